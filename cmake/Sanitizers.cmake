@@ -1,0 +1,10 @@
+# Sanitizer builds: PELVAN_SANITIZE holds a comma-separated list as -fsanitize takes it.
+if(PELVAN_SANITIZE)
+  set(_san "-fsanitize=${PELVAN_SANITIZE}")
+  add_compile_options(${_san} -fno-omit-frame-pointer)
+  if(PELVAN_SANITIZE MATCHES "undefined")
+    add_compile_options(-fno-sanitize-recover=undefined)
+  endif()
+  add_link_options(${_san})
+  message(STATUS "Building with ${_san}")
+endif()

@@ -1,0 +1,43 @@
+#ifndef PLATFORM_SHELL_H
+#define PLATFORM_SHELL_H
+
+// The few system commands the display runs (mount, umount, cardctl, mkdosfs,
+// sync) and the setting of the system clock. Each takes fixed arguments, never
+// a command line: no text from outside ever reaches a shell.
+//
+// On the board each call runs the program with an argument vector. On a
+// development host (the only form built here) they act on the card folder
+// under the file-system root and on a clock offset held in memory; nothing
+// reaches a real device or the machine's clock.
+
+#include <ctime>
+#include <string>
+
+namespace Platform {
+namespace Shell {
+
+// Exit codes follow the programs they stand for: 0 success, non-zero failure.
+int Mount(const std::string& device, const std::string& mountPoint);
+// readOnlyFallback: like "umount -r", remount read-only when the unmount fails.
+int Umount(const std::string& mountPoint, bool readOnlyFallback);
+int CardCtlInsert(int slot);
+int CardCtlEject(int slot);
+// Formats the card partition: on the host every file of the card folder goes.
+int Mkdosfs(const std::string& device);
+int Sync();
+
+// Whether the data card's file system is mounted on /mnt/cardext.
+bool IsCardMounted();
+
+// The system clock: Now() is the machine's time plus the offset set by
+// SetSystemClock (on the board, the real clock).
+int SetSystemClock(std::time_t utcSeconds);
+std::time_t Now();
+
+// Host state for tests: forget the mount and the clock offset.
+void ResetHostState();
+
+} // namespace Shell
+} // namespace Platform
+
+#endif

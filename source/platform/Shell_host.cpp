@@ -1,0 +1,108 @@
+#include "Shell.h"
+
+#include "Paths.h"
+#include "kestro_util.h"
+
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+namespace Platform {
+namespace Shell {
+namespace {
+
+const char* const kCardDevice = "/dev/hdc1";
+const char* const kCardMountPoint = "/mnt/cardext";
+
+std::mutex g_lock;
+bool g_cardMounted = false;
+std::atomic<long long> g_clockOffset{0};
+
+} // namespace
+
+int Mount(const std::string& device, const std::string& mountPoint)
+{
+    if (device != kCardDevice || mountPoint != kCardMountPoint)
+        return 32; // mount(8): mount failure
+    if (!KestroHost::IsCardPresent())
+        return 32;
+    std::error_code ec;
+    std::filesystem::create_directories(Path(mountPoint), ec);
+    if (ec)
+        return 32;
+    std::lock_guard<std::mutex> guard(g_lock);
+    if (g_cardMounted)
+        return 32; // already mounted
+    g_cardMounted = true;
+    return 0;
+}
+
+int Umount(const std::string& mountPoint, bool /*readOnlyFallback*/)
+{
+    if (mountPoint != kCardMountPoint)
+        return 32;
+    std::lock_guard<std::mutex> guard(g_lock);
+    if (!g_cardMounted)
+        return 32; // not mounted
+    g_cardMounted = false;
+    return 0;
+}
+
+int CardCtlInsert(int slot)
+{
+    return slot == 1 ? 0 : 1;
+}
+
+int CardCtlEject(int slot)
+{
+    return slot == 1 ? 0 : 1;
+}
+
+int Mkdosfs(const std::string& device)
+{
+    if (device != kCardDevice || Root().empty())
+        return 1; // never touch a real file system from a host build
+    std::lock_guard<std::mutex> guard(g_lock);
+    if (g_cardMounted)
+        return 1; // mkdosfs refuses a mounted partition
+    std::error_code ec;
+    const std::filesystem::path card(Path(std::string(kCardMountPoint)));
+    if (std::filesystem::exists(card, ec)) {
+        for (const auto& entry : std::filesystem::directory_iterator(card, ec))
+            std::filesystem::remove_all(entry.path(), ec);
+    }
+    return ec ? 1 : 0;
+}
+
+int Sync()
+{
+    return 0;
+}
+
+bool IsCardMounted()
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    return g_cardMounted;
+}
+
+int SetSystemClock(std::time_t utcSeconds)
+{
+    g_clockOffset.store(static_cast<long long>(utcSeconds) - static_cast<long long>(std::time(nullptr)));
+    return 0;
+}
+
+std::time_t Now()
+{
+    return static_cast<std::time_t>(std::time(nullptr) + g_clockOffset.load());
+}
+
+void ResetHostState()
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_cardMounted = false;
+    g_clockOffset.store(0);
+}
+
+} // namespace Shell
+} // namespace Platform

@@ -1,0 +1,75 @@
+#ifndef UTILITIES_PROGRAMLOG_H
+#define UTILITIES_PROGRAMLOG_H
+
+// The program log: one text file of time-stamped lines, written from any
+// thread. The file is opened, appended to and closed for each line; at its
+// maximum size it is moved aside to one older generation (".old"); while it
+// cannot be written, lines wait in a bounded buffer and are written, with the
+// count of those lost, as soon as it opens again.
+//
+// Levels: 0 failed consistency check, 1 fatal error, 2 error, 3 warning,
+// 4 plain text without time stamp, 5..14 information of growing detail.
+// A line is written when its level is at or below the threshold.
+
+#include <QMutex>
+
+#if defined(__GNUC__)
+#define PELVAN_PRINTF(fmt, args) __attribute__((format(printf, fmt, args)))
+#else
+#define PELVAN_PRINTF(fmt, args)
+#endif
+
+class CProgramLog
+{
+public:
+    // A consistency check that reports through the log with its source position.
+    CProgramLog(int line, const char* file);
+
+    static void Init(const char* path, int maximumSize, unsigned int bufferCapacity);
+    static void Close();
+
+    // False only when the log lock could not be taken within 2000 ms.
+    static bool Log(int level, const char* format, ...) PELVAN_PRINTF(2, 3);
+
+    // "File %s, line %i - \"%s\"" at level 0.
+    bool LogAndAssert(const char* format, ...) PELVAN_PRINTF(2, 3);
+
+    static void SetLogLevel(int level);
+    static int GetLogLevel();
+    static bool LogFileExists();
+    static bool IsLogFileWritable();
+
+    // Tries the lock every 7 ms for up to ms milliseconds (ms / 7 tries).
+    static bool TryLockFor(QMutex* lock, int ms);
+
+private:
+    int m_line;
+    const char* m_file;
+};
+
+// For callers without classes (the guidance path library): Log(level, "%s", text).
+extern "C" bool ProgramLogText(int level, const char* text);
+
+class CThreadUtils
+{
+public:
+    static void msleep(unsigned long milliseconds);
+};
+
+// Consistency check written to the log with this source position.
+#define LOG_ASSERT(cond)                                                      \
+    do {                                                                      \
+        if (!(cond))                                                          \
+            CProgramLog(__LINE__, __FILE__).LogAndAssert("%s", #cond);        \
+    } while (0)
+
+// Consistency check on the Qt warning channel: "ASSERT: \"%s\" in %s (%d)".
+// It reports and carries on, never aborts.
+void PelvanAssertFailed(const char* expression, const char* file, int line);
+#define PELVAN_ASSERT(cond)                                                   \
+    do {                                                                      \
+        if (!(cond))                                                          \
+            PelvanAssertFailed(#cond, __FILE__, __LINE__);                    \
+    } while (0)
+
+#endif
