@@ -1,0 +1,1 @@
+pelvan_add_benchmark(bench_config pelvan_utilities pelvan_configgroups)
