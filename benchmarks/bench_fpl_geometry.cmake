@@ -1,0 +1,1 @@
+pelvan_add_benchmark(bench_fpl_geometry pelvan_fpl)

@@ -1,0 +1,321 @@
+#include "FPLSwathGeometry.h"
+
+#include "FPLGeometry.h"
+#include "FPLHeap.h"
+#include "FPLLock.h"
+#include "FPLPivot.h"
+#include "FPLState.h"
+
+#include <cmath>
+#include <cstring>
+
+short (*_fpl_OffsetSwath)(FPL_Swath* swath, double distance, int mode) = nullptr;
+
+namespace {
+
+const ENUPoint* P(const FPL_SwathPoint& p)
+{
+    return FPL_AsPoint(&p);
+}
+
+int OutCode(const FPL_SwathPoint& p, double minNorth, double maxNorth, double minEast, double maxEast)
+{
+    int c = 0;
+    if (p.east < minEast)
+        c = 8;
+    else if (p.east > maxEast)
+        c = 4;
+    if (p.north < minNorth)
+        c += 2;
+    else if (p.north > maxNorth)
+        c += 1;
+    return c;
+}
+
+// Trapezoid form of the shoelace sum over segments given as length and
+// heading; adds the lengths to the perimeter.
+struct AreaWalk
+{
+    double x = 0.0;
+    double sum = 0.0;
+    double prevDE = 0.0;
+    double perimeter = 0.0;
+
+    void Segment(double length, double heading)
+    {
+        double dE = 0.0;
+        double dN = 0.0;
+        if (length != 0.0 && !FPL_IsNull(length) && !FPL_IsNull(heading)) {
+            perimeter += length;
+            dE = length * std::sin(heading);
+            dN = length * std::cos(heading);
+        }
+        x += prevDE + dE;
+        sum += dN * x;
+        prevDE = dE;
+    }
+
+    double Area() const { return std::fabs(sum / 2.0); }
+};
+
+} // namespace
+
+void FPL_SwathEndMidpoint(FPL_Swath* s)
+{
+    if (!s)
+        return;
+    if (!s->pPoint || s->PointCount < 2) {
+        s->EndMid[0] = s->EndMid[1] = s->EndMid[2] = kFPLNullDouble;
+        return;
+    }
+    const FPL_SwathPoint& a = s->pPoint[0];
+    const FPL_SwathPoint& b = s->pPoint[s->PointCount - 1];
+    s->EndMid[0] = (a.east + b.east) / 2.0;
+    s->EndMid[1] = (a.north + b.north) / 2.0;
+    s->EndMid[2] = (a.up + b.up) / 2.0;
+}
+
+bool FPL_UpdateSwathGeometry(FPL_Swath* s)
+{
+    if (!s)
+        return false;
+    s->Length = 0.0;
+    const int count = s->PointCount;
+    if (count < 2 || !s->pPoint) {
+        if (count == 1 && s->pPoint) {
+            s->pPoint[0].length = 0.0;
+            s->pPoint[0].heading = kFPLNullDouble;
+            s->pPoint[0].backHeading = kFPLNullDouble;
+        }
+        FPL_SwathEndMidpoint(s);
+        return false;
+    }
+    FPL_SwathPoint* pt = s->pPoint;
+    double back = kFPLNullDouble;
+    for (int i = 0; i <= count - 2; ++i) {
+        pt[i].backHeading = back;
+        pt[i].length = FPL_Distance2D(P(pt[i]), P(pt[i + 1]));
+        pt[i].heading = FPL_Heading(P(pt[i]), P(pt[i + 1]));
+        s->Length += pt[i].length;
+        back = FPL_NormalizeHeading(pt[i].heading + kFPLPi);
+    }
+    FPL_SwathPoint& first = pt[0];
+    FPL_SwathPoint& last = pt[count - 1];
+    last.backHeading = back;
+    if (FPL_PointsEqual(P(last), P(first))) {
+        last.heading = first.heading;
+        last.length = first.length;
+        first.backHeading = last.backHeading;
+        return true;
+    }
+    last.length = kFPLNullDouble;
+    const double half = _fpl_Field.SwathWidth / 2.0;
+    const double r2 = half * half;
+    int i = 1;
+    while (i < count - 1 && FPL_Distance2DSquared(P(first), P(pt[i])) < r2)
+        ++i;
+    first.backHeading = FPL_Heading(P(pt[i]), P(first));
+    int j = count - 2;
+    while (j > 0 && FPL_Distance2DSquared(P(last), P(pt[j])) < r2)
+        --j;
+    last.heading = FPL_Heading(P(pt[j]), P(last));
+    FPL_SwathEndMidpoint(s);
+    return true;
+}
+
+int16_t FPL_SwathTurnDirection(const FPL_Swath* s)
+{
+    if (!s || !s->pPoint || s->PointCount < 3)
+        return 0;
+    const ENUPoint null = kFPLNullENU;
+    double prev = kFPLNullDouble;
+    int anchor = -1;
+    double sum = 0.0;
+    for (int i = 0; i < s->PointCount; ++i) {
+        const ENUPoint* p = P(s->pPoint[i]);
+        if (FPL_PointsEqual(p, &null))
+            continue;
+        if (anchor < 0) {
+            anchor = i;
+            continue;
+        }
+        const double h = FPL_Heading(P(s->pPoint[anchor]), p);
+        if (FPL_IsNull(h))
+            continue; // repeats the anchor: no direction
+        if (FPL_IsNull(prev)) {
+            prev = h;
+            anchor = i;
+            continue;
+        }
+        double d = prev - h;
+        if (d < -kFPLPi)
+            d += kFPLTwoPi;
+        else if (d > kFPLPi)
+            d -= kFPLTwoPi;
+        sum += d;
+        prev = h;
+        anchor = i;
+    }
+    if (std::fabs(sum) < kFPLHalfPi)
+        return 0;
+    return sum > 0.0 ? 1 : -1;
+}
+
+int16_t FPL_ClipSwathToBox(double minNorth, double maxNorth, double minEast, double maxEast, const FPL_Swath* src,
+                           FPL_Swath* dst, int capacity)
+{
+    if (!dst)
+        return 0;
+    if (!src || !src->pPoint || !dst->pPoint || capacity <= 0 || src->PointCount <= 0) {
+        dst->PointCount = 0;
+        return 0;
+    }
+    int last = 0;
+    const FPL_SwathPoint* held = nullptr;
+    int heldCode = -1;
+    int written = 0;
+    bool overflow = false;
+    for (int k = 0; k < src->PointCount && !overflow; ++k) {
+        const FPL_SwathPoint& cur = src->pPoint[k];
+        const int c = OutCode(cur, minNorth, maxNorth, minEast, maxEast);
+        bool takeHeld = false;
+        bool takeCurrent = (k == 0);
+        if ((c & last) == 0) {
+            if (!held)
+                takeCurrent = true;
+            else
+                takeHeld = true;
+            if (c == 0)
+                takeCurrent = true;
+        }
+        if (held && (heldCode & c) == 0) {
+            takeHeld = true;
+            takeCurrent = true;
+        }
+        if (k == src->PointCount - 1)
+            takeCurrent = true;
+        if (takeHeld) {
+            if (written >= capacity) {
+                overflow = true;
+                break;
+            }
+            dst->pPoint[written++] = *held;
+            last = heldCode;
+        }
+        if (takeCurrent) {
+            if (written < capacity) {
+                dst->pPoint[written++] = cur;
+                last = c;
+            } else {
+                overflow = true;
+            }
+            held = nullptr;
+            heldCode = -1;
+        } else {
+            held = &cur;
+            heldCode = c;
+        }
+    }
+    dst->PointCount = static_cast<int16_t>(overflow ? 0 : written);
+    return dst->PointCount;
+}
+
+bool FPL_PointInPolygon(const ENUPoint* point, const FPL_Swath* ring)
+{
+    if (!point || !ring || !ring->pPoint || ring->PointCount < 4)
+        return false;
+    const int n = ring->PointCount;
+    if (!FPL_PointsNear(P(ring->pPoint[0]), P(ring->pPoint[n - 1]), -1.0))
+        return false;
+    const double pe = point->east;
+    const double pn = point->north;
+    bool inside = false;
+    const FPL_SwathPoint* v = ring->pPoint;
+    for (int i = 0; i < n - 1; ++i) {
+        const double n0 = v[i].north;
+        const double n1 = v[i + 1].north;
+        if (!((n0 < pn && pn < n1) || (n1 < pn && pn < n0)))
+            continue;
+        const double e0 = v[i].east;
+        const double e1 = v[i + 1].east;
+        bool crosses;
+        if (pe < e0 && pe < e1)
+            crosses = true;
+        else if (pe < e0 || pe < e1)
+            crosses = pe < e0 + (pn - n0) * (e1 - e0) / (n1 - n0);
+        else
+            crosses = false;
+        if (crosses)
+            inside = !inside;
+    }
+    return inside;
+}
+
+void FPL_FreeSwath(FPL_Swath* s)
+{
+    if (!s)
+        return;
+    if (s->pPoint)
+        FPL_HeapFreeBlock(s->pPoint);
+    FPL_HeapFreeBlock(s);
+}
+
+void FPL_GetFieldArea(double* area, double* perimeter)
+{
+    double a = _fpl_Field.FieldArea;
+    double p = _fpl_Field.FieldPerimeter;
+    if (a > 0.0) {
+        if (area)
+            *area = a;
+        if (perimeter)
+            *perimeter = p;
+        return;
+    }
+    FPL_Lock();
+    const FPL_Swath& outer = _fpl_HeadlandSwath[0];
+    if (FPL_PatternHasHeadlands() && outer.pPoint && outer.PointCount >= 3) {
+        const FPL_Swath& boundary = _fpl_BoundarySwath;
+        if (_fpl_BoundaryOutlineSet && boundary.pPoint && boundary.PointCount > 0) {
+            AreaWalk walk;
+            for (int i = 0; i < boundary.PointCount - 1; ++i)
+                walk.Segment(boundary.pPoint[i].length, boundary.pPoint[i].heading);
+            a = walk.Area();
+            p = walk.perimeter;
+        } else if (_fpl_OffsetSwath) {
+            auto* copy = static_cast<FPL_Swath*>(FPL_HeapAlloc(static_cast<int>(sizeof(FPL_Swath))));
+            const int bytes = outer.PointCount * static_cast<int>(sizeof(FPL_SwathPoint));
+            if (copy) {
+                *copy = kFPLEmptySwath;
+                copy->pPoint = static_cast<FPL_SwathPoint*>(FPL_HeapAlloc(bytes));
+            }
+            if (copy && copy->pPoint) {
+                std::memcpy(copy->pPoint, outer.pPoint, static_cast<size_t>(bytes));
+                copy->PointCount = outer.PointCount;
+                if (_fpl_OffsetSwath(copy, _fpl_Field.SwathWidth / 2.0, 1) == 0 && copy->pPoint) {
+                    AreaWalk walk;
+                    for (int i = 0; i < copy->PointCount - 1; ++i) {
+                        const ENUPoint* s0 = P(copy->pPoint[i]);
+                        const ENUPoint* s1 = P(copy->pPoint[i + 1]);
+                        walk.Segment(FPL_Distance2D(s0, s1), FPL_Heading(s0, s1));
+                    }
+                    a = walk.Area();
+                    p = walk.perimeter;
+                }
+            }
+            if (copy)
+                FPL_FreeSwath(copy);
+        }
+    } else if (_fpl_Field.Pattern == ePTRN_PIVOT_ACB_AUTO && _fpl_BoundarySwath.pPoint
+               && _fpl_BoundarySwath.PointCount > 0 && !FPL_IsNull(_fpl_Pivot.Radius)) {
+        const double r = _fpl_Field.SwathWidth / 2.0 + _fpl_Pivot.Radius;
+        p = kFPLTwoPi * r;
+        a = kFPLPi * r * r;
+    }
+    _fpl_Field.FieldArea = a;
+    _fpl_Field.FieldPerimeter = p;
+    FPL_Unlock();
+    if (area)
+        *area = a;
+    if (perimeter)
+        *perimeter = p;
+}
