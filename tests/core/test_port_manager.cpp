@@ -1,0 +1,131 @@
+// The port manager: two port threads and the CAN manager, claims on ports,
+// and a stop that joins every thread.
+
+#include "PortThread.h"
+
+#include "CanManager.h"
+#include "ProgramLog.h"
+#include "TempRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+class NullReceiver : public CPortDataReceiver
+{
+public:
+    void ReceiveData(const char*, int) override {}
+};
+
+class PortManagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directories(m_root.path("/var/log"));
+        m_logPath = m_root.path("/var/log/ProgramLog.txt");
+        CProgramLog::Init(m_logPath.c_str(), 1048576, 8192);
+        CProgramLog::SetLogLevel(14);
+    }
+    void TearDown() override { CProgramLog::Close(); }
+
+    TempRoot m_root;
+    std::string m_logPath;
+};
+
+TEST_F(PortManagerTest, APortIsHandedToOneReceiverAtATime)
+{
+    CPortManager manager;
+    CPortThread* p4 = manager.GetPortThread(0, false);
+    CPortThread* p5 = manager.GetPortThread(1, false);
+    ASSERT_NE(p4, nullptr);
+    ASSERT_NE(p5, nullptr);
+    EXPECT_NE(p4, p5);
+    EXPECT_EQ(p4->GetPortNumber(), 0);
+    EXPECT_EQ(p5->GetPortNumber(), 1);
+    EXPECT_EQ(manager.GetPortThread(2, true), nullptr);
+    EXPECT_EQ(manager.GetPortThread(-1, true), nullptr);
+
+    NullReceiver receiver;
+    p4->SetDataReceiver(&receiver);
+    EXPECT_EQ(manager.GetPortThread(0, false), nullptr);
+    EXPECT_EQ(manager.GetPortThread(0, true), p4);
+    EXPECT_EQ(manager.GetPortThread(1, false), p5);
+    p4->SetDataReceiver(nullptr);
+    EXPECT_EQ(manager.GetPortThread(0, false), p4);
+}
+
+TEST_F(PortManagerTest, StopAllReleasesEveryClaimAndJoinsEveryThread)
+{
+    CPortManager manager;
+    NullReceiver receiver;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        manager.StartAll();
+        CPortThread* p4 = manager.GetPortThread(0, true);
+        CPortThread* p5 = manager.GetPortThread(1, true);
+        p4->SetDataReceiver(&receiver);
+        p5->SetDataReceiver(&receiver);
+        EXPECT_TRUE(p4->isRunning());
+        EXPECT_TRUE(p5->isRunning());
+        ASSERT_NE(manager.GetCanManager(), nullptr);
+        EXPECT_TRUE(manager.GetCanManager()->isRunning());
+
+        manager.StopAll();
+        EXPECT_EQ(p4->GetDataReceiver(), nullptr);
+        EXPECT_EQ(p5->GetDataReceiver(), nullptr);
+        EXPECT_FALSE(p4->isRunning());
+        EXPECT_FALSE(p5->isRunning());
+        EXPECT_FALSE(manager.GetCanManager()->isRunning());
+    }
+    const std::string log = TempRoot::ReadFile(m_logPath);
+    EXPECT_EQ(log.find("did not finish"), std::string::npos);
+    EXPECT_EQ(log.find("had to be killed"), std::string::npos);
+}
+
+TEST_F(PortManagerTest, CanAccessWithoutChannelsAnswersNull)
+{
+    CPortManager manager;
+    EXPECT_EQ(manager.GetCANStack(0), nullptr);
+    EXPECT_EQ(manager.GetCANStack(1), nullptr);
+    EXPECT_EQ(manager.GetCANStack(2), nullptr); // reported as a consistency check
+    EXPECT_EQ(manager.FindCANDevice(0x26), nullptr);
+    EXPECT_EQ(manager.FindCANDeviceByName(0x123456789abcdefULL), nullptr);
+    manager.RequestCanAddressClaims();
+}
+
+TEST_F(PortManagerTest, TheCanManagerServicesUntilStoppedAndCanRestart)
+{
+    CanManager can;
+    can.Start();
+    const long long before = can.GetPassCount();
+    QThread::msleep(200);
+    EXPECT_GT(can.GetPassCount(), before);
+    EXPECT_TRUE(can.StopAndWait(2000));
+    const long long stopped = can.GetPassCount();
+    QThread::msleep(50);
+    EXPECT_EQ(can.GetPassCount(), stopped);
+    can.Start();
+    EXPECT_TRUE(can.isRunning());
+    // The destructor stops and joins it.
+}
+
+TEST_F(PortManagerTest, DestroyingAManagerWithRunningThreadsJoinsThem)
+{
+    CPortThread* p4 = nullptr;
+    {
+        CPortManager manager;
+        manager.StartAll();
+        p4 = manager.GetPortThread(0, true);
+        ASSERT_TRUE(p4->isRunning());
+    }
+    // Under AddressSanitizer a thread still running here would touch freed memory.
+    const std::string log = TempRoot::ReadFile(m_logPath);
+    EXPECT_NE(log.find("CPortThread::~CPortThread( 0 )"), std::string::npos);
+    EXPECT_NE(log.find("CPortThread::~CPortThread( 1 )"), std::string::npos);
+}
+
+} // namespace

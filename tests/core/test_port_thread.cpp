@@ -1,0 +1,695 @@
+// The serial port thread against a pseudo-terminal: the port's device under
+// the test root is a symlink to the pty's slave side, and the test is the
+// peer on the master side.
+
+#include "PortThread.h"
+
+#include "Paths.h"
+#include "ProgramLog.h"
+#include "SerialLine.h"
+#include "TempRoot.h"
+
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (Clock::now() < deadline) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return condition();
+}
+
+// Every byte value, CR, LF and the XON/XOFF and signal characters among them.
+std::string Pattern(std::size_t size, unsigned seed = 7)
+{
+    std::string data(size, '\0');
+    for (std::size_t i = 0; i < size; ++i)
+        data[i] = static_cast<char>((i * 31 + seed + i / 256) & 0xff);
+    return data;
+}
+
+// The far end of the line: the master side of a pseudo-terminal.
+class PtyPeer
+{
+public:
+    ~PtyPeer() { Close(); }
+
+    bool Open()
+    {
+        m_master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0)
+            return false;
+        char name[128];
+        if (::ptsname_r(m_master, name, sizeof name) != 0)
+            return false;
+        m_slave = name;
+        termios tio {};
+        if (::tcgetattr(m_master, &tio) == 0) {
+            ::cfmakeraw(&tio);
+            ::tcsetattr(m_master, TCSANOW, &tio);
+        }
+        ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
+        return true;
+    }
+
+    void Close()
+    {
+        if (m_master >= 0)
+            ::close(m_master);
+        m_master = -1;
+    }
+
+    const std::string& SlavePath() const { return m_slave; }
+
+    bool WriteAll(const std::string& data, int timeoutMs = 5000)
+    {
+        std::size_t done = 0;
+        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (done < data.size() && Clock::now() < deadline) {
+            const ssize_t n = ::write(m_master, data.data() + done, data.size() - done);
+            if (n > 0)
+                done += static_cast<std::size_t>(n);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return done == data.size();
+    }
+
+    // Reads until want bytes came or the time is up. EIO (no slave open at
+    // the moment) counts as "nothing yet".
+    std::string Read(std::size_t want, int timeoutMs)
+    {
+        std::string got;
+        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        char block[4096];
+        while (got.size() < want && Clock::now() < deadline) {
+            pollfd pfd {m_master, POLLIN, 0};
+            ::poll(&pfd, 1, 10);
+            const ssize_t n = ::read(m_master, block, sizeof block);
+            if (n > 0)
+                got.append(block, static_cast<std::size_t>(n));
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return got;
+    }
+
+private:
+    int m_master = -1;
+    std::string m_slave;
+};
+
+class RecordingReceiver : public CPortDataReceiver
+{
+public:
+    void ReceiveData(const char* data, int count) override
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_data.append(data, static_cast<std::size_t>(count));
+        m_thread = QThread::currentThread();
+        ++m_calls;
+        if (count > m_largest)
+            m_largest = count;
+    }
+    std::string Data() const
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_data;
+    }
+    std::size_t Size() const { return Data().size(); }
+    QThread* Thread() const
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_thread;
+    }
+    int Calls() const
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_calls;
+    }
+    int Largest() const
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_largest;
+    }
+
+private:
+    mutable std::mutex m_lock;
+    std::string m_data;
+    QThread* m_thread = nullptr;
+    int m_calls = 0;
+    int m_largest = 0;
+};
+
+class PortThreadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directories(m_root.path("/var/log"));
+        std::filesystem::create_directories(m_root.path("/dev"));
+        m_logPath = m_root.path("/var/log/ProgramLog.txt");
+        CProgramLog::Init(m_logPath.c_str(), 1048576, 8192);
+        CProgramLog::SetLogLevel(14);
+        Platform::SerialLine::ResetHostState();
+    }
+    void TearDown() override { CProgramLog::Close(); }
+
+    // The pty stands in for the device of port 0 ("/dev/ttyS1").
+    void Plug(PtyPeer& peer, const char* device = "/dev/ttyS1")
+    {
+        ASSERT_TRUE(peer.Open());
+        std::error_code ec;
+        std::filesystem::remove(m_root.path(device), ec);
+        std::filesystem::create_symlink(peer.SlavePath(), m_root.path(device));
+    }
+    void Unplug(PtyPeer& peer, const char* device = "/dev/ttyS1")
+    {
+        std::error_code ec;
+        std::filesystem::remove(m_root.path(device), ec);
+        peer.Close();
+    }
+
+    std::string Log() const { return TempRoot::ReadFile(m_logPath); }
+    int CountInLog(const std::string& text) const
+    {
+        const std::string log = Log();
+        int count = 0;
+        for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++count;
+        return count;
+    }
+
+    // Sends data through the port, waiting whenever the ring is full.
+    static bool SendThrough(CPortThread& port, const std::string& data)
+    {
+        std::size_t done = 0;
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (done < data.size() && Clock::now() < deadline) {
+            const int chunk = static_cast<int>(std::min<std::size_t>(300, data.size() - done));
+            if (port.Write(data.data() + done, chunk))
+                done += static_cast<std::size_t>(chunk);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return done == data.size();
+    }
+
+    TempRoot m_root;
+    std::string m_logPath;
+};
+
+TEST_F(PortThreadTest, BytesGoBothWaysUnchangedAndReachTheReceiverOnThePortThread)
+{
+    PtyPeer peer;
+    Plug(peer);
+    RecordingReceiver receiver;
+    CPortThread port(eSerialP4, &receiver);
+    port.Start();
+    ASSERT_TRUE(WaitFor([&] { return port.IsOpen(); }, 3000));
+
+    // Peer to port: every byte value survives (no CR/LF translation, no
+    // flow-control or signal characters eaten), in order, in blocks of at
+    // most 512 bytes.
+    const std::string inbound = Pattern(20000, 3) + "\r\n\r\r\n\x03\x11\x13\x7f";
+    ASSERT_TRUE(peer.WriteAll(inbound));
+    ASSERT_TRUE(WaitFor([&] { return receiver.Size() >= inbound.size(); }, 5000));
+    EXPECT_EQ(receiver.Data(), inbound);
+    EXPECT_EQ(receiver.Thread(), &port);
+    EXPECT_LE(receiver.Largest(), CPortThread::kBlockSize);
+
+    // Port to peer.
+    const std::string outbound = Pattern(12000, 11) + "\n\r\n";
+    std::string got;
+    std::thread reader([&] { got = peer.Read(outbound.size(), 8000); });
+    EXPECT_TRUE(SendThrough(port, outbound));
+    reader.join();
+    EXPECT_EQ(got, outbound);
+
+    port.StopAndWait(-1);
+    EXPECT_FALSE(port.isRunning());
+    EXPECT_FALSE(port.IsOpen());
+}
+
+TEST_F(PortThreadTest, AReceiverSwapLosesAndDuplicatesNothing)
+{
+    PtyPeer peer;
+    Plug(peer);
+    RecordingReceiver first;
+    RecordingReceiver second;
+    CPortThread port(eSerialP4, &first);
+    port.Start();
+    ASSERT_TRUE(WaitFor([&] { return port.IsOpen(); }, 3000));
+
+    const std::string data = Pattern(60000, 5);
+    std::thread writer([&] {
+        for (std::size_t at = 0; at < data.size(); at += 1000) {
+            peer.WriteAll(data.substr(at, 1000));
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    ASSERT_TRUE(WaitFor([&] { return first.Size() > 5000; }, 5000));
+    port.SetDataReceiver(&second);
+    const std::size_t firstAtSwap = first.Size();
+    writer.join();
+
+    ASSERT_TRUE(WaitFor([&] { return first.Size() + second.Size() >= data.size(); }, 5000));
+    // Once SetDataReceiver returned the old receiver was never called again.
+    EXPECT_EQ(first.Size(), firstAtSwap);
+    EXPECT_GT(second.Size(), 0u);
+    EXPECT_EQ(first.Data() + second.Data(), data);
+    EXPECT_EQ(port.GetDataReceiver(), &second);
+
+    port.SetDataReceiver(nullptr);
+    const int secondCalls = second.Calls();
+    peer.WriteAll("ignored");
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(second.Calls(), secondCalls);
+}
+
+// Writes back every block from inside ReceiveData (as the debug plugin does)
+// and changes the port's settings from there once: both run on the port
+// thread itself without waiting on it.
+class EchoReceiver : public CPortDataReceiver
+{
+public:
+    explicit EchoReceiver(CPortThread*& port) : m_port(port) {}
+    void ReceiveData(const char* data, int count) override
+    {
+        if (!m_reconfigured.exchange(true))
+            m_reopened = m_port->SetSerialParameters(2, DATA_8, PAR_NONE, STOP_1);
+        if (!m_port->Write(data, count))
+            ++m_refused;
+    }
+    CPortThread*& m_port;
+    std::atomic<int> m_refused{0};
+    std::atomic<bool> m_reconfigured{false};
+    std::atomic<bool> m_reopened{false};
+};
+
+TEST_F(PortThreadTest, AReceiverMayWriteAndReconfigureFromInsideReceiveData)
+{
+    PtyPeer peer;
+    Plug(peer);
+    CPortThread* portPointer = nullptr;
+    EchoReceiver echo(portPointer);
+    CPortThread port(eSerialP4, &echo);
+    portPointer = &port;
+    port.Start();
+    ASSERT_TRUE(WaitFor([&] { return port.IsOpen(); }, 3000));
+
+    ASSERT_TRUE(peer.WriteAll("x"));
+    ASSERT_TRUE(WaitFor([&] { return echo.m_reconfigured.load(); }, 3000));
+    EXPECT_EQ(peer.Read(1, 3000), "x");
+    EXPECT_TRUE(echo.m_reopened.load());
+    EXPECT_EQ(Platform::SerialLine::Record(port.GetDevicePath().toStdString()).settings.baudRate, 9600);
+
+    // Block after block is echoed: the ring is emptied between blocks, so a
+    // receiver that answers each block never finds it full.
+    const std::string data = Pattern(6000, 9);
+    std::string echoed;
+    std::thread reader([&] { echoed = peer.Read(data.size(), 8000); });
+    ASSERT_TRUE(peer.WriteAll(data));
+    reader.join();
+    EXPECT_EQ(echoed, data);
+    EXPECT_EQ(echo.m_refused.load(), 0);
+}
+
+TEST_F(PortThreadTest, SettingsReachTheLine)
+{
+    PtyPeer peer;
+    Plug(peer);
+    CPortThread port(eSerialP4);
+    const std::string device = port.GetDevicePath().toStdString();
+    EXPECT_EQ(port.GetPortSettings().Timeout_Millisec, 200);
+    port.Start();
+    ASSERT_TRUE(WaitFor([&] { return port.IsOpen(); }, 3000));
+
+    // A new port opens at 38400 8N1 without flow control, time-out 100 ms.
+    Platform::SerialLine::LineRecord record = Platform::SerialLine::Record(device);
+    ASSERT_TRUE(record.configured);
+    EXPECT_EQ(record.settings.baudRate, 38400);
+    EXPECT_EQ(record.settings.dataBits, 8);
+    EXPECT_EQ(record.settings.parity, 'N');
+    EXPECT_EQ(record.settings.stopBitsTenths, 10);
+    EXPECT_EQ(record.settings.flowControl, 0);
+    EXPECT_EQ(port.GetPortSettings().Timeout_Sec, 0);
+    EXPECT_EQ(port.GetPortSettings().Timeout_Millisec, 100);
+
+    struct Case {
+        int baudCode;
+        int expectedBaud;
+    };
+    const Case cases[] = {{0, 2400}, {1, 4800}, {2, 9600}, {3, 19200}, {4, 38400}, {5, 57600}, {6, 2400}, {-1, 2400}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.baudCode);
+        EXPECT_TRUE(port.SetSerialParameters(c.baudCode, DATA_7, PAR_EVEN, STOP_2));
+        record = Platform::SerialLine::Record(device);
+        EXPECT_EQ(record.settings.baudRate, c.expectedBaud);
+        EXPECT_EQ(record.settings.dataBits, 7);
+        EXPECT_EQ(record.settings.parity, 'E');
+        EXPECT_EQ(record.settings.stopBitsTenths, 20);
+        EXPECT_TRUE(port.IsOpen());
+    }
+
+    PortSettings settings = port.GetPortSettings();
+    settings.BaudRate = BAUD115200;
+    settings.Parity = PAR_ODD;
+    settings.DataBits = DATA_8;
+    settings.StopBits = STOP_1;
+    settings.FlowControl = FLOW_XONXOFF;
+    EXPECT_TRUE(port.SetPortSettings(settings));
+    record = Platform::SerialLine::Record(device);
+    EXPECT_EQ(record.settings.baudRate, 115200);
+    EXPECT_EQ(record.settings.parity, 'O');
+    EXPECT_EQ(record.settings.flowControl, 2);
+
+    // A code outside the tables is refused and changes nothing.
+    const int applied = Platform::SerialLine::Record(device).configureCount;
+    PortSettings bad = settings;
+    bad.BaudRate = static_cast<BaudRateType>(40);
+    EXPECT_FALSE(port.SetPortSettings(bad));
+    bad = settings;
+    bad.DataBits = static_cast<DataBitsType>(9);
+    EXPECT_FALSE(port.SetSerialParameters(2, 9, PAR_NONE, STOP_1));
+    EXPECT_EQ(port.GetPortSettings().BaudRate, BAUD115200);
+    EXPECT_EQ(Platform::SerialLine::Record(device).configureCount, applied);
+
+    // Bytes still flow after all the reopening.
+    ASSERT_TRUE(port.Write("after", 5));
+    EXPECT_EQ(peer.Read(5, 3000), "after");
+}
+
+TEST_F(PortThreadTest, AMissingDeviceIsRetriedQuietlyUntilItAppears)
+{
+    RecordingReceiver receiver;
+    CPortThread port(eSerialP4, &receiver);
+    port.Start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+
+    // The thread keeps running and retries at a bounded pace.
+    EXPECT_TRUE(port.isRunning());
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_GE(port.GetOpenFailureCount(), 2);
+    EXPECT_LE(port.GetOpenFailureCount(), 5);
+    EXPECT_EQ(CountInLog("could not be opened error code = "), 1);
+    EXPECT_EQ(CountInLog("FAILED TO OPEN PORT"), 1);
+
+    PtyPeer peer;
+    Plug(peer);
+    ASSERT_TRUE(WaitFor([&] { return port.IsOpen(); }, 4000));
+    EXPECT_EQ(port.GetOpenFailureCount(), 0);
+    ASSERT_TRUE(peer.WriteAll("hello"));
+    ASSERT_TRUE(WaitFor([&] { return receiver.Size() >= 5; }, 3000));
+    EXPECT_EQ(receiver.Data(), "hello");
+    EXPECT_EQ(CountInLog("opened after"), 1);
+}
+
+TEST_F(PortThreadTest, ADeviceThatVanishesIsOpenedAgainWhenItReturns)
+{
+    RecordingReceiver receiver;
+    CPortThread port(eSerialP4, &receiver);
+    {
+        PtyPeer peer;
+        Plug(peer);
+        port.Start();
+        ASSERT_TRUE(WaitFor([&] { return port.IsOpen(); }, 3000));
+        ASSERT_TRUE(peer.WriteAll("one"));
+        ASSERT_TRUE(WaitFor([&] { return receiver.Size() >= 3; }, 3000));
+        Unplug(peer);
+    }
+    ASSERT_TRUE(WaitFor([&] { return !port.IsOpen(); }, 3000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_TRUE(port.isRunning());
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_EQ(CountInLog(" lost: "), 1);
+
+    PtyPeer again;
+    Plug(again);
+    ASSERT_TRUE(WaitFor([&] { return port.IsOpen(); }, 4000));
+    ASSERT_TRUE(again.WriteAll("two"));
+    ASSERT_TRUE(WaitFor([&] { return receiver.Size() >= 6; }, 3000));
+    EXPECT_EQ(receiver.Data(), "onetwo");
+    ASSERT_TRUE(port.Write("back", 4));
+    EXPECT_EQ(again.Read(4, 3000), "back");
+}
+
+TEST_F(PortThreadTest, AWriteThatDoesNotFitIsRefusedWholeAndTheQueueStaysIntact)
+{
+    CPortThread port(eSerialP4);
+    const std::string first = Pattern(1000, 1);
+    const std::string tail = Pattern(23, 2);
+    EXPECT_TRUE(port.Write(first.data(), static_cast<int>(first.size())));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_FALSE(port.Write("0123456789abcdefghijklmnopqrstuvwxyz", 36));
+    EXPECT_TRUE(port.Write(tail.data(), static_cast<int>(tail.size())));
+    EXPECT_EQ(port.GetTransmitCount(), 1023);
+    EXPECT_FALSE(port.Write("x", 1));
+    EXPECT_EQ(port.GetRefusedWriteCount(), 6);
+    // One line for the burst of refusals, not one per write.
+    EXPECT_EQ(CountInLog("transmit buffer full"), 1);
+
+    PtyPeer peer;
+    Plug(peer);
+    port.Start();
+    ASSERT_TRUE(WaitFor([&] { return port.IsOpen(); }, 3000));
+    EXPECT_EQ(peer.Read(first.size() + tail.size(), 5000), first + tail);
+    EXPECT_EQ(port.GetTransmitCount(), 0);
+}
+
+TEST_F(PortThreadTest, BreakAndModemLinesAreCarriedOutOnThePortThread)
+{
+    PtyPeer peer;
+    Plug(peer);
+    CPortThread port(eSerialP4);
+    const std::string device = port.GetDevicePath().toStdString();
+    EXPECT_FALSE(port.SendBreak(250)); // no thread, no device
+    port.Start();
+    ASSERT_TRUE(WaitFor([&] { return port.IsOpen(); }, 3000));
+
+    ASSERT_TRUE(port.Write("before", 6));
+    const auto started = Clock::now();
+    EXPECT_TRUE(port.SendBreak(250));
+    const auto tookMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
+    EXPECT_GE(tookMs, 240);
+    Platform::SerialLine::LineRecord record = Platform::SerialLine::Record(device);
+    EXPECT_EQ(record.breakCount, 1);
+    EXPECT_EQ(record.lastBreakMs, 250);
+    // The bytes queued before the break went out before it.
+    EXPECT_EQ(peer.Read(6, 2000), "before");
+
+    port.SetDtr(true);
+    port.SetRts(true);
+    record = Platform::SerialLine::Record(device);
+    EXPECT_TRUE(record.dtr);
+    EXPECT_TRUE(record.rts);
+    port.SetRts(false);
+    EXPECT_FALSE(Platform::SerialLine::Record(device).rts);
+}
+
+TEST_F(PortThreadTest, HandshakeRaisesRtsWaitsForCtsAndSendsAnyway)
+{
+    PtyPeer peer;
+    Plug(peer);
+    CPortThread port(eSerialP4);
+    const std::string device = port.GetDevicePath().toStdString();
+    port.SetHandshake(true);
+    Platform::SerialLine::SetHostCts(device, false);
+    port.Start();
+    ASSERT_TRUE(WaitFor([&] { return port.IsOpen(); }, 3000));
+
+    const auto started = Clock::now();
+    ASSERT_TRUE(port.Write("frame", 5));
+    EXPECT_EQ(peer.Read(5, 3000), "frame");
+    const auto tookMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count();
+    EXPECT_GE(tookMs, 90); // ten looks at CTS, 10 ms apart
+    Platform::SerialLine::LineRecord record = Platform::SerialLine::Record(device);
+    EXPECT_EQ(record.rtsRaises, 1);
+    EXPECT_EQ(record.rtsDrops, 1);
+    EXPECT_FALSE(record.rts);
+}
+
+class RecordingMonitor : public IPortMonitor
+{
+public:
+    void DataSent(const char* data, int count, int portNumber) override
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_sent.append(data, static_cast<std::size_t>(count));
+        m_port = portNumber;
+    }
+    void DataReceived(const char* data, int count, int portNumber) override
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_received.append(data, static_cast<std::size_t>(count));
+        m_port = portNumber;
+    }
+    std::string Sent()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_sent;
+    }
+    std::string Received()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_received;
+    }
+    int Port()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_port;
+    }
+
+private:
+    std::mutex m_lock;
+    std::string m_sent;
+    std::string m_received;
+    int m_port = -1;
+};
+
+TEST_F(PortThreadTest, TheMonitorSeesBothDirectionsOfTheRightPort)
+{
+    PtyPeer peer;
+    Plug(peer, "/dev/ttyS0");
+    RecordingMonitor monitor;
+    CPortThread port(eSerialP5);
+    port.SetMonitor(&monitor);
+    port.Start();
+    ASSERT_TRUE(WaitFor([&] { return port.IsOpen(); }, 3000));
+    ASSERT_TRUE(peer.WriteAll("in"));
+    ASSERT_TRUE(port.Write("out", 3));
+    EXPECT_EQ(peer.Read(3, 3000), "out");
+    ASSERT_TRUE(WaitFor([&] { return monitor.Received() == "in" && monitor.Sent() == "out"; }, 3000));
+    EXPECT_EQ(monitor.Port(), 1);
+    port.SetMonitor(nullptr);
+}
+
+TEST_F(PortThreadTest, ClosePortStopsRetriesUntilTheNextOpen)
+{
+    PtyPeer peer;
+    Plug(peer);
+    CPortThread port(eSerialP4);
+    port.Start();
+    ASSERT_TRUE(WaitFor([&] { return port.IsOpen(); }, 3000));
+    port.ClosePort();
+    EXPECT_FALSE(port.IsOpen());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_TRUE(port.OpenPort());
+    EXPECT_TRUE(port.IsOpen());
+    EXPECT_TRUE(port.Reopen());
+    ASSERT_TRUE(port.Write("ok", 2));
+    EXPECT_EQ(peer.Read(2, 3000), "ok");
+}
+
+TEST_F(PortThreadTest, ThreadStartIsLoggedWithItsOwnThreadId)
+{
+    CPortThread port(eSerialP4);
+    port.Start();
+    ASSERT_TRUE(WaitFor([&] { return Log().find("CPortThread thread ") != std::string::npos; }, 3000));
+    port.StopAndWait(-1);
+    const std::string log = Log();
+    const std::size_t at = log.find("CPortThread thread ");
+    const int id = std::atoi(log.c_str() + at + std::strlen("CPortThread thread "));
+    EXPECT_GT(id, 0);
+    EXPECT_NE(id, static_cast<int>(::getpid()));
+    EXPECT_NE(log.find("CPortThread::stop(0) ----STOP----"), std::string::npos);
+}
+
+TEST_F(PortThreadTest, RequestsWithoutARunningThreadAnswerAtOnce)
+{
+    CPortThread port(eSerialP4);
+    const auto started = Clock::now();
+    EXPECT_FALSE(port.OpenPort());
+    EXPECT_FALSE(port.Reopen());
+    EXPECT_FALSE(port.SetSerialParameters(2, DATA_8, PAR_NONE, STOP_1));
+    port.Flush();
+    port.ClosePort();
+    port.SetRts(true);
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count(), 500);
+    // The settings are kept for the open that comes with the thread.
+    EXPECT_EQ(port.GetPortSettings().BaudRate, BAUD9600);
+}
+
+TEST(PortNames, DevicesAndLabels)
+{
+    EXPECT_EQ(GetPortDeviceName(0), "/dev/ttyS1");
+    EXPECT_EQ(GetPortDeviceName(1), "/dev/ttyS0");
+    EXPECT_EQ(GetPortDeviceName(7), "/dev/ttyS1");
+    EXPECT_EQ(GetPortLabel(0), "P4");
+    EXPECT_EQ(GetPortLabel(1), "P5");
+    EXPECT_EQ(GetPortLabel(-3), "P4");
+}
+
+TEST(PortNames, DescribePortSettings)
+{
+    struct Case {
+        BaudRateType baud;
+        ParityType parity;
+        DataBitsType data;
+        StopBitsType stop;
+        FlowType flow;
+        const char* text;
+    };
+    const Case cases[] = {
+        {BAUD38400, PAR_NONE, DATA_8, STOP_1, FLOW_OFF, "38400 N 8 1 Flow Control: none "},
+        {BAUD9600, PAR_EVEN, DATA_7, STOP_2, FLOW_XONXOFF, "9600 E 7 2 Flow Control: XON/XOFF "},
+        {BAUD50, PAR_MARK, DATA_5, STOP_1_5, FLOW_HARDWARE, "50 MARK 5 1.5 Flow Control: hardware "},
+        {BAUD256000, PAR_SPACE, DATA_6, STOP_1, FLOW_OFF, "256000 SPACE 6 1 Flow Control: none "},
+        {BAUD134, PAR_ODD, DATA_8, STOP_1, FLOW_OFF, "134 O 8 1 Flow Control: none "},
+    };
+    for (const Case& c : cases) {
+        PortSettings settings;
+        settings.BaudRate = c.baud;
+        settings.Parity = c.parity;
+        settings.DataBits = c.data;
+        settings.StopBits = c.stop;
+        settings.FlowControl = c.flow;
+        EXPECT_EQ(DescribePortSettings(settings).toStdString(), c.text);
+    }
+}
+
+TEST(PortNames, AnUnknownSettingIsLeftOutAndReported)
+{
+    TempRoot root;
+    std::filesystem::create_directories(root.path("/var/log"));
+    const std::string logPath = root.path("/var/log/ProgramLog.txt");
+    CProgramLog::Init(logPath.c_str(), 1048576, 8192);
+    PortSettings settings;
+    settings.BaudRate = static_cast<BaudRateType>(22);
+    settings.FlowControl = static_cast<FlowType>(5);
+    EXPECT_EQ(DescribePortSettings(settings).toStdString(), "N 8 1 ");
+    const std::string log = TempRoot::ReadFile(logPath);
+    EXPECT_NE(log.find("UNKNOWN PORT SETTING - BAUD RATE"), std::string::npos);
+    EXPECT_NE(log.find("UNKNOWN PORT SETTING - FLOW CONTROL"), std::string::npos);
+    CProgramLog::Close();
+}
+
+} // namespace
