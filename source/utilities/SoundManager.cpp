@@ -1,0 +1,99 @@
+#include "SoundManager.h"
+
+#include "MessagingProtocol.h"
+#include "Paths.h"
+#include "PreferenceAccess.h"
+#include "ProgramLog.h"
+
+namespace {
+const char* const kSoundFiles[CSoundManager::eSoundTypeCount] = {
+    "/opt/Dravolt/Velcora/etc/alarm.wav",
+    "/opt/Dravolt/Velcora/etc/warning.wav",
+    "/opt/Dravolt/Velcora/etc/track_log_beep.wav",
+};
+} // namespace
+
+CSoundManager& CSoundManager::Instance()
+{
+    static CSoundManager manager;
+    return manager;
+}
+
+CSoundManager::~CSoundManager()
+{
+    for (CSound*& sound : m_pSounds) {
+        delete sound;
+        sound = nullptr;
+    }
+}
+
+QString CSoundManager::SoundFile(int type)
+{
+    if (type < 0 || type >= eSoundTypeCount)
+        return QString();
+    return Platform::Path(kSoundFiles[type]);
+}
+
+void CSoundManager::LoadSounds()
+{
+    CSoundManager& manager = Instance();
+    for (int type = 0; type < eSoundTypeCount; ++type) {
+        // Loaded once: a second call keeps the sounds already made.
+        if (!manager.m_pSounds[type])
+            manager.m_pSounds[type] = new CSound(SoundFile(type));
+    }
+}
+
+CSound* CSoundManager::GetSound(int type) const
+{
+    if (type < 0 || type >= eSoundTypeCount)
+        return nullptr;
+    return m_pSounds[type];
+}
+
+void CSoundManager::Play(int type, bool force)
+{
+    bool play = false;
+    bool buzzer = false;
+    switch (type) {
+    case eAlarm:
+        play = PreferenceAccess::AlarmSound();
+        buzzer = PreferenceAccess::AlarmSonAlert();
+        break;
+    case eWarning:
+        play = PreferenceAccess::WarningSound();
+        buzzer = PreferenceAccess::WarningSonAlert();
+        break;
+    case eTrackLogBeep:
+        play = PreferenceAccess::TrackLoggingSound();
+        break;
+    default:
+        PELVAN_ASSERT(0);
+        return;
+    }
+
+    CSoundManager& manager = Instance();
+    if (play || force)
+        manager.PlaySound(type);
+    if (buzzer)
+        manager.RequestExternalAlarm(type);
+}
+
+void CSoundManager::PlaySound(int type)
+{
+    if (CSound* sound = GetSound(type))
+        sound->play();
+}
+
+void CSoundManager::RequestExternalAlarm(int type)
+{
+    int subType = 0;
+    if (type == eAlarm)
+        subType = kExternalAlarmSubType;
+    else if (type == eWarning)
+        subType = kExternalWarningSubType;
+    else
+        return;
+    g_Dispatcher.Publish(
+        MakeThreadedMessage<SThreadedMessage>(kExternalAlarmMessageType, subType));
+}

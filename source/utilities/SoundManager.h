@@ -1,0 +1,57 @@
+#ifndef UTILITIES_SOUNDMANAGER_H
+#define UTILITIES_SOUNDMANAGER_H
+
+// The three event sounds: the alarm, the warning and the track-logging beep.
+// Each plays only when its preference allows it (or the caller forces it, as
+// the sound settings form does); the alarm and the warning also ask for the
+// external buzzer on the steering controller link when their buzzer
+// preference is on, with a bus message of type 11 (sub-type '*' alarm,
+// '+' warning) that the steering manager turns into a buzzer command.
+//
+// One static manager exists for the whole run; the sounds exist from
+// LoadSounds on (called once on the GUI thread at start-up).
+
+#include "Sound.h"
+
+class CSoundManager
+{
+public:
+    enum ESoundType
+    {
+        eAlarm = 0,
+        eWarning = 1,
+        eTrackLogBeep = 2,
+        eSoundTypeCount = 3
+    };
+
+    // Bus message type of the buzzer request and its sub-types.
+    static constexpr int kExternalAlarmMessageType = 11;
+    static constexpr int kExternalAlarmSubType = '*';
+    static constexpr int kExternalWarningSubType = '+';
+
+    virtual ~CSoundManager();
+
+    // Creates the three sounds from their files.
+    static void LoadSounds();
+    // Plays the sound of the type when its preference is on or force is set,
+    // and requests the external buzzer when its buzzer preference is on.
+    static void Play(int type, bool force);
+
+    // Plays the sound of that type when it has been created.
+    void PlaySound(int type);
+    // Publishes the buzzer request for type 0 or 1.
+    void RequestExternalAlarm(int type);
+
+    static CSoundManager& Instance();
+    // The sound of a type, or null before LoadSounds (and for other types).
+    CSound* GetSound(int type) const;
+    // The real path of a type's file.
+    static QString SoundFile(int type);
+
+private:
+    CSoundManager() = default;
+
+    CSound* m_pSounds[eSoundTypeCount] = {nullptr, nullptr, nullptr};
+};
+
+#endif
