@@ -1,0 +1,29 @@
+#ifndef FIELDFILES_FIELDFILEUTILITIES_H
+#define FIELDFILES_FIELDFILEUTILITIES_H
+
+// Small file helpers shared by the field's file code (the general file
+// helpers of the utilities are in FileUtilities.h). Paths are real paths
+// (already through Platform::Path); on the data card a name whose case
+// differs from the stored file still finds it, as FAT does.
+
+#include <QFile>
+#include <QString>
+
+// Renames source to target, replacing an existing target in one step (a power
+// cut leaves either the old or the new target, never none). False when the
+// source does not exist or the rename fails; then both files are as they were.
+bool RenameFileReplacing(const QString& source, const QString& target);
+
+// Size in bytes of an existing regular file, else 0.
+int FileSize(const QString& path);
+
+// MD5 digest (RFC 1321) of every byte of the file. False for a null path or a
+// file that is missing or cannot be read.
+bool ComputeFileMd5(const char* path, unsigned char digest[16]);
+
+bool IsOpen(const QFile& file);
+
+// Removes every tab, carriage return and line feed.
+void RemoveTabsAndLineBreaks(QString& text);
+
+#endif

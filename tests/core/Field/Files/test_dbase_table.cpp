@@ -1,0 +1,325 @@
+#include "DbaseTestSupport.h"
+
+#include "DbaseTable.h"
+#include "DbfFile.h"
+
+#include <QDir>
+
+namespace {
+
+// Header, descriptors (name, type, length) and terminator as bytes.
+std::string Header(std::uint32_t count, const std::vector<std::tuple<std::string, char, int>>& fields, int year = 108)
+{
+    const int headerLength = 32 * static_cast<int>(fields.size()) + 33;
+    int recordLength = 1;
+    for (const auto& f : fields)
+        recordLength += std::get<2>(f);
+    std::string b(32, '\0');
+    b[0] = 3;
+    b[1] = static_cast<char>(year);
+    b[2] = 9;
+    b[3] = 17;
+    for (int i = 0; i < 4; ++i)
+        b[static_cast<std::size_t>(4 + i)] = static_cast<char>((count >> (8 * i)) & 0xFF);
+    b[8] = static_cast<char>(headerLength & 0xFF);
+    b[9] = static_cast<char>(headerLength >> 8);
+    b[10] = static_cast<char>(recordLength & 0xFF);
+    b[11] = static_cast<char>(recordLength >> 8);
+    for (const auto& f : fields) {
+        std::string d(32, '\0');
+        d.replace(0, std::get<0>(f).size(), std::get<0>(f));
+        d[11] = std::get<1>(f);
+        d[16] = static_cast<char>(std::get<2>(f));
+        b += d;
+    }
+    b += '\x0d';
+    return b;
+}
+
+} // namespace
+
+class DbaseTableTest : public CardTest
+{
+protected:
+    QFileInfo Info(const std::string& name) const { return QFileInfo(QCard(name)); }
+};
+
+TEST_F(DbaseTableTest, EmptyTableIsHeaderTerminatorAndEndMarker)
+{
+    CDbaseTable table;
+    table.AddField(new CDbaseField(QStringLiteral("Name"), 'C', 10));
+    table.AddField(new CDbaseField(QStringLiteral("Seed Rate"), 'N', 0));
+    ASSERT_TRUE(table.Write(Info("Materials.dbf")));
+    const std::string b = Read(Card("Materials.dbf"));
+    ASSERT_EQ(static_cast<std::size_t>(32 * 2 + 33 + 1), b.size());
+    EXPECT_EQ(0x0D, b[b.size() - 2]);
+    EXPECT_EQ(0x1A, b.back());
+    EXPECT_EQ(0u, U32(b, 4));
+    EXPECT_EQ(97u, U16(b, 8));
+    EXPECT_EQ(19u, U16(b, 10));
+    EXPECT_EQ(std::string("Seed Rate\0\0N", 12), b.substr(64, 12)) << "names stored as written, spaces included";
+    EXPECT_EQ(8, b[64 + 16]);
+    EXPECT_EQ(0, b[64 + 17]) << "decimals written as 0";
+
+    const std::string logBefore = Log();
+    CDbaseTable back;
+    ASSERT_TRUE(back.Read(Info("Materials.dbf")));
+    EXPECT_EQ(2, back.GetFieldCount());
+    EXPECT_EQ(0, back.GetRecordCount());
+    EXPECT_EQ(QStringLiteral("Seed Rate"), back.GetField(1)->GetName());
+    EXPECT_EQ(logBefore, Log());
+}
+
+TEST_F(DbaseTableTest, CellEncodings)
+{
+    CDbaseField n8(QStringLiteral("N"), 'N', 8);
+    CDbaseField i4(QStringLiteral("I"), 'I', 0);
+    CDbaseField c5(QStringLiteral("C"), 'C', 5);
+
+    CDbaseValue n(&n8, "ABCDEFGH");
+    n.SetInt(123);
+    EXPECT_EQ(std::string("123\0EFGH", 8), std::string(n.GetBytes(), 8)) << "the bytes behind the NUL stay";
+    EXPECT_EQ(123, n.GetInt());
+    EXPECT_EQ(QStringLiteral("123"), n.GetText());
+    n.SetInt(123456789);
+    EXPECT_EQ(std::string("1234567\0", 8), std::string(n.GetBytes(), 8));
+    n.SetDouble(2.5);
+    EXPECT_EQ(std::string("2.50000\0", 8), std::string(n.GetBytes(), 8));
+    EXPECT_DOUBLE_EQ(2.5, n.GetDouble());
+    n.SetText(" -17.25 ");
+    EXPECT_DOUBLE_EQ(-17.25, n.GetDouble());
+    EXPECT_EQ(-17, n.GetInt());
+    n.SetText(nullptr);
+    EXPECT_EQ(std::string(8, ' '), std::string(n.GetBytes(), 8));
+    EXPECT_EQ(0.0, n.GetDouble());
+
+    CDbaseValue i(&i4, nullptr);
+    EXPECT_EQ(4, i.GetLength());
+    i.SetInt(-2);
+    EXPECT_EQ(std::string("\xfe\xff\xff\xff", 4), std::string(i.GetBytes(), 4));
+    EXPECT_EQ(-2, i.GetInt());
+    EXPECT_EQ(0.0, i.GetDouble());
+    i.SetDouble(3.5); // not for I cells
+    EXPECT_EQ(-2, i.GetInt());
+
+    CDbaseValue c(&c5, nullptr);
+    c.SetText("abc");
+    EXPECT_EQ("abc  ", std::string(c.GetBytes(), 5));
+    EXPECT_EQ(QStringLiteral("abc"), c.GetText());
+    c.SetText("abcdefgh");
+    EXPECT_EQ("abcde", std::string(c.GetBytes(), 5));
+    c.SetInt(5);
+    EXPECT_EQ("abcde", std::string(c.GetBytes(), 5)) << "numbers do not go into C cells";
+    EXPECT_EQ(0, c.GetInt());
+}
+
+TEST_F(DbaseTableTest, FieldDefaultsAndNames)
+{
+    CDbaseField c(QStringLiteral("Twelve Chars"), 'C', 0);
+    EXPECT_EQ(QStringLiteral("Twelve Cha"), c.GetName());
+    EXPECT_EQ(100, c.GetLength());
+    EXPECT_EQ(4, CDbaseField(QStringLiteral("i"), 'I', 0).GetLength());
+    EXPECT_EQ(8, CDbaseField(QStringLiteral("d"), 'D', 0).GetLength());
+    EXPECT_EQ(8, CDbaseField(QStringLiteral("n"), 'N', 0).GetLength());
+    EXPECT_EQ(8, CDbaseField(QStringLiteral("l"), 'L', 0).GetLength());
+    EXPECT_NE(std::string::npos, Log().find("ERROR: Unsuported dbase field type L"));
+}
+
+TEST_F(DbaseTableTest, RecordsByIndexAndName)
+{
+    CDbaseTable table;
+    table.AddField(new CDbaseField(QStringLiteral("Seed Rate"), 'N', 8));
+    table.AddField(new CDbaseField(QStringLiteral("Name"), 'C', 6));
+    auto* record = new CDbaseRecord(&table);
+    record->SetInt(QStringLiteral("Seed Rate"), 42);
+    record->SetInt(QStringLiteral("seed rate"), 7); // no such name: nothing happens
+    record->SetText(1, "corn");
+    record->SetText(9, "ignored");
+    EXPECT_EQ(nullptr, record->FindValue(QStringLiteral("seed rate")));
+    EXPECT_EQ(nullptr, record->FindValue(QStringLiteral("Seed")));
+    ASSERT_NE(nullptr, record->FindValue(QStringLiteral("Seed Rate")));
+    EXPECT_EQ(42, record->FindValue(QStringLiteral("Seed Rate"))->GetInt());
+    EXPECT_EQ(nullptr, record->GetValue(2));
+    table.AddRecord(record);
+
+    // a field added later gets a blank cell in every record
+    table.AddField(new CDbaseField(QStringLiteral("Extra"), 'C', 3));
+    ASSERT_EQ(3, record->GetValueCount());
+    EXPECT_EQ("   ", std::string(record->GetValue(2)->GetBytes(), 3));
+    EXPECT_EQ(18, table.GetRecordLength());
+    std::vector<char> image(18);
+    record->WriteTo(image.data());
+    EXPECT_EQ(std::string(" 42\0     corn     ", 18), std::string(image.data(), 18));
+
+    // a record of another table is refused
+    CDbaseTable other;
+    other.AddField(new CDbaseField(QStringLiteral("X"), 'C', 1));
+    table.AddRecord(new CDbaseRecord(&other));
+    EXPECT_EQ(1, table.GetRecordCount());
+}
+
+// The whole-table writer: the record image is sized from the record length
+// (long records are written whole), the file is replaced through a temporary
+// file (no records of an older, longer table stay behind), and a card that
+// cannot be written leaves the old table untouched.
+TEST_F(DbaseTableTest, WriteReplacesTheWholeFile)
+{
+    CDbaseTable table;
+    for (int f = 0; f < 5; ++f)
+        table.AddField(new CDbaseField(QStringLiteral("Wide%1").arg(f), 'C', 255));
+    table.AddField(new CDbaseField(QStringLiteral("Qty"), 'N', 10));
+    table.AddField(new CDbaseField(QStringLiteral("Id"), 'I', 4));
+    ASSERT_EQ(1 + 5 * 255 + 10 + 4, table.GetRecordLength());
+    for (int r = 0; r < 4; ++r) {
+        auto* record = new CDbaseRecord(&table);
+        record->SetText(4, QStringLiteral("tail of row %1").arg(r));
+        record->SetDouble(5, r * 1.25);
+        record->SetInt(6, r * 256); // zero bytes inside the number
+        table.AddRecord(record);
+    }
+    ASSERT_TRUE(table.Write(Info("Wide.dbf")));
+    const int headerLength = 32 * 7 + 33;
+    const int recordLength = table.GetRecordLength();
+    EXPECT_EQ(static_cast<std::size_t>(headerLength + 4 * recordLength + 1), Read(Card("Wide.dbf")).size());
+
+    CDbaseTable back;
+    ASSERT_TRUE(back.Read(Info("Wide.dbf")));
+    ASSERT_EQ(4, back.GetRecordCount());
+    for (int r = 0; r < 4; ++r) {
+        EXPECT_EQ(QStringLiteral("tail of row %1").arg(r), back.GetRecord(r)->GetValue(4)->GetText());
+        EXPECT_DOUBLE_EQ(r * 1.25, back.GetRecord(r)->GetValue(5)->GetDouble());
+        EXPECT_EQ(r * 256, back.GetRecord(r)->GetValue(6)->GetInt());
+    }
+
+    // fewer rows: the file ends where the new table ends
+    CDbaseTable shorter;
+    shorter.AddField(new CDbaseField(QStringLiteral("Qty"), 'N', 10));
+    shorter.AddRecord(new CDbaseRecord(&shorter));
+    ASSERT_TRUE(shorter.Write(Info("Wide.dbf")));
+    const std::string b = Read(Card("Wide.dbf"));
+    EXPECT_EQ(static_cast<std::size_t>(65 + 11 + 1), b.size());
+    EXPECT_EQ(0x1A, b.back());
+
+    Platform::Card::SetWritable(false);
+    table.AddRecord(new CDbaseRecord(&table));
+    EXPECT_FALSE(table.Write(Info("Wide.dbf")));
+    Platform::Card::SetWritable(true);
+    EXPECT_EQ(b, Read(Card("Wide.dbf")));
+    EXPECT_EQ(QStringList{QStringLiteral("Wide.dbf")}, QDir(QString::fromStdString(m_card)).entryList(QDir::Files))
+        << "no temporary file is left behind";
+    EXPECT_NE(std::string::npos, Log().find("Error writing dbase file"));
+}
+
+TEST_F(DbaseTableTest, NumericCellWithNulReadsBackBlankAfterIt)
+{
+    CDbaseTable table;
+    table.AddField(new CDbaseField(QStringLiteral("N"), 'N', 8));
+    auto* record = new CDbaseRecord(&table);
+    record->GetValue(0)->SetText("ABCDEFGH");
+    record->SetInt(0, 123);
+    table.AddRecord(record);
+    ASSERT_TRUE(table.Write(Info("Nul.dbf")));
+    CDbaseTable back;
+    ASSERT_TRUE(back.Read(Info("Nul.dbf")));
+    ASSERT_EQ(1, back.GetRecordCount());
+    EXPECT_EQ(std::string("123     ", 8), std::string(back.GetRecord(0)->GetValue(0)->GetBytes(), 8));
+}
+
+TEST_F(DbaseTableTest, ReadsTablesOfTheRecordClass)
+{
+    CDbfFieldDefinitions d;
+    AddDbfFieldDefinition(d, 0, "Name", 'C', 6, 0);
+    AddDbfFieldDefinition(d, 1, "Rate", 'N', 8, 2);
+    {
+        CDbfFile empty(&d, false);
+        ASSERT_TRUE(empty.Open(QCard("Empty.dbf"), 3));
+    }
+    CDbaseTable table;
+    ASSERT_TRUE(table.Read(Info("Empty.dbf")));
+    EXPECT_EQ(2, table.GetFieldCount());
+    EXPECT_EQ(0, table.GetRecordCount());
+    EXPECT_NE(std::string::npos, Log().find("Empty.dbf, length incorrect."));
+    EXPECT_EQ(QDate::currentDate().year(), table.GetLastUpdate().year());
+
+    {
+        CDbfFile rows(&d, false);
+        ASSERT_TRUE(rows.Open(QCard("Rows.dbf"), 3));
+        ASSERT_TRUE(rows.SetString(0, "wheat"));
+        ASSERT_TRUE(rows.SetDouble(1, 12.5));
+        ASSERT_TRUE(rows.AppendRecord(true));
+        ASSERT_TRUE(rows.SetString(0, "oats"));
+        ASSERT_TRUE(rows.AppendRecord(true));
+    }
+    ASSERT_TRUE(table.Read(Info("Rows.dbf")));
+    ASSERT_EQ(2, table.GetRecordCount());
+    EXPECT_EQ(QStringLiteral("wheat"), table.GetRecord(0)->GetValue(0)->GetText());
+    EXPECT_DOUBLE_EQ(12.5, table.GetRecord(0)->GetValue(1)->GetDouble());
+    EXPECT_EQ(QStringLiteral("oats"), table.GetRecord(1)->GetValue(0)->GetText());
+    EXPECT_EQ(QString(), table.GetRecord(1)->GetValue(1)->GetText());
+}
+
+TEST_F(DbaseTableTest, HeaderChecks)
+{
+    const std::vector<std::tuple<std::string, char, int>> fields = {{"A", 'C', 3}};
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool accepted;
+        const char* log;
+        int records;
+    };
+    const std::string row = " abc";
+    const Case cases[] = {
+        {"count 32001", Header(32001, fields) + row + "\x1a", false, "file corrupt", 0},
+        {"negative count", Header(0x80000000u, fields) + row + "\x1a", false, "file corrupt", 0},
+        {"count 32000, one row present", Header(32000, fields) + row + "\x1a", true, "length incorrect", 1},
+        {"no fields", Header(0, {}) + "\x1a", false, "file corrupt", 0},
+        {"short header", std::string("\x03\x6c\x01", 3), false, "file corrupt", 0},
+        {"terminator 0x0A", Header(1, fields).substr(0, 64) + "\x0a" + row + "\x1a", true, "appears corrupt", 1},
+        {"exact", Header(2, fields) + row + " xyz\x1a", true, nullptr, 2},
+    };
+    for (const Case& c : cases) {
+        Write(Card("h.dbf"), c.bytes);
+        const std::size_t before = Log().size();
+        CDbaseTable table;
+        EXPECT_EQ(c.accepted, table.Read(Info("h.dbf"))) << c.what;
+        EXPECT_EQ(c.records, table.GetRecordCount()) << c.what;
+        EXPECT_EQ(c.accepted ? 1 : 0, table.GetFieldCount()) << c.what;
+        const std::string added = Log().substr(before);
+        if (c.log)
+            EXPECT_NE(std::string::npos, added.find(c.log)) << c.what;
+        else
+            EXPECT_TRUE(added.empty()) << c.what << ": " << added;
+    }
+
+    // year byte 108 is 2008; a zero length descriptor of type C is 100 bytes
+    Write(Card("y.dbf"), Header(0, {{"Memo", 'C', 0}}, 108) + "\x1a");
+    CDbaseTable table;
+    ASSERT_TRUE(table.Read(Info("y.dbf")));
+    EXPECT_EQ(QDate(2008, 9, 17), table.GetLastUpdate());
+    ASSERT_EQ(1, table.GetFieldCount());
+    EXPECT_EQ(100, table.GetField(0)->GetLength());
+
+    EXPECT_FALSE(table.Read(Info("absent.dbf")));
+    EXPECT_EQ(0, table.GetFieldCount());
+    EXPECT_NE(std::string::npos, Log().find("absent.dbf, can't open."));
+}
+
+// Other writers pad the header (header length beyond the descriptors) or
+// the records (record length beyond the fields): rows are taken where the
+// header puts them.
+TEST_F(DbaseTableTest, PaddedHeadersAndRecords)
+{
+    std::string b = Header(2, {{"A", 'C', 3}});
+    b[8] = static_cast<char>(65 + 32); // header length 97: one padding slot
+    b[10] = 6;                         // record length 6: two padding bytes
+    b += std::string(32, '\0');
+    b += " abc.." + std::string(" xyz..") + "\x1a";
+    Write(Card("pad.dbf"), b);
+    CDbaseTable table;
+    ASSERT_TRUE(table.Read(Info("pad.dbf")));
+    ASSERT_EQ(1, table.GetFieldCount());
+    ASSERT_EQ(2, table.GetRecordCount());
+    EXPECT_EQ(QStringLiteral("abc"), table.GetRecord(0)->GetValue(0)->GetText());
+    EXPECT_EQ(QStringLiteral("xyz"), table.GetRecord(1)->GetValue(0)->GetText());
+}
