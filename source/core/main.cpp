@@ -1,1 +1,6 @@
-int main() { return 0; }
+#include "DisplayMain.h"
+
+int main(int argc, char** argv)
+{
+    return RunDisplay(argc, argv);
+}

@@ -1,0 +1,156 @@
+#include "ControllerManager.h"
+
+#include "GuidanceThread.h"
+#include "MessagingProtocol.h"
+#include "ProgramLog.h"
+#include "System.h"
+
+#include <QElapsedTimer>
+#include <QEvent>
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+CAbstractController::CAbstractController(int kind) : m_kind(kind) {}
+
+CAbstractController::~CAbstractController() = default;
+
+void CAbstractController::PostEvent(QEvent* event)
+{
+    if (m_pEventReceiver)
+        g_Dispatcher.PostEvent(m_pEventReceiver, event);
+    else
+        delete event;
+}
+
+CControllerManager::CControllerManager() = default;
+
+CControllerManager::~CControllerManager()
+{
+    Stop();
+    wait(); // never destroyed while its thread runs
+}
+
+void CControllerManager::AddController(CAbstractController* controller)
+{
+    if (!controller) {
+        PELVAN_ASSERT(controller != nullptr);
+        CProgramLog::Log(2, "Attempt to add Null controller to system!");
+        return;
+    }
+    QMutexLocker guard(&m_lock);
+    m_controllers.append(controller);
+}
+
+CAbstractController* CControllerManager::FindControllerByName(const QString& name)
+{
+    QMutexLocker guard(&m_lock);
+    for (CAbstractController* controller : m_controllers) {
+        if (controller->GetName() == name)
+            return controller;
+    }
+    return nullptr;
+}
+
+CAbstractController* CControllerManager::FindControllerByType(int type)
+{
+    QMutexLocker guard(&m_lock);
+    for (CAbstractController* controller : m_controllers) {
+        if (controller->GetType() == type)
+            return controller;
+    }
+    return nullptr;
+}
+
+void CControllerManager::StartThread()
+{
+    if (isRunning())
+        return;
+    m_lastVehicleFix = -1;
+    m_lastImplementFix = -1;
+    m_run = true;
+    start();
+}
+
+void CControllerManager::Halt()
+{
+    m_run = false;
+    if (!wait(1000))
+        CProgramLog::Log(3, "CControllerManager thread didn't finish");
+}
+
+void CControllerManager::Stop()
+{
+    Halt();
+    QMutexLocker guard(&m_lock);
+    qDeleteAll(m_controllers);
+    m_controllers.clear();
+}
+
+void CControllerManager::run()
+{
+    CProgramLog::Log(8, "CControllerManager thread %d starting", static_cast<int>(::syscall(SYS_gettid)));
+    {
+        QMutexLocker guard(&m_lock);
+        for (CAbstractController* controller : m_controllers) {
+            controller->Start();
+            controller->m_callCount = 0;
+            controller->m_totalTime = 0;
+        }
+    }
+
+    QElapsedTimer cycle;
+    QElapsedTimer step;
+    while (m_run) {
+        if (CSystem::isSuspended()) {
+            // 1 s in short steps, so that a halt is seen at once.
+            for (int i = 0; i < 20 && m_run; ++i)
+                CThreadUtils::msleep(50);
+            continue;
+        }
+        cycle.start();
+        const SGPSData vehicleFix = CGuidanceThread::GetVehicleFix();
+        const SGPSData implementFix = CGuidanceThread::GetImplementFix();
+        // A record without a fix (counter 0) is never handed out.
+        const bool newVehicleFix = vehicleFix.m_FixCounter != 0 && vehicleFix.m_FixCounter != m_lastVehicleFix;
+        const bool newImplementFix =
+            implementFix.m_FixCounter != 0 && implementFix.m_FixCounter != m_lastImplementFix;
+        {
+            QMutexLocker guard(&m_lock);
+            step.start();
+            for (CAbstractController* controller : m_controllers) {
+                const int kind = controller->GetKind();
+                if (kind == 7 || kind == 8) {
+                    if (newImplementFix)
+                        controller->NewPosition(implementFix);
+                } else if (newVehicleFix) {
+                    controller->NewPosition(vehicleFix);
+                }
+                controller->Update();
+                const int stepTime = static_cast<int>(step.restart());
+                ++controller->m_callCount;
+                controller->m_totalTime += stepTime;
+                if (stepTime > 50)
+                    CProgramLog::Log(8, "%s controller took %dms!!",
+                                     controller->GetName().toLatin1().constData(), stepTime);
+            }
+        }
+        m_lastVehicleFix = vehicleFix.m_FixCounter;
+        m_lastImplementFix = implementFix.m_FixCounter;
+        const int elapsed = static_cast<int>(cycle.elapsed());
+        if (elapsed <= 9)
+            CThreadUtils::msleep(static_cast<unsigned long>(10 - elapsed));
+        else if (elapsed > 200)
+            CProgramLog::Log(8, "Controller loop longer than realtime, took %dms!!", elapsed);
+    }
+
+    QMutexLocker guard(&m_lock);
+    for (CAbstractController* controller : m_controllers) {
+        controller->Stop();
+        if (controller->m_callCount > 0)
+            CProgramLog::Log(5, "Controller %s was called %d times; total time = %dms (average = %.1fms)",
+                             controller->GetName().toLatin1().constData(), controller->m_callCount,
+                             controller->m_totalTime,
+                             static_cast<double>(controller->m_totalTime) / controller->m_callCount);
+    }
+}

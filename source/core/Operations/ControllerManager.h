@@ -1,0 +1,77 @@
+#ifndef CORE_OPERATIONS_CONTROLLERMANAGER_H
+#define CORE_OPERATIONS_CONTROLLERMANAGER_H
+
+// Device drivers ("controllers") and the thread that steps them every 10 ms.
+
+#include <QList>
+#include <QMutex>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+
+struct SGPSData;
+
+class QEvent;
+class QObject;
+
+class CAbstractController
+{
+public:
+    explicit CAbstractController(int kind);
+    virtual ~CAbstractController();
+
+    virtual int GetType() = 0;
+    // A new fix (the implement's for kinds 7 and 8, the vehicle's otherwise).
+    virtual void NewPosition(const SGPSData& fix) { (void)fix; }
+    virtual bool Init() { return true; }
+    virtual bool Start() { return true; }
+    virtual bool Stop() { return true; }
+    virtual void Update() {}
+    virtual QString GetName() = 0;
+    virtual QString GetStatusText() { return "Some Controller"; }
+    virtual bool IsReady() = 0;
+    virtual void PostEvent(QEvent* event);
+    virtual void SetEventReceiver(QObject* receiver) { m_pEventReceiver = receiver; }
+    virtual int GetKind() { return m_kind; }
+
+protected:
+    QMutex m_controllerLock; // free for the derived controller's own data
+
+private:
+    friend class CControllerManager;
+    QObject* m_pEventReceiver = nullptr;
+    int m_kind;
+    int m_callCount = 0;
+    int m_totalTime = 0;
+};
+
+class CControllerManager : public QThread
+{
+public:
+    CControllerManager();
+    ~CControllerManager() override;
+
+    void AddController(CAbstractController* controller);
+    CAbstractController* FindControllerByName(const QString& name);
+    CAbstractController* FindControllerByType(int type);
+    // Sets the run flag, then starts the thread: a Halt that comes before the
+    // thread runs is never lost.
+    void StartThread();
+    // Clears the run flag and waits up to 1000 ms for the thread.
+    void Halt();
+    // Halt, then deletes every controller.
+    void Stop();
+
+protected:
+    void run() override;
+
+private:
+    QMutex m_lock;
+    QList<CAbstractController*> m_controllers;
+    std::atomic<bool> m_run{false};
+    int m_lastVehicleFix = -1;
+    int m_lastImplementFix = -1;
+};
+
+#endif

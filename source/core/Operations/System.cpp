@@ -1,0 +1,464 @@
+#include "System.h"
+
+#include "ConfigGroups.h"
+#include "Configuration.h"
+#include "ControllerManager.h"
+#include "Field.h"
+#include "GUISubscriber.h"
+#include "GuidanceManager.h"
+#include "InfoItem.h"
+#include "MessagingProtocol.h"
+#include "Paths.h"
+#include "PelvanApp.h"
+#include "Plugin.h"
+#include "PluginManager.h"
+#include "PortThread.h"
+#include "PreferencesEntry.h"
+#include "ProgramLog.h"
+#include "RootWindow.h"
+#include "RunScreen.h"
+#include "Shell.h"
+#include "UnitsConverter.h"
+#include "VarietyList.h"
+
+#include <QApplication>
+#include <QtGlobal>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+CSystem* CSystem::s_pInstance = nullptr;
+std::atomic<bool> CSystem::s_suspended{false};
+
+namespace {
+
+// Bus message type of hardware events and the sub-type of the shutdown request.
+const int kHardwareEventMessage = 12;
+const int kShutdownRequestEvent = 23;
+
+int FindGroupRow(const char* groupName)
+{
+    if (!groupName)
+        return -1;
+    for (int row = 0; row < kConfigGroupCount; ++row) {
+        if (std::strcmp(kConfigGroups[row].group, groupName) == 0)
+            return row;
+    }
+    return -1;
+}
+
+// Creates the folder of a file and every missing parent.
+void MakeFolderOf(const std::string& filePath)
+{
+    const std::filesystem::path folder = std::filesystem::path(filePath).parent_path();
+    std::error_code ec;
+    if (folder.empty() || std::filesystem::is_directory(folder, ec))
+        return;
+    if (!std::filesystem::create_directories(folder, ec) && ec)
+        CProgramLog::Log(2, "Unable to create folder %s: %s", folder.c_str(), ec.message().c_str());
+}
+
+CRootWindow* RootWindow()
+{
+    return CRootWindow::Instance();
+}
+
+CRunScreen* RunScreen()
+{
+    CRootWindow* root = RootWindow();
+    return root ? root->GetRunScreen() : nullptr;
+}
+
+} // namespace
+
+CSystem::CSystem() : m_groupFromCard(new std::atomic<bool>[kConfigGroupCount])
+{
+    s_pInstance = this;
+    for (int row = 0; row < kConfigGroupCount; ++row)
+        m_groupFromCard[row] = false;
+
+    m_pConfigRoot = new ConfigItem("root");
+    m_pPortManager = new CPortManager();
+    m_pControllerManager = new CControllerManager();
+    loadConfiguration();
+    m_pPreferences = new CPreferences();
+    m_pUnitsConverter = new CUnitsConverter();
+    m_pLock = new QMutex();
+    m_pGUISubscriber = new CGUISubscriber();
+    m_pGuidanceManager = new CGuidanceManager();
+    m_pField = new CField();
+    m_pMaterials = new CVarietyList();
+    s_suspended = false;
+}
+
+CSystem::~CSystem()
+{
+    m_pLock->lock();
+    m_pGuidanceManager->StopAll();
+    m_pPortManager->StopAll();
+    m_pControllerManager->Halt();
+    m_pMaterials->SaveToConfiguration();
+
+    delete m_pPluginManager;
+    m_pPluginManager = nullptr;
+    delete m_pControllerManager;
+    m_pControllerManager = nullptr;
+    delete m_pPortManager;
+    m_pPortManager = nullptr;
+    delete m_pUnitsConverter;
+    m_pUnitsConverter = nullptr;
+    delete m_pPreferences;
+    m_pPreferences = nullptr;
+    delete m_pGuidanceManager;
+    m_pGuidanceManager = nullptr;
+    delete m_pField;
+    m_pField = nullptr;
+    delete m_pMaterials;
+    m_pMaterials = nullptr;
+
+    saveConfiguration();
+
+    // The GUI subscriber's thread is stopped and joined before its object goes.
+    m_pGUISubscriber->Stop(5000);
+    delete m_pConfigRoot;
+    m_pConfigRoot = nullptr;
+    delete m_pGUISubscriber;
+    m_pGUISubscriber = nullptr;
+    m_retiredConfigNodes.clear();
+
+    m_pLock->unlock();
+    delete m_pLock;
+    m_pLock = nullptr;
+}
+
+void CSystem::create()
+{
+    new CSystem();
+    s_pInstance->m_pPortManager->StartAll();
+    s_pInstance->m_pGUISubscriber->Start();
+    s_pInstance->m_pMaterials->LoadFromConfiguration();
+}
+
+void CSystem::destroy()
+{
+    CSystem* system = s_pInstance;
+    delete system;
+    s_pInstance = nullptr;
+}
+
+void CSystem::start()
+{
+    CSystem* system = s_pInstance;
+    if (!system)
+        return;
+    if (CRunScreen* runScreen = RunScreen())
+        system->m_pGUISubscriber->AddGuidanceListener(runScreen);
+    system->m_pGuidanceManager->StartMainGuidanceThread();
+    getPluginManager()->start(RunScreen(), system->m_pField);
+    system->m_pControllerManager->StartThread();
+}
+
+void CSystem::stop()
+{
+    CSystem* system = s_pInstance;
+    if (!system)
+        return;
+    if (CRunScreen* runScreen = RunScreen())
+        runScreen->Stop();
+    system->m_pGUISubscriber->ClearListeners();
+    getPluginManager()->stop();
+    system->m_pControllerManager->Stop();
+    system->m_pGuidanceManager->StopAll();
+    if (CRootWindow* root = RootWindow())
+        root->CloseCurrentScreen();
+}
+
+void CSystem::restart()
+{
+    stop();
+    start();
+}
+
+void CSystem::requestShutdown()
+{
+    g_Dispatcher.Publish(SThreadedMessagePtr(new SThreadedMessage(kHardwareEventMessage, kShutdownRequestEvent)));
+}
+
+ConfigItem* CSystem::getConfigRoot()
+{
+    return s_pInstance ? s_pInstance->m_pConfigRoot : nullptr;
+}
+
+CUnitsConverter* CSystem::getUnitsConverter()
+{
+    return s_pInstance ? s_pInstance->m_pUnitsConverter : nullptr;
+}
+
+CGuidanceManager* CSystem::getGuidanceManager()
+{
+    return s_pInstance ? s_pInstance->m_pGuidanceManager : nullptr;
+}
+
+CPluginManager* CSystem::getPluginManager()
+{
+    CSystem* system = s_pInstance;
+    if (!system)
+        return nullptr;
+    QMutexLocker guard(system->m_pLock);
+    if (!system->m_pPluginManager) {
+        system->m_pPluginManager = new CPluginManager();
+        CPluginManager::AddSystemPlugins(system->m_pPluginManager);
+    }
+    return system->m_pPluginManager;
+}
+
+CPlugin* CSystem::getPlugin(int pluginType)
+{
+    CPluginManager* manager = getPluginManager();
+    return manager ? manager->findPlugin(pluginType) : nullptr;
+}
+
+bool CSystem::isActive(int pluginType)
+{
+    CPlugin* plugin = getPlugin(pluginType);
+    return plugin ? plugin->isActive() : false;
+}
+
+CInfoItem* CSystem::findPluginRunScreenItem(int encodedId)
+{
+    CPlugin* plugin = getPlugin((encodedId >> 16) & 0xFFFF);
+    if (!plugin)
+        return nullptr;
+    return plugin->infoItems().GetItem(encodedId & 0xFFFF);
+}
+
+CControllerManager* CSystem::getControllerManager()
+{
+    return s_pInstance ? s_pInstance->m_pControllerManager : nullptr;
+}
+
+CVarietyList* CSystem::getMaterials()
+{
+    return s_pInstance ? s_pInstance->m_pMaterials : nullptr;
+}
+
+CImplement* CSystem::getCurrentImplement()
+{
+    CPelvanApplication* app = CPelvanApplication::Instance();
+    return app ? app->GetCurrentImplement() : nullptr;
+}
+
+CPortManager* CSystem::getPortManager()
+{
+    return s_pInstance ? s_pInstance->m_pPortManager : nullptr;
+}
+
+CGUISubscriber* CSystem::getGUISubscriber()
+{
+    return s_pInstance ? s_pInstance->m_pGUISubscriber : nullptr;
+}
+
+CField* CSystem::getField()
+{
+    return s_pInstance ? s_pInstance->m_pField : nullptr;
+}
+
+QString CSystem::getActivePluginsStatusHtml()
+{
+    QString html = "<html><table>";
+    CPluginManager* manager = getPluginManager();
+    if (manager) {
+        QMutexLocker guard(s_pInstance->m_pLock);
+        for (CPlugin* plugin : manager->getPlugins()) {
+            if (plugin->isActive())
+                html += plugin->statusRow();
+        }
+    }
+    html += "</table></html>";
+    return html;
+}
+
+int CSystem::getStatusPanelCount()
+{
+    CRunScreen* runScreen = RunScreen();
+    if (!runScreen)
+        return 0;
+    int count = 0;
+    for (int panel = 0; panel < 2; ++panel) {
+        if (runScreen->GetStatusPanel(panel))
+            ++count;
+    }
+    return count;
+}
+
+bool CSystem::isSuspended()
+{
+    return s_suspended.load();
+}
+
+void CSystem::setSuspended(bool suspended)
+{
+    s_suspended.store(suspended);
+}
+
+void CSystem::checkConfigGroupKnown(const char* groupName)
+{
+    const bool known = FindGroupRow(groupName) >= 0;
+    if (!known) {
+        qDebug("Pref/Config group not being saved!  %s", groupName ? groupName : "(null)");
+        PELVAN_ASSERT(known);
+    }
+}
+
+QString CSystem::getConfigFileName(const char* groupName)
+{
+    const int row = FindGroupRow(groupName);
+    if (row < 0)
+        return QString();
+    return QString::fromLatin1(kConfigGroups[row].file);
+}
+
+void CSystem::loadConfiguration()
+{
+    CSystem* system = s_pInstance;
+    if (!system)
+        return;
+    for (int row = 0; row < kConfigGroupCount; ++row)
+        system->reloadConfigGroupRow(row);
+    saveConfiguration();
+}
+
+void CSystem::reloadConfigGroup(const char* groupName)
+{
+    CSystem* system = s_pInstance;
+    const int row = FindGroupRow(groupName);
+    if (system && row >= 0)
+        system->reloadConfigGroupRow(row);
+}
+
+void CSystem::reloadCardConfigGroups()
+{
+    CSystem* system = s_pInstance;
+    if (!system)
+        return;
+    for (int row = 0; row < kConfigGroupCount; ++row) {
+        if (kConfigGroups[row].onDataCard)
+            system->reloadConfigGroupRow(row);
+    }
+    if (system->m_pMaterials)
+        system->m_pMaterials->LoadFromConfiguration();
+}
+
+void CSystem::saveConfiguration()
+{
+    CSystem* system = s_pInstance;
+    if (!system)
+        return;
+    for (int row = 0; row < kConfigGroupCount; ++row)
+        system->writeConfigGroup(row);
+}
+
+void CSystem::saveConfigGroup(const char* groupName)
+{
+    checkConfigGroupKnown(groupName);
+    CSystem* system = s_pInstance;
+    const int row = FindGroupRow(groupName);
+    if (system && row >= 0)
+        system->writeConfigGroup(row);
+}
+
+namespace {
+
+// Reads a group from its file into a fresh node. A file that does not parse
+// is moved aside to path + "_old" (replacing an older one) and the group
+// starts empty. A card group is read only while the card is mounted.
+std::unique_ptr<ConfigItem> ReadConfigGroupFile(const SConfigGroup& group, bool* fromCard)
+{
+    *fromCard = false;
+    if (group.onDataCard && !Platform::Shell::IsCardMounted())
+        return std::make_unique<ConfigItem>(group.group);
+
+    const std::string path = Platform::Path(std::string(group.file));
+    MakeFolderOf(path);
+    *fromCard = group.onDataCard;
+
+    std::unique_ptr<ConfigItem> node;
+    switch (ConfigItem::loadFile(path, node)) {
+    case ConfigLoadResult::Loaded:
+        if (node->getName() != group.group) {
+            // A group is always stored under its own name: a hand-edited or
+            // copied file with another name would otherwise be dropped at the next save.
+            CProgramLog::Log(5, "Config file %s holds group '%s': read as '%s'", path.c_str(),
+                             node->getName().c_str(), group.group);
+            node->setName(group.group);
+        }
+        return node;
+    case ConfigLoadResult::Invalid: {
+        CProgramLog::Log(7, "Removing invalid xml file: %s", path.c_str());
+        const std::string old = path + "_old";
+        std::remove(old.c_str());
+        std::rename(path.c_str(), old.c_str());
+        break;
+    }
+    case ConfigLoadResult::Missing:
+        break;
+    }
+    return std::make_unique<ConfigItem>(group.group);
+}
+
+} // namespace
+
+void CSystem::loadConfigGroup(int row)
+{
+    bool fromCard = false;
+    std::unique_ptr<ConfigItem> node = ReadConfigGroupFile(kConfigGroups[row], &fromCard);
+    m_pConfigRoot->addChild(node.release());
+    m_groupFromCard[row] = fromCard;
+}
+
+// A reload updates the group's existing nodes in place: plugins and threads
+// keep pointers into the tree, and nodes that are gone from the file are
+// retired (kept alive until the system ends) instead of destroyed.
+void CSystem::reloadConfigGroupRow(int row)
+{
+    QMutexLocker guard(&m_configLock);
+    const SConfigGroup& group = kConfigGroups[row];
+    ConfigItem* existing = m_pConfigRoot->getItem(group.group, false);
+    if (!existing) {
+        loadConfigGroup(row);
+        return;
+    }
+    // Only one node per group: extra ones (never written by this program) retire.
+    for (;;) {
+        ConfigItem* extra = nullptr;
+        for (int i = 0; i < m_pConfigRoot->getChildCount() && !extra; ++i) {
+            ConfigItem* child = m_pConfigRoot->getChild(i);
+            if (child && child != existing && child->getName() == group.group)
+                extra = child;
+        }
+        if (!extra)
+            break;
+        m_retiredConfigNodes.emplace_back(m_pConfigRoot->takeChild(extra));
+    }
+    bool fromCard = false;
+    std::unique_ptr<ConfigItem> fresh = ReadConfigGroupFile(group, &fromCard);
+    existing->assignFrom(*fresh, m_retiredConfigNodes);
+    m_groupFromCard[row] = fromCard;
+}
+
+void CSystem::writeConfigGroup(int row)
+{
+    QMutexLocker guard(&m_configLock);
+    const SConfigGroup& group = kConfigGroups[row];
+    if (group.onDataCard && (!m_groupFromCard[row] || !Platform::Shell::IsCardMounted())) {
+        CProgramLog::Log(9, "Config group %s not saved: it was not read from a mounted data card",
+                         group.group);
+        return;
+    }
+    const std::string path = Platform::Path(std::string(group.file));
+    MakeFolderOf(path);
+    ConfigItem* node = m_pConfigRoot->getItem(group.group, true);
+    node->save(path); // logs "Error saving config file: %s" when it fails
+}

@@ -1,0 +1,102 @@
+#include "DisplayMain.h"
+
+#include "CardReady.h"
+#include "DeviceThread.h"
+#include "DisplayStyle.h"
+#include "PelvanApp.h"
+#include "Paths.h"
+#include "PelvanDbfFiles.h"
+#include "PindleDbfFiles.h"
+#include "ProgramLog.h"
+#include "RootWindow.h"
+#include "Shell.h"
+#include "SignalThread.h"
+#include "Sound.h"
+#include "StartUp.h"
+#include "System.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+
+#include <memory>
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+// Exit code when the board could not be brought up.
+const int kBoardFailureExit = 2;
+
+// Ends the program when the running Qt library is too old for the display.
+void CheckQtVersion(int& argc, char** argv)
+{
+    if (IsQtVersionSufficient(QString::fromLatin1(qVersion()), kRequiredQtVersion))
+        return;
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        new QApplication(argc, argv);
+    const QString text = QCoreApplication::translate("main", "Executable '%1' requires Qt %2, found Qt %3.")
+                             .arg(QCoreApplication::applicationName(), kRequiredQtVersion, qVersion());
+    QMessageBox::critical(nullptr, QCoreApplication::translate("main", "Incompatible Qt Library Error"), text,
+                          QMessageBox::Abort);
+    qFatal("%s", text.toLatin1().constData());
+}
+
+} // namespace
+
+int RunDisplay(int argc, char** argv)
+{
+    // Before any thread exists: every thread inherits the mask, so the signal
+    // thread is the only one that takes SIGTERM and the others.
+    CSignalThread::BlockSignals();
+    qDebug("Main Thread (%d %d) Starting", static_cast<int>(::getpid()), static_cast<int>(::syscall(SYS_gettid)));
+    Platform::Shell::Mount("/dev/hdc1", "/mnt/cardext");
+    CheckQtVersion(argc, argv);
+    CProgramLog::SetLogLevel(8);
+
+    CSystem::create();
+    int result = 0;
+    {
+        CPelvanApplication app(argc, argv);
+        FieldFiles::SetCardReadyQuery(&CDeviceThread::externalCardReady);
+        if (app.BoardInitFailed()) {
+            CProgramLog::Log(1, "Display hardware could not be initialised: shutting down");
+            CProgramLog::Close();
+            CSystem::destroy();
+            return kBoardFailureExit;
+        }
+        app.setStyle(new CDisplayStyle());
+
+        auto* root = new CRootWindow();
+        root->show();
+        QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, &QCoreApplication::quit);
+        root->BuildScreens();
+
+        std::unique_ptr<CSound> startup;
+        const QString startupSound = Platform::Path("/mnt/cardext/Tillnav/startup.wav");
+        if (QFile::exists(startupSound)) {
+            startup = std::make_unique<CSound>(startupSound);
+            startup->play();
+        }
+
+        root->onHomeClick();
+        InitDbfFieldDefinitions();
+        InitLayerDbfFieldDefinitions();
+        app.CheckSettingsVersion();
+        CProgramLog::Log(5, "Build timestamp %s %s", __DATE__, __TIME__);
+        CSystem::start();
+
+        result = app.exec();
+
+        CSystem::stop();
+        delete root;
+        if (result == 0) {
+            CProgramLog::Log(5, "***** Cropdeck Display exited *****");
+            CProgramLog::Log(4, "%s", "");
+        }
+        CProgramLog::Close();
+        CSystem::destroy();
+    }
+    return result;
+}

@@ -1,0 +1,8 @@
+#ifndef CORE_DISPLAYMAIN_H
+#define CORE_DISPLAYMAIN_H
+
+// The whole life of the display program: start-up, the event loop and the
+// orderly shut-down. Returns the program's exit code.
+int RunDisplay(int argc, char** argv);
+
+#endif

@@ -1,0 +1,15 @@
+#include "Field.h"
+
+CField::CField() = default;
+
+CField::~CField()
+{
+    Close();
+}
+
+void CField::Close()
+{
+    if (!m_open)
+        return;
+    m_open = false;
+}

@@ -1,0 +1,491 @@
+#include "PelvanApp.h"
+
+#include "DeviceThread.h"
+#include "Field.h"
+#include "FileUtilities.h"
+#include "FontsAndPalettes.h"
+#include "GPSStatusAssociation.h"
+#include "GuidanceManager.h"
+#include "GuidanceThread.h"
+#include "Implement.h"
+#include "Keyboard.h"
+#include "MessageBox.h"
+#include "MessagingProtocol.h"
+#include "NumberFormat.h"
+#include "Paths.h"
+#include "Plugin.h"
+#include "PluginManager.h"
+#include "PreferencesEntry.h"
+#include "ProgramLog.h"
+#include "SignalThread.h"
+#include "SoundManager.h"
+#include "System.h"
+#include "WrongPwdDialog.h"
+#include "kestro_util.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+const char* const kProgramLogPath = "/var/log/ProgramLog.txt";
+const int kProgramLogMaxSize = 1048576;
+const unsigned int kProgramLogBuffer = 8192;
+const char* const kVersion = "5.20";
+const char* const kBuild = "52766";
+const double kSettingsVersion = 5.2;
+const char* const kCardRoot = "/mnt/cardext/Tillnav/";
+const char* const kInstallEtc = "/opt/Dravolt/Velcora/etc/";
+
+// Plugin types the alarm texts depend on.
+const int kImplementSteeringPlugin = 5;
+const int kSingleBladeLevellingPlugin = 8;
+
+struct SLanguage {
+    const char* name;
+    const char* file;
+};
+const SLanguage kLanguages[] = {
+    {"English", nullptr},           {"Spanish", "pelvan_sp.qm"}, {"Portuguese", "pelvan_pt.qm"},
+    {"French", "pelvan_fr.qm"},     {"German", "pelvan_gr.qm"},  {"Dutch", "pelvan_dt.qm"},
+    {"Swedish", "pelvan_sw.qm"},    {"Danish", "pelvan_dn.qm"},  {"Norwegian", "pelvan_nw.qm"},
+    {"Czech", "pelvan_cz.qm"},      {"Italian", "pelvan_it.qm"},
+};
+
+const char* const kFeatureDictionaryFiles[] = {"pointFeatureDictionary.txt", "lineFeatureDictionary.txt",
+                                               "areaFeatureDictionary.txt"};
+
+void MakeFolder(const std::string& fixedPath)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(Platform::Path(fixedPath), ec);
+}
+
+bool ApplicationRunning()
+{
+    CPelvanApplication* app = CPelvanApplication::Instance();
+    return app && !app->inState(eStartingUp) && !app->inState(eShuttingDown);
+}
+
+} // namespace
+
+int CPelvanApplication::s_guidanceWaitLimit = 30000;
+
+CPelvanApplication::CPelvanApplication(int& argc, char** argv) : QApplication(argc, argv)
+{
+    for (auto& alarm : m_displayAlarms)
+        alarm = 0;
+    InstallFontSubstitutions();
+    setFont(kFontHelvetica16);
+    SetTimeZone(g_pPreferences ? g_pPreferences->m_timeZone.Get() : 0);
+
+    m_pSignalThread = new CSignalThread();
+    m_pSignalThread->Start();
+
+    m_boardInitResult = ox_kestro_initialize();
+    if (m_boardInitResult == 0) {
+        ox_kestro_out0_set_low();
+        ox_kestro_backlight_enable();
+    }
+
+    const std::string logPath = Platform::Path(std::string(kProgramLogPath));
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(logPath).parent_path(), ec);
+    CProgramLog::Init(logPath.c_str(), kProgramLogMaxSize, kProgramLogBuffer);
+    CProgramLog::Log(4, "%s", "");
+    CProgramLog::Log(5, "***** Cropdeck Display started *****");
+    CProgramLog::Log(5, "Version: %s - Build %s", kVersion, kBuild);
+    CProgramLog::Log(5, "Date: %s %s", __DATE__, __TIME__);
+
+    CDeviceThread::SHooks hooks;
+    hooks.isPowerDownRequested = [this] { return IsPowerDownRequested(); };
+    m_pDeviceThread = new CDeviceThread(hooks);
+    m_pDeviceThread->Start();
+
+    PrepareDataCard();
+    CProgramLog::Log(8, "Signal Thread %d starting", m_pSignalThread->ThreadId());
+
+    if (m_boardInitResult != 0) {
+        CProgramLog::Log(2, "ox_kestro_initialize returned %d", m_boardInitResult);
+        CMessageBox::CriticalCustom(nullptr,
+                                    tr("An error has occurred initializing your Display Hardware.<br><br>"
+                                       "If this persists please contact your dealer."),
+                                    tr("Shutdown"));
+        // main ends the program with an error code once the box is closed.
+        return;
+    }
+
+    int code = ox_kestro_CANA_output_disable();
+    if (code != 0)
+        CProgramLog::Log(2, "ox_kestro_CANA_output_disable returned %d", code);
+    code = ox_kestro_CANB_output_disable();
+    if (code != 0)
+        CProgramLog::Log(2, "ox_kestro_CANB_output_disable returned %d", code);
+    ox_kestro_usb_ndb_select_disable();
+
+    CProgramLog::Log(5, "Datacard door %s", IsCardDoorShut() ? "shut" : "opened");
+    CProgramLog::Log(5, "Datacard %s", IsCardInserted() ? "Inserted" : "Removed");
+
+    SetNumberFormatUnits(g_pPreferences ? g_pPreferences->m_globalSettingsUnits.Get() : 1);
+    LoadImplements();
+    SetLanguage(g_pPreferences ? g_pPreferences->m_language.Get() : 0);
+    for (auto& alarm : m_displayAlarms)
+        alarm = 0;
+    MigrateLegacyImplementsFile();
+    CSoundManager::LoadSounds();
+    SetBoardIdentityGate(&ApplicationRunning);
+}
+
+CPelvanApplication::~CPelvanApplication()
+{
+    SetBoardIdentityGate(nullptr);
+    // Each thread is stopped and joined before its object goes.
+    delete m_pDeviceThread;
+    m_pDeviceThread = nullptr;
+    delete m_pSignalThread;
+    m_pSignalThread = nullptr;
+    ClearImplements();
+    qDeleteAll(m_retiredImplements);
+    m_retiredImplements.clear();
+    if (m_translatorInstalled)
+        removeTranslator(&m_translator);
+    m_operations.StopThreads();
+}
+
+CPelvanApplication* CPelvanApplication::Instance()
+{
+    return dynamic_cast<CPelvanApplication*>(QCoreApplication::instance());
+}
+
+void CPelvanApplication::PublishState(int state)
+{
+    g_Dispatcher.Publish(SThreadedMessagePtr(new SThreadedMessage(kAppStateMessage, state)));
+}
+
+// Waits in 1 s steps until the guidance thread holds (or has let go of) the
+// field, republishing the state while it still holds it. The wait is bounded
+// so that a guidance thread that never answers cannot freeze the display.
+bool CPelvanApplication::WaitForGuidanceField(bool held, int oldState, int newState)
+{
+    QElapsedTimer waited;
+    waited.start();
+    for (;;) {
+        CGuidanceManager* manager = CSystem::getGuidanceManager();
+        CGuidanceThread* guidance = manager ? manager->GetGuidanceThread() : nullptr;
+        if (!guidance || guidance->IsFieldDefined() == held)
+            return true;
+        if (waited.elapsed() >= s_guidanceWaitLimit) {
+            CProgramLog::Log(2, "StateChange (%d -> %d): guidance thread did not %s the field within %d ms",
+                             oldState, newState, held ? "take up" : "let go of", s_guidanceWaitLimit);
+            return false;
+        }
+        CThreadUtils::msleep(static_cast<unsigned long>(qMin(1000, s_guidanceWaitLimit)));
+        if (!held)
+            PublishState(newState);
+    }
+}
+
+void CPelvanApplication::StateChange(int newState)
+{
+    const int oldState = m_AppState.load();
+    if (oldState == eShuttingDown) {
+        if (newState != eShuttingDown && newState != eNoField)
+            PelvanAssertFailed("(NewState == eShuttingDown) || (NewState == eNoField)", __FILE__, __LINE__);
+        if (newState != eShuttingDown)
+            CProgramLog::Log(11, "Ignoring state change (%d -> %d) due to shutting down!", oldState, newState);
+        return;
+    }
+    if (oldState == newState)
+        PelvanAssertFailed("m_AppState != NewState", __FILE__, __LINE__);
+    if (newState == eStartingUp)
+        PelvanAssertFailed("NewState != eStartingUp", __FILE__, __LINE__);
+    if (newState == eCreatingField && oldState != eNoField)
+        PelvanAssertFailed("m_AppState == eNoField", __FILE__, __LINE__);
+    if (newState == eFieldDefined && oldState != eCreatingField)
+        PelvanAssertFailed("m_AppState == eCreatingField", __FILE__, __LINE__);
+    if (newState == eClosingField && oldState != eFieldDefined)
+        PelvanAssertFailed("m_AppState == eFieldDefined", __FILE__, __LINE__);
+
+    CProgramLog::Log(5, "StateChange: %d -> %d", oldState, newState);
+    if (newState == eCreatingField) {
+        m_operations.StartThreads();
+        CThreadUtils::msleep(20);
+        if (m_pDeviceThread)
+            ApplyRemoteLoggingType();
+    }
+
+    PublishState(newState);
+
+    if (oldState == eFieldDefined) {
+        CThreadUtils::msleep(13);
+        if (CPluginManager* plugins = CSystem::getPluginManager()) {
+            for (CPlugin* plugin : plugins->getPlugins()) {
+                if (plugin->isActive())
+                    plugin->fieldClosing();
+            }
+        }
+        WaitForGuidanceField(false, oldState, newState);
+    }
+
+    m_AppState.store(newState);
+
+    if (newState == eFieldDefined)
+        WaitForGuidanceField(true, oldState, newState);
+
+    if (newState == eClosingField) {
+        if (CField* field = CSystem::getField())
+            field->Close();
+        if (inState(eClosingField))
+            StateChange(eNoField);
+        m_operations.StopThreads();
+    }
+}
+
+void CPelvanApplication::CheckSettingsVersion()
+{
+    if (g_pPreferences) {
+        const double stored = g_pPreferences->m_version.Get();
+        if (stored > 0 && std::abs(stored - kSettingsVersion) >= 0.001) {
+            const QString heading = tr("Your settings were created with version %1, the current version %2 is different. ")
+                                        .arg(QString::number(stored, 'g', 6), QString::number(kSettingsVersion, 'g', 6));
+            SMessageBoxRequest request(2, heading, tr("Please check your settings"), QString(), QString(), QString(),
+                                       0, -1);
+            g_Dispatcher.Publish(SThreadedMessagePtr(new SMessageBoxDataMessage(request)));
+            g_pPreferences->m_version.Store(kSettingsVersion);
+        }
+    }
+    StateChange(eNoField);
+    g_Dispatcher.Publish(SThreadedMessagePtr(new SThreadedMessage(1, 17)));
+}
+
+void CPelvanApplication::SetTimeZone(int hours)
+{
+    QByteArray zone = "UTC";
+    if (hours != 0 && hours != std::numeric_limits<int>::min())
+        zone += QByteArray::number(hours);
+    qputenv("TZ", zone);
+    tzset();
+}
+
+bool CPelvanApplication::SetLanguage(int language)
+{
+    const int stored = g_pPreferences ? g_pPreferences->m_language.Get() : 0;
+    if (m_translatorInstalled) {
+        removeTranslator(&m_translator);
+        m_translatorInstalled = false;
+    }
+    static_cast<void>(m_translator.load(QString())); // a load empties the translator first
+    m_languageName = "English";
+    if (language >= 1 && language <= 10) {
+        const QString folder = Platform::Path("/opt/Dravolt/Velcora/etc");
+        if (!m_translator.load(QString::fromLatin1(kLanguages[language].file), folder))
+            CProgramLog::Log(3, "Unable to load translation %s", kLanguages[language].file);
+        installTranslator(&m_translator);
+        m_translatorInstalled = true;
+        m_languageName = kLanguages[language].name;
+    } else if (language > 10) {
+        PelvanAssertFailed("false", __FILE__, __LINE__);
+        installTranslator(&m_translator);
+        m_translatorInstalled = true;
+    }
+    CProgramLog::Log(5, "Set display language to %s", m_languageName.toLatin1().constData());
+    if (g_pPreferences)
+        g_pPreferences->m_language.Store(language);
+    return stored != language;
+}
+
+void CPelvanApplication::PrepareDataCard()
+{
+    static const char* const kCardFolders[] = {
+        "",        "Data/",        "Summaries",    "AB Lines/",
+        "Firmware/", "Prescriptions/", "Designs/",  "Diagnostics/",
+        "Diagnostics/Steerline/", "Diagnostics/Screenshots", "Steerline/", "Steerline/Vehicle DataBase/",
+        "Steerline/Custom Vehicle Configurations/", "Data Dictionary/", "Productivity/",
+    };
+    if (CDeviceThread::externalCardReady()) {
+        for (const char* folder : kCardFolders)
+            MakeFolder(std::string(kCardRoot) + folder);
+    }
+    if (CDeviceThread::externalCardReady()) {
+        const QString vdbFolder = Platform::Path("/mnt/cardext/Tillnav/Steerline/Vehicle DataBase/");
+        QStringList vehicles;
+        ListFilesInDirectory(vdbFolder, vehicles, "*.vdb", nullptr, false);
+        if (vehicles.isEmpty()) {
+            const QString source = Platform::Path("/opt/Dravolt/Velcora/etc/VDBs/*.vdb");
+            if (CopyFilePattern(source, vdbFolder)) {
+                ListFilesInDirectory(vdbFolder, vehicles, "*.vdb", nullptr, false);
+                CProgramLog::Log(5, "Copied Vehicle Database: %d files", static_cast<int>(vehicles.size()));
+            } else
+                CProgramLog::Log(5, "Vehicle Database: some problems copying the files");
+        }
+        for (const char* name : kFeatureDictionaryFiles) {
+            const QString onCard = Platform::Path(QString(kCardRoot) + name);
+            const QString installed = Platform::Path(QString(kInstallEtc) + name);
+            if (!QFile::exists(onCard) && QFile::exists(installed))
+                CopyFilePattern(installed, onCard);
+        }
+        // The card's identity for service.
+        QFile identity(Platform::Path("/mnt/cardext/Tillnav/Diagnostics/datacard.txt"));
+        if (identity.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            QFile model(Platform::Path("/proc/ide/hdc/model"));
+            if (model.open(QIODevice::ReadOnly))
+                identity.write(model.readAll());
+        }
+    }
+    MakeFolder("/opt/Dravolt/Velcora/");
+    MakeFolder("/opt/Dravolt/Velcora/etc/VDBs/");
+    MakeFolder("/opt/Dravolt/Velcora/Diagnostics/");
+    QDir::setCurrent(Platform::Path("/opt/Dravolt/Velcora/Diagnostics/"));
+}
+
+bool CPelvanApplication::IsCardDoorShut()
+{
+    int status = 0;
+    const int code = ox_kestro_card_door_status(&status);
+    if (code != 0 && code != m_lastDoorStatusCode)
+        CProgramLog::Log(2, "ox_kestro_card_door_status returned %d", code);
+    m_lastDoorStatusCode = code;
+    return (status & 1) == 0;
+}
+
+bool CPelvanApplication::IsCardInserted()
+{
+    int status = 0;
+    const int code = ox_kestro_card_door_status(&status);
+    if (code != 0 && code != m_lastDoorStatusCode)
+        CProgramLog::Log(2, "ox_kestro_card_door_status returned %d", code);
+    m_lastDoorStatusCode = code;
+    return (status & 2) != 0;
+}
+
+bool CPelvanApplication::IsPowerOn()
+{
+    int status = 0;
+    const int code = ox_kestro_power_status(&status);
+    if (code != 0 && code != m_lastPowerOnCode)
+        CProgramLog::Log(inState(eShuttingDown) ? 5 : 3, "ox_kestro_power_status returned %d with param %d", code,
+                         status);
+    m_lastPowerOnCode = code;
+    return (status & 0x300) == 0;
+}
+
+bool CPelvanApplication::IsPowerDownRequested()
+{
+    int status = 0;
+    const int code = ox_kestro_power_status(&status);
+    if (code != 0 && code != m_lastPowerDownCode)
+        CProgramLog::Log(inState(eShuttingDown) ? 5 : 3, "ox_kestro_power_status() returned %d with param %d", code,
+                         status);
+    m_lastPowerDownCode = code;
+    return (status & 1) != 0;
+}
+
+void CPelvanApplication::WarnCardNotReady(QString& text)
+{
+    if (CDeviceThread::externalCardReady())
+        return;
+    text += "\n\n";
+    if (CDeviceThread::IsCardPresent())
+        text += CDeviceThread::IsCardDoorOpen() ? tr("The data card door is open.") : tr("Reading the data card.");
+    else
+        text += tr("The card is not inserted.");
+    text += "\n\n";
+    text += tr("Please check card is inserted and door closed correctly.");
+    ShowMessage(text);
+}
+
+void CPelvanApplication::ShowMessage(const QString& text)
+{
+    CMessageBox box(nullptr, text, 3, tr("OK"));
+    box.ExecButton();
+}
+
+void CPelvanApplication::SetDisplayAlarm(int index, bool active)
+{
+    if (index >= 0 && index <= 3)
+        m_displayAlarms[index] = active ? 1 : 0;
+}
+
+int CPelvanApplication::IsDisplayAlarmActive(int index) const
+{
+    if (index < 0 || index > 3)
+        return -1;
+    return m_displayAlarms[index].load();
+}
+
+QString CPelvanApplication::GetDisplayAlarmText(int alarm) const
+{
+    switch (alarm) {
+    case 0:
+        return QString();
+    case 1:
+        if (CSystem::isActive(kSingleBladeLevellingPlugin))
+            return tr("No positions received from Gradeon GPS");
+        return tr("No positions received from GPS source");
+    case 2: {
+        const QString text = tr("No communication received from Steerline controller");
+        if (CSystem::isActive(kImplementSteeringPlugin) || CSystem::isActive(kSingleBladeLevellingPlugin))
+            return "[Veh] " + text;
+        return text;
+    }
+    case 3:
+        return "[Imp] " + tr("No communication received from Implement controller");
+    default: {
+        QString text = tr("Undefined Display Alarm #%ALARM%");
+        text.replace("%ALARM%", QString::number(alarm));
+        return text;
+    }
+    }
+}
+
+bool CPelvanApplication::RequestAdminMode(const QString& prompt, bool force)
+{
+    if (!force && m_adminMode)
+        return true;
+    for (;;) {
+        Keyboard keyboard;
+        keyboard.SetPasswordMode(true);
+        keyboard.SetText(QString());
+        keyboard.setWindowTitle(prompt);
+        const int result = keyboard.exec();
+        if (result == 4)
+            continue;
+        if (result != 1)
+            return false;
+        if (g_pPreferences && CPreferences::CheckPassword(g_pPreferences->m_admin, keyboard.GetText())) {
+            CProgramLog::Log(6, ">>> Entered Admin mode");
+            m_adminMode = true;
+            return true;
+        }
+        WrongPwdDialog wrong;
+        const int answer = wrong.exec();
+        if (answer == 1) {
+            CProgramLog::Log(6, ">>> Entered Admin mode");
+            m_adminMode = true;
+            return true;
+        }
+        if (answer != WrongPwdDialog::eTryAgain)
+            return false;
+    }
+}
+
+bool CPelvanApplication::EnsureAdminMode()
+{
+    if (m_adminMode)
+        return true;
+    return RequestAdminMode(tr("Enter Administration Password"), false);
+}
+
+void CPelvanApplication::ApplyRemoteLoggingType()
+{
+    if (m_pDeviceThread && g_pPreferences)
+        m_pDeviceThread->SetRemoteLoggingType(g_pPreferences->m_remoteLoggingType.Get());
+}

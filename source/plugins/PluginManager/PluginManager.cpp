@@ -1,0 +1,80 @@
+#include "PluginManager.h"
+
+#include "Configuration.h"
+#include "GUISubscriber.h"
+#include "PelvanApp.h"
+#include "Plugin.h"
+#include "ProgramLog.h"
+#include "System.h"
+
+CPluginManager::CPluginManager() = default;
+
+CPluginManager::~CPluginManager()
+{
+    qDeleteAll(m_plugins);
+    m_plugins.clear();
+}
+
+void CPluginManager::AddSystemPlugins(CPluginManager* manager)
+{
+    // The plugins come with their subsystems; none is built into this display yet.
+    Q_UNUSED(manager);
+}
+
+void CPluginManager::addPlugin(CPlugin* plugin)
+{
+    if (plugin)
+        m_plugins.append(plugin);
+}
+
+CPlugin* CPluginManager::findPlugin(int type) const
+{
+    for (CPlugin* plugin : m_plugins) {
+        if (plugin->type() == type)
+            return plugin;
+    }
+    return nullptr;
+}
+
+bool CPluginManager::isPluginActive(int type) const
+{
+    CPlugin* plugin = findPlugin(type);
+    return plugin ? plugin->isActive() : false;
+}
+
+void CPluginManager::configure(ConfigItem* pluginsNode)
+{
+    if (!pluginsNode)
+        return;
+    for (CPlugin* plugin : m_plugins) {
+        ConfigItem* node = pluginsNode->getItem(plugin->name(0).toLatin1().toStdString(), true);
+        plugin->setConfiguration(node);
+    }
+}
+
+void CPluginManager::start(CRunScreen* runScreen, CField* field)
+{
+    CPelvanApplication* app = CPelvanApplication::Instance();
+    if (app && !app->inState(eNoField))
+        PELVAN_ASSERT(((CPelvanApplication*)qApp)->inState(eNoField));
+    if (ConfigItem* root = CSystem::getConfigRoot())
+        configure(root->getItem("plugins", true));
+    for (CPlugin* plugin : m_plugins) {
+        if (!plugin->isActive())
+            continue;
+        plugin->setField(field);
+        plugin->setRunScreen(runScreen);
+        plugin->setGUISubscriber(CSystem::getGUISubscriber());
+        plugin->start();
+    }
+}
+
+void CPluginManager::stop()
+{
+    for (CPlugin* plugin : m_plugins) {
+        if (plugin->isActive())
+            plugin->stop();
+    }
+    if (CGUISubscriber* subscriber = CSystem::getGUISubscriber())
+        subscriber->ClearListeners();
+}
