@@ -37,30 +37,6 @@ int DefaultLength(char type)
     }
 }
 
-int ParseIntText(const char* p, int length)
-{
-    int i = 0;
-    while (i < length && (p[i] == ' ' || (p[i] >= 9 && p[i] <= 13)))
-        ++i;
-    bool negative = false;
-    if (i < length && (p[i] == '+' || p[i] == '-')) {
-        negative = p[i] == '-';
-        ++i;
-    }
-    long long value = 0;
-    while (i < length && p[i] >= '0' && p[i] <= '9') {
-        if (value < 10000000000LL)
-            value = value * 10 + (p[i] - '0');
-        ++i;
-    }
-    if (negative)
-        value = -value;
-    if (value > 2147483647LL)
-        return 2147483647;
-    if (value < -2147483647LL - 1)
-        return -2147483647 - 1;
-    return static_cast<int>(value);
-}
 
 } // namespace
 
@@ -166,7 +142,7 @@ int CDbaseValue::GetInt() const
         const int length = GetLength();
         while (n < length && m_Buffer[static_cast<std::size_t>(n)] != '\0')
             ++n;
-        return ParseIntText(m_Buffer.data(), n);
+        return SG_MiscUtilities::ParseIntBytes(m_Buffer.data(), n);
     }
     case 'I': {
         unsigned u = 0;

@@ -46,32 +46,6 @@ inline std::uint32_t GetU32(const unsigned char* p)
            (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
 
-// Digits read as a decimal integer from a run of bytes: optional white space,
-// optional sign, digits; 0 when there are none. Clamped instead of overflowing.
-int ParseIntBytes(const char* p, int length)
-{
-    int i = 0;
-    while (i < length && (p[i] == ' ' || (p[i] >= 9 && p[i] <= 13)))
-        ++i;
-    bool negative = false;
-    if (i < length && (p[i] == '+' || p[i] == '-')) {
-        negative = p[i] == '-';
-        ++i;
-    }
-    long long value = 0;
-    while (i < length && p[i] >= '0' && p[i] <= '9') {
-        if (value < 10000000000LL)
-            value = value * 10 + (p[i] - '0');
-        ++i;
-    }
-    if (negative)
-        value = -value;
-    if (value > 2147483647LL)
-        return 2147483647;
-    if (value < -2147483647LL - 1)
-        return -2147483647 - 1;
-    return static_cast<int>(value);
-}
 
 // The "%d:%d:%f%2s" scan of a time text: number of items read.
 int ScanTime(const char* text, int& hour, int& minute, float& seconds, char suffix[3])
@@ -89,7 +63,7 @@ int ScanTime(const char* text, int& hour, int& minute, float& seconds, char suff
             p = start;
             return false;
         }
-        out = ParseIntBytes(start, static_cast<int>(std::strlen(start)));
+        out = SG_MiscUtilities::ParseIntBytes(start, static_cast<int>(std::strlen(start)));
         while (*p >= '0' && *p <= '9')
             ++p;
         return true;
@@ -911,7 +885,7 @@ bool CDbfFile::GetInt(int i, int& value, int defaultValue)
     int length = 0;
     while (length < field->GetLength() && p[length] != '\0')
         ++length;
-    value = ParseIntBytes(p, length);
+    value = SG_MiscUtilities::ParseIntBytes(p, length);
     return true;
 }
 
@@ -943,7 +917,7 @@ bool CDbfFile::GetDate(int i, QDate& date)
         return false;
     }
     const char* p = m_RecordBuffer.data() + field->GetOffset();
-    date.setDate(ParseIntBytes(p, 4), ParseIntBytes(p + 4, 2), ParseIntBytes(p + 6, 2));
+    date.setDate(SG_MiscUtilities::ParseIntBytes(p, 4), SG_MiscUtilities::ParseIntBytes(p + 4, 2), SG_MiscUtilities::ParseIntBytes(p + 6, 2));
     return true;
 }
 

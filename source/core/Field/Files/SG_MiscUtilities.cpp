@@ -302,4 +302,29 @@ bool IsReverseHeading(double a, double b)
     return d > kPi / 2.0 && d < 3.0 * kPi / 2.0;
 }
 
+int ParseIntBytes(const char* p, int length)
+{
+    int i = 0;
+    while (i < length && (p[i] == ' ' || (p[i] >= 9 && p[i] <= 13)))
+        ++i;
+    bool negative = false;
+    if (i < length && (p[i] == '+' || p[i] == '-')) {
+        negative = p[i] == '-';
+        ++i;
+    }
+    long long value = 0;
+    while (i < length && p[i] >= '0' && p[i] <= '9') {
+        if (value < 10000000000LL)
+            value = value * 10 + (p[i] - '0');
+        ++i;
+    }
+    if (negative)
+        value = -value;
+    if (value > 2147483647LL)
+        return 2147483647;
+    if (value < -2147483647LL - 1)
+        return -2147483647 - 1;
+    return static_cast<int>(value);
+}
+
 } // namespace SG_MiscUtilities

@@ -16,6 +16,10 @@ double ParseDoubleOrNull(const char* text);
 // The plain number of a controller reply (at most 9 digits per part).
 double ParseNumber(const char* text);
 int ParseHex(const char* text, const char** end = nullptr);
+// Digits read as a decimal integer from a run of bytes (not zero-terminated):
+// optional white space, optional sign, digits; 0 when there are none.
+// Clamped to the int range instead of overflowing.
+int ParseIntBytes(const char* p, int length);
 
 double IntegerPower(double base, int n);
 double Power(double base, double exponent);
