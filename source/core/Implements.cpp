@@ -272,7 +272,7 @@ bool CPelvanApplication::ImportImplementsFile()
         return false;
     }
     QString unitsLine;
-    QStringList specifications;
+    QStringList entries;
     QString line;
     while (ReadLine(file, line)) {
         if (line.isEmpty() || line.startsWith(';'))
@@ -280,7 +280,7 @@ bool CPelvanApplication::ImportImplementsFile()
         if (line.left(5).compare("units", Qt::CaseInsensitive) == 0)
             unitsLine = line;
         else
-            specifications.append(line);
+            entries.append(line);
     }
     file.close();
     CProgramLog::Log(9, "Close File %s", path.toLatin1().constData());
@@ -297,11 +297,11 @@ bool CPelvanApplication::ImportImplementsFile()
     }
 
     int skipped = 0;
-    for (const QString& specification : specifications) {
-        const int comma = specification.indexOf(',');
+    for (const QString& entry : entries) {
+        const int comma = entry.indexOf(',');
         if (comma < 0)
             continue;
-        const QString name = specification.left(comma).simplified();
+        const QString name = entry.left(comma).simplified();
         bool exists = false;
         for (CImplement* implement : m_implements)
             exists = exists || implement->getName() == name;
@@ -309,13 +309,13 @@ bool CPelvanApplication::ImportImplementsFile()
             ++skipped;
             continue;
         }
-        const QStringList fields = specification.mid(comma + 1).split(',');
+        const QStringList fields = entry.mid(comma + 1).split(',');
         const int rows = fields.value(0).trimmed().toInt();
         const double rowWidth = fields.value(1).trimmed().toDouble();
         const double offset = static_cast<double>(static_cast<float>(fields.value(2).trimmed().toDouble()));
         const double applicationWidth = fields.value(3).trimmed().toDouble();
         if (fields.size() < 2 || rows < 1 || !(rowWidth > 0.001) || rowWidth > 100000) {
-            CProgramLog::Log(3, "Unable to parse implement specification \"%s\"", specification.toLatin1().constData());
+            CProgramLog::Log(3, "Unable to parse implement specification \"%s\"", entry.toLatin1().constData());
             continue;
         }
         const QByteArray nameText = name.toLatin1();
