@@ -3,6 +3,9 @@
 #include "FPLHeap.h"
 #include "FPLLocalTangentPlane.h"
 #include "FPLLock.h"
+#include "FPLNamedPoints.h"
+#include "FPLRecording.h"
+#include "FPLTightTurn.h"
 #include "FPLPivot.h"
 #include "FPLSwaths.h"
 #include "FPLVehicle.h"
@@ -12,7 +15,7 @@
 
 FPL_PatternRow _fpl_PatternTable[kFPLPatternTableSize];
 FPL_Field _fpl_Field;
-FPL_Config _fpl_Config = {0.01};
+FPL_Config _fpl_Config = {0.01, 100, 1.0f, 0.5};
 ENUPoint _fpl_RecordedPath[kFPLRecordedPathSize];
 FPL_PatternShift _fpl_PatternShift = {0, 0, 0, 0};
 double _fpl_ShiftStep = 0.0;
@@ -84,6 +87,13 @@ short FPL_Init()
     _fpl_Field.ABHeading = 0.0;
     _fpl_Field.ABLength = 100.0;
     _fpl_Config.DataReductionLimit = 0.01;
+    FPL_SetDataReduction(0.01, 100, 0);
+    FPL_SetLoggingLimits(1.0f, 0.5);
+    FPL_UseMinPointSeparation(false);
+    _fpl_reducedUpTo = 0;
+    FPL_ClearRecordedPath();
+    FPL_ClearNamedPoints();
+    FPL_SetTightTurnWarning(0.017453292519943295 * 90.0, 5.0);
     FPL_SetProximityRadii(-1.0, -1.0);
     FPL_SetMotionParameters(-1.0f, -1.0, -1.0f);
     FPL_SetAccessPaths(-1.0, -1, -1, -1);
@@ -296,4 +306,7 @@ void FPL_ClearRecordedPath()
 {
     _fpl_Field.RecordedPointCount = 0;
     _fpl_Field.RecordedLength = 0.0;
+    _fpl_Field.RecordedTime = -1e30f;
+    _fpl_RecordReductionCounter = 0;
+    _fpl_RecordAnchor = 0;
 }

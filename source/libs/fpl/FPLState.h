@@ -77,6 +77,9 @@ extern FPL_Field _fpl_Field;
 struct FPL_Config
 {
     double DataReductionLimit;
+    int16_t ReductionInterval; // thin after more than this many new points; 0 off
+    float LogTimeMin;          // seconds between recorded points
+    double LogDistMin;         // metres between recorded points
 };
 extern FPL_Config _fpl_Config;
 

@@ -1,6 +1,7 @@
 #include "FPLSwaths.h"
 
 #include "FPLGeometry.h"
+#include "FPLGuidance.h"
 #include "FPLHeap.h"
 #include "FPLLock.h"
 #include "FPLState.h"
@@ -378,6 +379,7 @@ short FPL_ResetGuidanceState()
     _fpl_SegmentHint[0] = 0;
     _fpl_SegmentHint[1] = 0;
     _fpl_RequestedSwathId = kFPLNullSwathId;
+    FPL_ResetGuidanceRecords();
     return 0;
 }
 

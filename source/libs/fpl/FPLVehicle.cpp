@@ -8,6 +8,7 @@
 #include "FPLGeometry.h"
 #include "FPLLocalTangentPlane.h"
 #include "FPLLock.h"
+#include "FPLNamedPoints.h"
 #include "FPLState.h"
 #include "FPLSwathGeometry.h"
 #include "FPLSwaths.h"
@@ -273,7 +274,12 @@ void FPL_MoveOrigin(LLAPoint position)
             p.up = g.altitude;
         }
     }
+    const bool carryNamed = FPL_ltp_origin_is_set();
+    if (carryNamed)
+        FPL_NamedPointsToGeodetic();
     FPL_ltp_set_origin(position);
+    if (carryNamed)
+        FPL_NamedPointsToLocal();
     if (carry) {
         for (int i = 0; i < b.PointCount; ++i) {
             FPL_SwathPoint& p = b.pPoint[i];
