@@ -1,0 +1,1 @@
+pelvan_add_fuzzer(fuzz_shapefile fuzz_shapefile.cpp LIBS pelvan_fieldfiles)

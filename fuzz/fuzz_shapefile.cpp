@@ -1,0 +1,140 @@
+// Bad input for the shapefile reader: the first bytes choose how the input
+// is split into a ".shp" and a ".shx"; both are read through the record
+// reader (as point and as poly shapes) and the geographic reader, and the
+// pair is then opened as an existing group with a one-column table and one
+// shape appended, so the index check, the rebuild and the count
+// reconciliation run on garbage too.
+
+#include "CardReady.h"
+#include "DbfFile.h"
+#include "GeoShapeFileReader.h"
+#include "ProgramLog.h"
+#include "ShapeFile.h"
+#include "ShapeFileReader.h"
+
+#include <QFile>
+#include <QString>
+#include <QtGlobal>
+
+#include <cstdint>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace {
+
+bool AlwaysReady()
+{
+    return true;
+}
+
+void Quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
+
+struct Setup {
+    Setup()
+    {
+        char pattern[] = "/tmp/fuzz-shape-XXXXXX";
+        const char* dir = ::mkdtemp(pattern);
+        folder = QString::fromLatin1(dir ? dir : "/tmp");
+        FieldFiles::SetCardReadyQuery(&AlwaysReady);
+        CProgramLog::SetLogLevel(-1);
+        qInstallMessageHandler(&Quiet);
+        AddDbfFieldDefinition(schema, 0, "ID", 'N', 8, 0);
+    }
+    QString folder;
+    CDbfFieldDefinitions schema;
+};
+
+void WriteFile(const QString& path, const uint8_t* data, size_t size)
+{
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
+}
+
+void ReadEverything(const QString& shp)
+{
+    {
+        CShapeFileReader r(shp);
+        if (r.IsHeaderRead()) {
+            r.GetRecordCount();
+            r.GetMinPoint();
+            r.GetMaxPoint();
+            for (int i = 0; i < 100000; ++i) {
+                bool isNull = false;
+                C2DPositionVector* points = nullptr;
+                int n = 0, parts = 0;
+                int* starts = nullptr;
+                if (!r.ReadNextPolyShape(isNull, points, n, starts, parts))
+                    break;
+                for (int p = 0; p < parts; ++p)
+                    if (starts[p] < 0 || starts[p] >= n)
+                        std::abort(); // the reader promised starts inside the list
+                delete points;
+                delete[] starts;
+            }
+        }
+    }
+    {
+        CShapeFileReader r(shp);
+        for (int i = 0; i < 100000; ++i) {
+            bool isNull = false;
+            C2DPosition p;
+            if (!r.ReadNextPoint(isNull, p))
+                break;
+        }
+    }
+    {
+        CGeoShapeFileReader g(shp);
+        if (g.CheckHeader()) {
+            CRectExtent e;
+            g.GetExtent(e);
+            g.GetShapeType();
+            C2DPositionVectorList rings;
+            int n = 0;
+            for (int i = 0; i < 1000 && !g.AtEnd(); ++i)
+                if (!g.ReadPolygon(rings, n) && g.AtEnd())
+                    break;
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static Setup setup;
+    if (size < 2)
+        return 0;
+    // Split point of .shp and .shx from the first two bytes.
+    const size_t body = size - 2;
+    const size_t split = body ? ((static_cast<size_t>(data[0]) << 8 | data[1]) % (body + 1)) : 0;
+    const QString base = setup.folder + QStringLiteral("/layer");
+    const QString shp = base + QStringLiteral(".shp");
+    QFile::remove(base + QStringLiteral(".dbf"));
+    WriteFile(shp, data + 2, split);
+    WriteFile(base + QStringLiteral(".shx"), data + 2 + split, body - split);
+    ReadEverything(shp);
+
+    // The same bytes as a whole .shp with no index.
+    WriteFile(shp, data, size);
+    QFile::remove(base + QStringLiteral(".shx"));
+    ReadEverything(shp);
+
+    if (size < 65536) {
+        WriteFile(shp, data + 2, split);
+        WriteFile(base + QStringLiteral(".shx"), data + 2 + split, body - split);
+        CDbfFile table(&setup.schema, false);
+        CShapeFileGroup group(5, &table);
+        if (group.Open(base, 3)) {
+            C2DPositionVector ring;
+            ring.emplace_back(0, 0);
+            ring.emplace_back(0, 1);
+            ring.emplace_back(1, 1);
+            table.SetInt(0, 1);
+            group.WriteShape(&ring, false, nullptr);
+            group.Close();
+            ReadEverything(shp);
+        }
+    }
+    return 0;
+}

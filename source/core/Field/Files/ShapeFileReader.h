@@ -1,0 +1,76 @@
+#ifndef FIELDFILES_SHAPEFILEREADER_H
+#define FIELDFILES_SHAPEFILEREADER_H
+
+// Reads an ESRI shapefile record by record, in file order, with the record
+// count from its ".shx". The attribute table beside it is read separately
+// (CDbfFile), row n - 1 with shape n.
+//
+// Everything that comes from the file is checked against the file before it
+// is used: a record's part and point counts must fit in its content length,
+// the content must fit in what is left of the file, and part starts must
+// rise within the point count. A record that does not is refused (false);
+// nothing is allocated for it.
+
+#include "ShapeFile.h"
+
+#include <QString>
+
+class QFile;
+
+class CShapeFileReader
+{
+public:
+    enum _ShapeType { ePoint = 0, eArc = 1, ePolygon = 2, eMultiPoint = 3, ePointZ = 4, eUnsupported = 5 };
+    enum {
+        eNoError = 0,
+        eOpenFailed = 2,
+        eBadFileCode = 7,
+        eBadHeader = 8,
+        eUnsupportedZM = 9,
+        eUnsupportedType = 10
+    };
+
+    explicit CShapeFileReader(const QString& fileName);
+    virtual ~CShapeFileReader();
+    CShapeFileReader(const CShapeFileReader&) = delete;
+    CShapeFileReader& operator=(const CShapeFileReader&) = delete;
+
+    virtual C2DPosition GetMinPoint();
+    virtual C2DPosition GetMaxPoint();
+
+    bool IsHeaderRead();
+    int GetRecordCount();
+    int GetShapeType();
+    bool HasError() const { return m_Error != eNoError; }
+    int GetError() const { return m_Error; }
+    QString GetFileName() const { return m_FileName; }
+    // The .shp handle is at the end of the file (true also when not open).
+    bool AtEnd() const;
+
+    bool ReadNextPoint(bool& isNull, C2DPosition& point);
+    // On success points and parts are new arrays the caller deletes (both
+    // null for a null shape). On failure nothing is allocated.
+    bool ReadNextPolyShape(bool& isNull, C2DPositionVector*& points, int& pointCount, int*& partStarts,
+                           int& partCount);
+
+private:
+    bool Open();
+    bool CheckFileCode();
+    bool ReadHeader();
+    bool ReadBoundingBox();
+    bool ReadExactly(void* data, qint64 length);
+
+    QString m_FileName;
+    int m_Error;
+    QFile* _File;
+    bool m_bHeaderRead;
+    int m_RecordCount;
+    int m_FileLength;
+    double m_XMin, m_YMin, m_XMax, m_YMax;
+    int _ShapeType;
+    int m_Version;
+    bool m_bFileCodeChecked;
+    qint64 m_FileSize;
+};
+
+#endif
