@@ -1,0 +1,112 @@
+#ifndef CORE_RECEIVER_GPSCONFIGURATIONINFO_H
+#define CORE_RECEIVER_GPSCONFIGURATIONINFO_H
+
+// The records that describe the receiver at the other end of a port: its
+// configuration (model, corrections, RTK network) and its OmniSTAR
+// subscriptions, their bus messages, and the tables that turn receiver codes
+// into display texts.
+
+#include "MessagingProtocol.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class CGPSConfig;
+
+struct SGPSConfigurationInfo
+{
+    int m_ReceiverModel = 0;
+    std::uint8_t m_SelectedCorrectionType = 0; // codes of "selected_correction_type"
+    std::uint8_t m_OmniSTARAutoSeed = 0;
+    std::uint8_t m_Flag = 0;
+    std::uint8_t m_RadioType = 2;
+    // 1 RTK, 2 Beacon, 4 OmniSTAR HP/XP, 8 WAAS, 16 OmniSTAR VBS.
+    int m_AvailableCorrectionTypes = 0;
+    int m_MaxRadioChannel = 250;
+    double m_AntennaHeight = 0.0;
+    float m_Value1 = -1.0f;
+    float m_Value2 = -1.0f;
+    // -2 unknown; -4 after a change written to the receiver, not yet read back.
+    int m_RTKNetworkID = -2;
+    int m_Purpose = 1;
+    std::string m_SerialNumber;
+    std::string m_ReceiverName;
+    int m_OmniSTARID = 0;
+    std::string m_Text;
+};
+
+typedef std::shared_ptr<SGPSConfigurationInfo> SGPSConfigurationInfoPtr;
+
+// Bus type 5. Sub-types: 0 a receiver's report, 1 and 2 the steering
+// controller link, 3 the receiver settings form, 12 the field, 13 the root
+// window's RTK network id choice. 7 (request for reports) and 14 (radio
+// confirmed) travel as plain SThreadedMessage of type 5.
+struct SGPSConfigurationInfoMessage : public SThreadedMessage
+{
+    enum { eMessageType = 5, eReceiverReport = 0, eRequestReports = 7, eRadioConfirmed = 14 };
+
+    SGPSConfigurationInfoMessage(int subType, const SGPSConfigurationInfo& info)
+        : SThreadedMessage(eMessageType, subType), m_pInfo(std::make_shared<SGPSConfigurationInfo>(info))
+    {
+    }
+
+    SGPSConfigurationInfoPtr m_pInfo;
+};
+
+// Expiry dates of the three OmniSTAR services.
+struct SOmniSubscriptionEntry
+{
+    std::int16_t m_Year = -1;
+    std::uint8_t m_Month = 255;
+    std::uint8_t m_Day = 255;
+    std::int32_t m_SecondsUntilExpiry = -1;
+
+    bool IsSet() const { return m_Year > 2000; }
+};
+
+struct SOmniSubscriptionInfo
+{
+    enum { eHP = 0, eXP = 1, eVBS = 2 };
+    SOmniSubscriptionEntry m_Entry[3];
+};
+
+static_assert(sizeof(SOmniSubscriptionInfo) == 24, "three entries of 8 bytes");
+
+// Bus type 5, sub-type 4 (binary receiver) or 5 and 6 (steering controller).
+struct SOmniSubscriptionInfoMessage : public SThreadedMessage
+{
+    SOmniSubscriptionInfoMessage(int subType, const SOmniSubscriptionInfo& info)
+        : SThreadedMessage(5, subType), m_pInfo(std::make_shared<SOmniSubscriptionInfo>(info))
+    {
+    }
+
+    std::shared_ptr<SOmniSubscriptionInfo> m_pInfo;
+};
+
+// Loading, saving and the name tables of the receiver records; the threads
+// that talk to a configurable receiver keep their two records through these.
+namespace ReceiverRecords {
+
+// The five stored values of the "gps" node into the record.
+void LoadConfigInfo(const CGPSConfig& config, SGPSConfigurationInfo& info);
+void SaveConfigInfo(CGPSConfig& config, const SGPSConfigurationInfo& info);
+
+// Stored expiry: seconds from 1970-01-01 00:00 to 00:00 of the date, both on
+// the display's local clock counted as whole days, so that a date saved and
+// loaded again is the same whatever the time zone; -1 when unset.
+long long ExpiryToStored(const SOmniSubscriptionEntry& entry);
+// False (entry left unset) for a negative stored value.
+bool ExpiryFromStored(long long stored, SOmniSubscriptionEntry& entry);
+void LoadOmniSTARExpiry(const CGPSConfig& config, SOmniSubscriptionInfo& info);
+void SaveOmniSTARExpiry(CGPSConfig& config, const SOmniSubscriptionInfo& info);
+
+QString CorrectionTypeName(int code);
+QString CorrectionStatusName(int code);
+QString ReceiverTypeName(int code);
+
+} // namespace ReceiverRecords
+
+#endif

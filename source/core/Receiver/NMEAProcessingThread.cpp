@@ -1,0 +1,175 @@
+#include "NMEAProcessingThread.h"
+
+#include "PelvanApp.h"
+#include "PreferencesEntry.h"
+#include "ProgramLog.h"
+#include "ReceiverMessages.h"
+
+#include <QMutexLocker>
+
+#include <cstdlib>
+#include <utility>
+
+namespace {
+std::atomic<bool> s_timeSetupActive{false};
+}
+
+bool TimeSetupDialog::IsActive()
+{
+    return s_timeSetupActive.load();
+}
+
+void TimeSetupDialog::SetActive(bool active)
+{
+    s_timeSetupActive = active;
+}
+
+CNMEAProcessingThread::CNMEAProcessingThread(int purpose) : CDataProcessingThread(purpose)
+{
+    m_parser.SetPurpose(purpose);
+    m_parser.SetListener(this);
+    m_receive.reserve(4096);
+    m_work.reserve(4096);
+    m_invalidLogTimer.start();
+    m_dataTimer.start();
+    if (g_pPreferences)
+        m_viaSteeringController = g_pPreferences->m_steerline.Get();
+}
+
+CNMEAProcessingThread::~CNMEAProcessingThread()
+{
+    CProgramLog::Log(14, "CNMEAProcessingThread::~CNMEAProcessingThread(void) ");
+    if (isRunning())
+        EndProcessing();
+}
+
+void CNMEAProcessingThread::SetDataTimeouts(int beforeFirstFix, int afterFix)
+{
+    m_initialTimeout = beforeFirstFix;
+    m_fixTimeout = afterFix;
+    m_dataTimeout = beforeFirstFix;
+}
+
+void CNMEAProcessingThread::AppendPending(const char* data, int count)
+{
+    const int room = kMaxPending - static_cast<int>(m_receive.size());
+    if (count > room) {
+        if (!m_overrunLogged)
+            CProgramLog::Log(3, "%s: NMEA data is not taken fast enough, %d bytes dropped",
+                             "CNMEAProcessingThread", count - (room > 0 ? room : 0));
+        m_overrunLogged = true;
+        count = room > 0 ? room : 0;
+    }
+    m_receive.insert(m_receive.end(), data, data + count);
+}
+
+void CNMEAProcessingThread::ReceiveData(const char* data, int count)
+{
+    if (!data || count <= 0)
+        return;
+    QMutexLocker guard(&m_receiveLock);
+    AppendPending(data, count);
+}
+
+void CNMEAProcessingThread::ReceiveData(const std::vector<unsigned char>& data)
+{
+    if (data.empty())
+        return;
+    QMutexLocker guard(&m_receiveLock);
+    AppendPending(reinterpret_cast<const char*>(data.data()), static_cast<int>(data.size()));
+}
+
+void CNMEAProcessingThread::StartProcessing()
+{
+    m_parser.Fix().m_DataSource = m_purpose;
+    m_stopFlag = false;
+    CDataProcessingThread::StartProcessing();
+}
+
+void CNMEAProcessingThread::EndProcessing()
+{
+    CProgramLog::Log(14, "CNMEAProcessingThread::EndProcessing(void) ----STOP---- ");
+    Stop(5000);
+    m_stopFlag = true;
+    {
+        QMutexLocker guard(&m_receiveLock);
+        m_receive.clear();
+        m_overrunLogged = false;
+    }
+    m_dataTimeout = m_initialTimeout.load();
+    CThreadUtils::msleep(3);
+}
+
+void CNMEAProcessingThread::DoTask()
+{
+    SGPSData& fix = m_parser.Fix();
+    if (fix.m_DataSource == 9)
+        fix.m_DataSource = m_purpose;
+
+    {
+        // The bytes are taken out under the lock and cut outside it, so the
+        // port thread never waits on the parser.
+        QMutexLocker guard(&m_receiveLock);
+        m_work.swap(m_receive);
+        m_overrunLogged = false;
+    }
+    if (!m_work.empty()) {
+        m_parser.SetAltitudeOffset(m_altitudeOffset.load());
+        m_parser.Feed(m_work.data(), static_cast<int>(m_work.size()));
+        m_work.clear();
+    }
+
+    if (m_invalidLogTimer.elapsed() > m_invalidLogInterval) {
+        if (m_invalidLogInterval < 86400000)
+            m_invalidLogInterval *= 2;
+        if (fix.m_NMEAQuality == 13)
+            fix.m_NMEAQuality = 0;
+        m_invalidLogTimer.restart();
+    }
+
+    CheckDataTimeout();
+}
+
+void CNMEAProcessingThread::CheckDataTimeout()
+{
+    const bool viaSteering = m_viaSteeringController.load();
+    if (m_dataTimer.elapsed() > m_dataTimeout.load()) {
+        if (!viaSteering && !TimeSetupOpen() && DisplayAlarmState(1) != 1)
+            Publish(MakeThreadedMessage<SSetAlarmOnMessage>(1));
+        m_dataTimer.restart();
+        return;
+    }
+    int alarm = 1;
+    if (viaSteering)
+        alarm = m_purpose == 4 ? 3 : 2;
+    if (DisplayAlarmState(alarm) == 1)
+        Publish(MakeThreadedMessage<SSetAlarmOffMessage>(alarm));
+}
+
+int CNMEAProcessingThread::DisplayAlarmState(int alarm) const
+{
+    CPelvanApplication* app = CPelvanApplication::Instance();
+    return app ? app->IsDisplayAlarmActive(alarm) : 0;
+}
+
+bool CNMEAProcessingThread::TimeSetupOpen() const
+{
+    return TimeSetupDialog::IsActive();
+}
+
+void CNMEAProcessingThread::OnGGAFix(const SGPSData& fix)
+{
+    Publish(MakeThreadedMessage<SGPSDataMessage>(fix));
+    m_dataTimer.restart();
+    m_dataTimeout = m_fixTimeout.load();
+}
+
+void CNMEAProcessingThread::OnZDA(int hours)
+{
+    if (!g_pPreferences || g_pPreferences->m_timeZone.Get() != 0 || std::abs(hours) < 3)
+        return;
+    CProgramLog::Log(5, "Timezone auto adjusted to %d.", hours);
+    CPelvanApplication::SetTimeZone(hours);
+    g_pPreferences->m_timeZone.Store(hours);
+    g_Dispatcher.Publish(MakeThreadedMessage<SThreadedMessage>(kTimeZoneChangedType, kTimeZoneChangedSubType));
+}

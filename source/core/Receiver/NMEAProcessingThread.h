@@ -1,0 +1,90 @@
+#ifndef CORE_RECEIVER_NMEAPROCESSINGTHREAD_H
+#define CORE_RECEIVER_NMEAPROCESSINGTHREAD_H
+
+// Turns a receiver's NMEA 0183 text into GPS fixes: the bytes come from the
+// port thread (or from the receiver thread that owns the port), every 10 ms
+// the task cuts and parses them, and a copy of the fix is published as
+// SGPSDataMessage after every GGA sentence. It keeps the process-wide GPS
+// date and time, sets the time zone from the longitude while none has been
+// chosen, and raises and clears the no-positions alarm.
+
+#include "NMEASentenceParser.h"
+#include "PortSubscriberThread.h"
+
+#include <QElapsedTimer>
+#include <QMutex>
+
+#include <atomic>
+#include <vector>
+
+class CNMEAProcessingThread : public CDataProcessingThread, private INMEAParserListener
+{
+public:
+    // Bytes held for the task at most; a thread that falls this far behind
+    // drops what comes on (logged), so a stalled task never eats the memory.
+    static const int kMaxPending = 65536;
+
+    explicit CNMEAProcessingThread(int purpose);
+    ~CNMEAProcessingThread() override;
+
+    QString GetName() override { return "CNMEAProcessingThread"; }
+    void DoTask() override;
+    void ReceiveData(const char* data, int count) override;
+    // For a thread that owns the port and forwards the NMEA part of it.
+    void ReceiveData(const std::vector<unsigned char>& data);
+
+    void StartProcessing() override;
+    void EndProcessing() override;
+    QString GetStatusText(bool) override { return "NMEA data processing component"; }
+    QString GetDescription() const { return "NMEA data processing component"; }
+
+    // Metres subtracted from every following GGA altitude.
+    void SetAltitudeOffset(double metres) { m_altitudeOffset = metres; }
+    double GetAltitudeOffset() const { return m_altitudeOffset.load(); }
+
+    // Read once from "VehicleGPS"/"Steerline" at construction.
+    void SetPositionsViaSteeringController(bool on) { m_viaSteeringController = on; }
+    // The data time-outs (ms) before the first GGA and after one.
+    void SetDataTimeouts(int beforeFirstFix, int afterFix);
+
+    static bool ParseUTCTime(const char* text, QTime& time)
+    {
+        return CNMEASentenceParser::ParseUTCTime(text, time);
+    }
+    static double NMEAToDegrees(double value) { return CNMEASentenceParser::NMEAToDegrees(value); }
+    static double DegreesToNMEA(double degrees) { return CNMEASentenceParser::DegreesToNMEA(degrees); }
+
+    // The fix as the task last left it; for this thread and for tests that
+    // drive the task themselves.
+    const SGPSData& CurrentFix() const { return m_parser.Fix(); }
+    const CNMEASentenceParser& Parser() const { return m_parser; }
+
+protected:
+    // The display alarm's state: 1 active, 0 not, -1 unknown number.
+    virtual int DisplayAlarmState(int alarm) const;
+    virtual bool TimeSetupOpen() const;
+
+private:
+    void OnGGAFix(const SGPSData& fix) override;
+    void OnZDA(int automaticTimeZoneHours) override;
+    void CheckDataTimeout();
+    void AppendPending(const char* data, int count);
+
+    CNMEASentenceParser m_parser;
+
+    QMutex m_receiveLock;
+    std::vector<char> m_receive; // guarded by m_receiveLock
+    bool m_overrunLogged = false; // guarded by m_receiveLock
+    std::vector<char> m_work;    // this thread only
+
+    QElapsedTimer m_invalidLogTimer;
+    qint64 m_invalidLogInterval = 60000;
+    QElapsedTimer m_dataTimer;
+    std::atomic<int> m_dataTimeout{30000};
+    std::atomic<int> m_initialTimeout{30000};
+    std::atomic<int> m_fixTimeout{5000};
+    std::atomic<bool> m_viaSteeringController{true};
+    std::atomic<double> m_altitudeOffset{0.0};
+};
+
+#endif

@@ -1,0 +1,140 @@
+#ifndef CORE_RECEIVER_NMEASENTENCEPARSER_H
+#define CORE_RECEIVER_NMEASENTENCEPARSER_H
+
+// Cuts NMEA 0183 text into sentences and takes GGA, VTG, ZDA and GST into
+// one GPS fix. It runs on the NMEA processing thread alone (no lock): the
+// thread hands it the bytes the port delivered and publishes what it reports.
+//
+// The cutter never allocates: a sentence is collected in a fixed buffer and
+// dropped once it grows past 255 characters, so a line that never ends costs
+// nothing. A sentence that carries '*' and two hex digits is checked against
+// its XOR checksum and dropped when they differ (a garbled line on the
+// tractor must not move the position). Talkers "$GP" and "$GN" are taken
+// alike for the four sentences.
+
+#include "GPSData.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QMutex>
+#include <QTime>
+
+#include <chrono>
+
+// The UTC date and time of the last ZDA, shared by every receiver; invalid
+// until a ZDA has set it. Read by the time setup form ("Sync to GPS").
+class CGPSDateTime
+{
+public:
+    QDateTime Get() const;
+    bool IsValid() const;
+    void Set(const QDate& date, const QTime& time);
+    // Replaces the time only while a date is held.
+    void SetTime(const QTime& time);
+    void Clear();
+
+private:
+    mutable QMutex m_lock;
+    QDateTime m_value;
+};
+
+extern CGPSDateTime g_GPSDateTime;
+
+class INMEAParserListener
+{
+public:
+    // After every GGA sentence, valid or not, with the fix as it stands.
+    virtual void OnGGAFix(const SGPSData& fix) = 0;
+    // After every ZDA sentence that set the GPS date and time, with the time
+    // zone (POSIX sign: positive west of Greenwich) of the last longitude.
+    virtual void OnZDA(int automaticTimeZoneHours) = 0;
+
+protected:
+    ~INMEAParserListener() = default;
+};
+
+class CNMEASentenceParser
+{
+public:
+    // Longest sentence taken, '$' to the checksum digits, without CR LF.
+    static const int kMaxSentence = 255;
+
+    CNMEASentenceParser();
+
+    void SetListener(INMEAParserListener* listener) { m_pListener = listener; }
+    void SetPurpose(int purpose) { m_purpose = purpose; }
+    int GetPurpose() const { return m_purpose; }
+    // Metres subtracted from every GGA altitude.
+    void SetAltitudeOffset(double metres) { m_altitudeOffset = metres; }
+    double GetAltitudeOffset() const { return m_altitudeOffset; }
+
+    // Cuts the bytes into sentences and parses each complete one.
+    void Feed(const char* data, int count);
+    // Parses one sentence (from '$', without CR LF). Returns the kind taken:
+    // 'G' GGA, 'V' VTG, 'Z' ZDA, 'S' GST, 0 none.
+    char ParseSentence(const char* text, int length);
+
+    SGPSData& Fix() { return m_fix; }
+    const SGPSData& Fix() const { return m_fix; }
+    int AutomaticTimeZoneHours() const { return m_autoTimeZone; }
+    double DayOffset() const { return m_dayOffset; }
+    // Sentences dropped for a wrong checksum since construction.
+    int ChecksumFailures() const { return m_checksumFailures; }
+    // Sentences dropped for length since construction.
+    int OverlongSentences() const { return m_overlong; }
+    // Back to the state of a new parser (the fix keeps its data source).
+    void Reset();
+
+    // hhmmss.sss into a time of day; false for an empty text or one that
+    // does not read as a number or as a time.
+    static bool ParseUTCTime(const char* text, QTime& time);
+    // ddmm.mmmm to decimal degrees, and back.
+    static double NMEAToDegrees(double value);
+    static double DegreesToNMEA(double degrees);
+    // The decimal number at the start of the text (sign, digits, point,
+    // digits), whatever the locale; 0 when it holds none. hasDigits tells.
+    static double ReadNumber(const char* text, bool* hasDigits = nullptr);
+    // Single precision, clamped to its range (the conversion of a larger
+    // double is undefined).
+    static float ToFloat(double value);
+
+private:
+    static const int kMaxFields = kMaxSentence + 1;
+
+    void ParseGGA(const char* sentence);
+    void ParseVTG();
+    void ParseZDA();
+    void ParseGST();
+    bool ChecksumMatches(const char* text, int length, int star);
+    const char* Field(int index) const { return index < m_fieldCount ? m_fields[index] : ""; }
+    static bool Empty(const char* field) { return field[0] == '\0'; }
+    void NoteDropped(const char* what, int* counter);
+
+    INMEAParserListener* m_pListener = nullptr;
+    int m_purpose = 9;
+    SGPSData m_fix;
+    double m_altitudeOffset = 0.0;
+    double m_dayOffset = 0.0;
+    bool m_eveningSeen = false;
+    int m_autoTimeZone = 0;
+
+    // The sentence being collected; m_length 0: waiting for a '$'.
+    char m_sentence[kMaxSentence + 1];
+    int m_length = 0;
+    bool m_overflowed = false;
+
+    // The sentence being parsed, split in place at ',' and '*'.
+    char m_work[kMaxSentence + 1];
+    char m_original[kMaxSentence + 1]; // the same, whole, for the log
+    const char* m_fields[kMaxFields];
+    int m_fieldCount = 0;
+
+    int m_checksumFailures = 0;
+    int m_overlong = 0;
+    // Dropped sentences are logged at most once a minute, with a count.
+    std::chrono::steady_clock::time_point m_lastDropLog{};
+    bool m_dropLogged = false;
+    int m_droppedSinceLog = 0;
+};
+
+#endif

@@ -1,0 +1,90 @@
+#ifndef CORE_RECEIVER_PORTSUBSCRIBERTHREAD_H
+#define CORE_RECEIVER_PORTSUBSCRIBERTHREAD_H
+
+// The bases of the threads that consume a serial port's bytes, the
+// controller base of the receiver components, and a forwarder that lets one
+// port feed two consumers.
+//
+// A port thread calls ReceiveData of its data receiver on the port thread;
+// every consumer copies the bytes under a lock of its own and works on them
+// in its 10 ms task.
+
+#include "ControllerManager.h"
+#include "PortThread.h"
+#include "SubscriberThread.h"
+
+#include <QMutex>
+#include <QString>
+
+#include <atomic>
+
+// Hands every block to two consumers, the first first; a null one is
+// skipped. Copies and keeps nothing; the consumers lock for themselves.
+class CPortDataPairForwarder : public CPortDataReceiver
+{
+public:
+    CPortDataPairForwarder() = default;
+    ~CPortDataPairForwarder() override = default;
+
+    void SetReceivers(CPortDataReceiver* first, CPortDataReceiver* second);
+    void ReceiveData(const char* data, int count) override;
+
+private:
+    std::atomic<CPortDataReceiver*> m_pFirst{nullptr};
+    std::atomic<CPortDataReceiver*> m_pSecond{nullptr};
+};
+
+class CPortSubscriberThread : public CSubscriberThread, public CPortDataReceiver
+{
+public:
+    static const int kEventPeriod = 5; // ms
+    static const int kTaskPeriod = 10; // ms
+
+    explicit CPortSubscriberThread(int purpose);
+    ~CPortSubscriberThread() override;
+
+    // Stores the port; a port that is not null gets this thread as its data
+    // receiver.
+    virtual void SetPortThread(CPortThread* port);
+    CPortThread* GetPortThread() const;
+    int GetPurpose() const { return m_purpose; }
+
+protected:
+    const int m_purpose;
+    mutable QMutex m_portMutex;
+    CPortThread* m_pPortThread = nullptr;
+};
+
+class CDataProcessingThread : public CPortSubscriberThread
+{
+public:
+    explicit CDataProcessingThread(int purpose);
+
+    // Starts the thread at normal priority.
+    virtual void StartProcessing();
+    // Stops the thread, waiting up to 5000 ms.
+    virtual void EndProcessing();
+    // A rich-text description of the thread and its receiver.
+    virtual QString GetStatusText(bool identification) = 0;
+
+    bool IsStopped() const { return m_stopFlag.load(); }
+
+protected:
+    std::atomic<bool> m_stopFlag{false};
+};
+
+// Base of every receiver component; its kind is the receiver's purpose code.
+class CReceiverController : public CAbstractController
+{
+public:
+    explicit CReceiverController(int purpose) : CAbstractController(purpose) {}
+
+    int GetType() override { return 3; }
+    void SetAntennaHeightOffset(double metres) { m_antennaHeightOffset = metres; }
+    double GetAntennaHeightOffset() const { return m_antennaHeightOffset; }
+
+protected:
+    double m_antennaHeightOffset = 0.0;
+};
+
+#endif

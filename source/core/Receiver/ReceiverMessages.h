@@ -1,0 +1,38 @@
+#ifndef CORE_RECEIVER_RECEIVERMESSAGES_H
+#define CORE_RECEIVER_RECEIVERMESSAGES_H
+
+// Bus messages of the receivers that carry no record of their own.
+
+#include "MessagingProtocol.h"
+
+// Bus type 18: display alarms. 1 no GPS positions, 2 no steering-controller
+// communication, 3 no implement-controller communication.
+const int kDisplayAlarmMessage = 18;
+
+struct SSetAlarmOnMessage : public SThreadedMessage
+{
+    explicit SSetAlarmOnMessage(int alarm) : SThreadedMessage(kDisplayAlarmMessage, 1), m_Alarm(alarm) {}
+    int m_Alarm;
+};
+
+struct SSetAlarmOffMessage : public SThreadedMessage
+{
+    explicit SSetAlarmOffMessage(int alarm) : SThreadedMessage(kDisplayAlarmMessage, 0), m_Alarm(alarm) {}
+    int m_Alarm;
+};
+
+// Type 0, sub-type 34: the display's time zone changed.
+const int kTimeZoneChangedType = 0;
+const int kTimeZoneChangedSubType = 34;
+
+// The time setup form's open flag: while it is set (the system clock may be
+// changing) the receivers raise no data time-out alarm. The form sets it when
+// it opens and clears it when it goes.
+class TimeSetupDialog
+{
+public:
+    static bool IsActive();
+    static void SetActive(bool active);
+};
+
+#endif

@@ -1,0 +1,371 @@
+// The NMEA sentence cutter and parser on their own: fields of the fix,
+// the midnight rule, the automatic time zone, the invalid-fix marker, the
+// checksum, length and talker rules, and bad input of every kind.
+
+#include "NMEASentenceParser.h"
+
+#include "FPLLocalTangentPlane.h"
+#include "ReceiverTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+using ReceiverTest::WithChecksum;
+
+namespace {
+
+const char* const kGGA = "$GPGGA,123519.00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*69";
+
+class Listener : public INMEAParserListener
+{
+public:
+    void OnGGAFix(const SGPSData& fix) override { fixes.push_back(fix); }
+    void OnZDA(int hours) override { zdaHours.push_back(hours); }
+
+    std::vector<SGPSData> fixes;
+    std::vector<int> zdaHours;
+};
+
+class NMEAParserTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FPL_ltp_clear_origin();
+        g_GPSDateTime.Clear();
+        parser.SetListener(&listener);
+        parser.SetPurpose(1);
+    }
+    void Feed(const std::string& text) { parser.Feed(text.data(), static_cast<int>(text.size())); }
+    void Line(const std::string& sentence) { Feed(sentence + "\r\n"); }
+    // A GGA at the given time with the position of the reference sentence.
+    static std::string GGAAt(const std::string& time)
+    {
+        return WithChecksum("GPGGA," + time + ",4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");
+    }
+
+    CNMEASentenceParser parser;
+    Listener listener;
+};
+
+TEST_F(NMEAParserTest, TheReferenceGGAFillsEveryFieldAndIsPublishedOnce)
+{
+    parser.SetAltitudeOffset(2.5);
+    Line(kGGA);
+    ASSERT_EQ(listener.fixes.size(), 1u);
+    const SGPSData& fix = listener.fixes[0];
+    EXPECT_DOUBLE_EQ(fix.m_Time, 12 * 3600 + 35 * 60 + 19.0);
+    const LLAPoint lla = fix.m_Position.GetLLA();
+    EXPECT_NEAR(lla.latitude, 48 + 7.038 / 60, 1e-9);
+    EXPECT_NEAR(lla.longitude, 11 + 31.0 / 60, 1e-9);
+    EXPECT_NEAR(lla.altitude, 545.4 - 2.5, 1e-9);
+    EXPECT_EQ(fix.m_NMEAQuality, 1);
+    EXPECT_EQ(fix.m_NumSatellites, 8);
+    EXPECT_FLOAT_EQ(fix.m_HDOP, 0.9f);
+    EXPECT_DOUBLE_EQ(fix.m_GeoidSeparation, 46.9);
+    EXPECT_EQ(fix.m_CorrectionAge, kFPLNullDouble);
+    EXPECT_EQ(fix.m_StationID, -2);
+    EXPECT_EQ(fix.m_DataSource, 1);
+    EXPECT_NE(fix.m_FixCounter, 0);
+    // An NMEA position never creates the plane origin.
+    EXPECT_FALSE(FPL_ltp_origin_is_set());
+    EXPECT_FALSE(fix.m_Position.IsLocal());
+}
+
+TEST_F(NMEAParserTest, HemispheresAgeStationAndTimeZone)
+{
+    Line(WithChecksum("GPGGA,123519.00,4807.038,S,09700.000,W,2,08,0.9,545.4,M,46.9,M,3.5,0120"));
+    ASSERT_EQ(listener.fixes.size(), 1u);
+    const LLAPoint lla = listener.fixes[0].m_Position.GetLLA();
+    EXPECT_NEAR(lla.latitude, -(48 + 7.038 / 60), 1e-9);
+    EXPECT_NEAR(lla.longitude, -97.0, 1e-9);
+    EXPECT_EQ(parser.AutomaticTimeZoneHours(), 6);
+    EXPECT_DOUBLE_EQ(listener.fixes[0].m_CorrectionAge, 3.5);
+    EXPECT_EQ(listener.fixes[0].m_StationID, 120);
+
+    Line(WithChecksum("GPGGA,123519.00,4807.038,N,04500.000,E,1,08,0.9,545.4,M,46.9,M,,"));
+    EXPECT_EQ(parser.AutomaticTimeZoneHours(), -3);
+}
+
+TEST_F(NMEAParserTest, AnInvalidFixIsMarkedKeepsItsPositionAndIsStillPublished)
+{
+    Line(kGGA);
+    const LLAPoint before = listener.fixes.back().m_Position.GetLLA();
+    struct Case { const char* body; int sats; };
+    const Case cases[] = {
+        {"GPGGA,123520.00,4807.038,N,01131.000,E,1,08,0.9,,M,46.9,M,,", -8},          // no altitude
+        {"GPGGA,123521.00,,N,01131.000,E,1,07,0.9,545.4,M,46.9,M,,", -7},             // no latitude
+        {"GPGGA,123522.00,9999.9999,N,01131.000,E,1,06,0.9,545.4,M,46.9,M,,", -6},    // latitude 100.67
+        {"GPGGA,123523.00,4807.038,N,19000.000,E,1,05,0.9,545.4,M,46.9,M,,", -5},     // longitude 190
+        {"GPGGA,123524.00,4807.038,N,01131.000,E,1,04,0.9,50000,M,46.9,M,,", -4},     // too high
+        {"GPGGA,123525.00,4807.038,N,01131.000,E,1,03,0.9,-1000,M,46.9,M,,", -3},     // too low
+        {"GPGGA,123526.00,abcd,N,efgh,E,x,yy,zz,alt,M,geo,M,,", 0},                   // letters
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        const std::size_t published = listener.fixes.size();
+        Line(WithChecksum(c.body));
+        ASSERT_EQ(listener.fixes.size(), published + 1);
+        const SGPSData& fix = listener.fixes.back();
+        EXPECT_EQ(fix.m_NMEAQuality, 13);
+        EXPECT_EQ(fix.m_NumSatellites, c.sats);
+        const LLAPoint lla = fix.m_Position.GetLLA();
+        EXPECT_EQ(lla.latitude, before.latitude);
+        EXPECT_EQ(lla.longitude, before.longitude);
+        EXPECT_EQ(lla.altitude, before.altitude);
+    }
+    // A valid sentence ends the loss.
+    Line(kGGA);
+    EXPECT_EQ(listener.fixes.back().m_NMEAQuality, 1);
+}
+
+TEST_F(NMEAParserTest, TimeRisesAcrossMidnight)
+{
+    struct Step { const char* time; double expected; };
+    const std::vector<std::vector<Step>> runs = {
+        {{"235000.00", 85800.0}, {"235950.00", 86390.0}, {"000010.00", 86410.0}, {"000011.50", 86411.5}},
+        // 23:59:50 lies after 23:56:57: alone it does not arm the rule.
+        {{"235950.00", 86390.0}, {"000010.00", 10.0}},
+        // Two midnights.
+        {{"200000", 72000.0}, {"010000", 86400.0 + 3600}, {"190000", 86400.0 + 68400},
+         {"000001", 2 * 86400.0 + 1}},
+    };
+    for (const auto& run : runs) {
+        CNMEASentenceParser fresh;
+        Listener got;
+        fresh.SetListener(&got);
+        for (const Step& step : run) {
+            SCOPED_TRACE(step.time);
+            const std::string line = GGAAt(step.time) + "\r\n";
+            fresh.Feed(line.data(), static_cast<int>(line.size()));
+            ASSERT_FALSE(got.fixes.empty());
+            EXPECT_DOUBLE_EQ(got.fixes.back().m_Time, step.expected);
+        }
+    }
+}
+
+TEST_F(NMEAParserTest, WholeSecondsAndBadTimes)
+{
+    struct Case { const char* time; double expected; };
+    const Case cases[] = {
+        {"123519", 45319.0}, {"123519.5", 45319.5}, {"123519.25", 45319.25}, {"123519.", 45319.0},
+        {"", 0.0}, {"12a519.00", 0.0}, {"1235", 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.time);
+        Line(GGAAt(c.time));
+        EXPECT_DOUBLE_EQ(listener.fixes.back().m_Time, c.expected);
+    }
+}
+
+TEST_F(NMEAParserTest, VTGAndGSTFillCourseSpeedAndErrors)
+{
+    Line(WithChecksum("GPVTG,054.7,T,034.4,M,005.5,N,010.2,K"));
+    Line(WithChecksum("GPGST,123519.00,0.006,0.023,0.020,273.6,0.023,0.020,0.031"));
+    Line(kGGA);
+    SGPSData fix = listener.fixes.back();
+    EXPECT_NEAR(fix.m_Heading, 54.7 * M_PI / 180.0, 1e-12);
+    EXPECT_DOUBLE_EQ(fix.m_Speed, 10.2);
+    EXPECT_DOUBLE_EQ(fix.m_AltitudeDeviation, 0.031);
+    EXPECT_DOUBLE_EQ(fix.m_HorizontalError, 0.046);
+
+    // Empty fields: course and speed stay, the errors become null.
+    Line(WithChecksum("GPVTG,,T,,M,,N,,K"));
+    Line(WithChecksum("GPGST,123519.00,0.006,0.023,,273.6,0.023,0.020,"));
+    Line(kGGA);
+    fix = listener.fixes.back();
+    EXPECT_NEAR(fix.m_Heading, 54.7 * M_PI / 180.0, 1e-12);
+    EXPECT_DOUBLE_EQ(fix.m_Speed, 10.2);
+    EXPECT_EQ(fix.m_AltitudeDeviation, kFPLNullDouble);
+    EXPECT_EQ(fix.m_HorizontalError, kFPLNullDouble);
+}
+
+TEST_F(NMEAParserTest, ZDASetsTheGPSDateAndGGAMovesOnlyItsTime)
+{
+    // Without a ZDA the GGA leaves the date and time unset.
+    Line(GGAAt("120000.00"));
+    EXPECT_FALSE(g_GPSDateTime.IsValid());
+
+    // Seven fields (no checksum) are not a ZDA.
+    Line("$GPZDA,201530.00,04,07,2002,00,00");
+    EXPECT_FALSE(g_GPSDateTime.IsValid());
+    EXPECT_TRUE(listener.zdaHours.empty());
+
+    Line(WithChecksum("GPZDA,201530.00,04,07,2002,00,00"));
+    ASSERT_TRUE(g_GPSDateTime.IsValid());
+    EXPECT_EQ(g_GPSDateTime.Get().date(), QDate(2002, 7, 4));
+    EXPECT_EQ(g_GPSDateTime.Get().time(), QTime(20, 15, 30));
+    ASSERT_EQ(listener.zdaHours.size(), 1u);
+
+    Line(GGAAt("000130.00"));
+    EXPECT_EQ(g_GPSDateTime.Get().time(), QTime(20, 15, 30));
+    Line(GGAAt("000200.00"));
+    EXPECT_EQ(g_GPSDateTime.Get().time(), QTime(0, 2, 0));
+    EXPECT_EQ(g_GPSDateTime.Get().date(), QDate(2002, 7, 4));
+}
+
+TEST_F(NMEAParserTest, GarbledSentencesAreDroppedByTheirChecksum)
+{
+    Line(kGGA);
+    const LLAPoint good = listener.fixes.back().m_Position.GetLLA();
+    // One digit garbled on the line: the sum no longer matches.
+    Line("$GPGGA,123519.00,4807.038,N,01131.000,E,1,08,0.9,945.4,M,46.9,M,,*69");
+    Line("$GPGGA,123519.00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*68");
+    // A checksum cut short or with text after it.
+    Line("$GPGGA,123519.00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*6");
+    Line(std::string(kGGA) + "0");
+    Line("$GPGGA,123519.00,4807.038*,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");
+    EXPECT_EQ(listener.fixes.size(), 1u);
+    EXPECT_EQ(parser.ChecksumFailures(), 5);
+    // Lower-case digits are read as well.
+    Line("$GPVTG,054.7,T,034.4,M,005.5,N,010.2,K*4" + std::string(1, '8'));
+    Line(GGAAt("123520.00"));
+    EXPECT_EQ(listener.fixes.back().m_Position.GetLLA().altitude, good.altitude);
+
+    // No checksum at all: taken as before.
+    Line("$GPGGA,123521.00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,");
+    EXPECT_EQ(listener.fixes.size(), 3u);
+    EXPECT_DOUBLE_EQ(listener.fixes.back().m_Time, 45321.0);
+}
+
+TEST_F(NMEAParserTest, TheGNTalkerIsTakenLikeGPForTheFourSentencesOnly)
+{
+    Line(WithChecksum("GNVTG,054.7,T,034.4,M,005.5,N,010.2,K"));
+    Line(WithChecksum("GNGST,123519.00,0.006,0.023,0.020,273.6,0.023,0.020,0.031"));
+    Line(WithChecksum("GNZDA,201530.00,04,07,2002,00,00"));
+    Line(WithChecksum("GNGGA,123519.00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"));
+    ASSERT_EQ(listener.fixes.size(), 1u);
+    EXPECT_DOUBLE_EQ(listener.fixes[0].m_Speed, 10.2);
+    EXPECT_DOUBLE_EQ(listener.fixes[0].m_AltitudeDeviation, 0.031);
+    EXPECT_TRUE(g_GPSDateTime.IsValid());
+
+    // Other talkers and names stay ignored.
+    for (const char* body : {"GLGGA,123519.00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,",
+                             "INGGA,123519.00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,",
+                             "GNGGAX,123519.00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,"})
+        Line(WithChecksum(body));
+    EXPECT_EQ(listener.fixes.size(), 1u);
+}
+
+TEST_F(NMEAParserTest, LengthAndControlCharacterRules)
+{
+    // 12 characters or fewer: dropped; 13 are parsed (a VTG needs 8 fields).
+    Line("$GPVTG,1,,,,");
+    EXPECT_TRUE(std::isinf(parser.Fix().m_Heading) || parser.Fix().m_Heading == kFPLNullDouble);
+    Line("$GPVTG,1,,,,,,");
+    EXPECT_NEAR(parser.Fix().m_Heading, M_PI / 180.0, 1e-12);
+
+    // Longer than 255 characters: dropped, and the next sentence is fine.
+    std::string longBody = "GPGGA,123519.00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,";
+    longBody += std::string(300, '0');
+    Line(WithChecksum(longBody));
+    EXPECT_TRUE(listener.fixes.empty());
+    EXPECT_EQ(parser.OverlongSentences(), 1);
+    // 255 characters exactly are taken.
+    std::string body = "GPGGA,123519.00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,";
+    body += std::string(255 - 4 - body.size(), '0');
+    const std::string edge = WithChecksum(body);
+    ASSERT_EQ(edge.size(), 255u);
+    Line(edge);
+    EXPECT_EQ(listener.fixes.size(), 1u);
+
+    // A control character or a byte above 126 inside a sentence drops it.
+    std::string broken = kGGA;
+    broken[20] = '\x01';
+    Line(broken);
+    broken = kGGA;
+    broken[20] = static_cast<char>(0xC3);
+    Line(broken);
+    EXPECT_EQ(listener.fixes.size(), 1u);
+
+    // A '$' restarts the sentence; LF alone ends it as CR LF does.
+    Feed(std::string("$GPGGA,12$") + (kGGA + 1) + "\n");
+    EXPECT_EQ(listener.fixes.size(), 2u);
+}
+
+TEST_F(NMEAParserTest, ASentenceCutAtEveryPositionYieldsOneFixOrNone)
+{
+    const std::string sentence = std::string(kGGA) + "\r\n";
+    // Split into two deliveries at every position: one fix each time.
+    for (std::size_t cut = 0; cut <= sentence.size(); ++cut) {
+        CNMEASentenceParser fresh;
+        Listener got;
+        fresh.SetListener(&got);
+        fresh.Feed(sentence.data(), static_cast<int>(cut));
+        fresh.Feed(sentence.data() + cut, static_cast<int>(sentence.size() - cut));
+        EXPECT_EQ(got.fixes.size(), 1u) << cut;
+    }
+    // Truncated at every position and followed by a good sentence: a
+    // fragment never yields a wrong position (it is dropped, or, cut before
+    // the checksum in the last fields, is a whole sentence without one),
+    // and the good sentence is always taken.
+    const LLAPoint good = {48 + 7.038 / 60, 11 + 31.0 / 60, 545.4};
+    for (std::size_t cut = 0; cut < sentence.size() - 2; ++cut) {
+        CNMEASentenceParser fresh;
+        Listener got;
+        fresh.SetListener(&got);
+        const std::string text = sentence.substr(0, cut) + "\r\n" + sentence;
+        fresh.Feed(text.data(), static_cast<int>(text.size()));
+        ASSERT_GE(got.fixes.size(), 1u) << cut;
+        ASSERT_LE(got.fixes.size(), 2u) << cut;
+        for (const SGPSData& fix : got.fixes) {
+            const LLAPoint lla = fix.m_Position.GetLLA();
+            EXPECT_NEAR(lla.latitude, good.latitude, 1e-9) << cut;
+            EXPECT_NEAR(lla.longitude, good.longitude, 1e-9) << cut;
+            EXPECT_NEAR(lla.altitude, good.altitude, 1e-9) << cut;
+        }
+        EXPECT_EQ(got.fixes.back().m_NMEAQuality, 1) << cut;
+        // Cut inside the checksum: dropped.
+        if (cut > sentence.find('*')) {
+            EXPECT_EQ(got.fixes.size(), 1u) << cut;
+        }
+    }
+}
+
+TEST_F(NMEAParserTest, RandomBytesAndEndlessLinesDoNoHarm)
+{
+    std::mt19937 random(12345);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::string noise(200000, '\0');
+    for (char& c : noise)
+        c = static_cast<char>(byte(random));
+    // Sprinkle the characters that matter so that sentences start and end.
+    for (std::size_t i = 0; i < noise.size(); i += 37)
+        noise[i] = "$,*\r\n"[i % 5];
+    Feed(noise);
+    std::string endless(10000, 'A');
+    Feed("$GPGGA," + endless);
+    Feed(endless + "\r\n");
+    // The parser still works after all of it.
+    listener.fixes.clear();
+    Line(kGGA);
+    ASSERT_EQ(listener.fixes.size(), 1u);
+    EXPECT_EQ(listener.fixes[0].m_NMEAQuality, 1);
+}
+
+TEST(NMEAConversions, DegreesAndTimes)
+{
+    EXPECT_NEAR(CNMEASentenceParser::NMEAToDegrees(4807.038), 48.1173, 1e-12);
+    EXPECT_NEAR(CNMEASentenceParser::NMEAToDegrees(-4807.038), -48.1173, 1e-12);
+    EXPECT_NEAR(CNMEASentenceParser::DegreesToNMEA(48.1173), 4807.038, 1e-9);
+    EXPECT_NEAR(CNMEASentenceParser::NMEAToDegrees(CNMEASentenceParser::DegreesToNMEA(-97.25)), -97.25, 1e-12);
+    EXPECT_FALSE(std::isfinite(CNMEASentenceParser::NMEAToDegrees(HUGE_VAL)));
+
+    QTime t;
+    EXPECT_TRUE(CNMEASentenceParser::ParseUTCTime("123519.25", t));
+    EXPECT_EQ(t, QTime(12, 35, 19, 250));
+    for (const char* bad : {"", "abc", "246000", "-5", "99999999"})
+        EXPECT_FALSE(CNMEASentenceParser::ParseUTCTime(bad, t)) << bad;
+    EXPECT_FALSE(CNMEASentenceParser::ParseUTCTime(nullptr, t));
+
+    bool digits = true;
+    EXPECT_EQ(CNMEASentenceParser::ReadNumber("x1", &digits), 0.0);
+    EXPECT_FALSE(digits);
+    EXPECT_DOUBLE_EQ(CNMEASentenceParser::ReadNumber("-12.5E3"), -12.5);
+}
+
+} // namespace

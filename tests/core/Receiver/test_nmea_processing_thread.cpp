@@ -1,0 +1,211 @@
+// The NMEA processing thread on the bus: fixes published from handed-over
+// bytes, the no-positions alarm with its suppressions, and the stop.
+
+#include "NMEAProcessingThread.h"
+
+#include "PortSubscriberThread.h"
+#include "ReceiverMessages.h"
+#include "ReceiverTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+using ReceiverTest::RecordingSubscriber;
+using ReceiverTest::WaitFor;
+using ReceiverTest::WithChecksum;
+
+namespace {
+
+const std::string kGGA = "$GPGGA,123519.00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*69\r\n";
+
+// The display alarms and the time setup form as the test sets them.
+class TestProcessor : public CNMEAProcessingThread
+{
+public:
+    explicit TestProcessor(int purpose) : CNMEAProcessingThread(purpose) {}
+    ~TestProcessor() override { EndProcessing(); }
+    std::atomic<int> activeAlarm{0};
+    std::atomic<bool> timeSetupOpen{false};
+
+protected:
+    int DisplayAlarmState(int alarm) const override { return alarm == activeAlarm.load() ? 1 : 0; }
+    bool TimeSetupOpen() const override { return timeSetupOpen.load(); }
+};
+
+int AlarmOf(const SThreadedMessagePtr& m)
+{
+    return m->m_SubType == 1 ? static_cast<SSetAlarmOnMessage*>(m.get())->m_Alarm
+                             : static_cast<SSetAlarmOffMessage*>(m.get())->m_Alarm;
+}
+
+class ProcessingThreadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        subscriber.Subscribe(3);
+        subscriber.Subscribe(kDisplayAlarmMessage);
+        subscriber.Start(QThread::NormalPriority);
+    }
+    RecordingSubscriber subscriber;
+};
+
+TEST_F(ProcessingThreadTest, BytesHandedOverInAnyPiecesArePublishedAsFixes)
+{
+    TestProcessor processor(4);
+    processor.StartProcessing();
+    const std::string text = kGGA + kGGA + kGGA;
+    for (char c : text)
+        processor.ReceiveData(&c, 1);
+    std::vector<unsigned char> forwarded(kGGA.begin(), kGGA.end());
+    processor.ReceiveData(forwarded);
+    ASSERT_TRUE(WaitFor([&] { return subscriber.Fixes().size() == 4; }, 3000));
+    for (const SGPSData& fix : subscriber.Fixes())
+        EXPECT_EQ(fix.m_DataSource, 4);
+    EXPECT_EQ(processor.GetName(), "CNMEAProcessingThread");
+    EXPECT_EQ(processor.GetDescription(), "NMEA data processing component");
+}
+
+TEST_F(ProcessingThreadTest, NoDataRaisesTheNoPositionsAlarmUnlessSuppressed)
+{
+    struct Case { bool viaSteering; bool timeSetup; int active; bool raised; };
+    const Case cases[] = {
+        {false, false, 0, true},  // raised
+        {false, true, 0, false},  // the time setup form is open
+        {false, false, 1, false}, // already active
+        {true, false, 0, false},  // positions come through the steering controller
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.viaSteering << c.timeSetup << c.active);
+        subscriber.Clear();
+        TestProcessor processor(1);
+        processor.SetPositionsViaSteeringController(c.viaSteering);
+        processor.timeSetupOpen = c.timeSetup;
+        processor.activeAlarm = c.active;
+        processor.SetDataTimeouts(60, 40);
+        processor.StartProcessing();
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        processor.EndProcessing();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const std::size_t raised = subscriber.Count(kDisplayAlarmMessage, 1);
+        if (c.raised) {
+            EXPECT_GE(raised, 1u);
+            for (const SThreadedMessagePtr& m : subscriber.Messages())
+                EXPECT_EQ(AlarmOf(m), 1);
+        } else {
+            EXPECT_EQ(raised, 0u);
+        }
+    }
+}
+
+TEST_F(ProcessingThreadTest, DataAfterATimeOutClearsTheMatchingAlarm)
+{
+    struct Case { bool viaSteering; int purpose; int alarm; };
+    const Case cases[] = {{false, 1, 1}, {true, 1, 2}, {true, 4, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.alarm);
+        subscriber.Clear();
+        TestProcessor processor(c.purpose);
+        processor.SetPositionsViaSteeringController(c.viaSteering);
+        processor.activeAlarm = c.alarm;
+        processor.StartProcessing();
+        processor.ReceiveData(kGGA.data(), static_cast<int>(kGGA.size()));
+        ASSERT_TRUE(WaitFor([&] { return subscriber.Count(kDisplayAlarmMessage, 0) > 0; }, 2000));
+        processor.EndProcessing();
+        // What is still on its way through the dispatcher arrives now.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        for (const SThreadedMessagePtr& m : subscriber.Messages())
+            if (m->m_Type == kDisplayAlarmMessage) {
+                EXPECT_EQ(m->m_SubType, 0);
+                EXPECT_EQ(AlarmOf(m), c.alarm);
+            }
+    }
+}
+
+TEST_F(ProcessingThreadTest, AGGAShortensTheTimeOutAndStoppingRestoresIt)
+{
+    TestProcessor processor(1);
+    processor.SetPositionsViaSteeringController(false);
+    processor.SetDataTimeouts(400, 60);
+    processor.StartProcessing();
+    // Before any GGA the long time-out holds.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_EQ(subscriber.Count(kDisplayAlarmMessage, 1), 0u);
+    processor.ReceiveData(kGGA.data(), static_cast<int>(kGGA.size()));
+    ASSERT_TRUE(WaitFor([&] { return subscriber.Fixes().size() == 1; }, 2000));
+    // After it, the short one.
+    EXPECT_TRUE(WaitFor([&] { return subscriber.Count(kDisplayAlarmMessage, 1) > 0; }, 300));
+    processor.EndProcessing();
+    EXPECT_TRUE(processor.IsStopped());
+
+    // Bytes left in the buffer at the stop are gone; the long time-out is back.
+    subscriber.Clear();
+    processor.ReceiveData(kGGA.data(), static_cast<int>(kGGA.size()));
+    processor.EndProcessing();
+    processor.StartProcessing();
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    EXPECT_TRUE(subscriber.Fixes().empty());
+    EXPECT_EQ(subscriber.Count(kDisplayAlarmMessage, 1), 0u);
+}
+
+TEST_F(ProcessingThreadTest, AStalledTaskBoundsTheReceiveBuffer)
+{
+    TestProcessor processor(1);
+    // Not started: nobody drains the buffer.
+    const std::string block(4096, 'x');
+    for (int i = 0; i < 100; ++i)
+        processor.ReceiveData(block.data(), static_cast<int>(block.size()));
+    processor.ReceiveData(kGGA.data(), static_cast<int>(kGGA.size()));
+    // The GGA came after the buffer was full: it was dropped, not kept.
+    processor.DoTask();
+    EXPECT_EQ(processor.CurrentFix().m_FixCounter, 0);
+    // Taken out by the task, the buffer has room again.
+    processor.ReceiveData(kGGA.data(), static_cast<int>(kGGA.size()));
+    processor.DoTask();
+    EXPECT_NE(processor.CurrentFix().m_FixCounter, 0);
+    EXPECT_EQ(processor.CurrentFix().m_NMEAQuality, 1);
+}
+
+class RecordingReceiver : public CPortDataReceiver
+{
+public:
+    void ReceiveData(const char* data, int count) override { got.append(data, static_cast<std::size_t>(count)); }
+    std::string got;
+};
+
+TEST(PortDataPairForwarder, PassesEachBlockToTheConsumersThatAreSet)
+{
+    CPortDataPairForwarder forwarder;
+    forwarder.ReceiveData("dropped", 7);
+    RecordingReceiver first, second;
+    forwarder.SetReceivers(&first, nullptr);
+    forwarder.ReceiveData("ab", 2);
+    forwarder.SetReceivers(nullptr, &second);
+    forwarder.ReceiveData("cd", 2);
+    forwarder.SetReceivers(&first, &second);
+    forwarder.ReceiveData("ef", 2);
+    EXPECT_EQ(first.got, "abef");
+    EXPECT_EQ(second.got, "cdef");
+}
+
+class SomeReceiver : public CReceiverController
+{
+public:
+    SomeReceiver() : CReceiverController(8) {}
+    QString GetName() override { return "SomeReceiver"; }
+    bool IsReady() override { return true; }
+};
+
+TEST(ReceiverController, TypeKindAndTheBaseBehaviour)
+{
+    SomeReceiver receiver;
+    EXPECT_EQ(receiver.GetType(), 3);
+    EXPECT_EQ(receiver.GetKind(), 8);
+    EXPECT_TRUE(receiver.Start());
+    EXPECT_TRUE(receiver.Stop());
+    EXPECT_EQ(receiver.GetStatusText(), "Some Controller");
+    EXPECT_DOUBLE_EQ(receiver.GetAntennaHeightOffset(), 0.0);
+}
+
+} // namespace
