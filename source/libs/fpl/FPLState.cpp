@@ -7,6 +7,7 @@
 #include "FPLRecording.h"
 #include "FPLTightTurn.h"
 #include "FPLPivot.h"
+#include "FPLPointDensity.h"
 #include "FPLSwaths.h"
 #include "FPLVehicle.h"
 
@@ -105,6 +106,7 @@ short FPL_Init()
     FPL_SetAntennaLateralOffset(0.0);
     _fpl_Initialised = true;
     FPL_SetSmoothCurves(true);
+    FPL_InstallSwathBuilding();
     return 0;
 }
 
