@@ -85,36 +85,36 @@ void CShapeBoundingBox::Reset()
     m_XMax = m_YMax = m_ZMax = m_MMax = -DBL_MAX;
 }
 
+namespace {
+
+void ExtendRange(double v, double& low, double& high)
+{
+    if (v < low)
+        low = v;
+    if (v > high)
+        high = v;
+}
+
+} // namespace
+
 void CShapeBoundingBox::ExtendX(double v)
 {
-    if (v < m_XMin)
-        m_XMin = v;
-    if (v > m_XMax)
-        m_XMax = v;
+    ExtendRange(v, m_XMin, m_XMax);
 }
 
 void CShapeBoundingBox::ExtendY(double v)
 {
-    if (v < m_YMin)
-        m_YMin = v;
-    if (v > m_YMax)
-        m_YMax = v;
+    ExtendRange(v, m_YMin, m_YMax);
 }
 
 void CShapeBoundingBox::ExtendZ(double v)
 {
-    if (v < m_ZMin)
-        m_ZMin = v;
-    if (v > m_ZMax)
-        m_ZMax = v;
+    ExtendRange(v, m_ZMin, m_ZMax);
 }
 
 void CShapeBoundingBox::ExtendM(double v)
 {
-    if (v < m_MMin)
-        m_MMin = v;
-    if (v > m_MMax)
-        m_MMax = v;
+    ExtendRange(v, m_MMin, m_MMax);
 }
 
 void CShapeBoundingBox::PutXY(unsigned char* b) const
