@@ -1,9 +1,12 @@
 #include "FPLState.h"
 
+#include "FPLHeadlands.h"
 #include "FPLHeap.h"
 #include "FPLLocalTangentPlane.h"
 #include "FPLLock.h"
 #include "FPLNamedPoints.h"
+#include "FPLPatternGenerators.h"
+#include "FPLStraightSwaths.h"
 #include "FPLRecording.h"
 #include "FPLTightTurn.h"
 #include "FPLPivot.h"
@@ -81,6 +84,7 @@ short FPL_Init()
     FPL_ltp_reset();
     FPL_CheckVersion(1, 3);
     FillPatternTable();
+    FPL_InstallPatternGenerators();
     FPL_ResetPivot();
 
     _fpl_Field.Pattern = 19;
@@ -147,6 +151,7 @@ short FPL_SetPattern(unsigned code)
         code = 18;
 
     FPL_ResetPivot();
+    FPL_ResetLineExtensions();
     FPL_SetProximityPoint(&kFPLNullENU);
 
     _fpl_Field.Pattern = 0; // so that the main table is cleared in full
@@ -160,6 +165,7 @@ short FPL_SetPattern(unsigned code)
     _fpl_Field.PatternBuilt = false;
     _fpl_Field.PatternReset = true;
     FPL_SetNumberOfHeadlands(0);
+    FPL_ResetHeadlandFlags(0);
     _fpl_Field.PointA = kFPLNullENU;
     _fpl_Field.PointB = kFPLNullENU;
     _fpl_Field.ABFlags = 0;
@@ -300,6 +306,8 @@ void FPL_SetNumberOfHeadlands(int16_t n)
 {
     _fpl_Field.NumberOfHeadlands = 0;
     _fpl_Field.HeadlandsInUse = 0;
+    _fpl_HeadlandState.VehicleAway = 0;
+    _fpl_HeadlandState.Changed = 0;
     if (n > 0 && n <= kFPLHeadlandsInUse)
         _fpl_Field.NumberOfHeadlands = n;
 }

@@ -104,7 +104,7 @@ FPL_Swath* FPL_GenerateMainSwath(int16_t number)
         return result;
     }
     case 4:
-        if (_fpl_PatternTable[4].shape == eShapeCurves && HasPoints(_fpl_MainSwath[0], 1)
+        if (_fpl_PatternTable[4].shape == eShapeCurves && HasPoints(_fpl_MainSwath[kFPLMainSwathIndexOfZero], 1)
             && _fpl_SwathGenerators.equidistantCurve)
             return _fpl_SwathGenerators.equidistantCurve(number);
         return nullptr;

@@ -1,0 +1,132 @@
+// Pattern generation on demand: straight swath n from the A-B line (one
+// step whatever n), equidistant curve swath n and headland ring n (each
+// built outward through every swath before it, which their method needs),
+// measured from an empty cache. Regeneration churn: fetching the swaths
+// around the one in use over and over, as guidance does.
+#include "FPL.h"
+#include "FPLEquidistantCurves.h"
+#include "FPLHeadlands.h"
+#include "FPLStraightSwaths.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+namespace {
+
+void Init(unsigned pattern)
+{
+    FPL_Init();
+    FPL_SetPattern(pattern);
+    FPL_SetImplementGeometry(10.0, 0.0, 0.0, 0.0);
+}
+
+void Fill(FPL_Swath* s, int count, double (*east)(int), double (*north)(int))
+{
+    FPL_EmptySwath(s);
+    s->pPoint = static_cast<FPL_SwathPoint*>(FPL_HeapAlloc(count * static_cast<int>(sizeof(FPL_SwathPoint))));
+    s->PointCount = static_cast<int16_t>(count);
+    for (int i = 0; i < count; ++i)
+        s->pPoint[i] = {east(i), north(i), 0.0, 0.0, 0.0, 0.0};
+    FPL_UpdateSwathGeometry(s);
+}
+
+void BM_StraightSwathN(benchmark::State& state)
+{
+    Init(ePTRN_PARALLEL_AB);
+    _fpl_Field.PointA = {0.0, 0.0, 0.0};
+    _fpl_Field.PointB = {30.0, 400.0, 0.0};
+    FPL_DefineStraightBaseLine();
+    const auto n = static_cast<int16_t>(state.range(0));
+    for (auto _ : state) {
+        FPL_DeleteMainSwath(n);
+        benchmark::DoNotOptimize(FPL_GetSwath({n, eSwathMain}));
+    }
+}
+BENCHMARK(BM_StraightSwathN)->Arg(1)->Arg(100)->Arg(1000);
+
+// Swaths n-1, n, n+1 in turn with everything else cached, as guidance
+// asks for them; counts how many had to be built again.
+void BM_StraightNeighbourChurn(benchmark::State& state)
+{
+    Init(ePTRN_PARALLEL_AB);
+    _fpl_Field.PointA = {0.0, 0.0, 0.0};
+    _fpl_Field.PointB = {30.0, 400.0, 0.0};
+    FPL_DefineStraightBaseLine();
+    for (int16_t n = -1024; n <= 1024; ++n)
+        FPL_GetSwath({n, eSwathMain});
+    long rebuilt = 0;
+    int16_t n = 0;
+    for (auto _ : state) {
+        for (int16_t k = static_cast<int16_t>(n - 1); k <= n + 1; ++k) {
+            if (!_fpl_MainSwath[k + kFPLMainSwathIndexOfZero].pPoint)
+                ++rebuilt;
+            benchmark::DoNotOptimize(FPL_GetSwath({k, eSwathMain}));
+        }
+        n = static_cast<int16_t>(n >= 1000 ? -1000 : n + 1);
+    }
+    state.counters["rebuilt"] = benchmark::Counter(static_cast<double>(rebuilt), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_StraightNeighbourChurn);
+
+double ArcEast(int i) { return 40000.0 - 40000.0 * std::cos(0.0005 * i); }
+double ArcNorth(int i) { return 40000.0 * std::sin(0.0005 * i); }
+
+void BM_EquidistantSwathN(benchmark::State& state)
+{
+    Init(ePTRN_EQUIDISTANT_CURVES);
+    if (!_fpl_OffsetSwath) {
+        state.SkipWithError("no swath offsetter installed");
+        return;
+    }
+    const auto n = static_cast<int16_t>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        FPL_ClearMainSwaths();
+        Fill(&_fpl_MainSwath[kFPLMainSwathIndexOfZero], 200, &ArcEast, &ArcNorth);
+        state.ResumeTiming();
+        const FPL_Swath* s = nullptr;
+        for (int guard = 0; guard <= n; ++guard) {
+            s = FPL_GetSwath({n, eSwathCurvedMain});
+            if (!s || s == &_fpl_MainSwath[n + kFPLMainSwathIndexOfZero])
+                break;
+        }
+        benchmark::DoNotOptimize(s);
+    }
+}
+BENCHMARK(BM_EquidistantSwathN)->Arg(1)->Arg(100)->Arg(1000);
+
+double SquareEast(int i)
+{
+    const int side = i / 50, k = i % 50;
+    const double e[] = {0.0, 20.0 * k, 1000.0, 1000.0 - 20.0 * k, 0.0};
+    return side < 4 ? e[side] : 0.0;
+}
+double SquareNorth(int i)
+{
+    const int side = i / 50, k = i % 50;
+    const double n[] = {20.0 * k, 1000.0, 1000.0 - 20.0 * k, 0.0, 0.0};
+    return side < 4 ? n[side] : 0.0;
+}
+
+void BM_HeadlandRingN(benchmark::State& state)
+{
+    Init(ePTRN_HEADLAND_AB_AUTO);
+    if (!_fpl_OffsetSwath) {
+        state.SkipWithError("no swath offsetter installed");
+        return;
+    }
+    const auto n = static_cast<int16_t>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        FPL_ClearHeadlandSwaths();
+        Fill(&_fpl_HeadlandSwath[0], 201, &SquareEast, &SquareNorth);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(FPL_GetHeadlandSwath(n));
+    }
+}
+BENCHMARK(BM_HeadlandRingN)->Arg(1)->Arg(10)->Arg(49);
+
+} // namespace
+
+BENCHMARK_MAIN();
