@@ -5,7 +5,9 @@
 
 #include "FPLCrossTrack.h"
 #include "FPLCurve.h"
+#include "FPLCurvatureLimit.h"
 #include "FPLEquidistantCurves.h"
+#include "FPLFillet.h"
 #include "FPLGeodesic.h"
 #include "FPLGeometry.h"
 #include "FPLGuidance.h"

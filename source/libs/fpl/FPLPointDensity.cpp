@@ -1,5 +1,7 @@
 #include "FPLPointDensity.h"
 
+#include "FPLCurvatureLimit.h"
+#include "FPLFillet.h"
 #include "FPLGeometry.h"
 #include "FPLHeap.h"
 #include "FPLLoopRemoval.h"
@@ -15,8 +17,8 @@
 
 FPL_DensityFunction _fpl_densityFunction = &FPL_GeneratePointDensity;
 FPL_SmoothingFunction _fpl_smoothingFunction = nullptr;
-FPL_SmoothingFunction _fpl_FilletCornersStep = nullptr;
-FPL_SmoothingFunction _fpl_LimitCurvatureStep = nullptr;
+FPL_SmoothingFunction _fpl_FilletCornersStep = &FPL_FilletCorners;
+FPL_SmoothingFunction _fpl_LimitCurvatureStep = &FPL_LimitCurvature;
 double _fpl_densityLength = 0.0;
 int _fpl_densityPointCount = 0;
 double _fpl_densityMinGap = 0.0;

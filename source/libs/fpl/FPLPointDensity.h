@@ -9,9 +9,8 @@ typedef void (*FPL_SmoothingFunction)(FPL_Swath* swath, bool densifyFirst);
 
 extern FPL_DensityFunction _fpl_densityFunction;
 extern FPL_SmoothingFunction _fpl_smoothingFunction;
-// The smoothing steps of the two builder sets (corner filleting for set 0,
-// curvature limiting for set 1); the smoothing units install them, and while
-// one is unset that set smooths nothing.
+// The smoothing steps of the two builder sets: corner filleting for set 0,
+// curvature limiting for set 1. A null step smooths nothing.
 extern FPL_SmoothingFunction _fpl_FilletCornersStep;
 extern FPL_SmoothingFunction _fpl_LimitCurvatureStep;
 

@@ -1,0 +1,361 @@
+#include "FPLFillet.h"
+
+#include "FPLGeometry.h"
+#include "FPLHeap.h"
+#include "FPLPointDensity.h"
+#include "FPLRecording.h"
+#include "FPLState.h"
+#include "FPLVehicle.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kSharpTurn = 0.25; // rad between two consecutive segments
+constexpr double kCloseRing = 0.001; // m
+
+// Signed difference of two headings in [-pi, pi); 0 when either is unset
+// (coincident points have no heading).
+double AngleBetween(double a, double b)
+{
+    if (FPL_IsNull(a) || FPL_IsNull(b))
+        return 0.0;
+    const double d = FPL_NormalizeAngle(a - b);
+    return FPL_IsNull(d) ? 0.0 : d;
+}
+
+struct Walker
+{
+    const FPL_SwathPoint* in;
+    int count;  // input points
+    bool closed;
+    const FPL_SwathPoint& At(int k) const { return in[k < count ? k : k - count]; }
+    const ENUPoint* P(int k) const { return FPL_AsPoint(&At(k)); }
+};
+
+struct Output
+{
+    FPL_SwathPoint* buf;
+    int cap;
+    int used;
+    bool Full() const { return used >= cap; }
+    const ENUPoint* Last() const { return FPL_AsPoint(&buf[used - 1]); }
+    // Appends east, north and up; false when there was no room.
+    bool Add(const ENUPoint& p)
+    {
+        if (Full())
+            return false;
+        buf[used] = {p.east, p.north, p.up, kFPLNullDouble, kFPLNullDouble, kFPLNullDouble};
+        ++used;
+        return true;
+    }
+};
+
+// Cuts a walked-past-its-end ring so that it closes where its end meets its
+// beginning. Returns the new point count, or 0 when the ring never came back
+// to itself.
+int CloseRing(FPL_SwathPoint* o, int out)
+{
+    auto near = [&](int a, int b) {
+        return FPL_Distance2D(FPL_AsPoint(&o[a]), FPL_AsPoint(&o[b])) < kCloseRing;
+    };
+    int e = out - 1;
+    int s = 0;
+    bool found = false;
+    for (int a = 1; a < out - 2; ++a) {
+        if (near(0, e - a)) {
+            e -= a;
+            found = true;
+            break;
+        }
+        if (near(a, e)) {
+            s = a;
+            found = true;
+            break;
+        }
+    }
+    for (int a = 1; !found && a < out - 1; ++a) {
+        for (int b = 1; b < out - 1; ++b) {
+            // A pair must keep s before e, or the ring would have no points.
+            if (a >= e - b)
+                break;
+            if (near(a, e - b)) {
+                s = a;
+                e -= b;
+                found = true;
+                break;
+            }
+        }
+    }
+    if (!found)
+        return 0;
+    o[s].east = o[e].east;
+    o[s].north = o[e].north;
+    o[s].up = o[e].up;
+    if (s > 0) {
+        int bestOffset = 0;
+        double best = 99999.0;
+        for (int a = 1; a <= s && e - a > s; ++a) {
+            const double d = FPL_Distance2D(FPL_AsPoint(&o[e - a]), FPL_AsPoint(&o[0]));
+            if (d < best) {
+                best = d;
+                bestOffset = a;
+            }
+        }
+        for (int r = 0; r < bestOffset && s > 0; ++r) {
+            --s;
+            --e;
+            o[s] = o[e];
+        }
+        if (s > 0) {
+            for (int q = s; q <= e; ++q)
+                o[q - s] = o[q];
+            e -= s;
+            s = 0;
+        }
+    }
+    int result = e - s + 1;
+    while (result > 3 && o[result - 1].east == o[result - 2].east && o[result - 1].north == o[result - 2].north)
+        --result;
+    return result;
+}
+
+} // namespace
+
+void FPL_FilletCorners(FPL_Swath* path, bool densifyFirst)
+{
+    if (!path || path->PointCount <= 2 || !path->pPoint)
+        return;
+    double R = 0.8 * _fpl_Field.SwathWidth;
+    if (_fpl_Field.SmoothedTurnRadius >= 5.0 && !FPL_IsNull(_fpl_Field.SmoothedTurnRadius))
+        R = _fpl_Field.SmoothedTurnRadius;
+    if (!(R >= 10.0))
+        R = 10.0;
+    const double S = _fpl_minPointSeparation;
+    if (_fpl_useMinPointSeparation && densifyFirst)
+        FPL_GeneratePointDensity(path, S, true);
+    if (!_fpl_smoothCurves)
+        return;
+    if (path->PointCount <= 2 || !path->pPoint)
+        return;
+
+    const int count = path->PointCount;
+    Walker w{path->pPoint, count, false};
+    w.closed = count > 2 && FPL_PointsEqual(w.P(0), w.P(count - 1));
+    const int n = count + ((w.closed && count > 9) ? 9 : 0);
+    // Point counts are 16-bit.
+    const int cap = std::min(n * 0.1 < 25.0 ? n + 25 : static_cast<int>(n * 1.1), 32767);
+    auto* buf = static_cast<FPL_SwathPoint*>(FPL_HeapAlloc(cap * static_cast<int>(sizeof(FPL_SwathPoint))));
+    if (!buf)
+        return;
+    Output out{buf, cap, 0};
+    buf[0] = w.At(0);
+    out.used = 1;
+    const double maxTangent = 4.0 * _fpl_Field.SwathWidth;
+    const double minGap = 0.6 * S;
+
+    bool stop = false;
+    for (int i = 1; i < n && !stop; ++i) {
+        const ENUPoint cur = *w.P(i);
+        const ENUPoint last = *out.Last();
+
+        // Look ahead a fixed length of path from the current point.
+        double budget = 1.67 * R;
+        double first = kFPLNullDouble;
+        double maxTurn = 0.0;
+        int sharp = 0;
+        double spanAtLastSharp = 0.0;
+        double span = -1.0;
+        double turn = 0.0;
+        double hPrev = kFPLNullDouble;
+        double hSeg = kFPLNullDouble;
+        ENUPoint Q = last;
+        ENUPoint F = cur;
+        ENUPoint T = cur;
+        bool onBudget = false;
+        int j = i;
+        for (; j < n; ++j) {
+            T = *w.P(j);
+            const double len = FPL_Distance2D(&Q, &T);
+            if (len == 0.0)
+                continue;
+            hSeg = FPL_Heading(&Q, &T);
+            if (FPL_IsNull(first)) {
+                first = hSeg;
+            } else {
+                turn = std::fabs(AngleBetween(hSeg, hPrev));
+                maxTurn = std::max(maxTurn, turn);
+                budget -= len;
+            }
+            if (turn > kSharpTurn) {
+                ++sharp;
+                F = Q;
+                span = std::max(span, 0.0);
+                spanAtLastSharp = span;
+            }
+            hPrev = hSeg;
+            if (budget < 0.0) {
+                onBudget = true;
+                break;
+            }
+            if (span >= 0.0)
+                span += len;
+            Q = T;
+        }
+
+        bool corner = false;
+        bool zigzagCheck = false;
+        double totalTurn = 0.0;
+        if (onBudget && j > i + 1) {
+            totalTurn = std::fabs(AngleBetween(hSeg, first));
+            if (totalTurn > kFPLPi / 6.0)
+                corner = true;
+            else
+                zigzagCheck = true;
+        }
+
+        bool built = false;
+        if (corner) {
+            if (j > i + 2 && sharp >= 2) {
+                // Several sharp vertices: the corner is where the incoming
+                // and outgoing lines would meet.
+                const double back = hSeg + kFPLPi;
+                const double a1 = AngleBetween(back, FPL_Heading(&Q, &cur));
+                const double a2 = AngleBetween(back, FPL_Heading(&Q, &last));
+                ENUPoint G;
+                if (((a1 < 0.0 && a2 > 0.0) || (a1 > 0.0 && a2 < 0.0)) && FPL_Distance2D(&cur, &Q) < R)
+                    FPL_ProjectPoint(&cur, first + kFPLPi,
+                                     FPL_Distance2D(&cur, &last) * std::fabs(a1) / (std::fabs(a1) + std::fabs(a2)),
+                                     &G);
+                else
+                    FPL_ProjectPoint(&cur, first, FPL_Distance2D(&cur, &Q), &G);
+                double g = FPL_Distance2D(&Q, &G);
+                if (std::fabs(AngleBetween(back, FPL_Heading(&Q, &G))) > kFPLHalfPi)
+                    g = -g;
+                FPL_ProjectPoint(&Q, back, g, &F);
+            } else if (j > i + 2 && sharp == 1) {
+                // F is the one sharp vertex.
+            } else {
+                F = *w.P(i + 1);
+            }
+
+            const double hOut = FPL_Heading(&F, &T);
+            double legOut = FPL_Distance2D(&F, &T);
+            const double hIn = FPL_Heading(&last, &F);
+            double legIn = FPL_Distance2D(&last, &F);
+            if (legOut > R && legIn > 0.0 && !FPL_IsNull(hOut) && !FPL_IsNull(hIn)) {
+                const double zone = sharp >= 2 ? (1.0 / sharp + 1.0) * spanAtLastSharp : 0.0;
+                const double dev = AngleBetween(hIn, hOut);
+                double interior = kFPLPi - std::fabs(dev);
+                if (dev < 0.0)
+                    interior = -interior;
+                const double arc = std::fabs(dev) * R;
+                const double tanHalf = std::tan(interior / 2.0);
+                double tanLen = std::fabs(tanHalf) > 1e-12 ? std::fabs(R / tanHalf) : maxTangent;
+                tanLen = std::min(tanLen, maxTangent);
+                if (!(tanLen <= S / 2.0 || zone >= arc)) {
+                    built = true;
+                    const double t1 = std::min(legIn, tanLen);
+                    const double t2 = std::min(legOut, tanLen);
+                    if (t1 + t2 >= S / 2.0) {
+                        // Incoming leg: keep the points before the fillet.
+                        ENUPoint Z = last;
+                        double h = first;
+                        while (i < j && !stop) {
+                            const ENUPoint P = *w.P(i);
+                            if (FPL_Distance2D(&P, &F) > t1 &&
+                                std::fabs(AngleBetween(FPL_Heading(&P, &F), hIn)) < kSharpTurn) {
+                                if (!out.Add(P)) {
+                                    stop = true;
+                                    break;
+                                }
+                                Z = P;
+                                h = FPL_Heading(&P, &F);
+                                legIn = FPL_Distance2D(&P, &F);
+                                ++i;
+                            } else {
+                                break;
+                            }
+                        }
+                        if (!stop && legIn - t1 >= minGap) {
+                            ENUPoint A;
+                            FPL_ProjectPoint(&Z, h, legIn - t1, &A);
+                            stop = !out.Add(A);
+                        }
+                        // Outgoing leg: the points after the fillet stay.
+                        int end = j;
+                        ENUPoint endPoint = T;
+                        double hBack = hSeg + kFPLPi;
+                        for (int k = j; k > i; --k) {
+                            const ENUPoint* P = w.P(k);
+                            if (FPL_Distance2D(P, &F) > t2 &&
+                                std::fabs(AngleBetween(FPL_Heading(P, &F), hOut + kFPLPi)) < kSharpTurn) {
+                                end = k;
+                                endPoint = *P;
+                                legOut = FPL_Distance2D(P, &F);
+                                hBack = FPL_Heading(P, &F);
+                            } else {
+                                break;
+                            }
+                        }
+                        j = end;
+                        // A point on the bisector near the middle of the arc.
+                        const double sinHalf = std::fabs(std::sin(interior / 2.0));
+                        double mid = sinHalf > 1e-12 ? R / sinHalf - R : kFPLNullDouble;
+                        if (!stop && mid > 0.0) {
+                            const double dir = interior / 2.0 + hIn + kFPLPi;
+                            const double lim = std::min({legIn, legOut, t1, t2}) *
+                                               (1.0 - std::fabs(std::sin(interior)) * 0.41);
+                            if (lim > 0.0 && lim < mid)
+                                mid = lim;
+                            // A full reversal with nothing to bound it has no
+                            // finite bisector point: none is added.
+                            if (!FPL_IsNull(mid)) {
+                                ENUPoint M;
+                                FPL_ProjectPoint(&F, dir, mid, &M);
+                                if (FPL_Distance2D(&M, out.Last()) > minGap)
+                                    stop = !out.Add(M);
+                            }
+                        }
+                        if (!stop && legOut - t2 >= minGap) {
+                            ENUPoint B;
+                            FPL_ProjectPoint(&endPoint, hBack, legOut - t2, &B);
+                            if (FPL_Distance2D(&B, out.Last()) > minGap)
+                                stop = !out.Add(B);
+                        }
+                    }
+                    i = j - 1; // go on at the window end
+                }
+            }
+        }
+        if (built)
+            continue;
+        if ((corner || zigzagCheck) && totalTurn < kFPLPi / 6.0 && maxTurn > kFPLPi / 5.0) {
+            // A narrow zig-zag: its middle points are dropped.
+            stop = !out.Add(cur);
+            i = j - 1;
+            continue;
+        }
+        // A plain point; the ring's start is not repeated on the walk past
+        // its end.
+        if (!(w.closed && i == count)) {
+            out.Add(cur);
+            if (out.Full())
+                stop = true;
+        }
+    }
+
+    int result = out.used;
+    if (w.closed) {
+        result = CloseRing(buf, out.used);
+        if (result == 0) {
+            FPL_HeapFreeBlock(buf);
+            return;
+        }
+    }
+    FPL_HeapFreeBlock(path->pPoint);
+    path->pPoint = buf;
+    path->PointCount = static_cast<int16_t>(result);
+    path->Length = 0.0;
+}
