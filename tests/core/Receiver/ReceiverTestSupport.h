@@ -6,6 +6,7 @@
 // records what it receives.
 
 #include "GPSData.h"
+#include "PtyPeer.h"
 #include "SubscriberThread.h"
 
 #include <chrono>
@@ -23,6 +24,8 @@
 #include <unistd.h>
 
 namespace ReceiverTest {
+
+using ::PtyPeer;
 
 using Clock = std::chrono::steady_clock;
 
@@ -48,54 +51,6 @@ inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
     return condition();
 }
 
-class PtyPeer
-{
-public:
-    ~PtyPeer() { Close(); }
-
-    bool Open()
-    {
-        m_master = ::posix_openpt(O_RDWR | O_NOCTTY);
-        if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0)
-            return false;
-        char name[128];
-        if (::ptsname_r(m_master, name, sizeof name) != 0)
-            return false;
-        m_slave = name;
-        termios tio {};
-        if (::tcgetattr(m_master, &tio) == 0) {
-            ::cfmakeraw(&tio);
-            ::tcsetattr(m_master, TCSANOW, &tio);
-        }
-        ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
-        return true;
-    }
-    void Close()
-    {
-        if (m_master >= 0)
-            ::close(m_master);
-        m_master = -1;
-    }
-    const std::string& SlavePath() const { return m_slave; }
-
-    bool WriteAll(const std::string& data, int timeoutMs = 5000)
-    {
-        std::size_t done = 0;
-        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (done < data.size() && Clock::now() < deadline) {
-            const ssize_t n = ::write(m_master, data.data() + done, data.size() - done);
-            if (n > 0)
-                done += static_cast<std::size_t>(n);
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return done == data.size();
-    }
-
-private:
-    int m_master = -1;
-    std::string m_slave;
-};
 
 // Records every message of the types it subscribed to, with the time it
 // arrived.
