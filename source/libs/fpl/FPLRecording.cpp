@@ -14,7 +14,7 @@ int16_t _fpl_reducedUpTo = 0;
 int16_t _fpl_RecordReductionCounter = 0;
 int16_t _fpl_RecordAnchor = 0;
 bool _fpl_useMinPointSeparation = false;
-int16_t _fpl_minPointSeparation = 0;
+int16_t _fpl_minPointSeparation = 6; // whole metres; set with the data-reduction settings
 bool _fpl_BoundaryRecorded = false;
 
 // Pattern pieces that live with their own patterns; unset, the recording
