@@ -127,6 +127,46 @@ void BM_HeadlandRingN(benchmark::State& state)
 }
 BENCHMARK(BM_HeadlandRingN)->Arg(1)->Arg(10)->Arg(49);
 
+// What guidance does on every fix: make room for a copy of the current
+// swath, then fetch the current swath and its two neighbours. Counts the
+// swaths that had to be generated again per fix.
+template <unsigned Pattern>
+void BM_CopyRoomChurn(benchmark::State& state)
+{
+    Init(Pattern);
+    if (Pattern == ePTRN_EQUIDISTANT_CURVES) {
+        if (!_fpl_OffsetSwath) {
+            state.SkipWithError("no swath offsetter installed");
+            return;
+        }
+        Fill(&_fpl_MainSwath[kFPLMainSwathIndexOfZero], 200, &ArcEast, &ArcNorth);
+    } else {
+        _fpl_Field.PointA = {0.0, 0.0, 0.0};
+        _fpl_Field.PointB = {30.0, 400.0, 0.0};
+        FPL_DefineStraightBaseLine();
+    }
+    const int16_t n = 5;
+    const unsigned kind = Pattern == ePTRN_EQUIDISTANT_CURVES ? eSwathCurvedMain : eSwathMain;
+    for (int16_t k = 0; k <= n + 1; ++k)
+        FPL_GetSwath({k, kind});
+    long rebuilt = 0;
+    for (auto _ : state) {
+        FPL_Lock();
+        const FPL_Swath& current = _fpl_MainSwath[n + kFPLMainSwathIndexOfZero];
+        FPL_MakeRoomForMainSwath(static_cast<int16_t>(n + kFPLMainSwathIndexOfZero),
+                                 static_cast<unsigned>(current.PointCount) * sizeof(FPL_SwathPoint));
+        FPL_Unlock();
+        for (int16_t k = static_cast<int16_t>(n - 1); k <= n + 1; ++k) {
+            if (!_fpl_MainSwath[k + kFPLMainSwathIndexOfZero].pPoint)
+                ++rebuilt;
+            benchmark::DoNotOptimize(FPL_GetSwath({k, kind}));
+        }
+    }
+    state.counters["rebuilt"] = benchmark::Counter(static_cast<double>(rebuilt), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK_TEMPLATE(BM_CopyRoomChurn, ePTRN_PARALLEL_AB);
+BENCHMARK_TEMPLATE(BM_CopyRoomChurn, ePTRN_EQUIDISTANT_CURVES);
+
 } // namespace
 
 BENCHMARK_MAIN();

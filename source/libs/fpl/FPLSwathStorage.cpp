@@ -104,13 +104,13 @@ bool FPL_MakeRoomForMainSwath(int16_t n, unsigned bytes)
 {
     if (n < 3 || n > kLastMain)
         return false;
+    // Only while the heap lacks room: evicting on every call would drop a
+    // neighbour of the swath in use on every fix, which guidance then has to
+    // generate again straight away.
     Cursors c;
     bool any = false;
-    int passes = 0;
-    do {
+    for (int passes = 0; passes < 5 && TooSmall(bytes); ++passes)
         any = EvictOne(c, n, true) || any;
-        ++passes;
-    } while (passes < 5 && TooSmall(bytes));
     return any;
 }
 

@@ -6,7 +6,8 @@
 
 #include "FPLTypes.h"
 
-// Evicts main swaths far from table index n until `bytes` fit (at most five).
+// Evicts main swaths far from table index n until `bytes` fit (at most five
+// per call); nothing when they fit already.
 bool FPL_MakeRoomForMainSwath(int16_t n, unsigned bytes);
 // (Re)allocates main swath table entry n's point block.
 FPL_SwathPoint* FPL_AllocMainSwathPoints(int16_t n, unsigned bytes);

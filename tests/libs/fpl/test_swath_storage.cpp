@@ -48,16 +48,25 @@ protected:
 
 TEST_F(SwathStorage, FarthestGoesFirstTieKeepsLow)
 {
-    Cache({1020, 1022, 1026, 1030});
-    // Asking for more than the heap holds forces the five passes.
+    // Asking for more than the heap holds forces the five passes; the order
+    // shows in what is left: 1010 (tie 15/15 keeps low), 1040, 1020 (tie
+    // 5/5), 1030, 1022 (3 against 1026's 1).
+    Cache({1010, 1020, 1022, 1026, 1030, 1040});
+    EXPECT_TRUE(FPL_MakeRoomForMainSwath(1025, 1u << 30));
+    EXPECT_EQ(Cached(), (std::vector<int>{1026}));
     EXPECT_TRUE(FPL_MakeRoomForMainSwath(1025, 1u << 30));
     EXPECT_TRUE(Cached().empty());
+    EXPECT_FALSE(FPL_MakeRoomForMainSwath(1025, 1u << 30));
+}
 
-    Cache({1020, 1022, 1026, 1030});
-    FPL_MakeRoomForMainSwath(1025, 0); // one pass only: the heap has room
-    EXPECT_EQ(Cached(), (std::vector<int>{1022, 1026, 1030}));
-    FPL_MakeRoomForMainSwath(1025, 0);
-    EXPECT_EQ(Cached(), (std::vector<int>{1022, 1026}));
+TEST_F(SwathStorage, NothingIsEvictedWhileTheRequestFits)
+{
+    // Guidance makes room for a copy of the current swath on every fix: with
+    // room to spare the cached neighbours must stay.
+    Cache({1020, 1024, 1025, 1026, 1030});
+    for (int fix = 0; fix < 10; ++fix)
+        EXPECT_FALSE(FPL_MakeRoomForMainSwath(1025, 10 * kPointBytes));
+    EXPECT_EQ(Cached(), (std::vector<int>{1020, 1024, 1025, 1026, 1030}));
 }
 
 TEST_F(SwathStorage, EquidistantCurvesKeepTheThinnerSide)
@@ -65,12 +74,12 @@ TEST_F(SwathStorage, EquidistantCurvesKeepTheThinnerSide)
     FPL_Unlock();
     FPL_SetPattern(4);
     FPL_Lock();
+    // Three below, one above: the low side goes until it is down to one;
+    // then one on each side and nothing more is evicted.
     Cache({1021, 1022, 1023, 1026});
-    FPL_MakeRoomForMainSwath(1025, 0);
-    EXPECT_EQ(Cached(), (std::vector<int>{1022, 1023, 1026}));
-    FPL_ClearMainSwaths();
-    Cache({1023, 1026});
-    EXPECT_FALSE(FPL_MakeRoomForMainSwath(1025, 0));
+    EXPECT_TRUE(FPL_MakeRoomForMainSwath(1025, 1u << 30));
+    EXPECT_EQ(Cached(), (std::vector<int>{1023, 1026}));
+    EXPECT_FALSE(FPL_MakeRoomForMainSwath(1025, 1u << 30));
     EXPECT_EQ(Cached(), (std::vector<int>{1023, 1026}));
 }
 
