@@ -3,6 +3,7 @@
 #include "FPLOffsetHooks.h"
 #include "FPLRecording.h"
 #include "FPLState.h"
+#include "FPLSwathCleanUp.h"
 #include "FPLSwathGeometry.h"
 #include "FPLSwathStorage.h"
 #include "FPLSwaths.h"
@@ -133,10 +134,8 @@ short FPL_ResampleHeadlandBase()
 {
     FPL_Swath copy = _fpl_HeadlandSwath[0];
     _fpl_HeadlandSwath[0] = kFPLEmptySwath;
-    // The swath resampler belongs to the offsetting unit; without it the
-    // loop is only cleaned up at the same spacing.
-    FPL_CleanUpGeneratedSwath(&copy, static_cast<double>(_fpl_minPointSeparation));
+    const bool kept = FPL_ResampleSwath(&copy, static_cast<double>(_fpl_minPointSeparation), 0);
     FPL_ClearHeadlandSwaths();
     _fpl_HeadlandSwath[0] = copy;
-    return (copy.pPoint && copy.PointCount >= 2) ? 0 : -1;
+    return kept ? 0 : -1;
 }

@@ -11,6 +11,7 @@
 #include "FPLTightTurn.h"
 #include "FPLPivot.h"
 #include "FPLPointDensity.h"
+#include "FPLSwathCleanUp.h"
 #include "FPLSwaths.h"
 #include "FPLVehicle.h"
 
@@ -92,7 +93,7 @@ short FPL_Init()
     _fpl_Field.ABHeading = 0.0;
     _fpl_Field.ABLength = 100.0;
     _fpl_Config.DataReductionLimit = 0.01;
-    FPL_SetDataReduction(0.01, 100, 0);
+    FPL_SetDataReduction(-1.0, -1, 6); // default thinning, 6 m minimum point separation
     FPL_SetLoggingLimits(1.0f, 0.5);
     FPL_UseMinPointSeparation(false);
     _fpl_reducedUpTo = 0;
@@ -111,6 +112,7 @@ short FPL_Init()
     _fpl_Initialised = true;
     FPL_SetSmoothCurves(true);
     FPL_InstallSwathBuilding();
+    FPL_InstallSwathCleanUp();
     return 0;
 }
 

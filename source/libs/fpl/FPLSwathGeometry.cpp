@@ -231,21 +231,17 @@ bool FPL_PointInPolygon(const ENUPoint* point, const FPL_Swath* ring)
     const double pn = point->north;
     bool inside = false;
     const FPL_SwathPoint* v = ring->pPoint;
+    // Half-open in north: an edge counts when exactly one of its ends lies
+    // above the point, so a ray through a vertex or along a level edge is
+    // counted once (a strict test on both ends skipped it altogether).
     for (int i = 0; i < n - 1; ++i) {
         const double n0 = v[i].north;
         const double n1 = v[i + 1].north;
-        if (!((n0 < pn && pn < n1) || (n1 < pn && pn < n0)))
+        if ((n0 > pn) == (n1 > pn))
             continue;
         const double e0 = v[i].east;
         const double e1 = v[i + 1].east;
-        bool crosses;
-        if (pe < e0 && pe < e1)
-            crosses = true;
-        else if (pe < e0 || pe < e1)
-            crosses = pe < e0 + (pn - n0) * (e1 - e0) / (n1 - n0);
-        else
-            crosses = false;
-        if (crosses)
+        if (pe < e0 + (pn - n0) * (e1 - e0) / (n1 - n0))
             inside = !inside;
     }
     return inside;

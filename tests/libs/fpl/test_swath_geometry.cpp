@@ -116,11 +116,13 @@ TEST_F(SwathGeometry, PointInPolygon)
         double e, n;
         bool inside;
     } cases[] = {
-        {square, 5, 5, true},     {square, 15, 5, false},   {square, 5, 10, false}, {square, 5, 0, false},
-        {square, 0, 5, true},     {square, 10, 5, false},   {square, 0, 0, false},  {square, -1e-9, 5, false},
+        {square, 5, 5, true},     {square, 15, 5, false},   {square, 5, 10, false}, {square, 5, 0, true},
+        {square, 0, 5, true},     {square, 10, 5, false},   {square, 0, 0, true},   {square, 10, 0, false},  {square, -1e-9, 5, false},
         {ell, 5, 15, true},       {ell, 15, 5, true},       {ell, 15, 15, false},   {ell, 10, 15, false},
+        // level with the inner corner and the lower arm's top edge
+        {ell, 5, 10, true},       {ell, 9.99, 10, true},    {ell, 15, 10, false},   {ell, 25, 10, false},
         {bow, 5, 5, true},        {bow, 15, 15, true},      {bow, 15, 5, false},    {bow, 5, 15, false},
-        {triangle, 5, 5, true},   {triangle, 1, 8, false},  {triangle, 9.9, 0.1, true},
+        {triangle, 5, 5, true},   {triangle, 1, 8, false},  {triangle, 9.9, 0.1, true}, {triangle, 5, 10, false},
     };
     for (const auto& c : cases) {
         const ENUPoint p = {c.e, c.n, 0};

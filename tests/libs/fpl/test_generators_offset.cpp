@@ -1,0 +1,269 @@
+// The pattern generators with the library's own offset and clean-up: tight
+// bends whose inner swaths must drop loops, headland rings of real field
+// shapes, the clean-up that keeps small rings whole, and resampling.
+#include "GuidanceFixtures.h"
+
+#include "FPLEquidistantCurves.h"
+#include "FPLHeadlands.h"
+#include "FPLOffsetHooks.h"
+#include "FPLPointDensity.h"
+#include "FPLSwathCleanUp.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace fpltest;
+
+namespace {
+
+std::vector<ENUPoint> PointsOf(const FPL_Swath* s)
+{
+    std::vector<ENUPoint> v;
+    for (int i = 0; s && s->pPoint && i < s->PointCount; ++i)
+        v.push_back({s->pPoint[i].east, s->pPoint[i].north, 0.0});
+    return v;
+}
+
+// Proper crossing of segments ab and cd (touching ends do not count).
+bool Cross(ENUPoint a, ENUPoint b, ENUPoint c, ENUPoint d)
+{
+    auto orient = [](ENUPoint p, ENUPoint q, ENUPoint r) {
+        return (q.east - p.east) * (r.north - p.north) - (q.north - p.north) * (r.east - p.east);
+    };
+    const double d1 = orient(c, d, a), d2 = orient(c, d, b), d3 = orient(a, b, c), d4 = orient(a, b, d);
+    return ((d1 > 1e-9 && d2 < -1e-9) || (d1 < -1e-9 && d2 > 1e-9))
+           && ((d3 > 1e-9 && d4 < -1e-9) || (d3 < -1e-9 && d4 > 1e-9));
+}
+
+int SelfCrossings(const std::vector<ENUPoint>& p, bool closed)
+{
+    int count = 0;
+    const size_t n = p.size();
+    for (size_t i = 0; i + 1 < n; ++i)
+        for (size_t j = i + 2; j + 1 < n; ++j) {
+            if (closed && i == 0 && j + 2 == n)
+                continue; // the closing point joins the last segment to the first
+            if (Cross(p[i], p[i + 1], p[j], p[j + 1]))
+                ++count;
+        }
+    return count;
+}
+
+std::vector<ENUPoint> Closed(std::vector<ENUPoint> corners)
+{
+    corners.push_back(corners.front());
+    return corners;
+}
+
+// An open path: 100 m north, a quarter turn of radius r to the right, 100 m
+// east.
+std::vector<ENUPoint> BendPath(double r)
+{
+    std::vector<ENUPoint> p;
+    for (int i = 0; i <= 20; ++i)
+        p.push_back({0.0, 5.0 * i, 0.0});
+    for (int k = 1; k < 12; ++k) {
+        const double a = 0.5 * kFPLPi * k / 12.0;
+        p.push_back({r - r * std::cos(a), 100.0 + r * std::sin(a), 0.0});
+    }
+    for (int i = 0; i <= 20; ++i)
+        p.push_back({r + 5.0 * i, 100.0 + r, 0.0});
+    return p;
+}
+
+class GeneratorsWithOffset : public GuidanceTest
+{
+protected:
+    void SetUp() override
+    {
+        GuidanceTest::SetUp();
+        ASSERT_NE(_fpl_OffsetSwath, nullptr);
+        ASSERT_NE(_fpl_CleanUpSwathHook, nullptr);
+        ASSERT_EQ(_fpl_ResampleAfterOffsetSwitch, &_fpl_ResampleAfterOffset);
+    }
+    const FPL_Swath* Curve(int k)
+    {
+        const FPL_Swath* s = nullptr;
+        for (int guard = 0; guard < 100; ++guard) {
+            s = FPL_GetSwath({static_cast<int16_t>(k), eSwathCurvedMain});
+            if (!s || s == &_fpl_MainSwath[k + kFPLMainSwathIndexOfZero])
+                return s;
+        }
+        return nullptr;
+    }
+};
+
+// A bend of radius 6 m with 10 m swaths: toward the inside every swath
+// would loop round the corner and must come out with the loop cut; toward
+// the outside the bend widens. Either way each swath runs W from the one
+// before it and never crosses itself.
+TEST_F(GeneratorsWithOffset, EquidistantSwathsDropTheLoopsOfATightBend)
+{
+    ASSERT_EQ(FPL_SetPattern(ePTRN_EQUIDISTANT_CURVES), ePTRN_EQUIDISTANT_CURVES);
+    FPL_SetImplementGeometry(10.0, 0.0, 0.0, 0.0);
+    FPL_SetAccessPaths(-1.0, -1, -1, -1);
+    const std::vector<ENUPoint> base = BendPath(6.0);
+    ASSERT_TRUE(FillSwath(&_fpl_MainSwath[kFPLMainSwathIndexOfZero], base));
+
+    for (int dir : {1, -1}) {
+        std::vector<ENUPoint> inner = base;
+        for (int step = 1; step <= 3; ++step) {
+            const int k = dir * step;
+            const FPL_Swath* s = Curve(k);
+            ASSERT_NE(s, nullptr) << k;
+            const std::vector<ENUPoint> pts = PointsOf(s);
+            ASSERT_GE(pts.size(), 2u) << k;
+            EXPECT_EQ(SelfCrossings(pts, false), 0) << "swath " << k;
+            for (size_t i = 0; i < pts.size(); ++i)
+                EXPECT_NEAR(PolylineDistance(inner, pts[i]), 10.0, 0.1) << "swath " << k << " point " << i;
+            inner = pts;
+        }
+    }
+}
+
+struct FieldShape
+{
+    const char* name;
+    std::vector<ENUPoint> outline;
+    int minRings; // rings the field must hold at 10 m
+};
+
+// Clockwise outlines.
+const FieldShape kFields[] = {
+    {"rectangle", Closed({{0, 0, 0}, {0, 100, 0}, {200, 100, 0}, {200, 0, 0}}), 4},
+    {"L-shaped", Closed({{0, 0, 0}, {0, 200, 0}, {80, 200, 0}, {80, 80, 0}, {200, 80, 0}, {200, 0, 0}}), 3},
+    {"concave bay", Closed({{0, 0, 0}, {0, 150, 0}, {70, 150, 0}, {70, 100, 0}, {130, 100, 0}, {130, 150, 0},
+                            {200, 150, 0}, {200, 0, 0}}), 4},
+};
+
+class HeadlandsWithOffset : public GeneratorsWithOffset, public ::testing::WithParamInterface<FieldShape>
+{
+};
+
+TEST_P(HeadlandsWithOffset, RingsStepInwardWithoutCrossingThemselves)
+{
+    const FieldShape& f = GetParam();
+    ASSERT_EQ(FPL_SetPattern(ePTRN_HEADLAND_AB_AUTO), ePTRN_HEADLAND_AB_AUTO);
+    FPL_SetImplementGeometry(10.0, 0.0, 0.0, 0.0);
+    FPL_SetNumberOfHeadlands(0);
+    ASSERT_TRUE(FillSwath(&_fpl_HeadlandSwath[0], f.outline));
+    int rings = 0;
+    for (int n = 1; n <= 8; ++n) {
+        const FPL_Swath* ring = FPL_GetHeadlandSwath(static_cast<int16_t>(n));
+        if (!ring || !ring->pPoint || ring->PointCount < 4)
+            break;
+        ++rings;
+        const std::vector<ENUPoint> outer = PointsOf(&_fpl_HeadlandSwath[n - 1]);
+        const std::vector<ENUPoint> inner = PointsOf(ring);
+        EXPECT_EQ(SelfCrossings(inner, true), 0) << f.name << " ring " << n;
+        for (size_t i = 0; i < inner.size(); ++i) {
+            const double d = PolylineDistance(outer, inner[i]);
+            EXPECT_GE(d, 10.0 - 0.05) << f.name << " ring " << n << " point " << i;
+            EXPECT_LE(d, std::sqrt(2.0) * 10.0 + 0.05) << f.name << " ring " << n << " point " << i;
+            EXPECT_TRUE(FPL_PointInPolygon(&inner[i], &_fpl_HeadlandSwath[n - 1])) << f.name << " ring " << n << " point " << inner[i].east << "," << inner[i].north;
+        }
+        EXPECT_EQ(_fpl_ResampleAfterOffset, 0) << "the switch is put back after each ring";
+    }
+    EXPECT_GE(rings, f.minRings) << f.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fields, HeadlandsWithOffset, ::testing::ValuesIn(kFields),
+                         [](const ::testing::TestParamInfo<FieldShape>& i) {
+                             std::string s = i.param.name;
+                             for (char& c : s)
+                                 if (!isalnum(static_cast<unsigned char>(c)))
+                                     c = '_';
+                             return s;
+                         });
+
+// A 30 m square ring is shorter than the 2 pi x 2W loop limit at W = 10: the
+// open-path loop cut would take its own closure for a loop and collapse it.
+TEST_F(GeneratorsWithOffset, CleanUpKeepsASmallClosedRingWhole)
+{
+    FPL_SetImplementGeometry(10.0, 0.0, 0.0, 0.0);
+    FPL_Lock();
+    FPL_Swath ring = kFPLEmptySwath;
+    ASSERT_TRUE(FillSwath(&ring, Closed({{0, 0, 0}, {0, 30, 0}, {30, 30, 0}, {30, 0, 0}})));
+    FPL_CleanUpSwath(&ring, 6.0);
+    const std::vector<ENUPoint> after = PointsOf(&ring);
+    FPL_EmptySwath(&ring);
+    FPL_Unlock();
+    ASSERT_EQ(after.size(), 5u);
+    EXPECT_DOUBLE_EQ(after[2].east, 30.0);
+    EXPECT_DOUBLE_EQ(after[2].north, 30.0);
+}
+
+// An open path with a small kink loop loses the loop in the clean-up.
+TEST_F(GeneratorsWithOffset, CleanUpCutsTheShortLoopOfAnOpenPath)
+{
+    FPL_SetImplementGeometry(10.0, 0.0, 0.0, 0.0);
+    FPL_Lock();
+    FPL_Swath open = kFPLEmptySwath;
+    const std::vector<ENUPoint> before = {{0, 0, 0},  {0, 50, 0},  {8, 58, 0},   {16, 50, 0},
+                                          {8, 42, 0}, {-8, 62, 0}, {-8, 120, 0}};
+    ASSERT_EQ(SelfCrossings(before, false), 1);
+    ASSERT_TRUE(FillSwath(&open, before));
+    FPL_CleanUpSwath(&open, 6.0);
+    const std::vector<ENUPoint> after = PointsOf(&open);
+    FPL_EmptySwath(&open);
+    FPL_Unlock();
+    EXPECT_EQ(SelfCrossings(after, false), 0);
+    ASSERT_GE(after.size(), 2u);
+    EXPECT_DOUBLE_EQ(after.front().north, 0.0);
+    EXPECT_DOUBLE_EQ(after.back().north, 120.0);
+    for (const ENUPoint& p : after)
+        EXPECT_LT(p.east, 8.0) << "the loop's far side is gone";
+}
+
+TEST_F(GeneratorsWithOffset, ResampleSpacesPointsAndReportsWhatIsLeft)
+{
+    FPL_SetImplementGeometry(10.0, 0.0, 0.0, 0.0);
+    FPL_Lock();
+    FPL_Swath s = kFPLEmptySwath;
+    ASSERT_TRUE(FillSwath(&s, {{0, 0, 0}, {0, 100, 0}, {100, 100, 0}}));
+    EXPECT_TRUE(FPL_ResampleSwath(&s, 5.0, 0));
+    const std::vector<ENUPoint> pts = PointsOf(&s);
+    for (size_t i = 1; i < pts.size(); ++i) {
+        const double gap = std::hypot(pts[i].east - pts[i - 1].east, pts[i].north - pts[i - 1].north);
+        EXPECT_GE(gap, 0.6 * 5.0 - 1e-9) << i;
+        EXPECT_LT(gap, 3.0 * 6.0) << i; // the spacing is raised to half the 6 m separation at most
+    }
+    EXPECT_GT(pts.size(), 20u);
+    EXPECT_DOUBLE_EQ(pts.back().east, 100.0);
+    EXPECT_NEAR(s.Length, 200.0, 1e-6);
+    FPL_EmptySwath(&s);
+    EXPECT_FALSE(FPL_ResampleSwath(&s, 5.0, 0));
+    EXPECT_FALSE(FPL_ResampleSwath(nullptr, 5.0, 0));
+    FPL_Unlock();
+}
+
+// With the switch set, the library's offset hands back its result at the
+// minimum point separation; without it the points stay as offset.
+TEST_F(GeneratorsWithOffset, OffsetResamplesOnlyWhileTheSwitchIsSet)
+{
+    FPL_SetImplementGeometry(10.0, 0.0, 0.0, 0.0);
+    FPL_Lock();
+    auto offsetOnce = [](char sw) {
+        FPL_Swath s = kFPLEmptySwath;
+        FillSwath(&s, {{0, 0, 0}, {0, 60, 0}, {40, 120, 0}});
+        _fpl_ResampleAfterOffset = sw;
+        const short r = _fpl_OffsetSwath(&s, 10.0, 0);
+        _fpl_ResampleAfterOffset = 0;
+        const std::vector<ENUPoint> pts = PointsOf(&s);
+        FPL_EmptySwath(&s);
+        return std::make_pair(r, pts);
+    };
+    const auto plain = offsetOnce(0);
+    const auto resampled = offsetOnce(1);
+    FPL_Unlock();
+    ASSERT_EQ(plain.first, 0);
+    ASSERT_EQ(resampled.first, 0);
+    // the plain result keeps the corner's join points only
+    EXPECT_LE(plain.second.size(), 8u);
+    ASSERT_GT(resampled.second.size(), plain.second.size() + 10);
+    for (const ENUPoint& p : resampled.second)
+        EXPECT_NEAR(PolylineDistance(plain.second, p), 0.0, 1e-6);
+}
+
+} // namespace
