@@ -3,6 +3,7 @@
 #include "GPSConfig.h"
 #include "NMEAProcessingThread.h"
 #include "ProgramLog.h"
+#include "ReceiverMessages.h"
 #include "RemoteScreenMessages.h"
 
 #include <QCoreApplication>
@@ -17,10 +18,17 @@ namespace {
 
 const char kModeSwitchText[] = "PLAIN SERIAL MODE OPEN";
 
-// A byte of a reply, 0 where the reply is too short to hold it.
+// A data byte of a reply, 0 where the reply is too short to hold it: the
+// last four bytes of a reply are its checksum and DLE ETX, never data.
 std::uint8_t At(const std::vector<std::uint8_t>& packet, std::size_t index)
 {
-    return index < packet.size() ? packet[index] : 0;
+    return index + 4 < packet.size() ? packet[index] : 0;
+}
+
+// The end of a reply's data (its checksum follows).
+std::size_t DataEnd(const std::vector<std::uint8_t>& packet)
+{
+    return packet.size() >= 4 ? packet.size() - 4 : 0;
 }
 
 QElapsedTimer& SharedCycle()
@@ -272,7 +280,25 @@ void CGPSReceiver::ProcessMessages()
             OnGPSEventMessage(message);
         else if (message && message->m_Type == kRemoteScreenMessage)
             OnRDIMessage(message);
+        else if (message && message->m_Type == kIOPortMessage)
+            OnIOPortMessage(message);
     }
+}
+
+void CGPSReceiver::OnIOPortMessage(const SThreadedMessagePtr& message)
+{
+    auto request = std::static_pointer_cast<SIOPortMessage>(message);
+    if (request->m_Purpose != m_purpose || request->m_SubType != SIOPortMessage::eSetMode)
+        return;
+    // Only the modes a request may ask for: 5 (entering the remote screen)
+    // is this thread's own, and an unknown mode would leave the periodic
+    // task with nothing to do for good.
+    const int mode = request->m_nValue;
+    if (mode < 0 || mode > 4) {
+        CProgramLog::Log(3, "CGPSReceiver::OnIOPortMessage() ignored receiver mode %d", mode);
+        return;
+    }
+    SetMode(mode);
 }
 
 void CGPSReceiver::OnGPSEventMessage(const SThreadedMessagePtr& message)
@@ -730,7 +756,16 @@ void CGPSReceiver::QueryRTKLink()
     SendRequest(0x69, {0x32, 0x08, 0x00}, true, nullptr);
     for (int i = 0; i < 20 && !m_stopFlag.load(); ++i) {
         if (ReceiveKOLPReportPacket(0x89, 0x33)) {
+            const std::vector<std::uint8_t> r = CurrentPacket();
             ClearCurrentPacket();
+            // Byte 8 must be a data byte of the report, not its checksum or
+            // its closing DLE ETX.
+            if (r.size() < 8 + 1 + 4) {
+                CProgramLog::Log(3, "RTK link report too short (%d bytes)", static_cast<int>(r.size()));
+                return;
+            }
+            if (m_pNMEA != nullptr)
+                m_pNMEA->SetRTKLink(r[8]);
             return;
         }
         CThreadUtils::msleep(25);
@@ -834,19 +869,21 @@ bool CGPSReceiver::ConfigureReceiver()
     } else {
         beaconAt = 94; omniAt = 106; waasAt = 117;
     }
-    const int beacon = At(r, beaconAt), omni = At(r, omniAt), waas = At(r, waasAt);
+    const int beacon = At(r, beaconAt), waas = At(r, waasAt);
+    // A report too short to hold the OmniSTAR byte offers no OmniSTAR.
+    const int omni = static_cast<std::size_t>(omniAt) < DataEnd(r) ? r[omniAt] : 0xFF;
     const int rtk = rtkAt >= 0 ? At(r, rtkAt) : 0;
     std::memset(m_receiverName, 0, sizeof m_receiverName);
     if (nameAt >= 0) {
-        for (int i = 0; i < 17 && static_cast<std::size_t>(nameAt + i) < r.size() && r[nameAt + i] != 0; ++i)
+        for (int i = 0; i < 17 && static_cast<std::size_t>(nameAt + i) < DataEnd(r) && r[nameAt + i] != 0; ++i)
             m_receiverName[i] = static_cast<char>(r[nameAt + i]);
+    }
+    if (m_receiverName[0] == '\0') {
+        const QByteArray model = GetModelName(m_machineId.load(), m_productId.load()).toLatin1().left(31);
+        std::memcpy(m_receiverName, model.constData(), static_cast<std::size_t>(model.size()));
     }
     QMutexLocker receive(&m_receiveMutex);
     SGPSConfigurationInfo& info = *m_pConfigurationInfo;
-    if (m_receiverName[0] == '\0') {
-        const QByteArray model = ReceiverRecords::ReceiverTypeName(info.m_ReceiverModel).toLatin1().left(31);
-        std::memcpy(m_receiverName, model.constData(), static_cast<std::size_t>(model.size()));
-    }
     bool vbs = false, hp = false, xp = false;
     if (!CGPSConfig::IsHPXPCapableModel(info.m_ReceiverModel)) {
         vbs = omni == 0 || omni == 2;
@@ -854,14 +891,14 @@ bool CGPSReceiver::ConfigureReceiver()
         vbs = (omni & 4) == 0;
         hp = (omni & 8) == 0;
         xp = (omni & 16) == 0;
-        if (serialAt >= 0 && static_cast<std::size_t>(serialAt) < r.size()) {
-            // Zero-terminated, and never past the report.
+        if (serialAt >= 0 && static_cast<std::size_t>(serialAt) < DataEnd(r)) {
+            // Zero-terminated, and never past the report's data.
             std::string serial;
-            for (std::size_t i = static_cast<std::size_t>(serialAt); i < r.size() && r[i] != 0 && serial.size() < 32; ++i)
+            for (std::size_t i = static_cast<std::size_t>(serialAt); i < DataEnd(r) && r[i] != 0 && serial.size() < 32; ++i)
                 serial.push_back(static_cast<char>(r[i]));
             info.m_SerialNumber = serial;
         }
-        if (idAt >= 0 && At(r, idAt - 2) == 0x00 && At(r, idAt - 1) == 0xC5 && r.size() > static_cast<std::size_t>(idAt + 4))
+        if (idAt >= 0 && At(r, idAt - 2) == 0x00 && At(r, idAt - 1) == 0xC5 && DataEnd(r) >= static_cast<std::size_t>(idAt + 4))
             info.m_OmniSTARID = ReadBigEndianInt32(r, idAt);
     }
     const int options = (beacon << 1) | ((hp || xp) ? 4 : 0) | (vbs ? 16 : 0) | (waas << 3) | rtk;
@@ -1151,10 +1188,11 @@ bool CGPSReceiver::RequestDCXNetworkID()
     ClearCurrentPacket();
     SendRequest(0x1A, {0x02, 0x01, 0x07, 0x02, 0x00, 0x77, 0x01, 0x35, 0xAD, 0x03}, false,
                 "Second DCX Request Network ID");
-    // Byte 11 must lie inside the reply, and the id must be one a network
-    // can have before it is kept and saved.
+    // Byte 11 must be a data byte of the reply (not its checksum or its
+    // closing DLE ETX), and the id one a network can have, before it is kept
+    // and saved.
     auto accept = [](const std::vector<std::uint8_t>& r) {
-        return r.size() > 12 && r[10] == 0x35 && r[11] >= 1 && r[11] <= 250;
+        return r.size() >= 11 + 1 + 4 && r[10] == 0x35 && r[11] >= 1 && r[11] <= 250;
     };
     const bool ok = WaitForReport(0x1A, 0x02, kReplyTimeoutMs, accept);
     if (ok) {
@@ -1285,11 +1323,60 @@ QString Tr(const char* text)
 const char kIndent[] = "<br>      ";
 }
 
+namespace {
+
+// The receiver models by the product id they report; a row with a machine id
+// other than -1 names the variant of that product with that machine id and
+// comes before the product's general row. The names are the maker's own and
+// are shown as they are, untranslated.
+struct SModelNameRow
+{
+    int productId;
+    int machineId;
+    const char* name;
+};
+
+const SModelNameRow kModelNames[] = {
+    {1, -1, "Dravolt SR-1 Sensor"},
+    {2, -1, "Dravolt SR-2 Sensor"},
+    {3, -1, "Dravolt SR-3 Sensor"},
+    {5, -1, "Dravolt DG-12"},
+    {7, 65, "Dravolt DG-14 Marine"},
+    {7, -1, "Dravolt DG-14"},
+    {8, -1, "Dravolt DG-16"},
+    {10, -1, "Dravolt DG-16"},
+    {11, -1, "Dravolt Terra 10"},
+    {15, -1, "Dravolt DG-20 Beacon"},
+    {18, -1, "Dravolt DG-20 Beacon"},
+    {20, -1, "Dravolt DG-22"},
+    {26, -1, "Dravolt Terra 30"},
+    {28, -1, "Dravolt DG-24"},
+    {29, -1, "Dravolt DG-24"},
+    {30, -1, "Dravolt Terra 32"},
+    {31, -1, "Dravolt Terra 34"},
+    {50, -1, "Dravolt AgStar 100"},
+    {51, -1, "Dravolt AgStar 150"},
+    {52, -1, "Dravolt AgStar 110"},
+    {53, -1, "Dravolt AgStar 120"},
+    {54, -1, "Dravolt AgStar 120"},
+    {55, -1, "Dravolt AgStar 130"},
+    {56, -1, "Dravolt AgStar 130"},
+    {57, -1, "Dravolt AgStar 160"},
+    {60, -1, "Dravolt Velcora Dome"},
+    {100, -1, "Dravolt Field Base 1"},
+    {102, -1, "Dravolt Field Base 2"},
+    {110, -1, "Dravolt AgStar 200"},
+    {120, -1, "Dravolt AgStar 200"},
+};
+
+} // namespace
+
 QString CGPSReceiver::GetModelName(int machineId, int productId)
 {
-    const int model = GetModelCode(machineId, productId);
-    if (model != 0)
-        return ReceiverRecords::ReceiverTypeName(model);
+    for (const SModelNameRow& row : kModelNames) {
+        if (row.productId == productId && (row.machineId == -1 || row.machineId == machineId))
+            return QString::fromLatin1(row.name);
+    }
     return Tr("Unknown GPS Receiver") + " mID " + QString::number(machineId) + " pID " + QString::number(productId);
 }
 

@@ -74,6 +74,7 @@ public:
 private:
     void OnGPSEventMessage(const SThreadedMessagePtr& message);
     void OnRDIMessage(const SThreadedMessagePtr& message);
+    void OnIOPortMessage(const SThreadedMessagePtr& message);
     void FlushPort();
 
     // Polls for a report until it comes (and passes the check), the stop

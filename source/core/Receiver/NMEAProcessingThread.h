@@ -47,6 +47,12 @@ public:
     // The data time-outs (ms) before the first GGA and after one.
     void SetDataTimeouts(int beforeFirstFix, int afterFix);
 
+    // The RTK radio link value the receiver thread last read from its
+    // receiver (0 .. 255); kNoRTKLink until one came. Any thread.
+    static constexpr int kNoRTKLink = -1;
+    void SetRTKLink(int value) { m_rtkLink = value; }
+    int GetRTKLink() const { return m_rtkLink.load(); }
+
     static bool ParseUTCTime(const char* text, QTime& time)
     {
         return CNMEASentenceParser::ParseUTCTime(text, time);
@@ -85,6 +91,7 @@ private:
     std::atomic<int> m_fixTimeout{5000};
     std::atomic<bool> m_viaSteeringController{true};
     std::atomic<double> m_altitudeOffset{0.0};
+    std::atomic<int> m_rtkLink{kNoRTKLink};
 };
 
 #endif

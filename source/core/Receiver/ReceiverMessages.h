@@ -21,6 +21,24 @@ struct SSetAlarmOffMessage : public SThreadedMessage
     int m_Alarm;
 };
 
+// Bus type 9: a request to the thread serving one port's receiver. It is
+// meant for the receiver whose purpose code equals m_Purpose; with sub-type
+// eSetMode the value is the receiver mode to go to (1: connect again).
+const int kIOPortMessage = 9;
+
+struct SIOPortMessage : public SThreadedMessage
+{
+    enum { eSetMode = 6 };
+
+    SIOPortMessage(int subType, int purpose, int value)
+        : SThreadedMessage(kIOPortMessage, subType), m_Purpose(purpose), m_nValue(value)
+    {
+    }
+
+    int m_Purpose;
+    int m_nValue;
+};
+
 // Type 0, sub-type 34: the display's time zone changed.
 const int kTimeZoneChangedType = 0;
 const int kTimeZoneChangedSubType = 34;

@@ -1,0 +1,427 @@
+#ifndef TESTS_CORE_RECEIVER_SCRIPTEDKOLPPEER_H
+#define TESTS_CORE_RECEIVER_SCRIPTEDKOLPPEER_H
+
+// A simulated binary-protocol GPS receiver on a pseudo-terminal whose
+// answers a test sets up beforehand: it answers the break with its product
+// text, echoes the mode switch, answers the KOLP requests of the connection
+// and configuration sequences (identification, options, corrections,
+// OmniSTAR subscriptions, DCX network id, RTK link) from its script, records
+// every packet the display sent, and streams NMEA once configured. Packets
+// are built and summed here, independently of the code under test.
+
+#include "KOLPPacket.h"
+#include "ReceiverTestSupport.h"
+
+#include "PortThread.h"
+#include "ProgramLog.h"
+#include "SerialLine.h"
+#include "System.h"
+#include "TempRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace ReceiverTest {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// In-memory report: DLE, id, body, 16-bit sum of the body high byte first,
+// DLE ETX.
+inline Bytes KOLPReport(std::uint8_t id, const Bytes& body)
+{
+    unsigned sum = 0;
+    for (std::uint8_t b : body)
+        sum += b;
+    Bytes out{0x10, id};
+    out.insert(out.end(), body.begin(), body.end());
+    out.push_back(static_cast<std::uint8_t>((sum >> 8) & 0xff));
+    out.push_back(static_cast<std::uint8_t>(sum & 0xff));
+    out.push_back(0x10);
+    out.push_back(0x03);
+    return out;
+}
+
+// The wire form of an in-memory packet: DLE doubled inside.
+inline std::string KOLPWire(const Bytes& packet)
+{
+    std::string out(1, '\x10');
+    for (std::size_t i = 1; i + 2 < packet.size(); ++i) {
+        out.push_back(static_cast<char>(packet[i]));
+        if (packet[i] == 0x10)
+            out.push_back('\x10');
+    }
+    out += "\x10\x03";
+    return out;
+}
+
+inline void PutBigEndian32(Bytes& report, std::size_t at, std::uint32_t value)
+{
+    report[at] = static_cast<std::uint8_t>(value >> 24);
+    report[at + 1] = static_cast<std::uint8_t>(value >> 16);
+    report[at + 2] = static_cast<std::uint8_t>(value >> 8);
+    report[at + 3] = static_cast<std::uint8_t>(value);
+}
+
+// What the simulated receiver answers. Positions are those of the in-memory
+// report (byte 0 the DLE, 1 the id, 2 the sub-id).
+struct SKOLPScript
+{
+    int machineId = 96;
+    int productId = 50;
+    int rateCapability = 4;
+    int layout = 3;           // byte 30 of the options report
+    int omniByte = 0xFF;      // OmniSTAR options byte
+    std::size_t optionsSize = 136; // in-memory size of the options report
+    std::string name = "Scripted Rx";
+    std::string serial;       // at byte 32 in layouts 3 and 4
+    std::uint32_t omniId = 0; // at byte 50 behind 0x00 0xC5 when not 0
+    int dgpsSource = 3;       // group A report 0x8F/0x89, byte 3
+    int correctionSource = 3; // group B report 0x8F/0x9E, byte 7
+    int correctionByte3 = 0;
+    int correctionByte10 = 0;
+    int vbsMonth = 6, vbsDay = 30, vbsYear = 2031; // deactivation date
+    bool vbsWrongService = false; // byte 3 of the VBS report not 4
+    std::uint32_t hpxpEnd = 0;    // GPS seconds
+    int hpxpType = 0;             // 0 HP, 1 XP
+    int autoseed = 1;             // byte 6 of the HP/XP control report
+    bool answerDCX = true;
+    int dcxNetworkId = 42;
+    std::size_t dcxReplySize = 20; // in-memory size of the network id reply
+                                   // (filled with 0x50 around bytes 10, 11)
+    bool answerRTKLink = true;
+    int rtkLink = 77;
+    std::size_t rtkReplySize = 16; // in-memory size of the 0x89/0x33 report
+};
+
+class ScriptedKOLPPeer
+{
+public:
+    std::atomic<bool> configured{false};
+    std::atomic<int> configurations{0};
+    std::atomic<int> identifications{0};
+
+    ~ScriptedKOLPPeer() { Stop(); }
+
+    bool Open()
+    {
+        m_fd = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (m_fd < 0 || ::grantpt(m_fd) != 0 || ::unlockpt(m_fd) != 0)
+            return false;
+        char name[128];
+        if (::ptsname_r(m_fd, name, sizeof name) != 0)
+            return false;
+        m_slave = name;
+        termios tio {};
+        ::tcgetattr(m_fd, &tio);
+        ::cfmakeraw(&tio);
+        ::tcsetattr(m_fd, TCSANOW, &tio);
+        ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) | O_NONBLOCK);
+        return true;
+    }
+    const std::string& Slave() const { return m_slave; }
+    void Start(const std::string& device)
+    {
+        m_device = device;
+        m_thread = std::thread([this] { Run(); });
+    }
+    void Stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+    void SetScript(const SKOLPScript& script)
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        m_script = script;
+    }
+    SKOLPScript Script()
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        return m_script;
+    }
+    std::vector<Bytes> Received()
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        return m_received;
+    }
+    void ClearReceived()
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        m_received.clear();
+    }
+    // Packets the display sent with this id and, when not negative, byte 2.
+    std::vector<Bytes> Sent(std::uint8_t id, int byte2 = -1)
+    {
+        std::vector<Bytes> out;
+        for (const Bytes& p : Received())
+            if (p.size() > 2 && p[1] == id && (byte2 < 0 || p[2] == byte2))
+                out.push_back(p);
+        return out;
+    }
+
+private:
+    void Send(const std::string& s)
+    {
+        std::size_t done = 0;
+        while (done < s.size() && !m_stop) {
+            const ssize_t n = ::write(m_fd, s.data() + done, s.size() - done);
+            if (n > 0)
+                done += static_cast<std::size_t>(n);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    void Reply(std::uint8_t id, const Bytes& body) { Send(KOLPWire(KOLPReport(id, body))); }
+
+    void Answer(const Bytes& p, const SKOLPScript& s)
+    {
+        const std::uint8_t id = p[1];
+        const std::uint8_t sub = p.size() > 2 ? p[2] : 0;
+        if (id == 0x1F) {
+            Bytes r(44, 0); // in-memory positions
+            r[2] = 4;       // firmware 4.20
+            r[3] = 20;
+            r[20] = static_cast<std::uint8_t>(s.machineId);
+            r[21] = 12; // embedded image: 18 bytes from byte 20
+            r[25] = static_cast<std::uint8_t>(s.rateCapability);
+            r[30] = static_cast<std::uint8_t>(s.productId);
+            unsigned sum = 0;
+            for (int i = 22; i < 34; ++i)
+                sum += r[i];
+            r[34] = static_cast<std::uint8_t>(sum >> 8);
+            r[35] = static_cast<std::uint8_t>(sum);
+            r[36] = 0x10;
+            r[37] = 0x03;
+            ++identifications;
+            Reply(0x45, Bytes(r.begin() + 2, r.end() - 4));
+        } else if (id == 0x8E && sub == 0x7B) {
+            Bytes body(157, 0x21);
+            body[0] = 0x7B;
+            body[1] = 0;
+            Reply(0x8F, body);
+        } else if (id == 0xBB && p.size() == 5) {
+            Bytes body(20, 0x01);
+            body[0] = 0x00;
+            Reply(0xBB, body);
+        } else if (id == 0xBB) {
+            Reply(0xBB, Bytes(20, 0x02));
+        } else if (id == 0x8E && sub == 0x7F) {
+            Bytes r(136, 0);
+            r[2] = 0x7F;
+            r[30] = static_cast<std::uint8_t>(s.layout);
+            const bool wide = s.layout == 3 || s.layout == 4;
+            const int beaconAt = wide ? 95 : 94;
+            const int omniAt = wide ? 101 : s.layout == 2 ? 100 : 106;
+            const int waasAt = wide ? 108 : s.layout == 2 ? 107 : 117;
+            r[beaconAt] = 1;
+            r[omniAt] = static_cast<std::uint8_t>(s.omniByte);
+            r[waasAt] = 1;
+            const int nameAt = wide ? 64 : 63;
+            std::memcpy(&r[nameAt], s.name.data(), std::min<std::size_t>(s.name.size(), 17));
+            // Written in every layout: only layouts 3 and 4 carry them.
+            if (!s.serial.empty())
+                std::memcpy(&r[32], s.serial.data(), std::min<std::size_t>(s.serial.size(), 15));
+            if (s.omniId != 0) {
+                r[48] = 0x00;
+                r[49] = 0xC5;
+                PutBigEndian32(r, 50, s.omniId);
+            }
+            r.resize(std::max<std::size_t>(s.optionsSize, 36));
+            Reply(0x8F, Bytes(r.begin() + 2, r.end() - 4));
+        } else if (id == 0x8E && sub == 0x89) {
+            Reply(0x8F, {0x89, static_cast<std::uint8_t>(s.dgpsSource), 0, 0, 0, 0, 0, 0});
+        } else if (id == 0x8E && sub == 0x9E && p.size() <= 7) {
+            Bytes r(16, 0);
+            r[2] = 0x9E;
+            r[3] = static_cast<std::uint8_t>(s.correctionByte3);
+            r[7] = static_cast<std::uint8_t>(s.correctionSource);
+            r[10] = static_cast<std::uint8_t>(s.correctionByte10);
+            Reply(0x8F, Bytes(r.begin() + 2, r.end() - 4));
+        } else if (id == 0x8E && sub == 0x8B) {
+            Bytes r(40, 0);
+            r[2] = 0x8B;
+            r[3] = s.vbsWrongService ? 2 : 4;
+            r[28] = 1;
+            r[29] = 1;
+            r[30] = 120; // activated 01/01/2020
+            r[31] = static_cast<std::uint8_t>(s.vbsMonth);
+            r[32] = static_cast<std::uint8_t>(s.vbsDay);
+            r[33] = static_cast<std::uint8_t>(s.vbsYear - 1900);
+            Reply(0x8F, Bytes(r.begin() + 2, r.end() - 4));
+        } else if (id == 0x8E && sub == 0xA3 && p.size() > 3 && p[3] == 0x01) {
+            // Another service's report first: it must be passed over.
+            Reply(0x8F, {0xA3, 0x02, 0, 0, 0, 0});
+            Bytes r(32, 0);
+            r[2] = 0xA3;
+            r[3] = 0x01;
+            PutBigEndian32(r, 4, 1000);
+            PutBigEndian32(r, 8, s.hpxpEnd);
+            PutBigEndian32(r, 20, static_cast<std::uint32_t>(s.hpxpType));
+            Reply(0x8F, Bytes(r.begin() + 2, r.end() - 4));
+        } else if (id == 0x8E && sub == 0xA3 && p.size() < 12 && p[3] == 0x05) {
+            Bytes r(42, 0);
+            r[2] = 0xA3;
+            r[3] = 0x05;
+            r[6] = static_cast<std::uint8_t>(s.autoseed);
+            Reply(0x8F, Bytes(r.begin() + 2, r.end() - 4));
+        } else if (id == 0x1A && s.answerDCX) {
+            if (p.size() == 9) {
+                Reply(0x1A, {0x02, 0x00, 0x02, 0x77, 0x06});
+            } else if (p.size() == 16 && p[9] == 0x34) {
+                // The network id is taken over; the receiver restarts.
+                std::lock_guard<std::mutex> g(m_lock);
+                m_script.dcxNetworkId = p[10];
+            } else if (p.size() == 14 && p[9] == 0x35) {
+                Bytes r(s.dcxReplySize, 0x50);
+                r[2] = 0x02;
+                if (r.size() > 10)
+                    r[10] = 0x35;
+                if (r.size() > 11)
+                    r[11] = static_cast<std::uint8_t>(s.dcxNetworkId);
+                if (r.size() >= 7)
+                    Reply(0x1A, Bytes(r.begin() + 2, r.end() - 4));
+            }
+        } else if (id == 0x69 && sub == 0x32 && s.answerRTKLink) {
+            Bytes r(s.rtkReplySize, 0);
+            r[2] = 0x33;
+            if (r.size() > 8)
+                r[8] = static_cast<std::uint8_t>(s.rtkLink);
+            Reply(0x89, Bytes(r.begin() + 2, r.end() - 4));
+        } else if (id == 0x7C) {
+            Reply(0x7D, {0x00, 0x00});
+        } else if (id == 0x7A && sub == 0x80) {
+            Reply(0x7B, {0x80, 0x00});
+            configured = true;
+            ++configurations;
+        }
+    }
+
+    void Run()
+    {
+        int breaks = Platform::SerialLine::Record(m_device).breakCount;
+        bool binary = false;
+        std::string text;
+        KOLP::CPacketAssembler assembler;
+        auto lastFix = Clock::now();
+        int fix = 0;
+        while (!m_stop) {
+            std::uint8_t buf[512];
+            const ssize_t n = ::read(m_fd, buf, sizeof buf);
+            if (n <= 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            const int now = Platform::SerialLine::Record(m_device).breakCount;
+            if (now != breaks) {
+                breaks = now;
+                binary = false;
+                configured = false;
+                text.clear();
+                Send("PRODUCT,Scripted,GPS;PORT,1,9600;" + std::string(30, 'x') + "\x03");
+            }
+            if (n <= 0) {
+                if (configured && Clock::now() - lastFix > std::chrono::milliseconds(100)) {
+                    char body[128];
+                    std::snprintf(body, sizeof body, "GPGGA,1200%02d.00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,",
+                                  fix % 60);
+                    Send(WithChecksum(body) + "\r\n");
+                    ++fix;
+                    lastFix = Clock::now();
+                }
+                continue;
+            }
+            if (!binary) {
+                text.append(reinterpret_cast<char*>(buf), static_cast<std::size_t>(n));
+                const std::size_t at = text.find("PLAIN SERIAL MODE OPEN");
+                if (at != std::string::npos) {
+                    Send("PLAIN SERIAL MODE OPEN\r\n");
+                    binary = true;
+                    const std::string rest = text.substr(at + 22);
+                    text.clear();
+                    assembler.Append(reinterpret_cast<const std::uint8_t*>(rest.data()), rest.size());
+                }
+                continue;
+            }
+            assembler.Append(buf, static_cast<std::size_t>(n));
+            while (assembler.Assemble()) {
+                const Bytes p = assembler.Packet();
+                SKOLPScript script;
+                {
+                    std::lock_guard<std::mutex> g(m_lock);
+                    m_received.push_back(p);
+                    script = m_script;
+                }
+                Answer(p, script);
+            }
+        }
+    }
+
+    int m_fd = -1;
+    std::string m_slave;
+    std::string m_device;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::mutex m_lock;
+    SKOLPScript m_script;        // guarded by m_lock
+    std::vector<Bytes> m_received; // guarded by m_lock
+};
+
+// The system in a fresh root with port 0's device the scripted receiver,
+// and a subscriber recording fixes (3), receiver records (5), notices (1)
+// and boxes (14).
+class ScriptedKOLPFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directories(m_root.path("/var/log"));
+        std::filesystem::create_directories(m_root.path("/dev"));
+        m_logPath = m_root.path("/var/log/ProgramLog.txt");
+        CProgramLog::Init(m_logPath.c_str(), 4 * 1048576, 8192);
+        CProgramLog::SetLogLevel(14);
+        Platform::SerialLine::ResetHostState();
+        ASSERT_TRUE(m_peer.Open());
+        std::filesystem::create_symlink(m_peer.Slave(), m_root.path("/dev/ttyS1"));
+        CSystem::create();
+        m_subscriber = std::make_unique<RecordingSubscriber>();
+        m_subscriber->Subscribe(1);
+        m_subscriber->Subscribe(3);
+        m_subscriber->Subscribe(5);
+        m_subscriber->Subscribe(14);
+        m_subscriber->Start(QThread::NormalPriority);
+        m_port = CSystem::getPortManager()->GetPortThread(0, false);
+        ASSERT_NE(m_port, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return m_port->IsOpen(); }, 3000));
+        m_device = m_port->GetDevicePath().toStdString();
+        m_peer.Start(m_device);
+    }
+    void TearDown() override
+    {
+        m_peer.Stop();
+        m_subscriber.reset();
+        CSystem::stop();
+        CSystem::destroy();
+        CProgramLog::Close();
+    }
+    std::string Log() const { return TempRoot::ReadFile(m_logPath); }
+    int Breaks() const { return Platform::SerialLine::Record(m_device).breakCount; }
+
+    TempRoot m_root;
+    std::string m_logPath;
+    std::string m_device;
+    ScriptedKOLPPeer m_peer;
+    std::unique_ptr<RecordingSubscriber> m_subscriber;
+    CPortThread* m_port = nullptr;
+};
+
+} // namespace ReceiverTest
+
+#endif
