@@ -1,0 +1,65 @@
+#include "ReceiverComponents.h"
+
+#include "Configuration.h"
+#include "GPSConfig.h"
+#include "GPSConfigurationInfo.h"
+#include "KOLPController.h"
+#include "NMEAController.h"
+#include "PortThread.h"
+#include "ProgramLog.h"
+#include "Vorbel.h"
+
+CReceiverController* CreateReceiverComponent(CPortManager* ports, CGPSConfig* config, int purpose, int defaultPort,
+                                             bool acceptClaimed)
+{
+    if (ports == nullptr || config == nullptr)
+        return nullptr;
+    const int type = config->GetSelectedReceiverType();
+    if (type != eKOLP_RECEIVER && type != eDCX_RECEIVER && type != eNMEA_RECEIVER)
+        return nullptr;
+    const int portNumber = config->GetPort(defaultPort);
+    CPortThread* port = ports->GetPortThread(portNumber, acceptClaimed);
+    if (port == nullptr) {
+        CProgramLog::Log(3, "No port thread for port %d: no receiver started (purpose %d)", portNumber, purpose);
+        return nullptr;
+    }
+    switch (type) {
+    case eKOLP_RECEIVER:
+        return new KOLPController(port, purpose, config);
+    case eDCX_RECEIVER:
+        return new CVorbel(port, purpose, config);
+    default:
+        return new NMEAController(port, purpose);
+    }
+}
+
+double LevellingAntennaHeightOffset(ConfigItem* pluginNode)
+{
+    const double fallback = 2.5;
+    return pluginNode ? pluginNode->getDouble("AntennaHeightOffset", fallback) : fallback;
+}
+
+bool CLevellingReceiverBus::HandleConfigurationMessage(const SThreadedMessagePtr& message)
+{
+    if (!message || message->m_Type != SGPSConfigurationInfoMessage::eMessageType || m_pLink == nullptr
+        || m_pConfig == nullptr || m_pConfig->GetSelectedReceiverType() != eDCX_RECEIVER)
+        return false;
+    switch (message->m_SubType) {
+    case 3:
+    case 13: {
+        if (m_pConfig->GetSelectedCorrectionType() != 8)
+            return false;
+        // Sub-types 3 and 13 always travel as configuration records.
+        const auto* info = static_cast<const SGPSConfigurationInfoMessage*>(message.get());
+        if (!info->m_pInfo)
+            return false;
+        m_pLink->SetRTKNetworkID(info->m_pInfo->m_RTKNetworkID);
+        return true;
+    }
+    case SGPSConfigurationInfoMessage::eRequestReports:
+        m_pLink->PublishConfigurationInfo();
+        return true;
+    default:
+        return false;
+    }
+}

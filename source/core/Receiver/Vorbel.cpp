@@ -1,0 +1,574 @@
+#include "Vorbel.h"
+
+#include "AreEqual.h"
+#include "FPLLocalTangentPlane.h"
+#include "GPSConfig.h"
+#include "GPSConfigurationInfo.h"
+#include "MessagingProtocol.h"
+#include "PelvanApp.h"
+#include "ProgramLog.h"
+#include "ReceiverMessages.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QStringList>
+#include <QTime>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const char kProductWord[] = "PRODUCT";
+const int kProductWordLength = 7;
+const int kFieldsInIdentification = 7;
+
+bool IsNull(double value)
+{
+    return value >= kFPLNullDouble;
+}
+
+} // namespace
+
+CVorbel::CVorbel(CPortThread* port, int purpose, CGPSConfig* config)
+    : CReceiverController(purpose), m_pPortThread(port), m_pConfig(config), m_purpose(purpose)
+{
+    m_clock.start();
+    m_fix.m_DataSource = purpose;
+    m_framer.SetListener(&m_gsrParser);
+    m_gsrParser.SetListener(this);
+    std::memset(m_productCode, 0, sizeof m_productCode);
+    RestartStateClock();
+    RestartDataClock();
+    if (m_pPortThread)
+        m_pPortThread->SetDataReceiver(this);
+}
+
+CVorbel::~CVorbel()
+{
+    // The port lets go first: once SetDataReceiver returns no block reaches
+    // the framers or this object any more. A port already handed to someone
+    // else is left alone.
+    if (m_pPortThread) {
+        CPortDataReceiver* current = m_pPortThread->GetDataReceiver();
+        if (current == static_cast<CPortDataReceiver*>(this) || current == &m_framer || current == &m_forwarder
+            || current == &m_ggaFramer)
+            m_pPortThread->SetDataReceiver(nullptr);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// State machine
+
+void CVorbel::SetState(int state)
+{
+    m_state = state;
+    RestartStateClock();
+}
+
+bool CVorbel::Retry(const char* step)
+{
+    if (++m_retries > kMaxRetries) {
+        const int state = m_state.load();
+        Fail(step, (state == eAwaitNetworkID || state == eAwaitRadioProduct) ? eAwaitRadioProduct : eStart);
+        return false;
+    }
+    CProgramLog::Log(5, "Levelling receiver: %s not confirmed, sending it again (%d of %d)", step, m_retries,
+                     kMaxRetries);
+    return true;
+}
+
+void CVorbel::Fail(const char* step, int resumeState)
+{
+    ++m_failures;
+    CProgramLog::Log(3, "Levelling receiver: %s not confirmed after %d attempts, trying again in %d s", step,
+                     kMaxRetries + 1, kBackoffMs / 1000);
+    ShowBox(QStringLiteral("GPS Configuration failed"));
+    m_retries = 0;
+    m_resumeState = resumeState;
+    SetState(eBackingOff);
+}
+
+void CVorbel::ShowBox(const QString& heading)
+{
+    SMessageBoxRequest request(2, heading, QString(), QString(), QString(), QString(), 0, -1);
+    request.SetID(kMessageBoxID);
+    g_Dispatcher.Publish(MakeThreadedMessage<SMessageBoxDataMessage>(request));
+}
+
+int CVorbel::DisplayAlarmState(int alarm)
+{
+    CPelvanApplication* app = CPelvanApplication::Instance();
+    return app ? app->IsDisplayAlarmActive(alarm) : 0;
+}
+
+void CVorbel::Update()
+{
+    if (m_pPortThread == nullptr)
+        return;
+    switch (m_state.load()) {
+    case eStart: {
+        {
+            QMutexLocker text(&m_textLock);
+            m_identificationLength = 0;
+            m_identification[0] = '\0';
+        }
+        m_identified = false;
+        m_pPortThread->SetPortSettings(MakePortSettings(9600, 8, 1, 'N'));
+        m_pPortThread->SetDataReceiver(this);
+        m_pPortThread->SendBreak(250);
+        m_mslAltitude = kFPLNullDouble;
+        m_retries = 0;
+        SetState(eIdentifying);
+        break;
+    }
+    case eIdentifying:
+        if (!m_identified.load()) {
+            if (StateElapsed() > kIdentifyTimeoutMs)
+                SetState(eStart);
+            break;
+        }
+        m_pPortThread->SetPortSettings(GetPortSettingsFromIdentification());
+        // The framer is set up while the port does not feed it; handing it
+        // to the port (under the port lock) publishes these settings.
+        m_framer.Reset();
+        m_framer.SetListener(this);
+        m_pPortThread->SetDataReceiver(&m_framer);
+        SetState(eSettling);
+        break;
+    case eSettling:
+        // Also the re-send of the application file: the clock then runs from
+        // the last send, so a refusal is answered after the settling time.
+        if (StateElapsed() <= kSettleMs)
+            break;
+        m_state = eAwaitFileAck;
+        SendApplicationFile();
+        RestartStateClock();
+        break;
+    case eAwaitFileAck:
+        if (m_fileAcknowledged.load()) {
+            if (m_fileFresh) {
+                m_fileFresh = false;
+                ClearRetries();
+            }
+            m_pPortThread->SetPortSettings(MakePortSettings(115200, 8, 1, 'N'));
+            RestartStateClock();
+            SendPortCommand();
+            SetState(eAwaitPortAck);
+        } else if (m_refused.exchange(false) || StateElapsed() > kFileAckTimeoutMs) {
+            if (Retry("application file"))
+                m_state = eSettling;
+        }
+        break;
+    case eAwaitPortAck:
+        if (m_portAcknowledged.load()) {
+            if (m_portFresh) {
+                m_portFresh = false;
+                ClearRetries();
+            }
+            RequestRadioInfo();
+        } else if (m_refused.exchange(false) || StateElapsed() > kPortAckTimeoutMs) {
+            // The port already runs at 115200: only the command goes again,
+            // without reopening the port under the receiver's stream.
+            if (Retry("port command")) {
+                SendPortCommand();
+                RestartStateClock();
+            }
+        }
+        break;
+    case eAwaitNetworkID:
+        if (m_networkID.load() != -1) {
+            m_ggaFramer.SetListener(this);
+            m_forwarder.SetReceivers(&m_framer, &m_ggaFramer);
+            m_pPortThread->SetDataReceiver(&m_forwarder);
+            ClearRetries();
+            RestartDataClock();
+            SetState(eRunning);
+            if (DisplayAlarmState(1) == 1)
+                g_Dispatcher.Publish(MakeThreadedMessage<SSetAlarmOffMessage>(1));
+        } else if (StateElapsed() > kRadioTimeoutMs) {
+            if (Retry("radio network id"))
+                SetState(eAwaitPortAck);
+        }
+        break;
+    case eAwaitRadioProduct:
+        if (StateElapsed() > kRadioTimeoutMs) {
+            if (Retry("radio product query"))
+                RequestRadioInfo();
+        }
+        break;
+    case eRunning:
+        if (m_clock.elapsed() - m_lastData.load() > kDataTimeoutMs) {
+            if (!TimeSetupDialog::IsActive()) {
+                if (DisplayAlarmState(1) != 1)
+                    g_Dispatcher.Publish(MakeThreadedMessage<SSetAlarmOnMessage>(1));
+                CProgramLog::Log(3, "Levelling receiver: no data for %d ms, connecting again", kDataTimeoutMs);
+                SetState(eStart);
+                m_identified = false;
+                g_Dispatcher.Publish(MakeThreadedMessage<SThreadedMessage>(1, 17));
+            }
+            RestartDataClock();
+        }
+        break;
+    case eBackingOff:
+        if (StateElapsed() > kBackoffMs) {
+            if (m_resumeState == eAwaitRadioProduct)
+                RequestRadioInfo();
+            else
+                SetState(eStart);
+        }
+        break;
+    default:
+        SetState(eStart);
+        break;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Identification
+
+void CVorbel::ReceiveData(const char* data, int count)
+{
+    if (data == nullptr || count <= 0 || m_identified.load())
+        return;
+    bool verdict = false;
+    bool compatible = false;
+    {
+        QMutexLocker text(&m_textLock);
+        int separators = 0;
+        for (int i = 0; i < m_identificationLength; ++i)
+            separators += m_identification[i] == ';';
+        for (int i = 0; i < count; ++i) {
+            const char c = data[i];
+            if (m_identificationLength < kProductWordLength) {
+                if (c != kProductWord[m_identificationLength]) {
+                    // A mismatch starts over; the byte may itself begin the word.
+                    m_identificationLength = 0;
+                    if (c != kProductWord[0])
+                        continue;
+                }
+                m_identification[m_identificationLength++] = c;
+                continue;
+            }
+            if (m_identificationLength >= kIdentificationSize - 1) {
+                CProgramLog::Log(3, "Levelling receiver: identification text longer than %d characters, dropped",
+                                 kIdentificationSize - 1);
+                m_identificationLength = 0;
+                separators = 0;
+                if (c == kProductWord[0])
+                    m_identification[m_identificationLength++] = c;
+                continue;
+            }
+            m_identification[m_identificationLength++] = c;
+            if (c == ';' && ++separators == kFieldsInIdentification) {
+                m_identification[m_identificationLength] = '\0';
+                verdict = true;
+                compatible = QByteArray(m_identification, m_identificationLength).toLower().contains("dcx");
+                if (!compatible) {
+                    m_identificationLength = 0;
+                    m_identification[0] = '\0';
+                }
+                break; // the rest of the block is dropped
+            }
+        }
+        m_identification[m_identificationLength] = '\0';
+    }
+    if (!verdict)
+        return;
+    if (compatible) {
+        m_identified = true;
+        g_Dispatcher.Publish(MakeThreadedMessage<SThreadedMessage>(1, 17));
+        return;
+    }
+    const QString message = QCoreApplication::translate("CVorbel", "The connected receiver is not Gradeon compatible.");
+    CProgramLog::Log(3, "%s", message.toUtf8().constData());
+    ShowBox(message);
+}
+
+QString CVorbel::GetIdentificationText() const
+{
+    QMutexLocker text(&m_textLock);
+    return QString::fromLatin1(m_identification, m_identificationLength);
+}
+
+PortSettings CVorbel::MakePortSettings(int baudRate, int dataBits, int stopBits, char parity)
+{
+    PortSettings s;
+    s.FlowControl = FLOW_OFF;
+    s.Timeout_Sec = 0;
+    s.Timeout_Millisec = 0;
+    switch (baudRate) {
+    case 2400: s.BaudRate = BAUD2400; break;
+    case 4800: s.BaudRate = BAUD4800; break;
+    case 9600: s.BaudRate = BAUD9600; break;
+    case 19200: s.BaudRate = BAUD19200; break;
+    case 38400: s.BaudRate = BAUD38400; break;
+    case 57600: s.BaudRate = BAUD57600; break;
+    case 115200: s.BaudRate = BAUD115200; break;
+    default:
+        std::fprintf(stderr, "Invalid baud rate: %d\n", baudRate);
+        s.BaudRate = BAUD9600;
+        break;
+    }
+    if (dataBits >= 5 && dataBits <= 8) {
+        s.DataBits = static_cast<DataBitsType>(DATA_5 + (dataBits - 5));
+    } else {
+        std::fprintf(stderr, "Invalid data bits: %d\n", dataBits);
+        s.DataBits = DATA_8;
+    }
+    if (stopBits == 1) {
+        s.StopBits = STOP_1;
+    } else if (stopBits == 2) {
+        s.StopBits = STOP_2;
+    } else {
+        std::fprintf(stderr, "Invalid stop bits: %d\n", stopBits);
+        s.StopBits = STOP_1;
+    }
+    switch (parity) {
+    case 'E': s.Parity = PAR_EVEN; break;
+    case 'O': s.Parity = PAR_ODD; break;
+    case 'N': s.Parity = PAR_NONE; break;
+    default:
+        std::fprintf(stderr, "Invalid parity: %c\n", parity);
+        s.Parity = PAR_NONE;
+        break;
+    }
+    return s;
+}
+
+PortSettings CVorbel::GetPortSettingsFromIdentification()
+{
+    const PortSettings fallback = MakePortSettings(9600, 8, 1, 'N');
+    if (!m_identified.load())
+        return fallback;
+    const QString text = GetIdentificationText();
+    const QString portField = text.section(';', 1, 1);
+    if (portField.isEmpty())
+        return fallback;
+    const QStringList pieces = portField.split(',', Qt::SkipEmptyParts);
+    if (pieces.size() < 7)
+        return fallback;
+    bool ok = false;
+    const int port = pieces[1].trimmed().toInt(&ok);
+    // The number goes into single bytes of the application file and the
+    // port command: anything else is not a port number.
+    if (ok && port >= 0 && port <= 126)
+        m_receiverPort = port;
+    else
+        CProgramLog::Log(3, "Levelling receiver: port number \"%s\" not taken", pieces[1].toUtf8().constData());
+    const QString parity = pieces[6].trimmed();
+    return MakePortSettings(pieces[2].trimmed().toInt(), pieces[4].trimmed().toInt(), pieces[5].trimmed().toInt(),
+                            parity.isEmpty() ? '\0' : parity.at(0).toLatin1());
+}
+
+// ---------------------------------------------------------------------------
+// Configuration
+
+void CVorbel::SendPacket(CDCXPacket& packet)
+{
+    if (m_pPortThread == nullptr)
+        return;
+    QMutexLocker write(&m_writeLock);
+    packet.SetChecksum();
+    m_pPortThread->Write(reinterpret_cast<const char*>(packet.GetBytes()), packet.GetSize());
+}
+
+void CVorbel::FillApplicationFile()
+{
+    const std::uint8_t port = static_cast<std::uint8_t>(m_receiverPort.load());
+    CAppFile& f = m_appFile;
+    f.m_SpecVersion = 3;
+    f.m_DeviceType = 0;
+    f.m_StartFlag = 1;
+    f.m_FactorySettings = (m_pConfig && m_pConfig->GetRestoreDefaultSetting()) ? 1 : 0;
+
+    f.m_FileRecordType = 0;
+    std::memcpy(f.m_FileName, "KVD     ", 8);
+    const std::uint8_t created[5] = {105, 2, 5, 18, 0};
+    std::memcpy(f.m_Created, created, sizeof created);
+
+    f.m_GeneralRecordType = 1;
+    const std::uint8_t general[14] = {10, 2, 99, 0, 2, 1, 0, 0, 0, 0, 0, 0, 2, 1};
+    std::memcpy(f.m_GeneralSettings, general, sizeof general);
+    const float elevationMask = 0.3f;
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &elevationMask, sizeof bits);
+    f.m_GeneralValue1 = bits;
+    f.m_GeneralValue2 = bits;
+
+    const bool rtk = m_pConfig && m_pConfig->GetSelectedCorrectionType() == 8;
+    f.m_SerialPorts[0] = {2, 1, 7, 0, 0};
+    f.m_SerialPorts[1] = {2, 2, rtk ? 7 : 4, 0, 0};
+
+    const int outputs[7][2] = {{2, 1}, {2, 2}, {2, 8}, {3, 9}, {3, 12}, {3, 16}, {3, 28}};
+    for (int i = 0; i < 7; ++i)
+        f.m_Outputs[i] = {7, 10, port, outputs[i][0], 0, outputs[i][1], 0};
+    f.m_ShortOutputs[0] = {7, 11, port, 3, 0};
+    f.m_ShortOutputs[1] = {7, 6, port, 3, 0};
+
+    f.m_RecordAType = 9;
+    f.m_RecordA[0] = 2;
+    f.m_RecordA[1] = 1;
+
+    f.m_RecordBType = 22;
+    f.m_RecordBValue = 3;
+    const std::uint8_t b4[4] = {1, 0, 1, 0};
+    const std::uint8_t b19[19] = {1, 0, 1, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 1, 1, 0, 1, 1};
+    std::memcpy(f.m_RecordB4, b4, sizeof b4);
+    std::memcpy(f.m_RecordB19, b19, sizeof b19);
+
+    f.m_RecordCType = 23;
+    std::memset(f.m_RecordC, 0, sizeof f.m_RecordC);
+    f.m_RecordDType = 38;
+    f.m_RecordD[0] = 0;
+    f.m_RecordD[1] = 0;
+}
+
+void CVorbel::SendApplicationFile()
+{
+    m_fileAcknowledged = false;
+    m_refused = false;
+    m_fileFresh = true;
+    FillApplicationFile();
+    std::unique_ptr<CDCXPacket> packet = m_appFile.toDCx();
+    if (packet)
+        SendPacket(*packet);
+}
+
+void CVorbel::SendPortCommand()
+{
+    m_portAcknowledged = false;
+    m_refused = false;
+    m_portFresh = true;
+    CDCXPacket packet(2);
+    std::uint8_t* bytes = packet.GetBytes();
+    bytes[2] = kPortCommandType;
+    bytes[4] = static_cast<std::uint8_t>(((m_receiverPort.load() + 1) & 0x7f) | 0x80);
+    bytes[5] = kPortCommandType;
+    SendPacket(packet);
+}
+
+void CVorbel::OnDCXAcknowledge(int flag, CDCXFramer*)
+{
+    const int state = m_state.load();
+    if (state != eAwaitFileAck && state != eAwaitPortAck)
+        return;
+    if (flag == 0) {
+        // A refusal: the step is sent again by the state machine.
+        m_refused = true;
+        return;
+    }
+    if (state == eAwaitFileAck)
+        m_fileAcknowledged = true;
+    else
+        m_portAcknowledged = true;
+}
+
+// ---------------------------------------------------------------------------
+// Data path
+
+void CVorbel::OnDCXPacket(const CDCXPacket& packet, CDCXFramer* framer)
+{
+    const int type = packet.GetType();
+    if (type == kGSRPacketType)
+        m_gsrParser.OnDCXPacket(packet, framer);
+    else if (type == kRadioPacketType)
+        OnRadioReply(packet);
+    else
+        std::fprintf(stderr, "Received unknown DCX packet type: %d\n", type);
+}
+
+void CVorbel::PublishFix()
+{
+    if (++m_fix.m_FixCounter == 0)
+        m_fix.m_FixCounter = 1;
+    m_fix.m_DataSource = m_purpose;
+    g_Dispatcher.Publish(MakeThreadedMessage<SGPSDataMessage>(m_fix));
+}
+
+void CVorbel::OnGSRRecord(const CGSRRecord& record, CGSRParser*)
+{
+    RestartDataClock();
+    const double msl = m_mslAltitude.load();
+    switch (record.GetType()) {
+    case CGSRRecord::ePositionTime: {
+        int quality = record.GetQualityCode();
+        if (IsNull(msl))
+            quality = 0;
+        m_fix.m_GPSQuality = quality;
+        m_fix.m_NMEAQuality = GGAQualityFromQualityCode(quality);
+        m_fix.m_NumSatellites = record.GetSatelliteCount();
+        const QDateTime when = record.GetGPSDateTime();
+        if (when.isValid())
+            m_fix.m_Time = QTime(0, 0).msecsTo(when.time()) / 1000.0;
+        break;
+    }
+    case CGSRRecord::eLatLongHeight: {
+        double height = record.GetHeight();
+        if (!IsNull(msl)) {
+            height -= m_fix.m_GeoidSeparation;
+            if (!AreEqual(height, msl, 0.5))
+                CProgramLog(__LINE__, "source/core/Receiver/Vorbel")
+                    .LogAndAssert("MSL height differs from geoidal height by %.2fm", msl - height);
+            height -= m_antennaHeightOffset;
+        }
+        m_fix.m_Position = CPosition(LLAPoint{record.GetLatitude(), record.GetLongitude(), height},
+                                     FPL_ltp_origin_is_set());
+        break;
+    }
+    case CGSRRecord::eVelocity:
+        // Speed and heading of a record whose velocity is not valid are
+        // unknown, not zero.
+        if (record.IsVelocityValid()) {
+            m_fix.m_Speed = record.GetSpeedKmh();
+            m_fix.m_Heading = record.GetHeading();
+        } else {
+            m_fix.m_Speed = kFPLNullDouble;
+            m_fix.m_Heading = kFPLNullDouble;
+        }
+        PublishFix();
+        break;
+    case CGSRRecord::eDOP:
+        m_fix.m_PDOP = record.GetPDOP();
+        m_fix.m_HDOP = record.GetHDOP();
+        m_fix.m_VDOP = record.GetVDOP();
+        break;
+    case CGSRRecord::ePositionSigma:
+        m_fix.m_VerticalSigma = record.GetSigmaUp();
+        break;
+    case CGSRRecord::eLevel:
+        m_fix.m_Percentage = record.GetPercent();
+        break;
+    default:
+        break;
+    }
+}
+
+void CVorbel::OnNMEASentence(const CNMEAPacket& packet)
+{
+    char field[32];
+    // An empty altitude is no altitude: the fixes keep the ellipsoid height
+    // and quality 0 until a sentence gives one.
+    if (packet.GetField(9, field, sizeof field) > 0)
+        m_mslAltitude = static_cast<double>(packet.GetFieldAsFloat(9));
+    else
+        m_mslAltitude = kFPLNullDouble;
+    m_fix.m_GeoidSeparation = packet.GetFieldAsFloat(11);
+    // An empty age means no corrections, not fresh ones.
+    if (packet.GetField(13, field, sizeof field) > 0)
+        m_fix.m_CorrectionAge = packet.GetFieldAsFloat(13);
+    else
+        m_fix.m_CorrectionAge = kFPLNullDouble;
+}
+
+int CVorbel::GGAQualityFromQualityCode(int qualityCode)
+{
+    switch (qualityCode) {
+    case 2: return 4;
+    case 5: return 2;
+    case 6: return 5;
+    case 11: return 1;
+    default: return 0;
+    }
+}
