@@ -1,0 +1,1 @@
+pelvan_add_benchmark(bench_swath_build pelvan_fpl)
