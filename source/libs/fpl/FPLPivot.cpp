@@ -1,6 +1,7 @@
 #include "FPLPivot.h"
 
 #include "FPLGeometry.h"
+#include "FPLHeadlands.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ FPL_PivotState _fpl_Pivot = ResetValue();
 void FPL_ResetPivot()
 {
     _fpl_Pivot = ResetValue();
+    FPL_SetHeadlandChanged(false);
 }
 
 bool FPL_GetPivotClockwise()

@@ -5,6 +5,7 @@
 #include "FPLLock.h"
 #include "FPLOffset.h"
 #include "FPLPivot.h"
+#include "FPLPivotRings.h"
 #include "FPLPointDensity.h"
 #include "FPLPointReduction.h"
 #include "FPLRecording.h"
@@ -44,7 +45,10 @@ bool SkipMainSwath(double d)
         const double radius = FPL_GetPivotRadius();
         if (FPL_IsNull(radius))
             return false;
-        _fpl_Pivot.Radius = radius + d;
+        // Through the setter, so the inner radius (and with it every ring)
+        // moves with the pivot radius.
+        if (!FPL_SetPivotRadius(radius + d))
+            return false;
         FPL_ClearMainSwaths();
         return true;
     }

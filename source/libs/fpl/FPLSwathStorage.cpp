@@ -14,10 +14,14 @@ constexpr int kLastReserved = 5; // table entries 0..5 are never evicted
 constexpr int kLastHeadland = 50;
 
 // The base swath and the reserved low entries are never victims, so the
-// cursors pass over them as if they held nothing.
+// cursors pass over them as if they held nothing. In the contour-shaped
+// patterns (contour, FreeForm, headland contour) the table holds the passes
+// the driver recorded: field data that cannot be generated again, so
+// nothing there is a victim.
 bool Evictable(int i)
 {
-    return i > kLastReserved && i != kFPLMainSwathIndexOfZero && i <= kLastMain && _fpl_MainSwath[i].pPoint;
+    return i > kLastReserved && i != kFPLMainSwathIndexOfZero && i <= kLastMain && _fpl_MainSwath[i].pPoint
+           && FPL_CurrentShape() != eShapeContour;
 }
 
 struct Cursors

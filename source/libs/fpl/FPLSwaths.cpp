@@ -1,5 +1,6 @@
 #include "FPLSwaths.h"
 
+#include "FPLContour.h"
 #include "FPLGeometry.h"
 #include "FPLGuidance.h"
 #include "FPLHeap.h"
@@ -96,6 +97,8 @@ FPL_Swath* FPL_GenerateMainSwath(int16_t number)
         if (FPL_CurrentShape() == eShapeStraight) {
             if (_fpl_SwathGenerators.boundedSwaths)
                 _fpl_SwathGenerators.boundedSwaths();
+            if (MainIndexValid(i))
+                result = &_fpl_MainSwath[i]; // the whole set is built at once
         } else if (FPL_CurrentShape() == eShapeContour && MainIndexValid(i)) {
             result = &_fpl_MainSwath[i];
         }
@@ -393,6 +396,8 @@ namespace {
 bool StepSwath(bool forward)
 {
     const int16_t shape = FPL_CurrentShape();
+    if (shape == eShapeContour && _fpl_Field.Pattern != ePTRN_FREEFORM)
+        return FPL_StepContourGuess(); // next/previous: the other neighbour of the last pass
     if (shape != eShapeNone && shape != eShapeStraight)
         return false; // other shapes step through their contour sources
     const FPL_SwathId current = _fpl_CurrentSwathId;

@@ -152,9 +152,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Skip, PivotRadiusChanges)
 {
     DefineLine(ePTRN_PIVOT_ACB_AUTO, {0, 0, 0}, {0, 100, 0});
-    _fpl_Pivot.Radius = 200.0;
-    ASSERT_TRUE(FPL_SkipPattern(-10.0));
-    EXPECT_DOUBLE_EQ(FPL_GetPivotRadius(), 190.0);
+    _fpl_Pivot.Centre = {0.0, 0.0, 0.0};
+    ASSERT_TRUE(FPL_SetPivotRadius(200.0));
+    ASSERT_TRUE(FPL_SkipPattern(-3.0));
+    EXPECT_DOUBLE_EQ(FPL_GetPivotRadius(), 197.0);
+    // The rings move with the radius: each lies a whole number of swath
+    // widths from it.
+    const double W = _fpl_Field.SwathWidth;
+    ASSERT_GT(W, 0.0);
+    for (int16_t n : {1, 2, 5}) {
+        const double k = (FPL_PivotRingRadius(n) - 197.0) / W;
+        EXPECT_NEAR(k, std::round(k), 1e-9) << "ring " << n;
+    }
 }
 
 TEST_F(Skip, HeadlandRebuiltInsideBoundary)

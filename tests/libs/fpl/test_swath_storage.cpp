@@ -83,6 +83,24 @@ TEST_F(SwathStorage, EquidistantCurvesKeepTheThinnerSide)
     EXPECT_EQ(Cached(), (std::vector<int>{1023, 1026}));
 }
 
+TEST_F(SwathStorage, RecordedPassesAreNeverEvicted)
+{
+    // Contour, FreeForm and headland contour keep the driver's passes in the
+    // table: a full heap must not drop them.
+    for (unsigned pattern : {5u, 8u, 17u}) {
+        FPL_ClearMainSwaths();
+        FPL_Unlock();
+        FPL_SetPattern(pattern);
+        FPL_Lock();
+        Cache({6, 7, 1030, 2000});
+        EXPECT_FALSE(FPL_MakeRoomForMainSwath(1025, 1u << 30)) << pattern;
+        EXPECT_EQ(FPL_AllocMainSwathPoints(1026, 1u << 30), nullptr) << pattern;
+        EXPECT_EQ(Cached(), (std::vector<int>{6, 7, 1030, 2000})) << pattern;
+        for (int i : {6, 7, 1030, 2000})
+            FPL_EmptySwath(&_fpl_MainSwath[i]);
+    }
+}
+
 TEST_F(SwathStorage, ReservedEntriesAndTheBaseSwathStay)
 {
     Cache({0, 1, 2, 3, 4, 5, 1024, 1500});
