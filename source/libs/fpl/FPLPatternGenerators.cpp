@@ -1,8 +1,14 @@
 #include "FPLPatternGenerators.h"
 
+#include "FPLBoundedSwaths.h"
+#include "FPLContour.h"
 #include "FPLEquidistantCurves.h"
+#include "FPLFreeForm.h"
 #include "FPLHeadlands.h"
 #include "FPLOffsetHooks.h"
+#include "FPLPatternConstruction.h"
+#include "FPLPivotArc.h"
+#include "FPLPivotRings.h"
 #include "FPLStraightSwaths.h"
 #include "FPLSwathGeometry.h"
 #include "FPLSwaths.h"
@@ -34,4 +40,10 @@ void FPL_InstallPatternGenerators()
     _fpl_SwathGenerators.parallelLine = &ParallelLine;
     _fpl_SwathGenerators.equidistantCurve = &FPL_GenerateEquidistantSwath;
     _fpl_SwathGenerators.headlandSwath = &FPL_GetHeadlandSwath;
+    _fpl_SwathGenerators.buildInfillBoundary = &FPL_MakeInfillBoundary;
+    FPL_InstallPivotArc();
+    FPL_InstallContour();
+    FPL_InstallBoundedSwaths();
+    FPL_InstallPivotRings();
+    FPL_InstallFreeform();
 }

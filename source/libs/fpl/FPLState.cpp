@@ -1,5 +1,6 @@
 #include "FPLState.h"
 
+#include "FPLFreeForm.h"
 #include "FPLHeadlands.h"
 #include "FPLHeap.h"
 #include "FPLLocalTangentPlane.h"
@@ -10,8 +11,10 @@
 #include "FPLRecording.h"
 #include "FPLTightTurn.h"
 #include "FPLPivot.h"
+#include "FPLPatternReset.h"
 #include "FPLPointDensity.h"
 #include "FPLSwathCleanUp.h"
+#include "FPLStreamWindow.h"
 #include "FPLSwaths.h"
 #include "FPLVehicle.h"
 
@@ -154,12 +157,18 @@ short FPL_SetPattern(unsigned code)
 
     FPL_ResetPivot();
     FPL_ResetLineExtensions();
+    FPL_InitCurveWindow(kFPLCurveWindowResetMarker, 0, 0, 1);
     FPL_SetProximityPoint(&kFPLNullENU);
+    // Contour passes and their candidates go first, whatever the old
+    // pattern was, before the table is cleared in full.
+    _fpl_Field.Pattern = 5;
+    FPL_ResetPatternPieces();
 
     _fpl_Field.Pattern = 0; // so that the main table is cleared in full
     FPL_ClearRecordedPath();
     FPL_ClearHeadlandSwaths();
     FPL_ClearMainSwaths();
+    FPL_ClearFreeformSwaths();
     if (FPL_HasBoundary())
         FPL_ClearBoundaries();
 

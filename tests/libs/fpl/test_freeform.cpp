@@ -1,0 +1,368 @@
+// FreeForm passes: storing finished recordings, the two guess swaths around
+// a followed pass, chain counting and copying, and the position
+// classification and candidate list the selection relies on.
+#include "GuidanceFixtures.h"
+
+#include "FPLSkip.h"
+
+#include <cstdarg>
+#include <string>
+
+using namespace fpltest;
+
+namespace {
+
+std::vector<std::string> g_messages;
+
+void CaptureMessage(const char* format, ...)
+{
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    g_messages.emplace_back(text);
+}
+
+bool HasMessage(const std::string& prefix)
+{
+    for (const auto& m : g_messages)
+        if (m.rfind(prefix, 0) == 0)
+            return true;
+    return false;
+}
+
+// A clockwise quarter circle of radius r round c, from due west of c (heading
+// north) to due north of c, sampled every `step` metres of arc.
+std::vector<ENUPoint> QuarterArc(ENUPoint c, double r, double step)
+{
+    std::vector<ENUPoint> pts;
+    const int n = static_cast<int>(std::lround(kFPLHalfPi * r / step));
+    for (int i = 0; i <= n; ++i) {
+        const double a = -kFPLHalfPi + kFPLHalfPi * i / n; // bearing from the centre
+        pts.push_back({c.east + r * std::sin(a), c.north + r * std::cos(a), 0.0});
+    }
+    return pts;
+}
+
+std::vector<ENUPoint> PointsOf(int tableIndex)
+{
+    std::vector<ENUPoint> pts;
+    const FPL_Swath& s = _fpl_MainSwath[tableIndex];
+    for (int i = 0; s.pPoint && i < s.PointCount; ++i)
+        pts.push_back({s.pPoint[i].east, s.pPoint[i].north, s.pPoint[i].up});
+    return pts;
+}
+
+class FreeForm : public GuidanceTest
+{
+protected:
+    void SetUp() override
+    {
+        GuidanceTest::SetUp();
+        g_messages.clear();
+        ASSERT_EQ(FPL_SetPattern(ePTRN_FREEFORM), ePTRN_FREEFORM);
+        FPL_SetImplementGeometry(10.0, 0.0, 0.0, 5.0);
+        FPL_SetMessageHook(&CaptureMessage);
+    }
+    void TearDown() override
+    {
+        FPL_SetMessageHook(nullptr);
+        FPL_SetPattern(ePTRN_PARALLEL_AB);
+        GuidanceTest::TearDown();
+    }
+    // Offers pts as a finished recording.
+    void Store(const std::vector<ENUPoint>& pts)
+    {
+        FPL_Lock();
+        ASSERT_TRUE(FillSwath(&_fpl_MainSwath[1], pts));
+        FPL_Unlock();
+        FPL_MakeFreeformGuidanceFor(1);
+    }
+    int Count() const { return _fpl_RecordedSwathCount; }
+};
+
+TEST_F(FreeForm, StoredPassesKeepTheirOrderAndGuessesSitAboveThem)
+{
+    const auto first = Line({0, 0, 0}, 0.0, 2.0, 51);
+    const auto second = Line({10, 100, 0}, kFPLPi, 2.0, 51);
+    Store(first);
+    EXPECT_EQ(Count(), 1);
+    EXPECT_EQ(_fpl_MainSwath[1].pPoint, nullptr) << "the waiting slot is emptied";
+    EXPECT_EQ(_fpl_Freeform.GuessesPresent, 0) << "storing builds no guesses";
+    Store(second);
+    ASSERT_EQ(Count(), 2);
+    EXPECT_NEAR(_fpl_MainSwath[1024].pPoint[0].north, 0.0, 1e-9);
+    EXPECT_NEAR(_fpl_MainSwath[1025].pPoint[0].north, 100.0, 1e-9);
+    // The line state follows the stored pass: A at its start, B at its end.
+    EXPECT_NEAR(_fpl_Field.PointA.north, 100.0, 1e-9);
+    EXPECT_NEAR(_fpl_Field.PointB.north, 0.0, 1e-9);
+    EXPECT_NEAR(_fpl_Field.ABHeading, kFPLPi, 1e-9);
+    EXPECT_NEAR(_fpl_Field.ABLength, 100.0, 1e-9);
+}
+
+// Which side ends at which number depends on the parity of the source's
+// table index; every guess point lies one swath width from the source.
+TEST_F(FreeForm, GuessesLieOneSwathWidthEitherSide)
+{
+    Store(Line({0, 0, 0}, 0.0, 2.0, 51));         // table 1024, driven north
+    Store(Line({100, 0, 0}, 0.0, 2.0, 51));       // table 1025, driven north
+    struct Case { int source; double sourceEast; double eastAtCount; };
+    for (const Case c : {Case{1024, 0.0, 10.0}, Case{1025, 100.0, 90.0}}) {
+        SCOPED_TRACE(c.source);
+        FPL_MakeFreeformGuidanceFor(c.source);
+        ASSERT_EQ(_fpl_Freeform.GuessesPresent, 1);
+        EXPECT_EQ(FPL_GetFreeformGuessSource(), c.source);
+        const double expected[2] = {c.eastAtCount, 2.0 * c.sourceEast - c.eastAtCount};
+        for (int k = 0; k < 2; ++k) {
+            const auto g = PointsOf(1024 + Count() + k);
+            ASSERT_GE(g.size(), 2u);
+            for (const auto& p : g)
+                EXPECT_NEAR(p.east, expected[k], 1e-6);
+            // The 3 W extensions are taken back off.
+            EXPECT_NEAR(g.front().north, 0.0, 0.5);
+            EXPECT_NEAR(g.back().north, 100.0, 0.5);
+        }
+        EXPECT_EQ(_fpl_MainSwath[0].pPoint, nullptr);
+        EXPECT_EQ(_fpl_MainSwath[2].pPoint, nullptr);
+    }
+}
+
+TEST_F(FreeForm, CurvedGuessesFollowTheBend)
+{
+    const ENUPoint c = {100, 0, 0};
+    Store(QuarterArc(c, 100.0, 3.0));
+    FPL_MakeFreeformGuidanceFor(1024);
+    ASSERT_EQ(_fpl_Freeform.GuessesPresent, 1);
+    bool sawInner = false;
+    bool sawOuter = false;
+    for (int k = 0; k < 2; ++k) {
+        const auto g = PointsOf(1024 + Count() + k);
+        ASSERT_GE(g.size(), 3u);
+        const double r0 = std::hypot(g[g.size() / 2].east - c.east, g[g.size() / 2].north - c.north);
+        const double want = r0 < 100.0 ? 90.0 : 110.0;
+        (r0 < 100.0 ? sawInner : sawOuter) = true;
+        for (const auto& p : g)
+            EXPECT_NEAR(std::hypot(p.east - c.east, p.north - c.north), want, 0.3);
+    }
+    EXPECT_TRUE(sawInner);
+    EXPECT_TRUE(sawOuter);
+    EXPECT_FALSE(HasMessage("FPL_MakeFreeformGuidance Failed"));
+}
+
+// A chain that names a straight two-point pass next to a curve pass: only
+// the curve pass is copied, and nothing is read or written past either
+// record or the guess slot.
+TEST_F(FreeForm, ChainWithATwoPointSwathStaysInsideItsSlots)
+{
+    Store({{-50, 0, 0}, {-50, 100, 0}});          // table 1024, two points
+    Store(Line({0, 0, 0}, 0.0, 2.0, 51));         // table 1025
+    ASSERT_EQ(_fpl_MainSwath[1024].PointCount, 2);
+    FreeformNeighbourRecord chain = {{-1, 1024, 1025, -1, -1}};
+    EXPECT_EQ(FPL_CountChainPoints(&chain), 51);
+    FPL_MakeFreeformGuidance(&chain);
+    ASSERT_EQ(_fpl_Freeform.GuessesPresent, 1);
+    for (int k = 0; k < 2; ++k) {
+        const auto g = PointsOf(1024 + Count() + k);
+        ASSERT_GE(g.size(), 2u);
+        for (const auto& p : g)
+            EXPECT_NEAR(std::fabs(p.east), 10.0, 1e-6);
+    }
+
+    // A destination shorter than the chain is filled to its end and no
+    // further.
+    std::vector<FPL_SwathPoint> room(6);
+    const FPL_SwathPoint sentinel = {-7, -7, -7, -7, -7, -7};
+    room[5] = sentinel;
+    FPL_Swath small = {5, room.data(), 0.0, {0, 0, 0}};
+    FreeformNeighbourRecord two = {{-1, -1, 1025, -1, -1}};
+    FPL_CopyChainPoints(&small, &two);
+    EXPECT_EQ(room[4].north, 6.0) << "points 1..4 get the pass's points 0..3";
+    EXPECT_EQ(room[5].east, sentinel.east);
+}
+
+TEST_F(FreeForm, StraightTwoPointSwathGetsNoGuesses)
+{
+    Store({{0, 0, 0}, {0, 100, 0}});
+    FPL_MakeFreeformGuidanceFor(1024);
+    EXPECT_EQ(_fpl_Freeform.GuessesPresent, 0);
+    EXPECT_EQ(_fpl_MainSwath[1025].pPoint, nullptr);
+    EXPECT_EQ(_fpl_MainSwath[1026].pPoint, nullptr);
+    EXPECT_EQ(_fpl_Freeform.Request.entry[2], 0);
+}
+
+TEST_F(FreeForm, ChainPointCountAndPruning)
+{
+    Store(Line({0, 0, 0}, 0.0, 2.0, 20));
+    Store(Line({0, 38, 0}, 0.0, 2.0, 30));
+    Store(Line({0, 96, 0}, 0.0, 2.0, 10));
+    struct Case { FreeformNeighbourRecord in; FreeformNeighbourRecord pruned; int points; };
+    const Case cases[] = {
+        {{{-1, -1, 1024, -1, -1}}, {{-1, -1, 1024, -1, -1}}, 20},
+        {{{-1, -1, 1024, 1025, -1}}, {{-1, -1, 1024, 1025, -1}}, 20 + 30 - 4},
+        {{{-1, 1024, 1025, 1026, -1}}, {{-1, 1024, 1025, 1026, -1}}, 20 + 30 - 4 + 10 - 4},
+        {{{-1, -1, 1024, 1026, 1027}}, {{-1, -1, 1024, -1, -1}}, 20},     // gap after
+        {{{1023, 1021, 1026, -1, -1}}, {{-1, -1, 1026, -1, -1}}, 10},     // gap before
+        {{{1022, 1024, 1025, 1026, 1030}}, {{-1, 1024, 1025, 1026, -1}}, 52},
+    };
+    for (const Case& c : cases) {
+        FreeformNeighbourRecord r = c.in;
+        FPL_PruneFreeformNeighbours(&r);
+        for (int k = 0; k < 5; ++k)
+            EXPECT_EQ(r.entry[k], c.pruned.entry[k]) << "entry " << k << " of case with middle " << c.in.entry[2];
+        EXPECT_EQ(FPL_CountChainPoints(&r), c.points);
+    }
+    FPL_PruneFreeformNeighbours(nullptr);
+    FreeformNeighbourRecord outside = {{-1, -1, 5000, 5001, -1}};
+    EXPECT_EQ(FPL_CountChainPoints(&outside), 0);
+}
+
+TEST_F(FreeForm, StoringWhileOnAGuessKeepsTheVehicleOnIt)
+{
+    Store(Line({0, 0, 0}, 0.0, 2.0, 51));
+    FPL_MakeFreeformGuidanceFor(1024);
+    ASSERT_EQ(_fpl_Freeform.GuessesPresent, 1);
+    const FPL_SwathId onGuess = FPL_SetCurrentSwath({1, eSwathCurvedMain});
+    ASSERT_EQ(onGuess.number, 1);
+    const double east = _fpl_MainSwath[1025].pPoint[0].east;
+    Store(Line({200, 0, 0}, 0.0, 2.0, 51));
+    ASSERT_EQ(Count(), 2);
+    EXPECT_EQ(FPL_GetCurrentSwath().number, 2);
+    ASSERT_EQ(FPL_GetCurrentSwathRecord(), &_fpl_MainSwath[1026]);
+    EXPECT_EQ(FPL_GetCurrentSwathRecord()->pPoint[0].east, east);
+    EXPECT_EQ(_fpl_Freeform.GuessesPresent, 0);
+}
+
+TEST_F(FreeForm, StoreRefusesPastItsLimit)
+{
+    _fpl_RecordedSwathCount = kFPLMaxFreeformSwaths;
+    FPL_Lock();
+    ASSERT_TRUE(FillSwath(&_fpl_MainSwath[1], Line({0, 0, 0}, 0.0, 2.0, 10)));
+    FPL_Unlock();
+    FPL_MakeFreeformGuidanceFor(1);
+    EXPECT_EQ(Count(), kFPLMaxFreeformSwaths);
+    EXPECT_EQ(_fpl_MainSwath[1].PointCount, 10) << "a refused recording waits in its slot";
+    EXPECT_EQ(_fpl_MainSwath[1024 + kFPLMaxFreeformSwaths].pPoint, nullptr);
+}
+
+TEST_F(FreeForm, PassEndOfTheBackScanKindBuildsNoGuesses)
+{
+    Store(Line({0, 0, 0}, 0.0, 2.0, 51));
+    _fpl_Freeform.PassEnd = 2;
+    _fpl_Freeform.Request.entry[2] = 1024;
+    FPL_MakeFreeformGuidanceFor(1024);
+    EXPECT_EQ(_fpl_Freeform.GuessesPresent, 0);
+    EXPECT_EQ(_fpl_Freeform.Request.entry[2], 0) << "the pending request is cleared all the same";
+    _fpl_Freeform.PassEnd = 0;
+}
+
+TEST_F(FreeForm, TooShortGuessIsDropped)
+{
+    // A tight hairpin: the inner offset collapses to less than a swath width.
+    std::vector<ENUPoint> hairpin;
+    for (int i = 0; i <= 12; ++i) {
+        const double a = kFPLPi * i / 12.0 - kFPLHalfPi;
+        hairpin.push_back({6.0 * std::sin(a), 6.0 * std::cos(a), 0.0});
+    }
+    Store(hairpin);
+    FPL_MakeFreeformGuidanceFor(1024);
+    EXPECT_TRUE(HasMessage("FPL_MakeFreeformGuidance Failed #"));
+}
+
+TEST_F(FreeForm, TwoPointRecordingIsDensifiedUnlessBIsMarked)
+{
+    FPL_Swath s = kFPLEmptySwath;
+    ASSERT_TRUE(FillSwath(&s, {{0, 0, 0}, {30, 0, 0}}));
+    _fpl_Field.ABFlags = 2;
+    FPL_DensifyTwoPointSwath(&s);
+    EXPECT_EQ(s.PointCount, 2);
+    _fpl_Field.ABFlags = 0;
+    FPL_DensifyTwoPointSwath(&s);
+    ASSERT_EQ(s.PointCount, 4);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(s.pPoint[i].east, 10.0 * i, 1e-9);
+        EXPECT_NEAR(s.pPoint[i].north, 0.0, 1e-9);
+    }
+    EXPECT_NEAR(s.Length, 30.0, 1e-9);
+    FPL_EmptySwath(&s);
+}
+
+// --- classification and the state record ---------------------------------
+
+TEST_F(FreeForm, ClassifyPositionAgainstASwath)
+{
+    FPL_Swath s = kFPLEmptySwath;
+    ASSERT_TRUE(FillSwath(&s, Line({0, 0, 0}, 0.0, 10.0, 11))); // north, 0..100
+    struct Case { ENUPoint p; double heading; double distance; int status; double diff; };
+    const Case cases[] = {
+        {{5, 50, 0}, 0.0, 5.0, 1, 0.0},              // alongside, with the points
+        {{-3, 50, 0}, kFPLPi, 3.0, 1, 0.0},          // alongside, against them
+        {{5, 50, 0}, 0.3, 5.0, 1, 0.3},
+        {{0, -20, 0}, 0.0, 20.0, 0, 0.0},            // before the start, heading at it
+        {{0, 130, 0}, 0.0, 30.0, 2, 0.0},            // passed
+        {{0, -20, 0}, kFPLPi, 20.0, 2, 0.0},         // before the start, driving away
+        {{30, -30, 0}, kFPLHalfPi, std::hypot(30.0, 30.0), 2, kFPLHalfPi},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.p.east << "," << c.p.north << " h " << c.heading);
+        PositionOnSwath r;
+        FPL_ClassifyPositionOnSwath(&s, &c.p, c.heading, &r);
+        EXPECT_NEAR(r.distance, c.distance, 1e-9);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_NEAR(std::fabs(r.headingDiff), c.diff, 1e-9);
+    }
+    FPL_ClassifyPositionOnSwath(&s, &cases[0].p, 0.0, nullptr);
+    FPL_EmptySwath(&s);
+}
+
+TEST_F(FreeForm, CandidateListStaysSortedAndBounded)
+{
+    FPL_ClearSwathCandidates();
+    EXPECT_TRUE(FPL_SwathIdsEqual(FPL_GetSwathCandidate(0), kFPLNullSwathId));
+    FPL_AddSwathCandidate({5, 2}, 5.0);
+    FPL_AddSwathCandidate({2, 2}, 2.0);
+    FPL_AddSwathCandidate({9, 2}, 9.0);
+    FPL_AddSwathCandidate({1, 2}, 1.0);
+    FPL_AddSwathCandidate({7, 2}, 7.0); // worse than all three kept
+    EXPECT_EQ(FPL_GetSwathCandidate(0).number, 1);
+    EXPECT_EQ(FPL_GetSwathCandidate(1).number, 2);
+    EXPECT_EQ(FPL_GetSwathCandidate(2).number, 5);
+    g_messages.clear();
+    EXPECT_TRUE(FPL_SwathIdsEqual(FPL_GetSwathCandidate(3), kFPLNullSwathId));
+    EXPECT_TRUE(HasMessage("Requested out of bounds swath 3"));
+}
+
+TEST_F(FreeForm, SnapSettingsKeepTheirRanges)
+{
+    const double h = FPL_GetFreeformSnapHeading();
+    FPL_SetFreeformSnapHeading(50.0 * kFPLPi / 180.0);
+    EXPECT_EQ(FPL_GetFreeformSnapHeading(), h);
+    FPL_SetFreeformSnapHeading(-30.0 * kFPLPi / 180.0);
+    EXPECT_NEAR(FPL_GetFreeformSnapHeading(), 30.0 * kFPLPi / 180.0, 1e-12);
+    FPL_SetFreeformSnapDistance(20.0);
+    FPL_SetFreeformSnapDistance(500.0);
+    EXPECT_EQ(FPL_GetFreeformSnapDistance(), 20.0);
+    FPL_SetFreeformSnapDistance(-15.0);
+    EXPECT_EQ(FPL_GetFreeformSnapDistance(), 15.0);
+    FPL_SetFreeformSnapDistance(kFPLNullDouble);
+    EXPECT_EQ(FPL_GetFreeformSnapDistance(), 15.0);
+    FPL_SetFreeformSnapHeading(kFPLHalfPi);
+    EXPECT_NEAR(FPL_GetFreeformSnapHeading(), 30.0 * kFPLPi / 180.0, 1e-12);
+}
+
+TEST_F(FreeForm, PatternChangeClearsPassesAndState)
+{
+    Store(Line({0, 0, 0}, 0.0, 2.0, 51));
+    FPL_MakeFreeformGuidanceFor(1024);
+    FPL_SetFreeformLogging();
+    ASSERT_EQ(FPL_SetPattern(ePTRN_FREEFORM), ePTRN_FREEFORM);
+    EXPECT_EQ(Count(), 0);
+    EXPECT_EQ(_fpl_MainSwath[1024].pPoint, nullptr);
+    EXPECT_EQ(_fpl_MainSwath[1025].pPoint, nullptr);
+    EXPECT_FALSE(FPL_GetFreeformLogging());
+    EXPECT_EQ(_fpl_Freeform.ActiveSwath, -1);
+    EXPECT_EQ(FPL_GetFreeformGuessSource(), -1);
+    EXPECT_TRUE(FPL_HeapVerify());
+}
+
+} // namespace
