@@ -7,10 +7,18 @@
 #include "FPLEquidistantCurves.h"
 #include "FPLHeadlands.h"
 #include "FPLStraightSwaths.h"
+#include "FPLBoundedSwaths.h"
+#include "FPLContour.h"
+#include "FPLPatternReset.h"
+#include "FPLPivotFit.h"
+#include "FPLPivotRings.h"
+#include "FPLRecording.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -166,6 +174,96 @@ void BM_CopyRoomChurn(benchmark::State& state)
 }
 BENCHMARK_TEMPLATE(BM_CopyRoomChurn, ePTRN_PARALLEL_AB);
 BENCHMARK_TEMPLATE(BM_CopyRoomChurn, ePTRN_EQUIDISTANT_CURVES);
+
+// Pivot ring n of a full circle: one ring, whatever n (more points for a
+// larger ring: at least 72 per turn, growing with the square root of the
+// radius).
+void BM_PivotRingN(benchmark::State& state)
+{
+    Init(ePTRN_PIVOT_ACB_AUTO);
+    _fpl_Pivot.Centre = {0.0, 0.0, 0.0};
+    if (!FPL_SetPivotRadius(100.0)) {
+        state.SkipWithError("pivot not defined");
+        return;
+    }
+    const auto n = static_cast<int16_t>(state.range(0));
+    for (auto _ : state) {
+        FPL_DeleteMainSwath(n);
+        benchmark::DoNotOptimize(FPL_GetSwath({n, eSwathCurvedMain}));
+    }
+    state.counters["points"] = _fpl_MainSwath[n + kFPLMainSwathIndexOfZero].PointCount;
+}
+BENCHMARK(BM_PivotRingN)->Arg(1)->Arg(100)->Arg(1000);
+
+// Circle fit of a recorded pivot pass of 2600 noisy points.
+void BM_PivotCircleFit(benchmark::State& state)
+{
+    Init(ePTRN_PIVOT_ACB_AUTO);
+    const int count = static_cast<int>(std::min<int64_t>(state.range(0), kFPLRecordedPathSize));
+    unsigned seed = 12345;
+    auto noise = [&seed]() {
+        seed = seed * 1103515245u + 12345u;
+        return ((seed >> 16) & 0x7fff) / 32767.0 - 0.5; // +-0.5 m
+    };
+    for (int i = 0; i < count; ++i) {
+        const double a = 2.0 * kFPLPi * i / count;
+        _fpl_RecordedPath[i] = {400.0 * std::sin(a) + noise(), 400.0 * std::cos(a) + noise(), 0.0};
+    }
+    _fpl_Field.RecordedPointCount = static_cast<int16_t>(count);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FPL_FitPivotCircle());
+    state.counters["radius"] = _fpl_Pivot.Radius;
+}
+BENCHMARK(BM_PivotCircleFit)->Arg(2600);
+
+// Straight swaths inside the headland: the whole set is scanned at once, so
+// swath n costs the same for every n (a 10 km x 2 km field: 200 lines of
+// up to 10 km at 10 m).
+void BM_BoundedStraightSet(benchmark::State& state)
+{
+    Init(ePTRN_HEADLAND_AB_AUTO);
+    FPL_SetNumberOfHeadlands(1);
+    const double w = static_cast<double>(state.range(0));
+    const std::vector<ENUPoint> ring = {{0, 0, 0}, {0, 2000, 0}, {w, 2000, 0}, {w, 0, 0}, {0, 0, 0}};
+    FPL_Swath& r = _fpl_HeadlandSwath[0];
+    r.pPoint = static_cast<FPL_SwathPoint*>(FPL_HeapAlloc(static_cast<int>(ring.size() * sizeof(FPL_SwathPoint))));
+    r.PointCount = static_cast<int16_t>(ring.size());
+    for (size_t i = 0; i < ring.size(); ++i)
+        r.pPoint[i] = {ring[i].east, ring[i].north, 0.0, 0.0, 0.0, 0.0};
+    FPL_UpdateSwathGeometry(&r);
+    _fpl_Field.PointA = {5.0, 5.0, 0.0};
+    _fpl_Field.PointB = {5.0, 1995.0, 0.0};
+    _fpl_Field.ABFlags = 3;
+    _fpl_Field.PatternDefined = true;
+    for (auto _ : state) {
+        FPL_Lock();
+        FPL_ClearMainSwaths();
+        benchmark::DoNotOptimize(FPL_GenerateBoundedStraightSwaths());
+        FPL_Unlock();
+    }
+}
+BENCHMARK(BM_BoundedStraightSet)->Arg(1000)->Arg(10000);
+
+// A contour pass of n points stored with its two neighbours one width to
+// either side (the same work for the first pass as for the thousandth).
+void BM_ContourPass(benchmark::State& state)
+{
+    Init(5);
+    const int count = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        FPL_Lock();
+        FPL_ClearContourSwaths();
+        Fill(&_fpl_MainSwath[kFPLContourPassSlot], count, &ArcEast, &ArcNorth);
+        FPL_Unlock();
+        state.ResumeTiming();
+        FPL_Lock();
+        benchmark::DoNotOptimize(FPL_MakeContourNeighbours());
+        FPL_Unlock();
+    }
+    state.SetComplexityN(count);
+}
+BENCHMARK(BM_ContourPass)->RangeMultiplier(4)->Range(100, 2600)->Complexity(benchmark::oN);
 
 } // namespace
 
