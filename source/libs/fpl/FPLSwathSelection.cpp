@@ -72,14 +72,18 @@ void NearestSegment(const FPL_Swath* s, const ENUPoint* p, double* best, int* si
     }
 }
 
-// Distance from p to the nearest point of the path; 0 without a list.
+// Distance from p to the path (its nearest segment; the point itself for a
+// one-point path); 0 without a list. The nearest vertex alone would put a
+// straight pass thinned to its two ends far from a vehicle driving on it.
 double NearestPointDistance(const FPL_Swath* s, const ENUPoint* p)
 {
     if (!HasPoints(s, 1))
         return 0.0;
+    if (s->PointCount == 1)
+        return FPL_Distance2D(FPL_AsPoint(&s->pPoint[0]), p);
     double best = 1e300;
-    for (int i = 0; i < s->PointCount; ++i)
-        best = std::min(best, FPL_Distance2DSquared(FPL_AsPoint(&s->pPoint[i]), p));
+    int side = 1;
+    NearestSegment(s, p, &best, &side);
     return std::sqrt(best);
 }
 

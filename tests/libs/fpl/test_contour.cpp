@@ -232,6 +232,25 @@ TEST_F(ContourTest, SelectionTakesTheNearerCandidateAndSnapsBack)
     EXPECT_EQ(id.number, 1);
 }
 
+// Straight passes are thinned to their two ends: the vehicle's distance to
+// a pass is measured to its line, not to its end points.
+TEST_F(ContourTest, SelectionOnStraightPassesMeasuresToTheLine)
+{
+    Drive(Line({0, 0, 0}, 0.0, 5.0, 81)); // 400 m north
+    // Beside the +W or -W candidate half way along: far from every end.
+    FPL_VehicleFix fix = Fix(kW - 0.5, 200.0, 0.0, 8.0);
+    FPL_SwathId id = FPL_SelectSwathByPosition(&fix, false);
+    ASSERT_EQ(id.kind, eSwathCurvedMain);
+    const std::vector<ENUPoint> followed = Number(id.number);
+    ASSERT_GE(followed.size(), 2u);
+    EXPECT_NEAR(followed.front().east, kW, 0.2);
+    EXPECT_NEAR(followed.back().east, kW, 0.2);
+    // Back on the stored pass (snap-back on): the pass is taken again.
+    fix = Fix(0.3, 200.0, 0.0, 8.0);
+    id = FPL_SelectSwathByPosition(&fix, false);
+    EXPECT_EQ(id.number, 0);
+}
+
 TEST_F(ContourTest, SwapWithOnlyOneUsableCandidate)
 {
     Drive(Line({0, 0, 0}, 0.0, 5.0, 21));
