@@ -1188,11 +1188,17 @@ bool CGPSReceiver::RequestDCXNetworkID()
     ClearCurrentPacket();
     SendRequest(0x1A, {0x02, 0x01, 0x07, 0x02, 0x00, 0x77, 0x01, 0x35, 0xAD, 0x03}, false,
                 "Second DCX Request Network ID");
-    // Byte 11 must be a data byte of the reply (not its checksum or its
-    // closing DLE ETX), and the id one a network can have, before it is kept
-    // and saved.
+    // The reply's DCX frame holds a leading byte, the command 0x35 and the
+    // network id as its first three data bytes (bytes 9, 10, 11). Byte 11
+    // must be a data byte of a well-formed frame (not its sum, its ETX or the
+    // packet's closing DLE ETX), and the id one a network can have, before it
+    // is kept and saved.
     auto accept = [](const std::vector<std::uint8_t>& r) {
-        return r.size() >= 11 + 1 + 4 && r[10] == 0x35 && r[11] >= 1 && r[11] <= 250;
+        std::size_t dataAt = 0;
+        std::size_t dataLength = 0;
+        if (!KOLP::FindDCXFrame(r.data(), r.size(), dataAt, dataLength) || dataAt + dataLength <= 11)
+            return false;
+        return r[10] == 0x35 && r[11] >= 1 && r[11] <= 250;
     };
     const bool ok = WaitForReport(0x1A, 0x02, kReplyTimeoutMs, accept);
     if (ok) {

@@ -77,7 +77,8 @@ bool CKOLPDataProcessingThread::ReceiveKOLPReportPacket(std::uint8_t id, std::ui
         if (p.size() > 3 && p[1] == id && (subId == 0 || p[2] == subId)) {
             // A reply is taken only when its checksum holds: a garbled report
             // must never be written back to the receiver as its configuration.
-            if (KOLP::IsChecksumValid(p.data(), p.size())) {
+            // DCX replies carry no KOLP sum; their DCX frame is checked instead.
+            if (KOLP::IsReportIntact(p.data(), p.size())) {
                 found = true;
                 break;
             }

@@ -43,7 +43,8 @@ public:
     // complete.
     bool AssembleKOLPPacket();
     // Works through the buffered bytes for a complete packet with the id and,
-    // when subId is not 0, the sub-id, whose checksum is valid; on true the
+    // when subId is not 0, the sub-id, that is intact (KOLP::IsReportIntact:
+    // its checksum, or for a DCX reply its DCX frame); on true the
     // packet stays in the current packet (read it under the packet mutex).
     // Never waits for new data.
     bool ReceiveKOLPReportPacket(std::uint8_t id, std::uint8_t subId);

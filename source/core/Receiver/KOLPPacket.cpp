@@ -37,6 +37,44 @@ bool IsChecksumValid(const std::uint8_t* packet, std::size_t size)
     return packet[size - 4] == (sum >> 8) && packet[size - 3] == (sum & 0xff);
 }
 
+bool FindDCXFrame(const std::uint8_t* packet, std::size_t size, std::size_t& dataAt, std::size_t& dataLength)
+{
+    dataAt = 0;
+    dataLength = 0;
+    // STX, status, type, length, sum, ETX at the least, then DLE ETX.
+    if (packet == nullptr || size < kDCXFrameAt + 6 + 2)
+        return false;
+    if (packet[1] != kDCXPacketId || packet[2] != kDCXSubId)
+        return false;
+    if (packet[kDCXFrameAt] != kDCXSTX || packet[kDCXFrameAt + 2] != kDCXFrameType)
+        return false;
+    const std::size_t length = packet[kDCXFrameAt + 3];
+    const std::size_t sumAt = kDCXDataAt + length;
+    // The frame's ETX must lie before the packet's own DLE ETX.
+    if (sumAt + 1 + 2 >= size)
+        return false;
+    unsigned sum = 0;
+    for (std::size_t i = kDCXFrameAt + 1; i < sumAt; ++i)
+        sum += packet[i];
+    if (packet[sumAt] != static_cast<std::uint8_t>(sum & 0xff) || packet[sumAt + 1] != kDCXETX)
+        return false;
+    dataAt = kDCXDataAt;
+    dataLength = length;
+    return true;
+}
+
+bool IsReportIntact(const std::uint8_t* packet, std::size_t size)
+{
+    if (packet == nullptr || size < 4)
+        return false;
+    if (packet[1] == kDCXPacketId && packet[2] == kDCXSubId) {
+        std::size_t dataAt = 0;
+        std::size_t dataLength = 0;
+        return FindDCXFrame(packet, size, dataAt, dataLength);
+    }
+    return IsChecksumValid(packet, size);
+}
+
 void MakePacket(std::uint8_t id, const std::uint8_t* body, std::size_t bodySize, std::vector<std::uint8_t>& out)
 {
     out.resize(bodySize + 6);

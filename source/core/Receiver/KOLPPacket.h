@@ -39,6 +39,32 @@ void InsertChecksum(std::uint8_t* packet, std::size_t size);
 // sum) is invalid. Never reads outside the packet.
 bool IsChecksumValid(const std::uint8_t* packet, std::size_t size);
 
+// DCX frames carried in packet 0x1A. The receiver hands the body of a 0x1A
+// packet on to its DCX interface and answers in the same form; neither
+// direction carries a KOLP sum. In memory:
+//     DLE, 0x1A, 0x02, 0x01, frame size, STX, status, 0x77, length,
+//     data (length bytes), frame sum, ETX, DLE, ETX
+// The frame sum is the low 8 bits of status + type + length + data. The
+// frame starts at byte 5, its data at byte 9. Bytes 3 and 4 are passed on
+// as they are and not checked in a reply.
+const std::uint8_t kDCXPacketId = 0x1A;
+const std::uint8_t kDCXSubId = 0x02;
+const std::size_t kDCXFrameAt = 5;
+const std::size_t kDCXDataAt = kDCXFrameAt + 4;
+const std::uint8_t kDCXSTX = 0x02;
+const std::uint8_t kDCXETX = 0x03;
+const std::uint8_t kDCXFrameType = 0x77;
+
+// The DCX frame of a complete 0x1A/0x02 packet: true when it is well formed
+// (STX, any status, type 0x77, a length whose data, sum and ETX end before
+// the packet's closing DLE ETX, the frame sum matching, ETX), with the
+// position and the length of its data. Never reads outside the packet.
+bool FindDCXFrame(const std::uint8_t* packet, std::size_t size, std::size_t& dataAt, std::size_t& dataLength);
+
+// The test a report must pass before a search takes it: a 0x1A/0x02 reply
+// its DCX frame (it has no KOLP sum), every other report its KOLP checksum.
+bool IsReportIntact(const std::uint8_t* packet, std::size_t size);
+
 // Builds DLE, id, body, sum, DLE, ETX into out (replacing its contents).
 void MakePacket(std::uint8_t id, const std::uint8_t* body, std::size_t bodySize, std::vector<std::uint8_t>& out);
 

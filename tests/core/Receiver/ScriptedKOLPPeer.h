@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -42,6 +43,30 @@ inline Bytes KOLPReport(std::uint8_t id, const Bytes& body)
     out.insert(out.end(), body.begin(), body.end());
     out.push_back(static_cast<std::uint8_t>((sum >> 8) & 0xff));
     out.push_back(static_cast<std::uint8_t>(sum & 0xff));
+    out.push_back(0x10);
+    out.push_back(0x03);
+    return out;
+}
+
+// In-memory DCX reply in packet 0x1A, as the receiver sends it without a
+// KOLP sum: DLE, 0x1A, 0x02, 0x01, frame size, STX, status 0, type 0x77,
+// length, data, 8-bit sum of status, type, length and data, ETX, DLE ETX.
+// lengthByte (when not negative) replaces the true length, sumAdjust is added
+// to the frame sum, and cut bytes are dropped from the end of the frame.
+inline Bytes DCXReply(const Bytes& data, int lengthByte = -1, int sumAdjust = 0, std::size_t cut = 0)
+{
+    const std::uint8_t length =
+        static_cast<std::uint8_t>(lengthByte >= 0 ? lengthByte : static_cast<int>(data.size()));
+    Bytes frame{0x02, 0x00, 0x77, length};
+    frame.insert(frame.end(), data.begin(), data.end());
+    unsigned sum = 0;
+    for (std::size_t i = 1; i < frame.size(); ++i)
+        sum += frame[i];
+    frame.push_back(static_cast<std::uint8_t>((sum + static_cast<unsigned>(sumAdjust)) & 0xff));
+    frame.push_back(0x03);
+    frame.resize(frame.size() - std::min(cut, frame.size()));
+    Bytes out{0x10, 0x1A, 0x02, 0x01, static_cast<std::uint8_t>(frame.size())};
+    out.insert(out.end(), frame.begin(), frame.end());
     out.push_back(0x10);
     out.push_back(0x03);
     return out;
@@ -92,8 +117,14 @@ struct SKOLPScript
     int autoseed = 1;             // byte 6 of the HP/XP control report
     bool answerDCX = true;
     int dcxNetworkId = 42;
-    std::size_t dcxReplySize = 20; // in-memory size of the network id reply
-                                   // (filled with 0x50 around bytes 10, 11)
+    // The network id reply: its DCX data (dcxLead, 0x35, the id, then 0x50
+    // filler up to dcxDataLength bytes; fewer than 3 cut the id and 0x35
+    // away), and the faults it can carry (see DCXReply).
+    std::size_t dcxDataLength = 6;
+    std::uint8_t dcxLead = 0x50;
+    int dcxLengthByte = -1;
+    int dcxSumAdjust = 0;
+    std::size_t dcxCut = 0;
     bool answerRTKLink = true;
     int rtkLink = 77;
     std::size_t rtkReplySize = 16; // in-memory size of the 0x89/0x33 report
@@ -276,20 +307,20 @@ private:
             Reply(0x8F, Bytes(r.begin() + 2, r.end() - 4));
         } else if (id == 0x1A && s.answerDCX) {
             if (p.size() == 9) {
-                Reply(0x1A, {0x02, 0x00, 0x02, 0x77, 0x06});
+                Send(KOLPWire(DCXReply({})));
             } else if (p.size() == 16 && p[9] == 0x34) {
                 // The network id is taken over; the receiver restarts.
                 std::lock_guard<std::mutex> g(m_lock);
                 m_script.dcxNetworkId = p[10];
             } else if (p.size() == 14 && p[9] == 0x35) {
-                Bytes r(s.dcxReplySize, 0x50);
-                r[2] = 0x02;
-                if (r.size() > 10)
-                    r[10] = 0x35;
-                if (r.size() > 11)
-                    r[11] = static_cast<std::uint8_t>(s.dcxNetworkId);
-                if (r.size() >= 7)
-                    Reply(0x1A, Bytes(r.begin() + 2, r.end() - 4));
+                Bytes data(s.dcxDataLength, 0x50);
+                if (!data.empty())
+                    data[0] = s.dcxLead;
+                if (data.size() > 1)
+                    data[1] = 0x35;
+                if (data.size() > 2)
+                    data[2] = static_cast<std::uint8_t>(s.dcxNetworkId);
+                Send(KOLPWire(DCXReply(data, s.dcxLengthByte, s.dcxSumAdjust, s.dcxCut)));
             }
         } else if (id == 0x69 && sub == 0x32 && s.answerRTKLink) {
             Bytes r(s.rtkReplySize, 0);

@@ -285,41 +285,81 @@ TEST_F(ReceiverConfigTest, HPXPSubscriptionAndAutoseedAreReadAndTheOtherServices
     EXPECT_EQ(info.m_AvailableCorrectionTypes, 2 | 4 | 8 | 16);
 }
 
-TEST_F(ReceiverConfigTest, TheRTKNetworkIdIsTakenOnlyFromAReplyThatHoldsAValidOne)
+// A network id reply the receiver must not take, and why.
+struct SBadDCXReply
 {
-    CGPSConfig::SetRTKNetworkID(17);
-    SKOLPScript script;
-    script.correctionSource = 6;
-    struct Case { std::size_t size; int id; const char* what; };
-    // Size 15: byte 11 is the high byte of the checksum (2 with the filler).
-    const Case bad[] = {{15, 9, "byte 11 outside the data"}, {20, 0, "id 0"}, {20, 251, "id 251"}};
-    script.dcxReplySize = bad[0].size;
-    script.dcxNetworkId = bad[0].id;
-    m_peer.SetScript(script);
-    Connect(1, &m_config);
-    for (std::size_t i = 0; i < sizeof bad / sizeof bad[0]; ++i) {
-        if (i > 0) {
-            script.dcxReplySize = bad[i].size;
-            script.dcxNetworkId = bad[i].id;
-            m_peer.SetScript(script);
-            ASSERT_TRUE(Reconnect()) << bad[i].what;
-        }
-        EXPECT_EQ(m_receiver->ConfigurationInfo().m_RTKNetworkID, 0) << bad[i].what;
-        EXPECT_TRUE(m_receiver->GetStatusText(false).contains("Corrections: RTK (n/a)")) << bad[i].what;
-    }
-    EXPECT_EQ(Log().find("RTK Network ID "), std::string::npos);
+    const char* what;
+    std::size_t dataLength;
+    std::uint8_t lead;
+    int id;
+    int lengthByte;
+    int sumAdjust;
+    std::size_t cut;
+};
 
-    script.dcxReplySize = 16; // the shortest reply that holds byte 11
-    script.dcxNetworkId = 42;
-    m_peer.SetScript(script);
-    ASSERT_TRUE(Reconnect());
-    EXPECT_EQ(m_receiver->ConfigurationInfo().m_RTKNetworkID, 42);
-    EXPECT_TRUE(m_receiver->GetStatusText(false).contains("Corrections: RTK (Network ID:42)"));
-    EXPECT_NE(Log().find("RTK Network ID 42"), std::string::npos);
-    // The vehicle receiver keeps what it learned in the configuration.
-    m_receiver->EndProcessing();
-    m_receiver.reset();
-    EXPECT_EQ(CGPSConfig::GetRTKNetworkID(), 42);
+class DCXNetworkIdTest : public ReceiverConfigTest
+{
+protected:
+    // Connects (or reconnects) once per reply and checks that none of them
+    // gives the receiver a network id; then a good reply gives it 42.
+    void ExpectRefusedThenTaken(const SBadDCXReply* bad, std::size_t count)
+    {
+        CGPSConfig::SetRTKNetworkID(17);
+        SKOLPScript script;
+        script.correctionSource = 6;
+        for (std::size_t i = 0; i < count; ++i) {
+            script.dcxDataLength = bad[i].dataLength;
+            script.dcxLead = bad[i].lead;
+            script.dcxNetworkId = bad[i].id;
+            script.dcxLengthByte = bad[i].lengthByte;
+            script.dcxSumAdjust = bad[i].sumAdjust;
+            script.dcxCut = bad[i].cut;
+            m_peer.SetScript(script);
+            if (i == 0)
+                Connect(1, &m_config);
+            else
+                ASSERT_TRUE(Reconnect()) << bad[i].what;
+            EXPECT_EQ(m_receiver->ConfigurationInfo().m_RTKNetworkID, 0) << bad[i].what;
+            EXPECT_TRUE(m_receiver->GetStatusText(false).contains("Corrections: RTK (n/a)")) << bad[i].what;
+        }
+        EXPECT_EQ(Log().find("RTK Network ID "), std::string::npos);
+
+        // The shortest reply that holds byte 11, without a KOLP sum.
+        script = SKOLPScript();
+        script.correctionSource = 6;
+        script.dcxDataLength = 3;
+        script.dcxNetworkId = 42;
+        m_peer.SetScript(script);
+        ASSERT_TRUE(Reconnect());
+        EXPECT_EQ(m_receiver->ConfigurationInfo().m_RTKNetworkID, 42);
+        EXPECT_TRUE(m_receiver->GetStatusText(false).contains("Corrections: RTK (Network ID:42)"));
+        EXPECT_NE(Log().find("RTK Network ID 42"), std::string::npos);
+        // The vehicle receiver keeps what it learned in the configuration.
+        m_receiver->EndProcessing();
+        m_receiver.reset();
+        EXPECT_EQ(CGPSConfig::GetRTKNetworkID(), 42);
+    }
+};
+
+TEST_F(DCXNetworkIdTest, AReplyWhoseDCXFrameIsBrokenGivesNoNetworkId)
+{
+    const SBadDCXReply bad[] = {
+        {"frame sum off by one", 6, 0x50, 42, -1, 1, 0},
+        {"frame cut before its sum", 6, 0x50, 42, -1, 0, 2},
+        {"length running past the packet", 6, 0x50, 42, 200, 0, 0},
+        // Two data bytes: byte 11 is the frame sum (0x77 + 2 + 0x35 = 174).
+        {"byte 11 outside the data", 2, 0x00, 42, -1, 0, 0},
+    };
+    ExpectRefusedThenTaken(bad, sizeof bad / sizeof bad[0]);
+}
+
+TEST_F(DCXNetworkIdTest, AnIdNoNetworkCanHaveIsRefused)
+{
+    const SBadDCXReply bad[] = {
+        {"id 0", 6, 0x50, 0, -1, 0, 0},
+        {"id 251", 6, 0x50, 251, -1, 0, 0},
+    };
+    ExpectRefusedThenTaken(bad, sizeof bad / sizeof bad[0]);
 }
 
 TEST_F(ReceiverConfigTest, TheDisplaysNetworkIdIsWrittenOverDCXAndReadBack)

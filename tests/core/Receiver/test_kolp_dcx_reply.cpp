@@ -1,0 +1,191 @@
+// DCX replies carried in KOLP packet 0x1A: they have no KOLP sum, so the
+// report search checks their DCX frame instead; every other report still
+// needs its KOLP checksum.
+
+#include "KOLPDataProcessingThread.h"
+#include "KOLPPacket.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// In-memory DCX reply, built by hand: DLE, 0x1A, 0x02, 0x01, frame size,
+// STX, status, 0x77, length, data, 8-bit sum of status..data, ETX, DLE ETX.
+Bytes DCXPacket(const Bytes& data, std::uint8_t status = 0x00, int sumAdjust = 0)
+{
+    Bytes frame{0x02, status, 0x77, static_cast<std::uint8_t>(data.size())};
+    frame.insert(frame.end(), data.begin(), data.end());
+    unsigned sum = 0;
+    for (std::size_t i = 1; i < frame.size(); ++i)
+        sum += frame[i];
+    frame.push_back(static_cast<std::uint8_t>((sum + static_cast<unsigned>(sumAdjust)) & 0xff));
+    frame.push_back(0x03);
+    Bytes out{0x10, 0x1A, 0x02, 0x01, static_cast<std::uint8_t>(frame.size())};
+    out.insert(out.end(), frame.begin(), frame.end());
+    out.push_back(0x10);
+    out.push_back(0x03);
+    return out;
+}
+
+// The wire form: every 0x10 between the opening DLE and the closing DLE ETX
+// doubled.
+Bytes Wire(const Bytes& packet)
+{
+    Bytes out{0x10};
+    for (std::size_t i = 1; i + 2 < packet.size(); ++i) {
+        out.push_back(packet[i]);
+        if (packet[i] == 0x10)
+            out.push_back(0x10);
+    }
+    out.push_back(0x10);
+    out.push_back(0x03);
+    return out;
+}
+
+// A KOLP report with its 16-bit body sum, plus adjust.
+Bytes KOLPReport(std::uint8_t id, const Bytes& body, int adjust = 0)
+{
+    unsigned sum = 0;
+    for (std::uint8_t b : body)
+        sum += b;
+    sum = (sum + static_cast<unsigned>(adjust)) & 0xffff;
+    Bytes out{0x10, id};
+    out.insert(out.end(), body.begin(), body.end());
+    out.push_back(static_cast<std::uint8_t>(sum >> 8));
+    out.push_back(static_cast<std::uint8_t>(sum & 0xff));
+    out.push_back(0x10);
+    out.push_back(0x03);
+    return out;
+}
+
+// Runs the frame test on an exactly sized heap copy, so that a read past
+// the packet shows under AddressSanitizer.
+bool Frame(const Bytes& packet, std::size_t* dataAt = nullptr, std::size_t* dataLength = nullptr)
+{
+    std::unique_ptr<std::uint8_t[]> copy(new std::uint8_t[packet.empty() ? 1 : packet.size()]);
+    std::copy(packet.begin(), packet.end(), copy.get());
+    std::size_t at = 99;
+    std::size_t length = 99;
+    const bool ok = KOLP::FindDCXFrame(copy.get(), packet.size(), at, length);
+    if (dataAt != nullptr)
+        *dataAt = at;
+    if (dataLength != nullptr)
+        *dataLength = length;
+    return ok;
+}
+
+class TestKOLPThread : public CKOLPDataProcessingThread
+{
+public:
+    TestKOLPThread() : CKOLPDataProcessingThread(3, nullptr) {}
+    QString GetStatusText(bool) override { return "test"; }
+    void RequestRemoteDeviceInterfaceMode() override {}
+    void RequestFinishRemoteDeviceInterfaceMode() override {}
+    void Feed(const Bytes& b) { ReceiveData(reinterpret_cast<const char*>(b.data()), static_cast<int>(b.size())); }
+};
+
+} // namespace
+
+TEST(DCXReply, AWellFormedFrameGivesItsDataWhateverItsLengthAndStatus)
+{
+    struct Case { const char* what; Bytes packet; std::size_t length; };
+    Bytes withKOLPSum = DCXPacket({0x50, 0x35, 42});
+    // The same reply with a KOLP sum in front of the closing DLE ETX.
+    withKOLPSum.insert(withKOLPSum.end() - 2, {0x01, 0x2C});
+    const Case cases[] = {
+        {"no data", DCXPacket({}), 0},
+        {"network id reply", DCXPacket({0x50, 0x35, 42}), 3},
+        {"DLE and ETX values in the data", DCXPacket({0x10, 0x03, 0x02, 0x10}), 4},
+        {"receiver status bits set", DCXPacket({0x01}, 0x20), 1},
+        {"255 data bytes", DCXPacket(Bytes(255, 0xFF)), 255},
+        {"bytes after the frame", withKOLPSum, 3},
+    };
+    for (const Case& c : cases) {
+        std::size_t at = 0;
+        std::size_t length = 0;
+        EXPECT_TRUE(Frame(c.packet, &at, &length)) << c.what;
+        EXPECT_EQ(at, 9u) << c.what;
+        EXPECT_EQ(length, c.length) << c.what;
+        EXPECT_TRUE(KOLP::IsReportIntact(c.packet.data(), c.packet.size())) << c.what;
+    }
+}
+
+TEST(DCXReply, ABrokenFrameIsRefusedAndNeverReadPastThePacket)
+{
+    const Bytes good = DCXPacket({0x50, 0x35, 42, 0x50});
+    auto changed = [&](std::size_t at, std::uint8_t value) {
+        Bytes p = good;
+        p[at] = value;
+        return p;
+    };
+    struct Case { const char* what; Bytes packet; };
+    const Case cases[] = {
+        {"no STX", changed(5, 0x00)},
+        {"other frame type", changed(7, 0x78)},
+        {"frame sum off by one", DCXPacket({0x50, 0x35, 42, 0x50}, 0x00, 1)},
+        {"data byte changed", changed(11, 43)},
+        {"no ETX after the sum", changed(14, 0x04)},
+        {"length one short", changed(8, 3)},
+        {"length one long (sum where the ETX is)", changed(8, 5)},
+        {"length running past the packet", changed(8, 200)},
+        {"length 255", changed(8, 255)},
+        {"other sub-id", changed(2, 0x03)},
+    };
+    for (const Case& c : cases) {
+        std::size_t at = 1;
+        std::size_t length = 1;
+        EXPECT_FALSE(Frame(c.packet, &at, &length)) << c.what;
+        EXPECT_EQ(at, 0u) << c.what;
+        EXPECT_EQ(length, 0u) << c.what;
+    }
+    // Every cut of the packet, with and without its closing DLE ETX put back.
+    for (std::size_t size = 0; size < good.size(); ++size) {
+        Bytes cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(size));
+        EXPECT_FALSE(Frame(cut)) << size;
+        if (size >= 2 && size + 2 < good.size()) {
+            cut.push_back(0x10);
+            cut.push_back(0x03);
+            EXPECT_FALSE(Frame(cut)) << "closed after " << size;
+        }
+    }
+    EXPECT_FALSE(KOLP::IsReportIntact(nullptr, 20));
+}
+
+TEST(DCXReply, TheSearchTakesACheckedDCXReplyWithoutKOLPSumAndNothingElseWithoutOne)
+{
+    TestKOLPThread thread;
+    const Bytes broken = DCXPacket({0x50, 0x35, 7}, 0x00, 1);
+    const Bytes reply = DCXPacket({0x50, 0x35, 0x10}); // id 0x10 is doubled on the wire
+    Bytes stream;
+    auto add = [&](const Bytes& b) { stream.insert(stream.end(), b.begin(), b.end()); };
+    add(Wire(broken));
+    add(Wire(reply));
+    thread.Feed(stream);
+    ASSERT_TRUE(thread.ReceiveKOLPReportPacket(0x1A, 0x02));
+    EXPECT_EQ(thread.CurrentPacket(), reply);
+    EXPECT_EQ(thread.PendingCount(), 0);
+
+    // Other reports: without a valid KOLP checksum they are passed over, even
+    // when their bytes happen to look like a DCX frame.
+    const Bytes lookalike{0x10, 0x8F, 0x02, 0x01, 0x06, 0x02, 0x00, 0x77, 0x00, 0x77, 0x03, 0x10, 0x03};
+    const Bytes noSum{0x10, 0x8F, 0x9E, 0x01, 0x00, 0x10, 0x03};
+    const Bytes otherDCXSub = KOLPReport(0x1A, {0x05, 0x00, 0x77}, 1);
+    const Bytes good9E = KOLPReport(0x8F, {0x9E, 0x01, 0x02, 0x03});
+    thread.Feed(Wire(lookalike));
+    EXPECT_FALSE(thread.ReceiveKOLPReportPacket(0x8F, 0x02));
+    thread.Feed(Wire(noSum));
+    thread.Feed(Wire(KOLPReport(0x8F, {0x9E, 0x01, 0x02, 0x03}, 1)));
+    thread.Feed(Wire(good9E));
+    ASSERT_TRUE(thread.ReceiveKOLPReportPacket(0x8F, 0x9E));
+    EXPECT_EQ(thread.CurrentPacket(), good9E);
+    thread.Feed(Wire(otherDCXSub));
+    EXPECT_FALSE(thread.ReceiveKOLPReportPacket(0x1A, 0x05));
+    thread.Feed(Wire(KOLPReport(0x1A, {0x05, 0x00, 0x77})));
+    EXPECT_TRUE(thread.ReceiveKOLPReportPacket(0x1A, 0x05));
+}
