@@ -80,11 +80,16 @@ void BM_FreeformGuidancePerFix(benchmark::State& state)
     double north = 10.0;
     float time = 1000.0f;
     FPL_GuidanceInfo g;
+    // Largest cross-track error of the vehicle off its 0.3 m, once guidance
+    // has settled (4 s) after the start and after each jump back.
+    double worst = 0.0;
+    int settled = 0;
     for (auto _ : state) {
         time += 0.1f; // 10 fixes a second at 9 km/h
         FPL_SetTimeOfDay(time);
         north += 0.25;
-        if (north > 190.0)
+        const bool wrapped = north > 190.0; // back to the start: one fix with a 180 m jump
+        if (wrapped)
             north = 10.0;
         const ENUPoint p = {east + 1.5 * std::sin(north / 40.0), north, 0.0};
         const double heading = FPL_WrapAngle(std::atan2(1.5 / 40.0 * std::cos(north / 40.0), 1.0));
@@ -93,7 +98,7 @@ void BM_FreeformGuidancePerFix(benchmark::State& state)
         FPL_Unlock();
         if (id.kind != eSwathNone && !FPL_SwathIdsEqual(id, FPL_GetCurrentSwath()))
             FPL_SetCurrentSwath(id);
-        FPL_VehicleFix fix;
+        FPL_VehicleFix fix{};
         fix.position = {52.0, 5.0, 0.0};
         fix.heading = heading;
         fix.speed = 8.0;
@@ -101,9 +106,13 @@ void BM_FreeformGuidancePerFix(benchmark::State& state)
         fix._enu_Nature = eDirectPos;
         FPL_GetGuidance(&fix, &g);
         benchmark::DoNotOptimize(g.XTE);
+        settled = wrapped ? 0 : settled + 1;
+        if (settled > 40)
+            worst = std::max(worst, std::fabs(g.XTE - 0.3));
     }
     state.counters["followed"] = FPL_GetCurrentSwath().number;
     state.counters["antenna_xte"] = g.AntennaXTE; // 0.3 m right of the followed pass
+    state.counters["worst_xte_error"] = worst;
     FPL_SetPattern(ePTRN_PARALLEL_AB);
 }
 BENCHMARK(BM_FreeformGuidancePerFix)->Arg(10)->Arg(100)->Arg(500)->Unit(benchmark::kMicrosecond);

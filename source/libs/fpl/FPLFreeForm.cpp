@@ -480,7 +480,11 @@ void FPL_ClassifyPositionOnSwath(const FPL_Swath* swath, const ENUPoint* positio
     else
         result->headingDiff = std::fabs(d1) < std::fabs(d2) ? d1 : d2;
     result->status = 1;
-    if (bestWhere == 1 || bestWhere == 2) {
+    // Only beyond the swath's own ends: off the end of an inner segment
+    // (abreast of a vertex on the outside of a bend) is still alongside.
+    const bool beforeStart = bestWhere == 1 && bestSegment == 0;
+    const bool pastEnd = bestWhere == 2 && bestSegment == swath->PointCount - 2;
+    if (beforeStart || pastEnd) {
         const double a1 =
             std::fabs(FPL_NormalizeAngle(heading - FPL_Heading(position, FPL_AsPoint(&p[0]))));
         const double a2 =

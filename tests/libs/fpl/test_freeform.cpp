@@ -313,6 +313,17 @@ TEST_F(FreeForm, ClassifyPositionAgainstASwath)
     }
     FPL_ClassifyPositionOnSwath(&s, &cases[0].p, 0.0, nullptr);
     FPL_EmptySwath(&s);
+
+    // A bend to the west at (0, 50): a vehicle on the outside of the bend,
+    // abreast of the vertex, is off the end of both segments there but
+    // still alongside the swath.
+    ASSERT_TRUE(FillSwath(&s, {{0, 0, 0}, {0, 50, 0}, {-20, 100, 0}}));
+    PositionOnSwath r;
+    const ENUPoint outside = {0.3, 50.1, 0};
+    FPL_ClassifyPositionOnSwath(&s, &outside, 0.0, &r);
+    EXPECT_NEAR(r.distance, std::hypot(0.3, 0.1), 1e-9);
+    EXPECT_EQ(r.status, 1);
+    FPL_EmptySwath(&s);
 }
 
 TEST_F(FreeForm, CandidateListStaysSortedAndBounded)
