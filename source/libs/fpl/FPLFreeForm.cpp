@@ -27,24 +27,6 @@ namespace {
 constexpr double kDegree = kFPLPi / 180.0;
 constexpr int kPointBytes = static_cast<int>(sizeof(FPL_SwathPoint));
 
-// Takes the library lock unless the calling thread already holds it.
-struct ScopedLibraryLock
-{
-    bool taken;
-    ScopedLibraryLock() : taken(!FPL_IsLocked())
-    {
-        if (taken)
-            FPL_Lock();
-    }
-    ~ScopedLibraryLock()
-    {
-        if (taken)
-            FPL_Unlock();
-    }
-    ScopedLibraryLock(const ScopedLibraryLock&) = delete;
-    ScopedLibraryLock& operator=(const ScopedLibraryLock&) = delete;
-};
-
 // The record is moved elsewhere: forget it without freeing its points.
 void Forget(FPL_Swath* s)
 {
@@ -190,7 +172,7 @@ void StoreRecording()
     FPL_StopwatchReport("FF make2");
     FPL_StopwatchStart();
 
-    ScopedLibraryLock lock;
+    FPL_ScopedLock lock;
     FPL_EmptySwath(&_fpl_MainSwath[g0 + 2]); // nothing lives above the guesses
     _fpl_MainSwath[g0 + 2] = _fpl_MainSwath[g0 + 1];
     _fpl_MainSwath[g0 + 1] = _fpl_MainSwath[g0];
@@ -206,7 +188,7 @@ bool BuildGuess(FPL_Swath* slot, int32_t source, const FreeformNeighbourRecord* 
 {
     const double W = _fpl_Field.SwathWidth;
     {
-        ScopedLibraryLock lock;
+        FPL_ScopedLock lock;
         const FPL_Swath* src = FPL_FreeformTableRecord(source);
         if (slot->pPoint && !(src && src->pPoint == slot->pPoint))
             FPL_EmptySwath(slot);
@@ -284,7 +266,7 @@ void BuildGuesses(FreeformNeighbourRecord* chain, int32_t i)
         FPL_StopwatchStart();
         if (_fpl_MainSwath[0].PointCount > 1 || _fpl_MainSwath[2].PointCount > 1) {
             _fpl_Freeform.GuessesPresent = 1;
-            ScopedLibraryLock lock;
+            FPL_ScopedLock lock;
             const int g0 = kFPLMainSwathIndexOfZero + _fpl_RecordedSwathCount;
             FPL_EmptySwath(&_fpl_MainSwath[g0]);
             FPL_EmptySwath(&_fpl_MainSwath[g0 + 1]);
@@ -411,7 +393,7 @@ int FPL_MakeFreeformGuidance(FreeformNeighbourRecord* chain)
         return 0;
     // The private heap has no lock of its own: allocation and offsetting
     // run under the library lock too, whichever thread calls.
-    ScopedLibraryLock lock;
+    FPL_ScopedLock lock;
     const int32_t i = chain->entry[2];
     const FPL_PatternRow* row = FPL_CurrentPatternRow();
     if (_fpl_Field.Pattern != ePTRN_FREEFORM || !row || row->shape != eShapeContour)

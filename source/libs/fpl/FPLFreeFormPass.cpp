@@ -17,27 +17,9 @@
 #include <algorithm>
 #include <cmath>
 
-
 namespace {
 
 constexpr double kDegree = kFPLPi / 180.0;
-
-struct ScopedLibraryLock
-{
-    bool taken;
-    ScopedLibraryLock() : taken(!FPL_IsLocked())
-    {
-        if (taken)
-            FPL_Lock();
-    }
-    ~ScopedLibraryLock()
-    {
-        if (taken)
-            FPL_Unlock();
-    }
-    ScopedLibraryLock(const ScopedLibraryLock&) = delete;
-    ScopedLibraryLock& operator=(const ScopedLibraryLock&) = delete;
-};
 
 bool UTurnDetected()
 {
@@ -55,7 +37,7 @@ void EmptyRecording()
 bool CopyRecordingToSlot()
 {
     const int n = _fpl_Field.RecordedPointCount;
-    ScopedLibraryLock lock;
+    FPL_ScopedLock lock;
     for (int i = 0; i <= 2; ++i)
         FPL_EmptySwath(&_fpl_MainSwath[i]);
     auto* points = static_cast<FPL_SwathPoint*>(FPL_HeapAlloc(n * static_cast<int>(sizeof(FPL_SwathPoint))));
@@ -155,7 +137,7 @@ void FPL_CloseFreeformPass()
     const bool stored = _fpl_RecordedSwathCount > before;
     if (!stored) {
         // Not stored (the store is full): the copy is not left waiting.
-        ScopedLibraryLock lock;
+        FPL_ScopedLock lock;
         FPL_EmptySwath(&_fpl_MainSwath[1]);
         FPL_Log(3, "FreeForm pass not stored: %d passes are stored already", before);
     }
@@ -197,7 +179,7 @@ void FPL_SetFreeformLineLock(unsigned char on)
             _fpl_Freeform.LineLock = 0;
     }
     if (_fpl_Freeform.LineLock != previous) {
-        ScopedLibraryLock lock;
+        FPL_ScopedLock lock;
         const int g0 = kFPLMainSwathIndexOfZero + _fpl_RecordedSwathCount;
         for (int i = g0; i <= g0 + 1 && i <= 2048; ++i)
             FPL_EmptySwath(&_fpl_MainSwath[i]);
@@ -231,7 +213,7 @@ int FPL_ResetFreeformPassState(int x)
 void FPL_ClearFreeformSwaths()
 {
     {
-        ScopedLibraryLock lock;
+        FPL_ScopedLock lock;
         const int last = std::min(2048, kFPLMainSwathIndexOfZero + _fpl_RecordedSwathCount + 2);
         for (int i = 0; i <= 2; ++i)
             FPL_EmptySwath(&_fpl_MainSwath[i]);

@@ -60,28 +60,6 @@ double TurnRelativeBearing(double heading, double bearing)
     return FPL_NormalizeAngle(FPL_TurnAngle(heading, bearing, true));
 }
 
-// Holds the library lock for a scope unless the thread already holds it.
-class ScopedLock
-{
-public:
-    ScopedLock()
-        : m_taken(!FPL_IsLocked())
-    {
-        if (m_taken)
-            FPL_Lock();
-    }
-    ~ScopedLock()
-    {
-        if (m_taken)
-            FPL_Unlock();
-    }
-    ScopedLock(const ScopedLock&) = delete;
-    ScopedLock& operator=(const ScopedLock&) = delete;
-
-private:
-    bool m_taken;
-};
-
 // Length of the swath before segment k, kept from step to step so that its
 // cost follows the segments the vehicle passed, not the swath's length. It
 // is rebuilt whenever the swath's point block, count or length changes.
@@ -438,7 +416,7 @@ void FPL_GetGuidance(FPL_VehicleFix* fix, FPL_GuidanceInfo* out)
     // A first look without the lock: with nothing to guide along, the step
     // never waits for a pattern build.
     const bool worth = Guidable(_fpl_Field.CurrentSwathRecord);
-    ScopedLock lock;
+    FPL_ScopedLock lock;
     _fpl_PrevGuidance = _fpl_Guidance;
     FPL_ClearGuidanceInfo(&_fpl_Guidance);
     if (worth && Guidable(_fpl_Field.CurrentSwathRecord))
@@ -450,7 +428,7 @@ void FPL_GetGuidance(FPL_VehicleFix* fix, FPL_GuidanceInfo* out)
 
 void FPL_GetPauseGuidance(FPL_VehicleFix* fix, FPL_GuidanceInfo* out)
 {
-    ScopedLock lock;
+    FPL_ScopedLock lock;
     FPL_GuidanceInfo& g = _fpl_Guidance;
     FPL_ClearGuidanceInfo(&g);
     if (fix && FPL_PausePositionIsSet()) {
@@ -474,7 +452,7 @@ void FPL_GetPauseGuidance(FPL_VehicleFix* fix, FPL_GuidanceInfo* out)
 
 FPL_GuidanceInfo FPL_GetCurrentGuidance()
 {
-    ScopedLock lock;
+    FPL_ScopedLock lock;
     return _fpl_Guidance;
 }
 

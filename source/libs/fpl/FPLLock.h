@@ -23,6 +23,29 @@ bool FPL_IsLocked();
 // True when any thread holds the library lock (diagnostics only).
 bool FPL_LockHeldByAnyThread();
 
+// Holds the library lock for a scope unless the calling thread holds it
+// already (then it is left as it is).
+class FPL_ScopedLock
+{
+public:
+    FPL_ScopedLock()
+        : m_taken(!FPL_IsLocked())
+    {
+        if (m_taken)
+            FPL_Lock();
+    }
+    ~FPL_ScopedLock()
+    {
+        if (m_taken)
+            FPL_Unlock();
+    }
+    FPL_ScopedLock(const FPL_ScopedLock&) = delete;
+    FPL_ScopedLock& operator=(const FPL_ScopedLock&) = delete;
+
+private:
+    bool m_taken;
+};
+
 void FPL_StopwatchStart();
 int FPL_StopwatchElapsed();
 // Logs "<label>: <n>ms" at level 8 when more than 50 ms have passed.
