@@ -105,7 +105,11 @@ void BM_FreeformGuidancePerFix(benchmark::State& state)
         fix.local = p;
         fix._enu_Nature = eDirectPos;
         FPL_GetGuidance(&fix, &g);
-        benchmark::DoNotOptimize(g.XTE);
+        // Keep the record alive through a read-only copy: with GCC 12 the
+        // read-write form of DoNotOptimize on a double lvalue ("+m,r") may
+        // write another live value (here the heading) back into g.XTE.
+        const double xte = g.XTE;
+        benchmark::DoNotOptimize(xte);
         settled = wrapped ? 0 : settled + 1;
         if (settled > 40)
             worst = std::max(worst, std::fabs(g.XTE - 0.3));
