@@ -6,10 +6,13 @@
 // text, echoes the mode switch, answers the KOLP requests of the connection
 // and configuration sequences (identification, options, corrections,
 // OmniSTAR subscriptions, DCX network id, RTK link) from its script, records
-// every packet the display sent, and streams NMEA once configured. Packets
-// are built and summed here, independently of the code under test.
+// every packet the display sent, and streams NMEA once configured, or its
+// screen lines while the remote screen is open. Packets are built and summed
+// here, independently of the code under test.
 
 #include "KOLPPacket.h"
+#include "ReceiverSystemFixture.h"
+#include "ReceiverTestPackets.h"
 #include "ReceiverTestSupport.h"
 
 #include "PortThread.h"
@@ -29,69 +32,6 @@
 #include <thread>
 
 namespace ReceiverTest {
-
-using Bytes = std::vector<std::uint8_t>;
-
-// In-memory report: DLE, id, body, 16-bit sum of the body high byte first,
-// DLE ETX.
-inline Bytes KOLPReport(std::uint8_t id, const Bytes& body)
-{
-    unsigned sum = 0;
-    for (std::uint8_t b : body)
-        sum += b;
-    Bytes out{0x10, id};
-    out.insert(out.end(), body.begin(), body.end());
-    out.push_back(static_cast<std::uint8_t>((sum >> 8) & 0xff));
-    out.push_back(static_cast<std::uint8_t>(sum & 0xff));
-    out.push_back(0x10);
-    out.push_back(0x03);
-    return out;
-}
-
-// In-memory DCX reply in packet 0x1A, as the receiver sends it without a
-// KOLP sum: DLE, 0x1A, 0x02, 0x01, frame size, STX, status 0, type 0x77,
-// length, data, 8-bit sum of status, type, length and data, ETX, DLE ETX.
-// lengthByte (when not negative) replaces the true length, sumAdjust is added
-// to the frame sum, and cut bytes are dropped from the end of the frame.
-inline Bytes DCXReply(const Bytes& data, int lengthByte = -1, int sumAdjust = 0, std::size_t cut = 0)
-{
-    const std::uint8_t length =
-        static_cast<std::uint8_t>(lengthByte >= 0 ? lengthByte : static_cast<int>(data.size()));
-    Bytes frame{0x02, 0x00, 0x77, length};
-    frame.insert(frame.end(), data.begin(), data.end());
-    unsigned sum = 0;
-    for (std::size_t i = 1; i < frame.size(); ++i)
-        sum += frame[i];
-    frame.push_back(static_cast<std::uint8_t>((sum + static_cast<unsigned>(sumAdjust)) & 0xff));
-    frame.push_back(0x03);
-    frame.resize(frame.size() - std::min(cut, frame.size()));
-    Bytes out{0x10, 0x1A, 0x02, 0x01, static_cast<std::uint8_t>(frame.size())};
-    out.insert(out.end(), frame.begin(), frame.end());
-    out.push_back(0x10);
-    out.push_back(0x03);
-    return out;
-}
-
-// The wire form of an in-memory packet: DLE doubled inside.
-inline std::string KOLPWire(const Bytes& packet)
-{
-    std::string out(1, '\x10');
-    for (std::size_t i = 1; i + 2 < packet.size(); ++i) {
-        out.push_back(static_cast<char>(packet[i]));
-        if (packet[i] == 0x10)
-            out.push_back('\x10');
-    }
-    out += "\x10\x03";
-    return out;
-}
-
-inline void PutBigEndian32(Bytes& report, std::size_t at, std::uint32_t value)
-{
-    report[at] = static_cast<std::uint8_t>(value >> 24);
-    report[at + 1] = static_cast<std::uint8_t>(value >> 16);
-    report[at + 2] = static_cast<std::uint8_t>(value >> 8);
-    report[at + 3] = static_cast<std::uint8_t>(value);
-}
 
 // What the simulated receiver answers. Positions are those of the in-memory
 // report (byte 0 the DLE, 1 the id, 2 the sub-id).
@@ -128,34 +68,25 @@ struct SKOLPScript
     bool answerRTKLink = true;
     int rtkLink = 77;
     std::size_t rtkReplySize = 16; // in-memory size of the 0x89/0x33 report
+    std::string maker = "Scripted"; // in the product text answering a break
+    bool silent = false;            // answers nothing, not even the break
+    bool answerConfigRequest = true; // the first 0xBB request
 };
 
+// It talks through the master side of a pseudo-terminal owned by the test.
 class ScriptedKOLPPeer
 {
 public:
     std::atomic<bool> configured{false};
     std::atomic<int> configurations{0};
     std::atomic<int> identifications{0};
+    std::atomic<bool> remote{false}; // the remote screen is open
+    std::atomic<int> keys{0};        // remote screen keys taken
+    std::atomic<int> lastKey{-1};
 
+    explicit ScriptedKOLPPeer(PtyPeer& pty) : m_pty(pty) {}
     ~ScriptedKOLPPeer() { Stop(); }
 
-    bool Open()
-    {
-        m_fd = ::posix_openpt(O_RDWR | O_NOCTTY);
-        if (m_fd < 0 || ::grantpt(m_fd) != 0 || ::unlockpt(m_fd) != 0)
-            return false;
-        char name[128];
-        if (::ptsname_r(m_fd, name, sizeof name) != 0)
-            return false;
-        m_slave = name;
-        termios tio {};
-        ::tcgetattr(m_fd, &tio);
-        ::cfmakeraw(&tio);
-        ::tcsetattr(m_fd, TCSANOW, &tio);
-        ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) | O_NONBLOCK);
-        return true;
-    }
-    const std::string& Slave() const { return m_slave; }
     void Start(const std::string& device)
     {
         m_device = device;
@@ -166,9 +97,6 @@ public:
         m_stop = true;
         if (m_thread.joinable())
             m_thread.join();
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
     }
     void SetScript(const SKOLPScript& script)
     {
@@ -201,17 +129,7 @@ public:
     }
 
 private:
-    void Send(const std::string& s)
-    {
-        std::size_t done = 0;
-        while (done < s.size() && !m_stop) {
-            const ssize_t n = ::write(m_fd, s.data() + done, s.size() - done);
-            if (n > 0)
-                done += static_cast<std::size_t>(n);
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
+    void Send(const std::string& s) { m_pty.WriteAll(s); }
     void Reply(std::uint8_t id, const Bytes& body) { Send(KOLPWire(KOLPReport(id, body))); }
 
     void Answer(const Bytes& p, const SKOLPScript& s)
@@ -240,6 +158,7 @@ private:
             body[0] = 0x7B;
             body[1] = 0;
             Reply(0x8F, body);
+        } else if (id == 0xBB && p.size() == 5 && !s.answerConfigRequest) {
         } else if (id == 0xBB && p.size() == 5) {
             Bytes body(20, 0x01);
             body[0] = 0x00;
@@ -328,6 +247,13 @@ private:
             if (r.size() > 8)
                 r[8] = static_cast<std::uint8_t>(s.rtkLink);
             Reply(0x89, Bytes(r.begin() + 2, r.end() - 4));
+        } else if (id == 0x8E && sub == 0x8C && p.size() == 8 && p[3] == 0x03) {
+            Reply(0x8F, {0x8C, 0x03, 0x00});
+        } else if (id == 0x8E && sub == 0x8C && p.size() == 13 && p[3] == 0x03) {
+            remote = p[4] == 0x03;
+        } else if (id == 0x8E && sub == 0x8C && p.size() == 13 && p[3] == 0x00) {
+            lastKey = p[4];
+            ++keys;
         } else if (id == 0x7C) {
             Reply(0x7D, {0x00, 0x00});
         } else if (id == 0x7A && sub == 0x80) {
@@ -346,20 +272,30 @@ private:
         auto lastFix = Clock::now();
         int fix = 0;
         while (!m_stop) {
-            std::uint8_t buf[512];
-            const ssize_t n = ::read(m_fd, buf, sizeof buf);
-            if (n <= 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            const std::string got = m_pty.Read(1, 2);
+            const std::size_t n = got.size();
+            const std::uint8_t* buf = reinterpret_cast<const std::uint8_t*>(got.data());
+            SKOLPScript script = Script();
+            if (script.silent)
+                continue;
             const int now = Platform::SerialLine::Record(m_device).breakCount;
             if (now != breaks) {
                 breaks = now;
                 binary = false;
                 configured = false;
                 text.clear();
-                Send("PRODUCT,Scripted,GPS;PORT,1,9600;" + std::string(30, 'x') + "\x03");
+                Send("PRODUCT," + script.maker + ",GPS;PORT,1,9600;" + std::string(30, 'x') + "\x03");
             }
-            if (n <= 0) {
-                if (configured && Clock::now() - lastFix > std::chrono::milliseconds(100)) {
+            if (n == 0) {
+                if (remote && Clock::now() - lastFix > std::chrono::milliseconds(100)) {
+                    Bytes body{0x8C, 0x01, 4, 0, 1, 0};
+                    const char line[] = "SV 08  HDOP 0.9";
+                    body.insert(body.end(), line, line + 16);
+                    body.push_back(0);
+                    body.push_back(0);
+                    Reply(0x8F, body);
+                    lastFix = Clock::now();
+                } else if (configured && Clock::now() - lastFix > std::chrono::milliseconds(100)) {
                     char body[128];
                     std::snprintf(body, sizeof body, "GPGGA,1200%02d.00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,",
                                   fix % 60);
@@ -370,7 +306,7 @@ private:
                 continue;
             }
             if (!binary) {
-                text.append(reinterpret_cast<char*>(buf), static_cast<std::size_t>(n));
+                text += got;
                 const std::size_t at = text.find("PLAIN SERIAL MODE OPEN");
                 if (at != std::string::npos) {
                     Send("PLAIN SERIAL MODE OPEN\r\n");
@@ -381,10 +317,9 @@ private:
                 }
                 continue;
             }
-            assembler.Append(buf, static_cast<std::size_t>(n));
+            assembler.Append(buf, n);
             while (assembler.Assemble()) {
                 const Bytes p = assembler.Packet();
-                SKOLPScript script;
                 {
                     std::lock_guard<std::mutex> g(m_lock);
                     m_received.push_back(p);
@@ -395,8 +330,7 @@ private:
         }
     }
 
-    int m_fd = -1;
-    std::string m_slave;
+    PtyPeer& m_pty;
     std::string m_device;
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
@@ -406,51 +340,32 @@ private:
 };
 
 // The system in a fresh root with port 0's device the scripted receiver,
-// and a subscriber recording fixes (3), receiver records (5), notices (1)
-// and boxes (14).
-class ScriptedKOLPFixture : public ::testing::Test
+// and a subscriber recording, besides what the system fixture records,
+// notices (1), remote screen messages (10) and boxes (14).
+class ScriptedKOLPFixture : public ::ReceiverSystemFixture
 {
 protected:
     void SetUp() override
     {
-        std::filesystem::create_directories(m_root.path("/var/log"));
-        std::filesystem::create_directories(m_root.path("/dev"));
-        m_logPath = m_root.path("/var/log/ProgramLog.txt");
-        CProgramLog::Init(m_logPath.c_str(), 4 * 1048576, 8192);
-        CProgramLog::SetLogLevel(14);
-        Platform::SerialLine::ResetHostState();
-        ASSERT_TRUE(m_peer.Open());
-        std::filesystem::create_symlink(m_peer.Slave(), m_root.path("/dev/ttyS1"));
-        CSystem::create();
-        m_subscriber = std::make_unique<RecordingSubscriber>();
+        ReceiverSystemFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         m_subscriber->Subscribe(1);
-        m_subscriber->Subscribe(3);
-        m_subscriber->Subscribe(5);
+        m_subscriber->Subscribe(10);
         m_subscriber->Subscribe(14);
-        m_subscriber->Start(QThread::NormalPriority);
-        m_port = CSystem::getPortManager()->GetPortThread(0, false);
-        ASSERT_NE(m_port, nullptr);
         ASSERT_TRUE(WaitFor([&] { return m_port->IsOpen(); }, 3000));
         m_device = m_port->GetDevicePath().toStdString();
-        m_peer.Start(m_device);
+        m_scripted.Start(m_device);
     }
     void TearDown() override
     {
-        m_peer.Stop();
-        m_subscriber.reset();
-        CSystem::stop();
-        CSystem::destroy();
-        CProgramLog::Close();
+        m_scripted.Stop();
+        ReceiverSystemFixture::TearDown();
     }
-    std::string Log() const { return TempRoot::ReadFile(m_logPath); }
     int Breaks() const { return Platform::SerialLine::Record(m_device).breakCount; }
 
-    TempRoot m_root;
-    std::string m_logPath;
     std::string m_device;
-    ScriptedKOLPPeer m_peer;
-    std::unique_ptr<RecordingSubscriber> m_subscriber;
-    CPortThread* m_port = nullptr;
+    ScriptedKOLPPeer m_scripted{m_peer};
 };
 
 } // namespace ReceiverTest

@@ -2,6 +2,7 @@
 
 #include "DCXPacket.h"
 #include "GSRParser.h"
+#include "ReceiverTestPackets.h"
 
 #include <gtest/gtest.h>
 
@@ -33,18 +34,7 @@ public:
     std::vector<int> acks;
 };
 
-// STX status type length data checksum ETX, the checksum summed here.
-Bytes DCXFrame(std::uint8_t type, const Bytes& data, std::uint8_t status = 0)
-{
-    Bytes out{0x02, status, type, static_cast<std::uint8_t>(data.size())};
-    out.insert(out.end(), data.begin(), data.end());
-    unsigned sum = 0;
-    for (std::size_t i = 1; i < out.size(); ++i)
-        sum += out[i];
-    out.push_back(static_cast<std::uint8_t>(sum & 0xff));
-    out.push_back(0x03);
-    return out;
-}
+using ReceiverTest::DCXFrame;
 
 void Feed(CDCXFramer& framer, const Bytes& b)
 {

@@ -5,292 +5,27 @@
 
 #include "GPSReceiver.h"
 #include "KOLPController.h"
-#include "KOLPPacket.h"
 #include "NMEAProcessingThread.h"
 #include "RemoteScreenMessages.h"
-#include "ReceiverTestSupport.h"
-
-#include "Paths.h"
-#include "PortThread.h"
-#include "ProgramLog.h"
-#include "SerialLine.h"
-#include "System.h"
-#include "TempRoot.h"
+#include "ScriptedKOLPPeer.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstring>
-#include <filesystem>
-#include <mutex>
 #include <thread>
 
 using namespace ReceiverTest;
 
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-// In-memory report with its checksum summed here: DLE, id, body, sum, DLE ETX.
-Bytes Report(std::uint8_t id, const Bytes& body)
-{
-    unsigned sum = 0;
-    for (std::uint8_t b : body)
-        sum += b;
-    Bytes out{0x10, id};
-    out.insert(out.end(), body.begin(), body.end());
-    out.push_back(static_cast<std::uint8_t>((sum >> 8) & 0xff));
-    out.push_back(static_cast<std::uint8_t>(sum & 0xff));
-    out.push_back(0x10);
-    out.push_back(0x03);
-    return out;
-}
-
-std::string Wire(const Bytes& packet)
-{
-    std::string out(1, '\x10');
-    for (std::size_t i = 1; i + 2 < packet.size(); ++i) {
-        out.push_back(static_cast<char>(packet[i]));
-        if (packet[i] == 0x10)
-            out.push_back('\x10');
-    }
-    out += "\x10\x03";
-    return out;
-}
-
-class ScriptedReceiver
-{
-public:
-    std::atomic<bool> silent{false};
-    std::atomic<bool> configured{false};
-    std::atomic<bool> incompatible{false};
-    std::atomic<int> configurations{0};
-    std::atomic<bool> remote{false};
-    std::atomic<bool> ignoreConfigRequest{false};
-    std::atomic<int> keys{0};
-    std::atomic<int> lastKey{-1};
-    std::mutex lock;
-    std::vector<Bytes> received; // every KOLP packet the display sent
-
-    bool Open()
-    {
-        m_fd = ::posix_openpt(O_RDWR | O_NOCTTY);
-        if (m_fd < 0 || ::grantpt(m_fd) != 0 || ::unlockpt(m_fd) != 0)
-            return false;
-        char name[128];
-        if (::ptsname_r(m_fd, name, sizeof name) != 0)
-            return false;
-        m_slave = name;
-        termios tio {};
-        ::tcgetattr(m_fd, &tio);
-        ::cfmakeraw(&tio);
-        ::tcsetattr(m_fd, TCSANOW, &tio);
-        ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) | O_NONBLOCK);
-        return true;
-    }
-    const std::string& Slave() const { return m_slave; }
-    void Start(const std::string& device)
-    {
-        m_device = device;
-        m_thread = std::thread([this] { Run(); });
-    }
-    void Stop()
-    {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-    std::vector<Bytes> Received()
-    {
-        std::lock_guard<std::mutex> g(lock);
-        return received;
-    }
-
-private:
-    void Send(const std::string& s)
-    {
-        std::size_t done = 0;
-        while (done < s.size() && !m_stop) {
-            const ssize_t n = ::write(m_fd, s.data() + done, s.size() - done);
-            if (n > 0)
-                done += static_cast<std::size_t>(n);
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-    void Answer(const Bytes& p)
-    {
-        {
-            std::lock_guard<std::mutex> g(lock);
-            received.push_back(p);
-        }
-        const std::uint8_t id = p[1];
-        const std::uint8_t sub = p.size() > 2 ? p[2] : 0;
-        if (id == 0x1F) {
-            Bytes body(40, 0); // report bytes 2 .. 41
-            body[0] = 4;       // firmware 4.20
-            body[1] = 20;
-            body[18] = 96;     // machine id (byte 20)
-            body[19] = 12;     // image body length (byte 21)
-            body[23] = 4;      // position rate capability (byte 25)
-            body[28] = 50;     // product id (byte 30)
-            unsigned sum = 0;
-            for (int i = 22; i < 34; ++i)
-                sum += body[i - 2];
-            body[34 - 2] = static_cast<std::uint8_t>(sum >> 8);
-            body[35 - 2] = static_cast<std::uint8_t>(sum);
-            Send(Wire(Report(0x45, body)));
-        } else if (id == 0x8E && sub == 0x7B) {
-            Bytes body(157, 0x21);
-            body[0] = 0x7B;
-            body[1] = 0; // first port
-            Send(Wire(Report(0x8F, body)));
-        } else if (id == 0xBB && p.size() == 5 && ignoreConfigRequest) {
-        } else if (id == 0xBB && p.size() == 5) {
-            Bytes body(20, 0x01);
-            body[0] = 0x00;
-            Send(Wire(Report(0xBB, body)));
-        } else if (id == 0xBB) {
-            Send(Wire(Report(0xBB, Bytes(20, 0x02))));
-        } else if (id == 0x8E && sub == 0x7F) {
-            Bytes body(130, 0);
-            body[0] = 0x7F;
-            body[30 - 2] = 3;    // layout
-            body[95 - 2] = 1;    // beacon
-            body[101 - 2] = 0xFF; // no OmniSTAR
-            body[108 - 2] = 1;   // WAAS
-            std::memcpy(&body[64 - 2], "Scripted Rx", 11);
-            Send(Wire(Report(0x8F, body)));
-        } else if (id == 0x8E && sub == 0x9E) {
-            Bytes body(12, 0);
-            body[0] = 0x9E;
-            body[7 - 2] = 3; // WAAS
-            Send(Wire(Report(0x8F, body)));
-        } else if (id == 0x8E && sub == 0x8C && p.size() == 8 && p[3] == 0x03) {
-            Send(Wire(Report(0x8F, {0x8C, 0x03, 0x00})));
-        } else if (id == 0x8E && sub == 0x8C && p.size() == 13 && p[3] == 0x03) {
-            remote = p[4] == 0x03;
-        } else if (id == 0x8E && sub == 0x8C && p.size() == 13 && p[3] == 0x00) {
-            lastKey = p[4];
-            ++keys;
-        } else if (id == 0x7C) {
-            Send(Wire(Report(0x7D, {0x00, 0x00})));
-        } else if (id == 0x7A && sub == 0x80) {
-            Send(Wire(Report(0x7B, {0x80, 0x00})));
-            configured = true;
-            ++configurations;
-        }
-    }
-    void Run()
-    {
-        int breaks = Platform::SerialLine::Record(m_device).breakCount;
-        bool binary = false;
-        std::string text;
-        KOLP::CPacketAssembler assembler;
-        auto lastFix = Clock::now();
-        int fix = 0;
-        while (!m_stop) {
-            std::uint8_t buf[512];
-            const ssize_t n = ::read(m_fd, buf, sizeof buf);
-            if (n <= 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            if (silent)
-                continue;
-            const int now = Platform::SerialLine::Record(m_device).breakCount;
-            if (now != breaks) {
-                breaks = now;
-                binary = false;
-                text.clear();
-                std::string product = std::string("PRODUCT,") + (incompatible ? "Ilvar" : "Scripted")
-                                      + ",GPS;PORT,1,9600;" + std::string(30, 'x') + "\x03";
-                Send(product);
-            }
-            if (n <= 0) {
-                if (remote && Clock::now() - lastFix > std::chrono::milliseconds(100)) {
-                    Bytes body{0x8C, 0x01, 4, 0, 1, 0};
-                    const char line[] = "SV 08  HDOP 0.9";
-                    body.insert(body.end(), line, line + 16);
-                    body.push_back(0);
-                    body.push_back(0);
-                    Send(Wire(Report(0x8F, body)));
-                    lastFix = Clock::now();
-                } else if (configured && Clock::now() - lastFix > std::chrono::milliseconds(100)) {
-                    char body[128];
-                    std::snprintf(body, sizeof body, "GPGGA,1200%02d.00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", fix % 60);
-                    Send(WithChecksum(body) + "\r\n");
-                    ++fix;
-                    lastFix = Clock::now();
-                }
-                continue;
-            }
-            if (!binary) {
-                text.append(reinterpret_cast<char*>(buf), static_cast<std::size_t>(n));
-                const std::size_t at = text.find("PLAIN SERIAL MODE OPEN");
-                if (at != std::string::npos) {
-                    Send("PLAIN SERIAL MODE OPEN\r\n");
-                    binary = true;
-                    const std::string rest = text.substr(at + 22);
-                    text.clear();
-                    assembler.Append(reinterpret_cast<const std::uint8_t*>(rest.data()), rest.size());
-                }
-                continue;
-            }
-            assembler.Append(buf, static_cast<std::size_t>(n));
-            while (assembler.Assemble())
-                Answer(assembler.Packet());
-        }
-    }
-
-    int m_fd = -1;
-    std::string m_slave;
-    std::string m_device;
-    std::thread m_thread;
-    std::atomic<bool> m_stop{false};
-};
-
-class GPSReceiverTest : public ::testing::Test
+class GPSReceiverTest : public ScriptedKOLPFixture
 {
 protected:
-    void SetUp() override
+    void Change(void (*edit)(SKOLPScript&))
     {
-        std::filesystem::create_directories(m_root.path("/var/log"));
-        std::filesystem::create_directories(m_root.path("/dev"));
-        m_logPath = m_root.path("/var/log/ProgramLog.txt");
-        CProgramLog::Init(m_logPath.c_str(), 4 * 1048576, 8192);
-        CProgramLog::SetLogLevel(14);
-        Platform::SerialLine::ResetHostState();
-        ASSERT_TRUE(m_peer.Open());
-        std::filesystem::create_symlink(m_peer.Slave(), m_root.path("/dev/ttyS1"));
-        CSystem::create();
-        m_subscriber = std::make_unique<RecordingSubscriber>();
-        m_subscriber->Subscribe(3);
-        m_subscriber->Subscribe(5);
-        m_subscriber->Subscribe(14);
-        m_subscriber->Subscribe(10);
-        m_subscriber->Start(QThread::NormalPriority);
-        m_port = CSystem::getPortManager()->GetPortThread(0, false);
-        ASSERT_NE(m_port, nullptr);
-        ASSERT_TRUE(WaitFor([&] { return m_port->IsOpen(); }, 3000));
-        m_peer.Start(m_port->GetDevicePath().toStdString());
+        SKOLPScript script = m_scripted.Script();
+        edit(script);
+        m_scripted.SetScript(script);
     }
-    void TearDown() override
-    {
-        m_peer.Stop();
-        m_subscriber.reset();
-        CSystem::stop();
-        CSystem::destroy();
-        CProgramLog::Close();
-    }
-    std::string Log() const { return TempRoot::ReadFile(m_logPath); }
-
-    TempRoot m_root;
-    std::string m_logPath;
-    ScriptedReceiver m_peer;
-    std::unique_ptr<RecordingSubscriber> m_subscriber;
-    CPortThread* m_port = nullptr;
 };
 
 } // namespace
@@ -304,7 +39,7 @@ TEST_F(GPSReceiverTest, FindsIdentifiesSwitchesConfiguresAndThenDeliversNMEAFixe
     receiver.SetPortThread(m_port);
     receiver.StartProcessing();
 
-    ASSERT_TRUE(WaitFor([&] { return m_peer.configured.load(); }, 30000)) << Log();
+    ASSERT_TRUE(WaitFor([&] { return m_scripted.configured.load(); }, 30000)) << Log();
     EXPECT_EQ(receiver.GetMachineId(), 96);
     EXPECT_EQ(receiver.GetProductId(), 50);
     EXPECT_NEAR(receiver.GetFirmwareVersion(), 4.20, 1e-9);
@@ -317,7 +52,7 @@ TEST_F(GPSReceiverTest, FindsIdentifiesSwitchesConfiguresAndThenDeliversNMEAFixe
     EXPECT_EQ(info.m_AvailableCorrectionTypes, 2 | 8); // beacon and WAAS
     EXPECT_EQ(info.m_ReceiverName, "Scripted Rx");
 
-    const std::vector<Bytes> sent = m_peer.Received();
+    const std::vector<Bytes> sent = m_scripted.Received();
     bool portConfig = false, rate = false, mask = false;
     for (const Bytes& p : sent) {
         if (p.size() == 135 && p[1] == 0x8E && p[2] == 0x7C) {
@@ -346,7 +81,7 @@ TEST_F(GPSReceiverTest, FindsIdentifiesSwitchesConfiguresAndThenDeliversNMEAFixe
     // configuration, after which the fixes go on.
     const int breaks = Platform::SerialLine::Record(m_port->GetDevicePath().toStdString()).breakCount;
     g_Dispatcher.Publish(std::make_shared<SThreadedMessage>(5, 7));
-    ASSERT_TRUE(WaitFor([&] { return m_peer.configurations.load() >= 2; }, 30000)) << Log();
+    ASSERT_TRUE(WaitFor([&] { return m_scripted.configurations.load() >= 2; }, 30000)) << Log();
     EXPECT_GT(Platform::SerialLine::Record(m_port->GetDevicePath().toStdString()).breakCount, breaks);
     const std::size_t before = m_subscriber->Fixes().size();
     EXPECT_TRUE(WaitFor([&] { return m_subscriber->Fixes().size() >= before + 2; }, 10000));
@@ -358,7 +93,7 @@ TEST_F(GPSReceiverTest, FindsIdentifiesSwitchesConfiguresAndThenDeliversNMEAFixe
 
 TEST_F(GPSReceiverTest, AnIncompatibleDeviceEndsTheSequenceWithItsBoxAndNoRetry)
 {
-    m_peer.incompatible = true;
+    Change([](SKOLPScript& s) { s.maker = "Ilvar"; });
     CNMEAProcessingThread nmea(3);
     CGPSReceiver receiver(3, nullptr, &nmea);
     m_port->SetDataReceiver(nullptr);
@@ -386,7 +121,7 @@ TEST_F(GPSReceiverTest, AnIncompatibleDeviceEndsTheSequenceWithItsBoxAndNoRetry)
 
 TEST_F(GPSReceiverTest, ASilentPortNeverHangsTheShutDown)
 {
-    m_peer.silent = true;
+    Change([](SKOLPScript& s) { s.silent = true; });
     CNMEAProcessingThread nmea(3);
     CGPSReceiver receiver(3, nullptr, &nmea);
     m_port->SetDataReceiver(nullptr);
@@ -409,7 +144,7 @@ TEST_F(GPSReceiverTest, StatusTextAndRemoteScreenEnterKeysRefreshAndLeave)
     m_port->SetDataReceiver(nullptr);
     receiver.SetPortThread(m_port);
     receiver.StartProcessing();
-    ASSERT_TRUE(WaitFor([&] { return m_peer.configured.load(); }, 30000)) << Log();
+    ASSERT_TRUE(WaitFor([&] { return m_scripted.configured.load(); }, 30000)) << Log();
     ASSERT_TRUE(WaitFor([&] { return receiver.GetMode() == 0 && !m_subscriber->Fixes().empty(); }, 10000));
 
     const QString status = receiver.GetStatusText(false);
@@ -433,9 +168,9 @@ TEST_F(GPSReceiverTest, StatusTextAndRemoteScreenEnterKeysRefreshAndLeave)
     };
     request(0, 0, 7); // another receiver's request: ignored
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_FALSE(m_peer.remote.load());
+    EXPECT_FALSE(m_scripted.remote.load());
     request(0, 0, 3);
-    ASSERT_TRUE(WaitFor([&] { return m_peer.remote.load() && receiver.GetMode() == 3; }, 10000)) << Log();
+    ASSERT_TRUE(WaitFor([&] { return m_scripted.remote.load() && receiver.GetMode() == 3; }, 10000)) << Log();
     ASSERT_TRUE(WaitFor([&] { return !lines().empty(); }, 5000));
     const SRDIScreenLine line = lines().front();
     EXPECT_STREQ(line.m_Text, "SV 08  HDOP 0.9");
@@ -445,15 +180,15 @@ TEST_F(GPSReceiverTest, StatusTextAndRemoteScreenEnterKeysRefreshAndLeave)
 
     request(3, Qt::Key_Up, 7); // not this receiver's key
     request(3, Qt::Key_Right, 3);
-    ASSERT_TRUE(WaitFor([&] { return m_peer.keys.load() >= 1; }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return m_scripted.keys.load() >= 1; }, 3000));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(m_peer.keys.load(), 1);
-    EXPECT_EQ(m_peer.lastKey.load(), 3);
+    EXPECT_EQ(m_scripted.keys.load(), 1);
+    EXPECT_EQ(m_scripted.lastKey.load(), 3);
 
-    const int configurations = m_peer.configurations.load();
+    const int configurations = m_scripted.configurations.load();
     request(4, 0, 3);
-    ASSERT_TRUE(WaitFor([&] { return !m_peer.remote.load(); }, 5000));
-    ASSERT_TRUE(WaitFor([&] { return m_peer.configurations.load() > configurations && receiver.GetMode() == 0; }, 30000)) << Log();
+    ASSERT_TRUE(WaitFor([&] { return !m_scripted.remote.load(); }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return m_scripted.configurations.load() > configurations && receiver.GetMode() == 0; }, 30000)) << Log();
 
     receiver.EndProcessing();
     nmea.EndProcessing();
@@ -462,7 +197,7 @@ TEST_F(GPSReceiverTest, StatusTextAndRemoteScreenEnterKeysRefreshAndLeave)
 
 TEST_F(GPSReceiverTest, AnUnansweredConfigurationRequestGivesUpShowsTheFailureAndBacksOff)
 {
-    m_peer.ignoreConfigRequest = true;
+    Change([](SKOLPScript& s) { s.answerConfigRequest = false; });
     CNMEAProcessingThread nmea(3);
     CGPSReceiver receiver(3, nullptr, &nmea);
     m_port->SetDataReceiver(nullptr);
@@ -484,7 +219,7 @@ TEST_F(GPSReceiverTest, AnUnansweredConfigurationRequestGivesUpShowsTheFailureAn
     EXPECT_EQ(receiver.GetMachineId(), 0);
     EXPECT_EQ(receiver.GetConnectionFailures(), 1);
     int requests = 0;
-    for (const Bytes& p : m_peer.Received())
+    for (const Bytes& p : m_scripted.Received())
         requests += p[1] == 0xBB && p.size() == 5;
     EXPECT_EQ(requests, CGPSReceiver::kRequestRetries + 1);
     const std::string device = m_port->GetDevicePath().toStdString();

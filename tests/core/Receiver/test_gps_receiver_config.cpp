@@ -47,7 +47,7 @@ protected:
         m_port->SetDataReceiver(nullptr);
         m_receiver->SetPortThread(m_port);
         m_receiver->StartProcessing();
-        ASSERT_TRUE(WaitFor([&] { return m_peer.configurations.load() >= 1; }, 30000)) << Log();
+        ASSERT_TRUE(WaitFor([&] { return m_scripted.configurations.load() >= 1; }, 30000)) << Log();
         Settle();
     }
     // The sequence goes from the NMEA mask reply straight to its end.
@@ -60,9 +60,9 @@ protected:
     // A mode-1 request for this receiver, and the new configuration it makes.
     ::testing::AssertionResult Reconnect(int timeoutMs = 30000)
     {
-        const int before = m_peer.configurations.load();
+        const int before = m_scripted.configurations.load();
         RequestMode(m_purpose, 1);
-        if (!WaitFor([&] { return m_peer.configurations.load() > before && m_receiver->GetMode() == 0; }, timeoutMs))
+        if (!WaitFor([&] { return m_scripted.configurations.load() > before && m_receiver->GetMode() == 0; }, timeoutMs))
             return ::testing::AssertionFailure() << "no new configuration\n" << Log();
         Settle();
         return ::testing::AssertionSuccess();
@@ -83,7 +83,7 @@ TEST_F(ReceiverConfigTest, AModeRequestActsOnlyForItsOwnPurposeAndOnlyWithAKnown
     Connect();
     EXPECT_EQ(m_receiver->ConfigurationInfo().m_AvailableCorrectionTypes, 2 | 8); // 0xFF: no OmniSTAR
     const int breaks = Breaks();
-    const int configurations = m_peer.configurations.load();
+    const int configurations = m_scripted.configurations.load();
     const std::size_t restarts = m_subscriber->Count(5, 15);
 
     RequestMode(7, 1);                     // another receiver's
@@ -92,7 +92,7 @@ TEST_F(ReceiverConfigTest, AModeRequestActsOnlyForItsOwnPurposeAndOnlyWithAKnown
     RequestMode(kPurpose, 5);              // the thread's own entering state
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     EXPECT_EQ(Breaks(), breaks);
-    EXPECT_EQ(m_peer.configurations.load(), configurations);
+    EXPECT_EQ(m_scripted.configurations.load(), configurations);
     EXPECT_EQ(m_receiver->GetMode(), 0);
     EXPECT_EQ(m_subscriber->Count(5, 15), restarts);
     const std::size_t fixes = m_subscriber->Fixes().size();
@@ -110,14 +110,14 @@ TEST_F(ReceiverConfigTest, WithRTKTheLinkValueReachesTheNMEAThreadWhichKeepsIt)
     SKOLPScript script;
     script.correctionSource = 6; // RTK
     script.rtkLink = 0xC8;
-    m_peer.SetScript(script);
+    m_scripted.SetScript(script);
     Connect();
     EXPECT_EQ(m_receiver->ConfigurationInfo().m_SelectedCorrectionType, 8);
     EXPECT_EQ(m_nmea->GetRTKLink(), CNMEAProcessingThread::kNoRTKLink);
     // The link is asked for once per 15-second cycle.
     ASSERT_TRUE(WaitFor([&] { return m_nmea->GetRTKLink() != CNMEAProcessingThread::kNoRTKLink; }, 25000)) << Log();
     EXPECT_EQ(m_nmea->GetRTKLink(), 0xC8);
-    const std::vector<Bytes> queries = m_peer.Sent(0x69, 0x32);
+    const std::vector<Bytes> queries = m_scripted.Sent(0x69, 0x32);
     ASSERT_FALSE(queries.empty());
     EXPECT_EQ(queries.front(), KOLPReport(0x69, {0x32, 0x08, 0x00}));
 }
@@ -128,9 +128,9 @@ TEST_F(ReceiverConfigTest, AnRTKLinkReportTooShortToHoldTheValueIsNotTaken)
     script.correctionSource = 6;
     // Byte 8 of a 12-byte report is its checksum, not a value.
     script.rtkReplySize = 12;
-    m_peer.SetScript(script);
+    m_scripted.SetScript(script);
     Connect();
-    ASSERT_TRUE(WaitFor([&] { return !m_peer.Sent(0x69, 0x32).empty(); }, 25000)) << Log();
+    ASSERT_TRUE(WaitFor([&] { return !m_scripted.Sent(0x69, 0x32).empty(); }, 25000)) << Log();
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     EXPECT_EQ(m_nmea->GetRTKLink(), CNMEAProcessingThread::kNoRTKLink);
     EXPECT_NE(Log().find("RTK link report too short"), std::string::npos);
@@ -145,17 +145,17 @@ TEST_F(ReceiverConfigTest, AnOlderReceiverTakesItsCorrectionFromTheDGPSReportAnd
     script.vbsMonth = 9;
     script.vbsDay = 4;
     script.vbsYear = 2032;
-    m_peer.SetScript(script);
+    m_scripted.SetScript(script);
     Connect();
 
     SGPSConfigurationInfo info = m_receiver->ConfigurationInfo();
     EXPECT_EQ(info.m_ReceiverModel, 1);
     EXPECT_EQ(info.m_SelectedCorrectionType, 4); // OmniSTAR VBS
     EXPECT_EQ(info.m_AvailableCorrectionTypes, 2 | 8 | 16); // beacon, WAAS, VBS
-    EXPECT_FALSE(m_peer.Sent(0x8E, 0x89).empty());
-    EXPECT_TRUE(m_peer.Sent(0x8E, 0x9E).empty());
-    EXPECT_EQ(m_peer.Sent(0x8E, 0x8B).size(), 1u);
-    EXPECT_TRUE(m_peer.Sent(0x8E, 0xA3).empty()); // no HP/XP on this model
+    EXPECT_FALSE(m_scripted.Sent(0x8E, 0x89).empty());
+    EXPECT_TRUE(m_scripted.Sent(0x8E, 0x9E).empty());
+    EXPECT_EQ(m_scripted.Sent(0x8E, 0x8B).size(), 1u);
+    EXPECT_TRUE(m_scripted.Sent(0x8E, 0xA3).empty()); // no HP/XP on this model
     const SOmniSubscriptionInfo omni = m_receiver->SubscriptionInfo();
     EXPECT_EQ(omni.m_Entry[SOmniSubscriptionInfo::eVBS].m_Month, 9);
     EXPECT_EQ(omni.m_Entry[SOmniSubscriptionInfo::eVBS].m_Day, 4);
@@ -168,7 +168,7 @@ TEST_F(ReceiverConfigTest, AnOlderReceiverTakesItsCorrectionFromTheDGPSReportAnd
     const Case cases[] = {{0, 3}, {3, 2}, {4, 6}, {6, 8}, {2, 1}, {0x7F, 1}};
     for (const Case& c : cases) {
         script.dgpsSource = c.source;
-        m_peer.SetScript(script);
+        m_scripted.SetScript(script);
         ASSERT_TRUE(Reconnect()) << c.source;
         info = m_receiver->ConfigurationInfo();
         EXPECT_EQ(info.m_SelectedCorrectionType, c.correction) << c.source;
@@ -181,7 +181,7 @@ TEST_F(ReceiverConfigTest, AnOlderReceiverIsToldTheDisplaysCorrectionWithTheRewr
     SKOLPScript script;
     script.productId = 26; // model 3
     script.dgpsSource = 3; // the receiver is on WAAS
-    m_peer.SetScript(script);
+    m_scripted.SetScript(script);
     m_nmea = std::make_unique<CNMEAProcessingThread>(kPurpose);
     m_nmea->StartProcessing();
     m_receiver = std::make_unique<CGPSReceiver>(kPurpose, &m_config, m_nmea.get());
@@ -191,11 +191,11 @@ TEST_F(ReceiverConfigTest, AnOlderReceiverIsToldTheDisplaysCorrectionWithTheRewr
     m_receiver->StartProcessing();
 
     // The raised flag writes the display's choice and connects once more.
-    ASSERT_TRUE(WaitFor([&] { return m_peer.configurations.load() >= 2 && m_receiver->GetMode() == 0; }, 40000)) << Log();
+    ASSERT_TRUE(WaitFor([&] { return m_scripted.configurations.load() >= 2 && m_receiver->GetMode() == 0; }, 40000)) << Log();
     Settle();
     EXPECT_EQ(m_receiver->GetRequestFlag(), 0);
     std::vector<Bytes> commands;
-    for (const Bytes& p : m_peer.Sent(0x8E, 0x89))
+    for (const Bytes& p : m_scripted.Sent(0x8E, 0x89))
         if (p.size() > 7)
             commands.push_back(p);
     ASSERT_EQ(commands.size(), 1u) << Log();
@@ -209,7 +209,7 @@ TEST_F(ReceiverConfigTest, TheCorrectionReportOfTheHPXPFamilyMapsEverySource)
 {
     SKOLPScript script; // product 50: model 5
     script.correctionSource = 7;
-    m_peer.SetScript(script);
+    m_scripted.SetScript(script);
     Connect();
     EXPECT_EQ(m_receiver->ConfigurationInfo().m_SelectedCorrectionType, 1);
 
@@ -221,7 +221,7 @@ TEST_F(ReceiverConfigTest, TheCorrectionReportOfTheHPXPFamilyMapsEverySource)
         script.correctionSource = c.source;
         script.correctionByte3 = c.byte3;
         script.correctionByte10 = c.byte10;
-        m_peer.SetScript(script);
+        m_scripted.SetScript(script);
         ASSERT_TRUE(Reconnect()) << c.source;
         EXPECT_EQ(m_receiver->ConfigurationInfo().m_SelectedCorrectionType, c.correction)
             << c.source << " " << c.byte3 << " " << c.byte10;
@@ -239,7 +239,7 @@ TEST_F(ReceiverConfigTest, HPXPSubscriptionAndAutoseedAreReadAndTheOtherServices
     script.autoseed = 1;
     script.serial = "SN4711-0815";
     script.omniId = 0x01020304;
-    m_peer.SetScript(script);
+    m_scripted.SetScript(script);
     Connect();
 
     SGPSConfigurationInfo info = m_receiver->ConfigurationInfo();
@@ -248,7 +248,7 @@ TEST_F(ReceiverConfigTest, HPXPSubscriptionAndAutoseedAreReadAndTheOtherServices
     EXPECT_EQ(info.m_AvailableCorrectionTypes, 2 | 4 | 8 | 16);
     EXPECT_EQ(info.m_SerialNumber, "SN4711-0815");
     EXPECT_EQ(info.m_OmniSTARID, 0x01020304);
-    EXPECT_EQ(m_peer.Sent(0x8E, 0x8B).size(), 1u); // VBS first
+    EXPECT_EQ(m_scripted.Sent(0x8E, 0x8B).size(), 1u); // VBS first
     SOmniSubscriptionInfo omni = m_receiver->SubscriptionInfo();
     EXPECT_EQ(omni.m_Entry[SOmniSubscriptionInfo::eHP].m_Year, 2031);
     EXPECT_EQ(omni.m_Entry[SOmniSubscriptionInfo::eHP].m_Month, 3);
@@ -263,7 +263,7 @@ TEST_F(ReceiverConfigTest, HPXPSubscriptionAndAutoseedAreReadAndTheOtherServices
     script.hpxpType = 1;
     script.hpxpEnd = static_cast<std::uint32_t>(end + 86400 * 30);
     script.autoseed = 0;
-    m_peer.SetScript(script);
+    m_scripted.SetScript(script);
     ASSERT_TRUE(Reconnect());
     info = m_receiver->ConfigurationInfo();
     EXPECT_EQ(info.m_OmniSTARAutoSeed, 0);
@@ -277,7 +277,7 @@ TEST_F(ReceiverConfigTest, HPXPSubscriptionAndAutoseedAreReadAndTheOtherServices
     script.omniByte = 0;
     script.serial = "SN9999-0000";
     script.omniId = 0x0A0B0C0D;
-    m_peer.SetScript(script);
+    m_scripted.SetScript(script);
     ASSERT_TRUE(Reconnect());
     info = m_receiver->ConfigurationInfo();
     EXPECT_EQ(info.m_SerialNumber, "SN4711-0815");
@@ -314,7 +314,7 @@ protected:
             script.dcxLengthByte = bad[i].lengthByte;
             script.dcxSumAdjust = bad[i].sumAdjust;
             script.dcxCut = bad[i].cut;
-            m_peer.SetScript(script);
+            m_scripted.SetScript(script);
             if (i == 0)
                 Connect(1, &m_config);
             else
@@ -329,7 +329,7 @@ protected:
         script.correctionSource = 6;
         script.dcxDataLength = 3;
         script.dcxNetworkId = 42;
-        m_peer.SetScript(script);
+        m_scripted.SetScript(script);
         ASSERT_TRUE(Reconnect());
         EXPECT_EQ(m_receiver->ConfigurationInfo().m_RTKNetworkID, 42);
         EXPECT_TRUE(m_receiver->GetStatusText(false).contains("Corrections: RTK (Network ID:42)"));
@@ -369,7 +369,7 @@ TEST_F(ReceiverConfigTest, TheDisplaysNetworkIdIsWrittenOverDCXAndReadBack)
     SKOLPScript script;
     script.correctionSource = 6;
     script.dcxNetworkId = 42;
-    m_peer.SetScript(script);
+    m_scripted.SetScript(script);
     m_nmea = std::make_unique<CNMEAProcessingThread>(kPurpose);
     m_nmea->StartProcessing();
     m_receiver = std::make_unique<CGPSReceiver>(kPurpose, &m_config, m_nmea.get());
@@ -377,20 +377,20 @@ TEST_F(ReceiverConfigTest, TheDisplaysNetworkIdIsWrittenOverDCXAndReadBack)
     m_port->SetDataReceiver(nullptr);
     m_receiver->SetPortThread(m_port);
     m_receiver->StartProcessing();
-    ASSERT_TRUE(WaitFor([&] { return m_peer.configurations.load() >= 2 && m_receiver->GetMode() == 0; }, 40000)) << Log();
+    ASSERT_TRUE(WaitFor([&] { return m_scripted.configurations.load() >= 2 && m_receiver->GetMode() == 0; }, 40000)) << Log();
     Settle();
 
     // The correction command (source 6 is RTK), then the DCX id frame with
     // its own 8-bit sum, then the DCX reset.
     const Bytes rtkCommand = KOLPReport(0x8E, {0x9E, 0x01, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00});
     bool commanded = false;
-    for (const Bytes& p : m_peer.Sent(0x8E, 0x9E))
+    for (const Bytes& p : m_scripted.Sent(0x8E, 0x9E))
         commanded = commanded || p == rtkCommand;
     EXPECT_TRUE(commanded);
     const std::uint8_t sum = static_cast<std::uint8_t>(0x00 + 0x77 + 0x03 + 0x34 + 99 + 0x01);
     const Bytes setId{0x10, 0x1A, 0x02, 0x01, 0x09, 0x02, 0x00, 0x77, 0x03, 0x34, 99, 0x01, sum, 0x03, 0x10, 0x03};
     const Bytes reset{0x10, 0x1A, 0x02, 0x01, 0x07, 0x02, 0x00, 0x77, 0x01, 0x09, 0x81, 0x03, 0x10, 0x03};
-    const std::vector<Bytes> dcx = m_peer.Sent(0x1A);
+    const std::vector<Bytes> dcx = m_scripted.Sent(0x1A);
     auto at = std::find(dcx.begin(), dcx.end(), setId);
     ASSERT_NE(at, dcx.end());
     EXPECT_NE(std::find(at, dcx.end(), reset), dcx.end());
@@ -404,7 +404,7 @@ TEST_F(ReceiverConfigTest, AnOptionsReportTooShortForItsLayoutOffersNothingAndRe
     SKOLPScript script;  // an HP/XP-capable model
     script.optionsSize = 40; // layout 3, but the data ends at byte 35
     script.serial = "SN4711-0815";
-    m_peer.SetScript(script);
+    m_scripted.SetScript(script);
     Connect();
     const SGPSConfigurationInfo info = m_receiver->ConfigurationInfo();
     EXPECT_EQ(info.m_AvailableCorrectionTypes, 0);

@@ -91,7 +91,7 @@ TEST_P(ReceiverModelNameTest, TheStatusTextNamesTheReportedModel)
     script.productId = row.productId;
     script.machineId = row.machineId;
     script.name = ""; // the receiver reports no name of its own
-    m_peer.SetScript(script);
+    m_scripted.SetScript(script);
 
     CNMEAProcessingThread nmea(3);
     nmea.StartProcessing();
@@ -100,7 +100,7 @@ TEST_P(ReceiverModelNameTest, TheStatusTextNamesTheReportedModel)
     m_port->SetDataReceiver(nullptr);
     receiver.SetPortThread(m_port);
     receiver.StartProcessing();
-    ASSERT_TRUE(WaitFor([&] { return m_peer.configurations.load() >= 1; }, 30000)) << Log();
+    ASSERT_TRUE(WaitFor([&] { return m_scripted.configurations.load() >= 1; }, 30000)) << Log();
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
 
     const std::string name = row.name;

@@ -4,6 +4,8 @@
 
 #include "KOLPDataProcessingThread.h"
 #include "KOLPPacket.h"
+#include "ReceiverTestPackets.h"
+#include "TestKOLPThread.h"
 
 #include <gtest/gtest.h>
 
@@ -15,53 +17,15 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// In-memory DCX reply, built by hand: DLE, 0x1A, 0x02, 0x01, frame size,
-// STX, status, 0x77, length, data, 8-bit sum of status..data, ETX, DLE ETX.
+using ReceiverTest::KOLPReport;
+using ReceiverTest::KOLPWireBytes;
+using ReceiverTest::TestKOLPThread;
+
+// In-memory DCX reply: DLE, 0x1A, 0x02, 0x01, frame size, STX, status,
+// 0x77, length, data, 8-bit sum of status..data, ETX, DLE ETX.
 Bytes DCXPacket(const Bytes& data, std::uint8_t status = 0x00, int sumAdjust = 0)
 {
-    Bytes frame{0x02, status, 0x77, static_cast<std::uint8_t>(data.size())};
-    frame.insert(frame.end(), data.begin(), data.end());
-    unsigned sum = 0;
-    for (std::size_t i = 1; i < frame.size(); ++i)
-        sum += frame[i];
-    frame.push_back(static_cast<std::uint8_t>((sum + static_cast<unsigned>(sumAdjust)) & 0xff));
-    frame.push_back(0x03);
-    Bytes out{0x10, 0x1A, 0x02, 0x01, static_cast<std::uint8_t>(frame.size())};
-    out.insert(out.end(), frame.begin(), frame.end());
-    out.push_back(0x10);
-    out.push_back(0x03);
-    return out;
-}
-
-// The wire form: every 0x10 between the opening DLE and the closing DLE ETX
-// doubled.
-Bytes Wire(const Bytes& packet)
-{
-    Bytes out{0x10};
-    for (std::size_t i = 1; i + 2 < packet.size(); ++i) {
-        out.push_back(packet[i]);
-        if (packet[i] == 0x10)
-            out.push_back(0x10);
-    }
-    out.push_back(0x10);
-    out.push_back(0x03);
-    return out;
-}
-
-// A KOLP report with its 16-bit body sum, plus adjust.
-Bytes KOLPReport(std::uint8_t id, const Bytes& body, int adjust = 0)
-{
-    unsigned sum = 0;
-    for (std::uint8_t b : body)
-        sum += b;
-    sum = (sum + static_cast<unsigned>(adjust)) & 0xffff;
-    Bytes out{0x10, id};
-    out.insert(out.end(), body.begin(), body.end());
-    out.push_back(static_cast<std::uint8_t>(sum >> 8));
-    out.push_back(static_cast<std::uint8_t>(sum & 0xff));
-    out.push_back(0x10);
-    out.push_back(0x03);
-    return out;
+    return ReceiverTest::DCXReply(data, -1, sumAdjust, 0, status);
 }
 
 // Runs the frame test on an exactly sized heap copy, so that a read past
@@ -79,16 +43,6 @@ bool Frame(const Bytes& packet, std::size_t* dataAt = nullptr, std::size_t* data
         *dataLength = length;
     return ok;
 }
-
-class TestKOLPThread : public CKOLPDataProcessingThread
-{
-public:
-    TestKOLPThread() : CKOLPDataProcessingThread(3, nullptr) {}
-    QString GetStatusText(bool) override { return "test"; }
-    void RequestRemoteDeviceInterfaceMode() override {}
-    void RequestFinishRemoteDeviceInterfaceMode() override {}
-    void Feed(const Bytes& b) { ReceiveData(reinterpret_cast<const char*>(b.data()), static_cast<int>(b.size())); }
-};
 
 } // namespace
 
@@ -164,8 +118,8 @@ TEST(DCXReply, TheSearchTakesACheckedDCXReplyWithoutKOLPSumAndNothingElseWithout
     const Bytes reply = DCXPacket({0x50, 0x35, 0x10}); // id 0x10 is doubled on the wire
     Bytes stream;
     auto add = [&](const Bytes& b) { stream.insert(stream.end(), b.begin(), b.end()); };
-    add(Wire(broken));
-    add(Wire(reply));
+    add(KOLPWireBytes(broken));
+    add(KOLPWireBytes(reply));
     thread.Feed(stream);
     ASSERT_TRUE(thread.ReceiveKOLPReportPacket(0x1A, 0x02));
     EXPECT_EQ(thread.CurrentPacket(), reply);
@@ -177,15 +131,15 @@ TEST(DCXReply, TheSearchTakesACheckedDCXReplyWithoutKOLPSumAndNothingElseWithout
     const Bytes noSum{0x10, 0x8F, 0x9E, 0x01, 0x00, 0x10, 0x03};
     const Bytes otherDCXSub = KOLPReport(0x1A, {0x05, 0x00, 0x77}, 1);
     const Bytes good9E = KOLPReport(0x8F, {0x9E, 0x01, 0x02, 0x03});
-    thread.Feed(Wire(lookalike));
+    thread.Feed(KOLPWireBytes(lookalike));
     EXPECT_FALSE(thread.ReceiveKOLPReportPacket(0x8F, 0x02));
-    thread.Feed(Wire(noSum));
-    thread.Feed(Wire(KOLPReport(0x8F, {0x9E, 0x01, 0x02, 0x03}, 1)));
-    thread.Feed(Wire(good9E));
+    thread.Feed(KOLPWireBytes(noSum));
+    thread.Feed(KOLPWireBytes(KOLPReport(0x8F, {0x9E, 0x01, 0x02, 0x03}, 1)));
+    thread.Feed(KOLPWireBytes(good9E));
     ASSERT_TRUE(thread.ReceiveKOLPReportPacket(0x8F, 0x9E));
     EXPECT_EQ(thread.CurrentPacket(), good9E);
-    thread.Feed(Wire(otherDCXSub));
+    thread.Feed(KOLPWireBytes(otherDCXSub));
     EXPECT_FALSE(thread.ReceiveKOLPReportPacket(0x1A, 0x05));
-    thread.Feed(Wire(KOLPReport(0x1A, {0x05, 0x00, 0x77})));
+    thread.Feed(KOLPWireBytes(KOLPReport(0x1A, {0x05, 0x00, 0x77})));
     EXPECT_TRUE(thread.ReceiveKOLPReportPacket(0x1A, 0x05));
 }

@@ -2,6 +2,8 @@
 
 #include "KOLPDataProcessingThread.h"
 #include "KOLPPacket.h"
+#include "ReceiverTestPackets.h"
+#include "TestKOLPThread.h"
 
 #include <gtest/gtest.h>
 
@@ -14,54 +16,16 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using ReceiverTest::KOLPReport;
+using ReceiverTest::KOLPWireBytes;
+using ReceiverTest::TestKOLPThread;
 
-// Wire frame built by hand: DLE, id, body, sum (high, low), DLE ETX with
-// every 0x10 after the first DLE and before the closing pair doubled.
+// Wire frame: DLE, id, body, sum (high, low), DLE ETX with every 0x10
+// after the first DLE and before the closing pair doubled.
 Bytes WireFrame(std::uint8_t id, const Bytes& body, int sumAdjust = 0)
 {
-    unsigned sum = 0;
-    for (std::uint8_t b : body)
-        sum += b;
-    sum = (sum + static_cast<unsigned>(sumAdjust)) & 0xffff;
-    Bytes inner{id};
-    inner.insert(inner.end(), body.begin(), body.end());
-    inner.push_back(static_cast<std::uint8_t>(sum >> 8));
-    inner.push_back(static_cast<std::uint8_t>(sum & 0xff));
-    Bytes out{0x10};
-    for (std::uint8_t b : inner) {
-        out.push_back(b);
-        if (b == 0x10)
-            out.push_back(0x10);
-    }
-    out.push_back(0x10);
-    out.push_back(0x03);
-    return out;
+    return KOLPWireBytes(KOLPReport(id, body, sumAdjust));
 }
-
-// The same packet as held in memory.
-Bytes MemoryPacket(std::uint8_t id, const Bytes& body)
-{
-    unsigned sum = 0;
-    for (std::uint8_t b : body)
-        sum += b;
-    Bytes out{0x10, id};
-    out.insert(out.end(), body.begin(), body.end());
-    out.push_back(static_cast<std::uint8_t>((sum >> 8) & 0xff));
-    out.push_back(static_cast<std::uint8_t>(sum & 0xff));
-    out.push_back(0x10);
-    out.push_back(0x03);
-    return out;
-}
-
-class TestKOLPThread : public CKOLPDataProcessingThread
-{
-public:
-    TestKOLPThread() : CKOLPDataProcessingThread(3, nullptr) {}
-    QString GetStatusText(bool) override { return "test"; }
-    void RequestRemoteDeviceInterfaceMode() override {}
-    void RequestFinishRemoteDeviceInterfaceMode() override {}
-    void Feed(const Bytes& b) { ReceiveData(reinterpret_cast<const char*>(b.data()), static_cast<int>(b.size())); }
-};
 
 } // namespace
 
@@ -80,7 +44,7 @@ TEST(KOLPPacket, FramesDoubleEveryDLEAndUndoTheDoublingOnAssembly)
     for (const auto& c : cases) {
         Bytes packet;
         KOLP::MakePacket(c.first, c.second.data(), c.second.size(), packet);
-        EXPECT_EQ(packet, MemoryPacket(c.first, c.second));
+        EXPECT_EQ(packet, KOLPReport(c.first, c.second));
         Bytes frame;
         ASSERT_TRUE(KOLP::Frame(packet.data(), packet.size(), frame));
         EXPECT_EQ(frame, WireFrame(c.first, c.second));
@@ -113,8 +77,8 @@ TEST(KOLPPacket, AssemblesAFrameSplitAtEveryPointAndLeavesTheNextFrameBuffered)
                     packets.push_back(assembler.Packet());
             }
             ASSERT_EQ(packets.size(), 2u) << a << " " << b;
-            EXPECT_EQ(packets[0], MemoryPacket(0x8F, body));
-            EXPECT_EQ(packets[1], MemoryPacket(0x45, {0x01, 0x02}));
+            EXPECT_EQ(packets[0], KOLPReport(0x8F, body));
+            EXPECT_EQ(packets[1], KOLPReport(0x45, {0x01, 0x02}));
         }
     }
 }
@@ -126,7 +90,7 @@ TEST(KOLPPacket, ChecksumTestNeverReadsOutsideShortPackets)
         EXPECT_FALSE(KOLP::IsChecksumValid(p.data(), p.size())) << p.size();
     const Bytes bare{0x10, 0x1F, 0x00, 0x00, 0x10, 0x03};
     EXPECT_TRUE(KOLP::IsChecksumValid(bare.data(), bare.size()));
-    Bytes bad = MemoryPacket(0x45, {0x01, 0x02});
+    Bytes bad = KOLPReport(0x45, {0x01, 0x02});
     bad[bad.size() - 3] ^= 1;
     EXPECT_FALSE(KOLP::IsChecksumValid(bad.data(), bad.size()));
 }
@@ -149,7 +113,7 @@ TEST(KOLPPacket, ALostETXIsCappedAndReceptionResynchronises)
     }
     EXPECT_GE(assembler.OverlongCount(), 1u);
     ASSERT_FALSE(packets.empty());
-    EXPECT_EQ(packets.back(), MemoryPacket(0x45, {0x07, 0x08, 0x09}));
+    EXPECT_EQ(packets.back(), KOLPReport(0x45, {0x07, 0x08, 0x09}));
 }
 
 TEST(KOLPPacket, ReceiveBufferIsBounded)
@@ -172,12 +136,12 @@ TEST(KOLPPacket, RemoteScreenPacketsAndKeyCodes)
         EXPECT_EQ(KOLP::RemoteKeyCode(k.first), k.second) << k.first;
     Bytes packet;
     KOLP::MakeRemoteKeyPacket(3, packet);
-    EXPECT_EQ(packet, MemoryPacket(0x8E, {0x8C, 0x00, 0x03, 0, 0, 0, 0}));
+    EXPECT_EQ(packet, KOLPReport(0x8E, {0x8C, 0x00, 0x03, 0, 0, 0, 0}));
     EXPECT_EQ(packet.size(), 13u);
     KOLP::MakeRemoteRefreshPacket(packet);
-    EXPECT_EQ(packet, MemoryPacket(0x8E, {0x8C, 0x01}));
+    EXPECT_EQ(packet, KOLPReport(0x8E, {0x8C, 0x01}));
 
-    Bytes line = MemoryPacket(0x8F, {0x8C, 0x02, 5, 1, 3, 1, 'G', 'P', 'S', ' ', 'S', 't', 'a', 't', 'u', 's', ' ',
+    Bytes line = KOLPReport(0x8F, {0x8C, 0x02, 5, 1, 3, 1, 'G', 'P', 'S', ' ', 'S', 't', 'a', 't', 'u', 's', ' ',
                                      ' ', ' ', ' ', ' ', '!', 0x7F, 0x00});
     KOLP::SScreenLineFields fields;
     ASSERT_TRUE(KOLP::ParseScreenLine(line, fields));
@@ -220,7 +184,7 @@ TEST(KOLPProcessingThread, ReportSearchMatchesIdAndSubIdAndSkipsBadChecksums)
     add(WireFrame(0x45, {0x01}));
     thread.Feed(stream);
     ASSERT_TRUE(thread.ReceiveKOLPReportPacket(0x8F, 0x7B));
-    EXPECT_EQ(thread.CurrentPacket(), MemoryPacket(0x8F, {0x7B, 0x05, 0x06}));
+    EXPECT_EQ(thread.CurrentPacket(), KOLPReport(0x8F, {0x7B, 0x05, 0x06}));
     EXPECT_TRUE(thread.ReceiveKOLPReportPacket(0x45, 0));
     EXPECT_FALSE(thread.ReceiveKOLPReportPacket(0x45, 0));
     EXPECT_EQ(thread.PendingCount(), 0);

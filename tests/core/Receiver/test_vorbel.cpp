@@ -8,6 +8,7 @@
 
 #include "ReceiverComponents.h"
 #include "ReceiverSystemFixture.h"
+#include "ReceiverTestPackets.h"
 
 #include "Configuration.h"
 #include "GPSConfig.h"
@@ -29,20 +30,6 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 const double kPi = 3.14159265358979323846;
-
-// STX, status 0, type, length, data, the low 8 bits of the sum of status to
-// the last data byte, ETX.
-Bytes DCXFrame(std::uint8_t type, const Bytes& data)
-{
-    Bytes out{0x02, 0x00, type, static_cast<std::uint8_t>(data.size())};
-    out.insert(out.end(), data.begin(), data.end());
-    unsigned sum = 0;
-    for (std::size_t i = 1; i < out.size(); ++i)
-        sum += out[i];
-    out.push_back(static_cast<std::uint8_t>(sum & 0xff));
-    out.push_back(0x03);
-    return out;
-}
 
 void PutBE(Bytes& out, std::uint64_t value, int width)
 {
