@@ -3,6 +3,7 @@
 // half a swath width inside the headland ring; rings far from the line
 // never write past the swath table.
 #include "GuidanceFixtures.h"
+#include "MessageCapture.h"
 #include "OffsetFixture.h"
 
 #include "FPLBoundedSwaths.h"
@@ -20,12 +21,7 @@ namespace {
 
 constexpr double kW = 10.0;
 
-std::vector<std::string> g_log;
-
-void RecordLog(int level, const char* text)
-{
-    g_log.push_back(std::to_string(level) + ":" + text);
-}
+std::vector<std::string>& g_log = CapturedLog();
 
 std::vector<ENUPoint> Outline(std::vector<ENUPoint> corners)
 {

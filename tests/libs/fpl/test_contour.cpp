@@ -2,6 +2,7 @@
 // lie one swath width to either side, the driver can swap between them,
 // and the store refuses passes once the table is full.
 #include "GuidanceFixtures.h"
+#include "MessageCapture.h"
 #include "OffsetFixture.h"
 
 #include "FPLContour.h"
@@ -20,12 +21,7 @@ namespace {
 
 constexpr double kW = 10.0;
 
-std::vector<std::string> g_log;
-
-void RecordLog(int level, const char* text)
-{
-    g_log.push_back(std::to_string(level) + ":" + text);
-}
+std::vector<std::string>& g_log = CapturedLog();
 
 // A quarter circle of radius r around (r, 0), starting at the origin
 // heading north and bending right, sampled every `step` metres.

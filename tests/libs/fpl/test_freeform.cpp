@@ -2,6 +2,7 @@
 // a followed pass, chain counting and copying, and the position
 // classification and candidate list the selection relies on.
 #include "GuidanceFixtures.h"
+#include "MessageCapture.h"
 
 #include "FPLSkip.h"
 
@@ -12,25 +13,7 @@ using namespace fpltest;
 
 namespace {
 
-std::vector<std::string> g_messages;
-
-void CaptureMessage(const char* format, ...)
-{
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    g_messages.emplace_back(text);
-}
-
-bool HasMessage(const std::string& prefix)
-{
-    for (const auto& m : g_messages)
-        if (m.rfind(prefix, 0) == 0)
-            return true;
-    return false;
-}
+std::vector<std::string>& g_messages = CapturedMessages();
 
 // A clockwise quarter circle of radius r round c, from due west of c (heading
 // north) to due north of c, sampled every `step` metres of arc.

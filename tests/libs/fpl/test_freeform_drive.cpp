@@ -3,6 +3,7 @@
 // another and the hand-over between them, and the choice of the followed
 // swath by position and heading (roaming, next path, line lock, logging).
 #include "GuidanceFixtures.h"
+#include "MessageCapture.h"
 
 #include "FPLSkip.h"
 
@@ -13,30 +14,12 @@ using namespace fpltest;
 
 namespace {
 
-std::vector<std::string> g_messages;
+std::vector<std::string>& g_messages = CapturedMessages();
 std::vector<int32_t> g_passes;
-
-void CaptureMessage(const char* format, ...)
-{
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    g_messages.emplace_back(text);
-}
 
 void NotePass(int32_t tableIndex)
 {
     g_passes.push_back(tableIndex);
-}
-
-bool HasMessage(const std::string& prefix)
-{
-    for (const auto& m : g_messages)
-        if (m.rfind(prefix, 0) == 0)
-            return true;
-    return false;
 }
 
 class FreeFormDrive : public GuidanceTest

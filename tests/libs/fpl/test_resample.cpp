@@ -2,6 +2,7 @@
 #include "FPL.h"
 #include "FPLResample.h"
 #include "GuidanceFixtures.h"
+#include "MessageCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,17 +16,7 @@ namespace {
 
 using fpltest::FillSwath;
 
-std::vector<std::string> g_messages;
-
-void Capture(const char* format, ...)
-{
-    char buf[256];
-    va_list ap;
-    va_start(ap, format);
-    std::vsnprintf(buf, sizeof buf, format, ap);
-    va_end(ap);
-    g_messages.emplace_back(buf);
-}
+std::vector<std::string>& g_messages = fpltest::CapturedMessages();
 
 class Resample : public ::testing::Test
 {
@@ -33,7 +24,7 @@ protected:
     void SetUp() override
     {
         FPL_Init();
-        FPL_SetMessageHook(&Capture);
+        FPL_SetMessageHook(&fpltest::CaptureMessage);
         g_messages.clear();
         _fpl_minPointSeparation = 2;
     }
