@@ -137,11 +137,11 @@ void BM_NextHeadlandRing(benchmark::State& state)
 }
 BENCHMARK(BM_NextHeadlandRing)->RangeMultiplier(2)->Range(100, 2600)->Complexity();
 
-void BM_RemoveLoops(benchmark::State& state)
+// Runs `op` on a fresh copy of `pts` per iteration (the copy is not timed)
+// and reports the points left.
+template <typename Op>
+void RunOnCopies(benchmark::State& state, const std::vector<ENUPoint>& pts, Op op)
 {
-    Init(ePTRN_EQUIDISTANT_CURVES);
-    const int n = static_cast<int>(state.range(0));
-    const std::vector<ENUPoint> pts = Loops(n);
     FPL_Swath path = kFPLEmptySwath;
     long left = 0;
     for (auto _ : state) {
@@ -149,7 +149,7 @@ void BM_RemoveLoops(benchmark::State& state)
         Fill(&path, pts);
         state.ResumeTiming();
         FPL_Lock();
-        FPL_RemoveLoops(&path, 20.0);
+        op(&path);
         FPL_Unlock();
         left = path.PointCount;
     }
@@ -157,31 +157,22 @@ void BM_RemoveLoops(benchmark::State& state)
     FPL_EmptySwath(&path);
     FPL_Unlock();
     state.counters["left"] = static_cast<double>(left);
-    state.SetComplexityN(n);
+    state.SetComplexityN(state.range(0));
+}
+
+void BM_RemoveLoops(benchmark::State& state)
+{
+    Init(ePTRN_EQUIDISTANT_CURVES);
+    RunOnCopies(state, Loops(static_cast<int>(state.range(0))),
+                [](FPL_Swath* path) { FPL_RemoveLoops(path, 20.0); });
 }
 BENCHMARK(BM_RemoveLoops)->RangeMultiplier(2)->Range(100, 2600)->Complexity();
 
 void BM_ReducePoints(benchmark::State& state)
 {
     Init(ePTRN_EQUIDISTANT_CURVES);
-    const int n = static_cast<int>(state.range(0));
-    const std::vector<ENUPoint> pts = Track(n);
-    FPL_Swath path = kFPLEmptySwath;
-    long left = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        Fill(&path, pts);
-        state.ResumeTiming();
-        FPL_Lock();
-        benchmark::DoNotOptimize(FPL_ReduceSwathPoints(&path, false));
-        FPL_Unlock();
-        left = path.PointCount;
-    }
-    FPL_Lock();
-    FPL_EmptySwath(&path);
-    FPL_Unlock();
-    state.counters["left"] = static_cast<double>(left);
-    state.SetComplexityN(n);
+    RunOnCopies(state, Track(static_cast<int>(state.range(0))),
+                [](FPL_Swath* path) { benchmark::DoNotOptimize(FPL_ReduceSwathPoints(path, false)); });
 }
 // 30: the track log's batch; 100..2600: whole paths.
 BENCHMARK(BM_ReducePoints)->Arg(30);

@@ -6,6 +6,7 @@
 
 #include "ReceiverTestSupport.h"
 
+#include "MessagingProtocol.h"
 #include "Paths.h"
 #include "PortThread.h"
 #include "PreferencesEntry.h"
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 class ReceiverSystemFixture : public ::testing::Test
 {
@@ -51,6 +53,21 @@ protected:
     }
 
     std::string Log() const { return TempRoot::ReadFile(m_logPath); }
+
+    // Headings of the message boxes with this request id shown so far
+    // (the test subscribes to type 14 to see them).
+    std::vector<QString> Boxes(int id)
+    {
+        std::vector<QString> out;
+        for (const SThreadedMessagePtr& m : m_subscriber->Messages()) {
+            if (m->m_Type == 14) {
+                auto data = std::static_pointer_cast<SMessageBoxDataMessage>(m);
+                if (data->m_pRequest && data->m_pRequest->m_nRequestId == id)
+                    out.push_back(data->m_pRequest->m_Heading);
+            }
+        }
+        return out;
+    }
 
     TempRoot m_root;
     std::string m_logPath;

@@ -100,14 +100,8 @@ TEST_F(GPSReceiverTest, AnIncompatibleDeviceEndsTheSequenceWithItsBoxAndNoRetry)
     receiver.SetPortThread(m_port);
     receiver.StartProcessing();
     auto box = [&] {
-        for (const SThreadedMessagePtr& m : m_subscriber->Messages()) {
-            if (m->m_Type == 14) {
-                auto data = std::static_pointer_cast<SMessageBoxDataMessage>(m);
-                if (data->m_pRequest && data->m_pRequest->m_nRequestId == 57432)
-                    return data->m_pRequest->m_Heading;
-            }
-        }
-        return QString();
+        const std::vector<QString> shown = Boxes(57432);
+        return shown.empty() ? QString() : shown.front();
     };
     ASSERT_TRUE(WaitFor([&] { return !box().isEmpty(); }, 10000)) << Log();
     EXPECT_EQ(box(), "Incompatible Device is connected to the port P4");
@@ -204,14 +198,8 @@ TEST_F(GPSReceiverTest, AnUnansweredConfigurationRequestGivesUpShowsTheFailureAn
     receiver.SetPortThread(m_port);
     receiver.StartProcessing();
     auto box = [&] {
-        for (const SThreadedMessagePtr& m : m_subscriber->Messages()) {
-            if (m->m_Type == 14) {
-                auto data = std::static_pointer_cast<SMessageBoxDataMessage>(m);
-                if (data->m_pRequest && data->m_pRequest->m_nRequestId == 57433)
-                    return data->m_pRequest->m_Heading;
-            }
-        }
-        return QString();
+        const std::vector<QString> shown = Boxes(57433);
+        return shown.empty() ? QString() : shown.front();
     };
     // 0xBB is sent once and again kRequestRetries times, each wait 5 s.
     ASSERT_TRUE(WaitFor([&] { return !box().isEmpty(); }, 40000)) << Log();

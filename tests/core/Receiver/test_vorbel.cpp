@@ -321,18 +321,6 @@ protected:
             m_script = std::make_unique<ScriptedDCXReceiver>(m_peer);
         return *m_script;
     }
-    std::vector<QString> Boxes(int id)
-    {
-        std::vector<QString> out;
-        for (const SThreadedMessagePtr& m : m_subscriber->Messages()) {
-            if (m->m_Type == 14) {
-                auto data = std::static_pointer_cast<SMessageBoxDataMessage>(m);
-                if (data->m_pRequest && data->m_pRequest->m_nRequestId == id)
-                    out.push_back(data->m_pRequest->m_Heading);
-            }
-        }
-        return out;
-    }
     std::vector<SGPSConfigurationInfo> Reports()
     {
         std::vector<SGPSConfigurationInfo> out;
