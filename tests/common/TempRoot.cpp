@@ -1,6 +1,7 @@
 #include "TempRoot.h"
 
 #include "Paths.h"
+#include "ProgramLog.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -41,6 +42,28 @@ void TempRoot::WriteFile(const std::string& realPath, const std::string& content
     std::filesystem::create_directories(std::filesystem::path(realPath).parent_path());
     std::ofstream out(realPath, std::ios::binary | std::ios::trunc);
     out << content;
+}
+
+LoggedTempRoot::LoggedTempRoot(int level, int maximumSize, unsigned int bufferCapacity)
+{
+    std::filesystem::create_directories(path("/var/log"));
+    CProgramLog::SetLogLevel(level);
+    CProgramLog::Init(logPath().c_str(), maximumSize, bufferCapacity);
+}
+
+LoggedTempRoot::~LoggedTempRoot()
+{
+    CProgramLog::Close();
+}
+
+std::string LoggedTempRoot::logPath() const
+{
+    return path("/var/log/ProgramLog.txt");
+}
+
+std::string LoggedTempRoot::logText() const
+{
+    return ReadFile(logPath());
 }
 
 std::string SharedDataDir()

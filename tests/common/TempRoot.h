@@ -26,6 +26,20 @@ private:
     std::string m_previous;
 };
 
+// A temporary root with the program log open at its fixed path
+// ("/var/log/ProgramLog.txt" inside the root); the log is closed first when
+// the object goes, so no later test writes into a removed folder.
+class LoggedTempRoot : public TempRoot
+{
+public:
+    explicit LoggedTempRoot(int level = 8, int maximumSize = 0, unsigned int bufferCapacity = 8192);
+    ~LoggedTempRoot();
+
+    // The real path of the log file and its text so far.
+    std::string logPath() const;
+    std::string logText() const;
+};
+
 // The folder of the shared sample files, or empty when it is absent.
 std::string SharedDataDir();
 
