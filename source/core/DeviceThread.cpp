@@ -4,7 +4,7 @@
 #include "Paths.h"
 #include "ProgramLog.h"
 #include "Shell.h"
-#include "System.h"
+#include "SystemControl.h"
 #include "SystemInfo.h"
 #include "kestro_util.h"
 
@@ -199,7 +199,7 @@ void CDeviceThread::run()
 
     bool powerDown = false;
     while (!m_bStop.load()) {
-        if (!CSystem::isSuspended()) {
+        if (!SystemControl::IsSuspended()) {
             PollCard();
             if (externalCardReady() && diskTimer.hasExpired(m_periods.diskCheckMs)) {
                 CheckDiskSpace();

@@ -20,6 +20,8 @@
 // give the state of the last poll and answer as for an absent card while no
 // device thread exists.
 
+#include "BusMessageTypes.h"
+
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -53,15 +55,15 @@ struct SDeviceThreadPeriods {
 class CDeviceThread : public QThread
 {
 public:
-    enum { eHardwareEventMessage = 12 };
+    enum { eHardwareEventMessage = kHardwareEventMessage };
     enum EHardwareEvent {
-        eCardDoorOpened = 11,
-        eCardDoorClosed = 12,
-        eCardPresent = 13,
-        eCardAbsent = 15,
-        eCardSpaceLow = 17,    // less than 1 MB free on the card
-        eRemoteLoggingOn = 18,
-        eRemoteLoggingOff = 19,
+        eCardDoorOpened = eHardwareCardDoorOpened,
+        eCardDoorClosed = eHardwareCardDoorClosed,
+        eCardPresent = eHardwareCardPresent,
+        eCardAbsent = eHardwareCardAbsent,
+        eCardSpaceLow = eHardwareCardSpaceLow,
+        eRemoteLoggingOn = eHardwareRemoteLoggingOn,
+        eRemoteLoggingOff = eHardwareRemoteLoggingOff,
     };
     // Bits of the board's card status word.
     enum { eCardDoorOpenBit = 1, eCardPresentBit = 2 };

@@ -69,6 +69,7 @@ int RunDisplay(int argc, char** argv)
         app.setStyle(new CDisplayStyle());
 
         auto* root = new CRootWindow();
+        root->SetShuttingDownHandler([&app] { app.StateChange(eShuttingDown); });
         root->show();
         QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, &QCoreApplication::quit);
         root->BuildScreens();

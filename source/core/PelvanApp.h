@@ -4,6 +4,7 @@
 // The program's application object: brings up the board, opens the program
 // log and holds the application state.
 
+#include "BusMessageTypes.h"
 #include "OperationsManager.h"
 
 #include <QApplication>
@@ -16,17 +17,6 @@ class CDeviceThread;
 class CImplement;
 class CSignalThread;
 
-enum EAppState {
-    eStartingUp = 0,
-    eNoField = 1,
-    eCreatingField = 2,
-    eFieldDefined = 3,
-    eClosingField = 4,
-    eShuttingDown = 6,
-};
-
-// Bus message type of the application-state message (sub-type: the new state).
-const int kAppStateMessage = 2;
 
 class CPelvanApplication : public QApplication
 {

@@ -5,7 +5,7 @@
 #include "Paths.h"
 #include "ProgramLog.h"
 #include "SerialLine.h"
-#include "System.h"
+#include "SystemControl.h"
 
 #include <QCoreApplication>
 #include <QMutexLocker>
@@ -788,7 +788,7 @@ void CPortThread::WaitWritten(SWorker& worker, int limitMs)
 namespace {
 bool SystemSuspended()
 {
-    return CSystem::isSuspended();
+    return SystemControl::IsSuspended();
 }
 } // namespace
 

@@ -3,7 +3,8 @@
 #include "MessagingProtocol.h"
 #include "Paths.h"
 #include "ProgramLog.h"
-#include "System.h"
+#include "BusMessageTypes.h"
+#include "SystemControl.h"
 
 #include <QApplication>
 #include <QMetaObject>
@@ -29,7 +30,6 @@ namespace {
 
 const char* const kPidFile = "/var/run/kill-me.pid";
 const char* const kPidFolder = "/var/run";
-const int kHardwareEventMessage = 12;
 // How often the loop looks at the stop request when it has no wake-up descriptor.
 const long kFallbackWaitMs = 100;
 // How often the default shutdown request looks for a taker on the bus.
@@ -280,7 +280,7 @@ void CSignalThread::PublishShutdownRequest()
     }
     if (m_bStop.load())
         return; // the application is ending anyway
-    CSystem::requestShutdown();
+    SystemControl::RequestShutdown();
 }
 
 void CSignalThread::PostWindowStateLog()

@@ -1,6 +1,5 @@
 #include "GPSStatusAssociation.h"
 
-#include "PreferencesEntry.h"
 #include "BoardIdentity.h"
 #include "ProgramLog.h"
 
@@ -16,6 +15,7 @@ std::mutex g_sourceLock;
 const IGPSStatusTextSource* g_pSource = nullptr;
 
 std::atomic<bool (*)()> g_applicationRunning{nullptr};
+std::atomic<bool (*)()> s_sharedRadioQuery{nullptr};
 // The first successful identity read of a run is logged.
 std::atomic<bool> g_verboseIdentity{true};
 
@@ -81,8 +81,8 @@ void GetRadioIdText(int radioId, int controller, QString& text)
         text = QString::number(radioId);
         return;
     }
-    // Without the preferences store the preference reads as its default (on).
-    const bool sharedRadio = g_pPreferences ? g_pPreferences->m_sharedRadio.Get() : true;
+    bool (*query)() = s_sharedRadioQuery.load();
+    const bool sharedRadio = query ? query() : true;
     if (controller != 1 && sharedRadio) {
         text = Translate("Shared");
         return;
@@ -95,6 +95,11 @@ void GetRadioIdText(int radioId, int controller, QString& text)
     case -5: text = Translate("Unknown Radio"); break;
     default: text = Translate("n/a"); break;
     }
+}
+
+void SetSharedRadioQuery(bool (*sharedRadio)())
+{
+    s_sharedRadioQuery.store(sharedRadio);
 }
 
 void SetBoardIdentityGate(bool (*applicationRunning)())

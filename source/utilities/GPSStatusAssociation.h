@@ -45,6 +45,10 @@ public:
 // anything else "n/a".
 void GetRadioIdText(int radioId, int controller, QString& text);
 
+// Whether the radio is shared (ImplementController.SharedRadio). The system
+// installs it; until then the radio counts as shared (the setting's default).
+void SetSharedRadioQuery(bool (*sharedRadio)());
+
 // The board identity: product id, serial number, hardware id, hardware
 // revision ("%d.%d.%d.%d"), each "n/a" until read. While the application is
 // starting up or shutting down the board is not asked. Returns a copy of the

@@ -1,8 +1,6 @@
 #include "SoundManager.h"
 
-#include "MessagingProtocol.h"
 #include "Paths.h"
-#include "PreferenceAccess.h"
 #include "ProgramLog.h"
 
 namespace {
@@ -25,6 +23,23 @@ CSoundManager::~CSoundManager()
         delete sound;
         sound = nullptr;
     }
+}
+
+void CSoundManager::SetHooks(SSoundManagerHooks hooks)
+{
+    CSoundManager& manager = Instance();
+    std::lock_guard<std::mutex> guard(manager.m_hooksLock);
+    manager.m_hooks = std::move(hooks);
+}
+
+SSoundSettings CSoundManager::Settings() const
+{
+    std::function<SSoundSettings()> settings;
+    {
+        std::lock_guard<std::mutex> guard(m_hooksLock);
+        settings = m_hooks.settings;
+    }
+    return settings ? settings() : SSoundSettings();
 }
 
 QString CSoundManager::SoundFile(int type)
@@ -53,26 +68,28 @@ CSound* CSoundManager::GetSound(int type) const
 
 void CSoundManager::Play(int type, bool force)
 {
+    if (type < 0 || type >= eSoundTypeCount) {
+        PELVAN_ASSERT(0);
+        return;
+    }
+    CSoundManager& manager = Instance();
+    const SSoundSettings settings = manager.Settings();
     bool play = false;
     bool buzzer = false;
     switch (type) {
     case eAlarm:
-        play = PreferenceAccess::AlarmSound();
-        buzzer = PreferenceAccess::AlarmSonAlert();
+        play = settings.alarmSound;
+        buzzer = settings.alarmBuzzer;
         break;
     case eWarning:
-        play = PreferenceAccess::WarningSound();
-        buzzer = PreferenceAccess::WarningSonAlert();
-        break;
-    case eTrackLogBeep:
-        play = PreferenceAccess::TrackLoggingSound();
+        play = settings.warningSound;
+        buzzer = settings.warningBuzzer;
         break;
     default:
-        PELVAN_ASSERT(0);
-        return;
+        play = settings.trackLoggingSound;
+        break;
     }
 
-    CSoundManager& manager = Instance();
     if (play || force)
         manager.PlaySound(type);
     if (buzzer)
@@ -94,6 +111,11 @@ void CSoundManager::RequestExternalAlarm(int type)
         subType = kExternalWarningSubType;
     else
         return;
-    g_Dispatcher.Publish(
-        MakeThreadedMessage<SThreadedMessage>(kExternalAlarmMessageType, subType));
+    std::function<void(int, int)> publish;
+    {
+        std::lock_guard<std::mutex> guard(m_hooksLock);
+        publish = m_hooks.publish;
+    }
+    if (publish)
+        publish(kExternalAlarmMessageType, subType);
 }

@@ -1,6 +1,5 @@
 #include "UnitsConverter.h"
 
-#include "PreferenceAccess.h"
 #include "ProgramLog.h"
 
 #include <QCoreApplication>
@@ -60,7 +59,7 @@ int Hundredths(double seconds)
 
 CUnitsConverter::CUnitsConverter()
 {
-    ApplyUnitsPreference();
+    SetUnitsSystem(1, false);
 }
 
 CUnitsConverter::CUnitsConverter(int unitsSystem)
@@ -91,7 +90,7 @@ CUnitsConverter::CUnitsConverter(EUnits distance, EUnits speed, EUnits area, EUn
 
 void CUnitsConverter::SetUnitsSystem(int unitsSystem)
 {
-    SetUnitsSystem(unitsSystem, PreferenceAccess::SpeedInKnots());
+    SetUnitsSystem(unitsSystem, m_speedUnits == eKnots);
 }
 
 void CUnitsConverter::SetUnitsSystem(int unitsSystem, bool speedInKnots)
@@ -110,12 +109,6 @@ void CUnitsConverter::SetUnitsSystem(int unitsSystem, bool speedInKnots)
     SetDensityUnits(metric ? eKilogramsPerLitre : ePoundsPerCubicFoot);
     SetTemperatureUnits(metric ? eCelsius : eFahrenheit);
     SetPulseRateUnits(metric ? ePulsesPer100Metres : ePulsesPer400Feet);
-}
-
-void CUnitsConverter::ApplyUnitsPreference()
-{
-    const int system = PreferenceAccess::UnitsSystem();
-    SetUnitsSystem(system == 0 ? 0 : (system == 1 ? 1 : 2));
 }
 
 void CUnitsConverter::SetDistanceUnits(EUnits units)

@@ -77,7 +77,8 @@ public:
     // Miles per metre.
     static constexpr double kMilesPerMetre = 0.0006213699494943182;
 
-    // Follows the preferences.
+    // Feet and inches, miles per hour: the units settings' defaults. The
+    // system selects the configured units with SetUnitsSystem.
     CUnitsConverter();
     // 0 metric, 1 feet and inches, anything else decimal feet.
     explicit CUnitsConverter(int unitsSystem);
@@ -87,12 +88,11 @@ public:
                     EUnits pulsesPerDistance);
     virtual ~CUnitsConverter() = default;
 
-    // Reads Units.SpeedUnitsAreKnots, then selects every unit for the system.
+    // Selects every unit for the system; speeds stay in knots when they were.
     void SetUnitsSystem(int unitsSystem);
-    // The same without reading the preference.
+    // 0 metric, 1 feet and inches, anything else decimal feet; knots for
+    // speeds when asked.
     void SetUnitsSystem(int unitsSystem, bool speedInKnots);
-    // Reads Units.GlobalSettingsUnits and selects that system.
-    void ApplyUnitsPreference();
 
     // Each setter refuses (with a consistency report) a unit that is not one
     // of its quantity; the previous selection and its labels then stay.

@@ -4,6 +4,9 @@
 
 #include "PreferencesEntry.h"
 
+#include "PreferenceAccess.h"
+#include "UnitsConverter.h"
+
 #include "Configuration.h"
 #include "PasswordHash.h"
 #include "ProgramLog.h"
@@ -916,3 +919,48 @@ TEST_F(PreferencesTest, NoInstalledOrADamagedPasswordMatchesNothing)
 }
 
 } // namespace
+
+// With the system object: the converter follows Units.GlobalSettingsUnits
+// and Units.SpeedUnitsAreKnots.
+class UnitsConverterPreferences : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        CSystem::create();
+        ASSERT_NE(g_pPreferences, nullptr);
+    }
+    void TearDown() override { CSystem::destroy(); }
+    LoggedTempRoot m_root;
+};
+
+TEST_F(UnitsConverterPreferences, FollowsThePreferences)
+{
+    CUnitsConverter* system = CSystem::getUnitsConverter();
+    ASSERT_NE(system, nullptr);
+    EXPECT_EQ(system->GetDistanceUnits(), eImperialFeetAndInches);
+    EXPECT_EQ(system->GetSpeedUnits(), eMph);
+
+    g_pPreferences->m_globalSettingsUnits.Set(0);
+    g_pPreferences->m_speedUnitsAreKnots.Set(true);
+    CUnitsConverter converter;
+    PreferenceAccess::ApplyUnitsPreference(converter);
+    EXPECT_EQ(converter.GetDistanceUnits(), eMeters);
+    EXPECT_EQ(converter.GetSpeedUnits(), eKnots);
+    EXPECT_EQ(converter.FormatSpeed(18.52, 1).toStdString(), "10.0 knt");
+
+    g_pPreferences->m_globalSettingsUnits.Set(2);
+    g_pPreferences->m_speedUnitsAreKnots.Set(false);
+    PreferenceAccess::ApplyUnitsPreference(converter);
+    EXPECT_EQ(converter.GetDistanceUnits(), eImperialDecimalFeet);
+    EXPECT_EQ(converter.GetSpeedUnits(), eMph);
+    converter.SetUnitsSystem(0);
+    EXPECT_EQ(converter.GetSpeedUnits(), eKph);
+
+    // A converter of its own is told its system; speeds stay in knots when they were.
+    CUnitsConverter told;
+    told.SetUnitsSystem(0, true);
+    told.SetUnitsSystem(2);
+    EXPECT_EQ(told.GetDistanceUnits(), eImperialDecimalFeet);
+    EXPECT_EQ(told.GetSpeedUnits(), eKnots);
+}

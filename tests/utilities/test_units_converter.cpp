@@ -1,8 +1,6 @@
 #include "UnitsConverter.h"
 
-#include "PreferencesEntry.h"
 #include "ProgramLog.h"
-#include "System.h"
 #include "TempRoot.h"
 
 #include <gtest/gtest.h>
@@ -437,44 +435,3 @@ TEST(UnitsAssociation, NamesAndLookup)
     EXPECT_EQ(association.FromName(nullptr, 3), eMeters);
 }
 
-// With the system object: the converter follows Units.GlobalSettingsUnits
-// and Units.SpeedUnitsAreKnots.
-class UnitsConverterPreferences : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        std::filesystem::create_directories(m_root.path("/var/log"));
-        CProgramLog::Init(m_root.path("/var/log/ProgramLog.txt").c_str(), 0, 8192);
-        CSystem::create();
-        ASSERT_NE(g_pPreferences, nullptr);
-    }
-    void TearDown() override
-    {
-        CSystem::destroy();
-        CProgramLog::Close();
-    }
-    TempRoot m_root;
-};
-
-TEST_F(UnitsConverterPreferences, FollowsThePreferences)
-{
-    CUnitsConverter byDefault;
-    EXPECT_EQ(byDefault.GetDistanceUnits(), eImperialFeetAndInches);
-    EXPECT_EQ(byDefault.GetSpeedUnits(), eMph);
-
-    g_pPreferences->m_globalSettingsUnits.Set(0);
-    g_pPreferences->m_speedUnitsAreKnots.Set(true);
-    CUnitsConverter converter;
-    EXPECT_EQ(converter.GetDistanceUnits(), eMeters);
-    EXPECT_EQ(converter.GetSpeedUnits(), eKnots);
-    EXPECT_EQ(S(converter.FormatSpeed(18.52, 1)), "10.0 knt");
-
-    g_pPreferences->m_globalSettingsUnits.Set(2);
-    g_pPreferences->m_speedUnitsAreKnots.Set(false);
-    converter.ApplyUnitsPreference();
-    EXPECT_EQ(converter.GetDistanceUnits(), eImperialDecimalFeet);
-    EXPECT_EQ(converter.GetSpeedUnits(), eMph);
-    converter.SetUnitsSystem(0);
-    EXPECT_EQ(converter.GetSpeedUnits(), eKph);
-}

@@ -1,21 +1,14 @@
 #include "RootWindow.h"
 
-#include "PelvanApp.h"
+#include "BusMessageTypes.h"
 #include "ProgramLog.h"
 #include "RunScreen.h"
-#include "System.h"
+#include "SystemControl.h"
 #include "kestro_util.h"
 
 #include <QLabel>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-
-namespace {
-
-const int kHardwareEventMessage = 12;
-const int kShutdownRequestEvent = 23;
-
-} // namespace
 
 CRootWindow* CRootWindow::s_pInstance = nullptr;
 
@@ -76,7 +69,7 @@ void CRootWindow::CloseCurrentScreen()
 
 void CRootWindow::RequestShutdown()
 {
-    CSystem::requestShutdown();
+    SystemControl::RequestShutdown();
 }
 
 void CRootWindow::customEvent(QEvent* event)
@@ -91,11 +84,10 @@ void CRootWindow::customEvent(QEvent* event)
 
 void CRootWindow::OnHardwareEvent(int subType)
 {
-    if (subType != kShutdownRequestEvent)
+    if (subType != eHardwareShutdownRequest)
         return;
-    CPelvanApplication* app = CPelvanApplication::Instance();
-    if (app)
-        app->StateChange(eShuttingDown);
+    if (m_onShuttingDown)
+        m_onShuttingDown();
     close();
     ox_kestro_out0_set_low();
     ox_kestro_close();

@@ -8,6 +8,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class CRunScreen;
 class QStackedWidget;
 
@@ -26,6 +28,10 @@ public:
     void CloseCurrentScreen();
     void RequestShutdown();
 
+    // Called on the GUI thread when the shutdown request arrives, before the
+    // window closes: the application enters its shutting-down state there.
+    void SetShuttingDownHandler(std::function<void()> handler) { m_onShuttingDown = std::move(handler); }
+
 protected:
     void customEvent(QEvent* event) override;
 
@@ -37,6 +43,7 @@ private:
     QStackedWidget* m_pScreens = nullptr;
     QWidget* m_pHomeScreen = nullptr;
     CRunScreen* m_pRunScreen = nullptr;
+    std::function<void()> m_onShuttingDown;
 };
 
 #endif

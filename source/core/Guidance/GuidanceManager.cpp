@@ -3,7 +3,7 @@
 #include "FPL.h"
 #include "GuidanceThread.h"
 #include "ProgramLog.h"
-#include "System.h"
+#include "SystemControl.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ void LogLibraryLine(int level, const char* text)
 void OnLibraryHeapFailure(int code)
 {
     CProgramLog::Log(1, "Guidance library heap failure %d: shutting down", code);
-    CSystem::requestShutdown();
+    SystemControl::RequestShutdown();
 }
 
 } // namespace

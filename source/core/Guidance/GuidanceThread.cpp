@@ -1,6 +1,6 @@
 #include "GuidanceThread.h"
 
-#include "PelvanApp.h"
+#include "BusMessageTypes.h"
 
 QMutex CGuidanceThread::s_fixLock;
 SGPSData CGuidanceThread::s_vehicleFix;

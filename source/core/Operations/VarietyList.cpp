@@ -1,7 +1,7 @@
 #include "VarietyList.h"
 
 #include "Configuration.h"
-#include "System.h"
+#include "ConfigStore.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ void CVarietyList::LoadFromConfiguration()
 {
     m_entries.clear();
     m_modified = false;
-    ConfigItem* root = CSystem::getConfigRoot();
+    ConfigItem* root = ConfigStore::Root();
     if (!root)
         return;
     ConfigItem* materials = root->getItem("materials", true);
@@ -45,7 +45,7 @@ void CVarietyList::SaveToConfiguration()
 {
     if (!m_modified)
         return;
-    ConfigItem* root = CSystem::getConfigRoot();
+    ConfigItem* root = ConfigStore::Root();
     if (!root)
         return;
     ConfigItem* materials = root->getItem("materials", true);

@@ -3,11 +3,12 @@
 
 // Bus messages of the receivers that carry no record of their own.
 
+#include "BusMessageTypes.h"
 #include "MessagingProtocol.h"
 
-// Bus type 18: display alarms. 1 no GPS positions, 2 no steering-controller
-// communication, 3 no implement-controller communication.
-const int kDisplayAlarmMessage = 18;
+// Bus type 18 (kDisplayAlarmMessage): display alarms. 1 no GPS positions,
+// 2 no steering-controller communication, 3 no implement-controller
+// communication.
 
 struct SSetAlarmOnMessage : public SThreadedMessage
 {
@@ -24,7 +25,6 @@ struct SSetAlarmOffMessage : public SThreadedMessage
 // Bus type 9: a request to the thread serving one port's receiver. It is
 // meant for the receiver whose purpose code equals m_Purpose; with sub-type
 // eSetMode the value is the receiver mode to go to (1: connect again).
-const int kIOPortMessage = 9;
 
 struct SIOPortMessage : public SThreadedMessage
 {

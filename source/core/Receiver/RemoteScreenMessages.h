@@ -6,11 +6,10 @@
 // the receiver they are meant for; the receiver answers with screen lines
 // (sub-type 2).
 
+#include "BusMessageTypes.h"
 #include "MessagingProtocol.h"
 
 #include <memory>
-
-const int kRemoteScreenMessage = 10;
 
 struct SSingleIntWithPurposeMessage : public SThreadedMessage
 {

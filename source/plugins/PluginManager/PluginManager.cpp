@@ -1,11 +1,10 @@
 #include "PluginManager.h"
 
+#include "ConfigStore.h"
 #include "Configuration.h"
 #include "GUISubscriber.h"
-#include "PelvanApp.h"
 #include "Plugin.h"
 #include "ProgramLog.h"
-#include "System.h"
 
 CPluginManager::CPluginManager() = default;
 
@@ -54,17 +53,14 @@ void CPluginManager::configure(ConfigItem* pluginsNode)
 
 void CPluginManager::start(CRunScreen* runScreen, CField* field)
 {
-    CPelvanApplication* app = CPelvanApplication::Instance();
-    if (app && !app->inState(eNoField))
-        PELVAN_ASSERT(((CPelvanApplication*)qApp)->inState(eNoField));
-    if (ConfigItem* root = CSystem::getConfigRoot())
+    if (ConfigItem* root = ConfigStore::Root())
         configure(root->getItem("plugins", true));
     for (CPlugin* plugin : m_plugins) {
         if (!plugin->isActive())
             continue;
         plugin->setField(field);
         plugin->setRunScreen(runScreen);
-        plugin->setGUISubscriber(CSystem::getGUISubscriber());
+        plugin->setGUISubscriber(m_pGUISubscriber);
         plugin->start();
     }
 }
@@ -75,6 +71,6 @@ void CPluginManager::stop()
         if (plugin->isActive())
             plugin->stop();
     }
-    if (CGUISubscriber* subscriber = CSystem::getGUISubscriber())
-        subscriber->ClearListeners();
+    if (m_pGUISubscriber)
+        m_pGUISubscriber->ClearListeners();
 }

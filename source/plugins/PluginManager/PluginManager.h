@@ -6,6 +6,7 @@
 #include <QList>
 
 class CField;
+class CGUISubscriber;
 class CPlugin;
 class CRunScreen;
 class ConfigItem;
@@ -24,11 +25,16 @@ public:
     CPlugin* findPlugin(int type) const;
     bool isPluginActive(int type) const;
     void configure(ConfigItem* pluginsNode);
+    // The GUI subscriber the plugins register their listeners with.
+    void setGUISubscriber(CGUISubscriber* subscriber) { m_pGUISubscriber = subscriber; }
+    // Configures every plugin from the "plugins" group, then starts the
+    // active ones (only while no field is open).
     void start(CRunScreen* runScreen, CField* field);
     void stop();
 
 private:
     QList<CPlugin*> m_plugins;
+    CGUISubscriber* m_pGUISubscriber = nullptr;
 };
 
 #endif

@@ -25,7 +25,7 @@ namespace {
 // The sound files of the repository (made by scripts/make-sounds).
 std::string RepositorySounds()
 {
-    return (fs::path(__FILE__).parent_path() / ".." / ".." / "data" / "sounds").string();
+    return (fs::path(PELVAN_SOURCE_DIR) / "data" / "sounds").string();
 }
 
 class SoundManagerTest : public ::testing::Test

@@ -1,6 +1,7 @@
 #include "System.h"
 
 #include "ConfigGroups.h"
+#include "ConfigStore.h"
 #include "Configuration.h"
 #include "ControllerManager.h"
 #include "Field.h"
@@ -13,11 +14,14 @@
 #include "Plugin.h"
 #include "PluginManager.h"
 #include "PortThread.h"
-#include "PreferencesEntry.h"
+#include "GPSStatusAssociation.h"
+#include "PreferenceAccess.h"
+#include "SoundManager.h"
 #include "ProgramLog.h"
 #include "RootWindow.h"
 #include "RunScreen.h"
 #include "Shell.h"
+#include "SystemControl.h"
 #include "UnitsConverter.h"
 #include "VarietyList.h"
 
@@ -30,24 +34,9 @@
 #include <system_error>
 
 CSystem* CSystem::s_pInstance = nullptr;
-std::atomic<bool> CSystem::s_suspended{false};
 
 namespace {
 
-// Bus message type of hardware events and the sub-type of the shutdown request.
-const int kHardwareEventMessage = 12;
-const int kShutdownRequestEvent = 23;
-
-int FindGroupRow(const char* groupName)
-{
-    if (!groupName)
-        return -1;
-    for (int row = 0; row < kConfigGroupCount; ++row) {
-        if (std::strcmp(kConfigGroups[row].group, groupName) == 0)
-            return row;
-    }
-    return -1;
-}
 
 // Creates the folder of a file and every missing parent.
 void MakeFolderOf(const std::string& filePath)
@@ -71,11 +60,37 @@ CRunScreen* RunScreen()
     return root ? root->GetRunScreen() : nullptr;
 }
 
+// The layers below the system object reach the configuration tree, the
+// preferences and the bus only through these calls.
+void InstallLowerLayerHooks()
+{
+    ConfigStore::SHooks store;
+    store.root = &CSystem::getConfigRoot;
+    store.saveGroup = &CSystem::saveConfigGroup;
+    ConfigStore::Install(store);
+
+    SSoundManagerHooks sound;
+    sound.settings = &PreferenceAccess::SoundSettings;
+    sound.publish = [](int type, int subType) {
+        g_Dispatcher.Publish(MakeThreadedMessage<SThreadedMessage>(type, subType));
+    };
+    CSoundManager::SetHooks(std::move(sound));
+    SetSharedRadioQuery(&PreferenceAccess::SharedRadio);
+}
+
+void RemoveLowerLayerHooks()
+{
+    SetSharedRadioQuery(nullptr);
+    CSoundManager::SetHooks(SSoundManagerHooks());
+    ConfigStore::Uninstall();
+}
+
 } // namespace
 
 CSystem::CSystem() : m_groupFromCard(new std::atomic<bool>[kConfigGroupCount])
 {
     s_pInstance = this;
+    InstallLowerLayerHooks();
     for (int row = 0; row < kConfigGroupCount; ++row)
         m_groupFromCard[row] = false;
 
@@ -85,12 +100,13 @@ CSystem::CSystem() : m_groupFromCard(new std::atomic<bool>[kConfigGroupCount])
     loadConfiguration();
     m_pPreferences = new CPreferences();
     m_pUnitsConverter = new CUnitsConverter();
+    PreferenceAccess::ApplyUnitsPreference(*m_pUnitsConverter);
     m_pLock = new QMutex();
     m_pGUISubscriber = new CGUISubscriber();
     m_pGuidanceManager = new CGuidanceManager();
     m_pField = new CField();
     m_pMaterials = new CVarietyList();
-    s_suspended = false;
+    SystemControl::SetSuspended(false);
 }
 
 CSystem::~CSystem()
@@ -131,6 +147,7 @@ CSystem::~CSystem()
     m_pLock->unlock();
     delete m_pLock;
     m_pLock = nullptr;
+    RemoveLowerLayerHooks();
 }
 
 void CSystem::create()
@@ -156,6 +173,10 @@ void CSystem::start()
     if (CRunScreen* runScreen = RunScreen())
         system->m_pGUISubscriber->AddGuidanceListener(runScreen);
     system->m_pGuidanceManager->StartMainGuidanceThread();
+    // Plugins start only while no field is open.
+    CPelvanApplication* app = CPelvanApplication::Instance();
+    if (app && !app->inState(eNoField))
+        PELVAN_ASSERT(app->inState(eNoField));
     getPluginManager()->start(RunScreen(), system->m_pField);
     system->m_pControllerManager->StartThread();
 }
@@ -183,7 +204,7 @@ void CSystem::restart()
 
 void CSystem::requestShutdown()
 {
-    g_Dispatcher.Publish(SThreadedMessagePtr(new SThreadedMessage(kHardwareEventMessage, kShutdownRequestEvent)));
+    SystemControl::RequestShutdown();
 }
 
 ConfigItem* CSystem::getConfigRoot()
@@ -209,6 +230,7 @@ CPluginManager* CSystem::getPluginManager()
     QMutexLocker guard(system->m_pLock);
     if (!system->m_pPluginManager) {
         system->m_pPluginManager = new CPluginManager();
+        system->m_pPluginManager->setGUISubscriber(system->m_pGUISubscriber);
         CPluginManager::AddSystemPlugins(system->m_pPluginManager);
     }
     return system->m_pPluginManager;
@@ -295,26 +317,22 @@ int CSystem::getStatusPanelCount()
 
 bool CSystem::isSuspended()
 {
-    return s_suspended.load();
+    return SystemControl::IsSuspended();
 }
 
 void CSystem::setSuspended(bool suspended)
 {
-    s_suspended.store(suspended);
+    SystemControl::SetSuspended(suspended);
 }
 
 void CSystem::checkConfigGroupKnown(const char* groupName)
 {
-    const bool known = FindGroupRow(groupName) >= 0;
-    if (!known) {
-        qDebug("Pref/Config group not being saved!  %s", groupName ? groupName : "(null)");
-        PELVAN_ASSERT(known);
-    }
+    ConfigStore::CheckGroupKnown(groupName);
 }
 
 QString CSystem::getConfigFileName(const char* groupName)
 {
-    const int row = FindGroupRow(groupName);
+    const int row = FindConfigGroupRow(groupName);
     if (row < 0)
         return QString();
     return QString::fromLatin1(kConfigGroups[row].file);
@@ -333,7 +351,7 @@ void CSystem::loadConfiguration()
 void CSystem::reloadConfigGroup(const char* groupName)
 {
     CSystem* system = s_pInstance;
-    const int row = FindGroupRow(groupName);
+    const int row = FindConfigGroupRow(groupName);
     if (system && row >= 0)
         system->reloadConfigGroupRow(row);
 }
@@ -364,7 +382,7 @@ void CSystem::saveConfigGroup(const char* groupName)
 {
     checkConfigGroupKnown(groupName);
     CSystem* system = s_pInstance;
-    const int row = FindGroupRow(groupName);
+    const int row = FindConfigGroupRow(groupName);
     if (system && row >= 0)
         system->writeConfigGroup(row);
 }

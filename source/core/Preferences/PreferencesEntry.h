@@ -12,7 +12,7 @@
 // precision, so a value read back never counts as a change.
 
 #include "Configuration.h"
-#include "Operations/System.h"
+#include "ConfigStore.h"
 #include "ProgramLog.h"
 
 #include <QString>
@@ -554,7 +554,7 @@ private:
 template <typename T>
 ConfigItem* CPreferencesEntry<T>::FindLeaf(bool create) const
 {
-    ConfigItem* root = CSystem::getConfigRoot();
+    ConfigItem* root = ConfigStore::Root();
     if (!root || m_key.empty())
         return nullptr;
     // The same node as root->getItem(m_key, create): the group is always
@@ -674,7 +674,7 @@ template <typename T>
 void CPreferencesEntry<T>::Init(const char* group, const char* name, const T& defaultValue,
                                 const T& minimum, const T& maximum, bool noRange)
 {
-    CSystem::checkConfigGroupKnown(group);
+    ConfigStore::CheckGroupKnown(group);
     m_noRange = noRange;
     m_group = group ? group : "";
     m_name = name ? name : "";

@@ -77,7 +77,6 @@ private:
     void writeConfigGroup(int row);
 
     static CSystem* s_pInstance;
-    static std::atomic<bool> s_suspended;
 
     CField* m_pField = nullptr;
     CControllerManager* m_pControllerManager = nullptr;

@@ -1,11 +1,13 @@
-#ifndef UTILITIES_PREFERENCEACCESS_H
-#define UTILITIES_PREFERENCEACCESS_H
+#ifndef CORE_PREFERENCES_PREFERENCEACCESS_H
+#define CORE_PREFERENCES_PREFERENCEACCESS_H
 
-// The few preferences the units, number formats and sounds follow, read in
-// one place. Before the preferences store exists (early start-up, tools,
-// tests without a system object) each reads as its default.
+// The few preferences the units, number formats, sounds and radio texts
+// follow, read in one place. Before the preferences store exists (early
+// start-up, tools, tests without a system object) each reads as its default.
 
 #include "PreferencesEntry.h"
+#include "SoundManager.h"
+#include "UnitsConverter.h"
 
 namespace PreferenceAccess {
 
@@ -43,6 +45,30 @@ inline bool AlarmSonAlert()
 inline bool WarningSonAlert()
 {
     return g_pPreferences ? static_cast<bool>(g_pPreferences->m_warningSonAlert.Get()) : true;
+}
+
+// ImplementController.SharedRadio.
+inline bool SharedRadio()
+{
+    return g_pPreferences ? static_cast<bool>(g_pPreferences->m_sharedRadio.Get()) : true;
+}
+
+inline SSoundSettings SoundSettings()
+{
+    SSoundSettings settings;
+    settings.alarmSound = AlarmSound();
+    settings.warningSound = WarningSound();
+    settings.trackLoggingSound = TrackLoggingSound();
+    settings.alarmBuzzer = AlarmSonAlert();
+    settings.warningBuzzer = WarningSonAlert();
+    return settings;
+}
+
+// Selects the units of Units.GlobalSettingsUnits and Units.SpeedUnitsAreKnots.
+inline void ApplyUnitsPreference(CUnitsConverter& converter)
+{
+    const int system = UnitsSystem();
+    converter.SetUnitsSystem(system == 0 ? 0 : (system == 1 ? 1 : 2), SpeedInKnots());
 }
 
 } // namespace PreferenceAccess

@@ -1,5 +1,5 @@
-#ifndef CORE_OPERATIONS_CONFIGGROUPS_H
-#define CORE_OPERATIONS_CONFIGGROUPS_H
+#ifndef CORE_CONFIGGROUPS_CONFIGGROUPS_H
+#define CORE_CONFIGGROUPS_CONFIGGROUPS_H
 
 // The configuration groups: which children of the configuration root exist
 // and which XML file holds each, in the order they are loaded and saved.
@@ -13,5 +13,8 @@ struct SConfigGroup {
 
 const int kConfigGroupCount = 35;
 extern const SConfigGroup kConfigGroups[kConfigGroupCount];
+
+// The row of a group in the table, or -1 for an unknown or null name.
+int FindConfigGroupRow(const char* groupName);
 
 #endif

@@ -52,7 +52,7 @@ namespace {
 template <typename T>
 T ReadByKey(const std::string& key, const T& defaultValue)
 {
-    ConfigItem* root = CSystem::getConfigRoot();
+    ConfigItem* root = ConfigStore::Root();
     if (!root)
         return defaultValue;
     ConfigItem* leaf = root->getItem(key, false);
@@ -287,8 +287,8 @@ bool CPreferences::Initialize(bool reset)
     m_snapNumber.Init("EngineeringPreferences", "SnapNumber", 0, 0, 99, false);
     g_bPreferencesReset = false;
 
-    if (MigratePlainTextPasswords() && CSystem::getConfigRoot())
-        CSystem::saveConfigGroup("Password"); // the clear text leaves the file at once
+    if (MigratePlainTextPasswords() && ConfigStore::Root())
+        ConfigStore::SaveGroup("Password"); // the clear text leaves the file at once
     return true;
 }
 
@@ -318,7 +318,7 @@ bool CPreferences::CheckPassword(CPreferencesEntry<std::string>& entry, const QS
         // An old file: accepted this once, and from now on only the hash is kept.
         entry.Write(PasswordHash::Hash(typed), true);
         CProgramLog::Log(5, "%s: clear-text password replaced by its hash", entry.GetKey().c_str());
-        CSystem::saveConfigGroup(entry.GetGroup().c_str());
+        ConfigStore::SaveGroup(entry.GetGroup().c_str());
         return true;
     case PasswordHash::ECheck::Mismatch:
         return false;
@@ -340,7 +340,7 @@ bool CPreferences::SetPassword(CPreferencesEntry<std::string>& entry, const QStr
         return false;
     }
     entry.Write(PasswordHash::Hash(password), true);
-    CSystem::saveConfigGroup(entry.GetGroup().c_str());
+    ConfigStore::SaveGroup(entry.GetGroup().c_str());
     CProgramLog::Log(6, "%s changed", entry.GetKey().c_str());
     return true;
 }

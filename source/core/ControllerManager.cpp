@@ -3,7 +3,7 @@
 #include "GuidanceThread.h"
 #include "MessagingProtocol.h"
 #include "ProgramLog.h"
-#include "System.h"
+#include "SystemControl.h"
 
 #include <QElapsedTimer>
 #include <QEvent>
@@ -102,7 +102,7 @@ void CControllerManager::run()
     QElapsedTimer cycle;
     QElapsedTimer step;
     while (m_run) {
-        if (CSystem::isSuspended()) {
+        if (SystemControl::IsSuspended()) {
             // 1 s in short steps, so that a halt is seen at once.
             for (int i = 0; i < 20 && m_run; ++i)
                 CThreadUtils::msleep(50);

@@ -1,5 +1,7 @@
 #include "ConfigGroups.h"
 
+#include <cstring>
+
 // Load and save order of the configuration groups.
 const SConfigGroup kConfigGroups[kConfigGroupCount] = {
     {"plugins", "/opt/Dravolt/Velcora/etc/plugins.xml", false},
@@ -38,3 +40,14 @@ const SConfigGroup kConfigGroups[kConfigGroupCount] = {
     {"VRMaterials", "/opt/Dravolt/Velcora/Tillnav/materials_vr.xml", false},
     {"rowAssignments", "/mnt/cardext/Tillnav/rowAssignments.xml", true},
 };
+
+int FindConfigGroupRow(const char* groupName)
+{
+    if (!groupName)
+        return -1;
+    for (int row = 0; row < kConfigGroupCount; ++row) {
+        if (std::strcmp(kConfigGroups[row].group, groupName) == 0)
+            return row;
+    }
+    return -1;
+}

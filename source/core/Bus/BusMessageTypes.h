@@ -1,0 +1,44 @@
+#ifndef CORE_BUS_BUSMESSAGETYPES_H
+#define CORE_BUS_BUSMESSAGETYPES_H
+
+// The bus message types (SThreadedMessage::m_Type) that more than one
+// subsystem uses, and the sub-types fixed for them. The numbers are part of
+// the bus: subscribers match on them, so they never change.
+
+// Type 2: the application state changed; the sub-type is the new state.
+const int kAppStateMessage = 2;
+
+enum EAppState {
+    eStartingUp = 0,
+    eNoField = 1,
+    eCreatingField = 2,
+    eFieldDefined = 3,
+    eClosingField = 4,
+    eShuttingDown = 6,
+};
+// Type 9: a request to the thread serving one port's receiver.
+const int kIOPortMessage = 9;
+// Type 10: the receivers' remote screen.
+const int kRemoteScreenMessage = 10;
+// Type 11: the external buzzer; sub-type '*' alarm, '+' warning.
+const int kExternalAlarmMessage = 11;
+// Type 12: hardware events (sub-types below).
+const int kHardwareEventMessage = 12;
+// Type 14: message boxes (SMessageBoxDataMessage: 0 show, 1 close).
+const int kMessageBoxMessage = 14;
+// Type 18: display alarms; sub-type 1 on, 0 off.
+const int kDisplayAlarmMessage = 18;
+
+// Sub-types of the hardware events (type 12).
+enum EHardwareEventSubType {
+    eHardwareCardDoorOpened = 11,
+    eHardwareCardDoorClosed = 12,
+    eHardwareCardPresent = 13,
+    eHardwareCardAbsent = 15,
+    eHardwareCardSpaceLow = 17, // less than 1 MB free on the card
+    eHardwareRemoteLoggingOn = 18,
+    eHardwareRemoteLoggingOff = 19,
+    eHardwareShutdownRequest = 23, // the root window closes the program
+};
+
+#endif

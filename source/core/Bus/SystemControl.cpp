@@ -1,0 +1,29 @@
+#include "SystemControl.h"
+
+#include "BusMessageTypes.h"
+#include "MessagingProtocol.h"
+
+#include <atomic>
+
+namespace {
+std::atomic<bool> s_suspended{false};
+} // namespace
+
+namespace SystemControl {
+
+bool IsSuspended()
+{
+    return s_suspended.load();
+}
+
+void SetSuspended(bool suspended)
+{
+    s_suspended.store(suspended);
+}
+
+void RequestShutdown()
+{
+    g_Dispatcher.Publish(MakeThreadedMessage<SThreadedMessage>(kHardwareEventMessage, eHardwareShutdownRequest));
+}
+
+} // namespace SystemControl
