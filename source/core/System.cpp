@@ -101,6 +101,7 @@ CSystem::CSystem() : m_groupFromCard(new std::atomic<bool>[kConfigGroupCount])
     m_pPreferences = new CPreferences();
     m_pUnitsConverter = new CUnitsConverter();
     PreferenceAccess::ApplyUnitsPreference(*m_pUnitsConverter);
+    PreferenceAccess::SetUnitsConverter(m_pUnitsConverter);
     m_pLock = new QMutex();
     m_pGUISubscriber = new CGUISubscriber();
     m_pGuidanceManager = new CGuidanceManager();
@@ -123,6 +124,7 @@ CSystem::~CSystem()
     m_pControllerManager = nullptr;
     delete m_pPortManager;
     m_pPortManager = nullptr;
+    PreferenceAccess::SetUnitsConverter(nullptr);
     delete m_pUnitsConverter;
     m_pUnitsConverter = nullptr;
     delete m_pPreferences;

@@ -64,6 +64,11 @@ inline SSoundSettings SoundSettings()
     return settings;
 }
 
+// The system's units converter, for the windows and threads below the system
+// object (which owns it and sets it here); null before it exists.
+CUnitsConverter* UnitsConverter();
+void SetUnitsConverter(CUnitsConverter* converter);
+
 // Selects the units of Units.GlobalSettingsUnits and Units.SpeedUnitsAreKnots.
 inline void ApplyUnitsPreference(CUnitsConverter& converter)
 {
