@@ -175,21 +175,17 @@ class DispatcherTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        std::filesystem::create_directories(m_root.path("/var/log"));
-        m_logPath = m_root.path("/var/log/ProgramLog.txt");
-        CProgramLog::SetLogLevel(14);
-        CProgramLog::Init(m_logPath.c_str(), 1048576, 8192);
+        m_logPath = m_root.logPath();
     }
     void TearDown() override
     {
         // Nothing of one test may run on into the next.
         EXPECT_EQ(CDispatcher::ThreadUserCount(), 0);
         g_Dispatcher.Stop(kStopTimeoutMs);
-        CProgramLog::Close();
     }
     std::string Log() const { return TempRoot::ReadFile(m_logPath); }
 
-    TempRoot m_root;
+    LoggedTempRoot m_root{14, 1048576, 8192};
     std::string m_logPath;
 };
 

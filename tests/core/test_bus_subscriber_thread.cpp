@@ -133,16 +133,12 @@ class SubscriberThreadTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        std::filesystem::create_directories(m_root.path("/var/log"));
-        m_logPath = m_root.path("/var/log/ProgramLog.txt");
-        CProgramLog::SetLogLevel(14);
-        CProgramLog::Init(m_logPath.c_str(), 1048576, 65536);
+        m_logPath = m_root.logPath();
     }
     void TearDown() override
     {
         EXPECT_EQ(CDispatcher::ThreadUserCount(), 0);
         g_Dispatcher.Stop(kStopTimeoutMs);
-        CProgramLog::Close();
     }
     std::string Log() const { return TempRoot::ReadFile(m_logPath); }
 
@@ -152,7 +148,7 @@ protected:
             g_Dispatcher.Publish(MakeThreadedMessage<SThreadedMessage>(type, i));
     }
 
-    TempRoot m_root;
+    LoggedTempRoot m_root{14, 1048576, 65536};
     std::string m_logPath;
 };
 

@@ -120,10 +120,7 @@ protected:
         Platform::Shell::ResetHostState();
         Platform::SystemInfo::Host::Reset();
         CSystem::setSuspended(false);
-        m_logPath = m_root.path("/var/log/ProgramLog.txt");
-        std::filesystem::create_directories(m_root.path("/var/log"));
-        CProgramLog::SetLogLevel(14);
-        CProgramLog::Init(m_logPath.c_str(), 1048576, 8192);
+        m_logPath = m_root.logPath();
         ASSERT_EQ(Platform::Shell::Mount("/dev/hdc1", "/mnt/cardext"), 0);
     }
     void TearDown() override
@@ -131,7 +128,6 @@ protected:
         m_thread.reset();
         m_probe.reset();
         g_Dispatcher.Stop(1000);
-        CProgramLog::Close();
         Platform::SystemInfo::Host::Reset();
         Platform::Shell::ResetHostState();
         KestroHost::Reset();
@@ -171,7 +167,7 @@ protected:
         return BusProbe::WaitUntil([&] { return LogCount(text) >= count; }, timeoutMs);
     }
 
-    TempRoot m_root;
+    LoggedTempRoot m_root{14, 1048576, 8192};
     std::string m_logPath;
     std::atomic<int> m_syncs{0};
     std::unique_ptr<BusProbe> m_probe;

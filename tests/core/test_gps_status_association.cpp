@@ -59,10 +59,7 @@ protected:
         KestroHost::Reset();
         Platform::Shell::ResetHostState();
         BoardIdentityHost::Reset();
-        m_logPath = m_root.path("/var/log/ProgramLog.txt");
-        std::filesystem::create_directories(m_root.path("/var/log"));
-        CProgramLog::SetLogLevel(14);
-        CProgramLog::Init(m_logPath.c_str(), 0, 8192);
+        m_logPath = m_root.logPath();
         m_previousHandler = qInstallMessageHandler(CaptureMessage);
     }
     void TearDown() override
@@ -71,11 +68,10 @@ protected:
         SetBoardIdentityGate(nullptr);
         CSystem::destroy();
         qInstallMessageHandler(m_previousHandler);
-        CProgramLog::Close();
     }
     std::string LogText() const { return TempRoot::ReadFile(m_logPath); }
 
-    TempRoot m_root;
+    LoggedTempRoot m_root{14, 0, 8192};
     std::string m_logPath;
     QtMessageHandler m_previousHandler = nullptr;
 };

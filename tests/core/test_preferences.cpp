@@ -324,10 +324,7 @@ protected:
     {
         KestroHost::Reset();
         Platform::Shell::ResetHostState();
-        m_logPath = m_root.path("/var/log/ProgramLog.txt");
-        std::filesystem::create_directories(m_root.path("/var/log"));
-        CProgramLog::SetLogLevel(14);
-        CProgramLog::Init(m_logPath.c_str(), 0, 8192);
+        m_logPath = m_root.logPath();
         {
             std::lock_guard<std::mutex> guard(g_messagesLock);
             g_messages.clear();
@@ -338,7 +335,6 @@ protected:
     {
         CSystem::destroy();
         qInstallMessageHandler(m_previousHandler);
-        CProgramLog::Close();
         Platform::Shell::ResetHostState();
     }
 
@@ -397,7 +393,7 @@ protected:
 
     static ConfigItem* Leaf(const std::string& key) { return CSystem::getConfigRoot()->getItem(key, false); }
 
-    TempRoot m_root;
+    LoggedTempRoot m_root{14, 0, 8192};
     std::string m_logPath;
     QtMessageHandler m_previousHandler = nullptr;
 };

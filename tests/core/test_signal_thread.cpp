@@ -109,17 +109,13 @@ protected:
     void SetUp() override
     {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
-        m_logPath = m_root.path("/var/log/ProgramLog.txt");
-        std::filesystem::create_directories(m_root.path("/var/log"));
-        CProgramLog::SetLogLevel(14);
-        CProgramLog::Init(m_logPath.c_str(), 1048576, 8192);
+        m_logPath = m_root.logPath();
     }
-    void TearDown() override { CProgramLog::Close(); }
 
     std::string LogText() const { return TempRoot::ReadFile(m_logPath); }
     bool LogHas(const char* text) const { return LogText().find(text) != std::string::npos; }
 
-    TempRoot m_root;
+    LoggedTempRoot m_root{14, 1048576, 8192};
     std::string m_logPath;
 };
 

@@ -33,9 +33,6 @@ class SoundManagerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        fs::create_directories(m_root.path("/var/log"));
-        CProgramLog::SetLogLevel(8);
-        CProgramLog::Init(m_root.path("/var/log/ProgramLog.txt").c_str(), 0, 8192);
         const std::string etc = m_root.path("/opt/Dravolt/Velcora/etc");
         fs::create_directories(etc);
         for (const char* name : {"alarm.wav", "warning.wav", "track_log_beep.wav"}) {
@@ -58,7 +55,6 @@ protected:
         g_Dispatcher.UnSubAll(&m_record);
         g_Dispatcher.RemoveThreadUser(5000);
         CSystem::destroy();
-        CProgramLog::Close();
     }
 
     // The sub-types of the buzzer requests that arrive within the time.
@@ -92,9 +88,9 @@ protected:
         return sound ? sound->playRequests() : -1;
     }
 
-    std::string Log() const { return TempRoot::ReadFile(m_root.path("/var/log/ProgramLog.txt")); }
+    std::string Log() const { return TempRoot::ReadFile(m_root.logPath()); }
 
-    TempRoot m_root;
+    LoggedTempRoot m_root;
     std::deque<SThreadedMessagePtr> m_queue;
     QMutex m_mutex;
     SSubscriberRecord m_record;

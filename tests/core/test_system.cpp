@@ -28,15 +28,11 @@ protected:
     {
         KestroHost::Reset();
         Platform::Shell::ResetHostState();
-        m_logPath = m_root.path("/var/log/ProgramLog.txt");
-        std::filesystem::create_directories(m_root.path("/var/log"));
-        CProgramLog::SetLogLevel(14);
-        CProgramLog::Init(m_logPath.c_str(), 0, 8192);
+        m_logPath = m_root.logPath();
     }
     void TearDown() override
     {
         CSystem::destroy();
-        CProgramLog::Close();
         Platform::Shell::ResetHostState();
     }
 
@@ -54,7 +50,7 @@ protected:
         return name ? name : "";
     }
 
-    TempRoot m_root;
+    LoggedTempRoot m_root{14, 0, 8192};
     std::string m_logPath;
 };
 

@@ -15,17 +15,13 @@ class FaultLogFileTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        std::filesystem::create_directories(m_root.path("/var/log"));
-        CProgramLog::SetLogLevel(8);
-        CProgramLog::Init(m_root.path("/var/log/ProgramLog.txt").c_str(), 0, 8192);
         m_file = m_root.path("/mnt/cardext/Diagnostics/faults.txt");
         std::filesystem::create_directories(m_root.path("/mnt/cardext/Diagnostics"));
     }
-    void TearDown() override { CProgramLog::Close(); }
 
     QString Path() const { return QString::fromStdString(m_file); }
     std::string Text() const { return TempRoot::ReadFile(m_file); }
-    std::string Log() const { return TempRoot::ReadFile(m_root.path("/var/log/ProgramLog.txt")); }
+    std::string Log() const { return TempRoot::ReadFile(m_root.logPath()); }
 
     static std::string Line(int i)
     {
@@ -44,7 +40,7 @@ protected:
         return lines;
     }
 
-    TempRoot m_root;
+    LoggedTempRoot m_root;
     std::string m_file;
 };
 
