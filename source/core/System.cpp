@@ -13,6 +13,7 @@
 #include "PelvanApp.h"
 #include "Plugin.h"
 #include "PluginManager.h"
+#include "Steerline/SteerlinePlugin.h"
 #include "PortThread.h"
 #include "GPSStatusAssociation.h"
 #include "PreferenceAccess.h"
@@ -261,6 +262,17 @@ CInfoItem* CSystem::findPluginRunScreenItem(int encodedId)
 CControllerManager* CSystem::getControllerManager()
 {
     return s_pInstance ? s_pInstance->m_pControllerManager : nullptr;
+}
+
+void CSystem::resetPluginActivation()
+{
+    CPluginManager* manager = getPluginManager();
+    if (!manager)
+        return;
+    for (CPlugin* plugin : manager->getPlugins()) {
+        if (ConfigItem* node = plugin->configurationNode())
+            node->setBool("active", plugin->type() == eSteerlinePlugin);
+    }
 }
 
 CVarietyList* CSystem::getMaterials()

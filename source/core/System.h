@@ -55,6 +55,9 @@ public:
     static CField* getField();
     static QString getActivePluginsStatusHtml();
     static int getStatusPanelCount();
+    // Only the steering-controller plugin stays active (written to every
+    // plugin's "active"; takes effect at the next restart).
+    static void resetPluginActivation();
     static bool isSuspended();
     static void setSuspended(bool suspended);
 

@@ -212,7 +212,7 @@ public:
 class CProbePlugin : public CPlugin
 {
 public:
-    CProbePlugin() : CPlugin("Probe", 13, QPixmap()) { m_infoItems.Append(new CInfoItem("a")); }
+    CProbePlugin() : CPlugin("Probe", 15, QPixmap()) { m_infoItems.Append(new CInfoItem("a")); }
     void start() override
     {
         CProgramLog::Log(5, "probe plugin start (controllers running: %d)",
@@ -262,17 +262,63 @@ TEST_F(SystemTest, PluginQueries)
     EXPECT_EQ(CSystem::getActivePluginsStatusHtml(), "<html><table></table></html>");
     CSystem::getPluginManager()->addPlugin(new CProbePlugin());
     CSystem::getPluginManager()->configure(CSystem::getConfigRoot()->getItem("plugins", true));
-    EXPECT_FALSE(CSystem::isActive(13)) << "only the steering plugin is active by default";
+    EXPECT_FALSE(CSystem::isActive(15)) << "only the steering plugin is active by default";
     EXPECT_FALSE(CSystem::getConfigRoot()->getBool("plugins.Probe.active", true));
 
     CSystem::getConfigRoot()->setBool("plugins.Probe.active", true);
     CSystem::getPluginManager()->configure(CSystem::getConfigRoot()->getItem("plugins", true));
-    EXPECT_TRUE(CSystem::isActive(13));
-    EXPECT_FALSE(CSystem::isActive(15));
+    EXPECT_TRUE(CSystem::isActive(15));
+    EXPECT_FALSE(CSystem::isActive(17));
     EXPECT_EQ(CSystem::getActivePluginsStatusHtml(), "<html><table><tr><td>Probe</td></tr></table></html>");
-    EXPECT_NE(CSystem::findPluginRunScreenItem(13 * 65536 + 0), nullptr);
-    EXPECT_EQ(CSystem::findPluginRunScreenItem(13 * 65536 + 2), nullptr);
+    EXPECT_NE(CSystem::findPluginRunScreenItem(15 * 65536 + 0), nullptr);
+    EXPECT_EQ(CSystem::findPluginRunScreenItem(15 * 65536 + 2), nullptr);
     EXPECT_EQ(CSystem::findPluginRunScreenItem(12 * 65536 + 0), nullptr);
+}
+
+TEST_F(SystemTest, TheDisplaysPluginsInTheirOrderAndTheirActivation)
+{
+    CSystem::create();
+    struct Row { int type; const char* name; };
+    const Row rows[] = {{0, "System"}, {1, "Mapping"}, {3, "Steerline"}, {2, "Manual Guidance"},
+                        {5, "Yawguard"}, {7, "Swiftarm"}, {10, "Multi-Application Control"},
+                        {8, "Gradeon"}, {9, "Tandem/Dual"}, {14, "Gradeon Survey/Design"},
+                        {11, "Remote Output"}, {6, "Serial Rate Control"}, {4, "Implement Guidance"},
+                        {12, "Serial Data Input"}, {13, "Productivity Monitoring"}, {16, "Debug"}};
+    const QList<CPlugin*>& plugins = CSystem::getPluginManager()->getPlugins();
+    ASSERT_EQ(plugins.size(), static_cast<int>(std::size(rows)));
+    for (int i = 0; i < plugins.size(); ++i) {
+        EXPECT_EQ(plugins[i]->type(), rows[i].type) << i;
+        EXPECT_EQ(plugins[i]->name(0).toStdString(), rows[i].name) << i;
+    }
+    EXPECT_EQ(CSystem::getPlugin(9)->name(0), "Tandem/Dual");
+    EXPECT_EQ(CSystem::getPlugin(15), nullptr);
+
+    // A first start: every plugin gains its node, only the steering plugin's
+    // "active" is true; System and Mapping are active whatever they hold.
+    ConfigItem* root = CSystem::getConfigRoot();
+    root->setBool("plugins.System.active", false);
+    root->setBool("plugins.Mapping.active", false);
+    CSystem::getPluginManager()->configure(root->getItem("plugins", true));
+    for (const Row& row : rows) {
+        const std::string key = std::string("plugins.") + row.name + ".active";
+        ASSERT_NE(root->getItem(key, false), nullptr) << key;
+        const bool always = row.type == 0 || row.type == 1;
+        EXPECT_EQ(root->getBool(key, !always && row.type != 3), row.type == 3 && !always) << key;
+        EXPECT_EQ(CSystem::isActive(row.type), row.type <= 1 || row.type == 3) << row.name;
+    }
+
+    // Switched on by the plugin selection, then reset: at the next start only the
+    // steering plugin (and the two that are always active) runs.
+    root->setBool("plugins.Debug.active", true);
+    root->setBool("plugins.Steerline.active", false);
+    CSystem::getPluginManager()->configure(root->getItem("plugins", true));
+    EXPECT_TRUE(CSystem::isActive(16));
+    EXPECT_FALSE(CSystem::isActive(3));
+    CSystem::resetPluginActivation();
+    EXPECT_TRUE(CSystem::isActive(16)) << "the reset takes effect at the next start";
+    CSystem::getPluginManager()->configure(root->getItem("plugins", true));
+    for (const Row& row : rows)
+        EXPECT_EQ(CSystem::isActive(row.type), row.type <= 1 || row.type == 3) << row.name;
 }
 
 TEST(StartUpTest, QtVersionCheck)

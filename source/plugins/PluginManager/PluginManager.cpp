@@ -6,6 +6,21 @@
 #include "Plugin.h"
 #include "ProgramLog.h"
 
+#include "Debug/DebugPlugin.h"
+#include "Gradeon/GradeonPlugin.h"
+#include "GradeonDesigner/GradeonDesignerPlugin.h"
+#include "Kelto/KeltoPlugin.h"
+#include "LegacyVR/LegacyVRPlugin.h"
+#include "ManualGuidance/ManualGuidancePlugin.h"
+#include "Mapping/MappingPlugin.h"
+#include "Nalve/NalvePlugin.h"
+#include "ProductivityMonitoring/ProductivityMonitoringPlugin.h"
+#include "RemoteOutput/RemoteOutputPlugin.h"
+#include "SerialDataInput/SerialDataInputPlugin.h"
+#include "Steerline/ImplementSteeringPlugin.h"
+#include "Steerline/SteerlinePlugin.h"
+#include "System/SystemPlugin.h"
+
 CPluginManager::CPluginManager() = default;
 
 CPluginManager::~CPluginManager()
@@ -16,8 +31,25 @@ CPluginManager::~CPluginManager()
 
 void CPluginManager::AddSystemPlugins(CPluginManager* manager)
 {
-    // The plugins come with their subsystems; none is built into this display yet.
-    Q_UNUSED(manager);
+    if (!manager)
+        return;
+    // The fixed order in which the plugins are configured, started, stopped and listed.
+    manager->addPlugin(new CSystemPlugin());
+    manager->addPlugin(new CMappingPlugin());
+    manager->addPlugin(new CSteerlinePlugin());
+    manager->addPlugin(new ManualGuidancePlugin(2));
+    manager->addPlugin(new CImplementSteeringPlugin());
+    manager->addPlugin(new CNalvePlugin());
+    manager->addPlugin(new CKeltoPlugin());
+    manager->addPlugin(new CGradeonPlugin(false));
+    manager->addPlugin(new CGradeonPlugin(true));
+    manager->addPlugin(new CGradeonDesignerPlugin());
+    manager->addPlugin(new CRemoteOutputPlugin());
+    manager->addPlugin(new CLegacyVRPlugin());
+    manager->addPlugin(new ManualGuidancePlugin(4));
+    manager->addPlugin(new CSerialDataInputPlugin());
+    manager->addPlugin(new CProductivityMonitoringPlugin());
+    manager->addPlugin(new CDebugPlugin());
 }
 
 void CPluginManager::addPlugin(CPlugin* plugin)

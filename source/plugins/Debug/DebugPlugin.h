@@ -1,0 +1,18 @@
+#ifndef PLUGINS_DEBUG_DEBUGPLUGIN_H
+#define PLUGINS_DEBUG_DEBUGPLUGIN_H
+
+// The debug plugin. Its debug form comes with the accessories.
+
+#include "Plugin.h"
+
+class CDebugPlugin : public CPlugin
+{
+public:
+    CDebugPlugin();
+
+    bool hasDiagnostics(int) override { return true; }
+    bool usesSerialPort() override { return true; }
+    void start() override;
+};
+
+#endif

@@ -1,0 +1,11 @@
+#include "GradeonPlugin.h"
+
+CGradeonPlugin::CGradeonPlugin(bool tandemOrDual) : CPlugin(tandemOrDual ? "Tandem/Dual" : "Gradeon", tandemOrDual ? 9 : 8, QPixmap())
+{
+}
+
+void CGradeonPlugin::start()
+{
+    // Nothing runs yet: the plugin's threads and run-screen items come with its
+    // own subsystem. Starting it must still be harmless.
+}

@@ -1,0 +1,25 @@
+#ifndef PLUGINS_GRADEON_GRADEONPLUGIN_H
+#define PLUGINS_GRADEON_GRADEONPLUGIN_H
+
+// The land-levelling plugins: one for a single blade (type 8), one for tandem or
+// dual blades (type 9). The levelling controller and its panels come with land levelling.
+
+#include "Plugin.h"
+
+class CGradeonPlugin : public CPlugin
+{
+public:
+    explicit CGradeonPlugin(bool tandemOrDual);
+
+    int setupPageCount() override { return 1; }
+    bool hasSetup(int) override { return true; }
+    bool usesSerialPort() override { return true; }
+    bool needsRestart() override { return m_needsRestart; }
+    void start() override;
+
+protected:
+    // Set by the plugin's setup when a change needs a restart.
+    bool m_needsRestart = false;
+};
+
+#endif

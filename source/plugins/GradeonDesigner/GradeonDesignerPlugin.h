@@ -1,0 +1,15 @@
+#ifndef PLUGINS_GRADEONDESIGNER_GRADEONDESIGNERPLUGIN_H
+#define PLUGINS_GRADEONDESIGNER_GRADEONDESIGNERPLUGIN_H
+
+// The survey and design plugin. Its forms come with levelling design.
+
+#include "Plugin.h"
+
+class CGradeonDesignerPlugin : public CPlugin
+{
+public:
+    CGradeonDesignerPlugin();
+    void start() override;
+};
+
+#endif

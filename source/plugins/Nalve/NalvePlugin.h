@@ -1,0 +1,15 @@
+#ifndef PLUGINS_NALVE_NALVEPLUGIN_H
+#define PLUGINS_NALVE_NALVEPLUGIN_H
+
+// The Swiftarm boom-controller plugin. The driver and its run-screen panel come with rate control.
+
+#include "Plugin.h"
+
+class CNalvePlugin : public CPlugin
+{
+public:
+    CNalvePlugin();
+    void start() override;
+};
+
+#endif

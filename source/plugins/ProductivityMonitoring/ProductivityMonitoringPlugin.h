@@ -1,0 +1,15 @@
+#ifndef PLUGINS_PRODUCTIVITYMONITORING_PRODUCTIVITYMONITORINGPLUGIN_H
+#define PLUGINS_PRODUCTIVITYMONITORING_PRODUCTIVITYMONITORINGPLUGIN_H
+
+// The productivity monitoring plugin. Its link and setup come with record keeping.
+
+#include "Plugin.h"
+
+class CProductivityMonitoringPlugin : public CPlugin
+{
+public:
+    CProductivityMonitoringPlugin();
+    void start() override;
+};
+
+#endif
