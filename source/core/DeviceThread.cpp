@@ -294,7 +294,7 @@ void CDeviceThread::CheckMemory()
                                                                "2MB available Warning Critical System Memory - Please "
                                                                "Close the Field and Restart the System Immediately to "
                                                                "avoid System Instability"),
-                                   QString(), QString(), QString(), QString(), 0, 0);
+                                   QString(), QString(), QString(), QString(), 0, -1);
         request.SetID(eLowMemoryRequestId);
         g_Dispatcher.Publish(MakeThreadedMessage<SMessageBoxDataMessage>(request));
     }

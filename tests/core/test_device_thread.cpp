@@ -477,6 +477,8 @@ TEST_F(DeviceThreadTest, LowMemoryWarningFiresFromWhatCurrentKernelsWrite)
         EXPECT_EQ(box->m_pRequest->m_IconKind, 3);
         EXPECT_EQ(box->m_pRequest->m_nRequestId, 57431);
         EXPECT_EQ(box->m_pRequest->m_IdText, QString("57431"));
+        EXPECT_EQ(box->m_pRequest->m_nValue1, 0);
+        EXPECT_EQ(box->m_pRequest->m_nValue2, -1);
         EXPECT_EQ(box->m_pRequest->m_Heading,
                   QString("2MB available Warning Critical System Memory - Please Close the Field and Restart the "
                           "System Immediately to avoid System Instability"));
