@@ -29,6 +29,7 @@ CControllerManager::~CControllerManager()
 {
     Stop();
     wait(); // never destroyed while its thread runs
+    m_endMark.Joined();
 }
 
 void CControllerManager::AddController(CAbstractController* controller)
@@ -77,6 +78,8 @@ void CControllerManager::Halt()
     m_run = false;
     if (!wait(1000))
         CProgramLog::Log(3, "CControllerManager thread didn't finish");
+    else
+        m_endMark.Joined();
 }
 
 void CControllerManager::Stop()
@@ -89,6 +92,7 @@ void CControllerManager::Stop()
 
 void CControllerManager::run()
 {
+    CThreadEndMark::EndScope end(m_endMark);
     CProgramLog::Log(8, "CControllerManager thread %d starting", static_cast<int>(::syscall(SYS_gettid)));
     {
         QMutexLocker guard(&m_lock);

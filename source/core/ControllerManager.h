@@ -3,6 +3,7 @@
 
 // Device drivers ("controllers") and the thread that steps them every 10 ms.
 
+#include "ThreadEndMark.h"
 #include <QList>
 #include <QMutex>
 #include <QString>
@@ -67,6 +68,7 @@ protected:
     void run() override;
 
 private:
+    CThreadEndMark m_endMark;
     QMutex m_lock;
     QList<CAbstractController*> m_controllers;
     std::atomic<bool> m_run{false};

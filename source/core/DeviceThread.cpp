@@ -84,12 +84,13 @@ void CDeviceThread::Stop()
     RequestStop();
     if (!m_bStarted.load())
         return;
-    if (wait(QDeadlineTimer(kStopWarnMs)))
-        return;
-    // A board call or a flush of the file systems is still under way; the
-    // object must not go while the thread runs, so wait for it.
-    CProgramLog::Log(3, "Device Thread has not ended after %lu ms; waiting for it", kStopWarnMs);
-    wait();
+    if (!wait(QDeadlineTimer(kStopWarnMs))) {
+        // A board call or a flush of the file systems is still under way; the
+        // object must not go while the thread runs, so wait for it.
+        CProgramLog::Log(3, "Device Thread has not ended after %lu ms; waiting for it", kStopWarnMs);
+        wait();
+    }
+    m_endMark.Joined();
 }
 
 void CDeviceThread::SetRemoteLoggingType(int type)
@@ -179,6 +180,7 @@ void CDeviceThread::PublishHardwareEvent(int subType)
 
 void CDeviceThread::run()
 {
+    CThreadEndMark::EndScope end(m_endMark);
     QElapsedTimer diskTimer;
     QElapsedTimer memoryTimer;
     QElapsedTimer syncTimer;

@@ -20,6 +20,7 @@
 // give the state of the last poll and answer as for an absent card while no
 // device thread exists.
 
+#include "ThreadEndMark.h"
 #include "BusMessageTypes.h"
 
 #include <QElapsedTimer>
@@ -115,6 +116,7 @@ protected:
     void run() override;
 
 private:
+    CThreadEndMark m_endMark;
     // One reading of the board's card status word into s_nCardStatus.
     // Returns the board's code.
     int ReadCardStatus();

@@ -109,10 +109,11 @@ void CSignalThread::Stop()
     }
     if (!m_bStarted.load())
         return;
-    if (wait(QDeadlineTimer(kStopWarnMs)))
-        return;
-    CProgramLog::Log(3, "Signal Thread has not ended after %lu ms; waiting for it", kStopWarnMs);
-    wait();
+    if (!wait(QDeadlineTimer(kStopWarnMs))) {
+        CProgramLog::Log(3, "Signal Thread has not ended after %lu ms; waiting for it", kStopWarnMs);
+        wait();
+    }
+    m_endMark.Joined();
 }
 
 void CSignalThread::WritePidFile()
@@ -173,6 +174,7 @@ int CSignalThread::WaitForSignal(int signalFd)
 
 void CSignalThread::run()
 {
+    CThreadEndMark::EndScope end(m_endMark);
     m_nProcessId.store(static_cast<int>(::getpid()));
     m_nThreadId.store(CurrentThreadId());
     qDebug("Signal Thread (%d) Starting", m_nThreadId.load());

@@ -28,6 +28,7 @@
 // Widget work (the window-state lines on SIGTERM/SIGQUIT, the close on
 // SIGUSR2) is posted to the GUI thread; this thread touches no widget.
 
+#include "ThreadEndMark.h"
 #include <QThread>
 
 #include <atomic>
@@ -74,6 +75,7 @@ protected:
     void run() override;
 
 private:
+    CThreadEndMark m_endMark;
     // The next signal taken, 0 when woken for a stop, -1 on a failure.
     int WaitForSignal(int signalFd);
     void WritePidFile();

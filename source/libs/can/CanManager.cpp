@@ -2,7 +2,7 @@
 
 #include "ProgramLog.h"
 
-#include <QMutexLocker>
+#include <chrono>
 
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -50,28 +50,32 @@ void CanManager::Start()
 
 void CanManager::Stop()
 {
-    QMutexLocker guard(&m_wakeLock);
-    m_stop = true;
-    m_wake.wakeAll();
+    {
+        std::lock_guard<std::mutex> guard(m_wakeLock);
+        m_stop = true;
+    }
+    m_wake.notify_all();
 }
 
 bool CanManager::StopAndWait(int timeoutMs)
 {
     Stop();
-    if (timeoutMs < 0)
-        return wait();
-    return wait(QDeadlineTimer(timeoutMs));
+    const bool ended = timeoutMs < 0 ? wait() : wait(QDeadlineTimer(timeoutMs));
+    if (ended)
+        m_endMark.Joined();
+    return ended;
 }
 
 void CanManager::run()
 {
+    CThreadEndMark::EndScope end(m_endMark);
     CProgramLog::Log(8, "%s thread %d starting", "CanManager", static_cast<int>(::syscall(SYS_gettid)));
-    QMutexLocker guard(&m_wakeLock);
+    std::unique_lock<std::mutex> guard(m_wakeLock);
     while (!m_stop) {
         ++m_passes;
         // Both buses are serviced here once their channels exist.
         const bool suspended = m_isSuspended && m_isSuspended();
-        m_wake.wait(&m_wakeLock, suspended ? 500 : 10);
+        m_wake.wait_for(guard, std::chrono::milliseconds(suspended ? 500 : 10), [this] { return m_stop.load(); });
     }
     CProgramLog::Log(14, "CanManager thread ended");
 }

@@ -9,12 +9,14 @@
 // This build has no CAN channels yet: GetPort answers null for both buses and
 // no node is ever found; the thread runs and stops like the full one.
 
-#include <QMutex>
+#include "ThreadEndMark.h"
+
 #include <QThread>
-#include <QWaitCondition>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 
 class CanPort;
 class CanRemoteDevice;
@@ -58,8 +60,11 @@ private:
     bool (*m_isSuspended)();
     std::atomic<bool> m_stop{false};
     std::atomic<long long> m_passes{0};
-    QMutex m_wakeLock;
-    QWaitCondition m_wake;
+    // The thread's wait between passes (a standard condition, whose hand-offs
+    // the thread checkers see, unlike those inside the Qt library).
+    std::mutex m_wakeLock;
+    std::condition_variable m_wake;
+    CThreadEndMark m_endMark;
     CanPort* m_ports[kBusCount] = {nullptr, nullptr};
 };
 
