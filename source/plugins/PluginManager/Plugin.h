@@ -1,5 +1,5 @@
-#ifndef PLUGINS_PLUGIN_H
-#define PLUGINS_PLUGIN_H
+#ifndef PLUGINS_PLUGINMANAGER_PLUGIN_H
+#define PLUGINS_PLUGINMANAGER_PLUGIN_H
 
 // The base of every plugin: what the rest of the system may ask of any
 // optional function (mapping, guidance, steering, levelling, rate control...).

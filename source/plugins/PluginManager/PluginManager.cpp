@@ -6,20 +6,20 @@
 #include "Plugin.h"
 #include "ProgramLog.h"
 
-#include "Debug/DebugPlugin.h"
-#include "Gradeon/GradeonPlugin.h"
-#include "GradeonDesigner/GradeonDesignerPlugin.h"
-#include "Kelto/KeltoPlugin.h"
-#include "LegacyVR/LegacyVRPlugin.h"
+#include "GDControl/GradeonPlugin.h"
+#include "GDDesign/GradeonDesignerPlugin.h"
 #include "ManualGuidance/ManualGuidancePlugin.h"
 #include "Mapping/MappingPlugin.h"
-#include "Nalve/NalvePlugin.h"
+#include "PDControl/KeltoPlugin.h"
 #include "ProductivityMonitoring/ProductivityMonitoringPlugin.h"
 #include "RemoteOutput/RemoteOutputPlugin.h"
 #include "SerialDataInput/SerialDataInputPlugin.h"
 #include "Steerline/ImplementSteeringPlugin.h"
 #include "Steerline/SteerlinePlugin.h"
+#include "System/DebugPlugin.h"
 #include "System/SystemPlugin.h"
+#include "VRControl/LegacyVRPlugin.h"
+#include "VRControl/NalvePlugin.h"
 
 CPluginManager::CPluginManager() = default;
 

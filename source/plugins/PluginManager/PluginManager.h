@@ -1,5 +1,5 @@
-#ifndef PLUGINS_PLUGINMANAGER_H
-#define PLUGINS_PLUGINMANAGER_H
+#ifndef PLUGINS_PLUGINMANAGER_PLUGINMANAGER_H
+#define PLUGINS_PLUGINMANAGER_PLUGINMANAGER_H
 
 // Owner of the plugin list: configures, starts and stops the plugins.
 

@@ -1,5 +1,5 @@
-#ifndef PLUGINS_GRADEON_GRADEONPLUGIN_H
-#define PLUGINS_GRADEON_GRADEONPLUGIN_H
+#ifndef PLUGINS_GDCONTROL_GRADEONPLUGIN_H
+#define PLUGINS_GDCONTROL_GRADEONPLUGIN_H
 
 // The land-levelling plugins: one for a single blade (type 8), one for tandem or
 // dual blades (type 9). The levelling controller and its panels come with land levelling.

@@ -1,5 +1,5 @@
-#ifndef PLUGINS_LEGACYVR_LEGACYVRPLUGIN_H
-#define PLUGINS_LEGACYVR_LEGACYVRPLUGIN_H
+#ifndef PLUGINS_VRCONTROL_LEGACYVRPLUGIN_H
+#define PLUGINS_VRCONTROL_LEGACYVRPLUGIN_H
 
 // The serial rate-control plugin. The rate-controller drivers come with rate control.
 

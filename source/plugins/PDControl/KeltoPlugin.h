@@ -1,5 +1,5 @@
-#ifndef PLUGINS_KELTO_KELTOPLUGIN_H
-#define PLUGINS_KELTO_KELTOPLUGIN_H
+#ifndef PLUGINS_PDCONTROL_KELTOPLUGIN_H
+#define PLUGINS_PDCONTROL_KELTOPLUGIN_H
 
 // The multi-application product-control plugin. Channels, panels and setup come with product control.
 

@@ -1,5 +1,5 @@
-#ifndef PLUGINS_DEBUG_DEBUGPLUGIN_H
-#define PLUGINS_DEBUG_DEBUGPLUGIN_H
+#ifndef PLUGINS_SYSTEM_DEBUGPLUGIN_H
+#define PLUGINS_SYSTEM_DEBUGPLUGIN_H
 
 // The debug plugin. Its debug form comes with the accessories.
 

@@ -1,5 +1,5 @@
-#ifndef PLUGINS_NALVE_NALVEPLUGIN_H
-#define PLUGINS_NALVE_NALVEPLUGIN_H
+#ifndef PLUGINS_VRCONTROL_NALVEPLUGIN_H
+#define PLUGINS_VRCONTROL_NALVEPLUGIN_H
 
 // The Swiftarm boom-controller plugin. The driver and its run-screen panel come with rate control.
 
