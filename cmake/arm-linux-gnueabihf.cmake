@@ -30,6 +30,23 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE BOTH)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# The whole program: a folder with Debian's armhf packages of Qt 6 and what
+# it needs unpacked in it, C library included (scripts/test-arm --qt) is the
+# target's root; Qt's build tools (moc, rcc, uic) are the host's, of the same
+# version.
+set(PELVAN_ARM_TARGET_ROOT "" CACHE PATH "Unpacked armhf packages to build against (empty: the cross C library only)")
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES PELVAN_ARM_TARGET_ROOT)
+if(PELVAN_ARM_TARGET_ROOT)
+  set(PELVAN_ARM_SYSROOT ${PELVAN_ARM_TARGET_ROOT})
+  set(CMAKE_SYSROOT ${PELVAN_ARM_TARGET_ROOT})
+  set(CMAKE_FIND_ROOT_PATH ${PELVAN_ARM_TARGET_ROOT})
+  set(QT_HOST_PATH /usr)
+  set(QT_HOST_PATH_CMAKE_DIR /usr/lib/${CMAKE_HOST_SYSTEM_PROCESSOR}-linux-gnu/cmake)
+  set(ENV{PKG_CONFIG_SYSROOT_DIR} ${PELVAN_ARM_TARGET_ROOT})
+  set(ENV{PKG_CONFIG_LIBDIR}
+      ${PELVAN_ARM_TARGET_ROOT}/usr/lib/${PELVAN_ARM_TRIPLE}/pkgconfig:${PELVAN_ARM_TARGET_ROOT}/usr/share/pkgconfig)
+endif()
+
 find_program(PELVAN_QEMU_ARM qemu-arm)
 if(PELVAN_QEMU_ARM)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${PELVAN_QEMU_ARM} -L ${PELVAN_ARM_SYSROOT})
