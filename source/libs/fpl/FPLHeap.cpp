@@ -48,7 +48,11 @@ void DefaultFatalHook(int code)
 
 std::atomic<FPL_HeapFatalHookFn> _fpl_HeapFatalHook{&DefaultFatalHook};
 
-typedef uint32_t __attribute__((may_alias)) Word;
+// Bookkeeping words sit on 4-byte boundaries by the arena's layout, but they
+// are reached through byte pointers: the type asks for no alignment, so the
+// cast promises nothing the compiler cannot check (ARMv7 loads a word from
+// any address with one instruction).
+typedef uint32_t __attribute__((may_alias, aligned(1))) Word;
 typedef int32_t __attribute__((may_alias)) SWord;
 
 FPL_BOOKKEEPING uint32_t ReadWord(const unsigned char* at, int index)

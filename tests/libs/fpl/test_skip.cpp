@@ -160,7 +160,7 @@ TEST_F(Skip, PivotRadiusChanges)
     // widths from it.
     const double W = _fpl_Field.SwathWidth;
     ASSERT_GT(W, 0.0);
-    for (int16_t n : {1, 2, 5}) {
+    for (int16_t n : {int16_t{1}, int16_t{2}, int16_t{5}}) {
         const double k = (FPL_PivotRingRadius(n) - 197.0) / W;
         EXPECT_NEAR(k, std::round(k), 1e-9) << "ring " << n;
     }

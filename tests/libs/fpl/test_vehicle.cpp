@@ -114,7 +114,7 @@ TEST_F(Vehicle, SlowMovesAccumulateUntilFarEnough)
     FPL_EnableHeadingCheck();
     Feed(100, Fix(0, 0, kFPLNullDouble, 0));
     for (int i = 1; i <= 2; ++i) {
-        Feed(100.0f + i, Fix(0.5 * i, 0, kFPLNullDouble, 0)); // no receiver heading
+        Feed(100.0f + static_cast<float>(i), Fix(0.5 * i, 0, kFPLNullDouble, 0)); // no receiver heading
         EXPECT_EQ(FPL_GetVehicleState().position.east, 0.0) << i; // reference holds
     }
     Feed(103, Fix(1.5, 0, kFPLNullDouble, 0)); // 1.5 x 1.5 >= 2
