@@ -250,12 +250,12 @@ public:
     CXvfb& operator=(const CXvfb&) = delete;
     ~CXvfb() { Stop(); }
 
-    // Why the X tests cannot run here, or empty when Xvfb, xdotool and xwd
-    // are all installed.
+    // Why the X tests cannot run here, or empty when Xvfb, xdotool, xwd and
+    // xprop are all installed.
     static std::string MissingTools()
     {
         std::string missing;
-        for (const char* tool : {"Xvfb", "xdotool", "xwd"}) {
+        for (const char* tool : {"Xvfb", "xdotool", "xwd", "xprop"}) {
             if (FindOnPath(tool).empty())
                 missing += std::string(missing.empty() ? "" : ", ") + tool;
         }
