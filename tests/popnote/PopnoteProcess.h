@@ -304,10 +304,15 @@ public:
     const std::string& Display() const { return m_display; }
 
     // Environment for an X client of this server (the platform chosen by
-    // QT_QPA_PLATFORM, never by the command line).
+    // QT_QPA_PLATFORM, never by the command line). The private display has
+    // no session bus: the address points nowhere, so no client starts one
+    // for it (the desktop bus library would otherwise try, and leak).
     EnvChanges ClientEnvironment() const
     {
-        return {{"DISPLAY", m_display}, {"QT_QPA_PLATFORM", std::string("xcb")}, {"XAUTHORITY", std::nullopt}};
+        return {{"DISPLAY", m_display},
+                {"QT_QPA_PLATFORM", std::string("xcb")},
+                {"XAUTHORITY", std::nullopt},
+                {"DBUS_SESSION_BUS_ADDRESS", std::string("unix:path=/nonexistent/popnote-test-bus")}};
     }
 
     // Runs an X tool against this server.
