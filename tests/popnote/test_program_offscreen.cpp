@@ -4,9 +4,10 @@
 #include "PopnoteProcess.h"
 #include "PopnoteTestSupport.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -48,8 +49,8 @@ TEST_P(ProgramUsageTest, PrintsTheUsageTextWithoutADisplay)
     EXPECT_EQ(child.ExitCode(), 255) << child.Stderr();
     const std::vector<std::string> lines = Lines(child.Stdout());
     ASSERT_EQ(lines.size(), 11u) << child.Stdout();
-    EXPECT_TRUE(std::regex_match(lines[0], std::regex("popnote - [^\t]*message box[^\t]*\tVersion 1\\.0\\.0\\.0")))
-        << lines[0];
+    const QRegularExpression banner(QStringLiteral("^popnote - [^\t]*message box[^\t]*\tVersion 1\\.0\\.0\\.0$"));
+    EXPECT_TRUE(banner.match(QString::fromStdString(lines[0])).hasMatch()) << lines[0];
     const std::vector<std::string> rest(lines.begin() + 1, lines.end());
     EXPECT_EQ(rest, (std::vector<std::string>{
                         "",
