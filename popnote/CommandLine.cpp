@@ -176,10 +176,10 @@ QString ReadMessage(QIODevice& device, bool* cut)
 {
     QByteArray bytes;
     while (bytes.size() < kMaxMessageFileBytes) {
-        const QByteArray piece = device.read(kMaxMessageFileBytes - bytes.size());
-        if (piece.isEmpty())
+        const QByteArray chunk = device.read(kMaxMessageFileBytes - bytes.size());
+        if (chunk.isEmpty())
             break; // end of the file, or a read error
-        bytes += piece;
+        bytes += chunk;
     }
     char next = 0;
     const bool wasCut = bytes.size() >= kMaxMessageFileBytes && device.peek(&next, 1) == 1;

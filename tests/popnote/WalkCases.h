@@ -57,7 +57,7 @@ inline const std::vector<SWalkCase>& WalkCases()
         {"ButtonsLastShowsTheFormsThree", {"m", "-buttons"}, EPress::eLeft, {"Message", "m", 2, "ACCEPT", "OK", "CANCEL"}, 2},
         {"TimeoutLastIsRefused", {"m", "-timeout"}, EPress::eUsage, {}, 255},
         {"TimeoutNoNumberIsRefused", {"-timeout", "soon", "m"}, EPress::eUsage, {}, 255},
-        {"EmptyButtonPiecesDropped", {"-buttons", ",Yes,,No,", "m"}, EPress::eRight, {"Message", "m", 2, "Yes", "", "No"}, 0},
+        {"EmptyCaptionsDropped", {"-buttons", ",Yes,,No,", "m"}, EPress::eRight, {"Message", "m", 2, "Yes", "", "No"}, 0},
         {"OnlyCommasShowTheFormsThree", {"-buttons", ",,,", "m"}, EPress::eCenter, {"Message", "m", 2, "ACCEPT", "OK", "CANCEL"}, 1},
         {"FourButtonsShowTheFormsThree", {"-buttons", "A,B,C,D", "m"}, EPress::eRight, {"Message", "m", 2, "ACCEPT", "OK", "CANCEL"}, 0},
         {"ThreeButtons", {"-buttons", "Fill,Skip,Stop", "m"}, EPress::eCenter, {"Message", "m", 2, "Fill", "Skip", "Stop"}, 1},
