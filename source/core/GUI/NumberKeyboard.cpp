@@ -481,6 +481,11 @@ void NumberKeyboard::SetHint(const QString& text, int alignment)
 void NumberKeyboard::SetupDisplay()
 {
     m_edited = false;
+    m_temperatureExact = false;
+    // A value opened afresh is replaced by the first digit, however the
+    // last use ended.
+    m_replaceOnKey = true;
+    m_replaceInchesOnKey = true;
     m_signChanged = false;
     buttonPeriod->show();
     lineEdit->setFixedWidth(2 * m_lineEditWidth);
@@ -640,6 +645,7 @@ void NumberKeyboard::AddCharacter(const QString& key)
         cursor = text.size();
     text.insert(cursor, key);
     m_edited = true;
+    m_temperatureExact = false;
     line->setText(text);
     line->setCursorPosition(cursor + key.size());
 }
@@ -675,6 +681,7 @@ void NumberKeyboard::onButtonPeriod()
 void NumberKeyboard::onButtonClear()
 {
     m_edited = true;
+    m_temperatureExact = false;
     lineEdit->setText(QStringLiteral("0"));
     lineEditInches->setText(QStringLiteral("0"));
 }
@@ -682,6 +689,7 @@ void NumberKeyboard::onButtonClear()
 void NumberKeyboard::onButtonBackSpace()
 {
     m_edited = true;
+    m_temperatureExact = false;
     m_replaceOnKey = false;
     m_replaceInchesOnKey = false;
     QLineEdit* line = ActiveLine();
@@ -728,6 +736,7 @@ void NumberKeyboard::onButtonPlus()
     }
     Check(buttonMinus, false);
     m_signChanged = true;
+    m_temperatureExact = false;
     RunLiveChecks();
     UpdateRangeText(m_unitsSystem);
     Check(buttonPlus, true);
@@ -741,6 +750,7 @@ void NumberKeyboard::onButtonMinus()
     }
     Check(buttonPlus, false);
     m_signChanged = true;
+    m_temperatureExact = false;
     RunLiveChecks();
     UpdateRangeText(m_unitsSystem);
     Check(buttonMinus, true);
@@ -883,6 +893,8 @@ double NumberKeyboard::BaseFromDisplay(int code, double value, double inches) co
 double NumberKeyboard::ShownBaseValue(bool withSign) const
 {
     const double sign = withSign ? Sign() : 1.0;
+    if (withSign && m_temperatureExact)
+        return m_temperatureBase;
     if (!m_edited)
         return m_value == kFPLNullDouble ? m_value : m_value * sign;
     const double v = ParseOrZero(lineEdit->text());
@@ -938,6 +950,8 @@ void NumberKeyboard::ApplyUnitCodeWidgets(int code)
 void NumberKeyboard::ShowTemperature(int code, double baseValue)
 {
     m_edited = true;
+    m_temperatureBase = baseValue;
+    m_temperatureExact = baseValue != kFPLNullDouble;
     const double t = DisplayFromBase(code, baseValue);
     Check(buttonPlus, t >= 0.0);
     Check(buttonMinus, t < 0.0);
@@ -1221,7 +1235,7 @@ double NumberKeyboard::GetDouble()
         if (ok) {
             const double inches = ParseOrZero(lineEditInches->text());
             if (IsTemperatureCode(m_unitCode)) {
-                v = BaseFromDisplay(m_unitCode, v * sign, 0.0);
+                v = m_temperatureExact ? m_temperatureBase : BaseFromDisplay(m_unitCode, v * sign, 0.0);
             } else {
                 v = BaseFromDisplay(m_unitCode, v, m_unitCode == eImperialFeetAndInches ? inches : 0.0);
                 v = AreEqual(v, 0.0, kZeroTolerance) ? 0.0 : v * sign;

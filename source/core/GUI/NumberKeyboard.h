@@ -183,6 +183,10 @@ private:
     int m_givenInt = INT_MAX;
     // The last open was SetInt.
     bool m_integerEntry = false;
+    // A temperature switched to another scale: the value its text stands
+    // for, kept exact until a key changes the text or the sign.
+    double m_temperatureBase = 0.0;
+    bool m_temperatureExact = false;
 };
 
 #endif
