@@ -3,20 +3,15 @@
 
 // Support for the tests of the input widgets: a preferences store over a
 // configuration tree of its own (the units preference, the keyboard layout)
-// with the system's units converter following it, and clicks posted to a
-// widget as the touch screen posts them.
+// with the system's units converter following it.
 
 #include "Configuration.h"
+#include "GuiHarness.h"
 #include "ConfigStore.h"
 #include "PreferenceAccess.h"
 #include "PreferencesEntry.h"
 #include "UnitsConverter.h"
 
-#include <QAbstractButton>
-#include <QApplication>
-#include <QMouseEvent>
-#include <QPointingDevice>
-#include <QWidget>
 
 #include <memory>
 
@@ -62,18 +57,7 @@ private:
     CUnitsConverter m_converter{0};
 };
 
-// A press and a release at the widget's centre (or the point given), posted
-// and delivered as the touch screen delivers them.
-inline void PostClick(QWidget* widget, QPoint local = QPoint(-1, -1))
-{
-    if (local.x() < 0)
-        local = widget->rect().center();
-    const QPointF global = widget->mapToGlobal(QPointF(local));
-    QCoreApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonPress, QPointF(local), global,
-                                                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
-    QCoreApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonRelease, QPointF(local), global,
-                                                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
-    QCoreApplication::sendPostedEvents();
-}
+// Clicks are posted and delivered as the touch screen delivers them.
+using GuiHarness::Click;
 
 #endif

@@ -22,10 +22,14 @@ std::string S(const QString& text)
     return text.toStdString();
 }
 
-class KeypadTest : public ::testing::Test
+class KeypadTest : public GuiHarness::GuiTest
 {
 protected:
-    void SetUp() override { m_keypad.show(); }
+    void SetUp() override
+    {
+        GuiHarness::GuiTest::SetUp();
+        GuiHarness::ShowFrameless(&m_keypad);
+    }
 
     // Presses the keys of a text: digits, "." for the point, "<" backspace,
     // "C" clear.
@@ -33,13 +37,13 @@ protected:
     {
         for (char c : keys) {
             if (c == '.')
-                PostClick(m_keypad.GetPointKey());
+                Click(m_keypad.GetPointKey());
             else if (c == '<')
-                PostClick(m_keypad.findChild<QPushButton*>("buttonBackSpace"));
+                Click(m_keypad.findChild<QPushButton*>("buttonBackSpace"));
             else if (c == 'C')
-                PostClick(m_keypad.findChild<QPushButton*>("buttonClear"));
+                Click(m_keypad.findChild<QPushButton*>("buttonClear"));
             else
-                PostClick(m_keypad.GetDigitKey(c - '0'));
+                Click(m_keypad.GetDigitKey(c - '0'));
         }
     }
     std::string Shown() const { return S(m_keypad.GetEntryLine()->text()); }
@@ -127,9 +131,9 @@ TEST_F(KeypadTest, SignKeysHoldTheSignAndNameTheDirection)
 TEST_F(KeypadTest, PressingTheSignKeyThatIsOnChangesNothing)
 {
     m_keypad.SetDouble(3.0, eDecimal, 1);
-    PostClick(m_keypad.GetPlusKey());
+    Click(m_keypad.GetPlusKey());
     EXPECT_TRUE(m_keypad.GetPlusKey()->isChecked());
-    PostClick(m_keypad.GetMinusKey());
+    Click(m_keypad.GetMinusKey());
     EXPECT_TRUE(m_keypad.GetMinusKey()->isChecked());
     EXPECT_FALSE(m_keypad.GetPlusKey()->isChecked());
     EXPECT_DOUBLE_EQ(m_keypad.GetDouble(), -3.0);
@@ -141,7 +145,7 @@ TEST_F(KeypadTest, PressingTheSignKeyThatIsOnChangesNothing)
 TEST_F(KeypadTest, ChangedFlagComparesSignedValues)
 {
     m_keypad.SetDouble(-5.0, eDecimal, 1);
-    PostClick(m_keypad.GetPlusKey());
+    Click(m_keypad.GetPlusKey());
     Type("5");
     EXPECT_DOUBLE_EQ(m_keypad.GetDouble(), 5.0);
     EXPECT_TRUE(m_keypad.IsChanged());
@@ -153,8 +157,8 @@ TEST_F(KeypadTest, ChangedFlagComparesSignedValues)
 
     // A sign pressed away and back leaves the value as it was.
     m_keypad.SetDouble(2.0, eDecimal, 1);
-    PostClick(m_keypad.GetMinusKey());
-    PostClick(m_keypad.GetPlusKey());
+    Click(m_keypad.GetMinusKey());
+    Click(m_keypad.GetPlusKey());
     EXPECT_DOUBLE_EQ(m_keypad.GetDouble(), 2.0);
     EXPECT_FALSE(m_keypad.IsChanged());
 }
@@ -163,7 +167,7 @@ TEST_F(KeypadTest, AcceptingUntouchedReturnsTheValueHandedIn)
 {
     m_keypad.SetDouble(12.345678, eDecimal, 1);
     m_keypad.SetRange(0.0, 100.0);
-    PostClick(m_keypad.GetOkKey());
+    Click(m_keypad.GetOkKey());
     EXPECT_EQ(m_keypad.result(), QDialog::Accepted);
     EXPECT_DOUBLE_EQ(m_keypad.GetDouble(), 12.345678);
     EXPECT_FALSE(m_keypad.IsChanged());
@@ -249,7 +253,7 @@ TEST_F(KeypadTest, CancelKeepsNothing)
 {
     m_keypad.SetDouble(1.0, eDecimal, 0);
     Type("9");
-    PostClick(m_keypad.findChild<QPushButton*>("buttonCancel"));
+    Click(m_keypad.findChild<QPushButton*>("buttonCancel"));
     EXPECT_EQ(m_keypad.result(), QDialog::Rejected);
     EXPECT_FALSE(m_keypad.IsChanged());
 }

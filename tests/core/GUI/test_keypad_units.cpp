@@ -29,19 +29,23 @@ std::string S(const QString& text)
     return text.toStdString();
 }
 
-class KeypadUnitsTest : public ::testing::Test
+class KeypadUnitsTest : public GuiHarness::GuiTest
 {
 protected:
-    void SetUp() override { m_keypad.show(); }
+    void SetUp() override
+    {
+        GuiHarness::GuiTest::SetUp();
+        GuiHarness::ShowFrameless(&m_keypad);
+    }
 
     QPushButton* Key(const char* name) const { return m_keypad.findChild<QPushButton*>(name); }
     void Type(const std::string& digits)
     {
         for (char c : digits) {
             if (c == '.')
-                PostClick(m_keypad.GetPointKey());
+                Click(m_keypad.GetPointKey());
             else
-                PostClick(m_keypad.GetDigitKey(c - '0'));
+                Click(m_keypad.GetDigitKey(c - '0'));
         }
     }
     std::string Feet() const { return S(m_keypad.GetEntryLine()->text()); }
@@ -62,14 +66,14 @@ TEST_F(KeypadUnitsTest, DistanceOpensInFeetAndInchesAndMetricShowsTheStoredValue
     EXPECT_FALSE(m_keypad.GetInchesLine()->isHidden());
     EXPECT_EQ(m_keypad.GetUnitsSystem(), 1);
 
-    PostClick(Key("buttonMetric"));
+    Click(Key("buttonMetric"));
     EXPECT_EQ(Feet(), "1");
     EXPECT_TRUE(m_keypad.GetInchesLine()->isHidden());
     EXPECT_EQ(S(m_keypad.GetUnitTag()->text()), "Meters");
     EXPECT_EQ(m_keypad.GetUnitsSystem(), 0);
 
     // The key that is already on changes nothing.
-    PostClick(Key("buttonMetric"));
+    Click(Key("buttonMetric"));
     EXPECT_TRUE(Key("buttonMetric")->isChecked());
     EXPECT_EQ(Feet(), "1");
     EXPECT_DOUBLE_EQ(m_keypad.GetDouble(), 1.0);
@@ -94,7 +98,7 @@ TEST_F(KeypadUnitsTest, FeetAndInchesTyped)
 {
     m_keypad.SetDouble(0.0, eDistance, 0);
     Type("10");
-    PostClick(Key("pushButtonInches"));
+    Click(Key("pushButtonInches"));
     Type("6");
     EXPECT_EQ(Feet(), "10");
     EXPECT_EQ(Inches(), "6");
@@ -102,7 +106,7 @@ TEST_F(KeypadUnitsTest, FeetAndInchesTyped)
     EXPECT_TRUE(m_keypad.IsChanged());
 
     // The feet tag sends the keys back to the feet line.
-    PostClick(Key("pushButtonFeet"));
+    Click(Key("pushButtonFeet"));
     Type("2");
     EXPECT_EQ(Feet(), "102");
 }
@@ -111,9 +115,9 @@ TEST_F(KeypadUnitsTest, FeetAndInchesRetypedAsMetresConvertTheTypedText)
 {
     m_keypad.SetDouble(0.0, eDistance, 0);
     Type("3");
-    PostClick(Key("buttonMetric"));
+    Click(Key("buttonMetric"));
     EXPECT_EQ(Feet(), "0.9144");
-    PostClick(Key("pushButtonDecimalFeet"));
+    Click(Key("pushButtonDecimalFeet"));
     EXPECT_EQ(Feet(), "3");
 }
 
@@ -124,13 +128,13 @@ TEST_F(KeypadUnitsTest, TemperatureSwitchedToCelsiusTurnsTheSign)
     EXPECT_EQ(Feet(), "20");
     EXPECT_TRUE(m_keypad.GetPlusKey()->isChecked());
 
-    PostClick(Key("buttonMetric"));
+    Click(Key("buttonMetric"));
     EXPECT_EQ(Feet(), "6.667");
     EXPECT_TRUE(m_keypad.GetMinusKey()->isChecked());
     EXPECT_FALSE(m_keypad.GetPlusKey()->isChecked());
     EXPECT_NEAR(m_keypad.GetDouble(), twentyFahrenheit, 1e-3);
 
-    PostClick(Key("buttonFeetAndInches"));
+    Click(Key("buttonFeetAndInches"));
     EXPECT_EQ(Feet(), "20");
     EXPECT_TRUE(m_keypad.GetPlusKey()->isChecked());
 }
@@ -143,7 +147,7 @@ TEST_F(KeypadUnitsTest, CustomUnitShowsRows)
     EXPECT_FALSE(Key("buttonCustomUnit1")->isHidden());
     EXPECT_EQ(S(Key("buttonCustomUnit1")->text()), "Rows");
 
-    PostClick(Key("buttonCustomUnit1"));
+    Click(Key("buttonCustomUnit1"));
     EXPECT_EQ(Feet(), "10");
     EXPECT_EQ(S(m_keypad.GetUnitTag()->text()).rfind("Rows (0.76", 0), 0u)
         << S(m_keypad.GetUnitTag()->text());
@@ -151,7 +155,7 @@ TEST_F(KeypadUnitsTest, CustomUnitShowsRows)
     EXPECT_NEAR(m_keypad.GetDouble(), 7.6, 1e-12);
 
     m_keypad.SetDouble(0.0, eDistance, 0);
-    PostClick(Key("buttonCustomUnit1"));
+    Click(Key("buttonCustomUnit1"));
     Type("12");
     EXPECT_NEAR(m_keypad.GetDouble(), 12 * 0.76, 1e-12);
 }
@@ -163,7 +167,7 @@ TEST_F(KeypadUnitsTest, RangeFollowsTheUnitShown)
     m_keypad.SetRange(1.0, 3.0);
     EXPECT_EQ(S(m_keypad.GetRangeLabel()->text()), "Range: 1 m ... 3.0 m");
 
-    PostClick(Key("pushButtonDecimalFeet"));
+    Click(Key("pushButtonDecimalFeet"));
     EXPECT_EQ(S(m_keypad.GetRangeLabel()->text()), "Range: 3.28083' ... 9.8'");
     EXPECT_TRUE(m_keypad.GetOkKey()->isEnabled());
     Type("11");
@@ -178,7 +182,7 @@ TEST_F(KeypadUnitsTest, PulsesPerDistanceRangeIsWrittenInTheUnitShown)
     m_keypad.SetRange(50.0, 200.0);
     EXPECT_EQ(Feet(), "122");
     EXPECT_EQ(S(m_keypad.GetRangeLabel()->text()), "61 ... 244 pul/400ft");
-    PostClick(Key("buttonMetric"));
+    Click(Key("buttonMetric"));
     EXPECT_EQ(Feet(), "100");
     EXPECT_EQ(S(m_keypad.GetRangeLabel()->text()), "50 ... 200 pul/100m");
 }
