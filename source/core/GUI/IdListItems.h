@@ -32,7 +32,7 @@ private:
 class CIdListViewItem : public QTreeWidgetItem
 {
 public:
-    static const int kColumnCount = 8;
+    static constexpr int kColumnCount = 8;
 
     CIdListViewItem(QTreeWidget* listView, const QString& text, int id);
     // A child entry.

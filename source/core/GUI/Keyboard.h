@@ -27,9 +27,9 @@ class Keyboard : public CInputDialogBase
     Q_OBJECT
 
 public:
-    static const int kNumberKeyCount = 10;
-    static const int kLetterKeyCount = 27; // the last one is the backslash
-    static const int kDefaultMaxLength = 32;
+    static constexpr int kNumberKeyCount = 10;
+    static constexpr int kLetterKeyCount = 27; // the last one is the backslash
+    static constexpr int kDefaultMaxLength = 32;
 
     explicit Keyboard(QWidget* parent = nullptr, const char* name = nullptr);
 

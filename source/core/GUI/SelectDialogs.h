@@ -21,7 +21,7 @@ class CColourSelectDialog : public QDialog
     Q_OBJECT
 
 public:
-    static const int kMaxColours = 16;
+    static constexpr int kMaxColours = 16;
 
     CColourSelectDialog(const QRgb* colours, int count, QWidget* parent = nullptr);
 

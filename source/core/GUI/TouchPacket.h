@@ -35,8 +35,8 @@ bool DecodeTouchPacket(const std::uint8_t bytes[4], STouchPacket& packet);
 class CTouchPacketStream
 {
 public:
-    static const int kPacketSize = 4;
-    static const std::uint8_t kSyncBit = 0x80;
+    static constexpr int kPacketSize = 4;
+    static constexpr std::uint8_t kSyncBit = 0x80;
 
     // Takes the next bytes of the device in any pieces; calls onPacket for
     // each whole packet. Returns how many packets (or stray bytes before a

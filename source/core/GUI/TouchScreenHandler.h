@@ -44,14 +44,14 @@ public:
 class CTouchEventMapper
 {
 public:
-    static const int kScreenWidth = 640;
-    static const int kScreenHeight = 480;
+    static constexpr int kScreenWidth = 640;
+    static constexpr int kScreenHeight = 480;
     // Points right of this x are bezel keys.
-    static const int kBezelFromX = 665;
-    static const int kBezelBand = 80;
+    static constexpr int kBezelFromX = 665;
+    static constexpr int kBezelBand = 80;
     // A held bezel key repeats after this delay, then at this interval.
-    static const int kRepeatDelayMs = 500;
-    static const int kRepeatIntervalMs = 250;
+    static constexpr int kRepeatDelayMs = 500;
+    static constexpr int kRepeatIntervalMs = 250;
 
     // The clock gives milliseconds (monotonic).
     CTouchEventMapper(ITouchOutput& output, std::function<long long()> clockMs);
