@@ -14,6 +14,7 @@
 #include "Sound.h"
 #include "StartUp.h"
 #include "System.h"
+#include "TouchScreenHandler.h"
 
 #include <QApplication>
 #include <QFile>
@@ -74,6 +75,12 @@ int RunDisplay(int argc, char** argv)
         QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, &QCoreApplication::quit);
         root->BuildScreens();
 
+        // The touch panel, read on the GUI thread; its bezel keys go to the
+        // root window.
+        auto touch = std::make_unique<QWSOXTSHandler>(QStringLiteral("OXTS"), QStringLiteral("/dev/ts"));
+        touch->SetKeyReceiver(root);
+        InstallTouchClickSounds(*touch);
+
         std::unique_ptr<CSound> startup;
         const QString startupSound = Platform::Path("/mnt/cardext/Tillnav/startup.wav");
         if (QFile::exists(startupSound)) {
@@ -91,6 +98,7 @@ int RunDisplay(int argc, char** argv)
         result = app.exec();
 
         CSystem::stop();
+        touch.reset();
         delete root;
         if (result == 0) {
             CProgramLog::Log(5, "***** Cropdeck Display exited *****");

@@ -454,7 +454,7 @@ bool CPelvanApplication::RequestAdminMode(const QString& prompt, bool force)
         Keyboard keyboard;
         keyboard.SetPasswordMode(true);
         keyboard.SetText(QString());
-        keyboard.setWindowTitle(prompt);
+        keyboard.SetTitle(prompt);
         const int result = keyboard.exec();
         if (result == 4)
             continue;

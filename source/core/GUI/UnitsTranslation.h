@@ -1,0 +1,35 @@
+#ifndef CORE_GUI_UNITSTRANSLATION_H
+#define CORE_GUI_UNITSTRANSLATION_H
+
+// The text of a numeric field: a value in the system's base units, written
+// for its dialog-entry kind (DialogEntryUnits.h) in the units the driver has
+// chosen, with the unit's label. A plain value object, made on the stack
+// where a text is needed; it keeps a pointer to a units converter it does
+// not own.
+
+#include "DialogEntryUnits.h"
+
+#include <QString>
+
+class CUnitsConverter;
+
+class CUnitsTranslation
+{
+public:
+    // The system's units converter (or, before the system has one, a
+    // converter of the units preference).
+    CUnitsTranslation();
+    explicit CUnitsTranslation(const CUnitsConverter* converter);
+
+    static QString FormatInt(int value);
+
+    // "n/a" for the unset value 1e308, for magnitudes above 1e38 and for a
+    // kind outside eIntegerOnly..ePulsesPerDistance (the last one is also a
+    // caller error, reported on the warning channel).
+    QString FormatValue(double value, int kind, int decimals) const;
+
+private:
+    const CUnitsConverter* m_pConverter;
+};
+
+#endif
