@@ -554,9 +554,30 @@ TEST_F(Working, SetValuesAndReadDefaultsReachTheFiles)
     EXPECT_EQ(mats["material[0]/rates[0]/defaultPreset[0]"], Int(1));
 }
 
-// Two threads asking for the working sets of the same masters end with one
-// set per master, and with one unbound set.
+// Threads asking at once for the working set of a new master end with one
+// set for it; writes without a current master with one unbound set.
 TEST_F(Working, ConcurrentRequestsMakeOneSetPerMaster)
+{
+    const int kRounds = 300;
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&go] {
+            while (!go.load()) {
+            }
+            for (int i = 0; i < kRounds; ++i) {
+                CKeltoConfig config;
+                config.FindWorkingSet(1000 + i, 8, true);
+            }
+        });
+    }
+    go.store(true);
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(CountNamed(workingSets(), "workingSet"), kRounds);
+}
+
+TEST_F(Working, ConcurrentWritesWithoutAMasterShareOneSet)
 {
     std::atomic<bool> go{false};
     std::vector<std::thread> threads;
@@ -566,18 +587,19 @@ TEST_F(Working, ConcurrentRequestsMakeOneSetPerMaster)
             }
             for (int i = 0; i < 200; ++i) {
                 CKeltoConfig config;
-                config.FindWorkingSet(1000 + (i + t) % 5, 8, true);
-                config.GetSensorsNode(true);
+                SLiquidPressureSensorSettings settings;
+                settings.range = t;
+                config.SetLiquidPressureSensorSettings(i % 4, settings);
             }
         });
     }
     go.store(true);
     for (std::thread& thread : threads)
         thread.join();
-    EXPECT_EQ(CountNamed(workingSets(), "workingSet"), 6);
-    CKeltoConfig config;
-    for (int serial = 1000; serial < 1005; ++serial)
-        EXPECT_NE(config.FindWorkingSet(serial, 8, false), nullptr);
+    EXPECT_EQ(CountNamed(workingSets(), "workingSet"), 1);
+    EXPECT_EQ(CountNamed(workingSets()->getChild(0)->getItem("sensors.liquid_pressure_sensors", false),
+                         "liquid_pressure_sensor"),
+              4);
 }
 
 TEST_F(Working, ConcurrentSelectionAndCreationAgree)
