@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -118,7 +119,63 @@ public:
         ASSERT_FALSE(path.empty()) << group;
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         m_saved.push_back(group);
-        m_root->getItem(group, true)->save(path);
+        ConfigItem* node = m_root->getItem(group, true);
+        ASSERT_TRUE(node->save(path)) << path;
+        // What the file must hold, from the tree as it was saved.
+        std::map<std::string, std::string> leaves;
+        leaves["@root"] = "name:" + node->getName();
+        Snapshot(node, "", leaves);
+        m_written[path] = leaves;
+    }
+
+    // Every file written is read back independently and must hold the tree
+    // as it was when it was last saved.
+    void TearDown() override
+    {
+        if (m_written.empty())
+            return;
+        if (!HavePython()) {
+            std::printf("python3 is missing: %zu saved files not read back\n", m_written.size());
+            return;
+        }
+        for (const auto& file : m_written) {
+            SCOPED_TRACE(file.first);
+            const std::map<std::string, std::string> read = ReadBack(file.first);
+            EXPECT_EQ(read.size(), file.second.size());
+            for (const auto& leaf : file.second) {
+                auto found = read.find(leaf.first);
+                if (found == read.end()) {
+                    ADD_FAILURE() << "missing in the file: " << leaf.first;
+                } else if (leaf.second.rfind("float:", 0) == 0) {
+                    EXPECT_TRUE(IsFloat(found->second, std::stod(leaf.second.substr(6)))) << leaf.first;
+                } else {
+                    EXPECT_EQ(found->second, leaf.second) << leaf.first;
+                }
+            }
+        }
+    }
+
+    // The leaves below node in ReadBack's form.
+    static void Snapshot(ConfigItem* node, const std::string& prefix, std::map<std::string, std::string>& leaves)
+    {
+        std::map<std::string, int> seen;
+        for (int i = 0; i < node->getChildCount(); ++i) {
+            ConfigItem* child = node->getChild(i);
+            const std::string name = child->getName();
+            const std::string path = prefix + name + "[" + std::to_string(seen[name]++) + "]";
+            switch (child->getType()) {
+            case ConfigItem::eInteger: leaves[path] = Int(child->getIntValue()); break;
+            case ConfigItem::eFloat: {
+                char text[64];
+                std::snprintf(text, sizeof text, "float:%.17g", child->getDoubleValue());
+                leaves[path] = text;
+                break;
+            }
+            case ConfigItem::eString: leaves[path] = "string:" + child->getStringValue(); break;
+            case ConfigItem::eBoolean: leaves[path] = Bool(child->getBoolValue()); break;
+            default: Snapshot(child, path + "/", leaves); break;
+            }
+        }
     }
     int savesOf(const char* group) const
     {
@@ -185,6 +242,7 @@ walk(root, '')
     LoggedTempRoot m_temp;
     std::unique_ptr<ConfigItem> m_root = std::make_unique<ConfigItem>("root");
     std::vector<std::string> m_saved;
+    std::map<std::string, std::map<std::string, std::string>> m_written; // file: leaves
 
 private:
     static inline KeltoTree* s_current = nullptr;
