@@ -29,7 +29,7 @@ class ConfigItem;
 // spacing) and its boom sections, left to right. Lengths in metres.
 struct SKeltoImplement
 {
-    static const int kMaxSections = 32;
+    static constexpr int kMaxSections = 32;
     double width = 0.0;
     int rows = 0;
     int sectionCount = 0; // 0 to kMaxSections
@@ -134,10 +134,10 @@ public:
         eCheckMonitorNeedsLiftSwitch = 0x100,
     };
 
-    static const int kMaxChannels = 4;
-    static const int kMaxMaterials = 16;
-    static const int kMaxHopperSensors = 5;
-    static const int kUnknownModel = 255;
+    static constexpr int kMaxChannels = 4;
+    static constexpr int kMaxMaterials = 16;
+    static constexpr int kMaxHopperSensors = 5;
+    static constexpr int kUnknownModel = 255;
     // The program's mile (the units table's), for the speed defaults.
     static constexpr double kKilometresPerMile = 1.609344;
 
