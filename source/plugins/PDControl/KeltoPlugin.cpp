@@ -1,11 +1,23 @@
 #include "KeltoPlugin.h"
 
+#include "ConfigStore.h"
+#include "KeltoConfig.h"
+#include "ProgramLog.h"
+
 CKeltoPlugin::CKeltoPlugin() : CPlugin("Multi-Application Control", 10, QPixmap())
 {
 }
 
 void CKeltoPlugin::start()
 {
-    // Nothing runs yet: the plugin's threads and run-screen items come with its
-    // own subsystem. Starting it must still be harmless.
+    // Older layouts of the product-control settings are brought up to date
+    // before anything reads them, and the result is stored.
+    CKeltoConfig config;
+    config.UpgradeConfiguration();
+    if (ConfigItem* workingSet = config.GetCurrentWorkingSet())
+        config.NormaliseWorkingSetIds(workingSet);
+    ConfigStore::SaveGroup("VRWorkingSets");
+    ConfigStore::SaveGroup("plugins");
+    CProgramLog::Log(6, "Multi-Application Control started: WSMT serial %d, model %s",
+                     config.GetCurrentWSMTSerial(), config.GetCurrentWSMTModelCode().toLatin1().constData());
 }

@@ -1,0 +1,1 @@
+pelvan_add_benchmark(bench_kelto_config pelvan_plugins)
