@@ -3,6 +3,7 @@
 #include "CardReady.h"
 #include "Card.h"
 #include "FieldFileUtilities.h"
+#include "FileWrites.h"
 #include "ProgramLog.h"
 #include "SG_MiscUtilities.h"
 
@@ -243,24 +244,40 @@ int CDbfFile::GetFieldCount() const
 
 bool CDbfFile::WriteBytes(QFile& file, qint64 position, const void* data, qint64 length)
 {
-    if (!file.isOpen() || (m_OnCard && !Platform::Card::CardWritableNow())) {
+    if (!file.isOpen() || (m_OnCard && !Platform::Card::CardWritableNow()) ||
+        !FieldFiles::PositionedWrite(file, position, data, length)) {
         m_LastError = eWriteFailed;
         return false;
     }
-    const char* p = static_cast<const char*>(data);
-    while (length > 0) {
-        const ssize_t written = ::pwrite(file.handle(), p, static_cast<size_t>(length), position);
-        if (written <= 0) {
-            m_LastError = eWriteFailed;
-            return false;
-        }
-        p += written;
-        position += written;
-        length -= written;
-    }
-    if (position > m_KnownSize)
-        m_KnownSize = position;
+    if (position + length > m_KnownSize)
+        m_KnownSize = position + length;
     return true;
+}
+
+bool CDbfFile::CutFile(qint64 size)
+{
+    if (!m_File.isOpen() || (m_OnCard && !Platform::Card::CardWritableNow()) || !FieldFiles::Cut(m_File, size)) {
+        m_LastError = eWriteFailed;
+        return false;
+    }
+    m_KnownSize = size;
+    return true;
+}
+
+bool CDbfFile::TruncateRecords(int count)
+{
+    if (!m_Writable || count < 0) {
+        m_LastError = eNotOpenForAccess;
+        return false;
+    }
+    if (static_cast<std::uint32_t>(count) >= m_Header.recordCount)
+        return true;
+    // The header stops claiming the rows before they go.
+    m_Header.recordCount = static_cast<std::uint32_t>(count);
+    const qint64 end = m_Header.headerLength + static_cast<qint64>(count) * m_Header.recordLength;
+    if (!WriteRecordCount() || !CutFile(end))
+        return false;
+    return count == 0 || WriteBytes(m_File, end, &kEndMarker, 1);
 }
 
 bool CDbfFile::ReadBytes(QFile& file, qint64 position, void* data, qint64 length)
@@ -455,14 +472,16 @@ void CDbfFile::RepairRecordCount()
     m_Header.recordCount = static_cast<std::uint32_t>(whole);
     if (!m_Writable)
         return;
-    // Cut off any partial record and end the table where the count says.
+    // Cut off any partial record and end the table where the count says; a
+    // count that goes down reaches the header before the cut, one that goes
+    // up after it, so the header never claims rows the file does not hold.
     const qint64 end = headerLength + whole * recordLength;
-    if (m_File.resize(end)) {
-        m_KnownSize = end;
-        if (whole > 0)
-            WriteBytes(m_File, end, &kEndMarker, 1);
-    }
-    WriteRecordCount();
+    if (whole < count)
+        WriteRecordCount();
+    if (CutFile(end) && whole > 0)
+        WriteBytes(m_File, end, &kEndMarker, 1);
+    if (whole > count)
+        WriteRecordCount();
 }
 
 void CDbfFile::Close(bool skipHeaderUpdate)

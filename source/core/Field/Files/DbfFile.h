@@ -155,6 +155,9 @@ public:
     bool WriteField(int n, int i, const char* bytes, int length);
     bool WriteRecordCount();
     bool WriteLastUpdate();
+    // Drops the records from count on: the header's count is lowered first,
+    // then the file cut (and ended with the end marker again).
+    bool TruncateRecords(int count);
 
     bool GetRecordBuffer(char*& buffer, int& size);
     bool ClearRecordBuffer();
@@ -210,6 +213,7 @@ private:
     bool PrepareOpenedFile();
     void RepairRecordCount();
     bool WriteBytes(QFile& file, qint64 position, const void* data, qint64 length);
+    bool CutFile(qint64 size);
     bool ReadBytes(QFile& file, qint64 position, void* data, qint64 length);
     void DropOwnDefinitions();
     void PutTodayIntoHeader();
