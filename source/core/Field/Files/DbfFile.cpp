@@ -605,6 +605,7 @@ bool CDbfFile::AllocateRecordBuffer()
     }
     m_RecordBuffer.assign(static_cast<std::size_t>(length) + 1, ' ');
     m_RecordBuffer[static_cast<std::size_t>(length)] = '\0';
+    m_OverflowLogged.assign(static_cast<std::size_t>(GetFieldCount()), false);
     return true;
 }
 
@@ -819,6 +820,22 @@ bool CDbfFile::SetFieldText(const CDbfFieldDefinition* field, const char* text, 
     return true;
 }
 
+bool CDbfFile::SetNumberText(int i, const CDbfFieldDefinition* field, const char* text, int length)
+{
+    if (length <= field->GetLength())
+        return SetFieldText(field, text, length, true);
+    std::memset(m_RecordBuffer.data() + field->GetOffset(), '*', field->GetLength());
+    m_LastError = eValueTooWide;
+    const std::size_t column = static_cast<std::size_t>(i);
+    if (column < m_OverflowLogged.size() && !m_OverflowLogged[column]) {
+        m_OverflowLogged[column] = true;
+        CProgramLog::Log(3, "dBase file %s: %s does not fit column %s (%c %d.%d): the cell holds '*'",
+                         Native(m_FileName).c_str(), text, field->GetName(), field->GetType(), field->GetLength(),
+                         field->GetDecimals());
+    }
+    return false;
+}
+
 bool CDbfFile::SetString(int i, const QString& text)
 {
     const QByteArray bytes = text.toLatin1();
@@ -866,7 +883,7 @@ bool CDbfFile::SetDouble(int i, double value)
     m_Formatter.SetPrecision(field->GetDecimals());
     char text[SG_DoubleFormatter::kMaxText + 1];
     const int length = m_Formatter.FormatTo(value, text);
-    return SetFieldText(field, text, length, true);
+    return SetNumberText(i, field, text, length);
 }
 
 bool CDbfFile::GetDouble(int i, double& value, double defaultValue)
@@ -890,7 +907,7 @@ bool CDbfFile::SetInt(int i, int value)
         return false;
     char text[16];
     const int length = std::snprintf(text, sizeof(text), "%d", value);
-    return SetFieldText(field, text, length, true);
+    return SetNumberText(i, field, text, length);
 }
 
 bool CDbfFile::GetInt(int i, int& value, int defaultValue)
