@@ -1,6 +1,7 @@
 #include "DbaseTable.h"
 
 #include "Card.h"
+#include "FileUtilities.h"
 #include "ProgramLog.h"
 #include "SG_DoubleFormatter.h"
 #include "SG_MiscUtilities.h"
@@ -452,6 +453,10 @@ bool CDbaseTable::Write()
     if (fieldCount > kMaxFieldCount || recordLength > 0xFFFF) {
         CProgramLog::Log(2, "Error writing dbase file: %s, %d fields of %d bytes do not fit a dbase header.",
                          path.c_str(), fieldCount, recordLength);
+        return false;
+    }
+    if (WriteWouldLeaveCard(path)) {
+        CProgramLog::Log(2, "Error writing dbase file: %s, a link off the data card.", path.c_str());
         return false;
     }
     QSaveFile file(QString::fromStdString(path));

@@ -3,6 +3,7 @@
 #include "CardReady.h"
 #include "Card.h"
 #include "FieldFileUtilities.h"
+#include "FileUtilities.h"
 #include "FileWrites.h"
 #include "ProgramLog.h"
 #include "SG_MiscUtilities.h"
@@ -374,6 +375,11 @@ bool CDbfFile::Open(const QString& name, int mode)
     m_CountDeferred = false;
 
     if ((mode & eWrite) && m_OnCard && !Platform::Card::CardWritableNow()) {
+        m_LastError = eOpenFailed;
+        return false;
+    }
+    if ((mode & eWrite) && m_OnCard && WriteWouldLeaveCard(Native(m_FileName))) {
+        CProgramLog::Log(2, "dBase file %s: a link off the data card, not opened for writing", Native(m_FileName).c_str());
         m_LastError = eOpenFailed;
         return false;
     }
@@ -1232,6 +1238,10 @@ bool CDbfFile::ConvertTable()
     if (records > available)
         records = available < 0 ? 0 : available;
 
+    if (WriteWouldLeaveCard(Native(m_FileName))) {
+        CProgramLog::Log(2, "dBase file %s: a link off the data card, not converted", Native(m_FileName).c_str());
+        return fail();
+    }
     QSaveFile target(m_FileName);
     if ((m_OnCard && !Platform::Card::CardWritableNow()) || !target.open(QIODevice::WriteOnly))
         return fail();

@@ -3,6 +3,7 @@
 #include "Card.h"
 #include "CardReady.h"
 #include "DbfFile.h"
+#include "FileUtilities.h"
 #include "FileWrites.h"
 #include "ProgramLog.h"
 
@@ -524,6 +525,14 @@ bool CShapeFileGroup::OpenFiles(int mode)
     const QIODevice::OpenMode qtMode = QIODevice::OpenMode(mode) | QIODevice::Unbuffered;
     const QString shpName = m_BaseName + QLatin1String(".shp");
     const QString shxName = m_BaseName + QLatin1String(".shx");
+    for (const QString& name : {shpName, shxName}) {
+        if (WriteWouldLeaveCard(Platform::Card::ResolveCase(Native(name)))) {
+            CProgramLog::Log(2, "Shape file %s: a link off the data card, not opened", Native(name).c_str());
+            m_ErrorCode = eOpenFailed;
+            m_ErrorText = name;
+            return false;
+        }
+    }
     m_ShpHandle.setFileName(QString::fromStdString(Platform::Card::ResolveCase(Native(shpName))));
     if (!m_ShpHandle.open(qtMode)) {
         m_ErrorCode = eOpenFailed;

@@ -2,6 +2,7 @@
 
 #include "DbaseTable.h"
 #include "DbfFile.h"
+#include "ShapeFile.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -423,4 +424,37 @@ TEST_F(DbaseTableTest, PaddedHeadersAndRecords)
     ASSERT_EQ(2, table.GetRecordCount());
     EXPECT_EQ(QStringLiteral("abc"), table.GetRecord(0)->GetValue(0)->GetText());
     EXPECT_EQ(QStringLiteral("xyz"), table.GetRecord(1)->GetValue(0)->GetText());
+}
+
+// A table on the card that is a link leading off it is not written through
+// the link (the whole-file write would replace the link's target), nor
+// opened for writing by the record tables and shapefile groups.
+TEST_F(DbaseTableTest, TablesOnTheCardNeverWriteThroughALinkOffIt)
+{
+    const std::string victim = m_root.path("/opt/Dravolt/Velcora/etc/Password.xml");
+    TempRoot::WriteFile(victim, "secret");
+    std::filesystem::create_symlink(victim, Card("Materials.dbf"));
+    CDbaseTable table;
+    table.AddField(new CDbaseField(QStringLiteral("Name"), 'C', 10));
+    EXPECT_FALSE(table.Write(Info("Materials.dbf")));
+    EXPECT_EQ("secret", Read(victim));
+    EXPECT_NE(std::string::npos, Log().find("a link off the data card"));
+
+    CDbfFieldDefinitions d;
+    AddDbfFieldDefinition(d, 0, "Name", 'C', 6, 0);
+    std::filesystem::create_symlink(victim, Card("Swaths.dbf"));
+    CDbfFile records(&d, false);
+    EXPECT_FALSE(records.Open(QCard("Swaths.dbf"), 3));
+    EXPECT_EQ(CDbfFile::eOpenFailed, records.GetLastError());
+    EXPECT_TRUE(records.Open(QCard("Swaths.dbf"), 1) || records.GetLastError() == CDbfFile::eBadHeader)
+        << "reading is not writing";
+    records.Close();
+    EXPECT_EQ("secret", Read(victim));
+
+    std::filesystem::create_symlink(victim, Card("Coverage.shx"));
+    CDbfFile attributes(&d, false);
+    CShapeFileGroup group(5, &attributes);
+    EXPECT_FALSE(group.Open(QCard("Coverage"), 3));
+    EXPECT_EQ(CShapeFileGroup::eOpenFailed, group.GetErrorCode());
+    EXPECT_EQ("secret", Read(victim));
 }
