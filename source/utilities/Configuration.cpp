@@ -32,6 +32,11 @@ namespace {
 // that would nest deeper than this are not read (the tree is walked
 // recursively when it is written, so its depth must stay small).
 const int kMaxNameLevels = 16;
+// The deepest node read below the node a file is read into. A saved file
+// nests one element per level, and the XML reader refuses documents nested
+// deeper than 100 elements: a tree read from a file must save into one that
+// reads back.
+const int kMaxReadDepth = 64;
 
 const char* const kPasswordGroup = "Password";
 
@@ -903,6 +908,12 @@ void ConfigItem::dumpNode(FILE* stream, int indent, bool masked)
 
 void ConfigItem::readItem(const tinyxml2::XMLElement* element)
 {
+    readItemAt(element, 0);
+}
+
+// depth: how far this node lies below the node the file is read into.
+void ConfigItem::readItemAt(const tinyxml2::XMLElement* element, int depth)
+{
     if (!element)
         return;
     const char* name = element->Attribute("name");
@@ -913,7 +924,7 @@ void ConfigItem::readItem(const tinyxml2::XMLElement* element)
     int levels = 1;
     for (const char* c = name; *c; ++c)
         levels += *c == '.' ? 1 : 0;
-    if (levels > kMaxNameLevels) {
+    if (levels > kMaxNameLevels || depth + levels > kMaxReadDepth) {
         CProgramLog::Log(3, "Config item name nested too deep, skipped (line %d)", element->GetLineNum());
         return;
     }
@@ -933,9 +944,10 @@ void ConfigItem::readItem(const tinyxml2::XMLElement* element)
         node->setStringValue(text && text->Value() ? std::string(text->Value()) : std::string());
     } else {
         node = new ConfigItem(std::string(name));
+        // The items below go to the first node of a dotted name's chain.
         for (const tinyxml2::XMLElement* item = element->FirstChildElement("item"); item;
              item = item->NextSiblingElement("item"))
-            node->readItem(item);
+            node->readItemAt(item, depth + 1);
     }
     addChild(node);
 }

@@ -128,6 +128,7 @@ public:
     void assignFrom(ConfigItem& fresh, std::vector<std::unique_ptr<ConfigItem>>& retired);
 
 private:
+    void readItemAt(const tinyxml2::XMLElement* element, int depth);
     ConfigItem* findChild(const char* name, std::size_t length, bool create);
     void setParent(ConfigItem* parent);
     void dumpNode(FILE* stream, int indent, bool masked);

@@ -657,6 +657,44 @@ TEST_F(ConfigDocumentTest, ReaderSkipsUnknownTypesAndReadsHandEditedForms)
     EXPECT_NE(text.find("After"), std::string::npos);
 }
 
+// Dotted names nest a file's items deeper than its elements: a group read
+// from a file never gets deeper than it can be saved and read back (the XML
+// reader refuses more than 100 nested elements). Found by fuzzing the round
+// trip: 90 nested items of 16-level names saved into an unreadable file.
+TEST_F(ConfigDocumentTest, ItemsNestedTooDeepAreSkippedSoTheSaveReadsBack)
+{
+    const std::string name = "a.b.c.d.e.f.g.h.i.j.k.l.m.n.o.p";
+    std::string text = "<configuration name=\"Map\">";
+    for (int i = 0; i < 90; ++i)
+        text += "<item name=\"" + name + "\">";
+    text += "<item name=\"Leaf\" type=\"integer\">1</item>";
+    for (int i = 0; i < 90; ++i)
+        text += "</item>";
+    text += "<item name=\"Zoom\" type=\"integer\">4</item></configuration>";
+    const std::string path = file("Map.xml");
+    write(path, text);
+    std::unique_ptr<ConfigItem> group;
+    ASSERT_EQ(ConfigItem::loadFile(path, group), ConfigLoadResult::Loaded);
+    EXPECT_EQ(group->getInt("Zoom", 0), 4);
+    std::function<int(ConfigItem*)> depthBelow = [&](ConfigItem* node) {
+        int deepest = 0;
+        for (int i = 0; i < node->getChildCount(); ++i)
+            deepest = std::max(deepest, 1 + depthBelow(node->getChild(i)));
+        return deepest;
+    };
+    const int depth = depthBelow(group.get());
+    EXPECT_LE(depth, 64);
+    EXPECT_GE(depth, 48) << "items within the bound are kept";
+    EXPECT_NE(log().find("Config item name nested too deep, skipped"), std::string::npos);
+
+    const std::string saved = file("Saved.xml");
+    ASSERT_TRUE(group->save(saved));
+    std::unique_ptr<ConfigItem> again;
+    std::string why;
+    ASSERT_EQ(ConfigItem::loadFile(saved, again, &why), ConfigLoadResult::Loaded) << why;
+    ExpectSameTree(*group, *again, "");
+}
+
 TEST_F(ConfigDocumentTest, LoadFileTellsMissingInvalidAndLoaded)
 {
     struct {
