@@ -8,17 +8,15 @@
 #include "CardReady.h"
 #include "DbfFile.h"
 #include "GeoShapeFileReader.h"
-#include "ProgramLog.h"
+#include "FuzzSupport.h"
 #include "ShapeFile.h"
 #include "ShapeFileReader.h"
 
 #include <QFile>
 #include <QString>
-#include <QtGlobal>
 
 #include <cstdint>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace {
 
@@ -27,29 +25,16 @@ bool AlwaysReady()
     return true;
 }
 
-void Quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
-
 struct Setup {
-    Setup()
+    Setup() : folder(QString::fromStdString(FuzzSupport::ScratchFolder("fuzz-shape")))
     {
-        char pattern[] = "/tmp/fuzz-shape-XXXXXX";
-        const char* dir = ::mkdtemp(pattern);
-        folder = QString::fromLatin1(dir ? dir : "/tmp");
         FieldFiles::SetCardReadyQuery(&AlwaysReady);
-        CProgramLog::SetLogLevel(-1);
-        qInstallMessageHandler(&Quiet);
+        FuzzSupport::Silence();
         AddDbfFieldDefinition(schema, 0, "ID", 'N', 8, 0);
     }
     QString folder;
     CDbfFieldDefinitions schema;
 };
-
-void WriteFile(const QString& path, const uint8_t* data, size_t size)
-{
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
-}
 
 void ReadEverything(const QString& shp)
 {
@@ -111,18 +96,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString base = setup.folder + QStringLiteral("/layer");
     const QString shp = base + QStringLiteral(".shp");
     QFile::remove(base + QStringLiteral(".dbf"));
-    WriteFile(shp, data + 2, split);
-    WriteFile(base + QStringLiteral(".shx"), data + 2 + split, body - split);
+    FuzzSupport::WriteFile(shp, data + 2, split);
+    FuzzSupport::WriteFile(base + QStringLiteral(".shx"), data + 2 + split, body - split);
     ReadEverything(shp);
 
     // The same bytes as a whole .shp with no index.
-    WriteFile(shp, data, size);
+    FuzzSupport::WriteFile(shp, data, size);
     QFile::remove(base + QStringLiteral(".shx"));
     ReadEverything(shp);
 
     if (size < 65536) {
-        WriteFile(shp, data + 2, split);
-        WriteFile(base + QStringLiteral(".shx"), data + 2 + split, body - split);
+        FuzzSupport::WriteFile(shp, data + 2, split);
+        FuzzSupport::WriteFile(base + QStringLiteral(".shx"), data + 2 + split, body - split);
         CDbfFile table(&setup.schema, false);
         CShapeFileGroup group(5, &table);
         if (group.Open(base, 3)) {
