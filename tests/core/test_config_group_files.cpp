@@ -11,7 +11,6 @@
 #include "kestro_util.h"
 
 #include <gtest/gtest.h>
-#include <tinyxml2.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -41,15 +41,11 @@ protected:
 
     std::string File(const char* fixedPath) const { return m_root.path(fixedPath); }
 
-    // The group name a configuration document holds, or empty when it does not parse.
-    static std::string DocumentGroup(const std::string& path)
+    // The name of the group a file holds, or empty when it does not load.
+    static std::string GroupIn(const std::string& path)
     {
-        tinyxml2::XMLDocument doc;
-        if (doc.LoadFile(path.c_str()) != tinyxml2::XML_SUCCESS)
-            return std::string();
-        const tinyxml2::XMLElement* element = doc.FirstChildElement("configuration");
-        const char* name = element ? element->Attribute("name") : nullptr;
-        return name ? name : "";
+        std::unique_ptr<ConfigItem> group;
+        return ConfigItem::loadFile(path, group) == ConfigLoadResult::Loaded ? group->getName() : std::string();
     }
 
     LoggedTempRoot m_root;
@@ -84,8 +80,8 @@ TEST_F(ConfigGroupFilesTest, OversizedAndNonRegularFilesAreMovedAsideAndWrittenA
 
     EXPECT_GT(std::filesystem::file_size(map + "_old"), 5u * 1024 * 1024);
     EXPECT_EQ(std::filesystem::status(display + "_old").type(), std::filesystem::file_type::fifo);
-    EXPECT_EQ(DocumentGroup(map), "Map");
-    EXPECT_EQ(DocumentGroup(display), "Display");
+    EXPECT_EQ(GroupIn(map), "Map");
+    EXPECT_EQ(GroupIn(display), "Display");
     EXPECT_LT(std::filesystem::file_size(map), 4096u);
     EXPECT_EQ(CSystem::getConfigRoot()->getInt("Map.Zoom", -1), -1) << "the damaged group starts empty";
 

@@ -283,18 +283,7 @@ bool CDbfFile::TruncateRecords(int count)
 
 bool CDbfFile::ReadBytes(QFile& file, qint64 position, void* data, qint64 length)
 {
-    if (!file.isOpen())
-        return false;
-    char* p = static_cast<char*>(data);
-    while (length > 0) {
-        const ssize_t got = ::pread(file.handle(), p, static_cast<size_t>(length), position);
-        if (got <= 0)
-            return false;
-        p += got;
-        position += got;
-        length -= got;
-    }
-    return true;
+    return FieldFiles::PositionedRead(file, position, data, length);
 }
 
 void CDbfFile::EncodeHeader(unsigned char* bytes) const

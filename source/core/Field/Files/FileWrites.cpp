@@ -33,6 +33,22 @@ bool PositionedWrite(QFile& file, qint64 position, const void* data, qint64 leng
     return true;
 }
 
+bool PositionedRead(QFile& file, qint64 position, void* data, qint64 length)
+{
+    if (!file.isOpen() || position < 0 || length < 0)
+        return false;
+    char* p = static_cast<char*>(data);
+    while (length > 0) {
+        const ssize_t got = ::pread(file.handle(), p, static_cast<size_t>(length), position);
+        if (got <= 0)
+            return false;
+        p += got;
+        position += got;
+        length -= got;
+    }
+    return true;
+}
+
 bool Cut(QFile& file, qint64 size)
 {
     if (!file.isOpen() || size < 0)

@@ -19,6 +19,8 @@
 namespace FieldFiles {
 
 bool PositionedWrite(QFile& file, qint64 position, const void* data, qint64 length);
+// The read beside it: all length bytes or false.
+bool PositionedRead(QFile& file, qint64 position, void* data, qint64 length);
 bool Cut(QFile& file, qint64 size);
 
 // data is null for a cut; length is then the new size.

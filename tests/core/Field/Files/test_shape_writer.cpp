@@ -71,6 +71,21 @@ protected:
         return g.WriteShape(&pts, defer, za);
     }
 
+    // shapelib's shprewind turns every ring into the orientation its place
+    // in the shape asks for: on a file of outer rings written clockwise it
+    // must change nothing.
+    void ExpectShprewindChangesNothing(const std::string& name, std::size_t shapes)
+    {
+        QString out;
+        if (!RunTool(QStringLiteral("shprewind"), {QCard(name + ".shp"), QCard(name + "_rewound.shp")}, out))
+            GTEST_SKIP() << "shprewind not installed";
+        std::vector<Shape> before, after;
+        ASSERT_TRUE(ShpDump(QCard(name + ".shp"), before));
+        ASSERT_TRUE(ShpDump(QCard(name + "_rewound.shp"), after));
+        ASSERT_EQ(shapes, before.size());
+        EXPECT_EQ(before, after);
+    }
+
     CDbfFieldDefinitions m_schema;
     std::vector<std::unique_ptr<CDbfFile>> m_tables;
 };
@@ -234,14 +249,7 @@ TEST_F(ShapeWriterTest, RecordedBoundariesAreWrittenClockwise)
         ASSERT_TRUE(Put(*g, b % 2 ? cw : ccw, b + 1));
     }
     g->Close();
-    QString out;
-    if (!RunTool(QStringLiteral("shprewind"), {QCard("fields.shp"), QCard("rewound.shp")}, out))
-        GTEST_SKIP() << "shprewind not installed";
-    std::vector<Shape> before, after;
-    ASSERT_TRUE(ShpDump(QCard("fields.shp"), before));
-    ASSERT_TRUE(ShpDump(QCard("rewound.shp"), after));
-    ASSERT_EQ(80u, before.size());
-    EXPECT_EQ(before, after);
+    ExpectShprewindChangesNothing("fields", 80);
 }
 
 // Every type the group writes, several records each, read back by shapelib
@@ -321,14 +329,7 @@ TEST_F(ShapeWriterTest, ShprewindChangesNothingInAWrittenPolygonFile)
         ASSERT_TRUE(Put(*g, Ring({{2, 2}, {2, 3}, {3, 3}, {3, 2}, {2, 2}}), 2));
         ASSERT_TRUE(Put(*g, Ring({{10, 0}, {12, 5}, {14, 0}}), 3)); // open ring
     }
-    QString out;
-    if (!RunTool(QStringLiteral("shprewind"), {QCard("rw.shp"), QCard("rewound.shp")}, out))
-        GTEST_SKIP() << "shprewind not installed";
-    std::vector<Shape> before, after;
-    ASSERT_TRUE(ShpDump(QCard("rw.shp"), before));
-    ASSERT_TRUE(ShpDump(QCard("rewound.shp"), after));
-    ASSERT_EQ(3u, before.size());
-    EXPECT_EQ(before, after);
+    ExpectShprewindChangesNothing("rw", 3);
 }
 
 TEST_F(ShapeWriterTest, ReopenedGroupContinuesNumberingAndKeepsItsBox)
