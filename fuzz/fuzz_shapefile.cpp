@@ -2,8 +2,8 @@
 // is split into a ".shp" and a ".shx"; both are read through the record
 // reader (as point and as poly shapes) and the geographic reader, and the
 // pair is then opened as an existing group with a one-column table and one
-// shape appended, so the index check, the rebuild and the count
-// reconciliation run on garbage too.
+// shape appended (their header words made a polygon file's), so the index
+// check, the rebuild and the count reconciliation run on garbage too.
 
 #include "CardReady.h"
 #include "DbfFile.h"
@@ -17,6 +17,8 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -106,8 +108,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ReadEverything(shp);
 
     if (size < 65536) {
-        FuzzSupport::WriteFile(shp, data + 2, split);
-        FuzzSupport::WriteFile(base + QStringLiteral(".shx"), data + 2 + split, body - split);
+        // A group appends only to a polygon file: the code, version and type
+        // words of both headers say so, so that the index check, the rebuild
+        // and the count reconciliation see the rest of the garbage.
+        std::vector<uint8_t> bytes(data + 2, data + size);
+        for (size_t start : {size_t(0), split}) {
+            if (bytes.size() < start + 100)
+                continue;
+            const uint8_t words[] = {0, 0, 0x27, 0x0a, 0xe8, 0x03, 0, 0, 5, 0, 0, 0};
+            std::memcpy(&bytes[start], words, 4);
+            std::memcpy(&bytes[start + 28], words + 4, 8);
+        }
+        FuzzSupport::WriteFile(shp, bytes.data(), split);
+        FuzzSupport::WriteFile(base + QStringLiteral(".shx"), bytes.data() + split, body - split);
         CDbfFile table(&setup.schema, false);
         CShapeFileGroup group(5, &table);
         if (group.Open(base, 3)) {
