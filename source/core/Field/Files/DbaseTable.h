@@ -32,10 +32,11 @@ public:
     static const int kDefaultNumericDecimals = 3;
 
     // A name longer than 10 characters is cut; length 0 takes the type's
-    // default (C 100, I 4, D 8, N 8; any other type 8, logged). decimals -1
-    // (or 0 for a numeric column read from a file, which the tables of
-    // earlier versions declared whatever their cells held) takes the
-    // default; only numeric columns have decimals.
+    // default (C 100, I 4, D 8, N 8; any other type 8, logged). Only numeric
+    // columns have decimals; 0 or less takes the default (so does a numeric
+    // column read from a file with none: the tables of earlier versions
+    // declared none whatever their cells held, and whole numbers read the
+    // same either way).
     CDbaseField(const QString& name, char type, int length, int decimals = -1);
     virtual ~CDbaseField();
 

@@ -131,7 +131,10 @@ inline bool IsTrackingShapeType(int type)
 class CShapeFileHeader
 {
 public:
-    CShapeFileHeader() : m_FileCode(kShapeFileCode), m_FileLength(50), m_Version(kShapeFileVersion), m_ShapeType(0), m_bRead(false) {}
+    CShapeFileHeader()
+        : m_FileCode(kShapeFileCode), m_FileLength(50), m_Version(kShapeFileVersion), m_ShapeType(0), m_bRead(false)
+    {
+    }
     int m_FileCode;
     int m_FileLength; // 16-bit words, header included
     int m_Version;
