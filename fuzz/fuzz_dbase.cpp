@@ -6,18 +6,16 @@
 #include "CardReady.h"
 #include "DbaseTable.h"
 #include "DbfFile.h"
-#include "ProgramLog.h"
+#include "FuzzSupport.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QFile>
 #include <QString>
-#include <QtGlobal>
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -25,8 +23,6 @@ bool AlwaysReady()
 {
     return true;
 }
-
-void Quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
 
 class CConvertingTable : public CDbfFile
 {
@@ -36,14 +32,10 @@ public:
 };
 
 struct Setup {
-    Setup()
+    Setup() : folder(QString::fromStdString(FuzzSupport::ScratchFolder("fuzz-dbase")))
     {
-        char pattern[] = "/tmp/fuzz-dbase-XXXXXX";
-        const char* dir = ::mkdtemp(pattern);
-        folder = QString::fromLatin1(dir ? dir : "/tmp");
         FieldFiles::SetCardReadyQuery(&AlwaysReady);
-        CProgramLog::SetLogLevel(-1);
-        qInstallMessageHandler(&Quiet);
+        FuzzSupport::Silence();
         AddDbfFieldDefinition(schema, 0, "Name", 'C', 6, 0);
         AddDbfFieldDefinition(schema, 1, "Rate", 'N', 8, 2);
         AddDbfFieldDefinition(schema, 2, "Day", 'D', 8, 0);
@@ -52,13 +44,6 @@ struct Setup {
     QString folder;
     CDbfFieldDefinitions schema;
 };
-
-void WriteFile(const QString& path, const uint8_t* data, size_t size)
-{
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
-}
 
 void ReadAll(CDbfFile& table)
 {
@@ -89,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static Setup setup;
     const QString path = setup.folder + QStringLiteral("/table.dbf");
-    WriteFile(path, data, size);
+    FuzzSupport::WriteFile(path, data, size);
 
     {
         CDbaseTable memory;

@@ -10,7 +10,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -23,7 +22,6 @@ struct Setup {
     {
         CProgramLog::SetLogLevel(-1);
         qInstallMessageHandler(&Quiet);
-        std::freopen("/dev/null", "w", stderr);
     }
 };
 

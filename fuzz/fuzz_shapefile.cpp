@@ -2,23 +2,23 @@
 // is split into a ".shp" and a ".shx"; both are read through the record
 // reader (as point and as poly shapes) and the geographic reader, and the
 // pair is then opened as an existing group with a one-column table and one
-// shape appended, so the index check, the rebuild and the count
-// reconciliation run on garbage too.
+// shape appended (their header words made a polygon file's), so the index
+// check, the rebuild and the count reconciliation run on garbage too.
 
 #include "CardReady.h"
 #include "DbfFile.h"
 #include "GeoShapeFileReader.h"
-#include "ProgramLog.h"
+#include "FuzzSupport.h"
 #include "ShapeFile.h"
 #include "ShapeFileReader.h"
 
 #include <QFile>
 #include <QString>
-#include <QtGlobal>
 
 #include <cstdint>
 #include <cstdlib>
-#include <unistd.h>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -27,29 +27,16 @@ bool AlwaysReady()
     return true;
 }
 
-void Quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
-
 struct Setup {
-    Setup()
+    Setup() : folder(QString::fromStdString(FuzzSupport::ScratchFolder("fuzz-shape")))
     {
-        char pattern[] = "/tmp/fuzz-shape-XXXXXX";
-        const char* dir = ::mkdtemp(pattern);
-        folder = QString::fromLatin1(dir ? dir : "/tmp");
         FieldFiles::SetCardReadyQuery(&AlwaysReady);
-        CProgramLog::SetLogLevel(-1);
-        qInstallMessageHandler(&Quiet);
+        FuzzSupport::Silence();
         AddDbfFieldDefinition(schema, 0, "ID", 'N', 8, 0);
     }
     QString folder;
     CDbfFieldDefinitions schema;
 };
-
-void WriteFile(const QString& path, const uint8_t* data, size_t size)
-{
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size));
-}
 
 void ReadEverything(const QString& shp)
 {
@@ -111,18 +98,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString base = setup.folder + QStringLiteral("/layer");
     const QString shp = base + QStringLiteral(".shp");
     QFile::remove(base + QStringLiteral(".dbf"));
-    WriteFile(shp, data + 2, split);
-    WriteFile(base + QStringLiteral(".shx"), data + 2 + split, body - split);
+    FuzzSupport::WriteFile(shp, data + 2, split);
+    FuzzSupport::WriteFile(base + QStringLiteral(".shx"), data + 2 + split, body - split);
     ReadEverything(shp);
 
     // The same bytes as a whole .shp with no index.
-    WriteFile(shp, data, size);
+    FuzzSupport::WriteFile(shp, data, size);
     QFile::remove(base + QStringLiteral(".shx"));
     ReadEverything(shp);
 
     if (size < 65536) {
-        WriteFile(shp, data + 2, split);
-        WriteFile(base + QStringLiteral(".shx"), data + 2 + split, body - split);
+        // A group appends only to a polygon file: the code, version and type
+        // words of both headers say so, so that the index check, the rebuild
+        // and the count reconciliation see the rest of the garbage.
+        std::vector<uint8_t> bytes(data + 2, data + size);
+        for (size_t start : {size_t(0), split}) {
+            if (bytes.size() < start + 100)
+                continue;
+            const uint8_t words[] = {0, 0, 0x27, 0x0a, 0xe8, 0x03, 0, 0, 5, 0, 0, 0};
+            std::memcpy(&bytes[start], words, 4);
+            std::memcpy(&bytes[start + 28], words + 4, 8);
+        }
+        FuzzSupport::WriteFile(shp, bytes.data(), split);
+        FuzzSupport::WriteFile(base + QStringLiteral(".shx"), bytes.data() + split, body - split);
         CDbfFile table(&setup.schema, false);
         CShapeFileGroup group(5, &table);
         if (group.Open(base, 3)) {

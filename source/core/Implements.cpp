@@ -7,6 +7,7 @@
 #include "Configuration.h"
 #include "DeviceThread.h"
 #include "Implement.h"
+#include "ImplementFiles.h"
 #include "MessagingProtocol.h"
 #include "Paths.h"
 #include "PreferencesEntry.h"
@@ -14,8 +15,6 @@
 #include "System.h"
 
 #include <QFile>
-#include <QRegularExpression>
-#include <QStringList>
 
 #include <cstdio>
 #include <filesystem>
@@ -26,45 +25,6 @@ namespace {
 const char* const kLegacyFile = "/mnt/cardext/Tillnav/implements_KVD.txt";
 const char* const kLegacyFileOld = "/mnt/cardext/Tillnav/implements_KVD.txt_old";
 const char* const kImportFile = "/mnt/cardext/Tillnav/implements.txt";
-const int kMaxLineLength = 100;
-const double kFeetPerMetre = 3.28083333333; // US survey feet
-
-// One line of at most 100 characters, without tabs and line breaks; false at
-// the end of the file.
-bool ReadLine(QFile& file, QString& line)
-{
-    if (file.atEnd())
-        return false;
-    QByteArray bytes = file.readLine(kMaxLineLength + 1);
-    if (bytes.isEmpty() && file.atEnd())
-        return false;
-    // Skip the rest of a line longer than we read.
-    if (!bytes.endsWith('\n')) {
-        while (!file.atEnd()) {
-            const QByteArray rest = file.readLine(256);
-            if (rest.isEmpty() || rest.endsWith('\n'))
-                break;
-        }
-    }
-    bytes.replace('\t', "").replace('\r', "").replace('\n', "");
-    line = QString::fromLatin1(bytes);
-    return true;
-}
-
-// Reads up to three numbers of the form "%lf,%d,%lf"; missing ones are 0.
-void ScanNumbers(const QString& line, double* first, int* second, double* third)
-{
-    double a = 0.0;
-    int b = 0;
-    double c = 0.0;
-    std::sscanf(line.toLatin1().constData(), "%lf,%d,%lf", &a, &b, &c);
-    if (first)
-        *first = a;
-    if (second)
-        *second = b;
-    if (third)
-        *third = c;
-}
 
 bool CardReady()
 {
@@ -199,42 +159,7 @@ bool CPelvanApplication::MigrateLegacyImplements()
         return false;
     }
     CProgramLog::Log(9, "Open File %s", path.toLatin1().constData());
-    QList<CImplement*> read;
-    QString lines[6];
-    while (ReadLine(file, lines[0])) {
-        for (int i = 1; i < 6; ++i) {
-            if (!ReadLine(file, lines[i]))
-                lines[i].clear();
-        }
-        auto* implement = new CImplement();
-        implement->setName(lines[0]);
-        double width = 0.0;
-        int rows = 0;
-        ScanNumbers(lines[1], &width, &rows, nullptr);
-        implement->setWidth(width);
-        implement->setRows(rows);
-        int sections = 0;
-        double sectionWidth = 0.0;
-        ScanNumbers(lines[2], nullptr, &sections, &sectionWidth);
-        implement->setSectionCount(sections);
-        implement->setSectionWidth(-1, sectionWidth);
-        double leftRight = 0.0;
-        std::sscanf(lines[3].toLatin1().constData(), "%lf", &leftRight);
-        implement->setAntennaLeftRightOffset(leftRight);
-        const int comma = lines[5].indexOf(',');
-        double unused = 0.0;
-        double frontBack = 0.0;
-        if (comma >= 0)
-            std::sscanf(lines[5].mid(comma + 1).toLatin1().constData(), "%lf,%lf", &unused, &frontBack);
-        implement->setAntennaFrontBackOffset(frontBack);
-        if (!(implement->getApplicationWidth() > 0))
-            PELVAN_ASSERT(implement->getApplicationWidth() > 0);
-        if (implement->getRows() < 1) {
-            PELVAN_ASSERT(implement->getRows() > 0);
-            implement->setRows(1);
-        }
-        read.append(implement);
-    }
+    QList<CImplement*> read = ReadLegacyImplements(file);
     file.close();
     CProgramLog::Log(9, "Close File %s", path.toLatin1().constData());
 
@@ -271,37 +196,14 @@ bool CPelvanApplication::ImportImplementsFile()
         CProgramLog::Log(3, "Unable to open KV implement file");
         return false;
     }
-    QString unitsLine;
-    QStringList entries;
-    QString line;
-    while (ReadLine(file, line)) {
-        if (line.isEmpty() || line.startsWith(';'))
-            continue;
-        if (line.left(5).compare("units", Qt::CaseInsensitive) == 0)
-            unitsLine = line;
-        else
-            entries.append(line);
-    }
+    const SImplementImport import = ReadImplementImport(file);
     file.close();
     CProgramLog::Log(9, "Close File %s", path.toLatin1().constData());
 
-    double factor = 1.0; // metres per file unit
-    const int equals = unitsLine.indexOf('=');
-    if (equals >= 0 && equals + 1 < unitsLine.size()) {
-        switch (unitsLine.at(equals + 1).toLatin1()) {
-        case 'f': factor = 1.0 / kFeetPerMetre; break;
-        case 'i': factor = 1.0 / (kFeetPerMetre * 12.0); break;
-        case 'c': factor = static_cast<double>(0.01f); break;
-        default: break;
-        }
-    }
-
+    const double factor = import.metresPerUnit;
     int skipped = 0;
-    for (const QString& entry : entries) {
-        const int comma = entry.indexOf(',');
-        if (comma < 0)
-            continue;
-        const QString name = entry.left(comma).simplified();
+    for (const SImplementSpecification& entry : import.specifications) {
+        const QString& name = entry.name;
         bool exists = false;
         for (CImplement* implement : m_implements)
             exists = exists || implement->getName() == name;
@@ -309,17 +211,16 @@ bool CPelvanApplication::ImportImplementsFile()
             ++skipped;
             continue;
         }
-        const QStringList fields = entry.mid(comma + 1).split(',');
-        const int rows = fields.value(0).trimmed().toInt();
-        const double rowWidth = fields.value(1).trimmed().toDouble();
-        const double offset = static_cast<double>(static_cast<float>(fields.value(2).trimmed().toDouble()));
-        const double applicationWidth = fields.value(3).trimmed().toDouble();
-        if (fields.size() < 2 || rows < 1 || !(rowWidth > 0.001) || rowWidth > 100000) {
-            CProgramLog::Log(3, "Unable to parse implement specification \"%s\"", entry.toLatin1().constData());
+        if (!entry.valid) {
+            CProgramLog::Log(3, "Unable to parse implement specification \"%s\"", entry.line.toLatin1().constData());
             continue;
         }
+        const int rows = entry.rows;
+        const double rowWidth = entry.rowWidth;
+        const double offset = entry.offset;
+        const double applicationWidth = entry.applicationWidth;
         const QByteArray nameText = name.toLatin1();
-        if (fields.size() < 4)
+        if (entry.fieldCount < 4)
             CProgramLog::Log(5, "\"%s\" Row Width %7.3f, Offset %7.3f", nameText.constData(), rowWidth, offset);
         else
             CProgramLog::Log(5, "\"%s\" Row Width %7.3f, Application Width %7.3f, Offset %7.3f", nameText.constData(),
@@ -334,7 +235,7 @@ bool CPelvanApplication::ImportImplementsFile()
         implement->setSectionCount(1);
         implement->setMountType(CImplement::eFixedMount);
         m_implements.append(implement);
-        if (fields.size() < 4)
+        if (entry.fieldCount < 4)
             CProgramLog::Log(5, "\"%s\" Row  Width %7.3f, Offset %7.3f (m)", nameText.constData(), rowWidth * factor,
                              offset * factor);
         else

@@ -403,9 +403,11 @@ void CSystem::saveConfigGroup(const char* groupName)
 
 namespace {
 
-// Reads a group from its file into a fresh node. A file that does not parse
-// is moved aside to path + "_old" (replacing an older one) and the group
-// starts empty. A card group is read only while the card is mounted.
+// Reads a group from its file into a fresh node. A file that is damaged (it
+// does not parse, is no regular file or is larger than any group) is moved
+// aside to path + "_old" (replacing an older one) and the group starts
+// empty; its next save writes a fresh file. A card group is read only while
+// the card is mounted.
 std::unique_ptr<ConfigItem> ReadConfigGroupFile(const SConfigGroup& group, bool* fromCard)
 {
     *fromCard = false;
@@ -417,7 +419,8 @@ std::unique_ptr<ConfigItem> ReadConfigGroupFile(const SConfigGroup& group, bool*
     *fromCard = group.onDataCard;
 
     std::unique_ptr<ConfigItem> node;
-    switch (ConfigItem::loadFile(path, node)) {
+    std::string why;
+    switch (ConfigItem::loadFile(path, node, &why)) {
     case ConfigLoadResult::Loaded:
         if (node->getName() != group.group) {
             // A group is always stored under its own name: a hand-edited or
@@ -428,6 +431,7 @@ std::unique_ptr<ConfigItem> ReadConfigGroupFile(const SConfigGroup& group, bool*
         }
         return node;
     case ConfigLoadResult::Invalid: {
+        CProgramLog::Log(3, "Config file %s cannot be read as a group: %s", path.c_str(), why.c_str());
         CProgramLog::Log(7, "Removing invalid xml file: %s", path.c_str());
         const std::string old = path + "_old";
         std::remove(old.c_str());

@@ -1,5 +1,6 @@
 #include "Configuration.h"
 
+#include "FileUtilities.h"
 #include "ProgramLog.h"
 
 #include <QMutex>
@@ -31,8 +32,18 @@ namespace {
 // that would nest deeper than this are not read (the tree is walked
 // recursively when it is written, so its depth must stay small).
 const int kMaxNameLevels = 16;
+// The deepest node read below the node a file is read into. A saved file
+// nests one element per level, and the XML reader refuses documents nested
+// deeper than 100 elements: a tree read from a file must save into one that
+// reads back.
+const int kMaxReadDepth = 64;
 
 const char* const kPasswordGroup = "Password";
+
+// The largest group file read: far more than any real group holds (the
+// largest are some ten kilobytes). A bigger one is treated as damaged, so a
+// runaway file never costs the memory and the start-up time of its tree.
+const long long kMaxGroupFileBytes = 4LL * 1024 * 1024;
 
 // printf into a std::string, complete whatever the length of the result.
 std::string Format(const char* format, ...) PELVAN_PRINTF(1, 2);
@@ -139,11 +150,20 @@ std::string FolderOf(const std::string& path)
 // Writes the document so that a power cut at any moment leaves either the old
 // or the new file whole: the text goes to a temporary file in the same folder,
 // which is flushed to the medium and then renamed over the old file.
+//
+// The temporary file is made new (a leftover of an earlier power cut is
+// removed first) and never through a link: a link planted at its name cannot
+// make the save overwrite the link's target. A link at the file's own name is
+// followed (the link stays and its target is replaced), except one on the
+// data card that leads off it: such a file is not written.
 bool WriteDocumentSafely(const std::string& requestedPath, tinyxml2::XMLDocument& document)
 {
     std::lock_guard<std::mutex> guard(g_saveLock);
 
-    // A link is followed, so the link stays and its target is replaced.
+    if (WriteWouldLeaveCard(requestedPath)) {
+        CProgramLog::Log(2, "Config file %s is a link off the data card: not written", requestedPath.c_str());
+        return false;
+    }
     std::string path = requestedPath;
     struct stat linkInfo;
     if (::lstat(path.c_str(), &linkInfo) == 0 && S_ISLNK(linkInfo.st_mode)) {
@@ -159,9 +179,17 @@ bool WriteDocumentSafely(const std::string& requestedPath, tinyxml2::XMLDocument
         return false;
 
     const std::string temporary = path + ".tmp";
-    FILE* file = std::fopen(temporary.c_str(), "w");
-    if (!file)
+    ::unlink(temporary.c_str());
+    const mode_t mode = hadOldFile ? (oldInfo.st_mode & 07777) : 0644; // keep the old file's permissions
+    const int descriptor = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (descriptor < 0)
         return false;
+    FILE* file = ::fdopen(descriptor, "w");
+    if (!file) {
+        ::close(descriptor);
+        ::unlink(temporary.c_str());
+        return false;
+    }
 
     // tinyxml2 does not check its writes; a short write shows in the stream's
     // error flag or in the flush.
@@ -169,12 +197,12 @@ bool WriteDocumentSafely(const std::string& requestedPath, tinyxml2::XMLDocument
     ok = std::fflush(file) == 0 && ok;
     ok = !std::ferror(file) && ok;
     if (ok && hadOldFile)
-        ::fchmod(::fileno(file), oldInfo.st_mode & 07777); // keep the old file's permissions
-    ok = ok && ::fsync(::fileno(file)) == 0;
+        ::fchmod(descriptor, mode); // past the umask
+    ok = ok && ::fsync(descriptor) == 0;
     ok = std::fclose(file) == 0 && ok;
     ok = ok && std::rename(temporary.c_str(), path.c_str()) == 0;
     if (!ok) {
-        std::remove(temporary.c_str());
+        ::unlink(temporary.c_str());
         return false;
     }
 
@@ -185,6 +213,54 @@ bool WriteDocumentSafely(const std::string& requestedPath, tinyxml2::XMLDocument
         ::close(folder);
     }
     return true;
+}
+
+// The whole of a group file, read only when it is a regular file of at most
+// kMaxGroupFileBytes (opened without blocking, so a FIFO or a device at the
+// path cannot hold the caller). False with the reason otherwise.
+bool ReadGroupFileText(const std::string& path, std::string& text, bool& missing, std::string& why)
+{
+    missing = false;
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) {
+        missing = errno == ENOENT || errno == ENOTDIR;
+        why = std::strerror(errno);
+        return false;
+    }
+    struct stat info;
+    bool ok = ::fstat(descriptor, &info) == 0;
+    if (ok && !S_ISREG(info.st_mode)) {
+        why = "not a regular file";
+        ok = false;
+    } else if (ok && info.st_size > kMaxGroupFileBytes) {
+        why = Format("%lld bytes, more than any group holds", static_cast<long long>(info.st_size));
+        ok = false;
+    }
+    if (ok) {
+        // Read to the end (the size may have changed since), never past the bound.
+        text.clear();
+        char chunk[16384];
+        for (;;) {
+            const ssize_t got = ::read(descriptor, chunk, sizeof chunk);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0) {
+                why = std::strerror(errno);
+                ok = false;
+                break;
+            }
+            if (got == 0)
+                break;
+            if (text.size() + static_cast<std::size_t>(got) > static_cast<std::size_t>(kMaxGroupFileBytes)) {
+                why = "more bytes than any group holds";
+                ok = false;
+                break;
+            }
+            text.append(chunk, static_cast<std::size_t>(got));
+        }
+    }
+    ::close(descriptor);
+    return ok;
 }
 
 } // namespace
@@ -254,18 +330,28 @@ void ConfigItem::destroyAll(std::vector<ConfigItem*>& nodes)
     nodes.clear();
 }
 
-ConfigLoadResult ConfigItem::loadFile(const std::string& path, std::unique_ptr<ConfigItem>& out)
+ConfigLoadResult ConfigItem::loadFile(const std::string& path, std::unique_ptr<ConfigItem>& out, std::string* why)
 {
     out.reset();
-    struct stat info;
-    if (::stat(path.c_str(), &info) != 0)
-        return (errno == ENOENT || errno == ENOTDIR) ? ConfigLoadResult::Missing : ConfigLoadResult::Invalid;
-
+    std::string text;
+    std::string reason;
+    bool missing = false;
+    if (!ReadGroupFileText(path, text, missing, reason)) {
+        if (why)
+            *why = reason;
+        return missing ? ConfigLoadResult::Missing : ConfigLoadResult::Invalid;
+    }
     tinyxml2::XMLDocument document;
-    if (document.LoadFile(path.c_str()) != tinyxml2::XML_SUCCESS)
+    if (document.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS) {
+        if (why)
+            *why = document.ErrorStr() ? document.ErrorStr() : "does not parse";
         return ConfigLoadResult::Invalid;
-    if (!document.FirstChildElement("configuration"))
+    }
+    if (!document.FirstChildElement("configuration")) {
+        if (why)
+            *why = "no configuration element";
         return ConfigLoadResult::Invalid;
+    }
     out.reset(new ConfigItem(static_cast<const tinyxml2::XMLNode*>(&document)));
     return ConfigLoadResult::Loaded;
 }
@@ -441,7 +527,7 @@ bool ConfigItem::hasItem(const char* path)
 // ---------------------------------------------------------------------------
 // Values. Every conversion runs with the node's lock held.
 
-void ConfigItem::storeString(const std::string& value)
+void ConfigItem::store(const std::string& value)
 {
     switch (m_type) {
     case eInteger:
@@ -461,7 +547,7 @@ void ConfigItem::storeString(const std::string& value)
     }
 }
 
-void ConfigItem::storeInt(int value)
+void ConfigItem::store(int value)
 {
     switch (m_type) {
     case eInteger:
@@ -481,7 +567,7 @@ void ConfigItem::storeInt(int value)
     }
 }
 
-void ConfigItem::storeDouble(double value)
+void ConfigItem::store(double value)
 {
     switch (m_type) {
     case eInteger:
@@ -501,7 +587,7 @@ void ConfigItem::storeDouble(double value)
     }
 }
 
-void ConfigItem::storeBool(bool value)
+void ConfigItem::store(bool value)
 {
     switch (m_type) {
     case eInteger:
@@ -537,51 +623,71 @@ std::string ConfigItem::readString() const
     }
 }
 
-int ConfigItem::readInt() const
+void ConfigItem::read(std::string& value) const
+{
+    value = readString();
+}
+
+void ConfigItem::read(int& value) const
 {
     switch (m_type) {
     case eInteger:
-        return m_intValue;
+        value = m_intValue;
+        break;
     case eFloat:
-        return DoubleToInt(static_cast<double>(m_floatValue));
+        value = DoubleToInt(static_cast<double>(m_floatValue));
+        break;
     case eString:
-        return TextToInt(m_stringValue);
+        value = TextToInt(m_stringValue);
+        break;
     case eBoolean:
-        return m_boolValue ? 1 : 0;
+        value = m_boolValue ? 1 : 0;
+        break;
     default:
-        return 0;
+        value = 0;
+        break;
     }
 }
 
-double ConfigItem::readDouble() const
+void ConfigItem::read(double& value) const
 {
     switch (m_type) {
     case eInteger:
-        return static_cast<double>(m_intValue);
+        value = static_cast<double>(m_intValue);
+        break;
     case eFloat:
-        return static_cast<double>(m_floatValue);
+        value = static_cast<double>(m_floatValue);
+        break;
     case eString:
-        return TextToDouble(m_stringValue);
+        value = TextToDouble(m_stringValue);
+        break;
     case eBoolean:
-        return m_boolValue ? 1.0 : 0.0;
+        value = m_boolValue ? 1.0 : 0.0;
+        break;
     default:
-        return 0.0;
+        value = 0.0;
+        break;
     }
 }
 
-bool ConfigItem::readBool() const
+void ConfigItem::read(bool& value) const
 {
     switch (m_type) {
     case eInteger:
-        return m_intValue != 0;
+        value = m_intValue != 0;
+        break;
     case eFloat:
-        return m_floatValue != 0.0f;
+        value = m_floatValue != 0.0f;
+        break;
     case eString:
-        return m_stringValue == "true";
+        value = m_stringValue == "true";
+        break;
     case eBoolean:
-        return m_boolValue;
+        value = m_boolValue;
+        break;
     default:
-        return false;
+        value = false;
+        break;
     }
 }
 
@@ -612,115 +718,112 @@ bool ConfigItem::takeTypeForRead(int type)
     return true;
 }
 
-void ConfigItem::setStringValue(const std::string& value)
+namespace {
+
+// The node type of each value type.
+template <typename T> int TypeCode();
+template <> int TypeCode<int>() { return ConfigItem::eInteger; }
+template <> int TypeCode<double>() { return ConfigItem::eFloat; }
+template <> int TypeCode<std::string>() { return ConfigItem::eString; }
+template <> int TypeCode<bool>() { return ConfigItem::eBoolean; }
+
+} // namespace
+
+template <typename T>
+void ConfigItem::setValue(const T& value)
 {
     QMutexLocker guard(m_pLock);
     if (m_type == eUntyped)
-        m_type = eString;
-    storeString(value);
+        m_type = TypeCode<T>();
+    store(value);
+}
+
+template <typename T>
+T ConfigItem::getValue()
+{
+    QMutexLocker guard(m_pLock);
+    T value{};
+    if (takeTypeForRead(TypeCode<T>()))
+        read(value);
+    return value;
+}
+
+// An untyped leaf takes the type and the default in the same holding of the
+// lock as the read; a branch is left alone and gives the default.
+template <typename T>
+T ConfigItem::getByPath(const std::string& path, const T& defaultValue)
+{
+    ConfigItem* node = getItem(path, true);
+    QMutexLocker guard(node->m_pLock);
+    if (node->m_type == eUntyped) {
+        if (!node->m_children.empty())
+            return defaultValue;
+        node->m_type = TypeCode<T>();
+        node->store(defaultValue);
+    }
+    T value{};
+    node->read(value);
+    return value;
+}
+
+void ConfigItem::setStringValue(const std::string& value)
+{
+    setValue(value);
 }
 
 std::string ConfigItem::getStringValue()
 {
-    QMutexLocker guard(m_pLock);
-    return takeTypeForRead(eString) ? readString() : std::string();
+    return getValue<std::string>();
 }
 
 void ConfigItem::setIntValue(int value)
 {
-    QMutexLocker guard(m_pLock);
-    if (m_type == eUntyped)
-        m_type = eInteger;
-    storeInt(value);
+    setValue(value);
 }
 
 int ConfigItem::getIntValue()
 {
-    QMutexLocker guard(m_pLock);
-    return takeTypeForRead(eInteger) ? readInt() : 0;
+    return getValue<int>();
 }
 
 void ConfigItem::setDoubleValue(double value)
 {
-    QMutexLocker guard(m_pLock);
-    if (m_type == eUntyped)
-        m_type = eFloat;
-    storeDouble(value);
+    setValue(value);
 }
 
 double ConfigItem::getDoubleValue()
 {
-    QMutexLocker guard(m_pLock);
-    return takeTypeForRead(eFloat) ? readDouble() : 0.0;
+    return getValue<double>();
 }
 
 void ConfigItem::setBoolValue(bool value)
 {
-    QMutexLocker guard(m_pLock);
-    if (m_type == eUntyped)
-        m_type = eBoolean;
-    storeBool(value);
+    setValue(value);
 }
 
 bool ConfigItem::getBoolValue()
 {
-    QMutexLocker guard(m_pLock);
-    return takeTypeForRead(eBoolean) ? readBool() : false;
+    return getValue<bool>();
 }
-
-// Typed reads by path: an untyped leaf takes the type and the default in the
-// same holding of the lock as the read; a branch is left alone.
 
 int ConfigItem::getInt(const std::string& path, int defaultValue)
 {
-    ConfigItem* node = getItem(path, true);
-    QMutexLocker guard(node->m_pLock);
-    if (node->m_type == eUntyped) {
-        if (!node->m_children.empty())
-            return defaultValue;
-        node->m_type = eInteger;
-        node->storeInt(defaultValue);
-    }
-    return node->readInt();
+    return getByPath(path, defaultValue);
 }
 
 double ConfigItem::getDouble(const std::string& path, double defaultValue)
 {
-    ConfigItem* node = getItem(path, true);
-    QMutexLocker guard(node->m_pLock);
-    if (node->m_type == eUntyped) {
-        if (!node->m_children.empty())
-            return defaultValue;
-        node->m_type = eFloat;
-        node->storeDouble(defaultValue);
-    }
-    return node->readDouble();
+    return getByPath(path, defaultValue);
 }
 
 std::string ConfigItem::getString(const std::string& path, const char* defaultValue)
 {
-    ConfigItem* node = getItem(path, true);
-    QMutexLocker guard(node->m_pLock);
-    if (node->m_type == eUntyped) {
-        if (!node->m_children.empty())
-            return defaultValue ? defaultValue : "";
-        node->m_type = eString;
-        node->storeString(defaultValue ? defaultValue : "");
-    }
-    return node->readString();
+    return getByPath(path, std::string(defaultValue ? defaultValue : ""));
 }
 
 bool ConfigItem::getBool(const std::string& path, bool defaultValue)
 {
-    ConfigItem* node = getItem(path, true);
-    QMutexLocker guard(node->m_pLock);
-    if (node->m_type == eUntyped) {
-        if (!node->m_children.empty())
-            return defaultValue;
-        node->m_type = eBoolean;
-        node->storeBool(defaultValue);
-    }
-    return node->readBool();
+    return getByPath(path, defaultValue);
 }
 
 void ConfigItem::setInt(const std::string& path, int value)
@@ -805,6 +908,12 @@ void ConfigItem::dumpNode(FILE* stream, int indent, bool masked)
 
 void ConfigItem::readItem(const tinyxml2::XMLElement* element)
 {
+    readItemAt(element, 0);
+}
+
+// depth: how far this node lies below the node the file is read into.
+void ConfigItem::readItemAt(const tinyxml2::XMLElement* element, int depth)
+{
     if (!element)
         return;
     const char* name = element->Attribute("name");
@@ -815,7 +924,7 @@ void ConfigItem::readItem(const tinyxml2::XMLElement* element)
     int levels = 1;
     for (const char* c = name; *c; ++c)
         levels += *c == '.' ? 1 : 0;
-    if (levels > kMaxNameLevels) {
+    if (levels > kMaxNameLevels || depth + levels > kMaxReadDepth) {
         CProgramLog::Log(3, "Config item name nested too deep, skipped (line %d)", element->GetLineNum());
         return;
     }
@@ -835,9 +944,10 @@ void ConfigItem::readItem(const tinyxml2::XMLElement* element)
         node->setStringValue(text && text->Value() ? std::string(text->Value()) : std::string());
     } else {
         node = new ConfigItem(std::string(name));
+        // The items below go to the first node of a dotted name's chain.
         for (const tinyxml2::XMLElement* item = element->FirstChildElement("item"); item;
              item = item->NextSiblingElement("item"))
-            node->readItem(item);
+            node->readItemAt(item, depth + 1);
     }
     addChild(node);
 }

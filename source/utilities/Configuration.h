@@ -48,10 +48,13 @@ public:
     ConfigItem(const ConfigItem&) = delete;
     ConfigItem& operator=(const ConfigItem&) = delete;
 
-    // Reads one group file. Missing: there is no such file. Invalid: it cannot
-    // be read, does not parse, is empty or holds no "configuration" element
-    // (nothing is logged; the caller decides). Loaded: out holds the group node.
-    static ConfigLoadResult loadFile(const std::string& path, std::unique_ptr<ConfigItem>& out);
+    // Reads one group file. Missing: there is no such file. Invalid: it is
+    // not a regular file, is larger than 4 MiB (far more than any group),
+    // cannot be read, does not parse, is empty or holds no "configuration"
+    // element; why (when given) then says which. Nothing is logged: the
+    // caller decides. Loaded: out holds the group node.
+    static ConfigLoadResult loadFile(const std::string& path, std::unique_ptr<ConfigItem>& out,
+                                     std::string* why = nullptr);
 
     std::string getName() const;
     // Renames the node. Only for a node no other thread can reach yet (a group
@@ -125,21 +128,30 @@ public:
     void assignFrom(ConfigItem& fresh, std::vector<std::unique_ptr<ConfigItem>>& retired);
 
 private:
+    void readItemAt(const tinyxml2::XMLElement* element, int depth);
     ConfigItem* findChild(const char* name, std::size_t length, bool create);
     void setParent(ConfigItem* parent);
     void dumpNode(FILE* stream, int indent, bool masked);
     static void destroyAll(std::vector<ConfigItem*>& nodes);
 
+    // The one shape of the typed accessors, for T = int, double,
+    // std::string and bool: a set gives an untyped node T's type, a read
+    // gives it T's type and zero, a read by path stores the default.
+    template <typename T> void setValue(const T& value);
+    template <typename T> T getValue();
+    template <typename T> T getByPath(const std::string& path, const T& defaultValue);
+
     // With the node's lock held: store into / read from a typed node,
-    // converting to or from its type.
-    void storeString(const std::string& value);
-    void storeInt(int value);
-    void storeDouble(double value);
-    void storeBool(bool value);
+    // converting to or from its type (the conversion table of each type).
+    void store(const std::string& value);
+    void store(int value);
+    void store(double value);
+    void store(bool value);
+    void read(std::string& value) const;
+    void read(int& value) const;
+    void read(double& value) const;
+    void read(bool& value) const;
     std::string readString() const;
-    int readInt() const;
-    double readDouble() const;
-    bool readBool() const;
     // With the lock held, before a read of the given type: an untyped leaf
     // takes that type (holding its zero); false for a branch (untyped with
     // children), which stays a branch.

@@ -1,11 +1,13 @@
 #include "FileUtilities.h"
 
+#include "Card.h"
 #include "ProgramLog.h"
 
 #include <QFile>
 #include <QSaveFile>
 
 #include <climits>
+#include <cstdlib>
 
 namespace {
 
@@ -14,11 +16,36 @@ bool HasWildcards(const QString& name)
     return name.contains('*') || name.contains('?') || name.contains('[');
 }
 
+// The real location of a path: of the file when it exists, else of its
+// folder with the name added; empty when neither can be resolved.
+std::string RealLocation(const std::string& path)
+{
+    if (char* real = ::realpath(path.c_str(), nullptr)) {
+        std::string resolved(real);
+        std::free(real);
+        return resolved;
+    }
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return std::string();
+    const std::string folder = slash == 0 ? std::string("/") : path.substr(0, slash);
+    char* real = ::realpath(folder.c_str(), nullptr);
+    if (!real)
+        return std::string();
+    std::string resolved(real);
+    std::free(real);
+    return resolved + path.substr(slash);
+}
+
 // Copies the bytes of source to target through a temporary file in the
 // target's directory, renamed over the target at the end: an existing
 // target is replaced whole or not at all.
 bool CopyBytes(const QString& source, const QString& target)
 {
+    if (WriteWouldLeaveCard(QFile::encodeName(target).toStdString())) {
+        CProgramLog::Log(2, "Copy to %s refused: it is a link off the data card", qPrintable(target));
+        return false;
+    }
     QFile in(source);
     if (!in.open(QIODevice::ReadOnly))
         return false;
@@ -104,6 +131,17 @@ bool CopyTree(const QDir& source, const QDir& target, const QString& stopAt, boo
 }
 
 } // namespace
+
+bool WriteWouldLeaveCard(const std::string& path)
+{
+    if (path.empty() || !Platform::Card::IsOnCard(path))
+        return false;
+    const std::string real = RealLocation(path);
+    const std::string card = RealLocation(Platform::Card::MountPoint());
+    if (real.empty() || card.empty())
+        return false; // nothing of it exists yet: nothing to follow
+    return real != card && real.compare(0, card.size() + 1, card + "/") != 0;
+}
 
 void ListFilesInDirectory(const QString& directoryPath, QStringList& names,
                           const QString& filter, QList<int>* sizes, bool fullPaths)

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
+
 // Empties `names`, then appends, sorted by name, the non-empty regular files
 // of the directory matching the filter (wildcards such as "*.vdb"; no hidden
 // files), as names or, with fullPaths, as directoryPath + name. When `sizes`
@@ -47,6 +49,12 @@ bool CopyDirectoryContents(const QDir& source, const QDir& target);
 bool CopyFileToDirectory(const QFileInfo& file, const QDir& directory);
 // Copies the file to the target path (its directory created when missing).
 bool CopyFile(const QFileInfo& file, const QFileInfo& target);
+
+// True when the path lies on the data card but writing it would reach a
+// file off the card: the file or one of its folders is a link leading out.
+// Every writer that replaces a file on the card asks this first (a file
+// replaced through a link replaces the link's target).
+bool WriteWouldLeaveCard(const std::string& path);
 
 // True when the directory (or file) is gone afterwards.
 bool RemoveDirectory(const QDir& directory);

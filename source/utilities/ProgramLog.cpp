@@ -12,6 +12,7 @@
 #include <new>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +24,10 @@ const int kLineMax = 2045;     // finished line, before CR LF
 const char* const kRolloverNote = "Max log file size reached - starting new ProgramLog.txt";
 const char* const kBufferingStarted = "Log buffering started\r\n";
 const char* const kBufferingEnded = "Log buffering ended\r\n";
+// Lines logged before the log is first opened (the configuration groups load
+// before the application opens the log): kept up to this many, and bytes.
+const std::size_t kEarlyLineLimit = 64;
+const std::size_t kEarlyByteLimit = 16384;
 
 struct LogState {
     bool initialised = false;
@@ -35,6 +40,10 @@ struct LogState {
     unsigned int capacity = 0;
     bool overflow = false;
     int lostLines = 0;
+    bool everOpened = false;
+    std::vector<std::string> early; // finished lines, before the first Init
+    std::size_t earlyBytes = 0;
+    int earlyLost = 0;
 };
 
 // The threshold is read on every call without the lock.
@@ -194,6 +203,49 @@ void WriteLine(const std::string& line)
         BufferLine(line);
 }
 
+// The finished line: time stamp (not for level 4), cut, line breaks as '|'.
+void FinishLine(int level, std::string& line)
+{
+    if (level != 4)
+        line.insert(0, TimeStamp());
+    if (line.size() > static_cast<std::size_t>(kLineMax))
+        line.resize(kLineMax);
+    if (level >= 0 && level <= 3)
+        qDebug("%s", line.c_str());
+    for (char& c : line) {
+        if (c == '\n')
+            c = '|';
+    }
+    line += "\r\n";
+}
+
+// Before the first Init: kept, within the bounds, for Init to write first.
+void KeepEarlyLine(std::string& line)
+{
+    if (g_log.early.size() >= kEarlyLineLimit || g_log.earlyBytes + line.size() > kEarlyByteLimit) {
+        ++g_log.earlyLost;
+        return;
+    }
+    g_log.earlyBytes += line.size();
+    g_log.early.push_back(std::move(line));
+}
+
+void WriteEarlyLines()
+{
+    std::vector<std::string> early;
+    early.swap(g_log.early);
+    g_log.earlyBytes = 0;
+    for (const std::string& line : early)
+        WriteLine(line);
+    if (g_log.earlyLost > 0) {
+        std::string note = "WARNING: " + std::to_string(g_log.earlyLost) +
+                           " messages logged before the log was opened could not be kept";
+        FinishLine(4, note);
+        WriteLine(note);
+        g_log.earlyLost = 0;
+    }
+}
+
 bool LogMessage(int level, const char* message)
 {
     std::string line = LevelPrefix(level);
@@ -203,18 +255,11 @@ bool LogMessage(int level, const char* message)
         return false;
 
     if (g_log.initialised) {
-        if (level != 4)
-            line.insert(0, TimeStamp());
-        if (line.size() > static_cast<std::size_t>(kLineMax))
-            line.resize(kLineMax);
-        if (level >= 0 && level <= 3)
-            qDebug("%s", line.c_str());
-        for (char& c : line) {
-            if (c == '\n')
-                c = '|';
-        }
-        line += "\r\n";
+        FinishLine(level, line);
         WriteLine(line);
+    } else if (!g_log.everOpened) {
+        FinishLine(level, line);
+        KeepEarlyLine(line);
     }
     g_logLock.unlock();
     return true;
@@ -249,6 +294,11 @@ void CProgramLog::Init(const char* path, int maximumSize, unsigned int bufferCap
     if (maximumSize > 0 && FileExists(g_log.path, &size) && size > maximumSize)
         Rollover();
     g_log.initialised = true;
+    // What was logged before the log could be opened goes first.
+    if (!g_log.everOpened) {
+        g_log.everOpened = true;
+        WriteEarlyLines();
+    }
     g_logLock.unlock();
 }
 

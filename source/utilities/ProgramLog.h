@@ -7,6 +7,11 @@
 // cannot be written, lines wait in a bounded buffer and are written, with the
 // count of those lost, as soon as it opens again.
 //
+// Lines logged before the log is first opened (at start-up the configuration
+// loads before the application opens the log) are kept, up to a bound, with
+// their time stamps, and written first when Init opens it; the count of any
+// that did not fit follows them. Lines after Close are not written.
+//
 // Levels: 0 failed consistency check, 1 fatal error, 2 error, 3 warning,
 // 4 plain text without time stamp, 5..14 information of growing detail.
 // A line is written when its level is at or below the threshold.

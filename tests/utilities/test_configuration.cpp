@@ -9,12 +9,15 @@
 #include <gtest/gtest.h>
 #include <tinyxml2.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cfloat>
+#include <chrono>
+#include <memory>
 #include <climits>
 #include <cmath>
 #include <csignal>
@@ -541,8 +544,9 @@ protected:
     ConfigDocumentTest() { std::filesystem::create_directories(m_root.path("/etc")); }
     std::string file(const char* name) const { return m_root.path(std::string("/etc/") + name); }
     void write(const std::string& path, const std::string& text) const { TempRoot::WriteFile(path, text); }
+    std::string log() const { return m_root.logText(); }
 
-    TempRoot m_root;
+    LoggedTempRoot m_root;
 };
 
 TEST_F(ConfigDocumentTest, WriteThenReadReproducesTheTree)
@@ -653,6 +657,44 @@ TEST_F(ConfigDocumentTest, ReaderSkipsUnknownTypesAndReadsHandEditedForms)
     EXPECT_NE(text.find("After"), std::string::npos);
 }
 
+// Dotted names nest a file's items deeper than its elements: a group read
+// from a file never gets deeper than it can be saved and read back (the XML
+// reader refuses more than 100 nested elements). Found by fuzzing the round
+// trip: 90 nested items of 16-level names saved into an unreadable file.
+TEST_F(ConfigDocumentTest, ItemsNestedTooDeepAreSkippedSoTheSaveReadsBack)
+{
+    const std::string name = "a.b.c.d.e.f.g.h.i.j.k.l.m.n.o.p";
+    std::string text = "<configuration name=\"Map\">";
+    for (int i = 0; i < 90; ++i)
+        text += "<item name=\"" + name + "\">";
+    text += "<item name=\"Leaf\" type=\"integer\">1</item>";
+    for (int i = 0; i < 90; ++i)
+        text += "</item>";
+    text += "<item name=\"Zoom\" type=\"integer\">4</item></configuration>";
+    const std::string path = file("Map.xml");
+    write(path, text);
+    std::unique_ptr<ConfigItem> group;
+    ASSERT_EQ(ConfigItem::loadFile(path, group), ConfigLoadResult::Loaded);
+    EXPECT_EQ(group->getInt("Zoom", 0), 4);
+    std::function<int(ConfigItem*)> depthBelow = [&](ConfigItem* node) {
+        int deepest = 0;
+        for (int i = 0; i < node->getChildCount(); ++i)
+            deepest = std::max(deepest, 1 + depthBelow(node->getChild(i)));
+        return deepest;
+    };
+    const int depth = depthBelow(group.get());
+    EXPECT_LE(depth, 64);
+    EXPECT_GE(depth, 48) << "items within the bound are kept";
+    EXPECT_NE(log().find("Config item name nested too deep, skipped"), std::string::npos);
+
+    const std::string saved = file("Saved.xml");
+    ASSERT_TRUE(group->save(saved));
+    std::unique_ptr<ConfigItem> again;
+    std::string why;
+    ASSERT_EQ(ConfigItem::loadFile(saved, again, &why), ConfigLoadResult::Loaded) << why;
+    ExpectSameTree(*group, *again, "");
+}
+
 TEST_F(ConfigDocumentTest, LoadFileTellsMissingInvalidAndLoaded)
 {
     struct {
@@ -674,9 +716,6 @@ TEST_F(ConfigDocumentTest, LoadFileTellsMissingInvalidAndLoaded)
          ConfigLoadResult::Loaded, ""},
     };
     CProgramLog::SetLogLevel(14);
-    const std::string log = m_root.path("/var/log/ProgramLog.txt");
-    std::filesystem::create_directories(std::filesystem::path(log).parent_path());
-    CProgramLog::Init(log.c_str(), 1048576, 8192);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         const std::string path = file((std::string(c.label) + ".xml").c_str());
@@ -697,8 +736,7 @@ TEST_F(ConfigDocumentTest, LoadFileTellsMissingInvalidAndLoaded)
             EXPECT_EQ(TempRoot::ReadFile(path), c.content) << "reading never changes the file";
         }
     }
-    CProgramLog::Close();
-    EXPECT_EQ(TempRoot::ReadFile(log), "") << "loading logs nothing; the caller does";
+    EXPECT_EQ(log(), "") << "loading logs nothing; the caller does";
 }
 
 TEST_F(ConfigDocumentTest, DocumentWithoutConfigurationGivesAnEmptyNode)
@@ -727,26 +765,17 @@ protected:
         ASSERT_FALSE(m_oldText.empty());
         for (int i = 0; i < 400; ++i)
             m_new.setDouble("Section" + std::to_string(i) + ".Width", 1.5 + i);
-
-        CProgramLog::SetLogLevel(8);
-        m_log = m_root.path("/var/log/ProgramLog.txt");
-        std::filesystem::create_directories(std::filesystem::path(m_log).parent_path());
-        CProgramLog::Init(m_log.c_str(), 1048576, 8192);
     }
-    void TearDown() override { CProgramLog::Close(); }
 
     void expectFailureLeftOldFile()
     {
         EXPECT_EQ(TempRoot::ReadFile(m_path), m_oldText);
         EXPECT_FALSE(std::filesystem::exists(m_path + ".tmp"));
-        CProgramLog::Close();
-        EXPECT_NE(TempRoot::ReadFile(m_log).find("Error saving config file: " + m_path), std::string::npos)
-            << TempRoot::ReadFile(m_log);
+        EXPECT_NE(log().find("Error saving config file: " + m_path), std::string::npos) << log();
     }
 
     std::string m_path;
     std::string m_oldText;
-    std::string m_log;
     ConfigItem m_old{"Boom"};
     ConfigItem m_new{"Boom"};
 };
@@ -803,8 +832,132 @@ TEST_F(ConfigSaveTest, TargetThatCannotBeReplacedFails)
     // A missing folder fails as well, without creating anything.
     EXPECT_FALSE(m_new.save(file("no such folder/X.xml")));
     EXPECT_FALSE(std::filesystem::exists(file("no such folder")));
-    CProgramLog::Close();
-    EXPECT_NE(TempRoot::ReadFile(m_log).find("Error saving config file: " + path), std::string::npos);
+    EXPECT_NE(log().find("Error saving config file: " + path), std::string::npos);
+}
+
+// The temporary file of a save is made new, never through a link planted
+// at its name (fopen "w" followed one and overwrote its target).
+TEST_F(ConfigSaveTest, LinkPlantedAtTheTemporaryNameIsNotFollowed)
+{
+    const std::string victim = m_root.path("/victim.txt");
+    write(victim, "keep me");
+    std::filesystem::create_symlink(victim, m_path + ".tmp");
+    ASSERT_TRUE(m_new.save(m_path));
+    EXPECT_EQ(TempRoot::ReadFile(victim), "keep me");
+    EXPECT_FALSE(std::filesystem::is_symlink(m_path + ".tmp"));
+    EXPECT_FALSE(std::filesystem::exists(m_path + ".tmp"));
+    std::unique_ptr<ConfigItem> loaded;
+    ASSERT_EQ(ConfigItem::loadFile(m_path, loaded), ConfigLoadResult::Loaded);
+    ExpectSameTree(m_new, *loaded, "");
+
+    // A folder at the temporary name: the save fails, the old file stays.
+    ASSERT_TRUE(m_old.save(m_path));
+    std::filesystem::create_directories(m_path + ".tmp/inside");
+    EXPECT_FALSE(m_new.save(m_path));
+    EXPECT_EQ(TempRoot::ReadFile(m_path), m_oldText);
+    EXPECT_TRUE(std::filesystem::is_directory(m_path + ".tmp/inside"));
+}
+
+// A link at a group file's own name is followed (the link stays, its target
+// is replaced), except one on the data card leading off it: a planted card
+// link never gets a file of the system overwritten.
+TEST_F(ConfigSaveTest, LinksOnTheCardNeverLeadTheSaveOffIt)
+{
+    const std::string card = m_root.path("/mnt/cardext/Tillnav");
+    std::filesystem::create_directories(card + "/sub");
+    const std::string outside = m_root.path("/opt/Dravolt/Velcora/etc/Password.xml");
+    write(outside, "<configuration name=\"Password\"/>\n");
+    const struct {
+        const char* name;
+        std::string target;
+        bool saved;
+    } cases[] = {
+        {"rowAssignments.xml", outside, false},             // on the card, off it
+        {"inside.xml", card + "/sub/real.xml", true},         // on the card, on it
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string link = card + "/" + c.name;
+        if (c.target != outside)
+            write(c.target, "<configuration name=\"Boom\"/>\n");
+        std::filesystem::create_symlink(c.target, link);
+        EXPECT_EQ(c.saved, m_new.save(link));
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        std::unique_ptr<ConfigItem> loaded;
+        ASSERT_EQ(ConfigItem::loadFile(c.target, loaded), ConfigLoadResult::Loaded);
+        EXPECT_EQ(loaded->getChildCount(), c.saved ? m_new.getChildCount() : 0);
+    }
+    EXPECT_EQ(TempRoot::ReadFile(outside), "<configuration name=\"Password\"/>\n");
+    EXPECT_NE(log().find("is a link off the data card: not written"), std::string::npos);
+
+    // A card folder that is a link off the card counts the same.
+    std::filesystem::create_symlink(m_root.path("/opt/Dravolt/Velcora/etc"), card + "/etc");
+    EXPECT_FALSE(m_new.save(card + "/etc/Password.xml"));
+    EXPECT_EQ(TempRoot::ReadFile(outside), "<configuration name=\"Password\"/>\n");
+    // Off the card a link is followed, as before.
+    const std::string etcLink = file("Linked.xml");
+    std::filesystem::create_symlink(m_path, etcLink);
+    ASSERT_TRUE(m_new.save(etcLink));
+    EXPECT_TRUE(std::filesystem::is_symlink(etcLink));
+    EXPECT_NE(TempRoot::ReadFile(m_path), m_oldText);
+}
+
+// ---------------------------------------------------------------------------
+// Only a regular file of a sane size is read as a group.
+
+// A FIFO (or a device) at a group path once blocked start-up in open for
+// good; it is refused at once. Should the read block all the same, the test
+// opens the FIFO's other end to release it, and fails.
+TEST_F(ConfigDocumentTest, FifoAtAGroupPathIsRefusedWithoutBlocking)
+{
+    const std::string fifo = file("Map.xml");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto result = std::make_shared<std::atomic<int>>(-1);
+    auto why = std::make_shared<std::string>();
+    std::thread reader([fifo, result, why] {
+        std::unique_ptr<ConfigItem> node;
+        result->store(static_cast<int>(ConfigItem::loadFile(fifo, node, why.get())));
+    });
+    for (int i = 0; i < 500 && result->load() < 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool blocked = result->load() < 0;
+    if (blocked) {
+        const int writer = ::open(fifo.c_str(), O_WRONLY);
+        if (writer >= 0)
+            ::close(writer);
+    }
+    reader.join();
+    EXPECT_FALSE(blocked) << "loadFile blocked on the FIFO";
+    EXPECT_EQ(result->load(), static_cast<int>(ConfigLoadResult::Invalid));
+    EXPECT_EQ(*why, "not a regular file");
+
+    std::unique_ptr<ConfigItem> node;
+    std::string reason;
+    EXPECT_EQ(ConfigItem::loadFile("/dev/zero", node, &reason), ConfigLoadResult::Invalid);
+    EXPECT_EQ(reason, "not a regular file");
+    std::filesystem::create_directories(file("Folder.xml"));
+    EXPECT_EQ(ConfigItem::loadFile(file("Folder.xml"), node, &reason), ConfigLoadResult::Invalid);
+}
+
+// A valid group file of 50 MB once took 732 MB and was rewritten at every
+// start and stop: one above 4 MiB is refused as damaged, one at the bound
+// still loads.
+TEST_F(ConfigDocumentTest, GroupFileLargerThanAnyGroupIsRefused)
+{
+    const std::size_t bound = 4u * 1024 * 1024;
+    const std::string head = "<configuration name=\"Map\"><item name=\"Zoom\" type=\"integer\">4</item>";
+    const std::string tail = "</configuration>";
+    std::string at = head + std::string(bound - head.size() - tail.size(), ' ') + tail;
+    ASSERT_EQ(at.size(), bound);
+    write(file("At.xml"), at);
+    write(file("Over.xml"), head + std::string(bound + 1 - head.size() - tail.size(), ' ') + tail);
+    std::unique_ptr<ConfigItem> node;
+    std::string why;
+    ASSERT_EQ(ConfigItem::loadFile(file("At.xml"), node, &why), ConfigLoadResult::Loaded);
+    EXPECT_EQ(node->getInt("Zoom", 0), 4);
+    EXPECT_EQ(ConfigItem::loadFile(file("Over.xml"), node, &why), ConfigLoadResult::Invalid);
+    EXPECT_EQ(node, nullptr);
+    EXPECT_EQ(why, "4194305 bytes, more than any group holds");
 }
 
 // ---------------------------------------------------------------------------

@@ -30,23 +30,19 @@ class FileUtilitiesTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        fs::create_directories(m_root.path("/var/log"));
-        CProgramLog::SetLogLevel(8);
-        CProgramLog::Init(m_root.path("/var/log/ProgramLog.txt").c_str(), 0, 8192);
         m_source = m_root.path("/source dir $x");
         m_target = m_root.path("/target; dir");
         fs::create_directories(m_source);
     }
-    void TearDown() override { CProgramLog::Close(); }
 
     static QString Q(const std::string& s) { return QString::fromStdString(s); }
-    std::string Log() const { return TempRoot::ReadFile(m_root.path("/var/log/ProgramLog.txt")); }
+    std::string Log() const { return m_root.logText(); }
     void Write(const std::string& name, const std::string& content) const
     {
         TempRoot::WriteFile(m_source + "/" + name, content);
     }
 
-    TempRoot m_root;
+    LoggedTempRoot m_root;
     std::string m_source;
     std::string m_target;
 };
@@ -186,4 +182,42 @@ TEST_F(FileUtilitiesTest, CopyFileAndMakePath)
     EXPECT_NE(Log().find("Error making dir: blocked"), std::string::npos) << Log();
     EXPECT_FALSE(CopyFileToDirectory(source, QDir(Q(m_root.path("/blocked/below")))));
     EXPECT_NE(Log().find("Copy cmd failed: \""), std::string::npos);
+}
+
+// A copy onto the data card never goes through a link leading off it: the
+// copy would replace the file the link points to. Links that stay on the
+// card, and links off the card, are followed as before.
+TEST_F(FileUtilitiesTest, CopyOntoTheCardNeverFollowsALinkOffIt)
+{
+    Write("new.vdb", "new");
+    const std::string card = m_root.path("/mnt/cardext/Tillnav");
+    fs::create_directories(card);
+    const std::string victim = m_root.path("/opt/Dravolt/Velcora/etc/System.xml");
+    TempRoot::WriteFile(victim, "system");
+    fs::create_symlink(victim, card + "/new.vdb");
+    EXPECT_TRUE(WriteWouldLeaveCard(card + "/new.vdb"));
+    EXPECT_FALSE(CopyFileToDirectory(QFileInfo(Q(m_source + "/new.vdb")), QDir(Q(card))));
+    EXPECT_EQ(TempRoot::ReadFile(victim), "system");
+    EXPECT_TRUE(fs::is_symlink(card + "/new.vdb"));
+    EXPECT_NE(Log().find("link off the data card"), std::string::npos) << Log();
+
+    // A card folder linked off the card counts the same.
+    fs::create_symlink(m_root.path("/opt/Dravolt/Velcora/etc"), card + "/etc");
+    EXPECT_TRUE(WriteWouldLeaveCard(card + "/etc/System.xml"));
+    EXPECT_TRUE(WriteWouldLeaveCard(card + "/etc/Absent.xml"));
+    EXPECT_FALSE(CopyFile(QFileInfo(Q(m_source + "/new.vdb")), QFileInfo(Q(card + "/etc/System.xml"))));
+    EXPECT_EQ(TempRoot::ReadFile(victim), "system");
+
+    TempRoot::WriteFile(card + "/real.vdb", "old");
+    fs::create_symlink(card + "/real.vdb", card + "/inside.vdb");
+    EXPECT_FALSE(WriteWouldLeaveCard(card + "/inside.vdb"));
+    EXPECT_FALSE(WriteWouldLeaveCard(card + "/absent.vdb"));
+    EXPECT_TRUE(CopyFile(QFileInfo(Q(m_source + "/new.vdb")), QFileInfo(Q(card + "/inside.vdb"))));
+    EXPECT_EQ(TempRoot::ReadFile(card + "/real.vdb"), "new");
+
+    const std::string off = m_root.path("/opt/link.vdb");
+    fs::create_symlink(victim, off);
+    EXPECT_FALSE(WriteWouldLeaveCard(off));
+    EXPECT_TRUE(CopyFile(QFileInfo(Q(m_source + "/new.vdb")), QFileInfo(Q(off))));
+    EXPECT_EQ(TempRoot::ReadFile(victim), "new");
 }

@@ -3,6 +3,8 @@
 #include "TempRoot.h"
 
 #include <QMutex>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -61,9 +63,9 @@ protected:
 
 const QRegularExpression kStamp("^\\d\\d(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)\\d\\d \\d\\d:\\d\\d:\\d\\d - ");
 
-TEST_F(ProgramLogTest, NothingIsWrittenBeforeInitAboveThresholdOrAfterClose)
+// (Lines before the first Init are kept for it: ProgramLogEarlyLines.)
+TEST_F(ProgramLogTest, NothingIsWrittenAboveThresholdOrAfterClose)
 {
-    EXPECT_TRUE(CProgramLog::Log(5, "before init"));
     Init();
     EXPECT_TRUE(CProgramLog::Log(9, "above the threshold"));
     CProgramLog::Log(8, "at the threshold");
@@ -234,6 +236,69 @@ TEST_F(ProgramLogTest, ManyThreadsWriteWholeLines)
         ASSERT_LT(t, threads);
         EXPECT_EQ(i, next[t]++) << "lines of one thread stay in order";
     }
+}
+
+// The first Init of a process writes what was logged before it, with the
+// time stamps the lines got when they were logged: at start-up the
+// configuration loads (and may move a damaged group file aside) before the
+// application opens the log. The bound keeps a runaway caller from holding
+// memory; the lines past it are counted. The scenario runs in a child
+// process of this test program, where nothing opened the log before.
+TEST(ProgramLogEarlyLines, WrittenFirstWhenTheLogOpens)
+{
+    TempRoot root;
+    const std::string path = root.path("/var/log/ProgramLog.txt");
+    std::filesystem::create_directories(root.path("/var/log"));
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PELVAN_EARLY_LOG_CHILD"), QString::fromStdString(path));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QStringLiteral("/proc/self/exe"), {QStringLiteral("--gtest_filter=ProgramLogEarlyLines.Child")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    ASSERT_EQ(child.exitCode(), 0) << child.readAll().toStdString();
+
+    const std::string text = TempRoot::ReadFile(path);
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find("\r\n", start);
+        ASSERT_NE(end, std::string::npos) << "every line ends with CR LF";
+        lines.push_back(text.substr(start, end - start));
+        start = end + 2;
+    }
+    ASSERT_EQ(lines.size(), 64u + 3u) << text;
+    EXPECT_TRUE(kStamp.match(QString::fromStdString(lines[0])).hasMatch()) << lines[0];
+    EXPECT_NE(lines[0].find("Removing invalid xml file: /opt/Map.xml"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("WARNING: Config file Map.xml|is damaged"), std::string::npos) << lines[1];
+    EXPECT_EQ(lines[2], "") << "a plain line has no stamp";
+    for (int i = 3; i < 64; ++i)
+        EXPECT_NE(lines[static_cast<std::size_t>(i)].find("early " + std::to_string(i - 3)), std::string::npos);
+    EXPECT_EQ(lines[64], "WARNING: 39 messages logged before the log was opened could not be kept");
+    EXPECT_NE(lines[65].find("after init"), std::string::npos);
+    EXPECT_NE(lines[66].find("last"), std::string::npos);
+    EXPECT_EQ(text.find("above the threshold"), std::string::npos);
+    EXPECT_EQ(text.find("after close"), std::string::npos);
+}
+
+TEST(ProgramLogEarlyLines, Child)
+{
+    const QByteArray path = qgetenv("PELVAN_EARLY_LOG_CHILD");
+    if (path.isEmpty())
+        GTEST_SKIP() << "runs as the child of WrittenFirstWhenTheLogOpens";
+    CProgramLog::SetLogLevel(8);
+    CProgramLog::Log(7, "Removing invalid xml file: %s", "/opt/Map.xml");
+    CProgramLog::Log(3, "Config file Map.xml\nis damaged");
+    CProgramLog::Log(9, "above the threshold");
+    CProgramLog::Log(4, "%s", "");
+    for (int i = 0; i < 100; ++i)
+        CProgramLog::Log(6, "early %d", i);
+    CProgramLog::Init(path.constData(), 1048576, 8192);
+    CProgramLog::Log(5, "after init");
+    CProgramLog::Close();
+    CProgramLog::Log(5, "after close");
+    CProgramLog::Init(path.constData(), 1048576, 8192);
+    CProgramLog::Log(5, "last");
+    CProgramLog::Close();
 }
 
 TEST(ThreadUtilsTest, TryLockForFailsBelowOneStepAndWaitsOtherwise)

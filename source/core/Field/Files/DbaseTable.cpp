@@ -1,7 +1,9 @@
 #include "DbaseTable.h"
 
 #include "Card.h"
+#include "FileUtilities.h"
 #include "ProgramLog.h"
+#include "SG_DoubleFormatter.h"
 #include "SG_MiscUtilities.h"
 
 #include <QFile>
@@ -14,7 +16,7 @@ namespace {
 
 const unsigned char kTerminator = 0x0D;
 const unsigned char kEndMarker = 0x1A;
-const int kMaxRecordCount = 32000;
+const int kMaxRecordCount = CDbaseTable::kMaxRecordCount;
 const int kMaxFieldCount = (0xFFFF - 33) / 32;
 
 std::string Native(const QString& path)
@@ -42,8 +44,8 @@ int DefaultLength(char type)
 
 // ---------------------------------------------------------------------------
 
-CDbaseField::CDbaseField(const QString& name, char type, int length)
-    : m_Name(name.left(10)), m_Type(type), m_Length(length)
+CDbaseField::CDbaseField(const QString& name, char type, int length, int decimals)
+    : m_Name(name.left(10)), m_Type(type), m_Length(length), m_Decimals(0)
 {
     if (m_Length <= 0) {
         m_Length = DefaultLength(type);
@@ -54,6 +56,13 @@ CDbaseField::CDbaseField(const QString& name, char type, int length)
     }
     if (m_Length > 255)
         m_Length = 255;
+    if (m_Type == 'N') {
+        // Room for at least "0." in front of the fraction.
+        const int room = m_Length > 2 ? m_Length - 2 : 0;
+        m_Decimals = decimals > 0 ? decimals : kDefaultNumericDecimals;
+        if (m_Decimals > room)
+            m_Decimals = room;
+    }
 }
 
 CDbaseField::~CDbaseField() = default;
@@ -90,13 +99,27 @@ void CDbaseValue::SetBytes(const char* bytes)
     std::memcpy(m_Buffer.data(), bytes, m_Buffer.size());
 }
 
+void CDbaseValue::SetNumberText(const char* text, int length)
+{
+    const int width = GetLength();
+    if (length > width) {
+        std::memset(m_Buffer.data(), '*', m_Buffer.size());
+        CProgramLog::Log(3, "dBase table: %s does not fit column %s (N %d.%d): the cell holds '*'", text,
+                         GetName().toLatin1().constData(), width, m_pField->GetDecimals());
+        return;
+    }
+    std::memset(m_Buffer.data(), ' ', static_cast<std::size_t>(width - length));
+    std::memcpy(m_Buffer.data() + (width - length), text, static_cast<std::size_t>(length));
+}
+
 void CDbaseValue::SetInt(int value)
 {
     switch (m_pField->GetType()) {
-    case 'N':
-        // At most length - 1 digits and a NUL; the bytes behind the NUL stay.
-        std::snprintf(m_Buffer.data(), m_Buffer.size(), "%d", value);
+    case 'N': {
+        char text[16];
+        SetNumberText(text, std::snprintf(text, sizeof(text), "%d", value));
         break;
+    }
     case 'I': {
         const unsigned u = static_cast<unsigned>(value);
         for (std::size_t i = 0; i < 4 && i < m_Buffer.size(); ++i)
@@ -110,8 +133,13 @@ void CDbaseValue::SetInt(int value)
 
 void CDbaseValue::SetDouble(double value)
 {
-    if (m_pField->GetType() == 'N')
-        std::snprintf(m_Buffer.data(), m_Buffer.size(), "%f", value);
+    if (m_pField->GetType() != 'N')
+        return;
+    // As the record tables format numbers: at most the column's decimals,
+    // rounded, no trailing zeros; the null value and non-finite values blank.
+    const SG_DoubleFormatter formatter(m_pField->GetDecimals(), 0, 1, false, true);
+    char text[SG_DoubleFormatter::kMaxText + 1];
+    SetNumberText(text, formatter.FormatTo(value, text));
 }
 
 QString CDbaseValue::GetText() const
@@ -301,6 +329,12 @@ void CDbaseTable::AddRecord(CDbaseRecord* record)
         delete record;
         return;
     }
+    if (GetRecordCount() >= kMaxRecordCount) {
+        CProgramLog::Log(2, "dBase table %s: already %d records, no more can be read back; the record was refused",
+                         Native(m_FileInfo.absoluteFilePath()).c_str(), kMaxRecordCount);
+        delete record;
+        return;
+    }
     m_Records.push_back(record);
 }
 
@@ -352,7 +386,8 @@ bool CDbaseTable::Read(const QFileInfo& fileInfo)
         char name[11];
         std::memcpy(name, descriptor, 10);
         name[10] = '\0';
-        AddField(new CDbaseField(QString::fromLatin1(name), static_cast<char>(descriptor[11]), descriptor[16]));
+        AddField(new CDbaseField(QString::fromLatin1(name), static_cast<char>(descriptor[11]), descriptor[16],
+                                 descriptor[17]));
     }
     if (!terminated) {
         char byte = 0;
@@ -420,6 +455,10 @@ bool CDbaseTable::Write()
                          path.c_str(), fieldCount, recordLength);
         return false;
     }
+    if (WriteWouldLeaveCard(path)) {
+        CProgramLog::Log(2, "Error writing dbase file: %s, a link off the data card.", path.c_str());
+        return false;
+    }
     QSaveFile file(QString::fromStdString(path));
     if (!Platform::Card::WriteAllowed(path) || !file.open(QIODevice::WriteOnly)) {
         CProgramLog::Log(2, "Error writing dbase file: %s, can't open.", path.c_str());
@@ -446,6 +485,7 @@ bool CDbaseTable::Write()
         std::memcpy(d, name.constData(), static_cast<std::size_t>(name.size()));
         d[11] = static_cast<unsigned char>(m_Fields[static_cast<std::size_t>(i)]->GetType());
         d[16] = static_cast<unsigned char>(m_Fields[static_cast<std::size_t>(i)]->GetLength());
+        d[17] = static_cast<unsigned char>(m_Fields[static_cast<std::size_t>(i)]->GetDecimals());
     }
     head[static_cast<std::size_t>(headerLength) - 1] = kTerminator;
 

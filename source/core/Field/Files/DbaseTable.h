@@ -6,8 +6,15 @@
 // that then replaces it in one rename, so a pulled card or a power cut leaves
 // the old table or the new one, never a mixture.
 //
-// Numeric cells hold "%d" or "%f" text, left-aligned and NUL-terminated
-// inside the cell; integer (I) cells four little-endian bytes.
+// Numeric (N) cells hold decimal text, right-aligned and padded with spaces
+// as dBase writes them, with at most the decimals their column declares (and
+// the column declares them, so other readers take 2.5 as 2.5, not 2); a
+// number too wide for its cell is never cut to another number: the cell is
+// filled with '*' (dBase's overflow mark, read back as no number) and the
+// value logged. Integer (I) cells hold four little-endian bytes.
+//
+// A table holds at most kMaxRecordCount records: a file claiming more is
+// refused as corrupt when read, so no more are added than can be read back.
 
 #include <QDate>
 #include <QFileInfo>
@@ -20,19 +27,29 @@ class CDbaseTable;
 class CDbaseField
 {
 public:
+    // Fraction digits of a numeric column when none are given (fewer in
+    // columns too narrow for "0." and that many digits).
+    static const int kDefaultNumericDecimals = 3;
+
     // A name longer than 10 characters is cut; length 0 takes the type's
-    // default (C 100, I 4, D 8, N 8; any other type 8, logged).
-    CDbaseField(const QString& name, char type, int length);
+    // default (C 100, I 4, D 8, N 8; any other type 8, logged). Only numeric
+    // columns have decimals; 0 or less takes the default (so does a numeric
+    // column read from a file with none: the tables of earlier versions
+    // declared none whatever their cells held, and whole numbers read the
+    // same either way).
+    CDbaseField(const QString& name, char type, int length, int decimals = -1);
     virtual ~CDbaseField();
 
     QString GetName() const { return m_Name; }
     char GetType() const { return m_Type; }
     int GetLength() const { return m_Length; }
+    int GetDecimals() const { return m_Decimals; }
 
 private:
     QString m_Name;
     char m_Type;
     int m_Length;
+    int m_Decimals;
 };
 
 class CDbaseValue
@@ -48,6 +65,8 @@ public:
     void SetText(const QString& text);
     void SetInt(int value);
     void SetDouble(double value);
+    // The text of a number into an N cell, right-aligned; '*' when too wide.
+    void SetNumberText(const char* text, int length);
     QString GetText() const;
     double GetDouble() const;
     int GetInt() const;
@@ -107,7 +126,10 @@ public:
     bool Write();
 
     void AddField(CDbaseField* field);
-    // The record must have been built for this table (else it is refused).
+    static const int kMaxRecordCount = 32000;
+
+    // The record must have been built for this table and the table hold
+    // fewer than kMaxRecordCount records (else it is refused, logged).
     void AddRecord(CDbaseRecord* record);
 
     int GetFieldCount() const { return static_cast<int>(m_Fields.size()); }

@@ -3,6 +3,8 @@
 #include "CardReady.h"
 #include "Card.h"
 #include "FieldFileUtilities.h"
+#include "FileUtilities.h"
+#include "FileWrites.h"
 #include "ProgramLog.h"
 #include "SG_MiscUtilities.h"
 
@@ -243,40 +245,45 @@ int CDbfFile::GetFieldCount() const
 
 bool CDbfFile::WriteBytes(QFile& file, qint64 position, const void* data, qint64 length)
 {
-    if (!file.isOpen() || (m_OnCard && !Platform::Card::CardWritableNow())) {
+    if (!file.isOpen() || (m_OnCard && !Platform::Card::CardWritableNow()) ||
+        !FieldFiles::PositionedWrite(file, position, data, length)) {
         m_LastError = eWriteFailed;
         return false;
     }
-    const char* p = static_cast<const char*>(data);
-    while (length > 0) {
-        const ssize_t written = ::pwrite(file.handle(), p, static_cast<size_t>(length), position);
-        if (written <= 0) {
-            m_LastError = eWriteFailed;
-            return false;
-        }
-        p += written;
-        position += written;
-        length -= written;
-    }
-    if (position > m_KnownSize)
-        m_KnownSize = position;
+    if (position + length > m_KnownSize)
+        m_KnownSize = position + length;
     return true;
+}
+
+bool CDbfFile::CutFile(qint64 size)
+{
+    if (!m_File.isOpen() || (m_OnCard && !Platform::Card::CardWritableNow()) || !FieldFiles::Cut(m_File, size)) {
+        m_LastError = eWriteFailed;
+        return false;
+    }
+    m_KnownSize = size;
+    return true;
+}
+
+bool CDbfFile::TruncateRecords(int count)
+{
+    if (!m_Writable || count < 0) {
+        m_LastError = eNotOpenForAccess;
+        return false;
+    }
+    if (static_cast<std::uint32_t>(count) >= m_Header.recordCount)
+        return true;
+    // The header stops claiming the rows before they go.
+    m_Header.recordCount = static_cast<std::uint32_t>(count);
+    const qint64 end = m_Header.headerLength + static_cast<qint64>(count) * m_Header.recordLength;
+    if (!WriteRecordCount() || !CutFile(end))
+        return false;
+    return count == 0 || WriteBytes(m_File, end, &kEndMarker, 1);
 }
 
 bool CDbfFile::ReadBytes(QFile& file, qint64 position, void* data, qint64 length)
 {
-    if (!file.isOpen())
-        return false;
-    char* p = static_cast<char*>(data);
-    while (length > 0) {
-        const ssize_t got = ::pread(file.handle(), p, static_cast<size_t>(length), position);
-        if (got <= 0)
-            return false;
-        p += got;
-        position += got;
-        length -= got;
-    }
-    return true;
+    return FieldFiles::PositionedRead(file, position, data, length);
 }
 
 void CDbfFile::EncodeHeader(unsigned char* bytes) const
@@ -357,6 +364,11 @@ bool CDbfFile::Open(const QString& name, int mode)
     m_CountDeferred = false;
 
     if ((mode & eWrite) && m_OnCard && !Platform::Card::CardWritableNow()) {
+        m_LastError = eOpenFailed;
+        return false;
+    }
+    if ((mode & eWrite) && m_OnCard && WriteWouldLeaveCard(Native(m_FileName))) {
+        CProgramLog::Log(2, "dBase file %s: a link off the data card, not opened for writing", Native(m_FileName).c_str());
         m_LastError = eOpenFailed;
         return false;
     }
@@ -455,14 +467,16 @@ void CDbfFile::RepairRecordCount()
     m_Header.recordCount = static_cast<std::uint32_t>(whole);
     if (!m_Writable)
         return;
-    // Cut off any partial record and end the table where the count says.
+    // Cut off any partial record and end the table where the count says; a
+    // count that goes down reaches the header before the cut, one that goes
+    // up after it, so the header never claims rows the file does not hold.
     const qint64 end = headerLength + whole * recordLength;
-    if (m_File.resize(end)) {
-        m_KnownSize = end;
-        if (whole > 0)
-            WriteBytes(m_File, end, &kEndMarker, 1);
-    }
-    WriteRecordCount();
+    if (whole < count)
+        WriteRecordCount();
+    if (CutFile(end) && whole > 0)
+        WriteBytes(m_File, end, &kEndMarker, 1);
+    if (whole > count)
+        WriteRecordCount();
 }
 
 void CDbfFile::Close(bool skipHeaderUpdate)
@@ -586,6 +600,7 @@ bool CDbfFile::AllocateRecordBuffer()
     }
     m_RecordBuffer.assign(static_cast<std::size_t>(length) + 1, ' ');
     m_RecordBuffer[static_cast<std::size_t>(length)] = '\0';
+    m_OverflowLogged.assign(static_cast<std::size_t>(GetFieldCount()), false);
     return true;
 }
 
@@ -800,6 +815,22 @@ bool CDbfFile::SetFieldText(const CDbfFieldDefinition* field, const char* text, 
     return true;
 }
 
+bool CDbfFile::SetNumberText(int i, const CDbfFieldDefinition* field, const char* text, int length)
+{
+    if (length <= field->GetLength())
+        return SetFieldText(field, text, length, true);
+    std::memset(m_RecordBuffer.data() + field->GetOffset(), '*', field->GetLength());
+    m_LastError = eValueTooWide;
+    const std::size_t column = static_cast<std::size_t>(i);
+    if (column < m_OverflowLogged.size() && !m_OverflowLogged[column]) {
+        m_OverflowLogged[column] = true;
+        CProgramLog::Log(3, "dBase file %s: %s does not fit column %s (%c %d.%d): the cell holds '*'",
+                         Native(m_FileName).c_str(), text, field->GetName(), field->GetType(), field->GetLength(),
+                         field->GetDecimals());
+    }
+    return false;
+}
+
 bool CDbfFile::SetString(int i, const QString& text)
 {
     const QByteArray bytes = text.toLatin1();
@@ -847,7 +878,7 @@ bool CDbfFile::SetDouble(int i, double value)
     m_Formatter.SetPrecision(field->GetDecimals());
     char text[SG_DoubleFormatter::kMaxText + 1];
     const int length = m_Formatter.FormatTo(value, text);
-    return SetFieldText(field, text, length, true);
+    return SetNumberText(i, field, text, length);
 }
 
 bool CDbfFile::GetDouble(int i, double& value, double defaultValue)
@@ -871,7 +902,7 @@ bool CDbfFile::SetInt(int i, int value)
         return false;
     char text[16];
     const int length = std::snprintf(text, sizeof(text), "%d", value);
-    return SetFieldText(field, text, length, true);
+    return SetNumberText(i, field, text, length);
 }
 
 bool CDbfFile::GetInt(int i, int& value, int defaultValue)
@@ -1196,6 +1227,10 @@ bool CDbfFile::ConvertTable()
     if (records > available)
         records = available < 0 ? 0 : available;
 
+    if (WriteWouldLeaveCard(Native(m_FileName))) {
+        CProgramLog::Log(2, "dBase file %s: a link off the data card, not converted", Native(m_FileName).c_str());
+        return fail();
+    }
     QSaveFile target(m_FileName);
     if ((m_OnCard && !Platform::Card::CardWritableNow()) || !target.open(QIODevice::WriteOnly))
         return fail();

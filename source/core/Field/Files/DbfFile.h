@@ -92,6 +92,7 @@ public:
         eOpenFailed = 2,          // a file handle could not be opened
         eNotOpenForAccess = 3,    // not open for this access, or no record buffer
         eDefinitionsLocked = 4,   // expected definitions changed while open
+        eValueTooWide = 5,        // a number does not fit its column (the cell holds '*')
         eNoDefinitions = 6,       // a new file and no expected definitions
         eNoRecordBuffer = 7,      // record length 0 (or too long for the format)
         eBadHeader = 8,           // header length rule or terminator wrong
@@ -155,6 +156,9 @@ public:
     bool WriteField(int n, int i, const char* bytes, int length);
     bool WriteRecordCount();
     bool WriteLastUpdate();
+    // Drops the records from count on: the header's count is lowered first,
+    // then the file cut (and ended with the end marker again).
+    bool TruncateRecords(int count);
 
     bool GetRecordBuffer(char*& buffer, int& size);
     bool ClearRecordBuffer();
@@ -210,12 +214,17 @@ private:
     bool PrepareOpenedFile();
     void RepairRecordCount();
     bool WriteBytes(QFile& file, qint64 position, const void* data, qint64 length);
+    bool CutFile(qint64 size);
     bool ReadBytes(QFile& file, qint64 position, void* data, qint64 length);
     void DropOwnDefinitions();
     void PutTodayIntoHeader();
     void EncodeHeader(unsigned char* bytes) const;
     void DecodeHeader(const unsigned char* bytes);
     bool SetFieldText(const CDbfFieldDefinition* field, const char* text, int length, bool rightAlign);
+    // A number's text into its column; text wider than the column is never
+    // cut (that would be another number): the cell is filled with '*', as
+    // dBase marks an overflow, logged once per column, and false returned.
+    bool SetNumberText(int i, const CDbfFieldDefinition* field, const char* text, int length);
 
     QString m_FileName;
     QFile m_File;
@@ -235,6 +244,7 @@ private:
     bool m_ReadTypeChecking;
     bool m_WriteTypeChecking;
     std::vector<char> m_RecordBuffer;
+    std::vector<bool> m_OverflowLogged; // per column, since the open
     int m_CurrentRecord;
     SG_DoubleFormatter m_Formatter;
 

@@ -3,6 +3,8 @@
 #include "Card.h"
 #include "CardReady.h"
 #include "DbfFile.h"
+#include "FileUtilities.h"
+#include "FileWrites.h"
 #include "ProgramLog.h"
 
 #include <QFileInfo>
@@ -56,23 +58,16 @@ int GetBig(const unsigned char* at)
     return qFromBigEndian<qint32>(at);
 }
 
-// Writes at a position of a file of the group; asks the card layer first,
-// as a pulled card would refuse the bytes.
-bool WriteAt(QFile& file, qint64 position, const void* data, qint64 length)
-{
-    if (!Platform::Card::WriteAllowed(Native(file.fileName())))
-        return false;
-    if (!file.seek(position))
-        return false;
-    return file.write(static_cast<const char*>(data), length) == length;
-}
-
 bool ReadAt(QFile& file, qint64 position, void* data, qint64 length)
 {
     if (!file.seek(position))
         return false;
     return file.read(static_cast<char*>(data), length) == length;
 }
+
+// Bytes 24 to 99 of a header: file length, version, shape type and ranges.
+const int kHeaderTailOffset = 24;
+const int kHeaderTailBytes = kHeaderBytes - kHeaderTailOffset;
 
 } // namespace
 
@@ -167,7 +162,9 @@ bool CShapeFileHeaderIO::ReadHeader()
     unsigned char b[kHeaderBytes];
     if (!ReadAt(*m_pFile, 0, b, kHeaderBytes))
         return false;
+    m_Header.m_FileCode = GetBig(b);
     m_Header.m_FileLength = GetBig(b + 24);
+    m_Header.m_Version = qFromLittleEndian<qint32>(b + 28);
     m_Header.m_ShapeType = qFromLittleEndian<qint32>(b + 32);
     m_Header.m_Box.GetXY(b + 36);
     m_Header.m_Box.GetZ(b + 68);
@@ -176,41 +173,64 @@ bool CShapeFileHeaderIO::ReadHeader()
     return true;
 }
 
+namespace {
+
+// The header as the writers store it; Z and M ranges only for tracking
+// groups (0.0, all zero bytes, otherwise).
+void EncodeHeader(const CShapeFileHeader& header, bool tracking, unsigned char* b)
+{
+    std::memset(b, 0, kHeaderBytes);
+    PutBig(b, kShapeFileCode);
+    PutBig(b + 24, header.m_FileLength);
+    PutLittle(b + 28, kShapeFileVersion);
+    PutLittle(b + 32, header.m_ShapeType);
+    header.m_Box.PutXY(b + 36);
+    if (tracking) {
+        header.m_Box.PutZ(b + 68);
+        header.m_Box.PutM(b + 84);
+    }
+}
+
+} // namespace
+
+bool CShapeFileHeaderIO::WriteAt(qint64 position, const void* data, qint64 length)
+{
+    if (m_bOnCard && !Platform::Card::CardWritableNow())
+        return false;
+    if (!FieldFiles::PositionedWrite(*m_pFile, position, data, length))
+        return false;
+    if (position + length > m_End)
+        m_End = position + length;
+    return true;
+}
+
+bool CShapeFileHeaderIO::Append(const void* data, qint64 length)
+{
+    return WriteAt(m_End, data, length);
+}
+
+bool CShapeFileHeaderIO::CutTo(qint64 size)
+{
+    if (m_bOnCard && !Platform::Card::CardWritableNow())
+        return false;
+    if (!FieldFiles::Cut(*m_pFile, size))
+        return false;
+    m_End = size;
+    return true;
+}
+
 bool CShapeFileHeaderIO::WriteHeader()
 {
     unsigned char b[kHeaderBytes];
-    std::memset(b, 0, sizeof(b));
-    PutBig(b, 9994);
-    PutBig(b + 24, m_Header.m_FileLength);
-    PutLittle(b + 28, 1000);
-    PutLittle(b + 32, m_Header.m_ShapeType);
-    m_Header.m_Box.PutXY(b + 36);
-    if (m_bTracking) {
-        m_Header.m_Box.PutZ(b + 68);
-        m_Header.m_Box.PutM(b + 84);
-    } // else the Z and M ranges stay 0.0 (all zero bytes)
-    const bool ok = WriteAt(*m_pFile, 0, b, kHeaderBytes);
-    m_pFile->flush();
-    m_pFile->seek(m_pFile->size());
-    return ok;
+    EncodeHeader(m_Header, m_bTracking, b);
+    return WriteAt(0, b, kHeaderBytes);
 }
 
 bool CShapeFileHeaderIO::UpdateHeader()
 {
-    unsigned char length[4];
-    PutBig(length, m_Header.m_FileLength);
-    bool ok = WriteAt(*m_pFile, 24, length, 4);
-    unsigned char box[64];
-    m_Header.m_Box.PutXY(box);
-    int boxBytes = 32;
-    if (m_bTracking) {
-        m_Header.m_Box.PutZ(box + 32);
-        m_Header.m_Box.PutM(box + 48);
-        boxBytes = 64;
-    }
-    ok = WriteAt(*m_pFile, 36, box, boxBytes) && ok;
-    m_pFile->seek(m_pFile->size());
-    return ok;
+    unsigned char b[kHeaderBytes];
+    EncodeHeader(m_Header, m_bTracking, b);
+    return WriteAt(kHeaderTailOffset, b + kHeaderTailOffset, kHeaderTailBytes);
 }
 
 bool CShxFile::ReadHeader(int& recordCount)
@@ -218,7 +238,12 @@ bool CShxFile::ReadHeader(int& recordCount)
     recordCount = 0;
     if (!CShapeFileHeaderIO::ReadHeader())
         return false;
-    recordCount = (m_Header.m_FileLength - 50) / 4;
+    // The length word comes from the file: checked against the file in 64
+    // bits before any arithmetic on it.
+    const qint64 words = m_Header.m_FileLength;
+    if (words < 50 || words * 2 > m_pFile->size())
+        return false;
+    recordCount = static_cast<int>((words - 50) / 4);
     return true;
 }
 
@@ -227,27 +252,27 @@ bool CShxFile::ReadHeader(int& recordCount)
 
 bool CShpFile::AppendRecord(CShxFile& shx, int contentWords)
 {
-    QFile& shxFile = *shx.File();
-    const qint64 shpSize = m_pFile->size();
-    const qint64 shxSize = shxFile.size();
+    const qint64 shpEnd = m_End;
+    const qint64 shxEnd = shx.End();
     // The record header goes in front of the content already in the buffer.
     unsigned char* bytes = reinterpret_cast<unsigned char*>(m_Buffer.data());
     PutBig(bytes, m_NextRecordNumber);
     PutBig(bytes + 4, contentWords);
     unsigned char index[8];
-    PutBig(index, static_cast<int>(shpSize / 2));
+    PutBig(index, static_cast<int>(shpEnd / 2));
     PutBig(index + 4, contentWords);
-    if (!WriteAt(shxFile, shxSize, index, 8)) {
-        shxFile.resize(shxSize);
+    // The record before the index entry that points at it.
+    if (!Append(bytes, m_Buffer.size())) {
+        CutTo(shpEnd);
         return false;
     }
-    if (!WriteAt(*m_pFile, shpSize, bytes, m_Buffer.size())) {
-        m_pFile->resize(shpSize);
-        shxFile.resize(shxSize);
+    if (!shx.Append(index, 8)) {
+        shx.CutTo(shxEnd);
+        CutTo(shpEnd);
         return false;
     }
-    m_LastShpSize = shpSize;
-    m_LastShxSize = shxSize;
+    m_LastShpEnd = shpEnd;
+    m_LastShxEnd = shxEnd;
     m_LastContentWords = contentWords;
     m_Header.m_FileLength += contentWords + 4;
     shx.Header().m_FileLength += 4;
@@ -257,21 +282,20 @@ bool CShpFile::AppendRecord(CShxFile& shx, int contentWords)
 
 bool CShpFile::UndoLastRecord(CShxFile& shx)
 {
-    if (m_LastShpSize < 0)
+    if (m_LastShpEnd < 0)
         return false;
-    const bool ok = m_pFile->resize(m_LastShpSize) && shx.File()->resize(m_LastShxSize);
+    // Neither header claims the record yet: the index entry goes first.
+    const bool ok = shx.CutTo(m_LastShxEnd) && CutTo(m_LastShpEnd);
     m_Header.m_FileLength -= m_LastContentWords + 4;
     shx.Header().m_FileLength -= 4;
     --m_NextRecordNumber;
-    m_LastShpSize = m_LastShxSize = -1;
-    m_pFile->seek(m_pFile->size());
-    shx.File()->seek(shx.File()->size());
+    m_LastShpEnd = m_LastShxEnd = -1;
     return ok;
 }
 
-bool CShpFile::WritePointRecord(CShxFile& shx, int shapeType, const C2DPosition& point, const STrackingAttributes* za)
+bool CShpFile::FillPointRecord(int shapeType, const C2DPosition& point, const STrackingAttributes* za)
 {
-    const bool z = shapeType == 11;
+    const bool z = shapeType == eShapePointZ;
     const int contentWords = z ? 18 : 10;
     m_Buffer.resize(8 + contentWords * 2);
     unsigned char* b = reinterpret_cast<unsigned char*>(m_Buffer.data()) + 8;
@@ -282,23 +306,23 @@ bool CShpFile::WritePointRecord(CShxFile& shx, int shapeType, const C2DPosition&
         PutDouble(b + 20, za ? za->m_Z : 0.0);
         PutDouble(b + 28, za ? za->m_M : 0.0);
     }
-    return AppendRecord(shx, contentWords);
+    return true;
 }
 
-bool CShpFile::WritePolyRecord(CShxFile& shx, int shapeType, C2DPositionVector& points, CTrackingAttributesArray* za)
+bool CShpFile::FillPolyRecord(int shapeType, C2DPosition* points, std::size_t n, STrackingAttributes** za,
+                              std::size_t zaCount)
 {
-    const bool tracking = shapeType == 13 || shapeType == 15;
-    if ((shapeType == 5 || shapeType == 15) && !IsClockwise(points)) {
-        std::reverse(points.begin(), points.end());
+    const bool tracking = shapeType == eShapePolyLineZ || shapeType == eShapePolygonZ;
+    if ((shapeType == eShapePolygon || shapeType == eShapePolygonZ) && !IsClockwise(points, n)) {
+        std::reverse(points, points + n);
         if (tracking && za)
-            std::reverse(za->begin(), za->end());
+            std::reverse(za, za + zaCount);
     }
-    if (tracking && (!za || points.size() != za->size())) {
+    if (tracking && (!za || n != zaCount)) {
         PelvanAssertFailed("pCoordArray->size() == pTrackingAttributesArray->size()", __FILE__, __LINE__);
         CProgramLog::Log(3, "Number of points in 2DPositionVector not the same as the number in TrackingAttributesArray");
         return false;
     }
-    const std::size_t n = points.size();
     // The largest record the format can describe in its 32-bit word counts.
     if (n > 0x3FFFFFFu / (tracking ? 16 : 8))
         return false;
@@ -307,12 +331,12 @@ bool CShpFile::WritePolyRecord(CShxFile& shx, int shapeType, C2DPositionVector& 
         tracking ? 2 * parts + 16 * static_cast<int>(n) + 38 : 2 * parts + 8 * static_cast<int>(n) + 22;
 
     CShapeBoundingBox box;
-    for (const C2DPosition& p : points)
-        box.Extend(p);
+    for (std::size_t i = 0; i < n; ++i)
+        box.Extend(points[i]);
     if (tracking) {
-        for (const STrackingAttributes* a : *za) {
-            box.ExtendZ(a ? a->m_Z : 0.0);
-            box.ExtendM(a ? a->m_M : 0.0);
+        for (std::size_t i = 0; i < n; ++i) {
+            box.ExtendZ(za[i] ? za[i]->m_Z : 0.0);
+            box.ExtendM(za[i] ? za[i]->m_M : 0.0);
         }
     }
 
@@ -324,33 +348,56 @@ bool CShpFile::WritePolyRecord(CShxFile& shx, int shapeType, C2DPositionVector& 
     PutLittle(b + 40, static_cast<int>(n));
     PutLittle(b + 44, 0);
     unsigned char* at = b + 48;
-    for (const C2DPosition& p : points) {
-        PutDouble(at, p.GetX());
-        PutDouble(at + 8, p.GetY());
+    for (std::size_t i = 0; i < n; ++i) {
+        PutDouble(at, points[i].GetX());
+        PutDouble(at + 8, points[i].GetY());
         at += 16;
     }
     if (tracking) {
         box.PutZ(at);
         at += 16;
-        for (const STrackingAttributes* a : *za) {
-            PutDouble(at, a ? a->m_Z : 0.0);
+        for (std::size_t i = 0; i < n; ++i) {
+            PutDouble(at, za[i] ? za[i]->m_Z : 0.0);
             at += 8;
         }
         box.PutM(at);
         at += 16;
-        for (const STrackingAttributes* a : *za) {
-            PutDouble(at, a ? a->m_M : 0.0);
+        for (std::size_t i = 0; i < n; ++i) {
+            PutDouble(at, za[i] ? za[i]->m_M : 0.0);
             at += 8;
         }
     }
+    return true;
+}
+
+bool CShpFile::WriteRecord(CShxFile& shx, int shapeType, C2DPosition* points, std::size_t n,
+                           STrackingAttributes** za, std::size_t zaCount)
+{
+    bool filled = false;
+    if (IsPointShapeType(shapeType))
+        filled = n > 0 && FillPointRecord(shapeType, points[0], za && zaCount > 0 ? za[0] : nullptr);
+    else if (IsPolyShapeType(shapeType))
+        filled = FillPolyRecord(shapeType, points, n, za, zaCount);
+    if (!filled)
+        return false;
+    const int contentWords = static_cast<int>((m_Buffer.size() - 8) / 2);
     return AppendRecord(shx, contentWords);
 }
 
+// ---------------------------------------------------------------------------
+// Ring orientation
+
 bool IsClockwise(const C2DPositionVector& points)
 {
-    const std::size_t n = points.size();
+    return IsClockwise(points.data(), points.size());
+}
+
+bool IsClockwise(const C2DPosition* points, std::size_t n)
+{
     if (n < 3)
         return true;
+    // The lowest vertex, the rightmost among equally low ones: the turn there
+    // has the ring's orientation.
     std::size_t k = 0;
     for (std::size_t i = 1; i < n; ++i) {
         const C2DPosition& p = points[i];
@@ -358,16 +405,36 @@ bool IsClockwise(const C2DPositionVector& points)
         if (p.GetY() < low.GetY() || (p.GetY() == low.GetY() && p.GetX() > low.GetX()))
             k = i;
     }
-    std::size_t prev = (n + k - 1) % n;
-    const std::size_t next = (k + 1) % n;
     const C2DPosition& low = points[k];
-    if (k == 0 && points[prev] == low)
-        prev = (n + k - 2) % n;
-    const C2DPosition& a = points[prev];
-    const C2DPosition& c = points[next];
-    const double cross = a.GetX() * low.GetY() - a.GetY() * low.GetX() + a.GetY() * c.GetX() - a.GetX() * c.GetY() +
-                         low.GetX() * c.GetY() - c.GetX() * low.GetY();
-    return cross <= 0.0;
+    // Its nearest neighbours that differ from it: repeats of the vertex (a
+    // closed ring's last point, a vehicle standing still) decide nothing.
+    std::size_t prev = (k + n - 1) % n;
+    while (prev != k && points[prev] == low)
+        prev = (prev + n - 1) % n;
+    std::size_t next = (k + 1) % n;
+    while (next != k && points[next] == low)
+        next = (next + 1) % n;
+    if (prev != k && next != k) {
+        const double dx0 = points[prev].GetX() - low.GetX();
+        const double dy0 = points[prev].GetY() - low.GetY();
+        const double dx1 = points[next].GetX() - low.GetX();
+        const double dy1 = points[next].GetY() - low.GetY();
+        // Twice the signed area of (prev, low, next): positive anticlockwise.
+        const double cross = dx1 * dy0 - dx0 * dy1;
+        if (cross != 0.0)
+            return cross < 0.0;
+    }
+    // No turn there (a spike or a straight ring): the ring's signed area,
+    // each vertex's X taken from the first vertex times the rise between its
+    // neighbours (the shoelace sum in differences).
+    const double x0 = points[0].GetX();
+    double sum = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const C2DPosition& before = points[(i + n - 1) % n];
+        const C2DPosition& after = points[(i + 1) % n];
+        sum += (points[i].GetX() - x0) * (after.GetY() - before.GetY());
+    }
+    return sum <= 0.0;
 }
 
 // ---------------------------------------------------------------------------
@@ -375,7 +442,7 @@ bool IsClockwise(const C2DPositionVector& points)
 
 CShapeFileGroup::CShapeFileGroup(int shapeType, CDbfFile* dbfFile)
     : m_ShapeType(shapeType),
-      m_bIsTrackingFile(shapeType == 11 || shapeType == 13 || shapeType == 15),
+      m_bIsTrackingFile(IsTrackingShapeType(shapeType)),
       m_ErrorCode(eNoError),
       m_bHeadersPending(false),
       m_pShpFile(nullptr),
@@ -458,6 +525,14 @@ bool CShapeFileGroup::OpenFiles(int mode)
     const QIODevice::OpenMode qtMode = QIODevice::OpenMode(mode) | QIODevice::Unbuffered;
     const QString shpName = m_BaseName + QLatin1String(".shp");
     const QString shxName = m_BaseName + QLatin1String(".shx");
+    for (const QString& name : {shpName, shxName}) {
+        if (WriteWouldLeaveCard(Platform::Card::ResolveCase(Native(name)))) {
+            CProgramLog::Log(2, "Shape file %s: a link off the data card, not opened", Native(name).c_str());
+            m_ErrorCode = eOpenFailed;
+            m_ErrorText = name;
+            return false;
+        }
+    }
     m_ShpHandle.setFileName(QString::fromStdString(Platform::Card::ResolveCase(Native(shpName))));
     if (!m_ShpHandle.open(qtMode)) {
         m_ErrorCode = eOpenFailed;
@@ -483,8 +558,24 @@ bool CShapeFileGroup::OpenFiles(int mode)
 
     m_pShpFile = new CShpFile(&m_ShpHandle, m_bIsTrackingFile);
     m_pShxFile = new CShxFile(&m_ShxHandle, m_bIsTrackingFile);
+    // The one path check of the group: the three files share a folder.
+    const bool onCard = Platform::Card::IsOnCard(Native(m_ShpHandle.fileName()));
+    m_pShpFile->SetOnCard(onCard);
+    m_pShxFile->SetOnCard(onCard);
+    m_pShpFile->SetEnd(m_ShpHandle.size());
+    m_pShxFile->SetEnd(m_ShxHandle.size());
 
     if (m_ShpHandle.size() >= kHeaderBytes) {
+        if (!m_pShpFile->ReadHeader() || !IsThisShapeFile(m_pShpFile->Header())) {
+            const CShapeFileHeader& h = m_pShpFile->Header();
+            CProgramLog::Log(2, "Shape file %s: file code %d, version %d, shape type %d where %d, %d, %d belong: "
+                                "nothing is appended to it",
+                             Native(shpName).c_str(), h.m_FileCode, h.m_Version, h.m_ShapeType, kShapeFileCode,
+                             kShapeFileVersion, m_ShapeType);
+            m_ErrorCode = eNotThisShapeFile;
+            m_ErrorText = shpName;
+            return false;
+        }
         int count = 0;
         if (!ReconcileCounts(count)) {
             m_ErrorCode = eOpenFailed;
@@ -492,8 +583,6 @@ bool CShapeFileGroup::OpenFiles(int mode)
             return false;
         }
         m_pShpFile->SetNextRecordNumber(count + 1);
-        m_ShpHandle.seek(m_ShpHandle.size());
-        m_ShxHandle.seek(m_ShxHandle.size());
         return true;
     }
 
@@ -503,9 +592,9 @@ bool CShapeFileGroup::OpenFiles(int mode)
     if (m_ShpHandle.size() > 0 || m_ShxHandle.size() > 0 || m_pDbfFile->GetRecordCount() > 0) {
         CProgramLog::Log(2, "Shape file %s: no readable header, starting it again (%d attribute rows dropped)",
                          Native(shpName).c_str(), m_pDbfFile->GetRecordCount());
-        m_ShpHandle.resize(0);
-        m_ShxHandle.resize(0);
-        if (m_pDbfFile->GetRecordCount() > 0 && !TrimAttributeRows(0))
+        if (!m_pShpFile->CutTo(0) || !m_pShxFile->CutTo(0))
+            return false;
+        if (m_pDbfFile->GetRecordCount() > 0 && !m_pDbfFile->TruncateRecords(0))
             return false;
     }
     m_pShpFile->Header().m_ShapeType = m_ShapeType;
@@ -521,14 +610,19 @@ bool CShapeFileGroup::OpenFiles(int mode)
     return true;
 }
 
-// The .shp holds a header. The index must hold its header and one record per
-// shape, ending where the .shp ends; otherwise it is rebuilt from the .shp.
-// Then the shapes and the attribute rows are brought to the same count.
+bool CShapeFileGroup::IsThisShapeFile(const CShapeFileHeader& header) const
+{
+    return header.m_FileCode == kShapeFileCode && header.m_Version == kShapeFileVersion &&
+           header.m_ShapeType == m_ShapeType;
+}
+
+// The .shp holds a header of this group's kind. The index must hold a
+// header of the same kind and one record per shape, ending where the .shp
+// ends; otherwise it is rebuilt from the .shp. Then the shapes and the
+// attribute rows are brought to the same count.
 bool CShapeFileGroup::ReconcileCounts(int& shapeCount)
 {
     const QString shpName = m_BaseName + QLatin1String(".shp");
-    if (!m_pShpFile->ReadHeader())
-        return false;
     m_Extent = m_pShpFile->Header().m_Box;
 
     const qint64 shpSize = m_ShpHandle.size();
@@ -536,6 +630,7 @@ bool CShapeFileGroup::ReconcileCounts(int& shapeCount)
     bool indexGood = false;
     int count = 0;
     if (shxSize >= kHeaderBytes && (shxSize - kHeaderBytes) % 8 == 0 && m_pShxFile->ReadHeader(count) &&
+        IsThisShapeFile(m_pShxFile->Header()) &&
         static_cast<qint64>(m_pShxFile->Header().m_FileLength) * 2 == shxSize &&
         static_cast<qint64>(m_pShpFile->Header().m_FileLength) * 2 == shpSize) {
         if (count == 0) {
@@ -564,7 +659,7 @@ bool CShapeFileGroup::ReconcileCounts(int& shapeCount)
     } else if (rows > count) {
         CProgramLog::Log(2, "Shape file %s: %d shapes but %d attribute rows; the rows without a shape are dropped",
                          Native(shpName).c_str(), count, rows);
-        if (!TrimAttributeRows(count))
+        if (!m_pDbfFile->TruncateRecords(count))
             return false;
     }
     shapeCount = count;
@@ -573,6 +668,9 @@ bool CShapeFileGroup::ReconcileCounts(int& shapeCount)
 
 // Walks the records of the .shp from its header on, keeps every whole
 // record, cuts a partial one off the end and writes a new index for them.
+// Every step leaves both headers claiming no more than their files hold:
+// the .shp header is lowered before the cut, and the index is first
+// emptied under a header claiming no records, then filled, then claimed.
 bool CShapeFileGroup::RebuildIndex(int& shapeCount)
 {
     const QString shpName = m_BaseName + QLatin1String(".shp");
@@ -596,20 +694,25 @@ bool CShapeFileGroup::RebuildIndex(int& shapeCount)
     }
     CProgramLog::Log(2, "Shape file %s: index does not match, rebuilt for %d records (%lld bytes cut off)",
                      Native(shpName).c_str(), count, static_cast<long long>(shpSize - at));
-    if (at < shpSize && !m_ShpHandle.resize(at))
+    CShapeFileHeader& shp = m_pShpFile->Header();
+    shp.m_FileLength = static_cast<int>(at / 2);
+    if (!m_pShpFile->UpdateHeader() || (at < shpSize && !m_pShpFile->CutTo(at)))
         return false;
-    m_pShpFile->Header().m_FileLength = static_cast<int>(at / 2);
+
     CShapeFileHeader& shx = m_pShxFile->Header();
-    shx = m_pShpFile->Header();
-    shx.m_FileLength = 50 + 4 * count;
-    if (!m_ShxHandle.resize(0) || !m_pShxFile->WriteHeader() || !WriteAt(m_ShxHandle, kHeaderBytes, index.constData(), index.size()))
+    shx = shp;
+    shx.m_FileLength = 50;
+    if (!m_pShxFile->WriteHeader() || !m_pShxFile->CutTo(kHeaderBytes) ||
+        !m_pShxFile->Append(index.constData(), index.size()))
         return false;
-    if (!m_pShpFile->UpdateHeader())
+    shx.m_FileLength = 50 + 4 * count;
+    if (!m_pShxFile->UpdateHeader())
         return false;
     shapeCount = count;
     return true;
 }
 
+// Shapes behind count go: both headers are lowered first, then both files cut.
 bool CShapeFileGroup::TrimShapes(int count)
 {
     unsigned char entry[8];
@@ -618,26 +721,10 @@ bool CShapeFileGroup::TrimShapes(int count)
     const qint64 shpEnd = static_cast<qint64>(GetBig(entry)) * 2;
     if (shpEnd < kHeaderBytes || shpEnd > m_ShpHandle.size())
         return false;
-    if (!m_ShpHandle.resize(shpEnd) || !m_ShxHandle.resize(kHeaderBytes + static_cast<qint64>(count) * 8))
-        return false;
     m_pShpFile->Header().m_FileLength = static_cast<int>(shpEnd / 2);
     m_pShxFile->Header().m_FileLength = 50 + 4 * count;
-    return m_pShpFile->UpdateHeader() && m_pShxFile->UpdateHeader();
-}
-
-// The table is closed, cut behind row count and opened again; its own open
-// then sees the header count above the rows and lowers it.
-bool CShapeFileGroup::TrimAttributeRows(int count)
-{
-    const QString name = m_pDbfFile->GetFileName();
-    const qint64 headerLength = m_pDbfFile->GetHeaderLength();
-    const qint64 recordLength = m_pDbfFile->GetRecordLength();
-    m_pDbfFile->Close(true);
-    QFile file(name);
-    const bool cut = file.resize(headerLength + static_cast<qint64>(count) * recordLength);
-    if (!m_pDbfFile->Open(name, CDbfFile::eRead | CDbfFile::eWrite) || !cut)
-        return false;
-    return m_pDbfFile->GetRecordCount() == count;
+    return m_pShxFile->UpdateHeader() && m_pShpFile->UpdateHeader() &&
+           m_pShxFile->CutTo(kHeaderBytes + static_cast<qint64>(count) * 8) && m_pShpFile->CutTo(shpEnd);
 }
 
 bool CShapeFileGroup::AppendAttributeRow(bool deferHeaders)
@@ -660,8 +747,7 @@ void CShapeFileGroup::UpdateHeaders()
     m_pShxFile->UpdateHeader();
 }
 
-bool CShapeFileGroup::WriteShape(C2DPositionVector* points, bool deferHeaders,
-                                 CTrackingAttributesArray* pTrackingAttributesArray)
+bool CShapeFileGroup::CanWrite()
 {
     if (!FieldFiles::CardReady())
         return false;
@@ -673,6 +759,14 @@ bool CShapeFileGroup::WriteShape(C2DPositionVector* points, bool deferHeaders,
         PELVAN_ASSERT(m_pDbfFile && m_pShpFile && m_pShxFile);
         return false;
     }
+    return true;
+}
+
+bool CShapeFileGroup::WriteShape(C2DPositionVector* points, bool deferHeaders,
+                                 CTrackingAttributesArray* pTrackingAttributesArray)
+{
+    if (!CanWrite())
+        return false;
     if (m_bIsTrackingFile && (!pTrackingAttributesArray || pTrackingAttributesArray->empty())) {
         PelvanAssertFailed("m_bIsTrackingFile && pTrackingAttributesArray", __FILE__, __LINE__);
         return false;
@@ -681,91 +775,71 @@ bool CShapeFileGroup::WriteShape(C2DPositionVector* points, bool deferHeaders,
         m_ErrorCode = eEmptyPointList;
         return false;
     }
-    if (m_ShapeType == 0) {
+    if (m_ShapeType == eShapeNull) {
         m_ErrorCode = eNullShapeType;
         return false;
     }
+    // A group that is not a tracking group ignores any attribute list.
     CTrackingAttributesArray* za = m_bIsTrackingFile ? pTrackingAttributesArray : nullptr;
-
-    bool written = false;
-    if (m_ShapeType == 1 || m_ShapeType == 11)
-        written = m_pShpFile->WritePointRecord(*m_pShxFile, m_ShapeType, points->front(), za ? za->front() : nullptr);
-    else if (m_ShapeType == 3 || m_ShapeType == 5 || m_ShapeType == 13 || m_ShapeType == 15)
-        written = m_pShpFile->WritePolyRecord(*m_pShxFile, m_ShapeType, *points, za);
-
-    bool result = false;
-    if (!written) {
-        // No geometry, so no row either: the three files keep one count.
-        if (m_ErrorCode == eNoError)
-            m_ErrorCode = eGeometryWriteFailed;
-        m_ErrorText = m_ShpHandle.fileName();
-    } else {
-        result = AppendAttributeRow(deferHeaders);
-        if (result) {
-            for (const C2DPosition& p : *points)
-                m_Extent.Extend(p);
-            if (za) {
-                for (const STrackingAttributes* a : *za) {
-                    m_Extent.ExtendZ(a ? a->m_Z : 0.0);
-                    m_Extent.ExtendM(a ? a->m_M : 0.0);
-                }
-            }
-        }
-    }
-
-    PreFlush();
-    if (!deferHeaders)
-        UpdateHeaders();
-    m_ShpHandle.flush();
-    m_ShxHandle.flush();
-    m_pDbfFile->Flush();
-    PostFlush();
-    m_bHeadersPending = deferHeaders;
-    return result;
+    return AppendShape(points->data(), points->size(), za ? za->data() : nullptr, za ? za->size() : 0,
+                       deferHeaders, true);
 }
 
 bool CShapeFileGroup::WriteShape(C2DPosition* point, bool deferHeaders, STrackingAttributes* pTrackingAttributes)
 {
-    if (!FieldFiles::CardReady())
+    if (!CanWrite())
         return false;
-    if (!m_bWritable) {
-        m_ErrorCode = eNotOpenForWriting;
-        return false;
-    }
-    if (!(m_pDbfFile && m_pShpFile && m_pShxFile)) {
-        PELVAN_ASSERT(m_pDbfFile && m_pShpFile && m_pShxFile);
-        return false;
-    }
     if (m_bIsTrackingFile && !pTrackingAttributes) {
         PelvanAssertFailed("m_bIsTrackingFile && pTrackingAttributes", __FILE__, __LINE__);
         return false;
     }
-    if (m_ShapeType == 0) {
+    if (m_ShapeType == eShapeNull) {
         m_ErrorCode = eNullShapeType;
         return false;
     }
-    if (m_ShapeType != 1 && m_ShapeType != 11)
+    if (!IsPointShapeType(m_ShapeType))
         return false;
     if (!point) {
         m_ErrorCode = eEmptyPointList;
         return false;
     }
-    const STrackingAttributes* za = m_bIsTrackingFile ? pTrackingAttributes : nullptr;
-    if (!m_pShpFile->WritePointRecord(*m_pShxFile, m_ShapeType, *point, za)) {
-        m_ErrorCode = eGeometryWriteFailed;
+    STrackingAttributes* za = m_bIsTrackingFile ? pTrackingAttributes : nullptr;
+    return AppendShape(point, 1, za ? &za : nullptr, za ? 1 : 0, deferHeaders, false);
+}
+
+bool CShapeFileGroup::AppendShape(C2DPosition* points, std::size_t n, STrackingAttributes** za, std::size_t zaCount,
+                                  bool deferHeaders, bool inBracket)
+{
+    bool result = false;
+    if (!m_pShpFile->WriteRecord(*m_pShxFile, m_ShapeType, points, n, za, zaCount)) {
+        // No geometry, so no row either: the three files keep one count.
+        if (m_ErrorCode == eNoError)
+            m_ErrorCode = eGeometryWriteFailed;
         m_ErrorText = m_ShpHandle.fileName();
-        return false;
-    }
-    const bool result = AppendAttributeRow(deferHeaders);
-    if (result) {
-        m_Extent.Extend(*point);
-        if (za) {
-            m_Extent.ExtendZ(za->m_Z);
-            m_Extent.ExtendM(za->m_M);
+        if (!inBracket)
+            return false;
+    } else {
+        result = AppendAttributeRow(deferHeaders);
+        if (result) {
+            for (std::size_t i = 0; i < n; ++i)
+                m_Extent.Extend(points[i]);
+            for (std::size_t i = 0; i < zaCount; ++i) {
+                m_Extent.ExtendZ(za[i] ? za[i]->m_Z : 0.0);
+                m_Extent.ExtendM(za[i] ? za[i]->m_M : 0.0);
+            }
         }
     }
+
+    if (inBracket)
+        PreFlush();
     if (!deferHeaders)
         UpdateHeaders();
+    if (inBracket) {
+        m_ShpHandle.flush();
+        m_ShxHandle.flush();
+        m_pDbfFile->Flush();
+        PostFlush();
+    }
     m_bHeadersPending = deferHeaders;
     return result;
 }
@@ -832,7 +906,6 @@ void CShapeFileGroup::PreFlush()
             }
             CThreadUtils::msleep(10);
         }
-        CThreadUtils::msleep(0);
         if (broken) {
             const int held = s_FlushingInstanceID.exchange(m_InstanceID);
             if (held != 0 && held != m_InstanceID)

@@ -5,7 +5,17 @@
 // ".shx", the attribute table ".dbf" and, for tracking groups, an empty
 // companion ".trx". A group only appends: each shape goes to the end of the
 // .shp with its index record at the end of the .shx, then its attribute row
-// to the .dbf; the headers are patched in place afterwards.
+// to the .dbf; the headers are patched in place afterwards. At every moment
+// each file's header claims no more than the file holds, so a set cut off
+// by a pulled card or a power cut after any byte opens in other tools too:
+// record bytes first, then the index entry, then the headers; a file that
+// shrinks (a repair when a group opens) gets its header first, then the cut.
+// Each shape's bytes go to each file in one write, at the end the writer
+// keeps in memory; whether a file lies on the card is asked once, at open.
+//
+// Before anything is appended to an existing set, its .shp must carry the
+// shapefile code, version and this group's shape type: a group never adds
+// records to a file of another kind.
 //
 // The three files are kept in step: attribute row n - 1 belongs to shape n.
 // When the attribute row cannot be appended, the geometry record written
@@ -24,6 +34,7 @@
 #include <QString>
 
 #include <atomic>
+#include <cstddef>
 #include <vector>
 
 class CDbfFile;
@@ -82,31 +93,85 @@ public:
     double m_XMin, m_XMax, m_YMin, m_YMax, m_ZMin, m_ZMax, m_MMin, m_MMax;
 };
 
+// Shape type codes as the files store them (ESRI numbering).
+enum EShapeType {
+    eShapeNull = 0,
+    eShapePoint = 1,
+    eShapePolyLine = 3,
+    eShapePolygon = 5,
+    eShapeMultiPoint = 8,
+    eShapePointZ = 11,
+    eShapePolyLineZ = 13,
+    eShapePolygonZ = 15,
+    eShapeMultiPointZ = 18,
+    eShapePointM = 21,
+    eShapePolyLineM = 23,
+    eShapePolygonM = 25,
+    eShapeMultiPointM = 28
+};
+
+// The first word of every .shp and .shx, and the version they carry.
+const int kShapeFileCode = 9994;
+const int kShapeFileVersion = 1000;
+
+inline bool IsPointShapeType(int type)
+{
+    return type == eShapePoint || type == eShapePointZ;
+}
+inline bool IsPolyShapeType(int type)
+{
+    return type == eShapePolyLine || type == eShapePolygon || type == eShapePolyLineZ || type == eShapePolygonZ;
+}
+// Types whose records carry Z and M for every point.
+inline bool IsTrackingShapeType(int type)
+{
+    return type == eShapePointZ || type == eShapePolyLineZ || type == eShapePolygonZ;
+}
+
 class CShapeFileHeader
 {
 public:
-    CShapeFileHeader() : m_FileLength(50), m_ShapeType(0), m_bRead(false) {}
+    CShapeFileHeader()
+        : m_FileCode(kShapeFileCode), m_FileLength(50), m_Version(kShapeFileVersion), m_ShapeType(0), m_bRead(false)
+    {
+    }
+    int m_FileCode;
     int m_FileLength; // 16-bit words, header included
+    int m_Version;
     int m_ShapeType;
     CShapeBoundingBox m_Box;
     bool m_bRead;
 };
 
-// Shared by the .shp and .shx writers: one 100-byte header.
+// Shared by the .shp and .shx writers: one 100-byte header, and the end of
+// the file as this writer has made it (appends go there, no size is asked).
 class CShapeFileHeaderIO
 {
 public:
     CShapeFileHeaderIO(QFile* file, bool tracking) : m_pFile(file), m_bTracking(tracking) {}
     virtual ~CShapeFileHeaderIO() {}
     bool ReadHeader();
+    // The whole header; the file is then at least the header long.
     bool WriteHeader();
+    // The file length, version, type and ranges in one write (the file code
+    // and the unused words never change).
     bool UpdateHeader();
     CShapeFileHeader& Header() { return m_Header; }
     QFile* File() const { return m_pFile; }
+    // Whether writes ask the card first (set once when the group opens).
+    void SetOnCard(bool onCard) { m_bOnCard = onCard; }
+    qint64 End() const { return m_End; }
+    void SetEnd(qint64 end) { m_End = end; }
+    bool Append(const void* data, qint64 length);
+    bool WriteAt(qint64 position, const void* data, qint64 length);
+    // Cuts the file to size (the end follows).
+    bool CutTo(qint64 size);
 
 protected:
     QFile* m_pFile; // not owned
     bool m_bTracking;
+    bool m_bOnCard = false;
+    qint64 m_End = 0;
     CShapeFileHeader m_Header;
 };
 
@@ -114,7 +179,9 @@ class CShxFile : public CShapeFileHeaderIO
 {
 public:
     CShxFile(QFile* file, bool tracking) : CShapeFileHeaderIO(file, tracking) {}
-    // Reads the header; the record count from its file length.
+    // Reads the header; the record count from its file length, which must
+    // lie between the header's own 50 words and the size of the file
+    // (otherwise false and a count of 0).
     bool ReadHeader(int& recordCount);
 };
 
@@ -125,26 +192,37 @@ public:
     int GetNextRecordNumber() const { return m_NextRecordNumber; }
     void SetNextRecordNumber(int n) { m_NextRecordNumber = n; }
 
-    // Both append the index record to shx and the record to this file. A
+    // A point record from points[0] (with za[0] for PointZ), or a poly
+    // record of all n points (polygons turned clockwise in place, their
+    // attributes with them). The record goes to the end of this file, then
+    // its index entry to the end of shx; the headers are not touched. A
     // failed write leaves both files and headers as they were before.
-    bool WritePointRecord(CShxFile& shx, int shapeType, const C2DPosition& point, const STrackingAttributes* za);
-    bool WritePolyRecord(CShxFile& shx, int shapeType, C2DPositionVector& points, CTrackingAttributesArray* za);
+    bool WriteRecord(CShxFile& shx, int shapeType, C2DPosition* points, std::size_t n,
+                     STrackingAttributes** za, std::size_t zaCount);
 
     // Takes back the last record written (after its attribute row failed).
     bool UndoLastRecord(CShxFile& shx);
 
 private:
+    bool FillPointRecord(int shapeType, const C2DPosition& point, const STrackingAttributes* za);
+    bool FillPolyRecord(int shapeType, C2DPosition* points, std::size_t n, STrackingAttributes** za,
+                        std::size_t zaCount);
     bool AppendRecord(CShxFile& shx, int contentWords);
 
     int m_NextRecordNumber;
     QByteArray m_Buffer; // reused record image
-    qint64 m_LastShpSize = -1;
-    qint64 m_LastShxSize = -1;
+    qint64 m_LastShpEnd = -1;
+    qint64 m_LastShxEnd = -1;
     int m_LastContentWords = 0;
 };
 
-// Orientation of a ring: true when clockwise (or degenerate).
+// Orientation of a ring: true when clockwise (or degenerate: no area).
+// Decided at the lowest (then rightmost) vertex by the turn to its nearest
+// distinct neighbours, computed from coordinate differences so that the
+// small steps of a recorded boundary far from (0, 0) are not lost to
+// rounding; a ring without such a turn falls back to its signed area.
 bool IsClockwise(const C2DPositionVector& points);
+bool IsClockwise(const C2DPosition* points, std::size_t n);
 
 class CShapeFileGroup
 {
@@ -157,6 +235,7 @@ public:
         eGeometryWriteFailed = 9, // the card refused the geometry bytes
         eNullShapeType = 10,
         eEmptyPointList = 11,
+        eNotThisShapeFile = 12,   // existing files of another code, version or type
         eCardNotReady = 13
     };
     static const int kFlushWaitLimitMs = 2000;
@@ -194,13 +273,18 @@ public:
     static void SetInstanceCounter(int value) { s_InstanceCounter.store(value); }
 
 private:
+    bool CanWrite();
+    // The one append path of both WriteShape forms: the geometry record and
+    // its index entry, the attribute row, then (unless deferred) the headers;
+    // inBracket runs the header rewrite and flush inside the flush bracket.
+    bool AppendShape(C2DPosition* points, std::size_t n, STrackingAttributes** za, std::size_t zaCount,
+                     bool deferHeaders, bool inBracket);
     bool OpenFiles(int mode);
+    bool IsThisShapeFile(const CShapeFileHeader& header) const;
     bool ReconcileCounts(int& shapeCount);
     bool RebuildIndex(int& shapeCount);
     bool TrimShapes(int count);
-    bool TrimAttributeRows(int count);
     bool AppendAttributeRow(bool deferHeaders);
-    void FlushAll(bool updateHeaders);
     void UpdateHeaders();
 
     QString m_BaseName;

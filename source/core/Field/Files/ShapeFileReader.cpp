@@ -53,6 +53,7 @@ CShapeFileReader::CShapeFileReader(const QString& fileName)
       m_XMax(kNull),
       m_YMax(kNull),
       _ShapeType(eUnsupported),
+      m_FileShapeType(eShapeNull),
       m_Version(0),
       m_bFileCodeChecked(false),
       m_FileSize(0)
@@ -84,6 +85,18 @@ bool CShapeFileReader::ReadExactly(void* data, qint64 length)
     return _File->read(static_cast<char*>(data), length) == length;
 }
 
+bool CShapeFileReader::RecordTypeFits(int recordType, qint64 recordStart)
+{
+    if (recordType == m_FileShapeType)
+        return true;
+    if (m_Error != eRecordTypeMismatch)
+        CProgramLog::Log(2, "Shape file %s: record at byte %lld has shape type %d in a file of type %d: not read",
+                         m_FileName.toLocal8Bit().constData(), static_cast<long long>(recordStart), recordType,
+                         m_FileShapeType);
+    m_Error = eRecordTypeMismatch;
+    return false;
+}
+
 bool CShapeFileReader::CheckFileCode()
 {
     if (m_bFileCodeChecked)
@@ -93,7 +106,7 @@ bool CShapeFileReader::CheckFileCode()
         return false;
     }
     unsigned char code[4];
-    if (!_File->seek(0) || !ReadExactly(code, 4) || BigInt(code) != 9994) {
+    if (!_File->seek(0) || !ReadExactly(code, 4) || BigInt(code) != kShapeFileCode) {
         m_Error = eBadFileCode;
         return false;
     }
@@ -116,17 +129,18 @@ bool CShapeFileReader::ReadHeader()
         return false;
     }
     m_Version = LittleInt(b + 28);
-    if (m_Version != 1000) {
+    if (m_Version != kShapeFileVersion) {
         m_Error = eBadHeader;
         return false;
     }
-    switch (LittleInt(b + 32)) {
-    case 1: _ShapeType = ePoint; break;
-    case 3: _ShapeType = eArc; break;
-    case 5: _ShapeType = ePolygon; break;
-    case 8: _ShapeType = eMultiPoint; break;
-    case 11: _ShapeType = ePointZ; break;
-    case 13: case 15: case 21: case 23: case 25:
+    m_FileShapeType = LittleInt(b + 32);
+    switch (m_FileShapeType) {
+    case eShapePoint: _ShapeType = ePoint; break;
+    case eShapePolyLine: _ShapeType = eArc; break;
+    case eShapePolygon: _ShapeType = ePolygon; break;
+    case eShapeMultiPoint: _ShapeType = eMultiPoint; break;
+    case eShapePointZ: _ShapeType = ePointZ; break;
+    case eShapePolyLineZ: case eShapePolygonZ: case eShapePointM: case eShapePolyLineM: case eShapePolygonM:
         _ShapeType = eUnsupported;
         m_Error = eUnsupportedZM;
         return false;
@@ -146,11 +160,11 @@ bool CShapeFileReader::ReadHeader()
         QFile index(Resolved(m_FileName.left(m_FileName.size() - 4) + QLatin1String(".shx")));
         unsigned char h[32];
         if (index.open(QIODevice::ReadOnly) && index.size() > 99 && index.read(reinterpret_cast<char*>(h), 32) == 32 &&
-            BigInt(h) == 9994) {
+            BigInt(h) == kShapeFileCode) {
             const qint64 length = BigInt(h + 24);
             if (length == 50)
                 m_RecordCount = 0;
-            else if (length > 50 && length * 2 == index.size() && LittleInt(h + 28) == 1000)
+            else if (length > 50 && length * 2 == index.size() && LittleInt(h + 28) == kShapeFileVersion)
                 m_RecordCount = static_cast<int>((length - 50) / 4);
         }
     }
@@ -232,10 +246,12 @@ bool CShapeFileReader::ReadNextPoint(bool& isNull, C2DPosition& point)
     unsigned char b[20];
     if (!ReadExactly(b, 4))
         return false;
-    if (LittleInt(b) == 0) {
+    if (LittleInt(b) == eShapeNull) {
         isNull = true;
         return _File->seek(start + 8 + contentBytes);
     }
+    if (!RecordTypeFits(LittleInt(b), start))
+        return false;
     if (contentBytes < 20 || !ReadExactly(b + 4, 16))
         return false;
     point.SetX(LittleDouble(b + 4));
@@ -266,12 +282,19 @@ bool CShapeFileReader::ReadNextPolyShape(bool& isNull, C2DPositionVector*& point
     const qint64 end = start + 8 + contentBytes;
     if (end > m_FileSize)
         return false; // a cut-off record
+    unsigned char b[44];
+    if (words >= 2) {
+        if (!ReadExactly(b, 4))
+            return false;
+        const int recordType = LittleInt(b);
+        if (recordType != eShapeNull && !RecordTypeFits(recordType, start))
+            return false;
+    }
     if (words <= 24) {
         isNull = true;
         return _File->seek(end);
     }
-    unsigned char b[44];
-    if (!ReadExactly(b, 44))
+    if (!ReadExactly(b + 4, 40))
         return false;
     const qint64 parts = LittleInt(b + 36);
     const qint64 count = LittleInt(b + 40);

@@ -9,7 +9,10 @@
 // is used: a record's part and point counts must fit in its content length,
 // the content must fit in what is left of the file, and part starts must
 // rise within the point count. A record that does not is refused (false);
-// nothing is allocated for it.
+// nothing is allocated for it. Every record's own shape type must be the
+// header's (or the null shape): a record of another type is refused with
+// eRecordTypeMismatch and logged, so a file whose header lies about its
+// records never reads as shapes of the wrong kind.
 
 #include "ShapeFile.h"
 
@@ -27,7 +30,8 @@ public:
         eBadFileCode = 7,
         eBadHeader = 8,
         eUnsupportedZM = 9,
-        eUnsupportedType = 10
+        eUnsupportedType = 10,
+        eRecordTypeMismatch = 11
     };
 
     explicit CShapeFileReader(const QString& fileName);
@@ -59,6 +63,9 @@ private:
     bool ReadHeader();
     bool ReadBoundingBox();
     bool ReadExactly(void* data, qint64 length);
+    // A record's shape type against the header's; false (logged once) when
+    // it is neither that type nor the null shape.
+    bool RecordTypeFits(int recordType, qint64 recordStart);
 
     QString m_FileName;
     int m_Error;
@@ -68,6 +75,7 @@ private:
     int m_FileLength;
     double m_XMin, m_YMin, m_XMax, m_YMax;
     int _ShapeType;
+    int m_FileShapeType; // the code the header stores
     int m_Version;
     bool m_bFileCodeChecked;
     qint64 m_FileSize;

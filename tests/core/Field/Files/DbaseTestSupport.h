@@ -2,7 +2,7 @@
 #define TESTS_FIELDFILES_DBASETESTSUPPORT_H
 
 // Shared pieces of the table tests: a mounted host data card inside a fresh
-// root, the program log written into that root, byte helpers, and the
+// root with the program log open in it, byte helpers, and the
 // independent dBase readers run with an argument vector.
 
 #include "Card.h"
@@ -25,33 +25,7 @@
 
 class CardTest : public ::testing::Test
 {
-protected:
-    void SetUp() override
-    {
-        KestroHost::Reset();
-        Platform::Shell::ResetHostState();
-        Platform::Card::ResetHostState();
-        std::filesystem::create_directories(m_root.path("/var/log"));
-        m_logPath = m_root.path("/var/log/ProgramLog.txt");
-        CProgramLog::Init(m_logPath.c_str(), 1 << 22, 1024);
-        CProgramLog::SetLogLevel(8);
-        ASSERT_EQ(0, Platform::Shell::Mount("/dev/hdc1", "/mnt/cardext"));
-        m_card = Platform::Card::MountPoint();
-    }
-    void TearDown() override
-    {
-        CProgramLog::Close();
-        Platform::Card::ResetHostState();
-        Platform::Shell::ResetHostState();
-    }
-
-    // A real path on the card.
-    std::string Card(const std::string& name) const { return m_card + "/" + name; }
-    QString QCard(const std::string& name) const { return QString::fromStdString(Card(name)); }
-    std::string Log() const { return TempRoot::ReadFile(m_logPath); }
-    static std::string Read(const std::string& path) { return TempRoot::ReadFile(path); }
-    static void Write(const std::string& path, const std::string& bytes) { TempRoot::WriteFile(path, bytes); }
-
+public:
     static std::uint32_t U32(const std::string& b, std::size_t at)
     {
         return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) |
@@ -64,8 +38,30 @@ protected:
         return static_cast<unsigned char>(b[at]) | (static_cast<unsigned>(static_cast<unsigned char>(b[at + 1])) << 8);
     }
 
-    TempRoot m_root;
-    std::string m_logPath;
+protected:
+    void SetUp() override
+    {
+        KestroHost::Reset();
+        Platform::Shell::ResetHostState();
+        Platform::Card::ResetHostState();
+        ASSERT_EQ(0, Platform::Shell::Mount("/dev/hdc1", "/mnt/cardext"));
+        m_card = Platform::Card::MountPoint();
+    }
+    void TearDown() override
+    {
+        Platform::Card::ResetHostState();
+        Platform::Shell::ResetHostState();
+    }
+
+    // A real path on the card.
+    std::string Card(const std::string& name) const { return m_card + "/" + name; }
+    QString QCard(const std::string& name) const { return QString::fromStdString(Card(name)); }
+    std::string Log() const { return m_root.logText(); }
+    static std::string Read(const std::string& path) { return TempRoot::ReadFile(path); }
+    static void Write(const std::string& path, const std::string& bytes) { TempRoot::WriteFile(path, bytes); }
+
+
+    LoggedTempRoot m_root{8, 1 << 22, 1024};
     std::string m_card;
 };
 

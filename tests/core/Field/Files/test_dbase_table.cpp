@@ -2,8 +2,10 @@
 
 #include "DbaseTable.h"
 #include "DbfFile.h"
+#include "ShapeFile.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 namespace {
 
@@ -59,7 +61,8 @@ TEST_F(DbaseTableTest, EmptyTableIsHeaderTerminatorAndEndMarker)
     EXPECT_EQ(19u, U16(b, 10));
     EXPECT_EQ(std::string("Seed Rate\0\0N", 12), b.substr(64, 12)) << "names stored as written, spaces included";
     EXPECT_EQ(8, b[64 + 16]);
-    EXPECT_EQ(0, b[64 + 17]) << "decimals written as 0";
+    EXPECT_EQ(3, b[64 + 17]) << "numeric columns declare their decimals";
+    EXPECT_EQ(0, b[32 + 17]) << "character columns have none";
 
     const std::string logBefore = Log();
     CDbaseTable back;
@@ -78,14 +81,27 @@ TEST_F(DbaseTableTest, CellEncodings)
 
     CDbaseValue n(&n8, "ABCDEFGH");
     n.SetInt(123);
-    EXPECT_EQ(std::string("123\0EFGH", 8), std::string(n.GetBytes(), 8)) << "the bytes behind the NUL stay";
+    EXPECT_EQ("     123", std::string(n.GetBytes(), 8)) << "right-aligned, padded with spaces as dBase pads";
     EXPECT_EQ(123, n.GetInt());
     EXPECT_EQ(QStringLiteral("123"), n.GetText());
+    n.SetInt(12345678);
+    EXPECT_EQ("12345678", std::string(n.GetBytes(), 8));
     n.SetInt(123456789);
-    EXPECT_EQ(std::string("1234567\0", 8), std::string(n.GetBytes(), 8));
+    EXPECT_EQ("********", std::string(n.GetBytes(), 8)) << "too wide: never cut to another number";
+    EXPECT_EQ(0.0, n.GetDouble());
     n.SetDouble(2.5);
-    EXPECT_EQ(std::string("2.50000\0", 8), std::string(n.GetBytes(), 8));
+    EXPECT_EQ("     2.5", std::string(n.GetBytes(), 8));
     EXPECT_DOUBLE_EQ(2.5, n.GetDouble());
+    n.SetDouble(-0.0625);
+    EXPECT_EQ("  -0.063", std::string(n.GetBytes(), 8)) << "rounded to the column's three decimals";
+    n.SetDouble(1234.5675);
+    EXPECT_EQ("1234.568", std::string(n.GetBytes(), 8));
+    n.SetDouble(12345.5);
+    EXPECT_EQ(" 12345.5", std::string(n.GetBytes(), 8));
+    n.SetDouble(12345.125);
+    EXPECT_EQ("********", std::string(n.GetBytes(), 8));
+    n.SetDouble(1e308);
+    EXPECT_EQ(std::string(8, ' '), std::string(n.GetBytes(), 8)) << "the null value stays blank";
     n.SetText(" -17.25 ");
     EXPECT_DOUBLE_EQ(-17.25, n.GetDouble());
     EXPECT_EQ(-17, n.GetInt());
@@ -149,7 +165,7 @@ TEST_F(DbaseTableTest, RecordsByIndexAndName)
     EXPECT_EQ(18, table.GetRecordLength());
     std::vector<char> image(18);
     record->WriteTo(image.data());
-    EXPECT_EQ(std::string(" 42\0     corn     ", 18), std::string(image.data(), 18));
+    EXPECT_EQ("       42corn     ", std::string(image.data(), 18));
 
     // a record of another table is refused
     CDbaseTable other;
@@ -210,19 +226,105 @@ TEST_F(DbaseTableTest, WriteReplacesTheWholeFile)
     EXPECT_NE(std::string::npos, Log().find("Error writing dbase file"));
 }
 
-TEST_F(DbaseTableTest, NumericCellWithNulReadsBackBlankAfterIt)
+// Tables of earlier versions held "%f" text ended by a NUL inside numeric
+// cells and declared no decimals: the bytes behind the NUL read back as
+// spaces, and the column takes the default decimals, so the next write
+// declares what its cells carry.
+TEST_F(DbaseTableTest, NumericCellsOfEarlierTablesReadBack)
 {
-    CDbaseTable table;
-    table.AddField(new CDbaseField(QStringLiteral("N"), 'N', 8));
-    auto* record = new CDbaseRecord(&table);
-    record->GetValue(0)->SetText("ABCDEFGH");
-    record->SetInt(0, 123);
-    table.AddRecord(record);
-    ASSERT_TRUE(table.Write(Info("Nul.dbf")));
+    Write(Card("Nul.dbf"), Header(2, {{"Seed Rate", 'N', 8}}) + std::string(" 2.50000\0", 9) +
+                               std::string(" 123\0EFGH", 9) + "\x1a");
     CDbaseTable back;
     ASSERT_TRUE(back.Read(Info("Nul.dbf")));
-    ASSERT_EQ(1, back.GetRecordCount());
-    EXPECT_EQ(std::string("123     ", 8), std::string(back.GetRecord(0)->GetValue(0)->GetBytes(), 8));
+    ASSERT_EQ(2, back.GetRecordCount());
+    EXPECT_DOUBLE_EQ(2.5, back.GetRecord(0)->GetValue(0)->GetDouble());
+    EXPECT_EQ(std::string("123     ", 8), std::string(back.GetRecord(1)->GetValue(0)->GetBytes(), 8));
+    EXPECT_EQ(3, back.GetField(0)->GetDecimals());
+    back.GetRecord(0)->SetDouble(0, 0.125);
+    ASSERT_TRUE(back.Write());
+    const std::string b = Read(Card("Nul.dbf"));
+    EXPECT_EQ(3, b[32 + 17]);
+    EXPECT_EQ("   0.125", b.substr(66, 8));
+    EXPECT_EQ("123     ", b.substr(75, 8)) << "cells not set again keep their bytes";
+}
+
+// What other readers make of the numbers: GDAL takes the declared decimals
+// (a column without them reads as integers: 2.5 became 2), dBase readers
+// the text; a cell of '*' is no number to either.
+TEST_F(DbaseTableTest, OtherReadersTakeTheNumbersAsWritten)
+{
+    CDbaseTable table;
+    table.AddField(new CDbaseField(QStringLiteral("Name"), 'C', 12));
+    table.AddField(new CDbaseField(QStringLiteral("Seed Rate"), 'N', 0));
+    table.AddField(new CDbaseField(QStringLiteral("Fert Rate"), 'N', 0));
+    const struct {
+        const char* name;
+        double seed;
+        double fert;
+        const char* seedText; // as dbfdump shows it
+    } rows[] = {
+        {"Corn A", 2.5, 150.75, "2.5"},
+        {"Soy B", 140000, 0.125, "140000"},
+        {"Wheat C", 32000.25, 12345.125, "32000.25"}, // the fertiliser rate does not fit
+    };
+    for (const auto& r : rows) {
+        auto* record = new CDbaseRecord(&table);
+        record->SetText(0, r.name);
+        record->SetDouble(1, r.seed);
+        record->SetDouble(2, r.fert);
+        table.AddRecord(record);
+    }
+    ASSERT_TRUE(table.Write(Info("Materials.dbf")));
+    EXPECT_NE(std::string::npos, Log().find("12345.125 does not fit column Fert Rate (N 8.3)"));
+
+    bool anyTool = false;
+    QString out;
+    if (RunTool(QStringLiteral("dbfdump"), {QStringLiteral("-m"), QStringLiteral("-r"), QCard("Materials.dbf")}, out)) {
+        anyTool = true;
+        for (const auto& r : rows) {
+            const QRegularExpression line(
+                QStringLiteral("^\\s*Seed Rate:\\s*%1\\s*$").arg(QRegularExpression::escape(QLatin1String(r.seedText))),
+                QRegularExpression::MultilineOption);
+            EXPECT_TRUE(out.contains(line)) << r.seedText << "\n" << out.toStdString();
+        }
+    }
+    if (RunTool(QStringLiteral("ogrinfo"), {QStringLiteral("-ro"), QStringLiteral("-al"), QStringLiteral("-q"),
+                                             QCard("Materials.dbf")},
+                out)) {
+        anyTool = true;
+        EXPECT_TRUE(out.contains(QLatin1String("Seed Rate (Real) = 2.5"))) << out.toStdString();
+        EXPECT_TRUE(out.contains(QLatin1String("Fert Rate (Real) = 150.75"))) << out.toStdString();
+        EXPECT_TRUE(out.contains(QLatin1String("Fert Rate (Real) = 0.125"))) << out.toStdString();
+        EXPECT_TRUE(out.contains(QLatin1String("Seed Rate (Real) = 32000.25"))) << out.toStdString();
+        EXPECT_TRUE(out.contains(QLatin1String("Fert Rate (Real) = (null)"))) << out.toStdString();
+    }
+    CDbaseTable back;
+    ASSERT_TRUE(back.Read(Info("Materials.dbf")));
+    ASSERT_EQ(3, back.GetRecordCount());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_DOUBLE_EQ(rows[i].seed, back.GetRecord(i)->GetValue(1)->GetDouble());
+    EXPECT_DOUBLE_EQ(150.75, back.GetRecord(0)->GetValue(2)->GetDouble());
+    EXPECT_EQ(0.0, back.GetRecord(2)->GetValue(2)->GetDouble()) << "stars hold no number";
+    if (!anyTool)
+        GTEST_SKIP() << "neither dbfdump nor ogrinfo is installed";
+}
+
+// The reader refuses a file claiming more than 32,000 records, so a table
+// never grows past what it can read back.
+TEST_F(DbaseTableTest, NoMoreRecordsThanCanBeReadBack)
+{
+    CDbaseTable table;
+    table.AddField(new CDbaseField(QStringLiteral("A"), 'C', 1));
+    for (int i = 0; i < CDbaseTable::kMaxRecordCount; ++i)
+        table.AddRecord(new CDbaseRecord(&table));
+    EXPECT_EQ(32000, table.GetRecordCount());
+    table.AddRecord(new CDbaseRecord(&table));
+    EXPECT_EQ(32000, table.GetRecordCount());
+    EXPECT_NE(std::string::npos, Log().find("already 32000 records"));
+    ASSERT_TRUE(table.Write(Info("Full.dbf")));
+    CDbaseTable back;
+    ASSERT_TRUE(back.Read(Info("Full.dbf")));
+    EXPECT_EQ(32000, back.GetRecordCount());
 }
 
 TEST_F(DbaseTableTest, ReadsTablesOfTheRecordClass)
@@ -322,4 +424,37 @@ TEST_F(DbaseTableTest, PaddedHeadersAndRecords)
     ASSERT_EQ(2, table.GetRecordCount());
     EXPECT_EQ(QStringLiteral("abc"), table.GetRecord(0)->GetValue(0)->GetText());
     EXPECT_EQ(QStringLiteral("xyz"), table.GetRecord(1)->GetValue(0)->GetText());
+}
+
+// A table on the card that is a link leading off it is not written through
+// the link (the whole-file write would replace the link's target), nor
+// opened for writing by the record tables and shapefile groups.
+TEST_F(DbaseTableTest, TablesOnTheCardNeverWriteThroughALinkOffIt)
+{
+    const std::string victim = m_root.path("/opt/Dravolt/Velcora/etc/Password.xml");
+    TempRoot::WriteFile(victim, "secret");
+    std::filesystem::create_symlink(victim, Card("Materials.dbf"));
+    CDbaseTable table;
+    table.AddField(new CDbaseField(QStringLiteral("Name"), 'C', 10));
+    EXPECT_FALSE(table.Write(Info("Materials.dbf")));
+    EXPECT_EQ("secret", Read(victim));
+    EXPECT_NE(std::string::npos, Log().find("a link off the data card"));
+
+    CDbfFieldDefinitions d;
+    AddDbfFieldDefinition(d, 0, "Name", 'C', 6, 0);
+    std::filesystem::create_symlink(victim, Card("Swaths.dbf"));
+    CDbfFile records(&d, false);
+    EXPECT_FALSE(records.Open(QCard("Swaths.dbf"), 3));
+    EXPECT_EQ(CDbfFile::eOpenFailed, records.GetLastError());
+    EXPECT_TRUE(records.Open(QCard("Swaths.dbf"), 1) || records.GetLastError() == CDbfFile::eBadHeader)
+        << "reading is not writing";
+    records.Close();
+    EXPECT_EQ("secret", Read(victim));
+
+    std::filesystem::create_symlink(victim, Card("Coverage.shx"));
+    CDbfFile attributes(&d, false);
+    CShapeFileGroup group(5, &attributes);
+    EXPECT_FALSE(group.Open(QCard("Coverage"), 3));
+    EXPECT_EQ(CShapeFileGroup::eOpenFailed, group.GetErrorCode());
+    EXPECT_EQ("secret", Read(victim));
 }

@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDateTime>
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -315,15 +316,16 @@ TEST_F(DbfFileTest, NumericTextIsRightAlignedAndRoundTrips)
         {-0.004, "       0", 0.0},
         {-0.006, "   -0.01", -0.01},
         {1e308, "        ", 1e308},
-        {123456789.0, "12345678", 12345678.0},
+        {123456789.0, "********", 1e308}, // too wide: never cut to another number
     };
     CDbfFile table(m_schema.get(), false);
     ASSERT_TRUE(table.Open(QString::fromStdString(m_path), 3));
     for (const Case& c : cases) {
-        ASSERT_TRUE(table.SetDouble(1, c.value));
+        EXPECT_EQ(c.readBack == 1e308 && c.value != 1e308 ? false : true, table.SetDouble(1, c.value));
         ASSERT_TRUE(table.AppendRecord(false));
     }
-    ASSERT_TRUE(table.SetInt(2, 123456));
+    EXPECT_FALSE(table.SetInt(2, 123456));
+    EXPECT_EQ(CDbfFile::eValueTooWide, table.GetLastError());
     ASSERT_TRUE(table.AppendRecord(false));
     ASSERT_TRUE(table.SetInt(2, -42));
     ASSERT_TRUE(table.AppendRecord(false));
@@ -340,7 +342,7 @@ TEST_F(DbfFileTest, NumericTextIsRightAlignedAndRoundTrips)
         EXPECT_DOUBLE_EQ(c.readBack, v) << c.value;
         ++r;
     }
-    EXPECT_EQ("1234", Field(b, r, 17, 4));
+    EXPECT_EQ("****", Field(b, r, 17, 4));
     EXPECT_EQ(" -42", Field(b, r + 1, 17, 4));
     ASSERT_TRUE(table.ReadRecord(r + 1));
     int n = 0;
@@ -353,7 +355,73 @@ TEST_F(DbfFileTest, NumericTextIsRightAlignedAndRoundTrips)
     ASSERT_TRUE(table.GetDouble(1, v));
     EXPECT_EQ(1e308, v);
     ASSERT_TRUE(table.GetDouble(2, v));
-    EXPECT_EQ(1234.0, v);
+    EXPECT_EQ(1e308, v) << "a cell of stars holds no number";
+}
+
+// A number wider than its column once kept its leftmost characters
+// (-2147483648 in N 10 became -214748364, 123.45 in N 4.1 became 123). Now
+// the text rounded to the column's decimals fits or the cell is filled with
+// '*', the setter fails with eValueTooWide and the column is logged once.
+TEST_F(DbfFileTest, NumbersWiderThanTheirColumnAreRefused)
+{
+    auto d = std::make_unique<CDbfFieldDefinitions>();
+    AddDbfFieldDefinition(*d, 0, "Wide", 'N', 10, 0);
+    AddDbfFieldDefinition(*d, 1, "Rate", 'N', 4, 1);
+    AddDbfFieldDefinition(*d, 2, "Note", 'C', 3, 0);
+    CDbfFile table(d.get(), false);
+    ASSERT_TRUE(table.Open(QCard("Edges.dbf"), 3));
+    char* buffer = nullptr;
+    int size = 0;
+    ASSERT_TRUE(table.GetRecordBuffer(buffer, size));
+    const struct {
+        int column;
+        bool integer;
+        double value;
+        const char* cell;
+    } cases[] = {
+        {0, true, -2147483647.0 - 1, "**********"},
+        {0, true, 2147483647.0, "2147483647"},
+        {0, true, -999999999.0, "-999999999"},
+        {0, false, 9999999999.4, "9999999999"},
+        {0, false, 9999999999.5, "**********"}, // rounds to eleven digits
+        {0, false, -1e10, "**********"},
+        {1, false, 123.45, "****"},
+        {1, false, 99.9, "99.9"},
+        {1, false, -99.9, "****"},
+        {1, false, 999.04, " 999"},
+        {1, false, 999.96, "1000"}, // 1000.0 at one decimal
+        {1, false, 9999.96, "****"},
+        {1, false, 9999.0, "9999"},
+        {1, false, 9999.05, "****"},
+        {1, true, 12345, "****"},
+        {1, true, -999, "-999"},
+        {2, false, 3.25, "  3"}, // a number in a character column (no decimals)
+        {2, false, 1234, "***"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        const bool fits = c.cell[0] != '*';
+        const bool set = c.integer ? table.SetInt(c.column, static_cast<int>(c.value)) : table.SetDouble(c.column, c.value);
+        EXPECT_EQ(fits, set);
+        if (!fits) {
+            EXPECT_EQ(CDbfFile::eValueTooWide, table.GetLastError());
+        }
+        const int offset = c.column == 0 ? 1 : c.column == 1 ? 11 : 15;
+        EXPECT_EQ(std::string(c.cell), std::string(buffer + offset, std::strlen(c.cell)));
+        double back = 0;
+        ASSERT_TRUE(table.AppendRecord(false));
+        ASSERT_TRUE(table.ReadRecord(table.GetRecordCount() - 1));
+        ASSERT_TRUE(table.GetDouble(c.column, back));
+        if (fits)
+            EXPECT_NEAR(c.value, back, c.column == 1 ? 0.05 + 1e-9 : 0.5);
+        else
+            EXPECT_EQ(1e308, back);
+        ASSERT_TRUE(table.ClearRecordBuffer());
+    }
+    const std::string log = Log();
+    EXPECT_NE(std::string::npos, log.find("-2147483648 does not fit column Wide (N 10.0): the cell holds '*'"));
+    EXPECT_NE(std::string::npos, log.find("123.5 does not fit column Rate (N 4.1)"));
+    EXPECT_EQ(std::string::npos, log.find("12345 does not fit")) << "one line per column";
 }
 
 TEST_F(DbfFileTest, FieldTypeChecksAndDates)

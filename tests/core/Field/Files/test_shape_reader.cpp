@@ -272,6 +272,71 @@ TEST_F(ShapeReaderTest, NullRecordsAreSkippedAndDamagedRecordsRefused)
     EXPECT_FALSE(rc.ReadNextPolyShape(isNull, v, n, starts, parts));
 }
 
+// A record's own shape type must be the header's (or the null shape): a
+// polygon file whose header says Point, a point record among polygons or a
+// polyline among polygons is refused with its error and one log line,
+// never read as shapes of the wrong kind.
+TEST_F(ShapeReaderTest, RecordsOfAnotherTypeThanTheHeaderAreRefused)
+{
+    const std::string polygon = PolyRecord(1, {0}, {{0, 0}, {0, 1}, {1, 1}, {0, 0}});
+    std::string line = PolyRecord(2, {0}, {{0, 0}, {1, 1}});
+    PutLE(line, 8, 3);
+    std::string point(28, '\0');
+    PutBE(point, 0, 1);
+    PutBE(point, 4, 10);
+    PutLE(point, 8, 1);
+    PutD(point, 12, 5);
+    PutD(point, 20, 6);
+    std::string nullPoint(12, '\0');
+    PutBE(nullPoint, 0, 1);
+    PutBE(nullPoint, 4, 2);
+    const struct {
+        const char* name;
+        int headerType;
+        std::string records;
+        int good; // records read before the refused one
+    } cases[] = {
+        {"pointheader.shp", 1, polygon + polygon + polygon, 0},
+        {"pointzheader.shp", 11, point, 0},
+        {"polygonheader.shp", 5, point, 0},
+        {"lineamongpolygons.shp", 5, polygon + line + polygon, 1},
+        {"polygonamonglines.shp", 3, line + polygon, 1},
+        {"nullthenpolygon.shp", 1, nullPoint + point + polygon, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(Card(c.name), Shp(c.headerType, c.records));
+        CShapeFileReader r(QCard(c.name));
+        ASSERT_TRUE(r.IsHeaderRead());
+        const bool points = c.headerType == 1 || c.headerType == 11;
+        int read = 0;
+        for (;;) {
+            bool isNull = false;
+            bool ok;
+            if (points) {
+                C2DPosition p;
+                ok = r.ReadNextPoint(isNull, p);
+            } else {
+                C2DPositionVector* v = nullptr;
+                int n = 0, parts = 0;
+                int* starts = nullptr;
+                ok = r.ReadNextPolyShape(isNull, v, n, starts, parts);
+                delete v;
+                delete[] starts;
+            }
+            if (!ok)
+                break;
+            ++read;
+        }
+        EXPECT_EQ(c.good, read);
+        EXPECT_EQ(CShapeFileReader::eRecordTypeMismatch, r.GetError());
+        EXPECT_TRUE(r.HasError());
+    }
+    const std::string log = Log();
+    EXPECT_NE(std::string::npos, log.find("pointheader.shp: record at byte 100 has shape type 5 in a file of type 1"));
+    EXPECT_NE(std::string::npos, log.find("lineamongpolygons.shp: record at byte 220 has shape type 3"));
+}
+
 // What shapelib's own tools write (multipart, holes, null shapes) and what
 // GDAL converts reads back through the reader with the same content.
 TEST_F(ShapeReaderTest, FilesOfOtherWritersReadBackTheSame)

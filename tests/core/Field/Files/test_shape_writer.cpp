@@ -1,15 +1,19 @@
 #include "ShapeTestSupport.h"
 
 #include "DbfFile.h"
+#include "FileWrites.h"
 #include "ShapeFile.h"
 #include "ShapeFileReader.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <chrono>
 #include <cmath>
 #include <cfloat>
+#include <map>
 #include <memory>
+#include <random>
 #include <thread>
 
 namespace {
@@ -65,6 +69,21 @@ protected:
     {
         g.GetDbfFile()->SetInt(0, id);
         return g.WriteShape(&pts, defer, za);
+    }
+
+    // shapelib's shprewind turns every ring into the orientation its place
+    // in the shape asks for: on a file of outer rings written clockwise it
+    // must change nothing.
+    void ExpectShprewindChangesNothing(const std::string& name, std::size_t shapes)
+    {
+        QString out;
+        if (!RunTool(QStringLiteral("shprewind"), {QCard(name + ".shp"), QCard(name + "_rewound.shp")}, out))
+            GTEST_SKIP() << "shprewind not installed";
+        std::vector<Shape> before, after;
+        ASSERT_TRUE(ShpDump(QCard(name + ".shp"), before));
+        ASSERT_TRUE(ShpDump(QCard(name + "_rewound.shp"), after));
+        ASSERT_EQ(shapes, before.size());
+        EXPECT_EQ(before, after);
     }
 
     CDbfFieldDefinitions m_schema;
@@ -163,9 +182,74 @@ TEST_F(ShapeWriterTest, ClockwiseTestOnRingsOfEveryShape)
         {Ring({{5, 5}, {6, 7}, {7, 5}, {6, 0}, {5, 5}}), true},    // lowest point inside the list
         {Ring({{5, 5}, {6, 0}, {7, 5}, {6, 7}, {5, 5}}), false},
         {Ring({{0, 0}, {1, 1}, {2, 2}}), true},                    // degenerate: clockwise by rule
+        {Ring({{0, 0}, {1, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}}), false}, // lowest vertex repeated
+        {Ring({{0, 0}, {0, 1}, {1, 1}, {1, 0}, {1, 0}, {1, 0}, {0, 0}}), true},
+        {Ring({{3, 0}, {3, 0}, {4, 1}, {3, 2}, {2, 1}, {3, 0}}), false},  // repeated first and last vertex
+        {Ring({{0, 0}, {2, 0}, {1, 0}, {1, 1}, {0, 0}}), false},         // a spike at the lowest vertex: by area
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
+        SCOPED_TRACE(&c - cases);
         EXPECT_EQ(c.clockwise, IsClockwise(c.ring));
+    }
+}
+
+namespace {
+
+// A recorded field boundary: a wobbly circle of the radius in metres with a
+// vertex about every metre, a millimetre of noise, and the vehicle standing
+// still now and then (repeated vertices, always at the lowest one), closed,
+// in degrees around the centre, clockwise.
+C2DPositionVector RecordedBoundary(double lon, double lat, double radius, std::mt19937& rng)
+{
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    const double phase = u(rng) * 6.28, wobble = 0.05 + 0.1 * u(rng);
+    const int n = static_cast<int>(2 * M_PI * radius);
+    const double metresPerDegree = 111320.0;
+    std::vector<std::pair<double, double>> metres;
+    for (int i = 0; i < n; ++i) {
+        const double t = -2 * M_PI * i / n;
+        const double r = radius * (1 + wobble * std::sin(3 * t + phase)) + (u(rng) - 0.5) * 0.001;
+        metres.emplace_back(r * std::cos(t), r * std::sin(t));
+    }
+    std::size_t lowest = 0;
+    for (std::size_t i = 1; i < metres.size(); ++i)
+        if (metres[i].second < metres[lowest].second)
+            lowest = i;
+    C2DPositionVector ring;
+    for (std::size_t i = 0; i < metres.size(); ++i) {
+        const C2DPosition p(lon + metres[i].first / (metresPerDegree * std::cos(lat * M_PI / 180)),
+                            lat + metres[i].second / metresPerDegree);
+        const int copies = i == lowest ? 3 : (u(rng) < 0.01 ? 2 : 1);
+        for (int c = 0; c < copies; ++c)
+            ring.push_back(p);
+    }
+    ring.push_back(ring.front());
+    return ring;
+}
+
+} // namespace
+
+// Boundaries of 30 to 400 m radius at places all over the globe: the small
+// triangle at the lowest vertex decides the orientation every time, and the
+// file shprewind reads needs no rewinding.
+TEST_F(ShapeWriterTest, RecordedBoundariesAreWrittenClockwise)
+{
+    const double places[][2] = {{-93.5, 41.25}, {151.2, -33.9}, {-179.95, 64.8}, {178.9, -45.2},
+                                {10.1, 59.9},   {-60.3, -10.2}, {120.5, 30.7},   {-0.0005, 51.48}};
+    std::mt19937 rng(20240917);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    auto g = Group(5, "fields");
+    for (int b = 0; b < 80; ++b) {
+        SCOPED_TRACE(b);
+        const double* place = places[b % 8];
+        C2DPositionVector cw = RecordedBoundary(place[0], place[1], 30 + 370 * u(rng), rng);
+        C2DPositionVector ccw(cw.rbegin(), cw.rend());
+        EXPECT_TRUE(IsClockwise(cw));
+        EXPECT_FALSE(IsClockwise(ccw));
+        ASSERT_TRUE(Put(*g, b % 2 ? cw : ccw, b + 1));
+    }
+    g->Close();
+    ExpectShprewindChangesNothing("fields", 80);
 }
 
 // Every type the group writes, several records each, read back by shapelib
@@ -245,14 +329,7 @@ TEST_F(ShapeWriterTest, ShprewindChangesNothingInAWrittenPolygonFile)
         ASSERT_TRUE(Put(*g, Ring({{2, 2}, {2, 3}, {3, 3}, {3, 2}, {2, 2}}), 2));
         ASSERT_TRUE(Put(*g, Ring({{10, 0}, {12, 5}, {14, 0}}), 3)); // open ring
     }
-    QString out;
-    if (!RunTool(QStringLiteral("shprewind"), {QCard("rw.shp"), QCard("rewound.shp")}, out))
-        GTEST_SKIP() << "shprewind not installed";
-    std::vector<Shape> before, after;
-    ASSERT_TRUE(ShpDump(QCard("rw.shp"), before));
-    ASSERT_TRUE(ShpDump(QCard("rewound.shp"), after));
-    ASSERT_EQ(3u, before.size());
-    EXPECT_EQ(before, after);
+    ExpectShprewindChangesNothing("rw", 3);
 }
 
 TEST_F(ShapeWriterTest, ReopenedGroupContinuesNumberingAndKeepsItsBox)
@@ -454,4 +531,312 @@ TEST_F(ShapeWriterTest, StuckFlushBracketHoldsOthersOnlyBriefly)
     ASSERT_TRUE(Put(*g, Ring({{2, 0}, {2, 1}, {3, 1}}), 2));
     EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - quick).count(), 0.5);
     EXPECT_EQ(0, CShapeFileGroup::FlushingInstanceID());
+}
+
+// Before a group appends to existing files, their .shp must be a shapefile
+// of the group's own type: another file code, version or shape type refuses
+// the group (error 12, logged) and leaves the shapes as they were.
+TEST_F(ShapeWriterTest, ExistingFilesOfAnotherKindAreNotAppendedTo)
+{
+    {
+        auto g = Group(5, "kind");
+        ASSERT_TRUE(Put(*g, Ring({{0, 0}, {0, 1}, {1, 1}}), 1));
+        ASSERT_TRUE(Put(*g, Ring({{2, 0}, {2, 1}, {3, 1}}), 2));
+    }
+    const std::string shp = Read(Card("kind.shp")), shx = Read(Card("kind.shx"));
+    std::string code = shp, version = shp;
+    code[3] = 0x0b;    // 9995
+    version[28] = 0x01; // 1001
+    const struct {
+        const char* what;
+        std::string bytes;
+        int groupType;
+    } cases[] = {{"file code", code, 5}, {"version", version, 5}, {"shape type", shp, 3}, {"point group", shp, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write(Card("kind.shp"), c.bytes);
+        CDbfFile table(&m_schema, false);
+        CShapeFileGroup g(c.groupType, &table);
+        EXPECT_FALSE(g.Open(QCard("kind"), 3));
+        EXPECT_EQ(CShapeFileGroup::eNotThisShapeFile, g.GetErrorCode());
+        EXPECT_EQ(c.bytes, Read(Card("kind.shp")));
+        EXPECT_EQ(shx, Read(Card("kind.shx")));
+        C2DPositionVector ring = Ring({{5, 5}, {5, 6}, {6, 6}});
+        EXPECT_FALSE(g.WriteShape(&ring, false, nullptr));
+    }
+    EXPECT_NE(std::string::npos, Log().find("kind.shp: file code 9995, version 1000, shape type 5 where 9994, 1000, 5 belong"));
+    Write(Card("kind.shp"), shp);
+    auto again = Group(5, "kind");
+    EXPECT_EQ(2, again->GetRecordCount());
+}
+
+// The index length word comes from the file: one near the lowest int (found
+// by fuzzing: (length - 50) / 4 overflowed) is checked against the file's
+// size first, and the index is rebuilt from the shapes.
+TEST_F(ShapeWriterTest, IndexLengthBeyondTheFileIsRebuilt)
+{
+    {
+        auto g = Group(5, "len");
+        ASSERT_TRUE(Put(*g, Ring({{0, 0}, {0, 1}, {1, 1}}), 1));
+        ASSERT_TRUE(Put(*g, Ring({{2, 0}, {2, 1}, {3, 1}}), 2));
+    }
+    for (const std::uint32_t length : {0x80000001u, 0x80000000u, 0x7fffffffu, 49u, 1000u}) {
+        SCOPED_TRACE(length);
+        std::string shx = Read(Card("len.shx"));
+        for (int i = 0; i < 4; ++i)
+            shx[24 + static_cast<std::size_t>(i)] = static_cast<char>(length >> (24 - 8 * i));
+        Write(Card("len.shx"), shx);
+        auto g = Group(5, "len");
+        EXPECT_EQ(2, g->GetRecordCount());
+    }
+    EXPECT_NE(std::string::npos, Log().find("len.shp: index does not match, rebuilt for 2 records"));
+}
+
+namespace {
+
+// Every change the writers make to a file, as the observer sees it.
+struct SChange {
+    std::string file;
+    qint64 position;
+    std::string bytes;
+    bool cut;
+};
+std::vector<SChange> g_changes;
+
+void RecordChange(const QString& file, qint64 position, const char* data, qint64 length)
+{
+    if (data)
+        g_changes.push_back({file.toStdString(), position, std::string(data, static_cast<std::size_t>(length)), false});
+    else
+        g_changes.push_back({file.toStdString(), length, std::string(), true});
+}
+
+typedef std::map<std::string, std::string> Files; // path -> bytes
+
+// The first `bytes` bytes of a change made to the images.
+void Apply(Files& files, const SChange& c, std::size_t bytes)
+{
+    std::string& image = files[c.file];
+    if (c.cut) {
+        image.resize(static_cast<std::size_t>(c.position), '\0');
+        return;
+    }
+    const std::size_t at = static_cast<std::size_t>(c.position);
+    if (image.size() < at + bytes)
+        image.resize(at + bytes, '\0');
+    image.replace(at, bytes, c.bytes, 0, bytes);
+}
+
+std::uint32_t Big(const std::string& b, std::size_t at)
+{
+    return (static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) << 24) |
+           (static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 16) |
+           (static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 8) |
+           static_cast<unsigned char>(b[at + 3]);
+}
+
+// What a header claims beyond its file's bytes, an index entry (claimed or
+// not) pointing past the shapes, and (with pairing) shapes claimed by the
+// index without an attribute row; empty when the set could be opened as it
+// stands.
+std::string ClaimsBeyondContents(const Files& files, bool pairing)
+{
+    long long shapes = -1, rows = -1;
+    const std::string* shp = nullptr;
+    const std::string* shx = nullptr;
+    for (const auto& f : files) {
+        if (f.first.size() > 4 && f.first.compare(f.first.size() - 4, 4, ".shp") == 0)
+            shp = &f.second;
+        if (f.first.size() > 4 && f.first.compare(f.first.size() - 4, 4, ".shx") == 0)
+            shx = &f.second;
+    }
+    if (shp && shx) {
+        for (std::size_t at = 100; at + 8 <= shx->size(); at += 8) {
+            const long long end = 2LL * Big(*shx, at) + 8 + 2LL * Big(*shx, at + 4);
+            if (end > static_cast<long long>(shp->size()))
+                return "index entry at " + std::to_string(at) + " points past the shapes";
+        }
+    }
+    for (const auto& f : files) {
+        const std::string& b = f.second;
+        const std::string ext = f.first.substr(f.first.size() - 4);
+        if ((ext == ".shp" || ext == ".shx") && b.size() >= 100) {
+            const long long bytes = 2LL * Big(b, 24);
+            if (bytes > static_cast<long long>(b.size()))
+                return f.first + " claims " + std::to_string(bytes) + " bytes of " + std::to_string(b.size());
+            if (ext == ".shx")
+                shapes = (bytes - 100) / 8;
+        }
+        if (ext == ".dbf" && b.size() >= 12) {
+            const long long count = CardTest::U32(b, 4);
+            const long long header = CardTest::U16(b, 8), length = CardTest::U16(b, 10);
+            if (header + count * length > static_cast<long long>(b.size()))
+                return f.first + " claims " + std::to_string(count) + " rows";
+            rows = (static_cast<long long>(b.size()) - header) / (length ? length : 1);
+        }
+    }
+    if (pairing && shapes >= 0 && rows >= 0 && shapes > rows)
+        return "index claims " + std::to_string(shapes) + " shapes, table holds " + std::to_string(rows) + " rows";
+    return std::string();
+}
+
+} // namespace
+
+class ShapeWriteOrderTest : public ShapeWriterTest
+{
+protected:
+    void TearDown() override
+    {
+        FieldFiles::SetFileChangeObserver(nullptr);
+        ShapeWriterTest::TearDown();
+    }
+
+    Files Snapshot(const std::string& name) const
+    {
+        Files files;
+        for (const char* ext : {".shp", ".shx", ".dbf"})
+            files[Card(name + ext)] = Read(Card(name + ext));
+        return files;
+    }
+
+    void Watch()
+    {
+        g_changes.clear();
+        FieldFiles::SetFileChangeObserver(&RecordChange);
+    }
+
+    // Replays the changes recorded since Watch onto the images taken before,
+    // byte by byte: at every moment every claim must hold (with pairing, the
+    // index never claims a shape without its row). The states between
+    // changes are written out and opened by shapelib and GDAL too: once they
+    // open the set, they open it at every later step.
+    void ReplayChecksEveryCut(Files files, const std::string& name, bool pairing)
+    {
+        FieldFiles::SetFileChangeObserver(nullptr);
+        ASSERT_FALSE(g_changes.empty());
+        ASSERT_EQ("", ClaimsBeyondContents(files, pairing)) << "before the first change";
+        bool opened = OpenWithOtherTools(files, name, 0, false);
+        int states = 0;
+        for (std::size_t k = 0; k < g_changes.size(); ++k) {
+            const SChange& c = g_changes[k];
+            SCOPED_TRACE("change " + std::to_string(k) + " to " + c.file);
+            for (std::size_t bytes = 0; !c.cut && bytes < c.bytes.size(); ++bytes) {
+                Files cut = files;
+                Apply(cut, c, bytes);
+                ASSERT_EQ("", ClaimsBeyondContents(cut, pairing)) << "cut after " << bytes << " bytes";
+                ++states;
+            }
+            Apply(files, c, c.bytes.size());
+            ASSERT_EQ("", ClaimsBeyondContents(files, pairing)) << "after the change";
+            opened = OpenWithOtherTools(files, name, k + 1, opened) || opened;
+        }
+        EXPECT_TRUE(opened) << "the finished set opens";
+        EXPECT_GT(states, 0);
+    }
+
+    // Whether shpdump, ogrinfo (where installed) and our reader open the set;
+    // with mustOpen a failure is one.
+    bool OpenWithOtherTools(const Files& files, const std::string& name, std::size_t step, bool mustOpen)
+    {
+        const std::string base = Card("cut_" + name + "_" + std::to_string(step));
+        for (const auto& f : files)
+            Write(base + f.first.substr(f.first.size() - 4), f.second);
+        bool ok = true;
+        QString out;
+        if (RunTool(QStringLiteral("shpdump"), {QString::fromStdString(base + ".shp")}, out))
+            ok = ok && !out.contains(QLatin1String("nable to open")) && !out.contains(QLatin1String("rror"));
+        if (RunTool(QStringLiteral("ogrinfo"), {QStringLiteral("-ro"), QStringLiteral("-al"), QStringLiteral("-q"),
+                                                 QString::fromStdString(base + ".shp")},
+                    out))
+            ok = ok && !out.contains(QLatin1String("ERROR")) && !out.contains(QLatin1String("FAILURE"));
+        CShapeFileReader reader(QString::fromStdString(base + ".shp"));
+        ok = ok && reader.IsHeaderRead();
+        if (mustOpen) {
+            EXPECT_TRUE(ok) << "step " << step << ": " << out.left(400).toStdString();
+        }
+        return ok;
+    }
+};
+
+// One shape appended to a set, cut off after any byte of any write it makes:
+// each header claims no more than its file holds, and the index claims no
+// shape whose attribute row is missing.
+TEST_F(ShapeWriteOrderTest, AppendLeavesEveryCutReadable)
+{
+    auto g = Group(5, "grow");
+    ASSERT_TRUE(Put(*g, Ring({{0, 0}, {0, 1}, {1, 1}}), 1));
+    ASSERT_TRUE(Put(*g, Ring({{2, 0}, {2, 1}, {3, 1}}), 2));
+    const Files before = Snapshot("grow");
+    Watch();
+    ASSERT_TRUE(Put(*g, Ring({{4, 0}, {5, 1}, {4, 1}}), 3));
+    // The shape's bytes in one write per file, then what claims them: the
+    // table's count and the two headers.
+    std::vector<std::string> order;
+    for (const SChange& c : g_changes)
+        order.push_back(c.file.substr(c.file.size() - 4));
+    EXPECT_EQ((std::vector<std::string>{".shp", ".shx", ".dbf", ".dbf", ".shp", ".shx"}), order);
+    ReplayChecksEveryCut(before, "grow", true);
+
+    // A track-log point: deferred headers, then the pending ones.
+    CDbfFile table(&m_schema, false);
+    CShapeFileGroup track(11, &table);
+    ASSERT_TRUE(track.Open(QCard("trk"), 3));
+    C2DPosition p(1, 2);
+    STrackingAttributes za{0.5, 10};
+    table.SetInt(0, 1);
+    ASSERT_TRUE(track.WriteShape(&p, true, &za));
+    ASSERT_TRUE(track.WritePendingHeaders());
+    const Files trackBefore = Snapshot("trk");
+    Watch();
+    p.SetX(1.5);
+    table.SetInt(0, 2);
+    ASSERT_TRUE(track.WriteShape(&p, true, &za));
+    ASSERT_TRUE(track.WritePendingHeaders());
+    ReplayChecksEveryCut(trackBefore, "trk", true);
+}
+
+// The repairs made when a group opens a damaged set shrink and rebuild
+// files; they too never leave a header claiming more than its file holds.
+TEST_F(ShapeWriteOrderTest, OpenRepairsLeaveEveryCutReadable)
+{
+    const int record = 8 + 2 * (22 + 2 + 24); // a three-point polygon
+    auto setHeaderWords = [](std::string& b, std::size_t size) {
+        const std::uint32_t words = static_cast<std::uint32_t>(size / 2);
+        for (int i = 0; i < 4; ++i)
+            b[24 + static_cast<std::size_t>(i)] = static_cast<char>(words >> (24 - 8 * i));
+    };
+    const char* const damages[] = {"noindex", "moreshapes", "morerows"};
+    for (const char* damage : damages) {
+        SCOPED_TRACE(damage);
+        const std::string name = damage;
+        {
+            auto g = Group(5, name);
+            for (int i = 0; i < 4; ++i)
+                ASSERT_TRUE(Put(*g, Ring({{0, double(i)}, {1, double(i)}, {1, i + 0.5}}), i + 1));
+        }
+        const std::string base = Card(name);
+        if (name == "noindex") {
+            Write(base + ".shx", "");
+        } else if (name == "moreshapes") {
+            // Two rows for four shapes, the table's count saying so.
+            std::string dbf = Read(base + ".dbf");
+            const std::size_t header = U16(dbf, 8), length = U16(dbf, 10);
+            dbf = dbf.substr(0, header + 2 * length) + "\x1a";
+            dbf[4] = 2;
+            Write(base + ".dbf", dbf);
+        } else {
+            // Three shapes, headers saying so, for four rows.
+            std::string shp = Read(base + ".shp").substr(0, 100 + 3 * record);
+            std::string shx = Read(base + ".shx").substr(0, 100 + 3 * 8);
+            setHeaderWords(shp, shp.size());
+            setHeaderWords(shx, shx.size());
+            Write(base + ".shp", shp);
+            Write(base + ".shx", shx);
+        }
+        const Files before = Snapshot(name);
+        Watch();
+        auto g = Group(5, name);
+        EXPECT_EQ(name == "noindex" ? 4 : name == "moreshapes" ? 2 : 3, g->GetRecordCount());
+        ReplayChecksEveryCut(before, name, false);
+    }
 }
