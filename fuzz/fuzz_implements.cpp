@@ -1,7 +1,7 @@
 // Bad input for the two implement text files: the bytes are read as the
 // legacy file of six-line records and as the import file. Every implement
 // made must hold a section count within its bounds and rows above 0, and
-// every specification the import takes must hold the rows and row width it
+// every implement line the import takes must hold the rows and row width it
 // was checked for.
 
 #include "FuzzSupport.h"
@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const SImplementImport import = ReadImplementImport(importFile);
     if (!(import.metresPerUnit > 0.0))
         std::abort();
-    for (const SImplementSpecification& s : import.specifications) {
+    for (const SImplementImportLine& s : import.lines) {
         if (s.line.size() > 100 || s.fieldCount < 1)
             std::abort();
         if (s.valid && (s.rows < 1 || !(s.rowWidth > 0.001) || s.rowWidth > 100000))

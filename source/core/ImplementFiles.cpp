@@ -124,7 +124,7 @@ SImplementImport ReadImplementImport(QIODevice& file)
         const int comma = line.indexOf(',');
         if (comma < 0)
             continue;
-        SImplementSpecification entry;
+        SImplementImportLine entry;
         entry.line = line;
         entry.name = line.left(comma).simplified();
         const QStringList fields = line.mid(comma + 1).split(',');
@@ -135,7 +135,7 @@ SImplementImport ReadImplementImport(QIODevice& file)
         entry.applicationWidth = fields.value(3).trimmed().toDouble();
         entry.valid = fields.size() >= 2 && wholeRows && entry.rows >= 1 && entry.rowWidth > 0.001 &&
                       entry.rowWidth <= 100000;
-        import.specifications.append(entry);
+        import.lines.append(entry);
     }
 
     const int equals = unitsLine.indexOf('=');

@@ -17,9 +17,9 @@ class QIODevice;
 // The records of the legacy file, each a new implement the caller owns.
 QList<CImplement*> ReadLegacyImplements(QIODevice& file);
 
-// One specification line of the import file: name, rows, row width, offset
+// One implement line of the import file: name, rows, row width, offset
 // and, optionally, application width (file units).
-struct SImplementSpecification {
+struct SImplementImportLine {
     QString line; // as read
     QString name;
     bool valid = false; // the fields make an implement
@@ -32,7 +32,7 @@ struct SImplementSpecification {
 
 struct SImplementImport {
     double metresPerUnit = 1.0; // from the "units=" line: f feet, i inches, c centimetres, else metres
-    QList<SImplementSpecification> specifications; // every line with a ',' in file order
+    QList<SImplementImportLine> lines; // every line with a ',' in file order
 };
 
 SImplementImport ReadImplementImport(QIODevice& file);

@@ -202,7 +202,7 @@ bool CPelvanApplication::ImportImplementsFile()
 
     const double factor = import.metresPerUnit;
     int skipped = 0;
-    for (const SImplementSpecification& entry : import.specifications) {
+    for (const SImplementImportLine& entry : import.lines) {
         const QString& name = entry.name;
         bool exists = false;
         for (CImplement* implement : m_implements)
