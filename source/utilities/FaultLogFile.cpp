@@ -1,5 +1,7 @@
 #include "FaultLogFile.h"
 
+#include "FileUtilities.h"
+
 #include "ProgramLog.h"
 
 #include <QFile>
@@ -100,6 +102,10 @@ bool CFaultLogFile::Save() const
 {
     if (m_path.isEmpty())
         return false;
+    if (WriteWouldLeaveCard(m_path.toStdString())) {
+        CProgramLog::Log(2, "Fault log %s not written: a link leads it off the data card", qPrintable(m_path));
+        return false;
+    }
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly)) {
         CProgramLog::Log(2, "Fault log %s cannot be written", qPrintable(m_path));

@@ -149,3 +149,18 @@ TEST_F(FaultLogFileTest, UnreadableAndUnwritableFiles)
     log.Add("kept in memory");
     EXPECT_EQ(log.GetEntries().size(), 2);
 }
+
+TEST(FaultLogFileOnCard, NeverWritesThroughALinkOffTheCard)
+{
+    LoggedTempRoot root;
+    const std::string outside = root.path("/elsewhere");
+    std::filesystem::create_directories(outside);
+    std::filesystem::create_directories(root.path("/mnt/cardext"));
+    std::filesystem::create_directory_symlink(outside, root.path("/mnt/cardext/Diagnostics"));
+
+    CFaultLogFile log(QString::fromStdString(root.path("/mnt/cardext/Diagnostics/faults.txt")));
+    log.Add("boom section 3 open");
+    EXPECT_FALSE(log.Save());
+    EXPECT_FALSE(std::filesystem::exists(outside + "/faults.txt"));
+    EXPECT_NE(root.logText().find("a link leads it off the data card"), std::string::npos) << root.logText();
+}
