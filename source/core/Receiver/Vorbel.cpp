@@ -1,9 +1,15 @@
+// The levelling receiver link: its state machine, the identification, the
+// application file and port command, the fixes from GSR records and GGA
+// altitudes, and the RTK radio with the configuration report and the
+// description text.
+
 #include "Vorbel.h"
 
 #include "AreEqual.h"
 #include "FPLLocalTangentPlane.h"
 #include "GPSConfig.h"
 #include "GPSConfigurationInfo.h"
+#include "GPSData.h"
 #include "MessagingProtocol.h"
 #include "PelvanApp.h"
 #include "ProgramLog.h"
@@ -13,6 +19,7 @@
 #include <QCoreApplication>
 #include <QStringList>
 #include <QTime>
+#include <QtDebug>
 
 #include <cctype>
 #include <cstdio>
@@ -29,12 +36,32 @@ bool IsNull(double value)
     return value >= kFPLNullDouble;
 }
 
+const char kRadioQRM[] = "QRM900I";
+const char kRadioBRV[] = "BRV450I";
+const std::uint8_t kRadioReply = 160;
+
+QString Translate(const char* text)
+{
+    return QCoreApplication::translate("CVorbel", text);
+}
+
+// The ','-piece index of the section of text that starts at word, cut at its
+// first ';'; empty when the word or the piece is missing.
+QString PieceOfSection(const QString& text, const char* word, int index)
+{
+    const int at = text.indexOf(QLatin1String(word));
+    if (at < 0)
+        return QString();
+    const QString part = text.mid(at).section(';', 0, 0);
+    const QStringList pieces = part.split(',');
+    return index < pieces.size() ? pieces[index] : QString();
+}
+
 } // namespace
 
 CVorbel::CVorbel(CPortThread* port, int purpose, CGPSConfig* config)
     : CReceiverController(purpose), m_pPortThread(port), m_pConfig(config), m_purpose(purpose)
 {
-    m_clock.start();
     m_fix.m_DataSource = purpose;
     m_framer.SetListener(&m_gsrParser);
     m_gsrParser.SetListener(this);
@@ -63,8 +90,9 @@ CVorbel::~CVorbel()
 
 void CVorbel::SetState(int state)
 {
-    m_state = state;
+    // The clock first: whoever sees the new state sees its clock restarted.
     RestartStateClock();
+    m_state = state;
 }
 
 bool CVorbel::Retry(const char* step)
@@ -185,8 +213,8 @@ void CVorbel::Update()
             ClearRetries();
             RestartDataClock();
             SetState(eRunning);
-            if (DisplayAlarmState(1) == 1)
-                g_Dispatcher.Publish(MakeThreadedMessage<SSetAlarmOffMessage>(1));
+            if (DisplayAlarmState(eAlarmNoGPSPositions) == 1)
+                g_Dispatcher.Publish(MakeThreadedMessage<SSetAlarmOffMessage>(eAlarmNoGPSPositions));
         } else if (StateElapsed() > kRadioTimeoutMs) {
             if (Retry("radio network id"))
                 SetState(eAwaitPortAck);
@@ -199,14 +227,14 @@ void CVorbel::Update()
         }
         break;
     case eRunning:
-        if (m_clock.elapsed() - m_lastData.load() > kDataTimeoutMs) {
+        if (PortClock().NowMs() - m_lastData.load() > kDataTimeoutMs) {
             if (!TimeSetupDialog::IsActive()) {
-                if (DisplayAlarmState(1) != 1)
-                    g_Dispatcher.Publish(MakeThreadedMessage<SSetAlarmOnMessage>(1));
+                if (DisplayAlarmState(eAlarmNoGPSPositions) != 1)
+                    g_Dispatcher.Publish(MakeThreadedMessage<SSetAlarmOnMessage>(eAlarmNoGPSPositions));
                 CProgramLog::Log(3, "Levelling receiver: no data for %d ms, connecting again", kDataTimeoutMs);
                 SetState(eStart);
                 m_identified = false;
-                g_Dispatcher.Publish(MakeThreadedMessage<SThreadedMessage>(1, 17));
+                g_Dispatcher.Publish(MakeThreadedMessage<SThreadedMessage>(kNoticeMessage, eReceiverStatusNotice));
             }
             RestartDataClock();
         }
@@ -278,7 +306,7 @@ void CVorbel::ReceiveData(const char* data, int count)
         return;
     if (compatible) {
         m_identified = true;
-        g_Dispatcher.Publish(MakeThreadedMessage<SThreadedMessage>(1, 17));
+        g_Dispatcher.Publish(MakeThreadedMessage<SThreadedMessage>(kNoticeMessage, eReceiverStatusNotice));
         return;
     }
     const QString message = QCoreApplication::translate("CVorbel", "The connected receiver is not Gradeon compatible.");
@@ -397,7 +425,7 @@ void CVorbel::FillApplicationFile()
     f.m_GeneralValue1 = bits;
     f.m_GeneralValue2 = bits;
 
-    const bool rtk = m_pConfig && m_pConfig->GetSelectedCorrectionType() == 8;
+    const bool rtk = m_pConfig && m_pConfig->GetSelectedCorrectionType() == eCorrectionRTK;
     f.m_SerialPorts[0] = {2, 1, 7, 0, 0};
     f.m_SerialPorts[1] = {2, 2, rtk ? 7 : 4, 0, 0};
 
@@ -571,4 +599,189 @@ int CVorbel::GGAQualityFromQualityCode(int qualityCode)
     case 11: return 1;
     default: return 0;
     }
+}
+
+// ---------------------------------------------------------------------------
+// The radio, the configuration report and the description
+
+QString CVorbel::GetRadioProductCode() const
+{
+    QMutexLocker text(&m_textLock);
+    return QString::fromLatin1(m_productCode);
+}
+
+void CVorbel::SendRadioPacket(const std::uint8_t* data, int count)
+{
+    CDCXPacket packet(count);
+    std::uint8_t* bytes = packet.GetBytes();
+    bytes[2] = kRadioPacketType;
+    std::memcpy(bytes + 4, data, static_cast<std::size_t>(count));
+    SendPacket(packet);
+}
+
+void CVorbel::RequestRadioInfo()
+{
+    const std::uint8_t query[] = {'0'};
+    SendRadioPacket(query, 1);
+    SetState(eAwaitRadioProduct);
+}
+
+void CVorbel::RequestNetworkID()
+{
+    SetState(eAwaitNetworkID);
+    const QString code = GetRadioProductCode();
+    if (code == QLatin1String(kRadioQRM)) {
+        const std::uint8_t query[] = {'5'};
+        SendRadioPacket(query, 1);
+    } else if (code == QLatin1String(kRadioBRV)) {
+        const std::uint8_t query[] = {13};
+        SendRadioPacket(query, 1);
+    }
+}
+
+void CVorbel::SetRTKNetworkID(int id)
+{
+    const QString code = GetRadioProductCode();
+    // Only ids the radios know are written; any other only asks for the
+    // radio's current one.
+    if (id < 1 || id > 250) {
+        CProgramLog::Log(3, "Levelling receiver: network id %d not written to the radio", id);
+    } else if (code == QLatin1String(kRadioQRM)) {
+        const std::uint8_t command[] = {'4', static_cast<std::uint8_t>(id), 1};
+        SendRadioPacket(command, 3);
+    } else if (code == QLatin1String(kRadioBRV)) {
+        const std::uint8_t command[] = {14, static_cast<std::uint8_t>(id - 1)};
+        SendRadioPacket(command, 2);
+    }
+    RequestNetworkID();
+}
+
+void CVorbel::OnRadioReply(const CDCXPacket& packet)
+{
+    const std::uint8_t* data = packet.GetData();
+    const int length = packet.GetDataLength();
+    if (data == nullptr || length < 1 || data[0] != kRadioReply)
+        return;
+    if (length >= 3 && (data[1] == '5' || data[1] == 13)) {
+        const int id = data[2] + (data[1] == 13 ? 1 : 0);
+        m_networkID = id;
+        std::fprintf(stderr, "Got NetID: %d\n", id);
+        CGPSConfig::SetRTKNetworkID(id);
+        PublishConfigurationInfo();
+    } else if (length == 2 && (data[1] == '5' || data[1] == 13)) {
+        CProgramLog::Log(3, "Levelling receiver: network id reply without its id");
+    }
+    if (m_state.load() == eAwaitRadioProduct) {
+        ParseRadioProduct(packet);
+        const int systemID = CGPSConfig::GetRTKNetworkID();
+        if (systemID < 1 || systemID > 250)
+            RequestNetworkID();
+        else
+            SetRTKNetworkID(systemID);
+    }
+}
+
+void CVorbel::ParseRadioProduct(const CDCXPacket& packet)
+{
+    const std::uint8_t* data = packet.GetData();
+    const int length = packet.GetDataLength();
+    if (data == nullptr || length < 2)
+        return;
+    const char* text = reinterpret_cast<const char*>(data);
+    const int wordLength = 7;
+    int word = -1;
+    for (int i = 1; i + wordLength <= length; ++i) {
+        if (std::memcmp(text + i, "PRODUCT", wordLength) == 0) {
+            word = i;
+            break;
+        }
+    }
+    if (word < 0)
+        return;
+    const int start = word + wordLength + 1;
+    int end = -1;
+    for (int i = start; i < length; ++i) {
+        if (text[i] == ';') {
+            end = i;
+            break;
+        }
+    }
+    if (end < 0)
+        return;
+    int last = end - 1;
+    while (last >= start && !std::isalnum(static_cast<unsigned char>(text[last])))
+        --last;
+    int count = last - start + 1;
+    if (count > kProductCodeSize - 1) {
+        CProgramLog::Log(3, "Levelling receiver: radio product code of %d characters cut to %d", count,
+                         kProductCodeSize - 1);
+        count = kProductCodeSize - 1;
+    }
+    QMutexLocker lock(&m_textLock);
+    std::memset(m_productCode, 0, sizeof m_productCode);
+    if (count > 0)
+        std::memcpy(m_productCode, text + start, static_cast<std::size_t>(count));
+}
+
+SGPSConfigurationInfo CVorbel::ConfigurationInfo() const
+{
+    SGPSConfigurationInfo info;
+    info.m_ReceiverModel = kReceiverModel;
+    info.m_SelectedCorrectionType = eCorrectionRTK;
+    info.m_AvailableCorrectionTypes = eAvailableRTK | eAvailableWAAS;
+    info.m_RTKNetworkID = m_networkID.load();
+    info.m_Purpose = m_purpose;
+    info.m_ReceiverName = GetProductName().toStdString();
+    return info;
+}
+
+void CVorbel::PublishConfigurationInfo()
+{
+    g_Dispatcher.Publish(MakeThreadedMessage<SGPSConfigurationInfoMessage>(eGPSReceiverReport, ConfigurationInfo()));
+    g_Dispatcher.Publish(MakeThreadedMessage<SThreadedMessage>(kNoticeMessage, eReceiverStatusNotice));
+}
+
+QString CVorbel::GetProductName() const
+{
+    if (!m_identified.load())
+        return QString();
+    QString name = PieceOfSection(GetIdentificationText(), "PRODUCT", 1);
+    name.replace('_', ' ');
+    return name;
+}
+
+QString CVorbel::GetStatusText()
+{
+    if (!m_identified.load())
+        return "Connecting to Receiver ...";
+    qDebug("  **** CVorbel::getDescription ****");
+    // The pieces of the identification are the receiver's own text: escaped
+    // where they enter the rich text.
+    const QString text = GetIdentificationText();
+    QString out = GetProductName().toHtmlEscaped() + "<br>";
+    out += "Version: " + PieceOfSection(text, "VERSION", 1).toHtmlEscaped() + " ("
+           + PieceOfSection(text, "VERSION", 2).toHtmlEscaped() + ")<br>";
+    out += "Serial Number: " + PieceOfSection(text, "SERIAL", 1).toHtmlEscaped();
+    if (text.contains(QLatin1String("EXPIRED")))
+        out += Translate(" EXPIRED!");
+    out += "<br>" + Translate("Corrections: ");
+    switch (m_pConfig ? m_pConfig->GetSelectedCorrectionType() : eCorrectionNone) {
+    case eCorrectionAuto:
+        out += Translate("Autonomous");
+        break;
+    case eCorrectionWAAS:
+        out += Translate("WAAS");
+        break;
+    case eCorrectionRTK: {
+        const int id = m_networkID.load();
+        if (id >= 1 && id <= 250)
+            out += QString::asprintf("RTK (ID:%d)", id);
+        else
+            out += "RTK (" + Translate("n/a") + ")";
+        break;
+    }
+    default:
+        break;
+    }
+    return out;
 }

@@ -173,23 +173,31 @@ TEST_F(NMEAControllerTest, StatusTextsAndAReceiverWithoutProcessor)
 TEST_F(NMEAControllerTest, ZDASetsTheTimeZoneFromTheLongitudeOnceWhileNoneIsChosen)
 {
     ASSERT_EQ(g_pPreferences->m_timeZone.Get(), 0);
+    qputenv("TZ", "UTC");
     NMEAController controller(m_port, 1);
     ASSERT_TRUE(WaitFor([&] { return m_port->IsOpen(); }, 3000));
     // 97 degrees west: 6 hours behind (POSIX sign: UTC6).
     ASSERT_TRUE(m_peer.WriteAll(WithChecksum("GPGGA,123519.00,4807.038,N,09700.000,W,1,08,0.9,545.4,M,46.9,M,,") + "\r\n"));
     ASSERT_TRUE(m_peer.WriteAll(WithChecksum("GPZDA,123519.00,04,07,2002,00,00") + "\r\n"));
-    ASSERT_TRUE(WaitFor([&] { return m_subscriber->Count(0, 34) == 1; }, 3000));
-    EXPECT_EQ(g_pPreferences->m_timeZone.Get(), 6);
+    // Stored at once by the NMEA thread, but set only on the GUI thread (the
+    // test's own, whose events have not run yet), and only then announced.
+    ASSERT_TRUE(WaitFor([&] { return g_pPreferences->m_timeZone.Get() == 6; }, 3000));
+    EXPECT_EQ(qgetenv("TZ"), QByteArray("UTC"));
+    EXPECT_EQ(m_subscriber->Count(kSystemEventMessage, eTimeZoneChanged), 0u);
+    ASSERT_TRUE(WaitFor([&] { return m_subscriber->Count(kSystemEventMessage, eTimeZoneChanged) == 1; }, 3000, true));
     EXPECT_EQ(qgetenv("TZ"), QByteArray("UTC6"));
     EXPECT_NE(Log().find("Timezone auto adjusted to 6."), std::string::npos);
 
-    // Chosen now: a later longitude changes nothing.
+    // Chosen now: a later longitude changes nothing (the GGA after the ZDA
+    // tells that the ZDA has been taken).
     ASSERT_TRUE(m_peer.WriteAll(WithChecksum("GPGGA,123520.00,4807.038,N,14000.000,E,1,08,0.9,545.4,M,46.9,M,,") + "\r\n"));
     ASSERT_TRUE(m_peer.WriteAll(WithChecksum("GPZDA,123520.00,04,07,2002,00,00") + "\r\n"));
-    ASSERT_TRUE(WaitFor([&] { return m_subscriber->Fixes().size() == 2; }, 3000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(m_subscriber->Count(0, 34), 1u);
+    ASSERT_TRUE(m_peer.WriteAll(WithChecksum("GPGGA,123521.00,4807.038,N,14000.000,E,1,08,0.9,545.4,M,46.9,M,,") + "\r\n"));
+    ASSERT_TRUE(WaitFor([&] { return m_subscriber->Fixes().size() == 3; }, 3000, true));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(qgetenv("TZ"), QByteArray("UTC6"));
     EXPECT_EQ(g_pPreferences->m_timeZone.Get(), 6);
+    EXPECT_EQ(m_subscriber->Count(kSystemEventMessage, eTimeZoneChanged), 1u);
 }
 
 TEST_F(NMEAControllerTest, ASmallLongitudeLeavesTheTimeZoneAlone)
@@ -198,9 +206,11 @@ TEST_F(NMEAControllerTest, ASmallLongitudeLeavesTheTimeZoneAlone)
     ASSERT_TRUE(WaitFor([&] { return m_port->IsOpen(); }, 3000));
     ASSERT_TRUE(m_peer.WriteAll(WithChecksum("GPGGA,123519.00,4807.038,N,04400.000,W,1,08,0.9,545.4,M,46.9,M,,") + "\r\n"));
     ASSERT_TRUE(m_peer.WriteAll(WithChecksum("GPZDA,123519.00,04,07,2002,00,00") + "\r\n"));
-    ASSERT_TRUE(WaitFor([&] { return g_GPSDateTime.IsValid(); }, 3000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(m_subscriber->Count(0, 34), 0u);
+    ASSERT_TRUE(m_peer.WriteAll(WithChecksum("GPGGA,123520.00,4807.038,N,04400.000,W,1,08,0.9,545.4,M,46.9,M,,") + "\r\n"));
+    ASSERT_TRUE(WaitFor([&] { return m_subscriber->Fixes().size() == 2; }, 3000, true));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(g_GPSDateTime.IsValid());
+    EXPECT_EQ(m_subscriber->Count(kSystemEventMessage, eTimeZoneChanged), 0u);
     EXPECT_EQ(g_pPreferences->m_timeZone.Get(), 0);
 }
 

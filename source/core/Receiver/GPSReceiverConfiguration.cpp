@@ -1,0 +1,347 @@
+// The binary receiver's configuration sequence: what the receiver is
+// (firmware, options, name, serial number), its OmniSTAR subscriptions, its
+// position rate and the NMEA sentences it is to send. The correction steps
+// are in GPSReceiverCorrections.cpp.
+
+#include "GPSReceiver.h"
+
+#include "GPSConfig.h"
+#include "ProgramLog.h"
+
+#include <QDateTime>
+
+#include <cstring>
+
+int CGPSReceiver::ReadBigEndianInt32(const std::vector<std::uint8_t>& packet, int offset)
+{
+    if (offset < 0 || static_cast<int>(packet.size()) <= offset + 4) {
+        PELVAN_ASSERT((int)packet.size() > offset + 4);
+        return 0;
+    }
+    const std::size_t o = static_cast<std::size_t>(offset);
+    return static_cast<int>((std::uint32_t(packet[o]) << 24) | (std::uint32_t(packet[o + 1]) << 16)
+                            | (std::uint32_t(packet[o + 2]) << 8) | std::uint32_t(packet[o + 3]));
+}
+
+bool CGPSReceiver::RunConfigurationSequence()
+{
+    const bool flag = GetRequestFlag() != 0;
+    if (m_stopFlag.load())
+        return false;
+    m_sequenceState = eRequestReceiverInfo;
+    int attempts = 0;
+    int retries = 0; // misses of the current request
+    int lastState = eRequestReceiverInfo;
+    bool done = false;
+    bool result = false;
+    while (!done && !m_stopFlag.load()) {
+        const int state = m_sequenceState.load();
+        if (state == eRequestReceiverInfo)
+            ++attempts;
+        const int next = ConfigurationStep(state, !flag);
+        if (next == eApplyingDisplaySettings && state == eApplyingDisplaySettings) {
+            done = true;
+            result = true;
+            break;
+        }
+        if (next < 0) {
+            CProgramLog::Log(3, "Unknown receiver mode %d (Configure Receiver)", state);
+            PELVAN_ASSERT(false);
+            break;
+        }
+        // A request that goes unanswered is sent again a bounded number of
+        // times; then the sequence gives up.
+        const bool retry = next < state || (next == state && (state == eSettingPositionRate || state == eSettingNMEAMask));
+        if (retry) {
+            if (++retries > kRequestRetries) {
+                CProgramLog::Log(3, "GPS receiver configuration: no reply in state %d after %d requests", lastState, retries);
+                done = true;
+            }
+        } else if (next > state) {
+            if (state % 2 == 1 || state >= eSettingPositionRate)
+                retries = 0;
+        }
+        lastState = state;
+        m_sequenceState = next;
+        if (attempts > 10)
+            done = true;
+    }
+    CProgramLog::Log(6, "Configure Receiver() number of attempts %d", attempts);
+    PublishConfigurationInfo(eGPSReceiverReport);
+    ++m_configurationRuns;
+    return result;
+}
+
+// One step of the configuration sequence: the state it leads to, or -1 for
+// a state that is not one of the sequence.
+int CGPSReceiver::ConfigurationStep(int state, bool adopt)
+{
+    switch (state) {
+    case eRequestReceiverInfo:
+        SendRequest(0x1F, {}, true, "Request Receiver Info");
+        return eWaitingForReceiverInfo;
+    case eWaitingForReceiverInfo:
+        return ReadReceiverInformation() ? eRequestReceiverConfig : eRequestReceiverInfo;
+    case eRequestReceiverConfig:
+        SendRequest(0xBB, {0x00}, false, "Request Receiver Config");
+        return eWaitingForReceiverConfig;
+    case eWaitingForReceiverConfig:
+        return SetPositionFixMode() ? eRequestOptions : eRequestReceiverConfig;
+    case eRequestOptions:
+        SendRequest(0x8E, {0x7F}, true, "Request Receiver Config 0x8f 0x7F");
+        return eWaitingForOptions;
+    case eWaitingForOptions:
+        return ConfigureReceiver() ? eRequestCorrectionConfig : eRequestOptions;
+    case eRequestCorrectionConfig: {
+        const EModelGroup group = ModelGroup();
+        // No correction configuration on this receiver: straight on to the
+        // position rate.
+        if (group == eNoCorrectionGroup)
+            return eSettingPositionRate;
+        RequestCorrectionConfiguration(group);
+        return eWaitingForCorrectionConfig;
+    }
+    case eWaitingForCorrectionConfig: {
+        int chosen = eSettingPositionRate;
+        return ReadCorrectionConfiguration(adopt, chosen) ? chosen : eRequestCorrectionConfig;
+    }
+    case eRequestVBSSubscription:
+        SendRequest(0x8E, {0x8B, 0x04, 0x00, 0x00}, true, "Request VBS Subscription Data");
+        return eWaitingForVBSSubscription;
+    case eWaitingForVBSSubscription: {
+        int chosen = eSettingPositionRate;
+        return ReadVBSSubscription(chosen) ? chosen : eRequestVBSSubscription;
+    }
+    case eRequestHPXPSubscription:
+        SendRequest(0x8E, {0xA3, 0x01}, true, "Request HP/XP Subscription Data");
+        return eWaitingForHPXPSubscription;
+    case eWaitingForHPXPSubscription:
+        return ReadHPXPSubscription() ? eRequestHPXPControl : eRequestHPXPSubscription;
+    case eRequestHPXPControl:
+        SendRequest(0x8E, {0xA3, 0x05}, true, "Request HP/XP Control Data");
+        return eWaitingForHPXPControl;
+    case eWaitingForHPXPControl:
+        return ReadHPXPControl(adopt) ? eSettingPositionRate : eRequestHPXPControl;
+    case eSettingPositionRate:
+        return SetPositionRate() ? eSettingNMEAMask : eSettingPositionRate;
+    case eSettingNMEAMask:
+        return SetNMEAMaskAndRate() ? eApplyingDisplaySettings : eSettingNMEAMask;
+    case eApplyingDisplaySettings:
+        ApplyDisplaySettings();
+        return eApplyingDisplaySettings;
+    default:
+        return -1;
+    }
+}
+
+bool CGPSReceiver::SetPositionRate()
+{
+    const std::uint8_t rate = (m_positionRateCapability == 4 || m_positionRateCapability == 9) ? 5
+                              : m_positionRateCapability == 1                                 ? 2
+                                                                                              : 1;
+    m_stopwatch.Restart();
+    SendRequest(0x7C, {0x00, rate}, false, "Set Receiver Position Rate");
+    const bool ok = WaitForReport(0x7D, 0, kReplyTimeoutMs, {}, false);
+    if (ok)
+        LogPacket(CurrentPacket(), "Set Receiver Position Rate");
+    ClearCurrentPacket();
+    return ok;
+}
+
+bool CGPSReceiver::SetNMEAMaskAndRate()
+{
+    // GGA, VTG, ZDA and GST: the mask 1077.
+    m_stopwatch.Restart();
+    SendRequest(0x7A, {0x80, 0x00, 0x00, 0x00, 0x04, 0x35}, false, "Set NMEA Mask and Rate");
+    const bool ok = WaitForReport(0x7B, 0x80, kReplyTimeoutMs, {}, false);
+    if (ok)
+        LogPacket(CurrentPacket(), "Set NMEA Mask and Rate");
+    ClearCurrentPacket();
+    return ok;
+}
+
+void CGPSReceiver::ApplyDisplaySettings()
+{
+    // With the request flag raised the display's correction settings go into
+    // the receiver, and the whole connection is made again with them.
+    if (GetRequestFlag() == 0)
+        return;
+    if (m_pGPSConfig != nullptr)
+        SetCorrectionType(m_pGPSConfig->GetSelectedCorrectionType(), m_pGPSConfig->GetOmniSTARAutoSeedEnabled(),
+                          CGPSConfig::GetRTKNetworkID());
+    SetRequestFlag(0);
+    SetMode(eModeConnectAgain);
+}
+
+bool CGPSReceiver::SetPositionFixMode()
+{
+    if (!WaitForReport(0xBB, 0, kReplyTimeoutMs, [](const std::vector<std::uint8_t>& r) { return r.size() >= 8 && r.size() <= 256; }))
+        return false;
+    const std::vector<std::uint8_t> r = CurrentPacket();
+    LogPacket(r, "Receiver Config Information");
+    ClearCurrentPacket();
+    std::memcpy(m_sendBuffer, r.data(), r.size());
+    m_sendBuffer[3] = 4;
+    m_sendBuffer[4] = (m_pGPSConfig != nullptr && m_pGPSConfig->GetSelectedCorrectionType() == eCorrectionAuto) ? 0 : 3;
+    LogBytes(m_sendBuffer, static_cast<int>(r.size()), "Position Fix Mode Command");
+    SendKOLPPacket(m_sendBuffer, static_cast<int>(r.size()));
+    if (WaitForReport(0xBB, 0, kReplyTimeoutMs, {}, false)) {
+        LogPacket(CurrentPacket(), "Receiver Config Information 2");
+        ClearCurrentPacket();
+    }
+    return true;
+}
+
+bool CGPSReceiver::ConfigureReceiver()
+{
+    if (!WaitForReport(0x8F, 0x7F, kReplyTimeoutMs))
+        return false;
+    const std::vector<std::uint8_t> r = CurrentPacket();
+    const std::size_t end = KOLP::DataEnd(r);
+    // Byte 30 tells the report's layout.
+    const int layout = KOLP::DataByte(r, 30);
+    int beaconAt, omniAt, waasAt, rtkAt = -1, nameAt = -1, serialAt = -1, idAt = -1;
+    if (layout == 3 || layout == 4) {
+        beaconAt = 95; omniAt = 101; waasAt = 108; rtkAt = 121; nameAt = 64; serialAt = 32; idAt = 50;
+    } else if (layout == 2) {
+        beaconAt = 94; omniAt = 100; waasAt = 107; nameAt = 63;
+    } else {
+        beaconAt = 94; omniAt = 106; waasAt = 117;
+    }
+    const int beacon = KOLP::DataByte(r, beaconAt), waas = KOLP::DataByte(r, waasAt);
+    // A report too short to hold the OmniSTAR byte offers no OmniSTAR.
+    const int omni = static_cast<std::size_t>(omniAt) < end ? r[omniAt] : 0xFF;
+    const int rtk = rtkAt >= 0 ? KOLP::DataByte(r, rtkAt) : 0;
+    std::memset(m_receiverName, 0, sizeof m_receiverName);
+    if (nameAt >= 0) {
+        for (int i = 0; i < 17 && static_cast<std::size_t>(nameAt + i) < end && r[nameAt + i] != 0; ++i)
+            m_receiverName[i] = static_cast<char>(r[nameAt + i]);
+    }
+    if (m_receiverName[0] == '\0') {
+        const QByteArray model = GetModelName(m_machineId.load(), m_productId.load()).toLatin1().left(31);
+        std::memcpy(m_receiverName, model.constData(), static_cast<std::size_t>(model.size()));
+    }
+    QMutexLocker receive(&m_receiveMutex);
+    SGPSConfigurationInfo& info = *m_pConfigurationInfo;
+    bool vbs = false, hp = false, xp = false;
+    if (!CGPSConfig::IsHPXPCapableModel(info.m_ReceiverModel)) {
+        vbs = omni == 0 || omni == 2;
+    } else if (omni != 0xFF && (omni & 1) == 0) {
+        vbs = (omni & 4) == 0;
+        hp = (omni & 8) == 0;
+        xp = (omni & 16) == 0;
+        if (serialAt >= 0 && static_cast<std::size_t>(serialAt) < end) {
+            // Zero-terminated, and never past the report's data.
+            std::string serial;
+            for (std::size_t i = static_cast<std::size_t>(serialAt); i < end && r[i] != 0 && serial.size() < 32; ++i)
+                serial.push_back(static_cast<char>(r[i]));
+            info.m_SerialNumber = serial;
+        }
+        if (idAt >= 0 && KOLP::DataByte(r, idAt - 2) == 0x00 && KOLP::DataByte(r, idAt - 1) == 0xC5
+            && end >= static_cast<std::size_t>(idAt + 4))
+            info.m_OmniSTARID = ReadBigEndianInt32(r, idAt);
+    }
+    const int options = (beacon << 1) | ((hp || xp) ? eAvailableOmniSTARHPXP : 0) | (vbs ? eAvailableOmniSTARVBS : 0)
+                        | (waas << 3) | rtk;
+    CProgramLog::Log(8, "CGPSReceiver::ConfigureReceiver() receiver options %d beacon %d Omnistar %d WAAS %d RTK %d",
+                     options, beacon, omni, waas, rtk);
+    info.m_AvailableCorrectionTypes = options;
+    info.m_ReceiverName = m_receiverName;
+    {
+        QMutexLocker packet(&m_packetMutex);
+        m_assembler.ClearPacket();
+    }
+    receive.unlock();
+    PublishReceiverNotice();
+    return true;
+}
+
+bool CGPSReceiver::ReadVBSSubscription(int& next)
+{
+    if (!WaitForReport(0x8F, 0x8B, kReplyTimeoutMs))
+        return false;
+    const std::vector<std::uint8_t> r = CurrentPacket();
+    LogPacket(r, "VBS Subscription Data");
+    if (KOLP::DataByte(r, 3) != 0x04)
+        CProgramLog(__LINE__, __FILE__).LogAndAssert("%s", "m_acProcessedKOLPData[3] != 0x04 /* omnistar */");
+    SOmniSubscriptionEntry entry;
+    entry.m_Month = KOLP::DataByte(r, 31);
+    entry.m_Day = KOLP::DataByte(r, 32);
+    entry.m_Year = static_cast<std::int16_t>(KOLP::DataByte(r, 33) + 1900);
+    const QDate date(entry.m_Year, entry.m_Month, entry.m_Day);
+    entry.m_SecondsUntilExpiry = date.isValid() ? static_cast<std::int32_t>(QDateTime::currentDateTime().secsTo(date.startOfDay())) : -1;
+    CProgramLog::Log(8, "OmniSTAR VBS Activation   %02d/%02d/%04d", KOLP::DataByte(r, 28), KOLP::DataByte(r, 29),
+                     KOLP::DataByte(r, 30) + 1900);
+    CProgramLog::Log(8, "OmniSTAR VBS Deactivation %02d/%02d/%04d", KOLP::DataByte(r, 31), KOLP::DataByte(r, 32),
+                     KOLP::DataByte(r, 33) + 1900);
+    int correction, model;
+    {
+        QMutexLocker receive(&m_receiveMutex);
+        m_pSubscriptionInfo->m_Entry[SOmniSubscriptionInfo::eVBS] = entry;
+        correction = m_pConfigurationInfo->m_SelectedCorrectionType;
+        model = m_pConfigurationInfo->m_ReceiverModel;
+    }
+    if ((correction == eCorrectionOmniSTARHPXP || correction == eCorrectionOmniSTARHPXPVBS)
+        && CGPSConfig::IsHPXPCapableModel(model)) {
+        next = eRequestHPXPSubscription;
+    } else {
+        PublishOmniSubscriptionInfo(eGPSOmniReceiverReport);
+        next = eSettingPositionRate;
+    }
+    ClearCurrentPacket();
+    return true;
+}
+
+bool CGPSReceiver::ReadHPXPSubscription()
+{
+    auto accept = [](const std::vector<std::uint8_t>& r) {
+        LogPacket(r, "HP/XP Subscription Data");
+        CProgramLog::Log(8, "OmniSTART HP/XP Subscription packet 0x%02X", KOLP::DataByte(r, 3));
+        return KOLP::DataByte(r, 3) == 1 && r.size() > 24;
+    };
+    if (!WaitForReport(0x8F, 0xA3, kReplyTimeoutMs, accept))
+        return false;
+    const std::vector<std::uint8_t> r = CurrentPacket();
+    const int start = ReadBigEndianInt32(r, 4);
+    const int end = ReadBigEndianInt32(r, 8);
+    const int type = ReadBigEndianInt32(r, 20);
+    const QDateTime expiry = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(m_gpsEpochOffset) + static_cast<std::uint32_t>(end));
+    const qint64 left = QDateTime::currentDateTime().secsTo(expiry);
+    const QDate d = expiry.date();
+    const QTime t = expiry.time();
+    CProgramLog::Log(8, "%s", "");
+    CProgramLog::Log(8, "HP/XP Subscription Data type %d, start %d, end %d %d/%02d/%d %02d:%02d:%02d.%03d, seconds left %d",
+                     type, start, end, d.month(), d.day(), d.year(), t.hour(), t.minute(), t.second(), t.msec(),
+                     static_cast<int>(left));
+    CProgramLog::Log(8, "%s", "");
+    if (type == 0 || type == 1) {
+        QMutexLocker receive(&m_receiveMutex);
+        SOmniSubscriptionEntry& e = m_pSubscriptionInfo->m_Entry[type == 0 ? SOmniSubscriptionInfo::eHP : SOmniSubscriptionInfo::eXP];
+        e.m_Month = static_cast<std::uint8_t>(d.month());
+        e.m_Day = static_cast<std::uint8_t>(d.day());
+        e.m_Year = static_cast<std::int16_t>(d.year());
+        e.m_SecondsUntilExpiry = static_cast<std::int32_t>(left);
+    }
+    PublishOmniSubscriptionInfo(eGPSOmniReceiverReport);
+    ClearCurrentPacket();
+    return true;
+}
+
+bool CGPSReceiver::ReadHPXPControl(bool adopt)
+{
+    auto accept = [](const std::vector<std::uint8_t>& r) {
+        LogPacket(r, "HP/XP Information Packet");
+        CProgramLog::Log(8, "OmniSTART HP/XP information packet 0x%02X", KOLP::DataByte(r, 3));
+        return KOLP::DataByte(r, 3) == 5;
+    };
+    if (!WaitForReport(0x8F, 0xA3, kReplyTimeoutMs, accept))
+        return false;
+    const std::vector<std::uint8_t> r = CurrentPacket();
+    if (adopt) {
+        QMutexLocker receive(&m_receiveMutex);
+        m_pConfigurationInfo->m_OmniSTARAutoSeed = KOLP::DataByte(r, 6) == 1 ? 1 : 0;
+        CProgramLog::Log(8, "OmniSTAR Autoseed enabled == %d", m_pConfigurationInfo->m_OmniSTARAutoSeed);
+    }
+    ClearCurrentPacket();
+    return true;
+}
