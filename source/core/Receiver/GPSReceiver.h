@@ -187,7 +187,6 @@ private:
     void ApplyPortSettings(const PortSettings& settings);
     PortSettings BreakPortSettings(ParityType parity, FlowType flow) const;
     bool ReadReceiverInformation();
-    bool HandleReceiverInformation(const std::vector<std::uint8_t>& report);
     void ShowFailureBox(int result);
 
     // The configuration sequence (GPSReceiverConfiguration.cpp).

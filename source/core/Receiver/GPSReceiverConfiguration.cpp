@@ -6,21 +6,17 @@
 #include "GPSReceiver.h"
 
 #include "GPSConfig.h"
+#include "KOLPReports.h"
 #include "ProgramLog.h"
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <cstring>
 
 int CGPSReceiver::ReadBigEndianInt32(const std::vector<std::uint8_t>& packet, int offset)
 {
-    if (offset < 0 || static_cast<int>(packet.size()) <= offset + 4) {
-        PELVAN_ASSERT((int)packet.size() > offset + 4);
-        return 0;
-    }
-    const std::size_t o = static_cast<std::size_t>(offset);
-    return static_cast<int>((std::uint32_t(packet[o]) << 24) | (std::uint32_t(packet[o + 1]) << 16)
-                            | (std::uint32_t(packet[o + 2]) << 8) | std::uint32_t(packet[o + 3]));
+    return KOLP::ReadBigEndianInt32(packet, offset);
 }
 
 bool CGPSReceiver::RunConfigurationSequence()
@@ -197,61 +193,26 @@ bool CGPSReceiver::ConfigureReceiver()
     if (!WaitForReport(0x8F, 0x7F, kReplyTimeoutMs))
         return false;
     const std::vector<std::uint8_t> r = CurrentPacket();
-    const std::size_t end = KOLP::DataEnd(r);
-    // Byte 30 tells the report's layout.
-    const int layout = KOLP::DataByte(r, 30);
-    int beaconAt, omniAt, waasAt, rtkAt = -1, nameAt = -1, serialAt = -1, idAt = -1;
-    if (layout == 3 || layout == 4) {
-        beaconAt = 95; omniAt = 101; waasAt = 108; rtkAt = 121; nameAt = 64; serialAt = 32; idAt = 50;
-    } else if (layout == 2) {
-        beaconAt = 94; omniAt = 100; waasAt = 107; nameAt = 63;
-    } else {
-        beaconAt = 94; omniAt = 106; waasAt = 117;
-    }
-    const int beacon = KOLP::DataByte(r, beaconAt), waas = KOLP::DataByte(r, waasAt);
-    // A report too short to hold the OmniSTAR byte offers no OmniSTAR.
-    const int omni = static_cast<std::size_t>(omniAt) < end ? r[omniAt] : 0xFF;
-    const int rtk = rtkAt >= 0 ? KOLP::DataByte(r, rtkAt) : 0;
+    const KOLP::SReceiverOptions o = KOLP::ReadOptionsReport(r, CGPSConfig::IsHPXPCapableModel(ConfigurationInfo().m_ReceiverModel));
+    // A receiver without a name of its own is named after its model.
     std::memset(m_receiverName, 0, sizeof m_receiverName);
-    if (nameAt >= 0) {
-        for (int i = 0; i < 17 && static_cast<std::size_t>(nameAt + i) < end && r[nameAt + i] != 0; ++i)
-            m_receiverName[i] = static_cast<char>(r[nameAt + i]);
-    }
-    if (m_receiverName[0] == '\0') {
-        const QByteArray model = GetModelName(m_machineId.load(), m_productId.load()).toLatin1().left(31);
-        std::memcpy(m_receiverName, model.constData(), static_cast<std::size_t>(model.size()));
-    }
-    QMutexLocker receive(&m_receiveMutex);
-    SGPSConfigurationInfo& info = *m_pConfigurationInfo;
-    bool vbs = false, hp = false, xp = false;
-    if (!CGPSConfig::IsHPXPCapableModel(info.m_ReceiverModel)) {
-        vbs = omni == 0 || omni == 2;
-    } else if (omni != 0xFF && (omni & 1) == 0) {
-        vbs = (omni & 4) == 0;
-        hp = (omni & 8) == 0;
-        xp = (omni & 16) == 0;
-        if (serialAt >= 0 && static_cast<std::size_t>(serialAt) < end) {
-            // Zero-terminated, and never past the report's data.
-            std::string serial;
-            for (std::size_t i = static_cast<std::size_t>(serialAt); i < end && r[i] != 0 && serial.size() < 32; ++i)
-                serial.push_back(static_cast<char>(r[i]));
-            info.m_SerialNumber = serial;
-        }
-        if (idAt >= 0 && KOLP::DataByte(r, idAt - 2) == 0x00 && KOLP::DataByte(r, idAt - 1) == 0xC5
-            && end >= static_cast<std::size_t>(idAt + 4))
-            info.m_OmniSTARID = ReadBigEndianInt32(r, idAt);
-    }
-    const int options = (beacon << 1) | ((hp || xp) ? eAvailableOmniSTARHPXP : 0) | (vbs ? eAvailableOmniSTARVBS : 0)
-                        | (waas << 3) | rtk;
+    const std::string name = o.name.empty() ? GetModelName(m_machineId.load(), m_productId.load()).toLatin1().left(31).toStdString()
+                                            : o.name;
+    std::memcpy(m_receiverName, name.data(), std::min(name.size(), sizeof m_receiverName - 1));
     CProgramLog::Log(8, "CGPSReceiver::ConfigureReceiver() receiver options %d beacon %d Omnistar %d WAAS %d RTK %d",
-                     options, beacon, omni, waas, rtk);
-    info.m_AvailableCorrectionTypes = options;
-    info.m_ReceiverName = m_receiverName;
+                     o.options, o.beacon, o.omni, o.waas, o.rtk);
     {
+        QMutexLocker receive(&m_receiveMutex);
+        SGPSConfigurationInfo& info = *m_pConfigurationInfo;
+        if (o.hasSerial)
+            info.m_SerialNumber = o.serial;
+        if (o.hasOmniSTARId)
+            info.m_OmniSTARID = o.omniSTARId;
+        info.m_AvailableCorrectionTypes = o.options;
+        info.m_ReceiverName = m_receiverName;
         QMutexLocker packet(&m_packetMutex);
         m_assembler.ClearPacket();
     }
-    receive.unlock();
     PublishReceiverNotice();
     return true;
 }
@@ -262,12 +223,13 @@ bool CGPSReceiver::ReadVBSSubscription(int& next)
         return false;
     const std::vector<std::uint8_t> r = CurrentPacket();
     LogPacket(r, "VBS Subscription Data");
-    if (KOLP::DataByte(r, 3) != 0x04)
+    if (!KOLP::IsOmniSTARVBSReport(r))
         CProgramLog(__LINE__, __FILE__).LogAndAssert("%s", "m_acProcessedKOLPData[3] != 0x04 /* omnistar */");
+    const KOLP::SDate until = KOLP::ReadVBSDeactivation(r);
     SOmniSubscriptionEntry entry;
-    entry.m_Month = KOLP::DataByte(r, 31);
-    entry.m_Day = KOLP::DataByte(r, 32);
-    entry.m_Year = static_cast<std::int16_t>(KOLP::DataByte(r, 33) + 1900);
+    entry.m_Month = static_cast<std::uint8_t>(until.month);
+    entry.m_Day = static_cast<std::uint8_t>(until.day);
+    entry.m_Year = static_cast<std::int16_t>(until.year);
     const QDate date(entry.m_Year, entry.m_Month, entry.m_Day);
     entry.m_SecondsUntilExpiry = date.isValid() ? static_cast<std::int32_t>(QDateTime::currentDateTime().secsTo(date.startOfDay())) : -1;
     CProgramLog::Log(8, "OmniSTAR VBS Activation   %02d/%02d/%04d", KOLP::DataByte(r, 28), KOLP::DataByte(r, 29),
@@ -297,14 +259,14 @@ bool CGPSReceiver::ReadHPXPSubscription()
     auto accept = [](const std::vector<std::uint8_t>& r) {
         LogPacket(r, "HP/XP Subscription Data");
         CProgramLog::Log(8, "OmniSTART HP/XP Subscription packet 0x%02X", KOLP::DataByte(r, 3));
-        return KOLP::DataByte(r, 3) == 1 && r.size() > 24;
+        return KOLP::IsHPXPSubscriptionReport(r);
     };
     if (!WaitForReport(0x8F, 0xA3, kReplyTimeoutMs, accept))
         return false;
-    const std::vector<std::uint8_t> r = CurrentPacket();
-    const int start = ReadBigEndianInt32(r, 4);
-    const int end = ReadBigEndianInt32(r, 8);
-    const int type = ReadBigEndianInt32(r, 20);
+    const KOLP::SHPXPSubscription subscription = KOLP::ReadHPXPSubscription(CurrentPacket());
+    const int start = subscription.start;
+    const int end = subscription.end;
+    const int type = subscription.type;
     const QDateTime expiry = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(m_gpsEpochOffset) + static_cast<std::uint32_t>(end));
     const qint64 left = QDateTime::currentDateTime().secsTo(expiry);
     const QDate d = expiry.date();

@@ -4,6 +4,7 @@
 
 #include "GPSReceiver.h"
 
+#include "KOLPReports.h"
 #include "NMEAProcessingThread.h"
 #include "ProgramLog.h"
 #include "ReceiverMessages.h"
@@ -233,28 +234,17 @@ void CGPSReceiver::SwitchTo38400()
     SendRequest(0x7A, {0x07, 0xFF, 0x01}, true, nullptr);
 }
 
-bool CGPSReceiver::HandleReceiverInformation(const std::vector<std::uint8_t>& report)
-{
-    // The embedded image starts at byte 20 and is byte 21 + 6 bytes long; it
-    // must lie inside the report.
-    if (report.size() < 22)
-        return false;
-    const std::size_t length = static_cast<std::size_t>(report[21]) + 6;
-    if (20 + length > report.size())
-        return false;
-    return IsChecksumValid(report.data() + 20, static_cast<int>(length));
-}
-
 bool CGPSReceiver::ReadReceiverInformation()
 {
-    if (!WaitForReport(0x45, 0, kReplyTimeoutMs, [this](const std::vector<std::uint8_t>& r) { return HandleReceiverInformation(r); }))
+    if (!WaitForReport(0x45, 0, kReplyTimeoutMs, KOLP::IsReceiverInformationIntact))
         return false;
     const std::vector<std::uint8_t> r = CurrentPacket();
     LogPacket(r, "Receiver Firmware Information");
-    m_firmwareVersion = KOLP::DataByte(r, 2) + KOLP::DataByte(r, 3) / 100.0;
-    m_machineId = KOLP::DataByte(r, 20);
-    m_positionRateCapability = KOLP::DataByte(r, 25);
-    m_productId = KOLP::DataByte(r, 30);
+    const KOLP::SReceiverInformation info = KOLP::ReadReceiverInformation(r);
+    m_firmwareVersion = info.firmwareVersion;
+    m_machineId = info.machineId;
+    m_positionRateCapability = static_cast<std::uint8_t>(info.rateCapability);
+    m_productId = info.productId;
     CProgramLog::Log(6, "GPS Receiver MachineID = %d 0x%02X  ProductID = %d 0x%02X firmware version %3.2f max ASAP rate %d 0x%02X",
                      m_machineId.load(), m_machineId.load(), m_productId.load(), m_productId.load(), m_firmwareVersion.load(),
                      m_positionRateCapability, m_positionRateCapability);
@@ -397,14 +387,13 @@ void CGPSReceiver::QueryRTKLink()
         if (ReceiveKOLPReportPacket(0x89, 0x33)) {
             const std::vector<std::uint8_t> r = CurrentPacket();
             ClearCurrentPacket();
-            // Byte 8 must be a data byte of the report, not its checksum or
-            // its closing DLE ETX.
-            if (r.size() < 8 + 1 + 4) {
+            int value = 0;
+            if (!KOLP::ReadRTKLink(r, value)) {
                 CProgramLog::Log(3, "RTK link report too short (%d bytes)", static_cast<int>(r.size()));
                 return;
             }
             if (m_pNMEA != nullptr)
-                m_pNMEA->SetRTKLink(r[8]);
+                m_pNMEA->SetRTKLink(value);
             return;
         }
         Pause(25);

@@ -5,14 +5,15 @@
 #include "GPSReceiver.h"
 
 #include "GPSConfig.h"
+#include "KOLPReports.h"
 #include "ProgramLog.h"
 
 #include <cstring>
 
 namespace {
 
-// Correction sources of the DGPS report (byte 3) and of the correction
-// report (byte 7).
+// Correction sources of the DGPS command (byte 3) and of the correction
+// command (byte 7), as the reports give them (KOLPReports.h).
 enum ECorrectionSource {
     eSourceBeacon = 0,
     eSourceOmniSTARVBS = 1,
@@ -21,19 +22,6 @@ enum ECorrectionSource {
     eSourceOmniSTARHPXP = 5,
     eSourceRTK = 6,
 };
-
-int CorrectionFromSource(int source, bool hpxpFamily)
-{
-    switch (source) {
-    case eSourceBeacon: return eCorrectionBeacon;
-    case eSourceOmniSTARVBS: return eCorrectionOmniSTARVBS;
-    case eSourceWAAS: return eCorrectionWAAS;
-    case eSourceExternalRTCM: return eCorrectionExternalRTCM;
-    case eSourceOmniSTARHPXP: return hpxpFamily ? eCorrectionOmniSTARHPXP : eCorrectionAuto;
-    case eSourceRTK: return eCorrectionRTK;
-    default: return eCorrectionAuto;
-    }
-}
 
 // The source a correction type is written as; -1 for a type that has none.
 int SourceFromCorrection(int correction, bool hpxpFamily)
@@ -91,17 +79,13 @@ bool CGPSReceiver::ReadCorrectionConfiguration(bool adopt, int& next)
         if (!WaitForReport(0x8F, 0x89, kReplyTimeoutMs))
             return false;
         const std::vector<std::uint8_t> r = CurrentPacket();
-        correction = CorrectionFromSource(KOLP::DataByte(r, 3), false);
+        correction = KOLP::CorrectionFromDGPSReport(r);
         LogPacket(r, "Receiver Correction Configuration");
     } else {
         if (!WaitForReport(0x8F, 0x9E, kReplyTimeoutMs))
             return false;
         const std::vector<std::uint8_t> r = CurrentPacket();
-        correction = CorrectionFromSource(KOLP::DataByte(r, 7), true);
-        if (correction == eCorrectionOmniSTARVBS && ConfigurationInfo().m_SelectedCorrectionType == eCorrectionAuto)
-            correction = eCorrectionAuto;
-        if (correction == eCorrectionOmniSTARHPXP && KOLP::DataByte(r, 3) == 2 && KOLP::DataByte(r, 10) == 1)
-            correction = eCorrectionOmniSTARHPXPVBS;
+        correction = KOLP::CorrectionFromCorrectionReport(r, ConfigurationInfo().m_SelectedCorrectionType);
         CProgramLog::Log(8, "Receiver Correction Source %d", correction);
         LogPacket(r, "Receiver Correction Configuration");
     }
@@ -262,27 +246,23 @@ bool CGPSReceiver::RequestDCXNetworkID()
     SendRequest(KOLP::kDCXPacketId,
                 {0x02, 0x01, 0x07, KOLP::kDCXSTX, 0x00, KOLP::kDCXFrameType, 0x01, kDCXReadNetworkId, 0xAD, KOLP::kDCXETX},
                 false, "Second DCX Request Network ID");
-    // The reply's DCX frame holds a leading byte, the command 0x35 and the
-    // network id as its first three data bytes (bytes 9, 10, 11). Byte 11
-    // must be a data byte of a well-formed frame (not its sum, its ETX or the
-    // packet's closing DLE ETX), and the id one a network can have, before it
-    // is kept and saved.
+    // The network id is kept and saved only from a well-formed reply that
+    // holds one a network can have.
     auto accept = [](const std::vector<std::uint8_t>& r) {
-        std::size_t dataAt = 0;
-        std::size_t dataLength = 0;
-        if (!KOLP::FindDCXFrame(r.data(), r.size(), dataAt, dataLength) || dataAt + dataLength <= 11)
-            return false;
-        return r[10] == kDCXReadNetworkId && r[11] >= 1 && r[11] <= 250;
+        int id = 0;
+        return KOLP::ReadDCXNetworkId(r, id);
     };
     const bool ok = WaitForReport(KOLP::kDCXPacketId, KOLP::kDCXSubId, kReplyTimeoutMs, accept);
     if (ok) {
         const std::vector<std::uint8_t> r = CurrentPacket();
+        int id = 0;
+        KOLP::ReadDCXNetworkId(r, id);
         LogPacket(r, "Second DCX Request Network ID");
         {
             QMutexLocker receive(&m_receiveMutex);
-            m_pConfigurationInfo->m_RTKNetworkID = r[11];
+            m_pConfigurationInfo->m_RTKNetworkID = id;
         }
-        m_receiverNetworkId = r[11];
+        m_receiverNetworkId = id;
         CProgramLog::Log(6, "RTK Network ID %d", m_receiverNetworkId.load());
         PublishConfigurationInfo(eGPSReceiverReport);
     }

@@ -27,10 +27,6 @@
 
 namespace {
 
-const char kProductWord[] = "PRODUCT";
-const int kProductWordLength = 7;
-const int kFieldsInIdentification = 7;
-
 bool IsNull(double value)
 {
     return value >= kFPLNullDouble;
@@ -43,18 +39,6 @@ const std::uint8_t kRadioReply = 160;
 QString Translate(const char* text)
 {
     return QCoreApplication::translate("CVorbel", text);
-}
-
-// The ','-piece index of the section of text that starts at word, cut at its
-// first ';'; empty when the word or the piece is missing.
-QString PieceOfSection(const QString& text, const char* word, int index)
-{
-    const int at = text.indexOf(QLatin1String(word));
-    if (at < 0)
-        return QString();
-    const QString part = text.mid(at).section(';', 0, 0);
-    const QStringList pieces = part.split(',');
-    return index < pieces.size() ? pieces[index] : QString();
 }
 
 } // namespace
@@ -139,8 +123,7 @@ void CVorbel::Update()
     case eStart: {
         {
             QMutexLocker text(&m_textLock);
-            m_identificationLength = 0;
-            m_identification[0] = '\0';
+            m_identification.Clear();
         }
         m_identified = false;
         m_pPortThread->SetPortSettings(MakePortSettings(9600, 8, 1, 'N'));
@@ -260,51 +243,20 @@ void CVorbel::ReceiveData(const char* data, int count)
 {
     if (data == nullptr || count <= 0 || m_identified.load())
         return;
-    bool verdict = false;
-    bool compatible = false;
+    CLevellingIdentification::EVerdict verdict;
+    int overlong;
     {
         QMutexLocker text(&m_textLock);
-        int separators = 0;
-        for (int i = 0; i < m_identificationLength; ++i)
-            separators += m_identification[i] == ';';
-        for (int i = 0; i < count; ++i) {
-            const char c = data[i];
-            if (m_identificationLength < kProductWordLength) {
-                if (c != kProductWord[m_identificationLength]) {
-                    // A mismatch starts over; the byte may itself begin the word.
-                    m_identificationLength = 0;
-                    if (c != kProductWord[0])
-                        continue;
-                }
-                m_identification[m_identificationLength++] = c;
-                continue;
-            }
-            if (m_identificationLength >= kIdentificationSize - 1) {
-                CProgramLog::Log(3, "Levelling receiver: identification text longer than %d characters, dropped",
-                                 kIdentificationSize - 1);
-                m_identificationLength = 0;
-                separators = 0;
-                if (c == kProductWord[0])
-                    m_identification[m_identificationLength++] = c;
-                continue;
-            }
-            m_identification[m_identificationLength++] = c;
-            if (c == ';' && ++separators == kFieldsInIdentification) {
-                m_identification[m_identificationLength] = '\0';
-                verdict = true;
-                compatible = QByteArray(m_identification, m_identificationLength).toLower().contains("dcx");
-                if (!compatible) {
-                    m_identificationLength = 0;
-                    m_identification[0] = '\0';
-                }
-                break; // the rest of the block is dropped
-            }
-        }
-        m_identification[m_identificationLength] = '\0';
+        const int before = m_identification.OverlongCount();
+        verdict = m_identification.Collect(data, count);
+        overlong = m_identification.OverlongCount() - before;
     }
-    if (!verdict)
+    if (overlong > 0)
+        CProgramLog::Log(3, "Levelling receiver: identification text longer than %d characters, dropped",
+                         kIdentificationSize - 1);
+    if (verdict == CLevellingIdentification::eCollecting)
         return;
-    if (compatible) {
+    if (verdict == CLevellingIdentification::eCompatible) {
         m_identified = true;
         g_Dispatcher.Publish(MakeThreadedMessage<SThreadedMessage>(kNoticeMessage, eReceiverStatusNotice));
         return;
@@ -317,7 +269,7 @@ void CVorbel::ReceiveData(const char* data, int count)
 QString CVorbel::GetIdentificationText() const
 {
     QMutexLocker text(&m_textLock);
-    return QString::fromLatin1(m_identification, m_identificationLength);
+    return m_identification.Text();
 }
 
 PortSettings CVorbel::MakePortSettings(int baudRate, int dataBits, int stopBits, char parity)
@@ -370,24 +322,14 @@ PortSettings CVorbel::GetPortSettingsFromIdentification()
     const PortSettings fallback = MakePortSettings(9600, 8, 1, 'N');
     if (!m_identified.load())
         return fallback;
-    const QString text = GetIdentificationText();
-    const QString portField = text.section(';', 1, 1);
-    if (portField.isEmpty())
+    const CLevellingIdentification::SPort port = CLevellingIdentification::PortOf(GetIdentificationText());
+    if (!port.complete)
         return fallback;
-    const QStringList pieces = portField.split(',', Qt::SkipEmptyParts);
-    if (pieces.size() < 7)
-        return fallback;
-    bool ok = false;
-    const int port = pieces[1].trimmed().toInt(&ok);
-    // The number goes into single bytes of the application file and the
-    // port command: anything else is not a port number.
-    if (ok && port >= 0 && port <= 126)
-        m_receiverPort = port;
+    if (port.portValid)
+        m_receiverPort = port.port;
     else
-        CProgramLog::Log(3, "Levelling receiver: port number \"%s\" not taken", pieces[1].toUtf8().constData());
-    const QString parity = pieces[6].trimmed();
-    return MakePortSettings(pieces[2].trimmed().toInt(), pieces[4].trimmed().toInt(), pieces[5].trimmed().toInt(),
-                            parity.isEmpty() ? '\0' : parity.at(0).toLatin1());
+        CProgramLog::Log(3, "Levelling receiver: port number %d not taken", port.port);
+    return MakePortSettings(port.baudRate, port.dataBits, port.stopBits, port.parity);
 }
 
 // ---------------------------------------------------------------------------
@@ -683,44 +625,12 @@ void CVorbel::OnRadioReply(const CDCXPacket& packet)
 
 void CVorbel::ParseRadioProduct(const CDCXPacket& packet)
 {
-    const std::uint8_t* data = packet.GetData();
-    const int length = packet.GetDataLength();
-    if (data == nullptr || length < 2)
-        return;
-    const char* text = reinterpret_cast<const char*>(data);
-    const int wordLength = 7;
-    int word = -1;
-    for (int i = 1; i + wordLength <= length; ++i) {
-        if (std::memcmp(text + i, "PRODUCT", wordLength) == 0) {
-            word = i;
-            break;
-        }
-    }
-    if (word < 0)
-        return;
-    const int start = word + wordLength + 1;
-    int end = -1;
-    for (int i = start; i < length; ++i) {
-        if (text[i] == ';') {
-            end = i;
-            break;
-        }
-    }
-    if (end < 0)
-        return;
-    int last = end - 1;
-    while (last >= start && !std::isalnum(static_cast<unsigned char>(text[last])))
-        --last;
-    int count = last - start + 1;
-    if (count > kProductCodeSize - 1) {
-        CProgramLog::Log(3, "Levelling receiver: radio product code of %d characters cut to %d", count,
-                         kProductCodeSize - 1);
-        count = kProductCodeSize - 1;
-    }
+    bool cut = false;
     QMutexLocker lock(&m_textLock);
-    std::memset(m_productCode, 0, sizeof m_productCode);
-    if (count > 0)
-        std::memcpy(m_productCode, text + start, static_cast<std::size_t>(count));
+    CLevellingIdentification::ParseRadioProduct(packet.GetData(), packet.GetDataLength(), m_productCode, &cut);
+    lock.unlock();
+    if (cut)
+        CProgramLog::Log(3, "Levelling receiver: radio product code cut to %d characters", kProductCodeSize - 1);
 }
 
 SGPSConfigurationInfo CVorbel::ConfigurationInfo() const
@@ -745,9 +655,7 @@ QString CVorbel::GetProductName() const
 {
     if (!m_identified.load())
         return QString();
-    QString name = PieceOfSection(GetIdentificationText(), "PRODUCT", 1);
-    name.replace('_', ' ');
-    return name;
+    return CLevellingIdentification::ProductName(GetIdentificationText());
 }
 
 QString CVorbel::GetStatusText()
@@ -759,9 +667,9 @@ QString CVorbel::GetStatusText()
     // where they enter the rich text.
     const QString text = GetIdentificationText();
     QString out = GetProductName().toHtmlEscaped() + "<br>";
-    out += "Version: " + PieceOfSection(text, "VERSION", 1).toHtmlEscaped() + " ("
-           + PieceOfSection(text, "VERSION", 2).toHtmlEscaped() + ")<br>";
-    out += "Serial Number: " + PieceOfSection(text, "SERIAL", 1).toHtmlEscaped();
+    out += "Version: " + CLevellingIdentification::Piece(text, "VERSION", 1).toHtmlEscaped() + " ("
+           + CLevellingIdentification::Piece(text, "VERSION", 2).toHtmlEscaped() + ")<br>";
+    out += "Serial Number: " + CLevellingIdentification::Piece(text, "SERIAL", 1).toHtmlEscaped();
     if (text.contains(QLatin1String("EXPIRED")))
         out += Translate(" EXPIRED!");
     out += "<br>" + Translate("Corrections: ");

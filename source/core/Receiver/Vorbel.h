@@ -22,6 +22,7 @@
 #include "DCXPacket.h"
 #include "GPSFix.h"
 #include "GSRParser.h"
+#include "LevellingIdentification.h"
 #include "NMEAPacket.h"
 #include "PortClock.h"
 #include "PortSubscriberThread.h"
@@ -65,8 +66,8 @@ public:
     // Re-sends of one configuration step before the link gives up on it.
     static constexpr int kMaxRetries = 3;
     static constexpr int kBackoffMs = 10000;
-    static constexpr int kIdentificationSize = 256; // 255 characters and the terminator
-    static constexpr int kProductCodeSize = 12;     // 11 characters and the terminator
+    static constexpr int kIdentificationSize = CLevellingIdentification::kSize;
+    static constexpr int kProductCodeSize = CLevellingIdentification::kProductCodeSize;
     static constexpr int kMessageBoxID = 57428;
     static constexpr int kRadioPacketType = 119;
     static constexpr int kGSRPacketType = 64;
@@ -169,8 +170,7 @@ private:
     std::atomic<long long> m_stateRestarts{0};
 
     mutable QMutex m_textLock; // identification text and radio product code
-    char m_identification[kIdentificationSize] = {};
-    int m_identificationLength = 0;
+    CLevellingIdentification m_identification;
     std::atomic<bool> m_identified{false};
     char m_productCode[kProductCodeSize] = {};
 
