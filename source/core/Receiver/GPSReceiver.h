@@ -179,6 +179,8 @@ private:
     // The connection (GPSReceiverConnection.cpp).
     void StartBreakAttempt(SBreakRun& run);
     void ReadBreakAnswer(SBreakRun& run);
+    // No answer yet: a new break once the answer's time is over, else a pause.
+    void AwaitBreakAnswer();
     // The product text after "PROD", when a complete one (up to ETX) came;
     // the bytes before it are consumed.
     bool TakeProductText();
@@ -198,6 +200,10 @@ private:
     bool ReadHPXPControl(bool adopt);
     bool SetPositionRate();
     bool SetNMEAMaskAndRate();
+    // Sends a request without checksum and waits for its reply on the
+    // stopwatch restarted before the send; the reply is logged and dropped.
+    bool SendAndAwait(std::uint8_t id, std::initializer_list<std::uint8_t> body, std::uint8_t replyId,
+                      std::uint8_t replySubId, const char* label);
     void ApplyDisplaySettings();
 
     // Corrections and the RTK network id (GPSReceiverCorrections.cpp).

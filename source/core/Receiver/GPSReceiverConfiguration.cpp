@@ -130,30 +130,30 @@ int CGPSReceiver::ConfigurationStep(int state, bool adopt)
     }
 }
 
+bool CGPSReceiver::SendAndAwait(std::uint8_t id, std::initializer_list<std::uint8_t> body, std::uint8_t replyId,
+                                std::uint8_t replySubId, const char* label)
+{
+    m_stopwatch.Restart();
+    SendRequest(id, body, false, label);
+    const bool ok = WaitForReport(replyId, replySubId, kReplyTimeoutMs, {}, false);
+    if (ok)
+        LogPacket(CurrentPacket(), label);
+    ClearCurrentPacket();
+    return ok;
+}
+
 bool CGPSReceiver::SetPositionRate()
 {
     const std::uint8_t rate = (m_positionRateCapability == 4 || m_positionRateCapability == 9) ? 5
                               : m_positionRateCapability == 1                                 ? 2
                                                                                               : 1;
-    m_stopwatch.Restart();
-    SendRequest(0x7C, {0x00, rate}, false, "Set Receiver Position Rate");
-    const bool ok = WaitForReport(0x7D, 0, kReplyTimeoutMs, {}, false);
-    if (ok)
-        LogPacket(CurrentPacket(), "Set Receiver Position Rate");
-    ClearCurrentPacket();
-    return ok;
+    return SendAndAwait(0x7C, {0x00, rate}, 0x7D, 0, "Set Receiver Position Rate");
 }
 
 bool CGPSReceiver::SetNMEAMaskAndRate()
 {
     // GGA, VTG, ZDA and GST: the mask 1077.
-    m_stopwatch.Restart();
-    SendRequest(0x7A, {0x80, 0x00, 0x00, 0x00, 0x04, 0x35}, false, "Set NMEA Mask and Rate");
-    const bool ok = WaitForReport(0x7B, 0x80, kReplyTimeoutMs, {}, false);
-    if (ok)
-        LogPacket(CurrentPacket(), "Set NMEA Mask and Rate");
-    ClearCurrentPacket();
-    return ok;
+    return SendAndAwait(0x7A, {0x80, 0x00, 0x00, 0x00, 0x04, 0x35}, 0x7B, 0x80, "Set NMEA Mask and Rate");
 }
 
 void CGPSReceiver::ApplyDisplaySettings()

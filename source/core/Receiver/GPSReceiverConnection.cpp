@@ -26,6 +26,21 @@ const std::size_t kProductTextMinimum = 50;
 const int kEchoPauseMs = 100;
 const int kPollPauseMs = 50;
 
+// Where the first four characters of the text stand in the buffer; the size
+// less three (the last place the text could start in) when nowhere.
+std::size_t FindMark(const std::vector<std::uint8_t>& buffer, const char* text, bool& found)
+{
+    std::size_t at = 0;
+    found = false;
+    for (; at + 4 <= buffer.size(); ++at) {
+        if (std::memcmp(buffer.data() + at, text, 4) == 0) {
+            found = true;
+            break;
+        }
+    }
+    return at;
+}
+
 // The receiver's port codes: in and out protocol 2 (binary).
 const int kBinaryProtocol = 2;
 
@@ -129,14 +144,8 @@ bool CGPSReceiver::TakeProductText()
         CProgramLog::Log(6, "eWaitingAfterBreak  (bytes available %d)", static_cast<int>(buffer.size()));
     if (buffer.size() <= 10)
         return false;
-    std::size_t at = 0;
     bool found = false;
-    for (; at + 4 <= buffer.size(); ++at) {
-        if (std::memcmp(buffer.data() + at, kProductMark, 4) == 0) {
-            found = true;
-            break;
-        }
-    }
+    const std::size_t at = FindMark(buffer, kProductMark, found);
     m_assembler.Consume(at);
     buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(at));
     if (!found || buffer.size() <= kProductTextMinimum)
@@ -175,7 +184,14 @@ void CGPSReceiver::ReadBreakAnswer(SBreakRun& run)
         m_stopwatch.Restart();
         m_sequenceState = eWaitingForEcho;
         ++run.attempts;
-    } else if (m_stopwatch.Elapsed() > kBreakAnswerTimeoutMs) {
+    } else {
+        AwaitBreakAnswer();
+    }
+}
+
+void CGPSReceiver::AwaitBreakAnswer()
+{
+    if (m_stopwatch.Elapsed() > kBreakAnswerTimeoutMs) {
         m_sequenceState = eFirstBreakAttempt;
         m_stopwatch.Restart();
     } else {
@@ -192,16 +208,13 @@ void CGPSReceiver::WaitForEcho()
         m_assembler.CopyPending(buffer);
         CProgramLog::Log(6, "eWaitingForEcho START %d", static_cast<int>(buffer.size()));
         if (buffer.size() > 4) {
-            for (std::size_t at = 0; at + 4 <= buffer.size(); ++at) {
-                if (std::memcmp(buffer.data() + at, kModeSwitchText, 4) == 0) {
-                    found = true;
-                    CProgramLog::Log(6, "eWaitingForEcho echo found");
-                    m_sequenceState = eRequestReceiverInfo;
-                    // The byte before the echo stays in front of it.
-                    if (at > 0)
-                        m_assembler.Consume(at - 1);
-                    break;
-                }
+            const std::size_t at = FindMark(buffer, kModeSwitchText, found);
+            if (found) {
+                CProgramLog::Log(6, "eWaitingForEcho echo found");
+                m_sequenceState = eRequestReceiverInfo;
+                // The byte before the echo stays in front of it.
+                if (at > 0)
+                    m_assembler.Consume(at - 1);
             }
         }
         if (!found)
@@ -210,12 +223,8 @@ void CGPSReceiver::WaitForEcho()
     }
     if (found)
         ApplyPortSettings(BreakPortSettings(PAR_ODD, m_savedPortSettings.FlowControl));
-    else if (m_stopwatch.Elapsed() > kBreakAnswerTimeoutMs) {
-        m_sequenceState = eFirstBreakAttempt;
-        m_stopwatch.Restart();
-    } else {
-        Pause(kPollPauseMs);
-    }
+    else
+        AwaitBreakAnswer();
 }
 
 void CGPSReceiver::SwitchTo38400()

@@ -12,16 +12,7 @@
 
 namespace {
 
-// Correction sources of the DGPS command (byte 3) and of the correction
-// command (byte 7), as the reports give them (KOLPReports.h).
-enum ECorrectionSource {
-    eSourceBeacon = 0,
-    eSourceOmniSTARVBS = 1,
-    eSourceWAAS = 3,
-    eSourceExternalRTCM = 4,
-    eSourceOmniSTARHPXP = 5,
-    eSourceRTK = 6,
-};
+using namespace KOLP;
 
 // The source a correction type is written as; -1 for a type that has none.
 int SourceFromCorrection(int correction, bool hpxpFamily)
@@ -165,7 +156,7 @@ bool CGPSReceiver::SetHPXPCorrection(int correction)
     ClearCurrentPacket();
     std::vector<std::uint8_t> command;
     if (correction == eCorrectionOmniSTARHPXPVBS) {
-        const std::uint8_t body[] = {0x9E, 0x02, 0x00, 0x00, 0x00, eSourceOmniSTARHPXP, 0x00, 0x00, 0x01, 0x00, 0x00};
+        const std::uint8_t body[] = {0x9E, 0x02, 0x00, 0x00, 0x00, KOLP::eSourceOmniSTARHPXP, 0x00, 0x00, 0x01, 0x00, 0x00};
         KOLP::MakePacket(0x8E, body, sizeof body, command);
     } else {
         const int source = SourceFromCorrection(correction, true);

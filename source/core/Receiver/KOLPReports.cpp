@@ -8,16 +8,6 @@ namespace KOLP {
 
 namespace {
 
-// The correction sources of the two correction reports.
-enum ECorrectionSource {
-    eSourceBeacon = 0,
-    eSourceOmniSTARVBS = 1,
-    eSourceWAAS = 3,
-    eSourceExternalRTCM = 4,
-    eSourceOmniSTARHPXP = 5,
-    eSourceRTK = 6,
-};
-
 const std::uint8_t kDCXReadNetworkId = 0x35;
 
 } // namespace

@@ -15,6 +15,17 @@ namespace KOLP {
 
 using Report = std::vector<std::uint8_t>;
 
+// The correction sources of the DGPS report and command (byte 3) and of the
+// correction report and command (byte 7).
+enum ECorrectionSource {
+    eSourceBeacon = 0,
+    eSourceOmniSTARVBS = 1,
+    eSourceWAAS = 3,
+    eSourceExternalRTCM = 4,
+    eSourceOmniSTARHPXP = 5,
+    eSourceRTK = 6,
+};
+
 // The four bytes from the offset, high byte first; 0 (with the consistency
 // warning) when the report does not hold more than offset + 4 bytes.
 int ReadBigEndianInt32(const Report& report, int offset);

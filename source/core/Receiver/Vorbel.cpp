@@ -164,9 +164,9 @@ void CVorbel::Update()
                 ClearRetries();
             }
             m_pPortThread->SetPortSettings(MakePortSettings(115200, 8, 1, 'N'));
-            RestartStateClock();
-            SendPortCommand();
+            // The state first: the acknowledgement may come at once.
             SetState(eAwaitPortAck);
+            SendPortCommand();
         } else if (m_refused.exchange(false) || StateElapsed() > kFileAckTimeoutMs) {
             if (Retry("application file"))
                 m_state = eSettling;
@@ -563,9 +563,10 @@ void CVorbel::SendRadioPacket(const std::uint8_t* data, int count)
 
 void CVorbel::RequestRadioInfo()
 {
+    // The state first: the reply (on the port thread) may come at once.
+    SetState(eAwaitRadioProduct);
     const std::uint8_t query[] = {'0'};
     SendRadioPacket(query, 1);
-    SetState(eAwaitRadioProduct);
 }
 
 void CVorbel::RequestNetworkID()

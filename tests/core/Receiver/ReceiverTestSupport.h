@@ -143,6 +143,8 @@ public:
     void Start(const std::string& device)
     {
         m_device = device;
+        // Breaks count from now, not from when the thread first runs.
+        m_breaks = Platform::SerialLine::Record(m_device).breakCount;
         m_thread = std::thread([this] { Run(); });
     }
     void Stop()
@@ -183,14 +185,13 @@ protected:
 private:
     void Run()
     {
-        int breaks = Platform::SerialLine::Record(m_device).breakCount;
         while (!m_stop) {
             const std::string got = m_pty.Read(1, m_readTimeoutMs);
             if (Silent())
                 continue;
             const int now = Platform::SerialLine::Record(m_device).breakCount;
-            if (now != breaks) {
-                breaks = now;
+            if (now != m_breaks) {
+                m_breaks = now;
                 OnBreak();
             }
             OnBytes(got);
@@ -198,6 +199,7 @@ private:
     }
 
     std::string m_device;
+    int m_breaks = 0; // the peer's thread, once started
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
     mutable std::mutex m_receivedLock;

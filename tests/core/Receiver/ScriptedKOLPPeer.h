@@ -10,7 +10,9 @@
 // screen lines while the remote screen is open. Packets are built and summed
 // here, independently of the code under test.
 
+#include "GPSReceiver.h"
 #include "KOLPPacket.h"
+#include "NMEAProcessingThread.h"
 #include "ReceiverSystemFixture.h"
 #include "ReceiverTestPackets.h"
 #include "ReceiverTestSupport.h"
@@ -308,6 +310,48 @@ private:
     KOLP::CPacketAssembler m_assembler;
     Clock::time_point m_lastFix = Clock::now();
     int m_fix = 0;
+};
+
+// A binary receiver thread (purpose 3, no "gps" node) with its NMEA
+// processing thread. Bind makes it the port's data receiver and starts it;
+// Release (and the destructor, even after a failed assertion) lets the port
+// go of it first and then stops both threads.
+class BoundReceiver
+{
+public:
+    explicit BoundReceiver(bool startNMEA = true)
+    {
+        if (startNMEA)
+            nmea.StartProcessing();
+    }
+    ~BoundReceiver() { Release(); }
+    BoundReceiver(const BoundReceiver&) = delete;
+    BoundReceiver& operator=(const BoundReceiver&) = delete;
+
+    void Bind(CPortThread* port)
+    {
+        m_port = port;
+        port->SetDataReceiver(nullptr);
+        receiver.SetPortThread(port);
+        receiver.StartProcessing();
+    }
+    void Release()
+    {
+        if (m_released)
+            return;
+        m_released = true;
+        if (m_port)
+            m_port->SetDataReceiver(nullptr);
+        receiver.EndProcessing();
+        nmea.EndProcessing();
+    }
+
+    CNMEAProcessingThread nmea{3};
+    CGPSReceiver receiver{3, nullptr, &nmea};
+
+private:
+    CPortThread* m_port = nullptr;
+    bool m_released = false;
 };
 
 // The system in a fresh root with port 0's device the scripted receiver, on

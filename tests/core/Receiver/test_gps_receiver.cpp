@@ -41,12 +41,9 @@ protected:
 
 TEST_F(GPSReceiverTest, FindsIdentifiesSwitchesConfiguresAndThenDeliversNMEAFixes)
 {
-    CNMEAProcessingThread nmea(3);
-    nmea.StartProcessing();
-    CGPSReceiver receiver(3, nullptr, &nmea);
-    m_port->SetDataReceiver(nullptr);
-    receiver.SetPortThread(m_port);
-    receiver.StartProcessing();
+    BoundReceiver bound;
+    CGPSReceiver& receiver = bound.receiver;
+    bound.Bind(m_port);
 
     ASSERT_TRUE(WaitFor([&] { return m_scripted.configured.load(); }, 30000)) << Log();
     EXPECT_EQ(receiver.GetMachineId(), 96);
@@ -95,19 +92,15 @@ TEST_F(GPSReceiverTest, FindsIdentifiesSwitchesConfiguresAndThenDeliversNMEAFixe
     const std::size_t before = m_subscriber->Fixes().size();
     EXPECT_TRUE(WaitFor([&] { return m_subscriber->Fixes().size() >= before + 2; }, 10000));
 
-    receiver.EndProcessing();
-    nmea.EndProcessing();
-    m_port->SetDataReceiver(nullptr);
+    bound.Release();
 }
 
 TEST_F(GPSReceiverTest, AnIncompatibleDeviceEndsTheSequenceWithItsBoxAndNoRetry)
 {
     Change([](SKOLPScript& s) { s.maker = "Ilvar"; });
-    CNMEAProcessingThread nmea(3);
-    CGPSReceiver receiver(3, nullptr, &nmea);
-    m_port->SetDataReceiver(nullptr);
-    receiver.SetPortThread(m_port);
-    receiver.StartProcessing();
+    BoundReceiver bound(false);
+    CGPSReceiver& receiver = bound.receiver;
+    bound.Bind(m_port);
     auto box = [&] {
         const std::vector<QString> shown = Boxes(57432);
         return shown.empty() ? QString() : shown.front();
@@ -121,38 +114,31 @@ TEST_F(GPSReceiverTest, AnIncompatibleDeviceEndsTheSequenceWithItsBoxAndNoRetry)
     Advance(CGPSReceiver::kRetryBackoffMs + 1);
     ASSERT_TRUE(TaskRunsPass(receiver, 3));
     EXPECT_EQ(Breaks(), 1);
-    receiver.EndProcessing();
-    m_port->SetDataReceiver(nullptr);
+    bound.Release();
 }
 
 TEST_F(GPSReceiverTest, ASilentPortNeverHangsTheShutDown)
 {
     Change([](SKOLPScript& s) { s.silent = true; });
-    CNMEAProcessingThread nmea(3);
-    CGPSReceiver receiver(3, nullptr, &nmea);
-    m_port->SetDataReceiver(nullptr);
-    receiver.SetPortThread(m_port);
-    receiver.StartProcessing();
+    BoundReceiver bound(false);
+    CGPSReceiver& receiver = bound.receiver;
+    bound.Bind(m_port);
     // No answer to the break: the next one when the answer's time is over.
     ASSERT_TRUE(WaitFor([&] { return Breaks() == 1 && receiver.GetSequenceState() == CGPSReceiver::eWaitingAfterBreak; }, 5000));
     Advance(CGPSReceiver::kBreakAnswerTimeoutMs + 1);
     ASSERT_TRUE(WaitFor([&] { return Breaks() >= 2; }, 5000));
     EXPECT_EQ(receiver.GetMachineId(), 0);
     const auto start = Clock::now();
-    receiver.EndProcessing();
+    bound.Release();
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(), 2000);
-    m_port->SetDataReceiver(nullptr);
 }
 
 TEST_F(GPSReceiverTest, StatusTextAndRemoteScreenEnterKeysRefreshAndLeave)
 {
-    CNMEAProcessingThread nmea(3);
-    nmea.StartProcessing();
-    CGPSReceiver receiver(3, nullptr, &nmea);
+    BoundReceiver bound;
+    CGPSReceiver& receiver = bound.receiver;
     EXPECT_EQ(receiver.GetStatusText(false), "Connecting to Receiver ...");
-    m_port->SetDataReceiver(nullptr);
-    receiver.SetPortThread(m_port);
-    receiver.StartProcessing();
+    bound.Bind(m_port);
     ASSERT_TRUE(WaitFor([&] { return m_scripted.configured.load(); }, 30000)) << Log();
     ASSERT_TRUE(WaitFor([&] { return receiver.GetMode() == 0 && !m_subscriber->Fixes().empty(); }, 10000));
 
@@ -203,19 +189,15 @@ TEST_F(GPSReceiverTest, StatusTextAndRemoteScreenEnterKeysRefreshAndLeave)
     ASSERT_TRUE(WaitFor([&] { return !m_scripted.remote.load(); }, 5000));
     ASSERT_TRUE(WaitFor([&] { return m_scripted.configurations.load() > configurations && receiver.GetMode() == 0; }, 30000)) << Log();
 
-    receiver.EndProcessing();
-    nmea.EndProcessing();
-    m_port->SetDataReceiver(nullptr);
+    bound.Release();
 }
 
 TEST_F(GPSReceiverTest, AnUnansweredConfigurationRequestGivesUpShowsTheFailureAndBacksOff)
 {
     Change([](SKOLPScript& s) { s.answerConfigRequest = false; });
-    CNMEAProcessingThread nmea(3);
-    CGPSReceiver receiver(3, nullptr, &nmea);
-    m_port->SetDataReceiver(nullptr);
-    receiver.SetPortThread(m_port);
-    receiver.StartProcessing();
+    BoundReceiver bound(false);
+    CGPSReceiver& receiver = bound.receiver;
+    bound.Bind(m_port);
     auto box = [&] {
         const std::vector<QString> shown = Boxes(57433);
         return shown.empty() ? QString() : shown.front();
@@ -247,9 +229,8 @@ TEST_F(GPSReceiverTest, AnUnansweredConfigurationRequestGivesUpShowsTheFailureAn
     Advance(2);
     ASSERT_TRUE(WaitFor([&] { return Breaks() == breaks + 1; }, 5000));
     const auto start = Clock::now();
-    receiver.EndProcessing();
+    bound.Release();
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(), 2000);
-    m_port->SetDataReceiver(nullptr);
 }
 
 TEST_F(GPSReceiverTest, KOLPControllerOwnsBothThreadsAndUnbindsThePortWhenDestroyed)

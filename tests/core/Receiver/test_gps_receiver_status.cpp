@@ -96,13 +96,10 @@ TEST_P(ReceiverModelNameTest, TheStatusTextNamesTheReportedModel)
     script.name = ""; // the receiver reports no name of its own
     m_scripted.SetScript(script);
 
-    CNMEAProcessingThread nmea(3);
-    nmea.StartProcessing();
-    CGPSReceiver receiver(3, nullptr, &nmea);
+    BoundReceiver bound;
+    CGPSReceiver& receiver = bound.receiver;
     EXPECT_EQ(receiver.GetStatusText(false), "Connecting to Receiver ...");
-    m_port->SetDataReceiver(nullptr);
-    receiver.SetPortThread(m_port);
-    receiver.StartProcessing();
+    bound.Bind(m_port);
     ASSERT_TRUE(WaitFor([&] { return receiver.GetConfigurationRuns() >= 1; }, 30000)) << Log();
 
     const std::string name = row.name;
@@ -115,9 +112,7 @@ TEST_P(ReceiverModelNameTest, TheStatusTextNamesTheReportedModel)
         << ident.toStdString();
     EXPECT_EQ(receiver.ConfigurationInfo().m_ReceiverName, name.substr(0, 31));
 
-    receiver.EndProcessing();
-    nmea.EndProcessing();
-    m_port->SetDataReceiver(nullptr);
+    bound.Release();
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ReceiverModelNameTest, ::testing::ValuesIn(kRows), RowName);
@@ -128,18 +123,13 @@ TEST_F(ScriptedKOLPFixture, TheReceiversSerialNumberIsEscapedInTheRichText)
     script.omniByte = 0;       // with OmniSTAR, so the serial number is read
     script.serial = "<i>SN&1</i>";
     m_scripted.SetScript(script);
-    CNMEAProcessingThread nmea(3);
-    nmea.StartProcessing();
-    CGPSReceiver receiver(3, nullptr, &nmea);
-    m_port->SetDataReceiver(nullptr);
-    receiver.SetPortThread(m_port);
-    receiver.StartProcessing();
+    BoundReceiver bound;
+    CGPSReceiver& receiver = bound.receiver;
+    bound.Bind(m_port);
     ASSERT_TRUE(WaitFor([&] { return receiver.GetConfigurationRuns() >= 1; }, 30000)) << Log();
     EXPECT_EQ(receiver.ConfigurationInfo().m_SerialNumber, "<i>SN&1</i>"); // kept as the receiver sent it
     const QString status = receiver.GetStatusText(false);
     EXPECT_TRUE(status.contains("<br>      Serial Number: &lt;i&gt;SN&amp;1&lt;/i&gt;<br>")) << status.toStdString();
     EXPECT_FALSE(status.contains("<i>"));
-    receiver.EndProcessing();
-    nmea.EndProcessing();
-    m_port->SetDataReceiver(nullptr);
+    bound.Release();
 }

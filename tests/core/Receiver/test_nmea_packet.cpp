@@ -36,12 +36,18 @@ void Feed(CNMEAGGAFramer& framer, const std::string& text)
     framer.ReceiveData(text.data(), static_cast<int>(text.size()));
 }
 
-TEST(NMEAGGAFramer, PicksChecksumValidGGAOutOfMixedTraffic)
+// A framer with its listener and the program log open.
+class GGAFramerTest : public ::testing::Test
 {
+protected:
+    void SetUp() override { framer.SetListener(&listener); }
     LoggedTempRoot root;
     CNMEAGGAFramer framer;
     Listener listener;
-    framer.SetListener(&listener);
+};
+
+TEST_F(GGAFramerTest, PicksChecksumValidGGAOutOfMixedTraffic)
+{
     Feed(framer, std::string("\x10\x02binary\x10\x03") + kGGA + "\r\n" +
                      WithChecksum("GPVTG,054.7,T,034.4,M,005.5,N,010.2,K") + "\r\n" +
                      "$GPGGA,123519.00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*68\r\n");
@@ -64,12 +70,8 @@ TEST(NMEAGGAFramer, PicksChecksumValidGGAOutOfMixedTraffic)
     EXPECT_EQ(framer.BadChecksumCount(), 1);
 }
 
-TEST(NMEAGGAFramer, ASentenceCutShortNeverSwallowsTheNextOne)
+TEST_F(GGAFramerTest, ASentenceCutShortNeverSwallowsTheNextOne)
 {
-    LoggedTempRoot root;
-    CNMEAGGAFramer framer;
-    Listener listener;
-    framer.SetListener(&listener);
     // A binary packet that holds a '$' (0x24) in front of a GGA; a GGA whose
     // line end was lost; a GGA without its checksum: the good GGA after each
     // is taken all the same.
@@ -83,12 +85,8 @@ TEST(NMEAGGAFramer, ASentenceCutShortNeverSwallowsTheNextOne)
     EXPECT_EQ(framer.BadChecksumCount(), 0);
 }
 
-TEST(NMEAGGAFramer, BadChecksumsAreLoggedWithoutFloodingTheLog)
+TEST_F(GGAFramerTest, BadChecksumsAreLoggedWithoutFloodingTheLog)
 {
-    LoggedTempRoot root;
-    CNMEAGGAFramer framer;
-    Listener listener;
-    framer.SetListener(&listener);
     const std::string bad = "$GPGGA,123519.00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*68\r\n";
     for (int i = 0; i < 2 * CNMEAGGAFramer::kBadChecksumLogEvery + 5; ++i)
         Feed(framer, bad);

@@ -615,7 +615,8 @@ TEST_F(VorbelTest, IdentifiesConfiguresReadsTheRadioAndDeliversFixes)
     EXPECT_TRUE(bus.HandleConfigurationMessage(MakeThreadedMessage<SGPSConfigurationInfoMessage>(3, wanted)));
     ASSERT_TRUE(WaitFor([&] { return link.GetNetworkID() == 42; }, 5000)) << Log();
     EXPECT_EQ(Script().radioID.load(), 42);
-    EXPECT_EQ(CGPSConfig::GetRTKNetworkID(), 42);
+    // Stored system-wide by the port thread right after the link took it.
+    EXPECT_TRUE(WaitFor([&] { return CGPSConfig::GetRTKNetworkID() == 42; }, 2000));
     ASSERT_TRUE(WaitFor([&] { return !Reports().empty() && Reports().back().m_RTKNetworkID == 42; }, 2000));
     EXPECT_EQ(Reports().back().m_Purpose, 6);
     ASSERT_TRUE(WaitFor([&] { return link.GetState() == CVorbel::eRunning; }, 2000));
