@@ -32,9 +32,15 @@ bool IsNull(double value)
     return value >= kFPLNullDouble;
 }
 
+// The two radios and their commands (the data of a DCX packet of type 119).
 const char kRadioQRM[] = "QRM900I";
 const char kRadioBRV[] = "BRV450I";
 const std::uint8_t kRadioReply = 160;
+const std::uint8_t kProductQuery = '0';
+const std::uint8_t kQRMNetworkQuery = '5';
+const std::uint8_t kQRMSetNetworkId = '4';
+const std::uint8_t kBRVChannelQuery = 13;
+const std::uint8_t kBRVSetChannel = 14;
 
 QString Translate(const char* text)
 {
@@ -565,7 +571,7 @@ void CVorbel::RequestRadioInfo()
 {
     // The state first: the reply (on the port thread) may come at once.
     SetState(eAwaitRadioProduct);
-    const std::uint8_t query[] = {'0'};
+    const std::uint8_t query[] = {kProductQuery};
     SendRadioPacket(query, 1);
 }
 
@@ -574,10 +580,10 @@ void CVorbel::RequestNetworkID()
     SetState(eAwaitNetworkID);
     const QString code = GetRadioProductCode();
     if (code == QLatin1String(kRadioQRM)) {
-        const std::uint8_t query[] = {'5'};
+        const std::uint8_t query[] = {kQRMNetworkQuery};
         SendRadioPacket(query, 1);
     } else if (code == QLatin1String(kRadioBRV)) {
-        const std::uint8_t query[] = {13};
+        const std::uint8_t query[] = {kBRVChannelQuery};
         SendRadioPacket(query, 1);
     }
 }
@@ -590,10 +596,10 @@ void CVorbel::SetRTKNetworkID(int id)
     if (id < 1 || id > 250) {
         CProgramLog::Log(3, "Levelling receiver: network id %d not written to the radio", id);
     } else if (code == QLatin1String(kRadioQRM)) {
-        const std::uint8_t command[] = {'4', static_cast<std::uint8_t>(id), 1};
+        const std::uint8_t command[] = {kQRMSetNetworkId, static_cast<std::uint8_t>(id), 1};
         SendRadioPacket(command, 3);
     } else if (code == QLatin1String(kRadioBRV)) {
-        const std::uint8_t command[] = {14, static_cast<std::uint8_t>(id - 1)};
+        const std::uint8_t command[] = {kBRVSetChannel, static_cast<std::uint8_t>(id - 1)};
         SendRadioPacket(command, 2);
     }
     RequestNetworkID();
@@ -605,13 +611,15 @@ void CVorbel::OnRadioReply(const CDCXPacket& packet)
     const int length = packet.GetDataLength();
     if (data == nullptr || length < 1 || data[0] != kRadioReply)
         return;
-    if (length >= 3 && (data[1] == '5' || data[1] == 13)) {
-        const int id = data[2] + (data[1] == 13 ? 1 : 0);
+    // The BRV450I answers with its channel less one.
+    const bool networkReply = length >= 2 && (data[1] == kQRMNetworkQuery || data[1] == kBRVChannelQuery);
+    if (length >= 3 && networkReply) {
+        const int id = data[2] + (data[1] == kBRVChannelQuery ? 1 : 0);
         m_networkID = id;
         std::fprintf(stderr, "Got NetID: %d\n", id);
         CGPSConfig::SetRTKNetworkID(id);
         PublishConfigurationInfo();
-    } else if (length == 2 && (data[1] == '5' || data[1] == 13)) {
+    } else if (length == 2 && networkReply) {
         CProgramLog::Log(3, "Levelling receiver: network id reply without its id");
     }
     if (m_state.load() == eAwaitRadioProduct) {
