@@ -3,6 +3,7 @@
 #include "CanManager.h"
 #include "MessagingProtocol.h"
 #include "Paths.h"
+#include "PortClock.h"
 #include "ProgramLog.h"
 #include "SerialLine.h"
 #include "SystemControl.h"
@@ -37,9 +38,9 @@ const char* const kBaudTexts[] = {"50",    "75",    "110",   "134",   "150",    
                                   "76800", "115200", "128000", "256000"};
 const int kBaudCount = static_cast<int>(sizeof(kBaudRates) / sizeof(kBaudRates[0]));
 
-// The retry pace of a port whose device cannot be opened: quickly at first,
-// then every few seconds. The failure is logged in full once, then summed up
-// every kFailureLogEvery tries.
+// The retry pace of a port whose device cannot be opened (on the port
+// clock): quickly at first, then every few seconds. The failure is logged in
+// full once, then summed up every kFailureLogEvery tries.
 const int kFirstRetryMs = 200;
 const int kRetryMs = 1000;
 const int kSlowRetryMs = 5000;
@@ -100,6 +101,43 @@ int BaudRateValue(int baudCode)
     if (baudCode < 0 || baudCode >= kBaudCount)
         return 0;
     return kBaudRates[baudCode];
+}
+
+BaudRateType BaudRateFromCode(int baudCode)
+{
+    switch (baudCode) {
+    case 1: return BAUD4800;
+    case 2: return BAUD9600;
+    case 3: return BAUD19200;
+    case 4: return BAUD38400;
+    case 5: return BAUD57600;
+    default: return BAUD2400;
+    }
+}
+
+bool ApplySerialParameters(PortSettings& settings, int baudCode, int dataBits, int parity, int stopBits)
+{
+    bool valid = true;
+    settings.BaudRate = BaudRateFromCode(baudCode);
+    if (dataBits >= DATA_5 && dataBits <= DATA_8) {
+        settings.DataBits = static_cast<DataBitsType>(dataBits);
+    } else {
+        settings.DataBits = DATA_8;
+        valid = false;
+    }
+    if (parity >= PAR_NONE && parity <= PAR_SPACE) {
+        settings.Parity = static_cast<ParityType>(parity);
+    } else {
+        settings.Parity = PAR_NONE;
+        valid = false;
+    }
+    if (stopBits >= STOP_1 && stopBits <= STOP_2) {
+        settings.StopBits = static_cast<StopBitsType>(stopBits);
+    } else {
+        settings.StopBits = STOP_1;
+        valid = false;
+    }
+    return valid;
 }
 
 bool IsValidPortSettings(const PortSettings& settings)
@@ -167,12 +205,15 @@ QString DescribePortSettings(const PortSettings& settings)
 struct CPortThread::SWorker {
     QObject context;     // receiver of the requests handed to the port thread
     QSerialPort device;
+    // The next open retry: due at retryDue on the port clock (-1: none); the
+    // timer wakes the thread for it, and so does a test clock that jumps.
     QTimer retryTimer;
+    qint64 retryDue = -1;
     bool wantOpen = true; // cleared by ClosePort: no retries until asked again
     bool opening = false;
     bool boxShown = false;
     int minorErrors = 0;
-    QElapsedTimer minorErrorClock;
+    CClockStopwatch minorErrorClock;
 };
 
 CPortThread::CPortThread(int portNumber, CPortDataReceiver* receiver)
@@ -240,19 +281,19 @@ void CPortThread::NoteRefusedWrite(int count)
 {
     ++m_refusedWrites;
     QMutexLocker guard(&m_refuseLock);
-    if (!m_refuseClock.isValid()) {
-        m_refuseClock.start();
+    if (!m_refuseClock.IsValid()) {
+        m_refuseClock.Start();
         CProgramLog::Log(3, "Port %d (%s): transmit buffer full, %d bytes refused (%d waiting)", m_portNumber,
                          qPrintable(GetPortLabel(m_portNumber)), count, m_transmit.GetCount());
         return;
     }
     ++m_refusedSinceLog;
     m_refusedBytesSinceLog += count;
-    if (m_refuseClock.elapsed() >= kRefuseLogPeriodMs) {
+    if (m_refuseClock.Elapsed() >= kRefuseLogPeriodMs) {
         CProgramLog::Log(3, "Port %d (%s): transmit buffer full, %d more writes (%lld bytes) refused in %lld s",
                          m_portNumber, qPrintable(GetPortLabel(m_portNumber)), m_refusedSinceLog,
-                         m_refusedBytesSinceLog, static_cast<long long>(m_refuseClock.elapsed() / 1000));
-        m_refuseClock.restart();
+                         m_refusedBytesSinceLog, static_cast<long long>(m_refuseClock.Elapsed() / 1000));
+        m_refuseClock.Restart();
         m_refusedSinceLog = 0;
         m_refusedBytesSinceLog = 0;
     }
@@ -350,7 +391,7 @@ void CPortThread::ClosePort()
         if (m_stop)
             return false;
         worker.wantOpen = false;
-        worker.retryTimer.stop();
+        CancelRetry(worker);
         DoClose(worker, true);
         return true;
     });
@@ -392,17 +433,11 @@ bool CPortThread::SetPortSettings(const PortSettings& settings)
 bool CPortThread::SetSerialParameters(int baudCode, int dataBits, int parity, int stopBits)
 {
     PortSettings settings = GetPortSettings();
-    switch (baudCode) {
-    case 1: settings.BaudRate = BAUD4800; break;
-    case 2: settings.BaudRate = BAUD9600; break;
-    case 3: settings.BaudRate = BAUD19200; break;
-    case 4: settings.BaudRate = BAUD38400; break;
-    case 5: settings.BaudRate = BAUD57600; break;
-    default: settings.BaudRate = BAUD2400; break;
+    if (!ApplySerialParameters(settings, baudCode, dataBits, parity, stopBits)) {
+        CProgramLog::Log(2, "Port %d: serial parameters refused (baud code %d, data bits %d, parity %d, stop bits %d)",
+                         m_portNumber, baudCode, dataBits, parity, stopBits);
+        return false;
     }
-    settings.DataBits = static_cast<DataBitsType>(dataBits);
-    settings.Parity = static_cast<ParityType>(parity);
-    settings.StopBits = static_cast<StopBitsType>(stopBits);
     return SetPortSettings(settings);
 }
 
@@ -483,9 +518,10 @@ void CPortThread::run()
 
     SWorker worker;
     worker.retryTimer.setSingleShot(true);
-    QObject::connect(&worker.retryTimer, &QTimer::timeout, &worker.context, [this, &worker]() {
-        if (!m_stop && worker.wantOpen && !worker.device.isOpen())
-            DoOpen(worker, false);
+    QObject::connect(&worker.retryTimer, &QTimer::timeout, &worker.context, [this, &worker]() { RetryIfDue(worker); });
+    // A test clock that jumps makes the thread look at its retry at once.
+    const int clockListener = AddPortClockListener([this, &worker]() {
+        QMetaObject::invokeMethod(&worker.context, [this, &worker]() { RetryIfDue(worker); }, Qt::QueuedConnection);
     });
     QObject::connect(&worker.device, &QSerialPort::readyRead, &worker.context,
                      [this, &worker]() { ReadAvailable(worker); });
@@ -508,11 +544,12 @@ void CPortThread::run()
         exec();
     }
 
+    RemovePortClockListener(clockListener);
     {
         QMutexLocker guard(&m_workerLock);
         m_pWorker = nullptr;
     }
-    worker.retryTimer.stop();
+    CancelRetry(worker);
     DoClose(worker, false);
     m_sendPending = false;
     CProgramLog::Log(14, "CPortThread thread %d ended (port %d)", ThreadId(), m_portNumber);
@@ -550,7 +587,7 @@ bool CPortThread::DoOpen(SWorker& worker, bool asked)
     if (failures > 0)
         CProgramLog::Log(5, "Port %d (%s) opened after %d failed tries", m_portNumber, qPrintable(GetDevicePath()),
                          failures);
-    worker.retryTimer.stop();
+    CancelRetry(worker);
     m_open = true;
     // Bytes that came before the port opened go out now.
     if (m_transmit.GetCount() > 0)
@@ -624,12 +661,34 @@ void CPortThread::ScheduleRetry(SWorker& worker, int delayMs)
 {
     if (m_stop || !worker.wantOpen)
         return;
+    worker.retryDue = PortClock().NowMs() + delayMs;
     worker.retryTimer.start(delayMs);
+}
+
+void CPortThread::CancelRetry(SWorker& worker)
+{
+    worker.retryDue = -1;
+    worker.retryTimer.stop();
+}
+
+void CPortThread::RetryIfDue(SWorker& worker)
+{
+    if (worker.retryDue < 0)
+        return;
+    const qint64 left = worker.retryDue - PortClock().NowMs();
+    if (left > 0) {
+        worker.retryTimer.start(static_cast<int>(left));
+        return;
+    }
+    worker.retryDue = -1;
+    if (!m_stop && worker.wantOpen && !worker.device.isOpen())
+        DoOpen(worker, false);
 }
 
 void CPortThread::OnOpenFailed(SWorker& worker, bool asked)
 {
-    const int failures = ++m_openFailures;
+    // Counted once the next try is scheduled (below).
+    const int failures = m_openFailures.load() + 1;
     const int errorCode = static_cast<int>(worker.device.error());
     const QString errorText = worker.device.errorString();
     worker.device.clearError();
@@ -656,6 +715,7 @@ void CPortThread::OnOpenFailed(SWorker& worker, bool asked)
                          qPrintable(GetDevicePath()), failures, errorCode, qPrintable(errorText));
     }
     ScheduleRetry(worker, failures <= kFastRetries ? kRetryMs : kSlowRetryMs);
+    m_openFailures = failures;
 }
 
 void CPortThread::OnLineLost(SWorker& worker, int error, const QString& text)
@@ -664,9 +724,10 @@ void CPortThread::OnLineLost(SWorker& worker, int error, const QString& text)
         return;
     CProgramLog::Log(2, "Port %d (%s) lost: %s (error code = %d); opening it again", m_portNumber,
                      qPrintable(GetDevicePath()), qPrintable(text), error);
-    DoClose(worker, false);
+    // The next try is scheduled before the port reads as closed.
     m_openFailures = 0;
     ScheduleRetry(worker, kFirstRetryMs);
+    DoClose(worker, false);
 }
 
 void CPortThread::OnDeviceError(SWorker& worker, int error)
@@ -695,12 +756,12 @@ void CPortThread::OnDeviceError(SWorker& worker, int error)
     // Anything else (a line without modem control, a framing error) is noted
     // without flooding the log.
     ++worker.minorErrors;
-    if (!worker.minorErrorClock.isValid() || worker.minorErrorClock.elapsed() >= kRefuseLogPeriodMs) {
+    if (!worker.minorErrorClock.IsValid() || worker.minorErrorClock.Elapsed() >= kRefuseLogPeriodMs) {
         CProgramLog::Log(12, "Port %d (%s): %s (error code = %d, %d since last noted)", m_portNumber,
                          qPrintable(GetDevicePath()), qPrintable(worker.device.errorString()), error,
                          worker.minorErrors);
         worker.minorErrors = 0;
-        worker.minorErrorClock.start();
+        worker.minorErrorClock.Start();
     }
     worker.device.clearError();
 }
@@ -747,7 +808,7 @@ void CPortThread::SendPending(SWorker& worker)
             Platform::SerialLine::GetCts(fd, path, &cts);
             if (cts)
                 break;
-            CThreadUtils::msleep(10);
+            PortClock().SleepMs(10);
         }
         Platform::SerialLine::SetRts(fd, path, false);
     }

@@ -12,11 +12,12 @@
 // handed to the port thread, which applies them and answers.
 //
 // A device that is missing at start, vanishes or fails is logged and opened
-// again at a bounded rate for as long as the port is wanted open.
+// again at a bounded rate for as long as the port is wanted open. The retry
+// pace and the log pacing are on the port clock (PortClock.h).
 
+#include "PortClock.h"
 #include "RingBuffer.h"
 
-#include <QElapsedTimer>
 #include <QMutex>
 #include <QRecursiveMutex>
 #include <QString>
@@ -56,6 +57,16 @@ struct PortSettings {
 
 // Bits per second of a baud-rate code; 0 for a code outside the table.
 int BaudRateValue(int baudCode);
+
+// The serial parameters as the stored preferences and the drivers number
+// them: baud code 0 2400, 1 4800, 2 9600, 3 19200, 4 38400, 5 57600 (any
+// other 2400); data bits 0 .. 3 for 5 .. 8 bits; parity 0 none, 1 odd,
+// 2 even, 3 mark, 4 space; stop bits 0 one, 1 one and a half, 2 two.
+BaudRateType BaudRateFromCode(int baudCode);
+// Puts the four into the record (flow control and time-outs stay). A
+// data-bit, parity or stop-bit code outside its table gives 8 data bits, no
+// parity or one stop bit, and the result is false.
+bool ApplySerialParameters(PortSettings& settings, int baudCode, int dataBits, int parity, int stopBits);
 // Whether every code of the record is one the port can apply.
 bool IsValidPortSettings(const PortSettings& settings);
 
@@ -140,8 +151,8 @@ public:
     // Stores the settings and reopens the port; true when it is open. A record
     // with a code outside the tables is refused.
     bool SetPortSettings(const PortSettings& settings);
-    // Baud code 1 → 4800, 2 → 9600, 3 → 19200, 4 → 38400, 5 → 57600, any
-    // other → 2400; the other three are the codes of PortSettings.
+    // The codes of ApplySerialParameters; a code outside its table is
+    // refused (false) and changes nothing.
     bool SetSerialParameters(int baudCode, int dataBits, int parity, int stopBits);
     bool IsOpen() const { return m_open.load(); }
     void SetRts(bool on);
@@ -174,6 +185,8 @@ private:
     void ApplySettings(SWorker& worker);
     void DoClose(SWorker& worker, bool drain);
     void ScheduleRetry(SWorker& worker, int delayMs);
+    void CancelRetry(SWorker& worker);
+    void RetryIfDue(SWorker& worker);
     void OnOpenFailed(SWorker& worker, bool asked);
     void OnLineLost(SWorker& worker, int error, const QString& text);
     void OnDeviceError(SWorker& worker, int error);
@@ -207,9 +220,10 @@ private:
     mutable QMutex m_workerLock;
     SWorker* m_pWorker = nullptr;
 
-    // Refused writes are logged once, then summed up at most every 10 s.
+    // Refused writes are logged once, then summed up at most every 10 s
+    // (port clock).
     QMutex m_refuseLock;
-    QElapsedTimer m_refuseClock;
+    CClockStopwatch m_refuseClock;
     int m_refusedSinceLog = 0;
     long long m_refusedBytesSinceLog = 0;
     std::atomic<int> m_refusedWrites{0};

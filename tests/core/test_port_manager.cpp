@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -23,17 +24,7 @@ public:
 class PortManagerTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        std::filesystem::create_directories(m_root.path("/var/log"));
-        m_logPath = m_root.path("/var/log/ProgramLog.txt");
-        CProgramLog::Init(m_logPath.c_str(), 1048576, 8192);
-        CProgramLog::SetLogLevel(14);
-    }
-    void TearDown() override { CProgramLog::Close(); }
-
-    TempRoot m_root;
-    std::string m_logPath;
+    LoggedTempRoot m_root{14, 1048576, 8192};
 };
 
 TEST_F(PortManagerTest, APortIsHandedToOneReceiverAtATime)
@@ -81,7 +72,7 @@ TEST_F(PortManagerTest, StopAllReleasesEveryClaimAndJoinsEveryThread)
         EXPECT_FALSE(p5->isRunning());
         EXPECT_FALSE(manager.GetCanManager()->isRunning());
     }
-    const std::string log = TempRoot::ReadFile(m_logPath);
+    const std::string log = m_root.logText();
     EXPECT_EQ(log.find("did not finish"), std::string::npos);
     EXPECT_EQ(log.find("had to be killed"), std::string::npos);
 }
@@ -102,12 +93,13 @@ TEST_F(PortManagerTest, TheCanManagerServicesUntilStoppedAndCanRestart)
     CanManager can;
     can.Start();
     const long long before = can.GetPassCount();
-    QThread::msleep(200);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (can.GetPassCount() <= before && std::chrono::steady_clock::now() < deadline)
+        QThread::msleep(2);
     EXPECT_GT(can.GetPassCount(), before);
     EXPECT_TRUE(can.StopAndWait(2000));
-    const long long stopped = can.GetPassCount();
-    QThread::msleep(50);
-    EXPECT_EQ(can.GetPassCount(), stopped);
+    // Joined: no pass after the stop.
+    EXPECT_FALSE(can.isRunning());
     can.Start();
     EXPECT_TRUE(can.isRunning());
     // The destructor stops and joins it.
@@ -123,7 +115,7 @@ TEST_F(PortManagerTest, DestroyingAManagerWithRunningThreadsJoinsThem)
         ASSERT_TRUE(p4->isRunning());
     }
     // Under AddressSanitizer a thread still running here would touch freed memory.
-    const std::string log = TempRoot::ReadFile(m_logPath);
+    const std::string log = m_root.logText();
     EXPECT_NE(log.find("CPortThread::~CPortThread( 0 )"), std::string::npos);
     EXPECT_NE(log.find("CPortThread::~CPortThread( 1 )"), std::string::npos);
 }

@@ -9,6 +9,7 @@
 #include "SerialLine.h"
 #include "PtyPeer.h"
 #include "TempRoot.h"
+#include "TestPortClock.h"
 
 #include <QThread>
 
@@ -96,19 +97,52 @@ private:
     int m_largest = 0;
 };
 
+class RecordingMonitor : public IPortMonitor
+{
+public:
+    void DataSent(const char* data, int count, int portNumber) override
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_sent.append(data, static_cast<std::size_t>(count));
+        m_port = portNumber;
+    }
+    void DataReceived(const char* data, int count, int portNumber) override
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_received.append(data, static_cast<std::size_t>(count));
+        m_port = portNumber;
+    }
+    std::string Sent()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_sent;
+    }
+    std::string Received()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_received;
+    }
+    int Port()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_port;
+    }
+
+private:
+    std::mutex m_lock;
+    std::string m_sent;
+    std::string m_received;
+    int m_port = -1;
+};
+
 class PortThreadTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        std::filesystem::create_directories(m_root.path("/var/log"));
         std::filesystem::create_directories(m_root.path("/dev"));
-        m_logPath = m_root.path("/var/log/ProgramLog.txt");
-        CProgramLog::Init(m_logPath.c_str(), 1048576, 8192);
-        CProgramLog::SetLogLevel(14);
         Platform::SerialLine::ResetHostState();
     }
-    void TearDown() override { CProgramLog::Close(); }
 
     // The pty stands in for the device of port 0 ("/dev/ttyS1").
     void Plug(PtyPeer& peer, const char* device = "/dev/ttyS1")
@@ -125,7 +159,7 @@ protected:
         peer.Close();
     }
 
-    std::string Log() const { return TempRoot::ReadFile(m_logPath); }
+    std::string Log() const { return m_root.logText(); }
     int CountInLog(const std::string& text) const
     {
         const std::string log = Log();
@@ -150,8 +184,14 @@ protected:
         return done == data.size();
     }
 
-    TempRoot m_root;
-    std::string m_logPath;
+    LoggedTempRoot m_root{14, 1048576, 8192};
+};
+
+// The same with the port thread's retries on the test clock.
+class PortRetryTest : public PortThreadTest
+{
+protected:
+    CTestPortClock m_clock;
 };
 
 TEST_F(PortThreadTest, BytesGoBothWaysUnchangedAndReachTheReceiverOnThePortThread)
@@ -215,11 +255,16 @@ TEST_F(PortThreadTest, AReceiverSwapLosesAndDuplicatesNothing)
     EXPECT_EQ(first.Data() + second.Data(), data);
     EXPECT_EQ(port.GetDataReceiver(), &second);
 
+    // Without a receiver the bytes are read and dropped: the monitor, told
+    // of every block after the receiver, sees them come.
+    RecordingMonitor monitor;
+    port.SetMonitor(&monitor);
     port.SetDataReceiver(nullptr);
     const int secondCalls = second.Calls();
     peer.WriteAll("ignored");
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(WaitFor([&] { return monitor.Received() == "ignored"; }, 3000));
     EXPECT_EQ(second.Calls(), secondCalls);
+    port.SetMonitor(nullptr);
 }
 
 // Writes back every block from inside ReceiveData (as the debug plugin does)
@@ -335,24 +380,30 @@ TEST_F(PortThreadTest, SettingsReachTheLine)
     EXPECT_EQ(peer.Read(5, 3000), "after");
 }
 
-TEST_F(PortThreadTest, AMissingDeviceIsRetriedQuietlyUntilItAppears)
+TEST_F(PortRetryTest, AMissingDeviceIsRetriedQuietlyUntilItAppears)
 {
     RecordingReceiver receiver;
     CPortThread port(eSerialP4, &receiver);
     port.Start();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    ASSERT_TRUE(WaitFor([&] { return port.GetOpenFailureCount() == 1; }, 3000));
 
-    // The thread keeps running and retries at a bounded pace.
+    // The thread keeps running and retries once a second while the clock runs.
+    m_clock.Advance(999);
+    port.Flush(); // the port thread has looked at its retry
+    EXPECT_EQ(port.GetOpenFailureCount(), 1);
+    for (int tries = 2; tries <= 4; ++tries) {
+        m_clock.Advance(1000);
+        ASSERT_TRUE(WaitFor([&] { return port.GetOpenFailureCount() == tries; }, 3000)) << tries;
+    }
     EXPECT_TRUE(port.isRunning());
     EXPECT_FALSE(port.IsOpen());
-    EXPECT_GE(port.GetOpenFailureCount(), 2);
-    EXPECT_LE(port.GetOpenFailureCount(), 5);
     EXPECT_EQ(CountInLog("could not be opened error code = "), 1);
     EXPECT_EQ(CountInLog("FAILED TO OPEN PORT"), 1);
 
     PtyPeer peer;
     Plug(peer);
-    ASSERT_TRUE(WaitFor([&] { return port.IsOpen(); }, 4000));
+    m_clock.Advance(1000);
+    ASSERT_TRUE(WaitFor([&] { return port.IsOpen(); }, 3000));
     EXPECT_EQ(port.GetOpenFailureCount(), 0);
     ASSERT_TRUE(peer.WriteAll("hello"));
     ASSERT_TRUE(WaitFor([&] { return receiver.Size() >= 5; }, 3000));
@@ -360,7 +411,7 @@ TEST_F(PortThreadTest, AMissingDeviceIsRetriedQuietlyUntilItAppears)
     EXPECT_EQ(CountInLog("opened after"), 1);
 }
 
-TEST_F(PortThreadTest, ADeviceThatVanishesIsOpenedAgainWhenItReturns)
+TEST_F(PortRetryTest, ADeviceThatVanishesIsOpenedAgainWhenItReturns)
 {
     RecordingReceiver receiver;
     CPortThread port(eSerialP4, &receiver);
@@ -374,14 +425,19 @@ TEST_F(PortThreadTest, ADeviceThatVanishesIsOpenedAgainWhenItReturns)
         Unplug(peer);
     }
     ASSERT_TRUE(WaitFor([&] { return !port.IsOpen(); }, 3000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // Looked for again soon, then at the slower pace: still missing.
+    m_clock.Advance(200);
+    ASSERT_TRUE(WaitFor([&] { return port.GetOpenFailureCount() == 1; }, 3000));
+    m_clock.Advance(1000);
+    ASSERT_TRUE(WaitFor([&] { return port.GetOpenFailureCount() == 2; }, 3000));
     EXPECT_TRUE(port.isRunning());
     EXPECT_FALSE(port.IsOpen());
     EXPECT_EQ(CountInLog(" lost: "), 1);
 
     PtyPeer again;
     Plug(again);
-    ASSERT_TRUE(WaitFor([&] { return port.IsOpen(); }, 4000));
+    m_clock.Advance(1000);
+    ASSERT_TRUE(WaitFor([&] { return port.IsOpen(); }, 3000));
     ASSERT_TRUE(again.WriteAll("two"));
     ASSERT_TRUE(WaitFor([&] { return receiver.Size() >= 6; }, 3000));
     EXPECT_EQ(receiver.Data(), "onetwo");
@@ -466,44 +522,6 @@ TEST_F(PortThreadTest, HandshakeRaisesRtsWaitsForCtsAndSendsAnyway)
     EXPECT_FALSE(record.rts);
 }
 
-class RecordingMonitor : public IPortMonitor
-{
-public:
-    void DataSent(const char* data, int count, int portNumber) override
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_sent.append(data, static_cast<std::size_t>(count));
-        m_port = portNumber;
-    }
-    void DataReceived(const char* data, int count, int portNumber) override
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_received.append(data, static_cast<std::size_t>(count));
-        m_port = portNumber;
-    }
-    std::string Sent()
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return m_sent;
-    }
-    std::string Received()
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return m_received;
-    }
-    int Port()
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return m_port;
-    }
-
-private:
-    std::mutex m_lock;
-    std::string m_sent;
-    std::string m_received;
-    int m_port = -1;
-};
-
 TEST_F(PortThreadTest, TheMonitorSeesBothDirectionsOfTheRightPort)
 {
     PtyPeer peer;
@@ -521,7 +539,7 @@ TEST_F(PortThreadTest, TheMonitorSeesBothDirectionsOfTheRightPort)
     port.SetMonitor(nullptr);
 }
 
-TEST_F(PortThreadTest, ClosePortStopsRetriesUntilTheNextOpen)
+TEST_F(PortRetryTest, ClosePortStopsRetriesUntilTheNextOpen)
 {
     PtyPeer peer;
     Plug(peer);
@@ -530,7 +548,8 @@ TEST_F(PortThreadTest, ClosePortStopsRetriesUntilTheNextOpen)
     ASSERT_TRUE(WaitFor([&] { return port.IsOpen(); }, 3000));
     port.ClosePort();
     EXPECT_FALSE(port.IsOpen());
-    std::this_thread::sleep_for(std::chrono::milliseconds(1300));
+    m_clock.Advance(10000);
+    port.Flush(); // the port thread has looked at its retry
     EXPECT_FALSE(port.IsOpen());
     EXPECT_TRUE(port.OpenPort());
     EXPECT_TRUE(port.IsOpen());
@@ -609,18 +628,43 @@ TEST(PortNames, DescribePortSettings)
 
 TEST(PortNames, AnUnknownSettingIsLeftOutAndReported)
 {
-    TempRoot root;
-    std::filesystem::create_directories(root.path("/var/log"));
-    const std::string logPath = root.path("/var/log/ProgramLog.txt");
-    CProgramLog::Init(logPath.c_str(), 1048576, 8192);
+    LoggedTempRoot root;
     PortSettings settings;
     settings.BaudRate = static_cast<BaudRateType>(22);
     settings.FlowControl = static_cast<FlowType>(5);
     EXPECT_EQ(DescribePortSettings(settings).toStdString(), "N 8 1 ");
-    const std::string log = TempRoot::ReadFile(logPath);
+    const std::string log = root.logText();
     EXPECT_NE(log.find("UNKNOWN PORT SETTING - BAUD RATE"), std::string::npos);
     EXPECT_NE(log.find("UNKNOWN PORT SETTING - FLOW CONTROL"), std::string::npos);
-    CProgramLog::Close();
+}
+
+TEST(PortNames, TheSerialParameterCodesOfThePreferencesAndTheDrivers)
+{
+    struct Case { int baud, data, parity, stop; bool valid; BaudRateType b; DataBitsType d; ParityType p; StopBitsType s; };
+    const Case cases[] = {
+        {0, 0, 0, 0, true, BAUD2400, DATA_5, PAR_NONE, STOP_1},
+        {1, 1, 1, 1, true, BAUD4800, DATA_6, PAR_ODD, STOP_1_5},
+        {2, 2, 2, 2, true, BAUD9600, DATA_7, PAR_EVEN, STOP_2},
+        {3, 3, 3, 0, true, BAUD19200, DATA_8, PAR_MARK, STOP_1},
+        {4, 3, 4, 0, true, BAUD38400, DATA_8, PAR_SPACE, STOP_1},
+        {5, 3, 0, 0, true, BAUD57600, DATA_8, PAR_NONE, STOP_1},
+        {6, 3, 0, 0, true, BAUD2400, DATA_8, PAR_NONE, STOP_1},   // any other baud code: 2400
+        {-1, 4, 5, 3, false, BAUD2400, DATA_8, PAR_NONE, STOP_1}, // the others: the defaults
+        {2, -1, -1, -1, false, BAUD9600, DATA_8, PAR_NONE, STOP_1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.baud << " " << c.data << " " << c.parity << " " << c.stop);
+        PortSettings s;
+        s.FlowControl = FLOW_XONXOFF;
+        s.Timeout_Millisec = 77;
+        EXPECT_EQ(ApplySerialParameters(s, c.baud, c.data, c.parity, c.stop), c.valid);
+        EXPECT_EQ(s.BaudRate, c.b);
+        EXPECT_EQ(s.DataBits, c.d);
+        EXPECT_EQ(s.Parity, c.p);
+        EXPECT_EQ(s.StopBits, c.s);
+        EXPECT_EQ(s.FlowControl, FLOW_XONXOFF);
+        EXPECT_EQ(s.Timeout_Millisec, 77);
+    }
 }
 
 } // namespace

@@ -5,6 +5,17 @@
 // subsystem uses, and the sub-types fixed for them. The numbers are part of
 // the bus: subscribers match on them, so they never change.
 
+// Type 0: system events without a record of their own.
+const int kSystemEventMessage = 0;
+// Type 0, sub-type 34: the display's time zone changed.
+const int eTimeZoneChanged = 34;
+
+// Type 1: notices that some subsystem's information changed; sub-type 17,
+// a receiver was identified, lost, or reported its configuration (the
+// status pages and the GPS status form read the receivers again).
+const int kNoticeMessage = 1;
+const int eReceiverStatusNotice = 17;
+
 // Type 2: the application state changed; the sub-type is the new state.
 const int kAppStateMessage = 2;
 
@@ -16,6 +27,11 @@ enum EAppState {
     eClosingField = 4,
     eShuttingDown = 6,
 };
+// Type 3: one GPS fix (SGPSDataMessage, sub-type 0).
+const int kGPSDataMessage = 3;
+// Type 5: GPS receiver configuration (SGPSConfigurationInfoMessage,
+// SOmniSubscriptionInfoMessage and plain requests; sub-types below).
+const int kGPSEventMessage = 5;
 // Type 9: a request to the thread serving one port's receiver.
 const int kIOPortMessage = 9;
 // Type 10: the receivers' remote screen.
@@ -28,6 +44,29 @@ const int kHardwareEventMessage = 12;
 const int kMessageBoxMessage = 14;
 // Type 18: display alarms; sub-type 1 on, 0 off.
 const int kDisplayAlarmMessage = 18;
+enum EDisplayAlarmSubType { eDisplayAlarmOff = 0, eDisplayAlarmOn = 1 };
+// The display alarms' numbers.
+enum EDisplayAlarm {
+    eAlarmNoGPSPositions = 1,
+    eAlarmNoSteeringControllerComms = 2,
+    eAlarmNoImplementControllerComms = 3,
+};
+
+// Sub-types of the GPS receiver configuration (type 5).
+enum EGPSEventSubType {
+    eGPSReceiverReport = 0,          // a receiver's configuration record
+    eGPSSteeringVehicleReport = 1,   // the steering controllers' records
+    eGPSSteeringImplementReport = 2,
+    eGPSSettingsFormChoice = 3,      // the receiver settings form's choice
+    eGPSOmniReceiverReport = 4,      // OmniSTAR subscriptions of a receiver
+    eGPSOmniSteeringVehicle = 5,     // ... of the steering controllers
+    eGPSOmniSteeringImplement = 6,
+    eGPSRequestReports = 7,          // every receiver reports (and connects) again
+    eGPSFieldNetworkId = 12,         // the field's RTK network id
+    eGPSRootWindowNetworkId = 13,    // the root window's RTK network id choice
+    eGPSRadioConfirmed = 14,
+    eGPSReceiverReconnecting = 15,   // a receiver starts a new connection
+};
 
 // Sub-types of the hardware events (type 12).
 enum EHardwareEventSubType {

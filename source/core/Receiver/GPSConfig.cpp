@@ -94,7 +94,7 @@ void CGPSConfig::SetSelectedCorrectionType(int correctionType)
 
 int CGPSConfig::GetSelectedCorrectionType() const
 {
-    return ReadInt("selected_correction_type", 9);
+    return ReadInt("selected_correction_type", eCorrectionOmniSTARHPXPVBS);
 }
 
 void CGPSConfig::SetRestoreDefaultSetting(bool on)
@@ -176,15 +176,16 @@ bool AnyActivePlugin(Match match)
 
 bool CGPSConfig::IsRTKCorrectionSelected()
 {
-    return AnyActivePlugin([](ConfigItem* gps) { return gps->getInt("selected_correction_type", 0) == 8; });
+    return AnyActivePlugin([](ConfigItem* gps) { return gps->getInt("selected_correction_type", eCorrectionNone) == eCorrectionRTK; });
 }
 
 bool CGPSConfig::IsOmniSTARAutoSeedSelected()
 {
     return AnyActivePlugin([](ConfigItem* gps) {
         const bool autoSeed = gps->getBool("omnistar_autoseed_enabled", false);
-        const int correction = gps->getInt("selected_correction_type", 9);
+        const int correction = gps->getInt("selected_correction_type", eCorrectionOmniSTARHPXPVBS);
         const int model = gps->getInt("last_connected_receiver_model", 5);
-        return autoSeed && (correction == 7 || correction == 9) && IsHPXPCapableModel(model);
+        return autoSeed && (correction == eCorrectionOmniSTARHPXP || correction == eCorrectionOmniSTARHPXPVBS)
+               && IsHPXPCapableModel(model);
     });
 }

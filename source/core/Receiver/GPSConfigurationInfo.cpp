@@ -111,7 +111,7 @@ QString ReceiverTypeName(int code)
     if (code == 0)
         return "None";
     if (code >= 1 && code <= 10)
-        return QString("Velcora receiver model %1").arg(code);
+        return QStringLiteral("%1 receiver model %2").arg(QLatin1String(kMakerName)).arg(code);
     CProgramLog(__LINE__, __FILE__).LogAndAssert("UNKNOWN GPS RECEIVER TYPE");
     return "Unknown GPS Receiver type";
 }

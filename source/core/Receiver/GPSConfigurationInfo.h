@@ -6,6 +6,7 @@
 // subscriptions, their bus messages, and the tables that turn receiver codes
 // into display texts.
 
+#include "BusMessageTypes.h"
 #include "MessagingProtocol.h"
 
 #include <QString>
@@ -40,13 +41,13 @@ struct SGPSConfigurationInfo
 
 typedef std::shared_ptr<SGPSConfigurationInfo> SGPSConfigurationInfoPtr;
 
-// Bus type 5. Sub-types: 0 a receiver's report, 1 and 2 the steering
-// controller link, 3 the receiver settings form, 12 the field, 13 the root
-// window's RTK network id choice. 7 (request for reports) and 14 (radio
-// confirmed) travel as plain SThreadedMessage of type 5.
+// Bus type 5 (kGPSEventMessage) with one of the sub-types of
+// EGPSEventSubType (BusMessageTypes.h) that carry a configuration record:
+// a receiver's report, the steering controllers', the settings form's
+// choice, the field's and the root window's network id.
 struct SGPSConfigurationInfoMessage : public SThreadedMessage
 {
-    enum { eMessageType = 5, eReceiverReport = 0, eRequestReports = 7, eRadioConfirmed = 14 };
+    enum { eMessageType = kGPSEventMessage };
 
     SGPSConfigurationInfoMessage(int subType, const SGPSConfigurationInfo& info)
         : SThreadedMessage(eMessageType, subType), m_pInfo(std::make_shared<SGPSConfigurationInfo>(info))
@@ -79,7 +80,7 @@ static_assert(sizeof(SOmniSubscriptionInfo) == 24, "three entries of 8 bytes");
 struct SOmniSubscriptionInfoMessage : public SThreadedMessage
 {
     SOmniSubscriptionInfoMessage(int subType, const SOmniSubscriptionInfo& info)
-        : SThreadedMessage(5, subType), m_pInfo(std::make_shared<SOmniSubscriptionInfo>(info))
+        : SThreadedMessage(kGPSEventMessage, subType), m_pInfo(std::make_shared<SOmniSubscriptionInfo>(info))
     {
     }
 
@@ -89,6 +90,9 @@ struct SOmniSubscriptionInfoMessage : public SThreadedMessage
 // Loading, saving and the name tables of the receiver records; the threads
 // that talk to a configurable receiver keep their two records through these.
 namespace ReceiverRecords {
+
+// The maker of the receivers, in the names the display gives their models.
+const char kMakerName[] = "Dravolt";
 
 // The five stored values of the "gps" node into the record.
 void LoadConfigInfo(const CGPSConfig& config, SGPSConfigurationInfo& info);
@@ -105,6 +109,7 @@ void SaveOmniSTARExpiry(CGPSConfig& config, const SOmniSubscriptionInfo& info);
 
 QString CorrectionTypeName(int code);
 QString CorrectionStatusName(int code);
+// "None" for 0; "Dravolt receiver model 5" and so on for 1 to 10.
 QString ReceiverTypeName(int code);
 
 } // namespace ReceiverRecords

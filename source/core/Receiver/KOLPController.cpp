@@ -3,39 +3,14 @@
 #include "GPSReceiver.h"
 #include "NMEAProcessingThread.h"
 
-#include <QCoreApplication>
-
-KOLPController::KOLPController(CPortThread* port, int purpose, CGPSConfig* config)
-    : CReceiverController(purpose), m_pPortThread(port)
+KOLPController::KOLPController(CPortThread* port, int purpose, CGPSConfig* config) : CReceiverController(purpose)
 {
-    m_pProcessor = new CNMEAProcessingThread(purpose);
-    m_pReceiver = new CGPSReceiver(purpose, config, m_pProcessor);
+    auto* processor = new CNMEAProcessingThread(purpose);
+    m_pReceiver = new CGPSReceiver(purpose, config, processor);
+    // The receiver thread keeps the port itself (it changes its settings and
+    // writes to it); its processing thread is fed by it, not by the port.
     m_pReceiver->SetPortThread(port);
-    if (port)
-        port->SetDataReceiver(m_pReceiver);
-    m_pProcessor->StartProcessing();
-    m_pReceiver->StartProcessing();
-}
-
-KOLPController::~KOLPController()
-{
-    // The port lets go of the receiver first, so that no block reaches a
-    // thread that is being stopped; a port handed on meanwhile is left alone.
-    if (m_pPortThread && m_pPortThread->GetDataReceiver() == m_pReceiver)
-        m_pPortThread->SetDataReceiver(nullptr);
-    if (m_pReceiver)
-        m_pReceiver->EndProcessing();
-    if (m_pProcessor)
-        m_pProcessor->EndProcessing();
-    delete m_pReceiver;
-    delete m_pProcessor;
-}
-
-QString KOLPController::GetStatusText()
-{
-    if (!m_pReceiver)
-        return QCoreApplication::translate("KOLPController", "GPS Receiver: Not Started");
-    return m_pReceiver->GetStatusText(false);
+    m_threads.Bind(port, processor, m_pReceiver);
 }
 
 bool KOLPController::IsReady()

@@ -15,13 +15,15 @@ class CNMEAProcessingThread;
 class KOLPController : public CReceiverController
 {
 public:
-    KOLPController(CPortThread* port, int purpose, CGPSConfig* config);
-    ~KOLPController() override;
+    static const int kControllerType = 4;
 
-    int GetType() override { return 4; }
+    KOLPController(CPortThread* port, int purpose, CGPSConfig* config);
+    ~KOLPController() override = default;
+
+    int GetType() override { return kControllerType; }
     void Update() override {}
     QString GetName() override { return "KOLPController"; }
-    QString GetStatusText() override;
+    QString GetStatusText() override { return m_threads.StatusText("KOLPController"); }
     // True until the receiver thread's first break sequence has run.
     bool IsReady() override;
 
@@ -29,13 +31,12 @@ public:
     // settings into the receiver; clear: the receiver's are taken over.
     void SetReceiverRequestFlag(bool flag);
 
-    CNMEAProcessingThread* GetProcessingThread() const { return m_pProcessor; }
+    CNMEAProcessingThread* GetProcessingThread() const { return m_threads.Processor(); }
     CGPSReceiver* GetReceiverThread() const { return m_pReceiver; }
 
 private:
-    CPortThread* m_pPortThread;
-    CNMEAProcessingThread* m_pProcessor = nullptr;
-    CGPSReceiver* m_pReceiver = nullptr;
+    CGPSReceiver* m_pReceiver = nullptr; // owned through m_threads
+    CReceiverThreads m_threads;
 };
 
 #endif

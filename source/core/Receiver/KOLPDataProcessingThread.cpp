@@ -25,7 +25,7 @@ CKOLPDataProcessingThread::~CKOLPDataProcessingThread()
 {
     {
         QMutexLocker port(&m_portMutex);
-        if (m_purpose == 1) {
+        if (m_purpose == ePurpose_VehicleReceiver) {
             SaveOmniSTARExpiry();
             SaveGPSConfigInfoToPreferences();
         }
@@ -62,7 +62,7 @@ bool CKOLPDataProcessingThread::ReceiveKOLPReportPacket(std::uint8_t id, std::ui
         pending = static_cast<int>(m_assembler.PendingCount());
     }
     if (pending == 0) {
-        CThreadUtils::msleep(1);
+        PortClock().SleepMs(1);
         return false;
     }
     CProgramLog::Log(12, "CKOLPDataProcessingThread::ReceiveKOLPReportPacket( 0x%02X, 0x%02X ) unprocessed data %d bytes",
@@ -83,6 +83,7 @@ bool CKOLPDataProcessingThread::ReceiveKOLPReportPacket(std::uint8_t id, std::ui
                 break;
             }
             CProgramLog::Log(6, "Report 0x%02X 0x%02X with a bad checksum discarded", id, subId);
+            NoteRefusedReport();
         }
         m_assembler.ClearPacket();
     }

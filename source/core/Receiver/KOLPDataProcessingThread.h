@@ -10,6 +10,7 @@
 
 #include "GPSConfigurationInfo.h"
 #include "KOLPPacket.h"
+#include "PortClock.h"
 #include "PortSubscriberThread.h"
 
 #include <QDate>
@@ -83,8 +84,14 @@ public:
     SOmniSubscriptionInfo SubscriptionInfo();
     // Packets dropped for growing past the longest packet (diagnostics).
     int OverlongPacketCount();
+    // Reports of a wanted id that were discarded: a bad checksum or DCX
+    // frame, or refused by the waiting routine's check (diagnostics; tests
+    // wait on it rather than on the time).
+    int GetRefusedReportCount() const { return m_refusedReports.load(); }
 
 protected:
+    void NoteRefusedReport() { ++m_refusedReports; }
+
     CGPSConfig* m_pGPSConfig;
     QMutex m_receiveMutex; // the assembler's receive buffer
     QMutex m_packetMutex;  // the current packet; taken inside m_receiveMutex
@@ -95,6 +102,7 @@ protected:
 
 private:
     std::atomic<std::uint8_t> m_requestFlag{0};
+    std::atomic<int> m_refusedReports{0};
     std::vector<std::uint8_t> m_frame; // SendKOLPPacket's frame, reused
     QMutex m_sendMutex;
 };

@@ -30,6 +30,18 @@ const std::size_t kMaxPacketSize = 512;
 // memory.
 const std::size_t kMaxPendingBytes = 65536;
 
+// A data byte of a report, 0 where the report is too short to hold it: the
+// last four bytes of a report are its sum and DLE ETX, never data.
+inline std::uint8_t DataByte(const std::vector<std::uint8_t>& packet, std::size_t index)
+{
+    return index + 4 < packet.size() ? packet[index] : 0;
+}
+// The end of a report's data (its sum follows).
+inline std::size_t DataEnd(const std::vector<std::uint8_t>& packet)
+{
+    return packet.size() >= 4 ? packet.size() - 4 : 0;
+}
+
 // 16-bit sum of bytes 2 .. size-5; 0 for a packet without body.
 std::uint16_t BodySum(const std::uint8_t* packet, std::size_t size);
 // Writes the sum into bytes size-4 (high) and size-3 (low); nothing for a

@@ -1,59 +1,34 @@
 #include "NMEAController.h"
 
+#include "GPSConfig.h"
 #include "GPSConfigurationInfo.h"
 #include "NMEAGPSReceiver.h"
 #include "NMEAProcessingThread.h"
 
-#include <QCoreApplication>
-
-NMEAController::NMEAController(CPortThread* port, int purpose)
-    : CReceiverController(purpose), m_pPortThread(port)
+NMEAController::NMEAController(CPortThread* port, int purpose) : CReceiverController(purpose)
 {
-    m_pProcessor = new CNMEAProcessingThread(purpose);
-    m_pReceiver = new CNMEAGPSReceiver(purpose, m_pProcessor);
+    auto* processor = new CNMEAProcessingThread(purpose);
+    m_pReceiver = new CNMEAGPSReceiver(purpose, processor);
+    // Applies the NMEA port settings to the port.
     m_pReceiver->SetPortThread(port);
-    if (port)
-        port->SetDataReceiver(m_pReceiver);
-    m_pProcessor->StartProcessing();
-    m_pReceiver->StartProcessing();
+    m_threads.Bind(port, processor, m_pReceiver);
 
+    // An NMEA receiver takes no configuration: it reports itself autonomous.
     SGPSConfigurationInfo info;
-    info.m_SelectedCorrectionType = 1;
+    info.m_SelectedCorrectionType = eCorrectionAuto;
     info.m_Purpose = purpose;
-    g_Dispatcher.Publish(MakeThreadedMessage<SGPSConfigurationInfoMessage>(0, info));
-}
-
-NMEAController::~NMEAController()
-{
-    // The port lets go of the receiver first: once SetDataReceiver has
-    // returned no block reaches a thread that is being stopped.
-    // A port handed on to another receiver meanwhile is left alone.
-    if (m_pPortThread && m_pPortThread->GetDataReceiver() == m_pReceiver)
-        m_pPortThread->SetDataReceiver(nullptr);
-    if (m_pReceiver)
-        m_pReceiver->EndProcessing();
-    if (m_pProcessor)
-        m_pProcessor->EndProcessing();
-    delete m_pReceiver;
-    delete m_pProcessor;
-}
-
-QString NMEAController::GetStatusText()
-{
-    if (!m_pReceiver)
-        return QCoreApplication::translate("NMEAController", "GPS Receiver: Not Started");
-    return m_pReceiver->GetStatusText(false);
+    g_Dispatcher.Publish(MakeThreadedMessage<SGPSConfigurationInfoMessage>(eGPSReceiverReport, info));
 }
 
 void NMEAController::SetAntennaHeightOffset(double metres)
 {
-    if (m_pProcessor)
-        m_pProcessor->SetAltitudeOffset(metres);
+    if (CNMEAProcessingThread* processor = m_threads.Processor())
+        processor->SetAltitudeOffset(metres);
     CReceiverController::SetAntennaHeightOffset(metres);
 }
 
 void NMEAController::ReconnectPort()
 {
     if (m_pReceiver)
-        m_pReceiver->SetPortThread(m_pPortThread);
+        m_pReceiver->SetPortThread(m_threads.Port());
 }

@@ -14,13 +14,15 @@ class CNMEAProcessingThread;
 class NMEAController : public CReceiverController
 {
 public:
-    NMEAController(CPortThread* port, int purpose);
-    ~NMEAController() override;
+    static const int kControllerType = 5;
 
-    int GetType() override { return 5; }
+    NMEAController(CPortThread* port, int purpose);
+    ~NMEAController() override = default;
+
+    int GetType() override { return kControllerType; }
     void Update() override {}
     QString GetName() override { return "NMEAController"; }
-    QString GetStatusText() override;
+    QString GetStatusText() override { return m_threads.StatusText("NMEAController"); }
     bool IsReady() override { return true; }
 
     // Passed on to the processing thread, which subtracts it from every
@@ -29,13 +31,12 @@ public:
     // Applies the NMEA port settings of the preferences to the port again.
     void ReconnectPort();
 
-    CNMEAProcessingThread* GetProcessingThread() const { return m_pProcessor; }
+    CNMEAProcessingThread* GetProcessingThread() const { return m_threads.Processor(); }
     CNMEAGPSReceiver* GetReceiverThread() const { return m_pReceiver; }
 
 private:
-    CPortThread* m_pPortThread;
-    CNMEAProcessingThread* m_pProcessor = nullptr;
-    CNMEAGPSReceiver* m_pReceiver = nullptr;
+    CNMEAGPSReceiver* m_pReceiver = nullptr; // owned through m_threads
+    CReceiverThreads m_threads;
 };
 
 #endif

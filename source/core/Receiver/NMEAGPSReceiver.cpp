@@ -25,17 +25,9 @@ PortSettings CNMEAGPSReceiver::NMEAPortSettings(PortSettings settings)
     const int dataBits = g_pPreferences ? g_pPreferences->m_nmeaDataBits.Get() : 3;
     const int parity = g_pPreferences ? g_pPreferences->m_nmeaParity.Get() : 0;
     const int stopBits = g_pPreferences ? g_pPreferences->m_nmeaStopBits.Get() : 0;
-    switch (baud) {
-    case 1: settings.BaudRate = BAUD4800; break;
-    case 2: settings.BaudRate = BAUD9600; break;
-    case 3: settings.BaudRate = BAUD19200; break;
-    case 4: settings.BaudRate = BAUD38400; break;
-    case 5: settings.BaudRate = BAUD57600; break;
-    default: settings.BaudRate = BAUD2400; break;
-    }
-    settings.DataBits = (dataBits >= 0 && dataBits <= 3) ? static_cast<DataBitsType>(dataBits) : DATA_8;
-    settings.Parity = parity == 1 ? PAR_ODD : parity == 2 ? PAR_EVEN : PAR_NONE;
-    settings.StopBits = stopBits == 1 ? STOP_1_5 : stopBits == 2 ? STOP_2 : STOP_1;
+    // The preference offers none, odd and even parity only: a stored mark or
+    // space is none, as any other value outside its range.
+    ApplySerialParameters(settings, baud, dataBits, parity <= PAR_EVEN ? parity : PAR_NONE, stopBits);
     return settings;
 }
 
@@ -61,7 +53,7 @@ void CNMEAGPSReceiver::ReceiveData(const char* data, int count)
 void CNMEAGPSReceiver::EndProcessing()
 {
     CProgramLog::Log(6, "CNMEAGPSReceiver::EndProcessing(void) ----STOP---- ");
-    Stop(5000);
+    Stop(kStopWaitMs);
 }
 
 QString CNMEAGPSReceiver::GetStatusText(bool)

@@ -1,22 +1,9 @@
 #include "NMEAPacket.h"
 
 #include "NMEASentenceParser.h"
+#include "ProgramLog.h"
 
-#include <cstdio>
 #include <cstring>
-
-namespace {
-int Hex(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-} // namespace
 
 CNMEAPacket::CNMEAPacket(int count, const char* bytes)
 {
@@ -26,17 +13,7 @@ CNMEAPacket::CNMEAPacket(int count, const char* bytes)
 
 bool CNMEAPacket::IsChecksumValid() const
 {
-    const int count = GetCount();
-    if (count < 4)
-        return false;
-    const int high = Hex(m_bytes[count - 2]);
-    const int low = Hex(m_bytes[count - 1]);
-    if (high < 0 || low < 0)
-        return false;
-    unsigned sum = 0;
-    for (int i = 1; i < count - 3; ++i)
-        sum ^= static_cast<unsigned char>(m_bytes[i]);
-    return static_cast<int>(sum) == high * 16 + low;
+    return NMEA::ChecksumMatches(m_bytes.data(), GetCount());
 }
 
 int CNMEAPacket::GetField(int index, char* buffer, int bufferSize) const
@@ -73,30 +50,21 @@ float CNMEAPacket::GetFieldAsFloat(int index) const
 
 void CNMEAGGAFramer::ReceiveData(const char* data, int count)
 {
-    if (!data)
+    m_framer.Feed(
+        data, count, [this](const char* text, int length) { OnSentence(text, length); }, [] {});
+}
+
+void CNMEAGGAFramer::OnSentence(const char* text, int length)
+{
+    if (length < 9 || text[length - 3] != '*' || std::memcmp(text, "$GPGGA", 6) != 0)
         return;
-    for (int i = 0; i < count; ++i) {
-        const char c = data[i];
-        if (m_count > kBufferSize - 1)
-            m_count = 0;
-        if (m_count == 0) {
-            if (c == '$')
-                m_buffer[m_count++] = c;
-            continue;
-        }
-        m_buffer[m_count++] = c;
-        if (m_count > 5 && m_buffer[m_count - 5] == '*' && m_buffer[m_count - 2] == '\r' &&
-            m_buffer[m_count - 1] == '\n') {
-            if (m_count >= 6 && std::memcmp(m_buffer, "$GPGGA", 6) == 0) {
-                const CNMEAPacket packet(m_count - 2, m_buffer);
-                if (m_pListener) {
-                    if (packet.IsChecksumValid())
-                        m_pListener->OnNMEASentence(packet);
-                    else
-                        std::fputs("Bad NMEAPacket: checksum invalid\n", stderr);
-                }
-            }
-            m_count = 0;
-        }
+    const CNMEAPacket packet(length, text);
+    if (m_pListener == nullptr)
+        return;
+    if (packet.IsChecksumValid()) {
+        m_pListener->OnNMEASentence(packet);
+        return;
     }
+    if (m_badChecksums++ % kBadChecksumLogEvery == 0)
+        CProgramLog::Log(3, "Bad NMEAPacket: checksum invalid (%d so far)", m_badChecksums);
 }

@@ -3,8 +3,10 @@
 
 // One NMEA sentence as bytes ('$' to the two checksum digits, no CR LF) and
 // the port data receiver that picks the checksum-valid GGA sentences out of
-// a byte stream that also carries other traffic.
+// a byte stream that also carries other traffic (the levelling receiver's
+// binary DCX packets).
 
+#include "NMEAText.h"
 #include "PortThread.h"
 
 #include <vector>
@@ -44,18 +46,29 @@ protected:
 class CNMEAGGAFramer : public CPortDataReceiver
 {
 public:
+    // The longest sentence collected; NMEA allows 82 characters.
     static const int kBufferSize = 1024;
 
     CNMEAGGAFramer() = default;
 
     void SetListener(INMEASentenceListener* listener) { m_pListener = listener; }
     INMEASentenceListener* GetListener() const { return m_pListener; }
+    // A sentence ends at CR or LF; one that begins with "$GPGGA" and ends
+    // with '*' and two characters goes to the listener when its checksum
+    // holds. A wrong checksum is logged (while a listener is set): the first
+    // one, then every kBadChecksumLogEvery-th.
     void ReceiveData(const char* data, int count) override;
 
+    static const int kBadChecksumLogEvery = 100;
+    // GGA sentences refused for their checksum (diagnostics and tests).
+    int BadChecksumCount() const { return m_badChecksums; }
+
 private:
+    void OnSentence(const char* text, int length);
+
     INMEASentenceListener* m_pListener = nullptr;
-    char m_buffer[kBufferSize];
-    int m_count = 0;
+    NMEA::CSentenceFramer<kBufferSize> m_framer;
+    int m_badChecksums = 0;
 };
 
 #endif

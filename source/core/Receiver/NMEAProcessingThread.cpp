@@ -1,10 +1,13 @@
 #include "NMEAProcessingThread.h"
 
+#include "GPSData.h"
 #include "PelvanApp.h"
 #include "PreferencesEntry.h"
 #include "ProgramLog.h"
 #include "ReceiverMessages.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <QMutexLocker>
 
 #include <cstdlib>
@@ -30,8 +33,8 @@ CNMEAProcessingThread::CNMEAProcessingThread(int purpose) : CDataProcessingThrea
     m_parser.SetListener(this);
     m_receive.reserve(4096);
     m_work.reserve(4096);
-    m_invalidLogTimer.start();
-    m_dataTimer.start();
+    m_invalidLogTimer.Start();
+    m_dataTimer.Start();
     if (g_pPreferences)
         m_viaSteeringController = g_pPreferences->m_steerline.Get();
 }
@@ -89,7 +92,7 @@ void CNMEAProcessingThread::StartProcessing()
 void CNMEAProcessingThread::EndProcessing()
 {
     CProgramLog::Log(14, "CNMEAProcessingThread::EndProcessing(void) ----STOP---- ");
-    Stop(5000);
+    Stop(kStopWaitMs);
     m_stopFlag = true;
     {
         QMutexLocker guard(&m_receiveLock);
@@ -97,13 +100,13 @@ void CNMEAProcessingThread::EndProcessing()
         m_overrunLogged = false;
     }
     m_dataTimeout = m_initialTimeout.load();
-    CThreadUtils::msleep(3);
+    PortClock().SleepMs(3);
 }
 
 void CNMEAProcessingThread::DoTask()
 {
     SGPSData& fix = m_parser.Fix();
-    if (fix.m_DataSource == 9)
+    if (fix.m_DataSource == ePurpose_InvalidPort)
         fix.m_DataSource = m_purpose;
 
     {
@@ -119,29 +122,31 @@ void CNMEAProcessingThread::DoTask()
         m_work.clear();
     }
 
-    if (m_invalidLogTimer.elapsed() > m_invalidLogInterval) {
+    // The invalid-fix warning may be written again once the interval passed.
+    if (m_invalidLogTimer.Elapsed() > m_invalidLogInterval) {
         if (m_invalidLogInterval < 86400000)
             m_invalidLogInterval *= 2;
-        if (fix.m_NMEAQuality == 13)
+        if (fix.m_NMEAQuality == kNMEAQualityInvalid)
             fix.m_NMEAQuality = 0;
-        m_invalidLogTimer.restart();
+        m_invalidLogTimer.Restart();
     }
 
     CheckDataTimeout();
+    ++m_taskRuns;
 }
 
 void CNMEAProcessingThread::CheckDataTimeout()
 {
     const bool viaSteering = m_viaSteeringController.load();
-    if (m_dataTimer.elapsed() > m_dataTimeout.load()) {
-        if (!viaSteering && !TimeSetupOpen() && DisplayAlarmState(1) != 1)
-            Publish(MakeThreadedMessage<SSetAlarmOnMessage>(1));
-        m_dataTimer.restart();
+    if (m_dataTimer.Elapsed() > m_dataTimeout.load()) {
+        if (!viaSteering && !TimeSetupOpen() && DisplayAlarmState(eAlarmNoGPSPositions) != 1)
+            Publish(MakeThreadedMessage<SSetAlarmOnMessage>(eAlarmNoGPSPositions));
+        m_dataTimer.Restart();
         return;
     }
-    int alarm = 1;
+    int alarm = eAlarmNoGPSPositions;
     if (viaSteering)
-        alarm = m_purpose == 4 ? 3 : 2;
+        alarm = m_purpose == ePurpose_ImplementController ? eAlarmNoImplementControllerComms : eAlarmNoSteeringControllerComms;
     if (DisplayAlarmState(alarm) == 1)
         Publish(MakeThreadedMessage<SSetAlarmOffMessage>(alarm));
 }
@@ -160,7 +165,7 @@ bool CNMEAProcessingThread::TimeSetupOpen() const
 void CNMEAProcessingThread::OnGGAFix(const SGPSData& fix)
 {
     Publish(MakeThreadedMessage<SGPSDataMessage>(fix));
-    m_dataTimer.restart();
+    m_dataTimer.Restart();
     m_dataTimeout = m_fixTimeout.load();
 }
 
@@ -169,7 +174,19 @@ void CNMEAProcessingThread::OnZDA(int hours)
     if (!g_pPreferences || g_pPreferences->m_timeZone.Get() != 0 || std::abs(hours) < 3)
         return;
     CProgramLog::Log(5, "Timezone auto adjusted to %d.", hours);
-    CPelvanApplication::SetTimeZone(hours);
+    // Stored at once, so that the next ZDA finds a zone chosen.
     g_pPreferences->m_timeZone.Store(hours);
-    g_Dispatcher.Publish(MakeThreadedMessage<SThreadedMessage>(kTimeZoneChangedType, kTimeZoneChangedSubType));
+    ApplyTimeZone(hours);
+}
+
+void CNMEAProcessingThread::ApplyTimeZone(int hours)
+{
+    const auto apply = [hours] {
+        CPelvanApplication::SetTimeZone(hours);
+        g_Dispatcher.Publish(MakeThreadedMessage<SThreadedMessage>(kSystemEventMessage, eTimeZoneChanged));
+    };
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, apply, Qt::QueuedConnection);
+    else
+        apply(); // no GUI thread: nobody else formats local times
 }

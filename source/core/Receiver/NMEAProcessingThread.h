@@ -11,7 +11,8 @@
 #include "NMEASentenceParser.h"
 #include "PortSubscriberThread.h"
 
-#include <QElapsedTimer>
+#include "PortClock.h"
+
 #include <QMutex>
 
 #include <atomic>
@@ -23,6 +24,11 @@ public:
     // Bytes held for the task at most; a thread that falls this far behind
     // drops what comes on (logged), so a stalled task never eats the memory.
     static const int kMaxPending = 65536;
+    // The data time-outs: before the first GGA sentence, and after one.
+    static const int kFirstFixTimeoutMs = 30000;
+    static const int kFixTimeoutMs = 5000;
+    // The invalid-fix log interval starts here and doubles up to a day.
+    static const int kInvalidLogIntervalMs = 60000;
 
     explicit CNMEAProcessingThread(int purpose);
     ~CNMEAProcessingThread() override;
@@ -64,11 +70,17 @@ public:
     // drive the task themselves.
     const SGPSData& CurrentFix() const { return m_parser.Fix(); }
     const CNMEASentenceParser& Parser() const { return m_parser; }
+    // Periodic task runs so far (diagnostics; tests wait on it).
+    long long GetTaskRuns() const { return m_taskRuns.load(); }
 
 protected:
     // The display alarm's state: 1 active, 0 not, -1 unknown number.
     virtual int DisplayAlarmState(int alarm) const;
     virtual bool TimeSetupOpen() const;
+    // Applies a time zone found from the longitude: on the GUI thread, the
+    // one thread that sets it (the other threads format local times while
+    // it changes), followed there by the time-zone notice on the bus.
+    virtual void ApplyTimeZone(int hours);
 
 private:
     void OnGGAFix(const SGPSData& fix) override;
@@ -83,15 +95,17 @@ private:
     bool m_overrunLogged = false; // guarded by m_receiveLock
     std::vector<char> m_work;    // this thread only
 
-    QElapsedTimer m_invalidLogTimer;
-    qint64 m_invalidLogInterval = 60000;
-    QElapsedTimer m_dataTimer;
-    std::atomic<int> m_dataTimeout{30000};
-    std::atomic<int> m_initialTimeout{30000};
-    std::atomic<int> m_fixTimeout{5000};
+    // On the port clock, this thread only.
+    CClockStopwatch m_invalidLogTimer;
+    qint64 m_invalidLogInterval = kInvalidLogIntervalMs;
+    CClockStopwatch m_dataTimer;
+    std::atomic<int> m_dataTimeout{kFirstFixTimeoutMs};
+    std::atomic<int> m_initialTimeout{kFirstFixTimeoutMs};
+    std::atomic<int> m_fixTimeout{kFixTimeoutMs};
     std::atomic<bool> m_viaSteeringController{true};
     std::atomic<double> m_altitudeOffset{0.0};
     std::atomic<int> m_rtkLink{kNoRTKLink};
+    std::atomic<long long> m_taskRuns{0};
 };
 
 #endif

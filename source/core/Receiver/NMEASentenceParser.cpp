@@ -3,50 +3,16 @@
 #include "FPLLocalTangentPlane.h"
 #include "ProgramLog.h"
 
-#include <QMutexLocker>
 #include <QtGlobal>
 
 #include <cfloat>
 #include <cmath>
 #include <cstring>
 
-CGPSDateTime g_GPSDateTime;
-
-QDateTime CGPSDateTime::Get() const
-{
-    QMutexLocker guard(&m_lock);
-    return m_value;
-}
-
-bool CGPSDateTime::IsValid() const
-{
-    QMutexLocker guard(&m_lock);
-    return m_value.isValid();
-}
-
-void CGPSDateTime::Set(const QDate& date, const QTime& time)
-{
-    QMutexLocker guard(&m_lock);
-    m_value = QDateTime(date, time, Qt::UTC);
-}
-
-void CGPSDateTime::SetTime(const QTime& time)
-{
-    QMutexLocker guard(&m_lock);
-    if (m_value.isValid() && time.isValid())
-        m_value.setTime(time);
-}
-
-void CGPSDateTime::Clear()
-{
-    QMutexLocker guard(&m_lock);
-    m_value = QDateTime();
-}
-
 namespace {
 
 const double kDegreesToRadians = 0.017453292519943295;
-const double kDropLogInterval = 60.0; // s
+const qint64 kDropLogIntervalMs = 60000;
 
 // Truncation toward zero that stays defined for any double.
 int TruncatedInt(double value)
@@ -60,17 +26,6 @@ int TruncatedInt(double value)
     return static_cast<int>(value);
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
-
 bool IsTalker(const char* name, const char* sentence)
 {
     // "$GP" or "$GN", then the three letters, then nothing.
@@ -78,8 +33,9 @@ bool IsTalker(const char* name, const char* sentence)
            std::strcmp(name + 3, sentence) == 0;
 }
 
-// The field as a number when it holds nothing else (a position field with
-// letters in it must not put the vehicle at 0, 0).
+// The field as a number when it holds nothing else: an optional sign,
+// digits and at most one decimal point (a position field with letters or a
+// second point in it must not put the vehicle anywhere).
 bool ReadCleanNumber(const char* field, double& value)
 {
     bool digits = false;
@@ -89,8 +45,12 @@ bool ReadCleanNumber(const char* field, double& value)
     const char* p = field;
     if (*p == '-' || *p == '+')
         ++p;
-    while ((*p >= '0' && *p <= '9') || *p == '.')
+    int points = 0;
+    while ((*p >= '0' && *p <= '9') || *p == '.') {
+        if (*p == '.' && ++points > 1)
+            return false;
         ++p;
+    }
     return *p == '\0';
 }
 
@@ -98,7 +58,6 @@ bool ReadCleanNumber(const char* field, double& value)
 
 CNMEASentenceParser::CNMEASentenceParser()
 {
-    m_sentence[0] = '\0';
     m_work[0] = '\0';
 }
 
@@ -110,8 +69,7 @@ void CNMEASentenceParser::Reset()
     m_dayOffset = 0.0;
     m_eveningSeen = false;
     m_autoTimeZone = 0;
-    m_length = 0;
-    m_overflowed = false;
+    m_framer.Reset();
 }
 
 double CNMEASentenceParser::ReadNumber(const char* text, bool* hasDigits)
@@ -197,58 +155,23 @@ void CNMEASentenceParser::NoteDropped(const char* what, int* counter)
 {
     ++*counter;
     ++m_droppedSinceLog;
-    const auto now = std::chrono::steady_clock::now();
-    if (m_dropLogged &&
-        std::chrono::duration<double>(now - m_lastDropLog).count() < kDropLogInterval)
+    if (m_lastDropLog.IsValid() && m_lastDropLog.Elapsed() < kDropLogIntervalMs)
         return;
     CProgramLog::Log(3, "NMEA sentence dropped (%s); %d dropped since the last report",
                      what, m_droppedSinceLog);
-    m_dropLogged = true;
-    m_lastDropLog = now;
+    m_lastDropLog.Start();
     m_droppedSinceLog = 0;
 }
 
 void CNMEASentenceParser::Feed(const char* data, int count)
 {
-    if (!data)
-        return;
-    for (int i = 0; i < count; ++i) {
-        const unsigned char c = static_cast<unsigned char>(data[i]);
-        if (c == '\r' || c == '\n') {
-            if (m_length > 12)
-                ParseSentence(m_sentence, m_length);
-            m_length = 0;
-            m_overflowed = false;
-        } else if (c == '$') {
-            m_sentence[0] = '$';
-            m_length = 1;
-            m_overflowed = false;
-        } else if (c < 32 || c > 126) {
-            m_length = 0;
-            m_overflowed = false;
-        } else if (m_length > 0) {
-            if (m_length >= kMaxSentence) {
-                // Past the longest sentence: dropped; the rest of the line
-                // is skipped until the next '$'.
-                m_length = 0;
-                if (!m_overflowed)
-                    NoteDropped("longer than 255 characters", &m_overlong);
-                m_overflowed = true;
-            } else {
-                m_sentence[m_length++] = static_cast<char>(c);
-            }
-        }
-    }
-}
-
-bool CNMEASentenceParser::ChecksumMatches(const char* text, int length, int star)
-{
-    unsigned sum = 0;
-    for (int i = 1; i < star; ++i)
-        sum ^= static_cast<unsigned char>(text[i]);
-    const int given = HexDigit(text[star + 1]) * 16 + HexDigit(text[star + 2]);
-    (void)length;
-    return static_cast<int>(sum) == given;
+    m_framer.Feed(
+        data, count,
+        [this](const char* text, int length) {
+            if (length > 12)
+                ParseSentence(text, length);
+        },
+        [this] { NoteDropped("longer than 255 characters", &m_overlong); });
 }
 
 char CNMEASentenceParser::ParseSentence(const char* text, int length)
@@ -264,11 +187,11 @@ char CNMEASentenceParser::ParseSentence(const char* text, int length)
     const char* star = static_cast<const char*>(std::memchr(text, '*', static_cast<size_t>(length)));
     if (star) {
         const int at = static_cast<int>(star - text);
-        if (at != length - 3 || HexDigit(text[length - 2]) < 0 || HexDigit(text[length - 1]) < 0) {
+        if (at != length - 3 || NMEA::HexDigit(text[length - 2]) < 0 || NMEA::HexDigit(text[length - 1]) < 0) {
             NoteDropped("damaged checksum", &m_checksumFailures);
             return 0;
         }
-        if (!ChecksumMatches(text, length, at)) {
+        if (!NMEA::ChecksumMatches(text, length)) {
             NoteDropped("checksum differs", &m_checksumFailures);
             return 0;
         }
@@ -389,12 +312,12 @@ void CNMEASentenceParser::ParseGGA(const char* sentence)
 
     if (valid == 3) {
         m_fix.m_Position.SetLLA(latitude, longitude, altitude, FPL_ltp_origin_is_set());
-        if (previousQuality == 13 && m_fix.m_NMEAQuality != 13)
+        if (previousQuality == kNMEAQualityInvalid && m_fix.m_NMEAQuality != kNMEAQualityInvalid)
             CProgramLog::Log(8, "..Valid NMEA: %s", sentence);
     } else {
-        if (previousQuality != 13)
+        if (previousQuality != kNMEAQualityInvalid)
             CProgramLog::Log(3, "Invalid NMEA: %s", sentence);
-        m_fix.m_NMEAQuality = 13;
+        m_fix.m_NMEAQuality = kNMEAQualityInvalid;
         m_fix.m_NumSatellites = -m_fix.m_NumSatellites;
     }
 

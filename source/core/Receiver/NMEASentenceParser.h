@@ -12,33 +12,12 @@
 // tractor must not move the position). Talkers "$GP" and "$GN" are taken
 // alike for the four sentences.
 
-#include "GPSData.h"
+#include "GPSDateTime.h"
+#include "GPSFix.h"
+#include "NMEAText.h"
+#include "PortClock.h"
 
-#include <QDate>
-#include <QDateTime>
-#include <QMutex>
 #include <QTime>
-
-#include <chrono>
-
-// The UTC date and time of the last ZDA, shared by every receiver; invalid
-// until a ZDA has set it. Read by the time setup form ("Sync to GPS").
-class CGPSDateTime
-{
-public:
-    QDateTime Get() const;
-    bool IsValid() const;
-    void Set(const QDate& date, const QTime& time);
-    // Replaces the time only while a date is held.
-    void SetTime(const QTime& time);
-    void Clear();
-
-private:
-    mutable QMutex m_lock;
-    QDateTime m_value;
-};
-
-extern CGPSDateTime g_GPSDateTime;
 
 class INMEAParserListener
 {
@@ -105,23 +84,20 @@ private:
     void ParseVTG();
     void ParseZDA();
     void ParseGST();
-    bool ChecksumMatches(const char* text, int length, int star);
     const char* Field(int index) const { return index < m_fieldCount ? m_fields[index] : ""; }
     static bool Empty(const char* field) { return field[0] == '\0'; }
     void NoteDropped(const char* what, int* counter);
 
     INMEAParserListener* m_pListener = nullptr;
-    int m_purpose = 9;
+    int m_purpose = ePurpose_InvalidPort;
     SGPSData m_fix;
     double m_altitudeOffset = 0.0;
     double m_dayOffset = 0.0;
     bool m_eveningSeen = false;
     int m_autoTimeZone = 0;
 
-    // The sentence being collected; m_length 0: waiting for a '$'.
-    char m_sentence[kMaxSentence + 1];
-    int m_length = 0;
-    bool m_overflowed = false;
+    // The sentence being collected.
+    NMEA::CSentenceFramer<kMaxSentence> m_framer;
 
     // The sentence being parsed, split in place at ',' and '*'.
     char m_work[kMaxSentence + 1];
@@ -131,9 +107,9 @@ private:
 
     int m_checksumFailures = 0;
     int m_overlong = 0;
-    // Dropped sentences are logged at most once a minute, with a count.
-    std::chrono::steady_clock::time_point m_lastDropLog{};
-    bool m_dropLogged = false;
+    // Dropped sentences are logged at most once a minute (port clock), with
+    // a count.
+    CClockStopwatch m_lastDropLog;
     int m_droppedSinceLog = 0;
 };
 

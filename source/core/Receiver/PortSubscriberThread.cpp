@@ -1,5 +1,8 @@
 #include "PortSubscriberThread.h"
 
+#include "NMEAProcessingThread.h"
+
+#include <QCoreApplication>
 #include <QMutexLocker>
 
 void CPortDataPairForwarder::SetReceivers(CPortDataReceiver* first, CPortDataReceiver* second)
@@ -46,5 +49,40 @@ void CDataProcessingThread::StartProcessing()
 
 void CDataProcessingThread::EndProcessing()
 {
-    Stop(5000);
+    Stop(kStopWaitMs);
+}
+
+void CReceiverThreads::Bind(CPortThread* port, CNMEAProcessingThread* processor, CDataProcessingThread* receiver)
+{
+    m_pPortThread = port;
+    m_pProcessor = processor;
+    m_pReceiver = receiver;
+    if (port && receiver)
+        port->SetDataReceiver(receiver);
+    if (m_pProcessor)
+        m_pProcessor->StartProcessing();
+    if (m_pReceiver)
+        m_pReceiver->StartProcessing();
+}
+
+void CReceiverThreads::Release()
+{
+    if (m_pPortThread && m_pReceiver && m_pPortThread->GetDataReceiver() == m_pReceiver)
+        m_pPortThread->SetDataReceiver(nullptr);
+    if (m_pReceiver)
+        m_pReceiver->EndProcessing();
+    if (m_pProcessor)
+        m_pProcessor->EndProcessing();
+    delete m_pReceiver;
+    delete m_pProcessor;
+    m_pReceiver = nullptr;
+    m_pProcessor = nullptr;
+    m_pPortThread = nullptr;
+}
+
+QString CReceiverThreads::StatusText(const char* context) const
+{
+    if (!m_pReceiver)
+        return QCoreApplication::translate(context, "GPS Receiver: Not Started");
+    return m_pReceiver->GetStatusText(false);
 }

@@ -10,6 +10,7 @@
 // in its 10 ms task.
 
 #include "ControllerManager.h"
+#include "GPSFix.h"
 #include "PortThread.h"
 #include "SubscriberThread.h"
 
@@ -44,7 +45,8 @@ public:
     ~CPortSubscriberThread() override;
 
     // Stores the port; a port that is not null gets this thread as its data
-    // receiver.
+    // receiver. The purpose code (EPortPurpose) goes into everything the
+    // thread publishes.
     virtual void SetPortThread(CPortThread* port);
     CPortThread* GetPortThread() const;
     int GetPurpose() const { return m_purpose; }
@@ -60,9 +62,11 @@ class CDataProcessingThread : public CPortSubscriberThread
 public:
     explicit CDataProcessingThread(int purpose);
 
+    static const int kStopWaitMs = 5000;
+
     // Starts the thread at normal priority.
     virtual void StartProcessing();
-    // Stops the thread, waiting up to 5000 ms.
+    // Stops the thread, waiting up to kStopWaitMs.
     virtual void EndProcessing();
     // A rich-text description of the thread and its receiver.
     virtual QString GetStatusText(bool identification) = 0;
@@ -73,18 +77,57 @@ protected:
     std::atomic<bool> m_stopFlag{false};
 };
 
-// Base of every receiver component; its kind is the receiver's purpose code.
+// Base of every receiver component; its kind is the receiver's purpose code
+// (EPortPurpose).
 class CReceiverController : public CAbstractController
 {
 public:
+    static const int kControllerType = 3;
+
     explicit CReceiverController(int purpose) : CAbstractController(purpose) {}
 
-    int GetType() override { return 3; }
+    int GetType() override { return kControllerType; }
     void SetAntennaHeightOffset(double metres) { m_antennaHeightOffset = metres; }
     double GetAntennaHeightOffset() const { return m_antennaHeightOffset; }
 
 protected:
     double m_antennaHeightOffset = 0.0;
+};
+
+// The life of a receiver component's two threads: the receiver thread bound
+// to the port and the NMEA processing thread it feeds. The component makes
+// them, Bind hands the port's bytes to the receiver thread and starts both;
+// when the component goes, the port lets go of the receiver thread first (no
+// block reaches a thread that is being stopped; a port handed on to someone
+// else meanwhile is left alone), then both are stopped and deleted.
+class CNMEAProcessingThread;
+
+class CReceiverThreads
+{
+public:
+    CReceiverThreads() = default;
+    ~CReceiverThreads() { Release(); }
+    CReceiverThreads(const CReceiverThreads&) = delete;
+    CReceiverThreads& operator=(const CReceiverThreads&) = delete;
+
+    // Takes both threads over; the receiver thread becomes the port's data
+    // receiver and both start, the NMEA processing thread first.
+    void Bind(CPortThread* port, CNMEAProcessingThread* processor, CDataProcessingThread* receiver);
+    // Unbinds the port, stops the receiver thread, then the processing
+    // thread, and deletes both.
+    void Release();
+
+    CPortThread* Port() const { return m_pPortThread; }
+    CNMEAProcessingThread* Processor() const { return m_pProcessor; }
+    CDataProcessingThread* Receiver() const { return m_pReceiver; }
+    // The receiver thread's status text, or "GPS Receiver: Not Started"
+    // (translated in the component's context) without one.
+    QString StatusText(const char* context) const;
+
+private:
+    CPortThread* m_pPortThread = nullptr;
+    CNMEAProcessingThread* m_pProcessor = nullptr;
+    CDataProcessingThread* m_pReceiver = nullptr;
 };
 
 #endif

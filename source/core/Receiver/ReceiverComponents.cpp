@@ -45,9 +45,9 @@ bool CLevellingReceiverBus::HandleConfigurationMessage(const SThreadedMessagePtr
         || m_pConfig == nullptr || m_pConfig->GetSelectedReceiverType() != eDCX_RECEIVER)
         return false;
     switch (message->m_SubType) {
-    case 3:
-    case 13: {
-        if (m_pConfig->GetSelectedCorrectionType() != 8)
+    case eGPSSettingsFormChoice:
+    case eGPSRootWindowNetworkId: {
+        if (m_pConfig->GetSelectedCorrectionType() != eCorrectionRTK)
             return false;
         // Sub-types 3 and 13 always travel as configuration records.
         const auto* info = static_cast<const SGPSConfigurationInfoMessage*>(message.get());
@@ -56,7 +56,7 @@ bool CLevellingReceiverBus::HandleConfigurationMessage(const SThreadedMessagePtr
         m_pLink->SetRTKNetworkID(info->m_pInfo->m_RTKNetworkID);
         return true;
     }
-    case SGPSConfigurationInfoMessage::eRequestReports:
+    case eGPSRequestReports:
         m_pLink->PublishConfigurationInfo();
         return true;
     default:

@@ -6,19 +6,18 @@
 #include "BusMessageTypes.h"
 #include "MessagingProtocol.h"
 
-// Bus type 18 (kDisplayAlarmMessage): display alarms. 1 no GPS positions,
-// 2 no steering-controller communication, 3 no implement-controller
-// communication.
+// Bus type 18 (kDisplayAlarmMessage): display alarms, with the alarm's
+// number (EDisplayAlarm).
 
 struct SSetAlarmOnMessage : public SThreadedMessage
 {
-    explicit SSetAlarmOnMessage(int alarm) : SThreadedMessage(kDisplayAlarmMessage, 1), m_Alarm(alarm) {}
+    explicit SSetAlarmOnMessage(int alarm) : SThreadedMessage(kDisplayAlarmMessage, eDisplayAlarmOn), m_Alarm(alarm) {}
     int m_Alarm;
 };
 
 struct SSetAlarmOffMessage : public SThreadedMessage
 {
-    explicit SSetAlarmOffMessage(int alarm) : SThreadedMessage(kDisplayAlarmMessage, 0), m_Alarm(alarm) {}
+    explicit SSetAlarmOffMessage(int alarm) : SThreadedMessage(kDisplayAlarmMessage, eDisplayAlarmOff), m_Alarm(alarm) {}
     int m_Alarm;
 };
 
@@ -38,10 +37,6 @@ struct SIOPortMessage : public SThreadedMessage
     int m_Purpose;
     int m_nValue;
 };
-
-// Type 0, sub-type 34: the display's time zone changed.
-const int kTimeZoneChangedType = 0;
-const int kTimeZoneChangedSubType = 34;
 
 // The time setup form's open flag: while it is set (the system clock may be
 // changing) the receivers raise no data time-out alarm. The form sets it when

@@ -1,9 +1,15 @@
+// The levelling receiver link: its state machine, the identification, the
+// application file and port command, the fixes from GSR records and GGA
+// altitudes, and the RTK radio with the configuration report and the
+// description text.
+
 #include "Vorbel.h"
 
 #include "AreEqual.h"
 #include "FPLLocalTangentPlane.h"
 #include "GPSConfig.h"
 #include "GPSConfigurationInfo.h"
+#include "GPSData.h"
 #include "MessagingProtocol.h"
 #include "PelvanApp.h"
 #include "ProgramLog.h"
@@ -13,6 +19,7 @@
 #include <QCoreApplication>
 #include <QStringList>
 #include <QTime>
+#include <QtDebug>
 
 #include <cctype>
 #include <cstdio>
@@ -20,13 +27,24 @@
 
 namespace {
 
-const char kProductWord[] = "PRODUCT";
-const int kProductWordLength = 7;
-const int kFieldsInIdentification = 7;
-
 bool IsNull(double value)
 {
     return value >= kFPLNullDouble;
+}
+
+// The two radios and their commands (the data of a DCX packet of type 119).
+const char kRadioQRM[] = "QRM900I";
+const char kRadioBRV[] = "BRV450I";
+const std::uint8_t kRadioReply = 160;
+const std::uint8_t kProductQuery = '0';
+const std::uint8_t kQRMNetworkQuery = '5';
+const std::uint8_t kQRMSetNetworkId = '4';
+const std::uint8_t kBRVChannelQuery = 13;
+const std::uint8_t kBRVSetChannel = 14;
+
+QString Translate(const char* text)
+{
+    return QCoreApplication::translate("CVorbel", text);
 }
 
 } // namespace
@@ -34,7 +52,6 @@ bool IsNull(double value)
 CVorbel::CVorbel(CPortThread* port, int purpose, CGPSConfig* config)
     : CReceiverController(purpose), m_pPortThread(port), m_pConfig(config), m_purpose(purpose)
 {
-    m_clock.start();
     m_fix.m_DataSource = purpose;
     m_framer.SetListener(&m_gsrParser);
     m_gsrParser.SetListener(this);
@@ -63,8 +80,9 @@ CVorbel::~CVorbel()
 
 void CVorbel::SetState(int state)
 {
-    m_state = state;
+    // The clock first: whoever sees the new state sees its clock restarted.
     RestartStateClock();
+    m_state = state;
 }
 
 bool CVorbel::Retry(const char* step)
@@ -111,8 +129,7 @@ void CVorbel::Update()
     case eStart: {
         {
             QMutexLocker text(&m_textLock);
-            m_identificationLength = 0;
-            m_identification[0] = '\0';
+            m_identification.Clear();
         }
         m_identified = false;
         m_pPortThread->SetPortSettings(MakePortSettings(9600, 8, 1, 'N'));
@@ -153,9 +170,9 @@ void CVorbel::Update()
                 ClearRetries();
             }
             m_pPortThread->SetPortSettings(MakePortSettings(115200, 8, 1, 'N'));
-            RestartStateClock();
-            SendPortCommand();
+            // The state first: the acknowledgement may come at once.
             SetState(eAwaitPortAck);
+            SendPortCommand();
         } else if (m_refused.exchange(false) || StateElapsed() > kFileAckTimeoutMs) {
             if (Retry("application file"))
                 m_state = eSettling;
@@ -185,8 +202,8 @@ void CVorbel::Update()
             ClearRetries();
             RestartDataClock();
             SetState(eRunning);
-            if (DisplayAlarmState(1) == 1)
-                g_Dispatcher.Publish(MakeThreadedMessage<SSetAlarmOffMessage>(1));
+            if (DisplayAlarmState(eAlarmNoGPSPositions) == 1)
+                g_Dispatcher.Publish(MakeThreadedMessage<SSetAlarmOffMessage>(eAlarmNoGPSPositions));
         } else if (StateElapsed() > kRadioTimeoutMs) {
             if (Retry("radio network id"))
                 SetState(eAwaitPortAck);
@@ -199,14 +216,14 @@ void CVorbel::Update()
         }
         break;
     case eRunning:
-        if (m_clock.elapsed() - m_lastData.load() > kDataTimeoutMs) {
+        if (PortClock().NowMs() - m_lastData.load() > kDataTimeoutMs) {
             if (!TimeSetupDialog::IsActive()) {
-                if (DisplayAlarmState(1) != 1)
-                    g_Dispatcher.Publish(MakeThreadedMessage<SSetAlarmOnMessage>(1));
+                if (DisplayAlarmState(eAlarmNoGPSPositions) != 1)
+                    g_Dispatcher.Publish(MakeThreadedMessage<SSetAlarmOnMessage>(eAlarmNoGPSPositions));
                 CProgramLog::Log(3, "Levelling receiver: no data for %d ms, connecting again", kDataTimeoutMs);
                 SetState(eStart);
                 m_identified = false;
-                g_Dispatcher.Publish(MakeThreadedMessage<SThreadedMessage>(1, 17));
+                g_Dispatcher.Publish(MakeThreadedMessage<SThreadedMessage>(kNoticeMessage, eReceiverStatusNotice));
             }
             RestartDataClock();
         }
@@ -232,53 +249,22 @@ void CVorbel::ReceiveData(const char* data, int count)
 {
     if (data == nullptr || count <= 0 || m_identified.load())
         return;
-    bool verdict = false;
-    bool compatible = false;
+    CLevellingIdentification::EVerdict verdict;
+    int overlong;
     {
         QMutexLocker text(&m_textLock);
-        int separators = 0;
-        for (int i = 0; i < m_identificationLength; ++i)
-            separators += m_identification[i] == ';';
-        for (int i = 0; i < count; ++i) {
-            const char c = data[i];
-            if (m_identificationLength < kProductWordLength) {
-                if (c != kProductWord[m_identificationLength]) {
-                    // A mismatch starts over; the byte may itself begin the word.
-                    m_identificationLength = 0;
-                    if (c != kProductWord[0])
-                        continue;
-                }
-                m_identification[m_identificationLength++] = c;
-                continue;
-            }
-            if (m_identificationLength >= kIdentificationSize - 1) {
-                CProgramLog::Log(3, "Levelling receiver: identification text longer than %d characters, dropped",
-                                 kIdentificationSize - 1);
-                m_identificationLength = 0;
-                separators = 0;
-                if (c == kProductWord[0])
-                    m_identification[m_identificationLength++] = c;
-                continue;
-            }
-            m_identification[m_identificationLength++] = c;
-            if (c == ';' && ++separators == kFieldsInIdentification) {
-                m_identification[m_identificationLength] = '\0';
-                verdict = true;
-                compatible = QByteArray(m_identification, m_identificationLength).toLower().contains("dcx");
-                if (!compatible) {
-                    m_identificationLength = 0;
-                    m_identification[0] = '\0';
-                }
-                break; // the rest of the block is dropped
-            }
-        }
-        m_identification[m_identificationLength] = '\0';
+        const int before = m_identification.OverlongCount();
+        verdict = m_identification.Collect(data, count);
+        overlong = m_identification.OverlongCount() - before;
     }
-    if (!verdict)
+    if (overlong > 0)
+        CProgramLog::Log(3, "Levelling receiver: identification text longer than %d characters, dropped",
+                         kIdentificationSize - 1);
+    if (verdict == CLevellingIdentification::eCollecting)
         return;
-    if (compatible) {
+    if (verdict == CLevellingIdentification::eCompatible) {
         m_identified = true;
-        g_Dispatcher.Publish(MakeThreadedMessage<SThreadedMessage>(1, 17));
+        g_Dispatcher.Publish(MakeThreadedMessage<SThreadedMessage>(kNoticeMessage, eReceiverStatusNotice));
         return;
     }
     const QString message = QCoreApplication::translate("CVorbel", "The connected receiver is not Gradeon compatible.");
@@ -289,7 +275,7 @@ void CVorbel::ReceiveData(const char* data, int count)
 QString CVorbel::GetIdentificationText() const
 {
     QMutexLocker text(&m_textLock);
-    return QString::fromLatin1(m_identification, m_identificationLength);
+    return m_identification.Text();
 }
 
 PortSettings CVorbel::MakePortSettings(int baudRate, int dataBits, int stopBits, char parity)
@@ -342,24 +328,14 @@ PortSettings CVorbel::GetPortSettingsFromIdentification()
     const PortSettings fallback = MakePortSettings(9600, 8, 1, 'N');
     if (!m_identified.load())
         return fallback;
-    const QString text = GetIdentificationText();
-    const QString portField = text.section(';', 1, 1);
-    if (portField.isEmpty())
+    const CLevellingIdentification::SPort port = CLevellingIdentification::PortOf(GetIdentificationText());
+    if (!port.complete)
         return fallback;
-    const QStringList pieces = portField.split(',', Qt::SkipEmptyParts);
-    if (pieces.size() < 7)
-        return fallback;
-    bool ok = false;
-    const int port = pieces[1].trimmed().toInt(&ok);
-    // The number goes into single bytes of the application file and the
-    // port command: anything else is not a port number.
-    if (ok && port >= 0 && port <= 126)
-        m_receiverPort = port;
+    if (port.portValid)
+        m_receiverPort = port.port;
     else
-        CProgramLog::Log(3, "Levelling receiver: port number \"%s\" not taken", pieces[1].toUtf8().constData());
-    const QString parity = pieces[6].trimmed();
-    return MakePortSettings(pieces[2].trimmed().toInt(), pieces[4].trimmed().toInt(), pieces[5].trimmed().toInt(),
-                            parity.isEmpty() ? '\0' : parity.at(0).toLatin1());
+        CProgramLog::Log(3, "Levelling receiver: port number %d not taken", port.port);
+    return MakePortSettings(port.baudRate, port.dataBits, port.stopBits, port.parity);
 }
 
 // ---------------------------------------------------------------------------
@@ -397,7 +373,7 @@ void CVorbel::FillApplicationFile()
     f.m_GeneralValue1 = bits;
     f.m_GeneralValue2 = bits;
 
-    const bool rtk = m_pConfig && m_pConfig->GetSelectedCorrectionType() == 8;
+    const bool rtk = m_pConfig && m_pConfig->GetSelectedCorrectionType() == eCorrectionRTK;
     f.m_SerialPorts[0] = {2, 1, 7, 0, 0};
     f.m_SerialPorts[1] = {2, 2, rtk ? 7 : 4, 0, 0};
 
@@ -571,4 +547,158 @@ int CVorbel::GGAQualityFromQualityCode(int qualityCode)
     case 11: return 1;
     default: return 0;
     }
+}
+
+// ---------------------------------------------------------------------------
+// The radio, the configuration report and the description
+
+QString CVorbel::GetRadioProductCode() const
+{
+    QMutexLocker text(&m_textLock);
+    return QString::fromLatin1(m_productCode);
+}
+
+void CVorbel::SendRadioPacket(const std::uint8_t* data, int count)
+{
+    CDCXPacket packet(count);
+    std::uint8_t* bytes = packet.GetBytes();
+    bytes[2] = kRadioPacketType;
+    std::memcpy(bytes + 4, data, static_cast<std::size_t>(count));
+    SendPacket(packet);
+}
+
+void CVorbel::RequestRadioInfo()
+{
+    // The state first: the reply (on the port thread) may come at once.
+    SetState(eAwaitRadioProduct);
+    const std::uint8_t query[] = {kProductQuery};
+    SendRadioPacket(query, 1);
+}
+
+void CVorbel::RequestNetworkID()
+{
+    SetState(eAwaitNetworkID);
+    const QString code = GetRadioProductCode();
+    if (code == QLatin1String(kRadioQRM)) {
+        const std::uint8_t query[] = {kQRMNetworkQuery};
+        SendRadioPacket(query, 1);
+    } else if (code == QLatin1String(kRadioBRV)) {
+        const std::uint8_t query[] = {kBRVChannelQuery};
+        SendRadioPacket(query, 1);
+    }
+}
+
+void CVorbel::SetRTKNetworkID(int id)
+{
+    const QString code = GetRadioProductCode();
+    // Only ids the radios know are written; any other only asks for the
+    // radio's current one.
+    if (id < 1 || id > 250) {
+        CProgramLog::Log(3, "Levelling receiver: network id %d not written to the radio", id);
+    } else if (code == QLatin1String(kRadioQRM)) {
+        const std::uint8_t command[] = {kQRMSetNetworkId, static_cast<std::uint8_t>(id), 1};
+        SendRadioPacket(command, 3);
+    } else if (code == QLatin1String(kRadioBRV)) {
+        const std::uint8_t command[] = {kBRVSetChannel, static_cast<std::uint8_t>(id - 1)};
+        SendRadioPacket(command, 2);
+    }
+    RequestNetworkID();
+}
+
+void CVorbel::OnRadioReply(const CDCXPacket& packet)
+{
+    const std::uint8_t* data = packet.GetData();
+    const int length = packet.GetDataLength();
+    if (data == nullptr || length < 1 || data[0] != kRadioReply)
+        return;
+    // The BRV450I answers with its channel less one.
+    const bool networkReply = length >= 2 && (data[1] == kQRMNetworkQuery || data[1] == kBRVChannelQuery);
+    if (length >= 3 && networkReply) {
+        const int id = data[2] + (data[1] == kBRVChannelQuery ? 1 : 0);
+        m_networkID = id;
+        std::fprintf(stderr, "Got NetID: %d\n", id);
+        CGPSConfig::SetRTKNetworkID(id);
+        PublishConfigurationInfo();
+    } else if (length == 2 && networkReply) {
+        CProgramLog::Log(3, "Levelling receiver: network id reply without its id");
+    }
+    if (m_state.load() == eAwaitRadioProduct) {
+        ParseRadioProduct(packet);
+        const int systemID = CGPSConfig::GetRTKNetworkID();
+        if (systemID < 1 || systemID > 250)
+            RequestNetworkID();
+        else
+            SetRTKNetworkID(systemID);
+    }
+}
+
+void CVorbel::ParseRadioProduct(const CDCXPacket& packet)
+{
+    bool cut = false;
+    QMutexLocker lock(&m_textLock);
+    CLevellingIdentification::ParseRadioProduct(packet.GetData(), packet.GetDataLength(), m_productCode, &cut);
+    lock.unlock();
+    if (cut)
+        CProgramLog::Log(3, "Levelling receiver: radio product code cut to %d characters", kProductCodeSize - 1);
+}
+
+SGPSConfigurationInfo CVorbel::ConfigurationInfo() const
+{
+    SGPSConfigurationInfo info;
+    info.m_ReceiverModel = kReceiverModel;
+    info.m_SelectedCorrectionType = eCorrectionRTK;
+    info.m_AvailableCorrectionTypes = eAvailableRTK | eAvailableWAAS;
+    info.m_RTKNetworkID = m_networkID.load();
+    info.m_Purpose = m_purpose;
+    info.m_ReceiverName = GetProductName().toStdString();
+    return info;
+}
+
+void CVorbel::PublishConfigurationInfo()
+{
+    g_Dispatcher.Publish(MakeThreadedMessage<SGPSConfigurationInfoMessage>(eGPSReceiverReport, ConfigurationInfo()));
+    g_Dispatcher.Publish(MakeThreadedMessage<SThreadedMessage>(kNoticeMessage, eReceiverStatusNotice));
+}
+
+QString CVorbel::GetProductName() const
+{
+    if (!m_identified.load())
+        return QString();
+    return CLevellingIdentification::ProductName(GetIdentificationText());
+}
+
+QString CVorbel::GetStatusText()
+{
+    if (!m_identified.load())
+        return "Connecting to Receiver ...";
+    qDebug("  **** CVorbel::getDescription ****");
+    // The pieces of the identification are the receiver's own text: escaped
+    // where they enter the rich text.
+    const QString text = GetIdentificationText();
+    QString out = GetProductName().toHtmlEscaped() + "<br>";
+    out += "Version: " + CLevellingIdentification::Piece(text, "VERSION", 1).toHtmlEscaped() + " ("
+           + CLevellingIdentification::Piece(text, "VERSION", 2).toHtmlEscaped() + ")<br>";
+    out += "Serial Number: " + CLevellingIdentification::Piece(text, "SERIAL", 1).toHtmlEscaped();
+    if (text.contains(QLatin1String("EXPIRED")))
+        out += Translate(" EXPIRED!");
+    out += "<br>" + Translate("Corrections: ");
+    switch (m_pConfig ? m_pConfig->GetSelectedCorrectionType() : eCorrectionNone) {
+    case eCorrectionAuto:
+        out += Translate("Autonomous");
+        break;
+    case eCorrectionWAAS:
+        out += Translate("WAAS");
+        break;
+    case eCorrectionRTK: {
+        const int id = m_networkID.load();
+        if (id >= 1 && id <= 250)
+            out += QString::asprintf("RTK (ID:%d)", id);
+        else
+            out += "RTK (" + Translate("n/a") + ")";
+        break;
+    }
+    default:
+        break;
+    }
+    return out;
 }

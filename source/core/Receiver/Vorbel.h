@@ -9,6 +9,8 @@
 // radio for its product code and network id, and then turns the GSR stream,
 // completed by the altitudes of the GGA sentences, into fixes on the bus.
 //
+// The state machine's time-outs are on the port clock (PortClock.h).
+//
 // Threads: Update runs on the controller-manager thread; ReceiveData and the
 // listener operations run on the port thread; SetRTKNetworkID and
 // PublishConfigurationInfo may also be called from the GUI thread. The state,
@@ -18,12 +20,13 @@
 
 #include "AppFile.h"
 #include "DCXPacket.h"
-#include "GPSData.h"
+#include "GPSFix.h"
 #include "GSRParser.h"
+#include "LevellingIdentification.h"
 #include "NMEAPacket.h"
+#include "PortClock.h"
 #include "PortSubscriberThread.h"
 
-#include <QElapsedTimer>
 #include <QMutex>
 #include <QString>
 
@@ -63,12 +66,15 @@ public:
     // Re-sends of one configuration step before the link gives up on it.
     static constexpr int kMaxRetries = 3;
     static constexpr int kBackoffMs = 10000;
-    static constexpr int kIdentificationSize = 256; // 255 characters and the terminator
-    static constexpr int kProductCodeSize = 12;     // 11 characters and the terminator
+    static constexpr int kIdentificationSize = CLevellingIdentification::kSize;
+    static constexpr int kProductCodeSize = CLevellingIdentification::kProductCodeSize;
     static constexpr int kMessageBoxID = 57428;
     static constexpr int kRadioPacketType = 119;
     static constexpr int kGSRPacketType = 64;
     static constexpr int kPortCommandType = 132;
+    // The configuration report: the levelling link's model code, RTK, and
+    // the RTK and WAAS corrections available.
+    static constexpr int kReceiverModel = 8;
 
     CVorbel(CPortThread* port, int purpose, CGPSConfig* config);
     ~CVorbel() override;
@@ -114,6 +120,9 @@ public:
     const CAppFile& GetApplicationFile() const { return m_appFile; }
     // Configuration attempts given up since construction.
     int GetFailureCount() const { return m_failures.load(); }
+    // Restarts of the state clock (a time-out runs from the last one): tests
+    // wait on it before they move the clock past a time-out.
+    long long GetStateRestarts() const { return m_stateRestarts.load(); }
     SGPSConfigurationInfo ConfigurationInfo() const;
 
     // Serial settings from the identification's values; an invalid value is
@@ -125,9 +134,13 @@ public:
 
 private:
     void SetState(int state);
-    qint64 StateElapsed() const { return m_clock.elapsed() - m_stateSince.load(); }
-    void RestartStateClock() { m_stateSince = m_clock.elapsed(); }
-    void RestartDataClock() { m_lastData = m_clock.elapsed(); }
+    qint64 StateElapsed() const { return PortClock().NowMs() - m_stateSince.load(); }
+    void RestartStateClock()
+    {
+        m_stateSince = PortClock().NowMs();
+        ++m_stateRestarts;
+    }
+    void RestartDataClock() { m_lastData = PortClock().NowMs(); }
     // Counts one more re-send of the current step; false (the failure shown
     // and the back-off begun) once the step has been sent kMaxRetries times
     // again.
@@ -152,13 +165,12 @@ private:
     std::atomic<double> m_mslAltitude{kFPLNullDouble};
     std::atomic<int> m_networkID{-1};
     std::atomic<int> m_state{eStart};
-    QElapsedTimer m_clock; // started at construction, read-only afterwards
     std::atomic<qint64> m_stateSince{0};
     std::atomic<qint64> m_lastData{0};
+    std::atomic<long long> m_stateRestarts{0};
 
     mutable QMutex m_textLock; // identification text and radio product code
-    char m_identification[kIdentificationSize] = {};
-    int m_identificationLength = 0;
+    CLevellingIdentification m_identification;
     std::atomic<bool> m_identified{false};
     char m_productCode[kProductCodeSize] = {};
 

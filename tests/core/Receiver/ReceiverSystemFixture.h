@@ -1,8 +1,10 @@
 #ifndef TESTS_CORE_RECEIVER_RECEIVERSYSTEMFIXTURE_H
 #define TESTS_CORE_RECEIVER_RECEIVERSYSTEMFIXTURE_H
 
-// The system object in a fresh root, with port 0's device ("/dev/ttyS1")
-// a pseudo-terminal whose master side the test writes to.
+// The system object in a fresh root with the program log open, with port
+// 0's device ("/dev/ttyS1") a pseudo-terminal whose master side the test
+// writes to. A fixture that sets m_useTestClock in its constructor runs the
+// port, receiver and NMEA threads on a test clock (TestPortClock.h).
 
 #include "ReceiverTestSupport.h"
 
@@ -14,6 +16,7 @@
 #include "SerialLine.h"
 #include "System.h"
 #include "TempRoot.h"
+#include "TestPortClock.h"
 
 #include <gtest/gtest.h>
 
@@ -27,19 +30,17 @@ class ReceiverSystemFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        std::filesystem::create_directories(m_root.path("/var/log"));
+        if (m_useTestClock)
+            m_clock = std::make_unique<CTestPortClock>();
         std::filesystem::create_directories(m_root.path("/dev"));
-        m_logPath = m_root.path("/var/log/ProgramLog.txt");
-        CProgramLog::Init(m_logPath.c_str(), 4 * 1048576, 8192);
-        CProgramLog::SetLogLevel(14);
         Platform::SerialLine::ResetHostState();
         ASSERT_TRUE(m_peer.Open());
         std::filesystem::create_symlink(m_peer.SlavePath(), m_root.path("/dev/ttyS1"));
         CSystem::create();
         m_subscriber = std::make_unique<ReceiverTest::RecordingSubscriber>();
-        m_subscriber->Subscribe(3);
-        m_subscriber->Subscribe(5);
-        m_subscriber->Subscribe(0);
+        m_subscriber->Subscribe(kGPSDataMessage);
+        m_subscriber->Subscribe(kGPSEventMessage);
+        m_subscriber->Subscribe(kSystemEventMessage);
         m_subscriber->Start(QThread::NormalPriority);
         m_port = CSystem::getPortManager()->GetPortThread(0, false);
         ASSERT_NE(m_port, nullptr);
@@ -49,10 +50,10 @@ protected:
         m_subscriber.reset();
         CSystem::stop();
         CSystem::destroy();
-        CProgramLog::Close();
+        m_clock.reset();
     }
 
-    std::string Log() const { return TempRoot::ReadFile(m_logPath); }
+    std::string Log() const { return m_root.logText(); }
 
     // Headings of the message boxes with this request id shown so far
     // (the test subscribes to type 14 to see them).
@@ -60,7 +61,7 @@ protected:
     {
         std::vector<QString> out;
         for (const SThreadedMessagePtr& m : m_subscriber->Messages()) {
-            if (m->m_Type == 14) {
+            if (m->m_Type == kMessageBoxMessage) {
                 auto data = std::static_pointer_cast<SMessageBoxDataMessage>(m);
                 if (data->m_pRequest && data->m_pRequest->m_nRequestId == id)
                     out.push_back(data->m_pRequest->m_Heading);
@@ -69,8 +70,16 @@ protected:
         return out;
     }
 
-    TempRoot m_root;
-    std::string m_logPath;
+    // Moves the test clock on (the fixture must use it).
+    void Advance(qint64 ms)
+    {
+        ASSERT_NE(m_clock, nullptr);
+        m_clock->Advance(ms);
+    }
+
+    LoggedTempRoot m_root{14, 4 * 1048576, 8192};
+    bool m_useTestClock = false;
+    std::unique_ptr<CTestPortClock> m_clock;
     ReceiverTest::PtyPeer m_peer;
     std::unique_ptr<ReceiverTest::RecordingSubscriber> m_subscriber;
     CPortThread* m_port = nullptr;

@@ -80,10 +80,12 @@ inline Bytes DCXReply(const Bytes& data, int lengthByte = -1, int sumAdjust = 0,
 {
     Bytes frame = DCXFrame(0x77, data, status, lengthByte, sumAdjust);
     frame.resize(frame.size() - std::min(cut, frame.size()));
-    Bytes out{0x10, 0x1A, 0x02, 0x01, static_cast<std::uint8_t>(frame.size())};
-    out.insert(out.end(), frame.begin(), frame.end());
-    out.push_back(0x10);
-    out.push_back(0x03);
+    Bytes out(frame.size() + 7);
+    const std::uint8_t head[5] = {0x10, 0x1A, 0x02, 0x01, static_cast<std::uint8_t>(frame.size())};
+    std::copy(head, head + 5, out.begin());
+    std::copy(frame.begin(), frame.end(), out.begin() + 5);
+    out[out.size() - 2] = 0x10;
+    out[out.size() - 1] = 0x03;
     return out;
 }
 

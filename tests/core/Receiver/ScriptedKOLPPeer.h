@@ -10,7 +10,9 @@
 // screen lines while the remote screen is open. Packets are built and summed
 // here, independently of the code under test.
 
+#include "GPSReceiver.h"
 #include "KOLPPacket.h"
+#include "NMEAProcessingThread.h"
 #include "ReceiverSystemFixture.h"
 #include "ReceiverTestPackets.h"
 #include "ReceiverTestSupport.h"
@@ -73,8 +75,7 @@ struct SKOLPScript
     bool answerConfigRequest = true; // the first 0xBB request
 };
 
-// It talks through the master side of a pseudo-terminal owned by the test.
-class ScriptedKOLPPeer
+class ScriptedKOLPPeer : public ScriptedPeer
 {
 public:
     std::atomic<bool> configured{false};
@@ -84,20 +85,9 @@ public:
     std::atomic<int> keys{0};        // remote screen keys taken
     std::atomic<int> lastKey{-1};
 
-    explicit ScriptedKOLPPeer(PtyPeer& pty) : m_pty(pty) {}
-    ~ScriptedKOLPPeer() { Stop(); }
+    explicit ScriptedKOLPPeer(PtyPeer& pty) : ScriptedPeer(pty) {}
+    ~ScriptedKOLPPeer() override { Stop(); }
 
-    void Start(const std::string& device)
-    {
-        m_device = device;
-        m_thread = std::thread([this] { Run(); });
-    }
-    void Stop()
-    {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-    }
     void SetScript(const SKOLPScript& script)
     {
         std::lock_guard<std::mutex> g(m_lock);
@@ -107,16 +97,6 @@ public:
     {
         std::lock_guard<std::mutex> g(m_lock);
         return m_script;
-    }
-    std::vector<Bytes> Received()
-    {
-        std::lock_guard<std::mutex> g(m_lock);
-        return m_received;
-    }
-    void ClearReceived()
-    {
-        std::lock_guard<std::mutex> g(m_lock);
-        m_received.clear();
     }
     // Packets the display sent with this id and, when not negative, byte 2.
     std::vector<Bytes> Sent(std::uint8_t id, int byte2 = -1)
@@ -129,7 +109,6 @@ public:
     }
 
 private:
-    void Send(const std::string& s) { m_pty.WriteAll(s); }
     void Reply(std::uint8_t id, const Bytes& body) { Send(KOLPWire(KOLPReport(id, body))); }
 
     void Answer(const Bytes& p, const SKOLPScript& s)
@@ -263,96 +242,134 @@ private:
         }
     }
 
-    void Run()
+    bool Silent() override { return Script().silent; }
+
+    void OnBreak() override
     {
-        int breaks = Platform::SerialLine::Record(m_device).breakCount;
-        bool binary = false;
-        std::string text;
-        KOLP::CPacketAssembler assembler;
-        auto lastFix = Clock::now();
-        int fix = 0;
-        while (!m_stop) {
-            const std::string got = m_pty.Read(1, 2);
-            const std::size_t n = got.size();
-            const std::uint8_t* buf = reinterpret_cast<const std::uint8_t*>(got.data());
-            SKOLPScript script = Script();
-            if (script.silent)
-                continue;
-            const int now = Platform::SerialLine::Record(m_device).breakCount;
-            if (now != breaks) {
-                breaks = now;
-                binary = false;
-                configured = false;
-                text.clear();
-                Send("PRODUCT," + script.maker + ",GPS;PORT,1,9600;" + std::string(30, 'x') + "\x03");
+        m_binary = false;
+        configured = false;
+        m_text.clear();
+        Send("PRODUCT," + Script().maker + ",GPS;PORT,1,9600;" + std::string(30, 'x') + "\x03");
+    }
+
+    void OnBytes(const std::string& got) override
+    {
+        if (got.empty()) {
+            Stream();
+            return;
+        }
+        if (!m_binary) {
+            m_text += got;
+            const std::size_t at = m_text.find("PLAIN SERIAL MODE OPEN");
+            if (at != std::string::npos) {
+                Send("PLAIN SERIAL MODE OPEN\r\n");
+                m_binary = true;
+                const std::string rest = m_text.substr(at + 22);
+                m_text.clear();
+                m_assembler.Append(reinterpret_cast<const std::uint8_t*>(rest.data()), rest.size());
             }
-            if (n == 0) {
-                if (remote && Clock::now() - lastFix > std::chrono::milliseconds(100)) {
-                    Bytes body{0x8C, 0x01, 4, 0, 1, 0};
-                    const char line[] = "SV 08  HDOP 0.9";
-                    body.insert(body.end(), line, line + 16);
-                    body.push_back(0);
-                    body.push_back(0);
-                    Reply(0x8F, body);
-                    lastFix = Clock::now();
-                } else if (configured && Clock::now() - lastFix > std::chrono::milliseconds(100)) {
-                    char body[128];
-                    std::snprintf(body, sizeof body, "GPGGA,1200%02d.00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,",
-                                  fix % 60);
-                    Send(WithChecksum(body) + "\r\n");
-                    ++fix;
-                    lastFix = Clock::now();
-                }
-                continue;
-            }
-            if (!binary) {
-                text += got;
-                const std::size_t at = text.find("PLAIN SERIAL MODE OPEN");
-                if (at != std::string::npos) {
-                    Send("PLAIN SERIAL MODE OPEN\r\n");
-                    binary = true;
-                    const std::string rest = text.substr(at + 22);
-                    text.clear();
-                    assembler.Append(reinterpret_cast<const std::uint8_t*>(rest.data()), rest.size());
-                }
-                continue;
-            }
-            assembler.Append(buf, n);
-            while (assembler.Assemble()) {
-                const Bytes p = assembler.Packet();
-                {
-                    std::lock_guard<std::mutex> g(m_lock);
-                    m_received.push_back(p);
-                    script = m_script;
-                }
-                Answer(p, script);
-            }
+            return;
+        }
+        m_assembler.Append(reinterpret_cast<const std::uint8_t*>(got.data()), got.size());
+        while (m_assembler.Assemble()) {
+            const Bytes p = m_assembler.Packet();
+            Record(p);
+            Answer(p, Script());
         }
     }
 
-    PtyPeer& m_pty;
-    std::string m_device;
-    std::thread m_thread;
-    std::atomic<bool> m_stop{false};
+    // While idle: screen lines with the remote screen open, else NMEA once
+    // configured, every 100 ms.
+    void Stream()
+    {
+        if (Clock::now() - m_lastFix <= std::chrono::milliseconds(100))
+            return;
+        if (remote) {
+            Bytes body{0x8C, 0x01, 4, 0, 1, 0};
+            const char line[] = "SV 08  HDOP 0.9";
+            body.insert(body.end(), line, line + 16);
+            body.push_back(0);
+            body.push_back(0);
+            Reply(0x8F, body);
+            m_lastFix = Clock::now();
+        } else if (configured) {
+            char body[128];
+            std::snprintf(body, sizeof body, "GPGGA,1200%02d.00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,",
+                          m_fix % 60);
+            Send(WithChecksum(body) + "\r\n");
+            ++m_fix;
+            m_lastFix = Clock::now();
+        }
+    }
+
     std::mutex m_lock;
-    SKOLPScript m_script;        // guarded by m_lock
-    std::vector<Bytes> m_received; // guarded by m_lock
+    SKOLPScript m_script; // guarded by m_lock
+    // The peer's thread only.
+    bool m_binary = false;
+    std::string m_text;
+    KOLP::CPacketAssembler m_assembler;
+    Clock::time_point m_lastFix = Clock::now();
+    int m_fix = 0;
 };
 
-// The system in a fresh root with port 0's device the scripted receiver,
-// and a subscriber recording, besides what the system fixture records,
-// notices (1), remote screen messages (10) and boxes (14).
+// A binary receiver thread (purpose 3, no "gps" node) with its NMEA
+// processing thread. Bind makes it the port's data receiver and starts it;
+// Release (and the destructor, even after a failed assertion) lets the port
+// go of it first and then stops both threads.
+class BoundReceiver
+{
+public:
+    explicit BoundReceiver(bool startNMEA = true)
+    {
+        if (startNMEA)
+            nmea.StartProcessing();
+    }
+    ~BoundReceiver() { Release(); }
+    BoundReceiver(const BoundReceiver&) = delete;
+    BoundReceiver& operator=(const BoundReceiver&) = delete;
+
+    void Bind(CPortThread* port)
+    {
+        m_port = port;
+        port->SetDataReceiver(nullptr);
+        receiver.SetPortThread(port);
+        receiver.StartProcessing();
+    }
+    void Release()
+    {
+        if (m_released)
+            return;
+        m_released = true;
+        if (m_port)
+            m_port->SetDataReceiver(nullptr);
+        receiver.EndProcessing();
+        nmea.EndProcessing();
+    }
+
+    CNMEAProcessingThread nmea{3};
+    CGPSReceiver receiver{3, nullptr, &nmea};
+
+private:
+    CPortThread* m_port = nullptr;
+    bool m_released = false;
+};
+
+// The system in a fresh root with port 0's device the scripted receiver, on
+// the test clock, and a subscriber recording, besides what the system
+// fixture records, notices (1), remote screen messages (10) and boxes (14).
 class ScriptedKOLPFixture : public ::ReceiverSystemFixture
 {
 protected:
+    ScriptedKOLPFixture() { m_useTestClock = true; }
+
     void SetUp() override
     {
         ReceiverSystemFixture::SetUp();
         if (HasFatalFailure())
             return;
-        m_subscriber->Subscribe(1);
-        m_subscriber->Subscribe(10);
-        m_subscriber->Subscribe(14);
+        m_subscriber->Subscribe(kNoticeMessage);
+        m_subscriber->Subscribe(kRemoteScreenMessage);
+        m_subscriber->Subscribe(kMessageBoxMessage);
         ASSERT_TRUE(WaitFor([&] { return m_port->IsOpen(); }, 3000));
         m_device = m_port->GetDevicePath().toStdString();
         m_scripted.Start(m_device);

@@ -132,17 +132,11 @@ class GPSConfigSystemTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        std::filesystem::create_directories(m_root.path("/var/log"));
-        CProgramLog::Init(m_root.path("/var/log/ProgramLog.txt").c_str(), 1048576, 8192);
         CSystem::create();
         m_plugins = CSystem::getConfigRoot()->getItem("plugins", true);
         m_plugins->removeAllChildren();
     }
-    void TearDown() override
-    {
-        CSystem::destroy();
-        CProgramLog::Close();
-    }
+    void TearDown() override { CSystem::destroy(); }
     ConfigItem* AddPlugin(const char* name, bool active, bool withGps)
     {
         ConfigItem* plugin = CSystem::getConfigRoot()->getItem(std::string("plugins.") + name, true);
@@ -150,7 +144,7 @@ protected:
         return withGps ? plugin->getItem("gps", true) : plugin;
     }
 
-    TempRoot m_root;
+    LoggedTempRoot m_root{8, 1048576, 8192};
     ConfigItem* m_plugins = nullptr;
 };
 
@@ -271,6 +265,9 @@ TEST(ReceiverNames, TablesAndFallbacks)
     EXPECT_EQ(ReceiverRecords::CorrectionStatusName(12), "External RTCM");
     EXPECT_EQ(ReceiverRecords::CorrectionStatusName(-1), "Unknown GPS Receiver correction type");
     EXPECT_EQ(ReceiverRecords::ReceiverTypeName(0), "None");
+    // Every model code a neutral name: the maker and the code.
+    for (int code = 1; code <= 10; ++code)
+        EXPECT_EQ(ReceiverRecords::ReceiverTypeName(code).toStdString(), "Dravolt receiver model " + std::to_string(code));
     EXPECT_EQ(ReceiverRecords::ReceiverTypeName(11), "Unknown GPS Receiver type");
 }
 

@@ -1,7 +1,8 @@
 // The binary receiver thread against a simulated receiver: a scripted peer
 // on a pseudo-terminal that answers the break with its product text, echoes
 // the mode switch and answers the KOLP requests of the connection and
-// configuration sequences, then streams NMEA.
+// configuration sequences, then streams NMEA. The receiver runs on the test
+// clock: a time-out happens when the test moves the clock past it.
 
 #include "GPSReceiver.h"
 #include "KOLPController.h"
@@ -26,18 +27,23 @@ protected:
         edit(script);
         m_scripted.SetScript(script);
     }
+    // Waits until the receiver has run its periodic task count more times.
+    ::testing::AssertionResult TaskRunsPass(const CGPSReceiver& receiver, int count)
+    {
+        const long long until = receiver.GetTaskRuns() + count;
+        if (WaitFor([&] { return receiver.GetTaskRuns() >= until; }, 5000))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the receiver's task does not run";
+    }
 };
 
 } // namespace
 
 TEST_F(GPSReceiverTest, FindsIdentifiesSwitchesConfiguresAndThenDeliversNMEAFixes)
 {
-    CNMEAProcessingThread nmea(3);
-    nmea.StartProcessing();
-    CGPSReceiver receiver(3, nullptr, &nmea);
-    m_port->SetDataReceiver(nullptr);
-    receiver.SetPortThread(m_port);
-    receiver.StartProcessing();
+    BoundReceiver bound;
+    CGPSReceiver& receiver = bound.receiver;
+    bound.Bind(m_port);
 
     ASSERT_TRUE(WaitFor([&] { return m_scripted.configured.load(); }, 30000)) << Log();
     EXPECT_EQ(receiver.GetMachineId(), 96);
@@ -86,19 +92,15 @@ TEST_F(GPSReceiverTest, FindsIdentifiesSwitchesConfiguresAndThenDeliversNMEAFixe
     const std::size_t before = m_subscriber->Fixes().size();
     EXPECT_TRUE(WaitFor([&] { return m_subscriber->Fixes().size() >= before + 2; }, 10000));
 
-    receiver.EndProcessing();
-    nmea.EndProcessing();
-    m_port->SetDataReceiver(nullptr);
+    bound.Release();
 }
 
 TEST_F(GPSReceiverTest, AnIncompatibleDeviceEndsTheSequenceWithItsBoxAndNoRetry)
 {
     Change([](SKOLPScript& s) { s.maker = "Ilvar"; });
-    CNMEAProcessingThread nmea(3);
-    CGPSReceiver receiver(3, nullptr, &nmea);
-    m_port->SetDataReceiver(nullptr);
-    receiver.SetPortThread(m_port);
-    receiver.StartProcessing();
+    BoundReceiver bound(false);
+    CGPSReceiver& receiver = bound.receiver;
+    bound.Bind(m_port);
     auto box = [&] {
         const std::vector<QString> shown = Boxes(57432);
         return shown.empty() ? QString() : shown.front();
@@ -106,38 +108,37 @@ TEST_F(GPSReceiverTest, AnIncompatibleDeviceEndsTheSequenceWithItsBoxAndNoRetry)
     ASSERT_TRUE(WaitFor([&] { return !box().isEmpty(); }, 10000)) << Log();
     EXPECT_EQ(box(), "Incompatible Device is connected to the port P4");
     EXPECT_EQ(receiver.GetMachineId(), -1);
-    const int breaks = Platform::SerialLine::Record(m_port->GetDevicePath().toStdString()).breakCount;
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_EQ(Platform::SerialLine::Record(m_port->GetDevicePath().toStdString()).breakCount, breaks);
-    receiver.EndProcessing();
-    m_port->SetDataReceiver(nullptr);
+    EXPECT_EQ(Breaks(), 1);
+    // Not even after the back-off of a failed connection: no new attempt
+    // until a mode request.
+    Advance(CGPSReceiver::kRetryBackoffMs + 1);
+    ASSERT_TRUE(TaskRunsPass(receiver, 3));
+    EXPECT_EQ(Breaks(), 1);
+    bound.Release();
 }
 
 TEST_F(GPSReceiverTest, ASilentPortNeverHangsTheShutDown)
 {
     Change([](SKOLPScript& s) { s.silent = true; });
-    CNMEAProcessingThread nmea(3);
-    CGPSReceiver receiver(3, nullptr, &nmea);
-    m_port->SetDataReceiver(nullptr);
-    receiver.SetPortThread(m_port);
-    receiver.StartProcessing();
-    ASSERT_TRUE(WaitFor([&] { return Platform::SerialLine::Record(m_port->GetDevicePath().toStdString()).breakCount >= 2; }, 5000));
+    BoundReceiver bound(false);
+    CGPSReceiver& receiver = bound.receiver;
+    bound.Bind(m_port);
+    // No answer to the break: the next one when the answer's time is over.
+    ASSERT_TRUE(WaitFor([&] { return Breaks() == 1 && receiver.GetSequenceState() == CGPSReceiver::eWaitingAfterBreak; }, 5000));
+    Advance(CGPSReceiver::kBreakAnswerTimeoutMs + 1);
+    ASSERT_TRUE(WaitFor([&] { return Breaks() >= 2; }, 5000));
     EXPECT_EQ(receiver.GetMachineId(), 0);
     const auto start = Clock::now();
-    receiver.EndProcessing();
+    bound.Release();
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(), 2000);
-    m_port->SetDataReceiver(nullptr);
 }
 
 TEST_F(GPSReceiverTest, StatusTextAndRemoteScreenEnterKeysRefreshAndLeave)
 {
-    CNMEAProcessingThread nmea(3);
-    nmea.StartProcessing();
-    CGPSReceiver receiver(3, nullptr, &nmea);
+    BoundReceiver bound;
+    CGPSReceiver& receiver = bound.receiver;
     EXPECT_EQ(receiver.GetStatusText(false), "Connecting to Receiver ...");
-    m_port->SetDataReceiver(nullptr);
-    receiver.SetPortThread(m_port);
-    receiver.StartProcessing();
+    bound.Bind(m_port);
     ASSERT_TRUE(WaitFor([&] { return m_scripted.configured.load(); }, 30000)) << Log();
     ASSERT_TRUE(WaitFor([&] { return receiver.GetMode() == 0 && !m_subscriber->Fixes().empty(); }, 10000));
 
@@ -160,11 +161,15 @@ TEST_F(GPSReceiverTest, StatusTextAndRemoteScreenEnterKeysRefreshAndLeave)
                 out.push_back(*std::static_pointer_cast<SRDIScreenLineMessage>(m)->m_pLine);
         return out;
     };
-    request(0, 0, 7); // another receiver's request: ignored
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_FALSE(m_scripted.remote.load());
+    // Another receiver's request is passed over: the receiver asks for its
+    // remote screen once, for its own request that came after.
+    request(0, 0, 7);
     request(0, 0, 3);
     ASSERT_TRUE(WaitFor([&] { return m_scripted.remote.load() && receiver.GetMode() == 3; }, 10000)) << Log();
+    int modeRequests = 0;
+    for (const Bytes& p : m_scripted.Sent(0x8E, 0x8C))
+        modeRequests += p.size() == 8 && p[3] == 0x03;
+    EXPECT_EQ(modeRequests, 1);
     ASSERT_TRUE(WaitFor([&] { return !lines().empty(); }, 5000));
     const SRDIScreenLine line = lines().front();
     EXPECT_STREQ(line.m_Text, "SV 08  HDOP 0.9");
@@ -172,37 +177,43 @@ TEST_F(GPSReceiverTest, StatusTextAndRemoteScreenEnterKeysRefreshAndLeave)
     EXPECT_EQ(line.m_CursorColumn, 4);
     EXPECT_TRUE(line.m_Blink);
 
-    request(3, Qt::Key_Up, 7); // not this receiver's key
+    // Not this receiver's key, then its own: only its own reaches the
+    // receiver (a key sent for the first would have come before it).
+    request(3, Qt::Key_Up, 7);
     request(3, Qt::Key_Right, 3);
-    ASSERT_TRUE(WaitFor([&] { return m_scripted.keys.load() >= 1; }, 3000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(WaitFor([&] { return m_scripted.lastKey.load() == 3; }, 3000));
     EXPECT_EQ(m_scripted.keys.load(), 1);
-    EXPECT_EQ(m_scripted.lastKey.load(), 3);
 
     const int configurations = m_scripted.configurations.load();
     request(4, 0, 3);
     ASSERT_TRUE(WaitFor([&] { return !m_scripted.remote.load(); }, 5000));
     ASSERT_TRUE(WaitFor([&] { return m_scripted.configurations.load() > configurations && receiver.GetMode() == 0; }, 30000)) << Log();
 
-    receiver.EndProcessing();
-    nmea.EndProcessing();
-    m_port->SetDataReceiver(nullptr);
+    bound.Release();
 }
 
 TEST_F(GPSReceiverTest, AnUnansweredConfigurationRequestGivesUpShowsTheFailureAndBacksOff)
 {
     Change([](SKOLPScript& s) { s.answerConfigRequest = false; });
-    CNMEAProcessingThread nmea(3);
-    CGPSReceiver receiver(3, nullptr, &nmea);
-    m_port->SetDataReceiver(nullptr);
-    receiver.SetPortThread(m_port);
-    receiver.StartProcessing();
+    BoundReceiver bound(false);
+    CGPSReceiver& receiver = bound.receiver;
+    bound.Bind(m_port);
     auto box = [&] {
         const std::vector<QString> shown = Boxes(57433);
         return shown.empty() ? QString() : shown.front();
     };
-    // 0xBB is sent once and again kRequestRetries times, each wait 5 s.
-    ASSERT_TRUE(WaitFor([&] { return !box().isEmpty(); }, 40000)) << Log();
+    // 0xBB is sent once and again kRequestRetries times; each wait for its
+    // reply ends when the clock passes its time-out.
+    long long waits = 0;
+    for (int request = 0; request <= CGPSReceiver::kRequestRetries; ++request) {
+        ASSERT_TRUE(WaitFor([&] {
+            return receiver.GetSequenceState() == CGPSReceiver::eWaitingForReceiverConfig && receiver.GetReportWaits() > waits;
+        }, 10000)) << Log();
+        waits = receiver.GetReportWaits();
+        EXPECT_TRUE(box().isEmpty());
+        Advance(CGPSReceiver::kReplyTimeoutMs);
+    }
+    ASSERT_TRUE(WaitFor([&] { return !box().isEmpty(); }, 10000)) << Log();
     EXPECT_EQ(box(), "GPS Configuration failed");
     EXPECT_EQ(receiver.GetMachineId(), 0);
     EXPECT_EQ(receiver.GetConnectionFailures(), 1);
@@ -210,14 +221,16 @@ TEST_F(GPSReceiverTest, AnUnansweredConfigurationRequestGivesUpShowsTheFailureAn
     for (const Bytes& p : m_scripted.Received())
         requests += p[1] == 0xBB && p.size() == 5;
     EXPECT_EQ(requests, CGPSReceiver::kRequestRetries + 1);
-    const std::string device = m_port->GetDevicePath().toStdString();
-    const int breaks = Platform::SerialLine::Record(device).breakCount;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    EXPECT_EQ(Platform::SerialLine::Record(device).breakCount, breaks); // backing off, no break storm
+    // Backing off, no break storm: the next attempt once the back-off is over.
+    const int breaks = Breaks();
+    Advance(CGPSReceiver::kRetryBackoffMs - 1);
+    ASSERT_TRUE(TaskRunsPass(receiver, 3));
+    EXPECT_EQ(Breaks(), breaks);
+    Advance(2);
+    ASSERT_TRUE(WaitFor([&] { return Breaks() == breaks + 1; }, 5000));
     const auto start = Clock::now();
-    receiver.EndProcessing();
+    bound.Release();
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(), 2000);
-    m_port->SetDataReceiver(nullptr);
 }
 
 TEST_F(GPSReceiverTest, KOLPControllerOwnsBothThreadsAndUnbindsThePortWhenDestroyed)

@@ -26,19 +26,19 @@ class ReceiverConfigTest : public ScriptedKOLPFixture
 protected:
     void TearDown() override
     {
+        // The port lets go of the receiver thread before it goes.
+        m_port->SetDataReceiver(nullptr);
         if (m_receiver)
             m_receiver->EndProcessing();
         m_receiver.reset();
         if (m_nmea)
             m_nmea->EndProcessing();
         m_nmea.reset();
-        m_port->SetDataReceiver(nullptr);
         ScriptedKOLPFixture::TearDown();
     }
 
-    // Starts the receiver thread (with the plugin's "gps" node when given)
-    // and waits for its first full configuration.
-    void Connect(int purpose = kPurpose, CGPSConfig* config = nullptr)
+    // Starts the receiver thread (with the plugin's "gps" node when given).
+    void StartReceiver(int purpose = kPurpose, CGPSConfig* config = nullptr)
     {
         m_purpose = purpose;
         m_nmea = std::make_unique<CNMEAProcessingThread>(purpose);
@@ -47,11 +47,21 @@ protected:
         m_port->SetDataReceiver(nullptr);
         m_receiver->SetPortThread(m_port);
         m_receiver->StartProcessing();
-        ASSERT_TRUE(WaitFor([&] { return m_scripted.configurations.load() >= 1; }, 30000)) << Log();
-        Settle();
     }
-    // The sequence goes from the NMEA mask reply straight to its end.
-    void Settle() { std::this_thread::sleep_for(std::chrono::milliseconds(150)); }
+    // The same, and waits for its first full configuration.
+    void Connect(int purpose = kPurpose, CGPSConfig* config = nullptr)
+    {
+        StartReceiver(purpose, config);
+        ASSERT_TRUE(WaitFor([&] { return m_receiver->GetConfigurationRuns() >= 1; }, 30000)) << Log();
+    }
+    // Waits until the receiver has run its periodic task count more times.
+    ::testing::AssertionResult TaskRunsPass(int count)
+    {
+        const long long until = m_receiver->GetTaskRuns() + count;
+        if (WaitFor([&] { return m_receiver->GetTaskRuns() >= until; }, 5000))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the receiver's task does not run";
+    }
 
     void RequestMode(int purpose, int value, int subType = SIOPortMessage::eSetMode)
     {
@@ -60,11 +70,11 @@ protected:
     // A mode-1 request for this receiver, and the new configuration it makes.
     ::testing::AssertionResult Reconnect(int timeoutMs = 30000)
     {
-        const int before = m_scripted.configurations.load();
+        const int before = m_receiver->GetConfigurationRuns();
         RequestMode(m_purpose, 1);
-        if (!WaitFor([&] { return m_scripted.configurations.load() > before && m_receiver->GetMode() == 0; }, timeoutMs))
+        // The mode goes back to normal once the new connection is made.
+        if (!WaitFor([&] { return m_receiver->GetConfigurationRuns() > before && m_receiver->GetMode() == 0; }, timeoutMs))
             return ::testing::AssertionFailure() << "no new configuration\n" << Log();
-        Settle();
         return ::testing::AssertionSuccess();
     }
 
@@ -90,7 +100,7 @@ TEST_F(ReceiverConfigTest, AModeRequestActsOnlyForItsOwnPurposeAndOnlyWithAKnown
     RequestMode(kPurpose, 1, 5);           // not a mode request
     RequestMode(kPurpose, 9);              // no such mode
     RequestMode(kPurpose, 5);              // the thread's own entering state
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    ASSERT_TRUE(TaskRunsPass(10));         // the receiver had its time to act
     EXPECT_EQ(Breaks(), breaks);
     EXPECT_EQ(m_scripted.configurations.load(), configurations);
     EXPECT_EQ(m_receiver->GetMode(), 0);
@@ -115,7 +125,10 @@ TEST_F(ReceiverConfigTest, WithRTKTheLinkValueReachesTheNMEAThreadWhichKeepsIt)
     EXPECT_EQ(m_receiver->ConfigurationInfo().m_SelectedCorrectionType, 8);
     EXPECT_EQ(m_nmea->GetRTKLink(), CNMEAProcessingThread::kNoRTKLink);
     // The link is asked for once per 15-second cycle.
-    ASSERT_TRUE(WaitFor([&] { return m_nmea->GetRTKLink() != CNMEAProcessingThread::kNoRTKLink; }, 25000)) << Log();
+    ASSERT_TRUE(TaskRunsPass(10));
+    EXPECT_TRUE(m_scripted.Sent(0x69, 0x32).empty());
+    Advance(CGPSReceiver::kRTKLinkCycleMs + 1);
+    ASSERT_TRUE(WaitFor([&] { return m_nmea->GetRTKLink() != CNMEAProcessingThread::kNoRTKLink; }, 5000)) << Log();
     EXPECT_EQ(m_nmea->GetRTKLink(), 0xC8);
     const std::vector<Bytes> queries = m_scripted.Sent(0x69, 0x32);
     ASSERT_FALSE(queries.empty());
@@ -130,10 +143,10 @@ TEST_F(ReceiverConfigTest, AnRTKLinkReportTooShortToHoldTheValueIsNotTaken)
     script.rtkReplySize = 12;
     m_scripted.SetScript(script);
     Connect();
-    ASSERT_TRUE(WaitFor([&] { return !m_scripted.Sent(0x69, 0x32).empty(); }, 25000)) << Log();
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    Advance(CGPSReceiver::kRTKLinkCycleMs + 1);
+    ASSERT_TRUE(WaitFor([&] { return Log().find("RTK link report too short") != std::string::npos; }, 5000)) << Log();
+    EXPECT_FALSE(m_scripted.Sent(0x69, 0x32).empty());
     EXPECT_EQ(m_nmea->GetRTKLink(), CNMEAProcessingThread::kNoRTKLink);
-    EXPECT_NE(Log().find("RTK link report too short"), std::string::npos);
 }
 
 TEST_F(ReceiverConfigTest, AnOlderReceiverTakesItsCorrectionFromTheDGPSReportAndItsVBSExpiry)
@@ -191,8 +204,7 @@ TEST_F(ReceiverConfigTest, AnOlderReceiverIsToldTheDisplaysCorrectionWithTheRewr
     m_receiver->StartProcessing();
 
     // The raised flag writes the display's choice and connects once more.
-    ASSERT_TRUE(WaitFor([&] { return m_scripted.configurations.load() >= 2 && m_receiver->GetMode() == 0; }, 40000)) << Log();
-    Settle();
+    ASSERT_TRUE(WaitFor([&] { return m_receiver->GetConfigurationRuns() >= 2 && m_receiver->GetMode() == 0; }, 40000)) << Log();
     EXPECT_EQ(m_receiver->GetRequestFlag(), 0);
     std::vector<Bytes> commands;
     for (const Bytes& p : m_scripted.Sent(0x8E, 0x89))
@@ -315,10 +327,19 @@ protected:
             script.dcxSumAdjust = bad[i].sumAdjust;
             script.dcxCut = bad[i].cut;
             m_scripted.SetScript(script);
+            // The receiver judges the reply and waits on for a good one
+            // until the clock passes the reply's time-out.
+            const int refused = m_receiver ? m_receiver->GetRefusedReportCount() : 0;
             if (i == 0)
-                Connect(1, &m_config);
+                StartReceiver(1, &m_config);
             else
-                ASSERT_TRUE(Reconnect()) << bad[i].what;
+                RequestMode(m_purpose, 1);
+            const int runs = m_receiver->GetConfigurationRuns();
+            ASSERT_TRUE(WaitFor([&] { return m_receiver->GetRefusedReportCount() > refused; }, 30000))
+                << bad[i].what << "\n" << Log();
+            Advance(CGPSReceiver::kReplyTimeoutMs);
+            ASSERT_TRUE(WaitFor([&] { return m_receiver->GetConfigurationRuns() > runs && m_receiver->GetMode() == 0; }, 30000))
+                << bad[i].what << "\n" << Log();
             EXPECT_EQ(m_receiver->ConfigurationInfo().m_RTKNetworkID, 0) << bad[i].what;
             EXPECT_TRUE(m_receiver->GetStatusText(false).contains("Corrections: RTK (n/a)")) << bad[i].what;
         }
@@ -335,6 +356,7 @@ protected:
         EXPECT_TRUE(m_receiver->GetStatusText(false).contains("Corrections: RTK (Network ID:42)"));
         EXPECT_NE(Log().find("RTK Network ID 42"), std::string::npos);
         // The vehicle receiver keeps what it learned in the configuration.
+        m_port->SetDataReceiver(nullptr);
         m_receiver->EndProcessing();
         m_receiver.reset();
         EXPECT_EQ(CGPSConfig::GetRTKNetworkID(), 42);
@@ -377,8 +399,7 @@ TEST_F(ReceiverConfigTest, TheDisplaysNetworkIdIsWrittenOverDCXAndReadBack)
     m_port->SetDataReceiver(nullptr);
     m_receiver->SetPortThread(m_port);
     m_receiver->StartProcessing();
-    ASSERT_TRUE(WaitFor([&] { return m_scripted.configurations.load() >= 2 && m_receiver->GetMode() == 0; }, 40000)) << Log();
-    Settle();
+    ASSERT_TRUE(WaitFor([&] { return m_receiver->GetConfigurationRuns() >= 2 && m_receiver->GetMode() == 0; }, 40000)) << Log();
 
     // The correction command (source 6 is RTK), then the DCX id frame with
     // its own 8-bit sum, then the DCX reset.
@@ -410,5 +431,5 @@ TEST_F(ReceiverConfigTest, AnOptionsReportTooShortForItsLayoutOffersNothingAndRe
     EXPECT_EQ(info.m_AvailableCorrectionTypes, 0);
     EXPECT_EQ(info.m_SerialNumber, "");
     EXPECT_EQ(info.m_OmniSTARID, 0);
-    EXPECT_EQ(info.m_ReceiverName, "Dravolt AgStar 100"); // the name lies beyond the data
+    EXPECT_EQ(info.m_ReceiverName, "Dravolt receiver 50"); // the name lies beyond the data
 }

@@ -1,8 +1,9 @@
 // The binary receiver's status text names the receiver model from the
 // product id (and, for one product, the machine id) that the receiver
 // reports; a receiver that reports no name of its own is named after its
-// model. Each row connects the receiver thread to a scripted receiver that
-// identifies itself with that row's ids.
+// model, and a serial number of its own is escaped in the rich text. Each
+// row connects the receiver thread to a scripted receiver that identifies
+// itself with that row's ids.
 
 #include "GPSReceiver.h"
 #include "NMEAProcessingThread.h"
@@ -26,38 +27,40 @@ void PrintTo(const SModelRow& row, std::ostream* out)
     *out << "product " << row.productId << " machine " << row.machineId << " \"" << row.name << "\"";
 }
 
-// The maker's model names as the display shows them.
+// The known models as the display names them: the maker and the product id
+// (and, for the one variant told by its machine id, that id too), never a
+// model name of a real product.
 const SModelRow kRows[] = {
-    {1, 96, "Dravolt SR-1 Sensor"},
-    {2, 96, "Dravolt SR-2 Sensor"},
-    {3, 96, "Dravolt SR-3 Sensor"},
-    {5, 96, "Dravolt DG-12"},
-    {7, 96, "Dravolt DG-14"},
-    {7, 65, "Dravolt DG-14 Marine"},
-    {8, 96, "Dravolt DG-16"},
-    {10, 96, "Dravolt DG-16"},
-    {11, 96, "Dravolt Terra 10"},
-    {15, 96, "Dravolt DG-20 Beacon"},
-    {18, 96, "Dravolt DG-20 Beacon"},
-    {20, 96, "Dravolt DG-22"},
-    {26, 96, "Dravolt Terra 30"},
-    {28, 96, "Dravolt DG-24"},
-    {29, 96, "Dravolt DG-24"},
-    {30, 96, "Dravolt Terra 32"},
-    {31, 96, "Dravolt Terra 34"},
-    {50, 96, "Dravolt AgStar 100"},
-    {51, 96, "Dravolt AgStar 150"},
-    {52, 96, "Dravolt AgStar 110"},
-    {53, 96, "Dravolt AgStar 120"},
-    {54, 96, "Dravolt AgStar 120"},
-    {55, 96, "Dravolt AgStar 130"},
-    {56, 96, "Dravolt AgStar 130"},
-    {57, 96, "Dravolt AgStar 160"},
-    {60, 96, "Dravolt Velcora Dome"},
-    {100, 96, "Dravolt Field Base 1"},
-    {102, 96, "Dravolt Field Base 2"},
-    {110, 96, "Dravolt AgStar 200"},
-    {120, 96, "Dravolt AgStar 200"},
+    {1, 96, "Dravolt receiver 1"},
+    {2, 96, "Dravolt receiver 2"},
+    {3, 96, "Dravolt receiver 3"},
+    {5, 96, "Dravolt receiver 5"},
+    {7, 96, "Dravolt receiver 7"},
+    {7, 65, "Dravolt receiver 7-65"},
+    {8, 96, "Dravolt receiver 8"},
+    {10, 96, "Dravolt receiver 10"},
+    {11, 96, "Dravolt receiver 11"},
+    {15, 96, "Dravolt receiver 15"},
+    {18, 96, "Dravolt receiver 18"},
+    {20, 96, "Dravolt receiver 20"},
+    {26, 96, "Dravolt receiver 26"},
+    {28, 96, "Dravolt receiver 28"},
+    {29, 96, "Dravolt receiver 29"},
+    {30, 96, "Dravolt receiver 30"},
+    {31, 96, "Dravolt receiver 31"},
+    {50, 96, "Dravolt receiver 50"},
+    {51, 96, "Dravolt receiver 51"},
+    {52, 96, "Dravolt receiver 52"},
+    {53, 96, "Dravolt receiver 53"},
+    {54, 96, "Dravolt receiver 54"},
+    {55, 96, "Dravolt receiver 55"},
+    {56, 96, "Dravolt receiver 56"},
+    {57, 96, "Dravolt receiver 57"},
+    {60, 96, "Dravolt receiver 60"},
+    {100, 96, "Dravolt receiver 100"},
+    {102, 96, "Dravolt receiver 102"},
+    {110, 96, "Dravolt receiver 110"},
+    {120, 96, "Dravolt receiver 120"},
     // Products the display does not know.
     {4, 96, "Unknown GPS Receiver mID 96 pID 4"},
     {0, 65, "Unknown GPS Receiver mID 65 pID 0"},
@@ -80,7 +83,7 @@ TEST(ReceiverModelNames, EveryProductOfTheTableHasItsNameAndOthersTheFallback)
     for (const SModelRow& row : kRows)
         EXPECT_EQ(CGPSReceiver::GetModelName(row.machineId, row.productId), row.name) << row.productId;
     // The machine id selects a variant of product 7 only.
-    EXPECT_EQ(CGPSReceiver::GetModelName(65, 50), "Dravolt AgStar 100");
+    EXPECT_EQ(CGPSReceiver::GetModelName(65, 50), "Dravolt receiver 50");
     EXPECT_EQ(CGPSReceiver::GetModelName(-1, -1), "Unknown GPS Receiver mID -1 pID -1");
 }
 
@@ -93,15 +96,11 @@ TEST_P(ReceiverModelNameTest, TheStatusTextNamesTheReportedModel)
     script.name = ""; // the receiver reports no name of its own
     m_scripted.SetScript(script);
 
-    CNMEAProcessingThread nmea(3);
-    nmea.StartProcessing();
-    CGPSReceiver receiver(3, nullptr, &nmea);
+    BoundReceiver bound;
+    CGPSReceiver& receiver = bound.receiver;
     EXPECT_EQ(receiver.GetStatusText(false), "Connecting to Receiver ...");
-    m_port->SetDataReceiver(nullptr);
-    receiver.SetPortThread(m_port);
-    receiver.StartProcessing();
-    ASSERT_TRUE(WaitFor([&] { return m_scripted.configurations.load() >= 1; }, 30000)) << Log();
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    bound.Bind(m_port);
+    ASSERT_TRUE(WaitFor([&] { return receiver.GetConfigurationRuns() >= 1; }, 30000)) << Log();
 
     const std::string name = row.name;
     const QString status = receiver.GetStatusText(false);
@@ -113,9 +112,24 @@ TEST_P(ReceiverModelNameTest, TheStatusTextNamesTheReportedModel)
         << ident.toStdString();
     EXPECT_EQ(receiver.ConfigurationInfo().m_ReceiverName, name.substr(0, 31));
 
-    receiver.EndProcessing();
-    nmea.EndProcessing();
-    m_port->SetDataReceiver(nullptr);
+    bound.Release();
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, ReceiverModelNameTest, ::testing::ValuesIn(kRows), RowName);
+
+TEST_F(ScriptedKOLPFixture, TheReceiversSerialNumberIsEscapedInTheRichText)
+{
+    SKOLPScript script;        // product 50: an HP/XP-capable model
+    script.omniByte = 0;       // with OmniSTAR, so the serial number is read
+    script.serial = "<i>SN&1</i>";
+    m_scripted.SetScript(script);
+    BoundReceiver bound;
+    CGPSReceiver& receiver = bound.receiver;
+    bound.Bind(m_port);
+    ASSERT_TRUE(WaitFor([&] { return receiver.GetConfigurationRuns() >= 1; }, 30000)) << Log();
+    EXPECT_EQ(receiver.ConfigurationInfo().m_SerialNumber, "<i>SN&1</i>"); // kept as the receiver sent it
+    const QString status = receiver.GetStatusText(false);
+    EXPECT_TRUE(status.contains("<br>      Serial Number: &lt;i&gt;SN&amp;1&lt;/i&gt;<br>")) << status.toStdString();
+    EXPECT_FALSE(status.contains("<i>"));
+    bound.Release();
+}

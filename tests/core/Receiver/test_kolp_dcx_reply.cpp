@@ -5,7 +5,7 @@
 #include "KOLPDataProcessingThread.h"
 #include "KOLPPacket.h"
 #include "ReceiverTestPackets.h"
-#include "TestKOLPThread.h"
+#include "ReceiverTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -54,16 +54,22 @@ TEST_F(NMEAControllerTest, EveryGGAOnTheLineReachesTheSubscriberAsAFix)
     ASSERT_TRUE(WaitFor([&] { return m_port->IsOpen(); }, 3000));
     EXPECT_EQ(m_port->GetDataReceiver(), controller->GetReceiverThread());
 
-    const std::vector<Expected> track = Track(25);
+    std::vector<Expected> track = Track(26);
     for (const Expected& e : track) {
         // Other sentences in between, as a receiver sends them.
         ASSERT_TRUE(m_peer.WriteAll(WithChecksum("GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1") + "\r\n"));
         ASSERT_TRUE(m_peer.WriteAll(e.sentence + "\r\n"));
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5)); // the receiver's pace
     }
-    ASSERT_TRUE(WaitFor([&] { return m_subscriber->Fixes().size() >= track.size(); }, 5000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const std::vector<SGPSData> fixes = m_subscriber->Fixes();
+    // The last fix tells that every one before it has arrived: one each.
+    const double lastLatitude = track.back().latitude;
+    ASSERT_TRUE(WaitFor([&] {
+        const std::vector<SGPSData> fixes = m_subscriber->Fixes();
+        return !fixes.empty() && std::fabs(fixes.back().m_Position.GetLLA().latitude - lastLatitude) < 1e-9;
+    }, 5000));
+    track.pop_back();
+    std::vector<SGPSData> fixes = m_subscriber->Fixes();
+    fixes.pop_back();
     ASSERT_EQ(fixes.size(), track.size());
     int lastCounter = 0;
     for (std::size_t i = 0; i < fixes.size(); ++i) {
@@ -145,18 +151,22 @@ TEST_F(NMEAControllerTest, DestroyingTheComponentUnbindsThePortBeforeTheThreadsS
     ASSERT_EQ(m_port->GetDataReceiver(), receiver);
     // Traffic keeps flowing while the component goes.
     std::atomic<bool> writing{true};
+    std::atomic<int> lines{0};
     std::thread writer([&] {
         const std::string line = Track(1)[0].sentence + "\r\n";
-        while (writing)
+        while (writing) {
             m_peer.WriteAll(line, 100);
+            ++lines;
+        }
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(WaitFor([&] { return !m_subscriber->Fixes().empty(); }, 5000));
     delete controller;
     EXPECT_EQ(m_port->GetDataReceiver(), nullptr);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // The line goes on after the component went.
+    const int after = lines.load();
+    EXPECT_TRUE(WaitFor([&] { return lines.load() > after + 10; }, 5000));
     writing = false;
     writer.join();
-    EXPECT_FALSE(m_subscriber->Fixes().empty());
     // The port can be claimed again.
     EXPECT_EQ(CSystem::getPortManager()->GetPortThread(0, false), m_port);
 }
@@ -173,23 +183,31 @@ TEST_F(NMEAControllerTest, StatusTextsAndAReceiverWithoutProcessor)
 TEST_F(NMEAControllerTest, ZDASetsTheTimeZoneFromTheLongitudeOnceWhileNoneIsChosen)
 {
     ASSERT_EQ(g_pPreferences->m_timeZone.Get(), 0);
+    qputenv("TZ", "UTC");
     NMEAController controller(m_port, 1);
     ASSERT_TRUE(WaitFor([&] { return m_port->IsOpen(); }, 3000));
     // 97 degrees west: 6 hours behind (POSIX sign: UTC6).
     ASSERT_TRUE(m_peer.WriteAll(WithChecksum("GPGGA,123519.00,4807.038,N,09700.000,W,1,08,0.9,545.4,M,46.9,M,,") + "\r\n"));
     ASSERT_TRUE(m_peer.WriteAll(WithChecksum("GPZDA,123519.00,04,07,2002,00,00") + "\r\n"));
-    ASSERT_TRUE(WaitFor([&] { return m_subscriber->Count(0, 34) == 1; }, 3000));
-    EXPECT_EQ(g_pPreferences->m_timeZone.Get(), 6);
+    // Stored at once by the NMEA thread, but set only on the GUI thread (the
+    // test's own, whose events have not run yet), and only then announced.
+    ASSERT_TRUE(WaitFor([&] { return g_pPreferences->m_timeZone.Get() == 6; }, 3000));
+    EXPECT_EQ(qgetenv("TZ"), QByteArray("UTC"));
+    EXPECT_EQ(m_subscriber->Count(kSystemEventMessage, eTimeZoneChanged), 0u);
+    ASSERT_TRUE(WaitFor([&] { return m_subscriber->Count(kSystemEventMessage, eTimeZoneChanged) == 1; }, 3000, true));
     EXPECT_EQ(qgetenv("TZ"), QByteArray("UTC6"));
     EXPECT_NE(Log().find("Timezone auto adjusted to 6."), std::string::npos);
 
-    // Chosen now: a later longitude changes nothing.
+    // Chosen now: a later longitude changes nothing (the GGA after the ZDA
+    // tells that the ZDA has been taken).
     ASSERT_TRUE(m_peer.WriteAll(WithChecksum("GPGGA,123520.00,4807.038,N,14000.000,E,1,08,0.9,545.4,M,46.9,M,,") + "\r\n"));
     ASSERT_TRUE(m_peer.WriteAll(WithChecksum("GPZDA,123520.00,04,07,2002,00,00") + "\r\n"));
-    ASSERT_TRUE(WaitFor([&] { return m_subscriber->Fixes().size() == 2; }, 3000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(m_subscriber->Count(0, 34), 1u);
+    ASSERT_TRUE(m_peer.WriteAll(WithChecksum("GPGGA,123521.00,4807.038,N,14000.000,E,1,08,0.9,545.4,M,46.9,M,,") + "\r\n"));
+    ASSERT_TRUE(WaitFor([&] { return m_subscriber->Fixes().size() == 3; }, 3000, true));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(qgetenv("TZ"), QByteArray("UTC6"));
     EXPECT_EQ(g_pPreferences->m_timeZone.Get(), 6);
+    EXPECT_EQ(m_subscriber->Count(kSystemEventMessage, eTimeZoneChanged), 1u);
 }
 
 TEST_F(NMEAControllerTest, ASmallLongitudeLeavesTheTimeZoneAlone)
@@ -198,9 +216,11 @@ TEST_F(NMEAControllerTest, ASmallLongitudeLeavesTheTimeZoneAlone)
     ASSERT_TRUE(WaitFor([&] { return m_port->IsOpen(); }, 3000));
     ASSERT_TRUE(m_peer.WriteAll(WithChecksum("GPGGA,123519.00,4807.038,N,04400.000,W,1,08,0.9,545.4,M,46.9,M,,") + "\r\n"));
     ASSERT_TRUE(m_peer.WriteAll(WithChecksum("GPZDA,123519.00,04,07,2002,00,00") + "\r\n"));
-    ASSERT_TRUE(WaitFor([&] { return g_GPSDateTime.IsValid(); }, 3000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(m_subscriber->Count(0, 34), 0u);
+    ASSERT_TRUE(m_peer.WriteAll(WithChecksum("GPGGA,123520.00,4807.038,N,04400.000,W,1,08,0.9,545.4,M,46.9,M,,") + "\r\n"));
+    ASSERT_TRUE(WaitFor([&] { return m_subscriber->Fixes().size() == 2; }, 3000, true));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(g_GPSDateTime.IsValid());
+    EXPECT_EQ(m_subscriber->Count(kSystemEventMessage, eTimeZoneChanged), 0u);
     EXPECT_EQ(g_pPreferences->m_timeZone.Get(), 0);
 }
 

@@ -1,10 +1,12 @@
 // The GGA framer and the sentence packet: checksum-valid GGA sentences are
-// picked out of mixed traffic, fields are read by index, and no field or
-// stream can overflow a buffer.
+// picked out of mixed traffic (a sentence cut short never takes the next one
+// with it, a bad checksum is logged), fields are read by index, and no field
+// or stream can overflow a buffer.
 
 #include "NMEAPacket.h"
 
 #include "ReceiverTestSupport.h"
+#include "TempRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -34,19 +36,27 @@ void Feed(CNMEAGGAFramer& framer, const std::string& text)
     framer.ReceiveData(text.data(), static_cast<int>(text.size()));
 }
 
-TEST(NMEAGGAFramer, PicksChecksumValidGGAOutOfMixedTraffic)
+// A framer with its listener and the program log open.
+class GGAFramerTest : public ::testing::Test
 {
+protected:
+    void SetUp() override { framer.SetListener(&listener); }
+    LoggedTempRoot root;
     CNMEAGGAFramer framer;
     Listener listener;
-    framer.SetListener(&listener);
-    testing::internal::CaptureStderr();
+};
+
+TEST_F(GGAFramerTest, PicksChecksumValidGGAOutOfMixedTraffic)
+{
     Feed(framer, std::string("\x10\x02binary\x10\x03") + kGGA + "\r\n" +
                      WithChecksum("GPVTG,054.7,T,034.4,M,005.5,N,010.2,K") + "\r\n" +
                      "$GPGGA,123519.00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*68\r\n");
-    const std::string errors = testing::internal::GetCapturedStderr();
     ASSERT_EQ(listener.sentences.size(), 1u);
     EXPECT_EQ(listener.sentences[0], kGGA);
-    EXPECT_NE(errors.find("Bad NMEAPacket: checksum invalid\n"), std::string::npos);
+    // The bad checksum goes to the program log.
+    EXPECT_NE(root.logText().find("WARNING: Bad NMEAPacket: checksum invalid (1 so far)"), std::string::npos)
+        << root.logText();
+    EXPECT_EQ(framer.BadChecksumCount(), 1);
 
     // Byte by byte, the same.
     listener.sentences.clear();
@@ -54,11 +64,39 @@ TEST(NMEAGGAFramer, PicksChecksumValidGGAOutOfMixedTraffic)
         framer.ReceiveData(&c, 1);
     EXPECT_EQ(listener.sentences.size(), 1u);
 
-    // Without a listener a bad checksum is silent.
+    // Without a listener a bad checksum is not even counted.
     framer.SetListener(nullptr);
-    testing::internal::CaptureStderr();
     Feed(framer, "$GPGGA,123519.00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*68\r\n");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(framer.BadChecksumCount(), 1);
+}
+
+TEST_F(GGAFramerTest, ASentenceCutShortNeverSwallowsTheNextOne)
+{
+    // A binary packet that holds a '$' (0x24) in front of a GGA; a GGA whose
+    // line end was lost; a GGA without its checksum: the good GGA after each
+    // is taken all the same.
+    const std::string binary("\x02\x00\x40\x03\x24\x11\x22\x99\x03", 9);
+    Feed(framer, binary + kGGA + "\r\n");
+    Feed(framer, "$GPGGA,123519.00,4807.0" + kGGA + "\r\n");
+    Feed(framer, "$GPGGA,123519.00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,\r\n" + kGGA + "\r\n");
+    ASSERT_EQ(listener.sentences.size(), 3u);
+    for (const std::string& sentence : listener.sentences)
+        EXPECT_EQ(sentence, kGGA);
+    EXPECT_EQ(framer.BadChecksumCount(), 0);
+}
+
+TEST_F(GGAFramerTest, BadChecksumsAreLoggedWithoutFloodingTheLog)
+{
+    const std::string bad = "$GPGGA,123519.00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*68\r\n";
+    for (int i = 0; i < 2 * CNMEAGGAFramer::kBadChecksumLogEvery + 5; ++i)
+        Feed(framer, bad);
+    EXPECT_EQ(framer.BadChecksumCount(), 2 * CNMEAGGAFramer::kBadChecksumLogEvery + 5);
+    const std::string log = root.logText();
+    std::size_t lines = 0;
+    for (std::size_t at = log.find("Bad NMEAPacket"); at != std::string::npos; at = log.find("Bad NMEAPacket", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 3u) << log;
+    EXPECT_NE(log.find("(201 so far)"), std::string::npos) << log;
 }
 
 TEST(NMEAGGAFramer, EndlessAndRandomStreamsStayBounded)

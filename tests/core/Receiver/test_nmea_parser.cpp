@@ -104,6 +104,11 @@ TEST_F(NMEAParserTest, AnInvalidFixIsMarkedKeepsItsPositionAndIsStillPublished)
         {"GPGGA,123524.00,4807.038,N,01131.000,E,1,04,0.9,50000,M,46.9,M,,", -4},     // too high
         {"GPGGA,123525.00,4807.038,N,01131.000,E,1,03,0.9,-1000,M,46.9,M,,", -3},     // too low
         {"GPGGA,123526.00,abcd,N,efgh,E,x,yy,zz,alt,M,geo,M,,", 0},                   // letters
+        // A second decimal point makes no number of a field.
+        {"GPGGA,123527.00,4807.03.8,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", -8},    // latitude
+        {"GPGGA,123528.00,4807.038,N,01131.00.0,E,1,08,0.9,545.4,M,46.9,M,,", -8},    // longitude
+        {"GPGGA,123529.00,4807.038,N,01131.000,E,1,08,0.9,545.4.1,M,46.9,M,,", -8},   // altitude
+        {"GPGGA,123530.00,48..07038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", -8},    // side by side
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
@@ -111,7 +116,7 @@ TEST_F(NMEAParserTest, AnInvalidFixIsMarkedKeepsItsPositionAndIsStillPublished)
         Line(WithChecksum(c.body));
         ASSERT_EQ(listener.fixes.size(), published + 1);
         const SGPSData& fix = listener.fixes.back();
-        EXPECT_EQ(fix.m_NMEAQuality, 13);
+        EXPECT_EQ(fix.m_NMEAQuality, kNMEAQualityInvalid);
         EXPECT_EQ(fix.m_NumSatellites, c.sats);
         const LLAPoint lla = fix.m_Position.GetLLA();
         EXPECT_EQ(lla.latitude, before.latitude);

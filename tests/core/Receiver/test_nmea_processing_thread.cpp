@@ -1,11 +1,13 @@
 // The NMEA processing thread on the bus: fixes published from handed-over
-// bytes, the no-positions alarm with its suppressions, and the stop.
+// bytes, the no-positions alarm with its suppressions (on the test clock),
+// and the stop.
 
 #include "NMEAProcessingThread.h"
 
 #include "PortSubscriberThread.h"
 #include "ReceiverMessages.h"
 #include "ReceiverTestSupport.h"
+#include "TestPortClock.h"
 
 #include <gtest/gtest.h>
 
@@ -44,10 +46,17 @@ class ProcessingThreadTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        subscriber.Subscribe(3);
+        subscriber.Subscribe(kGPSDataMessage);
         subscriber.Subscribe(kDisplayAlarmMessage);
         subscriber.Start(QThread::NormalPriority);
     }
+    // Waits until the thread has run its task count more times.
+    static bool TaskRunsPass(const CNMEAProcessingThread& processor, int count)
+    {
+        const long long until = processor.GetTaskRuns() + count;
+        return WaitFor([&] { return processor.GetTaskRuns() >= until; }, 5000);
+    }
+    CTestPortClock clock;
     RecordingSubscriber subscriber;
 };
 
@@ -85,10 +94,16 @@ TEST_F(ProcessingThreadTest, NoDataRaisesTheNoPositionsAlarmUnlessSuppressed)
         processor.activeAlarm = c.active;
         processor.SetDataTimeouts(60, 40);
         processor.StartProcessing();
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        ASSERT_TRUE(TaskRunsPass(processor, 2));
+        EXPECT_EQ(subscriber.Count(kDisplayAlarmMessage, eDisplayAlarmOn), 0u); // not yet
+        clock.Advance(61);
+        ASSERT_TRUE(TaskRunsPass(processor, 2));
+        if (c.raised) {
+            EXPECT_TRUE(WaitFor([&] { return subscriber.Count(kDisplayAlarmMessage, eDisplayAlarmOn) > 0; }, 2000));
+        }
         processor.EndProcessing();
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        const std::size_t raised = subscriber.Count(kDisplayAlarmMessage, 1);
+        const std::size_t raised = subscriber.Count(kDisplayAlarmMessage, eDisplayAlarmOn);
         if (c.raised) {
             EXPECT_GE(raised, 1u);
             for (const SThreadedMessagePtr& m : subscriber.Messages())
@@ -111,7 +126,7 @@ TEST_F(ProcessingThreadTest, DataAfterATimeOutClearsTheMatchingAlarm)
         processor.activeAlarm = c.alarm;
         processor.StartProcessing();
         processor.ReceiveData(kGGA.data(), static_cast<int>(kGGA.size()));
-        ASSERT_TRUE(WaitFor([&] { return subscriber.Count(kDisplayAlarmMessage, 0) > 0; }, 2000));
+        ASSERT_TRUE(WaitFor([&] { return subscriber.Count(kDisplayAlarmMessage, eDisplayAlarmOff) > 0; }, 2000));
         processor.EndProcessing();
         // What is still on its way through the dispatcher arrives now.
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -130,12 +145,14 @@ TEST_F(ProcessingThreadTest, AGGAShortensTheTimeOutAndStoppingRestoresIt)
     processor.SetDataTimeouts(400, 60);
     processor.StartProcessing();
     // Before any GGA the long time-out holds.
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    EXPECT_EQ(subscriber.Count(kDisplayAlarmMessage, 1), 0u);
+    clock.Advance(150);
+    ASSERT_TRUE(TaskRunsPass(processor, 2));
+    EXPECT_EQ(subscriber.Count(kDisplayAlarmMessage, eDisplayAlarmOn), 0u);
     processor.ReceiveData(kGGA.data(), static_cast<int>(kGGA.size()));
     ASSERT_TRUE(WaitFor([&] { return subscriber.Fixes().size() == 1; }, 2000));
     // After it, the short one.
-    EXPECT_TRUE(WaitFor([&] { return subscriber.Count(kDisplayAlarmMessage, 1) > 0; }, 300));
+    clock.Advance(61);
+    EXPECT_TRUE(WaitFor([&] { return subscriber.Count(kDisplayAlarmMessage, eDisplayAlarmOn) > 0; }, 2000));
     processor.EndProcessing();
     EXPECT_TRUE(processor.IsStopped());
 
@@ -144,9 +161,10 @@ TEST_F(ProcessingThreadTest, AGGAShortensTheTimeOutAndStoppingRestoresIt)
     processor.ReceiveData(kGGA.data(), static_cast<int>(kGGA.size()));
     processor.EndProcessing();
     processor.StartProcessing();
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    clock.Advance(150);
+    ASSERT_TRUE(TaskRunsPass(processor, 2));
     EXPECT_TRUE(subscriber.Fixes().empty());
-    EXPECT_EQ(subscriber.Count(kDisplayAlarmMessage, 1), 0u);
+    EXPECT_EQ(subscriber.Count(kDisplayAlarmMessage, eDisplayAlarmOn), 0u);
 }
 
 TEST_F(ProcessingThreadTest, AStalledTaskBoundsTheReceiveBuffer)

@@ -124,8 +124,8 @@ std::string Identification(const char* port = "PORT,1,38400,38400,8,1,N,F")
 // The far end: answers the break with its identification, the application
 // file and the port command with ACK or NAK, the radio queries, and once
 // the network id was read streams a GGA sentence and a GSR packet every
-// 100 ms.
-class ScriptedDCXReceiver
+// 100 ms (real time: the receiver's own pace).
+class ScriptedDCXReceiver : public ScriptedPeer
 {
 public:
     std::atomic<int> fileNaks{0};   // this many files are refused first
@@ -137,27 +137,12 @@ public:
     std::atomic<int> radioID{9};
     std::atomic<bool> emptyAge{false};
     std::string radioProduct = "QRM900I";
+    std::string identification = Identification();
     SFixScript fix;
 
-    explicit ScriptedDCXReceiver(PtyPeer& peer) : m_peer(peer) {}
-    ~ScriptedDCXReceiver() { Stop(); }
+    explicit ScriptedDCXReceiver(PtyPeer& peer) : ScriptedPeer(peer) { m_readTimeoutMs = 5; }
+    ~ScriptedDCXReceiver() override { Stop(); }
 
-    void Start(const std::string& device)
-    {
-        m_device = device;
-        m_thread = std::thread([this] { Run(); });
-    }
-    void Stop()
-    {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-    std::vector<Bytes> Received()
-    {
-        std::lock_guard<std::mutex> g(m_lock);
-        return m_received;
-    }
     int CountType(int type)
     {
         int n = 0;
@@ -176,87 +161,73 @@ public:
     bool Streaming() const { return m_streaming.load(); }
 
 private:
+    bool Silent() override { return silent; }
+    void OnBreak() override
+    {
+        m_buffer.clear();
+        m_streaming = false;
+        Send("noise" + identification + "tail after the text");
+    }
+    void OnBytes(const std::string& got) override
+    {
+        m_buffer.insert(m_buffer.end(), got.begin(), got.end());
+        while (!m_buffer.empty()) {
+            if (m_buffer[0] != 0x02) {
+                m_buffer.erase(m_buffer.begin());
+                continue;
+            }
+            if (m_buffer.size() < 4)
+                break;
+            const std::size_t total = m_buffer[3] + 6u;
+            if (m_buffer.size() < total)
+                break;
+            const Bytes packet(m_buffer.begin(), m_buffer.begin() + static_cast<long>(total));
+            m_buffer.erase(m_buffer.begin(), m_buffer.begin() + static_cast<long>(total));
+            if (packet.back() == 0x03)
+                Answer(packet);
+        }
+        if (m_streaming && stream && Clock::now() - m_last > std::chrono::milliseconds(100)) {
+            m_last = Clock::now();
+            const std::string gga = WithChecksum(std::string("GPGGA,120000.50,4807.038,N,01131.000,E,4,14,0.8,")
+                                                 + "100.00,M,-30.00,M," + (emptyAge ? "" : "1.5") + ",0007")
+                                    + "\r\n";
+            Send(gga + AsString(GSRPacket(fix)));
+        }
+    }
     void Answer(const Bytes& p)
     {
-        {
-            std::lock_guard<std::mutex> g(m_lock);
-            m_received.push_back(p);
-        }
+        Record(p);
         const int type = p[2];
         if (type == 0x64) {
             const bool nak = refuseFiles || fileNaks.fetch_sub(1) > 0;
-            m_peer.WriteAll(nak ? "\x15" : "\x06");
+            Send(nak ? "\x15" : "\x06");
         } else if (type == 132) {
-            m_peer.WriteAll(portNaks.fetch_sub(1) > 0 ? "\x15" : "\x06");
+            Send(portNaks.fetch_sub(1) > 0 ? "\x15" : "\x06");
         } else if (type == 119 && p.size() > 6 && !silentRadio) {
             const std::uint8_t c = p[4];
             if (c == '0') {
                 Bytes reply{160};
                 const std::string text = "PRODUCT," + radioProduct + " ;FW,1.0;";
                 reply.insert(reply.end(), text.begin(), text.end());
-                m_peer.WriteAll(AsString(DCXFrame(119, reply)));
+                Send(AsString(DCXFrame(119, reply)));
             } else if (c == '4' && p.size() > 7) {
                 radioID = p[5];
             } else if (c == 14 && p.size() > 7) {
                 radioID = p[5] + 1;
             } else if (c == '5') {
-                m_peer.WriteAll(AsString(DCXFrame(119, {160, '5', static_cast<std::uint8_t>(radioID.load())})));
+                Send(AsString(DCXFrame(119, {160, '5', static_cast<std::uint8_t>(radioID.load())})));
                 m_streaming = true;
             } else if (c == 13) {
-                m_peer.WriteAll(AsString(DCXFrame(119, {160, 13, static_cast<std::uint8_t>(radioID.load() - 1)})));
+                Send(AsString(DCXFrame(119, {160, 13, static_cast<std::uint8_t>(radioID.load() - 1)})));
                 m_streaming = true;
-            }
-        }
-    }
-    void Run()
-    {
-        int breaks = Platform::SerialLine::Record(m_device).breakCount;
-        Bytes buffer;
-        auto last = Clock::now();
-        while (!m_stop) {
-            const std::string got = m_peer.Read(1, 5);
-            if (silent)
-                continue;
-            const int now = Platform::SerialLine::Record(m_device).breakCount;
-            if (now != breaks) {
-                breaks = now;
-                buffer.clear();
-                m_streaming = false;
-                m_peer.WriteAll("noise" + Identification() + "tail after the text");
-            }
-            buffer.insert(buffer.end(), got.begin(), got.end());
-            while (!buffer.empty()) {
-                if (buffer[0] != 0x02) {
-                    buffer.erase(buffer.begin());
-                    continue;
-                }
-                if (buffer.size() < 4)
-                    break;
-                const std::size_t total = buffer[3] + 6u;
-                if (buffer.size() < total)
-                    break;
-                const Bytes packet(buffer.begin(), buffer.begin() + static_cast<long>(total));
-                buffer.erase(buffer.begin(), buffer.begin() + static_cast<long>(total));
-                if (packet.back() == 0x03)
-                    Answer(packet);
-            }
-            if (m_streaming && stream && Clock::now() - last > std::chrono::milliseconds(100)) {
-                last = Clock::now();
-                const std::string gga = WithChecksum(std::string("GPGGA,120000.50,4807.038,N,01131.000,E,4,14,0.8,")
-                                                     + "100.00,M,-30.00,M," + (emptyAge ? "" : "1.5") + ",0007")
-                                        + "\r\n";
-                m_peer.WriteAll(gga + AsString(GSRPacket(fix)));
             }
         }
     }
 
-    PtyPeer& m_peer;
-    std::string m_device;
-    std::thread m_thread;
-    std::atomic<bool> m_stop{false};
     std::atomic<bool> m_streaming{false};
-    std::mutex m_lock;
-    std::vector<Bytes> m_received;
+    // The peer's thread only.
+    Bytes m_buffer;
+    Clock::time_point m_last = Clock::now();
 };
 
 // The radio commands other than the product query.
@@ -269,11 +240,13 @@ std::vector<Bytes> NetworkCommands(const std::vector<Bytes>& radio)
     return out;
 }
 
-// Steps the link every 10 ms as the controller manager does.
+// Steps the link every 10 ms as the controller manager does. The link's
+// settling time after the identification is passed at once: the stepper
+// moves the test clock past it whenever the link settles.
 class Stepper
 {
 public:
-    explicit Stepper(CVorbel& link) : m_link(link), m_thread([this] { Run(); }) {}
+    Stepper(CVorbel& link, CTestPortClock* clock) : m_link(link), m_clock(clock), m_thread([this] { Run(); }) {}
     ~Stepper() { Stop(); }
     void Stop()
     {
@@ -281,29 +254,43 @@ public:
         if (m_thread.joinable())
             m_thread.join();
     }
+    long long Steps() const { return m_steps.load(); }
+    // Waits until the link has been stepped count more times.
+    bool Pass(int count)
+    {
+        const long long until = Steps() + count;
+        return WaitFor([&] { return Steps() >= until; }, 5000);
+    }
 
 private:
     void Run()
     {
         while (!m_stop) {
             m_link.Update();
+            ++m_steps;
+            if (m_clock != nullptr && m_link.GetState() == CVorbel::eSettling)
+                m_clock->Advance(CVorbel::kSettleMs + 1);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
     CVorbel& m_link;
+    CTestPortClock* m_clock;
     std::atomic<bool> m_stop{false};
+    std::atomic<long long> m_steps{0};
     std::thread m_thread;
 };
 
 class VorbelTest : public ReceiverSystemFixture
 {
 protected:
+    VorbelTest() { m_useTestClock = true; }
+
     void SetUp() override
     {
         ReceiverSystemFixture::SetUp();
-        m_subscriber->Subscribe(1);
-        m_subscriber->Subscribe(14);
-        m_subscriber->Subscribe(18);
+        m_subscriber->Subscribe(kNoticeMessage);
+        m_subscriber->Subscribe(kMessageBoxMessage);
+        m_subscriber->Subscribe(kDisplayAlarmMessage);
         m_config = std::make_unique<CGPSConfig>(CSystem::getConfigRoot()->getItem("plugins.levelling.gps", true));
         m_config->SetSelectedReceiverType(eDCX_RECEIVER);
         m_config->SetSelectedCorrectionType(8);
@@ -331,6 +318,17 @@ protected:
     }
     int Breaks() const { return Platform::SerialLine::Record(m_device).breakCount; }
     void Feed(CVorbel& link, const std::string& text) { link.ReceiveData(text.data(), static_cast<int>(text.size())); }
+    // Waits until the link is in the state with its state clock restarted
+    // since the last call, then moves the clock past the time-out.
+    ::testing::AssertionResult TimeOut(const CVorbel& link, int state, int timeoutMs)
+    {
+        if (!WaitFor([&] { return link.GetState() == state && link.GetStateRestarts() > m_restartsSeen; }, 10000))
+            return ::testing::AssertionFailure() << "the link does not wait in state " << state << "\n" << Log();
+        m_restartsSeen = link.GetStateRestarts();
+        Advance(timeoutMs + 1);
+        return ::testing::AssertionSuccess();
+    }
+    long long m_restartsSeen = 0;
 
     std::unique_ptr<CGPSConfig> m_config;
     std::unique_ptr<ScriptedDCXReceiver> m_script;
@@ -400,13 +398,25 @@ TEST_F(VorbelOffline, IdentificationTextIsCollectedBoundedAndJudged)
     EXPECT_EQ(s.StopBits, STOP_1);
     EXPECT_EQ(s.Parity, PAR_NONE);
     EXPECT_EQ(link.GetReceiverPort(), 1);
-    EXPECT_TRUE(WaitFor([&] { return m_subscriber->Count(1, 17) == 1; }, 2000));
+    EXPECT_TRUE(WaitFor([&] { return m_subscriber->Count(kNoticeMessage, eReceiverStatusNotice) == 1; }, 2000));
 
     EXPECT_EQ(link.GetProductName(), "Grade Rx 300");
     const QString description = link.GetStatusText();
     EXPECT_TRUE(description.startsWith("Grade Rx 300<br>Version: 2.10 (B7)<br>Serial Number: SN4711 EXPIRED EXPIRED!<br>"))
         << description.toStdString();
     EXPECT_TRUE(description.endsWith("Corrections: RTK (n/a)")) << description.toStdString();
+}
+
+TEST_F(VorbelOffline, TheReceiversOwnTextIsEscapedInTheDescription)
+{
+    CVorbel link(nullptr, 6, m_config.get());
+    Feed(link, "PRODUCT,Grade<b>_Rx,DCX;PORT,1,38400,38400,8,1,N,F;VERSION,2.10,B&7;SERIAL,<SN>;A;B;C;");
+    ASSERT_TRUE(link.IsIdentified());
+    EXPECT_EQ(link.GetProductName(), "Grade<b> Rx"); // the name itself as the receiver gave it
+    const QString description = link.GetStatusText();
+    EXPECT_TRUE(description.startsWith("Grade&lt;b&gt; Rx<br>Version: 2.10 (B&amp;7)<br>Serial Number: &lt;SN&gt;<br>"))
+        << description.toStdString();
+    EXPECT_FALSE(description.contains("<b>"));
 }
 
 TEST_F(VorbelOffline, AnOverlongTextOrAnotherReceiverIsNotTaken)
@@ -536,7 +546,7 @@ TEST_F(VorbelTest, IdentifiesConfiguresReadsTheRadioAndDeliversFixes)
     Script().Start(m_device);
     CVorbel link(m_port, 6, m_config.get());
     link.SetAntennaHeightOffset(LevellingAntennaHeightOffset(nullptr));
-    Stepper stepper(link);
+    Stepper stepper(link, m_clock.get());
 
     ASSERT_TRUE(WaitFor([&] { return link.GetState() == CVorbel::eRunning; }, 20000)) << Log();
     EXPECT_TRUE(link.IsIdentified());
@@ -605,7 +615,8 @@ TEST_F(VorbelTest, IdentifiesConfiguresReadsTheRadioAndDeliversFixes)
     EXPECT_TRUE(bus.HandleConfigurationMessage(MakeThreadedMessage<SGPSConfigurationInfoMessage>(3, wanted)));
     ASSERT_TRUE(WaitFor([&] { return link.GetNetworkID() == 42; }, 5000)) << Log();
     EXPECT_EQ(Script().radioID.load(), 42);
-    EXPECT_EQ(CGPSConfig::GetRTKNetworkID(), 42);
+    // Stored system-wide by the port thread right after the link took it.
+    EXPECT_TRUE(WaitFor([&] { return CGPSConfig::GetRTKNetworkID() == 42; }, 2000));
     ASSERT_TRUE(WaitFor([&] { return !Reports().empty() && Reports().back().m_RTKNetworkID == 42; }, 2000));
     EXPECT_EQ(Reports().back().m_Purpose, 6);
     ASSERT_TRUE(WaitFor([&] { return link.GetState() == CVorbel::eRunning; }, 2000));
@@ -619,12 +630,11 @@ TEST_F(VorbelTest, ARefusedStepIsSentAgainAndTheSequenceGoesOn)
     Script().portNaks = 1;
     Script().Start(m_device);
     CVorbel link(m_port, 6, m_config.get());
-    Stepper stepper(link);
+    Stepper stepper(link, m_clock.get());
     ASSERT_TRUE(WaitFor([&] { return link.GetState() == CVorbel::eRunning; }, 20000)) << Log();
-    // Each refusal is answered by the step once more (a slow host may add a
-    // re-send after a time-out, never take one away).
+    // Each refusal is answered by the step once more (no time-out passes).
     EXPECT_EQ(Script().CountType(0x64), 2);
-    EXPECT_GE(Script().CountType(132), 2);
+    EXPECT_EQ(Script().CountType(132), 2);
     EXPECT_EQ(link.GetFailureCount(), 0);
     EXPECT_TRUE(Boxes(57428).empty());
     stepper.Stop();
@@ -635,17 +645,22 @@ TEST_F(VorbelTest, AnAlwaysRefusedFileGivesUpShowsTheFailureAndBacksOff)
     Script().refuseFiles = true;
     Script().Start(m_device);
     auto link = std::make_unique<CVorbel>(m_port, 6, m_config.get());
-    Stepper stepper(*link);
+    Stepper stepper(*link, m_clock.get());
     ASSERT_TRUE(WaitFor([&] { return !Boxes(57428).empty(); }, 20000)) << Log();
     EXPECT_EQ(Boxes(57428).front(), "GPS Configuration failed");
     EXPECT_EQ(link->GetState(), CVorbel::eBackingOff);
     EXPECT_EQ(link->GetFailureCount(), 1);
     EXPECT_EQ(Script().CountType(0x64), CVorbel::kMaxRetries + 1);
     EXPECT_EQ(Script().CountType(132), 0);
+    // Backing off: nothing sent until the back-off is over, then a new start.
     const int breaks = Breaks();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    EXPECT_EQ(Script().CountType(0x64), CVorbel::kMaxRetries + 1); // backing off: nothing sent
+    Advance(CVorbel::kBackoffMs);
+    ASSERT_TRUE(stepper.Pass(3));
+    EXPECT_EQ(Script().CountType(0x64), CVorbel::kMaxRetries + 1);
     EXPECT_EQ(Breaks(), breaks);
+    EXPECT_EQ(link->GetState(), CVorbel::eBackingOff);
+    Advance(1);
+    ASSERT_TRUE(WaitFor([&] { return Breaks() == breaks + 1; }, 5000));
     stepper.Stop();
     const auto start = Clock::now();
     link.reset();
@@ -658,8 +673,13 @@ TEST_F(VorbelTest, ASilentRadioGivesUpAfterBoundedQueries)
     Script().silentRadio = true;
     Script().Start(m_device);
     CVorbel link(m_port, 6, m_config.get());
-    Stepper stepper(link);
-    ASSERT_TRUE(WaitFor([&] { return !Boxes(57428).empty(); }, 25000)) << Log();
+    Stepper stepper(link, m_clock.get());
+    // Each product query goes unanswered until the clock passes its time.
+    for (int query = 0; query <= CVorbel::kMaxRetries; ++query) {
+        ASSERT_TRUE(WaitFor([&] { return static_cast<int>(Script().RadioCommands().size()) == query + 1; }, 5000));
+        ASSERT_TRUE(TimeOut(link, CVorbel::eAwaitRadioProduct, CVorbel::kRadioTimeoutMs));
+    }
+    ASSERT_TRUE(WaitFor([&] { return !Boxes(57428).empty(); }, 5000)) << Log();
     EXPECT_EQ(link.GetState(), CVorbel::eBackingOff);
     EXPECT_EQ(static_cast<int>(Script().RadioCommands().size()), CVorbel::kMaxRetries + 1);
     stepper.Stop();
@@ -670,9 +690,12 @@ TEST_F(VorbelTest, ASilentPeerGetsBreaksAtAnEvenPaceAndNeverHoldsUpTheShutDown)
     Script().silent = true;
     Script().Start(m_device);
     auto link = std::make_unique<CVorbel>(m_port, 6, m_config.get());
-    Stepper stepper(*link);
-    ASSERT_TRUE(WaitFor([&] { return Breaks() >= 2; }, 8000));
-    EXPECT_LE(Breaks(), 2);
+    Stepper stepper(*link, m_clock.get());
+    // No text within the identification time: the next break.
+    ASSERT_TRUE(TimeOut(*link, CVorbel::eIdentifying, CVorbel::kIdentifyTimeoutMs));
+    ASSERT_TRUE(WaitFor([&] { return Breaks() == 2; }, 5000));
+    ASSERT_TRUE(stepper.Pass(3));
+    EXPECT_EQ(Breaks(), 2);
     EXPECT_FALSE(link->IsIdentified());
     EXPECT_LE(link->GetState(), CVorbel::eIdentifying);
     stepper.Stop();
@@ -686,15 +709,22 @@ TEST_F(VorbelTest, StoppedDataRaisesTheAlarmAndStartsOver)
 {
     Script().Start(m_device);
     CVorbel link(m_port, 6, m_config.get());
-    Stepper stepper(link);
+    Stepper stepper(link, m_clock.get());
     ASSERT_TRUE(WaitFor([&] { return link.GetState() == CVorbel::eRunning && !m_subscriber->Fixes().empty(); }, 20000))
         << Log();
     const int breaks = Breaks();
     m_subscriber->Clear();
     Script().stream = false;
-    ASSERT_TRUE(WaitFor([&] { return m_subscriber->Count(18, 1) >= 1; }, 8000)) << Log();
-    EXPECT_EQ(m_subscriber->Count(18, 1), 1u);
-    EXPECT_TRUE(WaitFor([&] { return m_subscriber->Count(1, 17) >= 1; }, 2000));
+    // A record still on its way restarts the data clock: the clock is moved
+    // on until the silence is noticed.
+    bool alarm = false;
+    for (int tries = 0; tries < 10 && !alarm; ++tries) {
+        Advance(CVorbel::kDataTimeoutMs + 1);
+        alarm = WaitFor([&] { return m_subscriber->Count(kDisplayAlarmMessage, eDisplayAlarmOn) >= 1; }, 300);
+    }
+    ASSERT_TRUE(alarm) << Log();
+    EXPECT_EQ(m_subscriber->Count(kDisplayAlarmMessage, eDisplayAlarmOn), 1u);
+    EXPECT_TRUE(WaitFor([&] { return m_subscriber->Count(kNoticeMessage, eReceiverStatusNotice) >= 1; }, 2000));
     EXPECT_TRUE(WaitFor([&] { return Breaks() > breaks; }, 2000));
     stepper.Stop();
 }
@@ -706,7 +736,7 @@ TEST_F(VorbelTest, ABRV450IRadioIsSetByChannelAndReadBack)
     Script().radioID = 77;
     Script().Start(m_device);
     CVorbel link(m_port, 6, m_config.get());
-    Stepper stepper(link);
+    Stepper stepper(link, m_clock.get());
     ASSERT_TRUE(WaitFor([&] { return link.GetState() == CVorbel::eRunning; }, 20000)) << Log();
     EXPECT_EQ(link.GetRadioProductCode(), "BRV450I");
     const std::vector<Bytes> network = NetworkCommands(Script().RadioCommands());
@@ -722,8 +752,11 @@ TEST_F(VorbelTest, AnUnknownRadioIsNeverSentNetworkPacketsAndTheCycleIsBounded)
     Script().radioProduct = "XR5";
     Script().Start(m_device);
     CVorbel link(m_port, 6, m_config.get());
-    Stepper stepper(link);
-    ASSERT_TRUE(WaitFor([&] { return !Boxes(57428).empty(); }, 25000)) << Log();
+    Stepper stepper(link, m_clock.get());
+    // The network id never comes: each wait for it ends with the clock.
+    for (int query = 0; query <= CVorbel::kMaxRetries; ++query)
+        ASSERT_TRUE(TimeOut(link, CVorbel::eAwaitNetworkID, CVorbel::kRadioTimeoutMs));
+    ASSERT_TRUE(WaitFor([&] { return !Boxes(57428).empty(); }, 5000)) << Log();
     EXPECT_EQ(link.GetState(), CVorbel::eBackingOff);
     EXPECT_EQ(link.GetRadioProductCode(), "XR5");
     for (const Bytes& command : Script().RadioCommands())
@@ -736,14 +769,15 @@ TEST_F(VorbelTest, NoAlarmWhileTheTimeSetupFormIsOpen)
 {
     Script().Start(m_device);
     CVorbel link(m_port, 6, m_config.get());
-    Stepper stepper(link);
+    Stepper stepper(link, m_clock.get());
     ASSERT_TRUE(WaitFor([&] { return link.GetState() == CVorbel::eRunning && !m_subscriber->Fixes().empty(); }, 20000))
         << Log();
     TimeSetupDialog::SetActive(true);
     const int breaks = Breaks();
     Script().stream = false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(6000));
-    EXPECT_EQ(m_subscriber->Count(18, 1), 0u);
+    Advance(CVorbel::kDataTimeoutMs + 1000);
+    ASSERT_TRUE(stepper.Pass(3));
+    EXPECT_EQ(m_subscriber->Count(kDisplayAlarmMessage, eDisplayAlarmOn), 0u);
     EXPECT_EQ(link.GetState(), CVorbel::eRunning);
     EXPECT_EQ(Breaks(), breaks);
     TimeSetupDialog::SetActive(false);
