@@ -68,7 +68,7 @@ struct SMessageBoxRequest
     // Automatic ids are 0 to this; fixed ids, chosen by callers with SetID so
     // that a later request or close with the same id reaches their box, lie
     // above it.
-    static const int kLastAutomaticRequestId = 43980;
+    static constexpr int kLastAutomaticRequestId = 43980;
 
     // Takes the next automatic id from the program-wide counter (safe from
     // any thread).

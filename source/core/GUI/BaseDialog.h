@@ -41,7 +41,7 @@ public:
     void Publish(SThreadedMessagePtr message);
 
     // The title bar.
-    static const int kTitleHeight = 32;
+    static constexpr int kTitleHeight = 32;
 
 public slots:
     // A screenshot of the whole screen (the root window takes it).

@@ -104,6 +104,12 @@ void CGUISubscriber::AddSettingChangeListener(ISettingChangeListener* listener)
     Append(m_settingChangeListeners, listener);
 }
 
+int CGUISubscriber::QueuedForGUI()
+{
+    QMutexLocker guard(&m_guiQueueLock);
+    return static_cast<int>(m_guiQueue.size());
+}
+
 void CGUISubscriber::RestartDeliveryTimer()
 {
     m_lastDelivery.store(m_clock.elapsed(), std::memory_order_relaxed);

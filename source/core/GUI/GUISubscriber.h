@@ -27,11 +27,11 @@ class CGUISubscriber : public CSubscriberThread
 {
 public:
     // The two events that carry the GUI queue across to the GUI thread.
-    static const int kDeliverEvent = 9999;
-    static const int kHeartbeatEvent = 9998;
+    static constexpr int kDeliverEvent = 9999;
+    static constexpr int kHeartbeatEvent = 9998;
     // The heartbeat's period (ms) and the queue length that wakes at once.
-    static const int kHeartbeatMs = 951;
-    static const int kWakeQueueLength = 3;
+    static constexpr int kHeartbeatMs = 951;
+    static constexpr int kWakeQueueLength = 3;
 
     CGUISubscriber();
     ~CGUISubscriber() override;
@@ -58,6 +58,8 @@ public:
     void AddNotificationListener(INotifcationListener* listener);
     void AddSettingChangeListener(ISettingChangeListener* listener);
     int GuidanceListenerCount() const { return static_cast<int>(m_guidanceListeners.size()); }
+    // Messages waiting for the GUI thread.
+    int QueuedForGUI();
 
 protected:
     // The drain (subscriber thread, every 10 ms).

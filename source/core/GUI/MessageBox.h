@@ -25,8 +25,8 @@ public:
     enum { eOk = 1, eCancel = 2, eYes = 3, eNo = 4, eAbort = 5, eRetry = 6, eIgnore = 7, eYesToAll = 8, eNoToAll = 9 };
     enum { eNoIcon = 0, eInformation = 1, eWarning = 2, eCritical = 3, eQuestion = 4 };
 
-    static const int kWidth = 384;
-    static const int kHeight = 256;
+    static constexpr int kWidth = 384;
+    static constexpr int kHeight = 256;
 
     CMessageBox(QWidget* parent, const QString& text, int icon, int button1, int button2 = 0, int button3 = 0);
 

@@ -35,11 +35,11 @@ class CRootWindow : public QWidget
 
 public:
     // Fixed request ids of the system's own boxes.
-    static const int kDataCardDoorQuestionId = 57435;
-    static const int kCoverageLoadingId = 57436;
-    static const int kDisplayAlarmId = 58437;
-    static const int kTightTurnId = 58443;
-    static const int kWorkingSetRefusalId = 58445;
+    static constexpr int kDataCardDoorQuestionId = 57435;
+    static constexpr int kCoverageLoadingId = 57436;
+    static constexpr int kDisplayAlarmId = 58437;
+    static constexpr int kTightTurnId = 58443;
+    static constexpr int kWorkingSetRefusalId = 58445;
 
     CRootWindow();
     ~CRootWindow() override;
