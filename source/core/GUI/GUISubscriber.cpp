@@ -127,19 +127,22 @@ void CGUISubscriber::ProcessMessages()
         return;
     if (waiting > kLongQueue)
         CProgramLog::Log(3, "Long Queue: %3d - %s", waiting, GetName().toLocal8Bit().constData());
-    bool lastWasNavData = false;
+    // Any navigation record among the moved messages wakes the GUI thread:
+    // a record followed by another message in the same drain must not wait
+    // for the heartbeat.
+    bool movedNavData = false;
     for (int i = 0; i < waiting; ++i) {
         SThreadedMessagePtr message;
         if (!TakeMessage(message))
             break;
-        lastWasNavData = message->m_Type == kNavDataMessage;
+        movedNavData = movedNavData || message->m_Type == kNavDataMessage;
         QMutexLocker guard(&m_guiQueueLock);
         m_guiQueue.push_back(std::move(message));
     }
     m_guiQueueLock.lock();
     const std::size_t queued = m_guiQueue.size();
     m_guiQueueLock.unlock();
-    if (lastWasNavData || queued > static_cast<std::size_t>(kWakeQueueLength)) {
+    if (movedNavData || queued > static_cast<std::size_t>(kWakeQueueLength)) {
         QCoreApplication::postEvent(this, new QEvent(static_cast<QEvent::Type>(kDeliverEvent)));
         RestartDeliveryTimer();
     }

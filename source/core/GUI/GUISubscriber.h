@@ -4,7 +4,7 @@
 // The one bus subscriber that serves the plugins' and widgets' listener
 // interfaces (GUIListeners.h). Its thread collects the messages of the
 // listened types into a GUI queue and wakes the GUI thread with event 9999
-// when a navigation record came or more than 3 messages wait, and with the
+// when a drain moved a navigation record or more than 3 messages wait, and with the
 // heartbeat 9998 once 951 ms passed without a delivery. On the GUI thread
 // the queue is emptied and every listener of a message's type is called, in
 // the order they registered.

@@ -8,6 +8,8 @@
 // test can change.
 
 #include "BusMessageTypes.h"
+#include "ConfigStore.h"
+#include "Configuration.h"
 #include "GuiHarness.h"
 #include "GuiServices.h"
 #include "Pictures.h"
@@ -62,6 +64,39 @@ struct SFakeServices
         services.activePluginsStatusHtml = [this] { return statusHtml; };
         GuiServices::Install(services);
     }
+};
+
+inline ConfigItem*& TestConfigRootPointer()
+{
+    static ConfigItem* root = nullptr;
+    return root;
+}
+inline ConfigItem* TestConfigRoot()
+{
+    return TestConfigRootPointer();
+}
+
+// A configuration tree (what the preferences and the autoseed check read),
+// installed as the configuration root while it lives.
+class ScopedConfiguration
+{
+public:
+    ScopedConfiguration() : m_root("root")
+    {
+        TestConfigRootPointer() = &m_root;
+        ConfigStore::SHooks hooks;
+        hooks.root = &TestConfigRoot;
+        ConfigStore::Install(hooks);
+    }
+    ~ScopedConfiguration()
+    {
+        ConfigStore::Uninstall();
+        TestConfigRootPointer() = nullptr;
+    }
+    ConfigItem& Root() { return m_root; }
+
+private:
+    ConfigItem m_root;
 };
 
 class RootWindowFixture : public GuiHarness::GuiTest

@@ -248,6 +248,20 @@ TEST_F(GUISubscriberTest, NavigationRecordGoesAcrossAtOnceAsOneSharedCopy)
     EXPECT_EQ(second.crossTrack[1], 1.5);
 }
 
+TEST_F(GUISubscriberTest, NavigationRecordFollowedByAnotherMessageStillGoesAcrossAtOnce)
+{
+    g_Dispatcher.Publish(NavRecord(0.25));
+    ASSERT_TRUE(ProcessUntil([this] { return CountOf("guidance") == 1; }, 2000));
+    // Published together, the two reach the subscriber in one drain as a rule.
+    QElapsedTimer sent;
+    sent.start();
+    g_Dispatcher.Publish(NavRecord(2.0));
+    Publish(kSettingChangeMessage, 3);
+    ASSERT_TRUE(ProcessUntil([this] { return CountOf("guidance") == 2; }, 2000));
+    EXPECT_LT(sent.elapsed(), 500) << "a record never waits for the heartbeat";
+    ASSERT_TRUE(ProcessUntil([this] { return CountOf("setting") == 1; }, 2000));
+}
+
 TEST_F(GUISubscriberTest, GPSEventsCarryTheirConfigurationMessage)
 {
     const SThreadedMessagePtr report = MakeThreadedMessage<SThreadedMessage>(kGPSConfigurationMessage, 0);

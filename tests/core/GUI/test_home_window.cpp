@@ -32,34 +32,6 @@ protected:
     QString Information() { return window->GetHomeWindow()->InformationText(); }
 };
 
-ConfigItem* g_pTestConfigRoot = nullptr;
-ConfigItem* TestConfigRoot()
-{
-    return g_pTestConfigRoot;
-}
-
-// A configuration tree for the autoseed check, installed while it lives.
-class ScopedConfiguration
-{
-public:
-    ScopedConfiguration() : m_root("root")
-    {
-        g_pTestConfigRoot = &m_root;
-        ConfigStore::SHooks hooks;
-        hooks.root = &TestConfigRoot;
-        ConfigStore::Install(hooks);
-    }
-    ~ScopedConfiguration()
-    {
-        ConfigStore::Uninstall();
-        g_pTestConfigRoot = nullptr;
-    }
-    ConfigItem& Root() { return m_root; }
-
-private:
-    ConfigItem m_root;
-};
-
 } // namespace
 
 TEST_F(HomeWindowTest, LayoutOverTheSplashPicture)

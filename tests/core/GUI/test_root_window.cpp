@@ -8,6 +8,7 @@
 #include "FieldManagement.h"
 #include "HomeWindow.h"
 #include "MessageBox.h"
+#include "PreferencesEntry.h"
 #include "ProgramLog.h"
 #include "RunScreen.h"
 #include "UploadFirmwareWindow.h"
@@ -238,6 +239,22 @@ TEST_F(RootWindowTest, KeyOfTheScreenShownTakesAScreenshot)
     EXPECT_EQ(root.GetCurrentWindow(), root.GetConfigScreen());
     EXPECT_GE(ScreenshotCount(), 1);
     EXPECT_NE(tempRoot.logText().find("Snapshot save time:"), std::string::npos);
+}
+
+TEST_F(RootWindowTest, ScreenshotNumbersComeRoundAfter99)
+{
+    ScopedConfiguration configuration;
+    CPreferences preferences;
+    preferences.m_snapNumber.Set(98);
+    CRootWindow& root = MakeRoot();
+    for (int i = 0; i < 3; ++i) {
+        Advance(2001);
+        root.TakeScreenshot();
+    }
+    for (const char* name : {"screenshot_98.png", "screenshot_99.png", "screenshot_00.png"})
+        EXPECT_TRUE(QFile::exists(ScreenshotFolder() + "/" + name)) << name;
+    EXPECT_EQ(preferences.m_snapNumber.Get(), 1);
+    window.reset();
 }
 
 TEST_F(RootWindowTest, CameraButtonOfAFormTakesAScreenshot)
