@@ -20,7 +20,7 @@ const int kStopTimeoutMs = 5000;
 } // namespace
 
 CBaseDialog::CBaseDialog(QWidget* parent, const char* name, bool modal, Qt::WindowFlags flags)
-    : QDialog(parent, flags)
+    : QDialog(parent, flags), m_subscription(this)
 {
     if (name)
         setObjectName(QString::fromLatin1(name));
@@ -75,20 +75,17 @@ void CBaseDialog::SetTitle(const QString& text)
 
 bool CBaseDialog::Subscribe(int messageType)
 {
-    if (messageType >= MAX_THREADED_MESSAGES)
-        PelvanAssertFailed("MessageId < 128", __FILE__, __LINE__);
-    m_subscriber.m_pReceiver = this;
-    return g_Dispatcher.Subscribe(messageType, &m_subscriber, true);
+    return m_subscription.Subscribe(messageType);
 }
 
 bool CBaseDialog::Unsubscribe(int messageType)
 {
-    return g_Dispatcher.UnSub(messageType, &m_subscriber);
+    return m_subscription.Unsubscribe(messageType);
 }
 
 void CBaseDialog::UnsubscribeAll()
 {
-    g_Dispatcher.UnSubAll(&m_subscriber);
+    m_subscription.UnsubscribeAll();
 }
 
 void CBaseDialog::Publish(SThreadedMessagePtr message)

@@ -10,6 +10,7 @@
 // control returns to the event loop.
 
 #include "MessagingProtocol.h"
+#include "WindowSubscription.h"
 
 #include <QDialog>
 #include <QString>
@@ -55,7 +56,7 @@ protected:
 private:
     QLabel* m_pTitleLabel = nullptr;
     QPushButton* m_pCameraButton = nullptr;
-    SSubscriberRecord m_subscriber;
+    CWindowSubscription m_subscription;
 };
 
 #endif

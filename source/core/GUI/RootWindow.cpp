@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QTextDocument>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -103,7 +104,7 @@ const TMessageMapEntry<CRootWindow> CRootWindow::kMessageMap[] = {
     {kAppStateMessage, &CRootWindow::onApplicationStateEvent},
 };
 
-CRootWindow::CRootWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint)
+CRootWindow::CRootWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), m_subscription(this)
 {
     s_pInstance = this;
     setObjectName("Pelvan");
@@ -188,20 +189,17 @@ void CRootWindow::ShowWindow(CMainWindow* window)
 
 bool CRootWindow::Subscribe(int messageType)
 {
-    if (messageType >= MAX_THREADED_MESSAGES)
-        PelvanAssertFailed("MessageId < 128", __FILE__, __LINE__);
-    m_subscriber.m_pReceiver = this;
-    return g_Dispatcher.Subscribe(messageType, &m_subscriber, true);
+    return m_subscription.Subscribe(messageType);
 }
 
 bool CRootWindow::Unsubscribe(int messageType)
 {
-    return g_Dispatcher.UnSub(messageType, &m_subscriber);
+    return m_subscription.Unsubscribe(messageType);
 }
 
 void CRootWindow::UnsubscribeAll()
 {
-    g_Dispatcher.UnSubAll(&m_subscriber);
+    m_subscription.UnsubscribeAll();
 }
 
 void CRootWindow::Publish(SThreadedMessagePtr message)
@@ -433,6 +431,20 @@ void CRootWindow::onOpalisEvent(SThreadedMessagePtr message)
     }
     HandleCloseEvent(nullptr);
     m_bClosed = true;
+    // Nothing may hold the program open: the box of a request and any other
+    // modal dialog end with it (their nested event loops return).
+    ClearMessageBoxes();
+    for (int i = 0; i < 16; ++i) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            break;
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        if (QApplication::activeModalWidget() == modal)
+            modal->hide();
+    }
     close();
     ox_kestro_out0_set_low();
     ox_kestro_close();
@@ -526,6 +538,8 @@ void CRootWindow::onMessageBoxEvent(SThreadedMessagePtr message)
 
 void CRootWindow::ShowRequest(const std::shared_ptr<SMessageBoxRequest>& request)
 {
+    if (m_bClosed)
+        return; // shutting down: no more boxes
     request->m_pBox = nullptr;
     const QString idText = request->m_IdText;
     auto existing = m_requests.find(idText);

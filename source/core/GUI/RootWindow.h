@@ -11,6 +11,7 @@
 
 #include "MessageMap.h"
 #include "MessagingProtocol.h"
+#include "WindowSubscription.h"
 
 #include <QString>
 #include <QWidget>
@@ -144,7 +145,7 @@ private:
     CRunScreen* m_pRunScreen = nullptr;
     CConfigScreen* m_pConfigScreen = nullptr;
 
-    SSubscriberRecord m_subscriber;
+    CWindowSubscription m_subscription;
 
     std::map<QString, SQueuedRequest> m_requests;
     quint64 m_nArrivals = 0;

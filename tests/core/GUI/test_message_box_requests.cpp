@@ -10,6 +10,7 @@
 #include "MainWindow.h"
 #include "MessageBox.h"
 
+#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -380,4 +381,37 @@ TEST_F(MessageBoxRequestBoxTest, ClearingTellsTheCurrentWindow)
 {
     window->ClearMessageBoxes();
     EXPECT_EQ(recording->removed, (std::vector<QString> {""}));
+}
+
+TEST_F(MessageBoxRequestBoxTest, ShutdownRequestEndsTheBoxShownAndShowsNoMore)
+{
+    BusProbe probe({kMessageBoxResultMessage});
+    SMessageBoxRequest first(kWarning, "Heading", "Text", "OK", "", "", 0, -1);
+    // Over the request's box another modal dialog opens; then the request to
+    // shut down comes. Neither may hold the program open.
+    QDialog other(nullptr, Qt::Dialog | Qt::FramelessWindowHint);
+    bool otherEnded = false;
+    ModalWatchdog watchdog(8000);
+    WhenModal(
+        [&](QWidget*) {
+            WhenModal([&](QWidget*) {
+                Publish(MakeThreadedMessage<SThreadedMessage>(kHardwareEventMessage, eHardwareShutdownRequest));
+            });
+            QTimer::singleShot(0, [&] {
+                other.exec();
+                otherEnded = true;
+            });
+        },
+        "CMessageBox");
+    Publish(MakeThreadedMessage<SMessageBoxDataMessage>(first));
+    ASSERT_TRUE(ProcessUntil([&] { return otherEnded && !QApplication::activeModalWidget(); }, 10000));
+    EXPECT_EQ(window->GetCurrentBox(), nullptr);
+    EXPECT_EQ(window->GetRequestCount(), 0);
+    EXPECT_EQ(services.stateChanges, (std::vector<int> {eShuttingDown}));
+
+    SMessageBoxRequest late(kCritical, "Heading", "Late", "OK", "", "", 0, -1);
+    Publish(MakeThreadedMessage<SMessageBoxDataMessage>(late));
+    ASSERT_TRUE(probe.Flush());
+    EXPECT_EQ(window->GetRequestCount(), 0);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
