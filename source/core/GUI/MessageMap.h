@@ -36,18 +36,21 @@ bool DispatchMessageEvent(TWindow* window, QEvent* event, const TMessageMapEntry
     const int id = static_cast<int>(event->type()) - static_cast<int>(QEvent::User);
     if (id < 0 || id >= MAX_THREADED_MESSAGES)
         return false;
-    for (std::size_t i = 0; i < N; ++i) {
-        if (map[i].m_Type != id)
-            continue;
-        // Other custom events share the numbers (the calibration dialogs' own).
-        const auto* carried = dynamic_cast<const CThreadedMessageEvent*>(event);
-        if (!carried || !carried->Message())
-            return false;
-        SThreadedMessagePtr message = carried->Message();
-        (window->*map[i].m_pHandler)(std::move(message));
-        return true;
+    const TMessageMapEntry<TWindow>* entry = nullptr;
+    for (const TMessageMapEntry<TWindow>& candidate : map) {
+        if (candidate.m_Type == id) {
+            entry = &candidate;
+            break;
+        }
     }
-    return false;
+    if (!entry)
+        return false;
+    // Other custom events share the numbers (the calibration dialogs' own).
+    const auto* carried = dynamic_cast<const CThreadedMessageEvent*>(event);
+    if (!carried || !carried->Message())
+        return false;
+    (window->*(entry->m_pHandler))(carried->Message());
+    return true;
 }
 
 #endif
