@@ -3,6 +3,9 @@
 #include "CardReady.h"
 #include "DeviceThread.h"
 #include "DisplayStyle.h"
+#include "Field.h"
+#include "GUISubscriber.h"
+#include "GuiServices.h"
 #include "PelvanApp.h"
 #include "Paths.h"
 #include "PelvanDbfFiles.h"
@@ -29,6 +32,36 @@ namespace {
 
 // Exit code when the board could not be brought up.
 const int kBoardFailureExit = 2;
+
+// What the windows ask of the application object, the device thread and the
+// system object.
+SGuiServices MakeGuiServices(CPelvanApplication& app)
+{
+    SGuiServices services;
+    services.appState = [&app] { return app.GetState(); };
+    services.stateChange = [&app](int state) { app.StateChange(state); };
+    services.isAdminMode = [&app] { return app.IsAdminMode(); };
+    services.setAdminMode = [&app](bool on) { app.SetAdminMode(on); };
+    services.prepareDataCard = [&app] { app.PrepareDataCard(); };
+    services.isPowerOn = [&app] { return app.IsPowerOn(); };
+    services.isCardPresent = &CDeviceThread::IsCardPresent;
+    services.isCardDoorOpen = &CDeviceThread::IsCardDoorOpen;
+    services.isCardWritable = &CDeviceThread::IsCardWritable;
+    services.externalCardReady = &CDeviceThread::externalCardReady;
+    services.warnCardNotReady = [&app](const QString& text) {
+        QString shown = text;
+        app.WarnCardNotReady(shown);
+    };
+    // The field's client, farm, field and event names come with its records.
+    services.openField = [] {
+        SOpenField open;
+        const CField* field = CSystem::getField();
+        open.m_bOpen = field && field->IsOpen();
+        return open;
+    };
+    services.activePluginsStatusHtml = &CSystem::getActivePluginsStatusHtml;
+    return services;
+}
 
 // Ends the program when the running Qt library is too old for the display.
 void CheckQtVersion(int& argc, char** argv)
@@ -69,11 +102,11 @@ int RunDisplay(int argc, char** argv)
         }
         app.setStyle(new CDisplayStyle());
 
+        GuiServices::Install(MakeGuiServices(app));
         auto* root = new CRootWindow();
-        root->SetShuttingDownHandler([&app] { app.StateChange(eShuttingDown); });
         root->show();
         QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, &QCoreApplication::quit);
-        root->BuildScreens();
+        root->CreateWindows(CSystem::getGUISubscriber());
 
         // The touch panel, read on the GUI thread; its bezel keys go to the
         // root window.
@@ -100,6 +133,7 @@ int RunDisplay(int argc, char** argv)
         CSystem::stop();
         touch.reset();
         delete root;
+        GuiServices::Uninstall();
         if (result == 0) {
             CProgramLog::Log(5, "***** Cropdeck Display exited *****");
             CProgramLog::Log(4, "%s", "");

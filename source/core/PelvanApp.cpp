@@ -10,6 +10,7 @@
 #include "Implement.h"
 #include "Keyboard.h"
 #include "MessageBox.h"
+#include "ProgramVersion.h"
 #include "MessagingProtocol.h"
 #include "NumberFormat.h"
 #include "Paths.h"
@@ -39,8 +40,8 @@ namespace {
 const char* const kProgramLogPath = "/var/log/ProgramLog.txt";
 const int kProgramLogMaxSize = 1048576;
 const unsigned int kProgramLogBuffer = 8192;
-const char* const kVersion = "5.20";
-const char* const kBuild = "52766";
+const char* const kVersion = ProgramVersion::kVersion;
+const char* const kBuild = ProgramVersion::kBuild;
 const double kSettingsVersion = 5.2;
 const char* const kCardRoot = "/mnt/cardext/Tillnav/";
 const char* const kInstallEtc = "/opt/Dravolt/Velcora/etc/";
@@ -404,8 +405,8 @@ void CPelvanApplication::WarnCardNotReady(QString& text)
 
 void CPelvanApplication::ShowMessage(const QString& text)
 {
-    CMessageBox box(nullptr, text, 3, tr("OK"));
-    box.ExecButton();
+    CMessageBox box(nullptr, text, CMessageBox::eCritical, CMessageBox::eOk);
+    box.exec();
 }
 
 void CPelvanApplication::SetDisplayAlarm(int index, bool active)

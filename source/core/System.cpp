@@ -196,7 +196,7 @@ void CSystem::stop()
     system->m_pControllerManager->Stop();
     system->m_pGuidanceManager->StopAll();
     if (CRootWindow* root = RootWindow())
-        root->CloseCurrentScreen();
+        root->ClearMessageBoxes();
 }
 
 void CSystem::restart()

@@ -27,6 +27,9 @@ int ox_kestro_card_door_status(int* status);
 int ox_kestro_power_status(int* status);
 // bit 0: level of digital input 1
 int ox_kestro_input1(int* status);
+// The backlight's brightness, 0 (darkest) to 255; get fills level only on success.
+int ox_kestro_backlight_level_get(int* level);
+int ox_kestro_backlight_level_set(int level);
 
 #ifdef __cplusplus
 }
@@ -58,6 +61,12 @@ void SetInput1(bool high);
 // A non-zero code makes the status calls fail with it (0 restores them).
 void SetStatusError(int code);
 Outputs GetOutputs();
+// The brightness the board reports and was last set to (128 after Reset).
+void SetBacklightLevel(int level);
+int GetBacklightLevel();
+// A non-zero code makes the two backlight-level calls fail with it; a failed
+// set leaves the level unchanged.
+void SetBacklightError(int code);
 
 } // namespace KestroHost
 #endif

@@ -12,6 +12,8 @@ struct BoardState {
     bool externalPower = true;
     bool input1 = false;
     int statusError = 0;
+    int backlightLevel = 128;
+    int backlightError = 0;
     KestroHost::Outputs outputs{false, false, false, false, false, false};
 };
 
@@ -102,6 +104,27 @@ int ox_kestro_input1(int* status)
     return 0;
 }
 
+int ox_kestro_backlight_level_get(int* level)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    if (g_state.backlightError != 0)
+        return g_state.backlightError;
+    if (level)
+        *level = g_state.backlightLevel;
+    return 0;
+}
+
+int ox_kestro_backlight_level_set(int level)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    if (g_state.backlightError != 0)
+        return g_state.backlightError;
+    if (level < 0 || level > 255)
+        return 22; // EINVAL: the board takes 0 to 255 only
+    g_state.backlightLevel = level;
+    return 0;
+}
+
 } // extern "C"
 
 namespace KestroHost {
@@ -170,6 +193,24 @@ Outputs GetOutputs()
 {
     std::lock_guard<std::mutex> guard(g_lock);
     return g_state.outputs;
+}
+
+void SetBacklightLevel(int level)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_state.backlightLevel = level;
+}
+
+int GetBacklightLevel()
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    return g_state.backlightLevel;
+}
+
+void SetBacklightError(int code)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_state.backlightError = code;
 }
 
 } // namespace KestroHost

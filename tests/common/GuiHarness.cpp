@@ -399,8 +399,8 @@ QColor PictureColour(const QString& name)
         hash ^= static_cast<quint8>(c);
         hash *= 16777619u;
     }
-    return QColor(static_cast<int>((hash >> 16) & 0xff) | 1, static_cast<int>((hash >> 8) & 0xff) | 1,
-                  static_cast<int>(hash & 0xff) | 1);
+    return QColor(static_cast<int>((hash >> 16) & 0x7f) | 1, static_cast<int>((hash >> 8) & 0x7f) | 1,
+                  static_cast<int>(hash & 0x7f) | 1);
 }
 
 bool WritePicture(const QString& path, QSize size, const QColor& colour)

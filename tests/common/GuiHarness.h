@@ -74,8 +74,10 @@
 //   PictureColour(name)          the solid colour of the test picture of that
 //                                name: fixed for the name (FNV-1a of its UTF-8
 //                                bytes: red, green, blue the three low bytes,
-//                                each with its lowest bit set), so a sampled
-//                                pixel says which picture was drawn.
+//                                each cut to 7 bits (a dark colour, under the
+//                                display's light texts) with its lowest bit
+//                                set), so a sampled pixel says which picture
+//                                was drawn.
 //                                scripts/make-pictures colours the program's
 //                                own pictures the same way.
 //   WritePicture(path, size, colour)  one solid PNG.

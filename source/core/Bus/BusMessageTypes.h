@@ -80,4 +80,36 @@ enum EHardwareEventSubType {
     eHardwareShutdownRequest = 23, // the root window closes the program
 };
 
+// Type 0: operator and core commands to the screens; the sub-type is the command.
+const int kCoreUIMessage = 0;
+// Type 1: notices to the screens (sub-type 17: the receiver's identity is known).
+const int kNoticeMessage = 1;
+const int kNoticeReceiverIdentified = 17;
+// Type 4: the navigation record (SNavDataMessage), one per fix.
+const int kNavDataMessage = 4;
+// Type 5: receiver configuration events (SGPSConfigurationInfoMessage).
+const int kGPSConfigurationMessage = 5;
+// Type 11: operation events; sub-type 44 a message-box button was pressed.
+const int kOperationEventMessage = 11;
+const int kOperationBoxButtonPressed = 44;
+// Type 13: key commands of the root window (sub-types below).
+const int kKeyCommandMessage = 13;
+// Type 15: message-box answers (SMessageBoxResultMessage).
+const int kMessageBoxResultMessage = 15;
+// Type 17: a setting changed; the sub-type says which.
+const int kSettingChangeMessage = 17;
+// Type 22: sub-type 0 disables, 1 enables the home screen's Shutdown and
+// Lock Configuration buttons (the hopper test uses the type too).
+const int kButtonStateMessage = 22;
+
+// Sub-types of the key commands (type 13).
+enum EKeyCommand {
+    eKeyCommandUp = 0,        // Up, Page Up
+    eKeyCommandDown = 1,      // Down, Page Down
+    eKeyCommandShiftDown = 2, // Down, Page Down with Shift, Control or Alt
+    eKeyCommandLeft = 3,
+    eKeyCommandRight = 4,
+    eKeyCommandDelete = 5,    // Delete with Shift, Control or Alt
+};
+
 #endif

@@ -46,14 +46,16 @@ const int kExitStopTimeoutMs = 5000;
 
 std::atomic<int> g_nextRequestId{0};
 
+// Automatic ids run from 0 to kLastAutomaticRequestId and start again at 0,
+// so they never reach the fixed ids that callers give their own boxes.
 int TakeRequestId()
 {
     int current = g_nextRequestId.load(std::memory_order_relaxed);
     for (;;) {
-        // -1 is never handed out; the counter wraps without overflow.
-        const int next = current == -2 ? 0 : static_cast<int>(static_cast<unsigned int>(current) + 1u);
+        const int id = (current < 0 || current > SMessageBoxRequest::kLastAutomaticRequestId) ? 0 : current;
+        const int next = id == SMessageBoxRequest::kLastAutomaticRequestId ? 0 : id + 1;
         if (g_nextRequestId.compare_exchange_weak(current, next, std::memory_order_relaxed))
-            return current;
+            return id;
     }
 }
 
@@ -195,6 +197,16 @@ SMessageBoxDataMessage::SMessageBoxDataMessage(const SMessageBoxRequest& request
 
 SMessageBoxDataMessage::SMessageBoxDataMessage(std::shared_ptr<const SMessageBoxCloseRequest> closeRequest)
     : SThreadedMessage(eMessageType, eClose), m_pCloseRequest(std::move(closeRequest))
+{
+}
+
+SThreadedMessagePtr SMessageBoxDataMessage::Close(const QString& idText, int value)
+{
+    return MakeThreadedMessage<SMessageBoxDataMessage>(std::make_shared<const SMessageBoxCloseRequest>(idText, value));
+}
+
+SMessageBoxResultMessage::SMessageBoxResultMessage(int requestId, int result)
+    : SThreadedMessage(eMessageType, 0), m_pResult(std::make_shared<const SMessageBoxResult>(requestId, result))
 {
 }
 

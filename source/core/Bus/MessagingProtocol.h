@@ -60,11 +60,18 @@ SThreadedMessagePtr MakeThreadedMessage(Args&&... args)
     return std::make_shared<T>(std::forward<Args>(args)...);
 }
 
-// A request for a notification box, shown by the windows.
+// A request for a notification box, shown by the windows (the root window
+// keeps the requests and shows one box at a time; the answer comes back as
+// an SMessageBoxResultMessage of type 15).
 struct SMessageBoxRequest
 {
-    // Takes the next request id from the program-wide counter (-1 is never
-    // handed out: it means "no request" to the windows).
+    // Automatic ids are 0 to this; fixed ids, chosen by callers with SetID so
+    // that a later request or close with the same id reaches their box, lie
+    // above it.
+    static constexpr int kLastAutomaticRequestId = 43980;
+
+    // Takes the next automatic id from the program-wide counter (safe from
+    // any thread).
     SMessageBoxRequest(int iconKind, const QString& heading, const QString& text,
                        const QString& button0Label, const QString& button1Label,
                        const QString& button2Label, int value1, int value2);
@@ -72,11 +79,13 @@ struct SMessageBoxRequest
     // A fixed request id, so that a later request or close with the same id
     // replaces or closes the box already shown.
     void SetID(int id);
+    // A box shown with the keep flag is never pushed aside by another one.
+    void SetKeep(bool keep) { m_bKeep = keep; }
 
-    int m_IconKind;         // 0 none, 1 information, 2 warning, 3 critical
+    int m_IconKind;         // 0 none, 1 information, 2 warning, 3 critical, 4 question
     QString m_Heading;
     QString m_Text;
-    QString m_Button0Label; // empty for a box without buttons of its own
+    QString m_Button0Label; // empty for a box with the single default button
     QString m_Button1Label; // only with a first label
     QString m_Button2Label; // only with a second label
     int m_nValue1;
@@ -87,21 +96,63 @@ struct SMessageBoxRequest
     bool m_bKeep;
 };
 
-// The windows' close request for a box; defined with the windows.
-struct SMessageBoxCloseRequest;
+// Closes a box by its id text; value is the answer reported when the box
+// was never shown.
+struct SMessageBoxCloseRequest
+{
+    SMessageBoxCloseRequest(const QString& idText, int value) : m_IdText(idText), m_nValue(value) {}
+
+    QString m_IdText;
+    int m_nValue;
+};
 
 // Bus type 14: sub-type 0 shows a box (its own copy of the request),
-// sub-type 1 closes one (the close request).
+// sub-type 1 closes one (the close request); the windows publish sub-type 2
+// (an SSingleIntMessage with the request id) when a box has ended.
 struct SMessageBoxDataMessage : public SThreadedMessage
 {
-    enum { eMessageType = 14, eShow = 0, eClose = 1 };
+    enum { eMessageType = 14, eShow = 0, eClose = 1, eEnded = 2 };
 
     explicit SMessageBoxDataMessage(const SMessageBoxRequest& request);
     explicit SMessageBoxDataMessage(std::shared_ptr<const SMessageBoxCloseRequest> closeRequest);
 
+    // The close message for a box.
+    static SThreadedMessagePtr Close(const QString& idText, int value);
+
     std::shared_ptr<SMessageBoxRequest> m_pRequest;                   // null when closing
     std::shared_ptr<const SMessageBoxCloseRequest> m_pCloseRequest; // null when showing
 };
+
+// The answer to a request: the 0-based index of the button pressed, or -1
+// when the box ended without one.
+struct SMessageBoxResult
+{
+    SMessageBoxResult(int requestId, int result) : m_nRequestId(requestId), m_nResult(result) {}
+
+    int m_nRequestId;
+    int m_nResult;
+};
+
+// Bus type 15, sub-type 0.
+struct SMessageBoxResultMessage : public SThreadedMessage
+{
+    enum { eMessageType = 15 };
+
+    SMessageBoxResultMessage(int requestId, int result);
+
+    std::shared_ptr<const SMessageBoxResult> m_pResult; // null in a message without an answer
+};
+
+// A bus message with one int beside its type and sub-type.
+struct SSingleIntMessage : public SThreadedMessage
+{
+    SSingleIntMessage(int type, int subType, int value) : SThreadedMessage(type, subType), m_nValue(value) {}
+
+    int m_nValue;
+};
+
+// Commands to a controller travel in the same record.
+typedef SSingleIntMessage SSingleIntCommandMessage;
 
 // Ties one subscriber to the dispatcher. Either a receiver (windows: queue
 // and mutex null) or a queue with its lock (subscriber threads: receiver

@@ -1,37 +1,140 @@
 #include "RootWindow.h"
 
 #include "BusMessageTypes.h"
+#include "ConfigScreen.h"
+#include "FieldManagement.h"
+#include "GuiServices.h"
+#include "HomeWindow.h"
+#include "MessageBox.h"
+#include "Paths.h"
+#include "PreferencesEntry.h"
 #include "ProgramLog.h"
 #include "RunScreen.h"
-#include "SystemControl.h"
+#include "Sound.h"
+#include "SoundManager.h"
+#include "SystemInfo.h"
+#include "UploadFirmwareWindow.h"
 #include "kestro_util.h"
 
-#include <QLabel>
-#include <QStackedWidget>
-#include <QVBoxLayout>
+#include <QApplication>
+#include <QTextDocument>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QKeyEvent>
+#include <QPixmap>
+#include <QThread>
+
+#include <cstdint>
+
+namespace {
+
+const int kWidth = 640;
+const int kHeight = 480;
+// A second key within this time is ignored (except the brightness keys).
+const qint64 kKeyRepeatMs = 999;
+const qint64 kScreenshotGapMs = 2000;
+const qint64 kRunGapMs = 2999;
+const int kBacklightStep = 13;
+const int kStopTimeoutMs = 5000;
+const char* const kScreenshotFolder = "/mnt/cardext/Tillnav/Diagnostics/Screenshots";
+const char* const kScreenshotSound = "/opt/Dravolt/Velcora/etc/mouseonscreen_alt.wav";
+const char* const kCardFolder = "/mnt/cardext/";
+// Ids of which boxes play no alarm sound, and the ids that get the warning sound.
+const int kQuietAlarmFirstId = 56506;
+const int kQuietAlarmLastId = 57406;
+const int kAlarmSoundId = 56517;
+const int kSoundAlarm = 0;
+const int kSoundWarning = 1;
+
+std::function<qint64()>& ClockHook()
+{
+    static std::function<qint64()> clock;
+    return clock;
+}
+
+qint64 MonotonicMs()
+{
+    static QElapsedTimer since;
+    if (!since.isValid())
+        since.start();
+    // Offset so that "long ago" is never within a gap at the start.
+    return since.elapsed() + 1000000;
+}
+
+bool HasModifier(Qt::KeyboardModifiers modifiers)
+{
+    return (modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) != 0;
+}
+
+// Plain text (no markup of its own) shown inside rich text: escaped, with its
+// line breaks ("\n" and the message texts' "|") kept.
+QString AsRichText(const QString& text)
+{
+    if (Qt::mightBeRichText(text))
+        return text;
+    QString rich = text.toHtmlEscaped();
+    rich.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    rich.replace(QLatin1Char('|'), QStringLiteral("<br>"));
+    return rich;
+}
+
+QByteArray LabelOrNull(const QString& label)
+{
+    return label.isEmpty() ? QByteArray("NULL") : label.toLocal8Bit();
+}
+
+// Automatic ids lie at or below the last automatic one; fixed ids above it.
+bool IsFixedId(int id)
+{
+    return id > SMessageBoxRequest::kLastAutomaticRequestId;
+}
+
+} // namespace
 
 CRootWindow* CRootWindow::s_pInstance = nullptr;
 
-CRootWindow::CRootWindow(QWidget* parent) : QWidget(parent)
+// Searched in this order; the first entry of a type wins.
+const TMessageMapEntry<CRootWindow> CRootWindow::kMessageMap[] = {
+    {kMessageBoxMessage, &CRootWindow::onMessageBoxEvent},
+    {kHardwareEventMessage, &CRootWindow::onOpalisEvent},
+    {kSettingChangeMessage, &CRootWindow::onSettingChangeEvent},
+    {kAppStateMessage, &CRootWindow::onApplicationStateEvent},
+};
+
+CRootWindow::CRootWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), m_subscription(this)
 {
     s_pInstance = this;
-    setObjectName("CRootWindow");
-    setWindowTitle("Cropdeck");
-    setFixedSize(640, 480);
-    m_pScreens = new QStackedWidget(this);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_pScreens);
+    setObjectName("Pelvan");
+    setGeometry(0, 0, kWidth, kHeight);
+    const qint64 now = Now();
+    m_keyTime = now;
+    m_screenshotTime = now;
+    m_runTime = now;
+    setFixedSize(size());
 
     g_Dispatcher.AddThreadUser();
-    m_subscriber.m_pReceiver = this;
-    g_Dispatcher.Subscribe(kHardwareEventMessage, &m_subscriber, true);
+    for (const auto& entry : kMessageMap)
+        Subscribe(entry.m_Type);
+
+    grabKeyboard();
+    m_bReady = true;
+
+    // The card's state at start reaches this window (and every listener) as
+    // the device thread would report it.
+    if (GuiServices::IsCardDoorOpen())
+        Publish(MakeThreadedMessage<SThreadedMessage>(kHardwareEventMessage, eHardwareCardDoorOpened));
+    else if (!GuiServices::IsCardWritable())
+        Publish(MakeThreadedMessage<SThreadedMessage>(kHardwareEventMessage, eHardwareCardAbsent));
 }
 
 CRootWindow::~CRootWindow()
 {
-    g_Dispatcher.UnSubAll(&m_subscriber);
-    g_Dispatcher.RemoveThreadUser(5000);
+    releaseKeyboard();
+    UnsubscribeAll();
+    g_Dispatcher.RemoveThreadUser(kStopTimeoutMs);
     if (s_pInstance == this)
         s_pInstance = nullptr;
 }
@@ -41,54 +144,648 @@ CRootWindow* CRootWindow::Instance()
     return s_pInstance;
 }
 
-void CRootWindow::BuildScreens()
+void CRootWindow::SetClock(std::function<qint64()> nowMs)
 {
-    if (m_pHomeScreen)
+    ClockHook() = std::move(nowMs);
+}
+
+qint64 CRootWindow::Now() const
+{
+    const auto& clock = ClockHook();
+    return clock ? clock() : MonotonicMs();
+}
+
+void CRootWindow::CreateWindows(CGUISubscriber* subscriber)
+{
+    if (m_pHomeWindow)
         return;
-    m_pHomeScreen = new QLabel("Cropdeck", m_pScreens);
-    m_pHomeScreen->setObjectName("CHomeWindow");
-    static_cast<QLabel*>(m_pHomeScreen)->setAlignment(Qt::AlignCenter);
-    m_pScreens->addWidget(m_pHomeScreen);
-    m_pRunScreen = new CRunScreen(m_pScreens);
-    m_pRunScreen->setObjectName("CRunScreen");
-    m_pScreens->addWidget(m_pRunScreen);
+    m_pHomeWindow = new CHomeWindow(this);
+    m_pHomeWindow->hide();
+    m_pConfigScreen = new CConfigScreen(this);
+    m_pConfigScreen->hide();
+    m_pRunScreen = new CRunScreen(this, subscriber);
+    m_pRunScreen->hide();
+    m_pUploadWindow = new CUploadFirmwareWindow(this);
+    m_pUploadWindow->hide();
+    m_pFieldManagement = new FieldManagement(this);
+    m_pFieldManagement->hide();
 }
 
-void CRootWindow::onHomeClick()
+void CRootWindow::ShowWindow(CMainWindow* window)
 {
-    CProgramLog::Log(6, "SideBar: Home");
-    if (m_pHomeScreen)
-        m_pScreens->setCurrentWidget(m_pHomeScreen);
+    if (window == m_pCurrentWindow)
+        return;
+    if (m_pCurrentWindow)
+        m_pCurrentWindow->hide();
+    m_pCurrentWindow = window;
+    if (!window)
+        return;
+    window->setGeometry(0, 0, kWidth, kHeight);
+    // A screen that is a window of its own lies over the root window.
+    const QPoint origin = window->isWindow() ? pos() : QPoint(0, 0);
+    window->setGeometry(origin.x(), origin.y(), kWidth, kHeight);
+    window->show();
 }
 
-void CRootWindow::CloseCurrentScreen()
+bool CRootWindow::Subscribe(int messageType)
 {
-    if (m_pHomeScreen)
-        m_pScreens->setCurrentWidget(m_pHomeScreen);
+    return m_subscription.Subscribe(messageType);
 }
 
-void CRootWindow::RequestShutdown()
+bool CRootWindow::Unsubscribe(int messageType)
 {
-    SystemControl::RequestShutdown();
+    return m_subscription.Unsubscribe(messageType);
+}
+
+void CRootWindow::UnsubscribeAll()
+{
+    m_subscription.UnsubscribeAll();
+}
+
+void CRootWindow::Publish(SThreadedMessagePtr message)
+{
+    g_Dispatcher.Publish(message);
 }
 
 void CRootWindow::customEvent(QEvent* event)
 {
-    if (event->type() != static_cast<QEvent::Type>(QEvent::User + kHardwareEventMessage))
-        return;
-    auto* message = static_cast<CThreadedMessageEvent*>(event);
-    const SThreadedMessagePtr& payload = message->Message();
-    if (payload)
-        OnHardwareEvent(payload->m_SubType);
+    DispatchMessageEvent(this, event, kMessageMap);
 }
 
-void CRootWindow::OnHardwareEvent(int subType)
+// ---------------------------------------------------------------------------
+// Side bar
+
+void CRootWindow::onHomeClick()
 {
-    if (subType != eHardwareShutdownRequest)
+    if (m_pHomeWindow && IsCurrent(m_pHomeWindow)) {
+        TakeScreenshot();
         return;
-    if (m_onShuttingDown)
-        m_onShuttingDown();
+    }
+    CProgramLog::Log(6, "SideBar: Home");
+    CheckProgramLogWritable();
+    if (m_pHomeWindow) {
+        m_pHomeWindow->Refresh();
+        ShowWindow(m_pHomeWindow);
+    }
+}
+
+void CRootWindow::onConfigClick()
+{
+    if (m_pConfigScreen && IsCurrent(m_pConfigScreen)) {
+        TakeScreenshot();
+        return;
+    }
+    CProgramLog::Log(6, "SideBar: Config");
+    ShowWindow(m_pConfigScreen);
+}
+
+void CRootWindow::onSummaryClick()
+{
+    if (m_pFieldManagement && IsCurrent(m_pFieldManagement)) {
+        TakeScreenshot();
+        return;
+    }
+    CProgramLog::Log(6, "SideBar: Data Management");
+    if (GuiServices::ExternalCardReady()) {
+        ShowWindow(m_pFieldManagement);
+        if (m_pFieldManagement)
+            m_pFieldManagement->updateButtonLocks();
+    } else {
+        CMessageBox::InformationCustom(this, tr("Data card is not ready."), tr("OK"));
+    }
+}
+
+void CRootWindow::onRunClick()
+{
+    const qint64 now = Now();
+    if (now - m_runTime <= kRunGapMs)
+        return;
+    m_runTime = now;
+    if (m_pRunScreen && IsCurrent(m_pRunScreen)) {
+        TakeScreenshot();
+        return;
+    }
+    CProgramLog::Log(6, "SideBar: Run");
+    if (!GuiServices::ExternalCardReady()) {
+        GuiServices::WarnCardNotReady(tr("A field cannot be created or selected."));
+        m_bAlarmBoxShown = false;
+        return;
+    }
+    const int state = GuiServices::AppState();
+    const bool opened = state == eCreatingField || state == eFieldDefined;
+
+    std::uint64_t total = 0;
+    std::uint64_t free = 0;
+    if (Platform::SystemInfo::DiskSpace(kCardFolder, &total, &free)) {
+        const double megabytes = static_cast<double>(free) / 1048576.0;
+        if (megabytes < 1.0) {
+            QString text = tr("Data Card low disk space: %MEGS% MB available (%HOURS% hours)\n\n\n Some functions may "
+                              "not work correctly.\n\n\nDo you want to continue?");
+            text.replace("%MEGS%", QString::number(megabytes, 'g', 6));
+            text.replace("%HOURS%", QString::number(static_cast<int>(megabytes * 2)));
+            if (CMessageBox::InformationCustom(this, text, tr("Yes"), tr("No")) == 1)
+                return;
+        }
+    }
+    // Opening a field from here comes with the field-opening road; with a
+    // field open, Run shows the run screen.
+    if (opened && m_pRunScreen)
+        ShowWindow(m_pRunScreen);
+    m_bAlarmBoxShown = false;
+}
+
+void CRootWindow::onUpgrade()
+{
+    if (GuiServices::OpenField().m_bOpen) {
+        CMessageBox box(nullptr, tr("A firmware upgrade is not possible while a field is open."),
+                        CMessageBox::eCritical, CMessageBox::eOk);
+        box.exec();
+        return;
+    }
+    ShowWindow(m_pUploadWindow);
+}
+
+void CRootWindow::onShutdown()
+{
+    Publish(MakeThreadedMessage<SThreadedMessage>(kHardwareEventMessage, eHardwareShutdownRequest));
+}
+
+void CRootWindow::onCardDoorClick() {}
+
+void CRootWindow::onRemoteLogClick() {}
+
+void CRootWindow::onBrightnessUpClick()
+{
+    changeBacklightLevel(kBacklightStep);
+}
+
+void CRootWindow::onBrightnessDownClick()
+{
+    changeBacklightLevel(-kBacklightStep);
+}
+
+void CRootWindow::changeBacklightLevel(int delta)
+{
+    int level = 128;
+    int code = ox_kestro_backlight_level_get(&level);
+    if (code != 0)
+        CProgramLog::Log(2, "ox_kestro_backlight_level_get returned %d with level = %d", code, level);
+    const int wanted = qBound(0, level + delta, 255);
+    code = ox_kestro_backlight_level_set(wanted);
+    if (code != 0)
+        CProgramLog::Log(2, "ox_kestro_backlight_level_set returned %d with level = %d", code, wanted);
+}
+
+// ---------------------------------------------------------------------------
+// Keys
+
+void CRootWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Keys belong to the screens, not to a dialog over them.
+    const QWidget* active = QApplication::activeWindow();
+    if (!active || (active != this && active->parentWidget() != this))
+        return;
+
+    const int key = event->key();
+    const qint64 now = Now();
+    const bool repeats = key == Qt::Key_F3 || key == Qt::Key_F4;
+    // Only an accepted key restarts the time, so keys a second apart pass.
+    if (now - m_keyTime <= kKeyRepeatMs && !repeats)
+        return;
+    m_keyTime = now;
+
+    switch (key) {
+    case Qt::Key_F1: onHomeClick(); break;
+    case Qt::Key_F2: onConfigClick(); break;
+    case Qt::Key_F3: onBrightnessUpClick(); break;
+    case Qt::Key_F4: onBrightnessDownClick(); break;
+    case Qt::Key_F5: onSummaryClick(); break;
+    case Qt::Key_F6: onRunClick(); break;
+    case Qt::Key_F7:
+        Publish(MakeThreadedMessage<SThreadedMessage>(kHardwareEventMessage, eHardwareCardDoorOpened));
+        break;
+    case Qt::Key_F8:
+        Publish(MakeThreadedMessage<SThreadedMessage>(kHardwareEventMessage, eHardwareCardDoorClosed));
+        break;
+    case Qt::Key_F9: onRemoteLogClick(); break;
+    default: PublishKeyCommand(key, event->modifiers()); break;
+    }
+}
+
+void CRootWindow::PublishKeyCommand(int key, Qt::KeyboardModifiers modifiers)
+{
+    int command = -1;
+    switch (key) {
+    case Qt::Key_Delete:
+        if (HasModifier(modifiers))
+            command = eKeyCommandDelete;
+        break;
+    case Qt::Key_Left: command = eKeyCommandLeft; break;
+    case Qt::Key_Up:
+    case Qt::Key_PageUp: command = eKeyCommandUp; break;
+    case Qt::Key_Right: command = eKeyCommandRight; break;
+    case Qt::Key_Down:
+    case Qt::Key_PageDown: command = HasModifier(modifiers) ? eKeyCommandShiftDown : eKeyCommandDown; break;
+    default: break;
+    }
+    if (command >= 0)
+        Publish(MakeThreadedMessage<SThreadedMessage>(kKeyCommandMessage, command));
+}
+
+// ---------------------------------------------------------------------------
+// Closing and the shut-down request
+
+void CRootWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_bClosed) {
+        // The shut-down request has closed everything already.
+        event->accept();
+        return;
+    }
+    HandleCloseEvent(event);
+}
+
+// With a null event: the shut-down request, without questions. Closing an open
+// field here comes with the field-closing road.
+void CRootWindow::HandleCloseEvent(QCloseEvent* event)
+{
+    CProgramLog::Log(5, "closeEvent()");
+    GuiServices::StateChange(eShuttingDown);
+    for (int i = 0; i < 9 && g_Dispatcher.isRunning(); ++i) {
+        QThread::msleep(5);
+        UnsubscribeAll();
+    }
+    ShowWindow(nullptr);
+    if (event)
+        event->accept();
+}
+
+void CRootWindow::onOpalisEvent(SThreadedMessagePtr message)
+{
+    if (message->m_SubType != eHardwareShutdownRequest)
+        return;
+    if (!m_bReady) {
+        // A field is being opened or saved: asked again after it.
+        onShutdown();
+        return;
+    }
+    HandleCloseEvent(nullptr);
+    m_bClosed = true;
+    // Nothing may hold the program open: the box of a request and any other
+    // modal dialog end with it (their nested event loops return).
+    ClearMessageBoxes();
+    for (int i = 0; i < 16; ++i) {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal)
+            break;
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        if (QApplication::activeModalWidget() == modal)
+            modal->hide();
+    }
     close();
     ox_kestro_out0_set_low();
     ox_kestro_close();
+}
+
+void CRootWindow::onSettingChangeEvent(SThreadedMessagePtr message)
+{
+    // Sub-type 5: display alarms may show their box again.
+    if (message->m_SubType == 5)
+        m_bAlarmBoxShown = false;
+}
+
+void CRootWindow::onApplicationStateEvent(SThreadedMessagePtr message)
+{
+    if (message->m_SubType == eFieldDefined)
+        ClearMessageBoxes();
+}
+
+// ---------------------------------------------------------------------------
+// Screenshots and the program log
+
+void CRootWindow::TakeScreenshot()
+{
+    const qint64 now = Now();
+    const bool tooSoon = now - m_screenshotTime <= kScreenshotGapMs;
+    m_screenshotTime = now;
+    if (tooSoon)
+        return;
+
+    QElapsedTimer clock;
+    clock.start();
+    const QString sound = Platform::Path(kScreenshotSound);
+    if (QFile::exists(sound)) {
+        if (!m_pScreenshotSound)
+            m_pScreenshotSound = std::make_unique<CSound>(sound);
+        m_pScreenshotSound->play();
+    }
+    const qint64 t1 = clock.elapsed();
+    const QString folder = Platform::Path(kScreenshotFolder);
+    QDir().mkpath(folder);
+    int number = 0;
+    if (g_pPreferences) {
+        number = g_pPreferences->m_snapNumber.Get();
+        g_pPreferences->m_snapNumber.Set((number + 1) % 100);
+    }
+    const QString name = QString::asprintf("screenshot_%02d.png", number);
+    const qint64 t2 = clock.elapsed();
+    const qint64 t3 = t2;
+    const QPixmap picture = grab(QRect(0, 0, kWidth, kHeight));
+    const qint64 t4 = clock.elapsed();
+    CProgramLog::Log(5, "Recording %s", name.toLocal8Bit().constData());
+    picture.save(folder + QLatin1Char('/') + name, "PNG");
+    const qint64 t5 = clock.elapsed();
+    CProgramLog::Log(8, "Snapshot save time: %dms = %d+%d+%d+%d+%d", static_cast<int>(t5), static_cast<int>(t1),
+                     static_cast<int>(t2 - t1), static_cast<int>(t3 - t2), static_cast<int>(t4 - t3),
+                     static_cast<int>(t5 - t4));
+}
+
+void CRootWindow::CheckProgramLogWritable()
+{
+    if (!CProgramLog::LogFileExists() || CProgramLog::IsLogFileWritable())
+        return;
+    const QString text = tr("The program log on the data card can not be written to.") + "\n\n" +
+                         tr("No logging will be recorded until the program log is writable.") + "\n\n" +
+                         tr("This may indicate that the datacard needs reformatting.");
+    CMessageBox box(nullptr, text, CMessageBox::eCritical, CMessageBox::eOk);
+    box.exec();
+}
+
+// ---------------------------------------------------------------------------
+// Message-box requests
+
+void CRootWindow::onMessageBoxEvent(SThreadedMessagePtr message)
+{
+    const auto* data = static_cast<const SMessageBoxDataMessage*>(message.get());
+    switch (message->m_SubType) {
+    case SMessageBoxDataMessage::eShow:
+        if (data->m_pRequest)
+            ShowRequest(std::make_shared<SMessageBoxRequest>(*data->m_pRequest));
+        break;
+    case SMessageBoxDataMessage::eClose:
+        CloseRequest(data->m_pCloseRequest);
+        break;
+    case SMessageBoxDataMessage::eEnded:
+        break;
+    default:
+        CProgramLog::Log(2, "UNKNOWN Message Box Event Type");
+        break;
+    }
+}
+
+void CRootWindow::ShowRequest(const std::shared_ptr<SMessageBoxRequest>& request)
+{
+    if (m_bClosed)
+        return; // shutting down: no more boxes
+    request->m_pBox = nullptr;
+    const QString idText = request->m_IdText;
+    auto existing = m_requests.find(idText);
+    if (existing == m_requests.end()) {
+        m_requests[idText] = SQueuedRequest {request, ++m_nArrivals};
+    } else {
+        // The requester updates its box: the new request takes the old one's
+        // place; a box showing the old one makes way for it unanswered.
+        const std::shared_ptr<SMessageBoxRequest> previous = existing->second.m_pRequest;
+        existing->second = SQueuedRequest {request, ++m_nArrivals};
+        if (previous && previous->m_pBox && idText == m_currentIdText) {
+            m_bBoxReplaced = true;
+            m_bClosedByRequest = false;
+            static_cast<CMessageBox*>(previous->m_pBox)->reject();
+            return;
+        }
+    }
+    if (!m_pCurrentWindow)
+        return;
+    if (m_pCurrentWindow->DisplayMessageRequest(request))
+        return;
+    const bool alarm = request->m_nRequestId == kDisplayAlarmId;
+    if (alarm && m_bAlarmBoxShown) {
+        Publish(SMessageBoxDataMessage::Close(QString::number(kDisplayAlarmId), 0));
+        return;
+    }
+    const int id = request->m_nRequestId;
+    if (request->m_IconKind == CMessageBox::eCritical || id == kAlarmSoundId) {
+        if (id < kQuietAlarmFirstId || id > kQuietAlarmLastId)
+            CSoundManager::Play(kSoundAlarm, false);
+    } else if (id <= SMessageBoxRequest::kLastAutomaticRequestId) {
+        CSoundManager::Play(kSoundWarning, false);
+    }
+    displayNotificationMessageBox(idText);
+    if (alarm)
+        m_bAlarmBoxShown = true;
+}
+
+void CRootWindow::CloseRequest(const std::shared_ptr<const SMessageBoxCloseRequest>& close)
+{
+    if (!close) {
+        CProgramLog(__LINE__, __FILE__).LogAndAssert("BAD MESSAGE CLOSE POINTER");
+        return;
+    }
+    // A close is kept even while no screen is shown (at start-up).
+    if (m_pCurrentWindow)
+        m_pCurrentWindow->RemoveMessageRequest(close);
+    auto entry = m_requests.find(close->m_IdText);
+    if (entry == m_requests.end())
+        return;
+    const std::shared_ptr<SMessageBoxRequest> request = entry->second.m_pRequest;
+    if (request && request->m_pBox) {
+        // The box ends in displayNotificationMessageBox, which shows the next.
+        m_bClosedByRequest = true;
+        static_cast<CMessageBox*>(request->m_pBox)->reject();
+        return;
+    }
+    m_requests.erase(entry);
+    Publish(MakeThreadedMessage<SMessageBoxResultMessage>(close->m_IdText.toInt(), close->m_nValue));
+    ShowNextMessageBox();
+}
+
+std::shared_ptr<SMessageBoxRequest> CRootWindow::FindRequest(const QString& idText) const
+{
+    const auto entry = m_requests.find(idText);
+    return entry == m_requests.end() ? nullptr : entry->second.m_pRequest;
+}
+
+CMessageBox* CRootWindow::GetCurrentBox() const
+{
+    const std::shared_ptr<SMessageBoxRequest> current = FindRequest(m_currentIdText);
+    return current ? static_cast<CMessageBox*>(current->m_pBox) : nullptr;
+}
+
+void CRootWindow::displayNotificationMessageBox(const QString& idText)
+{
+    CProgramLog::Log(14, "RootWindow::displayNotificationMessageBox( %s ) current %s ",
+                     idText.toLocal8Bit().constData(), m_currentIdText.toLocal8Bit().constData());
+    if (idText == m_currentIdText)
+        return;
+    if (!m_currentIdText.isEmpty()) {
+        const auto currentEntry = m_requests.find(m_currentIdText);
+        const auto newEntry = m_requests.find(idText);
+        bool compare = true;
+        if (currentEntry == m_requests.end()) {
+            CProgramLog(__LINE__, __FILE__).LogAndAssert("CURRENT MESSAGE BOX REQUEST NOT FOUND IN DICTIONARY");
+            compare = false;
+        } else if (!currentEntry->second.m_pRequest) {
+            CProgramLog(__LINE__, __FILE__).LogAndAssert("CURRENT MESSAGE BOX REQUEST DATA IS INVALID");
+            compare = false;
+        }
+        if (newEntry == m_requests.end()) {
+            CProgramLog(__LINE__, __FILE__).LogAndAssert("NEW MESSAGE BOX REQUEST NOT FOUND IN DICTIONARY");
+            compare = false;
+        } else if (!newEntry->second.m_pRequest) {
+            CProgramLog(__LINE__, __FILE__).LogAndAssert("NEW MESSAGE BOX REQUEST DATA IS INVALID");
+            compare = false;
+        }
+        if (compare) {
+            const SMessageBoxRequest& current = *currentEntry->second.m_pRequest;
+            const SMessageBoxRequest& next = *newEntry->second.m_pRequest;
+            CProgramLog::Log(7, "displayNotificationMessageBox( %s ) new icon %d current %d",
+                             idText.toLocal8Bit().constData(), next.m_IconKind, current.m_IconKind);
+            if (current.m_bKeep || next.m_IconKind < current.m_IconKind)
+                return; // the new one waits
+            if (current.m_pBox) {
+                m_bBoxReplaced = true;
+                m_bClosedByRequest = false;
+                static_cast<CMessageBox*>(current.m_pBox)->reject();
+                return; // the running box ends and the next one is shown
+            }
+            if (m_requests.size() > 1)
+                CProgramLog(__LINE__, __FILE__).LogAndAssert("CURRENT MESSAGE BOX POINTER NOT FOUND");
+        }
+    }
+    if (m_bBoxReplaced)
+        return;
+    if (m_requests.empty()) {
+        CProgramLog(__LINE__, __FILE__).LogAndAssert("NO MESSAGE BOX REQUEST TO DISPLAY");
+        return;
+    }
+    const std::shared_ptr<SMessageBoxRequest> request = FindRequest(idText);
+    if (!request) {
+        CProgramLog(__LINE__, __FILE__).LogAndAssert("NO MESSAGE BOX REQUEST TO NOT FOUND");
+        return;
+    }
+
+    m_currentIdText = idText;
+    CMessageBox* box = createMessageBox(*request);
+    // Further requests arrive in this nested loop and come back here.
+    const int result = box->exec();
+
+    if (!m_bBoxReplaced) {
+        Publish(MakeThreadedMessage<SSingleIntMessage>(kMessageBoxMessage, SMessageBoxDataMessage::eEnded,
+                                                       request->m_nRequestId));
+        if (!m_bClosedByRequest)
+            Publish(MakeThreadedMessage<SMessageBoxResultMessage>(request->m_nRequestId, ResultIndex(result)));
+        const auto entry = m_requests.find(request->m_IdText);
+        if (entry != m_requests.end() && entry->second.m_pRequest == request)
+            m_requests.erase(entry);
+    }
+    delete box;
+    request->m_pBox = nullptr;
+    m_bBoxReplaced = false;
+    m_bClosedByRequest = false;
+    if (m_currentIdText == request->m_IdText)
+        m_currentIdText.clear();
+    ShowNextMessageBox();
+}
+
+int CRootWindow::ResultIndex(int execResult)
+{
+    switch (execResult) {
+    case 0: return -1;
+    case 1: return 0;
+    case 2: return 1;
+    case 3: return 2;
+    default:
+        CProgramLog(__LINE__, __FILE__).LogAndAssert("UNEXPECTED BUTTON PRESS RETURNED BY MESSAGE BOX");
+        return execResult;
+    }
+}
+
+CMessageBox* CRootWindow::createMessageBox(SMessageBoxRequest& request)
+{
+    const QString text = "<b>" + AsRichText(request.m_Heading) + "</b><br><br>" + AsRichText(request.m_Text);
+    int ids[3] = {1, 0, 0};
+    if (!request.m_Button0Label.isEmpty()) {
+        ids[1] = request.m_Button1Label.isEmpty() ? 0 : 2;
+        ids[2] = request.m_Button2Label.isEmpty() ? 0 : 3;
+    } else {
+        if (!request.m_Button1Label.isEmpty())
+            PelvanAssertFailed("((QString&)pMessageBoxRequest->m_Button1Label).length() == 0", __FILE__, __LINE__);
+        if (!request.m_Button2Label.isEmpty())
+            PelvanAssertFailed("((QString&)pMessageBoxRequest->m_Button2Label).length() == 0", __FILE__, __LINE__);
+    }
+    CProgramLog::Log(10, "CRootWindow::createMessageBox( \"%s\" \"%s\" \"%s\" )",
+                     LabelOrNull(request.m_Button0Label).constData(), LabelOrNull(request.m_Button1Label).constData(),
+                     LabelOrNull(request.m_Button2Label).constData());
+    auto* box = new CMessageBox(nullptr, text, request.m_IconKind, ids[0], ids[1], ids[2]);
+    CProgramLog::Log(10, "Message Box Request %s 0x%08X", request.m_IdText.toLocal8Bit().constData(),
+                     static_cast<unsigned int>(reinterpret_cast<quintptr>(box) & 0xffffffffu));
+    QString logged = request.m_Heading + request.m_Text;
+    logged.replace(QLatin1Char('\n'), QLatin1Char('|'));
+    CProgramLog::Log(7, "Message Box: %s", logged.left(55).toLocal8Bit().constData());
+    if (ids[1] != 0 || !request.m_Button0Label.isEmpty()) {
+        if (!request.m_Button0Label.isEmpty())
+            box->SetButtonText(1, request.m_Button0Label);
+        if (ids[1] != 0)
+            box->SetButtonText(2, request.m_Button1Label);
+        if (ids[2] != 0)
+            box->SetButtonText(3, request.m_Button2Label);
+    }
+    request.m_pBox = box;
+    return box;
+}
+
+// The most important request first: the higher icon kind; then the fixed
+// ids of the system's own boxes, the greater number first; then the
+// automatic ones, the latest first.
+std::shared_ptr<SMessageBoxRequest> CRootWindow::NextRequest() const
+{
+    const SQueuedRequest* best = nullptr;
+    for (const auto& entry : m_requests) {
+        const SQueuedRequest& candidate = entry.second;
+        if (!candidate.m_pRequest)
+            continue;
+        if (!best) {
+            best = &candidate;
+            continue;
+        }
+        const SMessageBoxRequest& a = *candidate.m_pRequest;
+        const SMessageBoxRequest& b = *best->m_pRequest;
+        bool before;
+        if (a.m_IconKind != b.m_IconKind)
+            before = a.m_IconKind > b.m_IconKind;
+        else if (IsFixedId(a.m_nRequestId) != IsFixedId(b.m_nRequestId))
+            before = IsFixedId(a.m_nRequestId);
+        else if (IsFixedId(a.m_nRequestId) && a.m_nRequestId != b.m_nRequestId)
+            before = a.m_nRequestId > b.m_nRequestId;
+        else
+            before = candidate.m_nArrival > best->m_nArrival;
+        if (before)
+            best = &candidate;
+    }
+    return best ? best->m_pRequest : nullptr;
+}
+
+void CRootWindow::ShowNextMessageBox()
+{
+    if (m_requests.empty())
+        return;
+    const std::shared_ptr<SMessageBoxRequest> next = NextRequest();
+    if (!next) {
+        CProgramLog(__LINE__, __FILE__).LogAndAssert("NEXT MESSAGE BOX REQUEST TO NOT FOUND");
+        return;
+    }
+    if (m_pCurrentWindow && !m_pCurrentWindow->DisplayMessageRequest(next))
+        displayNotificationMessageBox(next->m_IdText);
+}
+
+void CRootWindow::ClearMessageBoxes()
+{
+    if (CMessageBox* box = GetCurrentBox())
+        box->reject();
+    if (m_pCurrentWindow)
+        m_pCurrentWindow->RemoveMessageRequest(std::make_shared<const SMessageBoxCloseRequest>(QString(), -1));
+    m_requests.clear();
 }

@@ -1,49 +1,165 @@
 #ifndef CORE_GUI_ROOTWINDOW_H
 #define CORE_GUI_ROOTWINDOW_H
 
-// The root window: the full-screen main widget that holds the screens and
-// handles the hardware events and shutdown requests of the bus.
+// The root window: the application's main widget, a frameless 640 x 480
+// top-level window that owns the full-screen windows (home, configuration,
+// data management, firmware upload, run), shows one of them at a time and
+// turns the side-bar keys into screen changes. It is also the one place that
+// keeps the message-box requests of the bus (any thread publishes type 14;
+// one box is shown at a time, the most important first, and the answer goes
+// back as type 15), carries out the shut-down request and takes screenshots.
 
+#include "MessageMap.h"
 #include "MessagingProtocol.h"
+#include "WindowSubscription.h"
 
+#include <QString>
 #include <QWidget>
 
 #include <functional>
+#include <map>
+#include <memory>
 
+class CConfigScreen;
+class CGUISubscriber;
+class CHomeWindow;
+class CMainWindow;
+class CMessageBox;
 class CRunScreen;
-class QStackedWidget;
+class CSound;
+class CUploadFirmwareWindow;
+class FieldManagement;
 
 class CRootWindow : public QWidget
 {
+    Q_OBJECT
+
 public:
-    explicit CRootWindow(QWidget* parent = nullptr);
+    // Fixed request ids of the system's own boxes.
+    static constexpr int kDataCardDoorQuestionId = 57435;
+    static constexpr int kCoverageLoadingId = 57436;
+    static constexpr int kDisplayAlarmId = 58437;
+    static constexpr int kTightTurnId = 58443;
+    static constexpr int kWorkingSetRefusalId = 58445;
+
+    CRootWindow();
     ~CRootWindow() override;
 
     // The one root window, or null.
     static CRootWindow* Instance();
+    // The clock (monotonic milliseconds) of the key, screenshot and Run
+    // times of root windows made afterwards; null restores the real one.
+    static void SetClock(std::function<qint64()> nowMs);
 
-    void BuildScreens();
-    void onHomeClick();
+    // Makes the screens (each hidden): home, configuration, run (listening
+    // through the subscriber), firmware upload, data management.
+    void CreateWindows(CGUISubscriber* subscriber);
+
+    CHomeWindow* GetHomeWindow() const { return m_pHomeWindow; }
+    CConfigScreen* GetConfigScreen() const { return m_pConfigScreen; }
     CRunScreen* GetRunScreen() const { return m_pRunScreen; }
-    void CloseCurrentScreen();
-    void RequestShutdown();
+    CUploadFirmwareWindow* GetUploadWindow() const { return m_pUploadWindow; }
+    FieldManagement* GetFieldManagement() const { return m_pFieldManagement; }
+    CMainWindow* GetCurrentWindow() const { return m_pCurrentWindow; }
 
-    // Called on the GUI thread when the shutdown request arrives, before the
-    // window closes: the application enters its shutting-down state there.
-    void SetShuttingDownHandler(std::function<void()> handler) { m_onShuttingDown = std::move(handler); }
+    // Hides the current window and shows this one over the root window (null:
+    // none).
+    void ShowWindow(CMainWindow* window);
+
+    bool Subscribe(int messageType);
+    bool Unsubscribe(int messageType);
+    void UnsubscribeAll();
+    void Publish(SThreadedMessagePtr message);
+
+    // A PNG of the screen in the card's screenshot folder; a burst of
+    // requests within 2 s takes one.
+    void TakeScreenshot();
+    // Warns when the program log exists but cannot be written.
+    void CheckProgramLogWritable();
+
+    // Closes the box shown, tells the current window, forgets every request.
+    void ClearMessageBoxes();
+    // The id text of the box shown, empty when none; the number of requests kept.
+    QString GetCurrentRequestId() const { return m_currentIdText; }
+    int GetRequestCount() const { return static_cast<int>(m_requests.size()); }
+    // The box now shown for a request, or null.
+    CMessageBox* GetCurrentBox() const;
+
+    // False while a field is being opened or saved.
+    bool IsReady() const { return m_bReady; }
+
+public slots:
+    void onSummaryClick();
+    void onShutdown();
+    void onConfigClick();
+    void onCardDoorClick();
+    void onRemoteLogClick();
+    void onBrightnessUpClick();
+    void onBrightnessDownClick();
+    void changeBacklightLevel(int delta);
+    void onHomeClick();
+    void onRunClick();
+    void onUpgrade();
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void customEvent(QEvent* event) override;
 
 private:
-    void OnHardwareEvent(int subType);
+    // A request and the order it came in.
+    struct SQueuedRequest
+    {
+        std::shared_ptr<SMessageBoxRequest> m_pRequest;
+        quint64 m_nArrival;
+    };
 
+    qint64 Now() const;
+    bool IsCurrent(const CMainWindow* window) const { return window && window == m_pCurrentWindow; }
+    void HandleCloseEvent(QCloseEvent* event);
+    void PublishKeyCommand(int key, Qt::KeyboardModifiers modifiers);
+
+    // Bus handlers.
+    void onMessageBoxEvent(SThreadedMessagePtr message);
+    void onOpalisEvent(SThreadedMessagePtr message);
+    void onSettingChangeEvent(SThreadedMessagePtr message);
+    void onApplicationStateEvent(SThreadedMessagePtr message);
+
+    // The request queue.
+    void ShowRequest(const std::shared_ptr<SMessageBoxRequest>& request);
+    void CloseRequest(const std::shared_ptr<const SMessageBoxCloseRequest>& close);
+    void displayNotificationMessageBox(const QString& idText);
+    CMessageBox* createMessageBox(SMessageBoxRequest& request);
+    void ShowNextMessageBox();
+    std::shared_ptr<SMessageBoxRequest> NextRequest() const;
+    std::shared_ptr<SMessageBoxRequest> FindRequest(const QString& idText) const;
+    static int ResultIndex(int execResult);
+
+    static const TMessageMapEntry<CRootWindow> kMessageMap[];
     static CRootWindow* s_pInstance;
-    SSubscriberRecord m_subscriber;
-    QStackedWidget* m_pScreens = nullptr;
-    QWidget* m_pHomeScreen = nullptr;
+
+    CMainWindow* m_pCurrentWindow = nullptr;
+    CHomeWindow* m_pHomeWindow = nullptr;
+    FieldManagement* m_pFieldManagement = nullptr;
+    CUploadFirmwareWindow* m_pUploadWindow = nullptr;
     CRunScreen* m_pRunScreen = nullptr;
-    std::function<void()> m_onShuttingDown;
+    CConfigScreen* m_pConfigScreen = nullptr;
+
+    CWindowSubscription m_subscription;
+
+    std::map<QString, SQueuedRequest> m_requests;
+    quint64 m_nArrivals = 0;
+    QString m_currentIdText;
+    bool m_bBoxReplaced = false;
+    bool m_bClosedByRequest = false;
+    bool m_bAlarmBoxShown = false;
+
+    qint64 m_keyTime;
+    qint64 m_screenshotTime;
+    qint64 m_runTime;
+    bool m_bReady = false;
+    bool m_bClosed = false;
+    std::unique_ptr<CSound> m_pScreenshotSound;
 };
 
 #endif

@@ -1,6 +1,9 @@
 #include "RunScreen.h"
 
-CRunScreen::CRunScreen(QWidget* parent) : QWidget(parent) {}
+CRunScreen::CRunScreen(QWidget* parent, CGUISubscriber* subscriber)
+    : CMainWindow(parent, "CRunScreen"), m_pGUISubscriber(subscriber)
+{
+}
 
 void CRunScreen::Stop() {}
 
@@ -8,3 +11,5 @@ QWidget* CRunScreen::GetStatusPanel(int index) const
 {
     return (index == 0 || index == 1) ? m_statusPanels[index] : nullptr;
 }
+
+void CRunScreen::OnGuidanceData(const SNavDataMessage*) {}

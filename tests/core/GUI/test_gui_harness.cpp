@@ -7,6 +7,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
@@ -194,4 +196,18 @@ TEST_F(HarnessTest, PixelsAndPicturesTellWhichPictureWasDrawn)
     EXPECT_EQ(PixelAt(&window, QPoint(13, 12)), PictureColour("padlock_05.png"));
     EXPECT_EQ(PixelAt(&window, QPoint(2, 2)), FixedPalette().color(QPalette::Window));
     EXPECT_FALSE(PixelAt(&window, QPoint(40, 0)).isValid());
+}
+
+TEST_F(HarnessTest, ProgramPicturesHaveTheirTestColours)
+{
+    const QDir folder(QString::fromLatin1(PELVAN_SOURCE_DIR) + "/data/images");
+    const QStringList names = folder.entryList({"*.png"}, QDir::Files);
+    ASSERT_FALSE(names.isEmpty());
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        const QImage picture(folder.filePath(name));
+        ASSERT_FALSE(picture.isNull());
+        EXPECT_EQ(picture.pixelColor(0, 0), PictureColour(name));
+        EXPECT_EQ(picture.pixelColor(picture.width() - 1, picture.height() - 1), PictureColour(name));
+    }
 }

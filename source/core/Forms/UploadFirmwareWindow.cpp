@@ -1,0 +1,6 @@
+#include "UploadFirmwareWindow.h"
+
+CUploadFirmwareWindow::CUploadFirmwareWindow(QWidget* parent) : CMainWindow(parent, "CUploadFirmwareWindow")
+{
+    SetTitle(tr("Upload Firmware"));
+}

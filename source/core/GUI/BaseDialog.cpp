@@ -1,0 +1,104 @@
+#include "BaseDialog.h"
+
+#include "FontsAndPalettes.h"
+#include "Pictures.h"
+#include "ProgramLog.h"
+#include "RootWindow.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+const int kScreenWidth = 640;
+const int kScreenHeight = 480;
+const QColor kTitleBackground(50, 82, 143);
+const QRect kCameraButtonGeometry(608, 3, 28, 27);
+const int kTitleLineWidth = 2;
+const int kStopTimeoutMs = 5000;
+
+} // namespace
+
+CBaseDialog::CBaseDialog(QWidget* parent, const char* name, bool modal, Qt::WindowFlags flags)
+    : QDialog(parent, flags), m_subscription(this)
+{
+    if (name)
+        setObjectName(QString::fromLatin1(name));
+    setModal(modal);
+    g_Dispatcher.AddThreadUser();
+    setGeometry(0, 0, kScreenWidth, kScreenHeight);
+}
+
+CBaseDialog::~CBaseDialog()
+{
+    UnsubscribeAll();
+    g_Dispatcher.RemoveThreadUser(kStopTimeoutMs);
+}
+
+void CBaseDialog::SetTitle(const char* text)
+{
+    if (text)
+        SetTitle(QString::fromUtf8(text));
+}
+
+void CBaseDialog::SetTitle(const QString& text)
+{
+    if (text.isNull())
+        return;
+    if (!m_pTitleLabel) {
+        m_pTitleLabel = new QLabel(this);
+        m_pTitleLabel->setObjectName("title_label");
+        m_pTitleLabel->setGeometry(0, 0, kScreenWidth, kTitleHeight);
+        m_pTitleLabel->setFont(kFontHelvetica24Bold);
+        QPalette palette = m_pTitleLabel->palette();
+        palette.setColor(QPalette::Window, kTitleBackground);
+        palette.setColor(QPalette::WindowText, Qt::white);
+        m_pTitleLabel->setPalette(palette);
+        m_pTitleLabel->setAutoFillBackground(true);
+        m_pTitleLabel->setFrameStyle(QFrame::Box | QFrame::Plain);
+        m_pTitleLabel->setLineWidth(kTitleLineWidth);
+
+        m_pCameraButton = new QPushButton(m_pTitleLabel);
+        m_pCameraButton->setObjectName("camera_button");
+        m_pCameraButton->setFocusPolicy(Qt::NoFocus);
+        const QPixmap camera = Pictures::Load("camera_1.png");
+        m_pCameraButton->setIcon(QIcon(camera));
+        if (!camera.isNull())
+            m_pCameraButton->setIconSize(camera.size());
+        m_pCameraButton->setGeometry(kCameraButtonGeometry);
+        m_pCameraButton->setFlat(true);
+        connect(m_pCameraButton, &QPushButton::clicked, this, &CBaseDialog::onCameraClick);
+        m_pTitleLabel->show();
+    }
+    m_pTitleLabel->setText(text);
+}
+
+bool CBaseDialog::Subscribe(int messageType)
+{
+    return m_subscription.Subscribe(messageType);
+}
+
+bool CBaseDialog::Unsubscribe(int messageType)
+{
+    return m_subscription.Unsubscribe(messageType);
+}
+
+void CBaseDialog::UnsubscribeAll()
+{
+    m_subscription.UnsubscribeAll();
+}
+
+void CBaseDialog::Publish(SThreadedMessagePtr message)
+{
+    g_Dispatcher.Publish(message);
+}
+
+void CBaseDialog::onCameraClick()
+{
+    if (CRootWindow* root = CRootWindow::Instance())
+        root->TakeScreenshot();
+}
+
+void CBaseDialog::customEvent(QEvent*)
+{
+}

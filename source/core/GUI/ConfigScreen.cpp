@@ -1,0 +1,6 @@
+#include "ConfigScreen.h"
+
+CConfigScreen::CConfigScreen(QWidget* parent) : CMainWindow(parent, "CConfigScreen")
+{
+    SetTitle(tr("Configuration"));
+}

@@ -1,0 +1,107 @@
+#include "GuiServices.h"
+
+#include "BusMessageTypes.h"
+#include "MessageBox.h"
+
+namespace {
+
+SGuiServices& Services()
+{
+    static SGuiServices services;
+    return services;
+}
+
+template <class R, class... Args>
+R CallOr(const std::function<R(Args...)>& call, R fallback, Args... args)
+{
+    return call ? call(args...) : fallback;
+}
+
+} // namespace
+
+namespace GuiServices {
+
+void Install(const SGuiServices& services)
+{
+    Services() = services;
+}
+
+void Uninstall()
+{
+    Services() = SGuiServices();
+}
+
+int AppState()
+{
+    return CallOr(Services().appState, static_cast<int>(eStartingUp));
+}
+
+void StateChange(int state)
+{
+    if (Services().stateChange)
+        Services().stateChange(state);
+}
+
+bool IsAdminMode()
+{
+    return CallOr(Services().isAdminMode, false);
+}
+
+void SetAdminMode(bool on)
+{
+    if (Services().setAdminMode)
+        Services().setAdminMode(on);
+}
+
+void PrepareDataCard()
+{
+    if (Services().prepareDataCard)
+        Services().prepareDataCard();
+}
+
+bool IsPowerOn()
+{
+    return CallOr(Services().isPowerOn, true);
+}
+
+bool IsCardPresent()
+{
+    return CallOr(Services().isCardPresent, false);
+}
+
+bool IsCardDoorOpen()
+{
+    return CallOr(Services().isCardDoorOpen, false);
+}
+
+bool IsCardWritable()
+{
+    return CallOr(Services().isCardWritable, false);
+}
+
+bool ExternalCardReady()
+{
+    return CallOr(Services().externalCardReady, false);
+}
+
+void WarnCardNotReady(const QString& text)
+{
+    if (Services().warnCardNotReady) {
+        Services().warnCardNotReady(text);
+        return;
+    }
+    CMessageBox box(nullptr, text, CMessageBox::eCritical, CMessageBox::eOk);
+    box.exec();
+}
+
+SOpenField OpenField()
+{
+    return CallOr(Services().openField, SOpenField());
+}
+
+QString ActivePluginsStatusHtml()
+{
+    return CallOr(Services().activePluginsStatusHtml, QStringLiteral("<html><table></table></html>"));
+}
+
+} // namespace GuiServices

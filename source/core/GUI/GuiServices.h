@@ -1,0 +1,71 @@
+#ifndef CORE_GUI_GUISERVICES_H
+#define CORE_GUI_GUISERVICES_H
+
+// What the windows need of the layers above them (the application object,
+// the device thread, the system object): calls the core installs once at
+// start-up, before the root window is made. Each call has a safe answer while
+// nothing is installed (tests install their own). Installed and called on the
+// GUI thread.
+
+#include <QString>
+
+#include <functional>
+
+struct SOpenField
+{
+    bool m_bOpen = false;
+    QString m_Client;
+    QString m_Farm;
+    QString m_Field;
+    QString m_Event;
+};
+
+struct SGuiServices
+{
+    // The application state (EAppState) and a change of it.
+    std::function<int()> appState;
+    std::function<void(int)> stateChange;
+    // Administration mode.
+    std::function<bool()> isAdminMode;
+    std::function<void(bool)> setAdminMode;
+    // Creates the data card's folder tree when the card is ready.
+    std::function<void()> prepareDataCard;
+    // The board reports the supply on.
+    std::function<bool()> isPowerOn;
+    // The data card as the device thread saw it last.
+    std::function<bool()> isCardPresent;
+    std::function<bool()> isCardDoorOpen;
+    std::function<bool()> isCardWritable;
+    std::function<bool()> externalCardReady;
+    // Shows the text with the card's state added (door open, card being read,
+    // no card) and what to check.
+    std::function<void(const QString&)> warnCardNotReady;
+    // The open field and its names.
+    std::function<SOpenField()> openField;
+    // "<html><table>" + the status rows of the active plugins + "</table></html>".
+    std::function<QString()> activePluginsStatusHtml;
+};
+
+namespace GuiServices {
+
+void Install(const SGuiServices& services);
+void Uninstall();
+
+// The calls, each with its answer while none is installed.
+int AppState();                 // eStartingUp
+void StateChange(int state);    // nothing
+bool IsAdminMode();             // false
+void SetAdminMode(bool on);     // nothing
+void PrepareDataCard();         // nothing
+bool IsPowerOn();               // true
+bool IsCardPresent();           // false
+bool IsCardDoorOpen();          // false
+bool IsCardWritable();          // false
+bool ExternalCardReady();       // false
+void WarnCardNotReady(const QString& text); // the text alone in a box
+SOpenField OpenField();         // no field
+QString ActivePluginsStatusHtml(); // an empty table
+
+} // namespace GuiServices
+
+#endif

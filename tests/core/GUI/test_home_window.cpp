@@ -1,0 +1,290 @@
+// The home screen: its layout over the splash picture, the information text
+// (version, serial number, card space, open field), the plugins' status,
+// the button states from the bus, the Lock Configuration button and the
+// autoseed warning.
+#include "RootWindowTestSupport.h"
+
+#include "ConfigStore.h"
+#include "Configuration.h"
+#include "GPSStatusAssociation.h"
+#include "HomeWindow.h"
+#include "MessageBox.h"
+#include "PreferencesEntry.h"
+#include "ProgramVersion.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace GuiHarness;
+
+namespace {
+
+const std::uint64_t kMegabyte = 1048576;
+
+class HomeWindowTest : public RootWindowFixture
+{
+protected:
+    CHomeWindow& Home() { return *MakeRoot().GetHomeWindow(); }
+    QString Information() { return window->GetHomeWindow()->InformationText(); }
+};
+
+} // namespace
+
+TEST_F(HomeWindowTest, LayoutOverTheSplashPicture)
+{
+    TaggingTranslator tagging;
+    CHomeWindow& home = Home();
+    EXPECT_EQ(home.objectName(), "CHomeWindow");
+    EXPECT_EQ(home.geometry(), QRect(0, 0, 640, 480));
+    EXPECT_TRUE(home.isVisible());
+    EXPECT_EQ(home.GetShutdownButton()->geometry(), QRect(24, 372, 96, 36));
+    EXPECT_EQ(home.GetUpgradeButton()->geometry(), QRect(128, 372, 96, 36));
+    EXPECT_EQ(home.GetLockButton()->geometry(), QRect(232, 372, 96, 36));
+    EXPECT_EQ(home.GetInformationLabel()->geometry(), QRect(10, 90, 330, 250));
+    EXPECT_EQ(home.GetStatusLabel()->geometry(), QRect(350, 90, 290, 330));
+    EXPECT_EQ(home.GetInformationLabel()->font().pixelSize(), 12);
+    EXPECT_EQ(home.GetInformationLabel()->alignment(), Qt::AlignLeft | Qt::AlignTop);
+    EXPECT_EQ(home.GetShutdownButton()->font().pixelSize(), 16);
+    EXPECT_EQ(home.GetShutdownButton()->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(home.GetLockButton()->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(home.GetShutdownButton()->text(), Tagged("Shutdown"));
+    EXPECT_EQ(home.GetUpgradeButton()->text(), Tagged("Upgrade"));
+    EXPECT_EQ(home.GetLockButton()->text(), QString(Tagged("Lock|Configuration")).replace('|', '\n'));
+    EXPECT_EQ(home.GetStatusLabel()->text(), services.statusHtml);
+    EXPECT_EQ(services.prepareCalls, 1);
+
+    // The splash shows everywhere the labels and buttons leave free.
+    const QColor splash = PictureColour("PelvanSplash.png");
+    EXPECT_EQ(PixelAt(window.get(), QPoint(5, 5)), splash);
+    EXPECT_EQ(PixelAt(window.get(), QPoint(330, 330)), splash) << "through the information label";
+    EXPECT_EQ(PixelAt(window.get(), QPoint(630, 410)), splash) << "through the status label";
+    EXPECT_NE(PixelAt(window.get(), QPoint(72, 390)), splash) << "the Shutdown button";
+}
+
+TEST_F(HomeWindowTest, InformationNamesVersionAndSerialNumber)
+{
+    SetBoardIdentityGate([] { return true; });
+    TaggingTranslator tagging;
+    Home();
+    const QString text = Information();
+    EXPECT_TRUE(text.startsWith("<p><strong>" + Tagged("Version") + ": 5.20.52766  (")) << text.toStdString();
+    EXPECT_TRUE(text.contains("<br>" + Tagged("Serial Number") + ": 0<br>")) << text.toStdString();
+    EXPECT_TRUE(text.endsWith("</p></strong>"));
+    SetBoardIdentityGate(nullptr);
+}
+
+TEST_F(HomeWindowTest, CardLineFollowsTheCard)
+{
+    TaggingTranslator tagging;
+    struct SCase
+    {
+        bool present;
+        bool doorOpen;
+        bool folder;
+        std::uint64_t freeBytes;
+        QString line; // empty: no card line
+    };
+    const SCase cases[] = {
+        {true, false, true, 5 * kMegabyte, "<br>Data Card: 5.0 MB available (10 hours)<br>"},
+        {true, false, true, kMegabyte / 2, "<br>Data Card: 0.5 MB available (1 hours)<br>"},
+        {true, false, true, 0, "<br>" + Tagged("Data Card: Not available") + "<br>"},
+        {true, true, true, 5 * kMegabyte, "<br>" + Tagged("Data Card: Not Present") + "<br>"},
+        {false, false, true, 5 * kMegabyte, "<br>" + Tagged("Data Card: Not Present") + "<br>"},
+        {true, false, false, 5 * kMegabyte, QString()},
+    };
+    Home();
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        services.cardPresent = c.present;
+        services.doorOpen = c.doorOpen;
+        const QString folder = QString::fromStdString(tempRoot.path("/mnt/cardext"));
+        if (c.folder)
+            QDir().mkpath(folder);
+        else
+            QDir(folder).removeRecursively();
+        Platform::SystemInfo::Host::SetDiskSpace(64 * kMegabyte, c.freeBytes);
+        const QString text = Information();
+        if (c.line.isEmpty()) {
+            EXPECT_FALSE(text.contains("Data Card"));
+        } else {
+            EXPECT_TRUE(text.contains(c.line)) << text.toStdString();
+        }
+    }
+}
+
+TEST_F(HomeWindowTest, OpenFieldNamesShowAsText)
+{
+    TaggingTranslator tagging;
+    Home();
+    EXPECT_FALSE(Information().contains(Tagged("Field Open:")));
+    services.field = {true, "Smith & Sons", "North <b>farm</b>", "Top", "Spring 2"};
+    const QString text = Information();
+    EXPECT_TRUE(text.contains("<br><b>" + Tagged("Field Open:") + "</b><p>   Smith &amp; Sons<br>    North "
+                              "&lt;b&gt;farm&lt;/b&gt;<br>     Top<br>      Spring 2</p></strong>"))
+        << text.toStdString();
+}
+
+TEST_F(HomeWindowTest, NoticeOfTheReceiverRefreshesTheLabels)
+{
+    Platform::SystemInfo::Host::SetDiskSpace(64 * kMegabyte, 5 * kMegabyte);
+    CHomeWindow& home = Home();
+    ASSERT_TRUE(home.GetInformationLabel()->text().contains("5.0 MB"));
+    Platform::SystemInfo::Host::SetDiskSpace(64 * kMegabyte, 7 * kMegabyte);
+    services.statusHtml = "<html><table><tr><td>Other</td></tr></table></html>";
+    BusProbe probe({kNoticeMessage});
+    g_Dispatcher.Publish(MakeThreadedMessage<SThreadedMessage>(kNoticeMessage, 16));
+    ASSERT_TRUE(probe.Flush());
+    EXPECT_TRUE(home.GetInformationLabel()->text().contains("5.0 MB")) << "another notice changes nothing";
+    g_Dispatcher.Publish(MakeThreadedMessage<SThreadedMessage>(kNoticeMessage, kNoticeReceiverIdentified));
+    ASSERT_TRUE(probe.Flush());
+    EXPECT_TRUE(home.GetInformationLabel()->text().contains("7.0 MB available (14 hours)"));
+    EXPECT_EQ(home.GetStatusLabel()->text(), services.statusHtml);
+}
+
+TEST_F(HomeWindowTest, ButtonStateMessagesGreyShutdownAndLockOnly)
+{
+    services.adminMode = true;
+    CHomeWindow& home = Home();
+    BusProbe probe({kButtonStateMessage});
+    struct SCase
+    {
+        int value;
+        bool enabled;
+    };
+    const SCase cases[] = {{0, false}, {5, false}, {1, true}, {2, true}, {0, false}, {1, true}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.value);
+        g_Dispatcher.Publish(MakeThreadedMessage<SThreadedMessage>(kButtonStateMessage, c.value));
+        ASSERT_TRUE(probe.Flush());
+        EXPECT_EQ(home.GetShutdownButton()->isEnabled(), c.enabled);
+        EXPECT_EQ(home.GetLockButton()->isEnabled(), c.enabled);
+        EXPECT_TRUE(home.GetUpgradeButton()->isEnabled());
+    }
+}
+
+TEST_F(HomeWindowTest, LockConfigurationShowsOnlyInAdministrationMode)
+{
+    services.adminMode = true;
+    CRootWindow& root = MakeRoot();
+    CHomeWindow& home = *root.GetHomeWindow();
+    EXPECT_TRUE(home.GetLockButton()->isVisible());
+    Click(home.GetLockButton());
+    EXPECT_EQ(services.adminChanges, (std::vector<bool> {false}));
+    EXPECT_FALSE(home.GetLockButton()->isVisible());
+    EXPECT_NE(tempRoot.logText().find("<<< Exited Admin mode"), std::string::npos);
+
+    Advance(3000);
+    root.onConfigClick();
+    Advance(3000);
+    root.onHomeClick();
+    EXPECT_FALSE(home.GetLockButton()->isVisible()) << "stays hidden until the mode is on again";
+    services.adminMode = true;
+    Advance(3000);
+    root.onConfigClick();
+    Advance(3000);
+    root.onHomeClick();
+    EXPECT_TRUE(home.GetLockButton()->isVisible());
+}
+
+TEST_F(HomeWindowTest, ShutdownButtonAsksTheRootWindow)
+{
+    CHomeWindow& home = Home();
+    BusProbe probe({kHardwareEventMessage});
+    // The request is handled as the program does: the window closes.
+    home.onShutdownButton();
+    EXPECT_EQ(home.GetShutdownButton()->text(), "...");
+    ASSERT_TRUE(probe.WaitFor(kHardwareEventMessage, eHardwareShutdownRequest));
+    EXPECT_NE(tempRoot.logText().find("Button: Shutdown"), std::string::npos);
+}
+
+TEST_F(HomeWindowTest, DeviceDescriptionIsConnectingUntilTheReceiverSaysOtherwise)
+{
+    ScopedConfiguration configuration;
+    CPreferences preferences; // the program's preferences while it lives
+    TaggingTranslator tagging;
+    Home();
+    EXPECT_EQ(QString::fromStdString(preferences.m_deviceDescription.Get()), Tagged("Connecting") + "...");
+    window.reset();
+}
+
+TEST(AutoseedTest, PendingOnlyForAnActivePluginWithAutoseedUnderWay)
+{
+    struct SCase
+    {
+        const char* name;
+        bool active;
+        bool hasGps;
+        int autoseed; // -1: no entry
+        int correction; // -1: no entry (9)
+        int model;      // -1: no entry (5)
+        bool pending;
+    };
+    const SCase cases[] = {
+        {"defaults", true, true, 1, -1, -1, true},
+        {"HP/XP and model 7", true, true, 1, 7, 7, true},
+        {"model 10", true, true, 1, 9, 10, true},
+        {"inactive plugin", false, true, 1, -1, -1, false},
+        {"autoseed off", true, true, 0, -1, -1, false},
+        {"no autoseed entry", true, true, -1, -1, -1, false},
+        {"RTK correction", true, true, 1, 8, -1, false},
+        {"other model", true, true, 1, -1, 6, false},
+        {"no receiver settings", true, false, 1, -1, -1, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConfigItem plugins("plugins");
+        ConfigItem* plugin = plugins.getItem("Steerline", true);
+        plugin->setBool("active", c.active);
+        if (c.hasGps) {
+            ConfigItem* gps = plugin->getItem("gps", true);
+            if (c.autoseed >= 0)
+                gps->setBool("omnistar_autoseed_enabled", c.autoseed == 1);
+            if (c.correction >= 0)
+                gps->setInt("selected_correction_type", c.correction);
+            if (c.model >= 0)
+                gps->setInt("last_connected_receiver_model", c.model);
+        }
+        const int before = plugin->getChildCount();
+        EXPECT_EQ(IsAutoseedPending(&plugins), c.pending);
+        EXPECT_EQ(plugin->getChildCount(), before) << "the check adds nothing to the tree";
+    }
+    EXPECT_FALSE(IsAutoseedPending(nullptr));
+}
+
+TEST_F(HomeWindowTest, AutoseedWarningComesOnceOnTheFirstShow)
+{
+    TaggingTranslator tagging;
+    ScopedConfiguration configuration;
+    ConfigItem* plugin = configuration.Root().getItem("plugins.Steerline", true);
+    plugin->setBool("active", true);
+    plugin->setBool("gps.omnistar_autoseed_enabled", true);
+    int boxes = 0;
+    QString text;
+    WhenModal(
+        [&](QWidget* modal) {
+            auto* box = qobject_cast<CMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            ++boxes;
+            text = box->GetTextLabel()->text();
+            EXPECT_EQ(box->GetIconKind(), CMessageBox::eCritical);
+            PostClick(box->GetButton(0));
+        },
+        "CMessageBox");
+    CRootWindow& root = MakeRoot();
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(text, QString(Tagged("Autoseed in progress.||Do not move the vehicle until it completes."))
+                        .replace('|', '\n'));
+    EXPECT_TRUE(root.GetHomeWindow()->isVisible());
+
+    // Later shows bring no box: a box now would stay open and fail the test.
+    Advance(3000);
+    root.onConfigClick();
+    Advance(3000);
+    root.onHomeClick();
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(boxes, 1);
+}

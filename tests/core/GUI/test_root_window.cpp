@@ -1,0 +1,433 @@
+// The root window: the window itself and its screens, the side-bar keys and
+// their debounce, the key commands on the bus, the backlight, screenshots,
+// the card state it reports at start and the shut-down request.
+#include "RootWindowTestSupport.h"
+
+#include "BaseDialog.h"
+#include "ConfigScreen.h"
+#include "FieldManagement.h"
+#include "HomeWindow.h"
+#include "MessageBox.h"
+#include "PreferencesEntry.h"
+#include "ProgramLog.h"
+#include "RunScreen.h"
+#include "UploadFirmwareWindow.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace GuiHarness;
+
+namespace {
+
+class RootWindowTest : public RootWindowFixture
+{
+protected:
+    // Posts the key to the root window and lets it act.
+    void Press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        Key(window.get(), key, modifiers);
+    }
+};
+
+} // namespace
+
+TEST_F(RootWindowTest, IsTheFramelessFixedMainWidget)
+{
+    CRootWindow& root = MakeRoot();
+    EXPECT_EQ(CRootWindow::Instance(), &root);
+    EXPECT_EQ(root.objectName(), "Pelvan");
+    EXPECT_TRUE(root.isWindow());
+    EXPECT_TRUE(root.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(root.geometry(), QRect(0, 0, 640, 480));
+    EXPECT_EQ(root.minimumSize(), QSize(640, 480));
+    EXPECT_EQ(root.maximumSize(), QSize(640, 480));
+    EXPECT_TRUE(root.IsReady());
+}
+
+TEST_F(RootWindowTest, ScreensAreMadeHiddenAndShownOneAtATime)
+{
+    CRootWindow root;
+    ShowFrameless(&root);
+    root.CreateWindows(nullptr);
+    const std::vector<CMainWindow*> screens {root.GetHomeWindow(), root.GetConfigScreen(), root.GetRunScreen(),
+                                             root.GetUploadWindow(), root.GetFieldManagement()};
+    for (CMainWindow* screen : screens) {
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(screen->parentWidget(), &root);
+        EXPECT_FALSE(screen->isVisible());
+    }
+    EXPECT_EQ(root.GetCurrentWindow(), nullptr);
+    for (CMainWindow* screen : screens) {
+        root.ShowWindow(screen);
+        EXPECT_EQ(root.GetCurrentWindow(), screen);
+        EXPECT_EQ(screen->geometry(), QRect(0, 0, 640, 480));
+        for (CMainWindow* other : screens)
+            EXPECT_EQ(other->isVisible(), other == screen) << other->objectName().toStdString();
+    }
+    root.ShowWindow(nullptr);
+    for (CMainWindow* screen : screens)
+        EXPECT_FALSE(screen->isVisible());
+}
+
+TEST_F(RootWindowTest, ScreensCarryTheirTitles)
+{
+    TaggingTranslator tagging;
+    CRootWindow root;
+    root.CreateWindows(nullptr);
+    EXPECT_EQ(root.GetHomeWindow()->GetTitleLabel(), nullptr) << "the home screen has no title bar";
+    EXPECT_EQ(root.GetConfigScreen()->GetTitleLabel()->text(), Tagged("Configuration"));
+    EXPECT_EQ(root.GetUploadWindow()->GetTitleLabel()->text(), Tagged("Upload Firmware"));
+    EXPECT_EQ(root.GetFieldManagement()->GetTitleLabel()->text(), Tagged("Data Management"));
+    EXPECT_EQ(root.GetFieldManagement()->windowTitle(), Tagged("Field Management"));
+}
+
+TEST_F(RootWindowTest, FunctionKeysSwitchScreens)
+{
+    services.state = eFieldDefined; // Run shows the run screen of an open field
+    CRootWindow& root = MakeRoot();
+    struct SCase
+    {
+        int key;
+        CMainWindow* screen;
+    };
+    const SCase cases[] = {
+        {Qt::Key_F2, root.GetConfigScreen()}, {Qt::Key_F5, root.GetFieldManagement()},
+        {Qt::Key_F6, root.GetRunScreen()},    {Qt::Key_F1, root.GetHomeWindow()},
+        {Qt::Key_F6, root.GetRunScreen()},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.screen->objectName().toStdString());
+        Advance(3000);
+        Press(c.key);
+        EXPECT_EQ(root.GetCurrentWindow(), c.screen);
+        EXPECT_TRUE(c.screen->isVisible());
+    }
+    const std::string log = tempRoot.logText();
+    EXPECT_NE(log.find("SideBar: Config"), std::string::npos);
+    EXPECT_NE(log.find("SideBar: Data Management"), std::string::npos);
+    EXPECT_NE(log.find("SideBar: Run"), std::string::npos);
+}
+
+TEST_F(RootWindowTest, KeysPublishHardwareEventsAndKeyCommands)
+{
+    CRootWindow& root = MakeRoot();
+    struct SCase
+    {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        int type; // -1: nothing
+        int subType;
+    };
+    const SCase cases[] = {
+        {Qt::Key_F7, Qt::NoModifier, kHardwareEventMessage, eHardwareCardDoorOpened},
+        {Qt::Key_F8, Qt::NoModifier, kHardwareEventMessage, eHardwareCardDoorClosed},
+        {Qt::Key_Delete, Qt::ShiftModifier, kKeyCommandMessage, eKeyCommandDelete},
+        {Qt::Key_Delete, Qt::AltModifier, kKeyCommandMessage, eKeyCommandDelete},
+        {Qt::Key_Delete, Qt::NoModifier, -1, 0},
+        {Qt::Key_Left, Qt::ControlModifier, kKeyCommandMessage, eKeyCommandLeft},
+        {Qt::Key_Up, Qt::NoModifier, kKeyCommandMessage, eKeyCommandUp},
+        {Qt::Key_PageUp, Qt::ShiftModifier, kKeyCommandMessage, eKeyCommandUp},
+        {Qt::Key_Right, Qt::NoModifier, kKeyCommandMessage, eKeyCommandRight},
+        {Qt::Key_Down, Qt::NoModifier, kKeyCommandMessage, eKeyCommandDown},
+        {Qt::Key_PageDown, Qt::NoModifier, kKeyCommandMessage, eKeyCommandDown},
+        {Qt::Key_Down, Qt::ShiftModifier, kKeyCommandMessage, eKeyCommandShiftDown},
+        {Qt::Key_PageDown, Qt::ControlModifier, kKeyCommandMessage, eKeyCommandShiftDown},
+        {Qt::Key_A, Qt::NoModifier, -1, 0},
+        {Qt::Key_F9, Qt::NoModifier, -1, 0},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "key " << c.key << " modifiers " << c.modifiers);
+        BusProbe probe({kHardwareEventMessage, kKeyCommandMessage});
+        Advance(1000);
+        Press(c.key, c.modifiers);
+        ASSERT_TRUE(probe.Flush());
+        if (c.type < 0) {
+            EXPECT_TRUE(probe.Messages().empty());
+        } else {
+            ASSERT_EQ(probe.Messages().size(), 1u);
+            EXPECT_EQ(probe.Messages()[0].type, c.type);
+            EXPECT_EQ(probe.Messages()[0].subType, c.subType);
+        }
+    }
+    EXPECT_EQ(root.GetCurrentWindow(), root.GetHomeWindow());
+}
+
+TEST_F(RootWindowTest, SecondKeyWithinASecondIsIgnoredButOnlyAcceptedKeysCount)
+{
+    CRootWindow& root = MakeRoot();
+    BusProbe probe({kKeyCommandMessage});
+    Press(Qt::Key_Up);     // accepted
+    Advance(600);
+    Press(Qt::Key_Up);     // 600 ms after the accepted one: ignored
+    Advance(600);
+    Press(Qt::Key_Up);     // 1200 ms after the accepted one: accepted
+    Advance(999);
+    Press(Qt::Key_Up);     // 999 ms: still ignored
+    Advance(1);
+    Press(Qt::Key_Up);     // 1000 ms: accepted
+    ASSERT_TRUE(probe.Flush());
+    EXPECT_EQ(probe.Count(kKeyCommandMessage), 3);
+    EXPECT_EQ(root.GetCurrentWindow(), root.GetHomeWindow());
+}
+
+TEST_F(RootWindowTest, BrightnessKeysRepeatAndStayInRange)
+{
+    MakeRoot();
+    struct SCase
+    {
+        int level;
+        int key;
+        int expected;
+    };
+    const SCase cases[] = {
+        {250, Qt::Key_F3, 255}, {5, Qt::Key_F4, 0}, {128, Qt::Key_F3, 141}, {128, Qt::Key_F4, 115},
+        {255, Qt::Key_F3, 255}, {0, Qt::Key_F4, 0},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.level << " key " << c.key);
+        KestroHost::SetBacklightLevel(c.level);
+        Press(c.key); // no time passes: the brightness keys repeat
+        EXPECT_EQ(KestroHost::GetBacklightLevel(), c.expected);
+    }
+    KestroHost::SetBacklightLevel(100);
+    Press(Qt::Key_F3);
+    Press(Qt::Key_F3);
+    Press(Qt::Key_F3);
+    EXPECT_EQ(KestroHost::GetBacklightLevel(), 139);
+}
+
+TEST_F(RootWindowTest, FailedBacklightCallsAreLogged)
+{
+    CRootWindow& root = MakeRoot();
+    KestroHost::SetBacklightError(5);
+    root.changeBacklightLevel(13);
+    const std::string log = tempRoot.logText();
+    EXPECT_NE(log.find("ERROR: ox_kestro_backlight_level_get returned 5 with level = 128"), std::string::npos) << log;
+    EXPECT_NE(log.find("ERROR: ox_kestro_backlight_level_set returned 5 with level = 141"), std::string::npos) << log;
+}
+
+TEST_F(RootWindowTest, KeyOfTheScreenShownTakesAScreenshot)
+{
+    CRootWindow& root = MakeRoot();
+    Advance(3000);
+    Press(Qt::Key_F1); // home is shown
+    EXPECT_EQ(ScreenshotCount(), 1);
+    const QImage shot(ScreenshotFolder() + "/screenshot_00.png");
+    ASSERT_FALSE(shot.isNull());
+    EXPECT_EQ(shot.size(), QSize(640, 480));
+    EXPECT_EQ(shot.pixelColor(600, 20), PictureColour("PelvanSplash.png")) << "the home screen is in the picture";
+    EXPECT_NE(tempRoot.logText().find("Recording screenshot_00.png"), std::string::npos);
+
+    // A burst within two seconds takes one picture.
+    Advance(1000);
+    Press(Qt::Key_F1);
+    Advance(1000);
+    root.GetHomeWindow()->onCameraClick();
+    EXPECT_EQ(ScreenshotCount(), 1);
+    EXPECT_EQ(root.GetCurrentWindow(), root.GetHomeWindow());
+
+    Advance(2500);
+    Press(Qt::Key_F2);
+    Advance(2500);
+    Press(Qt::Key_F2); // configuration is shown: a screenshot again
+    EXPECT_EQ(root.GetCurrentWindow(), root.GetConfigScreen());
+    EXPECT_GE(ScreenshotCount(), 1);
+    EXPECT_NE(tempRoot.logText().find("Snapshot save time:"), std::string::npos);
+}
+
+TEST_F(RootWindowTest, ScreenshotNumbersComeRoundAfter99)
+{
+    ScopedConfiguration configuration;
+    CPreferences preferences;
+    preferences.m_snapNumber.Set(98);
+    CRootWindow& root = MakeRoot();
+    for (int i = 0; i < 3; ++i) {
+        Advance(2001);
+        root.TakeScreenshot();
+    }
+    for (const char* name : {"screenshot_98.png", "screenshot_99.png", "screenshot_00.png"})
+        EXPECT_TRUE(QFile::exists(ScreenshotFolder() + "/" + name)) << name;
+    EXPECT_EQ(preferences.m_snapNumber.Get(), 1);
+    window.reset();
+}
+
+TEST_F(RootWindowTest, CameraButtonOfAFormTakesAScreenshot)
+{
+    MakeRoot();
+    Advance(3000);
+    CBaseDialog form;
+    form.SetTitle("Form");
+    Click(form.GetCameraButton());
+    EXPECT_EQ(ScreenshotCount(), 1);
+}
+
+TEST_F(RootWindowTest, KeysDoNothingWhileAnOutsideDialogIsActive)
+{
+    CRootWindow& root = MakeRoot();
+    BusProbe probe({kKeyCommandMessage});
+    QDialog outside;
+    outside.setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    WhenModal([&](QWidget* modal) {
+        ProcessUntil([modal] { return QApplication::activeWindow() == modal; }, 2000);
+        EXPECT_EQ(QApplication::activeWindow(), modal);
+        Advance(3000);
+        Press(Qt::Key_F2);
+        Advance(3000);
+        Press(Qt::Key_Up);
+        static_cast<QDialog*>(modal)->accept();
+    });
+    outside.exec();
+    ASSERT_TRUE(probe.Flush());
+    EXPECT_EQ(root.GetCurrentWindow(), root.GetHomeWindow());
+    EXPECT_EQ(probe.Count(kKeyCommandMessage), 0);
+
+    // A dialog that is a direct child of the root window lets keys through.
+    QDialog child(&root, Qt::Dialog | Qt::FramelessWindowHint);
+    WhenModal([&](QWidget* modal) {
+        ProcessUntil([modal] { return QApplication::activeWindow() == modal; }, 2000);
+        Advance(3000);
+        Press(Qt::Key_F2);
+        static_cast<QDialog*>(modal)->accept();
+    });
+    child.exec();
+    EXPECT_EQ(root.GetCurrentWindow(), root.GetConfigScreen());
+}
+
+TEST_F(RootWindowTest, DataManagementNeedsAReadyCard)
+{
+    TaggingTranslator tagging;
+    services.cardReady = false;
+    CRootWindow& root = MakeRoot();
+    QString shown;
+    WhenModal(
+        [&shown](QWidget* modal) {
+            auto* box = qobject_cast<CMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            shown = box->GetTextLabel()->text();
+            PostClick(box->GetButton(0));
+        },
+        "CMessageBox");
+    Advance(3000);
+    Press(Qt::Key_F5);
+    EXPECT_EQ(shown, Tagged("Data card is not ready."));
+    EXPECT_EQ(root.GetCurrentWindow(), root.GetHomeWindow());
+}
+
+TEST_F(RootWindowTest, RunWarnsWhenTheCardIsNotReady)
+{
+    TaggingTranslator tagging;
+    services.cardReady = false;
+    services.state = eFieldDefined;
+    CRootWindow& root = MakeRoot();
+    Advance(3000);
+    Press(Qt::Key_F6);
+    ASSERT_EQ(services.cardWarnings.size(), 1u);
+    EXPECT_EQ(services.cardWarnings[0], Tagged("A field cannot be created or selected."));
+    EXPECT_EQ(root.GetCurrentWindow(), root.GetHomeWindow());
+    // A second Run within three seconds does nothing.
+    Advance(1500);
+    Press(Qt::Key_F6);
+    EXPECT_EQ(services.cardWarnings.size(), 1u);
+}
+
+TEST_F(RootWindowTest, UpgradeIsRefusedWhileAFieldIsOpen)
+{
+    CRootWindow& root = MakeRoot();
+    services.field.m_bOpen = true;
+    bool refused = false;
+    WhenModal(
+        [&refused](QWidget* modal) {
+            refused = true;
+            PostClick(static_cast<CMessageBox*>(modal)->GetButton(0));
+        },
+        "CMessageBox");
+    root.onUpgrade();
+    EXPECT_TRUE(refused);
+    EXPECT_EQ(root.GetCurrentWindow(), root.GetHomeWindow());
+    services.field.m_bOpen = false;
+    root.onUpgrade();
+    EXPECT_EQ(root.GetCurrentWindow(), root.GetUploadWindow());
+}
+
+TEST_F(RootWindowTest, StartReportsTheCardState)
+{
+    struct SCase
+    {
+        bool doorOpen;
+        bool writable;
+        int expected; // -1: nothing
+    };
+    const SCase cases[] = {
+        {true, true, eHardwareCardDoorOpened},
+        {true, false, eHardwareCardDoorOpened},
+        {false, false, eHardwareCardAbsent},
+        {false, true, -1},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "door " << c.doorOpen << " writable " << c.writable);
+        services.doorOpen = c.doorOpen;
+        services.cardWritable = c.writable;
+        BusProbe probe({kHardwareEventMessage});
+        CRootWindow root;
+        ASSERT_TRUE(probe.Flush());
+        if (c.expected < 0) {
+            EXPECT_TRUE(probe.Messages().empty());
+        } else {
+            ASSERT_EQ(probe.Messages().size(), 1u);
+            EXPECT_EQ(probe.Messages()[0].subType, c.expected);
+        }
+    }
+}
+
+TEST_F(RootWindowTest, ShutdownRequestClosesInOrder)
+{
+    CRootWindow& root = MakeRoot();
+    ox_kestro_initialize();
+    BusProbe probe({kHardwareEventMessage});
+    root.GetHomeWindow()->onShutdownButton();
+    ASSERT_TRUE(probe.WaitFor(kHardwareEventMessage, eHardwareShutdownRequest));
+    ASSERT_TRUE(ProcessUntil([&root] { return !root.isVisible(); }, 5000));
+    EXPECT_EQ(services.stateChanges, (std::vector<int> {eShuttingDown}));
+    EXPECT_EQ(root.GetCurrentWindow(), nullptr);
+    EXPECT_FALSE(root.GetHomeWindow()->isVisible());
+    const KestroHost::Outputs outputs = KestroHost::GetOutputs();
+    EXPECT_TRUE(outputs.out0Low);
+    EXPECT_FALSE(outputs.initialised);
+    const std::string log = tempRoot.logText();
+    EXPECT_NE(log.find("Button: Shutdown"), std::string::npos);
+    const std::size_t closing = log.find("closeEvent()");
+    ASSERT_NE(closing, std::string::npos);
+    EXPECT_EQ(log.find("closeEvent()", closing + 1), std::string::npos) << "the window closes once";
+}
+
+TEST_F(RootWindowTest, ClosingTheWindowSetsShuttingDown)
+{
+    CRootWindow& root = MakeRoot();
+    root.close();
+    EXPECT_EQ(services.stateChanges, (std::vector<int> {eShuttingDown}));
+    EXPECT_EQ(root.GetCurrentWindow(), nullptr);
+    EXPECT_NE(tempRoot.logText().find("closeEvent()"), std::string::npos);
+}
+
+TEST_F(RootWindowTest, UnwritableProgramLogIsReported)
+{
+    CRootWindow& root = MakeRoot();
+    ASSERT_TRUE(CProgramLog::LogFileExists());
+    QFile::setPermissions(QString::fromStdString(tempRoot.logPath()), QFile::ReadOwner);
+    ASSERT_FALSE(CProgramLog::IsLogFileWritable());
+    int shown = 0;
+    WhenModal(
+        [&shown](QWidget* modal) {
+            ++shown;
+            PostClick(static_cast<CMessageBox*>(modal)->GetButton(0));
+        },
+        "CMessageBox");
+    root.CheckProgramLogWritable();
+    EXPECT_EQ(shown, 1);
+}
