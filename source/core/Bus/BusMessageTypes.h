@@ -5,8 +5,9 @@
 // subsystem uses, and the sub-types fixed for them. The numbers are part of
 // the bus: subscribers match on them, so they never change.
 
-// Type 0: system events without a record of their own.
-const int kSystemEventMessage = 0;
+// Type 0: core and operator commands to the screens, and system events
+// without a record of their own; the sub-type is the command or event.
+const int kCoreUIMessage = 0;
 // Type 0, sub-type 34: the display's time zone changed.
 const int eTimeZoneChanged = 34;
 
@@ -36,8 +37,6 @@ const int kGPSEventMessage = 5;
 const int kIOPortMessage = 9;
 // Type 10: the receivers' remote screen.
 const int kRemoteScreenMessage = 10;
-// Type 11: the external buzzer; sub-type '*' alarm, '+' warning.
-const int kExternalAlarmMessage = 11;
 // Type 12: hardware events (sub-types below).
 const int kHardwareEventMessage = 12;
 // Type 14: message boxes (SMessageBoxDataMessage: 0 show, 1 close).
@@ -80,16 +79,10 @@ enum EHardwareEventSubType {
     eHardwareShutdownRequest = 23, // the root window closes the program
 };
 
-// Type 0: operator and core commands to the screens; the sub-type is the command.
-const int kCoreUIMessage = 0;
-// Type 1: notices to the screens (sub-type 17: the receiver's identity is known).
-const int kNoticeMessage = 1;
-const int kNoticeReceiverIdentified = 17;
 // Type 4: the navigation record (SNavDataMessage), one per fix.
 const int kNavDataMessage = 4;
-// Type 5: receiver configuration events (SGPSConfigurationInfoMessage).
-const int kGPSConfigurationMessage = 5;
-// Type 11: operation events; sub-type 44 a message-box button was pressed.
+// Type 11: operation events; sub-type 44 a message-box button was pressed,
+// '*' and '+' the external buzzer for an alarm and a warning.
 const int kOperationEventMessage = 11;
 const int kOperationBoxButtonPressed = 44;
 // Type 13: key commands of the root window (sub-types below).

@@ -19,7 +19,7 @@ const qint64 kCountWindowMs = 300000;
 
 // The types the subscriber collects, in the order it subscribes (7 twice:
 // the dispatcher keeps one record per type).
-const int kListenedTypes[] = {kAppStateMessage, kHardwareEventMessage, kGPSConfigurationMessage, kNavDataMessage,
+const int kListenedTypes[] = {kAppStateMessage, kHardwareEventMessage, kGPSEventMessage, kNavDataMessage,
                               kOperationEventMessage, 7, kNoticeMessage, kSettingChangeMessage, 6, 7, 8,
                               kCoreUIMessage, kMessageBoxResultMessage};
 
@@ -222,7 +222,7 @@ void CGUISubscriber::Deliver(const SThreadedMessagePtr& message)
             m_guidanceListeners[i]->OnGuidanceData(&copy);
         break;
     }
-    case kGPSConfigurationMessage: {
+    case kGPSEventMessage: {
         if (!CarriesConfiguration(value) && value != kGPSEventWithoutConfiguration)
             break;
         const SGPSEvent gpsEvent(value, CarriesConfiguration(value) ? message : SThreadedMessagePtr());

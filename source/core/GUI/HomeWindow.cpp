@@ -193,7 +193,7 @@ void CHomeWindow::customEvent(QEvent* event)
 
 void CHomeWindow::OnNoticeMessage(SThreadedMessagePtr message)
 {
-    if (message->m_SubType != kNoticeReceiverIdentified)
+    if (message->m_SubType != eReceiverStatusNotice)
         return;
     Refresh();
     m_pInformationLabel->repaint();

@@ -47,7 +47,7 @@ QPushButton* MakeButton(QWidget* parent, const char* name, int x, int y, int w, 
 } // namespace
 
 Keyboard::Keyboard(QWidget* parent, const char* name)
-    : CInputDialogBase(parent, name ? name : "Keyboard", true)
+    : CBaseDialog(parent, name ? name : "Keyboard", true)
 {
     BuildForm();
     languageChange();

@@ -11,7 +11,7 @@
 // Use: SetText (the starting text), the setters, SetTitle, exec(); on 1 read
 // GetText and IsChanged. Cancel puts the starting text back. GUI thread only.
 
-#include "InputDialogBase.h"
+#include "BaseDialog.h"
 
 #include <QString>
 #include <QStringList>
@@ -22,7 +22,7 @@ class QFrame;
 class QLineEdit;
 class QPushButton;
 
-class Keyboard : public CInputDialogBase
+class Keyboard : public CBaseDialog
 {
     Q_OBJECT
 

@@ -215,7 +215,7 @@ void Check(QPushButton* key, bool on)
 // Construction
 
 NumberKeyboard::NumberKeyboard(QWidget* parent, const char* name)
-    : CInputDialogBase(parent, name ? name : "NumberKeyboard", false)
+    : CBaseDialog(parent, name ? name : "NumberKeyboard", false)
 {
     BuildWidgets();
     languageChange();
@@ -716,7 +716,7 @@ void NumberKeyboard::pushButtonInches_clicked()
 
 void NumberKeyboard::showEvent(QShowEvent* event)
 {
-    CInputDialogBase::showEvent(event);
+    CBaseDialog::showEvent(event);
     lineEdit->deselect();
 }
 

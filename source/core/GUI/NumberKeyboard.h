@@ -18,7 +18,7 @@
 // SetCustomUnit (optional), SetTitle, exec(); on 1 read GetDouble or GetInt,
 // then IsChanged. GUI thread only.
 
-#include "InputDialogBase.h"
+#include "BaseDialog.h"
 
 #include <QString>
 
@@ -30,7 +30,7 @@ class QLineEdit;
 class QPushButton;
 class QWidget;
 
-class NumberKeyboard : public CInputDialogBase
+class NumberKeyboard : public CBaseDialog
 {
     Q_OBJECT
 

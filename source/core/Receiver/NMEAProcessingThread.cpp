@@ -183,7 +183,7 @@ void CNMEAProcessingThread::ApplyTimeZone(int hours)
 {
     const auto apply = [hours] {
         CPelvanApplication::SetTimeZone(hours);
-        g_Dispatcher.Publish(MakeThreadedMessage<SThreadedMessage>(kSystemEventMessage, eTimeZoneChanged));
+        g_Dispatcher.Publish(MakeThreadedMessage<SThreadedMessage>(kCoreUIMessage, eTimeZoneChanged));
     };
     if (QCoreApplication* app = QCoreApplication::instance())
         QMetaObject::invokeMethod(app, apply, Qt::QueuedConnection);

@@ -177,9 +177,9 @@ TEST_F(GUISubscriberTest, EachTypeReachesItsListeners)
         {6, 13, "steer", 13},
         {7, 3, "steer", 3},
         {8, 40, "steer", 40},
-        {kGPSConfigurationMessage, 7, "gps", 7},
-        {kGPSConfigurationMessage, 4, nullptr, 0},
-        {kGPSConfigurationMessage, 12, nullptr, 0},
+        {kGPSEventMessage, 7, "gps", 7},
+        {kGPSEventMessage, 4, nullptr, 0},
+        {kGPSEventMessage, 12, nullptr, 0},
         {3, 0, nullptr, 0},
         {kKeyCommandMessage, 1, nullptr, 0},
         {kMessageBoxMessage, 2, nullptr, 0},
@@ -264,10 +264,10 @@ TEST_F(GUISubscriberTest, NavigationRecordFollowedByAnotherMessageStillGoesAcros
 
 TEST_F(GUISubscriberTest, GPSEventsCarryTheirConfigurationMessage)
 {
-    const SThreadedMessagePtr report = MakeThreadedMessage<SThreadedMessage>(kGPSConfigurationMessage, 0);
+    const SThreadedMessagePtr report = MakeThreadedMessage<SThreadedMessage>(kGPSEventMessage, 0);
     g_Dispatcher.Publish(report);
-    Publish(kGPSConfigurationMessage, 13);
-    Publish(kGPSConfigurationMessage, 7);
+    Publish(kGPSEventMessage, 13);
+    Publish(kGPSEventMessage, 7);
     FlushWithQueue();
     ASSERT_EQ(first.gpsWithConfiguration, (std::vector<bool> {true, true, false}));
     EXPECT_EQ(first.gpsMessages[0], report.get());

@@ -139,7 +139,7 @@ TEST_F(HomeWindowTest, NoticeOfTheReceiverRefreshesTheLabels)
     g_Dispatcher.Publish(MakeThreadedMessage<SThreadedMessage>(kNoticeMessage, 16));
     ASSERT_TRUE(probe.Flush());
     EXPECT_TRUE(home.GetInformationLabel()->text().contains("5.0 MB")) << "another notice changes nothing";
-    g_Dispatcher.Publish(MakeThreadedMessage<SThreadedMessage>(kNoticeMessage, kNoticeReceiverIdentified));
+    g_Dispatcher.Publish(MakeThreadedMessage<SThreadedMessage>(kNoticeMessage, eReceiverStatusNotice));
     ASSERT_TRUE(probe.Flush());
     EXPECT_TRUE(home.GetInformationLabel()->text().contains("7.0 MB available (14 hours)"));
     EXPECT_EQ(home.GetStatusLabel()->text(), services.statusHtml);

@@ -40,7 +40,7 @@ protected:
         m_subscriber = std::make_unique<ReceiverTest::RecordingSubscriber>();
         m_subscriber->Subscribe(kGPSDataMessage);
         m_subscriber->Subscribe(kGPSEventMessage);
-        m_subscriber->Subscribe(kSystemEventMessage);
+        m_subscriber->Subscribe(kCoreUIMessage);
         m_subscriber->Start(QThread::NormalPriority);
         m_port = CSystem::getPortManager()->GetPortThread(0, false);
         ASSERT_NE(m_port, nullptr);

@@ -193,8 +193,8 @@ TEST_F(NMEAControllerTest, ZDASetsTheTimeZoneFromTheLongitudeOnceWhileNoneIsChos
     // test's own, whose events have not run yet), and only then announced.
     ASSERT_TRUE(WaitFor([&] { return g_pPreferences->m_timeZone.Get() == 6; }, 3000));
     EXPECT_EQ(qgetenv("TZ"), QByteArray("UTC"));
-    EXPECT_EQ(m_subscriber->Count(kSystemEventMessage, eTimeZoneChanged), 0u);
-    ASSERT_TRUE(WaitFor([&] { return m_subscriber->Count(kSystemEventMessage, eTimeZoneChanged) == 1; }, 3000, true));
+    EXPECT_EQ(m_subscriber->Count(kCoreUIMessage, eTimeZoneChanged), 0u);
+    ASSERT_TRUE(WaitFor([&] { return m_subscriber->Count(kCoreUIMessage, eTimeZoneChanged) == 1; }, 3000, true));
     EXPECT_EQ(qgetenv("TZ"), QByteArray("UTC6"));
     EXPECT_NE(Log().find("Timezone auto adjusted to 6."), std::string::npos);
 
@@ -207,7 +207,7 @@ TEST_F(NMEAControllerTest, ZDASetsTheTimeZoneFromTheLongitudeOnceWhileNoneIsChos
     QCoreApplication::processEvents();
     EXPECT_EQ(qgetenv("TZ"), QByteArray("UTC6"));
     EXPECT_EQ(g_pPreferences->m_timeZone.Get(), 6);
-    EXPECT_EQ(m_subscriber->Count(kSystemEventMessage, eTimeZoneChanged), 1u);
+    EXPECT_EQ(m_subscriber->Count(kCoreUIMessage, eTimeZoneChanged), 1u);
 }
 
 TEST_F(NMEAControllerTest, ASmallLongitudeLeavesTheTimeZoneAlone)
@@ -220,7 +220,7 @@ TEST_F(NMEAControllerTest, ASmallLongitudeLeavesTheTimeZoneAlone)
     ASSERT_TRUE(WaitFor([&] { return m_subscriber->Fixes().size() == 2; }, 3000, true));
     QCoreApplication::processEvents();
     EXPECT_TRUE(g_GPSDateTime.IsValid());
-    EXPECT_EQ(m_subscriber->Count(kSystemEventMessage, eTimeZoneChanged), 0u);
+    EXPECT_EQ(m_subscriber->Count(kCoreUIMessage, eTimeZoneChanged), 0u);
     EXPECT_EQ(g_pPreferences->m_timeZone.Get(), 0);
 }
 

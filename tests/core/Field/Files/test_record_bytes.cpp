@@ -50,8 +50,9 @@ TEST_F(RecordBytesTest, DbaseHeaderDescriptorsAndRecord)
         0x1A};
     ASSERT_EQ(file.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        if (expected[i] >= 0)
-            EXPECT_EQ(static_cast<unsigned char>(file[i]), expected[i]) << "byte " << i;
+        if (expected[i] < 0)
+            continue;
+        EXPECT_EQ(static_cast<unsigned char>(file[i]), expected[i]) << "byte " << i;
     }
 }
 
