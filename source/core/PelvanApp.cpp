@@ -274,6 +274,11 @@ void CPelvanApplication::SetTimeZone(int hours)
         zone += QByteArray::number(hours);
     qputenv("TZ", zone);
     tzset();
+    // The log's threads take the zone from here, not from the environment.
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    CProgramLog::SetLocalTimeOffset(static_cast<int>(local.tm_gmtoff));
 }
 
 bool CPelvanApplication::SetLanguage(int language)

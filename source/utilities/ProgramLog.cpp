@@ -62,13 +62,29 @@ const char* LevelPrefix(int level)
     }
 }
 
+// The offset of the zone the program started in, read once (before the
+// threads that could change the zone exist).
+int StartZoneOffset()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return static_cast<int>(local.tm_gmtoff);
+}
+
+std::atomic<int>& LocalTimeOffset()
+{
+    static std::atomic<int> offset{StartZoneOffset()};
+    return offset;
+}
+
 std::string TimeStamp()
 {
     static const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    std::time_t now = std::time(nullptr);
+    const std::time_t now = std::time(nullptr) + LocalTimeOffset().load(std::memory_order_relaxed);
     std::tm local{};
-    localtime_r(&now, &local);
+    gmtime_r(&now, &local);
     char text[32];
     std::snprintf(text, sizeof text, "%02d%s%02d %02d:%02d:%02d - ", local.tm_mday,
                   kMonths[local.tm_mon % 12], local.tm_year % 100, local.tm_hour, local.tm_min,
@@ -280,8 +296,19 @@ bool FormatMessage(char* out, const char* format, va_list args, const char* who)
 
 CProgramLog::CProgramLog(int line, const char* file) : m_line(line), m_file(file) {}
 
+void CProgramLog::SetLocalTimeOffset(int seconds)
+{
+    LocalTimeOffset().store(seconds, std::memory_order_relaxed);
+}
+
+int CProgramLog::GetLocalTimeOffset()
+{
+    return LocalTimeOffset().load(std::memory_order_relaxed);
+}
+
 void CProgramLog::Init(const char* path, int maximumSize, unsigned int bufferCapacity)
 {
+    (void)GetLocalTimeOffset(); // the start zone is read here, on the opening thread
     g_logLock.lock();
     FreePending();
     g_log.lostLines = 0;

@@ -40,6 +40,13 @@ public:
     bool LogAndAssert(const char* format, ...) PELVAN_PRINTF(2, 3);
 
     static void SetLogLevel(int level);
+
+    // The log's local time is UTC plus this offset. The application sets it
+    // when it sets the time zone, so no thread that writes a line reads the
+    // time zone from the environment while another changes it. Until then
+    // it is the offset of the zone the program started in.
+    static void SetLocalTimeOffset(int seconds);
+    static int GetLocalTimeOffset();
     static int GetLogLevel();
     static bool LogFileExists();
     static bool IsLogFileWritable();

@@ -320,3 +320,60 @@ TEST(ThreadUtilsTest, TryLockForFailsBelowOneStepAndWaitsOtherwise)
 }
 
 } // namespace
+
+namespace {
+
+// The stamp a line written now gets with the offset, as the log writes it.
+std::string StampAt(std::time_t when)
+{
+    static const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::tm t{};
+    gmtime_r(&when, &t);
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d%s%02d %02d:%02d", t.tm_mday, kMonths[t.tm_mon], t.tm_year % 100,
+                  t.tm_hour, t.tm_min);
+    return text;
+}
+
+} // namespace
+
+TEST(ProgramLogLocalTime, StampsFollowTheOffsetTheApplicationSets)
+{
+    LoggedTempRoot root;
+    for (int offset : {0, 2 * 3600, -(9 * 3600 + 30 * 60)}) {
+        CProgramLog::SetLocalTimeOffset(offset);
+        const std::time_t before = std::time(nullptr);
+        CProgramLog::Log(3, "offset %d", offset);
+        const std::time_t after = std::time(nullptr);
+        const std::string text = root.logText();
+        const std::string line = "offset " + std::to_string(offset);
+        const std::size_t at = text.find(line);
+        ASSERT_NE(at, std::string::npos) << text;
+        const std::size_t start = text.rfind('\n', at) == std::string::npos ? 0 : text.rfind('\n', at) + 1;
+        const std::string stamp = text.substr(start, 13);
+        EXPECT_TRUE(stamp == StampAt(before + offset) || stamp == StampAt(after + offset))
+            << stamp << " for offset " << offset;
+    }
+}
+
+// The application changes the zone on its own thread while others log: no
+// writer reads the zone from the environment (the thread checker's run
+// would report the environment race otherwise).
+TEST(ProgramLogLocalTime, ZoneChangesWhileOtherThreadsLog)
+{
+    LoggedTempRoot root;
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (int i = 0; i < 200; ++i)
+            CProgramLog::Log(5, "line %d", i);
+        done = true;
+    });
+    for (int i = 0; !done; ++i) {
+        qputenv("TZ", i % 2 ? "UTC-3" : "UTC5");
+        tzset();
+        CProgramLog::SetLocalTimeOffset(i % 2 ? 3 * 3600 : -5 * 3600);
+    }
+    writer.join();
+    EXPECT_NE(root.logText().find("line 199"), std::string::npos);
+}
