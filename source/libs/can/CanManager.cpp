@@ -1,5 +1,6 @@
 #include "CanManager.h"
 
+#include "CanFrame.h"
 #include "ProgramLog.h"
 
 #include <chrono>
@@ -9,11 +10,33 @@
 
 CanManager::CanManager(bool (*isSuspended)()) : m_isSuspended(isSuspended)
 {
+    Setup();
 }
 
 CanManager::~CanManager()
 {
     StopAndWait(-1);
+    for (int bus = 0; bus < kBusCount; ++bus) {
+        if (CanGetDevice(bus) == m_devices[bus].get())
+            CanSetDevice(bus, nullptr);
+        m_devices[bus].reset();
+    }
+}
+
+void CanManager::Setup()
+{
+    CanStartClock();
+    for (int bus = 0; bus < kBusCount; ++bus) {
+        // A bus without its device is not reported here: its writes fail and
+        // are logged, and the device is tried again later.
+        m_devices[bus] = std::make_unique<Platform::CanDevice>(bus);
+        CanSetDevice(bus, m_devices[bus].get());
+    }
+}
+
+void CanManager::Sleep(int milliseconds)
+{
+    Platform::CanClock::SleepMs(milliseconds);
 }
 
 CanPort* CanManager::GetPort(int bus)

@@ -6,16 +6,19 @@
 // buses' stacks (CanPort) and the nodes found on them (CanRemoteDevice) are
 // reached through it.
 //
-// This build has no CAN channels yet: GetPort answers null for both buses and
-// no node is ever found; the thread runs and stops like the full one.
+// The constructor opens both buses' devices (Platform::CanDevice) and puts
+// them into the table that CanWriteFrame and CanReadFrame use.
 
 #include "ThreadEndMark.h"
+
+#include "CanDevice.h"
 
 #include <QThread>
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 class CanPort;
@@ -50,6 +53,9 @@ public:
     // True when the thread no longer runs.
     bool StopAndWait(int timeoutMs);
 
+    // The stack's sleep: on the CAN clock (a fake one in tests).
+    static void Sleep(int milliseconds);
+
     // Passes made by the thread since construction (diagnostics).
     long long GetPassCount() const { return m_passes.load(); }
 
@@ -57,6 +63,8 @@ protected:
     void run() override;
 
 private:
+    void Setup();
+
     bool (*m_isSuspended)();
     std::atomic<bool> m_stop{false};
     std::atomic<long long> m_passes{0};
@@ -66,6 +74,7 @@ private:
     std::condition_variable m_wake;
     CThreadEndMark m_endMark;
     CanPort* m_ports[kBusCount] = {nullptr, nullptr};
+    std::unique_ptr<Platform::CanDevice> m_devices[kBusCount];
 };
 
 #endif
