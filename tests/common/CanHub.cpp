@@ -236,8 +236,15 @@ int CCanHub::WaitFor(Match match, std::size_t from, int timeoutMs)
 bool CCanHub::Settle(int timeoutMs)
 {
     std::unique_lock<std::mutex> guard(m_lock);
-    return m_changed.wait_for(guard, std::chrono::milliseconds(timeoutMs),
-                              [&] { return m_handled >= m_sent && m_held.empty(); });
+    const long long after = m_passesStarted;
+    ++m_settling;
+    guard.unlock();
+    Wake();
+    guard.lock();
+    const bool settled = m_changed.wait_for(guard, std::chrono::milliseconds(timeoutMs),
+                                            [&] { return m_lastIdlePass > after && m_handled >= m_sent; });
+    --m_settling;
+    return settled;
 }
 
 int CCanHub::BadRecordCount()
@@ -326,12 +333,16 @@ void CCanHub::Run()
         const std::size_t firstClient = fds.size();
         for (const Client& c : m_clients)
             fds.push_back({c.fd, static_cast<short>(m_paused[c.bus] ? 0 : POLLIN), 0});
-        const int timeout = m_held.empty() ? 50 : 1;
+        const int timeout = m_settling > 0 ? 0 : (m_held.empty() ? 50 : 1);
+        // Numbered before it waits: a pass counts as idle only for what was
+        // written before its wait began.
+        const long long pass = ++m_passesStarted;
         guard.unlock();
         ::poll(fds.data(), fds.size(), timeout);
         guard.lock();
         if (m_stop)
             break;
+        bool busy = false;
 
         char drain[64];
         while (::read(m_wakePipe[0], drain, sizeof(drain)) > 0) {
@@ -374,6 +385,7 @@ void CCanHub::Run()
                 }
                 if (got < 0)
                     break;
+                busy = true;
                 if (got != kRecordSize) {
                     ++m_badRecords;
                     continue;
@@ -398,6 +410,8 @@ void CCanHub::Run()
         }
 
         // Frames from nodes, the test, raw records, and held frames now due.
+        if (!m_inbox.empty() || !m_rawInbox.empty())
+            busy = true;
         while (!m_inbox.empty()) {
             CanHubFrame frame = m_inbox.front();
             m_inbox.pop_front();
@@ -424,6 +438,8 @@ void CCanHub::Run()
         }
         for (const Held& h : due)
             Deliver(h.frame);
+        if (!busy && due.empty())
+            m_lastIdlePass = pass;
         m_changed.notify_all();
     }
 }

@@ -86,7 +86,8 @@ public:
     // Waits (real time, up to timeoutMs) for a passed frame at index from or
     // later that matches; its index, or -1.
     int WaitFor(Match match, std::size_t from = 0, int timeoutMs = 5000);
-    // Waits until every frame sent so far has been handled by the hub.
+    // Waits until the hub has passed on everything written to it so far and
+    // its nodes have answered (a pass of the hub that found nothing to do).
     bool Settle(int timeoutMs = 5000);
     // Records from device connections that were not 26 bytes (ignored).
     int BadRecordCount();
@@ -136,6 +137,9 @@ private:
     bool m_bridge = false;
     bool m_dropClients = false;
     int m_currentClientFd = -1;
+    long long m_passesStarted = 0;
+    int m_settling = 0;
+    long long m_lastIdlePass = -1;
     int m_badRecords = 0;
     long long m_sent = 0;
     long long m_handled = 0;

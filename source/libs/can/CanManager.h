@@ -6,8 +6,11 @@
 // buses' stacks (CanPort) and the nodes found on them (CanRemoteDevice) are
 // reached through it.
 //
-// The constructor opens both buses' devices (Platform::CanDevice) and puts
-// them into the table that CanWriteFrame and CanReadFrame use.
+// The constructor opens both buses' devices (Platform::CanDevice), puts them
+// into the table that CanWriteFrame and CanReadFrame use, sets up one stack
+// per bus (preferred address 0xBB on bus 0, 0xBC on bus 1, function 130,
+// the board's serial number as identity) and creates the two ports, which
+// receive every event of their bus's stack.
 
 #include "ThreadEndMark.h"
 
@@ -41,6 +44,8 @@ public:
     CanRemoteDevice* FindDevice(std::uint8_t sourceAddress);
     // The node whose ISO 11783 NAME matches, bus 1 first, then bus 0.
     CanRemoteDevice* FindDeviceByName(std::uint64_t name);
+    // The same with the NAME's two 32-bit halves (low word bits 0-31).
+    CanRemoteDevice* FindDeviceByName(std::uint32_t low, std::uint32_t high);
     // Sends the global address-claim request on both buses.
     void RequestAddressClaims();
 
@@ -52,6 +57,10 @@ public:
     // Stop, then wait for the thread up to timeoutMs (< 0: no limit).
     // True when the thread no longer runs.
     bool StopAndWait(int timeoutMs);
+
+    // One service step of both buses (the thread makes one each pass; tests
+    // that drive the clock themselves call it instead of starting the thread).
+    void PollOnce();
 
     // The stack's sleep: on the CAN clock (a fake one in tests).
     static void Sleep(int milliseconds);
