@@ -163,6 +163,12 @@ void CCanHub::DelayNext(Match match, int delayMs, int count)
     m_rules.push_back({std::move(match), count, delayMs, 2});
 }
 
+void CCanHub::ClearFaults()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_rules.clear();
+}
+
 void CCanHub::PauseReading(int bus, bool paused)
 {
     {

@@ -69,6 +69,8 @@ public:
     void DropNext(Match match, int count = 1);
     void DuplicateNext(Match match, int count = 1);
     void DelayNext(Match match, int delayMs, int count = 1);
+    // Forgets the drops, duplicates and delays not yet used.
+    void ClearFaults();
     // While paused, nothing is read from the bus's device connections.
     void PauseReading(int bus, bool paused);
     // Frames of one bus are passed to the other as well.

@@ -354,11 +354,12 @@ void CCanGenericNode::OnFrame(CCanHub&, const CanHubFrame& frame)
             const int size = static_cast<int>(m_tx.data.size());
             std::vector<std::vector<std::uint8_t>> out;
             int seq = 1;
-            for (int offset = 6; offset < size; offset += 7, seq = (seq + 1) & 0x0F) {
+            int number = 1;
+            for (int offset = 6; offset < size; offset += 7, seq = (seq + 1) & 0x0F, ++number) {
                 std::vector<std::uint8_t> cf = {static_cast<std::uint8_t>(0x20 | seq)};
                 for (int i = offset; i < std::min(size, offset + 7); ++i)
                     cf.push_back(m_tx.data[i]);
-                if (seq != m_faults.isoSkipSequence || out.size() > 16)
+                if (number != m_faults.isoSkipSequence)
                     out.push_back(cf);
             }
             m_tx.active = false;

@@ -40,7 +40,7 @@ public:
         bool noEndAck = false;  // receiving: no end-of-message acknowledgement
         bool repeatPacket = false;// sending RTS/CTS: the first packet of each window goes twice
         bool stallAfterCts = false; // sending: packets after the first CTS are not sent
-        int isoSkipSequence = 0; // sending ISO 15765: this consecutive frame is left out
+        int isoSkipSequence = 0; // sending ISO 15765: the n-th consecutive frame is left out (0: none)
     };
 
     CCanGenericNode(CCanHub& hub, int bus, std::uint64_t name, std::uint8_t address);
