@@ -239,6 +239,8 @@ void TpOnCmLocked(int bus, const CanData& frame, Out& out)
     const int size = J1939_GetU16(d + 1);
     switch (d[0]) {
     case 16: { // RTS
+        if (destination == 255)
+            return; // a connection needs a destination: nobody answers it
         const bool sound = destination != 255 && size >= 9 && size <= kJ1939MaxMessage && d[3] == Packets(size);
         const int index = sound && Accepted(pgn) ? Open(bus, source, kReceive) : -1;
         if (index < 0) {
