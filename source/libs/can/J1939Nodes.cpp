@@ -30,7 +30,6 @@ NodeEntry g_nodes[kJ1939BusCount][kJ1939NodeCount];
 std::uint64_t g_askedAt[kJ1939BusCount][256];
 bool g_asked[kJ1939BusCount][256];
 constexpr std::uint64_t kAskIntervalMs = 5000;
-int g_loopbackState = 0;
 
 const char* const kProtocolTexts[] = {",J1939", ",TPCAN", ",ISO11783", ",NMEA2000", ",CANip"};
 
@@ -258,16 +257,6 @@ void TpDeliverLocked(const J1939Message& m, Out& out)
     // The whole message also goes to the application, as a frame does.
     e.kind = eJ1939Frame;
     out.Event(e, m.data, m.length);
-}
-
-int LoopbackState()
-{
-    return g_loopbackState;
-}
-
-void SetLoopbackState(int state)
-{
-    g_loopbackState = state;
 }
 
 } // namespace J1939Detail

@@ -40,6 +40,12 @@ bool J1939_SendProprietary2(int bus, int pgn, const std::uint8_t values[3], std:
 bool J1939_SendProprietary8(int bus, std::uint8_t tag, const std::uint8_t* payload, std::uint16_t length,
                             int destination);
 bool J1939_SendProprietary11(int bus, const std::uint8_t values[2], std::uint8_t destination, bool flag);
+// For a display whose two buses are wired together: with start, sends a
+// 25-character text from bus 0 to bus 1's address (false); without, true
+// when bus 1 has received that text from bus 0 since (the text is then
+// cleared). J1939_LoopbackState: 1 after a true answer, 2 after a false one.
+bool J1939_LoopbackTest(bool start);
+int J1939_LoopbackState();
 // PGN 0xFEE6: seconds × 4, minutes, hours, month, day × 4, year − 1985, 0xFF, 0xFF.
 bool J1939_SendTimeDate(int bus, int year, int month, int day, int hours, int minutes, int seconds);
 

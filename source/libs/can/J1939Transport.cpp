@@ -3,6 +3,7 @@
 // ISO 15765 segmentation on PGN 0xDA00.
 
 #include "J1939Internal.h"
+#include "J1939Nodes.h"
 
 #include "ProgramLog.h"
 
@@ -594,4 +595,42 @@ int J1939_TpInUse()
         if (t.state != J1939Detail::eFree)
             ++n;
     return n;
+}
+
+namespace {
+const char kLoopbackText[] = "LoopBackTestInProgressNow";
+int g_loopbackState = 0;
+} // namespace
+
+bool J1939_LoopbackTest(bool start)
+{
+    using namespace J1939Detail;
+    const int length = static_cast<int>(sizeof(kLoopbackText)) - 1;
+    if (start) {
+        const std::uint8_t destination = J1939_GetOwnAddress(1);
+        J1939_Send(0, 0xEF00 | destination, 6, reinterpret_cast<const std::uint8_t*>(kLoopbackText),
+                   static_cast<std::uint16_t>(length));
+        StackLock lock;
+        g_loopbackState = 2;
+        return false;
+    }
+    StackLock lock;
+    const std::uint8_t peer = g_bus[0].ownAddress;
+    for (Transfer& t : g_tp) {
+        // Ended transfers keep their bytes until the entry is used again.
+        if (t.bus == 1 && t.direction == kReceive && t.peer == peer && t.size == length && t.count >= length
+            && std::memcmp(t.data, kLoopbackText, static_cast<std::size_t>(length)) == 0) {
+            std::memset(t.data, 0, static_cast<std::size_t>(length));
+            g_loopbackState = 1;
+            return true;
+        }
+    }
+    g_loopbackState = 2;
+    return false;
+}
+
+int J1939_LoopbackState()
+{
+    J1939Detail::StackLock lock;
+    return g_loopbackState;
 }
