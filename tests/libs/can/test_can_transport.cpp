@@ -3,7 +3,10 @@
 
 #include "CanTestBench.h"
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -337,4 +340,33 @@ TEST_F(CanTransport, Iso15765BothWays)
     const int fc = hub->WaitFor([](const CanHubFrame& f) { return f.id == 0x18DA90BB && f.data[0] == 0x32; }, mark, 0);
     EXPECT_GE(fc, 0);
     EXPECT_EQ(0, J1939_TpInUse());
+}
+
+TEST_F(CanTransport, ABroadcastDoesNotHoldTheStackForOtherSenders)
+{
+    // On the real clock the broadcast is paced 1 ms a frame: about 260 ms.
+    Platform::CanClock::UseReal();
+    const std::vector<std::uint8_t> data = Pattern(1785);
+    std::atomic<bool> started{false};
+    std::thread broadcaster([&] {
+        started = true;
+        EXPECT_TRUE(J1939_Send(0, 0xFECA, 6, data.data(), 1785));
+    });
+    while (!started.load())
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // well inside the broadcast
+    long long longestUs = 0;
+    for (int i = 0; i < 20; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        const std::uint8_t one[8] = {static_cast<std::uint8_t>(i)};
+        EXPECT_TRUE(J1939_Send(1, 0xFF10, 6, one, 8));
+        manager->PollOnce();
+        longestUs = std::max<long long>(
+            longestUs, std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count());
+    }
+    EXPECT_TRUE(J1939_TpBusy() == false);
+    broadcaster.join();
+    EXPECT_LT(longestUs, 10000) << "a send and a poll waited on the broadcast";
+    ASSERT_TRUE(NodeHas(1));
+    EXPECT_EQ(data, node->Received().back().data);
 }
