@@ -232,3 +232,61 @@ TEST_F(CanFrames, TheManagerOpensBothBusesAtConstruction)
     EXPECT_EQ(nullptr, manager.GetPort(2));
     EXPECT_EQ(nullptr, manager.GetPort(-1));
 }
+
+TEST_F(CanFrames, TheHubDuplicatesDelaysAndBridgesFrames)
+{
+    CCanHub hub;
+    Platform::CanDevice device0(0);
+    Platform::CanDevice device1(1);
+    CanSetDevice(0, &device0);
+    CanSetDevice(1, &device1);
+    ASSERT_TRUE(hub.WaitForClients(0, 1));
+    ASSERT_TRUE(hub.WaitForClients(1, 1));
+    auto count = [&hub](std::uint32_t id, int bus) {
+        int n = 0;
+        for (const CanHubFrame& f : hub.Frames())
+            n += f.id == id && f.bus == bus;
+        return n;
+    };
+
+    hub.DuplicateNext([](const CanHubFrame& f) { return f.id == 0x18FF0101; });
+    hub.Send(0, 0x18FF0101, {1});
+    hub.Send(0, 0x18FF0101, {2});
+    ASSERT_TRUE(hub.Settle());
+    EXPECT_EQ(3, count(0x18FF0101, 0));
+    CanData in;
+    in.bus = 0;
+    int read = 0;
+    while (CanReadFrame(&in))
+        ++read;
+    EXPECT_EQ(3, read);
+
+    hub.DelayNext([](const CanHubFrame& f) { return f.id == 0x18FF0202; }, 500);
+    hub.Send(0, 0x18FF0202, {1});
+    ASSERT_TRUE(hub.Settle());
+    EXPECT_EQ(0, count(0x18FF0202, 0));
+    Platform::CanClock::Advance(500);
+    EXPECT_GE(hub.WaitFor([](const CanHubFrame& f) { return f.id == 0x18FF0202; }), 0);
+
+    // Bridged, a frame written on bus 0 reaches bus 1's device, and no
+    // device sees its own frame again.
+    ASSERT_TRUE(hub.Settle());
+    in = CanData();
+    in.bus = 0;
+    ASSERT_TRUE(CanReadFrame(&in));
+    EXPECT_EQ(0x18FF0202u, in.identifier);
+    hub.SetBridge(true);
+    const CanData out = Frame(0, 0x18FF0303, {7, 7});
+    ASSERT_EQ(26, CanWriteFrame(&out));
+    ASSERT_GE(hub.WaitFor([](const CanHubFrame& f) { return f.id == 0x18FF0303 && f.bus == 1; }), 0);
+    ASSERT_TRUE(hub.Settle());
+    in = CanData();
+    in.bus = 1;
+    ASSERT_TRUE(CanReadFrame(&in));
+    EXPECT_EQ(0x18FF0303u, in.identifier);
+    in = CanData();
+    in.bus = 0;
+    EXPECT_FALSE(CanReadFrame(&in)) << "echoed to its sender";
+    CanSetDevice(0, nullptr);
+    CanSetDevice(1, nullptr);
+}
