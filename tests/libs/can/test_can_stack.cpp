@@ -2,6 +2,11 @@
 
 #include "CanTestBench.h"
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -261,4 +266,70 @@ TEST_F(CanBench, TheThreadServicesTheBusesOnItsOwn)
     EXPECT_GE(hub->WaitFor([](const CanHubFrame& f) { return Is(f, 1, 0x18EEFFBC); }), 0);
     EXPECT_TRUE(manager->StopAndWait(5000));
     EXPECT_GT(manager->GetPassCount(), 0);
+}
+
+namespace {
+
+// Counts the devices the ports add, for a test to wait on.
+class AddedCounter : public ICanPortListener
+{
+public:
+    void OnDeviceAdded(CanRemoteDevice*) override
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        ++m_count;
+        m_changed.notify_all();
+    }
+    bool WaitFor(int count)
+    {
+        std::unique_lock<std::mutex> guard(m_lock);
+        return m_changed.wait_for(guard, std::chrono::seconds(10), [&] { return m_count >= count; });
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    int m_count = 0;
+};
+
+} // namespace
+
+TEST_F(CanBench, LookUpsRaceTheThreadThatAddsDevices)
+{
+    Platform::CanClock::UseReal();
+    AddedCounter added;
+    manager->GetPort(0)->AddListener(&added);
+    manager->GetPort(1)->AddListener(&added);
+    manager->Start();
+    std::vector<std::unique_ptr<CCanGenericNode>> nodes;
+    for (int i = 0; i < 20; ++i)
+        nodes.push_back(std::make_unique<CCanGenericNode>(*hub, i % 2, CanTestName(i, 50, 128, 1),
+                                                          static_cast<std::uint8_t>(0x60 + i)));
+    std::atomic<bool> stop{false};
+    std::atomic<int> seen{0};
+    std::thread reader([&] {
+        while (!stop.load()) {
+            for (int i = 0; i < 20; ++i) {
+                if (CanRemoteDevice* d = manager->FindDevice(static_cast<std::uint8_t>(0x60 + i))) {
+                    seen += d->IsOnline() && J1939_NameGetManufacturer(d->GetName()) == 50;
+                    d->HasMessages();
+                }
+            }
+            manager->FindDeviceByName(CanTestName(0, 50, 128, 1));
+            for (int bus = 0; bus < 2; ++bus)
+                manager->GetPort(bus)->GetDevices();
+        }
+    });
+    for (auto& n : nodes) {
+        n->Claim();
+        n->SendMessage(0xFF30, 255, {1, 2, 3});
+    }
+    const bool all = added.WaitFor(20);
+    stop = true;
+    reader.join();
+    EXPECT_TRUE(all);
+    EXPECT_GT(seen.load(), 0);
+    EXPECT_TRUE(manager->StopAndWait(5000));
+    manager->GetPort(0)->RemoveListener(&added);
+    manager->GetPort(1)->RemoveListener(&added);
 }
