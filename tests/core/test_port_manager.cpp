@@ -4,6 +4,7 @@
 #include "PortThread.h"
 
 #include "CanManager.h"
+#include "CanPort.h"
 #include "ProgramLog.h"
 #include "TempRoot.h"
 
@@ -77,11 +78,15 @@ TEST_F(PortManagerTest, StopAllReleasesEveryClaimAndJoinsEveryThread)
     EXPECT_EQ(log.find("had to be killed"), std::string::npos);
 }
 
-TEST_F(PortManagerTest, CanAccessWithoutChannelsAnswersNull)
+TEST_F(PortManagerTest, CanAccessWithoutAPeerFindsNoNode)
 {
+    // No CAN device answers here: both buses' ports exist, and no node is
+    // ever found on them.
     CPortManager manager;
-    EXPECT_EQ(manager.GetCANStack(0), nullptr);
-    EXPECT_EQ(manager.GetCANStack(1), nullptr);
+    ASSERT_NE(manager.GetCANStack(0), nullptr);
+    ASSERT_NE(manager.GetCANStack(1), nullptr);
+    EXPECT_EQ(manager.GetCANStack(0)->GetBus(), 0);
+    EXPECT_EQ(manager.GetCANStack(1)->GetOwnAddress(), 0xBC);
     EXPECT_EQ(manager.GetCANStack(2), nullptr); // reported as a consistency check
     EXPECT_EQ(manager.FindCANDevice(0x26), nullptr);
     EXPECT_EQ(manager.FindCANDeviceByName(0x123456789abcdefULL), nullptr);

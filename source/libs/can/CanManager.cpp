@@ -1,5 +1,9 @@
 #include "CanManager.h"
 
+#include "BoardIdentity.h"
+#include "CanFrame.h"
+#include "CanPort.h"
+#include "J1939.h"
 #include "ProgramLog.h"
 
 #include <chrono>
@@ -7,13 +11,78 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+namespace {
+
+// The ports the stack's receive callback reaches, by bus.
+std::atomic<CanPort*> g_ports[CanManager::kBusCount] = {{nullptr}, {nullptr}};
+
+int ForwardToPort(const J1939Event& event)
+{
+    if (event.bus >= 0 && event.bus < CanManager::kBusCount) {
+        if (CanPort* port = g_ports[event.bus].load())
+            port->OnStackMessage(event);
+    }
+    return 3;
+}
+
+} // namespace
+
 CanManager::CanManager(bool (*isSuspended)()) : m_isSuspended(isSuspended)
 {
+    Setup();
 }
 
 CanManager::~CanManager()
 {
     StopAndWait(-1);
+    for (int bus = 0; bus < kBusCount; ++bus) {
+        CanPort* expected = m_ports[bus];
+        g_ports[bus].compare_exchange_strong(expected, nullptr);
+        delete m_ports[bus];
+        m_ports[bus] = nullptr;
+        if (CanGetDevice(bus) == m_devices[bus].get())
+            CanSetDevice(bus, nullptr);
+        m_devices[bus].reset();
+    }
+}
+
+void CanManager::Setup()
+{
+    CanStartClock();
+    SBoardIdentity identity;
+    std::uint32_t identityNumber = 0;
+    if (Platform::ReadBoardIdentity(&identity) == 0)
+        identityNumber = identity.serialNumber & 0x1FFFFFu;
+    for (int bus = 0; bus < kBusCount; ++bus) {
+        // A bus without its device is not reported here: its writes fail and
+        // are logged, and the device is tried again later.
+        m_devices[bus] = std::make_unique<Platform::CanDevice>(bus);
+        CanSetDevice(bus, m_devices[bus].get());
+
+        J1939Params params;
+        params.bus = bus;
+        J1939_Init(0, &params);
+        params.bus = bus;
+        params.identityNumber = static_cast<int>(identityNumber);
+        params.preferredAddress = static_cast<std::uint8_t>(0xBB + bus);
+        params.ecuInstance = 0;
+        params.function = 130;
+        params.functionInstance = 0;
+        params.broadcastPacing = 1;
+        params.arbitraryAddressCapable = 1;
+        params.receive = &ForwardToPort;
+        params.sleep = &CanManager::Sleep;
+        params.addressChange = nullptr;
+        J1939_Init(1, &params);
+
+        m_ports[bus] = new CanPort(params.preferredAddress, bus);
+        g_ports[bus].store(m_ports[bus]);
+    }
+}
+
+void CanManager::Sleep(int milliseconds)
+{
+    Platform::CanClock::SleepMs(milliseconds);
 }
 
 CanPort* CanManager::GetPort(int bus)
@@ -24,20 +93,41 @@ CanPort* CanManager::GetPort(int bus)
     return m_ports[bus];
 }
 
-CanRemoteDevice* CanManager::FindDevice(std::uint8_t /*sourceAddress*/)
+CanRemoteDevice* CanManager::FindDevice(std::uint8_t sourceAddress)
 {
-    // Bus 1 is searched first, then bus 0; without channels no node is known.
+    for (int bus = kBusCount - 1; bus >= 0; --bus)
+        if (m_ports[bus])
+            if (CanRemoteDevice* device = m_ports[bus]->FindDevice(sourceAddress))
+                return device;
     return nullptr;
 }
 
-CanRemoteDevice* CanManager::FindDeviceByName(std::uint64_t /*name*/)
+CanRemoteDevice* CanManager::FindDeviceByName(std::uint64_t name)
 {
+    for (int bus = kBusCount - 1; bus >= 0; --bus)
+        if (m_ports[bus])
+            if (CanRemoteDevice* device = m_ports[bus]->FindDeviceByName(name))
+                return device;
     return nullptr;
+}
+
+CanRemoteDevice* CanManager::FindDeviceByName(std::uint32_t low, std::uint32_t high)
+{
+    return FindDeviceByName((static_cast<std::uint64_t>(high) << 32) | low);
 }
 
 void CanManager::RequestAddressClaims()
 {
-    CProgramLog::Log(12, "CanManager: no CAN channel to request address claims on");
+    for (int bus = 0; bus < kBusCount; ++bus)
+        if (m_ports[bus])
+            m_ports[bus]->RequestAddressClaims();
+}
+
+void CanManager::PollOnce()
+{
+    for (int bus = 0; bus < kBusCount; ++bus)
+        if (m_ports[bus])
+            J1939_Poll(bus);
 }
 
 void CanManager::Start()
@@ -73,8 +163,14 @@ void CanManager::run()
     std::unique_lock<std::mutex> guard(m_wakeLock);
     while (!m_stop) {
         ++m_passes;
-        // Both buses are serviced here once their channels exist.
         const bool suspended = m_isSuspended && m_isSuspended();
+        if (!suspended) {
+            guard.unlock();
+            PollOnce();
+            guard.lock();
+            if (m_stop)
+                break;
+        }
         m_wake.wait_for(guard, std::chrono::milliseconds(suspended ? 500 : 10), [this] { return m_stop.load(); });
     }
     CProgramLog::Log(14, "CanManager thread ended");

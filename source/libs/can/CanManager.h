@@ -6,16 +6,22 @@
 // buses' stacks (CanPort) and the nodes found on them (CanRemoteDevice) are
 // reached through it.
 //
-// This build has no CAN channels yet: GetPort answers null for both buses and
-// no node is ever found; the thread runs and stops like the full one.
+// The constructor opens both buses' devices (Platform::CanDevice), puts them
+// into the table that CanWriteFrame and CanReadFrame use, sets up one stack
+// per bus (preferred address 0xBB on bus 0, 0xBC on bus 1, function 130,
+// the board's serial number as identity) and creates the two ports, which
+// receive every event of their bus's stack.
 
 #include "ThreadEndMark.h"
+
+#include "CanDevice.h"
 
 #include <QThread>
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 
 class CanPort;
@@ -38,6 +44,8 @@ public:
     CanRemoteDevice* FindDevice(std::uint8_t sourceAddress);
     // The node whose ISO 11783 NAME matches, bus 1 first, then bus 0.
     CanRemoteDevice* FindDeviceByName(std::uint64_t name);
+    // The same with the NAME's two 32-bit halves (low word bits 0-31).
+    CanRemoteDevice* FindDeviceByName(std::uint32_t low, std::uint32_t high);
     // Sends the global address-claim request on both buses.
     void RequestAddressClaims();
 
@@ -50,6 +58,13 @@ public:
     // True when the thread no longer runs.
     bool StopAndWait(int timeoutMs);
 
+    // One service step of both buses (the thread makes one each pass; tests
+    // that drive the clock themselves call it instead of starting the thread).
+    void PollOnce();
+
+    // The stack's sleep: on the CAN clock (a fake one in tests).
+    static void Sleep(int milliseconds);
+
     // Passes made by the thread since construction (diagnostics).
     long long GetPassCount() const { return m_passes.load(); }
 
@@ -57,6 +72,8 @@ protected:
     void run() override;
 
 private:
+    void Setup();
+
     bool (*m_isSuspended)();
     std::atomic<bool> m_stop{false};
     std::atomic<long long> m_passes{0};
@@ -66,6 +83,7 @@ private:
     std::condition_variable m_wake;
     CThreadEndMark m_endMark;
     CanPort* m_ports[kBusCount] = {nullptr, nullptr};
+    std::unique_ptr<Platform::CanDevice> m_devices[kBusCount];
 };
 
 #endif

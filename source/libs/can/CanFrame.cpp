@@ -1,0 +1,154 @@
+#include "CanFrame.h"
+
+#include "CanDevice.h"
+#include "ProgramLog.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+constexpr int kBusCount = 2;
+// Pauses between tries of a write that met a full transmit queue.
+constexpr int kWriteRetryPausesMs[] = {1, 2, 4, 8};
+
+std::atomic<Platform::CanDevice*> g_devices[kBusCount] = {{nullptr}, {nullptr}};
+std::atomic<bool> g_writeFailing[kBusCount] = {{false}, {false}};
+std::atomic<bool> g_readRejecting[kBusCount] = {{false}, {false}};
+std::atomic<std::uint64_t> g_clockStart{0};
+std::atomic<long long> g_rejected{0};
+
+void PutU32(std::uint8_t* p, std::uint32_t value)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+std::uint32_t GetU32(const std::uint8_t* p)
+{
+    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8)
+        | (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+bool ValidBus(int bus)
+{
+    return bus >= 0 && bus < kBusCount;
+}
+
+} // namespace
+
+void CanEncodeDeviceFrame(const CanData& frame, std::uint8_t record[kCanDeviceFrameSize])
+{
+    std::memset(record, 0, kCanDeviceFrameSize);
+    record[0] = static_cast<std::uint8_t>(kCanExtendedFrameFlag);
+    PutU32(record + 6, frame.identifier);
+    const std::uint8_t length = frame.length > 8 ? 8 : frame.length;
+    PutU32(record + 14, length);
+    std::memcpy(record + 18, frame.data, length);
+}
+
+bool CanDecodeDeviceFrame(const std::uint8_t* record, int size, CanData* frame)
+{
+    if (!record || !frame || size != kCanDeviceFrameSize)
+        return false;
+    const unsigned flags = record[0] | (record[1] << 8);
+    const std::uint32_t length = GetU32(record + 14);
+    if (flags != kCanExtendedFrameFlag || length > 8)
+        return false;
+    frame->identifier = GetU32(record + 6) & 0x1FFFFFFFu;
+    frame->length = static_cast<std::uint8_t>(length);
+    std::memcpy(frame->data, record + 18, 8);
+    return true;
+}
+
+int CanWriteFrame(const CanData* frame)
+{
+    if (!frame)
+        return -1;
+    PELVAN_ASSERT(frame->length <= 8);
+    if (!ValidBus(frame->bus)) {
+        CProgramLog::Log(2, "can write error: no bus %d", frame->bus);
+        return -1;
+    }
+    std::uint8_t record[kCanDeviceFrameSize];
+    CanEncodeDeviceFrame(*frame, record);
+
+    Platform::CanDevice* device = g_devices[frame->bus].load();
+    int result = -1;
+    int error = ENODEV;
+    for (std::size_t attempt = 0;; ++attempt) {
+        if (device) {
+            errno = 0;
+            result = device->Write(record, kCanDeviceFrameSize);
+            error = errno;
+        }
+        if (result >= 0 || error != EAGAIN || attempt >= sizeof(kWriteRetryPausesMs) / sizeof(int))
+            break;
+        Platform::CanClock::SleepMs(kWriteRetryPausesMs[attempt]);
+    }
+    std::atomic<bool>& failing = g_writeFailing[frame->bus];
+    if (result < 0) {
+        if (!failing.exchange(true))
+            CProgramLog::Log(2, "can write error: %d %d", result, error);
+        errno = error;
+    } else if (failing.exchange(false)) {
+        CProgramLog::Log(8, "can bus %d: writes accepted again", frame->bus);
+    }
+    return result;
+}
+
+bool CanReadFrame(CanData* frame)
+{
+    if (!frame || !ValidBus(frame->bus))
+        return false;
+    Platform::CanDevice* device = g_devices[frame->bus].load();
+    if (!device)
+        return false;
+    std::uint8_t record[kCanDeviceFrameSize + 6];
+    // A stream of bad records ends the call after a while, so that a poll
+    // step stays short.
+    for (int skipped = 0; skipped < 64; ++skipped) {
+        errno = 0;
+        const int got = device->Read(record, sizeof(record));
+        if (got <= 0)
+            return false;
+        if (CanDecodeDeviceFrame(record, got, frame)) {
+            g_readRejecting[frame->bus].store(false);
+            return true;
+        }
+        // Not a frame: skip it and look at the next one. One log line per
+        // run of bad records.
+        ++g_rejected;
+        if (!g_readRejecting[frame->bus].exchange(true))
+            CProgramLog::Log(3, "can bus %d: record of %d bytes with flags %u is no frame; skipped", frame->bus, got,
+                             got >= 2 ? static_cast<unsigned>(record[0] | (record[1] << 8)) : 0u);
+    }
+    return false;
+}
+
+std::uint16_t CanGetTimeMs()
+{
+    return static_cast<std::uint16_t>((Platform::CanClock::NowMs() - g_clockStart.load()) & 0xFFFFu);
+}
+
+void CanSetDevice(int bus, Platform::CanDevice* device)
+{
+    if (ValidBus(bus))
+        g_devices[bus].store(device);
+}
+
+Platform::CanDevice* CanGetDevice(int bus)
+{
+    return ValidBus(bus) ? g_devices[bus].load() : nullptr;
+}
+
+void CanStartClock()
+{
+    g_clockStart.store(Platform::CanClock::NowMs());
+}
+
+long long CanRejectedRecordCount()
+{
+    return g_rejected.load();
+}

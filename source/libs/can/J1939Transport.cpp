@@ -1,0 +1,636 @@
+// Messages longer than one frame: the J1939 transport protocol (BAM to
+// everyone; RTS, CTS and end-of-message acknowledgement to one node) and the
+// ISO 15765 segmentation on PGN 0xDA00.
+
+#include "J1939Internal.h"
+#include "J1939Nodes.h"
+
+#include "ProgramLog.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace J1939Detail {
+
+namespace {
+
+enum TransferState { eFree = 0, eOpened = 1, eWaiting = 2, eRunning = 3, eFailed = 6 };
+constexpr int kSend = 0;
+constexpr int kReceive = 1;
+constexpr int kBroadcast = 0;
+constexpr int kConnection = 1;
+constexpr int kWaitMs = 1250;
+constexpr int kDataGapMs = 750;
+
+struct Transfer {
+    int state = eFree;
+    int direction = kSend;
+    int mode = -1;
+    int bus = 0;
+    std::uint8_t peer = 0;
+    int pgn = 0;
+    std::uint16_t timer = 0;
+    std::uint16_t count = 0;
+    std::uint16_t size = 0;
+    std::uint8_t retries = 0;
+    bool iso = false;
+    int nextPacket = 1;      // J1939: the packet expected (receiving)
+    int windowEnd = 0;       // J1939: last packet of the window asked for
+    int maxWindow = 255;     // J1939: packets the sender takes per CTS
+    int isoSequence = 1;     // ISO 15765: the sequence number expected
+    std::uint16_t rxOffset = 0;
+    unsigned generation = 0; // changes with every opening
+    std::uint8_t data[kJ1939MaxMessage];
+};
+
+Transfer g_tp[kJ1939TransferCount];
+unsigned g_generation = 0;
+std::mutex g_broadcastLock[kJ1939BusCount];
+
+int Packets(int size)
+{
+    return (size + 6) / 7;
+}
+
+bool Accepted(int pgn)
+{
+    switch (pgn) {
+    case 0xDA00: case 0xE600: case 0xEA00: case 0xEB00: case 0xEC00:
+    case 0xEE00: case 0xEF00: case 0xFF00: case 0xFEDA:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void Close(int index)
+{
+    if (index >= 0 && index < kJ1939TransferCount)
+        g_tp[index].state = eFree;
+}
+
+int Open(int bus, std::uint8_t peer, int direction)
+{
+    for (int i = 0; i < kJ1939TransferCount; ++i) {
+        Transfer& t = g_tp[i];
+        if (t.state != eFree && t.bus == bus && t.peer == peer && t.direction == direction) {
+            if (t.mode != kBroadcast)
+                return -1;
+            Close(i);
+        }
+    }
+    for (int i = 0; i < kJ1939TransferCount; ++i) {
+        Transfer& t = g_tp[i];
+        if (t.state != eFree)
+            continue;
+        t.state = eOpened;
+        t.direction = direction;
+        t.mode = -1;
+        t.bus = bus;
+        t.peer = peer;
+        t.pgn = 0;
+        t.timer = CanGetTimeMs();
+        t.count = 0;
+        t.size = 0;
+        t.retries = 0;
+        t.iso = false;
+        t.nextPacket = 1;
+        t.windowEnd = 0;
+        t.maxWindow = 255;
+        t.isoSequence = 1;
+        t.rxOffset = 0;
+        t.generation = ++g_generation;
+        return i;
+    }
+    return -1;
+}
+
+int Find(int bus, std::uint8_t peer, int direction)
+{
+    for (int i = 0; i < kJ1939TransferCount; ++i) {
+        const Transfer& t = g_tp[i];
+        if ((t.state == eWaiting || t.state == eRunning) && t.bus == bus && t.peer == peer
+            && t.direction == direction)
+            return i;
+    }
+    return -1;
+}
+
+void Cm(Out& out, const Transfer& t, std::uint8_t control, std::uint8_t b1, std::uint8_t b2, std::uint8_t b3,
+        std::uint8_t b4)
+{
+    const std::uint8_t cm[8] = {control, b1, b2, b3, b4, 0, 0, 0};
+    std::uint8_t frame[8];
+    std::memcpy(frame, cm, 8);
+    J1939_PutPgn(frame + 5, t.pgn);
+    out.Frame(t.bus, 0xEC00 | t.peer, 6, g_bus[t.bus].ownAddress, frame, 8);
+}
+
+void Abort(Out& out, int bus, std::uint8_t peer, int pgn)
+{
+    std::uint8_t frame[8] = {255, 255, 255, 255, 255, 0, 0, 0};
+    J1939_PutPgn(frame + 5, pgn);
+    out.Frame(bus, 0xEC00 | peer, 6, g_bus[bus].ownAddress, frame, 8);
+}
+
+void IsoFlow(Out& out, int bus, std::uint8_t peer, std::uint8_t status)
+{
+    std::uint8_t frame[8] = {static_cast<std::uint8_t>(0x30 | status), 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    if (status == 0)
+        frame[2] = 10;
+    out.Frame(bus, 0xDA00 | peer, 6, g_bus[bus].ownAddress, frame, 8);
+}
+
+// The first frame of a sending transfer: the RTS, or the ISO 15765 first frame.
+void FirstFrame(Out& out, const Transfer& t)
+{
+    if (t.iso) {
+        std::uint8_t frame[8];
+        frame[0] = static_cast<std::uint8_t>(0x10 | ((t.size >> 8) & 0x0F));
+        frame[1] = static_cast<std::uint8_t>(t.size & 0xFF);
+        std::memcpy(frame + 2, t.data, 6);
+        out.Frame(t.bus, 0xDA00 | t.peer, 6, g_bus[t.bus].ownAddress, frame, 8);
+    } else {
+        Cm(out, t, 16, static_cast<std::uint8_t>(t.size & 0xFF), static_cast<std::uint8_t>(t.size >> 8),
+           static_cast<std::uint8_t>(Packets(t.size)), 255);
+    }
+}
+
+void Report(Out& out, const Transfer& t, int kind, int value)
+{
+    J1939Event e;
+    e.bus = t.bus;
+    e.source = t.peer;
+    e.status = 2;
+    e.kind = kind;
+    e.value = value;
+    e.value2 = t.pgn;
+    e.message.bus = t.bus;
+    e.message.pgn = t.pgn;
+    e.message.source = t.peer;
+    out.Event(e, nullptr, 0);
+    if (kind == eJ1939TransferFailed)
+        out.logs.push_back({5, t.bus, t.peer, t.pgn, value, "transfer failed (peer, PGN, reason)"});
+}
+
+void Fail(Out& out, int index, int reason)
+{
+    Report(out, g_tp[index], eJ1939TransferFailed, reason);
+    Close(index);
+}
+
+// Asks the peer of a receiving connection-mode transfer for what is missing.
+void RequestMore(Out& out, Transfer& t)
+{
+    if (t.mode != kConnection)
+        return;
+    if (t.iso) {
+        IsoFlow(out, t.bus, t.peer, 0);
+    } else {
+        const int packets = Packets(t.size);
+        const int next = t.nextPacket;
+        const int ask = std::min(packets - next + 1, t.maxWindow);
+        t.windowEnd = next + ask - 1;
+        Cm(out, t, 17, static_cast<std::uint8_t>(ask), static_cast<std::uint8_t>(next), 255, 255);
+    }
+    t.state = eWaiting;
+    t.timer = CanGetTimeMs();
+}
+
+void Complete(Out& out, int index)
+{
+    Transfer& t = g_tp[index];
+    if (t.mode == kConnection && !t.iso)
+        Cm(out, t, 19, static_cast<std::uint8_t>(t.size & 0xFF), static_cast<std::uint8_t>(t.size >> 8),
+           static_cast<std::uint8_t>(Packets(t.size)), 255);
+    J1939Message m;
+    m.bus = t.bus;
+    m.pgn = t.pgn;
+    m.source = t.peer;
+    m.length = t.size;
+    m.data = t.data;
+    m.frames = t.iso ? 2 + (t.size - 6 + 6) / 7 : 1 + Packets(t.size);
+    TpDeliverLocked(m, out);
+    Close(index);
+}
+
+void SendPackets(Out& out, Transfer& t, int first, int count)
+{
+    const int packets = Packets(t.size);
+    for (int p = first; p < first + count && p <= packets; ++p) {
+        std::uint8_t frame[8];
+        std::memset(frame, 0xFF, sizeof(frame));
+        frame[0] = static_cast<std::uint8_t>(p);
+        const int offset = (p - 1) * 7;
+        std::memcpy(frame + 1, t.data + offset, std::min(7, t.size - offset));
+        out.Frame(t.bus, 0xEB00 | t.peer, 6, g_bus[t.bus].ownAddress, frame, 8);
+    }
+}
+
+} // namespace
+
+void TpOnCmLocked(int bus, const CanData& frame, Out& out)
+{
+    if (frame.length < 8)
+        return;
+    const std::uint8_t* d = frame.data;
+    const std::uint8_t source = J1939_IdGetSource(frame.identifier);
+    const std::uint8_t destination = static_cast<std::uint8_t>(J1939_PgnGetPs(J1939_IdGetPgn(frame.identifier)));
+    const int pgn = J1939_GetPgn(d + 5);
+    const int size = J1939_GetU16(d + 1);
+    switch (d[0]) {
+    case 16: { // RTS
+        if (destination == 255)
+            return; // a connection needs a destination: nobody answers it
+        const bool sound = destination != 255 && size >= 9 && size <= kJ1939MaxMessage && d[3] == Packets(size);
+        const int index = sound && Accepted(pgn) ? Open(bus, source, kReceive) : -1;
+        if (index < 0) {
+            Abort(out, bus, source, pgn);
+            return;
+        }
+        Transfer& t = g_tp[index];
+        t.pgn = pgn;
+        t.size = static_cast<std::uint16_t>(size);
+        t.mode = kConnection;
+        t.maxWindow = d[4] == 0 ? 255 : d[4];
+        RequestMore(out, t);
+        return;
+    }
+    case 17: { // CTS
+        const int index = Find(bus, source, kSend);
+        if (index < 0 || g_tp[index].iso)
+            return;
+        Transfer& t = g_tp[index];
+        t.timer = CanGetTimeMs();
+        if (d[1] == 0)
+            return;
+        if (d[2] < 1 || d[2] > Packets(t.size)) {
+            Abort(out, bus, source, t.pgn);
+            Fail(out, index, 2);
+            return;
+        }
+        t.state = eRunning;
+        SendPackets(out, t, d[2], d[1]);
+        return;
+    }
+    case 19: { // end of message acknowledged
+        const int index = Find(bus, source, kSend);
+        if (index < 0 || g_tp[index].iso)
+            return;
+        Report(out, g_tp[index], eJ1939TransferDone, 19);
+        Close(index);
+        return;
+    }
+    case 32: { // BAM
+        if (destination != 255 || size < 1 || size > kJ1939MaxMessage || d[3] != Packets(size))
+            return;
+        const int index = Open(bus, source, kReceive);
+        if (index < 0)
+            return;
+        Transfer& t = g_tp[index];
+        t.pgn = pgn;
+        t.size = static_cast<std::uint16_t>(size);
+        t.mode = kBroadcast;
+        t.state = eWaiting;
+        t.timer = CanGetTimeMs();
+        return;
+    }
+    case 255: { // abort
+        const int sending = Find(bus, source, kSend);
+        if (sending >= 0 && !g_tp[sending].iso)
+            Fail(out, sending, 2);
+        const int receiving = Find(bus, source, kReceive);
+        if (receiving >= 0 && g_tp[receiving].mode == kConnection && !g_tp[receiving].iso
+            && g_tp[receiving].pgn == pgn)
+            Close(receiving);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void TpOnDtLocked(int bus, const CanData& frame, Out& out)
+{
+    const std::uint8_t source = J1939_IdGetSource(frame.identifier);
+    const int index = Find(bus, source, kReceive);
+    if (index < 0 || frame.length < 2)
+        return;
+    Transfer& t = g_tp[index];
+    if (t.iso)
+        return;
+    const int number = frame.data[0];
+    if (number == 0) {
+        Close(index);
+        return;
+    }
+    if (number < t.nextPacket) {
+        // A repeated packet: already stored.
+        return;
+    }
+    if (number > t.nextPacket) {
+        // A packet was missed: ask again from it (a broadcast cannot be).
+        if (t.mode == kConnection) {
+            if (t.state == eRunning)
+                RequestMore(out, t);
+        } else {
+            out.logs.push_back({5, bus, source, t.pgn, t.nextPacket, "broadcast lost a packet (from, PGN, packet)"});
+            Close(index);
+        }
+        return;
+    }
+    const int offset = (number - 1) * 7;
+    const int take = std::min({7, t.size - offset, frame.length - 1});
+    if (take <= 0)
+        return;
+    std::memcpy(t.data + offset, frame.data + 1, take);
+    t.count = static_cast<std::uint16_t>(offset + take);
+    t.nextPacket = number + 1;
+    t.state = eRunning;
+    t.timer = CanGetTimeMs();
+    if (t.count >= t.size)
+        Complete(out, index);
+    else if (t.mode == kConnection && number == t.windowEnd)
+        RequestMore(out, t);
+}
+
+void IsoTpOnFrameLocked(int bus, const CanData& frame, Out& out)
+{
+    const std::uint8_t source = J1939_IdGetSource(frame.identifier);
+    const int type = frame.data[0] >> 4;
+    if (type == 1) {
+        if (frame.length < 8)
+            return;
+        const int index = Open(bus, source, kReceive);
+        if (index < 0) {
+            IsoFlow(out, bus, source, 1);
+            return;
+        }
+        const int size = ((frame.data[0] & 0x0F) << 8) | frame.data[1];
+        if (size > kJ1939MaxMessage) {
+            IsoFlow(out, bus, source, 2);
+            Close(index);
+            return;
+        }
+        if (size < 8) {
+            Close(index);
+            return;
+        }
+        Transfer& t = g_tp[index];
+        t.pgn = 0xDA00;
+        t.size = static_cast<std::uint16_t>(size);
+        t.mode = kConnection;
+        t.iso = true;
+        t.state = eRunning;
+        t.timer = CanGetTimeMs();
+        IsoFlow(out, bus, source, 0);
+        std::memcpy(t.data, frame.data + 2, 6);
+        t.rxOffset = 6;
+        t.count = 6;
+        t.isoSequence = 1;
+        return;
+    }
+    if (type == 2) {
+        const int index = Find(bus, source, kReceive);
+        if (index < 0 || !g_tp[index].iso)
+            return;
+        Transfer& t = g_tp[index];
+        if ((frame.data[0] & 0x0F) != t.isoSequence) {
+            out.logs.push_back({5, bus, source, t.isoSequence, frame.data[0] & 0x0F,
+                                "ISO 15765 sequence gap; message dropped (from, expected, got)"});
+            Close(index);
+            return;
+        }
+        const int take = std::min(frame.length - 1, t.size - t.rxOffset);
+        if (take <= 0)
+            return;
+        std::memcpy(t.data + t.rxOffset, frame.data + 1, take);
+        t.rxOffset = static_cast<std::uint16_t>(t.rxOffset + take);
+        t.count = t.rxOffset;
+        t.isoSequence = (t.isoSequence + 1) & 0x0F;
+        t.timer = CanGetTimeMs();
+        t.state = eRunning;
+        if (t.count >= t.size)
+            Complete(out, index);
+        return;
+    }
+    // Flow control.
+    const int index = Find(bus, source, kSend);
+    if (index < 0 || !g_tp[index].iso)
+        return;
+    Transfer& t = g_tp[index];
+    const int status = frame.data[0] & 0x0F;
+    t.timer = CanGetTimeMs();
+    if (status == 2) {
+        Fail(out, index, 3);
+        return;
+    }
+    if (status != 0 || frame.length < 2 || frame.data[1] == 0)
+        return;
+    t.state = eRunning;
+    const int frames = (t.size - 6 + 6) / 7;
+    for (int n = 1; n <= frames; ++n) {
+        const int offset = 6 + 7 * (n - 1);
+        const int take = std::min(7, t.size - offset);
+        std::uint8_t cf[8];
+        cf[0] = static_cast<std::uint8_t>(0x20 | (n & 0x0F));
+        std::memcpy(cf + 1, t.data + offset, take);
+        out.Frame(bus, 0xDA00 | t.peer, 6, g_bus[bus].ownAddress, cf, 1 + take);
+    }
+    Report(out, t, eJ1939TransferDone, 0x20);
+    Close(index);
+}
+
+void TpTimeoutsLocked(int bus, Out& out)
+{
+    const std::uint16_t now = CanGetTimeMs();
+    for (int i = 0; i < kJ1939TransferCount; ++i) {
+        Transfer& t = g_tp[i];
+        if (t.state == eFree || t.bus != bus)
+            continue;
+        const int elapsed = J1939_ElapsedMs(now, t.timer);
+        if (t.state == eFailed) {
+            Fail(out, i, 4);
+        } else if (t.state == eWaiting && elapsed > kWaitMs) {
+            if (t.mode == kBroadcast) {
+                Close(i);
+            } else if (t.direction == kReceive) {
+                if (++t.retries <= 2)
+                    RequestMore(out, t);
+                else
+                    Close(i);
+            } else if (++t.retries <= 2) {
+                // Repeated one wait apart, then given up.
+                FirstFrame(out, t);
+                t.timer = now;
+            } else {
+                Fail(out, i, 1);
+            }
+        } else if (t.state == eRunning) {
+            if (t.direction == kReceive && elapsed > kDataGapMs) {
+                if (t.mode == kBroadcast || t.iso)
+                    Close(i);
+                else
+                    RequestMore(out, t);
+            } else if (t.direction == kSend && elapsed > kWaitMs) {
+                Fail(out, i, 1);
+            }
+        }
+    }
+}
+
+void TpResetBusLocked(int bus)
+{
+    for (Transfer& t : g_tp)
+        if (t.bus == bus)
+            t.state = eFree;
+}
+
+bool TransmitUnlocked(int bus, int pgn, int priority, const std::uint8_t* data, std::uint16_t length)
+{
+    if (length > kJ1939MaxMessage || (length > 0 && !data))
+        return false;
+    const int pf = J1939_PgnGetPf(pgn);
+    const int ps = J1939_PgnGetPs(pgn);
+    if (length <= 8) {
+        Out out;
+        {
+            StackLock lock;
+            out.Frame(bus, pgn, priority, g_bus[bus].ownAddress, data, length);
+        }
+        bool failed = false;
+        out.Flush(&failed);
+        return !failed;
+    }
+    if (pf >= 240 || ps == 255) {
+        // One broadcast at a time on a bus, paced outside the stack lock.
+        std::lock_guard<std::mutex> one(g_broadcastLock[bus]);
+        std::uint8_t source;
+        bool pace;
+        J1939SleepCallback sleep;
+        {
+            StackLock lock;
+            source = g_bus[bus].ownAddress;
+            pace = g_bus[bus].broadcastPacing && J1939_PgnGetDp(pgn) == 0;
+            sleep = g_callbacks.sleep;
+        }
+        const int packets = Packets(length);
+        bool failed = false;
+        Out out;
+        std::uint8_t bam[8] = {32, static_cast<std::uint8_t>(length & 0xFF), static_cast<std::uint8_t>(length >> 8),
+                               static_cast<std::uint8_t>(packets), 255, 0, 0, 0};
+        J1939_PutPgn(bam + 5, pgn);
+        out.Frame(bus, 0xECFF, 6, source, bam, 8);
+        bool f = false;
+        out.Flush(&f);
+        failed |= f;
+        if (pace)
+            sleep(1);
+        for (int p = 1; p <= packets && !failed; ++p) {
+            std::uint8_t dt[8];
+            std::memset(dt, 0xFF, sizeof(dt));
+            dt[0] = static_cast<std::uint8_t>(p);
+            const int offset = (p - 1) * 7;
+            std::memcpy(dt + 1, data + offset, std::min(7, length - offset));
+            out.Frame(bus, 0xEBFF, 6, source, dt, 8);
+            out.Flush(&f);
+            failed |= f;
+            if (pace)
+                sleep(1);
+        }
+        return !failed;
+    }
+    Out out;
+    int index;
+    unsigned generation = 0;
+    {
+        StackLock lock;
+        index = Open(bus, static_cast<std::uint8_t>(ps), kSend);
+        if (index < 0)
+            return false;
+        Transfer& t = g_tp[index];
+        t.pgn = pgn & 0xFF00;
+        t.size = length;
+        t.count = length;
+        t.mode = kConnection;
+        t.iso = pf == 0xDA;
+        std::memcpy(t.data, data, length);
+        t.state = eWaiting;
+        t.timer = CanGetTimeMs();
+        generation = t.generation;
+        FirstFrame(out, t);
+    }
+    bool failed = false;
+    out.Flush(&failed);
+    if (failed) {
+        StackLock lock;
+        if (g_tp[index].generation == generation && g_tp[index].state != eFree)
+            g_tp[index].state = eFailed;
+        return false;
+    }
+    return true;
+}
+
+} // namespace J1939Detail
+
+bool J1939_TpBusy()
+{
+    J1939Detail::StackLock lock;
+    for (const auto& t : J1939Detail::g_tp)
+        if (t.state != J1939Detail::eFree && t.direction == J1939Detail::kSend)
+            return true;
+    return false;
+}
+
+bool J1939_IsBusy()
+{
+    return J1939_TpBusy();
+}
+
+int J1939_TpInUse()
+{
+    J1939Detail::StackLock lock;
+    int n = 0;
+    for (const auto& t : J1939Detail::g_tp)
+        if (t.state != J1939Detail::eFree)
+            ++n;
+    return n;
+}
+
+namespace {
+const char kLoopbackText[] = "LoopBackTestInProgressNow";
+int g_loopbackState = 0;
+} // namespace
+
+bool J1939_LoopbackTest(bool start)
+{
+    using namespace J1939Detail;
+    const int length = static_cast<int>(sizeof(kLoopbackText)) - 1;
+    if (start) {
+        const std::uint8_t destination = J1939_GetOwnAddress(1);
+        J1939_Send(0, 0xEF00 | destination, 6, reinterpret_cast<const std::uint8_t*>(kLoopbackText),
+                   static_cast<std::uint16_t>(length));
+        StackLock lock;
+        g_loopbackState = 2;
+        return false;
+    }
+    StackLock lock;
+    const std::uint8_t peer = g_bus[0].ownAddress;
+    for (Transfer& t : g_tp) {
+        // Ended transfers keep their bytes until the entry is used again.
+        if (t.bus == 1 && t.direction == kReceive && t.peer == peer && t.size == length && t.count >= length
+            && std::memcmp(t.data, kLoopbackText, static_cast<std::size_t>(length)) == 0) {
+            std::memset(t.data, 0, static_cast<std::size_t>(length));
+            g_loopbackState = 1;
+            return true;
+        }
+    }
+    g_loopbackState = 2;
+    return false;
+}
+
+int J1939_LoopbackState()
+{
+    J1939Detail::StackLock lock;
+    return g_loopbackState;
+}
