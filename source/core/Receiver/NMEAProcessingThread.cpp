@@ -164,9 +164,11 @@ bool CNMEAProcessingThread::TimeSetupOpen() const
 
 void CNMEAProcessingThread::OnGGAFix(const SGPSData& fix)
 {
-    Publish(MakeThreadedMessage<SGPSDataMessage>(fix));
+    // The time-out restarts before the fix leaves, so whoever acts on the fix
+    // finds it counted from that fix.
     m_dataTimer.Restart();
     m_dataTimeout = m_fixTimeout.load();
+    Publish(MakeThreadedMessage<SGPSDataMessage>(fix));
 }
 
 void CNMEAProcessingThread::OnZDA(int hours)

@@ -325,6 +325,10 @@ TEST_F(CanBench, LookUpsRaceTheThreadThatAddsDevices)
         n->SendMessage(0xFF30, 255, {1, 2, 3});
     }
     const bool all = added.WaitFor(20);
+    // The reader goes on until it has found an added device at least once.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (all && seen.load() == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::yield();
     stop = true;
     reader.join();
     EXPECT_TRUE(all);
