@@ -242,19 +242,19 @@ QString CPortThread::GetDevicePath() const
 
 void CPortThread::SetDataReceiver(CPortDataReceiver* receiver)
 {
-    QMutexLocker guard(&m_portLock);
+    std::unique_lock<std::recursive_mutex> guard(m_portLock);
     m_pReceiver = receiver;
 }
 
 CPortDataReceiver* CPortThread::GetDataReceiver() const
 {
-    QMutexLocker guard(&m_portLock);
+    std::unique_lock<std::recursive_mutex> guard(m_portLock);
     return m_pReceiver;
 }
 
 void CPortThread::SetMonitor(IPortMonitor* monitor)
 {
-    QMutexLocker guard(&m_portLock);
+    std::unique_lock<std::recursive_mutex> guard(m_portLock);
     m_pMonitor = monitor;
 }
 
@@ -481,7 +481,7 @@ void CPortThread::stop()
 {
     CProgramLog::Log(14, "CPortThread::stop(%d) ----STOP---- ", m_portNumber);
     {
-        QMutexLocker guard(&m_portLock);
+        std::unique_lock<std::recursive_mutex> guard(m_portLock);
         m_stop = true;
         m_transmit.Clear();
     }
@@ -774,7 +774,7 @@ void CPortThread::ReadAvailable(SWorker& worker)
         if (read < 1)
             break;
         const int count = static_cast<int>(read);
-        QMutexLocker guard(&m_portLock);
+        std::unique_lock<std::recursive_mutex> guard(m_portLock);
         if (m_stop)
             break;
         if (m_pReceiver)
@@ -826,7 +826,7 @@ void CPortThread::SendPending(SWorker& worker)
         if (device.write(block, count) != count)
             CProgramLog::Log(3, "Port %d (%s): %d bytes could not be written: %s", m_portNumber,
                              qPrintable(GetDevicePath()), count, qPrintable(device.errorString()));
-        QMutexLocker guard(&m_portLock);
+        std::unique_lock<std::recursive_mutex> guard(m_portLock);
         if (m_pMonitor)
             m_pMonitor->DataSent(block, count, m_portNumber);
     }

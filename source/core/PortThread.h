@@ -19,11 +19,11 @@
 #include "RingBuffer.h"
 
 #include <QMutex>
-#include <QRecursiveMutex>
 #include <QString>
 #include <QThread>
 
 #include <atomic>
+#include <mutex>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -203,8 +203,9 @@ private:
     bool m_deviceMade = false; // first device creation sets the 100 ms time-out
 
     // Guards the data receiver and the monitor; held while they are called.
-    // Recursive, so a receiver may hand the port over from inside ReceiveData.
-    mutable QRecursiveMutex m_portLock;
+    // Recursive, so a receiver may hand the port over from inside ReceiveData
+    // (a standard mutex, whose hand-offs the thread checker sees).
+    mutable std::recursive_mutex m_portLock;
     CPortDataReceiver* m_pReceiver = nullptr;
     IPortMonitor* m_pMonitor = nullptr;
 
