@@ -507,13 +507,18 @@ bool CPortThread::StopAndWait(int timeoutMs)
             CProgramLog::Log(2, "Port thread %d still ending after %lld ms", m_portNumber,
                              static_cast<long long>(waited.elapsed()));
         }
+        m_endMark.Joined();
         return true;
     }
-    return wait(QDeadlineTimer(timeoutMs));
+    const bool ended = wait(QDeadlineTimer(timeoutMs));
+    if (ended)
+        m_endMark.Joined();
+    return ended;
 }
 
 void CPortThread::run()
 {
+    CThreadEndMark::EndScope end(m_endMark);
     CProgramLog::Log(8, "%s thread %d starting", qPrintable(GetName()), ThreadId());
 
     SWorker worker;

@@ -15,6 +15,7 @@
 // again at a bounded rate for as long as the port is wanted open. The retry
 // pace and the log pacing are on the port clock (PortClock.h).
 
+#include "ThreadEndMark.h"
 #include "PortClock.h"
 #include "RingBuffer.h"
 
@@ -175,6 +176,7 @@ protected:
     void run() override;
 
 private:
+    CThreadEndMark m_endMark;
     struct SWorker;
 
     bool Request(const char* what, int timeoutMs, const std::function<bool(SWorker&)>& work);
