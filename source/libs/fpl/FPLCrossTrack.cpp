@@ -16,11 +16,6 @@ constexpr double kEps = 0.001;
 constexpr double kFiveDegrees = 0.017453292519943295 * 5.0;
 constexpr double kKmhToMs = 1.0 / 3.6;
 
-const ENUPoint* Pt(const FPL_SwathPoint& p)
-{
-    return FPL_AsPoint(&p);
-}
-
 // Position of a point in the frame of segment j, with the distance rules of
 // the search: beside the segment the distance is the cross-track value,
 // beyond an end it is the distance to that end.
@@ -41,7 +36,7 @@ SegmentEval Evaluate(const FPL_Swath* s, int j, const ENUPoint* p)
     e.length = a.length;
     if (FPL_IsNull(a.heading) || FPL_IsNull(a.length) || !(a.length > 0.0)) {
         // A segment of zero length has no direction: measure to its point.
-        e.x = FPL_Distance2D(p, Pt(a));
+        e.x = FPL_Distance2D(p, FPL_Pt(a));
         e.y = 0.0;
         e.where = 1;
         e.length = 0.0;
@@ -49,7 +44,7 @@ SegmentEval Evaluate(const FPL_Swath* s, int j, const ENUPoint* p)
         e.signedValue = e.x;
         return e;
     }
-    const ENUPoint f = FPL_ToSegmentFrame(Pt(a), a.heading, a.length, p, &e.where);
+    const ENUPoint f = FPL_ToSegmentFrame(FPL_Pt(a), a.heading, a.length, p, &e.where);
     e.x = f.east;
     e.y = f.north;
     if (e.where < 0) {
@@ -224,9 +219,9 @@ double FPL_CrossTrackDistance(const FPL_VehicleFix* fix, const FPL_Swath* swath,
             short where = 0;
             if (*hint == 0) {
                 if (!FPL_IsNull(first.backHeading))
-                    r = FPL_ToSegmentFrame(Pt(first), first.backHeading + kFPLPi, 200.0, &P, &where).east;
+                    r = FPL_ToSegmentFrame(FPL_Pt(first), first.backHeading + kFPLPi, 200.0, &P, &where).east;
             } else if (!FPL_IsNull(last.heading)) {
-                r = FPL_ToSegmentFrame(Pt(last), last.heading, 200.0, &P, &where).east;
+                r = FPL_ToSegmentFrame(FPL_Pt(last), last.heading, 200.0, &P, &where).east;
             }
         }
         if (std::fabs(r) < std::fabs(best))
@@ -275,7 +270,7 @@ double FPL_NearestSegment(const ENUPoint* position, const FPL_Swath* swath, shor
     const int N = swath->PointCount;
     double r = kFPLNullDouble;
     for (int i = 0; i < N; ++i) {
-        const double d = FPL_Distance2D(&p, Pt(swath->pPoint[i]));
+        const double d = FPL_Distance2D(&p, FPL_Pt(swath->pPoint[i]));
         if (d < r)
             r = d;
     }
@@ -294,15 +289,15 @@ double FPL_NearestSegment(const ENUPoint* position, const FPL_Swath* swath, shor
         short where = 0;
         double d2 = 0.0;
         int side = 1;
-        FPL_DistanceToSegment(Pt(a), Pt(b), &p, &where, &d2, &side);
+        FPL_DistanceToSegment(FPL_Pt(a), FPL_Pt(b), &p, &where, &d2, &side);
         const double d = std::sqrt(d2);
         const bool nearStart = std::abs(where) == 1;
         bool take = k < 0 || d < bestD;
         if (!take && d == bestD) {
-            const ENUPoint* k1 = nearLocal == k ? Pt(swath->pPoint[k]) : Pt(swath->pPoint[k + 1]);
-            const ENUPoint* k2 = nearLocal == k ? Pt(swath->pPoint[k + 1]) : Pt(swath->pPoint[k]);
-            const ENUPoint* i1 = nearStart ? Pt(a) : Pt(b);
-            const ENUPoint* i2 = nearStart ? Pt(b) : Pt(a);
+            const ENUPoint* k1 = nearLocal == k ? FPL_Pt(swath->pPoint[k]) : FPL_Pt(swath->pPoint[k + 1]);
+            const ENUPoint* k2 = nearLocal == k ? FPL_Pt(swath->pPoint[k + 1]) : FPL_Pt(swath->pPoint[k]);
+            const ENUPoint* i1 = nearStart ? FPL_Pt(a) : FPL_Pt(b);
+            const ENUPoint* i2 = nearStart ? FPL_Pt(b) : FPL_Pt(a);
             take = !FPL_CloserBearing(k1, k2, i1, i2, &p);
         }
         if (take) {
@@ -457,7 +452,7 @@ double FPL_LookAheadCrossTrack(short k, FPL_VehicleFix* fix, double* xte)
                 rem -= p[i].length;
                 ++i;
             }
-            FPL_ProjectPoint(Pt(p[i]), p[i].heading, rem, &Q);
+            FPL_ProjectPoint(FPL_Pt(p[i]), p[i].heading, rem, &Q);
             short where = 0;
             rPrime = -FPL_ToSegmentFrame(&P, h, -100.0, &Q, &where).east;
         } else {
@@ -472,7 +467,7 @@ double FPL_LookAheadCrossTrack(short k, FPL_VehicleFix* fix, double* xte)
                 rPrime = x0;
             } else {
                 ++i;
-                FPL_ProjectPoint(Pt(p[i]), p[i].backHeading, rem, &Q);
+                FPL_ProjectPoint(FPL_Pt(p[i]), p[i].backHeading, rem, &Q);
                 short where = 0;
                 rPrime = FPL_ToSegmentFrame(&P, h, 100.0, &Q, &where).east;
             }

@@ -1,5 +1,6 @@
 #include "FPLGeodesic.h"
 
+#include "FPLConstants.h"
 #include "FPLGeometry.h"
 
 #include <cmath>
@@ -7,10 +8,6 @@
 
 namespace {
 
-constexpr double kA = 6378137.0;
-constexpr double kInvA = 1.567855942887398e-07;
-constexpr double kE2 = 0.006694380004260814;
-constexpr double kEp2 = 0.006739496756586903;
 constexpr double kTiny = 1e-10;
 constexpr double kMetresToNm = 0.0005399568034557236;
 
@@ -26,7 +23,7 @@ bool SamePoint(const LLAPoint* p1, const LLAPoint* p2)
 
 double Nu(double s)
 {
-    return kA / std::sqrt(1.0 - kE2 * s * s);
+    return kFPLWgs84A / std::sqrt(1.0 - kFPLWgs84E2 * s * s);
 }
 
 double Wrap2Pi(double a)
@@ -58,7 +55,7 @@ double FPL_ApproximateTrigDistance(const LLAPoint* p1, const LLAPoint* p2, doubl
     const double c = cosLat == kFPLNullDouble ? std::cos(p1->latitude) : cosLat;
     const double x = (p1->longitude - p2->longitude) * c;
     const double y = p1->latitude - p2->latitude;
-    return kA * std::sqrt(x * x + y * y);
+    return kFPLWgs84A * std::sqrt(x * x + y * y);
 }
 
 double FPL_ApproximateTrigReverse(const LLAPoint* p1, const LLAPoint* p2, double* distance, double cosLat)
@@ -68,7 +65,7 @@ double FPL_ApproximateTrigReverse(const LLAPoint* p1, const LLAPoint* p2, double
     const double c = cosLat == kFPLNullDouble ? std::cos(p1->latitude) : cosLat;
     const double x = (p2->longitude - p1->longitude) * c;
     const double y = p2->latitude - p1->latitude;
-    const double d = kA * std::sqrt(x * x + y * y);
+    const double d = kFPLWgs84A * std::sqrt(x * x + y * y);
     if (distance)
         *distance = d;
     return d == 0.0 ? kFPLNullDouble : std::atan2(x, y);
@@ -82,7 +79,7 @@ LLAPoint* FPL_ApproximateTrigForward(LLAPoint* out, const LLAPoint* start, doubl
     const double c = cosLat == kFPLNullDouble ? std::cos(start->latitude) : cosLat;
     *out = *start;
     if (c != 0.0) {
-        const double r = distance * kInvA;
+        const double r = distance * kFPLWgs84InvA;
         out->longitude = start->longitude + r * std::sin(bearing) / c;
         out->latitude = start->latitude + r * std::cos(bearing);
     }
@@ -102,7 +99,7 @@ bool ShortLine(const LLAPoint* p1, const LLAPoint* p2, double* x, double* y)
     if (c2 == 0.0)
         return false;
     const double dl = p2->longitude - p1->longitude;
-    const double t2 = (kE2 * (s1 - s2) + s2) / c2;
+    const double t2 = (kFPLWgs84E2 * (s1 - s2) + s2) / c2;
     *x = c1 * t2 - s1 * std::cos(dl);
     *y = std::sin(dl);
     return true;
@@ -167,8 +164,8 @@ struct Robbins
         nu1 = Nu(s1);
         nu2 = Nu(s2);
         dl = p2->longitude - p1->longitude;
-        tanPsi1 = (1.0 - kE2) * s1 / c1 + kE2 * nu2 * s2 / (nu1 * c1);
-        tanPsi2 = (1.0 - kE2) * s2 / c2 + kE2 * nu1 * s1 / (nu2 * c2);
+        tanPsi1 = (1.0 - kFPLWgs84E2) * s1 / c1 + kFPLWgs84E2 * nu2 * s2 / (nu1 * c1);
+        tanPsi2 = (1.0 - kFPLWgs84E2) * s2 / c2 + kFPLWgs84E2 * nu1 * s1 / (nu2 * c2);
     }
 
     double Forward() const { return std::atan2(std::sin(dl), c1 * tanPsi2 - s1 * std::cos(dl)); }
@@ -209,7 +206,7 @@ double FPL_RobbinsReverse(const LLAPoint* p1, const LLAPoint* p2, double* forwar
     const double A = std::atan2(std::sin(k.dl), x);
     const double q = std::fabs(std::sin(A)) < kTiny ? x / std::cos(A) : std::sin(k.dl) / std::sin(A);
     const double sigma = ClampedAsin(std::cos(std::atan(k.tanPsi2)) * q);
-    const double ep = std::sqrt(kEp2);
+    const double ep = std::sqrt(kFPLWgs84Ep2);
     const double h = ep * k.c1 * std::cos(A);
     const double g = ep * k.s1;
     const double h2 = h * h;
@@ -236,7 +233,7 @@ double ForwardLatitude(double sinPsi2, double tanPsi2, double s1)
     if (std::fabs(sinPsi2) < kTiny)
         return 0.0;
     const double dd = sinPsi2 - s1;
-    return std::atan(tanPsi2 * (1.0 + kEp2) * (1.0 - kE2 * s1 * (1.0 + (kEp2 / 2.0) * dd * dd) / sinPsi2));
+    return std::atan(tanPsi2 * (1.0 + kFPLWgs84Ep2) * (1.0 - kFPLWgs84E2 * s1 * (1.0 + (kFPLWgs84Ep2 / 2.0) * dd * dd) / sinPsi2));
 }
 
 } // namespace
@@ -252,7 +249,7 @@ LLAPoint* FPL_RobbinsForward(LLAPoint* out, const LLAPoint* start, double alpha,
     const double s1 = std::sin(start->latitude);
     const double c1 = std::cos(start->latitude);
     const double sp = d / Nu(s1);
-    const double ep = std::sqrt(kEp2);
+    const double ep = std::sqrt(kFPLWgs84Ep2);
     const double h = ep * c1 * std::cos(alpha);
     const double g = ep * s1;
     const double h2 = h * h;

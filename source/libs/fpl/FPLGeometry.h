@@ -52,6 +52,8 @@ double FPL_Heading(const ENUPoint* from, const ENUPoint* to);
 
 inline const ENUPoint* FPL_AsPoint(const FPL_SwathPoint* p) { return reinterpret_cast<const ENUPoint*>(p); }
 inline ENUPoint* FPL_AsPoint(FPL_SwathPoint* p) { return reinterpret_cast<ENUPoint*>(p); }
+// The same for a swath point held by reference.
+inline const ENUPoint* FPL_Pt(const FPL_SwathPoint& p) { return FPL_AsPoint(&p); }
 
 struct FPL_Frame
 {

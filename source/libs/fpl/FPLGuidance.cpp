@@ -27,11 +27,6 @@ FPL_GuidanceInfo _fpl_PrevGuidance;
 
 namespace {
 
-const ENUPoint* Pt(const FPL_SwathPoint& p)
-{
-    return FPL_AsPoint(&p);
-}
-
 bool Guidable(const FPL_Swath* s)
 {
     return s && s->pPoint && s->PointCount >= 2 && _fpl_CurrentSwathId.kind != eSwathNone;
@@ -114,10 +109,10 @@ void GuideAlongSwath(FPL_VehicleFix* V, FPL_GuidanceInfo& g)
     // Swath ends.
     const FPL_SwathPoint& F = S->pPoint[0];
     const FPL_SwathPoint& L = S->pPoint[n];
-    g.StartDist = FPL_Distance2D(&P, Pt(F));
-    g.StartBearing = FPL_Heading(&P, Pt(F));
+    g.StartDist = FPL_Distance2D(&P, FPL_Pt(F));
+    g.StartBearing = FPL_Heading(&P, FPL_Pt(F));
     g.StartRelBearing = RelativeBearing(g.StartBearing, h);
-    const bool closed = FPL_PointsEqual(Pt(F), Pt(L));
+    const bool closed = FPL_PointsEqual(FPL_Pt(F), FPL_Pt(L));
     if (pattern == ePTRN_PIVOT_ACB_AUTO || closed) {
         g.EndDist = g.StartDist;
         g.EndBearing = g.StartBearing;
@@ -128,11 +123,11 @@ void GuideAlongSwath(FPL_VehicleFix* V, FPL_GuidanceInfo& g)
             const double end = _fpl_Pivot.EndHeading;
             const ENUPoint centre = FPL_GetPivotCentre();
             if (FPL_IsNull(start)) {
-                const double chordHeading = FPL_Heading(Pt(F), Pt(L));
+                const double chordHeading = FPL_Heading(FPL_Pt(F), FPL_Pt(L));
                 if (!FPL_IsNull(chordHeading)) {
                     short where = 0;
                     const ENUPoint f =
-                        FPL_ToSegmentFrame(Pt(F), chordHeading, FPL_Distance2D(Pt(F), Pt(L)), &P, &where);
+                        FPL_ToSegmentFrame(FPL_Pt(F), chordHeading, FPL_Distance2D(FPL_Pt(F), FPL_Pt(L)), &P, &where);
                     const double radius = FPL_GetPivotRingRadius();
                     if (where < 0 && !FPL_IsNull(radius) && f.east > -radius)
                         g.OnSwath = false;
@@ -156,15 +151,15 @@ void GuideAlongSwath(FPL_VehicleFix* V, FPL_GuidanceInfo& g)
             }
         }
     } else {
-        g.EndDist = FPL_Distance2D(&P, Pt(L));
-        g.EndBearing = FPL_Heading(&P, Pt(L));
+        g.EndDist = FPL_Distance2D(&P, FPL_Pt(L));
+        g.EndBearing = FPL_Heading(&P, FPL_Pt(L));
         g.EndRelBearing = RelativeBearing(g.EndBearing, h);
         g.OnSwath = false;
         if (n == 1 || kind == eSwathMain) {
             FPL_InvalidateSplineArc();
             const double length = n == 1 ? F.length : S->Length;
             short where = 0;
-            FPL_ToSegmentFrame(Pt(F), F.heading, length, &P, &where);
+            FPL_ToSegmentFrame(FPL_Pt(F), F.heading, length, &P, &where);
             if (where < 0)
                 g.OnSwath = true;
         }
@@ -188,7 +183,7 @@ void GuideAlongSwath(FPL_VehicleFix* V, FPL_GuidanceInfo& g)
     _fpl_SegmentHint[0] = k;
     const FPL_SwathPoint& Q0 = S->pPoint[k];
     const FPL_SwathPoint& Q1 = S->pPoint[k + 1];
-    FPL_DefineLineFrame(Pt(Q0), Pt(Q1));
+    FPL_DefineLineFrame(FPL_Pt(Q0), FPL_Pt(Q1));
 
     // The path at the vehicle.
     const int16_t method = FPL_GetSplineMethod();
@@ -240,7 +235,7 @@ void GuideAlongSwath(FPL_VehicleFix* V, FPL_GuidanceInfo& g)
                 g.OnSwath = true;
             } else {
                 short where = 0;
-                FPL_ToSegmentFrame(Pt(Q0), Q0.heading, Q0.length, &P, &where);
+                FPL_ToSegmentFrame(FPL_Pt(Q0), Q0.heading, Q0.length, &P, &where);
                 g.OnSwath = where < 0 || (k == 0 && where == 2) || (k == n - 1 && where == 1);
             }
         }
@@ -249,13 +244,13 @@ void GuideAlongSwath(FPL_VehicleFix* V, FPL_GuidanceInfo& g)
             if (k == 0) {
                 lineHeading = Q0.backHeading;
                 short where = 0;
-                g.AntennaXTE = -FPL_ToSegmentFrame(Pt(Q0), lineHeading, -100.0, &Pa, &where).east;
-                g.XTE = -FPL_ToSegmentFrame(Pt(Q0), lineHeading, -100.0, &P, &where).east;
+                g.AntennaXTE = -FPL_ToSegmentFrame(FPL_Pt(Q0), lineHeading, -100.0, &Pa, &where).east;
+                g.XTE = -FPL_ToSegmentFrame(FPL_Pt(Q0), lineHeading, -100.0, &P, &where).east;
             } else {
                 lineHeading = Q1.heading;
                 short where = 0;
-                g.AntennaXTE = FPL_ToSegmentFrame(Pt(Q1), lineHeading, 100.0, &Pa, &where).east;
-                g.XTE = FPL_ToSegmentFrame(Pt(Q1), lineHeading, 100.0, &P, &where).east;
+                g.AntennaXTE = FPL_ToSegmentFrame(FPL_Pt(Q1), lineHeading, 100.0, &Pa, &where).east;
+                g.XTE = FPL_ToSegmentFrame(FPL_Pt(Q1), lineHeading, 100.0, &P, &where).east;
             }
             if (pattern != ePTRN_PIVOT_ACB_AUTO) {
                 const double D = FPL_LookAheadDistance(v);
@@ -301,11 +296,11 @@ void GuideAlongSwath(FPL_VehicleFix* V, FPL_GuidanceInfo& g)
         g.SegEndBearing = g.EndBearing;
         g.SegEndRelBearing = g.EndRelBearing;
     } else {
-        g.SegStartDist = FPL_Distance2D(&P, Pt(Q0));
-        g.SegStartBearing = FPL_Heading(&P, Pt(Q0));
+        g.SegStartDist = FPL_Distance2D(&P, FPL_Pt(Q0));
+        g.SegStartBearing = FPL_Heading(&P, FPL_Pt(Q0));
         g.SegStartRelBearing = TurnRelativeBearing(h, g.SegStartBearing);
-        g.SegEndDist = FPL_Distance2D(&P, Pt(Q1));
-        g.SegEndBearing = FPL_Heading(&P, Pt(Q1));
+        g.SegEndDist = FPL_Distance2D(&P, FPL_Pt(Q1));
+        g.SegEndBearing = FPL_Heading(&P, FPL_Pt(Q1));
         g.SegEndRelBearing = TurnRelativeBearing(h, g.SegEndBearing);
         if (kind == eSwathMain) {
             g.StartDist = g.SegStartDist;

@@ -48,6 +48,16 @@ int FPL_HeapFreeBlock(T*& p)
     return rc;
 }
 
+// Releases the block of an array pointer when it has one and leaves the
+// pointer null in any case.
+template <typename T>
+void FPL_HeapFreeArray(T*& p)
+{
+    if (p)
+        FPL_HeapFreeBlock(p);
+    p = nullptr;
+}
+
 // Size of p's block (header and rounding included); -2 heap not ready,
 // -3 null pointer, -1 after a fatal error for a pointer that is no block.
 int FPL_HeapBlockSize(const void* p);

@@ -1,5 +1,6 @@
 #include "FPLLocalTangentPlane.h"
 
+#include "FPLConstants.h"
 #include "FPLGeometry.h"
 #include "FPLLock.h"
 
@@ -8,14 +9,6 @@
 
 namespace {
 
-constexpr double kA = 6378137.0;
-constexpr double kB = 6356752.3142;
-constexpr double kA2 = 40680631590769.0;
-constexpr double kB2 = 40408299984087.055;
-constexpr double k2A = 12756274.0;
-constexpr double k2B = 12713504.6284;
-constexpr double k2A2 = 81361263181538.0;
-constexpr double k2B2 = 80816599968174.11;
 // The conversion factor the stored fields were made with; keep it so that
 // positions computed before and after stay comparable.
 constexpr double kDegToRad = 0.01745329251994;
@@ -49,8 +42,8 @@ FPL_Ecef FPL_ltp_lla_to_ecef(LLAPoint point)
     const double h = point.altitude;
     const double cp = std::cos(phi);
     const double sp = std::sin(phi);
-    const double s = std::sqrt(kA2 * cp * cp + kB2 * sp * sp);
-    return {(kA2 / s + h) * cp * std::cos(lambda), (kA2 / s + h) * cp * std::sin(lambda), (kB2 / s + h) * sp};
+    const double s = std::sqrt(kFPLWgs84A2 * cp * cp + kFPLWgs84B2 * sp * sp);
+    return {(kFPLWgs84A2 / s + h) * cp * std::cos(lambda), (kFPLWgs84A2 / s + h) * cp * std::sin(lambda), (kFPLWgs84B2 / s + h) * sp};
 }
 
 LLAPoint FPL_ltp_ecef_to_lla(FPL_Ecef e)
@@ -59,28 +52,28 @@ LLAPoint FPL_ltp_ecef_to_lla(FPL_Ecef e)
     if (!Finite(e.x, e.y, e.z))
         return {nan, nan, nan};
     const double p = std::sqrt(e.x * e.x + e.y * e.y);
-    double t = (e.z / kB) / (p / kA + 1.0);
-    const double f = k2A2 - k2B2 + k2A * p;
-    const double j = k2A * p - (k2A2 - k2B2);
+    double t = (e.z / kFPLWgs84B) / (p / kFPLWgs84A + 1.0);
+    const double f = kFPLWgs84TwoA2 - kFPLWgs84TwoB2 + kFPLWgs84TwoA * p;
+    const double j = kFPLWgs84TwoA * p - (kFPLWgs84TwoA2 - kFPLWgs84TwoB2);
     double d = 2e-6;
     int steps = 0;
     while (std::fabs(d) > 1e-6) {
         if (++steps > kMaxNewtonSteps || !std::isfinite(d))
             return {nan, nan, nan};
         const double t2 = t * t;
-        const double ft = kB * e.z * t2 * t2 + f * t2 * t + j * t - kB * e.z;
-        const double dft = 4.0 * kB * e.z * t2 * t + 3.0 * f * t2 + j;
+        const double ft = kFPLWgs84B * e.z * t2 * t2 + f * t2 * t + j * t - kFPLWgs84B * e.z;
+        const double dft = 4.0 * kFPLWgs84B * e.z * t2 * t + 3.0 * f * t2 + j;
         d = ft / dft;
         t -= d;
     }
     if (!std::isfinite(t))
         return {nan, nan, nan};
     LLAPoint out;
-    out.latitude = std::atan2(k2A * t, kB * (1.0 - t * t)) * kRadToDeg;
+    out.latitude = std::atan2(kFPLWgs84TwoA * t, kFPLWgs84B * (1.0 - t * t)) * kRadToDeg;
     out.longitude = std::atan2(e.y, e.x) * kRadToDeg;
     const double k = 1.0 / (1.0 + t * t);
-    const double dp = p - kA * (1.0 - t * t) * k;
-    const double dz = e.z - k2B * t * k;
+    const double dp = p - kFPLWgs84A * (1.0 - t * t) * k;
+    const double dz = e.z - kFPLWgs84TwoB * t * k;
     out.altitude = std::sqrt(dp * dp + dz * dz);
     if (dp < 0.0)
         out.altitude = -out.altitude;

@@ -9,11 +9,6 @@
 
 namespace {
 
-const ENUPoint* Pt(const FPL_SwathPoint& p)
-{
-    return reinterpret_cast<const ENUPoint*>(&p);
-}
-
 // Point counts live in 16 bits.
 constexpr double kMaxPoints = 32766.0;
 
@@ -26,7 +21,7 @@ void Resample(FPL_Swath* swath, double spacing)
     const FPL_SwathPoint* old = swath->pPoint;
     double total = 0.0;
     for (int i = 1; i < oldCount; ++i)
-        total += FPL_Distance2D(Pt(old[i - 1]), Pt(old[i]));
+        total += FPL_Distance2D(FPL_Pt(old[i - 1]), FPL_Pt(old[i]));
     if (!(total > 0.0) || !std::isfinite(total)) {
         FPL_Message("Cannot create new swath - old length <= 0.0! [%lf]", total);
         return;
@@ -67,7 +62,7 @@ void Resample(FPL_Swath* swath, double spacing)
     for (int i = 1; i < oldCount; ++i) {
         const FPL_SwathPoint& a = old[i - 1];
         const FPL_SwathPoint& b = old[i];
-        const double len = FPL_Distance2D(Pt(a), Pt(b));
+        const double len = FPL_Distance2D(FPL_Pt(a), FPL_Pt(b));
         if (!(len > 0.0))
             continue;
         // On the last segment a point that would land on the end point
@@ -92,7 +87,7 @@ void Resample(FPL_Swath* swath, double spacing)
 
     double length = (stored - 2) * spacing;
     if (stored >= 2)
-        length += FPL_Distance2D(Pt(out[stored - 2]), Pt(out[stored - 1]));
+        length += FPL_Distance2D(FPL_Pt(out[stored - 2]), FPL_Pt(out[stored - 1]));
     FPL_HeapFreeBlock(swath->pPoint);
     swath->pPoint = out;
     swath->PointCount = static_cast<int16_t>(stored);

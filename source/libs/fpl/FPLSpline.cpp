@@ -12,19 +12,6 @@
 
 namespace {
 
-const ENUPoint* Pt(const FPL_SwathPoint& p)
-{
-    return FPL_AsPoint(&p);
-}
-
-template <typename T>
-void FreeArray(T*& p)
-{
-    if (p)
-        FPL_HeapFreeBlock(p);
-    p = nullptr;
-}
-
 template <typename T>
 bool AllocArray(T*& p, int entries)
 {
@@ -70,15 +57,15 @@ void FPL_SplineFree(SplineWorkspace* ws)
 {
     if (!ws)
         return;
-    FreeArray(ws->h);
-    FreeArray(ws->east);
-    FreeArray(ws->north);
-    FreeArray(ws->sub);
-    FreeArray(ws->diag);
-    FreeArray(ws->super);
-    FreeArray(ws->rhs);
-    FreeArray(ws->solution);
-    FreeArray(ws->scratch);
+    FPL_HeapFreeArray(ws->h);
+    FPL_HeapFreeArray(ws->east);
+    FPL_HeapFreeArray(ws->north);
+    FPL_HeapFreeArray(ws->sub);
+    FPL_HeapFreeArray(ws->diag);
+    FPL_HeapFreeArray(ws->super);
+    FPL_HeapFreeArray(ws->rhs);
+    FPL_HeapFreeArray(ws->solution);
+    FPL_HeapFreeArray(ws->scratch);
     ws->swath = nullptr;
 }
 
@@ -156,7 +143,7 @@ bool FPL_SplineFit(SplineWorkspace* ws)
         if (!(ws->h[i] > 0.0f) || !std::isfinite(ws->h[i]))
             return false;
 
-    const bool closed = FPL_PointsEqual(Pt(p[0]), Pt(p[n - 1]));
+    const bool closed = FPL_PointsEqual(FPL_Pt(p[0]), FPL_Pt(p[n - 1]));
     double a0;
     double t0;
     double a1;
@@ -234,7 +221,7 @@ void FPL_GenerateConstantPointDensity2(FPL_Swath* swath, double spacing, bool /*
     const FPL_SwathPoint* old = swath->pPoint;
     double total = 0.0;
     for (int i = 1; i < oldCount; ++i)
-        total += FPL_Distance2D(Pt(old[i - 1]), Pt(old[i]));
+        total += FPL_Distance2D(FPL_Pt(old[i - 1]), FPL_Pt(old[i]));
     if (total <= 0.0) {
         FPL_SplineFree(&ws);
         FPL_Message("Cannot create new swath - old length <= 0.0! [%lf]", total);
@@ -272,11 +259,11 @@ void FPL_GenerateConstantPointDensity2(FPL_Swath* swath, double spacing, bool /*
     else
         FPL_Message("Cannot add first point to new swath - PtKnt[%d] PointCount[%d]", n + 1, stored);
 
-    ENUPoint prev = *Pt(old[0]);
+    ENUPoint prev = *FPL_Pt(old[0]);
     double carry = 0.0;
     FPL_GuidanceInfo result;
     for (int i = 1; i < oldCount; ++i) {
-        const double acc = FPL_Distance2D(&prev, Pt(old[i])) + carry;
+        const double acc = FPL_Distance2D(&prev, FPL_Pt(old[i])) + carry;
         if (!(acc > 0.0))
             continue;
         int k = static_cast<int>(acc / spacing);
@@ -285,7 +272,7 @@ void FPL_GenerateConstantPointDensity2(FPL_Swath* swath, double spacing, bool /*
             if (k < 1)
                 k = 0;
         }
-        const double h = FPL_Heading(&prev, Pt(old[i]));
+        const double h = FPL_Heading(&prev, FPL_Pt(old[i]));
         for (int j = 0; j < k; ++j) {
             const double d = (j + 1) * spacing - carry;
             ENUPoint Q;
@@ -302,7 +289,7 @@ void FPL_GenerateConstantPointDensity2(FPL_Swath* swath, double spacing, bool /*
             }
         }
         carry = acc - k * spacing;
-        prev = *Pt(old[i]);
+        prev = *FPL_Pt(old[i]);
     }
     if (stored >= n + 1) {
         FPL_Message("Cannot add last point to swath - PtKnt[%d] PointCount[%d]", n + 1, stored);
@@ -311,7 +298,7 @@ void FPL_GenerateConstantPointDensity2(FPL_Swath* swath, double spacing, bool /*
     put(old[oldCount - 1].east, old[oldCount - 1].north, old[oldCount - 1].up);
     double length = (stored - 2) * spacing;
     if (stored >= 2)
-        length += FPL_Distance2D(Pt(out[stored - 2]), Pt(out[stored - 1]));
+        length += FPL_Distance2D(FPL_Pt(out[stored - 2]), FPL_Pt(out[stored - 1]));
 
     FPL_HeapFreeBlock(swath->pPoint);
     swath->pPoint = out;

@@ -30,14 +30,6 @@ SplineWorkspace _fpl_CurveWindowSpline = {nullptr, nullptr, nullptr, nullptr, nu
                                           0,       nullptr, nullptr, nullptr, nullptr};
 
 template <typename T>
-void FreeArray(T*& p)
-{
-    if (p)
-        FPL_HeapFreeBlock(p);
-    p = nullptr;
-}
-
-template <typename T>
 bool AllocSlots(T*& p)
 {
     p = static_cast<T*>(FPL_HeapAlloc(kFPLCurveWindowSlots * static_cast<int>(sizeof(T))));
@@ -67,12 +59,12 @@ int HeldPoints()
 void FreeSolverArrays()
 {
     SplineWorkspace& ws = _fpl_CurveWindowSpline;
-    FreeArray(ws.sub);
-    FreeArray(ws.diag);
-    FreeArray(ws.super);
-    FreeArray(ws.rhs);
-    FreeArray(ws.solution);
-    FreeArray(ws.scratch);
+    FPL_HeapFreeArray(ws.sub);
+    FPL_HeapFreeArray(ws.diag);
+    FPL_HeapFreeArray(ws.super);
+    FPL_HeapFreeArray(ws.rhs);
+    FPL_HeapFreeArray(ws.solution);
+    FPL_HeapFreeArray(ws.scratch);
 }
 
 // Ring paths: pick, among k, k - T and k + T, the form of the feed's index
@@ -179,9 +171,9 @@ bool AcceptFeed(int* k, int* m, int* skip)
 void FPL_FreeCurveWindowSpline()
 {
     SplineWorkspace& ws = _fpl_CurveWindowSpline;
-    FreeArray(ws.h);
-    FreeArray(ws.east);
-    FreeArray(ws.north);
+    FPL_HeapFreeArray(ws.h);
+    FPL_HeapFreeArray(ws.east);
+    FPL_HeapFreeArray(ws.north);
     _fpl_CurveWindowFitted = false;
 }
 

@@ -13,11 +13,6 @@ short (*_fpl_OffsetSwath)(FPL_Swath* swath, double distance, int mode) = nullptr
 
 namespace {
 
-const ENUPoint* P(const FPL_SwathPoint& p)
-{
-    return FPL_AsPoint(&p);
-}
-
 int OutCode(const FPL_SwathPoint& p, double minNorth, double maxNorth, double minEast, double maxEast)
 {
     int c = 0;
@@ -94,15 +89,15 @@ bool FPL_UpdateSwathGeometry(FPL_Swath* s)
     double back = kFPLNullDouble;
     for (int i = 0; i <= count - 2; ++i) {
         pt[i].backHeading = back;
-        pt[i].length = FPL_Distance2D(P(pt[i]), P(pt[i + 1]));
-        pt[i].heading = FPL_Heading(P(pt[i]), P(pt[i + 1]));
+        pt[i].length = FPL_Distance2D(FPL_Pt(pt[i]), FPL_Pt(pt[i + 1]));
+        pt[i].heading = FPL_Heading(FPL_Pt(pt[i]), FPL_Pt(pt[i + 1]));
         s->Length += pt[i].length;
         back = FPL_NormalizeHeading(pt[i].heading + kFPLPi);
     }
     FPL_SwathPoint& first = pt[0];
     FPL_SwathPoint& last = pt[count - 1];
     last.backHeading = back;
-    if (FPL_PointsEqual(P(last), P(first))) {
+    if (FPL_PointsEqual(FPL_Pt(last), FPL_Pt(first))) {
         last.heading = first.heading;
         last.length = first.length;
         first.backHeading = last.backHeading;
@@ -112,13 +107,13 @@ bool FPL_UpdateSwathGeometry(FPL_Swath* s)
     const double half = _fpl_Field.SwathWidth / 2.0;
     const double r2 = half * half;
     int i = 1;
-    while (i < count - 1 && FPL_Distance2DSquared(P(first), P(pt[i])) < r2)
+    while (i < count - 1 && FPL_Distance2DSquared(FPL_Pt(first), FPL_Pt(pt[i])) < r2)
         ++i;
-    first.backHeading = FPL_Heading(P(pt[i]), P(first));
+    first.backHeading = FPL_Heading(FPL_Pt(pt[i]), FPL_Pt(first));
     int j = count - 2;
-    while (j > 0 && FPL_Distance2DSquared(P(last), P(pt[j])) < r2)
+    while (j > 0 && FPL_Distance2DSquared(FPL_Pt(last), FPL_Pt(pt[j])) < r2)
         --j;
-    last.heading = FPL_Heading(P(pt[j]), P(last));
+    last.heading = FPL_Heading(FPL_Pt(pt[j]), FPL_Pt(last));
     FPL_SwathEndMidpoint(s);
     return true;
 }
@@ -132,14 +127,14 @@ int16_t FPL_SwathTurnDirection(const FPL_Swath* s)
     int anchor = -1;
     double sum = 0.0;
     for (int i = 0; i < s->PointCount; ++i) {
-        const ENUPoint* p = P(s->pPoint[i]);
+        const ENUPoint* p = FPL_Pt(s->pPoint[i]);
         if (FPL_PointsEqual(p, &null))
             continue;
         if (anchor < 0) {
             anchor = i;
             continue;
         }
-        const double h = FPL_Heading(P(s->pPoint[anchor]), p);
+        const double h = FPL_Heading(FPL_Pt(s->pPoint[anchor]), p);
         if (FPL_IsNull(h))
             continue; // repeats the anchor: no direction
         if (FPL_IsNull(prev)) {
@@ -225,7 +220,7 @@ bool FPL_PointInPolygon(const ENUPoint* point, const FPL_Swath* ring)
     if (!point || !ring || !ring->pPoint || ring->PointCount < 4)
         return false;
     const int n = ring->PointCount;
-    if (!FPL_PointsNear(P(ring->pPoint[0]), P(ring->pPoint[n - 1]), -1.0))
+    if (!FPL_PointsNear(FPL_Pt(ring->pPoint[0]), FPL_Pt(ring->pPoint[n - 1]), -1.0))
         return false;
     const double pe = point->east;
     const double pn = point->north;
@@ -290,8 +285,8 @@ void FPL_GetFieldArea(double* area, double* perimeter)
                 if (_fpl_OffsetSwath(copy, _fpl_Field.SwathWidth / 2.0, 1) == 0 && copy->pPoint) {
                     AreaWalk walk;
                     for (int i = 0; i < copy->PointCount - 1; ++i) {
-                        const ENUPoint* s0 = P(copy->pPoint[i]);
-                        const ENUPoint* s1 = P(copy->pPoint[i + 1]);
+                        const ENUPoint* s0 = FPL_Pt(copy->pPoint[i]);
+                        const ENUPoint* s1 = FPL_Pt(copy->pPoint[i + 1]);
                         walk.Segment(FPL_Distance2D(s0, s1), FPL_Heading(s0, s1));
                     }
                     a = walk.Area();

@@ -1,5 +1,6 @@
 #include "Position.h"
 
+#include "FPLConstants.h"
 #include "FPLGeometry.h"
 #include "FPLLocalTangentPlane.h"
 
@@ -9,10 +10,6 @@
 
 namespace {
 
-constexpr double kA = 6378137.0;
-constexpr double kE2 = 0.006694380004260814;
-constexpr double kE2Over2OneMinusE2 = 0.0033697483782934514;
-constexpr double kOneOverOneMinusE2 = 1.0067394967565868;
 constexpr double kLocalRange = 100000.0;
 constexpr double kHeightRange = 50000.0;
 const char* const kDegreeSign = "\xC2\xB0"; // UTF-8
@@ -233,9 +230,9 @@ bool CPosition::IsNear(const CPosition& other, double tolerance) const
     // Degrees to metres on the ellipsoid at this latitude, so the tolerance
     // means the same in both forms.
     const double phi = m_latitude / kFPLDegreesPerRadian;
-    const double w = 1.0 - kE2 * std::sin(phi) * std::sin(phi);
-    const double meridian = kA * (1.0 - kE2) / (w * std::sqrt(w));
-    const double normal = kA / std::sqrt(w);
+    const double w = 1.0 - kFPLWgs84E2 * std::sin(phi) * std::sin(phi);
+    const double meridian = kFPLWgs84A * (1.0 - kFPLWgs84E2) / (w * std::sqrt(w));
+    const double normal = kFPLWgs84A / std::sqrt(w);
     const double dLat = (other.m_latitude - m_latitude) / kFPLDegreesPerRadian;
     double dLon = (other.m_longitude - m_longitude) / kFPLDegreesPerRadian;
     if (dLon > kFPLPi)
@@ -293,9 +290,9 @@ void CPosition::GeodesicInverse(const CPosition& a, const CPosition& b, double& 
         return;
     const double dl = lambda2 - lambda1;
     const double s1 = std::sin(phi1);
-    const double n1 = kA / std::sqrt(1.0 - kE2 * s1 * s1);
+    const double n1 = kFPLWgs84A / std::sqrt(1.0 - kFPLWgs84E2 * s1 * s1);
     const double c2 = std::cos(phi2);
-    const double t = c2 == 0.0 ? static_cast<double>(1e38f) : (kE2 * (s1 - std::sin(phi2)) + std::sin(phi2)) / c2;
+    const double t = c2 == 0.0 ? static_cast<double>(1e38f) : (kFPLWgs84E2 * (s1 - std::sin(phi2)) + std::sin(phi2)) / c2;
     const double A = std::cos(phi1) * t - s1 * std::cos(dl);
     const double S = std::sqrt(A * A + std::sin(dl) * std::sin(dl));
     // sin(sigma) = S cos(phi2): with the first point's cosine here the
@@ -326,7 +323,7 @@ void CPosition::GeodesicForward(const CPosition& from, CPosition& to, double dis
     lambda1 = FPL_NormalizeAngle(lambda1);
     const double s1 = std::sin(phi1);
     const double c1 = std::cos(phi1);
-    const double n1 = kA / std::sqrt(1.0 - kE2 * s1 * s1);
+    const double n1 = kFPLWgs84A / std::sqrt(1.0 - kFPLWgs84E2 * s1 * s1);
     const double sigma = distance / n1;
     double s = std::cos(sigma) * s1 + c1 * std::cos(azimuth) * std::sin(sigma);
     if (s > 1.0)
@@ -340,14 +337,14 @@ void CPosition::GeodesicForward(const CPosition& from, CPosition& to, double dis
     else if (ratio < -1.0)
         ratio = -1.0;
     double lambda2 = lambda1 + std::asin(ratio);
-    const double k = 1.0 + kE2Over2OneMinusE2 * (s - s1) * (s - s1);
+    const double k = 1.0 + kFPLWgs84E2Over2OneMinusE2 * (s - s1) * (s - s1);
     double phi2;
     if (std::fabs(s) < 1e-10)
         phi2 = 0.0;
     else if (cs == 0.0)
         phi2 = s > 0.0 ? kFPLHalfPi : -kFPLHalfPi;
     else
-        phi2 = std::atan((s / cs) * kOneOverOneMinusE2 * (1.0 - k * kE2 * s1 / s));
+        phi2 = std::atan((s / cs) * kFPLWgs84OneOverOneMinusE2 * (1.0 - k * kFPLWgs84E2 * s1 / s));
     phi2 = FPL_NormalizeLineAngle(phi2);
     lambda2 = FPL_NormalizeAngle(lambda2);
     to.SetLLARadians(phi2, lambda2, 0.0, false);
