@@ -5,7 +5,7 @@
 
 #include "FPLEquidistantCurves.h"
 #include "FPLHeadlands.h"
-#include "FPLOffsetHooks.h"
+#include "FPLSwathCleanUp.h"
 #include "FPLPointDensity.h"
 #include "FPLSwathCleanUp.h"
 
@@ -78,9 +78,8 @@ protected:
     void SetUp() override
     {
         GuidanceTest::SetUp();
-        ASSERT_NE(_fpl_OffsetSwath, nullptr);
-        ASSERT_NE(_fpl_CleanUpSwathHook, nullptr);
-        ASSERT_EQ(_fpl_ResampleAfterOffsetSwitch, &_fpl_ResampleAfterOffset);
+        // The library's own offset, with its resample-after-offset step.
+        ASSERT_EQ(_fpl_OffsetSwath, &FPL_OffsetAndResample);
     }
     const FPL_Swath* Curve(int k)
     {
