@@ -233,7 +233,8 @@ double ForwardLatitude(double sinPsi2, double tanPsi2, double s1)
     if (std::fabs(sinPsi2) < kTiny)
         return 0.0;
     const double dd = sinPsi2 - s1;
-    return std::atan(tanPsi2 * (1.0 + kFPLWgs84Ep2) * (1.0 - kFPLWgs84E2 * s1 * (1.0 + (kFPLWgs84Ep2 / 2.0) * dd * dd) / sinPsi2));
+    return std::atan(tanPsi2 * (1.0 + kFPLWgs84Ep2)
+                     * (1.0 - kFPLWgs84E2 * s1 * (1.0 + (kFPLWgs84Ep2 / 2.0) * dd * dd) / sinPsi2));
 }
 
 } // namespace

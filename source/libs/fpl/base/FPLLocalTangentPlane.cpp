@@ -43,7 +43,8 @@ FPL_Ecef FPL_ltp_lla_to_ecef(LLAPoint point)
     const double cp = std::cos(phi);
     const double sp = std::sin(phi);
     const double s = std::sqrt(kFPLWgs84A2 * cp * cp + kFPLWgs84B2 * sp * sp);
-    return {(kFPLWgs84A2 / s + h) * cp * std::cos(lambda), (kFPLWgs84A2 / s + h) * cp * std::sin(lambda), (kFPLWgs84B2 / s + h) * sp};
+    return {(kFPLWgs84A2 / s + h) * cp * std::cos(lambda), (kFPLWgs84A2 / s + h) * cp * std::sin(lambda),
+            (kFPLWgs84B2 / s + h) * sp};
 }
 
 LLAPoint FPL_ltp_ecef_to_lla(FPL_Ecef e)

@@ -292,7 +292,8 @@ void CPosition::GeodesicInverse(const CPosition& a, const CPosition& b, double& 
     const double s1 = std::sin(phi1);
     const double n1 = kFPLWgs84A / std::sqrt(1.0 - kFPLWgs84E2 * s1 * s1);
     const double c2 = std::cos(phi2);
-    const double t = c2 == 0.0 ? static_cast<double>(1e38f) : (kFPLWgs84E2 * (s1 - std::sin(phi2)) + std::sin(phi2)) / c2;
+    const double t =
+        c2 == 0.0 ? static_cast<double>(1e38f) : (kFPLWgs84E2 * (s1 - std::sin(phi2)) + std::sin(phi2)) / c2;
     const double A = std::cos(phi1) * t - s1 * std::cos(dl);
     const double S = std::sqrt(A * A + std::sin(dl) * std::sin(dl));
     // sin(sigma) = S cos(phi2): with the first point's cosine here the

@@ -91,127 +91,142 @@ double LengthBeforeSegment(const FPL_Swath* s, int k)
     return c.sum;
 }
 
-// The guidance along the current swath, with the lock held and a swath
-// that can be guided along.
-void GuideAlongSwath(FPL_VehicleFix* V, FPL_GuidanceInfo& g)
+// What one guidance step along the current swath works from.
+struct Step
 {
-    FPL_Swath* S = _fpl_Field.CurrentSwathRecord;
-    const int n = S->PointCount - 1;
-    const double w = _fpl_Field.SwathWidth;
-    const int32_t pattern = _fpl_Field.Pattern;
-    const int32_t kind = _fpl_CurrentSwathId.kind;
+    FPL_Swath* S;      // the current swath
+    int n;             // its segment count
+    double w;          // swath width
+    int32_t pattern;
+    int32_t kind;      // of the current swath id
+    FPL_VehicleFix* V; // the guidance point's fix (antenna offset applied)
+    FPL_VehicleFix A;  // the antenna's fix
+    ENUPoint P;        // V's position
+    ENUPoint Pa;       // A's position
+    double h;          // heading
+    double v;          // speed, km/h
+    short k = 0;       // segment of the guidance point
+    int16_t method = 0; // single-spline guidance method
+};
 
-    FPL_UpdateVehicleState(V);
-    FPL_VehicleFix A = *V; // the antenna fix
-    FPL_ApplyAntennaOffset(V);
-    const ENUPoint P = V->local;
-    const ENUPoint Pa = A.local;
-    const double h = V->heading;
-    const double v = V->speed;
+// Whether a vehicle on the pivot pattern lies within the pattern's wedge
+// (or, on a full circle, not in the chord's shadow), away from its rays.
+bool OnPivotPattern(const Step& t)
+{
+    const FPL_SwathPoint& F = t.S->pPoint[0];
+    const FPL_SwathPoint& L = t.S->pPoint[t.n];
+    const double start = _fpl_Pivot.StartHeading;
+    const double end = _fpl_Pivot.EndHeading;
+    const ENUPoint centre = FPL_GetPivotCentre();
+    if (FPL_IsNull(start)) {
+        const double chordHeading = FPL_Heading(FPL_Pt(F), FPL_Pt(L));
+        if (FPL_IsNull(chordHeading))
+            return true;
+        short where = 0;
+        const double chord = FPL_Distance2D(FPL_Pt(F), FPL_Pt(L));
+        const ENUPoint f = FPL_ToSegmentFrame(FPL_Pt(F), chordHeading, chord, &t.P, &where);
+        const double radius = FPL_GetPivotRingRadius();
+        return !(where < 0 && !FPL_IsNull(radius) && f.east > -radius);
+    }
+    if (FPL_IsNull(end))
+        return true;
+    double a = FPL_Heading(&centre, &t.P);
+    if (start < 0.0 && a > end)
+        a -= kFPLTwoPi;
+    if (FPL_IsNull(a) || a < start || a > end)
+        return false;
+    for (const double ray : {start, end}) {
+        short where = 0;
+        const ENUPoint f = FPL_ToSegmentFrame(&centre, ray, 500.0, &t.P, &where);
+        if (f.north > 0.0 && std::fabs(f.east) < t.w)
+            return false;
+    }
+    return true;
+}
 
-    // Swath ends.
-    const FPL_SwathPoint& F = S->pPoint[0];
-    const FPL_SwathPoint& L = S->pPoint[n];
-    g.StartDist = FPL_Distance2D(&P, FPL_Pt(F));
-    g.StartBearing = FPL_Heading(&P, FPL_Pt(F));
-    g.StartRelBearing = RelativeBearing(g.StartBearing, h);
+// Distances and bearings to the swath's ends, the first guess of the
+// on-swath flag, and the infill and boundary flags.
+void SwathEnds(const Step& t, FPL_GuidanceInfo& g)
+{
+    const FPL_SwathPoint& F = t.S->pPoint[0];
+    const FPL_SwathPoint& L = t.S->pPoint[t.n];
+    g.StartDist = FPL_Distance2D(&t.P, FPL_Pt(F));
+    g.StartBearing = FPL_Heading(&t.P, FPL_Pt(F));
+    g.StartRelBearing = RelativeBearing(g.StartBearing, t.h);
     const bool closed = FPL_PointsEqual(FPL_Pt(F), FPL_Pt(L));
-    if (pattern == ePTRN_PIVOT_ACB_AUTO || closed) {
+    if (t.pattern == ePTRN_PIVOT_ACB_AUTO || closed) {
         g.EndDist = g.StartDist;
         g.EndBearing = g.StartBearing;
         g.EndRelBearing = g.StartRelBearing;
-        g.OnSwath = true;
-        if (pattern == ePTRN_PIVOT_ACB_AUTO) {
-            const double start = _fpl_Pivot.StartHeading;
-            const double end = _fpl_Pivot.EndHeading;
-            const ENUPoint centre = FPL_GetPivotCentre();
-            if (FPL_IsNull(start)) {
-                const double chordHeading = FPL_Heading(FPL_Pt(F), FPL_Pt(L));
-                if (!FPL_IsNull(chordHeading)) {
-                    short where = 0;
-                    const ENUPoint f =
-                        FPL_ToSegmentFrame(FPL_Pt(F), chordHeading, FPL_Distance2D(FPL_Pt(F), FPL_Pt(L)), &P, &where);
-                    const double radius = FPL_GetPivotRingRadius();
-                    if (where < 0 && !FPL_IsNull(radius) && f.east > -radius)
-                        g.OnSwath = false;
-                }
-            } else if (!FPL_IsNull(end)) {
-                double a = FPL_Heading(&centre, &P);
-                if (start < 0.0 && a > end)
-                    a -= kFPLTwoPi;
-                if (FPL_IsNull(a) || a < start || a > end) {
-                    g.OnSwath = false;
-                } else {
-                    for (const double ray : {start, end}) {
-                        short where = 0;
-                        const ENUPoint f = FPL_ToSegmentFrame(&centre, ray, 500.0, &P, &where);
-                        if (f.north > 0.0 && std::fabs(f.east) < w) {
-                            g.OnSwath = false;
-                            break;
-                        }
-                    }
-                }
-            }
-        }
+        g.OnSwath = t.pattern == ePTRN_PIVOT_ACB_AUTO ? OnPivotPattern(t) : true;
     } else {
-        g.EndDist = FPL_Distance2D(&P, FPL_Pt(L));
-        g.EndBearing = FPL_Heading(&P, FPL_Pt(L));
-        g.EndRelBearing = RelativeBearing(g.EndBearing, h);
+        g.EndDist = FPL_Distance2D(&t.P, FPL_Pt(L));
+        g.EndBearing = FPL_Heading(&t.P, FPL_Pt(L));
+        g.EndRelBearing = RelativeBearing(g.EndBearing, t.h);
         g.OnSwath = false;
-        if (n == 1 || kind == eSwathMain) {
+        if (t.n == 1 || t.kind == eSwathMain) {
             FPL_InvalidateSplineArc();
-            const double length = n == 1 ? F.length : S->Length;
+            const double length = t.n == 1 ? F.length : t.S->Length;
             short where = 0;
-            FPL_ToSegmentFrame(FPL_Pt(F), F.heading, length, &P, &where);
+            FPL_ToSegmentFrame(FPL_Pt(F), F.heading, length, &t.P, &where);
             if (where < 0)
                 g.OnSwath = true;
         }
-        if ((pattern == 1 || pattern == 2 || pattern == 17) && HasPoints(_fpl_InfillBoundary))
-            g.OutsideInfill = !FPL_PointInPolygon(&P, &_fpl_InfillBoundary);
+        if ((t.pattern == 1 || t.pattern == 2 || t.pattern == 17) && HasPoints(_fpl_InfillBoundary))
+            g.OutsideInfill = !FPL_PointInPolygon(&t.P, &_fpl_InfillBoundary);
     }
-    if ((pattern == 1 || pattern == 7 || pattern == 17) && HasPoints(_fpl_BoundarySwath))
-        g.InsideBoundary = FPL_PointInPolygon(&P, &_fpl_BoundarySwath);
+    if ((t.pattern == 1 || t.pattern == 7 || t.pattern == 17) && HasPoints(_fpl_BoundarySwath))
+        g.InsideBoundary = FPL_PointInPolygon(&t.P, &_fpl_BoundarySwath);
+}
 
-    // Cross-track of the antenna and of the guidance point, each from its
-    // own segment hint.
+// Cross-track of the antenna and of the guidance point, each from its own
+// segment hint; the guidance point's segment becomes t.k.
+void CrossTracks(Step& t, FPL_GuidanceInfo& g)
+{
     short ah = _fpl_SegmentHint[1];
-    g.AntennaXTE = FPL_CrossTrackDistance(&A, S, &ah);
-    if (ah >= n || ah < 0)
+    g.AntennaXTE = FPL_CrossTrackDistance(&t.A, t.S, &ah);
+    if (ah >= t.n || ah < 0)
         ah = 0;
     _fpl_SegmentHint[1] = ah;
     short k = _fpl_SegmentHint[0];
-    g.XTE = FPL_CrossTrackDistance(V, S, &k);
-    if (k >= n || k < 0)
+    g.XTE = FPL_CrossTrackDistance(t.V, t.S, &k);
+    if (k >= t.n || k < 0)
         k = 0;
     _fpl_SegmentHint[0] = k;
-    const FPL_SwathPoint& Q0 = S->pPoint[k];
-    const FPL_SwathPoint& Q1 = S->pPoint[k + 1];
-    FPL_DefineLineFrame(FPL_Pt(Q0), FPL_Pt(Q1));
+    t.k = k;
+}
 
-    // The path at the vehicle.
-    const int16_t method = FPL_GetSplineMethod();
-    if (pattern == ePTRN_PIVOT_ACB_AUTO) {
-        g.PathHeading = FPL_PivotHeading(V);
-        FPL_PivotNearestPoint(&g.PathPoint, V);
+// The path at the vehicle: heading, point and radius by pattern (the
+// pivot circle, the single spline's arc or spline, else the segment), and
+// the position along the segment.
+void PathAtVehicle(Step& t, FPL_GuidanceInfo& g)
+{
+    const FPL_SwathPoint& Q0 = t.S->pPoint[t.k];
+    const FPL_SwathPoint& Q1 = t.S->pPoint[t.k + 1];
+    FPL_DefineLineFrame(FPL_Pt(Q0), FPL_Pt(Q1));
+    t.method = FPL_GetSplineMethod();
+    if (t.pattern == ePTRN_PIVOT_ACB_AUTO) {
+        g.PathHeading = FPL_PivotHeading(t.V);
+        FPL_PivotNearestPoint(&g.PathPoint, t.V);
         g.PathRadius = FPL_GetPivotRingRadius();
-    } else if (pattern == 16) {
+    } else if (t.pattern == 16) {
         FPL_ArcFit& arc = _fpl_SplinePattern.arc;
-        if (method == 1) {
-            if (arc.key != k) {
+        if (t.method == 1) {
+            if (arc.key != t.k) {
                 FPL_FitArc(&arc, &Q0, &Q1);
-                arc.key = k;
+                arc.key = t.k;
             }
             if (arc.valid) {
                 g.PathRadius = arc.radius * arc.turn;
-                g.PathHeading = FPL_NormalizeHeading(arc.turn * kFPLHalfPi + FPL_Heading(&arc.centre, &P));
-                g.AntennaXTE = -arc.turn * (FPL_Distance2D(&Pa, &arc.centre) - arc.radius);
-                g.XTE = -arc.turn * (FPL_Distance2D(&P, &arc.centre) - arc.radius);
+                g.PathHeading = FPL_NormalizeHeading(arc.turn * kFPLHalfPi + FPL_Heading(&arc.centre, &t.P));
+                g.AntennaXTE = -arc.turn * (FPL_Distance2D(&t.Pa, &arc.centre) - arc.radius);
+                g.XTE = -arc.turn * (FPL_Distance2D(&t.P, &arc.centre) - arc.radius);
             }
-        } else if (method == 2) {
-            FPL_GuideAlongSpline(k, &P, &g);
+        } else if (t.method == 2) {
+            FPL_GuideAlongSpline(t.k, &t.P, &g);
         } else {
             g.PathHeading = Q0.heading;
-            const ENUPoint f = FPL_ToLineFrame(P);
+            const ENUPoint f = FPL_ToLineFrame(t.P);
             if (!FPL_PointIsNull(&f))
                 g.PathPoint = FPL_FromLineFrame({0.0, f.north, f.up});
         }
@@ -219,129 +234,174 @@ void GuideAlongSwath(FPL_VehicleFix* V, FPL_GuidanceInfo& g)
         g.PathHeading = Q0.heading;
     }
     g.SegmentLength = Q0.length;
-    {
-        const ENUPoint f = FPL_ToLineFrame(P);
-        g.SegmentAlong = FPL_PointIsNull(&f) ? 0.0 : f.north;
-        g.SegmentToGo = g.SegmentAlong - g.SegmentLength;
+    const ENUPoint f = FPL_ToLineFrame(t.P);
+    g.SegmentAlong = FPL_PointIsNull(&f) ? 0.0 : f.north;
+    g.SegmentToGo = g.SegmentAlong - g.SegmentLength;
+}
+
+// Off the swath beyond its first or last segment: the cross-track values
+// measured from the straight continuation of that end, with the look-ahead
+// from the heading error against it.
+void EndLineCrossTrack(const Step& t, FPL_GuidanceInfo& g)
+{
+    const FPL_SwathPoint& Q0 = t.S->pPoint[t.k];
+    const FPL_SwathPoint& Q1 = t.S->pPoint[t.k + 1];
+    double lineHeading;
+    short where = 0;
+    if (t.k == 0) {
+        lineHeading = Q0.backHeading;
+        g.AntennaXTE = -FPL_ToSegmentFrame(FPL_Pt(Q0), lineHeading, -100.0, &t.Pa, &where).east;
+        g.XTE = -FPL_ToSegmentFrame(FPL_Pt(Q0), lineHeading, -100.0, &t.P, &where).east;
+    } else {
+        lineHeading = Q1.heading;
+        g.AntennaXTE = FPL_ToSegmentFrame(FPL_Pt(Q1), lineHeading, 100.0, &t.Pa, &where).east;
+        g.XTE = FPL_ToSegmentFrame(FPL_Pt(Q1), lineHeading, 100.0, &t.P, &where).east;
     }
+    if (t.pattern == ePTRN_PIVOT_ACB_AUTO)
+        return;
+    const double D = FPL_LookAheadDistance(t.v);
+    const double dh = D == 0.0 ? kFPLNullDouble : FPL_NormalizeAngle(FPL_TurnAngle(lineHeading, t.h, true));
+    if (FPL_IsNull(dh)) {
+        g.LookAheadXTE = g.XTE;
+        g.AntennaLookAheadXTE = g.AntennaXTE;
+    } else {
+        const double lateral = FPL_LateralPrediction(dh, D, std::fabs(g.XTE));
+        g.LookAheadXTE = g.XTE + lateral;
+        g.AntennaLookAheadXTE = g.AntennaXTE + lateral;
+    }
+}
 
-    // Look-ahead.
-    short antennaHint = _fpl_SegmentHint[1];
-    g.AntennaLookAheadXTE = FPL_LookAheadCrossTrack(antennaHint, &A, &g.AntennaXTE);
-    g.LookAheadXTE = FPL_LookAheadCrossTrack(k, V, &g.XTE);
-
-    // On the swath, and the straight continuation beyond its ends.
-    const double half = w / 2.0;
+// The on-swath flag from the cross-track values and the segment, and the
+// end continuation while off the swath at its first or last segment.
+void OnSwath(const Step& t, FPL_GuidanceInfo& g)
+{
+    const int k = t.k;
+    const int n = t.n;
+    const double half = t.w / 2.0;
     if (!g.OnSwath && n > 1) {
         if (!(std::fabs(g.LookAheadXTE) > half && std::fabs(g.XTE) > half)) {
             if (k > 0 && k < n - 1) {
                 g.OnSwath = true;
             } else {
+                const FPL_SwathPoint& Q0 = t.S->pPoint[k];
                 short where = 0;
-                FPL_ToSegmentFrame(FPL_Pt(Q0), Q0.heading, Q0.length, &P, &where);
+                FPL_ToSegmentFrame(FPL_Pt(Q0), Q0.heading, Q0.length, &t.P, &where);
                 g.OnSwath = where < 0 || (k == 0 && where == 2) || (k == n - 1 && where == 1);
             }
         }
-        if (!g.OnSwath && !(pattern == 16 && method == 2) && (k == 0 || k == n - 1)) {
-            double lineHeading;
-            if (k == 0) {
-                lineHeading = Q0.backHeading;
-                short where = 0;
-                g.AntennaXTE = -FPL_ToSegmentFrame(FPL_Pt(Q0), lineHeading, -100.0, &Pa, &where).east;
-                g.XTE = -FPL_ToSegmentFrame(FPL_Pt(Q0), lineHeading, -100.0, &P, &where).east;
-            } else {
-                lineHeading = Q1.heading;
-                short where = 0;
-                g.AntennaXTE = FPL_ToSegmentFrame(FPL_Pt(Q1), lineHeading, 100.0, &Pa, &where).east;
-                g.XTE = FPL_ToSegmentFrame(FPL_Pt(Q1), lineHeading, 100.0, &P, &where).east;
-            }
-            if (pattern != ePTRN_PIVOT_ACB_AUTO) {
-                const double D = FPL_LookAheadDistance(v);
-                if (D == 0.0) {
-                    g.LookAheadXTE = g.XTE;
-                    g.AntennaLookAheadXTE = g.AntennaXTE;
-                } else {
-                    const double dh = FPL_NormalizeAngle(FPL_TurnAngle(lineHeading, h, true));
-                    if (FPL_IsNull(dh)) {
-                        g.LookAheadXTE = g.XTE;
-                        g.AntennaLookAheadXTE = g.AntennaXTE;
-                    } else {
-                        const double lateral = FPL_LateralPrediction(dh, D, std::fabs(g.XTE));
-                        g.LookAheadXTE = g.XTE + lateral;
-                        g.AntennaLookAheadXTE = g.AntennaXTE + lateral;
-                    }
-                }
-            }
-        }
+        if (!g.OnSwath && !(t.pattern == 16 && t.method == 2) && (k == 0 || k == n - 1))
+            EndLineCrossTrack(t, g);
     } else if (g.OnSwath && std::fabs(g.XTE) > half) {
         g.OnSwath = false;
     }
+}
 
-    g.Direction = FPL_UpdateTravelDirection(h, &Q0);
-
-    // Antenna mounted off the vehicle's centre line.
+// An antenna mounted off the vehicle's centre line moves every cross-track
+// value by its offset, scaled by how far the vehicle heads along the path.
+void ApplyLateralOffset(const Step& t, FPL_GuidanceInfo& g)
+{
     const double offset = _fpl_Field.AntennaLateralOffset;
-    if (offset != 0.0 && !FPL_IsNull(g.PathHeading) && !FPL_IsNull(h)) {
-        double c = offset * std::fabs(std::cos(FPL_NormalizeAngle(g.PathHeading - h)));
-        if (g.Direction == 2)
-            c = -c;
-        for (double* x : {&g.LookAheadXTE, &g.XTE, &g.AntennaLookAheadXTE, &g.AntennaXTE})
-            if (!FPL_IsNull(*x))
-                *x += c;
-    }
+    if (offset == 0.0 || FPL_IsNull(g.PathHeading) || FPL_IsNull(t.h))
+        return;
+    double c = offset * std::fabs(std::cos(FPL_NormalizeAngle(g.PathHeading - t.h)));
+    if (g.Direction == 2)
+        c = -c;
+    for (double* x : {&g.LookAheadXTE, &g.XTE, &g.AntennaLookAheadXTE, &g.AntennaXTE})
+        if (!FPL_IsNull(*x))
+            *x += c;
+}
 
-    // Segment and swath ends.
-    if (n == 1) {
+// Distances and bearings to the segment's ends; on curves the swath ends
+// are counted along the swath, and the tight-turn check runs.
+void SegmentEnds(const Step& t, FPL_GuidanceInfo& g)
+{
+    if (t.n == 1) {
         g.SegStartDist = g.StartDist;
         g.SegStartBearing = g.StartBearing;
         g.SegStartRelBearing = g.StartRelBearing;
         g.SegEndDist = g.EndDist;
         g.SegEndBearing = g.EndBearing;
         g.SegEndRelBearing = g.EndRelBearing;
-    } else {
-        g.SegStartDist = FPL_Distance2D(&P, FPL_Pt(Q0));
-        g.SegStartBearing = FPL_Heading(&P, FPL_Pt(Q0));
-        g.SegStartRelBearing = TurnRelativeBearing(h, g.SegStartBearing);
-        g.SegEndDist = FPL_Distance2D(&P, FPL_Pt(Q1));
-        g.SegEndBearing = FPL_Heading(&P, FPL_Pt(Q1));
-        g.SegEndRelBearing = TurnRelativeBearing(h, g.SegEndBearing);
-        if (kind == eSwathMain) {
-            g.StartDist = g.SegStartDist;
-            g.StartBearing = g.SegStartBearing;
-            g.StartRelBearing = g.SegStartRelBearing;
-            g.EndDist = g.SegEndDist;
-            g.EndBearing = g.SegEndBearing;
-            g.EndRelBearing = g.SegEndRelBearing;
-            if (g.OnSwath && (k % 2) == 1)
-                g.OnSwath = false;
-        } else {
-            if (g.OnSwath) {
-                const double along = g.SegmentAlong + LengthBeforeSegment(S, k);
-                g.StartDist = along;
-                g.EndDist = S->Length - along;
-            }
-            if (pattern != ePTRN_PIVOT_ACB_AUTO && pattern != 16)
-                FPL_CheckTightTurn();
-        }
+        return;
     }
-
-    if (g.Direction == 2) {
-        std::swap(g.SegmentAlong, g.SegmentToGo);
-        std::swap(g.SegStartDist, g.SegEndDist);
-        std::swap(g.SegStartBearing, g.SegEndBearing);
-        std::swap(g.SegStartRelBearing, g.SegEndRelBearing);
-        std::swap(g.Spare1, g.Spare2);
-        std::swap(g.StartDist, g.EndDist);
-        std::swap(g.StartBearing, g.EndBearing);
-        std::swap(g.StartRelBearing, g.EndRelBearing);
-        NegateUnlessNull(g.LookAheadXTE);
-        NegateUnlessNull(g.AntennaLookAheadXTE);
-        NegateUnlessNull(g.XTE);
-        NegateUnlessNull(g.AntennaXTE);
-        NegateUnlessNull(g.PathRadius);
+    const FPL_SwathPoint& Q0 = t.S->pPoint[t.k];
+    const FPL_SwathPoint& Q1 = t.S->pPoint[t.k + 1];
+    g.SegStartDist = FPL_Distance2D(&t.P, FPL_Pt(Q0));
+    g.SegStartBearing = FPL_Heading(&t.P, FPL_Pt(Q0));
+    g.SegStartRelBearing = TurnRelativeBearing(t.h, g.SegStartBearing);
+    g.SegEndDist = FPL_Distance2D(&t.P, FPL_Pt(Q1));
+    g.SegEndBearing = FPL_Heading(&t.P, FPL_Pt(Q1));
+    g.SegEndRelBearing = TurnRelativeBearing(t.h, g.SegEndBearing);
+    if (t.kind == eSwathMain) {
+        g.StartDist = g.SegStartDist;
+        g.StartBearing = g.SegStartBearing;
+        g.StartRelBearing = g.SegStartRelBearing;
+        g.EndDist = g.SegEndDist;
+        g.EndBearing = g.SegEndBearing;
+        g.EndRelBearing = g.SegEndRelBearing;
+        if (g.OnSwath && (t.k % 2) == 1)
+            g.OnSwath = false;
+        return;
     }
+    if (g.OnSwath) {
+        const double along = g.SegmentAlong + LengthBeforeSegment(t.S, t.k);
+        g.StartDist = along;
+        g.EndDist = t.S->Length - along;
+    }
+    if (t.pattern != ePTRN_PIVOT_ACB_AUTO && t.pattern != 16)
+        FPL_CheckTightTurn();
+}
 
-    if ((pattern == 2 || pattern == 17) && kind == eSwathHeadland && _fpl_ProximityWatch)
+// Against the point order the record speaks in the direction of travel:
+// start and end change places and the signed values change sign.
+void ToTravelDirection(FPL_GuidanceInfo& g)
+{
+    std::swap(g.SegmentAlong, g.SegmentToGo);
+    std::swap(g.SegStartDist, g.SegEndDist);
+    std::swap(g.SegStartBearing, g.SegEndBearing);
+    std::swap(g.SegStartRelBearing, g.SegEndRelBearing);
+    std::swap(g.Spare1, g.Spare2);
+    std::swap(g.StartDist, g.EndDist);
+    std::swap(g.StartBearing, g.EndBearing);
+    std::swap(g.StartRelBearing, g.EndRelBearing);
+    NegateUnlessNull(g.LookAheadXTE);
+    NegateUnlessNull(g.AntennaLookAheadXTE);
+    NegateUnlessNull(g.XTE);
+    NegateUnlessNull(g.AntennaXTE);
+    NegateUnlessNull(g.PathRadius);
+}
+
+// The guidance along the current swath, with the lock held and a swath
+// that can be guided along.
+void GuideAlongSwath(FPL_VehicleFix* V, FPL_GuidanceInfo& g)
+{
+    FPL_UpdateVehicleState(V);
+    Step t{};
+    t.S = _fpl_Field.CurrentSwathRecord;
+    t.n = t.S->PointCount - 1;
+    t.w = _fpl_Field.SwathWidth;
+    t.pattern = _fpl_Field.Pattern;
+    t.kind = _fpl_CurrentSwathId.kind;
+    t.A = *V; // the antenna fix
+    FPL_ApplyAntennaOffset(V);
+    t.V = V;
+    t.P = V->local;
+    t.Pa = t.A.local;
+    t.h = V->heading;
+    t.v = V->speed;
+
+    SwathEnds(t, g);
+    CrossTracks(t, g);
+    PathAtVehicle(t, g);
+    g.AntennaLookAheadXTE = FPL_LookAheadCrossTrack(_fpl_SegmentHint[1], &t.A, &g.AntennaXTE);
+    g.LookAheadXTE = FPL_LookAheadCrossTrack(t.k, V, &g.XTE);
+    OnSwath(t, g);
+    g.Direction = FPL_UpdateTravelDirection(t.h, &t.S->pPoint[t.k]);
+    ApplyLateralOffset(t, g);
+    SegmentEnds(t, g);
+    if (g.Direction == 2)
+        ToTravelDirection(g);
+    if ((t.pattern == 2 || t.pattern == 17) && t.kind == eSwathHeadland && _fpl_ProximityWatch)
         _fpl_ProximityWatch(V);
 }
 

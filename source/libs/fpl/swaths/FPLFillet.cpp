@@ -121,17 +121,269 @@ int CloseRing(FPL_SwathPoint* o, int out)
     return result;
 }
 
+// The path length looked at ahead of a point, and what was seen there.
+struct Window
+{
+    int j = 0;                // index the look-ahead ended at
+    bool onBudget = false;    // it ended because the look-ahead length ran out
+    double first = kFPLNullDouble; // heading of the window's first segment
+    double hSeg = kFPLNullDouble;  // heading of its last segment
+    double maxTurn = 0.0;     // largest turn between two consecutive segments
+    int sharp = 0;            // vertices turning more than kSharpTurn
+    double spanAtLastSharp = 0.0; // path length from the first to the last sharp vertex
+    ENUPoint Q;               // start of the last segment
+    ENUPoint F;               // the last sharp vertex (else the current point)
+    ENUPoint T;               // end of the window
+};
+
+// One filleting pass over a path.
+struct Filleting
+{
+    Walker w;
+    Output out;
+    int n = 0;                // points to walk (a ring nine past its end)
+    double R = 0.0;           // fillet radius
+    double S = 0.0;           // minimum point separation
+    double minGap = 0.0;      // closest two new points may lie
+    double maxTangent = 0.0;  // longest tangent a fillet may have
+    bool stop = false;        // the output is full
+
+    Window LookAhead(int i, const ENUPoint& last) const;
+    ENUPoint CornerVertex(const Window& v, int i, const ENUPoint& cur, const ENUPoint& last) const;
+    bool Fillet(int& i, Window& v, const ENUPoint& last);
+    void Walk();
+};
+
+// The radius a vehicle with the field's turn radius can follow, never below
+// 10 m (0.8 W without a turn radius).
+double FilletRadius()
+{
+    double R = 0.8 * _fpl_Field.SwathWidth;
+    if (_fpl_Field.SmoothedTurnRadius >= 5.0 && !FPL_IsNull(_fpl_Field.SmoothedTurnRadius))
+        R = _fpl_Field.SmoothedTurnRadius;
+    if (!(R >= 10.0))
+        R = 10.0;
+    return R;
+}
+
+// Looks ahead a fixed length of path (1.67 R of turning segments) from
+// point i, the last output point being `last`.
+Window Filleting::LookAhead(int i, const ENUPoint& last) const
+{
+    Window v;
+    const ENUPoint cur = *w.P(i);
+    double budget = 1.67 * R;
+    double span = -1.0;
+    double turn = 0.0;
+    double hPrev = kFPLNullDouble;
+    v.Q = last;
+    v.F = cur;
+    v.T = cur;
+    int j = i;
+    for (; j < n; ++j) {
+        v.T = *w.P(j);
+        const double len = FPL_Distance2D(&v.Q, &v.T);
+        if (len == 0.0)
+            continue;
+        v.hSeg = FPL_Heading(&v.Q, &v.T);
+        if (FPL_IsNull(v.first)) {
+            v.first = v.hSeg;
+        } else {
+            turn = std::fabs(AngleBetween(v.hSeg, hPrev));
+            v.maxTurn = std::max(v.maxTurn, turn);
+            budget -= len;
+        }
+        if (turn > kSharpTurn) {
+            ++v.sharp;
+            v.F = v.Q;
+            span = std::max(span, 0.0);
+            v.spanAtLastSharp = span;
+        }
+        hPrev = v.hSeg;
+        if (budget < 0.0) {
+            v.onBudget = true;
+            break;
+        }
+        if (span >= 0.0)
+            span += len;
+        v.Q = v.T;
+    }
+    v.j = j;
+    return v;
+}
+
+// The corner of the window: where the incoming and outgoing lines would
+// meet when several vertices turn sharply, the one sharp vertex, or else
+// the point after the current one.
+ENUPoint Filleting::CornerVertex(const Window& v, int i, const ENUPoint& cur, const ENUPoint& last) const
+{
+    if (v.j > i + 2 && v.sharp >= 2) {
+        const double back = v.hSeg + kFPLPi;
+        const double a1 = AngleBetween(back, FPL_Heading(&v.Q, &cur));
+        const double a2 = AngleBetween(back, FPL_Heading(&v.Q, &last));
+        ENUPoint G;
+        if (((a1 < 0.0 && a2 > 0.0) || (a1 > 0.0 && a2 < 0.0)) && FPL_Distance2D(&cur, &v.Q) < R)
+            FPL_ProjectPoint(&cur, v.first + kFPLPi,
+                             FPL_Distance2D(&cur, &last) * std::fabs(a1) / (std::fabs(a1) + std::fabs(a2)), &G);
+        else
+            FPL_ProjectPoint(&cur, v.first, FPL_Distance2D(&cur, &v.Q), &G);
+        double g = FPL_Distance2D(&v.Q, &G);
+        if (std::fabs(AngleBetween(back, FPL_Heading(&v.Q, &G))) > kFPLHalfPi)
+            g = -g;
+        ENUPoint F;
+        FPL_ProjectPoint(&v.Q, back, g, &F);
+        return F;
+    }
+    if (v.j > i + 2 && v.sharp == 1)
+        return v.F;
+    return *w.P(i + 1);
+}
+
+// Replaces the corner at vertex v.F by its fillet: the points of the
+// incoming leg before the tangent point, the tangent point, a point on the
+// bisector near the middle of the arc, and the tangent point out. i and
+// v.j move past the points used. False (nothing written) when the corner
+// gets no fillet: an outgoing leg shorter than R, a tangent of at most
+// half the minimum point separation, or sharp vertices spread over more
+// than the arc.
+bool Filleting::Fillet(int& i, Window& v, const ENUPoint& last)
+{
+    const ENUPoint F = v.F;
+    const ENUPoint T = v.T;
+    const double hOut = FPL_Heading(&F, &T);
+    double legOut = FPL_Distance2D(&F, &T);
+    const double hIn = FPL_Heading(&last, &F);
+    double legIn = FPL_Distance2D(&last, &F);
+    if (!(legOut > R && legIn > 0.0 && !FPL_IsNull(hOut) && !FPL_IsNull(hIn)))
+        return false;
+    const double zone = v.sharp >= 2 ? (1.0 / v.sharp + 1.0) * v.spanAtLastSharp : 0.0;
+    const double dev = AngleBetween(hIn, hOut);
+    double interior = kFPLPi - std::fabs(dev);
+    if (dev < 0.0)
+        interior = -interior;
+    const double arc = std::fabs(dev) * R;
+    const double tanHalf = std::tan(interior / 2.0);
+    double tanLen = std::fabs(tanHalf) > 1e-12 ? std::fabs(R / tanHalf) : maxTangent;
+    tanLen = std::min(tanLen, maxTangent);
+    if (tanLen <= S / 2.0 || zone >= arc)
+        return false;
+    const double t1 = std::min(legIn, tanLen);
+    const double t2 = std::min(legOut, tanLen);
+    if (t1 + t2 >= S / 2.0) {
+        // Incoming leg: keep the points before the fillet.
+        ENUPoint Z = last;
+        double h = v.first;
+        while (i < v.j && !stop) {
+            const ENUPoint P = *w.P(i);
+            if (FPL_Distance2D(&P, &F) > t1 && std::fabs(AngleBetween(FPL_Heading(&P, &F), hIn)) < kSharpTurn) {
+                if (!out.Add(P)) {
+                    stop = true;
+                    break;
+                }
+                Z = P;
+                h = FPL_Heading(&P, &F);
+                legIn = FPL_Distance2D(&P, &F);
+                ++i;
+            } else {
+                break;
+            }
+        }
+        if (!stop && legIn - t1 >= minGap) {
+            ENUPoint A;
+            FPL_ProjectPoint(&Z, h, legIn - t1, &A);
+            stop = !out.Add(A);
+        }
+        // Outgoing leg: the points after the fillet stay.
+        int end = v.j;
+        ENUPoint endPoint = T;
+        double hBack = v.hSeg + kFPLPi;
+        for (int k = v.j; k > i; --k) {
+            const ENUPoint* P = w.P(k);
+            if (FPL_Distance2D(P, &F) > t2 && std::fabs(AngleBetween(FPL_Heading(P, &F), hOut + kFPLPi)) < kSharpTurn) {
+                end = k;
+                endPoint = *P;
+                legOut = FPL_Distance2D(P, &F);
+                hBack = FPL_Heading(P, &F);
+            } else {
+                break;
+            }
+        }
+        v.j = end;
+        // A point on the bisector near the middle of the arc.
+        const double sinHalf = std::fabs(std::sin(interior / 2.0));
+        double mid = sinHalf > 1e-12 ? R / sinHalf - R : kFPLNullDouble;
+        if (!stop && mid > 0.0) {
+            const double dir = interior / 2.0 + hIn + kFPLPi;
+            const double lim = std::min({legIn, legOut, t1, t2}) * (1.0 - std::fabs(std::sin(interior)) * 0.41);
+            if (lim > 0.0 && lim < mid)
+                mid = lim;
+            // A full reversal with nothing to bound it has no finite
+            // bisector point: none is added.
+            if (!FPL_IsNull(mid)) {
+                ENUPoint M;
+                FPL_ProjectPoint(&F, dir, mid, &M);
+                if (FPL_Distance2D(&M, out.Last()) > minGap)
+                    stop = !out.Add(M);
+            }
+        }
+        if (!stop && legOut - t2 >= minGap) {
+            ENUPoint B;
+            FPL_ProjectPoint(&endPoint, hBack, legOut - t2, &B);
+            if (FPL_Distance2D(&B, out.Last()) > minGap)
+                stop = !out.Add(B);
+        }
+    }
+    i = v.j - 1; // go on at the window end
+    return true;
+}
+
+// Walks the path once: each point is kept, dropped as the middle of a
+// narrow zig-zag, or replaced with its neighbours by a fillet.
+void Filleting::Walk()
+{
+    for (int i = 1; i < n && !stop; ++i) {
+        const ENUPoint cur = *w.P(i);
+        const ENUPoint last = *out.Last();
+        Window v = LookAhead(i, last);
+
+        bool corner = false;
+        bool zigzagCheck = false;
+        double totalTurn = 0.0;
+        if (v.onBudget && v.j > i + 1) {
+            totalTurn = std::fabs(AngleBetween(v.hSeg, v.first));
+            if (totalTurn > kFPLPi / 6.0)
+                corner = true;
+            else
+                zigzagCheck = true;
+        }
+        if (corner) {
+            v.F = CornerVertex(v, i, cur, last);
+            if (Fillet(i, v, last))
+                continue;
+        }
+        if ((corner || zigzagCheck) && totalTurn < kFPLPi / 6.0 && v.maxTurn > kFPLPi / 5.0) {
+            // A narrow zig-zag: its middle points are dropped.
+            stop = !out.Add(cur);
+            i = v.j - 1;
+            continue;
+        }
+        // A plain point; the ring's start is not repeated on the walk past
+        // its end.
+        if (!(w.closed && i == w.count)) {
+            out.Add(cur);
+            if (out.Full())
+                stop = true;
+        }
+    }
+}
+
 } // namespace
 
 void FPL_FilletCorners(FPL_Swath* path, bool densifyFirst)
 {
     if (!path || path->PointCount <= 2 || !path->pPoint)
         return;
-    double R = 0.8 * _fpl_Field.SwathWidth;
-    if (_fpl_Field.SmoothedTurnRadius >= 5.0 && !FPL_IsNull(_fpl_Field.SmoothedTurnRadius))
-        R = _fpl_Field.SmoothedTurnRadius;
-    if (!(R >= 10.0))
-        R = 10.0;
+    const double R = FilletRadius();
     const double S = _fpl_minPointSeparation;
     if (_fpl_useMinPointSeparation && densifyFirst)
         FPL_GeneratePointDensity(path, S, true);
@@ -141,214 +393,26 @@ void FPL_FilletCorners(FPL_Swath* path, bool densifyFirst)
         return;
 
     const int count = path->PointCount;
-    Walker w{path->pPoint, count, false};
-    w.closed = count > 2 && FPL_PointsEqual(w.P(0), w.P(count - 1));
-    const int n = count + ((w.closed && count > 9) ? 9 : 0);
+    Filleting f{Walker{path->pPoint, count, false}, Output{nullptr, 0, 0}};
+    f.w.closed = count > 2 && FPL_PointsEqual(f.w.P(0), f.w.P(count - 1));
+    f.n = count + ((f.w.closed && count > 9) ? 9 : 0);
     // Point counts are 16-bit.
-    const int cap = std::min(n * 0.1 < 25.0 ? n + 25 : static_cast<int>(n * 1.1), 32767);
+    const int cap = std::min(f.n * 0.1 < 25.0 ? f.n + 25 : static_cast<int>(f.n * 1.1), 32767);
     auto* buf = static_cast<FPL_SwathPoint*>(FPL_HeapAlloc(cap * static_cast<int>(sizeof(FPL_SwathPoint))));
     if (!buf)
         return;
-    Output out{buf, cap, 0};
-    buf[0] = w.At(0);
-    out.used = 1;
-    const double maxTangent = 4.0 * _fpl_Field.SwathWidth;
-    const double minGap = 0.6 * S;
+    f.out = Output{buf, cap, 0};
+    buf[0] = f.w.At(0);
+    f.out.used = 1;
+    f.R = R;
+    f.S = S;
+    f.maxTangent = 4.0 * _fpl_Field.SwathWidth;
+    f.minGap = 0.6 * S;
+    f.Walk();
 
-    bool stop = false;
-    for (int i = 1; i < n && !stop; ++i) {
-        const ENUPoint cur = *w.P(i);
-        const ENUPoint last = *out.Last();
-
-        // Look ahead a fixed length of path from the current point.
-        double budget = 1.67 * R;
-        double first = kFPLNullDouble;
-        double maxTurn = 0.0;
-        int sharp = 0;
-        double spanAtLastSharp = 0.0;
-        double span = -1.0;
-        double turn = 0.0;
-        double hPrev = kFPLNullDouble;
-        double hSeg = kFPLNullDouble;
-        ENUPoint Q = last;
-        ENUPoint F = cur;
-        ENUPoint T = cur;
-        bool onBudget = false;
-        int j = i;
-        for (; j < n; ++j) {
-            T = *w.P(j);
-            const double len = FPL_Distance2D(&Q, &T);
-            if (len == 0.0)
-                continue;
-            hSeg = FPL_Heading(&Q, &T);
-            if (FPL_IsNull(first)) {
-                first = hSeg;
-            } else {
-                turn = std::fabs(AngleBetween(hSeg, hPrev));
-                maxTurn = std::max(maxTurn, turn);
-                budget -= len;
-            }
-            if (turn > kSharpTurn) {
-                ++sharp;
-                F = Q;
-                span = std::max(span, 0.0);
-                spanAtLastSharp = span;
-            }
-            hPrev = hSeg;
-            if (budget < 0.0) {
-                onBudget = true;
-                break;
-            }
-            if (span >= 0.0)
-                span += len;
-            Q = T;
-        }
-
-        bool corner = false;
-        bool zigzagCheck = false;
-        double totalTurn = 0.0;
-        if (onBudget && j > i + 1) {
-            totalTurn = std::fabs(AngleBetween(hSeg, first));
-            if (totalTurn > kFPLPi / 6.0)
-                corner = true;
-            else
-                zigzagCheck = true;
-        }
-
-        bool built = false;
-        if (corner) {
-            if (j > i + 2 && sharp >= 2) {
-                // Several sharp vertices: the corner is where the incoming
-                // and outgoing lines would meet.
-                const double back = hSeg + kFPLPi;
-                const double a1 = AngleBetween(back, FPL_Heading(&Q, &cur));
-                const double a2 = AngleBetween(back, FPL_Heading(&Q, &last));
-                ENUPoint G;
-                if (((a1 < 0.0 && a2 > 0.0) || (a1 > 0.0 && a2 < 0.0)) && FPL_Distance2D(&cur, &Q) < R)
-                    FPL_ProjectPoint(&cur, first + kFPLPi,
-                                     FPL_Distance2D(&cur, &last) * std::fabs(a1) / (std::fabs(a1) + std::fabs(a2)),
-                                     &G);
-                else
-                    FPL_ProjectPoint(&cur, first, FPL_Distance2D(&cur, &Q), &G);
-                double g = FPL_Distance2D(&Q, &G);
-                if (std::fabs(AngleBetween(back, FPL_Heading(&Q, &G))) > kFPLHalfPi)
-                    g = -g;
-                FPL_ProjectPoint(&Q, back, g, &F);
-            } else if (j > i + 2 && sharp == 1) {
-                // F is the one sharp vertex.
-            } else {
-                F = *w.P(i + 1);
-            }
-
-            const double hOut = FPL_Heading(&F, &T);
-            double legOut = FPL_Distance2D(&F, &T);
-            const double hIn = FPL_Heading(&last, &F);
-            double legIn = FPL_Distance2D(&last, &F);
-            if (legOut > R && legIn > 0.0 && !FPL_IsNull(hOut) && !FPL_IsNull(hIn)) {
-                const double zone = sharp >= 2 ? (1.0 / sharp + 1.0) * spanAtLastSharp : 0.0;
-                const double dev = AngleBetween(hIn, hOut);
-                double interior = kFPLPi - std::fabs(dev);
-                if (dev < 0.0)
-                    interior = -interior;
-                const double arc = std::fabs(dev) * R;
-                const double tanHalf = std::tan(interior / 2.0);
-                double tanLen = std::fabs(tanHalf) > 1e-12 ? std::fabs(R / tanHalf) : maxTangent;
-                tanLen = std::min(tanLen, maxTangent);
-                if (!(tanLen <= S / 2.0 || zone >= arc)) {
-                    built = true;
-                    const double t1 = std::min(legIn, tanLen);
-                    const double t2 = std::min(legOut, tanLen);
-                    if (t1 + t2 >= S / 2.0) {
-                        // Incoming leg: keep the points before the fillet.
-                        ENUPoint Z = last;
-                        double h = first;
-                        while (i < j && !stop) {
-                            const ENUPoint P = *w.P(i);
-                            if (FPL_Distance2D(&P, &F) > t1 &&
-                                std::fabs(AngleBetween(FPL_Heading(&P, &F), hIn)) < kSharpTurn) {
-                                if (!out.Add(P)) {
-                                    stop = true;
-                                    break;
-                                }
-                                Z = P;
-                                h = FPL_Heading(&P, &F);
-                                legIn = FPL_Distance2D(&P, &F);
-                                ++i;
-                            } else {
-                                break;
-                            }
-                        }
-                        if (!stop && legIn - t1 >= minGap) {
-                            ENUPoint A;
-                            FPL_ProjectPoint(&Z, h, legIn - t1, &A);
-                            stop = !out.Add(A);
-                        }
-                        // Outgoing leg: the points after the fillet stay.
-                        int end = j;
-                        ENUPoint endPoint = T;
-                        double hBack = hSeg + kFPLPi;
-                        for (int k = j; k > i; --k) {
-                            const ENUPoint* P = w.P(k);
-                            if (FPL_Distance2D(P, &F) > t2 &&
-                                std::fabs(AngleBetween(FPL_Heading(P, &F), hOut + kFPLPi)) < kSharpTurn) {
-                                end = k;
-                                endPoint = *P;
-                                legOut = FPL_Distance2D(P, &F);
-                                hBack = FPL_Heading(P, &F);
-                            } else {
-                                break;
-                            }
-                        }
-                        j = end;
-                        // A point on the bisector near the middle of the arc.
-                        const double sinHalf = std::fabs(std::sin(interior / 2.0));
-                        double mid = sinHalf > 1e-12 ? R / sinHalf - R : kFPLNullDouble;
-                        if (!stop && mid > 0.0) {
-                            const double dir = interior / 2.0 + hIn + kFPLPi;
-                            const double lim = std::min({legIn, legOut, t1, t2}) *
-                                               (1.0 - std::fabs(std::sin(interior)) * 0.41);
-                            if (lim > 0.0 && lim < mid)
-                                mid = lim;
-                            // A full reversal with nothing to bound it has no
-                            // finite bisector point: none is added.
-                            if (!FPL_IsNull(mid)) {
-                                ENUPoint M;
-                                FPL_ProjectPoint(&F, dir, mid, &M);
-                                if (FPL_Distance2D(&M, out.Last()) > minGap)
-                                    stop = !out.Add(M);
-                            }
-                        }
-                        if (!stop && legOut - t2 >= minGap) {
-                            ENUPoint B;
-                            FPL_ProjectPoint(&endPoint, hBack, legOut - t2, &B);
-                            if (FPL_Distance2D(&B, out.Last()) > minGap)
-                                stop = !out.Add(B);
-                        }
-                    }
-                    i = j - 1; // go on at the window end
-                }
-            }
-        }
-        if (built)
-            continue;
-        if ((corner || zigzagCheck) && totalTurn < kFPLPi / 6.0 && maxTurn > kFPLPi / 5.0) {
-            // A narrow zig-zag: its middle points are dropped.
-            stop = !out.Add(cur);
-            i = j - 1;
-            continue;
-        }
-        // A plain point; the ring's start is not repeated on the walk past
-        // its end.
-        if (!(w.closed && i == count)) {
-            out.Add(cur);
-            if (out.Full())
-                stop = true;
-        }
-    }
-
-    int result = out.used;
-    if (w.closed) {
-        result = CloseRing(buf, out.used);
+    int result = f.out.used;
+    if (f.w.closed) {
+        result = CloseRing(buf, f.out.used);
         if (result == 0) {
             FPL_HeapFreeBlock(buf);
             return;
