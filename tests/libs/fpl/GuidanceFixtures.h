@@ -4,6 +4,8 @@
 #pragma once
 
 #include "FPL.h"
+#include "OwnedSwath.h"
+#include "ScopedHook.h"
 
 #include <gtest/gtest.h>
 
@@ -52,20 +54,6 @@ inline std::vector<ENUPoint> SCurve(double r, double step)
     return pts;
 }
 
-inline bool FillSwath(FPL_Swath* s, const std::vector<ENUPoint>& pts)
-{
-    FPL_EmptySwath(s);
-    s->pPoint = static_cast<FPL_SwathPoint*>(
-        FPL_HeapAlloc(static_cast<int>(pts.size() * sizeof(FPL_SwathPoint))));
-    if (!s->pPoint)
-        return false;
-    s->PointCount = static_cast<int16_t>(pts.size());
-    for (size_t i = 0; i < pts.size(); ++i)
-        s->pPoint[i] = {pts[i].east, pts[i].north, pts[i].up, kFPLNullDouble, kFPLNullDouble, kFPLNullDouble};
-    FPL_UpdateSwathGeometry(s);
-    return true;
-}
-
 inline FPL_VehicleFix Fix(double east, double north, double heading, double kmh)
 {
     FPL_VehicleFix f;
@@ -105,9 +93,12 @@ inline double PolylineDistance(const std::vector<ENUPoint>& pts, ENUPoint p)
 class GuidanceTest : public ::testing::Test
 {
 protected:
+    // Started before the fixtures built on this one set up their members
+    // (hooks replaced for the test among them).
+    GuidanceTest() { FPL_Init(); }
     void SetUp() override
     {
-        FPL_Init(); // once per process; the rest puts back what earlier tests changed
+        // What earlier steps of the test's process may have changed.
         FPL_SetPattern(ePTRN_PARALLEL_AB);
         FPL_ResetGuidanceState();
         FPL_ClearNamedPoints();

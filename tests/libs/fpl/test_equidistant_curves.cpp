@@ -17,17 +17,6 @@ namespace {
 class EquidistantTest : public GuidanceTest
 {
 protected:
-    void SetUp() override
-    {
-        GuidanceTest::SetUp();
-        savedOffset_ = _fpl_OffsetSwath;
-        _fpl_OffsetSwath = &MitreOffset;
-    }
-    void TearDown() override
-    {
-        _fpl_OffsetSwath = savedOffset_;
-        GuidanceTest::TearDown();
-    }
     void Base(const std::vector<ENUPoint>& pts)
     {
         ASSERT_EQ(FPL_SetPattern(ePTRN_EQUIDISTANT_CURVES), ePTRN_EQUIDISTANT_CURVES);
@@ -49,7 +38,7 @@ protected:
         }
         return nullptr;
     }
-    short (*savedOffset_)(FPL_Swath*, double, int) = nullptr;
+    ScopedHook<decltype(_fpl_OffsetSwath)> offset_{_fpl_OffsetSwath, &MitreOffset};
 };
 
 // Every point of `outer` away from its ends lies `spacing` from `inner`.

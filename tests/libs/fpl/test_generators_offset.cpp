@@ -182,11 +182,10 @@ TEST_F(GeneratorsWithOffset, CleanUpKeepsASmallClosedRingWhole)
 {
     FPL_SetImplementGeometry(10.0, 0.0, 0.0, 0.0);
     FPL_Lock();
-    FPL_Swath ring = kFPLEmptySwath;
-    ASSERT_TRUE(FillSwath(&ring, Closed({{0, 0, 0}, {0, 30, 0}, {30, 30, 0}, {30, 0, 0}})));
-    FPL_CleanUpSwath(&ring, 6.0);
-    const std::vector<ENUPoint> after = PointsOf(&ring);
-    FPL_EmptySwath(&ring);
+    OwnedSwath ring(Closed({{0, 0, 0}, {0, 30, 0}, {30, 30, 0}, {30, 0, 0}}));
+    ASSERT_EQ(ring->PointCount, 5);
+    FPL_CleanUpSwath(ring, 6.0);
+    const std::vector<ENUPoint> after = PointsOf(ring);
     FPL_Unlock();
     ASSERT_EQ(after.size(), 5u);
     EXPECT_DOUBLE_EQ(after[2].east, 30.0);
@@ -198,14 +197,13 @@ TEST_F(GeneratorsWithOffset, CleanUpCutsTheShortLoopOfAnOpenPath)
 {
     FPL_SetImplementGeometry(10.0, 0.0, 0.0, 0.0);
     FPL_Lock();
-    FPL_Swath open = kFPLEmptySwath;
     const std::vector<ENUPoint> before = {{0, 0, 0},  {0, 50, 0},  {8, 58, 0},   {16, 50, 0},
                                           {8, 42, 0}, {-8, 62, 0}, {-8, 120, 0}};
     ASSERT_EQ(SelfCrossings(before, false), 1);
-    ASSERT_TRUE(FillSwath(&open, before));
-    FPL_CleanUpSwath(&open, 6.0);
-    const std::vector<ENUPoint> after = PointsOf(&open);
-    FPL_EmptySwath(&open);
+    OwnedSwath open(before);
+    ASSERT_EQ(open->PointCount, 7);
+    FPL_CleanUpSwath(open, 6.0);
+    const std::vector<ENUPoint> after = PointsOf(open);
     FPL_Unlock();
     EXPECT_EQ(SelfCrossings(after, false), 0);
     ASSERT_GE(after.size(), 2u);
@@ -219,8 +217,9 @@ TEST_F(GeneratorsWithOffset, ResampleSpacesPointsAndReportsWhatIsLeft)
 {
     FPL_SetImplementGeometry(10.0, 0.0, 0.0, 0.0);
     FPL_Lock();
-    FPL_Swath s = kFPLEmptySwath;
-    ASSERT_TRUE(FillSwath(&s, {{0, 0, 0}, {0, 100, 0}, {100, 100, 0}}));
+    OwnedSwath owner;
+    FPL_Swath& s = *owner;
+    ASSERT_TRUE(owner.Fill({{0, 0, 0}, {0, 100, 0}, {100, 100, 0}}));
     EXPECT_TRUE(FPL_ResampleSwath(&s, 5.0, 0));
     const std::vector<ENUPoint> pts = PointsOf(&s);
     for (size_t i = 1; i < pts.size(); ++i) {
@@ -244,14 +243,11 @@ TEST_F(GeneratorsWithOffset, OffsetResamplesOnlyWhileTheSwitchIsSet)
     FPL_SetImplementGeometry(10.0, 0.0, 0.0, 0.0);
     FPL_Lock();
     auto offsetOnce = [](char sw) {
-        FPL_Swath s = kFPLEmptySwath;
-        FillSwath(&s, {{0, 0, 0}, {0, 60, 0}, {40, 120, 0}});
+        OwnedSwath s({{0, 0, 0}, {0, 60, 0}, {40, 120, 0}});
         _fpl_ResampleAfterOffset = sw;
-        const short r = _fpl_OffsetSwath(&s, 10.0, 0);
+        const short r = _fpl_OffsetSwath(s, 10.0, 0);
         _fpl_ResampleAfterOffset = 0;
-        const std::vector<ENUPoint> pts = PointsOf(&s);
-        FPL_EmptySwath(&s);
-        return std::make_pair(r, pts);
+        return std::make_pair(r, PointsOf(s));
     };
     const auto plain = offsetOnce(0);
     const auto resampled = offsetOnce(1);

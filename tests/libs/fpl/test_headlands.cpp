@@ -61,14 +61,7 @@ protected:
     void SetUp() override
     {
         GuidanceTest::SetUp();
-        savedOffset_ = _fpl_OffsetSwath;
-        _fpl_OffsetSwath = &RecordingOffset;
         g_offsetCalls = 0;
-    }
-    void TearDown() override
-    {
-        _fpl_OffsetSwath = savedOffset_;
-        GuidanceTest::TearDown();
     }
     void Loop(const std::vector<ENUPoint>& pts, int16_t headlands)
     {
@@ -77,7 +70,7 @@ protected:
         FPL_SetNumberOfHeadlands(headlands);
         ASSERT_TRUE(FillSwath(&_fpl_HeadlandSwath[0], pts));
     }
-    short (*savedOffset_)(FPL_Swath*, double, int) = nullptr;
+    ScopedHook<decltype(_fpl_OffsetSwath)> offset_{_fpl_OffsetSwath, &RecordingOffset};
 };
 
 // Every edge of `inner` runs `w` inside the ring `outer` (checked at the

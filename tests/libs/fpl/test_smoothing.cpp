@@ -2,6 +2,7 @@
 // checked against geometry computed here: the circle a filleted corner must
 // follow, the arc through a limited vertex's neighbours, ring closure.
 #include "FPL.h"
+#include "OwnedSwath.h"
 
 #include <gtest/gtest.h>
 
@@ -27,27 +28,9 @@ protected:
         _fpl_useMinPointSeparation = false;
         _fpl_minPointSeparation = 6;
     }
-    void TearDown() override
-    {
-        for (FPL_Swath* s : owned) {
-            if (s->pPoint)
-                FPL_HeapFreeBlock(s->pPoint);
-            delete s;
-        }
-        FPL_Unlock();
-    }
-    FPL_Swath* Make(const Pts& pts)
-    {
-        auto* s = new FPL_Swath(kFPLEmptySwath);
-        owned.push_back(s);
-        s->pPoint = static_cast<FPL_SwathPoint*>(FPL_HeapAlloc(static_cast<int>(pts.size() * sizeof(FPL_SwathPoint))));
-        s->PointCount = static_cast<int16_t>(pts.size());
-        for (size_t i = 0; i < pts.size(); ++i)
-            s->pPoint[i] = {pts[i].first, pts[i].second, 0, kFPLNullDouble, kFPLNullDouble, kFPLNullDouble};
-        FPL_UpdateSwathGeometry(s);
-        return s;
-    }
-    std::vector<FPL_Swath*> owned;
+    void TearDown() override { FPL_Unlock(); }
+    FPL_Swath* Make(const Pts& pts) { return swaths_.Make(pts); }
+    fpltest::OwnedSwaths swaths_;
 };
 
 Pts PointsOf(const FPL_Swath* s)

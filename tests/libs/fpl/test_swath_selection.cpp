@@ -154,14 +154,6 @@ protected:
     void SetUp() override
     {
         GuidanceTest::SetUp();
-        keptPivot = _fpl_SelectPivotSwathHook;
-        keptFreeform = _fpl_SelectFreeformSwathHook;
-        keptContour = _fpl_ContourSwathNumberHook;
-        keptPrevious = _fpl_ContourPreviousEnabledHook;
-        _fpl_SelectPivotSwathHook = &PivotSelect;
-        _fpl_SelectFreeformSwathHook = &FreeformSelect;
-        _fpl_ContourSwathNumberHook = &ContourNumber;
-        _fpl_ContourPreviousEnabledHook = &ContourPrevious;
         g_contourNumber = 3;
         g_contourPrevious = false;
         _fpl_RecordReductionCounter = 0;
@@ -169,17 +161,14 @@ protected:
     void TearDown() override
     {
         FPL_SetPattern(ePTRN_PARALLEL_AB);
-        _fpl_SelectPivotSwathHook = keptPivot;
-        _fpl_SelectFreeformSwathHook = keptFreeform;
-        _fpl_ContourSwathNumberHook = keptContour;
-        _fpl_ContourPreviousEnabledHook = keptPrevious;
         GuidanceTest::TearDown();
     }
 
-    void (*keptPivot)(FPL_SwathId*, const ENUPoint*) = nullptr;
-    void (*keptFreeform)(FPL_SwathId*, const ENUPoint*, double) = nullptr;
-    bool (*keptContour)(int16_t*) = nullptr;
-    bool (*keptPrevious)() = nullptr;
+    ScopedHook<decltype(_fpl_SelectPivotSwathHook)> pivot_{_fpl_SelectPivotSwathHook, &PivotSelect};
+    ScopedHook<decltype(_fpl_SelectFreeformSwathHook)> freeform_{_fpl_SelectFreeformSwathHook, &FreeformSelect};
+    ScopedHook<decltype(_fpl_ContourSwathNumberHook)> contour_{_fpl_ContourSwathNumberHook, &ContourNumber};
+    ScopedHook<decltype(_fpl_ContourPreviousEnabledHook)> previous_{_fpl_ContourPreviousEnabledHook,
+                                                                   &ContourPrevious};
 };
 
 // ---------------------------------------------------------------------------
@@ -565,14 +554,14 @@ TEST_F(SwathSelectionTest, InstalledSwathIsAnOwnedCopy)
 {
     Use(ePTRN_HEADLAND_AB_AUTO, 2);
     const std::vector<ENUPoint> ring = ClockwiseCircle({0, 0, 0}, 50.0, 36);
-    FPL_Swath source = kFPLEmptySwath;
-    FPL_Lock();
-    ASSERT_TRUE(FillSwath(&source, ring));
-    const FPL_SwathId h = FPL_InstallSwath({1, eSwathHeadland}, &source);
-    const FPL_SwathId m = FPL_InstallSwath({-7, eSwathMain}, &source);
-    const FPL_SwathId none = FPL_InstallSwath({60, eSwathHeadland}, &source);
-    FPL_EmptySwath(&source);
-    FPL_Unlock();
+    FPL_SwathId h, m, none;
+    {
+        OwnedSwath source(ring);
+        ASSERT_EQ(source->PointCount, static_cast<int>(ring.size()));
+        h = FPL_InstallSwath({1, eSwathHeadland}, source);
+        m = FPL_InstallSwath({-7, eSwathMain}, source);
+        none = FPL_InstallSwath({60, eSwathHeadland}, source);
+    } // the copies stay when the source goes
     EXPECT_EQ(h.number, 1);
     EXPECT_EQ(m.number, -7);
     EXPECT_EQ(none.kind, eSwathNone);
@@ -583,12 +572,9 @@ TEST_F(SwathSelectionTest, InstalledSwathIsAnOwnedCopy)
         EXPECT_DOUBLE_EQ(s->pPoint[9].east, ring[9].east);
     }
     // A one-point swath is refused.
-    FPL_Swath one = kFPLEmptySwath;
-    FPL_Lock();
-    ASSERT_TRUE(FillSwath(&one, {{1, 1, 0}}));
-    EXPECT_EQ(FPL_InstallSwath({2, eSwathHeadland}, &one).kind, eSwathNone);
-    FPL_EmptySwath(&one);
-    FPL_Unlock();
+    OwnedSwath one({{1, 1, 0}});
+    ASSERT_EQ(one->PointCount, 1);
+    EXPECT_EQ(FPL_InstallSwath({2, eSwathHeadland}, one).kind, eSwathNone);
 }
 
 } // namespace
