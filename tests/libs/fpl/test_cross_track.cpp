@@ -84,6 +84,114 @@ TEST_F(CrossTrack, BeyondTheEndOfACurveTheContinuationCounts)
     EXPECT_NEAR(FPL_CrossTrackDistance(&f, _fpl_Field.CurrentSwathRecord, &hint), 3.0, 1e-9);
 }
 
+// Signed distance of p from the polyline: the distance to its nearest
+// segment, positive to the right of that segment's direction.
+double SignedPolylineDistance(const std::vector<ENUPoint>& pts, ENUPoint p)
+{
+    double best = 1e300;
+    double side = 1.0;
+    for (size_t i = 0; i + 1 < pts.size(); ++i) {
+        const double ex = pts[i + 1].east - pts[i].east;
+        const double ny = pts[i + 1].north - pts[i].north;
+        const double l2 = ex * ex + ny * ny;
+        double t = l2 > 0 ? ((p.east - pts[i].east) * ex + (p.north - pts[i].north) * ny) / l2 : 0.0;
+        t = t < 0 ? 0 : (t > 1 ? 1 : t);
+        const double d = std::hypot(pts[i].east + t * ex - p.east, pts[i].north + t * ny - p.north);
+        if (d < best) {
+            best = d;
+            side = (p.east - pts[i].east) * ny - (p.north - pts[i].north) * ex >= 0 ? 1.0 : -1.0;
+        }
+    }
+    return side * best;
+}
+
+// An arc of radius r from (0, 0) heading north through `turn` radians,
+// to the right (clockwise) or to the left, a point every `step` metres.
+std::vector<ENUPoint> Arc(double r, double turn, bool right, double step)
+{
+    std::vector<ENUPoint> pts;
+    const int n = static_cast<int>(std::lround(turn * r / step));
+    const double sign = right ? 1.0 : -1.0;
+    for (int i = 0; i <= n; ++i) {
+        const double a = turn * i / n;
+        pts.push_back({sign * (r - r * std::cos(a)), r * std::sin(a), 0.0});
+    }
+    return pts;
+}
+
+// The smallest case: beside the vertex (0, 100) outside the bend, the
+// nearest point of the swath is the vertex, 3.52 m away; the straight line
+// through the last point, 0.40 m away, lies beyond no end of the swath.
+TEST_F(CrossTrack, TheEndLinesCountOnlyBeyondTheSwathsEnds)
+{
+    const std::vector<ENUPoint> pts = {{0, 0, 0}, {0, 50, 0}, {0, 100, 0}, {50, 100, 0}, {100, 100, 0}};
+    UseMainSwath(ePTRN_EQUIDISTANT_CURVES, pts);
+    FPL_SetImplementGeometry(9.0, 0, 0, 0);
+    const ENUPoint p = {-3.5, 100.4, 0};
+    const double expected = -std::hypot(3.5, 0.4);
+    ASSERT_NEAR(SignedPolylineDistance(pts, p), expected, 1e-12);
+    for (const short start : {0, 1, 2, 3}) {
+        FPL_VehicleFix f = Fix(p.east, p.north, 0.0, 4.0);
+        short hint = start;
+        EXPECT_NEAR(FPL_CrossTrackDistance(&f, _fpl_Field.CurrentSwathRecord, &hint), expected, 1e-9) << start;
+    }
+    // The guidance step, driving north up the first leg into the corner.
+    FPL_SetSegmentHint(0);
+    Step(-3.5, 90.0, 0.0, 4.0);
+    EXPECT_NEAR(Step(p.east, p.north, 0.0, 4.0).XTE, expected, 1e-9);
+    // Beyond the last point the continuation east still counts.
+    FPL_VehicleFix beyond = Fix(130, 103, kFPLHalfPi, 4.0);
+    short hint = 3;
+    EXPECT_NEAR(FPL_CrossTrackDistance(&beyond, _fpl_Field.CurrentSwathRecord, &hint), -3.0, 1e-9);
+}
+
+// Driving along arcs of both hands, with and against the point order, and
+// along an S-curve, at constant offsets up to 1.5 W either side: every
+// fix's cross-track value is the distance to the polyline, with the sign
+// of the side the vehicle is on relative to its direction of travel.
+TEST_F(CrossTrack, EveryFixOnCurvesMeasuresTheDistanceToThePolyline)
+{
+    const double W = 9.0;
+    struct Case
+    {
+        const char* name;
+        std::vector<ENUPoint> pts;
+    };
+    const Case cases[] = {
+        {"right-hand arc", Arc(80.0, 2.0, true, 2.0)},
+        {"left-hand arc", Arc(80.0, 2.0, false, 2.0)},
+        {"S-curve", SCurve(40.0, 2.0)},
+    };
+    for (const Case& c : cases) {
+        for (const bool withPoints : {true, false}) {
+            for (double offset = -1.5 * W; offset <= 1.5 * W + 1e-9; offset += 0.75) {
+                SCOPED_TRACE(testing::Message() << c.name << (withPoints ? " with" : " against") << " the points, "
+                                                << offset << " m right");
+                UseMainSwath(ePTRN_EQUIDISTANT_CURVES, c.pts);
+                FPL_SetImplementGeometry(W, 0, 0, 0);
+                const FPL_Swath* s = _fpl_Field.CurrentSwathRecord;
+                const int n = s->PointCount - 1;
+                // Fixes a metre apart (4 km/h at about 1 Hz), a few metres
+                // clear of the swath's ends.
+                for (int k = 3; k < n - 3; ++k) {
+                    const int i = withPoints ? k : n - 1 - k;
+                    const FPL_SwathPoint& a = s->pPoint[i];
+                    const double heading = withPoints ? a.heading : FPL_NormalizeHeading(a.heading + kFPLPi);
+                    for (const double along : {0.0, 1.0}) {
+                        ENUPoint onLine;
+                        FPL_ProjectPoint(FPL_AsPoint(&a), a.heading, withPoints ? along : a.length - along, &onLine);
+                        const ENUPoint p = {onLine.east + std::cos(heading) * offset,
+                                            onLine.north - std::sin(heading) * offset, 0};
+                        const FPL_GuidanceInfo g = Step(p.east, p.north, heading, 4.0);
+                        const double expected = (withPoints ? 1.0 : -1.0) * SignedPolylineDistance(c.pts, p);
+                        ASSERT_NEAR(g.XTE, expected, 1e-6) << "fix beside point " << i;
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST_F(CrossTrack, TravelDirectionHoldsAroundNinetyDegreesAndWaitsToFlip)
 {
     FPL_SetSecondsSource(&FakeClock);

@@ -150,7 +150,7 @@ double FPL_CrossTrackDistance(const FPL_VehicleFix* fix, const FPL_Swath* swath,
 
     // Walk the whole swath, starting behind the hint.
     double bestSq = bestD * bestD;
-    int bestWhere = 99;
+    int bestWhere = bestEval.where;
     for (int step = 0; step < n; ++step) {
         j = Next(j, n);
         const SegmentEval e = Evaluate(swath, j, &P);
@@ -207,17 +207,22 @@ double FPL_CrossTrackDistance(const FPL_VehicleFix* fix, const FPL_Swath* swath,
         }
     }
 
-    // Beyond an end: the straight continuation of the swath may be nearer.
-    if (bestWhere > 0) {
+    // Before the swath's first point or past its last one, the straight
+    // continuation of that end may be nearer. Only there: beside a vertex
+    // in the middle of the swath (outside a bend) the vertex is the nearest
+    // point, and a closed swath has no ends.
+    const bool beforeStart = *hint == 0 && bestWhere == 1;
+    const bool pastEnd = *hint == n - 1 && bestWhere == 2;
+    const FPL_SwathPoint& first = swath->pPoint[0];
+    const FPL_SwathPoint& last = swath->pPoint[n];
+    if ((beforeStart || pastEnd) && !FPL_PointsEqual(FPL_Pt(first), FPL_Pt(last))) {
         double r = best;
         const int32_t kind = _fpl_CurrentSwathId.kind;
-        const FPL_SwathPoint& first = swath->pPoint[0];
-        const FPL_SwathPoint& last = swath->pPoint[n];
         if (kind == eSwathMain) {
             r = Evaluate(swath, 0, &P).x; // the infinite line through the first segment
         } else if (kind != eSwathHeadland) {
             short where = 0;
-            if (*hint == 0) {
+            if (beforeStart) {
                 if (!FPL_IsNull(first.backHeading))
                     r = FPL_ToSegmentFrame(FPL_Pt(first), first.backHeading + kFPLPi, 200.0, &P, &where).east;
             } else if (!FPL_IsNull(last.heading)) {
