@@ -2,6 +2,8 @@
 // its confirmation delay.
 #include "GuidanceFixtures.h"
 
+#include <algorithm>
+
 using namespace fpltest;
 
 namespace {
@@ -188,6 +190,47 @@ TEST_F(CrossTrack, EveryFixOnCurvesMeasuresTheDistanceToThePolyline)
                     }
                 }
             }
+        }
+    }
+}
+
+// A meandering curve, a point every 2 m (the guidance benchmark's).
+std::vector<ENUPoint> Meander(int n)
+{
+    std::vector<ENUPoint> pts;
+    ENUPoint p = {0, 0, 0};
+    for (int i = 0; i < n; ++i) {
+        pts.push_back(p);
+        const double h = 0.6 * std::sin(i * 0.01);
+        p.east += 2.0 * std::sin(h);
+        p.north += 2.0 * std::cos(h);
+    }
+    return pts;
+}
+
+// Off the line the hint stays good: fix after fix, the search looks at a
+// handful of segments, however long the swath and however far off it the
+// vehicle drives, and still measures the distance to the polyline.
+TEST_F(CrossTrack, TheSearchStaysShortAtEveryOffset)
+{
+    const double W = 12.0;
+    for (const int points : {100, 1000, 2600}) {
+        const std::vector<ENUPoint> pts = Meander(points);
+        for (const double offset : {0.8, 0.3 * W, -0.3 * W, 1.2 * W, -1.2 * W}) {
+            SCOPED_TRACE(testing::Message() << points << " points, " << offset << " m right");
+            UseMainSwath(ePTRN_EQUIDISTANT_CURVES, pts);
+            FPL_SetImplementGeometry(W, 0, 0, 0);
+            const FPL_Swath* s = _fpl_Field.CurrentSwathRecord;
+            int most = 0;
+            for (int i = 10; i < s->PointCount - 10; ++i) {
+                const FPL_SwathPoint& a = s->pPoint[i];
+                const ENUPoint p = {a.east + std::cos(a.heading) * offset, a.north - std::sin(a.heading) * offset, 0};
+                const FPL_GuidanceInfo g = Step(p.east, p.north, a.heading, 12.0);
+                ASSERT_NEAR(g.XTE, SignedPolylineDistance(pts, p), 1e-6) << "fix beside point " << i;
+                if (i > 12) // the first fixes find the vehicle along the swath
+                    most = std::max(most, FPL_GetCrossTrackSegmentsExamined());
+            }
+            EXPECT_LE(most, 6);
         }
     }
 }

@@ -8,7 +8,9 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
+#include <initializer_list>
 
 namespace {
 
@@ -29,8 +31,12 @@ struct SegmentEval
     double signedValue;
 };
 
+// Segments the last search looked at, on this thread.
+thread_local int t_segmentsExamined = 0;
+
 SegmentEval Evaluate(const FPL_Swath* s, int j, const ENUPoint* p)
 {
+    ++t_segmentsExamined;
     SegmentEval e{};
     const FPL_SwathPoint& a = s->pPoint[j];
     e.length = a.length;
@@ -68,6 +74,44 @@ bool ClearlyBeside(const SegmentEval& e, double halfWidth)
     return (e.where == -1 && e.y > ax) || (e.where == -2 && (e.length - e.y) > ax);
 }
 
+// Off the line, where the fast tests cannot pass (a segment shorter than
+// twice the distance is never "clearly" beside it), the hint still holds
+// while the nearest point has stayed on the hinted segment or a neighbour
+// of it and is a minimum there: the segments on either side of the best
+// one are no nearer. A segment on either side that is as near (to within
+// the millimetre the whole search counts as a tie) shares the nearest
+// point with the best one, a vertex outside a bend. Before the first or
+// past the last point of an open swath the whole search runs, so that the
+// continuation of the end is weighed.
+bool NearestStaysByTheHint(const FPL_Swath* s, int n, int hinted, int best, const SegmentEval& e, double bestD,
+                           const ENUPoint* P)
+{
+    const bool closed = FPL_PointsEqual(FPL_Pt(s->pPoint[0]), FPL_Pt(s->pPoint[n]));
+    if (!closed && ((best == 0 && e.where == 1) || (best == n - 1 && e.where == 2)))
+        return false;
+    int lo = best;
+    int hi = best;
+    for (const int side : {-1, 1}) {
+        int k = best + side;
+        if (k < 0 || k >= n) {
+            if (!closed)
+                continue;
+            k = (k + n) % n;
+        }
+        const double d = Evaluate(s, k, P).distance;
+        if (d < bestD - kEps)
+            return false; // not a minimum: the nearest point lies farther on
+        if (d <= bestD + kEps)
+            (side < 0 ? lo : hi) = best + side;
+    }
+    for (int k = lo; k <= hi; ++k) {
+        const int apart = std::abs(k - hinted);
+        if (apart <= 1 || (closed && apart >= n - 1))
+            return true;
+    }
+    return false;
+}
+
 int Next(int j, int n)
 {
     if (_fpl_TravelDirection == 2)
@@ -94,6 +138,7 @@ double FPL_CrossTrackDistance(const FPL_VehicleFix* fix, const FPL_Swath* swath,
     const ENUPoint P = fix->local;
     if (FPL_PointIsNull(&P))
         return kFPLNullDouble;
+    t_segmentsExamined = 0;
     const int n = swath->PointCount - 1;
     if (n == 1) {
         *hint = 0;
@@ -145,7 +190,7 @@ double FPL_CrossTrackDistance(const FPL_VehicleFix* fix, const FPL_Swath* swath,
     double W = w / 4.0;
     if (_fpl_Field.Pattern == 16 && W > 3.0)
         W = 3.0;
-    if (bestD < W)
+    if (bestD < W || NearestStaysByTheHint(swath, n, i, bestIndex, bestEval, bestD, &P))
         return best;
 
     // Walk the whole swath, starting behind the hint.
@@ -401,4 +446,9 @@ double FPL_LookAheadCrossTrack(short k, FPL_VehicleFix* fix, double* xte)
     if (r < -9999.0)
         r = -9999.0;
     return r;
+}
+
+int FPL_GetCrossTrackSegmentsExamined()
+{
+    return t_segmentsExamined;
 }

@@ -13,6 +13,9 @@
 // right of the point order); *hint is the segment to start from and comes
 // back as the segment used. Null with fewer than 2 points.
 double FPL_CrossTrackDistance(const FPL_VehicleFix* fix, const FPL_Swath* swath, short* hint);
+// How many segments the calling thread's last FPL_CrossTrackDistance looked
+// at (diagnostics: the cost of a search).
+int FPL_GetCrossTrackSegmentsExamined();
 
 
 // Travel direction: 0 unknown, 1 with the point order, 2 against it. A flip
