@@ -114,11 +114,10 @@ void InstallHooks()
     _fpl_SelectFreeformSwathHook = &SelectFreeformSwath;
     FPL_ClearSwathCandidates();
 
-    // Swath building: the offset with its resample-after-offset step and
-    // builder set 0.
+    // Swath building: the offset with its resample-after-offset step (the
+    // builder set is selected at every start-up call).
     FPL_SetResampleAfterOffset(0);
     _fpl_OffsetSwath = &FPL_OffsetAndResample;
-    FPL_SelectSwathBuilders(0);
 }
 
 } // namespace
@@ -131,6 +130,7 @@ bool FPL_IsInitialised()
 short FPL_Init()
 {
     FPL_SetMessageHook(&FPL_NullMessageHook);
+    FPL_SelectSwathBuilders(0);
     if (_fpl_Initialised)
         return -13;
     FPL_HeapInit();

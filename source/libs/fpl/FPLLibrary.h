@@ -9,7 +9,7 @@
 #include "FPLTypes.h"
 
 // 0 on success; -13 when the library was already initialised (then only
-// the null message hook is put back).
+// the null message hook and swath-builder set 0 are put back).
 short FPL_Init();
 bool FPL_IsInitialised();
 // The selected code, negated for a placeholder row; -1 when the code is

@@ -1,9 +1,8 @@
 // The guidance step runs on the guidance thread for every fix. Everything
-// that reads swath records (the whole step after a first unlocked look, the
-// test point ahead included) runs under the library lock, because the generation thread may
-// free or rebuild those records at any time; the vehicle update itself
-// keeps to its own small lock so a fix never waits for a pattern build
-// longer than one step.
+// that reads swath records (the whole step, the test point ahead included)
+// runs under the library lock, because the generation thread may free or
+// rebuild those records at any time; the vehicle update itself keeps to
+// its own small lock.
 #include "FPLGuidance.h"
 
 #include "FPLCrossTrack.h"
@@ -471,13 +470,12 @@ void FPL_GetGuidance(FPL_VehicleFix* fix, FPL_GuidanceInfo* out)
             FPL_ClearGuidanceInfo(out);
         return;
     }
-    // A first look without the lock: with nothing to guide along, the step
-    // never waits for a pattern build.
-    const bool worth = Guidable(_fpl_Field.CurrentSwathRecord);
+    // The current swath's record, its points and its count are read only
+    // under the lock: the generation thread rebuilds them under it.
     FPL_ScopedLock lock;
     _fpl_PrevGuidance = _fpl_Guidance;
     FPL_ClearGuidanceInfo(&_fpl_Guidance);
-    if (worth && Guidable(_fpl_Field.CurrentSwathRecord))
+    if (Guidable(_fpl_Field.CurrentSwathRecord))
         GuideAlongSwath(fix, _fpl_Guidance);
     TestPointAhead(fix, _fpl_Guidance);
     if (out)

@@ -3,6 +3,7 @@
 #include "FPLGeometry.h"
 #include "FPLHeap.h"
 #include "FPLLock.h"
+#include "FPLOffset.h"
 #include "FPLPointReduction.h"
 #include "FPLState.h"
 #include "FPLSwathGeometry.h"
@@ -355,9 +356,17 @@ bool CloseBoundaryLocked()
         if (count <= 2)
             return false;
     }
-    if (count <= kFPLRecordedPathSize - 1 && !FPL_PointsNear(&_fpl_RecordedPath[count - 1], &_fpl_RecordedPath[0], -1.0)) {
-        _fpl_RecordedPath[count] = _fpl_RecordedPath[0];
-        ++count;
+    // The ring closes on its first point: appended when the recording ended
+    // away from it, put in place of the last point when it ended within the
+    // point tolerance of it (a ring that does not close exactly would not
+    // be offset as a ring).
+    if (!FPL_PointsNear(&_fpl_RecordedPath[count - 1], &_fpl_RecordedPath[0], -1.0)) {
+        if (count <= kFPLRecordedPathSize - 1) {
+            _fpl_RecordedPath[count] = _fpl_RecordedPath[0];
+            ++count;
+        }
+    } else {
+        _fpl_RecordedPath[count - 1] = _fpl_RecordedPath[0];
     }
     FPL_EmptySwath(&_fpl_BoundarySwath);
     FPL_EmptySwath(&_fpl_InfillBoundary);
@@ -372,11 +381,12 @@ bool CloseBoundaryLocked()
         b.pPoint[i] = {_fpl_RecordedPath[i].east, _fpl_RecordedPath[i].north, _fpl_RecordedPath[i].up,
                        kFPLNullDouble, kFPLNullDouble, kFPLNullDouble};
     FPL_UpdateSwathGeometry(&b);
-    if (_fpl_Field.SwathWidth > 0.0 && _fpl_OffsetSwath) {
-        _fpl_OffsetSwath(&b, _fpl_Field.SwathWidth / 2.0, 1);
-    } else if (FPL_ReduceSwathPoints(&b, true) != 0) {
+    // Half a swath width outward, by the offset of rings: thinned first, and
+    // not resampled, whatever the generators' resample switch says.
+    if (_fpl_Field.SwathWidth > 0.0)
+        FPL_OffsetClosedSwath(&b, _fpl_Field.SwathWidth / 2.0);
+    else if (FPL_ReduceSwathPoints(&b, true) != 0)
         FPL_UpdateSwathGeometry(&b);
-    }
     FPL_ClearRecordedPath();
     return true;
 }
