@@ -112,6 +112,7 @@ void InstallHooks()
     _fpl_ContourPreviousEnabledHook = &ContourSnapBack;
     _fpl_SelectPivotSwathHook = &SelectPivotSwath;
     _fpl_SelectFreeformSwathHook = &SelectFreeformSwath;
+    _fpl_SwapFreeformGuessesHook = &FPL_SwapFreeformGuesses;
     FPL_ClearSwathCandidates();
 
     // Swath building: the offset with its resample-after-offset step (the

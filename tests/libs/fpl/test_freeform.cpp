@@ -111,6 +111,39 @@ TEST_F(FreeForm, GuessesLieOneSwathWidthEitherSide)
     }
 }
 
+// Next and previous swath in FreeForm: the two guesses change places and
+// the other one is guided along; the stored passes stay as they are.
+TEST_F(FreeForm, NextAndPreviousSwathExchangeTheGuesses)
+{
+    Store(Line({0, 0, 0}, 0.0, 2.0, 51));
+    EXPECT_FALSE(FPL_SelectNextSwath()) << "no guesses yet";
+    Store(Line({100, 0, 0}, 0.0, 2.0, 51));
+    FPL_MakeFreeformGuidanceFor(1024); // guesses at east 10 and -10
+    ASSERT_EQ(_fpl_Freeform.GuessesPresent, 1);
+    const int count = Count();
+    const double eastAtCount = PointsOf(1024 + count).front().east;
+    const double eastAbove = PointsOf(1024 + count + 1).front().east;
+    ASSERT_NEAR(std::fabs(eastAtCount - eastAbove), 20.0, 1e-6);
+    const FPL_SwathPoint* firstPass = _fpl_MainSwath[1024].pPoint;
+
+    ASSERT_TRUE(FPL_SelectNextSwath());
+    EXPECT_EQ(FPL_GetCurrentSwath().number, count);
+    EXPECT_NEAR(PointsOf(1024 + count).front().east, eastAbove, 1e-9);
+    EXPECT_NEAR(PointsOf(1024 + count + 1).front().east, eastAtCount, 1e-9);
+    const FPL_GuidanceInfo g = Step(eastAbove + 1.0, 50.0, 0.0);
+    EXPECT_NEAR(g.XTE, 1.0, 1e-6);
+    ASSERT_TRUE(FPL_SelectPreviousSwath());
+    EXPECT_NEAR(PointsOf(1024 + count).front().east, eastAtCount, 1e-9);
+    EXPECT_EQ(_fpl_MainSwath[1024].pPoint, firstPass);
+    EXPECT_NEAR(PointsOf(1024).front().east, 0.0, 1e-9);
+    EXPECT_NEAR(PointsOf(1025).front().east, 100.0, 1e-9);
+
+    // With the line locked the entry above the guess is the locked line.
+    FPL_SetFreeformLineLock(1);
+    EXPECT_FALSE(FPL_SelectNextSwath());
+    FPL_SetFreeformLineLock(0);
+}
+
 TEST_F(FreeForm, CurvedGuessesFollowTheBend)
 {
     const ENUPoint c = {100, 0, 0};

@@ -548,6 +548,48 @@ TEST_F(ContourSelectionTest, PreviousPassWhenNearerThanBothContinuations)
 }
 
 // ---------------------------------------------------------------------------
+// Next and previous swath in the patterns that store no passes.
+
+// The curve, pivot and single-spline patterns keep no pair of candidates:
+// the swap of the contour patterns would write swath 0 there (the base
+// curve, the first ring, the spline's source), so next and previous refuse
+// and change nothing.
+TEST_F(SwathSelectionTest, NextAndPreviousRefuseWhereASwapWouldOverwriteSwathZero)
+{
+    struct Case
+    {
+        unsigned pattern;
+        std::vector<ENUPoint> zero;
+        std::vector<ENUPoint> one;
+    };
+    const Case cases[] = {
+        {ePTRN_EQUIDISTANT_CURVES, SCurve(60.0, 3.0), Line({kW, 0, 0}, 0.0, 5.0, 41)},
+        {ePTRN_PIVOT_ACB_AUTO, ClockwiseCircle({0, 0, 0}, 100.0, 72), ClockwiseCircle({0, 0, 0}, 110.0, 72)},
+        {16, SCurve(60.0, 3.0), Line({kW, 0, 0}, 0.0, 5.0, 41)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        Use(c.pattern);
+        ASSERT_EQ(_fpl_RecordedSwathCount, 0);
+        Fill(kFPLMainSwathIndexOfZero, c.zero);
+        Fill(kFPLMainSwathIndexOfZero + 1, c.one);
+        // The work slots hold what a swap would take.
+        Fill(0, Line({-kW, 0, 0}, 0.0, 5.0, 41));
+        Fill(2, Line({3 * kW, 0, 0}, 0.0, 5.0, 41));
+        for (const int16_t number : {0, 1}) {
+            ASSERT_EQ(FPL_SetCurrentSwath({number, eSwathCurvedMain}).number, number);
+            EXPECT_FALSE(FPL_SelectNextSwath());
+            EXPECT_FALSE(FPL_SelectPreviousSwath());
+            EXPECT_EQ(FPL_GetCurrentSwath().number, number);
+            const FPL_Swath& zero = _fpl_MainSwath[kFPLMainSwathIndexOfZero];
+            ASSERT_EQ(zero.PointCount, static_cast<int>(c.zero.size()));
+            EXPECT_DOUBLE_EQ(zero.pPoint[1].east, c.zero[1].east);
+            EXPECT_DOUBLE_EQ(zero.pPoint[1].north, c.zero[1].north);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
 // Installing a swath from outside.
 
 TEST_F(SwathSelectionTest, InstalledSwathIsAnOwnedCopy)

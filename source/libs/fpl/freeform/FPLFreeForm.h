@@ -129,3 +129,8 @@ FPL_SwathId FPL_SelectFreeformSwath(const ENUPoint* position, double heading);
 FPL_SwathId FPL_SelectLockedFreeformOffset(const ENUPoint* position, double heading);
 FPL_SwathId FPL_SnapFreeformSwath(const ENUPoint* position, double heading);
 bool FPL_FreeformNextGuess();
+// Next or previous swath: the two guesses above the stored passes change
+// places and the other one becomes current. False without both guesses,
+// without a stored pass, or while the line is locked. Takes the library
+// lock unless the caller holds it.
+bool FPL_SwapFreeformGuesses();

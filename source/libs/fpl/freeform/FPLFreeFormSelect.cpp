@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -410,4 +411,24 @@ bool FPL_FreeformNextGuess()
     FPL_SetCurrentSwath({_fpl_FreeformLockIndex, eSwathMain});
     FPL_SetFreeformLineLock(1);
     return true;
+}
+
+bool FPL_SwapFreeformGuesses()
+{
+    FPL_ScopedLock lock;
+    const FPL_FreeformState& ff = _fpl_Freeform;
+    const int count = _fpl_RecordedSwathCount;
+    const int g0 = kFPLMainSwathIndexOfZero + count;
+    // While the line is locked the entry above the first guess holds the
+    // locked offset line, not a guess.
+    if (ff.LineLock || !ff.GuessesPresent || count <= 0 || g0 + 1 > 2048)
+        return false;
+    FPL_Swath& first = _fpl_MainSwath[g0];
+    FPL_Swath& second = _fpl_MainSwath[g0 + 1];
+    if (!first.pPoint || first.PointCount < 2 || !second.pPoint || second.PointCount < 2)
+        return false;
+    std::swap(first, second);
+    _fpl_CurrentSwathId = kFPLNullSwathId; // the same number, another swath: tracking starts over
+    const FPL_SwathId made = FPL_SetCurrentSwath({static_cast<int16_t>(count), eSwathCurvedMain});
+    return made.kind != eSwathNone && made.number == count;
 }

@@ -20,6 +20,7 @@ bool (*_fpl_ContourSwathNumberHook)(int16_t* number) = nullptr;
 bool (*_fpl_ContourPreviousEnabledHook)() = nullptr;
 void (*_fpl_SelectFreeformSwathHook)(FPL_SwathId* result, const ENUPoint* position, double heading) = nullptr;
 void (*_fpl_SelectPivotSwathHook)(FPL_SwathId* result, const ENUPoint* position) = nullptr;
+bool (*_fpl_SwapFreeformGuessesHook)() = nullptr;
 
 namespace {
 
@@ -478,13 +479,26 @@ FPL_SwathId FPL_InstallSwath(FPL_SwathId id, const FPL_Swath* source)
 
 namespace {
 
+// Next or previous in a pattern that is not straight: the other candidate
+// for the next pass takes the first candidate's number (the stored count)
+// and becomes current. Only where passes are stored, so that the number is
+// never swath 0: the curve, pivot and single-spline patterns store none,
+// and there number 0 is the base curve, the first ring or the spline's
+// source, which a swap would overwrite.
+bool SwapCandidate()
+{
+    if (FPL_CurrentShape() != eShapeContour || _fpl_RecordedSwathCount <= 0)
+        return false;
+    if (_fpl_Field.Pattern == ePTRN_FREEFORM) // FreeForm keeps its guesses in the table itself
+        return _fpl_SwapFreeformGuessesHook && _fpl_SwapFreeformGuessesHook();
+    return FPL_StepContourGuess();
+}
+
 bool StepSwath(bool forward)
 {
     const int16_t shape = FPL_CurrentShape();
-    if (shape == eShapeContour && _fpl_Field.Pattern != ePTRN_FREEFORM)
-        return FPL_StepContourGuess(); // next/previous: the other neighbour of the last pass
     if (shape != eShapeNone && shape != eShapeStraight)
-        return false; // other shapes step through their contour sources
+        return SwapCandidate(); // previous and next alike: the other one of the pair
     const FPL_SwathId current = _fpl_CurrentSwathId;
     FPL_SwathId stepped = current;
     if (current.kind == eSwathHeadland) {

@@ -21,6 +21,9 @@ extern void (*_fpl_SelectFreeformSwathHook)(FPL_SwathId* result, const ENUPoint*
 // Writes the id of the pivot ring for a position and sets the radius the
 // guidance follows.
 extern void (*_fpl_SelectPivotSwathHook)(FPL_SwathId* result, const ENUPoint* position);
+// Exchanges the FreeForm pattern's two guesses and makes the other one
+// current; false when it cannot.
+extern bool (*_fpl_SwapFreeformGuessesHook)();
 
 // Takes the library lock (the caller must not hold it) and selects the
 // swath for the fix. stayOnKind (while the current swath is a main swath)
@@ -37,8 +40,9 @@ void FPL_SelectSwath(FPL_SwathId* result, FPL_VehicleFix* fix, bool stayOnKind);
 FPL_SwathId FPL_InstallSwath(FPL_SwathId id, const FPL_Swath* source);
 
 // Next and previous swath: a straight pattern steps along the swath range
-// (headlands by one, main swaths by the swath step); a contour pattern
-// makes the other candidate of the last pass current. True when the swath
-// asked for became current.
+// (headlands by one, main swaths by the swath step); the contour and
+// FreeForm patterns, once a pass is stored, make the other candidate for
+// the next pass current. The curve, pivot and single-spline patterns
+// refuse. True when the swath asked for became current.
 bool FPL_SelectNextSwath();
 bool FPL_SelectPreviousSwath();
