@@ -106,6 +106,7 @@ protected:
         FPL_SetAntennaLateralOffset(0.0);
         FPL_SetImplementGeometry(10.0, 0.0, 0.0, 0.0);
         FPL_SetLookAhead(1, 0.0, 0.0, 1); // distance mode, no look-ahead
+        FPL_SetSmoothCurves(true);
     }
     void TearDown() override { FPL_SetSecondsSource(nullptr); }
 

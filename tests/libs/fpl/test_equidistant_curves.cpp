@@ -17,6 +17,14 @@ namespace {
 class EquidistantTest : public GuidanceTest
 {
 protected:
+    // The spacing of the offset is what these tests measure: the corner
+    // smoothing that follows it in the clean-up is off (the generators'
+    // turn radius is checked in test_smoothing).
+    void SetUp() override
+    {
+        GuidanceTest::SetUp();
+        FPL_SetSmoothCurves(false);
+    }
     void Base(const std::vector<ENUPoint>& pts)
     {
         ASSERT_EQ(FPL_SetPattern(ePTRN_EQUIDISTANT_CURVES), ePTRN_EQUIDISTANT_CURVES);

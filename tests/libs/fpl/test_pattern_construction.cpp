@@ -371,8 +371,12 @@ class PatternBuildTable : public PatternConstructionTest, public ::testing::With
 {
 };
 
+// The rings and the infill boundary are checked at their offset distances:
+// the corner smoothing of the generated rings is off (the generators'
+// turn radius is checked in test_smoothing).
 TEST_P(PatternBuildTable, BuildsThePatternFromItsInput)
 {
+    FPL_SetSmoothCurves(false);
     GetParam().prepare(*this);
     if (HasFatalFailure())
         return;

@@ -301,6 +301,34 @@ double Circumradius(Pt a, Pt b, Pt c)
     return ab * bc * ca / (2.0 * std::fabs(cross));
 }
 
+// A corner already filleted and then offset away from its centre (the
+// next headland ring beyond a reflex corner) turns in three kinks of the
+// offset's radius, spread over more than the arc: spread sharp vertices
+// alone do not make it followable, so it gets its fillet again, on the
+// turn circle.
+TEST_F(Smoothing, FilletRoundsKinksSpreadOverTheCorner)
+{
+    const double R = 20.0;
+    FPL_SetImplementGeometry(10.0, 0.0, 0.0, R);
+    FPL_Swath* s = Make(MakeCorner(kPi / 2.0, R, 80.0, 5.0).pts);
+    FPL_FilletCorners(s, true);
+    FPL_UpdateSwathGeometry(s);
+    ASSERT_EQ(FPL_OffsetSwath(s, 10.0, false), 0); // to the left, away from the turn's centre
+    auto smallest = [](const Pts& p) {
+        double r = 1e300;
+        for (size_t i = 1; i + 1 < p.size(); ++i)
+            r = std::min(r, Circumradius(p[i - 1], p[i], p[i + 1]));
+        return r;
+    };
+    const Pts kinked = PointsOf(s);
+    ASSERT_LT(smallest(kinked), 0.6 * R) << "the offset leaves kinks of its own radius";
+    FPL_FilletCorners(s, true);
+    const Pts out = PointsOf(s);
+    EXPECT_GE(smallest(out), 0.97 * R);
+    EXPECT_NEAR(Dist(out.front(), kinked.front()), 0.0, 1e-9);
+    EXPECT_NEAR(Dist(out.back(), kinked.back()), 0.0, 1e-9);
+}
+
 TEST_F(Smoothing, LimitReplacesSharpVertexByArcPoint)
 {
     // North then east with 5 m segments; the vertex at the corner turns

@@ -131,6 +131,7 @@ struct Window
     double maxTurn = 0.0;     // largest turn between two consecutive segments
     int sharp = 0;            // vertices turning more than kSharpTurn
     double spanAtLastSharp = 0.0; // path length from the first to the last sharp vertex
+    double minRadius = kFPLNullDouble; // smallest circle through a vertex and its neighbours
     ENUPoint Q;               // start of the last segment
     ENUPoint F;               // the last sharp vertex (else the current point)
     ENUPoint T;               // end of the window
@@ -166,6 +167,17 @@ double FilletRadius()
     return R;
 }
 
+// Radius of the circle through three points; null when they lie on a line.
+double CircleRadius(const ENUPoint& a, const ENUPoint& b, const ENUPoint& c)
+{
+    const double abE = b.east - a.east, abN = b.north - a.north;
+    const double acE = c.east - a.east, acN = c.north - a.north;
+    const double cross = std::fabs(abE * acN - abN * acE);
+    if (!(cross > 1e-12))
+        return kFPLNullDouble;
+    return std::hypot(abE, abN) * std::hypot(c.east - b.east, c.north - b.north) * std::hypot(acE, acN) / (2.0 * cross);
+}
+
 // Looks ahead a fixed length of path (1.67 R of turning segments) from
 // point i, the last output point being `last`.
 Window Filleting::LookAhead(int i, const ENUPoint& last) const
@@ -176,6 +188,7 @@ Window Filleting::LookAhead(int i, const ENUPoint& last) const
     double span = -1.0;
     double turn = 0.0;
     double hPrev = kFPLNullDouble;
+    ENUPoint before = last; // start of the segment before the current one
     v.Q = last;
     v.F = cur;
     v.T = cur;
@@ -192,6 +205,7 @@ Window Filleting::LookAhead(int i, const ENUPoint& last) const
             turn = std::fabs(AngleBetween(v.hSeg, hPrev));
             v.maxTurn = std::max(v.maxTurn, turn);
             budget -= len;
+            v.minRadius = std::min(v.minRadius, CircleRadius(before, v.Q, v.T));
         }
         if (turn > kSharpTurn) {
             ++v.sharp;
@@ -206,6 +220,7 @@ Window Filleting::LookAhead(int i, const ENUPoint& last) const
         }
         if (span >= 0.0)
             span += len;
+        before = v.Q;
         v.Q = v.T;
     }
     v.j = j;
@@ -244,8 +259,11 @@ ENUPoint Filleting::CornerVertex(const Window& v, int i, const ENUPoint& cur, co
 // bisector near the middle of the arc, and the tangent point out. i and
 // v.j move past the points used. False (nothing written) when the corner
 // gets no fillet: an outgoing leg shorter than R, a tangent of at most
-// half the minimum point separation, or sharp vertices spread over more
-// than the arc.
+// half the minimum point separation, or a corner already rounded: sharp
+// vertices spread over more than the arc, none of them on a circle tighter
+// than R with its neighbours. (Spread sharp vertices alone do not make a
+// corner followable: the offset of a filleted ring turns each fillet point
+// into a kink of the offset's radius.)
 bool Filleting::Fillet(int& i, Window& v, const ENUPoint& last)
 {
     const ENUPoint F = v.F;
@@ -265,7 +283,7 @@ bool Filleting::Fillet(int& i, Window& v, const ENUPoint& last)
     const double tanHalf = std::tan(interior / 2.0);
     double tanLen = std::fabs(tanHalf) > 1e-12 ? std::fabs(R / tanHalf) : maxTangent;
     tanLen = std::min(tanLen, maxTangent);
-    if (tanLen <= S / 2.0 || zone >= arc)
+    if (tanLen <= S / 2.0 || (zone >= arc && v.minRadius >= R))
         return false;
     const double t1 = std::min(legIn, tanLen);
     const double t2 = std::min(legOut, tanLen);

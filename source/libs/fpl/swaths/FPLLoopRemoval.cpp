@@ -439,3 +439,14 @@ bool FPL_RingIsClockwiseByShape(const FPL_Swath* ring, short from, short to)
         return false;
     return StretchTurnsClockwise(ring->pPoint, ring->PointCount, from, to, true);
 }
+
+void FPL_RemoveOpenPathLoops(FPL_Swath* path, double distance)
+{
+    if (!path || !path->pPoint || path->PointCount < 2)
+        return;
+    const FPL_SwathPoint& a = path->pPoint[0];
+    const FPL_SwathPoint& b = path->pPoint[path->PointCount - 1];
+    if (path->PointCount > 3 && a.east == b.east && a.north == b.north)
+        return;
+    FPL_RemoveLoops(path, distance);
+}

@@ -11,6 +11,11 @@
 // Collapses every loop of an open path no longer than 2pi x |distance| onto
 // its crossing point, then squeezes out repeated points.
 void FPL_RemoveLoops(FPL_Swath* path, double distance);
+// The same for a path that may be a ring (more than 3 points, the first
+// repeated exactly at the end): a ring is left as it is, since its
+// crossings are the ring offset's business and the open-path cut would take
+// the ring's own closure for a loop.
+void FPL_RemoveOpenPathLoops(FPL_Swath* path, double distance);
 // Cuts the crossings of a ring (first point repeated at the end). The part
 // of the ring that is tiny, runs anticlockwise (keepOrientation), lies inside
 // the other's bounds or lies farther from the reference's centre is

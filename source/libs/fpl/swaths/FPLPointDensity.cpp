@@ -79,9 +79,9 @@ bool FPL_SmoothSwath(FPL_Swath* swath, double spacing)
 {
     if (!swath)
         return false;
-    FPL_RemoveLoops(swath, 2.0 * _fpl_Field.SwathWidth);
+    FPL_RemoveOpenPathLoops(swath, 2.0 * _fpl_Field.SwathWidth);
     FPL_ApplySmoothingFunction(swath, true);
-    if (_fpl_densityFunction && _fpl_densityFunction != &FPL_GeneratePointDensity)
+    if (_fpl_densityFunction && _fpl_densityFunction != &FPL_GeneratePointDensity && spacing > 0.0)
         FPL_ApplyDensityFunction(swath, spacing, true);
     return FPL_UpdateSwathGeometry(swath);
 }

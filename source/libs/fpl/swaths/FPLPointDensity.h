@@ -31,7 +31,10 @@ void FPL_ApplySmoothingFunction(FPL_Swath* swath, bool densifyFirst);
 // Loop removal, linear density (then the slot's own density step when it
 // is another), geometry update; returns the geometry update's result.
 bool FPL_PrepareSwath(FPL_Swath* swath, double spacing, bool thinOnly);
-// Loop removal, smoothing, a thinning density pass, geometry update.
+// Loop removal (open paths only), the smoothing step with its thinning
+// first, a thinning pass of the density step when it is not the linear
+// one (and the spacing is above 0), geometry update. The clean-up of every
+// generated swath runs it.
 bool FPL_SmoothSwath(FPL_Swath* swath, double spacing);
 // Inserts points on gaps of three spacings or more and thins points closer
 // than 0.6 spacing; the spacing never falls below half the minimum point

@@ -8,7 +8,6 @@
 #include "FPLSwathGeometry.h"
 
 char _fpl_ResampleAfterOffset = 0;
-void (*_fpl_SwathPostProcessHook)(FPL_Swath* swath) = nullptr;
 
 namespace {
 
@@ -17,17 +16,9 @@ bool HasPoints(const FPL_Swath* s)
     return s && s->pPoint && s->PointCount >= 2;
 }
 
-bool IsClosed(const FPL_Swath* s)
-{
-    const FPL_SwathPoint& a = s->pPoint[0];
-    const FPL_SwathPoint& b = s->pPoint[s->PointCount - 1];
-    return s->PointCount > 3 && a.east == b.east && a.north == b.north;
-}
-
 void CutShortLoops(FPL_Swath* swath)
 {
-    if (!IsClosed(swath))
-        FPL_RemoveLoops(swath, 2.0 * _fpl_Field.SwathWidth);
+    FPL_RemoveOpenPathLoops(swath, 2.0 * _fpl_Field.SwathWidth);
 }
 
 bool OtherDensityStep()
@@ -58,14 +49,8 @@ void FPL_SetResampleAfterOffset(char value)
 
 void FPL_CleanUpSwath(FPL_Swath* swath, double spacing)
 {
-    if (!HasPoints(swath))
-        return;
-    CutShortLoops(swath);
-    if (_fpl_SwathPostProcessHook)
-        _fpl_SwathPostProcessHook(swath);
-    if (HasPoints(swath) && OtherDensityStep() && spacing > 0.0)
-        FPL_ApplyDensityFunction(swath, spacing, false);
-    FPL_UpdateSwathGeometry(swath);
+    if (HasPoints(swath))
+        FPL_SmoothSwath(swath, spacing);
 }
 
 bool FPL_ResampleSwath(FPL_Swath* swath, double spacing, int option)

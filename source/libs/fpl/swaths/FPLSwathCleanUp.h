@@ -9,14 +9,11 @@
 extern char _fpl_ResampleAfterOffset;
 void FPL_SetResampleAfterOffset(char value);
 
-// A host's extra pass over every cleaned-up swath (none by default).
-extern void (*_fpl_SwathPostProcessHook)(FPL_Swath* swath);
-
-// Cuts out self-crossing loops no longer than 2 pi x 2W (open paths only: a
-// closed ring's crossings are the ring offset's business, and the open-path
-// test would take the ring's own closure for a loop), runs the post-process
-// hook, resamples at `spacing` when a density step other than the linear
-// default is installed, and refreshes the geometry.
+// The clean-up of a generated swath: self-crossing loops no longer than
+// 2 pi x 2W cut out (open paths only), the smoothing step of the selected
+// builder set (corner filleting or curvature limiting, thinning first),
+// the density step's thinning pass at `spacing` when it is not the linear
+// default, and the geometry refreshed (FPL_SmoothSwath).
 void FPL_CleanUpSwath(FPL_Swath* swath, double spacing);
 // The same loop cut, then the linear density step at `spacing` (thinOnly
 // when `option` is non-zero) and the installed one when it differs, then a
