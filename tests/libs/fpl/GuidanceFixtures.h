@@ -72,21 +72,32 @@ inline double RightOfLine(ENUPoint a, double h, ENUPoint p)
     return (p.east - a.east) * std::cos(h) - (p.north - a.north) * std::sin(h);
 }
 
-// Distance from p to the nearest point of a polyline, computed directly.
-inline double PolylineDistance(const std::vector<ENUPoint>& pts, ENUPoint p)
+// Signed distance of p from the polyline, computed directly: the distance
+// to its nearest segment, positive to the right of that segment's
+// direction.
+inline double SignedPolylineDistance(const std::vector<ENUPoint>& pts, ENUPoint p)
 {
     double best = 1e300;
+    double side = 1.0;
     for (size_t i = 0; i + 1 < pts.size(); ++i) {
         const double ex = pts[i + 1].east - pts[i].east;
         const double ny = pts[i + 1].north - pts[i].north;
         const double l2 = ex * ex + ny * ny;
         double t = l2 > 0 ? ((p.east - pts[i].east) * ex + (p.north - pts[i].north) * ny) / l2 : 0.0;
         t = t < 0 ? 0 : (t > 1 ? 1 : t);
-        const double de = pts[i].east + t * ex - p.east;
-        const double dn = pts[i].north + t * ny - p.north;
-        best = std::min(best, std::sqrt(de * de + dn * dn));
+        const double d = std::hypot(pts[i].east + t * ex - p.east, pts[i].north + t * ny - p.north);
+        if (d < best) {
+            best = d;
+            side = (p.east - pts[i].east) * ny - (p.north - pts[i].north) * ex >= 0 ? 1.0 : -1.0;
+        }
     }
-    return best;
+    return side * best;
+}
+
+// Distance from p to the nearest point of a polyline, computed directly.
+inline double PolylineDistance(const std::vector<ENUPoint>& pts, ENUPoint p)
+{
+    return std::fabs(SignedPolylineDistance(pts, p));
 }
 
 // A library with a pattern selected and one swath made current.

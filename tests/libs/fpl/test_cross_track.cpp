@@ -86,27 +86,6 @@ TEST_F(CrossTrack, BeyondTheEndOfACurveTheContinuationCounts)
     EXPECT_NEAR(FPL_CrossTrackDistance(&f, _fpl_Field.CurrentSwathRecord, &hint), 3.0, 1e-9);
 }
 
-// Signed distance of p from the polyline: the distance to its nearest
-// segment, positive to the right of that segment's direction.
-double SignedPolylineDistance(const std::vector<ENUPoint>& pts, ENUPoint p)
-{
-    double best = 1e300;
-    double side = 1.0;
-    for (size_t i = 0; i + 1 < pts.size(); ++i) {
-        const double ex = pts[i + 1].east - pts[i].east;
-        const double ny = pts[i + 1].north - pts[i].north;
-        const double l2 = ex * ex + ny * ny;
-        double t = l2 > 0 ? ((p.east - pts[i].east) * ex + (p.north - pts[i].north) * ny) / l2 : 0.0;
-        t = t < 0 ? 0 : (t > 1 ? 1 : t);
-        const double d = std::hypot(pts[i].east + t * ex - p.east, pts[i].north + t * ny - p.north);
-        if (d < best) {
-            best = d;
-            side = (p.east - pts[i].east) * ny - (p.north - pts[i].north) * ex >= 0 ? 1.0 : -1.0;
-        }
-    }
-    return side * best;
-}
-
 // An arc of radius r from (0, 0) heading north through `turn` radians,
 // to the right (clockwise) or to the left, a point every `step` metres.
 std::vector<ENUPoint> Arc(double r, double turn, bool right, double step)
