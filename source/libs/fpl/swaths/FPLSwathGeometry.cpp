@@ -228,16 +228,18 @@ bool FPL_PointInPolygon(const ENUPoint* point, const FPL_Swath* ring)
     const FPL_SwathPoint* v = ring->pPoint;
     // Half-open in north: an edge counts when exactly one of its ends lies
     // above the point, so a ray through a vertex or along a level edge is
-    // counted once (a strict test on both ends skipped it altogether).
-    for (int i = 0; i < n - 1; ++i) {
-        const double n0 = v[i].north;
-        const double n1 = v[i + 1].north;
-        if ((n0 > pn) == (n1 > pn))
-            continue;
-        const double e0 = v[i].east;
-        const double e1 = v[i + 1].east;
-        if (pe < e0 + (pn - n0) * (e1 - e0) / (n1 - n0))
-            inside = !inside;
+    // counted once (a strict test on both ends skipped it altogether). Each
+    // edge starts where the one before it ended: one comparison per point.
+    bool startAbove = v[0].north > pn;
+    for (int i = 1; i < n; ++i) {
+        const bool endAbove = v[i].north > pn;
+        if (__builtin_expect(endAbove != startAbove, 0)) { // few edges cross the point's level
+            const double n0 = v[i - 1].north;
+            const double e0 = v[i - 1].east;
+            if (pe < e0 + (pn - n0) * (v[i].east - e0) / (v[i].north - n0))
+                inside = !inside;
+        }
+        startAbove = endAbove;
     }
     return inside;
 }
