@@ -1,6 +1,7 @@
 // Guidance steps per second with the vehicle moving along a swath: a
-// straight A-B line, a curve of up to 2600 points and a pivot ring; and the
-// first step on a swath, which has no segment hint yet.
+// straight A-B line, a curve of up to 2600 points (near the line and off
+// it) and a pivot ring; and the first step on a swath, which has no segment
+// hint yet.
 #include "FPL.h"
 
 #include <benchmark/benchmark.h>
@@ -67,15 +68,16 @@ FPL_VehicleFix Fix(const ENUPoint& p, double heading)
     return f;
 }
 
-// Drives along pts 0.8 m right of them, one point (2 m) per fix, wrapping.
-void Drive(benchmark::State& state, const std::vector<ENUPoint>& pts)
+// Drives along pts `offset` metres right of them, one point (2 m) per fix,
+// wrapping.
+void Drive(benchmark::State& state, const std::vector<ENUPoint>& pts, double offset = 0.8)
 {
     const FPL_Swath* s = _fpl_Field.CurrentSwathRecord;
     size_t i = 0;
     FPL_GuidanceInfo g;
     for (auto _ : state) {
         const FPL_SwathPoint& a = s->pPoint[i];
-        const ENUPoint p = {a.east + 0.8 * std::cos(a.heading), a.north - 0.8 * std::sin(a.heading), 0};
+        const ENUPoint p = {a.east + offset * std::cos(a.heading), a.north - offset * std::sin(a.heading), 0};
         FPL_VehicleFix f = Fix(p, a.heading);
         FPL_GetGuidance(&f, &g);
         benchmark::DoNotOptimize(g);
@@ -111,6 +113,16 @@ void BM_StepCurve(benchmark::State& state)
     Drive(state, pts);
 }
 BENCHMARK(BM_StepCurve)->Arg(100)->Arg(1000)->Arg(2600);
+
+// The same drive off the line: at 0.3 W (3.6 m with the 12 m swaths) and
+// 1.2 W (14.4 m); the second argument is the offset in tenths of W.
+void BM_StepCurveOffLine(benchmark::State& state)
+{
+    const std::vector<ENUPoint> pts = Curve(static_cast<int>(state.range(0)));
+    Setup(ePTRN_EQUIDISTANT_CURVES, pts);
+    Drive(state, pts, 0.1 * static_cast<double>(state.range(1)) * FPL_GetSwathWidth());
+}
+BENCHMARK(BM_StepCurveOffLine)->ArgsProduct({{100, 1000, 2600}, {3, 12}});
 
 void BM_StepPivotRing(benchmark::State& state)
 {

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "FPL.h"
+#include "OwnedSwath.h"
+#include "ScopedHook.h"
 
 #include <gtest/gtest.h>
 
@@ -52,20 +54,6 @@ inline std::vector<ENUPoint> SCurve(double r, double step)
     return pts;
 }
 
-inline bool FillSwath(FPL_Swath* s, const std::vector<ENUPoint>& pts)
-{
-    FPL_EmptySwath(s);
-    s->pPoint = static_cast<FPL_SwathPoint*>(
-        FPL_HeapAlloc(static_cast<int>(pts.size() * sizeof(FPL_SwathPoint))));
-    if (!s->pPoint)
-        return false;
-    s->PointCount = static_cast<int16_t>(pts.size());
-    for (size_t i = 0; i < pts.size(); ++i)
-        s->pPoint[i] = {pts[i].east, pts[i].north, pts[i].up, kFPLNullDouble, kFPLNullDouble, kFPLNullDouble};
-    FPL_UpdateSwathGeometry(s);
-    return true;
-}
-
 inline FPL_VehicleFix Fix(double east, double north, double heading, double kmh)
 {
     FPL_VehicleFix f;
@@ -84,30 +72,44 @@ inline double RightOfLine(ENUPoint a, double h, ENUPoint p)
     return (p.east - a.east) * std::cos(h) - (p.north - a.north) * std::sin(h);
 }
 
-// Distance from p to the nearest point of a polyline, computed directly.
-inline double PolylineDistance(const std::vector<ENUPoint>& pts, ENUPoint p)
+// Signed distance of p from the polyline, computed directly: the distance
+// to its nearest segment, positive to the right of that segment's
+// direction.
+inline double SignedPolylineDistance(const std::vector<ENUPoint>& pts, ENUPoint p)
 {
     double best = 1e300;
+    double side = 1.0;
     for (size_t i = 0; i + 1 < pts.size(); ++i) {
         const double ex = pts[i + 1].east - pts[i].east;
         const double ny = pts[i + 1].north - pts[i].north;
         const double l2 = ex * ex + ny * ny;
         double t = l2 > 0 ? ((p.east - pts[i].east) * ex + (p.north - pts[i].north) * ny) / l2 : 0.0;
         t = t < 0 ? 0 : (t > 1 ? 1 : t);
-        const double de = pts[i].east + t * ex - p.east;
-        const double dn = pts[i].north + t * ny - p.north;
-        best = std::min(best, std::sqrt(de * de + dn * dn));
+        const double d = std::hypot(pts[i].east + t * ex - p.east, pts[i].north + t * ny - p.north);
+        if (d < best) {
+            best = d;
+            side = (p.east - pts[i].east) * ny - (p.north - pts[i].north) * ex >= 0 ? 1.0 : -1.0;
+        }
     }
-    return best;
+    return side * best;
+}
+
+// Distance from p to the nearest point of a polyline, computed directly.
+inline double PolylineDistance(const std::vector<ENUPoint>& pts, ENUPoint p)
+{
+    return std::fabs(SignedPolylineDistance(pts, p));
 }
 
 // A library with a pattern selected and one swath made current.
 class GuidanceTest : public ::testing::Test
 {
 protected:
+    // Started before the fixtures built on this one set up their members
+    // (hooks replaced for the test among them).
+    GuidanceTest() { FPL_Init(); }
     void SetUp() override
     {
-        FPL_Init(); // once per process; the rest puts back what earlier tests changed
+        // What earlier steps of the test's process may have changed.
         FPL_SetPattern(ePTRN_PARALLEL_AB);
         FPL_ResetGuidanceState();
         FPL_ClearNamedPoints();
@@ -115,6 +117,7 @@ protected:
         FPL_SetAntennaLateralOffset(0.0);
         FPL_SetImplementGeometry(10.0, 0.0, 0.0, 0.0);
         FPL_SetLookAhead(1, 0.0, 0.0, 1); // distance mode, no look-ahead
+        FPL_SetSmoothCurves(true);
     }
     void TearDown() override { FPL_SetSecondsSource(nullptr); }
 

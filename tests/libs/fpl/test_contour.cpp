@@ -272,13 +272,13 @@ TEST_F(ContourTest, PassesThatCannotBeStoredChangeNothing)
     EXPECT_EQ(_fpl_MainSwath[kFPLMainSwathIndexOfZero].pPoint, nullptr);
 
     // Both offsets fail: the pass stays in its slot.
-    short (*saved)(FPL_Swath*, double, int) = _fpl_OffsetSwath;
-    _fpl_OffsetSwath = [](FPL_Swath* s, double, int) -> short {
-        FPL_EmptySwath(s);
-        return -2;
-    };
-    Drive(Line({0, 0, 0}, 0.0, 5.0, 21));
-    _fpl_OffsetSwath = saved;
+    {
+        const ScopedHook<decltype(_fpl_OffsetSwath)> failing(_fpl_OffsetSwath, [](FPL_Swath* s, double, int) -> short {
+            FPL_EmptySwath(s);
+            return -2;
+        });
+        Drive(Line({0, 0, 0}, 0.0, 5.0, 21));
+    }
     EXPECT_EQ(_fpl_RecordedSwathCount, 0);
     EXPECT_EQ(_fpl_MainSwath[kFPLContourPassSlot].PointCount, 21);
     EXPECT_EQ(_fpl_MainSwath[kFPLMainSwathIndexOfZero].pPoint, nullptr);
@@ -291,19 +291,20 @@ TEST_F(ContourTest, PassesThatCannotBeStoredChangeNothing)
 
 TEST_F(ContourTest, OneFailedOffsetLeavesTheOtherCandidate)
 {
-    short (*saved)(FPL_Swath*, double, int) = _fpl_OffsetSwath;
     static short (*plain)(FPL_Swath*, double, int) = nullptr;
-    plain = saved;
-    // Moving right (negative distances) fails, as on a pass too short to offset.
-    _fpl_OffsetSwath = [](FPL_Swath* s, double d, int mode) -> short {
-        if (d < 0) {
-            FPL_EmptySwath(s);
-            return -2;
-        }
-        return plain(s, d, mode);
-    };
-    Drive(Line({0, 0, 0}, 0.0, 5.0, 21));
-    _fpl_OffsetSwath = saved;
+    {
+        // Moving right (negative distances) fails, as on a pass too short to offset.
+        const ScopedHook<decltype(_fpl_OffsetSwath)> rightFails(
+            _fpl_OffsetSwath, [](FPL_Swath* s, double d, int mode) -> short {
+                if (d < 0) {
+                    FPL_EmptySwath(s);
+                    return -2;
+                }
+                return plain(s, d, mode);
+            });
+        plain = rightFails.Saved();
+        Drive(Line({0, 0, 0}, 0.0, 5.0, 21));
+    }
     ASSERT_EQ(_fpl_RecordedSwathCount, 1);
     EXPECT_NEAR(Number(1).front().east, -kW, 1e-6);
     EXPECT_EQ(FPL_ContourRecord(2)->pPoint, nullptr);

@@ -2,6 +2,8 @@
 // its confirmation delay.
 #include "GuidanceFixtures.h"
 
+#include <algorithm>
+
 using namespace fpltest;
 
 namespace {
@@ -82,6 +84,134 @@ TEST_F(CrossTrack, BeyondTheEndOfACurveTheContinuationCounts)
     FPL_VehicleFix f = Fix(80, 17, kFPLHalfPi, 5); // 48 m beyond the end, 3 m right of the continuation
     short hint = static_cast<short>(pts.size() - 2);
     EXPECT_NEAR(FPL_CrossTrackDistance(&f, _fpl_Field.CurrentSwathRecord, &hint), 3.0, 1e-9);
+}
+
+// An arc of radius r from (0, 0) heading north through `turn` radians,
+// to the right (clockwise) or to the left, a point every `step` metres.
+std::vector<ENUPoint> Arc(double r, double turn, bool right, double step)
+{
+    std::vector<ENUPoint> pts;
+    const int n = static_cast<int>(std::lround(turn * r / step));
+    const double sign = right ? 1.0 : -1.0;
+    for (int i = 0; i <= n; ++i) {
+        const double a = turn * i / n;
+        pts.push_back({sign * (r - r * std::cos(a)), r * std::sin(a), 0.0});
+    }
+    return pts;
+}
+
+// The smallest case: beside the vertex (0, 100) outside the bend, the
+// nearest point of the swath is the vertex, 3.52 m away; the straight line
+// through the last point, 0.40 m away, lies beyond no end of the swath.
+TEST_F(CrossTrack, TheEndLinesCountOnlyBeyondTheSwathsEnds)
+{
+    const std::vector<ENUPoint> pts = {{0, 0, 0}, {0, 50, 0}, {0, 100, 0}, {50, 100, 0}, {100, 100, 0}};
+    UseMainSwath(ePTRN_EQUIDISTANT_CURVES, pts);
+    FPL_SetImplementGeometry(9.0, 0, 0, 0);
+    const ENUPoint p = {-3.5, 100.4, 0};
+    const double expected = -std::hypot(3.5, 0.4);
+    ASSERT_NEAR(SignedPolylineDistance(pts, p), expected, 1e-12);
+    for (const short start : {0, 1, 2, 3}) {
+        FPL_VehicleFix f = Fix(p.east, p.north, 0.0, 4.0);
+        short hint = start;
+        EXPECT_NEAR(FPL_CrossTrackDistance(&f, _fpl_Field.CurrentSwathRecord, &hint), expected, 1e-9) << start;
+    }
+    // The guidance step, driving north up the first leg into the corner.
+    FPL_SetSegmentHint(0);
+    Step(-3.5, 90.0, 0.0, 4.0);
+    EXPECT_NEAR(Step(p.east, p.north, 0.0, 4.0).XTE, expected, 1e-9);
+    // Beyond the last point the continuation east still counts.
+    FPL_VehicleFix beyond = Fix(130, 103, kFPLHalfPi, 4.0);
+    short hint = 3;
+    EXPECT_NEAR(FPL_CrossTrackDistance(&beyond, _fpl_Field.CurrentSwathRecord, &hint), -3.0, 1e-9);
+}
+
+// Driving along arcs of both hands, with and against the point order, and
+// along an S-curve, at constant offsets up to 1.5 W either side: every
+// fix's cross-track value is the distance to the polyline, with the sign
+// of the side the vehicle is on relative to its direction of travel.
+TEST_F(CrossTrack, EveryFixOnCurvesMeasuresTheDistanceToThePolyline)
+{
+    const double W = 9.0;
+    struct Case
+    {
+        const char* name;
+        std::vector<ENUPoint> pts;
+    };
+    const Case cases[] = {
+        {"right-hand arc", Arc(80.0, 2.0, true, 2.0)},
+        {"left-hand arc", Arc(80.0, 2.0, false, 2.0)},
+        {"S-curve", SCurve(40.0, 2.0)},
+    };
+    for (const Case& c : cases) {
+        for (const bool withPoints : {true, false}) {
+            for (double offset = -1.5 * W; offset <= 1.5 * W + 1e-9; offset += 0.75) {
+                SCOPED_TRACE(testing::Message() << c.name << (withPoints ? " with" : " against") << " the points, "
+                                                << offset << " m right");
+                UseMainSwath(ePTRN_EQUIDISTANT_CURVES, c.pts);
+                FPL_SetImplementGeometry(W, 0, 0, 0);
+                const FPL_Swath* s = _fpl_Field.CurrentSwathRecord;
+                const int n = s->PointCount - 1;
+                // Fixes a metre apart (4 km/h at about 1 Hz), a few metres
+                // clear of the swath's ends.
+                for (int k = 3; k < n - 3; ++k) {
+                    const int i = withPoints ? k : n - 1 - k;
+                    const FPL_SwathPoint& a = s->pPoint[i];
+                    const double heading = withPoints ? a.heading : FPL_NormalizeHeading(a.heading + kFPLPi);
+                    for (const double along : {0.0, 1.0}) {
+                        ENUPoint onLine;
+                        FPL_ProjectPoint(FPL_AsPoint(&a), a.heading, withPoints ? along : a.length - along, &onLine);
+                        const ENUPoint p = {onLine.east + std::cos(heading) * offset,
+                                            onLine.north - std::sin(heading) * offset, 0};
+                        const FPL_GuidanceInfo g = Step(p.east, p.north, heading, 4.0);
+                        const double expected = (withPoints ? 1.0 : -1.0) * SignedPolylineDistance(c.pts, p);
+                        ASSERT_NEAR(g.XTE, expected, 1e-6) << "fix beside point " << i;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// A meandering curve, a point every 2 m (the guidance benchmark's).
+std::vector<ENUPoint> Meander(int n)
+{
+    std::vector<ENUPoint> pts;
+    ENUPoint p = {0, 0, 0};
+    for (int i = 0; i < n; ++i) {
+        pts.push_back(p);
+        const double h = 0.6 * std::sin(i * 0.01);
+        p.east += 2.0 * std::sin(h);
+        p.north += 2.0 * std::cos(h);
+    }
+    return pts;
+}
+
+// Off the line the hint stays good: fix after fix, the search looks at a
+// handful of segments, however long the swath and however far off it the
+// vehicle drives, and still measures the distance to the polyline.
+TEST_F(CrossTrack, TheSearchStaysShortAtEveryOffset)
+{
+    const double W = 12.0;
+    for (const int points : {100, 1000, 2600}) {
+        const std::vector<ENUPoint> pts = Meander(points);
+        for (const double offset : {0.8, 0.3 * W, -0.3 * W, 1.2 * W, -1.2 * W}) {
+            SCOPED_TRACE(testing::Message() << points << " points, " << offset << " m right");
+            UseMainSwath(ePTRN_EQUIDISTANT_CURVES, pts);
+            FPL_SetImplementGeometry(W, 0, 0, 0);
+            const FPL_Swath* s = _fpl_Field.CurrentSwathRecord;
+            int most = 0;
+            for (int i = 10; i < s->PointCount - 10; ++i) {
+                const FPL_SwathPoint& a = s->pPoint[i];
+                const ENUPoint p = {a.east + std::cos(a.heading) * offset, a.north - std::sin(a.heading) * offset, 0};
+                const FPL_GuidanceInfo g = Step(p.east, p.north, a.heading, 12.0);
+                ASSERT_NEAR(g.XTE, SignedPolylineDistance(pts, p), 1e-6) << "fix beside point " << i;
+                if (i > 12) // the first fixes find the vehicle along the swath
+                    most = std::max(most, FPL_GetCrossTrackSegmentsExamined());
+            }
+            EXPECT_LE(most, 6);
+        }
+    }
 }
 
 TEST_F(CrossTrack, TravelDirectionHoldsAroundNinetyDegreesAndWaitsToFlip)

@@ -17,16 +17,13 @@ namespace {
 class EquidistantTest : public GuidanceTest
 {
 protected:
+    // The spacing of the offset is what these tests measure: the corner
+    // smoothing that follows it in the clean-up is off (the generators'
+    // turn radius is checked in test_smoothing).
     void SetUp() override
     {
         GuidanceTest::SetUp();
-        savedOffset_ = _fpl_OffsetSwath;
-        _fpl_OffsetSwath = &MitreOffset;
-    }
-    void TearDown() override
-    {
-        _fpl_OffsetSwath = savedOffset_;
-        GuidanceTest::TearDown();
+        FPL_SetSmoothCurves(false);
     }
     void Base(const std::vector<ENUPoint>& pts)
     {
@@ -49,7 +46,7 @@ protected:
         }
         return nullptr;
     }
-    short (*savedOffset_)(FPL_Swath*, double, int) = nullptr;
+    ScopedHook<decltype(_fpl_OffsetSwath)> offset_{_fpl_OffsetSwath, &MitreOffset};
 };
 
 // Every point of `outer` away from its ends lies `spacing` from `inner`.

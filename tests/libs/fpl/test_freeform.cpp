@@ -111,6 +111,39 @@ TEST_F(FreeForm, GuessesLieOneSwathWidthEitherSide)
     }
 }
 
+// Next and previous swath in FreeForm: the two guesses change places and
+// the other one is guided along; the stored passes stay as they are.
+TEST_F(FreeForm, NextAndPreviousSwathExchangeTheGuesses)
+{
+    Store(Line({0, 0, 0}, 0.0, 2.0, 51));
+    EXPECT_FALSE(FPL_SelectNextSwath()) << "no guesses yet";
+    Store(Line({100, 0, 0}, 0.0, 2.0, 51));
+    FPL_MakeFreeformGuidanceFor(1024); // guesses at east 10 and -10
+    ASSERT_EQ(_fpl_Freeform.GuessesPresent, 1);
+    const int count = Count();
+    const double eastAtCount = PointsOf(1024 + count).front().east;
+    const double eastAbove = PointsOf(1024 + count + 1).front().east;
+    ASSERT_NEAR(std::fabs(eastAtCount - eastAbove), 20.0, 1e-6);
+    const FPL_SwathPoint* firstPass = _fpl_MainSwath[1024].pPoint;
+
+    ASSERT_TRUE(FPL_SelectNextSwath());
+    EXPECT_EQ(FPL_GetCurrentSwath().number, count);
+    EXPECT_NEAR(PointsOf(1024 + count).front().east, eastAbove, 1e-9);
+    EXPECT_NEAR(PointsOf(1024 + count + 1).front().east, eastAtCount, 1e-9);
+    const FPL_GuidanceInfo g = Step(eastAbove + 1.0, 50.0, 0.0);
+    EXPECT_NEAR(g.XTE, 1.0, 1e-6);
+    ASSERT_TRUE(FPL_SelectPreviousSwath());
+    EXPECT_NEAR(PointsOf(1024 + count).front().east, eastAtCount, 1e-9);
+    EXPECT_EQ(_fpl_MainSwath[1024].pPoint, firstPass);
+    EXPECT_NEAR(PointsOf(1024).front().east, 0.0, 1e-9);
+    EXPECT_NEAR(PointsOf(1025).front().east, 100.0, 1e-9);
+
+    // With the line locked the entry above the guess is the locked line.
+    FPL_SetFreeformLineLock(1);
+    EXPECT_FALSE(FPL_SelectNextSwath());
+    FPL_SetFreeformLineLock(0);
+}
+
 TEST_F(FreeForm, CurvedGuessesFollowTheBend)
 {
     const ENUPoint c = {100, 0, 0};
@@ -254,8 +287,9 @@ TEST_F(FreeForm, TooShortGuessIsDropped)
 
 TEST_F(FreeForm, TwoPointRecordingIsDensifiedUnlessBIsMarked)
 {
-    FPL_Swath s = kFPLEmptySwath;
-    ASSERT_TRUE(FillSwath(&s, {{0, 0, 0}, {30, 0, 0}}));
+    OwnedSwath owner;
+    FPL_Swath& s = *owner;
+    ASSERT_TRUE(owner.Fill({{0, 0, 0}, {30, 0, 0}}));
     _fpl_Field.ABFlags = 2;
     FPL_DensifyTwoPointSwath(&s);
     EXPECT_EQ(s.PointCount, 2);
@@ -267,15 +301,15 @@ TEST_F(FreeForm, TwoPointRecordingIsDensifiedUnlessBIsMarked)
         EXPECT_NEAR(s.pPoint[i].north, 0.0, 1e-9);
     }
     EXPECT_NEAR(s.Length, 30.0, 1e-9);
-    FPL_EmptySwath(&s);
 }
 
 // --- classification and the state record ---------------------------------
 
 TEST_F(FreeForm, ClassifyPositionAgainstASwath)
 {
-    FPL_Swath s = kFPLEmptySwath;
-    ASSERT_TRUE(FillSwath(&s, Line({0, 0, 0}, 0.0, 10.0, 11))); // north, 0..100
+    OwnedSwath owner;
+    FPL_Swath& s = *owner;
+    ASSERT_TRUE(owner.Fill(Line({0, 0, 0}, 0.0, 10.0, 11))); // north, 0..100
     struct Case { ENUPoint p; double heading; double distance; int status; double diff; };
     const Case cases[] = {
         {{5, 50, 0}, 0.0, 5.0, 1, 0.0},              // alongside, with the points
@@ -295,18 +329,16 @@ TEST_F(FreeForm, ClassifyPositionAgainstASwath)
         EXPECT_NEAR(std::fabs(r.headingDiff), c.diff, 1e-9);
     }
     FPL_ClassifyPositionOnSwath(&s, &cases[0].p, 0.0, nullptr);
-    FPL_EmptySwath(&s);
 
     // A bend to the west at (0, 50): a vehicle on the outside of the bend,
     // abreast of the vertex, is off the end of both segments there but
     // still alongside the swath.
-    ASSERT_TRUE(FillSwath(&s, {{0, 0, 0}, {0, 50, 0}, {-20, 100, 0}}));
+    ASSERT_TRUE(owner.Fill({{0, 0, 0}, {0, 50, 0}, {-20, 100, 0}}));
     PositionOnSwath r;
     const ENUPoint outside = {0.3, 50.1, 0};
     FPL_ClassifyPositionOnSwath(&s, &outside, 0.0, &r);
     EXPECT_NEAR(r.distance, std::hypot(0.3, 0.1), 1e-9);
     EXPECT_EQ(r.status, 1);
-    FPL_EmptySwath(&s);
 }
 
 TEST_F(FreeForm, CandidateListStaysSortedAndBounded)

@@ -354,18 +354,16 @@ TEST_F(FreeFormDrive, OverlapNeedsEqualDistancesWithinHalfAMetre)
     Store(Line({0, 0, 0}, 0.0, 2.0, 51));
     struct Case { double east; bool overlap; };
     for (const Case c : {Case{0.5, true}, Case{0.25, true}, Case{0.51, false}, Case{3.0, false}}) {
-        FPL_Swath other = kFPLEmptySwath;
-        ASSERT_TRUE(FillSwath(&other, Line({c.east, 0, 0}, 0.0, 2.0, 51)));
+        OwnedSwath other(Line({c.east, 0, 0}, 0.0, 2.0, 51));
+        ASSERT_EQ(other->PointCount, 51);
         const ENUPoint at = {0.0, 50.0, 0.0};
-        EXPECT_EQ(FPL_InOverlapRegion(&at, 0.0, &_fpl_MainSwath[1024], &other, false), c.overlap) << c.east;
-        FPL_EmptySwath(&other);
+        EXPECT_EQ(FPL_InOverlapRegion(&at, 0.0, &_fpl_MainSwath[1024], other, false), c.overlap) << c.east;
     }
     // Alongside one swath only.
-    FPL_Swath later = kFPLEmptySwath;
-    ASSERT_TRUE(FillSwath(&later, Line({0, 120, 0}, 0.0, 2.0, 20)));
+    OwnedSwath later(Line({0, 120, 0}, 0.0, 2.0, 20));
+    ASSERT_EQ(later->PointCount, 20);
     const ENUPoint p = {0.0, 50.0, 0.0};
-    EXPECT_FALSE(FPL_InOverlapRegion(&p, 0.0, &_fpl_MainSwath[1024], &later, false));
-    FPL_EmptySwath(&later);
+    EXPECT_FALSE(FPL_InOverlapRegion(&p, 0.0, &_fpl_MainSwath[1024], later, false));
 }
 
 TEST_F(FreeFormDrive, NextPathStepsThroughCandidatesThenStraightSwaths)

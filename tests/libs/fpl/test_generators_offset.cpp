@@ -5,7 +5,7 @@
 
 #include "FPLEquidistantCurves.h"
 #include "FPLHeadlands.h"
-#include "FPLOffsetHooks.h"
+#include "FPLSwathCleanUp.h"
 #include "FPLPointDensity.h"
 #include "FPLSwathCleanUp.h"
 
@@ -78,9 +78,8 @@ protected:
     void SetUp() override
     {
         GuidanceTest::SetUp();
-        ASSERT_NE(_fpl_OffsetSwath, nullptr);
-        ASSERT_NE(_fpl_CleanUpSwathHook, nullptr);
-        ASSERT_EQ(_fpl_ResampleAfterOffsetSwitch, &_fpl_ResampleAfterOffset);
+        // The library's own offset, with its resample-after-offset step.
+        ASSERT_EQ(_fpl_OffsetSwath, &FPL_OffsetAndResample);
     }
     const FPL_Swath* Curve(int k)
     {
@@ -103,6 +102,7 @@ TEST_F(GeneratorsWithOffset, EquidistantSwathsDropTheLoopsOfATightBend)
     ASSERT_EQ(FPL_SetPattern(ePTRN_EQUIDISTANT_CURVES), ePTRN_EQUIDISTANT_CURVES);
     FPL_SetImplementGeometry(10.0, 0.0, 0.0, 0.0);
     FPL_SetAccessPaths(-1.0, -1, -1, -1);
+    FPL_SetSmoothCurves(false); // the offset's spacing, before any corner is rounded
     const std::vector<ENUPoint> base = BendPath(6.0);
     ASSERT_TRUE(FillSwath(&_fpl_MainSwath[kFPLMainSwathIndexOfZero], base));
 
@@ -118,6 +118,85 @@ TEST_F(GeneratorsWithOffset, EquidistantSwathsDropTheLoopsOfATightBend)
             for (size_t i = 0; i < pts.size(); ++i)
                 EXPECT_NEAR(PolylineDistance(inner, pts[i]), 10.0, 0.1) << "swath " << k << " point " << i;
             inner = pts;
+        }
+    }
+}
+
+// Radius of the circle through every three consecutive points of a swath
+// (wrapping round a ring), the smallest one; collinear points do not count.
+double SmallestThreePointRadius(const FPL_Swath* s)
+{
+    const int n = s->PointCount;
+    const bool ring = n > 3 && FPL_PointsEqual(FPL_AsPoint(&s->pPoint[0]), FPL_AsPoint(&s->pPoint[n - 1]));
+    const int m = ring ? n - 1 : n;
+    double smallest = 1e300;
+    for (int i = ring ? 0 : 1; i < (ring ? m : n - 1); ++i) {
+        const FPL_SwathPoint& a = s->pPoint[(i - 1 + m) % m];
+        const FPL_SwathPoint& b = s->pPoint[i];
+        const FPL_SwathPoint& c = s->pPoint[(i + 1) % m];
+        const double abE = b.east - a.east, abN = b.north - a.north;
+        const double acE = c.east - a.east, acN = c.north - a.north;
+        const double cross = std::fabs(abE * acN - abN * acE);
+        if (cross < 1e-9)
+            continue;
+        const double r = std::hypot(abE, abN) * std::hypot(c.east - b.east, c.north - b.north) * std::hypot(acE, acN)
+                         / (2.0 * cross);
+        smallest = std::min(smallest, r);
+    }
+    return smallest;
+}
+
+// The swaths the generators hand out can be driven with the turn radius:
+// the clean-up of every generated swath runs the smoothing step of the
+// builder set in use. An L-shaped field (W 10 m, turn radius 20 m), its
+// first three headland rings and three equidistant swaths either side of
+// an L-shaped base curve; in the settings the display runs with (5 m
+// minimum point separation switched on, offsets resampled) and, for the
+// rings, in the library's own defaults. A filleted corner is three points
+// on its turn circle, or within 3 % of it where a ring closes on its
+// start; curvature limiting is followed by the spline resampling of set 1,
+// whose cubic through the limited corner bends up to a tenth tighter.
+TEST_F(GeneratorsWithOffset, GeneratedSwathsCanBeFollowedWithTheTurnRadius)
+{
+    const double R = 20.0;
+    const std::vector<ENUPoint> field =
+        Closed({{0, 0, 0}, {0, 400, 0}, {200, 400, 0}, {200, 200, 0}, {400, 200, 0}, {400, 0, 0}});
+    std::vector<ENUPoint> base;
+    for (int i = 0; i <= 40; ++i)
+        base.push_back({0.0, 5.0 * i, 0.0});
+    for (int i = 1; i <= 40; ++i)
+        base.push_back({5.0 * i, 200.0, 0.0});
+    for (const int set : {0, 1}) {
+        for (const bool display : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "builder set " << set << (display ? ", display settings" : ", defaults"));
+            FPL_SetDataReduction(display ? 0.1 : -1.0, display ? 50 : -1, display ? 5 : 6);
+            FPL_UseMinPointSeparation(display);
+            FPL_SetResampleAfterOffset(display ? 1 : 0);
+            const double margin = set == 0 ? 0.97 : 0.85;
+
+            ASSERT_EQ(FPL_SetPattern(ePTRN_HEADLAND_AB_AUTO), ePTRN_HEADLAND_AB_AUTO);
+            FPL_SelectSwathBuilders(set);
+            FPL_SetImplementGeometry(10.0, 0.0, 0.0, R);
+            FPL_SetNumberOfHeadlands(4);
+            ASSERT_TRUE(FillSwath(&_fpl_HeadlandSwath[0], field));
+            for (int16_t n = 1; n <= 3; ++n) {
+                const FPL_Swath* ring = FPL_GetHeadlandSwath(n);
+                ASSERT_TRUE(ring && ring->pPoint && ring->PointCount > 20) << "ring " << n;
+                EXPECT_GE(SmallestThreePointRadius(ring), margin * R) << "ring " << n;
+            }
+            if (!display)
+                continue; // without the resampling an inside corner keeps no points to smooth with
+
+            ASSERT_EQ(FPL_SetPattern(ePTRN_EQUIDISTANT_CURVES), ePTRN_EQUIDISTANT_CURVES);
+            FPL_SelectSwathBuilders(set);
+            FPL_SetImplementGeometry(10.0, 0.0, 0.0, R);
+            FPL_SetAccessPaths(-1.0, -1, -1, -1);
+            ASSERT_TRUE(FillSwath(&_fpl_MainSwath[kFPLMainSwathIndexOfZero], base));
+            for (const int k : {1, 2, 3, -1, -2, -3}) {
+                const FPL_Swath* s = Curve(k);
+                ASSERT_TRUE(s && s->pPoint && s->PointCount > 3) << "swath " << k;
+                EXPECT_GE(SmallestThreePointRadius(s), margin * R) << "swath " << k;
+            }
         }
     }
 }
@@ -146,6 +225,7 @@ TEST_P(HeadlandsWithOffset, RingsStepInwardWithoutCrossingThemselves)
     const FieldShape& f = GetParam();
     ASSERT_EQ(FPL_SetPattern(ePTRN_HEADLAND_AB_AUTO), ePTRN_HEADLAND_AB_AUTO);
     FPL_SetImplementGeometry(10.0, 0.0, 0.0, 0.0);
+    FPL_SetSmoothCurves(false); // the offset's spacing, before any corner is rounded
     FPL_SetNumberOfHeadlands(0);
     ASSERT_TRUE(FillSwath(&_fpl_HeadlandSwath[0], f.outline));
     int rings = 0;
@@ -183,11 +263,10 @@ TEST_F(GeneratorsWithOffset, CleanUpKeepsASmallClosedRingWhole)
 {
     FPL_SetImplementGeometry(10.0, 0.0, 0.0, 0.0);
     FPL_Lock();
-    FPL_Swath ring = kFPLEmptySwath;
-    ASSERT_TRUE(FillSwath(&ring, Closed({{0, 0, 0}, {0, 30, 0}, {30, 30, 0}, {30, 0, 0}})));
-    FPL_CleanUpSwath(&ring, 6.0);
-    const std::vector<ENUPoint> after = PointsOf(&ring);
-    FPL_EmptySwath(&ring);
+    OwnedSwath ring(Closed({{0, 0, 0}, {0, 30, 0}, {30, 30, 0}, {30, 0, 0}}));
+    ASSERT_EQ(ring->PointCount, 5);
+    FPL_CleanUpSwath(ring, 6.0);
+    const std::vector<ENUPoint> after = PointsOf(ring);
     FPL_Unlock();
     ASSERT_EQ(after.size(), 5u);
     EXPECT_DOUBLE_EQ(after[2].east, 30.0);
@@ -199,14 +278,13 @@ TEST_F(GeneratorsWithOffset, CleanUpCutsTheShortLoopOfAnOpenPath)
 {
     FPL_SetImplementGeometry(10.0, 0.0, 0.0, 0.0);
     FPL_Lock();
-    FPL_Swath open = kFPLEmptySwath;
     const std::vector<ENUPoint> before = {{0, 0, 0},  {0, 50, 0},  {8, 58, 0},   {16, 50, 0},
                                           {8, 42, 0}, {-8, 62, 0}, {-8, 120, 0}};
     ASSERT_EQ(SelfCrossings(before, false), 1);
-    ASSERT_TRUE(FillSwath(&open, before));
-    FPL_CleanUpSwath(&open, 6.0);
-    const std::vector<ENUPoint> after = PointsOf(&open);
-    FPL_EmptySwath(&open);
+    OwnedSwath open(before);
+    ASSERT_EQ(open->PointCount, 7);
+    FPL_CleanUpSwath(open, 6.0);
+    const std::vector<ENUPoint> after = PointsOf(open);
     FPL_Unlock();
     EXPECT_EQ(SelfCrossings(after, false), 0);
     ASSERT_GE(after.size(), 2u);
@@ -220,8 +298,9 @@ TEST_F(GeneratorsWithOffset, ResampleSpacesPointsAndReportsWhatIsLeft)
 {
     FPL_SetImplementGeometry(10.0, 0.0, 0.0, 0.0);
     FPL_Lock();
-    FPL_Swath s = kFPLEmptySwath;
-    ASSERT_TRUE(FillSwath(&s, {{0, 0, 0}, {0, 100, 0}, {100, 100, 0}}));
+    OwnedSwath owner;
+    FPL_Swath& s = *owner;
+    ASSERT_TRUE(owner.Fill({{0, 0, 0}, {0, 100, 0}, {100, 100, 0}}));
     EXPECT_TRUE(FPL_ResampleSwath(&s, 5.0, 0));
     const std::vector<ENUPoint> pts = PointsOf(&s);
     for (size_t i = 1; i < pts.size(); ++i) {
@@ -245,14 +324,11 @@ TEST_F(GeneratorsWithOffset, OffsetResamplesOnlyWhileTheSwitchIsSet)
     FPL_SetImplementGeometry(10.0, 0.0, 0.0, 0.0);
     FPL_Lock();
     auto offsetOnce = [](char sw) {
-        FPL_Swath s = kFPLEmptySwath;
-        FillSwath(&s, {{0, 0, 0}, {0, 60, 0}, {40, 120, 0}});
+        OwnedSwath s({{0, 0, 0}, {0, 60, 0}, {40, 120, 0}});
         _fpl_ResampleAfterOffset = sw;
-        const short r = _fpl_OffsetSwath(&s, 10.0, 0);
+        const short r = _fpl_OffsetSwath(s, 10.0, 0);
         _fpl_ResampleAfterOffset = 0;
-        const std::vector<ENUPoint> pts = PointsOf(&s);
-        FPL_EmptySwath(&s);
-        return std::make_pair(r, pts);
+        return std::make_pair(r, PointsOf(s));
     };
     const auto plain = offsetOnce(0);
     const auto resampled = offsetOnce(1);

@@ -340,4 +340,49 @@ TEST_F(Guidance, StepsWhileTheSwathIsRebuilt)
     EXPECT_GT(steps, 0);
 }
 
+// The generation thread regenerates the swath the guidance follows (an
+// equidistant curve dropped and built again from its neighbour, made
+// current again) while the guidance thread steps on it: the step reads the
+// current record, its points and its count only under the library lock,
+// which ThreadSanitizer checks in its build.
+TEST_F(Guidance, StepsWhileTheGeneratorRebuildsTheCurrentSwath)
+{
+    UseMainSwath(ePTRN_EQUIDISTANT_CURVES, SCurve(60.0, 3.0));
+    FPL_SetImplementGeometry(10.0, 0, 0, 0);
+    ASSERT_NE(FPL_GetSwath({1, eSwathCurvedMain}), nullptr);
+    ASSERT_EQ(FPL_SetCurrentSwath({1, eSwathCurvedMain}).number, 1);
+    // The generator builds the same swath every time: what the step gives
+    // at each place while nothing changes is what it must give meanwhile.
+    double expected[20];
+    for (int k = 0; k < 20; ++k) {
+        expected[k] = Step(-8.0, 40.0 + k, 0.0).XTE;
+        ASSERT_FALSE(FPL_IsNull(expected[k])) << k;
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<int> rebuilt{0};
+    std::thread generator([&] {
+        for (int i = 0; i < 200; ++i) {
+            FPL_Lock();
+            FPL_DeleteMainSwath(1);
+            _fpl_Field.CurrentSwathRecord = nullptr;
+            FPL_Unlock();
+            if (FPL_GetSwath({1, eSwathCurvedMain}) && FPL_SetCurrentSwath({1, eSwathCurvedMain}).number == 1)
+                ++rebuilt;
+            std::this_thread::yield();
+        }
+        stop = true;
+    });
+    int steps = 0;
+    while (!stop) {
+        const FPL_GuidanceInfo g = Step(-8.0, 40.0 + (steps % 20), 0.0);
+        if (!FPL_IsNull(g.XTE)) {
+            EXPECT_NEAR(g.XTE, expected[steps % 20], 1e-6) << steps;
+        }
+        ++steps;
+    }
+    generator.join();
+    EXPECT_EQ(rebuilt, 200);
+    EXPECT_GT(steps, 0);
+}
+
 } // namespace

@@ -5,7 +5,7 @@
 #include "OffsetFixture.h"
 
 #include "FPLHeadlands.h"
-#include "FPLOffsetHooks.h"
+#include "FPLSwathCleanUp.h"
 
 #include <gtest/gtest.h>
 
@@ -15,14 +15,13 @@ using namespace fpltest;
 
 namespace {
 
-char g_resampleSwitch = 0;
 char g_resampleSeenByOffset = 0;
 int g_offsetCalls = 0;
 
 short RecordingOffset(FPL_Swath* s, double d, int mode)
 {
     ++g_offsetCalls;
-    g_resampleSeenByOffset = g_resampleSwitch;
+    g_resampleSeenByOffset = _fpl_ResampleAfterOffset;
     return MitreOffset(s, d, mode);
 }
 
@@ -62,16 +61,7 @@ protected:
     void SetUp() override
     {
         GuidanceTest::SetUp();
-        savedOffset_ = _fpl_OffsetSwath;
-        _fpl_OffsetSwath = &RecordingOffset;
-        _fpl_ResampleAfterOffsetSwitch = &g_resampleSwitch;
         g_offsetCalls = 0;
-    }
-    void TearDown() override
-    {
-        _fpl_OffsetSwath = savedOffset_;
-        _fpl_ResampleAfterOffsetSwitch = nullptr;
-        GuidanceTest::TearDown();
     }
     void Loop(const std::vector<ENUPoint>& pts, int16_t headlands)
     {
@@ -80,7 +70,7 @@ protected:
         FPL_SetNumberOfHeadlands(headlands);
         ASSERT_TRUE(FillSwath(&_fpl_HeadlandSwath[0], pts));
     }
-    short (*savedOffset_)(FPL_Swath*, double, int) = nullptr;
+    ScopedHook<decltype(_fpl_OffsetSwath)> offset_{_fpl_OffsetSwath, &RecordingOffset};
 };
 
 // Every edge of `inner` runs `w` inside the ring `outer` (checked at the
@@ -141,10 +131,10 @@ TEST_F(HeadlandTest, AFarRingIsBuiltThroughAllRingsBelowIt)
 TEST_F(HeadlandTest, ResampleSwitchIsOnDuringTheOffsetAndRestoredAfter)
 {
     Loop(Rectangle(200, 100), 0);
-    g_resampleSwitch = 0;
+    FPL_SetResampleAfterOffset(0);
     ASSERT_NE(FPL_GenerateHeadlandSwath(1), nullptr);
     EXPECT_EQ(g_resampleSeenByOffset, 1);
-    EXPECT_EQ(g_resampleSwitch, 0);
+    EXPECT_EQ(_fpl_ResampleAfterOffset, 0);
 }
 
 TEST_F(HeadlandTest, ASmallFieldEndsTheChainAndLowersTheRingCount)

@@ -119,14 +119,6 @@ protected:
     void SetUp() override
     {
         GuidanceTest::SetUp();
-        keptContour = _fpl_MakeContourSwathsHook;
-        keptSpiral = _fpl_MakeSpiralHook;
-        keptFreeform = _fpl_MakeFreeformFromRecordingHook;
-        keptPivot = _fpl_DefinePivot;
-        _fpl_MakeContourSwathsHook = &ContourHook;
-        _fpl_MakeSpiralHook = &SpiralHook;
-        _fpl_MakeFreeformFromRecordingHook = &FreeformHook;
-        _fpl_DefinePivot = &PivotHook;
         g_contourCalls = g_spiralCalls = g_freeformCalls = g_pivotCalls = 0;
         g_freeformSlot = -1;
         g_pivotResult = true;
@@ -134,18 +126,15 @@ protected:
     }
     void TearDown() override
     {
-        _fpl_MakeContourSwathsHook = keptContour;
-        _fpl_MakeSpiralHook = keptSpiral;
-        _fpl_MakeFreeformFromRecordingHook = keptFreeform;
-        _fpl_DefinePivot = keptPivot;
         FPL_SetPattern(ePTRN_PARALLEL_AB); // frees every swath for the leak check
         GuidanceTest::TearDown();
     }
 
-    void (*keptContour)() = nullptr;
-    void (*keptSpiral)() = nullptr;
-    void (*keptFreeform)(short) = nullptr;
-    bool (*keptPivot)() = nullptr;
+    ScopedHook<decltype(_fpl_MakeContourSwathsHook)> contour_{_fpl_MakeContourSwathsHook, &ContourHook};
+    ScopedHook<decltype(_fpl_MakeSpiralHook)> spiral_{_fpl_MakeSpiralHook, &SpiralHook};
+    ScopedHook<decltype(_fpl_MakeFreeformFromRecordingHook)> freeform_{_fpl_MakeFreeformFromRecordingHook,
+                                                                         &FreeformHook};
+    ScopedHook<decltype(_fpl_DefinePivot)> pivot_{_fpl_DefinePivot, &PivotHook};
 };
 
 // ---------------------------------------------------------------------------
@@ -382,8 +371,12 @@ class PatternBuildTable : public PatternConstructionTest, public ::testing::With
 {
 };
 
+// The rings and the infill boundary are checked at their offset distances:
+// the corner smoothing of the generated rings is off (the generators'
+// turn radius is checked in test_smoothing).
 TEST_P(PatternBuildTable, BuildsThePatternFromItsInput)
 {
+    FPL_SetSmoothCurves(false);
     GetParam().prepare(*this);
     if (HasFatalFailure())
         return;

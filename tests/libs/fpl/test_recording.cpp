@@ -157,6 +157,65 @@ TEST_F(Recording, CloseBoundaryMakesARing)
     EXPECT_FALSE(FPL_CloseBoundary()); // nothing recorded any more
 }
 
+// Every point of `ring` lies `d` outside the square `corners` (closed
+// polyline), and every edge runs at least `d - sag` from it: the corners
+// are arcs of radius d, kept as the offset built them.
+void ExpectRingAround(const std::vector<ENUPoint>& square, const FPL_Swath* ring, double d, double sag)
+{
+    ASSERT_GE(ring->PointCount, 5);
+    EXPECT_TRUE(FPL_PointsEqual(FPL_AsPoint(&ring->pPoint[0]), FPL_AsPoint(&ring->pPoint[ring->PointCount - 1])));
+    for (int i = 0; i < ring->PointCount; ++i) {
+        const ENUPoint p = *FPL_AsPoint(&ring->pPoint[i]);
+        EXPECT_NEAR(PolylineDistance(square, p), d, 1e-6) << "point " << i;
+        EXPECT_FALSE(p.east > 0 && p.east < 100 && p.north > 0 && p.north < 100) << "point " << i << " inside";
+        if (i + 1 < ring->PointCount) {
+            const ENUPoint q = *FPL_AsPoint(&ring->pPoint[i + 1]);
+            const ENUPoint mid = {(p.east + q.east) / 2, (p.north + q.north) / 2, 0};
+            EXPECT_GE(PolylineDistance(square, mid), d - sag) << "edge " << i;
+        }
+    }
+}
+
+// With a swath width the closed recording becomes the boundary half a
+// width outside it: thinned first, then offset as a ring, and never
+// resampled (whatever the generators' resample switch says), so its
+// corners keep the offset's arcs.
+TEST_F(Recording, CloseBoundaryOffsetsTheRingOutwardAsItIs)
+{
+    const std::vector<ENUPoint> square = {{0, 0, 0}, {0, 100, 0}, {100, 100, 0}, {100, 0, 0}, {0, 0, 0}};
+    FPL_SetDataReduction(0.01, 100, 6); // the 6 m minimum point separation a resampling would use
+    for (const char resample : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "resample switch " << static_cast<int>(resample));
+        FPL_SetImplementGeometry(10.0, 0, 0, 0);
+        FPL_SetResampleAfterOffset(resample);
+        for (int side = 0; side < 4; ++side)
+            for (int k = 0; k < 50; ++k) { // a fix every 2 m
+                const ENUPoint& a = square[side];
+                const ENUPoint& b = square[side + 1];
+                ASSERT_TRUE(Record(a.east + (b.east - a.east) * k / 50, a.north + (b.north - a.north) * k / 50));
+            }
+        ASSERT_TRUE(FPL_CloseBoundary());
+        FPL_SetResampleAfterOffset(0);
+        const FPL_Swath* b = FPL_GetBoundarySwath();
+        // A sagitta of 0.1 m at most on the offset's 26-degree arc steps.
+        ExpectRingAround(square, b, 5.0, 0.1);
+        EXPECT_LE(b->PointCount, 4 * 5 + 1); // the straight sides carry no points
+    }
+}
+
+// A recording that ends within the point tolerance of where it began is
+// closed on its first point, so that the ring is offset as a ring.
+TEST_F(Recording, CloseBoundaryClosesOnTheFirstPoint)
+{
+    const std::vector<ENUPoint> square = {{0, 0, 0}, {0, 100, 0}, {100, 100, 0}, {100, 0, 0}, {0, 0, 0}};
+    FPL_SetImplementGeometry(10.0, 0, 0, 0);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(Record(square[i].east, square[i].north));
+    ASSERT_TRUE(Record(0.004, 0.003)); // 5 mm from the start
+    ASSERT_TRUE(FPL_CloseBoundary());
+    ExpectRingAround(square, FPL_GetBoundarySwath(), 5.0, 0.1);
+}
+
 TEST_F(Recording, PausePosition)
 {
     EXPECT_FALSE(FPL_PausePositionIsSet());

@@ -15,6 +15,7 @@
 namespace {
 
 using fpltest::FillSwath;
+using fpltest::OwnedSwath;
 
 std::vector<std::string>& g_messages = fpltest::CapturedMessages();
 
@@ -28,7 +29,6 @@ protected:
         g_messages.clear();
         _fpl_minPointSeparation = 2;
     }
-    void TearDown() override { FPL_EmptySwath(&swath); }
 
     // Distance along the input polyline to the point p lying on it (-1 when
     // p lies on none of its segments).
@@ -48,7 +48,8 @@ protected:
         return -1.0;
     }
 
-    FPL_Swath swath = kFPLEmptySwath;
+    OwnedSwath owner_;
+    FPL_Swath& swath = *owner_;
 };
 
 struct Case
@@ -155,8 +156,9 @@ TEST_F(Resample, BadInputLeavesTheSwathAlone)
     EXPECT_EQ(g_messages.size(), 1u);
 
     // One point, no block, no swath: nothing to do.
-    FPL_Swath one = kFPLEmptySwath;
-    ASSERT_TRUE(FillSwath(&one, {{1, 1, 0}}));
+    OwnedSwath oneOwner;
+    FPL_Swath& one = *oneOwner;
+    ASSERT_TRUE(oneOwner.Fill({{1, 1, 0}}));
     FPL_GenerateLinearConstantDensity(&one, 5.0, false);
     EXPECT_EQ(one.PointCount, 1);
     FPL_EmptySwath(&one);

@@ -2,6 +2,7 @@
 // offset, checked against distances computed here.
 #include "FPL.h"
 #include "FPLSkip.h"
+#include "OwnedSwath.h"
 
 #include <gtest/gtest.h>
 
@@ -38,12 +39,7 @@ Pts PointsOf(const FPL_Swath& s)
 
 void Fill(FPL_Swath& s, const Pts& pts)
 {
-    FPL_EmptySwath(&s);
-    s.pPoint = static_cast<FPL_SwathPoint*>(FPL_HeapAlloc(static_cast<int>(pts.size() * sizeof(FPL_SwathPoint))));
-    s.PointCount = static_cast<int16_t>(pts.size());
-    for (size_t i = 0; i < pts.size(); ++i)
-        s.pPoint[i] = {pts[i].first, pts[i].second, 0, kFPLNullDouble, kFPLNullDouble, kFPLNullDouble};
-    FPL_UpdateSwathGeometry(&s);
+    fpltest::FillSwath(&s, fpltest::FromPairs(pts));
 }
 
 Pts Square(double side) // clockwise seen from above, closed
@@ -72,7 +68,6 @@ protected:
     }
     void TearDown() override
     {
-        FPL_EmptySwath(&held);
         FPL_ClearMainSwaths();
         FPL_ClearHeadlandSwaths();
         FPL_ClearBoundaries();
@@ -91,7 +86,8 @@ protected:
         _fpl_CurrentSwathId = {1, eSwathMain};
         _fpl_Field.CurrentSwathRecord = &held;
     }
-    FPL_Swath held = kFPLEmptySwath;
+    fpltest::OwnedSwath heldOwner_;
+    FPL_Swath& held = *heldOwner_;
 };
 
 TEST_F(Skip, HeadlandPatternBuildsAndMovesBaseLineLeft)
@@ -205,9 +201,9 @@ TEST_F(Skip, NothingMovesWithoutDefinedPatternOrCurrentSwath)
 TEST_F(Skip, OffsetClosedSwath)
 {
     FPL_Lock();
-    FPL_Swath ring = kFPLEmptySwath;
     const Pts square = Square(50.0);
-    Fill(ring, square);
+    fpltest::OwnedSwath ringOwner(square);
+    FPL_Swath& ring = *ringOwner;
     EXPECT_EQ(FPL_OffsetClosedSwath(&ring, 0.0), -99);
     EXPECT_EQ(FPL_OffsetClosedSwath(nullptr, 2.0), -99);
     ASSERT_EQ(FPL_OffsetClosedSwath(&ring, 2.0), 0);
@@ -215,14 +211,12 @@ TEST_F(Skip, OffsetClosedSwath)
         EXPECT_NEAR(DistToPolyline(square, p), 2.0, 0.05);
         EXPECT_FALSE(p.first > 0 && p.first < 50 && p.second > 0 && p.second < 50); // outwards
     }
-    FPL_Swath open = kFPLEmptySwath;
-    Fill(open, {{0, 0}, {0, 10}, {0, 20}, {10, 20}});
+    fpltest::OwnedSwath openOwner(Pts{{0, 0}, {0, 10}, {0, 20}, {10, 20}});
+    FPL_Swath& open = *openOwner;
     open.pPoint[0].heading = 99.0; // stale value: the geometry is recomputed
     EXPECT_EQ(FPL_OffsetClosedSwath(&open, 2.0), -99);
     EXPECT_EQ(open.PointCount, 3); // thinned: the middle of the straight leg went
     EXPECT_NEAR(open.pPoint[0].heading, 0.0, 1e-9);
-    FPL_EmptySwath(&ring);
-    FPL_EmptySwath(&open);
     FPL_Unlock();
 }
 

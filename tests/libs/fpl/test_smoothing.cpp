@@ -2,6 +2,7 @@
 // checked against geometry computed here: the circle a filleted corner must
 // follow, the arc through a limited vertex's neighbours, ring closure.
 #include "FPL.h"
+#include "OwnedSwath.h"
 
 #include <gtest/gtest.h>
 
@@ -27,27 +28,9 @@ protected:
         _fpl_useMinPointSeparation = false;
         _fpl_minPointSeparation = 6;
     }
-    void TearDown() override
-    {
-        for (FPL_Swath* s : owned) {
-            if (s->pPoint)
-                FPL_HeapFreeBlock(s->pPoint);
-            delete s;
-        }
-        FPL_Unlock();
-    }
-    FPL_Swath* Make(const Pts& pts)
-    {
-        auto* s = new FPL_Swath(kFPLEmptySwath);
-        owned.push_back(s);
-        s->pPoint = static_cast<FPL_SwathPoint*>(FPL_HeapAlloc(static_cast<int>(pts.size() * sizeof(FPL_SwathPoint))));
-        s->PointCount = static_cast<int16_t>(pts.size());
-        for (size_t i = 0; i < pts.size(); ++i)
-            s->pPoint[i] = {pts[i].first, pts[i].second, 0, kFPLNullDouble, kFPLNullDouble, kFPLNullDouble};
-        FPL_UpdateSwathGeometry(s);
-        return s;
-    }
-    std::vector<FPL_Swath*> owned;
+    void TearDown() override { FPL_Unlock(); }
+    FPL_Swath* Make(const Pts& pts) { return swaths_.Make(pts); }
+    fpltest::OwnedSwaths swaths_;
 };
 
 Pts PointsOf(const FPL_Swath* s)
@@ -316,6 +299,34 @@ double Circumradius(Pt a, Pt b, Pt c)
     if (std::fabs(cross) < 1e-12)
         return 1e300;
     return ab * bc * ca / (2.0 * std::fabs(cross));
+}
+
+// A corner already filleted and then offset away from its centre (the
+// next headland ring beyond a reflex corner) turns in three kinks of the
+// offset's radius, spread over more than the arc: spread sharp vertices
+// alone do not make it followable, so it gets its fillet again, on the
+// turn circle.
+TEST_F(Smoothing, FilletRoundsKinksSpreadOverTheCorner)
+{
+    const double R = 20.0;
+    FPL_SetImplementGeometry(10.0, 0.0, 0.0, R);
+    FPL_Swath* s = Make(MakeCorner(kPi / 2.0, R, 80.0, 5.0).pts);
+    FPL_FilletCorners(s, true);
+    FPL_UpdateSwathGeometry(s);
+    ASSERT_EQ(FPL_OffsetSwath(s, 10.0, false), 0); // to the left, away from the turn's centre
+    auto smallest = [](const Pts& p) {
+        double r = 1e300;
+        for (size_t i = 1; i + 1 < p.size(); ++i)
+            r = std::min(r, Circumradius(p[i - 1], p[i], p[i + 1]));
+        return r;
+    };
+    const Pts kinked = PointsOf(s);
+    ASSERT_LT(smallest(kinked), 0.6 * R) << "the offset leaves kinks of its own radius";
+    FPL_FilletCorners(s, true);
+    const Pts out = PointsOf(s);
+    EXPECT_GE(smallest(out), 0.97 * R);
+    EXPECT_NEAR(Dist(out.front(), kinked.front()), 0.0, 1e-9);
+    EXPECT_NEAR(Dist(out.back(), kinked.back()), 0.0, 1e-9);
 }
 
 TEST_F(Smoothing, LimitReplacesSharpVertexByArcPoint)

@@ -37,9 +37,6 @@ protected:
     {
         FPL_Unlock();
         FPL_SetMessageHook(&FPL_NullMessageHook);
-        FPL_Lock();
-        FPL_EmptySwath(&m_swath);
-        FPL_Unlock();
         GuidanceTest::TearDown();
     }
     void Evaluate(const SplineWorkspace& ws, int seg, double s, double* e, double* n)
@@ -52,7 +49,8 @@ protected:
         FPL_EvaluatePolynomial(4, cn, static_cast<float>(s), &v, &d);
         *n = v;
     }
-    FPL_Swath m_swath = kFPLEmptySwath;
+    OwnedSwath m_owner;
+    FPL_Swath& m_swath = *m_owner;
 };
 
 TEST_F(Spline, PassesThroughItsKnotsWithFiniteCoefficients)
@@ -120,12 +118,11 @@ TEST_F(Spline, DegenerateInputs)
     ASSERT_TRUE(FillSwath(&m_swath, Line({0, 0, 0}, 0, 1, 4)));
     ws.swath = &m_swath;
     ASSERT_TRUE(FPL_SplineAlloc(&ws));
-    FPL_Swath bigger = kFPLEmptySwath;
-    ASSERT_TRUE(FillSwath(&bigger, Line({0, 0, 0}, 0, 1, 6)));
-    ws.swath = &bigger;
+    OwnedSwath bigger(Line({0, 0, 0}, 0, 1, 6));
+    ASSERT_EQ(bigger->PointCount, 6);
+    ws.swath = bigger;
     EXPECT_FALSE(FPL_SplineFit(&ws));
     FPL_SplineFree(&ws);
-    FPL_EmptySwath(&bigger);
     // A repeated point leaves no knot spacing: refused, not NaN.
     ASSERT_TRUE(FillSwath(&m_swath, {{0, 0, 0}, {0, 5, 0}, {0, 5, 0}, {3, 9, 0}}));
     ws.swath = &m_swath;

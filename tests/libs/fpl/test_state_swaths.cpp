@@ -7,6 +7,8 @@
 
 namespace {
 
+void SomeMessageHook(const char*, ...) {}
+
 class LibraryState : public ::testing::Test
 {
 protected:
@@ -46,6 +48,23 @@ TEST_F(LibraryState, InitialisationAndSecondCall)
     EXPECT_EQ(FPL_Init(), -13); // changes nothing
     EXPECT_EQ(FPL_GetPattern(), 8);
     EXPECT_EQ(FPL_GetSwathWidth(), 12.0);
+}
+
+// A repeated start-up puts back the null message hook and the first
+// swath-builder set (linear density, corner filleting), whatever the
+// guidance manager had selected, and changes nothing else.
+TEST_F(LibraryState, SecondInitialisationReselectsTheFirstBuilderSet)
+{
+    FPL_SelectSwathBuilders(1);
+    ASSERT_EQ(FPL_GetDensityFunction(), &FPL_GenerateConstantPointDensity2);
+    FPL_SetMessageHook(&SomeMessageHook);
+    FPL_SetImplementGeometry(12, 0, 0, 20);
+    EXPECT_EQ(FPL_Init(), -13);
+    EXPECT_EQ(FPL_GetDensityFunction(), &FPL_GeneratePointDensity);
+    EXPECT_EQ(_fpl_smoothingFunction, _fpl_FilletCornersStep);
+    EXPECT_EQ(FPL_GetMessageHook(), &FPL_NullMessageHook);
+    EXPECT_EQ(FPL_GetSwathWidth(), 12.0);
+    EXPECT_EQ(_fpl_Field.SmoothedTurnRadius, 20.0);
 }
 
 TEST_F(LibraryState, PatternSelection)

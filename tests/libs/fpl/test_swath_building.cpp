@@ -1,4 +1,5 @@
 #include "FPL.h"
+#include "OwnedSwath.h"
 
 #include <gtest/gtest.h>
 
@@ -19,26 +20,9 @@ protected:
         FPL_SetPattern(0);
         FPL_Lock();
     }
-    void TearDown() override
-    {
-        for (FPL_Swath* s : owned) {
-            FPL_HeapFreeBlock(s->pPoint);
-            delete s;
-        }
-        FPL_Unlock();
-    }
-    FPL_Swath* Make(const Pts& pts)
-    {
-        auto* s = new FPL_Swath(kFPLEmptySwath);
-        owned.push_back(s);
-        s->pPoint = static_cast<FPL_SwathPoint*>(FPL_HeapAlloc(static_cast<int>(pts.size() * sizeof(FPL_SwathPoint))));
-        s->PointCount = static_cast<int16_t>(pts.size());
-        for (size_t i = 0; i < pts.size(); ++i)
-            s->pPoint[i] = {pts[i].first, pts[i].second, 0, kFPLNullDouble, kFPLNullDouble, kFPLNullDouble};
-        FPL_UpdateSwathGeometry(s);
-        return s;
-    }
-    std::vector<FPL_Swath*> owned;
+    void TearDown() override { FPL_Unlock(); }
+    FPL_Swath* Make(const Pts& pts) { return swaths_.Make(pts); }
+    fpltest::OwnedSwaths swaths_;
 };
 
 // Distance from a point to a polyline, computed independently of the library.

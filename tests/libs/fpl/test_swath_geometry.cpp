@@ -1,4 +1,5 @@
 #include "FPL.h"
+#include "OwnedSwath.h"
 
 #include <gtest/gtest.h>
 
@@ -16,25 +17,10 @@ protected:
         FPL_SetPattern(0);
         FPL_Lock();
     }
-    void TearDown() override
-    {
-        for (FPL_Swath& s : owned)
-            FPL_HeapFreeBlock(s.pPoint);
-        FPL_Unlock();
-    }
+    void TearDown() override { FPL_Unlock(); }
     // A swath on the library heap from (east, north) pairs.
-    FPL_Swath* Make(const std::vector<std::pair<double, double>>& pts)
-    {
-        owned.push_back(kFPLEmptySwath);
-        FPL_Swath& s = owned.back();
-        s.pPoint = static_cast<FPL_SwathPoint*>(FPL_HeapAlloc(static_cast<int>(pts.size() * sizeof(FPL_SwathPoint))));
-        s.PointCount = static_cast<int16_t>(pts.size());
-        for (size_t i = 0; i < pts.size(); ++i)
-            s.pPoint[i] = {pts[i].first, pts[i].second, 0, kFPLNullDouble, kFPLNullDouble, kFPLNullDouble};
-        FPL_UpdateSwathGeometry(&s);
-        return &s;
-    }
-    std::vector<FPL_Swath> owned = std::vector<FPL_Swath>();
+    FPL_Swath* Make(const std::vector<std::pair<double, double>>& pts) { return swaths_.Make(pts); }
+    fpltest::OwnedSwaths swaths_;
 };
 
 const std::vector<std::pair<double, double>> kSquare = {{0, 0}, {0, 10}, {10, 10}, {10, 0}, {0, 0}};
@@ -43,7 +29,6 @@ const std::vector<std::pair<double, double>> kSquare = {{0, 0}, {0, 10}, {10, 10
 
 TEST_F(SwathGeometry, OpenAndClosedGeometry)
 {
-    owned.reserve(8);
     FPL_Swath* two = Make({{0, 0}, {0, 100}});
     EXPECT_DOUBLE_EQ(two->Length, 100.0);
     EXPECT_DOUBLE_EQ(two->pPoint[0].length, 100.0);
@@ -85,7 +70,6 @@ TEST_F(SwathGeometry, EndHeadingsSpanHalfASwathWidth)
 
 TEST_F(SwathGeometry, TurnDirection)
 {
-    owned.reserve(8);
     EXPECT_EQ(FPL_SwathTurnDirection(Make({{0, 0}, {0, 10}, {10, 10}})), -1);
     EXPECT_EQ(FPL_SwathTurnDirection(Make({{0, 0}, {0, 10}, {-10, 10}})), 1);
     EXPECT_EQ(FPL_SwathTurnDirection(Make({{0, 0}, {0, 10}, {0, 20}, {0, 30}})), 0);
@@ -103,7 +87,6 @@ TEST_F(SwathGeometry, TurnDirection)
 // edges and outside on the right and top edges.
 TEST_F(SwathGeometry, PointInPolygon)
 {
-    owned.reserve(8);
     const FPL_Swath* square = Make(kSquare);
     // An L shape (concave).
     const FPL_Swath* ell = Make({{0, 0}, {0, 20}, {10, 20}, {10, 10}, {20, 10}, {20, 0}, {0, 0}});
@@ -206,7 +189,6 @@ TEST_F(SwathGeometry, NoOutlineGivesZeroAndRetries)
 
 TEST_F(SwathGeometry, ClipToBoxKeepsWhatCrossesAndNeverOverflows)
 {
-    owned.reserve(8);
     // A line crossing the box 0..10 x 0..10 from far left to far right,
     // with two far points on either side that matter for nothing.
     FPL_Swath* src = Make({{-100, 5}, {-50, 5}, {5, 5}, {50, 5}, {100, 5}});

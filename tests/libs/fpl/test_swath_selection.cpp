@@ -154,14 +154,6 @@ protected:
     void SetUp() override
     {
         GuidanceTest::SetUp();
-        keptPivot = _fpl_SelectPivotSwathHook;
-        keptFreeform = _fpl_SelectFreeformSwathHook;
-        keptContour = _fpl_ContourSwathNumberHook;
-        keptPrevious = _fpl_ContourPreviousEnabledHook;
-        _fpl_SelectPivotSwathHook = &PivotSelect;
-        _fpl_SelectFreeformSwathHook = &FreeformSelect;
-        _fpl_ContourSwathNumberHook = &ContourNumber;
-        _fpl_ContourPreviousEnabledHook = &ContourPrevious;
         g_contourNumber = 3;
         g_contourPrevious = false;
         _fpl_RecordReductionCounter = 0;
@@ -169,17 +161,14 @@ protected:
     void TearDown() override
     {
         FPL_SetPattern(ePTRN_PARALLEL_AB);
-        _fpl_SelectPivotSwathHook = keptPivot;
-        _fpl_SelectFreeformSwathHook = keptFreeform;
-        _fpl_ContourSwathNumberHook = keptContour;
-        _fpl_ContourPreviousEnabledHook = keptPrevious;
         GuidanceTest::TearDown();
     }
 
-    void (*keptPivot)(FPL_SwathId*, const ENUPoint*) = nullptr;
-    void (*keptFreeform)(FPL_SwathId*, const ENUPoint*, double) = nullptr;
-    bool (*keptContour)(int16_t*) = nullptr;
-    bool (*keptPrevious)() = nullptr;
+    ScopedHook<decltype(_fpl_SelectPivotSwathHook)> pivot_{_fpl_SelectPivotSwathHook, &PivotSelect};
+    ScopedHook<decltype(_fpl_SelectFreeformSwathHook)> freeform_{_fpl_SelectFreeformSwathHook, &FreeformSelect};
+    ScopedHook<decltype(_fpl_ContourSwathNumberHook)> contour_{_fpl_ContourSwathNumberHook, &ContourNumber};
+    ScopedHook<decltype(_fpl_ContourPreviousEnabledHook)> previous_{_fpl_ContourPreviousEnabledHook,
+                                                                   &ContourPrevious};
 };
 
 // ---------------------------------------------------------------------------
@@ -559,20 +548,62 @@ TEST_F(ContourSelectionTest, PreviousPassWhenNearerThanBothContinuations)
 }
 
 // ---------------------------------------------------------------------------
+// Next and previous swath in the patterns that store no passes.
+
+// The curve, pivot and single-spline patterns keep no pair of candidates:
+// the swap of the contour patterns would write swath 0 there (the base
+// curve, the first ring, the spline's source), so next and previous refuse
+// and change nothing.
+TEST_F(SwathSelectionTest, NextAndPreviousRefuseWhereASwapWouldOverwriteSwathZero)
+{
+    struct Case
+    {
+        unsigned pattern;
+        std::vector<ENUPoint> zero;
+        std::vector<ENUPoint> one;
+    };
+    const Case cases[] = {
+        {ePTRN_EQUIDISTANT_CURVES, SCurve(60.0, 3.0), Line({kW, 0, 0}, 0.0, 5.0, 41)},
+        {ePTRN_PIVOT_ACB_AUTO, ClockwiseCircle({0, 0, 0}, 100.0, 72), ClockwiseCircle({0, 0, 0}, 110.0, 72)},
+        {16, SCurve(60.0, 3.0), Line({kW, 0, 0}, 0.0, 5.0, 41)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        Use(c.pattern);
+        ASSERT_EQ(_fpl_RecordedSwathCount, 0);
+        Fill(kFPLMainSwathIndexOfZero, c.zero);
+        Fill(kFPLMainSwathIndexOfZero + 1, c.one);
+        // The work slots hold what a swap would take.
+        Fill(0, Line({-kW, 0, 0}, 0.0, 5.0, 41));
+        Fill(2, Line({3 * kW, 0, 0}, 0.0, 5.0, 41));
+        for (const int16_t number : {0, 1}) {
+            ASSERT_EQ(FPL_SetCurrentSwath({number, eSwathCurvedMain}).number, number);
+            EXPECT_FALSE(FPL_SelectNextSwath());
+            EXPECT_FALSE(FPL_SelectPreviousSwath());
+            EXPECT_EQ(FPL_GetCurrentSwath().number, number);
+            const FPL_Swath& zero = _fpl_MainSwath[kFPLMainSwathIndexOfZero];
+            ASSERT_EQ(zero.PointCount, static_cast<int>(c.zero.size()));
+            EXPECT_DOUBLE_EQ(zero.pPoint[1].east, c.zero[1].east);
+            EXPECT_DOUBLE_EQ(zero.pPoint[1].north, c.zero[1].north);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
 // Installing a swath from outside.
 
 TEST_F(SwathSelectionTest, InstalledSwathIsAnOwnedCopy)
 {
     Use(ePTRN_HEADLAND_AB_AUTO, 2);
     const std::vector<ENUPoint> ring = ClockwiseCircle({0, 0, 0}, 50.0, 36);
-    FPL_Swath source = kFPLEmptySwath;
-    FPL_Lock();
-    ASSERT_TRUE(FillSwath(&source, ring));
-    const FPL_SwathId h = FPL_InstallSwath({1, eSwathHeadland}, &source);
-    const FPL_SwathId m = FPL_InstallSwath({-7, eSwathMain}, &source);
-    const FPL_SwathId none = FPL_InstallSwath({60, eSwathHeadland}, &source);
-    FPL_EmptySwath(&source);
-    FPL_Unlock();
+    FPL_SwathId h, m, none;
+    {
+        OwnedSwath source(ring);
+        ASSERT_EQ(source->PointCount, static_cast<int>(ring.size()));
+        h = FPL_InstallSwath({1, eSwathHeadland}, source);
+        m = FPL_InstallSwath({-7, eSwathMain}, source);
+        none = FPL_InstallSwath({60, eSwathHeadland}, source);
+    } // the copies stay when the source goes
     EXPECT_EQ(h.number, 1);
     EXPECT_EQ(m.number, -7);
     EXPECT_EQ(none.kind, eSwathNone);
@@ -583,12 +614,9 @@ TEST_F(SwathSelectionTest, InstalledSwathIsAnOwnedCopy)
         EXPECT_DOUBLE_EQ(s->pPoint[9].east, ring[9].east);
     }
     // A one-point swath is refused.
-    FPL_Swath one = kFPLEmptySwath;
-    FPL_Lock();
-    ASSERT_TRUE(FillSwath(&one, {{1, 1, 0}}));
-    EXPECT_EQ(FPL_InstallSwath({2, eSwathHeadland}, &one).kind, eSwathNone);
-    FPL_EmptySwath(&one);
-    FPL_Unlock();
+    OwnedSwath one({{1, 1, 0}});
+    ASSERT_EQ(one->PointCount, 1);
+    EXPECT_EQ(FPL_InstallSwath({2, eSwathHeadland}, one).kind, eSwathNone);
 }
 
 } // namespace
