@@ -3,7 +3,7 @@
 // (median and 99th percentile) in bursts and at a steady pace, with 1, 4
 // and 16 subscriber threads. Every run checks that each subscriber got every
 // message once, in publication order.
-#include "SubscriberThread.h"
+#include "core/Bus/SubscriberThread.h"
 
 #include <QCoreApplication>
 

@@ -5,13 +5,13 @@
 // - a 1785-byte RTS/CTS transfer each way and a broadcast, in poll steps;
 // - the longest wait on the stack lock while a broadcast is paced out;
 // - with a dead peer, the sender's CPU time and log lines a second.
-#include "CanDevice.h"
-#include "CanFrame.h"
-#include "CanManager.h"
-#include "CanPort.h"
-#include "J1939.h"
-#include "Paths.h"
-#include "ProgramLog.h"
+#include "platform/CanDevice.h"
+#include "libs/can/CanFrame.h"
+#include "libs/can/CanManager.h"
+#include "libs/can/CanPort.h"
+#include "libs/can/J1939.h"
+#include "platform/Paths.h"
+#include "utilities/ProgramLog.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // Configuration tree: dotted-path lookups in a large group, and loading and
 // saving every configuration group from and to its file.
-#include "ConfigGroups.h"
-#include "Configuration.h"
-#include "Paths.h"
+#include "core/ConfigGroups/ConfigGroups.h"
+#include "utilities/Configuration.h"
+#include "platform/Paths.h"
 
 #include <benchmark/benchmark.h>
 

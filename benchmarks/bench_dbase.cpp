@@ -3,9 +3,9 @@
 // reading a 100,000-row track log. Where shapelib is installed the same rows
 // go through DBFWrite*Attribute / DBFRead*Attribute in the same run.
 
-#include "CardReady.h"
-#include "PelvanDbfFiles.h"
-#include "ProgramLog.h"
+#include "core/Field/Files/CardReady.h"
+#include "core/Field/Files/PelvanDbfFiles.h"
+#include "utilities/ProgramLog.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,6 +1,6 @@
 // Guidance library geometry: plane conversions, point in polygon against
 // rings of field size, and private-heap allocate/free pairs.
-#include "FPL.h"
+#include "libs/fpl/FPL.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,8 +1,8 @@
 // Per-point costs of the FreeForm and streaming-curve work: feeding a long
 // path into the 36-point curve window (slide and spline refit per fed
 // point), one point at a time and in pieces of 12.
-#include "FPL.h"
-#include "FPLStreamWindow.h"
+#include "libs/fpl/FPL.h"
+#include "libs/fpl/swaths/FPLStreamWindow.h"
 
 #include <benchmark/benchmark.h>
 

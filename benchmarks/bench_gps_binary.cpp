@@ -4,10 +4,10 @@
 // position time, position, velocity and DOP records per packet). Every run
 // checks that each packet was taken.
 
-#include "DCXPacket.h"
-#include "GSRParser.h"
-#include "KOLPPacket.h"
-#include "ProgramLog.h"
+#include "core/Receiver/DCXPacket.h"
+#include "core/Receiver/GSRParser.h"
+#include "core/Receiver/KOLPPacket.h"
+#include "utilities/ProgramLog.h"
 
 #include <benchmark/benchmark.h>
 

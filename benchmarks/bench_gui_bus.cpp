@@ -4,10 +4,10 @@
 // (median and 99th percentile), and whether the subscriber's queue ran long
 // ("Long Queue" lines in the program log). Every run checks that every
 // record arrived once.
-#include "BusMessageTypes.h"
-#include "GUISubscriber.h"
-#include "NavDataMessage.h"
-#include "ProgramLog.h"
+#include "core/Bus/BusMessageTypes.h"
+#include "core/GUI/GUISubscriber.h"
+#include "core/Bus/NavDataMessage.h"
+#include "utilities/ProgramLog.h"
 
 #include <QCoreApplication>
 #include <QDir>

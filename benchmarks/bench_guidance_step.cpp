@@ -2,7 +2,7 @@
 // straight A-B line, a curve of up to 2600 points (near the line and off
 // it) and a pivot ring; and the first step on a swath, which has no segment
 // hint yet.
-#include "FPL.h"
+#include "libs/fpl/FPL.h"
 
 #include <benchmark/benchmark.h>
 

@@ -7,11 +7,11 @@
 // BM_FormatValue: the text of one value per item and fix, for a mix of
 // kinds in imperial units.
 
-#include "DialogEntryUnits.h"
-#include "Paths.h"
-#include "TouchScreenHandler.h"
-#include "UnitsConverter.h"
-#include "UnitsTranslation.h"
+#include "core/GUI/DialogEntryUnits.h"
+#include "platform/Paths.h"
+#include "core/GUI/TouchScreenHandler.h"
+#include "utilities/UnitsConverter.h"
+#include "core/GUI/UnitsTranslation.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

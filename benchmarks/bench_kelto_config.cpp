@@ -2,9 +2,9 @@
 // the panels make them (a fresh accessor per call, every path walked a level
 // at a time), the selection of a reporting master among 50 stored working
 // sets, and a repeated read of an existing leaf.
-#include "ConfigStore.h"
-#include "Configuration.h"
-#include "PDControl/KeltoConfig.h"
+#include "core/ConfigGroups/ConfigStore.h"
+#include "utilities/Configuration.h"
+#include "plugins/PDControl/KeltoConfig.h"
 
 #include <benchmark/benchmark.h>
 

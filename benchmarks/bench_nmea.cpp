@@ -5,12 +5,12 @@
 // processing threads, dispatcher), median and 99th percentile. Every run
 // checks that each sentence was taken.
 
-#include "NMEAController.h"
-#include "NMEASentenceParser.h"
-#include "Paths.h"
-#include "PortThread.h"
-#include "ProgramLog.h"
-#include "SubscriberThread.h"
+#include "core/Receiver/NMEAController.h"
+#include "core/Receiver/NMEASentenceParser.h"
+#include "platform/Paths.h"
+#include "core/PortThread.h"
+#include "utilities/ProgramLog.h"
+#include "core/Bus/SubscriberThread.h"
 
 #include <QCoreApplication>
 

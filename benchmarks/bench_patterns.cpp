@@ -3,16 +3,16 @@
 // built outward through every swath before it, which their method needs),
 // measured from an empty cache. Regeneration churn: fetching the swaths
 // around the one in use over and over, as guidance does.
-#include "FPL.h"
-#include "FPLEquidistantCurves.h"
-#include "FPLHeadlands.h"
-#include "FPLStraightSwaths.h"
-#include "FPLBoundedSwaths.h"
-#include "FPLContour.h"
-#include "FPLPatternReset.h"
-#include "FPLPivotFit.h"
-#include "FPLPivotRings.h"
-#include "FPLRecording.h"
+#include "libs/fpl/FPL.h"
+#include "libs/fpl/patterns/FPLEquidistantCurves.h"
+#include "libs/fpl/patterns/FPLHeadlands.h"
+#include "libs/fpl/patterns/FPLStraightSwaths.h"
+#include "libs/fpl/patterns/FPLBoundedSwaths.h"
+#include "libs/fpl/patterns/FPLContour.h"
+#include "libs/fpl/patterns/FPLPatternReset.h"
+#include "libs/fpl/patterns/FPLPivotFit.h"
+#include "libs/fpl/patterns/FPLPivotRings.h"
+#include "libs/fpl/swaths/FPLRecording.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,11 +4,11 @@
 // back. Where shapelib is installed the same shapes go through
 // SHPWriteObject / SHPReadObject (with a DBF row each) in the same run.
 
-#include "CardReady.h"
-#include "DbfFile.h"
-#include "ProgramLog.h"
-#include "ShapeFile.h"
-#include "ShapeFileReader.h"
+#include "core/Field/Files/CardReady.h"
+#include "core/Field/Files/DbfFile.h"
+#include "utilities/ProgramLog.h"
+#include "core/Field/Files/ShapeFile.h"
+#include "core/Field/Files/ShapeFileReader.h"
 
 #include <QFile>
 #include <QString>

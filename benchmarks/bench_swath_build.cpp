@@ -3,9 +3,9 @@
 // inside a headland ring, loop removal on a path that crosses itself many
 // times, and point reduction (the track log's 30 points and whole paths).
 // Each reports its growth against the point count.
-#include "FPL.h"
-#include "FPLEquidistantCurves.h"
-#include "FPLHeadlands.h"
+#include "libs/fpl/FPL.h"
+#include "libs/fpl/patterns/FPLEquidistantCurves.h"
+#include "libs/fpl/patterns/FPLHeadlands.h"
 
 #include <benchmark/benchmark.h>
 

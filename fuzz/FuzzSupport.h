@@ -6,7 +6,7 @@
 // reports still reach stderr), a scratch folder of their own, and the input
 // written to a file.
 
-#include "ProgramLog.h"
+#include "utilities/ProgramLog.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -3,12 +3,12 @@
 // them: no crash, no over-read, and the transfers, node tables, devices and
 // queues stay within their bounds.
 
-#include "CanDevice.h"
-#include "CanManager.h"
-#include "CanPort.h"
-#include "J1939.h"
-#include "J1939Nodes.h"
-#include "Paths.h"
+#include "platform/CanDevice.h"
+#include "libs/can/CanManager.h"
+#include "libs/can/CanPort.h"
+#include "libs/can/J1939.h"
+#include "libs/can/J1939Nodes.h"
+#include "platform/Paths.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -5,7 +5,7 @@
 // program writes, it reads back unchanged). Then every value is read in
 // every type, and dumped.
 
-#include "Configuration.h"
+#include "utilities/Configuration.h"
 #include "FuzzSupport.h"
 
 #include <cstdint>

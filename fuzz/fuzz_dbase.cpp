@@ -3,9 +3,9 @@
 // every record), then opened for writing with a column list that differs, so
 // the count repair, the schema check, the conversion and an append run too.
 
-#include "CardReady.h"
-#include "DbaseTable.h"
-#include "DbfFile.h"
+#include "core/Field/Files/CardReady.h"
+#include "core/Field/Files/DbaseTable.h"
+#include "core/Field/Files/DbfFile.h"
 #include "FuzzSupport.h"
 
 #include <QByteArray>

@@ -2,9 +2,9 @@
 // levelling receiver's port mixes both: pieces of sizes taken from the input;
 // every packet handed on must be whole and checksum-valid.
 
-#include "DCXPacket.h"
-#include "NMEAPacket.h"
-#include "ProgramLog.h"
+#include "core/Receiver/DCXPacket.h"
+#include "core/Receiver/NMEAPacket.h"
+#include "utilities/ProgramLog.h"
 
 #include <QtGlobal>
 

@@ -3,8 +3,8 @@
 // every record handed on is read through all its accessors. No record may be
 // read past the payload, and a zero record length must not loop.
 
-#include "GSRParser.h"
-#include "ProgramLog.h"
+#include "core/Receiver/GSRParser.h"
+#include "utilities/ProgramLog.h"
 
 #include <QtGlobal>
 

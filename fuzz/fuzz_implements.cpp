@@ -5,8 +5,8 @@
 // was checked for.
 
 #include "FuzzSupport.h"
-#include "Implement.h"
-#include "ImplementFiles.h"
+#include "core/Operations/Implement.h"
+#include "core/ImplementFiles.h"
 
 #include <QBuffer>
 #include <QByteArray>

@@ -3,8 +3,8 @@
 // packet limit, its checksum test stays inside it, and a packet that passes
 // is framed again and must assemble back to itself.
 
-#include "KOLPPacket.h"
-#include "ProgramLog.h"
+#include "core/Receiver/KOLPPacket.h"
+#include "utilities/ProgramLog.h"
 
 #include <QtGlobal>
 

@@ -4,9 +4,9 @@
 // remote-screen line reader and every report reader. None may read outside
 // the report, and what they find must lie inside it.
 
-#include "KOLPPacket.h"
-#include "KOLPReports.h"
-#include "ProgramLog.h"
+#include "core/Receiver/KOLPPacket.h"
+#include "core/Receiver/KOLPReports.h"
+#include "utilities/ProgramLog.h"
 
 #include <QtGlobal>
 

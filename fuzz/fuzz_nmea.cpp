@@ -4,9 +4,9 @@
 // read field by field as a packet. Nothing may crash, read out of bounds or
 // grow without bound.
 
-#include "NMEAPacket.h"
-#include "NMEASentenceParser.h"
-#include "ProgramLog.h"
+#include "core/Receiver/NMEAPacket.h"
+#include "core/Receiver/NMEASentenceParser.h"
+#include "utilities/ProgramLog.h"
 
 #include <QtGlobal>
 

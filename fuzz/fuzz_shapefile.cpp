@@ -5,12 +5,12 @@
 // shape appended (their header words made a polygon file's), so the index
 // check, the rebuild and the count reconciliation run on garbage too.
 
-#include "CardReady.h"
-#include "DbfFile.h"
-#include "GeoShapeFileReader.h"
+#include "core/Field/Files/CardReady.h"
+#include "core/Field/Files/DbfFile.h"
+#include "core/Field/Files/GeoShapeFileReader.h"
 #include "FuzzSupport.h"
-#include "ShapeFile.h"
-#include "ShapeFileReader.h"
+#include "core/Field/Files/ShapeFile.h"
+#include "core/Field/Files/ShapeFileReader.h"
 
 #include <QFile>
 #include <QString>

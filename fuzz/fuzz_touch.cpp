@@ -5,7 +5,7 @@
 // Input: the first byte chooses the sizes of the reads (a short read can
 // cut a packet anywhere); the rest is the device's bytes.
 
-#include "TouchPacket.h"
+#include "core/GUI/TouchPacket.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // the identity whenever the text holds no seven coefficients, and the
 // transform of every raw corner free of overflow (the sanitizers watch it).
 
-#include "TouchPacket.h"
+#include "core/GUI/TouchPacket.h"
 
 #include <cstddef>
 #include <cstdint>

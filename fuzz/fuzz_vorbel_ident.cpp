@@ -5,7 +5,7 @@
 // The text never grows past its buffer, and the product code never past its
 // eleven characters.
 
-#include "LevellingIdentification.h"
+#include "core/Receiver/LevellingIdentification.h"
 
 #include <QtGlobal>
 

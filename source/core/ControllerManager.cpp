@@ -1,9 +1,9 @@
-#include "ControllerManager.h"
+#include "core/ControllerManager.h"
 
-#include "GuidanceThread.h"
-#include "MessagingProtocol.h"
-#include "ProgramLog.h"
-#include "SystemControl.h"
+#include "core/Guidance/GuidanceThread.h"
+#include "core/Bus/MessagingProtocol.h"
+#include "utilities/ProgramLog.h"
+#include "core/Bus/SystemControl.h"
 
 #include <QElapsedTimer>
 #include <QEvent>

@@ -3,7 +3,7 @@
 
 // Device drivers ("controllers") and the thread that steps them every 10 ms.
 
-#include "ThreadEndMark.h"
+#include "utilities/ThreadEndMark.h"
 #include <QList>
 #include <QMutex>
 #include <QString>

@@ -1,12 +1,12 @@
-#include "DeviceThread.h"
+#include "core/DeviceThread.h"
 
-#include "MessagingProtocol.h"
-#include "Paths.h"
-#include "ProgramLog.h"
-#include "Shell.h"
-#include "SystemControl.h"
-#include "SystemInfo.h"
-#include "kestro_util.h"
+#include "core/Bus/MessagingProtocol.h"
+#include "platform/Paths.h"
+#include "utilities/ProgramLog.h"
+#include "platform/Shell.h"
+#include "core/Bus/SystemControl.h"
+#include "platform/SystemInfo.h"
+#include "platform/kestro_util.h"
 
 #include <QCoreApplication>
 

@@ -20,8 +20,8 @@
 // give the state of the last poll and answer as for an absent card while no
 // device thread exists.
 
-#include "ThreadEndMark.h"
-#include "BusMessageTypes.h"
+#include "utilities/ThreadEndMark.h"
+#include "core/Bus/BusMessageTypes.h"
 
 #include <QElapsedTimer>
 #include <QThread>

@@ -1,4 +1,4 @@
-#include "DisplayStyle.h"
+#include "core/DisplayStyle.h"
 
 #include <QStyleFactory>
 

@@ -1,7 +1,7 @@
-#include "ImplementFiles.h"
+#include "core/ImplementFiles.h"
 
-#include "Implement.h"
-#include "ProgramLog.h"
+#include "core/Operations/Implement.h"
+#include "utilities/ProgramLog.h"
 
 #include <QIODevice>
 #include <QRegularExpression>

@@ -2,17 +2,17 @@
 // the configuration group "implements", the one-time take-over of the legacy
 // text file and the import of implements written on a computer.
 
-#include "PelvanApp.h"
+#include "core/PelvanApp.h"
 
-#include "Configuration.h"
-#include "DeviceThread.h"
-#include "Implement.h"
-#include "ImplementFiles.h"
-#include "MessagingProtocol.h"
-#include "Paths.h"
-#include "PreferencesEntry.h"
-#include "ProgramLog.h"
-#include "System.h"
+#include "utilities/Configuration.h"
+#include "core/DeviceThread.h"
+#include "core/Operations/Implement.h"
+#include "core/ImplementFiles.h"
+#include "core/Bus/MessagingProtocol.h"
+#include "platform/Paths.h"
+#include "core/Preferences/PreferencesEntry.h"
+#include "utilities/ProgramLog.h"
+#include "core/System.h"
 
 #include <QFile>
 

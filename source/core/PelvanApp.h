@@ -4,8 +4,8 @@
 // The program's application object: brings up the board, opens the program
 // log and holds the application state.
 
-#include "BusMessageTypes.h"
-#include "OperationsManager.h"
+#include "core/Bus/BusMessageTypes.h"
+#include "core/Operations/OperationsManager.h"
 
 #include <QApplication>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "PortClock.h"
+#include "core/PortClock.h"
 
 #include <QMutex>
 #include <QMutexLocker>

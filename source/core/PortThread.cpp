@@ -1,12 +1,12 @@
-#include "PortThread.h"
+#include "core/PortThread.h"
 
-#include "CanManager.h"
-#include "MessagingProtocol.h"
-#include "Paths.h"
-#include "PortClock.h"
-#include "ProgramLog.h"
-#include "SerialLine.h"
-#include "SystemControl.h"
+#include "libs/can/CanManager.h"
+#include "core/Bus/MessagingProtocol.h"
+#include "platform/Paths.h"
+#include "core/PortClock.h"
+#include "utilities/ProgramLog.h"
+#include "platform/SerialLine.h"
+#include "core/Bus/SystemControl.h"
 
 #include <QCoreApplication>
 #include <QMutexLocker>

@@ -15,9 +15,9 @@
 // again at a bounded rate for as long as the port is wanted open. The retry
 // pace and the log pacing are on the port clock (PortClock.h).
 
-#include "ThreadEndMark.h"
-#include "PortClock.h"
-#include "RingBuffer.h"
+#include "utilities/ThreadEndMark.h"
+#include "core/PortClock.h"
+#include "utilities/RingBuffer.h"
 
 #include <QMutex>
 #include <QString>

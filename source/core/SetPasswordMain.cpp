@@ -8,10 +8,10 @@
 // stopped: a running display would write its own copy of the group back when
 // it stops.
 
-#include "ConfigGroups.h"
-#include "Configuration.h"
-#include "PasswordHash.h"
-#include "Paths.h"
+#include "core/ConfigGroups/ConfigGroups.h"
+#include "utilities/Configuration.h"
+#include "utilities/PasswordHash.h"
+#include "platform/Paths.h"
 
 #include <QString>
 

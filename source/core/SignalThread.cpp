@@ -1,10 +1,10 @@
-#include "SignalThread.h"
+#include "core/SignalThread.h"
 
-#include "MessagingProtocol.h"
-#include "Paths.h"
-#include "ProgramLog.h"
-#include "BusMessageTypes.h"
-#include "SystemControl.h"
+#include "core/Bus/MessagingProtocol.h"
+#include "platform/Paths.h"
+#include "utilities/ProgramLog.h"
+#include "core/Bus/BusMessageTypes.h"
+#include "core/Bus/SystemControl.h"
 
 #include <QApplication>
 #include <QMetaObject>

@@ -28,7 +28,7 @@
 // Widget work (the window-state lines on SIGTERM/SIGQUIT, the close on
 // SIGUSR2) is posted to the GUI thread; this thread touches no widget.
 
-#include "ThreadEndMark.h"
+#include "utilities/ThreadEndMark.h"
 #include <QThread>
 
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "StartUp.h"
+#include "core/StartUp.h"
 
 #include <QStringList>
 

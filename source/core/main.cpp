@@ -1,4 +1,4 @@
-#include "DisplayMain.h"
+#include "core/DisplayMain.h"
 
 int main(int argc, char** argv)
 {

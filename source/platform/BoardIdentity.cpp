@@ -1,4 +1,4 @@
-#include "BoardIdentity.h"
+#include "platform/BoardIdentity.h"
 
 #include <cstring>
 #include <mutex>

@@ -1,6 +1,6 @@
-#include "CanDevice.h"
+#include "platform/CanDevice.h"
 
-#include "Paths.h"
+#include "platform/Paths.h"
 
 #include <atomic>
 #include <cerrno>

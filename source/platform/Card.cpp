@@ -1,8 +1,8 @@
-#include "Card.h"
+#include "platform/Card.h"
 
-#include "Paths.h"
-#include "Shell.h"
-#include "kestro_util.h"
+#include "platform/Paths.h"
+#include "platform/Shell.h"
+#include "platform/kestro_util.h"
 
 #include <atomic>
 #include <cctype>

@@ -1,7 +1,7 @@
-#include "Shell.h"
+#include "platform/Shell.h"
 
-#include "Paths.h"
-#include "kestro_util.h"
+#include "platform/Paths.h"
+#include "platform/kestro_util.h"
 
 #include <atomic>
 #include <filesystem>

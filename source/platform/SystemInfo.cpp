@@ -1,6 +1,6 @@
-#include "SystemInfo.h"
+#include "platform/SystemInfo.h"
 
-#include "Paths.h"
+#include "platform/Paths.h"
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>

@@ -1,4 +1,4 @@
-#include "kestro_util.h"
+#include "platform/kestro_util.h"
 
 #include <mutex>
 

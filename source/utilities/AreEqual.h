@@ -5,7 +5,7 @@
 // system uses. The null value kFPLNullDouble (an unset coordinate or
 // measurement) equals only another null value.
 
-#include "NullValue.h"
+#include "utilities/NullValue.h"
 
 // The value is the null value (exactly).
 inline bool IsNullDouble(double value)

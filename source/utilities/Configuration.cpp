@@ -1,7 +1,7 @@
-#include "Configuration.h"
+#include "utilities/Configuration.h"
 
-#include "FileUtilities.h"
-#include "ProgramLog.h"
+#include "utilities/FileUtilities.h"
+#include "utilities/ProgramLog.h"
 
 #include <QMutex>
 #include <QMutexLocker>

@@ -1,8 +1,8 @@
-#include "FaultLogFile.h"
+#include "utilities/FaultLogFile.h"
 
-#include "FileUtilities.h"
+#include "utilities/FileUtilities.h"
 
-#include "ProgramLog.h"
+#include "utilities/ProgramLog.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
-#include "FileUtilities.h"
+#include "utilities/FileUtilities.h"
 
-#include "Card.h"
-#include "ProgramLog.h"
+#include "platform/Card.h"
+#include "utilities/ProgramLog.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -1,6 +1,6 @@
-#include "Filter.h"
+#include "utilities/Filter.h"
 
-#include "ProgramLog.h"
+#include "utilities/ProgramLog.h"
 
 CFIRFilter::CFIRFilter(int taps) : m_taps(taps < 1 ? 1 : taps)
 {

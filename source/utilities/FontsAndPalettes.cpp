@@ -1,4 +1,4 @@
-#include "FontsAndPalettes.h"
+#include "utilities/FontsAndPalettes.h"
 
 #include <QStringList>
 

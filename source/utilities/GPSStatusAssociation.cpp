@@ -1,7 +1,7 @@
-#include "GPSStatusAssociation.h"
+#include "utilities/GPSStatusAssociation.h"
 
-#include "BoardIdentity.h"
-#include "ProgramLog.h"
+#include "platform/BoardIdentity.h"
+#include "utilities/ProgramLog.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
-#include "Geometry.h"
+#include "utilities/Geometry.h"
 
-#include "ProgramLog.h"
+#include "utilities/ProgramLog.h"
 
 #include <climits>
 #include <cmath>

@@ -4,6 +4,6 @@
 // The "no value" marker shared by positions, units, the units converter, the
 // number formats and the guidance path library (kFPLNullDouble, 1e308): one
 // definition, the guidance library's.
-#include "FPLTypes.h"
+#include "libs/fpl/base/FPLTypes.h"
 
 #endif

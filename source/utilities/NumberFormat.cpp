@@ -1,7 +1,7 @@
-#include "NumberFormat.h"
+#include "utilities/NumberFormat.h"
 
-#include "ProgramLog.h"
-#include "UnitsConverter.h"
+#include "utilities/ProgramLog.h"
+#include "utilities/UnitsConverter.h"
 
 #include <QCoreApplication>
 

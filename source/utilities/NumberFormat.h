@@ -11,7 +11,7 @@
 // The shared instances below are built at start-up and never change, so any
 // thread may use them.
 
-#include "Unit.h"
+#include "utilities/Unit.h"
 
 #include <QString>
 

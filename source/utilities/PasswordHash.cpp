@@ -1,4 +1,4 @@
-#include "PasswordHash.h"
+#include "utilities/PasswordHash.h"
 
 #include <QCryptographicHash>
 #include <QList>

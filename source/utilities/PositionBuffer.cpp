@@ -1,4 +1,4 @@
-#include "PositionBuffer.h"
+#include "utilities/PositionBuffer.h"
 
 CPositionBuffer::CPositionBuffer()
 {

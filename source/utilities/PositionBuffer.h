@@ -4,7 +4,7 @@
 // The last 100 positions, for averaging (levelling and survey). Not locked:
 // one thread at a time.
 
-#include "Geometry.h"
+#include "utilities/Geometry.h"
 
 class CPositionBuffer
 {

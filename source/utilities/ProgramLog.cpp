@@ -1,4 +1,4 @@
-#include "ProgramLog.h"
+#include "utilities/ProgramLog.h"
 
 #include <QtGlobal>
 

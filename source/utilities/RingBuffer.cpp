@@ -1,6 +1,6 @@
-#include "RingBuffer.h"
+#include "utilities/RingBuffer.h"
 
-#include "ProgramLog.h"
+#include "utilities/ProgramLog.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
-#include "Sound.h"
+#include "utilities/Sound.h"
 
-#include "ProgramLog.h"
+#include "utilities/ProgramLog.h"
 
 #include <QAudioDevice>
 #include <QCoreApplication>

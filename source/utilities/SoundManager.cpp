@@ -1,7 +1,7 @@
-#include "SoundManager.h"
+#include "utilities/SoundManager.h"
 
-#include "Paths.h"
-#include "ProgramLog.h"
+#include "platform/Paths.h"
+#include "utilities/ProgramLog.h"
 
 namespace {
 const char* const kSoundFiles[CSoundManager::eSoundTypeCount] = {

@@ -16,7 +16,7 @@
 // One static manager exists for the whole run; the sounds exist from
 // LoadSounds on (called once on the GUI thread at start-up).
 
-#include "Sound.h"
+#include "utilities/Sound.h"
 
 #include <functional>
 #include <mutex>

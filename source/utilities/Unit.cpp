@@ -1,4 +1,4 @@
-#include "Unit.h"
+#include "utilities/Unit.h"
 
 #include <cmath>
 #include <cstring>

@@ -13,7 +13,7 @@
 // CUnit is a literal type: the table is built at compile time, so every
 // constant is ready before any other static object is constructed.
 
-#include "NullValue.h"
+#include "utilities/NullValue.h"
 
 #include <cstdint>
 

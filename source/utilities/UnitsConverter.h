@@ -15,7 +15,7 @@
 // This converter uses 3.28083333333 feet per metre (the survey foot), not the
 // international foot of the units table.
 
-#include "NullValue.h"
+#include "utilities/NullValue.h"
 
 #include <QString>
 

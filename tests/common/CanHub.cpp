@@ -1,7 +1,7 @@
 #include "CanHub.h"
 
-#include "CanDevice.h"
-#include "Paths.h"
+#include "platform/CanDevice.h"
+#include "platform/Paths.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,6 +1,6 @@
 #include "GuiHarness.h"
 
-#include "FontsAndPalettes.h"
+#include "utilities/FontsAndPalettes.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -83,7 +83,7 @@
 //   WritePicture(path, size, colour)  one solid PNG.
 //   WritePictures(folder, names, size)  one PNG per name in PictureColour(name).
 
-#include "MessagingProtocol.h"
+#include "core/Bus/MessagingProtocol.h"
 
 #include <QColor>
 #include <QElapsedTimer>

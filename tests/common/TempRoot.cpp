@@ -1,7 +1,7 @@
 #include "TempRoot.h"
 
-#include "Paths.h"
-#include "ProgramLog.h"
+#include "platform/Paths.h"
+#include "utilities/ProgramLog.h"
 
 #include <cstdlib>
 #include <filesystem>

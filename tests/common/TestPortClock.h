@@ -11,7 +11,7 @@
 // or after a short slice of real time with the clock unchanged: the polling
 // loops of the threads go on looking at their input meanwhile.
 
-#include "PortClock.h"
+#include "core/PortClock.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -1,9 +1,9 @@
 // Entry of the tests that need the whole application: a fresh file-system
 // root, the system object and the display's application object, built in the
 // order the program builds them. Each test runs in its own process.
-#include "PelvanApp.h"
-#include "ProgramLog.h"
-#include "System.h"
+#include "core/PelvanApp.h"
+#include "utilities/ProgramLog.h"
+#include "core/System.h"
 #include "TempRoot.h"
 
 #include <gtest/gtest.h>

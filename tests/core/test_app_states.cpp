@@ -1,9 +1,9 @@
-#include "GuidanceManager.h"
-#include "GuidanceThread.h"
-#include "MessagingProtocol.h"
-#include "PelvanApp.h"
-#include "ProgramLog.h"
-#include "System.h"
+#include "core/Guidance/GuidanceManager.h"
+#include "core/Guidance/GuidanceThread.h"
+#include "core/Bus/MessagingProtocol.h"
+#include "core/PelvanApp.h"
+#include "utilities/ProgramLog.h"
+#include "core/System.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,9 +1,9 @@
 // The message dispatcher: subscriptions, delivery to threads and windows,
 // ordering, message lifetime, the thread-user count and the exit path.
-#include "MessagingProtocol.h"
-#include "SubscriberThread.h"
+#include "core/Bus/MessagingProtocol.h"
+#include "core/Bus/SubscriberThread.h"
 
-#include "ProgramLog.h"
+#include "utilities/ProgramLog.h"
 #include "TempRoot.h"
 
 #include <QCoreApplication>

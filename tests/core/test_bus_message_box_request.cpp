@@ -2,7 +2,7 @@
 // give their own boxes, are handed out once each from any thread, and wrap
 // within their band; fixed ids and the keep flag; the close, answer and
 // single-int records.
-#include "MessagingProtocol.h"
+#include "core/Bus/MessagingProtocol.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The subscriber-thread base: the message map, start and stop, the queue of
 // a thread that does not run, the loop's timing and its log lines.
-#include "SubscriberThread.h"
+#include "core/Bus/SubscriberThread.h"
 
-#include "ProgramLog.h"
+#include "utilities/ProgramLog.h"
 #include "TempRoot.h"
 
 #include <QCoreApplication>

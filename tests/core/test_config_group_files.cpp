@@ -2,13 +2,13 @@
 // is no regular file, is damaged like one that does not parse: moved aside,
 // its reason logged, and a fresh file written.
 
-#include "System.h"
+#include "core/System.h"
 
-#include "Configuration.h"
-#include "ProgramLog.h"
-#include "Shell.h"
+#include "utilities/Configuration.h"
+#include "utilities/ProgramLog.h"
+#include "platform/Shell.h"
 #include "TempRoot.h"
-#include "kestro_util.h"
+#include "platform/kestro_util.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "ControllerManager.h"
+#include "core/ControllerManager.h"
 
-#include "GuidanceThread.h"
-#include "ProgramLog.h"
-#include "System.h"
+#include "core/Guidance/GuidanceThread.h"
+#include "utilities/ProgramLog.h"
+#include "core/System.h"
 
 #include <gtest/gtest.h>
 

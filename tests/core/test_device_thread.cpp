@@ -1,12 +1,12 @@
-#include "DeviceThread.h"
+#include "core/DeviceThread.h"
 
-#include "MessagingProtocol.h"
-#include "ProgramLog.h"
-#include "Shell.h"
-#include "System.h"
-#include "SystemInfo.h"
+#include "core/Bus/MessagingProtocol.h"
+#include "utilities/ProgramLog.h"
+#include "platform/Shell.h"
+#include "core/System.h"
+#include "platform/SystemInfo.h"
 #include "TempRoot.h"
-#include "kestro_util.h"
+#include "platform/kestro_util.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // Status texts: GPS quality texts from the guidance thread's tables, the
 // radio text, and the board identity.
 
-#include "GPSStatusAssociation.h"
+#include "utilities/GPSStatusAssociation.h"
 
-#include "BoardIdentity.h"
-#include "PreferencesEntry.h"
-#include "ProgramLog.h"
-#include "Shell.h"
-#include "System.h"
+#include "platform/BoardIdentity.h"
+#include "core/Preferences/PreferencesEntry.h"
+#include "utilities/ProgramLog.h"
+#include "platform/Shell.h"
+#include "core/System.h"
 #include "TempRoot.h"
-#include "kestro_util.h"
+#include "platform/kestro_util.h"
 
 #include <gtest/gtest.h>
 

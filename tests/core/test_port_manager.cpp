@@ -1,11 +1,11 @@
 // The port manager: two port threads and the CAN manager, claims on ports,
 // and a stop that joins every thread.
 
-#include "PortThread.h"
+#include "core/PortThread.h"
 
-#include "CanManager.h"
-#include "CanPort.h"
-#include "ProgramLog.h"
+#include "libs/can/CanManager.h"
+#include "libs/can/CanPort.h"
+#include "utilities/ProgramLog.h"
 #include "TempRoot.h"
 
 #include <gtest/gtest.h>

@@ -2,11 +2,11 @@
 // the test root is a symlink to the pty's slave side, and the test is the
 // peer on the master side.
 
-#include "PortThread.h"
+#include "core/PortThread.h"
 
-#include "Paths.h"
-#include "ProgramLog.h"
-#include "SerialLine.h"
+#include "platform/Paths.h"
+#include "utilities/ProgramLog.h"
+#include "platform/SerialLine.h"
 #include "PtyPeer.h"
 #include "TempRoot.h"
 #include "TestPortClock.h"

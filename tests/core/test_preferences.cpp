@@ -2,18 +2,18 @@
 // group, name, type, default and range as the settings files must hold them,
 // through the system object's configuration tree and the group files.
 
-#include "PreferencesEntry.h"
+#include "core/Preferences/PreferencesEntry.h"
 
-#include "PreferenceAccess.h"
-#include "UnitsConverter.h"
+#include "core/Preferences/PreferenceAccess.h"
+#include "utilities/UnitsConverter.h"
 
-#include "Configuration.h"
-#include "PasswordHash.h"
-#include "ProgramLog.h"
-#include "System.h"
+#include "utilities/Configuration.h"
+#include "utilities/PasswordHash.h"
+#include "utilities/ProgramLog.h"
+#include "core/System.h"
 #include "TempRoot.h"
-#include "kestro_util.h"
-#include "Shell.h"
+#include "platform/kestro_util.h"
+#include "platform/Shell.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml2.h>

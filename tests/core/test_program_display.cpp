@@ -1,9 +1,9 @@
 // The display program as a user starts and stops it: a fresh root, the
 // program under the offscreen platform, a signal to stop it.
-#include "DisplayMain.h"
-#include "ConfigGroups.h"
+#include "core/DisplayMain.h"
+#include "core/ConfigGroups/ConfigGroups.h"
 #include "TempRoot.h"
-#include "kestro_util.h"
+#include "platform/kestro_util.h"
 
 #include <QApplication>
 #include <QMetaObject>

@@ -1,7 +1,7 @@
 // The password tool as an installer runs it: the password on standard input,
 // a fresh root, then the display's own check of what was written.
-#include "PreferencesEntry.h"
-#include "System.h"
+#include "core/Preferences/PreferencesEntry.h"
+#include "core/System.h"
 #include "TempRoot.h"
 
 #include <gtest/gtest.h>

@@ -4,11 +4,11 @@
 // an exit code that tells what it saw; the parent checks the code and the
 // child's standard error. No signal is ever sent to the test runner.
 
-#include "SignalThread.h"
+#include "core/SignalThread.h"
 
-#include "MessagingProtocol.h"
-#include "Paths.h"
-#include "ProgramLog.h"
+#include "core/Bus/MessagingProtocol.h"
+#include "platform/Paths.h"
+#include "utilities/ProgramLog.h"
 #include "TempRoot.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
-#include "SoundManager.h"
+#include "utilities/SoundManager.h"
 
-#include "MessagingProtocol.h"
-#include "PreferencesEntry.h"
-#include "ProgramLog.h"
-#include "System.h"
+#include "core/Bus/MessagingProtocol.h"
+#include "core/Preferences/PreferencesEntry.h"
+#include "utilities/ProgramLog.h"
+#include "core/System.h"
 #include "TempRoot.h"
 
 #include <QCoreApplication>

@@ -1,16 +1,16 @@
-#include "System.h"
+#include "core/System.h"
 
-#include "ConfigGroups.h"
-#include "Configuration.h"
-#include "ControllerManager.h"
-#include "Paths.h"
-#include "Plugin.h"
-#include "PluginManager.h"
-#include "ProgramLog.h"
-#include "Shell.h"
-#include "StartUp.h"
+#include "core/ConfigGroups/ConfigGroups.h"
+#include "utilities/Configuration.h"
+#include "core/ControllerManager.h"
+#include "platform/Paths.h"
+#include "plugins/PluginManager/Plugin.h"
+#include "plugins/PluginManager/PluginManager.h"
+#include "utilities/ProgramLog.h"
+#include "platform/Shell.h"
+#include "core/StartUp.h"
 #include "TempRoot.h"
-#include "kestro_util.h"
+#include "platform/kestro_util.h"
 
 #include <gtest/gtest.h>
 #include <tinyxml2.h>

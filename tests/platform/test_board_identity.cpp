@@ -1,6 +1,6 @@
 // The board identity query of the board layer (host form).
 
-#include "BoardIdentity.h"
+#include "platform/BoardIdentity.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The terminal-line layer on a pseudo-terminal: raw mode for real, and the
 // record of what a pseudo-terminal cannot carry (break, modem lines).
 
-#include "SerialLine.h"
+#include "platform/SerialLine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Tolerant comparison of doubles with the null value.
 
-#include "AreEqual.h"
+#include "utilities/AreEqual.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "Configuration.h"
+#include "utilities/Configuration.h"
 
-#include "ProgramLog.h"
+#include "utilities/ProgramLog.h"
 #include "TempRoot.h"
 
 #include <QString>

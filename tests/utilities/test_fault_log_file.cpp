@@ -1,6 +1,6 @@
-#include "FaultLogFile.h"
+#include "utilities/FaultLogFile.h"
 
-#include "ProgramLog.h"
+#include "utilities/ProgramLog.h"
 #include "TempRoot.h"
 
 #include <gtest/gtest.h>

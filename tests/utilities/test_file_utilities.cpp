@@ -1,6 +1,6 @@
-#include "FileUtilities.h"
+#include "utilities/FileUtilities.h"
 
-#include "ProgramLog.h"
+#include "utilities/ProgramLog.h"
 #include "TempRoot.h"
 
 #include <gtest/gtest.h>

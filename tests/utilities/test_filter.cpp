@@ -1,4 +1,4 @@
-#include "Filter.h"
+#include "utilities/Filter.h"
 
 #include <gtest/gtest.h>
 

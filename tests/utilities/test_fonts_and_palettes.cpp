@@ -1,6 +1,6 @@
 // The shared fonts and colour palettes.
 
-#include "FontsAndPalettes.h"
+#include "utilities/FontsAndPalettes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Geometry.h"
+#include "utilities/Geometry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "InputDebouncer.h"
+#include "utilities/InputDebouncer.h"
 
 #include <QThread>
 

@@ -1,4 +1,4 @@
-#include "Md5.h"
+#include "utilities/Md5.h"
 
 #include "TempRoot.h"
 

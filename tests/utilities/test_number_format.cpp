@@ -1,4 +1,4 @@
-#include "NumberFormat.h"
+#include "utilities/NumberFormat.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Password hashing: PBKDF2-HMAC-SHA256 against the published test vectors,
 // the stored form, and the checks of typed passwords.
 
-#include "PasswordHash.h"
+#include "utilities/PasswordHash.h"
 
 #include <gtest/gtest.h>
 

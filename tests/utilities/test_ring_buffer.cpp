@@ -1,4 +1,4 @@
-#include "RingBuffer.h"
+#include "utilities/RingBuffer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "UnitsConverter.h"
+#include "utilities/UnitsConverter.h"
 
-#include "ProgramLog.h"
+#include "utilities/ProgramLog.h"
 #include "TempRoot.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "MessagingProtocol.h"
+#include "core/Bus/MessagingProtocol.h"
 
-#include "ProgramLog.h"
+#include "utilities/ProgramLog.h"
 
 #include <QCoreApplication>
 

@@ -5,8 +5,8 @@
 // type 4) and read by the screens through the GUI subscriber. It is copied
 // as a whole; the three fix records are shared, not copied.
 
-#include "BusMessageTypes.h"
-#include "MessagingProtocol.h"
+#include "core/Bus/BusMessageTypes.h"
+#include "core/Bus/MessagingProtocol.h"
 
 #include <memory>
 

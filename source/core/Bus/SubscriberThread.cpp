@@ -1,6 +1,6 @@
-#include "SubscriberThread.h"
+#include "core/Bus/SubscriberThread.h"
 
-#include "ProgramLog.h"
+#include "utilities/ProgramLog.h"
 
 #include <QElapsedTimer>
 

@@ -25,7 +25,7 @@
 // keeps only the newest kStoppedQueueLimit messages (its subscriptions stay),
 // and the thread handles those when it is started again.
 
-#include "MessagingProtocol.h"
+#include "core/Bus/MessagingProtocol.h"
 
 #include <QDeadlineTimer>
 #include <QMutex>

@@ -1,7 +1,7 @@
-#include "SystemControl.h"
+#include "core/Bus/SystemControl.h"
 
-#include "BusMessageTypes.h"
-#include "MessagingProtocol.h"
+#include "core/Bus/BusMessageTypes.h"
+#include "core/Bus/MessagingProtocol.h"
 
 #include <atomic>
 

@@ -1,4 +1,4 @@
-#include "ConfigGroups.h"
+#include "core/ConfigGroups/ConfigGroups.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
-#include "ConfigStore.h"
+#include "core/ConfigGroups/ConfigStore.h"
 
-#include "ConfigGroups.h"
-#include "ProgramLog.h"
+#include "core/ConfigGroups/ConfigGroups.h"
+#include "utilities/ProgramLog.h"
 
 #include <QtGlobal>
 

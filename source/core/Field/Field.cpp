@@ -1,4 +1,4 @@
-#include "Field.h"
+#include "core/Field/Field.h"
 
 CField::CField() = default;
 

@@ -1,4 +1,4 @@
-#include "FieldManagement.h"
+#include "core/Forms/FieldManagement.h"
 
 FieldManagement::FieldManagement(QWidget* parent) : CMainWindow(parent, "FieldManagement")
 {

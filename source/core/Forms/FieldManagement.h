@@ -5,7 +5,7 @@
 // data card and in the display. So far its frame and titles; the two trees
 // and their buttons come with the data management forms.
 
-#include "MainWindow.h"
+#include "core/GUI/MainWindow.h"
 
 class FieldManagement : public CMainWindow
 {

@@ -1,4 +1,4 @@
-#include "UploadFirmwareWindow.h"
+#include "core/Forms/UploadFirmwareWindow.h"
 
 CUploadFirmwareWindow::CUploadFirmwareWindow(QWidget* parent) : CMainWindow(parent, "CUploadFirmwareWindow")
 {

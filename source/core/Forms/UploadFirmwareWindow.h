@@ -5,7 +5,7 @@
 // frame and title; the controller list and the upload come with the firmware
 // upload work.
 
-#include "MainWindow.h"
+#include "core/GUI/MainWindow.h"
 
 class CUploadFirmwareWindow : public CMainWindow
 {

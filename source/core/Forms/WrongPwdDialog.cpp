@@ -1,4 +1,4 @@
-#include "WrongPwdDialog.h"
+#include "core/Forms/WrongPwdDialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,9 +1,9 @@
-#include "BaseDialog.h"
+#include "core/GUI/BaseDialog.h"
 
-#include "FontsAndPalettes.h"
-#include "Pictures.h"
-#include "ProgramLog.h"
-#include "RootWindow.h"
+#include "utilities/FontsAndPalettes.h"
+#include "core/GUI/Pictures.h"
+#include "utilities/ProgramLog.h"
+#include "core/GUI/RootWindow.h"
 
 #include <QLabel>
 #include <QPushButton>

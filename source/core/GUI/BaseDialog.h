@@ -9,8 +9,8 @@
 // time. A message a form publishes reaches it (or another form) only after
 // control returns to the event loop.
 
-#include "MessagingProtocol.h"
-#include "WindowSubscription.h"
+#include "core/Bus/MessagingProtocol.h"
+#include "core/GUI/WindowSubscription.h"
 
 #include <QDialog>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "ConfigScreen.h"
+#include "core/GUI/ConfigScreen.h"
 
 CConfigScreen::CConfigScreen(QWidget* parent) : CMainWindow(parent, "CConfigScreen")
 {

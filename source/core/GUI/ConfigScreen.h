@@ -5,7 +5,7 @@
 // calibration and diagnostics pages. So far only its frame and title; the
 // plugin list and its buttons come with the plugins' setup pages.
 
-#include "MainWindow.h"
+#include "core/GUI/MainWindow.h"
 
 class CConfigScreen : public CMainWindow
 {

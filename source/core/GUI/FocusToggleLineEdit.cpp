@@ -1,4 +1,4 @@
-#include "FocusToggleLineEdit.h"
+#include "core/GUI/FocusToggleLineEdit.h"
 
 #include <QAbstractButton>
 

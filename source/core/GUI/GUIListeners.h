@@ -7,7 +7,7 @@
 // extra base and registers itself with CGUISubscriber; the subscriber does
 // not own it. The records live on the GUI thread's stack for one call.
 
-#include "MessagingProtocol.h"
+#include "core/Bus/MessagingProtocol.h"
 
 struct SNavDataMessage;
 

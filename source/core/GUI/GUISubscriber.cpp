@@ -1,8 +1,8 @@
-#include "GUISubscriber.h"
+#include "core/GUI/GUISubscriber.h"
 
-#include "BusMessageTypes.h"
-#include "NavDataMessage.h"
-#include "ProgramLog.h"
+#include "core/Bus/BusMessageTypes.h"
+#include "core/Bus/NavDataMessage.h"
+#include "utilities/ProgramLog.h"
 
 #include <QCoreApplication>
 #include <QEvent>

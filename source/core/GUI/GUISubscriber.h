@@ -13,8 +13,8 @@
 // own the listeners, which must be removed (RemoveAllListeners) or outlive
 // the subscriber.
 
-#include "GUIListeners.h"
-#include "SubscriberThread.h"
+#include "core/GUI/GUIListeners.h"
+#include "core/Bus/SubscriberThread.h"
 
 #include <QElapsedTimer>
 #include <QMutex>

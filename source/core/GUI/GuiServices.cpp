@@ -1,7 +1,7 @@
-#include "GuiServices.h"
+#include "core/GUI/GuiServices.h"
 
-#include "BusMessageTypes.h"
-#include "MessageBox.h"
+#include "core/Bus/BusMessageTypes.h"
+#include "core/GUI/MessageBox.h"
 
 namespace {
 

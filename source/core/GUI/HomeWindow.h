@@ -7,8 +7,8 @@
 // Upgrade and Lock Configuration buttons. It is the first screen shown and
 // comes back with the side bar's Home.
 
-#include "MainWindow.h"
-#include "MessageMap.h"
+#include "core/GUI/MainWindow.h"
+#include "core/GUI/MessageMap.h"
 
 class ConfigItem;
 class QLabel;

@@ -1,4 +1,4 @@
-#include "IdListItems.h"
+#include "core/GUI/IdListItems.h"
 
 #include <QIcon>
 #include <QStringList>

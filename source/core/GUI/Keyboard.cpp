@@ -1,6 +1,6 @@
-#include "Keyboard.h"
+#include "core/GUI/Keyboard.h"
 
-#include "PreferencesEntry.h"
+#include "core/Preferences/PreferencesEntry.h"
 
 #include <QButtonGroup>
 #include <QComboBox>

@@ -11,7 +11,7 @@
 // Use: SetText (the starting text), the setters, SetTitle, exec(); on 1 read
 // GetText and IsChanged. Cancel puts the starting text back. GUI thread only.
 
-#include "BaseDialog.h"
+#include "core/GUI/BaseDialog.h"
 
 #include <QString>
 #include <QStringList>

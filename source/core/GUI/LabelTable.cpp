@@ -1,4 +1,4 @@
-#include "LabelTable.h"
+#include "core/GUI/LabelTable.h"
 
 #include <QLabel>
 #include <QPalette>

@@ -1,10 +1,10 @@
-#include "LineEditX.h"
+#include "core/GUI/LineEditX.h"
 
-#include "DialogEntryUnits.h"
-#include "Keyboard.h"
-#include "NumberKeyboard.h"
-#include "ProgramLog.h"
-#include "UnitsTranslation.h"
+#include "core/GUI/DialogEntryUnits.h"
+#include "core/GUI/Keyboard.h"
+#include "core/GUI/NumberKeyboard.h"
+#include "utilities/ProgramLog.h"
+#include "core/GUI/UnitsTranslation.h"
 
 #include <QApplication>
 #include <QMouseEvent>

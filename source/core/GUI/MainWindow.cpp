@@ -1,4 +1,4 @@
-#include "MainWindow.h"
+#include "core/GUI/MainWindow.h"
 
 #include <QKeyEvent>
 

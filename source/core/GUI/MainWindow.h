@@ -7,7 +7,7 @@
 // is the one top-level window and a screenshot of it shows the screen; made
 // without a parent (tests) they are frameless top-level windows.
 
-#include "BaseDialog.h"
+#include "core/GUI/BaseDialog.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
-#include "MessageBox.h"
+#include "core/GUI/MessageBox.h"
 
-#include "BusMessageTypes.h"
-#include "FontsAndPalettes.h"
-#include "MessagingProtocol.h"
+#include "core/Bus/BusMessageTypes.h"
+#include "utilities/FontsAndPalettes.h"
+#include "core/Bus/MessagingProtocol.h"
 
 #include <QApplication>
 #include <QFrame>

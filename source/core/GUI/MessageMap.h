@@ -13,7 +13,7 @@
 //   };
 //   void CHomeWindow::customEvent(QEvent* event) { DispatchMessageEvent(this, event, kMessageMap); }
 
-#include "MessagingProtocol.h"
+#include "core/Bus/MessagingProtocol.h"
 
 #include <QEvent>
 

@@ -1,8 +1,8 @@
-#include "NumberEdit.h"
+#include "core/GUI/NumberEdit.h"
 
-#include "DialogEntryUnits.h"
-#include "NumberKeyboard.h"
-#include "UnitsTranslation.h"
+#include "core/GUI/DialogEntryUnits.h"
+#include "core/GUI/NumberKeyboard.h"
+#include "core/GUI/UnitsTranslation.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -6,7 +6,7 @@
 // made by the first field and kept for the rest of the program.
 // "valueChanged()" announces a change made on the keypad.
 
-#include "Unit.h"
+#include "utilities/Unit.h"
 
 #include <QLabel>
 #include <QString>

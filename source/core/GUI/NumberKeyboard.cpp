@@ -1,13 +1,13 @@
-#include "NumberKeyboard.h"
+#include "core/GUI/NumberKeyboard.h"
 
-#include "AreEqual.h"
-#include "DialogEntryUnits.h"
-#include "FocusToggleLineEdit.h"
-#include "NullValue.h"
-#include "PreferenceAccess.h"
-#include "ProgramLog.h"
-#include "UnitsConverter.h"
-#include "UnitsTranslation.h"
+#include "utilities/AreEqual.h"
+#include "core/GUI/DialogEntryUnits.h"
+#include "core/GUI/FocusToggleLineEdit.h"
+#include "utilities/NullValue.h"
+#include "core/Preferences/PreferenceAccess.h"
+#include "utilities/ProgramLog.h"
+#include "utilities/UnitsConverter.h"
+#include "core/GUI/UnitsTranslation.h"
 
 #include <QGridLayout>
 #include <QLabel>

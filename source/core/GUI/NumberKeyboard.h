@@ -18,7 +18,7 @@
 // SetCustomUnit (optional), SetTitle, exec(); on 1 read GetDouble or GetInt,
 // then IsChanged. GUI thread only.
 
-#include "BaseDialog.h"
+#include "core/GUI/BaseDialog.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "Pictures.h"
+#include "core/GUI/Pictures.h"
 
-#include "Paths.h"
-#include "ProgramLog.h"
+#include "platform/Paths.h"
+#include "utilities/ProgramLog.h"
 
 #include <QSet>
 

@@ -1,4 +1,4 @@
-#include "ReadOnlySlider.h"
+#include "core/GUI/ReadOnlySlider.h"
 
 #include <QMouseEvent>
 

@@ -9,9 +9,9 @@
 // one box is shown at a time, the most important first, and the answer goes
 // back as type 15), carries out the shut-down request and takes screenshots.
 
-#include "MessageMap.h"
-#include "MessagingProtocol.h"
-#include "WindowSubscription.h"
+#include "core/GUI/MessageMap.h"
+#include "core/Bus/MessagingProtocol.h"
+#include "core/GUI/WindowSubscription.h"
 
 #include <QString>
 #include <QWidget>

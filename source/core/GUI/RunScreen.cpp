@@ -1,4 +1,4 @@
-#include "RunScreen.h"
+#include "core/GUI/RunScreen.h"
 
 CRunScreen::CRunScreen(QWidget* parent, CGUISubscriber* subscriber)
     : CMainWindow(parent, "CRunScreen"), m_pGUISubscriber(subscriber)

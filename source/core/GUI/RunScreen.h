@@ -6,8 +6,8 @@
 // the system object; the maps, panels and the notices it draws over the map
 // come with the run screen's own work.
 
-#include "GUIListeners.h"
-#include "MainWindow.h"
+#include "core/GUI/GUIListeners.h"
+#include "core/GUI/MainWindow.h"
 
 class CGUISubscriber;
 

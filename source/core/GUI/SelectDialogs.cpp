@@ -1,6 +1,6 @@
-#include "SelectDialogs.h"
+#include "core/GUI/SelectDialogs.h"
 
-#include "ProgramLog.h"
+#include "utilities/ProgramLog.h"
 
 #include <QButtonGroup>
 #include <QFrame>

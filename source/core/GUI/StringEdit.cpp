@@ -1,6 +1,6 @@
-#include "StringEdit.h"
+#include "core/GUI/StringEdit.h"
 
-#include "Keyboard.h"
+#include "core/GUI/Keyboard.h"
 
 #include <QApplication>
 #include <QMouseEvent>

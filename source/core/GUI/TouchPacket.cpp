@@ -1,4 +1,4 @@
-#include "TouchPacket.h"
+#include "core/GUI/TouchPacket.h"
 
 #include <cctype>
 #include <climits>

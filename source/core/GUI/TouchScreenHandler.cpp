@@ -1,8 +1,8 @@
-#include "TouchScreenHandler.h"
+#include "core/GUI/TouchScreenHandler.h"
 
-#include "Paths.h"
-#include "PreferencesEntry.h"
-#include "Sound.h"
+#include "platform/Paths.h"
+#include "core/Preferences/PreferencesEntry.h"
+#include "utilities/Sound.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

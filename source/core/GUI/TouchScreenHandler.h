@@ -13,7 +13,7 @@
 // Everything runs on the GUI thread: the device is read through a socket
 // notifier, never with a blocking read.
 
-#include "TouchPacket.h"
+#include "core/GUI/TouchPacket.h"
 
 #include <QObject>
 #include <QPoint>

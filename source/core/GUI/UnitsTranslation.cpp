@@ -1,9 +1,9 @@
-#include "UnitsTranslation.h"
+#include "core/GUI/UnitsTranslation.h"
 
-#include "NullValue.h"
-#include "PreferenceAccess.h"
-#include "ProgramLog.h"
-#include "UnitsConverter.h"
+#include "utilities/NullValue.h"
+#include "core/Preferences/PreferenceAccess.h"
+#include "utilities/ProgramLog.h"
+#include "utilities/UnitsConverter.h"
 
 #include <QCoreApplication>
 

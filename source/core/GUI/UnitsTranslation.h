@@ -7,7 +7,7 @@
 // where a text is needed; it keeps a pointer to a units converter it does
 // not own.
 
-#include "DialogEntryUnits.h"
+#include "core/GUI/DialogEntryUnits.h"
 
 #include <QString>
 

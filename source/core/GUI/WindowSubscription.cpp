@@ -1,6 +1,6 @@
-#include "WindowSubscription.h"
+#include "core/GUI/WindowSubscription.h"
 
-#include "ProgramLog.h"
+#include "utilities/ProgramLog.h"
 
 CWindowSubscription::CWindowSubscription(QObject* window)
 {

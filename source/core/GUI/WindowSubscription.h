@@ -6,7 +6,7 @@
 // messages arrive as custom events on the GUI thread). It unsubscribes
 // everything when it goes.
 
-#include "MessagingProtocol.h"
+#include "core/Bus/MessagingProtocol.h"
 
 class CWindowSubscription
 {

@@ -4,9 +4,9 @@
 // The bus message of one GPS fix (the fix record is in GPSFix.h). Every
 // message carries its own copy.
 
-#include "BusMessageTypes.h"
-#include "GPSFix.h"
-#include "MessagingProtocol.h"
+#include "core/Bus/BusMessageTypes.h"
+#include "core/Guidance/GPSFix.h"
+#include "core/Bus/MessagingProtocol.h"
 
 #include <memory>
 

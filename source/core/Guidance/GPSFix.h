@@ -6,7 +6,7 @@
 // copy of it is SGPSDataMessage (GPSData.h); a parser that only fills fixes
 // needs this header alone.
 
-#include "Position.h"
+#include "libs/fpl/base/Position.h"
 
 // Port purpose codes: the number a plugin gives its receiver. It travels in
 // every fix (the data source), configuration report and remote-screen

@@ -1,9 +1,9 @@
-#include "GuidanceManager.h"
+#include "core/Guidance/GuidanceManager.h"
 
-#include "FPL.h"
-#include "GuidanceThread.h"
-#include "ProgramLog.h"
-#include "SystemControl.h"
+#include "libs/fpl/FPL.h"
+#include "core/Guidance/GuidanceThread.h"
+#include "utilities/ProgramLog.h"
+#include "core/Bus/SystemControl.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "GuidanceThread.h"
+#include "core/Guidance/GuidanceThread.h"
 
-#include "BusMessageTypes.h"
+#include "core/Bus/BusMessageTypes.h"
 
 QMutex CGuidanceThread::s_fixLock;
 SGPSData CGuidanceThread::s_vehicleFix;

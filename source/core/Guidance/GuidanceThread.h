@@ -5,8 +5,8 @@
 // eFieldDefined and lets it go on any other state, and keeps the newest
 // vehicle and implement fixes for the controllers.
 
-#include "GPSData.h"
-#include "SubscriberThread.h"
+#include "core/Guidance/GPSData.h"
+#include "core/Bus/SubscriberThread.h"
 
 #include <QMutex>
 

@@ -1,4 +1,4 @@
-#include "Implement.h"
+#include "core/Operations/Implement.h"
 
 CImplement::CImplement() : m_name("New implement"), m_width(20.0), m_rows(32)
 {

@@ -1,6 +1,6 @@
-#include "OperationsManager.h"
+#include "core/Operations/OperationsManager.h"
 
-#include "ProgramLog.h"
+#include "utilities/ProgramLog.h"
 
 COperationsManager::COperationsManager() = default;
 

@@ -1,7 +1,7 @@
-#include "VarietyList.h"
+#include "core/Operations/VarietyList.h"
 
-#include "Configuration.h"
-#include "ConfigStore.h"
+#include "utilities/Configuration.h"
+#include "core/ConfigGroups/ConfigStore.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "PreferenceAccess.h"
+#include "core/Preferences/PreferenceAccess.h"
 
 #include <atomic>
 

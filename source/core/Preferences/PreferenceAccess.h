@@ -5,9 +5,9 @@
 // follow, read in one place. Before the preferences store exists (early
 // start-up, tools, tests without a system object) each reads as its default.
 
-#include "PreferencesEntry.h"
-#include "SoundManager.h"
-#include "UnitsConverter.h"
+#include "core/Preferences/PreferencesEntry.h"
+#include "utilities/SoundManager.h"
+#include "utilities/UnitsConverter.h"
 
 namespace PreferenceAccess {
 

@@ -1,6 +1,6 @@
-#include "PreferencesEntry.h"
+#include "core/Preferences/PreferencesEntry.h"
 
-#include "PasswordHash.h"
+#include "utilities/PasswordHash.h"
 
 #include <mutex>
 #include <set>

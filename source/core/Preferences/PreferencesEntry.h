@@ -11,9 +11,9 @@
 // double preference (is it in range, has it changed) is made in single
 // precision, so a value read back never counts as a change.
 
-#include "Configuration.h"
-#include "ConfigStore.h"
-#include "ProgramLog.h"
+#include "utilities/Configuration.h"
+#include "core/ConfigGroups/ConfigStore.h"
+#include "utilities/ProgramLog.h"
 
 #include <QString>
 

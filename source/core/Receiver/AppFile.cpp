@@ -1,6 +1,6 @@
-#include "AppFile.h"
+#include "core/Receiver/AppFile.h"
 
-#include "ProgramLog.h"
+#include "utilities/ProgramLog.h"
 
 #include <cstring>
 

@@ -5,7 +5,7 @@
 // the receiver's general controls, serial ports and output messages at once.
 // The owner fills every field, then toDCx serialises them into the packet.
 
-#include "DCXPacket.h"
+#include "core/Receiver/DCXPacket.h"
 
 #include <cstdint>
 #include <memory>

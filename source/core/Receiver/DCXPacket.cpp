@@ -1,6 +1,6 @@
-#include "DCXPacket.h"
+#include "core/Receiver/DCXPacket.h"
 
-#include "ProgramLog.h"
+#include "utilities/ProgramLog.h"
 
 #include <algorithm>
 #include <cstring>

@@ -9,7 +9,7 @@
 // three-byte page header (transmission number, page, last page) before their
 // payload. A single ACK (0x06) or NAK (0x15) between packets answers a command.
 
-#include "PortThread.h"
+#include "core/PortThread.h"
 
 #include <cstdint>
 

@@ -1,9 +1,9 @@
-#include "GPSConfig.h"
+#include "core/Receiver/GPSConfig.h"
 
-#include "Configuration.h"
-#include "PortThread.h"
-#include "ProgramLog.h"
-#include "System.h"
+#include "utilities/Configuration.h"
+#include "core/PortThread.h"
+#include "utilities/ProgramLog.h"
+#include "core/System.h"
 
 namespace {
 const char* const kSourceFile = "source/core/Receiver/GPSConfig";

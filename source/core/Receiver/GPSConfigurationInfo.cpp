@@ -1,7 +1,7 @@
-#include "GPSConfigurationInfo.h"
+#include "core/Receiver/GPSConfigurationInfo.h"
 
-#include "GPSConfig.h"
-#include "ProgramLog.h"
+#include "core/Receiver/GPSConfig.h"
+#include "utilities/ProgramLog.h"
 
 #include <QDate>
 #include <QDateTime>

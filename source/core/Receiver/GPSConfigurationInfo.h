@@ -6,8 +6,8 @@
 // subscriptions, their bus messages, and the tables that turn receiver codes
 // into display texts.
 
-#include "BusMessageTypes.h"
-#include "MessagingProtocol.h"
+#include "core/Bus/BusMessageTypes.h"
+#include "core/Bus/MessagingProtocol.h"
 
 #include <QString>
 

@@ -1,4 +1,4 @@
-#include "GPSDateTime.h"
+#include "core/Receiver/GPSDateTime.h"
 
 #include <QMutexLocker>
 

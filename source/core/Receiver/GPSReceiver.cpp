@@ -1,13 +1,13 @@
 // The binary receiver thread itself: its life, its periodic task, its bus
 // messages and the receiver's remote screen.
 
-#include "GPSReceiver.h"
+#include "core/Receiver/GPSReceiver.h"
 
-#include "GPSConfig.h"
-#include "NMEAProcessingThread.h"
-#include "ProgramLog.h"
-#include "ReceiverMessages.h"
-#include "RemoteScreenMessages.h"
+#include "core/Receiver/GPSConfig.h"
+#include "core/Receiver/NMEAProcessingThread.h"
+#include "utilities/ProgramLog.h"
+#include "core/Receiver/ReceiverMessages.h"
+#include "core/Receiver/RemoteScreenMessages.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 //   GPSReceiverCorrections.cpp    correction source, OmniSTAR and RTK network id
 //   GPSReceiverStatus.cpp         status text and model names
 
-#include "KOLPDataProcessingThread.h"
-#include "PortClock.h"
+#include "core/Receiver/KOLPDataProcessingThread.h"
+#include "core/PortClock.h"
 
 #include <functional>
 #include <initializer_list>

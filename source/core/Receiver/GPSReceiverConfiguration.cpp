@@ -3,11 +3,11 @@
 // position rate and the NMEA sentences it is to send. The correction steps
 // are in GPSReceiverCorrections.cpp.
 
-#include "GPSReceiver.h"
+#include "core/Receiver/GPSReceiver.h"
 
-#include "GPSConfig.h"
-#include "KOLPReports.h"
-#include "ProgramLog.h"
+#include "core/Receiver/GPSConfig.h"
+#include "core/Receiver/KOLPReports.h"
+#include "utilities/ProgramLog.h"
 
 #include <QDateTime>
 

@@ -2,12 +2,12 @@
 // receiver and switches its port to the binary protocol, the receiver's
 // identification, the port settings of both ends and the failure boxes.
 
-#include "GPSReceiver.h"
+#include "core/Receiver/GPSReceiver.h"
 
-#include "KOLPReports.h"
-#include "NMEAProcessingThread.h"
-#include "ProgramLog.h"
-#include "ReceiverMessages.h"
+#include "core/Receiver/KOLPReports.h"
+#include "core/Receiver/NMEAProcessingThread.h"
+#include "utilities/ProgramLog.h"
+#include "core/Receiver/ReceiverMessages.h"
 
 #include <QRegularExpression>
 #include <QStringList>

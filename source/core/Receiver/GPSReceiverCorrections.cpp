@@ -2,11 +2,11 @@
 // source, writing the display's choice (source, OmniSTAR autoseed) into it,
 // and the RTK network id, which the receiver keeps behind its DCX interface.
 
-#include "GPSReceiver.h"
+#include "core/Receiver/GPSReceiver.h"
 
-#include "GPSConfig.h"
-#include "KOLPReports.h"
-#include "ProgramLog.h"
+#include "core/Receiver/GPSConfig.h"
+#include "core/Receiver/KOLPReports.h"
+#include "utilities/ProgramLog.h"
 
 #include <cstring>
 

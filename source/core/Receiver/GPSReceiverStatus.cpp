@@ -1,10 +1,10 @@
 // The binary receiver's status text (the GPS status form and the plugins'
 // status pages) and the names of its models and correction sources.
 
-#include "GPSReceiver.h"
+#include "core/Receiver/GPSReceiver.h"
 
-#include "GPSConfig.h"
-#include "ProgramLog.h"
+#include "core/Receiver/GPSConfig.h"
+#include "utilities/ProgramLog.h"
 
 #include <QCoreApplication>
 

@@ -1,4 +1,4 @@
-#include "GSRParser.h"
+#include "core/Receiver/GSRParser.h"
 
 #include <cstdio>
 #include <cstring>

@@ -5,7 +5,7 @@
 // type 0x40. Each record is type (1 byte), length L (1 byte), L bytes of
 // data, multi-byte values most significant byte first.
 
-#include "DCXPacket.h"
+#include "core/Receiver/DCXPacket.h"
 
 #include <QDateTime>
 

@@ -1,7 +1,7 @@
-#include "KOLPController.h"
+#include "core/Receiver/KOLPController.h"
 
-#include "GPSReceiver.h"
-#include "NMEAProcessingThread.h"
+#include "core/Receiver/GPSReceiver.h"
+#include "core/Receiver/NMEAProcessingThread.h"
 
 KOLPController::KOLPController(CPortThread* port, int purpose, CGPSConfig* config) : CReceiverController(purpose)
 {

@@ -6,7 +6,7 @@
 // the port and the NMEA processing thread it feeds. Both run from
 // construction on; the component itself does no per-cycle work.
 
-#include "PortSubscriberThread.h"
+#include "core/Receiver/PortSubscriberThread.h"
 
 class CGPSConfig;
 class CGPSReceiver;

@@ -1,8 +1,8 @@
-#include "KOLPDataProcessingThread.h"
+#include "core/Receiver/KOLPDataProcessingThread.h"
 
-#include "GPSConfig.h"
-#include "ProgramLog.h"
-#include "RemoteScreenMessages.h"
+#include "core/Receiver/GPSConfig.h"
+#include "utilities/ProgramLog.h"
+#include "core/Receiver/RemoteScreenMessages.h"
 
 #include <cstring>
 

@@ -8,10 +8,10 @@
 // receiver's configuration and OmniSTAR subscription records, loaded from
 // and saved to the plugin's "gps" node.
 
-#include "GPSConfigurationInfo.h"
-#include "KOLPPacket.h"
-#include "PortClock.h"
-#include "PortSubscriberThread.h"
+#include "core/Receiver/GPSConfigurationInfo.h"
+#include "core/Receiver/KOLPPacket.h"
+#include "core/PortClock.h"
+#include "core/Receiver/PortSubscriberThread.h"
 
 #include <QDate>
 #include <QMutex>

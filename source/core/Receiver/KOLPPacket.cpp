@@ -1,6 +1,6 @@
-#include "KOLPPacket.h"
+#include "core/Receiver/KOLPPacket.h"
 
-#include "ProgramLog.h"
+#include "utilities/ProgramLog.h"
 
 #include <Qt>
 

@@ -1,8 +1,8 @@
-#include "KOLPReports.h"
+#include "core/Receiver/KOLPReports.h"
 
-#include "GPSConfig.h"
-#include "KOLPPacket.h"
-#include "ProgramLog.h"
+#include "core/Receiver/GPSConfig.h"
+#include "core/Receiver/KOLPPacket.h"
+#include "utilities/ProgramLog.h"
 
 namespace KOLP {
 

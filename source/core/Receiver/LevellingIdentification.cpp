@@ -1,4 +1,4 @@
-#include "LevellingIdentification.h"
+#include "core/Receiver/LevellingIdentification.h"
 
 #include <QByteArray>
 #include <QStringList>

@@ -1,9 +1,9 @@
-#include "NMEAController.h"
+#include "core/Receiver/NMEAController.h"
 
-#include "GPSConfig.h"
-#include "GPSConfigurationInfo.h"
-#include "NMEAGPSReceiver.h"
-#include "NMEAProcessingThread.h"
+#include "core/Receiver/GPSConfig.h"
+#include "core/Receiver/GPSConfigurationInfo.h"
+#include "core/Receiver/NMEAGPSReceiver.h"
+#include "core/Receiver/NMEAProcessingThread.h"
 
 NMEAController::NMEAController(CPortThread* port, int purpose) : CReceiverController(purpose)
 {

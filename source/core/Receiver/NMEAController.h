@@ -6,7 +6,7 @@
 // turns the text into fixes. Both run from construction on; the component
 // itself does no per-cycle work.
 
-#include "PortSubscriberThread.h"
+#include "core/Receiver/PortSubscriberThread.h"
 
 class CNMEAGPSReceiver;
 class CNMEAProcessingThread;

@@ -1,8 +1,8 @@
-#include "NMEAGPSReceiver.h"
+#include "core/Receiver/NMEAGPSReceiver.h"
 
-#include "NMEAProcessingThread.h"
-#include "PreferencesEntry.h"
-#include "ProgramLog.h"
+#include "core/Receiver/NMEAProcessingThread.h"
+#include "core/Preferences/PreferencesEntry.h"
+#include "utilities/ProgramLog.h"
 
 #include <QCoreApplication>
 #include <QMutexLocker>

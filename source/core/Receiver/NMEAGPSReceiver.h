@@ -5,7 +5,7 @@
 // port to the NMEA settings of the preferences ("Ports" group) and hands the
 // port's bytes at once to the component's NMEA processing thread.
 
-#include "PortSubscriberThread.h"
+#include "core/Receiver/PortSubscriberThread.h"
 
 class CNMEAProcessingThread;
 

@@ -1,7 +1,7 @@
-#include "NMEAPacket.h"
+#include "core/Receiver/NMEAPacket.h"
 
-#include "NMEASentenceParser.h"
-#include "ProgramLog.h"
+#include "core/Receiver/NMEASentenceParser.h"
+#include "utilities/ProgramLog.h"
 
 #include <cstring>
 

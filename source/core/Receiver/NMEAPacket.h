@@ -6,8 +6,8 @@
 // a byte stream that also carries other traffic (the levelling receiver's
 // binary DCX packets).
 
-#include "NMEAText.h"
-#include "PortThread.h"
+#include "core/Receiver/NMEAText.h"
+#include "core/PortThread.h"
 
 #include <vector>
 

@@ -1,10 +1,10 @@
-#include "NMEAProcessingThread.h"
+#include "core/Receiver/NMEAProcessingThread.h"
 
-#include "GPSData.h"
-#include "PelvanApp.h"
-#include "PreferencesEntry.h"
-#include "ProgramLog.h"
-#include "ReceiverMessages.h"
+#include "core/Guidance/GPSData.h"
+#include "core/PelvanApp.h"
+#include "core/Preferences/PreferencesEntry.h"
+#include "utilities/ProgramLog.h"
+#include "core/Receiver/ReceiverMessages.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

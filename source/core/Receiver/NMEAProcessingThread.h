@@ -8,10 +8,10 @@
 // date and time, sets the time zone from the longitude while none has been
 // chosen, and raises and clears the no-positions alarm.
 
-#include "NMEASentenceParser.h"
-#include "PortSubscriberThread.h"
+#include "core/Receiver/NMEASentenceParser.h"
+#include "core/Receiver/PortSubscriberThread.h"
 
-#include "PortClock.h"
+#include "core/PortClock.h"
 
 #include <QMutex>
 

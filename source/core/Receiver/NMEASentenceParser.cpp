@@ -1,7 +1,7 @@
-#include "NMEASentenceParser.h"
+#include "core/Receiver/NMEASentenceParser.h"
 
-#include "FPLLocalTangentPlane.h"
-#include "ProgramLog.h"
+#include "libs/fpl/base/FPLLocalTangentPlane.h"
+#include "utilities/ProgramLog.h"
 
 #include <QtGlobal>
 

@@ -12,10 +12,10 @@
 // tractor must not move the position). Talkers "$GP" and "$GN" are taken
 // alike for the four sentences.
 
-#include "GPSDateTime.h"
-#include "GPSFix.h"
-#include "NMEAText.h"
-#include "PortClock.h"
+#include "core/Receiver/GPSDateTime.h"
+#include "core/Guidance/GPSFix.h"
+#include "core/Receiver/NMEAText.h"
+#include "core/PortClock.h"
 
 #include <QTime>
 

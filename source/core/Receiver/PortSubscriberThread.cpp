@@ -1,6 +1,6 @@
-#include "PortSubscriberThread.h"
+#include "core/Receiver/PortSubscriberThread.h"
 
-#include "NMEAProcessingThread.h"
+#include "core/Receiver/NMEAProcessingThread.h"
 
 #include <QCoreApplication>
 #include <QMutexLocker>

@@ -9,10 +9,10 @@
 // every consumer copies the bytes under a lock of its own and works on them
 // in its 10 ms task.
 
-#include "ControllerManager.h"
-#include "GPSFix.h"
-#include "PortThread.h"
-#include "SubscriberThread.h"
+#include "core/ControllerManager.h"
+#include "core/Guidance/GPSFix.h"
+#include "core/PortThread.h"
+#include "core/Bus/SubscriberThread.h"
 
 #include <QMutex>
 #include <QString>

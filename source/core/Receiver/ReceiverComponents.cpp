@@ -1,13 +1,13 @@
-#include "ReceiverComponents.h"
+#include "core/Receiver/ReceiverComponents.h"
 
-#include "Configuration.h"
-#include "GPSConfig.h"
-#include "GPSConfigurationInfo.h"
-#include "KOLPController.h"
-#include "NMEAController.h"
-#include "PortThread.h"
-#include "ProgramLog.h"
-#include "Vorbel.h"
+#include "utilities/Configuration.h"
+#include "core/Receiver/GPSConfig.h"
+#include "core/Receiver/GPSConfigurationInfo.h"
+#include "core/Receiver/KOLPController.h"
+#include "core/Receiver/NMEAController.h"
+#include "core/PortThread.h"
+#include "utilities/ProgramLog.h"
+#include "core/Receiver/Vorbel.h"
 
 CReceiverController* CreateReceiverComponent(CPortManager* ports, CGPSConfig* config, int purpose, int defaultPort,
                                              bool acceptClaimed)

@@ -5,7 +5,7 @@
 // part in the levelling receiver link: its antenna height setting and its
 // handling of the receiver configuration messages.
 
-#include "MessagingProtocol.h"
+#include "core/Bus/MessagingProtocol.h"
 
 class CGPSConfig;
 class CPortManager;

@@ -3,8 +3,8 @@
 
 // Bus messages of the receivers that carry no record of their own.
 
-#include "BusMessageTypes.h"
-#include "MessagingProtocol.h"
+#include "core/Bus/BusMessageTypes.h"
+#include "core/Bus/MessagingProtocol.h"
 
 // Bus type 18 (kDisplayAlarmMessage): display alarms, with the alarm's
 // number (EDisplayAlarm).

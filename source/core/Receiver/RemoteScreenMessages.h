@@ -6,8 +6,8 @@
 // the receiver they are meant for; the receiver answers with screen lines
 // (sub-type 2).
 
-#include "BusMessageTypes.h"
-#include "MessagingProtocol.h"
+#include "core/Bus/BusMessageTypes.h"
+#include "core/Bus/MessagingProtocol.h"
 
 #include <memory>
 

@@ -3,17 +3,17 @@
 // altitudes, and the RTK radio with the configuration report and the
 // description text.
 
-#include "Vorbel.h"
+#include "core/Receiver/Vorbel.h"
 
-#include "AreEqual.h"
-#include "FPLLocalTangentPlane.h"
-#include "GPSConfig.h"
-#include "GPSConfigurationInfo.h"
-#include "GPSData.h"
-#include "MessagingProtocol.h"
-#include "PelvanApp.h"
-#include "ProgramLog.h"
-#include "ReceiverMessages.h"
+#include "utilities/AreEqual.h"
+#include "libs/fpl/base/FPLLocalTangentPlane.h"
+#include "core/Receiver/GPSConfig.h"
+#include "core/Receiver/GPSConfigurationInfo.h"
+#include "core/Guidance/GPSData.h"
+#include "core/Bus/MessagingProtocol.h"
+#include "core/PelvanApp.h"
+#include "utilities/ProgramLog.h"
+#include "core/Receiver/ReceiverMessages.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

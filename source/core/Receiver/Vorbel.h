@@ -18,14 +18,14 @@
 // radio product code have a small lock of their own; packet writes are
 // serialised by the write lock.
 
-#include "AppFile.h"
-#include "DCXPacket.h"
-#include "GPSFix.h"
-#include "GSRParser.h"
-#include "LevellingIdentification.h"
-#include "NMEAPacket.h"
-#include "PortClock.h"
-#include "PortSubscriberThread.h"
+#include "core/Receiver/AppFile.h"
+#include "core/Receiver/DCXPacket.h"
+#include "core/Guidance/GPSFix.h"
+#include "core/Receiver/GSRParser.h"
+#include "core/Receiver/LevellingIdentification.h"
+#include "core/Receiver/NMEAPacket.h"
+#include "core/PortClock.h"
+#include "core/Receiver/PortSubscriberThread.h"
 
 #include <QMutex>
 #include <QString>

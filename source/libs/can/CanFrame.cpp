@@ -1,7 +1,7 @@
-#include "CanFrame.h"
+#include "libs/can/CanFrame.h"
 
-#include "CanDevice.h"
-#include "ProgramLog.h"
+#include "platform/CanDevice.h"
+#include "utilities/ProgramLog.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,10 +1,10 @@
-#include "CanManager.h"
+#include "libs/can/CanManager.h"
 
-#include "BoardIdentity.h"
-#include "CanFrame.h"
-#include "CanPort.h"
-#include "J1939.h"
-#include "ProgramLog.h"
+#include "platform/BoardIdentity.h"
+#include "libs/can/CanFrame.h"
+#include "libs/can/CanPort.h"
+#include "libs/can/J1939.h"
+#include "utilities/ProgramLog.h"
 
 #include <chrono>
 

@@ -12,9 +12,9 @@
 // the board's serial number as identity) and creates the two ports, which
 // receive every event of their bus's stack.
 
-#include "ThreadEndMark.h"
+#include "utilities/ThreadEndMark.h"
 
-#include "CanDevice.h"
+#include "platform/CanDevice.h"
 
 #include <QThread>
 

@@ -1,6 +1,6 @@
-#include "CanPort.h"
+#include "libs/can/CanPort.h"
 
-#include "ProgramLog.h"
+#include "utilities/ProgramLog.h"
 
 #include <algorithm>
 #include <cstring>

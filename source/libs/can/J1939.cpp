@@ -1,8 +1,8 @@
-#include "J1939.h"
+#include "libs/can/J1939.h"
 
-#include "CanFrame.h"
-#include "J1939Internal.h"
-#include "ProgramLog.h"
+#include "libs/can/CanFrame.h"
+#include "libs/can/J1939Internal.h"
+#include "utilities/ProgramLog.h"
 
 #include <chrono>
 #include <cstring>

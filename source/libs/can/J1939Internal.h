@@ -6,8 +6,8 @@
 // what is to be written or reported in an Out; Out is flushed after the
 // lock is released.
 
-#include "CanFrame.h"
-#include "J1939.h"
+#include "libs/can/CanFrame.h"
+#include "libs/can/J1939.h"
 
 #include <atomic>
 #include <mutex>

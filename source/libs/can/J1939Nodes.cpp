@@ -1,11 +1,11 @@
 // The node table (who identified itself, and who speaks the proprietary
 // commands), the identification text and the proprietary command messages.
 
-#include "J1939Internal.h"
-#include "J1939Nodes.h"
+#include "libs/can/J1939Internal.h"
+#include "libs/can/J1939Nodes.h"
 
-#include "CanDevice.h"
-#include "ProgramLog.h"
+#include "platform/CanDevice.h"
+#include "utilities/ProgramLog.h"
 
 #include <cstdio>
 #include <cstring>

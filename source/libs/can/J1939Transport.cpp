@@ -2,10 +2,10 @@
 // everyone; RTS, CTS and end-of-message acknowledgement to one node) and the
 // ISO 15765 segmentation on PGN 0xDA00.
 
-#include "J1939Internal.h"
-#include "J1939Nodes.h"
+#include "libs/can/J1939Internal.h"
+#include "libs/can/J1939Nodes.h"
 
-#include "ProgramLog.h"
+#include "utilities/ProgramLog.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,7 +6,7 @@
 // on the pattern.
 #pragma once
 
-#include "FPLTypes.h"
+#include "libs/fpl/base/FPLTypes.h"
 
 // 0 on success; -13 when the library was already initialised (then only
 // the null message hook and swath-builder set 0 are put back).

@@ -1,4 +1,4 @@
-#include "GradeonPlugin.h"
+#include "plugins/GDControl/GradeonPlugin.h"
 
 CGradeonPlugin::CGradeonPlugin(bool tandemOrDual) : CPlugin(tandemOrDual ? "Tandem/Dual" : "Gradeon", tandemOrDual ? 9 : 8, QPixmap())
 {

@@ -4,7 +4,7 @@
 // The land-levelling plugins: one for a single blade (type 8), one for tandem or
 // dual blades (type 9). The levelling controller and its panels come with land levelling.
 
-#include "Plugin.h"
+#include "plugins/PluginManager/Plugin.h"
 
 class CGradeonPlugin : public CPlugin
 {

@@ -1,4 +1,4 @@
-#include "GradeonDesignerPlugin.h"
+#include "plugins/GDDesign/GradeonDesignerPlugin.h"
 
 CGradeonDesignerPlugin::CGradeonDesignerPlugin() : CPlugin("Gradeon Survey/Design", 14, QPixmap())
 {

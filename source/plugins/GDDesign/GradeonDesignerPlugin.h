@@ -3,7 +3,7 @@
 
 // The survey and design plugin. Its forms come with levelling design.
 
-#include "Plugin.h"
+#include "plugins/PluginManager/Plugin.h"
 
 class CGradeonDesignerPlugin : public CPlugin
 {

@@ -1,4 +1,4 @@
-#include "ManualGuidancePlugin.h"
+#include "plugins/ManualGuidance/ManualGuidancePlugin.h"
 
 ManualGuidancePlugin::ManualGuidancePlugin(int type) : CPlugin(type == 4 ? "Implement Guidance" : "Manual Guidance", type, QPixmap())
 {

@@ -4,7 +4,7 @@
 // Manual guidance (type 2) and implement guidance (type 4): one class, two plugins.
 // The guidance overlay and its forms come with the guidance run screen.
 
-#include "Plugin.h"
+#include "plugins/PluginManager/Plugin.h"
 
 class ManualGuidancePlugin : public CPlugin
 {

@@ -1,4 +1,4 @@
-#include "MappingPlugin.h"
+#include "plugins/Mapping/MappingPlugin.h"
 
 CMappingPlugin::CMappingPlugin() : CPlugin("Mapping", 1, QPixmap())
 {

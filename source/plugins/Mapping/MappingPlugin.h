@@ -4,7 +4,7 @@
 // The Mapping plugin: always active and never offered in the plugin selection.
 // Its map screen and guidance items come with the guidance run screen.
 
-#include "Plugin.h"
+#include "plugins/PluginManager/Plugin.h"
 
 class CMappingPlugin : public CPlugin
 {

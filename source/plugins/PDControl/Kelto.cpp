@@ -1,4 +1,4 @@
-#include "Kelto.h"
+#include "plugins/PDControl/Kelto.h"
 
 int CKelto::GetChannelCountForModel(int model)
 {

@@ -1,11 +1,11 @@
-#include "KeltoConfig.h"
+#include "plugins/PDControl/KeltoConfig.h"
 
-#include "ConfigStore.h"
-#include "Configuration.h"
-#include "Kelto.h"
-#include "Material.h"
-#include "MessagingProtocol.h"
-#include "ProgramLog.h"
+#include "core/ConfigGroups/ConfigStore.h"
+#include "utilities/Configuration.h"
+#include "plugins/PDControl/Kelto.h"
+#include "plugins/PDControl/Material.h"
+#include "core/Bus/MessagingProtocol.h"
+#include "utilities/ProgramLog.h"
 
 #include <QCoreApplication>
 

@@ -1,8 +1,8 @@
-#include "KeltoPlugin.h"
+#include "plugins/PDControl/KeltoPlugin.h"
 
-#include "ConfigStore.h"
-#include "KeltoConfig.h"
-#include "ProgramLog.h"
+#include "core/ConfigGroups/ConfigStore.h"
+#include "plugins/PDControl/KeltoConfig.h"
+#include "utilities/ProgramLog.h"
 
 CKeltoPlugin::CKeltoPlugin() : CPlugin("Multi-Application Control", 10, QPixmap())
 {

@@ -3,7 +3,7 @@
 
 // The multi-application product-control plugin. Channels, panels and setup come with product control.
 
-#include "Plugin.h"
+#include "plugins/PluginManager/Plugin.h"
 
 class CKeltoPlugin : public CPlugin
 {

@@ -1,4 +1,4 @@
-#include "SpeedSources.h"
+#include "plugins/PDControl/SpeedSources.h"
 
 const SSpeedSourceEntry g_speedSourceTable[kSpeedSourceCount] = {
     {"CAN Ground", 0},  {"Digital Freq", 2},  {"Reluct Freq", 3},   {"User Manual", 4},

@@ -1,7 +1,7 @@
-#include "Plugin.h"
+#include "plugins/PluginManager/Plugin.h"
 
-#include "Configuration.h"
-#include "MessagingProtocol.h"
+#include "utilities/Configuration.h"
+#include "core/Bus/MessagingProtocol.h"
 
 #include <QCoreApplication>
 

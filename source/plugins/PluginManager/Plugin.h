@@ -4,7 +4,7 @@
 // The base of every plugin: what the rest of the system may ask of any
 // optional function (mapping, guidance, steering, levelling, rate control...).
 
-#include "InfoItem.h"
+#include "core/GUI/InfoItem.h"
 
 #include <QObject>
 #include <QPixmap>

@@ -1,4 +1,4 @@
-#include "ProductivityMonitoringPlugin.h"
+#include "plugins/ProductivityMonitoring/ProductivityMonitoringPlugin.h"
 
 CProductivityMonitoringPlugin::CProductivityMonitoringPlugin() : CPlugin("Productivity Monitoring", 13, QPixmap())
 {

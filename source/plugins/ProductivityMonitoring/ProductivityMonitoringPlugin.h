@@ -3,7 +3,7 @@
 
 // The productivity monitoring plugin. Its link and setup come with record keeping.
 
-#include "Plugin.h"
+#include "plugins/PluginManager/Plugin.h"
 
 class CProductivityMonitoringPlugin : public CPlugin
 {

@@ -1,4 +1,4 @@
-#include "RemoteOutputPlugin.h"
+#include "plugins/RemoteOutput/RemoteOutputPlugin.h"
 
 CRemoteOutputPlugin::CRemoteOutputPlugin() : CPlugin("Remote Output", 11, QPixmap())
 {

@@ -3,7 +3,7 @@
 
 // The remote output plugin. Its output thread comes with the accessories.
 
-#include "Plugin.h"
+#include "plugins/PluginManager/Plugin.h"
 
 class CRemoteOutputPlugin : public CPlugin
 {

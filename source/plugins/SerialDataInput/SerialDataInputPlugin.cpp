@@ -1,4 +1,4 @@
-#include "SerialDataInputPlugin.h"
+#include "plugins/SerialDataInput/SerialDataInputPlugin.h"
 
 CSerialDataInputPlugin::CSerialDataInputPlugin() : CPlugin("Serial Data Input", 12, QPixmap())
 {

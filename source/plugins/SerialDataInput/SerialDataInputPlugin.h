@@ -3,7 +3,7 @@
 
 // The serial data input plugin. Its input thread comes with the accessories.
 
-#include "Plugin.h"
+#include "plugins/PluginManager/Plugin.h"
 
 class CSerialDataInputPlugin : public CPlugin
 {

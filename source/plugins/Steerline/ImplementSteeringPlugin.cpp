@@ -1,4 +1,4 @@
-#include "ImplementSteeringPlugin.h"
+#include "plugins/Steerline/ImplementSteeringPlugin.h"
 
 CImplementSteeringPlugin::CImplementSteeringPlugin() : CPlugin("Yawguard", 5, QPixmap())
 {

@@ -3,7 +3,7 @@
 
 // The implement-steering plugin. Its controller link comes with the steering controller.
 
-#include "Plugin.h"
+#include "plugins/PluginManager/Plugin.h"
 
 class CImplementSteeringPlugin : public CPlugin
 {

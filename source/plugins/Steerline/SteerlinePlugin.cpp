@@ -1,4 +1,4 @@
-#include "SteerlinePlugin.h"
+#include "plugins/Steerline/SteerlinePlugin.h"
 
 CSteerlinePlugin::CSteerlinePlugin() : CPlugin("Steerline", eSteerlinePlugin, QPixmap())
 {

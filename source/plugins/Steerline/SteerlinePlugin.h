@@ -4,7 +4,7 @@
 // The steering-controller plugin: the only plugin active on a first start.
 // The steering manager, its panels and forms come with the steering controller.
 
-#include "Plugin.h"
+#include "plugins/PluginManager/Plugin.h"
 
 // The plugin type of the steering-controller plugin.
 enum { eSteerlinePlugin = 3 };

@@ -1,4 +1,4 @@
-#include "DebugPlugin.h"
+#include "plugins/System/DebugPlugin.h"
 
 CDebugPlugin::CDebugPlugin() : CPlugin("Debug", 16, QPixmap())
 {

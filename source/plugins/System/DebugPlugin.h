@@ -3,7 +3,7 @@
 
 // The debug plugin. Its debug form comes with the accessories.
 
-#include "Plugin.h"
+#include "plugins/PluginManager/Plugin.h"
 
 class CDebugPlugin : public CPlugin
 {

@@ -1,4 +1,4 @@
-#include "SystemPlugin.h"
+#include "plugins/System/SystemPlugin.h"
 
 CSystemPlugin::CSystemPlugin() : CPlugin("System", 0, QPixmap())
 {

@@ -4,7 +4,7 @@
 // The System plugin: always active and never offered in the plugin selection.
 // Its status items, logging control and setup pages come with the system forms.
 
-#include "Plugin.h"
+#include "plugins/PluginManager/Plugin.h"
 
 class CSystemPlugin : public CPlugin
 {

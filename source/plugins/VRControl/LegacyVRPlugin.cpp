@@ -1,4 +1,4 @@
-#include "LegacyVRPlugin.h"
+#include "plugins/VRControl/LegacyVRPlugin.h"
 
 CLegacyVRPlugin::CLegacyVRPlugin() : CPlugin("Serial Rate Control", 6, QPixmap())
 {

@@ -3,7 +3,7 @@
 
 // The serial rate-control plugin. The rate-controller drivers come with rate control.
 
-#include "Plugin.h"
+#include "plugins/PluginManager/Plugin.h"
 
 class CLegacyVRPlugin : public CPlugin
 {

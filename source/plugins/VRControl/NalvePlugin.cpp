@@ -1,4 +1,4 @@
-#include "NalvePlugin.h"
+#include "plugins/VRControl/NalvePlugin.h"
 
 CNalvePlugin::CNalvePlugin() : CPlugin("Swiftarm", 7, QPixmap())
 {

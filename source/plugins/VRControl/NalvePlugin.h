@@ -3,7 +3,7 @@
 
 // The Swiftarm boom-controller plugin. The driver and its run-screen panel come with rate control.
 
-#include "Plugin.h"
+#include "plugins/PluginManager/Plugin.h"
 
 class CNalvePlugin : public CPlugin
 {

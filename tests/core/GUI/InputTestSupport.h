@@ -5,12 +5,12 @@
 // configuration tree of its own (the units preference, the keyboard layout)
 // with the system's units converter following it.
 
-#include "Configuration.h"
+#include "utilities/Configuration.h"
 #include "GuiHarness.h"
-#include "ConfigStore.h"
-#include "PreferenceAccess.h"
-#include "PreferencesEntry.h"
-#include "UnitsConverter.h"
+#include "core/ConfigGroups/ConfigStore.h"
+#include "core/Preferences/PreferenceAccess.h"
+#include "core/Preferences/PreferencesEntry.h"
+#include "utilities/UnitsConverter.h"
 
 
 #include <memory>

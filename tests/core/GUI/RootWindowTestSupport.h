@@ -7,16 +7,16 @@
 // above the windows (state, administration mode, card, field), all of which a
 // test can change.
 
-#include "BusMessageTypes.h"
-#include "ConfigStore.h"
-#include "Configuration.h"
+#include "core/Bus/BusMessageTypes.h"
+#include "core/ConfigGroups/ConfigStore.h"
+#include "utilities/Configuration.h"
 #include "GuiHarness.h"
-#include "GuiServices.h"
-#include "Pictures.h"
-#include "RootWindow.h"
-#include "SystemInfo.h"
+#include "core/GUI/GuiServices.h"
+#include "core/GUI/Pictures.h"
+#include "core/GUI/RootWindow.h"
+#include "platform/SystemInfo.h"
 #include "TempRoot.h"
-#include "kestro_util.h"
+#include "platform/kestro_util.h"
 
 #include <QApplication>
 #include <QDir>

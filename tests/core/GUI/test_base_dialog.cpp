@@ -1,11 +1,11 @@
 // The forms' base: the title bar, the bus subscription and delivery through
 // a form's message table, publishing, and the main-window variant.
-#include "BaseDialog.h"
-#include "MainWindow.h"
-#include "MessageMap.h"
+#include "core/GUI/BaseDialog.h"
+#include "core/GUI/MainWindow.h"
+#include "core/GUI/MessageMap.h"
 
 #include "GuiHarness.h"
-#include "Pictures.h"
+#include "core/GUI/Pictures.h"
 #include "TempRoot.h"
 
 #include <QCoreApplication>

@@ -2,10 +2,10 @@
 // the unset and absurd values, decimals, unit labels in metric and imperial
 // units, the label prefixes, and translated units that carry a percent sign.
 
-#include "UnitsTranslation.h"
+#include "core/GUI/UnitsTranslation.h"
 
-#include "NullValue.h"
-#include "UnitsConverter.h"
+#include "utilities/NullValue.h"
+#include "utilities/UnitsConverter.h"
 
 #include <QCoreApplication>
 #include <QTranslator>

@@ -2,11 +2,11 @@
 // two wake-ups (a navigation record at once, anything else with the
 // heartbeat or a queue of four), the shared navigation copy, the statistics
 // line and emptying the lists.
-#include "GUISubscriber.h"
+#include "core/GUI/GUISubscriber.h"
 
-#include "BusMessageTypes.h"
+#include "core/Bus/BusMessageTypes.h"
 #include "GuiHarness.h"
-#include "NavDataMessage.h"
+#include "core/Bus/NavDataMessage.h"
 #include "TempRoot.h"
 
 #include <QElapsedTimer>

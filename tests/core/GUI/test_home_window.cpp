@@ -4,13 +4,13 @@
 // autoseed warning.
 #include "RootWindowTestSupport.h"
 
-#include "ConfigStore.h"
-#include "Configuration.h"
-#include "GPSStatusAssociation.h"
-#include "HomeWindow.h"
-#include "MessageBox.h"
-#include "PreferencesEntry.h"
-#include "ProgramVersion.h"
+#include "core/ConfigGroups/ConfigStore.h"
+#include "utilities/Configuration.h"
+#include "utilities/GPSStatusAssociation.h"
+#include "core/GUI/HomeWindow.h"
+#include "core/GUI/MessageBox.h"
+#include "core/Preferences/PreferencesEntry.h"
+#include "core/GUI/ProgramVersion.h"
 
 #include <QLabel>
 #include <QPushButton>

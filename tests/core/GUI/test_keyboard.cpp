@@ -2,7 +2,7 @@
 // key and the number row, the length limit, OK with and without an empty
 // text, Cancel, the backslash key, the password echo and suggestions.
 
-#include "Keyboard.h"
+#include "core/GUI/Keyboard.h"
 
 #include "InputTestSupport.h"
 

@@ -2,11 +2,11 @@
 // the value shown, the point and backspace rules, the sign keys, the live
 // range check with its digit-key probe, and the result handed back.
 
-#include "NumberKeyboard.h"
+#include "core/GUI/NumberKeyboard.h"
 
-#include "DialogEntryUnits.h"
+#include "core/GUI/DialogEntryUnits.h"
 #include "InputTestSupport.h"
-#include "NullValue.h"
+#include "utilities/NullValue.h"
 
 #include <QLabel>
 #include <QLineEdit>

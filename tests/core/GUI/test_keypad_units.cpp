@@ -3,11 +3,11 @@
 // custom unit, the range converted with the unit shown, and every unit
 // factor checked for its direction against GNU units.
 
-#include "NumberKeyboard.h"
+#include "core/GUI/NumberKeyboard.h"
 
-#include "DialogEntryUnits.h"
+#include "core/GUI/DialogEntryUnits.h"
 #include "InputTestSupport.h"
-#include "UnitsConverter.h"
+#include "utilities/UnitsConverter.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,9 +1,9 @@
 // The display's message box: its fixed geometry and colours, the icon and
 // the text, the button layout for one to three buttons, the id and caption
 // variants of the static functions, and the bus message of a press.
-#include "MessageBox.h"
+#include "core/GUI/MessageBox.h"
 
-#include "BusMessageTypes.h"
+#include "core/Bus/BusMessageTypes.h"
 #include "GuiHarness.h"
 
 #include <QApplication>

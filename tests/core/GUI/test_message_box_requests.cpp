@@ -7,8 +7,8 @@
 // timer inside whatever loop runs at the moment.
 #include "RootWindowTestSupport.h"
 
-#include "MainWindow.h"
-#include "MessageBox.h"
+#include "core/GUI/MainWindow.h"
+#include "core/GUI/MessageBox.h"
 
 #include <QDialog>
 #include <QLabel>

@@ -2,7 +2,7 @@
 // wide item layouts, a long item list that stays on the screen, and what a
 // touch or Cancel returns.
 
-#include "SelectDialogs.h"
+#include "core/GUI/SelectDialogs.h"
 
 #include "GuiHarness.h"
 

@@ -3,15 +3,15 @@
 // the card state it reports at start and the shut-down request.
 #include "RootWindowTestSupport.h"
 
-#include "BaseDialog.h"
-#include "ConfigScreen.h"
-#include "FieldManagement.h"
-#include "HomeWindow.h"
-#include "MessageBox.h"
-#include "PreferencesEntry.h"
-#include "ProgramLog.h"
-#include "RunScreen.h"
-#include "UploadFirmwareWindow.h"
+#include "core/GUI/BaseDialog.h"
+#include "core/GUI/ConfigScreen.h"
+#include "core/Forms/FieldManagement.h"
+#include "core/GUI/HomeWindow.h"
+#include "core/GUI/MessageBox.h"
+#include "core/Preferences/PreferencesEntry.h"
+#include "utilities/ProgramLog.h"
+#include "core/GUI/RunScreen.h"
+#include "core/Forms/UploadFirmwareWindow.h"
 
 #include <QDialog>
 #include <QFile>

@@ -2,10 +2,10 @@
 // title, the read-only slider, the focus-toggling entry line and the list
 // entries that carry an id.
 
-#include "FocusToggleLineEdit.h"
-#include "IdListItems.h"
-#include "LabelTable.h"
-#include "ReadOnlySlider.h"
+#include "core/GUI/FocusToggleLineEdit.h"
+#include "core/GUI/IdListItems.h"
+#include "core/GUI/LabelTable.h"
+#include "core/GUI/ReadOnlySlider.h"
 
 #include "GuiHarness.h"
 

@@ -4,7 +4,7 @@
 // written to a stand-in device (a FIFO under the test root) arriving as
 // clicks on a window and keys at the root window.
 
-#include "TouchScreenHandler.h"
+#include "core/GUI/TouchScreenHandler.h"
 
 #include "GuiHarness.h"
 #include "TempRoot.h"

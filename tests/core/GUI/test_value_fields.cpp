@@ -2,15 +2,15 @@
 // and the keyboard or keypad it opens; CNumberEdit with the kind its units
 // give, its rounding and the shared keypad; CStringEdit.
 
-#include "LineEditX.h"
-#include "NumberEdit.h"
-#include "StringEdit.h"
+#include "core/GUI/LineEditX.h"
+#include "core/GUI/NumberEdit.h"
+#include "core/GUI/StringEdit.h"
 
-#include "DialogEntryUnits.h"
+#include "core/GUI/DialogEntryUnits.h"
 #include "InputTestSupport.h"
-#include "Keyboard.h"
-#include "NumberKeyboard.h"
-#include "Unit.h"
+#include "core/GUI/Keyboard.h"
+#include "core/GUI/NumberKeyboard.h"
+#include "utilities/Unit.h"
 
 #include <QLineEdit>
 #include <QPushButton>

@@ -8,13 +8,13 @@
 
 #include "ReceiverTestSupport.h"
 
-#include "MessagingProtocol.h"
-#include "Paths.h"
-#include "PortThread.h"
-#include "PreferencesEntry.h"
-#include "ProgramLog.h"
-#include "SerialLine.h"
-#include "System.h"
+#include "core/Bus/MessagingProtocol.h"
+#include "platform/Paths.h"
+#include "core/PortThread.h"
+#include "core/Preferences/PreferencesEntry.h"
+#include "utilities/ProgramLog.h"
+#include "platform/SerialLine.h"
+#include "core/System.h"
 #include "TempRoot.h"
 #include "TestPortClock.h"
 

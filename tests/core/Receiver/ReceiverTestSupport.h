@@ -6,12 +6,12 @@
 // what it receives, the base of the simulated receivers on a
 // pseudo-terminal, and a KOLP processing thread without a receiver behind it.
 
-#include "GPSData.h"
-#include "KOLPDataProcessingThread.h"
+#include "core/Guidance/GPSData.h"
+#include "core/Receiver/KOLPDataProcessingThread.h"
 #include "PtyPeer.h"
 #include "ReceiverTestPackets.h"
-#include "SerialLine.h"
-#include "SubscriberThread.h"
+#include "platform/SerialLine.h"
+#include "core/Bus/SubscriberThread.h"
 
 #include <QCoreApplication>
 

@@ -10,17 +10,17 @@
 // screen lines while the remote screen is open. Packets are built and summed
 // here, independently of the code under test.
 
-#include "GPSReceiver.h"
-#include "KOLPPacket.h"
-#include "NMEAProcessingThread.h"
+#include "core/Receiver/GPSReceiver.h"
+#include "core/Receiver/KOLPPacket.h"
+#include "core/Receiver/NMEAProcessingThread.h"
 #include "ReceiverSystemFixture.h"
 #include "ReceiverTestPackets.h"
 #include "ReceiverTestSupport.h"
 
-#include "PortThread.h"
-#include "ProgramLog.h"
-#include "SerialLine.h"
-#include "System.h"
+#include "core/PortThread.h"
+#include "utilities/ProgramLog.h"
+#include "platform/SerialLine.h"
+#include "core/System.h"
 #include "TempRoot.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The DCX application file: its 180-byte packet layout.
 
-#include "AppFile.h"
+#include "core/Receiver/AppFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // DCX framing out of a serial byte stream, and GSR records out of DCX packets.
 
-#include "DCXPacket.h"
-#include "GSRParser.h"
+#include "core/Receiver/DCXPacket.h"
+#include "core/Receiver/GSRParser.h"
 #include "ReceiverTestPackets.h"
 
 #include <gtest/gtest.h>

@@ -2,12 +2,12 @@
 // network id, the scans of the active plugins, and the receiver records
 // kept through them.
 
-#include "GPSConfig.h"
+#include "core/Receiver/GPSConfig.h"
 
-#include "Configuration.h"
-#include "GPSConfigurationInfo.h"
-#include "ProgramLog.h"
-#include "System.h"
+#include "utilities/Configuration.h"
+#include "core/Receiver/GPSConfigurationInfo.h"
+#include "utilities/ProgramLog.h"
+#include "core/System.h"
 #include "TempRoot.h"
 
 #include <QtGlobal>

@@ -4,10 +4,10 @@
 // configuration sequences, then streams NMEA. The receiver runs on the test
 // clock: a time-out happens when the test moves the clock past it.
 
-#include "GPSReceiver.h"
-#include "KOLPController.h"
-#include "NMEAProcessingThread.h"
-#include "RemoteScreenMessages.h"
+#include "core/Receiver/GPSReceiver.h"
+#include "core/Receiver/KOLPController.h"
+#include "core/Receiver/NMEAProcessingThread.h"
+#include "core/Receiver/RemoteScreenMessages.h"
 #include "ScriptedKOLPPeer.h"
 
 #include <gtest/gtest.h>

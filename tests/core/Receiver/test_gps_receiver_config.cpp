@@ -3,13 +3,13 @@
 // both receiver families, the OmniSTAR subscriptions and the RTK network id
 // exchange over DCX.
 
-#include "GPSConfig.h"
-#include "GPSReceiver.h"
-#include "NMEAProcessingThread.h"
-#include "ReceiverMessages.h"
+#include "core/Receiver/GPSConfig.h"
+#include "core/Receiver/GPSReceiver.h"
+#include "core/Receiver/NMEAProcessingThread.h"
+#include "core/Receiver/ReceiverMessages.h"
 #include "ScriptedKOLPPeer.h"
 
-#include "Configuration.h"
+#include "utilities/Configuration.h"
 
 #include <QDateTime>
 

@@ -5,8 +5,8 @@
 // row connects the receiver thread to a scripted receiver that identifies
 // itself with that row's ids.
 
-#include "GPSReceiver.h"
-#include "NMEAProcessingThread.h"
+#include "core/Receiver/GPSReceiver.h"
+#include "core/Receiver/NMEAProcessingThread.h"
 #include "ScriptedKOLPPeer.h"
 
 #include <ostream>

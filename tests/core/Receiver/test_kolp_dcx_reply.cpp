@@ -2,8 +2,8 @@
 // report search checks their DCX frame instead; every other report still
 // needs its KOLP checksum.
 
-#include "KOLPDataProcessingThread.h"
-#include "KOLPPacket.h"
+#include "core/Receiver/KOLPDataProcessingThread.h"
+#include "core/Receiver/KOLPPacket.h"
 #include "ReceiverTestPackets.h"
 #include "ReceiverTestSupport.h"
 

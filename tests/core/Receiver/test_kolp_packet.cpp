@@ -1,7 +1,7 @@
 // KOLP framing, checksum, packet assembly and the report search.
 
-#include "KOLPDataProcessingThread.h"
-#include "KOLPPacket.h"
+#include "core/Receiver/KOLPDataProcessingThread.h"
+#include "core/Receiver/KOLPPacket.h"
 #include "ReceiverTestPackets.h"
 #include "ReceiverTestSupport.h"
 

@@ -2,11 +2,11 @@
 // 0, the NMEA receiver component's threads parse it, and a bus subscriber
 // receives the fixes.
 
-#include "NMEAController.h"
+#include "core/Receiver/NMEAController.h"
 
-#include "GPSConfigurationInfo.h"
-#include "NMEAGPSReceiver.h"
-#include "NMEAProcessingThread.h"
+#include "core/Receiver/GPSConfigurationInfo.h"
+#include "core/Receiver/NMEAGPSReceiver.h"
+#include "core/Receiver/NMEAProcessingThread.h"
 #include "ReceiverSystemFixture.h"
 
 #include <cmath>

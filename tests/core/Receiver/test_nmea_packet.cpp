@@ -3,7 +3,7 @@
 // with it, a bad checksum is logged), fields are read by index, and no field
 // or stream can overflow a buffer.
 
-#include "NMEAPacket.h"
+#include "core/Receiver/NMEAPacket.h"
 
 #include "ReceiverTestSupport.h"
 #include "TempRoot.h"

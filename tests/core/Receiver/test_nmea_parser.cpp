@@ -2,9 +2,9 @@
 // the midnight rule, the automatic time zone, the invalid-fix marker, the
 // checksum, length and talker rules, and bad input of every kind.
 
-#include "NMEASentenceParser.h"
+#include "core/Receiver/NMEASentenceParser.h"
 
-#include "FPLLocalTangentPlane.h"
+#include "libs/fpl/base/FPLLocalTangentPlane.h"
 #include "ReceiverTestSupport.h"
 
 #include <gtest/gtest.h>

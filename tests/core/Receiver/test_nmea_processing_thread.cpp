@@ -2,10 +2,10 @@
 // bytes, the no-positions alarm with its suppressions (on the test clock),
 // and the stop.
 
-#include "NMEAProcessingThread.h"
+#include "core/Receiver/NMEAProcessingThread.h"
 
-#include "PortSubscriberThread.h"
-#include "ReceiverMessages.h"
+#include "core/Receiver/PortSubscriberThread.h"
+#include "core/Receiver/ReceiverMessages.h"
 #include "ReceiverTestSupport.h"
 #include "TestPortClock.h"
 

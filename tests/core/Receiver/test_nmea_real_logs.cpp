@@ -4,8 +4,8 @@
 // else in the log (comments, garbled, truncated and binary lines) must be
 // dropped without harm.
 
-#include "NMEAController.h"
-#include "NMEAProcessingThread.h"
+#include "core/Receiver/NMEAController.h"
+#include "core/Receiver/NMEAProcessingThread.h"
 
 #include "ReceiverSystemFixture.h"
 

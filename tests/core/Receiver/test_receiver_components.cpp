@@ -1,16 +1,16 @@
 // The choice of a plugin's receiver component and the levelling plugin's
 // handling of the receiver configuration messages.
 
-#include "ReceiverComponents.h"
+#include "core/Receiver/ReceiverComponents.h"
 
 #include "ReceiverSystemFixture.h"
 
-#include "Configuration.h"
-#include "GPSConfig.h"
-#include "GPSConfigurationInfo.h"
-#include "KOLPController.h"
-#include "NMEAController.h"
-#include "Vorbel.h"
+#include "utilities/Configuration.h"
+#include "core/Receiver/GPSConfig.h"
+#include "core/Receiver/GPSConfigurationInfo.h"
+#include "core/Receiver/KOLPController.h"
+#include "core/Receiver/NMEAController.h"
+#include "core/Receiver/Vorbel.h"
 
 #include <gtest/gtest.h>
 

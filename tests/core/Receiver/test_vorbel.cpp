@@ -4,16 +4,16 @@
 // application file, port command, radio product and network id, then a
 // stream of GSR packets and GGA sentences).
 
-#include "Vorbel.h"
+#include "core/Receiver/Vorbel.h"
 
-#include "ReceiverComponents.h"
+#include "core/Receiver/ReceiverComponents.h"
 #include "ReceiverSystemFixture.h"
 #include "ReceiverTestPackets.h"
 
-#include "Configuration.h"
-#include "GPSConfig.h"
-#include "GPSConfigurationInfo.h"
-#include "ReceiverMessages.h"
+#include "utilities/Configuration.h"
+#include "core/Receiver/GPSConfig.h"
+#include "core/Receiver/GPSConfigurationInfo.h"
+#include "core/Receiver/ReceiverMessages.h"
 
 #include <gtest/gtest.h>
 

@@ -5,12 +5,12 @@
 // clock: each step moves the clock on, runs one service pass of both buses
 // and lets the hub and its nodes answer.
 
-#include "CanDevice.h"
+#include "platform/CanDevice.h"
 #include "CanHub.h"
-#include "CanManager.h"
+#include "libs/can/CanManager.h"
 #include "CanPersonas.h"
-#include "CanPort.h"
-#include "J1939.h"
+#include "libs/can/CanPort.h"
+#include "libs/can/J1939.h"
 #include "TempRoot.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // The CAN device layer, the frame record and the frame functions on top of
 // it, against the test hub.
 
-#include "CanDevice.h"
-#include "CanFrame.h"
+#include "platform/CanDevice.h"
+#include "libs/can/CanFrame.h"
 #include "CanHub.h"
-#include "CanManager.h"
+#include "libs/can/CanManager.h"
 #include "TempRoot.h"
 
 #include <gtest/gtest.h>

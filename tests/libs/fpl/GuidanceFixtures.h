@@ -3,7 +3,7 @@
 // update takes it as it is.
 #pragma once
 
-#include "FPL.h"
+#include "libs/fpl/FPL.h"
 #include "OwnedSwath.h"
 #include "ScopedHook.h"
 

@@ -7,7 +7,7 @@
 // larger than the bend allows) and never removes loops.
 #pragma once
 
-#include "FPL.h"
+#include "libs/fpl/FPL.h"
 
 #include <cmath>
 #include <vector>

@@ -2,7 +2,7 @@
 // heap: filled from a list of points, released with their owner.
 #pragma once
 
-#include "FPL.h"
+#include "libs/fpl/FPL.h"
 
 #include <deque>
 #include <utility>

@@ -6,7 +6,7 @@
 #include "MessageCapture.h"
 #include "OffsetFixture.h"
 
-#include "FPLBoundedSwaths.h"
+#include "libs/fpl/patterns/FPLBoundedSwaths.h"
 
 #include <gtest/gtest.h>
 

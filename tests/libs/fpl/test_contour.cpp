@@ -5,9 +5,9 @@
 #include "MessageCapture.h"
 #include "OffsetFixture.h"
 
-#include "FPLContour.h"
-#include "FPLPatternReset.h"
-#include "FPLSwathSelection.h"
+#include "libs/fpl/patterns/FPLContour.h"
+#include "libs/fpl/patterns/FPLPatternReset.h"
+#include "libs/fpl/guidance/FPLSwathSelection.h"
 
 #include <gtest/gtest.h>
 

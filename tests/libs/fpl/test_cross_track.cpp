@@ -111,7 +111,7 @@ TEST_F(CrossTrack, TheEndLinesCountOnlyBeyondTheSwathsEnds)
     const ENUPoint p = {-3.5, 100.4, 0};
     const double expected = -std::hypot(3.5, 0.4);
     ASSERT_NEAR(SignedPolylineDistance(pts, p), expected, 1e-12);
-    for (const short start : {0, 1, 2, 3}) {
+    for (const short start : {short(0), short(1), short(2), short(3)}) {
         FPL_VehicleFix f = Fix(p.east, p.north, 0.0, 4.0);
         short hint = start;
         EXPECT_NEAR(FPL_CrossTrackDistance(&f, _fpl_Field.CurrentSwathRecord, &hint), expected, 1e-9) << start;

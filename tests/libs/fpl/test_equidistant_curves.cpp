@@ -4,7 +4,7 @@
 #include "GuidanceFixtures.h"
 #include "OffsetFixture.h"
 
-#include "FPLEquidistantCurves.h"
+#include "libs/fpl/patterns/FPLEquidistantCurves.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "GuidanceFixtures.h"
 #include "MessageCapture.h"
 
-#include "FPLSkip.h"
+#include "libs/fpl/patterns/FPLSkip.h"
 
 #include <cstdarg>
 #include <string>

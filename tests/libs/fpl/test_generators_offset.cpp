@@ -3,11 +3,11 @@
 // shapes, the clean-up that keeps small rings whole, and resampling.
 #include "GuidanceFixtures.h"
 
-#include "FPLEquidistantCurves.h"
-#include "FPLHeadlands.h"
-#include "FPLSwathCleanUp.h"
-#include "FPLPointDensity.h"
-#include "FPLSwathCleanUp.h"
+#include "libs/fpl/patterns/FPLEquidistantCurves.h"
+#include "libs/fpl/patterns/FPLHeadlands.h"
+#include "libs/fpl/swaths/FPLSwathCleanUp.h"
+#include "libs/fpl/swaths/FPLPointDensity.h"
+#include "libs/fpl/swaths/FPLSwathCleanUp.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include "GuidanceFixtures.h"
 #include "OffsetFixture.h"
 
-#include "FPLHeadlandSequence.h"
-#include "FPLHeadlands.h"
-#include "FPLPatternConstruction.h"
+#include "libs/fpl/patterns/FPLHeadlandSequence.h"
+#include "libs/fpl/patterns/FPLHeadlands.h"
+#include "libs/fpl/patterns/FPLPatternConstruction.h"
 
 #include <gtest/gtest.h>
 

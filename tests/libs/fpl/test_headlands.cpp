@@ -4,8 +4,8 @@
 #include "GuidanceFixtures.h"
 #include "OffsetFixture.h"
 
-#include "FPLHeadlands.h"
-#include "FPLSwathCleanUp.h"
+#include "libs/fpl/patterns/FPLHeadlands.h"
+#include "libs/fpl/swaths/FPLSwathCleanUp.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "FPL.h"
+#include "libs/fpl/FPL.h"
 
 #include <gtest/gtest.h>
 

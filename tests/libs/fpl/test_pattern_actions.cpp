@@ -2,7 +2,7 @@
 // restoring the pattern state block.
 #include "GuidanceFixtures.h"
 
-#include "FPLPatternActions.h"
+#include "libs/fpl/patterns/FPLPatternActions.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // with the geometry checked against the driven input.
 #include "GuidanceFixtures.h"
 
-#include "FPLPatternConstruction.h"
+#include "libs/fpl/patterns/FPLPatternConstruction.h"
 
 #include <gtest/gtest.h>
 

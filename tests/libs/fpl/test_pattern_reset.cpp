@@ -4,8 +4,8 @@
 #include "GuidanceFixtures.h"
 #include "OffsetFixture.h"
 
-#include "FPLContour.h"
-#include "FPLPatternReset.h"
+#include "libs/fpl/patterns/FPLContour.h"
+#include "libs/fpl/patterns/FPLPatternReset.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // and the rings around the centre.
 #include "GuidanceFixtures.h"
 
-#include "FPLPivotArc.h"
-#include "FPLPivotFit.h"
-#include "FPLPivotRings.h"
-#include "FPLSwathSelection.h"
+#include "libs/fpl/patterns/FPLPivotArc.h"
+#include "libs/fpl/patterns/FPLPivotFit.h"
+#include "libs/fpl/patterns/FPLPivotRings.h"
+#include "libs/fpl/guidance/FPLSwathSelection.h"
 
 #include <gtest/gtest.h>
 

@@ -184,7 +184,7 @@ TEST_F(Recording, CloseBoundaryOffsetsTheRingOutwardAsItIs)
 {
     const std::vector<ENUPoint> square = {{0, 0, 0}, {0, 100, 0}, {100, 100, 0}, {100, 0, 0}, {0, 0, 0}};
     FPL_SetDataReduction(0.01, 100, 6); // the 6 m minimum point separation a resampling would use
-    for (const char resample : {0, 1}) {
+    for (const char resample : {char(0), char(1)}) {
         SCOPED_TRACE(testing::Message() << "resample switch " << static_cast<int>(resample));
         FPL_SetImplementGeometry(10.0, 0, 0, 0);
         FPL_SetResampleAfterOffset(resample);

@@ -1,6 +1,6 @@
 // Linear resampling to an exact spacing along the path.
-#include "FPL.h"
-#include "FPLResample.h"
+#include "libs/fpl/FPL.h"
+#include "libs/fpl/swaths/FPLResample.h"
 #include "GuidanceFixtures.h"
 #include "MessageCapture.h"
 

@@ -1,7 +1,7 @@
 // Pattern skip (base line, pivot circle, first headland) and the ring
 // offset, checked against distances computed here.
-#include "FPL.h"
-#include "FPLSkip.h"
+#include "libs/fpl/FPL.h"
+#include "libs/fpl/patterns/FPLSkip.h"
 #include "OwnedSwath.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Corner filleting (builder set 0) and curvature limiting (builder set 1),
 // checked against geometry computed here: the circle a filleted corner must
 // follow, the arc through a limited vertex's neighbours, ring closure.
-#include "FPL.h"
+#include "libs/fpl/FPL.h"
 #include "OwnedSwath.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // follow the vehicle, the U-turn test and the swath cache under pressure.
 #include "GuidanceFixtures.h"
 
-#include "FPLStraightSwaths.h"
+#include "libs/fpl/patterns/FPLStraightSwaths.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // window.
 #include "GuidanceFixtures.h"
 
-#include "FPLStreamWindow.h"
+#include "libs/fpl/swaths/FPLStreamWindow.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "FPL.h"
+#include "libs/fpl/FPL.h"
 #include "OwnedSwath.h"
 
 #include <gtest/gtest.h>

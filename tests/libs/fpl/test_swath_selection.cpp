@@ -3,8 +3,8 @@
 // continuation copies that must own their points.
 #include "GuidanceFixtures.h"
 
-#include "FPLPatternConstruction.h"
-#include "FPLSwathSelection.h"
+#include "libs/fpl/patterns/FPLPatternConstruction.h"
+#include "libs/fpl/guidance/FPLSwathSelection.h"
 
 #include <gtest/gtest.h>
 
@@ -576,7 +576,7 @@ TEST_F(SwathSelectionTest, NextAndPreviousRefuseWhereASwapWouldOverwriteSwathZer
         // The work slots hold what a swap would take.
         Fill(0, Line({-kW, 0, 0}, 0.0, 5.0, 41));
         Fill(2, Line({3 * kW, 0, 0}, 0.0, 5.0, 41));
-        for (const int16_t number : {0, 1}) {
+        for (const int16_t number : {int16_t(0), int16_t(1)}) {
             ASSERT_EQ(FPL_SetCurrentSwath({number, eSwathCurvedMain}).number, number);
             EXPECT_FALSE(FPL_SelectNextSwath());
             EXPECT_FALSE(FPL_SelectPreviousSwath());

@@ -1,8 +1,8 @@
 // Swath transfer: start records, sections and the window of sections that
 // follows the vehicle along long curves and rings, and callbacks that may
 // call back into the library.
-#include "FPL.h"
-#include "FPLSwathTransfer.h"
+#include "libs/fpl/FPL.h"
+#include "libs/fpl/guidance/FPLSwathTransfer.h"
 #include "GuidanceFixtures.h"
 
 #include <gtest/gtest.h>

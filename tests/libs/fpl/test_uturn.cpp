@@ -3,7 +3,7 @@
 // does, and what is left of the recording once a turn is found.
 #include "GuidanceFixtures.h"
 
-#include "FPLUTurn.h"
+#include "libs/fpl/freeform/FPLUTurn.h"
 
 #include <gtest/gtest.h>
 

@@ -7,11 +7,11 @@
 // the saved files through Python's xml.etree, independent of the tree's own
 // XML code.
 
-#include "ConfigGroups.h"
-#include "ConfigStore.h"
-#include "Configuration.h"
-#include "PDControl/KeltoConfig.h"
-#include "Paths.h"
+#include "core/ConfigGroups/ConfigGroups.h"
+#include "core/ConfigGroups/ConfigStore.h"
+#include "utilities/Configuration.h"
+#include "plugins/PDControl/KeltoConfig.h"
+#include "platform/Paths.h"
 #include "TempRoot.h"
 
 #include <QProcess>

@@ -3,8 +3,8 @@
 // how implement sections are handed out to channels.
 #include "KeltoTree.h"
 
-#include "PDControl/KeltoConfig.h"
-#include "PDControl/Material.h"
+#include "plugins/PDControl/KeltoConfig.h"
+#include "plugins/PDControl/Material.h"
 
 #include <gtest/gtest.h>
 

@@ -3,12 +3,12 @@
 // check.
 #include "KeltoTree.h"
 
-#include "PDControl/Kelto.h"
-#include "PDControl/Material.h"
-#include "PDControl/KeltoConfig.h"
-#include "MessagingProtocol.h"
-#include "PDControl/SpeedSources.h"
-#include "Unit.h"
+#include "plugins/PDControl/Kelto.h"
+#include "plugins/PDControl/Material.h"
+#include "plugins/PDControl/KeltoConfig.h"
+#include "core/Bus/MessagingProtocol.h"
+#include "plugins/PDControl/SpeedSources.h"
+#include "utilities/Unit.h"
 
 #include <QMutex>
 #include <gtest/gtest.h>

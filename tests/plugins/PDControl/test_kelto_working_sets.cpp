@@ -3,9 +3,9 @@
 // what reaches the files.
 #include "KeltoTree.h"
 
-#include "Configuration.h"
-#include "PDControl/KeltoConfig.h"
-#include "PDControl/KeltoPlugin.h"
+#include "utilities/Configuration.h"
+#include "plugins/PDControl/KeltoConfig.h"
+#include "plugins/PDControl/KeltoPlugin.h"
 
 #include <gtest/gtest.h>
 

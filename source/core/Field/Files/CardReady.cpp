@@ -1,6 +1,6 @@
-#include "CardReady.h"
+#include "core/Field/Files/CardReady.h"
 
-#include "Card.h"
+#include "platform/Card.h"
 
 #include <atomic>
 

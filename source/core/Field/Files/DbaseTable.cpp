@@ -1,10 +1,10 @@
-#include "DbaseTable.h"
+#include "core/Field/Files/DbaseTable.h"
 
-#include "Card.h"
-#include "FileUtilities.h"
-#include "ProgramLog.h"
-#include "SG_DoubleFormatter.h"
-#include "SG_MiscUtilities.h"
+#include "platform/Card.h"
+#include "utilities/FileUtilities.h"
+#include "utilities/ProgramLog.h"
+#include "core/Field/Files/SG_DoubleFormatter.h"
+#include "core/Field/Files/SG_MiscUtilities.h"
 
 #include <QFile>
 #include <QSaveFile>

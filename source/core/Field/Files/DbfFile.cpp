@@ -1,12 +1,12 @@
-#include "DbfFile.h"
+#include "core/Field/Files/DbfFile.h"
 
-#include "CardReady.h"
-#include "Card.h"
-#include "FieldFileUtilities.h"
-#include "FileUtilities.h"
-#include "FileWrites.h"
-#include "ProgramLog.h"
-#include "SG_MiscUtilities.h"
+#include "core/Field/Files/CardReady.h"
+#include "platform/Card.h"
+#include "core/Field/Files/FieldFileUtilities.h"
+#include "utilities/FileUtilities.h"
+#include "core/Field/Files/FileWrites.h"
+#include "utilities/ProgramLog.h"
+#include "core/Field/Files/SG_MiscUtilities.h"
 
 #include <QFileInfo>
 #include <QSaveFile>

@@ -15,7 +15,7 @@
 //
 // Failures are a false result and a last-error code (see the enum).
 
-#include "SG_DoubleFormatter.h"
+#include "core/Field/Files/SG_DoubleFormatter.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "FieldFileUtilities.h"
+#include "core/Field/Files/FieldFileUtilities.h"
 
-#include "Card.h"
+#include "platform/Card.h"
 
 #include <QFileInfo>
 
@@ -9,10 +9,7 @@
 #include <cstdio>
 #include <sys/stat.h>
 
-#if __has_include("Md5.h")
-#include "Md5.h"
-#define FIELDFILES_HAVE_MD5 1
-#endif
+#include "utilities/Md5.h"
 
 namespace {
 
@@ -49,7 +46,6 @@ int FileSize(const QString& path)
 
 bool ComputeFileMd5(const char* path, unsigned char digest[16])
 {
-#ifdef FIELDFILES_HAVE_MD5
     if (!path || !digest)
         return false;
     QFile file(QString::fromStdString(Platform::Card::ResolveCase(path)));
@@ -68,11 +64,6 @@ bool ComputeFileMd5(const char* path, unsigned char digest[16])
     MD5Final(digest, &context);
     file.close();
     return true;
-#else
-    (void)path;
-    (void)digest;
-    return false;
-#endif
 }
 
 bool IsOpen(const QFile& file)

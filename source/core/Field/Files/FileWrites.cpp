@@ -1,4 +1,4 @@
-#include "FileWrites.h"
+#include "core/Field/Files/FileWrites.h"
 
 #include <atomic>
 #include <unistd.h>

@@ -1,6 +1,6 @@
-#include "GeoShapeFileReader.h"
+#include "core/Field/Files/GeoShapeFileReader.h"
 
-#include "ProgramLog.h"
+#include "utilities/ProgramLog.h"
 
 #include <memory>
 

@@ -5,10 +5,10 @@
 // geographic extent and centre, and its shapes as closed rings or as single
 // points in radians. The attribute table beside it is the caller's.
 
-#include "Position.h"
-#include "RectExtent.h"
-#include "ShapeFile.h"
-#include "ShapeFileReader.h"
+#include "libs/fpl/base/Position.h"
+#include "core/Field/Files/RectExtent.h"
+#include "core/Field/Files/ShapeFile.h"
+#include "core/Field/Files/ShapeFileReader.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "PelvanDbfFiles.h"
+#include "core/Field/Files/PelvanDbfFiles.h"
 
-#include "ProgramLog.h"
+#include "utilities/ProgramLog.h"
 
 CDbfFieldDefinitions CEventHistoryDbfFile::m_FieldDefinitions;
 CDbfFieldDefinitions CPositionLogDbfFile::m_FieldDefinitions;

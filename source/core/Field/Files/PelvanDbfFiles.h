@@ -5,7 +5,7 @@
 // tables of the track log and of the coverage shapefiles, and the three
 // feature tables. Columns are reached by position (the enumerations below).
 
-#include "DbfFile.h"
+#include "core/Field/Files/DbfFile.h"
 
 // Builds the column lists of the coverage, position-log and event-history
 // tables (in that order); called once at start-up before any table opens.

@@ -1,6 +1,6 @@
-#include "PindleDbfFiles.h"
+#include "core/Field/Files/PindleDbfFiles.h"
 
-#include "ProgramLog.h"
+#include "utilities/ProgramLog.h"
 
 CDbfFieldDefinitions CFieldSummaryDbfFile::m_FieldDefinitions;
 

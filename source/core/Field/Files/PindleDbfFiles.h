@@ -4,7 +4,7 @@
 // The field summary table: the attribute table beside the line files that
 // are imported as A-B lines, one record per line.
 
-#include "DbfFile.h"
+#include "core/Field/Files/DbfFile.h"
 
 // Builds the column list; called once at start-up after the field data
 // column lists (InitDbfFieldDefinitions).

@@ -1,6 +1,6 @@
-#include "RectExtent.h"
+#include "core/Field/Files/RectExtent.h"
 
-#include "ProgramLog.h"
+#include "utilities/ProgramLog.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 // east, minimum north, maximum east, maximum north. Null while any bound is
 // the null value 1e308 (nothing included yet).
 
-#include "Position.h"
+#include "libs/fpl/base/Position.h"
 
 class CRectExtent
 {

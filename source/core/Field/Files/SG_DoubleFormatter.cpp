@@ -1,6 +1,6 @@
-#include "SG_DoubleFormatter.h"
+#include "core/Field/Files/SG_DoubleFormatter.h"
 
-#include "ProgramLog.h"
+#include "utilities/ProgramLog.h"
 
 #include <cmath>
 #include <cstring>

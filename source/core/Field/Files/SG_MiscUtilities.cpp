@@ -1,6 +1,6 @@
-#include "SG_MiscUtilities.h"
+#include "core/Field/Files/SG_MiscUtilities.h"
 
-#include "ProgramLog.h"
+#include "utilities/ProgramLog.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,11 +1,11 @@
-#include "ShapeFile.h"
+#include "core/Field/Files/ShapeFile.h"
 
-#include "Card.h"
-#include "CardReady.h"
-#include "DbfFile.h"
-#include "FileUtilities.h"
-#include "FileWrites.h"
-#include "ProgramLog.h"
+#include "platform/Card.h"
+#include "core/Field/Files/CardReady.h"
+#include "core/Field/Files/DbfFile.h"
+#include "utilities/FileUtilities.h"
+#include "core/Field/Files/FileWrites.h"
+#include "utilities/ProgramLog.h"
 
 #include <QFileInfo>
 #include <QtEndian>

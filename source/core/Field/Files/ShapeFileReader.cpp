@@ -1,8 +1,8 @@
-#include "ShapeFileReader.h"
+#include "core/Field/Files/ShapeFileReader.h"
 
-#include "Card.h"
-#include "CardReady.h"
-#include "ProgramLog.h"
+#include "platform/Card.h"
+#include "core/Field/Files/CardReady.h"
+#include "utilities/ProgramLog.h"
 
 #include <QFile>
 #include <QtEndian>

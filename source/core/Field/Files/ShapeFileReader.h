@@ -14,7 +14,7 @@
 // eRecordTypeMismatch and logged, so a file whose header lies about its
 // records never reads as shapes of the wrong kind.
 
-#include "ShapeFile.h"
+#include "core/Field/Files/ShapeFile.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "FPLGeodesic.h"
+#include "libs/fpl/base/FPLGeodesic.h"
 
-#include "FPLConstants.h"
-#include "FPLGeometry.h"
+#include "libs/fpl/base/FPLConstants.h"
+#include "libs/fpl/base/FPLGeometry.h"
 
 #include <cmath>
 #include <cstdio>

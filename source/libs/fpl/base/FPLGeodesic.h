@@ -4,7 +4,7 @@
 // Points are latitude, longitude in radians and height in metres.
 #pragma once
 
-#include "FPLTypes.h"
+#include "libs/fpl/base/FPLTypes.h"
 
 // cosLat: the cosine of latitude to use, or 1e308 for the first point's.
 double FPL_ApproximateTrigDistance(const LLAPoint* p1, const LLAPoint* p2, double cosLat);

@@ -1,6 +1,6 @@
-#include "FPLGeometry.h"
+#include "libs/fpl/base/FPLGeometry.h"
 
-#include "FPLState.h"
+#include "libs/fpl/base/FPLState.h"
 
 #include <cfloat>
 #include <cmath>

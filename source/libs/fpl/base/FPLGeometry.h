@@ -2,7 +2,7 @@
 // moving points, point against segment, distances, headings and frames.
 #pragma once
 
-#include "FPLTypes.h"
+#include "libs/fpl/base/FPLTypes.h"
 
 // --- null values ----------------------------------------------------------
 bool FPL_IsNull(double value); // value >= 1e38

@@ -9,9 +9,9 @@
 // asked for stays poisoned, so an overrun into a header, a neighbour or a
 // freed block is reported at once. The heap reads its own bookkeeping
 // through accessors that are exempt from that check.
-#include "FPLHeap.h"
+#include "libs/fpl/base/FPLHeap.h"
 
-#include "FPLLock.h"
+#include "libs/fpl/base/FPLLock.h"
 
 #include <atomic>
 #include <cstdint>

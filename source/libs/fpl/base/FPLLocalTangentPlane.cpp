@@ -1,8 +1,8 @@
-#include "FPLLocalTangentPlane.h"
+#include "libs/fpl/base/FPLLocalTangentPlane.h"
 
-#include "FPLConstants.h"
-#include "FPLGeometry.h"
-#include "FPLLock.h"
+#include "libs/fpl/base/FPLConstants.h"
+#include "libs/fpl/base/FPLGeometry.h"
+#include "libs/fpl/base/FPLLock.h"
 
 #include <atomic>
 #include <cmath>

@@ -3,7 +3,7 @@
 // latitude and longitude in degrees and height in metres.
 #pragma once
 
-#include "FPLTypes.h"
+#include "libs/fpl/base/FPLTypes.h"
 
 extern double _fpl_ltpRotation[3][3];
 extern double _fpl_ltpOriginRotated[3];

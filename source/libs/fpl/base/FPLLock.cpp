@@ -1,7 +1,7 @@
 // The library lock knows which thread holds it: code that can be reached
 // both with and without the lock held asks FPL_IsLocked, and a plain "held"
 // flag would let a second thread run unlocked while the first one holds it.
-#include "FPLLock.h"
+#include "libs/fpl/base/FPLLock.h"
 
 #include <atomic>
 #include <chrono>

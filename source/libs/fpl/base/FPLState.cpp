@@ -1,4 +1,4 @@
-#include "FPLState.h"
+#include "libs/fpl/base/FPLState.h"
 
 #include <cmath>
 #include <cstring>

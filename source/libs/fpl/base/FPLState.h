@@ -6,7 +6,7 @@
 // FPLLibrary.h).
 #pragma once
 
-#include "FPLTypes.h"
+#include "libs/fpl/base/FPLTypes.h"
 
 enum : int32_t
 {

@@ -1,8 +1,8 @@
-#include "Position.h"
+#include "libs/fpl/base/Position.h"
 
-#include "FPLConstants.h"
-#include "FPLGeometry.h"
-#include "FPLLocalTangentPlane.h"
+#include "libs/fpl/base/FPLConstants.h"
+#include "libs/fpl/base/FPLGeometry.h"
+#include "libs/fpl/base/FPLLocalTangentPlane.h"
 
 #include <cmath>
 #include <cstdarg>

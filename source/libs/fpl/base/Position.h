@@ -7,7 +7,7 @@
 // east or north, or 50 km up, from the origin is geodetic-primary.
 #pragma once
 
-#include "FPLTypes.h"
+#include "libs/fpl/base/FPLTypes.h"
 
 #include <string>
 

@@ -1,17 +1,17 @@
 // FreeForm swath store, the two guess swaths, the state record and the
 // classification of a position against a swath.
-#include "FPLFreeForm.h"
+#include "libs/fpl/freeform/FPLFreeForm.h"
 
-#include "FPLGeometry.h"
-#include "FPLHeap.h"
-#include "FPLLock.h"
-#include "FPLOffset.h"
-#include "FPLRecording.h"
-#include "FPLReferencePoints.h"
-#include "FPLState.h"
-#include "FPLSwathCleanUp.h"
-#include "FPLSwathGeometry.h"
-#include "FPLSwaths.h"
+#include "libs/fpl/base/FPLGeometry.h"
+#include "libs/fpl/base/FPLHeap.h"
+#include "libs/fpl/base/FPLLock.h"
+#include "libs/fpl/swaths/FPLOffset.h"
+#include "libs/fpl/swaths/FPLRecording.h"
+#include "libs/fpl/swaths/FPLReferencePoints.h"
+#include "libs/fpl/base/FPLState.h"
+#include "libs/fpl/swaths/FPLSwathCleanUp.h"
+#include "libs/fpl/swaths/FPLSwathGeometry.h"
+#include "libs/fpl/swaths/FPLSwaths.h"
 
 #include <cmath>
 

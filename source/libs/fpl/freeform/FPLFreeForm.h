@@ -10,7 +10,7 @@
 // count is _fpl_RecordedSwathCount.
 #pragma once
 
-#include "FPLTypes.h"
+#include "libs/fpl/base/FPLTypes.h"
 
 // At most this many FreeForm swaths are stored; later recordings are refused.
 constexpr int kFPLMaxFreeformSwaths = 1012;

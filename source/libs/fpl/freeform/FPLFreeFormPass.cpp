@@ -1,18 +1,18 @@
 // FreeForm pass closing while recording goes on, the line lock, and the
 // FreeForm state reset.
-#include "FPLFreeForm.h"
+#include "libs/fpl/freeform/FPLFreeForm.h"
 
-#include "FPLGeometry.h"
-#include "FPLHeap.h"
-#include "FPLLock.h"
-#include "FPLRecording.h"
-#include "FPLState.h"
-#include "FPLSwathGeometry.h"
-#include "FPLSwathSelection.h"
-#include "FPLSwaths.h"
-#include "FPLUTurn.h"
-#include "FPLVehicle.h"
-#include "FPLPatternConstruction.h"
+#include "libs/fpl/base/FPLGeometry.h"
+#include "libs/fpl/base/FPLHeap.h"
+#include "libs/fpl/base/FPLLock.h"
+#include "libs/fpl/swaths/FPLRecording.h"
+#include "libs/fpl/base/FPLState.h"
+#include "libs/fpl/swaths/FPLSwathGeometry.h"
+#include "libs/fpl/guidance/FPLSwathSelection.h"
+#include "libs/fpl/swaths/FPLSwaths.h"
+#include "libs/fpl/freeform/FPLUTurn.h"
+#include "libs/fpl/swaths/FPLVehicle.h"
+#include "libs/fpl/patterns/FPLPatternConstruction.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,16 +1,16 @@
 // FreeForm passes that continue one another (overlap regions and the
 // hand-over between them), and the choice among stored passes and guesses
 // by position and heading: line lock, guess rebuilds and the roaming snap.
-#include "FPLFreeForm.h"
+#include "libs/fpl/freeform/FPLFreeForm.h"
 
-#include "FPLGeometry.h"
-#include "FPLHeap.h"
-#include "FPLLock.h"
-#include "FPLRecording.h"
-#include "FPLState.h"
-#include "FPLStraightSwaths.h"
-#include "FPLSwathGeometry.h"
-#include "FPLSwaths.h"
+#include "libs/fpl/base/FPLGeometry.h"
+#include "libs/fpl/base/FPLHeap.h"
+#include "libs/fpl/base/FPLLock.h"
+#include "libs/fpl/swaths/FPLRecording.h"
+#include "libs/fpl/base/FPLState.h"
+#include "libs/fpl/patterns/FPLStraightSwaths.h"
+#include "libs/fpl/swaths/FPLSwathGeometry.h"
+#include "libs/fpl/swaths/FPLSwaths.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
-#include "FPLUTurn.h"
+#include "libs/fpl/freeform/FPLUTurn.h"
 
-#include "FPLGeometry.h"
-#include "FPLRecording.h"
-#include "FPLState.h"
+#include "libs/fpl/base/FPLGeometry.h"
+#include "libs/fpl/swaths/FPLRecording.h"
+#include "libs/fpl/base/FPLState.h"
 
 #include <atomic>
 #include <cmath>

@@ -1,10 +1,10 @@
-#include "FPLCrossTrack.h"
+#include "libs/fpl/guidance/FPLCrossTrack.h"
 
-#include "FPLGeometry.h"
-#include "FPLGuidance.h"
-#include "FPLPivot.h"
-#include "FPLState.h"
-#include "FPLSwaths.h"
+#include "libs/fpl/base/FPLGeometry.h"
+#include "libs/fpl/guidance/FPLGuidance.h"
+#include "libs/fpl/swaths/FPLPivot.h"
+#include "libs/fpl/base/FPLState.h"
+#include "libs/fpl/swaths/FPLSwaths.h"
 
 #include <atomic>
 #include <cmath>

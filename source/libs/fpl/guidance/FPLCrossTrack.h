@@ -5,9 +5,9 @@
 
 // (The segment hints are kept with the current swath, FPLSwaths.h, and the
 // nearest-segment search without a hint with the swath geometry.)
-#include "FPLSwathGeometry.h"
-#include "FPLSwaths.h"
-#include "FPLTypes.h"
+#include "libs/fpl/swaths/FPLSwathGeometry.h"
+#include "libs/fpl/swaths/FPLSwaths.h"
+#include "libs/fpl/base/FPLTypes.h"
 
 // Signed cross-track distance of the fix's local position (positive to the
 // right of the point order); *hint is the segment to start from and comes

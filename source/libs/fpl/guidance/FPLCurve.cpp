@@ -1,9 +1,9 @@
-#include "FPLCurve.h"
+#include "libs/fpl/guidance/FPLCurve.h"
 
-#include "FPLGeometry.h"
-#include "FPLGuidance.h"
-#include "FPLPivot.h"
-#include "FPLState.h"
+#include "libs/fpl/base/FPLGeometry.h"
+#include "libs/fpl/guidance/FPLGuidance.h"
+#include "libs/fpl/swaths/FPLPivot.h"
+#include "libs/fpl/base/FPLState.h"
 
 #include <cmath>
 

@@ -3,8 +3,8 @@
 // fitted through two swath points, and the pivot circle.
 #pragma once
 
-#include "FPLSpline.h"
-#include "FPLTypes.h"
+#include "libs/fpl/swaths/FPLSpline.h"
+#include "libs/fpl/base/FPLTypes.h"
 
 struct FPL_ArcFit
 {

@@ -3,22 +3,22 @@
 // runs under the library lock, because the generation thread may free or
 // rebuild those records at any time; the vehicle update itself keeps to
 // its own small lock.
-#include "FPLGuidance.h"
+#include "libs/fpl/guidance/FPLGuidance.h"
 
-#include "FPLCrossTrack.h"
-#include "FPLCurve.h"
-#include "FPLGeometry.h"
-#include "FPLLock.h"
-#include "FPLNamedPoints.h"
-#include "FPLPatternReset.h"
-#include "FPLPivot.h"
-#include "FPLRecording.h"
-#include "FPLReferencePoints.h"
-#include "FPLState.h"
-#include "FPLSwathGeometry.h"
-#include "FPLSwaths.h"
-#include "FPLTightTurn.h"
-#include "FPLVehicle.h"
+#include "libs/fpl/guidance/FPLCrossTrack.h"
+#include "libs/fpl/guidance/FPLCurve.h"
+#include "libs/fpl/base/FPLGeometry.h"
+#include "libs/fpl/base/FPLLock.h"
+#include "libs/fpl/swaths/FPLNamedPoints.h"
+#include "libs/fpl/patterns/FPLPatternReset.h"
+#include "libs/fpl/swaths/FPLPivot.h"
+#include "libs/fpl/swaths/FPLRecording.h"
+#include "libs/fpl/swaths/FPLReferencePoints.h"
+#include "libs/fpl/base/FPLState.h"
+#include "libs/fpl/swaths/FPLSwathGeometry.h"
+#include "libs/fpl/swaths/FPLSwaths.h"
+#include "libs/fpl/guidance/FPLTightTurn.h"
+#include "libs/fpl/swaths/FPLVehicle.h"
 
 #include <algorithm>
 #include <cmath>

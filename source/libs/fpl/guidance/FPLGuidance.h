@@ -7,7 +7,7 @@
 // vehicle drives against it.
 #pragma once
 
-#include "FPLTypes.h"
+#include "libs/fpl/base/FPLTypes.h"
 
 // (The guidance record FPL_GuidanceInfo is one of the plain records of
 // FPLTypes.h.)

@@ -1,16 +1,16 @@
-#include "FPLSwathSelection.h"
+#include "libs/fpl/guidance/FPLSwathSelection.h"
 
-#include "FPLContour.h"
-#include "FPLCrossTrack.h"
-#include "FPLGeometry.h"
-#include "FPLHeap.h"
-#include "FPLLock.h"
-#include "FPLState.h"
-#include "FPLStraightSwaths.h"
-#include "FPLSwathGeometry.h"
-#include "FPLSwathStorage.h"
-#include "FPLSwaths.h"
-#include "FPLVehicle.h"
+#include "libs/fpl/patterns/FPLContour.h"
+#include "libs/fpl/guidance/FPLCrossTrack.h"
+#include "libs/fpl/base/FPLGeometry.h"
+#include "libs/fpl/base/FPLHeap.h"
+#include "libs/fpl/base/FPLLock.h"
+#include "libs/fpl/base/FPLState.h"
+#include "libs/fpl/patterns/FPLStraightSwaths.h"
+#include "libs/fpl/swaths/FPLSwathGeometry.h"
+#include "libs/fpl/swaths/FPLSwathStorage.h"
+#include "libs/fpl/swaths/FPLSwaths.h"
+#include "libs/fpl/swaths/FPLVehicle.h"
 
 #include <algorithm>
 #include <cmath>

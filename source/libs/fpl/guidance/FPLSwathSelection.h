@@ -6,7 +6,7 @@
 // their own generators.
 #pragma once
 
-#include "FPLTypes.h"
+#include "libs/fpl/base/FPLTypes.h"
 
 // Pieces of the contour, pivot and FreeForm generators the selection asks,
 // installed by FPL_Init. While one is unset, its pattern selects nothing by

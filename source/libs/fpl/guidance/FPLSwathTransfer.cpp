@@ -4,16 +4,16 @@
 // delivered after the lock is released: a callback that asks the library for
 // anything (a swath, the guidance record) must not find the lock taken by its
 // own caller.
-#include "FPLSwathTransfer.h"
+#include "libs/fpl/guidance/FPLSwathTransfer.h"
 
-#include "FPLCrossTrack.h"
-#include "FPLGeometry.h"
-#include "FPLLocalTangentPlane.h"
-#include "FPLLock.h"
-#include "FPLPivot.h"
-#include "FPLState.h"
-#include "FPLSwaths.h"
-#include "FPLVehicle.h"
+#include "libs/fpl/guidance/FPLCrossTrack.h"
+#include "libs/fpl/base/FPLGeometry.h"
+#include "libs/fpl/base/FPLLocalTangentPlane.h"
+#include "libs/fpl/base/FPLLock.h"
+#include "libs/fpl/swaths/FPLPivot.h"
+#include "libs/fpl/base/FPLState.h"
+#include "libs/fpl/swaths/FPLSwaths.h"
+#include "libs/fpl/swaths/FPLVehicle.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 // held, so a callback may call back into the library.
 #pragma once
 
-#include "FPLTypes.h"
+#include "libs/fpl/base/FPLTypes.h"
 
 constexpr int kFPLSectionPoints = 9;
 

@@ -1,11 +1,11 @@
-#include "FPLTightTurn.h"
+#include "libs/fpl/guidance/FPLTightTurn.h"
 
-#include "FPLGeometry.h"
-#include "FPLGuidance.h"
-#include "FPLLock.h"
-#include "FPLState.h"
-#include "FPLSwaths.h"
-#include "FPLVehicle.h"
+#include "libs/fpl/base/FPLGeometry.h"
+#include "libs/fpl/guidance/FPLGuidance.h"
+#include "libs/fpl/base/FPLLock.h"
+#include "libs/fpl/base/FPLState.h"
+#include "libs/fpl/swaths/FPLSwaths.h"
+#include "libs/fpl/swaths/FPLVehicle.h"
 
 #include <cmath>
 

@@ -1,15 +1,15 @@
-#include "FPLBoundedSwaths.h"
+#include "libs/fpl/patterns/FPLBoundedSwaths.h"
 
-#include "FPLGeometry.h"
-#include "FPLHeap.h"
-#include "FPLLock.h"
-#include "FPLOffset.h"
-#include "FPLPivotArc.h"
-#include "FPLState.h"
-#include "FPLSwathCleanUp.h"
-#include "FPLSwathGeometry.h"
-#include "FPLSwathStorage.h"
-#include "FPLSwaths.h"
+#include "libs/fpl/base/FPLGeometry.h"
+#include "libs/fpl/base/FPLHeap.h"
+#include "libs/fpl/base/FPLLock.h"
+#include "libs/fpl/swaths/FPLOffset.h"
+#include "libs/fpl/patterns/FPLPivotArc.h"
+#include "libs/fpl/base/FPLState.h"
+#include "libs/fpl/swaths/FPLSwathCleanUp.h"
+#include "libs/fpl/swaths/FPLSwathGeometry.h"
+#include "libs/fpl/swaths/FPLSwathStorage.h"
+#include "libs/fpl/swaths/FPLSwaths.h"
 
 #include <algorithm>
 #include <cmath>

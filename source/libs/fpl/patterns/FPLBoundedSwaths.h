@@ -8,7 +8,7 @@
 // library lock.
 #pragma once
 
-#include "FPLTypes.h"
+#include "libs/fpl/base/FPLTypes.h"
 
 // Start of main swath 0 after the last bounded generation (null when the
 // set has no swath 0 and no neighbour to derive it from).

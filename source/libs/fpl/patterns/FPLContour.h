@@ -17,7 +17,7 @@
 // Callers hold the library lock unless a function says otherwise.
 #pragma once
 
-#include "FPLTypes.h"
+#include "libs/fpl/base/FPLTypes.h"
 
 // Work slots as table indices.
 constexpr int kFPLContourPlusSlot = 0;  // number -1024, offset +W

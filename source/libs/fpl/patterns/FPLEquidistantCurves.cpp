@@ -1,12 +1,12 @@
-#include "FPLEquidistantCurves.h"
+#include "libs/fpl/patterns/FPLEquidistantCurves.h"
 
-#include "FPLGeometry.h"
-#include "FPLRecording.h"
-#include "FPLState.h"
-#include "FPLSwathCleanUp.h"
-#include "FPLSwathGeometry.h"
-#include "FPLSwathStorage.h"
-#include "FPLSwaths.h"
+#include "libs/fpl/base/FPLGeometry.h"
+#include "libs/fpl/swaths/FPLRecording.h"
+#include "libs/fpl/base/FPLState.h"
+#include "libs/fpl/swaths/FPLSwathCleanUp.h"
+#include "libs/fpl/swaths/FPLSwathGeometry.h"
+#include "libs/fpl/swaths/FPLSwathStorage.h"
+#include "libs/fpl/swaths/FPLSwaths.h"
 
 #include <cstring>
 

@@ -2,6 +2,6 @@
 // width further out, generated on demand from the nearest existing swath.
 #pragma once
 
-#include "FPLTypes.h"
+#include "libs/fpl/base/FPLTypes.h"
 
 FPL_Swath* FPL_GenerateEquidistantSwath(short k);

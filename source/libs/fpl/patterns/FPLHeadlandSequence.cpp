@@ -1,16 +1,16 @@
-#include "FPLHeadlandSequence.h"
+#include "libs/fpl/patterns/FPLHeadlandSequence.h"
 
-#include "FPLGeometry.h"
-#include "FPLHeadlands.h"
-#include "FPLHeap.h"
-#include "FPLLock.h"
-#include "FPLPatternActions.h"
-#include "FPLPatternConstruction.h"
-#include "FPLPivotArc.h"
-#include "FPLState.h"
-#include "FPLSwathGeometry.h"
-#include "FPLSwaths.h"
-#include "FPLVehicle.h"
+#include "libs/fpl/base/FPLGeometry.h"
+#include "libs/fpl/patterns/FPLHeadlands.h"
+#include "libs/fpl/base/FPLHeap.h"
+#include "libs/fpl/base/FPLLock.h"
+#include "libs/fpl/patterns/FPLPatternActions.h"
+#include "libs/fpl/patterns/FPLPatternConstruction.h"
+#include "libs/fpl/patterns/FPLPivotArc.h"
+#include "libs/fpl/base/FPLState.h"
+#include "libs/fpl/swaths/FPLSwathGeometry.h"
+#include "libs/fpl/swaths/FPLSwaths.h"
+#include "libs/fpl/swaths/FPLVehicle.h"
 
 #include <cmath>
 #include <cstring>

@@ -11,7 +11,7 @@
 // expect the caller to hold it while rings may change.
 #pragma once
 
-#include "FPLTypes.h"
+#include "libs/fpl/base/FPLTypes.h"
 
 // Points of the transition buffer of the loop link.
 constexpr int kFPLHeadlandLinkPoints = 51;

@@ -4,8 +4,8 @@
 // test. Callers hold the library lock while rings are generated.
 #pragma once
 
-#include "FPLState.h"
-#include "FPLTypes.h"
+#include "libs/fpl/base/FPLState.h"
+#include "libs/fpl/base/FPLTypes.h"
 
 // (The headland state record, the number of headlands and their small
 // accessors are part of the library state, FPLState.h.)

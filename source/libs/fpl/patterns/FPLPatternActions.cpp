@@ -1,10 +1,10 @@
-#include "FPLPatternActions.h"
+#include "libs/fpl/patterns/FPLPatternActions.h"
 
-#include "FPLGeometry.h"
-#include "FPLLock.h"
-#include "FPLPivot.h"
-#include "FPLPivotArc.h"
-#include "FPLSwaths.h"
+#include "libs/fpl/base/FPLGeometry.h"
+#include "libs/fpl/base/FPLLock.h"
+#include "libs/fpl/swaths/FPLPivot.h"
+#include "libs/fpl/patterns/FPLPivotArc.h"
+#include "libs/fpl/swaths/FPLSwaths.h"
 
 #include <cstring>
 #include <initializer_list>

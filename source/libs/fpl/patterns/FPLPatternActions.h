@@ -2,7 +2,7 @@
 // snapshot of the pattern state that can be saved and put back as a whole.
 #pragma once
 
-#include "FPLState.h"
+#include "libs/fpl/base/FPLState.h"
 
 // Set-up steps a host may offer.
 enum : int

@@ -5,7 +5,7 @@
 // recorded path. Every further swath is generated on demand from these.
 #pragma once
 
-#include "FPLTypes.h"
+#include "libs/fpl/base/FPLTypes.h"
 
 // Builders of patterns made by other units, installed by FPL_Init. While
 // one is unset, a pattern that needs it is built without that step (the

@@ -1,11 +1,11 @@
-#include "FPLPatternReset.h"
+#include "libs/fpl/patterns/FPLPatternReset.h"
 
-#include "FPLContour.h"
-#include "FPLGeometry.h"
-#include "FPLLock.h"
-#include "FPLReferencePoints.h"
-#include "FPLState.h"
-#include "FPLSwaths.h"
+#include "libs/fpl/patterns/FPLContour.h"
+#include "libs/fpl/base/FPLGeometry.h"
+#include "libs/fpl/base/FPLLock.h"
+#include "libs/fpl/swaths/FPLReferencePoints.h"
+#include "libs/fpl/base/FPLState.h"
+#include "libs/fpl/swaths/FPLSwaths.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 // operations around releasing the B point.
 #pragma once
 
-#include "FPLTypes.h"
+#include "libs/fpl/base/FPLTypes.h"
 
 // Contour swath selection may fall back to the previous stored pass when
 // the vehicle is nearer to it. Set by every pattern-piece reset.

@@ -1,10 +1,10 @@
-#include "FPLPivotArc.h"
+#include "libs/fpl/patterns/FPLPivotArc.h"
 
-#include "FPLGeometry.h"
-#include "FPLHeadlands.h"
-#include "FPLRecording.h"
-#include "FPLState.h"
-#include "FPLVehicle.h"
+#include "libs/fpl/base/FPLGeometry.h"
+#include "libs/fpl/patterns/FPLHeadlands.h"
+#include "libs/fpl/swaths/FPLRecording.h"
+#include "libs/fpl/base/FPLState.h"
+#include "libs/fpl/swaths/FPLVehicle.h"
 
 #include <atomic>
 #include <cmath>

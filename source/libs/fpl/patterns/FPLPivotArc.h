@@ -4,7 +4,7 @@
 // generation callback.
 #pragma once
 
-#include "FPLTypes.h"
+#include "libs/fpl/base/FPLTypes.h"
 
 // Shape of the recorded path: 1 a usable pivot arc, 0 not decided (short
 // or straight), -1 too tight (radius under four swath widths), -2 more than

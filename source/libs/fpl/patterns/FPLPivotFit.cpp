@@ -1,14 +1,14 @@
-#include "FPLPivotFit.h"
+#include "libs/fpl/patterns/FPLPivotFit.h"
 
-#include "FPLGeometry.h"
-#include "FPLHeap.h"
-#include "FPLPivot.h"
-#include "FPLRecording.h"
-#include "FPLReferencePoints.h"
-#include "FPLState.h"
-#include "FPLSwathGeometry.h"
-#include "FPLSwaths.h"
-#include "FPLVehicle.h"
+#include "libs/fpl/base/FPLGeometry.h"
+#include "libs/fpl/base/FPLHeap.h"
+#include "libs/fpl/swaths/FPLPivot.h"
+#include "libs/fpl/swaths/FPLRecording.h"
+#include "libs/fpl/swaths/FPLReferencePoints.h"
+#include "libs/fpl/base/FPLState.h"
+#include "libs/fpl/swaths/FPLSwathGeometry.h"
+#include "libs/fpl/swaths/FPLSwaths.h"
+#include "libs/fpl/swaths/FPLVehicle.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 // whether the pattern is a full circle or a wedge between A and B.
 #pragma once
 
-#include "FPLTypes.h"
+#include "libs/fpl/base/FPLTypes.h"
 
 // Largest pivot radius the pattern accepts (one mile).
 constexpr double kFPLPivotMaxRadius = 1609.344;

@@ -1,13 +1,13 @@
-#include "FPLPivotRings.h"
+#include "libs/fpl/patterns/FPLPivotRings.h"
 
-#include "FPLGeometry.h"
-#include "FPLHeap.h"
-#include "FPLPivot.h"
-#include "FPLPivotFit.h"
-#include "FPLState.h"
-#include "FPLSwathGeometry.h"
-#include "FPLSwathStorage.h"
-#include "FPLSwaths.h"
+#include "libs/fpl/base/FPLGeometry.h"
+#include "libs/fpl/base/FPLHeap.h"
+#include "libs/fpl/swaths/FPLPivot.h"
+#include "libs/fpl/patterns/FPLPivotFit.h"
+#include "libs/fpl/base/FPLState.h"
+#include "libs/fpl/swaths/FPLSwathGeometry.h"
+#include "libs/fpl/swaths/FPLSwathStorage.h"
+#include "libs/fpl/swaths/FPLSwaths.h"
 
 #include <cmath>
 

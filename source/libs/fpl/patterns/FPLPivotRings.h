@@ -4,7 +4,7 @@
 // pivot outline in the boundary swath.
 #pragma once
 
-#include "FPLTypes.h"
+#include "libs/fpl/base/FPLTypes.h"
 
 // Highest ring number that can be generated.
 constexpr int16_t kFPLPivotMaxRing = 1023;

@@ -1,7 +1,7 @@
 // Moving the whole guidance pattern sideways (skip).
 #pragma once
 
-#include "FPLTypes.h"
+#include "libs/fpl/base/FPLTypes.h"
 
 // Moves the base line, the pivot circle or the first headland by distance
 // (positive to the left of the line's direction); the swaths derived from it

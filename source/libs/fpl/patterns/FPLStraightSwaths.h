@@ -4,7 +4,7 @@
 // paths), and the U-turn test that sets B from a recording.
 #pragma once
 
-#include "FPLTypes.h"
+#include "libs/fpl/base/FPLTypes.h"
 
 extern double _fpl_LineExtensionAhead;  // metres beyond B (may be negative)
 extern double _fpl_LineExtensionBehind; // metres back beyond A

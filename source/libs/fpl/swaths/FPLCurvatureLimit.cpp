@@ -1,12 +1,12 @@
-#include "FPLCurvatureLimit.h"
+#include "libs/fpl/swaths/FPLCurvatureLimit.h"
 
-#include "FPLGeometry.h"
-#include "FPLHeap.h"
-#include "FPLPointDensity.h"
-#include "FPLRecording.h"
-#include "FPLState.h"
-#include "FPLSwathGeometry.h"
-#include "FPLVehicle.h"
+#include "libs/fpl/base/FPLGeometry.h"
+#include "libs/fpl/base/FPLHeap.h"
+#include "libs/fpl/swaths/FPLPointDensity.h"
+#include "libs/fpl/swaths/FPLRecording.h"
+#include "libs/fpl/base/FPLState.h"
+#include "libs/fpl/swaths/FPLSwathGeometry.h"
+#include "libs/fpl/swaths/FPLVehicle.h"
 
 #include <algorithm>
 #include <cmath>

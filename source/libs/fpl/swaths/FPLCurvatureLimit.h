@@ -5,7 +5,7 @@
 // jumps next to a short segment is merged with its predecessor.
 #pragma once
 
-#include "FPLTypes.h"
+#include "libs/fpl/base/FPLTypes.h"
 
 // Rebuilds path in place. With densifyFirst and the minimum point
 // separation in force the path is thinned first; with curve smoothing off

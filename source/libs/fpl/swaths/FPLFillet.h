@@ -4,7 +4,7 @@
 // turn radius can follow; narrow zig-zags lose their middle points.
 #pragma once
 
-#include "FPLTypes.h"
+#include "libs/fpl/base/FPLTypes.h"
 
 // Rebuilds path in place. With densifyFirst and the minimum point
 // separation in force the path is thinned first; with curve smoothing off

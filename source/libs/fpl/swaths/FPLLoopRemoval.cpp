@@ -1,7 +1,7 @@
-#include "FPLLoopRemoval.h"
+#include "libs/fpl/swaths/FPLLoopRemoval.h"
 
-#include "FPLGeometry.h"
-#include "FPLHeap.h"
+#include "libs/fpl/base/FPLGeometry.h"
+#include "libs/fpl/base/FPLHeap.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,7 +6,7 @@
 // moved points are stale until the caller updates the swath geometry.
 #pragma once
 
-#include "FPLTypes.h"
+#include "libs/fpl/base/FPLTypes.h"
 
 // Collapses every loop of an open path no longer than 2pi x |distance| onto
 // its crossing point, then squeezes out repeated points.

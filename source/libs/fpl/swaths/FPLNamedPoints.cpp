@@ -1,8 +1,8 @@
-#include "FPLNamedPoints.h"
+#include "libs/fpl/swaths/FPLNamedPoints.h"
 
-#include "FPLGeometry.h"
-#include "FPLLocalTangentPlane.h"
-#include "FPLVehicle.h"
+#include "libs/fpl/base/FPLGeometry.h"
+#include "libs/fpl/base/FPLLocalTangentPlane.h"
+#include "libs/fpl/swaths/FPLVehicle.h"
 
 #include <cstring>
 

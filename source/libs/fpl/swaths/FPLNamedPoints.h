@@ -2,7 +2,7 @@
 // reports the one whose circle the test point has entered most deeply.
 #pragma once
 
-#include "FPLTypes.h"
+#include "libs/fpl/base/FPLTypes.h"
 
 constexpr unsigned kFPLMaxNamedPoints = 99;
 

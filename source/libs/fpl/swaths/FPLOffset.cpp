@@ -1,14 +1,14 @@
-#include "FPLOffset.h"
+#include "libs/fpl/swaths/FPLOffset.h"
 
-#include "FPLGeometry.h"
-#include "FPLHeap.h"
-#include "FPLLoopRemoval.h"
-#include "FPLPointReduction.h"
-#include "FPLRecording.h"
-#include "FPLState.h"
-#include "FPLSwathGeometry.h"
-#include "FPLSwathStorage.h"
-#include "FPLSwaths.h"
+#include "libs/fpl/base/FPLGeometry.h"
+#include "libs/fpl/base/FPLHeap.h"
+#include "libs/fpl/swaths/FPLLoopRemoval.h"
+#include "libs/fpl/swaths/FPLPointReduction.h"
+#include "libs/fpl/swaths/FPLRecording.h"
+#include "libs/fpl/base/FPLState.h"
+#include "libs/fpl/swaths/FPLSwathGeometry.h"
+#include "libs/fpl/swaths/FPLSwathStorage.h"
+#include "libs/fpl/swaths/FPLSwaths.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 // positive distance moves outwards.
 #pragma once
 
-#include "FPLTypes.h"
+#include "libs/fpl/base/FPLTypes.h"
 
 // 0 done; -1 no swath, no points or no block; -2 too few points before or
 // after the offset; -13 no room on the library heap. On failure the swath is

@@ -1,7 +1,7 @@
-#include "FPLPivot.h"
+#include "libs/fpl/swaths/FPLPivot.h"
 
-#include "FPLGeometry.h"
-#include "FPLState.h"
+#include "libs/fpl/base/FPLGeometry.h"
+#include "libs/fpl/base/FPLState.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // State of the A-C-B pivot pattern.
 #pragma once
 
-#include "FPLTypes.h"
+#include "libs/fpl/base/FPLTypes.h"
 
 struct FPL_PivotState
 {

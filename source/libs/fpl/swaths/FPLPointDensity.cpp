@@ -1,16 +1,16 @@
-#include "FPLPointDensity.h"
+#include "libs/fpl/swaths/FPLPointDensity.h"
 
-#include "FPLCurvatureLimit.h"
-#include "FPLFillet.h"
-#include "FPLGeometry.h"
-#include "FPLHeap.h"
-#include "FPLLoopRemoval.h"
-#include "FPLOffset.h"
-#include "FPLPointReduction.h"
-#include "FPLRecording.h"
-#include "FPLSpline.h"
-#include "FPLState.h"
-#include "FPLSwathGeometry.h"
+#include "libs/fpl/swaths/FPLCurvatureLimit.h"
+#include "libs/fpl/swaths/FPLFillet.h"
+#include "libs/fpl/base/FPLGeometry.h"
+#include "libs/fpl/base/FPLHeap.h"
+#include "libs/fpl/swaths/FPLLoopRemoval.h"
+#include "libs/fpl/swaths/FPLOffset.h"
+#include "libs/fpl/swaths/FPLPointReduction.h"
+#include "libs/fpl/swaths/FPLRecording.h"
+#include "libs/fpl/swaths/FPLSpline.h"
+#include "libs/fpl/base/FPLState.h"
+#include "libs/fpl/swaths/FPLSwathGeometry.h"
 
 #include <algorithm>
 #include <cmath>

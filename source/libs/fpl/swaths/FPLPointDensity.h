@@ -2,7 +2,7 @@
 // steps (density and smoothing) with the preparation chains built on them.
 #pragma once
 
-#include "FPLTypes.h"
+#include "libs/fpl/base/FPLTypes.h"
 
 typedef void (*FPL_DensityFunction)(FPL_Swath* swath, double spacing, bool thinOnly);
 typedef void (*FPL_SmoothingFunction)(FPL_Swath* swath, bool densifyFirst);

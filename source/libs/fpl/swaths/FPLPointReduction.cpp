@@ -1,10 +1,10 @@
-#include "FPLPointReduction.h"
+#include "libs/fpl/swaths/FPLPointReduction.h"
 
-#include "FPLGeometry.h"
-#include "FPLHeap.h"
-#include "FPLRecording.h"
-#include "FPLState.h"
-#include "FPLSwaths.h"
+#include "libs/fpl/base/FPLGeometry.h"
+#include "libs/fpl/base/FPLHeap.h"
+#include "libs/fpl/swaths/FPLRecording.h"
+#include "libs/fpl/base/FPLState.h"
+#include "libs/fpl/swaths/FPLSwaths.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // Thinning a path to the points that carry its shape.
 #pragma once
 
-#include "FPLTypes.h"
+#include "libs/fpl/base/FPLTypes.h"
 
 // Drops every point within the default point tolerance of the line from the
 // last kept point, keeping kept segments no longer than the minimum point

@@ -1,14 +1,14 @@
-#include "FPLRecording.h"
+#include "libs/fpl/swaths/FPLRecording.h"
 
-#include "FPLGeometry.h"
-#include "FPLHeap.h"
-#include "FPLLock.h"
-#include "FPLOffset.h"
-#include "FPLPointReduction.h"
-#include "FPLState.h"
-#include "FPLSwathGeometry.h"
-#include "FPLSwaths.h"
-#include "FPLVehicle.h"
+#include "libs/fpl/base/FPLGeometry.h"
+#include "libs/fpl/base/FPLHeap.h"
+#include "libs/fpl/base/FPLLock.h"
+#include "libs/fpl/swaths/FPLOffset.h"
+#include "libs/fpl/swaths/FPLPointReduction.h"
+#include "libs/fpl/base/FPLState.h"
+#include "libs/fpl/swaths/FPLSwathGeometry.h"
+#include "libs/fpl/swaths/FPLSwaths.h"
+#include "libs/fpl/swaths/FPLVehicle.h"
 
 #include <cmath>
 

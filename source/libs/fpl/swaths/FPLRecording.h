@@ -3,8 +3,8 @@
 // position.
 #pragma once
 
-#include "FPLState.h"
-#include "FPLTypes.h"
+#include "libs/fpl/base/FPLState.h"
+#include "libs/fpl/base/FPLTypes.h"
 
 // (The thinning bookkeeping and the minimum point separation are part of
 // the library state, FPLState.h.)

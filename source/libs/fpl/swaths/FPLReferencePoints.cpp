@@ -1,9 +1,9 @@
-#include "FPLReferencePoints.h"
+#include "libs/fpl/swaths/FPLReferencePoints.h"
 
-#include "FPLGeometry.h"
-#include "FPLRecording.h"
-#include "FPLState.h"
-#include "FPLVehicle.h"
+#include "libs/fpl/base/FPLGeometry.h"
+#include "libs/fpl/swaths/FPLRecording.h"
+#include "libs/fpl/base/FPLState.h"
+#include "libs/fpl/swaths/FPLVehicle.h"
 
 bool (*_fpl_DefinePivot)() = nullptr;
 

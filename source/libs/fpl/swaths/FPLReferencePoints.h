@@ -1,7 +1,7 @@
 // Reference points A and B that the driver marks to define a pattern.
 #pragma once
 
-#include "FPLTypes.h"
+#include "libs/fpl/base/FPLTypes.h"
 
 bool FPL_SetPointA(FPL_VehicleFix* fix);
 bool FPL_SetPointB(FPL_VehicleFix* fix);

@@ -1,9 +1,9 @@
-#include "FPLResample.h"
+#include "libs/fpl/swaths/FPLResample.h"
 
-#include "FPLGeometry.h"
-#include "FPLHeap.h"
-#include "FPLLock.h"
-#include "FPLRecording.h"
+#include "libs/fpl/base/FPLGeometry.h"
+#include "libs/fpl/base/FPLHeap.h"
+#include "libs/fpl/base/FPLLock.h"
+#include "libs/fpl/swaths/FPLRecording.h"
 
 #include <cmath>
 

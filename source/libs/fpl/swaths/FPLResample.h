@@ -1,7 +1,7 @@
 // Linear resampling of a swath to an exact spacing along its path.
 #pragma once
 
-#include "FPLTypes.h"
+#include "libs/fpl/base/FPLTypes.h"
 
 // Places a point every `spacing` metres of path length (the spacing is
 // raised to half the minimum point separation when that is larger), keeping

@@ -1,9 +1,9 @@
-#include "FPLSpline.h"
+#include "libs/fpl/swaths/FPLSpline.h"
 
-#include "FPLGeometry.h"
-#include "FPLHeap.h"
-#include "FPLLock.h"
-#include "FPLSwathGeometry.h"
+#include "libs/fpl/base/FPLGeometry.h"
+#include "libs/fpl/base/FPLHeap.h"
+#include "libs/fpl/base/FPLLock.h"
+#include "libs/fpl/swaths/FPLSwathGeometry.h"
 
 #include <cmath>
 #include <cstring>

@@ -4,7 +4,7 @@
 // All spline arithmetic is single precision.
 #pragma once
 
-#include "FPLTypes.h"
+#include "libs/fpl/base/FPLTypes.h"
 
 struct SplineSegment
 {

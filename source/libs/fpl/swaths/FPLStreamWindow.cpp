@@ -1,10 +1,10 @@
-#include "FPLStreamWindow.h"
+#include "libs/fpl/swaths/FPLStreamWindow.h"
 
-#include "FPLGeometry.h"
-#include "FPLHeap.h"
-#include "FPLLocalTangentPlane.h"
-#include "FPLLock.h"
-#include "FPLSwathGeometry.h"
+#include "libs/fpl/base/FPLGeometry.h"
+#include "libs/fpl/base/FPLHeap.h"
+#include "libs/fpl/base/FPLLocalTangentPlane.h"
+#include "libs/fpl/base/FPLLock.h"
+#include "libs/fpl/swaths/FPLSwathGeometry.h"
 
 #include <cmath>
 #include <cstdlib>

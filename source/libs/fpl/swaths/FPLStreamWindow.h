@@ -11,8 +11,8 @@
 // FPL_CurveWindowAtLimit takes it itself.
 #pragma once
 
-#include "FPLSpline.h"
-#include "FPLTypes.h"
+#include "libs/fpl/swaths/FPLSpline.h"
+#include "libs/fpl/base/FPLTypes.h"
 
 // Points held at most; the slot after them is spare.
 constexpr int kFPLCurveWindowPoints = 36;

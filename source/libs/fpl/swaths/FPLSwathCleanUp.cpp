@@ -1,11 +1,11 @@
-#include "FPLSwathCleanUp.h"
+#include "libs/fpl/swaths/FPLSwathCleanUp.h"
 
-#include "FPLLoopRemoval.h"
-#include "FPLOffset.h"
-#include "FPLPointDensity.h"
-#include "FPLRecording.h"
-#include "FPLState.h"
-#include "FPLSwathGeometry.h"
+#include "libs/fpl/swaths/FPLLoopRemoval.h"
+#include "libs/fpl/swaths/FPLOffset.h"
+#include "libs/fpl/swaths/FPLPointDensity.h"
+#include "libs/fpl/swaths/FPLRecording.h"
+#include "libs/fpl/base/FPLState.h"
+#include "libs/fpl/swaths/FPLSwathGeometry.h"
 
 char _fpl_ResampleAfterOffset = 0;
 

@@ -2,7 +2,7 @@
 // a swath to a new point spacing. Callers hold the library lock.
 #pragma once
 
-#include "FPLTypes.h"
+#include "libs/fpl/base/FPLTypes.h"
 
 // When set, offset results are resampled at the minimum point separation
 // (the headland generator sets it around each ring's offset).

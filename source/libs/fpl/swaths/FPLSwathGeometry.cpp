@@ -1,10 +1,10 @@
-#include "FPLSwathGeometry.h"
+#include "libs/fpl/swaths/FPLSwathGeometry.h"
 
-#include "FPLGeometry.h"
-#include "FPLHeap.h"
-#include "FPLLock.h"
-#include "FPLPivot.h"
-#include "FPLState.h"
+#include "libs/fpl/base/FPLGeometry.h"
+#include "libs/fpl/base/FPLHeap.h"
+#include "libs/fpl/base/FPLLock.h"
+#include "libs/fpl/swaths/FPLPivot.h"
+#include "libs/fpl/base/FPLState.h"
 
 #include <cmath>
 #include <cstring>

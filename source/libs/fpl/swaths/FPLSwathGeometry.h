@@ -2,8 +2,8 @@
 // clipping to a box, point in polygon, freeing, and the field area.
 #pragma once
 
-#include "FPLSwaths.h"
-#include "FPLTypes.h"
+#include "libs/fpl/swaths/FPLSwaths.h"
+#include "libs/fpl/base/FPLTypes.h"
 
 bool FPL_UpdateSwathGeometry(FPL_Swath* s);
 void FPL_SwathEndMidpoint(FPL_Swath* s);

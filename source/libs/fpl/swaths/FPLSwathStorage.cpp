@@ -1,8 +1,8 @@
-#include "FPLSwathStorage.h"
+#include "libs/fpl/swaths/FPLSwathStorage.h"
 
-#include "FPLHeap.h"
-#include "FPLState.h"
-#include "FPLSwaths.h"
+#include "libs/fpl/base/FPLHeap.h"
+#include "libs/fpl/base/FPLState.h"
+#include "libs/fpl/swaths/FPLSwaths.h"
 
 #include <climits>
 #include <cstdlib>

@@ -4,7 +4,7 @@
 // hold the library lock.
 #pragma once
 
-#include "FPLTypes.h"
+#include "libs/fpl/base/FPLTypes.h"
 
 // Evicts main swaths far from table index n until `bytes` fit (at most five
 // per call); nothing when they fit already.

@@ -1,10 +1,10 @@
-#include "FPLSwaths.h"
+#include "libs/fpl/swaths/FPLSwaths.h"
 
-#include "FPLGeometry.h"
-#include "FPLHeap.h"
-#include "FPLLock.h"
-#include "FPLState.h"
-#include "FPLSwathGeometry.h"
+#include "libs/fpl/base/FPLGeometry.h"
+#include "libs/fpl/base/FPLHeap.h"
+#include "libs/fpl/base/FPLLock.h"
+#include "libs/fpl/base/FPLState.h"
+#include "libs/fpl/swaths/FPLSwathGeometry.h"
 
 FPL_Swath _fpl_MainSwath[kFPLMainSwathTableSize];
 FPL_Swath _fpl_HeadlandSwath[kFPLHeadlandTableSize];

@@ -1,7 +1,7 @@
 // Swath tables, swath access by id, and the current swath.
 #pragma once
 
-#include "FPLTypes.h"
+#include "libs/fpl/base/FPLTypes.h"
 
 extern FPL_Swath _fpl_MainSwath[kFPLMainSwathTableSize];   // number + 1024
 extern FPL_Swath _fpl_HeadlandSwath[kFPLHeadlandTableSize]; // headland number - 1

@@ -3,15 +3,15 @@
 // behind a pattern rebuild). The state therefore has its own small mutex,
 // held only for the few arithmetic steps of an update or a copy, so no
 // reader ever sees half of one fix and half of the next.
-#include "FPLVehicle.h"
+#include "libs/fpl/swaths/FPLVehicle.h"
 
-#include "FPLGeometry.h"
-#include "FPLLocalTangentPlane.h"
-#include "FPLLock.h"
-#include "FPLNamedPoints.h"
-#include "FPLState.h"
-#include "FPLSwathGeometry.h"
-#include "FPLSwaths.h"
+#include "libs/fpl/base/FPLGeometry.h"
+#include "libs/fpl/base/FPLLocalTangentPlane.h"
+#include "libs/fpl/base/FPLLock.h"
+#include "libs/fpl/swaths/FPLNamedPoints.h"
+#include "libs/fpl/base/FPLState.h"
+#include "libs/fpl/swaths/FPLSwathGeometry.h"
+#include "libs/fpl/swaths/FPLSwaths.h"
 
 #include <cmath>
 #include <mutex>

@@ -6,8 +6,8 @@
 // comparison inside the filter use m/s.
 #pragma once
 
-#include "FPLState.h"
-#include "FPLTypes.h"
+#include "libs/fpl/base/FPLState.h"
+#include "libs/fpl/base/FPLTypes.h"
 
 struct FPL_VehicleState
 {

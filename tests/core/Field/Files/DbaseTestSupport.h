@@ -5,12 +5,12 @@
 // root with the program log open in it, byte helpers, and the
 // independent dBase readers run with an argument vector.
 
-#include "Card.h"
-#include "Paths.h"
-#include "ProgramLog.h"
-#include "Shell.h"
+#include "platform/Card.h"
+#include "platform/Paths.h"
+#include "utilities/ProgramLog.h"
+#include "platform/Shell.h"
 #include "TempRoot.h"
-#include "kestro_util.h"
+#include "platform/kestro_util.h"
 
 #include <QProcess>
 #include <QStandardPaths>

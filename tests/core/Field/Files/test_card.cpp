@@ -1,6 +1,6 @@
 #include "DbaseTestSupport.h"
 
-#include "CardReady.h"
+#include "core/Field/Files/CardReady.h"
 
 class CardLayerTest : public CardTest
 {

@@ -1,8 +1,8 @@
 #include "DbaseTestSupport.h"
 
-#include "DbaseTable.h"
-#include "DbfFile.h"
-#include "ShapeFile.h"
+#include "core/Field/Files/DbaseTable.h"
+#include "core/Field/Files/DbfFile.h"
+#include "core/Field/Files/ShapeFile.h"
 
 #include <QDir>
 #include <QRegularExpression>

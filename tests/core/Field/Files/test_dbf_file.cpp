@@ -1,6 +1,6 @@
 #include "DbaseTestSupport.h"
 
-#include "DbfFile.h"
+#include "core/Field/Files/DbfFile.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "DbaseTestSupport.h"
 
-#include "FieldFileUtilities.h"
-#include "SG_MiscUtilities.h"
+#include "core/Field/Files/FieldFileUtilities.h"
+#include "core/Field/Files/SG_MiscUtilities.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -1,5 +1,5 @@
-#include "SG_DoubleFormatter.h"
-#include "SG_MiscUtilities.h"
+#include "core/Field/Files/SG_DoubleFormatter.h"
+#include "core/Field/Files/SG_MiscUtilities.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "DbaseTestSupport.h"
 
-#include "DbaseTable.h"
-#include "DbfFile.h"
+#include "core/Field/Files/DbaseTable.h"
+#include "core/Field/Files/DbfFile.h"
 
 #include <QDir>
 

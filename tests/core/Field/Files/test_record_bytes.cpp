@@ -3,7 +3,7 @@
 // the board's processor (unsigned char, 32-bit long) as on a PC.
 #include "DbaseTestSupport.h"
 
-#include "DbfFile.h"
+#include "core/Field/Files/DbfFile.h"
 
 #include <gtest/gtest.h>
 

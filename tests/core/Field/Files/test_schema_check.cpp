@@ -1,7 +1,7 @@
 #include "DbaseTestSupport.h"
 
-#include "CardReady.h"
-#include "DbfFile.h"
+#include "core/Field/Files/CardReady.h"
+#include "core/Field/Files/DbfFile.h"
 
 #include <QDir>
 

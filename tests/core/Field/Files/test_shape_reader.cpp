@@ -1,11 +1,11 @@
 #include "ShapeTestSupport.h"
 
-#include "DbfFile.h"
-#include "FPLLocalTangentPlane.h"
-#include "GeoShapeFileReader.h"
-#include "RectExtent.h"
-#include "ShapeFile.h"
-#include "ShapeFileReader.h"
+#include "core/Field/Files/DbfFile.h"
+#include "libs/fpl/base/FPLLocalTangentPlane.h"
+#include "core/Field/Files/GeoShapeFileReader.h"
+#include "core/Field/Files/RectExtent.h"
+#include "core/Field/Files/ShapeFile.h"
+#include "core/Field/Files/ShapeFileReader.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "ShapeTestSupport.h"
 
-#include "DbfFile.h"
-#include "FileWrites.h"
-#include "ShapeFile.h"
-#include "ShapeFileReader.h"
+#include "core/Field/Files/DbfFile.h"
+#include "core/Field/Files/FileWrites.h"
+#include "core/Field/Files/ShapeFile.h"
+#include "core/Field/Files/ShapeFileReader.h"
 
 #include <QDir>
 #include <QFile>

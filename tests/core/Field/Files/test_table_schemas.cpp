@@ -1,8 +1,8 @@
 #include "DbaseTestSupport.h"
 
-#include "DbaseTable.h"
-#include "PelvanDbfFiles.h"
-#include "PindleDbfFiles.h"
+#include "core/Field/Files/DbaseTable.h"
+#include "core/Field/Files/PelvanDbfFiles.h"
+#include "core/Field/Files/PindleDbfFiles.h"
 
 #include <QRegularExpression>
 
