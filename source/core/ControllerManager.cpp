@@ -36,7 +36,7 @@ void CControllerManager::AddController(CAbstractController* controller)
 {
     if (!controller) {
         PELVAN_ASSERT(controller != nullptr);
-        CProgramLog::Log(2, "Attempt to add Null controller to system!");
+        CProgramLog::Log(eLogError, "Attempt to add Null controller to system!");
         return;
     }
     QMutexLocker guard(&m_lock);
@@ -77,7 +77,7 @@ void CControllerManager::Halt()
 {
     m_run = false;
     if (!wait(1000))
-        CProgramLog::Log(3, "CControllerManager thread didn't finish");
+        CProgramLog::Log(eLogWarning, "CControllerManager thread didn't finish");
     else
         m_endMark.Joined();
 }
@@ -93,7 +93,7 @@ void CControllerManager::Stop()
 void CControllerManager::run()
 {
     CThreadEndMark::EndScope end(m_endMark);
-    CProgramLog::Log(8, "CControllerManager thread %d starting", static_cast<int>(::syscall(SYS_gettid)));
+    CProgramLog::Log(eLogDebug, "CControllerManager thread %d starting", static_cast<int>(::syscall(SYS_gettid)));
     {
         QMutexLocker guard(&m_lock);
         for (CAbstractController* controller : m_controllers) {
@@ -135,7 +135,7 @@ void CControllerManager::run()
                 ++controller->m_callCount;
                 controller->m_totalTime += stepTime;
                 if (stepTime > 50)
-                    CProgramLog::Log(8, "%s controller took %dms!!",
+                    CProgramLog::Log(eLogDebug, "%s controller took %dms!!",
                                      controller->GetName().toLatin1().constData(), stepTime);
             }
         }
@@ -145,14 +145,14 @@ void CControllerManager::run()
         if (elapsed <= 9)
             CThreadUtils::msleep(static_cast<unsigned long>(10 - elapsed));
         else if (elapsed > 200)
-            CProgramLog::Log(8, "Controller loop longer than realtime, took %dms!!", elapsed);
+            CProgramLog::Log(eLogDebug, "Controller loop longer than realtime, took %dms!!", elapsed);
     }
 
     QMutexLocker guard(&m_lock);
     for (CAbstractController* controller : m_controllers) {
         controller->Stop();
         if (controller->m_callCount > 0)
-            CProgramLog::Log(5, "Controller %s was called %d times; total time = %dms (average = %.1fms)",
+            CProgramLog::Log(eLogInfo, "Controller %s was called %d times; total time = %dms (average = %.1fms)",
                              controller->GetName().toLatin1().constData(), controller->m_callCount,
                              controller->m_totalTime,
                              static_cast<double>(controller->m_totalTime) / controller->m_callCount);

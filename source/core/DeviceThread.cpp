@@ -52,7 +52,7 @@ CDeviceThread::CDeviceThread(const SHooks& hooks, const SPeriods& periods)
     s_pInstance.store(this);
     const int code = ReadCardStatus();
     if (code != 0)
-        CProgramLog::Log(2, "ox_kestro_card_door_status returned %d", code);
+        CProgramLog::Log(eLogError, "ox_kestro_card_door_status returned %d", code);
 }
 
 CDeviceThread::~CDeviceThread()
@@ -87,7 +87,7 @@ void CDeviceThread::Stop()
     if (!wait(QDeadlineTimer(kStopWarnMs))) {
         // A board call or a flush of the file systems is still under way; the
         // object must not go while the thread runs, so wait for it.
-        CProgramLog::Log(3, "Device Thread has not ended after %lu ms; waiting for it", kStopWarnMs);
+        CProgramLog::Log(eLogWarning, "Device Thread has not ended after %lu ms; waiting for it", kStopWarnMs);
         wait();
     }
     m_endMark.Joined();
@@ -96,7 +96,7 @@ void CDeviceThread::Stop()
 void CDeviceThread::SetRemoteLoggingType(int type)
 {
     if (type < 0 || type > 2) {
-        CProgramLog::Log(3, "Remote logging type %d is not known; remote logging is off", type);
+        CProgramLog::Log(eLogWarning, "Remote logging type %d is not known; remote logging is off", type);
         type = 0;
     }
     m_nRemoteLoggingType.store(type);
@@ -169,8 +169,8 @@ int CDeviceThread::ReadCardStatus()
 
 void CDeviceThread::LogCardState(int status) const
 {
-    CProgramLog::Log(6, "The external data card door is %s", DoorText(status));
-    CProgramLog::Log(6, "The external data card is %s.", PresenceText(status));
+    CProgramLog::Log(eLogDetail, "The external data card door is %s", DoorText(status));
+    CProgramLog::Log(eLogDetail, "The external data card is %s.", PresenceText(status));
 }
 
 void CDeviceThread::PublishHardwareEvent(int subType)
@@ -191,13 +191,13 @@ void CDeviceThread::run()
 
     const int code = ReadCardStatus();
     if (code != 0)
-        CProgramLog::Log(2, "ox_kestro_card_door_status returned %d", code);
+        CProgramLog::Log(eLogError, "ox_kestro_card_door_status returned %d", code);
     const int status = s_nCardStatus.load();
     LogCardState(status);
     if (!(status & eCardPresentBit))
         PublishHardwareEvent(eCardAbsent);
 
-    CProgramLog::Log(8, "Device Thread %d starting", CurrentThreadId());
+    CProgramLog::Log(eLogDebug, "Device Thread %d starting", CurrentThreadId());
 
     bool powerDown = false;
     while (!m_bStop.load()) {
@@ -226,9 +226,9 @@ void CDeviceThread::run()
     }
 
     if (powerDown)
-        CProgramLog::Log(8, "Device Thread exited: powerdown requested");
+        CProgramLog::Log(eLogDebug, "Device Thread exited: powerdown requested");
     else
-        CProgramLog::Log(8, "Device Thread exited: stop requested");
+        CProgramLog::Log(eLogDebug, "Device Thread exited: stop requested");
 }
 
 void CDeviceThread::WaitPollPeriod()
@@ -243,7 +243,7 @@ void CDeviceThread::PollCard()
     const int previous = s_nCardStatus.load();
     const int code = ReadCardStatus();
     if (code != 0 && code != m_nLastCardError) {
-        CProgramLog::Log(2, "ox_kestro_card_door_status returned %d", code);
+        CProgramLog::Log(eLogError, "ox_kestro_card_door_status returned %d", code);
         m_nLastCardError = code;
     }
     const int status = s_nCardStatus.load();
@@ -270,7 +270,7 @@ void CDeviceThread::CheckDiskSpace()
     std::uint64_t freeBytes = 0;
     if (!CheckAvailableDiskSpace(kCardFolder, &total, &freeBytes))
         return;
-    CProgramLog::Log(9, "%15s disk space total %5.1f MB, free %5.1f MB", "/mnt/cardext/",
+    CProgramLog::Log(eLogTrace, "%15s disk space total %5.1f MB, free %5.1f MB", "/mnt/cardext/",
                      static_cast<double>(total) / kMegaByte, static_cast<double>(freeBytes) / kMegaByte);
     // The windows count two hours of logging per free megabyte.
     if (freeBytes / kMegaByte == 0)
@@ -303,20 +303,20 @@ void CDeviceThread::CheckMemory()
 
     if (m_nMemoryBaseline == 0) {
         m_nMemoryBaseline = availableBytes;
-        CProgramLog::Log(5, "Memory usage logging started; current available: %.1fMB (from %.1fMB)",
+        CProgramLog::Log(eLogInfo, "Memory usage logging started; current available: %.1fMB (from %.1fMB)",
                          static_cast<double>(availableMBf), static_cast<double>(totalMBf));
     }
     const std::int64_t down = (m_nMemoryBaseline - availableBytes) / static_cast<std::int64_t>(kMegaByte);
     if (down > kMemoryLogStepMB) {
         m_nMemoryBaseline = availableBytes;
-        CProgramLog::Log(5, "Available memory down by %d MB; current available: %d MB", static_cast<int>(down),
+        CProgramLog::Log(eLogInfo, "Available memory down by %d MB; current available: %d MB", static_cast<int>(down),
                          static_cast<int>(availableMB));
     } else if (down < -kMemoryLogStepMB) {
         m_nMemoryBaseline = availableBytes;
-        CProgramLog::Log(5, "Available memory up by %d MB; current available: %d MB", static_cast<int>(-down),
+        CProgramLog::Log(eLogInfo, "Available memory up by %d MB; current available: %d MB", static_cast<int>(-down),
                          static_cast<int>(availableMB));
     }
-    CProgramLog::Log(9, "Memory  Total %.1fMB, Free %.1fMB", static_cast<double>(totalMBf),
+    CProgramLog::Log(eLogTrace, "Memory  Total %.1fMB, Free %.1fMB", static_cast<double>(totalMBf),
                      static_cast<double>(availableMBf));
 }
 
@@ -324,7 +324,7 @@ void CDeviceThread::RunSync()
 {
     const int code = m_hooks.sync ? m_hooks.sync() : Platform::Shell::Sync();
     if (code != 0)
-        CProgramLog::Log(3, "sync returned %d", code);
+        CProgramLog::Log(eLogWarning, "sync returned %d", code);
 }
 
 void CDeviceThread::PollRemoteSwitch()
@@ -343,7 +343,7 @@ void CDeviceThread::PollRemoteSwitch()
         // Logged once per distinct code: a failing input would otherwise
         // write twenty lines a second.
         if (code != m_nLastInputError) {
-            CProgramLog::Log(2, "ox_kestro_input_1 returned %d with value = %d", code, value);
+            CProgramLog::Log(eLogError, "ox_kestro_input_1 returned %d with value = %d", code, value);
             m_nLastInputError = code;
         }
         return;
@@ -377,7 +377,7 @@ bool CDeviceThread::PowerDownRequested()
     const int code = ox_kestro_power_status(&status);
     if (code != 0) {
         if (code != m_nLastPowerError) {
-            CProgramLog::Log(3, "ox_kestro_power_status() returned %d with param %d", code, status);
+            CProgramLog::Log(eLogWarning, "ox_kestro_power_status() returned %d with param %d", code, status);
             m_nLastPowerError = code;
         }
         return false;

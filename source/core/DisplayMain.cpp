@@ -95,7 +95,7 @@ int RunDisplay(int argc, char** argv)
         CPelvanApplication app(argc, argv);
         FieldFiles::SetCardReadyQuery(&CDeviceThread::externalCardReady);
         if (app.BoardInitFailed()) {
-            CProgramLog::Log(1, "Display hardware could not be initialised: shutting down");
+            CProgramLog::Log(eLogFatal, "Display hardware could not be initialised: shutting down");
             CProgramLog::Close();
             CSystem::destroy();
             return kBoardFailureExit;
@@ -125,7 +125,7 @@ int RunDisplay(int argc, char** argv)
         InitDbfFieldDefinitions();
         InitLayerDbfFieldDefinitions();
         app.CheckSettingsVersion();
-        CProgramLog::Log(5, "Build timestamp %s %s", __DATE__, __TIME__);
+        CProgramLog::Log(eLogInfo, "Build timestamp %s %s", __DATE__, __TIME__);
         CSystem::start();
 
         result = app.exec();
@@ -135,8 +135,8 @@ int RunDisplay(int argc, char** argv)
         delete root;
         GuiServices::Uninstall();
         if (result == 0) {
-            CProgramLog::Log(5, "***** Cropdeck Display exited *****");
-            CProgramLog::Log(4, "%s", "");
+            CProgramLog::Log(eLogInfo, "***** Cropdeck Display exited *****");
+            CProgramLog::Log(eLogPlain, "%s", "");
         }
         CProgramLog::Close();
         CSystem::destroy();

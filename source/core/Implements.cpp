@@ -155,13 +155,13 @@ bool CPelvanApplication::MigrateLegacyImplements()
         return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        CProgramLog::Log(3, "Unable to open Pelvan implement file: %s", path.toLatin1().constData());
+        CProgramLog::Log(eLogWarning, "Unable to open Pelvan implement file: %s", path.toLatin1().constData());
         return false;
     }
-    CProgramLog::Log(9, "Open File %s", path.toLatin1().constData());
+    CProgramLog::Log(eLogTrace, "Open File %s", path.toLatin1().constData());
     QList<CImplement*> read = ReadLegacyImplements(file);
     file.close();
-    CProgramLog::Log(9, "Close File %s", path.toLatin1().constData());
+    CProgramLog::Log(eLogTrace, "Close File %s", path.toLatin1().constData());
 
     ClearImplements();
     m_implements = read;
@@ -181,7 +181,7 @@ void CPelvanApplication::MigrateLegacyImplementsFile()
     if (!MigrateLegacyImplements())
         return;
     if (std::rename(legacy.c_str(), old.c_str()) != 0)
-        CProgramLog::Log(3, "Unable to rename %s", legacy.c_str());
+        CProgramLog::Log(eLogWarning, "Unable to rename %s", legacy.c_str());
     SaveImplements();
 }
 
@@ -190,15 +190,15 @@ bool CPelvanApplication::ImportImplementsFile()
     const QString path = Platform::Path(kImportFile);
     if (!CardReady())
         return false;
-    CProgramLog::Log(9, "Open File %s", path.toLatin1().constData());
+    CProgramLog::Log(eLogTrace, "Open File %s", path.toLatin1().constData());
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        CProgramLog::Log(3, "Unable to open KV implement file");
+        CProgramLog::Log(eLogWarning, "Unable to open KV implement file");
         return false;
     }
     const SImplementImport import = ReadImplementImport(file);
     file.close();
-    CProgramLog::Log(9, "Close File %s", path.toLatin1().constData());
+    CProgramLog::Log(eLogTrace, "Close File %s", path.toLatin1().constData());
 
     const double factor = import.metresPerUnit;
     int skipped = 0;
@@ -212,7 +212,7 @@ bool CPelvanApplication::ImportImplementsFile()
             continue;
         }
         if (!entry.valid) {
-            CProgramLog::Log(3, "Unable to parse implement specification \"%s\"", entry.line.toLatin1().constData());
+            CProgramLog::Log(eLogWarning, "Unable to parse implement specification \"%s\"", entry.line.toLatin1().constData());
             continue;
         }
         const int rows = entry.rows;
@@ -221,9 +221,9 @@ bool CPelvanApplication::ImportImplementsFile()
         const double applicationWidth = entry.applicationWidth;
         const QByteArray nameText = name.toLatin1();
         if (entry.fieldCount < 4)
-            CProgramLog::Log(5, "\"%s\" Row Width %7.3f, Offset %7.3f", nameText.constData(), rowWidth, offset);
+            CProgramLog::Log(eLogInfo, "\"%s\" Row Width %7.3f, Offset %7.3f", nameText.constData(), rowWidth, offset);
         else
-            CProgramLog::Log(5, "\"%s\" Row Width %7.3f, Application Width %7.3f, Offset %7.3f", nameText.constData(),
+            CProgramLog::Log(eLogInfo, "\"%s\" Row Width %7.3f, Application Width %7.3f, Offset %7.3f", nameText.constData(),
                              rowWidth, applicationWidth, offset);
         auto* implement = new CImplement();
         implement->setName(name);
@@ -236,10 +236,10 @@ bool CPelvanApplication::ImportImplementsFile()
         implement->setMountType(CImplement::eFixedMount);
         m_implements.append(implement);
         if (entry.fieldCount < 4)
-            CProgramLog::Log(5, "\"%s\" Row  Width %7.3f, Offset %7.3f (m)", nameText.constData(), rowWidth * factor,
+            CProgramLog::Log(eLogInfo, "\"%s\" Row  Width %7.3f, Offset %7.3f (m)", nameText.constData(), rowWidth * factor,
                              offset * factor);
         else
-            CProgramLog::Log(5, "\"%s\" Row Width %7.3f, Application Width %7.3f, Offset %7.3f (m)",
+            CProgramLog::Log(eLogInfo, "\"%s\" Row Width %7.3f, Application Width %7.3f, Offset %7.3f (m)",
                              nameText.constData(), rowWidth * factor, applicationWidth * factor, offset * factor);
     }
 
@@ -248,7 +248,7 @@ bool CPelvanApplication::ImportImplementsFile()
         text.replace("%COUNT%", QString::number(skipped));
         SMessageBoxRequest request(2, QString(), text, QString(), QString(), QString(), 0, -1);
         g_Dispatcher.Publish(SThreadedMessagePtr(new SMessageBoxDataMessage(request)));
-        CProgramLog::Log(5, "%s", text.toLatin1().constData());
+        CProgramLog::Log(eLogInfo, "%s", text.toLatin1().constData());
     }
     SaveImplements();
     return true;

@@ -101,10 +101,10 @@ CPelvanApplication::CPelvanApplication(int& argc, char** argv) : QApplication(ar
     std::error_code ec;
     std::filesystem::create_directories(std::filesystem::path(logPath).parent_path(), ec);
     CProgramLog::Init(logPath.c_str(), kProgramLogMaxSize, kProgramLogBuffer);
-    CProgramLog::Log(4, "%s", "");
-    CProgramLog::Log(5, "***** Cropdeck Display started *****");
-    CProgramLog::Log(5, "Version: %s - Build %s", kVersion, kBuild);
-    CProgramLog::Log(5, "Date: %s %s", __DATE__, __TIME__);
+    CProgramLog::Log(eLogPlain, "%s", "");
+    CProgramLog::Log(eLogInfo, "***** Cropdeck Display started *****");
+    CProgramLog::Log(eLogInfo, "Version: %s - Build %s", kVersion, kBuild);
+    CProgramLog::Log(eLogInfo, "Date: %s %s", __DATE__, __TIME__);
 
     CDeviceThread::SHooks hooks;
     hooks.isPowerDownRequested = [this] { return IsPowerDownRequested(); };
@@ -112,10 +112,10 @@ CPelvanApplication::CPelvanApplication(int& argc, char** argv) : QApplication(ar
     m_pDeviceThread->Start();
 
     PrepareDataCard();
-    CProgramLog::Log(8, "Signal Thread %d starting", m_pSignalThread->ThreadId());
+    CProgramLog::Log(eLogDebug, "Signal Thread %d starting", m_pSignalThread->ThreadId());
 
     if (m_boardInitResult != 0) {
-        CProgramLog::Log(2, "ox_kestro_initialize returned %d", m_boardInitResult);
+        CProgramLog::Log(eLogError, "ox_kestro_initialize returned %d", m_boardInitResult);
         CMessageBox::CriticalCustom(nullptr,
                                     tr("An error has occurred initializing your Display Hardware.<br><br>"
                                        "If this persists please contact your dealer."),
@@ -126,14 +126,14 @@ CPelvanApplication::CPelvanApplication(int& argc, char** argv) : QApplication(ar
 
     int code = ox_kestro_CANA_output_disable();
     if (code != 0)
-        CProgramLog::Log(2, "ox_kestro_CANA_output_disable returned %d", code);
+        CProgramLog::Log(eLogError, "ox_kestro_CANA_output_disable returned %d", code);
     code = ox_kestro_CANB_output_disable();
     if (code != 0)
-        CProgramLog::Log(2, "ox_kestro_CANB_output_disable returned %d", code);
+        CProgramLog::Log(eLogError, "ox_kestro_CANB_output_disable returned %d", code);
     ox_kestro_usb_ndb_select_disable();
 
-    CProgramLog::Log(5, "Datacard door %s", IsCardDoorShut() ? "shut" : "opened");
-    CProgramLog::Log(5, "Datacard %s", IsCardInserted() ? "Inserted" : "Removed");
+    CProgramLog::Log(eLogInfo, "Datacard door %s", IsCardDoorShut() ? "shut" : "opened");
+    CProgramLog::Log(eLogInfo, "Datacard %s", IsCardInserted() ? "Inserted" : "Removed");
 
     SetNumberFormatUnits(g_pPreferences ? g_pPreferences->m_globalSettingsUnits.Get() : 1);
     LoadImplements();
@@ -184,7 +184,7 @@ bool CPelvanApplication::WaitForGuidanceField(bool held, int oldState, int newSt
         if (!guidance || guidance->IsFieldDefined() == held)
             return true;
         if (waited.elapsed() >= s_guidanceWaitLimit) {
-            CProgramLog::Log(2, "StateChange (%d -> %d): guidance thread did not %s the field within %d ms",
+            CProgramLog::Log(eLogError, "StateChange (%d -> %d): guidance thread did not %s the field within %d ms",
                              oldState, newState, held ? "take up" : "let go of", s_guidanceWaitLimit);
             return false;
         }
@@ -201,7 +201,7 @@ void CPelvanApplication::StateChange(int newState)
         if (newState != eShuttingDown && newState != eNoField)
             PelvanAssertFailed("(NewState == eShuttingDown) || (NewState == eNoField)", __FILE__, __LINE__);
         if (newState != eShuttingDown)
-            CProgramLog::Log(11, "Ignoring state change (%d -> %d) due to shutting down!", oldState, newState);
+            CProgramLog::Log(eLogTrace3, "Ignoring state change (%d -> %d) due to shutting down!", oldState, newState);
         return;
     }
     if (oldState == newState)
@@ -215,7 +215,7 @@ void CPelvanApplication::StateChange(int newState)
     if (newState == eClosingField && oldState != eFieldDefined)
         PelvanAssertFailed("m_AppState == eFieldDefined", __FILE__, __LINE__);
 
-    CProgramLog::Log(5, "StateChange: %d -> %d", oldState, newState);
+    CProgramLog::Log(eLogInfo, "StateChange: %d -> %d", oldState, newState);
     if (newState == eCreatingField) {
         m_operations.StartThreads();
         CThreadUtils::msleep(20);
@@ -293,7 +293,7 @@ bool CPelvanApplication::SetLanguage(int language)
     if (language >= 1 && language <= 10) {
         const QString folder = Platform::Path("/opt/Dravolt/Velcora/etc");
         if (!m_translator.load(QString::fromLatin1(kLanguages[language].file), folder))
-            CProgramLog::Log(3, "Unable to load translation %s", kLanguages[language].file);
+            CProgramLog::Log(eLogWarning, "Unable to load translation %s", kLanguages[language].file);
         installTranslator(&m_translator);
         m_translatorInstalled = true;
         m_languageName = kLanguages[language].name;
@@ -302,7 +302,7 @@ bool CPelvanApplication::SetLanguage(int language)
         installTranslator(&m_translator);
         m_translatorInstalled = true;
     }
-    CProgramLog::Log(5, "Set display language to %s", m_languageName.toLatin1().constData());
+    CProgramLog::Log(eLogInfo, "Set display language to %s", m_languageName.toLatin1().constData());
     if (g_pPreferences)
         g_pPreferences->m_language.Store(language);
     return stored != language;
@@ -328,9 +328,9 @@ void CPelvanApplication::PrepareDataCard()
             const QString source = Platform::Path("/opt/Dravolt/Velcora/etc/VDBs/*.vdb");
             if (CopyFilePattern(source, vdbFolder)) {
                 ListFilesInDirectory(vdbFolder, vehicles, "*.vdb", nullptr, false);
-                CProgramLog::Log(5, "Copied Vehicle Database: %d files", static_cast<int>(vehicles.size()));
+                CProgramLog::Log(eLogInfo, "Copied Vehicle Database: %d files", static_cast<int>(vehicles.size()));
             } else
-                CProgramLog::Log(5, "Vehicle Database: some problems copying the files");
+                CProgramLog::Log(eLogInfo, "Vehicle Database: some problems copying the files");
         }
         for (const char* name : kFeatureDictionaryFiles) {
             const QString onCard = Platform::Path(QString(kCardRoot) + name);
@@ -357,7 +357,7 @@ bool CPelvanApplication::IsCardDoorShut()
     int status = 0;
     const int code = ox_kestro_card_door_status(&status);
     if (code != 0 && code != m_lastDoorStatusCode)
-        CProgramLog::Log(2, "ox_kestro_card_door_status returned %d", code);
+        CProgramLog::Log(eLogError, "ox_kestro_card_door_status returned %d", code);
     m_lastDoorStatusCode = code;
     return (status & 1) == 0;
 }
@@ -367,7 +367,7 @@ bool CPelvanApplication::IsCardInserted()
     int status = 0;
     const int code = ox_kestro_card_door_status(&status);
     if (code != 0 && code != m_lastDoorStatusCode)
-        CProgramLog::Log(2, "ox_kestro_card_door_status returned %d", code);
+        CProgramLog::Log(eLogError, "ox_kestro_card_door_status returned %d", code);
     m_lastDoorStatusCode = code;
     return (status & 2) != 0;
 }
@@ -467,14 +467,14 @@ bool CPelvanApplication::RequestAdminMode(const QString& prompt, bool force)
         if (result != 1)
             return false;
         if (g_pPreferences && CPreferences::CheckPassword(g_pPreferences->m_admin, keyboard.GetText())) {
-            CProgramLog::Log(6, ">>> Entered Admin mode");
+            CProgramLog::Log(eLogDetail, ">>> Entered Admin mode");
             m_adminMode = true;
             return true;
         }
         WrongPwdDialog wrong;
         const int answer = wrong.exec();
         if (answer == 1) {
-            CProgramLog::Log(6, ">>> Entered Admin mode");
+            CProgramLog::Log(eLogDetail, ">>> Entered Admin mode");
             m_adminMode = true;
             return true;
         }

@@ -220,13 +220,13 @@ CPortThread::CPortThread(int portNumber, CPortDataReceiver* receiver)
     : m_portNumber(portNumber), m_devicePath(GetPortDeviceName(portNumber)), m_pReceiver(receiver),
       m_transmit(kTransmitCapacity)
 {
-    CProgramLog::Log(14, "CPortThread::CPortThread( %d ) ", portNumber);
+    CProgramLog::Log(eLogTraceAll, "CPortThread::CPortThread( %d ) ", portNumber);
     PELVAN_ASSERT(m_portNumber >= 0);
 }
 
 CPortThread::~CPortThread()
 {
-    CProgramLog::Log(14, "CPortThread::~CPortThread( %d )", m_portNumber);
+    CProgramLog::Log(eLogTraceAll, "CPortThread::~CPortThread( %d )", m_portNumber);
     StopAndWait(-1);
 }
 
@@ -283,14 +283,14 @@ void CPortThread::NoteRefusedWrite(int count)
     QMutexLocker guard(&m_refuseLock);
     if (!m_refuseClock.IsValid()) {
         m_refuseClock.Start();
-        CProgramLog::Log(3, "Port %d (%s): transmit buffer full, %d bytes refused (%d waiting)", m_portNumber,
+        CProgramLog::Log(eLogWarning, "Port %d (%s): transmit buffer full, %d bytes refused (%d waiting)", m_portNumber,
                          qPrintable(GetPortLabel(m_portNumber)), count, m_transmit.GetCount());
         return;
     }
     ++m_refusedSinceLog;
     m_refusedBytesSinceLog += count;
     if (m_refuseClock.Elapsed() >= kRefuseLogPeriodMs) {
-        CProgramLog::Log(3, "Port %d (%s): transmit buffer full, %d more writes (%lld bytes) refused in %lld s",
+        CProgramLog::Log(eLogWarning, "Port %d (%s): transmit buffer full, %d more writes (%lld bytes) refused in %lld s",
                          m_portNumber, qPrintable(GetPortLabel(m_portNumber)), m_refusedSinceLog,
                          m_refusedBytesSinceLog, static_cast<long long>(m_refuseClock.Elapsed() / 1000));
         m_refuseClock.Restart();
@@ -356,7 +356,7 @@ bool CPortThread::Request(const char* what, int timeoutMs, const std::function<b
         if (m_stop || !isRunning())
             return false;
         if (waited.elapsed() >= timeoutMs) {
-            CProgramLog::Log(2, "Port %d: %s not carried out by the port thread within %d ms", m_portNumber, what,
+            CProgramLog::Log(eLogError, "Port %d: %s not carried out by the port thread within %d ms", m_portNumber, what,
                              timeoutMs);
             return false;
         }
@@ -417,7 +417,7 @@ PortSettings CPortThread::GetPortSettings() const
 bool CPortThread::SetPortSettings(const PortSettings& settings)
 {
     if (!IsValidPortSettings(settings)) {
-        CProgramLog::Log(2, "Port %d: settings refused (baud code %d, data bits %d, parity %d, stop bits %d, flow %d)",
+        CProgramLog::Log(eLogError, "Port %d: settings refused (baud code %d, data bits %d, parity %d, stop bits %d, flow %d)",
                          m_portNumber, static_cast<int>(settings.BaudRate), static_cast<int>(settings.DataBits),
                          static_cast<int>(settings.Parity), static_cast<int>(settings.StopBits),
                          static_cast<int>(settings.FlowControl));
@@ -434,7 +434,7 @@ bool CPortThread::SetSerialParameters(int baudCode, int dataBits, int parity, in
 {
     PortSettings settings = GetPortSettings();
     if (!ApplySerialParameters(settings, baudCode, dataBits, parity, stopBits)) {
-        CProgramLog::Log(2, "Port %d: serial parameters refused (baud code %d, data bits %d, parity %d, stop bits %d)",
+        CProgramLog::Log(eLogError, "Port %d: serial parameters refused (baud code %d, data bits %d, parity %d, stop bits %d)",
                          m_portNumber, baudCode, dataBits, parity, stopBits);
         return false;
     }
@@ -479,7 +479,7 @@ bool CPortThread::SendBreak(int durationMs)
 
 void CPortThread::stop()
 {
-    CProgramLog::Log(14, "CPortThread::stop(%d) ----STOP---- ", m_portNumber);
+    CProgramLog::Log(eLogTraceAll, "CPortThread::stop(%d) ----STOP---- ", m_portNumber);
     {
         std::unique_lock<std::recursive_mutex> guard(m_portLock);
         m_stop = true;
@@ -504,7 +504,7 @@ bool CPortThread::StopAndWait(int timeoutMs)
         QElapsedTimer waited;
         waited.start();
         while (!wait(QDeadlineTimer(5000))) {
-            CProgramLog::Log(2, "Port thread %d still ending after %lld ms", m_portNumber,
+            CProgramLog::Log(eLogError, "Port thread %d still ending after %lld ms", m_portNumber,
                              static_cast<long long>(waited.elapsed()));
         }
         m_endMark.Joined();
@@ -519,7 +519,7 @@ bool CPortThread::StopAndWait(int timeoutMs)
 void CPortThread::run()
 {
     CThreadEndMark::EndScope end(m_endMark);
-    CProgramLog::Log(8, "%s thread %d starting", qPrintable(GetName()), ThreadId());
+    CProgramLog::Log(eLogDebug, "%s thread %d starting", qPrintable(GetName()), ThreadId());
 
     SWorker worker;
     worker.retryTimer.setSingleShot(true);
@@ -557,7 +557,7 @@ void CPortThread::run()
     CancelRetry(worker);
     DoClose(worker, false);
     m_sendPending = false;
-    CProgramLog::Log(14, "CPortThread thread %d ended (port %d)", ThreadId(), m_portNumber);
+    CProgramLog::Log(eLogTraceAll, "CPortThread thread %d ended (port %d)", ThreadId(), m_portNumber);
 }
 
 bool CPortThread::DoOpen(SWorker& worker, bool asked)
@@ -590,7 +590,7 @@ bool CPortThread::DoOpen(SWorker& worker, bool asked)
     ApplySettings(worker);
     const int failures = m_openFailures.exchange(0);
     if (failures > 0)
-        CProgramLog::Log(5, "Port %d (%s) opened after %d failed tries", m_portNumber, qPrintable(GetDevicePath()),
+        CProgramLog::Log(eLogInfo, "Port %d (%s) opened after %d failed tries", m_portNumber, qPrintable(GetDevicePath()),
                          failures);
     CancelRetry(worker);
     m_open = true;
@@ -633,11 +633,11 @@ void CPortThread::ApplySettings(SWorker& worker)
     device.clearError();
     if (!refused.isEmpty()) {
         // A pseudo-terminal takes neither parity nor a character size below 8.
-        CProgramLog::Log(3, "Port %d (%s): the line refused %s of %s", m_portNumber, qPrintable(GetDevicePath()),
+        CProgramLog::Log(eLogWarning, "Port %d (%s): the line refused %s of %s", m_portNumber, qPrintable(GetDevicePath()),
                          qPrintable(refused), qPrintable(DescribePortSettings(settings)));
     }
     Platform::SerialLine::NoteSettings(GetDevicePath().toStdString(), applied);
-    CProgramLog::Log(12, "Port %d (%s) set to %s", m_portNumber, qPrintable(GetDevicePath()),
+    CProgramLog::Log(eLogTrace4, "Port %d (%s) set to %s", m_portNumber, qPrintable(GetDevicePath()),
                      qPrintable(DescribePortSettings(settings)));
 }
 
@@ -699,7 +699,7 @@ void CPortThread::OnOpenFailed(SWorker& worker, bool asked)
     worker.device.clearError();
 
     if (failures == 1 || asked)
-        CProgramLog::Log(12, "CPortThread::OpenPort( %d )  FAILED TO OPEN PORT", m_portNumber);
+        CProgramLog::Log(eLogTrace4, "CPortThread::OpenPort( %d )  FAILED TO OPEN PORT", m_portNumber);
 
     if (failures == 1) {
         const QString text = QStringLiteral("Port %1 (%2) could not be opened error code = %3")
@@ -707,7 +707,7 @@ void CPortThread::OnOpenFailed(SWorker& worker, bool asked)
                                  .arg(GetDevicePath())
                                  .arg(errorCode);
         qWarning("%s", qPrintable(text));
-        CProgramLog::Log(2, "%s", qPrintable(text));
+        CProgramLog::Log(eLogError, "%s", qPrintable(text));
         if (!worker.boxShown) {
             // One box per run of the thread; the retries stay quiet.
             worker.boxShown = true;
@@ -716,7 +716,7 @@ void CPortThread::OnOpenFailed(SWorker& worker, bool asked)
             g_Dispatcher.Publish(MakeThreadedMessage<SMessageBoxDataMessage>(request));
         }
     } else if (failures % kFailureLogEvery == 0) {
-        CProgramLog::Log(3, "Port %d (%s) still cannot be opened after %d tries (error code = %d: %s)", m_portNumber,
+        CProgramLog::Log(eLogWarning, "Port %d (%s) still cannot be opened after %d tries (error code = %d: %s)", m_portNumber,
                          qPrintable(GetDevicePath()), failures, errorCode, qPrintable(errorText));
     }
     ScheduleRetry(worker, failures <= kFastRetries ? kRetryMs : kSlowRetryMs);
@@ -727,7 +727,7 @@ void CPortThread::OnLineLost(SWorker& worker, int error, const QString& text)
 {
     if (!worker.device.isOpen())
         return;
-    CProgramLog::Log(2, "Port %d (%s) lost: %s (error code = %d); opening it again", m_portNumber,
+    CProgramLog::Log(eLogError, "Port %d (%s) lost: %s (error code = %d); opening it again", m_portNumber,
                      qPrintable(GetDevicePath()), qPrintable(text), error);
     // The next try is scheduled before the port reads as closed.
     m_openFailures = 0;
@@ -762,7 +762,7 @@ void CPortThread::OnDeviceError(SWorker& worker, int error)
     // without flooding the log.
     ++worker.minorErrors;
     if (!worker.minorErrorClock.IsValid() || worker.minorErrorClock.Elapsed() >= kRefuseLogPeriodMs) {
-        CProgramLog::Log(12, "Port %d (%s): %s (error code = %d, %d since last noted)", m_portNumber,
+        CProgramLog::Log(eLogTrace4, "Port %d (%s): %s (error code = %d, %d since last noted)", m_portNumber,
                          qPrintable(GetDevicePath()), qPrintable(worker.device.errorString()), error,
                          worker.minorErrors);
         worker.minorErrors = 0;
@@ -829,7 +829,7 @@ void CPortThread::SendPending(SWorker& worker)
         if (count < 1)
             break;
         if (device.write(block, count) != count)
-            CProgramLog::Log(3, "Port %d (%s): %d bytes could not be written: %s", m_portNumber,
+            CProgramLog::Log(eLogWarning, "Port %d (%s): %d bytes could not be written: %s", m_portNumber,
                              qPrintable(GetDevicePath()), count, qPrintable(device.errorString()));
         std::unique_lock<std::recursive_mutex> guard(m_portLock);
         if (m_pMonitor)
@@ -897,13 +897,13 @@ void CPortManager::StopAll()
     const int limitMs = 2000;
     for (CPortThread* thread : m_portThreads) {
         if (!thread->StopAndWait(limitMs)) {
-            CProgramLog::Log(2, "Port thread %d did not finish within %d ms; waiting for it",
+            CProgramLog::Log(eLogError, "Port thread %d did not finish within %d ms; waiting for it",
                              thread->GetPortNumber(), limitMs);
             thread->StopAndWait(-1);
         }
     }
     if (m_pCanManager && !m_pCanManager->StopAndWait(limitMs)) {
-        CProgramLog::Log(2, "CAN manager thread did not finish within %d ms; waiting for it", limitMs);
+        CProgramLog::Log(eLogError, "CAN manager thread did not finish within %d ms; waiting for it", limitMs);
         m_pCanManager->StopAndWait(-1);
     }
 }

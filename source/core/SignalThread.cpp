@@ -77,7 +77,7 @@ CSignalThread::CSignalThread(const SHooks& hooks) : m_hooks(hooks)
 {
     m_nWakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (m_nWakeFd < 0)
-        CProgramLog::Log(3, "Signal thread: no wake-up descriptor (errno %d); stopping it may take %ld ms", errno,
+        CProgramLog::Log(eLogWarning, "Signal thread: no wake-up descriptor (errno %d); stopping it may take %ld ms", errno,
                          kFallbackWaitMs);
 }
 
@@ -110,7 +110,7 @@ void CSignalThread::Stop()
     if (!m_bStarted.load())
         return;
     if (!wait(QDeadlineTimer(kStopWarnMs))) {
-        CProgramLog::Log(3, "Signal Thread has not ended after %lu ms; waiting for it", kStopWarnMs);
+        CProgramLog::Log(eLogWarning, "Signal Thread has not ended after %lu ms; waiting for it", kStopWarnMs);
         wait();
     }
     m_endMark.Joined();
@@ -128,7 +128,7 @@ void CSignalThread::WritePidFile()
     const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     const bool closed = std::fclose(file) == 0;
     if (!written || !closed) {
-        CProgramLog::Log(3, "Signal thread: could not write %s", path.c_str());
+        CProgramLog::Log(eLogWarning, "Signal thread: could not write %s", path.c_str());
         return;
     }
     qDebug("Signal threadIDString: %s", text.c_str());
@@ -188,7 +188,7 @@ void CSignalThread::run()
     pthread_sigmask(SIG_BLOCK, &set, nullptr);
     int signalFd = ::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
     if (signalFd < 0)
-        CProgramLog::Log(3, "Signal thread: signalfd failed (errno %d); waiting in %ld ms steps", errno,
+        CProgramLog::Log(eLogWarning, "Signal thread: signalfd failed (errno %d); waiting in %ld ms steps", errno,
                          kFallbackWaitMs);
 
     {
@@ -205,7 +205,7 @@ void CSignalThread::run()
             // A descriptor that keeps failing would turn into a busy loop:
             // go over to the timed wait.
             if (++failures >= 3 && signalFd >= 0) {
-                CProgramLog::Log(2, "Signal thread: waiting for signals failed (errno %d); waiting in %ld ms steps",
+                CProgramLog::Log(eLogError, "Signal thread: waiting for signals failed (errno %d); waiting in %ld ms steps",
                                  errno, kFallbackWaitMs);
                 ::close(signalFd);
                 signalFd = -1;
@@ -223,7 +223,7 @@ void CSignalThread::run()
         case SIGTERM:
         case SIGQUIT:
             qDebug("SIGTERM/SIGQUIT caught!");
-            CProgramLog::Log(5, "Shutdown request detected");
+            CProgramLog::Log(eLogInfo, "Shutdown request detected");
             PostWindowStateLog();
             RequestShutdown();
             leave = true;
@@ -248,7 +248,7 @@ void CSignalThread::run()
     if (signalFd >= 0)
         ::close(signalFd);
     qDebug("Signal Thread Ending");
-    CProgramLog::Log(5, "Signal Thread Ending");
+    CProgramLog::Log(eLogInfo, "Signal Thread Ending");
 }
 
 void CSignalThread::RequestShutdown()
@@ -267,7 +267,7 @@ void CSignalThread::PublishShutdownRequest()
     bool logged = false;
     while (!g_Dispatcher.HasSubscribersFor(kHardwareEventMessage) && !m_bStop.load()) {
         if (!logged) {
-            CProgramLog::Log(5, "Shutdown request waits for the windows to start");
+            CProgramLog::Log(eLogInfo, "Shutdown request waits for the windows to start");
             logged = true;
         }
         if (m_nWakeFd >= 0) {
@@ -291,26 +291,26 @@ void CSignalThread::PostWindowStateLog()
         QWidget* focus = QApplication::focusWidget();
         if (focus) {
             if (!focus->isWindow())
-                CProgramLog::Log(7, "focusWin.is!Top");
+                CProgramLog::Log(eLogVerbose, "focusWin.is!Top");
             if (!focus->isVisible())
-                CProgramLog::Log(7, "focusWin.is!Shown");
+                CProgramLog::Log(eLogVerbose, "focusWin.is!Shown");
         }
         QWidget* active = QApplication::activeWindow();
         if (!active)
             return;
-        CProgramLog::Log(7, "activeWin.caption = %s", active->windowTitle().toLocal8Bit().constData());
+        CProgramLog::Log(eLogVerbose, "activeWin.caption = %s", active->windowTitle().toLocal8Bit().constData());
         if (active != focus) {
             if (!active->isWindow())
-                CProgramLog::Log(7, "activeWin.is!Top");
+                CProgramLog::Log(eLogVerbose, "activeWin.is!Top");
             if (!active->isVisible())
-                CProgramLog::Log(7, "activeWin.is!Shown");
+                CProgramLog::Log(eLogVerbose, "activeWin.is!Shown");
         }
         if (active->isModal())
-            CProgramLog::Log(7, "activeWin.isModal");
+            CProgramLog::Log(eLogVerbose, "activeWin.isModal");
         if (active->focusPolicy() != Qt::NoFocus)
-            CProgramLog::Log(7, "activeWin.isFocusEnabled");
+            CProgramLog::Log(eLogVerbose, "activeWin.isFocusEnabled");
         if (active->hasFocus())
-            CProgramLog::Log(7, "activeWin.hasFocus");
+            CProgramLog::Log(eLogVerbose, "activeWin.hasFocus");
     });
 }
 

@@ -47,7 +47,7 @@ void MakeFolderOf(const std::string& filePath)
     if (folder.empty() || std::filesystem::is_directory(folder, ec))
         return;
     if (!std::filesystem::create_directories(folder, ec) && ec)
-        CProgramLog::Log(2, "Unable to create folder %s: %s", folder.c_str(), ec.message().c_str());
+        CProgramLog::Log(eLogError, "Unable to create folder %s: %s", folder.c_str(), ec.message().c_str());
 }
 
 CRootWindow* RootWindow()
@@ -425,14 +425,14 @@ std::unique_ptr<ConfigItem> ReadConfigGroupFile(const SConfigGroup& group, bool*
         if (node->getName() != group.group) {
             // A group is always stored under its own name: a hand-edited or
             // copied file with another name would otherwise be dropped at the next save.
-            CProgramLog::Log(5, "Config file %s holds group '%s': read as '%s'", path.c_str(),
+            CProgramLog::Log(eLogInfo, "Config file %s holds group '%s': read as '%s'", path.c_str(),
                              node->getName().c_str(), group.group);
             node->setName(group.group);
         }
         return node;
     case ConfigLoadResult::Invalid: {
-        CProgramLog::Log(3, "Config file %s cannot be read as a group: %s", path.c_str(), why.c_str());
-        CProgramLog::Log(7, "Removing invalid xml file: %s", path.c_str());
+        CProgramLog::Log(eLogWarning, "Config file %s cannot be read as a group: %s", path.c_str(), why.c_str());
+        CProgramLog::Log(eLogVerbose, "Removing invalid xml file: %s", path.c_str());
         const std::string old = path + "_old";
         std::remove(old.c_str());
         std::rename(path.c_str(), old.c_str());
@@ -489,7 +489,7 @@ void CSystem::writeConfigGroup(int row)
     QMutexLocker guard(&m_configLock);
     const SConfigGroup& group = kConfigGroups[row];
     if (group.onDataCard && (!m_groupFromCard[row] || !Platform::Shell::IsCardMounted())) {
-        CProgramLog::Log(9, "Config group %s not saved: it was not read from a mounted data card",
+        CProgramLog::Log(eLogTrace, "Config group %s not saved: it was not read from a mounted data card",
                          group.group);
         return;
     }

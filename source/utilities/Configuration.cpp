@@ -161,7 +161,7 @@ bool WriteDocumentSafely(const std::string& requestedPath, tinyxml2::XMLDocument
     std::lock_guard<std::mutex> guard(g_saveLock);
 
     if (WriteWouldLeaveCard(requestedPath)) {
-        CProgramLog::Log(2, "Config file %s is a link off the data card: not written", requestedPath.c_str());
+        CProgramLog::Log(eLogError, "Config file %s is a link off the data card: not written", requestedPath.c_str());
         return false;
     }
     std::string path = requestedPath;
@@ -918,14 +918,14 @@ void ConfigItem::readItemAt(const tinyxml2::XMLElement* element, int depth)
         return;
     const char* name = element->Attribute("name");
     if (!name) {
-        CProgramLog::Log(3, "Config item without a name skipped (line %d)", element->GetLineNum());
+        CProgramLog::Log(eLogWarning, "Config item without a name skipped (line %d)", element->GetLineNum());
         return;
     }
     int levels = 1;
     for (const char* c = name; *c; ++c)
         levels += *c == '.' ? 1 : 0;
     if (levels > kMaxNameLevels || depth + levels > kMaxReadDepth) {
-        CProgramLog::Log(3, "Config item name nested too deep, skipped (line %d)", element->GetLineNum());
+        CProgramLog::Log(eLogWarning, "Config item name nested too deep, skipped (line %d)", element->GetLineNum());
         return;
     }
 
@@ -934,7 +934,7 @@ void ConfigItem::readItemAt(const tinyxml2::XMLElement* element, int depth)
         const int type = TypeFromName(typeName);
         if (type == eUntyped) {
             // The item and everything below it are dropped; the next save loses them.
-            CProgramLog::Log(3, "Config item %s has unknown type \"%s\": skipped", name, typeName);
+            CProgramLog::Log(eLogWarning, "Config item %s has unknown type \"%s\": skipped", name, typeName);
             return;
         }
         node = new ConfigItem(std::string(name));
@@ -995,7 +995,7 @@ bool ConfigItem::save(const std::string& path)
     document.InsertEndChild(root);
     writeXml(root);
     if (!WriteDocumentSafely(path, document)) {
-        CProgramLog::Log(6, "Error saving config file: %s", path.c_str());
+        CProgramLog::Log(eLogDetail, "Error saving config file: %s", path.c_str());
         return false;
     }
     return true;

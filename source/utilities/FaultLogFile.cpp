@@ -69,7 +69,7 @@ void CFaultLogFile::Load()
         SFaultLogEntry entry;
         if (!ParseLine(line, entry)) {
             if (++badLines <= kBadLinesLogged)
-                CProgramLog::Log(3, "Fault log %s: line %d is damaged and skipped",
+                CProgramLog::Log(eLogWarning, "Fault log %s: line %d is damaged and skipped",
                                  qPrintable(m_path), lineNumber);
             continue;
         }
@@ -79,7 +79,7 @@ void CFaultLogFile::Load()
             m_entries.removeFirst();
     }
     if (badLines > kBadLinesLogged)
-        CProgramLog::Log(3, "Fault log %s: %d damaged lines skipped in all", qPrintable(m_path),
+        CProgramLog::Log(eLogWarning, "Fault log %s: %d damaged lines skipped in all", qPrintable(m_path),
                          badLines);
     Trim();
 }
@@ -103,12 +103,12 @@ bool CFaultLogFile::Save() const
     if (m_path.isEmpty())
         return false;
     if (WriteWouldLeaveCard(m_path.toStdString())) {
-        CProgramLog::Log(2, "Fault log %s not written: a link leads it off the data card", qPrintable(m_path));
+        CProgramLog::Log(eLogError, "Fault log %s not written: a link leads it off the data card", qPrintable(m_path));
         return false;
     }
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly)) {
-        CProgramLog::Log(2, "Fault log %s cannot be written", qPrintable(m_path));
+        CProgramLog::Log(eLogError, "Fault log %s cannot be written", qPrintable(m_path));
         return false;
     }
     QTextStream out(&file);
@@ -117,7 +117,7 @@ bool CFaultLogFile::Save() const
         out << entry.m_time.toString(kTimeFormat) << " > " << entry.m_text << "\r\n";
     out.flush();
     if (out.status() != QTextStream::Ok || !file.commit()) {
-        CProgramLog::Log(2, "Fault log %s cannot be written", qPrintable(m_path));
+        CProgramLog::Log(eLogError, "Fault log %s cannot be written", qPrintable(m_path));
         return false;
     }
     return true;

@@ -43,7 +43,7 @@ std::string RealLocation(const std::string& path)
 bool CopyBytes(const QString& source, const QString& target)
 {
     if (WriteWouldLeaveCard(QFile::encodeName(target).toStdString())) {
-        CProgramLog::Log(2, "Copy to %s refused: it is a link off the data card", qPrintable(target));
+        CProgramLog::Log(eLogError, "Copy to %s refused: it is a link off the data card", qPrintable(target));
         return false;
     }
     QFile in(source);
@@ -74,7 +74,7 @@ bool CopyBytes(const QString& source, const QString& target)
 
 void LogCopyFailed(const QString& source, const QString& target)
 {
-    CProgramLog::Log(2, "Copy cmd failed: \"%s\"",
+    CProgramLog::Log(eLogError, "Copy cmd failed: \"%s\"",
                      qPrintable(QFileInfo(source).absoluteFilePath() + ' '
                                 + QFileInfo(target).absoluteFilePath()));
 }
@@ -216,7 +216,7 @@ void MakePath(const QDir& directory)
                                                                         : current + '/' + part;
         if (!QFileInfo(next).isDir()) {
             if (!QDir().mkdir(next))
-                CProgramLog::Log(2, "Error making dir: %s", qPrintable(part));
+                CProgramLog::Log(eLogError, "Error making dir: %s", qPrintable(part));
         }
         current = next;
     }
@@ -268,7 +268,7 @@ bool RemoveDirectory(const QDir& directory)
         return true;
     QDir doomed(directory.absolutePath());
     if (!doomed.removeRecursively()) {
-        CProgramLog::Log(2, "Delete cmd failed: \"%s\"", qPrintable(directory.absolutePath()));
+        CProgramLog::Log(eLogError, "Delete cmd failed: \"%s\"", qPrintable(directory.absolutePath()));
         return false;
     }
     return true;
@@ -281,7 +281,7 @@ bool RemoveFile(const QFileInfo& file)
     if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
         return true;
     if (QFileInfo(path).isDir() || !QFile::remove(path)) {
-        CProgramLog::Log(2, "Delete cmd failed: \"%s\"", qPrintable(path));
+        CProgramLog::Log(eLogError, "Delete cmd failed: \"%s\"", qPrintable(path));
         return false;
     }
     return true;

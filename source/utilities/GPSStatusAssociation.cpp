@@ -121,7 +121,7 @@ QString GetBoardIdentity(QString identity[4])
     std::memset(&board, 0, sizeof(board));
     const int result = Platform::ReadBoardIdentity(&board);
     if (result != 0) {
-        CProgramLog::Log(5, "Unable to read the board identity (error %d)", result);
+        CProgramLog::Log(eLogInfo, "Unable to read the board identity (error %d)", result);
         return identity[1];
     }
 
@@ -132,10 +132,10 @@ QString GetBoardIdentity(QString identity[4])
                                     board.hardwareRevision[2], board.hardwareRevision[3]);
 
     if (g_verboseIdentity.exchange(false)) {
-        CProgramLog::Log(5, "Product Id: %s", identity[0].toLatin1().constData());
-        CProgramLog::Log(5, "Serial Number: %s", identity[1].toLatin1().constData());
-        CProgramLog::Log(5, "Hardware Id: %s", identity[2].toLatin1().constData());
-        CProgramLog::Log(5, "Hardware Rev: %s", identity[3].toLatin1().constData());
+        CProgramLog::Log(eLogInfo, "Product Id: %s", identity[0].toLatin1().constData());
+        CProgramLog::Log(eLogInfo, "Serial Number: %s", identity[1].toLatin1().constData());
+        CProgramLog::Log(eLogInfo, "Hardware Id: %s", identity[2].toLatin1().constData());
+        CProgramLog::Log(eLogInfo, "Hardware Rev: %s", identity[3].toLatin1().constData());
     }
     return identity[1];
 }

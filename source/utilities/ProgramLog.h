@@ -24,6 +24,27 @@
 #define PELVAN_PRINTF(fmt, args)
 #endif
 
+// The levels by name. 5 to 14 carry information of growing detail: 5 what
+// an installer reads (start, stop, states), 8 threads and hardware, 14 the
+// finest tracing.
+enum ELogLevel {
+    eLogCheckFailed = 0,
+    eLogFatal = 1,
+    eLogError = 2,
+    eLogWarning = 3,
+    eLogPlain = 4,
+    eLogInfo = 5,
+    eLogDetail = 6,
+    eLogVerbose = 7,
+    eLogDebug = 8,
+    eLogTrace = 9,
+    eLogTrace2 = 10,
+    eLogTrace3 = 11,
+    eLogTrace4 = 12,
+    eLogTrace5 = 13,
+    eLogTraceAll = 14,
+};
+
 class CProgramLog
 {
 public:

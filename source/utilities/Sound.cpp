@@ -20,7 +20,7 @@ bool CSound::DeviceAvailable()
     std::call_once(once, [] {
         available = QCoreApplication::instance() && !QMediaDevices::audioOutputs().isEmpty();
         if (!available)
-            CProgramLog::Log(5, "No sound output device: sounds are silent");
+            CProgramLog::Log(eLogInfo, "No sound output device: sounds are silent");
     });
     return available;
 }
@@ -30,7 +30,7 @@ CSound::CSound(const QString& fileName) : m_fileName(fileName)
     if (!DeviceAvailable())
         return;
     if (!QFileInfo(m_fileName).isFile()) {
-        CProgramLog::Log(3, "Sound file %s is missing: it stays silent", qPrintable(m_fileName));
+        CProgramLog::Log(eLogWarning, "Sound file %s is missing: it stays silent", qPrintable(m_fileName));
         return;
     }
 
@@ -40,7 +40,7 @@ CSound::CSound(const QString& fileName) : m_fileName(fileName)
     m_pEffect = effect;
     QObject::connect(effect, &QSoundEffect::statusChanged, effect, [this, effect] {
         if (effect->status() == QSoundEffect::Error && !m_bFailed.exchange(true))
-            CProgramLog::Log(3, "Sound file %s cannot be played: it stays silent",
+            CProgramLog::Log(eLogWarning, "Sound file %s cannot be played: it stays silent",
                              qPrintable(m_fileName));
     });
     effect->setSource(QUrl::fromLocalFile(QFileInfo(m_fileName).absoluteFilePath()));

@@ -847,7 +847,7 @@ EUnits CUnitsAssociation::FromName(const QString& text, int length) const
                 return static_cast<EUnits>(i);
         }
     }
-    CProgramLog::Log(3, "Units enumeration unknown <%s> - using metres instead",
+    CProgramLog::Log(eLogWarning, "Units enumeration unknown <%s> - using metres instead",
                      qPrintable(stripped));
     return eMeters;
 }

@@ -621,7 +621,7 @@ TEST_F(DispatcherTest, ProgramExitWithTheBusRunningEndsTheDispatcherFirst)
             thread->Start(QThread::NormalPriority);
             thread->Stop(kStopTimeoutMs);
             delete thread;
-            CProgramLog::Log(5, "about to exit");
+            CProgramLog::Log(eLogInfo, "about to exit");
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");

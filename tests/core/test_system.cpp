@@ -192,19 +192,19 @@ class CProbeController : public CAbstractController
 {
 public:
     CProbeController() : CAbstractController(0) {}
-    ~CProbeController() override { CProgramLog::Log(5, "probe controller deleted"); }
+    ~CProbeController() override { CProgramLog::Log(eLogInfo, "probe controller deleted"); }
     int GetType() override { return 99; }
     QString GetName() override { return "Probe"; }
     bool IsReady() override { return true; }
     bool Start() override
     {
-        CProgramLog::Log(5, "probe controller start");
+        CProgramLog::Log(eLogInfo, "probe controller start");
         g_controllerStarted = true;
         return true;
     }
     bool Stop() override
     {
-        CProgramLog::Log(5, "probe controller stop");
+        CProgramLog::Log(eLogInfo, "probe controller stop");
         return true;
     }
 };
@@ -215,10 +215,10 @@ public:
     CProbePlugin() : CPlugin("Probe", 15, QPixmap()) { m_infoItems.Append(new CInfoItem("a")); }
     void start() override
     {
-        CProgramLog::Log(5, "probe plugin start (controllers running: %d)",
+        CProgramLog::Log(eLogInfo, "probe plugin start (controllers running: %d)",
                          CSystem::getControllerManager()->isRunning() ? 1 : 0);
     }
-    void stop() override { CProgramLog::Log(5, "probe plugin stop"); }
+    void stop() override { CProgramLog::Log(eLogInfo, "probe plugin stop"); }
     QString statusRow() override { return "<tr><td>Probe</td></tr>"; }
 };
 

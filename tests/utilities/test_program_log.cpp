@@ -67,10 +67,10 @@ const QRegularExpression kStamp("^\\d\\d(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct
 TEST_F(ProgramLogTest, NothingIsWrittenAboveThresholdOrAfterClose)
 {
     Init();
-    EXPECT_TRUE(CProgramLog::Log(9, "above the threshold"));
-    CProgramLog::Log(8, "at the threshold");
+    EXPECT_TRUE(CProgramLog::Log(eLogTrace, "above the threshold"));
+    CProgramLog::Log(eLogDebug, "at the threshold");
     CProgramLog::Close();
-    EXPECT_TRUE(CProgramLog::Log(5, "after close"));
+    EXPECT_TRUE(CProgramLog::Log(eLogInfo, "after close"));
 
     const std::vector<std::string> lines = Lines(Log());
     ASSERT_EQ(lines.size(), 1u);
@@ -104,17 +104,17 @@ TEST_F(ProgramLogTest, LevelsGetTheirPrefixAndTimeStamp)
 TEST_F(ProgramLogTest, EmptyPlainLineIsOnlyCrLf)
 {
     Init();
-    CProgramLog::Log(4, "%s", "");
+    CProgramLog::Log(eLogPlain, "%s", "");
     EXPECT_EQ(Log(), "\r\n");
 }
 
 TEST_F(ProgramLogTest, LineBreaksBecomeBarsAndLongLinesAreCut)
 {
     Init();
-    CProgramLog::Log(4, "one\ntwo\nthree");
+    CProgramLog::Log(eLogPlain, "one\ntwo\nthree");
     const std::string longText(5000, 'x');
-    CProgramLog::Log(4, "%s", longText.c_str());
-    CProgramLog::Log(5, "%s", longText.c_str());
+    CProgramLog::Log(eLogPlain, "%s", longText.c_str());
+    CProgramLog::Log(eLogInfo, "%s", longText.c_str());
 
     const std::vector<std::string> lines = Lines(Log());
     ASSERT_EQ(lines.size(), 3u);
@@ -142,9 +142,9 @@ TEST_F(ProgramLogTest, FullFileRollsOverWithItsNote)
     TempRoot::WriteFile(m_old, "older generation");
     Init(1000);
     std::string all = std::string(980, 'a') + "\r\n";
-    CProgramLog::Log(4, "%s", std::string(980, 'a').c_str());
+    CProgramLog::Log(eLogPlain, "%s", std::string(980, 'a').c_str());
     for (int i = 0; i < 60; ++i) {
-        CProgramLog::Log(4, "line %02d", i);
+        CProgramLog::Log(eLogPlain, "line %02d", i);
         all += "line " + std::string(i < 10 ? "0" : "") + std::to_string(i) + "\r\n";
     }
 
@@ -188,12 +188,12 @@ TEST_F(ProgramLogTest, LinesWaitWhileTheFileCannotBeWrittenAndLostOnesAreCounted
     // A folder where the file belongs cannot be opened for appending, even by root.
     std::filesystem::create_directories(m_path);
     Init(0, 100);
-    CProgramLog::Log(4, "first");  // buffered behind "Log buffering started"
-    CProgramLog::Log(4, "second");
-    CProgramLog::Log(4, "%s", std::string(80, 'z').c_str()); // does not fit: lost
-    CProgramLog::Log(4, "fourth"); // the buffer has overflowed: lost
+    CProgramLog::Log(eLogPlain, "first");  // buffered behind "Log buffering started"
+    CProgramLog::Log(eLogPlain, "second");
+    CProgramLog::Log(eLogPlain, "%s", std::string(80, 'z').c_str()); // does not fit: lost
+    CProgramLog::Log(eLogPlain, "fourth"); // the buffer has overflowed: lost
     std::filesystem::remove(m_path);
-    CProgramLog::Log(4, "back");
+    CProgramLog::Log(eLogPlain, "back");
 
     EXPECT_EQ(Log(), "Log buffering started\r\nfirst\r\nsecond\r\nLog buffering ended\r\n"
                      "2 messages could not be logged\r\nback\r\n");
@@ -204,9 +204,9 @@ TEST_F(ProgramLogTest, MissingFolderBuffersUntilItExists)
     const std::string folder = m_root.path("/later");
     const std::string path = folder + "/log.txt";
     CProgramLog::Init(path.c_str(), 0, 8192);
-    CProgramLog::Log(4, "early");
+    CProgramLog::Log(eLogPlain, "early");
     std::filesystem::create_directories(folder);
-    CProgramLog::Log(4, "late");
+    CProgramLog::Log(eLogPlain, "late");
     EXPECT_EQ(TempRoot::ReadFile(path), "Log buffering started\r\nearly\r\nLog buffering ended\r\nlate\r\n");
 }
 
@@ -219,7 +219,7 @@ TEST_F(ProgramLogTest, ManyThreadsWriteWholeLines)
     for (int t = 0; t < threads; ++t) {
         workers.emplace_back([t] {
             for (int i = 0; i < perThread; ++i)
-                CProgramLog::Log(4, "thread %d line %d", t, i);
+                CProgramLog::Log(eLogPlain, "thread %d line %d", t, i);
         });
     }
     for (std::thread& w : workers)
@@ -286,18 +286,18 @@ TEST(ProgramLogEarlyLines, Child)
     if (path.isEmpty())
         GTEST_SKIP() << "runs as the child of WrittenFirstWhenTheLogOpens";
     CProgramLog::SetLogLevel(8);
-    CProgramLog::Log(7, "Removing invalid xml file: %s", "/opt/Map.xml");
-    CProgramLog::Log(3, "Config file Map.xml\nis damaged");
-    CProgramLog::Log(9, "above the threshold");
-    CProgramLog::Log(4, "%s", "");
+    CProgramLog::Log(eLogVerbose, "Removing invalid xml file: %s", "/opt/Map.xml");
+    CProgramLog::Log(eLogWarning, "Config file Map.xml\nis damaged");
+    CProgramLog::Log(eLogTrace, "above the threshold");
+    CProgramLog::Log(eLogPlain, "%s", "");
     for (int i = 0; i < 100; ++i)
-        CProgramLog::Log(6, "early %d", i);
+        CProgramLog::Log(eLogDetail, "early %d", i);
     CProgramLog::Init(path.constData(), 1048576, 8192);
-    CProgramLog::Log(5, "after init");
+    CProgramLog::Log(eLogInfo, "after init");
     CProgramLog::Close();
-    CProgramLog::Log(5, "after close");
+    CProgramLog::Log(eLogInfo, "after close");
     CProgramLog::Init(path.constData(), 1048576, 8192);
-    CProgramLog::Log(5, "last");
+    CProgramLog::Log(eLogInfo, "last");
     CProgramLog::Close();
 }
 
@@ -344,7 +344,7 @@ TEST(ProgramLogLocalTime, StampsFollowTheOffsetTheApplicationSets)
     for (int offset : {0, 2 * 3600, -(9 * 3600 + 30 * 60)}) {
         CProgramLog::SetLocalTimeOffset(offset);
         const std::time_t before = std::time(nullptr);
-        CProgramLog::Log(3, "offset %d", offset);
+        CProgramLog::Log(eLogWarning, "offset %d", offset);
         const std::time_t after = std::time(nullptr);
         const std::string text = root.logText();
         const std::string line = "offset " + std::to_string(offset);
@@ -366,7 +366,7 @@ TEST(ProgramLogLocalTime, ZoneChangesWhileOtherThreadsLog)
     std::atomic<bool> done{false};
     std::thread writer([&] {
         for (int i = 0; i < 200; ++i)
-            CProgramLog::Log(5, "line %d", i);
+            CProgramLog::Log(eLogInfo, "line %d", i);
         done = true;
     });
     for (int i = 0; !done; ++i) {

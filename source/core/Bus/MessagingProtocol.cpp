@@ -164,7 +164,7 @@ void LockWithWarning(QMutex* lock, const QString& name, int limitMs)
     lock->lock();
     const qint64 ms = waited.elapsed();
     if (ms > limitMs) {
-        CProgramLog::Log(2, "Thread (%d) blocked for too long (%i): %s", CurrentThreadId(),
+        CProgramLog::Log(eLogError, "Thread (%d) blocked for too long (%i): %s", CurrentThreadId(),
                          static_cast<int>(ms), name.toLocal8Bit().constData());
     }
 }
@@ -281,7 +281,7 @@ void CDispatcher::CheckHoldTime(const QElapsedTimer& held, const char* where) co
 {
     const qint64 ms = held.elapsed();
     if (ms > kHoldLimitMs)
-        CProgramLog::Log(2, "Too long inside %s lock (%i)", where, static_cast<int>(ms));
+        CProgramLog::Log(eLogError, "Too long inside %s lock (%i)", where, static_cast<int>(ms));
 }
 
 bool CDispatcher::Subscribe(int messageType, SSubscriberRecord* subscriber, bool queued)
@@ -470,7 +470,7 @@ bool CDispatcher::DispatchThreadedMessage(const SThreadedMessagePtr& message)
         record->m_pMutex->unlock();
         served = true;
         if (logDrop) {
-            CProgramLog::Log(3, "%s thread not running: keeping only its newest %d messages",
+            CProgramLog::Log(eLogWarning, "%s thread not running: keeping only its newest %d messages",
                              name.toLocal8Bit().constData(), limit);
         }
     }
@@ -496,7 +496,7 @@ void CDispatcher::FlushPostedEvents()
 
 void CDispatcher::run()
 {
-    CProgramLog::Log(8, "CDispatcher thread %d starting", CurrentThreadId());
+    CProgramLog::Log(eLogDebug, "CDispatcher thread %d starting", CurrentThreadId());
     while (m_bRun.load(std::memory_order_acquire)) {
         QElapsedTimer pass;
         pass.start();
@@ -527,7 +527,7 @@ void CDispatcher::run()
             CheckHoldTime(held, "Run2");
             m_Lock.unlock();
             if (!ok) {
-                CProgramLog::Log(3, "Message failed to dispatch: %d", failedType);
+                CProgramLog::Log(eLogWarning, "Message failed to dispatch: %d", failedType);
                 break;
             }
             if (!m_bRun.load(std::memory_order_acquire))
@@ -563,7 +563,7 @@ void CDispatcher::run()
     m_PostedLock.unlock();
     FlushPostedEvents();
 
-    CProgramLog::Log(14, "Dispatcher ended");
+    CProgramLog::Log(eLogTraceAll, "Dispatcher ended");
     m_bEnded.store(true, std::memory_order_release);
 }
 
@@ -630,7 +630,7 @@ void CDispatcher::Start()
         m_bRun.store(true, std::memory_order_release);
         RegisterExitHandler();
         start(m_Priority);
-        CProgramLog::Log(14, "Dispatcher started");
+        CProgramLog::Log(eLogTraceAll, "Dispatcher started");
     }
     m_Lock.unlock();
 }
@@ -651,7 +651,7 @@ void CDispatcher::Stop(int timeoutMs)
     if (timeoutMs <= 0 || QThread::currentThread() == this)
         return;
     if (!WaitEnded(QDeadlineTimer(timeoutMs)))
-        CProgramLog::Log(3, "Dispatcher thread couldn't finish");
+        CProgramLog::Log(eLogWarning, "Dispatcher thread couldn't finish");
 }
 
 bool CDispatcher::WaitEnded(QDeadlineTimer deadline)

@@ -32,9 +32,9 @@ CSubscriberThread::~CSubscriberThread()
     if (m_bRun.load())
         Stop(kDestructorWaitMs);
     if (!WaitEnded(QDeadlineTimer(kDestructorWaitMs)))
-        CProgramLog::Log(3, "Subscriber thread hasn't finished at destructor yet");
+        CProgramLog::Log(eLogWarning, "Subscriber thread hasn't finished at destructor yet");
     if (isRunning()) {
-        CProgramLog::Log(2, "%s thread still running at end of destructor!", m_Name.toLocal8Bit().constData());
+        CProgramLog::Log(eLogError, "%s thread still running at end of destructor!", m_Name.toLocal8Bit().constData());
         // Destroying a running QThread aborts the program: wait for the
         // thread, which ends after its current cycle.
         WaitEnded(QDeadlineTimer(QDeadlineTimer::Forever));
@@ -89,7 +89,7 @@ bool CSubscriberThread::Stop(int timeoutMs)
     if (timeoutMs <= 0 || QThread::currentThread() == this)
         return true;
     if (!WaitEnded(QDeadlineTimer(timeoutMs))) {
-        CProgramLog::Log(3, "%s thread didn't finish", m_Name.toLocal8Bit().constData());
+        CProgramLog::Log(eLogWarning, "%s thread didn't finish", m_Name.toLocal8Bit().constData());
         return false;
     }
     return true;
@@ -174,7 +174,7 @@ void CSubscriberThread::ProcessMessageMap(const SMessageMapEntry* map, int count
     if (waiting < 1)
         return;
     if (waiting > kLongQueue)
-        CProgramLog::Log(3, "Long Queue: %3d - %s", waiting, m_Name.toLocal8Bit().constData());
+        CProgramLog::Log(eLogWarning, "Long Queue: %3d - %s", waiting, m_Name.toLocal8Bit().constData());
     // Messages that arrive meanwhile wait for the next cycle.
     for (int i = 0; i < waiting; ++i) {
         SThreadedMessagePtr message;
@@ -191,7 +191,7 @@ void CSubscriberThread::ProcessMessageMap(const SMessageMapEntry* map, int count
 
 void CSubscriberThread::run()
 {
-    CProgramLog::Log(8, "%s thread %d starting", m_Name.toLocal8Bit().constData(), CurrentThreadId());
+    CProgramLog::Log(eLogDebug, "%s thread %d starting", m_Name.toLocal8Bit().constData(), CurrentThreadId());
     const int E = m_EventPeriod;
     const int T = m_TaskPeriod;
     QElapsedTimer task;

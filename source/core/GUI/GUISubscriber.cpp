@@ -126,7 +126,7 @@ void CGUISubscriber::ProcessMessages()
     if (waiting == 0)
         return;
     if (waiting > kLongQueue)
-        CProgramLog::Log(3, "Long Queue: %3d - %s", waiting, GetName().toLocal8Bit().constData());
+        CProgramLog::Log(eLogWarning, "Long Queue: %3d - %s", waiting, GetName().toLocal8Bit().constData());
     // Any navigation record among the moved messages wakes the GUI thread:
     // a record followed by another message in the same drain must not wait
     // for the heartbeat.
@@ -186,11 +186,11 @@ void CGUISubscriber::CountDelivered()
 {
     if (++m_nDelivered > kCountLine) {
         m_nDelivered = 0;
-        CProgramLog::Log(9, "300 GUI subscriber events");
+        CProgramLog::Log(eLogTrace, "300 GUI subscriber events");
     }
     ++m_nDeliveredInWindow;
     if (m_statisticsTimer.elapsed() > kCountWindowMs) {
-        CProgramLog::Log(9, "%4d GUI subscriber events in 5 mins", m_nDeliveredInWindow);
+        CProgramLog::Log(eLogTrace, "%4d GUI subscriber events in 5 mins", m_nDeliveredInWindow);
         m_nDeliveredInWindow = 0;
         m_statisticsTimer.restart();
     }

@@ -166,7 +166,7 @@ QString CHomeWindow::InformationText() const
 
 void CHomeWindow::onShutdownButton()
 {
-    CProgramLog::Log(6, "Button: Shutdown");
+    CProgramLog::Log(eLogDetail, "Button: Shutdown");
     m_pShutdownButton->setText("...");
     m_pShutdownButton->repaint();
     if (CRootWindow* root = CRootWindow::Instance())
@@ -183,7 +183,7 @@ void CHomeWindow::onLogoutButton()
 {
     GuiServices::SetAdminMode(false);
     m_pLockButton->hide();
-    CProgramLog::Log(6, "<<< Exited Admin mode");
+    CProgramLog::Log(eLogDetail, "<<< Exited Admin mode");
 }
 
 void CHomeWindow::customEvent(QEvent* event)

@@ -963,7 +963,7 @@ void NumberKeyboard::onChangeUnits(int newCode)
     const bool replace = m_replaceOnKey && m_replaceInchesOnKey;
     m_replaceOnKey = replace;
     m_replaceInchesOnKey = replace;
-    CProgramLog::Log(7, "NumberKeyboard::onChangeUnits( %d ) previous %d", newCode, m_unitCode);
+    CProgramLog::Log(eLogVerbose, "NumberKeyboard::onChangeUnits( %d ) previous %d", newCode, m_unitCode);
 
     if (newCode != m_unitCode) {
         if (!IsValidDisplayCode(newCode)) {

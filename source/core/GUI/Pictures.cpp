@@ -20,7 +20,7 @@ QPixmap Load(const QString& name)
     static QSet<QString> missing;
     if (!missing.contains(name)) {
         missing.insert(name);
-        CProgramLog::Log(3, "Picture %s could not be loaded", name.toLocal8Bit().constData());
+        CProgramLog::Log(eLogWarning, "Picture %s could not be loaded", name.toLocal8Bit().constData());
     }
     return QPixmap();
 }

@@ -221,7 +221,7 @@ void CRootWindow::onHomeClick()
         TakeScreenshot();
         return;
     }
-    CProgramLog::Log(6, "SideBar: Home");
+    CProgramLog::Log(eLogDetail, "SideBar: Home");
     CheckProgramLogWritable();
     if (m_pHomeWindow) {
         m_pHomeWindow->Refresh();
@@ -235,7 +235,7 @@ void CRootWindow::onConfigClick()
         TakeScreenshot();
         return;
     }
-    CProgramLog::Log(6, "SideBar: Config");
+    CProgramLog::Log(eLogDetail, "SideBar: Config");
     ShowWindow(m_pConfigScreen);
 }
 
@@ -245,7 +245,7 @@ void CRootWindow::onSummaryClick()
         TakeScreenshot();
         return;
     }
-    CProgramLog::Log(6, "SideBar: Data Management");
+    CProgramLog::Log(eLogDetail, "SideBar: Data Management");
     if (GuiServices::ExternalCardReady()) {
         ShowWindow(m_pFieldManagement);
         if (m_pFieldManagement)
@@ -265,7 +265,7 @@ void CRootWindow::onRunClick()
         TakeScreenshot();
         return;
     }
-    CProgramLog::Log(6, "SideBar: Run");
+    CProgramLog::Log(eLogDetail, "SideBar: Run");
     if (!GuiServices::ExternalCardReady()) {
         GuiServices::WarnCardNotReady(tr("A field cannot be created or selected."));
         m_bAlarmBoxShown = false;
@@ -329,11 +329,11 @@ void CRootWindow::changeBacklightLevel(int delta)
     int level = 128;
     int code = ox_kestro_backlight_level_get(&level);
     if (code != 0)
-        CProgramLog::Log(2, "ox_kestro_backlight_level_get returned %d with level = %d", code, level);
+        CProgramLog::Log(eLogError, "ox_kestro_backlight_level_get returned %d with level = %d", code, level);
     const int wanted = qBound(0, level + delta, 255);
     code = ox_kestro_backlight_level_set(wanted);
     if (code != 0)
-        CProgramLog::Log(2, "ox_kestro_backlight_level_set returned %d with level = %d", code, wanted);
+        CProgramLog::Log(eLogError, "ox_kestro_backlight_level_set returned %d with level = %d", code, wanted);
 }
 
 // ---------------------------------------------------------------------------
@@ -409,7 +409,7 @@ void CRootWindow::closeEvent(QCloseEvent* event)
 // field here comes with the field-closing road.
 void CRootWindow::HandleCloseEvent(QCloseEvent* event)
 {
-    CProgramLog::Log(5, "closeEvent()");
+    CProgramLog::Log(eLogInfo, "closeEvent()");
     GuiServices::StateChange(eShuttingDown);
     for (int i = 0; i < 9 && g_Dispatcher.isRunning(); ++i) {
         QThread::msleep(5);
@@ -495,10 +495,10 @@ void CRootWindow::TakeScreenshot()
     const qint64 t3 = t2;
     const QPixmap picture = grab(QRect(0, 0, kWidth, kHeight));
     const qint64 t4 = clock.elapsed();
-    CProgramLog::Log(5, "Recording %s", name.toLocal8Bit().constData());
+    CProgramLog::Log(eLogInfo, "Recording %s", name.toLocal8Bit().constData());
     picture.save(folder + QLatin1Char('/') + name, "PNG");
     const qint64 t5 = clock.elapsed();
-    CProgramLog::Log(8, "Snapshot save time: %dms = %d+%d+%d+%d+%d", static_cast<int>(t5), static_cast<int>(t1),
+    CProgramLog::Log(eLogDebug, "Snapshot save time: %dms = %d+%d+%d+%d+%d", static_cast<int>(t5), static_cast<int>(t1),
                      static_cast<int>(t2 - t1), static_cast<int>(t3 - t2), static_cast<int>(t4 - t3),
                      static_cast<int>(t5 - t4));
 }
@@ -531,7 +531,7 @@ void CRootWindow::onMessageBoxEvent(SThreadedMessagePtr message)
     case SMessageBoxDataMessage::eEnded:
         break;
     default:
-        CProgramLog::Log(2, "UNKNOWN Message Box Event Type");
+        CProgramLog::Log(eLogError, "UNKNOWN Message Box Event Type");
         break;
     }
 }
@@ -616,7 +616,7 @@ CMessageBox* CRootWindow::GetCurrentBox() const
 
 void CRootWindow::displayNotificationMessageBox(const QString& idText)
 {
-    CProgramLog::Log(14, "RootWindow::displayNotificationMessageBox( %s ) current %s ",
+    CProgramLog::Log(eLogTraceAll, "RootWindow::displayNotificationMessageBox( %s ) current %s ",
                      idText.toLocal8Bit().constData(), m_currentIdText.toLocal8Bit().constData());
     if (idText == m_currentIdText)
         return;
@@ -641,7 +641,7 @@ void CRootWindow::displayNotificationMessageBox(const QString& idText)
         if (compare) {
             const SMessageBoxRequest& current = *currentEntry->second.m_pRequest;
             const SMessageBoxRequest& next = *newEntry->second.m_pRequest;
-            CProgramLog::Log(7, "displayNotificationMessageBox( %s ) new icon %d current %d",
+            CProgramLog::Log(eLogVerbose, "displayNotificationMessageBox( %s ) new icon %d current %d",
                              idText.toLocal8Bit().constData(), next.m_IconKind, current.m_IconKind);
             if (current.m_bKeep || next.m_IconKind < current.m_IconKind)
                 return; // the new one waits
@@ -716,15 +716,15 @@ CMessageBox* CRootWindow::createMessageBox(SMessageBoxRequest& request)
         if (!request.m_Button2Label.isEmpty())
             PelvanAssertFailed("((QString&)pMessageBoxRequest->m_Button2Label).length() == 0", __FILE__, __LINE__);
     }
-    CProgramLog::Log(10, "CRootWindow::createMessageBox( \"%s\" \"%s\" \"%s\" )",
+    CProgramLog::Log(eLogTrace2, "CRootWindow::createMessageBox( \"%s\" \"%s\" \"%s\" )",
                      LabelOrNull(request.m_Button0Label).constData(), LabelOrNull(request.m_Button1Label).constData(),
                      LabelOrNull(request.m_Button2Label).constData());
     auto* box = new CMessageBox(nullptr, text, request.m_IconKind, ids[0], ids[1], ids[2]);
-    CProgramLog::Log(10, "Message Box Request %s 0x%08X", request.m_IdText.toLocal8Bit().constData(),
+    CProgramLog::Log(eLogTrace2, "Message Box Request %s 0x%08X", request.m_IdText.toLocal8Bit().constData(),
                      static_cast<unsigned int>(reinterpret_cast<quintptr>(box) & 0xffffffffu));
     QString logged = request.m_Heading + request.m_Text;
     logged.replace(QLatin1Char('\n'), QLatin1Char('|'));
-    CProgramLog::Log(7, "Message Box: %s", logged.left(55).toLocal8Bit().constData());
+    CProgramLog::Log(eLogVerbose, "Message Box: %s", logged.left(55).toLocal8Bit().constData());
     if (ids[1] != 0 || !request.m_Button0Label.isEmpty()) {
         if (!request.m_Button0Label.isEmpty())
             box->SetButtonText(1, request.m_Button0Label);

@@ -16,7 +16,7 @@ void LogLibraryLine(int level, const char* text)
 // program log and the field files are written.
 void OnLibraryHeapFailure(int code)
 {
-    CProgramLog::Log(1, "Guidance library heap failure %d: shutting down", code);
+    CProgramLog::Log(eLogFatal, "Guidance library heap failure %d: shutting down", code);
     SystemControl::RequestShutdown();
 }
 
@@ -36,7 +36,7 @@ CGuidanceManager::~CGuidanceManager()
 
 void CGuidanceManager::StartMainGuidanceThread()
 {
-    CProgramLog::Log(14, "Starting Main Guidance thread");
+    CProgramLog::Log(eLogTraceAll, "Starting Main Guidance thread");
     if (!m_pGuidanceThread)
         m_pGuidanceThread = new CGuidanceThread();
     m_pGuidanceThread->Start(QThread::NormalPriority);
@@ -44,7 +44,7 @@ void CGuidanceManager::StartMainGuidanceThread()
 
 void CGuidanceManager::StopAll()
 {
-    CProgramLog::Log(14, "Stopping all Guidance threads");
+    CProgramLog::Log(eLogTraceAll, "Stopping all Guidance threads");
     if (m_pGuidanceThread) {
         m_pGuidanceThread->Stop(5000);
         delete m_pGuidanceThread; // its destructor waits until the thread has ended

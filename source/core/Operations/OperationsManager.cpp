@@ -11,10 +11,10 @@ COperationsManager::~COperationsManager()
 
 void COperationsManager::StartThreads()
 {
-    CProgramLog::Log(14, "Starting all Operations threads");
+    CProgramLog::Log(eLogTraceAll, "Starting all Operations threads");
 }
 
 void COperationsManager::StopThreads()
 {
-    CProgramLog::Log(14, "Stopping all Operations threads");
+    CProgramLog::Log(eLogTraceAll, "Stopping all Operations threads");
 }

@@ -33,14 +33,14 @@ bool FirstReport(const std::string& key)
 void ReportBranchAtKey(const std::string& key)
 {
     if (FirstReport(key))
-        CProgramLog::Log(3, "Preference %s is a branch with items in its file: its default is used and the items are kept",
+        CProgramLog::Log(eLogWarning, "Preference %s is a branch with items in its file: its default is used and the items are kept",
                          key.c_str());
 }
 
 void ReportNotANumber(const std::string& key)
 {
     if (FirstReport(key + "#nan"))
-        CProgramLog::Log(3, "Preference %s is not a number: its default is used", key.c_str());
+        CProgramLog::Log(eLogWarning, "Preference %s is not a number: its default is used", key.c_str());
 }
 
 } // namespace PreferencesDetail
@@ -301,7 +301,7 @@ bool CPreferences::MigratePlainTextPasswords()
         if (stored.empty() || PasswordHash::LooksHashed(stored))
             continue;
         if (entry->Write(PreferencesDetail::ProtectSecret(stored), true)) {
-            CProgramLog::Log(5, "%s: clear-text password replaced by its hash", entry->GetKey().c_str());
+            CProgramLog::Log(eLogInfo, "%s: clear-text password replaced by its hash", entry->GetKey().c_str());
             migrated = true;
         }
     }
@@ -317,17 +317,17 @@ bool CPreferences::CheckPassword(CPreferencesEntry<std::string>& entry, const QS
     case PasswordHash::ECheck::PlainTextMatch:
         // An old file: accepted this once, and from now on only the hash is kept.
         entry.Write(PasswordHash::Hash(typed), true);
-        CProgramLog::Log(5, "%s: clear-text password replaced by its hash", entry.GetKey().c_str());
+        CProgramLog::Log(eLogInfo, "%s: clear-text password replaced by its hash", entry.GetKey().c_str());
         ConfigStore::SaveGroup(entry.GetGroup().c_str());
         return true;
     case PasswordHash::ECheck::Mismatch:
         return false;
     case PasswordHash::ECheck::Damaged:
-        CProgramLog::Log(2, "%s is damaged: no password matches it until a new one is set",
+        CProgramLog::Log(eLogError, "%s is damaged: no password matches it until a new one is set",
                          entry.GetKey().c_str());
         return false;
     case PasswordHash::ECheck::Empty:
-        CProgramLog::Log(3, "No password is installed for %s", entry.GetKey().c_str());
+        CProgramLog::Log(eLogWarning, "No password is installed for %s", entry.GetKey().c_str());
         return false;
     }
     return false;
@@ -336,11 +336,11 @@ bool CPreferences::CheckPassword(CPreferencesEntry<std::string>& entry, const QS
 bool CPreferences::SetPassword(CPreferencesEntry<std::string>& entry, const QString& password)
 {
     if (password.isEmpty()) {
-        CProgramLog::Log(3, "%s: an empty password is not accepted", entry.GetKey().c_str());
+        CProgramLog::Log(eLogWarning, "%s: an empty password is not accepted", entry.GetKey().c_str());
         return false;
     }
     entry.Write(PasswordHash::Hash(password), true);
     ConfigStore::SaveGroup(entry.GetGroup().c_str());
-    CProgramLog::Log(6, "%s changed", entry.GetKey().c_str());
+    CProgramLog::Log(eLogDetail, "%s changed", entry.GetKey().c_str());
     return true;
 }

@@ -14,7 +14,7 @@ void PutUInt32BigEndian(std::uint8_t*& buffer, std::uint32_t value)
 
 std::unique_ptr<CDCXPacket> CAppFile::toDCx() const
 {
-    CProgramLog::Log(2, "CAppFile::toDCx - Begin");
+    CProgramLog::Log(eLogError, "CAppFile::toDCx - Begin");
     auto packet = std::make_unique<CDCXPacket>(kPacketSize - 6);
     std::uint8_t* const start = packet->GetBytes();
     std::uint8_t* p = start;
@@ -54,6 +54,6 @@ std::unique_ptr<CDCXPacket> CAppFile::toDCx() const
     packet->GetBytes()[kPacketSize - 1] = CDCXPacket::kETX;
     packet->SetLength();
     packet->SetChecksum();
-    CProgramLog::Log(2, "CAppFile::toDCx - End");
+    CProgramLog::Log(eLogError, "CAppFile::toDCx - End");
     return packet;
 }

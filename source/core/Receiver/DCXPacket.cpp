@@ -85,7 +85,7 @@ void CDCXFramer::Fail(EError error, const char* message)
 {
     ++m_errors;
     m_lastError = error;
-    CProgramLog::Log(2, "%s", message);
+    CProgramLog::Log(eLogError, "%s", message);
     Reset();
 }
 
@@ -127,7 +127,7 @@ void CDCXFramer::ReceiveBytes(const std::uint8_t* data, int count)
             } else {
                 ++m_errors;
                 m_lastError = eBadChecksum;
-                CProgramLog::Log(2, "Bad Velcomm packet checksum!");
+                CProgramLog::Log(eLogError, "Bad Velcomm packet checksum!");
             }
             Reset();
         } else if (m_expected >= 0 && m_count >= m_expected) {

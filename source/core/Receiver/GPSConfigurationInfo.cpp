@@ -15,7 +15,7 @@ void LoadConfigInfo(const CGPSConfig& config, SGPSConfigurationInfo& info)
     info.m_AvailableCorrectionTypes = config.GetAvailableCorrectionTypes();
     info.m_OmniSTARAutoSeed = config.GetOmniSTARAutoSeedEnabled() ? 1 : 0;
     info.m_RTKNetworkID = CGPSConfig::GetRTKNetworkID();
-    CProgramLog::Log(8, "CKOLPDataProcessingThread::LoadGPSConfigInfoFromPreferences() Correction %d",
+    CProgramLog::Log(eLogDebug, "CKOLPDataProcessingThread::LoadGPSConfigInfoFromPreferences() Correction %d",
                      info.m_SelectedCorrectionType);
 }
 
@@ -68,7 +68,7 @@ void LoadOmniSTARExpiry(const CGPSConfig& config, SOmniSubscriptionInfo& info)
         SOmniSubscriptionEntry& entry = info.m_Entry[entries[i]];
         if (ExpiryFromStored(stored[i], entry)) {
             const QString text = QDate(entry.m_Year, entry.m_Month, entry.m_Day).toString(Qt::ISODate);
-            CProgramLog::Log(8, formats[i], text.toLatin1().constData());
+            CProgramLog::Log(eLogDebug, formats[i], text.toLatin1().constData());
         }
     }
 }

@@ -43,7 +43,7 @@ CGPSReceiver::CGPSReceiver(int purpose, CGPSConfig* config, CNMEAProcessingThrea
 
 CGPSReceiver::~CGPSReceiver()
 {
-    CProgramLog::Log(6, "CGPSReceiver::~CGPSReceiver(void)");
+    CProgramLog::Log(eLogDetail, "CGPSReceiver::~CGPSReceiver(void)");
     if (isRunning())
         EndProcessing();
 }
@@ -57,7 +57,7 @@ void CGPSReceiver::StartProcessing()
 
 void CGPSReceiver::EndProcessing()
 {
-    CProgramLog::Log(6, "CGPSReceiver::EndProcessing(void) ----STOP---- ");
+    CProgramLog::Log(eLogDetail, "CGPSReceiver::EndProcessing(void) ----STOP---- ");
     m_stopFlag = true;
     Stop(kStopWaitMs);
     {
@@ -154,7 +154,7 @@ void CGPSReceiver::DoTask()
     case eModeConnectAgain:
         if (!m_stopFlag.load()) {
             const bool ok = ConnectReceiver();
-            CProgramLog::Log(6, ok ? "Break Sequence succeeded" : "Break Sequence failed");
+            CProgramLog::Log(eLogDetail, ok ? "Break Sequence succeeded" : "Break Sequence failed");
         }
         SetMode(eModeNormal);
         break;
@@ -177,7 +177,7 @@ void CGPSReceiver::ProcessMessages()
 {
     const int count = PendingMessageCount();
     if (count > 20)
-        CProgramLog::Log(3, "Long Queue: %3d - %s", count, qPrintable(GetName()));
+        CProgramLog::Log(eLogWarning, "Long Queue: %3d - %s", count, qPrintable(GetName()));
     for (int i = 0; i < count; ++i) {
         SThreadedMessagePtr message;
         if (!TakeMessage(message))
@@ -203,7 +203,7 @@ void CGPSReceiver::OnIOPortMessage(const SThreadedMessagePtr& message)
     // with nothing to do for good.
     const int mode = request->m_nValue;
     if (mode < eModeNormal || mode > eModeLeaveRemoteScreen) {
-        CProgramLog::Log(3, "CGPSReceiver::OnIOPortMessage() ignored receiver mode %d", mode);
+        CProgramLog::Log(eLogWarning, "CGPSReceiver::OnIOPortMessage() ignored receiver mode %d", mode);
         return;
     }
     SetMode(mode);
@@ -301,7 +301,7 @@ bool CGPSReceiver::WaitForReport(std::uint8_t id, std::uint8_t subId, int timeou
 
 void CGPSReceiver::OnRDIMessage(const SThreadedMessagePtr& message)
 {
-    CProgramLog::Log(10, "CGPSReceiver::OnRDIMessage(0x%08X)", static_cast<unsigned>(reinterpret_cast<quintptr>(message.get())));
+    CProgramLog::Log(eLogTrace2, "CGPSReceiver::OnRDIMessage(0x%08X)", static_cast<unsigned>(reinterpret_cast<quintptr>(message.get())));
     const int code = message->m_SubType;
     if (code != SSingleIntWithPurposeMessage::eEnter && code != SSingleIntWithPurposeMessage::eRefresh
         && code != SSingleIntWithPurposeMessage::eKey && code != SSingleIntWithPurposeMessage::eLeave)
@@ -329,7 +329,7 @@ void CGPSReceiver::FlushPort()
 
 void CGPSReceiver::RemoteDeviceInterfaceKeyPress(int qtKey)
 {
-    CProgramLog::Log(6, "CGPSReceiver::RemoteDeviceInterfaceKeyPress (Qt::Key %d)", qtKey);
+    CProgramLog::Log(eLogDetail, "CGPSReceiver::RemoteDeviceInterfaceKeyPress (Qt::Key %d)", qtKey);
     FlushPort();
     ClearBuffers();
     FlushPort();
@@ -338,7 +338,7 @@ void CGPSReceiver::RemoteDeviceInterfaceKeyPress(int qtKey)
 
 void CGPSReceiver::EnterRemoteDeviceInterfaceMode()
 {
-    CProgramLog::Log(6, "CGPSReceiver::EnterRemoteDeviceInterfaceMode() START ");
+    CProgramLog::Log(eLogDetail, "CGPSReceiver::EnterRemoteDeviceInterfaceMode() START ");
     m_mode = eModeEnteringRemoteScreen;
     bool answered = false;
     // The mode request is sent a bounded number of times; a receiver that
@@ -351,19 +351,19 @@ void CGPSReceiver::EnterRemoteDeviceInterfaceMode()
             0x8F, kRemoteScreenId, kReplyTimeoutMs,
             [](const std::vector<std::uint8_t>& r) { return KOLP::DataByte(r, 3) == kRemoteScreenModeRequest; }, false);
         if (!answered && !m_stopFlag.load())
-            CProgramLog::Log(6, "Packet 0x8F 0x8C 0x03 not received");
+            CProgramLog::Log(eLogDetail, "Packet 0x8F 0x8C 0x03 not received");
     }
     if (m_stopFlag.load())
         return;
     ClearCurrentPacket();
     if (!answered) {
-        CProgramLog::Log(3, "GPS receiver did not enter its remote screen mode");
+        CProgramLog::Log(eLogWarning, "GPS receiver did not enter its remote screen mode");
         m_mode = eModeNormal;
         return;
     }
     SendRequest(0x8E, {kRemoteScreenId, kRemoteScreenModeRequest, 0x03, 0x00, 0x00, 0x00, 0x00}, true, nullptr);
     m_mode = eModeRemoteScreen;
-    CProgramLog::Log(6, "CGPSReceiver::EnterRemoteDeviceInterfaceMode() END ");
+    CProgramLog::Log(eLogDetail, "CGPSReceiver::EnterRemoteDeviceInterfaceMode() END ");
 }
 
 void CGPSReceiver::PollRemoteScreen()
@@ -390,6 +390,6 @@ void CGPSReceiver::FinishRemoteDeviceInterfaceMode()
     SendRequest(0x8E, {kRemoteScreenId, kRemoteScreenModeRequest, 0x00, 0x00, 0x00, 0x00, 0x00}, true, nullptr);
     SetMode(eModeConnectAgain);
     const bool ok = ConnectReceiver();
-    CProgramLog::Log(6, ok ? "Break Sequence succeeded" : "FinishRemoteDeviceInterfaceMode() Break Sequence failed");
+    CProgramLog::Log(eLogDetail, ok ? "Break Sequence succeeded" : "FinishRemoteDeviceInterfaceMode() Break Sequence failed");
     m_mode = eModeNormal;
 }

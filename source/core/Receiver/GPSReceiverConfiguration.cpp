@@ -41,7 +41,7 @@ bool CGPSReceiver::RunConfigurationSequence()
             break;
         }
         if (next < 0) {
-            CProgramLog::Log(3, "Unknown receiver mode %d (Configure Receiver)", state);
+            CProgramLog::Log(eLogWarning, "Unknown receiver mode %d (Configure Receiver)", state);
             PELVAN_ASSERT(false);
             break;
         }
@@ -50,7 +50,7 @@ bool CGPSReceiver::RunConfigurationSequence()
         const bool retry = next < state || (next == state && (state == eSettingPositionRate || state == eSettingNMEAMask));
         if (retry) {
             if (++retries > kRequestRetries) {
-                CProgramLog::Log(3, "GPS receiver configuration: no reply in state %d after %d requests", lastState, retries);
+                CProgramLog::Log(eLogWarning, "GPS receiver configuration: no reply in state %d after %d requests", lastState, retries);
                 done = true;
             }
         } else if (next > state) {
@@ -62,7 +62,7 @@ bool CGPSReceiver::RunConfigurationSequence()
         if (attempts > 10)
             done = true;
     }
-    CProgramLog::Log(6, "Configure Receiver() number of attempts %d", attempts);
+    CProgramLog::Log(eLogDetail, "Configure Receiver() number of attempts %d", attempts);
     PublishConfigurationInfo(eGPSReceiverReport);
     ++m_configurationRuns;
     return result;
@@ -199,7 +199,7 @@ bool CGPSReceiver::ConfigureReceiver()
     const std::string name = o.name.empty() ? GetModelName(m_machineId.load(), m_productId.load()).toLatin1().left(31).toStdString()
                                             : o.name;
     std::memcpy(m_receiverName, name.data(), std::min(name.size(), sizeof m_receiverName - 1));
-    CProgramLog::Log(8, "CGPSReceiver::ConfigureReceiver() receiver options %d beacon %d Omnistar %d WAAS %d RTK %d",
+    CProgramLog::Log(eLogDebug, "CGPSReceiver::ConfigureReceiver() receiver options %d beacon %d Omnistar %d WAAS %d RTK %d",
                      o.options, o.beacon, o.omni, o.waas, o.rtk);
     {
         QMutexLocker receive(&m_receiveMutex);
@@ -232,9 +232,9 @@ bool CGPSReceiver::ReadVBSSubscription(int& next)
     entry.m_Year = static_cast<std::int16_t>(until.year);
     const QDate date(entry.m_Year, entry.m_Month, entry.m_Day);
     entry.m_SecondsUntilExpiry = date.isValid() ? static_cast<std::int32_t>(QDateTime::currentDateTime().secsTo(date.startOfDay())) : -1;
-    CProgramLog::Log(8, "OmniSTAR VBS Activation   %02d/%02d/%04d", KOLP::DataByte(r, 28), KOLP::DataByte(r, 29),
+    CProgramLog::Log(eLogDebug, "OmniSTAR VBS Activation   %02d/%02d/%04d", KOLP::DataByte(r, 28), KOLP::DataByte(r, 29),
                      KOLP::DataByte(r, 30) + 1900);
-    CProgramLog::Log(8, "OmniSTAR VBS Deactivation %02d/%02d/%04d", KOLP::DataByte(r, 31), KOLP::DataByte(r, 32),
+    CProgramLog::Log(eLogDebug, "OmniSTAR VBS Deactivation %02d/%02d/%04d", KOLP::DataByte(r, 31), KOLP::DataByte(r, 32),
                      KOLP::DataByte(r, 33) + 1900);
     int correction, model;
     {
@@ -258,7 +258,7 @@ bool CGPSReceiver::ReadHPXPSubscription()
 {
     auto accept = [](const std::vector<std::uint8_t>& r) {
         LogPacket(r, "HP/XP Subscription Data");
-        CProgramLog::Log(8, "OmniSTART HP/XP Subscription packet 0x%02X", KOLP::DataByte(r, 3));
+        CProgramLog::Log(eLogDebug, "OmniSTART HP/XP Subscription packet 0x%02X", KOLP::DataByte(r, 3));
         return KOLP::IsHPXPSubscriptionReport(r);
     };
     if (!WaitForReport(0x8F, 0xA3, kReplyTimeoutMs, accept))
@@ -271,11 +271,11 @@ bool CGPSReceiver::ReadHPXPSubscription()
     const qint64 left = QDateTime::currentDateTime().secsTo(expiry);
     const QDate d = expiry.date();
     const QTime t = expiry.time();
-    CProgramLog::Log(8, "%s", "");
-    CProgramLog::Log(8, "HP/XP Subscription Data type %d, start %d, end %d %d/%02d/%d %02d:%02d:%02d.%03d, seconds left %d",
+    CProgramLog::Log(eLogDebug, "%s", "");
+    CProgramLog::Log(eLogDebug, "HP/XP Subscription Data type %d, start %d, end %d %d/%02d/%d %02d:%02d:%02d.%03d, seconds left %d",
                      type, start, end, d.month(), d.day(), d.year(), t.hour(), t.minute(), t.second(), t.msec(),
                      static_cast<int>(left));
-    CProgramLog::Log(8, "%s", "");
+    CProgramLog::Log(eLogDebug, "%s", "");
     if (type == 0 || type == 1) {
         QMutexLocker receive(&m_receiveMutex);
         SOmniSubscriptionEntry& e = m_pSubscriptionInfo->m_Entry[type == 0 ? SOmniSubscriptionInfo::eHP : SOmniSubscriptionInfo::eXP];
@@ -293,7 +293,7 @@ bool CGPSReceiver::ReadHPXPControl(bool adopt)
 {
     auto accept = [](const std::vector<std::uint8_t>& r) {
         LogPacket(r, "HP/XP Information Packet");
-        CProgramLog::Log(8, "OmniSTART HP/XP information packet 0x%02X", KOLP::DataByte(r, 3));
+        CProgramLog::Log(eLogDebug, "OmniSTART HP/XP information packet 0x%02X", KOLP::DataByte(r, 3));
         return KOLP::DataByte(r, 3) == 5;
     };
     if (!WaitForReport(0x8F, 0xA3, kReplyTimeoutMs, accept))
@@ -302,7 +302,7 @@ bool CGPSReceiver::ReadHPXPControl(bool adopt)
     if (adopt) {
         QMutexLocker receive(&m_receiveMutex);
         m_pConfigurationInfo->m_OmniSTARAutoSeed = KOLP::DataByte(r, 6) == 1 ? 1 : 0;
-        CProgramLog::Log(8, "OmniSTAR Autoseed enabled == %d", m_pConfigurationInfo->m_OmniSTARAutoSeed);
+        CProgramLog::Log(eLogDebug, "OmniSTAR Autoseed enabled == %d", m_pConfigurationInfo->m_OmniSTARAutoSeed);
     }
     ClearCurrentPacket();
     return true;

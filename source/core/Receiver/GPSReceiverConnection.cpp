@@ -68,7 +68,7 @@ void CGPSReceiver::ApplyPortSettings(const PortSettings& settings)
 
 int CGPSReceiver::SetBreak()
 {
-    CProgramLog::Log(6, "CGPSReceiver::SetBreak() Start");
+    CProgramLog::Log(eLogDetail, "CGPSReceiver::SetBreak() Start");
     if (m_stopFlag.load())
         return eNoDevice;
     SBreakRun run;
@@ -106,7 +106,7 @@ int CGPSReceiver::SetBreak()
             run.result = eReceiverFound;
             break;
         default:
-            CProgramLog::Log(3, "Unknown receiver mode %d (Set Break)", m_sequenceState.load());
+            CProgramLog::Log(eLogWarning, "Unknown receiver mode %d (Set Break)", m_sequenceState.load());
             PELVAN_ASSERT(false);
             run.done = true;
             break;
@@ -114,7 +114,7 @@ int CGPSReceiver::SetBreak()
         if (run.attempts > kBreakAttempts)
             run.done = true;
     }
-    CProgramLog::Log(6, "CGPSReceiver::SetBreak() End returning %d", run.result);
+    CProgramLog::Log(eLogDetail, "CGPSReceiver::SetBreak() End returning %d", run.result);
     return run.result;
 }
 
@@ -124,7 +124,7 @@ void CGPSReceiver::StartBreakAttempt(SBreakRun& run)
     ++run.attempts;
     m_stopwatch.Restart();
     if (run.attempts == 1)
-        CProgramLog::Log(6, "eFirstBreakAttempt ");
+        CProgramLog::Log(eLogDetail, "eFirstBreakAttempt ");
     {
         QMutexLocker port(&m_portMutex);
         if (m_pPortThread != nullptr) {
@@ -141,7 +141,7 @@ bool CGPSReceiver::TakeProductText()
     std::vector<std::uint8_t> buffer;
     m_assembler.CopyPending(buffer);
     if (!buffer.empty())
-        CProgramLog::Log(6, "eWaitingAfterBreak  (bytes available %d)", static_cast<int>(buffer.size()));
+        CProgramLog::Log(eLogDetail, "eWaitingAfterBreak  (bytes available %d)", static_cast<int>(buffer.size()));
     if (buffer.size() <= 10)
         return false;
     bool found = false;
@@ -162,10 +162,10 @@ bool CGPSReceiver::TakeProductText()
 void CGPSReceiver::ReadBreakAnswer(SBreakRun& run)
 {
     if (TakeProductText()) {
-        CProgramLog::Log(6, "%s", qPrintable(m_productText));
+        CProgramLog::Log(eLogDetail, "%s", qPrintable(m_productText));
         const QStringList fields = m_productText.split(QRegularExpression("[,;]"));
         for (const QString& f : fields)
-            CProgramLog::Log(6, "%s", qPrintable(f));
+            CProgramLog::Log(eLogDetail, "%s", qPrintable(f));
         if (fields.size() > 1 && fields[1] == QLatin1String(kIncompatibleMaker)) {
             run.result = eIncompatibleDevice;
             m_machineId = kIncompatibleMachineId;
@@ -206,11 +206,11 @@ void CGPSReceiver::WaitForEcho()
         QMutexLocker receive(&m_receiveMutex);
         std::vector<std::uint8_t> buffer;
         m_assembler.CopyPending(buffer);
-        CProgramLog::Log(6, "eWaitingForEcho START %d", static_cast<int>(buffer.size()));
+        CProgramLog::Log(eLogDetail, "eWaitingForEcho START %d", static_cast<int>(buffer.size()));
         if (buffer.size() > 4) {
             const std::size_t at = FindMark(buffer, kModeSwitchText, found);
             if (found) {
-                CProgramLog::Log(6, "eWaitingForEcho echo found");
+                CProgramLog::Log(eLogDetail, "eWaitingForEcho echo found");
                 m_sequenceState = eRequestReceiverInfo;
                 // The byte before the echo stays in front of it.
                 if (at > 0)
@@ -219,7 +219,7 @@ void CGPSReceiver::WaitForEcho()
         }
         if (!found)
             m_assembler.Clear();
-        CProgramLog::Log(6, "eWaitingForEcho END %d", static_cast<int>(m_assembler.PendingCount()));
+        CProgramLog::Log(eLogDetail, "eWaitingForEcho END %d", static_cast<int>(m_assembler.PendingCount()));
     }
     if (found)
         ApplyPortSettings(BreakPortSettings(PAR_ODD, m_savedPortSettings.FlowControl));
@@ -254,7 +254,7 @@ bool CGPSReceiver::ReadReceiverInformation()
     m_machineId = info.machineId;
     m_positionRateCapability = static_cast<std::uint8_t>(info.rateCapability);
     m_productId = info.productId;
-    CProgramLog::Log(6, "GPS Receiver MachineID = %d 0x%02X  ProductID = %d 0x%02X firmware version %3.2f max ASAP rate %d 0x%02X",
+    CProgramLog::Log(eLogDetail, "GPS Receiver MachineID = %d 0x%02X  ProductID = %d 0x%02X firmware version %3.2f max ASAP rate %d 0x%02X",
                      m_machineId.load(), m_machineId.load(), m_productId.load(), m_productId.load(), m_firmwareVersion.load(),
                      m_positionRateCapability, m_positionRateCapability);
     {
@@ -367,7 +367,7 @@ void CGPSReceiver::SetReceiverPortSettings(PortSettings& settings, int inputCode
     if (m_stopFlag.load())
         return;
     if (!handled)
-        CProgramLog::Log(3, "GPS receiver did not report its port configuration");
+        CProgramLog::Log(eLogWarning, "GPS receiver did not report its port configuration");
     ClearCurrentPacket();
     Pause(50);
     ApplyPortSettings(settings);
@@ -398,7 +398,7 @@ void CGPSReceiver::QueryRTKLink()
             ClearCurrentPacket();
             int value = 0;
             if (!KOLP::ReadRTKLink(r, value)) {
-                CProgramLog::Log(3, "RTK link report too short (%d bytes)", static_cast<int>(r.size()));
+                CProgramLog::Log(eLogWarning, "RTK link report too short (%d bytes)", static_cast<int>(r.size()));
                 return;
             }
             if (m_pNMEA != nullptr)

@@ -61,7 +61,7 @@ void CGPSReceiver::RequestCorrectionConfiguration(EModelGroup group)
 
 bool CGPSReceiver::ReadCorrectionConfiguration(bool adopt, int& next)
 {
-    CProgramLog::Log(8, "eWaitingForCorrectionConfiguration");
+    CProgramLog::Log(eLogDebug, "eWaitingForCorrectionConfiguration");
     const EModelGroup group = ModelGroup();
     if (group == eNoCorrectionGroup)
         return false;
@@ -77,7 +77,7 @@ bool CGPSReceiver::ReadCorrectionConfiguration(bool adopt, int& next)
             return false;
         const std::vector<std::uint8_t> r = CurrentPacket();
         correction = KOLP::CorrectionFromCorrectionReport(r, ConfigurationInfo().m_SelectedCorrectionType);
-        CProgramLog::Log(8, "Receiver Correction Source %d", correction);
+        CProgramLog::Log(eLogDebug, "Receiver Correction Source %d", correction);
         LogPacket(r, "Receiver Correction Configuration");
     }
     {
@@ -191,7 +191,7 @@ void CGPSReceiver::SetAutoseed(bool autoseed)
         m_sendBuffer[36] = KOLP::kDLE;
         m_sendBuffer[37] = KOLP::kETX;
         InsertChecksum(m_sendBuffer, 38);
-        CProgramLog::Log(8, "Set OmniSTAR Autoseed enabled == %d", autoseed ? 1 : 0);
+        CProgramLog::Log(eLogDebug, "Set OmniSTAR Autoseed enabled == %d", autoseed ? 1 : 0);
         LogBytes(m_sendBuffer, 38, "Set HP/XP Control Data Autoseed state");
         SendKOLPPacket(m_sendBuffer, 38);
         QMutexLocker receive(&m_receiveMutex);
@@ -254,7 +254,7 @@ bool CGPSReceiver::RequestDCXNetworkID()
             m_pConfigurationInfo->m_RTKNetworkID = id;
         }
         m_receiverNetworkId = id;
-        CProgramLog::Log(6, "RTK Network ID %d", m_receiverNetworkId.load());
+        CProgramLog::Log(eLogDetail, "RTK Network ID %d", m_receiverNetworkId.load());
         PublishConfigurationInfo(eGPSReceiverReport);
     }
     ClearCurrentPacket();

@@ -65,7 +65,7 @@ bool CKOLPDataProcessingThread::ReceiveKOLPReportPacket(std::uint8_t id, std::ui
         PortClock().SleepMs(1);
         return false;
     }
-    CProgramLog::Log(12, "CKOLPDataProcessingThread::ReceiveKOLPReportPacket( 0x%02X, 0x%02X ) unprocessed data %d bytes",
+    CProgramLog::Log(eLogTrace4, "CKOLPDataProcessingThread::ReceiveKOLPReportPacket( 0x%02X, 0x%02X ) unprocessed data %d bytes",
                      id, subId, pending);
     bool found = false;
     while (!m_stopFlag.load() && !found) {
@@ -82,7 +82,7 @@ bool CKOLPDataProcessingThread::ReceiveKOLPReportPacket(std::uint8_t id, std::ui
                 found = true;
                 break;
             }
-            CProgramLog::Log(6, "Report 0x%02X 0x%02X with a bad checksum discarded", id, subId);
+            CProgramLog::Log(eLogDetail, "Report 0x%02X 0x%02X with a bad checksum discarded", id, subId);
             NoteRefusedReport();
         }
         m_assembler.ClearPacket();
@@ -98,7 +98,7 @@ bool CKOLPDataProcessingThread::IsChecksumValid(const std::vector<std::uint8_t>&
     LogPacket(packet, "invalid checksum");
     if (packet.size() >= 4) {
         const std::uint16_t sum = KOLP::BodySum(packet.data(), packet.size());
-        CProgramLog::Log(11, "Invalid Checksum calc'd 0x%02X 0x%02X rec'd  0x%02X 0x%02X", sum >> 8, sum & 0xff,
+        CProgramLog::Log(eLogTrace3, "Invalid Checksum calc'd 0x%02X 0x%02X rec'd  0x%02X 0x%02X", sum >> 8, sum & 0xff,
                          packet[packet.size() - 4], packet[packet.size() - 3]);
     }
     return false;
@@ -122,7 +122,7 @@ bool CKOLPDataProcessingThread::SendKOLPPacket(const std::uint8_t* bytes, int si
         return false;
     QMutexLocker send(&m_sendMutex);
     if (!KOLP::Frame(bytes, static_cast<std::size_t>(size), m_frame)) {
-        CProgramLog::Log(3, "KOLP packet 0x%02X of %d bytes not sent", size > 1 ? bytes[1] : 0, size);
+        CProgramLog::Log(eLogWarning, "KOLP packet 0x%02X of %d bytes not sent", size > 1 ? bytes[1] : 0, size);
         return false;
     }
     QMutexLocker port(&m_portMutex);
@@ -134,7 +134,7 @@ bool CKOLPDataProcessingThread::SendKOLPPacket(const std::uint8_t* bytes, int si
 void CKOLPDataProcessingThread::LogBytes(const std::uint8_t* bytes, int size, const char* label)
 {
     for (const std::string& line : KOLP::FormatPacketLog(bytes, size > 0 ? static_cast<std::size_t>(size) : 0, label))
-        CProgramLog::Log(8, "%s", line.c_str());
+        CProgramLog::Log(eLogDebug, "%s", line.c_str());
 }
 
 void CKOLPDataProcessingThread::LogPacket(const std::vector<std::uint8_t>& packet, const char* label)

@@ -203,7 +203,7 @@ std::size_t CPacketAssembler::Append(const std::uint8_t* bytes, std::size_t coun
     const std::size_t taken = std::min(room, count);
     if (taken < count) {
         if (m_overrun == 0)
-            CProgramLog::Log(3, "KOLP receive buffer full (%d bytes): dropping received data",
+            CProgramLog::Log(eLogWarning, "KOLP receive buffer full (%d bytes): dropping received data",
                              static_cast<int>(kMaxPendingBytes));
         m_overrun += count - taken;
     }
@@ -289,7 +289,7 @@ bool CPacketAssembler::Assemble()
             // No DLE ETX within the longest packet: drop it and start again
             // at the next DLE.
             ++m_overlong;
-            CProgramLog::Log(3, "KOLP packet 0x%02X longer than %d bytes dropped", m_packet[1],
+            CProgramLog::Log(eLogWarning, "KOLP packet 0x%02X longer than %d bytes dropped", m_packet[1],
                              static_cast<int>(kMaxPacketSize));
             ClearPacket();
             while (i < end && data[i] != kDLE)

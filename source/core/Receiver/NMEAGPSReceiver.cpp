@@ -14,7 +14,7 @@ CNMEAGPSReceiver::CNMEAGPSReceiver(int purpose, CNMEAProcessingThread* processor
 
 CNMEAGPSReceiver::~CNMEAGPSReceiver()
 {
-    CProgramLog::Log(6, "CNMEAGPSReceiver::~CNMEAGPSReceiver(void)");
+    CProgramLog::Log(eLogDetail, "CNMEAGPSReceiver::~CNMEAGPSReceiver(void)");
     if (isRunning())
         EndProcessing();
 }
@@ -52,7 +52,7 @@ void CNMEAGPSReceiver::ReceiveData(const char* data, int count)
 
 void CNMEAGPSReceiver::EndProcessing()
 {
-    CProgramLog::Log(6, "CNMEAGPSReceiver::EndProcessing(void) ----STOP---- ");
+    CProgramLog::Log(eLogDetail, "CNMEAGPSReceiver::EndProcessing(void) ----STOP---- ");
     Stop(kStopWaitMs);
 }
 

@@ -66,5 +66,5 @@ void CNMEAGGAFramer::OnSentence(const char* text, int length)
         return;
     }
     if (m_badChecksums++ % kBadChecksumLogEvery == 0)
-        CProgramLog::Log(3, "Bad NMEAPacket: checksum invalid (%d so far)", m_badChecksums);
+        CProgramLog::Log(eLogWarning, "Bad NMEAPacket: checksum invalid (%d so far)", m_badChecksums);
 }

@@ -41,7 +41,7 @@ CNMEAProcessingThread::CNMEAProcessingThread(int purpose) : CDataProcessingThrea
 
 CNMEAProcessingThread::~CNMEAProcessingThread()
 {
-    CProgramLog::Log(14, "CNMEAProcessingThread::~CNMEAProcessingThread(void) ");
+    CProgramLog::Log(eLogTraceAll, "CNMEAProcessingThread::~CNMEAProcessingThread(void) ");
     if (isRunning())
         EndProcessing();
 }
@@ -58,7 +58,7 @@ void CNMEAProcessingThread::AppendPending(const char* data, int count)
     const int room = kMaxPending - static_cast<int>(m_receive.size());
     if (count > room) {
         if (!m_overrunLogged)
-            CProgramLog::Log(3, "%s: NMEA data is not taken fast enough, %d bytes dropped",
+            CProgramLog::Log(eLogWarning, "%s: NMEA data is not taken fast enough, %d bytes dropped",
                              "CNMEAProcessingThread", count - (room > 0 ? room : 0));
         m_overrunLogged = true;
         count = room > 0 ? room : 0;
@@ -91,7 +91,7 @@ void CNMEAProcessingThread::StartProcessing()
 
 void CNMEAProcessingThread::EndProcessing()
 {
-    CProgramLog::Log(14, "CNMEAProcessingThread::EndProcessing(void) ----STOP---- ");
+    CProgramLog::Log(eLogTraceAll, "CNMEAProcessingThread::EndProcessing(void) ----STOP---- ");
     Stop(kStopWaitMs);
     m_stopFlag = true;
     {
@@ -175,7 +175,7 @@ void CNMEAProcessingThread::OnZDA(int hours)
 {
     if (!g_pPreferences || g_pPreferences->m_timeZone.Get() != 0 || std::abs(hours) < 3)
         return;
-    CProgramLog::Log(5, "Timezone auto adjusted to %d.", hours);
+    CProgramLog::Log(eLogInfo, "Timezone auto adjusted to %d.", hours);
     // Stored at once, so that the next ZDA finds a zone chosen.
     g_pPreferences->m_timeZone.Store(hours);
     ApplyTimeZone(hours);

@@ -157,7 +157,7 @@ void CNMEASentenceParser::NoteDropped(const char* what, int* counter)
     ++m_droppedSinceLog;
     if (m_lastDropLog.IsValid() && m_lastDropLog.Elapsed() < kDropLogIntervalMs)
         return;
-    CProgramLog::Log(3, "NMEA sentence dropped (%s); %d dropped since the last report",
+    CProgramLog::Log(eLogWarning, "NMEA sentence dropped (%s); %d dropped since the last report",
                      what, m_droppedSinceLog);
     m_lastDropLog.Start();
     m_droppedSinceLog = 0;
@@ -234,7 +234,7 @@ char CNMEASentenceParser::ParseSentence(const char* text, int length)
 
 void CNMEASentenceParser::ParseGGA(const char* sentence)
 {
-    CProgramLog::Log(14, "GGA %s %s, %s", Field(2), Field(4), Field(9));
+    CProgramLog::Log(eLogTraceAll, "GGA %s %s, %s", Field(2), Field(4), Field(9));
 
     double latitude = kFPLNullDouble;
     double longitude = kFPLNullDouble;
@@ -313,10 +313,10 @@ void CNMEASentenceParser::ParseGGA(const char* sentence)
     if (valid == 3) {
         m_fix.m_Position.SetLLA(latitude, longitude, altitude, FPL_ltp_origin_is_set());
         if (previousQuality == kNMEAQualityInvalid && m_fix.m_NMEAQuality != kNMEAQualityInvalid)
-            CProgramLog::Log(8, "..Valid NMEA: %s", sentence);
+            CProgramLog::Log(eLogDebug, "..Valid NMEA: %s", sentence);
     } else {
         if (previousQuality != kNMEAQualityInvalid)
-            CProgramLog::Log(3, "Invalid NMEA: %s", sentence);
+            CProgramLog::Log(eLogWarning, "Invalid NMEA: %s", sentence);
         m_fix.m_NMEAQuality = kNMEAQualityInvalid;
         m_fix.m_NumSatellites = -m_fix.m_NumSatellites;
     }

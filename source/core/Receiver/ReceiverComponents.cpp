@@ -20,7 +20,7 @@ CReceiverController* CreateReceiverComponent(CPortManager* ports, CGPSConfig* co
     const int portNumber = config->GetPort(defaultPort);
     CPortThread* port = ports->GetPortThread(portNumber, acceptClaimed);
     if (port == nullptr) {
-        CProgramLog::Log(3, "No port thread for port %d: no receiver started (purpose %d)", portNumber, purpose);
+        CProgramLog::Log(eLogWarning, "No port thread for port %d: no receiver started (purpose %d)", portNumber, purpose);
         return nullptr;
     }
     switch (type) {

@@ -92,7 +92,7 @@ bool CVorbel::Retry(const char* step)
         Fail(step, (state == eAwaitNetworkID || state == eAwaitRadioProduct) ? eAwaitRadioProduct : eStart);
         return false;
     }
-    CProgramLog::Log(5, "Levelling receiver: %s not confirmed, sending it again (%d of %d)", step, m_retries,
+    CProgramLog::Log(eLogInfo, "Levelling receiver: %s not confirmed, sending it again (%d of %d)", step, m_retries,
                      kMaxRetries);
     return true;
 }
@@ -100,7 +100,7 @@ bool CVorbel::Retry(const char* step)
 void CVorbel::Fail(const char* step, int resumeState)
 {
     ++m_failures;
-    CProgramLog::Log(3, "Levelling receiver: %s not confirmed after %d attempts, trying again in %d s", step,
+    CProgramLog::Log(eLogWarning, "Levelling receiver: %s not confirmed after %d attempts, trying again in %d s", step,
                      kMaxRetries + 1, kBackoffMs / 1000);
     ShowBox(QStringLiteral("GPS Configuration failed"));
     m_retries = 0;
@@ -220,7 +220,7 @@ void CVorbel::Update()
             if (!TimeSetupDialog::IsActive()) {
                 if (DisplayAlarmState(eAlarmNoGPSPositions) != 1)
                     g_Dispatcher.Publish(MakeThreadedMessage<SSetAlarmOnMessage>(eAlarmNoGPSPositions));
-                CProgramLog::Log(3, "Levelling receiver: no data for %d ms, connecting again", kDataTimeoutMs);
+                CProgramLog::Log(eLogWarning, "Levelling receiver: no data for %d ms, connecting again", kDataTimeoutMs);
                 SetState(eStart);
                 m_identified = false;
                 g_Dispatcher.Publish(MakeThreadedMessage<SThreadedMessage>(kNoticeMessage, eReceiverStatusNotice));
@@ -258,7 +258,7 @@ void CVorbel::ReceiveData(const char* data, int count)
         overlong = m_identification.OverlongCount() - before;
     }
     if (overlong > 0)
-        CProgramLog::Log(3, "Levelling receiver: identification text longer than %d characters, dropped",
+        CProgramLog::Log(eLogWarning, "Levelling receiver: identification text longer than %d characters, dropped",
                          kIdentificationSize - 1);
     if (verdict == CLevellingIdentification::eCollecting)
         return;
@@ -268,7 +268,7 @@ void CVorbel::ReceiveData(const char* data, int count)
         return;
     }
     const QString message = QCoreApplication::translate("CVorbel", "The connected receiver is not Gradeon compatible.");
-    CProgramLog::Log(3, "%s", message.toUtf8().constData());
+    CProgramLog::Log(eLogWarning, "%s", message.toUtf8().constData());
     ShowBox(message);
 }
 
@@ -334,7 +334,7 @@ PortSettings CVorbel::GetPortSettingsFromIdentification()
     if (port.portValid)
         m_receiverPort = port.port;
     else
-        CProgramLog::Log(3, "Levelling receiver: port number %d not taken", port.port);
+        CProgramLog::Log(eLogWarning, "Levelling receiver: port number %d not taken", port.port);
     return MakePortSettings(port.baudRate, port.dataBits, port.stopBits, port.parity);
 }
 
@@ -594,7 +594,7 @@ void CVorbel::SetRTKNetworkID(int id)
     // Only ids the radios know are written; any other only asks for the
     // radio's current one.
     if (id < 1 || id > 250) {
-        CProgramLog::Log(3, "Levelling receiver: network id %d not written to the radio", id);
+        CProgramLog::Log(eLogWarning, "Levelling receiver: network id %d not written to the radio", id);
     } else if (code == QLatin1String(kRadioQRM)) {
         const std::uint8_t command[] = {kQRMSetNetworkId, static_cast<std::uint8_t>(id), 1};
         SendRadioPacket(command, 3);
@@ -620,7 +620,7 @@ void CVorbel::OnRadioReply(const CDCXPacket& packet)
         CGPSConfig::SetRTKNetworkID(id);
         PublishConfigurationInfo();
     } else if (length == 2 && networkReply) {
-        CProgramLog::Log(3, "Levelling receiver: network id reply without its id");
+        CProgramLog::Log(eLogWarning, "Levelling receiver: network id reply without its id");
     }
     if (m_state.load() == eAwaitRadioProduct) {
         ParseRadioProduct(packet);
@@ -639,7 +639,7 @@ void CVorbel::ParseRadioProduct(const CDCXPacket& packet)
     CLevellingIdentification::ParseRadioProduct(packet.GetData(), packet.GetDataLength(), m_productCode, &cut);
     lock.unlock();
     if (cut)
-        CProgramLog::Log(3, "Levelling receiver: radio product code cut to %d characters", kProductCodeSize - 1);
+        CProgramLog::Log(eLogWarning, "Levelling receiver: radio product code cut to %d characters", kProductCodeSize - 1);
 }
 
 SGPSConfigurationInfo CVorbel::ConfigurationInfo() const

@@ -68,7 +68,7 @@ int CanWriteFrame(const CanData* frame)
         return -1;
     PELVAN_ASSERT(frame->length <= 8);
     if (!ValidBus(frame->bus)) {
-        CProgramLog::Log(2, "can write error: no bus %d", frame->bus);
+        CProgramLog::Log(eLogError, "can write error: no bus %d", frame->bus);
         return -1;
     }
     std::uint8_t record[kCanDeviceFrameSize];
@@ -90,10 +90,10 @@ int CanWriteFrame(const CanData* frame)
     std::atomic<bool>& failing = g_writeFailing[frame->bus];
     if (result < 0) {
         if (!failing.exchange(true))
-            CProgramLog::Log(2, "can write error: %d %d", result, error);
+            CProgramLog::Log(eLogError, "can write error: %d %d", result, error);
         errno = error;
     } else if (failing.exchange(false)) {
-        CProgramLog::Log(8, "can bus %d: writes accepted again", frame->bus);
+        CProgramLog::Log(eLogDebug, "can bus %d: writes accepted again", frame->bus);
     }
     return result;
 }
@@ -121,7 +121,7 @@ bool CanReadFrame(CanData* frame)
         // run of bad records.
         ++g_rejected;
         if (!g_readRejecting[frame->bus].exchange(true))
-            CProgramLog::Log(3, "can bus %d: record of %d bytes with flags %u is no frame; skipped", frame->bus, got,
+            CProgramLog::Log(eLogWarning, "can bus %d: record of %d bytes with flags %u is no frame; skipped", frame->bus, got,
                              got >= 2 ? static_cast<unsigned>(record[0] | (record[1] << 8)) : 0u);
     }
     return false;

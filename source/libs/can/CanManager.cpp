@@ -159,7 +159,7 @@ bool CanManager::StopAndWait(int timeoutMs)
 void CanManager::run()
 {
     CThreadEndMark::EndScope end(m_endMark);
-    CProgramLog::Log(8, "%s thread %d starting", "CanManager", static_cast<int>(::syscall(SYS_gettid)));
+    CProgramLog::Log(eLogDebug, "%s thread %d starting", "CanManager", static_cast<int>(::syscall(SYS_gettid)));
     std::unique_lock<std::mutex> guard(m_wakeLock);
     while (!m_stop) {
         ++m_passes;
@@ -173,5 +173,5 @@ void CanManager::run()
         }
         m_wake.wait_for(guard, std::chrono::milliseconds(suspended ? 500 : 10), [this] { return m_stop.load(); });
     }
-    CProgramLog::Log(14, "CanManager thread ended");
+    CProgramLog::Log(eLogTraceAll, "CanManager thread ended");
 }

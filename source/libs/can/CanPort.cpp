@@ -257,10 +257,10 @@ bool CanPort::Send(const CanMessage& message)
     if (J1939_Send(m_bus, message.GetWirePgn(), message.GetPriority(), message.GetData(), message.GetLength())) {
         const int sent = ++m_sent;
         if (sent % 30 == 0)
-            CProgramLog::Log(9, "CAN%d: 30 CAN sent", m_bus);
+            CProgramLog::Log(eLogTrace, "CAN%d: 30 CAN sent", m_bus);
         return true;
     }
-    CProgramLog::Log(6, "Error sending dv can message!");
+    CProgramLog::Log(eLogDetail, "Error sending dv can message!");
     return false;
 }
 
@@ -268,5 +268,5 @@ void CanPort::RequestAddressClaims()
 {
     const std::uint8_t data[3] = {0x00, 0xEE, 0x00};
     if (!J1939_Send(m_bus, 0xEAFF, 6, data, 3))
-        CProgramLog::Log(6, "Error sending dv can message!");
+        CProgramLog::Log(eLogDetail, "Error sending dv can message!");
 }

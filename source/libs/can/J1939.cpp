@@ -444,10 +444,10 @@ void J1939Detail::Out::WriteLogs()
 {
     for (const LogNote& n : logs) {
         if (n.level == 6)
-            CProgramLog::Log(6, "CAN%d: address %d lost to a lower NAME; claiming %d after %d ms", n.bus, n.a, n.b,
+            CProgramLog::Log(eLogDetail, "CAN%d: address %d lost to a lower NAME; claiming %d after %d ms", n.bus, n.a, n.b,
                              n.c);
         else if (n.level == 14)
-            CProgramLog::Log(14, "CAN%d: address %d claimed", n.bus, n.a);
+            CProgramLog::Log(eLogTraceAll, "CAN%d: address %d claimed", n.bus, n.a);
         else
             CProgramLog::Log(n.level, "CAN%d: %s (%d, %d, %d)", n.bus, n.text ? n.text : "", n.a, n.b, n.c);
     }

@@ -160,7 +160,7 @@ CKeltoConfig::CKeltoConfig(const SKeltoImplement* implement) : m_pImplement(impl
     if (!root) {
         static std::atomic<bool> s_logged{false};
         if (!s_logged.exchange(true))
-            CProgramLog::Log(2, "Product-control settings: no configuration root");
+            CProgramLog::Log(eLogError, "Product-control settings: no configuration root");
         return;
     }
     m_config = root->getItem(kPluginPath, true);
@@ -453,7 +453,7 @@ void CKeltoConfig::UpgradeConfiguration()
         ConfigStore::SaveGroup(move.group);
         if (root)
             *move.field = root->getItem(move.group, true);
-        CProgramLog::Log(5, "Product-control settings: legacy \"%s\" moved to %s", move.legacy, move.group);
+        CProgramLog::Log(eLogInfo, "Product-control settings: legacy \"%s\" moved to %s", move.legacy, move.group);
         moved = true;
     }
     if (moved)
@@ -1008,7 +1008,7 @@ double CKeltoConfig::GetChannelSectionWidth(int channel, int offset)
     const int sectionCount = m_pImplement ? std::min(m_pImplement->sectionCount, SKeltoImplement::kMaxSections) : 0;
     if (sectionCount <= 0 || channel < 0 || channel >= kMaxChannels) {
         if (!s_loggedNoSections.exchange(true))
-            CProgramLog::Log(3, "Channel %d section %d asked without implement sections", channel + 1, offset);
+            CProgramLog::Log(eLogWarning, "Channel %d section %d asked without implement sections", channel + 1, offset);
         return 0.0;
     }
     double remaining[kMaxChannels];
@@ -1018,7 +1018,7 @@ double CKeltoConfig::GetChannelSectionWidth(int channel, int offset)
     int section = first + offset;
     if (section < 0 || section >= sectionCount) {
         if (!s_loggedPastEnd.exchange(true))
-            CProgramLog::Log(3, "Channel %d section %d lies past the implement's %d sections: the last is used",
+            CProgramLog::Log(eLogWarning, "Channel %d section %d lies past the implement's %d sections: the last is used",
                              channel + 1, offset, sectionCount);
         section = section < 0 ? 0 : sectionCount - 1;
     }

@@ -18,6 +18,6 @@ void CKeltoPlugin::start()
         config.NormaliseWorkingSetIds(workingSet);
     ConfigStore::SaveGroup("VRWorkingSets");
     ConfigStore::SaveGroup("plugins");
-    CProgramLog::Log(6, "Multi-Application Control started: WSMT serial %d, model %s",
+    CProgramLog::Log(eLogDetail, "Multi-Application Control started: WSMT serial %d, model %s",
                      config.GetCurrentWSMTSerial(), config.GetCurrentWSMTModelCode().toLatin1().constData());
 }

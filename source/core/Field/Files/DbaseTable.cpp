@@ -50,7 +50,7 @@ CDbaseField::CDbaseField(const QString& name, char type, int length, int decimal
     if (m_Length <= 0) {
         m_Length = DefaultLength(type);
         if (m_Length == 0) {
-            CProgramLog::Log(2, "Unsuported dbase field type %c\n", type);
+            CProgramLog::Log(eLogError, "Unsuported dbase field type %c\n", type);
             m_Length = 8;
         }
     }
@@ -104,7 +104,7 @@ void CDbaseValue::SetNumberText(const char* text, int length)
     const int width = GetLength();
     if (length > width) {
         std::memset(m_Buffer.data(), '*', m_Buffer.size());
-        CProgramLog::Log(3, "dBase table: %s does not fit column %s (N %d.%d): the cell holds '*'", text,
+        CProgramLog::Log(eLogWarning, "dBase table: %s does not fit column %s (N %d.%d): the cell holds '*'", text,
                          GetName().toLatin1().constData(), width, m_pField->GetDecimals());
         return;
     }
@@ -325,12 +325,12 @@ void CDbaseTable::AddRecord(CDbaseRecord* record)
     if (!record)
         return;
     if (record->GetTable() != this || record->GetValueCount() != GetFieldCount()) {
-        CProgramLog::Log(2, "dBase table: a record built for another table was refused");
+        CProgramLog::Log(eLogError, "dBase table: a record built for another table was refused");
         delete record;
         return;
     }
     if (GetRecordCount() >= kMaxRecordCount) {
-        CProgramLog::Log(2, "dBase table %s: already %d records, no more can be read back; the record was refused",
+        CProgramLog::Log(eLogError, "dBase table %s: already %d records, no more can be read back; the record was refused",
                          Native(m_FileInfo.absoluteFilePath()).c_str(), kMaxRecordCount);
         delete record;
         return;
@@ -346,14 +346,14 @@ bool CDbaseTable::Read(const QFileInfo& fileInfo)
         Platform::Card::ResolveCase(Native(fileInfo.absoluteFilePath()));
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly)) {
-        CProgramLog::Log(2, "Error reading from dbase file: %s, can't open.", path.c_str());
+        CProgramLog::Log(eLogError, "Error reading from dbase file: %s, can't open.", path.c_str());
         return false;
     }
     const qint64 size = file.size();
 
     unsigned char header[32];
     if (file.read(reinterpret_cast<char*>(header), 32) != 32) {
-        CProgramLog::Log(2, "Error reading from dbase file: %s, file corrupt.", path.c_str());
+        CProgramLog::Log(eLogError, "Error reading from dbase file: %s, file corrupt.", path.c_str());
         return false;
     }
     m_LastUpdate = QDate(1900 + header[1], header[2], header[3]);
@@ -364,11 +364,11 @@ bool CDbaseTable::Read(const QFileInfo& fileInfo)
     const int recordLength = header[10] | (header[11] << 8);
     const int fieldCount = headerLength / 32 - 1;
     if (recordCount < 0 || recordCount > kMaxRecordCount || fieldCount < 1) {
-        CProgramLog::Log(2, "Error reading from dbase file: %s, file corrupt.", path.c_str());
+        CProgramLog::Log(eLogError, "Error reading from dbase file: %s, file corrupt.", path.c_str());
         return false;
     }
     if (size != static_cast<qint64>(headerLength) + static_cast<qint64>(recordCount) * recordLength + 1)
-        CProgramLog::Log(2, "Error reading from dbase file: %s, length incorrect.", path.c_str());
+        CProgramLog::Log(eLogError, "Error reading from dbase file: %s, length incorrect.", path.c_str());
 
     // Descriptors; a terminator met early ends them (the header length may
     // count padding).
@@ -392,10 +392,10 @@ bool CDbaseTable::Read(const QFileInfo& fileInfo)
     if (!terminated) {
         char byte = 0;
         if (file.read(&byte, 1) != 1 || static_cast<unsigned char>(byte) != kTerminator)
-            CProgramLog::Log(2, "Error reading from dbase file: %s, appears corrupt.", path.c_str());
+            CProgramLog::Log(eLogError, "Error reading from dbase file: %s, appears corrupt.", path.c_str());
     }
     if (m_Fields.empty()) {
-        CProgramLog::Log(2, "Error reading from dbase file: %s, file corrupt.", path.c_str());
+        CProgramLog::Log(eLogError, "Error reading from dbase file: %s, file corrupt.", path.c_str());
         return false;
     }
 
@@ -451,17 +451,17 @@ bool CDbaseTable::Write()
     const int fieldCount = GetFieldCount();
     const int recordLength = GetRecordLength();
     if (fieldCount > kMaxFieldCount || recordLength > 0xFFFF) {
-        CProgramLog::Log(2, "Error writing dbase file: %s, %d fields of %d bytes do not fit a dbase header.",
+        CProgramLog::Log(eLogError, "Error writing dbase file: %s, %d fields of %d bytes do not fit a dbase header.",
                          path.c_str(), fieldCount, recordLength);
         return false;
     }
     if (WriteWouldLeaveCard(path)) {
-        CProgramLog::Log(2, "Error writing dbase file: %s, a link off the data card.", path.c_str());
+        CProgramLog::Log(eLogError, "Error writing dbase file: %s, a link off the data card.", path.c_str());
         return false;
     }
     QSaveFile file(QString::fromStdString(path));
     if (!Platform::Card::WriteAllowed(path) || !file.open(QIODevice::WriteOnly)) {
-        CProgramLog::Log(2, "Error writing dbase file: %s, can't open.", path.c_str());
+        CProgramLog::Log(eLogError, "Error writing dbase file: %s, can't open.", path.c_str());
         return false;
     }
 
@@ -500,7 +500,7 @@ bool CDbaseTable::Write()
     // The card may have gone while the bytes went to the temporary file.
     if (!ok || !Platform::Card::WriteAllowed(path) || !file.commit()) {
         file.cancelWriting();
-        CProgramLog::Log(2, "Error writing dbase file: %s, write failed.", path.c_str());
+        CProgramLog::Log(eLogError, "Error writing dbase file: %s, write failed.", path.c_str());
         return false;
     }
     return true;

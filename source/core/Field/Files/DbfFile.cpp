@@ -368,7 +368,7 @@ bool CDbfFile::Open(const QString& name, int mode)
         return false;
     }
     if ((mode & eWrite) && m_OnCard && WriteWouldLeaveCard(Native(m_FileName))) {
-        CProgramLog::Log(2, "dBase file %s: a link off the data card, not opened for writing", Native(m_FileName).c_str());
+        CProgramLog::Log(eLogError, "dBase file %s: a link off the data card, not opened for writing", Native(m_FileName).c_str());
         m_LastError = eOpenFailed;
         return false;
     }
@@ -382,13 +382,13 @@ bool CDbfFile::Open(const QString& name, int mode)
         if (::stat(path.c_str(), &info) == 0) {
             const QFileInfo fileInfo(m_FileName);
             if ((mode & eWrite) && ::access(path.c_str(), W_OK) != 0)
-                CProgramLog::Log(3, "File %s is read only", path.c_str());
+                CProgramLog::Log(eLogWarning, "File %s is read only", path.c_str());
             if (fileInfo.isHidden())
-                CProgramLog::Log(3, "File %s is hidden", path.c_str());
+                CProgramLog::Log(eLogWarning, "File %s is hidden", path.c_str());
         } else if (errno != ENOENT) {
-            CProgramLog::Log(3, "Unable to get file information for %s", path.c_str());
+            CProgramLog::Log(eLogWarning, "Unable to get file information for %s", path.c_str());
         } else if (mode == eWrite) {
-            CProgramLog::Log(3, "CDbfFile::Open: File Not Found: %s", path.c_str());
+            CProgramLog::Log(eLogWarning, "CDbfFile::Open: File Not Found: %s", path.c_str());
         }
         return false;
     }
@@ -462,7 +462,7 @@ void CDbfFile::RepairRecordCount()
         return;
 
     const std::string path = Native(m_FileName);
-    CProgramLog::Log(3, "dBase file %s: header counts %lld records, the file holds %lld; using %lld", path.c_str(),
+    CProgramLog::Log(eLogWarning, "dBase file %s: header counts %lld records, the file holds %lld; using %lld", path.c_str(),
                      count, whole, whole);
     m_Header.recordCount = static_cast<std::uint32_t>(whole);
     if (!m_Writable)
@@ -553,7 +553,7 @@ bool CDbfFile::UseExpectedDefinitions()
     const int count = m_pExpectedDefinitions->size();
     const int recordLength = m_pExpectedDefinitions->GetRecordLength();
     if (count > kMaxFieldCount || recordLength > 0xFFFF) {
-        CProgramLog::Log(2, "dBase table %s: %d columns, record length %d: too large for the format",
+        CProgramLog::Log(eLogError, "dBase table %s: %d columns, record length %d: too large for the format",
                          Native(m_FileName).c_str(), count, recordLength);
         m_LastError = eNoRecordBuffer;
         return false;
@@ -824,7 +824,7 @@ bool CDbfFile::SetNumberText(int i, const CDbfFieldDefinition* field, const char
     const std::size_t column = static_cast<std::size_t>(i);
     if (column < m_OverflowLogged.size() && !m_OverflowLogged[column]) {
         m_OverflowLogged[column] = true;
-        CProgramLog::Log(3, "dBase file %s: %s does not fit column %s (%c %d.%d): the cell holds '*'",
+        CProgramLog::Log(eLogWarning, "dBase file %s: %s does not fit column %s (%c %d.%d): the cell holds '*'",
                          Native(m_FileName).c_str(), text, field->GetName(), field->GetType(), field->GetLength(),
                          field->GetDecimals());
     }
@@ -1103,7 +1103,7 @@ bool CDbfFile::ResolveFieldMismatch()
             m_LastError = eDefinitionsDiffer;
             return false;
         default:
-            CProgramLog::Log(3, "%s %d INVALID CASE", __FILE__, __LINE__);
+            CProgramLog::Log(eLogWarning, "%s %d INVALID CASE", __FILE__, __LINE__);
             return false;
         }
     } else {
@@ -1115,7 +1115,7 @@ bool CDbfFile::ResolveFieldMismatch()
             m_LastError = eDefinitionsDiffer;
             return false;
         default:
-            CProgramLog::Log(3, "%s %d INVALID CASE", __FILE__, __LINE__);
+            CProgramLog::Log(eLogWarning, "%s %d INVALID CASE", __FILE__, __LINE__);
             return false;
         }
     }
@@ -1228,7 +1228,7 @@ bool CDbfFile::ConvertTable()
         records = available < 0 ? 0 : available;
 
     if (WriteWouldLeaveCard(Native(m_FileName))) {
-        CProgramLog::Log(2, "dBase file %s: a link off the data card, not converted", Native(m_FileName).c_str());
+        CProgramLog::Log(eLogError, "dBase file %s: a link off the data card, not converted", Native(m_FileName).c_str());
         return fail();
     }
     QSaveFile target(m_FileName);

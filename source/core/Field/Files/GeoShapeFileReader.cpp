@@ -18,7 +18,7 @@ CGeoShapeFileReader::~CGeoShapeFileReader() {}
 
 void CGeoShapeFileReader::LogReadError()
 {
-    CProgramLog::Log(2, "%s, file = %s", "Error reading SHP file", m_FileName.toLocal8Bit().constData());
+    CProgramLog::Log(eLogError, "%s, file = %s", "Error reading SHP file", m_FileName.toLocal8Bit().constData());
 }
 
 bool CGeoShapeFileReader::CheckHeader()

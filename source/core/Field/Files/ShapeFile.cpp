@@ -320,7 +320,7 @@ bool CShpFile::FillPolyRecord(int shapeType, C2DPosition* points, std::size_t n,
     }
     if (tracking && (!za || n != zaCount)) {
         PelvanAssertFailed("pCoordArray->size() == pTrackingAttributesArray->size()", __FILE__, __LINE__);
-        CProgramLog::Log(3, "Number of points in 2DPositionVector not the same as the number in TrackingAttributesArray");
+        CProgramLog::Log(eLogWarning, "Number of points in 2DPositionVector not the same as the number in TrackingAttributesArray");
         return false;
     }
     // The largest record the format can describe in its 32-bit word counts.
@@ -527,7 +527,7 @@ bool CShapeFileGroup::OpenFiles(int mode)
     const QString shxName = m_BaseName + QLatin1String(".shx");
     for (const QString& name : {shpName, shxName}) {
         if (WriteWouldLeaveCard(Platform::Card::ResolveCase(Native(name)))) {
-            CProgramLog::Log(2, "Shape file %s: a link off the data card, not opened", Native(name).c_str());
+            CProgramLog::Log(eLogError, "Shape file %s: a link off the data card, not opened", Native(name).c_str());
             m_ErrorCode = eOpenFailed;
             m_ErrorText = name;
             return false;
@@ -568,7 +568,7 @@ bool CShapeFileGroup::OpenFiles(int mode)
     if (m_ShpHandle.size() >= kHeaderBytes) {
         if (!m_pShpFile->ReadHeader() || !IsThisShapeFile(m_pShpFile->Header())) {
             const CShapeFileHeader& h = m_pShpFile->Header();
-            CProgramLog::Log(2, "Shape file %s: file code %d, version %d, shape type %d where %d, %d, %d belong: "
+            CProgramLog::Log(eLogError, "Shape file %s: file code %d, version %d, shape type %d where %d, %d, %d belong: "
                                 "nothing is appended to it",
                              Native(shpName).c_str(), h.m_FileCode, h.m_Version, h.m_ShapeType, kShapeFileCode,
                              kShapeFileVersion, m_ShapeType);
@@ -590,7 +590,7 @@ bool CShapeFileGroup::OpenFiles(int mode)
     // read). Stale index records or attribute rows would pair with the wrong
     // shapes, so they go too.
     if (m_ShpHandle.size() > 0 || m_ShxHandle.size() > 0 || m_pDbfFile->GetRecordCount() > 0) {
-        CProgramLog::Log(2, "Shape file %s: no readable header, starting it again (%d attribute rows dropped)",
+        CProgramLog::Log(eLogError, "Shape file %s: no readable header, starting it again (%d attribute rows dropped)",
                          Native(shpName).c_str(), m_pDbfFile->GetRecordCount());
         if (!m_pShpFile->CutTo(0) || !m_pShxFile->CutTo(0))
             return false;
@@ -651,13 +651,13 @@ bool CShapeFileGroup::ReconcileCounts(int& shapeCount)
 
     const int rows = m_pDbfFile->GetRecordCount();
     if (rows < count) {
-        CProgramLog::Log(2, "Shape file %s: %d shapes but %d attribute rows; the shapes without a row are dropped",
+        CProgramLog::Log(eLogError, "Shape file %s: %d shapes but %d attribute rows; the shapes without a row are dropped",
                          Native(shpName).c_str(), count, rows);
         if (!TrimShapes(rows))
             return false;
         count = rows;
     } else if (rows > count) {
-        CProgramLog::Log(2, "Shape file %s: %d shapes but %d attribute rows; the rows without a shape are dropped",
+        CProgramLog::Log(eLogError, "Shape file %s: %d shapes but %d attribute rows; the rows without a shape are dropped",
                          Native(shpName).c_str(), count, rows);
         if (!m_pDbfFile->TruncateRecords(count))
             return false;
@@ -692,7 +692,7 @@ bool CShapeFileGroup::RebuildIndex(int& shapeCount)
         at += 8 + words * 2;
         ++count;
     }
-    CProgramLog::Log(2, "Shape file %s: index does not match, rebuilt for %d records (%lld bytes cut off)",
+    CProgramLog::Log(eLogError, "Shape file %s: index does not match, rebuilt for %d records (%lld bytes cut off)",
                      Native(shpName).c_str(), count, static_cast<long long>(shpSize - at));
     CShapeFileHeader& shp = m_pShpFile->Header();
     shp.m_FileLength = static_cast<int>(at / 2);
@@ -734,7 +734,7 @@ bool CShapeFileGroup::AppendAttributeRow(bool deferHeaders)
     m_ErrorText = m_pDbfFile->GetFileName();
     // The geometry record just written would pair with the next row.
     if (!m_pShpFile->UndoLastRecord(*m_pShxFile))
-        CProgramLog::Log(2, "Shape file %s: the shape of a failed attribute row could not be taken back",
+        CProgramLog::Log(eLogError, "Shape file %s: the shape of a failed attribute row could not be taken back",
                          Native(m_BaseName).c_str());
     return false;
 }
@@ -900,7 +900,7 @@ void CShapeFileGroup::PreFlush()
             ++counter;
             const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
             if (waited >= kFlushWaitLimitMs) {
-                CProgramLog::Log(3, "SFG instance %d broke in PreFlush", m_InstanceID);
+                CProgramLog::Log(eLogWarning, "SFG instance %d broke in PreFlush", m_InstanceID);
                 broken = true;
                 break;
             }
@@ -918,7 +918,7 @@ void CShapeFileGroup::PreFlush()
     }
     // More than about 200 ms behind other groups is worth knowing about.
     if (counter > 20)
-        CProgramLog::Log(3, "SFG instance %d stalled %d times in PreFlush", m_InstanceID, counter);
+        CProgramLog::Log(eLogWarning, "SFG instance %d stalled %d times in PreFlush", m_InstanceID, counter);
     if (s_FlushingInstanceID.load() != m_InstanceID)
         PelvanAssertFailed("m_FlushingInstanceID == m_InstanceID", __FILE__, __LINE__);
 }
@@ -928,7 +928,7 @@ void CShapeFileGroup::PostFlush()
     const int held = s_FlushingInstanceID.load();
     if (held != m_InstanceID) {
         PelvanAssertFailed("m_FlushingInstanceID == m_InstanceID", __FILE__, __LINE__);
-        CProgramLog::Log(3, "Wrong instance ID (%d != %d) in PostFlush", held, m_InstanceID);
+        CProgramLog::Log(eLogWarning, "Wrong instance ID (%d != %d) in PostFlush", held, m_InstanceID);
     }
     s_FlushingInstanceID.store(0);
 }

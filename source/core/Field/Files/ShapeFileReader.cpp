@@ -90,7 +90,7 @@ bool CShapeFileReader::RecordTypeFits(int recordType, qint64 recordStart)
     if (recordType == m_FileShapeType)
         return true;
     if (m_Error != eRecordTypeMismatch)
-        CProgramLog::Log(2, "Shape file %s: record at byte %lld has shape type %d in a file of type %d: not read",
+        CProgramLog::Log(eLogError, "Shape file %s: record at byte %lld has shape type %d in a file of type %d: not read",
                          m_FileName.toLocal8Bit().constData(), static_cast<long long>(recordStart), recordType,
                          m_FileShapeType);
     m_Error = eRecordTypeMismatch;
