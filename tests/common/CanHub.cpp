@@ -114,6 +114,16 @@ int CCanHub::Attach(int bus, ICanHubNode* node)
     return static_cast<int>(m_nodes.size()) - 1;
 }
 
+void CCanHub::Detach(int number)
+{
+    std::unique_lock<std::mutex> guard(m_lock);
+    if (number < 0 || number >= static_cast<int>(m_nodes.size()))
+        return;
+    m_nodes[static_cast<std::size_t>(number)].node = nullptr;
+    // No node is called any more once every call under way has returned.
+    m_changed.wait(guard, [this] { return m_nodeCalls == 0; });
+}
+
 void CCanHub::Send(const CanHubFrame& frame)
 {
     {
@@ -316,13 +326,16 @@ void CCanHub::Deliver(const CanHubFrame& frame)
             continue;
         [[maybe_unused]] ssize_t n = ::send(c.fd, record, kRecordSize, MSG_DONTWAIT | MSG_NOSIGNAL);
     }
-    std::vector<NodeEntry> nodes = m_nodes;
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-        if (nodes[i].bus != frame.bus || static_cast<int>(i) == frame.origin)
+    // A node may go while others are called (Detach waits for the calls).
+    for (std::size_t i = 0; i < m_nodes.size(); ++i) {
+        ICanHubNode* node = m_nodes[i].node;
+        if (!node || m_nodes[i].bus != frame.bus || static_cast<int>(i) == frame.origin)
             continue;
+        ++m_nodeCalls;
         m_lock.unlock();
-        nodes[i].node->OnFrame(*this, frame);
+        node->OnFrame(*this, frame);
         m_lock.lock();
+        --m_nodeCalls;
     }
     m_changed.notify_all();
 }

@@ -58,6 +58,8 @@ public:
 
     // Puts a node on a bus; its number is returned (frames it sends carry it).
     int Attach(int bus, ICanHubNode* node);
+    // Takes the node off its bus; returns once no call into it is under way.
+    void Detach(int number);
     // A frame from a node (origin = its number) or from the test (-2).
     void Send(const CanHubFrame& frame);
     void Send(int bus, std::uint32_t id, std::vector<std::uint8_t> data, int origin = -2);
@@ -127,6 +129,7 @@ private:
 
     std::mutex m_lock;
     std::condition_variable m_changed;
+    int m_nodeCalls = 0; // calls into nodes under way (guarded by m_lock)
     std::vector<Client> m_clients;
     std::vector<NodeEntry> m_nodes;
     std::deque<CanHubFrame> m_inbox;

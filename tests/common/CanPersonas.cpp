@@ -49,6 +49,11 @@ CCanGenericNode::CCanGenericNode(CCanHub& hub, int bus, std::uint64_t name, std:
     m_number = hub.Attach(bus, this);
 }
 
+CCanGenericNode::~CCanGenericNode()
+{
+    m_hub.Detach(m_number);
+}
+
 void CCanGenericNode::Frame(int pgn, std::uint8_t destination, const std::vector<std::uint8_t>& data)
 {
     const std::uint8_t source = m_address.load();

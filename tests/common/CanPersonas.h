@@ -44,6 +44,7 @@ public:
     };
 
     CCanGenericNode(CCanHub& hub, int bus, std::uint64_t name, std::uint8_t address);
+    ~CCanGenericNode() override;
 
     // Sends the address claim.
     void Claim();
@@ -118,6 +119,8 @@ class CCanIdentifyingNode : public CCanGenericNode
 {
 public:
     CCanIdentifyingNode(CCanHub& hub, int bus, std::uint64_t name, std::uint8_t address, std::string payload);
+    // Off the bus before its own members go.
+    ~CCanIdentifyingNode() override { m_hub.Detach(m_number); }
     int IdentificationsSent();
 
 protected:
