@@ -311,13 +311,12 @@ void CPortThread::Wake()
         return;
     }
     SWorker* worker = m_pWorker;
-    QMetaObject::invokeMethod(
+    PostToWorker(
         &worker->context,
         [this, worker]() {
             m_sendPending = false;
             SendPending(*worker);
-        },
-        Qt::QueuedConnection);
+        });
 }
 
 bool CPortThread::Request(const char* what, int timeoutMs, const std::function<bool(SWorker&)>& work)
@@ -334,7 +333,7 @@ bool CPortThread::Request(const char* what, int timeoutMs, const std::function<b
         if (!m_pWorker || m_stop)
             return false;
         SWorker* worker = m_pWorker;
-        QMetaObject::invokeMethod(
+        PostToWorker(
             &worker->context,
             [state, worker, work]() {
                 const bool result = work(*worker);
@@ -342,8 +341,7 @@ bool CPortThread::Request(const char* what, int timeoutMs, const std::function<b
                 state->result = result;
                 state->finished = true;
                 state->done.notify_all();
-            },
-            Qt::QueuedConnection);
+            });
     }
 
     QElapsedTimer waited;
@@ -526,7 +524,7 @@ void CPortThread::run()
     QObject::connect(&worker.retryTimer, &QTimer::timeout, &worker.context, [this, &worker]() { RetryIfDue(worker); });
     // A test clock that jumps makes the thread look at its retry at once.
     const int clockListener = AddPortClockListener([this, &worker]() {
-        QMetaObject::invokeMethod(&worker.context, [this, &worker]() { RetryIfDue(worker); }, Qt::QueuedConnection);
+        PostToWorker(&worker.context, [this, &worker]() { RetryIfDue(worker); });
     });
     QObject::connect(&worker.device, &QSerialPort::readyRead, &worker.context,
                      [this, &worker]() { ReadAvailable(worker); });
@@ -596,7 +594,7 @@ bool CPortThread::DoOpen(SWorker& worker, bool asked)
     m_open = true;
     // Bytes that came before the port opened go out now.
     if (m_transmit.GetCount() > 0)
-        QMetaObject::invokeMethod(&worker.context, [this, &worker]() { SendPending(worker); }, Qt::QueuedConnection);
+        PostToWorker(&worker.context, [this, &worker]() { SendPending(worker); });
     return true;
 }
 
@@ -750,10 +748,9 @@ void CPortThread::OnDeviceError(SWorker& worker, int error)
     case QSerialPort::PermissionError:
         // The device went away or fails: closed outside the device's own
         // signal, then opened again at the retry pace.
-        QMetaObject::invokeMethod(
+        PostToWorker(
             &worker.context,
-            [this, &worker, error, text = worker.device.errorString()]() { OnLineLost(worker, error, text); },
-            Qt::QueuedConnection);
+            [this, &worker, error, text = worker.device.errorString()]() { OnLineLost(worker, error, text); });
         return;
     default:
         break;

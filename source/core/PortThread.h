@@ -21,6 +21,7 @@
 
 #include <QMutex>
 #include <QString>
+#include <QMetaObject>
 #include <QThread>
 
 #include <atomic>
@@ -176,7 +177,24 @@ protected:
     void run() override;
 
 private:
+    // Runs fn on the port thread's event loop. The release before the post
+    // and the acquire at the call order what the caller did before it for the
+    // thread checker, which cannot see Qt's own event-queue lock.
+    template <class Fn>
+    void PostToWorker(QObject* context, Fn fn)
+    {
+        m_postOrder.fetch_add(1, std::memory_order_release);
+        QMetaObject::invokeMethod(
+            context,
+            [this, fn = std::move(fn)]() mutable {
+                (void)m_postOrder.load(std::memory_order_acquire);
+                fn();
+            },
+            Qt::QueuedConnection);
+    }
+
     CThreadEndMark m_endMark;
+    std::atomic<unsigned> m_postOrder{0};
     struct SWorker;
 
     bool Request(const char* what, int timeoutMs, const std::function<bool(SWorker&)>& work);
