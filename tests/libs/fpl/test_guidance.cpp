@@ -375,8 +375,11 @@ TEST_F(Guidance, StepsWhileTheGeneratorRebuildsTheCurrentSwath)
     int steps = 0;
     while (!stop) {
         const FPL_GuidanceInfo g = Step(-8.0, 40.0 + (steps % 20), 0.0);
+        // A rebuilt swath loses the segment hint, and the whole-swath search
+        // differs from the hinted one in the last digits (well under 1 mm);
+        // a step reading a half-built swath would be metres off.
         if (!FPL_IsNull(g.XTE)) {
-            EXPECT_NEAR(g.XTE, expected[steps % 20], 1e-6) << steps;
+            EXPECT_NEAR(g.XTE, expected[steps % 20], 1e-3) << steps;
         }
         ++steps;
     }
