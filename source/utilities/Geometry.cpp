@@ -2,6 +2,7 @@
 
 #include "utilities/ProgramLog.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -145,48 +146,31 @@ void CBoundingRect::Set(int left, int top, int width, int height)
     m_maxY = SaturatedInt(static_cast<std::int64_t>(top) + height);
 }
 
+void CBoundingRect::Widen(int minX, int minY, int maxX, int maxY)
+{
+    m_minX = std::min(m_minX, minX);
+    m_minY = std::min(m_minY, minY);
+    m_maxX = std::max(m_maxX, maxX);
+    m_maxY = std::max(m_maxY, maxY);
+}
+
 void CBoundingRect::Extend(int x, int y)
 {
-    if (x > m_maxX)
-        m_maxX = x;
-    if (x < m_minX)
-        m_minX = x;
-    if (y > m_maxY)
-        m_maxY = y;
-    if (y < m_minY)
-        m_minY = y;
+    Widen(x, y, x, y);
 }
 
 void CBoundingRect::Extend(const CBoundingRect& other)
 {
-    if (!other.IsValid())
-        return;
-    if (other.m_maxX > m_maxX)
-        m_maxX = other.m_maxX;
-    if (other.m_minX < m_minX)
-        m_minX = other.m_minX;
-    if (other.m_maxY > m_maxY)
-        m_maxY = other.m_maxY;
-    if (other.m_minY < m_minY)
-        m_minY = other.m_minY;
+    if (other.IsValid())
+        Widen(other.m_minX, other.m_minY, other.m_maxX, other.m_maxY);
 }
 
 void CBoundingRect::Extend(const CBoundingBox3D& box)
 {
     if (!box.IsValid())
         return;
-    const int maxX = TruncatedInt(box.GetMaxX() + 0.5);
-    const int minX = TruncatedInt(box.GetMinX() - 0.5);
-    const int maxY = TruncatedInt(box.GetMaxY() + 0.5);
-    const int minY = TruncatedInt(box.GetMinY() - 0.5);
-    if (maxX > m_maxX)
-        m_maxX = maxX;
-    if (minX < m_minX)
-        m_minX = minX;
-    if (maxY > m_maxY)
-        m_maxY = maxY;
-    if (minY < m_minY)
-        m_minY = minY;
+    Widen(TruncatedInt(box.GetMinX() - 0.5), TruncatedInt(box.GetMinY() - 0.5), TruncatedInt(box.GetMaxX() + 0.5),
+          TruncatedInt(box.GetMaxY() + 0.5));
 }
 
 void CBoundingRect::Inflate(int margin)

@@ -116,6 +116,8 @@ public:
     int GetMinX() const { return m_minX; }
 
 private:
+    // Grows the rectangle to hold the given one.
+    void Widen(int minX, int minY, int maxX, int maxY);
     int m_maxY;
     int m_minY;
     int m_maxX;

@@ -728,32 +728,39 @@ double NumberKeyboard::Sign() const
     return (m_dialogSignage == 0 || buttonPlus->isChecked()) ? 1.0 : -1.0;
 }
 
-void NumberKeyboard::onButtonPlus()
+// The sign keys and the unit keys each act as a radio group: a click on the
+// key already chosen keeps it chosen and changes nothing (false); otherwise
+// the other keys of the group are released and the caller acts on the choice.
+bool NumberKeyboard::ChooseKey(QPushButton* chosen, std::initializer_list<QPushButton*> others)
 {
-    if (!buttonPlus->isChecked()) {
-        buttonPlus->setChecked(true);
-        return;
+    if (!chosen->isChecked()) {
+        chosen->setChecked(true);
+        return false;
     }
-    Check(buttonMinus, false);
+    for (QPushButton* other : others)
+        Check(other, false);
+    return true;
+}
+
+void NumberKeyboard::ChooseSign(QPushButton* chosen, QPushButton* other)
+{
+    if (!ChooseKey(chosen, {other}))
+        return;
     m_signChanged = true;
     m_temperatureExact = false;
     RunLiveChecks();
     UpdateRangeText(m_unitsSystem);
-    Check(buttonPlus, true);
+    Check(chosen, true);
+}
+
+void NumberKeyboard::onButtonPlus()
+{
+    ChooseSign(buttonPlus, buttonMinus);
 }
 
 void NumberKeyboard::onButtonMinus()
 {
-    if (!buttonMinus->isChecked()) {
-        buttonMinus->setChecked(true);
-        return;
-    }
-    Check(buttonPlus, false);
-    m_signChanged = true;
-    m_temperatureExact = false;
-    RunLiveChecks();
-    UpdateRangeText(m_unitsSystem);
-    Check(buttonMinus, true);
+    ChooseSign(buttonMinus, buttonPlus);
 }
 
 // ---------------------------------------------------------------------------
@@ -761,10 +768,8 @@ void NumberKeyboard::onButtonMinus()
 
 void NumberKeyboard::onButtonMetric()
 {
-    if (!buttonMetric->isChecked()) {
-        buttonMetric->setChecked(true);
+    if (!ChooseKey(buttonMetric, {buttonFeetAndInches, buttonCustomUnit1, pushButtonDecimalFeet}))
         return;
-    }
     const int kind = EffectiveKind();
     if (HasUnitKeys(kind))
         onChangeUnits(UnitsOfKind(kind).metric);
@@ -773,24 +778,16 @@ void NumberKeyboard::onButtonMetric()
     m_decimalFeet = false;
     m_feetAndInches = false;
     m_inchesOk = true;
-    Check(buttonFeetAndInches, false);
-    Check(buttonCustomUnit1, false);
-    Check(pushButtonDecimalFeet, false);
     Check(buttonMetric, true);
 }
 
 void NumberKeyboard::onButtonFeetAndInches()
 {
-    if (!buttonFeetAndInches->isChecked()) {
-        buttonFeetAndInches->setChecked(true);
+    if (!ChooseKey(buttonFeetAndInches, {buttonCustomUnit1, buttonMetric, pushButtonDecimalFeet}))
         return;
-    }
     m_feetAndInches = true;
     SelectImperialUnits(eImperialFeetAndInches);
     m_decimalFeet = false;
-    Check(buttonCustomUnit1, false);
-    Check(buttonMetric, false);
-    Check(pushButtonDecimalFeet, false);
     if (pushButtonInches->isChecked())
         lineEditInches->setFocus();
     Check(buttonFeetAndInches, true);
@@ -798,29 +795,19 @@ void NumberKeyboard::onButtonFeetAndInches()
 
 void NumberKeyboard::pushButtonDecimalFeet_clicked()
 {
-    if (!pushButtonDecimalFeet->isChecked()) {
-        pushButtonDecimalFeet->setChecked(true);
+    if (!ChooseKey(pushButtonDecimalFeet, {buttonCustomUnit1, buttonMetric, buttonFeetAndInches}))
         return;
-    }
     m_decimalFeet = true;
     m_inchesOk = true;
     SelectImperialUnits(eImperialDecimalFeet);
     m_feetAndInches = false;
-    Check(buttonCustomUnit1, false);
-    Check(buttonMetric, false);
-    Check(buttonFeetAndInches, false);
     Check(pushButtonDecimalFeet, true);
 }
 
 void NumberKeyboard::onButtonCustomUnit1()
 {
-    if (!buttonCustomUnit1->isChecked()) {
-        buttonCustomUnit1->setChecked(true);
+    if (!ChooseKey(buttonCustomUnit1, {buttonFeetAndInches, pushButtonDecimalFeet, buttonMetric}))
         return;
-    }
-    Check(buttonFeetAndInches, false);
-    Check(pushButtonDecimalFeet, false);
-    Check(buttonMetric, false);
     onChangeUnits(eCustomUnits);
     Check(buttonCustomUnit1, true);
 }

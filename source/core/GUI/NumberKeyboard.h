@@ -23,6 +23,7 @@
 #include <QString>
 
 #include <climits>
+#include <initializer_list>
 
 class CFocusToggleLineEdit;
 class QLabel;
@@ -53,6 +54,8 @@ public:
     // Limits in base units. A minimum above the maximum is no range.
     void SetRange(double minimum, double maximum);
     void SelectImperialUnits(int distanceUnit);
+    bool ChooseKey(QPushButton* chosen, std::initializer_list<QPushButton*> others);
+    void ChooseSign(QPushButton* chosen, QPushButton* other);
 
     // The widgets, for the fields that restyle the sign keys and for tests.
     QPushButton* GetPlusKey() const { return buttonPlus; }

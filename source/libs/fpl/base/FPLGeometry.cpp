@@ -42,6 +42,37 @@ int SideOf(double cross)
     return std::trunc(cross) > 0.0 ? -1 : +1;
 }
 
+// Both segment-frame calls keep the frame of the last call that gave an
+// origin. Sets it when an origin is given, then gives the point's cross and
+// along coordinates in it; false (and *where 0) without a point or a frame.
+bool PointInFrame(SegmentFrame& frame, const ENUPoint* origin, double heading, const ENUPoint* point,
+                  short* where, double* cross, double* along)
+{
+    if (origin) {
+        frame.set = true;
+        frame.origin = *origin;
+        frame.s = std::sin(heading);
+        frame.c = std::cos(heading);
+    }
+    if (!point || !frame.set) {
+        if (where)
+            *where = 0;
+        return false;
+    }
+    FrameCoordinates(frame, point, cross, along);
+    return true;
+}
+
+// Before the start 1, past the end 2, in the first half -1, the second -2.
+short WhereAlong(double along, double length)
+{
+    if (along < 0.0)
+        return 1;
+    if (along > length)
+        return 2;
+    return along < length / 2.0 ? -1 : -2;
+}
+
 } // namespace
 
 bool FPL_IsNull(double value)
@@ -155,37 +186,17 @@ void FPL_ProjectPoint(const ENUPoint* from, double heading, double distance, ENU
 double FPL_DistanceToHeadingSegment(const ENUPoint* origin, double heading, double length, const ENUPoint* point,
                                     short* where)
 {
-    SegmentFrame& frame = t_headingSegmentFrame;
-    if (origin) {
-        frame.set = true;
-        frame.origin = *origin;
-        frame.s = std::sin(heading);
-        frame.c = std::cos(heading);
-    }
-    if (!point || !frame.set) {
-        if (where)
-            *where = 0;
-        return kFPLNullDouble;
-    }
     double cross = 0.0;
     double along = 0.0;
-    FrameCoordinates(frame, point, &cross, &along);
-    short code;
-    double distance;
-    if (along < 0.0) {
-        code = 1;
-        distance = std::sqrt(along * along + cross * cross);
+    if (!PointInFrame(t_headingSegmentFrame, origin, heading, point, where, &cross, &along))
+        return kFPLNullDouble;
+    const short code = WhereAlong(along, length);
+    double distance = cross;
+    if (code > 0) {
+        const double beyond = code == 1 ? along : along - length;
+        distance = std::sqrt(beyond * beyond + cross * cross);
         if (cross < 0.0)
             distance = -distance;
-    } else if (along > length) {
-        code = 2;
-        along -= length;
-        distance = std::sqrt(along * along + cross * cross);
-        if (cross < 0.0)
-            distance = -distance;
-    } else {
-        code = along < length / 2.0 ? -1 : -2;
-        distance = cross;
     }
     if (where)
         *where = code;
@@ -195,31 +206,12 @@ double FPL_DistanceToHeadingSegment(const ENUPoint* origin, double heading, doub
 ENUPoint FPL_ToSegmentFrame(const ENUPoint* origin, double heading, double length, const ENUPoint* point,
                             short* where)
 {
-    SegmentFrame& frame = t_toSegmentFrame;
-    if (origin) {
-        frame.set = true;
-        frame.origin = *origin;
-        frame.s = std::sin(heading);
-        frame.c = std::cos(heading);
-    }
-    if (!point || !frame.set) {
-        if (where)
-            *where = 0;
-        return {0.0, 0.0, 0.0};
-    }
     double cross = 0.0;
     double along = 0.0;
-    FrameCoordinates(frame, point, &cross, &along);
-    if (where) {
-        if (along < 0.0)
-            *where = 1;
-        else if (along > length)
-            *where = 2;
-        else if (along < length / 2.0)
-            *where = -1;
-        else
-            *where = -2;
-    }
+    if (!PointInFrame(t_toSegmentFrame, origin, heading, point, where, &cross, &along))
+        return {0.0, 0.0, 0.0};
+    if (where)
+        *where = WhereAlong(along, length);
     return {cross, along, 0.0};
 }
 
