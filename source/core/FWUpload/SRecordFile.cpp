@@ -307,7 +307,7 @@ bool CSRecordFile::ReadRecord()
             return r == eLineEnd;
         }
         const char type = m_lineLength >= 2 ? m_line[1] : '\0';
-        if (m_lineLength < 10 || m_line[0] != 'S' || type < '0' || type > '9') {
+        if (m_lineLength < 10 || m_lineLength > kMaxLine || m_line[0] != 'S' || type < '0' || type > '9') {
             Fail("Line does not contain an S-Record: Line %u",
                  Tr("Line does not contain an S-Record: Line %1").arg(m_lineNumber));
             return false;
