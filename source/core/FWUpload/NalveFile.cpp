@@ -596,11 +596,18 @@ void CNalveFile::OnMessage(const SNalveReply& reply)
     const int n = d[0] & 0x0F;
     if (n < 1 || n + 1 > reply.length)
         return;
+    // A seed is kept whenever it comes; anything else answers the request
+    // that waits for its reply, or nothing (a stale or repeated message).
+    const std::uint8_t awaited = AwaitedService();
+    if (d[1] == 0x67 && n == 3 && d[2] == 0x03) {
+        OnSeed(d[3]);
+        return;
+    }
+    if (awaited == 0 || (d[1] == 0x7F && (n != 3 || d[2] != awaited)))
+        return;
     switch (d[1]) {
     case 0x67:
-        if (n == 3 && d[2] == 0x03)
-            OnSeed(d[3]);
-        else if (n == 2 && d[2] == 0x04)
+        if (n == 2 && d[2] == 0x04)
             OnKeyAccepted();
         break;
     case 0x50:
@@ -633,6 +640,32 @@ void CNalveFile::OnMessage(const SNalveReply& reply)
         break;
     default:
         break;
+    }
+}
+
+std::uint8_t CNalveFile::AwaitedService() const
+{
+    switch (m_mainState) {
+    case ePreparing:
+        switch (m_preparationStep) {
+        case 6:
+        case 8:
+            return 0x27;
+        case 10:
+            return 0x10;
+        case 12:
+            return 0x11;
+        case 14:
+            return 0x34;
+        default:
+            return 0;
+        }
+    case eTransfer:
+        return m_transferStep == 3 ? 0x36 : 0;
+    case eExit:
+        return m_exitStep == 1 ? 0x2E : m_exitStep == 3 ? 0x37 : 0;
+    default:
+        return 0;
     }
 }
 

@@ -176,6 +176,8 @@ private:
     void OnTransferExitReply();
     void OnNegativeResponse(std::uint8_t service, std::uint8_t code);
     void DrainDevice();
+    // The service whose reply is awaited now, 0 when no request waits.
+    std::uint8_t AwaitedService() const;
 
 public:
     static constexpr int kMaxLine = 514;
