@@ -536,8 +536,10 @@ void CNalveFile::Step()
         break;
     case eTransfer:
         if (m_transferStep == 0) {
+            // The first block goes on the next pass.
             SendTimeDate();
             m_transferStep = 1;
+            break;
         }
         if (m_transferStep == 2) {
             if (m_nextBlock > 0)
