@@ -108,6 +108,7 @@ int CCanGenericNode::SendsAborted()
 void CCanGenericNode::Store(const CanPersonaMessage& m)
 {
     m_received.push_back(m);
+    OnStored(m);
     m_changed.notify_all();
 }
 

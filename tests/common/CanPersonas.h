@@ -70,6 +70,9 @@ protected:
     // or to everyone; the default answers requests for the address claim.
     virtual void OnRequest(int pgn, std::uint8_t from);
     void Frame(int pgn, std::uint8_t destination, const std::vector<std::uint8_t>& data);
+    // Each whole message as it is stored, with the node's lock held: a node
+    // that answers keeps it and answers once its OnFrame has returned.
+    virtual void OnStored(const CanPersonaMessage& /*message*/) {}
 
     CCanHub& m_hub;
     const int m_bus;

@@ -93,6 +93,11 @@ struct J1939Params {
 int J1939_Init(int phase, J1939Params* params);
 void J1939_Poll(int bus);
 bool J1939_Send(int bus, int pgn, int priority, const std::uint8_t* data, std::uint16_t length);
+// One ISO 15765 message on PGN 0xDA00 (PS the destination), priority 6,
+// whatever its length: up to 7 bytes a single frame (its header byte added,
+// padded with 0xFF), longer ones segmented, 8 bytes included (J1939_Send
+// puts up to 8 bytes into one frame as they are).
+bool J1939_SendIsoTp(int bus, int pgn, const std::uint8_t* data, std::uint16_t length);
 std::uint8_t J1939_GetOwnAddress(int bus);
 std::uint64_t J1939_GetName(int bus);
 int J1939_GetState(int bus);

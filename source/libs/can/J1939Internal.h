@@ -89,6 +89,7 @@ void TpTimeoutsLocked(int bus, Out& out);
 void TpResetBusLocked(int bus);
 // Sends a message of any length (no claimed-state check).
 bool TransmitUnlocked(int bus, int pgn, int priority, const std::uint8_t* data, std::uint16_t length);
+bool OpenConnectionUnlocked(int bus, int pgn, const std::uint8_t* data, std::uint16_t length);
 
 // Node table and proprietary messages (J1939Nodes.cpp).
 void ClearNodeTableLocked(int bus);

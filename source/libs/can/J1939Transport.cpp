@@ -540,6 +540,14 @@ bool TransmitUnlocked(int bus, int pgn, int priority, const std::uint8_t* data, 
         }
         return !failed;
     }
+    return OpenConnectionUnlocked(bus, pgn, data, length);
+}
+
+// A connection-mode send (RTS/CTS, or ISO 15765 on 0xDA00) of length bytes.
+bool OpenConnectionUnlocked(int bus, int pgn, const std::uint8_t* data, std::uint16_t length)
+{
+    const int pf = J1939_PgnGetPf(pgn);
+    const int ps = J1939_PgnGetPs(pgn);
     Out out;
     int index;
     unsigned generation = 0;
@@ -572,6 +580,25 @@ bool TransmitUnlocked(int bus, int pgn, int priority, const std::uint8_t* data, 
 }
 
 } // namespace J1939Detail
+
+bool J1939_SendIsoTp(int bus, int pgn, const std::uint8_t* data, std::uint16_t length)
+{
+    using namespace J1939Detail;
+    if (!ValidBus(bus) || length == 0 || !data || length > kJ1939MaxMessage || J1939_PgnGetPf(pgn) != 0xDA)
+        return false;
+    {
+        StackLock lock;
+        if (g_bus[bus].state != 2)
+            return false;
+    }
+    if (length > 7)
+        return OpenConnectionUnlocked(bus, pgn, data, length);
+    std::uint8_t single[8];
+    std::memset(single, 0xFF, sizeof(single));
+    single[0] = static_cast<std::uint8_t>(length);
+    std::memcpy(single + 1, data, length);
+    return TransmitUnlocked(bus, pgn, 6, single, 8);
+}
 
 bool J1939_TpBusy()
 {

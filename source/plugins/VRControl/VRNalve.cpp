@@ -1,0 +1,7 @@
+#include "plugins/VRControl/VRNalve.h"
+
+bool CVRNalve::Init()
+{
+    m_uploading.store(false);
+    return true;
+}
