@@ -76,6 +76,14 @@ float Tame(double v)
     return static_cast<float>(std::clamp(v, -kCoordinateLimit, kCoordinateLimit));
 }
 
+// A double as a float, held within float's range; NaN as 0.
+float Narrow(double v)
+{
+    if (std::isnan(v))
+        return 0.0f;
+    return static_cast<float>(std::clamp(v, -3.0e38, 3.0e38));
+}
+
 } // namespace
 
 void CMapTransform::Map(float x, float y, int& sx, int& sy) const
@@ -99,7 +107,7 @@ CMapTransform CMapTransform::TopDown(int width, int height, float scale, bool no
     t.Scale(1.0f, -1.0f);
     t.Scale(scale, scale);
     if (!northUp)
-        t.Rotate(-static_cast<float>(heading));
-    t.Translate(-static_cast<float>(centreEast), -static_cast<float>(centreNorth));
+        t.Rotate(-Narrow(heading));
+    t.Translate(-Narrow(centreEast), -Narrow(centreNorth));
     return t;
 }

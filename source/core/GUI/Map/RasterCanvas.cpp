@@ -137,6 +137,8 @@ void CRasterCanvas::Attach(QImage* image)
     m_bits = nullptr;
     m_stride = 0;
     m_width = 0;
+    for (SColourCacheEntry& entry : m_colourCache)
+        entry = SColourCacheEntry{0, 0};
     int height = 0;
     if (image && !image->isNull()) {
         if (image->format() == QImage::Format_Indexed8) {
@@ -164,6 +166,29 @@ void CRasterCanvas::RefreshBits()
     m_stride = static_cast<int>(m_image->bytesPerLine());
 }
 
+int CRasterCanvas::FindColour(QRgb rgb)
+{
+    const int count = std::min(m_image->colorCount(), 256);
+    SColourCacheEntry& cached = m_colourCache[(rgb * 2654435761u) >> 27];
+    if (cached.rgb == rgb && cached.index > 0 && cached.index < count && m_image->color(cached.index) == rgb)
+        return cached.index;
+    for (int i = 1; i < count; ++i) {
+        const QRgb slot = m_image->color(i);
+        if (slot == rgb) {
+            cached = SColourCacheEntry{rgb, i};
+            return i;
+        }
+        if (slot == 0) {
+            // A free entry: the palette grows while drawing.
+            m_image->setColor(i, rgb);
+            RefreshBits();
+            cached = SColourCacheEntry{rgb, i};
+            return i;
+        }
+    }
+    return -1;
+}
+
 unsigned char CRasterCanvas::SetColour(QRgb rgb)
 {
     if (rgb == 0) {
@@ -172,20 +197,9 @@ unsigned char CRasterCanvas::SetColour(QRgb rgb)
     }
     if (!m_image)
         return m_colour;
-    const int count = std::min(m_image->colorCount(), 256);
-    for (int i = 1; i < count; ++i) {
-        const QRgb slot = m_image->color(i);
-        if (slot == rgb) {
-            m_colour = static_cast<unsigned char>(i);
-            return m_colour;
-        }
-        if (slot == 0) {
-            m_image->setColor(i, rgb);
-            RefreshBits();
-            m_colour = static_cast<unsigned char>(i);
-            return m_colour;
-        }
-    }
+    const int index = FindColour(rgb);
+    if (index > 0)
+        m_colour = static_cast<unsigned char>(index);
     return m_colour;
 }
 
@@ -532,8 +546,10 @@ void CRasterCanvas::FillPolygon(int n, const int* xs, const int* ys)
     }
     std::sort(m_edges.begin(), m_edges.begin() + count,
               [](const SPolygonEdge& a, const SPolygonEdge& b) { return a.upperY < b.upperY; });
-    if (m_active.size() < static_cast<std::size_t>(count))
+    if (m_active.size() < static_cast<std::size_t>(count)) {
         m_active.resize(static_cast<std::size_t>(count));
+        m_crossings.resize(static_cast<std::size_t>(count));
+    }
 
     m_activeCount = 0;
     int cursor = 0;
@@ -544,20 +560,25 @@ void CRasterCanvas::FillPolygon(int n, const int* xs, const int* ys)
             SetupEdge(e, xs[edge.upper], ys[edge.upper], xs[edge.lower], ys[edge.lower]);
             PlaceEdge(e, xs[edge.upper], static_cast<std::int64_t>(y) - edge.upperY);
         }
-        // Sorted by x; the order changes little from row to row.
-        for (int a = 1; a < m_activeCount; ++a) {
-            const SActiveEdge moving = m_active[static_cast<std::size_t>(a)];
-            int b = a - 1;
-            while (b >= 0 && m_active[static_cast<std::size_t>(b)].x > moving.x) {
-                m_active[static_cast<std::size_t>(b + 1)] = m_active[static_cast<std::size_t>(b)];
-                --b;
+        // The row's crossings in x order; the even-odd rule pairs them.
+        std::int64_t* crossings = m_crossings.data();
+        for (int k = 0; k < m_activeCount; ++k)
+            crossings[k] = m_active[static_cast<std::size_t>(k)].x;
+        if (m_activeCount <= 16) {
+            for (int k = 1; k < m_activeCount; ++k) {
+                const std::int64_t moving = crossings[k];
+                int j = k - 1;
+                for (; j >= 0 && crossings[j] > moving; --j)
+                    crossings[j + 1] = crossings[j];
+                crossings[j + 1] = moving;
             }
-            m_active[static_cast<std::size_t>(b + 1)] = moving;
+        } else {
+            std::sort(crossings, crossings + m_activeCount);
         }
         SSpan& span = m_spans[static_cast<std::size_t>(y)];
         for (int k = 0; k + 1 < m_activeCount; k += 2) {
-            span.left = static_cast<int>(Clamp64(m_active[static_cast<std::size_t>(k)].x, 0, m_width));
-            span.right = static_cast<int>(Clamp64(m_active[static_cast<std::size_t>(k + 1)].x, -1, m_width - 1));
+            span.left = static_cast<int>(Clamp64(crossings[k], 0, m_width));
+            span.right = static_cast<int>(Clamp64(crossings[k + 1], -1, m_width - 1));
             FillSpan(y);
         }
         int kept = 0;

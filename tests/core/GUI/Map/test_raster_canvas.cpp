@@ -582,6 +582,14 @@ TEST_F(RasterCanvasTest, PaletteGrowsWhileDrawingAndKeepsItsSelectionWhenFull)
     picture.canvas.Attach(&picture.image);
     EXPECT_EQ(picture.canvas.ColourIndex(), 0);
     EXPECT_EQ(picture.canvas.OverlapColourIndex(), 0);
+    EXPECT_EQ(picture.canvas.SetColour(qRgb(4, 5, 6)), 23);
+    // A picture made anew (the widget resized) hands its entries out again.
+    picture.Make(64, 48);
+    EXPECT_EQ(picture.canvas.SetColour(qRgb(4, 5, 6)), 22);
+    EXPECT_EQ(picture.canvas.SetColour(qRgb(1, 2, 3)), 23);
+    // An entry changed behind the canvas's back is not taken for the old colour.
+    picture.image.setColor(22, qRgb(7, 7, 7));
+    EXPECT_EQ(picture.canvas.SetColour(qRgb(4, 5, 6)), 24);
 }
 
 TEST_F(RasterCanvasTest, PaletteChangeOnASharedPictureDrawsIntoTheCanvasPicture)
