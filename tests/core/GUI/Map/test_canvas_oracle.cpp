@@ -240,14 +240,27 @@ bool WriteText(const QString& path, const std::string& text)
            file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
 }
 
-TEST(CanvasOracle, FilledPolygonsAgreeWithGdalRasterizeAwayFromEdges)
+// The polygons as a north-up picture shows them when the view turns the
+// heading up: turned about the view centre by the heading, anticlockwise.
+std::vector<SOraclePolygon> TurnedForHeadingUp(std::vector<SOraclePolygon> polygons, double heading)
 {
-    const QString gdal = QStandardPaths::findExecutable("gdal_rasterize");
-    if (gdal.isEmpty())
-        GTEST_SKIP() << "gdal_rasterize not found (Debian gdal-bin): the raster reference is not run";
+    const double c = std::cos(heading), s = std::sin(heading);
+    for (SOraclePolygon& polygon : polygons) {
+        for (SWorldPoint& p : polygon.points) {
+            const double e = p.east - kCentreEast, n = p.north - kCentreNorth;
+            p = {kCentreEast + e * c - n * s, kCentreNorth + e * s + n * c};
+        }
+    }
+    return polygons;
+}
+
+void CompareWithGdal(const QString& gdal, bool northUp, double heading)
+{
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const std::vector<SOraclePolygon> polygons = MakePolygons();
+    const std::vector<SOraclePolygon> drawn = MakePolygons();
+    // What the reference rasterises north up on a plain grid.
+    const std::vector<SOraclePolygon> polygons = northUp ? drawn : TurnedForHeadingUp(drawn, heading);
     ASSERT_TRUE(WriteText(dir.filePath("polygons.geojson"), GeoJson(polygons)));
 
     const double halfW = (kWidth / 2) / static_cast<double>(kScale);
@@ -267,11 +280,12 @@ TEST(CanvasOracle, FilledPolygonsAgreeWithGdalRasterizeAwayFromEdges)
 
     // The same polygons in the same order, each in its own index.
     CTestPicture picture(kWidth, kHeight);
-    const CMapTransform t = CMapTransform::TopDown(kWidth, kHeight, kScale, true, 0.0, kCentreEast, kCentreNorth);
+    const CMapTransform t =
+        CMapTransform::TopDown(kWidth, kHeight, kScale, northUp, heading, kCentreEast, kCentreNorth);
     std::vector<char> boundary(static_cast<std::size_t>(kWidth * kHeight), 0);
     for (std::size_t i = 0; i < polygons.size(); ++i) {
         picture.canvas.SetColourIndex(static_cast<unsigned char>(i + 1));
-        Fill(picture.canvas, polygons[i], t);
+        Fill(picture.canvas, drawn[i], t);
         MarkBoundary(polygons[i], boundary);
     }
 
@@ -292,13 +306,36 @@ TEST(CanvasOracle, FilledPolygonsAgreeWithGdalRasterizeAwayFromEdges)
     EXPECT_EQ(mismatched, 0);
     EXPECT_GT(compared, kWidth * kHeight / 2) << "too few pixels away from edges to mean anything";
     EXPECT_GT(inside, kWidth * kHeight / 4);
-    // Every polygon shows somewhere away from its edges.
-    for (std::size_t i = 0; i < polygons.size(); ++i) {
+    // Every polygon shows somewhere away from its edges (turned, the
+    // corner cells leave the picture).
+    for (std::size_t i = 0; northUp && i < polygons.size(); ++i) {
         int seen = 0;
         for (int k = 0; k < kWidth * kHeight; ++k)
             seen += !boundary[static_cast<std::size_t>(k)] && static_cast<unsigned char>(reference[k]) == i + 1;
         EXPECT_GT(seen, 0) << "polygon " << i + 1 << " is hidden: choose other seeds";
     }
+}
+
+QString GdalRasterize()
+{
+    return QStandardPaths::findExecutable("gdal_rasterize");
+}
+
+TEST(CanvasOracle, NorthUpFillsAgreeWithGdalRasterizeAwayFromEdges)
+{
+    const QString gdal = GdalRasterize();
+    if (gdal.isEmpty())
+        GTEST_SKIP() << "gdal_rasterize not found (Debian gdal-bin): the raster reference is not run";
+    CompareWithGdal(gdal, true, 0.0);
+}
+
+TEST(CanvasOracle, HeadingUpFillsAgreeWithGdalRasterizeAwayFromEdges)
+{
+    const QString gdal = GdalRasterize();
+    if (gdal.isEmpty())
+        GTEST_SKIP() << "gdal_rasterize not found (Debian gdal-bin): the raster reference is not run";
+    CompareWithGdal(gdal, false, 0.52);
+    CompareWithGdal(gdal, false, -2.3);
 }
 
 TEST(CanvasOracle, PixelAreasAgreeWithExactAreasWithinTheEdgePixels)
