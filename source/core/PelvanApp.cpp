@@ -10,6 +10,7 @@
 #include "core/Operations/Implement.h"
 #include "core/GUI/Keyboard.h"
 #include "core/GUI/MessageBox.h"
+#include "core/GUI/Map/VectorIcon.h"
 #include "core/GUI/ProgramVersion.h"
 #include "core/Bus/MessagingProtocol.h"
 #include "utilities/NumberFormat.h"
@@ -143,6 +144,8 @@ CPelvanApplication::CPelvanApplication(int& argc, char** argv) : QApplication(ar
     MigrateLegacyImplementsFile();
     CSoundManager::LoadSounds();
     SetBoardIdentityGate(&ApplicationRunning);
+    // The vehicle icons, before any map draws.
+    BuildVectorIconSet();
 }
 
 CPelvanApplication::~CPelvanApplication()
