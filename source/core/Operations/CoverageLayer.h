@@ -43,7 +43,7 @@ private:
 class CCoverageLoggingThread
 {
 public:
-    static const int kNumLayers = 4;
+    static constexpr int kNumLayers = 4;
 
     CCoverageLoggingThread();
     ~CCoverageLoggingThread();

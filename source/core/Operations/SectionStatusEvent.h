@@ -12,10 +12,10 @@ class CImplement;
 class CSectionStatusEvent : public QEvent
 {
 public:
-    static const int kEventType = QEvent::User + 13;
-    static const int kNumEntries = 34;
-    static const int kLeftFenceEntry = 32;
-    static const int kRightFenceEntry = 33;
+    static constexpr int kEventType = QEvent::User + 13;
+    static constexpr int kNumEntries = 34;
+    static constexpr int kLeftFenceEntry = 32;
+    static constexpr int kRightFenceEntry = 33;
 
     // For each section i of the implement: 2 when bit i of controlledMask is
     // clear, else bit i of onBits. The fence entries start off (0).

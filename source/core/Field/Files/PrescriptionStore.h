@@ -34,7 +34,7 @@ class CPrescriptionStore
 public:
     // The single-precision null value a store without rates reports.
     static constexpr float kNullRate = 3.402823466e38f;
-    static const int kNumChannels = 4;
+    static constexpr int kNumChannels = 4;
 
     // Adds a zone made of rates and an outline; the extent is computed from
     // the outline. An outline of fewer than 3 points or with a non-finite

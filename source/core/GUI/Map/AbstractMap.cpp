@@ -46,7 +46,7 @@ CAbstractMap::CAbstractMap(QObject* parent, CMapWidget* mapWidget)
 CAbstractMap::~CAbstractMap()
 {
     // A widget must not keep drawing through a renderer that is gone.
-    CMapWidget* widget = m_pMapWidget.load();
+    CMapWidget* widget = m_pMapWidget.data();
     if (widget && widget->Renderer() == this)
         widget->SetRenderer(nullptr);
     delete m_pMutex;
@@ -60,14 +60,14 @@ void CAbstractMap::SetViewMode(int mode)
 
 void CAbstractMap::SetMapWidget(CMapWidget* mapWidget)
 {
-    m_pMapWidget.store(mapWidget);
+    m_pMapWidget = mapWidget;
     if (mapWidget)
         mapWidget->SetRenderer(this);
 }
 
 CMapWidget* CAbstractMap::MapWidget() const
 {
-    return m_pMapWidget.load();
+    return m_pMapWidget.data();
 }
 
 CField* CAbstractMap::Field() const

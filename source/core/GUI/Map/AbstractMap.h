@@ -22,6 +22,7 @@
 #include <QImage>
 #include <QMutex>
 #include <QObject>
+#include <QPointer>
 #include <QRgb>
 #include <QString>
 
@@ -57,8 +58,8 @@ struct SImageOverlay
 class CAbstractMap : public QObject
 {
 public:
-    static const int kChainLength = 10;
-    static const int kCoverageQueryCapacity = 1024;
+    static constexpr int kChainLength = 10;
+    static constexpr int kCoverageQueryCapacity = 1024;
 
     CAbstractMap(QObject* parent, CMapWidget* mapWidget);
     ~CAbstractMap() override;
@@ -159,7 +160,8 @@ protected:
     int m_coverageQueryCount = 0;
 
 private:
-    std::atomic<CMapWidget*> m_pMapWidget;
+    // The GUI threads only; forgotten when the widget goes.
+    QPointer<CMapWidget> m_pMapWidget;
     std::atomic<int> m_viewMode{1};
     std::atomic<bool> m_redraw{true};
 

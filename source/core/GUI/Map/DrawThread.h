@@ -16,7 +16,7 @@ class CMapWidget;
 class CDrawThread : public QThread
 {
 public:
-    static const int kMaxPending = 3;
+    static constexpr int kMaxPending = 3;
 
     // The one drawing thread of the program.
     static CDrawThread* Instance();

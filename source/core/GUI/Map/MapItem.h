@@ -41,7 +41,7 @@ private:
 class CAbstractInfoDisplay
 {
 public:
-    static const int kMaxSlots = 10;
+    static constexpr int kMaxSlots = 10;
 
     explicit CAbstractInfoDisplay(int capacity);
     virtual ~CAbstractInfoDisplay() = default;

@@ -32,13 +32,13 @@ public:
         eTrackPoints = 16,
     };
 
-    static const int kNumZooms = 4;
+    static constexpr int kNumZooms = 4;
     static const float kZoomTable[kNumZooms];
     static constexpr float kMaxScale = 10.0f;
     static constexpr float kMinScale = 1e-5f;
     static const QRgb kBackgroundColour;
     // Icons and colours of the vector icon set run 0..4.
-    static const int kMaxVehicleIcon = 4;
+    static constexpr int kMaxVehicleIcon = 4;
 
     CMapView2D(QObject* parent, CMapWidget* mapWidget);
 

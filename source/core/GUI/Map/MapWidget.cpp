@@ -49,6 +49,7 @@ void CMapWidget::SetRenderer(CAbstractMap* renderer)
         QMutexLocker guard(&m_renderMutex);
         m_pRenderer = renderer;
     }
+    m_pGuiRenderer = renderer;
     update();
 }
 
@@ -129,11 +130,13 @@ void CMapWidget::Present()
 {
     if (m_backBuffer.size() != size())
         m_backBuffer = QPixmap(size());
+    QSize shownSize;
     if (!m_backBuffer.isNull()) {
         QPainter painter(&m_backBuffer);
         {
             QMutexLocker guard(&m_pictureMutex);
             painter.drawImage(0, 0, m_shown);
+            shownSize = m_shown.size();
         }
         for (CMapItem* item : m_items) {
             if (item->isVisible())
@@ -150,10 +153,20 @@ void CMapWidget::Present()
     }
     m_painted = true;
     ++m_presented;
+    // The repaint above takes up any update asked for meanwhile; when that
+    // needs a new picture (a new size, or renderer state not drawn yet), ask
+    // for it here.
+    const bool sizeChanged = size() != shownSize;
+    if (sizeChanged || (m_pGuiRenderer && m_pGuiRenderer->RedrawPending())) {
+        ++m_renderRequests;
+        CDrawThread::Instance()->Queue(this);
+    }
 }
 
 void CMapWidget::paintEvent(QPaintEvent*)
 {
+    m_width.store(width());
+    m_height.store(height());
     if (!m_backBuffer.isNull()) {
         QPainter painter(this);
         painter.drawPixmap(0, 0, m_backBuffer);
@@ -207,4 +220,6 @@ void CMapWidget::resizeEvent(QResizeEvent* e)
     m_width.store(width());
     m_height.store(height());
     QAbstractButton::resizeEvent(e);
+    // A new size needs a new picture.
+    update();
 }

@@ -29,14 +29,14 @@ class CMapWidget : public QAbstractButton
 {
 public:
     // The posted event that puts a finished picture on the screen.
-    static const int kPictureReadyEvent = 2000;
-    static const int kPaletteSize = 255;
-    static const int kMapPaletteEntries = 21;
+    static constexpr int kPictureReadyEvent = 2000;
+    static constexpr int kPaletteSize = 255;
+    static constexpr int kMapPaletteEntries = 21;
     // Entries 1 to 21 of every map picture: dark blue through cyan, green
     // and yellow to red (entry 0 is black).
     static const QRgb kMapPalette[kMapPaletteEntries + 1];
     // How long WaitForPaint waits for a picture at most.
-    static const int kPaintWaitLimitMs = 3000;
+    static constexpr int kPaintWaitLimitMs = 3000;
 
     CMapWidget(QWidget* parent, const char* name = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
     ~CMapWidget() override;
@@ -80,6 +80,9 @@ private:
     mutable QMutex m_renderMutex;
     std::unique_ptr<CRasterCanvas> m_canvas;
     CAbstractMap* m_pRenderer = nullptr;
+    // The same pointer for the GUI thread, which must not wait for the
+    // render mutex.
+    CAbstractMap* m_pGuiRenderer = nullptr;
 
     // The finished picture the GUI thread shows, under its own short lock.
     mutable QMutex m_pictureMutex;

@@ -14,8 +14,8 @@ class CMapView2D;
 class CScaleBarOverlay : public CMapItem
 {
 public:
-    static const int kNumLengths = 8;
-    static const int kMinBarPixels = 32;
+    static constexpr int kNumLengths = 8;
+    static constexpr int kMinBarPixels = 32;
 
     CScaleBarOverlay(CMapWidget* mapWidget, CMapView2D* view);
 

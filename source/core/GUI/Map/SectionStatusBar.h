@@ -12,7 +12,7 @@ class CSectionStatusEvent;
 class CSectionStatusBar : public QWidget
 {
 public:
-    static const int kMaxSections = 32;
+    static constexpr int kMaxSections = 32;
 
     CSectionStatusBar(QWidget* parent, const char* name = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
 
