@@ -152,20 +152,16 @@ void CMapView2D::MapPoint(double east, double north, int& x, int& y) const
 
 void CMapView2D::FollowVehicleInWholeField(const SPose& pose, int width, int height)
 {
+    // The centre stays where the fit put it, so the picture must reach the
+    // vehicle (with its margin) on the vehicle's own side of the centre.
     const float scale = m_scale.load();
-    const int halfWidth = width / 2;
-    const int halfHeight = height / 2;
-    CBoundingRect shown;
-    shown.Extend(TruncInt(pose.viewCentre.east - static_cast<float>(halfWidth) / scale),
-                 TruncInt(pose.viewCentre.north - static_cast<float>(halfHeight) / scale));
-    shown.Extend(TruncInt(pose.viewCentre.east + static_cast<float>(halfWidth) / scale),
-                 TruncInt(pose.viewCentre.north + static_cast<float>(halfHeight) / scale));
-    shown.Extend(TruncInt(pose.vehicle.east + kVehicleMargin), TruncInt(pose.vehicle.north + kVehicleMargin));
-    shown.Extend(TruncInt(pose.vehicle.east - kVehicleMargin), TruncInt(pose.vehicle.north - kVehicleMargin));
-    if (shown.Width() <= 0 || shown.Height() <= 0)
+    const double reachEast =
+        std::fabs(pose.vehicle.east - pose.viewCentre.east) + kVehicleMargin;
+    const double reachNorth =
+        std::fabs(pose.vehicle.north - pose.viewCentre.north) + kVehicleMargin;
+    if (!(reachEast > 0.0) || !(reachNorth > 0.0))
         return;
-    const float candidate = static_cast<float>(
-        std::min(static_cast<double>(width) / shown.Width(), static_cast<double>(height) / shown.Height()));
+    const float candidate = static_cast<float>(std::min((width / 2) / reachEast, (height / 2) / reachNorth));
     if (scale > candidate)
         m_scale.store(candidate);
 }
