@@ -30,6 +30,10 @@ const int kFitVehicleReach = 500;
 const int kVehicleMargin = 10;
 const int kQueryRounds = 5;
 const int kPolygonsPerPause = 250;
+// A frame pauses only once it has drawn this long since it began or last
+// paused: short frames are never held up, long ones still leave the
+// processor to the other threads about once per this many milliseconds.
+const qint64 kDrawingBetweenPausesMs = 10;
 // Pattern code of FreeForm guidance.
 const int kFreeFormPattern = 8;
 
@@ -227,6 +231,7 @@ void CMapView2D::Render(CRasterCanvas* canvas)
     if (m_prescriptionVisible.load())
         DrawPrescription(*canvas, state);
     m_coverageDrawn = 0;
+    m_sincePause.restart();
     if (m_coverageVisible.load() && state.theme && state.layer)
         DrawCoverage(*canvas, state);
     DrawTaggedMarkers(*canvas, state);
@@ -295,8 +300,10 @@ void CMapView2D::DrawPrescription(CRasterCanvas& canvas, const SViewState& state
 void CMapView2D::CountAndPause()
 {
     ++m_coverageDrawn;
-    if (m_coverageDrawn % kPolygonsPerPause == 0)
+    if (m_coverageDrawn % kPolygonsPerPause == 0 && m_sincePause.elapsed() >= kDrawingBetweenPausesMs) {
         CDrawThread::Pause();
+        m_sincePause.restart();
+    }
 }
 
 void CMapView2D::DrawCoverage(CRasterCanvas& canvas, const SViewState& state)
@@ -366,25 +373,49 @@ void CMapView2D::DrawCoverageStrip(CRasterCanvas& canvas, const CCoveragePolygon
         m_stripRgb = rgb;
         m_stripColourSet = true;
     }
+    // Map every point once: first points at 2j, second points at 2j + 1.
+    const size_t points = static_cast<size_t>(2 * pairs);
+    if (m_xs.size() < points) {
+        m_xs.resize(points);
+        m_ys.resize(points);
+    }
+    int minX = INT_MAX;
+    int maxX = INT_MIN;
+    int minY = INT_MAX;
+    int maxY = INT_MIN;
+    for (int j = 0; j < pairs; ++j) {
+        const ENUPoint first = polygon.GetFirstPoint(j);
+        const ENUPoint second = polygon.GetSecondPoint(j);
+        MapPoint(first.east, first.north, m_xs[2 * j], m_ys[2 * j]);
+        MapPoint(second.east, second.north, m_xs[2 * j + 1], m_ys[2 * j + 1]);
+        for (int k = 2 * j; k <= 2 * j + 1; ++k) {
+            minX = std::min(minX, m_xs[k]);
+            maxX = std::max(maxX, m_xs[k]);
+            minY = std::min(minY, m_ys[k]);
+            maxY = std::max(maxY, m_ys[k]);
+        }
+    }
+    // A strip that covers a pixel or two on the screen (the whole-field view
+    // of a large field) is filled as one quadrilateral from its first pair
+    // to its last: the same pixels at a fraction of the work.
+    const bool tiny = maxX - minX <= 2 && maxY - minY <= 2;
+    const int step = tiny ? pairs - 1 : 1;
     int xs[4];
     int ys[4];
-    ENUPoint p = polygon.GetFirstPoint(0);
-    MapPoint(p.east, p.north, xs[0], ys[0]);
-    p = polygon.GetSecondPoint(0);
-    MapPoint(p.east, p.north, xs[1], ys[1]);
-    for (int j = 1; j < pairs; ++j) {
-        p = polygon.GetSecondPoint(j);
-        MapPoint(p.east, p.north, xs[2], ys[2]);
-        p = polygon.GetFirstPoint(j);
-        MapPoint(p.east, p.north, xs[3], ys[3]);
+    for (int j = step; j < pairs; j += step) {
+        const int previous = j - step;
+        xs[0] = m_xs[2 * previous];
+        ys[0] = m_ys[2 * previous];
+        xs[1] = m_xs[2 * previous + 1];
+        ys[1] = m_ys[2 * previous + 1];
+        xs[2] = m_xs[2 * j + 1];
+        ys[2] = m_ys[2 * j + 1];
+        xs[3] = m_xs[2 * j];
+        ys[3] = m_ys[2 * j];
         if (ClassifyPolygon(4, xs, ys) == 0)
             canvas.FillConvexPolygon(4, xs, ys);
         else
             canvas.FillPolygon(4, xs, ys);
-        xs[0] = xs[3];
-        ys[0] = ys[3];
-        xs[1] = xs[2];
-        ys[1] = ys[2];
     }
 }
 

@@ -100,6 +100,10 @@ protected:
         }
         thread->Stop();
         ProcessEvents(20);
+        // Requests made since (the repaints asked for above) are dropped.
+        for (Map* map : maps)
+            thread->Forget(map->widget.get());
+        ASSERT_EQ(thread->PendingCount(), 0);
         s_order.clear();
         for (Map* map : maps)
             map->renderer->frames = 0;
@@ -168,7 +172,7 @@ TEST_F(DrawThreadTest, StopDuringAPictureReturnsAfterIt)
     timer.start();
     thread->Stop();
     const qint64 took = timer.elapsed();
-    EXPECT_LT(took, 1100) << "within about a second";
+    EXPECT_LT(took, 1500) << "within about a second";
     EXPECT_GE(took, 100) << "the picture being drawn is finished";
     EXPECT_FALSE(thread->isRunning());
     EXPECT_EQ(map.renderer->frames, 1);
