@@ -2,6 +2,7 @@
 
 #include "core/GUI/Map/MapTransform.h"
 
+#include <algorithm>
 #include <cmath>
 
 CMapTransform::CMapTransform()
@@ -62,15 +63,40 @@ int CMapTransform::RoundToPixel(float value)
     return static_cast<int>(v); // toward zero
 }
 
+namespace {
+
+// Far beyond any real map, and small enough that no product with the
+// matrix overflows to infinity (0 x infinity would be NaN).
+constexpr double kCoordinateLimit = 1e15;
+
+float Tame(double v)
+{
+    if (std::isnan(v))
+        return 0.0f;
+    return static_cast<float>(std::clamp(v, -kCoordinateLimit, kCoordinateLimit));
+}
+
+// A double as a float, held within float's range; NaN as 0.
+float Narrow(double v)
+{
+    if (std::isnan(v))
+        return 0.0f;
+    return static_cast<float>(std::clamp(v, -3.0e38, 3.0e38));
+}
+
+} // namespace
+
 void CMapTransform::Map(float x, float y, int& sx, int& sy) const
 {
+    x = Tame(x);
+    y = Tame(y);
     sx = RoundToPixel(m_m[0] * x + m_m[1] * y + m_m[2]);
     sy = RoundToPixel(m_m[3] * x + m_m[4] * y + m_m[5]);
 }
 
 void CMapTransform::WorldToScreen(double east, double north, int& sx, int& sy) const
 {
-    Map(static_cast<float>(east), static_cast<float>(north), sx, sy);
+    Map(Tame(east), Tame(north), sx, sy);
 }
 
 CMapTransform CMapTransform::TopDown(int width, int height, float scale, bool northUp, double heading,
@@ -81,7 +107,7 @@ CMapTransform CMapTransform::TopDown(int width, int height, float scale, bool no
     t.Scale(1.0f, -1.0f);
     t.Scale(scale, scale);
     if (!northUp)
-        t.Rotate(-static_cast<float>(heading));
-    t.Translate(-static_cast<float>(centreEast), -static_cast<float>(centreNorth));
+        t.Rotate(-Narrow(heading));
+    t.Translate(-Narrow(centreEast), -Narrow(centreNorth));
     return t;
 }

@@ -8,9 +8,10 @@
 //
 // A mapped point is trunc(value + 0.5), computed in single precision and cut
 // toward zero (so -0.7 lands on 0). Results are saturated to
-// +-kScreenLimit and a NaN lands on 0: a coordinate from a damaged file can
-// never overflow the integer conversion, and differences of two mapped
-// coordinates always fit in an int.
+// +-kScreenLimit: a coordinate from a damaged file can never overflow the
+// integer conversion, and differences of two mapped coordinates always fit
+// in an int. A NaN coordinate counts as 0 and an infinite or unset (1e308)
+// one as very far in its direction.
 
 class CMapTransform
 {

@@ -75,19 +75,6 @@ int ToInt(std::int64_t v)
     return static_cast<int>(Clamp64(v, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
-// trunc toward zero of a float known to be finite and within int range
-// after clipping; anything else saturates (NaN to 0).
-int TruncToInt(float v)
-{
-    if (std::isnan(v))
-        return 0;
-    if (v >= 2147483520.0f)
-        return std::numeric_limits<int>::max();
-    if (v <= -2147483520.0f)
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(v);
-}
-
 // An index 0..size-1 from trunc(v), clamped; NaN gives 0.
 int ClampIndex(float v, int size)
 {
@@ -150,6 +137,8 @@ void CRasterCanvas::Attach(QImage* image)
     m_bits = nullptr;
     m_stride = 0;
     m_width = 0;
+    for (SColourCacheEntry& entry : m_colourCache)
+        entry = SColourCacheEntry{0, 0};
     int height = 0;
     if (image && !image->isNull()) {
         if (image->format() == QImage::Format_Indexed8) {
@@ -177,6 +166,29 @@ void CRasterCanvas::RefreshBits()
     m_stride = static_cast<int>(m_image->bytesPerLine());
 }
 
+int CRasterCanvas::FindColour(QRgb rgb)
+{
+    const int count = std::min(m_image->colorCount(), 256);
+    SColourCacheEntry& cached = m_colourCache[(rgb * 2654435761u) >> 27];
+    if (cached.rgb == rgb && cached.index > 0 && cached.index < count && m_image->color(cached.index) == rgb)
+        return cached.index;
+    for (int i = 1; i < count; ++i) {
+        const QRgb slot = m_image->color(i);
+        if (slot == rgb) {
+            cached = SColourCacheEntry{rgb, i};
+            return i;
+        }
+        if (slot == 0) {
+            // A free entry: the palette grows while drawing.
+            m_image->setColor(i, rgb);
+            RefreshBits();
+            cached = SColourCacheEntry{rgb, i};
+            return i;
+        }
+    }
+    return -1;
+}
+
 unsigned char CRasterCanvas::SetColour(QRgb rgb)
 {
     if (rgb == 0) {
@@ -185,20 +197,9 @@ unsigned char CRasterCanvas::SetColour(QRgb rgb)
     }
     if (!m_image)
         return m_colour;
-    const int count = std::min(m_image->colorCount(), 256);
-    for (int i = 1; i < count; ++i) {
-        const QRgb slot = m_image->color(i);
-        if (slot == rgb) {
-            m_colour = static_cast<unsigned char>(i);
-            return m_colour;
-        }
-        if (slot == 0) {
-            m_image->setColor(i, rgb);
-            RefreshBits();
-            m_colour = static_cast<unsigned char>(i);
-            return m_colour;
-        }
-    }
+    const int index = FindColour(rgb);
+    if (index > 0)
+        m_colour = static_cast<unsigned char>(index);
     return m_colour;
 }
 
@@ -281,12 +282,18 @@ void CRasterCanvas::FillRect(int x, int y, int w, int h)
     }
 }
 
-bool CRasterCanvas::ClipTest(float p, float q, float& t0, float& t1)
+namespace {
+
+// Parametric clipping of one side: p and q of the side, t0 and t1 the part
+// of the line kept so far. A line parallel to the side is kept only when it
+// lies strictly inside it.
+template <typename T>
+bool ClipSide(T p, T q, T& t0, T& t1)
 {
-    if (p == 0.0f)
-        return q > 0.0f; // parallel: inside only strictly within the edge
-    const float r = q / p;
-    if (p < 0.0f) {
+    if (p == T(0))
+        return q > T(0);
+    const T r = q / p;
+    if (p < T(0)) {
         if (r > t1)
             return false;
         t0 = std::max(t0, r);
@@ -298,35 +305,76 @@ bool CRasterCanvas::ClipTest(float p, float q, float& t0, float& t1)
     return true;
 }
 
+template <typename T>
+int TruncClipped(T v)
+{
+    if (std::isnan(v))
+        return 0;
+    if (v >= T(2147483520.0))
+        return std::numeric_limits<int>::max();
+    if (v <= T(-2147483520.0))
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(v);
+}
+
+// Left, right, top and bottom in that order; the clipped ends are cut toward
+// zero, then held inside the picture.
+template <typename T>
+bool ClipEnds(int& x0, int& y0, int& x1, int& y1, int width, int height)
+{
+    T t0 = T(0);
+    T t1 = T(1);
+    const T fx0 = static_cast<T>(x0);
+    const T fy0 = static_cast<T>(y0);
+    const T dx = static_cast<T>(static_cast<std::int64_t>(x1) - x0);
+    const T dy = static_cast<T>(static_cast<std::int64_t>(y1) - y0);
+    if (!ClipSide(-dx, fx0, t0, t1))
+        return false;
+    if (!ClipSide(dx, static_cast<T>(static_cast<std::int64_t>(width) - 1 - x0), t0, t1))
+        return false;
+    if (!ClipSide(-dy, fy0, t0, t1))
+        return false;
+    if (!ClipSide(dy, static_cast<T>(static_cast<std::int64_t>(height) - 1 - y0), t0, t1))
+        return false;
+    if (t1 < T(1)) {
+        x1 = TruncClipped(fx0 + dx * t1);
+        y1 = TruncClipped(fy0 + dy * t1);
+    }
+    if (t0 > T(0)) {
+        x0 = TruncClipped(fx0 + dx * t0);
+        y0 = TruncClipped(fy0 + dy * t0);
+    }
+    x0 = std::clamp(x0, 0, width - 1);
+    x1 = std::clamp(x1, 0, width - 1);
+    y0 = std::clamp(y0, 0, height - 1);
+    y1 = std::clamp(y1, 0, height - 1);
+    return true;
+}
+
+// Beyond this magnitude a coordinate is no longer exact in single precision
+// with room for the clipping products: such lines clip in double.
+constexpr int kSinglePrecisionLimit = 1 << 20;
+
+bool Small(int v)
+{
+    return v > -kSinglePrecisionLimit && v < kSinglePrecisionLimit;
+}
+
+} // namespace
+
+bool CRasterCanvas::ClipTest(float p, float q, float& t0, float& t1)
+{
+    return ClipSide(p, q, t0, t1);
+}
+
 bool CRasterCanvas::ClipLine(int& x0, int& y0, int& x1, int& y1) const
 {
-    float t0 = 0.0f;
-    float t1 = 1.0f;
-    const float fx0 = static_cast<float>(x0);
-    const float fy0 = static_cast<float>(y0);
-    const float dx = static_cast<float>(static_cast<std::int64_t>(x1) - x0);
-    const float dy = static_cast<float>(static_cast<std::int64_t>(y1) - y0);
-    if (!ClipTest(-dx, fx0, t0, t1))
-        return false;
-    if (!ClipTest(dx, static_cast<float>(static_cast<std::int64_t>(m_width) - 1 - x0), t0, t1))
-        return false;
-    if (!ClipTest(-dy, fy0, t0, t1))
-        return false;
-    if (!ClipTest(dy, static_cast<float>(static_cast<std::int64_t>(m_height) - 1 - y0), t0, t1))
-        return false;
-    if (t1 < 1.0f) {
-        x1 = TruncToInt(fx0 + dx * t1);
-        y1 = TruncToInt(fy0 + dy * t1);
-    }
-    if (t0 > 0.0f) {
-        x0 = TruncToInt(fx0 + dx * t0);
-        y0 = TruncToInt(fy0 + dy * t0);
-    }
-    x0 = std::clamp(x0, 0, m_width - 1);
-    x1 = std::clamp(x1, 0, m_width - 1);
-    y0 = std::clamp(y0, 0, m_height - 1);
-    y1 = std::clamp(y1, 0, m_height - 1);
-    return true;
+    // Single precision for every line of a real picture; ends from far
+    // outside it (a line run out far across the view) in double, where
+    // float would move the clipped ends by many pixels.
+    if (Small(x0) && Small(y0) && Small(x1) && Small(y1))
+        return ClipEnds<float>(x0, y0, x1, y1, m_width, m_height);
+    return ClipEnds<double>(x0, y0, x1, y1, m_width, m_height);
 }
 
 void CRasterCanvas::PlotLine(int x0, int y0, int x1, int y1)
@@ -498,8 +546,10 @@ void CRasterCanvas::FillPolygon(int n, const int* xs, const int* ys)
     }
     std::sort(m_edges.begin(), m_edges.begin() + count,
               [](const SPolygonEdge& a, const SPolygonEdge& b) { return a.upperY < b.upperY; });
-    if (m_active.size() < static_cast<std::size_t>(count))
+    if (m_active.size() < static_cast<std::size_t>(count)) {
         m_active.resize(static_cast<std::size_t>(count));
+        m_crossings.resize(static_cast<std::size_t>(count));
+    }
 
     m_activeCount = 0;
     int cursor = 0;
@@ -510,20 +560,25 @@ void CRasterCanvas::FillPolygon(int n, const int* xs, const int* ys)
             SetupEdge(e, xs[edge.upper], ys[edge.upper], xs[edge.lower], ys[edge.lower]);
             PlaceEdge(e, xs[edge.upper], static_cast<std::int64_t>(y) - edge.upperY);
         }
-        // Sorted by x; the order changes little from row to row.
-        for (int a = 1; a < m_activeCount; ++a) {
-            const SActiveEdge moving = m_active[static_cast<std::size_t>(a)];
-            int b = a - 1;
-            while (b >= 0 && m_active[static_cast<std::size_t>(b)].x > moving.x) {
-                m_active[static_cast<std::size_t>(b + 1)] = m_active[static_cast<std::size_t>(b)];
-                --b;
+        // The row's crossings in x order; the even-odd rule pairs them.
+        std::int64_t* crossings = m_crossings.data();
+        for (int k = 0; k < m_activeCount; ++k)
+            crossings[k] = m_active[static_cast<std::size_t>(k)].x;
+        if (m_activeCount <= 16) {
+            for (int k = 1; k < m_activeCount; ++k) {
+                const std::int64_t moving = crossings[k];
+                int j = k - 1;
+                for (; j >= 0 && crossings[j] > moving; --j)
+                    crossings[j + 1] = crossings[j];
+                crossings[j + 1] = moving;
             }
-            m_active[static_cast<std::size_t>(b + 1)] = moving;
+        } else {
+            std::sort(crossings, crossings + m_activeCount);
         }
         SSpan& span = m_spans[static_cast<std::size_t>(y)];
         for (int k = 0; k + 1 < m_activeCount; k += 2) {
-            span.left = static_cast<int>(Clamp64(m_active[static_cast<std::size_t>(k)].x, 0, m_width));
-            span.right = static_cast<int>(Clamp64(m_active[static_cast<std::size_t>(k + 1)].x, -1, m_width - 1));
+            span.left = static_cast<int>(Clamp64(crossings[k], 0, m_width));
+            span.right = static_cast<int>(Clamp64(crossings[k + 1], -1, m_width - 1));
             FillSpan(y);
         }
         int kept = 0;
@@ -586,14 +641,17 @@ void CRasterCanvas::FillImageQuad(const int* xs, const int* ys, const QImage* so
 
 namespace {
 
+// Up to this radius circles follow the stepper below pixel for pixel; a
+// larger one (far bigger than any picture) is drawn row by row from its
+// equation, so its cost follows the picture's size, not its radius.
+constexpr int kSteppedRadius = 1 << 15;
+
 // The circle stepper: s = 1 / r, t from 0, k from r - 1, then
 // k = trunc(r sin(acos(t))), while i <= k. Past the picture's rows (i beyond
 // |cy| + height) nothing more can show, so the walk stops there.
 template <typename F>
 void WalkCircle(std::int64_t cy, int height, int r, F&& step)
 {
-    if (r <= 0)
-        return;
     const float s = 1.0f / static_cast<float>(r);
     const std::int64_t bound = (cy < 0 ? -cy : cy) + height + 1;
     float t = 0.0f;
@@ -606,14 +664,41 @@ void WalkCircle(std::int64_t cy, int height, int r, F&& step)
     }
 }
 
+// Half the chord of a circle of radius r at distance d from its centre.
+std::int64_t HalfChord(int r, std::int64_t d)
+{
+    const double rr = static_cast<double>(r);
+    const double dd = static_cast<double>(d);
+    return static_cast<std::int64_t>(std::sqrt(std::max(0.0, rr * rr - dd * dd)));
+}
+
 } // namespace
 
 void CRasterCanvas::DrawCircle(int cx, int cy, int r)
 {
-    if (!m_bits)
+    if (!m_bits || r <= 0)
         return;
     const std::int64_t x = cx;
     const std::int64_t y = cy;
+    if (r > kSteppedRadius) {
+        for (std::int64_t row = 0; row < m_height; ++row) {
+            const std::int64_t d = row - y;
+            if (d < -r || d > r)
+                continue;
+            const std::int64_t half = HalfChord(r, d);
+            PlotPixel(x - half, row);
+            PlotPixel(x + half, row);
+        }
+        for (std::int64_t column = 0; column < m_width; ++column) {
+            const std::int64_t d = column - x;
+            if (d < -r || d > r)
+                continue;
+            const std::int64_t half = HalfChord(r, d);
+            PlotPixel(column, y - half);
+            PlotPixel(column, y + half);
+        }
+        return;
+    }
     WalkCircle(y, m_height, r, [&](std::int64_t i, std::int64_t k) {
         PlotPixel(x + k, y + i);
         PlotPixel(x - k, y + i);
@@ -644,12 +729,17 @@ void CRasterCanvas::FillCircle(int cx, int cy, int r)
         span.left = static_cast<int>(Clamp64(x - half, 0, m_width));
         span.right = static_cast<int>(Clamp64(x + half, -1, m_width - 1));
     };
-    WalkCircle(y, m_height, r, [&](std::int64_t i, std::int64_t k) {
-        setRow(y - i, k);
-        setRow(y + i, k);
-        setRow(y - k, i);
-        setRow(y + k, i);
-    });
+    if (r > kSteppedRadius) {
+        for (int row = first; row < last; ++row)
+            setRow(row, HalfChord(r, row - y));
+    } else {
+        WalkCircle(y, m_height, r, [&](std::int64_t i, std::int64_t k) {
+            setRow(y - i, k);
+            setRow(y + i, k);
+            setRow(y - k, i);
+            setRow(y + k, i);
+        });
+    }
     for (int row = first; row < last; ++row)
         FillSpan(row);
 }

@@ -133,6 +133,16 @@ private:
     void EmptySpans(int first, int last);
     void PlotPixel(std::int64_t x, std::int64_t y);
     void RefreshBits();
+    int FindColour(QRgb rgb);
+
+    // Recent colour look-ups (a frame selects the same few colours for
+    // thousands of polygons); each hit is checked against the palette.
+    static constexpr int kColourCacheSize = 32;
+    struct SColourCacheEntry
+    {
+        QRgb rgb;
+        int index;
+    };
 
     QImage* m_image = nullptr;
     unsigned char* m_bits = nullptr;
@@ -148,6 +158,8 @@ private:
     std::vector<SPolygonEdge> m_edges;
     int m_activeCount = 0;
     std::vector<SActiveEdge> m_active;
+    std::vector<std::int64_t> m_crossings;
+    SColourCacheEntry m_colourCache[kColourCacheSize] = {};
 };
 
 // 0: convex and wound as FillConvexPolygon needs; 1: convex and wound the
