@@ -30,7 +30,6 @@ public:
     CMapView2D* View() const { return m_pView; }
 
 private:
-    CRunScreen* m_pRunScreen;
     CMapWidget* m_pWidget;
     CMapView2D* m_pView;
 };
