@@ -10,6 +10,7 @@
 #include "core/Operations/Implement.h"
 #include "core/GUI/Keyboard.h"
 #include "core/GUI/MessageBox.h"
+#include "core/GUI/Map/DrawThread.h"
 #include "core/GUI/Map/VectorIcon.h"
 #include "core/GUI/ProgramVersion.h"
 #include "core/Bus/MessagingProtocol.h"
@@ -229,6 +230,8 @@ void CPelvanApplication::StateChange(int newState)
     PublishState(newState);
 
     if (oldState == eFieldDefined) {
+        // No map is drawn while the field closes.
+        CDrawThread::Instance()->Stop();
         CThreadUtils::msleep(13);
         if (CPluginManager* plugins = CSystem::getPluginManager()) {
             for (CPlugin* plugin : plugins->getPlugins()) {
@@ -237,14 +240,18 @@ void CPelvanApplication::StateChange(int newState)
             }
         }
         WaitForGuidanceField(false, oldState, newState);
+        CDrawThread::Instance()->Stop();
     }
 
     m_AppState.store(newState);
 
-    if (newState == eFieldDefined)
+    if (newState == eFieldDefined) {
         WaitForGuidanceField(true, oldState, newState);
+        CDrawThread::Instance()->Start();
+    }
 
     if (newState == eClosingField) {
+        CDrawThread::Instance()->Stop();
         if (CField* field = CSystem::getField())
             field->Close();
         if (inState(eClosingField))

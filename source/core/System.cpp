@@ -6,6 +6,9 @@
 #include "core/ControllerManager.h"
 #include "core/Field/Field.h"
 #include "core/GUI/GUISubscriber.h"
+#include "core/GUI/Map/DrawThread.h"
+#include "core/GUI/Map/MapView2D.h"
+#include "core/GUI/Map/RunScreenMap.h"
 #include "core/Guidance/GuidanceManager.h"
 #include "core/GUI/InfoItem.h"
 #include "core/Bus/MessagingProtocol.h"
@@ -173,8 +176,13 @@ void CSystem::start()
     CSystem* system = s_pInstance;
     if (!system)
         return;
-    if (CRunScreen* runScreen = RunScreen())
+    CMapView2D::SetImplementSource([]() -> const CImplement* { return CSystem::getCurrentImplement(); });
+    if (CRunScreen* runScreen = RunScreen()) {
+        // The top-down map on the run screen's map area.
+        if (!runScreen->GetMainMap())
+            new CRunScreenMap(runScreen, system->m_pField);
         system->m_pGUISubscriber->AddGuidanceListener(runScreen);
+    }
     system->m_pGuidanceManager->StartMainGuidanceThread();
     // Plugins start only while no field is open.
     CPelvanApplication* app = CPelvanApplication::Instance();
@@ -191,6 +199,7 @@ void CSystem::stop()
         return;
     if (CRunScreen* runScreen = RunScreen())
         runScreen->Stop();
+    CDrawThread::Instance()->Stop();
     system->m_pGUISubscriber->ClearListeners();
     getPluginManager()->stop();
     system->m_pControllerManager->Stop();

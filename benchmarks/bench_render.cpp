@@ -1,0 +1,173 @@
+// The top-down map frame with 1k, 10k and 50k coverage polygons, at the
+// whole-field fit (every polygon drawn) and at the closest zoom (coverage
+// culled to the view), and the latency from a new fix to its picture on
+// the screen through the map drawing thread.
+//
+// The field: passes 12 m apart, driven north and south, recorded as strips
+// of 6 pairs 4 m apart (a polygon closed every 20 m).
+#include "core/Field/Field.h"
+#include "core/GUI/Map/DrawThread.h"
+#include "core/GUI/Map/MapView2D.h"
+#include "core/GUI/Map/MapWidget.h"
+#include "core/GUI/Map/RasterCanvas.h"
+#include "core/GUI/Map/VectorIcon.h"
+#include "core/Operations/CoverageLayer.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+const int kWidth = 392;
+const int kHeight = 336;
+const double kPassWidth = 12.0;
+const double kStripLength = 20.0;
+const int kPairsPerStrip = 6;
+const int kStripsPerPass = 50; // 1 km passes
+
+struct SField
+{
+    explicit SField(int polygons)
+    {
+        CBoundingRect extent;
+        for (int n = 0; n < polygons; ++n) {
+            const int pass = n / kStripsPerPass;
+            const int strip = n % kStripsPerPass;
+            const double west = pass * kPassWidth;
+            const double south = strip * kStripLength;
+            auto polygon = std::make_unique<CCoveragePolygon>();
+            for (int k = 0; k < kPairsPerStrip; ++k) {
+                const double north = south + k * (kStripLength / (kPairsPerStrip - 1));
+                const double wobble = 0.3 * std::sin(north / 17.0);
+                polygon->AddPair({west + wobble, north, 0.0}, {west + kPassWidth + wobble, north, 0.0});
+            }
+            extent.Extend(polygon->GetRect());
+            layer.GetCoverageStore()->Add(std::move(polygon));
+        }
+        field.ExtendExtents(extent);
+        centreEast = (extent.GetMinX() + extent.GetMaxX()) / 2.0;
+        centreNorth = (extent.GetMinY() + extent.GetMaxY()) / 2.0;
+    }
+    CField field;
+    CCoverageLayer layer{0};
+    double centreEast = 0.0;
+    double centreNorth = 0.0;
+};
+
+std::unique_ptr<SField>& FieldOf(int polygons)
+{
+    static std::unique_ptr<SField> fields[3];
+    const int slot = polygons <= 1000 ? 0 : (polygons <= 10000 ? 1 : 2);
+    if (!fields[slot])
+        fields[slot] = std::make_unique<SField>(polygons);
+    return fields[slot];
+}
+
+// args: polygons, view mode (4 the whole field, 0 the closest zoom).
+void BM_TopDownFrame(benchmark::State& state)
+{
+    const int polygons = static_cast<int>(state.range(0));
+    const int mode = static_cast<int>(state.range(1));
+    SField& data = *FieldOf(polygons);
+    CMapWidget widget(nullptr);
+    widget.resize(kWidth, kHeight);
+    CMapView2D view(nullptr, &widget);
+    view.SetNorthUp(true);
+    view.SetField(&data.field);
+    view.SetCoverageLayer(&data.layer);
+    view.SetVehiclePose({data.centreEast, data.centreNorth, 0.0}, {data.centreEast, data.centreNorth - 3, 0.0});
+    view.SetViewMode(mode);
+    QImage image(kWidth, kHeight, QImage::Format_Indexed8);
+    image.setColorCount(CMapWidget::kPaletteSize);
+    for (int i = 0; i < CMapWidget::kPaletteSize; ++i)
+        image.setColor(i, i <= CMapWidget::kMapPaletteEntries ? CMapWidget::kMapPalette[i] : 0);
+    CRasterCanvas canvas;
+    int step = 0;
+    int drawn = 0;
+    for (auto _ : state) {
+        // Back and forth over 10 m about the centre.
+        const double east = data.centreEast + 0.1 * (step++ % 100);
+        view.SetVehiclePose({east, data.centreNorth, 0.0}, {east, data.centreNorth - 3, 0.0});
+        canvas.Attach(&image);
+        view.Render(&canvas);
+        drawn = view.CoverageDrawn();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["drawn"] = drawn;
+    state.counters["scale"] = view.GetScale();
+}
+BENCHMARK(BM_TopDownFrame)
+    ->ArgsProduct({{1000, 10000, 50000}, {4, 0}})
+    ->ArgNames({"polygons", "mode"})
+    ->Unit(benchmark::kMillisecond);
+
+// From a fix given to the view on the GUI thread to its picture on the
+// screen: the request through the drawing thread, the frame, the hand-over
+// and the present on the GUI thread. Run live (culled) as on the run
+// screen, at the second zoom.
+void BM_FixToPicture(benchmark::State& state)
+{
+    const int polygons = static_cast<int>(state.range(0));
+    SField& data = *FieldOf(polygons);
+    CMapWidget widget(nullptr, "map");
+    widget.setWindowFlags(Qt::FramelessWindowHint);
+    widget.resize(kWidth, kHeight);
+    CMapView2D view(nullptr, &widget);
+    view.SetNorthUp(false);
+    view.SetField(&data.field);
+    view.SetCoverageLayer(&data.layer);
+    view.SetVehiclePose({data.centreEast, data.centreNorth, 0.0}, {data.centreEast, data.centreNorth - 3, 0.0});
+    view.SetViewMode(1);
+    widget.show();
+    CDrawThread::Instance()->Start();
+    QElapsedTimer settle;
+    settle.start();
+    while (widget.PicturesPresented() == 0 && settle.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    int step = 0;
+    double heading = 0.0;
+    for (auto _ : state) {
+        // Past the drawing thread's rest after the previous picture.
+        QElapsedTimer rest;
+        rest.start();
+        while (rest.elapsed() < 12)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
+        const int before = widget.PicturesPresented();
+        const auto start = std::chrono::steady_clock::now();
+        const double east = data.centreEast + 0.5 * (step++ % 20);
+        heading += 0.05;
+        view.SetVehiclePose({east, data.centreNorth, 0.0}, {east, data.centreNorth - 3, 0.0});
+        view.SetHeadings(heading, heading);
+        view.Update();
+        while (widget.PicturesPresented() == before)
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+    }
+    CDrawThread::Instance()->Stop();
+    state.counters["drawn"] = view.CoverageDrawn();
+}
+BENCHMARK(BM_FixToPicture)->Arg(1000)->Arg(10000)->Arg(50000)->ArgName("polygons")->UseManualTime()->Unit(
+    benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    BuildVectorIconSet();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

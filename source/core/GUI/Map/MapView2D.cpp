@@ -1,0 +1,504 @@
+#include "core/GUI/Map/MapView2D.h"
+
+#include "core/Field/Field.h"
+#include "core/GUI/Map/DrawThread.h"
+#include "core/GUI/Map/MapWidget.h"
+#include "core/GUI/Map/RasterCanvas.h"
+#include "core/GUI/Map/VectorIcon.h"
+#include "core/Operations/CoverageLayer.h"
+#include "core/Operations/CoverageTheme.h"
+#include "core/Operations/Implement.h"
+#include "core/Preferences/PreferencesEntry.h"
+#include "libs/fpl/base/FPLState.h"
+
+#include <QMutex>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+const float CMapView2D::kZoomTable[CMapView2D::kNumZooms] = {8.0f, 4.0f, 2.0f, 1.0f};
+const QRgb CMapView2D::kBackgroundColour = qRgb(153, 204, 0);
+
+namespace {
+
+const int kWholeFieldMode = 4;
+// A vehicle further than this outside the field is left out of the fit.
+const int kFitVehicleReach = 500;
+// Room kept around the vehicle in the whole-field fit, metres.
+const int kVehicleMargin = 10;
+const int kQueryRounds = 5;
+const int kPolygonsPerPause = 250;
+// A frame pauses only once it has drawn this long since it began or last
+// paused: short frames are never held up, long ones still leave the
+// processor to the other threads about once per this many milliseconds.
+const qint64 kDrawingBetweenPausesMs = 10;
+// Pattern code of FreeForm guidance.
+const int kFreeFormPattern = 8;
+
+QMutex s_implementMutex;
+std::function<const CImplement*()> s_implementSource;
+
+// trunc toward zero, saturated to the int range; NaN gives 0.
+int TruncInt(double value)
+{
+    if (!(value == value))
+        return 0;
+    if (value >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    if (value <= static_cast<double>(INT_MIN))
+        return INT_MIN;
+    return static_cast<int>(value);
+}
+
+bool IsNullPoint(const ENUPoint& p)
+{
+    return p.east == kFPLNullDouble;
+}
+
+double ApplicationWidth()
+{
+    QMutexLocker guard(&s_implementMutex);
+    const CImplement* implement = s_implementSource ? s_implementSource() : nullptr;
+    return implement ? implement->getApplicationWidth() : 0.0;
+}
+
+} // namespace
+
+CMapView2D::CMapView2D(QObject* parent, CMapWidget* mapWidget)
+    : CAbstractMap(parent, mapWidget),
+      m_scale(kZoomTable[1]),
+      m_cullRadius(static_cast<float>(std::sqrt(480.0 * 480.0 + 480.0 * 480.0) / 2.0)),
+      m_cullRadiusSquared(m_cullRadius * m_cullRadius)
+{
+    BuildVectorIconSet();
+    SetPoseDirect({0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}, 0.0, 0.0);
+    SetViewCentre({0.0, 0.0, 0.0});
+    ClearChain();
+    m_northUp.store(g_pPreferences ? static_cast<bool>(g_pPreferences->m_isNorthUp.Get()) : false);
+    SetOption(eFixedSizeVehicle, false);
+    m_xs.reserve(64);
+    m_ys.reserve(64);
+    m_sincePause.start();
+}
+
+void CMapView2D::SetImplementSource(std::function<const CImplement*()> source)
+{
+    QMutexLocker guard(&s_implementMutex);
+    s_implementSource = std::move(source);
+}
+
+void CMapView2D::SetViewMode(int mode)
+{
+    if (mode == kWholeFieldMode) {
+        CField* field = Field();
+        CBoundingRect rect = field ? field->GetExtents() : CBoundingRect();
+        const ENUPoint vehicle = VehiclePosition();
+        if (TestOption(eVehicleShown) && !IsNullPoint(vehicle)) {
+            CBoundingRect reach = rect;
+            reach.Inflate(kFitVehicleReach);
+            const int east = TruncInt(vehicle.east);
+            const int north = TruncInt(vehicle.north);
+            if (reach.Contains(east, north)) {
+                rect.Extend(TruncInt(vehicle.east + kVehicleMargin), TruncInt(vehicle.north + kVehicleMargin));
+                rect.Extend(TruncInt(vehicle.east - kVehicleMargin), TruncInt(vehicle.north - kVehicleMargin));
+            }
+        }
+        CMapWidget* widget = MapWidget();
+        if (rect.IsValid() && widget) {
+            const int centreEast = static_cast<int>((static_cast<long long>(rect.GetMinX()) + rect.GetMaxX()) / 2);
+            const int centreNorth = static_cast<int>((static_cast<long long>(rect.GetMinY()) + rect.GetMaxY()) / 2);
+            SetViewCentre({static_cast<double>(centreEast), static_cast<double>(centreNorth), 0.0});
+            const double fit = std::min(static_cast<double>(widget->width()) / rect.Width(),
+                                        static_cast<double>(widget->height()) / rect.Height());
+            m_scale.store(static_cast<float>(fit) * 0.9f);
+        } else {
+            m_scale.store(1.0f);
+        }
+    } else {
+        if (mode >= 0 && mode < kNumZooms)
+            m_scale.store(kZoomTable[mode]);
+        SetViewCentre(VehiclePosition());
+    }
+    CAbstractMap::SetViewMode(mode);
+}
+
+void CMapView2D::Update()
+{
+    if (CMapWidget* widget = MapWidget())
+        widget->update();
+}
+
+void CMapView2D::SetNorthUp(bool northUp)
+{
+    m_northUp.store(northUp);
+    if (g_pPreferences) {
+        g_pPreferences->m_isNorthUp.Set(northUp);
+        m_plotPoints.store(static_cast<bool>(g_pPreferences->m_plotSwathPoints.Get()));
+    }
+}
+
+void CMapView2D::SetVehicleIcon(int icon, int colour)
+{
+    icon = std::clamp(icon, 0, kMaxVehicleIcon);
+    colour = std::clamp(colour, 0, kMaxVehicleIcon);
+    const bool changed = m_vehicleIcon.exchange(icon) != icon;
+    const bool colourChanged = m_vehicleColour.exchange(colour) != colour;
+    if (changed || colourChanged)
+        RequestRedraw();
+}
+
+void CMapView2D::MapPoint(double east, double north, int& x, int& y) const
+{
+    m_transform.WorldToScreen(east, north, x, y);
+}
+
+void CMapView2D::FollowVehicleInWholeField(const SPose& pose, int width, int height)
+{
+    // The centre stays where the fit put it, so the picture must reach the
+    // vehicle (with its margin) on the vehicle's own side of the centre.
+    const float scale = m_scale.load();
+    const double reachEast =
+        std::fabs(pose.vehicle.east - pose.viewCentre.east) + kVehicleMargin;
+    const double reachNorth =
+        std::fabs(pose.vehicle.north - pose.viewCentre.north) + kVehicleMargin;
+    if (!(reachEast > 0.0) || !(reachNorth > 0.0))
+        return;
+    const float candidate = static_cast<float>(std::min((width / 2) / reachEast, (height / 2) / reachNorth));
+    if (scale > candidate)
+        m_scale.store(candidate);
+}
+
+void CMapView2D::Render(CRasterCanvas* canvas)
+{
+    if (!canvas || !TakeRedraw())
+        return;
+    int width = canvas->Width();
+    int height = canvas->Height();
+    if (width <= 0 || height <= 0)
+        return;
+    const SPose pose = TakePose();
+    const SViewState state = TakeViewState();
+    const bool northUp = m_northUp.load();
+
+    if (state.viewMode == kWholeFieldMode && m_scale.load() > 0.001f && (state.options & eVehicleShown) &&
+        !IsNullPoint(pose.vehicle))
+        FollowVehicleInWholeField(pose, width, height);
+
+    float scale = m_scale.load();
+    if (scale > kMaxScale)
+        scale = kMaxScale;
+    if (!(scale >= kMinScale))
+        scale = kMinScale;
+    m_scale.store(scale);
+
+    canvas->SetColour(kBackgroundColour);
+    canvas->FillRect(0, 0, width, height);
+
+    m_transform.Identity();
+    m_transform.Translate(static_cast<float>(width / 2), static_cast<float>(height / 2));
+    m_transform.Scale(1.0f, -1.0f);
+    m_transform.Scale(scale, scale);
+
+    if (!northUp) {
+        // Widen the visible rectangle so the turned picture's corners are
+        // covered.
+        const int half = width / 2;
+        const int halfH = height / 2;
+        const int r = static_cast<int>(std::sqrt(static_cast<double>(half * half + halfH * halfH)));
+        const int widened = 2 * r;
+        width = (width * widened) / height;
+        height = widened;
+    }
+
+    // The visible rectangle is centred on the view centre: in the whole-field
+    // view the centre is the field's, not the vehicle's.
+    const int minX = TruncInt(pose.viewCentre.east - static_cast<float>(width) / (2.0f * scale));
+    const int maxX = TruncInt(minX + static_cast<float>(width) / scale);
+    const int minY = TruncInt(pose.viewCentre.north - static_cast<float>(height) / (2.0f * scale));
+    const int maxY = TruncInt(minY + static_cast<float>(height) / scale);
+    m_visible = CBoundingRect();
+    m_visible.Extend(minX, minY);
+    m_visible.Extend(maxX, maxY);
+
+    if (!northUp)
+        m_transform.Rotate(-static_cast<float>(pose.vehicleHeading));
+    m_transform.Translate(-static_cast<float>(pose.viewCentre.east), -static_cast<float>(pose.viewCentre.north));
+    m_frameTransform = m_transform;
+
+    DrawImageOverlays(*canvas);
+    if (m_prescriptionVisible.load())
+        DrawPrescription(*canvas, state);
+    m_coverageDrawn = 0;
+    m_sincePause.restart();
+    if (m_coverageVisible.load() && state.theme && state.layer)
+        DrawCoverage(*canvas, state);
+    DrawTaggedMarkers(*canvas, state);
+
+    if (!(state.options & eVehicleShown))
+        return;
+    DrawImplementChain(*canvas, pose, state);
+    DrawVehicle(*canvas, pose, state);
+}
+
+void CMapView2D::DrawImageOverlays(CRasterCanvas& canvas)
+{
+    QMutexLocker guard(m_pMutex);
+    for (const SImageOverlay& overlay : m_imageOverlays) {
+        const double halfWidth = overlay.image.width() * overlay.pixelSize / 2.0;
+        const double halfHeight = overlay.image.height() * overlay.pixelSize / 2.0;
+        const double corners[4][2] = {
+            {-halfWidth, -halfHeight}, {halfWidth, -halfHeight}, {halfWidth, halfHeight}, {-halfWidth, halfHeight}};
+        const double c = std::cos(overlay.rotation);
+        const double s = std::sin(overlay.rotation);
+        int xs[4];
+        int ys[4];
+        for (int i = 0; i < 4; ++i) {
+            const double east = corners[i][0] * c - corners[i][1] * s + overlay.east;
+            const double north = corners[i][0] * s + corners[i][1] * c + overlay.north;
+            MapPoint(east, north, xs[i], ys[i]);
+        }
+        canvas.FillImageQuad(xs, ys, &overlay.image);
+    }
+}
+
+void CMapView2D::DrawPrescription(CRasterCanvas& canvas, const SViewState& state)
+{
+    if (!state.field)
+        return;
+    const CPrescriptionStore* store = state.field->GetPrescriptionStore();
+    const int channel = 0;
+    const int count = store->GetCount();
+    for (int i = 0; i < count; ++i) {
+        const std::shared_ptr<const SPrescriptionTraits> zone = store->GetPolygon(i);
+        if (!zone || !zone->m_polygon)
+            continue;
+        const float rate = zone->Rate(channel);
+        if (rate == 0.0f || rate == -1.0f)
+            continue;
+        if (!zone->Overlaps(m_visible.GetMinX(), m_visible.GetMinY(), m_visible.GetMaxX(), m_visible.GetMaxY()))
+            continue;
+        const ENUPointVector& outline = *zone->m_polygon;
+        const int n = static_cast<int>(outline.size());
+        if (n <= 2)
+            continue;
+        canvas.SetColour(RateColourIn(rate, state.rateMinimum, state.rateMaximum));
+        if (static_cast<int>(m_xs.size()) < n) {
+            m_xs.resize(static_cast<size_t>(n));
+            m_ys.resize(static_cast<size_t>(n));
+        }
+        for (int k = 0; k < n; ++k)
+            MapPoint(outline[static_cast<size_t>(k)].east, outline[static_cast<size_t>(k)].north, m_xs[k], m_ys[k]);
+        if (n > 5 || ClassifyPolygon(n - 1, m_xs.data(), m_ys.data()) != 0)
+            canvas.FillPolygon(n, m_xs.data(), m_ys.data());
+        else
+            canvas.FillConvexPolygon(n - 1, m_xs.data(), m_ys.data());
+    }
+}
+
+void CMapView2D::CountAndPause()
+{
+    ++m_coverageDrawn;
+    if (m_coverageDrawn % kPolygonsPerPause == 0 && m_sincePause.elapsed() >= kDrawingBetweenPausesMs) {
+        CDrawThread::Pause();
+        m_sincePause.restart();
+    }
+}
+
+void CMapView2D::DrawCoverage(CRasterCanvas& canvas, const SViewState& state)
+{
+    const CCoverageTheme& theme = *state.theme;
+    if (theme.IsOverlapMode()) {
+        canvas.SetColour(COverlapTheme::kCoveredColour);
+        canvas.SetOverlapColour(COverlapTheme::kOverlapColour);
+    } else {
+        canvas.ClearOverlapColour();
+    }
+    m_stripColourSet = false;
+    const CCoverageStore* store = state.layer->GetCoverageStore();
+    const bool wholeStore = !(state.options & eLiveDrawing) || state.viewMode == kWholeFieldMode;
+    const int startCount = store->GetNumPolygons();
+
+    if (wholeStore) {
+        for (int i = 0; i < startCount; ++i) {
+            const CCoveragePolygon* polygon = store->GetPolygon(i);
+            if (!polygon)
+                continue;
+            DrawCoverageStrip(canvas, *polygon, theme);
+            CountAndPause();
+        }
+    } else {
+        CBoundingRect rect = m_visible;
+        m_coverageQueryCount = 0;
+        for (int round = 0; round < kQueryRounds; ++round) {
+            m_coverageQueryCount = store->Query(rect, m_coverageQuery, kCoverageQueryCapacity);
+            const int d = std::min(rect.Width(), rect.Height());
+            rect.Inflate(-(d / 6));
+            if (m_coverageQueryCount < kCoverageQueryCapacity || d < 10)
+                break;
+        }
+        for (int i = 0; i < m_coverageQueryCount; ++i) {
+            const CCoveragePolygon* polygon = m_coverageQuery[i];
+            if (!polygon || !polygon->Intersects(m_visible))
+                continue;
+            DrawCoverageStrip(canvas, *polygon, theme);
+            CountAndPause();
+        }
+    }
+    // Polygons stored while this frame was drawn.
+    for (int j = startCount; j < store->GetNumPolygons(); ++j) {
+        const CCoveragePolygon* polygon = store->GetPolygon(j);
+        if (!polygon || !polygon->Intersects(m_visible))
+            continue;
+        DrawCoverageStrip(canvas, *polygon, theme);
+        CountAndPause();
+    }
+    state.layer->VisitOpenPolygons([&](const CCoveragePolygon& polygon) {
+        if (polygon.GetNumPairs() > 1)
+            DrawCoverageStrip(canvas, polygon, theme);
+    });
+    canvas.ClearOverlapColour();
+}
+
+void CMapView2D::DrawCoverageStrip(CRasterCanvas& canvas, const CCoveragePolygon& polygon, const CCoverageTheme& theme)
+{
+    const int pairs = polygon.GetNumPairs();
+    if (pairs < 2)
+        return;
+    const QRgb rgb = theme.GetColour(polygon);
+    // The palette look-up once per colour change, not once per polygon.
+    if (!m_stripColourSet || rgb != m_stripRgb || canvas.ColourIndex() != m_stripIndex) {
+        m_stripIndex = canvas.SetColour(rgb);
+        m_stripRgb = rgb;
+        m_stripColourSet = true;
+    }
+    // Map every point once: first points at 2j, second points at 2j + 1.
+    const size_t points = static_cast<size_t>(2 * pairs);
+    if (m_xs.size() < points) {
+        m_xs.resize(points);
+        m_ys.resize(points);
+    }
+    int minX = INT_MAX;
+    int maxX = INT_MIN;
+    int minY = INT_MAX;
+    int maxY = INT_MIN;
+    for (int j = 0; j < pairs; ++j) {
+        const ENUPoint first = polygon.GetFirstPoint(j);
+        const ENUPoint second = polygon.GetSecondPoint(j);
+        MapPoint(first.east, first.north, m_xs[2 * j], m_ys[2 * j]);
+        MapPoint(second.east, second.north, m_xs[2 * j + 1], m_ys[2 * j + 1]);
+        for (int k = 2 * j; k <= 2 * j + 1; ++k) {
+            minX = std::min(minX, m_xs[k]);
+            maxX = std::max(maxX, m_xs[k]);
+            minY = std::min(minY, m_ys[k]);
+            maxY = std::max(maxY, m_ys[k]);
+        }
+    }
+    // A strip that covers a pixel or two on the screen (the whole-field view
+    // of a large field) is filled as one quadrilateral from its first pair
+    // to its last: the same pixels at a fraction of the work.
+    const bool tiny = maxX - minX <= 2 && maxY - minY <= 2;
+    const int step = tiny ? pairs - 1 : 1;
+    int xs[4];
+    int ys[4];
+    for (int j = step; j < pairs; j += step) {
+        const int previous = j - step;
+        xs[0] = m_xs[2 * previous];
+        ys[0] = m_ys[2 * previous];
+        xs[1] = m_xs[2 * previous + 1];
+        ys[1] = m_ys[2 * previous + 1];
+        xs[2] = m_xs[2 * j + 1];
+        ys[2] = m_ys[2 * j + 1];
+        xs[3] = m_xs[2 * j];
+        ys[3] = m_ys[2 * j];
+        if (ClassifyPolygon(4, xs, ys) == 0)
+            canvas.FillConvexPolygon(4, xs, ys);
+        else
+            canvas.FillPolygon(4, xs, ys);
+    }
+}
+
+void CMapView2D::DrawTaggedMarkers(CRasterCanvas& canvas, const SViewState& state)
+{
+    QMutexLocker guard(m_pMutex);
+    if (m_taggedMarkers.empty())
+        return;
+    const bool freeForm = FPL_GetPattern() == kFreeFormPattern;
+    const bool wholeField = state.viewMode == kWholeFieldMode;
+    for (const STaggedMarker& marker : m_taggedMarkers) {
+        const bool warning = marker.tag[0] == '?';
+        const bool shown = freeForm ? (warning && !wholeField) : !(warning && wholeField);
+        if (!shown)
+            continue;
+        int x = 0;
+        int y = 0;
+        MapPoint(marker.east, marker.north, x, y);
+        canvas.SetColour(marker.colour);
+        canvas.FillCircle(x, y, 4);
+        canvas.SetColourIndex(0);
+        canvas.DrawCircle(x, y, 4);
+        canvas.DrawText(marker.tag, x + 6, y - 6, 16, 12);
+    }
+}
+
+void CMapView2D::DrawImplementBar(CRasterCanvas& canvas, const CMapTransform& transform, double width)
+{
+    const float half = static_cast<float>(width / 2.0);
+    const float corners[4][2] = {{-half, -0.5f}, {half, -0.5f}, {half, 0.5f}, {-half, 0.5f}};
+    int xs[4];
+    int ys[4];
+    for (int i = 0; i < 4; ++i)
+        transform.Map(corners[i][0], corners[i][1], xs[i], ys[i]);
+    canvas.SetColourIndex(0);
+    canvas.FillConvexPolygon(4, xs, ys);
+}
+
+void CMapView2D::DrawImplementChain(CRasterCanvas& canvas, const SPose& pose, const SViewState& state)
+{
+    const ENUPoint& first = pose.chain[0];
+    if (!(first.east > -1e9 && first.east < 1e9))
+        return;
+    const double barWidth = ApplicationWidth();
+    const unsigned char black = canvas.SetColour(qRgb(0, 0, 0));
+    ENUPoint previous = pose.vehicle;
+    const int step = state.singleChain ? 1 : 2;
+    for (int k = 0; k < kChainLength; k += step) {
+        ENUPoint point = pose.chain[k];
+        if (point.east > 9e9)
+            break;
+        if (!state.singleChain) {
+            const ENUPoint& other = pose.chain[k + 1];
+            point = {(point.east + other.east) / 2.0, (point.north + other.north) / 2.0,
+                     (point.up + other.up) / 2.0};
+        }
+        int x0 = 0;
+        int y0 = 0;
+        int x1 = 0;
+        int y1 = 0;
+        MapPoint(point.east, point.north, x0, y0);
+        MapPoint(previous.east, previous.north, x1, y1);
+        canvas.SetColourIndex(black);
+        canvas.SetLineWidth(3);
+        canvas.DrawLine(x0, y0, x1, y1);
+        canvas.SetLineWidth(1);
+        CMapTransform bar = m_transform;
+        bar.Translate(static_cast<float>(point.east), static_cast<float>(point.north));
+        bar.Rotate(static_cast<float>(pose.implementHeading));
+        DrawImplementBar(canvas, bar, barWidth);
+        previous = point;
+    }
+}
+
+void CMapView2D::DrawVehicle(CRasterCanvas& canvas, const SPose& pose, const SViewState& state)
+{
+    CMapTransform icon = m_transform;
+    icon.Translate(static_cast<float>(pose.vehicle.east), static_cast<float>(pose.vehicle.north));
+    icon.Rotate(static_cast<float>(pose.vehicleHeading));
+    if (state.options & eFixedSizeVehicle) {
+        const float scale = m_scale.load();
+        icon.Scale(2.0f / scale, 2.0f / scale);
+    }
+    icon.Scale(0.25f, 0.25f);
+    DrawVectorIcon(m_vehicleIcon.load(), canvas, m_vehicleColour.load(), icon);
+}

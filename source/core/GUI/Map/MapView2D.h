@@ -1,0 +1,115 @@
+#ifndef CORE_GUI_MAP_MAPVIEW2D_H
+#define CORE_GUI_MAP_MAPVIEW2D_H
+
+// The map seen from straight above, north up or turned so the vehicle
+// heading points up, at one of four fixed zooms (view modes 0 to 3) or
+// fitted to the whole field (mode 4). Render runs on the map drawing thread
+// and works on a copy of the pose and view state taken at the frame's start.
+
+#include "core/GUI/Map/AbstractMap.h"
+#include "core/GUI/Map/MapTransform.h"
+#include "utilities/Geometry.h"
+
+#include <QElapsedTimer>
+
+#include <atomic>
+#include <functional>
+#include <vector>
+
+class CImplement;
+class CCoveragePolygon;
+class CCoverageTheme;
+
+class CMapView2D : public CAbstractMap
+{
+public:
+    // Display option bits of this view.
+    enum EOption : std::uint32_t {
+        eLiveDrawing = 1,     // coverage culled to the view's surroundings
+        eFixedSizeVehicle = 2,
+        eVehicleShown = 4,
+        eGrid = 8,
+        eTrackPoints = 16,
+    };
+
+    static constexpr int kNumZooms = 4;
+    static const float kZoomTable[kNumZooms];
+    static constexpr float kMaxScale = 10.0f;
+    static constexpr float kMinScale = 1e-5f;
+    static const QRgb kBackgroundColour;
+    // Icons and colours of the vector icon set run 0..4.
+    static constexpr int kMaxVehicleIcon = 4;
+
+    CMapView2D(QObject* parent, CMapWidget* mapWidget);
+
+    void Render(CRasterCanvas* canvas) override;
+    void SetViewMode(int mode) override;
+    void Update() override;
+
+    void SetNorthUp(bool northUp);
+    bool IsNorthUp() const { return m_northUp.load(); }
+    // Icon and colour of the vehicle, each limited to the icon set's 0..4.
+    void SetVehicleIcon(int icon, int colour);
+    int VehicleIcon() const { return m_vehicleIcon.load(); }
+    int VehicleColour() const { return m_vehicleColour.load(); }
+
+    void SetSwathsVisible(bool visible) { m_swathsVisible.store(visible); }
+    void SetCoverageVisible(bool visible) { m_coverageVisible.store(visible); }
+    void SetPrescriptionVisible(bool visible) { m_prescriptionVisible.store(visible); }
+    void SetAreaFeaturesVisible(bool visible) { m_areaFeaturesVisible.store(visible); }
+
+    // Pixels per metre.
+    float GetScale() const { return m_scale.load(); }
+    void SetScale(float scale) { m_scale.store(scale); }
+    bool PlotPoints() const { return m_plotPoints.load(); }
+
+    // Where the implement in use comes from (the system object installs it).
+    static void SetImplementSource(std::function<const CImplement*()> source);
+
+    // The last frame's transform and visible rectangle (drawing thread).
+    const CMapTransform& FrameTransform() const { return m_frameTransform; }
+    const CBoundingRect& VisibleRect() const { return m_visible; }
+    // Coverage polygons drawn in the last frame.
+    int CoverageDrawn() const { return m_coverageDrawn; }
+
+private:
+    void FollowVehicleInWholeField(const SPose& pose, int width, int height);
+    void DrawImageOverlays(CRasterCanvas& canvas);
+    void DrawPrescription(CRasterCanvas& canvas, const SViewState& state);
+    void DrawCoverage(CRasterCanvas& canvas, const SViewState& state);
+    void DrawCoverageStrip(CRasterCanvas& canvas, const CCoveragePolygon& polygon, const CCoverageTheme& theme);
+    void CountAndPause();
+    void DrawTaggedMarkers(CRasterCanvas& canvas, const SViewState& state);
+    void DrawImplementChain(CRasterCanvas& canvas, const SPose& pose, const SViewState& state);
+    void DrawImplementBar(CRasterCanvas& canvas, const CMapTransform& transform, double width);
+    void DrawVehicle(CRasterCanvas& canvas, const SPose& pose, const SViewState& state);
+    void MapPoint(double east, double north, int& x, int& y) const;
+
+    std::atomic<bool> m_northUp{false};
+    std::atomic<bool> m_swathsVisible{true};
+    std::atomic<bool> m_coverageVisible{true};
+    std::atomic<bool> m_recordedPathVisible{true};
+    std::atomic<bool> m_prescriptionVisible{true};
+    std::atomic<bool> m_areaFeaturesVisible{true};
+    std::atomic<int> m_vehicleIcon{0};
+    std::atomic<int> m_vehicleColour{0};
+    std::atomic<float> m_scale;
+    std::atomic<bool> m_plotPoints{false};
+    const float m_cullRadius;
+    const float m_cullRadiusSquared;
+    const float m_pointSpacing = 5.0f;
+
+    // Frame state, used by the drawing thread only.
+    CMapTransform m_transform;
+    CMapTransform m_frameTransform;
+    CBoundingRect m_visible;
+    std::vector<int> m_xs;
+    std::vector<int> m_ys;
+    QRgb m_stripRgb = 0;
+    unsigned char m_stripIndex = 0;
+    bool m_stripColourSet = false;
+    int m_coverageDrawn = 0;
+    QElapsedTimer m_sincePause;
+};
+
+#endif

@@ -1,0 +1,37 @@
+#ifndef CORE_GUI_MAP_RUNSCREENMAP_H
+#define CORE_GUI_MAP_RUNSCREENMAP_H
+
+// The run screen's main map: a map widget over the screen's map area with
+// the top-down view on it. Each navigation record moves the vehicle and
+// asks for a new picture; a press on the map steps through the zooms and
+// the whole-field view.
+
+#include "core/GUI/RunScreen.h"
+
+#include <QObject>
+
+class CField;
+class CMapView2D;
+class CMapWidget;
+
+class CRunScreenMap : public QObject, public IRunScreenMap
+{
+public:
+    // Builds the widget and the view on the screen's map area, shows the
+    // field on it and becomes the screen's main map.
+    CRunScreenMap(CRunScreen* runScreen, CField* field);
+    ~CRunScreenMap() override;
+
+    void MoveVehicle(const SNavDataMessage& navData) override;
+    // The next view mode: zooms 0 to 3, then the whole field.
+    void ZoomMainMap();
+
+    CMapWidget* Widget() const { return m_pWidget; }
+    CMapView2D* View() const { return m_pView; }
+
+private:
+    CMapWidget* m_pWidget;
+    CMapView2D* m_pView;
+};
+
+#endif

@@ -1,0 +1,416 @@
+// The top-down view: zooms and the whole-field fit, the frame transform in
+// north-up and heading-up, the vehicle with its implement chain, and the
+// field layers it draws today (prescription zones, coverage, tagged
+// markers), read back from the 8-bit picture.
+#include "core/Field/Field.h"
+#include "core/GUI/Map/MapView2D.h"
+#include "core/GUI/Map/MapWidget.h"
+#include "core/GUI/Map/RasterCanvas.h"
+#include "core/GUI/Map/VectorIcon.h"
+#include "core/Operations/CoverageLayer.h"
+#include "core/Operations/CoverageTheme.h"
+#include "core/Operations/Implement.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+const int kSize = 200;
+const QRgb kBackground = qRgb(153, 204, 0);
+
+ENUPoint Point(double east, double north)
+{
+    return {east, north, 0.0};
+}
+
+CBoundingRect Rect(int minX, int minY, int maxX, int maxY)
+{
+    CBoundingRect rect;
+    rect.Extend(minX, minY);
+    rect.Extend(maxX, maxY);
+    return rect;
+}
+
+std::unique_ptr<CCoveragePolygon> Square(double east, double north, double size)
+{
+    auto polygon = std::make_unique<CCoveragePolygon>();
+    polygon->AddPair(Point(east, north), Point(east + size, north));
+    polygon->AddPair(Point(east, north + size), Point(east + size, north + size));
+    return polygon;
+}
+
+class TopDownTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        widget.resize(kSize, kSize);
+        image = QImage(kSize, kSize, QImage::Format_Indexed8);
+        image.setColorCount(CMapWidget::kPaletteSize);
+        for (int i = 0; i < CMapWidget::kPaletteSize; ++i)
+            image.setColor(i, i <= CMapWidget::kMapPaletteEntries ? CMapWidget::kMapPalette[i] : 0);
+        implement.setSectionCount(1);
+        implement.setSectionWidth(0, 6.0);
+        CMapView2D::SetImplementSource([this] { return &implement; });
+        view.SetField(&field);
+        view.SetNorthUp(true);
+    }
+    void TearDown() override { CMapView2D::SetImplementSource(nullptr); }
+
+    void Draw()
+    {
+        view.SetVehiclePose(view.VehiclePosition(), view.ChainPoint(0)); // asks for a frame
+        canvas.Attach(&image);
+        view.Render(&canvas);
+    }
+    // Colours without alpha: palette entry 0 (black) holds 0.
+    QRgb Pixel(int x, int y) const { return image.color(image.pixelIndex(x, y)) | 0xff000000u; }
+    QRgb PixelAt(double east, double north) const
+    {
+        int x = 0;
+        int y = 0;
+        view.FrameTransform().WorldToScreen(east, north, x, y);
+        return Pixel(x, y);
+    }
+
+    CField field;
+    CImplement implement;
+    CMapWidget widget{nullptr};
+    CMapView2D view{nullptr, &widget};
+    CRasterCanvas canvas;
+    QImage image;
+};
+
+} // namespace
+
+TEST_F(TopDownTest, StartsAtTheSecondZoomWithEveryLayerOption)
+{
+    EXPECT_EQ(view.GetScale(), 4.0f);
+    EXPECT_EQ(view.ViewMode(), 1);
+    EXPECT_TRUE(view.TestOption(1 | 4 | 8 | 16));
+    EXPECT_FALSE(view.TestOption(CMapView2D::eFixedSizeVehicle));
+    EXPECT_EQ(view.VehiclePosition().east, 0.0);
+    EXPECT_EQ(view.ChainPoint(1).east, kFPLNullDouble);
+}
+
+TEST_F(TopDownTest, ZoomTable)
+{
+    const float zooms[] = {8.0f, 4.0f, 2.0f, 1.0f};
+    view.SetVehiclePose(Point(5, 6), Point(5, 1));
+    for (int mode = 0; mode < 4; ++mode) {
+        view.SetViewMode(mode);
+        EXPECT_EQ(view.GetScale(), zooms[mode]) << mode;
+        EXPECT_EQ(view.ViewCentre().east, 5.0);
+    }
+}
+
+TEST_F(TopDownTest, WholeFieldOnEmptyExtentsKeepsTheCentre)
+{
+    view.SetVehiclePose(Point(7, 8), Point(7, 3));
+    view.SetViewMode(4);
+    EXPECT_EQ(view.GetScale(), 1.0f);
+    EXPECT_EQ(view.ViewCentre().east, 7.0);
+    EXPECT_EQ(view.ViewCentre().north, 8.0);
+}
+
+TEST_F(TopDownTest, WholeFieldFitTakesTheVehicleOnlyWhenNear)
+{
+    field.ExtendExtents(Rect(0, 0, 100, 100));
+    struct Case
+    {
+        double vehicleEast;
+        bool vehicleShown;
+        float scale;
+        double centreEast;
+    };
+    const Case cases[] = {
+        {50, true, 2.0f * 0.9f, 50},            // inside: the field decides
+        {700, true, 2.0f * 0.9f, 50},           // beyond 500 m: left out
+        {550, true, static_cast<float>(200.0 / 560) * 0.9f, 280}, // near: the field grows to 0..560
+        {550, false, 2.0f * 0.9f, 50},          // no vehicle on this map
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.vehicleEast);
+        view.SetOption(CMapView2D::eVehicleShown, c.vehicleShown);
+        view.SetVehiclePose(Point(c.vehicleEast, 50), Point(c.vehicleEast, 45));
+        view.SetViewMode(4);
+        EXPECT_FLOAT_EQ(view.GetScale(), c.scale);
+        EXPECT_EQ(view.ViewCentre().east, c.centreEast);
+        EXPECT_EQ(view.ViewCentre().north, 50.0);
+    }
+}
+
+TEST_F(TopDownTest, WholeFieldOnlyZoomsOut)
+{
+    field.ExtendExtents(Rect(0, 0, 100, 100));
+    view.SetVehiclePose(Point(50, 50), Point(50, 45));
+    view.SetViewMode(4);
+    Draw();
+    const float fitted = view.GetScale();
+    EXPECT_FLOAT_EQ(fitted, 1.8f);
+
+    view.SetVehiclePose(Point(300, 50), Point(300, 45));
+    Draw();
+    const float out = view.GetScale();
+    EXPECT_LT(out, fitted) << "a vehicle leaving the shown area zooms out";
+    EXPECT_EQ(view.ViewCentre().east, 50.0) << "the centre stays";
+    int x = 0;
+    int y = 0;
+    view.FrameTransform().WorldToScreen(310, 50, x, y);
+    EXPECT_GE(x, 0);
+    EXPECT_LE(x, kSize);
+
+    view.SetVehiclePose(Point(50, 50), Point(50, 45));
+    Draw();
+    EXPECT_EQ(view.GetScale(), out) << "coming back does not zoom in";
+}
+
+TEST_F(TopDownTest, ScaleIsClampedWhenDrawn)
+{
+    const struct
+    {
+        float set;
+        float drawn;
+    } cases[] = {{20.0f, 10.0f}, {0.0f, 1e-5f}, {-3.0f, 1e-5f}, {NAN, 1e-5f}, {0.5f, 0.5f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.set);
+        view.SetScale(c.set);
+        Draw();
+        EXPECT_EQ(view.GetScale(), c.drawn);
+        int x = 0;
+        int y = 0;
+        view.FrameTransform().WorldToScreen(10, 0, x, y);
+        EXPECT_EQ(x, kSize / 2 + static_cast<int>(10 * c.drawn + 0.5f));
+    }
+}
+
+TEST_F(TopDownTest, HeadingUpTurnsTheMapNorthUpDoesNot)
+{
+    view.SetHeadings(M_PI / 2, M_PI / 2);
+    view.AddTaggedMarker(10, 0, "A", qRgb(255, 0, 0));
+    const float scale = view.GetScale();
+    const int offset = static_cast<int>(10 * scale);
+
+    view.SetNorthUp(false);
+    Draw();
+    int x = 0;
+    int y = 0;
+    view.FrameTransform().WorldToScreen(10, 0, x, y);
+    EXPECT_EQ(x, kSize / 2);
+    EXPECT_EQ(y, kSize / 2 - offset) << "10 m east is straight ahead, above the centre";
+    EXPECT_EQ(Pixel(kSize / 2, kSize / 2 - offset), qRgb(255, 0, 0));
+    EXPECT_GT(view.VisibleRect().Width(), kSize / scale) << "widened for the turned corners";
+
+    view.SetNorthUp(true);
+    Draw();
+    view.FrameTransform().WorldToScreen(10, 0, x, y);
+    EXPECT_EQ(x, kSize / 2 + offset);
+    EXPECT_EQ(y, kSize / 2);
+    EXPECT_EQ(Pixel(kSize / 2 + offset, kSize / 2), qRgb(255, 0, 0));
+    EXPECT_EQ(Pixel(kSize / 2, kSize / 2 - offset), kBackground);
+}
+
+TEST_F(TopDownTest, ImplementChainStopsAtItsFirstUnsetPoint)
+{
+    view.SetVehiclePose(Point(0, 0), Point(0, -5));
+    view.SetMarker(2, Point(0, -10));
+    view.SetMarker(4, Point(0, -20)); // behind an unset point 2
+    Draw();
+    const QRgb black = qRgb(0, 0, 0);
+    EXPECT_EQ(PixelAt(0, -7.5), black) << "hitch line from point 0 to point 1";
+    EXPECT_EQ(PixelAt(2.5, -10), black) << "the bar across point 1";
+    EXPECT_EQ(PixelAt(2.5, -5), black) << "the bar across point 0";
+    EXPECT_EQ(PixelAt(4, -10), kBackground) << "the bar is the implement's 6 m";
+    EXPECT_EQ(PixelAt(0, -15), kBackground) << "no line past the unset point";
+    EXPECT_EQ(PixelAt(2.5, -20), kBackground);
+    EXPECT_EQ(PixelAt(0, 0), VectorIconColour(0)) << "the vehicle";
+}
+
+TEST_F(TopDownTest, PairedChainDrawsMidpoints)
+{
+    view.SetSingleChain(false);
+    view.SetVehiclePose(Point(0, 0), Point(-4, -10));
+    view.SetMarker(2, Point(4, -10));
+    Draw();
+    EXPECT_EQ(PixelAt(0, -5), qRgb(0, 0, 0)) << "line to the midpoint";
+    EXPECT_EQ(PixelAt(2.5, -10), qRgb(0, 0, 0)) << "bar at the midpoint";
+    EXPECT_EQ(PixelAt(-4, -8), kBackground);
+}
+
+TEST_F(TopDownTest, NoChainWithoutAnImplementPositionNoVehicleWithoutOption4)
+{
+    view.SetVehiclePose(Point(0, 0), kFPLNullENU);
+    view.SetMarker(2, Point(0, -10));
+    Draw();
+    EXPECT_EQ(PixelAt(0, -10), kBackground);
+    EXPECT_EQ(PixelAt(0, -5), kBackground);
+    EXPECT_EQ(PixelAt(0, 0), VectorIconColour(0));
+
+    view.SetVehiclePose(Point(0, 0), Point(0, -5));
+    view.SetOption(CMapView2D::eVehicleShown, false);
+    Draw();
+    EXPECT_EQ(PixelAt(0, 0), kBackground);
+    EXPECT_EQ(PixelAt(0, -7), kBackground);
+}
+
+TEST_F(TopDownTest, VehicleIconAndColourAreClampedToTheIconSet)
+{
+    Draw();
+    EXPECT_FALSE(view.RedrawPending());
+    view.SetVehicleIcon(5, 5);
+    EXPECT_EQ(view.VehicleIcon(), 4);
+    EXPECT_EQ(view.VehicleColour(), 4);
+    EXPECT_TRUE(view.RedrawPending());
+    view.SetVehicleIcon(-2, 1);
+    EXPECT_EQ(view.VehicleIcon(), 0);
+    EXPECT_EQ(view.VehicleColour(), 1);
+    canvas.Attach(&image);
+    view.Render(&canvas);
+    EXPECT_EQ(PixelAt(0, 0), VectorIconColour(1));
+    EXPECT_FALSE(view.RedrawPending());
+    view.SetVehicleIcon(0, 1);
+    EXPECT_FALSE(view.RedrawPending()) << "no change, no picture";
+}
+
+TEST_F(TopDownTest, NothingIsDrawnWithoutARedrawRequest)
+{
+    Draw();
+    image.fill(0);
+    canvas.Attach(&image);
+    view.Render(&canvas);
+    EXPECT_EQ(image.pixelIndex(5, 5), 0) << "the picture is left as it was";
+}
+
+// In the whole-field view the zones are chosen around the view's centre,
+// so a zone far from the vehicle but inside the field is drawn.
+TEST_F(TopDownTest, PrescriptionZonesAreCulledAroundTheViewCentre)
+{
+    field.ExtendExtents(Rect(-500, -500, 500, 500));
+    CPrescriptionStore* zones = field.GetPrescriptionStore();
+    const auto square = [](double e, double n) {
+        return ENUPointVector{Point(e, n), Point(e + 60, n), Point(e + 60, n + 60), Point(e, n + 60), Point(e, n)};
+    };
+    ASSERT_TRUE(zones->Add({100.0f}, square(-430, -430)));
+    ASSERT_TRUE(zones->Add({200.0f}, square(300, -430)));
+    ASSERT_TRUE(zones->Add({0.0f}, square(-430, 300)));  // no rate
+    ASSERT_TRUE(zones->Add({-1.0f}, square(300, 300)));  // no rate either
+    CCoverageLayer layer(0);
+    view.SetCoverageLayer(&layer);
+    view.SetVehiclePose(Point(480, 480), Point(480, 475));
+    view.SetViewMode(4);
+    Draw();
+    EXPECT_EQ(PixelAt(-400, -400), qRgb(51, 255, 255)) << "the lowest rate, far from the vehicle";
+    EXPECT_EQ(PixelAt(330, -400), qRgb(255, 0, 255)) << "the highest rate";
+    EXPECT_EQ(PixelAt(-400, 330), kBackground);
+    EXPECT_EQ(PixelAt(330, 330), kBackground);
+
+    view.SetPrescriptionVisible(false);
+    Draw();
+    EXPECT_EQ(PixelAt(-400, -400), kBackground);
+}
+
+TEST_F(TopDownTest, CoverageMarksOverlaps)
+{
+    CCoverageLayer layer(0);
+    ASSERT_TRUE(layer.GetCoverageStore()->Add(Square(-10, -10, 8)));
+    ASSERT_TRUE(layer.GetCoverageStore()->Add(Square(-6, -10, 8)));
+    auto single = std::make_unique<CCoveragePolygon>();
+    single->AddPair(Point(10, 10), Point(20, 10));
+    EXPECT_FALSE(layer.GetCoverageStore()->Add(std::move(single))) << "one pair covers nothing";
+    view.SetCoverageLayer(&layer);
+    view.SetOption(CMapView2D::eVehicleShown, false);
+    Draw();
+    EXPECT_EQ(PixelAt(-9, -5), qRgb(255, 255, 0)) << "covered once";
+    EXPECT_EQ(PixelAt(-4, -5), qRgb(128, 128, 0)) << "covered twice";
+    EXPECT_EQ(PixelAt(1, -5), qRgb(255, 255, 0));
+    EXPECT_EQ(PixelAt(5, -5), kBackground);
+    EXPECT_EQ(view.CoverageDrawn(), 2);
+
+    // The strip still being recorded is drawn too.
+    std::vector<CCoveragePolygon> open;
+    open.emplace_back(*Square(10, 10, 5));
+    layer.SetOpenPolygons(std::move(open));
+    Draw();
+    EXPECT_EQ(PixelAt(12, 12), qRgb(255, 255, 0));
+
+    view.SetCoverageVisible(false);
+    Draw();
+    EXPECT_EQ(PixelAt(-9, -5), kBackground);
+}
+
+TEST_F(TopDownTest, LiveDrawingCullsCoverageAroundTheVehicle)
+{
+    CCoverageLayer layer(0);
+    int stored = 0;
+    for (int i = -35; i <= 35; ++i) {
+        for (int j = -35; j <= 35; ++j)
+            stored += layer.GetCoverageStore()->Add(Square(i, j, 1.0)) ? 1 : 0;
+    }
+    ASSERT_EQ(stored, 71 * 71);
+    view.SetCoverageLayer(&layer);
+    Draw();
+    EXPECT_GT(view.CoverageDrawn(), 0);
+    EXPECT_LE(view.CoverageDrawn(), CAbstractMap::kCoverageQueryCapacity);
+    EXPECT_NE(PixelAt(0.5, 3.5), kBackground) << "next to the vehicle";
+
+    view.SetOption(CMapView2D::eLiveDrawing, false);
+    Draw();
+    EXPECT_EQ(view.CoverageDrawn(), stored) << "the summary picture draws the whole store";
+}
+
+namespace {
+
+// A theme the GUI thread replaces while a frame is using it.
+class SwappedTheme : public CCoverageTheme
+{
+public:
+    SwappedTheme(CMapView2D* view, std::shared_ptr<CCoverageTheme> next) : m_view(view), m_next(std::move(next)) {}
+    int GetKind() const override { return 3; }
+    QString GetTitle() const override { return "Swapped"; }
+    QRgb GetColour(const CCoveragePolygon&) const override
+    {
+        if (m_next)
+            m_view->SetTheme(std::move(m_next)); // drops the view's own hold on this theme
+        return qRgb(200, 0, 0);
+    }
+
+private:
+    CMapView2D* m_view;
+    mutable std::shared_ptr<CCoverageTheme> m_next;
+};
+
+} // namespace
+
+TEST_F(TopDownTest, AThemeReplacedDuringAFrameLivesUntilTheFrameEnds)
+{
+    CCoverageLayer layer(0);
+    ASSERT_TRUE(layer.GetCoverageStore()->Add(Square(-10, -10, 4)));
+    ASSERT_TRUE(layer.GetCoverageStore()->Add(Square(5, 5, 4)));
+    view.SetCoverageLayer(&layer);
+    auto next = std::make_shared<COverlapTheme>();
+    auto swapped = std::make_shared<SwappedTheme>(&view, next);
+    std::weak_ptr<CCoverageTheme> watch = swapped;
+    view.SetTheme(std::move(swapped));
+    Draw();
+    EXPECT_TRUE(watch.expired()) << "freed once the frame let go";
+    EXPECT_EQ(view.Theme(), next);
+    EXPECT_EQ(PixelAt(-8, -8), qRgb(200, 0, 0));
+    EXPECT_EQ(PixelAt(7, 7), qRgb(200, 0, 0)) << "the whole frame in one theme";
+    Draw();
+    EXPECT_EQ(PixelAt(7, 7), qRgb(255, 255, 0)) << "the next frame takes the new theme";
+}
+
+TEST_F(TopDownTest, ImageOverlaysAreDrawnTurnedAboutTheirCentre)
+{
+    QImage overlay(4, 2, QImage::Format_Indexed8);
+    overlay.setColorCount(CMapWidget::kPaletteSize);
+    overlay.fill(21); // palette red
+    view.AddImageOverlay(0, 10, 2.0, M_PI / 2, overlay); // 8 x 4 m turned to 4 x 8 m
+    Draw();
+    EXPECT_EQ(PixelAt(0, 13), qRgb(255, 0, 0));
+    EXPECT_EQ(PixelAt(1.5, 10), qRgb(255, 0, 0));
+    EXPECT_EQ(PixelAt(3, 10), kBackground) << "turned: only 4 m across";
+}
