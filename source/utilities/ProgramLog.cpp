@@ -78,6 +78,12 @@ std::atomic<int>& LocalTimeOffset()
     return offset;
 }
 
+// The C library's zone state is first read here, during static
+// initialisation while the program is still one thread: a first log line
+// from a worker thread then never reads the zone while the application
+// thread sets it (SetLocalTimeOffset's caller).
+[[maybe_unused]] const bool g_startZoneRead = (LocalTimeOffset(), true);
+
 std::string TimeStamp()
 {
     static const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",

@@ -135,7 +135,10 @@ TEST_F(ProgramTimeoutTest, HugeOrEndlessFilesReadOnlyTheFirstMebibyte)
         CChild child;
         ASSERT_TRUE(child.Start(Program({"-timeout", "0", "-file", file}),
                                 {{"QT_QPA_PLATFORM", std::string("offscreen")}, {"PELVAN_ROOT", m_root.dir()}}));
-        ASSERT_TRUE(child.Wait(std::chrono::seconds(60))) << "the reader does not stop";
+        // The bound only ends a reader that never stops: laying out a
+        // mebibyte of text (of NULs, each looked up in the fallback fonts)
+        // takes the program over a minute under the thread checker.
+        ASSERT_TRUE(child.Wait(std::chrono::seconds(200))) << "the reader does not stop";
         EXPECT_EQ(child.ExitCode(), 254) << child.Stderr();
         EXPECT_NE(child.Stderr().find(file + ": only the first 1048576 bytes are shown"), std::string::npos)
             << child.Stderr();

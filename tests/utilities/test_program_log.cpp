@@ -377,3 +377,25 @@ TEST(ProgramLogLocalTime, ZoneChangesWhileOtherThreadsLog)
     writer.join();
     EXPECT_NE(root.logText().find("line 199"), std::string::npos);
 }
+
+// As at the program's start: the process's first line comes from a worker
+// thread (a port thread logs before the log is open) while the application
+// thread sets the zone. The log has read the C library's zone state before
+// any thread existed, so the thread checker's run finds no race in it. The
+// flag is relaxed on purpose: it orders nothing for the checker.
+TEST(ProgramLogLocalTime, FirstLineFromAWorkerWhileTheZoneIsSet)
+{
+    std::atomic<bool> logged{false};
+    std::thread writer([&] {
+        CProgramLog::Log(eLogWarning, "first line from a worker");
+        logged.store(true, std::memory_order_relaxed);
+    });
+    while (!logged.load(std::memory_order_relaxed))
+        std::this_thread::yield();
+    qputenv("TZ", "UTC-2");
+    tzset();
+    CProgramLog::SetLocalTimeOffset(2 * 3600);
+    writer.join();
+    LoggedTempRoot root;
+    EXPECT_NE(root.logText().find("first line from a worker"), std::string::npos) << root.logText();
+}

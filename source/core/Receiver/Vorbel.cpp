@@ -102,10 +102,11 @@ void CVorbel::Fail(const char* step, int resumeState)
     ++m_failures;
     CProgramLog::Log(eLogWarning, "Levelling receiver: %s not confirmed after %d attempts, trying again in %d s", step,
                      kMaxRetries + 1, kBackoffMs / 1000);
-    ShowBox(QStringLiteral("GPS Configuration failed"));
     m_retries = 0;
     m_resumeState = resumeState;
     SetState(eBackingOff);
+    // After the state: whoever sees the box sees the link backing off.
+    ShowBox(QStringLiteral("GPS Configuration failed"));
 }
 
 void CVorbel::ShowBox(const QString& heading)

@@ -143,6 +143,9 @@ TEST_F(ReceiverConfigTest, AnRTKLinkReportTooShortToHoldTheValueIsNotTaken)
     script.rtkReplySize = 12;
     m_scripted.SetScript(script);
     Connect();
+    // The connecting run restarts the link cycle after the configuration
+    // count rises: the clock moves on only once that run has ended.
+    ASSERT_TRUE(TaskRunsPass(1));
     Advance(CGPSReceiver::kRTKLinkCycleMs + 1);
     ASSERT_TRUE(WaitFor([&] { return Log().find("RTK link report too short") != std::string::npos; }, 5000)) << Log();
     EXPECT_FALSE(m_scripted.Sent(0x69, 0x32).empty());
