@@ -26,13 +26,13 @@ void CGuidanceThread::OnApplicationState(SThreadedMessagePtr message)
     m_fieldDefined = message->m_SubType == eFieldDefined;
 }
 
-SGPSData CGuidanceThread::GetVehicleFix()
+SGPSData CGuidanceThread::GetImplementGPSData()
 {
     QMutexLocker guard(&s_fixLock);
     return s_vehicleFix;
 }
 
-SGPSData CGuidanceThread::GetImplementFix()
+SGPSData CGuidanceThread::GetAuxiliaryGPSData()
 {
     QMutexLocker guard(&s_fixLock);
     return s_implementFix;

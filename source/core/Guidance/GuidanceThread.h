@@ -24,8 +24,8 @@ public:
     bool IsFieldDefined() const { return m_fieldDefined.load(); }
 
     // Copies of the newest fixes (empty records while no guidance thread runs).
-    static SGPSData GetVehicleFix();
-    static SGPSData GetImplementFix();
+    static SGPSData GetImplementGPSData();
+    static SGPSData GetAuxiliaryGPSData();
     // Stores a new vehicle fix and the implement fix derived from it.
     static void SetFixes(const SGPSData& vehicle, const SGPSData& implement);
 
