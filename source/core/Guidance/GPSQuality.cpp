@@ -249,6 +249,26 @@ double GPSMaxCorrectionAge(int correctionType, int code)
     }
 }
 
+QString CGPSQualityTexts::GPSQualityName(int quality) const
+{
+    return ::GPSQualityName(quality);
+}
+
+QString CGPSQualityTexts::GPSQualityShortName(int quality) const
+{
+    return ::GPSQualityShortName(quality);
+}
+
+QString CGPSQualityTexts::GPSCorrectionSourceName(int quality) const
+{
+    return ::GPSCorrectionSourceName(quality, GetCorrectionType());
+}
+
+QString CGPSQualityTexts::GPSSolutionName(int quality) const
+{
+    return ::GPSSolutionName(quality);
+}
+
 SThreadedMessagePtr SDegradedGPSNotice::MakeMessage() const
 {
     if (m_Action == eShow) {

@@ -11,8 +11,11 @@
 // closed; the guidance thread publishes what it returns.
 
 #include "core/Bus/MessagingProtocol.h"
+#include "utilities/GPSStatusAssociation.h"
 
 #include <QString>
+
+#include <atomic>
 
 enum EGPSQualityCode {
     eGPSQualityUnknown = 0,
@@ -91,6 +94,25 @@ QString GPSCorrectionSourceName(int code, int correctionType);
 
 // The oldest corrections still accepted, in seconds (1e308: no limit).
 double GPSMaxCorrectionAge(int correctionType, int code);
+
+// The texts for the GPS status windows (CGPSStatusAssociation): the
+// guidance thread owns one, tells it the vehicle receiver's configured
+// correction type whenever that changes, and installs it as the text source
+// while it runs. Read from any thread.
+class CGPSQualityTexts : public IGPSStatusTextSource
+{
+public:
+    void SetCorrectionType(int correctionType) { m_correctionType.store(correctionType); }
+    int GetCorrectionType() const { return m_correctionType.load(); }
+
+    QString GPSQualityName(int quality) const override;
+    QString GPSQualityShortName(int quality) const override;
+    QString GPSCorrectionSourceName(int quality) const override;
+    QString GPSSolutionName(int quality) const override;
+
+private:
+    std::atomic<int> m_correctionType{eCorrectionNone};
+};
 
 // What the guidance thread does about the "Degraded GPS" box after a fix.
 struct SDegradedGPSNotice

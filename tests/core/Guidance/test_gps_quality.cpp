@@ -260,3 +260,30 @@ TEST(DegradedGPSTrackerTest, TheLowerImplementLevelCounts)
         EXPECT_EQ(notice.m_Heading, step.heading);
     }
 }
+
+TEST(GPSQualityTextsTest, StatusWindowsReadTheTextsThroughTheAssociation)
+{
+    CGPSQualityTexts texts;
+    const CGPSStatusAssociation association;
+    QString text = "unchanged";
+    association.GetQualityText(2, text);
+    EXPECT_EQ(text, "unchanged"); // no source installed yet
+
+    CGPSStatusAssociation::SetTextSource(&texts);
+    association.GetQualityText(6, text);
+    EXPECT_EQ(text, "RTK Float");
+    association.GetQualityShortText(6, text);
+    EXPECT_EQ(text, "RTK Flt");
+    association.GetSolutionText(7, text);
+    EXPECT_EQ(text, "Unconverged");
+    // The correction source follows the configured correction type.
+    association.GetCorrectionSourceText(3, text);
+    EXPECT_EQ(text, "HP");
+    texts.SetCorrectionType(eCorrectionOmniHPVBS);
+    association.GetCorrectionSourceText(3, text);
+    EXPECT_EQ(text, "HP/VBS");
+    texts.SetCorrectionType(eCorrectionWAAS);
+    association.GetCorrectionSourceText(5, text);
+    EXPECT_EQ(text, "WAAS");
+    CGPSStatusAssociation::SetTextSource(nullptr);
+}
