@@ -2,6 +2,7 @@
 
 #include "libs/fpl/FPL.h"
 #include "core/Guidance/GuidanceThread.h"
+#include "core/Guidance/SwathRecords.h"
 #include "utilities/ProgramLog.h"
 #include "core/Bus/SystemControl.h"
 
@@ -77,6 +78,8 @@ void CGuidanceManager::StopAll()
         }
         m_pGuidanceThread = nullptr;
     }
+    if (m_bAuxiliaryMode)
+        RemoveSwathRecordCallbacks();
     m_bAuxiliaryMode = false;
 }
 
@@ -85,10 +88,13 @@ void CGuidanceManager::StartAuxiliary()
     CProgramLog::Log(eLogTraceAll, "Starting auxiliary Guidance threads");
     m_bAuxiliaryMode = true;
     m_bDefiningPattern = false;
+    // The swath records reach the steering controller while a field is defined.
+    InstallSwathRecordCallbacks();
 }
 
 void CGuidanceManager::StopAuxiliary()
 {
     CProgramLog::Log(eLogTraceAll, "Stopping auxiliary Guidance threads");
+    RemoveSwathRecordCallbacks();
     m_bAuxiliaryMode = false;
 }

@@ -6,6 +6,8 @@
 #include "core/Guidance/GuidanceManager.h"
 #include "core/Guidance/GuidanceMessages.h"
 #include "core/Guidance/GuidanceServices.h"
+#include "core/Guidance/BenchmarkOffset.h"
+#include "core/Guidance/SwathRecords.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "core/Receiver/GPSConfigurationInfo.h"
 #include "libs/fpl/FPL.h"
@@ -49,6 +51,10 @@ const qint64 kEpochGapMs = 100;
 // The steering controller is asked to take the current swath again at most
 // this often while it does not steer.
 const qint64 kResyncPeriodMs = 9000;
+// The two-point line that tells the steering side where the origin is.
+const int kOriginSwathNumber = -1013;
+const double kOriginLineLength = 500.0;
+const double kOriginLineHeading = 0.123;
 // Headland rings travel to the steering side as 10000 + the ring number.
 const int kHeadlandRingBase = 10000;
 
@@ -190,41 +196,31 @@ void CGuidanceThread::Send(const SThreadedMessagePtr& message)
 
 bool CGuidanceThread::IsBenchmarkOffsetSet()
 {
-    CGuidanceThread* thread = GetInstance();
-    return thread && thread->m_bBenchmarkOffsetSet.load();
+    return CBenchmarkOffset::IsSet();
 }
 
 void CGuidanceThread::SetBenchmarkOffset(double east, double north, double up)
 {
-    QMutexLocker guard(&m_benchmarkLock);
-    m_BenchmarkOffset = {east, north, up};
-    m_bBenchmarkOffsetSet = true;
+    CBenchmarkOffset::Set(east, north, up);
 }
 
 void CGuidanceThread::AddBenchmarkOffset(const ENUPoint& offset)
 {
-    QMutexLocker guard(&m_benchmarkLock);
-    if (m_bBenchmarkOffsetSet) {
-        m_BenchmarkOffset.east += offset.east;
-        m_BenchmarkOffset.north += offset.north;
-        m_BenchmarkOffset.up += offset.up;
-    } else {
-        m_BenchmarkOffset = offset;
-        m_bBenchmarkOffsetSet = true;
-    }
+    CBenchmarkOffset::Add(offset.east, offset.north, offset.up);
 }
 
 ENUPoint CGuidanceThread::GetBenchmarkOffset() const
 {
-    QMutexLocker guard(&m_benchmarkLock);
-    return m_BenchmarkOffset;
+    const SBenchmarkOffset offset = CBenchmarkOffset::Get();
+    return {offset.m_East, offset.m_North, offset.m_Up};
 }
 
 void CGuidanceThread::ApplyBenchmarkOffset(SGPSData& fix) const
 {
-    if (!m_bBenchmarkOffsetSet || !ENUKnown(fix.m_Position))
+    const SBenchmarkOffset held = CBenchmarkOffset::Get();
+    if (!held.m_bSet || !ENUKnown(fix.m_Position))
         return;
-    const ENUPoint offset = GetBenchmarkOffset();
+    const ENUPoint offset = {held.m_East, held.m_North, held.m_Up};
     ENUPoint enu = fix.m_Position.GetENU();
     enu.east += offset.east;
     enu.north += offset.north;
@@ -282,6 +278,12 @@ void CGuidanceThread::OnGPSData(SThreadedMessagePtr message)
     if (sincePrevious > kEpochGapMs && m_positionsToGather == m_PositionsGathered && source != m_LastSource)
         m_PositionsGathered = 1;
     m_LastSource = source;
+
+    // A complete epoch is computed at once, not at the next task step: no
+    // fix waits up to a task period, and two fixes of one receiver that
+    // arrive within one period are never merged into one computation.
+    if (LLAValid(m_VehicleGPS.m_Position) && m_PositionsGathered >= m_positionsToGather)
+        Compute();
 }
 
 void CGuidanceThread::TakeVehicleFix(const SGPSData& fix, qint64 now)
@@ -816,11 +818,9 @@ void CGuidanceThread::OnStateChange(SThreadedMessagePtr message)
     const int state = message->m_SubType;
     m_AppState = state;
     switch (state) {
-    case eNoField: {
-        QMutexLocker guard(&m_benchmarkLock);
-        m_BenchmarkOffset = {0.0, 0.0, 0.0};
+    case eNoField:
+        CBenchmarkOffset::Zero();
         break;
-    }
     case eCreatingField: {
         FPL_ClearRecordedPath();
         Send(std::make_shared<SSingleIntMessage>(kSteeringCommandMessage, eSteeringCommandResetGuidance, 0));
@@ -836,11 +836,7 @@ void CGuidanceThread::OnStateChange(SThreadedMessagePtr message)
         m_ImplementGPS.m_Position.Clear();
         m_CrossTrackIndex = 0;
         m_CrossTrackCount = 0;
-        {
-            QMutexLocker guard(&m_benchmarkLock);
-            m_BenchmarkOffset = {0.0, 0.0, 0.0};
-            m_bBenchmarkOffsetSet = false;
-        }
+        CBenchmarkOffset::Clear();
         int receivers = GuidanceServices::GPSReceiverCount();
         if (receivers > 2) {
             CProgramLog(__LINE__, __FILE__).LogAndAssert("%s", "m_positionsToGather <= 2");
@@ -900,7 +896,11 @@ void CGuidanceThread::OnStateChange(SThreadedMessagePtr message)
         _fpl_Field.Pattern = 19;
         FPL_Unlock();
         FPL_SetPattern(19);
-        m_bBenchmarkOffsetSet = false;
+        {
+            const SBenchmarkOffset held = CBenchmarkOffset::Get();
+            CBenchmarkOffset::Clear();
+            CBenchmarkOffset::SetValues(held.m_East, held.m_North, held.m_Up);
+        }
         break;
     }
     default:
@@ -991,8 +991,39 @@ void CGuidanceThread::SendOriginRecords()
     CPosition origin;
     if (!field || !field->GetFieldOrigin(origin))
         return;
-    const CPosition far = origin.Projected(0.123, 500.0);
-    Q_UNUSED(far);
+    for (const SThreadedMessagePtr& message : MakeOriginRecords(origin))
+        Send(message);
+}
+
+std::vector<SThreadedMessagePtr> CGuidanceThread::MakeOriginRecords(const CPosition& origin)
+{
+    const LLAPoint first = origin.GetLLA();
+    CPosition geodetic;
+    geodetic.SetLLA(first.latitude, first.longitude, first.altitude, false);
+    CPosition far;
+    CPosition::GeodesicForward(geodetic, far, kOriginLineLength, kOriginLineHeading);
+    LLAPoint last = far.GetLLA();
+    last.altitude = first.altitude;
+
+    SSwathBySwathInit header{};
+    header.swathNumber = kOriginSwathNumber;
+    header.pointCount = 2;
+    header.shape = eTransferShapeLine;
+    header.firstPoint = first;
+    header.lastPoint = last;
+
+    SSwathSectionDefinition section{};
+    section.swathNumber = kOriginSwathNumber;
+    section.pointCount = 2;
+    section.sectionCount = 2;
+    section.startIndex = 0;
+    section.points[0] = first;
+    section.points[1] = last;
+
+    std::vector<SThreadedMessagePtr> records;
+    records.push_back(std::make_shared<SSbySDataMessage>(std::make_shared<const SSwathBySwathInit>(header)));
+    records.push_back(std::make_shared<SSbySDataMessage>(std::make_shared<const SSwathSectionDefinition>(section)));
+    return records;
 }
 
 // ---------------------------------------------------------------------------

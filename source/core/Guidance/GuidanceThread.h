@@ -26,6 +26,7 @@
 
 #include <atomic>
 #include <functional>
+#include <vector>
 
 class CGuidanceManager;
 
@@ -51,7 +52,7 @@ public:
     bool IsFieldDefined() const { return m_bFieldDefined.load(); }
 
     // The benchmark offset (east, north, up metres) added to every fix while
-    // it is set; callable from any thread.
+    // it is set; callable from any thread (one offset for the program).
     static bool IsBenchmarkOffsetSet();
     void SetBenchmarkOffset(double east, double north, double up);
     void AddBenchmarkOffset(const ENUPoint& offset);
@@ -71,6 +72,10 @@ public:
     void Handle(const SThreadedMessagePtr& message);
     // Where the thread's messages go; by default the dispatcher (test seam).
     void SetPublisher(std::function<void(const SThreadedMessagePtr&)> publisher);
+
+    // The two records (ids 58 and 59) that tell the steering side where the
+    // field origin is: a two-point line from it, 500 m at 0.123 rad.
+    static std::vector<SThreadedMessagePtr> MakeOriginRecords(const CPosition& origin);
 
     // Read-outs for the tests of this thread (same thread only).
     int PositionsToGather() const { return m_positionsToGather; }
@@ -161,11 +166,6 @@ private:
     bool m_bSteeringGPS = true;
     qint64 m_ResyncTime = 0;
     bool m_bResyncStarted = false;
-
-    // The benchmark offset crosses threads: the levelling side sets it.
-    mutable QMutex m_benchmarkLock;
-    ENUPoint m_BenchmarkOffset = {0.0, 0.0, 0.0};
-    std::atomic<bool> m_bBenchmarkOffsetSet{false};
 
     static std::atomic<CGuidanceThread*> s_pInstance;
     static QMutex s_CopyMutex;
