@@ -139,7 +139,7 @@ CGuidanceThread::CGuidanceThread(CGuidanceManager* manager, int eventPeriodMs)
     m_bSteeringGPS = PreferenceFlag(true);
     m_VehicleFixTime = m_ImplementFixTime = GuidanceNowMs();
     s_pInstance.store(this);
-    CGPSStatusAssociation::SetTextSource(this);
+    CGPSStatusAssociation::SetTextSource(&m_texts);
     for (int type : {kGPSDataMessage, kCoreUIMessage, kOperationEventMessage, kAppStateMessage, kSteeringInfoMessage,
                      kImplementSteeringInfoMessage, kGPSEventMessage, kSettingChangeMessage})
         Subscribe(type, true);
@@ -710,11 +710,14 @@ void CGuidanceThread::OnGPSEvent(SThreadedMessagePtr message)
             g_lastImplementTypeLogged = type;
         }
         if (!GuidanceServices::IsPluginActive(eGuidancePlugin_Steering) &&
-            !GuidanceServices::IsPluginActive(eGuidancePlugin_ManualGuidance))
+            !GuidanceServices::IsPluginActive(eGuidancePlugin_ManualGuidance)) {
             m_CorrectionType = type;
+            m_texts.SetCorrectionType(type);
+        }
         return;
     }
     m_CorrectionType = type;
+    m_texts.SetCorrectionType(type);
     if (type != g_lastVehicleTypeLogged) {
         CProgramLog::Log(eLogInfo, "Desired GPS Quality: %d, %s", type, CorrectionTypeText(type));
         g_lastVehicleTypeLogged = type;
@@ -1024,27 +1027,4 @@ std::vector<SThreadedMessagePtr> CGuidanceThread::MakeOriginRecords(const CPosit
     records.push_back(std::make_shared<SSbySDataMessage>(std::make_shared<const SSwathBySwathInit>(header)));
     records.push_back(std::make_shared<SSbySDataMessage>(std::make_shared<const SSwathSectionDefinition>(section)));
     return records;
-}
-
-// ---------------------------------------------------------------------------
-// GPS status texts
-
-QString CGuidanceThread::GPSQualityName(int quality) const
-{
-    return ::GPSQualityName(quality);
-}
-
-QString CGuidanceThread::GPSQualityShortName(int quality) const
-{
-    return ::GPSQualityShortName(quality);
-}
-
-QString CGuidanceThread::GPSCorrectionSourceName(int quality) const
-{
-    return ::GPSCorrectionSourceName(quality, m_CorrectionType.load());
-}
-
-QString CGuidanceThread::GPSSolutionName(int quality) const
-{
-    return ::GPSSolutionName(quality);
 }

@@ -30,7 +30,7 @@
 
 class CGuidanceManager;
 
-class CGuidanceThread : public CSubscriberThread, private IGPSStatusTextSource
+class CGuidanceThread : public CSubscriberThread
 {
 public:
     // Position modes: normal; levelling with fewer than two receivers (the
@@ -116,16 +116,12 @@ private:
 
     void Send(const SThreadedMessagePtr& message);
 
-    // IGPSStatusTextSource
-    QString GPSQualityName(int quality) const override;
-    QString GPSQualityShortName(int quality) const override;
-    QString GPSCorrectionSourceName(int quality) const override;
-    QString GPSSolutionName(int quality) const override;
-
     CGuidanceManager* m_pManager;
     std::function<void(const SThreadedMessagePtr&)> m_publisher;
 
     CDegradedGPSTracker m_degraded;
+    // The GPS status windows' texts, installed while the thread lives.
+    CGPSQualityTexts m_texts;
     bool m_bVehicleFixGood = false;
     std::atomic<bool> m_bFieldDefined{false};
     int m_AppState = eStartingUp;

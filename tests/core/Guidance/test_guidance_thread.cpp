@@ -351,3 +351,35 @@ TEST_F(GuidanceThreadTest, TheQualityFollowsTheReceiversCorrectionTypeAndTheText
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GuidanceThreadTest, ADropFromRTKFixedToFloatShowsTheDegradedNoticeAndTheReturnClosesIt)
+{
+    DefineField();
+    auto boxes = [this](int subType) { return m_sink.Of(kMessageBoxMessage, subType); };
+    struct Row {
+        int raw;
+        size_t shown, closed;
+    } rows[] = {
+        {4, 0, 0}, // RTK fixed: the starting level, nothing
+        {5, 0, 0}, // float: the first change after the start arms the notice
+        {4, 0, 1}, // fixed again: the box is closed
+        {5, 1, 1}, // float: shown
+        {4, 1, 2}, // fixed: closed
+    };
+    double north = 0.0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.raw);
+        north += 2.0;
+        Step(FixAt(0.0, north, 0.0, 0.0, 8.0, r.raw));
+        EXPECT_EQ(boxes(0).size(), r.shown);
+        EXPECT_EQ(boxes(1).size(), r.closed);
+    }
+    auto shown = std::static_pointer_cast<SMessageBoxDataMessage>(boxes(0)[0]);
+    ASSERT_TRUE(shown->m_pRequest);
+    EXPECT_EQ(shown->m_pRequest->m_Heading, "Degraded GPS: RTK Float");
+    EXPECT_EQ(shown->m_pRequest->m_nRequestId, 57425);
+}
+
+} // namespace
