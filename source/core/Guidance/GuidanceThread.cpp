@@ -311,11 +311,9 @@ void CGuidanceThread::TakeVehicleFix(const SGPSData& fix, qint64 now)
     ApplyBenchmarkOffset(m_VehicleGPS);
     if (!m_bImplementFixSeen) {
         const int sequence = m_ImplementGPS.m_FixCounter;
-        const CPosition kept = m_ImplementGPS.m_Position;
         m_ImplementGPS = m_VehicleGPS;
         m_ImplementGPS.m_Position.Clear();
         m_ImplementGPS.m_FixCounter = sequence;
-        Q_UNUSED(kept);
     }
 }
 

@@ -111,6 +111,22 @@ TEST_F(GuidanceSystemTest, ManualGuidanceMakesItsNMEAReceiverOnItsPortAndTheCont
     EXPECT_EQ(CSystem::getPortManager()->GetPortThread(0, false), nullptr);
 }
 
+TEST_F(GuidanceSystemTest, ARestartMakesANewReceiverOnThePortInsteadOfReportingItsOwnAsTaken)
+{
+    Configure({{2, 2}});
+    CSystem::start();
+    auto* plugin = static_cast<ManualGuidancePlugin*>(CSystem::getPlugin(2));
+    ASSERT_NE(plugin->receiver(), nullptr);
+    // The system's stop deletes every controller, the receiver among them:
+    // the plugin must not keep it.
+    CSystem::restart();
+    ASSERT_NE(plugin->receiver(), nullptr);
+    EXPECT_EQ(CSystem::getControllerManager()->FindControllerByType(NMEAController::kControllerType),
+              plugin->receiver());
+    EXPECT_EQ(CSystem::getControllerManager()->CountGPSReceivers(), 1);
+    EXPECT_EQ(PortBoxes(), 0);
+}
+
 TEST_F(GuidanceSystemTest, ASecondGuidancePluginOnATakenPortReportsItAndMakesNothing)
 {
     Configure({{2, 2}, {4, 2}});
