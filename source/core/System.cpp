@@ -10,6 +10,8 @@
 #include "core/GUI/Map/MapView2D.h"
 #include "core/GUI/Map/RunScreenMap.h"
 #include "core/Guidance/GuidanceManager.h"
+#include "core/Guidance/GuidanceServices.h"
+#include "core/Operations/Implement.h"
 #include "core/GUI/InfoItem.h"
 #include "core/Bus/MessagingProtocol.h"
 #include "platform/Paths.h"
@@ -110,14 +112,47 @@ CSystem::CSystem() : m_groupFromCard(new std::atomic<bool>[kConfigGroupCount])
     m_pGUISubscriber = new CGUISubscriber();
     m_pGuidanceManager = new CGuidanceManager();
     m_pField = new CField();
+    InstallGuidanceServices();
     m_pMaterials = new CVarietyList();
     SystemControl::SetSuspended(false);
+}
+
+// What the guidance thread asks of the system, from its own thread: the
+// plugin list is only read (never made) there.
+void CSystem::InstallGuidanceServices()
+{
+    const int kGuidanceLockWaitMs = 20;
+    SGuidanceServices services;
+    services.isPluginActive = [](int type) {
+        CSystem* system = s_pInstance;
+        if (!system)
+            return false;
+        // Bounded: the system holds the lock while it is destroyed, and a
+        // guidance thread still asking then must not hold up its own stop.
+        if (!system->m_pLock->tryLock(kGuidanceLockWaitMs))
+            return false;
+        CPlugin* plugin = system->m_pPluginManager ? system->m_pPluginManager->findPlugin(type) : nullptr;
+        const bool active = plugin && plugin->isActive();
+        system->m_pLock->unlock();
+        return active;
+    };
+    services.gpsReceiverCount = [] {
+        CSystem* system = s_pInstance;
+        return system && system->m_pControllerManager ? system->m_pControllerManager->CountGPSReceivers() : 0;
+    };
+    services.currentImplement = [] {
+        const CImplement* implement = getCurrentImplement();
+        return implement ? *implement : CImplement();
+    };
+    services.field = &CSystem::getField;
+    GuidanceServices::Install(services);
 }
 
 CSystem::~CSystem()
 {
     m_pLock->lock();
     m_pGuidanceManager->StopAll();
+    GuidanceServices::Uninstall();
     m_pPortManager->StopAll();
     m_pControllerManager->Halt();
     m_pMaterials->SaveToConfiguration();
@@ -183,7 +218,7 @@ void CSystem::start()
             new CRunScreenMap(runScreen, system->m_pField);
         system->m_pGUISubscriber->AddGuidanceListener(runScreen);
     }
-    system->m_pGuidanceManager->StartMainGuidanceThread();
+    system->m_pGuidanceManager->StartMain();
     // Plugins start only while no field is open.
     CPelvanApplication* app = CPelvanApplication::Instance();
     if (app && !app->inState(eNoField))

@@ -105,4 +105,12 @@ enum EKeyCommand {
     eKeyCommandDelete = 5,    // Delete with Shift, Control or Alt
 };
 
+// Types 6 and 7: what the vehicle's and the implement's steering controllers
+// report (records in core/Guidance/SteeringInfo.h); the sub-type is the
+// record's id.
+const int kSteeringInfoMessage = 6;
+const int kImplementSteeringInfoMessage = 7;
+// Type 8: commands and swath records for the steering controller.
+const int kSteeringCommandMessage = 8;
+
 #endif
