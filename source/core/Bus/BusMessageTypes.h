@@ -105,4 +105,12 @@ enum EKeyCommand {
     eKeyCommandDelete = 5,    // Delete with Shift, Control or Alt
 };
 
+// The steering controllers' messages (SteerlineMessages.h): type 6
+// information and 7 notices from a steering manager, 8 commands to it, 16
+// parameter requests of the parameter form and the managers' replies.
+const int kSteeringInfoMessage = 6;
+const int kSteeringNoticeMessage = 7;
+const int kSteeringCommandMessage = 8;
+const int kTAPValueMessage = 16;
+
 #endif
