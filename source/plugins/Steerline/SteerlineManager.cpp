@@ -105,7 +105,7 @@ void CSteerlineManager::RequestFinishRemoteDeviceInterfaceMode()
 
 bool CSteerlineManager::IsReady()
 {
-    return m_bLinkUp.load() && !m_bInitialisationEnabled.load();
+    return m_bLinkUp.load() && !m_bInitialisationEnabled.load() && !m_bInitFailed.load();
 }
 
 void CSteerlineManager::Post(const SThreadedMessagePtr& message)
