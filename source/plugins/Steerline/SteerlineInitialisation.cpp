@@ -147,6 +147,7 @@ void CSteerlineManager::RestartInitialisation()
     m_RequestClock.Restart();
     m_InitProgressTimer.Restart();
     m_bNetworkIdWritten = false;
+    ForgetAllTexts();
     ClearRequestQueue();
 }
 
@@ -729,6 +730,11 @@ bool CSteerlineManager::RunFollowUp(const std::string& label, const std::string&
     }
 
     // The other follow-ups act on answers only.
+    if (error && (is("ROMaxWarnings") || is("ROMaxUIMessages") || is("GetSetWarningStringID") ||
+                  is("GetSetUIMessageStringID") || is("ROGetWarningString") || is("ROGetUIMessageString")))
+        return true;
+    if (!error && RunTextFollowUp(label, value))
+        return true;
     const bool known = is("OptionsNumDefinedOptions") || is("OptionsSerialNum") || is("cis") || is("srl") ||
                        is("ROCalMaxScreens") || is("ROCalActiveScreenID") || is("grx") || is("RORcvrConfigOption") ||
                        is("RORcvrTypeString") || is("APILTPOriginLat") || is("APILTPOriginLon") ||

@@ -25,6 +25,28 @@
 class CNMEAProcessingThread;
 class CPortThread;
 
+// What the manager shows of one kind of numbered controller message: the
+// number, how it is shown and the box that shows it.
+struct CSXNotificationTracker
+{
+    enum { eWarningTracker = 1, eUIMessageTracker = 2 };
+    explicit CSXNotificationTracker(int kind)
+        : m_nKind(kind), m_nIcon(kind == eWarningTracker ? 2 : 1), m_bShow(kind != eWarningTracker)
+    {
+    }
+    int BoxId() const { return m_pBoxRequest ? m_pBoxRequest->m_nRequestId : -1; }
+
+    int m_nKind;
+    int m_nNumber = 0;
+    int m_nIcon;
+    bool m_bShow;
+    std::shared_ptr<SMessageBoxRequest> m_pBoxRequest; // the last box posted; null when none shows
+    // Warnings only.
+    int m_nLevel = 0;
+    bool m_bAckDue = false;
+    bool m_bLevelHandled = false;
+};
+
 // The controller-manager face of a steering manager: the names its
 // thread half also has (GetName, GetStatusText) answer here for the
 // controller.
@@ -142,6 +164,43 @@ public:
     void RequestEngineSpeed();
     void RequestAutoDeadzone();
     void RequestIMUData();
+
+    // ---- message texts and calibration commands ------------------------------
+    static const int kWarningBoxBase = 43981; // 0xABCD + warning number
+    static const int kUIMessageBoxBase = 56506; // 0xDCBA + UI message number
+    static const int kMaxTextCount = 1024;
+    static const int kMaxTextLength = 1024;
+    QString GetWarningText(int number);
+    QString GetDiagnosticItemText(int number);
+    QString GetUIMessageText(int number);
+    void ClearTracker(CSXNotificationTracker& tracker);
+    void SetWarning(int number, int level);
+    void SetWarningFromHeartbeat(int number, int level, int previousControlState);
+    void SetUIMessage(int number);
+    void RequestWarningText(int number);
+    void RequestUIMessageText(int number);
+    void ForgetWarningText(int number);
+    void ForgetUIMessageText(int number);
+    void ForgetAllTexts();
+    void PostWarning(int number);
+    void PostUIMessage(int number);
+    void CloseWarning(int number);
+    const CSXNotificationTracker& WarningTracker() const { return m_WarningTracker; }
+    const CSXNotificationTracker& UIMessageTracker() const { return m_UIMessageTracker; }
+    QString StoredWarningText(int number) const;
+    QString StoredUIMessageText(int number) const;
+
+    void StartPGainCalibration();
+    void sendCalibrationPGainCommand(int command);
+    void SendPGainCalibrationValue(int command, std::uint32_t value);
+    void StartELCManualOverrideCalibration();
+    void StartELCSteeringCalibration();
+    void StartHydIntGainCalibration();
+    void sendCalibrationHydIntGainCommand(int command);
+    void SendHydIntGainCalibrationValues(int command, std::uint32_t a, std::uint32_t b);
+    void StartHydPumpKneesCalibration();
+    void sendCalibrationHydPumpKneesCommand(int command);
+    void SendHydPumpKneesCalibrationValues(int command, std::uint32_t a, std::uint32_t b);
 
     // ---- state the status readers and tests look at (any thread) ------------
     bool IsLinkUp() const { return m_bLinkUp.load(); }
@@ -274,6 +333,28 @@ private:
     int m_nConfiguredNetworkId = 1;
     std::uint32_t m_nNextActiveDiagItem = 0;
     bool m_bSimOriginSet = false;
+
+    // The texts the controller gives for its warnings and UI messages.
+    struct STextList
+    {
+        std::vector<QString> texts; // "-1" while unknown
+        int fetchId = 0;            // number whose text is being fetched
+        QString piece;              // the last piece received
+        QString accumulated;        // the text gathered so far
+    };
+    enum ETextKind { eWarningTexts, eUIMessageTexts };
+    bool RunTextFollowUp(const std::string& label, const std::string& value);
+    void SizeTextList(ETextKind kind, std::uint32_t count);
+    void RequestText(ETextKind kind, int number);
+    void OnTextPiece(ETextKind kind);
+    bool PrepareBoxText(ETextKind kind, int number, QString& text);
+    void CloseBox(CSXNotificationTracker& tracker);
+    void PostBox(CSXNotificationTracker& tracker, const QString& text, const QString& button0, const QString& button1,
+                 int id);
+    int Language() const;
+    STextList m_Texts[2];
+    CSXNotificationTracker m_WarningTracker{CSXNotificationTracker::eWarningTracker};
+    CSXNotificationTracker m_UIMessageTracker{CSXNotificationTracker::eUIMessageTracker};
 
     std::vector<std::uint8_t> m_work; // the packet being processed
     std::uint8_t m_tx[320] = {};     // the packet being sent

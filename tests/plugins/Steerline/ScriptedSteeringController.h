@@ -85,6 +85,8 @@ public:
 
     // ---- the script --------------------------------------------------------
     std::map<std::string, std::string> values; // label -> value text
+    // label -> values given one per read, before the table's value
+    std::map<std::string, std::vector<std::string>> sequences;
     std::set<std::string> refused;            // answered "ERROR 7"
     std::set<std::string> neverAnswered;      // no reply at all
     bool silent = false;                      // not even heartbeats
@@ -244,6 +246,9 @@ private:
             values[label] = value;
         } else if (label.rfind("Pelvan", 0) == 0) {
             value = "";
+        } else if (!sequences[label].empty()) {
+            value = sequences[label].front();
+            sequences[label].erase(sequences[label].begin());
         } else {
             auto it = values.find(label);
             value = it == values.end() ? "0" : it->second;
