@@ -1,6 +1,7 @@
 #include "plugins/Steerline/SteerlineManager.h"
 
 #include "core/Bus/BusMessageTypes.h"
+#include "core/Guidance/GPSData.h"
 #include "core/PelvanApp.h"
 #include "core/PortThread.h"
 #include "core/Receiver/GPSConfig.h"
@@ -38,6 +39,7 @@ CSteerlineManager::CSteerlineManager(int purpose, CPortThread* port, CGPSConfig*
     m_nSilenceLimit = kSilenceLimitMs;
     Subscribe(kAppStateMessage);
     Subscribe(kTAPValueMessage);
+    Subscribe(kGPSDataMessage);
 }
 
 CSteerlineManager::~CSteerlineManager()
@@ -58,6 +60,7 @@ CSteerlineManager::~CSteerlineManager()
 PELVAN_BEGIN_MESSAGE_MAP(CSteerlineManager)
     PELVAN_ON_MESSAGE(kAppStateMessage, OnAppState)
     PELVAN_ON_MESSAGE(kTAPValueMessage, OnTAPValueRequest)
+    PELVAN_ON_MESSAGE(kGPSDataMessage, OnGPSData)
 PELVAN_END_MESSAGE_MAP()
 
 void CSteerlineManager::StartProcessing()
@@ -361,4 +364,40 @@ void CSteerlineManager::OnTAPValueRequest(SThreadedMessagePtr message)
         QueueFormGet(request->m_pData->m_Label);
     else if (request->m_SubType == eTAPRequestSet)
         QueueFormSet(request->m_pData->m_Label, request->m_pData->m_Value);
+}
+
+void CSteerlineManager::OnGPSData(SThreadedMessagePtr message)
+{
+    auto* fix = static_cast<SGPSDataMessage*>(message.get());
+    if (!fix->m_pGPSData || fix->m_pGPSData->m_DataSource != m_purpose)
+        return;
+    PaceLiveReads();
+}
+
+void CSteerlineManager::PaceLiveReads()
+{
+    const unsigned g = m_InternalNMEA.m_Interval[eNMEAGGA];
+    if (m_bInitialisationEnabled.load() || g == 0)
+        return;
+    auto due = [](unsigned& counter, unsigned period) {
+        if (period == 0)
+            period = 1;
+        if (counter % period == 0) {
+            counter = 1;
+            return true;
+        }
+        ++counter;
+        return false;
+    };
+    if (due(m_nGuidancePace, 200 / g))
+        RequestGuidanceInfo();
+    if (due(m_nGPSStatusPace, 1000 / g))
+        RequestGPSStatus();
+    if (m_bDiagnosticsOpen.load() && due(m_nSensorPace, 600 / g)) {
+        RequestSensorInfo();
+        if (m_bDiagnosticsDetails.load()) {
+            RequestRawSensorInfo();
+            RequestIMUData();
+        }
+    }
 }

@@ -202,6 +202,16 @@ public:
     void sendCalibrationHydPumpKneesCommand(int command);
     void SendHydPumpKneesCalibrationValues(int command, std::uint32_t a, std::uint32_t b);
 
+    // ---- live reads paced by the relayed positions -------------------------
+    // One position of this controller: reads the live groups that are due.
+    void PaceLiveReads();
+    // The vehicle diagnostics form shows one of its pages, or its details.
+    void SetDiagnosticsPages(bool anyPage, bool details)
+    {
+        m_bDiagnosticsOpen = anyPage;
+        m_bDiagnosticsDetails = details;
+    }
+
     // ---- state the status readers and tests look at (any thread) ------------
     bool IsLinkUp() const { return m_bLinkUp.load(); }
     bool IsControllerHeard() const { return m_bControllerHeard.load(); }
@@ -262,6 +272,7 @@ protected:
 private:
     void OnAppState(SThreadedMessagePtr message);
     void OnTAPValueRequest(SThreadedMessagePtr message);
+    void OnGPSData(SThreadedMessagePtr message);
     PELVAN_DECLARE_MESSAGE_MAP()
 
     void RunSilenceCheck();
@@ -326,6 +337,9 @@ private:
     SSX_CalibrationJDxx30TInterfaceInfo m_JDxx30TInterface;
     SGPSRecord m_GPS;
 
+    unsigned m_nGuidancePace = 0, m_nGPSStatusPace = 0, m_nSensorPace = 0;
+    std::atomic<bool> m_bDiagnosticsOpen{false};
+    std::atomic<bool> m_bDiagnosticsDetails{false};
     int m_nCalScreen = 0;
     int m_nRadioRequests = 0;
     bool m_bNetworkIdWritten = false; // "rnie" written in this pass
