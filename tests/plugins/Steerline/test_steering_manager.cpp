@@ -4,6 +4,7 @@
 
 #include "SteeringTestSupport.h"
 
+#include "core/Guidance/GPSData.h"
 #include "core/Receiver/GPSConfigurationInfo.h"
 #include "core/Receiver/NMEAProcessingThread.h"
 #include "plugins/Steerline/SteeringPacket.h"
@@ -538,4 +539,37 @@ TEST_F(SteeringManagerFixture, RelayedSentencesBecomeFixesAndANoFixAsksForTheOri
     EXPECT_EQ(m.RelayedSatellites(), -7);
     EXPECT_EQ(m.QueuedRequestCount(), 4u) << "the four origin requests, once";
     EXPECT_EQ(m_controller.CountTAP("APIGetSetLTPOrigin"), 1u);
+}
+
+TEST_F(SteeringManagerFixture, PositionsOfThisControllerPaceTheLiveReads)
+{
+    ScriptFullController(m_controller);
+    CWiredManager& m = Make(1);
+    ASSERT_TRUE(TasksUntil([&] { return m.IsReady(); }, 3000));
+    m_controller.ClearSent();
+    auto fixes = [&](int count, int source) {
+        // One fix every 200 ms.
+        for (int i = 0; i < count; ++i) {
+            SGPSData fix;
+            fix.m_DataSource = source;
+            g_Dispatcher.Publish(std::make_shared<SGPSDataMessage>(fix));
+            ASSERT_TRUE(WaitFor([&] { return m.PendingMessageCount() >= 1; }));
+            m.Drain();
+            Tasks(20);
+        }
+    };
+    fixes(3, eSteeringPurposeImplement); // another controller's positions
+    EXPECT_EQ(m_controller.CountTAP("PelvanPublishSXGuidanceInfo"), 0u);
+    // GGA every 200 ms: guidance every fix, GPS status every fifth.
+    fixes(10, 1);
+    EXPECT_EQ(m_controller.CountTAP("PelvanPublishSXGuidanceInfo"), 10u);
+    EXPECT_EQ(m_controller.CountTAP("PelvanPublishSXGPSStatusInfo"), 2u);
+    EXPECT_EQ(m_controller.CountTAP("PelvanPublishSXSensorHydInfo"), 0u);
+    ASSERT_TRUE(Published(kSteeringInfoMessage, eSX_GuidanceInfo, 10, 1));
+    ASSERT_TRUE(Published(kSteeringNoticeMessage, eSX_GPSStatusInfo, 2, 1));
+    // The diagnostics form open: sensors every third fix.
+    m.SetDiagnosticsPages(true, false);
+    fixes(6, 1);
+    EXPECT_EQ(m_controller.CountTAP("PelvanPublishSXSensorHydInfo"), 2u);
+    EXPECT_EQ(m_controller.CountTAP("PelvanPublishSXRawSensorInfo"), 0u);
 }
