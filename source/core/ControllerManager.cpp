@@ -63,6 +63,17 @@ CAbstractController* CControllerManager::FindControllerByType(int type)
     return nullptr;
 }
 
+int CControllerManager::CountGPSReceivers()
+{
+    QMutexLocker guard(&m_lock);
+    int count = 0;
+    for (CAbstractController* controller : m_controllers) {
+        if (controller->IsGPSReceiver())
+            ++count;
+    }
+    return count;
+}
+
 void CControllerManager::StartThread()
 {
     if (isRunning())
@@ -113,8 +124,10 @@ void CControllerManager::run()
             continue;
         }
         cycle.start();
-        const SGPSData vehicleFix = CGuidanceThread::GetVehicleFix();
-        const SGPSData implementFix = CGuidanceThread::GetImplementFix();
+        // The implement's fix (the vehicle's where no implement is derived)
+        // for most controllers; the auxiliary receiver's for kinds 7 and 8.
+        const SGPSData vehicleFix = CGuidanceThread::GetImplementGPSData();
+        const SGPSData implementFix = CGuidanceThread::GetAuxiliaryGPSData();
         // A record without a fix (counter 0) is never handed out.
         const bool newVehicleFix = vehicleFix.m_FixCounter != 0 && vehicleFix.m_FixCounter != m_lastVehicleFix;
         const bool newImplementFix =

@@ -35,6 +35,9 @@ public:
     virtual void PostEvent(QEvent* event);
     virtual void SetEventReceiver(QObject* receiver) { m_pEventReceiver = receiver; }
     virtual int GetKind() { return m_kind; }
+    // True for a GPS receiver's component: the guidance thread gathers one
+    // fix of each receiver into a computation.
+    virtual bool IsGPSReceiver() { return false; }
 
 protected:
     QMutex m_controllerLock; // free for the derived controller's own data
@@ -56,6 +59,8 @@ public:
     void AddController(CAbstractController* controller);
     CAbstractController* FindControllerByName(const QString& name);
     CAbstractController* FindControllerByType(int type);
+    // The registered GPS receiver components (0 to 2 on the display).
+    int CountGPSReceivers();
     // Sets the run flag, then starts the thread: a Halt that comes before the
     // thread runs is never lost.
     void StartThread();

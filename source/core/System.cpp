@@ -7,6 +7,8 @@
 #include "core/Field/Field.h"
 #include "core/GUI/GUISubscriber.h"
 #include "core/Guidance/GuidanceManager.h"
+#include "core/Guidance/GuidanceServices.h"
+#include "core/Operations/Implement.h"
 #include "core/GUI/InfoItem.h"
 #include "core/Bus/MessagingProtocol.h"
 #include "platform/Paths.h"
@@ -107,14 +109,41 @@ CSystem::CSystem() : m_groupFromCard(new std::atomic<bool>[kConfigGroupCount])
     m_pGUISubscriber = new CGUISubscriber();
     m_pGuidanceManager = new CGuidanceManager();
     m_pField = new CField();
+    InstallGuidanceServices();
     m_pMaterials = new CVarietyList();
     SystemControl::SetSuspended(false);
+}
+
+// What the guidance thread asks of the system, from its own thread: the
+// plugin list is only read (never made) there.
+void CSystem::InstallGuidanceServices()
+{
+    SGuidanceServices services;
+    services.isPluginActive = [](int type) {
+        CSystem* system = s_pInstance;
+        if (!system)
+            return false;
+        QMutexLocker guard(system->m_pLock);
+        CPlugin* plugin = system->m_pPluginManager ? system->m_pPluginManager->findPlugin(type) : nullptr;
+        return plugin && plugin->isActive();
+    };
+    services.gpsReceiverCount = [] {
+        CSystem* system = s_pInstance;
+        return system && system->m_pControllerManager ? system->m_pControllerManager->CountGPSReceivers() : 0;
+    };
+    services.currentImplement = [] {
+        const CImplement* implement = getCurrentImplement();
+        return implement ? *implement : CImplement();
+    };
+    services.field = &CSystem::getField;
+    GuidanceServices::Install(services);
 }
 
 CSystem::~CSystem()
 {
     m_pLock->lock();
     m_pGuidanceManager->StopAll();
+    GuidanceServices::Uninstall();
     m_pPortManager->StopAll();
     m_pControllerManager->Halt();
     m_pMaterials->SaveToConfiguration();
@@ -175,7 +204,7 @@ void CSystem::start()
         return;
     if (CRunScreen* runScreen = RunScreen())
         system->m_pGUISubscriber->AddGuidanceListener(runScreen);
-    system->m_pGuidanceManager->StartMainGuidanceThread();
+    system->m_pGuidanceManager->StartMain();
     // Plugins start only while no field is open.
     CPelvanApplication* app = CPelvanApplication::Instance();
     if (app && !app->inState(eNoField))

@@ -75,6 +75,7 @@ private:
     CSystem(const CSystem&) = delete;
     CSystem& operator=(const CSystem&) = delete;
 
+    void InstallGuidanceServices();
     void loadConfigGroup(int row);
     void reloadConfigGroupRow(int row);
     void writeConfigGroup(int row);

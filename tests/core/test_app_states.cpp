@@ -140,7 +140,7 @@ TEST_F(AppStateTest, WaitForTheGuidanceThreadIsBounded)
 {
     m_app->CheckSettingsVersion();
     CGuidanceManager* guidance = CSystem::getGuidanceManager();
-    guidance->StartMainGuidanceThread();
+    guidance->StartMain();
     m_app->StateChange(eCreatingField);
 
     // A running guidance thread takes up the field at once.

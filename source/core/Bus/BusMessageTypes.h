@@ -105,12 +105,18 @@ enum EKeyCommand {
     eKeyCommandDelete = 5,    // Delete with Shift, Control or Alt
 };
 
-// The steering controllers' messages (SteerlineMessages.h): type 6
-// information and 7 notices from a steering manager, 8 commands to it, 16
-// parameter requests of the parameter form and the managers' replies.
+// Types 6 and 7: what the vehicle's and the implement's steering controllers
+// report (records in core/Guidance/SteeringInfo.h); the sub-type is the
+// record's id.
 const int kSteeringInfoMessage = 6;
-const int kSteeringNoticeMessage = 7;
+const int kImplementSteeringInfoMessage = 7;
+// Type 8: commands and swath records for the steering controller.
 const int kSteeringCommandMessage = 8;
+// Type 7 as the steering managers use it: their notices (link, setup,
+// configuration groups) of either controller, told apart by the source.
+const int kSteeringNoticeMessage = kImplementSteeringInfoMessage;
+// Type 16: parameter requests of the parameter form and the managers'
+// replies (plugins/Steerline/SteerlineMessages.h).
 const int kTAPValueMessage = 16;
 
 #endif

@@ -11,6 +11,7 @@
 #include <memory>
 
 struct SGPSData; // one GPS fix (Guidance/GPSData.h)
+struct FPL_GuidanceInfo; // the guidance library's navigation record
 
 struct SNavDataMessage : public SThreadedMessage
 {
@@ -32,6 +33,20 @@ struct SNavDataMessage : public SThreadedMessage
     double m_ImplementCrossTrackError = 0.0; // m
     // Lets the tight-turn warning through while the steering plugin is active.
     bool m_bShowTightTurnWhileSteering = false;
+
+    // The guidance library's navigation record of this fix, with the two
+    // published cross-track values (m_CrossTrackError and
+    // m_ImplementCrossTrackError) in its first two doubles; all null (1e308)
+    // while there is no guidance.
+    std::shared_ptr<const FPL_GuidanceInfo> m_pNavParam;
+    bool m_bVehicleGuidanceActive = false;
+    bool m_bImplementGuidanceActive = false;
+    // The library's current swath: a 16-bit number and a kind (0 none).
+    int m_CurrentSwathNumber = 0;
+    int m_CurrentSwathKind = 0;
+    // Measured steering angles of the steering controllers; 500 when none.
+    float m_SteeringAngle = 500.0f;
+    float m_ImplementSteeringAngle = 500.0f;
 };
 
 #endif

@@ -2,8 +2,11 @@
 
 #include "libs/fpl/FPL.h"
 #include "core/Guidance/GuidanceThread.h"
+#include "core/Guidance/SwathRecords.h"
 #include "utilities/ProgramLog.h"
 #include "core/Bus/SystemControl.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -20,13 +23,15 @@ void OnLibraryHeapFailure(int code)
     SystemControl::RequestShutdown();
 }
 
+// The default A-B line: heading 0 rad, 500 m long.
+const double kDefaultLineHeading = 0.0;
+const double kDefaultLineLength = 500.0;
+
 } // namespace
 
 CGuidanceManager::CGuidanceManager()
 {
-    FPL_Init();
-    FPL_SetLogHook(&LogLibraryLine);
-    FPL_SetHeapFatalHook(&OnLibraryHeapFailure);
+    InitGuidanceLibrary();
 }
 
 CGuidanceManager::~CGuidanceManager()
@@ -34,11 +39,30 @@ CGuidanceManager::~CGuidanceManager()
     StopAll();
 }
 
-void CGuidanceManager::StartMainGuidanceThread()
+bool CGuidanceManager::InitGuidanceLibrary()
+{
+    if (m_bLibraryReady)
+        return true;
+    const short status = FPL_Init();
+    FPL_SetLogHook(&LogLibraryLine);
+    FPL_SetHeapFatalHook(&OnLibraryHeapFailure);
+    // -13: the library was initialised before (another manager of this run).
+    if (status != 0 && status != -13) {
+        CProgramLog::Log(eLogError, "Guidance library initialisation failed (%d)", status);
+        return false;
+    }
+    FPL_SetLineHeadingAndLength(kDefaultLineHeading, kDefaultLineLength);
+    m_bLibraryReady = true;
+    return true;
+}
+
+void CGuidanceManager::StartMain()
 {
     CProgramLog::Log(eLogTraceAll, "Starting Main Guidance thread");
+    InitGuidanceLibrary();
     if (!m_pGuidanceThread)
-        m_pGuidanceThread = new CGuidanceThread();
+        m_pGuidanceThread = new CGuidanceThread(this, 10);
+    std::fputs("Guidance thread starting...\n", stderr);
     m_pGuidanceThread->Start(QThread::NormalPriority);
 }
 
@@ -46,8 +70,31 @@ void CGuidanceManager::StopAll()
 {
     CProgramLog::Log(eLogTraceAll, "Stopping all Guidance threads");
     if (m_pGuidanceThread) {
-        m_pGuidanceThread->Stop(5000);
-        delete m_pGuidanceThread; // its destructor waits until the thread has ended
+        if (m_pGuidanceThread->Stop(5000)) {
+            delete m_pGuidanceThread;
+        } else {
+            // Never destroyed while it runs: it is left to end by itself.
+            CProgramLog::Log(eLogError, "Guidance thread left running at stop");
+        }
         m_pGuidanceThread = nullptr;
     }
+    if (m_bAuxiliaryMode)
+        RemoveSwathRecordCallbacks();
+    m_bAuxiliaryMode = false;
+}
+
+void CGuidanceManager::StartAuxiliary()
+{
+    CProgramLog::Log(eLogTraceAll, "Starting auxiliary Guidance threads");
+    m_bAuxiliaryMode = true;
+    m_bDefiningPattern = false;
+    // The swath records reach the steering controller while a field is defined.
+    InstallSwathRecordCallbacks();
+}
+
+void CGuidanceManager::StopAuxiliary()
+{
+    CProgramLog::Log(eLogTraceAll, "Stopping auxiliary Guidance threads");
+    RemoveSwathRecordCallbacks();
+    m_bAuxiliaryMode = false;
 }

@@ -1,9 +1,12 @@
 #ifndef CORE_GUIDANCE_GUIDANCEMANAGER_H
 #define CORE_GUIDANCE_GUIDANCEMANAGER_H
 
-// Owner of the guidance thread and the pattern generation thread.
+// Owner of the guidance thread (and, with the pattern definition, the
+// pattern generation thread). It initialises the guidance library once.
 
 #include <QObject>
+
+#include <atomic>
 
 class CGuidanceThread;
 
@@ -13,15 +16,34 @@ public:
     CGuidanceManager();
     ~CGuidanceManager() override;
 
-    // Makes the guidance thread when it does not exist yet and starts it.
-    void StartMainGuidanceThread();
-    // Stops the guidance thread and the generation thread, each joined
-    // (up to 5000 ms) before it is deleted.
+    // Initialises the library, makes the guidance thread when it does not
+    // exist yet and starts it. Called by the system's start.
+    void StartMain();
+    // Stops the guidance thread, joined (up to 5000 ms) before it is deleted.
     void StopAll();
+    // The field is defined / the system shuts down: the threads that work
+    // only in a field (called on the guidance thread).
+    void StartAuxiliary();
+    void StopAuxiliary();
+    bool IsAuxiliaryMode() const { return m_bAuxiliaryMode.load(); }
+
+    // Set while the operator defines a guidance line: the steering
+    // controller is not re-synchronised meanwhile. Written and read by
+    // different threads.
+    void SetDefiningPattern(bool defining) { m_bDefiningPattern = defining; }
+    bool IsDefiningPattern() const { return m_bDefiningPattern.load(); }
+
+    // FPL_Init and the library's tuning values; false when the library did
+    // not initialise (the tuning is then left alone).
+    bool InitGuidanceLibrary();
+
     CGuidanceThread* GetGuidanceThread() const { return m_pGuidanceThread; }
 
 private:
+    std::atomic<bool> m_bAuxiliaryMode{false};
+    std::atomic<bool> m_bDefiningPattern{false};
     CGuidanceThread* m_pGuidanceThread = nullptr;
+    bool m_bLibraryReady = false;
 };
 
 #endif

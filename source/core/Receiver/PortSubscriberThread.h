@@ -87,6 +87,7 @@ public:
     explicit CReceiverController(int purpose) : CAbstractController(purpose) {}
 
     int GetType() override { return kControllerType; }
+    bool IsGPSReceiver() override { return true; }
     void SetAntennaHeightOffset(double metres) { m_antennaHeightOffset = metres; }
     double GetAntennaHeightOffset() const { return m_antennaHeightOffset; }
 

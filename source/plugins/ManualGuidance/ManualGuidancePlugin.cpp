@@ -1,11 +1,62 @@
 #include "plugins/ManualGuidance/ManualGuidancePlugin.h"
 
-ManualGuidancePlugin::ManualGuidancePlugin(int type) : CPlugin(type == 4 ? "Implement Guidance" : "Manual Guidance", type, QPixmap())
+#include "core/ControllerManager.h"
+#include "plugins/PluginManager/PluginServices.h"
+#include "utilities/Configuration.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+const int kImplementGuidanceType = 4;
+const int kVehicleKind = 1;
+const int kImplementKind = 4;
+// The receiver's port when the settings name none.
+const int kDefaultPort = 0;
+
+} // namespace
+
+ManualGuidancePlugin::ManualGuidancePlugin(int type)
+    : CPlugin(type == kImplementGuidanceType ? "Implement Guidance" : "Manual Guidance", type, QPixmap()),
+      m_Kind(type == kImplementGuidanceType ? kImplementKind : kVehicleKind)
 {
+}
+
+void ManualGuidancePlugin::setConfiguration(ConfigItem* node)
+{
+    CPlugin::setConfiguration(node);
+    m_pGPSNode = node ? node->getItem("gps", true) : nullptr;
+}
+
+QString ManualGuidancePlugin::statusRow()
+{
+    const QString text = m_pReceiver ? m_pReceiver->GetStatusText()
+                                     : QCoreApplication::translate("ManualGuidancePlugin", "GPS<br>Connecting...");
+    return "<tr><td><img></td><td valign=\"middle\">" + text + "</td></tr>";
 }
 
 void ManualGuidancePlugin::start()
 {
-    // Nothing runs yet: the plugin's threads and run-screen items come with its
-    // own subsystem. Starting it must still be harmless.
+    m_pReceiver = nullptr;
+    SReceiverRequest request;
+    request.m_pGPSNode = m_pGPSNode;
+    request.m_Purpose = m_Kind;
+    request.m_DefaultPort = kDefaultPort;
+    request.m_bReceiverChanged = m_bReceiverChanged;
+    const SReceiverResult result = PluginServices::MakeReceiver(request);
+    if (!result.m_bPortAvailable) {
+        portInUse(result.m_Port);
+        return;
+    }
+    m_pReceiver = result.m_pComponent;
+    // A receiver type without a component is logged by the controller manager.
+    PluginServices::AddController(m_pReceiver);
+    m_bReceiverChanged = false;
+}
+
+void ManualGuidancePlugin::stop()
+{
+    // The controller manager deletes its controllers when the system stops;
+    // the next start makes a new component on the port.
+    m_pReceiver = nullptr;
 }

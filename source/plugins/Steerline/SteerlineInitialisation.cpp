@@ -136,7 +136,7 @@ void CSteerlineManager::AdvanceInitialisationAt(int step)
 void CSteerlineManager::SetInitialisationEnabled(bool enabled)
 {
     m_bInitialisationEnabled = enabled;
-    Post(std::make_shared<SSingleIntMessage>(kNoticeMessage, eReceiverStatusNotice, 0));
+    Post(std::make_shared<SThreadedMessage>(kNoticeMessage, eReceiverStatusNotice));
     PublishLink(enabled ? eSX_InitialisationStarted : eSX_InitialisationFinished);
 }
 
@@ -431,9 +431,9 @@ void CSteerlineManager::RequestGuidanceInfo()
 {
     if (IsRequestQueueBusy())
         return;
-    QueueGet("ROXTE", &m_Guidance.m_XTE, true);
-    QueueGet("ROSwathOffset", &m_Guidance.m_SwathOffset, true);
-    QueueGet("ROMeasSteeringAngleScaled", &m_Guidance.m_MeasSteeringAngle, true);
+    QueueGet("ROXTE", &m_Guidance.ROXTE, true);
+    QueueGet("ROSwathOffset", &m_Guidance.ROSwathOffset, true);
+    QueueGet("ROMeasSteeringAngleScaled", &m_Guidance.ROMeasSteeringAngleScaled, true);
     QueueCommand("PelvanPublishSXGuidanceInfo", true);
 }
 
@@ -478,12 +478,12 @@ void CSteerlineManager::RequestRawSensorInfo()
 
 void CSteerlineManager::RequestGPSStatus()
 {
-    QueueGet("HPAutoSeedStatus", &m_GPSStatus.m_AutoSeedStatus, true);
-    QueueGet("ROCmrPercentage", &m_GPSStatus.m_CmrPercentage, true);
-    QueueGet("pfq", &m_GPSStatus.m_pfq, true);
-    QueueGet("ROCorrAge", &m_GPSStatus.m_CorrectionAge, true);
+    QueueGet("HPAutoSeedStatus", &m_GPSStatus.HPAutoSeedStatus, true);
+    QueueGet("ROCmrPercentage", &m_GPSStatus.ROCmrPercentage, true);
+    QueueGet("pfq", &m_GPSStatus.pfq, true);
+    QueueGet("ROCorrAge", &m_GPSStatus.ROCorrAge, true);
     const bool omni = m_GPS.m_CorrectionType == 7 || m_GPS.m_CorrectionType == 9;
-    QueueGet(omni ? "ROHPPositionError" : "ROEstHorzPosErr", &m_GPSStatus.m_HorizontalError, true);
+    QueueGet(omni ? "ROHPPositionError" : "ROEstHorzPosErr", &m_GPSStatus.ROEstHorzPosErr, true);
     if (m_GPS.m_ReceiverTypeName.isEmpty())
         QueueGet("RORcvrTypeString", &m_GPS.m_ReceiverTypeName, false);
     QueueCommand("PelvanPublishSXGPSStatusInfo", true);
@@ -539,7 +539,7 @@ void CSteerlineManager::OnSoftwareVersion()
 void CSteerlineManager::PublishPlatform()
 {
     m_Platform.m_bComplete = true;
-    Post(std::make_shared<SSX_PlatformConfigurationInfoMessage>(m_Platform, m_purpose));
+    Post(std::make_shared<SSX_PlatformConfigurationInfoMessage>(kSteeringNoticeMessage, eSX_PlatformConfigurationInfo, m_purpose, m_Platform));
     if (g_pPreferences == nullptr)
         return;
     const std::string model = m_Platform.m_VehicleModel.toStdString();
@@ -582,7 +582,7 @@ void CSteerlineManager::PublishGPSConfiguration()
     Post(std::make_shared<SGPSConfigurationInfoMessage>(
         m_purpose == eSteeringPurposeVehicle ? eGPSSteeringVehicleReport : eGPSSteeringImplementReport, info));
     if (m_GPS.m_NetworkId >= 0)
-        Post(std::make_shared<SSingleIntMessage>(kNoticeMessage, eReceiverStatusNotice, 0));
+        Post(std::make_shared<SThreadedMessage>(kNoticeMessage, eReceiverStatusNotice));
 }
 
 void CSteerlineManager::OnGPSConfigComplete()
@@ -628,13 +628,13 @@ bool CSteerlineManager::RunFollowUp(const std::string& label, const std::string&
 
     // Completion labels: they act on refusals too.
     if (is("PelvanPublishSXHWInfo")) {
-        publish(std::make_shared<SSX_HardwareConfigurationInfoMessage>(m_Hardware, m_purpose));
+        publish(std::make_shared<SSX_HardwareConfigurationInfoMessage>(kSteeringNoticeMessage, eSX_HardwareConfigurationInfo, m_purpose, m_Hardware));
         AdvanceInitialisationAt(2);
         return true;
     }
     if (is("PelvanPublishSXSWInfo")) {
         OnSoftwareVersion();
-        publish(std::make_shared<SSX_SoftwareConfigurationInfoMessage>(m_Software, m_purpose));
+        publish(std::make_shared<SSX_SoftwareConfigurationInfoMessage>(kSteeringInfoMessage, eSX_SoftwareConfigurationInfo, m_purpose, m_Software));
         AdvanceInitialisationAt(3);
         return true;
     }
@@ -643,7 +643,7 @@ bool CSteerlineManager::RunFollowUp(const std::string& label, const std::string&
         return true;
     }
     if (is("PelvanPublishSXOpsConfigInfo")) {
-        publish(std::make_shared<SSX_OpsConfigurationInfoMessage>(m_Ops, m_purpose));
+        publish(std::make_shared<SSX_OpsConfigurationInfoMessage>(kSteeringInfoMessage, eSX_OpsConfigurationInfo, m_purpose, m_Ops));
         if (g_pPreferences) {
             g_pPreferences->m_swathChangeoverPoint.Set(static_cast<int>(m_Ops.m_SwathChangeover));
             if (m_purpose == eSteeringPurposeVehicle)
@@ -664,17 +664,17 @@ bool CSteerlineManager::RunFollowUp(const std::string& label, const std::string&
         return true;
     }
     if (is("PelvanPublishSXSafetyConfigInfo")) {
-        publish(std::make_shared<SSX_SafetyConfigurationInfoMessage>(m_Safety, m_purpose));
+        publish(std::make_shared<SSX_SafetyConfigurationInfoMessage>(kSteeringInfoMessage, eSX_SafetyConfigurationInfo, m_purpose, m_Safety));
         AdvanceInitialisationAt(11);
         return true;
     }
     if (is("PelvanPublishSXExternalNMEAConfigInfo")) {
-        publish(std::make_shared<SSX_ExternalNMEAConfigurationInfoMessage>(m_ExternalNMEA, m_purpose));
+        publish(std::make_shared<SSX_ExternalNMEAConfigurationInfoMessage>(kSteeringInfoMessage, eSX_ExternalNMEAConfigurationInfo, m_purpose, m_ExternalNMEA));
         return true;
     }
     if (is("PelvanPublishSXCalibrationConfigInfo")) {
         m_Calibration.m_bComplete = 1;
-        publish(std::make_shared<SSX_CalibrationConfigurationInfoMessage>(m_Calibration, m_purpose));
+        publish(std::make_shared<SSX_CalibrationConfigurationInfoMessage>(kSteeringInfoMessage, eSX_CalibrationConfigurationInfo, m_purpose, m_Calibration));
         AdvanceInitialisationAt(12);
         return true;
     }
@@ -692,19 +692,19 @@ bool CSteerlineManager::RunFollowUp(const std::string& label, const std::string&
         return true;
     }
     if (is("PelvanPublishSXGPSStatusInfo")) {
-        publish(std::make_shared<SSX_GPSStatusInfoMessage>(m_GPSStatus, m_purpose));
+        publish(std::make_shared<SSX_GPSStatusInfoMessage>(kSteeringNoticeMessage, eSX_GPSStatusInfo, m_purpose, m_GPSStatus));
         return true;
     }
     if (is("PelvanPublishSXGuidanceInfo")) {
-        publish(std::make_shared<SSX_GuidanceInfoMessage>(m_Guidance, m_purpose));
+        publish(std::make_shared<SSX_GuidanceInfoMessage>(kSteeringInfoMessage, eSX_GuidanceInfo, m_purpose, m_Guidance));
         return true;
     }
     if (is("PelvanPublishSXSensorHydInfo")) {
-        publish(std::make_shared<SSX_SensorHydraulicsInfoMessage>(m_Sensors, m_purpose));
+        publish(std::make_shared<SSX_SensorHydraulicsInfoMessage>(kSteeringInfoMessage, eSX_SensorHydraulicsInfo, m_purpose, m_Sensors));
         return true;
     }
     if (is("PelvanPublishSXRawSensorInfo")) {
-        publish(std::make_shared<SSX_RawSensorInfoMessage>(m_RawSensors, m_purpose));
+        publish(std::make_shared<SSX_RawSensorInfoMessage>(kSteeringInfoMessage, eSX_RawSensorInfo, m_purpose, m_RawSensors));
         return true;
     }
     if (is("PelvanPublishSXOmniSubscriptionInfo")) {
@@ -713,19 +713,19 @@ bool CSteerlineManager::RunFollowUp(const std::string& label, const std::string&
         return true;
     }
     if (is("PelvanPublishSXCalEngineSpeedInfo")) {
-        publish(std::make_shared<SSX_CalibrationEngineSpeedInfoMessage>(m_EngineSpeed, m_purpose));
+        publish(std::make_shared<SSX_CalibrationEngineSpeedInfoMessage>(kSteeringInfoMessage, eSX_CalibrationEngineSpeedInfo, m_purpose, m_EngineSpeed));
         return true;
     }
     if (is("PelvanPublishSXCalAutoDZInfo")) {
-        publish(std::make_shared<SSX_CalibrationAutoDeadzoneInfoMessage>(m_AutoDeadzone, m_purpose));
+        publish(std::make_shared<SSX_CalibrationAutoDeadzoneInfoMessage>(kSteeringInfoMessage, eSX_CalibrationAutoDeadzoneInfo, m_purpose, m_AutoDeadzone));
         return true;
     }
     if (is("PelvanPublishSXCalImplStSensorInfo")) {
-        publish(std::make_shared<SSX_CalibrationImplSteeringAngleInfoMessage>(m_ImplSteeringAngle, m_purpose));
+        publish(std::make_shared<SSX_CalibrationImplSteeringAngleInfoMessage>(kSteeringInfoMessage, eSX_CalibrationImplSteeringAngleInfo, m_purpose, m_ImplSteeringAngle));
         return true;
     }
     if (is("PelvanPublishJDxx30TInfo")) {
-        publish(std::make_shared<SSX_CalibrationJDxx30TInterfaceInfoMessage>(m_JDxx30TInterface, m_purpose));
+        publish(std::make_shared<SSX_CalibrationJDxx30TInterfaceInfoMessage>(kSteeringInfoMessage, eSX_CalibrationJDxx30TInterfaceInfo, m_purpose, m_JDxx30TInterface));
         return true;
     }
 
@@ -802,7 +802,7 @@ bool CSteerlineManager::RunFollowUp(const std::string& label, const std::string&
         if (m_GPS.m_ReceiverTypeName.isEmpty() && simulation)
             m_GPS.m_ReceiverTypeName = QCoreApplication::translate("CSteerlineManager", "Simulated");
         if (!m_GPS.m_ReceiverTypeName.isEmpty())
-            Post(std::make_shared<SSingleIntMessage>(kNoticeMessage, eReceiverStatusNotice, 0));
+            Post(std::make_shared<SThreadedMessage>(kNoticeMessage, eReceiverStatusNotice));
     } else if (is("APILTPOriginLat") || is("APILTPOriginLon") || is("APILTPOriginAlt")) {
         const char* what = is("APILTPOriginLat") ? "Lat" : is("APILTPOriginLon") ? "Lon" : "Alt";
         CProgramLog::Log(eLogInfo, "%d Steerline LTP %s: %s", m_purpose, what, value.c_str());

@@ -22,6 +22,7 @@ CSteerlineManager::CSteerlineManager(int purpose, CPortThread* port, CGPSConfig*
     m_Hardware.m_Options.reserve(256);
     m_Platform.m_CalScreenIds.reserve(kMaxCalScreens);
     m_work.reserve(KOLP::kMaxPacketSize);
+    m_Guidance.ROMeasSteeringAngleScaled = 500.0f; // never read
     if (port != nullptr) {
         PortSettings settings; // 38400 8N1, no flow control, 0 s and 200 ms
         settings.BaudRate = BAUD38400;
@@ -118,7 +119,7 @@ void CSteerlineManager::Post(const SThreadedMessagePtr& message)
 
 void CSteerlineManager::PublishLink(int id)
 {
-    Post(std::make_shared<SSingleIntMessage>(kSteeringNoticeMessage, id, m_purpose));
+    Post(MakeSteeringNotice(id, m_purpose));
 }
 
 bool CSteerlineManager::DisplayAlarmActive(int alarm) const
@@ -176,7 +177,7 @@ void CSteerlineManager::RunSilenceCheck()
     }
     if (!DisplayAlarmActive(alarm)) {
         CProgramLog::Log(eLogDebug, "CSteerlineManager::periodicTask() set alarm %d on", alarm);
-        Post(std::make_shared<SSingleIntMessage>(kDisplayAlarmMessage, eDisplayAlarmOn, alarm));
+        Post(std::make_shared<SSetAlarmOnMessage>(alarm));
     }
     m_bLinkUp = false;
     PublishLink(eSX_LinkLost);
@@ -320,7 +321,7 @@ void CSteerlineManager::ProcessPacket(const std::vector<std::uint8_t>& packet)
             const int alarm = m_purpose == eSteeringPurposeImplement ? eAlarmNoImplementControllerComms
                                                                      : eAlarmNoSteeringControllerComms;
             if (DisplayAlarmActive(alarm)) {
-                Post(std::make_shared<SSingleIntMessage>(kDisplayAlarmMessage, eDisplayAlarmOff, alarm));
+                Post(std::make_shared<SSetAlarmOffMessage>(alarm));
                 CProgramLog::Log(eLogDebug, "CSteerlineManager::periodicTask() set alarm %d off", alarm);
             }
         }

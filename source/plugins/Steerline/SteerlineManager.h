@@ -327,7 +327,7 @@ private:
     SSX_NMEAConfigurationInfo m_InternalNMEA;
     SSX_NMEAConfigurationInfo m_ExternalNMEA;
     SSX_CalibrationConfigurationInfo m_Calibration;
-    SSX_GPSStatusInfo m_GPSStatus;
+    SSX_GPSStatusInfo m_GPSStatus;   // the shared record (core/Guidance/SteeringInfo.h)
     SSX_GuidanceInfo m_Guidance;
     SSX_SensorHydraulicsInfo m_Sensors;
     SSX_RawSensorInfo m_RawSensors;

@@ -2,10 +2,12 @@
 #define PLUGINS_STEERLINE_STEERLINEMESSAGES_H
 
 // The steering controllers' bus records. Every message carries the purpose
-// of the controller it comes from or is meant for in m_nValue (1 the
-// vehicle's, 4 the implement's, 0 any); information messages carry a
-// constant copy of the manager's record, so that later replies never reach
-// a message already sent.
+// of the controller it comes from or is meant for (1 the vehicle's, 4 the
+// implement's, 0 any): types 6 and 7 as SSteeringInfoBase::m_Source (the
+// family of core/Guidance/SteeringInfo.h, which the guidance side reads),
+// the others as SSingleIntMessage::m_nValue. Information messages carry a
+// constant copy of the manager's record (m_pRecord), so that later replies
+// never reach a message already sent.
 //
 // Types: 6 information (ids 12 .. 34), 7 notices (ids 0 .. 11), 8 commands
 // to the manager (ids 35 .. 90), 9 file requests, 16 parameter requests and
@@ -13,6 +15,7 @@
 
 #include "core/Bus/BusMessageTypes.h"
 #include "core/Bus/MessagingProtocol.h"
+#include "core/Guidance/SteeringInfo.h"
 
 #include <QString>
 #include <QStringList>
@@ -27,21 +30,21 @@ enum ESteeringPurpose {
     eSteeringPurposeImplement = 4,
 };
 
-// The identifiers shared by types 6, 7 and 8.
+// The identifiers shared by types 6, 7 and 8, beside the ones
+// core/Guidance/SteeringInfo.h names (eSX_StatusInfo 0, eSX_StatusInfo2 1,
+// eSX_GPSStatusInfo 5, eSX_HandshakeComplete 11, eSX_GuidanceInfo 12,
+// eSX_PerformSXInitialization 35).
 enum ESXMessageId {
-    eSX_StatusInfo = 0,
-    eSX_StatusInfoChanged = 1,
+    eSX_StatusInfoChanged = eSX_StatusInfo2,
     eSX_EngageAck = 2,
     eSX_HardwareConfigurationInfo = 3,
     eSX_PlatformConfigurationInfo = 4,
-    eSX_GPSStatusInfo = 5,
     eSX_ShowFaultsRequest = 6,
     eSX_NudgeTotal = 7,
     eSX_LinkUp = 8,
     eSX_LinkLost = 9,
     eSX_InitialisationStarted = 10,
-    eSX_InitialisationFinished = 11,
-    eSX_GuidanceInfo = 12,
+    eSX_InitialisationFinished = eSX_HandshakeComplete,
     eSX_SoftwareConfigurationInfo = 13,
     eSX_OpsConfigurationInfo = 14,
     eSX_SafetyConfigurationInfo = 16,
@@ -56,7 +59,6 @@ enum ESXMessageId {
     eSX_CalibrationImplSteeringAngleInfo = 32,
     eSX_CalibrationJDxx30TInterfaceInfo = 33,
     eSX_VehicleModelStringTable = 34,
-    eSX_PerformSXInitialization = 35,
     eSX_LastCommand = 90,
 };
 
@@ -84,26 +86,6 @@ struct SSX_PlatformConfigurationInfo
     std::vector<std::uint32_t> m_CalScreenIds; // "ROCalActiveScreenID" per screen
     std::uint8_t m_gss = 1, m_sge = 0, m_lso = 0, m_vde = 0;
     bool m_bComplete = false;
-};
-
-struct SSX_GPSStatusInfo
-{
-    std::uint8_t m_AutoSeedStatus = 0; // "HPAutoSeedStatus"
-    std::uint8_t m_pfq = 0;
-    std::uint8_t m_CmrPercentage = 0;  // "ROCmrPercentage"
-    std::int32_t m_CorrectionAge = -1; // "ROCorrAge"
-    float m_HorizontalError = 0.0f;    // "ROHPPositionError" or "ROEstHorzPosErr"
-};
-
-struct SSX_GuidanceInfo
-{
-    double m_XTE = 0.0;              // "ROXTE"
-    std::uint16_t m_SwathOffset = 0; // "ROSwathOffset"
-    std::int32_t m_VehDirection = 0; // "ROVehDirection"
-    float m_FiltRoll = 0.0f, m_FiltYawRate = 0.0f, m_HeadingError = 0.0f;
-    float m_MeasSteeringAngle = 500.0f; // "ROMeasSteeringAngleScaled"; 500 never read
-    float m_CmdSteeringAngle = 500.0f;  // "ROCmdSteeringAngle"
-    float m_CmdYawRate = 0.0f, m_CmdPressureLeft = 0.0f, m_CmdPressureRight = 0.0f;
 };
 
 struct SSX_SoftwareConfigurationInfo
@@ -207,63 +189,46 @@ struct SSX_CalibrationJDxx30TInterfaceInfo
 
 // ---- messages --------------------------------------------------------------
 
-// An information or notice message with a copy of its record.
-template <class Payload, int Type, int Id>
-struct SSX_PayloadMessage : public SSingleIntMessage
-{
-    SSX_PayloadMessage(const Payload& payload, int purpose)
-        : SSingleIntMessage(Type, Id, purpose), m_pData(std::make_shared<const Payload>(payload))
-    {
-    }
-    std::shared_ptr<const Payload> m_pData;
-};
+// Information and notice messages: SSteeringInfoMessage<Record>(type, id,
+// purpose, record) of core/Guidance/SteeringInfo.h; SSX_GuidanceInfoMessage,
+// SSX_GPSStatusInfoMessage and SSX_StatusInfoMessage are named there.
+typedef SSteeringInfoMessage<SSX_HardwareConfigurationInfo> SSX_HardwareConfigurationInfoMessage;
+typedef SSteeringInfoMessage<SSX_PlatformConfigurationInfo> SSX_PlatformConfigurationInfoMessage;
+typedef SSteeringInfoMessage<SSX_SoftwareConfigurationInfo> SSX_SoftwareConfigurationInfoMessage;
+typedef SSteeringInfoMessage<SSX_OpsConfigurationInfo> SSX_OpsConfigurationInfoMessage;
+typedef SSteeringInfoMessage<SSX_SafetyConfigurationInfo> SSX_SafetyConfigurationInfoMessage;
+typedef SSteeringInfoMessage<SSX_NMEAConfigurationInfo> SSX_InternalNMEAConfigurationInfoMessage;
+typedef SSteeringInfoMessage<SSX_NMEAConfigurationInfo> SSX_ExternalNMEAConfigurationInfoMessage;
+typedef SSteeringInfoMessage<SSX_CalibrationConfigurationInfo> SSX_CalibrationConfigurationInfoMessage;
+typedef SSteeringInfoMessage<SSX_SensorHydraulicsInfo> SSX_SensorHydraulicsInfoMessage;
+typedef SSteeringInfoMessage<SSX_RawSensorInfo> SSX_RawSensorInfoMessage;
+typedef SSteeringInfoMessage<SSX_CalibrationEngineSpeedInfo> SSX_CalibrationEngineSpeedInfoMessage;
+typedef SSteeringInfoMessage<SSX_CalibrationAutoDeadzoneInfo> SSX_CalibrationAutoDeadzoneInfoMessage;
+typedef SSteeringInfoMessage<SSX_CalibrationImplSteeringAngleInfo> SSX_CalibrationImplSteeringAngleInfoMessage;
+typedef SSteeringInfoMessage<SSX_CalibrationJDxx30TInterfaceInfo> SSX_CalibrationJDxx30TInterfaceInfoMessage;
 
-typedef SSX_PayloadMessage<SSX_HardwareConfigurationInfo, kSteeringNoticeMessage, eSX_HardwareConfigurationInfo>
-    SSX_HardwareConfigurationInfoMessage;
-typedef SSX_PayloadMessage<SSX_PlatformConfigurationInfo, kSteeringNoticeMessage, eSX_PlatformConfigurationInfo>
-    SSX_PlatformConfigurationInfoMessage;
-typedef SSX_PayloadMessage<SSX_GPSStatusInfo, kSteeringNoticeMessage, eSX_GPSStatusInfo> SSX_GPSStatusInfoMessage;
-typedef SSX_PayloadMessage<SSX_GuidanceInfo, kSteeringInfoMessage, eSX_GuidanceInfo> SSX_GuidanceInfoMessage;
-typedef SSX_PayloadMessage<SSX_SoftwareConfigurationInfo, kSteeringInfoMessage, eSX_SoftwareConfigurationInfo>
-    SSX_SoftwareConfigurationInfoMessage;
-typedef SSX_PayloadMessage<SSX_OpsConfigurationInfo, kSteeringInfoMessage, eSX_OpsConfigurationInfo>
-    SSX_OpsConfigurationInfoMessage;
-typedef SSX_PayloadMessage<SSX_SafetyConfigurationInfo, kSteeringInfoMessage, eSX_SafetyConfigurationInfo>
-    SSX_SafetyConfigurationInfoMessage;
-typedef SSX_PayloadMessage<SSX_NMEAConfigurationInfo, kSteeringInfoMessage, eSX_InternalNMEAConfigurationInfo>
-    SSX_InternalNMEAConfigurationInfoMessage;
-typedef SSX_PayloadMessage<SSX_NMEAConfigurationInfo, kSteeringInfoMessage, eSX_ExternalNMEAConfigurationInfo>
-    SSX_ExternalNMEAConfigurationInfoMessage;
-typedef SSX_PayloadMessage<SSX_CalibrationConfigurationInfo, kSteeringInfoMessage, eSX_CalibrationConfigurationInfo>
-    SSX_CalibrationConfigurationInfoMessage;
-typedef SSX_PayloadMessage<SSX_SensorHydraulicsInfo, kSteeringInfoMessage, eSX_SensorHydraulicsInfo>
-    SSX_SensorHydraulicsInfoMessage;
-typedef SSX_PayloadMessage<SSX_RawSensorInfo, kSteeringInfoMessage, eSX_RawSensorInfo> SSX_RawSensorInfoMessage;
-typedef SSX_PayloadMessage<SSX_CalibrationEngineSpeedInfo, kSteeringInfoMessage, eSX_CalibrationEngineSpeedInfo>
-    SSX_CalibrationEngineSpeedInfoMessage;
-typedef SSX_PayloadMessage<SSX_CalibrationAutoDeadzoneInfo, kSteeringInfoMessage, eSX_CalibrationAutoDeadzoneInfo>
-    SSX_CalibrationAutoDeadzoneInfoMessage;
-typedef SSX_PayloadMessage<SSX_CalibrationImplSteeringAngleInfo, kSteeringInfoMessage,
-                           eSX_CalibrationImplSteeringAngleInfo>
-    SSX_CalibrationImplSteeringAngleInfoMessage;
-typedef SSX_PayloadMessage<SSX_CalibrationJDxx30TInterfaceInfo, kSteeringInfoMessage,
-                           eSX_CalibrationJDxx30TInterfaceInfo>
-    SSX_CalibrationJDxx30TInterfaceInfoMessage;
+// A notice without a record (link and setup notices 8 .. 11).
+inline SThreadedMessagePtr MakeSteeringNotice(int id, int purpose)
+{
+    return std::make_shared<SSteeringInfoBase>(kSteeringNoticeMessage, id, purpose);
+}
 
 // Notice 2: the engaged flag of a control-state report.
-struct SSX_EngageAckMessage : public SSingleIntMessage
+struct SSX_EngageAckMessage : public SSteeringInfoBase
 {
     SSX_EngageAckMessage(int engaged, int purpose)
-        : SSingleIntMessage(kSteeringNoticeMessage, eSX_EngageAck, purpose), m_nEngaged(engaged)
+        : SSteeringInfoBase(kSteeringNoticeMessage, eSX_EngageAck, purpose), m_nEngaged(engaged)
     {
     }
     std::int32_t m_nEngaged;
 };
 
-struct SSingleIntAndDoubleMessage : public SSingleIntMessage
+// Notice 7, the total nudge (a steering information message like the rest
+// of type 7).
+struct SSingleIntAndDoubleMessage : public SSteeringInfoBase
 {
     SSingleIntAndDoubleMessage(int type, int id, int value, double number)
-        : SSingleIntMessage(type, id, value), m_dValue(number)
+        : SSteeringInfoBase(type, id, value), m_dValue(number)
     {
     }
     double m_dValue;

@@ -15,6 +15,7 @@
 #include "core/Bus/SubscriberThread.h"
 #include "core/PortThread.h"
 #include "core/Receiver/KOLPPacket.h"
+#include "core/Receiver/ReceiverMessages.h"
 #include "plugins/Steerline/SteerlineManager.h"
 
 #include <gtest/gtest.h>
@@ -50,11 +51,21 @@ public:
         for (const SThreadedMessagePtr& m : m_messages) {
             if (m->m_Type != type || (id >= 0 && m->m_SubType != id))
                 continue;
-            if (value != -1000 && static_cast<const SSingleIntMessage*>(m.get())->m_nValue != value)
+            if (value != -1000 && Value(*m) != value)
                 continue;
             ++n;
         }
         return n;
+    }
+    // The purpose or value a message carries: the source of the steering
+    // information family (types 6 and 7), the value of the others.
+    static int Value(const SThreadedMessage& m)
+    {
+        if (m.m_Type == kSteeringInfoMessage || m.m_Type == kSteeringNoticeMessage)
+            return static_cast<const SSteeringInfoBase&>(m).m_Source;
+        if (m.m_Type == kDisplayAlarmMessage)
+            return static_cast<const SSetAlarmOnMessage&>(m).m_Alarm;
+        return static_cast<const SSingleIntMessage&>(m).m_nValue;
     }
     template <class T> std::shared_ptr<T> Last(int type, int id) const
     {

@@ -181,13 +181,13 @@ TEST_F(SteeringManagerFixture, TheWholeSetupRunsInOrderAndPublishesEveryGroup)
     // What the forms get.
     ASSERT_TRUE(Published(kSteeringNoticeMessage, eSX_HardwareConfigurationInfo));
     auto hw = m_recorder->Last<SSX_HardwareConfigurationInfoMessage>(kSteeringNoticeMessage, eSX_HardwareConfigurationInfo);
-    EXPECT_EQ(hw->m_pData->m_SerialNumber, QString("SN100"));
-    EXPECT_EQ(hw->m_pData->m_NumOptions, 3);
+    EXPECT_EQ(hw->m_pRecord->m_SerialNumber, QString("SN100"));
+    EXPECT_EQ(hw->m_pRecord->m_NumOptions, 3);
     ASSERT_TRUE(Published(kSteeringNoticeMessage, eSX_PlatformConfigurationInfo));
     auto platform =
         m_recorder->Last<SSX_PlatformConfigurationInfoMessage>(kSteeringNoticeMessage, eSX_PlatformConfigurationInfo);
-    EXPECT_TRUE(platform->m_pData->m_bComplete);
-    EXPECT_EQ(platform->m_pData->m_VehicleModel, QString("Tractor A"));
+    EXPECT_TRUE(platform->m_pRecord->m_bComplete);
+    EXPECT_EQ(platform->m_pRecord->m_VehicleModel, QString("Tractor A"));
     for (int id : {eSX_SoftwareConfigurationInfo, eSX_OpsConfigurationInfo, eSX_SafetyConfigurationInfo,
                    eSX_CalibrationConfigurationInfo})
         EXPECT_TRUE(Published(kSteeringInfoMessage, id, 1, 1)) << id;
@@ -544,6 +544,8 @@ TEST_F(SteeringManagerFixture, RelayedSentencesBecomeFixesAndANoFixAsksForTheOri
 TEST_F(SteeringManagerFixture, PositionsOfThisControllerPaceTheLiveReads)
 {
     ScriptFullController(m_controller);
+    m_controller.values["ROXTE"] = "0.125";
+    m_controller.values["ROCmrPercentage"] = "87";
     CWiredManager& m = Make(1);
     ASSERT_TRUE(TasksUntil([&] { return m.IsReady(); }, 3000));
     m_controller.ClearSent();
@@ -567,6 +569,12 @@ TEST_F(SteeringManagerFixture, PositionsOfThisControllerPaceTheLiveReads)
     EXPECT_EQ(m_controller.CountTAP("PelvanPublishSXSensorHydInfo"), 0u);
     ASSERT_TRUE(Published(kSteeringInfoMessage, eSX_GuidanceInfo, 10, 1));
     ASSERT_TRUE(Published(kSteeringNoticeMessage, eSX_GPSStatusInfo, 2, 1));
+    // The records the guidance side reads.
+    auto guidance = m_recorder->Last<SSX_GuidanceInfoMessage>(kSteeringInfoMessage, eSX_GuidanceInfo);
+    EXPECT_DOUBLE_EQ(guidance->m_pRecord->ROXTE, 0.125);
+    EXPECT_EQ(guidance->m_Source, 1);
+    auto gps = m_recorder->Last<SSX_GPSStatusInfoMessage>(kSteeringNoticeMessage, eSX_GPSStatusInfo);
+    EXPECT_EQ(gps->m_pRecord->ROCmrPercentage, 87);
     // The diagnostics form open: sensors every third fix.
     m.SetDiagnosticsPages(true, false);
     fixes(6, 1);

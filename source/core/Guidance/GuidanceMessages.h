@@ -1,0 +1,50 @@
+#ifndef CORE_GUIDANCE_GUIDANCEMESSAGES_H
+#define CORE_GUIDANCE_GUIDANCEMESSAGES_H
+
+// Bus records the guidance thread takes and sends besides the fixes and the
+// navigation record: operation events with one double or the levelling
+// side's benchmark offset, and the ids it uses.
+
+#include "core/Bus/BusMessageTypes.h"
+#include "core/Bus/MessagingProtocol.h"
+
+// Operation events (type 11) of guidance.
+enum EGuidanceOperationEvent {
+    eOpNewGuidanceLine = 9,
+    eOpPivotRadius = 14,        // SSingleDoubleValueMessage
+    eOpSelectSwath = 17,        // SSingleIntMessage: the swath to send to the steering controller
+    eOpBenchmarkOffset = 41,    // SBenchMarkOffsetMessage
+};
+
+// Operator commands (type 0): the vehicle's steering engaged and disengaged.
+enum EGuidanceOperatorCommand { eCmdAutoguideOn = 3, eCmdAutoguideOff = 5 };
+
+// Setting changes (type 17): the light bar's look-ahead time changed.
+const int eSettingLookAhead = 1;
+
+// Steering commands (type 8): reset the controller's guidance (value 0).
+const int eSteeringCommandResetGuidance = 43;
+
+struct SSingleDoubleValueMessage : public SThreadedMessage
+{
+    SSingleDoubleValueMessage(int type, int subType, double value) : SThreadedMessage(type, subType), m_Value(value)
+    {
+    }
+
+    double m_Value;
+};
+
+// East, north and up metres added to every fix.
+struct SBenchMarkOffsetMessage : public SThreadedMessage
+{
+    SBenchMarkOffsetMessage(double east, double north, double up)
+        : SThreadedMessage(kOperationEventMessage, eOpBenchmarkOffset), m_East(east), m_North(north), m_Up(up)
+    {
+    }
+
+    double m_East;
+    double m_North;
+    double m_Up;
+};
+
+#endif

@@ -1,0 +1,49 @@
+#include "plugins/PluginManager/PluginServices.h"
+
+#include "utilities/ProgramLog.h"
+
+namespace {
+
+SPluginServices& Services()
+{
+    static SPluginServices services;
+    return services;
+}
+
+} // namespace
+
+namespace PluginServices {
+
+void Install(const SPluginServices& services)
+{
+    Services() = services;
+}
+
+void Uninstall()
+{
+    Services() = SPluginServices();
+}
+
+bool IsInstalled()
+{
+    return static_cast<bool>(Services().makeReceiver);
+}
+
+SReceiverResult MakeReceiver(const SReceiverRequest& request)
+{
+    if (Services().makeReceiver)
+        return Services().makeReceiver(request);
+    CProgramLog::Log(eLogWarning, "No receiver components in this program: no receiver for purpose %d",
+                     request.m_Purpose);
+    SReceiverResult none;
+    none.m_Port = request.m_DefaultPort;
+    return none;
+}
+
+void AddController(CAbstractController* controller)
+{
+    if (Services().addController)
+        Services().addController(controller);
+}
+
+} // namespace PluginServices

@@ -1,0 +1,61 @@
+#ifndef PLUGINS_PLUGINMANAGER_PLUGINSERVICES_H
+#define PLUGINS_PLUGINMANAGER_PLUGINSERVICES_H
+
+// What the plugins need of the layers above them (the receiver components,
+// the controller manager): calls the program installs once at start-up,
+// before the plugins start. Each call has a safe answer while nothing is
+// installed (a test installs its own, or the program's). Add a new service
+// as a new member at the end of SPluginServices, with its call below.
+
+#include <functional>
+
+class CAbstractController;
+class ConfigItem;
+
+// A plugin's receiver, as its plugin asks for it.
+struct SReceiverRequest
+{
+    // The plugin's "gps" configuration node (receiver type, "port", ...).
+    ConfigItem* m_pGPSNode = nullptr;
+    // The port purpose (1 the vehicle's receiver, 4 the implement's).
+    int m_Purpose = 1;
+    // The port taken when the node names none.
+    int m_DefaultPort = 0;
+    // The port or receiver type changed in the plugin's setup.
+    bool m_bReceiverChanged = false;
+};
+
+struct SReceiverResult
+{
+    // The serial port the node names (or the default).
+    int m_Port = 0;
+    // False when that port has no port thread or already has a data
+    // receiver: nothing was made.
+    bool m_bPortAvailable = false;
+    // The receiver component, owned by the caller until it is handed to the
+    // controller manager; null for a receiver type without a component.
+    CAbstractController* m_pComponent = nullptr;
+};
+
+struct SPluginServices
+{
+    // Makes the receiver component for the request on its port's thread.
+    std::function<SReceiverResult(const SReceiverRequest&)> makeReceiver;
+    // Hands a controller to the controller manager, which owns it from then
+    // on (a null one is logged there).
+    std::function<void(CAbstractController*)> addController;
+};
+
+namespace PluginServices {
+
+void Install(const SPluginServices& services);
+void Uninstall();
+
+// The calls, each with its answer while none is installed.
+SReceiverResult MakeReceiver(const SReceiverRequest& request); // port not available
+void AddController(CAbstractController* controller);           // nothing (the caller keeps it)
+bool IsInstalled();
+
+} // namespace PluginServices
+
+#endif

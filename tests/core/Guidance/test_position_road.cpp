@@ -1,0 +1,364 @@
+// A position's whole road in the running system: the Manual Guidance plugin
+// makes its NMEA receiver on port 0 (a pseudo-terminal the test writes the
+// recorded receiver logs into), the controller manager owns it, its fixes
+// reach the guidance thread on the bus, and the thread publishes one
+// navigation record per fix against an A-B line the test lays in an open
+// field. The cross-track values are checked against GeographicLib's
+// CartConvert, the quality against the receiver's correction type, and the
+// no-GPS record against a silent receiver on the guidance clock.
+
+#include "GuidanceTestSupport.h"
+
+#include "core/ControllerManager.h"
+#include "core/Field/Field.h"
+#include "core/Guidance/GuidanceManager.h"
+#include "core/PortThread.h"
+#include "core/Preferences/PreferencesEntry.h"
+#include "core/Receiver/GPSConfigurationInfo.h"
+#include "core/Receiver/NMEAController.h"
+#include "core/Receiver/ReceiverPluginServices.h"
+#include "core/System.h"
+#include "plugins/ManualGuidance/ManualGuidancePlugin.h"
+#include "plugins/PluginManager/Plugin.h"
+#include "plugins/PluginManager/PluginManager.h"
+#include "platform/SerialLine.h"
+#include "utilities/Configuration.h"
+
+#include "../Receiver/ReceiverTestSupport.h"
+#include "../../libs/fpl/ToolRunner.h"
+#include "TempRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace GuidanceTest;
+using ReceiverTest::WaitFor;
+
+namespace {
+
+const double kLineHeading = 30.0 * kFPLPi / 180.0;
+// The line runs this far each way from its point: every log stays on it.
+const double kLineHalfLength = 50000.0;
+
+// Signed distance of p from the line through a at heading h, positive to
+// the right of h.
+double RightOfLine(const ENUPoint& a, double h, const ENUPoint& p)
+{
+    return (p.east - a.east) * std::cos(h) - (p.north - a.north) * std::sin(h);
+}
+
+struct SGGA {
+    double latitude, longitude, altitude;
+    int quality;
+};
+
+std::vector<std::string> Fields(const std::string& sentence)
+{
+    std::vector<std::string> out;
+    std::string field;
+    for (char c : sentence) {
+        if (c == ',' || c == '*') {
+            out.push_back(field);
+            field.clear();
+        } else {
+            field += c;
+        }
+    }
+    out.push_back(field);
+    return out;
+}
+
+// The first checksum-valid GGA of the log with a position and a fix
+// quality of 1 to 5 (a good fix under the correction type "Auto").
+bool FirstGoodGGA(const std::string& log, SGGA* first)
+{
+    std::istringstream lines(log);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const std::size_t at = line.find('$');
+        if (at == std::string::npos)
+            continue;
+        std::string s = line.substr(at);
+        while (!s.empty() && (s.back() == '\r' || s.back() == '\n'))
+            s.pop_back();
+        if (s.size() < 12 || (s.compare(1, 5, "GPGGA") != 0 && s.compare(1, 5, "GNGGA") != 0))
+            continue;
+        const std::size_t star = s.find('*');
+        if (star == std::string::npos || star + 3 != s.size())
+            continue;
+        unsigned sum = 0;
+        for (std::size_t i = 1; i < star; ++i)
+            sum ^= static_cast<unsigned char>(s[i]);
+        if (std::strtoul(s.substr(star + 1).c_str(), nullptr, 16) != sum)
+            continue;
+        const std::vector<std::string> f = Fields(s);
+        if (f.size() < 15 || f[2].empty() || f[4].empty() || f[9].empty() || f[6].empty())
+            continue;
+        const int quality = std::atoi(f[6].c_str());
+        if (quality < 1 || quality > 5)
+            continue;
+        const double lat = std::atof(f[2].c_str()), lon = std::atof(f[4].c_str());
+        first->latitude = (std::trunc(lat / 100) + std::fmod(lat, 100) / 60) * (f[3] == "S" ? -1 : 1);
+        first->longitude = (std::trunc(lon / 100) + std::fmod(lon, 100) / 60) * (f[5] == "W" ? -1 : 1);
+        first->altitude = std::atof(f[9].c_str());
+        first->quality = quality;
+        return std::fabs(first->latitude) <= 90 && std::fabs(first->longitude) <= 180;
+    }
+    return false;
+}
+
+// Local east/north/up of each point in the plane at the origin, by CartConvert.
+bool LocalByCartConvert(const LLAPoint& origin, const std::vector<LLAPoint>& points, std::vector<ENUPoint>* out)
+{
+    out->clear();
+    if (points.empty())
+        return true;
+    std::ostringstream input;
+    input.precision(12);
+    for (const LLAPoint& p : points)
+        input << p.latitude << ' ' << p.longitude << ' ' << p.altitude << ';';
+    std::ostringstream o;
+    o.precision(12);
+    o << origin.latitude;
+    const std::string lat0 = o.str();
+    o.str("");
+    o << origin.longitude;
+    const std::string lon0 = o.str();
+    o.str("");
+    o << origin.altitude;
+    const std::string h0 = o.str();
+    std::string text;
+    if (!fpltest::RunTool({"CartConvert", "-l", lat0, lon0, h0, "-p", "6", "--input-string", input.str(),
+                           "--line-separator", ";"},
+                          &text))
+        return false;
+    std::istringstream values(text);
+    ENUPoint p;
+    while (values >> p.east >> p.north >> p.up)
+        out->push_back(p);
+    return out->size() == points.size();
+}
+
+class PositionRoadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        std::filesystem::create_directories(m_root.path("/dev"));
+        Platform::SerialLine::ResetHostState();
+        ASSERT_TRUE(m_peer.Open());
+        std::filesystem::create_symlink(m_peer.SlavePath(), m_root.path("/dev/ttyS1"));
+        ReceiverPluginServices::Install();
+        CSystem::create();
+        g_pPreferences->m_steerline.Set(false);
+        // Only Manual Guidance, with an NMEA receiver on port 0.
+        ConfigItem* plugins = CSystem::getConfigRoot()->getItem("plugins", true);
+        for (CPlugin* plugin : CSystem::getPluginManager()->getPlugins())
+            plugins->getItem(plugin->name(0).toStdString(), true)->setBool("active", plugin->type() == 2);
+        ConfigItem* gps = plugins->getItem("Manual Guidance", true)->getItem("gps", true);
+        gps->setInt("selected_receiver_type", 2);
+        gps->setInt("port", 0);
+
+        m_records = std::make_unique<ReceiverTest::RecordingSubscriber>();
+        m_records->Subscribe(kGPSDataMessage);
+        m_records->Subscribe(kNavDataMessage);
+        m_records->Start(QThread::NormalPriority);
+        CSystem::start();
+    }
+    void TearDown() override
+    {
+        m_records.reset();
+        CSystem::stop();
+        CSystem::destroy();
+        ReceiverPluginServices::Uninstall();
+    }
+
+    void Publish(const SThreadedMessagePtr& m) { g_Dispatcher.Publish(m); }
+
+    CGuidanceThread* Guidance() { return CSystem::getGuidanceManager()->GetGuidanceThread(); }
+
+    // Opens a field whose origin file holds the origin, and brings the
+    // guidance thread into it.
+    void OpenField(const std::string& name, const CPosition& origin)
+    {
+        const std::string folder = m_root.path("/fields/" + name);
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder + "/" + CField::OriginFileName(origin).toStdString()).close();
+        if (Guidance()->IsFieldDefined()) {
+            Publish(State(eClosingField));
+            Publish(State(eNoField));
+            ASSERT_TRUE(WaitFor([&] { return !Guidance()->IsFieldDefined(); }, 5000));
+        }
+        ASSERT_TRUE(CSystem::getField()->Open(QString::fromStdString(folder)));
+        Publish(State(eCreatingField));
+        Publish(State(eFieldDefined));
+        ASSERT_TRUE(WaitFor([&] { return Guidance()->IsFieldDefined(); }, 5000));
+    }
+
+    std::vector<std::shared_ptr<const SNavDataMessage>> Navs()
+    {
+        std::vector<std::shared_ptr<const SNavDataMessage>> out;
+        for (const auto& m : m_records->Messages())
+            if (m->m_Type == kNavDataMessage)
+                out.push_back(std::static_pointer_cast<const SNavDataMessage>(m));
+        return out;
+    }
+
+    LoggedTempRoot m_root{8, 4 * 1048576, 8192};
+    CStepClock m_clock;
+    ReceiverTest::PtyPeer m_peer;
+    std::unique_ptr<ReceiverTest::RecordingSubscriber> m_records;
+};
+
+TEST_F(PositionRoadTest, EveryLogGivesOneGuidanceRecordPerFixWithTheCrossTrackOfItsPositionAndNoGPSWhenItEnds)
+{
+    const std::string shared = SharedDataDir();
+    const std::filesystem::path folder = std::filesystem::path(shared) / "nmea";
+    if (shared.empty() || !std::filesystem::is_directory(folder))
+        GTEST_SKIP() << "no receiver logs in " << folder;
+    if (!fpltest::ToolAvailable("CartConvert"))
+        GTEST_SKIP() << "CartConvert (geographiclib-tools) is not installed";
+
+    // The plugin made its receiver on port 0 and the controller manager has it.
+    auto* plugin = static_cast<ManualGuidancePlugin*>(CSystem::getPlugin(2));
+    ASSERT_NE(plugin, nullptr);
+    ASSERT_NE(plugin->receiver(), nullptr);
+    EXPECT_NE(dynamic_cast<NMEAController*>(plugin->receiver()), nullptr);
+    EXPECT_EQ(CSystem::getControllerManager()->CountGPSReceivers(), 1);
+    CPortThread* port = CSystem::getPortManager()->GetPortThread(0, true);
+    ASSERT_NE(port, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return port->IsOpen(); }, 3000));
+
+    // The receiver's correction type "Auto": fixes of quality 1 to 5 are good.
+    SGPSConfigurationInfo auto_;
+    auto_.m_SelectedCorrectionType = 1;
+    Publish(std::make_shared<SGPSConfigurationInfoMessage>(eGPSReceiverReport, auto_));
+
+    std::vector<std::filesystem::path> logs;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".log")
+            logs.push_back(entry.path());
+    std::sort(logs.begin(), logs.end());
+
+    int logsReplayed = 0;
+    size_t fixesChecked = 0;
+    size_t dgpsChecked = 0;
+    for (const auto& path : logs) {
+        SCOPED_TRACE(path.filename().string());
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream content;
+        content << in.rdbuf();
+        SGGA first;
+        if (!FirstGoodGGA(content.str(), &first))
+            continue; // no good fix: nothing to guide
+        ++logsReplayed;
+
+        // The field's origin is the first fix, as its origin file holds it.
+        CPosition named;
+        named.SetLLA(first.latitude, first.longitude, first.altitude, false);
+        CPosition origin;
+        ASSERT_TRUE(CField::ParseOriginFileName(CField::OriginFileName(named), origin));
+        OpenField("log" + std::to_string(logsReplayed), origin);
+        const LLAPoint plane = origin.GetLLA();
+
+        // The A-B line through the first fix at 30 degrees.
+        std::vector<ENUPoint> a;
+        ASSERT_TRUE(LocalByCartConvert(plane, {{first.latitude, first.longitude, first.altitude}}, &a));
+        const ENUPoint start = {a[0].east - std::sin(kLineHeading) * kLineHalfLength,
+                                a[0].north - std::cos(kLineHeading) * kLineHalfLength, 0.0};
+        LayLine(start, kLineHeading, 2 * kLineHalfLength);
+
+        m_records->Clear();
+        const std::string log = "\r\n" + content.str() + "\r\n";
+        for (std::size_t at = 0; at < log.size(); at += 256) {
+            ASSERT_TRUE(m_peer.WriteAll(log.substr(at, 256), 20000));
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        // The marker (quality 8, 99 satellites: no log has them) ends the log.
+        const std::string marker =
+            ReceiverTest::WithChecksum("GPGGA,000000.00,0000.000,N,00000.000,E,8,99,1.0,-999.0,M,0.0,M,,") + "\r\n";
+        ASSERT_TRUE(m_peer.WriteAll(marker));
+        ASSERT_TRUE(WaitFor([&] {
+            const auto navs = Navs();
+            return !navs.empty() && navs.back()->m_pVehicleGPSData->m_NMEAQuality == 8 &&
+                   navs.back()->m_pVehicleGPSData->m_NumSatellites == 99;
+        }, 30000));
+
+        const std::vector<SGPSData> fixes = m_records->Fixes();
+        const auto navs = Navs();
+        // Before the first good fix of the run there is no position to
+        // guide from; later every fix gives a record (a fix without a
+        // position quality at the last good position).
+        auto good = [](const SGPSData& f) { return f.m_NMEAQuality >= 1 && f.m_NMEAQuality <= 5; };
+        size_t firstGood = 0;
+        while (firstGood < fixes.size() && !good(fixes[firstGood]))
+            ++firstGood;
+        ASSERT_LT(firstGood, fixes.size());
+        const size_t unguidedBefore = logsReplayed == 1 ? firstGood : 0;
+        ASSERT_EQ(navs.size(), fixes.size() - unguidedBefore) << "one guidance record per fix";
+
+        // Until this field's first good fix the guidance is all null.
+        for (size_t k = unguidedBefore; k < firstGood; ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_TRUE(AllNull(*navs[k - unguidedBefore]->m_pNavParam));
+        }
+
+        // Where each later record's fix was guided from: its own position,
+        // or the last good one for a fix without a position quality.
+        std::vector<LLAPoint> used;
+        LLAPoint lastGood = fixes[firstGood].m_Position.GetLLA();
+        for (size_t k = firstGood; k < fixes.size(); ++k) {
+            if (good(fixes[k]))
+                lastGood = fixes[k].m_Position.GetLLA();
+            used.push_back(lastGood);
+        }
+        std::vector<ENUPoint> local;
+        ASSERT_TRUE(LocalByCartConvert(plane, used, &local));
+
+        std::vector<double> history;
+        for (size_t k = 0; k < used.size(); ++k) {
+            const SNavDataMessage& nav = *navs[firstGood - unguidedBefore + k];
+            const SGPSData& fix = fixes[firstGood + k];
+            // The library's value is right of the direction of travel.
+            const double right = RightOfLine(start, kLineHeading, local[k]);
+            history.push_back(nav.m_pNavParam->Direction == 2 ? -right : right);
+            if (history.size() > 10)
+                history.erase(history.begin());
+            double mean = 0.0;
+            for (double v : history)
+                mean += v;
+            mean /= static_cast<double>(history.size());
+            ASSERT_NEAR(nav.m_CrossTrackError, -mean, 0.01) << "record " << k;
+            ++fixesChecked;
+            if (fix.m_NMEAQuality == 2) {
+                EXPECT_EQ(nav.m_pVehicleGPSData->m_GPSQuality, eGPSQualityDGPS);
+                EXPECT_EQ(nav.m_pVehicleGPSData->m_QualityLevel, 3);
+                ++dgpsChecked;
+            }
+        }
+    }
+    ASSERT_GT(logsReplayed, 0);
+    EXPECT_GT(fixesChecked, 100u);
+    EXPECT_GT(dgpsChecked, 0u);
+
+    // The receiver falls silent: 1500 ms later on the guidance clock, and not
+    // before, the record shows no GPS.
+    const size_t before = Navs().size();
+    m_clock.Advance(1500);
+    QThread::msleep(50); // several task periods of the guidance thread
+    EXPECT_EQ(Navs().size(), before);
+    m_clock.Advance(1);
+    ASSERT_TRUE(WaitFor([&] { return Navs().size() > before; }, 5000));
+    const SGPSData& none = *Navs().back()->m_pVehicleGPSData;
+    EXPECT_EQ(none.m_GPSQuality, eGPSQualityNoGPS);
+    EXPECT_EQ(none.m_Speed, 0.0);
+    EXPECT_EQ(none.m_CorrectionAge, 999.0);
+}
+
+} // namespace
