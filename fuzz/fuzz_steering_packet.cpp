@@ -1,5 +1,5 @@
 // Bad input for the steering controller's packet assembly: the bytes go in
-// pieces whose sizes the input chooses; every packet that comes out must be
+// blocks whose sizes the input chooses; every packet that comes out must be
 // whole (DLE first, DLE ETX last, within the size limit), and sorting it,
 // reading it as a parameter reply and as a relayed sentence must stay
 // inside it.
@@ -37,10 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     KOLP::CPacketAssembler assembler;
     std::size_t at = 1;
-    const std::size_t piece = 1 + data[0] % 64;
+    const std::size_t block = 1 + data[0] % 64;
     unsigned sink = 0;
     while (at < size) {
-        const std::size_t n = std::min(piece, size - at);
+        const std::size_t n = std::min(block, size - at);
         assembler.Append(data + at, n);
         at += n;
         while (assembler.Assemble()) {

@@ -353,14 +353,14 @@ private:
     {
         std::vector<QString> texts; // "-1" while unknown
         int fetchId = 0;            // number whose text is being fetched
-        QString piece;              // the last piece received
+        QString chunk;                // the last chunk received
         QString accumulated;        // the text gathered so far
     };
     enum ETextKind { eWarningTexts, eUIMessageTexts };
     bool RunTextFollowUp(const std::string& label, const std::string& value);
     void SizeTextList(ETextKind kind, std::uint32_t count);
     void RequestText(ETextKind kind, int number);
-    void OnTextPiece(ETextKind kind);
+    void OnTextChunk(ETextKind kind);
     bool PrepareBoxText(ETextKind kind, int number, QString& text);
     void CloseBox(CSXNotificationTracker& tracker);
     void PostBox(CSXNotificationTracker& tracker, const QString& text, const QString& button0, const QString& button1,

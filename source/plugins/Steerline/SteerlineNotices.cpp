@@ -195,12 +195,12 @@ void CSteerlineManager::ForgetAllTexts()
     }
 }
 
-void CSteerlineManager::OnTextPiece(ETextKind kind)
+void CSteerlineManager::OnTextChunk(ETextKind kind)
 {
     STextList& list = m_Texts[kind];
-    if (list.piece.size() > 4 && list.accumulated.size() < kMaxTextLength) {
-        list.accumulated += list.piece;
-        QueueGet(kTextLabels[kind].get, &list.piece, true);
+    if (list.chunk.size() > 4 && list.accumulated.size() < kMaxTextLength) {
+        list.accumulated += list.chunk;
+        QueueGet(kTextLabels[kind].get, &list.chunk, true);
         return;
     }
     // The text is complete (or has grown past any real text: it ends here
@@ -234,11 +234,11 @@ bool CSteerlineManager::RunTextFollowUp(const std::string& label, const std::str
             return true;
         }
         if (TAPText::SameLabel(label, kTextLabels[k].setId)) {
-            QueueGet(kTextLabels[k].get, &m_Texts[k].piece, true);
+            QueueGet(kTextLabels[k].get, &m_Texts[k].chunk, true);
             return true;
         }
         if (TAPText::SameLabel(label, kTextLabels[k].get)) {
-            OnTextPiece(kind);
+            OnTextChunk(kind);
             return true;
         }
     }

@@ -44,7 +44,7 @@ TEST_F(SteeringLinkTest, AControllerOnTheLineIsTakenThroughItsSetup)
     m_controller.values["OptionsNumDefinedOptions"] = "2";
     m_controller.values["rnie"] = "3";
     m_controller.values["ROCalMaxScreens"] = "1";
-    m_controller.splitSize = 7; // replies reach the port in pieces
+    m_controller.splitSize = 7; // replies reach the port in small writes
     m_peer2 = std::make_unique<CPtySteeringPeer>(m_peer, m_controller);
     m_peer2->Start();
 

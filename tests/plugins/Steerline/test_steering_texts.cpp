@@ -97,7 +97,7 @@ TEST_F(SteeringTextsFixture, AWarningWaitsForItsListAndItsTextThenShowsInABox)
     EXPECT_EQ(m_controller.CountTAP("GetSetWarningStringID: 5"), 0u);
 
     // The list arrives with the software group; the warning's text comes in
-    // three pieces, the last one short.
+    // three chunks, the last one short.
     m_controller.values["ROMaxWarnings"] = "63";
     m_controller.sequences["ROGetWarningString"] = {"\"End of row is close\"", "\" - slow down please\"", "\"end\""};
     std::int32_t max = 0;
@@ -128,7 +128,7 @@ TEST_F(SteeringTextsFixture, ATextForANumberOutsideTheListEndsTheFetch)
     m_preferences->m_language.Set(8);
     m_controller.answerHeartbeats = false;
     m_controller.values["ROMaxWarnings"] = "3";
-    m_controller.values["ROGetWarningString"] = "\"a long piece of text\"";
+    m_controller.values["ROGetWarningString"] = "\"a long run of text\"";
     CWiredManager& m = Make(1);
     Tasks(1);
     std::int32_t max = 0;
@@ -136,7 +136,7 @@ TEST_F(SteeringTextsFixture, ATextForANumberOutsideTheListEndsTheFetch)
     Tasks(1);
     m.RequestWarningText(40); // outside the list of 3
     Tasks(2000);
-    // The controller keeps sending long pieces: the text is cut and the
+    // The controller keeps sending long chunks: the text is cut and the
     // fetch ends, it is not asked for without end.
     const std::size_t asked = m_controller.CountTAP("ROGetWarningString");
     EXPECT_LE(asked, static_cast<std::size_t>(CSteerlineManager::kMaxTextLength / 20 + 2));
