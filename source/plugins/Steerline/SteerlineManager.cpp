@@ -46,6 +46,12 @@ CSteerlineManager::CSteerlineManager(int purpose, CPortThread* port, CGPSConfig*
 CSteerlineManager::~CSteerlineManager()
 {
     CProgramLog::Log(eLogTrace, "CSteerlineManager::~CSteerlineManager(void)");
+    // The port stops delivering here first (SetDataReceiver waits for a
+    // block being handed over), unless it serves someone else by now.
+    if (CPortThread* port = GetPortThread()) {
+        if (port->GetDataReceiver() == static_cast<CPortDataReceiver*>(this))
+            port->SetDataReceiver(nullptr);
+    }
     SetPortThread(nullptr);
     if (isRunning())
         EndProcessing();

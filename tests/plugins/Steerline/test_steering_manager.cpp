@@ -581,3 +581,12 @@ TEST_F(SteeringManagerFixture, PositionsOfThisControllerPaceTheLiveReads)
     EXPECT_EQ(m_controller.CountTAP("PelvanPublishSXSensorHydInfo"), 2u);
     EXPECT_EQ(m_controller.CountTAP("PelvanPublishSXRawSensorInfo"), 0u);
 }
+
+TEST_F(SteeringManagerFixture, AManagerThatGoesLetsGoOfItsPort)
+{
+    m_controller.silent = true;
+    Make(1);
+    EXPECT_EQ(m_port.GetDataReceiver(), static_cast<CPortDataReceiver*>(m_manager.get()));
+    m_manager.reset();
+    EXPECT_EQ(m_port.GetDataReceiver(), nullptr) << "no block may reach the manager once it is gone";
+}
