@@ -40,6 +40,7 @@ CSteerlinePlugin::CSteerlinePlugin() : CPlugin("Steerline", eSteerlinePlugin, QP
 
 void CSteerlinePlugin::start()
 {
+    m_bStarted = true;
     m_pManager = StartSteeringManager(*this, 1, 0);
 }
 
@@ -47,10 +48,14 @@ void CSteerlinePlugin::stop()
 {
     // The controller manager deletes the manager when the system stops.
     m_pManager = nullptr;
+    m_bStarted = false;
 }
 
 QString CSteerlinePlugin::statusRow()
 {
+    // Before its start the plugin has no link to report on.
+    if (!m_bStarted)
+        return QString();
     const QString text = m_pManager != nullptr
                              ? m_pManager->GetStatusText()
                              : name(0) + "<br>" + QCoreApplication::translate("CSteerlinePlugin", "Connecting...");

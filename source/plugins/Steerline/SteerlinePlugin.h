@@ -31,6 +31,7 @@ public:
 private:
     // Owned by the controller manager once started.
     CAbstractController* m_pManager = nullptr;
+    bool m_bStarted = false;
 };
 
 #endif

@@ -128,7 +128,8 @@ TEST_F(SteeringTextsFixture, ATextForANumberOutsideTheListEndsTheFetch)
     m_preferences->m_language.Set(8);
     m_controller.answerHeartbeats = false;
     m_controller.values["ROMaxWarnings"] = "3";
-    m_controller.values["ROGetWarningString"] = "\"a long run of text\"";
+    const std::string chunk = "a long run of text";
+    m_controller.values["ROGetWarningString"] = "\"" + chunk + "\"";
     CWiredManager& m = Make(1);
     Tasks(1);
     std::int32_t max = 0;
@@ -139,7 +140,7 @@ TEST_F(SteeringTextsFixture, ATextForANumberOutsideTheListEndsTheFetch)
     // The controller keeps sending long chunks: the text is cut and the
     // fetch ends, it is not asked for without end.
     const std::size_t asked = m_controller.CountTAP("ROGetWarningString");
-    EXPECT_LE(asked, static_cast<std::size_t>(CSteerlineManager::kMaxTextLength / 20 + 2));
+    EXPECT_LE(asked, static_cast<std::size_t>(CSteerlineManager::kMaxTextLength) / chunk.size() + 2);
     Tasks(200);
     EXPECT_EQ(m_controller.CountTAP("ROGetWarningString"), asked);
     EXPECT_NE(Log().find("has no place; dropped"), std::string::npos);
