@@ -112,5 +112,11 @@ const int kSteeringInfoMessage = 6;
 const int kImplementSteeringInfoMessage = 7;
 // Type 8: commands and swath records for the steering controller.
 const int kSteeringCommandMessage = 8;
+// Type 7 as the steering managers use it: their notices (link, setup,
+// configuration groups) of either controller, told apart by the source.
+const int kSteeringNoticeMessage = kImplementSteeringInfoMessage;
+// Type 16: parameter requests of the parameter form and the managers'
+// replies (plugins/Steerline/SteerlineMessages.h).
+const int kTAPValueMessage = 16;
 
 #endif

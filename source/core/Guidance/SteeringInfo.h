@@ -55,6 +55,16 @@ struct SSX_GuidanceInfo
     double ROXTE = 0.0;                     // cross-track error, metres
     float ROMeasSteeringAngleScaled = 0.0f; // measured steering angle
     std::int16_t ROCurrentSwath = 0;
+    // The steering side's further fields (plugins/Steerline).
+    std::uint16_t ROSwathOffset = 0;
+    std::int32_t ROVehDirection = 0;
+    float ROFiltRoll = 0.0f;
+    float ROFiltYawRate = 0.0f;
+    float ROHeadingError = 0.0f;
+    float ROCmdSteeringAngle = 500.0f; // 500: never read
+    float ROCmdYawRate = 0.0f;
+    float ROCmdPressureLeft = 0.0f;
+    float ROCmdPressureRight = 0.0f;
 };
 
 // A steering information message of any id: its source. Every message of

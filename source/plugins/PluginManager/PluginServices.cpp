@@ -46,4 +46,23 @@ void AddController(CAbstractController* controller)
         Services().addController(controller);
 }
 
+CAbstractController* MakeSteeringManager(const SSteeringRequest& request)
+{
+    if (Services().makeSteeringManager)
+        return Services().makeSteeringManager(request);
+    CProgramLog::Log(eLogWarning, "No steering controller link in this program: no manager for purpose %d",
+                     request.m_Purpose);
+    return nullptr;
+}
+
+bool HasSteeringManagerMaker()
+{
+    return static_cast<bool>(Services().makeSteeringManager);
+}
+
+void SetSteeringManagerMaker(std::function<CAbstractController*(const SSteeringRequest&)> maker)
+{
+    Services().makeSteeringManager = std::move(maker);
+}
+
 } // namespace PluginServices

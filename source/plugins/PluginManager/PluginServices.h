@@ -37,6 +37,19 @@ struct SReceiverResult
     CAbstractController* m_pComponent = nullptr;
 };
 
+// A steering plugin's controller link (the steering manager), as its
+// plugin asks for it.
+struct SSteeringRequest
+{
+    // 1 the vehicle's steering controller, 4 the implement's.
+    int m_Purpose = 1;
+    // The serial port the plugin's "port" key names.
+    int m_Port = 0;
+    // The plugin's "gps" configuration node (receiver settings the
+    // controller's GPS group is stored into).
+    ConfigItem* m_pGPSNode = nullptr;
+};
+
 struct SPluginServices
 {
     // Makes the receiver component for the request on its port's thread.
@@ -44,6 +57,10 @@ struct SPluginServices
     // Hands a controller to the controller manager, which owns it from then
     // on (a null one is logged there).
     std::function<void(CAbstractController*)> addController;
+    // Makes the steering manager on the request's port and starts it; null
+    // when the port has no port thread or another receiver. The caller
+    // hands it to addController.
+    std::function<CAbstractController*(const SSteeringRequest&)> makeSteeringManager;
 };
 
 namespace PluginServices {
@@ -55,6 +72,11 @@ void Uninstall();
 SReceiverResult MakeReceiver(const SReceiverRequest& request); // port not available
 void AddController(CAbstractController* controller);           // nothing (the caller keeps it)
 bool IsInstalled();
+// The steering manager (null while none is installed); installed on its
+// own, beside whatever Install set.
+CAbstractController* MakeSteeringManager(const SSteeringRequest& request);
+bool HasSteeringManagerMaker();
+void SetSteeringManagerMaker(std::function<CAbstractController*(const SSteeringRequest&)> maker);
 
 } // namespace PluginServices
 

@@ -1,11 +1,17 @@
 #include "plugins/Steerline/ImplementSteeringPlugin.h"
 
+#include "plugins/Steerline/SteerlinePlugin.h"
+
 CImplementSteeringPlugin::CImplementSteeringPlugin() : CPlugin("Yawguard", 5, QPixmap())
 {
 }
 
 void CImplementSteeringPlugin::start()
 {
-    // Nothing runs yet: the plugin's threads and run-screen items come with its
-    // own subsystem. Starting it must still be harmless.
+    m_pManager = StartSteeringManager(*this, 4, 1);
+}
+
+void CImplementSteeringPlugin::stop()
+{
+    m_pManager = nullptr;
 }

@@ -1,0 +1,377 @@
+#ifndef PLUGINS_STEERLINE_STEERLINEMANAGER_H
+#define PLUGINS_STEERLINE_STEERLINEMANAGER_H
+
+// The display's end of the serial link to one automatic-steering controller
+// (the vehicle's, purpose 1, or the implement's, purpose 4). A bus worker
+// thread and a binary-packet processing thread at once: it sends the
+// heartbeat every second, takes the controller's packets from the port,
+// raises the communication alarm when the controller falls silent, reads
+// and writes the controller's parameters by label through a request queue,
+// takes a newly heard controller through its initialisation and publishes
+// the controller's information groups. Every member is used on the
+// manager's own thread only, except the port's receive buffer (port thread,
+// under the receive lock) and the flags the status readers take (atomics).
+
+#include "core/Receiver/KOLPDataProcessingThread.h"
+#include "core/Receiver/PortSubscriberThread.h"
+#include "plugins/Steerline/SteerlineMessages.h"
+#include "plugins/Steerline/TAPRequest.h"
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <string>
+
+class CNMEAProcessingThread;
+class CPortThread;
+
+// What the manager shows of one kind of numbered controller message: the
+// number, how it is shown and the box that shows it.
+struct CSXNotificationTracker
+{
+    enum { eWarningTracker = 1, eUIMessageTracker = 2 };
+    explicit CSXNotificationTracker(int kind)
+        : m_nKind(kind), m_nIcon(kind == eWarningTracker ? 2 : 1), m_bShow(kind != eWarningTracker)
+    {
+    }
+    int BoxId() const { return m_pBoxRequest ? m_pBoxRequest->m_nRequestId : -1; }
+
+    int m_nKind;
+    int m_nNumber = 0;
+    int m_nIcon;
+    bool m_bShow;
+    std::shared_ptr<SMessageBoxRequest> m_pBoxRequest; // the last box posted; null when none shows
+    // Warnings only.
+    int m_nLevel = 0;
+    bool m_bAckDue = false;
+    bool m_bLevelHandled = false;
+};
+
+// The controller-manager face of a steering manager: the names its
+// thread half also has (GetName, GetStatusText) answer here for the
+// controller.
+class CSteerlineControllerPart : public CReceiverController
+{
+public:
+    explicit CSteerlineControllerPart(int purpose) : CReceiverController(purpose) {}
+    QString GetName() override { return "Pexol"; }
+    int GetType() override { return 7; }
+    QString GetStatusText() override { return ControllerDescription(); }
+
+protected:
+    virtual QString ControllerDescription() = 0;
+};
+
+class CSteerlineManager : public CKOLPDataProcessingThread, public CSteerlineControllerPart
+{
+public:
+    static const int kHeartbeatMs = 1000;
+    static const int kSilenceLimitMs = 30000;
+    static const int kInitSilenceLimitMs = 5000;
+    static const int kTAPTimeoutMs = 501;
+    static const int kTAPMaxSends = 3;
+    static const int kBusyQueue = 40;
+    static const int kInitStepCount = 17;
+    // A step that hears no reply for this long is given up; the sequence
+    // then starts again, at most kInitRetries times.
+    static const int kInitStepTimeoutMs = 10000;
+    static const int kInitRetries = 2;
+    static const int kRadioRepeats = 20;
+    static const int kMaxCalScreens = 64;
+    static constexpr float kDisplayVersion = 5.2f;
+
+    CSteerlineManager(int purpose, CPortThread* port, CGPSConfig* config);
+    ~CSteerlineManager() override;
+
+    // ---- the thread -------------------------------------------------------
+    void DoTask() override { periodicTask(); }
+    void periodicTask();
+    void StartProcessing() override;
+    void EndProcessing() override;
+    QString GetStatusText(bool detail) override;
+    using CSteerlineControllerPart::GetStatusText;
+    void RequestRemoteDeviceInterfaceMode() override;
+    void RequestFinishRemoteDeviceInterfaceMode() override;
+    bool IsReady() override;
+    int GetPurpose() const { return m_purpose; }
+
+    // ---- sending ------------------------------------------------------------
+    void SendHeartbeat();
+    void SendPagePacket(std::uint8_t sub, std::uint8_t page);
+    void SendCommand(std::uint8_t sub, std::uint8_t page, std::uint8_t command);
+    void SendFCCommand(std::uint8_t command);
+    void SendCommandByte(std::uint8_t sub, std::uint8_t page, std::uint8_t command, std::uint8_t value);
+    void SendCommandByte(std::uint8_t command, std::uint8_t value);
+    void SendCommandWord(std::uint8_t sub, std::uint8_t page, std::uint8_t command, std::uint16_t value);
+    void SendCommandLong(std::uint8_t sub, std::uint8_t page, std::uint8_t command, std::uint32_t value);
+    void SendCommandLongPair(std::uint8_t sub, std::uint8_t page, std::uint8_t command, std::uint32_t a, std::uint32_t b);
+    void SendDisplayVersion();
+    void SendNMEAOutput(std::uint32_t mask, std::uint32_t intervalMs);
+
+    // ---- receiving ----------------------------------------------------------
+    void ProcessReceivedPackets();
+    void ProcessPacket(const std::vector<std::uint8_t>& packet);
+
+    // ---- parameters by label ------------------------------------------------
+    void QueueCommand(const char* label, bool immediate);
+    void QueueGet(const char* label, std::uint8_t* storage, bool immediate);
+    void QueueGet(const char* label, std::uint16_t* storage, bool immediate);
+    void QueueGet(const char* label, std::uint32_t* storage, bool immediate);
+    void QueueGet(const char* label, std::int32_t* storage, bool immediate);
+    void QueueGet(const char* label, float* storage, bool immediate);
+    void QueueGet(const char* label, double* storage, bool immediate);
+    void QueueGet(const char* label, QString* storage, bool immediate);
+    void QueueSet(const char* label, int dataType, std::uint32_t value, void* storage, bool immediate);
+    void QueueSet(const char* label, float value, float* storage, bool immediate);
+    void QueueSet(const char* label, double value, bool immediate);
+    void QueueSet(const char* label, const std::string& value, bool immediate);
+    void QueueFormGet(const QString& label);
+    void QueueFormSet(const QString& label, const QString& value);
+    bool IsRequestQueueBusy() const { return m_RequestQueue.size() > static_cast<std::size_t>(kBusyQueue); }
+    void ClearRequestQueue();
+    void CheckRequestTimeout();
+    void ProcessTAPReply(const std::vector<std::uint8_t>& packet);
+
+    // ---- initialisation -----------------------------------------------------
+    void InitialiseSteerlineController();
+    void AdvanceInitialisation();
+    void AdvanceInitialisationAt(int step);
+    void RestartInitialisation();
+    void SetInitialisationEnabled(bool enabled);
+    void RequestIdentity();
+    void RequestOptions(int count);
+    void performOperationalInitialization();
+    void SendImplementGeometry(double width, double offset);
+    void ConfigureInternalNMEA();
+    void StopInternalNMEA();
+    void ConfigureExternalNMEA();
+    void ConfigurePath();
+    void ConfigureRemoteOutput();
+
+    // ---- information groups -------------------------------------------------
+    void RequestSoftwareInfo();
+    void RequestGPSConfig();
+    void RequestRadioInfo();
+    void RequestOpsConfig();
+    void RequestPlatformConfig();
+    void RequestSafetyConfig();
+    void RequestExternalNMEAConfig();
+    void RequestCalibrationConfig();
+    void RequestGuidanceInfo();
+    void RequestSensorInfo();
+    void RequestRawSensorInfo();
+    void RequestGPSStatus();
+    void RequestEngineSpeed();
+    void RequestAutoDeadzone();
+    void RequestIMUData();
+
+    // ---- message texts and calibration commands ------------------------------
+    static const int kWarningBoxBase = 43981; // 0xABCD + warning number
+    static const int kUIMessageBoxBase = 56506; // 0xDCBA + UI message number
+    static const int kMaxTextCount = 1024;
+    static const int kMaxTextLength = 1024;
+    QString GetWarningText(int number);
+    QString GetDiagnosticItemText(int number);
+    QString GetUIMessageText(int number);
+    void ClearTracker(CSXNotificationTracker& tracker);
+    void SetWarning(int number, int level);
+    void SetWarningFromHeartbeat(int number, int level, int previousControlState);
+    void SetUIMessage(int number);
+    void RequestWarningText(int number);
+    void RequestUIMessageText(int number);
+    void ForgetWarningText(int number);
+    void ForgetUIMessageText(int number);
+    void ForgetAllTexts();
+    void PostWarning(int number);
+    void PostUIMessage(int number);
+    void CloseWarning(int number);
+    const CSXNotificationTracker& WarningTracker() const { return m_WarningTracker; }
+    const CSXNotificationTracker& UIMessageTracker() const { return m_UIMessageTracker; }
+    QString StoredWarningText(int number) const;
+    QString StoredUIMessageText(int number) const;
+
+    void StartPGainCalibration();
+    void sendCalibrationPGainCommand(int command);
+    void SendPGainCalibrationValue(int command, std::uint32_t value);
+    void StartELCManualOverrideCalibration();
+    void StartELCSteeringCalibration();
+    void StartHydIntGainCalibration();
+    void sendCalibrationHydIntGainCommand(int command);
+    void SendHydIntGainCalibrationValues(int command, std::uint32_t a, std::uint32_t b);
+    void StartHydPumpKneesCalibration();
+    void sendCalibrationHydPumpKneesCommand(int command);
+    void SendHydPumpKneesCalibrationValues(int command, std::uint32_t a, std::uint32_t b);
+
+    // ---- live reads paced by the relayed positions -------------------------
+    // One position of this controller: reads the live groups that are due.
+    void PaceLiveReads();
+    // The vehicle diagnostics form shows one of its pages, or its details.
+    void SetDiagnosticsPages(bool anyPage, bool details)
+    {
+        m_bDiagnosticsOpen = anyPage;
+        m_bDiagnosticsDetails = details;
+    }
+
+    // ---- state the status readers and tests look at (any thread) ------------
+    bool IsLinkUp() const { return m_bLinkUp.load(); }
+    bool IsControllerHeard() const { return m_bControllerHeard.load(); }
+    bool IsInitialising() const { return m_bInitialisationEnabled.load(); }
+    int InitStep() const { return m_nInitStep.load(); }
+    bool InitialisationFailed() const { return m_bInitFailed.load(); }
+
+    // ---- the manager's thread only (and tests that drive it) ----------------
+    std::size_t QueuedRequestCount() const { return m_RequestQueue.size(); }
+    bool IsSequentialPending() const { return m_bSequentialPending; }
+    const QString& SerialNumber() const { return m_SerialNumber; }
+    float ActualVersion() const { return m_actualSteerlineVersion; }
+    bool VersionChanged() const { return m_bVersionChanged; }
+    bool VersionFormat() const { return m_bVersionFormat; }
+    const SSX_PlatformConfigurationInfo& PlatformRecord() const { return m_Platform; }
+    const SSX_HardwareConfigurationInfo& HardwareRecord() const { return m_Hardware; }
+    const SSX_OpsConfigurationInfo& OpsRecord() const { return m_Ops; }
+    const SSX_CalibrationConfigurationInfo& CalibrationRecord() const { return m_Calibration; }
+    const SSX_NMEAConfigurationInfo& InternalNMEARecord() const { return m_InternalNMEA; }
+    const SSX_NMEAConfigurationInfo& ExternalNMEARecord() const { return m_ExternalNMEA; }
+    int RadioRequests() const { return m_nRadioRequests; }
+    int RelayedSatellites() const { return m_nRelayedSatellites; }
+    void SetFieldOpen(bool open) { m_bFieldOpen = open; }
+    // The NMEA thread that parses the sentences the controller relays.
+    CNMEAProcessingThread* NMEAThread() const { return m_pNMEAThread; }
+
+    // The controller's own GPS and radio record, filled by the GPS group.
+    struct SGPSRecord
+    {
+        std::uint8_t m_CorrectionType = 0;   // "gct"
+        std::uint8_t m_AutoSeed = 0;         // "HPAutoSeedEnabled"
+        std::uint8_t m_AutoConfig = 0;       // "acf"
+        std::uint32_t m_ConfigOptions = 0;   // "RORcvrConfigOption"
+        double m_AntennaHeight = 0.0;        // "alz"
+        std::uint8_t m_ReceiverType = 0;     // "grx"
+        float m_ReceiverVersion = 0.0f;      // "ROGPSVersion"
+        QString m_ReceiverSerial;            // "RORcvrSerialNumberString"
+        QString m_ReceiverTypeName;          // "RORcvrTypeString"
+        QString m_OmniSTARId;                // "RORcvrOmniStarIDString"
+        std::int32_t m_NetworkId = 0;        // "rnie"
+        float m_RadioVersion = 0.0f;         // "RORadioVersion"
+        std::uint8_t m_RadioProduct = 0;     // "RORadioProductID"
+        std::uint32_t m_MaxRadioChannel = 0; // "ROMaxRadioChanNum"
+    };
+    const SGPSRecord& GPSRecord() const { return m_GPS; }
+
+protected:
+    // Frames and writes one packet to the port (tests may watch it).
+    virtual void Transmit(const std::uint8_t* packet, std::size_t size);
+    // The display alarm's state and the conditions that hold the silence
+    // alarm back (the program's objects; tests may replace them).
+    virtual bool DisplayAlarmActive(int alarm) const;
+    virtual bool SilenceAlarmHeld() const;
+    // Publishes on the bus (the dispatcher, whether or not the thread runs).
+    void Post(const SThreadedMessagePtr& message);
+    QString ControllerDescription() override { return GetStatusText(false); }
+
+private:
+    void OnAppState(SThreadedMessagePtr message);
+    void OnTAPValueRequest(SThreadedMessagePtr message);
+    void OnGPSData(SThreadedMessagePtr message);
+    PELVAN_DECLARE_MESSAGE_MAP()
+
+    void RunSilenceCheck();
+    void PublishLink(int id);
+    void EnqueueRequest(std::unique_ptr<CTAPRequest> request);
+    void SendRequest(CTAPRequest& request);
+    void NextSequentialRequest();
+    void QueueItem(const char* label, int mode, int dataType, void* storage, bool immediate);
+    void SendTAPGet(const std::string& label);
+    void SendTAPSetText(const std::string& label, const std::string& text);
+    bool RunFollowUp(const std::string& label, const std::string& value, bool error);
+    void OnGPSConfigComplete();
+    void OnSoftwareVersion();
+    void PublishPlatform();
+    void PublishGPSConfiguration();
+    void CheckInitStepTimeout();
+    void QueueWanted(const char* label, std::uint32_t reported, bool wanted);
+
+    CNMEAProcessingThread* m_pNMEAThread = nullptr;
+    CClockStopwatch m_HeartbeatTimer;
+    CClockStopwatch m_SilenceTimer;
+    int m_nSilenceLimit = kSilenceLimitMs;
+    bool m_bFirstHeartbeat = true;
+    std::atomic<bool> m_bControllerHeard{false};
+    std::atomic<bool> m_bLinkUp{false};
+    bool m_bFieldOpen = false;
+
+    std::atomic<bool> m_bInitialisationEnabled{true};
+    std::atomic<int> m_nInitStep{0};
+    int m_nLastInitStep = kInitStepCount;
+    CClockStopwatch m_InitProgressTimer; // since the last reply or step
+    int m_nInitRestarts = 0;
+    std::atomic<bool> m_bInitFailed{false};
+
+    std::deque<std::unique_ptr<CTAPRequest>> m_RequestQueue;
+    bool m_bSequentialPending = false;
+    CClockStopwatch m_RequestClock;
+
+    QString m_SerialNumber;
+    float m_actualSteerlineVersion = -99.0f;
+    int m_nAppMajor = 0;
+    int m_nAppMinor = 0;
+    bool m_bVersionFormat = false;
+    bool m_bVersionChanged = false;
+    std::uint8_t m_bControllerSimulation = 0;
+
+    SSX_HardwareConfigurationInfo m_Hardware;
+    SSX_SoftwareConfigurationInfo m_Software;
+    SSX_OpsConfigurationInfo m_Ops;
+    SSX_PlatformConfigurationInfo m_Platform;
+    SSX_SafetyConfigurationInfo m_Safety;
+    SSX_NMEAConfigurationInfo m_InternalNMEA;
+    SSX_NMEAConfigurationInfo m_ExternalNMEA;
+    SSX_CalibrationConfigurationInfo m_Calibration;
+    SSX_GPSStatusInfo m_GPSStatus;   // the shared record (core/Guidance/SteeringInfo.h)
+    SSX_GuidanceInfo m_Guidance;
+    SSX_SensorHydraulicsInfo m_Sensors;
+    SSX_RawSensorInfo m_RawSensors;
+    SSX_CalibrationEngineSpeedInfo m_EngineSpeed;
+    SSX_CalibrationAutoDeadzoneInfo m_AutoDeadzone;
+    SSX_CalibrationImplSteeringAngleInfo m_ImplSteeringAngle;
+    SSX_CalibrationJDxx30TInterfaceInfo m_JDxx30TInterface;
+    SGPSRecord m_GPS;
+
+    unsigned m_nGuidancePace = 0, m_nGPSStatusPace = 0, m_nSensorPace = 0;
+    std::atomic<bool> m_bDiagnosticsOpen{false};
+    std::atomic<bool> m_bDiagnosticsDetails{false};
+    int m_nCalScreen = 0;
+    int m_nRadioRequests = 0;
+    bool m_bNetworkIdWritten = false; // "rnie" written in this pass
+    int m_nRelayedSatellites = 0;
+    int m_nConfiguredNetworkId = 1;
+    std::uint32_t m_nNextActiveDiagItem = 0;
+    bool m_bSimOriginSet = false;
+
+    // The texts the controller gives for its warnings and UI messages.
+    struct STextList
+    {
+        std::vector<QString> texts; // "-1" while unknown
+        int fetchId = 0;            // number whose text is being fetched
+        QString chunk;                // the last chunk received
+        QString accumulated;        // the text gathered so far
+    };
+    enum ETextKind { eWarningTexts, eUIMessageTexts };
+    bool RunTextFollowUp(const std::string& label, const std::string& value);
+    void SizeTextList(ETextKind kind, std::uint32_t count);
+    void RequestText(ETextKind kind, int number);
+    void OnTextChunk(ETextKind kind);
+    bool PrepareBoxText(ETextKind kind, int number, QString& text);
+    void CloseBox(CSXNotificationTracker& tracker);
+    void PostBox(CSXNotificationTracker& tracker, const QString& text, const QString& button0, const QString& button1,
+                 int id);
+    int Language() const;
+    STextList m_Texts[2];
+    CSXNotificationTracker m_WarningTracker{CSXNotificationTracker::eWarningTracker};
+    CSXNotificationTracker m_UIMessageTracker{CSXNotificationTracker::eUIMessageTracker};
+
+    std::vector<std::uint8_t> m_work; // the packet being processed
+    std::uint8_t m_tx[320] = {};     // the packet being sent
+};
+
+#endif

@@ -1,0 +1,277 @@
+#ifndef PLUGINS_STEERLINE_STEERLINEMESSAGES_H
+#define PLUGINS_STEERLINE_STEERLINEMESSAGES_H
+
+// The steering controllers' bus records. Every message carries the purpose
+// of the controller it comes from or is meant for (1 the vehicle's, 4 the
+// implement's, 0 any): types 6 and 7 as SSteeringInfoBase::m_Source (the
+// family of core/Guidance/SteeringInfo.h, which the guidance side reads),
+// the others as SSingleIntMessage::m_nValue. Information messages carry a
+// constant copy of the manager's record (m_pRecord), so that later replies
+// never reach a message already sent.
+//
+// Types: 6 information (ids 12 .. 34), 7 notices (ids 0 .. 11), 8 commands
+// to the manager (ids 35 .. 90), 9 file requests, 16 parameter requests and
+// replies (kSteeringInfoMessage ... in core/Bus/BusMessageTypes.h).
+
+#include "core/Bus/BusMessageTypes.h"
+#include "core/Bus/MessagingProtocol.h"
+#include "core/Guidance/SteeringInfo.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+enum ESteeringPurpose {
+    eSteeringPurposeAny = 0,
+    eSteeringPurposeVehicle = 1,
+    eSteeringPurposeImplement = 4,
+};
+
+// The identifiers shared by types 6, 7 and 8, beside the ones
+// core/Guidance/SteeringInfo.h names (eSX_StatusInfo 0, eSX_StatusInfo2 1,
+// eSX_GPSStatusInfo 5, eSX_HandshakeComplete 11, eSX_GuidanceInfo 12,
+// eSX_PerformSXInitialization 35).
+enum ESXMessageId {
+    eSX_StatusInfoChanged = eSX_StatusInfo2,
+    eSX_EngageAck = 2,
+    eSX_HardwareConfigurationInfo = 3,
+    eSX_PlatformConfigurationInfo = 4,
+    eSX_ShowFaultsRequest = 6,
+    eSX_NudgeTotal = 7,
+    eSX_LinkUp = 8,
+    eSX_LinkLost = 9,
+    eSX_InitialisationStarted = 10,
+    eSX_InitialisationFinished = eSX_HandshakeComplete,
+    eSX_SoftwareConfigurationInfo = 13,
+    eSX_OpsConfigurationInfo = 14,
+    eSX_SafetyConfigurationInfo = 16,
+    eSX_InternalNMEAConfigurationInfo = 17,
+    eSX_ExternalNMEAConfigurationInfo = 18,
+    eSX_CalibrationConfigurationInfo = 19,
+    eSX_SensorHydraulicsInfo = 20,
+    eSX_RawSensorInfo = 21,
+    eSX_IMUDataInfo = 22,
+    eSX_CalibrationEngineSpeedInfo = 23,
+    eSX_CalibrationAutoDeadzoneInfo = 26,
+    eSX_CalibrationImplSteeringAngleInfo = 32,
+    eSX_CalibrationJDxx30TInterfaceInfo = 33,
+    eSX_VehicleModelStringTable = 34,
+    eSX_LastCommand = 90,
+};
+
+// Request codes of the parameter messages (type 16, m_SubType).
+enum ETAPRequestCode { eTAPRequestGet = 0, eTAPRequestSet = 1, eTAPRequestReply = 2 };
+
+// ---- payload records -------------------------------------------------------
+
+struct SSX_HardwareConfigurationInfo
+{
+    std::uint8_t m_Manufacturer = 0;
+    std::uint8_t m_Product = 0;
+    std::uint8_t m_ProductVariant = 0;
+    QString m_SerialNumber;          // "OptionsSerialNum"
+    std::uint8_t m_NumOptions = 0;   // "OptionsNumDefinedOptions"
+    std::vector<std::uint8_t> m_Options; // "OptionsOption<n>"
+};
+
+struct SSX_PlatformConfigurationInfo
+{
+    QString m_VehicleModel; // "vms"
+    std::int32_t m_vti = 0, m_vtt = 0, m_vtc = 0;
+    std::int32_t m_ei[14] = {};
+    std::int32_t m_NumCalScreens = 0;       // "ROCalMaxScreens"
+    std::vector<std::uint32_t> m_CalScreenIds; // "ROCalActiveScreenID" per screen
+    std::uint8_t m_gss = 1, m_sge = 0, m_lso = 0, m_vde = 0;
+    bool m_bComplete = false;
+};
+
+struct SSX_SoftwareConfigurationInfo
+{
+    QString m_AppVerID;
+    std::uint8_t m_AppMajor = 0, m_AppMinor = 0, m_VersionLetter = 0;
+    std::uint16_t m_AppYear = 0;
+    std::uint8_t m_AppMonth = 0, m_AppDay = 0;
+    std::uint16_t m_AppExpireGPSWeek = 0;
+    QString m_MonVerID;
+    std::uint8_t m_MonMajor = 0, m_MonMinor = 0;
+    std::uint16_t m_MonYear = 0;
+    std::uint8_t m_MonMonth = 0, m_MonDay = 0;
+    std::int32_t m_VehicleDatabaseSize = 0;
+    std::int32_t m_MaxDiagItems = 0, m_MaxWarnings = 0, m_MaxUIMessages = 0;
+};
+
+struct SSX_OpsConfigurationInfo
+{
+    float m_ImplementOffset = 0.0f; // "ico"
+    float m_LookAheadTime = 0.0f;   // "lat"
+    float m_Aggressiveness = 0.0f;  // "sag"
+    std::uint8_t m_SwathChangeover = 0; // "scp"
+    float m_ImplementWidth = 0.0f;  // "iwd"
+    float m_NudgeIncrement = 0.0f;  // "nds"
+};
+
+struct SSX_SafetyConfigurationInfo
+{
+    std::int32_t m_OperatorTimeout = 0; // "oss"
+    float m_EndOfRowDistance = 0.0f;    // "wre"
+    float m_MaxSpeedEngageFwd = 0.0f, m_MaxSpeedEngageRev = 0.0f;
+    float m_MaxSpeedOperateFwd = 0.0f, m_MaxSpeedOperateRev = 0.0f;
+    float m_msn = 0.0f;
+};
+
+// The NMEA sentence numbers of the output settings.
+enum ENMEASentenceIndex { eNMEAGGA = 1, eNMEAVTG = 3, eNMEAGSA = 5, eNMEAZDA = 6, eNMEARMC = 8, eNMEAGST = 11 };
+const int kNMEASentenceCount = 19;
+
+struct SSX_NMEAConfigurationInfo
+{
+    std::uint8_t m_AdjustGGA = 1;
+    std::uint8_t m_Enabled = 0;     // "RawNMEAOutputEnable"
+    std::int32_t m_BaudRate = 38400; // "RawNMEAOutputBaudRate"
+    std::uint16_t m_Interval[kNMEASentenceCount] = {0, 200, 0, 400, 0, 1000};
+};
+
+struct SSX_CalibrationConfigurationInfo
+{
+    float m_alx = 0, m_aly = 0, m_alz = 0, m_iay = 0, m_iap = 0, m_iar = 0, m_rod = 0, m_trw = 0, m_orv = 0,
+          m_sfm = 0, m_pgr = 0, m_pgl = 0;
+    float m_Deadzone0 = 0; // "dk0" or "dzr"
+    float m_Deadzone1 = 0; // "dk1" or "dzl"
+    float m_igr = 0, m_igl = 0;
+    std::uint8_t m_swl = 1, m_gud = 0;
+    std::uint8_t m_bComplete = 0;
+    float m_var = 0; // "var" read, written as "vad" too
+};
+
+struct SSX_SensorHydraulicsInfo
+{
+    std::uint8_t m_ManualOverride = 0, m_OpsSwitch = 0, m_RemoteEngageSwitch = 0, m_NeutralSense = 0;
+    std::int32_t m_PPSIntCount = 0;
+    std::uint8_t m_GearLever = 0;
+    float m_PWM1 = 0, m_PWM2 = 0, m_MeasSteeringAngle = 0, m_PumpPressureLeft = 0, m_PumpPressureRight = 0,
+          m_EngineRPM = 0, m_WheelSpeed = 0, m_SystemVoltage = 0;
+};
+
+struct SSX_RawSensorInfo
+{
+    float m_OpsSwitch = 0, m_RemoteEngageSwitch = 0, m_GearLever = 0, m_ManualOverride = 0, m_SteeringAngle = 0,
+          m_PumpPressureLeft = 0, m_PumpPressureRight = 0, m_EngineRPM = 0, m_WheelSpeed = 0, m_OutputBalance = 0,
+          m_SteeringFaultAnalog = 0;
+};
+
+struct SSX_CalibrationEngineSpeedInfo
+{
+    float m_RawRPM = 0, m_ScaledRPM = 0;
+};
+
+struct SSX_CalibrationAutoDeadzoneInfo
+{
+    std::int32_t m_Command = 0; // "DZSwpCmd"
+    float m_Left = 0, m_Right = 0, m_PercentComplete = 0;
+    QString m_Error; // "DZSwpErr"
+    std::uint8_t m_NumFineLeft = 0, m_Side = 0;
+};
+
+struct SSX_CalibrationImplSteeringAngleInfo
+{
+    std::uint32_t m_State = 0; // "ROCalState"
+    QString m_Error;           // "ISSteeringSensorCalErr"
+};
+
+struct SSX_CalibrationJDxx30TInterfaceInfo
+{
+    std::uint32_t m_Status = 0; // "JD30TCalStatus"
+    QString m_StatusText;       // "JD30TCalStatusStr"
+};
+
+// ---- messages --------------------------------------------------------------
+
+// Information and notice messages: SSteeringInfoMessage<Record>(type, id,
+// purpose, record) of core/Guidance/SteeringInfo.h; SSX_GuidanceInfoMessage,
+// SSX_GPSStatusInfoMessage and SSX_StatusInfoMessage are named there.
+typedef SSteeringInfoMessage<SSX_HardwareConfigurationInfo> SSX_HardwareConfigurationInfoMessage;
+typedef SSteeringInfoMessage<SSX_PlatformConfigurationInfo> SSX_PlatformConfigurationInfoMessage;
+typedef SSteeringInfoMessage<SSX_SoftwareConfigurationInfo> SSX_SoftwareConfigurationInfoMessage;
+typedef SSteeringInfoMessage<SSX_OpsConfigurationInfo> SSX_OpsConfigurationInfoMessage;
+typedef SSteeringInfoMessage<SSX_SafetyConfigurationInfo> SSX_SafetyConfigurationInfoMessage;
+typedef SSteeringInfoMessage<SSX_NMEAConfigurationInfo> SSX_InternalNMEAConfigurationInfoMessage;
+typedef SSteeringInfoMessage<SSX_NMEAConfigurationInfo> SSX_ExternalNMEAConfigurationInfoMessage;
+typedef SSteeringInfoMessage<SSX_CalibrationConfigurationInfo> SSX_CalibrationConfigurationInfoMessage;
+typedef SSteeringInfoMessage<SSX_SensorHydraulicsInfo> SSX_SensorHydraulicsInfoMessage;
+typedef SSteeringInfoMessage<SSX_RawSensorInfo> SSX_RawSensorInfoMessage;
+typedef SSteeringInfoMessage<SSX_CalibrationEngineSpeedInfo> SSX_CalibrationEngineSpeedInfoMessage;
+typedef SSteeringInfoMessage<SSX_CalibrationAutoDeadzoneInfo> SSX_CalibrationAutoDeadzoneInfoMessage;
+typedef SSteeringInfoMessage<SSX_CalibrationImplSteeringAngleInfo> SSX_CalibrationImplSteeringAngleInfoMessage;
+typedef SSteeringInfoMessage<SSX_CalibrationJDxx30TInterfaceInfo> SSX_CalibrationJDxx30TInterfaceInfoMessage;
+
+// A notice without a record (link and setup notices 8 .. 11).
+inline SThreadedMessagePtr MakeSteeringNotice(int id, int purpose)
+{
+    return std::make_shared<SSteeringInfoBase>(kSteeringNoticeMessage, id, purpose);
+}
+
+// Notice 2: the engaged flag of a control-state report.
+struct SSX_EngageAckMessage : public SSteeringInfoBase
+{
+    SSX_EngageAckMessage(int engaged, int purpose)
+        : SSteeringInfoBase(kSteeringNoticeMessage, eSX_EngageAck, purpose), m_nEngaged(engaged)
+    {
+    }
+    std::int32_t m_nEngaged;
+};
+
+// Notice 7, the total nudge (a steering information message like the rest
+// of type 7).
+struct SSingleIntAndDoubleMessage : public SSteeringInfoBase
+{
+    SSingleIntAndDoubleMessage(int type, int id, int value, double number)
+        : SSteeringInfoBase(type, id, value), m_dValue(number)
+    {
+    }
+    double m_dValue;
+};
+
+// A request of a form to a manager's configuration-file transfer. It names
+// the file by its path: the manager opens it on its own thread.
+struct SIOFilePtrMessage : public SSingleIntMessage
+{
+    SIOFilePtrMessage(int type, int id, int value, int purpose, const QString& path)
+        : SSingleIntMessage(type, id, value), m_nPurpose(purpose), m_FilePath(path)
+    {
+    }
+    std::int32_t m_nPurpose;
+    QString m_FilePath;
+};
+
+// A parameter request of the parameter form, or a manager's reply to one.
+struct STAPValueRequest
+{
+    STAPValueRequest(const QString& label, const QString& value, int code)
+        : m_Label(label), m_Value(value), m_nCode(code)
+    {
+    }
+    QString m_Label;
+    QString m_Value;
+    std::int32_t m_nCode;
+};
+
+// Type 16, m_SubType = the request code; m_nValue is the controller's
+// purpose, in the replies as well, so that two parameter forms can tell
+// their controllers apart.
+struct STAPValueRequestMessage : public SSingleIntMessage
+{
+    STAPValueRequestMessage(const STAPValueRequest& request, int purpose)
+        : SSingleIntMessage(kTAPValueMessage, request.m_nCode, purpose),
+          m_pData(std::make_shared<const STAPValueRequest>(request))
+    {
+    }
+    std::shared_ptr<const STAPValueRequest> m_pData;
+};
+
+// The current local date and time as "ddMMMyy_hhmm".
+QString CurrentDateTimeStamp();
+
+#endif

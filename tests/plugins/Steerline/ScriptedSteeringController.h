@@ -1,0 +1,299 @@
+#ifndef TESTS_PLUGINS_STEERLINE_SCRIPTEDSTEERINGCONTROLLER_H
+#define TESTS_PLUGINS_STEERLINE_SCRIPTEDSTEERINGCONTROLLER_H
+
+// A scripted steering controller. It reads what the display sends (its own
+// de-stuffing and sums, independent of the code under test), records every
+// packet, and answers: a heartbeat report for every heartbeat, the value of
+// every parameter read from its table (0 for labels it does not know),
+// "ERROR ..." for labels it refuses, the echo of every write, and the empty
+// answer of every completion label. Knobs: silence, replies cut into small
+// writes or held back and glued together, bad sums, noise between packets,
+// and labels whose reply never comes. Bytes go out through a sink: straight
+// into a manager in-process, or onto a pseudo-terminal (PtySteeringPeer).
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace SteeringTest {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// In-memory packet: DLE, id, body, length (body size), sum of body+length, DLE, ETX.
+inline Bytes ControllerPacket(std::uint8_t id, const Bytes& body)
+{
+    Bytes p{0x10, id};
+    p.insert(p.end(), body.begin(), body.end());
+    p.push_back(static_cast<std::uint8_t>(body.size()));
+    unsigned sum = 0;
+    for (std::size_t i = 2; i < p.size(); ++i)
+        sum += p[i];
+    p.push_back(static_cast<std::uint8_t>((sum >> 8) & 0xff));
+    p.push_back(static_cast<std::uint8_t>(sum & 0xff));
+    p.push_back(0x10);
+    p.push_back(0x03);
+    return p;
+}
+
+inline Bytes StuffPacket(const Bytes& p)
+{
+    Bytes wire{0x10};
+    for (std::size_t i = 1; i + 2 < p.size(); ++i) {
+        wire.push_back(p[i]);
+        if (p[i] == 0x10)
+            wire.push_back(0x10);
+    }
+    wire.push_back(0x10);
+    wire.push_back(0x03);
+    return wire;
+}
+
+inline Bytes TAPReply(const std::string& text)
+{
+    Bytes body{0x40, 0x14, 0x00};
+    body.insert(body.end(), text.begin(), text.end());
+    return ControllerPacket(0xBF, body);
+}
+
+// A packet the display sent, as the controller read it.
+struct SSentPacket
+{
+    Bytes bytes;
+    bool sumOK = false;
+    std::uint8_t sub() const { return bytes.size() > 2 ? bytes[2] : 0; }
+    std::uint8_t page() const { return bytes.size() > 3 ? bytes[3] : 0; }
+    std::uint8_t command() const { return bytes.size() > 4 ? bytes[4] : 0; }
+    bool IsHeartbeat() const { return sub() == 0x4C && page() == 0x01 && command() == 0x00; }
+    bool IsTAP() const { return sub() == 0x40 && page() == 0x14 && bytes.size() >= 10; }
+    // The text of a parameter packet ("label" or "label: value").
+    std::string Text() const
+    {
+        return bytes.size() >= 10 ? std::string(bytes.begin() + 5, bytes.end() - 5) : std::string();
+    }
+};
+
+class CScriptedSteeringController
+{
+public:
+    using Sink = std::function<void(const Bytes&)>;
+
+    // ---- the script --------------------------------------------------------
+    std::map<std::string, std::string> values; // label -> value text
+    // label -> values given one per read, before the table's value
+    std::map<std::string, std::vector<std::string>> sequences;
+    std::set<std::string> refused;            // answered "ERROR 7"
+    std::set<std::string> neverAnswered;      // no reply at all
+    bool silent = false;                      // not even heartbeats
+    bool answerHeartbeats = true;
+    std::size_t splitSize = 0;                // > 0: replies in writes of this many bytes
+    bool glue = false;                        // hold replies until Flush
+    int badSums = 0;                          // the next n replies carry a bad sum
+    bool noise = false;                       // garbage before every reply
+    bool upperCaseLabels = false;             // replies name the label in capitals
+
+    void SetSink(Sink sink)
+    {
+        std::lock_guard<std::recursive_mutex> g(m_lock);
+        m_sink = std::move(sink);
+    }
+
+    // Bytes the display wrote (any split).
+    void OnDisplayBytes(const std::uint8_t* data, std::size_t count)
+    {
+        std::lock_guard<std::recursive_mutex> g(m_lock);
+        for (std::size_t i = 0; i < count; ++i)
+            Feed(data[i]);
+    }
+
+    // Sends a packet of the controller's own (a relayed sentence, say).
+    void SendPacket(const Bytes& packet)
+    {
+        std::lock_guard<std::recursive_mutex> g(m_lock);
+        Emit(packet);
+    }
+    void RelaySentence(const std::string& sentence)
+    {
+        Bytes body{0x1A, 0x01, 0x00};
+        body.insert(body.end(), sentence.begin(), sentence.end());
+        SendPacket(ControllerPacket(0xBF, body));
+    }
+    // Sends what glue held back, in one write.
+    void Flush()
+    {
+        std::lock_guard<std::recursive_mutex> g(m_lock);
+        if (!m_held.empty() && m_sink)
+            m_sink(m_held);
+        m_held.clear();
+    }
+
+    std::vector<SSentPacket> Sent() const
+    {
+        std::lock_guard<std::recursive_mutex> g(m_lock);
+        return m_sent;
+    }
+    void ClearSent()
+    {
+        std::lock_guard<std::recursive_mutex> g(m_lock);
+        m_sent.clear();
+    }
+    // Texts of the parameter packets sent so far, in order.
+    std::vector<std::string> TAPTexts() const
+    {
+        std::vector<std::string> out;
+        for (const SSentPacket& p : Sent())
+            if (p.IsTAP())
+                out.push_back(p.Text());
+        return out;
+    }
+    std::size_t CountTAP(const std::string& text) const
+    {
+        std::size_t n = 0;
+        for (const std::string& t : TAPTexts())
+            if (t == text)
+                ++n;
+        return n;
+    }
+    std::size_t HeartbeatsSeen() const
+    {
+        std::size_t n = 0;
+        for (const SSentPacket& p : Sent())
+            if (p.IsHeartbeat())
+                ++n;
+        return n;
+    }
+    std::size_t BadSumsSeen() const
+    {
+        std::size_t n = 0;
+        for (const SSentPacket& p : Sent())
+            if (!p.sumOK)
+                ++n;
+        return n;
+    }
+
+private:
+    void Feed(std::uint8_t b)
+    {
+        if (!m_inPacket) {
+            if (b == 0x10) {
+                m_inPacket = true;
+                m_dle = false;
+                m_packet.assign(1, 0x10);
+            }
+            return;
+        }
+        if (m_dle) {
+            m_dle = false;
+            if (b == 0x10) {
+                m_packet.push_back(0x10);
+                return;
+            }
+            if (b == 0x03) {
+                m_packet.push_back(0x10);
+                m_packet.push_back(0x03);
+                m_inPacket = false;
+                OnPacket(m_packet);
+                return;
+            }
+            // A lone DLE: a new packet starts here.
+            m_packet.assign(1, 0x10);
+            m_packet.push_back(b);
+            return;
+        }
+        if (b == 0x10) {
+            m_dle = true;
+            return;
+        }
+        m_packet.push_back(b);
+    }
+
+    void OnPacket(const Bytes& p)
+    {
+        SSentPacket sent;
+        sent.bytes = p;
+        if (p.size() >= 9) {
+            unsigned sum = 0;
+            for (std::size_t i = 2; i + 4 < p.size(); ++i)
+                sum += p[i];
+            sent.sumOK = p[p.size() - 4] == ((sum >> 8) & 0xff) && p[p.size() - 3] == (sum & 0xff) &&
+                         p[p.size() - 5] == p.size() - 7;
+        }
+        m_sent.push_back(sent);
+        if (silent || !sent.sumOK)
+            return;
+        if (sent.IsHeartbeat()) {
+            if (answerHeartbeats)
+                Emit(ControllerPacket(0xBF, {0x4C, 0x01, 0x01, 0x02, 0x02, 0x00, 0x00, 0x00, 0x04}));
+            return;
+        }
+        if (!sent.IsTAP())
+            return;
+        const std::string text = sent.Text();
+        const std::size_t colon = text.find(": ");
+        std::string label = colon == std::string::npos ? text : text.substr(0, colon);
+        if (neverAnswered.count(label))
+            return;
+        std::string value;
+        if (refused.count(label)) {
+            value = "ERROR 7";
+        } else if (colon != std::string::npos) {
+            value = text.substr(colon + 2);
+            values[label] = value;
+        } else if (label.rfind("Pelvan", 0) == 0) {
+            value = "";
+        } else if (!sequences[label].empty()) {
+            value = sequences[label].front();
+            sequences[label].erase(sequences[label].begin());
+        } else {
+            auto it = values.find(label);
+            value = it == values.end() ? "0" : it->second;
+        }
+        if (upperCaseLabels)
+            for (char& c : label)
+                c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        Emit(TAPReply(label + ": " + value));
+    }
+
+    void Emit(Bytes packet)
+    {
+        if (badSums > 0) {
+            --badSums;
+            packet[packet.size() - 3] ^= 0x5A;
+        }
+        Bytes wire = StuffPacket(packet);
+        if (noise) {
+            static const Bytes kNoise{0x03, 0x55, 0xFF, 0x00};
+            wire.insert(wire.begin(), kNoise.begin(), kNoise.end());
+        }
+        if (glue) {
+            m_held.insert(m_held.end(), wire.begin(), wire.end());
+            return;
+        }
+        if (!m_sink)
+            return;
+        if (splitSize == 0) {
+            m_sink(wire);
+            return;
+        }
+        for (std::size_t i = 0; i < wire.size(); i += splitSize)
+            m_sink(Bytes(wire.begin() + static_cast<long>(i),
+                         wire.begin() + static_cast<long>(std::min(wire.size(), i + splitSize))));
+    }
+
+    mutable std::recursive_mutex m_lock;
+    Sink m_sink;
+    Bytes m_packet;
+    Bytes m_held;
+    bool m_inPacket = false;
+    bool m_dle = false;
+    std::vector<SSentPacket> m_sent;
+};
+
+} // namespace SteeringTest
+
+#endif
