@@ -72,7 +72,7 @@ int ClassifyQuality(int rawType, int correctionType, int steeringKind, bool log)
         code = eGPSQualityNoCorrections;
         break;
     case eRawFixDifferential:
-        if (correctionType == eCorrectionOmniVBS || correctionType == eCorrectionOmniHPVBS)
+        if (correctionType == eCorrectionOmniSTARVBS || correctionType == eCorrectionOmniSTARHPXPVBS)
             code = eGPSQualityVBS;
         else if (correctionType == eCorrectionRTK)
             code = eGPSQualityRTKDGPS;
@@ -118,7 +118,7 @@ int QualityLevel(int code, int correctionType)
     case eGPSQualityRTKDGPS:
         return eGPSLevelFair;
     case eGPSQualityVBS:
-        return correctionType == eCorrectionOmniVBS ? eGPSLevelGood : eGPSLevelFair;
+        return correctionType == eCorrectionOmniSTARVBS ? eGPSLevelGood : eGPSLevelFair;
     case eGPSQualityNoCorrections:
         return correctionType == eCorrectionAuto ? eGPSLevelGood : eGPSLevelPoorVertical;
     case eGPSQualityNoPosition:
@@ -141,12 +141,12 @@ int CorrectionKindOf(int correctionType)
     case eCorrectionBeacon:
     case eCorrectionThales:
         return 3;
-    case eCorrectionOmniVBS:
+    case eCorrectionOmniSTARVBS:
         return 11;
     case eCorrectionExternalRTCM:
         return 12;
-    case eCorrectionOmniHP:
-    case eCorrectionOmniHPVBS:
+    case eCorrectionOmniSTARHPXP:
+    case eCorrectionOmniSTARHPXPVBS:
         return 7;
     case eCorrectionRTK:
         return 5;
@@ -187,7 +187,7 @@ QString GPSQualityLevelName(int level)
 
 QString GPSCorrectionSourceName(int code, int correctionType)
 {
-    const QString vbs = correctionType == eCorrectionOmniHPVBS ? QStringLiteral("/VBS") : QString();
+    const QString vbs = correctionType == eCorrectionOmniSTARHPXPVBS ? QStringLiteral("/VBS") : QString();
     switch (code) {
     case eGPSQualityMilitary:
         return Tr("Military");
@@ -212,8 +212,8 @@ QString GPSCorrectionSourceName(int code, int correctionType)
             return Tr("WAAS");
         case eCorrectionBeacon:
             return Tr("Beacon");
-        case eCorrectionOmniVBS:
-        case eCorrectionOmniHPVBS:
+        case eCorrectionOmniSTARVBS:
+        case eCorrectionOmniSTARHPXPVBS:
             return Tr("Omni*");
         case eCorrectionExternalRTCM:
             return Tr("ext RTCM");
@@ -238,11 +238,11 @@ double GPSMaxCorrectionAge(int correctionType, int code)
         return 1e308;
     case eCorrectionWAAS:
     case eCorrectionBeacon:
-    case eCorrectionOmniVBS:
+    case eCorrectionOmniSTARVBS:
         return 60.0;
-    case eCorrectionOmniHP:
+    case eCorrectionOmniSTARHPXP:
         return 30.0;
-    case eCorrectionOmniHPVBS:
+    case eCorrectionOmniSTARHPXPVBS:
         return code == eGPSQualityVBS ? 60.0 : 30.0;
     default:
         return 5.0;

@@ -11,6 +11,7 @@
 // closed; the guidance thread publishes what it returns.
 
 #include "core/Bus/MessagingProtocol.h"
+#include "core/Guidance/GPSCorrectionType.h"
 #include "utilities/GPSStatusAssociation.h"
 
 #include <QString>
@@ -40,21 +41,6 @@ enum EGPSQualityLevel {
     eGPSLevelPoorVertical = 1,
     eGPSLevelFair = 2,
     eGPSLevelGood = 3,
-};
-
-// The receiver's configured correction types (the receiver subsystem's
-// numbering).
-enum EGPSCorrectionType {
-    eCorrectionNone = 0,
-    eCorrectionAuto = 1,
-    eCorrectionWAAS = 2,
-    eCorrectionBeacon = 3,
-    eCorrectionOmniVBS = 4,
-    eCorrectionThales = 5,
-    eCorrectionExternalRTCM = 6,
-    eCorrectionOmniHP = 7,
-    eCorrectionRTK = 8,
-    eCorrectionOmniHPVBS = 9,
 };
 
 // Raw fix types of a fix (GGA quality field).

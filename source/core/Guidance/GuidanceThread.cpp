@@ -9,7 +9,7 @@
 #include "core/Guidance/BenchmarkOffset.h"
 #include "core/Guidance/SwathRecords.h"
 #include "core/Preferences/PreferencesEntry.h"
-#include "core/Receiver/GPSConfigurationInfo.h"
+#include "core/Guidance/GPSConfigurationRecord.h"
 #include "libs/fpl/FPL.h"
 #include "utilities/ProgramLog.h"
 

@@ -5,6 +5,8 @@
 // "gps" configuration node (saved with plugins.xml). A read creates the leaf
 // with its default. Copying copies the node pointer; the node is not owned.
 
+#include "core/Guidance/GPSCorrectionType.h"
+
 class ConfigItem;
 
 enum EGPSReceiverType {
@@ -17,20 +19,6 @@ enum EGPSReceiverType {
 enum { GPS_RCVR_NONE = 0, MAX_GPS_RCVR = 11 };
 enum { GPS_CORR_TYPE_NONE = 0, MAX_GPS_CORR_TYPE = 10 };
 
-// The correction types of "selected_correction_type" (the same codes travel
-// in SGPSConfigurationInfo).
-enum ECorrectionType {
-    eCorrectionNone = 0,
-    eCorrectionAuto = 1, // autonomous
-    eCorrectionWAAS = 2,
-    eCorrectionBeacon = 3,
-    eCorrectionOmniSTARVBS = 4,
-    eCorrectionThales = 5,
-    eCorrectionExternalRTCM = 6,
-    eCorrectionOmniSTARHPXP = 7,
-    eCorrectionRTK = 8,
-    eCorrectionOmniSTARHPXPVBS = 9,
-};
 
 // The bits of "available_correction_types" as the receivers report them;
 // autonomous and External RTCM are always available and have none.

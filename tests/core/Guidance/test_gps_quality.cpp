@@ -279,7 +279,7 @@ TEST(GPSQualityTextsTest, StatusWindowsReadTheTextsThroughTheAssociation)
     // The correction source follows the configured correction type.
     association.GetCorrectionSourceText(3, text);
     EXPECT_EQ(text, "HP");
-    texts.SetCorrectionType(eCorrectionOmniHPVBS);
+    texts.SetCorrectionType(eCorrectionOmniSTARHPXPVBS);
     association.GetCorrectionSourceText(3, text);
     EXPECT_EQ(text, "HP/VBS");
     texts.SetCorrectionType(eCorrectionWAAS);
