@@ -1,4 +1,6 @@
 #include "core/DisplayMain.h"
+#include "core/Field/Field.h"
+#include "core/Receiver/GPSConfig.h"
 #include "core/Receiver/ReceiverPluginServices.h"
 
 int main(int argc, char** argv)
@@ -6,7 +8,15 @@ int main(int argc, char** argv)
     // The plugins make their receivers through these (the receivers sit
     // above the plugins and the core runtime).
     ReceiverPluginServices::Install();
+    // The field writes the receiver's RTK network id into its settings.
+    CField::SetReceiverRtkQuery([](int& networkId) {
+        if (!CGPSConfig::IsRTKCorrectionSelected())
+            return false;
+        networkId = CGPSConfig::GetRTKNetworkID();
+        return true;
+    });
     const int result = RunDisplay(argc, argv);
+    CField::SetReceiverRtkQuery(nullptr);
     ReceiverPluginServices::Uninstall();
     return result;
 }
