@@ -159,6 +159,7 @@ bool CField::Open(const QString& folder)
         return false;
     }
     m_folder = QDir(folder).absolutePath();
+    m_pauseFile = m_folder + "/Pause.loc";
     m_fieldInfo.m_origin.Clear();
     FPL_ltp_clear_origin();
     RestoreOrigin();
