@@ -1,6 +1,42 @@
 #include "FieldTestSupport.h"
 
+#include "core/ConfigGroups/ConfigStore.h"
+#include "core/Preferences/PreferencesEntry.h"
+#include "utilities/Configuration.h"
+
+#include <memory>
+
 namespace {
+
+ConfigItem*& ConfigRoot()
+{
+    static ConfigItem* root = nullptr;
+    return root;
+}
+ConfigItem* GetConfigRoot()
+{
+    return ConfigRoot();
+}
+
+// The preferences over a configuration tree of the test's own.
+struct ScopedPreferences {
+    ScopedPreferences() : root("root")
+    {
+        ConfigRoot() = &root;
+        ConfigStore::SHooks hooks;
+        hooks.root = &GetConfigRoot;
+        ConfigStore::Install(hooks);
+        preferences = std::make_unique<CPreferences>();
+    }
+    ~ScopedPreferences()
+    {
+        preferences.reset();
+        ConfigStore::Uninstall();
+        ConfigRoot() = nullptr;
+    }
+    ConfigItem root;
+    std::unique_ptr<CPreferences> preferences;
+};
 
 class FieldSelectionTest : public FieldCardTest
 {
@@ -64,6 +100,47 @@ TEST_F(FieldSelectionTest, TheChoiceOpensAndACancelClears)
     EXPECT_FALSE(field.IsFieldOpen());
     EXPECT_TRUE(field.GetClientName().isEmpty());
     EXPECT_TRUE(field.GetFieldPath().isEmpty());
+}
+
+TEST_F(FieldSelectionTest, TheLastNamesArePreselectedAndAMissingOneGivesTheFirst)
+{
+    ScopedPreferences scoped;
+    ASSERT_EQ("MidWest", g_pPreferences->m_client.Get());
+    MakeDirs(DataPath("Alpha/Farm1/Field1/Ev1"));
+    MakeDirs(DataPath("Beta/Farm1/Field1/Ev1"));
+    MakeDirs(DataPath("Beta/Farm2/Field2/Ev2"));
+    MakeDirs(DataPath("Beta/Farm2/Field2/Ev3"));
+    g_pPreferences->m_client.Set(std::string("Beta"));
+    g_pPreferences->m_farm.Set(std::string("Farm2"));
+    g_pPreferences->m_field.Set(std::string("Field2"));
+    g_pPreferences->m_event.Set(std::string("Ev3"));
+    SFieldSelection seen;
+    CField::SetFieldChooser([&seen](SFieldSelection& s) {
+        seen = s;
+        s.m_chosenClient = "Alpha";
+        s.m_chosenFarm = "Farm1";
+        s.m_chosenField = "Field1";
+        s.m_chosenEvent = "Ev1";
+        return true;
+    });
+    CField field;
+    ASSERT_TRUE(field.SelectAndOpenField());
+    EXPECT_EQ(1, seen.m_client);
+    EXPECT_EQ(1, seen.m_farm);
+    EXPECT_EQ(0, seen.m_field);
+    EXPECT_EQ(1, seen.m_event);
+    // the opened names are the last ones now
+    EXPECT_EQ("Alpha", g_pPreferences->m_client.Get());
+    EXPECT_EQ("Ev1", g_pPreferences->m_event.Get());
+    field.Close();
+
+    g_pPreferences->m_client.Set(std::string("Gone"));
+    CField::SetFieldChooser([&seen](SFieldSelection& s) {
+        seen = s;
+        return false;
+    });
+    EXPECT_FALSE(field.SelectAndOpenField());
+    EXPECT_EQ(0, seen.m_client);
 }
 
 TEST_F(FieldSelectionTest, FieldFlagsComeFromTheFolder)
