@@ -60,6 +60,10 @@ SGuiServices MakeGuiServices(CPelvanApplication& app)
         return open;
     };
     services.activePluginsStatusHtml = &CSystem::getActivePluginsStatusHtml;
+    services.selectAndOpenField = [] {
+        CField* field = CSystem::getField();
+        return field && field->SelectAndOpenField();
+    };
     return services;
 }
 

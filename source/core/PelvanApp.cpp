@@ -360,6 +360,14 @@ void CPelvanApplication::PrepareDataCard()
     MakeFolder("/opt/Dravolt/Velcora/etc/VDBs/");
     MakeFolder("/opt/Dravolt/Velcora/Diagnostics/");
     QDir::setCurrent(Platform::Path("/opt/Dravolt/Velcora/Diagnostics/"));
+    if (CDeviceThread::externalCardReady())
+        ReloadDataDictionary();
+}
+
+void CPelvanApplication::ReloadDataDictionary()
+{
+    m_dataDictionary.Clear();
+    m_dataDictionary.ReadFolder("*.txt");
 }
 
 bool CPelvanApplication::IsCardDoorShut()

@@ -6,6 +6,7 @@
 
 #include "core/Bus/BusMessageTypes.h"
 #include "core/Operations/OperationsManager.h"
+#include "core/Field/DataDictionary.h"
 
 #include <QApplication>
 #include <QList>
@@ -43,6 +44,10 @@ public:
     bool SetLanguage(int language);
     QString GetLanguageName() const { return m_languageName; }
     void PrepareDataCard();
+    // Empties the data dictionary's pick-lists and reads the card's
+    // "Data Dictionary" folder again.
+    void ReloadDataDictionary();
+    const CDataDictionary& GetDataDictionary() const { return m_dataDictionary; }
 
     bool IsCardDoorShut();
     bool IsCardInserted();
@@ -102,6 +107,7 @@ private:
     CSignalThread* m_pSignalThread = nullptr;
     CDeviceThread* m_pDeviceThread = nullptr;
     QTranslator m_translator;
+    CDataDictionary m_dataDictionary;
     bool m_translatorInstalled = false;
     QString m_languageName = "English";
     std::atomic<int> m_displayAlarms[4];

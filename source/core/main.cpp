@@ -1,4 +1,6 @@
 #include "core/DisplayMain.h"
+#include "core/Field/Field.h"
+#include "core/Receiver/GPSConfig.h"
 #include "core/Receiver/ReceiverPluginServices.h"
 #include "plugins/Steerline/SteeringPluginServices.h"
 
@@ -10,7 +12,15 @@ int main(int argc, char** argv)
     // The steering plugins make their steering managers through this one
     // (the managers sit above the receivers).
     SteeringPluginServices::Install();
+    // The field writes the receiver's RTK network id into its settings.
+    CField::SetReceiverRtkQuery([](int& networkId) {
+        if (!CGPSConfig::IsRTKCorrectionSelected())
+            return false;
+        networkId = CGPSConfig::GetRTKNetworkID();
+        return true;
+    });
     const int result = RunDisplay(argc, argv);
+    CField::SetReceiverRtkQuery(nullptr);
     SteeringPluginServices::Uninstall();
     ReceiverPluginServices::Uninstall();
     return result;

@@ -2,19 +2,48 @@
 #define CORE_FIELD_FIELD_H
 
 // The open field with its client, farm, field and event records and the
-// data-card files that hold them. What is here so far: opening a field
-// folder, its origin (the empty "*.pos" file whose name holds longitude,
-// latitude and height) as the origin of the guidance plane, and the upgrade
-// of a two-dimensional origin with the height of a good fix; the field's
-// extents and its prescription zones, which the map reads.
+// data-card files that hold them: the folders under "Tillnav/Data/", the
+// field settings "field.xml", the origin (the empty "*.pos" file whose name
+// holds longitude, latitude and height) as the origin of the guidance plane,
+// the pause point "Pause.loc", the boundary shapefile, the visit record of
+// the event history and the event's materials; the field's extents and its
+// prescription zones, which the map reads.
+//
+// Client, farm, field and event names become folder names: a name that is
+// not a plain folder name (a '/', '\', a leading '.', control or FAT-illegal
+// characters) is refused, so nothing is ever created outside "Data/".
 
+#include "core/Field/EventRecord.h"
+#include "core/Field/FieldDirectory.h"
 #include "core/Field/Files/PrescriptionStore.h"
 #include "libs/fpl/base/Position.h"
 #include "utilities/Geometry.h"
 
+#include <QDateTime>
+#include <QList>
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <vector>
+
+// A boundary as its producer hands it over.
+struct SFieldBoundary
+{
+    std::vector<CPosition> m_points;
+    double m_perimeter = 0.0;
+    double m_area = 0.0;
+    double m_distance = 0.0;
+};
+
+// A stored guidance line as the visit record names it.
+struct SStoredLineName
+{
+    QString m_name;
+    bool m_bHeadland = false;
+};
 
 class CField : public QObject
 {
@@ -22,13 +51,21 @@ public:
     CField();
     ~CField() override;
 
+    // ---- opening and closing
     bool IsOpen() const { return m_open; }
-    // Opens the field folder: clears the guidance plane's origin and, when
-    // the folder holds an origin file, sets it again from that origin.
-    // False (nothing open) when the folder does not exist.
+    bool IsFieldOpen() const { return m_open; }
+    // Opens a field folder by its path: clears the guidance plane's origin
+    // and, when the folder holds an origin file, sets it again from that
+    // origin. False (nothing open) when the folder does not exist.
     bool Open(const QString& folder);
+    // Opens client, farm, field and event on the card by name, creating
+    // the folders while the card is writable.
+    bool Open(const QString& client, const QString& farm, const QString& field, const QString& event);
+    bool OpenFieldFolder(const QString& client, const QString& farm, const QString& field);
+    bool OpenEvent(const QString& event);
     // Saves the field's files and leaves the field; nothing when none is open.
     void Close();
+    void ClearFieldData();
 
     // The rectangle of everything the field holds (coverage, boundary,
     // levelling survey), in whole metres; invalid while the field is empty.
@@ -41,29 +78,130 @@ public:
     CPrescriptionStore* GetPrescriptionStore() { return &m_prescriptions; }
     const CPrescriptionStore* GetPrescriptionStore() const { return &m_prescriptions; }
 
+    // The driver picks client, farm, field and event (last ones
+    // preselected) and the pick opens.
+    bool SelectAndOpenField();
+    typedef std::function<bool(SFieldSelection&)> FieldChooser;
+    // The field selection form's stand-in: it is handed the lists and the
+    // preselected indexes and fills the chosen names; false is a cancel.
+    // Without one the preselected names are taken.
+    static void SetFieldChooser(FieldChooser chooser);
+    static FieldChooser GetFieldChooser();
+
+    bool ListClients(QList<SClientInfo>& clients, QStringList& names);
+    bool ListFarms(SClientInfo& client, QStringList& names);
+    bool ListFields(const QString& clientName, SFarmInfo& farm, QStringList& names);
+    bool ListEvents(const QString& clientName, const QString& farmName, SFieldInfo& field, QStringList& names);
+
+    // ---- accessors
+    QString GetClientName() const { return m_eventRecord.m_Client; }
+    QString GetFarmName() const { return m_eventRecord.m_Farm; }
+    QString GetFieldName() const { return m_eventRecord.m_Field; }
+    QString GetEventName() const { return m_eventRecord.m_Event; }
     QString GetFieldPath() const { return m_folder; }
+    // The open event's folder (real path), empty while no event is open.
+    QString GetEventFolderPath() const;
+    CEventRecord& GetEventRecord() { return m_eventRecord; }
+    const CEventRecord& GetEventRecord() const { return m_eventRecord; }
+    SFieldInfo GetFieldInfo() const { return m_fieldInfo; }
+    SFieldInfo& GetFieldInfo() { return m_fieldInfo; }
+    bool GetBoundariesEnabled() const { return m_bBoundariesEnabled; }
+    void SetBoundariesEnabled(bool on) { m_bBoundariesEnabled = on; }
+    int GetRTKNetId() const { return m_RTKNetId; }
+    void SetUseReceiverRTKNetId(bool use) { m_bUseReceiverRTKNetId = use; }
+    bool GetUseReceiverRTKNetId() const { return m_bUseReceiverRTKNetId; }
+    double GetFeatureAreaTotal() const { return m_featureAreaTotal; }
+    void SetFeatureAreaTotal(double total) { m_featureAreaTotal = total; }
+    bool HasOriginFile() const { return m_bHasOriginFile; }
+    QDateTime GetOpenTime() const { return m_openTime; }
+    void GetEventAttributes(SEventInfo& info) const;
+    void SetEventAttributes(const SEventInfo& info);
+    // The stored guidance lines and the active one (the stored-swath store
+    // fills them).
+    std::vector<SStoredLineName>& GetSwathList() { return m_swathList; }
+    int GetActiveSwathIndex() const { return m_activeSwathIndex; }
+    void SetActiveSwathIndex(int index) { m_activeSwathIndex = index; }
+    // Puts the open event's folder in front of a bare file name.
+    static bool MakeEventFilePath(QString& fileName);
+
+    // ---- field.xml
+    void LoadFieldXml(const QString& path);
+    bool SaveFieldXml(const QString& path);
+    // Whether the receiver has an RTK correction selected, and its network
+    // id (the receiver configuration installs it).
+    typedef std::function<bool(int& networkId)> ReceiverRtkQuery;
+    static void SetReceiverRtkQuery(ReceiverRtkQuery query);
+
+    // ---- origin
     // Copies the open field's origin; true when it has one.
     bool GetFieldOrigin(CPosition& origin) const;
+    bool SetFieldOrigin(const CPosition& position);
+    bool RecordFieldOrigin(const CPosition& origin);
+    bool ReadOriginFile(const QString& folder, CPosition& position);
     // A two-dimensional origin (height below 1 m) takes the height of a
     // position at least 1 m high and within 9999 m; the origin file is
     // rewritten. False when nothing was upgraded.
     bool Upgrade2DPosFile(const CPosition& position);
-
     // The origin file name of a position ("%0.5lfE%0.5lfN%dH.pos", "N0H"
     // written "N") and the origin a name gives; false when a number of it
     // does not convert.
     static QString OriginFileName(const CPosition& origin);
     static bool ParseOriginFileName(const QString& name, CPosition& origin);
 
+    // ---- pause point
+    bool ReadPauseFile();
+    void SetPausePosition(const CPosition& position, double heading, int swath);
+    bool WritePauseFile();
+    void ClearPausePosition();
+    bool HasPausePosition() const { return !m_pausePosition.IsNull(); }
+    CPosition GetPausePosition() const { return m_pausePosition; }
+    double GetPauseHeading() const { return m_pauseHeading; }
+    int GetPauseSwath() const { return m_pauseSwath; }
+
+    // ---- boundary and KML
+    bool StoreBoundary(const SFieldBoundary& boundary, const QString& name);
+    void WriteKml(const QString& path, const QString& description, const CPosition& position);
+    // The same for a point given by its coordinates (degrees, metres).
+    void WriteKml(const QString& path, const QString& description, const LLAPoint& point);
+
+    // Whether a name can be a client, farm, field or event folder.
+    static bool IsSafeFolderName(const QString& name);
+    // The card's field root (real path, no trailing '/').
+    static QString DataRoot();
+
 private:
     QString FindOriginFile() const;
+    bool MakeFolder(const QString& path, bool cardWritable);
+    void RestoreOrigin();
 
+    QMutex m_mutex;
     bool m_open = false;
+    CEventRecord m_eventRecord;
     QString m_folder;
-    CPosition m_origin;
+    SFieldInfo m_fieldInfo;
+    QDateTime m_openTime;
+    std::vector<SStoredLineName> m_swathList;
+    int m_activeSwathIndex = -1;
+    bool m_bHasOriginFile = true;
+    QString m_pauseFile;
+    CPosition m_pausePosition;
+    double m_pauseHeading = 1e308;
+    int m_pauseSwath = 2147483647;
+    double m_featureAreaTotal = 0.0;
+    bool m_bBoundariesEnabled = true;
+    bool m_bUseReceiverRTKNetId = false;
+    int m_RTKNetId = 0;
+    bool m_eventOpen = false;
     mutable QMutex m_extentsMutex;
     CBoundingRect m_extents;
     CPrescriptionStore m_prescriptions;
 };
+
+// Latitude, longitude and height that can be a position on the earth.
+bool IsValidLLA(double latitude, double longitude, double height);
+// Area and perimeter of a closed list of local points (first point repeated
+// at the end); fewer than four points give 0 and 0.
+void ComputeAreaAndPerimeterENU(const std::vector<ENUPoint>& points, double& area, double& perimeter);
+void ComputeAreaAndPerimeter(const std::vector<CPosition>& points, double& area, double& perimeter);
 
 #endif

@@ -99,6 +99,11 @@ SOpenField OpenField()
     return CallOr(Services().openField, SOpenField());
 }
 
+bool SelectAndOpenField()
+{
+    return CallOr(Services().selectAndOpenField, false);
+}
+
 QString ActivePluginsStatusHtml()
 {
     return CallOr(Services().activePluginsStatusHtml, QStringLiteral("<html><table></table></html>"));

@@ -44,6 +44,8 @@ struct SGuiServices
     std::function<SOpenField()> openField;
     // "<html><table>" + the status rows of the active plugins + "</table></html>".
     std::function<QString()> activePluginsStatusHtml;
+    // The driver picks a field on the card and it opens; true when open.
+    std::function<bool()> selectAndOpenField;
 };
 
 namespace GuiServices {
@@ -65,6 +67,7 @@ bool ExternalCardReady();       // false
 void WarnCardNotReady(const QString& text); // the text alone in a box
 SOpenField OpenField();         // no field
 QString ActivePluginsStatusHtml(); // an empty table
+bool SelectAndOpenField();      // false
 
 } // namespace GuiServices
 

@@ -287,9 +287,15 @@ void CRootWindow::onRunClick()
                 return;
         }
     }
-    // Opening a field from here comes with the field-opening road; with a
-    // field open, Run shows the run screen.
-    if (opened && m_pRunScreen)
+    // With no field open, Run lets the driver pick one on the card and
+    // opens it; with a field open, Run shows the run screen.
+    bool showRun = opened;
+    if (!opened && state == eNoField && GuiServices::SelectAndOpenField()) {
+        GuiServices::StateChange(eCreatingField);
+        GuiServices::StateChange(eFieldDefined);
+        showRun = true;
+    }
+    if (showRun && m_pRunScreen)
         ShowWindow(m_pRunScreen);
     m_bAlarmBoxShown = false;
 }

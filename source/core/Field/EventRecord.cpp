@@ -1,0 +1,776 @@
+#include "core/Field/EventRecord.h"
+
+#include "core/Field/Files/CardReady.h"
+#include "core/Field/Files/DbaseTable.h"
+#include "core/Field/Files/FieldFileUtilities.h"
+#include "utilities/ProgramLog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+typedef CEventHistoryDbfFile H;
+
+const char* const kVersion = "5.20";
+const double kNull = 1e308;
+
+std::mutex g_sourceLock;
+CEventRecord::CoverageSource g_coverageSource;
+CEventRecord::ActiveLineSource g_activeLineSource;
+CEventRecord::MaterialStoreSource g_materialStoreSource;
+CEventRecord::ImplementNameSource g_implementNameSource;
+
+template <typename T>
+T Copy(const T& source)
+{
+    std::lock_guard<std::mutex> lock(g_sourceLock);
+    return source;
+}
+
+// The columns of "Materials.dbf": name, type, length.
+struct SMaterialColumn {
+    const char* name;
+    char type;
+    int length;
+};
+const SMaterialColumn kMaterialColumns[SEventMaterial::eColumnCount] = {
+    {"Name", 'C', 32},      {"Color", 'I', 4},      {"Seed Var", 'C', 32},  {"Seed Rate", 'N', 8},
+    {"Seed Units", 'C', 8}, {"Fert Var", 'C', 32},  {"Fert Rate", 'N', 8},  {"Fert Units", 'C', 8},
+    {"Chm1 Var", 'C', 32},  {"Chm1 Rate", 'N', 8},  {"Chm1 EPA#", 'C', 8},  {"Chm1 Carr", 'C', 8},
+    {"Chm2 Var", 'C', 32},  {"Chm2 Rate", 'N', 8},  {"Chm2 EPA#", 'C', 8},  {"Chm2 Carr", 'C', 8},
+    {"Chm3 Var", 'C', 32},  {"Chm3 Rate", 'N', 8},  {"Chm3 EPA#", 'C', 8},  {"Chm3 Carr", 'C', 8},
+    {"Chm4 Var", 'C', 32},  {"Chm4 Rate", 'N', 8},  {"Chm4 EPA#", 'C', 8},  {"Chm4 Carr", 'C', 8},
+    {"User 1", 'C', 16},    {"User 2", 'C', 16},    {"User 3", 'C', 16},    {"User 4", 'C', 16},
+    {"User 5", 'C', 16},    {"User 6", 'C', 16},    {"User 7", 'C', 16},    {"User 8", 'C', 16},
+    {"User 9", 'C', 16},    {"User 10", 'C', 16},
+};
+
+QDateTime Join(const QDateTime& date, const QDateTime& time)
+{
+    return QDateTime(date.date(), time.time());
+}
+
+// The file's own position of a column, by its name; -1 when it has none.
+int FileColumn(const CDbfFile& table, const char* name)
+{
+    CDbfFieldDefinitions* definitions = nullptr;
+    if (!table.GetFieldDefinitions(definitions) || !definitions)
+        return -1;
+    for (int i = 0; i < definitions->size(); ++i) {
+        if (std::strcmp(definitions->GetField(i)->GetName(), name) == 0)
+            return i;
+    }
+    return -1;
+}
+
+// A free name beside path: path + "_old", then "_old1", "_old2", ...
+QString UniqueAside(const QString& path)
+{
+    QString candidate = path + "_old";
+    for (int n = 1; QFileInfo::exists(candidate) && n < 100000; ++n)
+        candidate = path + "_old" + QString::number(n);
+    return candidate;
+}
+
+} // namespace
+
+SEventMaterial::SEventMaterial()
+{
+    for (double& r : m_rates)
+        r = kNull;
+}
+
+void SEventMaterial::SetName(const QString& name)
+{
+    m_name = name.left(32);
+    CProgramLog::Log(eLogTraceAll, "## Variety Name: %s", m_name.toLocal8Bit().constData());
+}
+
+void CEventRecord::SetCoverageSource(CoverageSource source)
+{
+    std::lock_guard<std::mutex> lock(g_sourceLock);
+    g_coverageSource = std::move(source);
+}
+
+void CEventRecord::SetActiveLineSource(ActiveLineSource source)
+{
+    std::lock_guard<std::mutex> lock(g_sourceLock);
+    g_activeLineSource = std::move(source);
+}
+
+void CEventRecord::SetMaterialStoreSource(MaterialStoreSource source)
+{
+    std::lock_guard<std::mutex> lock(g_sourceLock);
+    g_materialStoreSource = std::move(source);
+}
+
+void CEventRecord::SetImplementNameSource(ImplementNameSource source)
+{
+    std::lock_guard<std::mutex> lock(g_sourceLock);
+    g_implementNameSource = std::move(source);
+}
+
+CEventRecord::CEventRecord()
+{
+    Clear();
+}
+
+CEventRecord::~CEventRecord()
+{
+    delete m_pMaterialsTable;
+    m_pMaterialsTable = nullptr;
+}
+
+void CEventRecord::Clear()
+{
+    m_Version = kVersion;
+    for (QString* s : {&m_Client, &m_Farm, &m_Field, &m_Event, &m_Operator, &m_Material, &m_PrimaryAB, &m_ABLine,
+                       &m_OpEPA, &m_HarvestYr, &m_FarmLoc, &m_Vehicle, &m_Implement, &m_AppMethod, &m_WindSpeed,
+                       &m_WGSpeed, &m_WDirection, &m_SkyCond, &m_Soil, &m_SoilType, &m_Crop, &m_Pest, &m_Custom1,
+                       &m_Custom2, &m_Custom3, &m_Custom4})
+        s->clear();
+    m_visitOpen = m_visitClose = QDateTime::currentDateTime();
+    m_visitDuration = 0.0;
+    m_Temper = m_Humidity = 0.0;
+    m_EngageTime = 0.0;
+    m_patternMode = 6;
+    m_visitRecordIndex = -1;
+}
+
+void CEventRecord::ResetForOpen()
+{
+    m_visitOpen = m_visitClose = QDateTime::currentDateTime();
+    m_visitDuration = 0.0;
+    m_totalDuration = m_totalCoverTime = m_totalCoverArea = m_totalCoverDist = m_totalCoverVol = 0.0;
+    m_PrimaryAB.clear();
+    m_ABLine.clear();
+    m_visitRecordIndex = -1;
+}
+
+void CEventRecord::ReportTableError(bool writing, const CDbfFile& table) const
+{
+    CProgramLog::Log(eLogError, writing ? "Error writing DBF file %s error %d" : "Error reading DBF file %s error %d",
+                     table.GetFileName().toLocal8Bit().constData(), table.GetLastError());
+}
+
+bool CEventRecord::Open(const QString& fieldFolder)
+{
+    m_visitRecordIndex = -1;
+    ConvertOldTable(fieldFolder);
+    m_historyPath = fieldFolder + "/EventHistory.dbf";
+    const bool opened = m_table.Open(m_historyPath, CDbfFile::eRead | CDbfFile::eWrite);
+    m_totalCoverTime = m_totalCoverArea = m_totalCoverDist = m_totalCoverVol = 0.0;
+
+    ClearMaterials();
+    const QString materials = fieldFolder + "/" + m_Event + "/Materials.dbf";
+    if (QFileInfo::exists(materials)) {
+        delete m_pMaterialsTable;
+        m_pMaterialsTable = new CDbaseTable();
+        m_pMaterialsTable->Read(QFileInfo(materials));
+        LoadMaterials();
+    } else {
+        CreateMaterialsTable(materials);
+    }
+
+    if (!opened) {
+        ReportTableError(false, m_table);
+        return false;
+    }
+
+    const int count = m_table.GetRecordCount();
+    bool found = false;
+    bool inaccurate = false;
+    double ownEngageTime = kNull;
+    for (int i = 0; i < count; ++i) {
+        if (!m_table.ReadRecord(i)) {
+            CProgramLog::Log(eLogError, "EventHistory records missing");
+            continue;
+        }
+        QString event;
+        m_table.GetString(H::eEvent, event);
+        if (event == m_Event) {
+            if (!found) {
+                QDateTime date, time;
+                m_table.GetDate(H::eDateOpen, date);
+                m_table.GetTime(H::eTimeOpen, time);
+                m_firstOpen = Join(date, time);
+            }
+            found = true;
+            const int columns[] = {H::eCoverTime, H::eCoverArea, H::eCoverDist, H::eCoverVol, H::eDuration};
+            double* totals[] = {&m_totalCoverTime, &m_totalCoverArea, &m_totalCoverDist, &m_totalCoverVol,
+                                &m_totalDuration};
+            for (int c = 0; c < 5; ++c) {
+                double value = kNull;
+                if (!m_table.GetDouble(columns[c], value, kNull))
+                    continue;
+                if (value == kNull) {
+                    inaccurate = true;
+                    continue;
+                }
+                *totals[c] += value;
+            }
+            double engage = kNull;
+            if (m_table.GetDouble(H::eEngageTime, engage, kNull))
+                ownEngageTime = engage;
+        }
+        if (inaccurate)
+            CProgramLog::Log(eLogInfo, "Event History file is not accurate");
+        if (i == count - 1) {
+            QDateTime dOpen, tOpen, dClose, tClose;
+            m_table.GetDate(H::eDateOpen, dOpen);
+            m_table.GetTime(H::eTimeOpen, tOpen);
+            m_table.GetDate(H::eDateClose, dClose);
+            m_table.GetTime(H::eTimeClose, tClose);
+            if (Join(dOpen, tOpen) < Join(dClose, tClose)) {
+                m_table.GetString(H::ePrimaryAB, m_PrimaryAB);
+                m_table.GetString(H::eABLine, m_ABLine);
+            } else {
+                CProgramLog::Log(eLogError, "Bad things happened in the EventHistory file last time!");
+            }
+        }
+    }
+    // The running total of the steering belongs to this event: it starts
+    // from the event's own last visit, or from 0 for a new event.
+    if (!found) {
+        m_firstOpen = m_visitOpen;
+        m_EngageTime = 0.0;
+    } else {
+        m_EngageTime = ownEngageTime == kNull ? 0.0 : ownEngageTime;
+    }
+    m_stopwatch.start();
+    const int index = count;
+    const bool written = WriteRecord(-1);
+    m_table.Close();
+    if (written)
+        m_visitRecordIndex = index;
+    return written;
+}
+
+bool CEventRecord::Close()
+{
+    m_visitDuration = m_stopwatch.isValid() ? std::floor(m_stopwatch.elapsed() / 1000.0) : 0.0;
+    m_visitClose = QDateTime::currentDateTime();
+    if (m_pMaterialsTable) {
+        SaveMaterials();
+        delete m_pMaterialsTable;
+        m_pMaterialsTable = nullptr;
+    }
+    bool written = false;
+    if (m_visitRecordIndex < 0) {
+        // The open appended no record: there is no record of this visit to
+        // finish, and every other record belongs to another visit.
+        CProgramLog::Log(eLogError, "Event %s: no visit record to close", m_Event.toLocal8Bit().constData());
+    } else if (m_table.Open(m_historyPath, CDbfFile::eRead | CDbfFile::eWrite)) {
+        written = WriteRecord(m_visitRecordIndex);
+        m_table.Close();
+    } else {
+        ReportTableError(false, m_table);
+    }
+    m_visitRecordIndex = -1;
+    ClearMaterials();
+    m_stopwatch.invalidate();
+    return written;
+}
+
+bool CEventRecord::WriteRecord(int index)
+{
+    m_table.ClearRecordBuffer();
+    m_table.SetString(H::eVersion, kVersion);
+    const QString* texts[] = {&m_Client, &m_Farm, &m_Field, &m_Event, &m_Operator, &m_Material};
+    for (int i = 0; i < 6; ++i)
+        m_table.SetString(H::eClient + i, *texts[i]);
+    const std::pair<int, const QString*> attributes[] = {
+        {H::eOpEPA, &m_OpEPA},         {H::eHarvestYr, &m_HarvestYr}, {H::eFarmLoc, &m_FarmLoc},
+        {H::eVehicle, &m_Vehicle},     {H::eImplement, &m_Implement}, {H::eAppMethod, &m_AppMethod},
+        {H::eWindSpeed, &m_WindSpeed}, {H::eWGSpeed, &m_WGSpeed},     {H::eWDirection, &m_WDirection},
+        {H::eSkyCond, &m_SkyCond},     {H::eSoilType, &m_SoilType},   {H::eSoil, &m_Soil},
+        {H::eCrop, &m_Crop},           {H::ePest, &m_Pest},           {H::eCustom1, &m_Custom1},
+        {H::eCustom2, &m_Custom2},     {H::eCustom3, &m_Custom3},     {H::eCustom4, &m_Custom4},
+    };
+    for (const auto& a : attributes)
+        m_table.SetString(a.first, *a.second);
+    m_table.SetDouble(H::eTemper, m_Temper);
+    m_table.SetDouble(H::eHumidity, m_Humidity);
+    m_table.SetDate(H::eDateOpen, m_visitOpen);
+    m_table.SetTime(H::eTimeOpen, m_visitOpen, 1, 0);
+    m_table.SetDate(H::eDateClose, m_visitClose);
+    m_table.SetTime(H::eTimeClose, m_visitClose, 1, 0);
+    m_table.SetDouble(H::eDuration, m_visitDuration);
+    m_table.SetDouble(H::eEngageTime, m_EngageTime);
+
+    const ActiveLineSource lines = Copy(g_activeLineSource);
+    const SActiveLineNames names = lines ? lines() : SActiveLineNames();
+    m_table.SetString(H::ePrimaryAB, names.m_primaryAB);
+    m_table.SetString(H::eABLine, names.m_abLine);
+
+    const CoverageSource coverage = Copy(g_coverageSource);
+    SCoverageTotals totals;
+    if (coverage && coverage(totals)) {
+        m_table.SetDouble(H::eCoverTime, totals.m_loggedTime);
+        m_table.SetDouble(H::eCoverDist, totals.m_loggedDistance);
+        m_table.SetDouble(H::eCoverArea, totals.m_visitArea);
+        m_table.SetDouble(H::eCoverVol, totals.m_visitQuantity);
+    }
+    const bool ok = index < 0 ? m_table.AppendRecord(false) : m_table.WriteRecord(index);
+    if (!ok)
+        ReportTableError(true, m_table);
+    return ok;
+}
+
+bool CEventRecord::ReadRow(SEventHistoryRow& row, CEventHistoryDbfFile& table)
+{
+    auto text = [&table](int i, QString& out, const QString& fallback) {
+        if (!table.GetString(i, out))
+            out = fallback;
+    };
+    auto number = [&table](int i, double& out, double fallback) {
+        if (!table.GetDouble(i, out, kNull))
+            out = fallback;
+    };
+    text(H::eVersion, row.m_Version, m_Version);
+    text(H::eClient, row.m_Client, m_Client);
+    text(H::eFarm, row.m_Farm, m_Farm);
+    text(H::eField, row.m_Field, m_Field);
+    text(H::eEvent, row.m_Event, m_Event);
+    text(H::eOperator, row.m_Operator, m_Operator);
+    text(H::eMaterial, row.m_Material, m_Material);
+    if (!table.GetDate(H::eDateOpen, row.m_DateOpen))
+        row.m_DateOpen = m_visitOpen;
+    row.m_TimeOpen = m_visitOpen;
+    if (!table.GetTime(H::eTimeOpen, row.m_TimeOpen))
+        row.m_TimeOpen = m_visitOpen;
+    if (!table.GetDate(H::eDateClose, row.m_DateClose))
+        row.m_DateClose = m_visitClose;
+    row.m_TimeClose = m_visitClose;
+    if (!table.GetTime(H::eTimeClose, row.m_TimeClose))
+        row.m_TimeClose = m_visitClose;
+    number(H::eDuration, row.m_Duration, m_stopwatch.isValid() ? std::floor(m_stopwatch.elapsed() / 1000.0) : 0.0);
+    text(H::ePrimaryAB, row.m_PrimaryAB, m_PrimaryAB);
+    text(H::eABLine, row.m_ABLine, m_ABLine);
+    number(H::eCoverArea, row.m_CoverArea, m_totalCoverArea);
+    number(H::eCoverDist, row.m_CoverDist, m_totalCoverDist);
+    number(H::eCoverTime, row.m_CoverTime, m_totalCoverTime);
+    number(H::eCoverVol, row.m_CoverVol, m_totalCoverVol);
+    const bool engage = table.GetDouble(H::eEngageTime, row.m_EngageTime, kNull);
+    if (!engage)
+        row.m_EngageTime = m_EngageTime;
+    text(H::eOpEPA, row.m_OpEPA, m_OpEPA);
+    text(H::eHarvestYr, row.m_HarvestYr, m_HarvestYr);
+    text(H::eFarmLoc, row.m_FarmLoc, m_FarmLoc);
+    text(H::eVehicle, row.m_Vehicle, m_Vehicle);
+    text(H::eImplement, row.m_Implement, m_Implement);
+    text(H::eAppMethod, row.m_AppMethod, m_AppMethod);
+    text(H::eWindSpeed, row.m_WindSpeed, m_WindSpeed);
+    text(H::eWGSpeed, row.m_WGSpeed, m_WGSpeed);
+    text(H::eWDirection, row.m_WDirection, m_WDirection);
+    text(H::eSkyCond, row.m_SkyCond, m_SkyCond);
+    text(H::eSoilType, row.m_SoilType, m_SoilType);
+    text(H::eSoil, row.m_Soil, m_Soil);
+    number(H::eTemper, row.m_Temper, m_Temper);
+    number(H::eHumidity, row.m_Humidity, m_Humidity);
+    text(H::eCrop, row.m_Crop, m_Crop);
+    text(H::ePest, row.m_Pest, m_Pest);
+    text(H::eCustom1, row.m_Custom1, m_Custom1);
+    text(H::eCustom2, row.m_Custom2, m_Custom2);
+    text(H::eCustom3, row.m_Custom3, m_Custom3);
+    text(H::eCustom4, row.m_Custom4, m_Custom4);
+    return engage;
+}
+
+void CEventRecord::SetFromRow(const SEventHistoryRow& r)
+{
+    m_Version = r.m_Version;
+    m_Client = r.m_Client;
+    m_Farm = r.m_Farm;
+    m_Field = r.m_Field;
+    m_Event = r.m_Event;
+    m_Operator = r.m_Operator;
+    m_Material = r.m_Material;
+    m_visitOpen = Join(r.m_DateOpen, r.m_TimeOpen);
+    m_visitClose = Join(r.m_DateClose, r.m_TimeClose);
+    m_visitDuration = r.m_Duration == kNull ? 0.0 : r.m_Duration;
+    m_PrimaryAB = r.m_PrimaryAB;
+    m_ABLine = r.m_ABLine;
+    m_totalCoverArea = r.m_CoverArea == kNull ? 0.0 : r.m_CoverArea;
+    m_totalCoverDist = r.m_CoverDist == kNull ? 0.0 : r.m_CoverDist;
+    m_totalCoverTime = r.m_CoverTime == kNull ? 0.0 : r.m_CoverTime;
+    m_totalCoverVol = r.m_CoverVol == kNull ? 0.0 : r.m_CoverVol;
+    m_EngageTime = r.m_EngageTime == kNull ? 0.0 : r.m_EngageTime;
+    m_OpEPA = r.m_OpEPA;
+    m_HarvestYr = r.m_HarvestYr;
+    m_FarmLoc = r.m_FarmLoc;
+    m_Vehicle = r.m_Vehicle;
+    m_Implement = r.m_Implement;
+    m_AppMethod = r.m_AppMethod;
+    m_WindSpeed = r.m_WindSpeed;
+    m_WGSpeed = r.m_WGSpeed;
+    m_WDirection = r.m_WDirection;
+    m_SkyCond = r.m_SkyCond;
+    m_SoilType = r.m_SoilType;
+    m_Soil = r.m_Soil;
+    m_Temper = r.m_Temper == kNull ? 0.0 : r.m_Temper;
+    m_Humidity = r.m_Humidity == kNull ? 0.0 : r.m_Humidity;
+    m_Crop = r.m_Crop;
+    m_Pest = r.m_Pest;
+    m_Custom1 = r.m_Custom1;
+    m_Custom2 = r.m_Custom2;
+    m_Custom3 = r.m_Custom3;
+    m_Custom4 = r.m_Custom4;
+}
+
+void CEventRecord::GetRow(SEventHistoryRow& r) const
+{
+    r.m_Version = m_Version;
+    r.m_Client = m_Client;
+    r.m_Farm = m_Farm;
+    r.m_Field = m_Field;
+    r.m_Event = m_Event;
+    r.m_Operator = m_Operator;
+    r.m_Material = m_Material;
+    r.m_DateOpen = r.m_TimeOpen = m_visitOpen;
+    r.m_DateClose = r.m_TimeClose = m_visitClose;
+    r.m_Duration = m_visitDuration;
+    r.m_PrimaryAB = m_PrimaryAB;
+    r.m_ABLine = m_ABLine;
+    r.m_CoverArea = m_totalCoverArea;
+    r.m_CoverDist = m_totalCoverDist;
+    r.m_CoverTime = m_totalCoverTime;
+    r.m_CoverVol = m_totalCoverVol;
+    r.m_EngageTime = m_EngageTime;
+    r.m_OpEPA = m_OpEPA;
+    r.m_HarvestYr = m_HarvestYr;
+    r.m_FarmLoc = m_FarmLoc;
+    r.m_Vehicle = m_Vehicle;
+    r.m_Implement = m_Implement;
+    r.m_AppMethod = m_AppMethod;
+    r.m_WindSpeed = m_WindSpeed;
+    r.m_WGSpeed = m_WGSpeed;
+    r.m_WDirection = m_WDirection;
+    r.m_SkyCond = m_SkyCond;
+    r.m_SoilType = m_SoilType;
+    r.m_Soil = m_Soil;
+    r.m_Temper = m_Temper;
+    r.m_Humidity = m_Humidity;
+    r.m_Crop = m_Crop;
+    r.m_Pest = m_Pest;
+    r.m_Custom1 = m_Custom1;
+    r.m_Custom2 = m_Custom2;
+    r.m_Custom3 = m_Custom3;
+    r.m_Custom4 = m_Custom4;
+}
+
+void CEventRecord::LoadLastRecord(const QString& path)
+{
+    CEventHistoryDbfFile table;
+    if (!table.Open(path, CDbfFile::eRead))
+        return;
+    const int count = table.GetRecordCount();
+    if (count > 0 && table.ReadRecord(count - 1)) {
+        SEventHistoryRow row;
+        ReadRow(row, table);
+        SetFromRow(row);
+    }
+    table.Close(true);
+}
+
+bool CEventRecord::ConvertOldTable(const QString& fieldFolder)
+{
+    const QString path = fieldFolder + "/EventHistory.dbf";
+    const QString newPath = fieldFolder + "/EventHistory_newdb.dbf";
+    const QString oldPath = fieldFolder + "/EventHistory_olddb.dbf";
+    CEventHistoryDbfFile table;
+    if (!table.Open(path, CDbfFile::eRead))
+        return false;
+    const int count = table.GetRecordCount();
+    if (count <= 0 || !table.ReadRecord(count - 1)) {
+        table.Close(true);
+        return false;
+    }
+    QString last;
+    table.GetString(H::eEvent, last);
+    last = last.trimmed();
+    if (last.isEmpty() || !QDir(fieldFolder + "/" + last).exists()) {
+        table.Close(true);
+        return false;
+    }
+    // The columns of a table of an older display sit at other places:
+    // whether it is current is told by the column's name.
+    if (FileColumn(table, "EngageTime") >= 0) {
+        table.Close(true);
+        return false;
+    }
+    SEventHistoryRow row;
+    ReadRow(row, table);
+    row.m_EngageTime = m_EngageTime;
+    const bool copied = CopyTableRecords(row, table, newPath);
+    table.Close(true);
+    if (!copied)
+        return false;
+    if (!RenameFileReplacing(path, oldPath))
+        return false;
+    return RenameFileReplacing(newPath, path);
+}
+
+bool CEventRecord::CopyTableRecords(const SEventHistoryRow& defaults, CEventHistoryDbfFile& source,
+                                    const QString& newPath)
+{
+    // A copy left by an interrupted conversion is not a table to add to.
+    if (QFileInfo::exists(newPath) && !QFile::remove(newPath))
+        return false;
+    CEventHistoryDbfFile target;
+    if (!target.Open(newPath, CDbfFile::eRead | CDbfFile::eWrite))
+        return false;
+    static const int kLeftBlank[] = {H::eFarmLoc, H::eVehicle,    H::eImplement, H::eAppMethod, H::eWindSpeed,
+                                     H::eWGSpeed, H::eWDirection, H::eSkyCond,   H::eSoilType};
+    const QString defaultTexts[H::eNumberOfFields] = {
+        defaults.m_Version,   defaults.m_Client,    defaults.m_Farm,      defaults.m_Field,    defaults.m_Event,
+        defaults.m_Operator,  defaults.m_Material,  QString(),            QString(),           QString(),
+        QString(),            QString(),            defaults.m_PrimaryAB, defaults.m_ABLine,   QString(),
+        QString(),            QString(),            QString(),            QString(),           defaults.m_OpEPA,
+        defaults.m_HarvestYr, defaults.m_FarmLoc,   defaults.m_Vehicle,   defaults.m_Implement, defaults.m_AppMethod,
+        defaults.m_WindSpeed, defaults.m_WGSpeed,   defaults.m_WDirection, defaults.m_SkyCond, defaults.m_SoilType,
+        defaults.m_Soil,      QString(),            QString(),            defaults.m_Crop,     defaults.m_Pest,
+        defaults.m_Custom1,   defaults.m_Custom2,   defaults.m_Custom3,   defaults.m_Custom4,
+    };
+    auto defaultNumber = [&defaults](int i) {
+        switch (i) {
+        case H::eDuration: return defaults.m_Duration;
+        case H::eCoverArea: return defaults.m_CoverArea;
+        case H::eCoverDist: return defaults.m_CoverDist;
+        case H::eCoverTime: return defaults.m_CoverTime;
+        case H::eCoverVol: return defaults.m_CoverVol;
+        case H::eEngageTime: return defaults.m_EngageTime;
+        case H::eTemper: return defaults.m_Temper;
+        case H::eHumidity: return defaults.m_Humidity;
+        default: return kNull;
+        }
+    };
+    const int count = source.GetRecordCount();
+    bool ok = true;
+    for (int r = 0; r < count && ok; ++r) {
+        if (!source.ReadRecord(r) || !target.ClearRecordBuffer()) {
+            ok = false;
+            break;
+        }
+        for (int i = 0; i < H::eNumberOfFields && ok; ++i) {
+            if (std::find(std::begin(kLeftBlank), std::end(kLeftBlank), i) != std::end(kLeftBlank))
+                continue;
+            const CDbfFieldDefinition* column = CEventHistoryDbfFile::m_FieldDefinitions.GetField(i);
+            // Columns are matched by name: the older table lacks some.
+            const int from = FileColumn(source, column->GetName());
+            const char type = column->GetType();
+            if (type == 'N') {
+                double value = kNull;
+                if (from < 0 || !source.GetDouble(from, value, kNull))
+                    value = defaultNumber(i);
+                ok = value == kNull || target.SetDouble(i, value);
+            } else if (type == 'D') {
+                QDateTime date;
+                if (from < 0 || !source.GetDate(from, date))
+                    date = i == H::eDateOpen ? defaults.m_DateOpen : defaults.m_DateClose;
+                ok = !date.isValid() || target.SetDate(i, date);
+            } else if (i == H::eTimeOpen || i == H::eTimeClose) {
+                QString text;
+                if (from >= 0 && source.GetString(from, text))
+                    ok = target.SetString(i, text);
+                else
+                    ok = target.SetTime(i, i == H::eTimeOpen ? defaults.m_TimeOpen : defaults.m_TimeClose, 1, 0);
+            } else {
+                QString text;
+                if (from < 0 || !source.GetString(from, text))
+                    text = defaultTexts[i];
+                ok = target.SetString(i, text);
+            }
+        }
+        if (ok)
+            ok = target.AppendRecord(true);
+    }
+    target.Close();
+    return ok;
+}
+
+// ---------------------------------------------------------------------------
+// Materials
+
+void CEventRecord::ClearMaterials()
+{
+    m_materials.clear();
+}
+
+void CEventRecord::CreateMaterialsTable(const QString& path)
+{
+    delete m_pMaterialsTable;
+    m_pMaterialsTable = new CDbaseTable();
+    for (const SMaterialColumn& c : kMaterialColumns)
+        m_pMaterialsTable->AddField(new CDbaseField(QString::fromLatin1(c.name), c.type, c.length, 0));
+    if (!FieldFiles::CardReady()) {
+        CProgramLog::Log(eLogError, "Materials table %s not written: the card is not ready",
+                         path.toLocal8Bit().constData());
+        return;
+    }
+    m_pMaterialsTable->Write(QFileInfo(path));
+}
+
+void CEventRecord::LoadMaterials()
+{
+    if (!m_pMaterialsTable)
+        return;
+    const QFileInfo info = m_pMaterialsTable->GetFileInfo();
+    if (m_pMaterialsTable->GetFieldCount() != SEventMaterial::eColumnCount) {
+        // Coverage records refer to materials by their place in this table:
+        // the old table is kept aside before an empty one takes its name.
+        const QString path = info.absoluteFilePath();
+        const QString aside = UniqueAside(path);
+        CProgramLog::Log(eLogError, "Materials table %s has %d columns: kept as %s", path.toLocal8Bit().constData(),
+                         m_pMaterialsTable->GetFieldCount(), aside.toLocal8Bit().constData());
+        if (!FieldFiles::CardReady() || !QFile::copy(path, aside)) {
+            CProgramLog::Log(eLogError, "Materials table %s could not be kept: left as it is",
+                             path.toLocal8Bit().constData());
+            delete m_pMaterialsTable;
+            m_pMaterialsTable = nullptr;
+            return;
+        }
+        CreateMaterialsTable(path);
+        return;
+    }
+    // Name and Color are found by name: a table without them gives no
+    // materials rather than another column's bytes.
+    if (m_pMaterialsTable->GetRecordCount() > 0) {
+        const CDbaseRecord* first = m_pMaterialsTable->GetRecord(0);
+        if (!first || !first->FindValue("Name") || !first->FindValue("Color")) {
+            CProgramLog::Log(eLogError, "Materials table %s lacks its Name or Color column",
+                             info.absoluteFilePath().toLocal8Bit().constData());
+            return;
+        }
+    }
+    for (int n = 0; n < m_pMaterialsTable->GetRecordCount(); ++n) {
+        auto material = std::make_unique<SEventMaterial>();
+        ReadMaterial(*material, *m_pMaterialsTable->GetRecord(n));
+        material->m_index = n;
+        m_materials.push_back(std::move(material));
+    }
+}
+
+void CEventRecord::ReadMaterial(SEventMaterial& material, const CDbaseRecord& record) const
+{
+    if (const CDbaseValue* v = record.FindValue("Name"))
+        material.m_name = v->GetText().trimmed().left(32);
+    if (const CDbaseValue* v = record.FindValue("Color"))
+        material.m_colour = v->GetInt();
+    const ImplementNameSource implement = Copy(g_implementNameSource);
+    material.m_implement = implement ? implement() : QString();
+    for (int i = SEventMaterial::eFirstAttribute; i < SEventMaterial::eColumnCount && i < record.GetValueCount(); ++i) {
+        const CDbaseValue* v = record.GetValue(i);
+        if (!v)
+            continue;
+        if (kMaterialColumns[i].type == 'N') {
+            const QString text = v->GetText().trimmed();
+            material.m_rates[i] = text.isEmpty() ? kNull : v->GetDouble();
+        } else {
+            material.m_texts[i] = v->GetText().trimmed();
+        }
+    }
+}
+
+void CEventRecord::WriteMaterial(const SEventMaterial& material, CDbaseRecord& record) const
+{
+    record.SetText(0, material.m_name);
+    record.SetInt(1, material.m_colour);
+    for (int i = SEventMaterial::eFirstAttribute; i < SEventMaterial::eColumnCount && i < record.GetValueCount(); ++i) {
+        if (kMaterialColumns[i].type == 'N') {
+            if (material.m_rates[i] == kNull)
+                record.GetValue(i)->SetText(static_cast<const char*>(nullptr));
+            else
+                record.SetDouble(i, material.m_rates[i]);
+        } else {
+            record.SetText(i, material.m_texts[i]);
+        }
+    }
+}
+
+bool CEventRecord::WriteMaterialsTable()
+{
+    if (!m_pMaterialsTable)
+        return false;
+    if (!FieldFiles::CardReady()) {
+        CProgramLog::Log(eLogError, "Materials table not written: the card is not ready");
+        return false;
+    }
+    return m_pMaterialsTable->Write();
+}
+
+SEventMaterial* CEventRecord::AddMaterial(SEventMaterial* material)
+{
+    if (!material)
+        return nullptr;
+    for (const auto& own : m_materials) {
+        if (own->IsSame(material))
+            return own.get();
+    }
+    if (material->m_index != -1)
+        return material;
+    if (!m_pMaterialsTable) {
+        // No event is open: there is no list to add to.
+        return material;
+    }
+    auto copy = std::make_unique<SEventMaterial>(*material);
+    copy->m_index = static_cast<int>(m_materials.size());
+    auto* record = new CDbaseRecord(m_pMaterialsTable);
+    WriteMaterial(*copy, *record);
+    m_pMaterialsTable->AddRecord(record);
+    WriteMaterialsTable();
+    m_materials.push_back(std::move(copy));
+    return m_materials.back().get();
+}
+
+SEventMaterial* CEventRecord::GetMaterial(int index) const
+{
+    if (index < 0 || index >= static_cast<int>(m_materials.size()))
+        return nullptr;
+    return m_materials[static_cast<std::size_t>(index)].get();
+}
+
+void CEventRecord::SaveMaterials()
+{
+    if (!m_pMaterialsTable)
+        return;
+    const MaterialStoreSource store = Copy(g_materialStoreSource);
+    if (!store)
+        return;
+    const std::vector<SEventMaterial> materials = store();
+    bool changed = false;
+    for (std::size_t n = 0; n < m_materials.size(); ++n) {
+        CDbaseRecord* record = m_pMaterialsTable->GetRecord(static_cast<int>(n));
+        if (!record)
+            continue;
+        for (const SEventMaterial& m : materials) {
+            if (m.IsSame(m_materials[n].get())) {
+                WriteMaterial(m, *record);
+                changed = true;
+            }
+        }
+    }
+    if (changed)
+        WriteMaterialsTable();
+}
+
+void CEventRecord::RefreshMaterialColours()
+{
+    const MaterialStoreSource store = Copy(g_materialStoreSource);
+    if (!store)
+        return;
+    const std::vector<SEventMaterial> materials = store();
+    for (auto& own : m_materials) {
+        for (const SEventMaterial& m : materials) {
+            if (m.IsSame(own.get()))
+                own->m_colour = m.m_colour;
+        }
+    }
+}
