@@ -135,6 +135,21 @@ TEST_F(FieldOpenTest, AFieldWithoutSettingsDoesNotInheritTheLastFieldsAccessPath
                                  ->FirstChildElement("width")->GetText());
 }
 
+TEST_F(FieldOpenTest, TheNextFieldStartsWithoutTheLastOnesExtentsAndPrescription)
+{
+    CField field;
+    ASSERT_TRUE(field.Open("C", "F", "North", "E"));
+    CBoundingRect ground;
+    ground.Set(-50, -50, 100, 100);
+    field.ExtendExtents(ground);
+    ASSERT_TRUE(field.GetPrescriptionStore()->Add({12.5f}, {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 0, 0}}));
+    ASSERT_TRUE(field.GetExtents().IsValid());
+    field.Close();
+    ASSERT_TRUE(field.Open("C", "F", "South", "E"));
+    EXPECT_FALSE(field.GetExtents().IsValid());
+    EXPECT_EQ(0, field.GetPrescriptionStore()->GetCount());
+}
+
 TEST_F(FieldOpenTest, UnreadableFieldXmlIsLoggedAndTheOpenGoesOn)
 {
     MakeDirs(DataPath("C/F/North"));
