@@ -27,6 +27,9 @@ public:
     void Close();
 
     QString GetFieldPath() const { return m_folder; }
+    // The open event's folder, where the coverage files live; empty while
+    // nothing is open. Until events are kept it is the field's folder.
+    QString GetEventPath() const { return m_open ? m_folder : QString(); }
     // Copies the open field's origin; true when it has one.
     bool GetFieldOrigin(CPosition& origin) const;
     // A two-dimensional origin (height below 1 m) takes the height of a
