@@ -118,14 +118,20 @@ CSystem::CSystem() : m_groupFromCard(new std::atomic<bool>[kConfigGroupCount])
 // plugin list is only read (never made) there.
 void CSystem::InstallGuidanceServices()
 {
+    const int kGuidanceLockWaitMs = 20;
     SGuidanceServices services;
     services.isPluginActive = [](int type) {
         CSystem* system = s_pInstance;
         if (!system)
             return false;
-        QMutexLocker guard(system->m_pLock);
+        // Bounded: the system holds the lock while it is destroyed, and a
+        // guidance thread still asking then must not hold up its own stop.
+        if (!system->m_pLock->tryLock(kGuidanceLockWaitMs))
+            return false;
         CPlugin* plugin = system->m_pPluginManager ? system->m_pPluginManager->findPlugin(type) : nullptr;
-        return plugin && plugin->isActive();
+        const bool active = plugin && plugin->isActive();
+        system->m_pLock->unlock();
+        return active;
     };
     services.gpsReceiverCount = [] {
         CSystem* system = s_pInstance;
