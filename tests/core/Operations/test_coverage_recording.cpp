@@ -20,6 +20,7 @@
 #include "core/Operations/CoveragePolygon.h"
 #include "core/Operations/Implement.h"
 #include "core/Operations/SectionLayout.h"
+#include "core/Operations/Variety.h"
 #include "libs/fpl/base/FPLLocalTangentPlane.h"
 #include "platform/Card.h"
 #include "platform/Shell.h"
@@ -668,4 +669,60 @@ TEST_F(LoggingThreadTest, LoggingIsRefusedWhileALockBitIsSet)
     EXPECT_TRUE(m_plugin->SetLogging(true));
     EXPECT_TRUE(m_plugin->GetOwnLayout()->IsAnySectionOn());
     State(1);
+}
+
+TEST_F(CoverageTest, AReloadIsAbandonedWhenTheFieldIsNoLongerBeingCreated)
+{
+    {
+        CCoverageLayer layer;
+        MakeLayer(layer, 6.0);
+        Drive(layer, 0.0, 0.0, 0.0, 200.0); // ten strips
+        layer.CloseStrips();
+        ASSERT_EQ(layer.GetCoverageStore()->GetCount(), 10);
+    }
+    CCoverageLayer::NoteStateRequest(4);
+    CCoverageLayer again;
+    MakeLayer(again, 6.0);
+    EXPECT_EQ(again.GetLoadState(), 0);
+    EXPECT_EQ(again.GetCoverageStore()->GetCount(), 4); // records 1-4, stopped at 5
+    EXPECT_NE(m_root->logText().find("Bailing out of loading Existing Coverage (50%)"), std::string::npos);
+    CCoverageLayer::NoteStateRequest(2);
+}
+
+TEST_F(CoverageTest, VarietiesOnAnOldFileAskForANewEvent)
+{
+    // A file of an older kind: its table has no material ids.
+    {
+        CDbfFieldDefinitions* definitions = new CDbfFieldDefinitions();
+        AddDbfFieldDefinition(*definitions, -1, "Version", 'C', 8, 0);
+        AddDbfFieldDefinition(*definitions, -1, "DateClosed", 'D', 8, 0);
+        CDbfFile table(definitions, true);
+        CShapeFileGroup group(eShapePolygon, &table);
+        ASSERT_TRUE(group.Open(Path("Coverage"), CShapeFileGroup::eRead | CShapeFileGroup::eWrite));
+        C2DPositionVector ring;
+        const ENUPoint corners[] = {{-3, 0, 0}, {-3, 10, 0}, {3, 10, 0}, {3, 0, 0}, {-3, 0, 0}};
+        for (const ENUPoint& c : corners) {
+            const LLAPoint lla = FPL_ltp_enu_to_lla(c);
+            ring.emplace_back(lla.longitude, lla.latitude);
+        }
+        table.ClearRecordBuffer();
+        ASSERT_TRUE(group.WriteShape(&ring, false, nullptr));
+        group.Close();
+    }
+    CCollector notices;
+    notices.Subscribe(kMessageBoxMessage, false);
+    CCoverageLayer layer;
+    MakeLayer(layer, 6.0);
+    EXPECT_EQ(layer.GetCoverageStore()->GetCount(), 1);
+    notices.Take(); // the definition warning
+    layer.WarnIfVarietyNeedsNewEvent();
+    EXPECT_TRUE(NoticeTexts(notices).empty()); // no varieties in the rows
+    CVariety variety;
+    variety.SetName("Barley");
+    m_layout.SetRowCount(2);
+    m_layout.SetRowVariety(0, &variety);
+    layer.WarnIfVarietyNeedsNewEvent();
+    const std::vector<QString> texts = NoticeTexts(notices);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_TRUE(texts[0].startsWith("You need to start a new Event"));
 }

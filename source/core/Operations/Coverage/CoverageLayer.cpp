@@ -9,7 +9,9 @@
 #include "core/Operations/Implement.h"
 #include "core/Operations/SectionLayout.h"
 #include "core/Operations/Variety.h"
+#include "core/Preferences/PreferenceAccess.h"
 #include "libs/fpl/base/FPLLocalTangentPlane.h"
+#include "utilities/UnitsConverter.h"
 #include "utilities/ProgramLog.h"
 
 #include <QDir>
@@ -495,8 +497,10 @@ void CCoverageLayer::LoadFile(const QString& path, bool own)
     }
     if (m_LoadState == 1) {
         m_LoadState = 2;
-        CProgramLog::Log(eLogInfo, "Complete Loading Existing Coverage: NumberOfRecords(%d); Area(%.2f m2)", count,
-                         m_LoadedArea);
+        const CUnitsConverter* units = PreferenceAccess::UnitsConverter();
+        const QString area = units ? units->FormatArea(m_LoadedArea, 2) : QString::number(m_LoadedArea, 'f', 2);
+        CProgramLog::Log(eLogInfo, "Complete Loading Existing Coverage: NumberOfRecords(%d); Area(%s)", count,
+                         qPrintable(area));
     }
     LoggingLock(0, false);
     if (tableOpen)
