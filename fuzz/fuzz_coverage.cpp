@@ -79,7 +79,7 @@ void FuzzHistory(const Setup& setup, const uint8_t* data, size_t size)
         std::abort();
 }
 
-void FuzzRows(const Setup& setup, const uint8_t* data, size_t size)
+void FuzzRows(Setup& setup, const uint8_t* data, size_t size)
 {
     const std::string path = setup.folder + "/rowAssignments.xml";
     FuzzSupport::WriteFile(path, data, size);
@@ -138,7 +138,7 @@ void FuzzCoverageGroup(const Setup& setup, const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static Setup setup;
+    static Setup setup; // one scratch folder and material list for the run
     if (size < 1)
         return 0;
     switch (data[0] % 3) {
