@@ -24,6 +24,9 @@ CSystemPlugin::CSystemPlugin() : CPlugin("System", 0, QPixmap()), m_LoggingLock(
 
 CSystemPlugin::~CSystemPlugin()
 {
+    // The coverage thread outlives the plugins: it must not keep the layout.
+    if (CCoverageLoggingThread* thread = CCoverageLoggingThread::GetInstance())
+        thread->ForgetSource(&m_OwnLayout);
     COperationsManager::SetLayerRegistrar(nullptr);
     CCoverageLayer::SetLoggingLockHook(nullptr);
 }

@@ -726,3 +726,21 @@ TEST_F(CoverageTest, VarietiesOnAnOldFileAskForANewEvent)
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_TRUE(texts[0].startsWith("You need to start a new Event"));
 }
+
+TEST_F(LoggingThreadTest, ThePluginsLayoutIsLetGoWhenThePluginGoesFirst)
+{
+    State(2);
+    State(3);
+    m_plugin->SetLogging(true);
+    for (int i = 0; i <= 4; ++i)
+        PublishFix(0.0, i * 0.5, 0.0);
+    State(3);
+    m_plugin.reset(); // the plugin list goes before the operations manager
+    CCoverageLoggingThread* thread = m_ops->GetCoverageLoggingThread();
+    EXPECT_EQ(thread->GetLayer(0)->GetSource(), nullptr);
+    EXPECT_EQ(thread->GetLayer(0)->GetCoverageStore()->GetCount(), 1); // its open strip was filed
+    PublishFix(0.0, 3.0, 0.0);
+    State(4);
+    State(6); // reaches no freed layout
+    EXPECT_EQ(thread->GetLayerCount(), 0);
+}

@@ -146,8 +146,22 @@ void CCoverageLoggingThread::ProcessMessages()
     }
 }
 
+void CCoverageLoggingThread::ForgetSource(CSectionLayout* source)
+{
+    if (!source)
+        return;
+    QMutexLocker guard(&m_HandlingLock);
+    for (int i = 0; i < kMaxLayers; ++i) {
+        if (m_Layers[i].GetSource() == source) {
+            m_Layers[i].CloseStrips();
+            m_Layers[i].SetSource(nullptr);
+        }
+    }
+}
+
 void CCoverageLoggingThread::Dispatch(const SThreadedMessagePtr& message)
 {
+    QMutexLocker guard(&m_HandlingLock);
     switch (message->m_Type) {
     case kNavDataMessage:
         OnNavData(message);

@@ -47,6 +47,9 @@ public:
     double GetLoggingTime() const { return m_LoggingTime; }
     double GetLoggingDistance() const { return m_LoggingDistance; }
     bool IsLogging() const { return m_bLogging; }
+    // A section layout that is going away: waits until no message is being
+    // handled, then unbinds it from its layers (they record nothing more).
+    void ForgetSource(CSectionLayout* source);
 
     // Waits until this thread has handled the application state given (or
     // a later message), at most timeoutMs; true when it has. The field's
@@ -78,6 +81,7 @@ private:
     double m_LoggingTime;
     double m_LoggingDistance;
 
+    QMutex m_HandlingLock; // held while one message is handled
     QMutex m_HandledLock;
     QWaitCondition m_HandledChanged;
     unsigned long long m_StatesPublished[8];
