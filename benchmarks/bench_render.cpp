@@ -11,7 +11,8 @@
 #include "core/GUI/Map/MapWidget.h"
 #include "core/GUI/Map/RasterCanvas.h"
 #include "core/GUI/Map/VectorIcon.h"
-#include "core/Operations/CoverageLayer.h"
+#include "core/Operations/Coverage/CoverageLayer.h"
+#include "core/Operations/CoveragePolygon.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -35,6 +36,7 @@ struct SField
 {
     explicit SField(int polygons)
     {
+        layer.SetIndex(0);
         CBoundingRect extent;
         for (int n = 0; n < polygons; ++n) {
             const int pass = n / kStripsPerPass;
@@ -45,17 +47,23 @@ struct SField
             for (int k = 0; k < kPairsPerStrip; ++k) {
                 const double north = south + k * (kStripLength / (kPairsPerStrip - 1));
                 const double wobble = 0.3 * std::sin(north / 17.0);
-                polygon->AddPair({west + wobble, north, 0.0}, {west + kPassWidth + wobble, north, 0.0});
+                SCoverageEdgePair pair;
+                pair.m_LeftEast = west + wobble;
+                pair.m_LeftNorth = north;
+                pair.m_RightEast = west + kPassWidth + wobble;
+                pair.m_RightNorth = north;
+                polygon->AddPair(pair, false);
             }
             extent.Extend(polygon->GetRect());
-            layer.GetCoverageStore()->Add(std::move(polygon));
+            if (layer.GetCoverageStore()->Add(polygon.get()))
+                polygon.release();
         }
         field.ExtendExtents(extent);
         centreEast = (extent.GetMinX() + extent.GetMaxX()) / 2.0;
         centreNorth = (extent.GetMinY() + extent.GetMaxY()) / 2.0;
     }
     CField field;
-    CCoverageLayer layer{0};
+    CCoverageLayer layer;
     double centreEast = 0.0;
     double centreNorth = 0.0;
 };

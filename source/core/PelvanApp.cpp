@@ -1,5 +1,7 @@
 #include "core/PelvanApp.h"
 
+#include "core/Operations/Coverage/CoverageLayer.h"
+
 #include "core/DeviceThread.h"
 #include "core/Field/Field.h"
 #include "utilities/FileUtilities.h"
@@ -93,6 +95,16 @@ CPelvanApplication::CPelvanApplication(int& argc, char** argv) : QApplication(ar
     m_pSignalThread = new CSignalThread();
     m_pSignalThread->Start();
 
+    // What coverage recording asks of the application: the implement the
+    // layers measure with and the open event's folder and material text.
+    COperationsManager::SetImplementSource([this] { return GetCurrentImplement(); });
+    CCoverageLayer::SEventAccess eventAccess;
+    eventAccess.eventFolder = [] {
+        CField* field = CSystem::getField();
+        return field ? field->GetEventPath() : QString();
+    };
+    CCoverageLayer::SetEventAccess(eventAccess);
+
     m_boardInitResult = ox_kestro_initialize();
     if (m_boardInitResult == 0) {
         ox_kestro_out0_set_low();
@@ -162,7 +174,9 @@ CPelvanApplication::~CPelvanApplication()
     m_retiredImplements.clear();
     if (m_translatorInstalled)
         removeTranslator(&m_translator);
-    m_operations.StopThreads();
+    m_operations.StopAllThreads();
+    CCoverageLayer::SetEventAccess(CCoverageLayer::SEventAccess());
+    COperationsManager::SetImplementSource(nullptr);
 }
 
 CPelvanApplication* CPelvanApplication::Instance()
@@ -220,13 +234,15 @@ void CPelvanApplication::StateChange(int newState)
         PelvanAssertFailed("m_AppState == eFieldDefined", __FILE__, __LINE__);
 
     CProgramLog::Log(eLogInfo, "StateChange: %d -> %d", oldState, newState);
+    m_operations.NoteStateRequest(newState);
     if (newState == eCreatingField) {
-        m_operations.StartThreads();
+        m_operations.StartAllThreads();
         CThreadUtils::msleep(20);
         if (m_pDeviceThread)
             ApplyRemoteLoggingType();
     }
 
+    m_operations.NoteStatePublishing(newState);
     PublishState(newState);
 
     if (oldState == eFieldDefined) {
@@ -251,12 +267,15 @@ void CPelvanApplication::StateChange(int newState)
     }
 
     if (newState == eClosingField) {
+        // The event's records are saved after the coverage thread filed the
+        // last open strips.
+        m_operations.FinishFieldCoverage();
         CDrawThread::Instance()->Stop();
         if (CField* field = CSystem::getField())
             field->Close();
         if (inState(eClosingField))
             StateChange(eNoField);
-        m_operations.StopThreads();
+        m_operations.StopAllThreads();
     }
 }
 

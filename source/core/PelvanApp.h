@@ -5,7 +5,7 @@
 // log and holds the application state.
 
 #include "core/Bus/BusMessageTypes.h"
-#include "core/Operations/OperationsManager.h"
+#include "core/Operations/Coverage/OperationsManager.h"
 #include "core/Field/DataDictionary.h"
 
 #include <QApplication>

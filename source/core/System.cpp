@@ -155,7 +155,7 @@ CSystem::~CSystem()
     GuidanceServices::Uninstall();
     m_pPortManager->StopAll();
     m_pControllerManager->Halt();
-    m_pMaterials->SaveToConfiguration();
+    m_pMaterials->WriteToConfiguration();
 
     delete m_pPluginManager;
     m_pPluginManager = nullptr;

@@ -132,6 +132,15 @@ public:
     typedef std::function<bool(int& networkId)> ReceiverRtkQuery;
     static void SetReceiverRtkQuery(ReceiverRtkQuery query);
 
+    // The folder the coverage files live in: the open event's folder, or the
+    // field's folder while the field has no event open; empty while nothing
+    // is open.
+    QString GetEventPath() const
+    {
+        const QString eventFolder = GetEventFolderPath();
+        return !eventFolder.isEmpty() ? eventFolder : (m_open ? m_folder : QString());
+    }
+
     // ---- origin
     // Copies the open field's origin; true when it has one.
     bool GetFieldOrigin(CPosition& origin) const;

@@ -1,44 +1,149 @@
 #include "core/Operations/CoveragePolygon.h"
 
+#include "core/Operations/Variety.h"
+
 #include <cmath>
 
 namespace {
 
-bool IsFinitePoint(const ENUPoint& p)
+double TriangleArea(double ax, double ay, double bx, double by, double cx, double cy)
 {
-    return std::isfinite(p.east) && std::isfinite(p.north) && std::fabs(p.east) < 1e9 && std::fabs(p.north) < 1e9;
-}
-
-// The integer rectangle grows by the points rounded outward, so a point on
-// a metre line still lies inside.
-void ExtendRect(CBoundingRect& rect, const ENUPoint& p)
-{
-    rect.Extend(static_cast<int>(std::floor(p.east)), static_cast<int>(std::floor(p.north)));
-    rect.Extend(static_cast<int>(std::ceil(p.east)), static_cast<int>(std::ceil(p.north)));
+    return std::fabs((bx - ax) * (cy - ay) - (cx - ax) * (by - ay)) * 0.5;
 }
 
 } // namespace
 
-bool CCoveragePolygon::AddPair(const ENUPoint& first, const ENUPoint& second)
+CCoveragePolygon::CCoveragePolygon()
+    : m_Deviation(0.0), m_Rate(0.0), m_SwathNumber(0), m_GpsQuality(0), m_pMaterial(nullptr), m_MaterialId(-1)
 {
-    if (!IsFinitePoint(first) || !IsFinitePoint(second))
-        return false;
-    m_pairs.push_back({first, second});
-    ExtendRect(m_Rect, first);
-    ExtendRect(m_Rect, second);
-    return true;
 }
 
-ENUPoint CCoveragePolygon::GetFirstPoint(int i) const
+CCoveragePolygon::~CCoveragePolygon() = default;
+
+void CCoveragePolygon::AddPair(const SCoverageEdgePair& pair, bool reduce)
 {
-    if (i < 0 || i >= GetNumPairs())
-        return kFPLNullENU;
-    return m_pairs[static_cast<size_t>(i)].first;
+    m_Rect.Extend(static_cast<int>(pair.m_LeftEast), static_cast<int>(pair.m_LeftNorth));
+    m_Rect.Extend(static_cast<int>(pair.m_RightEast), static_cast<int>(pair.m_RightNorth));
+    if (!reduce || m_Pairs.size() < 2) {
+        m_Pairs.push_back(pair);
+        return;
+    }
+    const SCoverageEdgePair& p = m_Pairs[m_Pairs.size() - 2];
+    const SCoverageEdgePair& q = m_Pairs.back();
+    const double ax = p.m_CentreEast - q.m_CentreEast;
+    const double ay = p.m_CentreNorth - q.m_CentreNorth;
+    const double bx = pair.m_CentreEast - q.m_CentreEast;
+    const double by = pair.m_CentreNorth - q.m_CentreNorth;
+    m_Deviation += std::fabs(ax * by - ay * bx);
+    if (m_Deviation < 1.0) {
+        m_Pairs.back() = pair;
+    } else {
+        m_Deviation = 0.0;
+        m_Pairs.push_back(pair);
+    }
 }
 
-ENUPoint CCoveragePolygon::GetSecondPoint(int i) const
+SCoverageEdgePair CCoveragePolygon::GetPair(int i) const
 {
-    if (i < 0 || i >= GetNumPairs())
-        return kFPLNullENU;
-    return m_pairs[static_cast<size_t>(i)].second;
+    if (i < 0 || i >= GetPairCount())
+        return SCoverageEdgePair();
+    return m_Pairs[static_cast<size_t>(i)];
+}
+
+ENUPoint CCoveragePolygon::GetLeftPoint(int i) const
+{
+    if (i < 0 || i >= GetPairCount())
+        return ENUPoint{0.0, 0.0, 0.0};
+    const SCoverageEdgePair& p = m_Pairs[static_cast<size_t>(i)];
+    return ENUPoint{p.m_LeftEast, p.m_LeftNorth, p.m_LeftUp};
+}
+
+ENUPoint CCoveragePolygon::GetRightPoint(int i) const
+{
+    if (i < 0 || i >= GetPairCount())
+        return ENUPoint{0.0, 0.0, 0.0};
+    const SCoverageEdgePair& p = m_Pairs[static_cast<size_t>(i)];
+    return ENUPoint{p.m_RightEast, p.m_RightNorth, p.m_RightUp};
+}
+
+ENUPoint CCoveragePolygon::GetVertex(int i) const
+{
+    const int n = GetPairCount();
+    if (n == 0)
+        return ENUPoint{0.0, 0.0, 0.0};
+    if (i == 2 * n)
+        i = 0;
+    if (i < n)
+        return GetLeftPoint(i);
+    return GetRightPoint(2 * n - 1 - i);
+}
+
+double CCoveragePolygon::GetArea() const
+{
+    double area = 0.0;
+    for (size_t i = 1; i < m_Pairs.size(); ++i) {
+        const SCoverageEdgePair& a = m_Pairs[i - 1];
+        const SCoverageEdgePair& b = m_Pairs[i];
+        area += TriangleArea(a.m_LeftEast, a.m_LeftNorth, a.m_RightEast, a.m_RightNorth, b.m_LeftEast, b.m_LeftNorth);
+        area += TriangleArea(b.m_RightEast, b.m_RightNorth, a.m_RightEast, a.m_RightNorth, b.m_LeftEast, b.m_LeftNorth);
+    }
+    return area;
+}
+
+double CCoveragePolygon::GetLength() const
+{
+    if (m_Pairs.size() < 2)
+        return 0.0;
+    const SCoverageEdgePair& a = m_Pairs.front();
+    const SCoverageEdgePair& b = m_Pairs.back();
+    return std::hypot(b.m_CentreEast - a.m_CentreEast, b.m_CentreNorth - a.m_CentreNorth);
+}
+
+bool CCoveragePolygon::IsInside(double east, double north) const
+{
+    const int count = GetVertexCount();
+    bool inside = false;
+    for (int i = 0; i < count; ++i) {
+        const ENUPoint p = GetVertex(i);
+        const ENUPoint q = GetVertex((i + 1) % count);
+        const bool pBelow = p.north < north;
+        const bool qBelow = q.north < north;
+        if (pBelow == qBelow)
+            continue;
+        const double crossing = p.east + (north - p.north) / (q.north - p.north) * (q.east - p.east);
+        if (crossing < east)
+            inside = !inside;
+    }
+    return inside;
+}
+
+double CCoveragePolygon::GetMeanHeight() const
+{
+    if (m_Pairs.empty())
+        return 0.0;
+    double sum = 0.0;
+    for (const SCoverageEdgePair& p : m_Pairs)
+        sum += p.m_CentreUp;
+    return sum / static_cast<double>(m_Pairs.size());
+}
+
+int CCoveragePolygon::GetMaterialId() const
+{
+    return m_pMaterial ? m_pMaterial->GetIndex() : m_MaterialId;
+}
+
+int CCoveragePolygon::GetQualityClass(int q)
+{
+    switch (q) {
+    case 2: case 3: case 4:
+        return 4;
+    case 1: case 6: case 7: case 8:
+        return 3;
+    case 5: case 9: case 10:
+        return 2;
+    case 11:
+        return 1;
+    default:
+        return 0;
+    }
 }

@@ -1,42 +1,82 @@
 #ifndef CORE_OPERATIONS_COVERAGEPOLYGON_H
 #define CORE_OPERATIONS_COVERAGEPOLYGON_H
 
-// One strip of covered ground: the left and right edge points of the boom,
-// pair by pair along the vehicle's path, with the integer rectangle that
-// holds them. A stored polygon never changes, so the map drawing reads it
-// without a lock.
+// One strip of ground covered by one coverage zone: a chain of edge pairs,
+// one per recorded fix, each the left and right edge of the zone there. The
+// outline runs up the left edge and back down the right one, clockwise for a
+// strip driven forward. Local plane metres throughout.
 
 #include "libs/fpl/base/FPLTypes.h"
 #include "utilities/Geometry.h"
 
 #include <vector>
 
+class CVariety;
+
+struct SCoverageEdgePair
+{
+    double m_CentreEast = 1e308;
+    double m_CentreNorth = 1e308;
+    double m_CentreUp = 1e308;
+    double m_Heading = 1e308; // radians clockwise from north; null for reloaded pairs
+    int m_GpsQuality = 0;
+    double m_LeftEast = 0.0;
+    double m_LeftNorth = 0.0;
+    double m_LeftUp = 0.0;
+    double m_RightEast = 0.0;
+    double m_RightNorth = 0.0;
+    double m_RightUp = 0.0;
+};
+
 class CCoveragePolygon
 {
 public:
-    CCoveragePolygon() = default;
+    CCoveragePolygon();
+    virtual ~CCoveragePolygon();
 
-    // Appends a pair (first: left edge, second: right edge) and grows the
-    // rectangle around both points. Non-finite points are refused (false).
-    bool AddPair(const ENUPoint& first, const ENUPoint& second);
+    // With reduce, nearly collinear fixes replace the last pair instead of
+    // adding one (the deviation accumulated since the last kept pair stays
+    // below 1 m²).
+    void AddPair(const SCoverageEdgePair& pair, bool reduce);
+    int GetPairCount() const { return static_cast<int>(m_Pairs.size()); }
+    // An empty pair for an index outside the pairs.
+    SCoverageEdgePair GetPair(int i) const;
+    ENUPoint GetLeftPoint(int i) const;
+    ENUPoint GetRightPoint(int i) const;
+    int GetVertexCount() const { return 2 * GetPairCount(); }
+    // 0 .. 2n, vertex 2n repeating vertex 0.
+    ENUPoint GetVertex(int i) const;
 
-    int GetNumPairs() const { return static_cast<int>(m_pairs.size()); }
-    // The points of pair i; the null point when i is out of range.
-    ENUPoint GetFirstPoint(int i) const;
-    ENUPoint GetSecondPoint(int i) const;
+    double GetArea() const;
+    double GetLength() const;
+    bool IsInside(double east, double north) const;
+    double GetMeanHeight() const;
 
     const CBoundingRect& GetRect() const { return m_Rect; }
-    bool Intersects(const CBoundingRect& rect) const { return m_Rect.Intersects(rect); }
+    double GetRate() const { return m_Rate; }
+    void SetRate(double rate) { m_Rate = rate; }
+    int GetSwathNumber() const { return m_SwathNumber; }
+    void SetSwathNumber(int swath) { m_SwathNumber = swath; }
+    int GetGpsQuality() const { return m_GpsQuality; }
+    void SetGpsQuality(int quality) { m_GpsQuality = quality; }
+    CVariety* GetVariety() const { return m_pMaterial; }
+    void SetVariety(CVariety* variety) { m_pMaterial = variety; }
+    // The material id read back from a coverage file when no variety of the
+    // event matches it; -1 otherwise. A variety's own index wins.
+    int GetMaterialId() const;
+    void SetMaterialId(int id) { m_MaterialId = id; }
+
+    static int GetQualityClass(int gpsQuality);
 
 private:
-    struct SPair
-    {
-        ENUPoint first;
-        ENUPoint second;
-    };
-
-    std::vector<SPair> m_pairs;
     CBoundingRect m_Rect;
+    double m_Deviation;
+    double m_Rate;
+    int m_SwathNumber;
+    std::vector<SCoverageEdgePair> m_Pairs;
+    int m_GpsQuality;
+    CVariety* m_pMaterial;
+    int m_MaterialId;
 };
 
 #endif

@@ -1,54 +1,146 @@
 #include "core/Operations/CoverageStore.h"
 
-bool CCoverageStore::Add(std::unique_ptr<CCoveragePolygon> polygon)
+#include "core/Operations/CoveragePolygon.h"
+
+#include <QMutexLocker>
+
+#include <cmath>
+
+namespace {
+
+const double kSingleMax = static_cast<double>(1e38f);
+
+} // namespace
+
+CCoverageStore::CCoverageStore()
+    : m_pMutex(new QMutex()), m_SumArea(0.0), m_SumRateArea(0.0), m_SumRate2Area(0.0), m_SumArea2(0.0)
 {
-    if (!polygon || polygon->GetNumPairs() < 2)
+}
+
+CCoverageStore::~CCoverageStore()
+{
+    Clear();
+    delete m_pMutex;
+}
+
+bool CCoverageStore::Add(CCoveragePolygon* polygon)
+{
+    if (!polygon)
         return false;
-    QMutexLocker guard(&m_mutex);
-    m_extent.Extend(polygon->GetRect());
-    m_polygons.push_back(std::move(polygon));
+    const double a = polygon->GetArea();
+    if (!(a > 0.0))
+        return false;
+    const double r = polygon->GetRate();
+    QMutexLocker guard(m_pMutex);
+    m_Polygons.push_back(polygon);
+    if (a < kSingleMax) {
+        m_SumRateArea += r * a;
+        m_SumRate2Area += r * r * a;
+        m_SumArea += a;
+        m_SumArea2 += a * a;
+        const int n = polygon->GetVertexCount();
+        for (int i = 0; i < n; ++i) {
+            const ENUPoint v = polygon->GetVertex(i);
+            m_Extent.Extend(v.east, v.north, v.up);
+        }
+    }
     return true;
+}
+
+CCoveragePolygon* CCoverageStore::Get(int i)
+{
+    QMutexLocker guard(m_pMutex);
+    if (i < 0 || i >= static_cast<int>(m_Polygons.size()))
+        return nullptr;
+    return m_Polygons[static_cast<size_t>(i)];
+}
+
+int CCoverageStore::Query(const CBoundingRect& rect, CCoveragePolygon** out, int capacity, int* resume)
+{
+    QMutexLocker guard(m_pMutex);
+    const int count = static_cast<int>(m_Polygons.size());
+    int i = resume && *resume > 0 ? *resume : 0;
+    int found = 0;
+    if (out && capacity > 0) {
+        for (; i < count && found < capacity; ++i) {
+            CCoveragePolygon* polygon = m_Polygons[static_cast<size_t>(i)];
+            if (polygon->GetRect().Intersects(rect))
+                out[found++] = polygon;
+        }
+    }
+    if (resume)
+        *resume = i < count ? i : count;
+    return found;
 }
 
 void CCoverageStore::Clear()
 {
-    QMutexLocker guard(&m_mutex);
-    m_polygons.clear();
-    m_extent = CBoundingRect();
+    QMutexLocker guard(m_pMutex);
+    for (CCoveragePolygon* polygon : m_Polygons)
+        delete polygon;
+    m_Polygons.clear();
+    m_SumArea = m_SumRateArea = m_SumRate2Area = m_SumArea2 = 0.0;
+    m_Extent = CBoundingBox3D();
 }
 
-int CCoverageStore::GetNumPolygons() const
+CBoundingRect CCoverageStore::GetRect()
 {
-    QMutexLocker guard(&m_mutex);
-    return static_cast<int>(m_polygons.size());
-}
-
-const CCoveragePolygon* CCoverageStore::GetPolygon(int i) const
-{
-    QMutexLocker guard(&m_mutex);
-    if (i < 0 || i >= static_cast<int>(m_polygons.size()))
-        return nullptr;
-    return m_polygons[static_cast<size_t>(i)].get();
-}
-
-int CCoverageStore::Query(const CBoundingRect& rect, const CCoveragePolygon** buffer, int capacity) const
-{
-    if (!buffer || capacity <= 0)
-        return 0;
-    QMutexLocker guard(&m_mutex);
-    int found = 0;
-    for (const auto& polygon : m_polygons) {
-        if (!polygon->Intersects(rect))
-            continue;
-        buffer[found++] = polygon.get();
-        if (found == capacity)
-            break;
+    QMutexLocker guard(m_pMutex);
+    CBoundingRect rect;
+    if (m_Extent.IsValid()) {
+        const int east = static_cast<int>(m_Extent.GetMinX());
+        const int north = static_cast<int>(m_Extent.GetMinY());
+        rect.Extend(east, north);
+        rect.Extend(east + static_cast<int>(m_Extent.Width()), north + static_cast<int>(m_Extent.Height()));
     }
-    return found;
+    return rect;
 }
 
-CBoundingRect CCoverageStore::GetExtent() const
+void CCoverageStore::GetHeightRange(double& low, double& high)
 {
-    QMutexLocker guard(&m_mutex);
-    return m_extent;
+    QMutexLocker guard(m_pMutex);
+    low = m_Extent.GetMinZ();
+    high = m_Extent.GetMaxZ();
+}
+
+double CCoverageStore::MeanRateLocked() const
+{
+    return m_SumArea > 0.0 ? m_SumRateArea / m_SumArea : 1e308;
+}
+
+double CCoverageStore::SpreadLocked() const
+{
+    const double denominator = m_SumArea * m_SumArea - m_SumArea2;
+    if (!(denominator > 0.0))
+        return 0.0;
+    const double numerator = m_SumRate2Area * m_SumArea - m_SumRateArea * m_SumRateArea;
+    if (!(numerator > 0.0))
+        return 0.0;
+    const double spread = std::sqrt(numerator / denominator);
+    return std::isfinite(spread) ? spread : 0.0;
+}
+
+double CCoverageStore::GetMeanRate()
+{
+    QMutexLocker guard(m_pMutex);
+    return MeanRateLocked();
+}
+
+double CCoverageStore::GetRateSpread()
+{
+    QMutexLocker guard(m_pMutex);
+    return SpreadLocked();
+}
+
+void CCoverageStore::GetRateRange(double& low, double& high)
+{
+    QMutexLocker guard(m_pMutex);
+    const double m = MeanRateLocked();
+    if (m == 1e308)
+        return;
+    double s = SpreadLocked();
+    if (s > m)
+        s = m;
+    low = m - s;
+    high = m + s;
 }

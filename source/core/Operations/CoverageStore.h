@@ -1,44 +1,65 @@
 #ifndef CORE_OPERATIONS_COVERAGESTORE_H
 #define CORE_OPERATIONS_COVERAGESTORE_H
 
-// The closed coverage polygons of one layer, in the order they were
-// recorded, under the store's mutex. Stored polygons never change and stay
-// until the store is cleared (only while no map is being drawn), so a
-// reader may use a polygon it obtained after the mutex is released.
+// The closed coverage polygons of one coverage layer with their 3-D extent
+// and area-weighted running sums of their applied rates. Stored polygons
+// never change; the store owns them.
 
-#include "core/Operations/CoveragePolygon.h"
 #include "utilities/Geometry.h"
 
 #include <QMutex>
+#include <QMutexLocker>
 
-#include <memory>
 #include <vector>
+
+class CCoveragePolygon;
 
 class CCoverageStore
 {
 public:
-    CCoverageStore() = default;
+    CCoverageStore();
+    virtual ~CCoverageStore();
     CCoverageStore(const CCoverageStore&) = delete;
     CCoverageStore& operator=(const CCoverageStore&) = delete;
 
-    // Takes a polygon of at least two pairs and returns true; refuses (false,
-    // nothing stored) a null or shorter one.
-    bool Add(std::unique_ptr<CCoveragePolygon> polygon);
+    // Takes a polygon of an area above 0 (true); otherwise the caller keeps it.
+    bool Add(CCoveragePolygon* polygon);
+    int GetCount() const { return static_cast<int>(m_Polygons.size()); }
+    CCoveragePolygon* Get(int i);
+    // The polygons whose rectangle meets rect, in the order added, from the
+    // polygon at *resume on (0 when resume is null), at most capacity of
+    // them. With resume, it is set to where the next page starts (the count
+    // when the walk has ended), so a view with more polygons than one page
+    // holds is drawn page by page and nothing newer is left out.
+    int Query(const CBoundingRect& rect, CCoveragePolygon** out, int capacity, int* resume = nullptr);
     void Clear();
-
-    int GetNumPolygons() const;
-    // Polygon i, or null when i is out of range.
-    const CCoveragePolygon* GetPolygon(int i) const;
-    // Writes, in store order, each polygon whose rectangle overlaps rect into
-    // buffer, stopping at capacity; returns the number written.
-    int Query(const CBoundingRect& rect, const CCoveragePolygon** buffer, int capacity) const;
-    // The rectangle of every stored polygon (invalid when empty).
-    CBoundingRect GetExtent() const;
+    CBoundingRect GetRect();
+    void GetHeightRange(double& low, double& high);
+    // Null (1e308) while no area is stored.
+    double GetMeanRate();
+    // 0 when the weights leave the deviation undefined (one polygon, or a
+    // denominator of 0 or below).
+    double GetRateSpread();
+    void GetRateRange(double& low, double& high);
+    // Every polygon in order, under the store's lock, to a caller's visitor.
+    template <typename F> void ForEach(F visit)
+    {
+        QMutexLocker guard(m_pMutex);
+        for (CCoveragePolygon* polygon : m_Polygons)
+            visit(polygon);
+    }
 
 private:
-    mutable QMutex m_mutex;
-    std::vector<std::unique_ptr<CCoveragePolygon>> m_polygons;
-    CBoundingRect m_extent;
+    double MeanRateLocked() const;
+    double SpreadLocked() const;
+
+    CBoundingBox3D m_Extent;
+    QMutex* m_pMutex;
+    std::vector<CCoveragePolygon*> m_Polygons;
+    double m_SumArea;
+    double m_SumRateArea;
+    double m_SumRate2Area;
+    double m_SumArea2;
 };
 
 #endif

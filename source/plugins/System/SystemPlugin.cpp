@@ -1,11 +1,113 @@
 #include "plugins/System/SystemPlugin.h"
 
-CSystemPlugin::CSystemPlugin() : CPlugin("System", 0, QPixmap())
+#include "core/Operations/Coverage/CoverageLayer.h"
+#include "core/Operations/Coverage/CoverageLoggingThread.h"
+#include "core/Operations/Coverage/OperationsManager.h"
+#include "core/Operations/Implement.h"
+#include "utilities/ProgramLog.h"
+
+#include <QMutexLocker>
+
+#include <algorithm>
+
+CSystemPlugin::CSystemPlugin() : CPlugin("System", 0, QPixmap()), m_LoggingLock(0)
 {
+    COperationsManager::SetLayerRegistrar(
+        [this](CCoverageLoggingThread* thread, CCoverageHistory* history) { RegisterLayers(thread, history); });
+    CCoverageLayer::SetLoggingLockHook([this](int bit, bool set) {
+        if (set)
+            SetLoggingLock(bit);
+        else
+            ClearLoggingLock(bit);
+    });
+}
+
+CSystemPlugin::~CSystemPlugin()
+{
+    // The coverage thread outlives the plugins: it must not keep the layout.
+    if (CCoverageLoggingThread* thread = CCoverageLoggingThread::GetInstance())
+        thread->ForgetSource(&m_OwnLayout);
+    COperationsManager::SetLayerRegistrar(nullptr);
+    CCoverageLayer::SetLoggingLockHook(nullptr);
 }
 
 void CSystemPlugin::start()
 {
-    // Nothing runs yet: the plugin's threads and run-screen items come with its
-    // own subsystem. Starting it must still be harmless.
+    // The run-screen items come with the system forms; the coverage
+    // registration runs when the operations threads start.
+}
+
+void CSystemPlugin::AddProductLayout(CSectionLayout* layout)
+{
+    if (!layout)
+        return;
+    QMutexLocker guard(&m_LayoutsLock);
+    if (std::find(m_ProductLayouts.begin(), m_ProductLayouts.end(), layout) == m_ProductLayouts.end())
+        m_ProductLayouts.push_back(layout);
+}
+
+void CSystemPlugin::RemoveProductLayout(CSectionLayout* layout)
+{
+    QMutexLocker guard(&m_LayoutsLock);
+    m_ProductLayouts.erase(std::remove(m_ProductLayouts.begin(), m_ProductLayouts.end(), layout),
+                           m_ProductLayouts.end());
+}
+
+void CSystemPlugin::ApplyImplement()
+{
+    const CImplement* implement = COperationsManager::CurrentImplement();
+    if (!implement)
+        return;
+    const int sections = implement->getSectionCount();
+    m_OwnLayout.SetSectionCount(sections);
+    for (int i = 0; i < sections; ++i) {
+        const double width = implement->getSectionWidth(i);
+        m_OwnLayout.SetSectionWidth(i, width > 0.0 ? width : 0.0);
+    }
+    m_OwnLayout.SetRowCount(implement->getRows());
+}
+
+void CSystemPlugin::RegisterLayers(CCoverageLoggingThread* thread, CCoverageHistory* history)
+{
+    if (!thread)
+        return;
+    std::vector<CSectionLayout*> layouts;
+    {
+        QMutexLocker guard(&m_LayoutsLock);
+        layouts = m_ProductLayouts;
+    }
+    if (layouts.empty()) {
+        ApplyImplement();
+        layouts.push_back(&m_OwnLayout);
+    }
+    for (CSectionLayout* layout : layouts) {
+        if (!thread->AddLayer(layout))
+            break;
+        if (CCoverageLayer* layer = thread->FindLayerForSource(layout))
+            layer->SetCoverageHistory(history);
+    }
+}
+
+void CSystemPlugin::SetLoggingLock(int bit)
+{
+    if (bit >= 0 && bit < 32)
+        m_LoggingLock.fetch_or(1u << bit);
+}
+
+void CSystemPlugin::ClearLoggingLock(int bit)
+{
+    if (bit >= 0 && bit < 32)
+        m_LoggingLock.fetch_and(~(1u << bit));
+}
+
+bool CSystemPlugin::SetLogging(bool on)
+{
+    if (on && m_LoggingLock.load() != 0) {
+        CProgramLog::Log(eLogInfo, "Can not log while loading existing coverage.");
+        return false;
+    }
+    const int sections = m_OwnLayout.GetSectionCount();
+    const int all = sections >= 32 ? -1 : static_cast<int>((1u << sections) - 1u);
+    m_OwnLayout.SetSectionOnMask(on ? all : 0);
+    return true;
 }

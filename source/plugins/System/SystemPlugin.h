@@ -2,14 +2,27 @@
 #define PLUGINS_SYSTEM_SYSTEMPLUGIN_H
 
 // The System plugin: always active and never offered in the plugin selection.
-// Its status items, logging control and setup pages come with the system forms.
+// It keeps the implement's own section layout, registers the product section
+// layouts with the coverage recording when the operations threads start and
+// holds the manual-logging switch and its lock. Its status items and setup
+// pages come with the system forms.
 
+#include "core/Operations/SectionLayout.h"
 #include "plugins/PluginManager/Plugin.h"
+
+#include <QMutex>
+
+#include <atomic>
+#include <vector>
+
+class CCoverageHistory;
+class CCoverageLoggingThread;
 
 class CSystemPlugin : public CPlugin
 {
 public:
     CSystemPlugin();
+    ~CSystemPlugin() override;
 
     bool hasSetup(int) override { return true; }
     bool hasCalibration(int) override { return true; }
@@ -18,6 +31,33 @@ public:
     bool isActive() override { return true; }
     bool needsRestart() override { return false; }
     void start() override;
+
+    // Product section layouts to record besides (or instead of) its own;
+    // the product plugins add theirs. Null is ignored.
+    void AddProductLayout(CSectionLayout* layout);
+    void RemoveProductLayout(CSectionLayout* layout);
+    // One coverage layer per product layout (its own when none is
+    // registered), each given the event's coverage history.
+    void RegisterLayers(CCoverageLoggingThread* thread, CCoverageHistory* history);
+
+    // Bits 0..31 of the manual-logging lock; bit 0 is held while existing
+    // coverage loads.
+    void SetLoggingLock(int bit);
+    void ClearLoggingLock(int bit);
+    unsigned int GetLoggingLock() const { return m_LoggingLock.load(); }
+    // Manual logging on or off: all sections of its own layout or none.
+    // False (logged, nothing changed) while a lock bit is set.
+    bool SetLogging(bool on);
+    CSectionLayout* GetOwnLayout() { return &m_OwnLayout; }
+
+private:
+    // The own layout's sections from the current implement.
+    void ApplyImplement();
+
+    CSectionLayout m_OwnLayout;
+    QMutex m_LayoutsLock;
+    std::vector<CSectionLayout*> m_ProductLayouts;
+    std::atomic<unsigned int> m_LoggingLock;
 };
 
 #endif

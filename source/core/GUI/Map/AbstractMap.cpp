@@ -2,7 +2,8 @@
 
 #include "core/Field/Field.h"
 #include "core/GUI/Map/MapWidget.h"
-#include "core/Operations/CoverageLayer.h"
+#include "core/Operations/Coverage/CoverageLayer.h"
+#include "core/Operations/Coverage/CoverageLoggingThread.h"
 #include "core/Operations/CoverageTheme.h"
 #include "utilities/ProgramLog.h"
 
@@ -37,7 +38,7 @@ CAbstractMap::CAbstractMap(QObject* parent, CMapWidget* mapWidget)
     m_pose.viewCentre = {0.0, 0.0, 0.0};
     m_pose.vehicleHeading = 0.0;
     m_pose.implementHeading = 0.0;
-    for (const CCoveragePolygon*& entry : m_coverageQuery)
+    for (CCoveragePolygon*& entry : m_coverageQuery)
         entry = nullptr;
     if (mapWidget)
         mapWidget->SetRenderer(this);

@@ -156,7 +156,7 @@ protected:
     std::vector<STaggedMarker> m_taggedMarkers;
     std::vector<SImageOverlay> m_imageOverlays;
     // Room for the results of a coverage query, used by the drawing thread only.
-    const CCoveragePolygon* m_coverageQuery[kCoverageQueryCapacity];
+    CCoveragePolygon* m_coverageQuery[kCoverageQueryCapacity];
     int m_coverageQueryCount = 0;
 
 private:

@@ -5,7 +5,8 @@
 #include "core/GUI/Map/MapWidget.h"
 #include "core/GUI/Map/RasterCanvas.h"
 #include "core/GUI/Map/VectorIcon.h"
-#include "core/Operations/CoverageLayer.h"
+#include "core/Operations/Coverage/CoverageLayer.h"
+#include "core/Operations/CoveragePolygon.h"
 #include "core/Operations/CoverageTheme.h"
 #include "core/Operations/Implement.h"
 #include "core/Preferences/PreferencesEntry.h"
@@ -316,13 +317,13 @@ void CMapView2D::DrawCoverage(CRasterCanvas& canvas, const SViewState& state)
         canvas.ClearOverlapColour();
     }
     m_stripColourSet = false;
-    const CCoverageStore* store = state.layer->GetCoverageStore();
+    CCoverageStore* store = state.layer->GetCoverageStore();
     const bool wholeStore = !(state.options & eLiveDrawing) || state.viewMode == kWholeFieldMode;
-    const int startCount = store->GetNumPolygons();
+    const int startCount = store->GetCount();
 
     if (wholeStore) {
         for (int i = 0; i < startCount; ++i) {
-            const CCoveragePolygon* polygon = store->GetPolygon(i);
+            const CCoveragePolygon* polygon = store->Get(i);
             if (!polygon)
                 continue;
             DrawCoverageStrip(canvas, *polygon, theme);
@@ -340,22 +341,22 @@ void CMapView2D::DrawCoverage(CRasterCanvas& canvas, const SViewState& state)
         }
         for (int i = 0; i < m_coverageQueryCount; ++i) {
             const CCoveragePolygon* polygon = m_coverageQuery[i];
-            if (!polygon || !polygon->Intersects(m_visible))
+            if (!polygon || !polygon->GetRect().Intersects(m_visible))
                 continue;
             DrawCoverageStrip(canvas, *polygon, theme);
             CountAndPause();
         }
     }
     // Polygons stored while this frame was drawn.
-    for (int j = startCount; j < store->GetNumPolygons(); ++j) {
-        const CCoveragePolygon* polygon = store->GetPolygon(j);
-        if (!polygon || !polygon->Intersects(m_visible))
+    for (int j = startCount; j < store->GetCount(); ++j) {
+        const CCoveragePolygon* polygon = store->Get(j);
+        if (!polygon || !polygon->GetRect().Intersects(m_visible))
             continue;
         DrawCoverageStrip(canvas, *polygon, theme);
         CountAndPause();
     }
-    state.layer->VisitOpenPolygons([&](const CCoveragePolygon& polygon) {
-        if (polygon.GetNumPairs() > 1)
+    state.layer->VisitOpenStrips([&](const CCoveragePolygon& polygon) {
+        if (polygon.GetPairCount() > 1)
             DrawCoverageStrip(canvas, polygon, theme);
     });
     canvas.ClearOverlapColour();
@@ -363,7 +364,7 @@ void CMapView2D::DrawCoverage(CRasterCanvas& canvas, const SViewState& state)
 
 void CMapView2D::DrawCoverageStrip(CRasterCanvas& canvas, const CCoveragePolygon& polygon, const CCoverageTheme& theme)
 {
-    const int pairs = polygon.GetNumPairs();
+    const int pairs = polygon.GetPairCount();
     if (pairs < 2)
         return;
     const QRgb rgb = theme.GetColour(polygon);
@@ -384,8 +385,8 @@ void CMapView2D::DrawCoverageStrip(CRasterCanvas& canvas, const CCoveragePolygon
     int minY = INT_MAX;
     int maxY = INT_MIN;
     for (int j = 0; j < pairs; ++j) {
-        const ENUPoint first = polygon.GetFirstPoint(j);
-        const ENUPoint second = polygon.GetSecondPoint(j);
+        const ENUPoint first = polygon.GetLeftPoint(j);
+        const ENUPoint second = polygon.GetRightPoint(j);
         MapPoint(first.east, first.north, m_xs[2 * j], m_ys[2 * j]);
         MapPoint(second.east, second.north, m_xs[2 * j + 1], m_ys[2 * j + 1]);
         for (int k = 2 * j; k <= 2 * j + 1; ++k) {

@@ -5,7 +5,8 @@
 #include "core/GUI/Map/AbstractMap.h"
 #include "core/GUI/Map/MapWidget.h"
 #include "core/GUI/Map/RasterCanvas.h"
-#include "core/Operations/CoverageLayer.h"
+#include "core/Operations/Coverage/CoverageLayer.h"
+#include "core/Operations/Coverage/CoverageLoggingThread.h"
 #include "core/Operations/CoverageTheme.h"
 
 #include "GuiHarness.h"
@@ -194,7 +195,8 @@ TEST_F(RendererTest, RateRangeComesFromTheFieldsPrescription)
     ASSERT_TRUE(store->Add({0.0f, 120.0f}, square));
     ASSERT_TRUE(store->Add({0.0f, -1.0f}, square));
     map.SetField(&field);
-    CCoverageLayer layer(1);
+    CCoverageLayer layer;
+    layer.SetIndex(1);
     map.SetCoverageLayer(&layer);
     double low = 0.0;
     double high = 0.0;
@@ -250,7 +252,7 @@ TEST_F(RendererTest, SetFieldClearsMarkersOverlaysAndChain)
 
 TEST_F(RendererTest, ShowsLayerZeroOfTheCoverageThread)
 {
-    CCoverageLoggingThread coverage;
+    CCoverageLoggingThread coverage(nullptr);
     CField field;
     map.SetField(&field);
     EXPECT_EQ(map.CoverageLayer(), coverage.GetLayer(0));

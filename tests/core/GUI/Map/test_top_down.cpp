@@ -7,7 +7,13 @@
 #include "core/GUI/Map/MapWidget.h"
 #include "core/GUI/Map/RasterCanvas.h"
 #include "core/GUI/Map/VectorIcon.h"
-#include "core/Operations/CoverageLayer.h"
+#include "core/Operations/Coverage/CoverageLayer.h"
+#include "core/Operations/CoveragePolygon.h"
+#include "core/Operations/CoverageStore.h"
+#include "core/Operations/SectionLayout.h"
+#include "libs/fpl/base/FPLLocalTangentPlane.h"
+#include "libs/fpl/base/FPLTypes.h"
+#include "core/Guidance/GPSFix.h"
 #include "core/Operations/CoverageTheme.h"
 #include "core/Operations/Implement.h"
 
@@ -34,13 +40,40 @@ CBoundingRect Rect(int minX, int minY, int maxX, int maxY)
     return rect;
 }
 
+// An edge pair across the strip: left edge at left, right edge at right.
+SCoverageEdgePair EdgePair(const ENUPoint& left, const ENUPoint& right)
+{
+    SCoverageEdgePair pair;
+    pair.m_LeftEast = left.east;
+    pair.m_LeftNorth = left.north;
+    pair.m_RightEast = right.east;
+    pair.m_RightNorth = right.north;
+    return pair;
+}
+
 std::unique_ptr<CCoveragePolygon> Square(double east, double north, double size)
 {
     auto polygon = std::make_unique<CCoveragePolygon>();
-    polygon->AddPair(Point(east, north), Point(east + size, north));
-    polygon->AddPair(Point(east, north + size), Point(east + size, north + size));
+    polygon->AddPair(EdgePair(Point(east, north), Point(east + size, north)), false);
+    polygon->AddPair(EdgePair(Point(east, north + size), Point(east + size, north + size)), false);
     return polygon;
 }
+
+// The store takes the polygon when it holds area; otherwise it is freed here.
+bool Store(CCoverageLayer& layer, std::unique_ptr<CCoveragePolygon> polygon)
+{
+    if (!layer.GetCoverageStore()->Add(polygon.get()))
+        return false;
+    polygon.release();
+    return true;
+}
+
+// A coverage layer on the map's layer 0.
+struct SLayer
+{
+    SLayer() { layer.SetIndex(0); }
+    CCoverageLayer layer;
+};
 
 class TopDownTest : public ::testing::Test
 {
@@ -297,7 +330,8 @@ TEST_F(TopDownTest, PrescriptionZonesAreCulledAroundTheViewCentre)
     ASSERT_TRUE(zones->Add({200.0f}, square(300, -430)));
     ASSERT_TRUE(zones->Add({0.0f}, square(-430, 300)));  // no rate
     ASSERT_TRUE(zones->Add({-1.0f}, square(300, 300)));  // no rate either
-    CCoverageLayer layer(0);
+    SLayer zero;
+    CCoverageLayer& layer = zero.layer;
     view.SetCoverageLayer(&layer);
     view.SetVehiclePose(Point(480, 480), Point(480, 475));
     view.SetViewMode(4);
@@ -314,12 +348,13 @@ TEST_F(TopDownTest, PrescriptionZonesAreCulledAroundTheViewCentre)
 
 TEST_F(TopDownTest, CoverageMarksOverlaps)
 {
-    CCoverageLayer layer(0);
-    ASSERT_TRUE(layer.GetCoverageStore()->Add(Square(-10, -10, 8)));
-    ASSERT_TRUE(layer.GetCoverageStore()->Add(Square(-6, -10, 8)));
+    SLayer zero;
+    CCoverageLayer& layer = zero.layer;
+    ASSERT_TRUE(Store(layer, Square(-10, -10, 8)));
+    ASSERT_TRUE(Store(layer, Square(-6, -10, 8)));
     auto single = std::make_unique<CCoveragePolygon>();
-    single->AddPair(Point(10, 10), Point(20, 10));
-    EXPECT_FALSE(layer.GetCoverageStore()->Add(std::move(single))) << "one pair covers nothing";
+    single->AddPair(EdgePair(Point(10, 10), Point(20, 10)), false);
+    EXPECT_FALSE(Store(layer, std::move(single))) << "one pair covers nothing";
     view.SetCoverageLayer(&layer);
     view.SetOption(CMapView2D::eVehicleShown, false);
     Draw();
@@ -329,12 +364,31 @@ TEST_F(TopDownTest, CoverageMarksOverlaps)
     EXPECT_EQ(PixelAt(5, -5), kBackground);
     EXPECT_EQ(view.CoverageDrawn(), 2);
 
-    // The strip still being recorded is drawn too.
-    std::vector<CCoveragePolygon> open;
-    open.emplace_back(*Square(10, 10, 5));
-    layer.SetOpenPolygons(std::move(open));
+    // The strip still being recorded is drawn too: a 5 m tool driven north
+    // from (10, 10) to (10, 15) on one section that is on.
+    FPL_ltp_set_origin(LLAPoint{-33.86, 151.20, 40.0});
+    CImplement implement;
+    implement.setSectionCount(1);
+    implement.setApplicationWidth(5.0);
+    CSectionLayout layout;
+    layout.SetSectionCount(1);
+    layout.SetSectionWidth(0, 5.0);
+    layout.SetSectionOnMask(1);
+    layer.SetSource(&layout);
+    layer.SetImplement(&implement);
+    for (int i = 0; i <= 10; ++i) {
+        SGPSData fix;
+        fix.m_Position.SetENU(12.5, 10.0 + 0.5 * i, 0.0);
+        fix.m_Heading = 0.0;
+        fix.m_GPSQuality = 2;
+        layer.OnFix(fix);
+    }
+    ASSERT_EQ(layer.GetStripCount(), 1);
+    ASSERT_EQ(layer.GetCoverageStore()->GetCount(), 2) << "the open strip is not stored yet";
     Draw();
     EXPECT_EQ(PixelAt(12, 12), qRgb(255, 255, 0));
+    layer.Reset();
+    FPL_ltp_clear_origin();
 
     view.SetCoverageVisible(false);
     Draw();
@@ -343,11 +397,12 @@ TEST_F(TopDownTest, CoverageMarksOverlaps)
 
 TEST_F(TopDownTest, LiveDrawingCullsCoverageAroundTheVehicle)
 {
-    CCoverageLayer layer(0);
+    SLayer zero;
+    CCoverageLayer& layer = zero.layer;
     int stored = 0;
     for (int i = -35; i <= 35; ++i) {
         for (int j = -35; j <= 35; ++j)
-            stored += layer.GetCoverageStore()->Add(Square(i, j, 1.0)) ? 1 : 0;
+            stored += Store(layer, Square(i, j, 1.0)) ? 1 : 0;
     }
     ASSERT_EQ(stored, 71 * 71);
     view.SetCoverageLayer(&layer);
@@ -386,9 +441,10 @@ private:
 
 TEST_F(TopDownTest, AThemeReplacedDuringAFrameLivesUntilTheFrameEnds)
 {
-    CCoverageLayer layer(0);
-    ASSERT_TRUE(layer.GetCoverageStore()->Add(Square(-10, -10, 4)));
-    ASSERT_TRUE(layer.GetCoverageStore()->Add(Square(5, 5, 4)));
+    SLayer zero;
+    CCoverageLayer& layer = zero.layer;
+    ASSERT_TRUE(Store(layer, Square(-10, -10, 4)));
+    ASSERT_TRUE(Store(layer, Square(5, 5, 4)));
     view.SetCoverageLayer(&layer);
     auto next = std::make_shared<COverlapTheme>();
     auto swapped = std::make_shared<SwappedTheme>(&view, next);

@@ -1,0 +1,527 @@
+#include "core/Operations/Coverage/CoverageLayer.h"
+
+#include "core/Bus/MessagingProtocol.h"
+#include "core/Field/Files/ShapeFileReader.h"
+#include "core/Guidance/GPSFix.h"
+#include "core/Operations/Coverage/CoverageFile.h"
+#include "core/Operations/CoverageHistory.h"
+#include "core/Operations/CoveragePolygon.h"
+#include "core/Operations/Implement.h"
+#include "core/Operations/SectionLayout.h"
+#include "core/Operations/Variety.h"
+#include "core/Preferences/PreferenceAccess.h"
+#include "libs/fpl/base/FPLLocalTangentPlane.h"
+#include "utilities/UnitsConverter.h"
+#include "utilities/ProgramLog.h"
+
+#include <QDir>
+#include <QMutexLocker>
+
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+const double kStripLength = 20.0;  // m: strips restart when longer
+const double kTurnBackLength = 1.0; // m
+const double kMaxEndGap = 60.0;     // m between a reloaded ring's ends
+const double kMinFromNullIsland = 550000.0; // m from latitude 0, longitude 0
+const double kSingleMax = static_cast<double>(1e38f);
+
+std::mutex s_HookLock;
+CCoverageLayer::SEventAccess s_Event;
+std::function<void(int, bool)> s_LoggingLock;
+std::atomic<int> s_RequestedState{0};
+
+CCoverageLayer::SEventAccess EventAccess()
+{
+    std::lock_guard<std::mutex> guard(s_HookLock);
+    return s_Event;
+}
+
+void LoggingLock(int bit, bool set)
+{
+    std::function<void(int, bool)> hook;
+    {
+        std::lock_guard<std::mutex> guard(s_HookLock);
+        hook = s_LoggingLock;
+    }
+    if (hook)
+        hook(bit, set);
+}
+
+} // namespace
+
+void CCoverageLayer::SetEventAccess(const SEventAccess& access)
+{
+    std::lock_guard<std::mutex> guard(s_HookLock);
+    s_Event = access;
+}
+
+QString CCoverageLayer::EventFolder()
+{
+    const SEventAccess access = EventAccess();
+    return access.eventFolder ? access.eventFolder() : QString();
+}
+
+void CCoverageLayer::SetLoggingLockHook(std::function<void(int, bool)> hook)
+{
+    std::lock_guard<std::mutex> guard(s_HookLock);
+    s_LoggingLock = std::move(hook);
+}
+
+void CCoverageLayer::NoteStateRequest(int state)
+{
+    s_RequestedState.store(state);
+}
+
+int CCoverageLayer::LastStateRequest()
+{
+    return s_RequestedState.load();
+}
+
+CCoverageLayer::CCoverageLayer()
+    : m_pImplement(nullptr), m_pMutex(new QMutex()), m_pSource(nullptr), m_GpsQuality(0), m_SwathNumber(0),
+      m_Index(-1), m_pCoverageHistory(nullptr), m_LoggedArea(0.0), m_LoggedAmount(0.0), m_LoadedArea(0.0),
+      m_LoadedAmount(0.0), m_LoadState(0), m_bVarietyCapable(false), m_bWriteFailureShown(false)
+{
+    for (auto& edges : m_ZoneEdges)
+        edges[0] = edges[1] = 0.0;
+    m_OpenStrips.reserve(kMaxZones);
+}
+
+CCoverageLayer::~CCoverageLayer()
+{
+    for (CCoveragePolygon* strip : m_OpenStrips)
+        delete strip;
+    m_OpenStrips.clear();
+    m_Unwritten.clear();
+    delete m_pMutex;
+}
+
+QString CCoverageLayer::OwnFileName() const
+{
+    return m_Index <= 0 ? QString("Coverage.shp") : QString("Coverage%1.shp").arg(m_Index);
+}
+
+CCoveragePolygon* CCoverageLayer::GetStrip(int i)
+{
+    QMutexLocker guard(m_pMutex);
+    if (i < 0 || i >= static_cast<int>(m_OpenStrips.size()))
+        return nullptr;
+    return m_OpenStrips[static_cast<size_t>(i)];
+}
+
+int CCoverageLayer::GetStripCount()
+{
+    QMutexLocker guard(m_pMutex);
+    return static_cast<int>(m_OpenStrips.size());
+}
+
+void CCoverageLayer::VisitOpenStrips(const std::function<void(const CCoveragePolygon&)>& visit)
+{
+    if (!visit)
+        return;
+    QMutexLocker guard(m_pMutex);
+    for (const CCoveragePolygon* strip : m_OpenStrips)
+        visit(*strip);
+}
+
+void CCoverageLayer::MakePair(const SGPSData& fix, SCoverageEdgePair& pair) const
+{
+    const ENUPoint p = fix.m_Position.GetENU();
+    pair.m_CentreEast = p.east;
+    pair.m_CentreNorth = p.north;
+    pair.m_CentreUp = p.up;
+    pair.m_Heading = fix.m_Heading;
+    pair.m_GpsQuality = fix.m_GPSQuality;
+}
+
+bool CCoverageLayer::RestartNeeded(const SGPSData& fix)
+{
+    if (m_pSource && m_pSource->TestAndClearChanged())
+        return true;
+    QMutexLocker guard(m_pMutex);
+    if (m_OpenStrips.empty())
+        return true;
+    const CCoveragePolygon* first = m_OpenStrips.front();
+    if (first->GetLength() > kStripLength)
+        return true;
+    const int pairs = first->GetPairCount();
+    if (pairs >= 2 && first->GetLength() > kTurnBackLength) {
+        const SCoverageEdgePair p0 = first->GetPair(0);
+        const SCoverageEdgePair p1 = first->GetPair(1);
+        const SCoverageEdgePair last = first->GetPair(pairs - 1);
+        const ENUPoint here = fix.m_Position.GetENU();
+        const double dot = (p1.m_CentreEast - p0.m_CentreEast) * (here.east - last.m_CentreEast) +
+                           (p1.m_CentreNorth - p0.m_CentreNorth) * (here.north - last.m_CentreNorth) +
+                           (p1.m_CentreUp - p0.m_CentreUp) * (here.up - last.m_CentreUp);
+        if (dot < 0.0)
+            return true;
+    }
+    return false;
+}
+
+void CCoverageLayer::AppendPair(const SCoverageEdgePair& centre)
+{
+    if (!m_pImplement)
+        return;
+    const double halfWidth = m_pImplement->getApplicationWidth() / 2.0;
+    const double heading = centre.m_Heading < 1e300 ? centre.m_Heading : 0.0;
+    const double theta = heading + M_PI / 2.0;
+    const double s = std::sin(theta);
+    const double c = std::cos(theta);
+    QMutexLocker guard(m_pMutex);
+    for (size_t i = 0; i < m_OpenStrips.size(); ++i) {
+        SCoverageEdgePair pair = centre;
+        const double a = m_ZoneEdges[i][0] - halfWidth;
+        const double b = m_ZoneEdges[i][1] - halfWidth;
+        pair.m_LeftEast = centre.m_CentreEast + a * s;
+        pair.m_LeftNorth = centre.m_CentreNorth + a * c;
+        pair.m_LeftUp = centre.m_CentreUp;
+        pair.m_RightEast = centre.m_CentreEast + b * s;
+        pair.m_RightNorth = centre.m_CentreNorth + b * c;
+        pair.m_RightUp = centre.m_CentreUp;
+        m_OpenStrips[i]->AddPair(pair, true);
+    }
+}
+
+void CCoverageLayer::OpenStrips(bool stampRate)
+{
+    QMutexLocker guard(m_pMutex);
+    m_OpenStrips.clear();
+    if (!m_pSource)
+        return;
+    int zones = m_pSource->GetZoneCount();
+    if (zones > kMaxZones)
+        zones = kMaxZones;
+    for (int i = 0; i < zones; ++i) {
+        CCoveragePolygon* strip = new CCoveragePolygon();
+        double left = 0.0;
+        double right = 0.0;
+        m_pSource->GetZoneEdges(i, left, right);
+        m_ZoneEdges[i][0] = left;
+        m_ZoneEdges[i][1] = right;
+        strip->SetVariety(m_pSource->GetZoneVariety(i));
+        strip->SetGpsQuality(m_GpsQuality);
+        strip->SetSwathNumber(m_SwathNumber);
+        if (stampRate)
+            m_pSource->StampAppliedRate(i, *strip);
+        m_OpenStrips.push_back(strip);
+    }
+}
+
+void CCoverageLayer::OnFix(const SGPSData& fix)
+{
+    if (!m_pImplement || fix.m_Position.IsNull())
+        return;
+    SCoverageEdgePair pair;
+    MakePair(fix, pair);
+    if (RestartNeeded(fix)) {
+        const bool hadStrips = GetStripCount() > 0;
+        if (hadStrips) {
+            AppendPair(pair);
+            CloseStrips();
+        }
+        m_GpsQuality = fix.m_GPSQuality;
+        OpenStrips(hadStrips);
+    }
+    AppendPair(pair);
+}
+
+void CCoverageLayer::CloseStrips()
+{
+    std::vector<CCoveragePolygon*> stored;
+    bool hadStrips = false;
+    {
+        QMutexLocker guard(m_pMutex);
+        hadStrips = !m_OpenStrips.empty();
+        for (size_t i = 0; i < m_OpenStrips.size(); ++i) {
+            CCoveragePolygon* strip = m_OpenStrips[i];
+            if (m_pSource)
+                m_pSource->StampAppliedRate(static_cast<int>(i), *strip);
+            const double area = strip->GetArea();
+            if (m_pCoverageHistory && area > 0.0 && area < kSingleMax) {
+                m_LoggedArea += area;
+                const int type = m_pSource ? m_pSource->GetMaterialType() : CSectionLayout::kDefaultMaterialType;
+                const CVariety* variety = strip->GetVariety();
+                m_pCoverageHistory->AddArea(type, variety ? variety->GetIndex() : -1, area);
+                m_LoggedAmount += area * strip->GetRate() / 10000.0;
+            }
+            if (m_Store.Add(strip))
+                stored.push_back(strip);
+            else
+                delete strip;
+        }
+        m_OpenStrips.clear();
+    }
+    if (!hadStrips)
+        return;
+    m_EndTime = CoverageWallClockNow();
+    if (m_StartTime.isNull())
+        m_StartTime = m_EndTime;
+    m_Unwritten.insert(m_Unwritten.end(), stored.begin(), stored.end());
+    WritePending();
+}
+
+void CCoverageLayer::WritePending()
+{
+    if (m_Unwritten.empty())
+        return;
+    if (m_FileInfo.filePath().isEmpty()) {
+        // No reload chose a file (recording outside a field): nothing to write to.
+        m_Unwritten.clear();
+        return;
+    }
+    const QString material = EventAccess().eventMaterial ? EventAccess().eventMaterial() : QString();
+    size_t done = 0;
+    while (done < m_Unwritten.size()) {
+        if (!WriteCoveragePolygon(m_Unwritten[done], m_FileInfo, material))
+            break;
+        ++done;
+    }
+    m_Unwritten.erase(m_Unwritten.begin(), m_Unwritten.begin() + static_cast<std::ptrdiff_t>(done));
+    if (!m_Unwritten.empty()) {
+        if (!m_bWriteFailureShown) {
+            m_bWriteFailureShown = true;
+            PublishNotice(2, QObject::tr("Coverage could not be written to the data card. It is kept and "
+                                         "written again with the next strip."), kNoticeBoxId);
+        }
+    } else if (m_bWriteFailureShown) {
+        m_bWriteFailureShown = false;
+        CProgramLog::Log(eLogInfo, "Coverage written to the data card again");
+    }
+}
+
+void CCoverageLayer::Reset()
+{
+    {
+        QMutexLocker guard(m_pMutex);
+        for (CCoveragePolygon* strip : m_OpenStrips)
+            delete strip;
+        m_OpenStrips.clear();
+        m_pSource = nullptr;
+        m_Unwritten.clear();
+        m_Store.Clear();
+        m_LoggedArea = m_LoggedAmount = m_LoadedArea = m_LoadedAmount = 0.0;
+        m_LoadState = 0;
+        m_StartTime = QDateTime();
+        m_EndTime = QDateTime();
+        m_bWriteFailureShown = false;
+    }
+    m_pCoverageHistory = nullptr;
+}
+
+void CCoverageLayer::PublishNotice(int icon, const QString& text, int id)
+{
+    SMessageBoxRequest request(icon, text, QString(), QString(), QString(), QString(), 0, 0);
+    if (id > 0)
+        request.SetID(id);
+    g_Dispatcher.Publish(SThreadedMessagePtr(new SMessageBoxDataMessage(request)));
+}
+
+void CCoverageLayer::LoadAllExistingCoverage()
+{
+    CProgramLog::Log(eLogTrace, "LoadAllExistingCoverage()...");
+    m_Unwritten.clear();
+    m_Store.Clear();
+    const SEventAccess access = EventAccess();
+    const QString folder = access.eventFolder ? access.eventFolder() : QString();
+    if (folder.isEmpty()) {
+        m_FileInfo = QFileInfo();
+        CProgramLog::Log(eLogTrace, "...LoadAllExistingCoverage()");
+        return;
+    }
+    const QDir dir(folder);
+    const QStringList others = dir.entryList(QStringList() << "*_Coverage.shp", QDir::Files | QDir::NoDotAndDotDot,
+                                             QDir::Name);
+    for (const QString& name : others) {
+        const QString path = dir.filePath(name);
+        if (!name.isEmpty() && QFileInfo(path).size() > 0)
+            LoadFile(path, false);
+    }
+    m_FileInfo = QFileInfo(dir.filePath(OwnFileName()));
+    if (m_FileInfo.exists())
+        LoadFile(m_FileInfo.absoluteFilePath(), true);
+    else
+        m_bVarietyCapable = true;
+    CProgramLog::Log(eLogTrace, "...LoadAllExistingCoverage()");
+}
+
+void CCoverageLayer::CheckCoverageDefinition(CDbfFile& table)
+{
+    const int status = table.CompareFieldDefinitions();
+    QString text;
+    switch (status) {
+    case CDbfFile::eDefinitionsMatch:
+        return;
+    case CDbfFile::eFileHasMore:
+        text = QObject::tr("The coverage file holds more information than the current file definition. "
+                           "Please start a new event.");
+        break;
+    case CDbfFile::eFileHasFewer:
+        text = QObject::tr("The coverage file holds less information than the current file definition. "
+                           "Please start a new event.");
+        break;
+    default:
+        text = QObject::tr("The coverage file definition differs from the current file definition. "
+                           "Please start a new event.");
+        break;
+    }
+    PublishNotice(2, text, kNoticeBoxId);
+}
+
+void CCoverageLayer::LoadFile(const QString& path, bool own)
+{
+    m_bVarietyCapable = false;
+    CShapeFileReader reader(path);
+    CCoverageDbfFile table;
+    if (!reader.IsHeaderRead())
+        return;
+    CProgramLog::Log(eLogTrace, "Open File %s", "Coverage");
+    bool tableOpen = false;
+    if (own) {
+        if (!table.Open(path, CDbfFile::eRead))
+            return;
+        tableOpen = true;
+        CheckCoverageDefinition(table);
+        const int records = table.GetRecordCount();
+        QDateTime stamp;
+        if (records > 0 && table.ReadRecord(records - 1)) {
+            QDate date;
+            QDateTime time;
+            if (table.GetDate(eCovDateClosed, date) && table.GetTime(eCovTimeClosed, time))
+                m_EndTime = QDateTime(date, time.time());
+        }
+        if (!table.ReadRecord(0)) {
+            table.Close(true);
+            return;
+        }
+        QDate date;
+        QDateTime time;
+        if (table.GetDate(eCovDateClosed, date) && table.GetTime(eCovTimeClosed, time))
+            m_StartTime = QDateTime(date, time.time());
+    }
+
+    m_LoadState = 1;
+    LoggingLock(0, true);
+    int count = reader.GetRecordCount();
+    if (count < 0)
+        count = 0;
+    for (int r = 1; r <= count; ++r) {
+        if (r % 5 == 0) {
+            const int state = LastStateRequest();
+            if (state != 2 && state != 3) {
+                CProgramLog::Log(eLogTrace, "Bailing out of loading Existing Coverage (%d%%)", r * 100 / count);
+                m_LoadState = 0;
+                break;
+            }
+        }
+        bool isNull = false;
+        C2DPositionVector* points = nullptr;
+        int pointCount = 0;
+        int* parts = nullptr;
+        int partCount = 0;
+        if (!reader.ReadNextPolyShape(isNull, points, pointCount, parts, partCount))
+            break; // the reader cannot go on past a refused record
+        std::unique_ptr<C2DPositionVector> ownedPoints(points);
+        std::unique_ptr<int[]> ownedParts(parts);
+        if (isNull || !points || pointCount < 2 || static_cast<int>(points->size()) < pointCount)
+            continue;
+        const C2DPosition& a = (*points)[0];
+        const C2DPosition& b = (*points)[static_cast<size_t>(pointCount - 1)];
+        CPosition first;
+        CPosition last;
+        first.SetLLA(a.GetY(), a.GetX(), 0.0, false);
+        last.SetLLA(b.GetY(), b.GetX(), 0.0, false);
+        CPosition nullIsland;
+        nullIsland.SetLLA(0.0, 0.0, 0.0, false);
+        const bool finite = std::isfinite(a.GetX()) && std::isfinite(a.GetY()) && std::isfinite(b.GetX()) &&
+                            std::isfinite(b.GetY()) && std::fabs(a.GetY()) <= 90.0 && std::fabs(b.GetY()) <= 90.0;
+        const bool good = finite && !first.IsNull() && !last.IsNull() && first.DistanceTo(last) <= kMaxEndGap &&
+                          first.DistanceTo(nullIsland) >= kMinFromNullIsland;
+        if (!good) {
+            if (CProgramLog::GetLogLevel() >= eLogTrace2) {
+                CProgramLog::Log(eLogTrace2, "*** Aborted load of bad Coverage polygon! (in %s)", "Coverage");
+                CProgramLog::Log(eLogTrace2, "Bad polygon has %d points", pointCount);
+                CProgramLog::Log(eLogTrace2, "Start Point: %s", first.ToLLAString().c_str());
+                CProgramLog::Log(eLogTrace2, "  End Point: %s", last.ToLLAString().c_str());
+                if (CProgramLog::GetLogLevel() >= eLogTraceAll) {
+                    for (int k = 0; k < pointCount; ++k)
+                        CProgramLog::Log(eLogTraceAll, "Point %2d: %.8f x %.8f", k, (*points)[k].GetX(),
+                                         (*points)[k].GetY());
+                }
+            }
+            continue;
+        }
+        const bool haveRecord = own && tableOpen && table.ReadRecord(r - 1);
+        double height = 1e308;
+        if (haveRecord)
+            table.GetDouble(eCovHeight, height, 1e308);
+        const double h = height < 1e300 ? height : 0.0;
+        CCoveragePolygon* strip = new CCoveragePolygon();
+        for (int k = 0; k < (pointCount - 1) / 2; ++k) {
+            const C2DPosition& lp = (*points)[static_cast<size_t>(k)];
+            const C2DPosition& rp = (*points)[static_cast<size_t>(pointCount - 2 - k)];
+            const ENUPoint l = FPL_ltp_lla_to_enu(LLAPoint{lp.GetY(), lp.GetX(), h});
+            const ENUPoint rr = FPL_ltp_lla_to_enu(LLAPoint{rp.GetY(), rp.GetX(), h});
+            SCoverageEdgePair pair;
+            pair.m_LeftEast = l.east;
+            pair.m_LeftNorth = l.north;
+            pair.m_LeftUp = l.up;
+            pair.m_RightEast = rr.east;
+            pair.m_RightNorth = rr.north;
+            pair.m_RightUp = rr.up;
+            pair.m_CentreEast = (l.east + rr.east) / 2.0;
+            pair.m_CentreNorth = (l.north + rr.north) / 2.0;
+            pair.m_CentreUp = l.up;
+            pair.m_Heading = 1e308;
+            pair.m_GpsQuality = 0;
+            strip->AddPair(pair, false);
+        }
+        double rate = 0.0;
+        if (haveRecord) {
+            table.GetDouble(eCovAppliedRate, rate, 0.0);
+            if (!(rate < 1e300))
+                rate = 0.0;
+            int materialId = -1;
+            if (table.GetInt(eCovMaterialId, materialId, -1)) {
+                strip->SetMaterialId(materialId);
+                m_bVarietyCapable = true;
+            }
+            int quality = 0;
+            table.GetInt(eCovGpsStatus, quality, 0);
+            strip->SetGpsQuality(quality);
+        }
+        strip->SetRate(rate);
+        const double area = strip->GetArea();
+        if (area > 0.0 && area < kSingleMax) {
+            m_LoadedArea += area;
+            m_LoadedAmount += area * rate / 10000.0;
+        }
+        if (!m_Store.Add(strip))
+            delete strip;
+    }
+    if (m_LoadState == 1) {
+        m_LoadState = 2;
+        const CUnitsConverter* units = PreferenceAccess::UnitsConverter();
+        const QString area = units ? units->FormatArea(m_LoadedArea, 2) : QString::number(m_LoadedArea, 'f', 2);
+        CProgramLog::Log(eLogInfo, "Complete Loading Existing Coverage: NumberOfRecords(%d); Area(%s)", count,
+                         qPrintable(area));
+    }
+    LoggingLock(0, false);
+    if (tableOpen)
+        table.Close(true);
+}
+
+void CCoverageLayer::WarnIfVarietyNeedsNewEvent()
+{
+    if (m_bVarietyCapable || !m_pSource)
+        return;
+    if (m_pSource->CountVarietyRuns() > 1 || m_pSource->GetVarietyOfRun(0)) {
+        PublishNotice(3, QObject::tr("You need to start a new Event in order to record coverage with variety "
+                                     "information."), 0);
+    }
+}

@@ -1,0 +1,126 @@
+#ifndef CORE_OPERATIONS_COVERAGE_COVERAGELAYER_H
+#define CORE_OPERATIONS_COVERAGE_COVERAGELAYER_H
+
+// The coverage of one product: follows one section layout, grows one open
+// strip per coverage zone from the fixes, closes strips into its store and
+// its coverage shapefile, adds their areas to the event's coverage history,
+// and reloads the event's stored coverage when a field is created.
+//
+// A strip whose record could not be written stays in the store and is
+// written again at the next close (oldest first); the operator is told once
+// per failure spell.
+
+#include "core/Operations/CoverageStore.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QMutex>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+class CCoverageHistory;
+class CCoveragePolygon;
+class CImplement;
+class CSectionLayout;
+struct SCoverageEdgePair;
+struct SGPSData;
+
+class CCoverageLayer
+{
+public:
+    // The fixed id of the layer's notices (file definition, write failures).
+    static const int kNoticeBoxId = 57409;
+    static const int kMaxZones = 32;
+
+    // Where the layer finds the open event: its folder and its "Material"
+    // text. Installed by whoever opens events.
+    struct SEventAccess {
+        std::function<QString()> eventFolder;
+        std::function<QString()> eventMaterial;
+    };
+    static void SetEventAccess(const SEventAccess& access);
+    // The open event's folder; empty when none is open.
+    static QString EventFolder();
+    // The manual-logging lock (bit 0 held while coverage loads).
+    static void SetLoggingLockHook(std::function<void(int bit, bool set)> hook);
+    // The application state last requested (a load is abandoned when it
+    // leaves field creation).
+    static void NoteStateRequest(int state);
+    static int LastStateRequest();
+
+    CCoverageLayer();
+    virtual ~CCoverageLayer();
+    CCoverageLayer(const CCoverageLayer&) = delete;
+    CCoverageLayer& operator=(const CCoverageLayer&) = delete;
+
+    void SetSource(CSectionLayout* source) { m_pSource = source; }
+    void SetImplement(CImplement* implement) { m_pImplement = implement; }
+    void SetIndex(int index) { m_Index = index; }
+    void SetCoverageHistory(CCoverageHistory* history) { m_pCoverageHistory = history; }
+    void SetSwathNumber(int swath) { m_SwathNumber = swath; }
+
+    CSectionLayout* GetSource() const { return m_pSource; }
+    int GetIndex() const { return m_Index; }
+    CCoverageStore* GetCoverageStore() { return &m_Store; }
+    double GetLoggedArea() const { return m_LoggedArea; }
+    double GetLoggedAmount() const { return m_LoggedAmount; }
+    double GetLoadedArea() const { return m_LoadedArea; }
+    double GetLoadedAmount() const { return m_LoadedAmount; }
+    int GetLoadState() const { return m_LoadState; }
+    QDateTime GetStartTime() const { return m_StartTime; }
+    QDateTime GetEndTime() const { return m_EndTime; }
+    QFileInfo GetFileInfo() const { return m_FileInfo; }
+    // The layer's own file name in a folder ("Coverage.shp", "Coverage1.shp", ...).
+    QString OwnFileName() const;
+    // Strips whose record still waits to be written.
+    int GetUnwrittenCount() const { return static_cast<int>(m_Unwritten.size()); }
+
+    CCoveragePolygon* GetStrip(int i);
+    int GetStripCount();
+    // Shows every open strip to visit, under the layer's lock: the strips
+    // grow on the coverage thread, so another thread (the map's drawing)
+    // reads them only here. visit must not call back into the layer.
+    void VisitOpenStrips(const std::function<void(const CCoveragePolygon&)>& visit);
+    void OnFix(const SGPSData& fix);
+    void CloseStrips();
+    void Reset();
+    void LoadAllExistingCoverage();
+    void WarnIfVarietyNeedsNewEvent();
+
+private:
+    void MakePair(const SGPSData& fix, SCoverageEdgePair& pair) const;
+    bool RestartNeeded(const SGPSData& fix);
+    void AppendPair(const SCoverageEdgePair& pair);
+    void OpenStrips(bool stampRate);
+    void LoadFile(const QString& path, bool own);
+    void CheckCoverageDefinition(class CDbfFile& table);
+    void WritePending();
+    static void PublishNotice(int icon, const QString& text, int id);
+
+    QDateTime m_StartTime;
+    QDateTime m_EndTime;
+    QFileInfo m_FileInfo;
+    CImplement* m_pImplement;
+    QMutex* m_pMutex;
+    CCoverageStore m_Store;
+    std::vector<CCoveragePolygon*> m_OpenStrips;
+    CSectionLayout* m_pSource;
+    int m_GpsQuality;
+    int m_SwathNumber;
+    int m_Index;
+    double m_ZoneEdges[kMaxZones][2];
+    CCoverageHistory* m_pCoverageHistory;
+    double m_LoggedArea;
+    double m_LoggedAmount;
+    double m_LoadedArea;
+    double m_LoadedAmount;
+    int m_LoadState;
+    bool m_bVarietyCapable;
+    // Stored strips (owned by the store) whose record is not yet on the card.
+    std::vector<CCoveragePolygon*> m_Unwritten;
+    bool m_bWriteFailureShown;
+};
+
+#endif

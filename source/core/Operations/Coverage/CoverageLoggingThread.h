@@ -1,0 +1,91 @@
+#ifndef CORE_OPERATIONS_COVERAGE_COVERAGELOGGINGTHREAD_H
+#define CORE_OPERATIONS_COVERAGE_COVERAGELOGGINGTHREAD_H
+
+// Records the ground covered while a field is open: for every navigation
+// fix it hands the implement's fix to each registered coverage layer, and it
+// keeps the time and distance driven with sections on. One instance for the
+// life of the program (GetInstance), made by the operations manager.
+
+#include "core/Bus/SubscriberThread.h"
+#include "core/Operations/Coverage/CoverageLayer.h"
+#include "utilities/Geometry.h"
+
+#include <QMutex>
+#include <QWaitCondition>
+
+#include <atomic>
+#include <memory>
+
+class COperationsManager;
+class CSectionLayout;
+struct SGPSData;
+
+class CCoverageLoggingThread : public CSubscriberThread
+{
+public:
+    static const int kMaxLayers = 4;
+    static const int kLongQueue = 20;
+
+    explicit CCoverageLoggingThread(COperationsManager* owner);
+    ~CCoverageLoggingThread() override;
+
+    static CCoverageLoggingThread* GetInstance();
+
+    QString GetName() override { return "CCoverageLoggingThread"; }
+
+    void StartThread();
+    void StopThread();
+    void ResetTotals();
+    // False (logged) when all four layers are bound already.
+    bool AddLayer(CSectionLayout* source);
+    void RemoveAllLayers();
+    int GetLayerCount() const { return m_LayerCount.load(); }
+    CCoverageLayer* GetLayer(int i);
+    CCoverageLayer* FindLayerForSource(CSectionLayout* source);
+    CBoundingRect GetCoverageExtent();
+    bool IsFieldActive() const { return m_bFieldActive.load(); }
+    double GetLoggingTime() const { return m_LoggingTime; }
+    double GetLoggingDistance() const { return m_LoggingDistance; }
+    bool IsLogging() const { return m_bLogging; }
+    // A section layout that is going away: waits until no message is being
+    // handled, then unbinds it from its layers (they record nothing more).
+    void ForgetSource(CSectionLayout* source);
+
+    // Waits until this thread has handled the application state given (or
+    // a later message), at most timeoutMs; true when it has. The field's
+    // records are saved only after the thread closed its last strips.
+    bool WaitForStateHandled(int state, int timeoutMs);
+    // Published states counted as they are handled (for the wait above).
+    void NoteStatePublished(int state);
+
+protected:
+    void ProcessMessages() override;
+
+private:
+    void Dispatch(const SThreadedMessagePtr& message);
+    void OnNavData(SThreadedMessagePtr message);
+    void OnOperationEvent(SThreadedMessagePtr message);
+    void OnNotificationResponse(SThreadedMessagePtr message);
+    void OnAppStateChange(SThreadedMessagePtr message);
+    void LogOff();
+
+    static std::atomic<CCoverageLoggingThread*> s_pInstance;
+
+    COperationsManager* m_pOwner;
+    std::atomic<bool> m_bFieldActive;
+    std::shared_ptr<SGPSData> m_pLastFix;
+    CCoverageLayer m_Layers[kMaxLayers];
+    std::atomic<int> m_LayerCount;
+    qint64 m_LastFixTimeMs;
+    bool m_bLogging;
+    double m_LoggingTime;
+    double m_LoggingDistance;
+
+    QMutex m_HandlingLock; // held while one message is handled
+    QMutex m_HandledLock;
+    QWaitCondition m_HandledChanged;
+    unsigned long long m_StatesPublished[8];
+    unsigned long long m_StatesHandled[8];
+};
+
+#endif

@@ -1,0 +1,178 @@
+#include "core/Operations/CoverageHistory.h"
+
+#include "utilities/ProgramLog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QSaveFile>
+
+#include <cstdio>
+
+#include <tinyxml2.h>
+
+namespace {
+
+const qint64 kMaxHistoryBytes = 4 * 1024 * 1024;
+
+QString FreeAsideName(const QString& path)
+{
+    QString name = path + ".bad";
+    for (int n = 1; QFileInfo::exists(name) && n < 1000; ++n)
+        name = path + ".bad" + QString::number(n);
+    return name;
+}
+
+} // namespace
+
+CCoverageHistory::CCoverageHistory() : m_CurrentPeriod(-1)
+{
+}
+
+CCoverageHistory::~CCoverageHistory() = default;
+
+void CCoverageHistory::SetFileName(const QString& path)
+{
+    QMutexLocker guard(&m_Lock);
+    m_FileName = path;
+}
+
+QString CCoverageHistory::GetFileName() const
+{
+    QMutexLocker guard(&m_Lock);
+    return m_FileName;
+}
+
+bool CCoverageHistory::Parse(const char* text, size_t length, std::vector<Period>& periods)
+{
+    tinyxml2::XMLDocument document;
+    if (!text || document.Parse(text, length) != tinyxml2::XML_SUCCESS)
+        return false;
+    const tinyxml2::XMLElement* event = document.FirstChildElement("event");
+    if (!event)
+        return true;
+    for (const tinyxml2::XMLElement* session = event->FirstChildElement("session"); session;
+         session = session->NextSiblingElement("session")) {
+        Period period;
+        for (const tinyxml2::XMLElement* coverage = session->FirstChildElement("coverage"); coverage;
+             coverage = coverage->NextSiblingElement("coverage")) {
+            SCoverageHistoryEntry entry;
+            entry.m_MaterialType = coverage->IntAttribute("material_type", 0);
+            entry.m_MaterialId = coverage->IntAttribute("material_id", 0);
+            entry.m_Area = 0.0;
+            if (const tinyxml2::XMLElement* area = coverage->FirstChildElement("area")) {
+                double value = 0.0;
+                if (area->QueryDoubleText(&value) == tinyxml2::XML_SUCCESS)
+                    entry.m_Area = value;
+            }
+            period.push_back(entry);
+        }
+        periods.push_back(std::move(period));
+    }
+    return true;
+}
+
+bool CCoverageHistory::Load()
+{
+    QMutexLocker guard(&m_Lock);
+    QFile file(m_FileName);
+    if (!file.exists())
+        return true; // a new event: the file comes with the first save
+    QByteArray bytes;
+    bool read = file.size() <= kMaxHistoryBytes && file.open(QIODevice::ReadOnly);
+    if (read) {
+        bytes = file.readAll();
+        file.close();
+    }
+    std::vector<Period> periods;
+    if (!read || !Parse(bytes.constData(), static_cast<size_t>(bytes.size()), periods)) {
+        CProgramLog::Log(eLogError, "Error loading coverage history.");
+        const QString aside = FreeAsideName(m_FileName);
+        if (QFile::rename(m_FileName, aside))
+            CProgramLog::Log(eLogWarning, "Unreadable coverage history kept as %s", qPrintable(aside));
+        else
+            CProgramLog::Log(eLogError, "Could not move the unreadable coverage history %s aside",
+                             qPrintable(m_FileName));
+        return false;
+    }
+    for (Period& period : periods)
+        m_Periods.push_back(std::move(period));
+    return true;
+}
+
+bool CCoverageHistory::Save()
+{
+    QMutexLocker guard(&m_Lock);
+    tinyxml2::XMLDocument document;
+    tinyxml2::XMLElement* event = document.NewElement("event");
+    document.InsertEndChild(event);
+    char number[64];
+    for (const Period& period : m_Periods) {
+        tinyxml2::XMLElement* session = document.NewElement("session");
+        event->InsertEndChild(session);
+        for (const SCoverageHistoryEntry& entry : period) {
+            tinyxml2::XMLElement* coverage = document.NewElement("coverage");
+            coverage->SetAttribute("material_id", entry.m_MaterialId);
+            coverage->SetAttribute("material_type", entry.m_MaterialType);
+            tinyxml2::XMLElement* area = document.NewElement("area");
+            std::snprintf(number, sizeof number, "%f", entry.m_Area);
+            area->SetText(number);
+            coverage->InsertEndChild(area);
+            session->InsertEndChild(coverage);
+        }
+    }
+    tinyxml2::XMLPrinter printer;
+    document.Print(&printer);
+    // The old file stays whole until the new one is complete.
+    QSaveFile out(m_FileName);
+    bool ok = out.open(QIODevice::WriteOnly);
+    if (ok) {
+        const qint64 length = static_cast<qint64>(printer.CStrSize()) - 1;
+        ok = out.write(printer.CStr(), length) == length;
+        ok = out.commit() && ok;
+    }
+    if (!ok)
+        CProgramLog::Log(eLogDetail, "Error saving CoverageHistory.xml file.");
+    return ok;
+}
+
+void CCoverageHistory::Reset()
+{
+    QMutexLocker guard(&m_Lock);
+    m_CurrentPeriod = -1;
+    m_Periods.clear();
+}
+
+void CCoverageHistory::AddArea(int materialType, int materialId, double area)
+{
+    QMutexLocker guard(&m_Lock);
+    if (m_CurrentPeriod < 0) {
+        m_Periods.emplace_back();
+        m_CurrentPeriod = static_cast<int>(m_Periods.size()) - 1;
+    }
+    Period& period = m_Periods[static_cast<size_t>(m_CurrentPeriod)];
+    for (SCoverageHistoryEntry& entry : period) {
+        if (entry.m_MaterialId == materialId && entry.m_MaterialType == materialType) {
+            entry.m_Area += area;
+            return;
+        }
+    }
+    SCoverageHistoryEntry entry;
+    entry.m_MaterialType = materialType;
+    entry.m_MaterialId = materialId;
+    entry.m_Area = area;
+    period.push_back(entry);
+}
+
+std::vector<CCoverageHistory::Period> CCoverageHistory::GetPeriods() const
+{
+    QMutexLocker guard(&m_Lock);
+    return m_Periods;
+}
+
+int CCoverageHistory::GetCurrentPeriod() const
+{
+    QMutexLocker guard(&m_Lock);
+    return m_CurrentPeriod;
+}

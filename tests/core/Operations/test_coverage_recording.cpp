@@ -1,0 +1,746 @@
+// Coverage recording end to end: layers on scripted drives, the coverage
+// shapefile and its table (checked with dbfdump, ogrinfo and shapely when
+// installed), the reload into the store, and the logging thread on the bus
+// with a clock that moves 100 ms per fix.
+
+#include "core/Bus/BusMessageTypes.h"
+#include "core/Bus/MessagingProtocol.h"
+#include "core/Bus/NavDataMessage.h"
+#include "core/Bus/SubscriberThread.h"
+#include "core/Field/Files/ShapeFile.h"
+#include "core/Field/Files/ShapeFileReader.h"
+#include "core/Guidance/GPSFix.h"
+#include "core/Guidance/GPSQuality.h"
+#include "core/Guidance/GuidanceClock.h"
+#include "core/Operations/Coverage/CoverageFile.h"
+#include "core/Operations/Coverage/CoverageLayer.h"
+#include "core/Operations/Coverage/CoverageLoggingThread.h"
+#include "core/Operations/Coverage/OperationsManager.h"
+#include "core/Operations/CoverageHistory.h"
+#include "core/Operations/CoveragePolygon.h"
+#include "core/Operations/Implement.h"
+#include "core/Operations/SectionLayout.h"
+#include "core/Operations/Variety.h"
+#include "libs/fpl/base/FPLLocalTangentPlane.h"
+#include "platform/Card.h"
+#include "platform/Shell.h"
+#include "plugins/System/SystemPlugin.h"
+#include "TempRoot.h"
+#include "utilities/GPSStatusAssociation.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+const LLAPoint kOrigin{-33.86, 151.20, 40.0};
+
+std::string RunCommand(const std::string& command)
+{
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return out;
+    char buffer[512];
+    while (fgets(buffer, sizeof buffer, pipe))
+        out += buffer;
+    pclose(pipe);
+    return out;
+}
+
+bool HaveTool(const char* name)
+{
+    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// A clock that moves on 100 ms each time it is read: the logging thread
+// reads it once per fix.
+class CStepClock : public IGuidanceClock
+{
+public:
+    qint64 NowMs() override { return m_now.fetch_add(100) + 100; }
+
+private:
+    std::atomic<qint64> m_now{1000000};
+};
+
+// Collects the messages of the types it subscribed to as they are
+// published (delivered at once; the thread itself never runs).
+class CCollector : public CSubscriberThread
+{
+public:
+    CCollector() : CSubscriberThread(10, 10) {}
+    ~CCollector() override { UnSubAll(); }
+    QString GetName() override { return "CCollector"; }
+    std::vector<SThreadedMessagePtr> Take()
+    {
+        std::vector<SThreadedMessagePtr> all;
+        SThreadedMessagePtr message;
+        while (TakeMessage(message))
+            all.push_back(message);
+        return all;
+    }
+};
+
+std::vector<QString> NoticeTexts(CCollector& collector)
+{
+    std::vector<QString> texts;
+    for (const SThreadedMessagePtr& m : collector.Take()) {
+        if (m->m_Type != kMessageBoxMessage)
+            continue;
+        const SMessageBoxDataMessage* box = static_cast<const SMessageBoxDataMessage*>(m.get());
+        if (box->m_pRequest)
+            texts.push_back(box->m_pRequest->m_Heading);
+    }
+    return texts;
+}
+
+SGPSData Fix(double east, double north, double heading, int quality = 2)
+{
+    SGPSData fix;
+    fix.m_Position.SetENU(east, north, 0.0);
+    fix.m_Heading = heading;
+    fix.m_GPSQuality = quality;
+    return fix;
+}
+
+// Every test has its own card folder, the plane's origin and the quality texts.
+class CoverageTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_root = std::make_unique<LoggedTempRoot>(14);
+        Platform::Shell::ResetHostState();
+        Platform::Card::ResetHostState();
+        ASSERT_EQ(0, Platform::Shell::Mount("/dev/hdc1", "/mnt/cardext"));
+        m_folder = QString::fromStdString(Platform::Card::MountPoint() + "/Tillnav/Data/Client/Farm/Field/Event");
+        QDir().mkpath(m_folder);
+        FPL_ltp_set_origin(kOrigin);
+        CGPSStatusAssociation::SetTextSource(&m_texts);
+        CCoverageLayer::SEventAccess access;
+        const QString folder = m_folder;
+        access.eventFolder = [folder] { return folder; };
+        CCoverageLayer::SetEventAccess(access);
+        CCoverageLayer::NoteStateRequest(2);
+        SetCoverageWallClock([] { return QDateTime(QDate(2026, 5, 4), QTime(14, 15, 30)); });
+    }
+    void TearDown() override
+    {
+        SetCoverageWallClock(nullptr);
+        CCoverageLayer::SetEventAccess(CCoverageLayer::SEventAccess());
+        CGPSStatusAssociation::SetTextSource(nullptr);
+        FPL_ltp_clear_origin();
+        Platform::Card::ResetHostState();
+        Platform::Shell::ResetHostState();
+        m_root.reset();
+    }
+
+    // One layer on a layout of the implement's sections, all on.
+    void MakeLayer(CCoverageLayer& layer, double width, int sections = 1)
+    {
+        m_implement.setSectionCount(sections);
+        m_implement.setApplicationWidth(width);
+        m_layout.SetSectionCount(sections);
+        for (int i = 0; i < sections; ++i)
+            m_layout.SetSectionWidth(i, width / sections);
+        m_layout.SetSectionOnMask(sections >= 32 ? -1 : (1 << sections) - 1);
+        layer.SetIndex(0);
+        layer.SetSource(&m_layout);
+        layer.SetImplement(&m_implement);
+        layer.SetCoverageHistory(&m_history);
+        layer.LoadAllExistingCoverage();
+    }
+
+    // Fixes every step metres along a heading, from (east, north).
+    static void Drive(CCoverageLayer& layer, double east, double north, double heading, double length,
+                      double step = 0.5)
+    {
+        const int n = static_cast<int>(std::lround(length / step));
+        for (int i = 0; i <= n; ++i)
+            layer.OnFix(Fix(east + i * step * std::sin(heading), north + i * step * std::cos(heading), heading));
+    }
+
+    QString Path(const char* name) const { return QDir(m_folder).filePath(name); }
+
+    std::unique_ptr<LoggedTempRoot> m_root;
+    QString m_folder;
+    CGPSQualityTexts m_texts;
+    CImplement m_implement;
+    CSectionLayout m_layout;
+    CCoverageHistory m_history;
+};
+
+} // namespace
+
+TEST_F(CoverageTest, StraightPassClosesStripsJustOverTwentyMetres)
+{
+    CCoverageLayer layer;
+    MakeLayer(layer, 6.0);
+    Drive(layer, 0.0, 0.0, 0.0, 50.0);
+    CCoverageStore* store = layer.GetCoverageStore();
+    ASSERT_EQ(store->GetCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_GT(store->Get(i)->GetLength(), 20.0);
+        EXPECT_LE(store->Get(i)->GetLength(), 21.0 + 1e-9);
+    }
+    // Each strip ends on the fix at which the next begins.
+    // The check comes before the fix is added: a strip of 0.5 m steps ends
+    // at 21 m, on the fix after the one that reached 20.5 m.
+    EXPECT_DOUBLE_EQ(store->Get(0)->GetPair(store->Get(0)->GetPairCount() - 1).m_CentreNorth,
+                     store->Get(1)->GetPair(0).m_CentreNorth);
+    layer.CloseStrips();
+    ASSERT_EQ(store->GetCount(), 3);
+    EXPECT_NEAR(layer.GetLoggedArea(), 300.0, 1e-6);
+}
+
+TEST_F(CoverageTest, TurningBackEndsTheStripAtTheFirstOpposingFix)
+{
+    CCoverageLayer layer;
+    MakeLayer(layer, 6.0);
+    Drive(layer, 0.0, 0.0, 0.0, 5.0);
+    EXPECT_EQ(layer.GetCoverageStore()->GetCount(), 0);
+    layer.OnFix(Fix(0.0, 4.6, M_PI)); // the first step back
+    ASSERT_EQ(layer.GetCoverageStore()->GetCount(), 1);
+    const CCoveragePolygon* strip = layer.GetCoverageStore()->Get(0);
+    EXPECT_DOUBLE_EQ(strip->GetPair(strip->GetPairCount() - 1).m_CentreNorth, 4.6);
+}
+
+TEST_F(CoverageTest, ASectionChangeEndsAllStripsAtThatFix)
+{
+    CCoverageLayer layer;
+    MakeLayer(layer, 6.0, 3);
+    m_layout.SetSectionOnMask(0x5); // two zones
+    Drive(layer, 0.0, 0.0, 0.0, 5.0);
+    ASSERT_EQ(layer.GetStripCount(), 2);
+    m_layout.SetSectionOnMask(0x7);
+    layer.OnFix(Fix(0.0, 5.5, 0.0));
+    ASSERT_EQ(layer.GetCoverageStore()->GetCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const CCoveragePolygon* strip = layer.GetCoverageStore()->Get(i);
+        EXPECT_DOUBLE_EQ(strip->GetPair(strip->GetPairCount() - 1).m_CentreNorth, 5.5);
+    }
+    ASSERT_EQ(layer.GetStripCount(), 1);
+    EXPECT_DOUBLE_EQ(layer.GetStrip(0)->GetPair(0).m_CentreNorth, 5.5);
+    // Left and right edges of the outer zones: 2 m sections of a 6 m boom.
+    const CCoveragePolygon* left = layer.GetCoverageStore()->Get(0);
+    EXPECT_NEAR(left->GetLeftPoint(0).east, -3.0, 1e-9);
+    EXPECT_NEAR(left->GetRightPoint(0).east, -1.0, 1e-9);
+    // All sections off: strips end and none open.
+    m_layout.SetSectionOnMask(0);
+    layer.OnFix(Fix(0.0, 6.0, 0.0));
+    EXPECT_EQ(layer.GetStripCount(), 0);
+    const int stored = layer.GetCoverageStore()->GetCount();
+    Drive(layer, 0.0, 6.5, 0.0, 5.0);
+    EXPECT_EQ(layer.GetCoverageStore()->GetCount(), stored);
+}
+
+TEST_F(CoverageTest, TheFileReadsThroughTheOraclesAndReloads)
+{
+    {
+        CCoverageLayer layer;
+        MakeLayer(layer, 21.0);
+        Drive(layer, 0.0, 0.0, 0.0, 50.0);
+        layer.CloseStrips();
+        ASSERT_EQ(layer.GetCoverageStore()->GetCount(), 3);
+        EXPECT_EQ(layer.GetUnwrittenCount(), 0);
+    }
+    const QString shp = Path("Coverage.shp");
+    ASSERT_TRUE(QFile::exists(shp));
+    {
+        CShapeFileReader reader(shp);
+        ASSERT_TRUE(reader.IsHeaderRead());
+        EXPECT_EQ(reader.GetRecordCount(), 3);
+        bool isNull = false;
+        C2DPositionVector* points = nullptr;
+        int count = 0;
+        int* parts = nullptr;
+        int partCount = 0;
+        ASSERT_TRUE(reader.ReadNextPolyShape(isNull, points, count, parts, partCount));
+        EXPECT_EQ(partCount, 1);
+        EXPECT_EQ(count % 2, 1); // 2n + 1
+        EXPECT_EQ((*points)[0], (*points)[static_cast<size_t>(count - 1)]);
+        delete points;
+        delete[] parts;
+    }
+    if (HaveTool("dbfdump")) {
+        const std::string dump = RunCommand("dbfdump '" + Path("Coverage.dbf").toStdString() + "'");
+        EXPECT_NE(dump.find("5.20"), std::string::npos) << dump;
+        EXPECT_NE(dump.find("RTK Fixe"), std::string::npos) << dump;
+        EXPECT_EQ(dump.find("RTK Fixed"), std::string::npos) << dump;
+        EXPECT_NE(dump.find("02:15:30pm"), std::string::npos) << dump;
+        EXPECT_NE(dump.find("   -1"), std::string::npos) << dump;
+    } else {
+        std::fprintf(stderr, "dbfdump not installed: the table dump is skipped\n");
+    }
+    if (HaveTool("ogrinfo")) {
+        const std::string info = RunCommand("ogrinfo -ro -al '" + shp.toStdString() + "' 2>&1");
+        EXPECT_NE(info.find("Geometry: Polygon"), std::string::npos) << info;
+        EXPECT_NE(info.find("Feature Count: 3"), std::string::npos) << info;
+        EXPECT_NE(info.find("Status_Txt (String) = RTK Fixe"), std::string::npos) << info;
+        EXPECT_NE(info.find("MaterialID (Integer) = -1"), std::string::npos) << info;
+        EXPECT_NE(info.find("Version (String) = 5.20"), std::string::npos) << info;
+        EXPECT_NE(info.find("DateClosed (Date) = 2026/05/04"), std::string::npos) << info;
+        EXPECT_NE(info.find("TimeClosed (String) = 02:15:30pm"), std::string::npos) << info;
+    } else {
+        std::fprintf(stderr, "ogrinfo not installed: the shapefile check is skipped\n");
+    }
+
+    // Reopened: the same polygons and totals, and the times of the table.
+    CCoverageLayer again;
+    MakeLayer(again, 21.0);
+    ASSERT_EQ(again.GetLoadState(), 2);
+    ASSERT_EQ(again.GetCoverageStore()->GetCount(), 3);
+    EXPECT_NEAR(again.GetLoadedArea(), 50.0 * 21.0, 0.01);
+    EXPECT_EQ(again.GetStartTime().time(), QTime(14, 15, 30));
+    EXPECT_EQ(again.GetCoverageStore()->Get(0)->GetGpsQuality(), 2);
+    EXPECT_EQ(again.GetCoverageStore()->Get(0)->GetMaterialId(), -1);
+    const CCoveragePolygon* first = again.GetCoverageStore()->Get(0);
+    EXPECT_NEAR(first->GetLeftPoint(0).east, -10.5, 0.001);
+    EXPECT_NEAR(first->GetRightPoint(0).east, 10.5, 0.001);
+}
+
+TEST_F(CoverageTest, AMidnightTimeReadsBack)
+{
+    SetCoverageWallClock([] { return QDateTime(QDate(2026, 5, 4), QTime(0, 5, 0)); });
+    {
+        CCoverageLayer layer;
+        MakeLayer(layer, 6.0);
+        Drive(layer, 0.0, 0.0, 0.0, 10.0);
+        layer.CloseStrips();
+    }
+    if (HaveTool("dbfdump")) {
+        const std::string dump = RunCommand("dbfdump '" + Path("Coverage.dbf").toStdString() + "'");
+        EXPECT_NE(dump.find("12:05:00am"), std::string::npos) << dump;
+    }
+    CCoverageLayer again;
+    MakeLayer(again, 6.0);
+    EXPECT_EQ(again.GetStartTime(), QDateTime(QDate(2026, 5, 4), QTime(0, 5, 0)));
+}
+
+TEST_F(CoverageTest, OtherCoverageFilesReloadReadOnlyAndBadPolygonsAreRefused)
+{
+    {
+        CCoverageLayer layer;
+        MakeLayer(layer, 6.0);
+        Drive(layer, 0.0, 0.0, 0.0, 10.0);
+        layer.CloseStrips();
+    }
+    // Another origin's coverage: one good strip, then one near 0°, 0°.
+    ASSERT_TRUE(QFile::copy(Path("Coverage.shp"), Path("Other_Coverage.shp")));
+    ASSERT_TRUE(QFile::copy(Path("Coverage.shx"), Path("Other_Coverage.shx")));
+    ASSERT_TRUE(QFile::copy(Path("Coverage.dbf"), Path("Other_Coverage.dbf")));
+    {
+        CShapeFileGroup group(eShapePolygon, nullptr);
+        ASSERT_TRUE(group.Open(Path("Other_Coverage"), CShapeFileGroup::eRead | CShapeFileGroup::eWrite));
+        C2DPositionVector ring = {{0.0, 0.0}, {0.0, 0.0001}, {0.0001, 0.0001}, {0.0001, 0.0}, {0.0, 0.0}};
+        ASSERT_TRUE(group.WriteShape(&ring, false, nullptr));
+        group.Close();
+    }
+    const QByteArray before = [&] {
+        QFile f(Path("Other_Coverage.shp"));
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    CCoverageLayer again;
+    MakeLayer(again, 6.0);
+    // Own file one strip, the other file one good strip (the one at 0°, 0° refused).
+    EXPECT_EQ(again.GetCoverageStore()->GetCount(), 2);
+    EXPECT_NE(m_root->logText().find("*** Aborted load of bad Coverage polygon!"), std::string::npos);
+    Drive(again, 0.0, 20.0, 0.0, 10.0);
+    again.CloseStrips();
+    QFile after(Path("Other_Coverage.shp"));
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before);
+}
+
+TEST_F(CoverageTest, ATableWithMoreColumnsWarnsAndStillLoads)
+{
+    {
+        CDbfFieldDefinitions* definitions = CCoverageDbfFile::NewDefinitions();
+        AddDbfFieldDefinition(*definitions, -1, "Extra", 'C', 4, 0);
+        CDbfFile table(definitions, true);
+        CShapeFileGroup group(eShapePolygon, &table);
+        ASSERT_TRUE(group.Open(Path("Coverage"), CShapeFileGroup::eRead | CShapeFileGroup::eWrite));
+        C2DPositionVector ring;
+        const ENUPoint corners[] = {{-3, 0, 0}, {-3, 10, 0}, {3, 10, 0}, {3, 0, 0}, {-3, 0, 0}};
+        for (const ENUPoint& c : corners) {
+            const LLAPoint lla = FPL_ltp_enu_to_lla(c);
+            ring.emplace_back(lla.longitude, lla.latitude);
+        }
+        table.ClearRecordBuffer();
+        table.SetString(eCovVersion, "5.20");
+        table.SetDate(eCovDateClosed, QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5)));
+        table.SetString(eCovTimeClosed, "03:04:05am");
+        table.SetInt(eCovMaterialId, 4);
+        ASSERT_TRUE(group.WriteShape(&ring, false, nullptr));
+        group.Close();
+    }
+    CCollector notices;
+    notices.Subscribe(kMessageBoxMessage, false);
+    CCoverageLayer layer;
+    MakeLayer(layer, 6.0);
+    EXPECT_EQ(layer.GetCoverageStore()->GetCount(), 1);
+    EXPECT_NEAR(layer.GetLoadedArea(), 60.0, 0.01);
+    EXPECT_EQ(layer.GetCoverageStore()->Get(0)->GetMaterialId(), 4);
+    const std::vector<QString> texts = NoticeTexts(notices);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_TRUE(texts[0].startsWith("The coverage file holds more information"));
+}
+
+TEST_F(CoverageTest, AFailedWriteTellsTheOperatorAndIsRetried)
+{
+    CCollector notices;
+    notices.Subscribe(kMessageBoxMessage, false);
+    CCoverageLayer layer;
+    MakeLayer(layer, 6.0);
+    // The event folder goes away (card pulled): the strip stays counted.
+    ASSERT_TRUE(QDir(m_folder).removeRecursively());
+    Drive(layer, 0.0, 0.0, 0.0, 10.0);
+    layer.CloseStrips();
+    EXPECT_EQ(layer.GetCoverageStore()->GetCount(), 1);
+    EXPECT_EQ(layer.GetUnwrittenCount(), 1);
+    EXPECT_NEAR(layer.GetLoggedArea(), 60.0, 1e-6);
+    EXPECT_NE(m_root->logText().find("OPEN Coverage SHAPEFILE GROUP"), std::string::npos);
+    const std::vector<QString> texts = NoticeTexts(notices);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_TRUE(texts[0].contains("could not be written"));
+    // The card is back: the next close writes both strips, oldest first.
+    ASSERT_TRUE(QDir().mkpath(m_folder));
+    Drive(layer, 0.0, 20.0, 0.0, 10.0);
+    layer.CloseStrips();
+    EXPECT_EQ(layer.GetUnwrittenCount(), 0);
+    CShapeFileReader reader(Path("Coverage.shp"));
+    ASSERT_TRUE(reader.IsHeaderRead());
+    EXPECT_EQ(reader.GetRecordCount(), 2);
+}
+
+TEST_F(CoverageTest, RecordedAreaMatchesTheUnionOfTheWrittenRings)
+{
+    const char* python = "/usr/bin/python3";
+    const bool haveShapely =
+        std::system((std::string(python) + " -c 'import shapely' >/dev/null 2>&1").c_str()) == 0;
+    const double headings[] = {0.0, M_PI / 4, M_PI / 6};
+    const double widths[] = {3.0, 6.0, 12.0, 24.0};
+    int run = 0;
+    for (double heading : headings) {
+        for (double width : widths) {
+            const QString sub = QDir(m_folder).filePath(QString("run%1").arg(run++));
+            QDir().mkpath(sub);
+            CCoverageLayer::SEventAccess access;
+            access.eventFolder = [sub] { return sub; };
+            CCoverageLayer::SetEventAccess(access);
+            CCoverageHistory history;
+            CCoverageLayer layer;
+            MakeLayer(layer, width, 4);
+            layer.SetCoverageHistory(&history);
+            Drive(layer, 100.0, -50.0, heading, 100.0, 0.5);
+            layer.CloseStrips();
+            const double truth = 100.0 * width;
+            EXPECT_NEAR(layer.GetLoggedArea(), truth, truth * 0.005) << heading << " " << width;
+            if (!haveShapely)
+                continue;
+            // The written rings, read back and put on the plane again.
+            const std::string wkt = (QDir(sub).filePath("rings.wkt")).toStdString();
+            std::ofstream out(wkt);
+            CShapeFileReader reader(QDir(sub).filePath("Coverage.shp"));
+            ASSERT_TRUE(reader.IsHeaderRead());
+            int polygons = 0;
+            for (int r = 0; r < reader.GetRecordCount(); ++r) {
+                bool isNull = false;
+                C2DPositionVector* points = nullptr;
+                int count = 0;
+                int* parts = nullptr;
+                int partCount = 0;
+                ASSERT_TRUE(reader.ReadNextPolyShape(isNull, points, count, parts, partCount));
+                out << "POLYGON((";
+                for (int k = 0; k < count; ++k) {
+                    const ENUPoint p = FPL_ltp_lla_to_enu(LLAPoint{(*points)[k].GetY(), (*points)[k].GetX(), 0.0});
+                    out << (k ? "," : "") << std::fixed << p.east << " " << p.north;
+                }
+                out << "))\n";
+                ++polygons;
+                delete points;
+                delete[] parts;
+            }
+            out.close();
+            ASSERT_GT(polygons, 4);
+            const std::string script = std::string(python) +
+                                       " -c 'import sys; from shapely import wkt; from shapely.ops import unary_union; "
+                                       "print(\"%.4f\" % unary_union([wkt.loads(l) for l in open(sys.argv[1]) "
+                                       "if l.strip()]).area)' '" + wkt + "'";
+            const double union_area = std::atof(RunCommand(script).c_str());
+            EXPECT_NEAR(union_area, truth, truth * 0.005) << heading << " " << width;
+            EXPECT_NEAR(layer.GetLoggedArea(), union_area, truth * 0.005) << heading << " " << width;
+        }
+    }
+    if (!haveShapely)
+        std::fprintf(stderr, "python3-shapely not installed: the union of the rings is not measured\n");
+}
+
+TEST_F(CoverageTest, OverlapsCountTwice)
+{
+    CCoverageLayer layer;
+    MakeLayer(layer, 6.0);
+    Drive(layer, 0.0, 0.0, 0.0, 10.0);
+    layer.CloseStrips();
+    Drive(layer, 0.0, 0.0, 0.0, 10.0);
+    layer.CloseStrips();
+    EXPECT_NEAR(layer.GetLoggedArea(), 120.0, 1e-6);
+    const auto periods = m_history.GetPeriods();
+    ASSERT_EQ(periods.size(), 1u);
+    ASSERT_EQ(periods[0].size(), 1u);
+    EXPECT_NEAR(periods[0][0].m_Area, 120.0, 1e-6);
+    EXPECT_EQ(periods[0][0].m_MaterialType, 6);
+}
+
+namespace {
+
+class LoggingThreadTest : public CoverageTest
+{
+protected:
+    void SetUp() override
+    {
+        CoverageTest::SetUp();
+        SetGuidanceClock(&m_clock);
+        m_implement.setSectionCount(1);
+        m_implement.setApplicationWidth(21.0);
+        CImplement* implement = &m_implement;
+        COperationsManager::SetImplementSource([implement] { return implement; });
+        m_plugin = std::make_unique<CSystemPlugin>();
+        m_ops = std::make_unique<COperationsManager>();
+    }
+    void TearDown() override
+    {
+        m_ops.reset();
+        m_plugin.reset();
+        COperationsManager::SetImplementSource(nullptr);
+        SetGuidanceClock(nullptr);
+        CoverageTest::TearDown();
+    }
+
+    void State(int state)
+    {
+        m_ops->NoteStateRequest(state);
+        if (state == 2)
+            m_ops->StartAllThreads();
+        m_ops->NoteStatePublishing(state);
+        g_Dispatcher.Publish(SThreadedMessagePtr(new SThreadedMessage(kAppStateMessage, state)));
+        if (state == 4)
+            m_ops->FinishFieldCoverage();
+        else
+            ASSERT_TRUE(m_ops->GetCoverageLoggingThread()->WaitForStateHandled(state, 10000));
+    }
+
+    void PublishFix(double east, double north, double heading, bool nullPosition = false)
+    {
+        auto nav = std::make_shared<SNavDataMessage>();
+        SGPSData fix = Fix(east, north, heading);
+        if (nullPosition)
+            fix.m_Position = CPosition();
+        nav->m_pImplementGPSData = std::make_shared<SGPSData>(fix);
+        nav->m_CurrentSwathNumber = 0xFFFE; // swath -2
+        g_Dispatcher.Publish(nav);
+    }
+
+    size_t Count(const std::string& text) const
+    {
+        const std::string log = m_root->logText();
+        size_t n = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++n;
+        return n;
+    }
+
+    CStepClock m_clock;
+    std::unique_ptr<CSystemPlugin> m_plugin;
+    std::unique_ptr<COperationsManager> m_ops;
+};
+
+} // namespace
+
+TEST_F(LoggingThreadTest, AScriptedDriveIsRecordedFiledAndReloaded)
+{
+    CCollector boxes;
+    boxes.Subscribe(kMessageBoxMessage, false);
+    State(2);
+    CCoverageLoggingThread* thread = m_ops->GetCoverageLoggingThread();
+    ASSERT_EQ(thread, CCoverageLoggingThread::GetInstance());
+    ASSERT_EQ(thread->GetLayerCount(), 1);
+    EXPECT_FALSE(thread->IsFieldActive());
+    State(3);
+    EXPECT_TRUE(thread->IsFieldActive());
+    bool closed = false;
+    for (const SThreadedMessagePtr& m : boxes.Take()) {
+        const SMessageBoxDataMessage* box = static_cast<const SMessageBoxDataMessage*>(m.get());
+        if (box->m_pCloseRequest && box->m_pCloseRequest->m_IdText == "57436")
+            closed = true;
+    }
+    EXPECT_TRUE(closed);
+    ASSERT_TRUE(m_plugin->SetLogging(true));
+    // 50 m north at 10 Hz (0.5 m a fix), with one dropped fix in the middle.
+    for (int i = 0; i <= 100; ++i) {
+        PublishFix(0.0, i * 0.5, 0.0);
+        if (i == 40)
+            PublishFix(0.0, 0.0, 0.0, true);
+    }
+    State(4);
+    EXPECT_EQ(Count("Log off..."), 1u);
+    // The first fix adds nothing: 100 intervals of 100 ms and 0.5 m.
+    EXPECT_NEAR(thread->GetLoggingTime(), 10.0, 1e-9);
+    EXPECT_NEAR(thread->GetLoggingDistance(), 50.0, 1e-9);
+    CCoverageLayer* layer = thread->GetLayer(0);
+    EXPECT_EQ(layer->GetCoverageStore()->GetCount(), 3);
+    EXPECT_EQ(layer->GetCoverageStore()->Get(0)->GetSwathNumber(), -2);
+    EXPECT_NEAR(layer->GetLoggedArea(), 1050.0, 1e-6);
+    // The history was saved after the last strips were filed.
+    const std::string history = TempRoot::ReadFile(Path("CoverageHistory.xml").toStdString());
+    EXPECT_NE(history.find("<area>1050.000000</area>"), std::string::npos) << history;
+    State(1);
+    EXPECT_EQ(Count("Log off..."), 1u);
+    EXPECT_EQ(thread->GetLayerCount(), 0);
+    m_plugin->SetLogging(false);
+
+    // The next field of the same event: the coverage comes back.
+    State(2);
+    ASSERT_EQ(thread->GetLayerCount(), 1);
+    EXPECT_EQ(thread->GetLayer(0)->GetCoverageStore()->GetCount(), 3);
+    EXPECT_NEAR(thread->GetLayer(0)->GetLoadedArea(), 1050.0, 0.05);
+    EXPECT_EQ(thread->GetLoggingTime(), 0.0);
+    EXPECT_EQ(m_plugin->GetLoggingLock(), 0u);
+    State(3);
+    State(4);
+    State(1);
+    // Nothing new covered: the stored period is written back, none added.
+    CCoverageHistory reread;
+    reread.SetFileName(Path("CoverageHistory.xml"));
+    ASSERT_TRUE(reread.Load());
+    EXPECT_EQ(reread.GetPeriods().size(), 1u);
+}
+
+TEST_F(LoggingThreadTest, OnlyIntervalsWithSectionsOnAtBothEndsCount)
+{
+    State(2);
+    State(3);
+    CCoverageLoggingThread* thread = m_ops->GetCoverageLoggingThread();
+    // Fixes before any section is on change nothing but the last fix.
+    for (int i = 0; i < 5; ++i)
+        PublishFix(0.0, -10.0 + i, 0.0);
+    State(3); // a round trip on the queue: the fixes above are handled
+    EXPECT_EQ(thread->GetLoggingDistance(), 0.0);
+    EXPECT_EQ(thread->GetLayer(0)->GetStripCount(), 0);
+    m_plugin->SetLogging(true);
+    for (int i = 0; i <= 10; ++i)
+        PublishFix(0.0, i * 0.5, 0.0);
+    State(3);
+    m_plugin->SetLogging(false);
+    for (int i = 11; i <= 15; ++i)
+        PublishFix(0.0, i * 0.5, 0.0);
+    State(3);
+    m_plugin->SetLogging(true);
+    for (int i = 16; i <= 20; ++i)
+        PublishFix(0.0, i * 0.5, 0.0);
+    State(4);
+    // 0..10 and 16..20 on: 14 intervals of 0.5 m and 100 ms.
+    EXPECT_NEAR(thread->GetLoggingDistance(), 7.0, 1e-9);
+    EXPECT_NEAR(thread->GetLoggingTime(), 1.4, 1e-9);
+    State(1);
+}
+
+TEST_F(LoggingThreadTest, LoggingIsRefusedWhileALockBitIsSet)
+{
+    State(2); // the own layout takes the implement's sections
+    m_plugin->SetLoggingLock(0);
+    EXPECT_FALSE(m_plugin->SetLogging(true));
+    EXPECT_FALSE(m_plugin->GetOwnLayout()->IsAnySectionOn());
+    EXPECT_NE(m_root->logText().find("Can not log while loading existing coverage."), std::string::npos);
+    m_plugin->ClearLoggingLock(0);
+    EXPECT_TRUE(m_plugin->SetLogging(true));
+    EXPECT_TRUE(m_plugin->GetOwnLayout()->IsAnySectionOn());
+    State(1);
+}
+
+TEST_F(CoverageTest, AReloadIsAbandonedWhenTheFieldIsNoLongerBeingCreated)
+{
+    {
+        CCoverageLayer layer;
+        MakeLayer(layer, 6.0);
+        Drive(layer, 0.0, 0.0, 0.0, 200.0); // ten strips
+        layer.CloseStrips();
+        ASSERT_EQ(layer.GetCoverageStore()->GetCount(), 10);
+    }
+    CCoverageLayer::NoteStateRequest(4);
+    CCoverageLayer again;
+    MakeLayer(again, 6.0);
+    EXPECT_EQ(again.GetLoadState(), 0);
+    EXPECT_EQ(again.GetCoverageStore()->GetCount(), 4); // records 1-4, stopped at 5
+    EXPECT_NE(m_root->logText().find("Bailing out of loading Existing Coverage (50%)"), std::string::npos);
+    CCoverageLayer::NoteStateRequest(2);
+}
+
+TEST_F(CoverageTest, VarietiesOnAnOldFileAskForANewEvent)
+{
+    // A file of an older kind: its table has no material ids.
+    {
+        CDbfFieldDefinitions* definitions = new CDbfFieldDefinitions();
+        AddDbfFieldDefinition(*definitions, -1, "Version", 'C', 8, 0);
+        AddDbfFieldDefinition(*definitions, -1, "DateClosed", 'D', 8, 0);
+        CDbfFile table(definitions, true);
+        CShapeFileGroup group(eShapePolygon, &table);
+        ASSERT_TRUE(group.Open(Path("Coverage"), CShapeFileGroup::eRead | CShapeFileGroup::eWrite));
+        C2DPositionVector ring;
+        const ENUPoint corners[] = {{-3, 0, 0}, {-3, 10, 0}, {3, 10, 0}, {3, 0, 0}, {-3, 0, 0}};
+        for (const ENUPoint& c : corners) {
+            const LLAPoint lla = FPL_ltp_enu_to_lla(c);
+            ring.emplace_back(lla.longitude, lla.latitude);
+        }
+        table.ClearRecordBuffer();
+        ASSERT_TRUE(group.WriteShape(&ring, false, nullptr));
+        group.Close();
+    }
+    CCollector notices;
+    notices.Subscribe(kMessageBoxMessage, false);
+    CCoverageLayer layer;
+    MakeLayer(layer, 6.0);
+    EXPECT_EQ(layer.GetCoverageStore()->GetCount(), 1);
+    notices.Take(); // the definition warning
+    layer.WarnIfVarietyNeedsNewEvent();
+    EXPECT_TRUE(NoticeTexts(notices).empty()); // no varieties in the rows
+    CVariety variety;
+    variety.SetName("Barley");
+    m_layout.SetRowCount(2);
+    m_layout.SetRowVariety(0, &variety);
+    layer.WarnIfVarietyNeedsNewEvent();
+    const std::vector<QString> texts = NoticeTexts(notices);
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_TRUE(texts[0].startsWith("You need to start a new Event"));
+}
+
+TEST_F(LoggingThreadTest, ThePluginsLayoutIsLetGoWhenThePluginGoesFirst)
+{
+    State(2);
+    State(3);
+    m_plugin->SetLogging(true);
+    for (int i = 0; i <= 4; ++i)
+        PublishFix(0.0, i * 0.5, 0.0);
+    State(3);
+    m_plugin.reset(); // the plugin list goes before the operations manager
+    CCoverageLoggingThread* thread = m_ops->GetCoverageLoggingThread();
+    EXPECT_EQ(thread->GetLayer(0)->GetSource(), nullptr);
+    EXPECT_EQ(thread->GetLayer(0)->GetCoverageStore()->GetCount(), 1); // its open strip was filed
+    PublishFix(0.0, 3.0, 0.0);
+    State(4);
+    State(6); // reaches no freed layout
+    EXPECT_EQ(thread->GetLayerCount(), 0);
+}
