@@ -32,6 +32,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringList>
 
 #include <atomic>
 #include <cmath>
@@ -280,7 +281,18 @@ TEST_F(CoverageTest, TheFileReadsThroughTheOraclesAndReloads)
         EXPECT_NE(dump.find("RTK Fixe"), std::string::npos) << dump;
         EXPECT_EQ(dump.find("RTK Fixed"), std::string::npos) << dump;
         EXPECT_NE(dump.find("02:15:30pm"), std::string::npos) << dump;
-        EXPECT_NE(dump.find("   -1"), std::string::npos) << dump;
+        // One "name: value" line a cell: every record's MaterialID reads -1.
+        const QStringList lines = QString::fromStdString(
+                                      RunCommand("dbfdump -m '" + Path("Coverage.dbf").toStdString() + "'"))
+                                      .split('\n');
+        int materialCells = 0;
+        for (const QString& line : lines) {
+            if (!line.startsWith("MaterialID:"))
+                continue;
+            ++materialCells;
+            EXPECT_EQ(line.mid(int(sizeof("MaterialID:")) - 1).trimmed(), QString("-1")) << line.toStdString();
+        }
+        EXPECT_EQ(materialCells, 3) << dump;
     } else {
         std::fprintf(stderr, "dbfdump not installed: the table dump is skipped\n");
     }
