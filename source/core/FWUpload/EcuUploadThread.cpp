@@ -6,6 +6,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 
+#include <ctime>
+
 CEcuUploadThread::CEcuUploadThread(QObject* eventReceiver, CanRemoteDevice* device, CSRecordFile* file,
                                    EcuKeyRule keyRule)
     : m_file(file), m_eventReceiver(eventReceiver)
@@ -88,6 +90,9 @@ void CEcuUploadThread::run()
         if (!m_uploader->IsSending())
             QThread::usleep(1000);
     }
+    timespec cpu{};
+    if (::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu) == 0)
+        m_cpuMs = cpu.tv_sec * 1000.0 + cpu.tv_nsec / 1e6;
     CProgramLog::Log(eLogDetail, "ECU upload ended: %s", m_successful ? "successful" : "failed");
     if (m_eventReceiver)
         QCoreApplication::postEvent(m_eventReceiver, new QEvent(static_cast<QEvent::Type>(eUploadFinishedEvent)));

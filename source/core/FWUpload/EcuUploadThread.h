@@ -37,6 +37,8 @@ public:
     bool Turn();
     // Frames polled from the bus so far.
     long long FramesReceived() const { return m_framesReceived; }
+    // Processor time the thread's body used, in ms (after it ended).
+    double CpuMs() const { return m_cpuMs; }
     const CKeltoUploader& Uploader() const { return *m_uploader; }
     const CTargetNodeManager& Nodes() const { return *m_nodes; }
 
@@ -61,6 +63,7 @@ private:
     std::uint16_t m_lastBlock = 0;
     std::uint64_t m_lastMoveMs = 0;
     long long m_framesReceived = 0;
+    std::atomic<double> m_cpuMs{0};
 };
 
 #endif
