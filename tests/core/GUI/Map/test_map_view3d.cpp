@@ -2,7 +2,12 @@
 // here in double precision, depth clipping, the sky and ground, the camera's
 // easing and snapping, and the vehicle arrow, features and labels read back
 // from the 8-bit picture.
+#include "core/Bus/NavDataMessage.h"
 #include "core/GUI/Map/MapView3D.h"
+#include "core/GUI/Map/RunScreenMap.h"
+#include "core/GUI/RunScreen.h"
+#include "core/Guidance/GPSFix.h"
+#include "libs/fpl/base/FPLLocalTangentPlane.h"
 #include "core/GUI/Map/MapWidget.h"
 #include "core/GUI/Map/RasterCanvas.h"
 
@@ -425,4 +430,28 @@ TEST_F(MapView3DTest, AreaWithMoreThanAThousandVerticesFillsWhole)
     const SProjected east = At(9, 30);
     EXPECT_EQ(Pixel(static_cast<int>(west.x), static_cast<int>(west.y)), colour | 0xff000000u);
     EXPECT_EQ(Pixel(static_cast<int>(east.x), static_cast<int>(east.y)), colour | 0xff000000u);
+}
+
+TEST_F(MapView3DTest, TheRunScreenFeedsThePerspectiveSmallMap)
+{
+    CRunScreen screen(nullptr, nullptr);
+    CRunScreenMap* map = new CRunScreenMap(&screen, nullptr);
+    ASSERT_NE(map->PerspectiveView(), nullptr);
+    EXPECT_EQ(map->SmallWidget()->size(), QSize(96, 96));
+    EXPECT_EQ(map->SmallWidget()->Renderer(), map->PerspectiveView());
+    FPL_ltp_set_origin({45.0, -90.0, 200.0});
+    SNavDataMessage nav;
+    SGPSData vehicle;
+    vehicle.m_Position.SetENU(12.0, 34.0, 0.0);
+    vehicle.m_Heading = 0.0;
+    nav.m_pVehicleGPSData = std::make_shared<SGPSData>(vehicle);
+    for (int i = 0; i < 100; ++i)
+        screen.OnGuidanceData(&nav);
+    float cam[3];
+    map->PerspectiveView()->Camera(cam);
+    // Settled 50 m behind the point 30 m ahead of the vehicle.
+    EXPECT_NEAR(cam[0], 12.0, 0.05);
+    EXPECT_NEAR(cam[1], 14.0, 0.05);
+    delete map;
+    FPL_ltp_clear_origin();
 }
