@@ -17,6 +17,12 @@ QWidget* CRunScreen::GetStatusPanel(int index) const
 
 void CRunScreen::OnGuidanceData(const SNavDataMessage* navData)
 {
-    if (navData && m_pMainMap)
+    if (navData && GetMainMap())
         m_pMainMap->MoveVehicle(*navData);
+}
+
+void CRunScreen::SetMainMap(IRunScreenMap* map, QObject* lifetime)
+{
+    m_pMainMap = map;
+    m_pMainMapLifetime = map ? lifetime : nullptr;
 }

@@ -10,6 +10,8 @@
 #include "core/GUI/GUIListeners.h"
 #include "core/GUI/MainWindow.h"
 
+#include <QPointer>
+
 class CGUISubscriber;
 
 // What the run screen asks of its main map. The map library, which sits
@@ -39,13 +41,15 @@ public:
 
     // The area the main map covers: (0, 32), 392 x 336.
     QWidget* GetMapArea() const { return m_pMapArea; }
-    // The main map (not owned; null clears it).
-    void SetMainMap(IRunScreenMap* map) { m_pMainMap = map; }
-    IRunScreenMap* GetMainMap() const { return m_pMainMap; }
+    // The main map (not owned), forgotten when the object that lives as
+    // long as it (lifetime) goes; null clears it.
+    void SetMainMap(IRunScreenMap* map, QObject* lifetime);
+    IRunScreenMap* GetMainMap() const { return m_pMainMapLifetime ? m_pMainMap : nullptr; }
 
 private:
     QWidget* m_pMapArea = nullptr;
     IRunScreenMap* m_pMainMap = nullptr;
+    QPointer<QObject> m_pMainMapLifetime;
     CGUISubscriber* m_pGUISubscriber;
     QWidget* m_statusPanels[2] = {nullptr, nullptr};
 };

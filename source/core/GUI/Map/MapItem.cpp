@@ -28,6 +28,14 @@ void CMapItem::setVisible(bool visible)
     m_visible = visible;
 }
 
+void CMapItem::AttachToWidget(CMapWidget* widget)
+{
+    CMapWidget* current = m_pMapWidget.data();
+    if (current && current != widget)
+        current->RemoveItem(this);
+    m_pMapWidget = widget;
+}
+
 void CMapItem::DetachFromWidget(CMapWidget* widget)
 {
     if (m_pMapWidget.data() == widget)

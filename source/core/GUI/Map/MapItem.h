@@ -30,7 +30,9 @@ public:
     bool isVisible() const { return m_visible; }
 
     CMapWidget* MapWidget() const { return m_pMapWidget.data(); }
-    // Called by a widget being destroyed.
+    // Called by a widget that takes the item into its list, and by one
+    // being destroyed.
+    void AttachToWidget(CMapWidget* widget);
     void DetachFromWidget(CMapWidget* widget);
 
 private:

@@ -51,30 +51,7 @@ void CMapTransform::Copy(const CMapTransform& other)
         m_m[i] = other.m_m[i];
 }
 
-int CMapTransform::RoundToPixel(float value)
-{
-    const float v = value + 0.5f;
-    if (std::isnan(v))
-        return 0;
-    if (v >= static_cast<float>(kScreenLimit))
-        return kScreenLimit;
-    if (v <= -static_cast<float>(kScreenLimit))
-        return -kScreenLimit;
-    return static_cast<int>(v); // toward zero
-}
-
 namespace {
-
-// Far beyond any real map, and small enough that no product with the
-// matrix overflows to infinity (0 x infinity would be NaN).
-constexpr double kCoordinateLimit = 1e15;
-
-float Tame(double v)
-{
-    if (std::isnan(v))
-        return 0.0f;
-    return static_cast<float>(std::clamp(v, -kCoordinateLimit, kCoordinateLimit));
-}
 
 // A double as a float, held within float's range; NaN as 0.
 float Narrow(double v)
@@ -85,19 +62,6 @@ float Narrow(double v)
 }
 
 } // namespace
-
-void CMapTransform::Map(float x, float y, int& sx, int& sy) const
-{
-    x = Tame(x);
-    y = Tame(y);
-    sx = RoundToPixel(m_m[0] * x + m_m[1] * y + m_m[2]);
-    sy = RoundToPixel(m_m[3] * x + m_m[4] * y + m_m[5]);
-}
-
-void CMapTransform::WorldToScreen(double east, double north, int& sx, int& sy) const
-{
-    Map(Tame(east), Tame(north), sx, sy);
-}
 
 CMapTransform CMapTransform::TopDown(int width, int height, float scale, bool northUp, double heading,
                                      double centreEast, double centreNorth)

@@ -53,7 +53,55 @@ public:
     static int RoundToPixel(float value);
 
 private:
+    // Far beyond any real map, and small enough that no product with the
+    // matrix overflows to infinity (0 x infinity would be NaN).
+    static constexpr float kCoordinateLimit = 1e15f;
+    static float Tame(float v);
+    static float Tame(double v);
+
     float m_m[9];
 };
+
+// Inline: the views map every vertex of every frame through these.
+
+inline int CMapTransform::RoundToPixel(float value)
+{
+    const float v = value + 0.5f;
+    if (v != v) // NaN
+        return 0;
+    if (v >= static_cast<float>(kScreenLimit))
+        return kScreenLimit;
+    if (v <= -static_cast<float>(kScreenLimit))
+        return -kScreenLimit;
+    return static_cast<int>(v); // toward zero
+}
+
+inline float CMapTransform::Tame(float v)
+{
+    if (v != v)
+        return 0.0f;
+    return v > kCoordinateLimit ? kCoordinateLimit : (v < -kCoordinateLimit ? -kCoordinateLimit : v);
+}
+
+inline float CMapTransform::Tame(double v)
+{
+    if (v != v)
+        return 0.0f;
+    const double limit = static_cast<double>(kCoordinateLimit);
+    return static_cast<float>(v > limit ? limit : (v < -limit ? -limit : v));
+}
+
+inline void CMapTransform::Map(float x, float y, int& sx, int& sy) const
+{
+    x = Tame(x);
+    y = Tame(y);
+    sx = RoundToPixel(m_m[0] * x + m_m[1] * y + m_m[2]);
+    sy = RoundToPixel(m_m[3] * x + m_m[4] * y + m_m[5]);
+}
+
+inline void CMapTransform::WorldToScreen(double east, double north, int& sx, int& sy) const
+{
+    Map(Tame(east), Tame(north), sx, sy);
+}
 
 #endif

@@ -63,6 +63,8 @@ void CMapWidget::AddItem(CMapItem* item, bool append)
 {
     if (!item || m_items.contains(item))
         return;
+    // The item now takes itself out of this list when it goes.
+    item->AttachToWidget(this);
     if (append)
         m_items.append(item);
     else

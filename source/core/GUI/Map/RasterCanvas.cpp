@@ -87,15 +87,30 @@ int ClampIndex(float v, int size)
 
 // The x of an edge on row upperY + k (0 <= k < dy), with the error term
 // left for the next row: the upper x moved towards the lower x by
-// ((dy >> 1) + k |dx|) / dy steps.
+// ((dy >> 1) + k |dx|) / dy steps. Divisions in 32 bits where the values
+// allow (a 64-bit division is a library call on the board's processor).
 void PlaceEdge(SActiveEdge& e, std::int64_t upperX, std::int64_t k)
 {
     const std::uint64_t dy = static_cast<std::uint64_t>(e.dy);
+    if (k == 0) {
+        e.error = static_cast<std::int64_t>(dy >> 1);
+        e.x = upperX;
+        return;
+    }
     const std::uint64_t uk = static_cast<std::uint64_t>(k);
     // k < dy < 2^32 and errorStep < dy: the product and the half fit in 64 bits.
     const std::uint64_t q = uk * static_cast<std::uint64_t>(e.errorStep) + (dy >> 1);
-    const std::uint64_t steps = uk * static_cast<std::uint64_t>(e.xStep) + q / dy;
-    e.error = static_cast<std::int64_t>(q % dy);
+    std::uint64_t quotient = 0;
+    std::uint64_t remainder = 0;
+    if (q <= UINT32_MAX && dy <= UINT32_MAX) {
+        quotient = static_cast<std::uint32_t>(q) / static_cast<std::uint32_t>(dy);
+        remainder = static_cast<std::uint32_t>(q) % static_cast<std::uint32_t>(dy);
+    } else {
+        quotient = q / dy;
+        remainder = q % dy;
+    }
+    const std::uint64_t steps = uk * static_cast<std::uint64_t>(e.xStep) + quotient;
+    e.error = static_cast<std::int64_t>(remainder);
     e.x = upperX + e.direction * static_cast<std::int64_t>(steps);
 }
 
@@ -105,8 +120,16 @@ void SetupEdge(SActiveEdge& e, std::int64_t ux, std::int64_t uy, std::int64_t lx
     e.dy = ly - uy;
     e.direction = e.dx < 0 ? -1 : 1;
     const std::int64_t adx = e.dx < 0 ? -e.dx : e.dx;
-    e.xStep = adx / e.dy;
-    e.errorStep = adx % e.dy;
+    if (adx < e.dy) {
+        e.xStep = 0;
+        e.errorStep = adx;
+    } else if (adx <= UINT32_MAX && e.dy <= UINT32_MAX) {
+        e.xStep = static_cast<std::uint32_t>(adx) / static_cast<std::uint32_t>(e.dy);
+        e.errorStep = static_cast<std::uint32_t>(adx) % static_cast<std::uint32_t>(e.dy);
+    } else {
+        e.xStep = adx / e.dy;
+        e.errorStep = adx % e.dy;
+    }
     e.endY = ToInt(ly);
 }
 

@@ -11,7 +11,7 @@ namespace {
 const int kViewModes = 5;
 }
 
-CRunScreenMap::CRunScreenMap(CRunScreen* runScreen, CField* field) : QObject(runScreen), m_pRunScreen(runScreen)
+CRunScreenMap::CRunScreenMap(CRunScreen* runScreen, CField* field) : QObject(runScreen)
 {
     QWidget* area = runScreen ? runScreen->GetMapArea() : nullptr;
     m_pWidget = new CMapWidget(area, "mainMap");
@@ -28,14 +28,12 @@ CRunScreenMap::CRunScreenMap(CRunScreen* runScreen, CField* field) : QObject(run
     m_pPerspective->SetField(field);
     QObject::connect(m_pWidget, &QAbstractButton::clicked, this, [this] { ZoomMainMap(); });
     if (runScreen)
-        runScreen->SetMainMap(this);
+        runScreen->SetMainMap(this, this);
 }
 
-CRunScreenMap::~CRunScreenMap()
-{
-    if (m_pRunScreen && m_pRunScreen->GetMainMap() == this)
-        m_pRunScreen->SetMainMap(nullptr);
-}
+// The run screen forgets this map by itself once it is gone; it may be
+// being destroyed itself (this map is its child), so it is not called here.
+CRunScreenMap::~CRunScreenMap() = default;
 
 void CRunScreenMap::MoveVehicle(const SNavDataMessage& navData)
 {

@@ -34,7 +34,6 @@ public:
     CMapView3D* PerspectiveView() const { return m_pPerspective; }
 
 private:
-    CRunScreen* m_pRunScreen;
     CMapWidget* m_pWidget;
     CMapView2D* m_pView;
     CMapWidget* m_pSmallWidget = nullptr;
