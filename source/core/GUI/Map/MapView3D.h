@@ -11,6 +11,7 @@
 #include "core/GUI/Map/AbstractMap.h"
 #include "libs/fpl/base/FPLTypes.h"
 
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QRgb>
 
@@ -198,6 +199,7 @@ private:
     int m_width = 0;
     int m_height = 0;
     int m_coverageDrawn = 0;
+    QElapsedTimer m_sincePause;
     std::vector<SMapFeature> m_features;
     std::vector<ENUPoint> m_recorded;
     int m_coverageQueries = 0;

@@ -30,6 +30,7 @@ namespace {
 const int kRingPoints = 20;
 const int kPolygonsPerPause = 250;
 const int kQueryRounds = 5;
+const qint64 kDrawingBetweenPausesMs = 10;
 const std::int32_t kDashed = static_cast<std::int32_t>(0xF0F0F0F0u);
 const std::int32_t kSolid = -1;
 const int kFreeFormPattern = 8;
@@ -310,8 +311,12 @@ void CMapView3D::DrawCoverage(const SViewState& state, const SPose& pose)
     const int startCount = store->GetNumPolygons();
     auto drawn = [this]() {
         ++m_coverageDrawn;
-        if (m_coverageDrawn % kPolygonsPerPause == 0)
+        // A pause only once the frame has drawn for a while: short frames
+        // are never held up, long ones still leave the processor to others.
+        if (m_coverageDrawn % kPolygonsPerPause == 0 && m_sincePause.elapsed() >= kDrawingBetweenPausesMs) {
             CDrawThread::Pause();
+            m_sincePause.restart();
+        }
     };
     if (all) {
         for (int i = 0; i < startCount; ++i) {
