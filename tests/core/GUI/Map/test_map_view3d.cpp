@@ -8,6 +8,9 @@
 #include "core/GUI/RunScreen.h"
 #include "core/Guidance/GPSFix.h"
 #include "libs/fpl/base/FPLLocalTangentPlane.h"
+#include "libs/fpl/base/FPLState.h"
+#include "libs/fpl/patterns/FPLContour.h"
+#include "libs/fpl/swaths/FPLSwaths.h"
 #include "core/GUI/Map/MapWidget.h"
 #include "core/GUI/Map/RasterCanvas.h"
 
@@ -16,6 +19,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <list>
+#include <vector>
 
 namespace {
 
@@ -454,4 +459,86 @@ TEST_F(MapView3DTest, TheRunScreenFeedsThePerspectiveSmallMap)
     EXPECT_NEAR(cam[1], 14.0, 0.05);
     delete map;
     FPL_ltp_clear_origin();
+}
+
+namespace {
+
+// Swath records for the guidance library's table, owned by the test.
+class CSwathTable
+{
+public:
+    CSwathTable() : m_pattern(_fpl_Field.Pattern), m_current(_fpl_CurrentSwathId), m_passes(_fpl_RecordedSwathCount) {}
+    ~CSwathTable()
+    {
+        for (int index : m_used)
+            _fpl_MainSwath[index] = kFPLEmptySwath;
+        _fpl_Field.Pattern = m_pattern;
+        _fpl_CurrentSwathId = m_current;
+        _fpl_RecordedSwathCount = m_passes;
+    }
+    void Line(int number, double east)
+    {
+        m_blocks.emplace_back(2);
+        m_blocks.back()[0] = {};
+        m_blocks.back()[1] = {};
+        m_blocks.back()[0].east = east;
+        m_blocks.back()[0].north = -100.0;
+        m_blocks.back()[1].east = east;
+        m_blocks.back()[1].north = 300.0;
+        FPL_Swath s = kFPLEmptySwath;
+        s.PointCount = 2;
+        s.pPoint = m_blocks.back().data();
+        _fpl_MainSwath[number + 1024] = s;
+        m_used.push_back(number + 1024);
+    }
+
+private:
+    int32_t m_pattern;
+    FPL_SwathId m_current;
+    int16_t m_passes;
+    std::vector<int> m_used;
+    std::list<std::vector<FPL_SwathPoint>> m_blocks;
+};
+
+} // namespace
+
+TEST_F(MapView3DTest, SwathLabelsWhereSwathsLeaveTheView)
+{
+    CSwathTable table;
+    for (int n = -3; n <= 3; ++n)
+        table.Line(n, 6.0 * n);
+    _fpl_CurrentSwathId = {0, eSwathMain};
+    _fpl_Field.Pattern = 0;
+    Settle(0, 0, 0);
+    Draw();
+    ASSERT_GT(view.ScreenMarkerCount(), 1);
+    bool current = false;
+    bool left = false;
+    for (int i = 0; i < view.ScreenMarkerCount(); ++i) {
+        const SScreenMarker& m = view.ScreenMarkerAt(i);
+        // Labels sit on the right or bottom edge, or at a swath's end below
+        // the upper third.
+        EXPECT_TRUE(m.x == kSize || m.y == kSize || (m.y > kSize / 3 && m.y < kSize)) << m.tag;
+        if (std::strcmp(m.tag, "AB0") == 0) {
+            current = true;
+            EXPECT_EQ(m.colour, qRgb(255, 128, 0));
+        } else {
+            EXPECT_EQ(m.colour, qRgb(255, 255, 0)) << m.tag;
+        }
+        left = left || m.tag[std::strlen(m.tag) - 1] == 'L';
+    }
+    EXPECT_TRUE(current);
+    EXPECT_TRUE(left);
+
+    // FreeForm: swaths below number 0 are not drawn at all.
+    _fpl_Field.Pattern = 8;
+    _fpl_RecordedSwathCount = 3;
+    Draw();
+    for (int i = 0; i < view.ScreenMarkerCount(); ++i) {
+        const char* tag = view.ScreenMarkerAt(i).tag;
+        EXPECT_NE(tag[std::strlen(tag) - 1], 'L') << tag;
+    }
+    EXPECT_EQ(Pixel(static_cast<int>(At(-18, 40).x + 0.5f), static_cast<int>(At(-18, 40).y + 0.5f)) ==
+                  (qRgb(0, 0, 255) | 0xff000000u),
+              false);
 }
