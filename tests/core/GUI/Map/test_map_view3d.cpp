@@ -13,12 +13,15 @@
 #include "libs/fpl/swaths/FPLSwaths.h"
 #include "core/GUI/Map/MapWidget.h"
 #include "core/GUI/Map/RasterCanvas.h"
+#include "core/Operations/CoverageLayer.h"
+#include "core/Operations/CoverageTheme.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <list>
 #include <vector>
 
@@ -541,4 +544,45 @@ TEST_F(MapView3DTest, SwathLabelsWhereSwathsLeaveTheView)
     EXPECT_EQ(Pixel(static_cast<int>(At(-18, 40).x + 0.5f), static_cast<int>(At(-18, 40).y + 0.5f)) ==
                   (qRgb(0, 0, 255) | 0xff000000u),
               false);
+}
+
+TEST_F(MapView3DTest, CoverageCulledByShrinkingQueriesAndSkippedWithoutTheme)
+{
+    // 5000 strips of 4 m x 4 m packed around the vehicle: more than the
+    // query buffer holds within 200 m, so the square shrinks.
+    CCoverageLayer layer{0};
+    for (int n = 0; n < 5000; ++n) {
+        const double east = (n % 71) * 4.0 - 140.0;
+        const double north = (n / 71) * 4.0 - 140.0;
+        auto polygon = std::make_unique<CCoveragePolygon>();
+        polygon->AddPair({east, north, 0.0}, {east + 4.0, north, 0.0});
+        polygon->AddPair({east, north + 4.0, 0.0}, {east + 4.0, north + 4.0, 0.0});
+        layer.GetCoverageStore()->Add(std::move(polygon));
+    }
+    view.SetCoverageLayer(&layer);
+    view.SetTheme(DefaultCoverageTheme());
+    Settle(0, 0, 0);
+    view.SetOption(CMapView3D::eCulled, true);
+    Draw();
+    EXPECT_GE(view.CoverageQueries(), 2);
+    EXPECT_LE(view.CoverageQueries(), 5);
+    EXPECT_GT(view.CoverageDrawn(), 0);
+    EXPECT_LT(view.CoverageDrawn(), 5000);
+    auto ground = [&]() {
+        const SProjected p = At(2.0, 10.0);
+        return Pixel(static_cast<int>(p.x), static_cast<int>(p.y)) == (CMapView3D::kGroundColour | 0xff000000u);
+    };
+    EXPECT_FALSE(ground());
+
+    view.SetOption(CMapView3D::eCulled, false);
+    Draw();
+    EXPECT_EQ(view.CoverageQueries(), 0);
+    EXPECT_EQ(view.CoverageDrawn(), 5000);
+
+    // No theme: the layer is left out, nothing is called through it.
+    view.SetTheme(nullptr);
+    Draw();
+    EXPECT_EQ(view.CoverageDrawn(), 0);
+    EXPECT_TRUE(ground());
+    view.SetCoverageLayer(nullptr);
 }
