@@ -8,6 +8,7 @@
 #include "core/Field/Field.h"
 #include "core/GUI/Map/DrawThread.h"
 #include "core/GUI/Map/MapView2D.h"
+#include "core/GUI/Map/MapView3D.h"
 #include "core/GUI/Map/MapWidget.h"
 #include "core/GUI/Map/RasterCanvas.h"
 #include "core/GUI/Map/VectorIcon.h"
@@ -114,6 +115,123 @@ BENCHMARK(BM_TopDownFrame)
     ->ArgsProduct({{1000, 10000, 50000}, {4, 0}})
     ->ArgNames({"polygons", "mode"})
     ->Unit(benchmark::kMillisecond);
+
+QImage MapImage()
+{
+    QImage image(kWidth, kHeight, QImage::Format_Indexed8);
+    image.setColorCount(CMapWidget::kPaletteSize);
+    for (int i = 0; i < CMapWidget::kPaletteSize; ++i)
+        image.setColor(i, i <= CMapWidget::kMapPaletteEntries ? CMapWidget::kMapPalette[i] : 0);
+    return image;
+}
+
+// Features spread over the field: 300 points (every tenth a pair of dice),
+// 100 lines of 20 points and 50 areas of 12 points.
+class CBenchFeatures : public CMapFeatureSource
+{
+public:
+    CBenchFeatures(double east, double north)
+    {
+        for (int i = 0; i < 300; ++i) {
+            SMapFeature f;
+            f.colour = qRgb(i % 256, 80, 200);
+            f.name = i % 10 == 0 ? QStringLiteral("FuzzyDice") : QStringLiteral("Stone");
+            f.warningRadius = 8.0;
+            f.alarmRadius = 4.0;
+            f.points = {{east + (i % 20) * 15.0 - 150.0, north + (i / 20) * 15.0 - 100.0, 0.0}};
+            m_points.push_back(f);
+        }
+        for (int i = 0; i < 100; ++i) {
+            SMapFeature f;
+            f.colour = qRgb(20, i % 256, 20);
+            for (int k = 0; k < 20; ++k)
+                f.points.push_back({east + i * 6.0 - 300.0, north + k * 10.0 - 100.0, 0.0});
+            m_lines.push_back(f);
+        }
+        for (int i = 0; i < 50; ++i) {
+            SMapFeature f;
+            f.colour = qRgb(200, 20, i % 256);
+            for (int k = 0; k < 12; ++k) {
+                const double a = 2 * M_PI * k / 12;
+                f.points.push_back({east + (i % 10) * 40.0 - 200.0 + 8 * std::sin(a),
+                                    north + (i / 10) * 40.0 - 100.0 + 8 * std::cos(a), 0.0});
+            }
+            m_areas.push_back(f);
+        }
+    }
+    void PointFeatures(std::vector<SMapFeature>& out) const override { out = m_points; }
+    void LineFeatures(std::vector<SMapFeature>& out) const override { out = m_lines; }
+    void AreaFeatures(std::vector<SMapFeature>& out) const override { out = m_areas; }
+
+private:
+    std::vector<SMapFeature> m_points;
+    std::vector<SMapFeature> m_lines;
+    std::vector<SMapFeature> m_areas;
+};
+
+// The perspective frame over 10k coverage polygons with the features and
+// the grid; arg: 1 culled to the vehicle's surroundings (as on the run
+// screen), 0 every polygon.
+void BM_PerspectiveFrame(benchmark::State& state)
+{
+    SField& data = *FieldOf(10000);
+    CBenchFeatures features(data.centreEast, data.centreNorth);
+    CMapView3D::SetFeatureSource(&features);
+    CMapWidget widget(nullptr);
+    widget.resize(kWidth, kHeight);
+    CMapView3D view(nullptr, &widget);
+    view.SetField(&data.field);
+    view.SetCoverageLayer(&data.layer);
+    view.SetOption(1, state.range(0) != 0);
+    QImage image = MapImage();
+    CRasterCanvas canvas;
+    int step = 0;
+    for (auto _ : state) {
+        const double north = data.centreNorth + 0.5 * (step++ % 100);
+        view.SetVehiclePose({data.centreEast, north, 0.0}, {data.centreEast, north - 3, 0.0});
+        view.Update();
+        canvas.Attach(&image);
+        view.Render(&canvas);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.counters["drawn"] = view.CoverageDrawn();
+    CMapView3D::SetFeatureSource(nullptr);
+}
+BENCHMARK(BM_PerspectiveFrame)->Arg(1)->Arg(0)->ArgName("culled")->Unit(benchmark::kMillisecond);
+
+// The top-down frame over a 1500-zone prescription (zones 20 m square) at
+// the second zoom, with the main swath and its neighbours.
+void BM_TopDownPrescription(benchmark::State& state)
+{
+    CField field;
+    for (int i = 0; i < 1500; ++i) {
+        const double west = (i % 50) * 20.0;
+        const double south = (i / 50) * 20.0;
+        field.GetPrescriptionStore()->Add({static_cast<float>(10 + i % 90)},
+                                          {{west, south, 0.0},
+                                           {west + 20.0, south, 0.0},
+                                           {west + 20.0, south + 20.0, 0.0},
+                                           {west, south + 20.0, 0.0},
+                                           {west, south, 0.0}});
+    }
+    CMapWidget widget(nullptr);
+    widget.resize(kWidth, kHeight);
+    CMapView2D view(nullptr, &widget);
+    view.SetNorthUp(false);
+    view.SetField(&field);
+    view.SetViewMode(static_cast<int>(state.range(0)));
+    QImage image = MapImage();
+    CRasterCanvas canvas;
+    int step = 0;
+    for (auto _ : state) {
+        const double east = 500.0 + 0.1 * (step++ % 100);
+        view.SetVehiclePose({east, 300.0, 0.0}, {east, 297.0, 0.0});
+        canvas.Attach(&image);
+        view.Render(&canvas);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+BENCHMARK(BM_TopDownPrescription)->Arg(1)->Arg(3)->ArgName("mode")->Unit(benchmark::kMillisecond);
 
 // From a fix given to the view on the GUI thread to its picture on the
 // screen: the request through the drawing thread, the frame, the hand-over

@@ -8,6 +8,7 @@
 #include "core/GUI/GUISubscriber.h"
 #include "core/GUI/Map/DrawThread.h"
 #include "core/GUI/Map/MapView2D.h"
+#include "core/GUI/Map/MapView3D.h"
 #include "core/GUI/Map/RunScreenMap.h"
 #include "core/Guidance/GuidanceManager.h"
 #include "core/Guidance/GuidanceServices.h"
@@ -212,6 +213,7 @@ void CSystem::start()
     if (!system)
         return;
     CMapView2D::SetImplementSource([]() -> const CImplement* { return CSystem::getCurrentImplement(); });
+    CMapView3D::SetImplementSource([]() -> const CImplement* { return CSystem::getCurrentImplement(); });
     if (CRunScreen* runScreen = RunScreen()) {
         // The top-down map on the run screen's map area.
         if (!runScreen->GetMainMap())

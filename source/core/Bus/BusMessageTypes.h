@@ -118,5 +118,7 @@ const int kSteeringNoticeMessage = kImplementSteeringInfoMessage;
 // Type 16: parameter requests of the parameter form and the managers'
 // replies (plugins/Steerline/SteerlineMessages.h).
 const int kTAPValueMessage = 16;
+// Type 20: a boom-controller upload's status (core/Forms/UploadNalveHelper.h).
+const int kUploadNalveMessage = 20;
 
 #endif

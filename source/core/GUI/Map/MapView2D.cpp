@@ -84,6 +84,13 @@ CMapView2D::CMapView2D(QObject* parent, CMapWidget* mapWidget)
     m_sincePause.start();
 }
 
+double CMapView2D::AntennaOffset()
+{
+    QMutexLocker guard(&s_implementMutex);
+    const CImplement* implement = s_implementSource ? s_implementSource() : nullptr;
+    return implement ? implement->getAntennaLeftRightOffset() : 0.0;
+}
+
 void CMapView2D::SetImplementSource(std::function<const CImplement*()> source)
 {
     QMutexLocker guard(&s_implementMutex);
@@ -235,6 +242,7 @@ void CMapView2D::Render(CRasterCanvas* canvas)
     m_sincePause.restart();
     if (m_coverageVisible.load() && state.theme && state.layer)
         DrawCoverage(*canvas, state);
+    DrawGuidanceLines(*canvas, pose, state);
     DrawTaggedMarkers(*canvas, state);
 
     if (!(state.options & eVehicleShown))

@@ -84,6 +84,10 @@ private:
     void DrawImplementBar(CRasterCanvas& canvas, const CMapTransform& transform, double width);
     void DrawVehicle(CRasterCanvas& canvas, const SPose& pose, const SViewState& state);
     void MapPoint(double east, double north, int& x, int& y) const;
+    // The guidance library's lines: recorded path, boundaries, swaths.
+    void DrawGuidanceLines(CRasterCanvas& canvas, const SPose& pose, const SViewState& state);
+    // The implement's antenna left/right offset, 0 without an implement.
+    static double AntennaOffset();
 
     std::atomic<bool> m_northUp{false};
     std::atomic<bool> m_swathsVisible{true};
@@ -110,6 +114,12 @@ private:
     bool m_stripColourSet = false;
     int m_coverageDrawn = 0;
     QElapsedTimer m_sincePause;
+    std::vector<ENUPoint> m_recordedCopy;
+    int m_swathsDrawn = 0;
+
+public:
+    // Guidance paths drawn by the last frame (swaths, current one included).
+    int SwathsDrawn() const { return m_swathsDrawn; }
 };
 
 #endif

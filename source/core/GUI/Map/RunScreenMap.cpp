@@ -2,6 +2,7 @@
 
 #include "core/Bus/NavDataMessage.h"
 #include "core/GUI/Map/MapView2D.h"
+#include "core/GUI/Map/MapView3D.h"
 #include "core/GUI/Map/MapWidget.h"
 #include "core/Guidance/GPSFix.h"
 #include "core/Preferences/PreferencesEntry.h"
@@ -20,6 +21,11 @@ CRunScreenMap::CRunScreenMap(CRunScreen* runScreen, CField* field) : QObject(run
     if (g_pPreferences)
         m_pView->SetVehicleIcon(g_pPreferences->m_vechicleIcon.Get(), g_pPreferences->m_vechicleColour.Get());
     m_pView->SetField(field);
+    // The small perspective map, 96 x 96 in the main map's upper right corner.
+    m_pSmallWidget = new CMapWidget(area, "smallMap");
+    m_pSmallWidget->setGeometry(area ? area->width() - 96 : 296, 0, 96, 96);
+    m_pPerspective = new CMapView3D(this, m_pSmallWidget);
+    m_pPerspective->SetField(field);
     QObject::connect(m_pWidget, &QAbstractButton::clicked, this, [this] { ZoomMainMap(); });
     if (runScreen)
         runScreen->SetMainMap(this, this);
@@ -47,6 +53,9 @@ void CRunScreenMap::MoveVehicle(const SNavDataMessage& navData)
     if (navData.m_nSecondImplementStatus > 1 && navData.m_pSecondImplementGPSData)
         m_pView->SetMarker(2, navData.m_pSecondImplementGPSData->m_Position.GetENU());
     m_pView->Update();
+    m_pPerspective->SetVehiclePose(vehicle, implement);
+    m_pPerspective->SetHeadings(vehicleHeading, implementHeading);
+    m_pPerspective->Update();
 }
 
 void CRunScreenMap::ZoomMainMap()

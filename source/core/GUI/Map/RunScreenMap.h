@@ -12,6 +12,7 @@
 
 class CField;
 class CMapView2D;
+class CMapView3D;
 class CMapWidget;
 
 class CRunScreenMap : public QObject, public IRunScreenMap
@@ -28,10 +29,15 @@ public:
 
     CMapWidget* Widget() const { return m_pWidget; }
     CMapView2D* View() const { return m_pView; }
+    // The perspective view on the small map in the main map's upper right corner.
+    CMapWidget* SmallWidget() const { return m_pSmallWidget; }
+    CMapView3D* PerspectiveView() const { return m_pPerspective; }
 
 private:
     CMapWidget* m_pWidget;
     CMapView2D* m_pView;
+    CMapWidget* m_pSmallWidget = nullptr;
+    CMapView3D* m_pPerspective = nullptr;
 };
 
 #endif

@@ -1,0 +1,190 @@
+// Fuzzed poses, view modes, options and scenes (features of any size and
+// coordinates: NaN, +-1e308, points behind the camera, empty and long
+// lists, tagged markers) drawn by the perspective and the top-down views
+// into an 8-bit picture between guard bytes: no crash and not one byte
+// written outside the picture.
+//
+// Input: picture size, then steps. Each step sets the pose and headings,
+// a view mode, options and the steering state, replaces one feature list
+// from the input, then both views draw a frame.
+
+#include "FuzzSupport.h"
+
+#include "core/GUI/Map/MapView2D.h"
+#include "core/GUI/Map/MapView3D.h"
+#include "core/GUI/Map/RasterCanvas.h"
+
+#include <QImage>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kGuard = 64;
+constexpr unsigned char kGuardByte = 0xA5;
+constexpr int kMaxPoints = 20000;
+
+class CReader
+{
+public:
+    CReader(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
+    bool Empty() const { return m_offset >= m_size; }
+    std::uint8_t Byte() { return m_offset < m_size ? m_data[m_offset++] : 0; }
+    std::uint32_t Word()
+    {
+        std::uint32_t v = 0;
+        for (int i = 0; i < 4; ++i)
+            v |= static_cast<std::uint32_t>(Byte()) << (8 * i);
+        return v;
+    }
+    double Double()
+    {
+        std::uint8_t bytes[8] = {};
+        for (std::uint8_t& b : bytes)
+            b = Byte();
+        double v = 0;
+        std::memcpy(&v, bytes, sizeof v);
+        return v;
+    }
+    // Mostly ordinary field distances, sometimes raw doubles.
+    double Coordinate()
+    {
+        const std::uint8_t kind = Byte();
+        if (kind < 200)
+            return static_cast<double>(static_cast<std::int16_t>(Word() & 0xffff)) / 8.0;
+        return Double();
+    }
+
+private:
+    const std::uint8_t* m_data;
+    std::size_t m_size;
+    std::size_t m_offset = 0;
+};
+
+class CScene : public CMapFeatureSource
+{
+public:
+    void PointFeatures(std::vector<SMapFeature>& out) const override { out = points; }
+    void LineFeatures(std::vector<SMapFeature>& out) const override { out = lines; }
+    void AreaFeatures(std::vector<SMapFeature>& out) const override { out = areas; }
+    std::vector<SMapFeature> points;
+    std::vector<SMapFeature> lines;
+    std::vector<SMapFeature> areas;
+};
+
+SMapFeature ReadFeature(CReader& in)
+{
+    SMapFeature f;
+    f.colour = in.Word();
+    f.name = (in.Byte() & 1) ? QStringLiteral("FuzzyDice") : QStringLiteral("Stone");
+    f.warningRadius = in.Coordinate();
+    f.alarmRadius = in.Coordinate();
+    f.visible = (in.Byte() & 3) != 0;
+    const int m = in.Byte() % 8;
+    const int count = static_cast<int>(in.Word() % (kMaxPoints + 1));
+    std::vector<ENUPoint> base;
+    for (int i = 0; i < m && !in.Empty(); ++i)
+        base.push_back({in.Coordinate(), in.Coordinate(), 0.0});
+    const double stepEast = in.Coordinate();
+    const double stepNorth = in.Coordinate();
+    if (base.empty())
+        return f;
+    f.points.reserve(static_cast<std::size_t>(count));
+    for (int k = 0; k < count; ++k) {
+        const ENUPoint& b = base[static_cast<std::size_t>(k) % base.size()];
+        const double moves = static_cast<double>(static_cast<std::size_t>(k) / base.size());
+        f.points.push_back({b.east + moves * stepEast, b.north + moves * stepNorth, 0.0});
+    }
+    return f;
+}
+
+void CheckGuards(const std::vector<unsigned char>& buffer, std::size_t pictureBytes)
+{
+    for (std::size_t i = 0; i < kGuard; ++i)
+        if (buffer[i] != kGuardByte || buffer[kGuard + pictureBytes + i] != kGuardByte)
+            std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static bool once = [] {
+        FuzzSupport::Silence();
+        return true;
+    }();
+    (void)once;
+    if (size < 3)
+        return 0;
+    CReader in(data, size);
+    const int width = 4 * (1 + in.Byte() % 64);
+    const int height = 1 + in.Byte() % 200;
+    const std::size_t pictureBytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    std::vector<unsigned char> buffer(pictureBytes + 2 * kGuard, kGuardByte);
+    unsigned char* pixels = buffer.data() + kGuard;
+    std::memset(pixels, 0, pictureBytes);
+    QImage image(pixels, width, height, width, QImage::Format_Indexed8);
+    image.setColorCount(255);
+    for (int i = 0; i < 255; ++i)
+        image.setColor(i, i <= 21 ? qRgb(i, 10 * i, 255 - i) : 0);
+    CRasterCanvas canvas;
+    canvas.Attach(&image);
+
+    CScene scene;
+    CMapView3D::SetFeatureSource(&scene);
+    CMapView3D perspective(nullptr, nullptr);
+    CMapView2D topDown(nullptr, nullptr);
+    for (int step = 0; step < 16 && !in.Empty(); ++step) {
+        const ENUPoint vehicle{in.Coordinate(), in.Coordinate(), 0.0};
+        const ENUPoint implement{in.Coordinate(), in.Coordinate(), 0.0};
+        const double heading = in.Coordinate();
+        const std::uint8_t mode = in.Byte();
+        const std::uint32_t options = in.Word();
+        const std::uint8_t what = in.Byte();
+        for (CAbstractMap* view : {static_cast<CAbstractMap*>(&perspective), static_cast<CAbstractMap*>(&topDown)}) {
+            view->SetOption(0xffffffffu, false);
+            view->SetOption(options, true);
+            view->SetVehiclePose(vehicle, implement);
+            view->SetHeadings(heading, heading);
+        }
+        perspective.SetSteeringState(what >> 5);
+        if (what & 1)
+            perspective.SetViewMode(mode % 6);
+        else
+            topDown.SetViewMode(mode % 5);
+        switch ((what >> 1) % 5) {
+        case 0:
+            scene.points.push_back(ReadFeature(in));
+            break;
+        case 1:
+            scene.lines.push_back(ReadFeature(in));
+            break;
+        case 2:
+            scene.areas.push_back(ReadFeature(in));
+            break;
+        case 3:
+            for (int i = 0; i < 30; ++i)
+                perspective.AddTaggedMarker(in.Coordinate(), in.Coordinate(), QStringLiteral("M%1").arg(i), in.Word());
+            break;
+        default:
+            scene.points.clear();
+            scene.lines.clear();
+            scene.areas.clear();
+            break;
+        }
+        for (int k = 0; k < 3; ++k)
+            perspective.Update();
+        perspective.Render(&canvas);
+        CheckGuards(buffer, pictureBytes);
+        topDown.Render(&canvas);
+        CheckGuards(buffer, pictureBytes);
+        if (image.constBits() != pixels)
+            std::abort();
+    }
+    CMapView3D::SetFeatureSource(nullptr);
+    return 0;
+}
