@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -25,6 +26,13 @@ namespace {
 // The order in which widgets were drawn, across renderers.
 QMutex s_orderMutex;
 std::vector<int> s_order;
+
+// The widgets painted so far, in order (the drawing thread may still add).
+std::vector<int> PaintOrder()
+{
+    QMutexLocker guard(&s_orderMutex);
+    return s_order;
+}
 
 class RecordingMap : public CAbstractMap
 {
@@ -142,7 +150,10 @@ TEST_F(DrawThreadTest, AtMostThreeRequestsServedOldestFirst)
     thread->Start();
     ASSERT_TRUE(ProcessUntil([&] { return a.renderer->frames.load() == 1; }));
     ProcessEvents(50);
-    EXPECT_EQ(s_order, (std::vector<int>{2, 3, 1}));
+    // Served in the order queued (a widget may ask again after its picture).
+    const std::vector<int> order = PaintOrder();
+    ASSERT_GE(order.size(), 3u);
+    EXPECT_EQ(std::vector<int>(order.begin(), order.begin() + 3), (std::vector<int>{2, 3, 1}));
     EXPECT_EQ(d.renderer->frames, 0);
 }
 
@@ -201,7 +212,12 @@ TEST_F(DrawThreadTest, AWidgetDestroyedWhileWaitingIsNeverPainted)
     thread->Start();
     ASSERT_TRUE(ProcessUntil([&] { return kept.renderer->frames.load() == 1; }));
     ProcessEvents(50);
-    EXPECT_EQ(s_order, (std::vector<int>{1}));
+    // The kept widget may ask again once its picture is shown; the one that
+    // went is never drawn.
+    const std::vector<int> order = PaintOrder();
+    ASSERT_FALSE(order.empty());
+    EXPECT_EQ(order.front(), 1);
+    EXPECT_EQ(std::count(order.begin(), order.end(), 2), 0);
 }
 
 TEST_F(DrawThreadTest, AWidgetDestroyedWhileBeingPaintedWaitsForThePicture)
