@@ -47,6 +47,12 @@ bool CCoverageStore::Add(CCoveragePolygon* polygon)
     return true;
 }
 
+int CCoverageStore::GetCount() const
+{
+    QMutexLocker guard(m_pMutex);
+    return static_cast<int>(m_Polygons.size());
+}
+
 CCoveragePolygon* CCoverageStore::Get(int i)
 {
     QMutexLocker guard(m_pMutex);

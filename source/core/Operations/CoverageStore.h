@@ -24,7 +24,9 @@ public:
 
     // Takes a polygon of an area above 0 (true); otherwise the caller keeps it.
     bool Add(CCoveragePolygon* polygon);
-    int GetCount() const { return static_cast<int>(m_Polygons.size()); }
+    // Read under the lock: the drawing thread counts while the coverage
+    // thread adds.
+    int GetCount() const;
     CCoveragePolygon* Get(int i);
     // The polygons whose rectangle meets rect, in the order added, from the
     // polygon at *resume on (0 when resume is null), at most capacity of
