@@ -1,5 +1,5 @@
-// Swath records for the steering controller: what the library's transfer
-// hands over reaches the bus as a checked copy, bad records are dropped
+// What the library's swath transfer hands over for the steering controller
+// reaches the bus as a checked copy, bad records are dropped
 // with their consistency line, the benchmark offset is taken off the copy
 // only, and the wire encoding is written field by field.
 #include "core/Guidance/SwathRecords.h"
