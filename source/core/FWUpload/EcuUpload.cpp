@@ -6,6 +6,7 @@
 #include "libs/can/J1939.h"
 #include "platform/CanDevice.h"
 #include "utilities/ProgramLog.h"
+#include "utilities/CrossThreadEvent.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -27,7 +28,7 @@ QString Tr(const char* text)
 void Post(QObject* receiver, int type)
 {
     if (receiver)
-        QCoreApplication::postEvent(receiver, new QEvent(static_cast<QEvent::Type>(type)));
+        PostCrossThreadEvent(receiver, new QEvent(static_cast<QEvent::Type>(type)));
 }
 
 struct SFlashStatus {

@@ -2,6 +2,7 @@
 
 #include "core/FWUpload/SRecordFile.h"
 #include "utilities/ProgramLog.h"
+#include "utilities/CrossThreadEvent.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -95,5 +96,5 @@ void CEcuUploadThread::run()
         m_cpuMs = cpu.tv_sec * 1000.0 + cpu.tv_nsec / 1e6;
     CProgramLog::Log(eLogDetail, "ECU upload ended: %s", m_successful ? "successful" : "failed");
     if (m_eventReceiver)
-        QCoreApplication::postEvent(m_eventReceiver, new QEvent(static_cast<QEvent::Type>(eUploadFinishedEvent)));
+        PostCrossThreadEvent(m_eventReceiver, new QEvent(static_cast<QEvent::Type>(eUploadFinishedEvent)));
 }

@@ -1,6 +1,7 @@
 #include "core/FWUpload/FirmwareWorkers.h"
 
 #include "core/FWUpload/SRecordFile.h"
+#include "utilities/CrossThreadEvent.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -116,11 +117,11 @@ void CFirmwareInfoThread::run()
             }
         }
         if (m_receiver)
-            QCoreApplication::postEvent(m_receiver, new QEvent(static_cast<QEvent::Type>(eUploadInfoStepEvent)));
+            PostCrossThreadEvent(m_receiver, new QEvent(static_cast<QEvent::Type>(eUploadInfoStepEvent)));
         if (m_cancel)
             break;
         QThread::msleep(20);
     }
     if (m_receiver)
-        QCoreApplication::postEvent(m_receiver, new QEvent(static_cast<QEvent::Type>(eUploadInfoDoneEvent)));
+        PostCrossThreadEvent(m_receiver, new QEvent(static_cast<QEvent::Type>(eUploadInfoDoneEvent)));
 }

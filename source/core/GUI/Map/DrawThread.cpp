@@ -3,6 +3,8 @@
 #include "core/GUI/Map/MapWidget.h"
 #include "utilities/ProgramLog.h"
 
+#include <chrono>
+
 #include <unistd.h>
 
 namespace {
@@ -37,7 +39,7 @@ bool CDrawThread::Queue(CMapWidget* widget)
             taken = true;
         }
     }
-    m_wake.wakeOne();
+    m_wake.notify_one();
     return taken;
 }
 
@@ -55,7 +57,7 @@ void CDrawThread::Stop()
     {
         QMutexLocker guard(&m_mutex);
         m_stop = true;
-        m_wake.wakeAll();
+        m_wake.notify_all();
     }
     if (isRunning())
         wait();
@@ -76,7 +78,7 @@ void CDrawThread::Forget(CMapWidget* widget)
     m_head = 0;
     m_count = keptCount;
     while (m_painting == widget && widget)
-        m_paintDone.wait(&m_mutex);
+        m_paintDone.wait(m_mutex);
 }
 
 int CDrawThread::PendingCount() const
@@ -112,7 +114,7 @@ void CDrawThread::run()
             {
                 QMutexLocker guard(&m_mutex);
                 m_painting = nullptr;
-                m_paintDone.wakeAll();
+                m_paintDone.notify_all();
             }
             QThread::msleep(kRestAfterPictureMs);
         }
@@ -120,6 +122,6 @@ void CDrawThread::run()
         // Looked at under the lock, so a request or a stop made since is
         // never slept through.
         if (m_count == 0 && !m_stop)
-            m_wake.wait(&m_mutex, kIdleWaitMs);
+            m_wake.wait_for(m_mutex, std::chrono::milliseconds(kIdleWaitMs));
     }
 }

@@ -9,7 +9,8 @@
 
 #include <QMutex>
 #include <QThread>
-#include <QWaitCondition>
+
+#include <condition_variable>
 
 class CMapWidget;
 
@@ -46,8 +47,11 @@ private:
     CDrawThread() = default;
 
     mutable QMutex m_mutex;
-    QWaitCondition m_wake;
-    QWaitCondition m_paintDone;
+    // Waited on with m_mutex. Standard conditions, so the thread checker
+    // sees every unlock and relock of the mutex (Qt's waits do them inside
+    // the uninstrumented library).
+    std::condition_variable_any m_wake;
+    std::condition_variable_any m_paintDone;
     int m_count = 0;
     int m_head = 0;
     CMapWidget* m_ring[kMaxPending] = {nullptr, nullptr, nullptr};

@@ -4,6 +4,7 @@
 #include "core/GUI/Map/DrawThread.h"
 #include "core/GUI/Map/MapItem.h"
 #include "core/GUI/Map/RasterCanvas.h"
+#include "utilities/CrossThreadEvent.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -110,7 +111,7 @@ void CMapWidget::Paint()
         for (int i = 0; i < kPaletteSize; ++i)
             m_shown.setColor(i, m_image.color(i));
     }
-    QCoreApplication::postEvent(this, new QEvent(static_cast<QEvent::Type>(kPictureReadyEvent)));
+    PostCrossThreadEvent(this, new QEvent(static_cast<QEvent::Type>(kPictureReadyEvent)));
 }
 
 QImage CMapWidget::Picture() const

@@ -8,9 +8,9 @@
 #include "core/Operations/SectionLayout.h"
 #include "utilities/ProgramLog.h"
 
-#include <QDeadlineTimer>
 #include <QMutexLocker>
 
+#include <chrono>
 #include <cmath>
 
 std::atomic<CCoverageLoggingThread*> CCoverageLoggingThread::s_pInstance{nullptr};
@@ -264,7 +264,7 @@ void CCoverageLoggingThread::OnAppStateChange(SThreadedMessagePtr message)
     if (state >= 0 && state < 8) {
         QMutexLocker guard(&m_HandledLock);
         ++m_StatesHandled[state];
-        m_HandledChanged.wakeAll();
+        m_HandledChanged.notify_all();
     }
 }
 
@@ -282,10 +282,11 @@ bool CCoverageLoggingThread::WaitForStateHandled(int state, int timeoutMs)
         return false;
     if (!isRunning())
         return true; // nothing records: nothing to wait for
-    QDeadlineTimer deadline(timeoutMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     QMutexLocker guard(&m_HandledLock);
     while (m_StatesHandled[state] < m_StatesPublished[state]) {
-        if (!m_HandledChanged.wait(&m_HandledLock, deadline)) {
+        if (m_HandledChanged.wait_until(m_HandledLock, deadline) == std::cv_status::timeout
+            && m_StatesHandled[state] < m_StatesPublished[state]) {
             CProgramLog::Log(eLogError, "Coverage logging thread did not handle state %d within %d ms", state,
                              timeoutMs);
             return false;

@@ -11,9 +11,9 @@
 #include "utilities/Geometry.h"
 
 #include <QMutex>
-#include <QWaitCondition>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 
 class COperationsManager;
@@ -83,7 +83,9 @@ private:
 
     QMutex m_HandlingLock; // held while one message is handled
     QMutex m_HandledLock;
-    QWaitCondition m_HandledChanged;
+    // Waited on with m_HandledLock (a standard condition: the thread checker
+    // sees its unlock and relock, which Qt's wait does out of its sight).
+    std::condition_variable_any m_HandledChanged;
     unsigned long long m_StatesPublished[8];
     unsigned long long m_StatesHandled[8];
 };

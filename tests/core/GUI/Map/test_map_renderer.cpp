@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -43,9 +44,10 @@ public:
     }
     void Update() override { ++updates; }
 
-    int frames = 0;
+    // Drawn on a thread of the test's own: counted atomically.
+    std::atomic<int> frames{0};
     int updates = 0;
-    bool blockInFrame = false;
+    std::atomic<bool> blockInFrame{false};
     QSemaphore entered;
     QSemaphore leave;
 };
@@ -316,9 +318,9 @@ TEST_F(RendererTest, PoseIsKeptWhileAPictureIsDrawn)
     map.leave.release();
     drawer->wait();
     delete drawer;
-    EXPECT_EQ(map.frames, 1);
+    EXPECT_EQ(map.frames.load(), 1);
     EXPECT_TRUE(map.RedrawPending()) << "the fix waits for the next picture";
     map.blockInFrame = false;
     widget.Paint();
-    EXPECT_EQ(map.frames, 2);
+    EXPECT_EQ(map.frames.load(), 2);
 }
