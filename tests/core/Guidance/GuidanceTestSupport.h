@@ -115,17 +115,18 @@ inline SThreadedMessagePtr State(int state)
 }
 
 // Main swath 0 of an A-B pattern: a straight line from a at the heading,
-// made current and the pattern marked defined.
+// made current and the pattern marked defined. The guidance thread may be
+// running: the line is laid under the library lock, as the pattern
+// generation thread lays one.
 inline void LayLine(ENUPoint a, double heading, double length)
 {
     std::vector<ENUPoint> pts;
     const int n = 2;
     for (int i = 0; i < n; ++i)
         pts.push_back({a.east + std::sin(heading) * length * i, a.north + std::cos(heading) * length * i, a.up});
+    FPL_ScopedLock lock;
     const bool filled = fpltest::FillSwath(&_fpl_MainSwath[kFPLMainSwathIndexOfZero], pts);
-    FPL_Lock();
     _fpl_Field.PatternDefined = true;
-    FPL_Unlock();
     ASSERT_TRUE(filled);
     FPL_ResetGuidanceState();
     FPL_SetLookAhead(4, 0.0, 0.0, 1);

@@ -529,6 +529,7 @@ bool FPL_GetInsideBoundary()
 
 short FPL_ResetGuidanceState()
 {
+    FPL_ScopedLock lock;
     FPL_ResetSwathTracking();
     FPL_SetLookAhead(4, 3.0, 7.0, 1);
     FPL_ResetGuidanceRecords();

@@ -216,13 +216,18 @@ FPL_SwathId FPL_SetCurrentSwath(FPL_SwathId id)
     return result;
 }
 
+// The current swath is read by the guidance and drawing threads while the
+// selecting thread changes it: every access outside the library's own
+// locked paths takes the library lock (a no-op for its holder).
 FPL_SwathId FPL_GetCurrentSwath()
 {
+    FPL_ScopedLock lock;
     return _fpl_CurrentSwathId;
 }
 
 void FPL_SetCurrentSwathId(FPL_SwathId id)
 {
+    FPL_ScopedLock lock;
     _fpl_CurrentSwathId = id;
 }
 
@@ -344,6 +349,7 @@ void FPL_ClearBoundaries()
 
 void FPL_ResetSwathTracking()
 {
+    FPL_ScopedLock lock;
     _fpl_CurrentSwathId = kFPLNullSwathId;
     _fpl_Field.CurrentSwathRecord = nullptr;
 
