@@ -10,17 +10,29 @@
 
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <string>
 #include <vector>
 
 namespace {
 
+// Warnings come from every thread (the port threads report ports they cannot
+// open while the test runs): the list is kept under a lock.
+std::mutex g_warningsLock;
 std::vector<std::string> g_warnings;
 
 void CollectWarnings(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
-    if (type == QtWarningMsg)
-        g_warnings.push_back(message.toStdString());
+    if (type != QtWarningMsg)
+        return;
+    const std::lock_guard<std::mutex> lock(g_warningsLock);
+    g_warnings.push_back(message.toStdString());
+}
+
+void ClearWarnings()
+{
+    const std::lock_guard<std::mutex> lock(g_warningsLock);
+    g_warnings.clear();
 }
 
 // The consistency checks StateChange prints for one request.
@@ -43,6 +55,7 @@ std::vector<std::string> Checks(int from, int to)
 std::vector<std::string> ChecksPrinted()
 {
     std::vector<std::string> checks;
+    const std::lock_guard<std::mutex> lock(g_warningsLock);
     for (const std::string& w : g_warnings) {
         const std::size_t open = w.find("ASSERT: \"");
         if (open == std::string::npos)
@@ -61,7 +74,7 @@ protected:
         m_app = CPelvanApplication::Instance();
         ASSERT_NE(m_app, nullptr);
         m_previous = qInstallMessageHandler(&CollectWarnings);
-        g_warnings.clear();
+        ClearWarnings();
     }
     void TearDown() override { qInstallMessageHandler(m_previous); }
 
@@ -83,7 +96,7 @@ TEST_F(AppStateTest, EveryTransitionOfTheTable)
             if (m_app->GetState() != from)
                 m_app->StateChange(from);
             ASSERT_EQ(m_app->GetState(), from);
-            g_warnings.clear();
+            ClearWarnings();
             m_app->StateChange(to);
             SCOPED_TRACE("from " + std::to_string(from) + " to " + std::to_string(to));
             EXPECT_EQ(ChecksPrinted(), Checks(from, to));
@@ -95,7 +108,7 @@ TEST_F(AppStateTest, EveryTransitionOfTheTable)
     m_app->StateChange(eShuttingDown);
     ASSERT_TRUE(m_app->inState(eShuttingDown));
     for (int to : {eStartingUp, eNoField, eCreatingField, eFieldDefined, eClosingField, eShuttingDown}) {
-        g_warnings.clear();
+        ClearWarnings();
         m_app->StateChange(to);
         EXPECT_TRUE(m_app->inState(eShuttingDown)) << to;
         const bool allowed = to == eShuttingDown || to == eNoField;
