@@ -276,9 +276,11 @@ TEST_F(PositionRoadTest, EveryLogGivesOneGuidanceRecordPerFixWithTheCrossTrackOf
 
         m_records->Clear();
         const std::string log = "\r\n" + content.str() + "\r\n";
+        // Paced at 128 kB/s (over ten times a 115200-baud line), so the
+        // receiver's buffer holds half a second of a reader held up.
         for (std::size_t at = 0; at < log.size(); at += 256) {
             ASSERT_TRUE(m_peer.WriteAll(log.substr(at, 256), 20000));
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         // The marker (quality 8, 99 satellites: no log has them) ends the log.
         const std::string marker =

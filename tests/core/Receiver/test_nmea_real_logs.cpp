@@ -151,10 +151,12 @@ TEST_F(RealLogTest, EveryChecksumValidGGAOfEveryLogBecomesItsFix)
         const std::vector<ExpectedFix> expected = ExpectedFixes(log, &checksumValid);
 
         m_subscriber->Clear();
-        // Paced like a fast serial line (a real one is far slower still).
+        // Paced at 128 kB/s, over ten times a 115200-baud line: the reader
+        // may fall half a second behind (a loaded machine, a sanitizer)
+        // before its buffer fills.
         for (std::size_t at = 0; at < log.size(); at += 256) {
             ASSERT_TRUE(m_peer.WriteAll(log.substr(at, 256), 20000));
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         // The whole log is through when the marker fix arrives (quality 8
         // and 99 satellites: no log has them; an invalid fix of the log
