@@ -1,4 +1,5 @@
 #include "CanHub.h"
+#include "TestTime.h"
 
 #include "platform/CanDevice.h"
 #include "platform/Paths.h"
@@ -204,7 +205,7 @@ int CCanHub::ClientCount(int bus)
 bool CCanHub::WaitForClients(int bus, int count, int timeoutMs)
 {
     std::unique_lock<std::mutex> guard(m_lock);
-    return m_changed.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] {
+    return m_changed.wait_for(guard, std::chrono::milliseconds(ScaledTimeoutMs(timeoutMs)), [&] {
         return std::count_if(m_clients.begin(), m_clients.end(), [bus](const Client& c) { return c.bus == bus; })
             >= count;
     });
@@ -237,7 +238,7 @@ int CCanHub::WaitFor(Match match, std::size_t from, int timeoutMs)
 {
     std::unique_lock<std::mutex> guard(m_lock);
     int found = -1;
-    m_changed.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] {
+    m_changed.wait_for(guard, std::chrono::milliseconds(ScaledTimeoutMs(timeoutMs)), [&] {
         for (std::size_t i = from; i < m_passed.size(); ++i) {
             if (match(m_passed[i])) {
                 found = static_cast<int>(i);
@@ -257,7 +258,7 @@ bool CCanHub::Settle(int timeoutMs)
     guard.unlock();
     Wake();
     guard.lock();
-    const bool settled = m_changed.wait_for(guard, std::chrono::milliseconds(timeoutMs),
+    const bool settled = m_changed.wait_for(guard, std::chrono::milliseconds(ScaledTimeoutMs(timeoutMs)),
                                             [&] { return m_lastIdlePass > after && m_handled >= m_sent; });
     --m_settling;
     return settled;

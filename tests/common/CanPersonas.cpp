@@ -1,4 +1,5 @@
 #include "CanPersonas.h"
+#include "TestTime.h"
 
 #include <algorithm>
 #include <chrono>
@@ -90,7 +91,7 @@ std::vector<CanPersonaMessage> CCanGenericNode::Received()
 bool CCanGenericNode::WaitForReceived(std::size_t count, int timeoutMs)
 {
     std::unique_lock<std::mutex> guard(m_lock);
-    return m_changed.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return m_received.size() >= count; });
+    return m_changed.wait_for(guard, std::chrono::milliseconds(ScaledTimeoutMs(timeoutMs)), [&] { return m_received.size() >= count; });
 }
 
 int CCanGenericNode::SendsAcknowledged()

@@ -1,4 +1,5 @@
 #include "GuiHarness.h"
+#include "TestTime.h"
 
 #include "utilities/FontsAndPalettes.h"
 
@@ -139,8 +140,9 @@ bool ProcessUntil(const std::function<bool()>& condition, int timeoutMs)
 {
     QElapsedTimer timer;
     timer.start();
+    const int limitMs = ScaledTimeoutMs(timeoutMs);
     while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
+        if (timer.elapsed() > limitMs)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QThread::msleep(1);

@@ -1,4 +1,5 @@
 #include "core/ControllerManager.h"
+#include "TestTime.h"
 
 #include "core/Guidance/GuidanceThread.h"
 #include "utilities/ProgramLog.h"
@@ -57,7 +58,7 @@ private:
 
 bool WaitFor(const std::function<bool()>& condition, int ms = 5000)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ScaledTimeoutMs(ms));
     while (!condition()) {
         if (std::chrono::steady_clock::now() > deadline)
             return false;

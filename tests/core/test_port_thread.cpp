@@ -3,6 +3,7 @@
 // peer on the master side.
 
 #include "core/PortThread.h"
+#include "TestTime.h"
 
 #include "platform/Paths.h"
 #include "utilities/ProgramLog.h"
@@ -36,7 +37,7 @@ using Clock = std::chrono::steady_clock;
 
 bool WaitFor(const std::function<bool()>& condition, int timeoutMs)
 {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ScaledTimeoutMs(timeoutMs));
     while (Clock::now() < deadline) {
         if (condition())
             return true;

@@ -58,11 +58,12 @@ void CNMEAGGAFramer::OnSentence(const char* text, int length)
 {
     if (length < 9 || text[length - 3] != '*' || std::memcmp(text, "$GPGGA", 6) != 0)
         return;
-    const CNMEAPacket packet(length, text);
-    if (m_pListener == nullptr)
+    INMEASentenceListener* const listener = m_pListener.load();
+    if (listener == nullptr)
         return;
+    const CNMEAPacket packet(length, text);
     if (packet.IsChecksumValid()) {
-        m_pListener->OnNMEASentence(packet);
+        listener->OnNMEASentence(packet);
         return;
     }
     if (m_badChecksums++ % kBadChecksumLogEvery == 0)

@@ -9,6 +9,7 @@
 #include "core/Receiver/NMEAText.h"
 #include "core/PortThread.h"
 
+#include <atomic>
 #include <vector>
 
 class CNMEAPacket
@@ -51,8 +52,9 @@ public:
 
     CNMEAGGAFramer() = default;
 
-    void SetListener(INMEASentenceListener* listener) { m_pListener = listener; }
-    INMEASentenceListener* GetListener() const { return m_pListener; }
+    // The listener may be set or cleared while the port thread feeds data.
+    void SetListener(INMEASentenceListener* listener) { m_pListener.store(listener); }
+    INMEASentenceListener* GetListener() const { return m_pListener.load(); }
     // A sentence ends at CR or LF; one that begins with "$GPGGA" and ends
     // with '*' and two characters goes to the listener when its checksum
     // holds. A wrong checksum is logged (while a listener is set): the first
@@ -66,7 +68,7 @@ public:
 private:
     void OnSentence(const char* text, int length);
 
-    INMEASentenceListener* m_pListener = nullptr;
+    std::atomic<INMEASentenceListener*> m_pListener{nullptr};
     NMEA::CSentenceFramer<kBufferSize> m_framer;
     int m_badChecksums = 0;
 };

@@ -7,6 +7,7 @@
 // pseudo-terminal, and a KOLP processing thread without a receiver behind it.
 
 #include "core/Guidance/GPSData.h"
+#include "TestTime.h"
 #include "core/Receiver/KOLPDataProcessingThread.h"
 #include "PtyPeer.h"
 #include "ReceiverTestPackets.h"
@@ -47,7 +48,7 @@ inline std::string WithChecksum(const std::string& body)
 // events run meanwhile (calls queued to the GUI thread).
 inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs, bool events = false)
 {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ScaledTimeoutMs(timeoutMs));
     while (Clock::now() < deadline) {
         if (events)
             QCoreApplication::processEvents();

@@ -8,6 +8,7 @@
 // itself, on a test clock it moves 10 ms a task, and records the bus.
 
 #include "ScriptedSteeringController.h"
+#include "TestTime.h"
 #include "TempRoot.h"
 #include "TestPortClock.h"
 
@@ -98,7 +99,7 @@ private:
 
 inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ScaledTimeoutMs(timeoutMs));
     while (std::chrono::steady_clock::now() < deadline) {
         if (condition())
             return true;
