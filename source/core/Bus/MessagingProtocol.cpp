@@ -1,5 +1,6 @@
 #include "core/Bus/MessagingProtocol.h"
 
+#include "utilities/CrossThreadEvent.h"
 #include "utilities/ProgramLog.h"
 
 #include <QCoreApplication>
@@ -10,26 +11,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#if defined(__SANITIZE_THREAD__)
-// Qt's event queue is built without the thread sanitizer, which therefore
-// cannot see that posting an event happens before its delivery. The bus
-// tells it: a release when an event is posted, an acquire when Qt hands any
-// event to its receiver.
-extern "C" void __tsan_acquire(void* address);
-extern "C" void __tsan_release(void* address);
-#define BUS_EVENT_POSTED(event) __tsan_release(event)
-namespace {
-bool AcquireDeliveredEvent(void** data)
-{
-    __tsan_acquire(data[1]); // { receiver, event, result }
-    return false;            // delivery goes on as usual
-}
-} // namespace
-#define BUS_WATCH_EVENT_DELIVERY() QInternal::registerCallback(QInternal::EventNotifyCallback, AcquireDeliveredEvent)
-#else
-#define BUS_EVENT_POSTED(event) ((void)0)
-#define BUS_WATCH_EVENT_DELIVERY() ((void)0)
-#endif
 
 namespace {
 
@@ -139,7 +120,7 @@ private:
             // A receiver on another thread: posted to it there.
             QEvent* copy = owned ? event : event->clone();
             owned = false;
-            QCoreApplication::postEvent(target, copy);
+            PostCrossThreadEvent(target, copy);
         }
         if (owned)
             delete event;
@@ -440,8 +421,7 @@ bool CDispatcher::DispatchThreadedMessage(const SThreadedMessagePtr& message)
             if (!record->m_pReceiver.isNull()) {
                 auto* event = new CThreadedMessageEvent(message);
                 event->m_pTarget = record->m_pReceiver;
-                BUS_EVENT_POSTED(event);
-                QCoreApplication::postEvent(g_pEventRelay, event);
+                PostCrossThreadEvent(g_pEventRelay, event);
             }
             served = true;
             continue;
@@ -489,8 +469,7 @@ void CDispatcher::FlushPostedEvents()
         m_PostedEvents.pop_front();
         m_PostedLock.unlock();
         auto* relayed = new CEventRelay::CRelayedEvent(std::move(pending.first), pending.second);
-        BUS_EVENT_POSTED(relayed);
-        QCoreApplication::postEvent(g_pEventRelay, relayed);
+        PostCrossThreadEvent(g_pEventRelay, relayed);
     }
 }
 
@@ -583,8 +562,7 @@ void CDispatcher::PostEvent(QObject* receiver, QEvent* event)
         return;
     }
     m_PostedLock.unlock();
-    BUS_EVENT_POSTED(event);
-    QCoreApplication::postEvent(receiver, event);
+    PostCrossThreadEvent(receiver, event);
 }
 
 bool CDispatcher::HasSubscribersFor(unsigned int messageType) const
@@ -704,7 +682,6 @@ struct SAppExitHook
     SAppExitHook()
     {
         qAddPostRoutine(StopDispatcherAtExit);
-        BUS_WATCH_EVENT_DELIVERY();
     }
 } g_appExitHook;
 

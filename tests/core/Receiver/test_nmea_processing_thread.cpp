@@ -50,6 +50,25 @@ protected:
         subscriber.Subscribe(kDisplayAlarmMessage);
         subscriber.Start(QThread::NormalPriority);
     }
+    // Publishes a marker behind everything a stopped thread published and
+    // waits until it has come: the bus delivers in order, so nothing of the
+    // thread is still on its way. The marker is no real alarm.
+    bool Drain()
+    {
+        g_Dispatcher.Publish(std::make_shared<SSetAlarmOffMessage>(kMarkerAlarm));
+        return WaitFor([&] {
+            for (const SThreadedMessagePtr& m : subscriber.Messages())
+                if (IsMarker(m))
+                    return true;
+            return false;
+        }, 5000);
+    }
+    static bool IsMarker(const SThreadedMessagePtr& m)
+    {
+        return m->m_Type == kDisplayAlarmMessage && m->m_SubType == eDisplayAlarmOff && AlarmOf(m) == kMarkerAlarm;
+    }
+    static const int kMarkerAlarm = -77;
+
     // Waits until the thread has run its task count more times.
     static bool TaskRunsPass(const CNMEAProcessingThread& processor, int count)
     {
@@ -102,12 +121,15 @@ TEST_F(ProcessingThreadTest, NoDataRaisesTheNoPositionsAlarmUnlessSuppressed)
             EXPECT_TRUE(WaitFor([&] { return subscriber.Count(kDisplayAlarmMessage, eDisplayAlarmOn) > 0; }, 2000));
         }
         processor.EndProcessing();
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(Drain());
         const std::size_t raised = subscriber.Count(kDisplayAlarmMessage, eDisplayAlarmOn);
         if (c.raised) {
             EXPECT_GE(raised, 1u);
-            for (const SThreadedMessagePtr& m : subscriber.Messages())
-                EXPECT_EQ(AlarmOf(m), 1);
+            for (const SThreadedMessagePtr& m : subscriber.Messages()) {
+                if (!IsMarker(m)) {
+                    EXPECT_EQ(AlarmOf(m), 1);
+                }
+            }
         } else {
             EXPECT_EQ(raised, 0u);
         }
@@ -128,10 +150,9 @@ TEST_F(ProcessingThreadTest, DataAfterATimeOutClearsTheMatchingAlarm)
         processor.ReceiveData(kGGA.data(), static_cast<int>(kGGA.size()));
         ASSERT_TRUE(WaitFor([&] { return subscriber.Count(kDisplayAlarmMessage, eDisplayAlarmOff) > 0; }, 2000));
         processor.EndProcessing();
-        // What is still on its way through the dispatcher arrives now.
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_TRUE(Drain());
         for (const SThreadedMessagePtr& m : subscriber.Messages())
-            if (m->m_Type == kDisplayAlarmMessage) {
+            if (m->m_Type == kDisplayAlarmMessage && !IsMarker(m)) {
                 EXPECT_EQ(m->m_SubType, 0);
                 EXPECT_EQ(AlarmOf(m), c.alarm);
             }
