@@ -13,11 +13,48 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <unistd.h>
 
 namespace FuzzSupport {
+
+// Reads a fuzz input as little-endian values; past its end every byte is 0.
+class CByteReader
+{
+public:
+    CByteReader(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
+
+    bool Empty() const { return m_offset >= m_size; }
+    std::size_t Left() const { return m_size - m_offset; }
+
+    std::uint8_t Byte() { return m_offset < m_size ? m_data[m_offset++] : 0; }
+
+    std::uint32_t Word()
+    {
+        std::uint32_t v = 0;
+        for (int i = 0; i < 4; ++i)
+            v |= static_cast<std::uint32_t>(Byte()) << (8 * i);
+        return v;
+    }
+
+    // Any bit pattern, infinities and NaNs among them.
+    double Double()
+    {
+        std::uint8_t bytes[8] = {};
+        for (std::uint8_t& b : bytes)
+            b = Byte();
+        double v = 0;
+        std::memcpy(&v, bytes, sizeof v);
+        return v;
+    }
+
+private:
+    const std::uint8_t* m_data;
+    std::size_t m_size;
+    std::size_t m_offset = 0;
+};
 
 inline void Silence()
 {

@@ -28,42 +28,16 @@ constexpr std::size_t kGuard = 64;
 constexpr unsigned char kGuardByte = 0xA5;
 constexpr int kMaxPoints = 20000;
 
-class CReader
-{
-public:
-    CReader(const std::uint8_t* data, std::size_t size) : m_data(data), m_size(size) {}
-    bool Empty() const { return m_offset >= m_size; }
-    std::uint8_t Byte() { return m_offset < m_size ? m_data[m_offset++] : 0; }
-    std::uint32_t Word()
-    {
-        std::uint32_t v = 0;
-        for (int i = 0; i < 4; ++i)
-            v |= static_cast<std::uint32_t>(Byte()) << (8 * i);
-        return v;
-    }
-    double Double()
-    {
-        std::uint8_t bytes[8] = {};
-        for (std::uint8_t& b : bytes)
-            b = Byte();
-        double v = 0;
-        std::memcpy(&v, bytes, sizeof v);
-        return v;
-    }
-    // Mostly ordinary field distances, sometimes raw doubles.
-    double Coordinate()
-    {
-        const std::uint8_t kind = Byte();
-        if (kind < 200)
-            return static_cast<double>(static_cast<std::int16_t>(Word() & 0xffff)) / 8.0;
-        return Double();
-    }
+using CReader = FuzzSupport::CByteReader;
 
-private:
-    const std::uint8_t* m_data;
-    std::size_t m_size;
-    std::size_t m_offset = 0;
-};
+// Mostly ordinary field distances, sometimes raw doubles.
+double Coordinate(CReader& in)
+{
+    const std::uint8_t kind = in.Byte();
+    if (kind < 200)
+        return static_cast<double>(static_cast<std::int16_t>(in.Word() & 0xffff)) / 8.0;
+    return in.Double();
+}
 
 class CScene : public CMapFeatureSource
 {
@@ -81,16 +55,16 @@ SMapFeature ReadFeature(CReader& in)
     SMapFeature f;
     f.colour = in.Word();
     f.name = (in.Byte() & 1) ? QStringLiteral("FuzzyDice") : QStringLiteral("Stone");
-    f.warningRadius = in.Coordinate();
-    f.alarmRadius = in.Coordinate();
+    f.warningRadius = Coordinate(in);
+    f.alarmRadius = Coordinate(in);
     f.visible = (in.Byte() & 3) != 0;
     const int m = in.Byte() % 8;
     const int count = static_cast<int>(in.Word() % (kMaxPoints + 1));
     std::vector<ENUPoint> base;
     for (int i = 0; i < m && !in.Empty(); ++i)
-        base.push_back({in.Coordinate(), in.Coordinate(), 0.0});
-    const double stepEast = in.Coordinate();
-    const double stepNorth = in.Coordinate();
+        base.push_back({Coordinate(in), Coordinate(in), 0.0});
+    const double stepEast = Coordinate(in);
+    const double stepNorth = Coordinate(in);
     if (base.empty())
         return f;
     f.points.reserve(static_cast<std::size_t>(count));
@@ -139,9 +113,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CMapView3D perspective(nullptr, nullptr);
     CMapView2D topDown(nullptr, nullptr);
     for (int step = 0; step < 16 && !in.Empty(); ++step) {
-        const ENUPoint vehicle{in.Coordinate(), in.Coordinate(), 0.0};
-        const ENUPoint implement{in.Coordinate(), in.Coordinate(), 0.0};
-        const double heading = in.Coordinate();
+        const ENUPoint vehicle{Coordinate(in), Coordinate(in), 0.0};
+        const ENUPoint implement{Coordinate(in), Coordinate(in), 0.0};
+        const double heading = Coordinate(in);
         const std::uint8_t mode = in.Byte();
         const std::uint32_t options = in.Word();
         const std::uint8_t what = in.Byte();
@@ -168,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
         case 3:
             for (int i = 0; i < 30; ++i)
-                perspective.AddTaggedMarker(in.Coordinate(), in.Coordinate(), QStringLiteral("M%1").arg(i), in.Word());
+                perspective.AddTaggedMarker(Coordinate(in), Coordinate(in), QStringLiteral("M%1").arg(i), in.Word());
             break;
         default:
             scene.points.clear();

@@ -26,6 +26,7 @@
 
 #include "../Receiver/ReceiverTestSupport.h"
 #include "../../libs/fpl/ToolRunner.h"
+#include "NmeaLogText.h"
 #include "TempRoot.h"
 
 #include <gtest/gtest.h>
@@ -58,22 +59,6 @@ struct SGGA {
     int quality;
 };
 
-std::vector<std::string> Fields(const std::string& sentence)
-{
-    std::vector<std::string> out;
-    std::string field;
-    for (char c : sentence) {
-        if (c == ',' || c == '*') {
-            out.push_back(field);
-            field.clear();
-        } else {
-            field += c;
-        }
-    }
-    out.push_back(field);
-    return out;
-}
-
 // The first checksum-valid GGA of the log with a position and a fix
 // quality of 1 to 5 (a good fix under the correction type "Auto").
 bool FirstGoodGGA(const std::string& log, SGGA* first)
@@ -89,23 +74,17 @@ bool FirstGoodGGA(const std::string& log, SGGA* first)
             s.pop_back();
         if (s.size() < 12 || (s.compare(1, 5, "GPGGA") != 0 && s.compare(1, 5, "GNGGA") != 0))
             continue;
-        const std::size_t star = s.find('*');
-        if (star == std::string::npos || star + 3 != s.size())
+        if (!NmeaLogText::ChecksumHolds(s))
             continue;
-        unsigned sum = 0;
-        for (std::size_t i = 1; i < star; ++i)
-            sum ^= static_cast<unsigned char>(s[i]);
-        if (std::strtoul(s.substr(star + 1).c_str(), nullptr, 16) != sum)
-            continue;
-        const std::vector<std::string> f = Fields(s);
+        const std::vector<std::string> f = NmeaLogText::SplitFields(s);
         if (f.size() < 15 || f[2].empty() || f[4].empty() || f[9].empty() || f[6].empty())
             continue;
         const int quality = std::atoi(f[6].c_str());
         if (quality < 1 || quality > 5)
             continue;
         const double lat = std::atof(f[2].c_str()), lon = std::atof(f[4].c_str());
-        first->latitude = (std::trunc(lat / 100) + std::fmod(lat, 100) / 60) * (f[3] == "S" ? -1 : 1);
-        first->longitude = (std::trunc(lon / 100) + std::fmod(lon, 100) / 60) * (f[5] == "W" ? -1 : 1);
+        first->latitude = NmeaLogText::Degrees(lat) * (f[3] == "S" ? -1 : 1);
+        first->longitude = NmeaLogText::Degrees(lon) * (f[5] == "W" ? -1 : 1);
         first->altitude = std::atof(f[9].c_str());
         first->quality = quality;
         return std::fabs(first->latitude) <= 90 && std::fabs(first->longitude) <= 180;

@@ -7,6 +7,7 @@
 #include "core/Receiver/NMEAController.h"
 #include "core/Receiver/NMEAProcessingThread.h"
 
+#include "NmeaLogText.h"
 #include "ReceiverSystemFixture.h"
 
 #include <QString>
@@ -27,22 +28,6 @@ struct ExpectedFix {
     double latitude, longitude, altitude;
     std::string sentence;
 };
-
-std::vector<std::string> SplitFields(const std::string& text)
-{
-    std::vector<std::string> fields;
-    std::string field;
-    for (char c : text) {
-        if (c == ',' || c == '*') {
-            fields.push_back(field);
-            field.clear();
-        } else {
-            field += c;
-        }
-    }
-    fields.push_back(field);
-    return fields;
-}
 
 bool PlainNumber(const std::string& s, double& value)
 {
@@ -86,26 +71,17 @@ std::vector<ExpectedFix> ExpectedFixes(const std::string& log, int* checksumVali
             continue;
         if (sentence.compare(0, 6, "$GPGGA") != 0 && sentence.compare(0, 6, "$GNGGA") != 0)
             continue;
-        const std::size_t star = sentence.find('*');
-        if (star == std::string::npos || star != sentence.size() - 3)
+        if (!NmeaLogText::ChecksumHolds(sentence))
             continue; // only checksum-carrying sentences are checked here
-        unsigned sum = 0;
-        for (std::size_t i = 1; i < star; ++i)
-            sum ^= static_cast<unsigned char>(sentence[i]);
-        char* stop = nullptr;
-        const std::string digits = sentence.substr(star + 1);
-        const unsigned long given = std::strtoul(digits.c_str(), &stop, 16);
-        if (*stop != '\0' || given != sum)
-            continue;
-        const std::vector<std::string> f = SplitFields(sentence);
+        const std::vector<std::string> f = NmeaLogText::SplitFields(sentence);
         if (f.size() < 15)
             continue;
         ++*checksumValid;
         ExpectedFix fix {false, 0, 0, 0, sentence};
         double lat = 0, lon = 0, alt = 0;
         if (PlainNumber(f[2], lat) && PlainNumber(f[4], lon) && PlainNumber(f[9], alt)) {
-            lat = std::trunc(lat / 100) + std::fmod(lat, 100) / 60;
-            lon = std::trunc(lon / 100) + std::fmod(lon, 100) / 60;
+            lat = NmeaLogText::Degrees(lat);
+            lon = NmeaLogText::Degrees(lon);
             if (std::fabs(lat) <= 90 && std::fabs(lon) <= 180 && alt > -1000 && alt < 50000) {
                 fix.valid = true;
                 fix.latitude = f[3] == "S" ? -lat : lat;
