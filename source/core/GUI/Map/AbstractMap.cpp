@@ -28,6 +28,38 @@ bool IsNullValue(double value)
 
 } // namespace
 
+namespace {
+
+QMutex s_featureSourceMutex;
+const CMapFeatureSource* s_featureSource = nullptr;
+
+} // namespace
+
+void CAbstractMap::SetFeatureSource(const CMapFeatureSource* source)
+{
+    QMutexLocker guard(&s_featureSourceMutex);
+    s_featureSource = source;
+}
+
+void CAbstractMap::CopyFeatures(EFeatureKind kind, std::vector<SMapFeature>& out)
+{
+    out.clear();
+    QMutexLocker guard(&s_featureSourceMutex);
+    if (!s_featureSource)
+        return;
+    switch (kind) {
+    case EFeatureKind::ePoint:
+        s_featureSource->PointFeatures(out);
+        break;
+    case EFeatureKind::eLine:
+        s_featureSource->LineFeatures(out);
+        break;
+    case EFeatureKind::eArea:
+        s_featureSource->AreaFeatures(out);
+        break;
+    }
+}
+
 CAbstractMap::CAbstractMap(QObject* parent, CMapWidget* mapWidget)
     : QObject(parent), m_pMutex(new QMutex), m_pMapWidget(mapWidget), m_pTheme(DefaultCoverageTheme())
 {

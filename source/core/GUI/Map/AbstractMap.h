@@ -55,6 +55,29 @@ struct SImageOverlay
     QImage image;    // 8-bit, indices into the map palette, 0 transparent
 };
 
+// Point, line and area features of the open field as the views draw them.
+// The field-data side installs one source for both views; each call hands
+// out a copy taken under that side's own locks.
+struct SMapFeature
+{
+    QRgb colour = 0;
+    QString name;           // dictionary name of the feature's kind
+    double warningRadius = -1.0;
+    double alarmRadius = -1.0;
+    bool visible = true;
+    bool plotPoints = false; // lines: a small circle at each point
+    std::vector<ENUPoint> points;
+};
+
+class CMapFeatureSource
+{
+public:
+    virtual ~CMapFeatureSource() = default;
+    virtual void PointFeatures(std::vector<SMapFeature>& out) const = 0;
+    virtual void LineFeatures(std::vector<SMapFeature>& out) const = 0;
+    virtual void AreaFeatures(std::vector<SMapFeature>& out) const = 0;
+};
+
 class CAbstractMap : public QObject
 {
 public:
@@ -109,6 +132,10 @@ public:
     static QRgb RateColourIn(double rate, double minimum, double maximum);
     static void CatmullRom(float t, const float xs[4], const float ys[4], float& x, float& y);
 
+    // The feature source both views read (null: no features). Installed
+    // once; it must outlive every view.
+    static void SetFeatureSource(const CMapFeatureSource* source);
+
     ENUPoint VehiclePosition() const;
     ENUPoint ChainPoint(int k) const;
     ENUPoint ViewCentre() const;
@@ -119,6 +146,10 @@ public:
     bool RedrawPending() const { return m_redraw.load(); }
 
 protected:
+    enum class EFeatureKind { ePoint, eLine, eArea };
+    // A copy of the installed source's features of one kind (empty without a source).
+    static void CopyFeatures(EFeatureKind kind, std::vector<SMapFeature>& out);
+
     struct SPose
     {
         ENUPoint vehicle;

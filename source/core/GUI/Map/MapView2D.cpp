@@ -11,6 +11,7 @@
 #include "core/Operations/Implement.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "libs/fpl/base/FPLState.h"
+#include "libs/fpl/swaths/FPLRecording.h"
 
 #include <QMutex>
 
@@ -56,6 +57,15 @@ int TruncInt(double value)
 bool IsNullPoint(const ENUPoint& p)
 {
     return p.east == kFPLNullDouble;
+}
+
+// A length on the screen in whole pixels, cut toward zero and held to
+// what a circle can be drawn with.
+int SaturatedPixels(double pixels)
+{
+    if (!(pixels == pixels))
+        return 0;
+    return TruncInt(std::max(-1e6, std::min(1e6, pixels)));
 }
 
 double ApplicationWidth()
@@ -238,11 +248,18 @@ void CMapView2D::Render(CRasterCanvas* canvas)
     DrawImageOverlays(*canvas);
     if (m_prescriptionVisible.load())
         DrawPrescription(*canvas, state);
+    if (m_areaFeaturesVisible.load())
+        DrawAreaFeatures(*canvas);
+    if ((state.options & eGrid) && state.viewMode != kWholeFieldMode)
+        DrawGrid(*canvas, pose);
     m_coverageDrawn = 0;
     m_sincePause.restart();
     if (m_coverageVisible.load() && state.theme && state.layer)
         DrawCoverage(*canvas, state);
     DrawGuidanceLines(*canvas, pose, state);
+    DrawLineFeatures(*canvas);
+    DrawPointFeatures(*canvas);
+    DrawPauseVehicle(*canvas, state);
     DrawTaggedMarkers(*canvas, state);
 
     if (!(state.options & eVehicleShown))
@@ -270,6 +287,121 @@ void CMapView2D::DrawImageOverlays(CRasterCanvas& canvas)
         }
         canvas.FillImageQuad(xs, ys, &overlay.image);
     }
+}
+
+void CMapView2D::DrawAreaFeatures(CRasterCanvas& canvas)
+{
+    CopyFeatures(EFeatureKind::eArea, m_features);
+    for (const SMapFeature& feature : m_features) {
+        const int n = static_cast<int>(feature.points.size());
+        if (n < 3)
+            continue;
+        if (static_cast<int>(m_xs.size()) < n) {
+            m_xs.resize(static_cast<size_t>(n));
+            m_ys.resize(static_cast<size_t>(n));
+        }
+        for (int k = 0; k < n; ++k) {
+            const ENUPoint& point = feature.points[static_cast<size_t>(k)];
+            MapPoint(point.east, point.north, m_xs[k], m_ys[k]);
+        }
+        canvas.SetColour(feature.colour);
+        canvas.FillPolygon(n, m_xs.data(), m_ys.data());
+    }
+}
+
+// Lines every 10 m for 200 m around the vehicle, a metre short of each
+// multiple of 10 m of the plane; they turn with the map in heading-up mode.
+void CMapView2D::DrawGrid(CRasterCanvas& canvas, const SPose& pose)
+{
+    if (IsNullPoint(pose.vehicle))
+        return;
+    const int originEast = TruncInt(pose.vehicle.east) / 10 * 10;
+    const int originNorth = TruncInt(pose.vehicle.north) / 10 * 10;
+    CMapTransform grid = m_transform;
+    grid.Translate(static_cast<float>(originEast), static_cast<float>(originNorth));
+    canvas.SetColour(qRgb(102, 153, 0));
+    int x0 = 0;
+    int y0 = 0;
+    int x1 = 0;
+    int y1 = 0;
+    for (int x = -201; x < 200; x += 10) {
+        grid.Map(static_cast<float>(x), -199.0f, x0, y0);
+        grid.Map(static_cast<float>(x), 199.0f, x1, y1);
+        canvas.DrawLine(x0, y0, x1, y1);
+    }
+    for (int y = -201; y < 200; y += 10) {
+        grid.Map(-199.0f, static_cast<float>(y), x0, y0);
+        grid.Map(199.0f, static_cast<float>(y), x1, y1);
+        canvas.DrawLine(x0, y0, x1, y1);
+    }
+}
+
+void CMapView2D::DrawLineFeatures(CRasterCanvas& canvas)
+{
+    // Pattern 5 lays the guidance lines along the field's line features,
+    // which then show as swaths.
+    if (g_pPreferences && g_pPreferences->m_pattern.Get() == 5)
+        return;
+    CopyFeatures(EFeatureKind::eLine, m_features);
+    for (const SMapFeature& feature : m_features) {
+        canvas.SetColour(feature.colour);
+        int px = 0;
+        int py = 0;
+        for (size_t j = 0; j < feature.points.size(); ++j) {
+            int x = 0;
+            int y = 0;
+            MapPoint(feature.points[j].east, feature.points[j].north, x, y);
+            if (j > 0) {
+                canvas.DrawLine(px, py, x, y);
+                if (feature.plotPoints)
+                    canvas.DrawCircle(x, y, 2);
+            }
+            px = x;
+            py = y;
+        }
+    }
+}
+
+void CMapView2D::DrawPointFeatures(CRasterCanvas& canvas)
+{
+    CopyFeatures(EFeatureKind::ePoint, m_features);
+    const double scale = m_scale.load();
+    for (const SMapFeature& feature : m_features) {
+        if (!feature.visible || feature.points.empty())
+            continue;
+        const int warning = SaturatedPixels(feature.warningRadius * scale);
+        const int alarm = SaturatedPixels(feature.alarmRadius * scale);
+        int x = 0;
+        int y = 0;
+        MapPoint(feature.points[0].east, feature.points[0].north, x, y);
+        if (alarm < warning && warning > 6) {
+            canvas.SetColour(qRgb(255, 128, 0));
+            canvas.DrawCircle(x, y, warning);
+        }
+        if (alarm > 6) {
+            canvas.SetColour(qRgb(255, 0, 0));
+            canvas.FillCircle(x, y, alarm);
+        }
+        canvas.SetColour(feature.colour);
+        canvas.FillCircle(x, y, 6);
+        canvas.SetColour(qRgb(0, 0, 0));
+        canvas.DrawCircle(x, y, 6);
+    }
+}
+
+// The vehicle where the work was paused, at its heading then, a quarter of
+// the vehicle's own size, in the icon's first colour.
+void CMapView2D::DrawPauseVehicle(CRasterCanvas& canvas, const SViewState& state)
+{
+    ENUPoint pause = kFPLNullENU;
+    double heading = 0.0;
+    if (!state.field || !FPL_GetPause(&pause, &heading))
+        return;
+    CMapTransform icon = m_transform;
+    icon.Translate(static_cast<float>(pause.east), static_cast<float>(pause.north));
+    icon.Rotate(static_cast<float>(heading));
+    icon.Scale(0.25f, 0.25f);
+    DrawVectorIcon(m_vehicleIcon.load(), canvas, 0, icon);
 }
 
 void CMapView2D::DrawPrescription(CRasterCanvas& canvas, const SViewState& state)

@@ -75,6 +75,11 @@ public:
 private:
     void FollowVehicleInWholeField(const SPose& pose, int width, int height);
     void DrawImageOverlays(CRasterCanvas& canvas);
+    void DrawAreaFeatures(CRasterCanvas& canvas);
+    void DrawGrid(CRasterCanvas& canvas, const SPose& pose);
+    void DrawLineFeatures(CRasterCanvas& canvas);
+    void DrawPointFeatures(CRasterCanvas& canvas);
+    void DrawPauseVehicle(CRasterCanvas& canvas, const SViewState& state);
     void DrawPrescription(CRasterCanvas& canvas, const SViewState& state);
     void DrawCoverage(CRasterCanvas& canvas, const SViewState& state);
     void DrawCoverageStrip(CRasterCanvas& canvas, const CCoveragePolygon& polygon, const CCoverageTheme& theme);
@@ -116,6 +121,8 @@ private:
     QElapsedTimer m_sincePause;
     std::vector<ENUPoint> m_recordedCopy;
     int m_swathsDrawn = 0;
+    // The features of the step being drawn (reused from frame to frame).
+    std::vector<SMapFeature> m_features;
 
 public:
     // Guidance paths drawn by the last frame (swaths, current one included).

@@ -46,7 +46,6 @@ const double kUnsetLimit = 1e9;
 
 QMutex s_sourceMutex;
 std::function<const CImplement*()> s_implementSource;
-const CMapFeatureSource* s_featureSource = nullptr;
 
 struct SRingTable
 {
@@ -139,11 +138,6 @@ const CImplement* CMapView3D::Implement()
     return s_implementSource ? s_implementSource() : nullptr;
 }
 
-const CMapFeatureSource* CMapView3D::FeatureSource()
-{
-    return s_featureSource;
-}
-
 float CMapView3D::WrapRadians(float a)
 {
     const double turns = a / (2.0 * M_PI);
@@ -204,12 +198,6 @@ void CMapView3D::SetImplementSource(std::function<const CImplement*()> source)
 {
     QMutexLocker guard(&s_sourceMutex);
     s_implementSource = std::move(source);
-}
-
-void CMapView3D::SetFeatureSource(const CMapFeatureSource* source)
-{
-    QMutexLocker guard(&s_sourceMutex);
-    s_featureSource = source;
 }
 
 void CMapView3D::SetViewport(int width, int height)

@@ -42,28 +42,6 @@ struct SProjected
     float depth;
 };
 
-// Point, line and area features of the open field as the perspective view
-// draws them. The field-data subsystem installs a source; each call hands
-// out a copy taken under that subsystem's own locks.
-struct SMapFeature
-{
-    QRgb colour = 0;
-    QString name;           // dictionary name of the feature's kind
-    double warningRadius = -1.0;
-    double alarmRadius = -1.0;
-    bool visible = true;
-    std::vector<ENUPoint> points;
-};
-
-class CMapFeatureSource
-{
-public:
-    virtual ~CMapFeatureSource() = default;
-    virtual void PointFeatures(std::vector<SMapFeature>& out) const = 0;
-    virtual void LineFeatures(std::vector<SMapFeature>& out) const = 0;
-    virtual void AreaFeatures(std::vector<SMapFeature>& out) const = 0;
-};
-
 class CMapView3D : public CAbstractMap
 {
 public:
@@ -98,7 +76,6 @@ public:
 
     // The implement in use and the features of the open field.
     static void SetImplementSource(std::function<const CImplement*()> source);
-    static void SetFeatureSource(const CMapFeatureSource* source);
 
     // Camera state (east, north, up).
     void Camera(float out[3]) const;
@@ -168,9 +145,8 @@ private:
     void DrawScreenMarker(const SScreenMarker& marker);
 
     static QMutex& SourceMutex();
-    // Both under SourceMutex().
+    // Under SourceMutex().
     static const CImplement* Implement();
-    static const CMapFeatureSource* FeatureSource();
 
     mutable QMutex m_cameraMutex;
     float m_view[16];

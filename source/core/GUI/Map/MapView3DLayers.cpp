@@ -110,12 +110,7 @@ void CMapView3D::DrawPrescriptions(const SViewState& state, const SPose& pose)
 
 void CMapView3D::DrawAreaFeatures()
 {
-    {
-        QMutexLocker guard(&SourceMutex());
-        m_features.clear();
-        if (const CMapFeatureSource* source = FeatureSource())
-            source->AreaFeatures(m_features);
-    }
+    CopyFeatures(EFeatureKind::eArea, m_features);
     for (const SMapFeature& feature : m_features) {
         m_canvas->SetColour(feature.colour);
         DrawPolygon3D(feature.points.data(), static_cast<int>(feature.points.size()));
@@ -124,12 +119,7 @@ void CMapView3D::DrawAreaFeatures()
 
 void CMapView3D::DrawLineFeatures()
 {
-    {
-        QMutexLocker guard(&SourceMutex());
-        m_features.clear();
-        if (const CMapFeatureSource* source = FeatureSource())
-            source->LineFeatures(m_features);
-    }
+    CopyFeatures(EFeatureKind::eLine, m_features);
     for (const SMapFeature& feature : m_features) {
         m_canvas->SetColour(feature.colour);
         for (size_t k = 1; k < feature.points.size(); ++k) {
@@ -143,12 +133,7 @@ void CMapView3D::DrawLineFeatures()
 
 void CMapView3D::DrawPointFeatures()
 {
-    {
-        QMutexLocker guard(&SourceMutex());
-        m_features.clear();
-        if (const CMapFeatureSource* source = FeatureSource())
-            source->PointFeatures(m_features);
-    }
+    CopyFeatures(EFeatureKind::ePoint, m_features);
     for (const SMapFeature& feature : m_features) {
         if (!feature.visible || feature.points.empty())
             continue;

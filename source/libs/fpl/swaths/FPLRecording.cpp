@@ -393,8 +393,11 @@ bool CloseBoundaryLocked()
 
 } // namespace
 
+// The pause point is set on the GUI thread and read by the drawing thread:
+// every access holds the library lock.
 bool FPL_SetPausePosition(FPL_VehicleFix* fix)
 {
+    FPL_ScopedLock lock;
     if (!fix || !FPL_SetVehicleFix(fix))
         return false;
     _fpl_Field.PausePoint = fix->local;
@@ -410,16 +413,32 @@ bool FPL_SetPausePosition(FPL_VehicleFix* fix)
 
 ENUPoint FPL_GetPausePosition()
 {
+    FPL_ScopedLock lock;
     return _fpl_Field.PausePoint;
+}
+
+bool FPL_GetPause(ENUPoint* point, double* heading)
+{
+    FPL_ScopedLock lock;
+    if (FPL_IsNull(_fpl_Field.PauseHeading) || FPL_IsNull(_fpl_Field.PausePoint.east) ||
+        FPL_IsNull(_fpl_Field.PausePoint.north))
+        return false;
+    if (point)
+        *point = _fpl_Field.PausePoint;
+    if (heading)
+        *heading = _fpl_Field.PauseHeading;
+    return true;
 }
 
 bool FPL_PausePositionIsSet()
 {
+    FPL_ScopedLock lock;
     return !FPL_IsNull(_fpl_Field.PauseHeading);
 }
 
 short FPL_ClearPausePosition()
 {
+    FPL_ScopedLock lock;
     _fpl_Field.PausePoint = kFPLNullENU;
     _fpl_Field.PauseHeading = kFPLNullDouble;
     _fpl_Field.PauseSwath = kFPLNullSwathId;

@@ -41,5 +41,7 @@ bool FPL_CloseBoundary();
 
 bool FPL_SetPausePosition(FPL_VehicleFix* fix);
 ENUPoint FPL_GetPausePosition();
+// The pause point and heading when both are set; false otherwise.
+bool FPL_GetPause(ENUPoint* point, double* heading);
 bool FPL_PausePositionIsSet();
 short FPL_ClearPausePosition();

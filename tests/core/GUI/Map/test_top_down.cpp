@@ -1,7 +1,7 @@
 // The top-down view: zooms and the whole-field fit, the frame transform in
 // north-up and heading-up, the vehicle with its implement chain, and the
-// field layers it draws today (prescription zones, coverage, tagged
-// markers), read back from the 8-bit picture.
+// field layers (prescription zones, coverage, features, the grid, the paused
+// vehicle, tagged markers), read back from the 8-bit picture.
 #include "core/Field/Field.h"
 #include "core/GUI/Map/MapView2D.h"
 #include "core/GUI/Map/MapWidget.h"
@@ -13,12 +13,14 @@
 #include "core/Operations/SectionLayout.h"
 #include "libs/fpl/base/FPLLocalTangentPlane.h"
 #include "libs/fpl/base/FPLTypes.h"
+#include "libs/fpl/swaths/FPLRecording.h"
 #include "core/Guidance/GPSFix.h"
 #include "core/Operations/CoverageTheme.h"
 #include "core/Operations/Implement.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -469,4 +471,252 @@ TEST_F(TopDownTest, ImageOverlaysAreDrawnTurnedAboutTheirCentre)
     EXPECT_EQ(PixelAt(0, 13), qRgb(255, 0, 0));
     EXPECT_EQ(PixelAt(1.5, 10), qRgb(255, 0, 0));
     EXPECT_EQ(PixelAt(3, 10), kBackground) << "turned: only 4 m across";
+}
+
+namespace {
+
+class CFakeFeatures : public CMapFeatureSource
+{
+public:
+    void PointFeatures(std::vector<SMapFeature>& out) const override { out = points; }
+    void LineFeatures(std::vector<SMapFeature>& out) const override { out = lines; }
+    void AreaFeatures(std::vector<SMapFeature>& out) const override { out = areas; }
+    std::vector<SMapFeature> points;
+    std::vector<SMapFeature> lines;
+    std::vector<SMapFeature> areas;
+};
+
+SMapFeature Feature(QRgb colour, std::vector<ENUPoint> points, double warning = -1.0, double alarm = -1.0)
+{
+    SMapFeature feature;
+    feature.colour = colour;
+    feature.points = std::move(points);
+    feature.warningRadius = warning;
+    feature.alarmRadius = alarm;
+    return feature;
+}
+
+const QRgb kGridColour = qRgb(102, 153, 0);
+
+// The field's features through the source both views read; the vehicle
+// away from them and not drawn, so only the layers under test mark the picture.
+class TopDownLayersTest : public TopDownTest
+{
+protected:
+    void SetUp() override
+    {
+        TopDownTest::SetUp();
+        CAbstractMap::SetFeatureSource(&features);
+        view.SetOption(CMapView2D::eVehicleShown | CMapView2D::eGrid, false);
+    }
+    void TearDown() override
+    {
+        CAbstractMap::SetFeatureSource(nullptr);
+        TopDownTest::TearDown();
+    }
+    // Pixels of one colour in column x, or in row y.
+    int InColumn(int x, QRgb colour) const
+    {
+        int n = 0;
+        for (int y = 0; y < kSize; ++y)
+            n += Pixel(x, y) == colour;
+        return n;
+    }
+    int InRow(int y, QRgb colour) const
+    {
+        int n = 0;
+        for (int x = 0; x < kSize; ++x)
+            n += Pixel(x, y) == colour;
+        return n;
+    }
+    CFakeFeatures features;
+};
+
+} // namespace
+
+TEST_F(TopDownLayersTest, GridRunsAMetreShortOfTheTensAroundTheVehicleAndTurnsWithTheMap)
+{
+    // Vehicle at (23.7, -14.2): the grid's origin is (20, -10), its lines at
+    // east 19, 9, 29, ... and north -11, -1, -21, ...
+    view.SetVehiclePose(Point(23.7, -14.2), Point(23.7, -14.2));
+    view.SetOption(CMapView2D::eGrid, true);
+    Draw();
+    int x = 0;
+    int y = 0;
+    view.FrameTransform().WorldToScreen(19.0, -14.2, x, y);
+    EXPECT_EQ(InColumn(x, kGridColour), kSize) << "east 19 is a line from top to bottom";
+    view.FrameTransform().WorldToScreen(20.0, -14.2, x, y);
+    EXPECT_LT(InColumn(x, kGridColour), kSize / 4) << "east 20 is not";
+    view.FrameTransform().WorldToScreen(23.7, -11.0, x, y);
+    EXPECT_EQ(InRow(y, kGridColour), kSize) << "north -11 is a line from side to side";
+
+    // Heading-up at 30 degrees: no column and no row is a line any more.
+    view.SetNorthUp(false);
+    view.SetHeadings(M_PI / 6, M_PI / 6);
+    Draw();
+    int longestColumn = 0;
+    int longestRow = 0;
+    for (int i = 0; i < kSize; ++i) {
+        longestColumn = std::max(longestColumn, InColumn(i, kGridColour));
+        longestRow = std::max(longestRow, InRow(i, kGridColour));
+    }
+    EXPECT_GT(longestColumn, 0);
+    EXPECT_LT(longestColumn, kSize / 2);
+    EXPECT_LT(longestRow, kSize / 2);
+
+    // Not in the whole-field view, nor with its option clear.
+    view.SetNorthUp(true);
+    view.SetViewMode(4);
+    Draw();
+    EXPECT_EQ(InColumn(x, kGridColour), 0);
+    view.SetViewMode(1);
+    view.SetOption(CMapView2D::eGrid, false);
+    Draw();
+    view.FrameTransform().WorldToScreen(19.0, -14.2, x, y);
+    EXPECT_EQ(InColumn(x, kGridColour), 0);
+}
+
+TEST_F(TopDownLayersTest, PointFeaturesShowTheirWarningCircleOnlyOutsideTheirAlarmDisc)
+{
+    // At 4 pixels a metre: warning 10 m is 40 px, alarm 5 m is 20 px.
+    struct Case {
+        double warning, alarm;
+        bool warningCircle, alarmDisc;
+    };
+    const Case cases[] = {
+        {10.0, 5.0, true, true},
+        {10.0, 12.0, false, true},  // the alarm reaches further: no warning circle
+        {1.0, 1.0, false, false},   // both inside the 6-pixel mark
+        {10.0, -1.0, true, false},  // no alarm radius
+    };
+    const QRgb kFeature = qRgb(0, 0, 255);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.warning << " / " << c.alarm);
+        features.points = {Feature(kFeature, {Point(0, 0)}, c.warning, c.alarm)};
+        Draw();
+        int x = 0;
+        int y = 0;
+        view.FrameTransform().WorldToScreen(0, 0, x, y);
+        // The canvas's circle of radius r passes through the pixel r - 1
+        // from its centre on each axis.
+        EXPECT_EQ(Pixel(x + 3, y), kFeature) << "the feature's own disc";
+        EXPECT_EQ(Pixel(x + 5, y), qRgb(0, 0, 0)) << "its black ring";
+        const int warningPx = static_cast<int>(c.warning * 4);
+        const int alarmPx = static_cast<int>(c.alarm * 4);
+        EXPECT_EQ(Pixel(x + warningPx - 1, y) == qRgb(255, 128, 0), c.warningCircle);
+        EXPECT_EQ(Pixel(x, y - warningPx + 1) == qRgb(255, 128, 0), c.warningCircle);
+        if (c.alarmDisc) {
+            EXPECT_EQ(Pixel(x + alarmPx - 3, y), qRgb(255, 0, 0));
+            EXPECT_EQ(Pixel(x, y + alarmPx - 3), qRgb(255, 0, 0));
+            EXPECT_NE(Pixel(x + alarmPx + 1, y), qRgb(255, 0, 0));
+        } else {
+            EXPECT_NE(Pixel(x + 9, y), qRgb(255, 0, 0));
+        }
+    }
+
+    // A hidden feature is not drawn.
+    features.points = {Feature(kFeature, {Point(0, 0)}, 10.0, 5.0)};
+    features.points[0].visible = false;
+    Draw();
+    EXPECT_EQ(PixelAt(0, 0), kBackground);
+}
+
+TEST_F(TopDownLayersTest, LineAndAreaFeaturesInTheirColours)
+{
+    const QRgb kLine = qRgb(255, 0, 255);
+    const QRgb kArea = qRgb(0, 128, 255);
+    features.lines = {Feature(kLine, {Point(-20, 10), Point(20, 10)})};
+    features.areas = {Feature(kArea, {Point(-10, -10), Point(10, -10), Point(0, -2), Point(-10, -10)})};
+    Draw();
+    EXPECT_EQ(PixelAt(0, 10), kLine);
+    EXPECT_EQ(PixelAt(-15, 10), kLine);
+    EXPECT_EQ(PixelAt(0, -6), kArea);
+    EXPECT_EQ(PixelAt(8, -3), kBackground) << "outside the triangle";
+
+    // Plotted points: a small ring at every point after the first.
+    features.lines[0].plotPoints = true;
+    Draw();
+    int x = 0;
+    int y = 0;
+    view.FrameTransform().WorldToScreen(20, 10, x, y);
+    EXPECT_EQ(Pixel(x, y + 1), kLine);
+    view.FrameTransform().WorldToScreen(-20, 10, x, y);
+    EXPECT_EQ(Pixel(x, y + 1), kBackground);
+
+    // The area switch hides the areas only; no source, no features.
+    view.SetAreaFeaturesVisible(false);
+    Draw();
+    EXPECT_EQ(PixelAt(0, -6), kBackground);
+    EXPECT_EQ(PixelAt(0, 10), kLine);
+    CAbstractMap::SetFeatureSource(nullptr);
+    view.SetAreaFeaturesVisible(true);
+    Draw();
+    EXPECT_EQ(PixelAt(0, 10), kBackground);
+    EXPECT_EQ(PixelAt(0, -6), kBackground);
+}
+
+TEST_F(TopDownLayersTest, ThePausedVehicleIsDrawnWhereTheWorkStopped)
+{
+    FPL_ltp_set_origin(LLAPoint{-33.86, 151.20, 40.0});
+    FPL_VehicleFix fix = {};
+    fix.position = FPL_ltp_enu_to_lla({8.0, 6.0, 0.0});
+    fix.local = {8.0, 6.0, 0.0};
+    fix.heading = 0.0;
+    fix._enu_Nature = 2;
+    ASSERT_TRUE(FPL_SetPausePosition(&fix));
+    Draw();
+    EXPECT_NE(PixelAt(8.0, 6.0), kBackground) << "the vehicle icon at the pause point";
+    EXPECT_EQ(PixelAt(-8.0, -6.0), kBackground);
+
+    FPL_ClearPausePosition();
+    Draw();
+    EXPECT_EQ(PixelAt(8.0, 6.0), kBackground);
+    FPL_ltp_clear_origin();
+}
+
+TEST_F(TopDownLayersTest, AZoneClosedByARepeatedPointIsFilledByTheFillItsWindingSuits)
+{
+    // The same triangle both ways round: wound as the convex fill needs, its
+    // three distinct points go to that fill; the other way, all four points
+    // to the general polygon fill. Either way the picture holds exactly the
+    // pixels that fill gives.
+    field.ExtendExtents(Rect(-100, -100, 100, 100));
+    const ENUPointVector one{Point(-12, -9), Point(15, -4), Point(2, 14), Point(-12, -9)};
+    const ENUPointVector other{Point(-12, -9), Point(2, 14), Point(15, -4), Point(-12, -9)};
+    for (const ENUPointVector* outline : {&one, &other}) {
+        CPrescriptionStore* zones = field.GetPrescriptionStore();
+        zones->Clear();
+        ASSERT_TRUE(zones->Add({50.0f}, *outline));
+        Draw();
+        int xs[4];
+        int ys[4];
+        for (int k = 0; k < 4; ++k)
+            view.FrameTransform().WorldToScreen((*outline)[k].east, (*outline)[k].north, xs[k], ys[k]);
+        const bool convexWinding = ClassifyPolygon(3, xs, ys) == 0;
+        QImage expected(kSize, kSize, QImage::Format_Indexed8);
+        expected.setColorCount(CMapWidget::kPaletteSize);
+        expected.fill(0);
+        CRasterCanvas reference;
+        reference.Attach(&expected);
+        reference.SetColourIndex(1);
+        if (convexWinding)
+            reference.FillConvexPolygon(3, xs, ys);
+        else
+            reference.FillPolygon(4, xs, ys);
+        int differing = 0;
+        int filled = 0;
+        for (int y = 0; y < kSize; ++y) {
+            for (int x = 0; x < kSize; ++x) {
+                const bool drawn = Pixel(x, y) != kBackground;
+                const bool wanted = expected.pixelIndex(x, y) == 1;
+                differing += drawn != wanted;
+                filled += wanted;
+            }
+        }
+        EXPECT_GT(filled, 1000);
+        EXPECT_EQ(differing, 0) << (convexWinding ? "convex fill" : "polygon fill");
+    }
+    EXPECT_NE(ClassifyPolygon(3, std::vector<int>{0, 10, 5}.data(), std::vector<int>{0, 0, 10}.data()),
+              ClassifyPolygon(3, std::vector<int>{0, 5, 10}.data(), std::vector<int>{0, 10, 0}.data()))
+        << "the two windings are told apart";
 }
