@@ -192,8 +192,13 @@ private:
                 continue;
             const int now = Platform::SerialLine::Record(m_device).breakCount;
             if (now != m_breaks) {
+                // Bytes still waiting were written before the break: the
+                // program writes nothing while the line is held (250 ms
+                // or more), so what is readable at once came first.
+                OnBytes(got + m_pty.Read(1 << 20, 5));
                 m_breaks = now;
                 OnBreak();
+                continue;
             }
             OnBytes(got);
         }

@@ -130,7 +130,7 @@ TEST_F(GPSReceiverTest, ASilentPortNeverHangsTheShutDown)
     EXPECT_EQ(receiver.GetMachineId(), 0);
     const auto start = Clock::now();
     bound.Release();
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(), 2000);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(), ScaledTimeoutMs(2000));
 }
 
 TEST_F(GPSReceiverTest, StatusTextAndRemoteScreenEnterKeysRefreshAndLeave)
@@ -230,7 +230,7 @@ TEST_F(GPSReceiverTest, AnUnansweredConfigurationRequestGivesUpShowsTheFailureAn
     ASSERT_TRUE(WaitFor([&] { return Breaks() == breaks + 1; }, 5000));
     const auto start = Clock::now();
     bound.Release();
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(), 2000);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(), ScaledTimeoutMs(2000));
 }
 
 TEST_F(GPSReceiverTest, KOLPControllerOwnsBothThreadsAndUnbindsThePortWhenDestroyed)

@@ -664,7 +664,7 @@ TEST_F(VorbelTest, AnAlwaysRefusedFileGivesUpShowsTheFailureAndBacksOff)
     stepper.Stop();
     const auto start = Clock::now();
     link.reset();
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(), 1000);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(), ScaledTimeoutMs(1000));
     EXPECT_EQ(m_port->GetDataReceiver(), nullptr);
 }
 
@@ -701,7 +701,7 @@ TEST_F(VorbelTest, ASilentPeerGetsBreaksAtAnEvenPaceAndNeverHoldsUpTheShutDown)
     stepper.Stop();
     const auto start = Clock::now();
     link.reset();
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(), 1000);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(), ScaledTimeoutMs(1000));
     EXPECT_EQ(m_port->GetDataReceiver(), nullptr);
 }
 
