@@ -1,6 +1,7 @@
 #include "core/Operations/CoverageStore.h"
 
 #include "core/Operations/CoveragePolygon.h"
+#include "core/Operations/ScanLine.h"
 
 #include <QMutexLocker>
 
@@ -33,6 +34,7 @@ bool CCoverageStore::Add(CCoveragePolygon* polygon)
     const double r = polygon->GetRate();
     QMutexLocker guard(m_pMutex);
     m_Polygons.push_back(polygon);
+    m_Rects.push_back(polygon->GetRect());
     if (a < kSingleMax) {
         m_SumRateArea += r * a;
         m_SumRate2Area += r * r * a;
@@ -79,12 +81,30 @@ int CCoverageStore::Query(const CBoundingRect& rect, CCoveragePolygon** out, int
     return found;
 }
 
+int CCoverageStore::MarkLine(CScanLine& line)
+{
+    const CBoundingRect bounds = line.GetBounds();
+    if (!bounds.IsValid())
+        return 0;
+    QMutexLocker guard(m_pMutex);
+    int walked = 0;
+    const size_t count = m_Rects.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (!m_Rects[i].Intersects(bounds))
+            continue;
+        line.AddCoveragePolygon(*m_Polygons[i]);
+        ++walked;
+    }
+    return walked;
+}
+
 void CCoverageStore::Clear()
 {
     QMutexLocker guard(m_pMutex);
     for (CCoveragePolygon* polygon : m_Polygons)
         delete polygon;
     m_Polygons.clear();
+    m_Rects.clear();
     m_SumArea = m_SumRateArea = m_SumRate2Area = m_SumArea2 = 0.0;
     m_Extent = CBoundingBox3D();
 }

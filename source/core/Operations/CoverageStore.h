@@ -13,6 +13,7 @@
 #include <vector>
 
 class CCoveragePolygon;
+class CScanLine;
 
 class CCoverageStore
 {
@@ -43,6 +44,10 @@ public:
     // denominator of 0 or below).
     double GetRateSpread();
     void GetRateRange(double& low, double& high);
+    // Marks the line with every stored polygon that can touch it, under the
+    // store's lock (polygons far from the line are passed over on their
+    // rectangles alone). Gives the number of polygons walked.
+    int MarkLine(CScanLine& line);
     // Every polygon in order, under the store's lock, to a caller's visitor.
     template <typename F> void ForEach(F visit)
     {
@@ -58,6 +63,9 @@ private:
     CBoundingBox3D m_Extent;
     QMutex* m_pMutex;
     std::vector<CCoveragePolygon*> m_Polygons;
+    // The polygons' rectangles side by side, so a pass over them for a line
+    // reads one small block of memory instead of every polygon.
+    std::vector<CBoundingRect> m_Rects;
     double m_SumArea;
     double m_SumRateArea;
     double m_SumRate2Area;
