@@ -17,17 +17,17 @@
 
 #include <cmath>
 
-const QRgb kRateRamp[10] = {
+const QRgb CAppliedRateTheme::kRateRamp[10] = {
     qRgb(255, 0, 0),   qRgb(255, 51, 0),  qRgb(255, 102, 0), qRgb(255, 153, 0), qRgb(255, 204, 0),
     qRgb(255, 255, 0), qRgb(204, 255, 0), qRgb(153, 255, 0), qRgb(102, 255, 0), qRgb(0, 255, 0),
 };
-const QRgb kQualityColours[5] = {
+const QRgb CGPSQualityTheme::kQualityColours[5] = {
     qRgb(255, 0, 0), qRgb(255, 204, 0), qRgb(255, 255, 0), qRgb(153, 255, 0), qRgb(0, 255, 0),
 };
-const QRgb kOverlapColours[2] = {qRgb(255, 255, 64), qRgb(128, 128, 0)};
-const int kCutFillSteps[21] = {-150, -117, -83, -50, -40, -30, -20, -10, -7, -3, 0,
-                               3,    7,    10,  23,  37,  50,  75,  100, 125, 150};
-const QRgb kNoVarietyColour = qRgb(204, 204, 204);
+const QRgb COverlapTheme::kOverlapColours[2] = {qRgb(255, 255, 64), qRgb(128, 128, 0)};
+const int CCutFillTheme::kCutFillSteps[21] = {-150, -117, -83, -50, -40, -30, -20, -10, -7, -3, 0,
+                                              3,    7,    10,  23,  37,  50,  75,  100, 125, 150};
+const QRgb CVarietyTheme::kNoVarietyColour = qRgb(204, 204, 204);
 
 namespace {
 

@@ -22,15 +22,6 @@ class CGradeonSystem;
 class CLevellingDesign;
 class CVarietyList;
 
-// Colour tables of the themes, in legend order.
-extern const QRgb kRateRamp[10];
-extern const QRgb kQualityColours[5];
-extern const QRgb kOverlapColours[2];
-// Millimetre steps of the cut and fill colours.
-extern const int kCutFillSteps[21];
-// A polygon or legend entry without a variety.
-extern const QRgb kNoVarietyColour;
-
 class CCoverageTheme
 {
 public:
@@ -73,6 +64,8 @@ class COverlapTheme : public CCoverageTheme
 public:
     static const QRgb kCoveredColour;
     static const QRgb kOverlapColour;
+    // Covered, overlap: the legend's colours and the map's in overlap mode.
+    static const QRgb kOverlapColours[2];
 
     COverlapTheme();
     int GetKind() const override { return 0; }
@@ -99,6 +92,9 @@ private:
 class CGPSQualityTheme : public CCoverageTheme
 {
 public:
+    // By quality class, worst first.
+    static const QRgb kQualityColours[5];
+
     CGPSQualityTheme();
     int GetKind() const override { return 2; }
     QRgb GetColour(const CCoveragePolygon& polygon) const override;
@@ -108,6 +104,9 @@ public:
 class CAppliedRateTheme : public CCoverageTheme
 {
 public:
+    // Lowest rate first.
+    static const QRgb kRateRamp[10];
+
     // How the rate labels are written (by the material kind).
     enum ERateFormat { eSeedRate, eLiquidRate, eMassRate, ePlainNumber };
     struct SRateFormat {
@@ -130,6 +129,9 @@ private:
 class CCutFillTheme : public CCoverageTheme
 {
 public:
+    // Millimetre steps of the colours.
+    static const int kCutFillSteps[21];
+
     CCutFillTheme();
     int GetKind() const override { return 4; }
     void SetDesign(std::shared_ptr<const CLevellingDesign> design) { m_pDesign = std::move(design); }
@@ -148,6 +150,8 @@ public:
     // The palette has 16 colours: a legend lists at most that many
     // varieties, then "None".
     static const int kMaxListed = 16;
+    // A polygon or legend entry without a variety.
+    static const QRgb kNoVarietyColour;
 
     explicit CVarietyTheme(CVarietyList* varieties);
     int GetKind() const override { return 5; }

@@ -340,6 +340,52 @@ TEST(ScanLine, SegmentIntersectionIncludesTheEnds)
     EXPECT_EQ(SegmentIntersection(a, b, ENUPoint{5, 0.5, 0}, ENUPoint{5, 3, 0}), 1e38f) << "short of the line";
 }
 
+// The store looks only at the polygons filed near the line: the marks are
+// those of a pass over every polygon, for strips across cell borders, on
+// both sides of 0, and strips too large to file.
+TEST(ScanLine, TheStoreMarksALineAsAPassOverEveryPolygonWould)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    CCoverageStore store;
+    for (int i = 0; i < 3000; ++i) {
+        const double e = unit(random) * 800 - 400;
+        const double n = unit(random) * 800 - 400;
+        const bool large = i % 500 == 0;
+        const double w = large ? 300 + unit(random) * 300 : 0.5 + unit(random) * 12;
+        const double h = large ? 300 + unit(random) * 300 : 0.5 + unit(random) * 25;
+        store.Add(Block(e, n, e + w, n + h));
+    }
+    int compared = 0;
+    int walkedTotal = 0;
+    for (int k = 0; k < 400; ++k) {
+        const double a = unit(random) * 2 * M_PI;
+        const double len = k % 50 == 0 ? 900.0 : 2 + unit(random) * 40;
+        const ENUPoint mid{unit(random) * 800 - 400, unit(random) * 800 - 400, 0};
+        const ENUPoint left{mid.east - std::cos(a) * len / 2, mid.north + std::sin(a) * len / 2, 0};
+        const ENUPoint right{mid.east + std::cos(a) * len / 2, mid.north - std::sin(a) * len / 2, 0};
+        CScanLine byStore;
+        byStore.SetSegment(left, right);
+        walkedTotal += store.MarkLine(byStore);
+        CScanLine byPass;
+        byPass.SetSegment(left, right);
+        store.ForEach([&byPass](CCoveragePolygon* polygon) { byPass.AddCoveragePolygon(*polygon); });
+        ASSERT_EQ(byStore.GetIntervalCount(), byPass.GetIntervalCount()) << k;
+        for (int i = 0; i < byPass.GetIntervalCount(); ++i) {
+            EXPECT_EQ(byStore.GetIntervalStart(i), byPass.GetIntervalStart(i)) << k;
+            EXPECT_EQ(byStore.GetIntervalEnd(i), byPass.GetIntervalEnd(i)) << k;
+        }
+        compared += byPass.GetIntervalCount() > 0;
+    }
+    EXPECT_GT(compared, 100) << "most lines meet some coverage";
+    EXPECT_LT(walkedTotal, 400 * 100) << "far polygons are not walked";
+    store.Clear();
+    CScanLine line;
+    line.SetSegment(ENUPoint{0, 0, 0}, ENUPoint{10, 0, 0});
+    EXPECT_EQ(store.MarkLine(line), 0);
+    EXPECT_EQ(line.GetIntervalCount(), 0);
+}
+
 // Random strips and lines: the covered intervals are the intersection of
 // the line with the union of the strips, as shapely computes it.
 TEST(ScanLine, IntervalsMatchShapelyOnRandomCoverage)
