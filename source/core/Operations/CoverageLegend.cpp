@@ -1,5 +1,7 @@
 #include "core/Operations/CoverageLegend.h"
 
+const int CLegendBase::kMaxItems;
+
 CLegendBase::CLegendBase() : m_Count(0), m_Colours() {}
 
 CLegendBase::~CLegendBase() = default;

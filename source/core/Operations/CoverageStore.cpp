@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cmath>
 
+const int CCoverageStore::kCellSize;
+const int CCoverageStore::kMaxCellsPerPolygon;
+
 namespace {
 
 const double kSingleMax = static_cast<double>(1e38f);
@@ -93,7 +96,8 @@ int CCoverageStore::CellOf(int metres)
 
 std::int64_t CCoverageStore::CellKey(int cx, int cy)
 {
-    return (static_cast<std::int64_t>(cx) << 32) ^ static_cast<std::int64_t>(static_cast<std::uint32_t>(cy));
+    const std::uint64_t high = static_cast<std::uint64_t>(static_cast<std::uint32_t>(cx)) << 32;
+    return static_cast<std::int64_t>(high | static_cast<std::uint32_t>(cy));
 }
 
 void CCoverageStore::FileLocked(int index, const CBoundingRect& rect)

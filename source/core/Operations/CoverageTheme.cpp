@@ -17,6 +17,8 @@
 
 #include <cmath>
 
+const int CVarietyTheme::kMaxListed;
+
 const QRgb CAppliedRateTheme::kRateRamp[10] = {
     qRgb(255, 0, 0),   qRgb(255, 51, 0),  qRgb(255, 102, 0), qRgb(255, 153, 0), qRgb(255, 204, 0),
     qRgb(255, 255, 0), qRgb(204, 255, 0), qRgb(153, 255, 0), qRgb(102, 255, 0), qRgb(0, 255, 0),

@@ -595,6 +595,24 @@ TEST_F(SectionSwitchTest, StoppedOrWithoutSpeedEverySectionIsOff)
     EXPECT_NEAR(m_controller.GetLeadTimes().lookAheadTime, 0.2, 1e-12) << "left from the last moving fix";
 }
 
+TEST_F(SectionSwitchTest, AfterAStopPendingWaitsExpireAtOnce)
+{
+    Sections(1, 4.0);
+    m_store.Add(Block(-10, 0, 10, 40));
+    m_controller.SetValveLatencies(1.0, 0.0); // onIn 200, offIn 1200 ms
+    for (int i = 0; i < 3; ++i)
+        Step(Fix(0, 5, 0, 10));
+    ASSERT_EQ(m_controller.GetSectionOnMask() & 1u, 0u);
+    Step(Fix(0, 60, 0, 10));
+    ASSERT_GT(m_controller.GetOnTimer(0), 0) << "waiting to switch on";
+    // A stop of 5 s: nothing on, the wait untouched.
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(Step(Fix(0, 60, 0, 0.0)), 0u);
+    EXPECT_GT(m_controller.GetOnTimer(0), 0);
+    // Moving again, the wait was measured over the stop.
+    EXPECT_EQ(Step(Fix(0, 60, 0, 10)) & 1u, 1u);
+}
+
 TEST_F(SectionSwitchTest, MaskBitsOfThreeSectionsOverFreeAndCoveredGround)
 {
     Sections(3, 2.0);

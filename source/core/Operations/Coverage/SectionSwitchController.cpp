@@ -16,6 +16,8 @@
 #include <climits>
 #include <cmath>
 
+const int CSectionSwitchController::kMaxSections;
+
 namespace {
 
 const double kKmhToMs = 0.2777777777777778;
