@@ -12,6 +12,7 @@
 #include "core/GUI/Map/RunScreenMap.h"
 #include "core/Guidance/GuidanceManager.h"
 #include "core/Guidance/GuidanceServices.h"
+#include "core/Operations/CoverageTheme.h"
 #include "core/Operations/Implement.h"
 #include "core/GUI/InfoItem.h"
 #include "core/Bus/MessagingProtocol.h"
@@ -146,6 +147,8 @@ void CSystem::InstallGuidanceServices()
         return implement ? *implement : CImplement();
     };
     services.field = &CSystem::getField;
+    // The coverage themes ask the same of the levelling plugins.
+    CCoverageTheme::SetPluginActiveQuery(services.isPluginActive);
     GuidanceServices::Install(services);
 }
 
@@ -154,6 +157,7 @@ CSystem::~CSystem()
     m_pLock->lock();
     m_pGuidanceManager->StopAll();
     GuidanceServices::Uninstall();
+    CCoverageTheme::SetPluginActiveQuery(nullptr);
     m_pPortManager->StopAll();
     m_pControllerManager->Halt();
     m_pMaterials->WriteToConfiguration();

@@ -10,9 +10,12 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 class CCoveragePolygon;
+class CScanLine;
 
 class CCoverageStore
 {
@@ -43,6 +46,12 @@ public:
     // denominator of 0 or below).
     double GetRateSpread();
     void GetRateRange(double& low, double& high);
+    // Marks the line with every stored polygon that can touch it, under the
+    // store's lock. Only the polygons filed in the grid cells under the
+    // line's bounds are looked at, so the cost follows the coverage near
+    // the line, not the size of the field. Gives the number of polygons
+    // whose outline was walked.
+    int MarkLine(CScanLine& line);
     // Every polygon in order, under the store's lock, to a caller's visitor.
     template <typename F> void ForEach(F visit)
     {
@@ -51,17 +60,36 @@ public:
             visit(polygon);
     }
 
+    // The side of a grid cell in metres, and the most cells a polygon is
+    // filed in (a larger one is looked at for every line).
+    static const int kCellSize = 32;
+    static const int kMaxCellsPerPolygon = 64;
+
 private:
     double MeanRateLocked() const;
+    void FileLocked(int index, const CBoundingRect& rect);
+    static std::int64_t CellKey(int cx, int cy);
+    static int CellOf(int metres);
     double SpreadLocked() const;
 
     CBoundingBox3D m_Extent;
     QMutex* m_pMutex;
     std::vector<CCoveragePolygon*> m_Polygons;
+    // The polygons' rectangles side by side, so a pass over them for a line
+    // reads one small block of memory instead of every polygon.
+    std::vector<CBoundingRect> m_Rects;
     double m_SumArea;
     double m_SumRateArea;
     double m_SumRate2Area;
     double m_SumArea2;
+    // The grid: polygon indexes by the cells their rectangles meet, and
+    // the polygons too large to file.
+    std::unordered_map<std::int64_t, std::vector<int>> m_Cells;
+    std::vector<int> m_Wide;
+    // Per polygon, the number of the last line that looked at it, so a
+    // polygon filed in several cells is marked once.
+    std::vector<std::uint32_t> m_Seen;
+    std::uint32_t m_LineStamp;
 };
 
 #endif

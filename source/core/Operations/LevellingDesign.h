@@ -1,0 +1,44 @@
+#ifndef CORE_OPERATIONS_LEVELLINGDESIGN_H
+#define CORE_OPERATIONS_LEVELLINGDESIGN_H
+
+// What the coverage themes read of land levelling: the design surface the
+// levelling rig follows (its height at a point of the local plane) and the
+// levelling site that holds the loaded design and its height range. The
+// levelling side sets the design; the themes only read it, from the GUI
+// thread and the map drawing, so the site hands out a shared hold on it.
+
+#include <QMutex>
+
+#include <memory>
+
+class CLevellingDesign
+{
+public:
+    virtual ~CLevellingDesign() = default;
+    // Design height (local metres) at a point (up 0 passed).
+    virtual double GetDesignHeight(double east, double north, double up) const = 0;
+};
+
+class CGradeonSystem
+{
+public:
+    CGradeonSystem();
+    virtual ~CGradeonSystem();
+    CGradeonSystem(const CGradeonSystem&) = delete;
+    CGradeonSystem& operator=(const CGradeonSystem&) = delete;
+
+    // A loaded design with its lowest and highest heights; null unloads it.
+    void SetDesign(std::shared_ptr<const CLevellingDesign> design, double low, double high);
+    // The loaded design; null while none is loaded.
+    std::shared_ptr<const CLevellingDesign> GetDesignImage() const;
+    // Null (1e308) both while no design is loaded.
+    void GetDesignHeightRange(double& low, double& high) const;
+
+private:
+    mutable QMutex m_Lock;
+    std::shared_ptr<const CLevellingDesign> m_pDesign;
+    double m_Low;
+    double m_High;
+};
+
+#endif
