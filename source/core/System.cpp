@@ -12,6 +12,7 @@
 #include "core/GUI/Map/RunScreenMap.h"
 #include "core/Guidance/GuidanceManager.h"
 #include "core/Guidance/GuidanceServices.h"
+#include "core/Guidance/GenerationServices.h"
 #include "core/Operations/Implement.h"
 #include "core/GUI/InfoItem.h"
 #include "core/Bus/MessagingProtocol.h"
@@ -94,6 +95,30 @@ void RemoveLowerLayerHooks()
 
 } // namespace
 
+namespace {
+
+// What the pattern generation thread asks of the open field. The field's
+// store of guidance lines and its line features are added here when the
+// field offers them; until then a new line is logged as not stored.
+void InstallGenerationServices()
+{
+    SGenerationServices services;
+    services.storeBoundary = [](const SGenerationSwath& swath) {
+        CField* field = CSystem::getField();
+        if (!field || !field->IsOpen())
+            return false;
+        SFieldBoundary boundary;
+        boundary.m_points = swath.lineData;
+        boundary.m_perimeter = swath.length;
+        boundary.m_area = swath.radius;
+        boundary.m_distance = swath.heading;
+        return field->StoreBoundary(boundary, QString());
+    };
+    GenerationServices::Install(services);
+}
+
+} // namespace
+
 CSystem::CSystem() : m_groupFromCard(new std::atomic<bool>[kConfigGroupCount])
 {
     s_pInstance = this;
@@ -114,6 +139,7 @@ CSystem::CSystem() : m_groupFromCard(new std::atomic<bool>[kConfigGroupCount])
     m_pGuidanceManager = new CGuidanceManager();
     m_pField = new CField();
     InstallGuidanceServices();
+    InstallGenerationServices();
     m_pMaterials = new CVarietyList();
     SystemControl::SetSuspended(false);
 }
@@ -154,6 +180,7 @@ CSystem::~CSystem()
     m_pLock->lock();
     m_pGuidanceManager->StopAll();
     GuidanceServices::Uninstall();
+    GenerationServices::Uninstall();
     m_pPortManager->StopAll();
     m_pControllerManager->Halt();
     m_pMaterials->WriteToConfiguration();

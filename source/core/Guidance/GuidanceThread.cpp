@@ -2,7 +2,9 @@
 
 #include "core/Bus/BusMessageTypes.h"
 #include "core/Field/Field.h"
+#include "core/Guidance/GenerationMessages.h"
 #include "core/Guidance/GuidanceClock.h"
+#include "core/Guidance/GuidanceLineSwaths.h"
 #include "core/Guidance/GuidanceManager.h"
 #include "core/Guidance/GuidanceMessages.h"
 #include "core/Guidance/GuidanceServices.h"
@@ -675,8 +677,25 @@ void CGuidanceThread::OnOperationEvent(SThreadedMessagePtr message)
         if (auto* offset = static_cast<const SBenchMarkOffsetMessage*>(message.get()))
             SetBenchmarkOffset(offset->m_East, offset->m_North, offset->m_Up);
         break;
+    case eOpNewGuidanceLine: {
+        auto* line = static_cast<const SVoidPtrMessage*>(message.get());
+        if (line->m_Kind != SVoidPtrMessage::ePayloadGeodeticPoints || !line->m_pPoints) {
+            CProgramLog::Log(eLogWarning, "New guidance line without points ignored");
+            break;
+        }
+        SGuidanceLineContext context;
+        context.manager = m_pManager;
+        context.pivotRadius = m_PivotRadius;
+        context.goodVehicleFix = m_bVehicleFixGood;
+        if (!m_ImplementGPS.m_Position.IsNull())
+            context.implementPosition = m_ImplementGPS.m_Position.GetENU();
+        context.send = [this](const SThreadedMessagePtr& m) { Send(m); };
+        GenerateGuidanceLineSwaths(*line->m_pPoints, context);
+        m_CrossTrackIndex = 0;
+        m_CrossTrackCount = 0;
+        break;
+    }
     default:
-        // A new guidance line (9) is generated with the swath generation.
         break;
     }
 }
@@ -817,6 +836,12 @@ void CGuidanceThread::ResyncSteering(int statusWord0)
 void CGuidanceThread::OnStateChange(SThreadedMessagePtr message)
 {
     const int state = message->m_SubType;
+    // Only the states the state machine enters: any other value is no
+    // state (it must not end guidance in a defined field).
+    if (state < eStartingUp || state > eShuttingDown || state == eShuttingDown - 1) {
+        CProgramLog::Log(eLogWarning, "Application state %d ignored: no such state", state);
+        return;
+    }
     m_AppState = state;
     switch (state) {
     case eNoField:
@@ -884,8 +909,7 @@ void CGuidanceThread::OnStateChange(SThreadedMessagePtr message)
         }
         break;
     }
-    case eShuttingDown:
-    case 5: {
+    case eShuttingDown: {
         FPL_ClearRecordedPath();
         if (m_pManager)
             m_pManager->StopAuxiliary();
