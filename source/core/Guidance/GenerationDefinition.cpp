@@ -220,7 +220,7 @@ void CGenerationThread::PointsAndClosing(int command, const SThreadedMessage* me
         }
         if (std::fabs(state.position.latitude) <= 90.0) {
             FPL_ScopedLock lock;
-            _fpl_Field.RecordedTime = fixTime;
+            FPL_SetTimeOfDay(fixTime);
             FPL_RecordPathPoint(&state);
         }
         FPL_CloseFreeformPass();
@@ -245,7 +245,7 @@ void CGenerationThread::PointsAndClosing(int command, const SThreadedMessage* me
         if (m_Pattern != ePTRN_HEADLAND_AB_AUTO) {
             FPL_VehicleFix recorded = state;
             FPL_ScopedLock lock;
-            _fpl_Field.RecordedTime = fixTime;
+            FPL_SetTimeOfDay(fixTime);
             FPL_RecordPathPoint(&recorded);
         }
         const char which = command == eCmdPointA ? 'A' : 'B';

@@ -252,7 +252,7 @@ void CGenerationThread::OnNavData(const SThreadedMessagePtr& message)
         if (m_bRecordOn && !m_bPaused) {
             FPL_VehicleFix state = m_recentVehiclePos;
             FPL_ScopedLock lock;
-            _fpl_Field.RecordedTime = static_cast<float>(fix->m_Time);
+            FPL_SetTimeOfDay(static_cast<float>(fix->m_Time));
             FPL_RecordPathPoint(&state);
         }
     }

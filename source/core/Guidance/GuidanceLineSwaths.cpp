@@ -162,7 +162,7 @@ int GenerateGuidanceLineSwaths(const C2DPositionVector& points, const SGuidanceL
         FPL_ClearBoundary();
         for (int i = 0; i < n; ++i) {
             FPL_VehicleFix state = StateAt(points[static_cast<size_t>(i)], altitude);
-            _fpl_Field.RecordedTime = static_cast<float>(i);
+            FPL_SetTimeOfDay(static_cast<float>(i));
             FPL_RecordPathPoint(&state);
             if (i == 0) {
                 FPL_VehicleFix a = StateAt(points[0], altitude);
