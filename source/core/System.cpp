@@ -113,6 +113,12 @@ CSystem::CSystem() : m_groupFromCard(new std::atomic<bool>[kConfigGroupCount])
     m_pGUISubscriber = new CGUISubscriber();
     m_pGuidanceManager = new CGuidanceManager();
     m_pField = new CField();
+    // Headland widths of imported boundaries and stored headland passes
+    // follow the current implement.
+    CField::SetImplementWidthSource([] {
+        const CImplement* implement = getCurrentImplement();
+        return implement ? implement->getWidth() : 0.0;
+    });
     InstallGuidanceServices();
     m_pMaterials = new CVarietyList();
     SystemControl::SetSuspended(false);
@@ -171,6 +177,7 @@ CSystem::~CSystem()
     m_pPreferences = nullptr;
     delete m_pGuidanceManager;
     m_pGuidanceManager = nullptr;
+    CField::SetImplementWidthSource(nullptr);
     delete m_pField;
     m_pField = nullptr;
     delete m_pMaterials;

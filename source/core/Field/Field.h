@@ -181,6 +181,9 @@ public:
     // to guidance; an index from 0 re-reads that entry and hands it over.
     // True when a line was handed over (or a fallback import stored one).
     bool LoadSwaths(const QString& shpPath, int targetSwathIndex);
+    // At field opening: the full load, then the entry named by the event's
+    // "PrimaryAB" (or the active one) handed over again.
+    void OpenStoredSwaths();
     // Hands entry index to guidance (a targeted load); -1 selects none.
     bool SelectSwath(int index);
     // Appends a swath; an empty name is made up and written back; select

@@ -196,6 +196,25 @@ std::vector<std::vector<CPosition>> CField::GetFreeFormLines() const
     return m_freeFormLines;
 }
 
+void CField::OpenStoredSwaths()
+{
+    if (!LoadSwaths(QString(), -1))
+        return;
+    int index = -1;
+    {
+        QMutexLocker guard(&m_mutex);
+        const QString primary = m_eventRecord.m_PrimaryAB;
+        for (std::size_t i = 0; i < m_swathList.size() && index < 0; ++i) {
+            if (!primary.isEmpty() && m_swathList[i].name == primary)
+                index = static_cast<int>(i);
+        }
+        if (index < 0)
+            index = m_activeSwathIndex;
+    }
+    if (index >= 0)
+        SelectSwath(index);
+}
+
 bool CField::SelectSwath(int index)
 {
     int size = 0;

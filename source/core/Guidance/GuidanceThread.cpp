@@ -7,6 +7,7 @@
 #include "core/Guidance/GuidanceMessages.h"
 #include "core/Guidance/GuidanceServices.h"
 #include "core/Guidance/BenchmarkOffset.h"
+#include "core/Guidance/StoredSwathGuidance.h"
 #include "core/Guidance/SwathRecords.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "core/Guidance/GPSConfigurationRecord.h"
@@ -675,8 +676,16 @@ void CGuidanceThread::OnOperationEvent(SThreadedMessagePtr message)
         if (auto* offset = static_cast<const SBenchMarkOffsetMessage*>(message.get()))
             SetBenchmarkOffset(offset->m_East, offset->m_North, offset->m_Up);
         break;
+    case eOpNewGuidanceLine: {
+        // A stored swath the field handed over: the active pattern.
+        auto* line = static_cast<const SVoidPtrMessage*>(message.get());
+        if (line && line->Data<C2DPositionVector>()) {
+            const int type = g_pPreferences ? g_pPreferences->m_pattern.Get() : 0;
+            BuildGuidanceFromStoredSwath(*line->Data<C2DPositionVector>(), type, m_PivotRadius);
+        }
+        break;
+    }
     default:
-        // A new guidance line (9) is generated with the swath generation.
         break;
     }
 }
