@@ -97,21 +97,28 @@ void RemoveLowerLayerHooks()
 
 namespace {
 
-// What the pattern generation thread asks of the open field. The field's
-// store of guidance lines and its line features are added here when the
-// field offers them; until then a new line is logged as not stored.
+// What the pattern generation thread asks of the open field.
 void InstallGenerationServices()
 {
     SGenerationServices services;
-    services.storeBoundary = [](const SGenerationSwath& swath) {
+    // A new line: named by the field, made the active one, its kind taken
+    // from the pattern preference.
+    services.storeSwath = [](const SSwathLine& swath) {
+        CField* field = CSystem::getField();
+        if (!field || !field->IsOpen())
+            return false;
+        QString name;
+        return field->StoreSwath(swath, name, true, eSwathKind_CurrentPattern);
+    };
+    services.storeBoundary = [](const SSwathLine& swath) {
         CField* field = CSystem::getField();
         if (!field || !field->IsOpen())
             return false;
         SFieldBoundary boundary;
         boundary.m_points = swath.lineData;
         boundary.m_perimeter = swath.length;
-        boundary.m_area = swath.radius;
-        boundary.m_distance = swath.heading;
+        boundary.m_area = swath.dist1;
+        boundary.m_distance = swath.dist2;
         return field->StoreBoundary(boundary, QString());
     };
     GenerationServices::Install(services);
@@ -138,6 +145,12 @@ CSystem::CSystem() : m_groupFromCard(new std::atomic<bool>[kConfigGroupCount])
     m_pGUISubscriber = new CGUISubscriber();
     m_pGuidanceManager = new CGuidanceManager();
     m_pField = new CField();
+    // Headland widths of imported boundaries and stored headland passes
+    // follow the current implement.
+    CField::SetImplementWidthSource([] {
+        const CImplement* implement = getCurrentImplement();
+        return implement ? implement->getWidth() : 0.0;
+    });
     InstallGuidanceServices();
     InstallGenerationServices();
     m_pMaterials = new CVarietyList();
@@ -198,6 +211,7 @@ CSystem::~CSystem()
     m_pPreferences = nullptr;
     delete m_pGuidanceManager;
     m_pGuidanceManager = nullptr;
+    CField::SetImplementWidthSource(nullptr);
     delete m_pField;
     m_pField = nullptr;
     delete m_pMaterials;

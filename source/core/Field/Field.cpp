@@ -93,12 +93,13 @@ CField::CField()
         CField* field = s_pEventFileField.load();
         if (!field)
             return names;
-        const std::vector<SStoredLineName>& lines = field->m_swathList;
+        QMutexLocker guard(&field->m_mutex);
+        const std::vector<SSwathDesc>& lines = field->m_swathList;
         const int i = field->m_activeSwathIndex;
         if (i >= 0 && i < static_cast<int>(lines.size())) {
-            names.m_primaryAB = lines[static_cast<std::size_t>(i)].m_name;
-            if (lines[static_cast<std::size_t>(i)].m_bHeadland && i > 0)
-                names.m_abLine = lines[static_cast<std::size_t>(i) - 1].m_name;
+            names.m_primaryAB = lines[static_cast<std::size_t>(i)].name;
+            if (lines[static_cast<std::size_t>(i)].patternCode == eLine_Headland && i > 0)
+                names.m_abLine = lines[static_cast<std::size_t>(i) - 1].name;
         }
         return names;
     });
@@ -310,8 +311,13 @@ void CField::ClearFieldData()
     m_RTKNetId = 0;
     m_eventRecord.Clear();
     m_folder.clear();
-    m_activeSwathIndex = -1;
-    m_swathList.clear();
+    {
+        // Other threads read the stored swaths under the field's lock.
+        QMutexLocker guard(&m_mutex);
+        m_activeSwathIndex = -1;
+        m_swathList.clear();
+        m_freeFormLines.clear();
+    }
     m_pausePosition.Clear();
     m_pauseHeading = 1e308;
     m_pauseSwath = 2147483647;

@@ -16,6 +16,7 @@
 #include "core/Field/EventRecord.h"
 #include "core/Field/FieldDirectory.h"
 #include "core/Field/Files/PrescriptionStore.h"
+#include "core/Field/StoredSwaths.h"
 #include "libs/fpl/base/Position.h"
 #include "utilities/Geometry.h"
 
@@ -26,6 +27,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -116,11 +118,11 @@ public:
     QDateTime GetOpenTime() const { return m_openTime; }
     void GetEventAttributes(SEventInfo& info) const;
     void SetEventAttributes(const SEventInfo& info);
-    // The stored guidance lines and the active one (the stored-swath store
-    // fills them).
-    std::vector<SStoredLineName>& GetSwathList() { return m_swathList; }
-    int GetActiveSwathIndex() const { return m_activeSwathIndex; }
-    void SetActiveSwathIndex(int index) { m_activeSwathIndex = index; }
+    // The stored guidance lines (a copy taken under the field's lock) and
+    // the active one.
+    std::vector<SSwathDesc> GetSwathList() const;
+    int GetActiveSwathIndex() const;
+    void SetActiveSwathIndex(int index);
     // Puts the open event's folder in front of a bare file name.
     static bool MakeEventFilePath(QString& fileName);
 
@@ -173,6 +175,40 @@ public:
     // The same for a point given by its coordinates (degrees, metres).
     void WriteKml(const QString& path, const QString& description, const LLAPoint& point);
 
+    // ---- stored swaths (Swaths.shp in the field folder)
+    // An empty path means the field's Swaths.shp. A negative index loads
+    // the whole list and hands the event's primary line (or the last one)
+    // to guidance; an index from 0 re-reads that entry and hands it over.
+    // True when a line was handed over (or a fallback import stored one).
+    bool LoadSwaths(const QString& shpPath, int targetSwathIndex);
+    // At field opening: the full load, then the entry named by the event's
+    // "PrimaryAB" (or the active one) handed over again.
+    void OpenStoredSwaths();
+    // Hands entry index to guidance (a targeted load); -1 selects none.
+    bool SelectSwath(int index);
+    // Appends a swath; an empty name is made up and written back; select
+    // makes it the active one. kind: ESwathKind. True when written, and
+    // when an entry already has the name (nothing written; outcome says
+    // which). False with no field open, no card or a line that cannot be
+    // stored.
+    bool StoreSwath(const SSwathLine& NewSwath, QString& name, bool select, int kind,
+                    EStoreSwathOutcome* outcome = nullptr);
+    bool RenameSwath(int index, const QString& newName);
+    // Record numbers from 1; target 0 or less is the last row; change 1
+    // writes desc's name, 2 its dist1.
+    bool UpdateSwathRecord(int sourceRecord, int targetRecord, int change, const SSwathDesc* desc);
+    // Imports the field's "<field>_Boundary.shp" / "<field>_ABLine.shp"
+    // style files (summary columns), and files in the swath layout.
+    bool ImportCropdeckLines(const QString& path, bool isABLineFile);
+    bool ImportABLineFile(const QString& path);
+    // The free-form line store (lines of codes 0, 8 and 9), copied under the
+    // field's lock.
+    std::vector<std::vector<CPosition>> GetFreeFormLines() const;
+    // The current implement's width in metres (the application installs
+    // it; 0 without one).
+    typedef std::function<double()> ImplementWidthSource;
+    static void SetImplementWidthSource(ImplementWidthSource source);
+
     // Whether a name can be a client, farm, field or event folder.
     static bool IsSafeFolderName(const QString& name);
     // The card's field root (real path, no trailing '/').
@@ -183,14 +219,21 @@ private:
     bool MakeFolder(const QString& path, bool cardWritable);
     void RestoreOrigin();
 
-    QMutex m_mutex;
+    // Stored swaths: the list, the active entry and the free-form store
+    // are guarded by m_mutex (StoreSwath holds it throughout).
+    void RepairSwathTable(const QString& shpPath, int recordCount, const std::vector<SSwathDesc>& list);
+    static double ImplementWidth();
+
+    mutable QMutex m_mutex;
     bool m_open = false;
     CEventRecord m_eventRecord;
     QString m_folder;
     SFieldInfo m_fieldInfo;
     QDateTime m_openTime;
-    std::vector<SStoredLineName> m_swathList;
+    std::vector<SSwathDesc> m_swathList;
     int m_activeSwathIndex = -1;
+    std::vector<std::vector<CPosition>> m_freeFormLines;
+    std::atomic<bool> m_bImporting{false};
     bool m_bHasOriginFile = true;
     QString m_pauseFile;
     CPosition m_pausePosition;

@@ -285,7 +285,7 @@ void CGenerationThread::PointsAndClosing(int command, const SThreadedMessage* me
 void CGenerationThread::MakeNewSwath(int command)
 {
     (void)command;
-    auto record = std::make_shared<SGenerationSwath>();
+    auto record = std::make_shared<SSwathLine>();
     {
         FPL_ScopedLock lock;
         if (m_Pattern == ePTRN_PARALLEL_AB) {
@@ -318,7 +318,7 @@ void CGenerationThread::MakeNewSwath(int command)
     }
     CProgramLog::Log(eLogDetail, "New AB Swath defined.");
     m_bRecordOn = false;
-    std::shared_ptr<SGenerationSwath> boundary;
+    std::shared_ptr<SSwathLine> boundary;
     {
         FPL_ScopedLock lock;
         if (m_Pattern == ePTRN_HEADLAND_AB_AUTO) {
@@ -327,17 +327,17 @@ void CGenerationThread::MakeNewSwath(int command)
             record->lineData.push_back(Held(a));
             record->lineData.push_back(Held(b));
             record->length = FPL_Distance2D(&a, &b);
-            record->radius = 0.0;
-            record->heading = Bearing(a, b);
+            record->dist1 = 0.0;
+            record->dist2 = Bearing(a, b);
             const int perimeter = FPL_GetBoundaryPointCount();
             if (perimeter > 0) {
-                boundary = std::make_shared<SGenerationSwath>();
+                boundary = std::make_shared<SSwathLine>();
                 for (int i = 0; i < perimeter; ++i)
                     boundary->lineData.push_back(Held(FPL_GetBoundaryPoint(static_cast<int16_t>(i))));
                 CProgramLog::Log(eLogDetail, "Boundary Perimeter has %d points", perimeter);
                 boundary->length = FPL_GetCachedFieldPerimeter();
-                boundary->radius = FPL_GetCachedFieldArea();
-                boundary->heading = SwathWidth() * PreferenceInt(&CPreferences::m_headlands, 1);
+                boundary->dist1 = FPL_GetCachedFieldArea();
+                boundary->dist2 = SwathWidth() * PreferenceInt(&CPreferences::m_headlands, 1);
             }
             if (_fpl_HeadlandSwath[0].pPoint)
                 FPL_ResampleSwath(&_fpl_HeadlandSwath[0], kResampleSpacing, 0);
@@ -356,18 +356,18 @@ void CGenerationThread::MakeNewSwath(int command)
                     if (i != kFPLMainSwathIndexOfZero)
                         FPL_EmptySwath(&_fpl_MainSwath[i]);
             }
-            record->radius = 0.0;
+            record->dist1 = 0.0;
             if (m_Pattern == ePTRN_PIVOT_ACB_AUTO) {
                 const double fitted = FPL_GetPivotRadius();
-                record->radius = std::min(fitted + m_PivotEdgeDistance, kMaxPivotRadius);
-                FPL_SetPivotRadius(record->radius);
+                record->dist1 = std::min(fitted + m_PivotEdgeDistance, kMaxPivotRadius);
+                FPL_SetPivotRadius(record->dist1);
                 const ENUPoint c = FPL_GetPivotCentre();
                 CProgramLog::Log(eLogDetail, "Pivot center: %s", Held(c).ToLLAString().c_str());
             }
             if (m_Pattern == ePatternContour || m_Pattern == ePTRN_FREEFORM)
                 FPL_ClearPointA();
             record->length = FPL_GetABLength();
-            record->heading = Bearing(_fpl_Field.PointA, _fpl_Field.PointB);
+            record->dist2 = Bearing(_fpl_Field.PointA, _fpl_Field.PointB);
         }
     }
     if (m_Pattern == ePTRN_FREEFORM) {
@@ -382,14 +382,14 @@ void CGenerationThread::MakeNewSwath(int command)
     else
         CProgramLog::Log(eLogWarning, "New swath not stored: %d point(s)", static_cast<int>(record->lineData.size()));
     Send(std::make_shared<SVoidPtrMessage>(kOperationEventMessage, eOpNewSwath,
-                                           std::shared_ptr<const SGenerationSwath>(record)));
+                                           std::shared_ptr<const SSwathLine>(record)));
     if (boundary) {
         GenerationServices::StoreSwath(*boundary);
         GenerationServices::StoreBoundary(*boundary);
         Send(std::make_shared<SVoidPtrMessage>(kOperationEventMessage, eOpNewSwath,
-                                               std::shared_ptr<const SGenerationSwath>(boundary)));
+                                               std::shared_ptr<const SSwathLine>(boundary)));
         Send(std::make_shared<SVoidPtrMessage>(kOperationEventMessage, eOpNewBoundarySwath,
-                                               std::shared_ptr<const SGenerationSwath>(boundary)));
+                                               std::shared_ptr<const SSwathLine>(boundary)));
     }
     Send(std::make_shared<SThreadedMessage>(kOperationEventMessage, eOpSwathsChanged));
 }

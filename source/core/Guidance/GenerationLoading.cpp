@@ -179,7 +179,7 @@ int CGenerationThread::LoadFreeformSwaths()
 
 void CGenerationThread::OnFreeformSwathComplete(int32_t tableIndex)
 {
-    SGenerationSwath record;
+    SSwathLine record;
     {
         FPL_ScopedLock lock;
         const FPL_Swath* s = FPL_FreeformTableRecord(tableIndex);
@@ -196,7 +196,7 @@ void CGenerationThread::OnFreeformSwathComplete(int32_t tableIndex)
         FPL_ClearPointA();
     }
     CProgramLog::Log(eLogDetail, "New FreeForm Swath defined.");
-    record.radius = 0.0;
-    record.heading = kFPLNullDouble;
+    record.dist1 = 0.0;
+    record.dist2 = kFPLNullDouble;
     GenerationServices::StoreSwath(record);
 }

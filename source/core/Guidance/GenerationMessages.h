@@ -9,7 +9,8 @@
 
 #include "core/Bus/BusMessageTypes.h"
 #include "core/Bus/MessagingProtocol.h"
-#include "core/Field/Files/ShapeFile.h"
+#include "core/Field/StoredSwaths.h"
+#include "core/Guidance/GuidanceMessages.h"
 #include "libs/fpl/base/Position.h"
 
 #include <memory>
@@ -64,36 +65,10 @@ enum EPatternBoxId {
     eBoxGenerationWait = 58444,
 };
 
-// A guidance line or swath as the field stores it: points with both forms
-// held, then its length, radius (0 unless a pivot) and heading (null when
-// none).
-struct SGenerationSwath
-{
-    std::vector<CPosition> lineData;
-    double length = 0.0;
-    double radius = 0.0;
-    double heading = 1e308;
-};
-
-// A shared payload and what it is. Readers check the kind before they cast.
-struct SVoidPtrMessage : public SThreadedMessage
-{
-    enum EPayload { ePayloadNone = 0, ePayloadGeodeticPoints = 1, ePayloadSwath = 2 };
-
-    SVoidPtrMessage(int type, int id, std::shared_ptr<const C2DPositionVector> points)
-        : SThreadedMessage(type, id), m_Kind(ePayloadGeodeticPoints), m_pPoints(std::move(points))
-    {
-    }
-    SVoidPtrMessage(int type, int id, std::shared_ptr<const SGenerationSwath> swath)
-        : SThreadedMessage(type, id), m_Kind(ePayloadSwath), m_pSwath(std::move(swath))
-    {
-    }
-
-    int m_Kind;
-    // Geodetic points: longitude in X, latitude in Y (degrees).
-    std::shared_ptr<const C2DPositionVector> m_pPoints;
-    std::shared_ptr<const SGenerationSwath> m_pSwath;
-};
+// A new line travels as the field stores it (SSwathLine: points with both
+// forms held, its length, dist1 the radius of a pivot, else 0, and dist2
+// its heading, null when none); operation events 10 and 12 carry it in an
+// SVoidPtrMessage (GuidanceMessages.h).
 
 // An A or B press: the position of A first, then of B. The two ints are
 // the sender's (2 and 0) and are not read.

@@ -31,7 +31,7 @@ void Uninstall()
     Install(SGenerationServices());
 }
 
-bool StoreSwath(const SGenerationSwath& swath)
+bool StoreSwath(const SSwathLine& swath)
 {
     const SGenerationServices s = Current();
     if (!s.storeSwath) {
@@ -41,7 +41,7 @@ bool StoreSwath(const SGenerationSwath& swath)
     return s.storeSwath(swath);
 }
 
-bool StoreBoundary(const SGenerationSwath& swath)
+bool StoreBoundary(const SSwathLine& swath)
 {
     const SGenerationServices s = Current();
     return s.storeBoundary ? s.storeBoundary(swath) : false;

@@ -26,9 +26,9 @@ struct SGenerationServices
 {
     // Stores a new line as the field's next stored swath (empty name, flag
     // 1, the kind taken from the pattern preference); false when it was not.
-    std::function<bool(const SGenerationSwath&)> storeSwath;
+    std::function<bool(const SSwathLine&)> storeSwath;
     // Stores the record as the field boundary.
-    std::function<bool(const SGenerationSwath&)> storeBoundary;
+    std::function<bool(const SSwathLine&)> storeBoundary;
     // The number of line features of the open field; -1 without a set.
     std::function<int()> lineFeatureCount;
     // Copies line feature i (the feature lock held while it copies).
@@ -42,8 +42,8 @@ namespace GenerationServices {
 void Install(const SGenerationServices& services);
 void Uninstall();
 
-bool StoreSwath(const SGenerationSwath& swath);    // false, logged
-bool StoreBoundary(const SGenerationSwath& swath); // false
+bool StoreSwath(const SSwathLine& swath);    // false, logged
+bool StoreBoundary(const SSwathLine& swath); // false
 int LineFeatureCount();                            // -1
 bool LineFeature(int index, SStoredLine& line);    // false
 bool FreeformSwaths(std::vector<SStoredLine>& swaths); // false

@@ -678,8 +678,10 @@ void CGuidanceThread::OnOperationEvent(SThreadedMessagePtr message)
             SetBenchmarkOffset(offset->m_East, offset->m_North, offset->m_Up);
         break;
     case eOpNewGuidanceLine: {
+        // The points of a new or stored line (the field, the definition).
         auto* line = static_cast<const SVoidPtrMessage*>(message.get());
-        if (line->m_Kind != SVoidPtrMessage::ePayloadGeodeticPoints || !line->m_pPoints) {
+        const C2DPositionVector* points = line->Data<C2DPositionVector>();
+        if (!points) {
             CProgramLog::Log(eLogWarning, "New guidance line without points ignored");
             break;
         }
@@ -690,7 +692,7 @@ void CGuidanceThread::OnOperationEvent(SThreadedMessagePtr message)
         if (!m_ImplementGPS.m_Position.IsNull())
             context.implementPosition = m_ImplementGPS.m_Position.GetENU();
         context.send = [this](const SThreadedMessagePtr& m) { Send(m); };
-        GenerateGuidanceLineSwaths(*line->m_pPoints, context);
+        GenerateGuidanceLineSwaths(*points, context);
         m_CrossTrackIndex = 0;
         m_CrossTrackCount = 0;
         break;

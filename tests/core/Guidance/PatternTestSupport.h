@@ -53,8 +53,8 @@ inline void KeepRecord(const SThreadedMessagePtr& m)
 struct CTestField
 {
     std::mutex lock;
-    std::vector<SGenerationSwath> stored;
-    std::vector<SGenerationSwath> boundaries;
+    std::vector<SSwathLine> stored;
+    std::vector<SSwathLine> boundaries;
     std::vector<SStoredLine> lineFeatures;
     bool hasLineFeatures = false;
     std::vector<SStoredLine> freeform;
@@ -64,12 +64,12 @@ struct CTestField
     void Install()
     {
         SGenerationServices s;
-        s.storeSwath = [this](const SGenerationSwath& w) {
+        s.storeSwath = [this](const SSwathLine& w) {
             std::lock_guard<std::mutex> g(lock);
             stored.push_back(w);
             return true;
         };
-        s.storeBoundary = [this](const SGenerationSwath& w) {
+        s.storeBoundary = [this](const SSwathLine& w) {
             std::lock_guard<std::mutex> g(lock);
             boundaries.push_back(w);
             return true;

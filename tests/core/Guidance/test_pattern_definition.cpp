@@ -48,9 +48,9 @@ TEST_F(PatternDefinitionTest, BFiftyMetresFromAFollowsTheAPlusHeadingJustBeyondU
         m_thread->Handle(Press(eCmdPointB, 0.0, r.bNorth));
         EXPECT_NEAR(_fpl_Field.ABHeading, r.heading, 1e-6);
         ASSERT_EQ(m_store.stored.size(), 1u) << "stored once";
-        const SGenerationSwath& line = m_store.stored[0];
+        const SSwathLine& line = m_store.stored[0];
         ASSERT_EQ(line.lineData.size(), 2u);
-        EXPECT_NEAR(line.heading, r.heading, 1e-6);
+        EXPECT_NEAR(line.dist2, r.heading, 1e-6);
         const ENUPoint b = line.lineData[1].GetENU();
         if (r.bNorth > 50.0) {
             EXPECT_NEAR(b.north, r.bNorth, 1e-3) << "the pressed point";
@@ -172,7 +172,7 @@ TEST_F(PatternDefinitionTest, APivotRadiusBeyondOneMileIsStoredAtTheLibrarysLimi
     }
     m_thread->Handle(Command(eCmdCloseOrComplete));
     ASSERT_EQ(m_store.stored.size(), 1u) << m_root.logText();
-    EXPECT_EQ(m_store.stored[0].radius, 1609.3440000966946);
+    EXPECT_EQ(m_store.stored[0].dist1, 1609.3440000966946);
 }
 
 TEST_F(PatternDefinitionTest, CancelWithNothingDefinedStillNullsAAndResetsThePattern)
