@@ -258,7 +258,7 @@ bool CFeatureDictionary::Read()
     while (!file.atEnd()) {
         // One line, at most kMaxLineLength bytes and its break; a longer
         // line is read to its end and refused as a whole.
-        QByteArray bytes = file.readLine(kMaxLineLength + 3);
+        QByteArray bytes = file.readLine(kMaxLineLength + 8);
         ++lineNumber;
         bool tooLong = false;
         while (!bytes.endsWith('\n') && !file.atEnd()) {

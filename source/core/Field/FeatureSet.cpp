@@ -34,8 +34,12 @@ bool ToShapePoints(const std::vector<CPosition>& points, C2DPositionVector& out)
 {
     out.clear();
     out.reserve(points.size());
-    for (const CPosition& p : points) {
-        const LLAPoint lla = p.GetLLA();
+    for (const CPosition& point : points) {
+        CPosition p = point;
+        LLAPoint lla = p.GetLLA();
+        // A local position without its geodetic form gets it from the plane.
+        if (!(std::fabs(lla.latitude) <= 90.0 && std::fabs(lla.longitude) <= 180.0) && p.UpdateLLA())
+            lla = p.GetLLA();
         if (p.IsNull() || !std::isfinite(lla.latitude) || !std::isfinite(lla.longitude) ||
             std::fabs(lla.latitude) > 90.0 || std::fabs(lla.longitude) > 180.0)
             return false;
