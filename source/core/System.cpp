@@ -4,6 +4,7 @@
 #include "core/ConfigGroups/ConfigStore.h"
 #include "utilities/Configuration.h"
 #include "core/ControllerManager.h"
+#include "core/Field/FeatureSet.h"
 #include "core/Field/Field.h"
 #include "core/GUI/GUISubscriber.h"
 #include "core/GUI/Map/DrawThread.h"
@@ -120,6 +121,43 @@ void InstallGenerationServices()
         boundary.m_area = swath.dist1;
         boundary.m_distance = swath.dist2;
         return field->StoreBoundary(boundary, QString());
+    };
+    // The line features and the FreeForm lines, copied one line at a time
+    // under the feature lock (the track logger may be extending the last).
+    services.lineFeatureCount = [] {
+        CField* field = CSystem::getField();
+        if (!field || !field->IsOpen())
+            return -1;
+        std::lock_guard<std::recursive_mutex> guard(CFeatureSet::FeatureMutex());
+        return field->GetLineFeatureSet()->GetNumFeatures();
+    };
+    services.lineFeature = [](int index, SStoredLine& line) {
+        CField* field = CSystem::getField();
+        if (!field || !field->IsOpen())
+            return false;
+        std::lock_guard<std::recursive_mutex> guard(CFeatureSet::FeatureMutex());
+        const CFeature* feature = field->GetLineFeatureSet()->GetFeature(index);
+        if (!feature)
+            return false;
+        line.m_Id = feature->GetIdOrUnset();
+        line.m_Points.clear();
+        line.m_Points.reserve(static_cast<size_t>(feature->GetNumPoints()));
+        for (int i = 0; i < feature->GetNumPoints(); ++i)
+            line.m_Points.push_back(feature->GetPoint(i).GetENU());
+        return true;
+    };
+    services.freeformSwaths = [](std::vector<SStoredLine>& swaths) {
+        CField* field = CSystem::getField();
+        if (!field || !field->IsOpen())
+            return false;
+        swaths.clear();
+        for (const std::vector<CPosition>& points : field->GetFreeFormLines()) {
+            SStoredLine line;
+            for (const CPosition& p : points)
+                line.m_Points.push_back(p.GetENU());
+            swaths.push_back(std::move(line));
+        }
+        return true;
     };
     GenerationServices::Install(services);
 }
