@@ -689,8 +689,9 @@ void CGuidanceThread::OnOperationEvent(SThreadedMessagePtr message)
         context.manager = m_pManager;
         context.pivotRadius = m_PivotRadius;
         context.goodVehicleFix = m_bVehicleFixGood;
-        if (!m_ImplementGPS.m_Position.IsNull())
-            context.implementPosition = m_ImplementGPS.m_Position.GetENU();
+        const SGPSData implement = GetImplementGPSData();
+        if (!implement.m_Position.IsNull())
+            context.implementPosition = implement.m_Position.GetENU();
         context.send = [this](const SThreadedMessagePtr& m) { Send(m); };
         GenerateGuidanceLineSwaths(*points, context);
         m_CrossTrackIndex = 0;
