@@ -11,6 +11,7 @@
 #include "GuidanceTestSupport.h"
 
 #include "core/Field/Field.h"
+#include "core/Field/Files/ShapeFile.h"
 #include "core/Guidance/GenerationMessages.h"
 #include "core/Guidance/GenerationServices.h"
 #include "core/Guidance/GenerationThread.h"
