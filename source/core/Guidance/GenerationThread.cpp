@@ -181,13 +181,10 @@ bool CGenerationThread::IsDefining() const
 
 void CGenerationThread::ResetLibraryPattern(int pattern)
 {
-    if (m_pGuidanceManager) {
+    if (m_pGuidanceManager)
         m_pGuidanceManager->ResetPattern(pattern);
-        return;
-    }
-    FPL_ScopedLock lock;
-    _fpl_Field.Pattern = pattern;
-    _fpl_Field.PatternDefined = false;
+    else
+        CGuidanceManager::ResetLibraryPattern(pattern);
 }
 
 double CGenerationThread::SwathWidth() const

@@ -32,13 +32,10 @@ int PreferenceInt(CPreferencesEntry<int> CPreferences::*entry, int fallback)
 
 void Reset(const SGuidanceLineContext& c, int pattern)
 {
-    if (c.manager) {
+    if (c.manager)
         c.manager->ResetPattern(pattern);
-    } else {
-        FPL_ScopedLock lock;
-        _fpl_Field.Pattern = pattern;
-        _fpl_Field.PatternDefined = false;
-    }
+    else
+        CGuidanceManager::ResetLibraryPattern(pattern);
 }
 
 void Send(const SGuidanceLineContext& c, const SThreadedMessagePtr& m)

@@ -120,7 +120,7 @@ void CGuidanceManager::StopAuxiliary()
     m_bAuxiliaryMode = false;
 }
 
-void CGuidanceManager::ResetPattern(int pattern)
+void CGuidanceManager::ResetLibraryPattern(int pattern)
 {
     FPL_Lock();
     _fpl_Field.Pattern = 0;

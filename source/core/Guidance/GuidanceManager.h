@@ -44,7 +44,9 @@ public:
     // Re-initialises the library's pattern state for a pattern code without
     // touching the swath tables, the recorded path, A, B and the pause
     // point. Takes the library lock: callers must not hold it.
-    void ResetPattern(int pattern);
+    void ResetPattern(int pattern) { ResetLibraryPattern(pattern); }
+    // The same without a manager (the library is one for the program).
+    static void ResetLibraryPattern(int pattern);
 
     // The generation thread asks to be made afresh for the next field: the
     // next StartAuxiliary (the field defined) stops and deletes it and makes

@@ -163,7 +163,7 @@ TEST_F(PatternLoadingTest, BadLinesThroughDefinitionMakeNoSwath)
 {
     g_pPreferences->m_steerline.Set(false);
     g_pPreferences->m_pattern.Set(0);
-    CGuidanceThread guidance(&m_manager, 10);
+    CGuidanceThread guidance(nullptr, 10);
     CSink sink;
     guidance.SetPublisher([&sink](const SThreadedMessagePtr& m) { sink(m); });
     auto geo = [](double e, double n) {
@@ -191,7 +191,6 @@ TEST_F(PatternLoadingTest, BadLinesThroughDefinitionMakeNoSwath)
         EXPECT_EQ(!sink.Of(kOperationEventMessage, eOpSwathsChanged).empty(), r.makes);
         EXPECT_EQ(_fpl_Field.PatternDefined, r.makes);
     }
-    m_manager.StopAll();
 }
 
 } // namespace

@@ -18,7 +18,8 @@ protected:
     {
         PatternFixture::SetUp();
         g_pPreferences->m_steerline.Set(false);
-        m_guidance = std::make_unique<CGuidanceThread>(&m_manager, 10);
+        // No manager: a field defined here starts no generation thread of its own.
+        m_guidance = std::make_unique<CGuidanceThread>(nullptr, 10);
         m_guidance->SetPublisher([this](const SThreadedMessagePtr& m) { m_sink(m); });
         m_guidance->Handle(GuidanceTest::State(eNoField));
         m_guidance->Handle(GuidanceTest::State(eCreatingField));
@@ -28,7 +29,6 @@ protected:
     void TearDown() override
     {
         m_guidance.reset();
-        m_manager.StopAll();
         PatternFixture::TearDown();
     }
 
