@@ -367,12 +367,17 @@ void CGenerationThread::DoTask()
                 const FPL_SwathId id = m_CurrentSwathId;
                 FPL_SendSwath(&id);
                 MakeCurrent(m_CurrentSwathId);
-                m_BestDistance = kFPLNullDouble;
-                m_DistanceToCurrentSwath = kFPLNullDouble;
-                m_bScanWrapped = false;
-                const int index = m_CurrentSwathId.kind == eSwathHeadland ? m_CurrentSwathId.number - 1
-                                                                          : m_CurrentSwathId.number + 1023;
-                m_ScanIndex = static_cast<short>(std::max(index, 0));
+                // The stored-line search starts again from the swath made
+                // current. While none is, a search under way goes on: begun
+                // again on every task it would never end.
+                if (m_CurrentSwathId.kind != eSwathNone) {
+                    m_BestDistance = kFPLNullDouble;
+                    m_DistanceToCurrentSwath = kFPLNullDouble;
+                    m_bScanWrapped = false;
+                    const int index = m_CurrentSwathId.kind == eSwathHeadland ? m_CurrentSwathId.number - 1
+                                                                              : m_CurrentSwathId.number + 1023;
+                    m_ScanIndex = static_cast<short>(std::max(index, 0));
+                }
             }
         }
     }

@@ -250,3 +250,36 @@ TEST_F(PatternThreadTest, TheRestartTakesEffectWhenTheNextFieldIsDefinedAndOnlyW
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(PatternThreadTest, TheStoredLineSearchFindsTheNearestLoadedLineAndKeepsItWhileNear)
+{
+    m_store.hasLineFeatures = true;
+    for (int i = 0; i < 8; ++i) {
+        SStoredLine line;
+        line.m_Id = 1;
+        for (int k = 0; k < 20; ++k)
+            line.m_Points.push_back({kWidth * i, 10.0 * k, 0.0});
+        m_store.lineFeatures.push_back(line);
+    }
+    MakeThread();
+    m_thread->Handle(IntEvent(eOpPatternLineFeatures, -1));
+    ASSERT_EQ(FPL_GetPattern(), 16);
+    // With no line current when tracking starts the search still runs to
+    // its end.
+    FPL_SetCurrentSwathId({0, 0});
+    m_thread->Handle(GuidanceTest::State(eFieldDefined));
+    for (int i = 0; i < 5 && FPL_GetCurrentSwath().number != 5; ++i)
+        Step(kWidth * 5 + 1.0, 100.0, 0.0);
+    EXPECT_EQ(FPL_GetCurrentSwath().number, 5);
+    EXPECT_NE(FPL_GetCurrentSwath().kind, eSwathNone);
+    // Within a third of a width the line stays; beyond, the next is found.
+    Step(kWidth * 5 + 3.9, 120.0, 0.0);
+    EXPECT_EQ(FPL_GetCurrentSwath().number, 5);
+    for (int i = 0; i < 5 && FPL_GetCurrentSwath().number != 6; ++i)
+        Step(kWidth * 6 - 1.0, 130.0, 0.0);
+    EXPECT_EQ(FPL_GetCurrentSwath().number, 6);
+}
+
+} // namespace
