@@ -142,7 +142,7 @@ void BM_StoredLineSearchSlices(benchmark::State& state)
 BENCHMARK(BM_StoredLineSearchSlices)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // 1000 line features of 80 points loaded; a second thread measures how long
-// it waits for the library lock at most.
+// it waits for the library lock at most; the loader keeps its longest hold.
 void BM_LoadThousandLinesLongestLockHold(benchmark::State& state)
 {
     Init(0);
@@ -160,6 +160,7 @@ void BM_LoadThousandLinesLongestLockHold(benchmark::State& state)
     };
     GenerationServices::Install(services);
     double longestMs = 0.0;
+    double longestHoldMs = 0.0;
     for (auto _ : state) {
         CGenerationThread thread(nullptr, 50);
         std::atomic<bool> done{false};
@@ -179,8 +180,10 @@ void BM_LoadThousandLinesLongestLockHold(benchmark::State& state)
         done = true;
         watcher.join();
         longestMs = std::max(longestMs, longest);
+        longestHoldMs = std::max(longestHoldMs, thread.LongestLoadLockMs());
     }
     state.counters["longest_lock_wait_ms"] = longestMs;
+    state.counters["longest_lock_hold_ms"] = longestHoldMs;
     GenerationServices::Uninstall();
     FPL_ClearMainSwaths();
 }

@@ -12,6 +12,8 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cmath>
 
 namespace {
@@ -20,6 +22,9 @@ const int kMaxLoadedLines = 1000;
 const int kMaxLinePoints = 30000;
 const double kResampleSpacing = 5.0;
 const double kPlaneRange = 100000.0;
+// While lines load, a pause of kPauseMs after every kPauseEveryMs.
+const int kPauseEveryMs = 5;
+const int kPauseMs = 2;
 
 QString Tr(const char* text)
 {
@@ -65,6 +70,23 @@ bool CopyInto(int index, const std::vector<ENUPoint>& points)
     return true;
 }
 
+// Keeps the longest time one scope took, in milliseconds.
+class SHoldTimer
+{
+public:
+    explicit SHoldTimer(double& longest) : m_longest(longest), m_start(std::chrono::steady_clock::now()) {}
+    ~SHoldTimer()
+    {
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_start).count();
+        m_longest = std::max(m_longest, ms);
+    }
+
+private:
+    double& m_longest;
+    std::chrono::steady_clock::time_point m_start;
+};
+
 } // namespace
 
 int CGenerationThread::LoadGuidanceLines()
@@ -83,7 +105,18 @@ int CGenerationThread::LoadGuidanceLines()
     int visited = 0;
     int firstLoaded = -1;
     SStoredLine line;
+    m_LongestLoadLockMs = 0.0;
+    auto lastPause = std::chrono::steady_clock::now();
     for (int i = 0; i < visitable; ++i) {
+        // Between two lines the lock is free. A thread waiting for it looks
+        // again every millisecond: every few milliseconds of loading the
+        // loader stands aside for longer than that, so the guidance
+        // thread's fix is never held up for the whole load.
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastPause > std::chrono::milliseconds(kPauseEveryMs)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kPauseMs));
+            lastPause = std::chrono::steady_clock::now();
+        }
         ++visited;
         line.m_Points.clear();
         if (!GenerationServices::LineFeature(i, line))
@@ -95,6 +128,7 @@ int CGenerationThread::LoadGuidanceLines()
             continue;
         }
         // The lock is held for one line at a time: guidance goes on between.
+        SHoldTimer hold(m_LongestLoadLockMs);
         FPL_ScopedLock lock;
         const int index = i + kFPLMainSwathIndexOfZero;
         if (!CopyInto(index, line.m_Points)) {
@@ -119,6 +153,7 @@ int CGenerationThread::LoadGuidanceLines()
             FPL_SetCurrentSwathId({0, 0});
     }
     CloseBox(eBoxGenerationWait);
+    CProgramLog::Log(eLogDebug, "Guidance lines: %d visited, longest lock hold %.2fms", visited, m_LongestLoadLockMs);
     return visited;
 }
 

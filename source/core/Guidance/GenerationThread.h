@@ -65,6 +65,8 @@ public:
     int FieldTransitionCount() const { return m_FieldTransitionCount; }
     double PivotEdgeDistance() const { return m_PivotEdgeDistance; }
     int ScanIndex() const { return m_ScanIndex; }
+    // The longest single hold of the library lock by the last line load.
+    double LongestLoadLockMs() const { return m_LongestLoadLockMs; }
 
     // The prompt text of a pattern and command (empty: none), with %DIST%
     // filled; promptsShown as the count before it.
@@ -149,6 +151,7 @@ private:
     int m_PromptCount = 0;
     int m_LineFeatureId = -1;
     int m_FieldTransitionCount = 0;
+    double m_LongestLoadLockMs = 0.0;
     // The swath-changed test's own memory.
     FPL_SwathId m_ChangeTestId = {0, 0};
 
