@@ -131,7 +131,7 @@ void CGenerationThread::OnOperatorCommand(const SThreadedMessagePtr& message)
     const int command = message->m_SubType;
     switch (command) {
     case eCmdAutoguideOn:
-        if (FPL_GetPattern() == ePTRN_FREEFORM) {
+        if (LockedPattern() == ePTRN_FREEFORM) {
             FPL_ScopedLock lock;
             FPL_SetFreeformLogging();
         } else {
@@ -139,7 +139,7 @@ void CGenerationThread::OnOperatorCommand(const SThreadedMessagePtr& message)
         }
         break;
     case eCmdAutoguideOff:
-        if (FPL_GetPattern() == ePTRN_FREEFORM) {
+        if (LockedPattern() == ePTRN_FREEFORM) {
             FPL_ScopedLock lock;
             FPL_ClearFreeformLogging();
         } else {
@@ -182,7 +182,7 @@ void CGenerationThread::OnOperatorCommand(const SThreadedMessagePtr& message)
             ShowPrompt(eCmdStartRecording);
         }
         break;
-    case eCmdPauseChanged: m_bPaused = FPL_PausePositionIsSet(); break;
+    case eCmdPauseChanged: m_bPaused = LockedPauseSet(); break;
     case eCmdFreeformPrompt: ShowPrompt(eCmdFreeformPrompt); break;
     default: break;
     }
@@ -319,6 +319,7 @@ void CGenerationThread::MakeNewSwath(int command)
     CProgramLog::Log(eLogDetail, "New AB Swath defined.");
     m_bRecordOn = false;
     std::shared_ptr<SSwathLine> boundary;
+    double lineHeadingDegrees = kFPLNullDouble;
     {
         FPL_ScopedLock lock;
         if (m_Pattern == ePTRN_HEADLAND_AB_AUTO) {
@@ -345,8 +346,7 @@ void CGenerationThread::MakeNewSwath(int command)
                 FPL_EmptySwath(&_fpl_HeadlandSwath[i]);
         } else {
             if (m_Pattern == ePTRN_PARALLEL_AB) {
-                if (g_pPreferences)
-                    g_pPreferences->m_aHeading.Set(_fpl_Field.ABHeading / (kFPLPi / 180.0));
+                lineHeadingDegrees = _fpl_Field.ABHeading / (kFPLPi / 180.0);
                 record->lineData.push_back(Held(_fpl_Field.PointB));
             } else if (m_Pattern == ePTRN_EQUIDISTANT_CURVES) {
                 FPL_Swath& base = _fpl_MainSwath[kFPLMainSwathIndexOfZero];
@@ -370,6 +370,9 @@ void CGenerationThread::MakeNewSwath(int command)
             record->dist2 = Bearing(_fpl_Field.PointA, _fpl_Field.PointB);
         }
     }
+    // The line's heading becomes the A+ heading offered next time.
+    if (g_pPreferences && std::isfinite(lineHeadingDegrees) && std::fabs(lineHeadingDegrees) < 1e37)
+        g_pPreferences->m_aHeading.Set(lineHeadingDegrees);
     if (m_Pattern == ePTRN_FREEFORM) {
         const int16_t newest = static_cast<int16_t>(FPL_GetRecordedSwathCount() - 1);
         if (newest >= 0)

@@ -189,7 +189,7 @@ void CGenerationThread::ResetLibraryPattern(int pattern)
 
 double CGenerationThread::SwathWidth() const
 {
-    return FPL_GetSwathWidth();
+    return LockedSwathWidth();
 }
 
 // ---------------------------------------------------------------------------
@@ -288,11 +288,11 @@ void CGenerationThread::DoTask()
         return;
     bool sent = false;
     const bool defining = IsDefining();
-    const int libraryPattern = FPL_GetPattern();
+    const int libraryPattern = LockedPattern();
     if (defining) {
         CheckDefinition();
     } else {
-        const FPL_SwathId current = FPL_GetCurrentSwath();
+        const FPL_SwathId current = LockedCurrentSwath();
         if (!m_bTracking || m_Pattern == ePatternLineFeatures) {
             if (current.kind == eSwathNone && PatternDefined() && !m_bTracking)
                 StartTracking(false);
@@ -304,25 +304,32 @@ void CGenerationThread::DoTask()
             if (!FPL_SwathIdsEqual(current, m_LastSwathId) || current.kind == eSwathNone) {
                 Send(std::make_shared<SThreadedMessage>(kOperationEventMessage, eOpCurrentSwathChanged));
                 m_LastSwathId = current;
-            } else if (m_Pattern == ePTRN_HEADLAND_AB_AUTO && !FPL_HasInfillBoundary()) {
+            } else if (m_Pattern == ePTRN_HEADLAND_AB_AUTO) {
                 // Further headland rings, one per task, then the infill.
-                FPL_ScopedLock lock;
-                const int rings = std::min<int>(FPL_GetNumberOfHeadlands(), kFPLHeadlandsInUse);
-                for (int n = 2; n <= rings; ++n) {
-                    if (!_fpl_HeadlandSwath[n - 1].pPoint) {
-                        FPL_GenerateHeadlandSwath(static_cast<int16_t>(n));
-                        break;
+                bool built = false;
+                {
+                    FPL_ScopedLock lock;
+                    if (!FPL_HasInfillBoundary()) {
+                        const int rings = std::min<int>(FPL_GetNumberOfHeadlands(), kFPLHeadlandsInUse);
+                        for (int n = 2; n <= rings; ++n) {
+                            if (!_fpl_HeadlandSwath[n - 1].pPoint) {
+                                FPL_GenerateHeadlandSwath(static_cast<int16_t>(n));
+                                break;
+                            }
+                        }
+                        FPL_MakeInfillBoundary();
+                        built = FPL_HasInfillBoundary();
                     }
                 }
-                FPL_MakeInfillBoundary();
-                if (FPL_HasInfillBoundary())
+                if (built)
                     CloseBox(eBoxGenerationWait);
             }
         }
     }
 
-    if (FPL_PausePositionIsSet())
-        m_recentVehiclePos.local = FPL_GetPausePosition();
+    ENUPoint pause;
+    if (LockedPauseSet(&pause))
+        m_recentVehiclePos.local = pause;
 
     if (m_bTracking && (!defining || libraryPattern == ePTRN_FREEFORM)) {
         if (m_AntennaOffset != 0.0 && !Null(m_recentVehiclePos.heading)) {
@@ -382,7 +389,7 @@ void CGenerationThread::DoTask()
         }
     }
     if (m_bGoodFixSeen && PatternDefined() && !sent) {
-        const FPL_SwathId current = FPL_GetCurrentSwath();
+        const FPL_SwathId current = LockedCurrentSwath();
         if (current.kind != eSwathNone)
             FPL_UpdateSwathSections(&current);
     }
@@ -405,7 +412,7 @@ bool CGenerationThread::SwathChanged(FPL_SwathId id)
     m_ChangeTestId = id;
     if (differs)
         return true;
-    const int pattern = FPL_GetPattern();
+    const int pattern = LockedPattern();
     if (pattern == ePatternContour || pattern == ePTRN_FREEFORM)
         return FPL_CurrentSwathChanged();
     return false;
@@ -417,7 +424,7 @@ void CGenerationThread::StartTracking(bool installCallbacks)
         InstallSwathRecordCallbacks();
     const bool wasTracking = m_bTracking;
     m_DistanceToCurrentSwath = kFPLNullDouble;
-    m_CurrentSwathId = FPL_GetCurrentSwath();
+    m_CurrentSwathId = LockedCurrentSwath();
     m_bReselect = true;
     if (m_CurrentSwathId.kind == eSwathHeadland) {
         m_ScanIndex = static_cast<short>(std::min(std::max(m_CurrentSwathId.number - 1 - 2, 0), kFPLHeadlandsInUse - 1));
@@ -444,7 +451,7 @@ void CGenerationThread::SearchStoredLines(FPL_VehicleFix position)
         return;
     }
     const double w = SwathWidth();
-    const FPL_SwathId current = FPL_GetCurrentSwath();
+    const FPL_SwathId current = LockedCurrentSwath();
     const int currentIndex = current.number + kFPLMainSwathIndexOfZero;
     const bool currentIsMain = current.kind == eSwathMain || current.kind == eSwathCurvedMain;
     if (currentIsMain && currentIndex >= kScanFirst && currentIndex <= kScanLast) {
@@ -570,13 +577,13 @@ void CGenerationThread::ApplyOperationEvent(int id, const int* value, const doub
         StartTracking(true);
         break;
     case eOpExtendABLine: {
-        if (FPL_GetPattern() == ePTRN_PARALLEL_AB && !IsDefining() && !Null(m_recentVehiclePos.local.east)) {
+        if (LockedPattern() == ePTRN_PARALLEL_AB && !IsDefining() && !Null(m_recentVehiclePos.local.east)) {
             FPL_VehicleFix fix = m_recentVehiclePos;
             {
                 FPL_ScopedLock lock;
                 FPL_ExtendLineToVehicle(&fix);
             }
-            const FPL_SwathId current = FPL_GetCurrentSwath();
+            const FPL_SwathId current = LockedCurrentSwath();
             if (current.kind != eSwathNone) {
                 for (int n = current.number - 1; n <= current.number + 1; ++n) {
                     {
@@ -634,8 +641,8 @@ void CGenerationThread::ApplyOperationEvent(int id, const int* value, const doub
     }
 
     if (id >= eOpPatternParallel && id <= eOpPatternLineFeatures) {
-        if (m_bPatternChangePending && FPL_GetPattern() != m_Pattern) {
-            if (FPL_GetPattern() == ePTRN_FREEFORM)
+        if (m_bPatternChangePending && LockedPattern() != m_Pattern) {
+            if (LockedPattern() == ePTRN_FREEFORM)
                 FPL_ClearFreeformSwaths();
             ResetLibraryPattern(m_Pattern);
         }
@@ -664,7 +671,7 @@ void CGenerationThread::OnStateChange(const SThreadedMessagePtr& message)
     case eFieldDefined:
         StartTracking(true);
         m_FieldTransitionCount = 0;
-        m_bPaused = FPL_PausePositionIsSet();
+        m_bPaused = LockedPauseSet();
         break;
     case eCreatingField:
         CBenchmarkOffset::Zero();
@@ -701,7 +708,7 @@ void CGenerationThread::OnSteeringInfo(const SThreadedMessagePtr& message)
     if (!info->m_pRecord || info->m_Source != 1 || m_Pattern != ePTRN_PIVOT_ACB_AUTO)
         return;
     const int16_t controller = info->m_pRecord->ROCurrentSwath;
-    const int16_t library = FPL_GetCurrentSwath().number;
+    const int16_t library = LockedCurrentSwath().number;
     if (controller == library)
         return;
     CProgramLog::Log(eLogTrace4, "SX doesn't match KVD [%d --> %d] ... force snap", library, controller);

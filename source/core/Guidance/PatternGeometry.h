@@ -6,7 +6,11 @@
 // from a point to a swath. Plain functions over points the caller copied or
 // holds under the library lock.
 
+#include "libs/fpl/base/FPLLock.h"
+#include "libs/fpl/base/FPLState.h"
 #include "libs/fpl/base/FPLTypes.h"
+#include "libs/fpl/swaths/FPLRecording.h"
+#include "libs/fpl/swaths/FPLSwaths.h"
 
 #include <vector>
 
@@ -34,5 +38,31 @@ double DistanceToSwath(const FPL_Swath* swath, const ENUPoint& point);
 
 // Whether a local point is usable: finite and not null.
 bool LocalPointUsable(const ENUPoint& p);
+
+// Reads of the library's state under its lock (another thread may be
+// changing it); callers may hold the lock already.
+inline int LockedPattern()
+{
+    FPL_ScopedLock lock;
+    return FPL_GetPattern();
+}
+inline double LockedSwathWidth()
+{
+    FPL_ScopedLock lock;
+    return FPL_GetSwathWidth();
+}
+inline FPL_SwathId LockedCurrentSwath()
+{
+    FPL_ScopedLock lock;
+    return FPL_GetCurrentSwath();
+}
+inline bool LockedPauseSet(ENUPoint* pause = nullptr)
+{
+    FPL_ScopedLock lock;
+    const bool set = FPL_PausePositionIsSet();
+    if (set && pause)
+        *pause = FPL_GetPausePosition();
+    return set;
+}
 
 #endif
