@@ -8,6 +8,7 @@
 #include "core/Guidance/GuidanceManager.h"
 #include "core/Guidance/GuidanceMessages.h"
 #include "core/Guidance/GuidanceServices.h"
+#include "core/Guidance/PatternGeometry.h"
 #include "core/Guidance/BenchmarkOffset.h"
 #include "core/Guidance/SwathRecords.h"
 #include "core/Preferences/PreferencesEntry.h"
@@ -602,7 +603,8 @@ void CGuidanceThread::PublishNavigation(const FPL_GuidanceInfo& nav, const SGPSD
     message->m_TurnPointNorth = nav.TightTurnPoint.north;
     message->m_bVehicleGuidanceActive = m_bVehicleGuidanceActive;
     message->m_bImplementGuidanceActive = m_bImplementGuidanceActive;
-    const FPL_SwathId swath = FPL_GetCurrentSwath();
+    // Under the lock: the generation thread changes the current swath.
+    const FPL_SwathId swath = LockedCurrentSwath();
     message->m_CurrentSwathNumber = swath.number;
     message->m_CurrentSwathKind = swath.kind;
     message->m_SteeringAngle = m_SteeringAngle;
@@ -818,13 +820,18 @@ void CGuidanceThread::OnSteeringInfo(SThreadedMessagePtr message)
 void CGuidanceThread::ResyncSteering(int statusWord0)
 {
     const bool defining = m_pManager && m_pManager->IsDefiningPattern();
-    if (!m_bFieldDefined || !_fpl_Field.PatternDefined || defining || statusWord0 == kSX_NoState)
+    bool patternDefined = false;
+    {
+        FPL_ScopedLock lock;
+        patternDefined = _fpl_Field.PatternDefined;
+    }
+    if (!m_bFieldDefined || !patternDefined || defining || statusWord0 == kSX_NoState)
         return;
     const qint64 now = GuidanceNowMs();
     if (m_bResyncStarted && now - m_ResyncTime <= kResyncPeriodMs)
         return;
     m_bResyncStarted = true;
-    const FPL_SwathId swath = FPL_GetCurrentSwath();
+    const FPL_SwathId swath = LockedCurrentSwath();
     if (swath.kind != eSwathNone) {
         const int number = swath.kind == eSwathHeadland ? kHeadlandRingBase + swath.number : swath.number;
         CProgramLog::Log(eLogDebug, "Attempting to re-sync swath guidance with Rudmar.");
