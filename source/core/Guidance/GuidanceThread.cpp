@@ -38,6 +38,20 @@ PELVAN_END_MESSAGE_MAP()
 
 namespace {
 
+// Library writes that do not lock by themselves, made under the lock: the
+// generation thread reads the same state.
+void ClearRecordedPathLocked()
+{
+    FPL_ScopedLock lock;
+    FPL_ClearRecordedPath();
+}
+
+void SetImplementGeometryLocked(double width, double lateral, double foreAft, double turnRadius)
+{
+    FPL_ScopedLock lock;
+    FPL_SetImplementGeometry(width, lateral, foreAft, turnRadius);
+}
+
 // Data sources of a fix.
 const int kSourceVehicle = 1;
 const int kSourceFurther = 2;
@@ -858,7 +872,7 @@ void CGuidanceThread::OnStateChange(SThreadedMessagePtr message)
         CBenchmarkOffset::Zero();
         break;
     case eCreatingField: {
-        FPL_ClearRecordedPath();
+        ClearRecordedPathLocked();
         Send(std::make_shared<SSingleIntMessage>(kSteeringCommandMessage, eSteeringCommandResetGuidance, 0));
         SetupFieldGuidance();
         m_bFieldDefined = false;
@@ -894,7 +908,7 @@ void CGuidanceThread::OnStateChange(SThreadedMessagePtr message)
         if (m_PositionMode == ePositionLevelling)
             offset.Scale(-1.0f);
         m_HitchModel.SetOffset(offset);
-        FPL_SetImplementGeometry(implement.getWidth(), implement.getAntennaLeftRightOffset(),
+        SetImplementGeometryLocked(implement.getWidth(), implement.getAntennaLeftRightOffset(),
                                  implement.getAntennaFrontBackOffset(), TurnRadius());
         m_bVehicleFixSeen = false;
         m_bImplementFixSeen = false;
@@ -904,7 +918,7 @@ void CGuidanceThread::OnStateChange(SThreadedMessagePtr message)
     }
     case eFieldDefined: {
         m_bFieldDefined = true;
-        FPL_ClearRecordedPath();
+        ClearRecordedPathLocked();
         if (m_pManager)
             m_pManager->StartAuxiliary();
         CPosition origin;
@@ -920,7 +934,7 @@ void CGuidanceThread::OnStateChange(SThreadedMessagePtr message)
         break;
     }
     case eShuttingDown: {
-        FPL_ClearRecordedPath();
+        ClearRecordedPathLocked();
         if (m_pManager)
             m_pManager->StopAuxiliary();
         m_SteeringCrossTrack = kFPLNullDouble;
@@ -943,7 +957,7 @@ void CGuidanceThread::OnStateChange(SThreadedMessagePtr message)
         // once, so that the state machine's wait for it ends.
         m_bFieldDefined = false;
         if (state == eStartingUp)
-            FPL_ClearRecordedPath();
+            ClearRecordedPathLocked();
         break;
     }
     if (state != eFieldDefined)
@@ -980,8 +994,12 @@ void CGuidanceThread::SetupFieldGuidance()
 
     const CImplement implement = GuidanceServices::CurrentImplement();
     const double w = implement.getWidth();
-    FPL_SetImplementGeometry(w, 0.0, 0.0, TurnRadius());
-    FPL_ResetGuidanceState();
+    SetImplementGeometryLocked(w, 0.0, 0.0, TurnRadius());
+    {
+        // The generation thread may be reading the current swath meanwhile.
+        FPL_ScopedLock lock;
+        FPL_ResetGuidanceState();
+    }
     FPL_SetFreeformSnapDistance(1.5 * w);
     if (!m_bSteeringGPS) {
         const double t = PreferenceDouble(&CPreferences::m_lookAheadTime, 0.0);
