@@ -64,6 +64,10 @@ SGuiServices MakeGuiServices(CPelvanApplication& app)
         CField* field = CSystem::getField();
         return field && field->SelectAndOpenField();
     };
+    services.loadStoredSwaths = [] {
+        if (CField* field = CSystem::getField())
+            field->OpenStoredSwaths();
+    };
     return services;
 }
 

@@ -4,6 +4,7 @@
 #include "core/ConfigGroups/ConfigStore.h"
 #include "utilities/Configuration.h"
 #include "core/ControllerManager.h"
+#include "core/Field/FeatureSet.h"
 #include "core/Field/Field.h"
 #include "core/GUI/GUISubscriber.h"
 #include "core/GUI/Map/DrawThread.h"
@@ -13,6 +14,7 @@
 #include "core/Guidance/GuidanceManager.h"
 #include "core/Guidance/GuidanceServices.h"
 #include "core/Operations/CoverageTheme.h"
+#include "core/Guidance/GenerationServices.h"
 #include "core/Operations/Implement.h"
 #include "core/GUI/InfoItem.h"
 #include "core/Bus/MessagingProtocol.h"
@@ -95,6 +97,74 @@ void RemoveLowerLayerHooks()
 
 } // namespace
 
+namespace {
+
+// What the pattern generation thread asks of the open field.
+void InstallGenerationServices()
+{
+    SGenerationServices services;
+    // A new line: named by the field, made the active one, its kind taken
+    // from the pattern preference.
+    services.storeSwath = [](const SSwathLine& swath) {
+        CField* field = CSystem::getField();
+        if (!field || !field->IsOpen())
+            return false;
+        QString name;
+        return field->StoreSwath(swath, name, true, eSwathKind_CurrentPattern);
+    };
+    services.storeBoundary = [](const SSwathLine& swath) {
+        CField* field = CSystem::getField();
+        if (!field || !field->IsOpen())
+            return false;
+        SFieldBoundary boundary;
+        boundary.m_points = swath.lineData;
+        boundary.m_perimeter = swath.length;
+        boundary.m_area = swath.dist1;
+        boundary.m_distance = swath.dist2;
+        return field->StoreBoundary(boundary, QString());
+    };
+    // The line features and the FreeForm lines, copied one line at a time
+    // under the feature lock (the track logger may be extending the last).
+    services.lineFeatureCount = [] {
+        CField* field = CSystem::getField();
+        if (!field || !field->IsOpen())
+            return -1;
+        std::lock_guard<std::recursive_mutex> guard(CFeatureSet::FeatureMutex());
+        return field->GetLineFeatureSet()->GetNumFeatures();
+    };
+    services.lineFeature = [](int index, SStoredLine& line) {
+        CField* field = CSystem::getField();
+        if (!field || !field->IsOpen())
+            return false;
+        std::lock_guard<std::recursive_mutex> guard(CFeatureSet::FeatureMutex());
+        const CFeature* feature = field->GetLineFeatureSet()->GetFeature(index);
+        if (!feature)
+            return false;
+        line.m_Id = feature->GetIdOrUnset();
+        line.m_Points.clear();
+        line.m_Points.reserve(static_cast<size_t>(feature->GetNumPoints()));
+        for (int i = 0; i < feature->GetNumPoints(); ++i)
+            line.m_Points.push_back(feature->GetPoint(i).GetENU());
+        return true;
+    };
+    services.freeformSwaths = [](std::vector<SStoredLine>& swaths) {
+        CField* field = CSystem::getField();
+        if (!field || !field->IsOpen())
+            return false;
+        swaths.clear();
+        for (const std::vector<CPosition>& points : field->GetFreeFormLines()) {
+            SStoredLine line;
+            for (const CPosition& p : points)
+                line.m_Points.push_back(p.GetENU());
+            swaths.push_back(std::move(line));
+        }
+        return true;
+    };
+    GenerationServices::Install(services);
+}
+
+} // namespace
+
 CSystem::CSystem() : m_groupFromCard(new std::atomic<bool>[kConfigGroupCount])
 {
     s_pInstance = this;
@@ -114,7 +184,14 @@ CSystem::CSystem() : m_groupFromCard(new std::atomic<bool>[kConfigGroupCount])
     m_pGUISubscriber = new CGUISubscriber();
     m_pGuidanceManager = new CGuidanceManager();
     m_pField = new CField();
+    // Headland widths of imported boundaries and stored headland passes
+    // follow the current implement.
+    CField::SetImplementWidthSource([] {
+        const CImplement* implement = getCurrentImplement();
+        return implement ? implement->getWidth() : 0.0;
+    });
     InstallGuidanceServices();
+    InstallGenerationServices();
     m_pMaterials = new CVarietyList();
     SystemControl::SetSuspended(false);
 }
@@ -158,6 +235,7 @@ CSystem::~CSystem()
     m_pGuidanceManager->StopAll();
     GuidanceServices::Uninstall();
     CCoverageTheme::SetPluginActiveQuery(nullptr);
+    GenerationServices::Uninstall();
     m_pPortManager->StopAll();
     m_pControllerManager->Halt();
     m_pMaterials->WriteToConfiguration();
@@ -175,6 +253,7 @@ CSystem::~CSystem()
     m_pPreferences = nullptr;
     delete m_pGuidanceManager;
     m_pGuidanceManager = nullptr;
+    CField::SetImplementWidthSource(nullptr);
     delete m_pField;
     m_pField = nullptr;
     delete m_pMaterials;

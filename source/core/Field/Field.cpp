@@ -93,12 +93,13 @@ CField::CField()
         CField* field = s_pEventFileField.load();
         if (!field)
             return names;
-        const std::vector<SStoredLineName>& lines = field->m_swathList;
+        QMutexLocker guard(&field->m_mutex);
+        const std::vector<SSwathDesc>& lines = field->m_swathList;
         const int i = field->m_activeSwathIndex;
         if (i >= 0 && i < static_cast<int>(lines.size())) {
-            names.m_primaryAB = lines[static_cast<std::size_t>(i)].m_name;
-            if (lines[static_cast<std::size_t>(i)].m_bHeadland && i > 0)
-                names.m_abLine = lines[static_cast<std::size_t>(i) - 1].m_name;
+            names.m_primaryAB = lines[static_cast<std::size_t>(i)].name;
+            if (lines[static_cast<std::size_t>(i)].patternCode == eLine_Headland && i > 0)
+                names.m_abLine = lines[static_cast<std::size_t>(i) - 1].name;
         }
         return names;
     });
@@ -203,6 +204,7 @@ bool CField::Open(const QString& client, const QString& farm, const QString& fie
         g_pPreferences->m_event.Set(event.toStdString());
     }
     m_open = true;
+    LoadFeatures();
     return true;
 }
 
@@ -293,6 +295,7 @@ void CField::Close()
         m_folder.clear();
         return;
     }
+    StoreFeatures();
     SaveFieldXml(m_folder + "/field.xml");
     m_open = false;
     m_RTKNetId = 0;
@@ -310,8 +313,13 @@ void CField::ClearFieldData()
     m_RTKNetId = 0;
     m_eventRecord.Clear();
     m_folder.clear();
-    m_activeSwathIndex = -1;
-    m_swathList.clear();
+    {
+        // Other threads read the stored swaths under the field's lock.
+        QMutexLocker guard(&m_mutex);
+        m_activeSwathIndex = -1;
+        m_swathList.clear();
+        m_freeFormLines.clear();
+    }
     m_pausePosition.Clear();
     m_pauseHeading = 1e308;
     m_pauseSwath = 2147483647;
@@ -320,6 +328,42 @@ void CField::ClearFieldData()
     // The map must not fit the next field to this one's ground.
     ClearExtents();
     m_prescriptions.Clear();
+    m_pointFeatures.DeleteAll();
+    m_lineFeatures.DeleteAll();
+    m_areaFeatures.DeleteAll();
+}
+
+// ---------------------------------------------------------------------------
+// Map features
+
+bool CField::LoadFeatures()
+{
+    m_pointFeatures.DeleteAll();
+    m_lineFeatures.DeleteAll();
+    m_areaFeatures.DeleteAll();
+    m_featureAreaTotal.store(0.0);
+    if (!m_open)
+        return false;
+    bool any = m_lineFeatures.LoadAll();
+    any = m_areaFeatures.LoadAll() || any;
+    any = m_pointFeatures.LoadAll() || any;
+    CProgramLog::Log(eLogDebug, "Features loaded: %d points, %d lines, %d areas", m_pointFeatures.GetNumFeatures(),
+                     m_lineFeatures.GetNumFeatures(), m_areaFeatures.GetNumFeatures());
+    return any;
+}
+
+bool CField::StoreFeatures()
+{
+    bool ok = m_lineFeatures.WriteMostRecentFeature();
+    ok = m_areaFeatures.WriteMostRecentFeature() && ok;
+    ok = m_pointFeatures.RetryPendingWrites() && ok;
+    ok = m_lineFeatures.RetryPendingWrites() && ok;
+    ok = m_areaFeatures.RetryPendingWrites() && ok;
+    if (!ok)
+        CProgramLog::Log(eLogError, "Some map features could not be stored: %d points, %d lines, %d areas",
+                         m_pointFeatures.GetPendingCount(), m_lineFeatures.GetPendingCount(),
+                         m_areaFeatures.GetPendingCount());
+    return ok;
 }
 
 QString CField::GetEventFolderPath() const

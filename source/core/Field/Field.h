@@ -14,8 +14,10 @@
 // characters) is refused, so nothing is ever created outside "Data/".
 
 #include "core/Field/EventRecord.h"
+#include "core/Field/FeatureSet.h"
 #include "core/Field/FieldDirectory.h"
 #include "core/Field/Files/PrescriptionStore.h"
+#include "core/Field/StoredSwaths.h"
 #include "libs/fpl/base/Position.h"
 #include "utilities/Geometry.h"
 
@@ -26,6 +28,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -110,17 +113,17 @@ public:
     int GetRTKNetId() const { return m_RTKNetId; }
     void SetUseReceiverRTKNetId(bool use) { m_bUseReceiverRTKNetId = use; }
     bool GetUseReceiverRTKNetId() const { return m_bUseReceiverRTKNetId; }
-    double GetFeatureAreaTotal() const { return m_featureAreaTotal; }
-    void SetFeatureAreaTotal(double total) { m_featureAreaTotal = total; }
+    double GetFeatureAreaTotal() const { return m_featureAreaTotal.load(); }
+    void SetFeatureAreaTotal(double total) { m_featureAreaTotal.store(total); }
     bool HasOriginFile() const { return m_bHasOriginFile; }
     QDateTime GetOpenTime() const { return m_openTime; }
     void GetEventAttributes(SEventInfo& info) const;
     void SetEventAttributes(const SEventInfo& info);
-    // The stored guidance lines and the active one (the stored-swath store
-    // fills them).
-    std::vector<SStoredLineName>& GetSwathList() { return m_swathList; }
-    int GetActiveSwathIndex() const { return m_activeSwathIndex; }
-    void SetActiveSwathIndex(int index) { m_activeSwathIndex = index; }
+    // The stored guidance lines (a copy taken under the field's lock) and
+    // the active one.
+    std::vector<SSwathDesc> GetSwathList() const;
+    int GetActiveSwathIndex() const;
+    void SetActiveSwathIndex(int index);
     // Puts the open event's folder in front of a bare file name.
     static bool MakeEventFilePath(QString& fileName);
 
@@ -173,6 +176,53 @@ public:
     // The same for a point given by its coordinates (degrees, metres).
     void WriteKml(const QString& path, const QString& description, const LLAPoint& point);
 
+    // ---- stored swaths (Swaths.shp in the field folder)
+    // An empty path means the field's Swaths.shp. A negative index loads
+    // the whole list and hands the event's primary line (or the last one)
+    // to guidance; an index from 0 re-reads that entry and hands it over.
+    // True when a line was handed over (or a fallback import stored one).
+    bool LoadSwaths(const QString& shpPath, int targetSwathIndex);
+    // At field opening: the full load, then the entry named by the event's
+    // "PrimaryAB" (or the active one) handed over again.
+    void OpenStoredSwaths();
+    // Hands entry index to guidance (a targeted load); -1 selects none.
+    bool SelectSwath(int index);
+    // Appends a swath; an empty name is made up and written back; select
+    // makes it the active one. kind: ESwathKind. True when written, and
+    // when an entry already has the name (nothing written; outcome says
+    // which). False with no field open, no card or a line that cannot be
+    // stored.
+    bool StoreSwath(const SSwathLine& NewSwath, QString& name, bool select, int kind,
+                    EStoreSwathOutcome* outcome = nullptr);
+    bool RenameSwath(int index, const QString& newName);
+    // Record numbers from 1; target 0 or less is the last row; change 1
+    // writes desc's name, 2 its dist1.
+    bool UpdateSwathRecord(int sourceRecord, int targetRecord, int change, const SSwathDesc* desc);
+    // Imports the field's "<field>_Boundary.shp" / "<field>_ABLine.shp"
+    // style files (summary columns), and files in the swath layout.
+    bool ImportCropdeckLines(const QString& path, bool isABLineFile);
+    bool ImportABLineFile(const QString& path);
+    // The free-form line store (lines of codes 0, 8 and 9), copied under the
+    // field's lock.
+    std::vector<std::vector<CPosition>> GetFreeFormLines() const;
+    // The current implement's width in metres (the application installs
+    // it; 0 without one).
+    typedef std::function<double()> ImplementWidthSource;
+    static void SetImplementWidthSource(ImplementWidthSource source);
+
+    // ---- map features
+    // The field's point, line and area features. The sets live as long as
+    // the field object: a field open fills them, a close empties them.
+    CPointFeatureSet* GetPointFeatureSet() { return &m_pointFeatures; }
+    CLineFeatureSet* GetLineFeatureSet() { return &m_lineFeatures; }
+    CAreaFeatureSet* GetAreaFeatureSet() { return &m_areaFeatures; }
+    // Loads the features of the field folder and of the folders above it
+    // (lines, areas, then points); true when any group loaded.
+    bool LoadFeatures();
+    // Stores what is not on the card yet: the last line and area, and every
+    // feature whose earlier write failed. False when a write still fails.
+    bool StoreFeatures();
+
     // Whether a name can be a client, farm, field or event folder.
     static bool IsSafeFolderName(const QString& name);
     // The card's field root (real path, no trailing '/').
@@ -183,20 +233,27 @@ private:
     bool MakeFolder(const QString& path, bool cardWritable);
     void RestoreOrigin();
 
-    QMutex m_mutex;
+    // Stored swaths: the list, the active entry and the free-form store
+    // are guarded by m_mutex (StoreSwath holds it throughout).
+    void RepairSwathTable(const QString& shpPath, int recordCount, const std::vector<SSwathDesc>& list);
+    static double ImplementWidth();
+
+    mutable QMutex m_mutex;
     bool m_open = false;
     CEventRecord m_eventRecord;
     QString m_folder;
     SFieldInfo m_fieldInfo;
     QDateTime m_openTime;
-    std::vector<SStoredLineName> m_swathList;
+    std::vector<SSwathDesc> m_swathList;
     int m_activeSwathIndex = -1;
+    std::vector<std::vector<CPosition>> m_freeFormLines;
+    std::atomic<bool> m_bImporting{false};
     bool m_bHasOriginFile = true;
     QString m_pauseFile;
     CPosition m_pausePosition;
     double m_pauseHeading = 1e308;
     int m_pauseSwath = 2147483647;
-    double m_featureAreaTotal = 0.0;
+    std::atomic<double> m_featureAreaTotal{0.0};
     bool m_bBoundariesEnabled = true;
     bool m_bUseReceiverRTKNetId = false;
     int m_RTKNetId = 0;
@@ -204,6 +261,10 @@ private:
     mutable QMutex m_extentsMutex;
     CBoundingRect m_extents;
     CPrescriptionStore m_prescriptions;
+    // Map features (after everything they ask of the field).
+    CPointFeatureSet m_pointFeatures{this};
+    CLineFeatureSet m_lineFeatures{this};
+    CAreaFeatureSet m_areaFeatures{this};
 };
 
 // Latitude, longitude and height that can be a position on the earth.

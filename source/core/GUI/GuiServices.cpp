@@ -104,6 +104,12 @@ bool SelectAndOpenField()
     return CallOr(Services().selectAndOpenField, false);
 }
 
+void LoadStoredSwaths()
+{
+    if (Services().loadStoredSwaths)
+        Services().loadStoredSwaths();
+}
+
 QString ActivePluginsStatusHtml()
 {
     return CallOr(Services().activePluginsStatusHtml, QStringLiteral("<html><table></table></html>"));

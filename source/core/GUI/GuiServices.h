@@ -46,6 +46,9 @@ struct SGuiServices
     std::function<QString()> activePluginsStatusHtml;
     // The driver picks a field on the card and it opens; true when open.
     std::function<bool()> selectAndOpenField;
+    // Loads the open field's stored swaths and hands the event's primary
+    // line (or the last one) to guidance.
+    std::function<void()> loadStoredSwaths;
 };
 
 namespace GuiServices {
@@ -68,6 +71,7 @@ void WarnCardNotReady(const QString& text); // the text alone in a box
 SOpenField OpenField();         // no field
 QString ActivePluginsStatusHtml(); // an empty table
 bool SelectAndOpenField();      // false
+void LoadStoredSwaths();        // nothing
 
 } // namespace GuiServices
 

@@ -291,7 +291,10 @@ void CRootWindow::onRunClick()
     // opens it; with a field open, Run shows the run screen.
     bool showRun = opened;
     if (!opened && state == eNoField && GuiServices::SelectAndOpenField()) {
+        if (g_pPreferences)
+            g_pPreferences->m_pattern.Set(0);
         GuiServices::StateChange(eCreatingField);
+        GuiServices::LoadStoredSwaths();
         GuiServices::StateChange(eFieldDefined);
         showRun = true;
     }

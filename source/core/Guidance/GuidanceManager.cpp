@@ -1,7 +1,9 @@
 #include "core/Guidance/GuidanceManager.h"
 
 #include "libs/fpl/FPL.h"
+#include "core/Guidance/GenerationThread.h"
 #include "core/Guidance/GuidanceThread.h"
+#include "core/Preferences/PreferencesEntry.h"
 #include "core/Guidance/SwathRecords.h"
 #include "utilities/ProgramLog.h"
 #include "core/Bus/SystemControl.h"
@@ -21,6 +23,20 @@ void OnLibraryHeapFailure(int code)
 {
     CProgramLog::Log(eLogFatal, "Guidance library heap failure %d: shutting down", code);
     SystemControl::RequestShutdown();
+}
+
+// Stops a worker thread and deletes it; one that does not end in time is
+// left to end by itself (never destroyed while it runs).
+template <class Thread>
+void StopAndDelete(Thread*& thread, const char* what)
+{
+    if (!thread)
+        return;
+    if (thread->Stop(5000))
+        delete thread;
+    else
+        CProgramLog::Log(eLogError, "%s left running at stop", what);
+    thread = nullptr;
 }
 
 // The default A-B line: heading 0 rad, 500 m long.
@@ -69,15 +85,9 @@ void CGuidanceManager::StartMain()
 void CGuidanceManager::StopAll()
 {
     CProgramLog::Log(eLogTraceAll, "Stopping all Guidance threads");
-    if (m_pGuidanceThread) {
-        if (m_pGuidanceThread->Stop(5000)) {
-            delete m_pGuidanceThread;
-        } else {
-            // Never destroyed while it runs: it is left to end by itself.
-            CProgramLog::Log(eLogError, "Guidance thread left running at stop");
-        }
-        m_pGuidanceThread = nullptr;
-    }
+    StopAndDelete(m_pGuidanceThread, "Guidance thread");
+    StopAndDelete(m_pGenerationThread, "Generation thread");
+    m_bGenerationRestart = false;
     if (m_bAuxiliaryMode)
         RemoveSwathRecordCallbacks();
     m_bAuxiliaryMode = false;
@@ -88,6 +98,15 @@ void CGuidanceManager::StartAuxiliary()
     CProgramLog::Log(eLogTraceAll, "Starting auxiliary Guidance threads");
     m_bAuxiliaryMode = true;
     m_bDefiningPattern = false;
+    // A restart asked for in the last field takes effect here, in order:
+    // before the new field's generation thread is made.
+    if (m_bGenerationRestart.exchange(false))
+        StopAndDelete(m_pGenerationThread, "Generation thread");
+    if (!m_pGenerationThread) {
+        CProgramLog::Log(eLogTraceAll, "Creating the generation thread");
+        m_pGenerationThread = new CGenerationThread(this, 50);
+    }
+    m_pGenerationThread->Start(QThread::NormalPriority);
     // The swath records reach the steering controller while a field is defined.
     InstallSwathRecordCallbacks();
 }
@@ -95,6 +114,25 @@ void CGuidanceManager::StartAuxiliary()
 void CGuidanceManager::StopAuxiliary()
 {
     CProgramLog::Log(eLogTraceAll, "Stopping auxiliary Guidance threads");
+    StopAndDelete(m_pGenerationThread, "Generation thread");
+    m_bGenerationRestart = false;
     RemoveSwathRecordCallbacks();
     m_bAuxiliaryMode = false;
+}
+
+void CGuidanceManager::ResetLibraryPattern(int pattern)
+{
+    FPL_Lock();
+    _fpl_Field.Pattern = 0;
+    FPL_ResetPivot();
+    _fpl_Field.ReferencePoint = kFPLNullENU;
+    _fpl_Field.PatternDefined = false;
+    _fpl_Field.PatternBuilt = false;
+    _fpl_Field.PatternReset = true;
+    _fpl_Field.Pattern = pattern;
+    if (pattern == ePTRN_HEADLAND_AB_AUTO)
+        FPL_ClearBoundary();
+    if (pattern == ePTRN_FREEFORM)
+        _fpl_Field.PatternDefined = _fpl_RecordedSwathCount > 0;
+    FPL_Unlock();
 }

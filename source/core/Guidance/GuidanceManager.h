@@ -8,6 +8,7 @@
 
 #include <atomic>
 
+class CGenerationThread;
 class CGuidanceThread;
 
 class CGuidanceManager : public QObject
@@ -38,10 +39,26 @@ public:
     bool InitGuidanceLibrary();
 
     CGuidanceThread* GetGuidanceThread() const { return m_pGuidanceThread; }
+    CGenerationThread* GetGenerationThread() const { return m_pGenerationThread; }
+
+    // Re-initialises the library's pattern state for a pattern code without
+    // touching the swath tables, the recorded path, A, B and the pause
+    // point. Takes the library lock: callers must not hold it.
+    void ResetPattern(int pattern) { ResetLibraryPattern(pattern); }
+    // The same without a manager (the library is one for the program).
+    static void ResetLibraryPattern(int pattern);
+
+    // The generation thread asks to be made afresh for the next field: the
+    // next StartAuxiliary (the field defined) stops and deletes it and makes
+    // a new one before guidance in that field begins. Any thread.
+    void RequestGenerationRestart() { m_bGenerationRestart = true; }
+    bool IsGenerationRestartRequested() const { return m_bGenerationRestart.load(); }
 
 private:
     std::atomic<bool> m_bAuxiliaryMode{false};
     std::atomic<bool> m_bDefiningPattern{false};
+    std::atomic<bool> m_bGenerationRestart{false};
+    CGenerationThread* m_pGenerationThread = nullptr;
     CGuidanceThread* m_pGuidanceThread = nullptr;
     bool m_bLibraryReady = false;
 };

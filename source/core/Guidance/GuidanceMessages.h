@@ -10,7 +10,8 @@
 
 // Operation events (type 11) of guidance.
 enum EGuidanceOperationEvent {
-    eOpNewGuidanceLine = 9,
+    eOpNewGuidanceLine = 9,     // SVoidPtrMessage with a C2DPositionVector: build the pattern from it
+    eOpSwathStored = 10,        // SVoidPtrMessage with the SSwathLine just stored
     eOpPivotRadius = 14,        // SSingleDoubleValueMessage
     eOpSelectSwath = 17,        // SSingleIntMessage: the swath to send to the steering controller
     eOpBenchmarkOffset = 41,    // SBenchMarkOffsetMessage
@@ -32,6 +33,24 @@ struct SSingleDoubleValueMessage : public SThreadedMessage
     }
 
     double m_Value;
+};
+
+// A bus message carrying a shared payload whose type its sub-type fixes;
+// the message (and whoever still holds the payload) owns it.
+struct SVoidPtrMessage : public SThreadedMessage
+{
+    SVoidPtrMessage(int type, int subType, std::shared_ptr<const void> data)
+        : SThreadedMessage(type, subType), m_pData(std::move(data))
+    {
+    }
+
+    template <class T>
+    const T* Data() const
+    {
+        return static_cast<const T*>(m_pData.get());
+    }
+
+    std::shared_ptr<const void> m_pData;
 };
 
 // East, north and up metres added to every fix.

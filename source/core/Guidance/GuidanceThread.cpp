@@ -2,10 +2,13 @@
 
 #include "core/Bus/BusMessageTypes.h"
 #include "core/Field/Field.h"
+#include "core/Guidance/GenerationMessages.h"
 #include "core/Guidance/GuidanceClock.h"
+#include "core/Guidance/GuidanceLineSwaths.h"
 #include "core/Guidance/GuidanceManager.h"
 #include "core/Guidance/GuidanceMessages.h"
 #include "core/Guidance/GuidanceServices.h"
+#include "core/Guidance/PatternGeometry.h"
 #include "core/Guidance/BenchmarkOffset.h"
 #include "core/Guidance/SwathRecords.h"
 #include "core/Preferences/PreferencesEntry.h"
@@ -34,6 +37,20 @@ PELVAN_BEGIN_MESSAGE_MAP(CGuidanceThread)
 PELVAN_END_MESSAGE_MAP()
 
 namespace {
+
+// Library writes that do not lock by themselves, made under the lock: the
+// generation thread reads the same state.
+void ClearRecordedPathLocked()
+{
+    FPL_ScopedLock lock;
+    FPL_ClearRecordedPath();
+}
+
+void SetImplementGeometryLocked(double width, double lateral, double foreAft, double turnRadius)
+{
+    FPL_ScopedLock lock;
+    FPL_SetImplementGeometry(width, lateral, foreAft, turnRadius);
+}
 
 // Data sources of a fix.
 const int kSourceVehicle = 1;
@@ -600,7 +617,8 @@ void CGuidanceThread::PublishNavigation(const FPL_GuidanceInfo& nav, const SGPSD
     message->m_TurnPointNorth = nav.TightTurnPoint.north;
     message->m_bVehicleGuidanceActive = m_bVehicleGuidanceActive;
     message->m_bImplementGuidanceActive = m_bImplementGuidanceActive;
-    const FPL_SwathId swath = FPL_GetCurrentSwath();
+    // Under the lock: the generation thread changes the current swath.
+    const FPL_SwathId swath = LockedCurrentSwath();
     message->m_CurrentSwathNumber = swath.number;
     message->m_CurrentSwathKind = swath.kind;
     message->m_SteeringAngle = m_SteeringAngle;
@@ -675,8 +693,28 @@ void CGuidanceThread::OnOperationEvent(SThreadedMessagePtr message)
         if (auto* offset = static_cast<const SBenchMarkOffsetMessage*>(message.get()))
             SetBenchmarkOffset(offset->m_East, offset->m_North, offset->m_Up);
         break;
+    case eOpNewGuidanceLine: {
+        // The points of a new or stored line (the field, the definition).
+        auto* line = static_cast<const SVoidPtrMessage*>(message.get());
+        const C2DPositionVector* points = line->Data<C2DPositionVector>();
+        if (!points) {
+            CProgramLog::Log(eLogWarning, "New guidance line without points ignored");
+            break;
+        }
+        SGuidanceLineContext context;
+        context.manager = m_pManager;
+        context.pivotRadius = m_PivotRadius;
+        context.goodVehicleFix = m_bVehicleFixGood;
+        const SGPSData implement = GetImplementGPSData();
+        if (!implement.m_Position.IsNull())
+            context.implementPosition = implement.m_Position.GetENU();
+        context.send = [this](const SThreadedMessagePtr& m) { Send(m); };
+        GenerateGuidanceLineSwaths(*points, context);
+        m_CrossTrackIndex = 0;
+        m_CrossTrackCount = 0;
+        break;
+    }
     default:
-        // A new guidance line (9) is generated with the swath generation.
         break;
     }
 }
@@ -796,13 +834,18 @@ void CGuidanceThread::OnSteeringInfo(SThreadedMessagePtr message)
 void CGuidanceThread::ResyncSteering(int statusWord0)
 {
     const bool defining = m_pManager && m_pManager->IsDefiningPattern();
-    if (!m_bFieldDefined || !_fpl_Field.PatternDefined || defining || statusWord0 == kSX_NoState)
+    bool patternDefined = false;
+    {
+        FPL_ScopedLock lock;
+        patternDefined = _fpl_Field.PatternDefined;
+    }
+    if (!m_bFieldDefined || !patternDefined || defining || statusWord0 == kSX_NoState)
         return;
     const qint64 now = GuidanceNowMs();
     if (m_bResyncStarted && now - m_ResyncTime <= kResyncPeriodMs)
         return;
     m_bResyncStarted = true;
-    const FPL_SwathId swath = FPL_GetCurrentSwath();
+    const FPL_SwathId swath = LockedCurrentSwath();
     if (swath.kind != eSwathNone) {
         const int number = swath.kind == eSwathHeadland ? kHeadlandRingBase + swath.number : swath.number;
         CProgramLog::Log(eLogDebug, "Attempting to re-sync swath guidance with Rudmar.");
@@ -817,13 +860,19 @@ void CGuidanceThread::ResyncSteering(int statusWord0)
 void CGuidanceThread::OnStateChange(SThreadedMessagePtr message)
 {
     const int state = message->m_SubType;
+    // Only the states the state machine enters: any other value is no
+    // state (it must not end guidance in a defined field).
+    if (state < eStartingUp || state > eShuttingDown || state == eShuttingDown - 1) {
+        CProgramLog::Log(eLogWarning, "Application state %d ignored: no such state", state);
+        return;
+    }
     m_AppState = state;
     switch (state) {
     case eNoField:
         CBenchmarkOffset::Zero();
         break;
     case eCreatingField: {
-        FPL_ClearRecordedPath();
+        ClearRecordedPathLocked();
         Send(std::make_shared<SSingleIntMessage>(kSteeringCommandMessage, eSteeringCommandResetGuidance, 0));
         SetupFieldGuidance();
         m_bFieldDefined = false;
@@ -859,7 +908,7 @@ void CGuidanceThread::OnStateChange(SThreadedMessagePtr message)
         if (m_PositionMode == ePositionLevelling)
             offset.Scale(-1.0f);
         m_HitchModel.SetOffset(offset);
-        FPL_SetImplementGeometry(implement.getWidth(), implement.getAntennaLeftRightOffset(),
+        SetImplementGeometryLocked(implement.getWidth(), implement.getAntennaLeftRightOffset(),
                                  implement.getAntennaFrontBackOffset(), TurnRadius());
         m_bVehicleFixSeen = false;
         m_bImplementFixSeen = false;
@@ -869,7 +918,7 @@ void CGuidanceThread::OnStateChange(SThreadedMessagePtr message)
     }
     case eFieldDefined: {
         m_bFieldDefined = true;
-        FPL_ClearRecordedPath();
+        ClearRecordedPathLocked();
         if (m_pManager)
             m_pManager->StartAuxiliary();
         CPosition origin;
@@ -884,9 +933,8 @@ void CGuidanceThread::OnStateChange(SThreadedMessagePtr message)
         }
         break;
     }
-    case eShuttingDown:
-    case 5: {
-        FPL_ClearRecordedPath();
+    case eShuttingDown: {
+        ClearRecordedPathLocked();
         if (m_pManager)
             m_pManager->StopAuxiliary();
         m_SteeringCrossTrack = kFPLNullDouble;
@@ -909,7 +957,7 @@ void CGuidanceThread::OnStateChange(SThreadedMessagePtr message)
         // once, so that the state machine's wait for it ends.
         m_bFieldDefined = false;
         if (state == eStartingUp)
-            FPL_ClearRecordedPath();
+            ClearRecordedPathLocked();
         break;
     }
     if (state != eFieldDefined)
@@ -946,8 +994,12 @@ void CGuidanceThread::SetupFieldGuidance()
 
     const CImplement implement = GuidanceServices::CurrentImplement();
     const double w = implement.getWidth();
-    FPL_SetImplementGeometry(w, 0.0, 0.0, TurnRadius());
-    FPL_ResetGuidanceState();
+    SetImplementGeometryLocked(w, 0.0, 0.0, TurnRadius());
+    {
+        // The generation thread may be reading the current swath meanwhile.
+        FPL_ScopedLock lock;
+        FPL_ResetGuidanceState();
+    }
     FPL_SetFreeformSnapDistance(1.5 * w);
     if (!m_bSteeringGPS) {
         const double t = PreferenceDouble(&CPreferences::m_lookAheadTime, 0.0);

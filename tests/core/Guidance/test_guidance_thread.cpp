@@ -294,12 +294,27 @@ TEST_F(GuidanceThreadTest, ASilentReceiverShowsNoGPSOnTimeWithoutWaitingForAFix)
 
 TEST_F(GuidanceThreadTest, TheFieldFlagGoesOnEveryStateButFieldDefinedSoThatAClosingNeverHangs)
 {
-    for (int state : {int(eClosingField), int(eNoField), int(eStartingUp), int(eShuttingDown), 5}) {
+    for (int state : {int(eClosingField), int(eNoField), int(eStartingUp), int(eShuttingDown)}) {
         SCOPED_TRACE(state);
         DefineField();
         ASSERT_TRUE(m_thread->IsFieldDefined());
         m_thread->Handle(State(state));
         EXPECT_FALSE(m_thread->IsFieldDefined());
+    }
+}
+
+// A value the state machine never enters (5, or one out of range) arriving
+// in a defined field leaves it defined, with its pattern.
+TEST_F(GuidanceThreadTest, AValueThatIsNoStateLeavesTheDefinedFieldAndItsPatternAlone)
+{
+    for (int value : {5, 7, -1}) {
+        SCOPED_TRACE(value);
+        DefineField();
+        LayLine({0.0, 0.0, 0.0}, 0.0, 500.0);
+        m_thread->Handle(State(value));
+        EXPECT_TRUE(m_thread->IsFieldDefined());
+        EXPECT_TRUE(_fpl_Field.PatternDefined);
+        EXPECT_NE(FPL_GetPattern(), 19);
     }
 }
 

@@ -1,0 +1,237 @@
+// Loading Swaths.shp: the list, the line handed to guidance and its pattern
+// type, the rescue of a lost table, deleted rows, bad geometry and the
+// targeted load.
+
+#include "SwathTestSupport.h"
+
+#include <QFile>
+
+using namespace SwathTest;
+
+namespace {
+
+const double kLat = 36.5;
+const double kLon = -97.25;
+
+class StoredSwathLoadTest : public SwathFieldTest
+{
+protected:
+    // Three straight lines 10 m apart named L1, L2, L3.
+    std::vector<SLine> ThreeLines() const
+    {
+        std::vector<SLine> lines;
+        for (int i = 0; i < 3; ++i)
+            lines.push_back({NorthLine(kLat, kLon, 2, 200.0, 10.0 * i), {0, "L" + std::to_string(i + 1), 0, 0}});
+        return lines;
+    }
+    static void ExpectSamePoints(const C2DPositionVector& expected, const C2DPositionVector& got)
+    {
+        ASSERT_EQ(expected.size(), got.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_DOUBLE_EQ(expected[i].GetX(), got[i].GetX()) << i;
+            EXPECT_DOUBLE_EQ(expected[i].GetY(), got[i].GetY()) << i;
+        }
+    }
+};
+
+TEST_F(StoredSwathLoadTest, WithoutAPrimaryLineTheLastOneIsHandedOverAndWithOneThatOne)
+{
+    const std::vector<SLine> lines = ThreeLines();
+    ASSERT_TRUE(WriteSwathFile(SwathBase(), lines));
+    struct Case {
+        const char* primary;
+        int active;
+    };
+    for (const Case& c : {Case{"", 2}, Case{"L1", 0}, Case{"L2", 1}}) {
+        SCOPED_TRACE(c.primary);
+        Messages();
+        g_pPreferences->m_pattern.Set(4);
+        m_field.GetEventRecord().m_PrimaryAB = c.primary;
+        ASSERT_TRUE(m_field.LoadSwaths(QString(), -1));
+        EXPECT_EQ((std::vector<std::string>{"L1", "L2", "L3"}), ListedNames());
+        EXPECT_EQ(c.active, m_field.GetActiveSwathIndex());
+        const auto messages = Messages();
+        EXPECT_EQ((std::vector<int>{0, eOpNewGuidanceLine}), SubTypes(messages));
+        ExpectSamePoints(lines[static_cast<std::size_t>(c.active)].points, HandedOver(messages));
+        EXPECT_EQ(0, g_pPreferences->m_pattern.Get());
+        const SSwathDesc first = m_field.GetSwathList()[0];
+        EXPECT_EQ(eLine_ABStraight, first.patternCode);
+        EXPECT_EQ(1, first.recordNumber);
+        EXPECT_EQ(2, first.pointCount);
+        EXPECT_NEAR(0.0, first.heading, 1e-6); // due north
+    }
+    // Straight lines go to the free-form store too.
+    EXPECT_EQ(3u, m_field.GetFreeFormLines().size());
+}
+
+TEST_F(StoredSwathLoadTest, ALostTableIsRescuedAndRebuilt)
+{
+    std::vector<SLine> lines = ThreeLines();
+    lines[1].points = NorthLine(kLat, kLon, 5, 20.0, 40.0);   // a curve
+    lines.push_back({NorthLine(0.0, 0.0, 2, 1.0), {0, "x", 0, 0}}); // at 0/0: never loads
+    lines.push_back({NorthLine(kLat, kLon, 2, 100.0, 80.0), {0, "y", 0, 0}});
+    ASSERT_TRUE(WriteSwathFile(SwathBase(), lines));
+    const std::string dbf = SwathBase().toStdString() + ".dbf";
+    const std::string original = Read(dbf);
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(dbf)));
+
+    ASSERT_TRUE(m_field.LoadSwaths(QString(), -1));
+    const std::vector<std::string> rescued = {"Rescued Straight #1", "Rescued Curve #2", "Rescued Straight #3",
+                                              "Rescued Straight #4"};
+    EXPECT_EQ(rescued, ListedNames());
+    EXPECT_EQ(5, m_field.GetSwathList().back().recordNumber);
+    ASSERT_TRUE(Exists(dbf));
+    EXPECT_FALSE(Exists(dbf + "_org")); // nothing was there to keep
+
+    // One row per record; the record that never loads is marked deleted.
+    if (HaveTool("dbfdump")) {
+        const QString dump = Tool("dbfdump", QStringList() << QString::fromStdString(dbf));
+        EXPECT_TRUE(dump.contains("Rescued Curve #2")) << dump.toStdString();
+        EXPECT_TRUE(dump.contains("DELETED 4")) << dump.toStdString();
+        EXPECT_EQ(5, dump.count("5.20"));
+    }
+    ASSERT_TRUE(m_field.LoadSwaths(QString(), -1));
+    EXPECT_EQ(rescued, ListedNames());
+
+    // A broken table is kept beside the rebuilt one.
+    Write(dbf, "not a table");
+    ASSERT_TRUE(m_field.LoadSwaths(QString(), -1));
+    EXPECT_EQ(rescued, ListedNames());
+    EXPECT_EQ("not a table", Read(dbf + "_org"));
+    (void)original;
+}
+
+TEST_F(StoredSwathLoadTest, ACurveIsHandedOverThinnedToPointsMoreThanHalfAMetreApart)
+{
+    const C2DPositionVector curve = NorthLine(kLat, kLon, 41, 0.3); // 12 m
+    ASSERT_TRUE(WriteSwathFile(SwathBase(), {{curve, {1, "Curve", 0, 0}}}));
+    ASSERT_TRUE(m_field.LoadSwaths(QString(), -1));
+    const auto messages = Messages();
+    EXPECT_EQ((std::vector<int>{1, eOpNewGuidanceLine}), SubTypes(messages));
+    const C2DPositionVector handed = HandedOver(messages);
+    // Every second point: 0, 0.6, 1.2 ... 12.0 m.
+    ASSERT_EQ(21u, handed.size());
+    for (std::size_t i = 0; i < handed.size(); ++i)
+        EXPECT_DOUBLE_EQ(curve[2 * i].GetY(), handed[i].GetY()) << i;
+}
+
+TEST_F(StoredSwathLoadTest, AClosedLoopIsAHeadlandWithItsInfillLineAfterIt)
+{
+    const C2DPositionVector infill = NorthLine(kLat, kLon, 2, 50.0, 5.0);
+    const C2DPositionVector loop = Ring(kLat, kLon, 40, 100.0, 0.05);
+    m_width = 4.0;
+    g_pPreferences->m_headlands.Set(2);
+    ASSERT_TRUE(WriteSwathFile(SwathBase(), {{infill, {0, "Infill", 0, 0}}, {loop, {7, "Loop", 0, 12.0}}}));
+    ASSERT_TRUE(m_field.LoadSwaths(QString(), -1));
+    const auto messages = Messages();
+    EXPECT_EQ((std::vector<int>{3, eOpNewGuidanceLine}), SubTypes(messages));
+    EXPECT_EQ(3, g_pPreferences->m_pattern.Get());
+    EXPECT_EQ(3, m_field.GetEventRecord().m_patternMode);
+    EXPECT_EQ(2, g_pPreferences->m_headlands.Get()); // set: kept
+    const C2DPositionVector handed = HandedOver(messages);
+    ASSERT_EQ(loop.size() + 2, handed.size());
+    EXPECT_EQ(infill[0], handed[handed.size() - 2]);
+    EXPECT_EQ(infill[1], handed[handed.size() - 1]);
+    EXPECT_EQ(1, m_field.GetActiveSwathIndex());
+    EXPECT_EQ(3, m_field.GetSwathList()[1].headlandCount);
+}
+
+TEST_F(StoredSwathLoadTest, APivotSendsItsRadiusBeforeItsPatternType)
+{
+    ASSERT_TRUE(WriteSwathFile(SwathBase(), {{Ring(kLat, kLon, 30, 150.0, 40.0), {2, "Pivot", 150.0, 0}}}));
+    ASSERT_TRUE(m_field.LoadSwaths(QString(), -1));
+    const auto messages = Messages();
+    ASSERT_EQ((std::vector<int>{eOpPivotRadius, 2, eOpNewGuidanceLine}), SubTypes(messages));
+    EXPECT_DOUBLE_EQ(150.0, static_cast<const SSingleDoubleValueMessage*>(messages[0].get())->m_Value);
+    EXPECT_EQ(2, g_pPreferences->m_pattern.Get());
+}
+
+TEST_F(StoredSwathLoadTest, AFreeFormLineGoesAsFreeFormWithItsOwnPointsOnly)
+{
+    const C2DPositionVector infill = NorthLine(kLat, kLon, 2, 50.0, 5.0);
+    for (const double gap : {30.0, 0.05}) { // open, and closed: never a headland
+        SCOPED_TRACE(gap);
+        const C2DPositionVector line = Ring(kLat, kLon, 12, 60.0, gap);
+        ASSERT_TRUE(QFile::remove(SwathBase() + ".shp") || !Exists(SwathBase().toStdString() + ".shp"));
+        QFile::remove(SwathBase() + ".shx");
+        QFile::remove(SwathBase() + ".dbf");
+        ASSERT_TRUE(WriteSwathFile(SwathBase(), {{infill, {0, "Infill", 0, 0}}, {line, {9, "Form", 0, 0}}}));
+        Messages();
+        ASSERT_TRUE(m_field.LoadSwaths(QString(), -1));
+        const auto messages = Messages();
+        EXPECT_EQ((std::vector<int>{4, eOpNewGuidanceLine}), SubTypes(messages));
+        EXPECT_EQ(line.size(), HandedOver(messages).size());
+        EXPECT_EQ(2u, m_field.GetFreeFormLines().size());
+    }
+}
+
+TEST_F(StoredSwathLoadTest, OnlyTheExactMarkerDeletesASwath)
+{
+    std::vector<SLine> lines;
+    const char* names[] = {"DELETED", "DELETED 4", "Old line deleted", "deleted", "Deleted ruts", "DELETED X"};
+    for (int i = 0; i < 6; ++i)
+        lines.push_back({NorthLine(kLat, kLon, 2, 100.0, 10.0 * i), {0, names[i], 0, 0}});
+    ASSERT_TRUE(WriteSwathFile(SwathBase(), lines));
+    ASSERT_TRUE(m_field.LoadSwaths(QString(), -1));
+    EXPECT_EQ((std::vector<std::string>{"Old line deleted", "deleted", "Deleted ruts", "DELETED X"}), ListedNames());
+    EXPECT_EQ(4u, m_field.GetFreeFormLines().size());
+}
+
+TEST_F(StoredSwathLoadTest, LinesNearLatitudeAndLongitudeZeroLoadUnlessTheyStartAtIt)
+{
+    // A field in the Gulf of Guinea's coastal waters (0.001°, 0.001°, about
+    // 157 m from 0/0) and one 3 m from it, and ends too far apart.
+    std::vector<SLine> lines = {
+        {NorthLine(0.001, 0.001, 2, 100.0), {0, "Near zero", 0, 0}},
+        {NorthLine(0.00002, 0.00001, 2, 100.0), {0, "At zero", 0, 0}},
+        {NorthLine(kLat, kLon, 2, 61000.0), {0, "Too long", 0, 0}},
+        {NorthLine(5.1, -1.2, 2, 100.0), {0, "Coast", 0, 0}},
+    };
+    ASSERT_TRUE(WriteSwathFile(SwathBase(), lines));
+    CProgramLog::SetLogLevel(10);
+    ASSERT_TRUE(m_field.LoadSwaths(QString(), -1));
+    CProgramLog::SetLogLevel(8);
+    EXPECT_EQ((std::vector<std::string>{"Near zero", "Coast"}), ListedNames());
+    EXPECT_NE(std::string::npos, Log().find("*** Aborted load of bad Swath!"));
+}
+
+TEST_F(StoredSwathLoadTest, ATargetedLoadReadsUpToItsRecordAndLeavesTheList)
+{
+    const std::vector<SLine> lines = ThreeLines();
+    ASSERT_TRUE(WriteSwathFile(SwathBase(), lines));
+    ASSERT_TRUE(m_field.LoadSwaths(QString(), -1));
+    const auto before = ListedNames();
+    Messages();
+    CProgramLog::SetLogLevel(10);
+    const std::size_t logStart = Log().size();
+    ASSERT_TRUE(m_field.SelectSwath(1));
+    CProgramLog::SetLogLevel(8);
+    const std::string log = Log().substr(logStart);
+    EXPECT_NE(std::string::npos, log.find("targeted load: 1 -> 2"));
+    std::size_t found = 0;
+    for (std::size_t at = log.find("Found Pelvan AB Line"); at != std::string::npos;
+         at = log.find("Found Pelvan AB Line", at + 1))
+        ++found;
+    EXPECT_EQ(2u, found); // records 1 and 2, never 3
+    EXPECT_EQ(before, ListedNames());
+    EXPECT_EQ(1, m_field.GetActiveSwathIndex());
+    ExpectSamePoints(lines[1].points, HandedOver(Messages()));
+
+    // Out of range: nothing handed over, the list stays.
+    EXPECT_FALSE(m_field.SelectSwath(3));
+    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(m_field.SelectSwath(-1));
+    EXPECT_EQ(-1, m_field.GetActiveSwathIndex());
+}
+
+TEST_F(StoredSwathLoadTest, ClosingTheFieldForgetsItsSwaths)
+{
+    ASSERT_TRUE(WriteSwathFile(SwathBase(), ThreeLines()));
+    ASSERT_TRUE(m_field.LoadSwaths(QString(), -1));
+    m_field.Close();
+    EXPECT_TRUE(m_field.GetSwathList().empty());
+    EXPECT_TRUE(m_field.GetFreeFormLines().empty());
+    EXPECT_EQ(-1, m_field.GetActiveSwathIndex());
+}
+
+} // namespace
