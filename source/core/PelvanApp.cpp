@@ -4,6 +4,7 @@
 
 #include "core/DeviceThread.h"
 #include "core/Field/Field.h"
+#include "core/Field/FeatureDictionary.h"
 #include "utilities/FileUtilities.h"
 #include "utilities/FontsAndPalettes.h"
 #include "utilities/GPSStatusAssociation.h"
@@ -104,6 +105,9 @@ CPelvanApplication::CPelvanApplication(int& argc, char** argv) : QApplication(ar
         return field ? field->GetEventPath() : QString();
     };
     CCoverageLayer::SetEventAccess(eventAccess);
+    // A field's features stop loading once the program shuts down or the
+    // field closes.
+    CFeatureSet::SetKeepLoadingQuery([this] { return !inState(eShuttingDown) && !inState(eClosingField); });
 
     m_boardInitResult = ox_kestro_initialize();
     if (m_boardInitResult == 0) {
@@ -177,6 +181,8 @@ CPelvanApplication::~CPelvanApplication()
     m_operations.StopAllThreads();
     CCoverageLayer::SetEventAccess(CCoverageLayer::SEventAccess());
     COperationsManager::SetImplementSource(nullptr);
+    CFeatureSet::SetKeepLoadingQuery(nullptr);
+    DeleteFeatureDictionaries();
 }
 
 CPelvanApplication* CPelvanApplication::Instance()
@@ -381,6 +387,11 @@ void CPelvanApplication::PrepareDataCard()
     QDir::setCurrent(Platform::Path("/opt/Dravolt/Velcora/Diagnostics/"));
     if (CDeviceThread::externalCardReady())
         ReloadDataDictionary();
+    // The feature dictionaries exist from the first preparation on and are
+    // read again whenever the card is ready.
+    CreateFeatureDictionaries();
+    if (CDeviceThread::externalCardReady())
+        ReadFeatureDictionaries();
 }
 
 void CPelvanApplication::ReloadDataDictionary()

@@ -204,6 +204,7 @@ bool CField::Open(const QString& client, const QString& farm, const QString& fie
         g_pPreferences->m_event.Set(event.toStdString());
     }
     m_open = true;
+    LoadFeatures();
     return true;
 }
 
@@ -294,6 +295,7 @@ void CField::Close()
         m_folder.clear();
         return;
     }
+    StoreFeatures();
     SaveFieldXml(m_folder + "/field.xml");
     m_open = false;
     m_RTKNetId = 0;
@@ -326,6 +328,42 @@ void CField::ClearFieldData()
     // The map must not fit the next field to this one's ground.
     ClearExtents();
     m_prescriptions.Clear();
+    m_pointFeatures.DeleteAll();
+    m_lineFeatures.DeleteAll();
+    m_areaFeatures.DeleteAll();
+}
+
+// ---------------------------------------------------------------------------
+// Map features
+
+bool CField::LoadFeatures()
+{
+    m_pointFeatures.DeleteAll();
+    m_lineFeatures.DeleteAll();
+    m_areaFeatures.DeleteAll();
+    m_featureAreaTotal.store(0.0);
+    if (!m_open)
+        return false;
+    bool any = m_lineFeatures.LoadAll();
+    any = m_areaFeatures.LoadAll() || any;
+    any = m_pointFeatures.LoadAll() || any;
+    CProgramLog::Log(eLogDebug, "Features loaded: %d points, %d lines, %d areas", m_pointFeatures.GetNumFeatures(),
+                     m_lineFeatures.GetNumFeatures(), m_areaFeatures.GetNumFeatures());
+    return any;
+}
+
+bool CField::StoreFeatures()
+{
+    bool ok = m_lineFeatures.WriteMostRecentFeature();
+    ok = m_areaFeatures.WriteMostRecentFeature() && ok;
+    ok = m_pointFeatures.RetryPendingWrites() && ok;
+    ok = m_lineFeatures.RetryPendingWrites() && ok;
+    ok = m_areaFeatures.RetryPendingWrites() && ok;
+    if (!ok)
+        CProgramLog::Log(eLogError, "Some map features could not be stored: %d points, %d lines, %d areas",
+                         m_pointFeatures.GetPendingCount(), m_lineFeatures.GetPendingCount(),
+                         m_areaFeatures.GetPendingCount());
+    return ok;
 }
 
 QString CField::GetEventFolderPath() const

@@ -14,6 +14,7 @@
 // characters) is refused, so nothing is ever created outside "Data/".
 
 #include "core/Field/EventRecord.h"
+#include "core/Field/FeatureSet.h"
 #include "core/Field/FieldDirectory.h"
 #include "core/Field/Files/PrescriptionStore.h"
 #include "core/Field/StoredSwaths.h"
@@ -112,8 +113,8 @@ public:
     int GetRTKNetId() const { return m_RTKNetId; }
     void SetUseReceiverRTKNetId(bool use) { m_bUseReceiverRTKNetId = use; }
     bool GetUseReceiverRTKNetId() const { return m_bUseReceiverRTKNetId; }
-    double GetFeatureAreaTotal() const { return m_featureAreaTotal; }
-    void SetFeatureAreaTotal(double total) { m_featureAreaTotal = total; }
+    double GetFeatureAreaTotal() const { return m_featureAreaTotal.load(); }
+    void SetFeatureAreaTotal(double total) { m_featureAreaTotal.store(total); }
     bool HasOriginFile() const { return m_bHasOriginFile; }
     QDateTime GetOpenTime() const { return m_openTime; }
     void GetEventAttributes(SEventInfo& info) const;
@@ -209,6 +210,19 @@ public:
     typedef std::function<double()> ImplementWidthSource;
     static void SetImplementWidthSource(ImplementWidthSource source);
 
+    // ---- map features
+    // The field's point, line and area features. The sets live as long as
+    // the field object: a field open fills them, a close empties them.
+    CPointFeatureSet* GetPointFeatureSet() { return &m_pointFeatures; }
+    CLineFeatureSet* GetLineFeatureSet() { return &m_lineFeatures; }
+    CAreaFeatureSet* GetAreaFeatureSet() { return &m_areaFeatures; }
+    // Loads the features of the field folder and of the folders above it
+    // (lines, areas, then points); true when any group loaded.
+    bool LoadFeatures();
+    // Stores what is not on the card yet: the last line and area, and every
+    // feature whose earlier write failed. False when a write still fails.
+    bool StoreFeatures();
+
     // Whether a name can be a client, farm, field or event folder.
     static bool IsSafeFolderName(const QString& name);
     // The card's field root (real path, no trailing '/').
@@ -239,7 +253,7 @@ private:
     CPosition m_pausePosition;
     double m_pauseHeading = 1e308;
     int m_pauseSwath = 2147483647;
-    double m_featureAreaTotal = 0.0;
+    std::atomic<double> m_featureAreaTotal{0.0};
     bool m_bBoundariesEnabled = true;
     bool m_bUseReceiverRTKNetId = false;
     int m_RTKNetId = 0;
@@ -247,6 +261,10 @@ private:
     mutable QMutex m_extentsMutex;
     CBoundingRect m_extents;
     CPrescriptionStore m_prescriptions;
+    // Map features (after everything they ask of the field).
+    CPointFeatureSet m_pointFeatures{this};
+    CLineFeatureSet m_lineFeatures{this};
+    CAreaFeatureSet m_areaFeatures{this};
 };
 
 // Latitude, longitude and height that can be a position on the earth.

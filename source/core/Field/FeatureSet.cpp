@@ -1,0 +1,812 @@
+#include "core/Field/FeatureSet.h"
+
+#include "core/Field/FeatureDictionary.h"
+#include "core/Field/Field.h"
+#include "core/Field/Files/PelvanDbfFiles.h"
+#include "core/Field/Files/ShapeFile.h"
+#include "core/Field/Files/ShapeFileReader.h"
+#include "libs/fpl/base/FPLLocalTangentPlane.h"
+#include "utilities/ProgramLog.h"
+
+#include <QDateTime>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+const double CFeatureSet::kNearFieldDistance = 50000.0;
+
+namespace {
+
+const char* const kVersionText = "5.20";
+const double kNull = 1e308;
+
+std::mutex g_queryLock;
+CFeatureSet::KeepLoadingQuery g_keepLoading;
+
+QByteArray Local(const QString& text)
+{
+    return text.toLocal8Bit();
+}
+
+// Longitude/latitude of every point that has them; false when one has not.
+bool ToShapePoints(const std::vector<CPosition>& points, C2DPositionVector& out)
+{
+    out.clear();
+    out.reserve(points.size());
+    for (const CPosition& point : points) {
+        CPosition p = point;
+        LLAPoint lla = p.GetLLA();
+        // A local position without its geodetic form gets it from the plane.
+        if (!(std::fabs(lla.latitude) <= 90.0 && std::fabs(lla.longitude) <= 180.0) && p.UpdateLLA())
+            lla = p.GetLLA();
+        if (p.IsNull() || !std::isfinite(lla.latitude) || !std::isfinite(lla.longitude) ||
+            std::fabs(lla.latitude) > 90.0 || std::fabs(lla.longitude) > 180.0)
+            return false;
+        out.push_back(C2DPosition(lla.longitude, lla.latitude));
+    }
+    return !out.empty();
+}
+
+// A position from a shape's point: latitude Y, longitude X. Made local only
+// while the plane has an origin: a loaded feature must never become the
+// origin of the plane.
+CPosition ShapePosition(const C2DPosition& point, double altitude)
+{
+    CPosition position;
+    position.SetLLA(point.GetY(), point.GetX(), altitude, FPL_ltp_origin_is_set());
+    return position;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Common part
+
+CFeatureSet::CFeatureSet(CField* field) : m_pField(field) {}
+
+CFeatureSet::~CFeatureSet()
+{
+    DeleteAll();
+}
+
+std::recursive_mutex& CFeatureSet::FeatureMutex()
+{
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+
+void CFeatureSet::SetKeepLoadingQuery(KeepLoadingQuery query)
+{
+    std::lock_guard<std::mutex> lock(g_queryLock);
+    g_keepLoading = std::move(query);
+}
+
+bool CFeatureSet::KeepLoading() const
+{
+    KeepLoadingQuery query;
+    {
+        std::lock_guard<std::mutex> lock(g_queryLock);
+        query = g_keepLoading;
+    }
+    if (query && !query())
+        return false;
+    return m_pField && m_pField->IsFieldOpen();
+}
+
+void CFeatureSet::AddFeature(CFeature* feature)
+{
+    std::lock_guard<std::recursive_mutex> lock(FeatureMutex());
+    m_FeatureSet.push_back(feature);
+}
+
+bool CFeatureSet::Load(const QString&)
+{
+    return false;
+}
+
+int CFeatureSet::GetNumFeatures() const
+{
+    std::lock_guard<std::recursive_mutex> lock(FeatureMutex());
+    return static_cast<int>(m_FeatureSet.size());
+}
+
+CFeature* CFeatureSet::GetFeature(int i) const
+{
+    std::lock_guard<std::recursive_mutex> lock(FeatureMutex());
+    if (i < 0 || i >= static_cast<int>(m_FeatureSet.size()))
+        return nullptr;
+    return m_FeatureSet[static_cast<std::size_t>(i)];
+}
+
+bool CFeatureSet::RemoveFeature(int i)
+{
+    std::lock_guard<std::recursive_mutex> lock(FeatureMutex());
+    if (m_FeatureSet.empty()) {
+        PelvanAssertFailed("m_FeatureSet.size() > 0", __FILE__, __LINE__);
+        return false;
+    }
+    if (i < 0 || i >= static_cast<int>(m_FeatureSet.size()))
+        return false;
+    CFeature* feature = m_FeatureSet[static_cast<std::size_t>(i)];
+    m_FeatureSet.erase(m_FeatureSet.begin() + i);
+    m_pending.erase(std::remove(m_pending.begin(), m_pending.end(), feature), m_pending.end());
+    return true;
+}
+
+CFeature* CFeatureSet::FindNextFeature(int start, int id, int* index) const
+{
+    std::lock_guard<std::recursive_mutex> lock(FeatureMutex());
+    const int count = static_cast<int>(m_FeatureSet.size());
+    for (int i = std::max(start, 0); i < count; ++i) {
+        CFeature* f = m_FeatureSet[static_cast<std::size_t>(i)];
+        if (f && f->GetIdOrUnset() == id) {
+            if (index)
+                *index = i;
+            return f;
+        }
+    }
+    return nullptr;
+}
+
+CFeature* CFeatureSet::FindPreviousFeature(int start, int id, int* index) const
+{
+    std::lock_guard<std::recursive_mutex> lock(FeatureMutex());
+    const int count = static_cast<int>(m_FeatureSet.size());
+    if (start >= count)
+        return nullptr;
+    for (int i = start; i >= 0; --i) {
+        CFeature* f = m_FeatureSet[static_cast<std::size_t>(i)];
+        if (f && f->GetIdOrUnset() == id) {
+            if (index)
+                *index = i;
+            return f;
+        }
+    }
+    return nullptr;
+}
+
+int CFeatureSet::IndexOf(const CFeature* feature) const
+{
+    std::lock_guard<std::recursive_mutex> lock(FeatureMutex());
+    const auto it = std::find(m_FeatureSet.begin(), m_FeatureSet.end(), feature);
+    return it == m_FeatureSet.end() ? -1 : static_cast<int>(it - m_FeatureSet.begin());
+}
+
+int CFeatureSet::CountFeatures(int id) const
+{
+    std::lock_guard<std::recursive_mutex> lock(FeatureMutex());
+    int n = 0;
+    for (const CFeature* f : m_FeatureSet) {
+        if (f && f->GetIdOrUnset() == id)
+            ++n;
+    }
+    return n;
+}
+
+void CFeatureSet::DeleteAll()
+{
+    std::vector<CFeature*> features;
+    {
+        std::lock_guard<std::recursive_mutex> lock(FeatureMutex());
+        features.swap(m_FeatureSet);
+        m_pending.clear();
+    }
+    for (CFeature* f : features)
+        delete f;
+}
+
+int CFeatureSet::GetPendingCount() const
+{
+    std::lock_guard<std::recursive_mutex> lock(FeatureMutex());
+    return static_cast<int>(m_pending.size());
+}
+
+void CFeatureSet::NoteWriteResult(CFeature* feature, bool written)
+{
+    std::lock_guard<std::recursive_mutex> lock(FeatureMutex());
+    if (std::find(m_FeatureSet.begin(), m_FeatureSet.end(), feature) == m_FeatureSet.end())
+        return; // taken out of the set (or the set emptied) meanwhile
+    feature->SetSaved(written);
+    const auto it = std::find(m_pending.begin(), m_pending.end(), feature);
+    if (written && it != m_pending.end())
+        m_pending.erase(it);
+    else if (!written && it == m_pending.end())
+        m_pending.push_back(feature);
+}
+
+std::vector<CFeature*> CFeatureSet::TakePending()
+{
+    std::lock_guard<std::recursive_mutex> lock(FeatureMutex());
+    std::vector<CFeature*> pending;
+    pending.swap(m_pending);
+    return pending;
+}
+
+QString CFeatureSet::GroupPath(const QString& name) const
+{
+    if (!m_pField)
+        return QString();
+    const QString folder = m_pField->GetFieldPath();
+    if (folder.isEmpty())
+        return QString();
+    return folder + "/" + name;
+}
+
+void CFeatureSet::MoveUpOneFolder(QString& path, const QString& name, const QString& extension)
+{
+    const int last = path.lastIndexOf('/');
+    const int previous = last > 0 ? path.lastIndexOf('/', last - 1) : -1;
+    if (previous < 0) {
+        // No folder above: nothing left to load from.
+        path.clear();
+        return;
+    }
+    path = path.left(previous + 1) + name + extension;
+}
+
+bool CFeatureSet::IsNearField(const CPosition& position, const CPosition& origin, bool hasOrigin) const
+{
+    if (!FPL_ltp_origin_is_set() || !hasOrigin || origin.IsNull() || position.IsNull())
+        return false;
+    return origin.DistanceTo(position) < kNearFieldDistance;
+}
+
+void CFeatureSet::AdoptFieldOrigin(const CFeature* feature)
+{
+    if (!m_pField)
+        return;
+    CPosition first;
+    {
+        std::lock_guard<std::recursive_mutex> lock(FeatureMutex());
+        if (std::find(m_FeatureSet.begin(), m_FeatureSet.end(), feature) == m_FeatureSet.end() ||
+            feature->GetNumPoints() == 0)
+            return;
+        first = feature->GetPoint(0);
+    }
+    CPosition origin;
+    if (!m_pField->GetFieldOrigin(origin))
+        m_pField->SetFieldOrigin(first);
+}
+
+bool CFeatureSet::WriteFeatureShape(CFeature* feature, CShapeFileGroup* group)
+{
+    if (!group) {
+        PelvanAssertFailed("m_pShapeFileGroup", __FILE__, __LINE__);
+        return false;
+    }
+    std::vector<CPosition> points;
+    {
+        std::lock_guard<std::recursive_mutex> lock(FeatureMutex());
+        points = feature->GetPoints();
+    }
+    C2DPositionVector shape;
+    bool result = ToShapePoints(points, shape);
+    if (!result)
+        CProgramLog::Log(eLogError, "Feature %d has a point without latitude and longitude: not stored",
+                         feature->GetIdOrUnset());
+    else if (group->GetShapeType() == eShapePoint)
+        result = group->WriteShape(&shape[0], false, nullptr);
+    else
+        result = group->WriteShape(&shape, false, nullptr);
+    return result;
+}
+
+bool CFeatureSet::LoadFromFieldUp(const QString& name)
+{
+    QString path = GroupPath(name);
+    if (path.isEmpty())
+        return false;
+    path += ".shp";
+    bool any = Load(path);
+    for (int i = 0; i < 3; ++i) {
+        MoveUpOneFolder(path, name, ".shp");
+        if (path.isEmpty())
+            break;
+        if (Load(path))
+            any = true;
+    }
+    return any;
+}
+
+// ---------------------------------------------------------------------------
+// Points
+
+CPointFeatureSet::CPointFeatureSet(CField* field) : CFeatureSet(field) {}
+
+CPointFeatureSet::~CPointFeatureSet() = default;
+
+CPointFeature* CPointFeatureSet::CreateFeature()
+{
+    return new CPointFeature();
+}
+
+void CPointFeatureSet::ReadExtraAttributes(CFeature*, CPointFeatureDbfFile*) {}
+
+void CPointFeatureSet::OnFeatureLoaded(CFeature*) {}
+
+void CPointFeatureSet::GetFeatureAttributes(const CFeature* feature, QString& name, double& alarmRadius,
+                                            double& warningRadius)
+{
+    name = QString("");
+    alarmRadius = warningRadius = -1.0;
+    if (g_pPointDictionary && feature)
+        g_pPointDictionary->GetAttributes(feature->GetIdOrUnset(), name, alarmRadius, warningRadius);
+}
+
+bool CPointFeatureSet::WriteMostRecentFeature()
+{
+    CFeature* feature = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> lock(FeatureMutex());
+        if (m_FeatureSet.empty())
+            return true;
+        feature = m_FeatureSet.back();
+    }
+    if (!feature) {
+        PelvanAssertFailed("pMostRecentFeature", __FILE__, __LINE__);
+        return true;
+    }
+    return WriteFeature(feature);
+}
+
+bool CPointFeatureSet::RetryPendingWrites()
+{
+    bool result = true;
+    for (CFeature* feature : TakePending()) {
+        if (IndexOf(feature) >= 0 && !WriteFeature(feature))
+            result = false;
+    }
+    return result;
+}
+
+bool CPointFeatureSet::WriteFeature(CFeature* feature)
+{
+    std::lock_guard<std::mutex> writing(m_writeMutex);
+    const QString base = GroupPath("PointFeature");
+    CPointFeatureDbfFile table;
+    CShapeFileGroup group(eShapePoint, &table);
+    if (base.isEmpty() || !group.Open(base, CShapeFileGroup::eRead | CShapeFileGroup::eWrite)) {
+        CProgramLog::Log(eLogError, "OPEN PointFeature SHAPEFILE GROUP %s Error (%d)",
+                         Local(group.GetErrorText()).constData(), group.GetErrorCode());
+        NoteWriteResult(feature, false);
+        return false;
+    }
+    CPosition position;
+    int id = -1;
+    int visible = 1;
+    bool hasPoint = false;
+    {
+        std::lock_guard<std::recursive_mutex> lock(FeatureMutex());
+        id = feature->GetId();
+        hasPoint = feature->GetNumPoints() > 0;
+        if (hasPoint)
+            position = feature->GetPoint(0);
+        visible = static_cast<CPointFeature*>(feature)->IsVisible();
+    }
+    bool result = false;
+    if (hasPoint) {
+        QString name;
+        double alarmRadius = -1.0;
+        double warningRadius = -1.0;
+        GetFeatureAttributes(feature, name, alarmRadius, warningRadius);
+        const QDateTime now = QDateTime::currentDateTime();
+        const LLAPoint lla = position.GetLLA();
+        table.ClearRecordBuffer();
+        table.SetId(id);
+        table.SetName(name);
+        table.SetLatitude(lla.latitude);
+        table.SetLongitude(lla.longitude);
+        table.SetHeight(lla.altitude);
+        table.SetFeatureDate(now);
+        table.SetFeatureTime(now);
+        table.SetAlarmRadius(alarmRadius);
+        table.SetWarningRadius(warningRadius);
+        table.SetVersion(kVersionText);
+        table.SetVisible(visible);
+        result = WriteFeatureShape(feature, &group);
+    }
+    group.Close();
+    NoteWriteResult(feature, result);
+    if (result)
+        AdoptFieldOrigin(feature);
+    return result;
+}
+
+bool CPointFeatureSet::LoadAll()
+{
+    return LoadFromFieldUp("PointFeature");
+}
+
+bool CPointFeatureSet::Load(const QString& path)
+{
+    CShapeFileReader reader(path);
+    bool result = reader.IsHeaderRead();
+    CPointFeatureDbfFile table;
+    if (!table.Open(path, CDbfFile::eRead))
+        return result;
+    CPosition origin;
+    const bool hasOrigin = m_pField && m_pField->GetFieldOrigin(origin);
+    double originAltitude = hasOrigin ? origin.GetLLA().altitude : 0.0;
+    if (!(std::fabs(originAltitude) <= 50000.0))
+        originAltitude = 0.0;
+
+    result = table.ReadRecord(0);
+    const int count = table.GetRecordCount();
+    for (int n = 0; n <= count; ++n) {
+        if (!KeepLoading()) {
+            CProgramLog::Log(eLogTrace, "Bailing out of point feature loading");
+            result = false;
+            break;
+        }
+        int id = 0;
+        if (!table.GetId(id))
+            id = 0;
+        double height = kNull;
+        if (!table.GetHeight(height))
+            height = kNull;
+        int visible = 1;
+        if (!table.GetVisible(visible))
+            visible = 1;
+        bool isNull = false;
+        C2DPosition point;
+        if (!reader.ReadNextPoint(isNull, point)) {
+            result = false;
+            break;
+        }
+        if (!isNull) {
+            CPointFeature* feature = CreateFeature();
+            feature->SetId(id);
+            feature->SetHeight(height);
+            feature->SetVisible(visible);
+            ReadExtraAttributes(feature, &table);
+            // A blank height places the point at the origin's height.
+            const CPosition position = ShapePosition(point, height == kNull ? originAltitude : height);
+            feature->AddPoint(position);
+            if (IsNearField(position, origin, hasOrigin)) {
+                AddFeature(feature);
+                OnFeatureLoaded(feature);
+            } else {
+                delete feature;
+            }
+        }
+        result = table.ReadRecord(n + 1);
+        if (!result && table.GetLastError() == CDbfFile::eReadPastEnd) {
+            result = true;
+            break;
+        }
+    }
+    table.Close();
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Lines and areas: what their loaders share
+
+namespace {
+
+// One poly shape of a reader, owned while it is looked at.
+struct SPolyShape
+{
+    bool ok = false;
+    bool isNull = true;
+    std::unique_ptr<C2DPositionVector> points;
+    std::unique_ptr<int[]> parts;
+    int pointCount = 0;
+};
+
+SPolyShape ReadPolyShape(CShapeFileReader& reader)
+{
+    SPolyShape shape;
+    C2DPositionVector* points = nullptr;
+    int* parts = nullptr;
+    int partCount = 0;
+    shape.ok = reader.ReadNextPolyShape(shape.isNull, points, shape.pointCount, parts, partCount);
+    shape.points.reset(points);
+    shape.parts.reset(parts);
+    if (shape.points && shape.pointCount > static_cast<int>(shape.points->size()))
+        shape.pointCount = static_cast<int>(shape.points->size());
+    if (!shape.points)
+        shape.pointCount = 0;
+    return shape;
+}
+
+double LineAltitude(CField* field)
+{
+    if (!field)
+        return 0.0;
+    const double altitude = field->GetFieldInfo().m_origin.GetLLA().altitude;
+    return std::fabs(altitude) <= 50000.0 ? altitude : 0.0;
+}
+
+void AddToFeatureAreaTotal(CField* field, const std::vector<CPosition>& points)
+{
+    if (!field)
+        return;
+    double area = 0.0;
+    double perimeter = 0.0;
+    ComputeAreaAndPerimeter(points, area, perimeter);
+    field->SetFeatureAreaTotal(field->GetFeatureAreaTotal() + area);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Lines
+
+CLineFeatureSet::CLineFeatureSet(CField* field) : CFeatureSet(field) {}
+
+CLineFeatureSet::~CLineFeatureSet() = default;
+
+bool CLineFeatureSet::WriteMostRecentFeature()
+{
+    CFeature* feature = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> lock(FeatureMutex());
+        if (m_FeatureSet.empty())
+            return true;
+        feature = m_FeatureSet.back();
+        if (!feature)
+            return true;
+        const int id = feature->GetIdOrUnset();
+        if (id == kSectionLineFeatureId || id == kHingeLineFeatureId || feature->GetNumPoints() <= 1 ||
+            feature->IsSaved())
+            return true;
+    }
+    return WriteFeature(feature);
+}
+
+bool CLineFeatureSet::RetryPendingWrites()
+{
+    bool result = true;
+    for (CFeature* feature : TakePending()) {
+        if (IndexOf(feature) >= 0 && !feature->IsSaved() && !WriteFeature(feature))
+            result = false;
+    }
+    return result;
+}
+
+bool CLineFeatureSet::WriteFeature(CFeature* feature)
+{
+    std::lock_guard<std::mutex> writing(m_writeMutex);
+    if (feature->IsSaved())
+        return true;
+    const QString base = GroupPath("LineFeature");
+    CLineFeatureDbfFile table;
+    CShapeFileGroup group(eShapePolyLine, &table);
+    if (base.isEmpty() || !group.Open(base, CShapeFileGroup::eRead | CShapeFileGroup::eWrite)) {
+        CProgramLog::Log(eLogError, "OPEN LineFeature SHAPEFILE GROUP %s Error (%d)",
+                         Local(group.GetErrorText()).constData(), group.GetErrorCode());
+        NoteWriteResult(feature, false);
+        return false;
+    }
+    const int id = feature->GetId();
+    const QDateTime now = QDateTime::currentDateTime();
+    table.ClearRecordBuffer();
+    table.SetId(id);
+    table.SetName(g_pLineDictionary ? g_pLineDictionary->GetName(id) : QString(""));
+    table.SetFeatureDate(now);
+    table.SetFeatureTime(now);
+    table.SetVersion(kVersionText);
+    const bool result = WriteFeatureShape(feature, &group);
+    group.Close();
+    NoteWriteResult(feature, result);
+    if (result)
+        AdoptFieldOrigin(feature);
+    return result;
+}
+
+bool CLineFeatureSet::LoadAll()
+{
+    return LoadFromFieldUp("LineFeature");
+}
+
+bool CLineFeatureSet::Load(const QString& path)
+{
+    CShapeFileReader reader(path);
+    bool result = reader.IsHeaderRead();
+    CLineFeatureDbfFile table;
+    if (!table.Open(path, CDbfFile::eRead))
+        return result;
+    CPosition origin;
+    const bool hasOrigin = m_pField && m_pField->GetFieldOrigin(origin);
+    const double altitude = LineAltitude(m_pField);
+
+    result = table.ReadRecord(0);
+    const int count = table.GetRecordCount();
+    for (int n = 0; n <= count; ++n) {
+        if (!KeepLoading()) {
+            CProgramLog::Log(eLogTrace, "Bailing out of line feature loading");
+            result = false;
+            break;
+        }
+        int id = 0;
+        if (!table.GetId(id))
+            id = 0;
+        SPolyShape shape = ReadPolyShape(reader);
+        if (!shape.ok || reader.HasError()) {
+            table.Close();
+            return false;
+        }
+        if (!shape.isNull && shape.pointCount > 0) {
+            std::unique_ptr<CLineFeature> feature(new CLineFeature());
+            feature->SetId(id);
+            feature->ReservePoints(shape.pointCount);
+            for (int i = 0; i < shape.pointCount; ++i)
+                feature->AddPoint(ShapePosition((*shape.points)[static_cast<std::size_t>(i)], altitude));
+            if (IsNearField(feature->GetPoints().back(), origin, hasOrigin) && feature->GetNumPoints() > 1) {
+                feature->SetSaved(true);
+                AddFeature(feature.release());
+            }
+        }
+        result = table.ReadRecord(n + 1);
+        if (!result && table.GetLastError() == CDbfFile::eReadPastEnd) {
+            result = true;
+            break;
+        }
+    }
+    table.Close();
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Areas
+
+CAreaFeatureSet::CAreaFeatureSet(CField* field) : CFeatureSet(field) {}
+
+CAreaFeatureSet::~CAreaFeatureSet() = default;
+
+bool CAreaFeatureSet::WriteMostRecentFeature()
+{
+    CFeature* feature = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> lock(FeatureMutex());
+        if (m_FeatureSet.empty())
+            return true;
+        feature = m_FeatureSet.back();
+        if (!feature) {
+            PelvanAssertFailed("pMostRecentFeature", __FILE__, __LINE__);
+            return true;
+        }
+        if (feature->GetNumPoints() <= 1 || feature->IsSaved())
+            return true;
+    }
+    return WriteFeature(feature);
+}
+
+bool CAreaFeatureSet::RetryPendingWrites()
+{
+    bool result = true;
+    for (CFeature* feature : TakePending()) {
+        if (IndexOf(feature) >= 0 && !feature->IsSaved() && !WriteFeature(feature))
+            result = false;
+    }
+    return result;
+}
+
+bool CAreaFeatureSet::WriteFeature(CFeature* feature)
+{
+    std::lock_guard<std::mutex> writing(m_writeMutex);
+    if (feature->IsSaved())
+        return true;
+    const QString base = GroupPath("AreaFeature");
+    CAreaFeatureDbfFile table;
+    CShapeFileGroup group(eShapePolygon, &table);
+    if (base.isEmpty() || !group.Open(base, CShapeFileGroup::eRead | CShapeFileGroup::eWrite)) {
+        CProgramLog::Log(eLogError, "OPEN AreaFeature SHAPEFILE GROUP %s Error (%d)",
+                         Local(group.GetErrorText()).constData(), group.GetErrorCode());
+        NoteWriteResult(feature, false);
+        return false;
+    }
+    CAreaFeature* area = static_cast<CAreaFeature*>(feature);
+    const int id = feature->GetId();
+    const QDateTime now = QDateTime::currentDateTime();
+    table.ClearRecordBuffer();
+    table.SetId(id);
+    table.SetName(g_pAreaDictionary ? g_pAreaDictionary->GetName(id) : QString(""));
+    table.SetFeatureDate(now);
+    table.SetFeatureTime(now);
+    table.SetVersion(kVersionText);
+    const bool result = WriteFeatureShape(feature, &group);
+    group.Close();
+    if (result && area->IsNonProductiveArea()) {
+        std::vector<CPosition> points;
+        {
+            std::lock_guard<std::recursive_mutex> lock(FeatureMutex());
+            points = feature->GetPoints();
+        }
+        AddToFeatureAreaTotal(m_pField, points);
+    }
+    {
+        std::lock_guard<std::recursive_mutex> lock(FeatureMutex());
+        if (IndexOf(feature) >= 0)
+            area->UpdateExtent();
+    }
+    NoteWriteResult(feature, result);
+    if (result)
+        AdoptFieldOrigin(feature);
+    return result;
+}
+
+bool CAreaFeatureSet::LoadAll()
+{
+    return LoadFromFieldUp("AreaFeature");
+}
+
+bool CAreaFeatureSet::Load(const QString& path)
+{
+    CShapeFileReader reader(path);
+    bool result = reader.IsHeaderRead();
+    CAreaFeatureDbfFile table;
+    if (!table.Open(path, CDbfFile::eRead))
+        return result;
+    CPosition origin;
+    const bool hasOrigin = m_pField && m_pField->GetFieldOrigin(origin);
+    const double altitude = LineAltitude(m_pField);
+
+    result = table.ReadRecord(0);
+    const int count = table.GetRecordCount();
+    for (int n = 0; n <= count; ++n) {
+        if (!KeepLoading()) {
+            CProgramLog::Log(eLogTrace, "Bailing out of area feature loading");
+            result = false;
+            break;
+        }
+        int id = 0;
+        if (!table.GetId(id))
+            id = 0;
+        SPolyShape shape = ReadPolyShape(reader);
+        if (!shape.ok || reader.HasError()) {
+            table.Close();
+            return false;
+        }
+        if (!shape.isNull && shape.pointCount > 2) {
+            std::unique_ptr<CAreaFeature> feature(new CAreaFeature());
+            feature->SetId(id);
+            // The outline thinned: a point goes while the triangles it
+            // would add stay below 1 m² together.
+            ENUPoint anchor{};
+            ENUPoint previous{};
+            double doubledArea = 0.0;
+            for (int i = 0; i < shape.pointCount; ++i) {
+                const CPosition position =
+                    ShapePosition((*shape.points)[static_cast<std::size_t>(i)], altitude);
+                const ENUPoint c = position.GetENU();
+                if (i < 2) {
+                    feature->AddPoint(position);
+                    anchor = previous;
+                } else {
+                    doubledArea += std::fabs((anchor.east - previous.east) * (c.north - previous.north) -
+                                             (c.east - previous.east) * (anchor.north - previous.north));
+                    if (doubledArea < 1.0) {
+                        feature->ReplaceLastPoint(position);
+                    } else {
+                        doubledArea = 0.0;
+                        feature->AddPoint(position);
+                        anchor = previous;
+                    }
+                }
+                previous = c;
+            }
+            if (IsNearField(feature->GetPoints().back(), origin, hasOrigin)) {
+                const int thinned = feature->GetNumPoints();
+                const CPosition first = feature->GetPoint(0);
+                if (!first.IsNear(feature->GetPoints().back(), 0.05))
+                    feature->AddPoint(first);
+                if (feature->IsNonProductiveArea())
+                    AddToFeatureAreaTotal(m_pField, feature->GetPoints());
+                feature->UpdateExtent();
+                feature->SetSaved(true);
+                AddFeature(feature.release());
+                CProgramLog::Log(eLogInfo, "Loaded Area Feature with %d points", thinned);
+            }
+        }
+        result = table.ReadRecord(n + 1);
+        if (!result && table.GetLastError() == CDbfFile::eReadPastEnd) {
+            result = true;
+            break;
+        }
+    }
+    table.Close();
+    return result;
+}
