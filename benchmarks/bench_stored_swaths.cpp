@@ -8,6 +8,7 @@
 #include "core/Field/Files/PelvanDbfFiles.h"
 #include "core/Field/Files/ShapeFile.h"
 #include "platform/Paths.h"
+#include "platform/Shell.h"
 #include "utilities/ProgramLog.h"
 
 #include <QDir>
@@ -37,6 +38,8 @@ const std::string& Root()
         char pattern[] = "/tmp/bench-swaths-XXXXXX";
         const char* dir = ::mkdtemp(pattern);
         Platform::SetRoot(dir ? dir : "/tmp");
+        // The field tree lies on the (host) data card.
+        Platform::Shell::Mount("/dev/hdc1", "/mnt/cardext");
         FieldFiles::SetCardReadyQuery(&AlwaysReady);
         CProgramLog::SetLogLevel(-1);
         InitDbfFieldDefinitions();
@@ -130,6 +133,7 @@ void BM_TargetedLoadOfTheLastOf1000Lines(benchmark::State& state)
     const int last = static_cast<int>(field.GetSwathList().size()) - 1;
     for (auto _ : state)
         benchmark::DoNotOptimize(field.SelectSwath(last));
+    state.counters["listed"] = static_cast<double>(last + 1);
     field.Close();
 }
 BENCHMARK(BM_TargetedLoadOfTheLastOf1000Lines)->Unit(benchmark::kMillisecond);
