@@ -203,9 +203,11 @@ public:
     // style files (summary columns), and files in the swath layout.
     bool ImportCropdeckLines(const QString& path, bool isABLineFile);
     bool ImportABLineFile(const QString& path);
-    // The free-form line store (the stored lines of codes 0, 8 and 9 as
-    // line features of id 9), copied under the field's lock.
-    std::vector<CLineFeature> GetFreeFormLines() const;
+    // The free-form line store (the stored lines of codes 0, 8 and 9, held
+    // as line features of id 9): their points, copied under the field's
+    // lock.
+    std::vector<std::vector<CPosition>> GetFreeFormLines() const;
+    std::vector<CLineFeature> GetFreeFormLineFeatures() const;
     // The current implement's width in metres (the application installs
     // it; 0 without one).
     typedef std::function<double()> ImplementWidthSource;

@@ -192,7 +192,17 @@ void CField::SetActiveSwathIndex(int index)
     m_activeSwathIndex = index;
 }
 
-std::vector<CLineFeature> CField::GetFreeFormLines() const
+std::vector<std::vector<CPosition>> CField::GetFreeFormLines() const
+{
+    QMutexLocker guard(&m_mutex);
+    std::vector<std::vector<CPosition>> lines;
+    lines.reserve(m_freeFormLines.size());
+    for (const CLineFeature& line : m_freeFormLines)
+        lines.push_back(line.GetPoints());
+    return lines;
+}
+
+std::vector<CLineFeature> CField::GetFreeFormLineFeatures() const
 {
     QMutexLocker guard(&m_mutex);
     return m_freeFormLines;

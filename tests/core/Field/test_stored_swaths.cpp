@@ -61,7 +61,9 @@ TEST_F(StoredSwathLoadTest, WithoutAPrimaryLineTheLastOneIsHandedOverAndWithOneT
         EXPECT_NEAR(0.0, first.heading, 1e-6); // due north
     }
     // Straight lines go to the free-form store too.
-    const std::vector<CLineFeature> store = m_field.GetFreeFormLines();
+    ASSERT_EQ(3u, m_field.GetFreeFormLines().size());
+    EXPECT_EQ(2u, m_field.GetFreeFormLines()[2].size());
+    const std::vector<CLineFeature> store = m_field.GetFreeFormLineFeatures();
     ASSERT_EQ(3u, store.size());
     for (const CLineFeature& line : store) {
         EXPECT_EQ(9, line.GetId());
