@@ -631,7 +631,8 @@ bool CField::StoreSwath(const SSwathLine& NewSwath, QString& name, bool select, 
                 PelvanAssertFailed("(NewSwath.lineData.size() > 0) && (((patternCode == eLine_ABStraight) && "
                                    "(NewSwath.lineData.size() == 2)) || (NewSwath.lineData.size() >= 2))",
                                    __FILE__, __LINE__);
-            name = name.trimmed();
+            // The entry keeps what the table can hold.
+            name = name.trimmed().left(kNameWidth);
             bool taken = false;
             if (name.isEmpty()) {
                 name = QString::fromLatin1(prefix) + QString::number(group.GetRecordCount() + 1);
@@ -641,8 +642,6 @@ bool CField::StoreSwath(const SSwathLine& NewSwath, QString& name, bool select, 
                 for (const SSwathDesc& entry : m_swathList)
                     taken = taken || entry.name == name;
             }
-            // The entry keeps what the table can hold.
-            name = name.left(kNameWidth);
             if (taken) {
                 CProgramLog::Log(eLogDebug, "Swath name \"%s\" is taken: not stored again", Local(name).constData());
                 if (outcome)
