@@ -17,6 +17,7 @@
 #include "core/Field/FeatureSet.h"
 #include "core/Field/FieldDirectory.h"
 #include "core/Field/Files/PrescriptionStore.h"
+#include "core/Field/MapFeatures.h"
 #include "core/Field/StoredSwaths.h"
 #include "libs/fpl/base/Position.h"
 #include "utilities/Geometry.h"
@@ -202,9 +203,11 @@ public:
     // style files (summary columns), and files in the swath layout.
     bool ImportCropdeckLines(const QString& path, bool isABLineFile);
     bool ImportABLineFile(const QString& path);
-    // The free-form line store (lines of codes 0, 8 and 9), copied under the
-    // field's lock.
+    // The free-form line store (the stored lines of codes 0, 8 and 9, held
+    // as line features of id 9): their points, copied under the field's
+    // lock.
     std::vector<std::vector<CPosition>> GetFreeFormLines() const;
+    std::vector<CLineFeature> GetFreeFormLineFeatures() const;
     // The current implement's width in metres (the application installs
     // it; 0 without one).
     typedef std::function<double()> ImplementWidthSource;
@@ -235,7 +238,10 @@ private:
 
     // Stored swaths: the list, the active entry and the free-form store
     // are guarded by m_mutex (StoreSwath holds it throughout).
-    void RepairSwathTable(const QString& shpPath, int recordCount, const std::vector<SSwathDesc>& list);
+    // Rebuilds the table from the list (firstRow 0, the broken table kept as
+    // ".dbf_org"), or appends the rows from firstRow on.
+    void RepairSwathTable(const QString& shpPath, int recordCount, const std::vector<SSwathDesc>& list,
+                          int firstRow);
     static double ImplementWidth();
 
     mutable QMutex m_mutex;
@@ -246,7 +252,7 @@ private:
     QDateTime m_openTime;
     std::vector<SSwathDesc> m_swathList;
     int m_activeSwathIndex = -1;
-    std::vector<std::vector<CPosition>> m_freeFormLines;
+    std::vector<CLineFeature> m_freeFormLines;
     std::atomic<bool> m_bImporting{false};
     bool m_bHasOriginFile = true;
     QString m_pauseFile;

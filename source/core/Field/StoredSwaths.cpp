@@ -38,6 +38,8 @@ const double kHandOverSpacing = 0.5;
 // A loop whose ends lie this close is closed.
 const double kClosedLoopGap = 0.1;
 const int kNameWidth = 48;
+// The feature id of the lines in the free-form store.
+const int kFreeFormFeatureId = 9;
 
 std::mutex g_widthLock;
 CField::ImplementWidthSource g_widthSource;
@@ -193,6 +195,16 @@ void CField::SetActiveSwathIndex(int index)
 std::vector<std::vector<CPosition>> CField::GetFreeFormLines() const
 {
     QMutexLocker guard(&m_mutex);
+    std::vector<std::vector<CPosition>> lines;
+    lines.reserve(m_freeFormLines.size());
+    for (const CLineFeature& line : m_freeFormLines)
+        lines.push_back(line.GetPoints());
+    return lines;
+}
+
+std::vector<CLineFeature> CField::GetFreeFormLineFeatures() const
+{
+    QMutexLocker guard(&m_mutex);
     return m_freeFormLines;
 }
 
@@ -278,7 +290,7 @@ bool CField::LoadSwaths(const QString& shpPath, int targetSwathIndex)
     const QString primaryAB = m_eventRecord.m_PrimaryAB;
     const QString abLine = m_eventRecord.m_ABLine;
     std::vector<SSwathDesc> list;
-    std::vector<std::vector<CPosition>> freeForm;
+    std::vector<CLineFeature> freeForm;
     C2DPositionVector kept;                 // the selected swath's thinned points
     SSwathDesc selected;
     int selectedIndex = -1;                 // in list (full load)
@@ -365,10 +377,11 @@ bool CField::LoadSwaths(const QString& shpPath, int targetSwathIndex)
             }
             if (usable && (desc.patternCode == eLine_ABStraight || desc.patternCode == eLine_FreeFormOld ||
                            desc.patternCode == eLine_FreeForm)) {
-                std::vector<CPosition> line;
-                line.reserve(static_cast<std::size_t>(shape.count));
+                CLineFeature line;
+                line.SetId(kFreeFormFeatureId);
+                line.ReservePoints(shape.count);
                 for (int i = 0; i < shape.count; ++i)
-                    line.push_back(FromPoint(points[static_cast<std::size_t>(i)], altitude, true));
+                    line.AddPoint(FromPoint(points[static_cast<std::size_t>(i)], altitude, true));
                 freeForm.push_back(std::move(line));
             }
             if (usable) {
@@ -419,7 +432,13 @@ bool CField::LoadSwaths(const QString& shpPath, int targetSwathIndex)
         if (targetSwathIndex < static_cast<int>(m_swathList.size()))
             selected = m_swathList[static_cast<std::size_t>(targetSwathIndex)];
     }
+    const int rows = readable ? table.GetRecordCount() : 0;
     table.Close(true);
+    // Rows missing at the end of a readable table: the swath files are put
+    // in step again before anything is appended (a group opened on a table
+    // shorter than its shapes cuts the shapes back to the rows).
+    if (full && readable && rows < recordCount && FieldFiles::CardReady())
+        RepairSwathTable(path, recordCount, list, rows);
 
     if (loadCount == 0) {
         if (!full)
@@ -438,7 +457,7 @@ bool CField::LoadSwaths(const QString& shpPath, int targetSwathIndex)
     }
 
     if (full && !readable && rescueCount > 0 && FieldFiles::CardReady())
-        RepairSwathTable(path, recordCount, list);
+        RepairSwathTable(path, recordCount, list, 0);
     CProgramLog::Log(eLogInfo, "Loading swath \"%s\" of %d points (from %s)", Local(selected.name).constData(),
                      static_cast<int>(kept.size()), Local(path).constData());
 
@@ -492,14 +511,16 @@ bool CField::LoadSwaths(const QString& shpPath, int targetSwathIndex)
     return true;
 }
 
-void CField::RepairSwathTable(const QString& shpPath, int recordCount, const std::vector<SSwathDesc>& list)
+void CField::RepairSwathTable(const QString& shpPath, int recordCount, const std::vector<SSwathDesc>& list,
+                              int firstRow)
 {
-    CProgramLog::Log(eLogDebug, "Attempting to repair broken .DBF");
+    CProgramLog::Log(eLogDebug, firstRow > 0 ? "Adding %d missing rows to the swath .DBF" : "Attempting to repair broken .DBF",
+                     recordCount - firstRow);
     QString tablePath = shpPath;
     tablePath.replace(QLatin1String(".shp"), QLatin1String(".dbf"));
     QString backupPath = tablePath;
     backupPath.replace(QLatin1String(".dbf"), QLatin1String(".dbf_org"));
-    if (QFileInfo::exists(tablePath)) {
+    if (firstRow == 0 && QFileInfo::exists(tablePath)) {
         QFile::remove(backupPath);
         if (!RenameFileReplacing(tablePath, backupPath)) {
             CProgramLog::Log(eLogError, "Could not move %s aside", Local(tablePath).constData());
@@ -509,9 +530,15 @@ void CField::RepairSwathTable(const QString& shpPath, int recordCount, const std
     CSwathDbfFile table;
     if (!table.Open(tablePath, CDbfFile::eRead | CDbfFile::eWrite))
         return;
+    if (table.GetRecordCount() != firstRow) {
+        table.Close();
+        return;
+    }
     const QDateTime now = QDateTime::currentDateTime();
     std::size_t cursor = 0;
-    for (int r = 0; r < recordCount && FieldFiles::CardReady(); ++r) {
+    while (cursor < list.size() && list[cursor].recordNumber <= firstRow)
+        ++cursor;
+    for (int r = firstRow; r < recordCount && FieldFiles::CardReady(); ++r) {
         table.ClearRecordBuffer();
         table.SetFeatureDate(now);
         table.SetFeatureTime(now);
@@ -604,7 +631,8 @@ bool CField::StoreSwath(const SSwathLine& NewSwath, QString& name, bool select, 
                 PelvanAssertFailed("(NewSwath.lineData.size() > 0) && (((patternCode == eLine_ABStraight) && "
                                    "(NewSwath.lineData.size() == 2)) || (NewSwath.lineData.size() >= 2))",
                                    __FILE__, __LINE__);
-            name = name.trimmed();
+            // The entry keeps what the table can hold.
+            name = name.trimmed().left(kNameWidth);
             bool taken = false;
             if (name.isEmpty()) {
                 name = QString::fromLatin1(prefix) + QString::number(group.GetRecordCount() + 1);
@@ -614,8 +642,6 @@ bool CField::StoreSwath(const SSwathLine& NewSwath, QString& name, bool select, 
                 for (const SSwathDesc& entry : m_swathList)
                     taken = taken || entry.name == name;
             }
-            // The entry keeps what the table can hold.
-            name = name.left(kNameWidth);
             if (taken) {
                 CProgramLog::Log(eLogDebug, "Swath name \"%s\" is taken: not stored again", Local(name).constData());
                 if (outcome)
@@ -660,6 +686,16 @@ bool CField::StoreSwath(const SSwathLine& NewSwath, QString& name, bool select, 
                 }
                 if (result) {
                     group.WritePendingHeaders();
+                    // Entries past what the files hold now (a group opened
+                    // on files out of step cuts them back) are gone.
+                    const int before = table.GetRecordCount() - 1;
+                    while (!m_swathList.empty() && m_swathList.back().recordNumber > before) {
+                        CProgramLog::Log(eLogWarning, "Swath \"%s\" (record %d) no longer in Swaths.shp",
+                                         Local(m_swathList.back().name).constData(), m_swathList.back().recordNumber);
+                        m_swathList.pop_back();
+                        if (m_activeSwathIndex >= static_cast<int>(m_swathList.size()))
+                            m_activeSwathIndex = -1;
+                    }
                     SSwathDesc desc;
                     desc.name = name;
                     desc.patternCode = code;
@@ -682,7 +718,14 @@ bool CField::StoreSwath(const SSwathLine& NewSwath, QString& name, bool select, 
                         RecordFieldOrigin(newOrigin);
                     }
                     if (code == eLine_ABStraight || code == eLine_FreeFormOld || code == eLine_FreeForm)
-                        m_freeFormLines.push_back(NewSwath.lineData);
+                    {
+                        CLineFeature line;
+                        line.SetId(kFreeFormFeatureId);
+                        line.ReservePoints(static_cast<int>(count));
+                        for (const CPosition& p : NewSwath.lineData)
+                            line.AddPoint(p);
+                        m_freeFormLines.push_back(std::move(line));
+                    }
                     if (outcome)
                         *outcome = eSwathStored;
                 } else {

@@ -61,7 +61,14 @@ TEST_F(StoredSwathLoadTest, WithoutAPrimaryLineTheLastOneIsHandedOverAndWithOneT
         EXPECT_NEAR(0.0, first.heading, 1e-6); // due north
     }
     // Straight lines go to the free-form store too.
-    EXPECT_EQ(3u, m_field.GetFreeFormLines().size());
+    ASSERT_EQ(3u, m_field.GetFreeFormLines().size());
+    EXPECT_EQ(2u, m_field.GetFreeFormLines()[2].size());
+    const std::vector<CLineFeature> store = m_field.GetFreeFormLineFeatures();
+    ASSERT_EQ(3u, store.size());
+    for (const CLineFeature& line : store) {
+        EXPECT_EQ(9, line.GetId());
+        EXPECT_EQ(2, line.GetNumPoints());
+    }
 }
 
 TEST_F(StoredSwathLoadTest, ALostTableIsRescuedAndRebuilt)
@@ -99,6 +106,35 @@ TEST_F(StoredSwathLoadTest, ALostTableIsRescuedAndRebuilt)
     EXPECT_EQ(rescued, ListedNames());
     EXPECT_EQ("not a table", Read(dbf + "_org"));
     (void)original;
+}
+
+TEST_F(StoredSwathLoadTest, ATableShortOfRowsGetsThemBackBeforeAnotherSwathIsStored)
+{
+    ASSERT_TRUE(WriteSwathFile(SwathBase(), ThreeLines()));
+    {
+        CSwathDbfFile table;
+        ASSERT_TRUE(table.Open(SwathBase() + ".dbf", CDbfFile::eRead | CDbfFile::eWrite));
+        ASSERT_TRUE(table.TruncateRecords(1));
+        table.Close();
+    }
+    ASSERT_TRUE(m_field.LoadSwaths(QString(), -1));
+    const std::vector<std::string> listed = {"L1", "Rescued Straight #1", "Rescued Straight #2"};
+    EXPECT_EQ(listed, ListedNames());
+    // Storing must not cut the shapes back to the short table.
+    QString name;
+    SSwathLine line;
+    for (const C2DPosition& p : NorthLine(kLat, kLon, 2, 100.0, 50.0)) {
+        CPosition position;
+        position.SetLLA(p.GetY(), p.GetX(), 0.0, false);
+        line.lineData.push_back(position);
+    }
+    ASSERT_TRUE(m_field.StoreSwath(line, name, true, 0));
+    EXPECT_EQ("AB Line 4", name.toStdString());
+    EXPECT_EQ(4, CShapeFileGroup::RecordCountFromIndex(SwathBase()));
+    EXPECT_EQ(4, m_field.GetSwathList().back().recordNumber);
+    ASSERT_TRUE(m_field.LoadSwaths(QString(), -1));
+    EXPECT_EQ((std::vector<std::string>{"L1", "Rescued Straight #1", "Rescued Straight #2", "AB Line 4"}),
+              ListedNames());
 }
 
 TEST_F(StoredSwathLoadTest, ACurveIsHandedOverThinnedToPointsMoreThanHalfAMetreApart)

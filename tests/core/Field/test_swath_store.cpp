@@ -122,6 +122,18 @@ TEST_F(SwathStoreTest, ATakenNameIsReportedAndNothingWritten)
     EXPECT_EQ(1u, m_field.GetSwathList().size());
     EXPECT_EQ(1, CShapeFileGroup::RecordCountFromIndex(SwathBase()));
     EXPECT_EQ(-1, m_field.GetActiveSwathIndex());
+
+    // A name wider than the column is the name the table keeps, and taken
+    // the second time too.
+    const QString wide(60, 'W');
+    name = wide;
+    ASSERT_TRUE(m_field.StoreSwath(Line(2, 50.0, 10.0), name, false, 0, &outcome));
+    EXPECT_EQ(eSwathStored, outcome);
+    EXPECT_EQ(48, name.size());
+    name = wide;
+    ASSERT_TRUE(m_field.StoreSwath(Line(2, 50.0, 15.0), name, false, 0, &outcome));
+    EXPECT_EQ(eSwathNameTaken, outcome);
+    EXPECT_EQ(2, CShapeFileGroup::RecordCountFromIndex(SwathBase()));
 }
 
 TEST_F(SwathStoreTest, LinesThatCannotBeStoredAreFalseAndLeaveTheFiles)
