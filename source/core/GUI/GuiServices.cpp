@@ -104,6 +104,17 @@ bool SelectAndOpenField()
     return CallOr(Services().selectAndOpenField, false);
 }
 
+bool FieldHasOriginFile()
+{
+    return CallOr(Services().fieldHasOriginFile, true);
+}
+
+void ImportPrescriptions()
+{
+    if (Services().importPrescriptions)
+        Services().importPrescriptions();
+}
+
 QString ActivePluginsStatusHtml()
 {
     return CallOr(Services().activePluginsStatusHtml, QStringLiteral("<html><table></table></html>"));

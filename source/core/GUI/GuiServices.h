@@ -46,6 +46,10 @@ struct SGuiServices
     std::function<QString()> activePluginsStatusHtml;
     // The driver picks a field on the card and it opens; true when open.
     std::function<bool()> selectAndOpenField;
+    // The open field's folder holds its origin file.
+    std::function<bool()> fieldHasOriginFile;
+    // The driver chooses a prescription for the open field and it is imported.
+    std::function<void()> importPrescriptions;
 };
 
 namespace GuiServices {
@@ -68,6 +72,8 @@ void WarnCardNotReady(const QString& text); // the text alone in a box
 SOpenField OpenField();         // no field
 QString ActivePluginsStatusHtml(); // an empty table
 bool SelectAndOpenField();      // false
+bool FieldHasOriginFile();      // true
+void ImportPrescriptions();     // nothing
 
 } // namespace GuiServices
 

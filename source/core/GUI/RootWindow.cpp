@@ -291,8 +291,15 @@ void CRootWindow::onRunClick()
     // opens it; with a field open, Run shows the run screen.
     bool showRun = opened;
     if (!opened && state == eNoField && GuiServices::SelectAndOpenField()) {
+        // A field without an origin file takes its origin from the
+        // prescription, so that one is chosen before the field is set up.
+        const bool hadOriginFile = GuiServices::FieldHasOriginFile();
+        if (!hadOriginFile)
+            GuiServices::ImportPrescriptions();
         GuiServices::StateChange(eCreatingField);
         GuiServices::StateChange(eFieldDefined);
+        if (hadOriginFile)
+            GuiServices::ImportPrescriptions();
         showRun = true;
     }
     if (showRun && m_pRunScreen)
