@@ -128,7 +128,10 @@ bool CPrescriptionStore::IsPointInPolygon(const ENUPoint& p, const ENUPointVecto
     for (int i = 0; i < n; ++i) {
         const ENUPoint& a = ring[static_cast<size_t>(i)];
         const ENUPoint& b = ring[static_cast<size_t>(i + 1)];
-        const bool between = (a.north < p.north && p.north < b.north) || (b.north < p.north && p.north < a.north);
+        // Half-open: an edge holds its lower end, not its upper one. A vertex
+        // at the point's north with both edges on one side then counts twice
+        // or not at all, and one the boundary passes through counts once.
+        const bool between = (a.north <= p.north && p.north < b.north) || (b.north <= p.north && p.north < a.north);
         if (!between)
             continue;
         const bool leftOfA = p.east < a.east;
