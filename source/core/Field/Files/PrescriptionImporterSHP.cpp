@@ -20,7 +20,8 @@ float FieldRate(CDbfFile& table, const CDbfFieldDefinition& field)
     if (!table.GetRecordBuffer(record, size) || field.GetOffset() + field.GetLength() > size)
         return kPrescriptionNullRate;
     const QByteArray text = QByteArray(record + field.GetOffset(), field.GetLength()).trimmed();
-    if (text.isEmpty())
+    // Blank, or filled with '*' as writers mark a null number.
+    if (text.isEmpty() || text.count('*') == text.size())
         return kPrescriptionNullRate;
     const char* end = nullptr;
     const double value = SG_MiscUtilities::ParseDouble(text.constData(), &end);
@@ -28,6 +29,15 @@ float FieldRate(CDbfFile& table, const CDbfFieldDefinition& field)
         return 0.0f;
     const float rate = static_cast<float>(value);
     return std::isfinite(rate) ? rate : 0.0f;
+}
+
+// Shapefiles wind outer rings clockwise and holes counter-clockwise.
+bool IsCounterClockwise(const C2DPositionVector& ring)
+{
+    double twice = 0.0;
+    for (size_t i = 0; i + 1 < ring.size(); ++i)
+        twice += (ring[i].GetX() - ring[i + 1].GetX()) * (ring[i].GetY() + ring[i + 1].GetY());
+    return twice > 0.0;
 }
 
 } // namespace
@@ -57,7 +67,8 @@ int CPrescriptionImporterSHP::OpenShapefile()
         m_OpenResult = eImportFailedToOpen;
     else {
         const int type = m_Reader.GetShapeType();
-        m_OpenResult = (type == eShapePolyLine || type == eShapePolygon) ? eImportSuccess : eImportWrongShapeType;
+        m_OpenResult = (type == CShapeFileReader::eArc || type == CShapeFileReader::ePolygon) ? eImportSuccess
+                                                                                          : eImportWrongShapeType;
     }
     return m_OpenResult;
 }
@@ -160,7 +171,8 @@ int CPrescriptionImporterSHP::Import(CPrescriptionStore& store, const QStringLis
         int points = 0;
         if (!m_Reader.ReadPolygon(rings, points))
             return eImportShpRead;
-        for (const C2DPositionVector& ring : rings) {
+        for (size_t r = 0; r < rings.size(); ++r) {
+            const C2DPositionVector& ring = rings[r];
             auto local = std::make_shared<ENUPointVector>();
             local->reserve(ring.size());
             for (const C2DPosition& point : ring) {
@@ -172,6 +184,7 @@ int CPrescriptionImporterSHP::Import(CPrescriptionStore& store, const QStringLis
             auto polygon = std::make_shared<SPrescriptionTraits>();
             polygon->m_pPoints = std::move(local);
             polygon->m_Rates = rates;
+            polygon->m_bHole = rings.size() > 1 && IsCounterClockwise(ring);
             polygon->SetBoxFromRing();
             store.AddImportPolygon(std::move(polygon));
         }

@@ -78,6 +78,13 @@ std::unique_ptr<CPrescriptionImporter> MakeImporter(const QString& path)
     }
 }
 
+ENUPoint VertexMean(const ENUPointVector& ring)
+{
+    if (ring.size() < 2)
+        return CPrescriptionStore::GetRingCentroid(ring);
+    return CPrescriptionStore::GetRingCentroid(ENUPointVector(ring.begin(), ring.end() - 1));
+}
+
 bool ValidLLA(const LLAPoint& p)
 {
     return std::fabs(p.latitude) <= 90.0 && std::fabs(p.longitude) <= 180.0 && std::fabs(p.altitude) <= 50000.0;
@@ -228,20 +235,31 @@ bool CPrescriptionStore::Organize()
             const size_t before = order[k - 1];
             if (AreEqual(areas[current], areas[before], 0.001) &&
                 AreEqual(perimeters[current], perimeters[before], 0.001)) {
-                const ENUPoint a = GetRingCentroid(*all[before]->m_pPoints);
-                const ENUPoint b = GetRingCentroid(*all[current]->m_pPoints);
+                // The mean of the distinct vertices: the same ring started
+                // at another vertex has the same centre.
+                const ENUPoint a = VertexMean(*all[before]->m_pPoints);
+                const ENUPoint b = VertexMean(*all[current]->m_pPoints);
                 if (std::hypot(a.east - b.east, a.north - b.north) <= 1.0) {
-                    const auto describe = [](const SPrescriptionTraits& polygon, const ENUPoint& centre,
-                                             double& rate) {
+                    // A hole filled by a zone of another shape: the zone
+                    // says what is grown there, the hole only that its own
+                    // shape's rate does not apply.
+                    size_t keep = before;
+                    size_t drop = current;
+                    if (all[before]->m_bHole && !all[current]->m_bHole && !kept.empty() &&
+                        kept.back() == all[before]) {
+                        kept.back() = all[current];
+                        std::swap(keep, drop);
+                    }
+                    const auto describe = [](const SPrescriptionTraits& polygon, double& rate) {
                         rate = polygon.m_Rates.empty() ? 0.0 : static_cast<double>(polygon.m_Rates.front());
-                        CPosition position(centre);
+                        CPosition position(GetRingCentroid(*polygon.m_pPoints));
                         position.SetLLAHeld(true);
                         return position.ToLLAString();
                     };
                     double keptRate = 0.0;
                     double droppedRate = 0.0;
-                    const std::string keptCentre = describe(*all[before], a, keptRate);
-                    const std::string droppedCentre = describe(*all[current], b, droppedRate);
+                    const std::string keptCentre = describe(*all[keep], keptRate);
+                    const std::string droppedCentre = describe(*all[drop], droppedRate);
                     CProgramLog::Log(eLogInfo, "Duplicate prescription polygon (kept 1st) ==> Rate: %6.2f - Center at: %s",
                                      keptRate, keptCentre.c_str());
                     CProgramLog::Log(eLogInfo,

@@ -162,6 +162,40 @@ ENUPoint CPrescriptionStore::GetRingCentroid(const ENUPointVector& ring)
     return {sum.east / n, sum.north / n, sum.up / n};
 }
 
+namespace {
+
+// A point inside a ring found along a horizontal line half way between the
+// two lowest distinct vertex norths: the middle of the first stretch of
+// that line inside the ring. False when the ring is flat.
+bool ScanlineInteriorPoint(const ENUPointVector& ring, ENUPoint& point)
+{
+    double lowest = std::numeric_limits<double>::max();
+    for (const ENUPoint& p : ring)
+        lowest = std::min(lowest, p.north);
+    double next = std::numeric_limits<double>::max();
+    for (const ENUPoint& p : ring) {
+        if (p.north > lowest)
+            next = std::min(next, p.north);
+    }
+    if (next == std::numeric_limits<double>::max())
+        return false;
+    const double north = (lowest + next) / 2.0;
+    std::vector<double> crossings;
+    for (size_t i = 0; i + 1 < ring.size(); ++i) {
+        const ENUPoint& a = ring[i];
+        const ENUPoint& b = ring[i + 1];
+        if ((a.north <= north && north < b.north) || (b.north <= north && north < a.north))
+            crossings.push_back(a.east + (north - a.north) * (b.east - a.east) / (b.north - a.north));
+    }
+    if (crossings.size() < 2)
+        return false;
+    std::sort(crossings.begin(), crossings.end());
+    point = {(crossings[0] + crossings[1]) / 2.0, north, ring.front().up};
+    return true;
+}
+
+} // namespace
+
 ENUPoint CPrescriptionStore::GetInteriorPoint(const ENUPointVector& ring)
 {
     const int points = static_cast<int>(ring.size());
@@ -176,6 +210,11 @@ ENUPoint CPrescriptionStore::GetInteriorPoint(const ENUPointVector& ring)
         if (IsPointInPolygon(mid, ring))
             return mid;
     }
+    // No midpoint lies inside (a narrow or hooked ring): a point on the
+    // boundary or outside would nest the ring under the wrong parent.
+    ENUPoint inside;
+    if (ScanlineInteriorPoint(ring, inside) && IsPointInPolygon(inside, ring))
+        return inside;
     return mid;
 }
 

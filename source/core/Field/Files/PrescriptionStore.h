@@ -50,6 +50,9 @@ struct SPrescriptionTraits
     int32_t m_MaxEast = 0;
     int32_t m_MaxNorth = 0;
     int32_t m_MinNorth = 0;
+    // The ring cuts a hole into its shape: where it equals a zone of its
+    // own, that zone is kept rather than the hole.
+    bool m_bHole = false;
 
     // The rate of a channel for drawing: 0 when the polygon has none.
     float Rate(int channel) const;
