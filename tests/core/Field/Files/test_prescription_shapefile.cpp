@@ -223,8 +223,7 @@ TEST_F(ShapefilePrescriptionTest, RatesAgreeWithAnIndependentGeometryLibrary)
     const QString script = dir + "/zones.py";
     WriteText(script, R"(import json, sys
 from shapely.geometry import Polygon, Point
-from shapely.ops import unary_union
-from shapely.prepared import prep
+from shapely.strtree import STRtree
 data = json.load(open(sys.argv[1]))
 rings = []
 for f in data['features']:
@@ -243,16 +242,18 @@ for r in rings:
         kept.append(r)
     elif kept[same[0]][4] and not r[4]:
         kept[same[0]] = r
-rings = [(r[0], prep(r[1]), r[3]) for r in kept]
-edges = prep(unary_union([r[2] for r in kept]).buffer(2e-6))
+rate_of = {id(r[1]): (r[0], r[3]) for r in kept}
+zones = STRtree([r[1] for r in kept])
+edges = STRtree([r[2] for r in kept])
 out = open(sys.argv[3], 'w')
 for line in open(sys.argv[2]):
     lon, lat = map(float, line.split())
     pt = Point(lon, lat)
-    if edges.contains(pt):
+    if any(e.distance(pt) < 2e-6 for e in edges.query(pt.buffer(2e-6))):
         out.write('edge\n')
         continue
-    found = next((r[2] for r in rings if r[1].contains(pt)), None)
+    around = sorted(rate_of[id(z)] for z in zones.query(pt) if z.contains(pt))
+    found = around[0][1] if around else None
     out.write('none\n' if found is None else '%r\n' % found)
 )");
     SPrescriptionServices services;
