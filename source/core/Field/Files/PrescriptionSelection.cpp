@@ -223,9 +223,20 @@ bool CPrescriptionStore::Organize()
     std::vector<double> perimeters(count);
     for (size_t i = 0; i < count; ++i)
         RingAreaAndPerimeter(*all[i]->m_pPoints, areas[i], perimeters[i]);
+    // Largest first; equal areas (a grid's cells) by their centres, so that
+    // copies of one ring come next to each other.
+    std::vector<ENUPoint> centres(count);
+    for (size_t i = 0; i < count; ++i)
+        centres[i] = VertexMean(*all[i]->m_pPoints);
     std::vector<size_t> order(count);
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&areas](size_t a, size_t b) { return areas[a] > areas[b]; });
+    std::stable_sort(order.begin(), order.end(), [&areas, &centres](size_t a, size_t b) {
+        if (areas[a] != areas[b])
+            return areas[a] > areas[b];
+        if (centres[a].east != centres[b].east)
+            return centres[a].east < centres[b].east;
+        return centres[a].north < centres[b].north;
+    });
 
     std::vector<SPrescriptionTraitsPtr> kept;
     kept.reserve(count);
@@ -237,8 +248,8 @@ bool CPrescriptionStore::Organize()
                 AreEqual(perimeters[current], perimeters[before], 0.001)) {
                 // The mean of the distinct vertices: the same ring started
                 // at another vertex has the same centre.
-                const ENUPoint a = VertexMean(*all[before]->m_pPoints);
-                const ENUPoint b = VertexMean(*all[current]->m_pPoints);
+                const ENUPoint& a = centres[before];
+                const ENUPoint& b = centres[current];
                 if (std::hypot(a.east - b.east, a.north - b.north) <= 1.0) {
                     // A hole filled by a zone of another shape: the zone
                     // says what is grown there, the hole only that its own
