@@ -231,13 +231,13 @@ int CPrescriptionImporterGDX::GetComplexity()
     return cells > std::numeric_limits<int>::max() ? std::numeric_limits<int>::max() : static_cast<int>(cells);
 }
 
-void CPrescriptionImporterGDX::AddRun(CPrescriptionStore& store, const std::vector<float>& rates, int c0, int c1,
-                                      int row, float value)
+void CPrescriptionImporterGDX::AddRun(std::vector<SPrescriptionTraitsPtr>& row, const std::vector<float>& rates,
+                                      int c0, int c1, int r, float value)
 {
     const double west = m_Corner.east + c0 * m_CellSize;
     const double east = m_Corner.east + (c1 + 1) * m_CellSize;
-    const double north = m_Corner.north - row * m_CellSize;
-    const double south = m_Corner.north - (row + 1) * m_CellSize;
+    const double north = m_Corner.north - r * m_CellSize;
+    const double south = m_Corner.north - (r + 1) * m_CellSize;
     const double up = m_Corner.up;
     auto polygon = std::make_shared<SPrescriptionTraits>();
     polygon->m_pPoints = std::make_shared<const ENUPointVector>(ENUPointVector{
@@ -248,7 +248,7 @@ void CPrescriptionImporterGDX::AddRun(CPrescriptionStore& store, const std::vect
             rate = value;
     }
     polygon->SetBoxFromRing();
-    store.AddImportPolygon(std::move(polygon));
+    row.push_back(std::move(polygon));
 }
 
 int CPrescriptionImporterGDX::Import(CPrescriptionStore& store, const QStringList* columns)
@@ -275,6 +275,7 @@ int CPrescriptionImporterGDX::Import(CPrescriptionStore& store, const QStringLis
 
     const QByteArray noData = m_NoDataText.toLatin1();
     int row = 0;
+    std::vector<SPrescriptionTraitsPtr> runs;
     QByteArray line;
     bool tooLong = false;
     while (ReadLine(line, tooLong)) {
@@ -293,6 +294,8 @@ int CPrescriptionImporterGDX::Import(CPrescriptionStore& store, const QStringLis
                              static_cast<int>(pieces.size()), static_cast<int>(m_NumCols));
             return eImportRowColMismatch;
         }
+        // A row's runs go to the store once the whole row has read.
+        runs.clear();
         bool open = false;
         int runStart = 0;
         int runEnd = 0;
@@ -312,13 +315,15 @@ int CPrescriptionImporterGDX::Import(CPrescriptionStore& store, const QStringLis
                 continue;
             }
             if (open)
-                AddRun(store, rates, runStart, runEnd, row, runValue);
+                AddRun(runs, rates, runStart, runEnd, row, runValue);
             open = true;
             runStart = runEnd = c;
             runValue = value;
         }
         if (open)
-            AddRun(store, rates, runStart, runEnd, row, runValue);
+            AddRun(runs, rates, runStart, runEnd, row, runValue);
+        for (SPrescriptionTraitsPtr& polygon : runs)
+            store.AddImportPolygon(std::move(polygon));
         if (m_pProgress) {
             if (m_pProgress->WasStopped())
                 return eImportUserAborted;

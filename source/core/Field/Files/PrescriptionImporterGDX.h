@@ -9,6 +9,7 @@
 // become one rectangular polygon.
 
 #include "core/Field/Files/PrescriptionImporter.h"
+#include "core/Field/Files/PrescriptionStore.h"
 #include "libs/fpl/base/Position.h"
 
 #include <QFile>
@@ -45,7 +46,8 @@ private:
     // counted) into text; false at the end of the file. tooLong is set for a
     // longer line.
     bool ReadLine(QByteArray& text, bool& tooLong);
-    void AddRun(CPrescriptionStore& store, const std::vector<float>& rates, int c0, int c1, int row, float value);
+    void AddRun(std::vector<SPrescriptionTraitsPtr>& row, const std::vector<float>& rates, int c0, int c1, int r,
+                float value);
 
     bool m_bHeaderRead = false;
     int m_HeaderResult = eImportSuccess;

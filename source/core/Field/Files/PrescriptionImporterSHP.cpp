@@ -171,6 +171,9 @@ int CPrescriptionImporterSHP::Import(CPrescriptionStore& store, const QStringLis
         int points = 0;
         if (!m_Reader.ReadPolygon(rings, points))
             return eImportShpRead;
+        // A shape's rings go to the store together, or none of them.
+        std::vector<SPrescriptionTraitsPtr> shape;
+        shape.reserve(rings.size());
         for (size_t r = 0; r < rings.size(); ++r) {
             const C2DPositionVector& ring = rings[r];
             auto local = std::make_shared<ENUPointVector>();
@@ -186,8 +189,10 @@ int CPrescriptionImporterSHP::Import(CPrescriptionStore& store, const QStringLis
             polygon->m_Rates = rates;
             polygon->m_bHole = rings.size() > 1 && IsCounterClockwise(ring);
             polygon->SetBoxFromRing();
-            store.AddImportPolygon(std::move(polygon));
+            shape.push_back(std::move(polygon));
         }
+        for (SPrescriptionTraitsPtr& polygon : shape)
+            store.AddImportPolygon(std::move(polygon));
         if (m_pProgress) {
             if (m_pProgress->WasStopped())
                 return eImportUserAborted;

@@ -132,6 +132,9 @@ TEST_F(GridPrescriptionTest, RowsBecomeRunsOfEqualCells)
         }
     }
     EXPECT_EQ(Import(Header(2, 3) + "1 1\n2 2\n"), eImportRowColMismatch) << "a row short";
+    // A refused row gives no polygon, not even for its cells before the bad one.
+    EXPECT_EQ(Import(Header(4, 2) + "1 1 1 1\n5 7 x 1\n"), eImportInvalidCellData);
+    EXPECT_EQ(Runs(), (std::vector<CellRun>{{0, 3, 0, 1}}));
     ASSERT_EQ(Import(Header(2, 2) + "1 1\n2 3\n"), eImportSuccess);
     EXPECT_EQ(Runs(), (std::vector<CellRun>{{0, 1, 0, 1}, {0, 0, 1, 2}, {1, 1, 1, 3}}));
 }
