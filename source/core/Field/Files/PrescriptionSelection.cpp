@@ -402,7 +402,13 @@ SAvailablePrescriptions* CPrescriptionStore::ScanAvailablePrescriptions()
 void CPrescriptionStore::SelectAndImport(const SPrescriptionFieldAccess& field)
 {
     const SPrescriptionServices services = GetPrescriptionServices();
+    const Chooser chooser = services.chooser ? services.chooser : GetChooser();
     LoadRateSettings();
+    if (!chooser) {
+        // Nothing could be chosen: the card is not scanned.
+        CProgramLog::Log(eLogDetail, "No prescription selection available");
+        return;
+    }
     // The field's extent is widened for the offer only: the field keeps its
     // own.
     CRectExtent fieldExtent = field.m_Extent;
@@ -432,9 +438,8 @@ void CPrescriptionStore::SelectAndImport(const SPrescriptionFieldAccess& field)
                 offered << available->m_Names[l];
         }
     }
-    const Chooser chooser = services.chooser ? services.chooser : GetChooser();
     SPrescriptionChoice choice;
-    if (!offered.isEmpty() && chooser && chooser(offered, choice)) {
+    if (!offered.isEmpty() && chooser(offered, choice)) {
         const int index = available->m_Names.indexOf(choice.m_FileName);
         LOG_ASSERT(index >= 0);
         if (index >= 0) {
