@@ -3,6 +3,7 @@
 // the rate range; and lookups on a controller thread while the GUI thread
 // reloads the map.
 
+#include "PrescriptionTestSupport.h"
 #include "TempRoot.h"
 
 #include "core/Field/Files/PrescriptionStore.h"
@@ -18,29 +19,6 @@
 #include <thread>
 
 namespace {
-
-ENUPointVector Rect(double e0, double n0, double e1, double n1)
-{
-    return {{e0, n0, 0}, {e1, n0, 0}, {e1, n1, 0}, {e0, n1, 0}, {e0, n0, 0}};
-}
-
-SPrescriptionTraitsPtr Polygon(const ENUPointVector& ring, std::vector<float> rates)
-{
-    auto p = std::make_shared<SPrescriptionTraits>();
-    p->m_pPoints = std::make_shared<const ENUPointVector>(ring);
-    p->m_Rates = std::move(rates);
-    p->SetBoxFromRing();
-    return p;
-}
-
-SGPSData Fix(double east, double north, double speed = 0.0, double heading = 0.0)
-{
-    SGPSData fix;
-    fix.m_Position.SetENU(east, north, 0.0);
-    fix.m_Speed = speed;
-    fix.m_Heading = heading;
-    return fix;
-}
 
 class PrescriptionStoreTest : public ::testing::Test
 {
