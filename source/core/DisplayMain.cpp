@@ -1,6 +1,10 @@
 #include "core/DisplayMain.h"
 
 #include "core/Field/Files/CardReady.h"
+#include "core/Field/Files/PrescriptionStore.h"
+#include "core/ControllerManager.h"
+#include "core/GUI/MessageBox.h"
+#include "plugins/PDControl/KeltoConfig.h"
 #include "core/DeviceThread.h"
 #include "core/DisplayStyle.h"
 #include "core/Field/Field.h"
@@ -22,6 +26,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QMessageBox>
+#include <QProgressDialog>
 
 #include <memory>
 
@@ -68,7 +73,73 @@ SGuiServices MakeGuiServices(CPelvanApplication& app)
         if (CField* field = CSystem::getField())
             field->OpenStoredSwaths();
     };
+    services.fieldHasOriginFile = [] {
+        const CField* field = CSystem::getField();
+        return !field || field->HasOriginFile();
+    };
+    services.importPrescriptions = [] {
+        if (CField* field = CSystem::getField())
+            field->ImportPrescriptions();
+    };
     return services;
+}
+
+// A progress dialog with a Stop button for the prescription import.
+class CPrescriptionProgressDialog : public IPrescriptionProgress
+{
+public:
+    explicit CPrescriptionProgressDialog(const QString& label)
+        : m_dialog(label, QCoreApplication::translate("CPrescriptionStore", "Stop"), 0, 100,
+                   QApplication::activeWindow())
+    {
+        m_dialog.setMinimumDuration(0);
+        m_dialog.show();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    bool WasStopped() override { return m_dialog.wasCanceled(); }
+    void SetProgress(int percent) override
+    {
+        m_dialog.setValue(percent);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+
+private:
+    QProgressDialog m_dialog;
+};
+
+// What the prescription store asks of the controllers and the windows.
+void InstallPrescriptionServices()
+{
+    SPrescriptionServices services;
+    services.productControlRates = [](double rates[4]) {
+        CControllerManager* manager = CSystem::getControllerManager();
+        if (!manager || !manager->FindControllerByType(6))
+            return false;
+        CKeltoConfig config;
+        for (int channel = 0; channel < 4; ++channel) {
+            const int type = config.GetChannelMaterialType(channel);
+            rates[channel] = type >= 0 && type <= 4 ? config.GetChannelDefaultRate(channel) : -1.0;
+        }
+        return true;
+    };
+    services.boomControllerPresent = [] {
+        CControllerManager* manager = CSystem::getControllerManager();
+        return manager && manager->FindControllerByName(QStringLiteral("Swiftarm"));
+    };
+    services.progress = [](const QString& label) -> std::unique_ptr<IPrescriptionProgress> {
+        return std::make_unique<CPrescriptionProgressDialog>(label);
+    };
+    services.information = [](const QString& text) {
+        CMessageBox::InformationCustom(nullptr, text, QCoreApplication::translate("CPrescriptionStore", "OK"),
+                                       QString(), QString());
+    };
+    services.availableMemory = [] {
+        std::uint64_t total = 0;
+        std::uint64_t available = 0;
+        return CDeviceThread::CheckAvailableMemory(&total, &available) ? static_cast<double>(available) / 1024.0
+                                                                       : 0.0;
+    };
+    SetPrescriptionServices(services);
 }
 
 // Ends the program when the running Qt library is too old for the display.
@@ -111,6 +182,7 @@ int RunDisplay(int argc, char** argv)
         app.setStyle(new CDisplayStyle());
 
         GuiServices::Install(MakeGuiServices(app));
+        InstallPrescriptionServices();
         auto* root = new CRootWindow();
         root->show();
         QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, &QCoreApplication::quit);

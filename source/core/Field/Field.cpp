@@ -894,3 +894,20 @@ void CField::ClearExtents()
     QMutexLocker guard(&m_extentsMutex);
     m_extents = CBoundingRect();
 }
+
+// ---- prescriptions
+
+void CField::ImportPrescriptions()
+{
+    SPrescriptionFieldAccess access;
+    CPosition origin;
+    access.m_bHasOrigin = GetFieldOrigin(origin);
+    const CBoundingRect extents = GetExtents();
+    if (extents.IsValid())
+        access.m_Extent = CRectExtent(extents.GetMinX(), extents.GetMinY(), extents.GetMaxX(), extents.GetMaxY());
+    access.recordOrigin = [this](const CPosition& position) {
+        m_fieldInfo.m_origin = position;
+        return RecordFieldOrigin(position);
+    };
+    m_prescriptions.SelectAndImport(access);
+}

@@ -81,6 +81,10 @@ public:
     // The field's prescription zones.
     CPrescriptionStore* GetPrescriptionStore() { return &m_prescriptions; }
     const CPrescriptionStore* GetPrescriptionStore() const { return &m_prescriptions; }
+    // ---- prescriptions
+    // Lets the driver choose a prescription near the field on the card and
+    // imports it; a field without an origin takes the prescription's centre.
+    void ImportPrescriptions();
 
     // The driver picks client, farm, field and event (last ones
     // preselected) and the pick opens.

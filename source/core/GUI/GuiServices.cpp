@@ -110,6 +110,17 @@ void LoadStoredSwaths()
         Services().loadStoredSwaths();
 }
 
+bool FieldHasOriginFile()
+{
+    return CallOr(Services().fieldHasOriginFile, true);
+}
+
+void ImportPrescriptions()
+{
+    if (Services().importPrescriptions)
+        Services().importPrescriptions();
+}
+
 QString ActivePluginsStatusHtml()
 {
     return CallOr(Services().activePluginsStatusHtml, QStringLiteral("<html><table></table></html>"));

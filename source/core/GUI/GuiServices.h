@@ -49,6 +49,10 @@ struct SGuiServices
     // Loads the open field's stored swaths and hands the event's primary
     // line (or the last one) to guidance.
     std::function<void()> loadStoredSwaths;
+    // The open field's folder holds its origin file.
+    std::function<bool()> fieldHasOriginFile;
+    // The driver chooses a prescription for the open field and it is imported.
+    std::function<void()> importPrescriptions;
 };
 
 namespace GuiServices {
@@ -72,6 +76,8 @@ SOpenField OpenField();         // no field
 QString ActivePluginsStatusHtml(); // an empty table
 bool SelectAndOpenField();      // false
 void LoadStoredSwaths();        // nothing
+bool FieldHasOriginFile();      // true
+void ImportPrescriptions();     // nothing
 
 } // namespace GuiServices
 

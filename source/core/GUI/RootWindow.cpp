@@ -293,9 +293,16 @@ void CRootWindow::onRunClick()
     if (!opened && state == eNoField && GuiServices::SelectAndOpenField()) {
         if (g_pPreferences)
             g_pPreferences->m_pattern.Set(0);
+        // A field without an origin file takes its origin from the
+        // prescription, so that one is chosen before the field is set up.
+        const bool hadOriginFile = GuiServices::FieldHasOriginFile();
+        if (!hadOriginFile)
+            GuiServices::ImportPrescriptions();
         GuiServices::StateChange(eCreatingField);
         GuiServices::LoadStoredSwaths();
         GuiServices::StateChange(eFieldDefined);
+        if (hadOriginFile)
+            GuiServices::ImportPrescriptions();
         showRun = true;
     }
     if (showRun && m_pRunScreen)

@@ -39,6 +39,11 @@ struct SFakeServices
     std::vector<QString> cardWarnings;
     SOpenField field;
     QString statusHtml = "<html><table><tr><td>Plugin</td></tr></table></html>";
+    // Run opens a field; whether its folder holds an origin file; how many
+    // state changes came before each prescription import.
+    bool opensField = false;
+    bool originFile = true;
+    std::vector<size_t> importsAfter;
 
     void Install()
     {
@@ -62,6 +67,9 @@ struct SFakeServices
         services.warnCardNotReady = [this](const QString& text) { cardWarnings.push_back(text); };
         services.openField = [this] { return field; };
         services.activePluginsStatusHtml = [this] { return statusHtml; };
+        services.selectAndOpenField = [this] { return opensField; };
+        services.fieldHasOriginFile = [this] { return originFile; };
+        services.importPrescriptions = [this] { importsAfter.push_back(stateChanges.size()); };
         GuiServices::Install(services);
     }
 };

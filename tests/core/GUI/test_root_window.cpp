@@ -431,3 +431,30 @@ TEST_F(RootWindowTest, UnwritableProgramLogIsReported)
     root.CheckProgramLogWritable();
     EXPECT_EQ(shown, 1);
 }
+
+// Run opens a field and imports its prescription: before the field is set
+// up when it has no origin file (the prescription gives it one), after it
+// is defined otherwise.
+TEST_F(RootWindowTest, RunImportsThePrescriptionOfTheOpenedField)
+{
+    services.opensField = true;
+    CRootWindow& root = MakeRoot();
+    struct SCase
+    {
+        bool originFile;
+        size_t importAfter;
+    };
+    const SCase cases[] = {{false, 0}, {true, 2}};
+    for (const SCase& c : cases) {
+        services.state = eNoField;
+        services.stateChanges.clear();
+        services.importsAfter.clear();
+        services.originFile = c.originFile;
+        Advance(3000);
+        Press(Qt::Key_F6);
+        ASSERT_EQ(services.stateChanges, (std::vector<int>{eCreatingField, eFieldDefined})) << c.originFile;
+        EXPECT_EQ(services.importsAfter, std::vector<size_t>{c.importAfter}) << c.originFile;
+        EXPECT_EQ(root.GetCurrentWindow(), root.GetRunScreen());
+        root.onHomeClick();
+    }
+}

@@ -413,14 +413,14 @@ void CMapView2D::DrawPrescription(CRasterCanvas& canvas, const SViewState& state
     const int count = store->GetCount();
     for (int i = 0; i < count; ++i) {
         const std::shared_ptr<const SPrescriptionTraits> zone = store->GetPolygon(i);
-        if (!zone || !zone->m_polygon)
+        if (!zone || !zone->m_pPoints)
             continue;
         const float rate = zone->Rate(channel);
         if (rate == 0.0f || rate == -1.0f)
             continue;
         if (!zone->Overlaps(m_visible.GetMinX(), m_visible.GetMinY(), m_visible.GetMaxX(), m_visible.GetMaxY()))
             continue;
-        const ENUPointVector& outline = *zone->m_polygon;
+        const ENUPointVector& outline = *zone->m_pPoints;
         const int n = static_cast<int>(outline.size());
         if (n <= 2)
             continue;

@@ -95,7 +95,7 @@ void CMapView3D::DrawPrescriptions(const SViewState& state, const SPose& pose)
     const int count = store->GetCount();
     for (int i = 0; i < count; ++i) {
         const std::shared_ptr<const SPrescriptionTraits> zone = store->GetPolygon(i);
-        if (!zone || !zone->m_polygon)
+        if (!zone || !zone->m_pPoints)
             continue;
         const float rate = zone->Rate(channel);
         if (rate == 0.0f || rate == -1.0f)
@@ -103,7 +103,7 @@ void CMapView3D::DrawPrescriptions(const SViewState& state, const SPose& pose)
         if (culled && !zone->Overlaps(minEast, minNorth, minEast + 400, minNorth + 400))
             continue;
         m_canvas->SetColour(RateColourIn(rate, state.rateMinimum, state.rateMaximum));
-        const ENUPointVector& outline = *zone->m_polygon;
+        const ENUPointVector& outline = *zone->m_pPoints;
         DrawPolygon3D(outline.data(), static_cast<int>(outline.size()));
     }
 }

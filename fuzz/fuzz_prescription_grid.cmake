@@ -1,0 +1,1 @@
+pelvan_add_fuzzer(fuzz_prescription_grid fuzz_prescription_grid.cpp LIBS pelvan_fieldfiles)

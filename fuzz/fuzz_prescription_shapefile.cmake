@@ -1,0 +1,1 @@
+pelvan_add_fuzzer(fuzz_prescription_shapefile fuzz_prescription_shapefile.cpp LIBS pelvan_fieldfiles)
