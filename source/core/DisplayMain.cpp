@@ -4,6 +4,7 @@
 #include "core/DeviceThread.h"
 #include "core/DisplayStyle.h"
 #include "core/Field/Field.h"
+#include "core/Forms/UploadFirmwareWindow.h"
 #include "core/GUI/GUISubscriber.h"
 #include "core/GUI/GuiServices.h"
 #include "core/PelvanApp.h"
@@ -64,6 +65,7 @@ SGuiServices MakeGuiServices(CPelvanApplication& app)
         CField* field = CSystem::getField();
         return field && field->SelectAndOpenField();
     };
+    services.makeUploadWindow = &CUploadFirmwareWindow::Create;
     return services;
 }
 

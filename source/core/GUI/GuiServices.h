@@ -11,6 +11,9 @@
 
 #include <functional>
 
+class CMainWindow;
+class QWidget;
+
 struct SOpenField
 {
     bool m_bOpen = false;
@@ -46,6 +49,9 @@ struct SGuiServices
     std::function<QString()> activePluginsStatusHtml;
     // The driver picks a field on the card and it opens; true when open.
     std::function<bool()> selectAndOpenField;
+    // Makes the firmware upload screen (it needs the managers of the system
+    // object) with the root window as parent.
+    std::function<CMainWindow*(QWidget*)> makeUploadWindow;
 };
 
 namespace GuiServices {
@@ -68,6 +74,7 @@ void WarnCardNotReady(const QString& text); // the text alone in a box
 SOpenField OpenField();         // no field
 QString ActivePluginsStatusHtml(); // an empty table
 bool SelectAndOpenField();      // false
+CMainWindow* MakeUploadWindow(QWidget* parent); // a bare "Upload Firmware" screen
 
 } // namespace GuiServices
 
