@@ -2,6 +2,7 @@
 
 #include "core/Bus/BusMessageTypes.h"
 #include "core/Bus/NavDataMessage.h"
+#include "utilities/CrossThreadEvent.h"
 #include "utilities/ProgramLog.h"
 
 #include <QCoreApplication>
@@ -143,7 +144,7 @@ void CGUISubscriber::ProcessMessages()
     const std::size_t queued = m_guiQueue.size();
     m_guiQueueLock.unlock();
     if (movedNavData || queued > static_cast<std::size_t>(kWakeQueueLength)) {
-        QCoreApplication::postEvent(this, new QEvent(static_cast<QEvent::Type>(kDeliverEvent)));
+        PostCrossThreadEvent(this, new QEvent(static_cast<QEvent::Type>(kDeliverEvent)));
         RestartDeliveryTimer();
     }
 }
@@ -151,7 +152,7 @@ void CGUISubscriber::ProcessMessages()
 void CGUISubscriber::DoTask()
 {
     if (SinceDelivery() >= kHeartbeatMs) {
-        QCoreApplication::postEvent(this, new QEvent(static_cast<QEvent::Type>(kHeartbeatEvent)));
+        PostCrossThreadEvent(this, new QEvent(static_cast<QEvent::Type>(kHeartbeatEvent)));
         RestartDeliveryTimer();
     }
 }

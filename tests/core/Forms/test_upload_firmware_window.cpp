@@ -67,24 +67,39 @@ std::uint8_t Bcd(int v)
     return static_cast<std::uint8_t>((v / 10) * 16 + v % 10);
 }
 
-// An S-record image for a hardware id: nBytes from 0x10000 in 32-byte
-// records, the last one carrying the version (bytes 16 minor, 17 major).
+// The bytes of an ECU image: nBytes of pattern from 0x10000, the last
+// 32-byte record carrying the version (bytes 16 minor, 17 major).
+std::vector<std::uint8_t> EcuBytes(std::size_t nBytes, int major, int minor)
+{
+    auto data = Pattern(nBytes, 5);
+    const std::size_t last = (nBytes - 1) / 32 * 32;
+    if (nBytes - last >= 18) {
+        data[last + 16] = Bcd(minor);
+        data[last + 17] = Bcd(major);
+    }
+    return data;
+}
+
+// Those bytes as an S-record file for a hardware id, in 32-byte records.
 std::string EcuImage(const char* hwid, std::size_t nBytes, int major, int minor)
 {
     const std::string h = std::string("HWID=") + hwid + " WSMT";
     std::string text = Record(0, 0, std::vector<std::uint8_t>(h.begin(), h.end())) + "\n";
-    const auto data = Pattern(nBytes, 5);
+    const auto data = EcuBytes(nBytes, major, minor);
     for (std::size_t i = 0; i < nBytes; i += 32) {
         std::vector<std::uint8_t> bytes(data.begin() + i, data.begin() + std::min(nBytes, i + 32));
-        if (i + 32 >= nBytes && bytes.size() >= 18) {
-            bytes[16] = Bcd(minor);
-            bytes[17] = Bcd(major);
-        }
         text += Record(2, static_cast<std::uint32_t>(0x10000 + i), bytes) + "\n";
     }
     text += "S804000000FB\n";
     return text;
 }
+
+// The thread checker cannot follow a child process of a threaded program.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kCanRunTools = false;
+#else
+constexpr bool kCanRunTools = true;
+#endif
 
 // The boom controller's driver as the controller manager holds it: a
 // controller with the driver's upload flag, re-initialised through the
@@ -234,7 +249,8 @@ TEST_F(UploadWindowTest, AnEcuUploadFromTheCardToTheMaster)
 {
     ModalWatchdog watchdog(90000);
     Activate({"Multi-Application Control"});
-    const std::string path = Write("a.s28", EcuImage("0112", 60 * 1024 + 500, 1, 2));
+    const std::size_t size = 60 * 1024 + 500;
+    const std::string path = Write("a.s28", EcuImage("0112", size, 1, 2));
     CEcuPersona& ecu = AddEcu();
     Kelto()->SetFirmwareVersionOk(false); // the master waits for newer firmware
     Open();
@@ -285,7 +301,8 @@ TEST_F(UploadWindowTest, AnEcuUploadFromTheCardToTheMaster)
     EXPECT_EQ(3, window->GetProgressBar()->value());
     EXPECT_TRUE(ecu.Verified());
     EXPECT_TRUE(ecu.Completed());
-    if (HaveSrecord()) {
+    EXPECT_EQ(EcuBytes(size, 1, 2), ecu.Image());
+    if (kCanRunTools && HaveSrecord()) {
         const QString in = QString::fromStdString(path);
         const QString out = QString::fromStdString(root.dir() + "/oracle.bin");
         ASSERT_TRUE(RunTool("srec_cat", {"(", in, "-fill", "0xFF", "-over", in, ")", "-offset", "-0x10000", "-o", out,
