@@ -8,6 +8,7 @@
 #include "core/DeviceThread.h"
 #include "core/DisplayStyle.h"
 #include "core/Field/Field.h"
+#include "core/Forms/UploadFirmwareWindow.h"
 #include "core/GUI/GUISubscriber.h"
 #include "core/GUI/GuiServices.h"
 #include "core/PelvanApp.h"
@@ -81,6 +82,7 @@ SGuiServices MakeGuiServices(CPelvanApplication& app)
         if (CField* field = CSystem::getField())
             field->ImportPrescriptions();
     };
+    services.makeUploadWindow = &CUploadFirmwareWindow::Create;
     return services;
 }
 

@@ -20,6 +20,7 @@
 #include "core/Bus/MessagingProtocol.h"
 #include "platform/Paths.h"
 #include "core/PelvanApp.h"
+#include "plugins/PDControl/Kelto.h"
 #include "plugins/PluginManager/Plugin.h"
 #include "plugins/PluginManager/PluginManager.h"
 #include "plugins/Steerline/SteerlinePlugin.h"
@@ -174,6 +175,8 @@ CSystem::CSystem() : m_groupFromCard(new std::atomic<bool>[kConfigGroupCount])
 
     m_pConfigRoot = new ConfigItem("root");
     m_pPortManager = new CPortManager();
+    // The product-control manager finds its master among this manager's nodes.
+    CKelto::SetCanManager(m_pPortManager->GetCanManager());
     m_pControllerManager = new CControllerManager();
     loadConfiguration();
     m_pPreferences = new CPreferences();
@@ -244,6 +247,7 @@ CSystem::~CSystem()
     m_pPluginManager = nullptr;
     delete m_pControllerManager;
     m_pControllerManager = nullptr;
+    CKelto::SetCanManager(nullptr);
     delete m_pPortManager;
     m_pPortManager = nullptr;
     PreferenceAccess::SetUnitsConverter(nullptr);

@@ -29,7 +29,8 @@ CEcuUploadThread::CEcuUploadThread(QObject* eventReceiver, int bus, CSRecordFile
 CEcuUploadThread::~CEcuUploadThread()
 {
     m_cancel = true;
-    wait();
+    if (wait())
+        m_endMark.Joined();
 }
 
 void CEcuUploadThread::Start()
@@ -84,6 +85,7 @@ bool CEcuUploadThread::Turn()
 
 void CEcuUploadThread::run()
 {
+    CThreadEndMark::EndScope end(m_endMark);
     Start();
     while (!Turn()) {
         // Back-to-back only while packets are allowed; otherwise wait for

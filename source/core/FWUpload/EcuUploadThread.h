@@ -13,6 +13,7 @@
 // kStallLimitMs, so the system's suspension is always lifted.
 
 #include "core/FWUpload/EcuUpload.h"
+#include "utilities/ThreadEndMark.h"
 
 #include <QThread>
 
@@ -64,6 +65,7 @@ private:
     std::uint64_t m_lastMoveMs = 0;
     long long m_framesReceived = 0;
     std::atomic<double> m_cpuMs{0};
+    CThreadEndMark m_endMark;
 };
 
 #endif

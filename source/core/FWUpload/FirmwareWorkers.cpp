@@ -73,8 +73,28 @@ CFirmwareInfoThread::~CFirmwareInfoThread()
 void CFirmwareInfoThread::SetFileList(const QStringList& names)
 {
     wait();
+    std::lock_guard<std::mutex> guard(m_settingsLock);
     m_files = names;
     m_cancel = false;
+}
+
+void CFirmwareInfoThread::SetReceiver(QObject* receiver)
+{
+    wait();
+    std::lock_guard<std::mutex> guard(m_settingsLock);
+    m_receiver = receiver;
+}
+
+void CFirmwareInfoThread::SetFolder(const QString& folder)
+{
+    std::lock_guard<std::mutex> guard(m_settingsLock);
+    m_folder = folder;
+}
+
+QString CFirmwareInfoThread::Folder() const
+{
+    std::lock_guard<std::mutex> guard(m_settingsLock);
+    return m_folder;
 }
 
 std::map<QString, SFirmwareInfo> CFirmwareInfoThread::GetInfoMap() const
@@ -85,8 +105,17 @@ std::map<QString, SFirmwareInfo> CFirmwareInfoThread::GetInfoMap() const
 
 void CFirmwareInfoThread::run()
 {
-    for (const QString& name : m_files) {
-        const QString path = m_folder + name;
+    QStringList files;
+    QString folder;
+    QObject* receiver = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(m_settingsLock);
+        files = m_files;
+        folder = m_folder;
+        receiver = m_receiver;
+    }
+    for (const QString& name : files) {
+        const QString path = folder + name;
         const QFileInfo info(path);
         bool cached = false;
         {
@@ -116,12 +145,15 @@ void CFirmwareInfoThread::run()
                 m_infoMap.erase(name); // a replaced file that no longer reads is not listed
             }
         }
-        if (m_receiver)
-            PostCrossThreadEvent(m_receiver, new QEvent(static_cast<QEvent::Type>(eUploadInfoStepEvent)));
+        if (receiver)
+            PostCrossThreadEvent(receiver, new QEvent(static_cast<QEvent::Type>(eUploadInfoStepEvent)));
         if (m_cancel)
             break;
         QThread::msleep(20);
     }
-    if (m_receiver)
-        PostCrossThreadEvent(m_receiver, new QEvent(static_cast<QEvent::Type>(eUploadInfoDoneEvent)));
+    if (receiver)
+        PostCrossThreadEvent(receiver, new QEvent(static_cast<QEvent::Type>(eUploadInfoDoneEvent)));
+    // The end of the scan, for the thread checker: the next setter takes
+    // this lock after QThread::wait.
+    std::lock_guard<std::mutex> guard(m_settingsLock);
 }

@@ -71,9 +71,12 @@ public:
     CFirmwareInfoThread();
     ~CFirmwareInfoThread() override;
 
-    void SetReceiver(QObject* receiver) { m_receiver = receiver; }
-    void SetFolder(const QString& folder) { m_folder = folder; }
-    QString Folder() const { return m_folder; }
+    // The receiver, folder and file list are handed over under a standard
+    // lock (the scan takes its copy when it starts), so the thread checker
+    // sees the hand-over, which QThread::wait does not show it.
+    void SetReceiver(QObject* receiver);
+    void SetFolder(const QString& folder);
+    QString Folder() const;
     // Returns once no scan runs, then replaces the list (and clears a cancel).
     void SetFileList(const QStringList& names);
     void RequestCancel() { m_cancel = true; }
@@ -86,6 +89,7 @@ protected:
     void run() override;
 
 private:
+    mutable std::mutex m_settingsLock;
     QObject* m_receiver = nullptr;
     QString m_folder = kFirmwareFolder;
     QStringList m_files;

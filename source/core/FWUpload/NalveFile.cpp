@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -104,6 +105,23 @@ void SNalveBlock::AppendXor()
     for (int i = 0; i < m_length; ++i)
         x ^= m_bytes[i];
     m_bytes[m_length++] = x;
+}
+
+namespace {
+std::mutex g_securityLock;
+SNalveSecurity g_security;
+} // namespace
+
+void SetNalveSecurityRule(const SNalveSecurity& security)
+{
+    std::lock_guard<std::mutex> guard(g_securityLock);
+    g_security = security;
+}
+
+SNalveSecurity GetNalveSecurityRule()
+{
+    std::lock_guard<std::mutex> guard(g_securityLock);
+    return g_security;
 }
 
 CNalveFile::CNalveFile(const QString& path) : m_path(path)

@@ -64,6 +64,11 @@ struct SNalveSecurity {
     bool hasFingerprint = false;
 };
 
+// The program's key rule and fingerprint, which the upload window gives
+// each boom-controller upload (none until the program installs them).
+void SetNalveSecurityRule(const SNalveSecurity& security);
+SNalveSecurity GetNalveSecurityRule();
+
 // One transfer block: address, data, XOR; at most 261 bytes.
 class SNalveBlock
 {

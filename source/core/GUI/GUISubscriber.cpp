@@ -3,6 +3,7 @@
 #include "utilities/CrossThreadEvent.h"
 #include "core/Bus/BusMessageTypes.h"
 #include "core/Bus/NavDataMessage.h"
+#include "utilities/CrossThreadEvent.h"
 #include "utilities/ProgramLog.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,10 @@
 #include "core/GUI/GuiServices.h"
 
 #include "core/Bus/BusMessageTypes.h"
+#include "core/GUI/MainWindow.h"
 #include "core/GUI/MessageBox.h"
+
+#include <QCoreApplication>
 
 namespace {
 
@@ -124,6 +127,15 @@ void ImportPrescriptions()
 QString ActivePluginsStatusHtml()
 {
     return CallOr(Services().activePluginsStatusHtml, QStringLiteral("<html><table></table></html>"));
+}
+
+CMainWindow* MakeUploadWindow(QWidget* parent)
+{
+    if (Services().makeUploadWindow)
+        return Services().makeUploadWindow(parent);
+    auto* window = new CMainWindow(parent, "CUploadFirmwareWindow");
+    window->SetTitle(QCoreApplication::translate("CUploadFirmwareWindow", "Upload Firmware"));
+    return window;
 }
 
 } // namespace GuiServices

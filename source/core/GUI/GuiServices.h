@@ -11,6 +11,9 @@
 
 #include <functional>
 
+class CMainWindow;
+class QWidget;
+
 struct SOpenField
 {
     bool m_bOpen = false;
@@ -53,6 +56,9 @@ struct SGuiServices
     std::function<bool()> fieldHasOriginFile;
     // The driver chooses a prescription for the open field and it is imported.
     std::function<void()> importPrescriptions;
+    // Makes the firmware upload screen (it needs the managers of the system
+    // object) with the root window as parent.
+    std::function<CMainWindow*(QWidget*)> makeUploadWindow;
 };
 
 namespace GuiServices {
@@ -78,6 +84,7 @@ bool SelectAndOpenField();      // false
 void LoadStoredSwaths();        // nothing
 bool FieldHasOriginFile();      // true
 void ImportPrescriptions();     // nothing
+CMainWindow* MakeUploadWindow(QWidget* parent); // a bare "Upload Firmware" screen
 
 } // namespace GuiServices
 

@@ -13,7 +13,6 @@
 #include "utilities/Sound.h"
 #include "utilities/SoundManager.h"
 #include "platform/SystemInfo.h"
-#include "core/Forms/UploadFirmwareWindow.h"
 #include "platform/kestro_util.h"
 
 #include <QApplication>
@@ -165,7 +164,7 @@ void CRootWindow::CreateWindows(CGUISubscriber* subscriber)
     m_pConfigScreen->hide();
     m_pRunScreen = new CRunScreen(this, subscriber);
     m_pRunScreen->hide();
-    m_pUploadWindow = new CUploadFirmwareWindow(this);
+    m_pUploadWindow = GuiServices::MakeUploadWindow(this);
     m_pUploadWindow->hide();
     m_pFieldManagement = new FieldManagement(this);
     m_pFieldManagement->hide();

@@ -27,7 +27,6 @@ class CMainWindow;
 class CMessageBox;
 class CRunScreen;
 class CSound;
-class CUploadFirmwareWindow;
 class FieldManagement;
 
 class CRootWindow : public QWidget
@@ -58,7 +57,7 @@ public:
     CHomeWindow* GetHomeWindow() const { return m_pHomeWindow; }
     CConfigScreen* GetConfigScreen() const { return m_pConfigScreen; }
     CRunScreen* GetRunScreen() const { return m_pRunScreen; }
-    CUploadFirmwareWindow* GetUploadWindow() const { return m_pUploadWindow; }
+    CMainWindow* GetUploadWindow() const { return m_pUploadWindow; }
     FieldManagement* GetFieldManagement() const { return m_pFieldManagement; }
     CMainWindow* GetCurrentWindow() const { return m_pCurrentWindow; }
 
@@ -141,7 +140,7 @@ private:
     CMainWindow* m_pCurrentWindow = nullptr;
     CHomeWindow* m_pHomeWindow = nullptr;
     FieldManagement* m_pFieldManagement = nullptr;
-    CUploadFirmwareWindow* m_pUploadWindow = nullptr;
+    CMainWindow* m_pUploadWindow = nullptr;
     CRunScreen* m_pRunScreen = nullptr;
     CConfigScreen* m_pConfigScreen = nullptr;
 

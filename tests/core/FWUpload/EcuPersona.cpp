@@ -26,6 +26,7 @@ void CEcuPersona::Send(std::uint8_t pf, std::uint8_t ps, const std::vector<std::
 void CEcuPersona::Claim()
 {
     std::uint64_t name = 0x4321;
+    name |= static_cast<std::uint64_t>(m_s.manufacturer & 0x7FF) << 21;
     name |= static_cast<std::uint64_t>(m_s.function) << 40;
     name |= static_cast<std::uint64_t>(m_s.vehicleSystem & 0x7F) << 49;
     std::vector<std::uint8_t> d(8);

@@ -22,6 +22,7 @@ class CEcuPersona : public ICanHubNode
 public:
     struct Settings {
         std::uint8_t vehicleSystem = 5;
+        std::uint16_t manufacturer = 15; // the product-control maker's code
         std::uint8_t function = 128;
         std::uint8_t address = 0x81;
         std::uint16_t hardwareId = 0x112;
