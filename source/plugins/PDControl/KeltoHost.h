@@ -78,6 +78,13 @@ public:
     virtual bool IsMasterSwitchConnected() const = 0;
     virtual void StoreSwitchStatus(int index, int status) = 0;
 
+    // ---- Subscription and diagnostics states (the manager's own, which
+    // its connection reset also sets) ----
+    virtual int GetSubscriptionState() const = 0;
+    virtual void SetSubscriptionState(int state) = 0;
+    virtual bool IsDiagnosticsMode() const = 0;
+    virtual void SetDiagnosticsModeFlag(bool on) = 0;
+
     // ---- Channels ----
     virtual int GetChannelSectionCount(int channel) const = 0;
     // The channel record's flush flag and flush section mask.

@@ -68,9 +68,19 @@ int CKeltoSubscriptions::TargetRateDDI(int channelType)
     }
 }
 
+int CKeltoSubscriptions::GetSubscriptionState() const
+{
+    return m_host.GetSubscriptionState();
+}
+
+bool CKeltoSubscriptions::IsDiagnosticsMode() const
+{
+    return m_host.IsDiagnosticsMode();
+}
+
 void CKeltoSubscriptions::SetSubscriptions(bool on)
 {
-    const int old = m_subscriptionState;
+    const int old = m_host.GetSubscriptionState();
     int state = old;
     if (on && (old == eInitial || old == eUnsubscribed))
         state = eSubscribed;
@@ -78,7 +88,7 @@ void CKeltoSubscriptions::SetSubscriptions(bool on)
         state = eUnsubscribed;
     if (state == old)
         return;
-    m_subscriptionState = state;
+    m_host.SetSubscriptionState(state);
     CProgramLog::Log(eLogDebug, "Subscription state changed from %d to %d", old, state);
 
     const int rows = Rows(m_host);
@@ -228,7 +238,7 @@ void CKeltoSubscriptions::RequestAllRowStatus()
 
 void CKeltoSubscriptions::SetDiagnosticsMode(bool on)
 {
-    m_diagnosticsMode = on;
+    m_host.SetDiagnosticsModeFlag(on);
     m_pollCount = 0;
     const int rows = Rows(m_host);
     const int modules = m_host.GetModuleCount();

@@ -39,17 +39,16 @@ public:
     void StartSubscriptions() { SetSubscriptions(true); }
     void StopSubscriptions() { SetSubscriptions(false); }
     void SetSubscriptions(bool on);
-    int GetSubscriptionState() const { return m_subscriptionState; }
-    // State 0 of the connection sequence: the next configuration end
-    // subscribes again.
-    void ResetSubscriptionState() { m_subscriptionState = eInitial; }
+    // Kept by the manager; its connection reset sets it back to eInitial
+    // so that the next configuration end subscribes again.
+    int GetSubscriptionState() const;
 
     void RequestInitialValues();
     void RequestLiquidPressureStates();
     void RequestAllRowStatus();
 
     void SetDiagnosticsMode(bool on);
-    bool IsDiagnosticsMode() const { return m_diagnosticsMode; }
+    bool IsDiagnosticsMode() const;
     void SelectSensorData(int element);
     int GetSensorSelected() const { return m_sensorSelected; }
     void PollDiagnostics();
@@ -73,8 +72,6 @@ public:
 private:
     IKeltoHost& m_host;
     CKeltoWorkingSet& m_workingSet;
-    std::atomic<int> m_subscriptionState{eInitial};
-    bool m_diagnosticsMode = false;
     int m_sensorSelected = 0;
     int m_pollCount = 0;
     int m_flushState = 255;

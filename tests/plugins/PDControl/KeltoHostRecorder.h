@@ -92,6 +92,8 @@ public:
     std::vector<std::pair<int, double>> materialTargetRates, channelTargetRates;
     int softwareIdRequests = 0;
     std::unique_ptr<ConfigItem> autoConfigNode;
+    int subscriptionState = 0;
+    bool diagnosticsMode = false;
     bool autoConfigState = false;
 
     void LockManager() override
@@ -208,6 +210,10 @@ public:
     }
     bool IsMasterSwitchConnected() const override { return masterSwitchConnected; }
     void StoreSwitchStatus(int index, int status) override { switchStatus.at(index) = status; }
+    int GetSubscriptionState() const override { return subscriptionState; }
+    void SetSubscriptionState(int state) override { subscriptionState = state; }
+    bool IsDiagnosticsMode() const override { return diagnosticsMode; }
+    void SetDiagnosticsModeFlag(bool on) override { diagnosticsMode = on; }
     int GetChannelSectionCount(int ch) const override { return ch >= 0 && ch < 4 ? sectionCounts[ch] : 0; }
     void SetChannelFlush(int ch, bool flushing, int mask) override { flush.at(ch) = {flushing, mask}; }
     void BeginAutoConfig(ConfigItem* results) override { autoConfigNode.reset(results); }

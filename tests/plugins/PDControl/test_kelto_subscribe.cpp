@@ -66,7 +66,7 @@ TEST_F(Subscriptions, StateMachine)
     EXPECT_TRUE(m_host.ops.empty());
 
     // After a comms reset the next configuration end subscribes again.
-    m_subs.ResetSubscriptionState();
+    m_host.subscriptionState = CKeltoSubscriptions::eInitial;
     m_subs.StartSubscriptions();
     EXPECT_EQ(m_host.ops.size(), once);
 }
@@ -118,8 +118,9 @@ TEST_F(Subscriptions, TheSubscriptionSet)
     EXPECT_TRUE(m_host.find('i', 13, 4, 0xE802));
     EXPECT_TRUE(m_host.find('T', 5, 2, 0xE502));
     for (const SKeltoOp& op : m_host.ops) {
-        if (op.kind == 'i')
+        if (op.kind == 'i') {
             EXPECT_GT(op.subElement, 0) << op;
+        }
     }
 }
 
@@ -155,6 +156,7 @@ TEST_F(Subscriptions, InitialValues)
 TEST_F(Subscriptions, DiagnosticsPolling)
 {
     m_subs.SetDiagnosticsMode(true);
+    EXPECT_TRUE(m_subs.IsDiagnosticsMode());
     EXPECT_EQ(m_host.softwareIdRequests, 1);
     EXPECT_TRUE(m_host.find('R', 4, 2, 0xE400));
     EXPECT_EQ(count('t', 3, 0xE300, 0), 16);
