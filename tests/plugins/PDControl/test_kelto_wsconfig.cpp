@@ -299,6 +299,22 @@ TEST_F(WorkingSetConfig, BeginAndEnd)
     EXPECT_FALSE(m_host.find('R', 4, 3, 0xE400));
 }
 
+TEST_F(WorkingSetConfig, ModuleReportInTheLog)
+{
+    SFakeModule& master = m_host.addModule(0, 4711, 8);
+    master.capabilities[0xE406] = {{8, 1, 24}};
+    master.capabilities[0xE40C] = {{3, 2, 300}}; // clamped to 24
+    m_host.addModule(1, 815, 16);
+    m_host.reportedModules = 2;
+    m_ws.LogModuleReport();
+    const std::string log = m_temp.logText();
+    for (const char* line : {"Reported modules and sensors", "Number of modules=2", "Module[1] Master #4711",
+                             "Module[2] Row #815", "Sensor              Cnt\t1st\tMax",
+                             "------              ---\t---\t---", "Rows                :8\t1\t24",
+                             "Clutches            :3\t2\t24", "Clutch switches     :0\t0\t0"})
+        EXPECT_NE(log.find(line), std::string::npos) << line;
+}
+
 // ---------------------------------------------------------------------------
 // Materials and channels
 
