@@ -37,11 +37,16 @@
 #include <deque>
 #include <functional>
 #include <list>
+#include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
 class CanManager;
 class CanMessage;
+class CKeltoManagerHost;
+class ConfigItem;
+struct SCalibrationParameters;
 class CanRemoteDevice;
 class QObject;
 
@@ -316,6 +321,39 @@ public:
     // Any other Process Data value the manager's own handlers leave.
     void HandleOtherData(const SProcessDataMessage& message);
 
+    // ----- Working-set configuration, subscriptions and valve-control
+    // parameters (KeltoConfiguration.cpp); each takes the mutex itself ----
+    void SetSubscriptions(bool on);
+    void RequestLiquidPressureStates();
+    void SetDiagnosticsMode(bool on);
+    void SelectSensorData(int element);
+    void AutoConfig(int mode);
+    void CheckSetup();
+    void StartFlushStateSubscription();
+    void StopFlushStateSubscription();
+    void SetFlushStatus(int channel, int status);
+    void SetChannelFlushState(int channel, int flushState);
+    void SetModuleSetupOpen(bool open);
+    void StartModuleStatusSubscription();
+    void StopModuleStatusSubscription();
+    void RequestModuleInfo();
+    void SetCalibrationReporting(int channel, bool on);
+    void SetRowReporting(int rowNumber, bool on);
+    static void StoreModuleCapability(ConfigItem* module, int address, int ddi, int first, int max, int count);
+    void SendModuleConfiguration(bool configWrite);
+    int GetRowSensorType(int row);
+    void SetRowSensorType(int row, int type);
+    void SetSwitchStatus(int index, int status);
+    static int EncodeSelection(int code);
+    void RequestCalibrationValues(int channel);
+    void SendCalibrationParameters(int channel, const SCalibrationParameters& params);
+    static void SaveCalibrationParameters(int channel, const SCalibrationParameters& params);
+    static bool LoadCalibrationParameters(int channel, SCalibrationParameters& params);
+    static bool IsCalibrationParametersEmpty(const SCalibrationParameters& params);
+    // The master's last report of a channel's parameters; true once received.
+    bool GetReportedCalibration(int channel, SCalibrationParameters& params);
+    void SetLiquidPressureCalibration(int sensor, double value);
+
     // ----- Model (no lock taken; other threads hold the mutex) ----------
     int GetModuleCount() const;
     bool GetModule(int index, CKeltoModule& out) const;
@@ -444,6 +482,12 @@ public:
     CSpacingEvent& Spacing() { return m_spacing; }
 
 private:
+    // The working-set configuration's parts, made on first use.
+    friend class CKeltoManagerHost;
+    CKeltoManagerHost& Configuration();
+    std::once_flag m_configurationOnce;
+    std::shared_ptr<CKeltoManagerHost> m_pConfiguration;
+
     // A queued request's identity (command, element, sub-element, DDI).
     static std::uint64_t RequestKey(const SProcessDataMessage& m);
     void QueueRequest(const SProcessDataMessage& message);
