@@ -82,6 +82,7 @@ public:
         CPDChannel* record = channel >= 0 && channel < CKeltoConfig::kMaxChannels ? m_kelto.GetChannel(channel) : nullptr;
         return record ? record->GetType() : -1;
     }
+    int GetChannelRateDDI(int channel) const override { return m_kelto.GetChannelRateDDI(channel); }
     void SetCommsTimeout(int seconds) override { m_kelto.SetCommsTimeout(seconds); }
     bool IsMasterReset() const override { return m_kelto.IsMasterReset(); }
     bool IsFieldOpen() const override

@@ -59,6 +59,8 @@ public:
     // The channel record's product type: -1 none, 0 seed, 1 granular seed,
     // 2 liquid, 4 granular fertiliser, 5 anhydrous.
     virtual int GetChannelType(int channel) const = 0;
+    // The DDI of the channel's target rate (by its product type).
+    virtual int GetChannelRateDDI(int channel) const = 0;
     virtual void SetCommsTimeout(int seconds) = 0;
     virtual bool IsMasterReset() const = 0;
     virtual bool IsFieldOpen() const = 0;

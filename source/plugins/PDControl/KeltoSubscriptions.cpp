@@ -55,19 +55,6 @@ int Channels(IKeltoHost& host)
 
 } // namespace
 
-int CKeltoSubscriptions::TargetRateDDI(int channelType)
-{
-    switch (channelType) {
-    case 0: return 11;
-    case 1:
-    case 4:
-    case 5: return 6;
-    case 2:
-    case 3: return 1;
-    default: return 0;
-    }
-}
-
 int CKeltoSubscriptions::GetSubscriptionState() const
 {
     return m_host.GetSubscriptionState();
@@ -148,7 +135,7 @@ void CKeltoSubscriptions::SetSubscriptions(bool on)
         const int type = m_host.GetChannelType(ch);
         if (type == -1)
             continue;
-        const int thresholds[] = {0xE20F, 0xE21E, TargetRateDDI(type)};
+        const int thresholds[] = {0xE20F, 0xE21E, m_host.GetChannelRateDDI(ch)};
         if (!on) {
             for (int ddi : thresholds)
                 m_host.ClearChangeThreshold(kChannel, sub, ddi);

@@ -32,10 +32,6 @@ public:
 
     CKeltoSubscriptions(IKeltoHost& host, CKeltoWorkingSet& workingSet) : m_host(host), m_workingSet(workingSet) {}
 
-    // The DDI of a channel's target rate by its product type: 11 seed, 6 mass
-    // (granular and anhydrous), 1 volume (liquid); 0 none.
-    static int TargetRateDDI(int channelType);
-
     void StartSubscriptions() { SetSubscriptions(true); }
     void StopSubscriptions() { SetSubscriptions(false); }
     void SetSubscriptions(bool on);

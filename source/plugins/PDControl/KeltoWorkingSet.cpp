@@ -4,6 +4,7 @@
 #include "plugins/PDControl/KeltoConfig.h"
 #include "plugins/PDControl/KeltoHost.h"
 #include "plugins/PDControl/Material.h"
+#include "plugins/PDControl/ProductKinds.h"
 #include "utilities/Configuration.h"
 #include "utilities/ProgramLog.h"
 #include "utilities/Unit.h"
@@ -507,7 +508,7 @@ int CKeltoWorkingSet::EncodeSelection(int code)
 
 int CKeltoWorkingSet::MaterialTypeCode(int channelType)
 {
-    return CKeltoConfig::GetWSMTProductCode(channelType);
+    return ProductKinds::ChannelTypeToMaterialCode(channelType);
 }
 
 void CKeltoWorkingSet::SendMaterialType(int element, int channel, int channelType)
@@ -518,7 +519,7 @@ void CKeltoWorkingSet::SendMaterialType(int element, int channel, int channelTyp
     int code = 0;
     if (!config.IsChannelMonitorOnly(channel)) {
         const int type = element == eMaterialDataElement
-                             ? CKeltoConfig::MaterialTypeToProductType(config.GetChannelMaterialType(channel))
+                             ? ProductKinds::MaterialToChannelType(config.GetChannelMaterialType(channel))
                              : channelType;
         code = MaterialTypeCode(type);
     }

@@ -193,6 +193,15 @@ public:
     int GetSystemModel() const override { return systemModel; }
     int GetChannelCount() const override { return channelCount; }
     int GetChannelType(int ch) const override { return ch >= 0 && ch < 4 ? channelTypes[ch] : -1; }
+    int GetChannelRateDDI(int ch) const override
+    {
+        switch (GetChannelType(ch)) {
+        case 0: return 11;
+        case 1: case 4: case 5: return 6;
+        case 2: return 1;
+        default: return -1;
+        }
+    }
     void SetCommsTimeout(int seconds) override { commsTimeout = seconds; }
     bool IsMasterReset() const override { return masterReset; }
     bool IsFieldOpen() const override { return fieldOpen; }
