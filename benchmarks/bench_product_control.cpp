@@ -192,17 +192,19 @@ void BM_SetWithListed(benchmark::State& state)
     LoggedTempRoot root(2);
     BuildSettings(16);
     const int listed = static_cast<int>(state.range(0));
-    CKelto kelto(nullptr, [] { return std::int64_t(0); });
-    CKeltoLocker guard(kelto.GetMutex());
-    for (int i = 0; i < listed; ++i)
-        kelto.SetDDI(3, 1 + i % 214, 0xE301 + i / 214, 0xFFFF0000u);
-    std::uint32_t n = 0;
-    for (auto _ : state) {
-        // The same target again: found (last in the list), replaced, so the
-        // list keeps its length.
-        kelto.SetDDI(5, 1, 0x1000, n++);
+    {
+        CKelto kelto(nullptr, [] { return std::int64_t(0); });
+        CKeltoLocker guard(kelto.GetMutex());
+        for (int i = 0; i < listed; ++i)
+            kelto.SetDDI(3, 1 + i % 214, 0xE301 + i / 214, 0xFFFF0000u);
+        std::uint32_t n = 0;
+        for (auto _ : state) {
+            // The same target again: found (last in the list), replaced, so
+            // the list keeps its length.
+            kelto.SetDDI(5, 1, 0x1000, n++);
+        }
+        state.counters["listed"] = static_cast<double>(kelto.GetCheckListSize());
     }
-    state.counters["listed"] = static_cast<double>(kelto.GetCheckListSize());
     ConfigStore::Uninstall();
 }
 BENCHMARK(BM_SetWithListed)->Arg(10)->Arg(100)->Arg(500)->Arg(2000);
@@ -214,28 +216,42 @@ void BM_UpdateRunning(benchmark::State& state)
     EnsureApplication();
     LoggedTempRoot root(2);
     BuildSettings(214);
-    CRig rig(214);
-    for (int t = 0; t < 60000 && !rig.RateAsked(); t += 10)
-        rig.Step();
-    for (int t = 0; t < 5000; t += 10)
-        rig.Step();
-    std::int64_t updateNs = 0;
-    std::int64_t worstNs = 0;
-    int steps = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        if (steps % 50 == 0) {
-            rig.m_persona.SendValue(2, 1, 12, 25000);
-            rig.m_persona.SendValue(2, 2, 2, 1200);
+    {
+        CRig rig(214);
+        int steps = 0;
+        // The master reports the rates of both channels every 500 ms, as
+        // subscribed.
+        auto report = [&] {
+            if (steps++ % 50 == 0) {
+                rig.m_persona.SendValue(2, 1, 12, 25000);
+                rig.m_persona.SendValue(2, 2, 2, 1200);
+            }
+        };
+        for (int t = 0; t < 60000 && !rig.RateAsked(); t += 10) {
+            report();
+            rig.Step();
         }
-        state.ResumeTiming();
-        const std::int64_t before = updateNs;
-        rig.Step(&updateNs);
-        worstNs = std::max(worstNs, updateNs - before);
-        ++steps;
+        for (int t = 0; t < 5000; t += 10) {
+            report();
+            rig.Step();
+        }
+        std::int64_t updateNs = 0;
+        std::int64_t worstNs = 0;
+        int measured = 0;
+        for (auto _ : state) {
+            state.PauseTiming();
+            report();
+            state.ResumeTiming();
+            const std::int64_t before = updateNs;
+            rig.Step(&updateNs);
+            worstNs = std::max(worstNs, updateNs - before);
+            ++measured;
+        }
+        if (rig.m_kelto.GetCommsState() != CKelto::eStateRunning)
+            state.SkipWithError("the manager left the running state");
+        state.counters["update_us_mean"] = measured ? updateNs / 1e3 / measured : 0.0;
+        state.counters["update_us_worst"] = worstNs / 1e3;
     }
-    state.counters["update_us_mean"] = steps ? updateNs / 1e3 / steps : 0.0;
-    state.counters["update_us_worst"] = worstNs / 1e3;
     ConfigStore::Uninstall();
 }
 BENCHMARK(BM_UpdateRunning)->Iterations(3000);
