@@ -68,9 +68,11 @@ public:
 private:
     IKeltoHost& m_host;
     CKeltoWorkingSet& m_workingSet;
-    int m_sensorSelected = 0;
-    int m_pollCount = 0;
-    int m_flushState = 255;
+    // Set by the forms on the GUI thread, read by the polling on the
+    // controller thread.
+    std::atomic<int> m_sensorSelected{0};
+    std::atomic<int> m_pollCount{0};
+    std::atomic<int> m_flushState{255};
     std::atomic<bool> m_moduleSetupOpen{false};
     std::atomic<bool> m_moduleStatusSubscribed{false};
 };
