@@ -431,6 +431,10 @@ void CKelto::UpdateCheckList(const SProcessDataMessage& received)
             if (compared == m.m_value) {
                 CProgramLog::Log(eLogTrace, "Set succeeded DDI: %d/%d/%d = 0x%08x", m.m_element, m.m_subElement,
                                  m.m_ddi, m.m_value);
+                // A confirmed command ends the long-command hold as any
+                // other answer to it does.
+                if (m.m_ddi == 0xF008)
+                    m_longCommandPending = false;
                 m_checkList.erase(it);
                 break;
             }
