@@ -2,6 +2,8 @@
 
 #include "CanPersonas.h"
 
+#include "platform/CanDevice.h"
+
 #include <algorithm>
 #include <chrono>
 
@@ -178,6 +180,25 @@ void CWsmPersona::SendValue(int element, int subElement, int ddi, std::uint32_t 
     SendLocked(m, m_display);
 }
 
+void CWsmPersona::Tick()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    const std::uint64_t now = Platform::CanClock::NowMs();
+    for (auto& entry : m_intervals) {
+        if (now - entry.second.lastMs < entry.second.periodMs)
+            continue;
+        entry.second.lastMs = now;
+        SWsmMessage m;
+        m.command = 3;
+        m.element = std::get<0>(entry.first);
+        m.subElement = std::get<1>(entry.first);
+        m.ddi = std::get<2>(entry.first);
+        auto found = m_values.find(entry.first);
+        m.value = found != m_values.end() ? found->second : 0;
+        SendLocked(m, m_display);
+    }
+}
+
 void CWsmPersona::SendFrame(std::uint8_t pf, std::uint8_t ps, const std::vector<std::uint8_t>& data)
 {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -259,6 +280,11 @@ void CWsmPersona::OnProcessData(const SWsmMessage& m, std::uint8_t from)
     case 2: { // value request
         if (!m_s.answerRequests)
             break;
+        auto echo = m_echo.find(m.ddi);
+        if (echo == m_echo.end())
+            echo = m_echo.find(-1);
+        if (echo != m_echo.end() && echo->second.first == eEchoSilent)
+            break; // a silent DDI is not answered at all
         auto found = m_values.find(key);
         SWsmMessage answer = m;
         answer.command = 3;
@@ -284,11 +310,20 @@ void CWsmPersona::OnProcessData(const SWsmMessage& m, std::uint8_t from)
         const EEcho mode = echo != m_echo.end() ? echo->second.first : eEchoNormal;
         if (mode == eEchoSilent)
             break;
+        // A mismatching master keeps its own value and reports it.
+        if (mode == eEchoMismatch)
+            m_values[key] = echo->second.second;
         SWsmMessage answer = m;
-        answer.value = mode == eEchoMismatch ? echo->second.second : stored;
+        answer.value = m_values[key];
         SendLocked(answer, from);
         break;
     }
+    case 4: // measurement time interval (0 stops it)
+        if (m.value == 0)
+            m_intervals.erase(key);
+        else
+            m_intervals[key] = SInterval{m.value, Platform::CanClock::NowMs()};
+        break;
     case 14:
         ++m_heartbeats;
         break;

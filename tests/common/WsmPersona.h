@@ -80,7 +80,9 @@ public:
     bool GetValue(int element, int subElement, int ddi, std::uint32_t& value);
 
     // ---- Faults ----------------------------------------------------------
-    // The echo of sets of one DDI (-1: every DDI).
+    // The echo of sets of one DDI (-1: every DDI); a silent DDI's value
+    // requests go unanswered too, a mismatching one keeps and reports the
+    // mismatch value.
     void SetEcho(int ddi, EEcho mode, std::uint32_t mismatchValue = 0);
     // Silent: no process data at all (address claims go on). Mute: nothing.
     void SetSilent(bool silent);
@@ -91,6 +93,9 @@ public:
     // ---- Reports from the master ----------------------------------------
     void SendValue(int element, int subElement, int ddi, std::uint32_t value);
     void SendAlarm(int number) { SendValue(0, 1, 0xF000, static_cast<std::uint32_t>(number)); }
+    // Sends the values whose measurement interval has come round (the
+    // display's intervals, on the CAN clock); the test calls it each step.
+    void Tick();
     // Any frame from the master (for example a non-process-data one).
     void SendFrame(std::uint8_t pf, std::uint8_t ps, const std::vector<std::uint8_t>& data);
 
@@ -125,6 +130,12 @@ private:
     std::condition_variable m_changed;
     Settings m_s;
     std::map<Key, std::uint32_t> m_values;
+    struct SInterval
+    {
+        std::uint32_t periodMs = 0;
+        std::uint64_t lastMs = 0;
+    };
+    std::map<Key, SInterval> m_intervals;
     std::map<int, std::pair<EEcho, std::uint32_t>> m_echo;
     std::set<int> m_packed;
     bool m_silent = false;
