@@ -171,13 +171,15 @@ TEST_F(Connection, APackedSetIsConfirmedByItsEchoWhatEverTheUnusedBytes)
 TEST_F(Connection, APlainValueOf255IsNotConfirmedByAnotherValue)
 {
     Running();
+    // The configuration has set this value once already.
+    const int confirmedBefore = LogCount("Set succeeded DDI: 0/13/58625");
     wsm->SetEcho(0xE501, CWsmPersona::eEchoMismatch, 3);
     {
         CKeltoLocker guard(kelto->GetMutex());
         kelto->SetDDI(0, 13, 0xE501, 255);
     }
     ASSERT_TRUE(StepUntil([&] { return CheckListSize() == 0; }, 3000));
-    EXPECT_FALSE(LogHas("Set succeeded DDI: 0/13/58625"));
+    EXPECT_EQ(LogCount("Set succeeded DDI: 0/13/58625"), confirmedBefore);
     EXPECT_TRUE(LogHas("Set failed DDI: 0/13/58625 - sent 0x000000ff vs received 0x00000003"));
 }
 
