@@ -277,6 +277,31 @@ TEST_F(Model, ModulesAndRowsAreCapped)
     EXPECT_EQ(0, kelto.SumModuleCapability(0, 9, 0));
 }
 
+TEST_F(Model, HopperAlarmEpisodes)
+{
+    SKeltoHopper hopper;
+    EXPECT_FALSE(hopper.WasAlarmShown());
+    hopper.AddAlarm();
+    hopper.AddAlarm();
+    EXPECT_TRUE(hopper.WasAlarmShown());
+    EXPECT_EQ(2, hopper.m_alarmCounter);
+    hopper.ResetAlarm();
+    EXPECT_FALSE(hopper.WasAlarmShown());
+    CLiquidPressureSensor sensor;
+    EXPECT_FALSE(sensor.IsPresent());
+    SLiquidPressureSensorSettings settings;
+    settings.range = 100;
+    settings.highAlarm = 250.9;
+    settings.lowAlarmDelay = 2.7;
+    kelto.SetLiquidPressureValues(1, settings);
+    EXPECT_TRUE(kelto.GetLiquidPressureSensor(1).IsPresent());
+    EXPECT_EQ(250, kelto.GetLiquidPressureSensor(1).m_highAlarm);
+    EXPECT_EQ(2, kelto.GetLiquidPressureSensor(1).m_lowAlarmDelay);
+    EXPECT_EQ(1, kelto.GetLiquidPressureCount());
+    EXPECT_EQ(0, kelto.GetLiquidPressureOrdinal(1));
+    EXPECT_EQ(-1, kelto.GetLiquidPressureOrdinal(0));
+}
+
 TEST_F(Model, MovingAModule)
 {
     Report(4, 1, 0xE403, (1u << 24) | 1);

@@ -112,8 +112,7 @@ TEST_F(ProcessData, CommandsOnTheWire)
 
 TEST_F(ProcessData, ClearingAnAlarmAndTheHeartbeatBytes)
 {
-    CKeltoLocker guard(kelto.GetMutex());
-    kelto.SetDDI(0, 1, 0xF000, 200);
+    kelto.ClearAlarm(200);
     EXPECT_EQ("13 00 00 F0 C8 00 00 00", Hex(LastSet()));
     EXPECT_EQ("0E F0 00 00 01 00 00 00", Hex(SProcessDataMessage(14, 255, 0, 0, 1)));
 }
