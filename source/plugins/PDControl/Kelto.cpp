@@ -810,13 +810,18 @@ bool CKelto::IsMasterSwitchMissing() const
 
 bool CKelto::AllChannelsOff()
 {
-    const int count = GetConfiguredChannelCount();
-    if (count <= 0)
-        return false;
-    for (int i = 0; i < count && i < kChannelCount; ++i)
+    // The channels that have a product, wherever they sit among the four
+    // (not simply the first so many of them).
+    int configured = 0;
+    const int count = GetChannelCount();
+    for (int i = 0; i < count && i < kChannelCount; ++i) {
+        if (m_channels[i].GetType() == ProductKinds::eChannelNone)
+            continue;
+        ++configured;
         if (m_channels[i].m_on)
             return false;
-    return true;
+    }
+    return configured > 0;
 }
 
 void CKelto::ShowAllChannelsOff()

@@ -113,6 +113,12 @@ public:
 
 struct SKeltoHopper
 {
+    // The low-level alarm of one episode: counted up while it lasts; above
+    // 0 it was shown already.
+    void AddAlarm() { ++m_alarmCounter; }
+    bool WasAlarmShown() const { return m_alarmCounter > 0; }
+    void ResetAlarm() { m_alarmCounter = 0; }
+
     bool m_present = false;
     bool m_alarm = false;
     int m_levelState = 3;
@@ -470,6 +476,8 @@ public:
     void StopFillDisk(bool forget);
     CFillDiskDialog* GetFillDiskDialog() const { return m_fillDiskDialog; }
     int GetFillDiskSubElement() const { return m_fillDiskSubElement; }
+    // Clears an alarm of the master (DDI 0xF000 set to its number).
+    void ClearAlarm(int alarm);
     void StartMasterReset();
     void EndMasterReset(bool flag);
     bool IsMasterResetPending() const { return m_masterResetPending; }

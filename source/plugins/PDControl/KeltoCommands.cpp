@@ -485,6 +485,12 @@ void CKelto::StopFillDisk(bool forget)
     }
 }
 
+void CKelto::ClearAlarm(int alarm)
+{
+    CKeltoLocker guard(m_mutex);
+    SetDDI(kSystem, 1, 0xF000, static_cast<std::uint32_t>(alarm));
+}
+
 void CKelto::StartMasterReset()
 {
     CKeltoLocker guard(m_mutex);

@@ -26,6 +26,8 @@
 #include <QThread>
 #include <QObject>
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <memory>
@@ -122,8 +124,9 @@ protected:
     }
     void TearDown() override
     {
-        if (HasFailure() && getenv("KELTO_DUMP_LOG"))
-            fprintf(stderr, "%s\n", root.logText().c_str());
+        // KELTO_DUMP_LOG=1 prints the program log of a failed test.
+        if (HasFailure() && std::getenv("KELTO_DUMP_LOG"))
+            std::fprintf(stderr, "%s\n", root.logText().c_str());
         kelto.reset();
         CKelto::SetCanManager(nullptr);
         manager.reset();

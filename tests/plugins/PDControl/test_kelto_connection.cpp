@@ -99,6 +99,24 @@ TEST_F(Connection, AManagerMadeWithoutAMasterFindsItLater)
     EXPECT_EQ(1, kelto->GetMaster()->GetPort()->GetBus());
 }
 
+TEST_F(Connection, IdentificationStartsAtOnceWhateverTheClockReads)
+{
+    // A manager whose clock reads 3 s (as a time of day does just after
+    // midnight): the first identification step is due at once, not in 24 h.
+    ClaimBoth();
+    wsm = std::make_unique<CWsmPersona>(*hub, 0, wsmSettings);
+    wsm->Claim();
+    ASSERT_TRUE(StepUntil([] { return CKelto::FindMaster() != nullptr; }, 1000));
+    static std::uint64_t s_origin;
+    s_origin = Platform::CanClock::NowMs() - 3000;
+    kelto = std::make_unique<CKelto>(nullptr, [] {
+        return static_cast<std::int64_t>(Platform::CanClock::NowMs() - s_origin);
+    });
+    kelto->SetEventReceiver(&events);
+    ASSERT_TRUE(StepUntil([&] { return wsm->CountOf(2, 0, 216, 0xF206) > 0; }, 100));
+    ASSERT_TRUE(RunToState(CKelto::eStateRunning, 3000));
+}
+
 TEST_F(Connection, AVirtualTerminalAtAddress38IsWarnedOfOnce)
 {
     ClaimBoth();

@@ -3,6 +3,7 @@
 // messages, the echo check, the request queue and the lock rule.
 #include "KeltoTree.h"
 
+#include "plugins/PDControl/FillDiskDialog.h"
 #include "plugins/PDControl/Kelto.h"
 #include "plugins/PDControl/ProcessData.h"
 
@@ -112,8 +113,7 @@ TEST_F(ProcessData, CommandsOnTheWire)
 
 TEST_F(ProcessData, ClearingAnAlarmAndTheHeartbeatBytes)
 {
-    CKeltoLocker guard(kelto.GetMutex());
-    kelto.SetDDI(0, 1, 0xF000, 200);
+    kelto.ClearAlarm(200);
     EXPECT_EQ("13 00 00 F0 C8 00 00 00", Hex(LastSet()));
     EXPECT_EQ("0E F0 00 00 01 00 00 00", Hex(SProcessDataMessage(14, 255, 0, 0, 1)));
 }
@@ -289,6 +289,32 @@ TEST_F(ProcessData, AQueueingCallWithoutTheLockWaitsForItsHolder)
     EXPECT_EQ(1u, kelto.GetRequestQueueSize());
     std::lock_guard<std::mutex> g(g_warningsLock);
     EXPECT_NE(std::string::npos, g_warnings.find("ASSERT: \"!acquiredLock\""));
+}
+
+TEST_F(ProcessData, TheFillDiskFormRegistersAndLeaves)
+{
+    {
+        CFillDiskDialog form(nullptr, "fill");
+        ASSERT_TRUE(form.Prepare(kelto, 1));
+        EXPECT_EQ(&form, kelto.GetFillDiskDialog());
+        EXPECT_EQ(2, kelto.GetFillDiskSubElement());
+        EXPECT_EQ(1003u, LastSet().m_value);
+        EXPECT_EQ(4, LastRequest().m_command); // the progress reports
+        form.NextStep();
+        EXPECT_EQ(1003u, LastSet().m_value);
+    } // the form goes: the manager lets go of it and stops the fill
+    EXPECT_EQ(nullptr, kelto.GetFillDiskDialog());
+    EXPECT_EQ(1000u, LastSet().m_value);
+    EXPECT_EQ(0u, LastRequest().m_value);
+
+    // While the master switch is on nothing is started.
+    kelto.SetMasterSwitch(true); // no switch connected: the display's own
+    EXPECT_TRUE(kelto.IsMasterSwitchOn());
+    const std::size_t listed = kelto.GetCheckListSize();
+    CFillDiskDialog waiting(nullptr, "fill");
+    EXPECT_FALSE(waiting.Prepare(kelto, 0));
+    EXPECT_EQ(nullptr, kelto.GetFillDiskDialog());
+    EXPECT_EQ(listed, kelto.GetCheckListSize());
 }
 
 } // namespace
