@@ -130,6 +130,7 @@ protected:
         kelto.reset();
         CKelto::SetCanManager(nullptr);
         manager.reset();
+        wsm.reset(); // a node leaves the hub before the hub goes
         hub.reset();
         boxes.reset();
         Platform::CanClock::UseReal();
