@@ -129,6 +129,7 @@ protected:
             std::fprintf(stderr, "%s\n", root.logText().c_str());
         kelto.reset();
         CKelto::SetCanManager(nullptr);
+        wsm.reset(); // off the hub before the hub goes
         manager.reset();
         wsm.reset(); // a node leaves the hub before the hub goes
         hub.reset();
