@@ -131,7 +131,6 @@ protected:
         CKelto::SetCanManager(nullptr);
         wsm.reset(); // off the hub before the hub goes
         manager.reset();
-        wsm.reset(); // a node leaves the hub before the hub goes
         hub.reset();
         boxes.reset();
         Platform::CanClock::UseReal();
