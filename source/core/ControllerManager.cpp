@@ -43,6 +43,12 @@ void CControllerManager::AddController(CAbstractController* controller)
     m_controllers.append(controller);
 }
 
+bool CControllerManager::RemoveController(CAbstractController* controller)
+{
+    QMutexLocker guard(&m_lock); // held by the thread for a whole pass
+    return m_controllers.removeOne(controller);
+}
+
 CAbstractController* CControllerManager::FindControllerByName(const QString& name)
 {
     QMutexLocker guard(&m_lock);

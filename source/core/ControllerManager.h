@@ -57,6 +57,9 @@ public:
     ~CControllerManager() override;
 
     void AddController(CAbstractController* controller);
+    // Takes a controller off the list (the caller owns it again); returns
+    // once no step of it is under way. False when it was not on the list.
+    bool RemoveController(CAbstractController* controller);
     CAbstractController* FindControllerByName(const QString& name);
     CAbstractController* FindControllerByType(int type);
     // The registered GPS receiver components (0 to 2 on the display).

@@ -1,4 +1,5 @@
 #include "core/DisplayMain.h"
+#include "core/ProductControlLink.h"
 #include "core/Field/Field.h"
 #include "core/Receiver/GPSConfig.h"
 #include "core/Receiver/ReceiverPluginServices.h"
@@ -12,6 +13,9 @@ int main(int argc, char** argv)
     // The steering plugins make their steering managers through this one
     // (the managers sit above the receivers).
     SteeringPluginServices::Install();
+    // The product-control manager (plugin layer) is stepped by the
+    // controller manager through this one, and finds the CAN manager by it.
+    ProductControlServices::Install();
     // The field writes the receiver's RTK network id into its settings.
     CField::SetReceiverRtkQuery([](int& networkId) {
         if (!CGPSConfig::IsRTKCorrectionSelected())
@@ -21,6 +25,7 @@ int main(int argc, char** argv)
     });
     const int result = RunDisplay(argc, argv);
     CField::SetReceiverRtkQuery(nullptr);
+    ProductControlServices::Uninstall();
     SteeringPluginServices::Uninstall();
     ReceiverPluginServices::Uninstall();
     return result;

@@ -1,60 +1,636 @@
 #ifndef PLUGINS_PDCONTROL_KELTO_H
 #define PLUGINS_PDCONTROL_KELTO_H
 
-// The manager of the product-control working-set master (WSMT). For now only
-// the model rules that the settings accessor needs; the manager itself, its
-// channels and its bus traffic are built on top of this class.
+// The manager of the product-control working-set master (WSMT): it keeps the
+// model of the working set (system model, modules, rows, channels, sensors),
+// runs the connection and configuration sequence with the master, and
+// exchanges process data with it: sets confirmed by their echo and resent,
+// value requests, measurement intervals and thresholds, the heartbeat and
+// the machine speed.
+//
+// Threads: Update and NewPosition run on the controller-manager thread; the
+// windows call the commands on the GUI thread. The manager mutex
+// (GetMutex, non-recursive) guards the queues and the model: callers hold
+// it around every call that queues messages (SetDDI, RequestDDI,
+// SetTimeInterval, ...) or changes the model. The commands of the channel
+// and calibration forms take it themselves.
+//
+// Time: every time of the manager is milliseconds on a monotonic clock
+// (given to the constructor; a steady clock when none is given), so nothing
+// depends on the time of day.
+//
+// The bodies of the configuration phases, the subscriptions and the
+// calibration-parameter exchange live in their own files (KeltoWorkingSet*,
+// KeltoSubscriptions*, KeltoCalibration*); this header declares them.
 
+#include "plugins/PDControl/KeltoConfig.h"
+#include "plugins/PDControl/KeltoEvents.h"
+#include "plugins/PDControl/PDController.h"
+#include "plugins/PDControl/ProcessData.h"
+
+#include "libs/fpl/base/Position.h"
+
+#include <QString>
+
+#include <atomic>
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
 
 class CanManager;
+class CanMessage;
+class CKeltoManagerHost;
+class ConfigItem;
+struct SCalibrationParameters;
 class CanRemoteDevice;
+class QObject;
 
-class CKelto
+// One module of the working set.
+class CKeltoModule
 {
 public:
+    static constexpr int kMaxRows = 214;
+
+    struct SCapability
+    {
+        int ddi = 0;
+        int count = 0;
+        int first = 0;
+        int max = 0;
+    };
+
+    CKeltoModule() = default;
+    virtual ~CKeltoModule() = default;
+    CKeltoModule(const CKeltoModule&) = default;
+    CKeltoModule& operator=(const CKeltoModule&) = default;
+
+    bool IsPresent() const { return m_type != 255; }
+    void SetType(int type) { m_type = type; }
+    void SetSerialNumber(int serial) { m_serialNumber = serial; }
+    void SetFirmware(int major, int minor)
+    {
+        m_firmwareMajor = major;
+        m_firmwareMinor = minor;
+    }
+    // At most kMaxRows (a negative count is 0).
+    void SetRowCount(int rows);
+    void SetStatus(int status) { m_status = status; }
+    void SetSecondRowFigure(int value) { m_secondRowFigure = value; }
+    void SetSupplyVoltage(double volts) { m_supplyVoltage = volts; }
+    void SetRowSensorType(int row, int type);
+    int GetRowSensorType(int row) const;
+    int CountSensorTypeOneRows() const;
+
+    // Replaces the entry of the DDI or appends one.
+    void SetCapability(int ddi, int count, int first, int max);
+    // The entry of a capability DDI, each figure clamped to 0 .. the DDI's
+    // limit (255, not reported, gives 0); false when there is no entry.
+    bool GetCapability(int ddi, int& count, int& first, int& max) const;
+    // The limit of a capability DDI (0 for a DDI that is none).
+    static int CapabilityLimit(int ddi);
+
+    int m_type = 255;
+    int m_firmwareMajor = 0;
+    int m_firmwareMinor = 0;
+    int m_status = 3;
+    int m_serialNumber = 0;
+    int m_unnamed = 0;
+    int m_rowCount = 0;
+    int m_hopperCount = 0;
+    int m_rpmSensorCount = 0;
+    int m_pressureSensorCount = 0;
+    int m_liquidPressureCount = 0;
+    int m_secondRowFigure = -1;
+    double m_supplyVoltage = 0.0;
+    int m_rowSensorTypes[kMaxRows] = {};
+    std::vector<SCapability> m_capabilities;
+};
+
+struct SKeltoHopper
+{
+    // The low-level alarm of one episode: counted up while it lasts; above
+    // 0 it was shown already.
+    void AddAlarm() { ++m_alarmCounter; }
+    bool WasAlarmShown() const { return m_alarmCounter > 0; }
+    void ResetAlarm() { m_alarmCounter = 0; }
+
+    bool m_present = false;
+    bool m_alarm = false;
+    int m_levelState = 3;
+    int m_alarmCounter = 0;
+};
+
+struct SKeltoRpmSensor
+{
+    bool m_present = false;
+    int m_state = 0;
+    double m_value = 0.0;
+};
+
+struct SKeltoPressureSensor
+{
+    bool m_present = false;
+    int m_state = 0;
+    double m_value = 0.0;
+};
+
+class CLiquidPressureSensor
+{
+public:
+    // Installed while the range code is below 253.
+    bool IsPresent() const { return m_range < 253; }
+    int m_range = 253;
+    int m_lowAlarmDelay = 0;
+    int m_highAlarmDelay = 0;
+    int m_lowAlarm = 0;
+    int m_highAlarm = 0;
+    int m_state = 0;
+    double m_value = 0.0;
+    std::int64_t m_time = 0;
+    bool m_assigned = false;
+};
+
+class CFillDiskDialog;
+
+class CKelto : public CPDController
+{
+public:
+    using Clock = std::function<std::int64_t()>;
+
+    static constexpr int kModuleCount = 20;
+    static constexpr int kRowCount = CKeltoModule::kMaxRows;
+    static constexpr int kHopperCount = 5;
+    static constexpr int kRpmSensorCount = 3;
+    static constexpr int kPressureSensorCount = 4;
+    static constexpr int kLiquidPressureSensorCount = 4;
+    // The request queue holds at most this many messages; one request for
+    // a value already queued is merged with it.
+    static constexpr std::size_t kRequestQueueLimit = 2048;
+    static constexpr int kProcessDataPgn = 0xCB00;
+    static constexpr int kMachineSpeedPgn = 0xF022;
+    static constexpr int kVtAddress = 38;
+    static constexpr int kTecuAddress = 240;
+
+    // Connection states.
+    enum { eStateReset = 0, eStateIdentify = 1, eStateModuleCount = 2, eStateModuleReports = 3,
+           eStateWrite1 = 4, eStateWrite2 = 5, eStateWrite3 = 6, eStateFinish = 7, eStateAutoConfig = 8,
+           eStateRunning = 9 };
     // Working-set master hardware types.
     enum { eTypePlanterDrill = 0, eTypeMaterialApplication = 2, eTypeNone = 255 };
+    enum { eSubscriptionsInitial = 0, eSubscriptionsActive = 1, eSubscriptionsStopped = 2 };
+    // Message boxes with fixed ids.
+    enum { eBoxAllChannelsOff = 58434, eBoxMinimumSpeed = 58435, eBoxSetupClose = 58445,
+           eBoxDroppedSet = 58446 };
 
-    // Number of product channels of a WSMT system model: 2 for the two-channel
-    // granular, liquid and anhydrous models (7, 9, 17), 4 for every other code,
-    // the unknown model 255 included.
-    static int GetChannelCountForModel(int model);
+    // pWSMT may be null (the manager finds the master later); clock gives
+    // monotonic milliseconds (a steady clock when empty).
+    explicit CKelto(CanRemoteDevice* pWSMT = nullptr, Clock clock = Clock());
+    ~CKelto() override;
 
+    // The controller interface.
+    void NewPosition(const SGPSData& fix) override;
+    void Update() override;
+    QString GetName() override { return "Multi-Application Control"; }
+    bool IsReady() override;
+    int GetConfiguredChannelCount() override;
+    void SetChannelTargetRate(int channel, double rate) override;
+    virtual bool HasValidConfiguration();
+    virtual void SetMaterialTargetRate(int material, double rate);
+
+    // ----- Finding the master ------------------------------------------
     // The working-set master on either bus of the manager, by its NAME:
-    // manufacturer 15, function 128, vehicle system 4, then 5, then 6;
-    // null when none is known.
+    // manufacturer 15, function 128, vehicle system 4, then 5, then 6 (bus 1
+    // before bus 0); null when none is known.
     static CanRemoteDevice* FindMaster(CanManager* manager);
-    // The same on the program's CAN manager (SetCanManager, done when the
-    // port manager has made it).
-    static CanRemoteDevice* FindMasterDevice();
+    // The same on the program's CAN manager (SetCanManager).
+    static CanRemoteDevice* FindMaster();
+    static CanRemoteDevice* FindMasterDevice() { return FindMaster(); }
+    // The program's CAN manager: the one set, else the one the source gives
+    // (installed by the core runtime, which makes the CAN manager).
     static void SetCanManager(CanManager* manager);
+    using CanManagerSource = CanManager* (*)();
+    static void SetCanManagerSource(CanManagerSource source);
+    static CanManager* GetCanManager();
+
+    // ----- State --------------------------------------------------------
+    int GetCommsState() const { return m_commsState; }
+    // For the value handlers of the configuration phases (under the mutex
+    // or on the controller-manager thread).
+    void SetCommsState(int state) { m_commsState = state; }
+    CanRemoteDevice* GetMaster() const { return m_pWSMT; }
+    CanRemoteDevice* GetVTDevice() const { return m_pVTDevice; }
+    CanRemoteDevice* GetTECU() const { return m_pTECU; }
+    // 0 holds reception (it becomes 1, held), 2 resumes it (it becomes 3).
+    void SetReceiveMode(int mode) { m_receiveMode = mode; }
+    int GetReceiveMode() const { return m_receiveMode; }
+    bool IsCommsActive() const { return m_commsActive; }
+    std::int64_t Now() const { return m_clock(); }
+    bool IsLongCommandPending() const { return m_longCommandPending; }
+    int GetCommsTimeout() const { return m_commsTimeout; }
+    void SetCommsTimeout(int seconds) { m_commsTimeout = seconds; }
+    bool IsMasterReset() const { return m_masterReset; }
+    void SetMasterResetFlag(bool reset) { m_masterReset = reset; }
+    // The display supplies the master switch (set by the plugin).
+    void SetUseDisplayMasterSwitch(bool use) { m_useDisplayMasterSwitch = use; }
+    int GetFirmwareCheckState() const { return m_fwCheckState; }
+    void SetFirmwareCheckState(int state) { m_fwCheckState = state; }
+    bool MasterHasSetup() const { return m_masterHasSetup; }
+
+    void LoadMasterReset();
+    void StoreMasterReset(bool reset);
+
+    // The master's firmware upload (the upload window calls these).
+    void OnFirmwareUploadStart();
+    void OnFirmwareUploadStop();
+    void FirmwareUploadStopped();
+    // Older names of the two above.
+    void StartFirmwareUpload() { OnFirmwareUploadStart(); }
+    void StopFirmwareUpload() { OnFirmwareUploadStop(); }
+    bool IsFirmwareUploading() const { return m_firmwareUploading; }
+    bool IsSubscriptionRenewalDue() const { return m_renewSubscriptions; }
+    std::int64_t GetRenewalRequestedMs() const { return m_renewalRequestedMs; }
+    int GetSubscriptionState() const { return m_subscriptionState; }
+    void SetSubscriptionState(int state) { m_subscriptionState = state; }
 
     // The connected master's hardware type (eTypeNone until it reports it).
-    int GetWorkingSetType() const { return m_workingSetType; }
-    void SetWorkingSetType(int type) { m_workingSetType = type; }
+    int GetWorkingSetType() const { return m_hardwareType; }
+    void SetWorkingSetType(int type) { m_hardwareType = type; }
     // Cleared when the master's firmware is older than supported.
     void SetFirmwareVersionOk(bool ok) { m_firmwareVersionOk = ok; }
     bool IsFirmwareVersionOk() const { return m_firmwareVersionOk; }
 
-    // While a firmware upload runs the master is not subscribed to; at its
-    // end the subscriptions are renewed.
-    void StartFirmwareUpload();
-    void StopFirmwareUpload();
-    bool IsFirmwareUploading() const { return m_firmwareUploading; }
-    int GetSubscriptionState() const { return m_subscriptionState; }
-    bool IsSubscriptionRenewalDue() const { return m_renewSubscriptions; }
-    std::int64_t GetRenewalRequestedMs() const { return m_renewalRequestedMs; }
+    // ----- Process data (callers hold the mutex) -------------------------
+    // Sets a value on the master: sent at once in states 8 and 9 (DDI 0xF008
+    // only through the check list), then kept on the check list until its
+    // echo confirms it, resent and asked for, and given up after ten time-outs.
+    void SetDDI(int element, int subElement, int ddi, std::uint32_t value);
+    void RequestDDI(int element, int subElement, int ddi);
+    void SetTimeInterval(int element, int subElement, int ddi, int rateMs);
+    void ClearTimeInterval(int element, int subElement, int ddi);
+    void SetChangeThreshold(int element, int subElement, int ddi, int delta);
+    void ClearChangeThreshold(int element, int subElement, int ddi);
+    // Transmits one message now (nothing without a master).
+    void SendMessage(const SProcessDataMessage& message);
+    // Machine Selected Speed (mm/s, mm), broadcast.
+    void SendMachineSpeed(std::uint16_t speed, std::uint32_t distance);
+    // Take the mutex themselves.
+    void SendHeartbeat();
+    void SendGPSSpeed(double speedKmh, double distanceMetres);
+    void SendGroundSpeedSettings(int source);
+    void SendConfigCommand();
+    // The wire value of a speed in km/h (mm/s), 0 outside 0 < v < 99.9.
+    static std::uint16_t SpeedToWire(double speedKmh);
+    // The wire value of a distance in metres (mm), wrapped below 0xFB000000.
+    static std::uint32_t DistanceToWire(double distanceMetres);
 
-    enum { eSubscriptionsStopped = 0, eSubscriptionsActive = 1 };
+    // The queues, for the configuration phases and the tests (mutex held).
+    std::size_t GetCheckListSize() const { return m_checkList.size(); }
+    std::size_t GetRequestQueueSize() const { return m_requestQueue.size(); }
+    const std::deque<SProcessDataMessage>& GetCheckList() const { return m_checkList; }
+    std::vector<SProcessDataMessage> GetQueuedRequests() const;
+    // Restarts the resend timers of every listed set (after a bulk write).
+    void RestartCheckListTimers();
+    // Sets given up after their attempts so far (each also raises a notice).
+    int GetDroppedSetCount() const { return m_droppedSets; }
+
+    // ----- Connection steps (controller-manager thread) ----------------
+    void Connect();
+    void ReceiveMessages();
+    void UpdateCheckList(const SProcessDataMessage& received);
+    void CheckTimeouts();
+    // One received Process Data message, after UpdateCheckList.
+    void HandleProcessData(const SProcessDataMessage& message);
+    void HandleSystemData(const SProcessDataMessage& message);
+    void HandleModuleData(const SProcessDataMessage& message);
+
+    // ----- Phases and subscriptions, defined with the working-set
+    // configuration (KeltoWorkingSet*, KeltoSubscriptions*) --------------
+    void BeginConfiguration();
+    void RequestModuleCapabilities();
+    void ConfigWriteModules();
+    void ConfigWriteChannels();
+    void ConfigWriteSystem();
+    void ConfigEnd();
+    void RequestConfigurationReadback();
+    void StartSubscriptions();
+    void StopSubscriptions();
+    void RequestInitialValues();
+    void PollDiagnostics();
+    // A capability report of a module (DDIs 0xE406..0xE40F) for the
+    // settings side, after the manager stored it in the module record.
+    void OnModuleCapabilityReport(int moduleIndex, int ddi, std::uint32_t value);
+    // Any other Process Data value the manager's own handlers leave.
+    void HandleOtherData(const SProcessDataMessage& message);
+
+    // ----- Working-set configuration, subscriptions and valve-control
+    // parameters (KeltoConfiguration.cpp); each takes the mutex itself ----
+    void SetSubscriptions(bool on);
+    void RequestLiquidPressureStates();
+    void SetDiagnosticsMode(bool on);
+    void SelectSensorData(int element);
+    void AutoConfig(int mode);
+    void CheckSetup();
+    void StartFlushStateSubscription();
+    void StopFlushStateSubscription();
+    void SetFlushStatus(int channel, int status);
+    void SetChannelFlushState(int channel, int flushState);
+    void SetModuleSetupOpen(bool open);
+    void StartModuleStatusSubscription();
+    void StopModuleStatusSubscription();
+    void RequestModuleInfo();
+    void SetCalibrationReporting(int channel, bool on);
+    void SetRowReporting(int rowNumber, bool on);
+    static void StoreModuleCapability(ConfigItem* module, int address, int ddi, int first, int max, int count);
+    void SendModuleConfiguration(bool configWrite);
+    int GetRowSensorType(int row);
+    void SetRowSensorType(int row, int type);
+    void SetSwitchStatus(int index, int status);
+    static int EncodeSelection(int code);
+    void RequestCalibrationValues(int channel);
+    void SendCalibrationParameters(int channel, const SCalibrationParameters& params);
+    static void SaveCalibrationParameters(int channel, const SCalibrationParameters& params);
+    static bool LoadCalibrationParameters(int channel, SCalibrationParameters& params);
+    static bool IsCalibrationParametersEmpty(const SCalibrationParameters& params);
+    // The master's last report of a channel's parameters; true once received.
+    bool GetReportedCalibration(int channel, SCalibrationParameters& params);
+    void SetLiquidPressureCalibration(int sensor, double value);
+
+    // ----- Model (no lock taken; other threads hold the mutex) ----------
+    int GetModuleCount() const;
+    bool GetModule(int index, CKeltoModule& out) const;
+    CKeltoModule* GetModuleRecord(int index);
+    const CKeltoModule* GetMasterModule() const;
+    int GetRowCount() const;
+    int GetSensorTypeOneRowCount() const;
+    int GetHopperCount() const;
+    const SKeltoHopper& GetHopper(int index) const;
+    int GetRPMSensorCount() const;
+    const SKeltoRpmSensor& GetRPMSensor(int index) const;
+    int GetPressureSensorCount() const;
+    const SKeltoPressureSensor& GetPressureSensor(int index) const;
+    int GetLiquidPressureCount() const;
+    const CLiquidPressureSensor& GetLiquidPressureSensor(int index) const;
+    int GetLiquidPressureOrdinal(int sensorIndex) const;
+    int SumModuleCapability(int module, int kind, int which) const;
+    const SKeltoRow& GetRow(int index) const;
+    int GetReportedModuleCount() const { return m_moduleCount; }
+    void SetReportedModuleCount(int count);
+    int GetModulesReported() const { return m_modulesReported; }
+    void SetModulesReported(int count) { m_modulesReported = count; }
+    int GetCurrentModule() const { return m_currentModule; }
+    int GetSystemModel() const { return m_systemModel; }
+    void SetSystemModel(int model) { m_systemModel = model; }
+
+    void SetModuleRowCount(int module, int rows);
+    void SetHopperCount(int count);
+    void SetRPMSensorCount(int count);
+    void SetPressureSensorCount(int count);
+    void SetLiquidPressureAssigned(int sensor, bool assigned);
+    void SetLiquidPressureValues(int sensor, const SLiquidPressureSensorSettings& settings);
+    void SetAppliedRateChannel(bool enabled, int channel);
+    void MoveModule(int from, int to);
+    void SetRowSpacing(double metres) { m_rowSpacing = metres; }
+    double GetRowSpacing() const { return m_rowSpacing; }
+
+    bool HasControlledChannel();
+    int GetWorkState() const;
+    bool IsMasterSwitchMissing() const;
+    bool AllChannelsOff();
+    void ShowAllChannelsOff();
+    static QString FormatBitList(std::uint32_t mask);
+
+    // ----- Models, module types and rate units ----------------------------
+    static QString GetSystemModelName(int code);
+    static QString GetModuleShortName(int moduleType, int systemModel);
+    static int GetModelChannelCount(int code);
+    static int GetChannelCountForModel(int code) { return GetModelChannelCount(code); }
+    static bool IsSupportedModel(int code);
+    static bool IsSupportedModuleType(int type);
+    int GetChannelCount() const { return GetModelChannelCount(m_systemModel); }
+    bool IsModelUnsupported() const { return !IsSupportedModel(m_systemModel); }
+    int GetChannelRateDDI(int channel);
+    int GetMaterialRateDDI(int material);
+    static int GetRateDDIForType(int channelType);
+    static CUnit GetRateUnit(int channelType);
+    static CUnit GetDisplayRateUnit(int channelType);
+    void CheckSupported(const SProcessDataMessage& received);
+
+    // ----- Channel and calibration commands (GUI thread; they lock) -----
+    void SetChannelOn(int channel, bool on);
+    void SetChannelMaterial(int channel, const CMaterial& material);
+    void SetChannelName(int channel, const QString& name);
+    void SetChannelSectionCount(int channel, int count);
+    void IncreaseOutput(int channel);
+    void DecreaseOutput(int channel);
+    void ResetOutputLimit(int channel);
+    void StartManualOutputReporting(int channel);
+    void StopManualOutputReporting(int channel);
+    // The wire value of a rate in the channel type's base unit (rounded to
+    // the nearest count); false for a type without a rate.
+    static bool RateToWire(int channelType, double rate, std::uint32_t& value);
+
+    bool IsMasterSwitchConnected() const { return m_masterSwitch.m_connected; }
+    bool IsMasterSwitchOn() const { return m_masterSwitch.m_on; }
+    void SetMasterSwitch(bool on);
+
+    void StartValveCalibration(int channel);
+    void StopCalibration(int channel);
+    void StartLimitOutput(int channel);
+    void StopAllCalibrations(int channel = 0);
+    void StopValveCalibration(int channel) { StopAllCalibrations(channel); }
+    void StopLiquidFlowCalibration(int channel) { StopAllCalibrations(channel); }
+    void StopSpreaderCalibration(int channel) { StopAllCalibrations(channel); }
+    void SetSystemTestSpeed(double speedKmh);
+    void SetCalibrationMaxRate(int channel, double rateKgHa);
+    void StartSeedChannelTest(int channel, int rowToMonitor, double groundSpeedKmh, double targetRate,
+                              int numberOfRevs);
+    void StopSeedChannelTest(int channel);
+    bool IsSeedTestRunning() const { return m_seedTestRunning; }
+    void StartSpreaderCalibration(int channel, double density, int revolutions, double targetRpm);
+    void SetDispensedAmount(int channel, double amount);
+    void RequestSpreaderConstant(int material);
+    void SetSpreaderConstant(int material, double constant);
+    void StartLiquidFlowCalibration(int channel);
+    void SetCalibrationGroundSpeed(int channel, double speedKmh);
+    void SetCalibrationFlowRate(int channel, double flowLitresPerMinute);
+    void RequestCalibrationSpeed(int channel);
+    void RequestCalibrationFlow(int channel);
+    void RequestKFactor(int channel);
+    void SetCollectedVolume(int channel, double volume);
+    void SetKFactor(int channel, double kFactor);
+    void SetSpeedPulseReporting(bool on);
+    void StartGroundSpeedCalibration();
+    void StopGroundSpeedCalibration();
+    void SetGroundSpeedSettings(const SGroundSpeedSettings& settings);
+    const SGroundSpeedSettings& GetGroundSpeedSettings() const { return m_groundSpeedSources; }
+    void ZeroLiquidPressureSensor(int sensor);
+    void RequestLiquidPressureZero(int sensor);
+    // Defined with the calibration parameters (KeltoCalibration*).
+    void RequestLiquidPressureCalibration(int sensor);
+    void StartFillDisk(int subElement, CFillDiskDialog* dialog);
+    void StopFillDisk(bool forget);
+    CFillDiskDialog* GetFillDiskDialog() const { return m_fillDiskDialog; }
+    int GetFillDiskSubElement() const { return m_fillDiskSubElement; }
+    // Clears an alarm of the master (DDI 0xF000 set to its number).
+    void ClearAlarm(int alarm);
+    void StartMasterReset();
+    void EndMasterReset(bool flag);
+    bool IsMasterResetPending() const { return m_masterResetPending; }
+    bool IsMasterResetJustSent() const { return m_masterResetJustSent; }
+
+    // ----- Events ---------------------------------------------------------
+    void PostNotification(int id, const QString& text);
+    const CMasterSwitchEvent& GetMasterSwitch() const { return m_masterSwitch; }
+    CPopulationEvent& Population() { return m_population; }
+    CSpacingEvent& Spacing() { return m_spacing; }
 
 private:
-    int m_workingSetType = eTypeNone;
-    bool m_firmwareVersionOk = true;
+    // The working-set configuration's parts, made on first use.
+    friend class CKeltoManagerHost;
+    CKeltoManagerHost& Configuration();
+    std::once_flag m_configurationOnce;
+    std::shared_ptr<CKeltoManagerHost> m_pConfiguration;
+
+    // A queued request's identity (command, element, sub-element, DDI).
+    static std::uint64_t RequestKey(const SProcessDataMessage& m);
+    void QueueRequest(const SProcessDataMessage& message);
+    // The lock rule of the queueing calls: true when the caller holds the
+    // mutex; otherwise it is reported and the mutex is taken here.
+    bool AcquireIfNotHeld();
+    void ClearRequestQueue();
+    void DropFrontRequest();
+    bool PopRequest(SProcessDataMessage& out);
+    void GiveUp(const SProcessDataMessage& message);
+    void PublishBox(int icon, const QString& heading, const QString& text, int id = -1);
+    void PublishRefresh();
+    void RunStateMachine(std::int64_t t0, std::int64_t t1);
+    void FinishConfiguration(std::int64_t t0);
+    static bool IsLongCommand(const SProcessDataMessage& m);
+    bool Elapsed(std::int64_t since, std::int64_t ms) const { return m_clock() - since > ms; }
+
+    Clock m_clock;
+
+    // Connection.
+    CanRemoteDevice* m_pWSMT = nullptr;
+    CanRemoteDevice* m_pTECU = nullptr;
+    CanRemoteDevice* m_pVTDevice = nullptr;
+    std::atomic<int> m_commsState{eStateReset};
+    int m_lastPhase = 0;
+    std::int64_t m_nextActionTime = 0;
+    std::int64_t m_timeoutCheckTime = 0;
+    std::int64_t m_heartbeatTime = 0;
+    std::int64_t m_lastCanTime = 0;
+    std::int64_t m_lastCommsTime = 0;
+    std::int64_t m_configEndTime = 0;
+    std::int64_t m_addressClaimTime = 0;
+    bool m_commsActive = false;
+    int m_commsTimeout = 3;
+    int m_fwCheckState = -1;
+    int m_receiveMode = 0;
+    bool m_longCommandPending = false;
+    bool m_connectLogged = false;
+
+    // Exchange.
+    std::list<SProcessDataMessage> m_requestQueue;
+    std::unordered_map<std::uint64_t, std::list<SProcessDataMessage>::iterator> m_requestIndex;
+    std::deque<SProcessDataMessage> m_checkList;
+    int m_droppedSets = 0;
+    bool m_queueFullLogged = false;
+
+    // Auto-configuration.
+    void* m_pAutoConfigNode = nullptr;
+    bool m_autoConfigActive = false;
+
+    // Working set.
+    SKeltoRow m_rows[kRowCount];
+    CKeltoModule m_modules[kModuleCount];
+    int m_currentModule = -1;
+    int m_systemModel = 255;
+    int m_hardwareType = 255;
+    int m_modelRetries = 0;
+    int m_moduleCount = 255;
+    int m_modulesReported = 0;
+    SKeltoHopper m_hoppers[kHopperCount];
+    SKeltoRpmSensor m_rpmSensors[kRpmSensorCount];
+    SKeltoPressureSensor m_pressureSensors[kPressureSensorCount];
+    CLiquidPressureSensor m_liquidPressureSensors[kLiquidPressureSensorCount];
+    double m_rowSpacing = 0.0;
+    bool m_unsupportedWarningShown = false;
+
+    // Speed.
+    SGroundSpeedSettings m_groundSpeedSources;
+    int m_activeSpeedSource = 1;
+    bool m_speedSourceIsLocked = false;
+    double m_gpsSpeed = 0.0;
+    double m_gpsDistance = 0.0;
+    CPosition m_lastPosition;
+    bool m_hasPosition = false;
+    bool m_newFix = false;
+    std::int64_t m_gpsCycleTime = 0;
+    int m_speedSourceInUse = 255;
+    double m_groundSpeed = 0.0;
+    int m_speedCalibration = -1;
+    int m_speedPulseCount = 0;
+
+    // Master switch and work state.
+    CMasterSwitchEvent m_masterSwitch;
+    bool m_masterSwitchCommand = false;
+    bool m_useDisplayMasterSwitch = false;
+    int m_workState = 0;
+    int m_externalSwitchStatus[2] = {0, 0};
+    bool m_masterHasSetup = true;
+    int m_flushState = 255;
+    int m_supplyVoltages = 0;
+
+    // Sections.
+    int m_operatingMode = 255;
+    int m_drySectionCount = 0;
+    int m_wetSectionCount = 0;
+
+    // Rows and tractor ECU.
+    bool m_rowRecheck = false;
+    std::int64_t m_rowRecheckTime = 0;
+    bool m_softwareIdQuery = false;
+    int m_tecuVersion[2] = {0, 0};
+
+    // Diagnostics.
+    bool m_diagnosticsMode = false;
+    int m_sensorSelected = 0;
+    int m_pollCount = 0;
+
+    // Flags.
+    bool m_masterReset = false;
+    bool m_fwUploadStopped = false;
+    std::int64_t m_fwUploadStopTime = 0;
     bool m_firmwareUploading = false;
-    int m_subscriptionState = eSubscriptionsActive;
     bool m_renewSubscriptions = false;
     std::int64_t m_renewalRequestedMs = 0;
+    bool m_firmwareVersionOk = true;
+    int m_subscriptionState = eSubscriptionsInitial;
+    bool m_vtWarningShown = false;
+    bool m_moduleSetupOpen = false;
+    bool m_masterResetPending = false;
+    bool m_masterResetJustSent = false;
+    int m_masterResetCounter = 0;
+    bool m_masterResetResult = false;
+    std::int64_t m_masterResetTime = 0;
+    bool m_seedTestRunning = false;
+    bool m_allChannelsOffShown = false;
+    CFillDiskDialog* m_fillDiskDialog = nullptr;
+    int m_fillDiskSubElement = 0;
+    bool m_appliedRateEnabled = false;
+    int m_appliedRateChannel = -1;
+    int m_lastLoggedCheckListSize = -1;
+    std::int64_t m_phaseTimes[4] = {0, 0, 0, 0};
+
+    // GUI event values.
+    CPopulationEvent m_population;
+    CSpacingEvent m_spacing;
 };
 
 #endif

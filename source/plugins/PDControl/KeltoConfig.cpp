@@ -1,4 +1,5 @@
 #include "plugins/PDControl/KeltoConfig.h"
+#include "plugins/PDControl/ProductKinds.h"
 
 #include "core/ConfigGroups/ConfigStore.h"
 #include "utilities/Configuration.h"
@@ -868,14 +869,7 @@ QString CKeltoConfig::FormatChannelRowRanges(const bool marks[kMaxChannels])
 
 int CKeltoConfig::MaterialTypeToProductType(int materialType)
 {
-    switch (materialType) {
-    case CMaterial::eSeed: return 0;
-    case CMaterial::eLiquid: return 2;
-    case CMaterial::eGranularSeed: return 1;
-    case CMaterial::eGranularFertilizer: return 4;
-    case CMaterial::eAnhydrous: return 5;
-    default: return -1;
-    }
+    return ProductKinds::MaterialToChannelType(materialType);
 }
 
 int CKeltoConfig::GetChannelProductType(int channel)
@@ -885,14 +879,7 @@ int CKeltoConfig::GetChannelProductType(int channel)
 
 int CKeltoConfig::GetWSMTProductCode(int productType)
 {
-    switch (productType) {
-    case 0: return 1;
-    case 1: return 2;
-    case 2: return 3;
-    case 4: return 5;
-    case 5: return 6;
-    default: return 0;
-    }
+    return ProductKinds::ChannelTypeToMaterialCode(productType);
 }
 
 int CKeltoConfig::GetDefaultDriveType(int materialType)

@@ -2,10 +2,23 @@
 
 #include "core/ConfigGroups/ConfigStore.h"
 #include "plugins/PDControl/KeltoConfig.h"
+#include "plugins/PluginManager/PluginServices.h"
 #include "utilities/ProgramLog.h"
 
 CKeltoPlugin::CKeltoPlugin() : CPlugin("Multi-Application Control", 10, QPixmap())
 {
+}
+
+CKeltoPlugin::~CKeltoPlugin()
+{
+    stop();
+}
+
+CKelto& CKeltoPlugin::Kelto()
+{
+    if (!m_pKelto)
+        m_pKelto = std::make_unique<CKelto>();
+    return *m_pKelto;
 }
 
 void CKeltoPlugin::start()
@@ -20,4 +33,38 @@ void CKeltoPlugin::start()
     ConfigStore::SaveGroup("plugins");
     CProgramLog::Log(eLogDetail, "Multi-Application Control started: WSMT serial %d, model %s",
                      config.GetCurrentWSMTSerial(), config.GetCurrentWSMTModelCode().toLatin1().constData());
+
+    if (m_managerRunning)
+        return;
+    const bool firmwareOk = m_pKelto ? m_pKelto->IsFirmwareVersionOk() : true;
+    m_pKelto = std::make_unique<CKelto>(CKelto::FindMaster());
+    m_pKelto->SetFirmwareVersionOk(firmwareOk);
+    m_pKelto->SetEventReceiver(this);
+    m_managerRunning = PluginServices::AddProductController(m_pKelto.get());
+}
+
+void CKeltoPlugin::stop()
+{
+    if (m_managerRunning) {
+        PluginServices::RemoveProductController(m_pKelto.get());
+        m_managerRunning = false;
+    }
+    if (m_pKelto)
+        m_pKelto->SetEventReceiver(nullptr);
+    m_pKelto.reset();
+}
+
+int CKeltoPlugin::EventCount(int number) const
+{
+    if (number < eKeltoFirstEvent || number > eKeltoLastEvent)
+        return 0;
+    return m_eventCounts[number - eKeltoFirstEvent];
+}
+
+void CKeltoPlugin::customEvent(QEvent* event)
+{
+    const int number = KeltoEventNumber(event->type());
+    if (number != 0)
+        ++m_eventCounts[number - eKeltoFirstEvent];
+    CPlugin::customEvent(event);
 }

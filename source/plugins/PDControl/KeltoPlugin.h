@@ -1,29 +1,49 @@
 #ifndef PLUGINS_PDCONTROL_KELTOPLUGIN_H
 #define PLUGINS_PDCONTROL_KELTOPLUGIN_H
 
-// The multi-application product-control plugin. Channels, panels and setup come with product control.
+// The multi-application product-control plugin. At start it makes the
+// product-control manager with the master found on the bus (or none), hands
+// it to the controller manager and receives its events; at stop it takes
+// the manager back and deletes it. Panels and setup come later.
 
 #include "plugins/PDControl/Kelto.h"
 #include "plugins/PluginManager/Plugin.h"
+
+#include <memory>
 
 class CKeltoPlugin : public CPlugin
 {
 public:
     CKeltoPlugin();
+    ~CKeltoPlugin() override;
 
     bool hasDiagnostics(int) override { return true; }
     bool needsRestart() override { return m_needsRestart; }
     void start() override;
+    void stop() override;
 
     // The master's firmware-version-accepted flag, on the plugin's manager.
-    void SetFirmwareVersionOk(bool ok) { m_kelto.SetFirmwareVersionOk(ok); }
-    bool IsFirmwareVersionOk() const { return m_kelto.IsFirmwareVersionOk(); }
-    CKelto& Kelto() { return m_kelto; }
+    void SetFirmwareVersionOk(bool ok) { Kelto().SetFirmwareVersionOk(ok); }
+    bool IsFirmwareVersionOk() { return Kelto().IsFirmwareVersionOk(); }
+    // The manager (made here, not yet run, when the plugin has not started).
+    CKelto& Kelto();
+    bool HasManager() const { return m_pKelto != nullptr; }
+    // True while the controller manager steps the manager.
+    bool IsManagerRunning() const { return m_managerRunning; }
+
+    // Manager events received so far, by number (1001..1019).
+    int EventCount(int number) const;
 
 protected:
+    void customEvent(QEvent* event) override;
+
     // Set by the plugin's setup when a change needs a restart.
     bool m_needsRestart = false;
-    CKelto m_kelto;
+
+private:
+    std::unique_ptr<CKelto> m_pKelto;
+    bool m_managerRunning = false;
+    int m_eventCounts[eKeltoLastEvent - eKeltoFirstEvent + 1] = {};
 };
 
 #endif

@@ -65,4 +65,26 @@ void SetSteeringManagerMaker(std::function<CAbstractController*(const SSteeringR
     Services().makeSteeringManager = std::move(maker);
 }
 
+bool AddProductController(CPDController* controller)
+{
+    if (!controller || !Services().addProductController) {
+        CProgramLog::Log(eLogWarning, "No controller manager in this program: the product-control manager is not run");
+        return false;
+    }
+    Services().addProductController(controller);
+    return true;
+}
+
+void RemoveProductController(CPDController* controller)
+{
+    if (controller && Services().removeProductController)
+        Services().removeProductController(controller);
+}
+
+void SetProductControllerHooks(std::function<void(CPDController*)> add, std::function<void(CPDController*)> remove)
+{
+    Services().addProductController = std::move(add);
+    Services().removeProductController = std::move(remove);
+}
+
 } // namespace PluginServices

@@ -10,6 +10,7 @@
 #include <functional>
 
 class CAbstractController;
+class CPDController;
 class ConfigItem;
 
 // A plugin's receiver, as its plugin asks for it.
@@ -61,6 +62,10 @@ struct SPluginServices
     // when the port has no port thread or another receiver. The caller
     // hands it to addController.
     std::function<CAbstractController*(const SSteeringRequest&)> makeSteeringManager;
+    // A product-control manager for the controller manager to step; the
+    // plugin keeps owning it and takes it back before deleting it.
+    std::function<void(CPDController*)> addProductController;
+    std::function<void(CPDController*)> removeProductController;
 };
 
 namespace PluginServices {
@@ -77,6 +82,12 @@ bool IsInstalled();
 CAbstractController* MakeSteeringManager(const SSteeringRequest& request);
 bool HasSteeringManagerMaker();
 void SetSteeringManagerMaker(std::function<CAbstractController*(const SSteeringRequest&)> maker);
+// The product-control manager is stepped from the first call until the
+// second returns (after which no step of it is under way); nothing while
+// none is installed. Installed on their own, beside whatever Install set.
+bool AddProductController(CPDController* controller);
+void RemoveProductController(CPDController* controller);
+void SetProductControllerHooks(std::function<void(CPDController*)> add, std::function<void(CPDController*)> remove);
 
 } // namespace PluginServices
 

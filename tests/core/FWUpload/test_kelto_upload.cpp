@@ -60,6 +60,10 @@ TEST_F(KeltoUpload, AnUploadStopsAndRenewsTheSubscriptions)
     EXPECT_EQ(CKelto::eTypeNone, kelto.GetWorkingSetType());
     kelto.SetWorkingSetType(CKelto::eTypeMaterialApplication);
     EXPECT_EQ(2, kelto.GetWorkingSetType());
+    // Nothing is subscribed before the connection sequence ends; once it is,
+    // an upload stops the subscriptions.
+    EXPECT_EQ(CKelto::eSubscriptionsInitial, kelto.GetSubscriptionState());
+    kelto.StartSubscriptions();
     EXPECT_EQ(CKelto::eSubscriptionsActive, kelto.GetSubscriptionState());
     kelto.StartFirmwareUpload();
     EXPECT_TRUE(kelto.IsFirmwareUploading());
@@ -71,7 +75,7 @@ TEST_F(KeltoUpload, AnUploadStopsAndRenewsTheSubscriptions)
     EXPECT_TRUE(kelto.IsSubscriptionRenewalDue());
     EXPECT_GT(kelto.GetRenewalRequestedMs(), 0);
     const std::string log = root.logText();
-    const auto first = log.find("Subscription state changed from 1 to 0");
+    const auto first = log.find("Subscription state changed from 1 to 2");
     ASSERT_NE(std::string::npos, first);
     EXPECT_EQ(std::string::npos, log.find("Subscription state changed", first + 1));
     EXPECT_NE(std::string::npos, log.find("Kelto: start firmware upload."));

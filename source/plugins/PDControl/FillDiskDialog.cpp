@@ -1,0 +1,40 @@
+#include "plugins/PDControl/FillDiskDialog.h"
+
+#include "plugins/PDControl/Kelto.h"
+#include "utilities/ProgramLog.h"
+
+CFillDiskDialog::CFillDiskDialog(QWidget* parent, const char* name) : QDialog(parent)
+{
+    setObjectName(name ? QString::fromLatin1(name) : QString("CFillDiskDialog"));
+}
+
+CFillDiskDialog::~CFillDiskDialog()
+{
+    Finish();
+}
+
+bool CFillDiskDialog::Prepare(CKelto& kelto, int channel)
+{
+    if (kelto.IsMasterSwitchOn()) {
+        CProgramLog::Log(eLogDetail, "Fill disk waits for the master switch to be turned off");
+        return false;
+    }
+    m_pKelto = &kelto;
+    kelto.StartFillDisk(channel < 0 ? 0 : channel + 1, this);
+    return true;
+}
+
+void CFillDiskDialog::NextStep()
+{
+    if (m_pKelto)
+        m_pKelto->StartFillDisk(0, nullptr);
+}
+
+void CFillDiskDialog::Finish()
+{
+    if (!m_pKelto)
+        return;
+    if (m_pKelto->GetFillDiskDialog() == this)
+        m_pKelto->StopFillDisk(true);
+    m_pKelto = nullptr;
+}

@@ -1,0 +1,34 @@
+#ifndef PLUGINS_PDCONTROL_FILLDISKDIALOG_H
+#define PLUGINS_PDCONTROL_FILLDISKDIALOG_H
+
+// The fill-disk form: the product-control manager reports the fill's
+// progress to the form that registered with it. For now the least of it:
+// the registration and its end. The form's page and the wait for the
+// master switch come with the calibration forms.
+
+#include <QDialog>
+
+class CKelto;
+
+class CFillDiskDialog : public QDialog
+{
+public:
+    CFillDiskDialog(QWidget* parent, const char* name);
+    // Leaves the manager first: it never keeps a form that is gone.
+    ~CFillDiskDialog() override;
+
+    // Starts the fill of a channel (0..3; -1 all channels) with this form to
+    // report to. False while the master switch is on: the fill must wait
+    // for it to be turned off, and nothing is sent.
+    bool Prepare(CKelto& kelto, int channel);
+    // Another step of the fill (the master reported one finished).
+    void NextStep();
+    // Stops the fill and leaves the manager.
+    void Finish();
+    CKelto* Manager() const { return m_pKelto; }
+
+private:
+    CKelto* m_pKelto = nullptr;
+};
+
+#endif
