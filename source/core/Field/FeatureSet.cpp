@@ -54,7 +54,8 @@ bool ToShapePoints(const std::vector<CPosition>& points, C2DPositionVector& out)
 CPosition ShapePosition(const C2DPosition& point, double altitude)
 {
     CPosition position;
-    position.SetLLA(point.GetY(), point.GetX(), altitude, FPL_ltp_origin_is_set());
+    if (std::fabs(point.GetX()) <= 180.0 && std::fabs(point.GetY()) <= 90.0 && std::fabs(altitude) <= 50000.0)
+        position.SetLLA(point.GetY(), point.GetX(), altitude, FPL_ltp_origin_is_set());
     return position;
 }
 
@@ -632,9 +633,15 @@ bool CLineFeatureSet::Load(const QString& path)
             std::unique_ptr<CLineFeature> feature(new CLineFeature());
             feature->SetId(id);
             feature->ReservePoints(shape.pointCount);
-            for (int i = 0; i < shape.pointCount; ++i)
+            bool valid = true;
+            for (int i = 0; i < shape.pointCount && valid; ++i) {
                 feature->AddPoint(ShapePosition((*shape.points)[static_cast<std::size_t>(i)], altitude));
-            if (IsNearField(feature->GetPoints().back(), origin, hasOrigin) && feature->GetNumPoints() > 1) {
+                valid = !feature->GetPoints().back().IsNull();
+            }
+            if (!valid)
+                CProgramLog::Log(eLogWarning, "Line feature %d of %s has a point off the earth: not loaded", id,
+                                 Local(path).constData());
+            else if (IsNearField(feature->GetPoints().back(), origin, hasOrigin) && feature->GetNumPoints() > 1) {
                 feature->SetSaved(true);
                 AddFeature(feature.release());
             }
@@ -768,9 +775,11 @@ bool CAreaFeatureSet::Load(const QString& path)
             ENUPoint anchor{};
             ENUPoint previous{};
             double doubledArea = 0.0;
-            for (int i = 0; i < shape.pointCount; ++i) {
+            bool valid = true;
+            for (int i = 0; i < shape.pointCount && valid; ++i) {
                 const CPosition position =
                     ShapePosition((*shape.points)[static_cast<std::size_t>(i)], altitude);
+                valid = !position.IsNull();
                 const ENUPoint c = position.GetENU();
                 if (i < 2) {
                     feature->AddPoint(position);
@@ -788,7 +797,10 @@ bool CAreaFeatureSet::Load(const QString& path)
                 }
                 previous = c;
             }
-            if (IsNearField(feature->GetPoints().back(), origin, hasOrigin)) {
+            if (!valid)
+                CProgramLog::Log(eLogWarning, "Area feature %d of %s has a point off the earth: not loaded", id,
+                                 Local(path).constData());
+            else if (IsNearField(feature->GetPoints().back(), origin, hasOrigin)) {
                 const int thinned = feature->GetNumPoints();
                 const CPosition first = feature->GetPoint(0);
                 if (!first.IsNear(feature->GetPoints().back(), 0.05))
