@@ -10,6 +10,7 @@
 #include "core/Field/Files/ShapeFile.h"
 #include "libs/fpl/base/FPLLocalTangentPlane.h"
 #include "platform/Paths.h"
+#include "platform/Shell.h"
 #include "utilities/ProgramLog.h"
 
 #include <QDir>
@@ -37,6 +38,8 @@ const std::string& Root()
         char pattern[] = "/tmp/bench-features-XXXXXX";
         const char* dir = ::mkdtemp(pattern);
         Platform::SetRoot(dir ? dir : "/tmp");
+        // the files go to the card, as in the display
+        Platform::Shell::Mount("/dev/hdc1", "/mnt/cardext");
         FieldFiles::SetCardReadyQuery(&AlwaysReady);
         CProgramLog::SetLogLevel(-1);
         InitDbfFieldDefinitions();
@@ -51,7 +54,8 @@ void WritePointGroup(const QString& folder, int count, int first)
     QDir().mkpath(folder);
     CPointFeatureDbfFile table;
     CShapeFileGroup group(eShapePoint, &table);
-    group.Open(folder + "/PointFeature", CShapeFileGroup::eRead | CShapeFileGroup::eWrite);
+    if (!group.Open(folder + "/PointFeature", CShapeFileGroup::eRead | CShapeFileGroup::eWrite))
+        return;
     const QDateTime now = QDateTime::currentDateTime();
     for (int i = 0; i < count; ++i) {
         const int n = first + i;
@@ -97,15 +101,17 @@ void BM_OpenFieldWith10000PointFeatures(benchmark::State& state)
     Root();
     MakeField();
     CField field;
+    int loaded = 0;
     for (auto _ : state) {
         field.Open("C", "F", "North", "Spring");
-        benchmark::DoNotOptimize(field.GetPointFeatureSet()->GetNumFeatures());
+        loaded = field.GetPointFeatureSet()->GetNumFeatures();
         state.PauseTiming();
-        if (field.GetPointFeatureSet()->GetNumFeatures() != 10000)
-            state.SkipWithError("not every point loaded");
         field.Close();
         state.ResumeTiming();
     }
+    state.counters["points"] = loaded;
+    if (loaded != 10000)
+        state.SkipWithError("not every point loaded");
 }
 BENCHMARK(BM_OpenFieldWith10000PointFeatures)->Unit(benchmark::kMillisecond)->Iterations(10);
 
