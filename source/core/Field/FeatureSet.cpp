@@ -54,7 +54,8 @@ bool ToShapePoints(const std::vector<CPosition>& points, C2DPositionVector& out)
 CPosition ShapePosition(const C2DPosition& point, double altitude)
 {
     CPosition position;
-    position.SetLLA(point.GetY(), point.GetX(), altitude, FPL_ltp_origin_is_set());
+    if (std::fabs(point.GetX()) <= 180.0 && std::fabs(point.GetY()) <= 90.0 && std::fabs(altitude) <= 50000.0)
+        position.SetLLA(point.GetY(), point.GetX(), altitude, FPL_ltp_origin_is_set());
     return position;
 }
 
@@ -269,22 +270,29 @@ void CFeatureSet::AdoptFieldOrigin(const CFeature* feature)
         m_pField->SetFieldOrigin(first);
 }
 
-bool CFeatureSet::WriteFeatureShape(CFeature* feature, CShapeFileGroup* group)
+bool CFeatureSet::CopyFeature(const CFeature* feature, SFeatureCopy& copy) const
+{
+    std::lock_guard<std::recursive_mutex> lock(FeatureMutex());
+    if (!feature || std::find(m_FeatureSet.begin(), m_FeatureSet.end(), feature) == m_FeatureSet.end())
+        return false;
+    copy.m_id = feature->GetId();
+    copy.m_bSaved = feature->IsSaved();
+    copy.m_points = feature->GetPoints();
+    if (const CPointFeature* point = dynamic_cast<const CPointFeature*>(feature))
+        copy.m_visible = point->IsVisible();
+    return true;
+}
+
+bool CFeatureSet::WriteFeatureShape(const SFeatureCopy& feature, CShapeFileGroup* group)
 {
     if (!group) {
         PelvanAssertFailed("m_pShapeFileGroup", __FILE__, __LINE__);
         return false;
     }
-    std::vector<CPosition> points;
-    {
-        std::lock_guard<std::recursive_mutex> lock(FeatureMutex());
-        points = feature->GetPoints();
-    }
     C2DPositionVector shape;
-    bool result = ToShapePoints(points, shape);
+    bool result = ToShapePoints(feature.m_points, shape);
     if (!result)
-        CProgramLog::Log(eLogError, "Feature %d has a point without latitude and longitude: not stored",
-                         feature->GetIdOrUnset());
+        CProgramLog::Log(eLogError, "Feature %d has a point without latitude and longitude: not stored", feature.m_id);
     else if (group->GetShapeType() == eShapePoint)
         result = group->WriteShape(&shape[0], false, nullptr);
     else
@@ -354,7 +362,7 @@ bool CPointFeatureSet::RetryPendingWrites()
 {
     bool result = true;
     for (CFeature* feature : TakePending()) {
-        if (IndexOf(feature) >= 0 && !WriteFeature(feature))
+        if (!WriteFeature(feature))
             result = false;
     }
     return result;
@@ -363,6 +371,16 @@ bool CPointFeatureSet::RetryPendingWrites()
 bool CPointFeatureSet::WriteFeature(CFeature* feature)
 {
     std::lock_guard<std::mutex> writing(m_writeMutex);
+    SFeatureCopy copy;
+    QString name;
+    double alarmRadius = -1.0;
+    double warningRadius = -1.0;
+    {
+        std::lock_guard<std::recursive_mutex> lock(FeatureMutex());
+        if (!CopyFeature(feature, copy))
+            return true; // no longer in the set: nothing of it to store
+        GetFeatureAttributes(feature, name, alarmRadius, warningRadius);
+    }
     const QString base = GroupPath("PointFeature");
     CPointFeatureDbfFile table;
     CShapeFileGroup group(eShapePoint, &table);
@@ -372,28 +390,14 @@ bool CPointFeatureSet::WriteFeature(CFeature* feature)
         NoteWriteResult(feature, false);
         return false;
     }
-    CPosition position;
-    int id = -1;
-    int visible = 1;
-    bool hasPoint = false;
-    {
-        std::lock_guard<std::recursive_mutex> lock(FeatureMutex());
-        id = feature->GetId();
-        hasPoint = feature->GetNumPoints() > 0;
-        if (hasPoint)
-            position = feature->GetPoint(0);
-        visible = static_cast<CPointFeature*>(feature)->IsVisible();
-    }
     bool result = false;
-    if (hasPoint) {
-        QString name;
-        double alarmRadius = -1.0;
-        double warningRadius = -1.0;
-        GetFeatureAttributes(feature, name, alarmRadius, warningRadius);
+    if (!copy.m_points.empty()) {
+        // one point: the first
+        copy.m_points.resize(1);
         const QDateTime now = QDateTime::currentDateTime();
-        const LLAPoint lla = position.GetLLA();
+        const LLAPoint lla = copy.m_points[0].GetLLA();
         table.ClearRecordBuffer();
-        table.SetId(id);
+        table.SetId(copy.m_id);
         table.SetName(name);
         table.SetLatitude(lla.latitude);
         table.SetLongitude(lla.longitude);
@@ -403,8 +407,8 @@ bool CPointFeatureSet::WriteFeature(CFeature* feature)
         table.SetAlarmRadius(alarmRadius);
         table.SetWarningRadius(warningRadius);
         table.SetVersion(kVersionText);
-        table.SetVisible(visible);
-        result = WriteFeatureShape(feature, &group);
+        table.SetVisible(copy.m_visible);
+        result = WriteFeatureShape(copy, &group);
     }
     group.Close();
     NoteWriteResult(feature, result);
@@ -560,7 +564,7 @@ bool CLineFeatureSet::RetryPendingWrites()
 {
     bool result = true;
     for (CFeature* feature : TakePending()) {
-        if (IndexOf(feature) >= 0 && !feature->IsSaved() && !WriteFeature(feature))
+        if (!WriteFeature(feature))
             result = false;
     }
     return result;
@@ -569,7 +573,8 @@ bool CLineFeatureSet::RetryPendingWrites()
 bool CLineFeatureSet::WriteFeature(CFeature* feature)
 {
     std::lock_guard<std::mutex> writing(m_writeMutex);
-    if (feature->IsSaved())
+    SFeatureCopy copy;
+    if (!CopyFeature(feature, copy) || copy.m_bSaved)
         return true;
     const QString base = GroupPath("LineFeature");
     CLineFeatureDbfFile table;
@@ -580,15 +585,14 @@ bool CLineFeatureSet::WriteFeature(CFeature* feature)
         NoteWriteResult(feature, false);
         return false;
     }
-    const int id = feature->GetId();
     const QDateTime now = QDateTime::currentDateTime();
     table.ClearRecordBuffer();
-    table.SetId(id);
-    table.SetName(g_pLineDictionary ? g_pLineDictionary->GetName(id) : QString(""));
+    table.SetId(copy.m_id);
+    table.SetName(g_pLineDictionary ? g_pLineDictionary->GetName(copy.m_id) : QString(""));
     table.SetFeatureDate(now);
     table.SetFeatureTime(now);
     table.SetVersion(kVersionText);
-    const bool result = WriteFeatureShape(feature, &group);
+    const bool result = WriteFeatureShape(copy, &group);
     group.Close();
     NoteWriteResult(feature, result);
     if (result)
@@ -632,9 +636,15 @@ bool CLineFeatureSet::Load(const QString& path)
             std::unique_ptr<CLineFeature> feature(new CLineFeature());
             feature->SetId(id);
             feature->ReservePoints(shape.pointCount);
-            for (int i = 0; i < shape.pointCount; ++i)
+            bool valid = true;
+            for (int i = 0; i < shape.pointCount && valid; ++i) {
                 feature->AddPoint(ShapePosition((*shape.points)[static_cast<std::size_t>(i)], altitude));
-            if (IsNearField(feature->GetPoints().back(), origin, hasOrigin) && feature->GetNumPoints() > 1) {
+                valid = !feature->GetPoints().back().IsNull();
+            }
+            if (!valid)
+                CProgramLog::Log(eLogWarning, "Line feature %d of %s has a point off the earth: not loaded", id,
+                                 Local(path).constData());
+            else if (IsNearField(feature->GetPoints().back(), origin, hasOrigin) && feature->GetNumPoints() > 1) {
                 feature->SetSaved(true);
                 AddFeature(feature.release());
             }
@@ -678,7 +688,7 @@ bool CAreaFeatureSet::RetryPendingWrites()
 {
     bool result = true;
     for (CFeature* feature : TakePending()) {
-        if (IndexOf(feature) >= 0 && !feature->IsSaved() && !WriteFeature(feature))
+        if (!WriteFeature(feature))
             result = false;
     }
     return result;
@@ -687,7 +697,8 @@ bool CAreaFeatureSet::RetryPendingWrites()
 bool CAreaFeatureSet::WriteFeature(CFeature* feature)
 {
     std::lock_guard<std::mutex> writing(m_writeMutex);
-    if (feature->IsSaved())
+    SFeatureCopy copy;
+    if (!CopyFeature(feature, copy) || copy.m_bSaved)
         return true;
     const QString base = GroupPath("AreaFeature");
     CAreaFeatureDbfFile table;
@@ -698,29 +709,21 @@ bool CAreaFeatureSet::WriteFeature(CFeature* feature)
         NoteWriteResult(feature, false);
         return false;
     }
-    CAreaFeature* area = static_cast<CAreaFeature*>(feature);
-    const int id = feature->GetId();
     const QDateTime now = QDateTime::currentDateTime();
     table.ClearRecordBuffer();
-    table.SetId(id);
-    table.SetName(g_pAreaDictionary ? g_pAreaDictionary->GetName(id) : QString(""));
+    table.SetId(copy.m_id);
+    table.SetName(g_pAreaDictionary ? g_pAreaDictionary->GetName(copy.m_id) : QString(""));
     table.SetFeatureDate(now);
     table.SetFeatureTime(now);
     table.SetVersion(kVersionText);
-    const bool result = WriteFeatureShape(feature, &group);
+    const bool result = WriteFeatureShape(copy, &group);
     group.Close();
-    if (result && area->IsNonProductiveArea()) {
-        std::vector<CPosition> points;
-        {
-            std::lock_guard<std::recursive_mutex> lock(FeatureMutex());
-            points = feature->GetPoints();
-        }
-        AddToFeatureAreaTotal(m_pField, points);
-    }
+    if (result && g_pAreaDictionary && g_pAreaDictionary->IsNonProductiveArea(copy.m_id))
+        AddToFeatureAreaTotal(m_pField, copy.m_points);
     {
         std::lock_guard<std::recursive_mutex> lock(FeatureMutex());
         if (IndexOf(feature) >= 0)
-            area->UpdateExtent();
+            static_cast<CAreaFeature*>(feature)->UpdateExtent();
     }
     NoteWriteResult(feature, result);
     if (result)
@@ -768,9 +771,11 @@ bool CAreaFeatureSet::Load(const QString& path)
             ENUPoint anchor{};
             ENUPoint previous{};
             double doubledArea = 0.0;
-            for (int i = 0; i < shape.pointCount; ++i) {
+            bool valid = true;
+            for (int i = 0; i < shape.pointCount && valid; ++i) {
                 const CPosition position =
                     ShapePosition((*shape.points)[static_cast<std::size_t>(i)], altitude);
+                valid = !position.IsNull();
                 const ENUPoint c = position.GetENU();
                 if (i < 2) {
                     feature->AddPoint(position);
@@ -788,7 +793,10 @@ bool CAreaFeatureSet::Load(const QString& path)
                 }
                 previous = c;
             }
-            if (IsNearField(feature->GetPoints().back(), origin, hasOrigin)) {
+            if (!valid)
+                CProgramLog::Log(eLogWarning, "Area feature %d of %s has a point off the earth: not loaded", id,
+                                 Local(path).constData());
+            else if (IsNearField(feature->GetPoints().back(), origin, hasOrigin)) {
                 const int thinned = feature->GetNumPoints();
                 const CPosition first = feature->GetPoint(0);
                 if (!first.IsNear(feature->GetPoints().back(), 0.05))

@@ -78,9 +78,19 @@ public:
     static const double kNearFieldDistance;
 
 protected:
-    // Appends the feature's points to the open group; the saved flag and the
-    // result tell whether it was stored.
-    bool WriteFeatureShape(CFeature* feature, CShapeFileGroup* group);
+    // What a write takes from a feature, copied under the lock while the
+    // feature is still in the set (false when it is not).
+    struct SFeatureCopy
+    {
+        int m_id = -1;
+        bool m_bSaved = false;
+        int m_visible = 1;
+        std::vector<CPosition> m_points;
+    };
+    bool CopyFeature(const CFeature* feature, SFeatureCopy& copy) const;
+    // Appends the points to the open group; the result tells whether they
+    // were stored.
+    bool WriteFeatureShape(const SFeatureCopy& feature, CShapeFileGroup* group);
     bool IsNearField(const CPosition& position, const CPosition& origin, bool hasOrigin) const;
     void AdoptFieldOrigin(const CFeature* feature);
     bool KeepLoading() const;

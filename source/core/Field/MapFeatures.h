@@ -62,7 +62,6 @@ public:
     int IsVisible() const { return m_visible; }
 
 private:
-    int m_spare = 0;
     double m_height = 0.0;
     int m_visible = 1;
 };
@@ -72,9 +71,6 @@ class CLineFeature : public CFeature
 public:
     CLineFeature() = default;
     CLineFeature(int id, const CPosition& first) : CFeature(id, first) {}
-
-private:
-    double m_spare = 0.0;
 };
 
 class CAreaFeature : public CFeature
@@ -101,7 +97,6 @@ public:
     void SetProximityState(int state) { m_proximityState = state; }
 
 private:
-    int m_spare[2] = {0, 0};
     int m_proximityState = eUnknown;
     CRectExtent m_extent{0};
     bool m_bExtentSet = false;

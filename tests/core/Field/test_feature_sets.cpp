@@ -564,3 +564,46 @@ TEST_F(FeatureSetTest, WalksUnderTheFeatureLockRaceOpensAndCloses)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(FeatureSetTest, TablesAndShapesOfDifferentLengthsLoadWhatBothHold)
+{
+    CField field;
+    OpenWithOrigin(field);
+    CPointFeatureSet* points = field.GetPointFeatureSet();
+    for (int i = 0; i < 3; ++i) {
+        points->AddFeature(Point(3001, Local(i, 0)));
+        ASSERT_TRUE(points->WriteMostRecentFeature());
+    }
+    points->DeleteAll();
+    const QString shp = FieldFile("PointFeature.shp");
+    const std::string shpBytes = Read(shp.toStdString());
+    const std::string dbfBytes = Read(FieldFile("PointFeature.dbf").toStdString());
+    {
+        // two table records for three shapes: two features, and true
+        CPointFeatureDbfFile table;
+        ASSERT_TRUE(table.Open(FieldFile("PointFeature.dbf"), CDbfFile::eRead | CDbfFile::eWrite));
+        ASSERT_TRUE(table.TruncateRecords(2));
+        table.Close();
+    }
+    EXPECT_TRUE(points->Load(shp));
+    EXPECT_EQ(2, points->GetNumFeatures());
+    points->DeleteAll();
+
+    // three records, the last shape cut off: false, the first two kept
+    Write(FieldFile("PointFeature.dbf").toStdString(), dbfBytes);
+    Write(shp.toStdString(), shpBytes.substr(0, shpBytes.size() - 28));
+    EXPECT_FALSE(points->Load(shp));
+    EXPECT_EQ(2, points->GetNumFeatures());
+    points->DeleteAll();
+
+    // a missing table: nothing, and whether the .shp header could be read
+    QFile::remove(FieldFile("PointFeature.dbf"));
+    Write(shp.toStdString(), shpBytes);
+    EXPECT_TRUE(points->Load(shp));
+    EXPECT_EQ(0, points->GetNumFeatures());
+    EXPECT_FALSE(points->Load(FieldFile("None.shp")));
+}
+
+} // namespace
