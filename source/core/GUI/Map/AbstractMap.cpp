@@ -43,10 +43,11 @@ void CAbstractMap::SetFeatureSource(const CMapFeatureSource* source)
 
 void CAbstractMap::CopyFeatures(EFeatureKind kind, std::vector<SMapFeature>& out)
 {
-    out.clear();
     QMutexLocker guard(&s_featureSourceMutex);
-    if (!s_featureSource)
+    if (!s_featureSource) {
+        out.clear();
         return;
+    }
     switch (kind) {
     case EFeatureKind::ePoint:
         s_featureSource->PointFeatures(out);

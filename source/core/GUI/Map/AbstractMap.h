@@ -56,8 +56,9 @@ struct SImageOverlay
 };
 
 // Point, line and area features of the open field as the views draw them.
-// The field-data side installs one source for both views; each call hands
-// out a copy taken under that side's own locks.
+// The field-data side installs one source for both views; each call refills
+// the vector it is given (every entry set anew) with a copy taken under that
+// side's own locks.
 struct SMapFeature
 {
     QRgb colour = 0;
@@ -147,7 +148,8 @@ public:
 
 protected:
     enum class EFeatureKind { ePoint, eLine, eArea };
-    // A copy of the installed source's features of one kind (empty without a source).
+    // A copy of the installed source's features of one kind (empty without
+    // a source); the source refills out, reusing its entries.
     static void CopyFeatures(EFeatureKind kind, std::vector<SMapFeature>& out);
 
     struct SPose

@@ -1,5 +1,7 @@
 #include "core/GUI/Map/RunScreenMap.h"
 
+#include "core/GUI/Map/FieldFeatureSource.h"
+
 #include "core/Bus/NavDataMessage.h"
 #include "core/GUI/Map/MapView2D.h"
 #include "core/GUI/Map/MapView3D.h"
@@ -26,6 +28,8 @@ CRunScreenMap::CRunScreenMap(CRunScreen* runScreen, CField* field) : QObject(run
     m_pSmallWidget->setGeometry(area ? area->width() - 96 : 296, 0, 96, 96);
     m_pPerspective = new CMapView3D(this, m_pSmallWidget);
     m_pPerspective->SetField(field);
+    m_pFeatures = std::make_unique<CFieldFeatureSource>(field);
+    CAbstractMap::SetFeatureSource(m_pFeatures.get());
     QObject::connect(m_pWidget, &QAbstractButton::clicked, this, [this] { ZoomMainMap(); });
     if (runScreen)
         runScreen->SetMainMap(this, this);
@@ -33,7 +37,11 @@ CRunScreenMap::CRunScreenMap(CRunScreen* runScreen, CField* field) : QObject(run
 
 // The run screen forgets this map by itself once it is gone; it may be
 // being destroyed itself (this map is its child), so it is not called here.
-CRunScreenMap::~CRunScreenMap() = default;
+CRunScreenMap::~CRunScreenMap()
+{
+    // After this no frame reads the features of this map's field.
+    CAbstractMap::SetFeatureSource(nullptr);
+}
 
 void CRunScreenMap::MoveVehicle(const SNavDataMessage& navData)
 {

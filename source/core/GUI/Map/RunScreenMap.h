@@ -10,9 +10,12 @@
 
 #include <QObject>
 
+#include <memory>
+
 class CField;
 class CMapView2D;
 class CMapView3D;
+class CFieldFeatureSource;
 class CMapWidget;
 
 class CRunScreenMap : public QObject, public IRunScreenMap
@@ -38,6 +41,8 @@ private:
     CMapView2D* m_pView;
     CMapWidget* m_pSmallWidget = nullptr;
     CMapView3D* m_pPerspective = nullptr;
+    // The field's features, installed for both views while this map lives.
+    std::unique_ptr<CFieldFeatureSource> m_pFeatures;
 };
 
 #endif
