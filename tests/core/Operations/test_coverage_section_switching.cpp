@@ -1,4 +1,4 @@
-// Automatic section switching: the look-ahead lines and their intervals
+// Sections switched on and off from the look-ahead lines and their covered intervals
 // (against shapely's intersection where python3-shapely is installed), the
 // lead times and timers on a fake clock, and drives over stored coverage
 // that a coverage layer recorded, the mask read back fix by fix.
