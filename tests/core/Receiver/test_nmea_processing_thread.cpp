@@ -67,7 +67,7 @@ protected:
     {
         return m->m_Type == kDisplayAlarmMessage && m->m_SubType == eDisplayAlarmOff && AlarmOf(m) == kMarkerAlarm;
     }
-    static const int kMarkerAlarm = -77;
+    static constexpr int kMarkerAlarm = -77;
 
     // Waits until the thread has run its task count more times.
     static bool TaskRunsPass(const CNMEAProcessingThread& processor, int count)
