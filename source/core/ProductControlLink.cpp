@@ -1,8 +1,6 @@
 #include "core/ProductControlLink.h"
 
-#include "core/PortThread.h"
 #include "core/System.h"
-#include "plugins/PDControl/Kelto.h"
 #include "plugins/PDControl/PDController.h"
 #include "plugins/PluginManager/PluginServices.h"
 #include "utilities/ProgramLog.h"
@@ -69,12 +67,6 @@ void RemoveLink(CPDController* controller)
     // when it stopped).
 }
 
-CanManager* ProgramCanManager()
-{
-    CPortManager* ports = CSystem::getPortManager();
-    return ports ? ports->GetCanManager() : nullptr;
-}
-
 } // namespace
 
 namespace ProductControlServices {
@@ -82,13 +74,11 @@ namespace ProductControlServices {
 void Install()
 {
     PluginServices::SetProductControllerHooks(&AddLink, &RemoveLink);
-    CKelto::SetCanManagerSource(&ProgramCanManager);
 }
 
 void Uninstall()
 {
     PluginServices::SetProductControllerHooks(nullptr, nullptr);
-    CKelto::SetCanManagerSource(nullptr);
 }
 
 } // namespace ProductControlServices

@@ -35,8 +35,8 @@ private:
 
 namespace ProductControlServices {
 
-// Installs the plugins' product-controller hooks (PluginServices) and the
-// CAN manager the product-control manager finds its master on.
+// Installs the plugins' product-controller hooks (PluginServices); the
+// system gives the product-control manager its CAN manager.
 void Install();
 void Uninstall();
 

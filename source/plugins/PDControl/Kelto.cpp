@@ -15,7 +15,6 @@
 namespace {
 
 std::atomic<CanManager*> g_canManager{nullptr};
-std::atomic<CKelto::CanManagerSource> g_canManagerSource{nullptr};
 
 QString Tr(const char* text)
 {
@@ -182,17 +181,9 @@ void CKelto::SetCanManager(CanManager* manager)
     g_canManager.store(manager);
 }
 
-void CKelto::SetCanManagerSource(CanManagerSource source)
-{
-    g_canManagerSource.store(source);
-}
-
 CanManager* CKelto::GetCanManager()
 {
-    if (CanManager* manager = g_canManager.load())
-        return manager;
-    const CanManagerSource source = g_canManagerSource.load();
-    return source ? source() : nullptr;
+    return g_canManager.load();
 }
 
 // ----- Controller interface --------------------------------------------------

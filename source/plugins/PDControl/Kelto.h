@@ -210,11 +210,9 @@ public:
     // The same on the program's CAN manager (SetCanManager).
     static CanRemoteDevice* FindMaster();
     static CanRemoteDevice* FindMasterDevice() { return FindMaster(); }
-    // The program's CAN manager: the one set, else the one the source gives
-    // (installed by the core runtime, which makes the CAN manager).
+    // The program's CAN manager, set by the system while its port manager
+    // (which owns it) lives.
     static void SetCanManager(CanManager* manager);
-    using CanManagerSource = CanManager* (*)();
-    static void SetCanManagerSource(CanManagerSource source);
     static CanManager* GetCanManager();
 
     // ----- State --------------------------------------------------------

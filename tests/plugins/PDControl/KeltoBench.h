@@ -8,6 +8,7 @@
 // update of the manager. Message boxes the manager publishes and the events
 // it posts are recorded.
 
+#include "TestTime.h"
 #include "KeltoTree.h"
 
 #include "core/Bus/MessagingProtocol.h"
@@ -168,13 +169,27 @@ protected:
         }
         return done();
     }
+    // Steps the clock until a box or event the dispatcher's thread relays
+    // has come: a moment of real time after each step, and once the clock
+    // has run its limit, the real-time wait for what is still on its way.
+    bool StepUntilDelivered(const std::function<bool()>& done, int limitMs, int stepMs = 10)
+    {
+        for (int t = 0; t <= limitMs; t += stepMs) {
+            if (done())
+                return true;
+            Step(stepMs);
+            QThread::msleep(1);
+        }
+        return WaitForEvents(done);
+    }
     // Waits (real time, the clock standing) for events relayed by the
     // dispatcher's thread.
     bool WaitForEvents(const std::function<bool()>& done, int timeoutMs = 5000)
     {
         QElapsedTimer timer;
         timer.start();
-        while (!done() && timer.elapsed() < timeoutMs) {
+        const int limitMs = ScaledTimeoutMs(timeoutMs);
+        while (!done() && timer.elapsed() < limitMs) {
             QCoreApplication::sendPostedEvents();
             QThread::msleep(2);
         }

@@ -131,7 +131,7 @@ TEST_F(Connection, AVirtualTerminalAtAddress38IsWarnedOfOnce)
     ASSERT_NE(nullptr, kelto->GetVTDevice());
     EXPECT_EQ(38, kelto->GetVTDevice()->GetAddress());
     ASSERT_NE(nullptr, kelto->GetTECU());
-    ASSERT_TRUE(StepUntil([&] { return boxes->CountHeading("Intelli-Ag VT Display detected!") > 0; }, 1000));
+    ASSERT_TRUE(StepUntilDelivered([&] { return boxes->CountHeading("Intelli-Ag VT Display detected!") > 0; }, 1000));
     for (int i = 0; i < 100; ++i)
         Step();
     EXPECT_EQ(1, boxes->CountHeading("Intelli-Ag VT Display detected!"));
@@ -146,7 +146,7 @@ TEST_F(Connection, AResetMasterGetsNoConfigurationAndTheOperatorIsTold)
     KeepReporting();
     EXPECT_TRUE(LogHas("Master has been reset. Kelto config will not be sent."));
     EXPECT_FALSE(LogHas("Kelto config write1"));
-    ASSERT_TRUE(StepUntil([&] { return boxes->CountHeading("Master Was Reset!") == 1; }, 1000));
+    ASSERT_TRUE(StepUntilDelivered([&] { return boxes->CountHeading("Master Was Reset!") == 1; }, 1000));
     EXPECT_FALSE(workingSets()->getBool("master_reset", true));
     // The flag itself holds for 15 s after the end of the configuration.
     for (int i = 0; i < 100; ++i)
@@ -183,7 +183,7 @@ TEST_F(Connection, APackedSetIsConfirmedByItsEchoWhatEverTheUnusedBytes)
     ASSERT_TRUE(StepUntil([&] { return CheckListSize() == 0; }, 3000));
     EXPECT_TRUE(LogHas("Set failed DDI: 0/19/61451 - sent 0xff01ff05 vs received 0x12023405"));
     EXPECT_EQ(1, kelto->GetDroppedSetCount());
-    ASSERT_TRUE(StepUntil([&] { return boxes->CountHeading("WSMT did not accept a setting") == 1; }, 500));
+    ASSERT_TRUE(WaitForEvents([&] { return boxes->CountHeading("WSMT did not accept a setting") == 1; }));
 }
 
 TEST_F(Connection, APlainValueOf255IsNotConfirmedByAnotherValue)
@@ -232,7 +232,7 @@ TEST_F(Connection, AnUnansweredSetIsAskedForResentAndGivenUp)
     EXPECT_TRUE(LogHas("Resending DDI (2): 2/1/11 = 0x000009c4"));
     EXPECT_TRUE(LogHas("No response after 5 attempts, over 2 seconds  DDI: 2/1/11 - 0x000009c4"));
     EXPECT_EQ(1, kelto->GetDroppedSetCount());
-    ASSERT_TRUE(StepUntil([&] { return boxes->CountHeading("WSMT did not accept a setting") == 1; }, 500));
+    ASSERT_TRUE(WaitForEvents([&] { return boxes->CountHeading("WSMT did not accept a setting") == 1; }));
 }
 
 TEST_F(Connection, ALongCommandHoldsBackTheSetsBehindIt)

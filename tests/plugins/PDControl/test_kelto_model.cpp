@@ -1,6 +1,7 @@
 // The product-control manager's model: material and sensor kinds with their
 // pictures, the product codes, system models and module types, rate DDIs and
 // units, the GUI events, channel masks, and the caps on modules and rows.
+#include "TestTime.h"
 #include "KeltoBench.h"
 
 #include "core/Preferences/PreferenceAccess.h"
@@ -34,7 +35,7 @@ protected:
     // Boxes reach the recorder on its own thread.
     int BoxesWithHeading(const QString& heading, int expected)
     {
-        for (int i = 0; i < 500 && boxes->CountHeading(heading) < expected; ++i)
+        for (int i = 0; i < ScaledTimeoutMs(500) && boxes->CountHeading(heading) < expected; ++i)
             QThread::msleep(2);
         return boxes->CountHeading(heading);
     }
