@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <mutex>
 
 namespace {
 
@@ -27,8 +28,54 @@ bool Finite(double a, double b, double c)
 
 } // namespace
 
-double _fpl_ltpRotation[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
-double _fpl_ltpOriginRotated[3] = {0, 0, 0};
+namespace {
+
+// The plane (its rotation and its rotated origin) is replaced when a field
+// with another origin opens, while other threads convert positions: it is
+// published under a sequence count, and a reader copies it whole, again if a
+// change came meanwhile, so no conversion mixes two planes.
+struct SPlane
+{
+    double rotation[3][3];
+    double originRotated[3];
+};
+constexpr int kPlaneValues = 12;
+std::atomic<double> g_planeValues[kPlaneValues];
+std::atomic<unsigned> g_planeSequence{0};
+std::mutex g_planeWriters;
+
+void PublishPlane(const SPlane& plane)
+{
+    const double* values = &plane.rotation[0][0];
+    const std::lock_guard<std::mutex> guard(g_planeWriters);
+    g_planeSequence.fetch_add(1, std::memory_order_acq_rel); // odd: being written
+    std::atomic_thread_fence(std::memory_order_release);
+    for (int i = 0; i < 9; ++i)
+        g_planeValues[i].store(values[i], std::memory_order_relaxed);
+    for (int i = 0; i < 3; ++i)
+        g_planeValues[9 + i].store(plane.originRotated[i], std::memory_order_relaxed);
+    g_planeSequence.fetch_add(1, std::memory_order_release);
+}
+
+SPlane CurrentPlane()
+{
+    SPlane plane;
+    double* rotation = &plane.rotation[0][0];
+    for (;;) {
+        const unsigned before = g_planeSequence.load(std::memory_order_acquire);
+        if (before & 1u)
+            continue;
+        for (int i = 0; i < 9; ++i)
+            rotation[i] = g_planeValues[i].load(std::memory_order_relaxed);
+        for (int i = 0; i < 3; ++i)
+            plane.originRotated[i] = g_planeValues[9 + i].load(std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (g_planeSequence.load(std::memory_order_relaxed) == before)
+            return plane;
+    }
+}
+
+} // namespace
 
 bool FPL_ltp_origin_is_set()
 {
@@ -81,9 +128,8 @@ LLAPoint FPL_ltp_ecef_to_lla(FPL_Ecef e)
     return out;
 }
 
-void FPL_ltp_rotation(double latitude, double longitude, double (*out)[3])
+void FPL_ltp_rotation(double latitude, double longitude, double (*m)[3])
 {
-    double (*m)[3] = out ? out : _fpl_ltpRotation;
     const double phi = latitude * kDegToRad;
     const double lambda = longitude * kDegToRad;
     const double sp = std::sin(phi);
@@ -103,7 +149,10 @@ void FPL_ltp_rotation(double latitude, double longitude, double (*out)[3])
 
 void FPL_ltp_rotate(const double v[3], double out[3], const double (*m)[3])
 {
-    const double (*r)[3] = m ? m : _fpl_ltpRotation;
+    SPlane plane;
+    if (!m)
+        plane = CurrentPlane();
+    const double (*r)[3] = m ? m : plane.rotation;
     double tmp[3];
     for (int i = 0; i < 3; ++i)
         tmp[i] = r[i][0] * v[0] + r[i][1] * v[1] + r[i][2] * v[2];
@@ -113,7 +162,10 @@ void FPL_ltp_rotate(const double v[3], double out[3], const double (*m)[3])
 
 void FPL_ltp_rotate_back(const double v[3], double out[3], const double (*m)[3])
 {
-    const double (*r)[3] = m ? m : _fpl_ltpRotation;
+    SPlane plane;
+    if (!m)
+        plane = CurrentPlane();
+    const double (*r)[3] = m ? m : plane.rotation;
     double tmp[3];
     for (int i = 0; i < 3; ++i)
         tmp[i] = r[0][i] * v[0] + r[1][i] * v[1] + r[2][i] * v[2];
@@ -125,17 +177,12 @@ void FPL_ltp_set_origin(LLAPoint origin)
 {
     if (!Finite(origin.latitude, origin.longitude, origin.altitude))
         return;
-    double r[3][3];
-    FPL_ltp_rotation(origin.latitude, origin.longitude, r);
+    SPlane plane;
+    FPL_ltp_rotation(origin.latitude, origin.longitude, plane.rotation);
     const FPL_Ecef p0 = FPL_ltp_lla_to_ecef(origin);
     const double v[3] = {p0.x, p0.y, p0.z};
-    double rotated[3];
-    FPL_ltp_rotate(v, rotated, r);
-    for (int i = 0; i < 3; ++i) {
-        _fpl_ltpOriginRotated[i] = rotated[i];
-        for (int k = 0; k < 3; ++k)
-            _fpl_ltpRotation[i][k] = r[i][k];
-    }
+    FPL_ltp_rotate(v, plane.originRotated, plane.rotation);
+    PublishPlane(plane);
     _fpl_ltpOriginSet.store(true, std::memory_order_release);
     FPL_GetMessageHook()("FPL Setting LTP origin [%lf %lf %lf]", origin.latitude, origin.longitude,
                          origin.altitude);
@@ -163,10 +210,11 @@ ENUPoint FPL_ltp_lla_to_enu(LLAPoint point)
         return kFPLNullENU;
     const FPL_Ecef p = FPL_ltp_lla_to_ecef(point);
     const double v[3] = {p.x, p.y, p.z};
+    const SPlane plane = CurrentPlane();
     double r[3];
-    FPL_ltp_rotate(v, r);
-    const ENUPoint out = {r[0] - _fpl_ltpOriginRotated[0], r[1] - _fpl_ltpOriginRotated[1],
-                          r[2] - _fpl_ltpOriginRotated[2]};
+    FPL_ltp_rotate(v, r, plane.rotation);
+    const ENUPoint out = {r[0] - plane.originRotated[0], r[1] - plane.originRotated[1],
+                          r[2] - plane.originRotated[2]};
     if (!Finite(out.east, out.north, out.up))
         return kFPLNullENU;
     return out;
@@ -178,10 +226,11 @@ LLAPoint FPL_ltp_enu_to_lla(ENUPoint local)
         return kFPLNullLLA;
     if (FPL_IsNull(local.east) || FPL_IsNull(local.north) || FPL_IsNull(local.up))
         return kFPLNullLLA;
-    const double w[3] = {local.east + _fpl_ltpOriginRotated[0], local.north + _fpl_ltpOriginRotated[1],
-                         local.up + _fpl_ltpOriginRotated[2]};
+    const SPlane plane = CurrentPlane();
+    const double w[3] = {local.east + plane.originRotated[0], local.north + plane.originRotated[1],
+                         local.up + plane.originRotated[2]};
     double p[3];
-    FPL_ltp_rotate_back(w, p);
+    FPL_ltp_rotate_back(w, p, plane.rotation);
     const LLAPoint out = FPL_ltp_ecef_to_lla({p[0], p[1], p[2]});
     if (!Finite(out.latitude, out.longitude, out.altitude))
         return kFPLNullLLA;

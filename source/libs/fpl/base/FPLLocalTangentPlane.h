@@ -5,9 +5,6 @@
 
 #include "libs/fpl/base/FPLTypes.h"
 
-extern double _fpl_ltpRotation[3][3];
-extern double _fpl_ltpOriginRotated[3];
-
 bool FPL_ltp_origin_is_set();
 // Replaces any earlier origin; a non-finite component is ignored silently.
 void FPL_ltp_set_origin(LLAPoint origin);
@@ -29,6 +26,8 @@ FPL_Ecef FPL_ltp_lla_to_ecef(LLAPoint point);
 // Non-finite components when the iteration does not settle.
 LLAPoint FPL_ltp_ecef_to_lla(FPL_Ecef p);
 
-void FPL_ltp_rotation(double latitude, double longitude, double (*out)[3] = nullptr);
+// The rotation of the plane at a point into m.
+void FPL_ltp_rotation(double latitude, double longitude, double (*m)[3]);
+// Rotations by m, or by the current plane's when m is null.
 void FPL_ltp_rotate(const double v[3], double out[3], const double (*m)[3] = nullptr);
 void FPL_ltp_rotate_back(const double v[3], double out[3], const double (*m)[3] = nullptr);
