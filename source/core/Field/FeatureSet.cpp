@@ -224,6 +224,21 @@ std::vector<CFeature*> CFeatureSet::TakePending()
     return pending;
 }
 
+bool CFeatureSet::RetryPendingWrites()
+{
+    bool result = true;
+    for (CFeature* feature : TakePending()) {
+        if (!WriteFeature(feature))
+            result = false;
+    }
+    return result;
+}
+
+bool CFeatureSet::WriteFeature(CFeature*)
+{
+    return false;
+}
+
 QString CFeatureSet::GroupPath(const QString& name) const
 {
     if (!m_pField)
@@ -356,16 +371,6 @@ bool CPointFeatureSet::WriteMostRecentFeature()
         return true;
     }
     return WriteFeature(feature);
-}
-
-bool CPointFeatureSet::RetryPendingWrites()
-{
-    bool result = true;
-    for (CFeature* feature : TakePending()) {
-        if (!WriteFeature(feature))
-            result = false;
-    }
-    return result;
 }
 
 bool CPointFeatureSet::WriteFeature(CFeature* feature)
@@ -560,16 +565,6 @@ bool CLineFeatureSet::WriteMostRecentFeature()
     return WriteFeature(feature);
 }
 
-bool CLineFeatureSet::RetryPendingWrites()
-{
-    bool result = true;
-    for (CFeature* feature : TakePending()) {
-        if (!WriteFeature(feature))
-            result = false;
-    }
-    return result;
-}
-
 bool CLineFeatureSet::WriteFeature(CFeature* feature)
 {
     std::lock_guard<std::mutex> writing(m_writeMutex);
@@ -682,16 +677,6 @@ bool CAreaFeatureSet::WriteMostRecentFeature()
             return true;
     }
     return WriteFeature(feature);
-}
-
-bool CAreaFeatureSet::RetryPendingWrites()
-{
-    bool result = true;
-    for (CFeature* feature : TakePending()) {
-        if (!WriteFeature(feature))
-            result = false;
-    }
-    return result;
 }
 
 bool CAreaFeatureSet::WriteFeature(CFeature* feature)

@@ -58,6 +58,8 @@ public:
 
     // Features whose write failed and that are written again at close.
     int GetPendingCount() const;
+    // Writes again the features whose write failed; false when one still fails.
+    bool RetryPendingWrites();
     CField* GetField() const { return m_pField; }
 
     // The one lock of every set's list and of the points of the features in
@@ -105,6 +107,9 @@ protected:
     void NoteWriteResult(CFeature* feature, bool written);
     // The pending features still in the set, in the order they failed.
     std::vector<CFeature*> TakePending();
+    // Stores one feature of the set in its group (each kind has its own
+    // table); false when it could not be written.
+    virtual bool WriteFeature(CFeature* feature);
 
     CField* m_pField;
     std::vector<CFeature*> m_FeatureSet;
@@ -128,11 +133,8 @@ public:
     virtual void ReadExtraAttributes(CFeature* feature, CPointFeatureDbfFile* table);
     virtual void OnFeatureLoaded(CFeature* feature);
 
-    // Writes again the points whose write failed; false when one still fails.
-    bool RetryPendingWrites();
-
 private:
-    bool WriteFeature(CFeature* feature);
+    bool WriteFeature(CFeature* feature) override;
 };
 
 class CLineFeatureSet : public CFeatureSet
@@ -146,10 +148,9 @@ public:
     // than two points or is a multi-pass line.
     bool WriteMostRecentFeature();
     bool LoadAll();
-    bool RetryPendingWrites();
 
 private:
-    bool WriteFeature(CFeature* feature);
+    bool WriteFeature(CFeature* feature) override;
 };
 
 class CAreaFeatureSet : public CFeatureSet
@@ -163,10 +164,9 @@ public:
     // than two points.
     bool WriteMostRecentFeature();
     bool LoadAll();
-    bool RetryPendingWrites();
 
 private:
-    bool WriteFeature(CFeature* feature);
+    bool WriteFeature(CFeature* feature) override;
 };
 
 #endif
