@@ -1,6 +1,9 @@
 #include "core/PelvanApp.h"
 
 #include "core/Operations/Coverage/CoverageLayer.h"
+#include "core/Operations/Coverage/TrackLoggingThread.h"
+#include "core/Operations/LevellingDesign.h"
+#include "core/ControllerManager.h"
 
 #include "core/DeviceThread.h"
 #include "core/Field/Field.h"
@@ -105,6 +108,15 @@ CPelvanApplication::CPelvanApplication(int& argc, char** argv) : QApplication(ar
         return field ? field->GetEventPath() : QString();
     };
     CCoverageLayer::SetEventAccess(eventAccess);
+    // The track logging thread's open field and levelling controller.
+    CTrackLoggingThread::SServices trackServices;
+    trackServices.field = [] { return CSystem::getField(); };
+    trackServices.levellingController = []() -> CGDController* {
+        CControllerManager* manager = CSystem::getControllerManager();
+        return manager ? dynamic_cast<CGDController*>(manager->FindControllerByType(CGDController::kControllerType))
+                       : nullptr;
+    };
+    CTrackLoggingThread::SetServices(trackServices);
     // A field's features stop loading once the program shuts down or the
     // field closes.
     CFeatureSet::SetKeepLoadingQuery([this] { return !inState(eShuttingDown) && !inState(eClosingField); });
@@ -180,6 +192,7 @@ CPelvanApplication::~CPelvanApplication()
         removeTranslator(&m_translator);
     m_operations.StopAllThreads();
     CCoverageLayer::SetEventAccess(CCoverageLayer::SEventAccess());
+    CTrackLoggingThread::SetServices(CTrackLoggingThread::SServices());
     COperationsManager::SetImplementSource(nullptr);
     CFeatureSet::SetKeepLoadingQuery(nullptr);
     DeleteFeatureDictionaries();

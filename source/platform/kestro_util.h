@@ -17,6 +17,7 @@ extern "C" {
 int ox_kestro_initialize(void);
 int ox_kestro_close(void);
 int ox_kestro_out0_set_low(void);
+int ox_kestro_out0_set_high(void);
 int ox_kestro_backlight_enable(void);
 int ox_kestro_CANA_output_disable(void);
 int ox_kestro_CANB_output_disable(void);
@@ -61,6 +62,10 @@ void SetInput1(bool high);
 // A non-zero code makes the status calls fail with it (0 restores them).
 void SetStatusError(int code);
 Outputs GetOutputs();
+// Digital output 0: its level (low after Reset) and how many times either
+// of its two calls was made since Reset.
+bool IsOut0High();
+int GetOut0WriteCount();
 // The brightness the board reports and was last set to (128 after Reset).
 void SetBacklightLevel(int level);
 int GetBacklightLevel();

@@ -14,6 +14,8 @@ struct BoardState {
     int statusError = 0;
     int backlightLevel = 128;
     int backlightError = 0;
+    bool out0High = false;
+    int out0Writes = 0;
     KestroHost::Outputs outputs{false, false, false, false, false, false};
 };
 
@@ -43,6 +45,17 @@ int ox_kestro_out0_set_low(void)
 {
     std::lock_guard<std::mutex> guard(g_lock);
     g_state.outputs.out0Low = true;
+    g_state.out0High = false;
+    ++g_state.out0Writes;
+    return 0;
+}
+
+int ox_kestro_out0_set_high(void)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_state.outputs.out0Low = false;
+    g_state.out0High = true;
+    ++g_state.out0Writes;
     return 0;
 }
 
@@ -193,6 +206,18 @@ Outputs GetOutputs()
 {
     std::lock_guard<std::mutex> guard(g_lock);
     return g_state.outputs;
+}
+
+bool IsOut0High()
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    return g_state.out0High;
+}
+
+int GetOut0WriteCount()
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    return g_state.out0Writes;
 }
 
 void SetBacklightLevel(int level)

@@ -352,6 +352,22 @@ bool CField::LoadFeatures()
     return any;
 }
 
+bool CField::ReloadLineAndAreaFeatures()
+{
+    if (!m_open)
+        return false;
+    bool any = false;
+    if (m_lineFeatures.GetPendingCount() == 0) {
+        m_lineFeatures.DeleteAll();
+        any = m_lineFeatures.LoadAll();
+    }
+    if (m_areaFeatures.GetPendingCount() == 0) {
+        m_areaFeatures.DeleteAll();
+        any = m_areaFeatures.LoadAll() || any;
+    }
+    return any;
+}
+
 bool CField::StoreFeatures()
 {
     bool ok = m_lineFeatures.WriteMostRecentFeature();

@@ -226,6 +226,9 @@ public:
     // Loads the features of the field folder and of the folders above it
     // (lines, areas, then points); true when any group loaded.
     bool LoadFeatures();
+    // Loads the line and area sets again from the card; a set holding a
+    // feature not yet stored is kept as it is. True when any group loaded.
+    bool ReloadLineAndAreaFeatures();
     // Stores what is not on the card yet: the last line and area, and every
     // feature whose earlier write failed. False when a write still fails.
     bool StoreFeatures();

@@ -26,3 +26,17 @@ void CGradeonSystem::GetDesignHeightRange(double& low, double& high) const
     low = m_Low;
     high = m_High;
 }
+
+CGDController::CGDController() = default;
+
+CGDController::~CGDController() = default;
+
+void CGDController::SetAutoMode(bool on, int value)
+{
+    (void)value;
+    if (!on) {
+        m_bAutoMode.store(false);
+        return;
+    }
+    m_bAutoMode.store(m_bCalibrated.load() && m_bDesignLoaded.load());
+}

@@ -9,6 +9,7 @@
 
 #include <QMutex>
 
+#include <atomic>
 #include <memory>
 
 class CLevellingDesign
@@ -39,6 +40,32 @@ private:
     std::shared_ptr<const CLevellingDesign> m_pDesign;
     double m_Low;
     double m_High;
+};
+
+// The levelling controller (controller type 2 of the controller manager) as
+// far as the operations side drives it: its automatic mode. Switching it off
+// skips the calibration and design checks that guard switching it on. The
+// levelling controller of the controller manager derives from it too.
+class CGDController
+{
+public:
+    static constexpr int kControllerType = 2;
+
+    CGDController();
+    virtual ~CGDController();
+
+    // on false: automatic mode off (value unused). on true: automatic mode on
+    // when the controller is calibrated and a design grid is loaded.
+    void SetAutoMode(bool on, int value);
+    bool IsAutoMode() const { return m_bAutoMode.load(); }
+    // What switching automatic mode on checks.
+    void SetCalibrated(bool calibrated) { m_bCalibrated.store(calibrated); }
+    void SetDesignLoaded(bool loaded) { m_bDesignLoaded.store(loaded); }
+
+private:
+    std::atomic<bool> m_bAutoMode{false};
+    std::atomic<bool> m_bCalibrated{false};
+    std::atomic<bool> m_bDesignLoaded{false};
 };
 
 #endif

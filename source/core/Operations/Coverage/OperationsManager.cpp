@@ -3,6 +3,7 @@
 #include "core/Bus/BusMessageTypes.h"
 #include "core/Operations/Coverage/CoverageLayer.h"
 #include "core/Operations/Coverage/CoverageLoggingThread.h"
+#include "core/Operations/Coverage/TrackLoggingThread.h"
 #include "utilities/ProgramLog.h"
 
 #include <QDir>
@@ -48,6 +49,7 @@ COperationsManager::COperationsManager() : m_pCoverageLoggingThread(new CCoverag
 COperationsManager::~COperationsManager()
 {
     StopAllThreads();
+    ReapTrackThreads(true);
     delete m_pCoverageLoggingThread;
     m_pCoverageLoggingThread = nullptr;
 }
@@ -71,11 +73,41 @@ void COperationsManager::StartAllThreads()
     if (registrar)
         registrar(m_pCoverageLoggingThread, &m_History);
     m_pCoverageLoggingThread->StartThread();
+    if (!m_pTrackLoggingThread)
+        m_pTrackLoggingThread = new CTrackLoggingThread(this, 10);
+    m_pTrackLoggingThread->Start();
 }
 
 void COperationsManager::StopAllThreads()
 {
     CProgramLog::Log(eLogTraceAll, "Stopping all Operations threads");
+    ReapTrackThreads(false);
+    if (!m_pTrackLoggingThread)
+        return;
+    CTrackLoggingThread* thread = m_pTrackLoggingThread;
+    m_pTrackLoggingThread = nullptr;
+    thread->Stop();
+    if (thread->isRunning()) {
+        CProgramLog::Log(eLogError, "Track logging thread still running after %d ms: kept until it ends",
+                         CTrackLoggingThread::kStopWaitMs);
+        m_LingeringTrackThreads.push_back(thread);
+        return;
+    }
+    delete thread;
+}
+
+void COperationsManager::ReapTrackThreads(bool wait)
+{
+    std::vector<CTrackLoggingThread*> still;
+    for (CTrackLoggingThread* thread : m_LingeringTrackThreads) {
+        if (wait)
+            thread->wait();
+        if (thread->isRunning())
+            still.push_back(thread);
+        else
+            delete thread;
+    }
+    m_LingeringTrackThreads.swap(still);
 }
 
 void COperationsManager::NoteStateRequest(int state)

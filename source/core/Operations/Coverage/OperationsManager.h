@@ -15,8 +15,10 @@
 #include <QObject>
 
 #include <functional>
+#include <vector>
 
 class CCoverageLoggingThread;
+class CTrackLoggingThread;
 class CImplement;
 
 class COperationsManager : public QObject
@@ -27,8 +29,8 @@ public:
 
     void StartAllThreads();
     void StopAllThreads();
-    // Null: the track logging thread comes with track logging.
-    QObject* GetTrackLoggingThread() const { return nullptr; }
+    // The track logging thread of the current field; null while none exists.
+    CTrackLoggingThread* GetTrackLoggingThread() const { return m_pTrackLoggingThread; }
     CCoverageLoggingThread* GetCoverageLoggingThread() const { return m_pCoverageLoggingThread; }
     CCoverageHistory& GetCoverageHistory() { return m_History; }
 
@@ -52,6 +54,11 @@ public:
 
 private:
     CCoverageLoggingThread* m_pCoverageLoggingThread;
+    CTrackLoggingThread* m_pTrackLoggingThread = nullptr;
+    // Track threads that had not ended when their stop wait ran out: never
+    // deleted while they run, reaped at the next stop or at destruction.
+    std::vector<CTrackLoggingThread*> m_LingeringTrackThreads;
+    void ReapTrackThreads(bool wait);
     CCoverageHistory m_History;
 };
 
