@@ -154,6 +154,8 @@ protected:
         hooks.root = &ConfigRoot;
         ConfigStore::Install(hooks);
         m_preferences = std::make_unique<CPreferences>();
+        // The pin low and the board's record of it fresh.
+        CTrackLoggingThread::SetRemoteOutput(false);
         KestroHost::Reset();
         CTrackLoggingThread::ForgetTrackHistory();
     }
