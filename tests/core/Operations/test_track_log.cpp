@@ -324,6 +324,16 @@ protected:
         return base;
     }
 
+    // The Version column one character narrower, the record one shorter:
+    // a table that differs from the track log's only in a width.
+    static void NarrowVersion(QByteArray& dbf)
+    {
+        dbf[32 + 16] = 7;
+        const int length = (static_cast<unsigned char>(dbf[10]) | (static_cast<unsigned char>(dbf[11]) << 8)) - 1;
+        dbf[10] = static_cast<char>(length & 0xFF);
+        dbf[11] = static_cast<char>(length >> 8);
+    }
+
     static QByteArray Read(const QString& path)
     {
         QFile file(path);
@@ -351,14 +361,10 @@ TEST_P(TrackGroupTest, AnOldGroupIsAppendedToOrMovedAsideNeverBoth)
         dbf[32 + 32 * 9 + 17] = 2; // HDOP with two decimals: same type and width
         Write(base + ".dbf", dbf);
         break;
-    case eWidthDiffers: {
-        dbf[32 + 0 * 32 + 16] = 7; // Version 7 wide; the record one shorter
-        const int length = (static_cast<unsigned char>(dbf[10]) | (static_cast<unsigned char>(dbf[11]) << 8)) - 1;
-        dbf[10] = static_cast<char>(length & 0xFF);
-        dbf[11] = static_cast<char>(length >> 8);
+    case eWidthDiffers:
+        NarrowVersion(dbf);
         Write(base + ".dbf", dbf);
         break;
-    }
     case eShpCut:
         shp.chop(10);
         Write(base + ".shp", shp);
@@ -372,13 +378,7 @@ TEST_P(TrackGroupTest, AnOldGroupIsAppendedToOrMovedAsideNeverBoth)
         break;
     case eOld1Taken:
         Write(base + "_Old1.dbf", "someone else's");
-        dbf[32 + 0 * 32 + 16] = 7;
-        {
-            const int length =
-                (static_cast<unsigned char>(dbf[10]) | (static_cast<unsigned char>(dbf[11]) << 8)) - 1;
-            dbf[10] = static_cast<char>(length & 0xFF);
-            dbf[11] = static_cast<char>(length >> 8);
-        }
+        NarrowVersion(dbf);
         Write(base + ".dbf", dbf);
         break;
     }
@@ -417,3 +417,29 @@ INSTANTIATE_TEST_SUITE_P(
                       SGroupRow{"DbfCut", eDbfCut, false, "_Old1"},
                       SGroupRow{"Old1Taken", eOld1Taken, false, "_Old2"}),
     [](const ::testing::TestParamInfo<SGroupRow>& info) { return std::string(info.param.name); });
+
+TEST_F(TrackLogTest, ASecondFixBeforeTheTaskRanSkipsTheRulesButReplacesThePosition)
+{
+    SetThresholds(0, 0.001);
+    CTrackLoggingThread& thread = StartField();
+    SFixSpec spec;
+    spec.utc = 10.0;
+    Feed(spec); // the last logged position
+    m_clock.Advance(100);
+    spec.north = 1.0;
+    spec.utc = 10.1;
+    thread.HandleMessage(MakeNav(spec)); // a point
+    m_clock.Advance(100);
+    spec.north = 2.0;
+    spec.utc = 10.2;
+    thread.HandleMessage(MakeNav(spec)); // no task between: no rules
+    EXPECT_EQ(thread.GetTrackCount(), 1);
+    thread.RunTask();
+    m_clock.Advance(100);
+    spec.north = 2.5;
+    spec.utc = 10.3;
+    Feed(spec); // measured from the first point (1 m), 1.5 m on
+    EXPECT_EQ(thread.GetTrackCount(), 2);
+    QMutexLocker guard(&g_TrackLock);
+    EXPECT_NEAR((*g_pTrackPoints)[1].north, 2.5, 1e-9);
+}

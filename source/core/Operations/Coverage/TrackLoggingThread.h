@@ -118,7 +118,6 @@ public:
     };
     static constexpr int kTrackBufferStep = 1024;
     static constexpr int kReducePoints = 35;
-    static constexpr int kLongQueue = 20;
     static constexpr int kStopWaitMs = 5000;
     static constexpr int kBorderLineId = 900;
     // Above this speed (m/s) between two fixes a position counts as a jump.
