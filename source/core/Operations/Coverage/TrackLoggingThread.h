@@ -154,9 +154,11 @@ public:
     static void SetServices(const SServices& services);
 
     // Test and benchmark seams: one message handled as the drain would, one
-    // task period, and an observer of everything the thread publishes.
+    // task period, one drain of the queue, and an observer of everything the
+    // thread publishes.
     void HandleMessage(const SThreadedMessagePtr& message) { Dispatch(message); }
     void RunTask() { DoTask(); }
+    void DrainQueue() { ProcessMessages(); }
     void SetPublishObserver(std::function<void(const SThreadedMessagePtr&)> observer);
 
     // Read access for tests and the benchmark.
