@@ -172,7 +172,7 @@ struct SDriveRow {
     double speed;
     double period;
     double duration;
-    bool timed; // fixes carry rising UTC times (false: every time 0)
+    int timing; // 0 rising UTC times, 1 every time 0, 2 whole seconds (repeated)
     int pointsAfter3s;
     int points;
 };
@@ -192,7 +192,7 @@ TEST_P(TrackRuleTest, PointsFollowTheSlowerOfDistanceAndTime)
         const double t = i * row.period;
         SFixSpec spec;
         spec.north = row.speed * t;
-        spec.utc = row.timed ? 36000.0 + t : 0.0;
+        spec.utc = row.timing == 0 ? 36000.0 + t : row.timing == 1 ? 0.0 : std::floor(36000.0 + t + 1e-9);
         spec.speedKmh = row.speed * 3.6;
         Feed(spec);
         if (std::fabs(t - 3.0) < 1e-9)
@@ -213,17 +213,19 @@ INSTANTIATE_TEST_SUITE_P(
     Drives, TrackRuleTest,
     ::testing::Values(
         // 60 m in 3 s: nothing before 5 s; points at 6 s and 12 s.
-        SDriveRow{"Distance50Time5", 50, 5, 20, 1, 12, true, 0, 2},
-        SDriveRow{"StandingAMinute", 50, 5, 0, 1, 60, true, 0, 0},
+        SDriveRow{"Distance50Time5", 50, 5, 20, 1, 12, 0, 0, 2},
+        SDriveRow{"StandingAMinute", 50, 5, 0, 1, 60, 0, 0, 0},
         // Distance 0: whenever more than 5 s passed and the vehicle moved.
-        SDriveRow{"DistanceZeroMoving", 0, 5, 1, 1, 12, true, 0, 2},
-        SDriveRow{"DistanceZeroStanding", 0, 5, 0, 1, 12, true, 0, 0},
+        SDriveRow{"DistanceZeroMoving", 0, 5, 1, 1, 12, 0, 0, 2},
+        SDriveRow{"DistanceZeroStanding", 0, 5, 0, 1, 12, 0, 0, 0},
         // Time 0: whenever more than 50 m from the last point.
-        SDriveRow{"TimeZero", 50, 0, 10, 1, 20, true, 0, 3},
-        SDriveRow{"BothZero", 0, 0, 20, 1, 20, true, 0, 0},
-        // Fixes whose time never moves (GGA without fractional seconds read
-        // 0): no timing, so neither points on every fix nor jump lines.
-        SDriveRow{"UntimedFixes", 50, 5, 1, 0.1, 8, false, 0, 0}),
+        SDriveRow{"TimeZero", 50, 0, 10, 1, 20, 0, 0, 3},
+        SDriveRow{"BothZero", 0, 0, 20, 1, 20, 0, 0, 0},
+        // Fixes whose time does not move on (GGA times without fractional
+        // seconds read 0, or a 10 Hz fix with a time of whole seconds): no
+        // timing, so neither points on every fix nor jump lines.
+        SDriveRow{"ZeroFixTimes", 50, 5, 1, 0.1, 8, 1, 0, 0},
+        SDriveRow{"RepeatedFixTimes", 50, 5, 1, 0.1, 8, 2, 0, 0}),
     [](const ::testing::TestParamInfo<SDriveRow>& info) { return std::string(info.param.name); });
 
 TEST_F(TrackLogTest, AFastStepWritesAPointAndLogsAJumpWithoutMovingTheLastPoint)
