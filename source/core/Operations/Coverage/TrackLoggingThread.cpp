@@ -369,7 +369,7 @@ void CTrackLoggingThread::OnNavData(SThreadedMessagePtr message)
     m_VehicleHeading = vehicle.m_Heading;
     m_ImplementPosition = implement.m_Position;
     m_ImplementHeading = implement.m_Heading;
-    m_ImplementVdop = implement.m_VDOP;
+    m_ImplementVdop.store(implement.m_VDOP);
     m_bVehicleSteerEngaged = nav->m_bVehicleGuidanceActive;
     m_bImplementSteerEngaged = nav->m_bImplementGuidanceActive;
 

@@ -237,7 +237,7 @@ private:
     bool m_bVehicleSteerEngaged;
     bool m_bImplementSteerEngaged;
     qint32 m_AutoSteer;
-    float m_ImplementVdop;
+    std::atomic<float> m_ImplementVdop; // also read by ShowHighVdopWarning on the GUI thread
     double m_TrackDistance;   // m
     double m_TrackInterval;   // ms
     qint64 m_SinceTrackPoint; // guidance clock ms at the last distance-and-time point
