@@ -47,7 +47,8 @@ int PreferenceInt(CPreferencesEntry<int> CPreferences::*entry, int fallback)
 constexpr qint32 kNoMarkIndex = -0x3FFFFFFF;
 
 // Bytes of the reduction buffer's points: 35 library points of six doubles.
-constexpr int kReduceBytes = CTrackLoggingThread::kReducePoints * 6 * static_cast<int>(sizeof(double));
+static_assert(sizeof(FPL_SwathPoint) == 6 * sizeof(double), "a library point is six doubles");
+constexpr int kReduceBytes = CTrackLoggingThread::kReducePoints * static_cast<int>(sizeof(FPL_SwathPoint));
 
 } // namespace
 
