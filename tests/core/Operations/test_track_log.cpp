@@ -5,7 +5,10 @@
 
 #include "TrackTestSupport.h"
 
+#include "core/Field/Field.h"
 #include "core/Field/Files/ShapeFile.h"
+#include "core/Operations/Coverage/OperationsManager.h"
+#include "core/Operations/Implement.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -67,6 +70,17 @@ TEST_F(TrackLogTest, ARecordCarriesTheFixTheGuidanceAndTheClocks)
     if (!HaveTool("dbfdump") || !HaveTool("shpdump"))
         GTEST_SKIP() << "dbfdump or shpdump not installed";
     SetWallClock(At(2008, 9, 17, 14, 32, 0, 0, 36000));
+    // The open field's name and the current implement's widths.
+    CField field;
+    field.GetEventRecord().m_Field = "North Paddock";
+    CTrackLoggingThread::SServices services;
+    services.field = [&field] { return &field; };
+    CTrackLoggingThread::SetServices(services);
+    CImplement implement;
+    implement.setWidth(12.5);
+    implement.setSectionCount(3);
+    implement.setApplicationWidth(12.0);
+    COperationsManager::SetImplementSource([&implement] { return &implement; });
     CTrackLoggingThread& thread = StartField();
     const QString base = thread.GetTrackLogBaseName();
     ASSERT_EQ(base, m_folder + "/Track3D_17Sep08_1432");
@@ -83,6 +97,8 @@ TEST_F(TrackLogTest, ARecordCarriesTheFixTheGuidanceAndTheClocks)
     spec.swath = -1024;
     Feed(spec);
     EndField();
+    CTrackLoggingThread::SetServices(CTrackLoggingThread::SServices());
+    COperationsManager::SetImplementSource(nullptr);
 
     ASSERT_EQ(RecordCount(base), 1);
     const std::string dbf = (base + ".dbf").toStdString();
@@ -137,7 +153,7 @@ TEST_F(TrackLogTest, ARecordCarriesTheFixTheGuidanceAndTheClocks)
         {"Auto_Steer", "1"}, {"GPS_Status", "4"}, {"Num_Sats", "12"}, {"HDOP", "0.8"}, {"VDOP", "1.5"},
         {"Corct_Age", "1.0"}, {"Ant_Lat", lat}, {"Ant_Long", lon}, {"Height", height}, {"Speed", "7.25"},
         {"Heading", "28.648"}, {"Swath_Num", "-102"}, {"Offline", "-0.125"}, {"Ant_HAE", "(NULL)"},
-        {"Along_Line", "(NULL)"}, {"Units", "(NULL)"}, {"Target", "(NULL)"}, {"Relatv_Hgt", "(NULL)"}};
+        {"Swath_Wdth", "12.50"}, {"Appln_Wdth", "12.00"}, {"Field_Name", "North Paddock"}, {"Along_Line", "(NULL)"}, {"Units", "(NULL)"}, {"Target", "(NULL)"}, {"Relatv_Hgt", "(NULL)"}};
     for (const auto& cell : cells)
         EXPECT_EQ(values[cell.first], cell.second) << cell.first;
     // dbfdump leaves dates out: the UTC date read from the record itself,
