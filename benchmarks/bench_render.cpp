@@ -13,6 +13,7 @@
 #include "core/GUI/Map/RasterCanvas.h"
 #include "core/GUI/Map/VectorIcon.h"
 #include "core/Operations/Coverage/CoverageLayer.h"
+#include "core/Operations/Coverage/TrackLoggingThread.h"
 #include "core/Operations/CoveragePolygon.h"
 
 #include <QApplication>
@@ -232,6 +233,42 @@ void BM_TopDownPrescription(benchmark::State& state)
     }
 }
 BENCHMARK(BM_TopDownPrescription)->Arg(1)->Arg(3)->ArgName("mode")->Unit(benchmark::kMillisecond);
+
+// A logged track of 3000 positions (the buffer grown to 3072, its tail
+// null) walked back from its end for the newest hundred each frame; arg: 0
+// the top-down view at the second zoom, 1 the perspective view, where points
+// behind the camera do not count and the walk goes further back.
+void BM_TrackPoints(benchmark::State& state)
+{
+    std::vector<ENUPoint> track(3072, kFPLNullENU);
+    for (int k = 0; k < 3000; ++k)
+        track[static_cast<size_t>(k)] = {20.0 * std::sin(k * 0.01), 0.5 * (k % 1000), 0.0};
+    {
+        QMutexLocker guard(&g_TrackLock);
+        g_pTrackPoints = &track;
+    }
+    CField field;
+    CMapWidget widget(nullptr);
+    widget.resize(kWidth, kHeight);
+    CMapView2D top(nullptr, &widget);
+    CMapView3D perspective(nullptr, &widget);
+    CAbstractMap& view = state.range(0) == 0 ? static_cast<CAbstractMap&>(top) : perspective;
+    view.SetField(&field);
+    QImage image = MapImage();
+    CRasterCanvas canvas;
+    int step = 0;
+    for (auto _ : state) {
+        const double north = 0.5 * (step++ % 1000);
+        view.SetVehiclePose({0.0, north, 0.0}, {0.0, north - 3, 0.0});
+        view.Update();
+        canvas.Attach(&image);
+        view.Render(&canvas);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    QMutexLocker guard(&g_TrackLock);
+    g_pTrackPoints = nullptr;
+}
+BENCHMARK(BM_TrackPoints)->Arg(0)->Arg(1)->ArgName("perspective")->Unit(benchmark::kMillisecond);
 
 // From a fix given to the view on the GUI thread to its picture on the
 // screen: the request through the drawing thread, the frame, the hand-over

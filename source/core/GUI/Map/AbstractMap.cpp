@@ -4,6 +4,7 @@
 #include "core/GUI/Map/MapWidget.h"
 #include "core/Operations/Coverage/CoverageLayer.h"
 #include "core/Operations/Coverage/CoverageLoggingThread.h"
+#include "core/Operations/Coverage/TrackLoggingThread.h"
 #include "core/Operations/CoverageTheme.h"
 #include "utilities/ProgramLog.h"
 
@@ -395,4 +396,25 @@ void CAbstractMap::SetPoseDirect(const ENUPoint& vehicle, const ENUPoint& implem
     m_pose.chain[0] = implement;
     m_pose.vehicleHeading = vehicleHeading;
     m_pose.implementHeading = implementHeading;
+}
+
+int CAbstractMap::CopyNewestTrackPoints(std::vector<ENUPoint>& out, int max, int skip)
+{
+    out.clear();
+    QMutexLocker guard(&g_TrackLock);
+    if (!g_pTrackPoints)
+        return -1;
+    const std::vector<ENUPoint>& points = *g_pTrackPoints;
+    const int count = static_cast<int>(points.size());
+    int walked = std::max(skip, 0);
+    // The buffer grows in steps and its unfilled tail holds null points, so
+    // the walk from the end passes those first.
+    while (walked < count && static_cast<int>(out.size()) < max) {
+        const ENUPoint& point = points[static_cast<size_t>(count - 1 - walked)];
+        ++walked;
+        if (point.east == kFPLNullDouble || point.north == kFPLNullDouble)
+            continue;
+        out.push_back(point);
+    }
+    return walked;
 }

@@ -84,6 +84,7 @@ class CAbstractMap : public QObject
 public:
     static constexpr int kChainLength = 10;
     static constexpr int kCoverageQueryCapacity = 1024;
+    static constexpr int kTrackPointsDrawn = 100; // newest logged positions a picture shows
 
     CAbstractMap(QObject* parent, CMapWidget* mapWidget);
     ~CAbstractMap() override;
@@ -112,6 +113,14 @@ public:
     void SetSingleChain(bool single);
     void SetOption(std::uint32_t bits, bool on);
     bool TestOption(std::uint32_t bits) const;
+
+    // Copies the logged track points that hold a position into out, newest
+    // first, at most max of them, starting skip entries back from the newest
+    // entry. Returns the number of entries walked so far (skip included), for
+    // a caller that wants to go on further back, or -1 when no track is being
+    // logged. The copy is taken under the track lock, which is not held while
+    // the points are drawn.
+    static int CopyNewestTrackPoints(std::vector<ENUPoint>& out, int max, int skip);
 
     void ClearMarkers();
     void ClearTaggedMarkers();

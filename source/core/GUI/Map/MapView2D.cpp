@@ -256,6 +256,8 @@ void CMapView2D::Render(CRasterCanvas* canvas)
     m_sincePause.restart();
     if (m_coverageVisible.load() && state.theme && state.layer)
         DrawCoverage(*canvas, state);
+    if (state.options & eTrackPoints)
+        DrawTrackPoints(*canvas);
     DrawGuidanceLines(*canvas, pose, state);
     DrawLineFeatures(*canvas);
     DrawPointFeatures(*canvas);
@@ -333,6 +335,23 @@ void CMapView2D::DrawGrid(CRasterCanvas& canvas, const SPose& pose)
         grid.Map(-199.0f, static_cast<float>(y), x0, y0);
         grid.Map(199.0f, static_cast<float>(y), x1, y1);
         canvas.DrawLine(x0, y0, x1, y1);
+    }
+}
+
+// The newest hundred logged positions, each a small blue diamond.
+void CMapView2D::DrawTrackPoints(CRasterCanvas& canvas)
+{
+    if (CopyNewestTrackPoints(m_trackPoints, kTrackPointsDrawn, 0) < 0)
+        return;
+    canvas.SetColour(qRgb(0, 0, 255));
+    for (const ENUPoint& point : m_trackPoints) {
+        int x = 0;
+        int y = 0;
+        MapPoint(point.east, point.north, x, y);
+        canvas.DrawLine(x + 3, y, x, y + 3);
+        canvas.DrawLine(x, y + 3, x - 3, y);
+        canvas.DrawLine(x - 3, y, x, y - 3);
+        canvas.DrawLine(x, y - 3, x + 3, y);
     }
 }
 

@@ -77,6 +77,7 @@ private:
     void DrawImageOverlays(CRasterCanvas& canvas);
     void DrawAreaFeatures(CRasterCanvas& canvas);
     void DrawGrid(CRasterCanvas& canvas, const SPose& pose);
+    void DrawTrackPoints(CRasterCanvas& canvas);
     void DrawLineFeatures(CRasterCanvas& canvas);
     void DrawPointFeatures(CRasterCanvas& canvas);
     void DrawPauseVehicle(CRasterCanvas& canvas, const SViewState& state);
@@ -123,6 +124,7 @@ private:
     int m_swathsDrawn = 0;
     // The features of the step being drawn (reused from frame to frame).
     std::vector<SMapFeature> m_features;
+    std::vector<ENUPoint> m_trackPoints; // the newest logged points, reused each frame
 
 public:
     // Guidance paths drawn by the last frame (swaths, current one included).

@@ -531,6 +531,8 @@ void CMapView3D::Render(CRasterCanvas* canvas)
         DrawGrid(pose);
     if (m_coverageVisible && state.layer)
         DrawCoverage(state, pose);
+    if (state.options & eTrackPoints)
+        DrawTrackPoints();
     if (m_recordedPathVisible)
         DrawRecordedPath(pose);
     DrawBoundaries(state, pose);

@@ -124,6 +124,7 @@ private:
     void DrawGrid(const SPose& pose);
     void DrawCoverage(const SViewState& state, const SPose& pose);
     void DrawCoverageStrip(const CCoveragePolygon& polygon, const CCoverageTheme& theme);
+    void DrawTrackPoints();
     void DrawLineFeatures();
     void DrawPointFeatures();
     void DrawFlag(float x, float y);
@@ -175,8 +176,10 @@ private:
     int m_width = 0;
     int m_height = 0;
     int m_coverageDrawn = 0;
+    int m_trackPointsDrawn = 0; // of the last picture
     QElapsedTimer m_sincePause;
     std::vector<SMapFeature> m_features;
+    std::vector<ENUPoint> m_trackPoints; // a batch of logged points, reused each frame
     std::vector<ENUPoint> m_recorded;
     int m_coverageQueries = 0;
 
@@ -184,6 +187,7 @@ public:
     // Coverage queries and polygons drawn by the last frame.
     int CoverageQueries() const { return m_coverageQueries; }
     int CoverageDrawn() const { return m_coverageDrawn; }
+    int TrackPointsDrawn() const { return m_trackPointsDrawn; }
 };
 
 #endif

@@ -117,6 +117,40 @@ void CMapView3D::DrawAreaFeatures()
     }
 }
 
+// The newest hundred logged positions that lie in front of the camera, each
+// a diamond a metre across on the ground. Points behind the camera do not
+// count towards the hundred, so the walk takes further batches as needed.
+void CMapView3D::DrawTrackPoints()
+{
+    m_canvas->SetColour(qRgb(0, 0, 255));
+    int& drawn = m_trackPointsDrawn;
+    drawn = 0;
+    int walked = 0;
+    while (drawn < kTrackPointsDrawn) {
+        walked = CopyNewestTrackPoints(m_trackPoints, kTrackPointsDrawn, walked);
+        if (walked < 0 || m_trackPoints.empty())
+            return;
+        for (const ENUPoint& point : m_trackPoints) {
+            const float e = static_cast<float>(point.east);
+            const float n = static_cast<float>(point.north);
+            const float corners[4][2] = {{e + 0.5f, n}, {e, n + 0.5f}, {e - 0.5f, n}, {e, n - 0.5f}};
+            SProjected p[4];
+            bool inFront = true;
+            for (int k = 0; k < 4 && inFront; ++k)
+                inFront = Project(corners[k][0], corners[k][1], 0.0f, p[k]) && p[k].depth <= 1.0f;
+            if (!inFront)
+                continue;
+            for (int k = 0; k < 4; ++k) {
+                const SProjected& a = p[k];
+                const SProjected& b = p[(k + 1) % 4];
+                m_canvas->DrawLine(Trunc(a.x), Trunc(a.y), Trunc(b.x), Trunc(b.y));
+            }
+            if (++drawn == kTrackPointsDrawn)
+                return;
+        }
+    }
+}
+
 void CMapView3D::DrawLineFeatures()
 {
     CopyFeatures(EFeatureKind::eLine, m_features);

@@ -13,6 +13,7 @@
 #include "libs/fpl/swaths/FPLSwaths.h"
 #include "core/GUI/Map/MapWidget.h"
 #include "core/GUI/Map/RasterCanvas.h"
+#include "TrackPointsFixture.h"
 #include "core/Operations/Coverage/CoverageLayer.h"
 #include "core/Operations/CoveragePolygon.h"
 #include "core/Operations/CoverageStore.h"
@@ -596,4 +597,55 @@ TEST_F(MapView3DTest, CoverageCulledByShrinkingQueriesAndSkippedWithoutTheme)
     EXPECT_EQ(view.CoverageDrawn(), 0);
     EXPECT_TRUE(ground());
     view.SetCoverageLayer(nullptr);
+}
+
+// The newest hundred logged positions in front of the camera; those behind it
+// are passed over without counting, so older ones in front take their place.
+TEST_F(MapView3DTest, TrackPointsCountOnlyThoseInFrontOfTheCamera)
+{
+    const QRgb kTrack = qRgb(0, 0, 255);
+    Settle(0, 0, 0);
+    view.SetOption(CMapView3D::eTrackPoints, true);
+    auto blueNear = [&](double east, double north) {
+        const SProjected p = At(east, north);
+        const int x = static_cast<int>(p.x);
+        const int y = static_cast<int>(p.y);
+        for (int dy = -3; dy <= 3; ++dy)
+            for (int dx = -3; dx <= 3; ++dx)
+                if (x + dx >= 0 && x + dx < kSize && y + dy >= 0 && y + dy < kSize &&
+                    Pixel(x + dx, y + dy) == (kTrack | 0xff000000u))
+                    return true;
+        return false;
+    };
+
+    Draw();
+    EXPECT_EQ(view.TrackPointsDrawn(), 0) << "no track is being logged";
+
+    // Oldest first: 30 in front on the right, 100 in front on the left, then
+    // the 150 newest behind the camera.
+    std::vector<ENUPoint> points;
+    for (int k = 0; k < 30; ++k)
+        points.push_back({12.0, 10.0 + 0.01 * k, 0.0});
+    for (int k = 0; k < 100; ++k)
+        points.push_back({-12.0, 10.0 + 0.01 * k, 0.0});
+    for (int k = 0; k < 150; ++k)
+        points.push_back({0.0, -80.0 - k, 0.0});
+    {
+        CInstalledTrack track(points);
+        Draw();
+        EXPECT_EQ(view.TrackPointsDrawn(), 100);
+        EXPECT_TRUE(blueNear(-12.0, 10.5));
+        EXPECT_FALSE(blueNear(12.0, 10.1)) << "older than the hundredth drawn";
+    }
+    points.resize(30 + 50);
+    points.insert(points.begin(), 20, {12.0, 10.0, 0.0});
+    {
+        CInstalledTrack track(points);
+        Draw();
+        EXPECT_EQ(view.TrackPointsDrawn(), 100);
+        EXPECT_TRUE(blueNear(12.0, 10.1)) << "the whole track in front is drawn";
+        view.SetOption(CMapView3D::eTrackPoints, false);
+        Draw();
+        EXPECT_EQ(Count(kTrack), 0);
+    }
 }

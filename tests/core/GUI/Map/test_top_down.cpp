@@ -7,6 +7,7 @@
 #include "core/GUI/Map/MapWidget.h"
 #include "core/GUI/Map/RasterCanvas.h"
 #include "core/GUI/Map/VectorIcon.h"
+#include "TrackPointsFixture.h"
 #include "core/Operations/Coverage/CoverageLayer.h"
 #include "core/Operations/CoveragePolygon.h"
 #include "core/Operations/CoverageStore.h"
@@ -719,4 +720,46 @@ TEST_F(TopDownLayersTest, AZoneClosedByARepeatedPointIsFilledByTheFillItsWinding
     EXPECT_NE(ClassifyPolygon(3, std::vector<int>{0, 10, 5}.data(), std::vector<int>{0, 0, 10}.data()),
               ClassifyPolygon(3, std::vector<int>{0, 5, 10}.data(), std::vector<int>{0, 10, 0}.data()))
         << "the two windings are told apart";
+}
+
+// The logged track: the newest hundred positions as blue diamonds, entries
+// without a position skipped and not counted, nothing with option 16 off or
+// while no track is being logged.
+TEST_F(TopDownLayersTest, TheNewestHundredTrackPointsAreDrawnAsDiamonds)
+{
+    const QRgb kTrack = qRgb(0, 0, 255);
+    // 150 positions 2.5 m (10 px) apart on a grid, oldest first, with two
+    // entries that hold no position among the newest.
+    std::vector<ENUPoint> points;
+    for (int k = 0; k < 150; ++k) {
+        points.push_back(Point(-20.0 + (k % 15) * 2.5, -20.0 + (k / 15) * 2.5));
+        if (k == 120)
+            points.push_back({kFPLNullDouble, 3.0, 0.0});
+        if (k == 140)
+            points.push_back(kFPLNullENU);
+    }
+    auto diamondAt = [&](const ENUPoint& p) {
+        int x = 0;
+        int y = 0;
+        view.FrameTransform().WorldToScreen(p.east, p.north, x, y);
+        return Pixel(x + 3, y) == kTrack && Pixel(x - 3, y) == kTrack && Pixel(x, y + 3) == kTrack &&
+               Pixel(x, y - 3) == kTrack && Pixel(x + 2, y + 1) == kTrack && Pixel(x, y) != kTrack;
+    };
+
+    Draw();
+    EXPECT_EQ(InRow(kSize / 2, kTrack), 0) << "no track is being logged";
+
+    CInstalledTrack track(points);
+    Draw();
+    int drawn = 0;
+    for (int k = 0; k < 150; ++k) {
+        const ENUPoint p = Point(-20.0 + (k % 15) * 2.5, -20.0 + (k / 15) * 2.5);
+        EXPECT_EQ(diamondAt(p), k >= 50) << "point " << k;
+        drawn += diamondAt(p);
+    }
+    EXPECT_EQ(drawn, 100);
+
+    view.SetOption(CMapView2D::eTrackPoints, false);
+    Draw();
+    EXPECT_FALSE(diamondAt(Point(-20.0 + (149 % 15) * 2.5, -20.0 + (149 / 15) * 2.5)));
 }
