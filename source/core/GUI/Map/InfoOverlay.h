@@ -9,6 +9,7 @@
 // point to the items; the plugins own them.
 
 #include "core/GUI/Map/MapItem.h"
+#include "core/GUI/Map/MapWidget.h"
 
 #include <QPolygon>
 #include <QTimer>

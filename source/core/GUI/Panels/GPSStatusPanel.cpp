@@ -394,6 +394,8 @@ void CGPSStatusPanel::OnGuidanceData(const SNavDataMessage* navData)
     } else if (quality == eGPSQualityNoPosition || quality == eGPSQualityNoGPS) {
         if (!m_pNoGPS->isVisibleTo(this)) {
             m_pNoGPS->show();
+            // The "No Corrections" face would lie over the "No GPS" one.
+            m_pNoCorrections->hide();
             for (QWidget* w : {static_cast<QWidget*>(m_pQuality), static_cast<QWidget*>(m_pAge),
                                static_cast<QWidget*>(m_pSeparator), static_cast<QWidget*>(m_pSatellites),
                                static_cast<QWidget*>(m_pSatelliteIcon)})
