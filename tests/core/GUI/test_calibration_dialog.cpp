@@ -1,6 +1,7 @@
 // The calibration forms' step flow: arming, the start time-out, running to
 // completion, faults, the master switch's cancel, and the state texts.
 #include "plugins/PDControl/BaseCalibrationDialog.h"
+#include "plugins/PDControl/FillDiskDialog.h"
 #include "plugins/PDControl/KeltoEvents.h"
 
 #include "GuiHarness.h"
@@ -8,6 +9,7 @@
 #include "TestTime.h"
 
 #include <QCoreApplication>
+#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -227,6 +229,25 @@ TEST_F(CalibrationTest, EventsPostedToTheFormAreHandled)
     dialog->StartCalibration();
     QCoreApplication::postEvent(dialog.get(), new CChannelDetailsEvent(StateEvent(2, 6)));
     EXPECT_TRUE(ProcessUntil([&] { return dialog->IsRunning(); }, ScaledTimeoutMs(2000)));
+}
+
+TEST_F(CalibrationTest, FillDiskFormShowsTheOutcome)
+{
+    // The fill-disk form follows the same flow and shows it in its status line.
+    CFillDiskDialog form(nullptr, "fillDisk");
+    form.SetChannel(1);
+    form.StartCalibration();
+    CChannelDetailsEvent step = StateEvent(1, 9);
+    form.HandleEvent(&step);
+    ASSERT_TRUE(form.IsRunning());
+    step = StateEvent(1, 23);
+    form.HandleEvent(&step);
+    EXPECT_EQ(form.StatusLabel()->text(), "Wait Valve Close");
+    CChannelStatusEvent fault = StatusEvent(1, 1 << 20);
+    form.HandleEvent(&fault);
+    EXPECT_EQ(form.StatusLabel()->text(), "Calibration failed");
+    EXPECT_FALSE(form.IsRunning());
+    EXPECT_EQ(form.Manager(), nullptr);
 }
 
 } // namespace
