@@ -330,6 +330,17 @@ void CGPSStatusPanel::SetStaleIcon(bool stale)
     }
 }
 
+void CGPSStatusPanel::ShowNoGPSFace(bool noGPS)
+{
+    m_pNoGPS->setVisible(noGPS);
+    // Either way the "No Corrections" face goes: it would lie over "No GPS".
+    m_pNoCorrections->hide();
+    for (QWidget* w : {static_cast<QWidget*>(m_pQuality), static_cast<QWidget*>(m_pAge),
+                       static_cast<QWidget*>(m_pSeparator), static_cast<QWidget*>(m_pSatellites),
+                       static_cast<QWidget*>(m_pSatelliteIcon)})
+        w->setVisible(!noGPS);
+}
+
 void CGPSStatusPanel::Reset()
 {
     m_pQuality->setText(QString());
@@ -360,14 +371,8 @@ void CGPSStatusPanel::OnGuidanceData(const SNavDataMessage* navData)
             }
             ageText = AgeIsSet(age) ? units->FormatDuration(age, 3) : NotAvailable();
         }
-        if (m_pNoGPS->isVisibleTo(this)) {
-            m_pNoGPS->hide();
-            m_pNoCorrections->hide();
-            for (QWidget* w : {static_cast<QWidget*>(m_pQuality), static_cast<QWidget*>(m_pAge),
-                               static_cast<QWidget*>(m_pSeparator), static_cast<QWidget*>(m_pSatellites),
-                               static_cast<QWidget*>(m_pSatelliteIcon)})
-                w->show();
-        }
+        if (m_pNoGPS->isVisibleTo(this))
+            ShowNoGPSFace(false);
         const QString qualityText =
             GPSCorrectionSourceName(quality, correctionType) + ": " + GPSSolutionName(quality);
         if (m_pQuality->text() != qualityText) {
@@ -392,15 +397,8 @@ void CGPSStatusPanel::OnGuidanceData(const SNavDataMessage* navData)
             m_pAge->show();
         }
     } else if (quality == eGPSQualityNoPosition || quality == eGPSQualityNoGPS) {
-        if (!m_pNoGPS->isVisibleTo(this)) {
-            m_pNoGPS->show();
-            // The "No Corrections" face would lie over the "No GPS" one.
-            m_pNoCorrections->hide();
-            for (QWidget* w : {static_cast<QWidget*>(m_pQuality), static_cast<QWidget*>(m_pAge),
-                               static_cast<QWidget*>(m_pSeparator), static_cast<QWidget*>(m_pSatellites),
-                               static_cast<QWidget*>(m_pSatelliteIcon)})
-                w->hide();
-        }
+        if (!m_pNoGPS->isVisibleTo(this))
+            ShowNoGPSFace(true);
     }
 
     if (satellites != m_nLastSatellites) {

@@ -100,6 +100,8 @@ public:
 private:
     int CorrectionType() const { return m_correctionType ? m_correctionType() : 0; }
     void SetStaleIcon(bool stale);
+    // The "No GPS" face, or back to the count and the texts.
+    void ShowNoGPSFace(bool noGPS);
 
     const QPixmap* m_pNormalIcon;
     const QPixmap* m_pStaleIcon;
