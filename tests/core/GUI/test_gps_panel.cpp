@@ -276,6 +276,8 @@ TEST_F(GpsPanelTest, DialogWithoutPositionAndNetworkId)
     CGPSInfoDialog* dialog = panel->Dialog();
     EXPECT_EQ(dialog->geometry(), QRect(138, 42, 365, 432));
     EXPECT_TRUE(dialog->isModal());
+    // OK sits below the correction frame (10, 230, 345 x 132).
+    EXPECT_EQ(FindButton(dialog, "OK")->geometry(), QRect(118, 382, 128, 40));
 
     // Events that do not name a network keep the recorded one.
     struct Event

@@ -252,9 +252,12 @@ TEST_F(LayerPanelTest, ChoosingAThemeColoursBothMapsAndPicksTheLegend)
         EXPECT_EQ(panel->AttributesButton()->isVisible(), c.list);
         EXPECT_EQ(panel->LegendBar()->isVisible(), !c.list);
     }
-    // The overlap legend: covered and overlap.
+    // The overlap legend: covered and overlap, each bar in its own colour.
     EXPECT_EQ(panel->LegendBar()->GetCount(), 2);
     EXPECT_EQ(panel->LegendBar()->GetColour(0), COverlapTheme::kOverlapColours[0]);
+    const QImage bar = Grab(panel->LegendBar());
+    EXPECT_EQ(bar.pixel(40, 25) | 0xff000000u, COverlapTheme::kOverlapColours[0] | 0xff000000u);
+    EXPECT_EQ(bar.pixel(250, 25) | 0xff000000u, COverlapTheme::kOverlapColours[1] | 0xff000000u);
 }
 
 TEST_F(LayerPanelTest, ClearedThemesLiveOnWhileAPictureUsesThem)

@@ -140,7 +140,7 @@ CGPSInfoDialog::CGPSInfoDialog(int receiverSelector, GPSCorrectionTypeReader cor
 
     QPushButton* ok = new QPushButton(QCoreApplication::translate("CGPSInfoDialog", "OK"), this);
     ok->setObjectName("okButton");
-    ok->setGeometry((365 - 128) / 2, 432 - 50 - 40, 128, 40);
+    ok->setGeometry((365 - 128) / 2, 432 - 50, 128, 40);
     connect(ok, &QPushButton::clicked, this, &CGPSInfoDialog::onOKClick);
     ShowNetId();
 }

@@ -185,7 +185,6 @@ void CLayerInfoPanel::ShowLegendFor(CCoverageTheme& theme)
         m_pAttributes->show();
         m_pLegendBar->hide();
     } else {
-        m_pLegendBar->SetRange(theme.GetLow(), theme.GetHigh());
         theme.FillLegend(*m_pLegendBar);
         m_pLegendBar->show();
         m_pLegendList->hide();
@@ -209,6 +208,9 @@ void CLayerInfoPanel::onThemeSelect(int index)
     std::shared_ptr<CCoverageTheme> theme = GetThemeAt(index);
     if (!theme)
         return;
+    // An owner's call shows its entry in the box as a choice there does.
+    if (m_pThemeBox->currentIndex() != index)
+        m_pThemeBox->setCurrentIndex(index);
     theme->Prepare(m_pTopDown ? m_pTopDown->CoverageLayer() : nullptr);
     if (m_pTopDown) {
         m_pTopDown->SetTheme(theme);
@@ -225,7 +227,6 @@ void CLayerInfoPanel::FillPrescriptionLegend()
 {
     m_pLegendBar->ClearLabels();
     m_pLegendBar->SetColours(kPrescriptionRamp, 10);
-    m_pLegendBar->SetRange(0.0, 1.0);
     double low = kFPLNullDouble;
     double high = kFPLNullDouble;
     CField* field = m_pTopDown ? m_pTopDown->Field() : nullptr;
@@ -252,7 +253,6 @@ void CLayerInfoPanel::refreshLegend()
     if (theme->GetKind() == kVarietyKind) {
         theme->FillLegend(*m_pLegendList);
     } else {
-        m_pLegendBar->SetRange(theme->GetLow(), theme->GetHigh());
         theme->FillLegend(*m_pLegendBar);
     }
 }
