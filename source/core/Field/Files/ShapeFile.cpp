@@ -904,7 +904,10 @@ void CShapeFileGroup::PreFlush()
                 broken = true;
                 break;
             }
-            CThreadUtils::msleep(10);
+            // A header rewrite takes a millisecond or two: a short poll keeps
+            // a thread that meets another group's flush from losing a whole
+            // step to the wait.
+            CThreadUtils::msleep(1);
         }
         if (broken) {
             const int held = s_FlushingInstanceID.exchange(m_InstanceID);
@@ -917,7 +920,7 @@ void CShapeFileGroup::PreFlush()
             break;
     }
     // More than about 200 ms behind other groups is worth knowing about.
-    if (counter > 20)
+    if (counter > 0 && std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count() > 200)
         CProgramLog::Log(eLogWarning, "SFG instance %d stalled %d times in PreFlush", m_InstanceID, counter);
     if (s_FlushingInstanceID.load() != m_InstanceID)
         PelvanAssertFailed("m_FlushingInstanceID == m_InstanceID", __FILE__, __LINE__);
