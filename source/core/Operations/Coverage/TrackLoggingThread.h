@@ -39,6 +39,7 @@ class CShapeFileGroup;
 class CLineFeature;
 class CAreaFeature;
 class CFeature;
+class CFeatureSet;
 struct SNavDataMessage;
 struct SGPSData;
 
@@ -219,8 +220,19 @@ private:
     void CheckPointProximity();
     SNearestPointFeature FindNearestPointFeature(const CPosition& position);
     void CheckAreaFeatures();
-    void UpdateAreaState(CAreaFeature* feature, bool inside);
+    // The area's next state; the box due for it (1 entered, 2 left, 0 none).
+    int UpdateAreaState(CAreaFeature* feature, bool inside, int mode);
     void ResetFeatureRecording();
+    // Steps of feature recording (TrackLoggingFeatures.cpp).
+    void RequestPoint(int kind, int featureId);
+    void RecordAveragedPoint();
+    void EndPointRequest();
+    void ToggleLine(CField* field, int featureId);
+    void ToggleArea(CField* field, int featureId);
+    bool IsRecording(const CFeatureSet* set, const CFeature* feature) const;
+    int PointCount(const CFeature* feature) const;
+    bool AppendPoint(CFeatureSet* set, CFeature* feature, const CPosition& point, qint16& pending);
+    void CheckNewLineWarning(const CPosition& point);
 
     COperationsManager* m_pOwner;
     std::atomic<bool> m_bActive;
