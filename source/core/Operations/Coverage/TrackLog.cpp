@@ -113,6 +113,19 @@ bool IsAppendableGroup(const QString& base, QString& reason)
         reason = QString("%1 shapes, %2 table rows").arg(shapes).arg(rows);
         return false;
     }
+    // The columns, by type and width (older logs may differ in decimals).
+    CTrackLogDbfFile table;
+    if (!table.Open(base + ".dbf", CDbfFile::eRead)) {
+        reason = QString("table not readable (%1)").arg(table.GetLastError());
+        return false;
+    }
+    const int layout = table.CompareFieldDefinitions();
+    const QString difference = table.DescribeMismatch();
+    table.Close(true);
+    if (layout != CDbfFile::eDefinitionsMatch) {
+        reason = "another table layout: " + difference;
+        return false;
+    }
     if (shapes > 0) {
         QFile index(NativePath(base + ".shx"));
         unsigned char entry[8];
@@ -180,18 +193,6 @@ QString CTrackLogDbfFile::MakeOldName(const QString& baseName)
     return baseName + "_Old100000";
 }
 
-bool CTrackLogDbfFile::BackupFiles()
-{
-    const QString name = GetFileName();
-    const QString base = name.left(name.length() - 4);
-    QString moved;
-    if (!MoveGroupAside(base, moved))
-        return false; // the open fails: nothing is appended to the old table
-    CProgramLog::Log(eLogWarning, "Track log %s has another layout (%s): moved to %s", qPrintable(base),
-                     qPrintable(DescribeMismatch()), qPrintable(moved));
-    return true;
-}
-
 // ---------------------------------------------------------------------------
 
 QString CTrackLoggingThread::TrackLogName(const QDateTime& local)
@@ -202,6 +203,13 @@ QString CTrackLoggingThread::TrackLogName(const QDateTime& local)
 double CTrackLoggingThread::TrackMeasure(const QDateTime& local)
 {
     return static_cast<double>(local.toMSecsSinceEpoch()) / 1000.0 - local.offsetFromUtc();
+}
+
+void CTrackLoggingThread::ForgetTrackHistory()
+{
+    s_LastLogged = CPosition();
+    s_PreviousFix = CPosition();
+    s_PreviousFixUtc = -1.0;
 }
 
 QString CTrackLoggingThread::GetTrackLogBaseName() const
@@ -215,6 +223,10 @@ void CTrackLoggingThread::OpenTrackLog()
     QString folder = CCoverageLayer::EventFolder();
     if (folder.isEmpty()) {
         CProgramLog::Log(eLogError, "Track log: no event folder, this field has no track log");
+        return;
+    }
+    if (CPositionLogDbfFile::m_FieldDefinitions.size() != CPositionLogDbfFile::eNumberOfFields) {
+        CProgramLog::Log(eLogError, "Track log: the table's columns are not defined, this field has no track log");
         return;
     }
     const QString base = QDir(folder).filePath(TrackLogName(CoverageWallClockNow()));

@@ -44,15 +44,15 @@ struct SNavDataMessage;
 struct SGPSData;
 
 // The track log's table: the position-log columns, compared with a stored
-// table by type and width only. A stored table of another layout is moved
-// aside with its shapes as "<base>_Old<n>" (first free n from 1) and a new
-// one is started.
+// table by type and width only. A stored group of another layout (or one a
+// cut or a lost file left unfit to append to) is moved aside whole as
+// "<base>_Old<n>" (first free n from 1) when the log opens, and a new one is
+// started.
 class CTrackLogDbfFile : public CPositionLogDbfFile
 {
 public:
     CTrackLogDbfFile();
     ~CTrackLogDbfFile() override;
-    bool BackupFiles() override;
     // "<base>_Old<n>" with the first n (from 1) that names none of the
     // group's files.
     static QString MakeOldName(const QString& baseName);
@@ -172,6 +172,9 @@ public:
     // M of a track point: seconds from 1 Jan 1970 in local time to the UTC
     // moment (Unix time less the UTC offset).
     static double TrackMeasure(const QDateTime& local);
+    // The last logged position and the previous fix outlive each thread (the
+    // rules go on from one field to the next); a test starts from none.
+    static void ForgetTrackHistory();
 
 protected:
     void ProcessMessages() override;
