@@ -127,6 +127,13 @@ void CTrackLoggingThread::RequestPoint(int kind, int featureId)
     }
     m_PointKind = kind;
     m_PointId = featureId;
+    if (m_bCompletedShown) {
+        // The last point's "completed" box goes now: this request's boxes
+        // must not take its id, or its closing would take them away.
+        CloseBox(eBoxAveragingDone);
+        m_bCompletedShown = false;
+        s_CompletedMessages = 0;
+    }
     bool average = false;
     PELVAN_ASSERT(g_pPointDictionary);
     if (g_pPointDictionary)
