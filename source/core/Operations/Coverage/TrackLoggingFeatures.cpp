@@ -81,6 +81,13 @@ bool IsGoodQualityLevel(int level)
     return level == 2 || level == 3;
 }
 
+// Whether a line or area being recorded is still in its set (the caller
+// holds the feature lock).
+bool IsHeld(CField* field, const CFeature* feature)
+{
+    return field->GetLineFeatureSet()->IndexOf(feature) >= 0 || field->GetAreaFeatureSet()->IndexOf(feature) >= 0;
+}
+
 int MappingLocationPreference(CPreferencesEntry<int> CPreferences::*entry)
 {
     return g_pPreferences ? (g_pPreferences->*entry).Get() : eCentre;
@@ -310,10 +317,10 @@ void CTrackLoggingThread::ToggleLine(CField* field, int featureId)
         m_LineMaxDistance = 0.0;
         return;
     }
-    if (IsRecording(lines, m_pLineFeature) && PointCount(m_pLineFeature) >= 2) {
+    if (HeldPointCount(lines, m_pLineFeature) >= 2) {
         if (m_LinePending > 0)
             ReduceNewestPoints(m_pLineFeature, m_LinePending);
-        if (PointCount(m_pLineFeature) >= 2 && !lines->WriteMostRecentFeature())
+        if (HeldPointCount(lines, m_pLineFeature) >= 2 && !lines->WriteMostRecentFeature())
             CProgramLog::Log(eLogWarning, "Line feature %d: write failed, kept for the retry at close", featureId);
     }
     // A line of fewer than two points stays in the set, unwritten.
@@ -340,33 +347,28 @@ void CTrackLoggingThread::ToggleArea(CField* field, int featureId)
         areas->AddFeature(area);
         return;
     }
-    if (IsRecording(areas, m_pAreaFeature) && PointCount(m_pAreaFeature) > 2) {
+    if (HeldPointCount(areas, m_pAreaFeature) > 2) {
         {
             FeatureGuard lock(CFeatureSet::FeatureMutex());
-            m_pAreaFeature->AddPoint(m_pAreaFeature->GetPoint(0)); // closes the ring
+            if (areas->IndexOf(m_pAreaFeature) >= 0)
+                m_pAreaFeature->AddPoint(m_pAreaFeature->GetPoint(0)); // closes the ring
         }
         ReduceNewestPoints(m_pAreaFeature, m_AreaPending);
-        if (PointCount(m_pAreaFeature) > 2 && !areas->WriteMostRecentFeature())
+        if (HeldPointCount(areas, m_pAreaFeature) > 2 && !areas->WriteMostRecentFeature())
             CProgramLog::Log(eLogWarning, "Area feature %d: write failed, kept for the retry at close", featureId);
     }
     // An area of two points or fewer stays in the set, unwritten.
     m_pAreaFeature = nullptr;
 }
 
-bool CTrackLoggingThread::IsRecording(const CFeatureSet* set, const CFeature* feature) const
+int CTrackLoggingThread::HeldPointCount(const CFeatureSet* set, const CFeature* feature) const
 {
-    // The set empties when its field closes: a feature no longer in it is
-    // gone and must not be touched.
+    // The set empties when its field closes or reloads: a feature no longer
+    // in it is gone and must not be touched.
     if (!feature)
-        return false;
+        return 0;
     FeatureGuard lock(CFeatureSet::FeatureMutex());
-    return set->IndexOf(feature) >= 0;
-}
-
-int CTrackLoggingThread::PointCount(const CFeature* feature) const
-{
-    FeatureGuard lock(CFeatureSet::FeatureMutex());
-    return feature->GetNumPoints();
+    return set->IndexOf(feature) >= 0 ? feature->GetNumPoints() : 0;
 }
 
 void CTrackLoggingThread::AddRecordingPoints()
@@ -380,7 +382,7 @@ void CTrackLoggingThread::AddRecordingPoints()
     if (q.IsNull())
         return;
     if (m_bLineRecording && AppendPoint(field->GetLineFeatureSet(), m_pLineFeature, q, m_LinePending))
-        CheckNewLineWarning(q);
+        CheckNewLineWarning(field->GetLineFeatureSet(), q);
     if (m_bAreaRecording)
         AppendPoint(field->GetAreaFeatureSet(), m_pAreaFeature, q, m_AreaPending);
 }
@@ -399,7 +401,7 @@ bool CTrackLoggingThread::AppendPoint(CFeatureSet* set, CFeature* feature, const
     return true;
 }
 
-void CTrackLoggingThread::CheckNewLineWarning(const CPosition& point)
+void CTrackLoggingThread::CheckNewLineWarning(const CFeatureSet* lines, const CPosition& point)
 {
     if (m_bNewLineWarned)
         return;
@@ -408,6 +410,8 @@ void CTrackLoggingThread::CheckNewLineWarning(const CPosition& point)
     int id = 0;
     {
         FeatureGuard lock(CFeatureSet::FeatureMutex());
+        if (lines->IndexOf(m_pLineFeature) < 0)
+            return;
         count = m_pLineFeature->GetNumPoints();
         first = m_pLineFeature->GetPoint(0);
         id = m_pLineFeature->GetIdOrUnset();
@@ -429,13 +433,16 @@ void CTrackLoggingThread::CheckNewLineWarning(const CPosition& point)
 void CTrackLoggingThread::ReduceNewestPoints(CFeature* feature, qint16& pending)
 {
     int numberOfPointsToReduce = pending;
-    if (numberOfPointsToReduce <= 0 || !feature)
+    CField* field = OpenField();
+    if (numberOfPointsToReduce <= 0 || !feature || !field)
         return;
     pending = 0;
     std::array<ENUPoint, kReduceMaxPoints> kept;
     int size = 0;
     {
         FeatureGuard lock(CFeatureSet::FeatureMutex());
+        if (!IsHeld(field, feature))
+            return;
         size = feature->GetNumPoints();
         const std::vector<CPosition>& Positions = feature->GetPoints();
         PELVAN_ASSERT(numberOfPointsToReduce <= 30);
@@ -482,6 +489,8 @@ void CTrackLoggingThread::ReduceNewestPoints(CFeature* feature, qint16& pending)
         return;
 
     FeatureGuard lock(CFeatureSet::FeatureMutex());
+    if (!IsHeld(field, feature))
+        return;
     // Only this thread adds points to a feature it records, so the stretch
     // is where it was when it was copied.
     const int from = feature->GetNumPoints() - numberOfPointsToReduce;

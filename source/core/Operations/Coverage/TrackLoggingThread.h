@@ -232,10 +232,10 @@ private:
     void EndPointRequest();
     void ToggleLine(CField* field, int featureId);
     void ToggleArea(CField* field, int featureId);
-    bool IsRecording(const CFeatureSet* set, const CFeature* feature) const;
-    int PointCount(const CFeature* feature) const;
+    // Points of a feature being recorded; 0 once it is no longer in its set.
+    int HeldPointCount(const CFeatureSet* set, const CFeature* feature) const;
     bool AppendPoint(CFeatureSet* set, CFeature* feature, const CPosition& point, qint16& pending);
-    void CheckNewLineWarning(const CPosition& point);
+    void CheckNewLineWarning(const CFeatureSet* lines, const CPosition& point);
 
     COperationsManager* m_pOwner;
     std::atomic<bool> m_bActive;
