@@ -159,6 +159,12 @@ public:
     // task period, and an observer of everything the thread publishes.
     void HandleMessage(const SThreadedMessagePtr& message) { Dispatch(message); }
     void RunTask() { DoTask(); }
+    // The point and area checks of one fix at the last fix's position.
+    void RunProximityChecks()
+    {
+        CheckPointProximity();
+        CheckAreaFeatures();
+    }
     void SetPublishObserver(std::function<void(const SThreadedMessagePtr&)> observer);
 
     // Read access for tests and the benchmark.
