@@ -10,11 +10,14 @@
 
 #include "../Field/Files/ShapeTestSupport.h"
 #include "TestTime.h"
+#include "libs/fpl/base/FPLLock.h"
 
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 using namespace FeatureTest;
 
@@ -608,8 +611,8 @@ TEST_F(FeatureRecordingTest, CommandsOnTheBusRecordAPointALineAnAreaAndTheBorder
 
     // A point of a kind that announces its end.
     g_Dispatcher.Publish(Request(SCreateFeatureMessage::ePoint, kSingleId, 1));
-    publishFix(4.0, 4.0);
-    publishFix(4.5, 4.0);
+    publishFix(0.0, 0.0);
+    publishFix(0.0, 0.0);
     std::vector<SThreadedMessagePtr> events;
     ASSERT_TRUE(WaitFor(
         [&] {
@@ -621,10 +624,13 @@ TEST_F(FeatureRecordingTest, CommandsOnTheBusRecordAPointALineAnAreaAndTheBorder
         },
         5000));
     ASSERT_EQ(CountOf(PointSet()), 1);
-    EXPECT_NEAR(PointsOf(PointSet(), 0)[0].GetENU().east, 4.0, 1e-9);
+    EXPECT_NEAR(PointsOf(PointSet(), 0)[0].GetENU().east, 0.0, 1e-9);
+    // The point's end asks for a proximity check on that fix's task: once
+    // it is published, no fix waits for a task (a start now gets one point).
+    SNearestPointFeature nearest;
+    ASSERT_TRUE(WaitFor([&] { return m_thread->GetNearestPointFeature(nearest); }, 5000));
 
     // A line and an area together round three sides of a square.
-    publishFix(0.0, 0.0);
     g_Dispatcher.Publish(Request(SCreateFeatureMessage::eLine, kUserLineId, 1));
     g_Dispatcher.Publish(Request(SCreateFeatureMessage::eArea, kAreaId, 2));
     ASSERT_TRUE(WaitFor([&] { return lastPoints(LineSet()) == 1 && lastPoints(AreaSet()) == 1; }, 5000));
@@ -675,4 +681,35 @@ TEST_F(FeatureRecordingTest, CommandsOnTheBusRecordAPointALineAnAreaAndTheBorder
     ASSERT_EQ(shapes[0][0].size(), 5u);
     EXPECT_NEAR(shapes[0][0].front()[0], shapes[0][0].back()[0], 1e-12);
     EXPECT_NEAR(shapes[0][0].front()[1], shapes[0][0].back()[1], 1e-12);
+}
+
+TEST_F(FeatureRecordingTest, TheReductionWaitsForTheGuidanceLibrarysLock)
+{
+    StartField();
+    Fix(0.0, 0.0);
+    Command(SCreateFeatureMessage::eLine, kUserLineId);
+    for (int i = 1; i <= 28; ++i)
+        Fix(i, 0.0);
+    ASSERT_EQ(PointsOf(LineSet(), 0).size(), 29u);
+
+    // Another thread holds the library lock while the 30th point comes.
+    std::atomic<bool> held{false};
+    std::atomic<bool> release{false};
+    std::thread holder([&] {
+        FPL_Lock();
+        held.store(true);
+        while (!release.load())
+            QThread::msleep(1);
+        FPL_Unlock();
+    });
+    ASSERT_TRUE(WaitFor([&] { return held.load(); }, 5000));
+    std::thread feeder([&] { Fix(29.0, 0.0); });
+    // The point is in; the reduction may not start while the lock is held.
+    ASSERT_TRUE(WaitFor([&] { return PointsOf(LineSet(), 0).size() == 30u; }, 5000));
+    QThread::msleep(50);
+    EXPECT_EQ(PointsOf(LineSet(), 0).size(), 30u) << "reduced without the library lock";
+    release.store(true);
+    holder.join();
+    feeder.join();
+    EXPECT_EQ(PointsOf(LineSet(), 0).size(), 2u);
 }
