@@ -7,6 +7,8 @@
 
 #include "TrackTestSupport.h"
 
+#include "../Field/Files/DbaseTestSupport.h"
+
 #include "core/Field/FeatureDictionary.h"
 #include "core/Field/FeatureSet.h"
 #include "core/Field/Field.h"
@@ -15,8 +17,6 @@
 #include "core/Operations/Implement.h"
 
 #include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QStringList>
 
 #include <mutex>
@@ -85,20 +85,6 @@ inline CPosition Local(double east, double north, double up = 0.0)
     p.SetENU(east, north, up);
     p.SetLLAHeld(true);
     return p;
-}
-
-inline bool RunProgram(const QString& program, const QStringList& arguments, QString& output)
-{
-    const QString exe = QStandardPaths::findExecutable(program);
-    if (exe.isEmpty())
-        return false;
-    QProcess process;
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(exe, arguments);
-    if (!process.waitForFinished(60000))
-        return false;
-    output = QString::fromLatin1(process.readAll());
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
 class FeatureFixture : public TrackFixture

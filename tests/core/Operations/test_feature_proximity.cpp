@@ -143,7 +143,7 @@ TEST_F(ProximityTest, DistanceAndBearingAgreeWithTheGeodesic)
         const LLAPoint from = Local(c.vehicleEast, c.vehicleNorth).GetLLA();
         const LLAPoint to = Local(c.pointEast, c.pointNorth).GetLLA();
         QString out;
-        ASSERT_TRUE(RunProgram("GeodSolve", {"-i", "-p", "9", "--input-string",
+        ASSERT_TRUE(RunTool("GeodSolve", {"-i", "-p", "9", "--input-string",
                                              QString::asprintf("%.12f %.12f %.12f %.12f", from.latitude,
                                                                from.longitude, to.latitude, to.longitude)},
                                out));

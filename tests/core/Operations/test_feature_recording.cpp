@@ -12,7 +12,6 @@
 #include "TestTime.h"
 #include "libs/fpl/base/FPLLock.h"
 
-#include <QElapsedTimer>
 #include <QThread>
 
 #include <atomic>
@@ -552,19 +551,6 @@ public:
     }
 };
 
-template <class Condition>
-bool WaitFor(Condition condition, int limitMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > ScaledTimeoutMs(limitMs))
-            return false;
-        QThread::msleep(2);
-    }
-    return true;
-}
-
 } // namespace
 
 TEST_F(FeatureRecordingTest, CommandsOnTheBusRecordAPointALineAnAreaAndTheBorder)
@@ -575,7 +561,7 @@ TEST_F(FeatureRecordingTest, CommandsOnTheBusRecordAPointALineAnAreaAndTheBorder
     m_thread->Start();
     g_Dispatcher.Publish(State(eCreatingField));
     g_Dispatcher.Publish(State(eFieldDefined));
-    ASSERT_TRUE(WaitFor([&] { return m_thread->IsActive(); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return m_thread->IsActive(); }, 5000));
 
     auto publishFix = [](double east, double north) {
         SFeatureFix f;
@@ -603,7 +589,7 @@ TEST_F(FeatureRecordingTest, CommandsOnTheBusRecordAPointALineAnAreaAndTheBorder
             const int lines = lastPoints(LineSet());
             const int areas = lastPoints(AreaSet());
             publishFix(at.first, at.second);
-            ASSERT_TRUE(WaitFor(
+            ASSERT_TRUE(WaitUntil(
                 [&] { return lastPoints(LineSet()) == lines + 1 && (!area || lastPoints(AreaSet()) == areas + 1); },
                 5000));
         }
@@ -614,7 +600,7 @@ TEST_F(FeatureRecordingTest, CommandsOnTheBusRecordAPointALineAnAreaAndTheBorder
     publishFix(0.0, 0.0);
     publishFix(0.0, 0.0);
     std::vector<SThreadedMessagePtr> events;
-    ASSERT_TRUE(WaitFor(
+    ASSERT_TRUE(WaitUntil(
         [&] {
             collector.Drain(events);
             for (const auto& m : events)
@@ -628,23 +614,23 @@ TEST_F(FeatureRecordingTest, CommandsOnTheBusRecordAPointALineAnAreaAndTheBorder
     // The point's end asks for a proximity check on that fix's task: once
     // it is published, no fix waits for a task (a start now gets one point).
     SNearestPointFeature nearest;
-    ASSERT_TRUE(WaitFor([&] { return m_thread->GetNearestPointFeature(nearest); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return m_thread->GetNearestPointFeature(nearest); }, 5000));
 
     // A line and an area together round three sides of a square.
     g_Dispatcher.Publish(Request(SCreateFeatureMessage::eLine, kUserLineId, 1));
     g_Dispatcher.Publish(Request(SCreateFeatureMessage::eArea, kAreaId, 2));
-    ASSERT_TRUE(WaitFor([&] { return lastPoints(LineSet()) == 1 && lastPoints(AreaSet()) == 1; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return lastPoints(LineSet()) == 1 && lastPoints(AreaSet()) == 1; }, 5000));
     drive({{0, 5}, {0, 10}, {5, 10}, {10, 10}, {10, 5}, {10, 0}, {5, 0}}, true);
     g_Dispatcher.Publish(Request(SCreateFeatureMessage::eLine, kUserLineId, 1));
     g_Dispatcher.Publish(Request(SCreateFeatureMessage::eArea, kAreaId, 2));
-    ASSERT_TRUE(WaitFor([&] { return saved(LineSet(), 1) && saved(AreaSet(), 1); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return saved(LineSet(), 1) && saved(AreaSet(), 1); }, 5000));
 
     // The border line, on its own commands.
     g_Dispatcher.Publish(TrackTest::Command(CTrackLoggingThread::eCmdBorderStart));
-    ASSERT_TRUE(WaitFor([&] { return CountOf(LineSet()) == 2 && lastPoints(LineSet()) == 1; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return CountOf(LineSet()) == 2 && lastPoints(LineSet()) == 1; }, 5000));
     drive({{5, -3}, {5, -6}}, false);
     g_Dispatcher.Publish(TrackTest::Command(CTrackLoggingThread::eCmdBorderStop));
-    ASSERT_TRUE(WaitFor([&] { return saved(LineSet(), 2); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return saved(LineSet(), 2); }, 5000));
     g_Dispatcher.Publish(State(eClosingField));
     g_Dispatcher.Publish(State(eNoField));
     m_thread->Stop();
@@ -702,10 +688,10 @@ TEST_F(FeatureRecordingTest, TheReductionWaitsForTheGuidanceLibrarysLock)
             QThread::msleep(1);
         FPL_Unlock();
     });
-    ASSERT_TRUE(WaitFor([&] { return held.load(); }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return held.load(); }, 5000));
     std::thread feeder([&] { Fix(29.0, 0.0); });
     // The point is in; the reduction may not start while the lock is held.
-    ASSERT_TRUE(WaitFor([&] { return PointsOf(LineSet(), 0).size() == 30u; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return PointsOf(LineSet(), 0).size() == 30u; }, 5000));
     QThread::msleep(50);
     EXPECT_EQ(PointsOf(LineSet(), 0).size(), 30u) << "reduced without the library lock";
     release.store(true);

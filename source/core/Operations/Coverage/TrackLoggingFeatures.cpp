@@ -88,6 +88,33 @@ bool IsHeld(CField* field, const CFeature* feature)
     return field->GetLineFeatureSet()->IndexOf(feature) >= 0 || field->GetAreaFeatureSet()->IndexOf(feature) >= 0;
 }
 
+// Whether an averaging step takes the fix; when it does not, the text that
+// ends the request.
+bool JudgeAveragingFix(const CPosition& position, const SPointAverage& average, bool averaging, int qualityLevel,
+                       int qualityCode, QString& ending)
+{
+    if (position.IsNull()) {
+        ending = averaging ? Tr("Invalid position - aborted averaging") : Tr("Invalid position - point not recorded");
+        return false;
+    }
+    const bool codeChanged = average.m_QualityCode != 0 && average.m_QualityCode != qualityCode;
+    if (!IsGoodQualityLevel(qualityLevel) || codeChanged) {
+        ending = averaging ? Tr("GPS quality not good enough - aborted averaging")
+                           : Tr("GPS quality not good enough - point not recorded");
+        return false;
+    }
+    if (average.m_Samples == 0 || !averaging)
+        return true;
+    const ENUPoint p = position.GetENU();
+    const double dE = p.east - average.m_East;
+    const double dN = p.north - average.m_North;
+    if (std::sqrt(dE * dE + dN * dN) > kAveragingMaxHorizontal || std::fabs(p.up - average.m_Up) > kAveragingMaxVertical) {
+        ending = Tr("Position jumped - aborted averaging");
+        return false;
+    }
+    return true;
+}
+
 int MappingLocationPreference(CPreferencesEntry<int> CPreferences::*entry)
 {
     return g_pPreferences ? (g_pPreferences->*entry).Get() : eCentre;
@@ -161,35 +188,10 @@ void CTrackLoggingThread::RequestPoint(int kind, int featureId)
 void CTrackLoggingThread::StepPointAveraging(int qualityLevel, int qualityCode)
 {
     SPointAverage& average = s_Average;
-    const bool valid = !m_ImplementPosition.IsNull();
-    const bool qualityOk = IsGoodQualityLevel(qualityLevel);
-    const bool codeChanged = average.m_QualityCode != 0 && average.m_QualityCode != qualityCode;
-
     QString message;
-    bool ends = false;
-    bool accepted = false;
-    if (!valid) {
-        message = m_bAveraging ? Tr("Invalid position - aborted averaging") : Tr("Invalid position - point not recorded");
-        ends = true;
-    } else if (!qualityOk || codeChanged) {
-        message = m_bAveraging ? Tr("GPS quality not good enough - aborted averaging")
-                               : Tr("GPS quality not good enough - point not recorded");
-        ends = true;
-    } else if (average.m_Samples == 0) {
-        accepted = true;
-    } else {
-        const ENUPoint p = m_ImplementPosition.GetENU();
-        const double dE = p.east - average.m_East;
-        const double dN = p.north - average.m_North;
-        const bool moved = std::sqrt(dE * dE + dN * dN) > kAveragingMaxHorizontal ||
-                           std::fabs(p.up - average.m_Up) > kAveragingMaxVertical;
-        if (m_bAveraging && moved) {
-            message = Tr("Position jumped - aborted averaging");
-            ends = true;
-        } else {
-            accepted = true;
-        }
-    }
+    const bool accepted = JudgeAveragingFix(m_ImplementPosition, average, m_bAveraging, qualityLevel, qualityCode,
+                                            message);
+    bool ends = !accepted;
     average.m_QualityCode = qualityCode;
 
     if (accepted && average.m_Samples < m_SamplesWanted) {
@@ -200,9 +202,9 @@ void CTrackLoggingThread::StepPointAveraging(int qualityLevel, int qualityCode)
         average.m_Up = (n * average.m_Up + p.up) / (n + 1.0);
         if (m_bAveraging && average.m_Samples % kCountdownStep == 0) {
             const QString name = g_pPointDictionary ? g_pPointDictionary->GetName(m_PointId) : QString();
-            message = Tr("Do not move the vehicle - averaging positions") + "\n" + Tr("Averaging") +
-                      QString::asprintf(" %s - ", name.toLatin1().constData()) + Tr("Count: ") +
-                      QString::asprintf("%d\n", (kAveragedSamples - average.m_Samples) / kCountdownStep);
+            message = Tr("Do not move the vehicle - averaging positions") + "\n" + Tr("Averaging") + " " + name +
+                      " - " + Tr("Count: ") +
+                      QString::number((kAveragedSamples - average.m_Samples) / kCountdownStep) + "\n";
         }
         ++average.m_Samples;
     } else if (accepted) {
@@ -298,21 +300,27 @@ CPosition CTrackLoggingThread::GetMappingPosition(int location)
 
 // Line features (the border line among them) ---------------------------------
 
+void CTrackLoggingThread::StartRecording(CFeatureSet* set, CFeature* feature, int featureId, qint16& pending)
+{
+    feature->SetId(featureId);
+    pending = 0;
+    // Without a position the feature starts empty and keeps the mapping
+    // location it had.
+    if (!m_VehiclePosition.IsNull()) {
+        m_LineAreaLocation = MappingLocationPreference(&CPreferences::m_lineAndAreaFeatures);
+        feature->AddPoint(GetMappingPosition(m_LineAreaLocation));
+        pending = 1;
+    }
+    set->AddFeature(feature); // the set owns it from here
+}
+
 void CTrackLoggingThread::ToggleLine(CField* field, int featureId)
 {
     m_bLineRecording = !m_bLineRecording;
     CLineFeatureSet* lines = field->GetLineFeatureSet();
     if (m_bLineRecording) {
-        CLineFeature* line = new CLineFeature();
-        line->SetId(featureId);
-        m_LinePending = 0;
-        if (!m_VehiclePosition.IsNull()) {
-            m_LineAreaLocation = MappingLocationPreference(&CPreferences::m_lineAndAreaFeatures);
-            line->AddPoint(GetMappingPosition(m_LineAreaLocation));
-            m_LinePending = 1;
-        }
-        m_pLineFeature = line;
-        lines->AddFeature(line);
+        m_pLineFeature = new CLineFeature();
+        StartRecording(lines, m_pLineFeature, featureId, m_LinePending);
         m_bNewLineWarned = false;
         m_LineMaxDistance = 0.0;
         return;
@@ -335,16 +343,8 @@ void CTrackLoggingThread::ToggleArea(CField* field, int featureId)
     m_bAreaRecording = !m_bAreaRecording;
     CAreaFeatureSet* areas = field->GetAreaFeatureSet();
     if (m_bAreaRecording) {
-        CAreaFeature* area = new CAreaFeature();
-        area->SetId(featureId);
-        m_AreaPending = 0;
-        if (!m_VehiclePosition.IsNull()) {
-            m_LineAreaLocation = MappingLocationPreference(&CPreferences::m_lineAndAreaFeatures);
-            area->AddPoint(GetMappingPosition(m_LineAreaLocation));
-            m_AreaPending = 1;
-        }
-        m_pAreaFeature = area;
-        areas->AddFeature(area);
+        m_pAreaFeature = new CAreaFeature();
+        StartRecording(areas, m_pAreaFeature, featureId, m_AreaPending);
         return;
     }
     if (HeldPointCount(areas, m_pAreaFeature) > 2) {

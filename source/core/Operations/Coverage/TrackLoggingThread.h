@@ -236,6 +236,7 @@ private:
     void RequestPoint(int kind, int featureId);
     void RecordAveragedPoint();
     void EndPointRequest();
+    void StartRecording(CFeatureSet* set, CFeature* feature, int featureId, qint16& pending);
     void ToggleLine(CField* field, int featureId);
     void ToggleArea(CField* field, int featureId);
     // Points of a feature being recorded; 0 once it is no longer in its set.
