@@ -315,3 +315,33 @@ TEST_F(ProximityTest, WithTheMasterPinOnAreasWithTheOutputFlagDriveThePin)
     Fix(5.0, 10.0);
     EXPECT_EQ(KestroHost::GetOut0WriteCount(), writes);
 }
+
+TEST_F(ProximityTest, APointRecordedOnTheSpotFromTheMapButtonsKeepsTheNextCheckQuiet)
+{
+    struct Case
+    {
+        int kind;        // the requesting button's kind
+        bool alarmBox;   // at the spot, right after recording
+    };
+    const Case cases[] = {{0, false}, {1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        m_thread.reset();
+        m_published.clear();
+        m_field->GetPointFeatureSet()->DeleteAll();
+        StartField();
+        m_thread->HandleMessage(Request(SCreateFeatureMessage::ePoint, kRockId, c.kind));
+        Fix(50.0, 50.0);
+        Fix(50.0, 50.0); // recorded here
+        CheckAt(50.0, 50.0);
+        CheckAt(50.0, 50.0);
+        const std::vector<QString> boxes = BoxTexts(CTrackLoggingThread::eBoxProximity);
+        EXPECT_EQ(boxes.size(), c.alarmBox ? 1u : 0u);
+        EXPECT_EQ(Nearest().m_State, 2);
+        // The quiet check is used up: moving to the warning radius warns.
+        CheckAt(50.0, 53.0);
+        const std::vector<QString> after = BoxTexts(CTrackLoggingThread::eBoxProximity);
+        ASSERT_FALSE(after.empty());
+        EXPECT_EQ(after.back(), "Warning: Rock nearby!");
+    }
+}
