@@ -5,7 +5,10 @@
 
 #include "TrackTestSupport.h"
 
+#include "core/Field/Field.h"
 #include "core/Field/Files/ShapeFile.h"
+#include "core/Operations/Coverage/OperationsManager.h"
+#include "core/Operations/Implement.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -67,6 +70,17 @@ TEST_F(TrackLogTest, ARecordCarriesTheFixTheGuidanceAndTheClocks)
     if (!HaveTool("dbfdump") || !HaveTool("shpdump"))
         GTEST_SKIP() << "dbfdump or shpdump not installed";
     SetWallClock(At(2008, 9, 17, 14, 32, 0, 0, 36000));
+    // The open field's name and the current implement's widths.
+    CField field;
+    field.GetEventRecord().m_Field = "North Paddock";
+    CTrackLoggingThread::SServices services;
+    services.field = [&field] { return &field; };
+    CTrackLoggingThread::SetServices(services);
+    CImplement implement;
+    implement.setWidth(12.5);
+    implement.setSectionCount(3);
+    implement.setApplicationWidth(12.0);
+    COperationsManager::SetImplementSource([&implement] { return &implement; });
     CTrackLoggingThread& thread = StartField();
     const QString base = thread.GetTrackLogBaseName();
     ASSERT_EQ(base, m_folder + "/Track3D_17Sep08_1432");
@@ -83,6 +97,8 @@ TEST_F(TrackLogTest, ARecordCarriesTheFixTheGuidanceAndTheClocks)
     spec.swath = -1024;
     Feed(spec);
     EndField();
+    CTrackLoggingThread::SetServices(CTrackLoggingThread::SServices());
+    COperationsManager::SetImplementSource(nullptr);
 
     ASSERT_EQ(RecordCount(base), 1);
     const std::string dbf = (base + ".dbf").toStdString();
@@ -137,7 +153,7 @@ TEST_F(TrackLogTest, ARecordCarriesTheFixTheGuidanceAndTheClocks)
         {"Auto_Steer", "1"}, {"GPS_Status", "4"}, {"Num_Sats", "12"}, {"HDOP", "0.8"}, {"VDOP", "1.5"},
         {"Corct_Age", "1.0"}, {"Ant_Lat", lat}, {"Ant_Long", lon}, {"Height", height}, {"Speed", "7.25"},
         {"Heading", "28.648"}, {"Swath_Num", "-102"}, {"Offline", "-0.125"}, {"Ant_HAE", "(NULL)"},
-        {"Along_Line", "(NULL)"}, {"Units", "(NULL)"}, {"Target", "(NULL)"}, {"Relatv_Hgt", "(NULL)"}};
+        {"Swath_Wdth", "12.50"}, {"Appln_Wdth", "12.00"}, {"Field_Name", "North Paddock"}, {"Along_Line", "(NULL)"}, {"Units", "(NULL)"}, {"Target", "(NULL)"}, {"Relatv_Hgt", "(NULL)"}};
     for (const auto& cell : cells)
         EXPECT_EQ(values[cell.first], cell.second) << cell.first;
     // dbfdump leaves dates out: the UTC date read from the record itself,
@@ -172,7 +188,7 @@ struct SDriveRow {
     double speed;
     double period;
     double duration;
-    bool timed; // fixes carry rising UTC times (false: every time 0)
+    int timing; // 0 rising UTC times, 1 every time 0, 2 whole seconds (repeated)
     int pointsAfter3s;
     int points;
 };
@@ -192,7 +208,7 @@ TEST_P(TrackRuleTest, PointsFollowTheSlowerOfDistanceAndTime)
         const double t = i * row.period;
         SFixSpec spec;
         spec.north = row.speed * t;
-        spec.utc = row.timed ? 36000.0 + t : 0.0;
+        spec.utc = row.timing == 0 ? 36000.0 + t : row.timing == 1 ? 0.0 : std::floor(36000.0 + t + 1e-9);
         spec.speedKmh = row.speed * 3.6;
         Feed(spec);
         if (std::fabs(t - 3.0) < 1e-9)
@@ -213,17 +229,19 @@ INSTANTIATE_TEST_SUITE_P(
     Drives, TrackRuleTest,
     ::testing::Values(
         // 60 m in 3 s: nothing before 5 s; points at 6 s and 12 s.
-        SDriveRow{"Distance50Time5", 50, 5, 20, 1, 12, true, 0, 2},
-        SDriveRow{"StandingAMinute", 50, 5, 0, 1, 60, true, 0, 0},
+        SDriveRow{"Distance50Time5", 50, 5, 20, 1, 12, 0, 0, 2},
+        SDriveRow{"StandingAMinute", 50, 5, 0, 1, 60, 0, 0, 0},
         // Distance 0: whenever more than 5 s passed and the vehicle moved.
-        SDriveRow{"DistanceZeroMoving", 0, 5, 1, 1, 12, true, 0, 2},
-        SDriveRow{"DistanceZeroStanding", 0, 5, 0, 1, 12, true, 0, 0},
+        SDriveRow{"DistanceZeroMoving", 0, 5, 1, 1, 12, 0, 0, 2},
+        SDriveRow{"DistanceZeroStanding", 0, 5, 0, 1, 12, 0, 0, 0},
         // Time 0: whenever more than 50 m from the last point.
-        SDriveRow{"TimeZero", 50, 0, 10, 1, 20, true, 0, 3},
-        SDriveRow{"BothZero", 0, 0, 20, 1, 20, true, 0, 0},
-        // Fixes whose time never moves (GGA without fractional seconds read
-        // 0): no timing, so neither points on every fix nor jump lines.
-        SDriveRow{"UntimedFixes", 50, 5, 1, 0.1, 8, false, 0, 0}),
+        SDriveRow{"TimeZero", 50, 0, 10, 1, 20, 0, 0, 3},
+        SDriveRow{"BothZero", 0, 0, 20, 1, 20, 0, 0, 0},
+        // Fixes whose time does not move on (GGA times without fractional
+        // seconds read 0, or a 10 Hz fix with a time of whole seconds): no
+        // timing, so neither points on every fix nor jump lines.
+        SDriveRow{"ZeroFixTimes", 50, 5, 1, 0.1, 8, 1, 0, 0},
+        SDriveRow{"RepeatedFixTimes", 50, 5, 1, 0.1, 8, 2, 0, 0}),
     [](const ::testing::TestParamInfo<SDriveRow>& info) { return std::string(info.param.name); });
 
 TEST_F(TrackLogTest, AFastStepWritesAPointAndLogsAJumpWithoutMovingTheLastPoint)
@@ -324,6 +342,16 @@ protected:
         return base;
     }
 
+    // The Version column one character narrower, the record one shorter:
+    // a table that differs from the track log's only in a width.
+    static void NarrowVersion(QByteArray& dbf)
+    {
+        dbf[32 + 16] = 7;
+        const int length = (static_cast<unsigned char>(dbf[10]) | (static_cast<unsigned char>(dbf[11]) << 8)) - 1;
+        dbf[10] = static_cast<char>(length & 0xFF);
+        dbf[11] = static_cast<char>(length >> 8);
+    }
+
     static QByteArray Read(const QString& path)
     {
         QFile file(path);
@@ -351,14 +379,10 @@ TEST_P(TrackGroupTest, AnOldGroupIsAppendedToOrMovedAsideNeverBoth)
         dbf[32 + 32 * 9 + 17] = 2; // HDOP with two decimals: same type and width
         Write(base + ".dbf", dbf);
         break;
-    case eWidthDiffers: {
-        dbf[32 + 0 * 32 + 16] = 7; // Version 7 wide; the record one shorter
-        const int length = (static_cast<unsigned char>(dbf[10]) | (static_cast<unsigned char>(dbf[11]) << 8)) - 1;
-        dbf[10] = static_cast<char>(length & 0xFF);
-        dbf[11] = static_cast<char>(length >> 8);
+    case eWidthDiffers:
+        NarrowVersion(dbf);
         Write(base + ".dbf", dbf);
         break;
-    }
     case eShpCut:
         shp.chop(10);
         Write(base + ".shp", shp);
@@ -372,13 +396,7 @@ TEST_P(TrackGroupTest, AnOldGroupIsAppendedToOrMovedAsideNeverBoth)
         break;
     case eOld1Taken:
         Write(base + "_Old1.dbf", "someone else's");
-        dbf[32 + 0 * 32 + 16] = 7;
-        {
-            const int length =
-                (static_cast<unsigned char>(dbf[10]) | (static_cast<unsigned char>(dbf[11]) << 8)) - 1;
-            dbf[10] = static_cast<char>(length & 0xFF);
-            dbf[11] = static_cast<char>(length >> 8);
-        }
+        NarrowVersion(dbf);
         Write(base + ".dbf", dbf);
         break;
     }
@@ -417,3 +435,29 @@ INSTANTIATE_TEST_SUITE_P(
                       SGroupRow{"DbfCut", eDbfCut, false, "_Old1"},
                       SGroupRow{"Old1Taken", eOld1Taken, false, "_Old2"}),
     [](const ::testing::TestParamInfo<SGroupRow>& info) { return std::string(info.param.name); });
+
+TEST_F(TrackLogTest, ASecondFixBeforeTheTaskRanSkipsTheRulesButReplacesThePosition)
+{
+    SetThresholds(0, 0.001);
+    CTrackLoggingThread& thread = StartField();
+    SFixSpec spec;
+    spec.utc = 10.0;
+    Feed(spec); // the last logged position
+    m_clock.Advance(100);
+    spec.north = 1.0;
+    spec.utc = 10.1;
+    thread.HandleMessage(MakeNav(spec)); // a point
+    m_clock.Advance(100);
+    spec.north = 2.0;
+    spec.utc = 10.2;
+    thread.HandleMessage(MakeNav(spec)); // no task between: no rules
+    EXPECT_EQ(thread.GetTrackCount(), 1);
+    thread.RunTask();
+    m_clock.Advance(100);
+    spec.north = 2.5;
+    spec.utc = 10.3;
+    Feed(spec); // measured from the first point (1 m), 1.5 m on
+    EXPECT_EQ(thread.GetTrackCount(), 2);
+    QMutexLocker guard(&g_TrackLock);
+    EXPECT_NEAR((*g_pTrackPoints)[1].north, 2.5, 1e-9);
+}

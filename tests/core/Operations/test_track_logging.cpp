@@ -112,3 +112,21 @@ TEST_F(TrackLoggingTest, AFieldOnTheBusGetsItsTrackLogAndItsPoints)
     EXPECT_EQ(manager.GetTrackLoggingThread(), nullptr);
     EXPECT_EQ(CShapeFileGroup::RecordCountFromIndex(base), 2);
 }
+
+TEST_F(TrackLoggingTest, ALongQueueIsLoggedOnceAndHandledWhole)
+{
+    CTrackLoggingThread thread(nullptr, 10);
+    ASSERT_TRUE(thread.Subscribe(kAppStateMessage, true));
+    ASSERT_TRUE(thread.Subscribe(kOperationEventMessage, true));
+    // Never started: the messages wait in its queue. The last one opens the
+    // track log, so the drain has handled it when the group is there.
+    for (int i = 0; i < 24; ++i)
+        g_Dispatcher.Publish(std::make_shared<SThreadedMessage>(kOperationEventMessage, 99));
+    g_Dispatcher.Publish(State(eCreatingField));
+    ASSERT_TRUE(WaitFor([&thread] { return thread.PendingMessageCount() == 25; }));
+    thread.DrainQueue();
+    EXPECT_EQ(thread.PendingMessageCount(), 0);
+    EXPECT_EQ(Count(Log(), "Long Queue:  25"), 1);
+    EXPECT_EQ(TrackGroups(m_folder).size(), 1);
+    thread.UnSubAll();
+}

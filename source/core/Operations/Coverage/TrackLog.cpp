@@ -30,7 +30,6 @@
 namespace {
 
 constexpr double kRadToDeg = 57.29577951308232;
-constexpr int kTrackBeep = 2;
 
 // Kept from one field to the next: the last logged position, the previous
 // fix position and its UTC time (negative: none).
@@ -371,7 +370,7 @@ void CTrackLoggingThread::WriteTrackPoint(const SNavDataMessage& nav)
         m_Track[static_cast<std::size_t>(m_TrackCount)] = fix.m_Position.GetENU();
         ++m_TrackCount;
     }
-    CSoundManager::Play(kTrackBeep, false);
+    CSoundManager::Play(CSoundManager::eTrackLogBeep, false);
 }
 
 void CTrackLoggingThread::ApplyTrackPointRules(const SNavDataMessage& nav, bool steeringPointWritten)

@@ -132,7 +132,7 @@ void CTrackLoggingThread::UpdateRemoteOutput()
 
 void CTrackLoggingThread::ShowHighVdopWarning()
 {
-    const float vdop = m_ImplementVdop;
+    const float vdop = m_ImplementVdop.load();
     PostBox(eBoxHighVdop, 1,
             QCoreApplication::translate("CTrackLoggingThread", "High VDOP") + " ("
                 + QString::number(static_cast<double>(vdop), 'f', 1) + ")");
@@ -144,7 +144,7 @@ void CTrackLoggingThread::CheckHighVdop()
     if (!controller)
         return;
     const double level = PreferenceDouble(&CPreferences::m_vdopWarningLevel, 3.0);
-    const double vdop = static_cast<double>(m_ImplementVdop);
+    const double vdop = static_cast<double>(m_ImplementVdop.load());
     const bool high = vdop < 99.0 && vdop > level && level > 0.01;
     m_bHighVdop.store(high);
     m_bVdopArmed = m_bVdopArmed || !high;

@@ -47,7 +47,8 @@ int PreferenceInt(CPreferencesEntry<int> CPreferences::*entry, int fallback)
 constexpr qint32 kNoMarkIndex = -0x3FFFFFFF;
 
 // Bytes of the reduction buffer's points: 35 library points of six doubles.
-constexpr int kReduceBytes = CTrackLoggingThread::kReducePoints * 6 * static_cast<int>(sizeof(double));
+static_assert(sizeof(FPL_SwathPoint) == 6 * sizeof(double), "a library point is six doubles");
+constexpr int kReduceBytes = CTrackLoggingThread::kReducePoints * static_cast<int>(sizeof(FPL_SwathPoint));
 
 } // namespace
 
@@ -83,7 +84,10 @@ CTrackLoggingThread::CTrackLoggingThread(COperationsManager* owner, int eventPer
       m_bRecheckProximity(false), m_bCompletedShown(false), m_LastProximityState(0), m_bBorderLineDefined(false),
       m_ProximitySuppress(255), m_bNewFix(false), m_bTrackPointsEnabled(true)
 {
-    g_pTrackPoints = &m_Track;
+    {
+        QMutexLocker guard(&g_TrackLock);
+        g_pTrackPoints = &m_Track;
+    }
     {
         FPL_ScopedLock lock;
         m_ReduceBuffer.pPoint = static_cast<FPL_SwathPoint*>(FPL_HeapAlloc(kReduceBytes));
@@ -112,7 +116,10 @@ void CTrackLoggingThread::Start()
     Subscribe(kAppStateMessage, true);
     Subscribe(kOperationEventMessage, true);
     Subscribe(kSettingChangeMessage, true);
-    Reset();
+    // A thread started again while it runs keeps its state: its members
+    // belong to it then.
+    if (!isRunning())
+        Reset();
     CSubscriberThread::Start(QThread::NormalPriority);
 }
 
@@ -179,21 +186,14 @@ bool CTrackLoggingThread::GetNearestPointFeature(SNearestPointFeature& nearest)
     return nearest.m_Distance != kFPLNullDouble;
 }
 
-void CTrackLoggingThread::ProcessMessages()
-{
-    const int waiting = PendingMessageCount();
-    if (waiting <= 0)
-        return;
-    if (waiting > kLongQueue)
-        CProgramLog::Log(eLogWarning, "Long Queue: %3d - %s", waiting, qPrintable(GetName()));
-    for (int i = 0; i < waiting; ++i) {
-        SThreadedMessagePtr message;
-        if (!TakeMessage(message))
-            break;
-        if (message)
-            Dispatch(message);
-    }
-}
+// The drain of every event period: the queued messages of the moment, each
+// to the handler of its type (a long queue is logged); other types dropped.
+PELVAN_BEGIN_MESSAGE_MAP(CTrackLoggingThread)
+PELVAN_ON_MESSAGE(kCoreUIMessage, OnOperatorCommand)
+PELVAN_ON_MESSAGE(kAppStateMessage, OnAppStateChange)
+PELVAN_ON_MESSAGE(kNavDataMessage, OnNavData)
+PELVAN_ON_MESSAGE(kOperationEventMessage, OnOperationEvent)
+PELVAN_END_MESSAGE_MAP()
 
 void CTrackLoggingThread::Dispatch(const SThreadedMessagePtr& message)
 {
@@ -370,7 +370,7 @@ void CTrackLoggingThread::OnNavData(SThreadedMessagePtr message)
     m_VehicleHeading = vehicle.m_Heading;
     m_ImplementPosition = implement.m_Position;
     m_ImplementHeading = implement.m_Heading;
-    m_ImplementVdop = implement.m_VDOP;
+    m_ImplementVdop.store(implement.m_VDOP);
     m_bVehicleSteerEngaged = nav->m_bVehicleGuidanceActive;
     m_bImplementSteerEngaged = nav->m_bImplementGuidanceActive;
 

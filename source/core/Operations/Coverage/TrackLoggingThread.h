@@ -119,7 +119,6 @@ public:
     };
     static constexpr int kTrackBufferStep = 1024;
     static constexpr int kReducePoints = 35;
-    static constexpr int kLongQueue = 20;
     static constexpr int kStopWaitMs = 5000;
     static constexpr int kBorderLineId = 900;
     // Above this speed (m/s) between two fixes a position counts as a jump.
@@ -156,9 +155,11 @@ public:
     static void SetServices(const SServices& services);
 
     // Test and benchmark seams: one message handled as the drain would, one
-    // task period, and an observer of everything the thread publishes.
+    // task period, one drain of the queue, and an observer of everything the
+    // thread publishes.
     void HandleMessage(const SThreadedMessagePtr& message) { Dispatch(message); }
     void RunTask() { DoTask(); }
+    void DrainQueue() { ProcessMessages(); }
     // The point and area checks of one fix at the last fix's position.
     void RunProximityChecks()
     {
@@ -255,7 +256,7 @@ private:
     bool m_bVehicleSteerEngaged;
     bool m_bImplementSteerEngaged;
     qint32 m_AutoSteer;
-    float m_ImplementVdop;
+    std::atomic<float> m_ImplementVdop; // also read by ShowHighVdopWarning on the GUI thread
     double m_TrackDistance;   // m
     double m_TrackInterval;   // ms
     qint64 m_SinceTrackPoint; // guidance clock ms at the last distance-and-time point
