@@ -53,6 +53,7 @@ constexpr int kCompletedBoxMessages = 25;
 constexpr int kReduceBatch = 30;
 // The reduction takes the batch and up to two older points as anchors.
 constexpr int kReduceMaxPoints = kReduceBatch + 2;
+static_assert(kReduceMaxPoints <= CTrackLoggingThread::kReducePoints, "the reduction scratch holds the batch");
 // The "new line" warning: a line of a driver's own id that ran this far
 // from its start and came back, or holds this many points.
 constexpr int kFirstUserLineId = 1000;
