@@ -7,10 +7,13 @@
 //     the flush bracket. The counter is the longest single step in ms.
 //   CardBytesPerHour: 10 minutes at 10 Hz, a point on every fix; the counter
 //     is the bytes of an hour (x 6).
-//   Feature proximity cases go below the track cases.
+//   ProximityCheck: see the feature proximity cases below.
 
 #include "core/Bus/BusMessageTypes.h"
 #include "core/Bus/NavDataMessage.h"
+#include "core/Field/FeatureDictionary.h"
+#include "core/Field/FeatureSet.h"
+#include "core/Field/Field.h"
 #include "core/Field/Files/CardReady.h"
 #include "core/Field/Files/PelvanDbfFiles.h"
 #include "core/Guidance/GPSFix.h"
@@ -20,6 +23,8 @@
 #include "core/Operations/CoveragePolygon.h"
 #include "libs/fpl/base/FPLHeap.h"
 #include "libs/fpl/base/FPLLocalTangentPlane.h"
+#include "platform/Paths.h"
+#include "platform/Shell.h"
 #include "utilities/ProgramLog.h"
 
 #include <QDir>
@@ -222,6 +227,125 @@ void CardBytesPerHour(benchmark::State& state)
 BENCHMARK(CardBytesPerHour)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Feature proximity cases.
+//   ProximityCheck: the nearest-point search over 1000 point features and
+//     the state of 100 area features (all with a warning mode) for one fix,
+//     the vehicle driving across the field; the time is that of one fix.
+
+// A field open on a temporary card, its origin that of the track cases.
+class CFeatureField
+{
+public:
+    CFeatureField()
+    {
+        char pattern[] = "/tmp/bench-track-field-XXXXXX";
+        const char* dir = ::mkdtemp(pattern);
+        m_root = dir ? dir : "/tmp/bench-track-field";
+        Platform::SetRoot(m_root);
+        Platform::Shell::Mount("/dev/hdc1", "/mnt/cardext");
+        m_field.Open("Client", "Farm", "Field", "Event");
+        CPosition origin;
+        origin.SetLLA(-33.86, 151.20, 40.0, true);
+        m_field.SetFieldOrigin(origin);
+        CField* field = &m_field;
+        CTrackLoggingThread::SServices services;
+        services.field = [field] { return field; };
+        CTrackLoggingThread::SetServices(services);
+    }
+    ~CFeatureField()
+    {
+        CTrackLoggingThread::SetServices(CTrackLoggingThread::SServices());
+        m_field.Close();
+        FPL_ltp_set_origin(LLAPoint{-33.86, 151.20, 40.0});
+        QDir(QString::fromStdString(m_root)).removeRecursively();
+    }
+    CField& Field() { return m_field; }
+
+private:
+    std::string m_root;
+    CField m_field;
+};
+
+CPosition LocalPoint(double east, double north)
+{
+    CPosition p;
+    p.SetENU(east, north, 0.0);
+    p.SetLLAHeld(true);
+    return p;
+}
+
+void ProximityCheck(benchmark::State& state)
+{
+    Prepare();
+    CreateFeatureDictionaries();
+    for (int id = 0; id < 10; ++id) {
+        SPointFeatureEntry point;
+        point.m_id = 3001 + id;
+        point.m_name = QString("Point %1").arg(id);
+        point.m_alarmRadius = 5.0;
+        point.m_warningRadius = 20.0;
+        g_pPointDictionary->AppendEntry(point);
+        SAreaFeatureEntry area;
+        area.m_id = 2001 + id;
+        area.m_name = QString("Area %1").arg(id);
+        area.m_triggerWarning = 1 + id % 2;
+        area.m_remoteOutput = id % 3 == 0;
+        g_pAreaDictionary->AppendEntry(area);
+    }
+    {
+        CFeatureField field;
+        // Field creation reloads the areas from the card: they come after.
+        std::unique_ptr<CTrackLoggingThread> thread = OpenField();
+        // 1000 points over 500 m by 500 m, 100 areas of 20 m squares on a
+        // 50 m grid.
+        for (int i = 0; i < 1000; ++i) {
+            CPointFeature* point = new CPointFeature();
+            point->SetId(3001 + i % 10);
+            point->AddPoint(LocalPoint((i % 40) * 12.5, (i / 40) * 20.0));
+            field.Field().GetPointFeatureSet()->AddFeature(point);
+        }
+        for (int i = 0; i < 100; ++i) {
+            CAreaFeature* area = new CAreaFeature();
+            area->SetId(2001 + i % 10);
+            const double west = (i % 10) * 50.0;
+            const double south = (i / 10) * 50.0;
+            const double corners[][2] = {{west, south}, {west + 20, south}, {west + 20, south + 20},
+                                         {west, south + 20}, {west, south}};
+            for (const auto& c : corners)
+                area->AddPoint(LocalPoint(c[0], c[1]));
+            area->UpdateExtent();
+            field.Field().GetAreaFeatureSet()->AddFeature(area);
+        }
+        // A diagonal drive through the field, 0.5 m a fix.
+        std::vector<SThreadedMessagePtr> drive = Drive(1400);
+        for (std::size_t i = 0; i < drive.size(); ++i) {
+            auto fix = std::make_shared<SGPSData>(*static_cast<SNavDataMessage*>(drive[i].get())->m_pVehicleGPSData);
+            fix->m_Position = LocalPoint(i * 0.35, i * 0.35);
+            auto nav = std::make_shared<SNavDataMessage>(*static_cast<SNavDataMessage*>(drive[i].get()));
+            nav->m_pVehicleGPSData = fix;
+            nav->m_pImplementGPSData = fix;
+            nav->m_bVehicleGuidanceActive = false;
+            drive[i] = nav;
+        }
+        std::size_t i = 0;
+        for (auto _ : state) {
+            thread->HandleMessage(drive[i]);
+            i = (i + 1) % drive.size();
+            const auto start = std::chrono::steady_clock::now();
+            thread->RunProximityChecks();
+            state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        }
+        // A search that found nothing (no open field) would be no measure.
+        SNearestPointFeature nearest;
+        if (!thread->GetNearestPointFeature(nearest) || field.Field().GetAreaFeatureSet()->GetNumFeatures() != 100)
+            state.SkipWithError("the field did not open: nothing was searched");
+        state.counters["points"] = field.Field().GetPointFeatureSet()->GetNumFeatures();
+        state.counters["areas"] = field.Field().GetAreaFeatureSet()->GetNumFeatures();
+        CloseField(*thread);
+    }
+    DeleteFeatureDictionaries();
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(ProximityCheck)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

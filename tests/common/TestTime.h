@@ -6,7 +6,9 @@
 #ifndef PELVAN_TESTS_COMMON_TEST_TIME_H
 #define PELVAN_TESTS_COMMON_TEST_TIME_H
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 inline int TestTimeScale()
 {
@@ -21,6 +23,20 @@ inline int TestTimeScale()
 inline int ScaledTimeoutMs(int timeoutMs)
 {
     return timeoutMs * TestTimeScale();
+}
+
+// Polls the condition every 2 ms until it holds (true) or the scaled limit
+// has passed (false).
+template <class Condition>
+bool WaitUntil(Condition condition, int limitMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ScaledTimeoutMs(limitMs));
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 #endif

@@ -39,6 +39,12 @@ public:
     CPosition& GetPoint(int i) { return m_Points[static_cast<std::size_t>(i)]; }
     const CPosition& GetPoint(int i) const { return m_Points[static_cast<std::size_t>(i)]; }
     const std::vector<CPosition>& GetPoints() const { return m_Points; }
+    // Keeps the first count points (count from 0 up to the number held).
+    void TruncatePoints(int count)
+    {
+        if (count >= 0 && count < GetNumPoints())
+            m_Points.resize(static_cast<std::size_t>(count));
+    }
     void ReservePoints(int count) { m_Points.reserve(static_cast<std::size_t>(count > 0 ? count : 0)); }
 
     bool IsSaved() const { return m_bSaved; }

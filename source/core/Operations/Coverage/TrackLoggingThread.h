@@ -39,6 +39,7 @@ class CShapeFileGroup;
 class CLineFeature;
 class CAreaFeature;
 class CFeature;
+class CFeatureSet;
 struct SNavDataMessage;
 struct SGPSData;
 
@@ -159,6 +160,12 @@ public:
     void HandleMessage(const SThreadedMessagePtr& message) { Dispatch(message); }
     void RunTask() { DoTask(); }
     void DrainQueue() { ProcessMessages(); }
+    // The point and area checks of one fix at the last fix's position.
+    void RunProximityChecks()
+    {
+        CheckPointProximity();
+        CheckAreaFeatures();
+    }
     void SetPublishObserver(std::function<void(const SThreadedMessagePtr&)> observer);
 
     // Read access for tests and the benchmark.
@@ -223,8 +230,20 @@ private:
     void CheckPointProximity();
     SNearestPointFeature FindNearestPointFeature(const CPosition& position);
     void CheckAreaFeatures();
-    void UpdateAreaState(CAreaFeature* feature, bool inside);
+    // The area's next state; the box due for it (1 entered, 2 left, 0 none).
+    int UpdateAreaState(CAreaFeature* feature, bool inside, int mode);
     void ResetFeatureRecording();
+    // Steps of feature recording (TrackLoggingFeatures.cpp).
+    void RequestPoint(int kind, int featureId);
+    void RecordAveragedPoint();
+    void EndPointRequest();
+    void StartRecording(CFeatureSet* set, CFeature* feature, int featureId, qint16& pending);
+    void ToggleLine(CField* field, int featureId);
+    void ToggleArea(CField* field, int featureId);
+    // Points of a feature being recorded; 0 once it is no longer in its set.
+    int HeldPointCount(const CFeatureSet* set, const CFeature* feature) const;
+    bool AppendPoint(CFeatureSet* set, CFeature* feature, const CPosition& point, qint16& pending);
+    void CheckNewLineWarning(const CFeatureSet* lines, const CPosition& point);
 
     COperationsManager* m_pOwner;
     std::atomic<bool> m_bActive;
