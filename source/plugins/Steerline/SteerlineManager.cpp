@@ -41,6 +41,7 @@ CSteerlineManager::CSteerlineManager(int purpose, CPortThread* port, CGPSConfig*
     Subscribe(kAppStateMessage);
     Subscribe(kTAPValueMessage);
     Subscribe(kGPSDataMessage);
+    SetUpFaultLog();
 }
 
 CSteerlineManager::~CSteerlineManager()
@@ -62,6 +63,7 @@ CSteerlineManager::~CSteerlineManager()
         m_pNMEAThread = nullptr;
     }
     m_RequestQueue.clear();
+    CloseFaultLog();
 }
 
 PELVAN_BEGIN_MESSAGE_MAP(CSteerlineManager)
@@ -86,31 +88,6 @@ void CSteerlineManager::EndProcessing()
     QMutexLocker packet(&m_packetMutex);
     m_assembler.Clear();
     m_bControllerHeard = false;
-}
-
-QString CSteerlineManager::GetStatusText(bool detail)
-{
-    QString text = QString("Steering controller %1: ").arg(m_purpose);
-    if (!m_bLinkUp.load())
-        text += "not communicating";
-    else if (m_bInitFailed.load())
-        text += "initialisation failed";
-    else if (m_bInitialisationEnabled.load())
-        text += QString("initialising (step %1)").arg(m_nInitStep.load());
-    else
-        text += "ready";
-    if (detail)
-        text += QString("<br>Heard: %1").arg(m_bControllerHeard.load() ? "yes" : "no");
-    return text;
-}
-
-void CSteerlineManager::RequestRemoteDeviceInterfaceMode()
-{
-    // The steering controller has no remote screen of its own.
-}
-
-void CSteerlineManager::RequestFinishRemoteDeviceInterfaceMode()
-{
 }
 
 bool CSteerlineManager::IsReady()
@@ -162,6 +139,7 @@ void CSteerlineManager::periodicTask()
         m_nSilenceLimit = kSilenceLimitMs;
     }
     CheckRequestTimeout();
+    CheckStatusRequests();
 }
 
 void CSteerlineManager::RunSilenceCheck()
@@ -186,6 +164,7 @@ void CSteerlineManager::RunSilenceCheck()
         Post(std::make_shared<SSetAlarmOnMessage>(alarm));
     }
     m_bLinkUp = false;
+    RestoreXTEBoundsCheck();
     PublishLink(eSX_LinkLost);
     m_SilenceTimer.Restart();
 }
@@ -323,6 +302,7 @@ void CSteerlineManager::ProcessPacket(const std::vector<std::uint8_t>& packet)
         const int length = p[n - 5];
         PELVAN_ASSERT(length == static_cast<int>(n - 7));
         if (length >= 5) {
+            processHeartbeatReply(packet);
             m_SilenceTimer.Restart();
             const int alarm = m_purpose == eSteeringPurposeImplement ? eAlarmNoImplementControllerComms
                                                                      : eAlarmNoSteeringControllerComms;
@@ -348,6 +328,8 @@ void CSteerlineManager::ProcessPacket(const std::vector<std::uint8_t>& packet)
         }
         return;
     }
+    if (ProcessStatusPacket(packet))
+        return;
     CProgramLog::Log(eLogTrace3, "%d Steerline packet 0x%02X page 0x%02X not handled", m_purpose, p[2], p[3]);
 }
 
