@@ -304,6 +304,8 @@ public:
     bool IsControllerReady() const { return !m_bInitialisationEnabled.load() && m_bLinkUp.load(); }
     // The expiry week of the controller's software as a date.
     static QDate GPSWeekToDate(int week);
+    // The status page's words for an RTK radio network id.
+    static QString RadioText(int networkId, int purpose);
     // The status page's text from the records the manager thread copied
     // last; any thread. Asks the manager thread for a fresh copy.
     QString BuildStatusText(bool detail);
