@@ -317,8 +317,13 @@ public:
     bool IsModelListLoading() const { return m_bModelListLoading; }
     bool IsDiagnosticRequestPending() const { return m_bDiagRequest; }
     const QString& DiagItemText() const { return m_DiagItemText; }
-    // The fault number of the last heartbeat (the fault form reads it).
+    // The fault number of the last heartbeat (the fault form reads it);
+    // clearing all diagnostics sets it to 0.
     static int CurrentFaultNumber() { return s_nCurrentFaultNumber.load(); }
+    static void ResetCurrentFaultNumber() { s_nCurrentFaultNumber = 0; }
+    // The status line of the next heartbeat reply is logged (an engage
+    // request waiting for its path, say).
+    void LogNextHeartbeat() { m_bLogNextHeartbeat = true; }
 
 private:
     // What the status page shows, copied on the manager thread.

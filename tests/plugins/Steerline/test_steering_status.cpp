@@ -166,6 +166,58 @@ TEST_F(SteeringStatusTest, EachHeartbeatReplyPublishesTheStatusChangedOrNot)
     EXPECT_EQ(firsts, 1u);
 }
 
+TEST_F(SteeringStatusTest, OnlyHeartbeatsThatMatterAreLogged)
+{
+    m_controller.status.warning = 2;
+    m_controller.status.level = 0;
+    m_controller.status.steering = 3;
+    CWiredManager& m = Make();
+    Tasks(2);
+    const auto heartbeatLines = [&] {
+        std::size_t n = 0;
+        const std::string log = Log();
+        for (std::size_t at = log.find("1 Heartbeat: Steerline"); at != std::string::npos;
+             at = log.find("1 Heartbeat: Steerline", at + 1))
+            ++n;
+        return n;
+    };
+    ASSERT_EQ(heartbeatLines(), 1u);
+    struct Step
+    {
+        const char* what;
+        std::uint8_t warning, level, fault;
+        bool logNext;
+        bool logged;
+        int publishedFault;
+    } steps[] = {
+        {"manual override after warning 2: changed, quiet", 8, 0, 0, false, false, 0},
+        {"unchanged", 8, 0, 0, false, false, 0},
+        {"unchanged, but asked for", 8, 0, 0, true, true, 0},
+        {"a fault beyond the controller's item count is shown as 0", 11, 4, 3, false, true, 0},
+    };
+    for (const Step& step : steps) {
+        m_controller.status.warning = step.warning;
+        m_controller.status.level = step.level;
+        m_controller.status.fault = step.fault;
+        if (step.logNext)
+            m.LogNextHeartbeat();
+        const std::size_t before = heartbeatLines();
+        const std::size_t published = StatusCount();
+        NextHeartbeat();
+        ASSERT_TRUE(WaitFor([&] { return StatusCount() > published; })) << step.what;
+        EXPECT_EQ(heartbeatLines(), before + (step.logged ? 1 : 0)) << step.what;
+        std::shared_ptr<SSX_StatusInfoMessage> last;
+        for (const SThreadedMessagePtr& message : m_recorder->Messages())
+            if (message->m_Type == kSteeringNoticeMessage &&
+                (message->m_SubType == eSX_StatusInfo || message->m_SubType == eSX_StatusInfoChanged))
+                last = std::static_pointer_cast<SSX_StatusInfoMessage>(message);
+        ASSERT_TRUE(last) << step.what;
+        EXPECT_EQ(last->m_pRecord->m_FaultNumber, step.publishedFault) << step.what;
+        EXPECT_EQ(last->m_pRecord->m_WarningNumber, step.warning) << step.what;
+    }
+    EXPECT_EQ(CSteerlineManager::CurrentFaultNumber(), 0);
+}
+
 TEST_F(SteeringStatusTest, AShortHeartbeatKeepsTheLinkButIsNotReadPastItsEnd)
 {
     m_controller.shortHeartbeat = true;
