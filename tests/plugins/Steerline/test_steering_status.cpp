@@ -150,10 +150,9 @@ TEST_F(SteeringStatusTest, EachHeartbeatReplyPublishesTheStatusChangedOrNot)
     };
     for (const Step& step : steps) {
         step.change(m_controller.status);
-        const std::size_t before = StatusCount();
         const std::size_t ofId = m_recorder->Count(kSteeringNoticeMessage, step.id);
         NextHeartbeat();
-        ASSERT_TRUE(WaitFor([&] { return StatusCount() > before; })) << step.what;
+        ASSERT_TRUE(WaitFor([&] { return StatusCount() >= m_controller.HeartbeatsSeen(); })) << step.what;
         EXPECT_EQ(m_recorder->Count(kSteeringNoticeMessage, step.id), ofId + 1) << step.what;
         auto status = LastStatus(step.id);
         EXPECT_EQ(status->m_pRecord->m_NoAutoReason, m_controller.status.noAuto) << step.what;
@@ -202,9 +201,8 @@ TEST_F(SteeringStatusTest, OnlyHeartbeatsThatMatterAreLogged)
         if (step.logNext)
             m.LogNextHeartbeat();
         const std::size_t before = heartbeatLines();
-        const std::size_t published = StatusCount();
         NextHeartbeat();
-        ASSERT_TRUE(WaitFor([&] { return StatusCount() > published; })) << step.what;
+        ASSERT_TRUE(WaitFor([&] { return StatusCount() >= m_controller.HeartbeatsSeen(); })) << step.what;
         EXPECT_EQ(heartbeatLines(), before + (step.logged ? 1 : 0)) << step.what;
         std::shared_ptr<SSX_StatusInfoMessage> last;
         for (const SThreadedMessagePtr& message : m_recorder->Messages())
