@@ -162,6 +162,7 @@ void CSteerlineManager::periodicTask()
         m_nSilenceLimit = kSilenceLimitMs;
     }
     CheckRequestTimeout();
+    ServiceEngageTimers();
 }
 
 void CSteerlineManager::RunSilenceCheck()
@@ -187,6 +188,8 @@ void CSteerlineManager::RunSilenceCheck()
     }
     m_bLinkUp = false;
     PublishLink(eSX_LinkLost);
+    ResetPathMode();
+    RestoreXTEBoundsCheck("link loss");
     m_SilenceTimer.Restart();
 }
 
@@ -317,35 +320,8 @@ void CSteerlineManager::ProcessPacket(const std::vector<std::uint8_t>& packet)
         ProcessTAPReply(packet);
         return;
     }
-    if (p[2] == Steering::kSubFieldComputer && p[3] == Steering::kPageFieldComputer && n >= 10 && p[4] == 0x01) {
-        // Heartbeat report: the controller is there. Its status fields are
-        // read by the status decoder; here it keeps the link.
-        const int length = p[n - 5];
-        PELVAN_ASSERT(length == static_cast<int>(n - 7));
-        if (length >= 5) {
-            m_SilenceTimer.Restart();
-            const int alarm = m_purpose == eSteeringPurposeImplement ? eAlarmNoImplementControllerComms
-                                                                     : eAlarmNoSteeringControllerComms;
-            if (DisplayAlarmActive(alarm)) {
-                Post(std::make_shared<SSetAlarmOffMessage>(alarm));
-                CProgramLog::Log(eLogDebug, "CSteerlineManager::periodicTask() set alarm %d off", alarm);
-            }
-        }
-        const bool first = !m_bControllerHeard.load();
-        if (first) {
-            m_bControllerHeard = true;
-            m_RequestClock.Start();
-            m_InitProgressTimer.Restart();
-        }
-        if (!m_bLinkUp.load()) {
-            m_bLinkUp = true;
-            // The first pass reads the identity in its own step; a link that
-            // comes back reads it at once, so that a swapped controller
-            // (another serial number) starts the sequence again.
-            if (!first)
-                RequestIdentity();
-            PublishLink(eSX_LinkUp);
-        }
+    if (p[2] == Steering::kSubFieldComputer && p[3] == Steering::kPageFieldComputer && n >= 10) {
+        ProcessFieldComputerCommand(packet);
         return;
     }
     CProgramLog::Log(eLogTrace3, "%d Steerline packet 0x%02X page 0x%02X not handled", m_purpose, p[2], p[3]);
@@ -356,6 +332,8 @@ void CSteerlineManager::ProcessPacket(const std::vector<std::uint8_t>& packet)
 void CSteerlineManager::OnAppState(SThreadedMessagePtr message)
 {
     m_bFieldOpen = message->m_SubType == eFieldDefined;
+    if (!m_bFieldOpen)
+        RestoreXTEBoundsCheck("field closed");
 }
 
 void CSteerlineManager::OnTAPValueRequest(SThreadedMessagePtr message)
