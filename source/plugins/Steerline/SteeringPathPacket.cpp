@@ -101,7 +101,8 @@ EPatternAckResult ParsePatternAck(const std::uint8_t* packet, std::size_t n, SPa
         return ePatternAckIgnored;
     }
     const std::size_t length = packet[n - 5];
-    if (fieldsEnd > dataEnd || length < 7 || length - 6 >= dataEnd)
+    // The status must lie in the data as well: from byte 5 to the length byte.
+    if (fieldsEnd > dataEnd || length < 12 || length - 6 >= dataEnd)
         return ePatternAckShort;
     ack.swath = Signed16(packet + 6);
     if (ack.subCommand == kPatternSection) {

@@ -333,9 +333,6 @@ protected:
     // Publishes on the bus (the dispatcher, whether or not the thread runs).
     void Post(const SThreadedMessagePtr& message);
     QString ControllerDescription() override { return GetStatusText(false); }
-    // The short pause between stopping the relayed positions and closing the
-    // controller's field (tests move their clock instead).
-    virtual void PausePath(int ms);
 
 private:
     void OnAppState(SThreadedMessagePtr message);

@@ -48,11 +48,6 @@ bool CSteerlineManager::IsPathFreeForm() const
     return FPL_GetPattern() == ePTRN_FREEFORM;
 }
 
-void CSteerlineManager::PausePath(int ms)
-{
-    CThreadUtils::msleep(static_cast<unsigned long>(ms));
-}
-
 void CSteerlineManager::TransmitPath(const std::uint8_t* packet, std::size_t size)
 {
     Transmit(packet, size);
@@ -137,6 +132,9 @@ void CSteerlineManager::SendNewSwath(const SSwathBySwathInit& swath)
     m_NewSwathTime = PortClock().NowMs();
     m_LastNewSwathPacket.assign(m_pathTx, m_pathTx + n);
     m_bEngagePending = false;
+    // The controller holds a path it has not taken yet: no engage on it
+    // until a section of it is acknowledged.
+    m_bPathAccepted = false;
 }
 
 void CSteerlineManager::OnSectionRecord(const SSwathSectionDefinition& section)
@@ -345,7 +343,9 @@ void CSteerlineManager::SendNewPivot(const SPivotPatternDefinition& pivot)
 void CSteerlineManager::closeFieldWithoutPositionJump()
 {
     SendNMEAOutput(kMaskGGA, 0);
-    PausePath(100);
+    // The controller takes the stop before the close (the port clock, so
+    // that tests do not wait).
+    PortClock().SleepMs(100);
     CProgramLog::Log(eLogTrace4, "Sending FIELD_COMPUTER_CLOSE_FIELD in closeFieldWithoutPositionJump >>>> ");
     SendFCCommand(10);
     m_bFieldClosedNoJump = true;
