@@ -6,7 +6,10 @@
 
 #include "SteeringPathSupport.h"
 
+#include "libs/fpl/FPL.h"
 #include "plugins/Steerline/SteeringPathPacket.h"
+
+#include "../../libs/fpl/OwnedSwath.h"
 
 #include <cmath>
 #include <limits>
@@ -444,4 +447,59 @@ TEST_F(SteeringPathQueue, APivotWaitsForTheOriginThenGoesOnceToANewEnoughControl
     Give(Pivot());
     EXPECT_EQ(m_controller.PathSends(6).size(), 1u) << "an older controller gets no pivot";
     EXPECT_EQ(m_controller.FieldComputerSends(0x0A).size(), 3u) << "but its field is closed";
+}
+
+// ---- end to end from the guidance library -------------------------------------------
+
+namespace {
+
+CSteerlineManager* g_pathTarget = nullptr;
+
+void ToManager(const SThreadedMessagePtr& message)
+{
+    if (g_pathTarget != nullptr)
+        g_pathTarget->OnSbySData(message);
+}
+
+} // namespace
+
+// An A-B line of the library on a field whose origin lies where the
+// equator meets the prime meridian: its records reach the controller as
+// packets, the controller takes them, and the engage follows.
+TEST_F(SteeringPathQueue, AnABLineOfTheGuidanceLibraryReachesTheControllerAtLatitudeAndLongitudeZero)
+{
+    FPL_Init();
+    FPL_ltp_set_origin(LLAPoint{0.0, 0.0, 10.0});
+    FPL_SetImplementGeometry(12.0, 0.0, 0.0, 0.0);
+    ASSERT_EQ(FPL_SetPattern(ePTRN_PARALLEL_AB), static_cast<short>(ePTRN_PARALLEL_AB));
+    CWiredManager& m = Ready();
+    m_controller.answerHeartbeats = false;
+    g_pathTarget = &m;
+    SetSwathRecordPublisher(&ToManager);
+    ASSERT_TRUE(InstallSwathRecordCallbacks());
+    FPL_Swath* line = &_fpl_MainSwath[kFPLMainSwathIndexOfZero + 1];
+    ASSERT_TRUE(fpltest::FillSwath(line, {{0, 0, 0}, {0, 400, 0}}));
+    const FPL_SwathId id{1, eSwathMain};
+    FPL_SendSwath(&id);
+    Tasks(3);
+    RemoveSwathRecordCallbacks();
+    SetSwathRecordPublisher(nullptr);
+    g_pathTarget = nullptr;
+
+    const auto swaths = m_controller.PathSends(16);
+    ASSERT_EQ(swaths.size(), 1u);
+    EXPECT_EQ(swaths[0].bytes.size(), 74u);
+    EXPECT_NEAR(DoubleAt(swaths[0].bytes, 21), 0.0, 1e-9) << "first point on the equator";
+    EXPECT_NEAR(DoubleAt(swaths[0].bytes, 29), 0.0, 1e-9) << "and on the prime meridian";
+    const auto sections = m_controller.PathSends(17);
+    ASSERT_FALSE(sections.empty()) << "the section at 0, 0 goes out";
+    for (const auto& s : sections) {
+        EXPECT_EQ(s.bytes.size(), 26u + 24u * static_cast<std::size_t>(s.sectionPoints()));
+        EXPECT_TRUE(FramedAndSummed(s.bytes.data(), s.bytes.size()));
+    }
+    EXPECT_NEAR(DoubleAt(sections[0].bytes, 21), 0.0, 1e-9);
+    EXPECT_EQ(m.QueuedSectionCount(), 0u) << "every section was acknowledged";
+    ASSERT_TRUE(m.IsPathAccepted());
+    m.RequestEngage();
+    EXPECT_EQ(Engages(1), 1u);
 }
