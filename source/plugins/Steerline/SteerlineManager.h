@@ -12,10 +12,14 @@
 // manager's own thread only, except the port's receive buffer (port thread,
 // under the receive lock) and the flags the status readers take (atomics).
 
+#include "core/Receiver/GPSConfigurationInfo.h"
 #include "core/Receiver/KOLPDataProcessingThread.h"
 #include "core/Receiver/PortSubscriberThread.h"
 #include "plugins/Steerline/SteerlineMessages.h"
 #include "plugins/Steerline/TAPRequest.h"
+
+#include <QFile>
+#include <QSaveFile>
 
 #include <atomic>
 #include <deque>
@@ -372,6 +376,119 @@ private:
 
     std::vector<std::uint8_t> m_work; // the packet being processed
     std::uint8_t m_tx[320] = {};     // the packet being sent
+
+    // ---- configuration files, packet routing, bus and command handlers ------
+public:
+    static constexpr std::size_t kConfigPartBytes = 228;
+    static constexpr std::uint16_t kConfigLastPart = 0xFFFF;
+    // A transfer that hears nothing from the controller for this long fails.
+    static constexpr int kConfigTimeoutMs = 5000;
+    // A download announcing more than this is refused.
+    static constexpr std::uint32_t kConfigMaxBytes = 16u * 1024u * 1024u;
+    static constexpr int kResetAfterUploadMs = 1000;
+    static constexpr int kResetStepMs = 50;
+    static constexpr int kResetSilenceLimitMs = 30000;
+    static constexpr int kBackupNamePartMax = 32;
+    static constexpr int kConfigPageConfiguration = 5;
+    static constexpr int kConfigPageAdvanced = 6;
+    static constexpr int kConfigPageCalibrationReport = 8;
+    static constexpr std::uint8_t kSubConfigFile = 0x41;
+    static constexpr std::uint8_t kSubBootMonitor = 0x46;
+
+    // Starts a transfer of the file at the path (a real path): a download
+    // writes what the controller holds into it, an upload sends it. A quiet
+    // transfer shows no box when it ends. False when the file cannot be
+    // opened or the card is not ready (the failure is shown).
+    bool InitiateSteerlineConfigFileTransfer(int page, const QString& path, bool download, bool resetAfter,
+                                             bool quiet = false);
+    // One controller packet on the configuration-file sub-id; false on a
+    // protocol or file error.
+    bool OnConfigFilePacket(const std::vector<std::uint8_t>& packet);
+    void completeConfigFileDownload(bool remove);
+    void completeConfigFileUpload();
+    // Resets the controller after delayMs (0: the first reset packet at once).
+    void ResetController(int delayMs = 0);
+    // Keeps a time-stamped backup of the controller's advanced configuration.
+    void SaveAdvancedConfigFile();
+    bool IsConfigTransferActive() const { return m_pConfigUpload != nullptr || m_pConfigDownload != nullptr; }
+    bool IsResetPending() const { return m_nResetStage != 0; }
+    // The backup's file name: serial and model cut to [A-Za-z0-9_-] and
+    // kBackupNamePartMax characters.
+    static QString AdvancedConfigBackupName(const QString& serial, const QString& model, const QString& stamp,
+                                            bool implement);
+    // True when the name is a backup of this serial and controller kind
+    // (with the ".old" suffix when old is set).
+    static bool IsOwnAdvancedConfigBackup(const QString& name, const QString& serial, bool implement, bool old);
+
+    // Packet routing by sub-id and page.
+    void processKOLPPacket(const std::vector<std::uint8_t>& packet);
+    void processDebugPacket(const std::vector<std::uint8_t>& packet);
+    void processCalibrationPacket(const std::vector<std::uint8_t>& packet);
+    void processFieldComputerPacket(const std::vector<std::uint8_t>& packet);
+
+    // Bus handlers (the manager's thread).
+    void OnCoreUIMessage(SThreadedMessagePtr message);
+    void OnFileMessage(SThreadedMessagePtr message);
+    void OnSteeringCommand(SThreadedMessagePtr message);
+    void OnTrainingModeEvent(SThreadedMessagePtr message);
+    void OnNotificationResult(SThreadedMessagePtr message);
+    void OnSettingChange(SThreadedMessagePtr message);
+    void OnOperationEvent(SThreadedMessagePtr message);
+    void WriteLightbarSettings(bool changedOnly);
+    // The subscription read period in positions for the GGA interval g
+    // (never below 1).
+    static unsigned SubscriptionPeriod(unsigned intervalMs, int correctionType, const SOmniSubscriptionInfo* info);
+    bool IsFieldOpen() const { return m_bFieldOpen; }
+
+protected:
+    // Whether the data card can be read and written (tests replace it).
+    virtual bool ConfigCardReady() const;
+    // Waits on the manager's thread (tests replace it with their clock).
+    virtual void PauseMs(int ms);
+
+private:
+    struct SConfigTransfer
+    {
+        int page = 0;
+        bool download = false;
+        bool reset = false;
+        bool quiet = false;
+        bool started = false;    // the controller answered the request
+        bool lastSent = false;   // upload: the final part went out
+        std::uint32_t size = 0;
+        std::uint32_t done = 0;
+        std::uint16_t part = 0;  // download: the part expected; upload: the part sent last
+        CClockStopwatch quietFor; // since the controller last spoke
+    };
+    void RunConfigTransferTask();
+    void FailConfigTransfer(const QString& reason);
+    void ShowTransferBox(int icon, const QString& heading, const QString& text);
+    bool SendUploadPart(std::uint16_t part, std::size_t count);
+    bool OnConfigDownloadPart(const std::uint8_t* p, std::size_t n);
+    bool OnConfigUploadAck(std::uint16_t acked, int status);
+    void SendResetPacket(std::uint8_t command);
+    void OnHeartbeatLink(const std::vector<std::uint8_t>& packet);
+    void PaceSubscriptionRead(unsigned g);
+    void RequestSubscriptionInfo();
+    void TakeSubscriptionRecord();
+    std::unique_ptr<QFile> m_pConfigUpload;
+    std::unique_ptr<QSaveFile> m_pConfigDownload;
+    SConfigTransfer m_Transfer;
+    std::uint8_t m_ConfigPart[kConfigPartBytes] = {};
+    int m_nResetStage = 0; // 1: first packet due, 2: second packet due
+    int m_nResetDelay = 0;
+    CClockStopwatch m_ResetTimer;
+    CClockStopwatch m_ResetGrace; // since the last reset: the silence limit stays long
+    unsigned m_nSubscriptionPace = 0;
+    SOmniSubscriptionInfo m_Subscription; // filled by the subscription read
+    bool m_bSubscriptionRead = false;
+    bool m_bFreeFormWarningShown = false;
+    struct SLightbarRecord
+    {
+        float m_Spacing = 0.0f;
+        std::uint8_t m_Units = 0, m_Brightness = 0, m_CorrectionMode = 0, m_TextMessage = 0, m_MountMode = 0;
+    };
+    SLightbarRecord m_Lightbar;
 };
 
 #endif

@@ -1,0 +1,168 @@
+// The steering manager's routing of controller packets: by sub-id, and for
+// the debug, calibration and field-computer sub-ids by page, to the handler
+// that reads them. The routing keeps no state; the handlers check the
+// lengths they need.
+
+#include "plugins/Steerline/SteerlineManager.h"
+
+#include "core/Receiver/ReceiverMessages.h"
+#include "plugins/Steerline/SteeringPacket.h"
+#include "utilities/ProgramLog.h"
+
+namespace {
+
+const std::uint8_t kSubConfig = 0x40;
+const std::uint8_t kSubTraining = 0x43;
+const std::uint8_t kSubNT = 0x48;
+const std::uint8_t kSubIgnored = 0x4D;
+const std::uint8_t kPageUserField = 0x19;
+
+} // namespace
+
+void CSteerlineManager::processKOLPPacket(const std::vector<std::uint8_t>& packet)
+{
+    // ProcessPacket hands on complete packets only (at least 8 bytes).
+    if (packet.size() < Steering::kMinAcceptedSize)
+        return;
+    const std::uint8_t sub = packet[2];
+    const std::uint8_t page = packet[3];
+    const std::uint8_t command = packet.size() > 9 ? packet[4] : 0;
+    switch (sub) {
+    case kSubConfig:
+        if (page != Steering::kPageParameters) {
+            CProgramLog::Log(eLogWarning, "Unknown or unexpected SUB_ID_CONFIG packet Page-ID 0x%02X", page);
+        } else if (command == 0 || command == 1) {
+            ProcessTAPReply(packet);
+        } else {
+            CProgramLog::Log(eLogWarning, "Unknown or unexpected BF PARAM packet Command-ID 0x%02X", command);
+        }
+        return;
+    case kSubConfigFile:
+        OnConfigFilePacket(packet);
+        return;
+    case kSubTraining:
+    case kSubIgnored:
+        return;
+    case kSubBootMonitor:
+        CProgramLog::Log(eLogDebug, "CSteerlineManager::processKOLPPacket(SUB_ID_BOOT_MONITOR)");
+        return;
+    case Steering::kSubDebug:
+        processDebugPacket(packet);
+        return;
+    case kSubNT:
+        CProgramLog::Log(eLogDebug, "CSteerlineManager::processKOLPPacket(SUB_ID_NT)");
+        return;
+    case Steering::kSubCalibration:
+        processCalibrationPacket(packet);
+        return;
+    case Steering::kSubFieldComputer:
+        processFieldComputerPacket(packet);
+        return;
+    default:
+        CProgramLog::Log(eLogDebug, "CSteerlineManager::processKOLPPacket(unknown 0x%02X %s", sub,
+                         m_purpose == eSteeringPurposeVehicle ? "Vehicle" : "Implement");
+        return;
+    }
+}
+
+void CSteerlineManager::processDebugPacket(const std::vector<std::uint8_t>& packet)
+{
+    const std::uint8_t page = packet[3];
+    const std::uint8_t command = packet.size() > 9 ? packet[4] : 0;
+    switch (page) {
+    case 0x05: // error diagnostics
+    case 0x14: // vehicle database
+    case 0x1E: // IMU data
+        CProgramLog::Log(eLogTrace3, "%d Steerline debug page 0x%02X command 0x%02X not read yet", m_purpose, page,
+                         command);
+        return;
+    default:
+        CProgramLog::Log(eLogWarning, "Unknown or unexpected Sub ID Debug Packet Page-ID 0x%02X Command ID 0x%02X ",
+                         page, command);
+        PELVAN_ASSERT(false);
+        return;
+    }
+}
+
+void CSteerlineManager::processCalibrationPacket(const std::vector<std::uint8_t>& packet)
+{
+    const std::uint8_t page = packet[3];
+    const std::uint8_t command = packet.size() > 9 ? packet[4] : 0;
+    switch (page) {
+    case 0x06:
+    case 0x07:
+    case 0x08:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+        CProgramLog::Log(eLogTrace3, "%d Steerline calibration page 0x%02X command 0x%02X not read yet", m_purpose,
+                         page, command);
+        return;
+    default:
+        CProgramLog::Log(eLogWarning,
+                         "Unknown or unexpected Sub ID Calibration Packet Page-ID 0x%02X Command ID 0x%02X ", page,
+                         command);
+        PELVAN_ASSERT(false);
+        return;
+    }
+}
+
+void CSteerlineManager::processFieldComputerPacket(const std::vector<std::uint8_t>& packet)
+{
+    const std::uint8_t page = packet[3];
+    const std::uint8_t command = packet.size() > 9 ? packet[4] : 0;
+    switch (page) {
+    case Steering::kPageParameters:
+        CProgramLog::Log(eLogDebug, "BF PARAM PACKET COMMAND ID 0x%02X", command);
+        if (command == 0 || command == 1)
+            ProcessTAPReply(packet);
+        else
+            CProgramLog::Log(eLogWarning, "Unknown or unexpected BF PARAM packet Command-ID 0x%02X", command);
+        return;
+    case kPageUserField:
+        CProgramLog::Log(eLogDebug, "PAGE_ID_USER_FIELD PACKET COMMAND ID 0x%02X", command);
+        return;
+    case Steering::kPageFieldComputer:
+        if (command == 0x01 && packet.size() >= 10) {
+            OnHeartbeatLink(packet);
+            return;
+        }
+        CProgramLog::Log(eLogTrace3, "%d Steerline field-computer command 0x%02X not read yet", m_purpose, command);
+        return;
+    default:
+        return;
+    }
+}
+
+// A heartbeat report: the controller is there. The silence alarm goes off,
+// and a link that comes back reads the identity again.
+void CSteerlineManager::OnHeartbeatLink(const std::vector<std::uint8_t>& packet)
+{
+    const std::size_t n = packet.size();
+    const int length = packet[n - 5];
+    PELVAN_ASSERT(length == static_cast<int>(n - 7));
+    if (length >= 5) {
+        m_SilenceTimer.Restart();
+        const int alarm =
+            m_purpose == eSteeringPurposeImplement ? eAlarmNoImplementControllerComms : eAlarmNoSteeringControllerComms;
+        if (DisplayAlarmActive(alarm)) {
+            Post(std::make_shared<SSetAlarmOffMessage>(alarm));
+            CProgramLog::Log(eLogDebug, "CSteerlineManager::periodicTask() set alarm %d off", alarm);
+        }
+    }
+    const bool first = !m_bControllerHeard.load();
+    if (first) {
+        m_bControllerHeard = true;
+        m_RequestClock.Start();
+        m_InitProgressTimer.Restart();
+    }
+    if (!m_bLinkUp.load()) {
+        m_bLinkUp = true;
+        // The first pass reads the identity in its own step; a link that
+        // comes back reads it at once, so that a swapped controller
+        // (another serial number) starts the sequence again.
+        if (!first)
+            RequestIdentity();
+        PublishLink(eSX_LinkUp);
+    }
+}
