@@ -22,7 +22,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QRegularExpression>
-#include <QThread>
 
 #include <algorithm>
 #include <cstring>
@@ -63,11 +62,6 @@ bool CSteerlineManager::ConfigCardReady() const
     return CDeviceThread::externalCardReady();
 }
 
-void CSteerlineManager::PauseMs(int ms)
-{
-    QThread::msleep(static_cast<unsigned long>(ms));
-}
-
 // ---- starting ------------------------------------------------------------------
 
 bool CSteerlineManager::InitiateSteerlineConfigFileTransfer(int page, const QString& path, bool download,
@@ -103,8 +97,10 @@ bool CSteerlineManager::InitiateSteerlineConfigFileTransfer(int page, const QStr
         }
         m_pConfigDownload = std::move(file);
     } else {
+        // Unbuffered: a file that shrinks or a card that goes shows at the
+        // part it hits, not a buffer later.
         auto file = std::make_unique<QFile>(path);
-        if (!file->open(QIODevice::ReadOnly)) {
+        if (!file->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
             CProgramLog::Log(eLogWarning, "Error reading steerline configuration file");
             if (!quiet)
                 ShowTransferBox(2, Tr("File Upload Failed"), Tr("The file could not be read."));
@@ -469,6 +465,11 @@ void CSteerlineManager::SaveAdvancedConfigFile()
 {
     if (!ConfigCardReady()) {
         CProgramLog::Log(eLogWarning, "Unable to open file to save Steerline Advanced Config file - card not ready");
+        return;
+    }
+    if (IsConfigTransferActive()) {
+        // An operator's transfer is never cut short for the backup.
+        CProgramLog::Log(eLogWarning, "Steerline Advanced Config file not saved - a file transfer is running");
         return;
     }
     const bool implement = m_purpose != eSteeringPurposeVehicle;

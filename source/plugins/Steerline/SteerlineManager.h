@@ -443,8 +443,6 @@ public:
 protected:
     // Whether the data card can be read and written (tests replace it).
     virtual bool ConfigCardReady() const;
-    // Waits on the manager's thread (tests replace it with their clock).
-    virtual void PauseMs(int ms);
 
 private:
     struct SConfigTransfer
