@@ -7,7 +7,10 @@
 
 #include "plugins/Steerline/SteerlineManager.h"
 
+#include "core/Field/Field.h"
+#include "core/Operations/Implement.h"
 #include "core/Preferences/PreferencesEntry.h"
+#include "core/System.h"
 #include "core/Receiver/GPSConfigurationInfo.h"
 #include "plugins/Steerline/SteeringPacket.h"
 #include "utilities/ProgramLog.h"
@@ -21,6 +24,7 @@ namespace {
 enum ECoreUICommand { eLogOn = 1, eLogOff = 2 };
 const std::uint8_t kFCLogOn = 6;
 const std::uint8_t kFCLogOff = 7;
+const std::uint8_t kFCCloseField = 10;
 
 // Operation events (type 11).
 enum EOperationEvent {
@@ -61,6 +65,66 @@ void CSteerlineManager::OnCoreUIMessage(SThreadedMessagePtr message)
     default:
         return;
     }
+}
+
+// ---- type 2 --------------------------------------------------------------------
+
+void CSteerlineManager::OnApplicationState(int state)
+{
+    switch (state) {
+    case eCreatingField: {
+        m_bCloseFieldDue = false;
+        CProgramLog::Log(eLogTrace4, "Sending FIELD_COMPUTER_CLOSE_FIELD on CreateField Event >>>> ");
+        SendFCCommand(kFCCloseField);
+        CImplement* implement = CSystem::getCurrentImplement();
+        if (implement != nullptr)
+            SendImplementGeometry(implement->getWidth(), implement->getAntennaLeftRightOffset());
+        const int output = g_pPreferences ? g_pPreferences->m_remoteOutputType.Get() : 0;
+        QueueSet("pce", eTAPUInt8, output == 2 || output == 3 ? 1u : 0u, nullptr, false);
+        ConfigurePath();
+        return;
+    }
+    case eFieldDefined: {
+        m_bCloseFieldDue = false;
+        m_bFieldOpen = true;
+        m_bSimOriginSet = true;
+        if (g_pPreferences == nullptr || !g_pPreferences->m_simulationMode.Get())
+            return;
+        CField* field = CSystem::getField();
+        CPosition origin;
+        if (field == nullptr || !field->GetFieldOrigin(origin) || origin.IsNull())
+            return;
+        const LLAPoint lla = origin.GetLLA();
+        QueueSet("APISimOriginLat", lla.latitude, false);
+        QueueSet("APISimOriginLon", lla.longitude, false);
+        QueueSet("APISimOriginAlt", lla.altitude, false);
+        CProgramLog::Log(eLogDetail, "Reset simulation origin %d (%9.6f %9.6f %6.3f)", m_purpose, lla.latitude,
+                         lla.longitude, lla.altitude);
+        QueueSet("APISetSimOrigin", eTAPUInt8, 1, nullptr, false);
+        m_bSimOriginSet = false;
+        return;
+    }
+    case eNoField:
+    case eClosingField:
+    case eShuttingDown:
+        // The close-field command follows the disengage after a pause; the
+        // manager's thread goes on meanwhile.
+        m_bFieldOpen = false;
+        m_bCloseFieldDue = true;
+        m_CloseFieldTimer.Restart();
+        return;
+    default:
+        return;
+    }
+}
+
+void CSteerlineManager::RunCloseFieldTask()
+{
+    if (!m_bCloseFieldDue || m_CloseFieldTimer.Elapsed() < kCloseFieldPauseMs)
+        return;
+    m_bCloseFieldDue = false;
+    CProgramLog::Log(eLogTrace4, "Sending FIELD_COMPUTER_CLOSE_FIELD >>>> ");
+    SendFCCommand(kFCCloseField);
 }
 
 // ---- type 9 --------------------------------------------------------------------

@@ -172,6 +172,7 @@ void CSteerlineManager::periodicTask()
     }
     CheckRequestTimeout();
     RunConfigTransferTask();
+    RunCloseFieldTask();
 }
 
 void CSteerlineManager::RunSilenceCheck()
@@ -328,7 +329,7 @@ void CSteerlineManager::ProcessPacket(const std::vector<std::uint8_t>& packet)
 
 void CSteerlineManager::OnAppState(SThreadedMessagePtr message)
 {
-    m_bFieldOpen = message->m_SubType == eFieldDefined;
+    OnApplicationState(message->m_SubType);
 }
 
 void CSteerlineManager::OnTAPValueRequest(SThreadedMessagePtr message)

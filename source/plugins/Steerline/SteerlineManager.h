@@ -394,6 +394,8 @@ public:
     static constexpr int kConfigPageCalibrationReport = 8;
     static constexpr std::uint8_t kSubConfigFile = 0x41;
     static constexpr std::uint8_t kSubBootMonitor = 0x46;
+    // Between the disengage of a field close and the close-field command.
+    static constexpr int kCloseFieldPauseMs = 100;
 
     // Starts a transfer of the file at the path (a real path): a download
     // writes what the controller holds into it, an upload sends it. A quiet
@@ -428,6 +430,7 @@ public:
 
     // Bus handlers (the manager's thread).
     void OnCoreUIMessage(SThreadedMessagePtr message);
+    void OnApplicationState(int state);
     void OnFileMessage(SThreadedMessagePtr message);
     void OnSteeringCommand(SThreadedMessagePtr message);
     void OnTrainingModeEvent(SThreadedMessagePtr message);
@@ -466,6 +469,9 @@ private:
     bool OnConfigUploadAck(std::uint16_t acked, int status);
     void SendResetPacket(std::uint8_t command);
     void OnHeartbeatLink(const std::vector<std::uint8_t>& packet);
+    void RunCloseFieldTask();
+    bool m_bCloseFieldDue = false;
+    CClockStopwatch m_CloseFieldTimer;
     void PaceSubscriptionRead(unsigned g);
     void RequestSubscriptionInfo();
     void TakeSubscriptionRecord();

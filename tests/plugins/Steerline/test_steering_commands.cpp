@@ -281,6 +281,42 @@ TEST_F(CommandFixture, AnsweringTheFaultWarningWithViewOpensTheFaultForm)
     EXPECT_EQ(m.WarningTracker().BoxId(), -1);
 }
 
+TEST_F(CommandFixture, ClosingAFieldSendsCloseFieldAPauseLaterAndANewFieldCancelsIt)
+{
+    CWiredManager& m = Start();
+    const std::vector<int> closeField{0x4C, 0x01, 0x0A};
+    auto closes = [&] {
+        std::size_t n = 0;
+        for (const std::vector<int>& p : Packets())
+            n += p == closeField;
+        return n;
+    };
+    Deliver(m, std::make_shared<SThreadedMessage>(kAppStateMessage, eFieldDefined));
+    EXPECT_TRUE(m.IsFieldOpen());
+    m_controller.ClearSent();
+    g_Dispatcher.Publish(std::make_shared<SThreadedMessage>(kAppStateMessage, eClosingField));
+    ASSERT_TRUE(WaitFor([&] { return m.PendingMessageCount() > 0; }));
+    m.Drain();
+    EXPECT_FALSE(m.IsFieldOpen());
+    Tasks(CSteerlineManager::kCloseFieldPauseMs / 10 - 2);
+    EXPECT_EQ(closes(), 0u) << "not before the pause";
+    Tasks(3);
+    EXPECT_EQ(closes(), 1u);
+    Tasks(20);
+    EXPECT_EQ(closes(), 1u) << "once";
+
+    // A field created during the pause: its own close-field, none later.
+    m_controller.ClearSent();
+    g_Dispatcher.Publish(std::make_shared<SThreadedMessage>(kAppStateMessage, eNoField));
+    ASSERT_TRUE(WaitFor([&] { return m.PendingMessageCount() > 0; }));
+    m.Drain();
+    Deliver(m, std::make_shared<SThreadedMessage>(kAppStateMessage, eCreatingField));
+    Tasks(30);
+    EXPECT_EQ(closes(), 1u);
+    EXPECT_EQ(m_controller.CountTAP("PelvanPerformSXPathConfig"), 1u);
+    EXPECT_EQ(m_controller.CountTAP("pce: 0"), 1u);
+}
+
 // ---- subscription pacing -----------------------------------------------------------
 
 struct SPeriodCase
