@@ -12,6 +12,7 @@
 #include "core/Preferences/PreferencesEntry.h"
 #include "core/System.h"
 #include "core/Receiver/GPSConfigurationInfo.h"
+#include "core/Receiver/RemoteScreenMessages.h"
 #include "plugins/Steerline/SteeringPacket.h"
 #include "utilities/ProgramLog.h"
 
@@ -36,6 +37,10 @@ enum EOperationEvent {
     eEndOfRowApproaching = 45,
 };
 const int kEndOfRowWarning = 5;
+const int kControllerAlarmSound = 42;
+const int kControllerWarningSound = 43;
+const int kBoxButtonPressed = 44;
+const int kWarningActionAcknowledge = 7;
 
 // Setting changes (type 17).
 enum ESettingChange { eSteeringSettingsChanged = 0, eLightbarSettingsChanged = 1 };
@@ -107,6 +112,7 @@ void CSteerlineManager::OnApplicationState(int state)
     case eNoField:
     case eClosingField:
     case eShuttingDown:
+        RestoreXTEBoundsCheck();
         // The close-field command follows the disengage after a pause; the
         // manager's thread goes on meanwhile.
         m_bFieldOpen = false;
@@ -155,6 +161,24 @@ void CSteerlineManager::OnFileMessage(SThreadedMessagePtr message)
     }
 }
 
+// ---- type 10 -------------------------------------------------------------------
+
+void CSteerlineManager::OnRemoteScreenRequest(SThreadedMessagePtr message)
+{
+    // Screen lines share the type in a record of their own: only the
+    // enter and leave requests are read as requests.
+    const int id = message->m_SubType;
+    if (id != SSingleIntWithPurposeMessage::eEnter && id != SSingleIntWithPurposeMessage::eLeave)
+        return;
+    const auto* request = static_cast<const SSingleIntWithPurposeMessage*>(message.get());
+    if (request->m_Purpose != m_purpose)
+        return;
+    if (id == SSingleIntWithPurposeMessage::eEnter)
+        EnterRemoteScreen();
+    else
+        LeaveRemoteScreen();
+}
+
 // ---- type 11 -------------------------------------------------------------------
 
 void CSteerlineManager::OnOperationEvent(SThreadedMessagePtr message)
@@ -186,6 +210,18 @@ void CSteerlineManager::OnOperationEvent(SThreadedMessagePtr message)
             QueueSet("sag", static_cast<float>(g_pPreferences->m_implementControllerSteeringAggressiveness.Get()),
                      nullptr, true);
         return;
+    case kControllerAlarmSound:
+        if (m_purpose == eSteeringPurposeVehicle)
+            SoundControllerAlarm();
+        return;
+    case kControllerWarningSound:
+        if (m_purpose == eSteeringPurposeVehicle)
+            SoundControllerWarning();
+        return;
+    case kBoxButtonPressed:
+        if (m_purpose == eSteeringPurposeVehicle)
+            SilenceController();
+        return;
     case eEndOfRowApproaching:
         PostWarning(kEndOfRowWarning);
         return;
@@ -208,6 +244,8 @@ void CSteerlineManager::OnNotificationResult(SThreadedMessagePtr message)
     CProgramLog::Log(eLogDebug, "%d CSteerlineManager::OnNotificationResult() MsgBpxID  %d Result ID %d", m_purpose,
                      m_WarningTracker.BoxId(), box);
     if (box == m_WarningTracker.BoxId()) {
+        if (m_WarningTracker.m_bAckDue)
+            SendKOLPWarningActionPacket(kWarningActionAcknowledge);
         if (box == kWarningBoxBase + 11 && result == 1)
             Post(std::make_shared<SSingleIntMessage>(kSteeringCommandMessage, eSX_RequestShowFaults, m_purpose));
         ClearTracker(m_WarningTracker);

@@ -22,6 +22,7 @@ const std::uint8_t kPageELCManualOverride = 0x0A;
 const std::uint8_t kPageSteeringAngle = 0x0B;
 const std::uint8_t kPageVehicleDatabase = 0x14;
 const int kModelSelectWaitMs = 10;
+const int kWarningActionAcknowledge = 7;
 
 } // namespace
 
@@ -83,6 +84,15 @@ void CSteerlineManager::OnSteeringCommand(SThreadedMessagePtr message)
         return;
     case eSX_ReadIMUDataInfo:
         RequestIMUData();
+        return;
+    case eSX_ClearAllDiagnostics:
+        QueueSet("DiagClearAll", eTAPUInt8, 0, nullptr, true);
+        s_nCurrentFaultNumber = 0;
+        RestartActiveFaultList();
+        return;
+    case eSX_AcknowledgeWarning:
+        if (m_ControllerStatus.m_WarningNumber > 0)
+            SendKOLPWarningActionPacket(kWarningActionAcknowledge);
         return;
     case eSX_PostWarningRequest:
         PostWarning(PayloadOf<SSX_PostWarningRequest>(message)->m_nWarning);
@@ -235,6 +245,15 @@ void CSteerlineManager::OnSteeringCommand(SThreadedMessagePtr message)
         SendCommandWord(Steering::kSubDebug, kPageVehicleDatabase, 0x02,
                         static_cast<std::uint16_t>(PayloadOf<SSX_VehicleModelSelectCommand>(message)->m_nModel));
         ResetController(kModelSelectWaitMs);
+        return;
+    case eSX_RequestVehicleModelStringTable:
+        RequestVehicleModelStringTable();
+        return;
+    case eSX_SteeringAngleOverrideEnableCommand:
+        EnableSteeringAngleOverride(PayloadOf<SSX_SteeringAngleOverrideCommand>(message)->m_fAngle);
+        return;
+    case eSX_SteeringAngleOverrideDisableCommand:
+        DisableSteeringAngleOverride();
         return;
     case eSX_NudgeIncrementChangedCommand:
         QueueSet("nds", static_cast<float>(PayloadOf<SSX_NudgeIncrementChangedCommand>(message)->m_dIncrement),

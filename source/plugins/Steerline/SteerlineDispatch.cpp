@@ -70,11 +70,14 @@ void CSteerlineManager::processDebugPacket(const std::vector<std::uint8_t>& pack
     const std::uint8_t page = packet[3];
     const std::uint8_t command = packet.size() > 9 ? packet[4] : 0;
     switch (page) {
-    case 0x05: // error diagnostics
-    case 0x14: // vehicle database
-    case 0x1E: // IMU data
-        CProgramLog::Log(eLogTrace3, "%d Steerline debug page 0x%02X command 0x%02X not read yet", m_purpose, page,
-                         command);
+    case 0x05:
+        processDiagnosticsPage(packet);
+        return;
+    case 0x14:
+        processVehicleDatabasePage(packet);
+        return;
+    case 0x1E:
+        processIMUDataPage(packet);
         return;
     default:
         CProgramLog::Log(eLogWarning, "Unknown or unexpected Sub ID Debug Packet Page-ID 0x%02X Command ID 0x%02X ",
@@ -90,13 +93,22 @@ void CSteerlineManager::processCalibrationPacket(const std::vector<std::uint8_t>
     const std::uint8_t command = packet.size() > 9 ? packet[4] : 0;
     switch (page) {
     case 0x06:
+        processELCSteeringPage(packet);
+        return;
     case 0x07:
+        processHydIntGainPage(packet);
+        return;
     case 0x08:
+        processPumpKneesPage(packet);
+        return;
     case 0x0A:
+        processELCManualOverridePage(packet);
+        return;
     case 0x0B:
+        processSteeringAnglePage(packet);
+        return;
     case 0x0C:
-        CProgramLog::Log(eLogTrace3, "%d Steerline calibration page 0x%02X command 0x%02X not read yet", m_purpose,
-                         page, command);
+        processPGainPage(packet);
         return;
     default:
         CProgramLog::Log(eLogWarning,
@@ -142,6 +154,7 @@ void CSteerlineManager::OnHeartbeatLink(const std::vector<std::uint8_t>& packet)
     const int length = packet[n - 5];
     PELVAN_ASSERT(length == static_cast<int>(n - 7));
     if (length >= 5) {
+        processHeartbeatReply(packet);
         m_SilenceTimer.Restart();
         const int alarm =
             m_purpose == eSteeringPurposeImplement ? eAlarmNoImplementControllerComms : eAlarmNoSteeringControllerComms;

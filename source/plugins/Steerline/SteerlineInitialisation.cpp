@@ -815,6 +815,7 @@ bool CSteerlineManager::RunFollowUp(const std::string& label, const std::string&
         m_bSimOriginSet = true;
     } else if (is("DiagGetNextActiveItem")) {
         m_nNextActiveDiagItem = ToUnsigned(value);
+        ContinueActiveFaultList();
     }
     return true;
 }

@@ -42,8 +42,9 @@ CSteerlineManager::CSteerlineManager(int purpose, CPortThread* port, CGPSConfig*
     Subscribe(kTAPValueMessage);
     Subscribe(kGPSDataMessage);
     for (int type : {kCoreUIMessage, kSteeringCommandMessage, kIOPortMessage, kOperationEventMessage,
-                     kMessageBoxResultMessage, kSettingChangeMessage})
+                     kMessageBoxResultMessage, kSettingChangeMessage, kRemoteScreenMessage})
         Subscribe(type);
+    SetUpFaultLog();
 }
 
 CSteerlineManager::~CSteerlineManager()
@@ -65,6 +66,7 @@ CSteerlineManager::~CSteerlineManager()
         m_pNMEAThread = nullptr;
     }
     m_RequestQueue.clear();
+    CloseFaultLog();
 }
 
 PELVAN_BEGIN_MESSAGE_MAP(CSteerlineManager)
@@ -77,6 +79,7 @@ PELVAN_BEGIN_MESSAGE_MAP(CSteerlineManager)
     PELVAN_ON_MESSAGE(kOperationEventMessage, OnOperationEvent)
     PELVAN_ON_MESSAGE(kMessageBoxResultMessage, OnNotificationResult)
     PELVAN_ON_MESSAGE(kSettingChangeMessage, OnSettingChange)
+    PELVAN_ON_MESSAGE(kRemoteScreenMessage, OnRemoteScreenRequest)
 PELVAN_END_MESSAGE_MAP()
 
 void CSteerlineManager::StartProcessing()
@@ -95,31 +98,6 @@ void CSteerlineManager::EndProcessing()
     QMutexLocker packet(&m_packetMutex);
     m_assembler.Clear();
     m_bControllerHeard = false;
-}
-
-QString CSteerlineManager::GetStatusText(bool detail)
-{
-    QString text = QString("Steering controller %1: ").arg(m_purpose);
-    if (!m_bLinkUp.load())
-        text += "not communicating";
-    else if (m_bInitFailed.load())
-        text += "initialisation failed";
-    else if (m_bInitialisationEnabled.load())
-        text += QString("initialising (step %1)").arg(m_nInitStep.load());
-    else
-        text += "ready";
-    if (detail)
-        text += QString("<br>Heard: %1").arg(m_bControllerHeard.load() ? "yes" : "no");
-    return text;
-}
-
-void CSteerlineManager::RequestRemoteDeviceInterfaceMode()
-{
-    // The steering controller has no remote screen of its own.
-}
-
-void CSteerlineManager::RequestFinishRemoteDeviceInterfaceMode()
-{
 }
 
 bool CSteerlineManager::IsReady()
@@ -173,6 +151,7 @@ void CSteerlineManager::periodicTask()
     CheckRequestTimeout();
     RunConfigTransferTask();
     RunCloseFieldTask();
+    CheckStatusRequests();
 }
 
 void CSteerlineManager::RunSilenceCheck()
@@ -197,6 +176,7 @@ void CSteerlineManager::RunSilenceCheck()
         Post(std::make_shared<SSetAlarmOnMessage>(alarm));
     }
     m_bLinkUp = false;
+    RestoreXTEBoundsCheck();
     PublishLink(eSX_LinkLost);
     m_SilenceTimer.Restart();
 }

@@ -20,6 +20,9 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QDate>
+#include <QMutex>
+#include <QStringList>
 
 #include <atomic>
 #include <deque>
@@ -262,6 +265,106 @@ public:
     };
     const SGPSRecord& GPSRecord() const { return m_GPS; }
 
+    // ---- controller status, diagnostics, fault log and calibration answers --
+    static constexpr int kDiagRequestRepeatMs = 5000;
+    static constexpr int kOverrideLimitMs = 120000; // the cross-track bounds check comes back after this
+    static constexpr int kMaxModelRepeats = 5;
+    // Routes the status, diagnostic and calibration pages to their
+    // decoders; false for any other packet.
+    bool ProcessStatusPacket(const std::vector<std::uint8_t>& packet);
+    void processHeartbeatReply(const std::vector<std::uint8_t>& packet);
+    void processDiagnosticsPage(const std::vector<std::uint8_t>& packet);
+    void processVehicleDatabasePage(const std::vector<std::uint8_t>& packet);
+    void processIMUDataPage(const std::vector<std::uint8_t>& packet);
+    void processELCSteeringPage(const std::vector<std::uint8_t>& packet);
+    void processHydIntGainPage(const std::vector<std::uint8_t>& packet);
+    void processPumpKneesPage(const std::vector<std::uint8_t>& packet);
+    void processELCManualOverridePage(const std::vector<std::uint8_t>& packet);
+    void processSteeringAnglePage(const std::vector<std::uint8_t>& packet);
+    void processPGainPage(const std::vector<std::uint8_t>& packet);
+    void SendKOLPWarningActionPacket(int command);
+    void SendKOLPWarningActionPacket(int command, int item);
+    // The vehicle model list: published when complete, otherwise fetched.
+    void RequestVehicleModelStringTable();
+    void SetUpFaultLog();
+    void CloseFaultLog();
+    void RestartActiveFaultList();
+    // The next step of the walk over the controller's active faults, after
+    // "DiagGetNextActiveItem" answered.
+    void ContinueActiveFaultList();
+    void EnableSteeringAngleOverride(float angle);
+    void DisableSteeringAngleOverride();
+    // Gives the controller its cross-track bounds check back when an
+    // override left it off (form closed, link lost, disengaged, field
+    // closed, or the override ran past its limit).
+    void RestoreXTEBoundsCheck();
+    bool IsSteeringAngleOverridden() const { return m_bOverrideActive; }
+    void SoundControllerAlarm();
+    void SoundControllerWarning();
+    void SilenceController();
+    void EnterRemoteScreen();
+    void LeaveRemoteScreen();
+    bool IsControllerReady() const { return !m_bInitialisationEnabled.load() && m_bLinkUp.load(); }
+    // The expiry week of the controller's software as a date.
+    static QDate GPSWeekToDate(int week);
+    // The status page's text from the records the manager thread copied
+    // last; any thread. Asks the manager thread for a fresh copy.
+    QString BuildStatusText(bool detail);
+    // The manager thread's part of a status page request.
+    void RefreshStatusSnapshot();
+    const SSX_StatusInfo& ControllerStatus() const { return m_ControllerStatus; }
+    const SSX_IMUDataInfo& IMURecord() const { return m_IMU; }
+    const QStringList& VehicleModels() const { return m_VehicleModels; }
+    bool IsModelListLoading() const { return m_bModelListLoading; }
+    bool IsDiagnosticRequestPending() const { return m_bDiagRequest; }
+    const QString& DiagItemText() const { return m_DiagItemText; }
+    // The fault number of the last heartbeat (the fault form reads it).
+    static int CurrentFaultNumber() { return s_nCurrentFaultNumber.load(); }
+
+private:
+    // What the status page shows, copied on the manager thread.
+    struct SStatusSnapshot
+    {
+        bool valid = false;
+        SSX_HardwareConfigurationInfo hardware;
+        SSX_SoftwareConfigurationInfo software;
+        SSX_PlatformConfigurationInfo platform;
+        SSX_OpsConfigurationInfo ops;
+        SSX_SafetyConfigurationInfo safety;
+        SSX_NMEAConfigurationInfo internalNMEA;
+        SSX_GPSStatusInfo gpsStatus;
+        SSX_GuidanceInfo guidance;
+        SGPSRecord gps;
+        bool hasSubscription = false;
+        SOmniSubscriptionInfo subscription;
+        QString serial;
+    };
+    void RejectCalibrationCommand(int page, int command);
+    void processDiagnosticReport(const std::vector<std::uint8_t>& packet, int command);
+    // The task's part: the override's time limit, status page requests.
+    void CheckStatusRequests();
+
+    SSX_StatusInfo m_ControllerStatus;
+    bool m_bControlStateChanged = false;
+    bool m_bLogNextHeartbeat = false;
+    bool m_bDiagRequest = false;
+    CClockStopwatch m_DiagRequestTimer;
+    QString m_DiagItemText;
+    SSX_IMUDataInfo m_IMU;
+    SSX_CalibrationELCSteeringInfo m_CalELCSteering;
+    SSX_CalibrationPGainInfo m_CalPGain;
+    QStringList m_VehicleModels;
+    bool m_bModelListLoading = false;
+    int m_nModelRepeats = 0;
+    bool m_bOverrideActive = false;
+    CClockStopwatch m_OverrideTimer;
+    bool m_bFaultLogUser = false;
+    std::atomic<bool> m_bStatusLogged{false};
+    std::atomic<bool> m_bStatusRefreshWanted{false};
+    mutable QMutex m_StatusLock; // the snapshot
+    SStatusSnapshot m_StatusSnapshot;
+    static std::atomic<int> s_nCurrentFaultNumber;
+
 protected:
     // Frames and writes one packet to the port (tests may watch it).
     virtual void Transmit(const std::uint8_t* packet, std::size_t size);
@@ -431,6 +534,7 @@ public:
     // Bus handlers (the manager's thread).
     void OnCoreUIMessage(SThreadedMessagePtr message);
     void OnApplicationState(int state);
+    void OnRemoteScreenRequest(SThreadedMessagePtr message);
     void OnFileMessage(SThreadedMessagePtr message);
     void OnSteeringCommand(SThreadedMessagePtr message);
     void OnTrainingModeEvent(SThreadedMessagePtr message);

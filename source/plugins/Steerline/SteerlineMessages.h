@@ -55,7 +55,14 @@ enum ESXMessageId {
     eSX_RawSensorInfo = 21,
     eSX_IMUDataInfo = 22,
     eSX_CalibrationEngineSpeedInfo = 23,
+    eSX_CalibrationSteeringAngleInfo = 24,
+    eSX_CalibrationSteeringAngleResponse = 25,
     eSX_CalibrationAutoDeadzoneInfo = 26,
+    eSX_CalibrationPGainInfo = 27,
+    eSX_CalibrationELCManualOverrideInfo = 28,
+    eSX_CalibrationELCSteeringInfo = 29,
+    eSX_CalibrationHydIntGainInfo = 30,
+    eSX_CalibrationHydPumpKneesInfo = 31,
     eSX_CalibrationImplSteeringAngleInfo = 32,
     eSX_CalibrationJDxx30TInterfaceInfo = 33,
     eSX_VehicleModelStringTable = 34,
@@ -187,6 +194,61 @@ struct SSX_CalibrationJDxx30TInterfaceInfo
     QString m_StatusText;       // "JD30TCalStatusStr"
 };
 
+// The controller's IMU page: two counters, the raw block (gyro x, y, z and
+// accelerometer x, y, z in volts, two further values), two more counters and
+// the scaled block (degrees per second and g, two further values).
+struct SSX_IMUDataInfo
+{
+    std::int32_t m_RawWord[2] = {};
+    float m_Raw[8] = {};
+    std::int32_t m_ScaledWord[2] = {};
+    float m_Scaled[8] = {};
+};
+
+// The answers of the calibration pages.
+struct SSX_CalibrationSteeringAngleInfo
+{
+    float m_Value[2] = {};
+};
+
+struct SSX_CalibrationSteeringAngleResponse
+{
+    std::uint32_t m_Flag = 0;
+};
+
+struct SSX_CalibrationPGainInfo
+{
+    std::uint8_t m_State = 0;
+    float m_Value[7] = {};
+};
+
+struct SSX_CalibrationELCManualOverrideInfo
+{
+    std::int32_t m_State = 0;
+    float m_Value[2] = {};
+};
+
+struct SSX_CalibrationELCSteeringInfo
+{
+    std::uint8_t m_State = 0;
+    float m_Value[11] = {}; // seven from the first answer, four from the second
+};
+
+// Pairs: [0] the first value set of the answer, [1] the second.
+struct SSX_CalibrationHydIntGainInfo
+{
+    std::uint8_t m_State = 0;
+    std::int32_t m_Count[2] = {};
+    float m_First[2] = {};
+    float m_Second[2] = {};
+};
+
+struct SSX_CalibrationHydPumpKneesInfo
+{
+    std::uint8_t m_State = 0;
+    float m_Value[3] = {};
+};
+
 // ---- messages --------------------------------------------------------------
 
 // Information and notice messages: SSteeringInfoMessage<Record>(type, id,
@@ -206,6 +268,16 @@ typedef SSteeringInfoMessage<SSX_CalibrationEngineSpeedInfo> SSX_CalibrationEngi
 typedef SSteeringInfoMessage<SSX_CalibrationAutoDeadzoneInfo> SSX_CalibrationAutoDeadzoneInfoMessage;
 typedef SSteeringInfoMessage<SSX_CalibrationImplSteeringAngleInfo> SSX_CalibrationImplSteeringAngleInfoMessage;
 typedef SSteeringInfoMessage<SSX_CalibrationJDxx30TInterfaceInfo> SSX_CalibrationJDxx30TInterfaceInfoMessage;
+typedef SSteeringInfoMessage<SSX_IMUDataInfo> SSX_IMUDataInfoMessage;
+typedef SSteeringInfoMessage<SSX_CalibrationSteeringAngleInfo> SSX_CalibrationSteeringAngleInfoMessage;
+typedef SSteeringInfoMessage<SSX_CalibrationSteeringAngleResponse> SSX_CalibrationSteeringAngleResponseMessage;
+typedef SSteeringInfoMessage<SSX_CalibrationPGainInfo> SSX_CalibrationPGainInfoMessage;
+typedef SSteeringInfoMessage<SSX_CalibrationELCManualOverrideInfo> SSX_CalibrationELCManualOverrideInfoMessage;
+typedef SSteeringInfoMessage<SSX_CalibrationELCSteeringInfo> SSX_CalibrationELCSteeringInfoMessage;
+typedef SSteeringInfoMessage<SSX_CalibrationHydIntGainInfo> SSX_CalibrationHydIntGainInfoMessage;
+typedef SSteeringInfoMessage<SSX_CalibrationHydPumpKneesInfo> SSX_CalibrationHydPumpKneesInfoMessage;
+// Id 34: the controller's vehicle model names in database order.
+typedef SSteeringInfoMessage<QStringList> SSX_VehicleModelStringTableMessage;
 
 // A notice without a record (link and setup notices 8 .. 11).
 inline SThreadedMessagePtr MakeSteeringNotice(int id, int purpose)
