@@ -22,18 +22,32 @@
 
 namespace {
 
-enum ECoreUICommand { eLogOn = 1, eLogOff = 2 };
+enum ECoreUICommand {
+    eLogOn = 1,
+    eLogOff = 2,
+    eAutoGuideOn = 3,
+    eAutoGuideImplementOn = 4,
+    eAutoGuideOff = 5,
+    eCloseFieldNoJump = 16,
+};
 const std::uint8_t kFCLogOn = 6;
 const std::uint8_t kFCLogOff = 7;
 const std::uint8_t kFCCloseField = 10;
+const int kCorrectionRTK = 8;
 
 // Operation events (type 11).
 enum EOperationEvent {
     eNewPatternStraight = 0,
     eNewPatternFreeForm = 4,
+    ePatternGenerated = 11,
+    eSwathResync = 17,
     eImplementGeometryChanged = 32,
     eVehicleAggressivenessChanged = 33,
+    eVehicleNudgeLeft = 34,
+    eVehicleNudgeRight = 35,
     eImplementAggressivenessChanged = 36,
+    eImplementNudgeLeft = 37,
+    eImplementNudgeRight = 38,
     eEndOfRowApproaching = 45,
 };
 const int kEndOfRowWarning = 5;
@@ -67,6 +81,24 @@ void CSteerlineManager::OnCoreUIMessage(SThreadedMessagePtr message)
     case eLogOff:
         SendFCCommand(kFCLogOff);
         return;
+    case eAutoGuideImplementOn:
+        if (m_purpose != eSteeringPurposeImplement)
+            return;
+        RequestEngage();
+        return;
+    case eAutoGuideOn:
+        if (m_purpose == eSteeringPurposeVehicle)
+            CProgramLog::Log(eLogDebug, "%d SXMngr::OnCoreUIMessage(eAutoGuideOn)", m_purpose);
+        RequestEngage();
+        return;
+    case eAutoGuideOff:
+        if (m_purpose == eSteeringPurposeVehicle)
+            CProgramLog::Log(eLogDebug, "%d SXMngr::OnCoreUIMessage(eAutoGuideOff)", m_purpose);
+        Engage(false);
+        return;
+    case eCloseFieldNoJump:
+        closeFieldWithoutPositionJump();
+        return;
     default:
         return;
     }
@@ -81,38 +113,37 @@ void CSteerlineManager::OnApplicationState(int state)
         m_bCloseFieldDue = false;
         CProgramLog::Log(eLogTrace4, "Sending FIELD_COMPUTER_CLOSE_FIELD on CreateField Event >>>> ");
         SendFCCommand(kFCCloseField);
+        m_bFieldClosedNoJump = true;
         CImplement* implement = CSystem::getCurrentImplement();
         if (implement != nullptr)
             SendImplementGeometry(implement->getWidth(), implement->getAntennaLeftRightOffset());
         const int output = g_pPreferences ? g_pPreferences->m_remoteOutputType.Get() : 0;
         QueueSet("pce", eTAPUInt8, output == 2 || output == 3 ? 1u : 0u, nullptr, false);
+        m_bPathAccepted = true;
+        m_bEngagePending = false;
         ConfigurePath();
+        if (m_GPS.m_CorrectionType == kCorrectionRTK)
+            SetTotalNudge(0.0f);
+        RequestNudgeTotal();
         return;
     }
     case eFieldDefined: {
         m_bCloseFieldDue = false;
+        m_bImplementEngageDelayed = false;
         m_bFieldOpen = true;
         m_bSimOriginSet = true;
-        if (g_pPreferences == nullptr || !g_pPreferences->m_simulationMode.Get())
-            return;
-        CField* field = CSystem::getField();
-        CPosition origin;
-        if (field == nullptr || !field->GetFieldOrigin(origin) || origin.IsNull())
-            return;
-        const LLAPoint lla = origin.GetLLA();
-        QueueSet("APISimOriginLat", lla.latitude, false);
-        QueueSet("APISimOriginLon", lla.longitude, false);
-        QueueSet("APISimOriginAlt", lla.altitude, false);
-        CProgramLog::Log(eLogDetail, "Reset simulation origin %d (%9.6f %9.6f %6.3f)", m_purpose, lla.latitude,
-                         lla.longitude, lla.altitude);
-        QueueSet("APISetSimOrigin", eTAPUInt8, 1, nullptr, false);
-        m_bSimOriginSet = false;
+        SetSimulationOrigin();
+        RequestNudgeTotal();
         return;
     }
     case eNoField:
     case eClosingField:
     case eShuttingDown:
-        RestoreXTEBoundsCheck();
+        m_bImplementEngageDelayed = false;
+        Engage(false);
+        if (m_GPS.m_CorrectionType == kCorrectionRTK)
+            SetTotalNudge(0.0f);
+        RestoreXTEBoundsCheck("field closed");
         // The close-field command follows the disengage after a pause; the
         // manager's thread goes on meanwhile.
         m_bFieldOpen = false;
@@ -124,6 +155,24 @@ void CSteerlineManager::OnApplicationState(int state)
     }
 }
 
+void CSteerlineManager::SetSimulationOrigin()
+{
+    if (g_pPreferences == nullptr || !g_pPreferences->m_simulationMode.Get())
+        return;
+    CField* field = CSystem::getField();
+    CPosition origin;
+    if (field == nullptr || !field->GetFieldOrigin(origin) || origin.IsNull())
+        return;
+    const LLAPoint lla = origin.GetLLA();
+    QueueSet("APISimOriginLat", lla.latitude, false);
+    QueueSet("APISimOriginLon", lla.longitude, false);
+    QueueSet("APISimOriginAlt", lla.altitude, false);
+    CProgramLog::Log(eLogDetail, "Reset simulation origin %d (%9.6f %9.6f %6.3f)", m_purpose, lla.latitude,
+                     lla.longitude, lla.altitude);
+    QueueSet("APISetSimOrigin", eTAPUInt8, 1, nullptr, false);
+    m_bSimOriginSet = false;
+}
+
 void CSteerlineManager::RunCloseFieldTask()
 {
     if (!m_bCloseFieldDue || m_CloseFieldTimer.Elapsed() < kCloseFieldPauseMs)
@@ -131,6 +180,7 @@ void CSteerlineManager::RunCloseFieldTask()
     m_bCloseFieldDue = false;
     CProgramLog::Log(eLogTrace4, "Sending FIELD_COMPUTER_CLOSE_FIELD >>>> ");
     SendFCCommand(kFCCloseField);
+    m_bFieldClosedNoJump = true;
 }
 
 // ---- type 9 --------------------------------------------------------------------
@@ -200,6 +250,24 @@ void CSteerlineManager::OnOperationEvent(SThreadedMessagePtr message)
         return;
     }
     switch (id) {
+    case ePatternGenerated:
+    case eSwathResync:
+        ResetPathMode();
+        return;
+    case eImplementGeometryChanged:
+        if (CImplement* implement = CSystem::getCurrentImplement())
+            SendImplementGeometry(implement->getWidth(), implement->getAntennaLeftRightOffset());
+        return;
+    case eVehicleNudgeLeft:
+    case eVehicleNudgeRight:
+        if (m_purpose == eSteeringPurposeVehicle)
+            ApplyNudge(id == eVehicleNudgeLeft);
+        return;
+    case eImplementNudgeLeft:
+    case eImplementNudgeRight:
+        if (m_purpose == eSteeringPurposeImplement)
+            ApplyNudge(id == eImplementNudgeLeft);
+        return;
     case eVehicleAggressivenessChanged:
         if (m_purpose == eSteeringPurposeVehicle && g_pPreferences)
             QueueSet("sag", static_cast<float>(g_pPreferences->m_steerlineControllerSteeringAggressiveness.Get()),

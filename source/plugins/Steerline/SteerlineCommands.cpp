@@ -6,6 +6,7 @@
 
 #include "plugins/Steerline/SteerlineManager.h"
 
+#include "core/Guidance/SwathRecords.h"
 #include "plugins/Steerline/SteeringPacket.h"
 #include "utilities/ProgramLog.h"
 
@@ -93,6 +94,15 @@ void CSteerlineManager::OnSteeringCommand(SThreadedMessagePtr message)
     case eSX_AcknowledgeWarning:
         if (m_ControllerStatus.m_WarningNumber > 0)
             SendKOLPWarningActionPacket(kWarningActionAcknowledge);
+        return;
+    case eSX_RequestNudgeTotal:
+        RequestNudgeTotal();
+        return;
+    case eSbyS_NewSwath:
+    case eSbyS_SwathSection:
+    case eSbyS_NewPivot:
+    case eSbyS_RepostPivot:
+        OnSbySData(message);
         return;
     case eSX_PostWarningRequest:
         PostWarning(PayloadOf<SSX_PostWarningRequest>(message)->m_nWarning);

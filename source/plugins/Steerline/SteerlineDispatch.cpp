@@ -5,7 +5,6 @@
 
 #include "plugins/Steerline/SteerlineManager.h"
 
-#include "core/Receiver/ReceiverMessages.h"
 #include "plugins/Steerline/SteeringPacket.h"
 #include "utilities/ProgramLog.h"
 
@@ -135,47 +134,9 @@ void CSteerlineManager::processFieldComputerPacket(const std::vector<std::uint8_
         CProgramLog::Log(eLogDebug, "PAGE_ID_USER_FIELD PACKET COMMAND ID 0x%02X", command);
         return;
     case Steering::kPageFieldComputer:
-        if (command == 0x01 && packet.size() >= 10) {
-            OnHeartbeatLink(packet);
-            return;
-        }
-        CProgramLog::Log(eLogTrace3, "%d Steerline field-computer command 0x%02X not read yet", m_purpose, command);
+        ProcessFieldComputerCommand(packet);
         return;
     default:
         return;
-    }
-}
-
-// A heartbeat report: the controller is there. The silence alarm goes off,
-// and a link that comes back reads the identity again.
-void CSteerlineManager::OnHeartbeatLink(const std::vector<std::uint8_t>& packet)
-{
-    const std::size_t n = packet.size();
-    const int length = packet[n - 5];
-    PELVAN_ASSERT(length == static_cast<int>(n - 7));
-    if (length >= 5) {
-        processHeartbeatReply(packet);
-        m_SilenceTimer.Restart();
-        const int alarm =
-            m_purpose == eSteeringPurposeImplement ? eAlarmNoImplementControllerComms : eAlarmNoSteeringControllerComms;
-        if (DisplayAlarmActive(alarm)) {
-            Post(std::make_shared<SSetAlarmOffMessage>(alarm));
-            CProgramLog::Log(eLogDebug, "CSteerlineManager::periodicTask() set alarm %d off", alarm);
-        }
-    }
-    const bool first = !m_bControllerHeard.load();
-    if (first) {
-        m_bControllerHeard = true;
-        m_RequestClock.Start();
-        m_InitProgressTimer.Restart();
-    }
-    if (!m_bLinkUp.load()) {
-        m_bLinkUp = true;
-        // The first pass reads the identity in its own step; a link that
-        // comes back reads it at once, so that a swapped controller
-        // (another serial number) starts the sequence again.
-        if (!first)
-            RequestIdentity();
-        PublishLink(eSX_LinkUp);
     }
 }

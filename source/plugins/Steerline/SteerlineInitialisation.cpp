@@ -813,6 +813,7 @@ bool CSteerlineManager::RunFollowUp(const std::string& label, const std::string&
         CProgramLog::Log(eLogInfo, "%d Steerline Sim %s: %s", m_purpose, what, value.c_str());
     } else if (is("APISetSimOrigin")) {
         m_bSimOriginSet = true;
+        RepostPendingPivot(&m_PivotDefinition); // a pivot that waited for the origin
     } else if (is("DiagGetNextActiveItem")) {
         m_nNextActiveDiagItem = ToUnsigned(value);
         ContinueActiveFaultList();

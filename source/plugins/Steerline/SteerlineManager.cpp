@@ -152,6 +152,7 @@ void CSteerlineManager::periodicTask()
     RunConfigTransferTask();
     RunCloseFieldTask();
     CheckStatusRequests();
+    ServiceEngageTimers();
 }
 
 void CSteerlineManager::RunSilenceCheck()
@@ -176,8 +177,9 @@ void CSteerlineManager::RunSilenceCheck()
         Post(std::make_shared<SSetAlarmOnMessage>(alarm));
     }
     m_bLinkUp = false;
-    RestoreXTEBoundsCheck();
     PublishLink(eSX_LinkLost);
+    ResetPathMode();
+    RestoreXTEBoundsCheck("link loss");
     m_SilenceTimer.Restart();
 }
 

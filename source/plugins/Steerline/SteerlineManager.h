@@ -17,6 +17,7 @@
 #include "core/Receiver/PortSubscriberThread.h"
 #include "plugins/Steerline/SteerlineMessages.h"
 #include "plugins/Steerline/TAPRequest.h"
+#include "plugins/Steerline/SteeringPathPacket.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -218,6 +219,70 @@ public:
         m_bDiagnosticsOpen = anyPage;
         m_bDiagnosticsDetails = details;
     }
+
+    // ---- field-computer commands, engage and the swath-by-swath path --------
+    // (SteerlineFieldComputer.cpp, SteerlinePath.cpp; the manager's thread.)
+    static constexpr int kSectionSpacingMs = 238;   // between sends of one packet
+    static constexpr int kSectionMaxSends = 4;
+    static constexpr int kEngageHoldMs = 1000;      // a parked engage lives this long
+    static constexpr int kXTEOverrideLimitMs = 120000;
+    static constexpr int kPathModeSwath = 58;
+    static constexpr int kPathModePivot = 60;
+    static constexpr int kPathModeReset = 62;
+    static constexpr int kLocalLineSwath = -1013;   // may go out without an open field
+    struct SQueuedSwathSection
+    {
+        qint64 timeStamp = 0;  // port clock: the last send, or when it was queued
+        bool valid = false;    // every point is a usable position
+        SSwathSectionDefinition sectionDef{};
+    };
+    // A page-1 packet from the controller (its command in byte 4).
+    void ProcessFieldComputerCommand(const std::vector<std::uint8_t>& packet);
+    void Engage(bool on);
+    // The operator's engage request: at once on an acknowledged path, else
+    // parked until the next good acknowledgement (for kEngageHoldMs).
+    void RequestEngage();
+    void ApplyNudge(bool left);
+    void SetTotalNudge(float value);
+    void RequestNudgeTotal();
+    // Type-8 records 58 .. 61 (new swath, section, pivot, re-posted pivot).
+    void OnSbySData(const SThreadedMessagePtr& message);
+    void SendNewSwath(const SSwathBySwathInit& swath);
+    void SendSwathSection(const SQueuedSwathSection& entry);
+    void ServiceSectionQueue();
+    void SendNewPivot(const SPivotPatternDefinition& pivot);
+    void closeFieldWithoutPositionJump();
+    void ResetPathMode() { m_nPathMode = kPathModeReset; }
+    bool AcceptPivot(const SPivotPatternDefinition* pivot);
+    void RepostPendingPivot(const SPivotPatternDefinition* pivot);
+    bool IsSwathAllowed(const SSwathBySwathInit* swath) const;
+    bool IsSectionAllowed(const SQueuedSwathSection& entry) const;
+    void OnPatternAck(const std::vector<std::uint8_t>& packet);
+    // The held engages and the cross-track bounds override run out here
+    // (every task).
+    void ServiceEngageTimers();
+    // The cross-track bounds check switched off by the steering-angle
+    // override: noted when queued, restored on disengage, link loss, field
+    // close, the form's close and after kXTEOverrideLimitMs.
+    void NoteXTEBoundsOverride(bool on);
+    void RestoreXTEBoundsCheck(const char* reason);
+    bool IsXTEBoundsOverridden() const { return m_bOverrideActive; }
+    int PathMode() const { return m_nPathMode; }
+    bool IsPathAccepted() const { return m_bPathAccepted; }
+    bool IsEngagePending() const { return m_bEngagePending; }
+    bool IsImplementEngageDelayed() const { return m_bImplementEngageDelayed; }
+    bool IsEngaged() const { return m_bEngaged; }
+    int ControlState() const { return m_nControlState; }
+    int CurrentSwath() const { return m_nCurrentSwath; }
+    std::size_t QueuedSectionCount() const { return m_SectionQueue.size(); }
+    int SectionSends() const { return m_nSectionSends; }
+    bool IsNewSwathUnacknowledged() const { return !m_LastNewSwathPacket.empty(); }
+    bool IsFieldClosedNoJump() const { return m_bFieldClosedNoJump; }
+    bool IsPivotPending() const { return m_bPivotPending; }
+    double LastXTE() const { return m_dLastXTE; }
+    double GuidanceXTE() const { return m_Guidance.ROXTE; }
+    void SetSimOriginSet(bool set) { m_bSimOriginSet = set; }
+    void SetControllerVersion(float version) { m_actualSteerlineVersion = version; }
 
     // ---- state the status readers and tests look at (any thread) ------------
     bool IsLinkUp() const { return m_bLinkUp.load(); }
@@ -477,6 +542,40 @@ private:
     CSXNotificationTracker m_WarningTracker{CSXNotificationTracker::eWarningTracker};
     CSXNotificationTracker m_UIMessageTracker{CSXNotificationTracker::eUIMessageTracker};
 
+    // Field-computer commands, engage and the swath-by-swath path.
+    bool IsPathFreeForm() const;
+    void HeartbeatReport(const std::vector<std::uint8_t>& packet);
+    void ControlStateReport(const std::vector<std::uint8_t>& packet);
+    void CrossTrackReport(const std::vector<std::uint8_t>& packet);
+    void NudgeReport(const std::vector<std::uint8_t>& packet);
+    void OnNewSwathRecord(const SSwathBySwathInit& swath);
+    void OnSectionRecord(const SSwathSectionDefinition& section);
+    void OnPivotRecord(const SPivotPatternDefinition& pivot);
+    void TransmitPath(const std::uint8_t* packet, std::size_t size);
+    int m_nFCControlState = -13;
+    bool m_bEngaged = false;
+    int m_nControlState = 0;       // the controller's system state (2 ready, 3 engaged, 5 held)
+    int m_nSteeringState = 0;      // the controller's steering state
+    bool m_bImplementEngageDelayed = false;
+    qint64 m_ImplementEngageSince = 0;
+    double m_dLastXTE = -10000.0;
+    float m_fLastXTE = 0.0f;
+    int m_nPathMode = kPathModeReset;
+    bool m_bPathAccepted = false;
+    bool m_bEngagePending = false;
+    qint64 m_EngagePendingSince = 0;
+    int m_nCurrentSwath = 9999;
+    int m_nLastSentSwath = 9999;
+    qint64 m_NewSwathTime = 0;
+    std::vector<std::uint8_t> m_LastNewSwathPacket;
+    std::deque<SQueuedSwathSection> m_SectionQueue;
+    int m_nSectionSends = 0;
+    bool m_bFieldClosedNoJump = true;
+    bool m_bPivotPending = false;
+    SPivotPatternDefinition m_PivotDefinition{};
+    std::uint8_t m_pathTx[300] = {}; // the path packet being sent
+    static_assert(Steering::kSectionPacketMax <= 300 && Steering::kNewPivotPacketSize <= 300, "path packets fit");
+
     std::vector<std::uint8_t> m_work; // the packet being processed
     std::uint8_t m_tx[320] = {};     // the packet being sent
 
@@ -572,8 +671,8 @@ private:
     bool OnConfigDownloadPart(const std::uint8_t* p, std::size_t n);
     bool OnConfigUploadAck(std::uint16_t acked, int status);
     void SendResetPacket(std::uint8_t command);
-    void OnHeartbeatLink(const std::vector<std::uint8_t>& packet);
     void RunCloseFieldTask();
+    void SetSimulationOrigin();
     bool m_bCloseFieldDue = false;
     CClockStopwatch m_CloseFieldTimer;
     void PaceSubscriptionRead(unsigned g);

@@ -347,7 +347,7 @@ struct STAPValueRequestMessage : public SSingleIntMessage
 
 // ---- commands to the manager (type 8, ids 35 .. 90) --------------------------
 
-// The command identifiers (type 8); 58 to 60 are the swath records of
+// The command identifiers (type 8); 58 to 61 are the swath records of
 // core/Guidance/SwathRecords.h.
 enum ESXCommandId {
     eSX_RequestSoftwareConfigurationInfo = 36,
@@ -372,7 +372,6 @@ enum ESXCommandId {
     eSX_PlatformConfigurationWrite = 55,
     eSX_ReadCalibrationConfigurationInfo = 56,
     eSX_ReadSafetyConfigurationInfo = 57,
-    eSbyS_RepostPivot = 61,
     eSX_ReadCalibrationEngineSpeedInfo = 63,
     eSX_CalibrationManualOverrideCommand = 64,
     eSX_RequestCalibrationSteeringAngleInfo = 65,
