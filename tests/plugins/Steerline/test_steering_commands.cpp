@@ -5,6 +5,7 @@
 
 #include "SteeringTestSupport.h"
 
+#include "core/Guidance/SwathRecords.h"
 #include "core/Preferences/PreferencesEntry.h"
 
 #include <gtest/gtest.h>
@@ -315,6 +316,67 @@ TEST_F(CommandFixture, ClosingAFieldSendsCloseFieldAPauseLaterAndANewFieldCancel
     EXPECT_EQ(closes(), 1u);
     EXPECT_EQ(m_controller.CountTAP("PelvanPerformSXPathConfig"), 1u);
     EXPECT_EQ(m_controller.CountTAP("pce: 0"), 1u);
+}
+
+struct SEngageCase
+{
+    int manager;
+    int id;
+    bool pathAccepted;
+    std::vector<Bytes> engages; // data of the engage commands sent
+    bool pending;
+};
+
+TEST_F(CommandFixture, EngageRequestsGoOutOnAnAcknowledgedPathAndOnlyToTheirController)
+{
+    const SEngageCase cases[] = {
+        {1, 3, true, {{0x01}}, false}, {1, 3, false, {}, true},   {4, 3, true, {{0x01}}, false},
+        {1, 4, true, {}, false},       {4, 4, true, {{0x01}}, false}, {1, 5, false, {{0x00}}, false},
+    };
+    for (const SEngageCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "manager " << c.manager << " id " << c.id << " path " << c.pathAccepted);
+        CWiredManager& m = Start(c.manager);
+        if (c.pathAccepted)
+            Deliver(m, std::make_shared<SThreadedMessage>(kAppStateMessage, eCreatingField));
+        m_controller.ClearSent();
+        Deliver(m, std::make_shared<SThreadedMessage>(kCoreUIMessage, c.id));
+        std::vector<Bytes> engages;
+        for (const Bytes& p : m_controller.FieldComputerSends(0x0B))
+            engages.push_back(Bytes(p.begin() + 5, p.end() - 5));
+        EXPECT_EQ(engages, c.engages);
+        EXPECT_EQ(m.IsEngagePending(), c.pending);
+    }
+}
+
+TEST_F(CommandFixture, SwathRecordsOnTheBusReachThePathTransferOnlyWithAFieldOpen)
+{
+    CWiredManager& m = Start();
+    SSwathBySwathInit swath{};
+    swath.swathNumber = 3;
+    swath.pointCount = 2;
+    auto record = [&] { return std::make_shared<SSbySDataMessage>(std::make_shared<const SSwathBySwathInit>(swath)); };
+    Deliver(m, record());
+    EXPECT_NE(Log().find("Attempting to send eSbyS_NewSwath with NO FIELD OPEN!!!!"), std::string::npos);
+    EXPECT_NE(m.PathMode(), 58);
+    Deliver(m, std::make_shared<SThreadedMessage>(kAppStateMessage, eFieldDefined));
+    Deliver(m, record());
+    EXPECT_EQ(m.PathMode(), 58);
+}
+
+TEST_F(CommandFixture, AFieldCloseDisengagesFirstAndClosesAPauseLater)
+{
+    CWiredManager& m = Start();
+    Deliver(m, std::make_shared<SThreadedMessage>(kAppStateMessage, eFieldDefined));
+    m_controller.ClearSent();
+    g_Dispatcher.Publish(std::make_shared<SThreadedMessage>(kAppStateMessage, eClosingField));
+    ASSERT_TRUE(WaitFor([&] { return m.PendingMessageCount() > 0; }));
+    m.Drain();
+    EXPECT_EQ(Packets(), (std::vector<std::vector<int>>{{0x4C, 0x01, 0x0B}})) << "the disengage at once";
+    Tasks(CSteerlineManager::kCloseFieldPauseMs / 10 + 1);
+    const std::vector<std::vector<int>> packets = Packets();
+    ASSERT_GE(packets.size(), 2u);
+    EXPECT_EQ(packets[1], (std::vector<int>{0x4C, 0x01, 0x0A}));
+    EXPECT_TRUE(m.IsFieldClosedNoJump());
 }
 
 // ---- subscription pacing -----------------------------------------------------------

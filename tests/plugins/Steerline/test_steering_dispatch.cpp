@@ -140,4 +140,42 @@ TEST_F(DispatchFixture, ConfigurationFilePacketsReachTheTransfer)
     EXPECT_EQ(f.readAll(), QByteArray("abc"));
 }
 
+struct SReachCase
+{
+    const char* name;
+    Bytes body;
+    int type;
+    int id;
+};
+
+TEST_F(DispatchFixture, ControllerPacketsReachTheDecodersThatPublishThem)
+{
+    const SReachCase cases[] = {
+        {"steering angle", {0x4A, 0x0B, 0x00, 0x3F, 0x80, 0, 0, 0x40, 0, 0, 0}, kSteeringInfoMessage, 24},
+        {"steering angle response", {0x4A, 0x0B, 0x01, 0x01}, kSteeringInfoMessage, 25},
+        {"heartbeat", {0x4C, 0x01, 0x01, 0x1A, 0x02, 0x0A, 0x02, 0, 0, 0, 4, 0, 0}, kSteeringNoticeMessage,
+         eSX_StatusInfoChanged},
+        {"control state", {0x4C, 0x01, 0x0B, 0x00}, kSteeringNoticeMessage, eSX_EngageAck},
+    };
+    for (const SReachCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_recorder->Clear();
+        CWiredManager& m = Start();
+        m.ProcessPacket(ControllerPacket(0xBF, c.body));
+        EXPECT_TRUE(Published(c.type, c.id, 1, 1));
+    }
+}
+
+TEST_F(DispatchFixture, AControlStateFailureBecomesAUIMessage)
+{
+    CWiredManager& m = Start();
+    m.ProcessPacket(ControllerPacket(0xBF, {0x4C, 0x01, 0x0B, 0x00, 0x00, 0x00, 0x00, 0x05}));
+    EXPECT_EQ(m.UIMessageTracker().m_nNumber, 5);
+    bool asked = false;
+    for (const SSentPacket& p : m_controller.Sent())
+        asked |= p.sub() == 0x47 && p.page() == 0x05 && p.command() == 0x0B && p.bytes.size() > 6 && p.bytes[6] == 5;
+    EXPECT_TRUE(asked) << "the controller is asked for the message's details";
+    EXPECT_TRUE(Published(kSteeringNoticeMessage, eSX_EngageAck, 1, 1));
+}
+
 } // namespace
