@@ -185,6 +185,7 @@ void CSteerlineManager::HeartbeatReport(const std::vector<std::uint8_t>& packet)
             m_nControlState = p[8];
         }
         ServiceSectionQueue();
+        processHeartbeatReply(packet);
         m_SilenceTimer.Restart();
         const int alarm = m_purpose == eSteeringPurposeImplement ? eAlarmNoImplementControllerComms
                                                                  : eAlarmNoSteeringControllerComms;
@@ -379,26 +380,22 @@ void CSteerlineManager::ServiceEngageTimers()
         CProgramLog::Log(eLogInfo, "%d Steerline held implement engage expired: cross-track error %.3fm", m_purpose,
                          m_Guidance.ROXTE);
     }
-    if (m_bXTEBoundsOverridden && now - m_XTEOverrideSince > kXTEOverrideLimitMs)
-        RestoreXTEBoundsCheck("time limit");
 }
 
 void CSteerlineManager::NoteXTEBoundsOverride(bool on)
 {
-    m_bXTEBoundsOverridden = on;
+    // One override state: the steering-angle override's.
+    m_bOverrideActive = on;
     if (on)
-        m_XTEOverrideSince = PortClock().NowMs();
+        m_OverrideTimer.Restart();
 }
 
 void CSteerlineManager::RestoreXTEBoundsCheck(const char* reason)
 {
-    if (!m_bXTEBoundsOverridden)
+    if (!m_bOverrideActive)
         return;
-    m_bXTEBoundsOverridden = false;
     CProgramLog::Log(eLogInfo, "%d Steerline cross-track bounds check restored (%s)", m_purpose, reason);
-    QueueSet("vtpi", eTAPUInt32, 5u, nullptr, true);
-    QueueSet("vtpe", eTAPUInt8, 0u, nullptr, true);
-    QueueSet("APIDevEnableXTEBoundsCheck", 1.0, true);
+    RestoreXTEBoundsCheck();
 }
 
 // ---- nudge ----------------------------------------------------------------------

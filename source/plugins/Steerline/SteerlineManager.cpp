@@ -41,6 +41,10 @@ CSteerlineManager::CSteerlineManager(int purpose, CPortThread* port, CGPSConfig*
     Subscribe(kAppStateMessage);
     Subscribe(kTAPValueMessage);
     Subscribe(kGPSDataMessage);
+    for (int type : {kCoreUIMessage, kSteeringCommandMessage, kIOPortMessage, kOperationEventMessage,
+                     kMessageBoxResultMessage, kSettingChangeMessage, kRemoteScreenMessage})
+        Subscribe(type);
+    SetUpFaultLog();
 }
 
 CSteerlineManager::~CSteerlineManager()
@@ -62,12 +66,20 @@ CSteerlineManager::~CSteerlineManager()
         m_pNMEAThread = nullptr;
     }
     m_RequestQueue.clear();
+    CloseFaultLog();
 }
 
 PELVAN_BEGIN_MESSAGE_MAP(CSteerlineManager)
     PELVAN_ON_MESSAGE(kAppStateMessage, OnAppState)
     PELVAN_ON_MESSAGE(kTAPValueMessage, OnTAPValueRequest)
     PELVAN_ON_MESSAGE(kGPSDataMessage, OnGPSData)
+    PELVAN_ON_MESSAGE(kCoreUIMessage, OnCoreUIMessage)
+    PELVAN_ON_MESSAGE(kSteeringCommandMessage, OnSteeringCommand)
+    PELVAN_ON_MESSAGE(kIOPortMessage, OnFileMessage)
+    PELVAN_ON_MESSAGE(kOperationEventMessage, OnOperationEvent)
+    PELVAN_ON_MESSAGE(kMessageBoxResultMessage, OnNotificationResult)
+    PELVAN_ON_MESSAGE(kSettingChangeMessage, OnSettingChange)
+    PELVAN_ON_MESSAGE(kRemoteScreenMessage, OnRemoteScreenRequest)
 PELVAN_END_MESSAGE_MAP()
 
 void CSteerlineManager::StartProcessing()
@@ -86,31 +98,6 @@ void CSteerlineManager::EndProcessing()
     QMutexLocker packet(&m_packetMutex);
     m_assembler.Clear();
     m_bControllerHeard = false;
-}
-
-QString CSteerlineManager::GetStatusText(bool detail)
-{
-    QString text = QString("Steering controller %1: ").arg(m_purpose);
-    if (!m_bLinkUp.load())
-        text += "not communicating";
-    else if (m_bInitFailed.load())
-        text += "initialisation failed";
-    else if (m_bInitialisationEnabled.load())
-        text += QString("initialising (step %1)").arg(m_nInitStep.load());
-    else
-        text += "ready";
-    if (detail)
-        text += QString("<br>Heard: %1").arg(m_bControllerHeard.load() ? "yes" : "no");
-    return text;
-}
-
-void CSteerlineManager::RequestRemoteDeviceInterfaceMode()
-{
-    // The steering controller has no remote screen of its own.
-}
-
-void CSteerlineManager::RequestFinishRemoteDeviceInterfaceMode()
-{
 }
 
 bool CSteerlineManager::IsReady()
@@ -162,6 +149,9 @@ void CSteerlineManager::periodicTask()
         m_nSilenceLimit = kSilenceLimitMs;
     }
     CheckRequestTimeout();
+    RunConfigTransferTask();
+    RunCloseFieldTask();
+    CheckStatusRequests();
     ServiceEngageTimers();
 }
 
@@ -314,26 +304,14 @@ void CSteerlineManager::ProcessPacket(const std::vector<std::uint8_t>& packet)
     case Steering::ePacketController:
         break;
     }
-    // Controller packets. The parameter replies and the heartbeat reply are
-    // read here; the other pages come with their own handlers.
-    if (Steering::IsTAPPacket(p, n)) {
-        ProcessTAPReply(packet);
-        return;
-    }
-    if (p[2] == Steering::kSubFieldComputer && p[3] == Steering::kPageFieldComputer && n >= 10) {
-        ProcessFieldComputerCommand(packet);
-        return;
-    }
-    CProgramLog::Log(eLogTrace3, "%d Steerline packet 0x%02X page 0x%02X not handled", m_purpose, p[2], p[3]);
+    processKOLPPacket(packet);
 }
 
 // ---- bus -----------------------------------------------------------------------
 
 void CSteerlineManager::OnAppState(SThreadedMessagePtr message)
 {
-    m_bFieldOpen = message->m_SubType == eFieldDefined;
-    if (!m_bFieldOpen)
-        RestoreXTEBoundsCheck("field closed");
+    OnApplicationState(message->m_SubType);
 }
 
 void CSteerlineManager::OnTAPValueRequest(SThreadedMessagePtr message)
@@ -385,4 +363,5 @@ void CSteerlineManager::PaceLiveReads()
             RequestIMUData();
         }
     }
+    PaceSubscriptionRead(g);
 }

@@ -12,11 +12,18 @@
 // manager's own thread only, except the port's receive buffer (port thread,
 // under the receive lock) and the flags the status readers take (atomics).
 
+#include "core/Receiver/GPSConfigurationInfo.h"
 #include "core/Receiver/KOLPDataProcessingThread.h"
 #include "core/Receiver/PortSubscriberThread.h"
 #include "plugins/Steerline/SteerlineMessages.h"
 #include "plugins/Steerline/TAPRequest.h"
 #include "plugins/Steerline/SteeringPathPacket.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QDate>
+#include <QMutex>
+#include <QStringList>
 
 #include <atomic>
 #include <deque>
@@ -259,7 +266,7 @@ public:
     // close, the form's close and after kXTEOverrideLimitMs.
     void NoteXTEBoundsOverride(bool on);
     void RestoreXTEBoundsCheck(const char* reason);
-    bool IsXTEBoundsOverridden() const { return m_bXTEBoundsOverridden; }
+    bool IsXTEBoundsOverridden() const { return m_bOverrideActive; }
     int PathMode() const { return m_nPathMode; }
     bool IsPathAccepted() const { return m_bPathAccepted; }
     bool IsEngagePending() const { return m_bEngagePending; }
@@ -322,6 +329,106 @@ public:
         std::uint32_t m_MaxRadioChannel = 0; // "ROMaxRadioChanNum"
     };
     const SGPSRecord& GPSRecord() const { return m_GPS; }
+
+    // ---- controller status, diagnostics, fault log and calibration answers --
+    static constexpr int kDiagRequestRepeatMs = 5000;
+    static constexpr int kOverrideLimitMs = 120000; // the cross-track bounds check comes back after this
+    static constexpr int kMaxModelRepeats = 5;
+    // Routes the status, diagnostic and calibration pages to their
+    // decoders; false for any other packet.
+    bool ProcessStatusPacket(const std::vector<std::uint8_t>& packet);
+    void processHeartbeatReply(const std::vector<std::uint8_t>& packet);
+    void processDiagnosticsPage(const std::vector<std::uint8_t>& packet);
+    void processVehicleDatabasePage(const std::vector<std::uint8_t>& packet);
+    void processIMUDataPage(const std::vector<std::uint8_t>& packet);
+    void processELCSteeringPage(const std::vector<std::uint8_t>& packet);
+    void processHydIntGainPage(const std::vector<std::uint8_t>& packet);
+    void processPumpKneesPage(const std::vector<std::uint8_t>& packet);
+    void processELCManualOverridePage(const std::vector<std::uint8_t>& packet);
+    void processSteeringAnglePage(const std::vector<std::uint8_t>& packet);
+    void processPGainPage(const std::vector<std::uint8_t>& packet);
+    void SendKOLPWarningActionPacket(int command);
+    void SendKOLPWarningActionPacket(int command, int item);
+    // The vehicle model list: published when complete, otherwise fetched.
+    void RequestVehicleModelStringTable();
+    void SetUpFaultLog();
+    void CloseFaultLog();
+    void RestartActiveFaultList();
+    // The next step of the walk over the controller's active faults, after
+    // "DiagGetNextActiveItem" answered.
+    void ContinueActiveFaultList();
+    void EnableSteeringAngleOverride(float angle);
+    void DisableSteeringAngleOverride();
+    // Gives the controller its cross-track bounds check back when an
+    // override left it off (form closed, link lost, disengaged, field
+    // closed, or the override ran past its limit).
+    void RestoreXTEBoundsCheck();
+    bool IsSteeringAngleOverridden() const { return m_bOverrideActive; }
+    void SoundControllerAlarm();
+    void SoundControllerWarning();
+    void SilenceController();
+    void EnterRemoteScreen();
+    void LeaveRemoteScreen();
+    bool IsControllerReady() const { return !m_bInitialisationEnabled.load() && m_bLinkUp.load(); }
+    // The expiry week of the controller's software as a date.
+    static QDate GPSWeekToDate(int week);
+    // The status page's text from the records the manager thread copied
+    // last; any thread. Asks the manager thread for a fresh copy.
+    QString BuildStatusText(bool detail);
+    // The manager thread's part of a status page request.
+    void RefreshStatusSnapshot();
+    const SSX_StatusInfo& ControllerStatus() const { return m_ControllerStatus; }
+    const SSX_IMUDataInfo& IMURecord() const { return m_IMU; }
+    const QStringList& VehicleModels() const { return m_VehicleModels; }
+    bool IsModelListLoading() const { return m_bModelListLoading; }
+    bool IsDiagnosticRequestPending() const { return m_bDiagRequest; }
+    const QString& DiagItemText() const { return m_DiagItemText; }
+    // The fault number of the last heartbeat (the fault form reads it).
+    static int CurrentFaultNumber() { return s_nCurrentFaultNumber.load(); }
+
+private:
+    // What the status page shows, copied on the manager thread.
+    struct SStatusSnapshot
+    {
+        bool valid = false;
+        SSX_HardwareConfigurationInfo hardware;
+        SSX_SoftwareConfigurationInfo software;
+        SSX_PlatformConfigurationInfo platform;
+        SSX_OpsConfigurationInfo ops;
+        SSX_SafetyConfigurationInfo safety;
+        SSX_NMEAConfigurationInfo internalNMEA;
+        SSX_GPSStatusInfo gpsStatus;
+        SSX_GuidanceInfo guidance;
+        SGPSRecord gps;
+        bool hasSubscription = false;
+        SOmniSubscriptionInfo subscription;
+        QString serial;
+    };
+    void RejectCalibrationCommand(int page, int command);
+    void processDiagnosticReport(const std::vector<std::uint8_t>& packet, int command);
+    // The task's part: the override's time limit, status page requests.
+    void CheckStatusRequests();
+
+    SSX_StatusInfo m_ControllerStatus;
+    bool m_bControlStateChanged = false;
+    bool m_bLogNextHeartbeat = false;
+    bool m_bDiagRequest = false;
+    CClockStopwatch m_DiagRequestTimer;
+    QString m_DiagItemText;
+    SSX_IMUDataInfo m_IMU;
+    SSX_CalibrationELCSteeringInfo m_CalELCSteering;
+    SSX_CalibrationPGainInfo m_CalPGain;
+    QStringList m_VehicleModels;
+    bool m_bModelListLoading = false;
+    int m_nModelRepeats = 0;
+    bool m_bOverrideActive = false;
+    CClockStopwatch m_OverrideTimer;
+    bool m_bFaultLogUser = false;
+    std::atomic<bool> m_bStatusLogged{false};
+    std::atomic<bool> m_bStatusRefreshWanted{false};
+    mutable QMutex m_StatusLock; // the snapshot
+    SStatusSnapshot m_StatusSnapshot;
+    static std::atomic<int> s_nCurrentFaultNumber;
 
 protected:
     // Frames and writes one packet to the port (tests may watch it).
@@ -446,11 +553,9 @@ private:
     void OnPivotRecord(const SPivotPatternDefinition& pivot);
     void TransmitPath(const std::uint8_t* packet, std::size_t size);
     int m_nFCControlState = -13;
-    bool m_bControlStateChanged = false;
     bool m_bEngaged = false;
     int m_nControlState = 0;       // the controller's system state (2 ready, 3 engaged, 5 held)
     int m_nSteeringState = 0;      // the controller's steering state
-    bool m_bLogNextHeartbeat = true;
     bool m_bImplementEngageDelayed = false;
     qint64 m_ImplementEngageSince = 0;
     double m_dLastXTE = -10000.0;
@@ -468,13 +573,129 @@ private:
     bool m_bFieldClosedNoJump = true;
     bool m_bPivotPending = false;
     SPivotPatternDefinition m_PivotDefinition{};
-    bool m_bXTEBoundsOverridden = false;
-    qint64 m_XTEOverrideSince = 0;
     std::uint8_t m_pathTx[300] = {}; // the path packet being sent
     static_assert(Steering::kSectionPacketMax <= 300 && Steering::kNewPivotPacketSize <= 300, "path packets fit");
 
     std::vector<std::uint8_t> m_work; // the packet being processed
     std::uint8_t m_tx[320] = {};     // the packet being sent
+
+    // ---- configuration files, packet routing, bus and command handlers ------
+public:
+    static constexpr std::size_t kConfigPartBytes = 228;
+    static constexpr std::uint16_t kConfigLastPart = 0xFFFF;
+    // A transfer that hears nothing from the controller for this long fails.
+    static constexpr int kConfigTimeoutMs = 5000;
+    // A download announcing more than this is refused.
+    static constexpr std::uint32_t kConfigMaxBytes = 16u * 1024u * 1024u;
+    static constexpr int kResetAfterUploadMs = 1000;
+    static constexpr int kResetStepMs = 50;
+    static constexpr int kResetSilenceLimitMs = 30000;
+    static constexpr int kBackupNamePartMax = 32;
+    static constexpr int kConfigPageConfiguration = 5;
+    static constexpr int kConfigPageAdvanced = 6;
+    static constexpr int kConfigPageCalibrationReport = 8;
+    static constexpr std::uint8_t kSubConfigFile = 0x41;
+    static constexpr std::uint8_t kSubBootMonitor = 0x46;
+    // Between the disengage of a field close and the close-field command.
+    static constexpr int kCloseFieldPauseMs = 100;
+
+    // Starts a transfer of the file at the path (a real path): a download
+    // writes what the controller holds into it, an upload sends it. A quiet
+    // transfer shows no box when it ends. False when the file cannot be
+    // opened or the card is not ready (the failure is shown).
+    bool InitiateSteerlineConfigFileTransfer(int page, const QString& path, bool download, bool resetAfter,
+                                             bool quiet = false);
+    // One controller packet on the configuration-file sub-id; false on a
+    // protocol or file error.
+    bool OnConfigFilePacket(const std::vector<std::uint8_t>& packet);
+    void completeConfigFileDownload(bool remove);
+    void completeConfigFileUpload();
+    // Resets the controller after delayMs (0: the first reset packet at once).
+    void ResetController(int delayMs = 0);
+    // Keeps a time-stamped backup of the controller's advanced configuration.
+    void SaveAdvancedConfigFile();
+    bool IsConfigTransferActive() const { return m_pConfigUpload != nullptr || m_pConfigDownload != nullptr; }
+    bool IsResetPending() const { return m_nResetStage != 0; }
+    // The backup's file name: serial and model cut to [A-Za-z0-9_-] and
+    // kBackupNamePartMax characters.
+    static QString AdvancedConfigBackupName(const QString& serial, const QString& model, const QString& stamp,
+                                            bool implement);
+    // True when the name is a backup of this serial and controller kind
+    // (with the ".old" suffix when old is set).
+    static bool IsOwnAdvancedConfigBackup(const QString& name, const QString& serial, bool implement, bool old);
+
+    // Packet routing by sub-id and page.
+    void processKOLPPacket(const std::vector<std::uint8_t>& packet);
+    void processDebugPacket(const std::vector<std::uint8_t>& packet);
+    void processCalibrationPacket(const std::vector<std::uint8_t>& packet);
+    void processFieldComputerPacket(const std::vector<std::uint8_t>& packet);
+
+    // Bus handlers (the manager's thread).
+    void OnCoreUIMessage(SThreadedMessagePtr message);
+    void OnApplicationState(int state);
+    void OnRemoteScreenRequest(SThreadedMessagePtr message);
+    void OnFileMessage(SThreadedMessagePtr message);
+    void OnSteeringCommand(SThreadedMessagePtr message);
+    void OnTrainingModeEvent(SThreadedMessagePtr message);
+    void OnNotificationResult(SThreadedMessagePtr message);
+    void OnSettingChange(SThreadedMessagePtr message);
+    void OnOperationEvent(SThreadedMessagePtr message);
+    void WriteLightbarSettings(bool changedOnly);
+    // The subscription read period in positions for the GGA interval g
+    // (never below 1).
+    static unsigned SubscriptionPeriod(unsigned intervalMs, int correctionType, const SOmniSubscriptionInfo* info);
+    bool IsFieldOpen() const { return m_bFieldOpen; }
+
+protected:
+    // Whether the data card can be read and written (tests replace it).
+    virtual bool ConfigCardReady() const;
+
+private:
+    struct SConfigTransfer
+    {
+        int page = 0;
+        bool download = false;
+        bool reset = false;
+        bool quiet = false;
+        bool started = false;    // the controller answered the request
+        bool lastSent = false;   // upload: the final part went out
+        std::uint32_t size = 0;
+        std::uint32_t done = 0;
+        std::uint16_t part = 0;  // download: the part expected; upload: the part sent last
+        CClockStopwatch quietFor; // since the controller last spoke
+    };
+    void RunConfigTransferTask();
+    void FailConfigTransfer(const QString& reason);
+    void ShowTransferBox(int icon, const QString& heading, const QString& text);
+    bool SendUploadPart(std::uint16_t part, std::size_t count);
+    bool OnConfigDownloadPart(const std::uint8_t* p, std::size_t n);
+    bool OnConfigUploadAck(std::uint16_t acked, int status);
+    void SendResetPacket(std::uint8_t command);
+    void RunCloseFieldTask();
+    void SetSimulationOrigin();
+    bool m_bCloseFieldDue = false;
+    CClockStopwatch m_CloseFieldTimer;
+    void PaceSubscriptionRead(unsigned g);
+    void RequestSubscriptionInfo();
+    void TakeSubscriptionRecord();
+    std::unique_ptr<QFile> m_pConfigUpload;
+    std::unique_ptr<QSaveFile> m_pConfigDownload;
+    SConfigTransfer m_Transfer;
+    std::uint8_t m_ConfigPart[kConfigPartBytes] = {};
+    int m_nResetStage = 0; // 1: first packet due, 2: second packet due
+    int m_nResetDelay = 0;
+    CClockStopwatch m_ResetTimer;
+    CClockStopwatch m_ResetGrace; // since the last reset: the silence limit stays long
+    unsigned m_nSubscriptionPace = 0;
+    SOmniSubscriptionInfo m_Subscription; // filled by the subscription read
+    bool m_bSubscriptionRead = false;
+    bool m_bFreeFormWarningShown = false;
+    struct SLightbarRecord
+    {
+        float m_Spacing = 0.0f;
+        std::uint8_t m_Units = 0, m_Brightness = 0, m_CorrectionMode = 0, m_TextMessage = 0, m_MountMode = 0;
+    };
+    SLightbarRecord m_Lightbar;
 };
 
 #endif

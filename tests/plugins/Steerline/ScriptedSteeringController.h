@@ -11,6 +11,8 @@
 // and labels whose reply never comes. Bytes go out through a sink: straight
 // into a manager in-process, or onto a pseudo-terminal (PtySteeringPeer).
 
+#include "ScriptedConfigFileStore.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -96,6 +98,26 @@ public:
     int badSums = 0;                          // the next n replies carry a bad sum
     bool noise = false;                       // garbage before every reply
     bool upperCaseLabels = false;             // replies name the label in capitals
+    // The configuration files (sub-id 0x41).
+    SConfigFileStore configFiles;
+    // Configuration-file packets the display sent.
+    std::vector<SSentPacket> ConfigFilePackets() const
+    {
+        std::vector<SSentPacket> out;
+        for (const SSentPacket& p : Sent())
+            if (p.sub() == 0x41)
+                out.push_back(p);
+        return out;
+    }
+    // Reset packets (sub-id 0x46) by command, in order.
+    std::vector<int> ResetCommands() const
+    {
+        std::vector<int> out;
+        for (const SSentPacket& p : Sent())
+            if (p.sub() == 0x46)
+                out.push_back(p.command());
+        return out;
+    }
 
     // ---- the guidance path and engage ---------------------------------------
     // With systemState >= 0 heartbeats are answered with the full status
@@ -361,6 +383,11 @@ private:
             if (answerHeartbeats)
                 Emit(systemState >= 0 ? PathHeartbeat()
                                       : ControllerPacket(0xBF, {0x4C, 0x01, 0x01, 0x02, 0x02, 0x00, 0x00, 0x00, 0x04}));
+            return;
+        }
+        if (sent.sub() == 0x41) {
+            for (const Bytes& body : configFiles.OnPacket(sent.bytes))
+                Emit(ControllerPacket(0xBF, body));
             return;
         }
         if (OnPathPacket(sent))
