@@ -178,14 +178,10 @@ void CSteerlineManager::HeartbeatReport(const std::vector<std::uint8_t>& packet)
     const int length = p[n - 5];
     PELVAN_ASSERT(length == static_cast<int>(n - 7));
     if (length >= 5) {
-        // The controller's steering and system state; the rest of the status
-        // belongs to the heartbeat decoder.
-        if (DataHolds(packet, 8, 1)) {
-            m_nSteeringState = p[6];
-            m_nControlState = p[8];
-        }
-        ServiceSectionQueue();
+        // The decoded status first: the path's sends follow its system state.
         processHeartbeatReply(packet);
+        m_nControlState = m_ControllerStatus.m_StatusWord1;
+        ServiceSectionQueue();
         m_SilenceTimer.Restart();
         const int alarm = m_purpose == eSteeringPurposeImplement ? eAlarmNoImplementControllerComms
                                                                  : eAlarmNoSteeringControllerComms;
@@ -244,19 +240,24 @@ void CSteerlineManager::ControlStateReport(const std::vector<std::uint8_t>& pack
         SendCommandWord(Steering::kSubDebug, 5, 0x0B, static_cast<std::uint16_t>(failure));
         PostUIMessage(failure);
     }
+    const SSX_StatusInfo& now = m_ControllerStatus;
     if (!m_bEngaged && !(m_purpose == eSteeringPurposeImplement && m_bImplementEngageDelayed)) {
         SSX_StatusInfo status;
-        status.m_StatusWord0 = m_nSteeringState;
+        status.m_StatusWord0 = now.m_StatusWord0;
         status.m_StatusWord1 = 2;
-        // The further fields (warning, level, fault, fix quality, reason)
-        // are the status decoder's; the reason is the failure code.
+        status.m_WarningNumber = 0;
+        status.m_WarningLevel = now.m_WarningLevel;
+        status.m_FaultNumber = 0;
+        status.m_FixQuality = now.m_FixQuality;
+        status.m_NoAutoReason = failure & 0xffff;
         Post(std::make_shared<SSX_StatusInfoMessage>(kSteeringNoticeMessage, eSX_StatusInfo, m_purpose, status));
     } else if (m_bImplementEngageDelayed) {
         m_nControlState = 5;
         CProgramLog::Log(eLogVerbose,
                          "%d Control State Steerline %1d, System %1d, Warning %2d (Lvl %2d), Fault %2d, FixQual %d, "
                          "NoAuto %d",
-                         m_purpose, m_nSteeringState, m_nControlState, 0, 0, 0, 0, failure & 0xffff);
+                         m_purpose, now.m_StatusWord0, m_nControlState, now.m_WarningNumber, now.m_WarningLevel,
+                         now.m_FaultNumber, now.m_FixQuality, now.m_NoAutoReason);
     }
     if (m_purpose == eSteeringPurposeVehicle)
         Post(std::make_shared<SSX_EngageAckMessage>(m_bEngaged ? 1 : 0, m_purpose));

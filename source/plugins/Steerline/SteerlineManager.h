@@ -554,8 +554,7 @@ private:
     void TransmitPath(const std::uint8_t* packet, std::size_t size);
     int m_nFCControlState = -13;
     bool m_bEngaged = false;
-    int m_nControlState = 0;       // the controller's system state (2 ready, 3 engaged, 5 held)
-    int m_nSteeringState = 0;      // the controller's steering state
+    int m_nControlState = 0;       // the decoded system state (2 ready, 3 engaged), 5 while held
     bool m_bImplementEngageDelayed = false;
     qint64 m_ImplementEngageSince = 0;
     double m_dLastXTE = -10000.0;

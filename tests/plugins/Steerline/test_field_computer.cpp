@@ -130,6 +130,17 @@ TEST_F(FieldComputer, ControlStateReportsSetTheEngagedFlagAndAFailureBecomesAUIM
         asked = asked || (p.sub() == 0x47 && p.page() == 0x05 && p.command() == 0x0B && p.bytes.size() == 12
                           && p.bytes[5] == 0 && p.bytes[6] == 5);
     EXPECT_TRUE(asked) << "the text of UI message 5 is asked for";
+    EXPECT_TRUE(WaitFor([&] {
+        for (const SThreadedMessagePtr& msg : m_recorder->Messages()) {
+            if (msg->m_Type != kSteeringNoticeMessage || msg->m_SubType != eSX_StatusInfo)
+                continue;
+            const SSX_StatusInfo& st = *std::static_pointer_cast<SSX_StatusInfoMessage>(msg)->m_pRecord;
+            if (st.m_NoAutoReason == 5 && st.m_StatusWord1 == 2 && st.m_WarningNumber == 0 && st.m_FaultNumber == 0
+                && st.m_FixQuality == 4)
+                return true;
+        }
+        return false;
+    })) << "the status names the failure as the reason";
     EXPECT_EQ(m.UIMessageTracker().m_nNumber, 5);
     EXPECT_TRUE(m.UIMessageTracker().m_bShow);
 
