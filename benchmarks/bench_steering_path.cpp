@@ -15,7 +15,7 @@
 // controller packet drives the queue. Reports the clock time, the
 // transmissions and the widest gap between two sends.
 
-#include "ScriptedSteeringController.h"
+#include "LoopbackSteeringManager.h"
 
 #include "core/PortClock.h"
 #include "core/PortThread.h"
@@ -39,44 +39,6 @@ using SteeringTest::CScriptedSteeringController;
 constexpr int kSections = 100;
 constexpr int kTaskMs = 10;
 
-// The run's clock: tasks move it, a pause on it passes at once.
-class CRunClock : public IPortClock
-{
-public:
-    qint64 NowMs() override { return now; }
-    void SleepMs(int ms) override { now += ms > 0 ? ms : 0; }
-    qint64 now = 5000000;
-};
-
-class CPathManager : public CSteerlineManager
-{
-public:
-    CPathManager(CPortThread* port, CScriptedSteeringController& controller)
-        : CSteerlineManager(1, port, nullptr), m_controller(controller)
-    {
-        controller.SetSink([this](const Bytes& bytes) {
-            ReceiveData(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()));
-        });
-    }
-    ~CPathManager() override { m_controller.SetSink(nullptr); }
-    qint64 engageAt = -1;
-
-protected:
-    void Transmit(const std::uint8_t* packet, std::size_t size) override
-    {
-        if (engageAt < 0 && size == 11 && packet[2] == 0x4C && packet[4] == 0x0B && packet[5] == 1)
-            engageAt = PortClock().NowMs();
-        KOLP::Frame(packet, size, m_wire);
-        m_controller.OnDisplayBytes(m_wire.data(), m_wire.size());
-    }
-    bool DisplayAlarmActive(int) const override { return false; }
-    bool SilenceAlarmHeld() const override { return false; }
-
-private:
-    CScriptedSteeringController& m_controller;
-    std::vector<std::uint8_t> m_wire;
-};
-
 // A ready controller on a ready manager with a field open.
 struct SRun
 {
@@ -85,8 +47,12 @@ struct SRun
         SetPortClock(&clock);
         controller.systemState = 2;
         controller.dropEvery = dropEvery;
-        controller.clock = [this] { return static_cast<long long>(clock.now); };
-        manager = std::make_unique<CPathManager>(&port, controller);
+        controller.clock = [this] { return static_cast<long long>(clock.m_now); };
+        manager = std::make_unique<SteeringTest::CLoopbackManager>(1, &port, controller);
+        manager->onTransmit = [this](const std::uint8_t* packet, std::size_t size) {
+            if (engageAt < 0 && size == 11 && packet[2] == 0x4C && packet[4] == 0x0B && packet[5] == 1)
+                engageAt = clock.m_now;
+        };
         manager->SetInitialisationEnabled(false);
         manager->SetFieldOpen(true);
         for (int i = 0; i < 200 && manager->ControlState() != 2; ++i)
@@ -100,7 +66,7 @@ struct SRun
     }
     void Task()
     {
-        clock.now += kTaskMs;
+        clock.m_now += kTaskMs;
         manager->DoTask();
     }
     void Give(const SSwathBySwathInit& s)
@@ -112,10 +78,11 @@ struct SRun
         manager->OnSbySData(std::make_shared<SSbySDataMessage>(std::make_shared<const SSwathSectionDefinition>(s)));
     }
 
-    CRunClock clock;
+    SteeringTest::CSteppedClock clock;
     CScriptedSteeringController controller;
     CPortThread port;
-    std::unique_ptr<CPathManager> manager;
+    std::unique_ptr<SteeringTest::CLoopbackManager> manager;
+    qint64 engageAt = -1; // the clock when the engage command went out
 };
 
 SSwathBySwathInit NewSwath(int points)
@@ -151,16 +118,16 @@ void BM_SteeringPathEngage(benchmark::State& state)
         state.PauseTiming();
         auto run = std::make_unique<SRun>(0);
         state.ResumeTiming();
-        const qint64 start = run->clock.now;
+        const qint64 start = run->clock.m_now;
         run->Give(NewSwath(2 * kFPLSectionPoints));
         run->Give(SectionOf(0, 2 * kFPLSectionPoints));
         // The operator engages once the controller has taken the path.
         for (int i = 0; i < 200 && !run->manager->IsPathAccepted(); ++i)
             run->Task();
-        toAck = run->clock.now - start;
+        toAck = run->clock.m_now - start;
         run->manager->RequestEngage();
-        const bool engaged = run->manager->engageAt >= 0;
-        toEngage = engaged ? run->manager->engageAt - start : -1;
+        const bool engaged = run->engageAt >= 0;
+        toEngage = engaged ? run->engageAt - start : -1;
         state.PauseTiming();
         run.reset();
         state.ResumeTiming();
@@ -190,12 +157,12 @@ void BM_SteeringPathWholeSwath(benchmark::State& state)
         run.Give(NewSwath(points));
         run.Task(); // the swath's acknowledgement
         state.ResumeTiming();
-        const qint64 start = run.clock.now;
+        const qint64 start = run.clock.m_now;
         for (int i = 0; i < kSections; ++i)
             run.Give(SectionOf(i, points));
         for (int i = 0; i < 20000 && run.manager->QueuedSectionCount() > 0; ++i)
             run.Task();
-        took = run.clock.now - start;
+        took = run.clock.m_now - start;
         const auto sent = run.controller.PathSends(17);
         sends = sent.size();
         widest = 0;

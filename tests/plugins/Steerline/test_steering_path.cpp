@@ -159,6 +159,17 @@ class SteeringPathQueue : public SteeringPathFixture
 protected:
     // A controller heartbeat report: one tick of the queue.
     void Tick() { FromController(0x01, kReadyStatus); }
+    // Ready, with swath 3 handed over and taken; the queue moves only on
+    // the ticks the test gives (heartbeats go unanswered).
+    CWiredManager& ReadyOnSwath()
+    {
+        CWiredManager& m = Ready();
+        m_controller.answerHeartbeats = false;
+        Give(Swath(3));
+        Tasks(1);
+        EXPECT_FALSE(m.IsNewSwathUnacknowledged());
+        return m;
+    }
     // Ticks every 50 ms for the given time.
     void TickFor(int ms)
     {
@@ -215,12 +226,8 @@ TEST_F(SteeringPathQueue, TheFirstSwathClosesTheFieldThenRepeatsUntilAcknowledge
 
 TEST_F(SteeringPathQueue, AnUnacknowledgedSectionGoesFourTimesSpacedThenTheNextOne)
 {
-    CWiredManager& m = Ready();
-    m_controller.answerHeartbeats = false;
+    CWiredManager& m = ReadyOnSwath();
     m_controller.dropEvery = 1; // no section is ever acknowledged
-    Give(Swath(3));
-    Tasks(1);
-    ASSERT_FALSE(m.IsNewSwathUnacknowledged());
     Give(Section(3, 20, 9, 0));
     Give(Section(3, 20, 9, 9));
     Give(Section(3, 20, 2, 18));
@@ -302,9 +309,7 @@ TEST_F(SteeringPathQueue, SectionPointsOnTheEquatorAndMeridianAreSentBadOnesDisc
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        CWiredManager& m = Ready();
-        Give(Swath(3));
-        Tasks(1);
+        CWiredManager& m = ReadyOnSwath();
         SSwathSectionDefinition s = Section(3, 20, 9, 0);
         s.sectionCount = c.count;
         s.points[1] = Point(c.latitude, c.longitude);
@@ -339,10 +344,7 @@ TEST_F(SteeringPathQueue, OutOfStepAndRejectedAcknowledgementsKeepTheHead)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        CWiredManager& m = Ready();
-        m_controller.answerHeartbeats = false;
-        Give(Swath(3));
-        Tasks(1);
+        CWiredManager& m = ReadyOnSwath();
         m_controller.missyncSections = c.missync;
         m_controller.nackSections = c.nack;
         Give(Section(3, 20, 9, 0));
@@ -369,10 +371,7 @@ TEST_F(SteeringPathQueue, AnEngageWaitsForAGoodAcknowledgementButNotForLong)
     const Case cases[] = {{"acknowledged soon", 200, 1}, {"acknowledged too late", 1200, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        CWiredManager& m = Ready();
-        m_controller.answerHeartbeats = false;
-        Give(Swath(3));
-        Tasks(1);
+        CWiredManager& m = ReadyOnSwath();
         m_controller.ackPath = false;
         Give(Section(3, 20, 9, 0));
         ASSERT_EQ(m_controller.PathSends(17).size(), 1u);
@@ -393,10 +392,7 @@ TEST_F(SteeringPathQueue, AnEngageWaitsForAGoodAcknowledgementButNotForLong)
 
 TEST_F(SteeringPathQueue, AnEngageOnAnAcknowledgedPathGoesAtOnceAndASendCancelsAParkedOne)
 {
-    CWiredManager& m = Ready();
-    m_controller.answerHeartbeats = false;
-    Give(Swath(3));
-    Tasks(1);
+    CWiredManager& m = ReadyOnSwath();
     Give(Section(3, 20, 9, 0));
     Tasks(1);
     ASSERT_TRUE(m.IsPathAccepted());
