@@ -265,14 +265,14 @@ TEST_F(FieldComputer, ShortAndUnknownCommandsAreDroppedWithALogLine)
         const char* logged;
     };
     const Case cases[] = {
-        {"control state without state", 0x0B, {}, "control state report without a state"},
-        {"cross-track error of two bytes", 0x12, {0x3F, 0x80}, "cross-track report too short"},
-        {"total nudge without value", 0x10, {0x03, 0x3F}, "nudge report 0x03 without its value"},
-        {"nudge without sub-type", 0x10, {}, "nudge report without a sub-type"},
-        {"identity of one byte", 0x19, {7}, "too short for its identity"},
-        {"point without positions", 0x15, {'B', 0x40, 0x49}, "too short for its point"},
-        {"skip offset of four bytes", 0x13, {1, 2, 3, 4}, "too short for its offset"},
-        {"aggressiveness without value", 0x0D, {}, "too short for its value"},
+        {"control state without state", 0x0B, {}, "command 0x0B too short for its state"},
+        {"cross-track error of two bytes", 0x12, {0x3F, 0x80}, "command 0x12 too short for its cross-track error"},
+        {"total nudge without value", 0x10, {0x03, 0x3F}, "command 0x10 too short for its nudge value"},
+        {"nudge without sub-type", 0x10, {}, "command 0x10 too short for its nudge sub-type"},
+        {"identity of one byte", 0x19, {7}, "command 0x19 too short for its identity"},
+        {"point without positions", 0x15, {'B', 0x40, 0x49}, "command 0x15 too short for its point"},
+        {"skip offset of four bytes", 0x13, {1, 2, 3, 4}, "command 0x13 too short for its offset"},
+        {"aggressiveness without value", 0x0D, {}, "command 0x0D too short for its value"},
         {"acknowledgement without status", 0x17, {0x11, 0x00, 0x03}, "acknowledgement of 13 bytes too short"},
         {"unknown command", 0x1E, {1, 2}, "Unknown or unexpected Field Computer Command-ID 0x1E"},
         {"heartbeat command", 0x00, {0x41, 0x00}, "Unknown or unexpected Field Computer Command-ID 0x00"},
