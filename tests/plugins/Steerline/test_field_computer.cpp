@@ -317,7 +317,7 @@ TEST_F(FieldComputer, TheCrossTrackBoundsOverrideIsAlwaysSwitchedBack)
              ASSERT_TRUE(WaitFor([&] { return m.PendingMessageCount() > 0; }));
              m.Drain();
          }},
-        {"time limit", [this](CWiredManager&) { Tasks(CSteerlineManager::kXTEOverrideLimitMs / 10 + 5); }},
+        {"time limit", [this](CWiredManager&) { Tasks(CSteerlineManager::kOverrideLimitMs / 10 + 5); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
