@@ -11,6 +11,8 @@
 // and labels whose reply never comes. Bytes go out through a sink: straight
 // into a manager in-process, or onto a pseudo-terminal (PtySteeringPeer).
 
+#include "ScriptedConfigFileStore.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -97,6 +99,157 @@ public:
     int badSums = 0;                          // the next n replies carry a bad sum
     bool noise = false;                       // garbage before every reply
     bool upperCaseLabels = false;             // replies name the label in capitals
+    // The configuration files (sub-id 0x41).
+    SConfigFileStore configFiles;
+    // Configuration-file packets the display sent.
+    std::vector<SSentPacket> ConfigFilePackets() const
+    {
+        std::vector<SSentPacket> out;
+        for (const SSentPacket& p : Sent())
+            if (p.sub() == 0x41)
+                out.push_back(p);
+        return out;
+    }
+    // Reset packets (sub-id 0x46) by command, in order.
+    std::vector<int> ResetCommands() const
+    {
+        std::vector<int> out;
+        for (const SSentPacket& p : Sent())
+            if (p.sub() == 0x46)
+                out.push_back(p.command());
+        return out;
+    }
+
+    // ---- the guidance path and engage ---------------------------------------
+    // With systemState >= 0 heartbeats are answered with the full status
+    // (steering state 2, that system state: 2 ready, 3 engaged). Path
+    // packets (command 0x17) are acknowledged when ackPath is set, except
+    // every dropEvery-th section transmission (counted from 1); the next
+    // nackSections section acknowledgements carry status 1 and the next
+    // missyncSections name another section index. Engage commands are
+    // answered with a control-state report and move the system state.
+    int systemState = -1;
+    bool ackPath = true;
+    int dropEvery = 0;
+    int nackSections = 0;
+    int missyncSections = 0;
+    bool answerEngage = true;
+    std::function<long long()> clock; // stamps the path log when set
+
+    struct SPathSend
+    {
+        long long atMs = 0;
+        Bytes bytes;
+        std::uint8_t subCommand() const { return bytes.size() > 5 ? bytes[5] : 0; }
+        int swath() const { return bytes.size() > 7 ? static_cast<std::int16_t>((bytes[6] << 8) | bytes[7]) : 0; }
+        int sectionIndex() const
+        {
+            return bytes.size() > 13 ? static_cast<std::int16_t>((bytes[12] << 8) | bytes[13]) : 0;
+        }
+        int sectionPoints() const { return bytes.size() > 11 ? (bytes[10] << 8) | bytes[11] : 0; }
+    };
+    std::vector<SPathSend> PathSends() const
+    {
+        std::lock_guard<std::recursive_mutex> g(m_lock);
+        return m_pathSends;
+    }
+    std::vector<SPathSend> PathSends(std::uint8_t subCommand) const
+    {
+        std::vector<SPathSend> out;
+        for (const SPathSend& p : PathSends())
+            if (p.subCommand() == subCommand)
+                out.push_back(p);
+        return out;
+    }
+    void ClearPathSends()
+    {
+        std::lock_guard<std::recursive_mutex> g(m_lock);
+        m_pathSends.clear();
+        m_sectionTransmissions = 0;
+    }
+    // Field-computer packets (page 1) the display sent with this command.
+    std::vector<Bytes> FieldComputerSends(std::uint8_t command) const
+    {
+        std::vector<Bytes> out;
+        for (const SSentPacket& p : Sent())
+            if (p.sub() == 0x4C && p.page() == 0x01 && p.command() == command)
+                out.push_back(p.bytes);
+        return out;
+    }
+    // A packet of the controller's on page 1: command and data.
+    static Bytes FieldComputerPacket(std::uint8_t command, const Bytes& data)
+    {
+        Bytes body{0x4C, 0x01, command};
+        body.insert(body.end(), data.begin(), data.end());
+        return ControllerPacket(0xBF, body);
+    }
+    // An acknowledgement as the controller sends it: the fields at 5 .. 13,
+    // the status at L-7 (L = 21, the length byte) and seven spare bytes.
+    static Bytes PathAck(std::uint8_t subCommand, int swath, int swathPoints, int sectionPoints, int sectionIndex,
+                         int status)
+    {
+        Bytes data{subCommand,
+                   static_cast<std::uint8_t>(swath >> 8), static_cast<std::uint8_t>(swath),
+                   static_cast<std::uint8_t>(swathPoints >> 8), static_cast<std::uint8_t>(swathPoints),
+                   static_cast<std::uint8_t>(sectionPoints >> 8), static_cast<std::uint8_t>(sectionPoints),
+                   static_cast<std::uint8_t>(sectionIndex >> 8), static_cast<std::uint8_t>(sectionIndex),
+                   static_cast<std::uint8_t>(status >> 8), static_cast<std::uint8_t>(status),
+                   0, 0, 0, 0, 0, 0, 0};
+        return FieldComputerPacket(0x17, data);
+    }
+
+private:
+    Bytes PathHeartbeat() const
+    {
+        return FieldComputerPacket(0x01, {0x1A, 0x02, 0x0A, static_cast<std::uint8_t>(systemState), 0, 0, 0, 4, 0, 0});
+    }
+    bool OnPathPacket(const SSentPacket& sent)
+    {
+        if (sent.sub() != 0x4C || sent.page() != 0x01)
+            return false;
+        const Bytes& b = sent.bytes;
+        if (sent.command() == 0x0B && b.size() >= 11) {
+            if (!answerEngage)
+                return true;
+            const std::uint8_t on = b[5] != 0 ? 1 : 0;
+            if (systemState >= 0)
+                systemState = on ? 3 : 2;
+            Emit(FieldComputerPacket(0x0B, {on}));
+            return true;
+        }
+        if (sent.command() != 0x17 || b.size() < 11)
+            return false;
+        SPathSend send;
+        send.atMs = clock ? clock() : 0;
+        send.bytes = b;
+        m_pathSends.push_back(send);
+        if (!ackPath)
+            return true;
+        const std::uint8_t sub = send.subCommand();
+        if (sub == 17) {
+            ++m_sectionTransmissions;
+            if (dropEvery > 0 && m_sectionTransmissions % dropEvery == 0)
+                return true;
+            const int swathPoints = (b[8] << 8) | b[9];
+            int index = send.sectionIndex();
+            int status = 0;
+            if (missyncSections > 0) {
+                --missyncSections;
+                index += 1;
+            } else if (nackSections > 0) {
+                --nackSections;
+                status = 1;
+            }
+            Emit(PathAck(sub, send.swath(), swathPoints, send.sectionPoints(), index, status));
+        } else if (sub == 16 || sub == 19 || sub == 6) {
+            Emit(PathAck(sub, sub == 6 ? 0 : send.swath(), 0, 0, 0, 0));
+        }
+        return true;
+    }
+    std::vector<SPathSend> m_pathSends;
+    long long m_sectionTransmissions = 0;
+
+public:
 
     // ---- status, faults, vehicle models and calibration pages --------------
     // What each heartbeat reply reports.
@@ -355,9 +508,16 @@ private:
             return;
         if (sent.IsHeartbeat()) {
             if (answerHeartbeats)
-                Emit(ControllerPacket(0xBF, HeartbeatBody(status, shortHeartbeat)));
+                Emit(systemState >= 0 ? PathHeartbeat() : ControllerPacket(0xBF, HeartbeatBody(status, shortHeartbeat)));
             return;
         }
+        if (sent.sub() == 0x41) {
+            for (const Bytes& body : configFiles.OnPacket(sent.bytes))
+                Emit(ControllerPacket(0xBF, body));
+            return;
+        }
+        if (OnPathPacket(sent))
+            return;
         if (!sent.IsTAP()) {
             AnswerStatusPages(sent);
             return;
