@@ -195,6 +195,7 @@ void CSteerlineManager::processHeartbeatReply(const std::vector<std::uint8_t>& p
             break;
         case 24:
             RestartInitialisation();
+            m_bFreeFormWarningShown = false;
             if (g_pPreferences)
                 g_pPreferences->m_simulationMode.Set(false);
             break;
