@@ -82,6 +82,16 @@ protected:
     {
         return m_recorder->Last<SSX_StatusInfoMessage>(kSteeringNoticeMessage, id);
     }
+    // The last status published, changed or not.
+    std::shared_ptr<SSX_StatusInfoMessage> LatestStatus() const
+    {
+        std::shared_ptr<SSX_StatusInfoMessage> last;
+        for (const SThreadedMessagePtr& message : m_recorder->Messages())
+            if (message->m_Type == kSteeringNoticeMessage &&
+                (message->m_SubType == eSX_StatusInfo || message->m_SubType == eSX_StatusInfoChanged))
+                last = std::static_pointer_cast<SSX_StatusInfoMessage>(message);
+        return last;
+    }
     std::size_t StatusCount() const
     {
         return m_recorder->Count(kSteeringNoticeMessage, eSX_StatusInfo) +
@@ -205,11 +215,7 @@ TEST_F(SteeringStatusTest, OnlyHeartbeatsThatMatterAreLogged)
         NextHeartbeat();
         ASSERT_TRUE(WaitFor([&] { return StatusCount() >= m_controller.HeartbeatsSeen(); })) << step.what;
         EXPECT_EQ(heartbeatLines(), before + (step.logged ? 1 : 0)) << step.what;
-        std::shared_ptr<SSX_StatusInfoMessage> last;
-        for (const SThreadedMessagePtr& message : m_recorder->Messages())
-            if (message->m_Type == kSteeringNoticeMessage &&
-                (message->m_SubType == eSX_StatusInfo || message->m_SubType == eSX_StatusInfoChanged))
-                last = std::static_pointer_cast<SSX_StatusInfoMessage>(message);
+        const auto last = LatestStatus();
         ASSERT_TRUE(last) << step.what;
         EXPECT_EQ(last->m_pRecord->m_FaultNumber, step.publishedFault) << step.what;
         EXPECT_EQ(last->m_pRecord->m_WarningNumber, step.warning) << step.what;
@@ -234,12 +240,7 @@ TEST_F(SteeringStatusTest, AHeldImplementEngageShowsAsStateFiveAndGoesOutWithAHe
         m_controller.SendPacket(ControllerPacket(0xBF, Scripted::HeartbeatBody(m_controller.status, false)));
         Tasks(1);
         EXPECT_TRUE(WaitFor([&] { return StatusCount() > before; }));
-        std::shared_ptr<SSX_StatusInfoMessage> last;
-        for (const SThreadedMessagePtr& message : m_recorder->Messages())
-            if (message->m_Type == kSteeringNoticeMessage &&
-                (message->m_SubType == eSX_StatusInfo || message->m_SubType == eSX_StatusInfoChanged))
-                last = std::static_pointer_cast<SSX_StatusInfoMessage>(message);
-        return last;
+        return LatestStatus();
     };
     m_controller.status.system = 2;
     auto held = heartbeat();
