@@ -32,8 +32,14 @@ const int kSX_NoState = 0;  // word 0: no controller state
 // Ids 0 and 1.
 struct SSX_StatusInfo
 {
-    int m_StatusWord0 = kSX_NoState;
-    int m_StatusWord1 = 0;
+    int m_StatusWord0 = kSX_NoState; // the controller's steering state
+    int m_StatusWord1 = 0;           // its system state (2 ready, 3 engaged, 5 implement engage pending)
+    // The rest of a heartbeat's status (plugins/Steerline).
+    int m_WarningNumber = 0;
+    int m_WarningLevel = 0;
+    int m_FaultNumber = 0;
+    int m_FixQuality = 0;
+    int m_NoAutoReason = 0; // 16 bits on the link; 0: engaging allowed
 };
 
 // Id 5: the GPS status of the controller's receiver (28 bytes on the link).

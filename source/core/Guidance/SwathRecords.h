@@ -33,6 +33,7 @@ enum ESbySMessageId {
     eSbyS_NewSwath = 58,     // SSwathBySwathInit
     eSbyS_SwathSection = 59, // SSwathSectionDefinition
     eSbyS_NewPivot = 60,     // SPivotPatternDefinition
+    eSbyS_RepostPivot = 61,  // the same, posted again by the steering manager
 };
 
 // One swath record on the bus: value 0, and the one record its id names.

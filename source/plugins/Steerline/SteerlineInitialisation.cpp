@@ -99,8 +99,9 @@ void CSteerlineManager::InitialiseSteerlineController()
         ConfigureInternalNMEA();
         break;
     case 14:
-        // The advanced configuration file is saved by the file transfer,
-        // which starts on the forms' request; the sequence goes on.
+        // The backup of the advanced configuration runs beside the rest of
+        // the sequence (its own sub-id); the sequence goes on.
+        SaveAdvancedConfigFile();
         AdvanceInitialisation();
         break;
     case 15:
@@ -708,6 +709,7 @@ bool CSteerlineManager::RunFollowUp(const std::string& label, const std::string&
         return true;
     }
     if (is("PelvanPublishSXOmniSubscriptionInfo")) {
+        TakeSubscriptionRecord();
         PublishOmniSubscriptionInfo(m_purpose == eSteeringPurposeVehicle ? eGPSOmniSteeringVehicle
                                                                          : eGPSOmniSteeringImplement);
         return true;
@@ -811,8 +813,10 @@ bool CSteerlineManager::RunFollowUp(const std::string& label, const std::string&
         CProgramLog::Log(eLogInfo, "%d Steerline Sim %s: %s", m_purpose, what, value.c_str());
     } else if (is("APISetSimOrigin")) {
         m_bSimOriginSet = true;
+        RepostPendingPivot(&m_PivotDefinition); // a pivot that waited for the origin
     } else if (is("DiagGetNextActiveItem")) {
         m_nNextActiveDiagItem = ToUnsigned(value);
+        ContinueActiveFaultList();
     }
     return true;
 }

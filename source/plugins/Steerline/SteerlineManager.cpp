@@ -41,6 +41,10 @@ CSteerlineManager::CSteerlineManager(int purpose, CPortThread* port, CGPSConfig*
     Subscribe(kAppStateMessage);
     Subscribe(kTAPValueMessage);
     Subscribe(kGPSDataMessage);
+    for (int type : {kCoreUIMessage, kSteeringCommandMessage, kIOPortMessage, kOperationEventMessage,
+                     kMessageBoxResultMessage, kSettingChangeMessage, kRemoteScreenMessage})
+        Subscribe(type);
+    SetUpFaultLog();
 }
 
 CSteerlineManager::~CSteerlineManager()
@@ -62,12 +66,20 @@ CSteerlineManager::~CSteerlineManager()
         m_pNMEAThread = nullptr;
     }
     m_RequestQueue.clear();
+    CloseFaultLog();
 }
 
 PELVAN_BEGIN_MESSAGE_MAP(CSteerlineManager)
     PELVAN_ON_MESSAGE(kAppStateMessage, OnAppState)
     PELVAN_ON_MESSAGE(kTAPValueMessage, OnTAPValueRequest)
     PELVAN_ON_MESSAGE(kGPSDataMessage, OnGPSData)
+    PELVAN_ON_MESSAGE(kCoreUIMessage, OnCoreUIMessage)
+    PELVAN_ON_MESSAGE(kSteeringCommandMessage, OnSteeringCommand)
+    PELVAN_ON_MESSAGE(kIOPortMessage, OnFileMessage)
+    PELVAN_ON_MESSAGE(kOperationEventMessage, OnOperationEvent)
+    PELVAN_ON_MESSAGE(kMessageBoxResultMessage, OnNotificationResult)
+    PELVAN_ON_MESSAGE(kSettingChangeMessage, OnSettingChange)
+    PELVAN_ON_MESSAGE(kRemoteScreenMessage, OnRemoteScreenRequest)
 PELVAN_END_MESSAGE_MAP()
 
 void CSteerlineManager::StartProcessing()
@@ -86,31 +98,6 @@ void CSteerlineManager::EndProcessing()
     QMutexLocker packet(&m_packetMutex);
     m_assembler.Clear();
     m_bControllerHeard = false;
-}
-
-QString CSteerlineManager::GetStatusText(bool detail)
-{
-    QString text = QString("Steering controller %1: ").arg(m_purpose);
-    if (!m_bLinkUp.load())
-        text += "not communicating";
-    else if (m_bInitFailed.load())
-        text += "initialisation failed";
-    else if (m_bInitialisationEnabled.load())
-        text += QString("initialising (step %1)").arg(m_nInitStep.load());
-    else
-        text += "ready";
-    if (detail)
-        text += QString("<br>Heard: %1").arg(m_bControllerHeard.load() ? "yes" : "no");
-    return text;
-}
-
-void CSteerlineManager::RequestRemoteDeviceInterfaceMode()
-{
-    // The steering controller has no remote screen of its own.
-}
-
-void CSteerlineManager::RequestFinishRemoteDeviceInterfaceMode()
-{
 }
 
 bool CSteerlineManager::IsReady()
@@ -162,6 +149,10 @@ void CSteerlineManager::periodicTask()
         m_nSilenceLimit = kSilenceLimitMs;
     }
     CheckRequestTimeout();
+    RunConfigTransferTask();
+    RunCloseFieldTask();
+    CheckStatusRequests();
+    ServiceEngageTimers();
 }
 
 void CSteerlineManager::RunSilenceCheck()
@@ -187,6 +178,8 @@ void CSteerlineManager::RunSilenceCheck()
     }
     m_bLinkUp = false;
     PublishLink(eSX_LinkLost);
+    ResetPathMode();
+    RestoreXTEBoundsCheck("link loss");
     m_SilenceTimer.Restart();
 }
 
@@ -311,51 +304,14 @@ void CSteerlineManager::ProcessPacket(const std::vector<std::uint8_t>& packet)
     case Steering::ePacketController:
         break;
     }
-    // Controller packets. The parameter replies and the heartbeat reply are
-    // read here; the other pages come with their own handlers.
-    if (Steering::IsTAPPacket(p, n)) {
-        ProcessTAPReply(packet);
-        return;
-    }
-    if (p[2] == Steering::kSubFieldComputer && p[3] == Steering::kPageFieldComputer && n >= 10 && p[4] == 0x01) {
-        // Heartbeat report: the controller is there. Its status fields are
-        // read by the status decoder; here it keeps the link.
-        const int length = p[n - 5];
-        PELVAN_ASSERT(length == static_cast<int>(n - 7));
-        if (length >= 5) {
-            m_SilenceTimer.Restart();
-            const int alarm = m_purpose == eSteeringPurposeImplement ? eAlarmNoImplementControllerComms
-                                                                     : eAlarmNoSteeringControllerComms;
-            if (DisplayAlarmActive(alarm)) {
-                Post(std::make_shared<SSetAlarmOffMessage>(alarm));
-                CProgramLog::Log(eLogDebug, "CSteerlineManager::periodicTask() set alarm %d off", alarm);
-            }
-        }
-        const bool first = !m_bControllerHeard.load();
-        if (first) {
-            m_bControllerHeard = true;
-            m_RequestClock.Start();
-            m_InitProgressTimer.Restart();
-        }
-        if (!m_bLinkUp.load()) {
-            m_bLinkUp = true;
-            // The first pass reads the identity in its own step; a link that
-            // comes back reads it at once, so that a swapped controller
-            // (another serial number) starts the sequence again.
-            if (!first)
-                RequestIdentity();
-            PublishLink(eSX_LinkUp);
-        }
-        return;
-    }
-    CProgramLog::Log(eLogTrace3, "%d Steerline packet 0x%02X page 0x%02X not handled", m_purpose, p[2], p[3]);
+    processKOLPPacket(packet);
 }
 
 // ---- bus -----------------------------------------------------------------------
 
 void CSteerlineManager::OnAppState(SThreadedMessagePtr message)
 {
-    m_bFieldOpen = message->m_SubType == eFieldDefined;
+    OnApplicationState(message->m_SubType);
 }
 
 void CSteerlineManager::OnTAPValueRequest(SThreadedMessagePtr message)
@@ -407,4 +363,5 @@ void CSteerlineManager::PaceLiveReads()
             RequestIMUData();
         }
     }
+    PaceSubscriptionRead(g);
 }

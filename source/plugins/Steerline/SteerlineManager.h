@@ -12,10 +12,18 @@
 // manager's own thread only, except the port's receive buffer (port thread,
 // under the receive lock) and the flags the status readers take (atomics).
 
+#include "core/Receiver/GPSConfigurationInfo.h"
 #include "core/Receiver/KOLPDataProcessingThread.h"
 #include "core/Receiver/PortSubscriberThread.h"
 #include "plugins/Steerline/SteerlineMessages.h"
 #include "plugins/Steerline/TAPRequest.h"
+#include "plugins/Steerline/SteeringPathPacket.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QDate>
+#include <QMutex>
+#include <QStringList>
 
 #include <atomic>
 #include <deque>
@@ -212,6 +220,68 @@ public:
         m_bDiagnosticsDetails = details;
     }
 
+    // ---- field-computer commands, engage and the swath-by-swath path --------
+    // (SteerlineFieldComputer.cpp, SteerlinePath.cpp; the manager's thread.)
+    static constexpr int kSectionSpacingMs = 238;   // between sends of one packet
+    static constexpr int kSectionMaxSends = 4;
+    static constexpr int kEngageHoldMs = 1000;      // a parked engage lives this long
+    static constexpr int kPathModeSwath = 58;
+    static constexpr int kPathModePivot = 60;
+    static constexpr int kPathModeReset = 62;
+    static constexpr int kLocalLineSwath = -1013;   // may go out without an open field
+    struct SQueuedSwathSection
+    {
+        qint64 timeStamp = 0;  // port clock: the last send, or when it was queued
+        bool valid = false;    // every point is a usable position
+        SSwathSectionDefinition sectionDef{};
+    };
+    // A page-1 packet from the controller (its command in byte 4).
+    void ProcessFieldComputerCommand(const std::vector<std::uint8_t>& packet);
+    void Engage(bool on);
+    // The operator's engage request: at once on an acknowledged path, else
+    // parked until the next good acknowledgement (for kEngageHoldMs).
+    void RequestEngage();
+    void ApplyNudge(bool left);
+    void SetTotalNudge(float value);
+    void RequestNudgeTotal();
+    // Type-8 records 58 .. 61 (new swath, section, pivot, re-posted pivot).
+    void OnSbySData(const SThreadedMessagePtr& message);
+    void SendNewSwath(const SSwathBySwathInit& swath);
+    void SendSwathSection(const SQueuedSwathSection& entry);
+    void ServiceSectionQueue();
+    void SendNewPivot(const SPivotPatternDefinition& pivot);
+    void closeFieldWithoutPositionJump();
+    void ResetPathMode() { m_nPathMode = kPathModeReset; }
+    bool AcceptPivot(const SPivotPatternDefinition* pivot);
+    void RepostPendingPivot(const SPivotPatternDefinition* pivot);
+    bool IsSwathAllowed(const SSwathBySwathInit* swath) const;
+    bool IsSectionAllowed(const SQueuedSwathSection& entry) const;
+    void OnPatternAck(const std::vector<std::uint8_t>& packet);
+    // The parked and held engages run out here (every task).
+    void ServiceEngageTimers();
+    // The cross-track bounds check switched off by the steering-angle
+    // override: noted when queued, restored on disengage, link loss, field
+    // close, the form's close and after kOverrideLimitMs.
+    void NoteXTEBoundsOverride(bool on);
+    void RestoreXTEBoundsCheck(const char* reason);
+    bool IsXTEBoundsOverridden() const { return m_bOverrideActive; }
+    int PathMode() const { return m_nPathMode; }
+    bool IsPathAccepted() const { return m_bPathAccepted; }
+    bool IsEngagePending() const { return m_bEngagePending; }
+    bool IsImplementEngageDelayed() const { return m_bImplementEngageDelayed; }
+    bool IsEngaged() const { return m_bEngaged; }
+    int ControlState() const { return m_nControlState; }
+    int CurrentSwath() const { return m_nCurrentSwath; }
+    std::size_t QueuedSectionCount() const { return m_SectionQueue.size(); }
+    int SectionSends() const { return m_nSectionSends; }
+    bool IsNewSwathUnacknowledged() const { return !m_LastNewSwathPacket.empty(); }
+    bool IsFieldClosedNoJump() const { return m_bFieldClosedNoJump; }
+    bool IsPivotPending() const { return m_bPivotPending; }
+    double LastXTE() const { return m_dLastXTE; }
+    double GuidanceXTE() const { return m_Guidance.ROXTE; }
+    void SetSimOriginSet(bool set) { m_bSimOriginSet = set; }
+    void SetControllerVersion(float version) { m_actualSteerlineVersion = version; }
+
     // ---- state the status readers and tests look at (any thread) ------------
     bool IsLinkUp() const { return m_bLinkUp.load(); }
     bool IsControllerHeard() const { return m_bControllerHeard.load(); }
@@ -257,6 +327,113 @@ public:
         std::uint32_t m_MaxRadioChannel = 0; // "ROMaxRadioChanNum"
     };
     const SGPSRecord& GPSRecord() const { return m_GPS; }
+
+    // ---- controller status, diagnostics, fault log and calibration answers --
+    static constexpr int kDiagRequestRepeatMs = 5000;
+    static constexpr int kOverrideLimitMs = 120000; // the cross-track bounds check comes back after this
+    static constexpr int kMaxModelRepeats = 5;
+    // Routes the status, diagnostic and calibration pages to their
+    // decoders; false for any other packet.
+    bool ProcessStatusPacket(const std::vector<std::uint8_t>& packet);
+    void processHeartbeatReply(const std::vector<std::uint8_t>& packet);
+    void processDiagnosticsPage(const std::vector<std::uint8_t>& packet);
+    void processVehicleDatabasePage(const std::vector<std::uint8_t>& packet);
+    void processIMUDataPage(const std::vector<std::uint8_t>& packet);
+    void processELCSteeringPage(const std::vector<std::uint8_t>& packet);
+    void processHydIntGainPage(const std::vector<std::uint8_t>& packet);
+    void processPumpKneesPage(const std::vector<std::uint8_t>& packet);
+    void processELCManualOverridePage(const std::vector<std::uint8_t>& packet);
+    void processSteeringAnglePage(const std::vector<std::uint8_t>& packet);
+    void processPGainPage(const std::vector<std::uint8_t>& packet);
+    void SendKOLPWarningActionPacket(int command);
+    void SendKOLPWarningActionPacket(int command, int item);
+    // The vehicle model list: published when complete, otherwise fetched.
+    void RequestVehicleModelStringTable();
+    void SetUpFaultLog();
+    void CloseFaultLog();
+    void RestartActiveFaultList();
+    // The next step of the walk over the controller's active faults, after
+    // "DiagGetNextActiveItem" answered.
+    void ContinueActiveFaultList();
+    void EnableSteeringAngleOverride(float angle);
+    void DisableSteeringAngleOverride();
+    // Gives the controller its cross-track bounds check back when an
+    // override left it off (form closed, link lost, disengaged, field
+    // closed, or the override ran past its limit).
+    void RestoreXTEBoundsCheck();
+    bool IsSteeringAngleOverridden() const { return m_bOverrideActive; }
+    void SoundControllerAlarm();
+    void SoundControllerWarning();
+    void SilenceController();
+    void EnterRemoteScreen();
+    void LeaveRemoteScreen();
+    bool IsControllerReady() const { return !m_bInitialisationEnabled.load() && m_bLinkUp.load(); }
+    // The expiry week of the controller's software as a date.
+    static QDate GPSWeekToDate(int week);
+    // The status page's words for an RTK radio network id.
+    static QString RadioText(int networkId, int purpose);
+    // The status page's text from the records the manager thread copied
+    // last; any thread. Asks the manager thread for a fresh copy.
+    QString BuildStatusText(bool detail);
+    // The manager thread's part of a status page request.
+    void RefreshStatusSnapshot();
+    const SSX_StatusInfo& ControllerStatus() const { return m_ControllerStatus; }
+    const SSX_IMUDataInfo& IMURecord() const { return m_IMU; }
+    const QStringList& VehicleModels() const { return m_VehicleModels; }
+    bool IsModelListLoading() const { return m_bModelListLoading; }
+    bool IsDiagnosticRequestPending() const { return m_bDiagRequest; }
+    const QString& DiagItemText() const { return m_DiagItemText; }
+    // The fault number of the last heartbeat (the fault form reads it);
+    // clearing all diagnostics sets it to 0.
+    static int CurrentFaultNumber() { return s_nCurrentFaultNumber.load(); }
+    static void ResetCurrentFaultNumber() { s_nCurrentFaultNumber = 0; }
+    // The status line of the next heartbeat reply is logged (an engage
+    // request waiting for its path, say).
+    void LogNextHeartbeat() { m_bLogNextHeartbeat = true; }
+
+private:
+    // What the status page shows, copied on the manager thread.
+    struct SStatusSnapshot
+    {
+        bool valid = false;
+        SSX_HardwareConfigurationInfo hardware;
+        SSX_SoftwareConfigurationInfo software;
+        SSX_PlatformConfigurationInfo platform;
+        SSX_OpsConfigurationInfo ops;
+        SSX_SafetyConfigurationInfo safety;
+        SSX_NMEAConfigurationInfo internalNMEA;
+        SSX_GPSStatusInfo gpsStatus;
+        SSX_GuidanceInfo guidance;
+        SGPSRecord gps;
+        bool hasSubscription = false;
+        SOmniSubscriptionInfo subscription;
+        QString serial;
+    };
+    void RejectCalibrationCommand(int page, int command);
+    void processDiagnosticReport(const std::vector<std::uint8_t>& packet, int command);
+    // The task's part: the override's time limit, status page requests.
+    void CheckStatusRequests();
+
+    SSX_StatusInfo m_ControllerStatus;
+    bool m_bControlStateChanged = false;
+    bool m_bLogNextHeartbeat = false;
+    bool m_bDiagRequest = false;
+    CClockStopwatch m_DiagRequestTimer;
+    QString m_DiagItemText;
+    SSX_IMUDataInfo m_IMU;
+    SSX_CalibrationELCSteeringInfo m_CalELCSteering;
+    SSX_CalibrationPGainInfo m_CalPGain;
+    QStringList m_VehicleModels;
+    bool m_bModelListLoading = false;
+    int m_nModelRepeats = 0;
+    bool m_bOverrideActive = false;
+    CClockStopwatch m_OverrideTimer;
+    bool m_bFaultLogUser = false;
+    std::atomic<bool> m_bStatusLogged{false};
+    std::atomic<bool> m_bStatusRefreshWanted{false};
+    mutable QMutex m_StatusLock; // the snapshot
+    SStatusSnapshot m_StatusSnapshot;
+    static std::atomic<int> s_nCurrentFaultNumber;
 
 protected:
     // Frames and writes one packet to the port (tests may watch it).
@@ -370,8 +547,159 @@ private:
     CSXNotificationTracker m_WarningTracker{CSXNotificationTracker::eWarningTracker};
     CSXNotificationTracker m_UIMessageTracker{CSXNotificationTracker::eUIMessageTracker};
 
+    // Field-computer commands, engage and the swath-by-swath path.
+    bool IsPathFreeForm() const;
+    void HeartbeatReport(const std::vector<std::uint8_t>& packet);
+    void ControlStateReport(const std::vector<std::uint8_t>& packet);
+    void CrossTrackReport(const std::vector<std::uint8_t>& packet);
+    void NudgeReport(const std::vector<std::uint8_t>& packet);
+    void OnNewSwathRecord(const SSwathBySwathInit& swath);
+    void OnSectionRecord(const SSwathSectionDefinition& section);
+    void OnPivotRecord(const SPivotPatternDefinition& pivot);
+    void TransmitPath(const std::uint8_t* packet, std::size_t size);
+    int m_nFCControlState = -13;
+    bool m_bEngaged = false;
+    int m_nControlState = 0;       // the decoded system state (2 ready, 3 engaged), 5 while held
+    bool m_bImplementEngageDelayed = false;
+    qint64 m_ImplementEngageSince = 0;
+    double m_dLastXTE = -10000.0;
+    float m_fLastXTE = 0.0f;
+    int m_nPathMode = kPathModeReset;
+    bool m_bPathAccepted = false;
+    bool m_bEngagePending = false;
+    qint64 m_EngagePendingSince = 0;
+    int m_nCurrentSwath = 9999;
+    int m_nLastSentSwath = 9999;
+    qint64 m_NewSwathTime = 0;
+    std::vector<std::uint8_t> m_LastNewSwathPacket;
+    std::deque<SQueuedSwathSection> m_SectionQueue;
+    int m_nSectionSends = 0;
+    bool m_bFieldClosedNoJump = true;
+    bool m_bPivotPending = false;
+    SPivotPatternDefinition m_PivotDefinition{};
+    std::uint8_t m_pathTx[300] = {}; // the path packet being sent
+    static_assert(Steering::kSectionPacketMax <= 300 && Steering::kNewPivotPacketSize <= 300, "path packets fit");
+
     std::vector<std::uint8_t> m_work; // the packet being processed
     std::uint8_t m_tx[320] = {};     // the packet being sent
+
+    // ---- configuration files, packet routing, bus and command handlers ------
+public:
+    static constexpr std::size_t kConfigPartBytes = 228;
+    static constexpr std::uint16_t kConfigLastPart = 0xFFFF;
+    // A transfer that hears nothing from the controller for this long fails.
+    static constexpr int kConfigTimeoutMs = 5000;
+    // A download announcing more than this is refused.
+    static constexpr std::uint32_t kConfigMaxBytes = 16u * 1024u * 1024u;
+    static constexpr int kResetAfterUploadMs = 1000;
+    static constexpr int kResetStepMs = 50;
+    static constexpr int kResetSilenceLimitMs = 30000;
+    static constexpr int kBackupNamePartMax = 32;
+    static constexpr int kConfigPageConfiguration = 5;
+    static constexpr int kConfigPageAdvanced = 6;
+    static constexpr int kConfigPageCalibrationReport = 8;
+    static constexpr std::uint8_t kSubConfigFile = 0x41;
+    static constexpr std::uint8_t kSubBootMonitor = 0x46;
+    // Between the disengage of a field close and the close-field command.
+    static constexpr int kCloseFieldPauseMs = 100;
+
+    // Starts a transfer of the file at the path (a real path): a download
+    // writes what the controller holds into it, an upload sends it. A quiet
+    // transfer shows no box when it ends. False when the file cannot be
+    // opened or the card is not ready (the failure is shown).
+    bool InitiateSteerlineConfigFileTransfer(int page, const QString& path, bool download, bool resetAfter,
+                                             bool quiet = false);
+    // One controller packet on the configuration-file sub-id; false on a
+    // protocol or file error.
+    bool OnConfigFilePacket(const std::vector<std::uint8_t>& packet);
+    void completeConfigFileDownload(bool remove);
+    void completeConfigFileUpload();
+    // Resets the controller after delayMs (0: the first reset packet at once).
+    void ResetController(int delayMs = 0);
+    // Keeps a time-stamped backup of the controller's advanced configuration.
+    void SaveAdvancedConfigFile();
+    bool IsConfigTransferActive() const { return m_pConfigUpload != nullptr || m_pConfigDownload != nullptr; }
+    bool IsResetPending() const { return m_nResetStage != 0; }
+    // The backup's file name: serial and model cut to [A-Za-z0-9_-] and
+    // kBackupNamePartMax characters.
+    static QString AdvancedConfigBackupName(const QString& serial, const QString& model, const QString& stamp,
+                                            bool implement);
+    // True when the name is a backup of this serial and controller kind
+    // (with the ".old" suffix when old is set).
+    static bool IsOwnAdvancedConfigBackup(const QString& name, const QString& serial, bool implement, bool old);
+
+    // Packet routing by sub-id and page.
+    void processKOLPPacket(const std::vector<std::uint8_t>& packet);
+    void processDebugPacket(const std::vector<std::uint8_t>& packet);
+    void processCalibrationPacket(const std::vector<std::uint8_t>& packet);
+    void processFieldComputerPacket(const std::vector<std::uint8_t>& packet);
+
+    // Bus handlers (the manager's thread).
+    void OnCoreUIMessage(SThreadedMessagePtr message);
+    void OnApplicationState(int state);
+    void OnRemoteScreenRequest(SThreadedMessagePtr message);
+    void OnFileMessage(SThreadedMessagePtr message);
+    void OnSteeringCommand(SThreadedMessagePtr message);
+    void OnTrainingModeEvent(SThreadedMessagePtr message);
+    void OnNotificationResult(SThreadedMessagePtr message);
+    void OnSettingChange(SThreadedMessagePtr message);
+    void OnOperationEvent(SThreadedMessagePtr message);
+    void WriteLightbarSettings(bool changedOnly);
+    // The subscription read period in positions for the GGA interval g
+    // (never below 1).
+    static unsigned SubscriptionPeriod(unsigned intervalMs, int correctionType, const SOmniSubscriptionInfo* info);
+    bool IsFieldOpen() const { return m_bFieldOpen; }
+
+protected:
+    // Whether the data card can be read and written (tests replace it).
+    virtual bool ConfigCardReady() const;
+
+private:
+    struct SConfigTransfer
+    {
+        int page = 0;
+        bool download = false;
+        bool reset = false;
+        bool quiet = false;
+        bool started = false;    // the controller answered the request
+        bool lastSent = false;   // upload: the final part went out
+        std::uint32_t size = 0;
+        std::uint32_t done = 0;
+        std::uint16_t part = 0;  // download: the part expected; upload: the part sent last
+        CClockStopwatch quietFor; // since the controller last spoke
+    };
+    void RunConfigTransferTask();
+    void FailConfigTransfer(const QString& reason);
+    void ShowTransferBox(int icon, const QString& heading, const QString& text);
+    bool SendUploadPart(std::uint16_t part, std::size_t count);
+    bool OnConfigDownloadPart(const std::uint8_t* p, std::size_t n);
+    bool OnConfigUploadAck(std::uint16_t acked, int status);
+    void SendResetPacket(std::uint8_t command);
+    void RunCloseFieldTask();
+    void SetSimulationOrigin();
+    bool m_bCloseFieldDue = false;
+    CClockStopwatch m_CloseFieldTimer;
+    void PaceSubscriptionRead(unsigned g);
+    void RequestSubscriptionInfo();
+    void TakeSubscriptionRecord();
+    std::unique_ptr<QFile> m_pConfigUpload;
+    std::unique_ptr<QSaveFile> m_pConfigDownload;
+    SConfigTransfer m_Transfer;
+    std::uint8_t m_ConfigPart[kConfigPartBytes] = {};
+    int m_nResetStage = 0; // 1: first packet due, 2: second packet due
+    int m_nResetDelay = 0;
+    CClockStopwatch m_ResetTimer;
+    CClockStopwatch m_ResetGrace; // since the last reset: the silence limit stays long
+    unsigned m_nSubscriptionPace = 0;
+    SOmniSubscriptionInfo m_Subscription; // filled by the subscription read
+    bool m_bSubscriptionRead = false;
+    bool m_bFreeFormWarningShown = false;
+    struct SLightbarRecord
+    {
+        float m_Spacing = 0.0f;
+        std::uint8_t m_Units = 0, m_Brightness = 0, m_CorrectionMode = 0, m_TextMessage = 0, m_MountMode = 0;
+    };
+    SLightbarRecord m_Lightbar;
 };
 
 #endif

@@ -55,7 +55,14 @@ enum ESXMessageId {
     eSX_RawSensorInfo = 21,
     eSX_IMUDataInfo = 22,
     eSX_CalibrationEngineSpeedInfo = 23,
+    eSX_CalibrationSteeringAngleInfo = 24,
+    eSX_CalibrationSteeringAngleResponse = 25,
     eSX_CalibrationAutoDeadzoneInfo = 26,
+    eSX_CalibrationPGainInfo = 27,
+    eSX_CalibrationELCManualOverrideInfo = 28,
+    eSX_CalibrationELCSteeringInfo = 29,
+    eSX_CalibrationHydIntGainInfo = 30,
+    eSX_CalibrationHydPumpKneesInfo = 31,
     eSX_CalibrationImplSteeringAngleInfo = 32,
     eSX_CalibrationJDxx30TInterfaceInfo = 33,
     eSX_VehicleModelStringTable = 34,
@@ -187,6 +194,61 @@ struct SSX_CalibrationJDxx30TInterfaceInfo
     QString m_StatusText;       // "JD30TCalStatusStr"
 };
 
+// The controller's IMU page: two counters, the raw block (gyro x, y, z and
+// accelerometer x, y, z in volts, two further values), two more counters and
+// the scaled block (degrees per second and g, two further values).
+struct SSX_IMUDataInfo
+{
+    std::int32_t m_RawWord[2] = {};
+    float m_Raw[8] = {};
+    std::int32_t m_ScaledWord[2] = {};
+    float m_Scaled[8] = {};
+};
+
+// The answers of the calibration pages.
+struct SSX_CalibrationSteeringAngleInfo
+{
+    float m_Value[2] = {};
+};
+
+struct SSX_CalibrationSteeringAngleResponse
+{
+    std::uint32_t m_Flag = 0;
+};
+
+struct SSX_CalibrationPGainInfo
+{
+    std::uint8_t m_State = 0;
+    float m_Value[7] = {};
+};
+
+struct SSX_CalibrationELCManualOverrideInfo
+{
+    std::int32_t m_State = 0;
+    float m_Value[2] = {};
+};
+
+struct SSX_CalibrationELCSteeringInfo
+{
+    std::uint8_t m_State = 0;
+    float m_Value[11] = {}; // seven from the first answer, four from the second
+};
+
+// Pairs: [0] the first value set of the answer, [1] the second.
+struct SSX_CalibrationHydIntGainInfo
+{
+    std::uint8_t m_State = 0;
+    std::int32_t m_Count[2] = {};
+    float m_First[2] = {};
+    float m_Second[2] = {};
+};
+
+struct SSX_CalibrationHydPumpKneesInfo
+{
+    std::uint8_t m_State = 0;
+    float m_Value[3] = {};
+};
+
 // ---- messages --------------------------------------------------------------
 
 // Information and notice messages: SSteeringInfoMessage<Record>(type, id,
@@ -206,6 +268,16 @@ typedef SSteeringInfoMessage<SSX_CalibrationEngineSpeedInfo> SSX_CalibrationEngi
 typedef SSteeringInfoMessage<SSX_CalibrationAutoDeadzoneInfo> SSX_CalibrationAutoDeadzoneInfoMessage;
 typedef SSteeringInfoMessage<SSX_CalibrationImplSteeringAngleInfo> SSX_CalibrationImplSteeringAngleInfoMessage;
 typedef SSteeringInfoMessage<SSX_CalibrationJDxx30TInterfaceInfo> SSX_CalibrationJDxx30TInterfaceInfoMessage;
+typedef SSteeringInfoMessage<SSX_IMUDataInfo> SSX_IMUDataInfoMessage;
+typedef SSteeringInfoMessage<SSX_CalibrationSteeringAngleInfo> SSX_CalibrationSteeringAngleInfoMessage;
+typedef SSteeringInfoMessage<SSX_CalibrationSteeringAngleResponse> SSX_CalibrationSteeringAngleResponseMessage;
+typedef SSteeringInfoMessage<SSX_CalibrationPGainInfo> SSX_CalibrationPGainInfoMessage;
+typedef SSteeringInfoMessage<SSX_CalibrationELCManualOverrideInfo> SSX_CalibrationELCManualOverrideInfoMessage;
+typedef SSteeringInfoMessage<SSX_CalibrationELCSteeringInfo> SSX_CalibrationELCSteeringInfoMessage;
+typedef SSteeringInfoMessage<SSX_CalibrationHydIntGainInfo> SSX_CalibrationHydIntGainInfoMessage;
+typedef SSteeringInfoMessage<SSX_CalibrationHydPumpKneesInfo> SSX_CalibrationHydPumpKneesInfoMessage;
+// Id 34: the controller's vehicle model names in database order.
+typedef SSteeringInfoMessage<QStringList> SSX_VehicleModelStringTableMessage;
 
 // A notice without a record (link and setup notices 8 .. 11).
 inline SThreadedMessagePtr MakeSteeringNotice(int id, int purpose)
@@ -235,7 +307,9 @@ struct SSingleIntAndDoubleMessage : public SSteeringInfoBase
 };
 
 // A request of a form to a manager's configuration-file transfer. It names
-// the file by its path: the manager opens it on its own thread.
+// the file by its real path (already resolved, as a file dialog gives it):
+// the manager opens it on its own thread. m_nValue is the purpose of the
+// controller meant; m_nPurpose is 0.
 struct SIOFilePtrMessage : public SSingleIntMessage
 {
     SIOFilePtrMessage(int type, int id, int value, int purpose, const QString& path)
@@ -269,6 +343,138 @@ struct STAPValueRequestMessage : public SSingleIntMessage
     {
     }
     std::shared_ptr<const STAPValueRequest> m_pData;
+};
+
+// ---- commands to the manager (type 8, ids 35 .. 90) --------------------------
+
+// The command identifiers (type 8); 58 to 61 are the swath records of
+// core/Guidance/SwathRecords.h.
+enum ESXCommandId {
+    eSX_RequestSoftwareConfigurationInfo = 36,
+    eSX_RequestHardwareConfigurationInfo = 37,
+    eSX_RequestOpsConfigurationInfo = 38,
+    eSX_RequestSafetyConfigurationInfo = 39,
+    eSX_RequestPlatformConfigurationInfo = 40,
+    eSX_RequestInternalNMEAConfigurationInfo = 41,
+    eSX_RequestExternalNMEAConfigurationInfo = 42,
+    eSX_RequestCalibrationConfigurationInfo = 43,
+    eSX_RequestShowFaults = 44,
+    eSX_ReadSensorHydraulicsInfo = 45,
+    eSX_ReadRawSensorInfo = 46,
+    eSX_ReadIMUDataInfo = 47,
+    eSX_ClearAllDiagnostics = 48,
+    eSX_AcknowledgeWarning = 49,
+    eSX_PostWarningRequest = 50,
+    eSX_PostUIMessageRequest = 51,
+    eSX_RequestNudgeTotal = 52,
+    eSX_CalibrationConfigurationWrite = 53,
+    eSX_PerformExternalNMEAConfig = 54,
+    eSX_PlatformConfigurationWrite = 55,
+    eSX_ReadCalibrationConfigurationInfo = 56,
+    eSX_ReadSafetyConfigurationInfo = 57,
+    eSX_ReadCalibrationEngineSpeedInfo = 63,
+    eSX_CalibrationManualOverrideCommand = 64,
+    eSX_RequestCalibrationSteeringAngleInfo = 65,
+    eSX_CalibrationSteeringAngleCommand = 66,
+    eSX_ReadCalibrationAutoDeadzoneInfo = 67,
+    eSX_CalibrationAutoDeadzoneCommand = 68,
+    eSX_RequestCalibrationPGainInfo = 69,
+    eSX_CalibrationPGainCommand = 70,
+    eSX_RequestCalibrationELCManualOverrideInfo = 71,
+    eSX_CalibrationELCManualOverrideCommand = 72,
+    eSX_RequestCalibrationELCSteeringInfo = 73,
+    eSX_CalibrationELCSteeringCommand = 74,
+    eSX_CalibrationMTSteeringChangeDeadbandCommand = 75,
+    eSX_CalibrationMTSteeringChangeTrackSpacingCommand = 76,
+    eSX_RequestCalibrationHydIntGainInfo = 77,
+    eSX_CalibrationHydIntGainCommand = 78,
+    eSX_RequestCalibrationHydPumpKneesInfo = 79,
+    eSX_CalibrationHydPumpKneesCommand = 80,
+    eSX_CalibrationImplSteeringAngleCommand = 81,
+    eSX_ReadCalibrationImplSteeringAngleInfo = 82,
+    eSX_CalibrationManualOverrideVarCommand = 83,
+    eSX_CalibrationJDxx30TInterfaceCommand = 84,
+    eSX_ReadCalibrationJDxx30TInterfaceInfo = 85,
+    eSX_RequestVehicleModelStringTable = 86,
+    eSX_VehicleModelSelectCommand = 87,
+    eSX_SteeringAngleOverrideEnableCommand = 88,
+    eSX_SteeringAngleOverrideDisableCommand = 89,
+    eSX_NudgeIncrementChangedCommand = 90,
+};
+
+// A command with a payload: m_nValue is the purpose of the controller meant
+// (0 any), m_pData a constant copy of the payload.
+template <class Payload>
+struct SSX_CommandMessage : public SSingleIntMessage
+{
+    SSX_CommandMessage(int id, const Payload& payload, int purpose)
+        : SSingleIntMessage(kSteeringCommandMessage, id, purpose), m_pData(std::make_shared<const Payload>(payload))
+    {
+    }
+    std::shared_ptr<const Payload> m_pData;
+};
+
+struct SSX_PostWarningRequest
+{
+    std::int32_t m_nWarning = 0;
+};
+struct SSX_PostUIMessageRequest
+{
+    std::int32_t m_nMessage = 0;
+};
+// Steering angle, automatic deadzone, ELC manual override, implement
+// steering angle and steering interface calibration commands.
+struct SSX_CalibrationCommand
+{
+    std::int32_t m_nCommand = 0;
+};
+// Proportional gain and ELC steering commands: the value goes to the
+// controller unchanged.
+struct SSX_CalibrationValueCommand
+{
+    std::int32_t m_nCommand = 0;
+    std::uint32_t m_nValue = 0;
+};
+// Integral gain and pump knee commands.
+struct SSX_CalibrationPairCommand
+{
+    std::int32_t m_nCommand = 0;
+    std::uint32_t m_nFirst = 0;
+    std::uint32_t m_nSecond = 0;
+};
+struct SSX_CalibrationManualOverrideCommand
+{
+    std::int32_t m_nUnused = 0;
+    float m_fValue = 0.0f;
+};
+struct SSX_CalibrationMTSteeringChangeDeadbandCommand
+{
+    float m_fFirst = 0.0f;
+    float m_fSecond = 0.0f;
+};
+struct SSX_CalibrationMTSteeringChangeTrackSpacingCommand
+{
+    float m_fValue = 0.0f;
+};
+struct SSX_VehicleModelSelectCommand
+{
+    std::int32_t m_nModel = 0;
+};
+struct SSX_SteeringAngleOverrideCommand
+{
+    float m_fAngle = 0.0f;
+};
+struct SSX_NudgeIncrementChangedCommand
+{
+    double m_dIncrement = 0.0;
+};
+
+// The configuration-file requests of type 9 (SIOFilePtrMessage ids).
+enum ESXFileRequestId {
+    eSX_FileDownloadConfiguration = 2,
+    eSX_FileUploadConfiguration = 3,
+    eSX_FileDownloadCalibrationReport = 4,
+    eSX_FileDownloadAdvancedConfiguration = 5,
 };
 
 // The current local date and time as "ddMMMyy_hhmm".

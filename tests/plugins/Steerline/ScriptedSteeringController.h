@@ -11,9 +11,12 @@
 // and labels whose reply never comes. Bytes go out through a sink: straight
 // into a manager in-process, or onto a pseudo-terminal (PtySteeringPeer).
 
+#include "ScriptedConfigFileStore.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -96,6 +99,283 @@ public:
     int badSums = 0;                          // the next n replies carry a bad sum
     bool noise = false;                       // garbage before every reply
     bool upperCaseLabels = false;             // replies name the label in capitals
+    // The configuration files (sub-id 0x41).
+    SConfigFileStore configFiles;
+    // Configuration-file packets the display sent.
+    std::vector<SSentPacket> ConfigFilePackets() const
+    {
+        std::vector<SSentPacket> out;
+        for (const SSentPacket& p : Sent())
+            if (p.sub() == 0x41)
+                out.push_back(p);
+        return out;
+    }
+    // Reset packets (sub-id 0x46) by command, in order.
+    std::vector<int> ResetCommands() const
+    {
+        std::vector<int> out;
+        for (const SSentPacket& p : Sent())
+            if (p.sub() == 0x46)
+                out.push_back(p.command());
+        return out;
+    }
+
+    // ---- the guidance path and engage ---------------------------------------
+    // With systemState >= 0 heartbeats are answered with the full status
+    // (steering state 2, that system state: 2 ready, 3 engaged). Path
+    // packets (command 0x17) are acknowledged when ackPath is set, except
+    // every dropEvery-th section transmission (counted from 1); the next
+    // nackSections section acknowledgements carry status 1 and the next
+    // missyncSections name another section index. Engage commands are
+    // answered with a control-state report and move the system state.
+    int systemState = -1;
+    bool ackPath = true;
+    int dropEvery = 0;
+    int nackSections = 0;
+    int missyncSections = 0;
+    bool answerEngage = true;
+    std::function<long long()> clock; // stamps the path log when set
+
+    struct SPathSend
+    {
+        long long atMs = 0;
+        Bytes bytes;
+        std::uint8_t subCommand() const { return bytes.size() > 5 ? bytes[5] : 0; }
+        int swath() const { return bytes.size() > 7 ? static_cast<std::int16_t>((bytes[6] << 8) | bytes[7]) : 0; }
+        int sectionIndex() const
+        {
+            return bytes.size() > 13 ? static_cast<std::int16_t>((bytes[12] << 8) | bytes[13]) : 0;
+        }
+        int sectionPoints() const { return bytes.size() > 11 ? (bytes[10] << 8) | bytes[11] : 0; }
+    };
+    std::vector<SPathSend> PathSends() const
+    {
+        std::lock_guard<std::recursive_mutex> g(m_lock);
+        return m_pathSends;
+    }
+    std::vector<SPathSend> PathSends(std::uint8_t subCommand) const
+    {
+        std::vector<SPathSend> out;
+        for (const SPathSend& p : PathSends())
+            if (p.subCommand() == subCommand)
+                out.push_back(p);
+        return out;
+    }
+    void ClearPathSends()
+    {
+        std::lock_guard<std::recursive_mutex> g(m_lock);
+        m_pathSends.clear();
+        m_sectionTransmissions = 0;
+    }
+    // Field-computer packets (page 1) the display sent with this command.
+    std::vector<Bytes> FieldComputerSends(std::uint8_t command) const
+    {
+        std::vector<Bytes> out;
+        for (const SSentPacket& p : Sent())
+            if (p.sub() == 0x4C && p.page() == 0x01 && p.command() == command)
+                out.push_back(p.bytes);
+        return out;
+    }
+    // A packet of the controller's on page 1: command and data.
+    static Bytes FieldComputerPacket(std::uint8_t command, const Bytes& data)
+    {
+        Bytes body{0x4C, 0x01, command};
+        body.insert(body.end(), data.begin(), data.end());
+        return ControllerPacket(0xBF, body);
+    }
+    // An acknowledgement as the controller sends it: the fields at 5 .. 13,
+    // the status at L-7 (L = 21, the length byte) and seven spare bytes.
+    static Bytes PathAck(std::uint8_t subCommand, int swath, int swathPoints, int sectionPoints, int sectionIndex,
+                         int status)
+    {
+        Bytes data{subCommand,
+                   static_cast<std::uint8_t>(swath >> 8), static_cast<std::uint8_t>(swath),
+                   static_cast<std::uint8_t>(swathPoints >> 8), static_cast<std::uint8_t>(swathPoints),
+                   static_cast<std::uint8_t>(sectionPoints >> 8), static_cast<std::uint8_t>(sectionPoints),
+                   static_cast<std::uint8_t>(sectionIndex >> 8), static_cast<std::uint8_t>(sectionIndex),
+                   static_cast<std::uint8_t>(status >> 8), static_cast<std::uint8_t>(status),
+                   0, 0, 0, 0, 0, 0, 0};
+        return FieldComputerPacket(0x17, data);
+    }
+
+private:
+    Bytes PathHeartbeat() const
+    {
+        return FieldComputerPacket(0x01, {0x1A, 0x02, 0x0A, static_cast<std::uint8_t>(systemState), 0, 0, 0, 4, 0, 0});
+    }
+    bool OnPathPacket(const SSentPacket& sent)
+    {
+        if (sent.sub() != 0x4C || sent.page() != 0x01)
+            return false;
+        const Bytes& b = sent.bytes;
+        if (sent.command() == 0x0B && b.size() >= 11) {
+            if (!answerEngage)
+                return true;
+            const std::uint8_t on = b[5] != 0 ? 1 : 0;
+            if (systemState >= 0)
+                systemState = on ? 3 : 2;
+            Emit(FieldComputerPacket(0x0B, {on}));
+            return true;
+        }
+        if (sent.command() != 0x17 || b.size() < 11)
+            return false;
+        SPathSend send;
+        send.atMs = clock ? clock() : 0;
+        send.bytes = b;
+        m_pathSends.push_back(send);
+        if (!ackPath)
+            return true;
+        const std::uint8_t sub = send.subCommand();
+        if (sub == 17) {
+            ++m_sectionTransmissions;
+            if (dropEvery > 0 && m_sectionTransmissions % dropEvery == 0)
+                return true;
+            const int swathPoints = (b[8] << 8) | b[9];
+            int index = send.sectionIndex();
+            int status = 0;
+            if (missyncSections > 0) {
+                --missyncSections;
+                index += 1;
+            } else if (nackSections > 0) {
+                --nackSections;
+                status = 1;
+            }
+            Emit(PathAck(sub, send.swath(), swathPoints, send.sectionPoints(), index, status));
+        } else if (sub == 16 || sub == 19 || sub == 6) {
+            Emit(PathAck(sub, sub == 6 ? 0 : send.swath(), 0, 0, 0, 0));
+        }
+        return true;
+    }
+    std::vector<SPathSend> m_pathSends;
+    long long m_sectionTransmissions = 0;
+
+public:
+
+    // ---- status, faults, vehicle models and calibration pages --------------
+    // What each heartbeat reply reports.
+    struct SStatus
+    {
+        std::uint8_t version = 42, steering = 2, api = 10, system = 2, warning = 0, fault = 0, level = 0, fix = 4;
+        std::uint16_t noAuto = 0;
+    };
+    SStatus status;
+    bool shortHeartbeat = false; // replies stop after the fault number
+    // The active diagnostic items: the walk ("DiagGetNextActiveItem") names
+    // them in order, asked for an item's text (page 5 command 6) the
+    // controller sends it, asked for its report (command 2) the report.
+    struct SFault
+    {
+        std::string text;
+        float values[3];
+    };
+    std::map<int, SFault> activeFaults;
+    std::vector<std::string> vehicleModels; // page 20 answers
+    int shortModelAnswers = 0;              // the next n model answers are cut short
+    // (page, command) of a calibration request -> the data after the
+    // command byte of the answer (sub-id 0x4A, same page and command).
+    std::map<std::pair<int, int>, Bytes> calibrationAnswers;
+
+    static Bytes HeartbeatBody(const SStatus& s, bool cut)
+    {
+        Bytes body{0x4C, 0x01, 0x01, s.version, s.steering, s.api, s.system, s.warning, s.fault};
+        if (!cut) {
+            body.insert(body.end(), {s.level, s.fix, static_cast<std::uint8_t>(s.noAuto >> 8),
+                                     static_cast<std::uint8_t>(s.noAuto & 0xff)});
+        }
+        return body;
+    }
+    static void PutFloatBE(Bytes& out, float value)
+    {
+        std::uint32_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.push_back(static_cast<std::uint8_t>(bits >> shift));
+    }
+    static void PutU16BE(Bytes& out, unsigned value)
+    {
+        out.push_back(static_cast<std::uint8_t>(value >> 8));
+        out.push_back(static_cast<std::uint8_t>(value & 0xff));
+    }
+    static void PutU32BE(Bytes& out, std::uint32_t value)
+    {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.push_back(static_cast<std::uint8_t>(value >> shift));
+    }
+    // Answers of the status pages; false for packets they do not cover.
+    bool AnswerStatusPages(const SSentPacket& sent)
+    {
+        const Bytes& p = sent.bytes;
+        const std::size_t dataEnd = p.size() - 5;
+        const unsigned word = dataEnd >= 7 ? (p[5] << 8 | p[6]) : 0;
+        if (sent.sub() == 0x47 && sent.page() == 0x05) {
+            auto it = activeFaults.find(static_cast<int>(word));
+            if (it == activeFaults.end())
+                return true;
+            Bytes body{0x47, 0x05, sent.command()};
+            if (sent.command() == 6) {
+                PutU16BE(body, word);
+                body.insert(body.end(), it->second.text.begin(), it->second.text.end());
+                body.push_back(0);
+            } else if (sent.command() == 2) {
+                PutU16BE(body, word);
+                PutU32BE(body, 7);  // error type
+                PutU32BE(body, 4);  // level
+                PutU32BE(body, 12); // component
+                PutU16BE(body, 1);  // count
+                PutU16BE(body, 0);  // timeout
+                for (float v : it->second.values)
+                    PutFloatBE(body, v);
+                PutU16BE(body, word);
+            } else {
+                return true;
+            }
+            Emit(ControllerPacket(0xBF, body));
+            return true;
+        }
+        if (sent.sub() == 0x47 && sent.page() == 0x14) {
+            Bytes body{0x47, 0x14, sent.command()};
+            if (sent.command() == 0) {
+                PutU32BE(body, static_cast<std::uint32_t>(vehicleModels.size()));
+            } else if (sent.command() == 1 && word < vehicleModels.size()) {
+                PutU16BE(body, word);
+                Bytes first(16, 0), name(16, 0);
+                const std::string& model = vehicleModels[word];
+                std::copy_n(model.begin(), std::min<std::size_t>(16, model.size()), name.begin());
+                body.insert(body.end(), first.begin(), first.end());
+                body.insert(body.end(), name.begin(), name.end());
+                if (shortModelAnswers > 0) {
+                    --shortModelAnswers;
+                    body.resize(20);
+                }
+            } else {
+                return true;
+            }
+            Emit(ControllerPacket(0xBF, body));
+            return true;
+        }
+        if (sent.sub() == 0x4A) {
+            auto it = calibrationAnswers.find({sent.page(), sent.command()});
+            if (it == calibrationAnswers.end())
+                return true;
+            Bytes body{0x4A, sent.page(), sent.command()};
+            body.insert(body.end(), it->second.begin(), it->second.end());
+            Emit(ControllerPacket(0xBF, body));
+            return true;
+        }
+        return false;
+    }
+    // "DiagGetNextActiveItem": the next active item after the last one
+    // named, 0 at the end; a write of "DiagInitNextActiveItem" starts again.
+    bool AnswerFaultWalk(const std::string& label, std::string& value)
+    {
+        if (label != "DiagGetNextActiveItem")
+            return false;
+        auto it = activeFaults.upper_bound(m_walkAfter);
+        m_walkAfter = it == activeFaults.end() ? 1 << 30 : it->first;
+        value = it == activeFaults.end() ? "0" : std::to_string(it->first);
+        return true;
+    }
+    int m_walkAfter = 0;
 
     void SetSink(Sink sink)
     {
@@ -228,11 +508,20 @@ private:
             return;
         if (sent.IsHeartbeat()) {
             if (answerHeartbeats)
-                Emit(ControllerPacket(0xBF, {0x4C, 0x01, 0x01, 0x02, 0x02, 0x00, 0x00, 0x00, 0x04}));
+                Emit(systemState >= 0 ? PathHeartbeat() : ControllerPacket(0xBF, HeartbeatBody(status, shortHeartbeat)));
             return;
         }
-        if (!sent.IsTAP())
+        if (sent.sub() == 0x41) {
+            for (const Bytes& body : configFiles.OnPacket(sent.bytes))
+                Emit(ControllerPacket(0xBF, body));
             return;
+        }
+        if (OnPathPacket(sent))
+            return;
+        if (!sent.IsTAP()) {
+            AnswerStatusPages(sent);
+            return;
+        }
         const std::string text = sent.Text();
         const std::size_t colon = text.find(": ");
         std::string label = colon == std::string::npos ? text : text.substr(0, colon);
@@ -244,8 +533,11 @@ private:
         } else if (colon != std::string::npos) {
             value = text.substr(colon + 2);
             values[label] = value;
+            if (label == "DiagInitNextActiveItem")
+                m_walkAfter = 0;
         } else if (label.rfind("Pelvan", 0) == 0) {
             value = "";
+        } else if (AnswerFaultWalk(label, value)) {
         } else if (!sequences[label].empty()) {
             value = sequences[label].front();
             sequences[label].erase(sequences[label].begin());

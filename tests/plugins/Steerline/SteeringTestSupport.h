@@ -122,6 +122,7 @@ public:
 
     bool alarmActive = false;
     bool alarmHeld = false;
+    bool cardReady = false; // the data card for the configuration files
     // Port-clock times of the parameter packets sent, with their texts.
     std::vector<std::pair<qint64, std::string>> tapSends;
 
@@ -139,6 +140,7 @@ protected:
     }
     bool DisplayAlarmActive(int) const override { return alarmActive; }
     bool SilenceAlarmHeld() const override { return alarmHeld; }
+    bool ConfigCardReady() const override { return cardReady; }
 
 private:
     CScriptedSteeringController& m_controller;
@@ -151,7 +153,7 @@ protected:
     {
         m_recorder = std::make_unique<CRecorder>();
         for (int type : {kNoticeMessage, kGPSDataMessage, kGPSEventMessage, kSteeringInfoMessage, kSteeringNoticeMessage,
-                         kMessageBoxMessage, kTAPValueMessage, kDisplayAlarmMessage})
+                         kMessageBoxMessage, kTAPValueMessage, kDisplayAlarmMessage, kSteeringCommandMessage})
             m_recorder->Subscribe(type);
         m_recorder->Start(QThread::NormalPriority);
     }
