@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
@@ -278,6 +279,11 @@ TEST_F(PrescriptionStoreTest, LookupsRunWhileTheMapIsReplaced)
         std::unique_lock<std::mutex> guard(lock);
         ASSERT_TRUE(started.wait_for(guard, std::chrono::seconds(30), [&] { return running; }));
     }
+    // The replacements start once the controller is looking rates up, so a
+    // thread scheduled late cannot leave the store unread.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (lookups.load() == 0 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::yield();
     for (int round = 0; round < 200; ++round) {
         for (int k = 0; k < 20; ++k)
             store.AddImportPolygon(Polygon(Rect(k * 2.0, 0, k * 2.0 + 2.0, 10), {(round + k) % 2 ? 5.0f : 7.0f}));
