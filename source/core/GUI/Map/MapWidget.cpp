@@ -114,6 +114,18 @@ void CMapWidget::Paint()
     PostCrossThreadEvent(this, new QEvent(static_cast<QEvent::Type>(kPictureReadyEvent)));
 }
 
+void CMapWidget::Clear(const QColor& colour)
+{
+    if (m_backBuffer.size() != size())
+        m_backBuffer = QPixmap(size());
+    if (m_backBuffer.isNull())
+        return;
+    m_backBuffer.fill(colour);
+    m_presenting = true;
+    repaint();
+    m_presenting = false;
+}
+
 QImage CMapWidget::Picture() const
 {
     QMutexLocker guard(&m_pictureMutex);
