@@ -107,8 +107,6 @@ void CRunScreen::SetField(CField* field)
         ResetOffFieldCheck();
         m_pSideTabs->setEnabled(true);
         m_pRunButtonFrame->setEnabled(true);
-    } else if (map) {
-        map->SetField(nullptr, true);
     }
     if (map)
         map->ClearPictures(kClearedMapColour);

@@ -19,6 +19,7 @@
 #include "core/GUI/RunScreen.h"
 #include "core/GUI/TabPanels.h"
 #include "core/Guidance/GPSFix.h"
+#include "core/Preferences/PreferencesEntry.h"
 #include "libs/fpl/base/FPLLocalTangentPlane.h"
 
 #include "GuiHarness.h"
@@ -32,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 using namespace GuiHarness;
@@ -320,6 +322,39 @@ TEST_F(RunScreenTest, LightbarFollowsTheCrossTrackError)
         EXPECT_EQ(screen->GetLightbar()->IsActive(), c.active);
         EXPECT_EQ(screen->GetLightbar()->GetPrimaryOffset(), c.offset);
     }
+}
+
+TEST_F(RunScreenTest, LightbarSettingsScaleAndTurnTheOffset)
+{
+    CPreferences preferences;
+    subscriber->AddGuidanceListener(&marker);
+    struct Case
+    {
+        double spacing; // m per LED
+        int correctionMode;
+        double crossTrack;
+        int offset;
+    };
+    const Case cases[] = {
+        {0.5, 0, 1.2, 2}, {0.5, 1, 1.2, -2}, {0.1, 0, -0.35, -3}, {0.25, 1, -1.0, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.spacing << " m, mode " << c.correctionMode);
+        preferences.m_innerLEDSpacing.Set(c.spacing);
+        preferences.m_correctionMode.Set(c.correctionMode);
+        screen->SetField(&field);
+        EXPECT_FLOAT_EQ(screen->GetLedScale(), static_cast<float>(1.0 / c.spacing));
+        Drive(1, [&] { return Record(1.0, 1.0, c.crossTrack); });
+        EXPECT_EQ(screen->GetLightbar()->GetPrimaryOffset(), c.offset);
+    }
+    // A spacing of 0 never makes the scale infinite: the bar still shows
+    // offsets inside it.
+    preferences.m_innerLEDSpacing.Set(0.0);
+    screen->SetField(&field);
+    EXPECT_TRUE(std::isfinite(screen->GetLedScale()));
+    EXPECT_GT(screen->GetLedScale(), 0.0f);
+    Drive(1, [&] { return Record(1.0, 1.0, 0.0); });
+    EXPECT_EQ(screen->GetLightbar()->GetPrimaryOffset(), 0);
 }
 
 TEST_F(RunScreenTest, LevellingPluginDrivesTheLightbarWhenItSaysSo)
