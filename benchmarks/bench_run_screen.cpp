@@ -4,8 +4,7 @@
 // sets the lightbar and reaches a status panel. Reported per rate:
 //   p50_ms, p99_ms  from a record's publication to the first main-map
 //                   picture put on the screen after the screen took it;
-//   gui_busy        the share of the run the GUI thread spent working (not
-//                   waiting for events);
+//   gui_busy        the GUI thread's processor time over the run's length;
 //   pictures_per_record  main-map pictures put on the screen per record;
 //   newest_drawn    1 when the last picture shows the last record's place
 //                   (a screen that falls behind skips records, never draws
@@ -14,7 +13,6 @@
 #include "core/Bus/NavDataMessage.h"
 #include "core/Field/Field.h"
 #include "core/GUI/GUISubscriber.h"
-#include "core/GUI/LightbarWidget.h"
 #include "core/GUI/Map/DrawThread.h"
 #include "core/GUI/Map/MapItem.h"
 #include "core/GUI/Map/MapView2D.h"
@@ -29,9 +27,10 @@
 #include "core/Operations/CoveragePolygon.h"
 #include "libs/fpl/base/FPLLocalTangentPlane.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QEventLoop>
 #include <QLabel>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
@@ -39,6 +38,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -58,6 +58,14 @@ std::int64_t NowNs()
         .count();
 }
 
+// The processor time the calling (GUI) thread has used.
+std::int64_t ThreadCpuNs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 double Percentile(std::vector<double> values, double p)
 {
     if (values.empty())
@@ -67,18 +75,25 @@ double Percentile(std::vector<double> values, double p)
     return values[std::min(index, values.size() - 1)];
 }
 
+// Runs the event loop for a while, sleeping between events.
+void RunEventsFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 // The same colours at every pixel.
 bool SamePicture(const QImage& a, const QImage& b)
 {
     if (a.size() != b.size() || a.isNull())
         return false;
+    int differ = 0;
     for (int y = 0; y < a.height(); ++y) {
-        for (int x = 0; x < a.width(); ++x) {
-            if (a.pixel(x, y) != b.pixel(x, y))
-                return false;
-        }
+        for (int x = 0; x < a.width(); ++x)
+            differ += a.pixel(x, y) != b.pixel(x, y);
     }
-    return true;
+    return differ == 0;
 }
 
 void FillCoverage(CField& field, CCoverageLayer& layer)
@@ -168,8 +183,6 @@ void BM_RunScreenRecords(benchmark::State& state)
     screen->setWindowFlags(Qt::FramelessWindowHint);
     screen->resize(640, 480);
     auto* map = new CRunScreenMap(screen, &field);
-    map->View()->SetCoverageLayer(&layer);
-    map->PerspectiveView()->SetCoverageLayer(&layer);
     auto* panel = new CPanel;
     screen->AddStatusPanel(panel);
     CPresentProbe probe(map->Widget());
@@ -182,32 +195,27 @@ void BM_RunScreenRecords(benchmark::State& state)
     screen->show();
     CDrawThread::Instance()->Start();
     screen->SetField(&field);
+    // The field's coverage (a field given to the views shows the logging
+    // thread's layer, none here).
+    map->View()->SetCoverageLayer(&layer);
+    map->PerspectiveView()->SetCoverageLayer(&layer);
     subscriber.Start();
 
-    // Busy: from waking up to going to sleep again.
-    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
-    std::int64_t busyNs = 0;
-    std::int64_t awakeAt = NowNs();
-    bool awake = true;
-    auto onAwake = QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [&] {
-        if (!awake) {
-            awake = true;
-            awakeAt = NowNs();
-        }
-    });
-    auto onBlock = QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [&] {
-        if (awake) {
-            awake = false;
-            busyNs += NowNs() - awakeAt;
-        }
-    });
 
+    // With no record coming, no picture is drawn (after the first).
+    {
+        RunEventsFor(500);
+        const int mainBefore = map->Widget()->PicturesPresented();
+        const int smallBefore = map->SmallMapWidget()->PicturesPresented();
+        RunEventsFor(1000);
+        state.counters["idle_pictures_per_s"] = map->Widget()->PicturesPresented() - mainBefore +
+                                                map->SmallMapWidget()->PicturesPresented() - smallBefore;
+    }
     const double centreEast = 300.0;
     const double startNorth = 100.0;
     for (auto _ : state) {
-        busyNs = 0;
-        awakeAt = NowNs();
-        const std::int64_t begin = awakeAt;
+        const std::int64_t begin = NowNs();
+        const std::int64_t busyBegin = ThreadCpuNs();
         std::thread worker([&] {
             const auto start = std::chrono::steady_clock::now();
             for (int i = 0; i < records; ++i) {
@@ -227,13 +235,13 @@ void BM_RunScreenRecords(benchmark::State& state)
             }
         });
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        // Waits for events (the screen's 200 ms timer wakes it at the latest).
         while ((counter.taken < records || probe.latenciesMs.back() < 0) &&
                std::chrono::steady_clock::now() < deadline)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         worker.join();
         const std::int64_t end = NowNs();
-        if (awake)
-            busyNs += end - awakeAt;
+        const std::int64_t busyNs = ThreadCpuNs() - busyBegin;
         if (counter.taken != records) {
             state.SkipWithError("not every record reached the screen");
             break;
@@ -244,9 +252,7 @@ void BM_RunScreenRecords(benchmark::State& state)
                 latencies.push_back(l);
         }
         // Let the last picture settle, then see where it put the vehicle.
-        const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-        while (std::chrono::steady_clock::now() < settle)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        RunEventsFor(300);
         // The picture on the screen against one drawn here from the newest
         // record's state.
         const QImage shown = map->Widget()->Picture();
@@ -254,20 +260,26 @@ void BM_RunScreenRecords(benchmark::State& state)
         fresh.setColorCount(CMapWidget::kPaletteSize);
         for (int c = 0; c < CMapWidget::kPaletteSize; ++c)
             fresh.setColor(c, c <= CMapWidget::kMapPaletteEntries ? CMapWidget::kMapPalette[c] : 0);
+        // A second view, set up as the main one and given only the newest
+        // record, draws the reference.
+        CMapView2D reference(nullptr, nullptr);
+        reference.SetField(&field);
+        reference.SetSingleChain(true);
+        reference.SetCoverageLayer(&layer);
+        reference.SetViewMode(map->View()->ViewMode());
+        const ENUPoint last{centreEast, startNorth + kStepM * (records - 1), 0.0};
+        reference.SetVehiclePose(last, last);
+        reference.SetHeadings(0.0, 0.0);
         CRasterCanvas canvas;
         canvas.Attach(&fresh);
-        map->View()->Render(&canvas);
-        const bool newest = map->View()->VehiclePosition().north == startNorth + kStepM * (records - 1) &&
-                            SamePicture(shown, fresh);
+        reference.Render(&canvas);
+        const bool newest = SamePicture(shown, fresh);
         state.counters["p50_ms"] = Percentile(latencies, 0.5);
         state.counters["p99_ms"] = Percentile(latencies, 0.99);
         state.counters["gui_busy"] = static_cast<double>(busyNs) / static_cast<double>(end - begin);
         state.counters["pictures_per_record"] = static_cast<double>(probe.pictures) / records;
         state.counters["newest_drawn"] = newest ? 1.0 : 0.0;
-        state.counters["lightbar"] = screen->GetLightbar()->GetPrimaryOffset();
     }
-    QObject::disconnect(onAwake);
-    QObject::disconnect(onBlock);
     subscriber.RemoveAllListeners();
     subscriber.Stop(5000);
     CDrawThread::Instance()->Stop();

@@ -511,6 +511,29 @@ TEST_F(RunScreenTest, TapOnTheMapMessageAnswersItWithinTheTimerPeriod)
     EXPECT_EQ(map->View()->ViewMode(), 2);
 }
 
+TEST_F(RunScreenTest, MapsDrawNothingWhileNoRecordComes)
+{
+    CDrawThread::Instance()->Start();
+    subscriber->AddGuidanceListener(&marker);
+    Drive(1, [] { return Record(1.0, 1.0); });
+    ASSERT_TRUE(ProcessUntil([&] { return map->Widget()->PicturesPresented() > 0 &&
+                                          map->SmallMapWidget()->PicturesPresented() > 0; },
+                             ScaledTimeoutMs(5000)));
+    ProcessEvents(ScaledTimeoutMs(300));
+    // The small map lies over the main one: putting either picture on the
+    // screen must not make the other ask for a new one.
+    const int main = map->Widget()->PicturesPresented();
+    const int small = map->SmallMapWidget()->PicturesPresented();
+    ProcessEvents(500);
+    EXPECT_EQ(map->Widget()->PicturesPresented(), main);
+    EXPECT_EQ(map->SmallMapWidget()->PicturesPresented(), small);
+    // A record redraws the main map; the small one waits for every fourth.
+    Drive(1, [] { return Record(2.0, 1.0); });
+    ASSERT_TRUE(ProcessUntil([&] { return map->Widget()->PicturesPresented() > main; }, ScaledTimeoutMs(5000)));
+    ProcessEvents(ScaledTimeoutMs(200));
+    EXPECT_LE(map->Widget()->PicturesPresented(), main + 2);
+}
+
 TEST_F(RunScreenTest, PluginItemsStayUnderTheMessage)
 {
     struct Item : CMapItem
