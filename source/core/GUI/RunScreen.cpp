@@ -16,6 +16,7 @@
 #include <QFrame>
 
 #include <cmath>
+#include <cstddef>
 
 namespace {
 const QColor kRunButtonFrameColour(102, 153, 153);
@@ -57,6 +58,23 @@ QFrame* MakeFrame(QWidget* parent, const char* name, const QRect& geometry, cons
 void PublishNotification(const SMessageBoxRequest& request)
 {
     g_Dispatcher.Publish(SThreadedMessagePtr(new SMessageBoxDataMessage(request)));
+}
+
+// The first empty slot for the widget; -1 when it is placed already or
+// every slot is taken (logged).
+template <std::size_t N>
+int FreeSlot(const QPointer<QWidget> (&places)[N], const QWidget* widget, const char* what)
+{
+    int free = -1;
+    for (std::size_t i = 0; i < N; ++i) {
+        if (places[i] == widget)
+            return -1;
+        if (free < 0 && !places[i])
+            free = static_cast<int>(i);
+    }
+    if (free < 0)
+        CProgramLog::Log(eLogWarning, "Run screen: no room for another %s", what);
+    return free;
 }
 
 bool HasValidFix(const SNavDataMessage& navData)
@@ -140,17 +158,9 @@ void CRunScreen::AddRunButton(QWidget* button)
 {
     if (!button)
         return;
-    int slot = -1;
-    for (int i = 0; i < kRunButtons; ++i) {
-        if (m_runButtons[i] == button)
-            return;
-        if (slot < 0 && !m_runButtons[i])
-            slot = i;
-    }
-    if (slot < 0) {
-        CProgramLog::Log(eLogWarning, "Run screen: no room for a fourth run button");
+    const int slot = FreeSlot(m_runButtons, button, "run button");
+    if (slot < 0)
         return;
-    }
     m_runButtons[slot] = button;
     button->setParent(m_pRunButtonFrame);
     button->move(0, 0);
@@ -173,17 +183,9 @@ void CRunScreen::AddStatusPanel(QWidget* panel)
 {
     if (!panel)
         return;
-    int slot = -1;
-    for (int i = 0; i < kStatusPanels; ++i) {
-        if (m_statusPanels[i] == panel)
-            return;
-        if (slot < 0 && !m_statusPanels[i])
-            slot = i;
-    }
-    if (slot < 0) {
-        CProgramLog::Log(eLogWarning, "Run screen: no room for a third status panel");
+    const int slot = FreeSlot(m_statusPanels, panel, "status panel");
+    if (slot < 0)
         return;
-    }
     m_statusPanels[slot] = panel;
     panel->setParent(m_pStatusFrame);
     panel->show();
