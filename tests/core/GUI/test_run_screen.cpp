@@ -252,16 +252,21 @@ TEST_F(RunScreenTest, VehicleFarFromTheFieldIsToldOnceAfterFiftyFixes)
 
     int boxes = 0;
     QString text;
+    bool recordHandedOn = false;
     WhenModal(
         [&](QWidget* box) {
             ++boxes;
             text = static_cast<CMessageBox*>(box)->GetTextLabel()->text();
+            // The box opens after the guidance call: the listener after
+            // the screen already has the record.
+            recordHandedOn = delivered;
             CloseModals();
         },
         "CMessageBox", ScaledTimeoutMs(5000));
     Drive(1, [] { return Record(10500.0, 0.0); });
     ASSERT_TRUE(ProcessUntil([&] { return boxes == 1; }, ScaledTimeoutMs(5000)));
     EXPECT_EQ(text, "Your current position is too far from the field to work in it.");
+    EXPECT_TRUE(recordHandedOn);
     EXPECT_TRUE(screen->IsFarFromField());
     EXPECT_EQ(map->View()->ViewMode(), CRunScreen::kWholeFieldMode);
     EXPECT_FALSE(screen->GetSideTabPanel()->isEnabled());
