@@ -36,6 +36,9 @@
 #include "core/Bus/SystemControl.h"
 #include "utilities/UnitsConverter.h"
 #include "core/Operations/VarietyList.h"
+#include "core/GUI/Panels/LayerInfoPanel.h"
+#include "core/GUI/Panels/VehicleConfigDisplay.h"
+#include "plugins/System/SystemPlugin.h"
 
 #include <QApplication>
 #include <QtGlobal>
@@ -59,6 +62,34 @@ void MakeFolderOf(const std::string& filePath)
         return;
     if (!std::filesystem::create_directories(folder, ec) && ec)
         CProgramLog::Log(eLogError, "Unable to create folder %s: %s", folder.c_str(), ec.message().c_str());
+}
+
+// The serial rate controller that sets sections one by one.
+const char* const kSectionRateControllerName = "MID-TECH, New Protocol";
+const int kSerialRatePluginType = 6;
+const int kRateControllerType = 1;
+
+// What the run-screen panels and the System plugin's information displays
+// ask of the system; null clears it.
+void InstallPanelServices(bool install)
+{
+    if (!install) {
+        CLayerInfoPanel::InstallServices(CLayerInfoPanel::SServices());
+        CVehicleConfigDisplay::SetSectionQuery(nullptr);
+        CSystemPlugin::SetInfoItemFinder(nullptr);
+        return;
+    }
+    CLayerInfoPanel::SServices panel;
+    panel.varieties = &CSystem::getMaterials;
+    CLayerInfoPanel::InstallServices(panel);
+    CVehicleConfigDisplay::SetSectionQuery([] {
+        if (!CSystem::isActive(kSerialRatePluginType))
+            return false;
+        CControllerManager* controllers = CSystem::getControllerManager();
+        CAbstractController* rate = controllers ? controllers->FindControllerByType(kRateControllerType) : nullptr;
+        return rate && rate->GetName() == QLatin1String(kSectionRateControllerName);
+    });
+    CSystemPlugin::SetInfoItemFinder(&CSystem::findPluginRunScreenItem);
 }
 
 CRootWindow* RootWindow()
@@ -257,6 +288,7 @@ void CSystem::InstallGuidanceServices()
     // The coverage themes ask the same of the levelling plugins.
     CCoverageTheme::SetPluginActiveQuery(services.isPluginActive);
     GuidanceServices::Install(services);
+    InstallPanelServices(true);
 }
 
 CSystem::~CSystem()
@@ -265,6 +297,7 @@ CSystem::~CSystem()
     m_pGuidanceManager->StopAll();
     GuidanceServices::Uninstall();
     CCoverageTheme::SetPluginActiveQuery(nullptr);
+    InstallPanelServices(false);
     GenerationServices::Uninstall();
     m_pPortManager->StopAll();
     m_pControllerManager->Halt();

@@ -1,6 +1,9 @@
 #include "plugins/ManualGuidance/ManualGuidancePlugin.h"
 
 #include "core/ControllerManager.h"
+#include "core/GUI/Panels/GPSStatusPanel.h"
+#include "core/GUI/Pictures.h"
+#include "core/Guidance/GPSCorrectionType.h"
 #include "plugins/PluginManager/PluginServices.h"
 #include "utilities/Configuration.h"
 
@@ -13,6 +16,8 @@ const int kVehicleKind = 1;
 const int kImplementKind = 4;
 // The receiver's port when the settings name none.
 const int kDefaultPort = 0;
+// The receiver settings' correction type while none is stored.
+const int kDefaultCorrectionType = eCorrectionOmniSTARHPXPVBS;
 
 } // namespace
 
@@ -20,6 +25,17 @@ ManualGuidancePlugin::ManualGuidancePlugin(int type)
     : CPlugin(type == kImplementGuidanceType ? "Implement Guidance" : "Manual Guidance", type, QPixmap()),
       m_Kind(type == kImplementGuidanceType ? kImplementKind : kVehicleKind)
 {
+}
+
+ManualGuidancePlugin::~ManualGuidancePlugin()
+{
+    delete m_pStatusPanel.data();
+}
+
+int ManualGuidancePlugin::selectedCorrectionType() const
+{
+    return m_pGPSNode ? m_pGPSNode->getInt("selected_correction_type", kDefaultCorrectionType)
+                      : kDefaultCorrectionType;
 }
 
 void ManualGuidancePlugin::setConfiguration(ConfigItem* node)
@@ -38,6 +54,12 @@ QString ManualGuidancePlugin::statusRow()
 void ManualGuidancePlugin::start()
 {
     m_pReceiver = nullptr;
+    if (m_pRunScreen && !m_pStatusPanel) {
+        m_gpsIcon = Pictures::Load("gps_button.png");
+        m_gpsStaleIcon = Pictures::Load("gps_button_stale.png");
+        m_pStatusPanel = new CGPSStatusPanel(&m_gpsIcon, &m_gpsStaleIcon, m_Kind,
+                                             [this] { return selectedCorrectionType(); });
+    }
     SReceiverRequest request;
     request.m_pGPSNode = m_pGPSNode;
     request.m_Purpose = m_Kind;

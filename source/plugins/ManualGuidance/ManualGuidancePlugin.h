@@ -8,7 +8,11 @@
 // the bus. The run-screen panel, the information items and the forms come
 // with the guidance run screen.
 
+#include "core/GUI/Panels/GPSStatusPanel.h"
 #include "plugins/PluginManager/Plugin.h"
+
+#include <QPixmap>
+#include <QPointer>
 
 class CAbstractController;
 
@@ -18,6 +22,7 @@ public:
     // Type 2 makes the vehicle's plugin (kind 1), type 4 the implement's
     // (kind 4).
     explicit ManualGuidancePlugin(int type);
+    ~ManualGuidancePlugin() override;
 
     void setConfiguration(ConfigItem* node) override;
     bool usesSerialPort() override { return true; }
@@ -33,12 +38,21 @@ public:
     // The receiver component made by the last start; null before, after a
     // stop and when none could be made.
     CAbstractController* receiver() const { return m_pReceiver; }
+    // The GPS status panel of the plugin's receiver for the run screen: made
+    // by the first start with a run screen, kept for the plugin's life
+    // (the run screen may take it as a child; it then goes with the screen).
+    CGPSStatusPanel* statusPanel() const { return m_pStatusPanel.data(); }
+    // The receiver's configured correction type (its "gps" settings).
+    int selectedCorrectionType() const;
 
 private:
     int m_Kind;
     ConfigItem* m_pGPSNode = nullptr;
     CAbstractController* m_pReceiver = nullptr;
     bool m_bReceiverChanged = true;
+    QPixmap m_gpsIcon;
+    QPixmap m_gpsStaleIcon;
+    QPointer<CGPSStatusPanel> m_pStatusPanel;
 };
 
 #endif

@@ -3,9 +3,19 @@
 #include "plugins/PDControl/Kelto.h"
 #include "utilities/ProgramLog.h"
 
-CFillDiskDialog::CFillDiskDialog(QWidget* parent, const char* name) : QDialog(parent)
+#include <QLabel>
+
+CFillDiskDialog::CFillDiskDialog(QWidget* parent, const char* name) : CBaseCalibrationDialog(parent, name, true)
 {
     setObjectName(name ? QString::fromLatin1(name) : QString("CFillDiskDialog"));
+    m_pStatus = new QLabel(this);
+    m_pStatus->setObjectName("statusLabel");
+    m_pStatus->setGeometry(8, 40, 624, 32);
+}
+
+void CFillDiskDialog::ShowStatus(const QString& text)
+{
+    m_pStatus->setText(text);
 }
 
 CFillDiskDialog::~CFillDiskDialog()
@@ -20,6 +30,8 @@ bool CFillDiskDialog::Prepare(CKelto& kelto, int channel)
         return false;
     }
     m_pKelto = &kelto;
+    SetChannel(channel);
+    StartCalibration();
     kelto.StartFillDisk(channel < 0 ? 0 : channel + 1, this);
     return true;
 }

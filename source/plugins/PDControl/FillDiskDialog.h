@@ -2,15 +2,18 @@
 #define PLUGINS_PDCONTROL_FILLDISKDIALOG_H
 
 // The fill-disk form: the product-control manager reports the fill's
-// progress to the form that registered with it. For now the least of it:
-// the registration and its end. The form's page and the wait for the
-// master switch come with the calibration forms.
+// progress to the form that registered with it, and the product-control
+// plugin hands the master's events to it, which follow the calibration
+// step flow. For now the least of the form: the registration, its end and
+// the status line. Its page and the wait for the master switch come with
+// the calibration forms.
 
-#include <QDialog>
+#include "plugins/PDControl/BaseCalibrationDialog.h"
 
 class CKelto;
+class QLabel;
 
-class CFillDiskDialog : public QDialog
+class CFillDiskDialog : public CBaseCalibrationDialog
 {
 public:
     CFillDiskDialog(QWidget* parent, const char* name);
@@ -27,8 +30,13 @@ public:
     void Finish();
     CKelto* Manager() const { return m_pKelto; }
 
+    void StopCalibration() override { Finish(); }
+    void ShowStatus(const QString& text) override;
+    QLabel* StatusLabel() const { return m_pStatus; }
+
 private:
     CKelto* m_pKelto = nullptr;
+    QLabel* m_pStatus;
 };
 
 #endif

@@ -1,5 +1,7 @@
 #include "plugins/PDControl/KeltoPlugin.h"
 
+#include "plugins/PDControl/FillDiskDialog.h"
+
 #include "core/ConfigGroups/ConfigStore.h"
 #include "plugins/PDControl/KeltoConfig.h"
 #include "plugins/PluginManager/PluginServices.h"
@@ -66,5 +68,9 @@ void CKeltoPlugin::customEvent(QEvent* event)
     const int number = KeltoEventNumber(event->type());
     if (number != 0)
         ++m_eventCounts[number - eKeltoFirstEvent];
+    // The calibration form the manager reports to follows the master's steps.
+    if (number != 0 && m_pKelto)
+        if (CFillDiskDialog* form = m_pKelto->GetFillDiskDialog())
+            form->HandleEvent(event);
     CPlugin::customEvent(event);
 }

@@ -3,12 +3,29 @@
 #include "core/Operations/Coverage/CoverageLayer.h"
 #include "core/Operations/Coverage/CoverageLoggingThread.h"
 #include "core/Operations/Coverage/OperationsManager.h"
+#include "core/GUI/InfoItem.h"
+#include "core/GUI/Map/InfoOverlay.h"
 #include "core/Operations/Implement.h"
+#include "core/Preferences/PreferencesEntry.h"
 #include "utilities/ProgramLog.h"
 
 #include <QMutexLocker>
 
 #include <algorithm>
+
+namespace {
+
+const int kOverlayTop = 64;
+const int kOverlaySlots = 5;
+const int kBarSlots = 2;
+
+std::function<CInfoItem*(int)>& ItemFinder()
+{
+    static std::function<CInfoItem*(int)> finder;
+    return finder;
+}
+
+} // namespace
 
 CSystemPlugin::CSystemPlugin() : CPlugin("System", 0, QPixmap()), m_LoggingLock(0)
 {
@@ -33,8 +50,51 @@ CSystemPlugin::~CSystemPlugin()
 
 void CSystemPlugin::start()
 {
-    // The run-screen items come with the system forms; the coverage
-    // registration runs when the operations threads start.
+    // The coverage registration runs when the operations threads start.
+    if (!m_pInfoOverlay)
+        m_pInfoOverlay = std::make_unique<CInfoOverlay>(nullptr, kOverlayTop, kOverlaySlots);
+    if (!m_pInfoBar)
+        m_pInfoBar = std::make_unique<CInfoBarOverlay>(nullptr, kBarSlots);
+    FillInfoSlots();
+}
+
+void CSystemPlugin::SetInfoItemFinder(std::function<CInfoItem*(int)> finder)
+{
+    ItemFinder() = std::move(finder);
+}
+
+void CSystemPlugin::FillInfoSlots()
+{
+    struct SSlot
+    {
+        CAbstractInfoDisplay* display;
+        int slot;
+        int defaultId;
+        CPreferencesEntry<int> CPreferences::*entry;
+    };
+    const SSlot table[] = {
+        {m_pInfoOverlay.get(), 0, 1, &CPreferences::m_infoSlot1},
+        {m_pInfoOverlay.get(), 1, 2, &CPreferences::m_infoSlot2},
+        {m_pInfoOverlay.get(), 2, 3, &CPreferences::m_infoSlot3},
+        {m_pInfoOverlay.get(), 3, 5, &CPreferences::m_infoSlot4},
+        {m_pInfoOverlay.get(), 4, 7, &CPreferences::m_infoSlot5},
+        {m_pInfoBar.get(), 0, -1, &CPreferences::m_infoBarSlot1},
+        {m_pInfoBar.get(), 1, -1, &CPreferences::m_infoBarSlot2},
+    };
+    // Every item shown so far first, so that one that stays in another
+    // slot stays visible.
+    for (const SSlot& s : table)
+        if (CInfoItem* previous = s.display ? s.display->Item(s.slot) : nullptr)
+            previous->SetVisible(false);
+    for (const SSlot& s : table) {
+        if (!s.display)
+            continue;
+        const int id = g_pPreferences ? static_cast<int>((g_pPreferences->*s.entry).Get()) : s.defaultId;
+        CInfoItem* item = (id >= 0 && ItemFinder()) ? ItemFinder()(id) : nullptr;
+        s.display->SetItem(s.slot, item);
+        if (item)
+            item->SetVisible(true);
+    }
 }
 
 void CSystemPlugin::AddProductLayout(CSectionLayout* layout)

@@ -13,10 +13,15 @@
 #include <QMutex>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <vector>
 
 class CCoverageHistory;
 class CCoverageLoggingThread;
+class CInfoBarOverlay;
+class CInfoItem;
+class CInfoOverlay;
 
 class CSystemPlugin : public CPlugin
 {
@@ -50,6 +55,18 @@ public:
     bool SetLogging(bool on);
     CSectionLayout* GetOwnLayout() { return &m_OwnLayout; }
 
+    // The information overlay (5 slots, 64 pixels down) and bar (2 slots)
+    // the run screen shows over its main map; made by the first start.
+    CInfoOverlay* infoOverlay() const { return m_pInfoOverlay.get(); }
+    CInfoBarOverlay* infoBar() const { return m_pInfoBar.get(); }
+    // Fills their slots with the items the "Map" preferences "InfoSlot1" to
+    // "InfoSlot5" and "InfoBarSlot1", "InfoBarSlot2" name (the owning
+    // plugin's type in the upper 16 bits, the item's index in the lower;
+    // -1 empty) and marks those items visible.
+    void FillInfoSlots();
+    // Finds a plugin's item by that number; installed by the system object.
+    static void SetInfoItemFinder(std::function<CInfoItem*(int)> finder);
+
 private:
     // The own layout's sections from the current implement.
     void ApplyImplement();
@@ -58,6 +75,8 @@ private:
     QMutex m_LayoutsLock;
     std::vector<CSectionLayout*> m_ProductLayouts;
     std::atomic<unsigned int> m_LoggingLock;
+    std::unique_ptr<CInfoOverlay> m_pInfoOverlay;
+    std::unique_ptr<CInfoBarOverlay> m_pInfoBar;
 };
 
 #endif

@@ -55,6 +55,7 @@ public:
 
     void SetSwathsVisible(bool visible) { m_swathsVisible.store(visible); }
     void SetCoverageVisible(bool visible) { m_coverageVisible.store(visible); }
+    bool IsCoverageVisible() const { return m_coverageVisible.load(); }
     void SetPrescriptionVisible(bool visible) { m_prescriptionVisible.store(visible); }
     void SetAreaFeaturesVisible(bool visible) { m_areaFeaturesVisible.store(visible); }
 

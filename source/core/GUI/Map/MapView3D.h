@@ -68,6 +68,7 @@ public:
     void Update() override;
 
     void SetCoverageVisible(bool visible);
+    bool IsCoverageVisible() const { return m_coverageVisible; }
     void SetSteeringState(int state);
     // The open field's boundaries flag (the inner boundary shows regardless).
     void SetBoundariesEnabled(bool on) { m_boundariesEnabled.store(on); RequestRedraw(); }

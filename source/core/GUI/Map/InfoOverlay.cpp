@@ -1,0 +1,163 @@
+#include "core/GUI/Map/InfoOverlay.h"
+
+#include "core/GUI/InfoItem.h"
+#include "core/GUI/Map/MapWidget.h"
+#include "core/Preferences/PreferencesEntry.h"
+
+#include <QBrush>
+#include <QFont>
+#include <QPainter>
+#include <QPen>
+
+namespace {
+
+const QColor kOverlayText(0, 0, 0);
+const QColor kBarText(64, 64, 64);
+const QColor kPanelFill(153, 153, 153);
+
+QFont Helvetica(int pixels, QFont::Weight weight)
+{
+    QFont font("helvetica");
+    font.setPixelSize(pixels);
+    font.setWeight(weight);
+    return font;
+}
+
+const QFont& CaptionFont()
+{
+    static const QFont font = Helvetica(10, QFont::Normal);
+    return font;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+CInfoOverlay::CInfoOverlay(CMapWidget* mapWidget, int top, int slotCount)
+    : CMapItem(mapWidget), CAbstractInfoDisplay(slotCount)
+{
+    const int bottom = top + kRowHeight * m_capacity + 16;
+    m_outline << QPoint(-kPanelWidth, top) << QPoint(-kPanelWidth, bottom) << QPoint(0, bottom)
+              << QPoint(kTabWidth, top + kRowHeight * m_capacity) << QPoint(kTabWidth, top + 16) << QPoint(0, top);
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, &CInfoOverlay::timerTick);
+}
+
+int CInfoOverlay::TimeoutSeconds()
+{
+    if (!g_pPreferences)
+        return 30;
+    const int seconds = g_pPreferences->m_statusItemsTimeout.Get();
+    return seconds < 0 ? 0 : (seconds > 60 ? 60 : seconds);
+}
+
+void CInfoOverlay::draw(QPainter* painter)
+{
+    if (!painter)
+        return;
+    painter->save();
+    if (m_open)
+        painter->translate(kPanelWidth, 0);
+    painter->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter->setPen(QPen(QColor(0, 0, 0)));
+    painter->setBrush(QBrush(kPanelFill, Qt::Dense4Pattern));
+    painter->drawPolygon(m_outline);
+
+    // The texts stay inside the panel's 128 pixels, whatever the shift.
+    painter->setClipRect(painter->transform().inverted().mapRect(QRect(0, 0, kPanelWidth, 400)));
+    if (m_open) {
+        const int top = m_outline.point(0).y();
+        static const QFont valueFont = Helvetica(16, QFont::Bold);
+        painter->setPen(kOverlayText);
+        for (int i = 0; i < kMaxSlots; ++i) {
+            const CInfoItem* item = Item(i);
+            if (!item)
+                continue;
+            painter->setFont(CaptionFont());
+            painter->drawText(-120, top + kRowHeight * i + 20, item->GetName());
+            painter->setFont(valueFont);
+            painter->drawText(-96, top + kRowHeight * i + 40, item->GetValue());
+        }
+    }
+    painter->restore();
+}
+
+bool CInfoOverlay::hitTest(int x, int y)
+{
+    const QRect bounds = m_outline.boundingRect();
+    const int shift = m_open ? kPanelWidth : 32;
+    const int px = x - shift;
+    return px >= bounds.left() && px <= bounds.right() && y >= bounds.top() && y <= bounds.bottom();
+}
+
+void CInfoOverlay::clicked()
+{
+    m_open = !m_open;
+    const int seconds = TimeoutSeconds();
+    if (m_open && seconds > 0)
+        m_timer.start(seconds * 1000);
+    else
+        m_timer.stop();
+}
+
+void CInfoOverlay::timerTick()
+{
+    clicked();
+}
+
+// ---------------------------------------------------------------------------
+
+CInfoBarOverlay::CInfoBarOverlay(CMapWidget* mapWidget, int slotCount)
+    : CMapItem(mapWidget), CAbstractInfoDisplay(slotCount)
+{
+}
+
+QRect CInfoBarOverlay::CaptionRect(int slot)
+{
+    return QRect(140 * slot + 20, 4, 138 - 20 * slot, 16);
+}
+
+QRect CInfoBarOverlay::ValueRect(int slot)
+{
+    return QRect(140 * slot + 20, 20, 136 - 20 * slot, 24);
+}
+
+void CInfoBarOverlay::draw(QPainter* painter)
+{
+    if (!painter)
+        return;
+    static const QFont smallValue = Helvetica(18, QFont::DemiBold);
+    static const QFont largeValue = Helvetica(52, QFont::Bold);
+    const int flags = Qt::AlignHCenter | Qt::AlignTop;
+    painter->save();
+    painter->setPen(kBarText);
+    if (m_selected < 0) {
+        for (int p = 0; p < kMaxSlots; ++p) {
+            const CInfoItem* item = Item(p);
+            if (!item)
+                continue;
+            painter->setFont(CaptionFont());
+            painter->drawText(CaptionRect(p), flags, item->GetName());
+            painter->setFont(smallValue);
+            painter->drawText(ValueRect(p), flags, item->GetValue());
+        }
+    } else if (const CInfoItem* item = Item(m_selected)) {
+        painter->setFont(CaptionFont());
+        painter->drawText(QRect(4, 4, 280, 16), flags, item->GetName());
+        painter->setFont(largeValue);
+        painter->drawText(QRect(4, 16, 280, 52), flags, item->GetValue());
+    }
+    painter->restore();
+}
+
+bool CInfoBarOverlay::hitTest(int x, int y)
+{
+    return x < 280 && y < 64;
+}
+
+void CInfoBarOverlay::clicked()
+{
+    ++m_selected;
+    if (m_selected >= m_capacity)
+        m_selected = -1;
+}

@@ -1,0 +1,68 @@
+#ifndef CORE_GUI_MAP_INFOOVERLAY_H
+#define CORE_GUI_MAP_INFOOVERLAY_H
+
+// The plugins' read-outs over the run screen's map. CInfoOverlay is a panel
+// that slides in from the map's left edge when its tab is touched and
+// closes itself after the "StatusItemsTimeout" preference (0 keeps it open
+// until touched again). CInfoBarOverlay is the bar in the top-left corner:
+// every slot side by side, or one slot large, cycling on touch. Both only
+// point to the items; the plugins own them.
+
+#include "core/GUI/Map/MapItem.h"
+#include "core/GUI/Map/MapWidget.h"
+
+#include <QPolygon>
+#include <QTimer>
+
+class CInfoOverlay : public CMapItem, public CAbstractInfoDisplay
+{
+    Q_OBJECT
+
+public:
+    // The panel is 128 pixels wide plus its 16-pixel tab.
+    static constexpr int kPanelWidth = 128;
+    static constexpr int kTabWidth = 16;
+    static constexpr int kRowHeight = 32;
+
+    CInfoOverlay(CMapWidget* mapWidget, int top, int slotCount);
+
+    void draw(QPainter* painter) override;
+    bool hitTest(int x, int y) override;
+    void clicked() override;
+
+    bool IsOpen() const { return m_open; }
+    const QPolygon& Outline() const { return m_outline; }
+    bool IsTimerActive() const { return m_timer.isActive(); }
+    // The time-out now in force, in seconds (0: none).
+    static int TimeoutSeconds();
+
+public slots:
+    void timerTick();
+
+private:
+    bool m_open = false;
+    QPolygon m_outline;
+    QTimer m_timer;
+};
+
+class CInfoBarOverlay : public CMapItem, public CAbstractInfoDisplay
+{
+public:
+    CInfoBarOverlay(CMapWidget* mapWidget, int slotCount);
+
+    void draw(QPainter* painter) override;
+    bool hitTest(int x, int y) override;
+    void clicked() override;
+
+    // -1 every slot, else the one slot shown large.
+    int SelectedSlot() const { return m_selected; }
+
+    // Where the all-slots layout draws the caption and the value of a slot.
+    static QRect CaptionRect(int slot);
+    static QRect ValueRect(int slot);
+
+private:
+    int m_selected = -1;
+};
+
+#endif

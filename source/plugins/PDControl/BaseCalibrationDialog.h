@@ -1,0 +1,71 @@
+#ifndef PLUGINS_PDCONTROL_BASECALIBRATIONDIALOG_H
+#define PLUGINS_PDCONTROL_BASECALIBRATIONDIALOG_H
+
+// The step flow every product-control calibration form shares: the operator
+// arms the calibration, the master runs it on one channel and reports each
+// step (channel details), a fault (channel status) or the master switch;
+// the form shows the step, and the outcome: complete, failed or cancelled.
+// A derived form shows the texts (ShowStatus) and stops its channel
+// (StopCalibration). After any outcome the form is idle again until armed.
+
+#include "core/GUI/BaseDialog.h"
+
+#include <QString>
+
+#include <functional>
+
+class QEvent;
+
+class CBaseCalibrationDialog : public CBaseDialog
+{
+public:
+    // A state 0 or 22 while waiting fails the calibration once this long
+    // has passed since it was armed.
+    static constexpr qint64 kStartTimeoutMs = 1000;
+    static constexpr int kStatePressStart = 0;
+    static constexpr int kStateComplete = 22;
+
+    explicit CBaseCalibrationDialog(QWidget* parent = nullptr, const char* name = nullptr, bool modal = false,
+                                    Qt::WindowFlags flags = Qt::FramelessWindowHint);
+    ~CBaseCalibrationDialog() override;
+
+    // The master's channel status, channel details and master switch events;
+    // true when the event was one of them.
+    virtual bool HandleEvent(QEvent* event);
+    virtual QString GetStateText(int state);
+    virtual void SetChannel(int channel) { m_channel = channel; }
+    virtual int GetChannel() { return m_channel; }
+    virtual bool IsReady() { return true; }
+    virtual void SetResult(int value) { (void)value; }
+    virtual void StartCalibration();
+    virtual void StopCalibration() {}
+    virtual void CompleteCalibration();
+    virtual void FailCalibration();
+    virtual void CancelCalibration();
+    virtual void ShowStatus(const QString& text) = 0;
+
+    bool IsWaitingForStart() const { return m_waitingForStart; }
+    bool IsRunning() const { return m_running; }
+
+    // The milliseconds clock the start time-out is read from (monotonic;
+    // tests install their own). Null restores the default.
+    void SetClock(std::function<qint64()> nowMs);
+
+protected:
+    void customEvent(QEvent* event) override;
+
+private:
+    // Back to idle: every outcome ends here.
+    void EndCalibration();
+    qint64 NowMs() const;
+
+    int m_channel = -1;
+    bool m_waitingForStart = false;
+    bool m_running = false;
+    bool m_lastSwitchState = false;
+    bool m_switchSeenOn = false;
+    qint64 m_startMs = 0;
+    std::function<qint64()> m_clock;
+};
+
+#endif
