@@ -60,21 +60,28 @@ void PublishNotification(const SMessageBoxRequest& request)
     g_Dispatcher.Publish(SThreadedMessagePtr(new SMessageBoxDataMessage(request)));
 }
 
-// The first empty slot for the widget; -1 when it is placed already or
-// every slot is taken (logged).
+// Puts the widget into the first empty slot, re-parented into the frame at
+// its top left corner and shown; false when it is placed already or every
+// slot is taken (logged).
 template <std::size_t N>
-int FreeSlot(const QPointer<QWidget> (&places)[N], const QWidget* widget, const char* what)
+bool PlaceInSlot(QPointer<QWidget> (&places)[N], QWidget* widget, QWidget* frame, const char* what)
 {
     int free = -1;
     for (std::size_t i = 0; i < N; ++i) {
         if (places[i] == widget)
-            return -1;
+            return false;
         if (free < 0 && !places[i])
             free = static_cast<int>(i);
     }
-    if (free < 0)
+    if (free < 0) {
         CProgramLog::Log(eLogWarning, "Run screen: no room for another %s", what);
-    return free;
+        return false;
+    }
+    places[free] = widget;
+    widget->setParent(frame);
+    widget->move(0, 0);
+    widget->show();
+    return true;
 }
 
 bool HasValidFix(const SNavDataMessage& navData)
@@ -156,15 +163,8 @@ void CRunScreen::ResetOffFieldCheck()
 
 void CRunScreen::AddRunButton(QWidget* button)
 {
-    if (!button)
+    if (!button || !PlaceInSlot(m_runButtons, button, m_pRunButtonFrame, "run button"))
         return;
-    const int slot = FreeSlot(m_runButtons, button, "run button");
-    if (slot < 0)
-        return;
-    m_runButtons[slot] = button;
-    button->setParent(m_pRunButtonFrame);
-    button->move(0, 0);
-    button->show();
     int count = 0;
     for (const QPointer<QWidget>& b : m_runButtons)
         count += b ? 1 : 0;
@@ -181,14 +181,8 @@ void CRunScreen::AddRunButton(QWidget* button)
 
 void CRunScreen::AddStatusPanel(QWidget* panel)
 {
-    if (!panel)
+    if (!panel || !PlaceInSlot(m_statusPanels, panel, m_pStatusFrame, "status panel"))
         return;
-    const int slot = FreeSlot(m_statusPanels, panel, "status panel");
-    if (slot < 0)
-        return;
-    m_statusPanels[slot] = panel;
-    panel->setParent(m_pStatusFrame);
-    panel->show();
     if (m_pGUISubscriber) {
         if (IGuidanceListener* guidance = dynamic_cast<IGuidanceListener*>(panel))
             m_pGUISubscriber->AddGuidanceListener(guidance);
