@@ -263,6 +263,18 @@ void CRunScreen::SetMainMap(IRunScreenMap* map, QObject* lifetime)
     }
 }
 
+CMapView2D* CRunScreen::GetTopDownView() const
+{
+    IRunScreenMap* map = GetMainMap();
+    return map ? map->TopDownView() : nullptr;
+}
+
+CMapView3D* CRunScreen::GetMapView3D() const
+{
+    IRunScreenMap* map = GetMainMap();
+    return map ? map->MapView3D() : nullptr;
+}
+
 void CRunScreen::swapMaps()
 {
     IRunScreenMap* map = GetMainMap();

@@ -28,6 +28,8 @@ class CGUISubscriber;
 class CIconTabPanel;
 class CLightbarWidget;
 class CMapItem;
+class CMapView2D;
+class CMapView3D;
 class CPosition;
 class QFrame;
 class QPixmap;
@@ -85,6 +87,9 @@ public:
     // Takes every plugin item off the main map and clears the markers.
     virtual void RemovePluginItems() = 0;
     virtual IMessageOverlay* MessageOverlay() = 0;
+    // The two views, for the plugins' pages that colour them.
+    virtual CMapView2D* TopDownView() const = 0;
+    virtual CMapView3D* MapView3D() const = 0;
     virtual QWidget* MainWidget() const = 0;
     virtual QWidget* SmallWidget() const = 0;
 };
@@ -165,6 +170,9 @@ public:
     // them (lifetime) goes; null clears them.
     void SetMainMap(IRunScreenMap* map, QObject* lifetime);
     IRunScreenMap* GetMainMap() const { return m_pMainMapLifetime ? m_pMainMap : nullptr; }
+    // The top-down and the perspective view; null while no map is given.
+    CMapView2D* GetTopDownView() const;
+    CMapView3D* GetMapView3D() const;
 
 public slots:
     void swapMaps();

@@ -164,6 +164,8 @@ TEST_F(RunScreenTest, WidgetsSitWhereTheDriverExpectsThem)
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.widget->geometry(), c.geometry) << c.widget->objectName().toStdString();
+    EXPECT_EQ(screen->GetTopDownView(), map->View());
+    EXPECT_EQ(screen->GetMapView3D(), map->PerspectiveView());
     EXPECT_EQ(screen->GetSideTabPanel()->TabCount(), 5);
     EXPECT_EQ(screen->GetBottomTabPanel()->TabCount(), 2);
     const QImage image = Grab(screen);

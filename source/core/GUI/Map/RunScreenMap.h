@@ -44,6 +44,8 @@ public:
     void AddMapItem(CMapItem* item, bool first) override;
     void RemovePluginItems() override;
     IMessageOverlay* MessageOverlay() override;
+    CMapView2D* TopDownView() const override { return m_pView; }
+    CMapView3D* MapView3D() const override { return m_pPerspective; }
     QWidget* MainWidget() const override;
     QWidget* SmallWidget() const override;
 
