@@ -114,9 +114,9 @@ void InstallRunScreenServices()
     services.levellingLightbar = [](int* offset) {
         CPluginManager* plugins = CSystem::getPluginManager();
         CGradeonPlugin* plugin = plugins ? dynamic_cast<CGradeonPlugin*>(plugins->findPlugin(8)) : nullptr;
-        if (!plugin || !plugin->isActive() || !plugin->drivesLightbar())
+        if (!plugin || !plugin->isActive() || !plugin->IsLightbarGuiding())
             return false;
-        *offset = plugin->lightbarValue();
+        *offset = plugin->GetLightbarLeds();
         return true;
     };
     // The tandem levelling plugin in its mode 7 draws the implement chain
@@ -124,7 +124,7 @@ void InstallRunScreenServices()
     services.singleChainLevelling = [] {
         CPluginManager* plugins = CSystem::getPluginManager();
         CGradeonPlugin* plugin = plugins ? dynamic_cast<CGradeonPlugin*>(plugins->findPlugin(9)) : nullptr;
-        return plugin && plugin->isActive() && plugin->modeValue() == 7;
+        return plugin && plugin->isActive() && plugin->GetMode() == 7;
     };
     CRunScreen::SetServices(services);
 }
