@@ -29,6 +29,8 @@
 #include "core/SignalThread.h"
 #include "utilities/SoundManager.h"
 #include "core/System.h"
+#include "core/GUI/RootWindow.h"
+#include "core/GUI/RunScreen.h"
 #include "core/Forms/WrongPwdDialog.h"
 #include "platform/kestro_util.h"
 
@@ -265,6 +267,7 @@ void CPelvanApplication::StateChange(int newState)
     PublishState(newState);
 
     if (oldState == eFieldDefined) {
+        GiveRunScreenField(nullptr);
         // No map is drawn while the field closes.
         CDrawThread::Instance()->Stop();
         CThreadUtils::msleep(13);
@@ -283,6 +286,7 @@ void CPelvanApplication::StateChange(int newState)
     if (newState == eFieldDefined) {
         WaitForGuidanceField(true, oldState, newState);
         CDrawThread::Instance()->Start();
+        GiveRunScreenField(CSystem::getField());
     }
 
     if (newState == eClosingField) {
@@ -296,6 +300,17 @@ void CPelvanApplication::StateChange(int newState)
             StateChange(eNoField);
         m_operations.StopAllThreads();
     }
+}
+
+// The run screen shows the field from its opening until it closes; it is
+// told on the GUI thread.
+void CPelvanApplication::GiveRunScreenField(CField* field)
+{
+    CRootWindow* root = CRootWindow::Instance();
+    CRunScreen* runScreen = root ? root->GetRunScreen() : nullptr;
+    if (!runScreen)
+        return;
+    QMetaObject::invokeMethod(runScreen, [runScreen, field] { runScreen->SetField(field); }, Qt::AutoConnection);
 }
 
 void CPelvanApplication::CheckSettingsVersion()

@@ -14,6 +14,7 @@
 
 #include <atomic>
 
+class CField;
 class CDeviceThread;
 class CImplement;
 class CSignalThread;
@@ -37,6 +38,7 @@ public:
     int GetState() const { return m_AppState.load(); }
     // Called once by main: the first application state.
     void CheckSettingsVersion();
+    void GiveRunScreenField(CField* field);
 
     // Sets the process time zone: TZ "UTC%i" of the hours, "UTC" for 0.
     static void SetTimeZone(int hours);

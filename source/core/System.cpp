@@ -21,6 +21,7 @@
 #include "platform/Paths.h"
 #include "core/PelvanApp.h"
 #include "plugins/PDControl/Kelto.h"
+#include "plugins/GDControl/GradeonPlugin.h"
 #include "plugins/PluginManager/Plugin.h"
 #include "plugins/PluginManager/PluginManager.h"
 #include "plugins/Steerline/SteerlinePlugin.h"
@@ -100,6 +101,32 @@ CRunScreen* RunScreen()
 {
     CRootWindow* root = RootWindow();
     return root ? root->GetRunScreen() : nullptr;
+}
+
+// What the run screen asks of the plugins.
+void InstallRunScreenServices()
+{
+    SRunScreenServices services;
+    services.steeringActive = [] {
+        CPluginManager* plugins = CSystem::getPluginManager();
+        return plugins && plugins->isPluginActive(eSteerlinePlugin);
+    };
+    services.levellingLightbar = [](int* offset) {
+        CPluginManager* plugins = CSystem::getPluginManager();
+        CGradeonPlugin* plugin = plugins ? dynamic_cast<CGradeonPlugin*>(plugins->findPlugin(8)) : nullptr;
+        if (!plugin || !plugin->isActive() || !plugin->IsLightbarGuiding())
+            return false;
+        *offset = plugin->GetLightbarLeds();
+        return true;
+    };
+    // The tandem levelling plugin in its mode 7 draws the implement chain
+    // from pairs of points.
+    services.singleChainLevelling = [] {
+        CPluginManager* plugins = CSystem::getPluginManager();
+        CGradeonPlugin* plugin = plugins ? dynamic_cast<CGradeonPlugin*>(plugins->findPlugin(9)) : nullptr;
+        return plugin && plugin->isActive() && plugin->GetMode() == 7;
+    };
+    CRunScreen::SetServices(services);
 }
 
 // The layers below the system object reach the configuration tree, the
@@ -334,6 +361,7 @@ void CSystem::start()
         return;
     CMapView2D::SetImplementSource([]() -> const CImplement* { return CSystem::getCurrentImplement(); });
     CMapView3D::SetImplementSource([]() -> const CImplement* { return CSystem::getCurrentImplement(); });
+    InstallRunScreenServices();
     if (CRunScreen* runScreen = RunScreen()) {
         // The top-down map on the run screen's map area.
         if (!runScreen->GetMainMap())

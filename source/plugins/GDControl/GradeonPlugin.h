@@ -17,6 +17,12 @@ public:
     bool needsRestart() override { return m_needsRestart; }
     void start() override;
 
+    // What the run screen asks of a levelling plugin. Until the levelling
+    // controller is attached the plugin drives no lightbar and has mode 0.
+    virtual bool IsLightbarGuiding() { return false; }
+    virtual int GetLightbarLeds() { return 0; }
+    virtual int GetMode() { return 0; }
+
 protected:
     // Set by the plugin's setup when a change needs a restart.
     bool m_needsRestart = false;

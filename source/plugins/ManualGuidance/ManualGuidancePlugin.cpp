@@ -3,6 +3,7 @@
 #include "core/ControllerManager.h"
 #include "core/GUI/Panels/GPSStatusPanel.h"
 #include "core/GUI/Pictures.h"
+#include "core/GUI/RunScreen.h"
 #include "core/Guidance/GPSCorrectionType.h"
 #include "plugins/PluginManager/PluginServices.h"
 #include "utilities/Configuration.h"
@@ -60,6 +61,10 @@ void ManualGuidancePlugin::start()
         m_pStatusPanel = new CGPSStatusPanel(&m_gpsIcon, &m_gpsStaleIcon, m_Kind,
                                              [this] { return selectedCorrectionType(); });
     }
+    // The screen takes the panel into its status area at every start (a
+    // stop takes it out again) and has it hear the fixes.
+    if (m_pRunScreen && m_pStatusPanel)
+        m_pRunScreen->AddStatusPanel(m_pStatusPanel.data());
     SReceiverRequest request;
     request.m_pGPSNode = m_pGPSNode;
     request.m_Purpose = m_Kind;

@@ -5,6 +5,7 @@
 #include "core/Operations/Coverage/OperationsManager.h"
 #include "core/GUI/InfoItem.h"
 #include "core/GUI/Map/InfoOverlay.h"
+#include "core/GUI/RunScreen.h"
 #include "core/Operations/Implement.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "utilities/ProgramLog.h"
@@ -56,6 +57,11 @@ void CSystemPlugin::start()
     if (!m_pInfoBar)
         m_pInfoBar = std::make_unique<CInfoBarOverlay>(nullptr, kBarSlots);
     FillInfoSlots();
+    // Over the run screen's main map (a stop takes them off again).
+    if (m_pRunScreen) {
+        m_pRunScreen->AddMapItem(m_pInfoOverlay.get(), false);
+        m_pRunScreen->AddMapItem(m_pInfoBar.get(), false);
+    }
 }
 
 void CSystemPlugin::SetInfoItemFinder(std::function<CInfoItem*(int)> finder)

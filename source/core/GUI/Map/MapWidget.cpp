@@ -14,6 +14,14 @@
 
 #include <cstring>
 
+namespace {
+// Map widgets putting a picture on the screen just now (GUI thread only).
+// Their repaint also repaints the map widgets they overlap (the small map
+// over the main one); those paints show the pictures they have and ask for
+// no new one, or the two widgets would ask each other for pictures for ever.
+int g_presenting = 0;
+} // namespace
+
 const QRgb CMapWidget::kMapPalette[CMapWidget::kMapPaletteEntries + 1] = {
     0,
     qRgb(0, 0, 102),   qRgb(0, 0, 153),   qRgb(0, 0, 204),   qRgb(0, 0, 255),   qRgb(0, 57, 255),
@@ -114,6 +122,20 @@ void CMapWidget::Paint()
     PostCrossThreadEvent(this, new QEvent(static_cast<QEvent::Type>(kPictureReadyEvent)));
 }
 
+void CMapWidget::Clear(const QColor& colour)
+{
+    if (m_backBuffer.size() != size())
+        m_backBuffer = QPixmap(size());
+    if (m_backBuffer.isNull())
+        return;
+    m_backBuffer.fill(colour);
+    m_presenting = true;
+    ++g_presenting;
+    repaint();
+    --g_presenting;
+    m_presenting = false;
+}
+
 QImage CMapWidget::Picture() const
 {
     QMutexLocker guard(&m_pictureMutex);
@@ -151,7 +173,9 @@ void CMapWidget::Present()
         painter.drawRect(0, 0, width() - 1, height() - 1);
         painter.end();
         m_presenting = true;
+        ++g_presenting;
         repaint();
+        --g_presenting;
         m_presenting = false;
     }
     m_painted = true;
@@ -174,7 +198,7 @@ void CMapWidget::paintEvent(QPaintEvent*)
         QPainter painter(this);
         painter.drawPixmap(0, 0, m_backBuffer);
     }
-    if (m_presenting)
+    if (m_presenting || g_presenting > 0)
         return;
     if (m_quietPaint) {
         m_quietPaint = false;

@@ -12,6 +12,7 @@
 // half done.
 
 #include <QAbstractButton>
+#include <QColor>
 #include <QImage>
 #include <QList>
 #include <QMutex>
@@ -51,6 +52,8 @@ public:
 
     // Renders a new picture (the map drawing thread).
     void Paint();
+    // Shows one colour until the next picture comes (GUI thread).
+    void Clear(const QColor& colour);
     // Waits until the next picture is on the screen, or the time limit has
     // passed; true when a picture came.
     bool WaitForPaint(int timeoutMs = kPaintWaitLimitMs);

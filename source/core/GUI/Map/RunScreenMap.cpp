@@ -6,12 +6,15 @@
 #include "core/GUI/Map/MapView2D.h"
 #include "core/GUI/Map/MapView3D.h"
 #include "core/GUI/Map/MapWidget.h"
+#include "core/GUI/Map/MessageOverlay.h"
 #include "core/Guidance/GPSFix.h"
 #include "core/Preferences/PreferencesEntry.h"
 
 namespace {
-const int kViewModes = 5;
-}
+const char* const kTurnMarker = "?";
+const QRgb kTurnMarkerColour = qRgb(204, 0, 0);
+const int kSmallMapSize = 96;
+} // namespace
 
 CRunScreenMap::CRunScreenMap(CRunScreen* runScreen, CField* field) : QObject(runScreen)
 {
@@ -23,16 +26,18 @@ CRunScreenMap::CRunScreenMap(CRunScreen* runScreen, CField* field) : QObject(run
     if (g_pPreferences)
         m_pView->SetVehicleIcon(g_pPreferences->m_vechicleIcon.Get(), g_pPreferences->m_vechicleColour.Get());
     m_pView->SetField(field);
-    // The small perspective map, 96 x 96 in the main map's upper right corner.
     m_pSmallWidget = new CMapWidget(area, "smallMap");
-    m_pSmallWidget->setGeometry(area ? area->width() - 96 : 296, 0, 96, 96);
+    m_pSmallWidget->setGeometry(area ? area->width() - kSmallMapSize : 296, 0, kSmallMapSize, kSmallMapSize);
     m_pPerspective = new CMapView3D(this, m_pSmallWidget);
     m_pPerspective->SetField(field);
+    m_pOverlay = new CMessageOverlay(m_pWidget);
     m_pFeatures = std::make_unique<CFieldFeatureSource>(field);
     CAbstractMap::SetFeatureSource(m_pFeatures.get());
-    QObject::connect(m_pWidget, &QAbstractButton::clicked, this, [this] { ZoomMainMap(); });
-    if (runScreen)
+    if (runScreen) {
+        QObject::connect(m_pWidget, &QAbstractButton::clicked, runScreen, &CRunScreen::zoomMainMap);
+        QObject::connect(m_pSmallWidget, &QAbstractButton::clicked, runScreen, &CRunScreen::swapMaps);
         runScreen->SetMainMap(this, this);
+    }
 }
 
 // The run screen forgets this map by itself once it is gone; it may be
@@ -43,7 +48,21 @@ CRunScreenMap::~CRunScreenMap()
     CAbstractMap::SetFeatureSource(nullptr);
 }
 
-void CRunScreenMap::MoveVehicle(const SNavDataMessage& navData)
+void CRunScreenMap::SetField(CField* field, bool singleChain)
+{
+    for (CAbstractMap* view : {static_cast<CAbstractMap*>(m_pView), static_cast<CAbstractMap*>(m_pPerspective)}) {
+        view->SetField(field);
+        view->SetSingleChain(singleChain);
+    }
+}
+
+void CRunScreenMap::ClearPictures(const QColor& colour)
+{
+    m_pWidget->Clear(colour);
+    m_pSmallWidget->Clear(colour);
+}
+
+void CRunScreenMap::MoveVehicle(const SNavDataMessage& navData, bool redrawSmall)
 {
     // A record without the vehicle's fix leaves the map as it is.
     if (!navData.m_pVehicleGPSData)
@@ -56,17 +75,104 @@ void CRunScreenMap::MoveVehicle(const SNavDataMessage& navData)
         implement = navData.m_pImplementGPSData->m_Position.GetENU();
         implementHeading = navData.m_pImplementGPSData->m_Heading;
     }
-    m_pView->SetVehiclePose(vehicle, implement);
-    m_pView->SetHeadings(vehicleHeading, implementHeading);
-    if (navData.m_nSecondImplementStatus > 1 && navData.m_pSecondImplementGPSData)
-        m_pView->SetMarker(2, navData.m_pSecondImplementGPSData->m_Position.GetENU());
+    const bool secondImplement = navData.m_nSecondImplementStatus > 1 && navData.m_pSecondImplementGPSData;
+    for (CAbstractMap* view : {static_cast<CAbstractMap*>(m_pView), static_cast<CAbstractMap*>(m_pPerspective)}) {
+        view->SetVehiclePose(vehicle, implement);
+        view->SetHeadings(vehicleHeading, implementHeading);
+        if (secondImplement)
+            view->SetMarker(2, navData.m_pSecondImplementGPSData->m_Position.GetENU());
+        if (view->MapWidget() == m_pWidget || redrawSmall)
+            view->Update();
+    }
+}
+
+void CRunScreenMap::SetTurnMarker(bool shown, double east, double north)
+{
+    for (CAbstractMap* view : {static_cast<CAbstractMap*>(m_pView), static_cast<CAbstractMap*>(m_pPerspective)}) {
+        view->RemoveTaggedMarker(kTurnMarker);
+        if (shown)
+            view->AddTaggedMarker(east, north, kTurnMarker, kTurnMarkerColour);
+    }
+}
+
+bool CRunScreenMap::TopDownOnMain() const
+{
+    return m_pView->MapWidget() == m_pWidget;
+}
+
+CAbstractMap* CRunScreenMap::MainView() const
+{
+    if (TopDownOnMain())
+        return m_pView;
+    return m_pPerspective;
+}
+
+void CRunScreenMap::SwapViews()
+{
+    const bool topDownOnMain = TopDownOnMain();
+    m_pView->SetMapWidget(topDownOnMain ? m_pSmallWidget : m_pWidget);
+    m_pPerspective->SetMapWidget(topDownOnMain ? m_pWidget : m_pSmallWidget);
     m_pView->Update();
-    m_pPerspective->SetVehiclePose(vehicle, implement);
-    m_pPerspective->SetHeadings(vehicleHeading, implementHeading);
     m_pPerspective->Update();
 }
 
-void CRunScreenMap::ZoomMainMap()
+int CRunScreenMap::TopDownViewMode() const
 {
-    m_pView->SetViewMode((m_pView->ViewMode() + 1) % kViewModes);
+    return m_pView->ViewMode();
+}
+
+void CRunScreenMap::SetTopDownViewMode(int mode)
+{
+    m_pView->SetViewMode(mode);
+}
+
+int CRunScreenMap::MainViewMode() const
+{
+    return MainView()->ViewMode();
+}
+
+void CRunScreenMap::SetMainViewMode(int mode)
+{
+    MainView()->SetViewMode(mode);
+}
+
+void CRunScreenMap::RedrawTopDown()
+{
+    m_pView->Update();
+}
+
+void CRunScreenMap::AddMapItem(CMapItem* item, bool first)
+{
+    if (!item || item == m_pOverlay)
+        return;
+    m_pWidget->AddItem(item, !first);
+    // The message stays over every plugin item.
+    m_pWidget->RemoveItem(m_pOverlay);
+    m_pWidget->AddItem(m_pOverlay, true);
+}
+
+void CRunScreenMap::RemovePluginItems()
+{
+    const QList<CMapItem*> items = m_pWidget->Items();
+    for (CMapItem* item : items) {
+        if (item != m_pOverlay)
+            m_pWidget->RemoveItem(item);
+    }
+    m_pView->ClearMarkers();
+    m_pPerspective->ClearMarkers();
+}
+
+IMessageOverlay* CRunScreenMap::MessageOverlay()
+{
+    return m_pOverlay;
+}
+
+QWidget* CRunScreenMap::MainWidget() const
+{
+    return m_pWidget;
+}
+
+QWidget* CRunScreenMap::SmallWidget() const
+{
+    return m_pSmallWidget;
 }

@@ -3,6 +3,7 @@
 // easing and snapping, and the vehicle arrow, features and labels read back
 // from the 8-bit picture.
 #include "core/Bus/NavDataMessage.h"
+#include "core/Field/Field.h"
 #include "core/GUI/Map/MapView3D.h"
 #include "core/GUI/Map/RunScreenMap.h"
 #include "core/GUI/RunScreen.h"
@@ -446,17 +447,20 @@ TEST_F(MapView3DTest, AreaWithMoreThanAThousandVerticesFillsWhole)
 TEST_F(MapView3DTest, TheRunScreenFeedsThePerspectiveSmallMap)
 {
     CRunScreen screen(nullptr, nullptr);
-    CRunScreenMap* map = new CRunScreenMap(&screen, nullptr);
+    CField field;
+    CRunScreenMap* map = new CRunScreenMap(&screen, &field);
+    screen.SetField(&field);
     ASSERT_NE(map->PerspectiveView(), nullptr);
-    EXPECT_EQ(map->SmallWidget()->size(), QSize(96, 96));
-    EXPECT_EQ(map->SmallWidget()->Renderer(), map->PerspectiveView());
+    EXPECT_EQ(map->SmallMapWidget()->size(), QSize(96, 96));
+    EXPECT_EQ(map->SmallMapWidget()->Renderer(), map->PerspectiveView());
     FPL_ltp_set_origin({45.0, -90.0, 200.0});
     SNavDataMessage nav;
     SGPSData vehicle;
     vehicle.m_Position.SetENU(12.0, 34.0, 0.0);
     vehicle.m_Heading = 0.0;
     nav.m_pVehicleGPSData = std::make_shared<SGPSData>(vehicle);
-    for (int i = 0; i < 100; ++i)
+    // The small map follows every fourth record.
+    for (int i = 0; i < 400; ++i)
         screen.OnGuidanceData(&nav);
     float cam[3];
     map->PerspectiveView()->Camera(cam);

@@ -2,6 +2,7 @@
 // thread, presses on map items, the bounded wait for a picture, and the
 // run screen's map that the program puts on the run screen.
 #include "core/Bus/NavDataMessage.h"
+#include "core/Field/Field.h"
 #include "core/GUI/Map/AbstractMap.h"
 #include "core/GUI/Map/DrawThread.h"
 #include "core/GUI/Map/MapItem.h"
@@ -214,7 +215,10 @@ TEST_F(MapWidgetTest, ARendererGoneIsNeverCalled)
 TEST_F(MapWidgetTest, TheRunScreenShowsTheTopDownMapAndMovesItsVehicle)
 {
     CRunScreen screen(nullptr, nullptr);
-    CRunScreenMap* map = new CRunScreenMap(&screen, nullptr);
+    CField field;
+    CRunScreenMap* map = new CRunScreenMap(&screen, &field);
+    // Records move the maps while a field is open.
+    screen.SetField(&field);
     EXPECT_EQ(screen.GetMainMap(), map);
     ASSERT_NE(map->Widget(), nullptr);
     EXPECT_EQ(map->Widget()->parentWidget(), screen.GetMapArea());
@@ -239,7 +243,7 @@ TEST_F(MapWidgetTest, TheRunScreenShowsTheTopDownMapAndMovesItsVehicle)
     EXPECT_DOUBLE_EQ(map->View()->ImplementHeading(), 0.5);
 
     const int mode = map->View()->ViewMode();
-    map->ZoomMainMap();
+    screen.zoomMainMap();
     EXPECT_EQ(map->View()->ViewMode(), (mode + 1) % 5);
     delete map;
     EXPECT_EQ(screen.GetMainMap(), nullptr);

@@ -1,0 +1,70 @@
+#ifndef CORE_GUI_MAP_MESSAGEOVERLAY_H
+#define CORE_GUI_MAP_MESSAGEOVERLAY_H
+
+// The coloured message the run screen paints over the lower right of its
+// main map instead of opening a box: an icon, a bold heading and a body on a
+// dithered background, with the vehicle or implement picture for messages
+// whose heading starts with "[Veh]" or "[Imp]". A tap dismisses it (the run
+// screen then answers the request).
+
+#include "core/GUI/Map/MapItem.h"
+#include "core/GUI/RunScreen.h"
+
+#include <QColor>
+#include <QPixmap>
+#include <QRect>
+#include <QString>
+
+class CMessageOverlay : public CMapItem, public IMessageOverlay
+{
+public:
+    static constexpr int kWidth = 400;
+    static constexpr int kHeight = 96;
+    // A heading longer than this takes two lines, and the body moves down.
+    static constexpr int kOneLineHeading = 45;
+
+    explicit CMessageOverlay(CMapWidget* mapWidget);
+    ~CMessageOverlay() override;
+
+    void draw(QPainter* painter) override;
+    bool hitTest(int x, int y) override;
+    void clicked() override;
+    void setVisible(bool visible) override;
+
+    void SetIcon(int kind) override;
+    int GetIcon() const override { return m_nIcon; }
+    void SetHeading(const QString& heading) override;
+    QString GetHeading() const override { return m_heading; }
+    void SetText(const QString& text) override;
+    QString GetText() const override { return m_text; }
+    void SetColour(const QColor& colour) override { m_colour = colour; }
+    QColor GetColour() const override { return m_colour; }
+    void SetRequestId(const QString& idText) override { m_requestId = idText; }
+    QString GetRequestId() const override { return m_requestId; }
+    bool IsShown() const override { return m_bShown; }
+    bool WasClicked() const override { return m_bClicked; }
+    void SetClicked(bool clicked) override { m_bClicked = clicked; }
+    void SetShown(bool shown) override { setVisible(shown); }
+
+    // The inner rectangle of the last painting.
+    QRect Area() const { return m_area; }
+    // Where the body text starts below the inner rectangle's top.
+    int TextOffset() const;
+
+private:
+    void Repaint();
+
+    bool m_bShown = false;
+    QRect m_area;
+    int m_nIcon = 0;
+    QPixmap m_icon;
+    QPixmap m_vehicle;
+    QPixmap m_implement;
+    QString m_heading;
+    QString m_text;
+    QString m_requestId;
+    QColor m_colour{255, 128, 0};
+    bool m_bClicked = false;
+};
+
+#endif
