@@ -65,15 +65,18 @@ bool HaveTool(const char* name)
     return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// A clock that moves on 100 ms each time it is read: the logging thread
-// reads it once per fix.
+// A clock that moves on 100 ms each time a thread reads it, each thread on
+// its own count: the coverage logging thread reads it once per fix, and the
+// track logging thread beside it, reading the same clock, moves nothing the
+// coverage thread sees.
 class CStepClock : public IGuidanceClock
 {
 public:
-    qint64 NowMs() override { return m_now.fetch_add(100) + 100; }
-
-private:
-    std::atomic<qint64> m_now{1000000};
+    qint64 NowMs() override
+    {
+        thread_local qint64 now = 1000000;
+        return now += 100;
+    }
 };
 
 // Collects the messages of the types it subscribed to as they are
