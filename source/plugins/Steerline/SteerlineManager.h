@@ -634,6 +634,7 @@ public:
     void OnCoreUIMessage(SThreadedMessagePtr message);
     void OnApplicationState(int state);
     void OnRemoteScreenRequest(SThreadedMessagePtr message);
+    void OnGPSEvent(SThreadedMessagePtr message);
     void OnFileMessage(SThreadedMessagePtr message);
     void OnSteeringCommand(SThreadedMessagePtr message);
     void OnTrainingModeEvent(SThreadedMessagePtr message);

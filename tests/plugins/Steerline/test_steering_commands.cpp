@@ -5,6 +5,7 @@
 
 #include "SteeringTestSupport.h"
 
+#include "core/Guidance/GPSConfigurationRecord.h"
 #include "core/Guidance/SwathRecords.h"
 #include "core/Preferences/PreferencesEntry.h"
 
@@ -36,13 +37,26 @@ protected:
         m.SetInitialisationEnabled(false);
         Tasks(1);
         m_controller.ClearSent();
+        // The recorder hears every delivered type after the manager: once it
+        // has a message, the manager's queue holds it too (messages an
+        // earlier manager published may still be on their way).
+        for (int type : {kCoreUIMessage, kAppStateMessage, kGPSEventMessage, kSteeringCommandMessage, kIOPortMessage,
+                         kOperationEventMessage, kMessageBoxResultMessage, kSettingChangeMessage}) {
+            m_recorder->UnSub(type);
+            m_recorder->Subscribe(type);
+        }
         m_recorder->Clear();
         return m;
     }
     void Deliver(CWiredManager& m, const SThreadedMessagePtr& message)
     {
         g_Dispatcher.Publish(message);
-        ASSERT_TRUE(WaitFor([&] { return m.PendingMessageCount() > 0; }));
+        ASSERT_TRUE(WaitFor([&] {
+            for (const SThreadedMessagePtr& seen : m_recorder->Messages())
+                if (seen == message)
+                    return true;
+            return false;
+        }));
         m.Drain();
         Tasks(3); // the replies of the parameters written
     }
@@ -377,6 +391,63 @@ TEST_F(CommandFixture, AFieldCloseDisengagesFirstAndClosesAPauseLater)
     ASSERT_GE(packets.size(), 2u);
     EXPECT_EQ(packets[1], (std::vector<int>{0x4C, 0x01, 0x0A}));
     EXPECT_TRUE(m.IsFieldClosedNoJump());
+}
+
+struct SGPSEventCase
+{
+    const char* name;
+    int id;
+    int purpose;
+    int correction;
+    int network;
+    std::vector<std::string> first; // the parameter texts that go out first, in order
+    bool readsGroup;                // the GPS group is read again
+};
+
+TEST_F(CommandFixture, ReceiverSettingsWriteOnlyWhatChangedAndReadTheGroupAfter)
+{
+    const SGPSEventCase cases[] = {
+        {"unchanged", eGPSSettingsFormChoice, 1, 0, 0, {"grx", "gct", "HPAutoSeedEnabled", "rnie"}, false},
+        {"new correction", eGPSSettingsFormChoice, 1, 8, 0, {"grx", "gct: 8", "HPAutoSeedEnabled", "rnie"}, true},
+        {"new network", eGPSSettingsFormChoice, 1, 0, 7, {"grx", "gct", "HPAutoSeedEnabled", "rnie: 7.00000"}, true},
+        {"other controller", eGPSSettingsFormChoice, 4, 8, 7, {}, false},
+        {"root window without RTK", eGPSRootWindowNetworkId, 1, 0, 7, {}, false},
+    };
+    for (const SGPSEventCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CWiredManager& m = Start();
+        SGPSConfigurationInfo info;
+        info.m_Purpose = c.purpose;
+        info.m_SelectedCorrectionType = static_cast<std::uint8_t>(c.correction);
+        info.m_RTKNetworkID = c.network;
+        Deliver(m, std::make_shared<SGPSConfigurationInfoMessage>(c.id, info));
+        Tasks(30);
+        const std::vector<std::string> texts = m_controller.TAPTexts();
+        ASSERT_GE(texts.size(), c.first.size());
+        EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + static_cast<long>(c.first.size())), c.first);
+        EXPECT_EQ(m_controller.CountTAP("RORcvrTypeString") > 0, c.readsGroup);
+    }
+}
+
+TEST_F(CommandFixture, TheRootWindowsNetworkIdIsWrittenOnlyWithRTKCorrections)
+{
+    CWiredManager& m = Start();
+    SGPSConfigurationInfo info;
+    info.m_Purpose = 1;
+    info.m_SelectedCorrectionType = 8;
+    Deliver(m, std::make_shared<SGPSConfigurationInfoMessage>(eGPSSettingsFormChoice, info));
+    Tasks(40);
+    ASSERT_EQ(m.GPSRecord().m_CorrectionType, 8) << "the controller took RTK";
+    m_controller.ClearSent();
+    info.m_RTKNetworkID = 12;
+    Deliver(m, std::make_shared<SGPSConfigurationInfoMessage>(eGPSRootWindowNetworkId, info));
+    Tasks(10);
+    EXPECT_EQ(m_controller.CountTAP("rnie: 12.00000"), 1u);
+    // A request without its record is reported and dropped.
+    auto empty = std::make_shared<SGPSConfigurationInfoMessage>(eGPSRootWindowNetworkId, info);
+    empty->m_pInfo.reset();
+    Deliver(m, empty);
+    EXPECT_NE(Log().find("SGPSConfigurationInfoMessage>(pEvent) FAILED"), std::string::npos);
 }
 
 // ---- subscription pacing -----------------------------------------------------------
