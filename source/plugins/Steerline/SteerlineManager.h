@@ -642,6 +642,8 @@ public:
     void OnSettingChange(SThreadedMessagePtr message);
     void OnOperationEvent(SThreadedMessagePtr message);
     void WriteLightbarSettings(bool changedOnly);
+    // Copies the record and writes every calibration label from it.
+    void WriteCalibrationConfig(const SSX_CalibrationConfigurationInfo& record);
     // The subscription read period in positions for the GGA interval g
     // (never below 1).
     static unsigned SubscriptionPeriod(unsigned intervalMs, int correctionType, const SOmniSubscriptionInfo* info);

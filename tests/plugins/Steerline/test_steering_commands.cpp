@@ -172,6 +172,31 @@ TEST_F(CommandFixture, APlatformWriteSendsOnlyWhatChanged)
     EXPECT_EQ(m.PlatformRecord().m_vde, 3);
 }
 
+TEST_F(CommandFixture, ACalibrationWriteSetsEveryLabelInOrderThenReadsTheGroup)
+{
+    CWiredManager& m = Start();
+    SSX_CalibrationConfigurationInfo edited;
+    edited.m_alx = 1.5f;
+    edited.m_var = 0.25f;
+    edited.m_Deadzone0 = 2.0f;
+    edited.m_swl = 3;
+    Deliver(m, Command(eSX_CalibrationConfigurationWrite, edited, 1));
+    Tasks(120);
+    std::vector<std::string> labels;
+    for (const std::string& t : m_controller.TAPTexts())
+        labels.push_back(t.substr(0, t.find(':')));
+    const std::vector<std::string> writes = {"alx", "aly", "alz", "iay", "iap", "iar", "rod", "trw", "orv", "sfm",
+                                             "pgr", "pgl", "var", "vad", "dzr", "dzl", "igr", "igl", "swl", "gud"};
+    ASSERT_GE(labels.size(), writes.size() + 1);
+    EXPECT_EQ(std::vector<std::string>(labels.begin(), labels.begin() + static_cast<long>(writes.size())), writes);
+    EXPECT_EQ(labels[writes.size()], "alx") << "then the group is read";
+    EXPECT_EQ(m_controller.CountTAP("alx: 1.50000"), 1u);
+    EXPECT_EQ(m_controller.CountTAP("vad: 0.25000"), 1u);
+    EXPECT_EQ(m_controller.CountTAP("dzr: 2.00000"), 1u);
+    EXPECT_EQ(m_controller.CountTAP("swl: 3"), 1u);
+    EXPECT_FLOAT_EQ(m.CalibrationRecord().m_alx, 1.5f);
+}
+
 TEST_F(CommandFixture, AModelSelectionNeedsTheExactControllerAndNoSetupRunning)
 {
     {
