@@ -372,6 +372,8 @@ public:
     bool IsControllerReady() const { return !m_bInitialisationEnabled.load() && m_bLinkUp.load(); }
     // The expiry week of the controller's software as a date.
     static QDate GPSWeekToDate(int week);
+    // The status page's words for an RTK radio network id.
+    static QString RadioText(int networkId, int purpose);
     // The status page's text from the records the manager thread copied
     // last; any thread. Asks the manager thread for a fresh copy.
     QString BuildStatusText(bool detail);
@@ -383,8 +385,13 @@ public:
     bool IsModelListLoading() const { return m_bModelListLoading; }
     bool IsDiagnosticRequestPending() const { return m_bDiagRequest; }
     const QString& DiagItemText() const { return m_DiagItemText; }
-    // The fault number of the last heartbeat (the fault form reads it).
+    // The fault number of the last heartbeat (the fault form reads it);
+    // clearing all diagnostics sets it to 0.
     static int CurrentFaultNumber() { return s_nCurrentFaultNumber.load(); }
+    static void ResetCurrentFaultNumber() { s_nCurrentFaultNumber = 0; }
+    // The status line of the next heartbeat reply is logged (an engage
+    // request waiting for its path, say).
+    void LogNextHeartbeat() { m_bLogNextHeartbeat = true; }
 
 private:
     // What the status page shows, copied on the manager thread.

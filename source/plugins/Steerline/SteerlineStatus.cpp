@@ -50,23 +50,6 @@ QString Html(const QString& text)
     return text.toHtmlEscaped();
 }
 
-QString RadioText(int networkId, int purpose)
-{
-    if (networkId >= 1 && networkId <= 250)
-        return Tr("ID") + ":" + QString::number(networkId);
-    const bool shared = g_pPreferences ? static_cast<bool>(g_pPreferences->m_sharedRadio.Get()) : true;
-    if (purpose != eSteeringPurposeVehicle && shared)
-        return Tr("Shared");
-    switch (networkId) {
-    case -5: return Tr("Unknown Radio");
-    case -4: return Tr("Configuring");
-    case -3: return Tr("Invalid ID");
-    case -2: return Tr("Connect error");
-    case -1: return Tr("Old radio fw");
-    default: return Tr("n/a");
-    }
-}
-
 QString SubscriptionText(const SOmniSubscriptionEntry& e, const char* expires, const char* expired)
 {
     if (e.m_SecondsUntilExpiry > 0 && e.m_Year > 2000)
@@ -87,6 +70,23 @@ QString Format(const char* format, ...)
 }
 
 } // namespace
+
+QString CSteerlineManager::RadioText(int networkId, int purpose)
+{
+    if (networkId >= 1 && networkId <= 250)
+        return Tr("ID") + ":" + QString::number(networkId);
+    const bool shared = g_pPreferences ? static_cast<bool>(g_pPreferences->m_sharedRadio.Get()) : true;
+    if (purpose != eSteeringPurposeVehicle && shared)
+        return Tr("Shared");
+    switch (networkId) {
+    case -5: return Tr("Unknown Radio");
+    case -4: return Tr("Configuring");
+    case -3: return Tr("Invalid ID");
+    case -2: return Tr("Connect error");
+    case -1: return Tr("Old radio fw");
+    default: return Tr("n/a");
+    }
+}
 
 // ---- dates ---------------------------------------------------------------------
 

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -250,6 +251,132 @@ private:
 
 public:
 
+    // ---- status, faults, vehicle models and calibration pages --------------
+    // What each heartbeat reply reports.
+    struct SStatus
+    {
+        std::uint8_t version = 42, steering = 2, api = 10, system = 2, warning = 0, fault = 0, level = 0, fix = 4;
+        std::uint16_t noAuto = 0;
+    };
+    SStatus status;
+    bool shortHeartbeat = false; // replies stop after the fault number
+    // The active diagnostic items: the walk ("DiagGetNextActiveItem") names
+    // them in order, asked for an item's text (page 5 command 6) the
+    // controller sends it, asked for its report (command 2) the report.
+    struct SFault
+    {
+        std::string text;
+        float values[3];
+    };
+    std::map<int, SFault> activeFaults;
+    std::vector<std::string> vehicleModels; // page 20 answers
+    int shortModelAnswers = 0;              // the next n model answers are cut short
+    // (page, command) of a calibration request -> the data after the
+    // command byte of the answer (sub-id 0x4A, same page and command).
+    std::map<std::pair<int, int>, Bytes> calibrationAnswers;
+
+    static Bytes HeartbeatBody(const SStatus& s, bool cut)
+    {
+        Bytes body{0x4C, 0x01, 0x01, s.version, s.steering, s.api, s.system, s.warning, s.fault};
+        if (!cut) {
+            body.insert(body.end(), {s.level, s.fix, static_cast<std::uint8_t>(s.noAuto >> 8),
+                                     static_cast<std::uint8_t>(s.noAuto & 0xff)});
+        }
+        return body;
+    }
+    static void PutFloatBE(Bytes& out, float value)
+    {
+        std::uint32_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.push_back(static_cast<std::uint8_t>(bits >> shift));
+    }
+    static void PutU16BE(Bytes& out, unsigned value)
+    {
+        out.push_back(static_cast<std::uint8_t>(value >> 8));
+        out.push_back(static_cast<std::uint8_t>(value & 0xff));
+    }
+    static void PutU32BE(Bytes& out, std::uint32_t value)
+    {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.push_back(static_cast<std::uint8_t>(value >> shift));
+    }
+    // Answers of the status pages; false for packets they do not cover.
+    bool AnswerStatusPages(const SSentPacket& sent)
+    {
+        const Bytes& p = sent.bytes;
+        const std::size_t dataEnd = p.size() - 5;
+        const unsigned word = dataEnd >= 7 ? (p[5] << 8 | p[6]) : 0;
+        if (sent.sub() == 0x47 && sent.page() == 0x05) {
+            auto it = activeFaults.find(static_cast<int>(word));
+            if (it == activeFaults.end())
+                return true;
+            Bytes body{0x47, 0x05, sent.command()};
+            if (sent.command() == 6) {
+                PutU16BE(body, word);
+                body.insert(body.end(), it->second.text.begin(), it->second.text.end());
+                body.push_back(0);
+            } else if (sent.command() == 2) {
+                PutU16BE(body, word);
+                PutU32BE(body, 7);  // error type
+                PutU32BE(body, 4);  // level
+                PutU32BE(body, 12); // component
+                PutU16BE(body, 1);  // count
+                PutU16BE(body, 0);  // timeout
+                for (float v : it->second.values)
+                    PutFloatBE(body, v);
+                PutU16BE(body, word);
+            } else {
+                return true;
+            }
+            Emit(ControllerPacket(0xBF, body));
+            return true;
+        }
+        if (sent.sub() == 0x47 && sent.page() == 0x14) {
+            Bytes body{0x47, 0x14, sent.command()};
+            if (sent.command() == 0) {
+                PutU32BE(body, static_cast<std::uint32_t>(vehicleModels.size()));
+            } else if (sent.command() == 1 && word < vehicleModels.size()) {
+                PutU16BE(body, word);
+                Bytes first(16, 0), name(16, 0);
+                const std::string& model = vehicleModels[word];
+                std::copy_n(model.begin(), std::min<std::size_t>(16, model.size()), name.begin());
+                body.insert(body.end(), first.begin(), first.end());
+                body.insert(body.end(), name.begin(), name.end());
+                if (shortModelAnswers > 0) {
+                    --shortModelAnswers;
+                    body.resize(20);
+                }
+            } else {
+                return true;
+            }
+            Emit(ControllerPacket(0xBF, body));
+            return true;
+        }
+        if (sent.sub() == 0x4A) {
+            auto it = calibrationAnswers.find({sent.page(), sent.command()});
+            if (it == calibrationAnswers.end())
+                return true;
+            Bytes body{0x4A, sent.page(), sent.command()};
+            body.insert(body.end(), it->second.begin(), it->second.end());
+            Emit(ControllerPacket(0xBF, body));
+            return true;
+        }
+        return false;
+    }
+    // "DiagGetNextActiveItem": the next active item after the last one
+    // named, 0 at the end; a write of "DiagInitNextActiveItem" starts again.
+    bool AnswerFaultWalk(const std::string& label, std::string& value)
+    {
+        if (label != "DiagGetNextActiveItem")
+            return false;
+        auto it = activeFaults.upper_bound(m_walkAfter);
+        m_walkAfter = it == activeFaults.end() ? 1 << 30 : it->first;
+        value = it == activeFaults.end() ? "0" : std::to_string(it->first);
+        return true;
+    }
+    int m_walkAfter = 0;
+
     void SetSink(Sink sink)
     {
         std::lock_guard<std::recursive_mutex> g(m_lock);
@@ -382,7 +509,7 @@ private:
         if (sent.IsHeartbeat()) {
             if (answerHeartbeats)
                 Emit(systemState >= 0 ? PathHeartbeat()
-                                      : ControllerPacket(0xBF, {0x4C, 0x01, 0x01, 0x02, 0x02, 0x00, 0x00, 0x00, 0x04}));
+                                      : ControllerPacket(0xBF, HeartbeatBody(status, shortHeartbeat)));
             return;
         }
         if (sent.sub() == 0x41) {
@@ -392,8 +519,10 @@ private:
         }
         if (OnPathPacket(sent))
             return;
-        if (!sent.IsTAP())
+        if (!sent.IsTAP()) {
+            AnswerStatusPages(sent);
             return;
+        }
         const std::string text = sent.Text();
         const std::size_t colon = text.find(": ");
         std::string label = colon == std::string::npos ? text : text.substr(0, colon);
@@ -405,8 +534,11 @@ private:
         } else if (colon != std::string::npos) {
             value = text.substr(colon + 2);
             values[label] = value;
+            if (label == "DiagInitNextActiveItem")
+                m_walkAfter = 0;
         } else if (label.rfind("Pelvan", 0) == 0) {
             value = "";
+        } else if (AnswerFaultWalk(label, value)) {
         } else if (!sequences[label].empty()) {
             value = sequences[label].front();
             sequences[label].erase(sequences[label].begin());

@@ -58,7 +58,9 @@ TEST_F(SteeringPluginTest, TheVehiclePluginsManagerRunsOnItsPortAndReachesReady)
     EXPECT_EQ(controller->GetName(), QString("Pexol"));
     EXPECT_EQ(controller->GetKind(), 1);
     ASSERT_TRUE(WaitFor([&] { return controller->IsReady(); }, 60000)) << Log();
-    EXPECT_NE(plugin.statusRow().indexOf("ready"), -1) << plugin.statusRow().toStdString();
+    // Ready: the row shows the controller, no longer "Connecting to".
+    EXPECT_NE(plugin.statusRow().indexOf("Tillnav Steerline Controller"), -1) << plugin.statusRow().toStdString();
+    EXPECT_EQ(plugin.statusRow().indexOf("Connecting"), -1) << plugin.statusRow().toStdString();
 
     plugin.stop();
 }
