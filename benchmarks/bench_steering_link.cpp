@@ -14,7 +14,7 @@
 // Reports the bytes a second on the line (both directions) against the
 // 3,840 bytes a second of 38400 baud, and the request queue at the end.
 
-#include "ScriptedSteeringController.h"
+#include "LoopbackSteeringManager.h"
 
 #include "core/PortClock.h"
 #include "core/PortThread.h"
@@ -111,43 +111,16 @@ void BM_SteeringAssembler(benchmark::State& state)
 }
 BENCHMARK(BM_SteeringAssembler)->Unit(benchmark::kMillisecond);
 
-// A clock the run moves itself.
-class CStepClock : public IPortClock
-{
-public:
-    qint64 NowMs() override { return m_now; }
-    void SleepMs(int ms) override { m_now += ms; }
-    qint64 m_now = 1000000;
-};
+using SteeringTest::CSteppedClock;
 
-class CCountingManager : public CSteerlineManager
+// The vehicle's controller on the loopback.
+class CCountingManager : public SteeringTest::CLoopbackManager
 {
 public:
     CCountingManager(CPortThread* port, CScriptedSteeringController& controller)
-        : CSteerlineManager(1, port, nullptr), m_controller(controller)
+        : CLoopbackManager(1, port, controller)
     {
-        controller.SetSink([this](const Bytes& bytes) {
-            received += bytes.size();
-            ReceiveData(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size()));
-        });
     }
-    ~CCountingManager() override { m_controller.SetSink(nullptr); }
-    std::size_t sent = 0;
-    std::size_t received = 0;
-
-protected:
-    void Transmit(const std::uint8_t* packet, std::size_t size) override
-    {
-        KOLP::Frame(packet, size, m_wire);
-        sent += m_wire.size();
-        m_controller.OnDisplayBytes(m_wire.data(), m_wire.size());
-    }
-    bool DisplayAlarmActive(int) const override { return false; }
-    bool SilenceAlarmHeld() const override { return false; }
-
-private:
-    CScriptedSteeringController& m_controller;
-    std::vector<std::uint8_t> m_wire;
 };
 
 void BM_SteeringLinkLoad(benchmark::State& state)
@@ -158,7 +131,7 @@ void BM_SteeringLinkLoad(benchmark::State& state)
     double bytesPerSecond = 0;
     std::size_t queued = 0;
     for (auto _ : state) {
-        CStepClock clock;
+        CSteppedClock clock;
         SetPortClock(&clock);
         {
             CScriptedSteeringController controller;

@@ -26,6 +26,16 @@ bool DataHolds(const std::vector<std::uint8_t>& packet, std::size_t at, std::siz
     return packet.size() >= 10 && at + size <= packet.size() - 5;
 }
 
+// DataHolds, with the log line of a packet dropped for want of the field.
+bool Readable(const std::vector<std::uint8_t>& packet, std::size_t at, std::size_t size, int purpose, const char* what)
+{
+    if (DataHolds(packet, at, size))
+        return true;
+    CProgramLog::Log(eLogWarning, "%d Steerline field-computer command 0x%02X too short for its %s (%d bytes); dropped",
+                     purpose, packet.size() > 4 ? packet[4] : 0, what, static_cast<int>(packet.size()));
+    return false;
+}
+
 const char* CommandName(int command)
 {
     switch (command) {
@@ -64,10 +74,6 @@ void CSteerlineManager::ProcessFieldComputerCommand(const std::vector<std::uint8
     }
     const std::uint8_t* p = packet.data();
     const int command = p[4];
-    auto shortPacket = [&](const char* what) {
-        CProgramLog::Log(eLogWarning, "%d Steerline field-computer command 0x%02X too short for its %s (%d bytes); dropped",
-                         m_purpose, command, what, static_cast<int>(packet.size()));
-    };
     if (const char* name = CommandName(command)) {
         CProgramLog::Log(eLogDebug, "FC API Packet Command-ID 0x%02X %s", command, name);
         return;
@@ -101,8 +107,8 @@ void CSteerlineManager::ProcessFieldComputerCommand(const std::vector<std::uint8
         return;
     case 13:
     case 15:
-        if (!DataHolds(packet, 5, 1))
-            return shortPacket("value");
+        if (!Readable(packet, 5, 1, m_purpose, "value"))
+            return;
         if (command == 13)
             CProgramLog::Log(eLogDebug, "SX STEERING AGGRESSIVENESS %d%%", p[5]);
         else
@@ -116,8 +122,8 @@ void CSteerlineManager::ProcessFieldComputerCommand(const std::vector<std::uint8
     case 17: {
         if (!m_bInitialisationEnabled.load())
             return;
-        if (!DataHolds(packet, 5, 8))
-            return shortPacket("mask and interval");
+        if (!Readable(packet, 5, 8, m_purpose, "mask and interval"))
+            return;
         const std::uint32_t mask = Steering::GetU32(p + 5);
         const std::uint32_t interval = Steering::GetU32(p + 9);
         if (interval != 0)
@@ -130,16 +136,16 @@ void CSteerlineManager::ProcessFieldComputerCommand(const std::vector<std::uint8
         CrossTrackReport(packet);
         return;
     case 19:
-        if (!DataHolds(packet, 5, 8))
-            return shortPacket("offset");
+        if (!Readable(packet, 5, 8, m_purpose, "offset"))
+            return;
         CProgramLog::Log(eLogDebug, "FC API Packet Command-ID 0x%02X SKIP OFFSET %f", command, GetDouble(p + 5));
         return;
     case 20:
         CProgramLog::Log(eLogDebug, "FC API Packet Command-ID 0x%02X ADJUST GGA", command);
         return;
     case 21: {
-        if (!DataHolds(packet, 5, 25))
-            return shortPacket("point");
+        if (!Readable(packet, 5, 25, m_purpose, "point"))
+            return;
         const char letter = static_cast<char>(p[5]);
         CProgramLog::Log(eLogTrace2, "FC API Packet Command-ID 0x%02X GET POINT %c", command, letter);
         CPosition point;
@@ -153,8 +159,8 @@ void CSteerlineManager::ProcessFieldComputerCommand(const std::vector<std::uint8
         OnPatternAck(packet);
         return;
     case 25:
-        if (!DataHolds(packet, 5, 3))
-            return shortPacket("identity");
+        if (!Readable(packet, 5, 3, m_purpose, "identity"))
+            return;
         m_Hardware.m_Manufacturer = p[5];
         m_Hardware.m_Product = p[6];
         m_Hardware.m_ProductVariant = p[7];
@@ -178,14 +184,10 @@ void CSteerlineManager::HeartbeatReport(const std::vector<std::uint8_t>& packet)
     const int length = p[n - 5];
     PELVAN_ASSERT(length == static_cast<int>(n - 7));
     if (length >= 5) {
-        // The controller's steering and system state; the rest of the status
-        // belongs to the heartbeat decoder.
-        if (DataHolds(packet, 8, 1)) {
-            m_nSteeringState = p[6];
-            m_nControlState = p[8];
-        }
-        ServiceSectionQueue();
+        // The decoded status first: the path's sends follow its system state.
         processHeartbeatReply(packet);
+        m_nControlState = m_ControllerStatus.m_StatusWord1;
+        ServiceSectionQueue();
         m_SilenceTimer.Restart();
         const int alarm = m_purpose == eSteeringPurposeImplement ? eAlarmNoImplementControllerComms
                                                                  : eAlarmNoSteeringControllerComms;
@@ -213,10 +215,8 @@ void CSteerlineManager::HeartbeatReport(const std::vector<std::uint8_t>& packet)
 
 void CSteerlineManager::ControlStateReport(const std::vector<std::uint8_t>& packet)
 {
-    if (!DataHolds(packet, 5, 1)) {
-        CProgramLog::Log(eLogWarning, "%d Steerline control state report without a state; dropped", m_purpose);
+    if (!Readable(packet, 5, 1, m_purpose, "state"))
         return;
-    }
     const std::uint8_t* p = packet.data();
     const int state = p[5];
     const int length = p[packet.size() - 5];
@@ -244,19 +244,24 @@ void CSteerlineManager::ControlStateReport(const std::vector<std::uint8_t>& pack
         SendCommandWord(Steering::kSubDebug, 5, 0x0B, static_cast<std::uint16_t>(failure));
         PostUIMessage(failure);
     }
+    const SSX_StatusInfo& now = m_ControllerStatus;
     if (!m_bEngaged && !(m_purpose == eSteeringPurposeImplement && m_bImplementEngageDelayed)) {
         SSX_StatusInfo status;
-        status.m_StatusWord0 = m_nSteeringState;
+        status.m_StatusWord0 = now.m_StatusWord0;
         status.m_StatusWord1 = 2;
-        // The further fields (warning, level, fault, fix quality, reason)
-        // are the status decoder's; the reason is the failure code.
+        status.m_WarningNumber = 0;
+        status.m_WarningLevel = now.m_WarningLevel;
+        status.m_FaultNumber = 0;
+        status.m_FixQuality = now.m_FixQuality;
+        status.m_NoAutoReason = failure & 0xffff;
         Post(std::make_shared<SSX_StatusInfoMessage>(kSteeringNoticeMessage, eSX_StatusInfo, m_purpose, status));
     } else if (m_bImplementEngageDelayed) {
         m_nControlState = 5;
         CProgramLog::Log(eLogVerbose,
                          "%d Control State Steerline %1d, System %1d, Warning %2d (Lvl %2d), Fault %2d, FixQual %d, "
                          "NoAuto %d",
-                         m_purpose, m_nSteeringState, m_nControlState, 0, 0, 0, 0, failure & 0xffff);
+                         m_purpose, now.m_StatusWord0, m_nControlState, now.m_WarningNumber, now.m_WarningLevel,
+                         now.m_FaultNumber, now.m_FixQuality, now.m_NoAutoReason);
     }
     if (m_purpose == eSteeringPurposeVehicle)
         Post(std::make_shared<SSX_EngageAckMessage>(m_bEngaged ? 1 : 0, m_purpose));
@@ -264,10 +269,8 @@ void CSteerlineManager::ControlStateReport(const std::vector<std::uint8_t>& pack
 
 void CSteerlineManager::CrossTrackReport(const std::vector<std::uint8_t>& packet)
 {
-    if (!DataHolds(packet, 5, 4)) {
-        CProgramLog::Log(eLogWarning, "%d Steerline cross-track report too short; dropped", m_purpose);
+    if (!Readable(packet, 5, 4, m_purpose, "cross-track error"))
         return;
-    }
     const float x = Steering::GetFloat(packet.data() + 5);
     m_dLastXTE = x;
     // The controller's sign is the opposite of the display's.
@@ -283,10 +286,8 @@ void CSteerlineManager::CrossTrackReport(const std::vector<std::uint8_t>& packet
 
 void CSteerlineManager::NudgeReport(const std::vector<std::uint8_t>& packet)
 {
-    if (!DataHolds(packet, 5, 1)) {
-        CProgramLog::Log(eLogWarning, "%d Steerline nudge report without a sub-type; dropped", m_purpose);
+    if (!Readable(packet, 5, 1, m_purpose, "nudge sub-type"))
         return;
-    }
     const std::uint8_t* p = packet.data();
     const int sub = p[5];
     if (sub == 2) {
@@ -299,10 +300,8 @@ void CSteerlineManager::NudgeReport(const std::vector<std::uint8_t>& packet)
         CProgramLog::Log(eLogError, "%d Unknown sub-NUDGE-type 0x%02X", m_purpose, sub);
         return;
     }
-    if (!DataHolds(packet, 6, 4)) {
-        CProgramLog::Log(eLogWarning, "%d Steerline nudge report 0x%02X without its value; dropped", m_purpose, sub);
+    if (!Readable(packet, 6, 4, m_purpose, "nudge value"))
         return;
-    }
     const float v = Steering::GetFloat(p + 6);
     switch (sub) {
     case 0:

@@ -225,7 +225,6 @@ public:
     static constexpr int kSectionSpacingMs = 238;   // between sends of one packet
     static constexpr int kSectionMaxSends = 4;
     static constexpr int kEngageHoldMs = 1000;      // a parked engage lives this long
-    static constexpr int kXTEOverrideLimitMs = 120000;
     static constexpr int kPathModeSwath = 58;
     static constexpr int kPathModePivot = 60;
     static constexpr int kPathModeReset = 62;
@@ -258,12 +257,11 @@ public:
     bool IsSwathAllowed(const SSwathBySwathInit* swath) const;
     bool IsSectionAllowed(const SQueuedSwathSection& entry) const;
     void OnPatternAck(const std::vector<std::uint8_t>& packet);
-    // The held engages and the cross-track bounds override run out here
-    // (every task).
+    // The parked and held engages run out here (every task).
     void ServiceEngageTimers();
     // The cross-track bounds check switched off by the steering-angle
     // override: noted when queued, restored on disengage, link loss, field
-    // close, the form's close and after kXTEOverrideLimitMs.
+    // close, the form's close and after kOverrideLimitMs.
     void NoteXTEBoundsOverride(bool on);
     void RestoreXTEBoundsCheck(const char* reason);
     bool IsXTEBoundsOverridden() const { return m_bOverrideActive; }
@@ -561,8 +559,7 @@ private:
     void TransmitPath(const std::uint8_t* packet, std::size_t size);
     int m_nFCControlState = -13;
     bool m_bEngaged = false;
-    int m_nControlState = 0;       // the controller's system state (2 ready, 3 engaged, 5 held)
-    int m_nSteeringState = 0;      // the controller's steering state
+    int m_nControlState = 0;       // the decoded system state (2 ready, 3 engaged), 5 while held
     bool m_bImplementEngageDelayed = false;
     qint64 m_ImplementEngageSince = 0;
     double m_dLastXTE = -10000.0;

@@ -130,6 +130,17 @@ TEST_F(FieldComputer, ControlStateReportsSetTheEngagedFlagAndAFailureBecomesAUIM
         asked = asked || (p.sub() == 0x47 && p.page() == 0x05 && p.command() == 0x0B && p.bytes.size() == 12
                           && p.bytes[5] == 0 && p.bytes[6] == 5);
     EXPECT_TRUE(asked) << "the text of UI message 5 is asked for";
+    EXPECT_TRUE(WaitFor([&] {
+        for (const SThreadedMessagePtr& msg : m_recorder->Messages()) {
+            if (msg->m_Type != kSteeringNoticeMessage || msg->m_SubType != eSX_StatusInfo)
+                continue;
+            const SSX_StatusInfo& st = *std::static_pointer_cast<SSX_StatusInfoMessage>(msg)->m_pRecord;
+            if (st.m_NoAutoReason == 5 && st.m_StatusWord1 == 2 && st.m_WarningNumber == 0 && st.m_FaultNumber == 0
+                && st.m_FixQuality == 4)
+                return true;
+        }
+        return false;
+    })) << "the status names the failure as the reason";
     EXPECT_EQ(m.UIMessageTracker().m_nNumber, 5);
     EXPECT_TRUE(m.UIMessageTracker().m_bShow);
 
@@ -254,14 +265,14 @@ TEST_F(FieldComputer, ShortAndUnknownCommandsAreDroppedWithALogLine)
         const char* logged;
     };
     const Case cases[] = {
-        {"control state without state", 0x0B, {}, "control state report without a state"},
-        {"cross-track error of two bytes", 0x12, {0x3F, 0x80}, "cross-track report too short"},
-        {"total nudge without value", 0x10, {0x03, 0x3F}, "nudge report 0x03 without its value"},
-        {"nudge without sub-type", 0x10, {}, "nudge report without a sub-type"},
-        {"identity of one byte", 0x19, {7}, "too short for its identity"},
-        {"point without positions", 0x15, {'B', 0x40, 0x49}, "too short for its point"},
-        {"skip offset of four bytes", 0x13, {1, 2, 3, 4}, "too short for its offset"},
-        {"aggressiveness without value", 0x0D, {}, "too short for its value"},
+        {"control state without state", 0x0B, {}, "command 0x0B too short for its state"},
+        {"cross-track error of two bytes", 0x12, {0x3F, 0x80}, "command 0x12 too short for its cross-track error"},
+        {"total nudge without value", 0x10, {0x03, 0x3F}, "command 0x10 too short for its nudge value"},
+        {"nudge without sub-type", 0x10, {}, "command 0x10 too short for its nudge sub-type"},
+        {"identity of one byte", 0x19, {7}, "command 0x19 too short for its identity"},
+        {"point without positions", 0x15, {'B', 0x40, 0x49}, "command 0x15 too short for its point"},
+        {"skip offset of four bytes", 0x13, {1, 2, 3, 4}, "command 0x13 too short for its offset"},
+        {"aggressiveness without value", 0x0D, {}, "command 0x0D too short for its value"},
         {"acknowledgement without status", 0x17, {0x11, 0x00, 0x03}, "acknowledgement of 13 bytes too short"},
         {"unknown command", 0x1E, {1, 2}, "Unknown or unexpected Field Computer Command-ID 0x1E"},
         {"heartbeat command", 0x00, {0x41, 0x00}, "Unknown or unexpected Field Computer Command-ID 0x00"},
@@ -306,7 +317,7 @@ TEST_F(FieldComputer, TheCrossTrackBoundsOverrideIsAlwaysSwitchedBack)
              ASSERT_TRUE(WaitFor([&] { return m.PendingMessageCount() > 0; }));
              m.Drain();
          }},
-        {"time limit", [this](CWiredManager&) { Tasks(CSteerlineManager::kXTEOverrideLimitMs / 10 + 5); }},
+        {"time limit", [this](CWiredManager&) { Tasks(CSteerlineManager::kOverrideLimitMs / 10 + 5); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

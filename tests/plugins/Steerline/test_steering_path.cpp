@@ -6,7 +6,10 @@
 
 #include "SteeringPathSupport.h"
 
+#include "libs/fpl/FPL.h"
 #include "plugins/Steerline/SteeringPathPacket.h"
+
+#include "../../libs/fpl/OwnedSwath.h"
 
 #include <cmath>
 #include <limits>
@@ -156,6 +159,17 @@ class SteeringPathQueue : public SteeringPathFixture
 protected:
     // A controller heartbeat report: one tick of the queue.
     void Tick() { FromController(0x01, kReadyStatus); }
+    // Ready, with swath 3 handed over and taken; the queue moves only on
+    // the ticks the test gives (heartbeats go unanswered).
+    CWiredManager& ReadyOnSwath()
+    {
+        CWiredManager& m = Ready();
+        m_controller.answerHeartbeats = false;
+        Give(Swath(3));
+        Tasks(1);
+        EXPECT_FALSE(m.IsNewSwathUnacknowledged());
+        return m;
+    }
     // Ticks every 50 ms for the given time.
     void TickFor(int ms)
     {
@@ -212,12 +226,8 @@ TEST_F(SteeringPathQueue, TheFirstSwathClosesTheFieldThenRepeatsUntilAcknowledge
 
 TEST_F(SteeringPathQueue, AnUnacknowledgedSectionGoesFourTimesSpacedThenTheNextOne)
 {
-    CWiredManager& m = Ready();
-    m_controller.answerHeartbeats = false;
+    CWiredManager& m = ReadyOnSwath();
     m_controller.dropEvery = 1; // no section is ever acknowledged
-    Give(Swath(3));
-    Tasks(1);
-    ASSERT_FALSE(m.IsNewSwathUnacknowledged());
     Give(Section(3, 20, 9, 0));
     Give(Section(3, 20, 9, 9));
     Give(Section(3, 20, 2, 18));
@@ -299,9 +309,7 @@ TEST_F(SteeringPathQueue, SectionPointsOnTheEquatorAndMeridianAreSentBadOnesDisc
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        CWiredManager& m = Ready();
-        Give(Swath(3));
-        Tasks(1);
+        CWiredManager& m = ReadyOnSwath();
         SSwathSectionDefinition s = Section(3, 20, 9, 0);
         s.sectionCount = c.count;
         s.points[1] = Point(c.latitude, c.longitude);
@@ -336,10 +344,7 @@ TEST_F(SteeringPathQueue, OutOfStepAndRejectedAcknowledgementsKeepTheHead)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        CWiredManager& m = Ready();
-        m_controller.answerHeartbeats = false;
-        Give(Swath(3));
-        Tasks(1);
+        CWiredManager& m = ReadyOnSwath();
         m_controller.missyncSections = c.missync;
         m_controller.nackSections = c.nack;
         Give(Section(3, 20, 9, 0));
@@ -366,10 +371,7 @@ TEST_F(SteeringPathQueue, AnEngageWaitsForAGoodAcknowledgementButNotForLong)
     const Case cases[] = {{"acknowledged soon", 200, 1}, {"acknowledged too late", 1200, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        CWiredManager& m = Ready();
-        m_controller.answerHeartbeats = false;
-        Give(Swath(3));
-        Tasks(1);
+        CWiredManager& m = ReadyOnSwath();
         m_controller.ackPath = false;
         Give(Section(3, 20, 9, 0));
         ASSERT_EQ(m_controller.PathSends(17).size(), 1u);
@@ -390,10 +392,7 @@ TEST_F(SteeringPathQueue, AnEngageWaitsForAGoodAcknowledgementButNotForLong)
 
 TEST_F(SteeringPathQueue, AnEngageOnAnAcknowledgedPathGoesAtOnceAndASendCancelsAParkedOne)
 {
-    CWiredManager& m = Ready();
-    m_controller.answerHeartbeats = false;
-    Give(Swath(3));
-    Tasks(1);
+    CWiredManager& m = ReadyOnSwath();
     Give(Section(3, 20, 9, 0));
     Tasks(1);
     ASSERT_TRUE(m.IsPathAccepted());
@@ -444,4 +443,59 @@ TEST_F(SteeringPathQueue, APivotWaitsForTheOriginThenGoesOnceToANewEnoughControl
     Give(Pivot());
     EXPECT_EQ(m_controller.PathSends(6).size(), 1u) << "an older controller gets no pivot";
     EXPECT_EQ(m_controller.FieldComputerSends(0x0A).size(), 3u) << "but its field is closed";
+}
+
+// ---- end to end from the guidance library -------------------------------------------
+
+namespace {
+
+CSteerlineManager* g_pathTarget = nullptr;
+
+void ToManager(const SThreadedMessagePtr& message)
+{
+    if (g_pathTarget != nullptr)
+        g_pathTarget->OnSbySData(message);
+}
+
+} // namespace
+
+// An A-B line of the library on a field whose origin lies where the
+// equator meets the prime meridian: its records reach the controller as
+// packets, the controller takes them, and the engage follows.
+TEST_F(SteeringPathQueue, AnABLineOfTheGuidanceLibraryReachesTheControllerAtLatitudeAndLongitudeZero)
+{
+    FPL_Init();
+    FPL_ltp_set_origin(LLAPoint{0.0, 0.0, 10.0});
+    FPL_SetImplementGeometry(12.0, 0.0, 0.0, 0.0);
+    ASSERT_EQ(FPL_SetPattern(ePTRN_PARALLEL_AB), static_cast<short>(ePTRN_PARALLEL_AB));
+    CWiredManager& m = Ready();
+    m_controller.answerHeartbeats = false;
+    g_pathTarget = &m;
+    SetSwathRecordPublisher(&ToManager);
+    ASSERT_TRUE(InstallSwathRecordCallbacks());
+    FPL_Swath* line = &_fpl_MainSwath[kFPLMainSwathIndexOfZero + 1];
+    ASSERT_TRUE(fpltest::FillSwath(line, {{0, 0, 0}, {0, 400, 0}}));
+    const FPL_SwathId id{1, eSwathMain};
+    FPL_SendSwath(&id);
+    Tasks(3);
+    RemoveSwathRecordCallbacks();
+    SetSwathRecordPublisher(nullptr);
+    g_pathTarget = nullptr;
+
+    const auto swaths = m_controller.PathSends(16);
+    ASSERT_EQ(swaths.size(), 1u);
+    EXPECT_EQ(swaths[0].bytes.size(), 74u);
+    EXPECT_NEAR(DoubleAt(swaths[0].bytes, 21), 0.0, 1e-9) << "first point on the equator";
+    EXPECT_NEAR(DoubleAt(swaths[0].bytes, 29), 0.0, 1e-9) << "and on the prime meridian";
+    const auto sections = m_controller.PathSends(17);
+    ASSERT_FALSE(sections.empty()) << "the section at 0, 0 goes out";
+    for (const auto& s : sections) {
+        EXPECT_EQ(s.bytes.size(), 26u + 24u * static_cast<std::size_t>(s.sectionPoints()));
+        EXPECT_TRUE(FramedAndSummed(s.bytes.data(), s.bytes.size()));
+    }
+    EXPECT_NEAR(DoubleAt(sections[0].bytes, 21), 0.0, 1e-9);
+    EXPECT_EQ(m.QueuedSectionCount(), 0u) << "every section was acknowledged";
+    ASSERT_TRUE(m.IsPathAccepted());
+    m.RequestEngage();
+    EXPECT_EQ(Engages(1), 1u);
 }
