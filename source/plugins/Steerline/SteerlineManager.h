@@ -332,9 +332,6 @@ public:
     static constexpr int kDiagRequestRepeatMs = 5000;
     static constexpr int kOverrideLimitMs = 120000; // the cross-track bounds check comes back after this
     static constexpr int kMaxModelRepeats = 5;
-    // Routes the status, diagnostic and calibration pages to their
-    // decoders; false for any other packet.
-    bool ProcessStatusPacket(const std::vector<std::uint8_t>& packet);
     void processHeartbeatReply(const std::vector<std::uint8_t>& packet);
     void processDiagnosticsPage(const std::vector<std::uint8_t>& packet);
     void processVehicleDatabasePage(const std::vector<std::uint8_t>& packet);
