@@ -6,7 +6,9 @@
 #include "SteeringTestSupport.h"
 
 #include "core/Guidance/GPSConfigurationRecord.h"
+#include "core/Guidance/GPSData.h"
 #include "core/Guidance/SwathRecords.h"
+#include "core/Receiver/GPSConfigurationInfo.h"
 #include "core/Preferences/PreferencesEntry.h"
 
 #include <gtest/gtest.h>
@@ -476,6 +478,48 @@ TEST_F(CommandFixture, TheRootWindowsNetworkIdIsWrittenOnlyWithRTKCorrections)
 }
 
 // ---- subscription pacing -----------------------------------------------------------
+
+struct SSubscriptionCase
+{
+    const char* name;
+    const char* hpYear;
+    const char* hpSeconds;
+    std::size_t reads; // in 60 positions at 200 ms
+};
+
+TEST_F(CommandFixture, PositionsPaceTheSubscriptionReadByWhatIsLeftOfIt)
+{
+    const SSubscriptionCase cases[] = {
+        {"hours left: hourly", "2030", "7200", 1},
+        {"minutes left: every ten seconds", "2030", "600", 2},
+    };
+    for (const SSubscriptionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_manager.reset();
+        ScriptFullController(m_controller);
+        m_controller.values["gct"] = "7"; // OmniSTAR HP/XP
+        m_controller.values["ROOmniHPExpYear"] = c.hpYear;
+        m_controller.values["ROOmniHPSubscriptSecsLeft"] = c.hpSeconds;
+        CWiredManager& m = Make(1);
+        ASSERT_TRUE(TasksUntil([&] { return m.IsReady(); }, 3000));
+        ASSERT_EQ(m.GPSRecord().m_CorrectionType, 7);
+        m_controller.ClearSent();
+        m_recorder->Clear();
+        for (int i = 0; i < 60; ++i) {
+            SGPSData fix;
+            fix.m_DataSource = 1;
+            g_Dispatcher.Publish(std::make_shared<SGPSDataMessage>(fix));
+            ASSERT_TRUE(WaitFor([&] { return m.PendingMessageCount() >= 1; }));
+            m.Drain();
+            Tasks(20);
+        }
+        EXPECT_EQ(m_controller.CountTAP("PelvanPublishSXOmniSubscriptionInfo"), c.reads);
+        // The shared record took the manager's copy.
+        const SOmniSubscriptionInfo info = m.SubscriptionInfo();
+        EXPECT_EQ(info.m_Entry[SOmniSubscriptionInfo::eHP].m_Year, 2030);
+        EXPECT_EQ(info.m_Entry[SOmniSubscriptionInfo::eHP].m_SecondsUntilExpiry, std::atoi(c.hpSeconds));
+    }
+}
 
 struct SPeriodCase
 {
