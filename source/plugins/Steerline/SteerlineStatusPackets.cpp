@@ -59,6 +59,9 @@ const int kDiagCommandCount = static_cast<int>(sizeof kDiagCommandNames / sizeof
 const std::size_t kHeartbeatFieldsEnd = 15;
 // A diagnostic report's fields run to byte 36.
 const std::size_t kDiagReportEnd = 37;
+// A held implement engage goes out once the cross-track error is inside
+// 100 m (less a tolerance).
+const double kHeldEngageXTE = 100.0 - 0.005;
 // A vehicle model packet holds both texts (bytes 7 .. 38) in this many bytes.
 const std::size_t kModelPacketSize = 44;
 
@@ -88,7 +91,7 @@ void CSteerlineManager::processHeartbeatReply(const std::vector<std::uint8_t>& p
         return;
     }
     const int S = packet[6];
-    const int Y = packet[8];
+    int Y = packet[8];
     const int W = packet[9];
     const int F = packet[10];
     const int L = packet[11];
@@ -106,6 +109,12 @@ void CSteerlineManager::processHeartbeatReply(const std::vector<std::uint8_t>& p
     }
 
     SSX_StatusInfo& st = m_ControllerStatus;
+    // A held implement engage shows as system state 5 until it goes out.
+    const bool held = m_purpose == eSteeringPurposeImplement && m_bImplementEngageDelayed;
+    if (held) {
+        st.m_StatusWord1 = 5;
+        Y = 5;
+    }
     const bool changed = st.m_StatusWord1 != Y || st.m_WarningNumber != W || st.m_FaultNumber != F ||
                          st.m_StatusWord0 != S || st.m_WarningLevel != L || st.m_FixQuality != Q ||
                          (st.m_NoAutoReason != N && st.m_StatusWord1 != 3);
@@ -158,6 +167,7 @@ void CSteerlineManager::processHeartbeatReply(const std::vector<std::uint8_t>& p
             break;
         case 24:
             RestartInitialisation();
+            m_bFreeFormWarningShown = false;
             if (g_pPreferences)
                 g_pPreferences->m_simulationMode.Set(false);
             break;
@@ -177,6 +187,17 @@ void CSteerlineManager::processHeartbeatReply(const std::vector<std::uint8_t>& p
             if (st.m_WarningNumber > 0)
                 SendKOLPWarningActionPacket(eDiagAckCurrentWarning);
             m_WarningTracker.m_bAckDue = false;
+        }
+    }
+
+    if (held) {
+        if (std::fabs(m_Guidance.ROXTE) < kHeldEngageXTE) {
+            CProgramLog::Log(eLogTrace, "Implement Heartbeat Delayed engagement XTE %4.3f engage controller",
+                             m_Guidance.ROXTE);
+            m_bImplementEngageDelayed = false;
+            Engage(true);
+        } else {
+            st.m_StatusWord1 = 5;
         }
     }
 

@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -242,4 +244,34 @@ TEST_F(FaultLogTest, AClosedLogRefusesEveryOperation)
     EXPECT_FALSE(CSXFaultLog::GetFaultList(list, "Vehicle", true));
     EXPECT_FALSE(CSXFaultLog::ClearFaultHistory("Vehicle"));
     EXPECT_FALSE(std::filesystem::exists(m_root.path(kFixedPath)));
+}
+
+TEST_F(FaultLogTest, TheFormReadsWholeLinesWhileAManagerWrites)
+{
+    // The manager thread logs while the fault form's thread lists and
+    // clears: every line either reader sees is whole, none is lost.
+    const int n = 300;
+    std::atomic<bool> done{false};
+    std::atomic<int> torn{0};
+    std::thread form([&] {
+        while (!done.load()) {
+            QStringList active, history;
+            CSXFaultLog::GetFaultList(active, "Vehicle", true);
+            CSXFaultLog::GetFaultList(history, "Vehicle", false);
+            for (const QStringList* list : {&active, &history})
+                for (const QString& line : *list)
+                    if (!line.endsWith("\r\n") || !line.contains("F#") || !line.contains(", end"))
+                        ++torn;
+            CSXFaultLog::ClearActiveFaultsInLog();
+        }
+    });
+    for (int i = 0; i < n; ++i)
+        ASSERT_TRUE(CSXFaultLog::Log("Vehicle SN1 F#%d, %s, end", i, std::string(200, 'q').c_str()));
+    done = true;
+    form.join();
+    EXPECT_EQ(torn.load(), 0);
+    ASSERT_TRUE(CSXFaultLog::ClearActiveFaultsInLog());
+    QStringList history;
+    ASSERT_TRUE(CSXFaultLog::GetFaultList(history, "Vehicle", false));
+    EXPECT_EQ(history.size(), n) << "every logged fault is in the history once";
 }

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <thread>
 
@@ -80,6 +81,16 @@ protected:
     std::shared_ptr<SSX_StatusInfoMessage> LastStatus(int id)
     {
         return m_recorder->Last<SSX_StatusInfoMessage>(kSteeringNoticeMessage, id);
+    }
+    // The last status published, changed or not.
+    std::shared_ptr<SSX_StatusInfoMessage> LatestStatus() const
+    {
+        std::shared_ptr<SSX_StatusInfoMessage> last;
+        for (const SThreadedMessagePtr& message : m_recorder->Messages())
+            if (message->m_Type == kSteeringNoticeMessage &&
+                (message->m_SubType == eSX_StatusInfo || message->m_SubType == eSX_StatusInfoChanged))
+                last = std::static_pointer_cast<SSX_StatusInfoMessage>(message);
+        return last;
     }
     std::size_t StatusCount() const
     {
@@ -204,16 +215,49 @@ TEST_F(SteeringStatusTest, OnlyHeartbeatsThatMatterAreLogged)
         NextHeartbeat();
         ASSERT_TRUE(WaitFor([&] { return StatusCount() >= m_controller.HeartbeatsSeen(); })) << step.what;
         EXPECT_EQ(heartbeatLines(), before + (step.logged ? 1 : 0)) << step.what;
-        std::shared_ptr<SSX_StatusInfoMessage> last;
-        for (const SThreadedMessagePtr& message : m_recorder->Messages())
-            if (message->m_Type == kSteeringNoticeMessage &&
-                (message->m_SubType == eSX_StatusInfo || message->m_SubType == eSX_StatusInfoChanged))
-                last = std::static_pointer_cast<SSX_StatusInfoMessage>(message);
+        const auto last = LatestStatus();
         ASSERT_TRUE(last) << step.what;
         EXPECT_EQ(last->m_pRecord->m_FaultNumber, step.publishedFault) << step.what;
         EXPECT_EQ(last->m_pRecord->m_WarningNumber, step.warning) << step.what;
     }
     EXPECT_EQ(CSteerlineManager::CurrentFaultNumber(), 0);
+}
+
+TEST_F(SteeringStatusTest, AHeldImplementEngageShowsAsStateFiveAndGoesOutWithAHeartbeatInRange)
+{
+    CWiredManager& m = Ready(eSteeringPurposeImplement);
+    m_controller.answerHeartbeats = false;
+    Bytes far;
+    Scripted::PutFloatBE(far, 250.0f);
+    m_controller.SendPacket(Scripted::FieldComputerPacket(0x12, far));
+    Tasks(1);
+    m_controller.ClearSent();
+    m.Engage(true);
+    ASSERT_TRUE(m.IsImplementEngageDelayed());
+
+    const auto heartbeat = [&] {
+        const std::size_t before = StatusCount();
+        m_controller.SendPacket(ControllerPacket(0xBF, Scripted::HeartbeatBody(m_controller.status, false)));
+        Tasks(1);
+        EXPECT_TRUE(WaitFor([&] { return StatusCount() > before; }));
+        return LatestStatus();
+    };
+    m_controller.status.system = 2;
+    auto held = heartbeat();
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->m_pRecord->m_StatusWord1, 5) << "held, whatever the controller says";
+    EXPECT_EQ(m.ControlState(), 5);
+    EXPECT_TRUE(m_controller.FieldComputerSends(0x0B).empty());
+
+    // The guidance group brings the cross-track error inside 100 m: the
+    // next heartbeat sends the engage.
+    m_controller.values["ROXTE"] = "42.5";
+    m.RequestGuidanceInfo();
+    ASSERT_TRUE(TasksUntil([&] { return std::fabs(m.GuidanceXTE()) < 50.0; }, 20));
+    heartbeat();
+    EXPECT_FALSE(m.IsImplementEngageDelayed());
+    EXPECT_EQ(m_controller.FieldComputerSends(0x0B).size(), 1u);
+    EXPECT_NE(Log().find("Implement Heartbeat Delayed engagement XTE 42.500 engage controller"), std::string::npos);
 }
 
 TEST_F(SteeringStatusTest, AShortHeartbeatKeepsTheLinkButIsNotReadPastItsEnd)
