@@ -4,11 +4,10 @@
 
 #include "plugins/Steerline/SteerlineManager.h"
 
+#include "core/Guidance/PatternGeometry.h"
 #include "core/Operations/Implement.h"
 #include "core/PelvanApp.h"
 #include "core/Preferences/PreferencesEntry.h"
-#include "libs/fpl/base/FPLLock.h"
-#include "libs/fpl/base/FPLState.h"
 #include "plugins/Steerline/SteeringPacket.h"
 #include "utilities/ProgramLog.h"
 
@@ -44,8 +43,7 @@ bool SectionUsable(const SSwathSectionDefinition& section)
 
 bool CSteerlineManager::IsPathFreeForm() const
 {
-    FPL_ScopedLock lock;
-    return FPL_GetPattern() == ePTRN_FREEFORM;
+    return LockedPattern() == ePTRN_FREEFORM;
 }
 
 void CSteerlineManager::TransmitPath(const std::uint8_t* packet, std::size_t size)
