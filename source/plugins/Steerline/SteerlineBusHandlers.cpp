@@ -8,6 +8,7 @@
 #include "plugins/Steerline/SteerlineManager.h"
 
 #include "core/Field/Field.h"
+#include "core/Guidance/GPSConfigurationRecord.h"
 #include "core/Operations/Implement.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "core/System.h"
@@ -181,6 +182,57 @@ void CSteerlineManager::RunCloseFieldTask()
     CProgramLog::Log(eLogTrace4, "Sending FIELD_COMPUTER_CLOSE_FIELD >>>> ");
     SendFCCommand(kFCCloseField);
     m_bFieldClosedNoJump = true;
+}
+
+// ---- type 5 --------------------------------------------------------------------
+
+void CSteerlineManager::OnGPSEvent(SThreadedMessagePtr message)
+{
+    const int id = message->m_SubType;
+    if (id == eGPSRequestReports) {
+        RequestGPSConfig();
+        return;
+    }
+    if (id != eGPSSettingsFormChoice && id != eGPSRootWindowNetworkId)
+        return; // the other sub-types are reports, this manager's among them
+    const auto* event = static_cast<const SGPSConfigurationInfoMessage*>(message.get());
+    if (!event->m_pInfo) {
+        CProgramLog(__LINE__, __FILE__)
+            .LogAndAssert("%s", "boost::static_pointer_cast<SGPSConfigurationInfoMessage>(pEvent) FAILED");
+        return;
+    }
+    const SGPSConfigurationInfo& info = *event->m_pInfo;
+    if (id == eGPSRootWindowNetworkId) {
+        if (m_GPS.m_CorrectionType != kCorrectionRTK)
+            return;
+        QueueSet("rnie", static_cast<float>(info.m_RTKNetworkID), nullptr, false);
+        RequestGPSConfig();
+        return;
+    }
+    if (info.m_Purpose != m_purpose)
+        return;
+    QueueCommand("grx", true);
+    bool changed = false;
+    auto writeOrRead = [&](const char* label, std::uint8_t wanted, std::uint8_t kept) {
+        if (wanted == kept) {
+            QueueCommand(label, true);
+            return;
+        }
+        changed = true;
+        QueueSet(label, eTAPUInt8, wanted, nullptr, false);
+    };
+    writeOrRead("gct", info.m_SelectedCorrectionType, m_GPS.m_CorrectionType);
+    writeOrRead("HPAutoSeedEnabled", info.m_OmniSTARAutoSeed, m_GPS.m_AutoSeed);
+    if (info.m_RTKNetworkID == m_GPS.m_NetworkId || info.m_RTKNetworkID < 1) {
+        QueueCommand("rnie", true);
+        QueueCommand("PelvanPublishSXGPSConfigInfo", false);
+    } else {
+        changed = true;
+        m_nConfiguredNetworkId = info.m_RTKNetworkID;
+        QueueSet("rnie", static_cast<float>(info.m_RTKNetworkID), nullptr, false);
+    }
+    if (changed)
+        RequestGPSConfig();
 }
 
 // ---- type 9 --------------------------------------------------------------------

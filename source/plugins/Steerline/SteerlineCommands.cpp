@@ -110,6 +110,10 @@ void CSteerlineManager::OnSteeringCommand(SThreadedMessagePtr message)
     case eSX_PostUIMessageRequest:
         PostUIMessage(PayloadOf<SSX_PostUIMessageRequest>(message)->m_nMessage);
         return;
+    case eSX_CalibrationConfigurationWrite:
+        WriteCalibrationConfig(*PayloadOf<SSX_CalibrationConfigurationInfo>(message));
+        RequestCalibrationConfig();
+        return;
     case eSX_PerformExternalNMEAConfig:
         ConfigureExternalNMEA();
         return;
@@ -272,4 +276,22 @@ void CSteerlineManager::OnSteeringCommand(SThreadedMessagePtr message)
     default:
         return;
     }
+}
+
+void CSteerlineManager::WriteCalibrationConfig(const SSX_CalibrationConfigurationInfo& record)
+{
+    m_Calibration = record;
+    const SSX_CalibrationConfigurationInfo& c = m_Calibration;
+    const bool keys = m_Platform.m_vti == 2 || m_Platform.m_vti == 7;
+    const std::pair<const char*, float> floats[] = {
+        {"alx", c.m_alx},  {"aly", c.m_aly},  {"alz", c.m_alz},  {"iay", c.m_iay},  {"iap", c.m_iap},
+        {"iar", c.m_iar},  {"rod", c.m_rod},  {"trw", c.m_trw},  {"orv", c.m_orv},  {"sfm", c.m_sfm},
+        {"pgr", c.m_pgr},  {"pgl", c.m_pgl},  {"var", c.m_var},  {"vad", c.m_var},
+        {keys ? "dk0" : "dzr", c.m_Deadzone0}, {keys ? "dk1" : "dzl", c.m_Deadzone1},
+        {"igr", c.m_igr},  {"igl", c.m_igl},
+    };
+    for (const auto& f : floats)
+        QueueSet(f.first, f.second, nullptr, false);
+    QueueSet("swl", eTAPUInt8, c.m_swl, nullptr, false);
+    QueueSet("gud", eTAPUInt8, c.m_gud, nullptr, false);
 }

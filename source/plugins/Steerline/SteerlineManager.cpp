@@ -42,7 +42,7 @@ CSteerlineManager::CSteerlineManager(int purpose, CPortThread* port, CGPSConfig*
     Subscribe(kTAPValueMessage);
     Subscribe(kGPSDataMessage);
     for (int type : {kCoreUIMessage, kSteeringCommandMessage, kIOPortMessage, kOperationEventMessage,
-                     kMessageBoxResultMessage, kSettingChangeMessage, kRemoteScreenMessage})
+                     kMessageBoxResultMessage, kSettingChangeMessage, kRemoteScreenMessage, kGPSEventMessage})
         Subscribe(type);
     SetUpFaultLog();
 }
@@ -80,6 +80,7 @@ PELVAN_BEGIN_MESSAGE_MAP(CSteerlineManager)
     PELVAN_ON_MESSAGE(kMessageBoxResultMessage, OnNotificationResult)
     PELVAN_ON_MESSAGE(kSettingChangeMessage, OnSettingChange)
     PELVAN_ON_MESSAGE(kRemoteScreenMessage, OnRemoteScreenRequest)
+    PELVAN_ON_MESSAGE(kGPSEventMessage, OnGPSEvent)
 PELVAN_END_MESSAGE_MAP()
 
 void CSteerlineManager::StartProcessing()

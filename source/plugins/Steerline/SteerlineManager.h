@@ -332,9 +332,6 @@ public:
     static constexpr int kDiagRequestRepeatMs = 5000;
     static constexpr int kOverrideLimitMs = 120000; // the cross-track bounds check comes back after this
     static constexpr int kMaxModelRepeats = 5;
-    // Routes the status, diagnostic and calibration pages to their
-    // decoders; false for any other packet.
-    bool ProcessStatusPacket(const std::vector<std::uint8_t>& packet);
     void processHeartbeatReply(const std::vector<std::uint8_t>& packet);
     void processDiagnosticsPage(const std::vector<std::uint8_t>& packet);
     void processVehicleDatabasePage(const std::vector<std::uint8_t>& packet);
@@ -638,6 +635,7 @@ public:
     void OnCoreUIMessage(SThreadedMessagePtr message);
     void OnApplicationState(int state);
     void OnRemoteScreenRequest(SThreadedMessagePtr message);
+    void OnGPSEvent(SThreadedMessagePtr message);
     void OnFileMessage(SThreadedMessagePtr message);
     void OnSteeringCommand(SThreadedMessagePtr message);
     void OnTrainingModeEvent(SThreadedMessagePtr message);
@@ -645,6 +643,8 @@ public:
     void OnSettingChange(SThreadedMessagePtr message);
     void OnOperationEvent(SThreadedMessagePtr message);
     void WriteLightbarSettings(bool changedOnly);
+    // Copies the record and writes every calibration label from it.
+    void WriteCalibrationConfig(const SSX_CalibrationConfigurationInfo& record);
     // The subscription read period in positions for the GGA interval g
     // (never below 1).
     static unsigned SubscriptionPeriod(unsigned intervalMs, int correctionType, const SOmniSubscriptionInfo* info);

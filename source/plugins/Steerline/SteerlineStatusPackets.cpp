@@ -82,34 +82,6 @@ QString TrimModelText(const QByteArray& text)
 
 } // namespace
 
-bool CSteerlineManager::ProcessStatusPacket(const std::vector<std::uint8_t>& packet)
-{
-    if (packet.size() < 4)
-        return false;
-    const std::uint8_t sub = packet[2];
-    const std::uint8_t page = packet[3];
-    if (sub == Steering::kSubDebug) {
-        switch (page) {
-        case kPageDiagnostics: processDiagnosticsPage(packet); return true;
-        case kPageVehicleDatabase: processVehicleDatabasePage(packet); return true;
-        case kPageIMU: processIMUDataPage(packet); return true;
-        default: return false;
-        }
-    }
-    if (sub == Steering::kSubCalibration) {
-        switch (page) {
-        case 6: processELCSteeringPage(packet); return true;
-        case 7: processHydIntGainPage(packet); return true;
-        case 8: processPumpKneesPage(packet); return true;
-        case 10: processELCManualOverridePage(packet); return true;
-        case 11: processSteeringAnglePage(packet); return true;
-        case 12: processPGainPage(packet); return true;
-        default: return false;
-        }
-    }
-    return false;
-}
-
 // ---- heartbeat reply -------------------------------------------------------------
 
 void CSteerlineManager::processHeartbeatReply(const std::vector<std::uint8_t>& packet)

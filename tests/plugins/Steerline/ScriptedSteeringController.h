@@ -508,7 +508,8 @@ private:
             return;
         if (sent.IsHeartbeat()) {
             if (answerHeartbeats)
-                Emit(systemState >= 0 ? PathHeartbeat() : ControllerPacket(0xBF, HeartbeatBody(status, shortHeartbeat)));
+                Emit(systemState >= 0 ? PathHeartbeat()
+                                      : ControllerPacket(0xBF, HeartbeatBody(status, shortHeartbeat)));
             return;
         }
         if (sent.sub() == 0x41) {

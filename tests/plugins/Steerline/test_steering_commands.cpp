@@ -5,7 +5,10 @@
 
 #include "SteeringTestSupport.h"
 
+#include "core/Guidance/GPSConfigurationRecord.h"
+#include "core/Guidance/GPSData.h"
 #include "core/Guidance/SwathRecords.h"
+#include "core/Receiver/GPSConfigurationInfo.h"
 #include "core/Preferences/PreferencesEntry.h"
 
 #include <gtest/gtest.h>
@@ -36,13 +39,26 @@ protected:
         m.SetInitialisationEnabled(false);
         Tasks(1);
         m_controller.ClearSent();
+        // The recorder hears every delivered type after the manager: once it
+        // has a message, the manager's queue holds it too (messages an
+        // earlier manager published may still be on their way).
+        for (int type : {kCoreUIMessage, kAppStateMessage, kGPSEventMessage, kSteeringCommandMessage, kIOPortMessage,
+                         kOperationEventMessage, kMessageBoxResultMessage, kSettingChangeMessage}) {
+            m_recorder->UnSub(type);
+            m_recorder->Subscribe(type);
+        }
         m_recorder->Clear();
         return m;
     }
     void Deliver(CWiredManager& m, const SThreadedMessagePtr& message)
     {
         g_Dispatcher.Publish(message);
-        ASSERT_TRUE(WaitFor([&] { return m.PendingMessageCount() > 0; }));
+        ASSERT_TRUE(WaitFor([&] {
+            for (const SThreadedMessagePtr& seen : m_recorder->Messages())
+                if (seen == message)
+                    return true;
+            return false;
+        }));
         m.Drain();
         Tasks(3); // the replies of the parameters written
     }
@@ -156,6 +172,31 @@ TEST_F(CommandFixture, APlatformWriteSendsOnlyWhatChanged)
     EXPECT_EQ(texts[1], "sge: 1");
     EXPECT_EQ(m_controller.CountTAP("vms"), 1u) << "the platform group is read again";
     EXPECT_EQ(m.PlatformRecord().m_vde, 3);
+}
+
+TEST_F(CommandFixture, ACalibrationWriteSetsEveryLabelInOrderThenReadsTheGroup)
+{
+    CWiredManager& m = Start();
+    SSX_CalibrationConfigurationInfo edited;
+    edited.m_alx = 1.5f;
+    edited.m_var = 0.25f;
+    edited.m_Deadzone0 = 2.0f;
+    edited.m_swl = 3;
+    Deliver(m, Command(eSX_CalibrationConfigurationWrite, edited, 1));
+    Tasks(120);
+    std::vector<std::string> labels;
+    for (const std::string& t : m_controller.TAPTexts())
+        labels.push_back(t.substr(0, t.find(':')));
+    const std::vector<std::string> writes = {"alx", "aly", "alz", "iay", "iap", "iar", "rod", "trw", "orv", "sfm",
+                                             "pgr", "pgl", "var", "vad", "dzr", "dzl", "igr", "igl", "swl", "gud"};
+    ASSERT_GE(labels.size(), writes.size() + 1);
+    EXPECT_EQ(std::vector<std::string>(labels.begin(), labels.begin() + static_cast<long>(writes.size())), writes);
+    EXPECT_EQ(labels[writes.size()], "alx") << "then the group is read";
+    EXPECT_EQ(m_controller.CountTAP("alx: 1.50000"), 1u);
+    EXPECT_EQ(m_controller.CountTAP("vad: 0.25000"), 1u);
+    EXPECT_EQ(m_controller.CountTAP("dzr: 2.00000"), 1u);
+    EXPECT_EQ(m_controller.CountTAP("swl: 3"), 1u);
+    EXPECT_FLOAT_EQ(m.CalibrationRecord().m_alx, 1.5f);
 }
 
 TEST_F(CommandFixture, AModelSelectionNeedsTheExactControllerAndNoSetupRunning)
@@ -379,7 +420,106 @@ TEST_F(CommandFixture, AFieldCloseDisengagesFirstAndClosesAPauseLater)
     EXPECT_TRUE(m.IsFieldClosedNoJump());
 }
 
+struct SGPSEventCase
+{
+    const char* name;
+    int id;
+    int purpose;
+    int correction;
+    int network;
+    std::vector<std::string> first; // the parameter texts that go out first, in order
+    bool readsGroup;                // the GPS group is read again
+};
+
+TEST_F(CommandFixture, ReceiverSettingsWriteOnlyWhatChangedAndReadTheGroupAfter)
+{
+    const SGPSEventCase cases[] = {
+        {"unchanged", eGPSSettingsFormChoice, 1, 0, 0, {"grx", "gct", "HPAutoSeedEnabled", "rnie"}, false},
+        {"new correction", eGPSSettingsFormChoice, 1, 8, 0, {"grx", "gct: 8", "HPAutoSeedEnabled", "rnie"}, true},
+        {"new network", eGPSSettingsFormChoice, 1, 0, 7, {"grx", "gct", "HPAutoSeedEnabled", "rnie: 7.00000"}, true},
+        {"other controller", eGPSSettingsFormChoice, 4, 8, 7, {}, false},
+        {"root window without RTK", eGPSRootWindowNetworkId, 1, 0, 7, {}, false},
+    };
+    for (const SGPSEventCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CWiredManager& m = Start();
+        SGPSConfigurationInfo info;
+        info.m_Purpose = c.purpose;
+        info.m_SelectedCorrectionType = static_cast<std::uint8_t>(c.correction);
+        info.m_RTKNetworkID = c.network;
+        Deliver(m, std::make_shared<SGPSConfigurationInfoMessage>(c.id, info));
+        Tasks(30);
+        const std::vector<std::string> texts = m_controller.TAPTexts();
+        ASSERT_GE(texts.size(), c.first.size());
+        EXPECT_EQ(std::vector<std::string>(texts.begin(), texts.begin() + static_cast<long>(c.first.size())), c.first);
+        EXPECT_EQ(m_controller.CountTAP("RORcvrTypeString") > 0, c.readsGroup);
+    }
+}
+
+TEST_F(CommandFixture, TheRootWindowsNetworkIdIsWrittenOnlyWithRTKCorrections)
+{
+    CWiredManager& m = Start();
+    SGPSConfigurationInfo info;
+    info.m_Purpose = 1;
+    info.m_SelectedCorrectionType = 8;
+    Deliver(m, std::make_shared<SGPSConfigurationInfoMessage>(eGPSSettingsFormChoice, info));
+    Tasks(40);
+    ASSERT_EQ(m.GPSRecord().m_CorrectionType, 8) << "the controller took RTK";
+    m_controller.ClearSent();
+    info.m_RTKNetworkID = 12;
+    Deliver(m, std::make_shared<SGPSConfigurationInfoMessage>(eGPSRootWindowNetworkId, info));
+    Tasks(10);
+    EXPECT_EQ(m_controller.CountTAP("rnie: 12.00000"), 1u);
+    // A request without its record is reported and dropped.
+    auto empty = std::make_shared<SGPSConfigurationInfoMessage>(eGPSRootWindowNetworkId, info);
+    empty->m_pInfo.reset();
+    Deliver(m, empty);
+    EXPECT_NE(Log().find("SGPSConfigurationInfoMessage>(pEvent) FAILED"), std::string::npos);
+}
+
 // ---- subscription pacing -----------------------------------------------------------
+
+struct SSubscriptionCase
+{
+    const char* name;
+    const char* hpYear;
+    const char* hpSeconds;
+    std::size_t reads; // in 60 positions at 200 ms
+};
+
+TEST_F(CommandFixture, PositionsPaceTheSubscriptionReadByWhatIsLeftOfIt)
+{
+    const SSubscriptionCase cases[] = {
+        {"hours left: hourly", "2030", "7200", 1},
+        {"minutes left: every ten seconds", "2030", "600", 2},
+    };
+    for (const SSubscriptionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_manager.reset();
+        ScriptFullController(m_controller);
+        m_controller.values["gct"] = "7"; // OmniSTAR HP/XP
+        m_controller.values["ROOmniHPExpYear"] = c.hpYear;
+        m_controller.values["ROOmniHPSubscriptSecsLeft"] = c.hpSeconds;
+        CWiredManager& m = Make(1);
+        ASSERT_TRUE(TasksUntil([&] { return m.IsReady(); }, 3000));
+        ASSERT_EQ(m.GPSRecord().m_CorrectionType, 7);
+        m_controller.ClearSent();
+        m_recorder->Clear();
+        for (int i = 0; i < 60; ++i) {
+            SGPSData fix;
+            fix.m_DataSource = 1;
+            g_Dispatcher.Publish(std::make_shared<SGPSDataMessage>(fix));
+            ASSERT_TRUE(WaitFor([&] { return m.PendingMessageCount() >= 1; }));
+            m.Drain();
+            Tasks(20);
+        }
+        EXPECT_EQ(m_controller.CountTAP("PelvanPublishSXOmniSubscriptionInfo"), c.reads);
+        // The shared record took the manager's copy.
+        const SOmniSubscriptionInfo info = m.SubscriptionInfo();
+        EXPECT_EQ(info.m_Entry[SOmniSubscriptionInfo::eHP].m_Year, 2030);
+        EXPECT_EQ(info.m_Entry[SOmniSubscriptionInfo::eHP].m_SecondsUntilExpiry, std::atoi(c.hpSeconds));
+    }
+}
 
 struct SPeriodCase
 {

@@ -469,12 +469,7 @@ TEST(SteeringBackupName, RotationTakesOnlyThisControllersOwnBackups)
 TEST_F(ConfigFileFixture, TheSetupKeepsABackupOfTheAdvancedConfigurationAndRotatesOnlyItsOwn)
 {
     // The full setup: serial "SN100", model "Tractor A".
-    m_controller.values["OptionsSerialNum"] = "\"SN100\"";
-    m_controller.values["OptionsNumDefinedOptions"] = "1";
-    m_controller.values["AppVerCVMajor"] = "2";
-    m_controller.values["AppVerCVMinor"] = "60";
-    m_controller.values["rnie"] = "5";
-    m_controller.values["vms"] = "\"Tractor A\"";
+    ScriptFullController(m_controller);
     m_controller.configFiles.files[6] = Pattern(700, 12);
     const QString folder = Platform::Path(QString("/mnt/cardext/Tillnav/Diagnostics/Steerline/"));
     QDir().mkpath(folder);
