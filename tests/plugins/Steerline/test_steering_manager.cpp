@@ -541,8 +541,27 @@ TEST_F(SteeringManagerFixture, PositionsOfThisControllerPaceTheLiveReads)
             ASSERT_TRUE(WaitFor([&] { return m.PendingMessageCount() >= 1; }));
             m.Drain();
             Tasks(20);
+            // The reads cross the port threads to the controller and back:
+            // give them real time, a task every 5 ms (well inside the request
+            // time-out), so that a slow machine does not fill the queue and
+            // skip a fix's reads.
+            ASSERT_TRUE(WaitFor([&] {
+                if (m.QueuedRequestCount() == 0)
+                    return true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                Tasks(1);
+                return false;
+            }));
         }
     };
+    // The reads are paced by the GGA interval the controller reports.
+    ASSERT_TRUE(WaitFor([&] {
+        if (m.InternalNMEARecord().m_Interval[eNMEAGGA] != 0)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        Tasks(1);
+        return false;
+    }));
     fixes(3, eSteeringPurposeImplement); // another controller's positions
     EXPECT_EQ(m_controller.CountTAP("PelvanPublishSXGuidanceInfo"), 0u);
     // GGA every 200 ms: guidance every fix, GPS status every fifth.
