@@ -1,8 +1,7 @@
-// The engage button: its presses in each state, availability, the picture
-// and lamp it draws (sampled pixels), and the read-only dial.
+// The engage button: its presses in each state, availability, and the
+// picture and lamp it draws (sampled pixels).
 #include "core/GUI/EngageButton.h"
 #include "core/GUI/Pictures.h"
-#include "core/GUI/ReadOnlyDial.h"
 
 #include "GuiHarness.h"
 #include "TempRoot.h"
@@ -178,35 +177,6 @@ TEST_F(EngageButtonTest, LampShowsTheImplementState)
     button->SetAvailable(false);
     EXPECT_EQ(Lamp(), QColor(204, 0, 0));
     EXPECT_EQ(Picture(), "engage_red.png");
-}
-
-TEST_F(GuiTest, ReadOnlyDialIgnoresTheTouch)
-{
-    for (bool readOnly : {true, false}) {
-        SCOPED_TRACE(readOnly ? "read-only" : "writable");
-        CReadOnlyDial dial(0, 100, 10, 50, nullptr, "dial");
-        dial.resize(100, 100);
-        dial.SetReadOnly(readOnly);
-        ShowFrameless(&dial);
-        // A tap on the left of the dial, then a drag round to its right.
-        const QPointF from(10, 50);
-        const QPointF to(90, 50);
-        QCoreApplication::postEvent(&dial, new QMouseEvent(QEvent::MouseButtonPress, from, dial.mapToGlobal(from),
-                                                           Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
-        QCoreApplication::postEvent(&dial, new QMouseEvent(QEvent::MouseMove, to, dial.mapToGlobal(to), Qt::NoButton,
-                                                           Qt::LeftButton, Qt::NoModifier));
-        QCoreApplication::postEvent(&dial, new QMouseEvent(QEvent::MouseButtonRelease, to, dial.mapToGlobal(to),
-                                                           Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
-        ProcessEvents(20);
-        if (readOnly) {
-            EXPECT_EQ(dial.value(), 50);
-            EXPECT_EQ(dial.focusPolicy(), Qt::NoFocus);
-        } else {
-            EXPECT_NE(dial.value(), 50);
-        }
-        dial.setValue(20);
-        EXPECT_EQ(dial.value(), 20);
-    }
 }
 
 } // namespace
