@@ -8,6 +8,7 @@
 #include "core/Preferences/PreferencesEntry.h"
 #include "core/Receiver/GPSConfig.h"
 #include "core/Receiver/GPSConfigurationInfo.h"
+#include "plugins/Steerline/CalibrationProcedures.h"
 #include "plugins/Steerline/SteeringPacket.h"
 #include "utilities/ProgramLog.h"
 
@@ -540,6 +541,8 @@ void CSteerlineManager::OnSoftwareVersion()
 void CSteerlineManager::PublishPlatform()
 {
     m_Platform.m_bComplete = true;
+    CProgramLog::Log(eLogDetail, "%d Steerline calibration menu: %s", m_purpose,
+                     qUtf8Printable(CalibrationMenuText(m_Platform.m_CalScreenIds)));
     Post(std::make_shared<SSX_PlatformConfigurationInfoMessage>(kSteeringNoticeMessage, eSX_PlatformConfigurationInfo, m_purpose, m_Platform));
     if (g_pPreferences == nullptr)
         return;

@@ -5,6 +5,7 @@
 #include "core/GUI/FocusToggleLineEdit.h"
 #include "core/GUI/IdListItems.h"
 #include "core/GUI/LabelTable.h"
+#include "core/GUI/ReadOnlyDial.h"
 #include "core/GUI/ReadOnlySlider.h"
 
 #include "GuiHarness.h"
@@ -16,6 +17,10 @@
 #include <QPushButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
 
 using GuiHarness::GuiTest;
 
@@ -70,32 +75,58 @@ TEST_F(GuiTest, LabelRowTextAndColours)
     EXPECT_EQ(table.GetRow(1), nullptr);
 }
 
-TEST_F(GuiTest, ReadOnlySliderIgnoresADrag)
+TEST_F(GuiTest, ReadOnlySliderAndDialIgnoreADrag)
 {
-    for (bool readOnly : {true, false}) {
-        SCOPED_TRACE(readOnly ? "read-only" : "writable");
-        CReadOnlySlider slider(0, 100, 10, 50, Qt::Horizontal, nullptr, "slider");
-        slider.resize(200, 30);
-        slider.SetReadOnly(readOnly);
-        GuiHarness::ShowFrameless(&slider);
-        const QPointF from(100, 15);
-        const QPointF to(190, 15);
-        QCoreApplication::postEvent(&slider, new QMouseEvent(QEvent::MouseButtonPress, from, slider.mapToGlobal(from),
-                                                             Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
-        QCoreApplication::postEvent(&slider, new QMouseEvent(QEvent::MouseMove, to, slider.mapToGlobal(to),
-                                                             Qt::NoButton, Qt::LeftButton, Qt::NoModifier));
-        QCoreApplication::postEvent(&slider, new QMouseEvent(QEvent::MouseButtonRelease, to, slider.mapToGlobal(to),
-                                                             Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
-        GuiHarness::ProcessEvents(20);
-        if (readOnly) {
-            EXPECT_EQ(slider.value(), 50);
-            EXPECT_EQ(slider.focusPolicy(), Qt::NoFocus);
-        } else {
-            EXPECT_GT(slider.value(), 50);
+    // Each widget with a press and a drag that would change its value.
+    struct Case
+    {
+        const char* name;
+        std::function<QAbstractSlider*(bool readOnly)> make;
+        QPointF from, to;
+    };
+    const Case cases[] = {
+        {"slider",
+         [](bool readOnly) {
+             auto* slider = new CReadOnlySlider(0, 100, 10, 50, Qt::Horizontal, nullptr, "slider");
+             slider->resize(200, 30);
+             slider->SetReadOnly(readOnly);
+             return slider;
+         },
+         {100, 15},
+         {190, 15}},
+        {"dial",
+         [](bool readOnly) {
+             auto* dial = new CReadOnlyDial(0, 100, 10, 50, nullptr, "dial");
+             dial->resize(100, 100);
+             dial->SetReadOnly(readOnly);
+             return dial;
+         },
+         {10, 50},
+         {90, 50}},
+    };
+    for (const Case& c : cases)
+        for (bool readOnly : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (readOnly ? " read-only" : " writable"));
+            std::unique_ptr<QAbstractSlider> widget(c.make(readOnly));
+            GuiHarness::ShowFrameless(widget.get());
+            QCoreApplication::postEvent(widget.get(), new QMouseEvent(QEvent::MouseButtonPress, c.from,
+                                                                      widget->mapToGlobal(c.from), Qt::LeftButton,
+                                                                      Qt::LeftButton, Qt::NoModifier));
+            QCoreApplication::postEvent(widget.get(), new QMouseEvent(QEvent::MouseMove, c.to, widget->mapToGlobal(c.to),
+                                                                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier));
+            QCoreApplication::postEvent(widget.get(), new QMouseEvent(QEvent::MouseButtonRelease, c.to,
+                                                                      widget->mapToGlobal(c.to), Qt::LeftButton,
+                                                                      Qt::NoButton, Qt::NoModifier));
+            GuiHarness::ProcessEvents(20);
+            if (readOnly) {
+                EXPECT_EQ(widget->value(), 50);
+                EXPECT_EQ(widget->focusPolicy(), Qt::NoFocus);
+            } else {
+                EXPECT_NE(widget->value(), 50);
+            }
+            widget->setValue(20);
+            EXPECT_EQ(widget->value(), 20);
         }
-        slider.setValue(20);
-        EXPECT_EQ(slider.value(), 20);
-    }
 }
 
 TEST_F(GuiTest, FocusToggleLineMarksItsButtons)

@@ -1,0 +1,156 @@
+#include "core/GUI/EngageButton.h"
+
+#include "core/GUI/Pictures.h"
+#include "utilities/ProgramLog.h"
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+
+bool IsState(int state) { return state >= CEngageButton::CANNOT_ENGAGE && state <= CEngageButton::ENGAGED; }
+
+} // namespace
+
+CEngageButton::CEngageButton(QWidget* parent, const char* name) : QAbstractButton(parent)
+{
+    if (name)
+        setObjectName(QString::fromLatin1(name));
+    // The picture covers the whole button: nothing to erase first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    resize(64, 64);
+    for (int state = CANNOT_ENGAGE; state <= ENGAGED; ++state)
+        m_pictures[state] = Pictures::Load(PictureName(state));
+}
+
+QString CEngageButton::PictureName(int state)
+{
+    switch (state) {
+    case NOT_ENGAGED:
+        return QStringLiteral("engage_gray.png");
+    case ENGAGED:
+        return QStringLiteral("engage_green.png");
+    default:
+        return QStringLiteral("engage_red.png");
+    }
+}
+
+QColor CEngageButton::LampColour(int state)
+{
+    switch (state) {
+    case NOT_ENGAGED:
+        return QColor(204, 204, 204);
+    case ENGAGED:
+        return QColor(0, 204, 0);
+    default:
+        return QColor(204, 0, 0);
+    }
+}
+
+void CEngageButton::Repaint()
+{
+    ++m_nRepaints;
+    update();
+}
+
+void CEngageButton::SetAvailable(bool available)
+{
+    m_bAvailable = available;
+    const int state = available ? NOT_ENGAGED : CANNOT_ENGAGE;
+    if (state == m_nVehicleState && state == m_nImplementState)
+        return;
+    m_nVehicleState = state;
+    m_nImplementState = state;
+    Repaint();
+}
+
+void CEngageButton::SetVehicleState(int state)
+{
+    if (!m_bAvailable || state == m_nVehicleState || !IsState(state))
+        return;
+    m_nVehicleState = state;
+    Repaint();
+}
+
+void CEngageButton::SetImplementState(int state)
+{
+    if (!m_bAvailable || state == m_nImplementState || !IsState(state))
+        return;
+    m_nImplementState = state;
+    Repaint();
+}
+
+void CEngageButton::SetShowImplementState(bool show)
+{
+    m_bShowImplementState = show;
+}
+
+void CEngageButton::mousePressEvent(QMouseEvent* event)
+{
+    if (!m_bAvailable) {
+        event->accept();
+        return;
+    }
+    QAbstractButton::mousePressEvent(event);
+}
+
+void CEngageButton::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!m_bAvailable) {
+        event->accept();
+        return;
+    }
+    // Only a completed press (released over the button) changes the state;
+    // the base then emits clicked().
+    if (event->button() == Qt::LeftButton && isDown() && hitButton(event->position().toPoint()))
+        Pressed();
+    QAbstractButton::mouseReleaseEvent(event);
+}
+
+void CEngageButton::Pressed()
+{
+    if (m_bImplementOnlyEngage && m_nImplementState == NOT_ENGAGED && m_nVehicleState == NOT_ENGAGED) {
+        CProgramLog::Log(eLogDetail, "Implement only engage pressed: NOT_ENGAGED -> ENGAGED");
+        m_nImplementState = ENGAGED;
+        Repaint();
+        return;
+    }
+    switch (m_nVehicleState) {
+    case NOT_ENGAGED:
+        CProgramLog::Log(eLogDetail, "Engage pressed: NOT_ENGAGED -> ENGAGED");
+        m_nVehicleState = ENGAGED;
+        Repaint();
+        break;
+    case ENGAGED:
+        CProgramLog::Log(eLogDetail, "Engage pressed: ENGAGED -> NOT_ENGAGED");
+        m_nVehicleState = NOT_ENGAGED;
+        m_nImplementState = NOT_ENGAGED;
+        Repaint();
+        break;
+    default:
+        CProgramLog::Log(eLogDetail, "Engage pressed: CANNOT_ENGAGE");
+        break;
+    }
+}
+
+void CEngageButton::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const QPixmap& picture = m_pictures[IsState(m_nVehicleState) ? m_nVehicleState : CANNOT_ENGAGE];
+    if (picture.isNull())
+        painter.fillRect(rect(), LampColour(m_nVehicleState)); // a missing picture still shows the state
+    else
+        painter.drawPixmap(0, 0, picture);
+    painter.setPen(QColor(0, 0, 0));
+    if (m_bShowImplementState) {
+        painter.setBrush(LampColour(m_nImplementState));
+        painter.drawRoundedRect(QRect(20, 40, 24, 10), 30, 50, Qt::RelativeSize);
+    }
+    QFont font(QStringLiteral("helvetica"), 10);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(QRect(8, 24, 48, 16), Qt::AlignCenter, QCoreApplication::translate("CEngageButton", "ENGAGE"));
+}

@@ -1,0 +1,182 @@
+// The engage button: its presses in each state, availability, and the
+// picture and lamp it draws (sampled pixels).
+#include "core/GUI/EngageButton.h"
+#include "core/GUI/Pictures.h"
+
+#include "GuiHarness.h"
+#include "TempRoot.h"
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+using namespace GuiHarness;
+
+namespace {
+
+class EngageButtonTest : public GuiTest
+{
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        ASSERT_TRUE(WritePictures(Pictures::PathOf(""), {"engage_red.png", "engage_gray.png", "engage_green.png"},
+                                  QSize(64, 64)));
+        button = std::make_unique<CEngageButton>(nullptr, "engageButton");
+        QObject::connect(button.get(), &QAbstractButton::clicked, [this] {
+            ++clicks;
+            statesAtClick = {button->GetVehicleState(), button->GetImplementState()};
+        });
+        ShowFrameless(button.get());
+    }
+    void TearDown() override
+    {
+        button.reset();
+        GuiTest::TearDown();
+    }
+    // Which picture the button shows, by a pixel clear of caption and lamp.
+    std::string Picture()
+    {
+        const QColor seen = PixelAt(button.get(), QPoint(4, 4));
+        for (const char* name : {"engage_red.png", "engage_gray.png", "engage_green.png"})
+            if (PictureColour(name) == seen)
+                return name;
+        return "";
+    }
+    QColor Lamp() { return PixelAt(button.get(), QPoint(32, 45)); }
+
+    TempRoot root;
+    std::unique_ptr<CEngageButton> button;
+    int clicks = 0;
+    std::pair<int, int> statesAtClick{-1, -1};
+};
+
+using B = CEngageButton;
+
+TEST_F(EngageButtonTest, StartsUnableToEngageAt64By64)
+{
+    EXPECT_EQ(button->size(), QSize(64, 64));
+    EXPECT_EQ(button->GetVehicleState(), B::CANNOT_ENGAGE);
+    EXPECT_EQ(button->GetImplementState(), B::CANNOT_ENGAGE);
+    EXPECT_TRUE(button->IsAvailable());
+    EXPECT_EQ(Picture(), "engage_red.png");
+    // The caption is drawn in black over the picture's middle.
+    const QImage image = Grab(button.get());
+    bool black = false;
+    for (int x = 8; x < 56 && !black; ++x)
+        for (int y = 24; y < 40 && !black; ++y)
+            black = image.pixelColor(x, y) == QColor(0, 0, 0);
+    EXPECT_TRUE(black);
+}
+
+TEST_F(EngageButtonTest, PressesStepTheStates)
+{
+    struct SCase
+    {
+        const char* name;
+        bool implementOnly;
+        int vehicle, implement;         // before the press
+        int vehicleAfter, implementAfter;
+    };
+    const SCase cases[] = {
+        {"ready engages", false, B::NOT_ENGAGED, B::NOT_ENGAGED, B::ENGAGED, B::NOT_ENGAGED},
+        {"engaged disengages both", false, B::ENGAGED, B::ENGAGED, B::NOT_ENGAGED, B::NOT_ENGAGED},
+        {"cannot engage stays", false, B::CANNOT_ENGAGE, B::NOT_ENGAGED, B::CANNOT_ENGAGE, B::NOT_ENGAGED},
+        {"implement alone first", true, B::NOT_ENGAGED, B::NOT_ENGAGED, B::NOT_ENGAGED, B::ENGAGED},
+        {"then the vehicle", true, B::NOT_ENGAGED, B::ENGAGED, B::ENGAGED, B::ENGAGED},
+        {"then both off", true, B::ENGAGED, B::ENGAGED, B::NOT_ENGAGED, B::NOT_ENGAGED},
+    };
+    for (const SCase& k : cases) {
+        SCOPED_TRACE(k.name);
+        button->SetAvailable(true);
+        button->SetImplementOnlyEngage(k.implementOnly);
+        button->SetVehicleState(k.vehicle);
+        button->SetImplementState(k.implement);
+        const int before = clicks;
+        Click(button.get());
+        EXPECT_EQ(clicks, before + 1);
+        // The owner's slot sees the state after the change.
+        EXPECT_EQ(statesAtClick, std::make_pair(k.vehicleAfter, k.implementAfter));
+        EXPECT_EQ(button->GetVehicleState(), k.vehicleAfter);
+        EXPECT_EQ(button->GetImplementState(), k.implementAfter);
+        EXPECT_EQ(Picture(), B::PictureName(k.vehicleAfter).toStdString());
+    }
+}
+
+TEST_F(EngageButtonTest, UnavailableIgnoresPressesAndStates)
+{
+    button->SetAvailable(true);
+    button->SetVehicleState(B::ENGAGED);
+    button->SetAvailable(false);
+    EXPECT_EQ(button->GetVehicleState(), B::CANNOT_ENGAGE);
+    EXPECT_EQ(button->GetImplementState(), B::CANNOT_ENGAGE);
+    Click(button.get());
+    EXPECT_EQ(clicks, 0);
+    button->SetVehicleState(B::ENGAGED);
+    button->SetImplementState(B::NOT_ENGAGED);
+    EXPECT_EQ(button->GetVehicleState(), B::CANNOT_ENGAGE);
+    EXPECT_EQ(button->GetImplementState(), B::CANNOT_ENGAGE);
+    EXPECT_EQ(Picture(), "engage_red.png");
+
+    // A press released off the button is no press.
+    button->SetAvailable(true);
+    QCoreApplication::postEvent(button.get(), new QMouseEvent(QEvent::MouseButtonPress, QPointF(30, 30),
+                                                              button->mapToGlobal(QPointF(30, 30)), Qt::LeftButton,
+                                                              Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(button.get(), new QMouseEvent(QEvent::MouseButtonRelease, QPointF(200, 30),
+                                                              button->mapToGlobal(QPointF(200, 30)), Qt::LeftButton,
+                                                              Qt::NoButton, Qt::NoModifier));
+    ProcessEvents(20);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(button->GetVehicleState(), B::NOT_ENGAGED);
+
+    // Unknown states are refused.
+    button->SetVehicleState(7);
+    button->SetImplementState(-1);
+    EXPECT_EQ(button->GetVehicleState(), B::NOT_ENGAGED);
+    EXPECT_EQ(button->GetImplementState(), B::NOT_ENGAGED);
+}
+
+TEST_F(EngageButtonTest, RepaintsOnlyOnChanges)
+{
+    const int start = button->RepaintRequests();
+    button->SetAvailable(true);
+    button->SetAvailable(true);
+    EXPECT_EQ(button->RepaintRequests(), start + 1);
+    button->SetVehicleState(B::NOT_ENGAGED);
+    button->SetImplementState(B::NOT_ENGAGED);
+    EXPECT_EQ(button->RepaintRequests(), start + 1);
+    button->SetVehicleState(B::ENGAGED);
+    EXPECT_EQ(button->RepaintRequests(), start + 2);
+    button->SetAvailable(false);
+    button->SetAvailable(false);
+    EXPECT_EQ(button->RepaintRequests(), start + 3);
+}
+
+TEST_F(EngageButtonTest, LampShowsTheImplementState)
+{
+    button->SetAvailable(true);
+    // Without the flag the lamp's place shows the picture.
+    button->SetImplementState(B::ENGAGED);
+    EXPECT_EQ(Lamp(), PictureColour("engage_gray.png"));
+
+    button->SetShowImplementState(true);
+    const struct
+    {
+        int state;
+        QColor colour;
+    } lamps[] = {{B::ENGAGED, QColor(0, 204, 0)}, {B::NOT_ENGAGED, QColor(204, 204, 204)}};
+    for (const auto& k : lamps) {
+        button->SetImplementState(k.state);
+        EXPECT_EQ(Lamp(), k.colour) << k.state;
+        EXPECT_EQ(Picture(), "engage_gray.png") << k.state;
+    }
+    button->SetAvailable(false);
+    EXPECT_EQ(Lamp(), QColor(204, 0, 0));
+    EXPECT_EQ(Picture(), "engage_red.png");
+}
+
+} // namespace
