@@ -1,20 +1,15 @@
 // What the System plugin puts on the run screen's map: the north arrow,
 // first of the map's items, turning with the top-down picture and
 // switching it between north-up and heading-up when touched.
-#include "core/Field/Field.h"
-#include "core/GUI/GUISubscriber.h"
 #include "core/GUI/Map/DrawThread.h"
 #include "core/GUI/Map/MapView2D.h"
 #include "core/GUI/Map/MapWidget.h"
 #include "core/GUI/Map/NorthArrowOverlay.h"
-#include "core/GUI/Map/RunScreenMap.h"
-#include "core/GUI/Pictures.h"
-#include "core/GUI/RunScreen.h"
 #include "core/Preferences/PreferencesEntry.h"
-#include "libs/fpl/base/FPLLocalTangentPlane.h"
 #include "plugins/System/SystemPlugin.h"
 
 #include "GuiHarness.h"
+#include "RunScreenTestSupport.h"
 #include "TempRoot.h"
 #include "TestTime.h"
 
@@ -32,15 +27,7 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
-        ASSERT_TRUE(WritePictures(Pictures::PathOf(""), {"red_led.png", "grey_led.png", "green_led.png",
-                                                         "orange_led.png"},
-                                  QSize(16, 16)));
-        FPL_ltp_set_origin(LLAPoint{-33.86, 151.20, 40.0});
-        subscriber = std::make_unique<CGUISubscriber>();
-        screen = new CRunScreen(nullptr, subscriber.get());
-        map = new CRunScreenMap(screen, &field);
-        screen->resize(640, 480);
-        ShowFrameless(screen);
+        ASSERT_TRUE(RunScreenTestSupport::OpenRunScreen(field, subscriber, screen, map));
         CDrawThread::Instance()->Start();
     }
     void TearDown() override
