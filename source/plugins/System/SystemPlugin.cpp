@@ -5,6 +5,7 @@
 #include "core/Operations/Coverage/OperationsManager.h"
 #include "core/GUI/InfoItem.h"
 #include "core/GUI/Map/InfoOverlay.h"
+#include "core/GUI/Map/NorthArrowOverlay.h"
 #include "core/GUI/RunScreen.h"
 #include "core/Operations/Implement.h"
 #include "core/Preferences/PreferencesEntry.h"
@@ -19,6 +20,8 @@ namespace {
 const int kOverlayTop = 64;
 const int kOverlaySlots = 5;
 const int kBarSlots = 2;
+const int kNorthArrowX = 312;
+const int kNorthArrowY = 104;
 
 std::function<CInfoItem*(int)>& ItemFinder()
 {
@@ -56,9 +59,15 @@ void CSystemPlugin::start()
         m_pInfoOverlay = std::make_unique<CInfoOverlay>(nullptr, kOverlayTop, kOverlaySlots);
     if (!m_pInfoBar)
         m_pInfoBar = std::make_unique<CInfoBarOverlay>(nullptr, kBarSlots);
+    if (!m_pNorthArrow) {
+        m_pNorthArrow = std::make_unique<CNorthArrowOverlay>(nullptr, nullptr);
+        m_pNorthArrow->SetPosition(kNorthArrowX, kNorthArrowY);
+    }
     FillInfoSlots();
     // Over the run screen's main map (a stop takes them off again).
     if (m_pRunScreen) {
+        m_pNorthArrow->SetSource(m_pRunScreen->GetTopDownView());
+        m_pRunScreen->AddMapItem(m_pNorthArrow.get(), true);
         m_pRunScreen->AddMapItem(m_pInfoOverlay.get(), false);
         m_pRunScreen->AddMapItem(m_pInfoBar.get(), false);
     }

@@ -22,6 +22,7 @@ class CCoverageLoggingThread;
 class CInfoBarOverlay;
 class CInfoItem;
 class CInfoOverlay;
+class CNorthArrowOverlay;
 
 class CSystemPlugin : public CPlugin
 {
@@ -59,6 +60,9 @@ public:
     // the run screen shows over its main map; made by the first start.
     CInfoOverlay* infoOverlay() const { return m_pInfoOverlay.get(); }
     CInfoBarOverlay* infoBar() const { return m_pInfoBar.get(); }
+    // The north arrow over the run screen's top-down map, first of its
+    // items; made by the first start.
+    CNorthArrowOverlay* northArrow() const { return m_pNorthArrow.get(); }
     // Fills their slots with the items the "Map" preferences "InfoSlot1" to
     // "InfoSlot5" and "InfoBarSlot1", "InfoBarSlot2" name (the owning
     // plugin's type in the upper 16 bits, the item's index in the lower;
@@ -77,6 +81,7 @@ private:
     std::atomic<unsigned int> m_LoggingLock;
     std::unique_ptr<CInfoOverlay> m_pInfoOverlay;
     std::unique_ptr<CInfoBarOverlay> m_pInfoBar;
+    std::unique_ptr<CNorthArrowOverlay> m_pNorthArrow;
 };
 
 #endif

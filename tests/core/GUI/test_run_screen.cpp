@@ -23,6 +23,7 @@
 #include "libs/fpl/base/FPLLocalTangentPlane.h"
 
 #include "GuiHarness.h"
+#include "RunScreenTestSupport.h"
 #include "TempRoot.h"
 #include "TestTime.h"
 
@@ -56,15 +57,7 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
-        ASSERT_TRUE(WritePictures(Pictures::PathOf(""), {"red_led.png", "grey_led.png", "green_led.png",
-                                                         "orange_led.png"},
-                                  QSize(16, 16)));
-        FPL_ltp_set_origin(LLAPoint{-33.86, 151.20, 40.0});
-        subscriber = std::make_unique<CGUISubscriber>();
-        screen = new CRunScreen(nullptr, subscriber.get());
-        map = new CRunScreenMap(screen, &field);
-        screen->resize(640, 480);
-        ShowFrameless(screen);
+        ASSERT_TRUE(RunScreenTestSupport::OpenRunScreen(field, subscriber, screen, map));
         subscriber->AddGuidanceListener(screen);
         subscriber->Start();
         screen->SetField(&field);

@@ -28,6 +28,9 @@ public:
     virtual void clicked();
     virtual void setVisible(bool visible);
     bool isVisible() const { return m_visible; }
+    // A disabled item stays in its widget's list but draws nothing.
+    void setEnabled(bool enabled) { m_enabled = enabled; }
+    bool isEnabled() const { return m_enabled; }
 
     CMapWidget* MapWidget() const { return m_pMapWidget.data(); }
     // Called by a widget that takes the item into its list, and by one
@@ -38,6 +41,7 @@ public:
 private:
     QPointer<CMapWidget> m_pMapWidget;
     bool m_visible = true;
+    bool m_enabled = true;
 };
 
 class CAbstractInfoDisplay

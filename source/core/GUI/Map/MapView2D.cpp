@@ -150,11 +150,24 @@ void CMapView2D::Update()
 
 void CMapView2D::SetNorthUp(bool northUp)
 {
-    m_northUp.store(northUp);
+    // The picture must be drawn again in its new orientation.
+    if (m_northUp.exchange(northUp) != northUp)
+        RequestRedraw();
     if (g_pPreferences) {
         g_pPreferences->m_isNorthUp.Set(northUp);
         m_plotPoints.store(static_cast<bool>(g_pPreferences->m_plotSwathPoints.Get()));
     }
+}
+
+float CMapView2D::GetRotation() const
+{
+    if (m_northUp.load())
+        return 0.0f;
+    const double heading = VehicleHeading();
+    // An unset or damaged heading leaves the picture unturned.
+    if (!std::isfinite(heading) || std::fabs(heading) > 1e6)
+        return 0.0f;
+    return static_cast<float>(heading);
 }
 
 void CMapView2D::SetVehicleIcon(int icon, int colour)

@@ -48,6 +48,10 @@ public:
 
     void SetNorthUp(bool northUp);
     bool IsNorthUp() const { return m_northUp.load(); }
+    // How far the picture is turned counter-clockwise, in radians: 0 when
+    // north-up, else the vehicle heading (clockwise from north) that the
+    // turn brings to the top.
+    float GetRotation() const;
     // Icon and colour of the vehicle, each limited to the icon set's 0..4.
     void SetVehicleIcon(int icon, int colour);
     int VehicleIcon() const { return m_vehicleIcon.load(); }
