@@ -566,6 +566,16 @@ TEST_F(SteeringManagerFixture, PositionsOfThisControllerPaceTheLiveReads)
     EXPECT_EQ(m_controller.CountTAP("PelvanPublishSXGuidanceInfo"), 0u);
     // GGA every 200 ms: guidance every fix, GPS status every fifth.
     fixes(10, 1);
+    // The wait above can be met by a message the manager posted to itself,
+    // leaving the last fix on the bus: take it, and let its reads come back.
+    EXPECT_TRUE(WaitFor([&] {
+        m.Drain();
+        if (m_controller.CountTAP("PelvanPublishSXGuidanceInfo") >= 10u && m.QueuedRequestCount() == 0)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        Tasks(1);
+        return false;
+    }));
     EXPECT_EQ(m_controller.CountTAP("PelvanPublishSXGuidanceInfo"), 10u);
     EXPECT_EQ(m_controller.CountTAP("PelvanPublishSXGPSStatusInfo"), 2u);
     EXPECT_EQ(m_controller.CountTAP("PelvanPublishSXSensorHydInfo"), 0u);
