@@ -61,6 +61,10 @@ void CDrawThread::Stop()
     }
     if (isRunning())
         wait();
+    // The thread's end is signalled inside Qt, out of the race detector's
+    // sight; taking the lock the thread last released shows its last
+    // picture done before the caller goes on to free what it drew.
+    QMutexLocker guard(&m_mutex);
 }
 
 void CDrawThread::Forget(CMapWidget* widget)
