@@ -21,6 +21,7 @@
 #include "platform/Card.h"
 #include "platform/Shell.h"
 #include "platform/kestro_util.h"
+#include "ShellCommand.h"
 #include "TempRoot.h"
 #include "utilities/Configuration.h"
 
@@ -39,25 +40,10 @@
 
 namespace TrackTest {
 
+using testtools::RunCommand;
+using testtools::HaveTool;
+
 const LLAPoint kOrigin{-33.86, 151.20, 40.0};
-
-inline std::string RunCommand(const std::string& command)
-{
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, pipe))
-        out += buffer;
-    pclose(pipe);
-    return out;
-}
-
-inline bool HaveTool(const char* name)
-{
-    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 class CManualClock : public IGuidanceClock
 {

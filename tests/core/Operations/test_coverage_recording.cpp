@@ -25,6 +25,7 @@
 #include "platform/Card.h"
 #include "platform/Shell.h"
 #include "plugins/System/SystemPlugin.h"
+#include "ShellCommand.h"
 #include "TempRoot.h"
 #include "utilities/GPSStatusAssociation.h"
 
@@ -45,25 +46,10 @@
 
 namespace {
 
+using testtools::RunCommand;
+using testtools::HaveTool;
+
 const LLAPoint kOrigin{-33.86, 151.20, 40.0};
-
-std::string RunCommand(const std::string& command)
-{
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, pipe))
-        out += buffer;
-    pclose(pipe);
-    return out;
-}
-
-bool HaveTool(const char* name)
-{
-    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 // A clock that moves on 100 ms each time a thread reads it, each thread on
 // its own count: the coverage logging thread reads it once per fix, and the

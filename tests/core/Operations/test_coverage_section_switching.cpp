@@ -15,6 +15,7 @@
 #include "libs/fpl/base/FPLLock.h"
 #include "libs/fpl/base/FPLLocalTangentPlane.h"
 #include "libs/fpl/swaths/FPLSwaths.h"
+#include "ShellCommand.h"
 #include "TempRoot.h"
 
 #include <gtest/gtest.h>
@@ -35,6 +36,8 @@
 #include <vector>
 
 namespace {
+
+using testtools::RunCommand;
 
 const LLAPoint kOrigin{-33.86, 151.20, 40.0};
 const double kKmh = 1.0 / 3.6;
@@ -118,19 +121,6 @@ std::vector<FPL_SwathPoint> Ring(const std::vector<std::pair<double, double>>& p
         ring.push_back(FPL_SwathPoint{p.first, p.second, 0.0, 0.0, 0.0, 0.0});
     ring.push_back(ring.front());
     return ring;
-}
-
-std::string RunCommand(const std::string& command)
-{
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, pipe))
-        out += buffer;
-    pclose(pipe);
-    return out;
 }
 
 class SectionSwitchTest : public ::testing::Test

@@ -6,6 +6,7 @@
 #include "core/Operations/SectionLayout.h"
 #include "core/Operations/Variety.h"
 #include "core/Operations/VarietyList.h"
+#include "ShellCommand.h"
 #include "TempRoot.h"
 #include "utilities/Configuration.h"
 
@@ -22,23 +23,8 @@
 
 namespace {
 
-std::string RunCommand(const std::string& command)
-{
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return out;
-    char buffer[512];
-    while (fgets(buffer, sizeof buffer, pipe))
-        out += buffer;
-    pclose(pipe);
-    return out;
-}
-
-bool HaveTool(const char* name)
-{
-    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
+using testtools::RunCommand;
+using testtools::HaveTool;
 
 // A configuration tree of its own for the material list, with the group
 // saves recorded.

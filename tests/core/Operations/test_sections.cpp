@@ -78,7 +78,10 @@ TEST(SectionGrouping, MoreThanEightRunsAreNotedInTheLogAndKept)
     LoggedTempRoot root(8);
     CSectionGrouping grouping;
     grouping.Build(0x5555);
-    EXPECT_EQ(root.logText().find("runs of sections on"), std::string::npos);
+    // Eight runs are within bounds. Lines logged before the root was made
+    // (another case's masks in the same process) may reach this log, so
+    // only this mask is looked for.
+    EXPECT_EQ(root.logText().find("Section mask 0x00005555"), std::string::npos);
     grouping.Build(0x15555);
     EXPECT_EQ(grouping.GetGroupCount(), 9);
     EXPECT_EQ(grouping.GetGroupFirst(8), 16);
