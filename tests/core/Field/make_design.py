@@ -32,8 +32,9 @@ def main():
     display_offset = 0
     grid = spec.get("grid")
     if grid:
-        columns = (grid["maxx"] - grid["minx"]) // grid["step"] + 1
-        rows = (grid["maxy"] - grid["miny"]) // grid["step"] + 1
+        step = grid["step"] or 1
+        columns = (grid["maxx"] - grid["minx"]) // step + 1
+        rows = (grid["maxy"] - grid["miny"]) // step + 1
         cells = grid.get("cells", columns * rows)
         heights = grid.get("heights", [0] * cells)
         block = bytearray(48)
