@@ -125,8 +125,9 @@ TEST_F(DesignFileTest, HeaderChecksGiveTheirCodes)
         const QString path = Design(c.name, c.json);
         CGpsDesignFile design(path);
         EXPECT_EQ(c.code, design.ReadExtent(extent)) << c.name;
+        // The header is not read again, and its verdict stands.
         CDesignGrid grid;
-        EXPECT_EQ(c.code, CGpsDesignFile(path).LoadDesign(grid, nullptr)) << c.name;
+        EXPECT_EQ(c.code, design.LoadDesign(grid, nullptr)) << c.name;
         EXPECT_FALSE(grid.HasArrays()) << c.name;
     }
     Write(Card("Tillnav/Designs/zero.gps"), std::string(212, '\0'));

@@ -137,12 +137,22 @@ bool CGpsDesignFile::ReadAt(std::uint64_t offset, char* buffer, std::uint64_t co
 
 int CGpsDesignFile::ReadExtent(CRectExtent& extent)
 {
-    const int code = m_bHeaderRead ? eOk : ReadHeader();
+    const int code = m_bHeaderRead ? m_HeaderResult : ReadHeader();
     extent = m_Extent;
     return code;
 }
 
 int CGpsDesignFile::ReadHeader()
+{
+    const int code = ParseHeader();
+    // A header once read keeps its verdict: a bad one is not taken as good
+    // by the next call.
+    if (m_bHeaderRead)
+        m_HeaderResult = code;
+    return code;
+}
+
+int CGpsDesignFile::ParseHeader()
 {
     if (!m_File.isOpen()) {
         const int code = Open();
@@ -248,7 +258,7 @@ int CGpsDesignFile::LoadDesign(CDesignGrid& grid, IPrescriptionProgress* progres
     m_Lines.clear();
     m_SurveyPoints.clear();
     grid.Clear();
-    int code = m_bHeaderRead ? eOk : ReadHeader();
+    int code = m_bHeaderRead ? m_HeaderResult : ReadHeader();
     if (code != eOk)
         return code;
     // The grid lives on the local plane: a plane without origin takes the

@@ -104,6 +104,7 @@ public:
 
 private:
     int ReadHeader();
+    int ParseHeader();
     int ReadGrid(CDesignGrid& grid);
     int ReadLines();
     int ReadSurveyPoints();
@@ -116,6 +117,7 @@ private:
     QString m_Path;
     IPrescriptionProgress* m_pProgress = nullptr;
     bool m_bHeaderRead = false;
+    int m_HeaderResult = eInvalidHeader;
     QFile m_File;
     std::uint64_t m_FileSize = 0;
 
