@@ -20,7 +20,7 @@ HEADER = 212
 
 
 def main():
-    out, spec = sys.argv[1], json.loads(sys.argv[2])
+    out, design = sys.argv[1], json.loads(sys.argv[2])
     body = bytearray()
 
     def place(block):
@@ -30,7 +30,7 @@ def main():
 
     grid_offset = 0
     display_offset = 0
-    grid = spec.get("grid")
+    grid = design.get("grid")
     if grid:
         step = grid["step"] or 1
         columns = (grid["maxx"] - grid["minx"]) // step + 1
@@ -42,13 +42,13 @@ def main():
         struct.pack_into(">I", block, 38, cells)
         block += struct.pack(">%dh" % len(heights), *heights)
         grid_offset = place(block)
-        if "display" in spec:
-            block = bytearray(48) + struct.pack(">%dh" % len(spec["display"]), *spec["display"])
+        if "display" in design:
+            block = bytearray(48) + struct.pack(">%dh" % len(design["display"]), *design["display"])
             display_offset = place(block)
 
     def lines(kind):
-        records = spec.get(kind, [])
-        counts = spec.get("counts", {}).get(kind, [])
+        records = design.get(kind, [])
+        counts = design.get("counts", {}).get(kind, [])
         first = 0
         previous = None
         for i, points in enumerate(records):
@@ -69,7 +69,7 @@ def main():
     first_hinge = lines("hinges")
     first_survey = 0
     previous = None
-    for p in spec.get("survey", []):
+    for p in design.get("survey", []):
         record = bytearray(52)
         struct.pack_into(">hhh", record, 40, *p)
         offset = place(record)
@@ -81,15 +81,15 @@ def main():
 
     header = bytearray(HEADER)
     struct.pack_into(">IIII", header, 116, first_section, first_hinge,
-                     0 if spec.get("nogrid") else grid_offset, display_offset)
-    struct.pack_into(">I", header, 170, spec.get("rotation", 0))
-    struct.pack_into(">h", header, 178, spec.get("base", 0))
-    struct.pack_into(">H", header, 184, spec.get("flags", 0))
+                     0 if design.get("nogrid") else grid_offset, display_offset)
+    struct.pack_into(">I", header, 170, design.get("rotation", 0))
+    struct.pack_into(">h", header, 178, design.get("base", 0))
+    struct.pack_into(">H", header, 184, design.get("flags", 0))
     struct.pack_into(">I", header, 186, first_survey)
-    struct.pack_into(">ii", header, 194, spec.get("lat", 0), spec.get("lon", 0))
+    struct.pack_into(">ii", header, 194, design.get("lat", 0), design.get("lon", 0))
     data = bytes(header + body)
-    if "truncate" in spec:
-        data = data[:spec["truncate"]]
+    if "truncate" in design:
+        data = data[:design["truncate"]]
     with open(out, "wb") as f:
         f.write(data)
 
