@@ -5,6 +5,7 @@
 #include "core/Field/Files/FieldFileUtilities.h"
 #include "core/Field/Files/PelvanDbfFiles.h"
 #include "core/Field/Files/ShapeFile.h"
+#include "core/Operations/LevellingDesign.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "core/Receiver/GPSConfigurationInfo.h"
 #include "libs/fpl/base/FPLGeometry.h"
@@ -328,6 +329,8 @@ void CField::ClearFieldData()
     // The map must not fit the next field to this one's ground.
     ClearExtents();
     m_prescriptions.Clear();
+    ClearDesign();
+    m_pGradeonSystem.reset();
     m_pointFeatures.DeleteAll();
     m_lineFeatures.DeleteAll();
     m_areaFeatures.DeleteAll();

@@ -16,6 +16,7 @@
 #include "core/Field/EventRecord.h"
 #include "core/Field/FeatureSet.h"
 #include "core/Field/FieldDirectory.h"
+#include "core/Field/Files/DesignGrid.h"
 #include "core/Field/Files/PrescriptionStore.h"
 #include "core/Field/MapFeatures.h"
 #include "core/Field/StoredSwaths.h"
@@ -31,7 +32,20 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <vector>
+
+class CGradeonSystem;
+class IPrescriptionProgress;
+
+// A levelling design file of the card's design folder, as the design
+// selection offers it.
+struct SAvailableDesign
+{
+    QString m_Name;
+    CRectExtent m_Extent{1};
+    CPosition m_Centre;
+};
 
 // A boundary as its producer hands it over.
 struct SFieldBoundary
@@ -233,6 +247,27 @@ public:
     // feature whose earlier write failed. False when a write still fails.
     bool StoreFeatures();
 
+    // ---- levelling design
+    // The field's design grid (the levelling design surface reads it).
+    CDesignGrid* GetDesignGrid() { return &m_designGrid; }
+    const CDesignGrid* GetDesignGrid() const { return &m_designGrid; }
+    // The levelling site, owned by the field from here until the field
+    // closes (a later site replaces and deletes this one).
+    void SetGradeonSystem(CGradeonSystem* site);
+    CGradeonSystem* GetGradeonSystem() const { return m_pGradeonSystem.get(); }
+    // The "*.gps" designs of the card's design folder that read, with their
+    // extents and centres; a file that does not read is logged and left out.
+    // Stop on the progress ends the listing early.
+    static std::vector<SAvailableDesign> ListDesigns(IPrescriptionProgress* progress = nullptr);
+    // Imports a design file into the grid: its lines join the line
+    // features, a site without origin takes the design origin and survey
+    // points, a field without origin the design origin. Result 0 marks the
+    // grid valid with its picture built; any other (Stop included) leaves
+    // the grid cleared and nothing added. Codes: CGpsDesignFile::EResult.
+    int ImportDesign(const QString& path, IPrescriptionProgress* progress);
+    // Empties the grid (levelling reset).
+    void ClearDesign();
+
     // Whether a name can be a client, farm, field or event folder.
     static bool IsSafeFolderName(const QString& name);
     // The card's field root (real path, no trailing '/').
@@ -274,6 +309,8 @@ private:
     mutable QMutex m_extentsMutex;
     CBoundingRect m_extents;
     CPrescriptionStore m_prescriptions;
+    CDesignGrid m_designGrid;
+    std::unique_ptr<CGradeonSystem> m_pGradeonSystem;
     // Map features (after everything they ask of the field).
     CPointFeatureSet m_pointFeatures{this};
     CLineFeatureSet m_lineFeatures{this};

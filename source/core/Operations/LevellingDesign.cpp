@@ -27,6 +27,56 @@ void CGradeonSystem::GetDesignHeightRange(double& low, double& high) const
     high = m_High;
 }
 
+bool CGradeonSystem::HasOrigin() const
+{
+    QMutexLocker guard(&m_Lock);
+    return m_bHasOrigin;
+}
+
+CPosition CGradeonSystem::GetOrigin() const
+{
+    QMutexLocker guard(&m_Lock);
+    return m_Origin;
+}
+
+void CGradeonSystem::SetOrigin(const CPosition& origin)
+{
+    QMutexLocker guard(&m_Lock);
+    m_Origin = origin;
+    m_bHasOrigin = true;
+    const ENUPoint enu = origin.GetENU();
+    m_Transform = enu.east != 1e308 ? enu : ENUPoint{0.0, 0.0, 0.0};
+    m_SurveyPoints.clear();
+}
+
+ENUPoint CGradeonSystem::GetTransform() const
+{
+    QMutexLocker guard(&m_Lock);
+    return m_Transform;
+}
+
+void CGradeonSystem::SetTransform(const ENUPoint& transform)
+{
+    QMutexLocker guard(&m_Lock);
+    m_Transform = transform;
+}
+
+void CGradeonSystem::AddSurveyPoint(const CPosition& position)
+{
+    if (!HasOrigin()) {
+        SetOrigin(position);
+        return;
+    }
+    QMutexLocker guard(&m_Lock);
+    m_SurveyPoints.push_back(position);
+}
+
+std::vector<CPosition> CGradeonSystem::GetSurveyPoints() const
+{
+    QMutexLocker guard(&m_Lock);
+    return m_SurveyPoints;
+}
+
 CGDController::CGDController() = default;
 
 CGDController::~CGDController() = default;

@@ -7,10 +7,13 @@
 // levelling side sets the design; the themes only read it, from the GUI
 // thread and the map drawing, so the site hands out a shared hold on it.
 
+#include "libs/fpl/base/Position.h"
+
 #include <QMutex>
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 class CLevellingDesign
 {
@@ -35,8 +38,26 @@ public:
     // Null (1e308) both while no design is loaded.
     void GetDesignHeightRange(double& low, double& high) const;
 
+    // The site origin (master benchmark): once set, survey points are kept
+    // in the site's frame.
+    bool HasOrigin() const;
+    CPosition GetOrigin() const;
+    // Makes the position the site origin; the transform point and the survey
+    // points start again from it.
+    void SetOrigin(const CPosition& origin);
+    // The transform point of the site file (x, y, z).
+    ENUPoint GetTransform() const;
+    void SetTransform(const ENUPoint& transform);
+    // With an origin: the next survey point. Without one: the origin.
+    void AddSurveyPoint(const CPosition& position);
+    std::vector<CPosition> GetSurveyPoints() const;
+
 private:
     mutable QMutex m_Lock;
+    CPosition m_Origin;
+    bool m_bHasOrigin = false;
+    ENUPoint m_Transform{0.0, 0.0, 0.0};
+    std::vector<CPosition> m_SurveyPoints;
     std::shared_ptr<const CLevellingDesign> m_pDesign;
     double m_Low;
     double m_High;

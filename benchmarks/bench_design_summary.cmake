@@ -1,0 +1,1 @@
+pelvan_add_benchmark(bench_design_summary pelvan_fieldfiles)

@@ -1,0 +1,147 @@
+// Levelling design speed: the design height the levelling design surface
+// asks for on every fix (no allocation), and the import of a design file of
+// 1000 x 1000 cells with a display grid into the design grid.
+
+#include "core/Field/Files/DesignGrid.h"
+#include "core/Field/Files/GpsDesignFile.h"
+#include "libs/fpl/base/FPLLocalTangentPlane.h"
+#include "utilities/ProgramLog.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <new>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::atomic<long> g_allocations{0};
+
+} // namespace
+
+void* operator new(std::size_t size)
+{
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+namespace {
+
+constexpr double kDesignLat = -34.2;
+constexpr double kDesignLon = 146.1;
+constexpr int kDesignCells = 1000;
+
+void PutBE(std::string& bytes, std::size_t at, std::uint32_t value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        bytes[at + i] = static_cast<char>(value >> (8 * (size - 1 - i)));
+}
+
+// A metric design of n x n cells of 1 m (step 4 units), turned 12 degrees,
+// heights sloping both ways, with a display grid.
+const std::string& DesignFilePath()
+{
+    static const std::string path = [] {
+        CProgramLog::SetLogLevel(-1);
+        char pattern[] = "/tmp/bench-design-XXXXXX";
+        const char* dir = ::mkdtemp(pattern);
+        const std::string file = std::string(dir ? dir : "/tmp") + "/design.gps";
+        const std::size_t cells = static_cast<std::size_t>(kDesignCells) * kDesignCells;
+        const std::size_t grid = 212;
+        const std::size_t display = grid + 48 + 2 * cells;
+        std::string bytes(display + 48 + 2 * cells, '\0');
+        PutBE(bytes, 124, static_cast<std::uint32_t>(grid), 4);
+        PutBE(bytes, 128, static_cast<std::uint32_t>(display), 4);
+        PutBE(bytes, 170, 120000000u, 4);
+        PutBE(bytes, 194, static_cast<std::uint32_t>(static_cast<std::int32_t>(kDesignLat * 3600000.0)), 4);
+        PutBE(bytes, 198, static_cast<std::uint32_t>(static_cast<std::int32_t>(kDesignLon * 3600000.0)), 4);
+        PutBE(bytes, grid + 28, (kDesignCells - 1) * 4, 2);
+        PutBE(bytes, grid + 30, (kDesignCells - 1) * 4, 2);
+        PutBE(bytes, grid + 32, 4, 2);
+        PutBE(bytes, grid + 38, static_cast<std::uint32_t>(cells), 4);
+        for (int r = 0; r < kDesignCells; ++r)
+            for (int c = 0; c < kDesignCells; ++c) {
+                const std::size_t at = 2 * (static_cast<std::size_t>(r) * kDesignCells + c);
+                const auto h = static_cast<std::uint16_t>(static_cast<std::int16_t>(c - r + 3 * (c % 7)));
+                PutBE(bytes, grid + 48 + at, h, 2);
+                PutBE(bytes, display + 48 + at, h, 2);
+            }
+        std::ofstream(file, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return file;
+    }();
+    return path;
+}
+
+void SetDesignPlane()
+{
+    FPL_ltp_set_origin({kDesignLat, kDesignLon, 0.0});
+}
+
+void BM_DesignHeightAt(benchmark::State& state)
+{
+    SetDesignPlane();
+    CDesignGrid grid;
+    CGpsDesignFile file(QString::fromStdString(DesignFilePath()));
+    if (file.LoadDesign(grid, nullptr) != 0) {
+        state.SkipWithError("design did not load");
+        return;
+    }
+    // Positions along a pass inside the turned grid, precomputed.
+    std::vector<CPosition> fixes(4096);
+    for (std::size_t i = 0; i < fixes.size(); ++i)
+        fixes[i].SetENU(100.0 + 0.23 * i, 50.0 + 0.11 * i, 0.0);
+    for (const CPosition& p : fixes)
+        if (grid.HeightAt(p) == 1e308) {
+            state.SkipWithError("a fix fell outside the design");
+            return;
+        }
+    std::size_t i = 0;
+    double sum = 0.0;
+    const long before = g_allocations.load();
+    for (auto _ : state) {
+        sum += grid.HeightAt(fixes[i]);
+        i = (i + 1) & (fixes.size() - 1);
+    }
+    benchmark::DoNotOptimize(sum);
+    state.counters["allocations"] =
+        benchmark::Counter(static_cast<double>(g_allocations.load() - before), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_DesignHeightAt);
+
+void BM_DesignImport1000x1000(benchmark::State& state)
+{
+    SetDesignPlane();
+    const QString path = QString::fromStdString(DesignFilePath());
+    CDesignGrid grid;
+    for (auto _ : state) {
+        CGpsDesignFile file(path);
+        if (file.LoadDesign(grid, nullptr) != 0) {
+            state.SkipWithError("design did not load");
+            return;
+        }
+        grid.BuildImage();
+        benchmark::DoNotOptimize(grid.GetImagePointer());
+    }
+}
+BENCHMARK(BM_DesignImport1000x1000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

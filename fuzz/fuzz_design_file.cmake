@@ -1,0 +1,1 @@
+pelvan_add_fuzzer(fuzz_design_file fuzz_design_file.cpp LIBS pelvan_fieldfiles)
