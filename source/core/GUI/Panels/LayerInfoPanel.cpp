@@ -34,7 +34,9 @@ CLayerInfoPanel::SServices& Services()
     return services;
 }
 
-std::shared_ptr<CCoverageTheme> MakeTheme(int kind)
+} // namespace
+
+std::shared_ptr<CCoverageTheme> CLayerInfoPanel::MakeTheme(int kind)
 {
     switch (kind) {
     case 0:
@@ -53,8 +55,6 @@ std::shared_ptr<CCoverageTheme> MakeTheme(int kind)
         return nullptr;
     }
 }
-
-} // namespace
 
 void CLayerInfoPanel::InstallServices(const SServices& services)
 {

@@ -52,6 +52,8 @@ public:
         std::function<void(CCoverageLayer*)> editVarieties;
     };
     static void InstallServices(const SServices& services);
+    // A new theme of a kind 0 to 5; null for another kind.
+    static std::shared_ptr<CCoverageTheme> MakeTheme(int kind);
 
     explicit CLayerInfoPanel(QWidget* parent = nullptr);
     ~CLayerInfoPanel() override;
