@@ -120,10 +120,12 @@ void CMapWidget::Paint()
         std::memcpy(m_shown.bits(), m_image.constBits(), static_cast<size_t>(m_image.sizeInBytes()));
         for (int i = 0; i < kPaletteSize; ++i)
             m_shown.setColor(i, m_image.color(i));
-        ++m_frames;
-        m_frameDone.notify_all();
     }
     PostCrossThreadEvent(this, new QEvent(static_cast<QEvent::Type>(kPictureReadyEvent)));
+    // Counted once the event is posted: a waiting WaitForFrame delivers it.
+    QMutexLocker guard(&m_pictureMutex);
+    ++m_frames;
+    m_frameDone.notify_all();
 }
 
 void CMapWidget::Clear(const QColor& colour)

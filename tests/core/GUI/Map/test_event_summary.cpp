@@ -381,3 +381,95 @@ TEST_F(EventSummaryTest, XmllintFindsOnlyTheKnownQuirks)
         EXPECT_EQ(found.join("\n").toStdString(), c.expected.join("\n").toStdString());
     }
 }
+
+namespace {
+
+// The DOM a headless Chromium builds from a page (file access between local
+// pages allowed, so a harness page can look into a report page); empty when
+// it could not run.
+QString BrowserDom(const QString& page, const QString& fragment = QString())
+{
+    QProcess browser;
+    browser.start("chromium", {"--headless", "--no-sandbox", "--disable-gpu", "--allow-file-access-from-files",
+                               "--virtual-time-budget=10000", "--dump-dom",
+                               QUrl::fromLocalFile(page).toString() + (fragment.isEmpty() ? QString() : "#" + fragment)});
+    if (!browser.waitForFinished(ScaledTimeoutMs(60000)))
+        return QString();
+    return QString::fromUtf8(browser.readAllStandardOutput());
+}
+
+// Loads a report page in a frame and writes into its own DOM: the page's
+// title, its theme options, every picture with its loaded size (or
+// "broken"), then the same after the last option is chosen in the select.
+const char* const kHarness = R"(<html><body><pre id='result'></pre>
+<iframe id='frame' width='900' height='900'></iframe>
+<script>
+function pictures(d) {
+  return Array.from(d.images).map(function(i) {
+    return i.getAttribute('src') + '=' + (i.complete && i.naturalWidth > 0 ? i.naturalWidth + 'x' + i.naturalHeight : 'broken');
+  }).join(' ');
+}
+var frame = document.getElementById('frame');
+var out = [];
+frame.onload = function() {
+  var d = frame.contentDocument;
+  var select = d.getElementById('themeSelect');
+  out.push('title: ' + d.title);
+  out.push('options: ' + Array.from(select.options).map(function(o) { return o.value; }).join(','));
+  out.push('before: ' + pictures(d));
+  var pending = 2;
+  function loaded() {
+    if (--pending == 0) {
+      out.push('after: ' + pictures(d));
+      document.getElementById('result').textContent = out.join('\n');
+    }
+  }
+  ['map', 'legend'].forEach(function(id) {
+    var img = d.getElementById(id);
+    img.onload = loaded;
+    img.onerror = loaded;
+  });
+  select.selectedIndex = select.options.length - 1;
+  select.dispatchEvent(new Event('change'));
+};
+frame.src = location.hash.substring(1);
+</script></body></html>)";
+
+} // namespace
+
+TEST_F(EventSummaryTest, TheLayerPageWorksInABrowser)
+{
+    if (QStandardPaths::findExecutable("chromium").isEmpty())
+        GTEST_SKIP() << "chromium is not installed";
+    AddLayer(1);
+    AddLayer(1);
+    field.GetPrescriptionStore()->SetHasPrescription(1, true);
+    field.GetEventRecord().m_Operator = "<b>Sam</b>";
+    // The title picture the program installs beside it.
+    const QString title = Platform::Path(QStringLiteral("/opt/Dravolt/Velcora/bin/images/event_summary_title.jpeg"));
+    QDir().mkpath(QFileInfo(title).path());
+    QImage titlePicture(120, 40, QImage::Format_RGB32);
+    titlePicture.fill(Qt::darkBlue);
+    ASSERT_TRUE(titlePicture.save(title, "JPEG"));
+    Write();
+
+    // The event page: the operator's markup is text, the layer rows link
+    // to pages that exist.
+    const QString event = BrowserDom(EventFolder() + "/index.html");
+    ASSERT_FALSE(event.isEmpty()) << "chromium gave no DOM";
+    EXPECT_TRUE(event.contains("<td>&lt;b&gt;Sam&lt;/b&gt;</td>"));
+    EXPECT_TRUE(event.contains("<a href=\"layer%201%20-%20Liquid.html\">Layer 2 - Liquid</a>"));
+    EXPECT_EQ(event.count("<tr"), 1 + 13 + 1 + 2 + 1 + 1 + 5 + 1 + 8 + 1 + 4 + 4) << "header, event, layers, equipment, "
+                                                                                   "conditions and custom rows";
+
+    const QString harness = EventFolder() + "/harness.html";
+    TempRoot::WriteFile(harness.toStdString(), kHarness);
+    const QString page = EventFolder() + "/layer 1 - Liquid.html";
+    const QString result = BrowserDom(harness, QUrl::fromLocalFile(page).toString());
+    EXPECT_TRUE(result.contains("title: Hill_Top - East - Long - Spring Summary")) << result.toStdString();
+    EXPECT_TRUE(result.contains("options: overlap,gps_quality,applied_rate,prescription"));
+    EXPECT_TRUE(result.contains("before: images/event_summary_title.jpeg=120x40 images/overhead_overlap_1.png=580x520 "
+                                "images/legend_overlap_1.png=400x32\n"));
+    EXPECT_TRUE(result.contains("after: images/event_summary_title.jpeg=120x40 images/overhead_prescription_1.png=580x520 "
+                                "images/legend_prescription_1.png=400x32</pre>"));
+}
