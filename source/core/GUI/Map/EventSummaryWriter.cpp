@@ -5,6 +5,7 @@
 #include "core/GUI/Map/MapWidget.h"
 #include "core/GUI/Map/NorthArrowOverlay.h"
 #include "core/GUI/Map/ScaleBarOverlay.h"
+#include "core/GUI/Panels/LayerInfoPanel.h"
 #include "core/GUI/Panels/LegendWidgets.h"
 #include "core/Operations/Coverage/CoverageLayer.h"
 #include "core/Operations/Coverage/CoverageLoggingThread.h"
@@ -13,7 +14,6 @@
 #include "libs/fpl/swaths/FPLReferencePoints.h"
 #include "platform/Paths.h"
 #include "utilities/FileUtilities.h"
-#include "utilities/NumberFormat.h"
 #include "utilities/ProgramLog.h"
 
 #include <QCoreApplication>
@@ -30,9 +30,6 @@ const char* const kTitlePictureName = "event_summary_title.jpeg";
 const std::uint32_t kClearedOptions[] = {CMapView2D::eVehicleShown, CMapView2D::eLiveDrawing,
                                          CMapView2D::eTrackPoints, CMapView2D::eGrid};
 const QRgb kABMarkerColour = qRgb(51, 204, 0);
-const QRgb kPrescriptionPalette[10] = {qRgb(51, 255, 255), qRgb(51, 204, 255), qRgb(51, 153, 255), qRgb(51, 102, 255),
-                                       qRgb(51, 51, 255),  qRgb(51, 0, 255),   qRgb(102, 0, 255),  qRgb(153, 0, 255),
-                                       qRgb(204, 0, 255),  qRgb(255, 0, 255)};
 const int kNorthArrowX = 340;
 const int kNorthArrowY = 10;
 const int kVarietyLegendX = 4;
@@ -251,18 +248,7 @@ void CEventSummaryWriter::RenderLayerImages(const SSummaryLayer& entry, SSummary
 
     CPrescriptionStore* store = m_pField->GetPrescriptionStore();
     if (store->HasPrescription(entry.m_Index)) {
-        double low = kFPLNullDouble;
-        double high = kFPLNullDouble;
-        store->GetRateRange(entry.m_Index, low, high);
-        m_pBarLegend->ClearLabels();
-        m_pBarLegend->SetColours(kPrescriptionPalette, 10);
-        // A channel without a rate range keeps its labels empty.
-        const double nullRate = static_cast<double>(CPrescriptionStore::kNullRate);
-        if (low != nullRate && high != nullRate && low != kFPLNullDouble && high != kFPLNullDouble) {
-            const CDecimalFormat format(0, 2, 3);
-            m_pBarLegend->SetLabel(0, format.Format(low));
-            m_pBarLegend->SetLabel(9, format.Format(high));
-        }
+        CLayerInfoPanel::FillPrescriptionLegend(*m_pBarLegend, store, entry.m_Index);
         SaveLegend(m_pBarLegend, 0, 0, kLegendWidth, kLegendHeight, "/legend_prescription_" + n + ".png");
 
         m_pMapView->SetCoverageLayer(entry.m_pLayer);

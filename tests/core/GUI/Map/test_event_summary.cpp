@@ -250,7 +250,11 @@ TEST_F(EventSummaryTest, APrescriptionAddsItsPicturesAndTheLastOption)
     EXPECT_FALSE(QFileInfo::exists(Image("legend_prescription_0.png")));
     EXPECT_FALSE(ReadText(EventFolder() + "/layer 0 - Liquid.html").contains("prescription"));
     EXPECT_EQ(QImage(Image("overhead_prescription_1.png")).size(), QSize(580, 520));
-    EXPECT_EQ(QImage(Image("legend_prescription_1.png")).size(), QSize(400, 32));
+    const QImage legend(Image("legend_prescription_1.png"));
+    EXPECT_EQ(legend.size(), QSize(400, 32));
+    // The prescription palette, cyan through blue to magenta.
+    for (QRgb colour : {qRgb(51, 255, 255), qRgb(51, 0, 255), qRgb(255, 0, 255)})
+        EXPECT_EQ(Colours(legend).count(colour), 1u) << std::hex << colour;
     EXPECT_TRUE(ReadText(EventFolder() + "/layer 1 - Liquid.html")
                     .contains("<option value='applied_rate'>Applied Rate\n<option value='prescription'>Prescription\n"
                               "</select>"));
