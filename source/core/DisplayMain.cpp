@@ -11,6 +11,7 @@
 #include "core/Forms/UploadFirmwareWindow.h"
 #include "core/GUI/GUISubscriber.h"
 #include "core/GUI/GuiServices.h"
+#include "core/GUI/Map/EventSummaryWriter.h"
 #include "core/PelvanApp.h"
 #include "platform/Paths.h"
 #include "core/Field/Files/PelvanDbfFiles.h"
@@ -83,6 +84,10 @@ SGuiServices MakeGuiServices(CPelvanApplication& app)
             field->ImportPrescriptions();
     };
     services.makeUploadWindow = &CUploadFirmwareWindow::Create;
+    services.field = &CSystem::getField;
+    services.makeSummaryWriter = []() -> std::unique_ptr<ISummaryWriter> {
+        return std::make_unique<CEventSummaryWriter>();
+    };
     return services;
 }
 

@@ -37,6 +37,7 @@
 #include "utilities/UnitsConverter.h"
 #include "core/Operations/VarietyList.h"
 #include "core/GUI/Panels/LayerInfoPanel.h"
+#include "core/GUI/Map/EventSummaryWriter.h"
 #include "core/GUI/Panels/VehicleConfigDisplay.h"
 #include "plugins/System/SystemPlugin.h"
 
@@ -75,6 +76,7 @@ void InstallPanelServices(bool install)
 {
     if (!install) {
         CLayerInfoPanel::InstallServices(CLayerInfoPanel::SServices());
+        CEventSummaryWriter::InstallServices(CEventSummaryWriter::SServices());
         CVehicleConfigDisplay::SetSectionQuery(nullptr);
         CSystemPlugin::SetInfoItemFinder(nullptr);
         return;
@@ -82,6 +84,26 @@ void InstallPanelServices(bool install)
     CLayerInfoPanel::SServices panel;
     panel.varieties = &CSystem::getMaterials;
     CLayerInfoPanel::InstallServices(panel);
+    // The event summary draws the themes of the System plugin's layer pages.
+    CEventSummaryWriter::SServices summary;
+    auto systemPlugin = [] {
+        CPluginManager* plugins = CSystem::getPluginManager();
+        return plugins ? dynamic_cast<CSystemPlugin*>(plugins->findPlugin(0)) : nullptr;
+    };
+    summary.layerCount = [systemPlugin] {
+        CSystemPlugin* plugin = systemPlugin();
+        return plugin ? plugin->GetLayerCount() : 0;
+    };
+    summary.themeCount = [systemPlugin](int page) {
+        CSystemPlugin* plugin = systemPlugin();
+        return plugin ? plugin->GetLayerThemeCount(page) : 0;
+    };
+    summary.themeAt = [systemPlugin](int page, int slot) {
+        CSystemPlugin* plugin = systemPlugin();
+        return plugin ? plugin->GetLayerThemeAt(page, slot) : nullptr;
+    };
+    summary.implement = []() -> const CImplement* { return CSystem::getCurrentImplement(); };
+    CEventSummaryWriter::InstallServices(summary);
     CVehicleConfigDisplay::SetSectionQuery([] {
         if (!CSystem::isActive(kSerialRatePluginType))
             return false;

@@ -774,3 +774,8 @@ void CEventRecord::RefreshMaterialColours()
         }
     }
 }
+
+double CEventRecord::GetVisitSeconds() const
+{
+    return m_stopwatch.isValid() ? std::floor(static_cast<double>(m_stopwatch.elapsed()) / 1000.0) : 0.0;
+}

@@ -110,6 +110,8 @@ public:
     double GetEarlierCoverArea() const { return m_totalCoverArea; }
     double GetEarlierCoverDist() const { return m_totalCoverDist; }
     double GetEarlierCoverVol() const { return m_totalCoverVol; }
+    // Whole seconds of the open visit so far (0 while none is open).
+    double GetVisitSeconds() const;
 
     // Where the coverage of the visit comes from (the coverage logging
     // thread installs it); without it the cover columns are left unset.

@@ -138,4 +138,14 @@ CMainWindow* MakeUploadWindow(QWidget* parent)
     return window;
 }
 
+CField* Field()
+{
+    return Services().field ? Services().field() : nullptr;
+}
+
+std::unique_ptr<ISummaryWriter> MakeSummaryWriter()
+{
+    return Services().makeSummaryWriter ? Services().makeSummaryWriter() : nullptr;
+}
+
 } // namespace GuiServices

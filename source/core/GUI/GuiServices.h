@@ -10,9 +10,21 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
+class CField;
 class CMainWindow;
 class QWidget;
+
+// The writer of the open event's HTML summary: a hidden widget that lives in
+// the map library (it draws the report's pictures); the root window makes
+// one at start-up through GuiServices::MakeSummaryWriter.
+class ISummaryWriter
+{
+public:
+    virtual ~ISummaryWriter() = default;
+    virtual void Write(CField* field) = 0;
+};
 
 struct SOpenField
 {
@@ -59,6 +71,9 @@ struct SGuiServices
     // Makes the firmware upload screen (it needs the managers of the system
     // object) with the root window as parent.
     std::function<CMainWindow*(QWidget*)> makeUploadWindow;
+    // The system's field object, and the event summary writer.
+    std::function<CField*()> field;
+    std::function<std::unique_ptr<ISummaryWriter>()> makeSummaryWriter;
 };
 
 namespace GuiServices {
@@ -85,6 +100,8 @@ void LoadStoredSwaths();        // nothing
 bool FieldHasOriginFile();      // true
 void ImportPrescriptions();     // nothing
 CMainWindow* MakeUploadWindow(QWidget* parent); // a bare "Upload Firmware" screen
+CField* Field();                // null
+std::unique_ptr<ISummaryWriter> MakeSummaryWriter(); // null
 
 } // namespace GuiServices
 

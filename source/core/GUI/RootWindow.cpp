@@ -1,5 +1,7 @@
 #include "core/GUI/RootWindow.h"
 
+#include "core/Field/Field.h"
+
 #include "core/Bus/BusMessageTypes.h"
 #include "core/GUI/ConfigScreen.h"
 #include "core/Forms/FieldManagement.h"
@@ -168,6 +170,30 @@ void CRootWindow::CreateWindows(CGUISubscriber* subscriber)
     m_pUploadWindow->hide();
     m_pFieldManagement = new FieldManagement(this);
     m_pFieldManagement->hide();
+    // One event summary writer for the life of the program.
+    m_pSummaryWriter = GuiServices::MakeSummaryWriter();
+}
+
+void CRootWindow::CloseField(bool writeSummary)
+{
+    if (GuiServices::AppState() != eFieldDefined)
+        return;
+    CField* field = GuiServices::Field();
+    if (writeSummary && field && m_pSummaryWriter) {
+        const QString text = tr("Saving Event Summary...") + "\n\n " + field->GetClientName() + "\n  " +
+                             field->GetFarmName() + "\n   " + field->GetFieldName() + "\n    " +
+                             field->GetEventName() + "\n\n" + tr("Please wait...");
+        CMessageBox box(this, text, CMessageBox::eInformation, 0);
+        box.setObjectName("summaryBox");
+        box.show();
+        box.repaint();
+        const bool ready = m_bReady;
+        m_bReady = false;
+        m_pSummaryWriter->Write(field);
+        m_bReady = ready;
+        box.hide();
+    }
+    GuiServices::StateChange(eClosingField);
 }
 
 void CRootWindow::ShowWindow(CMainWindow* window)

@@ -28,6 +28,7 @@ class CMessageBox;
 class CRunScreen;
 class CSound;
 class FieldManagement;
+class ISummaryWriter;
 
 class CRootWindow : public QWidget
 {
@@ -86,6 +87,12 @@ public:
 
     // False while a field is being opened or saved.
     bool IsReady() const { return m_bReady; }
+
+    // Closes the open field (only in the field-defined state): with
+    // writeSummary, first writes the event's HTML summary under a "Saving
+    // Event Summary..." box; then asks for the closing state.
+    void CloseField(bool writeSummary);
+    ISummaryWriter* GetSummaryWriter() const { return m_pSummaryWriter.get(); }
 
 public slots:
     void onSummaryClick();
@@ -159,6 +166,7 @@ private:
     bool m_bReady = false;
     bool m_bClosed = false;
     std::unique_ptr<CSound> m_pScreenshotSound;
+    std::unique_ptr<ISummaryWriter> m_pSummaryWriter;
 };
 
 #endif

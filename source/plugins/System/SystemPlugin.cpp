@@ -6,6 +6,8 @@
 #include "core/GUI/InfoItem.h"
 #include "core/GUI/Map/InfoOverlay.h"
 #include "core/GUI/Map/NorthArrowOverlay.h"
+#include "core/GUI/Panels/LayerInfoPanel.h"
+#include "core/Operations/CoverageTheme.h"
 #include "core/GUI/RunScreen.h"
 #include "core/Operations/Implement.h"
 #include "core/Preferences/PreferencesEntry.h"
@@ -155,12 +157,52 @@ void CSystemPlugin::RegisterLayers(CCoverageLoggingThread* thread, CCoverageHist
         ApplyImplement();
         layouts.push_back(&m_OwnLayout);
     }
+    int pages = 0;
     for (CSectionLayout* layout : layouts) {
         if (!thread->AddLayer(layout))
             break;
         if (CCoverageLayer* layer = thread->FindLayerForSource(layout))
             layer->SetCoverageHistory(history);
+        ++pages;
     }
+    QMutexLocker guard(&m_PagesLock);
+    m_LayerPageCount = std::min(pages, static_cast<int>(kMaxLayerPages));
+    for (int page = 0; page < kMaxLayerPages; ++page) {
+        m_LayerThemes[page].clear();
+        if (page >= m_LayerPageCount)
+            continue;
+        for (int kind = 0; kind < kNumThemeKinds; ++kind)
+            if (m_ThemeKindEnabled[kind])
+                if (std::shared_ptr<CCoverageTheme> theme = CLayerInfoPanel::MakeTheme(kind))
+                    m_LayerThemes[page].push_back(std::move(theme));
+    }
+}
+
+void CSystemPlugin::EnableThemeKind(int kind, bool on)
+{
+    QMutexLocker guard(&m_PagesLock);
+    if (kind >= 0 && kind < kNumThemeKinds)
+        m_ThemeKindEnabled[kind] = on;
+}
+
+int CSystemPlugin::GetLayerCount() const
+{
+    QMutexLocker guard(&m_PagesLock);
+    return m_LayerPageCount;
+}
+
+int CSystemPlugin::GetLayerThemeCount(int page) const
+{
+    QMutexLocker guard(&m_PagesLock);
+    return page >= 0 && page < m_LayerPageCount ? static_cast<int>(m_LayerThemes[page].size()) : 0;
+}
+
+std::shared_ptr<CCoverageTheme> CSystemPlugin::GetLayerThemeAt(int page, int slot) const
+{
+    QMutexLocker guard(&m_PagesLock);
+    if (page < 0 || page >= m_LayerPageCount || slot < 0 || slot >= static_cast<int>(m_LayerThemes[page].size()))
+        return nullptr;
+    return m_LayerThemes[page][static_cast<size_t>(slot)];
 }
 
 void CSystemPlugin::SetLoggingLock(int bit)

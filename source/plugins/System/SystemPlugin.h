@@ -18,6 +18,7 @@
 #include <vector>
 
 class CCoverageHistory;
+class CCoverageTheme;
 class CCoverageLoggingThread;
 class CInfoBarOverlay;
 class CInfoItem;
@@ -45,6 +46,19 @@ public:
     // One coverage layer per product layout (its own when none is
     // registered), each given the event's coverage history.
     void RegisterLayers(CCoverageLoggingThread* thread, CCoverageHistory* history);
+
+    // The product layer pages: one per layer registered with the coverage
+    // recording (at most four), each holding a theme of every enabled kind
+    // (overlap, height and GPS quality from the start; applied rate and
+    // cut/fill once a plugin enables them). The themes are made anew at
+    // each registration; the variety theme comes with the product-control
+    // plugin's variety layer. GUI thread.
+    static constexpr int kMaxLayerPages = 4;
+    static constexpr int kNumThemeKinds = 6;
+    void EnableThemeKind(int kind, bool on);
+    int GetLayerCount() const;
+    int GetLayerThemeCount(int page) const;
+    std::shared_ptr<CCoverageTheme> GetLayerThemeAt(int page, int slot) const;
 
     // Bits 0..31 of the manual-logging lock; bit 0 is held while existing
     // coverage loads.
@@ -82,6 +96,10 @@ private:
     std::unique_ptr<CInfoOverlay> m_pInfoOverlay;
     std::unique_ptr<CInfoBarOverlay> m_pInfoBar;
     std::unique_ptr<CNorthArrowOverlay> m_pNorthArrow;
+    mutable QMutex m_PagesLock;
+    bool m_ThemeKindEnabled[kNumThemeKinds] = {true, true, true, false, false, false};
+    int m_LayerPageCount = 0;
+    std::vector<std::shared_ptr<CCoverageTheme>> m_LayerThemes[kMaxLayerPages];
 };
 
 #endif

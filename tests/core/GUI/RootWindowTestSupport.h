@@ -44,6 +44,9 @@ struct SFakeServices
     bool opensField = false;
     bool originFile = true;
     std::vector<size_t> importsAfter;
+    // The field object and the summary writer the root window is given.
+    CField* fieldObject = nullptr;
+    std::function<std::unique_ptr<ISummaryWriter>()> makeSummaryWriter;
 
     void Install()
     {
@@ -70,6 +73,10 @@ struct SFakeServices
         services.selectAndOpenField = [this] { return opensField; };
         services.fieldHasOriginFile = [this] { return originFile; };
         services.importPrescriptions = [this] { importsAfter.push_back(stateChanges.size()); };
+        services.field = [this] { return fieldObject; };
+        services.makeSummaryWriter = [this] {
+            return makeSummaryWriter ? makeSummaryWriter() : std::unique_ptr<ISummaryWriter>();
+        };
         GuiServices::Install(services);
     }
 };

@@ -3,6 +3,7 @@
 // the card state it reports at start and the shut-down request.
 #include "RootWindowTestSupport.h"
 
+#include "core/Field/Field.h"
 #include "core/GUI/BaseDialog.h"
 #include "core/GUI/ConfigScreen.h"
 #include "core/Forms/FieldManagement.h"
@@ -456,5 +457,84 @@ TEST_F(RootWindowTest, RunImportsThePrescriptionOfTheOpenedField)
         EXPECT_EQ(services.importsAfter, std::vector<size_t>{c.importAfter}) << c.originFile;
         EXPECT_EQ(root.GetCurrentWindow(), root.GetRunScreen());
         root.onHomeClick();
+    }
+}
+
+namespace {
+
+// Notes each summary it is asked for: the field, the application state and
+// the text of the box shown meanwhile.
+class NotingSummaryWriter : public ISummaryWriter
+{
+public:
+    struct SCall
+    {
+        CField* field;
+        int state;
+        QString boxText;
+    };
+    explicit NotingSummaryWriter(std::vector<SCall>* calls, const SFakeServices* services)
+        : m_calls(calls), m_services(services)
+    {
+    }
+    void Write(CField* field) override
+    {
+        QString text;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->objectName() == "summaryBox" && widget->isVisible())
+                for (QLabel* label : widget->findChildren<QLabel*>())
+                    text += label->text();
+        m_calls->push_back({field, m_services->state, text});
+    }
+
+private:
+    std::vector<SCall>* m_calls;
+    const SFakeServices* m_services;
+};
+
+} // namespace
+
+// Closing a field writes the summary first (when asked) under a box naming
+// the field, then asks for the closing state; with no field defined nothing
+// happens.
+TEST_F(RootWindowTest, ClosingAFieldWritesTheSummaryFirst)
+{
+    std::vector<NotingSummaryWriter::SCall> calls;
+    services.makeSummaryWriter = [&] { return std::make_unique<NotingSummaryWriter>(&calls, &services); };
+    CField field;
+    field.GetEventRecord().m_Client = "Hill";
+    field.GetEventRecord().m_Farm = "East";
+    field.GetEventRecord().m_Field = "Long";
+    field.GetEventRecord().m_Event = "Spring";
+    services.fieldObject = &field;
+    CRootWindow& root = MakeRoot();
+    ASSERT_NE(root.GetSummaryWriter(), nullptr);
+
+    struct SCase
+    {
+        int state;
+        bool writeSummary;
+        size_t summaries;
+        bool closes;
+    };
+    const SCase cases[] = {
+        {eFieldDefined, true, 1, true},
+        {eFieldDefined, false, 0, true},
+        {eNoField, true, 0, false},
+        {eCreatingField, true, 0, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.state);
+        calls.clear();
+        services.stateChanges.clear();
+        services.state = c.state;
+        root.CloseField(c.writeSummary);
+        ASSERT_EQ(calls.size(), c.summaries);
+        if (c.summaries) {
+            EXPECT_EQ(calls[0].field, &field);
+            EXPECT_EQ(calls[0].state, eFieldDefined) << "written while the field is still open";
+            EXPECT_EQ(calls[0].boxText, "Saving Event Summary...\n\n Hill\n  East\n   Long\n    Spring\n\nPlease wait...");
+        }
+        EXPECT_EQ(services.stateChanges, c.closes ? std::vector<int>{eClosingField} : std::vector<int>{});
     }
 }

@@ -154,6 +154,8 @@ public:
     void RateRange(double& minimum, double& maximum) const;
     // True while a state change waits to be drawn.
     bool RedrawPending() const { return m_redraw.load(); }
+    // Marks the view for a full redraw (or takes the mark back).
+    void SetNeedsRedraw(bool on) { m_redraw.store(on); }
 
 protected:
     enum class EFeatureKind { ePoint, eLine, eArea };

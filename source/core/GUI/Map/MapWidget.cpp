@@ -12,6 +12,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace {
@@ -120,6 +122,10 @@ void CMapWidget::Paint()
             m_shown.setColor(i, m_image.color(i));
     }
     PostCrossThreadEvent(this, new QEvent(static_cast<QEvent::Type>(kPictureReadyEvent)));
+    // Counted once the event is posted: a waiting WaitForFrame delivers it.
+    QMutexLocker guard(&m_pictureMutex);
+    ++m_frames;
+    m_frameDone.notify_all();
 }
 
 void CMapWidget::Clear(const QColor& colour)
@@ -215,6 +221,45 @@ bool CMapWidget::WaitForPaint(int timeoutMs)
     timer.start();
     while (!m_painted && timer.elapsed() < timeoutMs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return m_painted;
+}
+
+bool CMapWidget::WaitForFrame(int timeoutMs)
+{
+    m_painted = false;
+    {
+        QMutexLocker guard(&m_renderMutex);
+        if (!m_pRenderer || width() <= 0 || height() <= 0)
+            return false;
+    }
+    m_width.store(width());
+    m_height.store(height());
+    CDrawThread* thread = CDrawThread::Instance();
+    // A request already waiting, or a picture being drawn, may show the
+    // state from before the caller's changes: both are dropped, so the
+    // picture waited for is drawn from the present state.
+    thread->Forget(this);
+    bool drawn = false;
+    if (thread->isRunning()) {
+        quint64 before = 0;
+        {
+            QMutexLocker guard(&m_pictureMutex);
+            before = m_frames;
+        }
+        if (thread->Queue(this)) {
+            QMutexLocker guard(&m_pictureMutex);
+            drawn = m_frameDone.wait_for(m_pictureMutex, std::chrono::milliseconds(std::max(0, timeoutMs)),
+                                         [&] { return m_frames != before; });
+        }
+        // Not drawn in time (or no room in the queue): the request is taken
+        // back and the picture drawn here instead.
+        if (!drawn)
+            thread->Forget(this);
+    }
+    if (!drawn)
+        Paint();
+    // Only this widget's finished-picture events are delivered.
+    QCoreApplication::sendPostedEvents(this, kPictureReadyEvent);
     return m_painted;
 }
 

@@ -20,6 +20,7 @@
 #include <QRgb>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 
 class CAbstractMap;
@@ -57,6 +58,13 @@ public:
     // Waits until the next picture is on the screen, or the time limit has
     // passed; true when a picture came.
     bool WaitForPaint(int timeoutMs = kPaintWaitLimitMs);
+    // Draws one new picture of the renderer's present state and puts it in
+    // the back buffer, handling no other event meanwhile: on the drawing
+    // thread while that runs, else on the calling (GUI) thread. At most
+    // timeoutMs is spent waiting for the drawing thread; then the picture is
+    // drawn here. False when no picture could be drawn (no renderer, no size).
+    bool WaitForFrame(int timeoutMs = kPaintWaitLimitMs);
+    const QPixmap& GetPixmap() const { return m_backBuffer; }
     const QPixmap& BackBuffer() const { return m_backBuffer; }
     // A copy of the last finished picture (indexed 8-bit).
     QImage Picture() const;
@@ -90,6 +98,10 @@ private:
     // The finished picture the GUI thread shows, under its own short lock.
     mutable QMutex m_pictureMutex;
     QImage m_shown;
+    // Pictures finished, counted under m_pictureMutex; m_frameDone wakes a
+    // WaitForFrame.
+    quint64 m_frames = 0;
+    std::condition_variable_any m_frameDone;
 
     // The size as the GUI thread last set it, read by the drawing thread.
     std::atomic<int> m_width{0};

@@ -34,7 +34,9 @@ CLayerInfoPanel::SServices& Services()
     return services;
 }
 
-std::shared_ptr<CCoverageTheme> MakeTheme(int kind)
+} // namespace
+
+std::shared_ptr<CCoverageTheme> CLayerInfoPanel::MakeTheme(int kind)
 {
     switch (kind) {
     case 0:
@@ -53,8 +55,6 @@ std::shared_ptr<CCoverageTheme> MakeTheme(int kind)
         return nullptr;
     }
 }
-
-} // namespace
 
 void CLayerInfoPanel::InstallServices(const SServices& services)
 {
@@ -225,20 +225,26 @@ void CLayerInfoPanel::onThemeSelect(int index)
 
 void CLayerInfoPanel::FillPrescriptionLegend()
 {
-    m_pLegendBar->ClearLabels();
-    m_pLegendBar->SetColours(kPrescriptionRamp, 10);
+    CField* field = m_pTopDown ? m_pTopDown->Field() : nullptr;
+    FillPrescriptionLegend(*m_pLegendBar, field ? field->GetPrescriptionStore() : nullptr,
+                           m_pLayer ? m_pLayer->GetIndex() : -1);
+}
+
+void CLayerInfoPanel::FillPrescriptionLegend(CLegendBase& legend, const CPrescriptionStore* store, int channel)
+{
+    legend.ClearLabels();
+    legend.SetColours(kPrescriptionRamp, 10);
     double low = kFPLNullDouble;
     double high = kFPLNullDouble;
-    CField* field = m_pTopDown ? m_pTopDown->Field() : nullptr;
-    if (field && m_pLayer)
-        field->GetPrescriptionStore()->GetRateRange(m_pLayer->GetIndex(), low, high);
+    if (store && channel >= 0)
+        store->GetRateRange(channel, low, high);
     // A store without a rate for the channel leaves the labels empty.
     if (low == static_cast<double>(CPrescriptionStore::kNullRate) || high == static_cast<double>(CPrescriptionStore::kNullRate) ||
         low == kFPLNullDouble || high == kFPLNullDouble)
         return;
     const CDecimalFormat format(0, 2, 3);
-    m_pLegendBar->SetLabel(0, format.Format(low));
-    m_pLegendBar->SetLabel(9, format.Format(high));
+    legend.SetLabel(0, format.Format(low));
+    legend.SetLabel(9, format.Format(high));
 }
 
 void CLayerInfoPanel::refreshLegend()

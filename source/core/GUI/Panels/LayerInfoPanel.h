@@ -23,6 +23,8 @@
 #include <vector>
 
 class CCoverageLayer;
+class CLegendBase;
+class CPrescriptionStore;
 class CCoverageTheme;
 class CLegendBar;
 class CLegendWidget;
@@ -52,6 +54,11 @@ public:
         std::function<void(CCoverageLayer*)> editVarieties;
     };
     static void InstallServices(const SServices& services);
+    // A new theme of a kind 0 to 5; null for another kind.
+    static std::shared_ptr<CCoverageTheme> MakeTheme(int kind);
+    // The prescription palette with the channel's smallest and largest rate
+    // as first and last label (none without a rate range).
+    static void FillPrescriptionLegend(CLegendBase& legend, const CPrescriptionStore* store, int channel);
 
     explicit CLayerInfoPanel(QWidget* parent = nullptr);
     ~CLayerInfoPanel() override;

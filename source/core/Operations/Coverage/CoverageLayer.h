@@ -60,6 +60,9 @@ public:
     void SetIndex(int index) { m_Index = index; }
     void SetCoverageHistory(CCoverageHistory* history) { m_pCoverageHistory = history; }
     void SetSwathNumber(int swath) { m_SwathNumber = swath; }
+    // The layer's name text (the event summary shows it); empty unless set.
+    void SetName(const QString& name) { m_Name = name; }
+    QString GetName() const { return m_Name; }
 
     CSectionLayout* GetSource() const { return m_pSource; }
     int GetIndex() const { return m_Index; }
@@ -121,6 +124,7 @@ private:
     // Stored strips (owned by the store) whose record is not yet on the card.
     std::vector<CCoveragePolygon*> m_Unwritten;
     bool m_bWriteFailureShown;
+    QString m_Name;
 };
 
 #endif

@@ -15,10 +15,12 @@
 #include "libs/fpl/base/FPLLocalTangentPlane.h"
 
 #include "GuiHarness.h"
+#include "TestTime.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMouseEvent>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -248,4 +250,78 @@ TEST_F(MapWidgetTest, TheRunScreenShowsTheTopDownMapAndMovesItsVehicle)
     delete map;
     EXPECT_EQ(screen.GetMainMap(), nullptr);
     FPL_ltp_clear_origin();
+}
+
+namespace {
+
+// Counts the custom events it is given.
+class EventCounter : public QObject
+{
+public:
+    void customEvent(QEvent*) override { ++events; }
+    int events = 0;
+};
+
+// Draws on whichever thread asks, holding the drawing thread until let go.
+class HoldingMap : public CAbstractMap
+{
+public:
+    explicit HoldingMap(CMapWidget* widget) : CAbstractMap(nullptr, widget) {}
+    void Render(CRasterCanvas*) override
+    {
+        TakeRedraw();
+        started.store(true);
+        while (!released.load())
+            QThread::msleep(1);
+    }
+    void Update() override {}
+    std::atomic<bool> started{false};
+    std::atomic<bool> released{false};
+};
+
+} // namespace
+
+// The report writer's wait: a new picture of the present state, put in the
+// back buffer without any other event being handled, whether the drawing
+// thread runs or not.
+TEST_F(MapWidgetTest, WaitForFrameHandlesNoOtherEvent)
+{
+    for (const bool threadRuns : {true, false}) {
+        SCOPED_TRACE(threadRuns);
+        if (threadRuns)
+            CDrawThread::Instance()->Start();
+        else
+            CDrawThread::Instance()->Stop();
+        EventCounter counter;
+        QCoreApplication::postEvent(&counter, new QEvent(QEvent::User));
+        const int frames = renderer->frames.load();
+        ASSERT_TRUE(widget->WaitForFrame(ScaledTimeoutMs(3000)));
+        EXPECT_EQ(renderer->frames.load(), frames + 1);
+        EXPECT_EQ(widget->GetPixmap().size(), QSize(80, 60));
+        EXPECT_EQ(widget->GetPixmap().toImage().pixel(40, 30) | 0xff000000u, kHandedOut | 0xff000000u);
+        EXPECT_EQ(counter.events, 0);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(counter.events, 1);
+    }
+}
+
+// A drawing thread held by another map's picture does not hold the wait:
+// after the time limit the picture is drawn on the waiting thread.
+TEST_F(MapWidgetTest, WaitForFrameHasATimeLimit)
+{
+    CMapWidget other(nullptr, "other");
+    other.resize(20, 20);
+    HoldingMap holding(&other);
+    CDrawThread::Instance()->Start();
+    CDrawThread::Instance()->Queue(&other);
+    ASSERT_TRUE(ProcessUntil([&] { return holding.started.load(); }));
+    QElapsedTimer timer;
+    timer.start();
+    const int frames = renderer->frames.load();
+    EXPECT_TRUE(widget->WaitForFrame(200));
+    EXPECT_GE(timer.elapsed(), 200);
+    EXPECT_LT(timer.elapsed(), ScaledTimeoutMs(2000));
+    EXPECT_EQ(renderer->frames.load(), frames + 1);
+    holding.released.store(true);
+    CDrawThread::Instance()->Stop();
 }

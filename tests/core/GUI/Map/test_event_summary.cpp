@@ -1,0 +1,479 @@
+// The event summary: the event folder with its pages and pictures, the
+// rows the pages hold for the layers registered, the names of material
+// pages, the prescription pictures and option, the top-level list, the
+// picture sizes and colours, what happens to names and attributes that
+// carry markup or path characters, and the pages as xmllint and a headless
+// Chromium read them (each skipped when the tool is missing).
+#include "core/Field/Field.h"
+#include "core/GUI/Map/DrawThread.h"
+#include "core/GUI/Map/EventSummaryWriter.h"
+#include "core/GUI/Map/MapWidget.h"
+#include "core/Operations/Coverage/CoverageLayer.h"
+#include "core/Operations/CoveragePolygon.h"
+#include "core/Operations/CoverageTheme.h"
+#include "core/Operations/Implement.h"
+#include "core/Operations/SectionLayout.h"
+#include "core/Operations/Variety.h"
+#include "core/Operations/VarietyList.h"
+#include "libs/fpl/base/FPLLocalTangentPlane.h"
+#include "core/Preferences/PreferenceAccess.h"
+#include "platform/Paths.h"
+#include "utilities/UnitsConverter.h"
+#include "utilities/FontsAndPalettes.h"
+
+#include "TempRoot.h"
+#include "TestTime.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace {
+
+// The map palette's entry nearest the covered colour.
+const QRgb kMapYellow = CMapWidget::kMapPalette[14] | 0xff000000u;
+
+SCoverageEdgePair EdgePair(double leftEast, double leftNorth, double rightEast, double rightNorth)
+{
+    SCoverageEdgePair pair;
+    pair.m_LeftEast = leftEast;
+    pair.m_LeftNorth = leftNorth;
+    pair.m_RightEast = rightEast;
+    pair.m_RightNorth = rightNorth;
+    return pair;
+}
+
+QString ReadText(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+// The distinct colours of a picture.
+std::set<QRgb> Colours(const QImage& image)
+{
+    std::set<QRgb> colours;
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y)
+        for (int x = 0; x < rgb.width(); ++x)
+            colours.insert(rgb.pixel(x, y) | 0xff000000u);
+    return colours;
+}
+
+// One product layer as a test gives it: a layout of a material, the ground
+// it covered, the themes on its page.
+struct STestLayer
+{
+    CSectionLayout layout;
+    CCoverageLayer layer;
+    std::vector<std::shared_ptr<CCoverageTheme>> themes;
+};
+
+class EventSummaryTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FPL_ltp_clear_origin();
+        CEventRecord& record = field.GetEventRecord();
+        record.m_Client = "Hill_Top";
+        record.m_Farm = "East";
+        record.m_Field = "Long";
+        record.m_Event = "Spring";
+        record.m_Operator = "Sam";
+        CBoundingRect extent;
+        extent.Extend(0, 0);
+        extent.Extend(100, 80);
+        field.ExtendExtents(extent);
+        implement.setSectionCount(1);
+        implement.setSectionWidth(0, 6.0);
+        implement.setWidth(6.0);
+
+        auto* variety = new CVariety();
+        variety->SetName("Early");
+        variety->SetColour(kVarietyColours[0].rgb());
+        varieties.Add(variety);
+
+        CEventSummaryWriter::SServices services;
+        services.layerCount = [this] { return static_cast<int>(layers.size()); };
+        services.themeCount = [this](int n) { return static_cast<int>(layers[static_cast<size_t>(n)]->themes.size()); };
+        services.themeAt = [this](int n, int slot) { return layers[static_cast<size_t>(n)]->themes[static_cast<size_t>(slot)]; };
+        services.layer = [this](int n) { return &layers[static_cast<size_t>(n)]->layer; };
+        services.implement = [this]() -> const CImplement* { return &implement; };
+        CEventSummaryWriter::InstallServices(services);
+        writer = std::make_unique<CEventSummaryWriter>();
+    }
+    void TearDown() override
+    {
+        writer.reset();
+        CEventSummaryWriter::InstallServices(CEventSummaryWriter::SServices());
+        CDrawThread::Instance()->Stop();
+    }
+
+    // A layer of the material type covering a 40 m square, with the
+    // overlap, GPS quality and applied rate themes (and variety when asked).
+    STestLayer& AddLayer(int materialType, bool variety = false)
+    {
+        layers.push_back(std::make_unique<STestLayer>());
+        STestLayer& entry = *layers.back();
+        entry.layout.SetMaterialType(materialType);
+        entry.layout.SetTargetRate(120.0);
+        entry.layer.SetIndex(static_cast<int>(layers.size()) - 1);
+        entry.layer.SetSource(&entry.layout);
+        auto polygon = std::make_unique<CCoveragePolygon>();
+        polygon->AddPair(EdgePair(10, 10, 50, 10), false);
+        polygon->AddPair(EdgePair(10, 50, 50, 50), false);
+        if (entry.layer.GetCoverageStore()->Add(polygon.get()))
+            polygon.release();
+        entry.themes.push_back(std::make_shared<COverlapTheme>());
+        entry.themes.push_back(std::make_shared<CGPSQualityTheme>());
+        entry.themes.push_back(std::make_shared<CAppliedRateTheme>());
+        if (variety)
+            entry.themes.push_back(std::make_shared<CVarietyTheme>(&varieties));
+        return entry;
+    }
+
+    void SetMaterialAttribute(const QString& material)
+    {
+        SEventInfo info;
+        field.GetEventAttributes(info);
+        info.m_Material = material;
+        field.SetEventAttributes(info);
+    }
+
+    static QString Summaries() { return CEventSummaryWriter::SummariesRoot(); }
+    QString EventFolder() const { return Summaries() + "/Hill_Top_East_Long_Spring"; }
+    QString Image(const QString& name) const { return EventFolder() + "/images/" + name; }
+    QString EventPage() const { return ReadText(EventFolder() + "/index.html"); }
+
+    void Write()
+    {
+        QDir().mkpath(Summaries());
+        writer->Write(&field);
+    }
+
+
+    LoggedTempRoot root;
+    CField field;
+    CImplement implement;
+    CVarietyList varieties;
+    std::vector<std::unique_ptr<STestLayer>> layers;
+    std::unique_ptr<CEventSummaryWriter> writer;
+};
+
+} // namespace
+
+TEST_F(EventSummaryTest, NoLayersGiveOnlyTheCoverageTimeRowAndNoPicture)
+{
+    // The card's summaries folder does not exist yet: it is made.
+    QDir().mkpath(Platform::Path(QStringLiteral("/mnt/cardext/Tillnav")));
+    writer->Write(&field);
+    const QString page = EventPage();
+    ASSERT_FALSE(page.isEmpty());
+    EXPECT_TRUE(page.contains("<tr><th colspan='2'><h1>Coverage Layers</h1></th></tr>\n<tr class='alt'><td>Coverage Time</td><td>"));
+    EXPECT_FALSE(page.contains("<a href='layer"));
+    EXPECT_TRUE(QDir(EventFolder() + "/images").entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(EventFolder()).entryList({"layer*"}).isEmpty());
+    EXPECT_TRUE(ReadText(Summaries() + "/index.html").contains("<li><a href='./Hill_Top_East_Long_Spring/index.html'>Hill Top East Long Spring</a>"));
+}
+
+TEST_F(EventSummaryTest, CoverageLayerRowsAlternateAndTheTimeRowFollows)
+{
+    struct SCase
+    {
+        int layers;
+        const char* timeRow;
+    };
+    const SCase cases[] = {
+        {1, "</td></tr>\n<tr><td>Coverage Time</td>"},
+        {2, "</td></tr>\n<tr class='alt'><td>Coverage Time</td>"},
+        {3, "</td></tr>\n<tr><td>Coverage Time</td>"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.layers);
+        layers.clear();
+        for (int i = 0; i < c.layers; ++i)
+            AddLayer(i);
+        Write();
+        const QString page = EventPage();
+        EXPECT_TRUE(page.contains(c.timeRow));
+        EXPECT_TRUE(page.contains("<tr class='alt'><td width='30%'><a href='layer%200%20-%20Seed.html'>Layer 1 - Seed</a>"));
+        EXPECT_EQ(page.contains("<tr><td><a href='layer%201%20-%20Liquid.html'>Layer 2 - Liquid</a>"), c.layers > 1);
+        EXPECT_EQ(page.contains("<tr class='alt'><td><a href='layer%202%20-%20Granular%20seed.html'>"), c.layers > 2);
+        EXPECT_EQ(QDir(EventFolder()).entryList({"layer *.html"}).size(), c.layers);
+    }
+}
+
+TEST_F(EventSummaryTest, ALayerWithoutMaterialIsNamedFromTheMaterialAttribute)
+{
+    struct SCase
+    {
+        const char* attribute;
+        const char* page;
+    };
+    const SCase cases[] = {{"Wheat mix", "layer 0 - Wheat mix.html"}, {"", "layer 0 - UNKNOWN.html"}};
+    AddLayer(6);
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.attribute);
+        SetMaterialAttribute(c.attribute);
+        Write();
+        const QString page = ReadText(EventFolder() + "/" + c.page);
+        ASSERT_FALSE(page.isEmpty());
+        EXPECT_TRUE(page.contains("<tr><td>Applied Material</td><td>n/a</td></tr>"));
+        // A rate that is set shows no text for a layer without material.
+        EXPECT_TRUE(page.contains("<tr class='alt'><td>Default Rate</td><td></td></tr>"));
+        EXPECT_TRUE(page.contains("<tr><td>Average Rate</td><td>n/a</td></tr>"));
+    }
+}
+
+TEST_F(EventSummaryTest, APrescriptionAddsItsPicturesAndTheLastOption)
+{
+    AddLayer(1);
+    AddLayer(1);
+    field.GetPrescriptionStore()->SetHasPrescription(1, true);
+    Write();
+    EXPECT_FALSE(QFileInfo::exists(Image("overhead_prescription_0.png")));
+    EXPECT_FALSE(QFileInfo::exists(Image("legend_prescription_0.png")));
+    EXPECT_FALSE(ReadText(EventFolder() + "/layer 0 - Liquid.html").contains("prescription"));
+    EXPECT_EQ(QImage(Image("overhead_prescription_1.png")).size(), QSize(580, 520));
+    const QImage legend(Image("legend_prescription_1.png"));
+    EXPECT_EQ(legend.size(), QSize(400, 32));
+    // The prescription palette, cyan through blue to magenta.
+    for (QRgb colour : {qRgb(51, 255, 255), qRgb(51, 0, 255), qRgb(255, 0, 255)})
+        EXPECT_EQ(Colours(legend).count(colour), 1u) << std::hex << colour;
+    EXPECT_TRUE(ReadText(EventFolder() + "/layer 1 - Liquid.html")
+                    .contains("<option value='applied_rate'>Applied Rate\n<option value='prescription'>Prescription\n"
+                              "</select>"));
+}
+
+TEST_F(EventSummaryTest, PicturesHaveTheirSizesAndTheThemesColours)
+{
+    AddLayer(0, true);
+    Write();
+    struct SCase
+    {
+        const char* name;
+        QSize size;
+        QRgb colour; // a colour the picture must show
+    };
+    const SCase cases[] = {
+        {"overhead_overlap_0.png", {580, 520}, kMapYellow},
+        {"overhead_gps_quality_0.png", {580, 520}, qRgb(153, 204, 0)},
+        {"overhead_applied_rate_0.png", {580, 520}, qRgb(153, 204, 0)},
+        {"overhead_variety_0.png", {580, 520}, qRgb(153, 204, 0)},
+        {"legend_overlap_0.png", {400, 32}, COverlapTheme::kOverlapColour},
+        {"legend_gps_quality_0.png", {400, 32}, CGPSQualityTheme::kQualityColours[0]},
+        {"legend_applied_rate_0.png", {400, 32}, qRgb(255, 255, 255)},
+        {"legend_variety_0.png", {284, 51}, kVarietyColours[0].rgb()},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QImage image(Image(c.name));
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.size(), c.size);
+        EXPECT_EQ(Colours(image).count(c.colour | 0xff000000u), 1u);
+    }
+    // The maps are drawn in the map palette: the overlap map shows the
+    // covered square in its yellow, the GPS quality map does not.
+    EXPECT_EQ(Colours(QImage(Image("overhead_gps_quality_0.png"))).count(kMapYellow), 0u);
+    EXPECT_EQ(QFile(Image("event_summary_title.jpeg")).exists(),
+              QFile(Platform::Path("/opt/Dravolt/Velcora/bin/images/event_summary_title.jpeg")).exists());
+}
+
+TEST_F(EventSummaryTest, TheIndexListsEventFoldersButNotHiddenOnes)
+{
+    QDir().mkpath(Summaries() + "/.trash");
+    QDir().mkpath(Summaries() + "/A_B_C_D");
+    Write();
+    const QString index = ReadText(Summaries() + "/index.html");
+    EXPECT_TRUE(index.contains("<li><a href='./A_B_C_D/index.html'>A B C D</a>\n<li><a href='./Hill_Top_East_Long_Spring/index.html'>"));
+    EXPECT_FALSE(index.contains("trash"));
+}
+
+TEST_F(EventSummaryTest, TheAntennaOffsetNamesItsSide)
+{
+    struct SCase
+    {
+        double offset;
+        const char* text;
+    };
+    const SCase cases[] = {{-0.5, "[Offset 0.5m Left]"}, {0.0, "[Offset 0m]"}, {0.25, "[Offset 0.25m Right]"}};
+    CUnitsConverter metric(0);
+    PreferenceAccess::SetUnitsConverter(&metric);
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.offset);
+        implement.setAntennaLeftRightOffset(c.offset);
+        Write();
+        EXPECT_TRUE(EventPage().contains(c.text));
+    }
+    PreferenceAccess::SetUnitsConverter(nullptr);
+}
+
+// A card can carry any text in its names and event records: it is shown
+// as text, never as markup, and no file is written outside the folder.
+TEST_F(EventSummaryTest, MarkupAndPathCharactersStayText)
+{
+    field.GetEventRecord().m_Operator = "<script>alert(1)</script>";
+    SetMaterialAttribute("../../x'/y\"<b>");
+    STestLayer& layer = AddLayer(5);
+    layer.layer.SetName("<img src=x onerror=alert(2)>");
+    Write();
+    const QStringList pages = QDir(EventFolder()).entryList({"layer*.html"});
+    ASSERT_EQ(pages.size(), 1);
+    const QString pageName = pages.front();
+    EXPECT_FALSE(pageName.contains('/'));
+    EXPECT_FALSE(QFileInfo::exists(Summaries() + "/x'"));
+    const QString event = EventPage();
+    EXPECT_FALSE(event.contains("<script>alert"));
+    EXPECT_TRUE(event.contains("&lt;script&gt;alert(1)&lt;/script&gt;"));
+    EXPECT_FALSE(event.contains("<img src=x"));
+    EXPECT_FALSE(event.contains("<b>"));
+    // The link reaches the page that was written.
+    const QRegularExpression link("<a href='([^']*)'>Layer 1");
+    const QRegularExpressionMatch match = link.match(event);
+    ASSERT_TRUE(match.hasMatch());
+    EXPECT_EQ(QUrl::fromPercentEncoding(match.captured(1).toLatin1()), pageName);
+    const QString page = ReadText(EventFolder() + "/" + pageName);
+    EXPECT_FALSE(page.contains("<img src=x"));
+    EXPECT_TRUE(page.contains("&lt;img src=x onerror=alert(2)&gt;"));
+}
+
+TEST_F(EventSummaryTest, XmllintFindsOnlyTheKnownQuirks)
+{
+    if (QStandardPaths::findExecutable("xmllint").isEmpty())
+        GTEST_SKIP() << "xmllint is not installed";
+    AddLayer(0);
+    AddLayer(1);
+    field.GetPrescriptionStore()->SetHasPrescription(0, true);
+    Write();
+    struct SCase
+    {
+        QString file;
+        QStringList expected; // every warning line, in order
+    };
+    const QString kImgEnd = "Unexpected end tag : img";
+    const SCase cases[] = {
+        // The title picture's "</img>", and the fourth header row's "</tr></tr>".
+        {EventFolder() + "/index.html", {kImgEnd, "Unexpected end tag : tr"}},
+        // "</img>" after the title, the map and the legend.
+        {EventFolder() + "/layer 0 - Seed.html", {kImgEnd, kImgEnd, kImgEnd}},
+        {Summaries() + "/index.html", {}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        QProcess lint;
+        lint.start("xmllint", {"--html", "--noout", c.file});
+        ASSERT_TRUE(lint.waitForFinished(ScaledTimeoutMs(20000)));
+        QStringList found;
+        for (const QString& line : QString::fromUtf8(lint.readAllStandardError()).split('\n'))
+            if (line.contains("error"))
+                found << line.section(": ", 2).trimmed();
+        EXPECT_EQ(found.join("\n").toStdString(), c.expected.join("\n").toStdString());
+    }
+}
+
+namespace {
+
+// The DOM a headless Chromium builds from a page (file access between local
+// pages allowed, so a harness page can look into a report page); empty when
+// it could not run.
+QString BrowserDom(const QString& page, const QString& fragment = QString())
+{
+    QProcess browser;
+    browser.start("chromium", {"--headless", "--no-sandbox", "--disable-gpu", "--allow-file-access-from-files",
+                               "--virtual-time-budget=10000", "--dump-dom",
+                               QUrl::fromLocalFile(page).toString() + (fragment.isEmpty() ? QString() : "#" + fragment)});
+    if (!browser.waitForFinished(ScaledTimeoutMs(60000)))
+        return QString();
+    return QString::fromUtf8(browser.readAllStandardOutput());
+}
+
+// Loads a report page in a frame and writes into its own DOM: the page's
+// title, its theme options, every picture with its loaded size (or
+// "broken"), then the same after the last option is chosen in the select.
+const char* const kHarness = R"(<html><body><pre id='result'></pre>
+<iframe id='frame' width='900' height='900'></iframe>
+<script>
+function pictures(d) {
+  return Array.from(d.images).map(function(i) {
+    return i.getAttribute('src') + '=' + (i.complete && i.naturalWidth > 0 ? i.naturalWidth + 'x' + i.naturalHeight : 'broken');
+  }).join(' ');
+}
+var frame = document.getElementById('frame');
+var out = [];
+frame.onload = function() {
+  var d = frame.contentDocument;
+  var select = d.getElementById('themeSelect');
+  out.push('title: ' + d.title);
+  out.push('options: ' + Array.from(select.options).map(function(o) { return o.value; }).join(','));
+  out.push('before: ' + pictures(d));
+  var pending = 2;
+  function loaded() {
+    if (--pending == 0) {
+      out.push('after: ' + pictures(d));
+      document.getElementById('result').textContent = out.join('\n');
+    }
+  }
+  ['map', 'legend'].forEach(function(id) {
+    var img = d.getElementById(id);
+    img.onload = loaded;
+    img.onerror = loaded;
+  });
+  select.selectedIndex = select.options.length - 1;
+  select.dispatchEvent(new Event('change'));
+};
+frame.src = location.hash.substring(1);
+</script></body></html>)";
+
+} // namespace
+
+TEST_F(EventSummaryTest, TheLayerPageWorksInABrowser)
+{
+    if (QStandardPaths::findExecutable("chromium").isEmpty())
+        GTEST_SKIP() << "chromium is not installed";
+    AddLayer(1);
+    AddLayer(1);
+    field.GetPrescriptionStore()->SetHasPrescription(1, true);
+    field.GetEventRecord().m_Operator = "<b>Sam</b>";
+    // The title picture the program installs beside it.
+    const QString title = Platform::Path(QStringLiteral("/opt/Dravolt/Velcora/bin/images/event_summary_title.jpeg"));
+    QDir().mkpath(QFileInfo(title).path());
+    QImage titlePicture(120, 40, QImage::Format_RGB32);
+    titlePicture.fill(Qt::darkBlue);
+    ASSERT_TRUE(titlePicture.save(title, "JPEG"));
+    Write();
+
+    // The event page: the operator's markup is text, the layer rows link
+    // to pages that exist.
+    const QString event = BrowserDom(EventFolder() + "/index.html");
+    ASSERT_FALSE(event.isEmpty()) << "chromium gave no DOM";
+    EXPECT_TRUE(event.contains("<td>&lt;b&gt;Sam&lt;/b&gt;</td>"));
+    EXPECT_TRUE(event.contains("<a href=\"layer%201%20-%20Liquid.html\">Layer 2 - Liquid</a>"));
+    EXPECT_EQ(event.count("<tr"), 1 + 13 + 1 + 2 + 1 + 1 + 5 + 1 + 8 + 1 + 4 + 4) << "header, event, layers, equipment, "
+                                                                                   "conditions and custom rows";
+
+    const QString harness = EventFolder() + "/harness.html";
+    TempRoot::WriteFile(harness.toStdString(), kHarness);
+    const QString page = EventFolder() + "/layer 1 - Liquid.html";
+    const QString result = BrowserDom(harness, QUrl::fromLocalFile(page).toString());
+    EXPECT_TRUE(result.contains("title: Hill_Top - East - Long - Spring Summary")) << result.toStdString();
+    EXPECT_TRUE(result.contains("options: overlap,gps_quality,applied_rate,prescription"));
+    EXPECT_TRUE(result.contains("before: images/event_summary_title.jpeg=120x40 images/overhead_overlap_1.png=580x520 "
+                                "images/legend_overlap_1.png=400x32\n"));
+    EXPECT_TRUE(result.contains("after: images/event_summary_title.jpeg=120x40 images/overhead_prescription_1.png=580x520 "
+                                "images/legend_prescription_1.png=400x32</pre>"));
+}
