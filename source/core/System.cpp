@@ -22,6 +22,7 @@
 #include "core/PelvanApp.h"
 #include "plugins/PDControl/Kelto.h"
 #include "plugins/GDControl/GradeonPlugin.h"
+#include "plugins/Mapping/MappingPlugin.h"
 #include "plugins/PluginManager/Plugin.h"
 #include "plugins/PluginManager/PluginManager.h"
 #include "plugins/Steerline/SteerlinePlugin.h"
@@ -77,6 +78,7 @@ void InstallPanelServices(bool install)
         CLayerInfoPanel::InstallServices(CLayerInfoPanel::SServices());
         CVehicleConfigDisplay::SetSectionQuery(nullptr);
         CSystemPlugin::SetInfoItemFinder(nullptr);
+        CMappingPlugin::SetTrackThreadSource(nullptr);
         return;
     }
     CLayerInfoPanel::SServices panel;
@@ -90,6 +92,10 @@ void InstallPanelServices(bool install)
         return rate && rate->GetName() == QLatin1String(kSectionRateControllerName);
     });
     CSystemPlugin::SetInfoItemFinder(&CSystem::findPluginRunScreenItem);
+    CMappingPlugin::SetTrackThreadSource([]() -> CTrackLoggingThread* {
+        CPelvanApplication* app = CPelvanApplication::Instance();
+        return app ? app->GetOperationsManager().GetTrackLoggingThread() : nullptr;
+    });
 }
 
 CRootWindow* RootWindow()

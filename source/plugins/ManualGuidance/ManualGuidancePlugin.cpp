@@ -1,14 +1,28 @@
 #include "plugins/ManualGuidance/ManualGuidancePlugin.h"
 
+#include "core/Bus/NavDataMessage.h"
 #include "core/ControllerManager.h"
+#include "core/GUI/GUISubscriber.h"
+#include "core/GUI/Map/MapView2D.h"
 #include "core/GUI/Panels/GPSStatusPanel.h"
 #include "core/GUI/Pictures.h"
 #include "core/GUI/RunScreen.h"
+#include "core/GUI/UnitsTranslation.h"
+#include "core/Guidance/GPSConfigurationRecord.h"
 #include "core/Guidance/GPSCorrectionType.h"
+#include "core/Guidance/GPSData.h"
+#include "core/Preferences/PreferenceAccess.h"
+#include "core/Preferences/PreferencesEntry.h"
+#include "libs/fpl/base/FPLTypes.h"
 #include "plugins/PluginManager/PluginServices.h"
 #include "utilities/Configuration.h"
+#include "utilities/ProgramLog.h"
+#include "utilities/UnitsConverter.h"
 
 #include <QCoreApplication>
+#include <QStringList>
+
+#include <cmath>
 
 namespace {
 
@@ -19,6 +33,69 @@ const int kImplementKind = 4;
 const int kDefaultPort = 0;
 // The receiver settings' correction type while none is stored.
 const int kDefaultCorrectionType = eCorrectionOmniSTARHPXPVBS;
+// Receiver configuration events that carry a configuration record.
+const int kReceiverConfiguration = 0;
+const int kRTKCorrection = 8;
+const int kHighestNetworkId = 250;
+// Setting changes: the lightbar's settings.
+const int kLightbarSettingsChanged = 1;
+const double kDegreesPerRadian = 57.29577951308232;
+const char* const kDegreeSign = "\xc2\xb0";
+
+const char* const kItemCaptions[ManualGuidancePlugin::eItemCount] = {
+    QT_TRANSLATE_NOOP("ManualGuidancePlugin", "Altitude"),
+    QT_TRANSLATE_NOOP("ManualGuidancePlugin", "CMR Percent"),
+    QT_TRANSLATE_NOOP("ManualGuidancePlugin", "Correction Age"),
+    QT_TRANSLATE_NOOP("ManualGuidancePlugin", "Correction Type"),
+    QT_TRANSLATE_NOOP("ManualGuidancePlugin", "East"),
+    QT_TRANSLATE_NOOP("ManualGuidancePlugin", "GPS Status"),
+    QT_TRANSLATE_NOOP("ManualGuidancePlugin", "HDOP"),
+    QT_TRANSLATE_NOOP("ManualGuidancePlugin", "Heading"),
+    QT_TRANSLATE_NOOP("ManualGuidancePlugin", "H Error"),
+    QT_TRANSLATE_NOOP("ManualGuidancePlugin", "Latitude"),
+    QT_TRANSLATE_NOOP("ManualGuidancePlugin", "Longitude"),
+    QT_TRANSLATE_NOOP("ManualGuidancePlugin", "Network ID"),
+    QT_TRANSLATE_NOOP("ManualGuidancePlugin", "North"),
+    QT_TRANSLATE_NOOP("ManualGuidancePlugin", "Satellites"),
+    QT_TRANSLATE_NOOP("ManualGuidancePlugin", "Speed"),
+    QT_TRANSLATE_NOOP("ManualGuidancePlugin", "Up"),
+    QT_TRANSLATE_NOOP("ManualGuidancePlugin", "Offline Dist"),
+};
+
+QString Tr(const char* text)
+{
+    return QCoreApplication::translate("ManualGuidancePlugin", text);
+}
+
+QString NotAvailable()
+{
+    return Tr("n/a");
+}
+
+// The system's converter, or one of the units preference before it exists.
+const CUnitsConverter& Converter()
+{
+    if (const CUnitsConverter* converter = PreferenceAccess::UnitsConverter())
+        return *converter;
+    static CUnitsConverter fallback;
+    return fallback;
+}
+
+QString Length(double metres)
+{
+    return Converter().FormatLength(metres, CUnitsConverter::eAutoUnits, false);
+}
+
+// A local coordinate; "n/a" at the plane's edge and beyond.
+QString Coordinate(double metres)
+{
+    return std::fabs(metres) < ManualGuidancePlugin::kPlaneLimit ? Length(metres) : NotAvailable();
+}
+
+bool IsNull(double value)
+{
+    return !(std::fabs(value) < kFPLNullDouble);
+}
 
 } // namespace
 
@@ -26,11 +103,23 @@ ManualGuidancePlugin::ManualGuidancePlugin(int type)
     : CPlugin(type == kImplementGuidanceType ? "Implement Guidance" : "Manual Guidance", type, QPixmap()),
       m_Kind(type == kImplementGuidanceType ? kImplementKind : kVehicleKind)
 {
+    for (const char* caption : kItemCaptions)
+        m_infoItems.Append(new CInfoItem(Tr(caption)));
 }
 
 ManualGuidancePlugin::~ManualGuidancePlugin()
 {
     delete m_pStatusPanel.data();
+}
+
+QString ManualGuidancePlugin::name(int page)
+{
+    return page == 0 ? m_name : Tr("GPS Receiver");
+}
+
+QPixmap& ManualGuidancePlugin::icon(int page)
+{
+    return page == 0 ? m_icon : m_gpsIcon;
 }
 
 int ManualGuidancePlugin::selectedCorrectionType() const
@@ -45,26 +134,37 @@ void ManualGuidancePlugin::setConfiguration(ConfigItem* node)
     m_pGPSNode = node ? node->getItem("gps", true) : nullptr;
 }
 
+QString ManualGuidancePlugin::SafeRichText(const QString& text)
+{
+    static const QString kBreak = QStringLiteral("<br>");
+    QStringList lines = text.split(kBreak);
+    for (QString& line : lines)
+        line.replace('<', QLatin1String("&lt;")).replace('>', QLatin1String("&gt;"));
+    return lines.join(kBreak);
+}
+
 QString ManualGuidancePlugin::statusRow()
 {
-    const QString text = m_pReceiver ? m_pReceiver->GetStatusText()
-                                     : QCoreApplication::translate("ManualGuidancePlugin", "GPS<br>Connecting...");
+    const QString text = m_pReceiver ? SafeRichText(m_pReceiver->GetStatusText())
+                                     : Tr("GPS<br>Connecting...");
     return "<tr><td><img></td><td valign=\"middle\">" + text + "</td></tr>";
+}
+
+void ManualGuidancePlugin::fieldOpened()
+{
+    if (g_pPreferences && g_pPreferences->m_connectedToSteerline.Get())
+        CProgramLog::Log(eLogError, "Consistency check failed: %s",
+                         "!(::CurrentValue((g_pPreferences->m_connectedToSteerline)))");
+    if (g_pPreferences) {
+        m_bArrowTowardsLine = g_pPreferences->m_correctionMode.Get() == 0;
+        if (CMapView2D* view = m_pRunScreen ? m_pRunScreen->GetTopDownView() : nullptr)
+            view->SetVehicleIcon(g_pPreferences->m_vechicleIcon.Get(), g_pPreferences->m_vechicleColour.Get());
+    }
 }
 
 void ManualGuidancePlugin::start()
 {
     m_pReceiver = nullptr;
-    if (m_pRunScreen && !m_pStatusPanel) {
-        m_gpsIcon = Pictures::Load("gps_button.png");
-        m_gpsStaleIcon = Pictures::Load("gps_button_stale.png");
-        m_pStatusPanel = new CGPSStatusPanel(&m_gpsIcon, &m_gpsStaleIcon, m_Kind,
-                                             [this] { return selectedCorrectionType(); });
-    }
-    // The screen takes the panel into its status area at every start (a
-    // stop takes it out again) and has it hear the fixes.
-    if (m_pRunScreen && m_pStatusPanel)
-        m_pRunScreen->AddStatusPanel(m_pStatusPanel.data());
     SReceiverRequest request;
     request.m_pGPSNode = m_pGPSNode;
     request.m_Purpose = m_Kind;
@@ -78,6 +178,25 @@ void ManualGuidancePlugin::start()
     m_pReceiver = result.m_pComponent;
     // A receiver type without a component is logged by the controller manager.
     PluginServices::AddController(m_pReceiver);
+    if (m_pRunScreen && !m_pStatusPanel) {
+        m_gpsIcon = Pictures::Load("gps_button.png");
+        m_gpsStaleIcon = Pictures::Load("gps_button_stale.png");
+        m_icon = Pictures::Load(m_Kind == kVehicleKind ? "manual_guidance_icon.png"
+                                                       : "implement_monitoring_icon.png");
+        m_pStatusPanel = new CGPSStatusPanel(&m_gpsIcon, &m_gpsStaleIcon, m_Kind,
+                                             [this] { return selectedCorrectionType(); });
+    }
+    // The screen takes the panel into its status area at every start (a
+    // stop takes it out again) and has it hear the fixes.
+    if (m_pRunScreen && m_pStatusPanel)
+        m_pRunScreen->AddStatusPanel(m_pStatusPanel.data());
+    // The plugin manager's stop empties the subscriber's lists: register
+    // again at every start.
+    if (m_pGUISubscriber) {
+        m_pGUISubscriber->AddGPSEventListener(this);
+        m_pGUISubscriber->AddGuidanceListener(this);
+        m_pGUISubscriber->AddSettingChangeListener(this);
+    }
     m_bReceiverChanged = false;
 }
 
@@ -86,4 +205,131 @@ void ManualGuidancePlugin::stop()
     // The controller manager deletes its controllers when the system stops;
     // the next start makes a new component on the port.
     m_pReceiver = nullptr;
+}
+
+bool ManualGuidancePlugin::Visible(int index) const
+{
+    const CInfoItem* item = m_infoItems.GetItem(index);
+    return item && item->IsVisible();
+}
+
+void ManualGuidancePlugin::SetItem(int index, const QString& value)
+{
+    if (CInfoItem* item = m_infoItems.GetItem(index))
+        item->SetValue(value);
+}
+
+void ManualGuidancePlugin::OnGuidanceData(const SNavDataMessage* navData)
+{
+    if (!navData)
+        return;
+    const SGPSData* fix = m_Kind == kVehicleKind ? navData->m_pVehicleGPSData.get()
+                                                 : navData->m_pImplementGPSData.get();
+    if (fix && fix->m_DataSource == m_Kind)
+        UpdateFixItems(*fix);
+    if (navData->m_pNavParam && Visible(eOfflineDist))
+        UpdateOfflineItem(*navData);
+}
+
+void ManualGuidancePlugin::UpdateFixItems(const SGPSData& fix)
+{
+    const CUnitsTranslation units;
+    const bool valid = !fix.m_Position.IsNull();
+    const ENUPoint enu = valid ? fix.m_Position.GetENU() : ENUPoint{kFPLNullDouble, kFPLNullDouble, kFPLNullDouble};
+    if (Visible(eAltitude))
+        SetItem(eAltitude, valid ? Length(fix.m_Position.GetLLA().altitude) : NotAvailable());
+    if (Visible(eCMRPercent))
+        SetItem(eCMRPercent, fix.m_Percentage == 255 ? NotAvailable() : units.FormatValue(fix.m_Percentage, ePercent, 0));
+    if (Visible(eCorrectionAge))
+        SetItem(eCorrectionAge, IsNull(fix.m_CorrectionAge) ? NotAvailable()
+                                                            : units.FormatValue(fix.m_CorrectionAge, eSeconds, 1));
+    if (Visible(eCorrectionType)) {
+        QString text = NotAvailable();
+        m_StatusAssociation.GetCorrectionSourceText(fix.m_GPSQuality, text);
+        SetItem(eCorrectionType, text);
+    }
+    if (Visible(eEast))
+        SetItem(eEast, valid ? Coordinate(enu.east) : NotAvailable());
+    if (Visible(eGPSStatus)) {
+        QString text = NotAvailable();
+        m_StatusAssociation.GetSolutionText(fix.m_GPSQuality, text);
+        SetItem(eGPSStatus, text);
+    }
+    if (Visible(eHDOP))
+        SetItem(eHDOP, QString::asprintf("%.1f", static_cast<double>(fix.m_HDOP)));
+    if (Visible(eHeading))
+        SetItem(eHeading, IsNull(fix.m_Heading) ? NotAvailable()
+                                                : units.FormatValue(fix.m_Heading * kDegreesPerRadian, eDegrees, 2));
+    if (Visible(eHError))
+        SetItem(eHError, Length(fix.m_HorizontalError));
+    if (Visible(eLatitude) || Visible(eLongitude)) {
+        QString latitude = NotAvailable();
+        QString longitude = NotAvailable();
+        if (valid) {
+            // "DMS: 33°51'36.00"S, 151°12' 0.00"E, 40.000m": the first part and
+            // the one before the height, without the blank after the degrees.
+            QString dms = QString::fromUtf8(fix.m_Position.ToDMSString().c_str());
+            dms.remove(QStringLiteral("DMS: "));
+            dms.replace(QString::fromUtf8(kDegreeSign), QStringLiteral("*"));
+            dms.replace(QStringLiteral("* "), QStringLiteral("*"));
+            const QStringList parts = dms.split(QStringLiteral(", "));
+            if (parts.size() >= 3) {
+                latitude = parts.first();
+                longitude = parts.at(parts.size() - 2);
+                latitude.replace('*', QString::fromUtf8(kDegreeSign));
+                longitude.replace('*', QString::fromUtf8(kDegreeSign));
+            }
+        }
+        SetItem(eLatitude, latitude);
+        SetItem(eLongitude, longitude);
+    }
+    if (Visible(eNorth))
+        SetItem(eNorth, valid ? Coordinate(enu.north) : NotAvailable());
+    if (Visible(eSatellites))
+        SetItem(eSatellites, CUnitsTranslation::FormatInt(fix.m_NumSatellites));
+    if (Visible(eSpeed))
+        SetItem(eSpeed, IsNull(fix.m_Speed) ? NotAvailable() : Converter().FormatSpeed(fix.m_Speed, 2));
+    if (Visible(eUp))
+        SetItem(eUp, valid ? Coordinate(enu.up) : NotAvailable());
+}
+
+void ManualGuidancePlugin::UpdateOfflineItem(const SNavDataMessage& navData)
+{
+    // The record's first two doubles: the vehicle's and the implement's
+    // published cross-track values.
+    const FPL_GuidanceInfo& nav = *navData.m_pNavParam;
+    const double value = m_Kind == kVehicleKind ? nav.LookAheadXTE : nav.Spare0;
+    QString text = NotAvailable();
+    if (std::fabs(value) < kCrossTrackLimit) {
+        const double magnitude = std::fabs(value);
+        if (magnitude <= kOnLine) {
+            text = Converter().FormatDistance(value, 2);
+        } else {
+            const bool towards = m_bArrowTowardsLine.load();
+            const char arrow = (value < 0.0) == towards ? '<' : '>';
+            text = QString::asprintf("%c ", arrow) + Converter().FormatDistance(magnitude, 2);
+        }
+    }
+    SetItem(eOfflineDist, text);
+}
+
+void ManualGuidancePlugin::OnGPSEvent(const SGPSEvent& event)
+{
+    const auto* message = event.GetConfigurationMessage<SGPSConfigurationInfoMessage>();
+    const SGPSConfigurationInfo* info = message && message->m_pInfo ? message->m_pInfo.get() : nullptr;
+    if (event.GetType() != kReceiverConfiguration || !info)
+        return;
+    // The radio's network id for the receiver settings form; commands to
+    // the radio itself go through the receiver component.
+    m_RTKNetworkID = info->m_RTKNetworkID;
+    if (info->m_Purpose == m_Kind && info->m_SelectedCorrectionType == kRTKCorrection) {
+        const int id = info->m_RTKNetworkID;
+        SetItem(eNetworkID, id >= 1 && id <= kHighestNetworkId ? QString::number(id) : NotAvailable());
+    }
+}
+
+void ManualGuidancePlugin::OnSettingChange(int id)
+{
+    if (id == kLightbarSettingsChanged && g_pPreferences)
+        m_bArrowTowardsLine = g_pPreferences->m_correctionMode.Get() == 0;
 }
