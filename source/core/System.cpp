@@ -22,6 +22,7 @@
 #include "core/PelvanApp.h"
 #include "plugins/PDControl/Kelto.h"
 #include "plugins/GDControl/GradeonPlugin.h"
+#include "core/Operations/Coverage/TrackLoggingThread.h"
 #include "plugins/Mapping/MappingPlugin.h"
 #include "plugins/PluginManager/Plugin.h"
 #include "plugins/PluginManager/PluginManager.h"
@@ -78,7 +79,7 @@ void InstallPanelServices(bool install)
         CLayerInfoPanel::InstallServices(CLayerInfoPanel::SServices());
         CVehicleConfigDisplay::SetSectionQuery(nullptr);
         CSystemPlugin::SetInfoItemFinder(nullptr);
-        CMappingPlugin::SetTrackThreadSource(nullptr);
+        CMappingPlugin::SetNearestPointSource(nullptr);
         return;
     }
     CLayerInfoPanel::SServices panel;
@@ -92,9 +93,14 @@ void InstallPanelServices(bool install)
         return rate && rate->GetName() == QLatin1String(kSectionRateControllerName);
     });
     CSystemPlugin::SetInfoItemFinder(&CSystem::findPluginRunScreenItem);
-    CMappingPlugin::SetTrackThreadSource([]() -> CTrackLoggingThread* {
+    CMappingPlugin::SetNearestPointSource([](SNearestPointFeature& nearest) {
         CPelvanApplication* app = CPelvanApplication::Instance();
-        return app ? app->GetOperationsManager().GetTrackLoggingThread() : nullptr;
+        CTrackLoggingThread* thread = app ? app->GetOperationsManager().GetTrackLoggingThread() : nullptr;
+        if (!thread)
+            return false;
+        // Without a point feature the distance stays null.
+        thread->GetNearestPointFeature(nearest);
+        return true;
     });
 }
 
