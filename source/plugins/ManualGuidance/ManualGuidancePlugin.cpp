@@ -11,7 +11,6 @@
 #include "core/Guidance/GPSConfigurationRecord.h"
 #include "core/Guidance/GPSCorrectionType.h"
 #include "core/Guidance/GPSData.h"
-#include "core/Preferences/PreferenceAccess.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "libs/fpl/base/FPLTypes.h"
 #include "plugins/PluginManager/PluginServices.h"
@@ -72,24 +71,11 @@ QString NotAvailable()
     return Tr("n/a");
 }
 
-// The system's converter, or one of the units preference before it exists.
-const CUnitsConverter& Converter()
-{
-    if (const CUnitsConverter* converter = PreferenceAccess::UnitsConverter())
-        return *converter;
-    static CUnitsConverter fallback;
-    return fallback;
-}
-
-QString Length(double metres)
-{
-    return Converter().FormatLength(metres, CUnitsConverter::eAutoUnits, false);
-}
 
 // A local coordinate; "n/a" at the plane's edge and beyond.
 QString Coordinate(double metres)
 {
-    return std::fabs(metres) < ManualGuidancePlugin::kPlaneLimit ? Length(metres) : NotAvailable();
+    return std::fabs(metres) < ManualGuidancePlugin::kPlaneLimit ? CUnitsTranslation::FormatLength(metres) : NotAvailable();
 }
 
 bool IsNull(double value)
@@ -237,7 +223,7 @@ void ManualGuidancePlugin::UpdateFixItems(const SGPSData& fix)
     const bool valid = !fix.m_Position.IsNull();
     const ENUPoint enu = valid ? fix.m_Position.GetENU() : ENUPoint{kFPLNullDouble, kFPLNullDouble, kFPLNullDouble};
     if (Visible(eAltitude))
-        SetItem(eAltitude, valid ? Length(fix.m_Position.GetLLA().altitude) : NotAvailable());
+        SetItem(eAltitude, valid ? CUnitsTranslation::FormatLength(fix.m_Position.GetLLA().altitude) : NotAvailable());
     if (Visible(eCMRPercent))
         SetItem(eCMRPercent, fix.m_Percentage == 255 ? NotAvailable() : units.FormatValue(fix.m_Percentage, ePercent, 0));
     if (Visible(eCorrectionAge))
@@ -261,7 +247,7 @@ void ManualGuidancePlugin::UpdateFixItems(const SGPSData& fix)
         SetItem(eHeading, IsNull(fix.m_Heading) ? NotAvailable()
                                                 : units.FormatValue(fix.m_Heading * kDegreesPerRadian, eDegrees, 2));
     if (Visible(eHError))
-        SetItem(eHError, Length(fix.m_HorizontalError));
+        SetItem(eHError, CUnitsTranslation::FormatLength(fix.m_HorizontalError));
     if (Visible(eLatitude) || Visible(eLongitude)) {
         QString latitude = NotAvailable();
         QString longitude = NotAvailable();
@@ -288,7 +274,7 @@ void ManualGuidancePlugin::UpdateFixItems(const SGPSData& fix)
     if (Visible(eSatellites))
         SetItem(eSatellites, CUnitsTranslation::FormatInt(fix.m_NumSatellites));
     if (Visible(eSpeed))
-        SetItem(eSpeed, IsNull(fix.m_Speed) ? NotAvailable() : Converter().FormatSpeed(fix.m_Speed, 2));
+        SetItem(eSpeed, IsNull(fix.m_Speed) ? NotAvailable() : CUnitsTranslation::Units().FormatSpeed(fix.m_Speed, 2));
     if (Visible(eUp))
         SetItem(eUp, valid ? Coordinate(enu.up) : NotAvailable());
 }
@@ -303,11 +289,11 @@ void ManualGuidancePlugin::UpdateOfflineItem(const SNavDataMessage& navData)
     if (std::fabs(value) < kCrossTrackLimit) {
         const double magnitude = std::fabs(value);
         if (magnitude <= kOnLine) {
-            text = Converter().FormatDistance(value, 2);
+            text = CUnitsTranslation::Units().FormatDistance(value, 2);
         } else {
             const bool towards = m_bArrowTowardsLine.load();
             const char arrow = (value < 0.0) == towards ? '<' : '>';
-            text = QString::asprintf("%c ", arrow) + Converter().FormatDistance(magnitude, 2);
+            text = QString::asprintf("%c ", arrow) + CUnitsTranslation::Units().FormatDistance(magnitude, 2);
         }
     }
     SetItem(eOfflineDist, text);

@@ -1,5 +1,6 @@
 #include "plugins/Mapping/MappingPlugin.h"
 
+#include "core/Bus/BusMessageTypes.h"
 #include "core/Bus/NavDataMessage.h"
 #include "core/Field/Field.h"
 #include "core/GUI/GUISubscriber.h"
@@ -8,9 +9,10 @@
 #include "core/GUI/Map/MapView3D.h"
 #include "core/GUI/Pictures.h"
 #include "core/GUI/RunScreen.h"
+#include "core/GUI/UnitsTranslation.h"
 #include "core/Guidance/GPSData.h"
+#include "core/Guidance/GenerationMessages.h"
 #include "core/Operations/Coverage/TrackLoggingThread.h"
-#include "core/Preferences/PreferenceAccess.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "libs/fpl/base/FPLGeometry.h"
 #include "libs/fpl/base/FPLLock.h"
@@ -31,15 +33,8 @@ namespace {
 
 const double kPi = 3.14159265358979323846;
 const QChar kDegree(176);
-// Operation events (bus type 11) the plugin acts on.
-const int kEventNewGuidanceLine = 9;
-const int kEventSwathsChanged = 10;
-const int kEventNewBoundarySwath = 11;
-const int kEventRedrawMarkers = 12;
-const int kEventTrackingOff = 18;
+// The averaged point feature is finished (operation event).
 const int kEventPointFeatureFinished = 32;
-// Notices (bus type 1).
-const int kNoticeBAllowed = 15;
 // Operator commands (bus type 0).
 const int kCommandAutoguideOn = 3;
 const int kCommandAutoguideOff = 5;
@@ -76,18 +71,6 @@ std::function<void()>& PauseChangeHook()
     return hook;
 }
 
-const CUnitsConverter& Converter()
-{
-    if (const CUnitsConverter* converter = PreferenceAccess::UnitsConverter())
-        return *converter;
-    static CUnitsConverter fallback;
-    return fallback;
-}
-
-QString Length(double metres)
-{
-    return Converter().FormatLength(metres, CUnitsConverter::eAutoUnits, false);
-}
 
 bool IsNullPoint(const ENUPoint& point)
 {
@@ -261,6 +244,9 @@ void CMappingPlugin::fieldOpened()
         m_bSetAAllowed = true;
     for (CMappingPagePart* part : m_Parts)
         part->FieldOpened();
+    // FreeForm: the pattern thread sets up its passes.
+    if (m_Pattern.load() == kPatternFreeForm && m_pGUISubscriber)
+        m_pGUISubscriber->Publish(std::make_shared<SThreadedMessage>(kOperationEventMessage, eOpPatternFreeform));
     RefreshToolbar();
     UpdateItems();
 }
@@ -312,20 +298,20 @@ void CMappingPlugin::UpdateItems()
 void CMappingPlugin::OnOperationEvent(const SOperationEvent& event)
 {
     switch (event.m_nEvent) {
-    case kEventSwathsChanged:
+    case eOpNewSwath:
         RefreshToolbar();
         TakeLibraryPoints();
         RedrawMarkers();
         break;
-    case kEventNewGuidanceLine:
-    case kEventNewBoundarySwath:
+    case eOpStoredSwathLoaded:
+    case eOpSwathsChanged:
         TakeLibraryPoints();
         RedrawMarkers();
         break;
-    case kEventRedrawMarkers:
+    case eOpNewBoundarySwath:
         RedrawMarkers();
         break;
-    case kEventTrackingOff:
+    case eOpCurrentSwathChanged:
         if (m_Pattern.load() == kPatternFreeForm)
             RefreshToolbar();
         break;
@@ -346,7 +332,7 @@ void CMappingPlugin::OnStateChange(const SStateChangeEvent& event)
 
 void CMappingPlugin::OnViewControlEvent(int id)
 {
-    if (id == kNoticeBAllowed)
+    if (id == eNoticeBPointAllowed)
         m_bBAllowed = m_bDefining.load();
     RefreshToolbar();
 }
@@ -437,7 +423,7 @@ void CMappingPlugin::UpdatePauseItems()
         relative = r / (kPi / 180.0);
     }
     if (Visible(eDistToPause))
-        SetItem(eDistToPause, Length(distance));
+        SetItem(eDistToPause, CUnitsTranslation::FormatLength(distance));
     if (Visible(eHeadingToPause))
         SetItem(eHeadingToPause, RelativeDirection(relative, QStringLiteral("0") + kDegree));
 }
@@ -454,7 +440,7 @@ void CMappingPlugin::UpdateFeatureItems()
     const bool known = std::fabs(nearest.m_Distance) < kFPLNullDouble;
     const QString none = Tr("n/a");
     if (Visible(eDistToFeature))
-        SetItem(eDistToFeature, known ? Length(nearest.m_Distance) : none);
+        SetItem(eDistToFeature, known ? CUnitsTranslation::FormatLength(nearest.m_Distance) : none);
     if (Visible(eHeadingToFeature)) {
         QString text = none;
         if (known) {
@@ -494,7 +480,7 @@ void CMappingPlugin::UpdateSwathItems()
     }
     FPL_Unlock();
     if (Visible(eSwathLength))
-        SetItem(eSwathLength, Length(length));
+        SetItem(eSwathLength, CUnitsTranslation::FormatLength(length));
     if (Visible(eSwathPoints))
         SetItem(eSwathPoints, QString::asprintf("%d", points));
     if (Visible(eSwathNumber)) {

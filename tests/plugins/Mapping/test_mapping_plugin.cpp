@@ -28,6 +28,7 @@
 
 #include <QStackedWidget>
 
+#include <atomic>
 #include <cmath>
 #include <thread>
 #include <memory>
@@ -255,18 +256,17 @@ TEST_F(MappingPluginTest, SwathNumberAndCountsFromTheCurrentSwath)
     }
     // While another thread holds the library the items wait for the next record.
     FPL_SetCurrentSwathId({5, 1});
-    bool held = false;
+    std::atomic<bool> release{false};
     std::thread holder([&] {
         FPL_ScopedLock lock;
-        held = true;
-        while (held)
+        while (!release.load())
             std::this_thread::yield();
     });
     while (!FPL_LockHeldByAnyThread())
         std::this_thread::yield();
     plugin->OnGuidanceData(Record(0, 0, 0).get());
     EXPECT_EQ(Value(CMappingPlugin::eSwathNumber), kNA);
-    held = false;
+    release = true;
     holder.join();
     plugin->OnGuidanceData(Record(0, 0, 0).get());
     EXPECT_EQ(Value(CMappingPlugin::eSwathNumber), "5R");
