@@ -71,7 +71,6 @@ QString NotAvailable()
     return Tr("n/a");
 }
 
-
 // A local coordinate; "n/a" at the plane's edge and beyond.
 QString Coordinate(double metres)
 {
@@ -193,17 +192,6 @@ void ManualGuidancePlugin::stop()
     m_pReceiver = nullptr;
 }
 
-bool ManualGuidancePlugin::Visible(int index) const
-{
-    const CInfoItem* item = m_infoItems.GetItem(index);
-    return item && item->IsVisible();
-}
-
-void ManualGuidancePlugin::SetItem(int index, const QString& value)
-{
-    if (CInfoItem* item = m_infoItems.GetItem(index))
-        item->SetValue(value);
-}
 
 void ManualGuidancePlugin::OnGuidanceData(const SNavDataMessage* navData)
 {
@@ -213,7 +201,7 @@ void ManualGuidancePlugin::OnGuidanceData(const SNavDataMessage* navData)
                                                  : navData->m_pImplementGPSData.get();
     if (fix && fix->m_DataSource == m_Kind)
         UpdateFixItems(*fix);
-    if (navData->m_pNavParam && Visible(eOfflineDist))
+    if (navData->m_pNavParam && m_infoItems.IsItemVisible(eOfflineDist))
         UpdateOfflineItem(*navData);
 }
 
@@ -222,33 +210,33 @@ void ManualGuidancePlugin::UpdateFixItems(const SGPSData& fix)
     const CUnitsTranslation units;
     const bool valid = !fix.m_Position.IsNull();
     const ENUPoint enu = valid ? fix.m_Position.GetENU() : ENUPoint{kFPLNullDouble, kFPLNullDouble, kFPLNullDouble};
-    if (Visible(eAltitude))
-        SetItem(eAltitude, valid ? CUnitsTranslation::FormatLength(fix.m_Position.GetLLA().altitude) : NotAvailable());
-    if (Visible(eCMRPercent))
-        SetItem(eCMRPercent, fix.m_Percentage == 255 ? NotAvailable() : units.FormatValue(fix.m_Percentage, ePercent, 0));
-    if (Visible(eCorrectionAge))
-        SetItem(eCorrectionAge, IsNull(fix.m_CorrectionAge) ? NotAvailable()
+    if (m_infoItems.IsItemVisible(eAltitude))
+        m_infoItems.SetItemValue(eAltitude, valid ? CUnitsTranslation::FormatLength(fix.m_Position.GetLLA().altitude) : NotAvailable());
+    if (m_infoItems.IsItemVisible(eCMRPercent))
+        m_infoItems.SetItemValue(eCMRPercent, fix.m_Percentage == 255 ? NotAvailable() : units.FormatValue(fix.m_Percentage, ePercent, 0));
+    if (m_infoItems.IsItemVisible(eCorrectionAge))
+        m_infoItems.SetItemValue(eCorrectionAge, IsNull(fix.m_CorrectionAge) ? NotAvailable()
                                                             : units.FormatValue(fix.m_CorrectionAge, eSeconds, 1));
-    if (Visible(eCorrectionType)) {
+    if (m_infoItems.IsItemVisible(eCorrectionType)) {
         QString text = NotAvailable();
         m_StatusAssociation.GetCorrectionSourceText(fix.m_GPSQuality, text);
-        SetItem(eCorrectionType, text);
+        m_infoItems.SetItemValue(eCorrectionType, text);
     }
-    if (Visible(eEast))
-        SetItem(eEast, valid ? Coordinate(enu.east) : NotAvailable());
-    if (Visible(eGPSStatus)) {
+    if (m_infoItems.IsItemVisible(eEast))
+        m_infoItems.SetItemValue(eEast, valid ? Coordinate(enu.east) : NotAvailable());
+    if (m_infoItems.IsItemVisible(eGPSStatus)) {
         QString text = NotAvailable();
         m_StatusAssociation.GetSolutionText(fix.m_GPSQuality, text);
-        SetItem(eGPSStatus, text);
+        m_infoItems.SetItemValue(eGPSStatus, text);
     }
-    if (Visible(eHDOP))
-        SetItem(eHDOP, QString::asprintf("%.1f", static_cast<double>(fix.m_HDOP)));
-    if (Visible(eHeading))
-        SetItem(eHeading, IsNull(fix.m_Heading) ? NotAvailable()
+    if (m_infoItems.IsItemVisible(eHDOP))
+        m_infoItems.SetItemValue(eHDOP, QString::asprintf("%.1f", static_cast<double>(fix.m_HDOP)));
+    if (m_infoItems.IsItemVisible(eHeading))
+        m_infoItems.SetItemValue(eHeading, IsNull(fix.m_Heading) ? NotAvailable()
                                                 : units.FormatValue(fix.m_Heading * kDegreesPerRadian, eDegrees, 2));
-    if (Visible(eHError))
-        SetItem(eHError, CUnitsTranslation::FormatLength(fix.m_HorizontalError));
-    if (Visible(eLatitude) || Visible(eLongitude)) {
+    if (m_infoItems.IsItemVisible(eHError))
+        m_infoItems.SetItemValue(eHError, CUnitsTranslation::FormatLength(fix.m_HorizontalError));
+    if (m_infoItems.IsItemVisible(eLatitude) || m_infoItems.IsItemVisible(eLongitude)) {
         QString latitude = NotAvailable();
         QString longitude = NotAvailable();
         if (valid) {
@@ -266,17 +254,17 @@ void ManualGuidancePlugin::UpdateFixItems(const SGPSData& fix)
                 longitude.replace('*', QString::fromUtf8(kDegreeSign));
             }
         }
-        SetItem(eLatitude, latitude);
-        SetItem(eLongitude, longitude);
+        m_infoItems.SetItemValue(eLatitude, latitude);
+        m_infoItems.SetItemValue(eLongitude, longitude);
     }
-    if (Visible(eNorth))
-        SetItem(eNorth, valid ? Coordinate(enu.north) : NotAvailable());
-    if (Visible(eSatellites))
-        SetItem(eSatellites, CUnitsTranslation::FormatInt(fix.m_NumSatellites));
-    if (Visible(eSpeed))
-        SetItem(eSpeed, IsNull(fix.m_Speed) ? NotAvailable() : CUnitsTranslation::Units().FormatSpeed(fix.m_Speed, 2));
-    if (Visible(eUp))
-        SetItem(eUp, valid ? Coordinate(enu.up) : NotAvailable());
+    if (m_infoItems.IsItemVisible(eNorth))
+        m_infoItems.SetItemValue(eNorth, valid ? Coordinate(enu.north) : NotAvailable());
+    if (m_infoItems.IsItemVisible(eSatellites))
+        m_infoItems.SetItemValue(eSatellites, CUnitsTranslation::FormatInt(fix.m_NumSatellites));
+    if (m_infoItems.IsItemVisible(eSpeed))
+        m_infoItems.SetItemValue(eSpeed, IsNull(fix.m_Speed) ? NotAvailable() : CUnitsTranslation::Units().FormatSpeed(fix.m_Speed, 2));
+    if (m_infoItems.IsItemVisible(eUp))
+        m_infoItems.SetItemValue(eUp, valid ? Coordinate(enu.up) : NotAvailable());
 }
 
 void ManualGuidancePlugin::UpdateOfflineItem(const SNavDataMessage& navData)
@@ -296,7 +284,7 @@ void ManualGuidancePlugin::UpdateOfflineItem(const SNavDataMessage& navData)
             text = QString::asprintf("%c ", arrow) + CUnitsTranslation::Units().FormatDistance(magnitude, 2);
         }
     }
-    SetItem(eOfflineDist, text);
+    m_infoItems.SetItemValue(eOfflineDist, text);
 }
 
 void ManualGuidancePlugin::OnGPSEvent(const SGPSEvent& event)
@@ -310,7 +298,7 @@ void ManualGuidancePlugin::OnGPSEvent(const SGPSEvent& event)
     m_RTKNetworkID = info->m_RTKNetworkID;
     if (info->m_Purpose == m_Kind && info->m_SelectedCorrectionType == kRTKCorrection) {
         const int id = info->m_RTKNetworkID;
-        SetItem(eNetworkID, id >= 1 && id <= kHighestNetworkId ? QString::number(id) : NotAvailable());
+        m_infoItems.SetItemValue(eNetworkID, id >= 1 && id <= kHighestNetworkId ? QString::number(id) : NotAvailable());
     }
 }
 

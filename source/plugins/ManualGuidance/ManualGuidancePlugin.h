@@ -105,8 +105,6 @@ public:
 private:
     void UpdateFixItems(const SGPSData& fix);
     void UpdateOfflineItem(const SNavDataMessage& navData);
-    void SetItem(int index, const QString& value);
-    bool Visible(int index) const;
 
     int m_Kind;
     ConfigItem* m_pGPSNode = nullptr;

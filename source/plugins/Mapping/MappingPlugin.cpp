@@ -71,7 +71,6 @@ std::function<void()>& PauseChangeHook()
     return hook;
 }
 
-
 bool IsNullPoint(const ENUPoint& point)
 {
     return !(std::fabs(point.east) < kFPLNullDouble) || !(std::fabs(point.north) < kFPLNullDouble);
@@ -391,21 +390,10 @@ void CMappingPlugin::RedrawMarkers()
     }
 }
 
-bool CMappingPlugin::Visible(int index) const
-{
-    const CInfoItem* item = m_infoItems.GetItem(index);
-    return item && item->IsVisible();
-}
-
-void CMappingPlugin::SetItem(int index, const QString& value)
-{
-    if (CInfoItem* item = m_infoItems.GetItem(index))
-        item->SetValue(value);
-}
 
 void CMappingPlugin::UpdatePauseItems()
 {
-    if (!Visible(eDistToPause) && !Visible(eHeadingToPause))
+    if (!m_infoItems.IsItemVisible(eDistToPause) && !m_infoItems.IsItemVisible(eHeadingToPause))
         return;
     double distance = 0.0;
     double relative = 0.0;
@@ -422,41 +410,41 @@ void CMappingPlugin::UpdatePauseItems()
             r -= 2.0 * kPi;
         relative = r / (kPi / 180.0);
     }
-    if (Visible(eDistToPause))
-        SetItem(eDistToPause, CUnitsTranslation::FormatLength(distance));
-    if (Visible(eHeadingToPause))
-        SetItem(eHeadingToPause, RelativeDirection(relative, QStringLiteral("0") + kDegree));
+    if (m_infoItems.IsItemVisible(eDistToPause))
+        m_infoItems.SetItemValue(eDistToPause, CUnitsTranslation::FormatLength(distance));
+    if (m_infoItems.IsItemVisible(eHeadingToPause))
+        m_infoItems.SetItemValue(eHeadingToPause, RelativeDirection(relative, QStringLiteral("0") + kDegree));
 }
 
 void CMappingPlugin::UpdateFeatureItems()
 {
     if (!NearestSource())
         return;
-    if (!Visible(eDistToFeature) && !Visible(eHeadingToFeature) && !Visible(eNearestPointName))
+    if (!m_infoItems.IsItemVisible(eDistToFeature) && !m_infoItems.IsItemVisible(eHeadingToFeature) && !m_infoItems.IsItemVisible(eNearestPointName))
         return;
     SNearestPointFeature nearest;
     if (!NearestSource()(nearest))
         return;
     const bool known = std::fabs(nearest.m_Distance) < kFPLNullDouble;
     const QString none = Tr("n/a");
-    if (Visible(eDistToFeature))
-        SetItem(eDistToFeature, known ? CUnitsTranslation::FormatLength(nearest.m_Distance) : none);
-    if (Visible(eHeadingToFeature)) {
+    if (m_infoItems.IsItemVisible(eDistToFeature))
+        m_infoItems.SetItemValue(eDistToFeature, known ? CUnitsTranslation::FormatLength(nearest.m_Distance) : none);
+    if (m_infoItems.IsItemVisible(eHeadingToFeature)) {
         QString text = none;
         if (known) {
             const double heading = std::fabs(m_Heading) < kFPLNullDouble ? m_Heading : 0.0;
             const double r = FPL_NormalizeAngle(nearest.m_Bearing * kPi / 180.0 - heading) * 180.0 / kPi;
             text = RelativeDirection(r, QStringLiteral("0.0") + kDegree);
         }
-        SetItem(eHeadingToFeature, text);
+        m_infoItems.SetItemValue(eHeadingToFeature, text);
     }
-    if (Visible(eNearestPointName))
-        SetItem(eNearestPointName, known ? nearest.m_Name : none);
+    if (m_infoItems.IsItemVisible(eNearestPointName))
+        m_infoItems.SetItemValue(eNearestPointName, known ? nearest.m_Name : none);
 }
 
 void CMappingPlugin::UpdateSwathItems()
 {
-    if (!Visible(eSwathLength) && !Visible(eSwathPoints) && !Visible(eSwathNumber))
+    if (!m_infoItems.IsItemVisible(eSwathLength) && !m_infoItems.IsItemVisible(eSwathPoints) && !m_infoItems.IsItemVisible(eSwathNumber))
         return;
     // The tables belong to the guidance and pattern threads: read them
     // under the library lock, and only when it is free at once, so that a
@@ -479,11 +467,11 @@ void CMappingPlugin::UpdateSwathItems()
         }
     }
     FPL_Unlock();
-    if (Visible(eSwathLength))
-        SetItem(eSwathLength, CUnitsTranslation::FormatLength(length));
-    if (Visible(eSwathPoints))
-        SetItem(eSwathPoints, QString::asprintf("%d", points));
-    if (Visible(eSwathNumber)) {
+    if (m_infoItems.IsItemVisible(eSwathLength))
+        m_infoItems.SetItemValue(eSwathLength, CUnitsTranslation::FormatLength(length));
+    if (m_infoItems.IsItemVisible(eSwathPoints))
+        m_infoItems.SetItemValue(eSwathPoints, QString::asprintf("%d", points));
+    if (m_infoItems.IsItemVisible(eSwathNumber)) {
         QString text = Tr("n/a");
         const int n = current.number;
         if (current.kind != 0 && n >= -kSwathNumberLimit && n <= kSwathNumberLimit) {
@@ -493,6 +481,6 @@ void CMappingPlugin::UpdateSwathItems()
                 text = current.kind == kSwathKindHeadland ? QString::asprintf("H%d", n)
                                                           : (n < 1 ? QStringLiteral("AB0") : QString::asprintf("%dR", n));
         }
-        SetItem(eSwathNumber, text);
+        m_infoItems.SetItemValue(eSwathNumber, text);
     }
 }
