@@ -234,7 +234,11 @@ void CPauseSkip::onSkipClick()
         return;
     }
     const double y = ReduceToSwath(x, width);
-    if (!FPL_SkipPattern(y))
+    // The entry of a line skip is positive to the right of the line's
+    // direction (a positive cross-track, the vehicle right of the line, is
+    // undone by a shift to the right); the library moves a line to its left
+    // for a positive distance. Rings and circles grow outward either way.
+    if (!FPL_SkipPattern(mode == kKeypadRightLeft ? -y : y))
         return;
     if (headland)
         p.m_HeadlandShift = x;

@@ -35,8 +35,9 @@ protected:
         GuiTest::SetUp();
         // Keypad entries in metres.
         preferences.m_globalSettingsUnits.Set(0);
-        ASSERT_TRUE(RunScreenTestSupport::OpenRunScreen(field, subscriber, screen, map));
+        // The library first: its start clears the plane's origin.
         FPL_Init();
+        ASSERT_TRUE(RunScreenTestSupport::OpenRunScreen(field, subscriber, screen, map));
         FPL_SetImplementGeometry(kWidth, 0.0, 0.0, 10.0);
         plugin = std::make_unique<CMappingPlugin>();
         plugin->setRunScreen(screen);
@@ -52,6 +53,7 @@ protected:
         delete screen;
         FPL_ClearMainSwaths();
         FPL_ClearHeadlandSwaths();
+        FPL_ClearBoundaries();
         FPL_ltp_clear_origin();
         GuiTest::TearDown();
     }
