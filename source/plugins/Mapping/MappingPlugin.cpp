@@ -20,6 +20,9 @@
 #include "libs/fpl/freeform/FPLFreeForm.h"
 #include "libs/fpl/swaths/FPLReferencePoints.h"
 #include "libs/fpl/swaths/FPLSwaths.h"
+#include "plugins/Mapping/FeatureButtons.h"
+#include "plugins/Mapping/GuidanceToolbar.h"
+#include "plugins/Mapping/PauseSkip.h"
 #include "utilities/UnitsConverter.h"
 
 #include <QButtonGroup>
@@ -192,6 +195,14 @@ void CMappingPlugin::runSetup(bool noFieldOpen, int page)
 
 void CMappingPlugin::start()
 {
+    if (m_Parts.empty()) {
+        // The toolbar first: the pause and skip part and the feature buttons
+        // work on its buttons, and refresh after it.
+        auto* toolbar = new CGuidanceToolbar(this);
+        AddPagePart(toolbar);
+        AddPagePart(new CPauseSkip(this, toolbar));
+        AddPagePart(new CFeatureButtons(this, toolbar));
+    }
     if (m_icon.isNull())
         m_icon = Pictures::Load("mapping_icon.png");
     // The plugin manager's stop empties the subscriber's lists: register
@@ -334,6 +345,8 @@ void CMappingPlugin::OnViewControlEvent(int id)
     if (id == eNoticeBPointAllowed)
         m_bBAllowed = m_bDefining.load();
     RefreshToolbar();
+    for (CMappingPagePart* part : m_Parts)
+        part->ViewControlEvent(id);
 }
 
 void CMappingPlugin::OnCoreUIEvent(int id)

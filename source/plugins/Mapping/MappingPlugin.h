@@ -52,6 +52,8 @@ public:
     // An operation event (bus type 11) or operator command (bus type 0).
     virtual void OperationEvent(int id) { Q_UNUSED(id); }
     virtual void CoreUIEvent(int id) { Q_UNUSED(id); }
+    // A notice (bus type 1), after the plugin has taken it.
+    virtual void ViewControlEvent(int id) { Q_UNUSED(id); }
 };
 
 class CMappingPlugin : public CPlugin,
@@ -120,6 +122,9 @@ public:
     void SetButtonId(int page, int kind, int id);
     int FeatureKind(int button) const;
     void SetFeatureKind(int button, int kind);
+
+    // The open field's object (null before the plugin manager sets it).
+    CField* Field() const { return m_pField; }
 
     // Values of the last guidance record (GUI thread).
     const LLAPoint& GetVehicleLLA() const { return m_VehicleLLA; }
