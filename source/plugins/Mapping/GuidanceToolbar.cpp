@@ -73,8 +73,9 @@ bool IsNullPoint(const ENUPoint& point)
 CPosition PositionOf(const ENUPoint& point)
 {
     CPosition position;
-    if (!IsNullPoint(point))
-        position.SetENU(point.east, point.north, point.up);
+    // The pattern thread takes the point's latitude and longitude.
+    if (!IsNullPoint(point) && position.SetENU(point.east, point.north, point.up))
+        position.UpdateLLA();
     return position;
 }
 
