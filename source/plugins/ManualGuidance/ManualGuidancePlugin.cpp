@@ -1,5 +1,6 @@
 #include "plugins/ManualGuidance/ManualGuidancePlugin.h"
 
+#include "core/Bus/BusMessageTypes.h"
 #include "core/Bus/NavDataMessage.h"
 #include "core/ControllerManager.h"
 #include "core/GUI/GUISubscriber.h"
@@ -32,12 +33,11 @@ const int kImplementKind = 4;
 const int kDefaultPort = 0;
 // The receiver settings' correction type while none is stored.
 const int kDefaultCorrectionType = eCorrectionOmniSTARHPXPVBS;
-// Receiver configuration events that carry a configuration record.
-const int kReceiverConfiguration = 0;
 const int kRTKCorrection = 8;
 const int kHighestNetworkId = 250;
 // Setting changes: the lightbar's settings.
 const int kLightbarSettingsChanged = 1;
+const int kPortSettingsChanged = 5;
 const double kDegreesPerRadian = 57.29577951308232;
 const char* const kDegreeSign = "\xc2\xb0";
 
@@ -291,14 +291,28 @@ void ManualGuidancePlugin::OnGPSEvent(const SGPSEvent& event)
 {
     const auto* message = event.GetConfigurationMessage<SGPSConfigurationInfoMessage>();
     const SGPSConfigurationInfo* info = message && message->m_pInfo ? message->m_pInfo.get() : nullptr;
-    if (event.GetType() != kReceiverConfiguration || !info)
-        return;
-    // The radio's network id for the receiver settings form; commands to
-    // the radio itself go through the receiver component.
-    m_RTKNetworkID = info->m_RTKNetworkID;
-    if (info->m_Purpose == m_Kind && info->m_SelectedCorrectionType == kRTKCorrection) {
-        const int id = info->m_RTKNetworkID;
-        m_infoItems.SetItemValue(eNetworkID, id >= 1 && id <= kHighestNetworkId ? QString::number(id) : NotAvailable());
+    switch (event.GetType()) {
+    case eGPSReceiverReport:
+        if (!info)
+            return;
+        // The radio's network id for the receiver settings form.
+        m_RTKNetworkID = info->m_RTKNetworkID;
+        if (info->m_Purpose == m_Kind && info->m_SelectedCorrectionType == kRTKCorrection) {
+            const int id = info->m_RTKNetworkID;
+            m_infoItems.SetItemValue(eNetworkID, id >= 1 && id <= kHighestNetworkId ? QString::number(id) : NotAvailable());
+        }
+        break;
+    case eGPSSettingsFormChoice:
+    case eGPSRootWindowNetworkId:
+        // Only a receiver with its own radio takes it.
+        if (info && selectedCorrectionType() == kRTKCorrection)
+            PluginServices::ReceiverRequest(m_pReceiver, eReceiverSetNetworkId, info->m_RTKNetworkID);
+        break;
+    case eGPSRequestReports:
+        PluginServices::ReceiverRequest(m_pReceiver, eReceiverPublishConfiguration);
+        break;
+    default:
+        break;
     }
 }
 
@@ -306,4 +320,6 @@ void ManualGuidancePlugin::OnSettingChange(int id)
 {
     if (id == kLightbarSettingsChanged && g_pPreferences)
         m_bArrowTowardsLine = g_pPreferences->m_correctionMode.Get() == 0;
+    else if (id == kPortSettingsChanged)
+        PluginServices::ReceiverRequest(m_pReceiver, eReceiverReconnectPort);
 }

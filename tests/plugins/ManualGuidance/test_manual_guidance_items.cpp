@@ -10,6 +10,8 @@
 #include "libs/fpl/base/FPLTypes.h"
 #include "plugins/ManualGuidance/ManualGuidancePlugin.h"
 #include "plugins/PluginManager/PluginServices.h"
+#include "core/ControllerManager.h"
+#include "utilities/Configuration.h"
 #include "utilities/UnitsConverter.h"
 
 #include "GuiHarness.h"
@@ -21,6 +23,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 using namespace GuiHarness;
 
@@ -359,6 +362,78 @@ TEST_F(ManualGuidanceScreenTest, APortInUseLeavesNoReceiverNoPanelAndNoListeners
     EXPECT_EQ(subscriber->GuidanceListenerCount(), before);
     EXPECT_TRUE(vehicle->needsRestart());
     CloseModals();
+}
+
+// A receiver component that only has a name.
+class CFakeReceiver : public CAbstractController
+{
+public:
+    CFakeReceiver() : CAbstractController(1) {}
+    int GetType() override { return 0; }
+    QString GetName() override { return "Fake receiver"; }
+    bool IsReady() override { return true; }
+};
+
+TEST_F(ManualGuidanceScreenTest, ReceiverEventsAndPortChangesGoToTheReceiverComponent)
+{
+    CFakeReceiver receiver;
+    struct SRequest
+    {
+        int request;
+        int value;
+        bool operator==(const SRequest& o) const { return request == o.request && value == o.value; }
+    };
+    std::vector<SRequest> requests;
+    SPluginServices services;
+    services.makeReceiver = [&receiver](const SReceiverRequest&) {
+        SReceiverResult result;
+        result.m_bPortAvailable = true;
+        result.m_pComponent = &receiver;
+        return result;
+    };
+    services.addController = [](CAbstractController*) {};
+    services.receiverRequest = [&](CAbstractController* component, int request, int value) {
+        EXPECT_EQ(component, &receiver);
+        requests.push_back({request, value});
+        return true;
+    };
+    PluginServices::Install(services);
+    ConfigItem node("Manual Guidance");
+    vehicle = std::make_unique<ManualGuidancePlugin>(2);
+    vehicle->setConfiguration(&node);
+    vehicle->setGUISubscriber(subscriber.get());
+    vehicle->start();
+    ASSERT_EQ(vehicle->receiver(), &receiver);
+
+    struct Case
+    {
+        const char* what;
+        int correction; // the plugin's configured correction type
+        std::function<void()> act;
+        std::vector<SRequest> expected;
+    };
+    auto event = [this](int type, int id) {
+        SGPSConfigurationInfo info;
+        info.m_RTKNetworkID = id;
+        vehicle->OnGPSEvent(SGPSEvent(type, std::make_shared<SGPSConfigurationInfoMessage>(type, info)));
+    };
+    const Case cases[] = {
+        {"form's network id with RTK", 8, [&] { event(3, 42); }, {{eReceiverSetNetworkId, 42}}},
+        {"root window's network id with RTK", 8, [&] { event(13, 7); }, {{eReceiverSetNetworkId, 7}}},
+        {"network id without RTK", 4, [&] { event(3, 42); }, {}},
+        {"field's network id", 8, [&] { event(12, 42); }, {}},
+        {"reports wanted", 4, [&] { vehicle->OnGPSEvent(SGPSEvent(7, nullptr)); }, {{eReceiverPublishConfiguration, 0}}},
+        {"receiver's own report", 8, [&] { event(0, 42); }, {}},
+        {"port settings changed", 4, [&] { vehicle->OnSettingChange(5); }, {{eReceiverReconnectPort, 0}}},
+        {"lightbar settings changed", 4, [&] { vehicle->OnSettingChange(1); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        node.setInt("gps.selected_correction_type", c.correction);
+        requests.clear();
+        c.act();
+        EXPECT_TRUE(requests == c.expected) << requests.size() << " requests";
+    }
 }
 
 } // namespace
