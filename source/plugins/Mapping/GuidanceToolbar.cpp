@@ -65,15 +65,10 @@ ENUPoint NullPoint()
     return ENUPoint{kFPLNullDouble, kFPLNullDouble, kFPLNullDouble};
 }
 
-bool IsNullPoint(const ENUPoint& point)
-{
-    return !(std::fabs(point.east) < kFPLNullDouble) || !(std::fabs(point.north) < kFPLNullDouble);
-}
-
 CPosition PositionOf(const ENUPoint& point)
 {
     CPosition position;
-    if (!IsNullPoint(point))
+    if (!CGuidanceToolbar::IsNullPoint(point))
         position.SetENU(point.east, point.north, point.up);
     return position;
 }
@@ -106,6 +101,11 @@ double RowSpacing()
 }
 
 } // namespace
+
+bool CGuidanceToolbar::IsNullPoint(const ENUPoint& point)
+{
+    return !(std::fabs(point.east) < kFPLNullDouble) || !(std::fabs(point.north) < kFPLNullDouble);
+}
 
 void CGuidanceToolbar::SetSwathFormRunner(SwathFormRunner runner)
 {
@@ -285,8 +285,13 @@ ENUPoint CGuidanceToolbar::VehiclePoint() const
 
 bool CGuidanceToolbar::FreeFormPathStored() const
 {
-    FPL_ScopedLock lock;
-    return _fpl_RecordedSwathCount > 0;
+    // Refreshes come with guidance records: never wait for a long
+    // generation step, take the last answer while the lock is busy.
+    if (FPL_TryLock()) {
+        m_bFreeFormPathStored = _fpl_RecordedSwathCount > 0;
+        FPL_Unlock();
+    }
+    return m_bFreeFormPathStored;
 }
 
 bool CGuidanceToolbar::NextPathAllowed() const

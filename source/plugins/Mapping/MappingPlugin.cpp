@@ -67,9 +67,9 @@ QString Tr(const char* text)
     return QCoreApplication::translate("CMappingPlugin", text);
 }
 
-std::function<CTrackLoggingThread*()>& TrackThreadSource()
+CMappingPlugin::NearestPointSource& NearestSource()
 {
-    static std::function<CTrackLoggingThread*()> source;
+    static CMappingPlugin::NearestPointSource source;
     return source;
 }
 
@@ -137,9 +137,9 @@ CMappingPlugin::~CMappingPlugin()
     delete m_pPage.data();
 }
 
-void CMappingPlugin::SetTrackThreadSource(std::function<CTrackLoggingThread*()> source)
+void CMappingPlugin::SetNearestPointSource(NearestPointSource source)
 {
-    TrackThreadSource() = std::move(source);
+    NearestSource() = std::move(source);
 }
 
 void CMappingPlugin::SetPauseChangeHook(std::function<void()> hook)
@@ -457,13 +457,14 @@ void CMappingPlugin::UpdatePauseItems()
 
 void CMappingPlugin::UpdateFeatureItems()
 {
-    CTrackLoggingThread* thread = TrackThreadSource() ? TrackThreadSource()() : nullptr;
-    if (!thread)
+    if (!NearestSource())
         return;
     if (!Visible(eDistToFeature) && !Visible(eHeadingToFeature) && !Visible(eNearestPointName))
         return;
     SNearestPointFeature nearest;
-    const bool known = thread->GetNearestPointFeature(nearest) && std::fabs(nearest.m_Distance) < kFPLNullDouble;
+    if (!NearestSource()(nearest))
+        return;
+    const bool known = std::fabs(nearest.m_Distance) < kFPLNullDouble;
     const QString none = Tr("n/a");
     if (Visible(eDistToFeature))
         SetItem(eDistToFeature, known ? Length(nearest.m_Distance) : none);

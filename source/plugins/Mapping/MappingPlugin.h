@@ -30,7 +30,6 @@
 #include <vector>
 
 class CAbstractMap;
-class CTrackLoggingThread;
 class QWidget;
 struct SNearestPointFeature;
 
@@ -155,9 +154,11 @@ public:
     std::atomic<bool> m_bAreaRecording{false};
     std::atomic<bool> m_bPointRecording{false};
 
-    // Where the plugin finds the current field's track-logging thread (the
-    // system object installs it; null clears it).
-    static void SetTrackThreadSource(std::function<CTrackLoggingThread*()> source);
+    // Asks the current field's track-logging thread for the nearest point
+    // feature; false while there is no such thread (the system object
+    // installs it; null clears it).
+    typedef std::function<bool(SNearestPointFeature&)> NearestPointSource;
+    static void SetNearestPointSource(NearestPointSource source);
     // Called when the field gains or loses its pause position (the System
     // plugin's information bar follows it); null clears it.
     static void SetPauseChangeHook(std::function<void()> hook);
