@@ -65,16 +65,11 @@ ENUPoint NullPoint()
     return ENUPoint{kFPLNullDouble, kFPLNullDouble, kFPLNullDouble};
 }
 
-bool IsNullPoint(const ENUPoint& point)
-{
-    return !(std::fabs(point.east) < kFPLNullDouble) || !(std::fabs(point.north) < kFPLNullDouble);
-}
-
 CPosition PositionOf(const ENUPoint& point)
 {
     CPosition position;
     // The pattern thread takes the point's latitude and longitude.
-    if (!IsNullPoint(point) && position.SetENU(point.east, point.north, point.up))
+    if (!CGuidanceToolbar::IsNullPoint(point) && position.SetENU(point.east, point.north, point.up))
         position.UpdateLLA();
     return position;
 }
@@ -107,6 +102,11 @@ double RowSpacing()
 }
 
 } // namespace
+
+bool CGuidanceToolbar::IsNullPoint(const ENUPoint& point)
+{
+    return !(std::fabs(point.east) < kFPLNullDouble) || !(std::fabs(point.north) < kFPLNullDouble);
+}
 
 void CGuidanceToolbar::SetSwathFormRunner(SwathFormRunner runner)
 {
@@ -286,8 +286,13 @@ ENUPoint CGuidanceToolbar::VehiclePoint() const
 
 bool CGuidanceToolbar::FreeFormPathStored() const
 {
-    FPL_ScopedLock lock;
-    return _fpl_RecordedSwathCount > 0;
+    // Refreshes come with guidance records: never wait for a long
+    // generation step, take the last answer while the lock is busy.
+    if (FPL_TryLock()) {
+        m_bFreeFormPathStored = _fpl_RecordedSwathCount > 0;
+        FPL_Unlock();
+    }
+    return m_bFreeFormPathStored;
 }
 
 bool CGuidanceToolbar::NextPathAllowed() const

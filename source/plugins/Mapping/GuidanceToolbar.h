@@ -81,6 +81,9 @@ public:
     int VisiblePage() const;
     void RaisePage(int page);
 
+    // True for a point with an unset east or north.
+    static bool IsNullPoint(const ENUPoint& point);
+
     // Captions of the Swaths button, following the definition state.
     void RefreshSwathsCaption();
 
@@ -125,6 +128,8 @@ private:
     CMappingPlugin* m_pPlugin;
     // The buttons by their window id (the plugin keeps the ids by page and kind).
     std::vector<QPointer<QPushButton>> m_Buttons;
+    // Whether the library holds a FreeForm path, as last read.
+    mutable bool m_bFreeFormPathStored = false;
 };
 
 #endif

@@ -45,11 +45,6 @@ double Wrap2Pi(double angle)
     return a;
 }
 
-bool IsNullPoint(const ENUPoint& point)
-{
-    return !(std::fabs(point.east) < kFPLNullDouble) || !(std::fabs(point.north) < kFPLNullDouble);
-}
-
 } // namespace
 
 CPauseSkip::CPauseSkip(CMappingPlugin* plugin, CGuidanceToolbar* toolbar) : m_pPlugin(plugin), m_pToolbar(toolbar)
@@ -103,7 +98,7 @@ void CPauseSkip::onPauseClick()
     CField* field = m_pPlugin->Field();
     const ENUPoint vehicle = m_pPlugin->GetVehicleENU();
     CPosition position;
-    if (field && !IsNullPoint(vehicle) && position.SetENU(vehicle.east, vehicle.north, vehicle.up) &&
+    if (field && !CGuidanceToolbar::IsNullPoint(vehicle) && position.SetENU(vehicle.east, vehicle.north, vehicle.up) &&
         !position.IsNull()) {
         if (field->HasPausePosition()) {
             field->ClearPausePosition();
@@ -163,12 +158,13 @@ void CPauseSkip::UpdateAlongLine()
     bool along = false;
     if (std::fabs(crossTrack) < kCrossTrackLimit && p.m_bFieldOpen.load() && !p.m_bAutoguide.load() &&
         !p.m_bDefining.load() && std::fabs(heading) < kHeadingLimit && std::fabs(lineHeading) < kHeadingLimit) {
-        bool defined;
-        {
-            FPL_ScopedLock lock;
-            defined = FPL_IsPatternDefined();
+        // Every guidance record passes here: never wait for a long
+        // generation step, take the last answer while the lock is busy.
+        if (FPL_TryLock()) {
+            m_bPatternDefined = FPL_IsPatternDefined();
+            FPL_Unlock();
         }
-        along = defined && HeadsAlongLine(heading, lineHeading);
+        along = m_bPatternDefined && HeadsAlongLine(heading, lineHeading);
     }
     if (along != p.m_bAlongLine.load()) {
         p.m_bAlongLine = along;

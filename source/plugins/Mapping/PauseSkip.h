@@ -60,6 +60,8 @@ private:
 
     CMappingPlugin* m_pPlugin;
     CGuidanceToolbar* m_pToolbar;
+    // The library's pattern-defined flag as last read.
+    bool m_bPatternDefined = false;
 };
 
 #endif

@@ -51,18 +51,17 @@ protected:
     void Open(const SButtonFeature (&features)[4])
     {
         CPreferences& p = *m_preferences;
-        p.m_activeFeatureName1.Set(features[0].name);
-        p.m_activeFeatureId1.Set(features[0].id);
-        p.m_activeFeatureIType1.Set(features[0].kind);
-        p.m_activeFeatureName2.Set(features[1].name);
-        p.m_activeFeatureId2.Set(features[1].id);
-        p.m_activeFeatureIType2.Set(features[1].kind);
-        p.m_activeFeatureName3.Set(features[2].name);
-        p.m_activeFeatureId3.Set(features[2].id);
-        p.m_activeFeatureIType3.Set(features[2].kind);
-        p.m_activeFeatureName4.Set(features[3].name);
-        p.m_activeFeatureId4.Set(features[3].id);
-        p.m_activeFeatureIType4.Set(features[3].kind);
+        CPreferencesEntry<std::string>* names[4] = {&p.m_activeFeatureName1, &p.m_activeFeatureName2,
+                                                    &p.m_activeFeatureName3, &p.m_activeFeatureName4};
+        CPreferencesEntry<int>* ids[4] = {&p.m_activeFeatureId1, &p.m_activeFeatureId2, &p.m_activeFeatureId3,
+                                          &p.m_activeFeatureId4};
+        CPreferencesEntry<int>* kinds[4] = {&p.m_activeFeatureIType1, &p.m_activeFeatureIType2,
+                                            &p.m_activeFeatureIType3, &p.m_activeFeatureIType4};
+        for (int i = 0; i < 4; ++i) {
+            names[i]->Set(features[i].name);
+            ids[i]->Set(features[i].id);
+            kinds[i]->Set(features[i].kind);
+        }
         m_plugin = std::make_unique<CMappingPlugin>();
         m_plugin->setField(m_field.get());
         m_plugin->start();
