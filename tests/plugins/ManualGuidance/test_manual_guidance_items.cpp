@@ -286,6 +286,21 @@ TEST(ManualGuidanceStatusRow, ReceiverTextKeepsItsLineBreaksAndLosesOtherMarkup)
         EXPECT_EQ(ManualGuidancePlugin::SafeRichText(c.text), c.expected) << c.text;
 }
 
+// Every port free; the receiver made is the given component (the test
+// keeps it).
+SPluginServices FreePortServices(CAbstractController* component)
+{
+    SPluginServices services;
+    services.makeReceiver = [component](const SReceiverRequest&) {
+        SReceiverResult result;
+        result.m_bPortAvailable = true;
+        result.m_pComponent = component;
+        return result;
+    };
+    services.addController = [](CAbstractController*) {};
+    return services;
+}
+
 class ManualGuidanceScreenTest : public GuiTest
 {
 protected:
@@ -294,15 +309,8 @@ protected:
         GuiTest::SetUp();
         ASSERT_TRUE(RunScreenTestSupport::OpenRunScreen(field, subscriber, screen, map));
         PreferenceAccess::SetUnitsConverter(&metric);
-        SPluginServices services;
         // A free port; a receiver type without a component.
-        services.makeReceiver = [](const SReceiverRequest&) {
-            SReceiverResult result;
-            result.m_bPortAvailable = true;
-            return result;
-        };
-        services.addController = [](CAbstractController*) {};
-        PluginServices::Install(services);
+        PluginServices::Install(FreePortServices(nullptr));
         subscriber->Start();
     }
     void TearDown() override
@@ -384,14 +392,7 @@ TEST_F(ManualGuidanceScreenTest, ReceiverEventsAndPortChangesGoToTheReceiverComp
         bool operator==(const SRequest& o) const { return request == o.request && value == o.value; }
     };
     std::vector<SRequest> requests;
-    SPluginServices services;
-    services.makeReceiver = [&receiver](const SReceiverRequest&) {
-        SReceiverResult result;
-        result.m_bPortAvailable = true;
-        result.m_pComponent = &receiver;
-        return result;
-    };
-    services.addController = [](CAbstractController*) {};
+    SPluginServices services = FreePortServices(&receiver);
     services.receiverRequest = [&](CAbstractController* component, int request, int value) {
         EXPECT_EQ(component, &receiver);
         requests.push_back({request, value});
