@@ -68,8 +68,9 @@ ENUPoint NullPoint()
 CPosition PositionOf(const ENUPoint& point)
 {
     CPosition position;
-    if (!CGuidanceToolbar::IsNullPoint(point))
-        position.SetENU(point.east, point.north, point.up);
+    // The pattern thread takes the point's latitude and longitude.
+    if (!CGuidanceToolbar::IsNullPoint(point) && position.SetENU(point.east, point.north, point.up))
+        position.UpdateLLA();
     return position;
 }
 

@@ -1,5 +1,6 @@
 #include "plugins/Mapping/MappingPlugin.h"
 
+#include "core/Bus/BusMessageTypes.h"
 #include "core/Bus/NavDataMessage.h"
 #include "core/Field/Field.h"
 #include "core/GUI/GUISubscriber.h"
@@ -8,9 +9,10 @@
 #include "core/GUI/Map/MapView3D.h"
 #include "core/GUI/Pictures.h"
 #include "core/GUI/RunScreen.h"
+#include "core/GUI/UnitsTranslation.h"
 #include "core/Guidance/GPSData.h"
+#include "core/Guidance/GenerationMessages.h"
 #include "core/Operations/Coverage/TrackLoggingThread.h"
-#include "core/Preferences/PreferenceAccess.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "libs/fpl/base/FPLGeometry.h"
 #include "libs/fpl/base/FPLLock.h"
@@ -34,15 +36,8 @@ namespace {
 
 const double kPi = 3.14159265358979323846;
 const QChar kDegree(176);
-// Operation events (bus type 11) the plugin acts on.
-const int kEventNewGuidanceLine = 9;
-const int kEventSwathsChanged = 10;
-const int kEventNewBoundarySwath = 11;
-const int kEventRedrawMarkers = 12;
-const int kEventTrackingOff = 18;
+// The averaged point feature is finished (operation event).
 const int kEventPointFeatureFinished = 32;
-// Notices (bus type 1).
-const int kNoticeBAllowed = 15;
 // Operator commands (bus type 0).
 const int kCommandAutoguideOn = 3;
 const int kCommandAutoguideOff = 5;
@@ -77,19 +72,6 @@ std::function<void()>& PauseChangeHook()
 {
     static std::function<void()> hook;
     return hook;
-}
-
-const CUnitsConverter& Converter()
-{
-    if (const CUnitsConverter* converter = PreferenceAccess::UnitsConverter())
-        return *converter;
-    static CUnitsConverter fallback;
-    return fallback;
-}
-
-QString Length(double metres)
-{
-    return Converter().FormatLength(metres, CUnitsConverter::eAutoUnits, false);
 }
 
 bool IsNullPoint(const ENUPoint& point)
@@ -272,6 +254,9 @@ void CMappingPlugin::fieldOpened()
         m_bSetAAllowed = true;
     for (CMappingPagePart* part : m_Parts)
         part->FieldOpened();
+    // FreeForm: the pattern thread sets up its passes.
+    if (m_Pattern.load() == kPatternFreeForm && m_pGUISubscriber)
+        m_pGUISubscriber->Publish(std::make_shared<SThreadedMessage>(kOperationEventMessage, eOpPatternFreeform));
     RefreshToolbar();
     UpdateItems();
 }
@@ -323,20 +308,20 @@ void CMappingPlugin::UpdateItems()
 void CMappingPlugin::OnOperationEvent(const SOperationEvent& event)
 {
     switch (event.m_nEvent) {
-    case kEventSwathsChanged:
+    case eOpNewSwath:
         RefreshToolbar();
         TakeLibraryPoints();
         RedrawMarkers();
         break;
-    case kEventNewGuidanceLine:
-    case kEventNewBoundarySwath:
+    case eOpStoredSwathLoaded:
+    case eOpSwathsChanged:
         TakeLibraryPoints();
         RedrawMarkers();
         break;
-    case kEventRedrawMarkers:
+    case eOpNewBoundarySwath:
         RedrawMarkers();
         break;
-    case kEventTrackingOff:
+    case eOpCurrentSwathChanged:
         if (m_Pattern.load() == kPatternFreeForm)
             RefreshToolbar();
         break;
@@ -357,7 +342,7 @@ void CMappingPlugin::OnStateChange(const SStateChangeEvent& event)
 
 void CMappingPlugin::OnViewControlEvent(int id)
 {
-    if (id == kNoticeBAllowed)
+    if (id == eNoticeBPointAllowed)
         m_bBAllowed = m_bDefining.load();
     RefreshToolbar();
     for (CMappingPagePart* part : m_Parts)
@@ -418,21 +403,10 @@ void CMappingPlugin::RedrawMarkers()
     }
 }
 
-bool CMappingPlugin::Visible(int index) const
-{
-    const CInfoItem* item = m_infoItems.GetItem(index);
-    return item && item->IsVisible();
-}
-
-void CMappingPlugin::SetItem(int index, const QString& value)
-{
-    if (CInfoItem* item = m_infoItems.GetItem(index))
-        item->SetValue(value);
-}
 
 void CMappingPlugin::UpdatePauseItems()
 {
-    if (!Visible(eDistToPause) && !Visible(eHeadingToPause))
+    if (!m_infoItems.IsItemVisible(eDistToPause) && !m_infoItems.IsItemVisible(eHeadingToPause))
         return;
     double distance = 0.0;
     double relative = 0.0;
@@ -449,41 +423,41 @@ void CMappingPlugin::UpdatePauseItems()
             r -= 2.0 * kPi;
         relative = r / (kPi / 180.0);
     }
-    if (Visible(eDistToPause))
-        SetItem(eDistToPause, Length(distance));
-    if (Visible(eHeadingToPause))
-        SetItem(eHeadingToPause, RelativeDirection(relative, QStringLiteral("0") + kDegree));
+    if (m_infoItems.IsItemVisible(eDistToPause))
+        m_infoItems.SetItemValue(eDistToPause, CUnitsTranslation::FormatLength(distance));
+    if (m_infoItems.IsItemVisible(eHeadingToPause))
+        m_infoItems.SetItemValue(eHeadingToPause, RelativeDirection(relative, QStringLiteral("0") + kDegree));
 }
 
 void CMappingPlugin::UpdateFeatureItems()
 {
     if (!NearestSource())
         return;
-    if (!Visible(eDistToFeature) && !Visible(eHeadingToFeature) && !Visible(eNearestPointName))
+    if (!m_infoItems.IsItemVisible(eDistToFeature) && !m_infoItems.IsItemVisible(eHeadingToFeature) && !m_infoItems.IsItemVisible(eNearestPointName))
         return;
     SNearestPointFeature nearest;
     if (!NearestSource()(nearest))
         return;
     const bool known = std::fabs(nearest.m_Distance) < kFPLNullDouble;
     const QString none = Tr("n/a");
-    if (Visible(eDistToFeature))
-        SetItem(eDistToFeature, known ? Length(nearest.m_Distance) : none);
-    if (Visible(eHeadingToFeature)) {
+    if (m_infoItems.IsItemVisible(eDistToFeature))
+        m_infoItems.SetItemValue(eDistToFeature, known ? CUnitsTranslation::FormatLength(nearest.m_Distance) : none);
+    if (m_infoItems.IsItemVisible(eHeadingToFeature)) {
         QString text = none;
         if (known) {
             const double heading = std::fabs(m_Heading) < kFPLNullDouble ? m_Heading : 0.0;
             const double r = FPL_NormalizeAngle(nearest.m_Bearing * kPi / 180.0 - heading) * 180.0 / kPi;
             text = RelativeDirection(r, QStringLiteral("0.0") + kDegree);
         }
-        SetItem(eHeadingToFeature, text);
+        m_infoItems.SetItemValue(eHeadingToFeature, text);
     }
-    if (Visible(eNearestPointName))
-        SetItem(eNearestPointName, known ? nearest.m_Name : none);
+    if (m_infoItems.IsItemVisible(eNearestPointName))
+        m_infoItems.SetItemValue(eNearestPointName, known ? nearest.m_Name : none);
 }
 
 void CMappingPlugin::UpdateSwathItems()
 {
-    if (!Visible(eSwathLength) && !Visible(eSwathPoints) && !Visible(eSwathNumber))
+    if (!m_infoItems.IsItemVisible(eSwathLength) && !m_infoItems.IsItemVisible(eSwathPoints) && !m_infoItems.IsItemVisible(eSwathNumber))
         return;
     // The tables belong to the guidance and pattern threads: read them
     // under the library lock, and only when it is free at once, so that a
@@ -506,11 +480,11 @@ void CMappingPlugin::UpdateSwathItems()
         }
     }
     FPL_Unlock();
-    if (Visible(eSwathLength))
-        SetItem(eSwathLength, Length(length));
-    if (Visible(eSwathPoints))
-        SetItem(eSwathPoints, QString::asprintf("%d", points));
-    if (Visible(eSwathNumber)) {
+    if (m_infoItems.IsItemVisible(eSwathLength))
+        m_infoItems.SetItemValue(eSwathLength, CUnitsTranslation::FormatLength(length));
+    if (m_infoItems.IsItemVisible(eSwathPoints))
+        m_infoItems.SetItemValue(eSwathPoints, QString::asprintf("%d", points));
+    if (m_infoItems.IsItemVisible(eSwathNumber)) {
         QString text = Tr("n/a");
         const int n = current.number;
         if (current.kind != 0 && n >= -kSwathNumberLimit && n <= kSwathNumberLimit) {
@@ -520,6 +494,6 @@ void CMappingPlugin::UpdateSwathItems()
                 text = current.kind == kSwathKindHeadland ? QString::asprintf("H%d", n)
                                                           : (n < 1 ? QStringLiteral("AB0") : QString::asprintf("%dR", n));
         }
-        SetItem(eSwathNumber, text);
+        m_infoItems.SetItemValue(eSwathNumber, text);
     }
 }

@@ -169,8 +169,6 @@ private:
     void UpdatePauseItems();
     void UpdateFeatureItems();
     void UpdateSwathItems();
-    void SetItem(int index, const QString& value);
-    bool Visible(int index) const;
     void TakeLibraryPoints();
     std::vector<CAbstractMap*> Maps() const;
 

@@ -68,6 +68,13 @@ public:
     // plugin's type in the upper 16 bits, the item's index in the lower;
     // -1 empty) and marks those items visible.
     void FillInfoSlots();
+    // FillInfoSlots again: the map setup form calls it once it stored the
+    // slot preferences.
+    void ApplyStatusItems();
+    // Refills the bar: while the field has a pause position it shows the
+    // Mapping plugin's distance and heading to it, else the chosen items.
+    void UpdateInfoBar();
+    bool InfoBarShowsPause() const { return m_bBarShowsPause; }
     // Finds a plugin's item by that number; installed by the system object.
     static void SetInfoItemFinder(std::function<CInfoItem*(int)> finder);
 
@@ -82,6 +89,8 @@ private:
     std::unique_ptr<CInfoOverlay> m_pInfoOverlay;
     std::unique_ptr<CInfoBarOverlay> m_pInfoBar;
     std::unique_ptr<CNorthArrowOverlay> m_pNorthArrow;
+    // The bar shows the way to the pause position (UpdateInfoBar).
+    bool m_bBarShowsPause = false;
 };
 
 #endif
