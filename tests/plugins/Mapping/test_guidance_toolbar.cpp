@@ -202,6 +202,10 @@ TEST_F(ToolbarTest, TheAntennaOffsetMovesAToTheRightOfTheVehicle)
         const ENUPoint a = points->m_Position1.GetENU();
         EXPECT_NEAR(a.east, c.east, 1e-9);
         EXPECT_NEAR(a.north, c.north, 1e-9);
+        // The pattern thread reads the point's latitude and longitude.
+        const LLAPoint lla = points->m_Position1.GetLLA();
+        EXPECT_NEAR(lla.latitude, -33.86, 0.01);
+        EXPECT_NEAR(lla.longitude, 151.20, 0.01);
         EXPECT_TRUE(points->m_Position2.IsNull());
         plugin->fieldClosing();
     }
