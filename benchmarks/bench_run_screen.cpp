@@ -1,7 +1,11 @@
 // The run screen fed navigation records over the bus at 10 and 20 Hz (and at
 // 50 Hz, faster than it draws): each record moves the vehicle on both maps
 // (the main one redrawn for every record, the small one for every fourth),
-// sets the lightbar and reaches a status panel. Reported per rate:
+// sets the lightbar and reaches a status panel. With plugins=1 (at 20 Hz)
+// the System, Mapping and Manual Guidance plugins run on the screen as well,
+// every one of their information items shown and computed for each record,
+// the System plugin's bar and overlay drawn over the main map. Reported per
+// rate:
 //   p50_ms, p99_ms  from a record's publication to the first main-map
 //                   picture put on the screen after the screen took it;
 //   gui_busy        the GUI thread's processor time over the run's length;
@@ -26,6 +30,10 @@
 #include "core/Operations/Coverage/CoverageLayer.h"
 #include "core/Operations/CoveragePolygon.h"
 #include "libs/fpl/base/FPLLocalTangentPlane.h"
+#include "plugins/ManualGuidance/ManualGuidancePlugin.h"
+#include "plugins/Mapping/MappingPlugin.h"
+#include "plugins/PluginManager/PluginServices.h"
+#include "plugins/System/SystemPlugin.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -41,6 +49,7 @@
 #include <ctime>
 #include <memory>
 #include <thread>
+#include <vector>
 #include <vector>
 
 namespace {
@@ -173,6 +182,7 @@ private:
 void BM_RunScreenRecords(benchmark::State& state)
 {
     const int hz = static_cast<int>(state.range(0));
+    const bool withPlugins = state.range(1) != 0;
     const int records = hz * 8; // eight seconds
     FPL_ltp_set_origin(LLAPoint{-33.86, 151.20, 40.0});
     CField field;
@@ -191,6 +201,37 @@ void BM_RunScreenRecords(benchmark::State& state)
     screen->AddMapItem(&probe, false);
     CTakenCounter counter(&probe);
     subscriber.AddGuidanceListener(screen);
+    // The plugins as the plugin manager starts them; their listeners come
+    // before the counter, so a record counts as taken once they had it.
+    CSystemPlugin systemPlugin;
+    CMappingPlugin mappingPlugin;
+    ManualGuidancePlugin guidancePlugin(2);
+    std::vector<CPlugin*> plugins;
+    if (withPlugins) {
+        SPluginServices services;
+        services.makeReceiver = [](const SReceiverRequest&) {
+            SReceiverResult result;
+            result.m_bPortAvailable = true;
+            return result;
+        };
+        services.addController = [](CAbstractController*) {};
+        PluginServices::Install(services);
+        plugins = {&systemPlugin, &mappingPlugin, &guidancePlugin};
+        CSystemPlugin::SetInfoItemFinder([&plugins](int id) -> CInfoItem* {
+            for (CPlugin* plugin : plugins)
+                if (plugin->type() == (id >> 16))
+                    return plugin->infoItems().GetItem(id & 0xffff);
+            return nullptr;
+        });
+        for (CPlugin* plugin : plugins) {
+            plugin->setField(&field);
+            plugin->setRunScreen(screen);
+            plugin->setGUISubscriber(&subscriber);
+            plugin->start();
+            for (int i = 0; i < plugin->infoItems().Count(); ++i)
+                plugin->infoItems().GetItem(i)->SetVisible(true);
+        }
+    }
     subscriber.AddGuidanceListener(&counter);
     screen->show();
     CDrawThread::Instance()->Start();
@@ -230,6 +271,14 @@ void BM_RunScreenRecords(benchmark::State& state)
                 record->m_pSecondImplementGPSData = std::make_shared<SGPSData>();
                 record->m_CrossTrackError = 0.3 * std::sin(i / 10.0);
                 record->m_ImplementCrossTrackError = 1e308;
+                auto nav = std::make_shared<FPL_GuidanceInfo>();
+                *nav = FPL_GuidanceInfo{};
+                nav->LookAheadXTE = record->m_CrossTrackError;
+                nav->Spare0 = 1e308;
+                nav->PathHeading = 0.0;
+                record->m_pNavParam = nav;
+                fix->m_DataSource = 1;
+                fix->m_QualityLevel = 3;
                 probe.published[static_cast<std::size_t>(i)] = NowNs();
                 g_Dispatcher.Publish(record);
             }
@@ -284,11 +333,21 @@ void BM_RunScreenRecords(benchmark::State& state)
     subscriber.Stop(5000);
     CDrawThread::Instance()->Stop();
     screen->RemovePluginItems();
+    if (withPlugins) {
+        CSystemPlugin::SetInfoItemFinder(nullptr);
+        PluginServices::Uninstall();
+    }
     delete panel;
     delete screen;
     FPL_ltp_clear_origin();
 }
-BENCHMARK(BM_RunScreenRecords)->Arg(10)->Arg(20)->Arg(50)->ArgName("hz")->Iterations(1)->UseRealTime()->Unit(
+BENCHMARK(BM_RunScreenRecords)
+    ->Args({10, 0})
+    ->Args({20, 0})
+    ->Args({50, 0})
+    ->Args({20, 1})
+    ->ArgNames({"hz", "plugins"})
+    ->Iterations(1)->UseRealTime()->Unit(
     benchmark::kMillisecond);
 
 } // namespace

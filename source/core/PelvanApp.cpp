@@ -287,6 +287,13 @@ void CPelvanApplication::StateChange(int newState)
         WaitForGuidanceField(true, oldState, newState);
         CDrawThread::Instance()->Start();
         GiveRunScreenField(CSystem::getField());
+        // The active plugins set up their run-screen parts for the field.
+        if (CPluginManager* plugins = CSystem::getPluginManager()) {
+            for (CPlugin* plugin : plugins->getPlugins()) {
+                if (plugin->isActive())
+                    plugin->fieldOpened();
+            }
+        }
     }
 
     if (newState == eClosingField) {

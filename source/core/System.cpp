@@ -22,6 +22,8 @@
 #include "core/PelvanApp.h"
 #include "plugins/PDControl/Kelto.h"
 #include "plugins/GDControl/GradeonPlugin.h"
+#include "core/Operations/Coverage/TrackLoggingThread.h"
+#include "plugins/Mapping/MappingPlugin.h"
 #include "plugins/PluginManager/Plugin.h"
 #include "plugins/PluginManager/PluginManager.h"
 #include "plugins/Steerline/SteerlinePlugin.h"
@@ -79,6 +81,7 @@ void InstallPanelServices(bool install)
         CEventSummaryWriter::InstallServices(CEventSummaryWriter::SServices());
         CVehicleConfigDisplay::SetSectionQuery(nullptr);
         CSystemPlugin::SetInfoItemFinder(nullptr);
+        CMappingPlugin::SetNearestPointSource(nullptr);
         return;
     }
     CLayerInfoPanel::SServices panel;
@@ -112,6 +115,15 @@ void InstallPanelServices(bool install)
         return rate && rate->GetName() == QLatin1String(kSectionRateControllerName);
     });
     CSystemPlugin::SetInfoItemFinder(&CSystem::findPluginRunScreenItem);
+    CMappingPlugin::SetNearestPointSource([](SNearestPointFeature& nearest) {
+        CPelvanApplication* app = CPelvanApplication::Instance();
+        CTrackLoggingThread* thread = app ? app->GetOperationsManager().GetTrackLoggingThread() : nullptr;
+        if (!thread)
+            return false;
+        // Without a point feature the distance stays null.
+        thread->GetNearestPointFeature(nearest);
+        return true;
+    });
 }
 
 CRootWindow* RootWindow()

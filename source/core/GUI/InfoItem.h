@@ -50,6 +50,18 @@ public:
     int Count() const { return static_cast<int>(m_items.size()); }
     // Item n, or null when n is not below the count.
     CInfoItem* GetItem(int n) const { return (n >= 0 && n < m_items.size()) ? m_items.at(n) : nullptr; }
+    // Item n is shown somewhere (an unknown item is not).
+    bool IsItemVisible(int n) const
+    {
+        const CInfoItem* item = GetItem(n);
+        return item && item->IsVisible();
+    }
+    // Sets item n's text; nothing for an unknown item.
+    void SetItemValue(int n, const QString& value)
+    {
+        if (CInfoItem* item = GetItem(n))
+            item->SetValue(value);
+    }
 
 private:
     QList<CInfoItem*> m_items;

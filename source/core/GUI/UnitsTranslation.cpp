@@ -72,6 +72,16 @@ QString CUnitsTranslation::FormatInt(int value)
     return QString::asprintf("%d", value);
 }
 
+const CUnitsConverter& CUnitsTranslation::Units()
+{
+    return *SystemConverter();
+}
+
+QString CUnitsTranslation::FormatLength(double metres)
+{
+    return Units().FormatLength(metres, CUnitsConverter::eAutoUnits, false);
+}
+
 QString CUnitsTranslation::FormatValue(double value, int kind, int decimals) const
 {
     if (value == kFPLNullDouble || !(std::fabs(value) <= kLargestShown))

@@ -22,6 +22,12 @@ public:
     explicit CUnitsTranslation(const CUnitsConverter* converter);
 
     static QString FormatInt(int value);
+    // The system's units converter (or, before the system has one, a
+    // converter of the units preference).
+    static const CUnitsConverter& Units();
+    // A length in the system's units, long units from 10000 short ones on;
+    // "n/a" for the unset value.
+    static QString FormatLength(double metres);
 
     // "n/a" for the unset value 1e308, for magnitudes above 1e38 and for a
     // kind outside eIntegerOnly..ePulsesPerDistance (the last one is also a

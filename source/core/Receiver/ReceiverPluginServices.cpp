@@ -4,8 +4,10 @@
 #include "core/PortThread.h"
 #include "core/Receiver/GPSConfig.h"
 #include "core/Receiver/KOLPController.h"
+#include "core/Receiver/NMEAController.h"
 #include "core/Receiver/PortSubscriberThread.h"
 #include "core/Receiver/ReceiverComponents.h"
+#include "core/Receiver/Vorbel.h"
 #include "core/System.h"
 #include "plugins/PluginManager/PluginServices.h"
 
@@ -57,6 +59,26 @@ void AddController(CAbstractController* controller)
         delete controller;
 }
 
+bool ReceiverRequest(CAbstractController* receiver, int request, int value)
+{
+    if (request == eReceiverReconnectPort) {
+        auto* nmea = dynamic_cast<NMEAController*>(receiver);
+        if (nmea)
+            nmea->ReconnectPort();
+        return nmea != nullptr;
+    }
+    auto* radio = dynamic_cast<CVorbel*>(receiver);
+    if (!radio)
+        return false;
+    if (request == eReceiverSetNetworkId)
+        radio->SetRTKNetworkID(value);
+    else if (request == eReceiverPublishConfiguration)
+        radio->PublishConfigurationInfo();
+    else
+        return false;
+    return true;
+}
+
 } // namespace
 
 namespace ReceiverPluginServices {
@@ -66,6 +88,7 @@ void Install()
     SPluginServices services;
     services.makeReceiver = &MakeReceiver;
     services.addController = &AddController;
+    services.receiverRequest = &ReceiverRequest;
     PluginServices::Install(services);
 }
 

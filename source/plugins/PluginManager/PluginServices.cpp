@@ -87,4 +87,11 @@ void SetProductControllerHooks(std::function<void(CPDController*)> add, std::fun
     Services().removeProductController = std::move(remove);
 }
 
+bool ReceiverRequest(CAbstractController* receiver, int request, int value)
+{
+    if (!receiver || !Services().receiverRequest)
+        return false;
+    return Services().receiverRequest(receiver, request, value);
+}
+
 } // namespace PluginServices

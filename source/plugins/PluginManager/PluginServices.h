@@ -66,6 +66,18 @@ struct SPluginServices
     // plugin keeps owning it and takes it back before deleting it.
     std::function<void(CPDController*)> addProductController;
     std::function<void(CPDController*)> removeProductController;
+    // Hands a receiver component one of the guidance plugins' requests
+    // (EReceiverRequest, with its value); false when the component is not
+    // of the kind the request is for.
+    std::function<bool(CAbstractController*, int, int)> receiverRequest;
+};
+
+// What a guidance plugin may ask of its receiver component.
+enum EReceiverRequest
+{
+    eReceiverSetNetworkId = 0,     // the radio's RTK network id (the value)
+    eReceiverPublishConfiguration, // a configuration report on the bus
+    eReceiverReconnectPort         // open its port again (NMEA receivers)
 };
 
 namespace PluginServices {
@@ -88,6 +100,8 @@ void SetSteeringManagerMaker(std::function<CAbstractController*(const SSteeringR
 bool AddProductController(CPDController* controller);
 void RemoveProductController(CPDController* controller);
 void SetProductControllerHooks(std::function<void(CPDController*)> add, std::function<void(CPDController*)> remove);
+// False while none is installed or the component does not take the request.
+bool ReceiverRequest(CAbstractController* receiver, int request, int value = 0);
 
 } // namespace PluginServices
 

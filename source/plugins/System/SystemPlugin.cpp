@@ -9,8 +9,10 @@
 #include "core/GUI/Panels/LayerInfoPanel.h"
 #include "core/Operations/CoverageTheme.h"
 #include "core/GUI/RunScreen.h"
+#include "core/Field/Field.h"
 #include "core/Operations/Implement.h"
 #include "core/Preferences/PreferencesEntry.h"
+#include "plugins/Mapping/MappingPlugin.h"
 #include "utilities/ProgramLog.h"
 
 #include <QMutexLocker>
@@ -24,6 +26,10 @@ const int kOverlaySlots = 5;
 const int kBarSlots = 2;
 const int kNorthArrowX = 312;
 const int kNorthArrowY = 104;
+// The Mapping plugin's "Dist to Pause" and "Heading to Pause" items.
+const int kMappingPluginType = 1;
+const int kPauseItemIds[2] = {(kMappingPluginType << 16) | CMappingPlugin::eDistToPause,
+                              (kMappingPluginType << 16) | CMappingPlugin::eHeadingToPause};
 
 std::function<CInfoItem*(int)>& ItemFinder()
 {
@@ -37,6 +43,7 @@ CSystemPlugin::CSystemPlugin() : CPlugin("System", 0, QPixmap()), m_LoggingLock(
 {
     COperationsManager::SetLayerRegistrar(
         [this](CCoverageLoggingThread* thread, CCoverageHistory* history) { RegisterLayers(thread, history); });
+    CMappingPlugin::SetPauseChangeHook([this] { UpdateInfoBar(); });
     CCoverageLayer::SetLoggingLockHook([this](int bit, bool set) {
         if (set)
             SetLoggingLock(bit);
@@ -51,6 +58,7 @@ CSystemPlugin::~CSystemPlugin()
     if (CCoverageLoggingThread* thread = CCoverageLoggingThread::GetInstance())
         thread->ForgetSource(&m_OwnLayout);
     COperationsManager::SetLayerRegistrar(nullptr);
+    CMappingPlugin::SetPauseChangeHook(nullptr);
     CCoverageLayer::SetLoggingLockHook(nullptr);
 }
 
@@ -65,6 +73,7 @@ void CSystemPlugin::start()
         m_pNorthArrow = std::make_unique<CNorthArrowOverlay>(nullptr, nullptr);
         m_pNorthArrow->SetPosition(kNorthArrowX, kNorthArrowY);
     }
+    m_bBarShowsPause = m_pField && m_pField->HasPausePosition();
     FillInfoSlots();
     // Over the run screen's main map (a stop takes them off again).
     if (m_pRunScreen) {
@@ -106,12 +115,25 @@ void CSystemPlugin::FillInfoSlots()
     for (const SSlot& s : table) {
         if (!s.display)
             continue;
-        const int id = g_pPreferences ? static_cast<int>((g_pPreferences->*s.entry).Get()) : s.defaultId;
+        int id = g_pPreferences ? static_cast<int>((g_pPreferences->*s.entry).Get()) : s.defaultId;
+        if (m_bBarShowsPause && s.display == m_pInfoBar.get())
+            id = kPauseItemIds[s.slot];
         CInfoItem* item = (id >= 0 && ItemFinder()) ? ItemFinder()(id) : nullptr;
         s.display->SetItem(s.slot, item);
         if (item)
             item->SetVisible(true);
     }
+}
+
+void CSystemPlugin::ApplyStatusItems()
+{
+    FillInfoSlots();
+}
+
+void CSystemPlugin::UpdateInfoBar()
+{
+    m_bBarShowsPause = m_pField && m_pField->HasPausePosition();
+    FillInfoSlots();
 }
 
 void CSystemPlugin::AddProductLayout(CSectionLayout* layout)

@@ -82,6 +82,13 @@ public:
     // plugin's type in the upper 16 bits, the item's index in the lower;
     // -1 empty) and marks those items visible.
     void FillInfoSlots();
+    // FillInfoSlots again: the map setup form calls it once it stored the
+    // slot preferences.
+    void ApplyStatusItems();
+    // Refills the bar: while the field has a pause position it shows the
+    // Mapping plugin's distance and heading to it, else the chosen items.
+    void UpdateInfoBar();
+    bool InfoBarShowsPause() const { return m_bBarShowsPause; }
     // Finds a plugin's item by that number; installed by the system object.
     static void SetInfoItemFinder(std::function<CInfoItem*(int)> finder);
 
@@ -100,6 +107,8 @@ private:
     bool m_ThemeKindEnabled[kNumThemeKinds] = {true, true, true, false, false, false};
     int m_LayerPageCount = 0;
     std::vector<std::shared_ptr<CCoverageTheme>> m_LayerThemes[kMaxLayerPages];
+    // The bar shows the way to the pause position (UpdateInfoBar).
+    bool m_bBarShowsPause = false;
 };
 
 #endif

@@ -116,6 +116,23 @@ TEST_F(NorthArrowTest, PointsToNorthOfThePictureInBothOrientations)
     }
 }
 
+TEST_F(NorthArrowTest, AQuarterTurnPutsTheTipToTheRightOfTheCentre)
+{
+    CNorthArrowOverlay arrow(nullptr, nullptr);
+    arrow.SetPosition(kLeft, kTop);
+    struct Case
+    {
+        float angle;
+        QPoint tip;
+    };
+    const Case cases[] = {{0.0f, {0, -8}}, {static_cast<float>(kPi / 2.0), {8, 0}},
+                          {static_cast<float>(kPi), {0, 8}}, {static_cast<float>(-kPi / 2.0), {-8, 0}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.angle);
+        EXPECT_EQ(arrow.ShapePoint(3, c.angle) - arrow.Centre(), c.tip);
+    }
+}
+
 TEST_F(NorthArrowTest, BoxLetterPlainAndDisabledDrawing)
 {
     CNorthArrowOverlay arrow(nullptr, view.get());
