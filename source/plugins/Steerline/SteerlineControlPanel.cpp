@@ -16,6 +16,9 @@
 
 namespace {
 
+// The setting change (type 17) published after the steering settings changed.
+const int kSteeringSettingsChanged = 0;
+
 QPushButton* MakeButton(QWidget* parent, const char* name, const char* text, const QRect& geometry,
                         const QFont& font)
 {
@@ -46,7 +49,8 @@ CPreferencesEntry<double>* AggressivenessEntry(bool vehicle)
 
 } // namespace
 
-CSteerlineControlPanel::CSteerlineControlPanel(QWidget* parent, bool vehicle) : QWidget(parent), m_bVehicle(vehicle)
+CSteerlineControlPanel::CSteerlineControlPanel(QWidget* parent, bool vehicle)
+    : QWidget(parent), m_bVehicle(vehicle), m_subscription(this)
 {
     setObjectName(QStringLiteral("steerlineControlPanel"));
     m_pNudgeLeft = MakeButton(this, "nudgeLeftButton", "<", QRect(20, 16, 48, 48), kFontHelvetica16);
@@ -70,6 +74,7 @@ CSteerlineControlPanel::CSteerlineControlPanel(QWidget* parent, bool vehicle) : 
     SetNudgeTotal(0.0);
     ReloadAggressiveness();
     SetTrimMode(false);
+    m_subscription.Subscribe(kSettingChangeMessage);
 }
 
 int CSteerlineControlPanel::ReadAggressiveness(bool vehicle)
@@ -136,6 +141,17 @@ void CSteerlineControlPanel::showEvent(QShowEvent* event)
 {
     UpdateNudgeControls();
     QWidget::showEvent(event);
+}
+
+void CSteerlineControlPanel::customEvent(QEvent* event)
+{
+    const int type = static_cast<int>(event->type()) - static_cast<int>(QEvent::User);
+    const auto* carried = dynamic_cast<const CThreadedMessageEvent*>(event);
+    if (type != kSettingChangeMessage || !carried || !carried->Message())
+        return;
+    // The increment is the same for both controllers: any purpose counts.
+    if (carried->Message()->m_SubType == kSteeringSettingsChanged && isVisible())
+        UpdateNudgeControls();
 }
 
 void CSteerlineControlPanel::Publish(int event)

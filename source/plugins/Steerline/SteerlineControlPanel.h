@@ -13,6 +13,8 @@
 // Aggressiveness is shown on a 50..150 scale in steps of 5; the preference
 // holds it as 0..1 (display value = preference x 100 + 50).
 
+#include "core/GUI/WindowSubscription.h"
+
 #include <QWidget>
 
 class QLabel;
@@ -53,8 +55,9 @@ public:
     double GetNudgeTotal() const { return m_dNudgeTotal; }
 
     // Shows the nudge controls when "Guidance"."Nudge Increment" is set and
-    // the "no increment" text when it is 0. Done on every show; the owner
-    // calls it too after the steering settings changed while it is shown.
+    // the "no increment" text when it is 0. Done on every show and whenever
+    // the steering settings change (setting change 0 on the bus), as they do
+    // from a form opened over the run screen while the panel stays shown.
     void UpdateNudgeControls();
 
     // The preference of one controller on the display scale (rounded to a
@@ -70,6 +73,7 @@ public slots:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void customEvent(QEvent* event) override;
 
 private:
     void ChangeAggressiveness(int step);
@@ -90,6 +94,7 @@ private:
     QPushButton* m_pAggrIncrement;
     QLabel* m_pAggrCaption;
     QLabel* m_pAggressiveness;
+    CWindowSubscription m_subscription;
 };
 
 #endif

@@ -7,8 +7,10 @@
 #include "../../core/GUI/InputTestSupport.h"
 #include "GuiHarness.h"
 #include "TempRoot.h"
+#include "TestTime.h"
 
 #include "core/Bus/BusMessageTypes.h"
+#include "core/Bus/MessagingProtocol.h"
 #include "utilities/FontsAndPalettes.h"
 
 #include <QImage>
@@ -314,6 +316,29 @@ TEST_F(SteeringControlPanelTest, IncrementSetLaterShowsTheButtonsAtTheNextShowOr
     panel->UpdateNudgeControls();
     EXPECT_FALSE(Child<QWidget>("nudgeRightButton")->isVisible());
     EXPECT_TRUE(Child<QWidget>("noIncrementLabel")->isVisible());
+}
+
+TEST_F(SteeringControlPanelTest, SteeringSettingsChangedWhileShownUpdateTheNudgeControls)
+{
+    // The vehicle settings form runs over the run screen: the panel stays
+    // shown and hears of the new increment only from the bus.
+    Make(false);
+    QWidget* left = Child<QWidget>("nudgeLeftButton");
+    ASSERT_FALSE(left->isVisible());
+    g_pPreferences->m_nudgeIncrement.Set(0.04);
+    BusProbe probe({kSettingChangeMessage});
+    // Another setting's change leaves the panel as it is.
+    g_Dispatcher.Publish(MakeThreadedMessage<SSingleIntMessage>(kSettingChangeMessage, 1, 1));
+    ASSERT_TRUE(probe.WaitFor(kSettingChangeMessage, 1));
+    ASSERT_TRUE(probe.Flush());
+    EXPECT_FALSE(left->isVisible());
+    // The steering settings of either controller: the increment is shared.
+    EXPECT_TRUE(PublishAndWait(MakeThreadedMessage<SSingleIntMessage>(kSettingChangeMessage, 0, 1),
+                               [&] { return left->isVisible(); }, ScaledTimeoutMs(5000)));
+    EXPECT_FALSE(Child<QWidget>("noIncrementLabel")->isVisible());
+    g_pPreferences->m_nudgeIncrement.Set(0.0);
+    EXPECT_TRUE(PublishAndWait(MakeThreadedMessage<SSingleIntMessage>(kSettingChangeMessage, 0, 4),
+                               [&] { return !left->isVisible(); }, ScaledTimeoutMs(5000)));
 }
 
 } // namespace
