@@ -6,6 +6,7 @@
 #include "core/Field/Field.h"
 #include "core/GUI/EngageButton.h"
 #include "core/GUI/GUISubscriber.h"
+#include "core/GUI/Map/MapView3D.h"
 #include "core/GUI/Panels/GPSStatusPanel.h"
 #include "core/GUI/Pictures.h"
 #include "core/GUI/RunScreen.h"
@@ -16,6 +17,7 @@
 #include "libs/fpl/base/FPLTypes.h"
 #include "plugins/PluginManager/PluginManager.h"
 #include "plugins/PluginManager/PluginServices.h"
+#include "plugins/Steerline/SteerlineCalibrationDialog.h"
 #include "plugins/Steerline/SteerlineControlPanel.h"
 #include "plugins/Steerline/SteerlineMessages.h"
 #include "plugins/System/SystemPlugin.h"
@@ -737,7 +739,10 @@ void CSteerlinePlugin::UpdateControlPanelNudgeControls()
 
 void CSteerlinePlugin::ShowEngageIndicator(int state)
 {
-    Q_UNUSED(state);
+    if (m_pRunScreen == nullptr)
+        return;
+    if (CMapView3D* view = m_pRunScreen->GetMapView3D())
+        view->SetSteeringState(state);
 }
 
 // ---- forms -------------------------------------------------------------------------
@@ -750,7 +755,9 @@ void CSteerlinePlugin::runSetup(bool noFieldOpen, int page)
 
 void CSteerlinePlugin::runCalibration(int page)
 {
-    Q_UNUSED(page);
+    if (page != 0)
+        return;
+    CSteerlineCalibrationDialog::Run(m_pRunScreen, m_nPurpose);
 }
 
 void CSteerlinePlugin::runDiagnostics(int page)

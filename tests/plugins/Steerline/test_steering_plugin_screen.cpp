@@ -11,6 +11,7 @@
 #include "core/GUI/EngageButton.h"
 #include "core/GUI/GUISubscriber.h"
 #include "core/GUI/Map/DrawThread.h"
+#include "core/GUI/Map/MapView3D.h"
 #include "core/GUI/Map/RunScreenMap.h"
 #include "core/GUI/Pictures.h"
 #include "core/GUI/RunScreen.h"
@@ -21,6 +22,7 @@
 #include "libs/fpl/base/FPLTypes.h"
 #include "plugins/PluginManager/PluginManager.h"
 #include "plugins/Steerline/ImplementSteeringPlugin.h"
+#include "plugins/Steerline/SteerlineCalibrationDialog.h"
 #include "plugins/Steerline/SteerlineControlPanel.h"
 #include "plugins/Steerline/SteerlineMessages.h"
 #include "plugins/Steerline/SteerlinePlugin.h"
@@ -238,6 +240,46 @@ TEST_F(SteeringPluginScreenTest, ControllerReportsCorrectTheButtonAfterTheGraceP
     probe.Flush();
     EXPECT_EQ(probe.Count(kCoreUIMessage), 0);
     EXPECT_EQ(Button()->GetVehicleState(), CEngageButton::NOT_ENGAGED);
+}
+
+TEST_F(SteeringPluginScreenTest, ReportsDriveThePerspectiveMapsEngageIndicator)
+{
+    StartPlugins();
+    CMapView3D* view = screen->GetMapView3D();
+    ASSERT_NE(view, nullptr);
+    struct Case
+    {
+        int systemState, noAuto, expected;
+    };
+    const Case cases[] = {{3, 0, CEngageButton::ENGAGED}, {2, 0, CEngageButton::NOT_ENGAGED},
+                          {2, 0x10000, CEngageButton::NOT_ENGAGED} /* only the low 16 bits count */,
+                          {2, 7, CEngageButton::CANNOT_ENGAGE}, {5, 0, CEngageButton::CANNOT_ENGAGE}};
+    for (const Case& c : cases) {
+        steerline->OnSteerlineEvent(Status(1, c.systemState, c.noAuto));
+        EXPECT_EQ(view->SteeringState(), c.expected) << c.systemState << "/" << c.noAuto;
+    }
+}
+
+TEST_F(SteeringPluginScreenTest, CalibrationOpensTheVehicleCalibrationFormForThePurpose)
+{
+    implement->setActive(true);
+    StartPlugins();
+    EXPECT_TRUE(steerline->hasCalibration(0));
+    EXPECT_FALSE(steerline->hasCalibration(1));
+    EXPECT_FALSE(steerline->IsControllerReady());
+    for (CSteerlinePlugin* plugin : {static_cast<CSteerlinePlugin*>(steerline), static_cast<CSteerlinePlugin*>(implement)}) {
+        ModalWatchdog watchdog;
+        int purpose = -1;
+        WhenModal(
+            [&](QWidget* widget) {
+                auto* form = qobject_cast<CSteerlineCalibrationDialog*>(widget);
+                purpose = form ? form->GetPurpose() : -2;
+                static_cast<QDialog*>(widget)->reject();
+            },
+            "CSteerlineCalibrationDialog");
+        plugin->runCalibration(0);
+        EXPECT_EQ(purpose, plugin->purpose());
+    }
 }
 
 TEST_F(SteeringPluginScreenTest, ARefusedEngageSendsAutoguideOff)
