@@ -10,6 +10,7 @@
 #include "core/GUI/Panels/GPSStatusPanel.h"
 #include "core/GUI/Pictures.h"
 #include "core/GUI/RunScreen.h"
+#include "core/GUI/VehicleSetup.h"
 #include "core/Guidance/GPSConfigurationRecord.h"
 #include "core/Guidance/GPSCorrectionType.h"
 #include "core/Guidance/GPSFix.h"
@@ -20,6 +21,7 @@
 #include "plugins/Steerline/SteerlineCalibrationDialog.h"
 #include "plugins/Steerline/SteerlineControlPanel.h"
 #include "plugins/Steerline/SteerlineMessages.h"
+#include "plugins/Steerline/VehicleDiagnosticsDialog.h"
 #include "plugins/System/SystemPlugin.h"
 #include "utilities/Configuration.h"
 #include "utilities/ProgramLog.h"
@@ -749,8 +751,18 @@ void CSteerlinePlugin::ShowEngageIndicator(int state)
 
 void CSteerlinePlugin::runSetup(bool noFieldOpen, int page)
 {
-    Q_UNUSED(noFieldOpen);
-    Q_UNUSED(page);
+    if (page != 0 || m_pConfiguration == nullptr)
+        return;
+    const int before = m_pConfiguration->getInt("port", 0);
+    const std::string model = g_pPreferences ? g_pPreferences->m_steerlineControllerVehicleModel.Get() : std::string();
+    CVehicleSetup form(m_pRunScreen, m_pConfiguration, noFieldOpen, QString::fromStdString(model));
+    form.SetController(m_nPurpose);
+    form.exec();
+    if (m_pConfiguration->getInt("port", 0) != before) {
+        m_bRestartNeeded = true;
+        if (m_pGUISubscriber != nullptr)
+            m_pGUISubscriber->Publish(std::make_shared<SThreadedMessage>(kSettingChangeMessage, kPortChanged));
+    }
 }
 
 void CSteerlinePlugin::runCalibration(int page)
@@ -762,5 +774,6 @@ void CSteerlinePlugin::runCalibration(int page)
 
 void CSteerlinePlugin::runDiagnostics(int page)
 {
-    Q_UNUSED(page);
+    if (page == 0)
+        CVehicleDiagnosticsDialog::Run(m_pRunScreen, m_nPurpose);
 }

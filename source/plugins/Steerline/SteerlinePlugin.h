@@ -103,11 +103,12 @@ public:
     QPixmap& icon(int page) override;
     void setConfiguration(ConfigItem* node) override;
     int setupPageCount() override { return 1; }
-    bool hasSetup(int page) override { Q_UNUSED(page); return true; }
+    // Page 1 (the controller's GPS receiver) has no forms yet.
+    bool hasSetup(int page) override { return page == 0; }
     void runSetup(bool noFieldOpen, int page) override;
     bool hasCalibration(int page) override { return page == 0; }
     void runCalibration(int page) override;
-    bool hasDiagnostics(int page) override { Q_UNUSED(page); return true; }
+    bool hasDiagnostics(int page) override { return page == 0; }
     void runDiagnostics(int page) override;
     bool usesSerialPort() override { return true; }
     bool isReady() override { return IsControllerReady(); }

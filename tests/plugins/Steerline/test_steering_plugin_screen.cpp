@@ -15,7 +15,9 @@
 #include "core/GUI/Map/RunScreenMap.h"
 #include "core/GUI/Pictures.h"
 #include "core/GUI/RunScreen.h"
+#include "core/GUI/ReadOnlyDial.h"
 #include "core/GUI/TabPanels.h"
+#include "core/GUI/VehicleSetup.h"
 #include "core/Guidance/GPSFix.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "libs/fpl/base/FPLLocalTangentPlane.h"
@@ -26,6 +28,7 @@
 #include "plugins/Steerline/SteerlineControlPanel.h"
 #include "plugins/Steerline/SteerlineMessages.h"
 #include "plugins/Steerline/SteerlinePlugin.h"
+#include "plugins/Steerline/VehicleDiagnosticsDialog.h"
 #include "plugins/System/SystemPlugin.h"
 #include "utilities/Configuration.h"
 
@@ -34,6 +37,10 @@
 #include "TempRoot.h"
 
 #include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
 
 #include <memory>
 
@@ -279,6 +286,64 @@ TEST_F(SteeringPluginScreenTest, CalibrationOpensTheVehicleCalibrationFormForThe
             "CSteerlineCalibrationDialog");
         plugin->runCalibration(0);
         EXPECT_EQ(purpose, plugin->purpose());
+    }
+}
+
+TEST_F(SteeringPluginScreenTest, DiagnosticsOpenTheVehicleDiagnosticsFormWithItsButtonAndDial)
+{
+    StartPlugins();
+    EXPECT_TRUE(steerline->hasDiagnostics(0));
+    ModalWatchdog watchdog;
+    bool seen = false;
+    WhenModal(
+        [&](QWidget* widget) {
+            auto* form = qobject_cast<CVehicleDiagnosticsDialog*>(widget);
+            ASSERT_NE(form, nullptr);
+            seen = true;
+            EXPECT_EQ(form->GetPurpose(), 1);
+            EXPECT_EQ(form->GetTitleLabel()->text(), QString("Vehicle Diagnostics"));
+            ASSERT_NE(form->findChild<CEngageButton*>("diagnosticsEngageButton"), nullptr);
+            CReadOnlyDial* dial = form->findChild<CReadOnlyDial*>("steeringAngleDial");
+            ASSERT_NE(dial, nullptr);
+            EXPECT_TRUE(dial->IsReadOnly());
+            EXPECT_FALSE(CVehicleDiagnosticsDialog::IsGuidancePageShown());
+            form->reject();
+        },
+        "CVehicleDiagnosticsDialog");
+    steerline->runDiagnostics(0);
+    EXPECT_TRUE(seen);
+}
+
+TEST_F(SteeringPluginScreenTest, ASetupThatChangesThePortAsksForARestart)
+{
+    BusProbe probe({kSettingChangeMessage});
+    StartPlugins();
+    struct Case
+    {
+        bool noFieldOpen;
+        const char* choose;
+        int port;
+        bool restart;
+    };
+    const Case cases[] = {{false, "portP5", 0, false}, {true, "portP4", 0, false}, {true, "portP5", 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.choose);
+        ModalWatchdog watchdog;
+        probe.Clear();
+        WhenModal(
+            [&](QWidget* widget) {
+                auto* form = qobject_cast<CVehicleSetup*>(widget);
+                ASSERT_NE(form, nullptr);
+                EXPECT_EQ(form->GetController(), 1);
+                form->findChild<QRadioButton*>(c.choose)->click();
+                form->findChild<QPushButton*>("okButton")->click();
+            },
+            "CVehicleSetup");
+        steerline->runSetup(c.noFieldOpen, 0);
+        EXPECT_EQ(steerline->configurationNode()->getInt("port", -1), c.port);
+        EXPECT_EQ(steerline->needsRestart(), c.restart);
+        probe.Flush();
+        EXPECT_EQ(probe.Count(kSettingChangeMessage, 5), c.restart ? 1 : 0);
     }
 }
 
