@@ -444,6 +444,17 @@ void CSteerlinePlugin::OnSteerlineEvent(SThreadedMessagePtr message)
         }
         return;
     }
+    case eSX_LinkLost:
+        // The controller fell silent: it no longer steers on the display's
+        // request, so the button stops showing engaged (grey) and the
+        // engage is withdrawn.
+        if (m_pEngageButton && m_pEngageButton->GetVehicleState() == CEngageButton::ENGAGED) {
+            CProgramLog::Log(eLogDetail, "Sending Autoguide off because the controller link was lost.");
+            m_pEngageButton->SetVehicleState(CEngageButton::NOT_ENGAGED);
+            PublishCoreUI(eAutoGuideOff);
+        }
+        ShowEngageIndicator(CEngageButton::NOT_ENGAGED);
+        return;
     case eSX_PlatformConfigurationInfo: {
         if (g_pPreferences == nullptr)
             return;

@@ -347,6 +347,27 @@ TEST_F(SteeringPluginScreenTest, ASetupThatChangesThePortAsksForARestart)
     }
 }
 
+TEST_F(SteeringPluginScreenTest, ALostLinkTurnsAnEngagedButtonGreyAndDisengages)
+{
+    BusProbe probe({kCoreUIMessage});
+    StartPlugins();
+    MakeAvailable();
+    EXPECT_EQ(Press(probe), std::vector<int>{kOn});
+    probe.Clear();
+    steerline->OnSteerlineEvent(MakeSteeringNotice(eSX_LinkLost, 4));
+    probe.Flush();
+    EXPECT_EQ(Button()->GetVehicleState(), CEngageButton::ENGAGED) << "the other controller's link";
+    steerline->OnSteerlineEvent(MakeSteeringNotice(eSX_LinkLost, 1));
+    ASSERT_TRUE(probe.WaitFor(kCoreUIMessage, kOff));
+    EXPECT_EQ(Button()->GetVehicleState(), CEngageButton::NOT_ENGAGED);
+    EXPECT_EQ(screen->GetMapView3D()->SteeringState(), CEngageButton::NOT_ENGAGED);
+    // A grey button stays as it is and nothing more is sent.
+    probe.Clear();
+    steerline->OnSteerlineEvent(MakeSteeringNotice(eSX_LinkLost, 1));
+    probe.Flush();
+    EXPECT_EQ(probe.Count(kCoreUIMessage), 0);
+}
+
 TEST_F(SteeringPluginScreenTest, ARefusedEngageSendsAutoguideOff)
 {
     BusProbe probe({kCoreUIMessage});
