@@ -136,6 +136,9 @@ TEST_F(SteeringControlPanelTest, WidgetsSitWhereTheDriverExpectsThem)
     EXPECT_EQ(Child<QLabel>("nudgeTotalLabel")->alignment(), Qt::AlignCenter);
     EXPECT_EQ(Child<QLabel>("aggressivenessLabel")->alignment(), Qt::AlignCenter);
     EXPECT_STREQ(panel->metaObject()->className(), "CSteerlineControlPanel");
+    EXPECT_EQ(panel->objectName(), "steerlineControlPanel");
+    EXPECT_TRUE(panel->IsVehicle());
+    EXPECT_EQ(P(nullptr, false).objectName(), "implementControlPanel");
     EXPECT_EQ(panel->GetNudgeTotal(), 0.0);
     EXPECT_EQ(Text("nudgeTotalLabel"), prefs->Converter().FormatDistance(0.0, 2));
 }
