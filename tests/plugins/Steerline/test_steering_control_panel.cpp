@@ -83,7 +83,8 @@ protected:
         if (!button)
             return {};
         PostClick(button);
-        ProcessEvents(0);
+        EXPECT_TRUE(probe.WaitFor(kOperationEventMessage, -1, 1, ScaledTimeoutMs(5000)));
+        // Anything more the press published has come by the next pass.
         EXPECT_TRUE(probe.Flush());
         std::vector<int> events;
         for (const auto& received : probe.Of(kOperationEventMessage))
