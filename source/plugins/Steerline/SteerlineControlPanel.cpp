@@ -52,7 +52,7 @@ CPreferencesEntry<double>* AggressivenessEntry(bool vehicle)
 CSteerlineControlPanel::CSteerlineControlPanel(QWidget* parent, bool vehicle)
     : QWidget(parent), m_bVehicle(vehicle), m_subscription(this)
 {
-    setObjectName(QStringLiteral("steerlineControlPanel"));
+    setObjectName(vehicle ? QStringLiteral("steerlineControlPanel") : QStringLiteral("implementControlPanel"));
     m_pNudgeLeft = MakeButton(this, "nudgeLeftButton", "<", QRect(20, 16, 48, 48), kFontHelvetica16);
     m_pNudgeLeft->setFocusPolicy(Qt::NoFocus);
     m_pNudgeRight = MakeButton(this, "nudgeRightButton", ">", QRect(148, 16, 48, 48), kFontHelvetica16);

@@ -83,7 +83,8 @@ protected:
         if (!button)
             return {};
         PostClick(button);
-        ProcessEvents(0);
+        EXPECT_TRUE(probe.WaitFor(kOperationEventMessage, -1, 1, ScaledTimeoutMs(5000)));
+        // Anything more the press published has come by the next pass.
         EXPECT_TRUE(probe.Flush());
         std::vector<int> events;
         for (const auto& received : probe.Of(kOperationEventMessage))
@@ -136,6 +137,9 @@ TEST_F(SteeringControlPanelTest, WidgetsSitWhereTheDriverExpectsThem)
     EXPECT_EQ(Child<QLabel>("nudgeTotalLabel")->alignment(), Qt::AlignCenter);
     EXPECT_EQ(Child<QLabel>("aggressivenessLabel")->alignment(), Qt::AlignCenter);
     EXPECT_STREQ(panel->metaObject()->className(), "CSteerlineControlPanel");
+    EXPECT_EQ(panel->objectName(), "steerlineControlPanel");
+    EXPECT_TRUE(panel->IsVehicle());
+    EXPECT_EQ(P(nullptr, false).objectName(), "implementControlPanel");
     EXPECT_EQ(panel->GetNudgeTotal(), 0.0);
     EXPECT_EQ(Text("nudgeTotalLabel"), prefs->Converter().FormatDistance(0.0, 2));
 }

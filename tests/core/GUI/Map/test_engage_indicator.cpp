@@ -96,6 +96,19 @@ protected:
                                  ScaledTimeoutMs(5000)));
     }
     CMapView3D* view() const { return screen->GetMapView3D(); }
+    // Runs events until neither map has had a new picture for a while.
+    void WaitQuiet()
+    {
+        for (int i = 0; i < 20; ++i) {
+            const int main = map->Widget()->PicturesPresented();
+            const int small = map->SmallMapWidget()->PicturesPresented();
+            ProcessEvents(ScaledTimeoutMs(200));
+            if (main == map->Widget()->PicturesPresented() && small == map->SmallMapWidget()->PicturesPresented() &&
+                CDrawThread::Instance()->PendingCount() == 0)
+                return;
+        }
+        ADD_FAILURE() << "the maps kept drawing";
+    }
 
     TempRoot root;
     CField field;
@@ -143,7 +156,7 @@ TEST_F(EngageIndicatorTest, RepeatedStateDrawsNothingNew)
     Settle();
     view()->SetSteeringState(2);
     ASSERT_TRUE(ShowsState(2));
-    ProcessEvents(ScaledTimeoutMs(200));
+    WaitQuiet();
     const int presented = map->Widget()->PicturesPresented();
     const int requests = map->Widget()->RenderRequests();
     for (int i = 0; i < 10; ++i)
