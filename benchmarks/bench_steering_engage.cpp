@@ -18,6 +18,7 @@
 // GUI subscriber does; repaints counts the engage button's repaint requests
 // they caused, which must be 0.
 
+#include "GuiHarness.h"
 #include "PtyPeer.h"
 #include "PtySteeringPeer.h"
 #include "ScriptedSteeringController.h"
@@ -42,7 +43,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QMouseEvent>
 
 #include <algorithm>
 #include <cstdio>
@@ -55,27 +55,8 @@ namespace {
 using SteeringTest::Bytes;
 using SteeringTest::CScriptedSteeringController;
 
-bool ProcessUntil(const std::function<bool()>& condition, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    return true;
-}
-
-void PostClick(QWidget* widget)
-{
-    const QPointF at(widget->width() / 2.0, widget->height() / 2.0);
-    const QPointF global = widget->mapToGlobal(at);
-    QCoreApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton,
-                                                        Qt::LeftButton, Qt::NoModifier));
-    QCoreApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton,
-                                                        Qt::NoButton, Qt::NoModifier));
-}
+using GuiHarness::PostClick;
+using GuiHarness::ProcessUntil;
 
 // The engage commands (on 1, off 0) the controller got since the last look.
 std::vector<int> EngageCommands(CScriptedSteeringController& controller)

@@ -718,7 +718,6 @@ void CSteerlinePlugin::CreateControlPanel()
     if (m_pControlPanel)
         return;
     m_pControlPanel = new CSteerlineControlPanel(nullptr, m_nPurpose == 1);
-    m_pControlPanel->setObjectName(m_nPurpose == 1 ? "steerlineControlPanel" : "implementControlPanel");
 }
 
 void CSteerlinePlugin::SetControlPanelNudgeTotal(double metres)
