@@ -12,6 +12,7 @@
 
 class CField;
 class CGUISubscriber;
+class CPluginManager;
 class CRunScreen;
 class ConfigItem;
 
@@ -33,6 +34,8 @@ public:
     virtual bool hasDiagnostics(int page) { Q_UNUSED(page); return false; }
     virtual void runDiagnostics(int page) { Q_UNUSED(page); }
     virtual QString unavailableReason(int page) { Q_UNUSED(page); return QString(); }
+    // Whether the plugin's device is ready for normal work.
+    virtual bool isReady() { return false; }
     virtual void setField(CField* field) { m_pField = field; }
     virtual void setGUISubscriber(CGUISubscriber* subscriber) { m_pGUISubscriber = subscriber; }
     virtual bool hiddenFromSelection() { return false; }
@@ -50,6 +53,8 @@ public:
     virtual bool needsRestart() { return true; }
     // Tells the operator that the serial port this plugin wants is taken.
     virtual void portInUse(int port);
+    // The manager that holds the plugin (set when it is added).
+    void setPluginManager(CPluginManager* manager) { m_pPluginManager = manager; }
 
 protected:
     QString m_name;
@@ -60,6 +65,7 @@ protected:
     CRunScreen* m_pRunScreen = nullptr;
     CField* m_pField = nullptr;
     ConfigItem* m_pConfiguration = nullptr;
+    CPluginManager* m_pPluginManager = nullptr;
     bool m_active = false;
 };
 

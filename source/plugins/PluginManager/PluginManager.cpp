@@ -54,8 +54,10 @@ void CPluginManager::AddSystemPlugins(CPluginManager* manager)
 
 void CPluginManager::addPlugin(CPlugin* plugin)
 {
-    if (plugin)
-        m_plugins.append(plugin);
+    if (!plugin)
+        return;
+    plugin->setPluginManager(this);
+    m_plugins.append(plugin);
 }
 
 CPlugin* CPluginManager::findPlugin(int type) const

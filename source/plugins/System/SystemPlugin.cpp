@@ -239,9 +239,9 @@ void CSystemPlugin::ClearLoggingLock(int bit)
         m_LoggingLock.fetch_and(~(1u << bit));
 }
 
-bool CSystemPlugin::SetLogging(bool on)
+bool CSystemPlugin::SetLogging(bool on, unsigned int heldBits)
 {
-    if (on && m_LoggingLock.load() != 0) {
+    if (on && (m_LoggingLock.load() & ~heldBits) != 0) {
         CProgramLog::Log(eLogInfo, "Can not log while loading existing coverage.");
         return false;
     }

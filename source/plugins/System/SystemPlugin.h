@@ -66,8 +66,11 @@ public:
     void ClearLoggingLock(int bit);
     unsigned int GetLoggingLock() const { return m_LoggingLock.load(); }
     // Manual logging on or off: all sections of its own layout or none.
-    // False (logged, nothing changed) while a lock bit is set.
-    bool SetLogging(bool on);
+    // False (logged, nothing changed) while a lock bit is set, other than
+    // the ones the caller holds itself (heldBits, a mask).
+    bool SetLogging(bool on, unsigned int heldBits = 0);
+    // Whether any section of its own layout logs.
+    bool IsLogging() { return m_OwnLayout.GetSectionOnMask() != 0; }
     CSectionLayout* GetOwnLayout() { return &m_OwnLayout; }
 
     // The information overlay (5 slots, 64 pixels down) and bar (2 slots)

@@ -587,6 +587,23 @@ private:
     std::vector<SSentPacket> m_sent;
 };
 
+// The controller of the full setup: identity, versions, radio, platform.
+inline void ScriptFullController(CScriptedSteeringController& c)
+{
+    c.values["OptionsSerialNum"] = "\"SN100\"";
+    c.values["OptionsNumDefinedOptions"] = "3";
+    c.values["OptionsOption1"] = "1";
+    c.values["AppVerCVMajor"] = "2";
+    c.values["AppVerCVMinor"] = "60";
+    c.values["rnie"] = "5";
+    c.values["vti"] = "7";
+    c.values["vtt"] = "5";
+    c.values["vms"] = "\"Tractor A\"";
+    c.values["ROCalMaxScreens"] = "2";
+    c.values["ROCalActiveScreenID"] = "17";
+    c.values["dk0"] = "1.25";
+}
+
 } // namespace SteeringTest
 
 #endif

@@ -271,8 +271,15 @@ void CMapView3D::SetCoverageVisible(bool visible)
 
 void CMapView3D::SetSteeringState(int state)
 {
-    m_steeringState = std::clamp(state, 0, 2);
+    const int row = std::clamp(state, 0, 2);
+    // A report that changes nothing (the controller repeats its state several
+    // times a second) draws nothing; a change shows at once, also while no
+    // fix moves the map.
+    if (m_steeringState.exchange(row) == row)
+        return;
     RequestRedraw();
+    if (CMapWidget* widget = MapWidget())
+        widget->update();
 }
 
 void CMapView3D::Update()

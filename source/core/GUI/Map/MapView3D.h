@@ -69,6 +69,9 @@ public:
 
     void SetCoverageVisible(bool visible);
     bool IsCoverageVisible() const { return m_coverageVisible; }
+    // The engage indicator: the vehicle arrow's colours for the steering
+    // engage state (0 cannot engage: red, 1 not engaged: orange, 2 engaged:
+    // green; others clamped). GUI thread.
     void SetSteeringState(int state);
     // The open field's boundaries flag (the inner boundary shows regardless).
     void SetBoundariesEnabled(bool on) { m_boundariesEnabled.store(on); RequestRedraw(); }

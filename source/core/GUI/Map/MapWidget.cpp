@@ -204,8 +204,16 @@ void CMapWidget::paintEvent(QPaintEvent*)
         QPainter painter(this);
         painter.drawPixmap(0, 0, m_backBuffer);
     }
-    if (m_presenting || g_presenting > 0)
+    if (m_presenting || g_presenting > 0) {
+        // Another map putting its picture on the screen paints this one too,
+        // taking up an update asked for here: a change not drawn yet must
+        // still get its picture.
+        if (!m_presenting && m_pGuiRenderer && m_pGuiRenderer->RedrawPending()) {
+            ++m_renderRequests;
+            CDrawThread::Instance()->Queue(this);
+        }
         return;
+    }
     if (m_quietPaint) {
         m_quietPaint = false;
         return;

@@ -1,0 +1,136 @@
+// A scripted steering controller on a pseudo-terminal, for trying the display
+// by hand (scripts/run-steering starts it):
+//
+//     steering_controller_peer LINK [--nmea LOG] [--rate EPOCHS_PER_SECOND]
+//
+// LINK (for example ROOT/dev/ttyS1, port P4) becomes a symbolic link to the
+// terminal's device. The controller answers as the tests' scripted one does:
+// identity, versions, parameters, heartbeats with a ready system state, path
+// acknowledgements and engage commands (which move it to engaged and back).
+// With a receiver log its sentences are relayed to the display, one epoch a
+// beat, as a controller relays its receiver's. Every engage command the
+// display sends is printed. SIGINT or SIGTERM ends it and removes the link.
+#include "PtyPeer.h"
+#include "PtySteeringPeer.h"
+#include "ScriptedSteeringController.h"
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::atomic<bool> g_stop{false};
+
+void OnSignal(int)
+{
+    g_stop = true;
+}
+
+// The log's sentences grouped by epoch (an epoch starts at each GGA).
+std::vector<std::vector<std::string>> ReadEpochs(const char* path)
+{
+    std::vector<std::vector<std::string>> epochs;
+    std::ifstream log(path);
+    std::string line;
+    while (std::getline(log, line)) {
+        while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+            line.pop_back();
+        if (line.size() < 7 || line[0] != '$')
+            continue;
+        if (epochs.empty() || line.compare(3, 3, "GGA") == 0)
+            epochs.emplace_back();
+        epochs.back().push_back(line + "\r\n");
+    }
+    return epochs;
+}
+
+int Usage()
+{
+    std::fprintf(stderr, "usage: steering_controller_peer LINK [--nmea LOG] [--rate EPOCHS_PER_SECOND]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return Usage();
+    const std::string link = argv[1];
+    const char* nmea = nullptr;
+    double rate = 1.0;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--nmea") == 0 && i + 1 < argc)
+            nmea = argv[++i];
+        else if (std::strcmp(argv[i], "--rate") == 0 && i + 1 < argc)
+            rate = std::atof(argv[++i]);
+        else
+            return Usage();
+    }
+    if (!(rate > 0.0 && rate <= 50.0)) {
+        std::fprintf(stderr, "--rate must be above 0 and at most 50\n");
+        return 2;
+    }
+    const std::vector<std::vector<std::string>> epochs = nmea ? ReadEpochs(nmea) : std::vector<std::vector<std::string>>();
+    if (nmea && epochs.empty()) {
+        std::fprintf(stderr, "%s holds no sentences\n", nmea);
+        return 1;
+    }
+
+    PtyPeer pty;
+    if (!pty.Open()) {
+        std::fprintf(stderr, "no pseudo-terminal\n");
+        return 1;
+    }
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(link).parent_path(), error);
+    std::filesystem::remove(link, error);
+    std::filesystem::create_symlink(pty.SlavePath(), link, error);
+    if (error) {
+        std::fprintf(stderr, "cannot link %s: %s\n", link.c_str(), error.message().c_str());
+        return 1;
+    }
+    std::signal(SIGINT, OnSignal);
+    std::signal(SIGTERM, OnSignal);
+
+    SteeringTest::CScriptedSteeringController controller;
+    SteeringTest::ScriptFullController(controller);
+    controller.systemState = 2; // ready to engage
+    SteeringTest::CPtySteeringPeer peer(pty, controller);
+    peer.Start();
+    std::printf("Steering controller on %s (%s)\n", link.c_str(), pty.SlavePath().c_str());
+    std::fflush(stdout);
+
+    const auto beat = std::chrono::microseconds(static_cast<long long>(1e6 / rate));
+    auto next = std::chrono::steady_clock::now();
+    std::size_t epoch = 0;
+    while (!g_stop) {
+        for (const SteeringTest::Bytes& command : controller.FieldComputerSends(0x0B)) {
+            const bool on = command.size() > 5 && command[5] != 0;
+            std::printf("Engage command: %s\n", on ? "engage" : "disengage");
+        }
+        // Only what came since the last look is kept.
+        controller.ClearSent();
+        controller.ClearPathSends();
+        if (!epochs.empty()) {
+            for (const std::string& sentence : epochs[epoch])
+                controller.RelaySentence(sentence);
+            epoch = (epoch + 1) % epochs.size();
+        }
+        std::fflush(stdout);
+        next += beat;
+        std::this_thread::sleep_until(next);
+    }
+    peer.Stop();
+    std::filesystem::remove(link, error);
+    return 0;
+}

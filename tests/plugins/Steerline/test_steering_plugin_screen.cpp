@@ -1,0 +1,609 @@
+// The steering plugins on the run screen, as the driver meets them: the
+// engage button's presses become Autoguide requests on the bus, the
+// controller's reports correct the button, the engaged time counts on a
+// monotonic clock and travels with the field's event, the information items
+// carry their formats, and the implement plugin borrows the button for its
+// two-stage engage. No controller is attached: the plugins run without a
+// manager and the tests play the manager's notices.
+#include "core/Bus/MessagingProtocol.h"
+#include "core/Bus/NavDataMessage.h"
+#include "core/Field/Field.h"
+#include "core/GUI/EngageButton.h"
+#include "core/GUI/GUISubscriber.h"
+#include "core/GUI/Map/DrawThread.h"
+#include "core/GUI/Map/MapView3D.h"
+#include "core/GUI/Map/RunScreenMap.h"
+#include "core/GUI/Pictures.h"
+#include "core/GUI/RunScreen.h"
+#include "core/GUI/ReadOnlyDial.h"
+#include "core/GUI/TabPanels.h"
+#include "core/GUI/VehicleSetup.h"
+#include "core/Guidance/GPSFix.h"
+#include "core/Preferences/PreferencesEntry.h"
+#include "libs/fpl/base/FPLLocalTangentPlane.h"
+#include "libs/fpl/base/FPLTypes.h"
+#include "plugins/PluginManager/PluginManager.h"
+#include "plugins/Steerline/ImplementSteeringPlugin.h"
+#include "plugins/Steerline/SteerlineCalibrationDialog.h"
+#include "plugins/Steerline/SteerlineControlPanel.h"
+#include "plugins/Steerline/SteerlineMessages.h"
+#include "plugins/Steerline/SteerlinePlugin.h"
+#include "plugins/Steerline/VehicleDiagnosticsDialog.h"
+#include "plugins/System/SystemPlugin.h"
+#include "utilities/Configuration.h"
+
+#include "GuiHarness.h"
+#include "RunScreenTestSupport.h"
+#include "TempRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <memory>
+
+using namespace GuiHarness;
+
+namespace {
+
+const int kOn = CSteerlinePlugin::eAutoGuideOn;
+const int kImplementOn = CSteerlinePlugin::eAutoGuideImplementOn;
+const int kOff = CSteerlinePlugin::eAutoGuideOff;
+
+SThreadedMessagePtr Status(int purpose, int systemState, int noAuto = 0, bool changed = false)
+{
+    SSX_StatusInfo status;
+    status.m_StatusWord0 = 2;
+    status.m_StatusWord1 = systemState;
+    status.m_NoAutoReason = noAuto;
+    return std::make_shared<SSX_StatusInfoMessage>(kSteeringNoticeMessage,
+                                                   changed ? int(eSX_StatusInfoChanged) : int(eSX_StatusInfo),
+                                                   purpose, status);
+}
+
+std::shared_ptr<SNavDataMessage> NavRecord(double crossTrack, float angle = 500.0f, int source = 1)
+{
+    auto fix = std::make_shared<SGPSData>();
+    fix->m_Position.SetLLA(-33.86, 151.20, 41.5, true);
+    fix->m_NumSatellites = 11;
+    fix->m_HDOP = 0.84f;
+    fix->m_DataSource = source;
+    auto record = std::make_shared<SNavDataMessage>();
+    record->m_pVehicleGPSData = fix;
+    record->m_pImplementGPSData = fix;
+    record->m_pSecondImplementGPSData = std::make_shared<SGPSData>();
+    record->m_CrossTrackError = crossTrack;
+    record->m_ImplementCrossTrackError = crossTrack;
+    record->m_pNavParam = std::make_shared<FPL_GuidanceInfo>();
+    record->m_SteeringAngle = angle;
+    record->m_ImplementSteeringAngle = angle;
+    return record;
+}
+
+class SteeringPluginScreenTest : public GuiTest
+{
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        ASSERT_TRUE(WritePictures(Pictures::PathOf(""), {"engage_red.png", "engage_gray.png", "engage_green.png"},
+                                  QSize(64, 64)));
+        ASSERT_TRUE(RunScreenTestSupport::OpenRunScreen(field, subscriber, screen, map));
+        subscriber->Start();
+        CSteerlinePlugin::SetClockForTest([this] { return nowMs; });
+        config = std::make_unique<ConfigItem>("plugins");
+        system = new CSystemPlugin();
+        steerline = new CSteerlinePlugin();
+        implement = new CImplementSteeringPlugin();
+        plugins.addPlugin(system);
+        plugins.addPlugin(steerline);
+        plugins.addPlugin(implement);
+        plugins.setGUISubscriber(subscriber.get());
+        for (CPlugin* plugin : plugins.getPlugins()) {
+            plugin->setConfiguration(config->getItem(plugin->name(0).toStdString(), true));
+            plugin->setField(&field);
+            plugin->setRunScreen(screen);
+            plugin->setGUISubscriber(subscriber.get());
+        }
+        implement->setActive(false);
+    }
+    void TearDown() override
+    {
+        subscriber->RemoveAllListeners();
+        subscriber.reset();
+        CDrawThread::Instance()->Stop();
+        delete screen;
+        CSteerlinePlugin::SetClockForTest(nullptr);
+        FPL_ltp_clear_origin();
+        GuiTest::TearDown();
+    }
+
+    // Starts the active plugins as the plugin manager does.
+    void StartPlugins()
+    {
+        for (CPlugin* plugin : plugins.getPlugins())
+            if (plugin->isActive())
+                plugin->start();
+    }
+    void StopPlugins()
+    {
+        screen->Stop();
+        subscriber->ClearListeners();
+        for (CPlugin* plugin : plugins.getPlugins())
+            if (plugin->isActive())
+                plugin->stop();
+    }
+    // Guidance data after the availability delay: the button turns grey.
+    void MakeAvailable()
+    {
+        nowMs += CSteerlinePlugin::kAvailabilityDelayMs + 1;
+        steerline->OnGuidanceData(NavRecord(0.0).get());
+        ASSERT_TRUE(Button()->IsAvailable());
+    }
+    CEngageButton* Button() const { return steerline->engageButton(); }
+    // Presses the button through the event queue; the Autoguide values sent.
+    std::vector<int> Press(BusProbe& probe)
+    {
+        probe.Clear();
+        PostClick(Button());
+        ProcessEvents(20);
+        probe.Flush();
+        std::vector<int> values;
+        for (const BusProbe::Received& r : probe.Of(kCoreUIMessage))
+            values.push_back(r.subType);
+        // The request comes back to the plugins through the GUI subscriber.
+        if (!values.empty()) {
+            EXPECT_TRUE(ProcessUntil(
+                [this] { return !steerline->isEngageRequestPending() && !implement->isEngageRequestPending(); }))
+                << steerline->isEngageRequestPending() << implement->isEngageRequestPending();
+        }
+        return values;
+    }
+
+    TempRoot root;
+    CPreferences preferences;
+    CField field;
+    std::unique_ptr<CGUISubscriber> subscriber;
+    CRunScreen* screen = nullptr;
+    CRunScreenMap* map = nullptr;
+    std::unique_ptr<ConfigItem> config;
+    CPluginManager plugins;
+    CSystemPlugin* system = nullptr;
+    CSteerlinePlugin* steerline = nullptr;
+    CImplementSteeringPlugin* implement = nullptr;
+    qint64 nowMs = 1000000;
+};
+
+TEST_F(SteeringPluginScreenTest, StartPutsTheButtonAndPanelsOnTheRunScreenAndWritesThePort)
+{
+    StartPlugins();
+    ASSERT_NE(Button(), nullptr);
+    EXPECT_EQ(screen->GetRunButton(0), Button());
+    EXPECT_TRUE(Button()->isVisible());
+    EXPECT_EQ(Button()->size(), QSize(64, 64));
+    EXPECT_EQ(Button()->GetVehicleState(), CEngageButton::CANNOT_ENGAGE);
+    EXPECT_FALSE(Button()->IsAvailable());
+    ASSERT_NE(steerline->controlPanel(), nullptr);
+    EXPECT_TRUE(steerline->controlPanel()->IsVehicle());
+    EXPECT_EQ(screen->GetStatusPanel(0), steerline->gpsStatusPanel());
+    EXPECT_EQ(steerline->configurationNode()->getInt("port", -1), 0);
+    EXPECT_EQ(steerline->infoItems().Count(), 21);
+    EXPECT_FALSE(steerline->isReady()) << "no manager, no controller";
+    EXPECT_NE(steerline->statusRow().indexOf("Connecting..."), -1);
+    EXPECT_NE(steerline->statusRow().indexOf("sx_icon.png"), -1);
+    EXPECT_EQ(screen->findChildren<CSteerlineControlPanel*>().size(), 1);
+}
+
+TEST_F(SteeringPluginScreenTest, PressesSendAutoguideByTheStateTheButtonShowed)
+{
+    BusProbe probe({kCoreUIMessage});
+    StartPlugins();
+    // While unavailable (red, before guidance data) a press changes nothing.
+    EXPECT_TRUE(Press(probe).empty());
+    MakeAvailable();
+    EXPECT_EQ(Press(probe), std::vector<int>{kOn}) << "grey: engage";
+    EXPECT_EQ(Button()->GetVehicleState(), CEngageButton::ENGAGED);
+    EXPECT_EQ(Press(probe), std::vector<int>{kOff}) << "green: disengage";
+    // The controller reports it cannot engage: the red button's press asks
+    // it to stay off, never to engage.
+    nowMs += 5000;
+    steerline->OnSteerlineEvent(Status(1, 2, 0x40));
+    probe.Flush();
+    probe.Clear();
+    ASSERT_EQ(Button()->GetVehicleState(), CEngageButton::CANNOT_ENGAGE);
+    EXPECT_EQ(Press(probe), std::vector<int>{kOff});
+}
+
+TEST_F(SteeringPluginScreenTest, ControllerReportsCorrectTheButtonAfterTheGracePeriod)
+{
+    BusProbe probe({kCoreUIMessage});
+    StartPlugins();
+    MakeAvailable();
+    // The controller engaged by itself (nothing pending, long after any
+    // engage): the button follows and the request is sent as auto-engaged.
+    steerline->OnSteerlineEvent(Status(1, 3));
+    ASSERT_TRUE(probe.WaitFor(kCoreUIMessage, kOn));
+    EXPECT_EQ(Button()->GetVehicleState(), CEngageButton::ENGAGED);
+    steerline->OnCoreUIEvent(kOn); // the request comes back: the clock starts
+    probe.Clear();
+
+    // Within the grace after an Autoguide on a "not engaged" report only
+    // waits; once it is over the report disengages.
+    nowMs += 1500;
+    steerline->OnSteerlineEvent(Status(1, 2));
+    probe.Flush();
+    EXPECT_EQ(probe.Count(kCoreUIMessage), 0);
+    EXPECT_EQ(Button()->GetVehicleState(), CEngageButton::ENGAGED);
+    nowMs += 600;
+    steerline->OnSteerlineEvent(Status(1, 2));
+    ASSERT_TRUE(probe.WaitFor(kCoreUIMessage, kOff));
+    EXPECT_EQ(Button()->GetVehicleState(), CEngageButton::NOT_ENGAGED);
+
+    // Another controller's report is not this plugin's.
+    probe.Clear();
+    steerline->OnSteerlineEvent(Status(4, 3));
+    probe.Flush();
+    EXPECT_EQ(probe.Count(kCoreUIMessage), 0);
+    EXPECT_EQ(Button()->GetVehicleState(), CEngageButton::NOT_ENGAGED);
+}
+
+TEST_F(SteeringPluginScreenTest, ReportsDriveThePerspectiveMapsEngageIndicator)
+{
+    StartPlugins();
+    CMapView3D* view = screen->GetMapView3D();
+    ASSERT_NE(view, nullptr);
+    struct Case
+    {
+        int systemState, noAuto, expected;
+    };
+    const Case cases[] = {{3, 0, CEngageButton::ENGAGED}, {2, 0, CEngageButton::NOT_ENGAGED},
+                          {2, 0x10000, CEngageButton::NOT_ENGAGED} /* only the low 16 bits count */,
+                          {2, 7, CEngageButton::CANNOT_ENGAGE}, {5, 0, CEngageButton::CANNOT_ENGAGE}};
+    for (const Case& c : cases) {
+        steerline->OnSteerlineEvent(Status(1, c.systemState, c.noAuto));
+        EXPECT_EQ(view->SteeringState(), c.expected) << c.systemState << "/" << c.noAuto;
+    }
+}
+
+TEST_F(SteeringPluginScreenTest, CalibrationOpensTheVehicleCalibrationFormForThePurpose)
+{
+    implement->setActive(true);
+    StartPlugins();
+    EXPECT_TRUE(steerline->hasCalibration(0));
+    EXPECT_FALSE(steerline->hasCalibration(1));
+    EXPECT_FALSE(steerline->IsControllerReady());
+    for (CSteerlinePlugin* plugin : {static_cast<CSteerlinePlugin*>(steerline), static_cast<CSteerlinePlugin*>(implement)}) {
+        ModalWatchdog watchdog;
+        int purpose = -1;
+        WhenModal(
+            [&](QWidget* widget) {
+                auto* form = qobject_cast<CSteerlineCalibrationDialog*>(widget);
+                purpose = form ? form->GetPurpose() : -2;
+                static_cast<QDialog*>(widget)->reject();
+            },
+            "CSteerlineCalibrationDialog");
+        plugin->runCalibration(0);
+        EXPECT_EQ(purpose, plugin->purpose());
+    }
+}
+
+TEST_F(SteeringPluginScreenTest, DiagnosticsOpenTheVehicleDiagnosticsFormWithItsButtonAndDial)
+{
+    StartPlugins();
+    EXPECT_TRUE(steerline->hasDiagnostics(0));
+    ModalWatchdog watchdog;
+    bool seen = false;
+    WhenModal(
+        [&](QWidget* widget) {
+            auto* form = qobject_cast<CVehicleDiagnosticsDialog*>(widget);
+            ASSERT_NE(form, nullptr);
+            seen = true;
+            EXPECT_EQ(form->GetPurpose(), 1);
+            EXPECT_EQ(form->GetTitleLabel()->text(), QString("Vehicle Diagnostics"));
+            ASSERT_NE(form->findChild<CEngageButton*>("diagnosticsEngageButton"), nullptr);
+            CReadOnlyDial* dial = form->findChild<CReadOnlyDial*>("steeringAngleDial");
+            ASSERT_NE(dial, nullptr);
+            EXPECT_TRUE(dial->IsReadOnly());
+            EXPECT_FALSE(CVehicleDiagnosticsDialog::IsGuidancePageShown());
+            form->reject();
+        },
+        "CVehicleDiagnosticsDialog");
+    steerline->runDiagnostics(0);
+    EXPECT_TRUE(seen);
+}
+
+TEST_F(SteeringPluginScreenTest, ASetupThatChangesThePortAsksForARestart)
+{
+    BusProbe probe({kSettingChangeMessage});
+    StartPlugins();
+    struct Case
+    {
+        bool noFieldOpen;
+        const char* choose;
+        int port;
+        bool restart;
+    };
+    const Case cases[] = {{false, "portP5", 0, false}, {true, "portP4", 0, false}, {true, "portP5", 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.choose);
+        ModalWatchdog watchdog;
+        probe.Clear();
+        WhenModal(
+            [&](QWidget* widget) {
+                auto* form = qobject_cast<CVehicleSetup*>(widget);
+                ASSERT_NE(form, nullptr);
+                EXPECT_EQ(form->GetController(), 1);
+                form->findChild<QRadioButton*>(c.choose)->click();
+                form->findChild<QPushButton*>("okButton")->click();
+            },
+            "CVehicleSetup");
+        steerline->runSetup(c.noFieldOpen, 0);
+        EXPECT_EQ(steerline->configurationNode()->getInt("port", -1), c.port);
+        EXPECT_EQ(steerline->needsRestart(), c.restart);
+        probe.Flush();
+        EXPECT_EQ(probe.Count(kSettingChangeMessage, 5), c.restart ? 1 : 0);
+    }
+}
+
+TEST_F(SteeringPluginScreenTest, ALostLinkTurnsAnEngagedButtonGreyAndDisengages)
+{
+    BusProbe probe({kCoreUIMessage});
+    StartPlugins();
+    MakeAvailable();
+    EXPECT_EQ(Press(probe), std::vector<int>{kOn});
+    probe.Clear();
+    steerline->OnSteerlineEvent(MakeSteeringNotice(eSX_LinkLost, 4));
+    probe.Flush();
+    EXPECT_EQ(Button()->GetVehicleState(), CEngageButton::ENGAGED) << "the other controller's link";
+    steerline->OnSteerlineEvent(MakeSteeringNotice(eSX_LinkLost, 1));
+    ASSERT_TRUE(probe.WaitFor(kCoreUIMessage, kOff));
+    EXPECT_EQ(Button()->GetVehicleState(), CEngageButton::NOT_ENGAGED);
+    EXPECT_EQ(screen->GetMapView3D()->SteeringState(), CEngageButton::NOT_ENGAGED);
+    // A grey button stays as it is and nothing more is sent.
+    probe.Clear();
+    steerline->OnSteerlineEvent(MakeSteeringNotice(eSX_LinkLost, 1));
+    probe.Flush();
+    EXPECT_EQ(probe.Count(kCoreUIMessage), 0);
+}
+
+TEST_F(SteeringPluginScreenTest, ARefusedEngageSendsAutoguideOff)
+{
+    BusProbe probe({kCoreUIMessage});
+    StartPlugins();
+    MakeAvailable();
+    EXPECT_EQ(Press(probe), std::vector<int>{kOn});
+    probe.Clear();
+    steerline->OnSteerlineEvent(std::make_shared<SSX_EngageAckMessage>(0, 1));
+    ASSERT_TRUE(probe.WaitFor(kCoreUIMessage, kOff));
+    EXPECT_EQ(Button()->GetVehicleState(), CEngageButton::NOT_ENGAGED);
+    // An acknowledgement that engaged, or one of the other controller, does nothing.
+    probe.Clear();
+    steerline->OnSteerlineEvent(std::make_shared<SSX_EngageAckMessage>(0, 4));
+    steerline->OnSteerlineEvent(std::make_shared<SSX_EngageAckMessage>(1, 1));
+    probe.Flush();
+    EXPECT_EQ(probe.Count(kCoreUIMessage), 0);
+}
+
+TEST_F(SteeringPluginScreenTest, EngagedTimeCountsOnTheMonotonicClockAndTravelsWithTheField)
+{
+    StartPlugins();
+    EXPECT_EQ(steerline->EngagedTimeText(), QString("0:00:00"));
+    steerline->OnCoreUIEvent(kOn);
+    nowMs += 59 * 1000 + 400;
+    EXPECT_EQ(steerline->EngagedTimeText(), QString("0:00:59"));
+    nowMs += (3725 - 59) * 1000;
+    EXPECT_EQ(steerline->EngagedTimeText(), QString("1:02:05"));
+    // The status report writes the item.
+    steerline->OnSteerlineEvent(Status(1, 3));
+    EXPECT_EQ(steerline->infoItems().GetItem(CSteerlinePlugin::eEngagedTime)->GetValue(), QString("1:02:05"));
+    // Closing the field while engaged adds the running period and stores it.
+    steerline->fieldClosing();
+    EXPECT_NEAR(field.GetEventRecord().m_EngageTime, 3725.4, 0.01);
+    EXPECT_EQ(steerline->EngagedTimeText(), QString("0:00:00"));
+    EXPECT_EQ(Button()->GetVehicleState(), CEngageButton::CANNOT_ENGAGE);
+    // The time of day is not this clock: reopening restores the stored time
+    // and a disengage adds only what passed since the engage.
+    steerline->fieldOpened();
+    EXPECT_EQ(steerline->EngagedTimeText(), QString("1:02:05"));
+    steerline->OnCoreUIEvent(kOn);
+    nowMs += 10 * 1000;
+    steerline->OnCoreUIEvent(kOff);
+    nowMs += 3600 * 1000;
+    EXPECT_EQ(steerline->EngagedTimeText(), QString("1:02:15"));
+}
+
+TEST_F(SteeringPluginScreenTest, AStopStartCycleConnectsTheButtonAndMakesItemsOnce)
+{
+    BusProbe probe({kCoreUIMessage});
+    StartPlugins();
+    StopPlugins();
+    StartPlugins();
+    EXPECT_EQ(steerline->infoItems().Count(), 21);
+    EXPECT_EQ(screen->GetRunButton(0), Button());
+    EXPECT_EQ(screen->GetRunButton(1), nullptr);
+    MakeAvailable();
+    EXPECT_EQ(Press(probe), std::vector<int>{kOn}) << "one press, one request";
+    // A second start without a stop adds nothing twice either.
+    steerline->start();
+    EXPECT_EQ(screen->GetRunButton(1), nullptr);
+    MakeAvailable();
+    EXPECT_EQ(Press(probe), std::vector<int>{kOn});
+    // After a stop the button no longer reaches the plugin.
+    StopPlugins();
+    Button()->SetAvailable(true);
+    EXPECT_TRUE(Press(probe).empty());
+}
+
+TEST_F(SteeringPluginScreenTest, ThePatternGeneratedMakesTheButtonWaitForGuidanceAgain)
+{
+    StartPlugins();
+    steerline->OnGuidanceData(NavRecord(0.0).get());
+    EXPECT_FALSE(Button()->IsAvailable()) << "5000 ms have not passed since the start";
+    MakeAvailable();
+    steerline->OnOperationEvent(SOperationEvent{11, 0});
+    EXPECT_FALSE(Button()->IsAvailable());
+    nowMs += 4000;
+    steerline->OnGuidanceData(NavRecord(0.0).get());
+    EXPECT_FALSE(Button()->IsAvailable());
+    nowMs += 1001;
+    steerline->OnGuidanceData(NavRecord(0.0).get());
+    EXPECT_TRUE(Button()->IsAvailable());
+}
+
+TEST_F(SteeringPluginScreenTest, InformationItemsCarryTheirFormats)
+{
+    StartPlugins();
+    CInfoItemList& items = steerline->infoItems();
+    for (int i = 0; i < items.Count(); ++i)
+        items.GetItem(i)->SetVisible(true);
+    EXPECT_EQ(items.GetItem(CSteerlinePlugin::eHeading)->GetName(), QString("Heading"));
+
+    struct Case
+    {
+        double crossTrack;
+        int correctionMode;
+        QString starts;
+        bool distance;
+    };
+    const Case cases[] = {
+        {0.0005, 0, "", true}, {-0.25, 0, "< ", true}, {-0.25, 1, "> ", true},
+        {0.25, 0, "> ", true}, {1e308, 0, "n/a", false}, {100000.0, 0, "n/a", false},
+    };
+    for (const Case& c : cases) {
+        preferences.m_correctionMode.Set(c.correctionMode);
+        steerline->OnSettingChange(1);
+        steerline->OnGuidanceData(NavRecord(c.crossTrack).get());
+        const QString text = items.GetItem(CSteerlinePlugin::eOfflineDist)->GetValue();
+        EXPECT_TRUE(text.startsWith(c.starts)) << c.crossTrack << ": " << text.toStdString();
+        if (c.distance) {
+            EXPECT_FALSE(text.contains('n')) << text.toStdString();
+            EXPECT_EQ(text.startsWith("< ") || text.startsWith("> "), std::fabs(c.crossTrack) > 0.0009);
+        }
+    }
+
+    // The steering angle on every record; 500 is none.
+    steerline->OnGuidanceData(NavRecord(0.0, 500.0f).get());
+    EXPECT_EQ(items.GetItem(CSteerlinePlugin::eSteeringAngle)->GetValue(), QString("n/a"));
+    steerline->OnGuidanceData(NavRecord(0.0, 12.34f).get());
+    EXPECT_TRUE(items.GetItem(CSteerlinePlugin::eSteeringAngle)->GetValue().startsWith("12.3"));
+
+    // GPS items only on every fifth record, and only from this controller's
+    // receiver.
+    CSteerlinePlugin fresh;
+    fresh.infoItems().GetItem(CSteerlinePlugin::eSatellites)->SetVisible(true);
+    fresh.infoItems().GetItem(CSteerlinePlugin::eHDOP)->SetVisible(true);
+    fresh.infoItems().GetItem(CSteerlinePlugin::eLatitude)->SetVisible(true);
+    for (int i = 1; i <= 4; ++i)
+        fresh.OnGuidanceData(NavRecord(0.0).get());
+    EXPECT_EQ(fresh.infoItems().GetItem(CSteerlinePlugin::eSatellites)->GetValue(), QString());
+    fresh.OnGuidanceData(NavRecord(0.0, 500.0f, 4).get());
+    EXPECT_EQ(fresh.infoItems().GetItem(CSteerlinePlugin::eSatellites)->GetValue(), QString()) << "another receiver";
+    for (int i = 6; i <= 10; ++i)
+        fresh.OnGuidanceData(NavRecord(0.0).get());
+    EXPECT_EQ(fresh.infoItems().GetItem(CSteerlinePlugin::eSatellites)->GetValue(), QString("11"));
+    EXPECT_EQ(fresh.infoItems().GetItem(CSteerlinePlugin::eHDOP)->GetValue(), QString("0.8"));
+    const QString latitude = fresh.infoItems().GetItem(CSteerlinePlugin::eLatitude)->GetValue();
+    EXPECT_TRUE(latitude.startsWith("33") || latitude.startsWith("-33") || latitude.startsWith("S"))
+        << latitude.toStdString();
+    EXPECT_FALSE(latitude.contains(", "));
+}
+
+TEST_F(SteeringPluginScreenTest, TheEngagedStateDrivesCoverageLoggingUnderTheLockBit)
+{
+    preferences.m_controlCoverageLog.Set(true);
+    StartPlugins();
+    steerline->fieldOpened();
+    EXPECT_TRUE(steerline->controlsCoverageLog());
+    EXPECT_EQ(system->GetLoggingLock() & (1u << CSteerlinePlugin::kLoggingLockBit),
+              1u << CSteerlinePlugin::kLoggingLockBit);
+    system->GetOwnLayout()->SetSectionCount(2);
+    steerline->OnCoreUIEvent(kOn);
+    EXPECT_TRUE(system->IsLogging()) << "its own lock bit does not stop the plugin";
+    steerline->OnCoreUIEvent(kOff);
+    EXPECT_FALSE(system->IsLogging());
+    // Another holder of the lock still stops it.
+    system->SetLoggingLock(0);
+    steerline->OnCoreUIEvent(kOn);
+    EXPECT_FALSE(system->IsLogging());
+    system->ClearLoggingLock(0);
+    steerline->fieldClosing();
+    EXPECT_EQ(system->GetLoggingLock(), 0u);
+    // Switched off in the settings: the bit goes.
+    steerline->fieldOpened();
+    preferences.m_controlCoverageLog.Set(false);
+    steerline->OnSettingChange(0);
+    EXPECT_FALSE(steerline->controlsCoverageLog());
+    EXPECT_EQ(system->GetLoggingLock(), 0u);
+}
+
+TEST_F(SteeringPluginScreenTest, TheImplementPluginBorrowsTheButtonForItsTwoStageEngage)
+{
+    BusProbe probe({kCoreUIMessage});
+    preferences.m_twoStageEngage.Set(true);
+    implement->setActive(true);
+    StartPlugins();
+    EXPECT_EQ(implement->engageButton(), Button());
+    EXPECT_EQ(implement->configurationNode()->getInt("port", -1), 1);
+    ASSERT_EQ(implement->infoItems().Count(), 20) << "no heading item";
+    EXPECT_EQ(implement->infoItems().GetItem(0)->GetName(), QString("Impl. Altitude"));
+    EXPECT_NE(implement->statusRow().indexOf("implement_sx_icon.png"), -1);
+    EXPECT_EQ(screen->findChildren<CSteerlineControlPanel*>().size(), 2);
+    MakeAvailable();
+    EXPECT_EQ(Press(probe), std::vector<int>{kImplementOn}) << "implement first";
+    EXPECT_EQ(Press(probe), std::vector<int>{kOn}) << "then the vehicle";
+    EXPECT_EQ(Press(probe), std::vector<int>{kOff});
+
+    // Only AutoguideImplement on starts the implement's clock; its
+    // "not engaged" report after 2 s disengages an engaged vehicle.
+    implement->OnCoreUIEvent(kOn);
+    nowMs += 10000;
+    implement->OnSteerlineEvent(Status(4, 3));
+    EXPECT_EQ(implement->EngagedTimeText(), QString("0:00:00"));
+    implement->OnCoreUIEvent(kImplementOn);
+    Button()->SetVehicleState(CEngageButton::ENGAGED); // as the vehicle's report sets it
+    Button()->SetImplementState(CEngageButton::ENGAGED);
+    probe.Clear();
+    nowMs += 1000;
+    implement->OnSteerlineEvent(Status(4, 2, 0, true));
+    probe.Flush();
+    EXPECT_EQ(probe.Count(kCoreUIMessage), 0) << "within 2 s of the implement's engage";
+    nowMs += 1001;
+    implement->OnSteerlineEvent(Status(4, 2, 0, true));
+    ASSERT_TRUE(probe.WaitFor(kCoreUIMessage, kOff));
+    EXPECT_EQ(Button()->GetImplementState(), CEngageButton::NOT_ENGAGED);
+
+    // Without two-stage engage a grey press engages the vehicle at once.
+    preferences.m_twoStageEngage.Set(false);
+    implement->OnSettingChange(11);
+    Button()->SetVehicleState(CEngageButton::NOT_ENGAGED);
+    Button()->SetImplementState(CEngageButton::NOT_ENGAGED);
+    EXPECT_EQ(Press(probe), std::vector<int>{kOn});
+
+    // The steering plugin's stop leaves the button with the active
+    // implement plugin; the implement plugin's stop takes its slot away.
+    steerline->stop();
+    EXPECT_EQ(Press(probe), std::vector<int>{kOff});
+    implement->stop();
+    Button()->SetAvailable(true);
+    EXPECT_TRUE(Press(probe).empty());
+}
+
+TEST_F(SteeringPluginScreenTest, TheImplementPluginWithoutTheSteeringPluginsButtonTouchesNoButton)
+{
+    CPluginManager alone;
+    CImplementSteeringPlugin* lone = new CImplementSteeringPlugin();
+    alone.addPlugin(lone);
+    lone->setRunScreen(screen);
+    lone->setGUISubscriber(subscriber.get());
+    lone->start();
+    EXPECT_EQ(lone->engageButton(), nullptr);
+    lone->OnSteerlineEvent(Status(4, 3, 0, true));
+    lone->OnSettingChange(11);
+    lone->OnGuidanceData(NavRecord(0.0, 1.0f, 4).get());
+    lone->fieldClosing();
+    lone->stop();
+}
+
+} // namespace
