@@ -87,4 +87,14 @@ void SetProductControllerHooks(std::function<void(CPDController*)> add, std::fun
     Services().removeProductController = std::move(remove);
 }
 
+CPDController* FindProductController(int type)
+{
+    return Services().findProductController ? Services().findProductController(type) : nullptr;
+}
+
+void SetProductControllerFinder(std::function<CPDController*(int)> finder)
+{
+    Services().findProductController = std::move(finder);
+}
+
 } // namespace PluginServices

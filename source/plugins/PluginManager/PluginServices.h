@@ -66,6 +66,9 @@ struct SPluginServices
     // plugin keeps owning it and takes it back before deleting it.
     std::function<void(CPDController*)> addProductController;
     std::function<void(CPDController*)> removeProductController;
+    // The product-control manager the controller manager steps with this
+    // type (null when none).
+    std::function<CPDController*(int)> findProductController;
 };
 
 namespace PluginServices {
@@ -88,6 +91,11 @@ void SetSteeringManagerMaker(std::function<CAbstractController*(const SSteeringR
 bool AddProductController(CPDController* controller);
 void RemoveProductController(CPDController* controller);
 void SetProductControllerHooks(std::function<void(CPDController*)> add, std::function<void(CPDController*)> remove);
+// The product-control manager of a controller type that the controller
+// manager steps (CControllerManager::FindControllerByType); null while
+// none is installed or none of that type runs.
+CPDController* FindProductController(int type);
+void SetProductControllerFinder(std::function<CPDController*(int)> finder);
 
 } // namespace PluginServices
 
