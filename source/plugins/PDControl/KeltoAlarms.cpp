@@ -12,6 +12,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 namespace {
 
 QString Tr(const char* text)
@@ -169,6 +171,23 @@ int SetBitCount(std::uint32_t mask)
 }
 
 constexpr int kSystem = SProcessDataMessage::eSystemElement;
+
+// How many of the first count sensors are above their high limit (state 3,
+// for the box highBox) or below their low limit (state 2, lowBox); another
+// box id is reported and counts none.
+template <class TSensor>
+int ActiveSensors(const TSensor* sensors, int count, int warningID, int highBox, int lowBox, const char* operation)
+{
+    const int state = warningID == highBox ? 3 : warningID == lowBox ? 2 : -1;
+    if (state < 0) {
+        CProgramLog(__LINE__, __FILE__).LogAndAssert("%s(): Unexpected warning ID", operation);
+        return 0;
+    }
+    int active = 0;
+    for (int i = 0; i < count; ++i)
+        active += sensors[i].m_state == state ? 1 : 0;
+    return active;
+}
 
 } // namespace
 
@@ -414,39 +433,22 @@ void CKelto::closeHopperWarningIfInactive(int warningID)
 
 void CKelto::closeRPMWarningIfInactive(int warningID)
 {
-    const int state = warningID == 57663 ? 3 : warningID == 57664 ? 2 : -1;
-    if (state < 0)
-        CProgramLog(__LINE__, __FILE__).LogAndAssert("%s", "closeRPMWarningIfInactive(): Unexpected warning ID");
-    int active = 0;
-    const int n = state < 0 ? 0 : GetRPMSensorCount();
-    for (int i = 0; i < n && i < kRpmSensorCount; ++i)
-        active += m_rpmSensors[i].m_state == state ? 1 : 0;
-    if (active == 0)
+    if (ActiveSensors(m_rpmSensors, std::min(GetRPMSensorCount(), int(kRpmSensorCount)), warningID, 57663, 57664,
+                      "closeRPMWarningIfInactive") == 0)
         CloseAlarmBox(warningID);
 }
 
 void CKelto::closePressureWarningIfInactive(int warningID)
 {
-    const int state = warningID == 57652 ? 3 : warningID == 57653 ? 2 : -1;
-    if (state < 0)
-        CProgramLog(__LINE__, __FILE__).LogAndAssert("%s", "closePressureWarningIfInactive(): Unexpected warning ID");
-    int active = 0;
-    const int n = state < 0 ? 0 : GetPressureSensorCount();
-    for (int i = 0; i < n && i < kPressureSensorCount; ++i)
-        active += m_pressureSensors[i].m_state == state ? 1 : 0;
-    if (active == 0)
+    if (ActiveSensors(m_pressureSensors, std::min(GetPressureSensorCount(), int(kPressureSensorCount)), warningID,
+                      57652, 57653, "closePressureWarningIfInactive") == 0)
         CloseAlarmBox(warningID);
 }
 
 void CKelto::closeLiquidPressureWarningIfInactive(int warningID)
 {
-    const int state = warningID == 57694 ? 3 : warningID == 57695 ? 2 : -1;
-    if (state < 0)
-        CProgramLog(__LINE__, __FILE__).LogAndAssert("%s", "closeLiquidPressureWarningIfInactive(): Unexpected warning ID");
-    int active = 0;
-    for (int i = 0; state >= 0 && i < kLiquidPressureSensorCount; ++i)
-        active += m_liquidPressureSensors[i].m_state == state ? 1 : 0;
-    if (active == 0)
+    if (ActiveSensors(m_liquidPressureSensors, int(kLiquidPressureSensorCount), warningID, 57694, 57695,
+                      "closeLiquidPressureWarningIfInactive") == 0)
         CloseAlarmBox(warningID);
 }
 

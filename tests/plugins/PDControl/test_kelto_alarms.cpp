@@ -7,6 +7,8 @@
 #include "core/Bus/MessagingProtocol.h"
 #include "plugins/PDControl/Kelto.h"
 #include "plugins/PDControl/KeltoAlarmAnswers.h"
+#include "plugins/PDControl/KeltoEvents.h"
+#include "plugins/PDControl/KeltoPlugin.h"
 
 #include <QCoreApplication>
 
@@ -254,6 +256,43 @@ TEST_F(Alarms, OnlyAnsweredAlarmBoxesClearAnAlarm)
     EXPECT_FALSE(kelto.AcknowledgeAlarmBox(57643));
     EXPECT_TRUE(kelto.AcknowledgeAlarmBox(57642));
     EXPECT_EQ(Cleared(), std::vector<std::uint32_t>{205u});
+}
+
+TEST_F(Alarms, SideActionsOfTheCatalogue)
+{
+    CKeltoPlugin plugin;
+    kelto.SetEventReceiver(&plugin);
+    // Three modules with their supply voltages (in mV on the wire).
+    const std::uint32_t millivolts[] = {7200, 8000, 6900};
+    for (int module = 1; module <= 3; ++module) {
+        kelto.HandleProcessData(SProcessDataMessage(SProcessDataMessage::eValue, 4, module, 0xE403,
+                                                    (module == 1 ? 0u : 1u) << 24 | std::uint32_t(module)));
+        kelto.HandleProcessData(
+            SProcessDataMessage(SProcessDataMessage::eValue, 4, module, 0xF202, millivolts[module - 1]));
+    }
+    ASSERT_EQ(kelto.GetModuleCount(), 3);
+    // 602 names the failing modules and their voltages in place of the bits.
+    Alarm(602 | (0x5u << 12));
+    // 201: the master switch is taken as not connected and off, and the
+    // plugin hears it.
+    kelto.SetMasterSwitch(true);
+    Alarm(201);
+    EXPECT_FALSE(kelto.IsMasterSwitchConnected());
+    EXPECT_FALSE(kelto.IsMasterSwitchOn());
+    EXPECT_TRUE(boxes.WaitUntil([&] { return plugin.EventCount(eKeltoMasterSwitch) == 1; }));
+    // 252 without an implement lift switch: shown once, then acknowledged
+    // silently for good.
+    Alarm(252);
+    EXPECT_TRUE(kelto.IsMasterSwitchOffSilenced());
+    Alarm(252);
+    EXPECT_EQ(Cleared(), std::vector<std::uint32_t>{252u});
+    boxes.Drain();
+    ASSERT_EQ(boxes.m_shown.size(), 3u);
+    EXPECT_EQ(boxes.m_shown[0].heading, QString("8 Volt Supply Failure Module 1 7.2V, Module 3 6.9V [602]"));
+    EXPECT_EQ(boxes.m_shown[0].id, 58039);
+    EXPECT_EQ(boxes.m_shown[1].heading, QString("Invalid Master Switch Assignment [201]"));
+    EXPECT_EQ(boxes.m_shown[2].heading, QString("Master Switch Off [252]"));
+    kelto.SetEventReceiver(nullptr);
 }
 
 } // namespace
