@@ -67,6 +67,13 @@ void RemoveLink(CPDController* controller)
     // when it stopped).
 }
 
+CPDController* FindByType(int type)
+{
+    CControllerManager* manager = CSystem::getControllerManager();
+    auto* link = manager ? dynamic_cast<CPDControllerLink*>(manager->FindControllerByType(type)) : nullptr;
+    return link ? link->Controller() : nullptr;
+}
+
 } // namespace
 
 namespace ProductControlServices {
@@ -74,11 +81,13 @@ namespace ProductControlServices {
 void Install()
 {
     PluginServices::SetProductControllerHooks(&AddLink, &RemoveLink);
+    PluginServices::SetProductControllerFinder(&FindByType);
 }
 
 void Uninstall()
 {
     PluginServices::SetProductControllerHooks(nullptr, nullptr);
+    PluginServices::SetProductControllerFinder(nullptr);
 }
 
 } // namespace ProductControlServices

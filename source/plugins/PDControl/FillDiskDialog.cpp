@@ -1,6 +1,7 @@
 #include "plugins/PDControl/FillDiskDialog.h"
 
 #include "plugins/PDControl/Kelto.h"
+#include "plugins/PDControl/MasterSwitchDialog.h"
 #include "utilities/ProgramLog.h"
 
 #include <QLabel>
@@ -27,7 +28,10 @@ bool CFillDiskDialog::Prepare(CKelto& kelto, int channel)
 {
     if (kelto.IsMasterSwitchOn()) {
         CProgramLog::Log(eLogDetail, "Fill disk waits for the master switch to be turned off");
-        return false;
+        CMasterSwitchDialog box(this, CMessageBox::eRetry, CMessageBox::eCancel, &kelto);
+        box.Exec();
+        if (kelto.IsMasterSwitchOn())
+            return false;
     }
     m_pKelto = &kelto;
     SetChannel(channel);

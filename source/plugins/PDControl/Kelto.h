@@ -33,6 +33,7 @@
 #include <QString>
 
 #include <atomic>
+#include <bitset>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -186,6 +187,11 @@ public:
     // Message boxes with fixed ids.
     enum { eBoxAllChannelsOff = 58434, eBoxMinimumSpeed = 58435, eBoxSetupClose = 58445,
            eBoxDroppedSet = 58446 };
+    // The box of master alarm n has the id kAlarmBoxIdBase + n; alarms the
+    // master may be told are cleared lie in kFirstAlarmId .. kLastAlarmId.
+    static constexpr int kAlarmBoxIdBase = 57437;
+    static constexpr int kFirstAlarmId = 200;
+    static constexpr int kLastAlarmId = 999;
 
     // pWSMT may be null (the manager finds the master later); clock gives
     // monotonic milliseconds (a steady clock when empty).
@@ -474,8 +480,31 @@ public:
     void StopFillDisk(bool forget);
     CFillDiskDialog* GetFillDiskDialog() const { return m_fillDiskDialog; }
     int GetFillDiskSubElement() const { return m_fillDiskSubElement; }
-    // Clears an alarm of the master (DDI 0xF000 set to its number).
+    // Clears an alarm of the master (DDI 0xF000 set to its number); takes
+    // the mutex, so never call it with the mutex held.
     void ClearAlarm(int alarm);
+
+    // ----- Alarms of the master (KeltoAlarms.cpp) ------------------------
+    // One alarm value (DDI 0xF000 of the system element): shown as a box,
+    // acknowledged silently, or ignored (0 or less, 0xFFFF). Controller-
+    // manager thread, mutex not held.
+    void HandleAlarm(std::uint32_t value);
+    // True for the id of an alarm box this manager opened and that is still
+    // open (the other fixed boxes, such as 58434 and 58435, never are).
+    bool IsAlarmBox(int boxId);
+    // The driver confirmed box boxId: for an alarm box this manager opened
+    // the alarm is cleared at the master and true returned. Any thread,
+    // mutex not held.
+    bool AcknowledgeAlarmBox(int boxId);
+    // Close the box warningID when no element is in its condition any more.
+    void closeChannelWarningIfInactive(int warningID);
+    void closeHopperWarningIfInactive(int warningID);
+    void closeRPMWarningIfInactive(int warningID);
+    void closePressureWarningIfInactive(int warningID);
+    void closeLiquidPressureWarningIfInactive(int warningID);
+    // All seven channel-condition boxes, after a channel state word.
+    void CloseChannelWarnings();
+    bool IsMasterSwitchOffSilenced() const { return m_masterSwitchOffSilenced; }
     void StartMasterReset();
     void EndMasterReset(bool flag);
     bool IsMasterResetPending() const { return m_masterResetPending; }
@@ -505,6 +534,12 @@ private:
     bool PopRequest(SProcessDataMessage& out);
     void GiveUp(const SProcessDataMessage& message);
     void PublishBox(int icon, const QString& heading, const QString& text, int id = -1);
+    void ShowAlarmBox(int id, const QString& heading, const QString& text);
+    void CloseAlarmBox(int boxId);
+    QString FormatModuleVoltages(std::uint32_t mask) const;
+    bool IsGroundSpeedAlarmShown() const;
+    // The hopper-low rule: false when nothing at all is to be done.
+    bool HandleHopperAlarm(std::uint32_t mask, bool& silent);
     void PublishRefresh();
     void RunStateMachine(std::int64_t t0, std::int64_t t1);
     void FinishConfiguration(std::int64_t t0);
@@ -625,6 +660,11 @@ private:
     int m_appliedRateChannel = -1;
     int m_lastLoggedCheckListSize = -1;
     std::int64_t m_phaseTimes[4] = {0, 0, 0, 0};
+
+    // Alarms: the alarm boxes opened and not yet confirmed or closed (bit
+    // n for alarm kFirstAlarmId + n; under the mutex).
+    std::bitset<kLastAlarmId - kFirstAlarmId + 1> m_alarmBoxes;
+    bool m_masterSwitchOffSilenced = false;
 
     // GUI event values.
     CPopulationEvent m_population;

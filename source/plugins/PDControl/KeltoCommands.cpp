@@ -487,6 +487,8 @@ void CKelto::StopFillDisk(bool forget)
 
 void CKelto::ClearAlarm(int alarm)
 {
+    const int alarmID = alarm;
+    LOG_ASSERT((alarmID >= 200) && (alarmID <= 999));
     CKeltoLocker guard(m_mutex);
     SetDDI(kSystem, 1, 0xF000, static_cast<std::uint32_t>(alarm));
 }

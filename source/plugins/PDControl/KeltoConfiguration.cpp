@@ -445,4 +445,14 @@ void CKelto::HandleOtherData(const SProcessDataMessage& message)
         CKeltoLocker guard(m_mutex);
         Configuration().Calibration().StoreReportedValue(message.m_subElement - 1, message.m_ddi, message.m_value);
     }
+    // A channel's state word: the boxes of channel conditions close once no
+    // channel is in them any more.
+    if (message.m_element == SProcessDataMessage::eChannelElement && message.m_ddi == 0xE20F &&
+        message.m_subElement >= 1 && message.m_subElement <= kChannelCount) {
+        {
+            CKeltoLocker guard(m_mutex);
+            m_channels[message.m_subElement - 1].m_stateWord = static_cast<int>(message.m_value);
+        }
+        CloseChannelWarnings();
+    }
 }

@@ -1,6 +1,8 @@
 #include "plugins/PDControl/KeltoPlugin.h"
 
 #include "plugins/PDControl/FillDiskDialog.h"
+#include "plugins/PDControl/KeltoAlarmAnswers.h"
+#include "plugins/PDControl/MasterSwitchDialog.h"
 
 #include "core/ConfigGroups/ConfigStore.h"
 #include "plugins/PDControl/KeltoConfig.h"
@@ -42,6 +44,7 @@ void CKeltoPlugin::start()
     m_pKelto = std::make_unique<CKelto>(CKelto::FindMaster());
     m_pKelto->SetFirmwareVersionOk(firmwareOk);
     m_pKelto->SetEventReceiver(this);
+    m_pAlarmAnswers = std::make_unique<CKeltoAlarmAnswers>(*m_pKelto);
     m_managerRunning = PluginServices::AddProductController(m_pKelto.get());
 }
 
@@ -51,6 +54,7 @@ void CKeltoPlugin::stop()
         PluginServices::RemoveProductController(m_pKelto.get());
         m_managerRunning = false;
     }
+    m_pAlarmAnswers.reset();
     if (m_pKelto)
         m_pKelto->SetEventReceiver(nullptr);
     m_pKelto.reset();
@@ -68,6 +72,10 @@ void CKeltoPlugin::customEvent(QEvent* event)
     const int number = KeltoEventNumber(event->type());
     if (number != 0)
         ++m_eventCounts[number - eKeltoFirstEvent];
+    // The master-switch box that waits closes when the switch goes off.
+    if (number != 0)
+        if (CMasterSwitchDialog* box = CMasterSwitchDialog::Current())
+            box->HandleEvent(event);
     // The calibration form the manager reports to follows the master's steps.
     if (number != 0 && m_pKelto)
         if (CFillDiskDialog* form = m_pKelto->GetFillDiskDialog())

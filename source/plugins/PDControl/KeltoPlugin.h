@@ -11,6 +11,8 @@
 
 #include <memory>
 
+class CKeltoAlarmAnswers;
+
 class CKeltoPlugin : public CPlugin
 {
 public:
@@ -42,6 +44,8 @@ protected:
 
 private:
     std::unique_ptr<CKelto> m_pKelto;
+    // The driver's answers to the manager's alarm boxes (while started).
+    std::unique_ptr<CKeltoAlarmAnswers> m_pAlarmAnswers;
     bool m_managerRunning = false;
     int m_eventCounts[eKeltoLastEvent - eKeltoFirstEvent + 1] = {};
 };

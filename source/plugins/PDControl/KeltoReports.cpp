@@ -36,6 +36,10 @@ void CKelto::HandleProcessData(const SProcessDataMessage& message)
 void CKelto::HandleSystemData(const SProcessDataMessage& message)
 {
     const std::uint32_t v = message.m_value;
+    if (message.m_subElement == 1 && message.m_ddi == 0xF000) {
+        HandleAlarm(v);
+        return;
+    }
     if (message.m_subElement == 216 && message.m_ddi == 0xF206) {
         {
             CKeltoLocker guard(m_mutex);

@@ -94,4 +94,14 @@ bool ReceiverRequest(CAbstractController* receiver, int request, int value)
     return Services().receiverRequest(receiver, request, value);
 }
 
+CPDController* FindProductController(int type)
+{
+    return Services().findProductController ? Services().findProductController(type) : nullptr;
+}
+
+void SetProductControllerFinder(std::function<CPDController*(int)> finder)
+{
+    Services().findProductController = std::move(finder);
+}
+
 } // namespace PluginServices

@@ -70,6 +70,9 @@ struct SPluginServices
     // (EReceiverRequest, with its value); false when the component is not
     // of the kind the request is for.
     std::function<bool(CAbstractController*, int, int)> receiverRequest;
+    // The product-control manager the controller manager steps with this
+    // type (null when none).
+    std::function<CPDController*(int)> findProductController;
 };
 
 // What a guidance plugin may ask of its receiver component.
@@ -102,6 +105,11 @@ void RemoveProductController(CPDController* controller);
 void SetProductControllerHooks(std::function<void(CPDController*)> add, std::function<void(CPDController*)> remove);
 // False while none is installed or the component does not take the request.
 bool ReceiverRequest(CAbstractController* receiver, int request, int value = 0);
+// The product-control manager of a controller type that the controller
+// manager steps (CControllerManager::FindControllerByType); null while
+// none is installed or none of that type runs.
+CPDController* FindProductController(int type);
+void SetProductControllerFinder(std::function<CPDController*(int)> finder);
 
 } // namespace PluginServices
 

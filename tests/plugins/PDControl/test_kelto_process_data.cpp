@@ -1,14 +1,17 @@
 // Process data of the product-control manager: the wire bytes of the
 // commands the panels and forms give, the decoding of the master's
 // messages, the echo check, the request queue and the lock rule.
+#include "GuiHarness.h"
 #include "KeltoTree.h"
 
 #include "plugins/PDControl/FillDiskDialog.h"
+#include "core/GUI/MessageBox.h"
 #include "plugins/PDControl/Kelto.h"
 #include "plugins/PDControl/ProcessData.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QtGlobal>
 
 #include <atomic>
@@ -307,12 +310,21 @@ TEST_F(ProcessData, TheFillDiskFormRegistersAndLeaves)
     EXPECT_EQ(1000u, LastSet().m_value);
     EXPECT_EQ(0u, LastRequest().m_value);
 
-    // While the master switch is on nothing is started.
+    // While the master switch is on the form first asks for it to be
+    // turned off; the driver gives up there, and nothing is started.
     kelto.SetMasterSwitch(true); // no switch connected: the display's own
     EXPECT_TRUE(kelto.IsMasterSwitchOn());
     const std::size_t listed = kelto.GetCheckListSize();
     CFillDiskDialog waiting(nullptr, "fill");
+    int asked = 0;
+    GuiHarness::WhenModal(
+        [&](QWidget* box) {
+            ++asked;
+            GuiHarness::Click(GuiHarness::FindButton(box, CMessageBox::ButtonCaption(CMessageBox::eCancel)));
+        },
+        "CMessageBox");
     EXPECT_FALSE(waiting.Prepare(kelto, 0));
+    EXPECT_EQ(asked, 1);
     EXPECT_EQ(nullptr, kelto.GetFillDiskDialog());
     EXPECT_EQ(listed, kelto.GetCheckListSize());
 }

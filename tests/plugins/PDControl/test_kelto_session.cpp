@@ -11,6 +11,7 @@
 #include "libs/can/CanManager.h"
 #include "platform/CanDevice.h"
 #include "plugins/PDControl/Kelto.h"
+#include "plugins/PDControl/KeltoAlarmAnswers.h"
 #include "plugins/PDControl/KeltoCalibration.h"
 #include "plugins/PDControl/KeltoPlugin.h"
 #include "plugins/PDControl/Material.h"
@@ -275,6 +276,32 @@ TEST_F(Session, UnknownModelGetsOneBox)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(boxes.Count("Unsupported Working Set Master!"), 1);
+}
+
+TEST_F(Session, ConfirmedAlarmBoxClearsTheAlarmAtTheMaster)
+{
+    CBoxWatcher boxes;
+    CKeltoAlarmAnswers answers(kelto);
+    ASSERT_TRUE(StepUntil([&] { return kelto.GetCommsState() == CKelto::eStateRunning; }));
+    // Channels 2 and 4 failed: one box, nothing written back yet.
+    persona.SendAlarm(0x0000A0CD);
+    const QString heading("Control Channel 2, 4 Failure [205]");
+    ASSERT_TRUE(StepUntil(
+        [&] {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            return boxes.Count(heading) == 1;
+        },
+        5000));
+    EXPECT_TRUE(persona.SetsOf(0, 1, 0xF000).empty());
+    // The driver confirms it: the master is told alarm 205 is cleared.
+    g_Dispatcher.Publish(std::make_shared<SMessageBoxResultMessage>(57642, 0));
+    EXPECT_TRUE(StepUntil(
+        [&] {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            return !persona.SetsOf(0, 1, 0xF000).empty();
+        },
+        5000));
+    EXPECT_EQ(persona.SetsOf(0, 1, 0xF000), std::vector<std::uint32_t>{205u});
 }
 
 } // namespace
