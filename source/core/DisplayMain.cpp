@@ -23,6 +23,8 @@
 #include "core/StartUp.h"
 #include "core/System.h"
 #include "core/GUI/TouchScreenHandler.h"
+#include "plugins/PluginManager/Plugin.h"
+#include "plugins/PluginManager/PluginManager.h"
 
 #include <QApplication>
 #include <QFile>
@@ -83,6 +85,14 @@ SGuiServices MakeGuiServices(CPelvanApplication& app)
             field->ImportPrescriptions();
     };
     services.makeUploadWindow = &CUploadFirmwareWindow::Create;
+    services.fieldOpened = [] {
+        if (CPluginManager* plugins = CSystem::getPluginManager()) {
+            for (CPlugin* plugin : plugins->getPlugins()) {
+                if (plugin->isActive())
+                    plugin->fieldOpened();
+            }
+        }
+    };
     return services;
 }
 

@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 
+#include <algorithm>
+
 namespace {
 
 const int kEventPeriodMs = 10;
@@ -32,10 +34,12 @@ bool CarriesConfiguration(int value)
 }
 const int kGPSEventWithoutConfiguration = 7;
 
+// A listener is on a list once: a plugin started again without the lists
+// being emptied in between must not hear every message twice.
 template <class T>
 void Append(std::vector<T*>& list, T* listener)
 {
-    if (listener)
+    if (listener && std::find(list.begin(), list.end(), listener) == list.end())
         list.push_back(listener);
 }
 

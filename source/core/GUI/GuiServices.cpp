@@ -124,6 +124,12 @@ void ImportPrescriptions()
         Services().importPrescriptions();
 }
 
+void FieldOpened()
+{
+    if (Services().fieldOpened)
+        Services().fieldOpened();
+}
+
 QString ActivePluginsStatusHtml()
 {
     return CallOr(Services().activePluginsStatusHtml, QStringLiteral("<html><table></table></html>"));

@@ -59,6 +59,8 @@ struct SGuiServices
     // Makes the firmware upload screen (it needs the managers of the system
     // object) with the root window as parent.
     std::function<CMainWindow*(QWidget*)> makeUploadWindow;
+    // Tells every active plugin that a field has been opened.
+    std::function<void()> fieldOpened;
 };
 
 namespace GuiServices {
@@ -85,6 +87,7 @@ void LoadStoredSwaths();        // nothing
 bool FieldHasOriginFile();      // true
 void ImportPrescriptions();     // nothing
 CMainWindow* MakeUploadWindow(QWidget* parent); // a bare "Upload Firmware" screen
+void FieldOpened();             // nothing
 
 } // namespace GuiServices
 

@@ -302,6 +302,7 @@ void CRootWindow::onRunClick()
         GuiServices::StateChange(eFieldDefined);
         if (hadOriginFile)
             GuiServices::ImportPrescriptions();
+        GuiServices::FieldOpened();
         showRun = true;
     }
     if (showRun && m_pRunScreen)

@@ -23,6 +23,8 @@ const int kBarSlots = 2;
 const int kNorthArrowX = 312;
 const int kNorthArrowY = 104;
 
+CSystemPlugin* s_pInstance = nullptr;
+
 std::function<CInfoItem*(int)>& ItemFinder()
 {
     static std::function<CInfoItem*(int)> finder;
@@ -33,6 +35,7 @@ std::function<CInfoItem*(int)>& ItemFinder()
 
 CSystemPlugin::CSystemPlugin() : CPlugin("System", 0, QPixmap()), m_LoggingLock(0)
 {
+    s_pInstance = this;
     COperationsManager::SetLayerRegistrar(
         [this](CCoverageLoggingThread* thread, CCoverageHistory* history) { RegisterLayers(thread, history); });
     CCoverageLayer::SetLoggingLockHook([this](int bit, bool set) {
@@ -50,6 +53,13 @@ CSystemPlugin::~CSystemPlugin()
         thread->ForgetSource(&m_OwnLayout);
     COperationsManager::SetLayerRegistrar(nullptr);
     CCoverageLayer::SetLoggingLockHook(nullptr);
+    if (s_pInstance == this)
+        s_pInstance = nullptr;
+}
+
+CSystemPlugin* CSystemPlugin::Instance()
+{
+    return s_pInstance;
 }
 
 void CSystemPlugin::start()
@@ -177,12 +187,49 @@ void CSystemPlugin::ClearLoggingLock(int bit)
 
 bool CSystemPlugin::SetLogging(bool on)
 {
-    if (on && m_LoggingLock.load() != 0) {
+    return SetLogging(on, -1);
+}
+
+bool CSystemPlugin::SetLogging(bool on, int heldBit)
+{
+    const unsigned int held = heldBit >= 0 && heldBit < 32 ? (1u << heldBit) : 0u;
+    if (on && (m_LoggingLock.load() & ~held) != 0) {
         CProgramLog::Log(eLogInfo, "Can not log while loading existing coverage.");
         return false;
     }
     const int sections = m_OwnLayout.GetSectionCount();
     const int all = sections >= 32 ? -1 : static_cast<int>((1u << sections) - 1u);
     m_OwnLayout.SetSectionOnMask(on ? all : 0);
+    if (m_Logging.exchange(on) != on) {
+        const std::vector<ISystemPluginListener*> listeners = m_Listeners;
+        for (ISystemPluginListener* listener : listeners)
+            listener->OnLoggingChanged(on);
+    }
     return true;
+}
+
+void CSystemPlugin::AddListener(ISystemPluginListener* listener)
+{
+    if (listener && std::find(m_Listeners.begin(), m_Listeners.end(), listener) == m_Listeners.end())
+        m_Listeners.push_back(listener);
+}
+
+void CSystemPlugin::RemoveListener(ISystemPluginListener* listener)
+{
+    m_Listeners.erase(std::remove(m_Listeners.begin(), m_Listeners.end(), listener), m_Listeners.end());
+}
+
+void CSystemPlugin::EnableThemeKind(int kind, bool enable)
+{
+    if (kind < 0 || kind > 5)
+        return;
+    if (enable)
+        m_ThemeKinds.fetch_or(1u << kind);
+    else
+        m_ThemeKinds.fetch_and(~(1u << kind));
+}
+
+bool CSystemPlugin::IsThemeKindEnabled(int kind) const
+{
+    return kind >= 0 && kind <= 5 && (m_ThemeKinds.load() & (1u << kind)) != 0;
 }

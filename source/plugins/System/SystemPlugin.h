@@ -24,11 +24,24 @@ class CInfoItem;
 class CInfoOverlay;
 class CNorthArrowOverlay;
 
+// Hears the System plugin's logging changes (GUI thread).
+class ISystemPluginListener
+{
+public:
+    virtual void OnLoggingChanged(bool logging) = 0;
+protected:
+    ~ISystemPluginListener() = default;
+};
+
 class CSystemPlugin : public CPlugin
 {
 public:
     CSystemPlugin();
     ~CSystemPlugin() override;
+
+    // The program's System plugin (the one made last), for the other
+    // plugins; null while there is none.
+    static CSystemPlugin* Instance();
 
     bool hasSetup(int) override { return true; }
     bool hasCalibration(int) override { return true; }
@@ -54,6 +67,20 @@ public:
     // Manual logging on or off: all sections of its own layout or none.
     // False (logged, nothing changed) while a lock bit is set.
     bool SetLogging(bool on);
+    // The same for a plugin that holds lock bit heldBit and so decides
+    // logging itself (a rate controller's logging switch): only the other
+    // bits refuse it.
+    bool SetLogging(bool on, int heldBit);
+    bool IsLogging() const { return m_Logging.load(); }
+    // Listeners of logging changes; not owned, added once.
+    void AddListener(ISystemPluginListener* listener);
+    void RemoveListener(ISystemPluginListener* listener);
+    // A product layer of a plugin (its section layout), recorded with the
+    // coverage; the product plugins' name for AddProductLayout.
+    void AddLayer(CSectionLayout* layout) { AddProductLayout(layout); }
+    // Map theme kinds (0 to 5) offered on the layer pages.
+    void EnableThemeKind(int kind, bool enable);
+    bool IsThemeKindEnabled(int kind) const;
     CSectionLayout* GetOwnLayout() { return &m_OwnLayout; }
 
     // The information overlay (5 slots, 64 pixels down) and bar (2 slots)
@@ -79,6 +106,9 @@ private:
     QMutex m_LayoutsLock;
     std::vector<CSectionLayout*> m_ProductLayouts;
     std::atomic<unsigned int> m_LoggingLock;
+    std::atomic<bool> m_Logging{false};
+    std::atomic<unsigned int> m_ThemeKinds{0};
+    std::vector<ISystemPluginListener*> m_Listeners;
     std::unique_ptr<CInfoOverlay> m_pInfoOverlay;
     std::unique_ptr<CInfoBarOverlay> m_pInfoBar;
     std::unique_ptr<CNorthArrowOverlay> m_pNorthArrow;
