@@ -29,6 +29,12 @@ bool UsesStepField(const QString& name)
            name == CLegacyVRPlugin::kMidTech || name == CLegacyVRPlugin::kDickeyJohn;
 }
 
+void RangeOf(const CPreferencesEntry<double>& entry, CLineEditX* field)
+{
+    if (entry.IsRanged())
+        field->SetRange(*entry.GetMinValue(), *entry.GetMaxValue());
+}
+
 template <class T> T* Make(QWidget* parent, const char* name, int x, int y, int w, int h)
 {
     T* widget = new T(parent);
@@ -120,10 +126,12 @@ void CSelectVRController::init()
     m_pcontrollerListBox->clear();
     m_pcontrollerListBox->addItems(CLegacyVRPlugin::GetDriverNames());
     m_controllerName = g_pPreferences->m_auxController.ToQString();
-    showControls(m_controllerName);
     const int found = m_pcontrollerListBox->findText(m_controllerName, Qt::MatchExactly);
     m_pcontrollerListBox->setCurrentIndex(found >= 0 ? found : 0);
+    // The widgets of the entry the list shows, also when the stored name
+    // is none of them (a fresh install shows Flex Air with its fields).
     m_controllerName = m_pcontrollerListBox->currentText();
+    showControls(m_controllerName);
     CreateRateEditors(m_controllerName);
 }
 
@@ -213,6 +221,9 @@ void CSelectVRController::CreateRateEditors(QString controllerName)
     m_pStepSize = new CLineEditX(this, QT_TR_NOOP("Enter Increment/Decrement Step"));
     m_pStepSize->setObjectName(QStringLiteral("stepSizeEntry"));
     m_pStepSize->Attach(lineEditStepSize, kind, 0, 3);
+    // The preferences' ranges: a number typed beyond them is held at the limit.
+    RangeOf(g_pPreferences->m_stepSize, m_pStepSize);
+    RangeOf(g_pPreferences->m_defaultRate, m_pDefaultRate);
     m_pStepSize->SetDouble(m_stepSize, kDecimals);
     m_pDefaultRate->SetDouble(m_defaultRate, kDecimals);
     m_pDefaultRate->show();
