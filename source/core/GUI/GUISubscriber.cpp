@@ -34,12 +34,10 @@ bool CarriesConfiguration(int value)
 }
 const int kGPSEventWithoutConfiguration = 7;
 
-// A listener is on a list once: a plugin started again without the lists
-// being emptied in between must not hear every message twice.
 template <class T>
 void Append(std::vector<T*>& list, T* listener)
 {
-    if (listener && std::find(list.begin(), list.end(), listener) == list.end())
+    if (listener)
         list.push_back(listener);
 }
 
@@ -108,6 +106,11 @@ void CGUISubscriber::AddNotificationListener(INotifcationListener* listener)
 void CGUISubscriber::AddSettingChangeListener(ISettingChangeListener* listener)
 {
     Append(m_settingChangeListeners, listener);
+}
+
+bool CGUISubscriber::HasGuidanceListener(const IGuidanceListener* listener) const
+{
+    return std::find(m_guidanceListeners.begin(), m_guidanceListeners.end(), listener) != m_guidanceListeners.end();
 }
 
 int CGUISubscriber::QueuedForGUI()

@@ -158,8 +158,9 @@ CLegacyVRProcessor* CLegacyVRPlugin::CreateDriver(const QString& name)
 
 void CLegacyVRPlugin::RegisterListeners()
 {
-    // The subscriber keeps each listener once, however often the plugin starts.
-    if (!m_pGUISubscriber)
+    // Once: the three are registered together and emptied together (at the
+    // system's stop), so a start while they are still on the lists adds none.
+    if (!m_pGUISubscriber || m_pGUISubscriber->HasGuidanceListener(this))
         return;
     m_pGUISubscriber->AddGuidanceListener(this);
     m_pGUISubscriber->AddHardwareEventListener(this);
