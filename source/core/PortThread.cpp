@@ -804,6 +804,9 @@ void CPortThread::SendPending(SWorker& worker)
     const int fd = static_cast<int>(device.handle());
     const std::string path = GetDevicePath().toStdString();
     if (m_handshake) {
+        if (!Platform::SerialLine::HasModemLines(fd) && !m_noModemLinesLogged.exchange(true))
+            CProgramLog::Log(eLogInfo, "Port %d (%s) has no modem lines: CTS is reported on", m_portNumber,
+                             path.c_str());
         Platform::SerialLine::SetRts(fd, path, true);
         for (int tries = 0; tries < 10; ++tries) {
             bool cts = false;

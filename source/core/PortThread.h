@@ -232,6 +232,8 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_open{false};
     std::atomic<bool> m_handshake{false};
+    // A line without modem lines (a pseudo-terminal) is logged once.
+    std::atomic<bool> m_noModemLinesLogged{false};
     std::atomic<bool> m_sendPending{false};
     std::atomic<int> m_openFailures{0};
 

@@ -523,6 +523,22 @@ TEST_F(PortThreadTest, HandshakeRaisesRtsWaitsForCtsAndSendsAnyway)
     EXPECT_FALSE(record.rts);
 }
 
+TEST_F(PortThreadTest, AHandshakeOnALineWithoutModemLinesSeesCtsOnAndSaysSoOnce)
+{
+    PtyPeer peer;
+    Plug(peer);
+    CPortThread port(eSerialP4);
+    port.SetHandshake(true);
+    port.Start();
+    ASSERT_TRUE(WaitFor([&] { return port.IsOpen(); }, 3000));
+    ASSERT_TRUE(port.Write("one", 3));
+    EXPECT_EQ(peer.Read(3, 3000), "one");
+    ASSERT_TRUE(port.Write("two", 3));
+    EXPECT_EQ(peer.Read(3, 3000), "two");
+    EXPECT_EQ(CountInLog("has no modem lines: CTS is reported on"), 1);
+    EXPECT_EQ(Platform::SerialLine::Record(port.GetDevicePath().toStdString()).rtsRaises, 2);
+}
+
 TEST_F(PortThreadTest, TheMonitorSeesBothDirectionsOfTheRightPort)
 {
     PtyPeer peer;

@@ -33,8 +33,11 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 
 struct SGPSData;
+struct SThreadedMessage;
 
 // Floats held by the processor use this as "no value".
 constexpr float kVRNullFloat = 1e38f;
@@ -170,6 +173,12 @@ public:
     // switch changed and held for more than 500 ms.
     void PollLoggingSwitch();
 
+    // Where the processor's bus messages (error boxes, logging-switch
+    // events) go: the dispatcher unless a test takes them. Set before the
+    // controller thread runs.
+    using Publisher = std::function<void(const std::shared_ptr<SThreadedMessage>&)>;
+    void SetPublisher(Publisher publisher) { m_publisher = std::move(publisher); }
+
     // The text of a unit code of GetChannelUnits; empty for an unknown one.
     static QString UnitText(int code);
     // The box text of an error code, translated.
@@ -198,6 +207,9 @@ protected:
     // The driver's Start and Stop call these for the processor's part.
     void StartCycle();
     void StopCycle();
+    // After a successful enable: channels loaded, the active one chosen, the
+    // poll period read (a bad channel name stops the driver).
+    void CompleteEnable();
     // Runs a disable to its end without waiting on anything (used when the
     // controller thread ends); a driver's DisableVRDriver honours it.
     bool m_disableAtOnce = false;
@@ -246,6 +258,10 @@ protected:
     std::atomic<bool> m_loggingOn{false};
     CClockStopwatch m_loggingTimer;
     std::atomic<int> m_targetChannel{0};
+
+private:
+    void Publish(const std::shared_ptr<SThreadedMessage>& message);
+    Publisher m_publisher;
 };
 
 #endif
