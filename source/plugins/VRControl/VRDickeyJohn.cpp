@@ -37,11 +37,20 @@ CVRDickeyJohn::CVRDickeyJohn(CPortThread* port) : CLegacyVRProcessor(port), m_pP
 CVRDickeyJohn::~CVRDickeyJohn()
 {
     if (PortThread()) {
-        const char payload[] = {kDisconnect};
-        char packet[8];
-        SendData(packet, BuildPacket(kConnectType, payload, 1, packet));
+        SendDisconnect();
         DetachPort();
     }
+}
+
+void CVRDickeyJohn::SendDisconnect()
+{
+    // Only on an open line: bytes left in a closed port's queue would reach
+    // whoever opens the port next.
+    if (!IsPortOpen() || m_closeAsked)
+        return;
+    const char payload[] = {kDisconnect};
+    char packet[8];
+    SendData(packet, BuildPacket(kConnectType, payload, 1, packet));
 }
 
 std::uint8_t CVRDickeyJohn::Checksum(const char* bytes, int count)
@@ -73,6 +82,8 @@ bool CVRDickeyJohn::Start()
 
 bool CVRDickeyJohn::Stop()
 {
+    // The controller hears of the end before the line closes.
+    SendDisconnect();
     StopCycle();
     // The controller thread may be ending: the line is closed at once.
     m_disableAtOnce = true;
@@ -98,8 +109,10 @@ void CVRDickeyJohn::ClosePortNow()
     // Carried out by the port thread (flush, RTS low, close); requests
     // queued after it, such as the next open, follow it in order.
     CPortThread* port = PortThread();
-    if (port && (port->IsOpen() || m_enableStep == kStepOpening))
+    if (port && (port->IsOpen() || m_enableStep == kStepOpening)) {
         port->CloseAsync(true);
+        m_closeAsked = true;
+    }
     m_enableStep = kStepOpen;
 }
 
@@ -120,6 +133,7 @@ int CVRDickeyJohn::EnableVRDriver()
         settings.Timeout_Millisec = 0;
         m_wasOpen = port->IsOpen();
         m_openRequest = port->OpenWithSettingsAsync(settings, true);
+        m_closeAsked = false;
         if (m_openRequest == 0) {
             CProgramLog::Log(eLogError, "%s VR DRIVER UNABLE TO OPEN COMM PORT", "Dickey John");
             r = eVRPortFailed;

@@ -38,7 +38,7 @@ public:
     static constexpr int kOpenTimeoutMs = 2000;
 
     explicit CVRDickeyJohn(CPortThread* port);
-    // Sends the disconnect packet and detaches from the port.
+    // Sends the disconnect packet (on an open line) and detaches from the port.
     ~CVRDickeyJohn() override;
 
     // CVRController.
@@ -99,6 +99,7 @@ public:
 
 private:
     void SendRequest(std::uint8_t a, std::uint8_t b);
+    void SendDisconnect();
     void SendTarget();
     void ClosePortNow();
 
@@ -108,6 +109,8 @@ private:
     int m_enableStep = kStepOpen;
     unsigned m_openRequest = 0;
     bool m_wasOpen = false;
+    // A close has been asked of the port thread since the last open.
+    bool m_closeAsked = false;
     CClockStopwatch m_openDeadline;
     CPortThread* m_pPort;
     char m_rxBuffer[kBufferSize];
