@@ -37,11 +37,20 @@ CVRDickeyJohn::CVRDickeyJohn(CPortThread* port) : CLegacyVRProcessor(port), m_pP
 CVRDickeyJohn::~CVRDickeyJohn()
 {
     if (PortThread()) {
-        const char payload[] = {kDisconnect};
-        char packet[8];
-        SendData(packet, BuildPacket(kConnectType, payload, 1, packet));
+        SendDisconnect();
         DetachPort();
     }
+}
+
+void CVRDickeyJohn::SendDisconnect()
+{
+    // Only on an open line: bytes left in a closed port's queue would reach
+    // whoever opens the port next.
+    if (!IsPortOpen() || m_closeAsked)
+        return;
+    const char payload[] = {kDisconnect};
+    char packet[8];
+    SendData(packet, BuildPacket(kConnectType, payload, 1, packet));
 }
 
 std::uint8_t CVRDickeyJohn::Checksum(const char* bytes, int count)
@@ -73,6 +82,8 @@ bool CVRDickeyJohn::Start()
 
 bool CVRDickeyJohn::Stop()
 {
+    // The controller hears of the end before the line closes.
+    SendDisconnect();
     StopCycle();
     // The controller thread may be ending: the line is closed at once.
     m_disableAtOnce = true;
@@ -95,13 +106,14 @@ int CVRDickeyJohn::ProcessReceivedData()
 
 void CVRDickeyJohn::ClosePortNow()
 {
+    // Carried out by the port thread (flush, RTS low, close); requests
+    // queued after it, such as the next open, follow it in order.
     CPortThread* port = PortThread();
-    if (port && port->IsOpen()) {
-        port->Flush();
-        port->SetRts(false);
-        port->ClosePort();
+    if (port && (port->IsOpen() || m_enableStep == kStepOpening)) {
+        port->CloseAsync(true);
+        m_closeAsked = true;
     }
-    m_enableStep = 0;
+    m_enableStep = kStepOpen;
 }
 
 int CVRDickeyJohn::EnableVRDriver()
@@ -110,32 +122,43 @@ int CVRDickeyJohn::EnableVRDriver()
     if (!port)
         return eVRInternal;
     int r = eVROk;
-    if (m_enableStep == 0) {
-        if (!port->IsOpen() && !port->OpenPort()) {
+    if (m_enableStep == kStepOpen) {
+        PortSettings settings = port->GetPortSettings();
+        settings.BaudRate = BAUD19200;
+        settings.DataBits = DATA_8;
+        settings.Parity = PAR_NONE;
+        settings.StopBits = STOP_1;
+        settings.FlowControl = FLOW_OFF;
+        settings.Timeout_Sec = 0;
+        settings.Timeout_Millisec = 0;
+        m_wasOpen = port->IsOpen();
+        m_openRequest = port->OpenWithSettingsAsync(settings, true);
+        m_closeAsked = false;
+        if (m_openRequest == 0) {
             CProgramLog::Log(eLogError, "%s VR DRIVER UNABLE TO OPEN COMM PORT", "Dickey John");
             r = eVRPortFailed;
         } else {
-            PortSettings settings = port->GetPortSettings();
-            settings.BaudRate = BAUD19200;
-            settings.DataBits = DATA_8;
-            settings.Parity = PAR_NONE;
-            settings.StopBits = STOP_1;
-            settings.FlowControl = FLOW_OFF;
-            settings.Timeout_Sec = 0;
-            settings.Timeout_Millisec = 0;
-            port->Flush();
-            port->SetRts(false);
-            const bool set = port->SetPortSettings(settings);
-            port->SetRts(true);
-            if (!set) {
-                CProgramLog::Log(eLogError, "%s VR DRIVER UNABLE TO REOPEN COMM PORT", "Dickey John");
-                r = eVRPortFailed;
-            } else {
-                m_enableStep = 1;
-            }
+            m_openDeadline.Start();
+            m_enableStep = kStepOpening;
+            return eVRBusy; // the port thread opens it meanwhile
         }
     }
-    if (r == eVROk && m_enableStep == 1) {
+    if (r == eVROk && m_enableStep == kStepOpening) {
+        if (static_cast<int>(port->GetAsyncDone() - m_openRequest) < 0) {
+            if (m_openDeadline.Elapsed() < kOpenTimeoutMs)
+                return eVRBusy;
+            r = eVRPortFailed;
+        } else if (!port->IsOpen()) {
+            r = eVRPortFailed;
+        }
+        if (r != eVROk)
+            CProgramLog::Log(eLogError, m_wasOpen ? "%s VR DRIVER UNABLE TO REOPEN COMM PORT"
+                                                  : "%s VR DRIVER UNABLE TO OPEN COMM PORT",
+                             "Dickey John");
+        else
+            m_enableStep = kStepConnect;
+    }
+    if (r == eVROk && m_enableStep == kStepConnect) {
         const char payload[] = {kConnect};
         char packet[8];
         r = SendData(packet, BuildPacket(kConnectType, payload, 1, packet));
@@ -143,14 +166,12 @@ int CVRDickeyJohn::EnableVRDriver()
         m_rateTimer.Start();
         m_lastReceive.Start();
         m_switchTimer.Start();
-        if (r != eVROk)
-            ClosePortNow();
-        else
-            m_enableStep = 2;
+        if (r == eVROk)
+            m_enableStep = kStepFinish;
     }
-    if (r == eVROk && m_enableStep == 2) {
+    if (r == eVROk && m_enableStep == kStepFinish) {
         ProcessReceivedData();
-        m_enableStep = 0;
+        m_enableStep = kStepOpen;
         return eVROk;
     }
     if (r != eVROk && r != eVRBusy) {

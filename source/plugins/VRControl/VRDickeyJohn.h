@@ -34,9 +34,11 @@ public:
     // The line stays open this long after the last packet before it is closed.
     static constexpr int kQuietBeforeCloseMs = 250;
     static constexpr int kMaxParsePerPoll = 256;
+    // The port thread has this long to open and set up the port.
+    static constexpr int kOpenTimeoutMs = 2000;
 
     explicit CVRDickeyJohn(CPortThread* port);
-    // Sends the disconnect packet and detaches from the port.
+    // Sends the disconnect packet (on an open line) and detaches from the port.
     ~CVRDickeyJohn() override;
 
     // CVRController.
@@ -97,10 +99,19 @@ public:
 
 private:
     void SendRequest(std::uint8_t a, std::uint8_t b);
+    void SendDisconnect();
     void SendTarget();
     void ClosePortNow();
 
-    int m_enableStep = 0; // 0 open port, 1 send connect, 2 finish
+    // Steps of EnableVRDriver: open the port (asked of the port thread),
+    // wait for it, send the connect packet, finish.
+    enum { kStepOpen = 0, kStepConnect = 1, kStepFinish = 2, kStepOpening = 3 };
+    int m_enableStep = kStepOpen;
+    unsigned m_openRequest = 0;
+    bool m_wasOpen = false;
+    // A close has been asked of the port thread since the last open.
+    bool m_closeAsked = false;
+    CClockStopwatch m_openDeadline;
     CPortThread* m_pPort;
     char m_rxBuffer[kBufferSize];
     int m_rxLength = 0;

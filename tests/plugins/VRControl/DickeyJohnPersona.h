@@ -56,6 +56,7 @@ struct SReceived
 {
     Bytes packet;
     long long atMs; // real milliseconds since the persona started
+    long long atUs; // the same in microseconds
 };
 
 class CDickeyJohnPersona
@@ -136,6 +137,12 @@ public:
         std::lock_guard<std::mutex> g(m_lock);
         m_received.clear();
     }
+    // Real microseconds since the persona was made (the clock of atUs).
+    long long NowUs() const
+    {
+        return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - m_start)
+            .count();
+    }
     // Bytes received that belong to no well-formed packet.
     int Garbage() const { return m_garbage.load(); }
 
@@ -187,10 +194,8 @@ private:
         std::function<Bytes()> make;
         {
             std::lock_guard<std::mutex> g(m_lock);
-            const long long at =
-                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_start)
-                    .count();
-            m_received.push_back({packet, at});
+            const long long at = NowUs();
+            m_received.push_back({packet, at / 1000, at});
             for (const SRule& rule : m_rules) {
                 if (static_cast<std::uint8_t>(packet[1]) == rule.type &&
                     packet.compare(3, rule.payloadStart.size(), rule.payloadStart) == 0) {

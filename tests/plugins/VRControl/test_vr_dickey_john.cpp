@@ -7,6 +7,7 @@
 #include "DickeyJohnPersona.h"
 
 #include "core/Bus/BusMessageTypes.h"
+#include "core/ControllerManager.h"
 #include "core/Bus/MessagingProtocol.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "core/System.h"
@@ -359,4 +360,30 @@ TEST(DickeyJohnParser, ReadsEachFieldWithinItsPacketOnly)
         feed(p);
         EXPECT_EQ(last == 0x3F ? errors : errors + 1, driver.GetChecksumErrors()) << last;
     }
+}
+
+TEST_F(DickeyJohnDriverTest, TheControllerManagerRunsTheDriverWhileTheGuiThreadReadsIt)
+{
+    CControllerManager* manager = CSystem::getControllerManager();
+    CObservedDickeyJohn* driver = m_driver.release(); // the manager owns it now
+    manager->AddController(driver);
+    manager->StartThread(); // calls Start, then Update every 10 ms
+    ASSERT_TRUE(WaitUntil([&] { return !m_persona.Of(0xF1, "\x01").empty(); }, 5000));
+    EXPECT_EQ(kConnect, m_persona.Received()[0].packet);
+    EXPECT_EQ(manager->FindControllerByType(1), driver);
+    m_clock.Advance(501);
+    ASSERT_TRUE(WaitUntil([&] { return driver->GetAppliedRate() < 1e300; }, 5000));
+    EXPECT_NEAR(99.827, driver->GetAppliedRate(), 0.001);
+    // A new target from the GUI thread goes out at the next step.
+    const std::size_t before = m_persona.Of(0xF1, "\x01").size();
+    driver->SetTargetRate(100.0);
+    ASSERT_TRUE(WaitUntil([&] { return m_persona.Of(0xF1, "\x01").size() > before; }, 5000));
+    EXPECT_EQ(Packet(0xF1, Bytes("\x01", 1) + "0.000245"), m_persona.Of(0xF1, "\x01").back());
+    manager->Stop(); // the driver's Stop closes the port, then it is deleted
+    EXPECT_TRUE(WaitUntil([&] { return !m_port->IsOpen(); }, 5000));
+    // The controller heard of the end, once.
+    EXPECT_TRUE(WaitUntil([&] { return m_persona.Of(0xF0, "\x0B").size() == 1; }, 5000));
+    EXPECT_EQ(Hex({0x24, 0xF0, 0x01, 0x0B, 0x35}), m_persona.Of(0xF0, "\x0B")[0]);
+    EXPECT_EQ(0, m_port->GetTransmitCount()); // nothing left for the next user
+    EXPECT_EQ(nullptr, m_port->GetDataReceiver());
 }
