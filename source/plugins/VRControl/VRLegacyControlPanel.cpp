@@ -32,33 +32,26 @@ QString Tr(const char* text)
     return QCoreApplication::translate("CVRLegacyControlPanel", text);
 }
 
+template <class T> T* Make(QWidget* parent, const char* name, const QRect& geometry, const QFont& font)
+{
+    T* widget = new T(parent);
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(geometry);
+    widget->setFont(font);
+    return widget;
+}
+
 } // namespace
 
 CVRLegacyControlPanel::CVRLegacyControlPanel(QWidget* parent)
     : CControllerPanel(parent, Tr("VRate"), nullptr)
 {
-    m_pPlusButton = new QPushButton(this);
-    m_pPlusButton->setObjectName(QStringLiteral("m_pPlusButton"));
-    m_pPlusButton->setGeometry(168, 50, 48, 48);
-    m_pPlusButton->setFont(kFontHelvetica16Bold);
-    m_pMinusButton = new QPushButton(this);
-    m_pMinusButton->setObjectName(QStringLiteral("m_pMinusButton"));
-    m_pMinusButton->setGeometry(168, 110, 48, 48);
-    m_pMinusButton->setFont(kFontHelvetica16Bold);
-    m_pOffsetValue = new QLabel(this);
-    m_pOffsetValue->setObjectName(QStringLiteral("m_pOffsetValue"));
-    m_pOffsetValue->setGeometry(18, 105, 100, 18);
-    m_pOffsetValue->setFont(kFontHelvetica16);
-    m_pOffsetLabel = new QLabel(this);
-    m_pOffsetLabel->setObjectName(QStringLiteral("m_pOffsetLabel"));
-    m_pOffsetLabel->setGeometry(18, 80, 70, 16);
-    m_pOffsetLabel->setFont(kFontHelvetica16);
-    m_pRateLabel = new QLabel(this);
-    m_pRateLabel->setObjectName(QStringLiteral("m_pRateLabel"));
-    m_pRateLabel->setGeometry(18, 25, 128, 16);
-    m_pRateValue = new QLabel(this);
-    m_pRateValue->setObjectName(QStringLiteral("m_pRateValue"));
-    m_pRateValue->setGeometry(60, 25, 100, 18);
+    m_pPlusButton = Make<QPushButton>(this, "m_pPlusButton", QRect(168, 50, 48, 48), kFontHelvetica16Bold);
+    m_pMinusButton = Make<QPushButton>(this, "m_pMinusButton", QRect(168, 110, 48, 48), kFontHelvetica16Bold);
+    m_pOffsetValue = Make<QLabel>(this, "m_pOffsetValue", QRect(18, 105, 100, 18), kFontHelvetica16);
+    m_pOffsetLabel = Make<QLabel>(this, "m_pOffsetLabel", QRect(18, 80, 70, 16), kFontHelvetica16);
+    m_pRateLabel = Make<QLabel>(this, "m_pRateLabel", QRect(18, 25, 128, 16), font());
+    m_pRateValue = Make<QLabel>(this, "m_pRateValue", QRect(60, 25, 100, 18), font());
     m_pRateValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     languageChange();
     m_pRateValue->setText(Tr("n/a"));
