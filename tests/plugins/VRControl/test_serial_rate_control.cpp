@@ -46,6 +46,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -256,11 +257,14 @@ TEST_F(SerialRateControlTest, AReceiverAndTheControllerGiveGuidanceAndEachZonesR
         Fix(25.0, -5.0);
     for (int i = 0; i < 6; ++i)
         Fix(60.0, -5.0);
+    // From the first zone's rate on (the driver may still have sent the
+    // default it starts with just before), each change in order.
     const std::vector<std::string> targets = Targets();
     std::vector<std::string> changes;
-    for (const std::string& t : targets)
-        if (changes.empty() || changes.back() != t)
-            changes.push_back(t);
+    const auto first = std::find(targets.begin(), targets.end(), WireText(7.0));
+    for (auto t = first; t != targets.end(); ++t)
+        if (changes.empty() || changes.back() != *t)
+            changes.push_back(*t);
     const std::vector<std::string> expected = {WireText(7.0), WireText(5.0), WireText(6.0), WireText(130.0)};
     EXPECT_EQ(changes, expected) << m_root.logText();
     EXPECT_EQ(WireText(130.0), "0.000319");
