@@ -269,14 +269,8 @@ bool CLegacyVRPlugin::event(QEvent* event)
         return CPlugin::event(event);
     const auto* status = static_cast<const CSectionStatusEvent*>(event);
     m_layer.SetSectionOnMask(status->GetOnMask());
-    if (m_pSectionBar) {
-        const int count = status->GetSectionCount();
-        for (int i = 0; i < CSectionStatusBar::kMaxSections; ++i)
-            m_pSectionBar->SetSectionState(i, i < count ? status->GetState(i) : 0, false);
-        m_pSectionBar->SetLeftState(status->GetLeftFenceState());
-        m_pSectionBar->SetRightState(status->GetRightFenceState());
-        m_pSectionBar->update();
-    }
+    if (m_pSectionBar)
+        m_pSectionBar->SetSectionStates(*status);
     return true;
 }
 
