@@ -157,18 +157,9 @@ void CLegacyVRProcessor::Update()
             m_retryNow.store(true);
             m_applying.store(-1);
             m_switchBits.store(0);
-        } else {
-            if (r == eVRUnitsDiffer) {
-                ReportError(7);
-                r = eVROk;
-            } else if (r == eVRWidthDiffers) {
-                ReportError(8);
-                r = eVROk;
-            }
-            if (r == eVROk) {
-                UpdateChannelValues();
-                UpdateSections();
-            }
+        } else if (ReportMismatch(r) == eVROk) {
+            UpdateChannelValues();
+            UpdateSections();
         }
         PollLoggingSwitch();
         return;
@@ -177,14 +168,7 @@ void CLegacyVRProcessor::Update()
     const qint64 now = PortClock().NowMs();
     if (PortThread() && !m_disabling && (m_retryNow.load() || now >= m_retryTime)) {
         m_retryTime = now + kEnableRetryMs;
-        int r = EnableVRDriver();
-        if (r == eVRUnitsDiffer) {
-            ReportError(7);
-            r = eVROk;
-        } else if (r == eVRWidthDiffers) {
-            ReportError(8);
-            r = eVROk;
-        }
+        const int r = ReportMismatch(EnableVRDriver());
         if (r == eVROk) {
             m_enabled.store(true);
             m_retryNow.store(false);
@@ -221,6 +205,18 @@ void CLegacyVRProcessor::Update()
         }
     }
     PollLoggingSwitch();
+}
+
+int CLegacyVRProcessor::ReportMismatch(int r)
+{
+    // The device works, but its units or swath width differ from the display's.
+    if (r == eVRUnitsDiffer)
+        ReportError(7);
+    else if (r == eVRWidthDiffers)
+        ReportError(8);
+    else
+        return r;
+    return eVROk;
 }
 
 void CLegacyVRProcessor::CompleteEnable()

@@ -126,6 +126,11 @@ public:
     // The limits of the +/- buttons; returns the step.
     virtual double GetRateLimits(double* max, double* min);
     virtual void SetStepSize(double step) { m_stepSize.store(static_cast<float>(step)); }
+    // Reads the driver's application-type preference again (the plugin
+    // calls it when a field opens and when the display units change);
+    // nothing for a driver without one. Here so that the plugin, which sees
+    // drivers only through this class, reaches it.
+    virtual void ApplyApplicationType() {}
 
     // The serial driver interface: every driver implements all of it; what
     // its controller lacks answers 40.
@@ -133,7 +138,8 @@ public:
     // 0 enabled, 30 still working (call again), 60/61 enabled with a units /
     // swath-width mismatch, anything else failed.
     virtual int EnableVRDriver() = 0;
-    // 0 closed, 30 still closing (call again); anything else failed.
+    // 0 closed (or its close handed to the port thread), 30 not yet (call
+    // again); anything else failed.
     virtual int DisableVRDriver() = 0;
     virtual int GetPollRate(int* ms) = 0;
     virtual int GetTimeoutPeriod(int* ms) = 0;
@@ -210,6 +216,8 @@ protected:
     // After a successful enable: channels loaded, the active one chosen, the
     // poll period read (a bad channel name stops the driver).
     void CompleteEnable();
+    // Reports a units or width mismatch (60, 61) and takes it as success.
+    int ReportMismatch(int r);
     // Runs a disable to its end without waiting on anything (used when the
     // controller thread ends); a driver's DisableVRDriver honours it.
     bool m_disableAtOnce = false;

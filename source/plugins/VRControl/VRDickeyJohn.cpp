@@ -233,8 +233,13 @@ int CVRDickeyJohn::PollDriver(int)
     }
     if (m_sendTarget.exchange(false))
         SendTarget();
-    if (m_lastReceive.Elapsed() > kContactTimeoutMs)
+    if (m_lastReceive.Elapsed() > kContactTimeoutMs) {
+        // What the controller said last no longer holds: the logging switch
+        // reads off and the applied rate unknown until it answers again.
+        m_switchOn.store(false);
+        m_djAppliedRate.store(kNullRate);
         r = eVRContactLost;
+    }
     return r;
 }
 

@@ -80,7 +80,7 @@ public:
 
     // Reads VRController.VRDickeyJohnApplicationType: 0 liquid (factor 1),
     // 1 or 2 granular / anhydrous (8.3333); another value changes nothing.
-    virtual void ApplyApplicationType();
+    void ApplyApplicationType() override;
     virtual int SendData(const char* data, int length);
     // A complete packet with a valid checksum.
     virtual void HandlePacket(const char* packet);

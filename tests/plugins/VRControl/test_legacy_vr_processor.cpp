@@ -10,6 +10,7 @@
 #include "core/System.h"
 #include "plugins/VRControl/LegacyVRProcessor.h"
 #include "plugins/VRControl/SectionStatusEvent.h"
+#include "RateTestSupport.h"
 #include "TempRoot.h"
 #include "TestPortClock.h"
 
@@ -19,22 +20,16 @@
 #include <string>
 #include <vector>
 
-namespace {
+using RateTest::CountOf;
 
-int CountOf(const std::string& text, const std::string& what)
-{
-    int n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
+namespace {
 
 class CScriptedDriver : public CLegacyVRProcessor
 {
 public:
     explicit CScriptedDriver(CPortThread* port) : CLegacyVRProcessor(port)
     {
-        SetPublisher([this](const std::shared_ptr<SThreadedMessage>& m) { published.push_back(m); });
+        published.Attach(*this);
     }
 
     // Scripts: results taken in order, then the default.
@@ -57,30 +52,9 @@ public:
     int stopCalls = 0;
     std::vector<int> eventMasks;
     std::vector<std::pair<int, float>> targets;
-    std::vector<std::shared_ptr<SThreadedMessage>> published;
-
-    std::vector<QString> Boxes() const
-    {
-        std::vector<QString> out;
-        for (const auto& m : published) {
-            if (m->m_Type != kMessageBoxMessage || m->m_SubType != SMessageBoxDataMessage::eShow)
-                continue;
-            auto box = std::static_pointer_cast<SMessageBoxDataMessage>(m);
-            EXPECT_EQ(58436, box->m_pRequest->m_nRequestId);
-            EXPECT_EQ(3, box->m_pRequest->m_IconKind);
-            out.push_back(box->m_pRequest->m_Heading);
-        }
-        return out;
-    }
-    std::vector<int> HardwareEvents() const
-    {
-        std::vector<int> out;
-        for (const auto& m : published) {
-            if (m->m_Type == kHardwareEventMessage)
-                out.push_back(m->m_SubType);
-        }
-        return out;
-    }
+    RateTest::CPublished published;
+    std::vector<QString> Boxes() { return published.Boxes(); }
+    std::vector<int> HardwareEvents() { return published.HardwareEvents(); }
 
     QString GetName() override { return QStringLiteral("Scripted VRC"); }
     bool Start() override

@@ -14,6 +14,7 @@
 #include "platform/SerialLine.h"
 #include "plugins/VRControl/SectionStatusEvent.h"
 #include "plugins/VRControl/VRDickeyJohn.h"
+#include "RateTestSupport.h"
 #include "TempRoot.h"
 #include "TestPortClock.h"
 #include "TestTime.h"
@@ -26,56 +27,25 @@
 
 using namespace DickeyJohnTest;
 
-namespace {
+using RateTest::CountOf;
 
-int CountOf(const std::string& text, const std::string& what)
-{
-    int n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
+namespace {
 
 class CObservedDickeyJohn : public CVRDickeyJohn
 {
 public:
-    explicit CObservedDickeyJohn(CPortThread* port) : CVRDickeyJohn(port)
-    {
-        SetPublisher([this](const std::shared_ptr<SThreadedMessage>& m) {
-            std::lock_guard<std::mutex> g(m_lock);
-            m_published.push_back(m);
-        });
-    }
+    explicit CObservedDickeyJohn(CPortThread* port) : CVRDickeyJohn(port) { m_published.Attach(*this); }
     void PostEvent(QEvent* event) override
     {
         ++events;
         delete event;
     }
-    std::vector<QString> Boxes()
-    {
-        std::lock_guard<std::mutex> g(m_lock);
-        std::vector<QString> out;
-        for (const auto& m : m_published) {
-            if (m->m_Type == kMessageBoxMessage)
-                out.push_back(std::static_pointer_cast<SMessageBoxDataMessage>(m)->m_pRequest->m_Heading);
-        }
-        return out;
-    }
-    std::vector<int> HardwareEvents()
-    {
-        std::lock_guard<std::mutex> g(m_lock);
-        std::vector<int> out;
-        for (const auto& m : m_published) {
-            if (m->m_Type == kHardwareEventMessage)
-                out.push_back(m->m_SubType);
-        }
-        return out;
-    }
-    int events = 0;
+    std::vector<QString> Boxes() { return m_published.Boxes(); }
+    std::vector<int> HardwareEvents() { return m_published.HardwareEvents(); }
+    std::atomic<int> events{0};
 
 private:
-    std::mutex m_lock;
-    std::vector<std::shared_ptr<SThreadedMessage>> m_published;
+    RateTest::CPublished m_published;
 };
 
 const Bytes kConnect = Hex({0x24, 0xF0, 0x01, 0x01, 0x3F});
@@ -240,8 +210,11 @@ TEST_F(DickeyJohnDriverTest, TheAppliedRateAndTheSwitchComeFromTheReplies)
 
 TEST_F(DickeyJohnDriverTest, FiveSecondsWithoutAValidPacketLoseTheContactAndConnectAgain)
 {
-    m_persona.silent = true;
+    m_persona.switchOn = true;
     Connect();
+    m_clock.Advance(1001);
+    ASSERT_TRUE(StepUntil([&] { return m_driver->IsLoggingSwitchOn() && m_driver->GetAppliedRate() < 1e300; }));
+    m_persona.silent = true;
     for (int i = 0; i < 5; ++i) {
         m_clock.Advance(1000);
         m_driver->Update();
@@ -253,6 +226,9 @@ TEST_F(DickeyJohnDriverTest, FiveSecondsWithoutAValidPacketLoseTheContactAndConn
     EXPECT_FALSE(m_driver->IsConnected());
     ASSERT_EQ(1u, m_driver->Boxes().size());
     EXPECT_EQ("Dickey John \nLost contact with device", m_driver->Boxes()[0]);
+    // The silent controller's last switch state and rate no longer count.
+    EXPECT_FALSE(m_driver->IsLoggingSwitchOn());
+    EXPECT_EQ(1e308, m_driver->GetAppliedRate());
     // At once a new connect.
     ASSERT_TRUE(StepUntil([&] { return !m_persona.Of(0xF0, "\x01").empty(); }));
     EXPECT_EQ(kConnect, m_persona.Of(0xF0, "\x01")[0]);
