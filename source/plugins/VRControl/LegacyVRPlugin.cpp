@@ -35,7 +35,7 @@
 namespace {
 
 const double kNullRate = 1e308;
-// A prescription rate this close to the last one is the same rate.
+// The run-screen items' decimals.
 const int kRateDecimals = 2;
 // The boom-section bar on its bottom-tab page.
 const int kBarX = 12;
