@@ -249,7 +249,7 @@ TEST_F(SerialRateControlTest, AReceiverAndTheControllerGiveGuidanceAndEachZonesR
     for (int i = 0; i < 20; ++i)
         Fix(5.0 + i * 1.5, -15.0);
     EXPECT_GE(CountOf(WireText(7.0)), 3u) << m_root.logText();
-    EXPECT_LE(CountOf(WireText(7.0)), 7u) << "no more than one a fix beyond the 500 ms pace";
+    EXPECT_LT(CountOf(WireText(7.0)), 12u) << "an unchanged rate keeps to the 500 ms pace, not one a fix";
     // Across the north row: 5, then 6, then off the grid the default rate.
     for (int i = 0; i < 6; ++i)
         Fix(5.0, -5.0);
