@@ -69,6 +69,14 @@ CAbstractController* CControllerManager::FindControllerByType(int type)
     return nullptr;
 }
 
+void CControllerManager::RunLocked(const std::function<void()>& call)
+{
+    if (!call)
+        return;
+    QMutexLocker guard(&m_lock);
+    call();
+}
+
 int CControllerManager::CountGPSReceivers()
 {
     QMutexLocker guard(&m_lock);

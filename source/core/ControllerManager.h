@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 
 struct SGPSData;
 
@@ -62,6 +63,11 @@ public:
     bool RemoveController(CAbstractController* controller);
     CAbstractController* FindControllerByName(const QString& name);
     CAbstractController* FindControllerByType(int type);
+    // Runs the call under the manager's lock: no controller is stepped while
+    // it runs (a form that polls a driver from its own timer steps it this
+    // way). The lock is not recursive: the call must not find, add or
+    // remove controllers.
+    void RunLocked(const std::function<void()>& call);
     // The registered GPS receiver components (0 to 2 on the display).
     int CountGPSReceivers();
     // Sets the run flag, then starts the thread: a Halt that comes before the

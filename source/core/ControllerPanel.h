@@ -13,7 +13,11 @@ class CAbstractController;
 class CControllerPanel : public QWidget
 {
 public:
-    CControllerPanel(QWidget* parent, const QString& name, CAbstractController* controller);
+    CControllerPanel(QWidget* parent, const QString& name, CAbstractController* controller)
+        : QWidget(parent), m_pController(controller)
+    {
+        setObjectName(name);
+    }
 
     // The controller shown from now on, or null for none.
     virtual void SetController(CAbstractController* controller) { m_pController = controller; }

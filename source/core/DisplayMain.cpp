@@ -24,6 +24,8 @@
 #include "core/StartUp.h"
 #include "core/System.h"
 #include "core/GUI/TouchScreenHandler.h"
+#include "plugins/PluginManager/Plugin.h"
+#include "plugins/PluginManager/PluginManager.h"
 
 #include <QApplication>
 #include <QFile>

@@ -374,6 +374,65 @@ void CPortThread::Flush()
     });
 }
 
+unsigned CPortThread::PostAsync(std::function<void(SWorker&)> work)
+{
+    QMutexLocker guard(&m_workerLock);
+    if (!m_pWorker || m_stop)
+        return 0;
+    const unsigned id = m_asyncAsked.fetch_add(1) + 1;
+    SWorker* worker = m_pWorker;
+    PostToWorker(&worker->context, [this, worker, work = std::move(work), id]() {
+        work(*worker);
+        m_asyncDone.store(id, std::memory_order_release);
+    });
+    return id;
+}
+
+unsigned CPortThread::OpenWithSettingsAsync(const PortSettings& settings, bool cycleRts)
+{
+    if (!IsValidPortSettings(settings))
+        return 0;
+    {
+        QMutexLocker guard(&m_settingsLock);
+        m_settings = settings;
+    }
+    return PostAsync([this, cycleRts](SWorker& worker) {
+        if (m_stop)
+            return;
+        const std::string path = GetDevicePath().toStdString();
+        if (worker.device.isOpen()) {
+            if (cycleRts)
+                Platform::SerialLine::SetRts(static_cast<int>(worker.device.handle()), path, false);
+            DoClose(worker, true);
+        }
+        worker.wantOpen = true;
+        if (!DoOpen(worker, true) || !cycleRts)
+            return;
+        const int fd = static_cast<int>(worker.device.handle());
+        Platform::SerialLine::SetRts(fd, path, false);
+        ApplySettings(worker);
+        Platform::SerialLine::SetRts(fd, path, true);
+    });
+}
+
+unsigned CPortThread::CloseAsync(bool dropRts)
+{
+    return PostAsync([this, dropRts](SWorker& worker) {
+        if (m_stop)
+            return;
+        worker.wantOpen = false;
+        CancelRetry(worker);
+        if (worker.device.isOpen()) {
+            SendPending(worker);
+            worker.device.flush();
+            if (dropRts)
+                Platform::SerialLine::SetRts(static_cast<int>(worker.device.handle()), GetDevicePath().toStdString(),
+                                             false);
+        }
+        DoClose(worker, true);
+    });
+}
+
 bool CPortThread::OpenPort()
 {
     PELVAN_ASSERT(m_portNumber >= 0);
@@ -804,6 +863,9 @@ void CPortThread::SendPending(SWorker& worker)
     const int fd = static_cast<int>(device.handle());
     const std::string path = GetDevicePath().toStdString();
     if (m_handshake) {
+        if (!Platform::SerialLine::HasModemLines(fd) && !m_noModemLinesLogged.exchange(true))
+            CProgramLog::Log(eLogInfo, "Port %d (%s) has no modem lines: CTS is reported on", m_portNumber,
+                             path.c_str());
         Platform::SerialLine::SetRts(fd, path, true);
         for (int tries = 0; tries < 10; ++tries) {
             bool cts = false;

@@ -170,6 +170,21 @@ public:
     // when it no longer runs.
     bool StopAndWait(int timeoutMs);
 
+    // Non-blocking forms for threads that must not wait on the port (the
+    // controller thread): each is queued to the port thread in order with
+    // the other requests and returns at once with its number (0: refused,
+    // the thread does not run). GetAsyncDone gives the number of the last
+    // one carried out; IsOpen then tells how an open went. Meant for the
+    // one driver that owns the port.
+    //
+    // Stores the settings, then (re)opens the port with them; with cycleRts
+    // RTS is dropped while the settings are applied and raised afterwards.
+    unsigned OpenWithSettingsAsync(const PortSettings& settings, bool cycleRts);
+    // Sends the queued bytes, drops RTS when asked, closes the device and
+    // stops the retries (as ClosePort).
+    unsigned CloseAsync(bool dropRts);
+    unsigned GetAsyncDone() const { return m_asyncDone.load(std::memory_order_acquire); }
+
     // Consecutive failed opens since the device was last open (diagnostics).
     int GetOpenFailureCount() const { return m_openFailures.load(); }
 
@@ -198,6 +213,7 @@ private:
     struct SWorker;
 
     bool Request(const char* what, int timeoutMs, const std::function<bool(SWorker&)>& work);
+    unsigned PostAsync(std::function<void(SWorker&)> work);
     void Wake();
 
     // Port thread only.
@@ -232,6 +248,10 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_open{false};
     std::atomic<bool> m_handshake{false};
+    std::atomic<unsigned> m_asyncAsked{0};
+    std::atomic<unsigned> m_asyncDone{0};
+    // A line without modem lines (a pseudo-terminal) is logged once.
+    std::atomic<bool> m_noModemLinesLogged{false};
     std::atomic<bool> m_sendPending{false};
     std::atomic<int> m_openFailures{0};
 

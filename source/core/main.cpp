@@ -4,6 +4,7 @@
 #include "core/Receiver/GPSConfig.h"
 #include "core/Receiver/ReceiverPluginServices.h"
 #include "plugins/Steerline/SteeringPluginServices.h"
+#include "plugins/VRControl/RateControlServices.h"
 
 int main(int argc, char** argv)
 {
@@ -13,6 +14,9 @@ int main(int argc, char** argv)
     // The steering plugins make their steering managers through this one
     // (the managers sit above the receivers).
     SteeringPluginServices::Install();
+    // The serial rate-control plugin makes its driver through this one (the
+    // drivers sit above the core runtime's port threads).
+    RateControlServices::Install();
     // The product-control manager (plugin layer) is stepped by the
     // controller manager through this one, and finds the CAN manager by it.
     ProductControlServices::Install();
@@ -26,6 +30,7 @@ int main(int argc, char** argv)
     const int result = RunDisplay(argc, argv);
     CField::SetReceiverRtkQuery(nullptr);
     ProductControlServices::Uninstall();
+    RateControlServices::Uninstall();
     SteeringPluginServices::Uninstall();
     ReceiverPluginServices::Uninstall();
     return result;

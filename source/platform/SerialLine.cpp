@@ -124,10 +124,18 @@ bool GetCts(int fd, const std::string& device, bool* cts)
         *cts = (bits & TIOCM_CTS) != 0;
         return true;
     }
+    // No modem lines (a pseudo-terminal): nothing holds the far end back,
+    // so CTS reads on unless a test set the level.
     std::lock_guard<std::mutex> guard(g_lock);
     auto found = g_hostCts.find(device);
-    *cts = found != g_hostCts.end() && found->second;
+    *cts = found == g_hostCts.end() || found->second;
     return true;
+}
+
+bool HasModemLines(int fd)
+{
+    int bits = 0;
+    return fd >= 0 && ::ioctl(fd, TIOCMGET, &bits) == 0;
 }
 
 LineRecord Record(const std::string& device)

@@ -41,6 +41,8 @@ bool SetRts(int fd, const std::string& device, bool on);
 bool SetDtr(int fd, const std::string& device, bool on);
 // The CTS level; a line without modem lines reports the host level below.
 bool GetCts(int fd, const std::string& device, bool* cts);
+// Whether the line has modem lines (a pseudo-terminal has none).
+bool HasModemLines(int fd);
 
 // What has been done to one device since the last ResetHostState.
 struct LineRecord {
@@ -56,7 +58,8 @@ struct LineRecord {
 };
 
 LineRecord Record(const std::string& device);
-// The CTS level reported for a device that has no modem lines (default low).
+// The CTS level reported for a device that has no modem lines (default on:
+// such a line never holds the sender back).
 void SetHostCts(const std::string& device, bool cts);
 void ResetHostState();
 

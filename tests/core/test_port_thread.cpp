@@ -523,6 +523,55 @@ TEST_F(PortThreadTest, HandshakeRaisesRtsWaitsForCtsAndSendsAnyway)
     EXPECT_FALSE(record.rts);
 }
 
+TEST_F(PortThreadTest, AHandshakeOnALineWithoutModemLinesSeesCtsOnAndSaysSoOnce)
+{
+    PtyPeer peer;
+    Plug(peer);
+    CPortThread port(eSerialP4);
+    port.SetHandshake(true);
+    port.Start();
+    ASSERT_TRUE(WaitFor([&] { return port.IsOpen(); }, 3000));
+    ASSERT_TRUE(port.Write("one", 3));
+    EXPECT_EQ(peer.Read(3, 3000), "one");
+    ASSERT_TRUE(port.Write("two", 3));
+    EXPECT_EQ(peer.Read(3, 3000), "two");
+    EXPECT_EQ(CountInLog("has no modem lines: CTS is reported on"), 1);
+    EXPECT_EQ(Platform::SerialLine::Record(port.GetDevicePath().toStdString()).rtsRaises, 2);
+}
+
+TEST_F(PortThreadTest, AsyncOpenAndCloseReturnAtOnceAndAreCarriedOutInOrder)
+{
+    PtyPeer peer;
+    Plug(peer);
+    CPortThread port(eSerialP4);
+    PortSettings settings;
+    settings.BaudRate = BAUD19200;
+    EXPECT_EQ(port.OpenWithSettingsAsync(settings, true), 0u); // no thread yet
+    port.Start();
+    ASSERT_TRUE(WaitFor([&] { return port.OpenPort(); }, 3000));
+    port.ClosePort();
+    const std::string device = port.GetDevicePath().toStdString();
+    Platform::SerialLine::ResetHostState();
+
+    const unsigned open = port.OpenWithSettingsAsync(settings, true);
+    ASSERT_NE(open, 0u);
+    ASSERT_TRUE(port.Write("hello", 5)); // queued behind the open
+    const unsigned close = port.CloseAsync(true);
+    EXPECT_EQ(close, open + 1);
+    ASSERT_TRUE(WaitFor([&] { return port.GetAsyncDone() == close; }, 3000));
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_EQ(peer.Read(5, 3000), "hello"); // sent before the close
+    const Platform::SerialLine::LineRecord record = Platform::SerialLine::Record(device);
+    EXPECT_EQ(record.settings.baudRate, 19200);
+    EXPECT_EQ(record.rtsRaises, 1); // raised once the settings were applied
+    EXPECT_EQ(record.rtsDrops, 2);  // while they changed, and at the close
+    EXPECT_FALSE(record.rts);
+
+    PortSettings bad = settings;
+    bad.Parity = static_cast<ParityType>(9);
+    EXPECT_EQ(port.OpenWithSettingsAsync(bad, false), 0u);
+}
+
 TEST_F(PortThreadTest, TheMonitorSeesBothDirectionsOfTheRightPort)
 {
     PtyPeer peer;

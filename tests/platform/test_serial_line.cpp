@@ -95,7 +95,12 @@ TEST_F(SerialLineTest, BreakAndModemLinesAreRecorded)
     EXPECT_FALSE(record.rts);
     EXPECT_TRUE(record.dtr);
 
-    bool cts = true;
+    // A pseudo-terminal has no modem lines: CTS reads on until set.
+    EXPECT_FALSE(Platform::SerialLine::HasModemLines(m_slave));
+    bool cts = false;
+    EXPECT_TRUE(Platform::SerialLine::GetCts(m_slave, m_device, &cts));
+    EXPECT_TRUE(cts);
+    Platform::SerialLine::SetHostCts(m_device, false);
     EXPECT_TRUE(Platform::SerialLine::GetCts(m_slave, m_device, &cts));
     EXPECT_FALSE(cts);
     Platform::SerialLine::SetHostCts(m_device, true);

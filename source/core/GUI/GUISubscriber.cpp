@@ -9,6 +9,8 @@
 #include <QCoreApplication>
 #include <QEvent>
 
+#include <algorithm>
+
 namespace {
 
 const int kEventPeriodMs = 10;
@@ -104,6 +106,11 @@ void CGUISubscriber::AddNotificationListener(INotifcationListener* listener)
 void CGUISubscriber::AddSettingChangeListener(ISettingChangeListener* listener)
 {
     Append(m_settingChangeListeners, listener);
+}
+
+bool CGUISubscriber::HasGuidanceListener(const IGuidanceListener* listener) const
+{
+    return std::find(m_guidanceListeners.begin(), m_guidanceListeners.end(), listener) != m_guidanceListeners.end();
 }
 
 int CGUISubscriber::QueuedForGUI()

@@ -58,6 +58,9 @@ public:
     void AddNotificationListener(INotifcationListener* listener);
     void AddSettingChangeListener(ISettingChangeListener* listener);
     int GuidanceListenerCount() const { return static_cast<int>(m_guidanceListeners.size()); }
+    // The listener is on the navigation list (a plugin started again while
+    // its listeners are still registered adds none of them twice).
+    bool HasGuidanceListener(const IGuidanceListener* listener) const;
     // Messages waiting for the GUI thread.
     int QueuedForGUI();
 

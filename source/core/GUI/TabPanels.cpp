@@ -95,7 +95,8 @@ CIconTabButton* CIconTabPanel::Tab(int id) const
 
 void CIconTabPanel::AddPage(const QPixmap* icon, QWidget* page)
 {
-    if (!page || m_nPageCount >= m_nTabCount)
+    // A page already here keeps its one tab.
+    if (!page || m_nPageCount >= m_nTabCount || m_pStack->indexOf(page) >= 0)
         return;
     const int id = m_nPageCount;
     m_pStack->insertWidget(id, page);

@@ -45,7 +45,7 @@ public:
     CIconTabPanel(QWidget* parent, int tabCount, bool alongTop);
 
     // The icon is not owned: its supplier keeps it while the page is here.
-    // Ignored once every tab holds a page.
+    // Ignored once every tab holds a page, and for a page already held.
     void AddPage(const QPixmap* icon, QWidget* page);
     void ShowPage(const QPixmap* icon, QWidget* page);
     void HidePage(QWidget* page);

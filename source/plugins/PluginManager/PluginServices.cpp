@@ -104,4 +104,40 @@ void SetProductControllerFinder(std::function<CPDController*(int)> finder)
     Services().findProductController = std::move(finder);
 }
 
+SRateControllerResult MakeRateController(const SRateControllerRequest& request)
+{
+    if (Services().makeRateController)
+        return Services().makeRateController(request);
+    CProgramLog::Log(eLogWarning, "No serial rate controllers in this program: no driver \"%s\"",
+                     request.m_Driver.c_str());
+    SRateControllerResult none;
+    none.m_bPortAvailable = true;
+    return none;
+}
+
+bool HasRateControllerMaker()
+{
+    return static_cast<bool>(Services().makeRateController);
+}
+
+void SetRateControllerMaker(std::function<SRateControllerResult(const SRateControllerRequest&)> maker)
+{
+    Services().makeRateController = std::move(maker);
+}
+
+void RunControllersLocked(const std::function<void()>& call)
+{
+    if (!call)
+        return;
+    if (Services().runControllersLocked)
+        Services().runControllersLocked(call);
+    else
+        call();
+}
+
+void SetControllersLockRunner(std::function<void(const std::function<void()>&)> runner)
+{
+    Services().runControllersLocked = std::move(runner);
+}
+
 } // namespace PluginServices

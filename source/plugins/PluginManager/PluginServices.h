@@ -8,8 +8,10 @@
 // as a new member at the end of SPluginServices, with its call below.
 
 #include <functional>
+#include <string>
 
 class CAbstractController;
+class CLegacyVRProcessor;
 class CPDController;
 class ConfigItem;
 
@@ -51,6 +53,25 @@ struct SSteeringRequest
     ConfigItem* m_pGPSNode = nullptr;
 };
 
+// The serial rate controller's driver, as the serial rate-control plugin
+// asks for it.
+struct SRateControllerRequest
+{
+    // The driver's name (preference Controllers.AuxController), e.g. "Dickey John".
+    std::string m_Driver;
+    // The serial port (0 P4, 1 P5).
+    int m_Port = 1;
+};
+
+struct SRateControllerResult
+{
+    // False when the port has no port thread or already has a data receiver.
+    bool m_bPortAvailable = false;
+    // The driver on that port, owned by the caller until it is handed to the
+    // controller manager; null for an unknown driver name or a busy port.
+    CLegacyVRProcessor* m_pDriver = nullptr;
+};
+
 struct SPluginServices
 {
     // Makes the receiver component for the request on its port's thread.
@@ -73,6 +94,10 @@ struct SPluginServices
     // The product-control manager the controller manager steps with this
     // type (null when none).
     std::function<CPDController*(int)> findProductController;
+    // The serial rate controller's driver for the request.
+    std::function<SRateControllerResult(const SRateControllerRequest&)> makeRateController;
+    // Runs a call under the controller manager's lock.
+    std::function<void(const std::function<void()>&)> runControllersLocked;
 };
 
 // What a guidance plugin may ask of its receiver component.
@@ -110,6 +135,17 @@ bool ReceiverRequest(CAbstractController* receiver, int request, int value = 0);
 // none is installed or none of that type runs.
 CPDController* FindProductController(int type);
 void SetProductControllerFinder(std::function<CPDController*(int)> finder);
+
+// The serial rate controller's driver (nothing while none is installed: the
+// port is reported available, the driver null). Installed on its own.
+SRateControllerResult MakeRateController(const SRateControllerRequest& request);
+bool HasRateControllerMaker();
+void SetRateControllerMaker(std::function<SRateControllerResult(const SRateControllerRequest&)> maker);
+// Runs the call under the controller manager's lock, so that no controller
+// is stepped meanwhile (the call runs unlocked while none is installed).
+// The call must not find, add or remove controllers.
+void RunControllersLocked(const std::function<void()>& call);
+void SetControllersLockRunner(std::function<void(const std::function<void()>&)> runner);
 
 } // namespace PluginServices
 

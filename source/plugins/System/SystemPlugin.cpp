@@ -31,6 +31,8 @@ const int kMappingPluginType = 1;
 const int kPauseItemIds[2] = {(kMappingPluginType << 16) | CMappingPlugin::eDistToPause,
                               (kMappingPluginType << 16) | CMappingPlugin::eHeadingToPause};
 
+CSystemPlugin* s_pInstance = nullptr;
+
 std::function<CInfoItem*(int)>& ItemFinder()
 {
     static std::function<CInfoItem*(int)> finder;
@@ -41,6 +43,7 @@ std::function<CInfoItem*(int)>& ItemFinder()
 
 CSystemPlugin::CSystemPlugin() : CPlugin("System", 0, QPixmap()), m_LoggingLock(0)
 {
+    s_pInstance = this;
     COperationsManager::SetLayerRegistrar(
         [this](CCoverageLoggingThread* thread, CCoverageHistory* history) { RegisterLayers(thread, history); });
     CMappingPlugin::SetPauseChangeHook([this] { UpdateInfoBar(); });
@@ -60,6 +63,13 @@ CSystemPlugin::~CSystemPlugin()
     COperationsManager::SetLayerRegistrar(nullptr);
     CMappingPlugin::SetPauseChangeHook(nullptr);
     CCoverageLayer::SetLoggingLockHook(nullptr);
+    if (s_pInstance == this)
+        s_pInstance = nullptr;
+}
+
+CSystemPlugin* CSystemPlugin::Instance()
+{
+    return s_pInstance;
 }
 
 void CSystemPlugin::start()
@@ -248,5 +258,27 @@ bool CSystemPlugin::SetLogging(bool on, unsigned int heldBits)
     const int sections = m_OwnLayout.GetSectionCount();
     const int all = sections >= 32 ? -1 : static_cast<int>((1u << sections) - 1u);
     m_OwnLayout.SetSectionOnMask(on ? all : 0);
+    if (m_Logging.exchange(on) != on) {
+        const std::vector<ISystemPluginListener*> listeners = m_Listeners;
+        for (ISystemPluginListener* listener : listeners)
+            listener->OnLoggingChanged(on);
+    }
     return true;
+}
+
+void CSystemPlugin::AddListener(ISystemPluginListener* listener)
+{
+    if (listener && std::find(m_Listeners.begin(), m_Listeners.end(), listener) == m_Listeners.end())
+        m_Listeners.push_back(listener);
+}
+
+void CSystemPlugin::RemoveListener(ISystemPluginListener* listener)
+{
+    m_Listeners.erase(std::remove(m_Listeners.begin(), m_Listeners.end(), listener), m_Listeners.end());
+}
+
+bool CSystemPlugin::IsThemeKindEnabled(int kind) const
+{
+    QMutexLocker guard(&m_PagesLock);
+    return kind >= 0 && kind < kNumThemeKinds && m_ThemeKindEnabled[kind];
 }

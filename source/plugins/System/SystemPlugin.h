@@ -25,11 +25,24 @@ class CInfoItem;
 class CInfoOverlay;
 class CNorthArrowOverlay;
 
+// Hears the System plugin's logging changes (GUI thread).
+class ISystemPluginListener
+{
+public:
+    virtual void OnLoggingChanged(bool logging) = 0;
+protected:
+    ~ISystemPluginListener() = default;
+};
+
 class CSystemPlugin : public CPlugin
 {
 public:
     CSystemPlugin();
     ~CSystemPlugin() override;
+
+    // The program's System plugin (the one made last), for the other
+    // plugins; null while there is none.
+    static CSystemPlugin* Instance();
 
     bool hasSetup(int) override { return true; }
     bool hasCalibration(int) override { return true; }
@@ -67,10 +80,18 @@ public:
     unsigned int GetLoggingLock() const { return m_LoggingLock.load(); }
     // Manual logging on or off: all sections of its own layout or none.
     // False (logged, nothing changed) while a lock bit is set, other than
-    // the ones the caller holds itself (heldBits, a mask).
+    // the ones the caller holds itself (heldBits, a mask): a plugin that
+    // holds a bit decides logging itself, only the other bits refuse it.
     bool SetLogging(bool on, unsigned int heldBits = 0);
-    // Whether any section of its own layout logs.
-    bool IsLogging() { return m_OwnLayout.GetSectionOnMask() != 0; }
+    bool IsLogging() const { return m_Logging.load(); }
+    // Listeners of logging changes; not owned, added once.
+    void AddListener(ISystemPluginListener* listener);
+    void RemoveListener(ISystemPluginListener* listener);
+    // A product layer of a plugin (its section layout), recorded with the
+    // coverage; the product plugins' name for AddProductLayout.
+    void AddLayer(CSectionLayout* layout) { AddProductLayout(layout); }
+    // Whether a map theme kind (0 to 5) is offered on the layer pages.
+    bool IsThemeKindEnabled(int kind) const;
     CSectionLayout* GetOwnLayout() { return &m_OwnLayout; }
 
     // The information overlay (5 slots, 64 pixels down) and bar (2 slots)
@@ -103,6 +124,8 @@ private:
     QMutex m_LayoutsLock;
     std::vector<CSectionLayout*> m_ProductLayouts;
     std::atomic<unsigned int> m_LoggingLock;
+    std::atomic<bool> m_Logging{false};
+    std::vector<ISystemPluginListener*> m_Listeners;
     std::unique_ptr<CInfoOverlay> m_pInfoOverlay;
     std::unique_ptr<CInfoBarOverlay> m_pInfoBar;
     std::unique_ptr<CNorthArrowOverlay> m_pNorthArrow;

@@ -1,7 +1,7 @@
 #include "core/GUI/Map/SectionStatusBar.h"
 
 #include "core/Operations/Implement.h"
-#include "core/Operations/SectionStatusEvent.h"
+#include "plugins/VRControl/SectionStatusEvent.h"
 
 #include <QPainter>
 #include <QPolygon>
@@ -51,16 +51,15 @@ void CSectionStatusBar::SetActive(bool active)
 void CSectionStatusBar::SetSectionStates(const CSectionStatusEvent& event)
 {
     bool changed = false;
-    const CImplement* implement = event.GetImplement();
-    const int count = implement ? std::min(implement->getSectionCount(), static_cast<int>(kMaxSections)) : 0;
+    const int count = std::min(event.GetSectionCount(), static_cast<int>(kMaxSections));
     for (int i = 0; i < count; ++i) {
         if (m_states[i] != event.GetState(i)) {
             m_states[i] = event.GetState(i);
             changed = true;
         }
     }
-    const int left = event.GetState(CSectionStatusEvent::kLeftFenceEntry);
-    const int right = event.GetState(CSectionStatusEvent::kRightFenceEntry);
+    const int left = event.GetLeftFenceState();
+    const int right = event.GetRightFenceState();
     changed = changed || left != m_leftState || right != m_rightState;
     m_leftState = left;
     m_rightState = right;

@@ -19,8 +19,9 @@ public:
     void SetImplement(const CImplement* implement);
     void SetActive(bool active);
     bool IsActive() const { return m_active; }
-    // Takes the states of the event's implement's sections and the fence
-    // entries; repaints when anything changed.
+    // Takes the states of the event's sections and its fence states (the
+    // rate controllers' event, header-only, plugins/VRControl); repaints
+    // when anything changed.
     void SetSectionStates(const CSectionStatusEvent& event);
     void SetSectionState(int index, int state, bool repaint);
     void SetLeftState(int state);

@@ -6,7 +6,7 @@
 #include "core/GUI/Map/ScaleBarOverlay.h"
 #include "core/GUI/Map/SectionStatusBar.h"
 #include "core/Operations/Implement.h"
-#include "core/Operations/SectionStatusEvent.h"
+#include "plugins/VRControl/SectionStatusEvent.h"
 
 #include "GuiHarness.h"
 
@@ -128,7 +128,7 @@ TEST_F(SectionBarTest, AnInactiveBarIsAllRed)
 TEST_F(SectionBarTest, AnActiveBarColoursEachSectionByItsState)
 {
     bar.SetActive(true);
-    CSectionStatusEvent event(&implement, 0b1011u, 0b0001u);
+    CSectionStatusEvent event(0b0001, 0b1011, nullptr, &implement);
     bar.SetSectionStates(event);
     EXPECT_EQ(bar.SectionState(0), 1);
     EXPECT_EQ(bar.SectionState(1), 0);

@@ -1,0 +1,8 @@
+# The serial rate controller with the DICKEY-john driver against its
+# simulated controller on a pseudo-terminal: the processor's step, the time
+# from a new target to its bytes on the line, and the longest step.
+pelvan_add_benchmark(bench_serial_rate pelvan_ratecontrol)
+if(TARGET bench_serial_rate)
+  target_include_directories(bench_serial_rate PRIVATE ${CMAKE_SOURCE_DIR}/tests/common
+    ${CMAKE_SOURCE_DIR}/tests/plugins/VRControl)
+endif()

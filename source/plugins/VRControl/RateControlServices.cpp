@@ -1,0 +1,59 @@
+#include "plugins/VRControl/RateControlServices.h"
+
+#include "core/ControllerManager.h"
+#include "core/PortThread.h"
+#include "core/System.h"
+#include "plugins/PluginManager/PluginServices.h"
+#include "plugins/VRControl/VRDickeyJohn.h"
+#include "utilities/ProgramLog.h"
+
+namespace {
+
+SRateControllerResult MakeForPlugin(const SRateControllerRequest& request)
+{
+    SRateControllerResult result;
+    CPortManager* ports = CSystem::getPortManager();
+    CPortThread* port = ports ? ports->GetPortThread(request.m_Port, false) : nullptr;
+    if (port == nullptr) {
+        CProgramLog::Log(eLogWarning, "Serial rate controller: port %d has no free port thread", request.m_Port);
+        return result;
+    }
+    result.m_bPortAvailable = true;
+    result.m_pDriver = RateControlServices::MakeDriver(QString::fromStdString(request.m_Driver), port);
+    return result;
+}
+
+void RunLocked(const std::function<void()>& call)
+{
+    CControllerManager* manager = CSystem::getControllerManager();
+    if (manager)
+        manager->RunLocked(call);
+    else
+        call();
+}
+
+} // namespace
+
+namespace RateControlServices {
+
+CLegacyVRProcessor* MakeDriver(const QString& name, CPortThread* port)
+{
+    if (name == QLatin1String("Dickey John"))
+        return new CVRDickeyJohn(port);
+    CProgramLog::Log(eLogWarning, "No serial rate-controller driver named \"%s\"", qPrintable(name));
+    return nullptr;
+}
+
+void Install()
+{
+    PluginServices::SetRateControllerMaker(&MakeForPlugin);
+    PluginServices::SetControllersLockRunner(&RunLocked);
+}
+
+void Uninstall()
+{
+    PluginServices::SetRateControllerMaker(nullptr);
+    PluginServices::SetControllersLockRunner(nullptr);
+}
+
+} // namespace RateControlServices
