@@ -19,7 +19,7 @@
 #include "plugins/PluginManager/PluginServices.h"
 #include "plugins/System/SystemPlugin.h"
 #include "plugins/VRControl/LegacyVRProcessor.h"
-#include "plugins/VRControl/SectionStatusEvent.h"
+#include "core/Operations/SectionStatusEvent.h"
 #include "plugins/VRControl/SelectVRController.h"
 #include "plugins/VRControl/VRDickeyJohn.h"
 #include "plugins/VRControl/VRLegacyControlPanel.h"

@@ -6,7 +6,7 @@
 #include "core/Operations/Implement.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "core/System.h"
-#include "plugins/VRControl/SectionStatusEvent.h"
+#include "core/Operations/SectionStatusEvent.h"
 #include "utilities/ProgramLog.h"
 
 #include <QCoreApplication>

@@ -23,7 +23,7 @@
 #include "plugins/PluginManager/PluginServices.h"
 #include "plugins/System/SystemPlugin.h"
 #include "plugins/VRControl/LegacyVRPlugin.h"
-#include "plugins/VRControl/SectionStatusEvent.h"
+#include "core/Operations/SectionStatusEvent.h"
 #include "utilities/Configuration.h"
 
 #include "GuiHarness.h"

@@ -9,7 +9,7 @@
 #include "core/Preferences/PreferencesEntry.h"
 #include "core/System.h"
 #include "plugins/VRControl/LegacyVRProcessor.h"
-#include "plugins/VRControl/SectionStatusEvent.h"
+#include "core/Operations/SectionStatusEvent.h"
 #include "RateTestSupport.h"
 #include "TempRoot.h"
 #include "TestPortClock.h"

@@ -3,7 +3,7 @@
 // the controllers post to the GUI thread.
 
 #include "core/Operations/Implement.h"
-#include "plugins/VRControl/SectionStatusEvent.h"
+#include "core/Operations/SectionStatusEvent.h"
 #include "plugins/VRControl/VRController.h"
 
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 #include "core/Preferences/PreferencesEntry.h"
 #include "core/System.h"
 #include "platform/SerialLine.h"
-#include "plugins/VRControl/SectionStatusEvent.h"
+#include "core/Operations/SectionStatusEvent.h"
 #include "plugins/VRControl/VRDickeyJohn.h"
 #include "RateTestSupport.h"
 #include "TempRoot.h"

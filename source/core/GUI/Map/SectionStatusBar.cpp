@@ -1,7 +1,7 @@
 #include "core/GUI/Map/SectionStatusBar.h"
 
 #include "core/Operations/Implement.h"
-#include "plugins/VRControl/SectionStatusEvent.h"
+#include "core/Operations/SectionStatusEvent.h"
 
 #include <QPainter>
 #include <QPolygon>

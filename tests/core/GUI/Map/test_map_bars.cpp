@@ -6,7 +6,7 @@
 #include "core/GUI/Map/ScaleBarOverlay.h"
 #include "core/GUI/Map/SectionStatusBar.h"
 #include "core/Operations/Implement.h"
-#include "plugins/VRControl/SectionStatusEvent.h"
+#include "core/Operations/SectionStatusEvent.h"
 
 #include "GuiHarness.h"
 

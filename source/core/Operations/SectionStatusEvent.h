@@ -1,12 +1,12 @@
-#ifndef PLUGINS_VRCONTROL_SECTIONSTATUSEVENT_H
-#define PLUGINS_VRCONTROL_SECTIONSTATUSEVENT_H
+#ifndef CORE_OPERATIONS_SECTIONSTATUSEVENT_H
+#define CORE_OPERATIONS_SECTIONSTATUSEVENT_H
 
 // The Qt event (type 1013) with which a rate controller, or the planter
 // manager, tells the GUI thread which boom sections apply and which section
 // switches are off. Made on the controller thread, posted to the plugin that
-// owns the controller, freed by Qt after delivery. Header only, so that the
-// plugins below the core runtime read it as freely as the drivers above it
-// make it.
+// owns the controller, freed by Qt after delivery. Header only, beside the
+// implement it describes, so the map bars, the plugins and the drivers
+// above them all read it.
 //
 // Section states: 1 switch on and applying, 0 switch on but not applying
 // (automatic section control turned it off), 2 switch off.
