@@ -33,22 +33,22 @@ TEST(SystemPluginLogging, AHeldBitLetsItsHolderSwitchLoggingAndListenersHearEach
     plugin.AddListener(&first); // once
     plugin.AddListener(&second);
 
-    struct SStep { const char* what; bool on; int heldBit; bool accepted; bool logging; };
+    struct SStep { const char* what; bool on; unsigned int heldBits; bool accepted; bool logging; };
     plugin.SetLoggingLock(2);
     const SStep steps[] = {
-        {"the button under bit 2", true, -1, false, false},
-        {"the holder of bit 2", true, 2, true, true},
-        {"the holder again (no change)", true, 2, true, true},
-        {"off is never refused", false, -1, true, false},
+        {"the button under bit 2", true, 0u, false, false},
+        {"the holder of bit 2", true, 1u << 2, true, true},
+        {"the holder again (no change)", true, 1u << 2, true, true},
+        {"off is never refused", false, 0u, true, false},
     };
     for (const SStep& s : steps) {
         SCOPED_TRACE(s.what);
-        EXPECT_EQ(plugin.SetLogging(s.on, s.heldBit), s.accepted);
+        EXPECT_EQ(plugin.SetLogging(s.on, s.heldBits), s.accepted);
         EXPECT_EQ(plugin.IsLogging(), s.logging);
     }
     // A second bit held by someone else refuses the holder of bit 2 too.
     plugin.SetLoggingLock(0);
-    EXPECT_FALSE(plugin.SetLogging(true, 2));
+    EXPECT_FALSE(plugin.SetLogging(true, 1u << 2));
     plugin.ClearLoggingLock(0);
     plugin.ClearLoggingLock(2);
     EXPECT_TRUE(plugin.SetLogging(true));
@@ -72,7 +72,7 @@ TEST(SystemPluginLogging, ThemeKindsAreOfferedOneByOne)
     plugin.EnableThemeKind(3, true);
     plugin.EnableThemeKind(9, true); // no such kind: nothing
     EXPECT_TRUE(plugin.IsThemeKindEnabled(3));
-    EXPECT_FALSE(plugin.IsThemeKindEnabled(2));
+    EXPECT_FALSE(plugin.IsThemeKindEnabled(4));
     plugin.EnableThemeKind(3, false);
     EXPECT_FALSE(plugin.IsThemeKindEnabled(3));
 }
