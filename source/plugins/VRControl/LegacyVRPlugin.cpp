@@ -260,7 +260,7 @@ void CLegacyVRPlugin::fieldClosing()
 void CLegacyVRPlugin::ApplyApplicationType()
 {
     if (m_isDickeyJohn && m_pDriver)
-        static_cast<CVRDickeyJohn*>(m_pDriver)->ApplyApplicationType();
+        m_pDriver->ApplyApplicationType();
 }
 
 bool CLegacyVRPlugin::event(QEvent* event)
