@@ -291,7 +291,8 @@ TEST_F(LegacyVRPluginTest, ASectionEventSetsTheLayerAndTheBar)
     ShowFrameless(plugin->SectionBarPage());
     plugin->SectionBar()->SetActive(true);
     // Every section applying: the layer's mask is -1.
-    QCoreApplication::sendEvent(plugin.get(), new CSectionStatusEvent(0x3F, 0x3F, nullptr, &implement));
+    CSectionStatusEvent all(0x3F, 0x3F, nullptr, &implement);
+    QCoreApplication::sendEvent(plugin.get(), &all);
     EXPECT_EQ(plugin->Layer()->GetSectionOnMask(), -1);
     EXPECT_EQ(plugin->Layer()->GetSectionCount(), 6);
     // 1, 0, 1, 0, 2, 2.
