@@ -24,7 +24,6 @@ namespace {
 
 const double kPi = 3.14159265358979323846;
 const int kPatternPivot = 2;
-const int kPatternFreeForm = 4;
 const int kSwathHeadland = 3;
 // Keypad sign keys: Right/Left, Out/In.
 const int kKeypadRightLeft = 2;

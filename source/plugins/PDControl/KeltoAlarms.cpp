@@ -28,21 +28,21 @@ struct SAlarmRow
     const char* text;
 };
 
-const char* const kPowerCycle =
+constexpr const char* kPowerCycle =
     "Cycle system power OFF/ON. If condition persists, contact DICKEY-john Technical Support.";
-const char* const kSetupConstants = "Verify correct setup constants on the Channel Configuration screen. Perform a "
+constexpr const char* kSetupConstants = "Verify correct setup constants on the Channel Configuration screen. Perform a "
                                     "valve calibration. Inspect feedback sensor for damage.";
-const char* const kPlanterOperation =
+constexpr const char* kPlanterOperation =
     "Verify proper planter operation. Inspect sensors, harness and modules for damage or replace.";
-const char* const kModuleConfiguration = "Verify correct module configuration.  Inspect missing module and harness "
+constexpr const char* kModuleConfiguration = "Verify correct module configuration.  Inspect missing module and harness "
                                          "for damage or replace.  Check Fuses.  Verify correct module configuration.";
-const char* const kSensorSetup = "Verify sensor setup configuration.  Inspect sensors, harness and modules for "
+constexpr const char* kSensorSetup = "Verify sensor setup configuration.  Inspect sensors, harness and modules for "
                                  "damage or replace.  Check Fuses.  Verify correct row setup configuration.";
-const char* const kImplementSetup =
+constexpr const char* kImplementSetup =
     "Verify proper implement setup and operation.  Inspect sensors, harness and modules for damage or replace.";
-const char* const kSequential =
+constexpr const char* kSequential =
     "Verify sequential sensor connections.  Inspect sensors, harness and modules for damage or replace.";
-const char* const kHarness = "Check harness connections.";
+constexpr const char* kHarness = "Check harness connections.";
 
 // Ordered by id; a row with an empty heading shows no box of its own.
 constexpr SAlarmRow kAlarms[] = {
