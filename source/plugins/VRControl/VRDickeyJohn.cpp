@@ -25,7 +25,7 @@ const char* const kChannelNames[kChannels] = {"Channel 1", "Channel 2", "Channel
 
 } // namespace
 
-CVRDickeyJohn::CVRDickeyJohn(CPortThread* port) : CLegacyVRProcessor(port), m_pPort(port)
+CVRDickeyJohn::CVRDickeyJohn(CPortThread* port) : CLegacyVRProcessor(port)
 {
     m_targetRate.store(100.0);
     m_targetTimer.Start();

@@ -112,7 +112,6 @@ private:
     // A close has been asked of the port thread since the last open.
     bool m_closeAsked = false;
     CClockStopwatch m_openDeadline;
-    CPortThread* m_pPort;
     char m_rxBuffer[kBufferSize];
     int m_rxLength = 0;
     CClockStopwatch m_targetTimer;
