@@ -31,6 +31,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "QtBenchmarkMain.h"
+
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -257,17 +259,7 @@ BENCHMARK(BM_EventSummaryFourLayers)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-// The summary draws widgets: the benchmarks run under an application object.
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    BuildVectorIconSet();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks(argc, argv, &BuildVectorIconSet);
 }

@@ -19,6 +19,8 @@
 #include <QWidget>
 #include <benchmark/benchmark.h>
 
+#include "QtBenchmarkMain.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -126,13 +128,5 @@ BENCHMARK(BM_FormatValue);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks(argc, argv);
 }

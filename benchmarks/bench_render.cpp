@@ -21,6 +21,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "QtBenchmarkMain.h"
+
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -323,14 +325,5 @@ BENCHMARK(BM_FixToPicture)->Arg(1000)->Arg(10000)->Arg(50000)->ArgName("polygons
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    BuildVectorIconSet();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunQtBenchmarks(argc, argv, &BuildVectorIconSet);
 }
