@@ -50,6 +50,7 @@ SGuiServices MakeGuiServices(CPelvanApplication& app)
     services.appState = [&app] { return app.GetState(); };
     services.stateChange = [&app](int state) { app.StateChange(state); };
     services.isAdminMode = [&app] { return app.IsAdminMode(); };
+    services.requestAdminMode = [&app](const QString& prompt) { return app.RequestAdminMode(prompt, false); };
     services.setAdminMode = [&app](bool on) { app.SetAdminMode(on); };
     services.prepareDataCard = [&app] { app.PrepareDataCard(); };
     services.isPowerOn = [&app] { return app.IsPowerOn(); };

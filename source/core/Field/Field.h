@@ -134,6 +134,8 @@ public:
     bool GetUseReceiverRTKNetId() const { return m_bUseReceiverRTKNetId; }
     double GetFeatureAreaTotal() const { return m_featureAreaTotal.load(); }
     void SetFeatureAreaTotal(double total) { m_featureAreaTotal.store(total); }
+    // The area of the field's non-productive area features (square metres).
+    double GetNonProductiveArea() const { return GetFeatureAreaTotal(); }
     bool HasOriginFile() const { return m_bHasOriginFile; }
     QDateTime GetOpenTime() const { return m_openTime; }
     void GetEventAttributes(SEventInfo& info) const;

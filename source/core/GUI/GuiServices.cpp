@@ -50,6 +50,11 @@ bool IsAdminMode()
     return CallOr(Services().isAdminMode, false);
 }
 
+bool RequestAdminMode(const QString& prompt)
+{
+    return Services().requestAdminMode ? Services().requestAdminMode(prompt) : false;
+}
+
 void SetAdminMode(bool on)
 {
     if (Services().setAdminMode)

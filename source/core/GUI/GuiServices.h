@@ -43,6 +43,8 @@ struct SGuiServices
     // Administration mode.
     std::function<bool()> isAdminMode;
     std::function<void(bool)> setAdminMode;
+    // Asks the administration password with the prompt; true once admin mode is on.
+    std::function<bool(const QString& prompt)> requestAdminMode;
     // Creates the data card's folder tree when the card is ready.
     std::function<void()> prepareDataCard;
     // The board reports the supply on.
@@ -86,6 +88,7 @@ int AppState();                 // eStartingUp
 void StateChange(int state);    // nothing
 bool IsAdminMode();             // false
 void SetAdminMode(bool on);     // nothing
+bool RequestAdminMode(const QString& prompt); // false (refused)
 void PrepareDataCard();         // nothing
 bool IsPowerOn();               // true
 bool IsCardPresent();           // false

@@ -35,12 +35,16 @@ public:
 
     // Manager events received so far, by number (1001..1019).
     int EventCount(int number) const;
+    // The index, among the layers the plugin registers with the System
+    // plugin, of the one whose rows carry the varieties; -1 while none.
+    int GetVarietyLayer() const { return m_varietyLayer; }
 
 protected:
     void customEvent(QEvent* event) override;
 
     // Set by the plugin's setup when a change needs a restart.
     bool m_needsRestart = false;
+    int m_varietyLayer = -1;
 
 private:
     std::unique_ptr<CKelto> m_pKelto;
