@@ -461,6 +461,13 @@ void CSystemPlugin::onTimerTick()
                                                  : NotAvailable());
     }
 
+    if (ItemVisible(eCoveragePercent)) {
+        const double eventArea = CurrentEventArea();
+        SetItem(eCoveragePercent, fieldArea > 0.0 && eventArea >= 0.0
+                                      ? QString::asprintf("%.0f %%", eventArea / fieldArea * 100.0)
+                                      : NotAvailable());
+    }
+
     if (ItemVisible(eGmtTime))
         SetItem(eGmtTime, QDateTime::currentDateTimeUtc().time().toString(Qt::TextDate));
     if (ItemVisible(eLocalTime))
@@ -475,17 +482,30 @@ void CSystemPlugin::onTimerTick()
         }
         SetItem(eFreeSpaceOnCard, m_cardText);
     }
-    UpdateSessionItems(fieldArea);
+    UpdateSessionItems();
 }
 
-void CSystemPlugin::UpdateSessionItems(double fieldArea)
+CCoverageLayer* CSystemPlugin::SessionLayer() const
 {
     CCoverageLoggingThread* thread = CCoverageLoggingThread::GetInstance();
     if (!m_pField || !m_fieldOpen || !thread)
-        return;
+        return nullptr;
     CCoverageLayer* layer = m_currentLayer < thread->GetLayerCount() ? thread->GetLayer(m_currentLayer) : nullptr;
-    if (!layer || !layer->GetSource())
+    return layer && layer->GetSource() ? layer : nullptr;
+}
+
+double CSystemPlugin::CurrentEventArea() const
+{
+    const CCoverageLayer* layer = SessionLayer();
+    return layer ? layer->GetLoadedArea() + layer->GetLoggedArea() : -1.0;
+}
+
+void CSystemPlugin::UpdateSessionItems()
+{
+    CCoverageLayer* layer = SessionLayer();
+    if (!layer)
         return;
+    CCoverageLoggingThread* thread = CCoverageLoggingThread::GetInstance();
     const CEventRecord& record = m_pField->GetEventRecord();
     const bool firstLayer = m_currentLayer == 0;
     const double eventArea = layer->GetLoadedArea() + layer->GetLoggedArea();
@@ -507,9 +527,6 @@ void CSystemPlugin::UpdateSessionItems(double fieldArea)
     }
     if (ItemVisible(eSessionCoverageArea))
         SetItem(eSessionCoverageArea, AreaOfSquareMetres(layer->GetLoggedArea()));
-    if (ItemVisible(eCoveragePercent))
-        SetItem(eCoveragePercent,
-                fieldArea > 0.0 ? QString::asprintf("%.0f %%", eventArea / fieldArea * 100.0) : NotAvailable());
 }
 
 void CSystemPlugin::UpdateImplementItems()
@@ -521,7 +538,7 @@ void CSystemPlugin::UpdateImplementItems()
         return;
     }
     SetItem(eImplement, implement->getName());
-    SetItem(eImplementWidth, Distance(implement->getApplicationWidth()));
+    SetItem(eImplementWidth, Distance(implement->getWidth()));
     const double leftRight = implement->getAntennaLeftRightOffset();
     SetItem(eImplementLROffset, Distance(std::fabs(leftRight)) + (leftRight < 0.0 ? Tr(" Left") : Tr(" Right")));
     const double frontBack = implement->getAntennaFrontBackOffset();

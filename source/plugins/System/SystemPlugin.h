@@ -25,6 +25,7 @@
 #include <vector>
 
 class CCoverageHistory;
+class CCoverageLayer;
 class CCoverageTheme;
 class CCoverageLoggingThread;
 class CInfoBarOverlay;
@@ -221,7 +222,11 @@ private:
     // The own layout's sections from the current implement.
     void ApplyImplement();
     void UpdateImplementItems();
-    void UpdateSessionItems(double fieldArea);
+    void UpdateSessionItems();
+    // The current layer's coverage while a field is open, else null.
+    CCoverageLayer* SessionLayer() const;
+    // Its event coverage (square metres), -1 without one.
+    double CurrentEventArea() const;
     void SetItem(int item, const QString& text);
     bool ItemVisible(int item) const { return m_infoItems.IsItemVisible(item); }
     CPlugin* FindPlugin(int type) const;

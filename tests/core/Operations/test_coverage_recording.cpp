@@ -659,16 +659,18 @@ TEST_F(LoggingThreadTest, OnlyIntervalsWithSectionsOnAtBothEndsCount)
     State(1);
 }
 
-TEST_F(LoggingThreadTest, LoggingIsRefusedWhileALockBitIsSet)
+TEST_F(LoggingThreadTest, TheLoadingLockRefusesTheButtonButNotTheProgrammaticSwitch)
 {
     State(2); // the own layout takes the implement's sections
     m_plugin->SetLoggingLock(0);
-    EXPECT_FALSE(m_plugin->SetLogging(true));
+    m_plugin->onLoggingClick();
+    EXPECT_FALSE(m_plugin->IsLogging());
     EXPECT_FALSE(m_plugin->GetOwnLayout()->IsAnySectionOn());
-    EXPECT_NE(m_root->logText().find("Can not log while loading existing coverage."), std::string::npos);
-    m_plugin->ClearLoggingLock(0);
     EXPECT_TRUE(m_plugin->SetLogging(true));
     EXPECT_TRUE(m_plugin->GetOwnLayout()->IsAnySectionOn());
+    m_plugin->ClearLoggingLock(0);
+    EXPECT_TRUE(m_plugin->SetLogging(false));
+    EXPECT_FALSE(m_plugin->GetOwnLayout()->IsAnySectionOn());
     State(1);
 }
 

@@ -180,7 +180,7 @@ TEST_F(SteeringPluginScreenTest, StartPutsTheButtonAndPanelsOnTheRunScreenAndWri
 {
     StartPlugins();
     ASSERT_NE(Button(), nullptr);
-    EXPECT_EQ(screen->GetRunButton(0), Button());
+    EXPECT_EQ(screen->GetRunButton(1), Button()) << "beside the System plugin's logging button";
     EXPECT_TRUE(Button()->isVisible());
     EXPECT_EQ(Button()->size(), QSize(64, 64));
     EXPECT_EQ(Button()->GetVehicleState(), CEngageButton::CANNOT_ENGAGE);
@@ -421,13 +421,13 @@ TEST_F(SteeringPluginScreenTest, AStopStartCycleConnectsTheButtonAndMakesItemsOn
     StopPlugins();
     StartPlugins();
     EXPECT_EQ(steerline->infoItems().Count(), 21);
-    EXPECT_EQ(screen->GetRunButton(0), Button());
-    EXPECT_EQ(screen->GetRunButton(1), nullptr);
+    EXPECT_EQ(screen->GetRunButton(1), Button()) << "beside the System plugin's logging button";
+    EXPECT_EQ(screen->GetRunButton(2), nullptr);
     MakeAvailable();
     EXPECT_EQ(Press(probe), std::vector<int>{kOn}) << "one press, one request";
     // A second start without a stop adds nothing twice either.
     steerline->start();
-    EXPECT_EQ(screen->GetRunButton(1), nullptr);
+    EXPECT_EQ(screen->GetRunButton(2), nullptr);
     MakeAvailable();
     EXPECT_EQ(Press(probe), std::vector<int>{kOn});
     // After a stop the button no longer reaches the plugin.
@@ -523,9 +523,11 @@ TEST_F(SteeringPluginScreenTest, TheEngagedStateDrivesCoverageLoggingUnderTheLoc
     EXPECT_TRUE(system->IsLogging()) << "its own lock bit does not stop the plugin";
     steerline->OnCoreUIEvent(kOff);
     EXPECT_FALSE(system->IsLogging());
-    // Another holder of the lock still stops it.
+    // The plugin switches logging whatever else holds the lock.
     system->SetLoggingLock(0);
     steerline->OnCoreUIEvent(kOn);
+    EXPECT_TRUE(system->IsLogging());
+    steerline->OnCoreUIEvent(kOff);
     EXPECT_FALSE(system->IsLogging());
     system->ClearLoggingLock(0);
     steerline->fieldClosing();

@@ -319,8 +319,11 @@ TEST_F(LegacyVRPluginTest, TheSwitchDecidesLoggingUnderTheLockAndTheRemoteInputO
     plugin->fieldOpened();
     EXPECT_NE(system->GetLoggingLock() & (1u << 2), 0u);
     EXPECT_FALSE(system->IsLogging());
-    // The logging button is refused while bit 2 is held.
-    EXPECT_FALSE(system->SetLogging(true));
+    // The logging button is refused while bit 2 is held (and says why).
+    BusProbe refusal({kMessageBoxMessage});
+    system->onLoggingClick();
+    EXPECT_FALSE(system->IsLogging());
+    ASSERT_TRUE(refusal.WaitFor(kMessageBoxMessage, 0, 1, 5000));
     plugin->OnHardwareEvent(SHardwareEvent{20});
     EXPECT_TRUE(system->IsLogging());
     EXPECT_TRUE(plugin->SectionBar()->IsActive());
