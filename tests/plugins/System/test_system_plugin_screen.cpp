@@ -1,0 +1,201 @@
+// The System plugin on the run screen and its configuration pages: the
+// logging button's pictures and caption, the layer tab, and the setup,
+// touch calibration and diagnostics forms it opens.
+#include "core/GUI/GuiServices.h"
+#include "core/GUI/MessageBox.h"
+#include "core/GUI/Pictures.h"
+#include "core/GUI/RunScreen.h"
+#include "core/GUI/TabPanels.h"
+#include "core/Preferences/PreferencesEntry.h"
+#include "platform/Paths.h"
+#include "platform/SystemInfo.h"
+#include "plugins/System/LoggingButton.h"
+#include "plugins/System/SystemDiagnosticsDialog.h"
+#include "plugins/System/SystemPlugin.h"
+
+#include "GuiHarness.h"
+#include "RunScreenTestSupport.h"
+#include "TempRoot.h"
+#include "TestTime.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+using namespace GuiHarness;
+
+namespace {
+
+// The box around the caption's pixels: those at least three quarters
+// covered by the black text, whatever the background picture's colour.
+QRect CaptionBox(const QImage& image, const QColor& background)
+{
+    const int backgroundMax = std::max({background.red(), background.green(), background.blue()});
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (4 * std::max({c.red(), c.green(), c.blue()}) <= backgroundMax)
+                box |= QRect(x, y, 1, 1);
+        }
+    return box;
+}
+
+class SystemPluginScreenTest : public GuiTest
+{
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        ASSERT_TRUE(RunScreenTestSupport::OpenRunScreen(field, subscriber, screen, map));
+    }
+    void TearDown() override
+    {
+        plugin.reset();
+        delete screen;
+        GuiServices::Uninstall();
+        GuiTest::TearDown();
+    }
+
+    TempRoot root;
+    CPreferences preferences;
+    CField field;
+    std::unique_ptr<CGUISubscriber> subscriber;
+    CRunScreen* screen = nullptr;
+    CRunScreenMap* map = nullptr;
+    std::unique_ptr<CSystemPlugin> plugin;
+};
+
+} // namespace
+
+TEST_F(SystemPluginScreenTest, TheLoggingButtonShowsItsPictureAndPressesItsCaptionInWhenOn)
+{
+    ASSERT_TRUE(WritePictures(Pictures::PathOf(""), {"logging_on.png", "logging_off.png"}, QSize(64, 64)));
+    plugin = std::make_unique<CSystemPlugin>();
+    plugin->setRunScreen(screen);
+    plugin->start();
+    CLoggingButton* button = plugin->loggingButton();
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(screen->GetRunButton(0), button);
+    EXPECT_EQ(button->size(), QSize(64, 64));
+    EXPECT_EQ(screen->GetBottomTabPanel()->PageCount(), 1) << "the layer panel's tab";
+    plugin->start();
+    EXPECT_EQ(screen->GetRunButton(1), nullptr) << "a second start adds nothing twice";
+
+    ShowFrameless(screen);
+    const QImage off = Grab(button);
+    EXPECT_EQ(off.pixelColor(2, 2), PictureColour("logging_off.png"));
+    const QRect offCaption = CaptionBox(off, PictureColour("logging_off.png"));
+    ASSERT_FALSE(offCaption.isEmpty());
+    EXPECT_TRUE(QRect(8, 24, 48, 16).contains(offCaption)) << "in (8, 24, 48, 16)";
+
+    Click(button);
+    EXPECT_TRUE(button->isOn());
+    EXPECT_TRUE(plugin->IsLogging());
+    const QImage on = Grab(button);
+    EXPECT_EQ(on.pixelColor(2, 2), PictureColour("logging_on.png"));
+    EXPECT_EQ(CaptionBox(on, PictureColour("logging_on.png")), offCaption.translated(1, 1)) << "one pixel right and down";
+}
+
+TEST_F(SystemPluginScreenTest, WithoutItsPicturesTheButtonStillShowsItsCaption)
+{
+    plugin = std::make_unique<CSystemPlugin>();
+    CLoggingButton* button = plugin->loggingButton();
+    ShowFrameless(button);
+    const QRect caption = CaptionBox(Grab(button), button->palette().color(QPalette::Window));
+    EXPECT_FALSE(caption.isEmpty());
+    EXPECT_TRUE(QRect(8, 24, 48, 16).contains(caption));
+}
+
+TEST_F(SystemPluginScreenTest, CalibrationAsksThePasswordThenWarnsAndCancelLeavesTheCalibration)
+{
+    const std::string pointercal = Platform::Path("/etc/pointercal").toStdString();
+    TempRoot::WriteFile(pointercal, "1 2 3 4 5 6 7 \n\n");
+    plugin = std::make_unique<CSystemPlugin>();
+    struct SCase
+    {
+        const char* what;
+        bool admin;
+        const char* answer; // the warning's button pressed, null: no warning
+        bool calibrates;
+    };
+    const SCase cases[] = {
+        {"password refused", false, nullptr, false},
+        {"cancelled", true, "Cancel", false},
+        {"continued", true, "Continue", true},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        ModalWatchdog watchdog(ScaledTimeoutMs(20000));
+        QString prompt;
+        SGuiServices services;
+        services.requestAdminMode = [&](const QString& text) {
+            prompt = text;
+            return c.admin;
+        };
+        GuiServices::Install(services);
+        QString warning;
+        QStringList captions;
+        bool calibrationShown = false;
+        if (c.answer) {
+            WhenModal(
+                [&](QWidget* box) {
+                    warning = static_cast<CMessageBox*>(box)->GetTextLabel()->text();
+                    for (QAbstractButton* b : VisibleButtons(box))
+                        captions << b->text();
+                    if (c.calibrates)
+                        WhenModal([&](QWidget* form) {
+                            calibrationShown = form->objectName() == "CMouseCalibrationDlg";
+                            static_cast<QDialog*>(form)->reject();
+                        });
+                    QAbstractButton* answer = FindButton(box, c.answer);
+                    ASSERT_NE(answer, nullptr);
+                    answer->click();
+                },
+                "CMessageBox");
+        }
+        plugin->runCalibration(0);
+        EXPECT_EQ(prompt, QString("Enter Administration Password"));
+        if (c.answer) {
+            EXPECT_TRUE(warning.startsWith("You are about to calibrate your display."));
+            EXPECT_EQ(captions, (QStringList{"Continue", "Cancel"}));
+        }
+        EXPECT_EQ(calibrationShown, c.calibrates);
+        EXPECT_EQ(TempRoot::ReadFile(pointercal), "1 2 3 4 5 6 7 \n\n");
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+}
+
+TEST_F(SystemPluginScreenTest, SetupAndDiagnosticsOpenTheirForms)
+{
+    TempRoot::WriteFile(root.dir() + "/meminfo", "MemTotal: 4000 kB\nMemAvailable: 2048 kB\n");
+    Platform::SystemInfo::Host::SetMemInfoFile(root.dir() + "/meminfo");
+    plugin = std::make_unique<CSystemPlugin>();
+    EXPECT_TRUE(plugin->isReady());
+    EXPECT_FALSE(plugin->needsRestart());
+    ModalWatchdog watchdog(ScaledTimeoutMs(20000));
+    QString setupName;
+    QString setupTitle;
+    WhenModal([&](QWidget* form) {
+        setupName = form->objectName();
+        setupTitle = static_cast<CBaseDialog*>(form)->GetTitleLabel()->text();
+        static_cast<QDialog*>(form)->reject();
+    });
+    plugin->runSetup(true, 3);
+    EXPECT_EQ(setupName, QString("DisplaySetup"));
+    EXPECT_EQ(setupTitle, QString("Display Setup"));
+
+    QString memory;
+    WhenModal([&](QWidget* form) {
+        memory = static_cast<SystemDiagnosticsDialog*>(form)->MemoryLabel()->text();
+        static_cast<QDialog*>(form)->accept();
+    });
+    plugin->runDiagnostics(0);
+    EXPECT_EQ(memory, QString("2048 kB"));
+    Platform::SystemInfo::Host::Reset();
+}
