@@ -24,6 +24,7 @@
 #include "core/Operations/Implement.h"
 #include "core/Operations/Variety.h"
 #include "core/Preferences/PreferencesEntry.h"
+#include "libs/fpl/base/FPLLock.h"
 #include "libs/fpl/base/FPLState.h"
 #include "libs/fpl/freeform/FPLUTurn.h"
 #include "libs/fpl/swaths/FPLSwathGeometry.h"
@@ -445,14 +446,22 @@ void CSystemPlugin::onTimerTick()
     if (ItemVisible(eAvailableMemory))
         SetItem(eAvailableMemory, MemoryText());
 
-    double fieldArea = 0.0;
-    const int pattern = FPL_GetPattern();
-    if ((pattern == kHeadlandPattern || pattern == kPivotPattern) && FPL_GetBoundaryPointCount() > 0) {
-        double perimeter = 0.0;
-        FPL_GetFieldArea(&fieldArea, &perimeter);
-        if (!(fieldArea < kUnsetAbove))
-            fieldArea = 0.0;
+    // The pattern and the boundary are the guidance library's: read under
+    // its lock, but never wait for it (a pattern being generated holds it);
+    // the area of the last tick stands meanwhile.
+    if (FPL_TryLock()) {
+        const int pattern = FPL_GetPattern();
+        const bool bounded =
+            (pattern == kHeadlandPattern || pattern == kPivotPattern) && FPL_GetBoundaryPointCount() > 0;
+        FPL_Unlock();
+        double area = 0.0;
+        if (bounded) {
+            double perimeter = 0.0;
+            FPL_GetFieldArea(&area, &perimeter);
+        }
+        m_fieldArea = area < kUnsetAbove ? area : 0.0;
     }
+    const double fieldArea = m_fieldArea;
     if (ItemVisible(eFieldArea))
         SetItem(eFieldArea, fieldArea > 0.0 ? CUnitsTranslation::Units().FormatArea(fieldArea, 2) : NotAvailable());
     if (ItemVisible(eProductiveArea)) {

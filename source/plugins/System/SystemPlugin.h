@@ -244,6 +244,7 @@ private:
     std::vector<ISystemPluginListener*> m_Listeners;
     QPointer<CLoggingButton> m_pLoggingButton;
     QTimer* m_pTimer = nullptr;
+    double m_fieldArea = 0.0;
     int m_cardCounter = 100;
     QString m_cardText;
     std::unique_ptr<CInfoOverlay> m_pInfoOverlay;
