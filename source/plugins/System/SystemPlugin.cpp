@@ -225,9 +225,31 @@ void CSystemPlugin::CreateLayerPanel()
     m_pStack->setGeometry(48, 0, 288, 96);
     QObject::connect(m_pUpButton, &QPushButton::clicked, this, [this] { onLayerUpClick(); });
     QObject::connect(m_pDownButton, &QPushButton::clicked, this, [this] { onLayerDownClick(); });
+    // A run screen that goes first takes the panel and its pages with it.
+    QObject::connect(panel, &QObject::destroyed, this, [this] {
+        QMutexLocker guard(&m_PagesLock);
+        m_pages.clear();
+    });
     QMutexLocker guard(&m_PagesLock);
     m_pages.clear();
     m_pLayerPanel = panel;
+}
+
+void CSystemPlugin::EnsureLayerPanel()
+{
+    if (m_pLayerPanel)
+        return;
+    // The registered layers get their pages again.
+    CSectionLayout* sources[kMaxLayerPages] = {};
+    const int count = m_layerCount;
+    {
+        QMutexLocker guard(&m_PagesLock);
+        std::copy(m_layers, m_layers + count, sources);
+        m_layerCount = 0;
+    }
+    CreateLayerPanel();
+    for (int i = 0; i < count; ++i)
+        AddLayer(sources[i]);
 }
 
 // ---------------------------------------------------------------------------
@@ -269,8 +291,7 @@ void CSystemPlugin::start()
     UpdateInfoDisplays();
     if (m_pRunScreen) {
         // A run screen that went away took the widgets with it.
-        if (!m_pLayerPanel)
-            CreateLayerPanel();
+        EnsureLayerPanel();
         if (!m_pLoggingButton) {
             m_pLoggingButton = new CLoggingButton();
             m_pLoggingButton->setOn(m_Logging.load());
@@ -667,8 +688,7 @@ bool CSystemPlugin::AddLayer(CSectionLayout* source)
         CProgramLog::Log(eLogWarning, "System plugin: a fifth product layer is refused (at most %d)", kMaxLayerPages);
         return false;
     }
-    if (!m_pLayerPanel)
-        CreateLayerPanel();
+    EnsureLayerPanel();
     if (m_layerCount == 0) {
         // The pages of an earlier start go with their layers.
         std::vector<CLayerInfoPanel*> old;
@@ -722,6 +742,7 @@ void CSystemPlugin::AttachCoverageLayers(CCoverageLoggingThread* thread, CCovera
 {
     if (!thread)
         return;
+    EnsureLayerPanel();
     if (m_layerCount == 0) {
         ApplyImplement();
         AddLayer(&m_OwnLayout);
@@ -791,7 +812,7 @@ void CSystemPlugin::ShowCurrentLayer()
         if (CMapView3D* map = m_pRunScreen->GetMapView3D())
             map->SetCoverageLayer(layer);
     }
-    if (CLayerInfoPanel* page = layerPage(m_currentLayer)) {
+    if (CLayerInfoPanel* page = m_pLayerPanel ? layerPage(m_currentLayer) : nullptr) {
         m_pStack->setCurrentWidget(page);
         page->onThemeSelect(page->ThemeBox()->currentIndex());
     }
@@ -799,6 +820,7 @@ void CSystemPlugin::ShowCurrentLayer()
 
 void CSystemPlugin::onLayerUpClick()
 {
+    EnsureLayerPanel();
     --m_currentLayer;
     if (m_currentLayer <= 0) {
         m_currentLayer = 0;
@@ -810,6 +832,7 @@ void CSystemPlugin::onLayerUpClick()
 
 void CSystemPlugin::onLayerDownClick()
 {
+    EnsureLayerPanel();
     const int count = CoverageLayerCount();
     ++m_currentLayer;
     if (m_currentLayer >= count - 1) {

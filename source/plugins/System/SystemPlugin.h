@@ -216,6 +216,9 @@ public:
 private:
     void CreateStatusItems();
     void CreateLayerPanel();
+    // The panel again, with a page for each registered layer, when a run
+    // screen that went away took it.
+    void EnsureLayerPanel();
     // Steps 3 to 5 of a logging change, with the button's state.
     void AnnounceLogging(bool on);
     void PublishMessage(const std::shared_ptr<SThreadedMessage>& message);

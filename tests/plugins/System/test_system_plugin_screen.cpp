@@ -6,6 +6,9 @@
 #include "core/GUI/Pictures.h"
 #include "core/GUI/RunScreen.h"
 #include "core/GUI/TabPanels.h"
+#include "core/GUI/Panels/LayerInfoPanel.h"
+#include "core/Operations/Coverage/CoverageLoggingThread.h"
+#include "core/Operations/SectionLayout.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "platform/Paths.h"
 #include "platform/SystemInfo.h"
@@ -21,6 +24,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -198,4 +202,35 @@ TEST_F(SystemPluginScreenTest, SetupAndDiagnosticsOpenTheirForms)
     plugin->runDiagnostics(0);
     EXPECT_EQ(memory, QString("2048 kB"));
     Platform::SystemInfo::Host::Reset();
+}
+
+TEST_F(SystemPluginScreenTest, ARunScreenThatGoesFirstLeavesThePluginWhole)
+{
+    plugin = std::make_unique<CSystemPlugin>();
+    plugin->setRunScreen(screen);
+    plugin->start();
+    CSectionLayout first;
+    CSectionLayout second;
+    first.SetMaterialType(0);
+    second.SetMaterialType(0);
+    plugin->AddLayer(&first);
+    plugin->AddLayer(&second);
+    delete screen;
+    screen = nullptr;
+    plugin->setRunScreen(nullptr);
+    EXPECT_EQ(plugin->layerPanel(), nullptr);
+    EXPECT_EQ(plugin->loggingButton(), nullptr);
+    EXPECT_EQ(plugin->GetLayerThemeCount(0), 0);
+    EXPECT_TRUE(plugin->SetLogging(true));
+
+    CCoverageLoggingThread thread(nullptr);
+    plugin->AttachCoverageLayers(&thread, nullptr);
+    ASSERT_NE(plugin->layerPanel(), nullptr);
+    ASSERT_EQ(plugin->GetLayerCount(), 2);
+    EXPECT_EQ(plugin->layerPage(0)->TitleLabel()->text(), QString("1. Seed"));
+    EXPECT_EQ(plugin->layerPage(1)->TitleLabel()->text(), QString("2. Seed"));
+    EXPECT_GT(plugin->GetLayerThemeCount(1), 0);
+    EXPECT_TRUE(plugin->layerDownButton()->isEnabled());
+    thread.ForgetSource(&first);
+    thread.ForgetSource(&second);
 }
