@@ -1,6 +1,7 @@
 #include "plugins/System/LoggingButton.h"
 
 #include "core/GUI/Pictures.h"
+#include "utilities/FontsAndPalettes.h"
 
 #include <QCoreApplication>
 #include <QFont>
@@ -35,7 +36,8 @@ void CLoggingButton::paintEvent(QPaintEvent* event)
     if (!picture.isNull())
         painter.drawPixmap(0, 0, picture);
     painter.setPen(Qt::black);
-    QFont font(QStringLiteral("helvetica"), 10);
+    // The shared helvetica 10 (a pixel size, one point to one pixel), bold.
+    QFont font = kFontHelvetica10;
     font.setWeight(QFont::Bold);
     font.setItalic(false);
     painter.setFont(font);
