@@ -81,6 +81,7 @@ void InstallPanelServices(bool install)
         CEventSummaryWriter::InstallServices(CEventSummaryWriter::SServices());
         CVehicleConfigDisplay::SetSectionQuery(nullptr);
         CSystemPlugin::SetInfoItemFinder(nullptr);
+        CSystemPlugin::SetVarietySource(nullptr);
         CMappingPlugin::SetNearestPointSource(nullptr);
         return;
     }
@@ -115,6 +116,7 @@ void InstallPanelServices(bool install)
         return rate && rate->GetName() == QLatin1String(kSectionRateControllerName);
     });
     CSystemPlugin::SetInfoItemFinder(&CSystem::findPluginRunScreenItem);
+    CSystemPlugin::SetVarietySource(&CSystem::getMaterials);
     CMappingPlugin::SetNearestPointSource([](SNearestPointFeature& nearest) {
         CPelvanApplication* app = CPelvanApplication::Instance();
         CTrackLoggingThread* thread = app ? app->GetOperationsManager().GetTrackLoggingThread() : nullptr;

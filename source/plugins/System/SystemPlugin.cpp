@@ -23,6 +23,7 @@
 #include "core/Operations/CoverageTheme.h"
 #include "core/Operations/Implement.h"
 #include "core/Operations/Variety.h"
+#include "core/Operations/VarietyList.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "libs/fpl/base/FPLLock.h"
 #include "libs/fpl/base/FPLState.h"
@@ -120,6 +121,18 @@ QString AreaOfSquareMetres(double squareMetres)
 QString Duration(double seconds)
 {
     return CUnitsTranslation::Units().FormatDuration(seconds, 0);
+}
+
+std::function<CVarietyList*()>& VarietySource()
+{
+    static std::function<CVarietyList*()> source;
+    return source;
+}
+
+void LoadRowAssignments(CSectionLayout* layout)
+{
+    if (CVarietyList* varieties = layout && VarietySource() ? VarietySource()() : nullptr)
+        varieties->LoadRowAssignments(layout);
 }
 
 } // namespace
@@ -318,12 +331,27 @@ void CSystemPlugin::stop()
     m_Listeners.clear();
 }
 
+void CSystemPlugin::SetVarietySource(std::function<CVarietyList*()> source)
+{
+    VarietySource() = std::move(source);
+}
+
+void CSystemPlugin::setConfiguration(ConfigItem* node)
+{
+    m_OwnLayout.ClearRowVarieties();
+    LoadRowAssignments(&m_OwnLayout);
+    CPlugin::setConfiguration(node);
+}
+
 void CSystemPlugin::fieldOpened()
 {
     m_fieldOpen = true;
     ApplyImplement();
-    // The variety layer's coverage may need a new event for its varieties.
+    // The variety layer takes the saved row assignments; its coverage may
+    // need a new event for its varieties.
     const int varietyLayer = std::max(0, VarietyLayer());
+    if (varietyLayer < m_layerCount)
+        LoadRowAssignments(m_layers[varietyLayer]);
     if (CCoverageLoggingThread* thread = CCoverageLoggingThread::GetInstance())
         if (varietyLayer < thread->GetLayerCount())
             if (CCoverageLayer* layer = thread->GetLayer(varietyLayer))

@@ -34,6 +34,7 @@ class CInfoOverlay;
 class CLayerInfoPanel;
 class CNorthArrowOverlay;
 class CVariety;
+class CVarietyList;
 class QPushButton;
 class QStackedWidget;
 class QTimer;
@@ -111,6 +112,7 @@ public:
     bool hiddenFromSelection() override { return true; }
     bool isActive() override { return true; }
     bool needsRestart() override { return false; }
+    void setConfiguration(ConfigItem* node) override;
     void start() override;
     void stop() override;
     void fieldOpened() override;
@@ -132,6 +134,9 @@ public:
     bool InfoBarShowsPause() const { return m_bBarShowsPause; }
     // Finds a plugin's item by that number; installed by the system object.
     static void SetInfoItemFinder(std::function<CInfoItem*(int)> finder);
+    // The system's varieties, whose saved row assignments the own layout
+    // and the variety layer take; installed by the system object.
+    static void SetVarietySource(std::function<CVarietyList*()> source);
     // The free memory ("%.0f kB") and the card's free space ("%.1f MB"),
     // "n/a" when they cannot be read.
     static QString MemoryText();

@@ -1,7 +1,11 @@
 // The System plugin's product layer pages: one page per registered layer
 // source with its product caption, the themes of the enabled kinds, the
 // arrows that walk the pages, and what a restart leaves behind.
+#include "core/ConfigGroups/ConfigStore.h"
 #include "core/GUI/Panels/LayerInfoPanel.h"
+#include "core/Operations/Variety.h"
+#include "core/Operations/VarietyList.h"
+#include "utilities/Configuration.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "core/Operations/Coverage/CoverageLoggingThread.h"
 #include "core/Operations/CoverageTheme.h"
@@ -222,4 +226,43 @@ TEST_F(SystemPluginLayersTest, AppliedRateComesOnceEnabledAndVarietyFollowsThePr
         EXPECT_EQ(box->findText("Applied Rate") >= 0, c.rateOn);
         EXPECT_EQ(box->currentIndex(), 0);
     }
+}
+
+TEST_F(SystemPluginLayersTest, TheVarietyLayerTakesTheSavedRowAssignmentsWhenAFieldOpens)
+{
+    static ConfigItem configuration("root");
+    ConfigStore::SHooks hooks;
+    hooks.root = [] { return &configuration; };
+    hooks.saveGroup = [](const char*) {};
+    ConfigStore::Install(hooks);
+    CVarietyList varieties;
+    auto* wheat = new CVariety();
+    wheat->SetName("Wheat");
+    varieties.Add(wheat);
+    ConfigItem* layer = new ConfigItem("layer");
+    configuration.getItem("rowAssignments", true)->addChild(layer);
+    ConfigItem* materials = new ConfigItem("materials");
+    layer->addChild(materials);
+    ConfigItem* group = new ConfigItem("variety_group");
+    materials->addChild(group);
+    group->setInt("group_id", 0);
+    group->setInt("group_start_row", 1);
+    group->setInt("group_end_row", 4);
+    CSystemPlugin::SetVarietySource([&varieties] { return &varieties; });
+
+    Register({1, 0});
+    layouts[0]->SetRowCount(4);
+    layouts[1]->SetRowCount(4);
+    auto* kelto = new CVarietyKelto(1);
+    manager.addPlugin(kelto);
+    kelto->setActive(true);
+    plugin->fieldOpened();
+    EXPECT_EQ(layouts[1]->GetRowVariety(0), wheat) << "the product-control plugin's variety layer";
+    EXPECT_EQ(layouts[0]->GetRowVariety(0), nullptr);
+    EXPECT_FALSE(plugin->IsVarietyUnused(wheat));
+    plugin->fieldClosing();
+    layouts[1]->ClearRowVarieties();
+    EXPECT_TRUE(plugin->IsVarietyUnused(wheat));
+    CSystemPlugin::SetVarietySource(nullptr);
+    ConfigStore::Install(ConfigStore::SHooks());
 }
