@@ -181,8 +181,8 @@ SPlaneDesign CGradeonSystem::PlaneToLocal(const SPlaneDesign& plane) const
         return plane;
     const ENUPoint local = SiteToPosition(CPoint3D(0.0, 0.0, plane.m_offset)).GetENU();
     SPlaneDesign out = plane;
-    out.m_offset = static_cast<float>(local.up) - plane.m_xSlope * static_cast<float>(local.east) -
-                   plane.m_ySlope * static_cast<float>(local.north);
+    const auto narrow = [](double v) { return static_cast<float>(NarrowToFloat(v)); };
+    out.m_offset = narrow(local.up) - plane.m_xSlope * narrow(local.east) - plane.m_ySlope * narrow(local.north);
     return out;
 }
 
