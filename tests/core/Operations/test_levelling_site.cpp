@@ -149,25 +149,29 @@ TEST_F(LevellingSiteTest, SiteFileRoundTripKeepsTheFrameAndTheSurvey)
 
     // Every value as xmllint reads it, printed "%f".
     const LLAPoint lla = origin.GetLLA();
-    EXPECT_EQ(Printed(lla.latitude), XPath("string(/gradeon/origin/@lat)"));
-    EXPECT_EQ(Printed(lla.longitude), XPath("string(/gradeon/origin/@lon)"));
-    EXPECT_EQ(Printed(lla.altitude), XPath("string(/gradeon/origin/@alt)"));
-    EXPECT_EQ("1000.000000", XPath("string(/gradeon/origin/transform/x)"));
-    EXPECT_EQ("2000.000000", XPath("string(/gradeon/origin/transform/y)"));
-    EXPECT_EQ("100.000000", XPath("string(/gradeon/origin/transform/z)"));
-    EXPECT_EQ("0.250000", XPath("string(/gradeon/origin/gps_offset/x)"));
-    EXPECT_EQ("-0.500000", XPath("string(/gradeon/origin/gps_offset/y)"));
-    EXPECT_EQ("2", XPath("count(/gradeon/survey/benchmarks/pt)"));
-    EXPECT_EQ(Printed(benchSite.x), XPath("string(/gradeon/survey/benchmarks/pt[1]/x)"));
-    EXPECT_EQ(Printed(benchSite.z), XPath("string(/gradeon/survey/benchmarks/pt[1]/z)"));
-    EXPECT_EQ("1", XPath("count(/gradeon/survey/boundary/pt)"));
-    EXPECT_EQ("1", XPath("count(/gradeon/survey/survey_points/pt)"));
-    EXPECT_EQ("0", XPath("string(/gradeon/survey/section_lines/section_line[1]/@index)"));
-    EXPECT_EQ("1", XPath("string(/gradeon/survey/section_lines/section_line[2]/@index)"));
-    EXPECT_EQ(Printed(sectionSite.y), XPath("string(/gradeon/survey/section_lines/section_line[2]/pt/y)"));
-    EXPECT_EQ("0.001000", XPath("string(/gradeon/designs/plane_design/x_slope)"));
-    EXPECT_EQ("-0.002500", XPath("string(/gradeon/designs/plane_design/y_slope)"));
-    EXPECT_EQ("99.500000", XPath("string(/gradeon/designs/plane_design/offset)"));
+    const std::pair<const char*, std::string> values[] = {
+        {"string(/gradeon/origin/@lat)", Printed(lla.latitude)},
+        {"string(/gradeon/origin/@lon)", Printed(lla.longitude)},
+        {"string(/gradeon/origin/@alt)", Printed(lla.altitude)},
+        {"string(/gradeon/origin/transform/x)", "1000.000000"},
+        {"string(/gradeon/origin/transform/y)", "2000.000000"},
+        {"string(/gradeon/origin/transform/z)", "100.000000"},
+        {"string(/gradeon/origin/gps_offset/x)", "0.250000"},
+        {"string(/gradeon/origin/gps_offset/y)", "-0.500000"},
+        {"count(/gradeon/survey/benchmarks/pt)", "2"},
+        {"string(/gradeon/survey/benchmarks/pt[1]/x)", Printed(benchSite.x)},
+        {"string(/gradeon/survey/benchmarks/pt[1]/z)", Printed(benchSite.z)},
+        {"count(/gradeon/survey/boundary/pt)", "1"},
+        {"count(/gradeon/survey/survey_points/pt)", "1"},
+        {"string(/gradeon/survey/section_lines/section_line[1]/@index)", "0"},
+        {"string(/gradeon/survey/section_lines/section_line[2]/@index)", "1"},
+        {"string(/gradeon/survey/section_lines/section_line[2]/pt/y)", Printed(sectionSite.y)},
+        {"string(/gradeon/designs/plane_design/x_slope)", "0.001000"},
+        {"string(/gradeon/designs/plane_design/y_slope)", "-0.002500"},
+        {"string(/gradeon/designs/plane_design/offset)", "99.500000"},
+    };
+    for (const auto& value : values)
+        EXPECT_EQ(value.second, XPath(value.first)) << value.first;
 
     CBenchmarkOffset::Clear();
     auto back = Open();
