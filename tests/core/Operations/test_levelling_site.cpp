@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
-#include <regex>
 #include <thread>
 
 namespace {
@@ -557,24 +557,25 @@ TEST_F(LevellingSiteTest, LatitudeLongitudeTextMatchesGeoConvert)
         {-33.5, 151.25, 0}, {45.123456789, -93.987654321, 0}, {0.0, 0.0, 0}, {-0.0001, 179.99999999, 0},
         {89.9999999999, -179.5, 0}, {-34.20000001, 146.099999999, 0}, {12.3458333333, -1.0000001, 0},
     };
-    const std::regex dms(R"re((\d+)d(\d+)'([\d.]+)"([NSEW]))re");
+    const QRegularExpression dms(QStringLiteral(R"re((\d+)d(\d+)'([\d.]+)"([NSEW]))re"));
     // GeoConvert's degrees, minutes, seconds and hemisphere of each coordinate.
     const auto geoConvert = [&dms](const LLAPoint& c, int precision) {
         char command[128];
         std::snprintf(command, sizeof command, "echo '%.12f %.12f' | GeoConvert -d -p %d", c.latitude, c.longitude,
                       precision);
-        const std::string out = testtools::RunCommand(command);
-        std::vector<std::smatch> parts;
-        for (std::sregex_iterator it(out.begin(), out.end(), dms), end; it != end; ++it)
-            parts.push_back(*it);
+        const QString out = QString::fromStdString(testtools::RunCommand(command));
         std::vector<std::pair<std::string, double>> values;
-        for (const std::smatch& m : parts) {
+        for (QRegularExpressionMatchIterator it = dms.globalMatch(out); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const int degrees = m.captured(1).toInt();
+            const int minutes = m.captured(2).toInt();
+            const double seconds = m.captured(3).toDouble();
+            const QString hemisphere = m.captured(4);
             char text[48];
-            std::snprintf(text, sizeof text, "%s%d:%02d:%.3f", m[4].str().c_str(), std::atoi(m[1].str().c_str()),
-                          std::atoi(m[2].str().c_str()), std::atof(m[3].str().c_str()));
-            const double sign = m[4] == "S" || m[4] == "W" ? -1.0 : 1.0;
-            values.emplace_back(text, sign * (std::atof(m[1].str().c_str()) + std::atof(m[2].str().c_str()) / 60.0 +
-                                              std::atof(m[3].str().c_str()) / 3600.0));
+            std::snprintf(text, sizeof text, "%s%d:%02d:%.3f", hemisphere.toLatin1().constData(), degrees, minutes,
+                          seconds);
+            const double sign = hemisphere == "S" || hemisphere == "W" ? -1.0 : 1.0;
+            values.emplace_back(text, sign * (degrees + minutes / 60.0 + seconds / 3600.0));
         }
         return values;
     };
