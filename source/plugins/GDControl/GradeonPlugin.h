@@ -6,6 +6,8 @@
 
 #include "plugins/PluginManager/Plugin.h"
 
+class CGradeonSystem;
+
 class CGradeonPlugin : public CPlugin
 {
 public:
@@ -16,6 +18,9 @@ public:
     bool usesSerialPort() override { return true; }
     bool needsRestart() override { return m_needsRestart; }
     void start() override;
+    // Both levelling plugins share the open field's site.
+    void fieldOpened() override;
+    void fieldClosing() override;
 
     // What the run screen asks of a levelling plugin. Until the levelling
     // controller is attached the plugin drives no lightbar and has mode 0.
@@ -24,6 +29,8 @@ public:
     virtual int GetMode() { return 0; }
 
 protected:
+    // The open field's levelling site (the field owns it); null while closed.
+    CGradeonSystem* m_pGradeonSystem = nullptr;
     // Set by the plugin's setup when a change needs a restart.
     bool m_needsRestart = false;
 };
