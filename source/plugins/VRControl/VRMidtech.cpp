@@ -349,8 +349,9 @@ int CVRMidTech::EnableVRDriver()
         settings.Timeout_Sec = 0;
         settings.Timeout_Millisec = 0;
         port->SetHandshake(true);
-        // RTS is dropped while the settings change and raised afterwards,
-        // before the first reply is awaited.
+        // RTS is dropped while the settings change and raised afterwards;
+        // with the handshake the port thread raises it again before every
+        // frame (no blocking call to the port thread from here).
         m_openRequest = port->OpenWithSettingsAsync(settings, true);
         if (m_openRequest == 0) {
             CProgramLog::Log(eLogError, "MIDTECH UNABLE TO OPEN COMM PORT");

@@ -5,93 +5,25 @@
 // bytes to cross the line.
 
 #include "FlexAirPersona.h"
+#include "SerialDriverRig.h"
 
-#include "core/ControllerManager.h"
 #include "core/Preferences/PreferencesEntry.h"
-#include "core/System.h"
-#include "platform/SerialLine.h"
 #include "plugins/VRControl/RateControlServices.h"
 #include "plugins/VRControl/VRFlexAir.h"
-#include "RateTestSupport.h"
-#include "TempRoot.h"
-#include "TestPortClock.h"
-#include "TestTime.h"
-
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <functional>
-#include <memory>
 
 using namespace FlexAirTest;
 using RateTest::CountOf;
 
 namespace {
 
-class CObservedFlexAir : public CVRFlexAir
-{
-public:
-    explicit CObservedFlexAir(CPortThread* port) : CVRFlexAir(port) { m_published.Attach(*this); }
-    void PostEvent(QEvent* event) override
-    {
-        ++events;
-        delete event;
-    }
-    std::vector<QString> Boxes() { return m_published.Boxes(); }
-    std::vector<int> HardwareEvents() { return m_published.HardwareEvents(); }
-    std::atomic<int> events{0};
-
-    // The receive side alone: bytes in as the port thread hands them over.
-    int Feed(const Bytes& bytes)
-    {
-        ReceiveData(bytes.data(), static_cast<int>(bytes.size()));
-        return ParseQueued();
-    }
-
-private:
-    RateTest::CPublished m_published;
-};
+using CObservedFlexAir = RateTest::CObserved<CVRFlexAir>;
 
 const Bytes kStatus = "$24,11,3,0,0,0,100,100,15,1,0,0,254\r";
 
-class FlexAirDriverTest : public ::testing::Test
+class FlexAirDriverTest : public RateTest::CSerialDriverTest<CVRFlexAir, CFlexAirPersona>
 {
 protected:
-    void SetUp() override
-    {
-        CSystem::create();
-        g_pPreferences->m_activeChannelName.Set("m");
-        ASSERT_TRUE(m_pty.Open());
-        std::filesystem::create_directories(m_root.path("/dev"));
-        std::filesystem::create_symlink(m_pty.SlavePath(), m_root.path("/dev/ttyS0"));
-        Platform::SerialLine::ResetHostState();
-        m_port = CSystem::getPortManager()->GetPortThread(1, false);
-        ASSERT_NE(nullptr, m_port);
-        m_port->Start();
-        ASSERT_TRUE(WaitUntil([&] { return m_port->OpenPort(); }, 5000));
-        m_port->ClosePort();
-        m_persona.Start();
-        m_driver = std::make_unique<CObservedFlexAir>(m_port);
-    }
-    void TearDown() override
-    {
-        m_driver.reset();
-        m_persona.Stop();
-        CSystem::destroy();
-    }
-
-    bool StepUntil(const std::function<bool()>& condition, int limitMs = 5000)
-    {
-        return WaitUntil([&] {
-            m_driver->Update();
-            return condition();
-        }, limitMs);
-    }
-    void Connect()
-    {
-        ASSERT_TRUE(m_driver->Start());
-        ASSERT_TRUE(StepUntil([&] { return m_driver->IsConnected(); }));
-    }
+    void Prepare() override { g_pPreferences->m_activeChannelName.Set("m"); }
     // Moves the clock a poll tick at a time until the line has arrived.
     bool TickUntilSent(const Bytes& line, int ticks = 4)
     {
@@ -104,13 +36,6 @@ protected:
         }
         return false;
     }
-
-    LoggedTempRoot m_root{8};
-    CTestPortClock m_clock;
-    PtyPeer m_pty;
-    CFlexAirPersona m_persona{m_pty};
-    CPortThread* m_port = nullptr;
-    std::unique_ptr<CObservedFlexAir> m_driver;
 };
 
 } // namespace
@@ -125,7 +50,7 @@ TEST_F(FlexAirDriverTest, EnablesAt9600EightNoneOneThroughTheWholeExchange)
     EXPECT_EQ((std::vector<Bytes>{"$12\r", "$8\r", "$10\r", "$15\r", "$19\r"}),
               std::vector<Bytes>(lines.begin(), lines.begin() + 5));
 
-    const auto record = Platform::SerialLine::Record(m_port->GetDevicePath().toStdString());
+    const auto record = LineRecord();
     EXPECT_TRUE(record.configured);
     EXPECT_EQ(9600, record.settings.baudRate);
     EXPECT_EQ(8, record.settings.dataBits);
