@@ -4,9 +4,7 @@
 // well-formed status frame after enough filler is still read exactly.
 
 #include "plugins/VRControl/VRMidtech.h"
-#include "utilities/ProgramLog.h"
-
-#include <QtGlobal>
+#include "FuzzSupport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,16 +14,6 @@
 #include <string>
 
 namespace {
-
-void Quiet(QtMsgType, const QMessageLogContext&, const QString&) {}
-
-struct Setup {
-    Setup()
-    {
-        CProgramLog::SetLogLevel(-1);
-        qInstallMessageHandler(&Quiet);
-    }
-};
 
 void CheckFinite(float v)
 {
@@ -51,8 +39,8 @@ std::string Frame(int type, const std::string& payload)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static Setup setup;
-    (void)setup;
+    static const bool silenced = (FuzzSupport::Silence(), true);
+    (void)silenced;
     if (size == 0)
         return 0;
     CVRMidTech driver(nullptr);
