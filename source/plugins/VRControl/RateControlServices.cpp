@@ -5,6 +5,8 @@
 #include "core/System.h"
 #include "plugins/PluginManager/PluginServices.h"
 #include "plugins/VRControl/VRDickeyJohn.h"
+#include "plugins/VRControl/VRFlexAir.h"
+#include "plugins/VRControl/VRMidtech.h"
 #include "utilities/ProgramLog.h"
 
 namespace {
@@ -40,6 +42,10 @@ CLegacyVRProcessor* MakeDriver(const QString& name, CPortThread* port)
 {
     if (name == QLatin1String("Dickey John"))
         return new CVRDickeyJohn(port);
+    if (name == QLatin1String("Flex Air"))
+        return new CVRFlexAir(port);
+    if (name == QLatin1String("MID-TECH, New Protocol"))
+        return new CVRMidTech(port);
     CProgramLog::Log(eLogWarning, "No serial rate-controller driver named \"%s\"", qPrintable(name));
     return nullptr;
 }
