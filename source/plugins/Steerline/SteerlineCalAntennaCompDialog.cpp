@@ -5,10 +5,7 @@
 CSteerlineCalAntennaCompDialog::CSteerlineCalAntennaCompDialog(QWidget* parent, const char* name)
     : CSteeringDialog(parent, name)
 {
-    const CalibrationForm::SButtons buttons =
-        CalibrationForm::SetUp(this, "CSteerlineCalAntennaCompDialog", tr("Steerline Roll/Antenna Compensation"));
-    m_pOKButton = buttons.ok;
-    m_pCancelButton = buttons.cancel;
+    CalibrationForm::SetUp(this, "CSteerlineCalAntennaCompDialog", tr("Steerline Roll/Antenna Compensation"));
 }
 
 void CSteerlineCalAntennaCompDialog::SetController(int controller)

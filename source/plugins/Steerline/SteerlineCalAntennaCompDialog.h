@@ -1,13 +1,12 @@
 #ifndef PLUGINS_STEERLINE_STEERLINECALANTENNACOMPDIALOG_H
 #define PLUGINS_STEERLINE_STEERLINECALANTENNACOMPDIALOG_H
 
-// The calibration form of where the antenna sits (height above ground, distance from the fixed axle or the centreline,
-// metres) and the roll offset; the hub hands it the values it edits and reads them back after OK. For now it shows its
-// caption and closes with OK (Accepted) or Cancel (Rejected); the form's own pages come with its own work.
+// The calibration form of where the antenna sits (height above ground, distance from the fixed axle or the
+// centreline, metres) and the roll offset; the hub hands it the values it edits and reads them back after OK.
+// For now it shows its caption and closes with OK (Accepted) or Cancel (Rejected); the form's own pages come
+// with its own work.
 
 #include "core/GUI/SteeringDialog.h"
-
-class QPushButton;
 
 class CSteerlineCalAntennaCompDialog : public CSteeringDialog
 {
@@ -27,12 +26,7 @@ public:
     void setRollOffset(float value) { m_RollOffset = value; }
     float getRollOffset() const { return m_RollOffset; }
 
-    QPushButton* GetOKButton() const { return m_pOKButton; }
-    QPushButton* GetCancelButton() const { return m_pCancelButton; }
-
 private:
-    QPushButton* m_pOKButton;
-    QPushButton* m_pCancelButton;
     float m_AntennaHeight = 0.0f;
     float m_AntennaDistance = 0.0f;
     float m_RollOffset = 0.0f;

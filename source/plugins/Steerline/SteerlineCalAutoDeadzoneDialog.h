@@ -1,13 +1,11 @@
 #ifndef PLUGINS_STEERLINE_STEERLINECALAUTODEADZONEDIALOG_H
 #define PLUGINS_STEERLINE_STEERLINECALAUTODEADZONEDIALOG_H
 
-// The calibration form of the right and left deadzones, which the controller measures in a sweep; the hub hands it the
-// values it edits and reads them back after OK. For now it shows its caption and closes with OK (Accepted) or Cancel
-// (Rejected); the form's own pages come with its own work.
+// The calibration form of the right and left deadzones, which the controller measures in a sweep; the hub hands
+// it the values it edits and reads them back after OK. For now it shows its caption and closes with OK
+// (Accepted) or Cancel (Rejected); the form's own pages come with its own work.
 
 #include "core/GUI/SteeringDialog.h"
-
-class QPushButton;
 
 class CSteerlineCalAutoDeadzoneDialog : public CSteeringDialog
 {
@@ -27,12 +25,7 @@ public:
         left = m_LeftDeadzone;
     }
 
-    QPushButton* GetOKButton() const { return m_pOKButton; }
-    QPushButton* GetCancelButton() const { return m_pCancelButton; }
-
 private:
-    QPushButton* m_pOKButton;
-    QPushButton* m_pCancelButton;
     float m_RightDeadzone = 0.0f;
     float m_LeftDeadzone = 0.0f;
 };

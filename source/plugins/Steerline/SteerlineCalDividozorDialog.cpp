@@ -5,8 +5,5 @@
 CSteerlineCalDividozorDialog::CSteerlineCalDividozorDialog(QWidget* parent, const char* name)
     : CBaseDialog(parent, name)
 {
-    const CalibrationForm::SButtons buttons =
-        CalibrationForm::SetUp(this, "CSteerlineCalDividozorDialog", tr("Steerline DiviDozor Calibration"));
-    m_pOKButton = buttons.ok;
-    m_pCancelButton = buttons.cancel;
+    CalibrationForm::SetUp(this, "CSteerlineCalDividozorDialog", tr("Steerline DiviDozor Calibration"));
 }

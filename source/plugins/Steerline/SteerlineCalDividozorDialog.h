@@ -1,13 +1,11 @@
 #ifndef PLUGINS_STEERLINE_STEERLINECALDIVIDOZORDIALOG_H
 #define PLUGINS_STEERLINE_STEERLINECALDIVIDOZORDIALOG_H
 
-// The calibration form of how the DiviDozor wheel sensor is mounted (wheel and label side); the hub hands it the values
-// it edits and reads them back after OK. For now it shows its caption and closes with OK (Accepted) or Cancel
-// (Rejected); the form's own pages come with its own work.
+// The calibration form of how the DiviDozor wheel sensor is mounted (wheel and label side); the hub hands it the
+// values it edits and reads them back after OK. For now it shows its caption and closes with OK (Accepted) or
+// Cancel (Rejected); the form's own pages come with its own work.
 
 #include "core/GUI/BaseDialog.h"
-
-class QPushButton;
 
 class CSteerlineCalDividozorDialog : public CBaseDialog
 {
@@ -21,12 +19,7 @@ public:
     void setLabelUp(bool value) { m_bLabelUp = value; }
     bool isLabelUp() const { return m_bLabelUp; }
 
-    QPushButton* GetOKButton() const { return m_pOKButton; }
-    QPushButton* GetCancelButton() const { return m_pCancelButton; }
-
 private:
-    QPushButton* m_pOKButton;
-    QPushButton* m_pCancelButton;
     bool m_bLeftWheel = false;
     bool m_bLabelUp = false;
 };

@@ -1,13 +1,11 @@
 #ifndef PLUGINS_STEERLINE_STEERLINECALELCMANUALOVERRIDEDIALOG_H
 #define PLUGINS_STEERLINE_STEERLINECALELCMANUALOVERRIDEDIALOG_H
 
-// The calibration form of the manual override bias, which the controller calibrates; the hub hands it the values it
-// edits and reads them back after OK. For now it shows its caption and closes with OK (Accepted) or Cancel (Rejected);
-// the form's own pages come with its own work.
+// The calibration form of the manual override bias, which the controller calibrates; the hub hands it the values
+// it edits and reads them back after OK. For now it shows its caption and closes with OK (Accepted) or Cancel
+// (Rejected); the form's own pages come with its own work.
 
 #include "core/GUI/BaseDialog.h"
-
-class QPushButton;
 
 class CSteerlineCalELCManualOverrideDialog : public CBaseDialog
 {
@@ -19,12 +17,7 @@ public:
     void setBias(float value) { m_Bias = value; }
     float getBias() const { return m_Bias; }
 
-    QPushButton* GetOKButton() const { return m_pOKButton; }
-    QPushButton* GetCancelButton() const { return m_pCancelButton; }
-
 private:
-    QPushButton* m_pOKButton;
-    QPushButton* m_pCancelButton;
     float m_Bias = 0.0f;
 };
 

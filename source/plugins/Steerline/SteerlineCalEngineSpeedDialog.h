@@ -1,13 +1,11 @@
 #ifndef PLUGINS_STEERLINE_STEERLINECALENGINESPEEDDIALOG_H
 #define PLUGINS_STEERLINE_STEERLINECALENGINESPEEDDIALOG_H
 
-// The calibration form of the engine speed sensor factor; the hub hands it the values it edits and reads them back
-// after OK. For now it shows its caption and closes with OK (Accepted) or Cancel (Rejected); the form's own pages come
-// with its own work.
+// The calibration form of the engine speed sensor factor; the hub hands it the values it edits and reads them
+// back after OK. For now it shows its caption and closes with OK (Accepted) or Cancel (Rejected); the form's own
+// pages come with its own work.
 
 #include "core/GUI/SteeringDialog.h"
-
-class QPushButton;
 
 class CSteerlineCalEngineSpeedDialog : public CSteeringDialog
 {
@@ -19,12 +17,7 @@ public:
     void SetRPMScaleFactor(float value) { m_RPMScaleFactor = value; }
     float GetRPMScaleFactor() const { return m_RPMScaleFactor; }
 
-    QPushButton* GetOKButton() const { return m_pOKButton; }
-    QPushButton* GetCancelButton() const { return m_pCancelButton; }
-
 private:
-    QPushButton* m_pOKButton;
-    QPushButton* m_pCancelButton;
     float m_RPMScaleFactor = 0.0f;
 };
 

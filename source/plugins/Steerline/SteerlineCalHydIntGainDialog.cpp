@@ -5,8 +5,5 @@
 CSteerlineCalHydIntGainDialog::CSteerlineCalHydIntGainDialog(QWidget* parent, const char* name)
     : CBaseDialog(parent, name)
 {
-    const CalibrationForm::SButtons buttons =
-        CalibrationForm::SetUp(this, "CSteerlineCalHydIntGainDialog", tr("Steerline Pump Response Time Calibration"));
-    m_pOKButton = buttons.ok;
-    m_pCancelButton = buttons.cancel;
+    CalibrationForm::SetUp(this, "CSteerlineCalHydIntGainDialog", tr("Steerline Pump Response Time Calibration"));
 }

@@ -1,13 +1,11 @@
 #ifndef PLUGINS_STEERLINE_STEERLINECALHYDINTGAINDIALOG_H
 #define PLUGINS_STEERLINE_STEERLINECALHYDINTGAINDIALOG_H
 
-// The calibration form of the right and left pump gains; the hub hands it the values it edits and reads them back after
-// OK. For now it shows its caption and closes with OK (Accepted) or Cancel (Rejected); the form's own pages come with
-// its own work.
+// The calibration form of the right and left pump gains; the hub hands it the values it edits and reads them
+// back after OK. For now it shows its caption and closes with OK (Accepted) or Cancel (Rejected); the form's own
+// pages come with its own work.
 
 #include "core/GUI/BaseDialog.h"
-
-class QPushButton;
 
 class CSteerlineCalHydIntGainDialog : public CBaseDialog
 {
@@ -24,12 +22,7 @@ public:
     float rightGain() const { return m_RightGain; }
     float leftGain() const { return m_LeftGain; }
 
-    QPushButton* GetOKButton() const { return m_pOKButton; }
-    QPushButton* GetCancelButton() const { return m_pCancelButton; }
-
 private:
-    QPushButton* m_pOKButton;
-    QPushButton* m_pCancelButton;
     float m_RightGain = 0.0f;
     float m_LeftGain = 0.0f;
 };

@@ -1,13 +1,11 @@
 #ifndef PLUGINS_STEERLINE_STEERLINECALHYDPUMPKNEESDIALOG_H
 #define PLUGINS_STEERLINE_STEERLINECALHYDPUMPKNEESDIALOG_H
 
-// The calibration form of the right and left steering pump knees; the hub hands it the values it edits and reads them
-// back after OK. For now it shows its caption and closes with OK (Accepted) or Cancel (Rejected); the form's own pages
-// come with its own work.
+// The calibration form of the right and left steering pump knees; the hub hands it the values it edits and reads
+// them back after OK. For now it shows its caption and closes with OK (Accepted) or Cancel (Rejected); the
+// form's own pages come with its own work.
 
 #include "core/GUI/BaseDialog.h"
-
-class QPushButton;
 
 class CSteerlineCalHydPumpKneesDialog : public CBaseDialog
 {
@@ -24,12 +22,7 @@ public:
     float rightKnee() const { return m_RightSavedKnee; }
     float leftKnee() const { return m_LeftSavedKnee; }
 
-    QPushButton* GetOKButton() const { return m_pOKButton; }
-    QPushButton* GetCancelButton() const { return m_pCancelButton; }
-
 private:
-    QPushButton* m_pOKButton;
-    QPushButton* m_pCancelButton;
     float m_RightSavedKnee = 0.0f;
     float m_LeftSavedKnee = 0.0f;
 };

@@ -6,8 +6,6 @@ CSteerlineCalImplSteeringAngleSensorDialog::CSteerlineCalImplSteeringAngleSensor
                                                                                        const char* name)
     : CSteeringDialog(parent, name)
 {
-    const CalibrationForm::SButtons buttons = CalibrationForm::SetUp(this, "CSteerlineCalImplSteeringAngleSensorDialog",
-                                                                     tr("Implement Steering Sensor Calibration"));
-    m_pOKButton = buttons.ok;
-    m_pCancelButton = buttons.cancel;
+    CalibrationForm::SetUp(this, "CSteerlineCalImplSteeringAngleSensorDialog",
+                           tr("Implement Steering Sensor Calibration"));
 }

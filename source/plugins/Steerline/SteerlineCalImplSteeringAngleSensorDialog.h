@@ -1,13 +1,11 @@
 #ifndef PLUGINS_STEERLINE_STEERLINECALIMPLSTEERINGANGLESENSORDIALOG_H
 #define PLUGINS_STEERLINE_STEERLINECALIMPLSTEERINGANGLESENSORDIALOG_H
 
-// The calibration form of the implement steering angle sensor calibration, which runs in the controller.
-// For now it shows its caption and closes with OK (Accepted) or Cancel
-// (Rejected); the form's own pages come with its own work.
+// The calibration form of the implement steering angle sensor calibration, which runs in the controller. For now
+// it shows its caption and closes with OK (Accepted) or Cancel (Rejected); the form's own pages come with its
+// own work.
 
 #include "core/GUI/SteeringDialog.h"
-
-class QPushButton;
 
 class CSteerlineCalImplSteeringAngleSensorDialog : public CSteeringDialog
 {
@@ -15,13 +13,6 @@ class CSteerlineCalImplSteeringAngleSensorDialog : public CSteeringDialog
 
 public:
     explicit CSteerlineCalImplSteeringAngleSensorDialog(QWidget* parent = nullptr, const char* name = nullptr);
-
-    QPushButton* GetOKButton() const { return m_pOKButton; }
-    QPushButton* GetCancelButton() const { return m_pCancelButton; }
-
-private:
-    QPushButton* m_pOKButton;
-    QPushButton* m_pCancelButton;
 };
 
 #endif

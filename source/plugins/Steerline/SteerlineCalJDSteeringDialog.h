@@ -1,13 +1,10 @@
 #ifndef PLUGINS_STEERLINE_STEERLINECALJDSTEERINGDIALOG_H
 #define PLUGINS_STEERLINE_STEERLINECALJDSTEERINGDIALOG_H
 
-// The calibration form of the valve steering calibration, which runs in the controller.
-// For now it shows its caption and closes with OK (Accepted) or Cancel
-// (Rejected); the form's own pages come with its own work.
+// The calibration form of the valve steering calibration, which runs in the controller. For now it shows its
+// caption and closes with OK (Accepted) or Cancel (Rejected); the form's own pages come with its own work.
 
 #include "core/GUI/SteeringDialog.h"
-
-class QPushButton;
 
 class CSteerlineCalJDSteeringDialog : public CSteeringDialog
 {
@@ -15,13 +12,6 @@ class CSteerlineCalJDSteeringDialog : public CSteeringDialog
 
 public:
     explicit CSteerlineCalJDSteeringDialog(QWidget* parent = nullptr, const char* name = nullptr);
-
-    QPushButton* GetOKButton() const { return m_pOKButton; }
-    QPushButton* GetCancelButton() const { return m_pCancelButton; }
-
-private:
-    QPushButton* m_pOKButton;
-    QPushButton* m_pCancelButton;
 };
 
 #endif

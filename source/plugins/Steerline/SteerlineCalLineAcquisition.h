@@ -1,13 +1,11 @@
 #ifndef PLUGINS_STEERLINE_STEERLINECALLINEACQUISITION_H
 #define PLUGINS_STEERLINE_STEERLINECALLINEACQUISITION_H
 
-// The calibration form of the line acquisition aggressiveness; the hub hands it the values it edits and reads them back
-// after OK. For now it shows its caption and closes with OK (Accepted) or Cancel (Rejected); the form's own pages come
-// with its own work.
+// The calibration form of the line acquisition aggressiveness; the hub hands it the values it edits and reads
+// them back after OK. For now it shows its caption and closes with OK (Accepted) or Cancel (Rejected); the
+// form's own pages come with its own work.
 
 #include "core/GUI/SteeringDialog.h"
-
-class QPushButton;
 
 class CSteerlineCalLineAcquisition : public CSteeringDialog
 {
@@ -19,12 +17,7 @@ public:
     void setLineAcquisition(float value) { m_LineAcquisition = value; }
     float lineAcquisition() const { return m_LineAcquisition; }
 
-    QPushButton* GetOKButton() const { return m_pOKButton; }
-    QPushButton* GetCancelButton() const { return m_pCancelButton; }
-
 private:
-    QPushButton* m_pOKButton;
-    QPushButton* m_pCancelButton;
     float m_LineAcquisition = 0.0f;
 };
 

@@ -1,13 +1,11 @@
 #ifndef PLUGINS_STEERLINE_STEERLINECALMTSTEERINGDIALOG_H
 #define PLUGINS_STEERLINE_STEERLINECALMTSTEERINGDIALOG_H
 
-// The calibration form of the track steering deadband and track spacing (metres); the hub hands it the values it edits
-// and reads them back after OK. For now it shows its caption and closes with OK (Accepted) or Cancel (Rejected); the
-// form's own pages come with its own work.
+// The calibration form of the track steering deadband and track spacing (metres); the hub hands it the values it
+// edits and reads them back after OK. For now it shows its caption and closes with OK (Accepted) or Cancel
+// (Rejected); the form's own pages come with its own work.
 
 #include "core/GUI/SteeringDialog.h"
-
-class QPushButton;
 
 class CSteerlineCalMTSteeringDialog : public CSteeringDialog
 {
@@ -21,12 +19,7 @@ public:
     void setTrackSpacing(float value) { m_TrackSpacing = value; }
     float trackSpacing() const { return m_TrackSpacing; }
 
-    QPushButton* GetOKButton() const { return m_pOKButton; }
-    QPushButton* GetCancelButton() const { return m_pCancelButton; }
-
 private:
-    QPushButton* m_pOKButton;
-    QPushButton* m_pCancelButton;
     float m_Deadband = 0.0f;
     float m_TrackSpacing = 0.0f;
 };

@@ -1,13 +1,11 @@
 #ifndef PLUGINS_STEERLINE_STEERLINECALMANUALOVERRIDE_H
 #define PLUGINS_STEERLINE_STEERLINECALMANUALOVERRIDE_H
 
-// The calibration form of the manual override threshold; the hub hands it the values it edits and reads them back after
-// OK. For now it shows its caption and closes with OK (Accepted) or Cancel (Rejected); the form's own pages come with
-// its own work.
+// The calibration form of the manual override threshold; the hub hands it the values it edits and reads them
+// back after OK. For now it shows its caption and closes with OK (Accepted) or Cancel (Rejected); the form's own
+// pages come with its own work.
 
 #include "core/GUI/SteeringDialog.h"
-
-class QPushButton;
 
 class CSteerlineCalManualOverride : public CSteeringDialog
 {
@@ -19,12 +17,7 @@ public:
     void setThreshold(float value) { m_Threshold = value; }
     float getThreshold() const { return m_Threshold; }
 
-    QPushButton* GetOKButton() const { return m_pOKButton; }
-    QPushButton* GetCancelButton() const { return m_pCancelButton; }
-
 private:
-    QPushButton* m_pOKButton;
-    QPushButton* m_pCancelButton;
     float m_Threshold = 0.0f;
 };
 

@@ -5,8 +5,5 @@
 CSteerlineCalOrientationDialog::CSteerlineCalOrientationDialog(QWidget* parent, const char* name)
     : CBaseDialog(parent, name)
 {
-    const CalibrationForm::SButtons buttons =
-        CalibrationForm::SetUp(this, "CSteerlineCalOrientationDialog", tr("Steerline Controller Orientation"));
-    m_pOKButton = buttons.ok;
-    m_pCancelButton = buttons.cancel;
+    CalibrationForm::SetUp(this, "CSteerlineCalOrientationDialog", tr("Steerline Controller Orientation"));
 }

@@ -1,13 +1,11 @@
 #ifndef PLUGINS_STEERLINE_STEERLINECALORIENTATIONDIALOG_H
 #define PLUGINS_STEERLINE_STEERLINECALORIENTATIONDIALOG_H
 
-// The calibration form of the controller's mounting orientation (installation yaw, pitch and roll, degrees); the hub
-// hands it the values it edits and reads them back after OK. For now it shows its caption and closes with OK (Accepted)
-// or Cancel (Rejected); the form's own pages come with its own work.
+// The calibration form of the controller's mounting orientation (installation yaw, pitch and roll, degrees); the
+// hub hands it the values it edits and reads them back after OK. For now it shows its caption and closes with OK
+// (Accepted) or Cancel (Rejected); the form's own pages come with its own work.
 
 #include "core/GUI/BaseDialog.h"
-
-class QPushButton;
 
 class CSteerlineCalOrientationDialog : public CBaseDialog
 {
@@ -29,12 +27,7 @@ public:
         roll = m_Roll;
     }
 
-    QPushButton* GetOKButton() const { return m_pOKButton; }
-    QPushButton* GetCancelButton() const { return m_pCancelButton; }
-
 private:
-    QPushButton* m_pOKButton;
-    QPushButton* m_pCancelButton;
     float m_Yaw = 0.0f;
     float m_Pitch = 0.0f;
     float m_Roll = 0.0f;

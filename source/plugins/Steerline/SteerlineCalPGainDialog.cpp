@@ -4,8 +4,5 @@
 
 CSteerlineCalPGainDialog::CSteerlineCalPGainDialog(QWidget* parent, const char* name) : CSteeringDialog(parent, name)
 {
-    const CalibrationForm::SButtons buttons =
-        CalibrationForm::SetUp(this, "CSteerlineCalPGainDialog", tr("Steerline Steering Gain Calibration"));
-    m_pOKButton = buttons.ok;
-    m_pCancelButton = buttons.cancel;
+    CalibrationForm::SetUp(this, "CSteerlineCalPGainDialog", tr("Steerline Steering Gain Calibration"));
 }

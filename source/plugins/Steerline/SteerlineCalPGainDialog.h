@@ -2,12 +2,10 @@
 #define PLUGINS_STEERLINE_STEERLINECALPGAINDIALOG_H
 
 // The calibration form of the steering gain; the hub hands it the values it edits and reads them back after OK.
-// For now it shows its caption and closes with OK (Accepted) or Cancel
-// (Rejected); the form's own pages come with its own work.
+// For now it shows its caption and closes with OK (Accepted) or Cancel (Rejected); the form's own pages come
+// with its own work.
 
 #include "core/GUI/SteeringDialog.h"
-
-class QPushButton;
 
 class CSteerlineCalPGainDialog : public CSteeringDialog
 {
@@ -19,12 +17,7 @@ public:
     void setCurrentGain(float value) { m_CurrentGain = value; }
     float currentGain() const { return m_CurrentGain; }
 
-    QPushButton* GetOKButton() const { return m_pOKButton; }
-    QPushButton* GetCancelButton() const { return m_pCancelButton; }
-
 private:
-    QPushButton* m_pOKButton;
-    QPushButton* m_pCancelButton;
     float m_CurrentGain = 0.0f;
 };
 

@@ -1,13 +1,11 @@
 #ifndef PLUGINS_STEERLINE_STEERLINECALTRACKWIDTHDIALOG_H
 #define PLUGINS_STEERLINE_STEERLINECALTRACKWIDTHDIALOG_H
 
-// The calibration form of the track spacing (metres); the hub hands it the values it edits and reads them back after
-// OK. For now it shows its caption and closes with OK (Accepted) or Cancel (Rejected); the form's own pages come with
-// its own work.
+// The calibration form of the track spacing (metres); the hub hands it the values it edits and reads them back
+// after OK. For now it shows its caption and closes with OK (Accepted) or Cancel (Rejected); the form's own
+// pages come with its own work.
 
 #include "core/GUI/BaseDialog.h"
-
-class QPushButton;
 
 class CSteerlineCalTrackWidthDialog : public CBaseDialog
 {
@@ -19,12 +17,7 @@ public:
     void setTrackSpacing(float value) { m_TrackSpacing = value; }
     float trackSpacing() const { return m_TrackSpacing; }
 
-    QPushButton* GetOKButton() const { return m_pOKButton; }
-    QPushButton* GetCancelButton() const { return m_pCancelButton; }
-
 private:
-    QPushButton* m_pOKButton;
-    QPushButton* m_pCancelButton;
     float m_TrackSpacing = 0.0f;
 };
 

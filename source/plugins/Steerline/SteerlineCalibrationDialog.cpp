@@ -40,7 +40,8 @@
 
 #include <algorithm>
 
-namespace {
+namespace
+{
 
 // The state of the last status any hub received, kept from one opening to
 // the next; the completeness of the last records, reset by each hub.
@@ -146,9 +147,9 @@ CSteerlineCalibrationDialog::~CSteerlineCalibrationDialog()
 void CSteerlineCalibrationDialog::init()
 {
     SetTitle(tr("Vehicle Calibration"));
-    for (QWidget* w : {static_cast<QWidget*>(buttonClose), static_cast<QWidget*>(textLabel1),
-                       static_cast<QWidget*>(textLabelSelectedVehicleModel),
-                       static_cast<QWidget*>(listBoxCalibrationItems)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(buttonClose), static_cast<QWidget*>(textLabel1),
+          static_cast<QWidget*>(textLabelSelectedVehicleModel), static_cast<QWidget*>(listBoxCalibrationItems)})
         w->setFont(kFontHelvetica16);
     buttonClose->setGeometry(500, 420, 128, 48);
     textLabelSelectedVehicleModel->setText(tr("Model: ") + ModelPreference(eSteeringPurposeVehicle));
@@ -174,6 +175,8 @@ void CSteerlineCalibrationDialog::destroy()
     Unsubscribe(kSteeringInfoMessage);
     Unsubscribe(kSteeringNoticeMessage);
     Unsubscribe(kMessageBoxResultMessage);
+    // The list outlives this part of the hub while the children go.
+    listBoxCalibrationItems->viewport()->removeEventFilter(this);
 }
 
 void CSteerlineCalibrationDialog::languageChange()
@@ -444,8 +447,7 @@ bool CSteerlineCalibrationDialog::IsBlocked(int procedure)
     return std::find(std::begin(kBlocked), std::end(kBlocked), procedure) != std::end(kBlocked);
 }
 
-template <class Form>
-int CSteerlineCalibrationDialog::RunForm(Form& form)
+template <class Form> int CSteerlineCalibrationDialog::RunForm(Form& form)
 {
     form.move(pos());
     return form.exec();
@@ -467,11 +469,13 @@ void CSteerlineCalibrationDialog::RunCalibration(int procedure)
             return AfterForm(nullptr, false);
         float yaw = 0, pitch = 0, roll = 0;
         form.GetAngles(yaw, pitch, roll);
-        return AfterForm([yaw, pitch, roll](SSX_CalibrationConfigurationInfo& r) {
-            r.m_iay = yaw;
-            r.m_iap = pitch;
-            r.m_iar = roll;
-        }, false);
+        return AfterForm(
+            [yaw, pitch, roll](SSX_CalibrationConfigurationInfo& r) {
+                r.m_iay = yaw;
+                r.m_iap = pitch;
+                r.m_iar = roll;
+            },
+            false);
     }
     case 2: {
         CSteerlineCalManualOverride form;
@@ -486,7 +490,8 @@ void CSteerlineCalibrationDialog::RunCalibration(int procedure)
         CSteerlineCalSteeringAngleSensorDialog form;
         form.SetController(selector);
         RunForm(form);
-        Publish(std::make_shared<SSingleIntMessage>(kSteeringCommandMessage, eSX_ReadSafetyConfigurationInfo, selector));
+        Publish(
+            std::make_shared<SSingleIntMessage>(kSteeringCommandMessage, eSX_ReadSafetyConfigurationInfo, selector));
         return AfterForm(nullptr, false);
     }
     case 5: {
@@ -510,11 +515,13 @@ void CSteerlineCalibrationDialog::RunCalibration(int procedure)
         const float height = form.getAntennaHeight();
         const float distance = form.getAntennaDistance();
         const float roll = form.getRollOffset();
-        return AfterForm([=](SSX_CalibrationConfigurationInfo& r) {
-            r.m_alz = -height;
-            (implement ? r.m_aly : r.m_alx) = distance;
-            r.m_rod = roll;
-        }, false);
+        return AfterForm(
+            [=](SSX_CalibrationConfigurationInfo& r) {
+                r.m_alz = -height;
+                (implement ? r.m_aly : r.m_alx) = distance;
+                r.m_rod = roll;
+            },
+            false);
     }
     case 7: {
         CSteerlineCalTrackWidthDialog form;
@@ -530,10 +537,12 @@ void CSteerlineCalibrationDialog::RunCalibration(int procedure)
         if (RunForm(form) != QDialog::Accepted)
             return AfterForm(nullptr, false);
         const float right = form.rightKnee(), left = form.leftKnee();
-        return AfterForm([=](SSX_CalibrationConfigurationInfo& r) {
-            r.m_Deadzone0 = right;
-            r.m_Deadzone1 = left;
-        }, false);
+        return AfterForm(
+            [=](SSX_CalibrationConfigurationInfo& r) {
+                r.m_Deadzone0 = right;
+                r.m_Deadzone1 = left;
+            },
+            false);
     }
     case 9: {
         CSteerlineCalHydIntGainDialog form;
@@ -541,10 +550,12 @@ void CSteerlineCalibrationDialog::RunCalibration(int procedure)
         if (RunForm(form) != QDialog::Accepted)
             return AfterForm(nullptr, false);
         const float right = form.rightGain(), left = form.leftGain();
-        return AfterForm([=](SSX_CalibrationConfigurationInfo& r) {
-            r.m_igr = right;
-            r.m_igl = left;
-        }, false);
+        return AfterForm(
+            [=](SSX_CalibrationConfigurationInfo& r) {
+                r.m_igr = right;
+                r.m_igl = left;
+            },
+            false);
     }
     case 10: {
         CSteerlineCalEngineSpeedDialog form;
@@ -574,11 +585,13 @@ void CSteerlineCalibrationDialog::RunCalibration(int procedure)
         if (RunForm(form) != QDialog::Accepted)
             return AfterForm(nullptr, false);
         const float deadband = form.deadband(), spacing = form.trackSpacing();
-        return AfterForm([=](SSX_CalibrationConfigurationInfo& r) {
-            r.m_Deadzone0 = deadband;
-            r.m_Deadzone1 = deadband;
-            r.m_trw = spacing;
-        }, false);
+        return AfterForm(
+            [=](SSX_CalibrationConfigurationInfo& r) {
+                r.m_Deadzone0 = deadband;
+                r.m_Deadzone1 = deadband;
+                r.m_trw = spacing;
+            },
+            false);
     }
     case 15: {
         CSteerlineCalDividozorDialog form;
@@ -587,10 +600,12 @@ void CSteerlineCalibrationDialog::RunCalibration(int procedure)
         if (RunForm(form) != QDialog::Accepted)
             return AfterForm(nullptr, false);
         const bool left = form.isLeftWheel(), down = !form.isLabelUp();
-        return AfterForm([=](SSX_CalibrationConfigurationInfo& r) {
-            r.m_swl = left ? 1 : 0;
-            r.m_gud = down ? 1 : 0;
-        }, false);
+        return AfterForm(
+            [=](SSX_CalibrationConfigurationInfo& r) {
+                r.m_swl = left ? 1 : 0;
+                r.m_gud = down ? 1 : 0;
+            },
+            false);
     }
     case 16:
     case 20: {
@@ -601,10 +616,12 @@ void CSteerlineCalibrationDialog::RunCalibration(int procedure)
             return AfterForm(nullptr, false);
         float right = 0, left = 0;
         form.getDeadzones(right, left);
-        return AfterForm([=](SSX_CalibrationConfigurationInfo& r) {
-            r.m_Deadzone0 = right;
-            r.m_Deadzone1 = left;
-        }, true);
+        return AfterForm(
+            [=](SSX_CalibrationConfigurationInfo& r) {
+                r.m_Deadzone0 = right;
+                r.m_Deadzone1 = left;
+            },
+            true);
     }
     case 19: {
         CSteerlineCalImplSteeringAngleSensorDialog form;

@@ -5,6 +5,7 @@
 // reports faults, the NoAuto codes it keeps per controller, and the
 // calibration report it asks the manager for.
 
+#include "CalibrationHubSupport.h"
 #include "GuiHarness.h"
 #include "SteeringResponder.h"
 #include "TempRoot.h"
@@ -36,12 +37,13 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
 
 using namespace GuiHarness;
+using SteeringTest::CModalRunner;
+using SteeringTest::DateStamp;
 
 namespace {
 
@@ -94,37 +96,6 @@ bool SameRecord(const SSX_CalibrationConfigurationInfo& x, const SSX_Calibration
 {
     return Fields(x) == Fields(y);
 }
-
-// Closes every modal dialog but the ones it was told to leave, by its own
-// action (or by rejecting it), and remembers their classes.
-class CModalRunner : public QObject
-{
-public:
-    explicit CModalRunner(std::function<void(QDialog*)> action = nullptr) : m_action(std::move(action))
-    {
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
-        m_timer.start();
-    }
-    std::vector<std::string> opened;
-
-private:
-    void Poll()
-    {
-        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!dialog || dialog == m_handled)
-            return;
-        m_handled = dialog;
-        opened.push_back(dialog->metaObject()->className());
-        if (m_action)
-            m_action(dialog);
-        else
-            dialog->reject();
-    }
-    std::function<void(QDialog*)> m_action;
-    QTimer m_timer;
-    QDialog* m_handled = nullptr;
-};
 
 class CalibrationHubTest : public GuiTest
 {
@@ -594,25 +565,6 @@ TEST_F(CalibrationHubTest, TheNoAutoCodeIsKeptPerControllerAndUnknownUntilItsFir
     EXPECT_EQ(CNoAutoTracker::Code(0), 417) << "the forms without a selector take the last of any";
     EXPECT_FALSE(CNoAutoTracker::IsKnown(7));
 }
-
-namespace {
-
-// `date` as the oracle of the stamp: the C locale's abbreviated month.
-std::string DateStamp()
-{
-    FILE* pipe = ::popen("LC_ALL=C date +%d%b%y_%H%M", "r");
-    if (!pipe)
-        return std::string();
-    char line[64] = {};
-    const bool read = std::fgets(line, sizeof line, pipe) != nullptr;
-    ::pclose(pipe);
-    std::string text = read ? line : "";
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
-        text.pop_back();
-    return text;
-}
-
-} // namespace
 
 TEST_F(CalibrationHubTest, TheReportFileNameKeepsWhatAFileNameMayHold)
 {
