@@ -101,9 +101,14 @@ TEST_F(CalibrationReportTest, YesAfterAnAutomatedDeadzoneFillsTheReportWithTheCo
     std::filesystem::path file;
     ASSERT_TRUE(ProcessUntil(
         [&] {
-            for (const auto& entry : std::filesystem::directory_iterator(folder))
-                file = entry.path();
-            return !file.empty() && std::filesystem::file_size(file) == report.size();
+            // The manager's advanced-configuration backup shares the folder.
+            std::error_code error;
+            for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+                const std::string n = entry.path().filename().string();
+                if (n.size() > 11 && n.compare(n.size() - 11, 11, "_autoDZ.txt") == 0)
+                    file = entry.path();
+            }
+            return !file.empty() && std::filesystem::file_size(file, error) == report.size();
         },
         20000))
         << m_root.logText();
