@@ -40,21 +40,6 @@ const char* Kind(int purpose)
     return purpose == eSteeringPurposeVehicle ? "Vehicle" : "Implement";
 }
 
-// Keeps [A-Za-z0-9_-] and at most max characters.
-QString NamePart(const QString& text, int max)
-{
-    QString out;
-    out.reserve(std::min(static_cast<int>(text.size()), max));
-    for (QChar c : text) {
-        if (out.size() >= max)
-            break;
-        const ushort u = c.unicode();
-        if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '_' || u == '-')
-            out += c;
-    }
-    return out;
-}
-
 } // namespace
 
 bool CSteerlineManager::ConfigCardReady() const
@@ -441,8 +426,9 @@ void CSteerlineManager::SendResetPacket(std::uint8_t command)
 QString CSteerlineManager::AdvancedConfigBackupName(const QString& serial, const QString& model, const QString& stamp,
                                                     bool implement)
 {
-    return "SN" + NamePart(serial, kBackupNamePartMax) + "_" + NamePart(model, kBackupNamePartMax) + "_" +
-           NamePart(stamp, kBackupNamePartMax) + (implement ? "_imp" : "") + "_adv.cfg";
+    return "SN" + SteerlineFileNamePart(serial, kBackupNamePartMax) + "_" +
+           SteerlineFileNamePart(model, kBackupNamePartMax) + "_" + SteerlineFileNamePart(stamp, kBackupNamePartMax) +
+           (implement ? "_imp" : "") + "_adv.cfg";
 }
 
 bool CSteerlineManager::IsOwnAdvancedConfigBackup(const QString& name, const QString& serial, bool implement, bool old)
@@ -450,7 +436,8 @@ bool CSteerlineManager::IsOwnAdvancedConfigBackup(const QString& name, const QSt
     // SN<serial>_<model>_<ddMMMyy_hhmm>[_imp]_adv.cfg[.old]; the model part
     // may hold '_' itself. A vehicle backup never ends in "_imp_adv.cfg".
     static const QString kStamp = "_[0-9]{2}[A-Za-z]{3}[0-9]{2}_[0-9]{4}";
-    const QRegularExpression own("^SN" + QRegularExpression::escape(NamePart(serial, kBackupNamePartMax)) +
+    const QRegularExpression own("^SN" +
+                                 QRegularExpression::escape(SteerlineFileNamePart(serial, kBackupNamePartMax)) +
                                  "_[A-Za-z0-9_-]*" + kStamp + (implement ? "_imp" : "") + "_adv\\.cfg" +
                                  (old ? "\\.old" : "") + "$");
     if (!own.match(name).hasMatch())

@@ -480,4 +480,8 @@ enum ESXFileRequestId {
 // The current local date and time as "ddMMMyy_hhmm".
 QString CurrentDateTimeStamp();
 
+// What of a controller's text may stand in a file name: letters, digits,
+// '_' and '-', at most `max` of them.
+QString SteerlineFileNamePart(const QString& text, int max);
+
 #endif

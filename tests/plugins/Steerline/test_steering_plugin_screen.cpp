@@ -280,7 +280,7 @@ TEST_F(SteeringPluginScreenTest, CalibrationOpensTheVehicleCalibrationFormForThe
         WhenModal(
             [&](QWidget* widget) {
                 auto* form = qobject_cast<CSteerlineCalibrationDialog*>(widget);
-                purpose = form ? form->GetPurpose() : -2;
+                purpose = form ? form->GetController() : -2;
                 static_cast<QDialog*>(widget)->reject();
             },
             "CSteerlineCalibrationDialog");

@@ -92,6 +92,16 @@ protected:
                 last = std::static_pointer_cast<SSX_StatusInfoMessage>(message);
         return last;
     }
+    // The n-th status published (from 1), changed or not.
+    std::shared_ptr<SSX_StatusInfoMessage> NthStatus(std::size_t n) const
+    {
+        std::size_t seen = 0;
+        for (const SThreadedMessagePtr& message : m_recorder->Messages())
+            if (message->m_Type == kSteeringNoticeMessage &&
+                (message->m_SubType == eSX_StatusInfo || message->m_SubType == eSX_StatusInfoChanged) && ++seen == n)
+                return std::static_pointer_cast<SSX_StatusInfoMessage>(message);
+        return nullptr;
+    }
     std::size_t StatusCount() const
     {
         return m_recorder->Count(kSteeringNoticeMessage, eSX_StatusInfo) +
@@ -226,21 +236,26 @@ TEST_F(SteeringStatusTest, OnlyHeartbeatsThatMatterAreLogged)
 TEST_F(SteeringStatusTest, AHeldImplementEngageShowsAsStateFiveAndGoesOutWithAHeartbeatInRange)
 {
     CWiredManager& m = Ready(eSteeringPurposeImplement);
+    // Every heartbeat answered so far publishes one status; the ones the
+    // test sends below each publish the next.
+    std::size_t statuses = m_controller.HeartbeatsSeen();
     m_controller.answerHeartbeats = false;
     Bytes far;
     Scripted::PutFloatBE(far, 250.0f);
     m_controller.SendPacket(Scripted::FieldComputerPacket(0x12, far));
     Tasks(1);
+    ASSERT_TRUE(WaitFor([&] { return StatusCount() >= statuses; }));
     m_controller.ClearSent();
     m.Engage(true);
     ASSERT_TRUE(m.IsImplementEngageDelayed());
 
+    // The status of this heartbeat, not whichever came last to the bus.
     const auto heartbeat = [&] {
-        const std::size_t before = StatusCount();
+        const std::size_t own = ++statuses;
         m_controller.SendPacket(ControllerPacket(0xBF, Scripted::HeartbeatBody(m_controller.status, false)));
         Tasks(1);
-        EXPECT_TRUE(WaitFor([&] { return StatusCount() > before; }));
-        return LatestStatus();
+        EXPECT_TRUE(WaitFor([&] { return StatusCount() >= own; }));
+        return NthStatus(own);
     };
     m_controller.status.system = 2;
     auto held = heartbeat();

@@ -1,0 +1,18 @@
+#ifndef PLUGINS_STEERLINE_STEERLINECALIMPLSTEERINGANGLESENSORDIALOG_H
+#define PLUGINS_STEERLINE_STEERLINECALIMPLSTEERINGANGLESENSORDIALOG_H
+
+// The calibration form of the implement steering angle sensor calibration, which runs in the controller. For now
+// it shows its caption and closes with OK (Accepted) or Cancel (Rejected); the form's own pages come with its
+// own work.
+
+#include "core/GUI/SteeringDialog.h"
+
+class CSteerlineCalImplSteeringAngleSensorDialog : public CSteeringDialog
+{
+    Q_OBJECT
+
+public:
+    explicit CSteerlineCalImplSteeringAngleSensorDialog(QWidget* parent = nullptr, const char* name = nullptr);
+};
+
+#endif
