@@ -15,6 +15,9 @@
 
 inline std::atomic<long> g_allocations{0};
 inline std::atomic<long> g_heapBlocks{0};
+// The same for the calling thread alone (the bus and Qt's threads allocate
+// meanwhile); a plain zero-initialised value, so reading it never allocates.
+inline thread_local long t_heapBlocks = 0;
 
 extern "C" {
 void* __libc_malloc(std::size_t size) noexcept;
@@ -24,18 +27,21 @@ void* __libc_realloc(void* p, std::size_t size) noexcept;
 void* malloc(std::size_t size) noexcept
 {
     g_heapBlocks.fetch_add(1, std::memory_order_relaxed);
+    ++t_heapBlocks;
     return __libc_malloc(size);
 }
 
 void* calloc(std::size_t count, std::size_t size) noexcept
 {
     g_heapBlocks.fetch_add(1, std::memory_order_relaxed);
+    ++t_heapBlocks;
     return __libc_calloc(count, size);
 }
 
 void* realloc(void* p, std::size_t size) noexcept
 {
     g_heapBlocks.fetch_add(1, std::memory_order_relaxed);
+    ++t_heapBlocks;
     return __libc_realloc(p, size);
 }
 }

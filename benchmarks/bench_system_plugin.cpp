@@ -104,15 +104,15 @@ void BM_TickAllItemsFieldOpen(benchmark::State& state)
     long ticks = 0;
     for (auto _ : state) {
         const long before = g_allocations.load(std::memory_order_relaxed);
-        const long blocksBefore = g_heapBlocks.load(std::memory_order_relaxed);
+        const long blocksBefore = t_heapBlocks;
         open.plugin.onTimerTick();
         allocations += g_allocations.load(std::memory_order_relaxed) - before;
-        blocks += g_heapBlocks.load(std::memory_order_relaxed) - blocksBefore;
+        blocks += t_heapBlocks - blocksBefore;
         ++ticks;
     }
     const double count = static_cast<double>(ticks ? ticks : 1);
     state.counters["allocs_per_tick"] = static_cast<double>(allocations) / count;
-    // Every heap block, Qt's text buffers among them.
+    // Every heap block the tick's thread takes, Qt's text buffers among them.
     state.counters["heap_blocks_per_tick"] = static_cast<double>(blocks) / count;
 }
 BENCHMARK(BM_TickAllItemsFieldOpen)->Unit(benchmark::kMicrosecond);
