@@ -1,6 +1,12 @@
 // Counts the program's operator new calls, for the benchmarks that check a
 // path allocates nothing. Include it in the one source file of a benchmark
 // executable: it replaces the global operator new and delete.
+//
+// g_heapBlocks counts every block taken from the C heap as well (malloc,
+// calloc, realloc, operator new among them), which is where Qt's string and
+// list buffers come from. The executable's malloc is the one every library
+// calls; it hands on to glibc's own allocator through its __libc_ entry
+// points, so blocks are freed by the ordinary free.
 #pragma once
 
 #include <atomic>
@@ -8,6 +14,37 @@
 #include <new>
 
 inline std::atomic<long> g_allocations{0};
+inline std::atomic<long> g_heapBlocks{0};
+// The same for the calling thread alone (the bus and Qt's threads allocate
+// meanwhile); a plain zero-initialised value, so reading it never allocates.
+inline thread_local long t_heapBlocks = 0;
+
+extern "C" {
+void* __libc_malloc(std::size_t size) noexcept;
+void* __libc_calloc(std::size_t count, std::size_t size) noexcept;
+void* __libc_realloc(void* p, std::size_t size) noexcept;
+
+void* malloc(std::size_t size) noexcept
+{
+    g_heapBlocks.fetch_add(1, std::memory_order_relaxed);
+    ++t_heapBlocks;
+    return __libc_malloc(size);
+}
+
+void* calloc(std::size_t count, std::size_t size) noexcept
+{
+    g_heapBlocks.fetch_add(1, std::memory_order_relaxed);
+    ++t_heapBlocks;
+    return __libc_calloc(count, size);
+}
+
+void* realloc(void* p, std::size_t size) noexcept
+{
+    g_heapBlocks.fetch_add(1, std::memory_order_relaxed);
+    ++t_heapBlocks;
+    return __libc_realloc(p, size);
+}
+}
 
 void* operator new(std::size_t size)
 {

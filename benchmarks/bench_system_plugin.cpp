@@ -1,10 +1,10 @@
 // The System plugin on the GUI thread: one refresh tick with all eighteen
 // status items shown while a field is open (memory and card readings from
 // fixtures, the field area of a bounded pattern read under the guidance
-// library's lock, the coverage of layer 0), counting the allocations a
-// tick makes once the first has run; and a press of the logging button
-// until its core UI command arrives on the bus. Offscreen, in a temporary
-// root.
+// library's lock, the coverage of layer 0), counting the allocations and
+// the heap blocks (malloc included) a tick makes once the first has run;
+// and a press of the logging button until its core UI command arrives on
+// the bus. Offscreen, in a temporary root.
 
 #include "core/Bus/BusMessageTypes.h"
 #include "core/Bus/MessagingProtocol.h"
@@ -100,14 +100,20 @@ void BM_TickAllItemsFieldOpen(benchmark::State& state)
     SOpenField open;
     open.plugin.onTimerTick();
     long allocations = 0;
+    long blocks = 0;
     long ticks = 0;
     for (auto _ : state) {
         const long before = g_allocations.load(std::memory_order_relaxed);
+        const long blocksBefore = t_heapBlocks;
         open.plugin.onTimerTick();
         allocations += g_allocations.load(std::memory_order_relaxed) - before;
+        blocks += t_heapBlocks - blocksBefore;
         ++ticks;
     }
-    state.counters["allocs_per_tick"] = static_cast<double>(allocations) / static_cast<double>(ticks ? ticks : 1);
+    const double count = static_cast<double>(ticks ? ticks : 1);
+    state.counters["allocs_per_tick"] = static_cast<double>(allocations) / count;
+    // Every heap block the tick's thread takes, Qt's text buffers among them.
+    state.counters["heap_blocks_per_tick"] = static_cast<double>(blocks) / count;
 }
 BENCHMARK(BM_TickAllItemsFieldOpen)->Unit(benchmark::kMicrosecond);
 

@@ -1,6 +1,7 @@
 #include "platform/Paths.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 namespace Platform {
@@ -19,16 +20,22 @@ std::string Normalised(std::string root)
     return root;
 }
 
-} // namespace
-
-std::string Root()
+// Takes PELVAN_ROOT on first use; g_rootLock held.
+void ReadRootOnce()
 {
-    std::lock_guard<std::mutex> guard(g_rootLock);
     if (!g_rootKnown) {
         const char* env = std::getenv("PELVAN_ROOT");
         g_root = Normalised(env ? env : "");
         g_rootKnown = true;
     }
+}
+
+} // namespace
+
+std::string Root()
+{
+    std::lock_guard<std::mutex> guard(g_rootLock);
+    ReadRootOnce();
     return g_root;
 }
 
@@ -44,6 +51,23 @@ std::string Path(const std::string& fixedPath)
     if (fixedPath.empty() || fixedPath[0] != '/')
         return fixedPath;
     return Root() + fixedPath;
+}
+
+bool PathInto(const char* fixedPath, char* out, std::size_t size)
+{
+    if (!out || size == 0)
+        return false;
+    out[0] = '\0';
+    const char* path = fixedPath ? fixedPath : "";
+    const std::size_t length = std::strlen(path);
+    std::lock_guard<std::mutex> guard(g_rootLock);
+    ReadRootOnce();
+    const std::size_t prefix = path[0] == '/' ? g_root.size() : 0;
+    if (prefix + length + 1 > size)
+        return false;
+    std::memcpy(out, g_root.data(), prefix);
+    std::memcpy(out + prefix, path, length + 1);
+    return true;
 }
 
 QString Path(const QString& fixedPath)

@@ -7,6 +7,7 @@
 // environment variable PELVAN_ROOT, so the program runs inside a folder.
 
 #include <QString>
+#include <cstddef>
 #include <string>
 
 namespace Platform {
@@ -23,6 +24,9 @@ void SetRoot(const std::string& root);
 std::string Path(const std::string& fixedPath);
 QString Path(const QString& fixedPath);
 QString Path(const char* fixedPath);
+// Path into a caller's buffer, allocating nothing (for readings made on every
+// tick). False, with out empty, when the result and its zero do not fit.
+bool PathInto(const char* fixedPath, char* out, std::size_t size);
 
 } // namespace Platform
 

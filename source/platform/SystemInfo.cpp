@@ -4,10 +4,12 @@
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <climits>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -35,62 +37,72 @@ struct HostState {
 std::mutex g_lock;
 HostState g_host;
 
-// The value of one "Name:   1234 kB" line, in bytes. False when the line is
-// not there or its number is not a plain figure.
-bool FindFigure(const std::string& text, const char* name, std::uint64_t* bytes)
+// The value of one "Name:   1234 kB" line of text[0, length), in bytes. False
+// when the line is not there or its number is not a plain figure. Works in
+// place: the text needs no terminating zero.
+bool FindFigure(const char* text, std::size_t length, const char* name, std::uint64_t* bytes)
 {
     const std::size_t nameLength = std::strlen(name);
-    std::size_t pos = 0;
-    while (pos < text.size()) {
-        std::size_t end = text.find('\n', pos);
-        if (end == std::string::npos)
-            end = text.size();
-        if (end - pos > nameLength && text.compare(pos, nameLength, name) == 0 && text[pos + nameLength] == ':') {
-            const std::string line = text.substr(pos + nameLength + 1, end - pos - nameLength - 1);
-            const char* p = line.c_str();
-            while (*p == ' ' || *p == '\t')
+    const char* const stop = text + length;
+    const char* line = text;
+    while (line < stop) {
+        const char* end = static_cast<const char*>(std::memchr(line, '\n', static_cast<std::size_t>(stop - line)));
+        if (!end)
+            end = stop;
+        if (static_cast<std::size_t>(end - line) > nameLength && std::memcmp(line, name, nameLength) == 0 &&
+            line[nameLength] == ':') {
+            const char* p = line + nameLength + 1;
+            while (p < end && (*p == ' ' || *p == '\t'))
                 ++p;
-            if (*p < '0' || *p > '9')
+            if (p == end || *p < '0' || *p > '9')
                 return false;
-            errno = 0;
-            char* rest = nullptr;
-            const unsigned long long value = std::strtoull(p, &rest, 10);
-            if (errno != 0 || value > kMaxKiloBytes)
-                return false;
-            while (*rest == ' ' || *rest == '\t')
-                ++rest;
+            std::uint64_t value = 0;
+            for (; p < end && *p >= '0' && *p <= '9'; ++p) {
+                value = value * 10u + static_cast<std::uint64_t>(*p - '0');
+                if (value > kMaxKiloBytes)
+                    return false;
+            }
+            while (p < end && (*p == ' ' || *p == '\t'))
+                ++p;
             // The kernel writes kB; a line without a unit counts bytes.
-            if (std::strncmp(rest, "kB", 2) == 0)
-                *bytes = static_cast<std::uint64_t>(value) * 1024u;
-            else if (*rest == '\0' || *rest == '\r')
-                *bytes = static_cast<std::uint64_t>(value);
+            if (end - p >= 2 && p[0] == 'k' && p[1] == 'B')
+                *bytes = value * 1024u;
+            else if (p == end || *p == '\r')
+                *bytes = value;
             else
                 return false;
             return true;
         }
-        pos = end + 1;
+        line = end + 1;
     }
     return false;
 }
 
+// Room for the meminfo text, kept for the program's life so that a reading
+// allocates nothing; g_readLock guards it.
+std::mutex g_readLock;
+char g_memInfoText[kMemInfoMaxBytes];
+
 } // namespace
 
-bool ParseMemInfo(const std::string& text, std::uint64_t* totalBytes, std::uint64_t* availableBytes)
+bool ParseMemInfo(const char* text, std::size_t length, std::uint64_t* totalBytes, std::uint64_t* availableBytes)
 {
+    if (!text)
+        return false;
     std::uint64_t total = 0;
-    if (!FindFigure(text, "MemTotal", &total))
+    if (!FindFigure(text, length, "MemTotal", &total))
         return false;
     std::uint64_t available = 0;
-    if (!FindFigure(text, "MemAvailable", &available)) {
+    if (!FindFigure(text, length, "MemAvailable", &available)) {
         // Kernels before 3.14 give no estimate: free plus the caches the
         // kernel gives back under pressure.
         std::uint64_t freeBytes = 0;
-        if (!FindFigure(text, "MemFree", &freeBytes))
+        if (!FindFigure(text, length, "MemFree", &freeBytes))
             return false;
         std::uint64_t buffers = 0;
         std::uint64_t cached = 0;
-        FindFigure(text, "Buffers", &buffers);
-        FindFigure(text, "Cached", &cached);
+        FindFigure(text, length, "Buffers", &buffers);
+        FindFigure(text, length, "Cached", &cached);
         available = freeBytes + buffers + cached;
     }
     if (totalBytes)
@@ -100,9 +112,14 @@ bool ParseMemInfo(const std::string& text, std::uint64_t* totalBytes, std::uint6
     return true;
 }
 
+bool ParseMemInfo(const std::string& text, std::uint64_t* totalBytes, std::uint64_t* availableBytes)
+{
+    return ParseMemInfo(text.data(), text.size(), totalBytes, availableBytes);
+}
+
 EMemoryResult ReadMemory(std::uint64_t* totalBytes, std::uint64_t* availableBytes)
 {
-    std::string path;
+    char path[PATH_MAX];
     {
         std::lock_guard<std::mutex> guard(g_lock);
         if (g_host.memorySet) {
@@ -112,38 +129,53 @@ EMemoryResult ReadMemory(std::uint64_t* totalBytes, std::uint64_t* availableByte
                 *availableBytes = g_host.memoryAvailable;
             return eMemoryOk;
         }
-        path = g_host.memInfoFile.empty() ? std::string(kMemInfoPath) : g_host.memInfoFile;
+        const std::string& chosen = g_host.memInfoFile;
+        if (chosen.size() >= sizeof(path))
+            return eMemoryFileUnreadable;
+        if (chosen.empty())
+            std::strcpy(path, kMemInfoPath);
+        else
+            std::memcpy(path, chosen.c_str(), chosen.size() + 1);
     }
 
     struct stat info;
-    if (::stat(path.c_str(), &info) != 0)
+    if (::stat(path, &info) != 0)
         return errno == ENOENT || errno == ENOTDIR ? eMemoryFileMissing : eMemoryFileUnreadable;
-    std::FILE* file = std::fopen(path.c_str(), "r");
-    if (!file)
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return eMemoryFileUnreadable;
-    // /proc files report a size of 0: read until the end.
-    std::string text;
-    char buffer[4096];
+    std::lock_guard<std::mutex> guard(g_readLock);
+    // /proc files report a size of 0: read until the end, or until the
+    // buffer is full (a file that long is not the kernel's; what fits is
+    // parsed).
+    std::size_t length = 0;
     bool failed = false;
-    while (text.size() < kMemInfoMaxBytes) {
-        const std::size_t got = std::fread(buffer, 1, sizeof(buffer), file);
-        text.append(buffer, got);
-        if (got < sizeof(buffer)) {
-            failed = std::ferror(file) != 0;
+    while (length < sizeof(g_memInfoText)) {
+        const ssize_t got = ::read(fd, g_memInfoText + length, sizeof(g_memInfoText) - length);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            failed = true;
             break;
         }
+        if (got == 0)
+            break;
+        length += static_cast<std::size_t>(got);
     }
-    std::fclose(file);
+    ::close(fd);
     if (failed)
         return eMemoryFileUnreadable;
-    return ParseMemInfo(text, totalBytes, availableBytes) ? eMemoryOk : eMemoryMalformed;
+    return ParseMemInfo(g_memInfoText, length, totalBytes, availableBytes) ? eMemoryOk : eMemoryMalformed;
 }
 
 bool DiskSpace(const std::string& fixedPath, std::uint64_t* totalBytes, std::uint64_t* freeBytes)
 {
-    const std::string path = Path(fixedPath);
+    // Built in place: the card is asked on the status tick.
+    char path[PATH_MAX];
+    if (!PathInto(fixedPath.c_str(), path, sizeof(path)))
+        return false;
     struct stat info;
-    if (::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+    if (::stat(path, &info) != 0 || !S_ISDIR(info.st_mode))
         return false;
     {
         std::lock_guard<std::mutex> guard(g_lock);
@@ -156,7 +188,7 @@ bool DiskSpace(const std::string& fixedPath, std::uint64_t* totalBytes, std::uin
         }
     }
     struct statvfs fs;
-    if (::statvfs(path.c_str(), &fs) != 0)
+    if (::statvfs(path, &fs) != 0)
         return false;
     // Block counts are in fragment units; f_bsize is only the preferred I/O size.
     const std::uint64_t unit = fs.f_frsize ? fs.f_frsize : fs.f_bsize;

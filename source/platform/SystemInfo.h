@@ -15,6 +15,7 @@
 // The Host namespace holds seams for tests: figures set there replace what
 // the machine reports until Reset.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -35,6 +36,8 @@ EMemoryResult ReadMemory(std::uint64_t* totalBytes, std::uint64_t* availableByte
 // False, with the figures untouched, when a total or an available figure is
 // missing or a number is out of range.
 bool ParseMemInfo(const std::string& text, std::uint64_t* totalBytes, std::uint64_t* availableBytes);
+// The same over text[0, length), parsed in place (no terminating zero needed).
+bool ParseMemInfo(const char* text, std::size_t length, std::uint64_t* totalBytes, std::uint64_t* availableBytes);
 
 // Total and free space (the free space unprivileged programs may use) of the
 // file system holding the folder at the fixed path. False when the path is

@@ -1,5 +1,7 @@
 #include "platform/SystemInfo.h"
 
+#include "platform/Paths.h"
+
 #include "TempRoot.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +83,42 @@ TEST_F(SystemInfoTest, RefusesTextWithoutUsableFigures)
     }
 }
 
+TEST_F(SystemInfoTest, ParsesOnlyTheGivenPartOfAText)
+{
+    // Cut before the MemAvailable line: the older figures stand in, and only
+    // MemFree is inside (Buffers and Cached come after the cut).
+    const std::string text = kCurrentKernel;
+    const std::size_t cut = text.find("MemAvailable");
+    std::uint64_t total = 0;
+    std::uint64_t available = 0;
+    ASSERT_TRUE(ParseMemInfo(text.data(), cut, &total, &available));
+    EXPECT_EQ(total, 507904 * kKiB);
+    EXPECT_EQ(available, 20480 * kKiB);
+    // Cut inside the first number: its unit is outside, so it counts bytes.
+    ASSERT_TRUE(ParseMemInfo("MemTotal: 65536 kB\nMemFree: 1024 kB\n", 30, &total, &available));
+    EXPECT_EQ(total, 65536 * kKiB);
+    EXPECT_EQ(available, 10u);
+    EXPECT_FALSE(ParseMemInfo(nullptr, 10, &total, &available));
+    EXPECT_FALSE(ParseMemInfo(text.data(), 0, &total, &available));
+}
+
+TEST_F(SystemInfoTest, ReadsNoFurtherThanTheSizeGuard)
+{
+    const std::string padding(70 * 1024, 'x');
+    const std::string file = m_root.dir() + "/meminfo";
+    std::uint64_t total = 0;
+    std::uint64_t available = 0;
+
+    TempRoot::WriteFile(file, std::string(kCurrentKernel) + padding + "\n");
+    Host::SetMemInfoFile(file);
+    ASSERT_EQ(ReadMemory(&total, &available), eMemoryOk);
+    EXPECT_EQ(available, 262144 * kKiB);
+
+    // Figures only past the first 64 KiB are not the kernel's.
+    TempRoot::WriteFile(file, padding + "\n" + kCurrentKernel);
+    EXPECT_EQ(ReadMemory(&total, &available), eMemoryMalformed);
+}
+
 TEST_F(SystemInfoTest, ReadMemoryTellsMissingUnreadableAndMalformedApart)
 {
     std::uint64_t total = 0;
@@ -144,6 +182,24 @@ TEST_F(SystemInfoTest, DiskSpaceOfAFolderUnderTheRoot)
     EXPECT_EQ(total, 4096u);
     EXPECT_EQ(freeBytes, 100u);
     EXPECT_FALSE(DiskSpace("/mnt/nothing", &total, &freeBytes));
+}
+
+TEST_F(SystemInfoTest, CardPathIsBuiltInTheCallersBuffer)
+{
+    const std::string expected = m_root.path("/mnt/cardext");
+    char path[256];
+    ASSERT_TRUE(Platform::PathInto("/mnt/cardext", path, sizeof(path)));
+    EXPECT_EQ(std::string(path), expected);
+    ASSERT_TRUE(Platform::PathInto("relative/file", path, sizeof(path)));
+    EXPECT_STREQ(path, "relative/file");
+
+    // One byte short of the path and its zero: refused, and left empty.
+    std::string small(expected.size(), '?');
+    EXPECT_FALSE(Platform::PathInto("/mnt/cardext", &small[0], small.size()));
+    EXPECT_EQ(small[0], '\0');
+    char exact[256];
+    ASSERT_LT(expected.size() + 1, sizeof(exact));
+    EXPECT_TRUE(Platform::PathInto("/mnt/cardext", exact, expected.size() + 1));
 }
 
 } // namespace

@@ -26,8 +26,18 @@ const CUnitsConverter* SystemConverter()
     if (const CUnitsConverter* converter = PreferenceAccess::UnitsConverter())
         return converter;
     // Before the system object has made its converter: the units preference.
+    // Applied again only when the preference changed: applying makes every
+    // label anew, and texts are made on each status tick.
     static CUnitsConverter fallback;
-    PreferenceAccess::ApplyUnitsPreference(fallback);
+    static int appliedSystem = -1;
+    static bool appliedKnots = false;
+    const int system = PreferenceAccess::UnitsSystem();
+    const bool knots = PreferenceAccess::SpeedInKnots();
+    if (system != appliedSystem || knots != appliedKnots) {
+        PreferenceAccess::ApplyUnitsPreference(fallback);
+        appliedSystem = system;
+        appliedKnots = knots;
+    }
     return &fallback;
 }
 

@@ -51,6 +51,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 
 namespace {
 
@@ -464,13 +465,37 @@ void CSystemPlugin::UpdateInfoDisplays()
     }
 }
 
+namespace {
+
+QString KiloBytes(std::uint64_t bytes)
+{
+    return QString::asprintf("%.0f kB", static_cast<double>(bytes) / 1024.0);
+}
+
+QString MegaBytes(double bytes)
+{
+    return QString::asprintf("%.1f MB", bytes / 1048576.0);
+}
+
+// The kind of an item's inputs: 0 for "n/a", else one per choice of units,
+// so that a change of units makes the texts again.
+int UnitsKind(bool known)
+{
+    if (!known)
+        return 0;
+    const CUnitsConverter& units = CUnitsTranslation::Units();
+    return 1 + static_cast<int>(units.GetAreaUnits()) * 256 + static_cast<int>(units.GetDistanceUnits());
+}
+
+} // namespace
+
 QString CSystemPlugin::MemoryText()
 {
     std::uint64_t total = 0;
     std::uint64_t available = 0;
     if (Platform::SystemInfo::ReadMemory(&total, &available) != Platform::SystemInfo::eMemoryOk)
         return NotAvailable();
-    return QString::asprintf("%.0f kB", static_cast<double>(available) / 1024.0);
+    return KiloBytes(available);
 }
 
 QString CSystemPlugin::CardSpaceText()
@@ -479,7 +504,7 @@ QString CSystemPlugin::CardSpaceText()
     std::uint64_t free = 0;
     if (!Platform::SystemInfo::CardDiskSpace(&total, &free))
         return NotAvailable();
-    return QString::asprintf("%.1f MB", static_cast<double>(free) / 1048576.0);
+    return MegaBytes(static_cast<double>(free));
 }
 
 void CSystemPlugin::SetItem(int item, const QString& text)
@@ -490,10 +515,29 @@ void CSystemPlugin::SetItem(int item, const QString& text)
         entry->SetValue(text);
 }
 
+template <typename Make>
+void CSystemPlugin::SetItemFrom(int item, double value, int kind, Make make)
+{
+    if (item < 0 || item >= eStatusItemCount)
+        return;
+    SItemInputs& last = m_itemInputs[static_cast<std::size_t>(item)];
+    if (last.kind == kind && last.value == value)
+        return;
+    last.kind = kind;
+    last.value = value;
+    SetItem(item, kind == 0 ? NotAvailable() : make());
+}
+
 void CSystemPlugin::onTimerTick()
 {
-    if (ItemVisible(eAvailableMemory))
-        SetItem(eAvailableMemory, MemoryText());
+    if (ItemVisible(eAvailableMemory)) {
+        std::uint64_t total = 0;
+        std::uint64_t available = 0;
+        const bool known =
+            Platform::SystemInfo::ReadMemory(&total, &available) == Platform::SystemInfo::eMemoryOk;
+        SetItemFrom(eAvailableMemory, static_cast<double>(available), known ? 1 : 0,
+                    [available] { return KiloBytes(available); });
+    }
 
     // The pattern and the boundary are the guidance library's: read under
     // its lock, but never wait for it (a pattern being generated holds it);
@@ -511,34 +555,43 @@ void CSystemPlugin::onTimerTick()
         m_fieldArea = area < kUnsetAbove ? area : 0.0;
     }
     const double fieldArea = m_fieldArea;
+    const int areaKind = UnitsKind(fieldArea > 0.0);
     if (ItemVisible(eFieldArea))
-        SetItem(eFieldArea, fieldArea > 0.0 ? CUnitsTranslation::Units().FormatArea(fieldArea, 2) : NotAvailable());
+        SetItemFrom(eFieldArea, fieldArea, areaKind,
+                    [fieldArea] { return CUnitsTranslation::Units().FormatArea(fieldArea, 2); });
     if (ItemVisible(eProductiveArea)) {
-        const double unproductive = m_pField ? m_pField->GetNonProductiveArea() : 0.0;
-        SetItem(eProductiveArea, fieldArea > 0.0 ? CUnitsTranslation::Units().FormatArea(fieldArea - unproductive, 2)
-                                                 : NotAvailable());
+        const double productive = fieldArea - (m_pField ? m_pField->GetNonProductiveArea() : 0.0);
+        SetItemFrom(eProductiveArea, productive, areaKind,
+                    [productive] { return CUnitsTranslation::Units().FormatArea(productive, 2); });
     }
 
     if (ItemVisible(eCoveragePercent)) {
         const double eventArea = CurrentEventArea();
-        SetItem(eCoveragePercent, fieldArea > 0.0 && eventArea >= 0.0
-                                      ? QString::asprintf("%.0f %%", eventArea / fieldArea * 100.0)
-                                      : NotAvailable());
+        const bool known = fieldArea > 0.0 && eventArea >= 0.0;
+        const double percent = known ? eventArea / fieldArea * 100.0 : 0.0;
+        SetItemFrom(eCoveragePercent, percent, known ? 1 : 0,
+                    [percent] { return QString::asprintf("%.0f %%", percent); });
     }
 
+    // Both clocks show whole seconds: a text only when the second turns.
+    const double now = static_cast<double>(std::time(nullptr));
     if (ItemVisible(eGmtTime))
-        SetItem(eGmtTime, QDateTime::currentDateTimeUtc().time().toString(Qt::TextDate));
+        SetItemFrom(eGmtTime, now, 1,
+                    [] { return QDateTime::currentDateTimeUtc().time().toString(Qt::TextDate); });
     if (ItemVisible(eLocalTime))
-        SetItem(eLocalTime, QTime::currentTime().toString(Qt::TextDate));
+        SetItemFrom(eLocalTime, now, 1, [] { return QTime::currentTime().toString(Qt::TextDate); });
 
     if (ItemVisible(eFreeSpaceOnCard)) {
         if (m_cardCounter >= kCardTicks - 1) {
-            m_cardText = CardSpaceText();
+            std::uint64_t total = 0;
+            std::uint64_t free = 0;
+            m_cardFree = Platform::SystemInfo::CardDiskSpace(&total, &free) ? static_cast<double>(free) : -1.0;
             m_cardCounter = 0;
         } else {
             ++m_cardCounter;
         }
-        SetItem(eFreeSpaceOnCard, m_cardText);
+        const double cardFree = m_cardFree;
+        SetItemFrom(eFreeSpaceOnCard, cardFree, cardFree >= 0.0 ? 1 : 0, [cardFree] { return MegaBytes(cardFree); });
     }
     UpdateSessionItems();
 }
@@ -568,23 +621,32 @@ void CSystemPlugin::UpdateSessionItems()
     const bool firstLayer = m_currentLayer == 0;
     const double eventArea = layer->GetLoadedArea() + layer->GetLoggedArea();
 
-    if (ItemVisible(eSessionTime))
-        SetItem(eSessionTime, Duration(record.GetVisitSeconds()));
-    if (ItemVisible(eEventCoverageArea))
-        SetItem(eEventCoverageArea, AreaOfSquareMetres(eventArea));
-    if (ItemVisible(eEventCoverageDistance))
-        SetItem(eEventCoverageDistance,
-                firstLayer ? Distance(Known(record.GetEarlierCoverDist()) + thread->GetLoggingDistance())
-                           : NotAvailable());
-    if (ItemVisible(eEventCoverageTime))
-        SetItem(eEventCoverageTime,
-                firstLayer ? Duration(Known(record.GetEarlierCoverTime()) + thread->GetLoggingTime()) : NotAvailable());
-    if (ItemVisible(eSessionCoverageTime) || ItemVisible(eSessionCoverageDist)) {
-        SetItem(eSessionCoverageTime, firstLayer ? Duration(thread->GetLoggingTime()) : NotAvailable());
-        SetItem(eSessionCoverageDist, firstLayer ? Distance(thread->GetLoggingDistance()) : NotAvailable());
+    const int kind = UnitsKind(true);
+    const int firstKind = firstLayer ? kind : 0;
+    if (ItemVisible(eSessionTime)) {
+        const double seconds = record.GetVisitSeconds();
+        SetItemFrom(eSessionTime, seconds, kind, [seconds] { return Duration(seconds); });
     }
-    if (ItemVisible(eSessionCoverageArea))
-        SetItem(eSessionCoverageArea, AreaOfSquareMetres(layer->GetLoggedArea()));
+    if (ItemVisible(eEventCoverageArea))
+        SetItemFrom(eEventCoverageArea, eventArea, kind, [eventArea] { return AreaOfSquareMetres(eventArea); });
+    if (ItemVisible(eEventCoverageDistance)) {
+        const double metres = firstLayer ? Known(record.GetEarlierCoverDist()) + thread->GetLoggingDistance() : 0.0;
+        SetItemFrom(eEventCoverageDistance, metres, firstKind, [metres] { return Distance(metres); });
+    }
+    if (ItemVisible(eEventCoverageTime)) {
+        const double seconds = firstLayer ? Known(record.GetEarlierCoverTime()) + thread->GetLoggingTime() : 0.0;
+        SetItemFrom(eEventCoverageTime, seconds, firstKind, [seconds] { return Duration(seconds); });
+    }
+    if (ItemVisible(eSessionCoverageTime) || ItemVisible(eSessionCoverageDist)) {
+        const double seconds = firstLayer ? thread->GetLoggingTime() : 0.0;
+        const double metres = firstLayer ? thread->GetLoggingDistance() : 0.0;
+        SetItemFrom(eSessionCoverageTime, seconds, firstKind, [seconds] { return Duration(seconds); });
+        SetItemFrom(eSessionCoverageDist, metres, firstKind, [metres] { return Distance(metres); });
+    }
+    if (ItemVisible(eSessionCoverageArea)) {
+        const double logged = layer->GetLoggedArea();
+        SetItemFrom(eSessionCoverageArea, logged, kind, [logged] { return AreaOfSquareMetres(logged); });
+    }
 }
 
 void CSystemPlugin::UpdateImplementItems()

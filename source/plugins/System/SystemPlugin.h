@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <array>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -236,6 +237,11 @@ private:
     // Its event coverage (square metres), -1 without one.
     double CurrentEventArea() const;
     void SetItem(int item, const QString& text);
+    // Sets the item's text made by make() only when the inputs (value, kind)
+    // differ from those of its last text: a tick that repeats them builds
+    // no text at all.
+    template <typename Make>
+    void SetItemFrom(int item, double value, int kind, Make make);
     bool ItemVisible(int item) const { return m_infoItems.IsItemVisible(item); }
     CPlugin* FindPlugin(int type) const;
     bool PluginActive(int type) const;
@@ -254,7 +260,14 @@ private:
     QTimer* m_pTimer = nullptr;
     double m_fieldArea = 0.0;
     int m_cardCounter = 100;
-    QString m_cardText;
+    // The card's free bytes at its last reading, below 0 when unreadable.
+    double m_cardFree = -1.0;
+    struct SItemInputs
+    {
+        double value = 0.0;
+        int kind = -1; // -1: no text made yet
+    };
+    std::array<SItemInputs, eStatusItemCount> m_itemInputs;
     std::unique_ptr<CInfoOverlay> m_pInfoOverlay;
     std::unique_ptr<CInfoBarOverlay> m_pInfoBar;
     std::unique_ptr<CNorthArrowOverlay> m_pNorthArrow;

@@ -172,6 +172,27 @@ TEST_F(SystemPluginItemsTest, TheFieldAreaCountsOnlyForABoundedPatternWithABound
     }
 }
 
+TEST_F(SystemPluginItemsTest, RepeatedFiguresKeepTheTextAndAChangeOfUnitsRemakesIt)
+{
+    ShowAll();
+    FieldArea(2, 20000.0, true);
+    plugin.onTimerTick();
+    ASSERT_EQ(Item(CSystemPlugin::eFieldArea), CUnitsTranslation::Units().FormatArea(20000.0, 2));
+    // A text the tick did not make stays while the figures repeat...
+    plugin.infoItems().GetItem(CSystemPlugin::eFieldArea)->SetValue("kept");
+    plugin.onTimerTick();
+    EXPECT_EQ(Item(CSystemPlugin::eFieldArea), QString("kept"));
+    // ...and goes with a new figure or a change of units.
+    FieldArea(2, 30000.0, true);
+    plugin.onTimerTick();
+    EXPECT_EQ(Item(CSystemPlugin::eFieldArea), CUnitsTranslation::Units().FormatArea(30000.0, 2));
+    const QString metric = CUnitsConverter(0).FormatArea(30000.0, 2);
+    ASSERT_NE(metric, CUnitsConverter(1).FormatArea(30000.0, 2));
+    preferences.m_globalSettingsUnits.Set(0);
+    plugin.onTimerTick();
+    EXPECT_EQ(Item(CSystemPlugin::eFieldArea), metric);
+}
+
 TEST_F(SystemPluginItemsTest, AnOpenFieldGivesTheLayerValuesAndTheImplementFigures)
 {
     CSectionLayout seed;
