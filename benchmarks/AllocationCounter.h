@@ -19,6 +19,20 @@ inline std::atomic<long> g_heapBlocks{0};
 // meanwhile); a plain zero-initialised value, so reading it never allocates.
 inline thread_local long t_heapBlocks = 0;
 
+// A sanitizer brings its own allocator: blocks taken past it would reach its
+// free, so under a sanitizer the C heap is not counted (g_heapBlocks stays 0).
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define PELVAN_COUNTS_HEAP_BLOCKS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define PELVAN_COUNTS_HEAP_BLOCKS 0
+#endif
+#endif
+#ifndef PELVAN_COUNTS_HEAP_BLOCKS
+#define PELVAN_COUNTS_HEAP_BLOCKS 1
+#endif
+
+#if PELVAN_COUNTS_HEAP_BLOCKS
 extern "C" {
 void* __libc_malloc(std::size_t size) noexcept;
 void* __libc_calloc(std::size_t count, std::size_t size) noexcept;
@@ -45,6 +59,7 @@ void* realloc(void* p, std::size_t size) noexcept
     return __libc_realloc(p, size);
 }
 }
+#endif
 
 void* operator new(std::size_t size)
 {
