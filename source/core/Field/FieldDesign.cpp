@@ -26,6 +26,7 @@ void CField::SetGradeonSystem(CGradeonSystem* site)
 void CField::ClearDesign()
 {
     m_designGrid.Clear();
+    m_levelDesignStore.Clear();
 }
 
 std::vector<SAvailableDesign> CField::ListDesigns(IPrescriptionProgress* progress)
@@ -53,6 +54,7 @@ std::vector<SAvailableDesign> CField::ListDesigns(IPrescriptionProgress* progres
         }
         design.m_Name = names[i];
         design.m_Centre = file.GetCentre();
+        design.m_Origin = file.GetDesignOrigin();
         designs.push_back(design);
     }
     if (progress)

@@ -306,11 +306,15 @@ int CCutFillTheme::StepIndex(int m)
 QRgb CCutFillTheme::GetColour(const CCoveragePolygon& polygon) const
 {
     double v = 0.0;
-    if (m_pDesign) {
+    // The design is swapped on the GUI thread while the maps draw.
+    if (const std::shared_ptr<const CLevellingDesign> design = std::atomic_load(&m_pDesign)) {
         const CBoundingRect& r = polygon.GetRect();
         const double east = (r.GetMinX() + r.GetMaxX()) / 2;
         const double north = (r.GetMinY() + r.GetMaxY()) / 2;
-        v = polygon.GetMeanHeight() + OriginHeight() - m_pDesign->GetDesignHeight(east, north, 0.0);
+        const double target = design->GetDesignHeight(east, north, 0.0);
+        // A point without a design height is drawn on grade.
+        if (target != 1e308)
+            v = polygon.GetMeanHeight() + OriginHeight() - target;
     }
     const double mm = v * 1000.0;
     // Beyond the outer steps the colour no longer changes: hold the value

@@ -134,7 +134,7 @@ public:
 
     CCutFillTheme();
     int GetKind() const override { return 4; }
-    void SetDesign(std::shared_ptr<const CLevellingDesign> design) { m_pDesign = std::move(design); }
+    void SetDesign(std::shared_ptr<const CLevellingDesign> design) { std::atomic_store(&m_pDesign, std::move(design)); }
     QRgb GetColour(const CCoveragePolygon& polygon) const override;
     void FillLegend(CLegendBase& legend) override;
     // The colour index of a height difference in millimetres.
