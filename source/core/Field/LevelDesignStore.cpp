@@ -95,6 +95,11 @@ bool CLevelDesignStore::SelectDesign()
 {
     if (!m_pField)
         return false;
+    // Nothing could be imported: no form, and no origin taken from a design.
+    if (!m_pField->GetGradeonSystem()) {
+        CProgramLog::Log(eLogWarning, "No levelling site: no design selection");
+        return false;
+    }
     const SDesignSelectionServices services = GetServices();
     CPosition origin;
     const bool hasOrigin = m_pField->GetFieldOrigin(origin);
