@@ -330,7 +330,7 @@ void CField::ClearFieldData()
     ClearExtents();
     m_prescriptions.Clear();
     ClearDesign();
-    m_pGradeonSystem.reset();
+    CloseGradeonSystem();
     m_pointFeatures.DeleteAll();
     m_lineFeatures.DeleteAll();
     m_areaFeatures.DeleteAll();
@@ -858,11 +858,6 @@ void CField::WriteKml(const QString& path, const QString& description, const LLA
 
 // ---------------------------------------------------------------------------
 // Geometry
-
-bool IsValidLLA(double latitude, double longitude, double height)
-{
-    return std::fabs(latitude) <= 90.0 && std::fabs(longitude) <= 180.0 && std::fabs(height) <= 50000.0;
-}
 
 void ComputeAreaAndPerimeterENU(const std::vector<ENUPoint>& points, double& area, double& perimeter)
 {

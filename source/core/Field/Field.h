@@ -258,6 +258,9 @@ public:
     // closes (a later site replaces and deletes this one).
     void SetGradeonSystem(CGradeonSystem* site);
     CGradeonSystem* GetGradeonSystem() const { return m_pGradeonSystem.get(); }
+    // A hold on the site for a reader on another thread (the map drawing):
+    // the site lives on while held, even past the field's close.
+    std::shared_ptr<CGradeonSystem> ShareGradeonSystem() const;
     // The "*.gps" designs of the card's design folder that read, with their
     // extents and centres; a file that does not read is logged and left out.
     // Stop on the progress ends the listing early.
@@ -279,6 +282,8 @@ public:
     static QString DataRoot();
 
 private:
+    // Saves the levelling site when it has an origin, then lets it go.
+    void CloseGradeonSystem();
     QString FindOriginFile() const;
     bool MakeFolder(const QString& path, bool cardWritable);
     void RestoreOrigin();
@@ -316,15 +321,13 @@ private:
     CPrescriptionStore m_prescriptions;
     CDesignGrid m_designGrid;
     CLevelDesignStore m_levelDesignStore{this};
-    std::unique_ptr<CGradeonSystem> m_pGradeonSystem;
+    std::shared_ptr<CGradeonSystem> m_pGradeonSystem;
     // Map features (after everything they ask of the field).
     CPointFeatureSet m_pointFeatures{this};
     CLineFeatureSet m_lineFeatures{this};
     CAreaFeatureSet m_areaFeatures{this};
 };
 
-// Latitude, longitude and height that can be a position on the earth.
-bool IsValidLLA(double latitude, double longitude, double height);
 // Area and perimeter of a closed list of local points (first point repeated
 // at the end); fewer than four points give 0 and 0.
 void ComputeAreaAndPerimeterENU(const std::vector<ENUPoint>& points, double& area, double& perimeter);

@@ -20,7 +20,22 @@ const char* const kDesignFolder = "/mnt/cardext/Tillnav/Designs/";
 void CField::SetGradeonSystem(CGradeonSystem* site)
 {
     if (site != m_pGradeonSystem.get())
-        m_pGradeonSystem.reset(site);
+        std::atomic_store(&m_pGradeonSystem, std::shared_ptr<CGradeonSystem>(site));
+}
+
+std::shared_ptr<CGradeonSystem> CField::ShareGradeonSystem() const
+{
+    return std::atomic_load(&m_pGradeonSystem);
+}
+
+void CField::CloseGradeonSystem()
+{
+    const std::shared_ptr<CGradeonSystem> site = std::atomic_load(&m_pGradeonSystem);
+    // A site without origin (never set, or its master deleted) is not saved,
+    // so an unreadable site file stays as it was.
+    if (site && site->HasOrigin())
+        site->Save();
+    std::atomic_store(&m_pGradeonSystem, std::shared_ptr<CGradeonSystem>());
 }
 
 void CField::ClearDesign()

@@ -1,7 +1,7 @@
 #include "core/Guidance/GenerationThread.h"
 
 #include "core/Field/Field.h"
-#include "core/Guidance/BenchmarkOffset.h"
+#include "core/Operations/BenchmarkOffset.h"
 #include "core/Guidance/GenerationServices.h"
 #include "core/Guidance/GPSQuality.h"
 #include "core/Guidance/GuidanceClock.h"

@@ -9,7 +9,7 @@
 #include "core/Guidance/GuidanceMessages.h"
 #include "core/Guidance/GuidanceServices.h"
 #include "core/Guidance/PatternGeometry.h"
-#include "core/Guidance/BenchmarkOffset.h"
+#include "core/Operations/BenchmarkOffset.h"
 #include "core/Guidance/SwathRecords.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "core/Guidance/GPSConfigurationRecord.h"

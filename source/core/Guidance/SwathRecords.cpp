@@ -1,6 +1,6 @@
 #include "core/Guidance/SwathRecords.h"
 
-#include "core/Guidance/BenchmarkOffset.h"
+#include "core/Operations/BenchmarkOffset.h"
 #include "libs/fpl/FPL.h"
 #include "libs/fpl/base/Position.h"
 #include "utilities/ProgramLog.h"

@@ -13,6 +13,7 @@
 #include "plugins/System/SystemPlugin.h"
 #include "utilities/ProgramLog.h"
 
+#include <QFileInfo>
 #include <QImage>
 
 CGradeonPlugin::CGradeonPlugin(bool tandemOrDual) : CPlugin(tandemOrDual ? "Tandem/Dual" : "Gradeon", tandemOrDual ? 9 : 8, QPixmap())
@@ -47,7 +48,15 @@ std::shared_ptr<CDesignSurface> CGradeonPlugin::CreateDesignSurface()
     switch (model) {
     case CDesignSurface::ePlaneLeveling: {
         const bool laser = !g_pPreferences || g_pPreferences->m_mode.Get() == 0;
-        surface = std::make_shared<CPlaneSurface>(laser);
+        auto plane = std::make_shared<CPlaneSurface>(laser);
+        // Without a plane design the surface stays unset (not available).
+        const CGradeonSystem* site = m_pField ? m_pField->GetGradeonSystem() : nullptr;
+        const SPlaneDesign design = site ? site->GetPlaneDesign() : SPlaneDesign();
+        if (design.IsSet()) {
+            const SPlaneDesign local = site->PlaneToLocal(design);
+            plane->SetPlane(local.m_xSlope, local.m_ySlope, local.m_offset);
+        }
+        surface = plane;
         break;
     }
     case CDesignSurface::eContourLeveling:
@@ -102,7 +111,8 @@ void CGradeonPlugin::fieldOpened()
         return;
     // Both levelling plugins share the field's one site.
     if (!m_pField->GetGradeonSystem())
-        m_pField->SetGradeonSystem(new CGradeonSystem());
+        m_pField->SetGradeonSystem(new CGradeonSystem(QFileInfo(m_pField->GetFieldPath() + "/" + kSiteFileName),
+                                                      m_pField->GetEventPath()));
     std::shared_ptr<CDesignSurface> surface = g_pDesignSurface.Get();
     if (!surface)
         surface = CreateDesignSurface();

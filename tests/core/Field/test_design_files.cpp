@@ -166,7 +166,7 @@ TEST_F(DesignFileTest, ImportFillsTheFieldAndTheSiteWithoutOrigin)
     EXPECT_EQ(1, CountLines(901));
     ASSERT_TRUE(site->HasOrigin());
     EXPECT_NEAR(kOriginLat, site->GetOrigin().GetLLA().latitude, 1e-9);
-    EXPECT_NEAR(0.1, site->GetTransform().up, 1e-9);
+    EXPECT_NEAR(0.1, site->GetTransform().z, 1e-9);
     const std::vector<CPosition> points = site->GetSurveyPoints();
     ASSERT_EQ(2u, points.size());
     EXPECT_NEAR(1.0, points[0].GetENU().east, 1e-6);

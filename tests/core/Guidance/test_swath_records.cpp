@@ -4,7 +4,7 @@
 // only, and the wire encoding is written field by field.
 #include "core/Guidance/SwathRecords.h"
 
-#include "core/Guidance/BenchmarkOffset.h"
+#include "core/Operations/BenchmarkOffset.h"
 #include "libs/fpl/FPL.h"
 
 #include "TempRoot.h"

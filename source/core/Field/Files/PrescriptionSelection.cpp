@@ -7,6 +7,7 @@
 #include "core/Field/Files/PrescriptionImporterSHP.h"
 #include "core/Field/Files/PrescriptionStore.h"
 #include "platform/Paths.h"
+#include "libs/fpl/base/Position.h"
 #include "utilities/AreEqual.h"
 #include "utilities/FileUtilities.h"
 #include "utilities/ProgramLog.h"
@@ -87,7 +88,7 @@ ENUPoint VertexMean(const ENUPointVector& ring)
 
 bool ValidLLA(const LLAPoint& p)
 {
-    return std::fabs(p.latitude) <= 90.0 && std::fabs(p.longitude) <= 180.0 && std::fabs(p.altitude) <= 50000.0;
+    return IsValidLLA(p.latitude, p.longitude, p.altitude);
 }
 
 } // namespace

@@ -77,6 +77,11 @@ SPlane CurrentPlane()
 
 } // namespace
 
+unsigned FPL_ltp_plane_version()
+{
+    return g_planeSequence.load(std::memory_order_acquire);
+}
+
 bool FPL_ltp_origin_is_set()
 {
     return _fpl_ltpOriginSet.load(std::memory_order_acquire);

@@ -10,6 +10,9 @@ bool FPL_ltp_origin_is_set();
 void FPL_ltp_set_origin(LLAPoint origin);
 void FPL_ltp_clear_origin();
 void FPL_ltp_reset();
+// Changes whenever the plane is replaced: a frame computed from the plane
+// (an offset between local and other coordinates) is stale once it differs.
+unsigned FPL_ltp_plane_version();
 
 // The null triple when no origin is set or a result is not finite.
 ENUPoint FPL_ltp_lla_to_enu(LLAPoint point);

@@ -14,11 +14,6 @@ constexpr double kLocalRange = 100000.0;
 constexpr double kHeightRange = 50000.0;
 const char* const kDegreeSign = "\xC2\xB0"; // UTF-8
 
-bool GeodeticValid(double lat, double lon, double alt)
-{
-    return std::fabs(lat) <= 90.0 && std::fabs(lon) <= 180.0 && std::fabs(alt) <= kHeightRange;
-}
-
 bool LatLonValid(double lat, double lon)
 {
     return std::fabs(lat) <= 90.0 && std::fabs(lon) <= 180.0;
@@ -56,6 +51,11 @@ Dms SplitDms(double value)
 }
 
 } // namespace
+
+bool IsValidLLA(double latitude, double longitude, double altitude)
+{
+    return std::fabs(latitude) <= 90.0 && std::fabs(longitude) <= 180.0 && std::fabs(altitude) <= kHeightRange;
+}
 
 CPosition::CPosition()
 {
@@ -150,7 +150,7 @@ bool CPosition::SetLLA(const LLAPoint& lla, bool makeLocal)
         m_llaHeld = m_local;
         return true;
     }
-    if (GeodeticValid(lla.latitude, lla.longitude, lla.altitude)) {
+    if (IsValidLLA(lla.latitude, lla.longitude, lla.altitude)) {
         FPL_ltp_set_origin(lla);
         m_latitude = lla.latitude;
         m_longitude = lla.longitude;
@@ -185,7 +185,7 @@ bool CPosition::SetLLAHeld(bool on)
         return UpdateLLA();
     }
     if (on)
-        return (!m_local || FPL_ltp_origin_is_set()) && GeodeticValid(m_latitude, m_longitude, m_altitude);
+        return (!m_local || FPL_ltp_origin_is_set()) && IsValidLLA(m_latitude, m_longitude, m_altitude);
     m_llaHeld = false;
     m_latitude = m_longitude = m_altitude = kFPLNullDouble;
     m_local = true;
@@ -201,7 +201,7 @@ bool CPosition::UpdateLLA()
         return false;
     }
     const LLAPoint g = FPL_ltp_enu_to_lla(GetENU());
-    if (GeodeticValid(g.latitude, g.longitude, g.altitude)) {
+    if (IsValidLLA(g.latitude, g.longitude, g.altitude)) {
         m_latitude = g.latitude;
         m_longitude = g.longitude;
         m_altitude = g.altitude;

@@ -11,6 +11,10 @@
 
 #include <string>
 
+// A geodetic triple the display accepts: |latitude| <= 90 degrees,
+// |longitude| <= 180 degrees, |altitude| <= 50000 m (false for NaN).
+bool IsValidLLA(double latitude, double longitude, double altitude);
+
 class CPosition
 {
 public:

@@ -1,4 +1,4 @@
-#include "core/Guidance/BenchmarkOffset.h"
+#include "core/Operations/BenchmarkOffset.h"
 
 #include <QMutex>
 #include <QMutexLocker>

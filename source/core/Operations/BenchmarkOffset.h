@@ -1,5 +1,5 @@
-#ifndef CORE_GUIDANCE_BENCHMARKOFFSET_H
-#define CORE_GUIDANCE_BENCHMARKOFFSET_H
+#ifndef CORE_OPERATIONS_BENCHMARKOFFSET_H
+#define CORE_OPERATIONS_BENCHMARKOFFSET_H
 
 // The benchmark offset: one east/north/up shift (metres) for the whole
 // program, set by the levelling side and cleared when a field is created.

@@ -1,0 +1,342 @@
+// The levelling site's files: the site file "Gradeon.xml", the survey text
+// "MultiPlane.txt" beside it and the two map images.
+
+#include "core/Operations/BenchmarkOffset.h"
+#include "core/Operations/LevellingDesign.h"
+#include "core/Preferences/PreferenceAccess.h"
+#include "core/Preferences/PreferencesEntry.h"
+#include "libs/fpl/base/FPLLocalTangentPlane.h"
+#include "utilities/FileUtilities.h"
+#include "utilities/ProgramLog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+
+#include <tinyxml2.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+const char* const kSurveyText = "MultiPlane.txt";
+const char* const kSurveyTextOther = "MultiPlane_KVD.txt";
+const char* const kHeightImage = "heightmap.png";
+const char* const kCutFillImage = "cutfillmap.png";
+// A survey text is a few thousand lines; anything this large is not one.
+constexpr qint64 kMaxSurveyTextBytes = 64 * 1024 * 1024;
+constexpr double kPi = 3.14159265358979323846;
+
+bool SurveyInFeet()
+{
+    return PreferenceAccess::UnitsSystem() != 0;
+}
+
+QString Beside(const QFileInfo& file, const char* name)
+{
+    return file.absolutePath() + QLatin1Char('/') + QLatin1String(name);
+}
+
+void SetNumberText(tinyxml2::XMLElement* parent, const char* name, double value)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%f", value);
+    parent->InsertNewChildElement(name)->SetText(text);
+}
+
+std::string Printed(const char* format, double value)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+double ChildNumber(const tinyxml2::XMLElement* parent, const char* name)
+{
+    const tinyxml2::XMLElement* e = parent->FirstChildElement(name);
+    const char* text = e ? e->GetText() : nullptr;
+    return text ? std::atof(text) : 0.0;
+}
+
+bool WriteWhole(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+// One component of a survey text's latitude or longitude.
+void SplitDms(double value, int& degrees, int& minutes, double& seconds)
+{
+    // Counted in thousandths of a second, so a value just under a whole
+    // second prints as the next one instead of as 60.000.
+    const double total = std::round(std::fabs(value) * 3600000.0);
+    const long long ms = static_cast<long long>(total);
+    degrees = static_cast<int>(ms / 3600000);
+    minutes = static_cast<int>((ms / 60000) % 60);
+    seconds = static_cast<double>(ms % 60000) / 1000.0;
+}
+
+double ParseDmsPart(const std::string& text, char positive)
+{
+    if (text.empty())
+        return 0.0;
+    const double sign = text[0] == positive ? 1.0 : -1.0;
+    const std::string rest = text.substr(1);
+    const std::size_t first = rest.find(':');
+    const std::size_t second = first == std::string::npos ? std::string::npos : rest.find(':', first + 1);
+    const int degrees = std::atoi(rest.c_str());
+    const int minutes = first == std::string::npos ? 0 : std::atoi(rest.c_str() + first + 1);
+    const double seconds = second == std::string::npos ? 0.0 : std::atof(rest.c_str() + second + 1);
+    return sign * (degrees + minutes / 60.0 + seconds / 3600.0);
+}
+
+} // namespace
+
+std::string FormatDMS(const CPosition& position)
+{
+    const LLAPoint lla = position.GetLLA();
+    int latDegrees = 0, latMinutes = 0, lonDegrees = 0, lonMinutes = 0;
+    double latSeconds = 0.0, lonSeconds = 0.0;
+    SplitDms(lla.latitude, latDegrees, latMinutes, latSeconds);
+    SplitDms(lla.longitude, lonDegrees, lonMinutes, lonSeconds);
+    char text[96];
+    std::snprintf(text, sizeof text, "%c%d:%02d:%.3f / %c%d:%02d:%.3f", lla.latitude < 0.0 ? 'S' : 'N', latDegrees,
+                  latMinutes, latSeconds, lla.longitude < 0.0 ? 'W' : 'E', lonDegrees, lonMinutes, lonSeconds);
+    return text;
+}
+
+CPosition ParseDMS(const std::string& latitude, const std::string& longitude)
+{
+    CPosition position;
+    position.SetLLA(ParseDmsPart(latitude, 'N'), ParseDmsPart(longitude, 'E'), 0.0, true);
+    return position;
+}
+
+void CGradeonSystem::Load()
+{
+    if (m_siteFile.exists()) {
+        if (!ReadSiteFile())
+            CProgramLog::Log(eLogError, "Error loading Gradeon.xml file.");
+    } else {
+        const QString fieldText = Beside(m_siteFile, kSurveyText);
+        if (!QFileInfo::exists(fieldText) && !m_eventFolder.isEmpty()) {
+            const QString eventText = m_eventFolder + QLatin1Char('/') + QLatin1String(kSurveyText);
+            const QString eventOther = m_eventFolder + QLatin1Char('/') + QLatin1String(kSurveyTextOther);
+            if (QFileInfo::exists(eventText))
+                CopyFile(QFileInfo(eventText), QFileInfo(fieldText));
+            else if (QFileInfo::exists(eventOther))
+                CopyFile(QFileInfo(eventOther), QFileInfo(fieldText));
+        }
+        if (QFileInfo::exists(fieldText))
+            ImportMultiPlane(fieldText);
+    }
+    const int model = g_pPreferences ? static_cast<int>(g_pPreferences->m_model.Get()) : 1;
+    if (model == 3)
+        return;
+    QImage height, cutFill;
+    const QString heightPath = Beside(m_siteFile, kHeightImage);
+    const QString cutFillPath = Beside(m_siteFile, kCutFillImage);
+    if (QFileInfo::exists(heightPath) && !height.load(heightPath))
+        CProgramLog::Log(eLogWarning, "Levelling site: %s is no image", heightPath.toLocal8Bit().constData());
+    if (QFileInfo::exists(cutFillPath) && !cutFill.load(cutFillPath))
+        CProgramLog::Log(eLogWarning, "Levelling site: %s is no image", cutFillPath.toLocal8Bit().constData());
+    const std::lock_guard<std::recursive_mutex> guard(m_Lock);
+    m_heightImage = height;
+    m_cutFillImage = cutFill;
+    m_shownImage = !cutFill.isNull() ? 1 : (!height.isNull() ? 2 : 0);
+}
+
+bool CGradeonSystem::ReadSiteFile()
+{
+    tinyxml2::XMLDocument document;
+    if (document.LoadFile(m_siteFile.absoluteFilePath().toLocal8Bit().constData()) != tinyxml2::XML_SUCCESS)
+        return false;
+    // Everything the file must hold is checked before any of it is taken,
+    // so an unreadable file leaves the site as constructed.
+    const tinyxml2::XMLElement* root = document.FirstChildElement("gradeon");
+    const tinyxml2::XMLElement* origin = root ? root->FirstChildElement("origin") : nullptr;
+    const tinyxml2::XMLElement* survey = root ? root->FirstChildElement("survey") : nullptr;
+    const char* lat = origin ? origin->Attribute("lat") : nullptr;
+    const char* lon = origin ? origin->Attribute("lon") : nullptr;
+    const char* alt = origin ? origin->Attribute("alt") : nullptr;
+    if (!survey || !lat || !lon || !alt) {
+        CProgramLog::Log(eLogWarning, "Levelling site file %s lacks its origin or survey",
+                         m_siteFile.absoluteFilePath().toLocal8Bit().constData());
+        return false;
+    }
+    const double latitude = std::atof(lat);
+    const double longitude = std::atof(lon);
+    const double altitude = std::atof(alt);
+    if (!IsValidLLA(latitude, longitude, altitude)) {
+        CProgramLog::Log(eLogWarning, "Levelling site file %s: origin %s %s %s is no position",
+                         m_siteFile.absoluteFilePath().toLocal8Bit().constData(), lat, lon, alt);
+        return false;
+    }
+    CPosition position;
+    position.SetLLA(latitude, longitude, altitude, true);
+
+    const std::lock_guard<std::recursive_mutex> guard(m_Lock);
+    SetOrigin(position);
+    const tinyxml2::XMLElement* transform = origin->FirstChildElement("transform");
+    SetTransform(transform ? CSurveyMesh::ReadPoint3D(transform) : CPoint3D());
+    if (const tinyxml2::XMLElement* offset = origin->FirstChildElement("gps_offset")) {
+        const CPoint3D p = CSurveyMesh::ReadPoint3D(offset);
+        CBenchmarkOffset::Set(p.x, p.y, p.z);
+    }
+    m_surveyMesh.ReadXml(survey);
+    m_sectionLineIndex = m_surveyMesh.GetNumSectionLines() - 1;
+    const tinyxml2::XMLElement* designs = root->FirstChildElement("designs");
+    if (const tinyxml2::XMLElement* plane = designs ? designs->FirstChildElement("plane_design") : nullptr) {
+        m_planeDesign.m_xSlope = static_cast<float>(NarrowToFloat(ChildNumber(plane, "x_slope")));
+        m_planeDesign.m_ySlope = static_cast<float>(NarrowToFloat(ChildNumber(plane, "y_slope")));
+        m_planeDesign.m_offset = static_cast<float>(NarrowToFloat(ChildNumber(plane, "offset")));
+    }
+    SurveyChangedLocked();
+    return true;
+}
+
+bool CGradeonSystem::Save()
+{
+    const std::lock_guard<std::recursive_mutex> guard(m_Lock);
+    UpdateSiteOffsetLocked();
+    ExportBenchmarks(Beside(m_siteFile, kSurveyText));
+
+    tinyxml2::XMLDocument document;
+    tinyxml2::XMLElement* root = document.NewElement("gradeon");
+    document.InsertEndChild(root);
+    tinyxml2::XMLElement* origin = root->InsertNewChildElement("origin");
+    LLAPoint lla = m_origin.GetLLA();
+    if (!IsValidLLA(lla.latitude, lla.longitude, lla.altitude) && FPL_ltp_origin_is_set())
+        lla = FPL_ltp_enu_to_lla(m_origin.GetENU());
+    origin->SetAttribute("lat", Printed("%f", lla.latitude).c_str());
+    origin->SetAttribute("lon", Printed("%f", lla.longitude).c_str());
+    origin->SetAttribute("alt", Printed("%f", lla.altitude).c_str());
+    const SBenchmarkOffset offset = CBenchmarkOffset::Get();
+    CSurveyMesh::WritePoint3D(origin->InsertNewChildElement("gps_offset"),
+                              CPoint3D(offset.m_East, offset.m_North, offset.m_Up));
+    CSurveyMesh::WritePoint3D(origin->InsertNewChildElement("transform"), m_transform);
+    m_surveyMesh.WriteXml(root->InsertNewChildElement("survey"));
+    tinyxml2::XMLElement* designs = root->InsertNewChildElement("designs");
+    if (m_planeDesign.IsSet()) {
+        tinyxml2::XMLElement* plane = designs->InsertNewChildElement("plane_design");
+        SetNumberText(plane, "x_slope", m_planeDesign.m_xSlope);
+        SetNumberText(plane, "y_slope", m_planeDesign.m_ySlope);
+        SetNumberText(plane, "offset", m_planeDesign.m_offset);
+    }
+    tinyxml2::XMLPrinter printer;
+    document.Print(&printer);
+    const bool saved = WriteWhole(m_siteFile.absoluteFilePath(), QByteArray(printer.CStr()));
+    if (!saved)
+        CProgramLog::Log(eLogDetail, "Error saving gradeon.xml file.");
+    if (!m_heightImage.isNull())
+        m_heightImage.save(Beside(m_siteFile, kHeightImage), "PNG");
+    if (!m_cutFillImage.isNull())
+        m_cutFillImage.save(Beside(m_siteFile, kCutFillImage), "PNG");
+    return saved;
+}
+
+bool CGradeonSystem::ExportBenchmarks(const QString& path) const
+{
+    const std::lock_guard<std::recursive_mutex> guard(m_Lock);
+    const bool feet = SurveyInFeet();
+    const double scale = feet ? kSurveyFeetPerMetre : 1.0;
+    const std::vector<CSurveyPoint*>& list = m_surveyMesh.GetPointList();
+    std::string text;
+    text.reserve(64 * (list.size() + 1));
+    char header[192];
+    std::snprintf(header, sizeof header, "0001\t%.3f\t%.3f\t%.3f\tMB %s\t%.3f\r\n", m_masterBenchmark.x * scale,
+                  m_masterBenchmark.y * scale, m_masterBenchmark.z * scale, FormatDMS(m_origin).c_str(), 0.0);
+    text += header;
+    int number = 2;
+    for (const CSurveyPoint* p : list) {
+        text += p->FormatLine(number++, feet);
+        text += "\r\n";
+    }
+    if (!WriteWhole(path, QByteArray(text.data(), static_cast<int>(text.size())))) {
+        CProgramLog::Log(eLogWarning, "Levelling site: cannot write %s", path.toLocal8Bit().constData());
+        return false;
+    }
+    return true;
+}
+
+bool CGradeonSystem::ImportMultiPlane(const QString& path)
+{
+    const std::lock_guard<std::recursive_mutex> guard(m_Lock);
+    m_surveyMesh.Clear();
+    SurveyChangedLocked();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        CProgramLog::Log(eLogWarning, "Levelling site: cannot read %s", path.toLocal8Bit().constData());
+        return false;
+    }
+    if (file.size() > kMaxSurveyTextBytes) {
+        CProgramLog::Log(eLogWarning, "Levelling site: %s is too large for a survey text",
+                         path.toLocal8Bit().constData());
+        return false;
+    }
+    ImportLines(file.readAll());
+    return true;
+}
+
+void CGradeonSystem::ImportLines(const QByteArray& text)
+{
+    const bool feet = SurveyInFeet();
+    float rotation = 0.0f;
+    std::vector<std::string> fields;
+    int lineNumber = 0;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = text.indexOf('\n', start);
+        if (end < 0)
+            end = text.size();
+        const QByteArray line = text.mid(start, end - start).simplified();
+        start = end + 1;
+        ++lineNumber;
+        fields.clear();
+        for (const QByteArray& field : line.split(' ')) {
+            if (!field.isEmpty())
+                fields.emplace_back(field.constData(), static_cast<std::size_t>(field.size()));
+        }
+        if (fields.size() < 4)
+            continue;
+        CSurveyPoint* point = CSurveyPoint::ParseLine(fields, feet);
+        if (point->GetKind() == eMASTER_BENCHMARK) {
+            const CPoint3D site = *point;
+            delete point;
+            if (fields.size() < 8) {
+                CProgramLog::Log(eLogWarning, "Survey text line %d: master benchmark without its position, skipped",
+                                 lineNumber);
+                continue;
+            }
+            const CPosition origin = ParseDMS(fields[5], fields[7]);
+            const LLAPoint lla = origin.GetLLA();
+            if (!IsValidLLA(lla.latitude, lla.longitude, lla.altitude)) {
+                CProgramLog::Log(eLogWarning, "Survey text line %d: %s / %s is no position, skipped", lineNumber,
+                                 fields[5].c_str(), fields[7].c_str());
+                continue;
+            }
+            const double degrees = fields.size() > 8 ? std::atof(fields[8].c_str()) : 0.0;
+            rotation = static_cast<float>(-degrees * kPi / 180.0);
+            // The points read so far stay: the origin is taken without
+            // clearing the survey again.
+            SetOriginLocked(origin);
+            SetTransform(site);
+            continue;
+        }
+        const double c = std::cos(rotation);
+        const double s = std::sin(rotation);
+        const double x = point->x * c - point->y * s;
+        const double y = point->x * s + point->y * c;
+        point->Set(x, y, point->z);
+        m_surveyMesh.AddPoint(point);
+    }
+    SurveyChangedLocked();
+}
