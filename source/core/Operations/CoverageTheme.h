@@ -135,6 +135,7 @@ public:
     CCutFillTheme();
     int GetKind() const override { return 4; }
     void SetDesign(std::shared_ptr<const CLevellingDesign> design) { std::atomic_store(&m_pDesign, std::move(design)); }
+    std::shared_ptr<const CLevellingDesign> GetDesign() const { return std::atomic_load(&m_pDesign); }
     QRgb GetColour(const CCoveragePolygon& polygon) const override;
     void FillLegend(CLegendBase& legend) override;
     // The colour index of a height difference in millimetres.
