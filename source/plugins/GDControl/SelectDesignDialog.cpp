@@ -8,11 +8,11 @@
 
 namespace {
 
-template <class T> T* Make(QWidget* parent, const char* name, int x, int y, int w, int h)
+// Names, places and sets the form's one font on a widget it made.
+template <class T> T* Placed(T* widget, const char* name, const QRect& geometry)
 {
-    T* widget = new T(parent);
     widget->setObjectName(QString::fromLatin1(name));
-    widget->setGeometry(x, y, w, h);
+    widget->setGeometry(geometry);
     widget->setFont(kFontHelvetica16);
     return widget;
 }
@@ -23,13 +23,14 @@ CSelectDesignDialog::CSelectDesignDialog(QWidget* parent, const char* name) : CB
 {
     resize(640, 480);
     const int top = kTitleHeight + 10;
-    labelBlurb = Make<QLabel>(this, "labelBlurb", 330, top, 300, 160);
+    labelBlurb = Placed(new QLabel(this), "labelBlurb", QRect(330, top, 300, 160));
     labelBlurb->setWordWrap(true);
     labelBlurb->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    labelDesigns = Make<QLabel>(this, "labelDesigns", 10, top, 300, 28);
-    listBoxAvailableDesigns = Make<QListWidget>(this, "listBoxAvailableDesigns", 10, top + 30, 310, 340);
-    pushButtonCancel = Make<QPushButton>(this, "pushButtonCancel", 10, 420, 256, 50);
-    pushButtonOK = Make<QPushButton>(this, "pushButtonOK", 502, 420, 128, 50);
+    labelDesigns = Placed(new QLabel(this), "labelDesigns", QRect(10, top, 300, 28));
+    listBoxAvailableDesigns =
+        Placed(new QListWidget(this), "listBoxAvailableDesigns", QRect(10, top + 30, 310, 340));
+    pushButtonCancel = Placed(new QPushButton(this), "pushButtonCancel", QRect(10, 420, 256, 50));
+    pushButtonOK = Placed(new QPushButton(this), "pushButtonOK", QRect(502, 420, 128, 50));
     connect(pushButtonOK, &QPushButton::clicked, this, &CSelectDesignDialog::pushButtonOK_clicked);
     connect(pushButtonCancel, &QPushButton::clicked, this, &CSelectDesignDialog::pushButtonCancel_clicked);
     connect(listBoxAvailableDesigns, &QListWidget::currentRowChanged, this,
