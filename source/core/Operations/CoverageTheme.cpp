@@ -303,11 +303,30 @@ int CCutFillTheme::StepIndex(int m)
     return i;
 }
 
+namespace {
+
+std::shared_ptr<const CLevellingDesign> g_pActiveDesign;
+
+} // namespace
+
+void CCutFillTheme::SetActiveDesign(std::shared_ptr<const CLevellingDesign> design)
+{
+    std::atomic_store(&g_pActiveDesign, std::move(design));
+}
+
+std::shared_ptr<const CLevellingDesign> CCutFillTheme::GetActiveDesign()
+{
+    return std::atomic_load(&g_pActiveDesign);
+}
+
 QRgb CCutFillTheme::GetColour(const CCoveragePolygon& polygon) const
 {
     double v = 0.0;
     // The design is swapped on the GUI thread while the maps draw.
-    if (const std::shared_ptr<const CLevellingDesign> design = std::atomic_load(&m_pDesign)) {
+    std::shared_ptr<const CLevellingDesign> design = std::atomic_load(&m_pDesign);
+    if (!design)
+        design = GetActiveDesign();
+    if (design) {
         const CBoundingRect& r = polygon.GetRect();
         const double east = (r.GetMinX() + r.GetMaxX()) / 2;
         const double north = (r.GetMinY() + r.GetMaxY()) / 2;

@@ -95,6 +95,8 @@ void CGradeonPlugin::AddDesignOverlay()
 
 void CGradeonPlugin::GiveThemeDesign(const std::shared_ptr<CDesignSurface>& surface)
 {
+    // The map's layer pages make their own themes: they follow this one.
+    CCutFillTheme::SetActiveDesign(surface);
     CSystemPlugin* system = CSystemPlugin::Instance();
     if (!system)
         return;

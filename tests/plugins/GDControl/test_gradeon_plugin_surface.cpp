@@ -85,6 +85,7 @@ TEST_F(GradeonPluginSurfaceTest, EachModelGetsItsSurfaceWhichTheThemeSharesUntil
             EXPECT_EQ(c.mode == 0, plane->IsLaser());
         }
         EXPECT_EQ(surface, ThemeDesign());
+        EXPECT_EQ(surface, CCutFillTheme::GetActiveDesign());
         // A second opening (the other blade's plugin) keeps the one surface.
         m_plugin->fieldOpened();
         EXPECT_EQ(surface, g_pDesignSurface.Get());
@@ -93,6 +94,7 @@ TEST_F(GradeonPluginSurfaceTest, EachModelGetsItsSurfaceWhichTheThemeSharesUntil
         m_plugin->fieldClosing();
         EXPECT_EQ(nullptr, g_pDesignSurface.Get());
         EXPECT_EQ(nullptr, ThemeDesign());
+        EXPECT_EQ(nullptr, CCutFillTheme::GetActiveDesign());
         // Only this test's hold keeps it now.
         EXPECT_FALSE(watch.expired());
     }
