@@ -258,6 +258,9 @@ public:
     // closes (a later site replaces and deletes this one).
     void SetGradeonSystem(CGradeonSystem* site);
     CGradeonSystem* GetGradeonSystem() const { return m_pGradeonSystem.get(); }
+    // The open field's site; made from the field folder's "Gradeon.xml"
+    // (or its survey text) when the field has none yet. Null while closed.
+    CGradeonSystem* AttachGradeonSystem();
     // A hold on the site for a reader on another thread (the map drawing):
     // the site lives on while held, even past the field's close.
     std::shared_ptr<CGradeonSystem> ShareGradeonSystem() const;

@@ -23,6 +23,14 @@ void CField::SetGradeonSystem(CGradeonSystem* site)
         std::atomic_store(&m_pGradeonSystem, std::shared_ptr<CGradeonSystem>(site));
 }
 
+CGradeonSystem* CField::AttachGradeonSystem()
+{
+    if (m_pGradeonSystem || !m_open || m_folder.isEmpty())
+        return m_pGradeonSystem.get();
+    SetGradeonSystem(new CGradeonSystem(QFileInfo(m_folder + QStringLiteral("/Gradeon.xml")), GetEventFolderPath()));
+    return m_pGradeonSystem.get();
+}
+
 std::shared_ptr<CGradeonSystem> CField::ShareGradeonSystem() const
 {
     return std::atomic_load(&m_pGradeonSystem);

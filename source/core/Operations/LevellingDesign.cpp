@@ -105,17 +105,21 @@ void CGradeonSystem::SetOriginLocked(const CPosition& origin)
 {
     m_origin = origin;
     m_hasOrigin = true;
+    // The position's own local triple belongs to the current plane.
+    m_offsetPlane = FPL_ltp_plane_version();
     RecomputeSiteOffsetLocked();
 }
 
 void CGradeonSystem::RecomputeSiteOffsetLocked() const
 {
-    m_offsetPlane = FPL_ltp_plane_version();
-    // The origin's geodetic form, when it has one, is what stays put: its
-    // local triple is taken again from the current plane.
+    const unsigned plane = FPL_ltp_plane_version();
+    // After the plane moved, the origin's geodetic form (when it has one) is
+    // what stays put: its local triple is taken again from the new plane.
     const LLAPoint lla = m_origin.GetLLA();
-    if (m_hasOrigin && FPL_ltp_origin_is_set() && IsValidLLA(lla.latitude, lla.longitude, lla.altitude))
+    if (m_hasOrigin && plane != m_offsetPlane && FPL_ltp_origin_is_set() &&
+        IsValidLLA(lla.latitude, lla.longitude, lla.altitude))
         m_origin.SetLLA(lla, true);
+    m_offsetPlane = plane;
     const ENUPoint enu = m_origin.GetENU();
     if (m_hasOrigin && enu.east != kFPLNullDouble)
         m_siteOffset.Set(m_transform.x - enu.east, m_transform.y - enu.north, m_transform.z - enu.up);
@@ -177,8 +181,8 @@ SPlaneDesign CGradeonSystem::PlaneToLocal(const SPlaneDesign& plane) const
         return plane;
     const ENUPoint local = SiteToPosition(CPoint3D(0.0, 0.0, plane.m_offset)).GetENU();
     SPlaneDesign out = plane;
-    out.m_offset = static_cast<float>(local.up) - plane.m_xSlope * static_cast<float>(local.east) -
-                   plane.m_ySlope * static_cast<float>(local.north);
+    const auto narrow = [](double v) { return static_cast<float>(NarrowToFloat(v)); };
+    out.m_offset = narrow(local.up) - plane.m_xSlope * narrow(local.east) - plane.m_ySlope * narrow(local.north);
     return out;
 }
 

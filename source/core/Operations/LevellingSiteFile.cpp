@@ -77,7 +77,7 @@ void SplitDms(double value, int& degrees, int& minutes, double& seconds)
 {
     // Counted in thousandths of a second, so a value just under a whole
     // second prints as the next one instead of as 60.000.
-    const double total = std::round(std::fabs(value) * 3600000.0);
+    const double total = std::fabs(value) <= 360.0 ? std::round(std::fabs(value) * 3600000.0) : 0.0;
     const long long ms = static_cast<long long>(total);
     degrees = static_cast<int>(ms / 3600000);
     minutes = static_cast<int>((ms / 60000) % 60);
@@ -92,10 +92,10 @@ double ParseDmsPart(const std::string& text, char positive)
     const std::string rest = text.substr(1);
     const std::size_t first = rest.find(':');
     const std::size_t second = first == std::string::npos ? std::string::npos : rest.find(':', first + 1);
-    const int degrees = std::atoi(rest.c_str());
-    const int minutes = first == std::string::npos ? 0 : std::atoi(rest.c_str() + first + 1);
+    const int degrees = ReadWholeNumber(rest.c_str());
+    const int minutes = first == std::string::npos ? 0 : ReadWholeNumber(rest.c_str() + first + 1);
     const double seconds = second == std::string::npos ? 0.0 : std::atof(rest.c_str() + second + 1);
-    return sign * (degrees + minutes / 60.0 + seconds / 3600.0);
+    return sign * (static_cast<double>(degrees) + minutes / 60.0 + seconds / 3600.0);
 }
 
 } // namespace
@@ -251,7 +251,8 @@ bool CGradeonSystem::ExportBenchmarks(const QString& path) const
     const std::vector<CSurveyPoint*>& list = m_surveyMesh.GetPointList();
     std::string text;
     text.reserve(64 * (list.size() + 1));
-    char header[192];
+    // Wide enough for any three doubles printed "%.3f".
+    char header[1200];
     std::snprintf(header, sizeof header, "0001\t%.3f\t%.3f\t%.3f\tMB %s\t%.3f\r\n", m_masterBenchmark.x * scale,
                   m_masterBenchmark.y * scale, m_masterBenchmark.z * scale, FormatDMS(m_origin).c_str(), 0.0);
     text += header;
@@ -324,7 +325,7 @@ void CGradeonSystem::ImportLines(const QByteArray& text)
                 continue;
             }
             const double degrees = fields.size() > 8 ? std::atof(fields[8].c_str()) : 0.0;
-            rotation = static_cast<float>(-degrees * kPi / 180.0);
+            rotation = static_cast<float>(NarrowToFloat(-degrees * kPi / 180.0));
             // The points read so far stay: the origin is taken without
             // clearing the survey again.
             SetOriginLocked(origin);

@@ -14,13 +14,17 @@
 
 namespace {
 
+// Section-line indices beyond this are no survey's; held here, the index
+// plus one and the count of lines stay within int.
+constexpr int kMaxSectionLine = 1 << 30;
+
 // The number after the last occurrence of marker in code (0 when none).
 int NumberAfterLast(const std::string& code, const char* marker)
 {
     const std::size_t at = code.rfind(marker);
     if (at == std::string::npos)
         return 0;
-    return std::atoi(code.c_str() + at + std::char_traits<char>::length(marker));
+    return ReadWholeNumber(code.c_str() + at + std::char_traits<char>::length(marker));
 }
 
 void WritePoints(tinyxml2::XMLElement* parent, const std::vector<const CSurveyPoint*>& points)
@@ -39,6 +43,13 @@ double NarrowToFloat(double value)
         return 0.0;
     const double limit = std::numeric_limits<float>::max();
     return static_cast<double>(static_cast<float>(std::clamp(value, -limit, limit)));
+}
+
+int ReadWholeNumber(const char* text)
+{
+    const long long value = std::strtoll(text, nullptr, 10);
+    return static_cast<int>(std::clamp<long long>(value, std::numeric_limits<int>::min(),
+                                                  std::numeric_limits<int>::max()));
 }
 
 CSurveyPoint::CSurveyPoint(int kind, double x, double y, double z, int number)
@@ -60,7 +71,8 @@ QString CSurveyPoint::GetLabel() const
 std::string CSurveyPoint::FormatLine(int lineNumber, bool feet) const
 {
     const double scale = feet ? kSurveyFeetPerMetre : 1.0;
-    char text[160];
+    // Wide enough for any double printed "%.2f".
+    char text[1100];
     int n = std::snprintf(text, sizeof text, "%d\t%.2f\t%.2f\t%.6f", lineNumber, x * scale, y * scale, z * scale);
     if (n < 0 || n >= static_cast<int>(sizeof text))
         n = static_cast<int>(sizeof text) - 1;
@@ -100,7 +112,8 @@ CSurveyPoint* CSurveyPoint::ParseLine(const std::vector<std::string>& fields, bo
     if (code == "MB")
         return new CSurveyPoint(eMASTER_BENCHMARK, x, y, z);
     if (!code.empty() && code[0] == 'S')
-        return new CSurveyPoint(eSECTION_LINE_POINT, x, y, z, NumberAfterLast(code, "S") - 1);
+        return new CSurveyPoint(eSECTION_LINE_POINT, x, y, z,
+                                std::clamp(NumberAfterLast(code, "S"), 1, kMaxSectionLine + 1) - 1);
     if (!code.empty() && code[0] == 'B')
         return new CSurveyPoint(eBENCHMARK, x, y, z, NumberAfterLast(code, "BM"));
     return new CSurveyPoint(eSURVEY_POINT, x, y, z);
@@ -188,7 +201,7 @@ void CSurveyMesh::ReadXml(const tinyxml2::XMLElement* survey)
     const tinyxml2::XMLElement* lines = survey->FirstChildElement("section_lines");
     for (const tinyxml2::XMLElement* line = lines ? lines->FirstChildElement("section_line") : nullptr; line;
          line = line->NextSiblingElement("section_line")) {
-        const int index = std::max(0, line->IntAttribute("index", 0));
+        const int index = std::clamp(line->IntAttribute("index", 0), 0, kMaxSectionLine);
         readList(line, eSECTION_LINE_POINT, index);
     }
     readList(survey->FirstChildElement("survey_points"), eSURVEY_POINT, 0);

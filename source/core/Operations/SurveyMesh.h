@@ -25,6 +25,8 @@ constexpr float kSurveyMetresPerFoot = 0.3048f;
 // A number read from a file narrowed to float as the site file's precision
 // is; values beyond float's range are held at its limits, NaN reads as 0.
 double NarrowToFloat(double value);
+// A whole number of a file's text as atoi reads it, held to the int range.
+int ReadWholeNumber(const char* text);
 
 enum ESurveyPointKind {
     eBOUNDARY = 0,

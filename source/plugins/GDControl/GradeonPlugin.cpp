@@ -13,7 +13,6 @@
 #include "plugins/System/SystemPlugin.h"
 #include "utilities/ProgramLog.h"
 
-#include <QFileInfo>
 #include <QImage>
 
 CGradeonPlugin::CGradeonPlugin(bool tandemOrDual) : CPlugin(tandemOrDual ? "Tandem/Dual" : "Gradeon", tandemOrDual ? 9 : 8, QPixmap())
@@ -50,7 +49,7 @@ std::shared_ptr<CDesignSurface> CGradeonPlugin::CreateDesignSurface()
         const bool laser = !g_pPreferences || g_pPreferences->m_mode.Get() == 0;
         auto plane = std::make_shared<CPlaneSurface>(laser);
         // Without a plane design the surface stays unset (not available).
-        const CGradeonSystem* site = m_pField ? m_pField->GetGradeonSystem() : nullptr;
+        const CGradeonSystem* site = m_pGradeonSystem;
         const SPlaneDesign design = site ? site->GetPlaneDesign() : SPlaneDesign();
         if (design.IsSet()) {
             const SPlaneDesign local = site->PlaneToLocal(design);
@@ -109,12 +108,9 @@ void CGradeonPlugin::GiveThemeDesign(const std::shared_ptr<CDesignSurface>& surf
 
 void CGradeonPlugin::fieldOpened()
 {
+    m_pGradeonSystem = m_pField ? m_pField->AttachGradeonSystem() : nullptr;
     if (!m_pField)
         return;
-    // Both levelling plugins share the field's one site.
-    if (!m_pField->GetGradeonSystem())
-        m_pField->SetGradeonSystem(new CGradeonSystem(QFileInfo(m_pField->GetFieldPath() + "/" + kSiteFileName),
-                                                      m_pField->GetEventPath()));
     std::shared_ptr<CDesignSurface> surface = g_pDesignSurface.Get();
     if (!surface)
         surface = CreateDesignSurface();
@@ -131,4 +127,6 @@ void CGradeonPlugin::fieldClosing()
     if (m_pField)
         m_pField->ClearDesign();
     g_pDesignSurface.Reset();
+    m_pGradeonSystem = nullptr;
 }
+

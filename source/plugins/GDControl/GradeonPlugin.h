@@ -14,12 +14,11 @@
 #include <memory>
 
 class CDesignSurface;
+class CGradeonSystem;
 
 class CGradeonPlugin : public CPlugin
 {
 public:
-    // The site file in the field folder.
-    static constexpr const char* kSiteFileName = "Gradeon.xml";
     // The map theme kind of cut/fill coverage.
     static constexpr int kCutFillThemeKind = 4;
     static constexpr int kMappingPluginType = 1;
@@ -31,6 +30,7 @@ public:
     bool usesSerialPort() override { return true; }
     bool needsRestart() override { return m_needsRestart; }
     void start() override;
+    // Both levelling plugins share the open field's site.
     void fieldOpened() override;
     void fieldClosing() override;
 
@@ -47,6 +47,8 @@ public:
     std::shared_ptr<CDesignSurface> CreateDesignSurface();
 
 protected:
+    // The open field's levelling site (the field owns it); null while closed.
+    CGradeonSystem* m_pGradeonSystem = nullptr;
     // Set by the plugin's setup when a change needs a restart.
     bool m_needsRestart = false;
 

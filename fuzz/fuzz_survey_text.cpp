@@ -1,0 +1,61 @@
+// Bad input for the survey text reader: the bytes are a "MultiPlane.txt".
+// The survey keeps exactly one master benchmark, first; an export of it
+// imports again with the master's own line added as benchmark 0.
+
+#include "core/Operations/LevellingDesign.h"
+#include "FuzzSupport.h"
+#include "libs/fpl/base/FPLLocalTangentPlane.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+struct Setup {
+    Setup() : folder(QString::fromStdString(FuzzSupport::ScratchFolder("fuzz-survey-text")))
+    {
+        FuzzSupport::Silence();
+    }
+    QString folder;
+};
+
+void CheckMaster(const CGradeonSystem& site)
+{
+    const CSurveyMesh& mesh = site.GetSurveyMesh();
+    if (mesh.GetNumPoints() < 1 || mesh.GetPoint(0)->GetKind() != eMASTER_BENCHMARK)
+        std::abort(); // the master is not first
+    for (int i = 1; i < mesh.GetNumPoints(); ++i) {
+        if (mesh.GetPoint(i)->GetKind() == eMASTER_BENCHMARK)
+            std::abort(); // a second master
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static Setup setup;
+    FPL_ltp_set_origin({-34.2, 146.1, 0.0});
+    const QString input = setup.folder + "/input.txt";
+    const QString output = setup.folder + "/MultiPlane.txt";
+    FuzzSupport::WriteFile(input, data, size);
+    CGradeonSystem site;
+    site.ImportMultiPlane(input);
+    CheckMaster(site);
+    const int points = site.GetSurveyMesh().GetNumPoints();
+    // A point needs four fields and a line end: at least eight bytes.
+    const std::size_t lines = static_cast<std::size_t>(std::count(data, data + size, '\n')) + 1;
+    if (static_cast<std::size_t>(points - 1) > lines)
+        std::abort(); // more points than lines
+    if (!site.ExportBenchmarks(output))
+        return 0;
+    CGradeonSystem back;
+    back.ImportMultiPlane(output);
+    CheckMaster(back);
+    if (back.GetSurveyMesh().GetNumPoints() != points + 1)
+        std::abort(); // the export does not import again
+    return 0;
+}
