@@ -12,6 +12,8 @@
 #include <QJsonObject>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -278,3 +280,42 @@ TEST(DesignPaths, NamesAndExtensions)
 }
 
 } // namespace
+
+TEST_F(DesignFileTest, FieldMakesItsSiteOnceAndSavesItAtCloseOnlyWithAnOrigin)
+{
+    OpenField();
+    CGradeonSystem* site = m_field.AttachGradeonSystem();
+    ASSERT_NE(nullptr, site);
+    EXPECT_EQ(site, m_field.AttachGradeonSystem()) << "both levelling plugins share one site";
+    EXPECT_FALSE(site->HasOrigin());
+    const QString folder = m_field.GetFieldPath();
+    CPosition origin;
+    origin.SetLLA(kOriginLat + 0.001, kOriginLon, 12.5, true);
+    site->AddSurveyPoint(origin);
+    site->AddSurveyPoint(CPosition(ENUPoint{20.0, 30.0, 1.0}));
+    // The map drawing's hold outlives the close.
+    const std::shared_ptr<CGradeonSystem> held = m_field.ShareGradeonSystem();
+    m_field.Close();
+    EXPECT_EQ(nullptr, m_field.GetGradeonSystem());
+    EXPECT_EQ(2, held->GetNumBenchmarks());
+    ASSERT_TRUE(QFileInfo::exists(folder + "/Gradeon.xml"));
+    EXPECT_TRUE(QFileInfo::exists(folder + "/MultiPlane.txt"));
+
+    OpenField();
+    site = m_field.AttachGradeonSystem();
+    ASSERT_TRUE(site->HasOrigin());
+    EXPECT_NEAR(kOriginLat + 0.001, site->GetOrigin().GetLLA().latitude, 1e-6);
+    EXPECT_EQ(2, site->GetNumBenchmarks());
+    m_field.Close();
+
+    // An unreadable site file gives a site without origin, which the close
+    // leaves unsaved: the file stays as it was.
+    const std::string broken = "<gradeon><survey/></gradeon>";
+    Write((folder + "/Gradeon.xml").toStdString(), broken);
+    OpenField();
+    EXPECT_FALSE(m_field.AttachGradeonSystem()->HasOrigin());
+    m_field.Close();
+    std::ifstream in((folder + "/Gradeon.xml").toStdString());
+    const std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(broken, kept);
+}

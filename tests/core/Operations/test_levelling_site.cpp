@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
-#include <regex>
 #include <thread>
 
 namespace {
@@ -149,25 +149,29 @@ TEST_F(LevellingSiteTest, SiteFileRoundTripKeepsTheFrameAndTheSurvey)
 
     // Every value as xmllint reads it, printed "%f".
     const LLAPoint lla = origin.GetLLA();
-    EXPECT_EQ(Printed(lla.latitude), XPath("string(/gradeon/origin/@lat)"));
-    EXPECT_EQ(Printed(lla.longitude), XPath("string(/gradeon/origin/@lon)"));
-    EXPECT_EQ(Printed(lla.altitude), XPath("string(/gradeon/origin/@alt)"));
-    EXPECT_EQ("1000.000000", XPath("string(/gradeon/origin/transform/x)"));
-    EXPECT_EQ("2000.000000", XPath("string(/gradeon/origin/transform/y)"));
-    EXPECT_EQ("100.000000", XPath("string(/gradeon/origin/transform/z)"));
-    EXPECT_EQ("0.250000", XPath("string(/gradeon/origin/gps_offset/x)"));
-    EXPECT_EQ("-0.500000", XPath("string(/gradeon/origin/gps_offset/y)"));
-    EXPECT_EQ("2", XPath("count(/gradeon/survey/benchmarks/pt)"));
-    EXPECT_EQ(Printed(benchSite.x), XPath("string(/gradeon/survey/benchmarks/pt[1]/x)"));
-    EXPECT_EQ(Printed(benchSite.z), XPath("string(/gradeon/survey/benchmarks/pt[1]/z)"));
-    EXPECT_EQ("1", XPath("count(/gradeon/survey/boundary/pt)"));
-    EXPECT_EQ("1", XPath("count(/gradeon/survey/survey_points/pt)"));
-    EXPECT_EQ("0", XPath("string(/gradeon/survey/section_lines/section_line[1]/@index)"));
-    EXPECT_EQ("1", XPath("string(/gradeon/survey/section_lines/section_line[2]/@index)"));
-    EXPECT_EQ(Printed(sectionSite.y), XPath("string(/gradeon/survey/section_lines/section_line[2]/pt/y)"));
-    EXPECT_EQ("0.001000", XPath("string(/gradeon/designs/plane_design/x_slope)"));
-    EXPECT_EQ("-0.002500", XPath("string(/gradeon/designs/plane_design/y_slope)"));
-    EXPECT_EQ("99.500000", XPath("string(/gradeon/designs/plane_design/offset)"));
+    const std::pair<const char*, std::string> values[] = {
+        {"string(/gradeon/origin/@lat)", Printed(lla.latitude)},
+        {"string(/gradeon/origin/@lon)", Printed(lla.longitude)},
+        {"string(/gradeon/origin/@alt)", Printed(lla.altitude)},
+        {"string(/gradeon/origin/transform/x)", "1000.000000"},
+        {"string(/gradeon/origin/transform/y)", "2000.000000"},
+        {"string(/gradeon/origin/transform/z)", "100.000000"},
+        {"string(/gradeon/origin/gps_offset/x)", "0.250000"},
+        {"string(/gradeon/origin/gps_offset/y)", "-0.500000"},
+        {"count(/gradeon/survey/benchmarks/pt)", "2"},
+        {"string(/gradeon/survey/benchmarks/pt[1]/x)", Printed(benchSite.x)},
+        {"string(/gradeon/survey/benchmarks/pt[1]/z)", Printed(benchSite.z)},
+        {"count(/gradeon/survey/boundary/pt)", "1"},
+        {"count(/gradeon/survey/survey_points/pt)", "1"},
+        {"string(/gradeon/survey/section_lines/section_line[1]/@index)", "0"},
+        {"string(/gradeon/survey/section_lines/section_line[2]/@index)", "1"},
+        {"string(/gradeon/survey/section_lines/section_line[2]/pt/y)", Printed(sectionSite.y)},
+        {"string(/gradeon/designs/plane_design/x_slope)", "0.001000"},
+        {"string(/gradeon/designs/plane_design/y_slope)", "-0.002500"},
+        {"string(/gradeon/designs/plane_design/offset)", "99.500000"},
+    };
+    for (const auto& value : values)
+        EXPECT_EQ(value.second, XPath(value.first)) << value.first;
 
     CBenchmarkOffset::Clear();
     auto back = Open();
@@ -553,24 +557,25 @@ TEST_F(LevellingSiteTest, LatitudeLongitudeTextMatchesGeoConvert)
         {-33.5, 151.25, 0}, {45.123456789, -93.987654321, 0}, {0.0, 0.0, 0}, {-0.0001, 179.99999999, 0},
         {89.9999999999, -179.5, 0}, {-34.20000001, 146.099999999, 0}, {12.3458333333, -1.0000001, 0},
     };
-    const std::regex dms(R"re((\d+)d(\d+)'([\d.]+)"([NSEW]))re");
+    const QRegularExpression dms(QStringLiteral(R"re((\d+)d(\d+)'([\d.]+)"([NSEW]))re"));
     // GeoConvert's degrees, minutes, seconds and hemisphere of each coordinate.
     const auto geoConvert = [&dms](const LLAPoint& c, int precision) {
         char command[128];
         std::snprintf(command, sizeof command, "echo '%.12f %.12f' | GeoConvert -d -p %d", c.latitude, c.longitude,
                       precision);
-        const std::string out = testtools::RunCommand(command);
-        std::vector<std::smatch> parts;
-        for (std::sregex_iterator it(out.begin(), out.end(), dms), end; it != end; ++it)
-            parts.push_back(*it);
+        const QString out = QString::fromStdString(testtools::RunCommand(command));
         std::vector<std::pair<std::string, double>> values;
-        for (const std::smatch& m : parts) {
+        for (QRegularExpressionMatchIterator it = dms.globalMatch(out); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const int degrees = m.captured(1).toInt();
+            const int minutes = m.captured(2).toInt();
+            const double seconds = m.captured(3).toDouble();
+            const QString hemisphere = m.captured(4);
             char text[48];
-            std::snprintf(text, sizeof text, "%s%d:%02d:%.3f", m[4].str().c_str(), std::atoi(m[1].str().c_str()),
-                          std::atoi(m[2].str().c_str()), std::atof(m[3].str().c_str()));
-            const double sign = m[4] == "S" || m[4] == "W" ? -1.0 : 1.0;
-            values.emplace_back(text, sign * (std::atof(m[1].str().c_str()) + std::atof(m[2].str().c_str()) / 60.0 +
-                                              std::atof(m[3].str().c_str()) / 3600.0));
+            std::snprintf(text, sizeof text, "%s%d:%02d:%.3f", hemisphere.toLatin1().constData(), degrees, minutes,
+                          seconds);
+            const double sign = hemisphere == "S" || hemisphere == "W" ? -1.0 : 1.0;
+            values.emplace_back(text, sign * (degrees + minutes / 60.0 + seconds / 3600.0));
         }
         return values;
     };
