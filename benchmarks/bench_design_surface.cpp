@@ -1,19 +1,15 @@
 // Levelling design surface speed: one GetDesignHeight of each surface kind
 // (the controller asks one per fix, the cut/fill theme one per coverage
-// strip), the blade's update of point and slope, the cut/fill theme's
-// colours for 50,000 coverage strips of one map frame, and saving a
-// levelling site of 100,000 survey points (site file and survey text).
+// strip), the blade's update of point and slope, and the cut/fill theme's
+// colours for 50,000 coverage strips of one map frame. Saving a site of
+// 100,000 survey points is timed by bench_levelling_site.
 
 #include "core/Field/Files/DesignGrid.h"
 #include "core/Operations/CoveragePolygon.h"
 #include "core/Operations/CoverageTheme.h"
-#include "core/Operations/LevellingDesign.h"
 #include "libs/fpl/base/FPLLocalTangentPlane.h"
 #include "platform/SystemInfo.h"
 #include "plugins/GDControl/DesignSurface.h"
-
-#include <QFileInfo>
-#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -26,7 +22,6 @@
 namespace {
 
 constexpr int kCoverageStrips = 50000;
-constexpr int kSurveyPoints = 100000;
 constexpr unsigned kGridCells = 1000;
 
 void SetOrigin()
@@ -164,26 +159,6 @@ void BM_CutFillThemeFrame(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kCoverageStrips);
 }
 BENCHMARK(BM_CutFillThemeFrame)->ArgName("multiplane0_laser1_slope2")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
-
-void BM_SaveSiteOfSurveyPoints(benchmark::State& state)
-{
-    SetOrigin();
-    QTemporaryDir folder;
-    CGradeonSystem site(QFileInfo(folder.path() + "/Gradeon.xml"));
-    CPosition origin;
-    origin.SetENU(0.0, 0.0, 0.0);
-    site.SetOrigin(origin);
-    site.EditSurvey([](CSurveyMesh& mesh) {
-        for (int i = 0; i < kSurveyPoints; ++i) {
-            const ENUPoint p = WalkPoint(i * 7);
-            mesh.AddPoint(new CSurveyPoint(eSURVEY_POINT, p.east, p.north, p.up));
-        }
-    });
-    for (auto _ : state)
-        benchmark::DoNotOptimize(site.Save());
-    state.SetItemsProcessed(state.iterations() * kSurveyPoints);
-}
-BENCHMARK(BM_SaveSiteOfSurveyPoints)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
