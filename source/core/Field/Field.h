@@ -17,6 +17,7 @@
 #include "core/Field/FeatureSet.h"
 #include "core/Field/FieldDirectory.h"
 #include "core/Field/Files/DesignGrid.h"
+#include "core/Field/LevelDesignStore.h"
 #include "core/Field/Files/PrescriptionStore.h"
 #include "core/Field/MapFeatures.h"
 #include "core/Field/StoredSwaths.h"
@@ -45,6 +46,8 @@ struct SAvailableDesign
     QString m_Name;
     CRectExtent m_Extent{1};
     CPosition m_Centre;
+    // The design's geodetic origin (a field without origin takes it).
+    CPosition m_Origin;
 };
 
 // A boundary as its producer hands it over.
@@ -275,6 +278,8 @@ public:
     int ImportDesign(const QString& path, IPrescriptionProgress* progress);
     // Empties the grid (levelling reset).
     void ClearDesign();
+    // The design selection and import of the levelling design surface.
+    CLevelDesignStore& GetLevelDesignStore() { return m_levelDesignStore; }
 
     // Whether a name can be a client, farm, field or event folder.
     static bool IsSafeFolderName(const QString& name);
@@ -320,6 +325,7 @@ private:
     CBoundingRect m_extents;
     CPrescriptionStore m_prescriptions;
     CDesignGrid m_designGrid;
+    CLevelDesignStore m_levelDesignStore{this};
     std::shared_ptr<CGradeonSystem> m_pGradeonSystem;
     // Map features (after everything they ask of the field).
     CPointFeatureSet m_pointFeatures{this};

@@ -49,6 +49,7 @@ void CField::CloseGradeonSystem()
 void CField::ClearDesign()
 {
     m_designGrid.Clear();
+    m_levelDesignStore.Clear();
 }
 
 std::vector<SAvailableDesign> CField::ListDesigns(IPrescriptionProgress* progress)
@@ -76,6 +77,7 @@ std::vector<SAvailableDesign> CField::ListDesigns(IPrescriptionProgress* progres
         }
         design.m_Name = names[i];
         design.m_Centre = file.GetCentre();
+        design.m_Origin = file.GetDesignOrigin();
         designs.push_back(design);
     }
     if (progress)

@@ -303,14 +303,37 @@ int CCutFillTheme::StepIndex(int m)
     return i;
 }
 
+namespace {
+
+std::shared_ptr<const CLevellingDesign> g_pActiveDesign;
+
+} // namespace
+
+void CCutFillTheme::SetActiveDesign(std::shared_ptr<const CLevellingDesign> design)
+{
+    std::atomic_store(&g_pActiveDesign, std::move(design));
+}
+
+std::shared_ptr<const CLevellingDesign> CCutFillTheme::GetActiveDesign()
+{
+    return std::atomic_load(&g_pActiveDesign);
+}
+
 QRgb CCutFillTheme::GetColour(const CCoveragePolygon& polygon) const
 {
     double v = 0.0;
-    if (m_pDesign) {
+    // The design is swapped on the GUI thread while the maps draw.
+    std::shared_ptr<const CLevellingDesign> design = std::atomic_load(&m_pDesign);
+    if (!design)
+        design = GetActiveDesign();
+    if (design) {
         const CBoundingRect& r = polygon.GetRect();
         const double east = (r.GetMinX() + r.GetMaxX()) / 2;
         const double north = (r.GetMinY() + r.GetMaxY()) / 2;
-        v = polygon.GetMeanHeight() + OriginHeight() - m_pDesign->GetDesignHeight(east, north, 0.0);
+        const double target = design->GetDesignHeight(east, north, 0.0);
+        // A point without a design height is drawn on grade.
+        if (target != 1e308)
+            v = polygon.GetMeanHeight() + OriginHeight() - target;
     }
     const double mm = v * 1000.0;
     // Beyond the outer steps the colour no longer changes: hold the value

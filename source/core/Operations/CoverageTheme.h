@@ -134,7 +134,12 @@ public:
 
     CCutFillTheme();
     int GetKind() const override { return 4; }
-    void SetDesign(std::shared_ptr<const CLevellingDesign> design) { m_pDesign = std::move(design); }
+    void SetDesign(std::shared_ptr<const CLevellingDesign> design) { std::atomic_store(&m_pDesign, std::move(design)); }
+    std::shared_ptr<const CLevellingDesign> GetDesign() const { return std::atomic_load(&m_pDesign); }
+    // The levelling design every cut/fill theme without one of its own
+    // follows (the layer pages make their themes anew); null for none.
+    static void SetActiveDesign(std::shared_ptr<const CLevellingDesign> design);
+    static std::shared_ptr<const CLevellingDesign> GetActiveDesign();
     QRgb GetColour(const CCoveragePolygon& polygon) const override;
     void FillLegend(CLegendBase& legend) override;
     // The colour index of a height difference in millimetres.

@@ -3,14 +3,26 @@
 
 // The land-levelling plugins: one for a single blade (type 8), one for tandem or
 // dual blades (type 9). The levelling controller and its panels come with land levelling.
+//
+// While a field is open the plugin keeps the field's levelling site and the
+// active design surface (g_pDesignSurface), made for the levelling model
+// when the field opens and handed to the map's cut/fill theme; at field close
+// the theme lets go and the surface is dropped.
 
 #include "plugins/PluginManager/Plugin.h"
 
+#include <memory>
+
+class CDesignSurface;
 class CGradeonSystem;
 
 class CGradeonPlugin : public CPlugin
 {
 public:
+    // The map theme kind of cut/fill coverage.
+    static constexpr int kCutFillThemeKind = 4;
+    static constexpr int kMappingPluginType = 1;
+
     explicit CGradeonPlugin(bool tandemOrDual);
 
     int setupPageCount() override { return 1; }
@@ -28,11 +40,21 @@ public:
     virtual int GetLightbarLeds() { return 0; }
     virtual int GetMode() { return 0; }
 
+    // Makes the surface of the levelling model (preference "Model"; other
+    // values count as point and slope) and makes it the active one. The
+    // multiplane model first lets the driver choose a design of the card and
+    // puts its picture on the map.
+    std::shared_ptr<CDesignSurface> CreateDesignSurface();
+
 protected:
     // The open field's levelling site (the field owns it); null while closed.
     CGradeonSystem* m_pGradeonSystem = nullptr;
     // Set by the plugin's setup when a change needs a restart.
     bool m_needsRestart = false;
+
+private:
+    void GiveThemeDesign(const std::shared_ptr<CDesignSurface>& surface);
+    void AddDesignOverlay();
 };
 
 #endif

@@ -230,6 +230,16 @@ TEST_F(ThemeTest, CutAndFillSteps)
     CCutFillTheme none;
     std::unique_ptr<CCoveragePolygon> deep(Strip(0, 0, -3.0));
     EXPECT_EQ(none.GetColour(*deep), qRgb(0, 255, 0));
+    // A point without a design height is on grade, not the deepest fill.
+    CCutFillTheme nowhere;
+    nowhere.SetDesign(std::make_shared<CFlatDesign>(1e308));
+    EXPECT_EQ(nowhere.GetColour(*deep), qRgb(0, 255, 0));
+    // A theme without a design of its own follows the active one.
+    CCutFillTheme::SetActiveDesign(std::make_shared<CFlatDesign>(40.0));
+    EXPECT_EQ(none.GetColour(*deep), Ramp(0));
+    EXPECT_EQ(nowhere.GetColour(*deep), qRgb(0, 255, 0));
+    CCutFillTheme::SetActiveDesign(nullptr);
+    EXPECT_EQ(none.GetColour(*deep), qRgb(0, 255, 0));
     CLegendBase legend;
     none.FillLegend(legend);
     ASSERT_EQ(legend.GetCount(), 21);
