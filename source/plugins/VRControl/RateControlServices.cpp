@@ -5,6 +5,8 @@
 #include "core/System.h"
 #include "plugins/PluginManager/PluginServices.h"
 #include "plugins/VRControl/VRDickeyJohn.h"
+#include "plugins/VRControl/VRRaven.h"
+#include "plugins/VRControl/VRRawson.h"
 #include "utilities/ProgramLog.h"
 
 namespace {
@@ -40,6 +42,12 @@ CLegacyVRProcessor* MakeDriver(const QString& name, CPortThread* port)
 {
     if (name == QLatin1String("Dickey John"))
         return new CVRDickeyJohn(port);
+    if (name == QLatin1String("Raven"))
+        return new CVRRaven(port);
+    if (name == QLatin1String("Rawson"))
+        return new CVRRawson(port);
+    if (name == QLatin1String("New Leader"))
+        return new CVRNewLeader(port);
     CProgramLog::Log(eLogWarning, "No serial rate-controller driver named \"%s\"", qPrintable(name));
     return nullptr;
 }
