@@ -127,19 +127,26 @@ int CVRRawson::SendCommand(std::uint8_t command, const char* tag)
     if (r != eVROk)
         return r;
     m_sendTimer.Start();
-    m_replyExpected = m_replyExpected || m_lastSent != command;
+    if (m_lastSent != command && !m_replyExpected) {
+        // The answer is due from the first send of a changed command: the
+        // repeats that follow it every poll do not put the deadline off.
+        m_replyExpected = true;
+        m_replyTimer.Start();
+    }
     m_lastSent = command;
     return eVROk;
 }
 
-int CVRRawson::SendWaitingCommand()
+int CVRRawson::SendWaitingCommand(bool now)
 {
     if (m_waitingCommand < 0)
         return eVROk;
-    if (m_leadTimer.Elapsed() < kLeadPauseMs)
+    if (!now && m_leadTimer.Elapsed() < kLeadPauseMs)
         return eVRBusy;
     const auto command = static_cast<std::uint8_t>(m_waitingCommand);
     m_waitingCommand = -1;
+    // What came before the command cannot answer it.
+    m_rxQueue.Clear();
     return SendCommand(command, "after the lead byte");
 }
 
@@ -181,7 +188,7 @@ int CVRRawson::ProcessReceivedData()
     }
     if (r == eVROk)
         return r;
-    if (m_replyExpected && m_sendTimer.IsValid() && m_sendTimer.Elapsed() > kReplyTimeoutMs)
+    if (m_replyExpected && m_replyTimer.Elapsed() > kReplyTimeoutMs)
         return eVRContactLost;
     return eVRBusy;
 }
@@ -258,7 +265,7 @@ int CVRRawson::EnableVRDriver()
             return eVROk;
         }
         if (r != eVRContactLost) {
-            if (m_sendTimer.Elapsed() <= kEnableGiveUpMs)
+            if (m_replyTimer.Elapsed() <= kEnableGiveUpMs)
                 return eVRBusy;
             r = eVRContactLost2;
         }
@@ -297,11 +304,8 @@ int CVRRawson::DisableVRDriver()
                 return eVRBusy; // behind its lead byte
         }
         if (m_waitingCommand >= 0) {
-            if (!atOnce && m_leadTimer.Elapsed() < kLeadPauseMs)
+            if (SendWaitingCommand(atOnce) == eVRBusy)
                 return eVRBusy;
-            const auto command = static_cast<std::uint8_t>(m_waitingCommand);
-            m_waitingCommand = -1;
-            SendCommand(command, "DisableVRDriver()");
         }
     }
     // The close follows the "0" out.

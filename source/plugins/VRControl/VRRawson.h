@@ -108,8 +108,8 @@ private:
     // lead byte sent and the command waiting for its pause, 666 no port.
     int SendCommand(std::uint8_t command, const char* tag);
     // Sends a command waiting behind its lead byte once the pause is over:
-    // 0 sent (or none waiting), 30 still pausing.
-    int SendWaitingCommand();
+    // 0 sent (or none waiting), 30 still pausing (now: without the pause).
+    int SendWaitingCommand(bool now = false);
     int WriteByte(std::uint8_t byte, const char* tag);
     void ClosePort();
     void ForgetController();
@@ -127,6 +127,7 @@ private:
     std::uint8_t m_lastSent = 0;
     bool m_replyExpected = false;
     CClockStopwatch m_sendTimer; // since the last send; invalid before the first
+    CClockStopwatch m_replyTimer; // since the first send of the unanswered command
     CClockStopwatch m_lastStatus;
 
     // Read by the GUI thread too.
