@@ -292,6 +292,8 @@ int CVRRaven::HandleRates(const char* line, int length)
             // More values than products (or than five) store nothing.
             if (count >= kProducts || (c == ',' && count >= model.products))
                 return eVRBadPacket;
+            if (!std::isfinite(value))
+                return eVRBadPacket; // digits past what a float holds
             values[count] = value;
             multipliers[count] = multiplier;
             ++count;
