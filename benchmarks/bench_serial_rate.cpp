@@ -58,17 +58,28 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using DickeyJohnTest::CDickeyJohnPersona;
 
-class CQuietDickeyJohn : public CVRDickeyJohn
+template <class Driver>
+class CQuiet : public Driver
 {
 public:
-    using CVRDickeyJohn::CVRDickeyJohn;
+    using Driver::Driver;
     void PostEvent(QEvent* event) override { delete event; }
 };
 
-// A temporary root with the pty as P5's device; the port thread running.
-struct SRig
+// The driver, its simulated controller and how that answers, for each run.
+struct SDickeyJohnKind
 {
-    SRig()
+    using Persona = CDickeyJohnPersona;
+    using Driver = CQuiet<CVRDickeyJohn>;
+    static void Prepare(Persona& persona) { persona.AnswerLikeAController(); }
+};
+
+// A temporary root with the pty as P5's device, the port thread running,
+// the kind's persona answering and its driver made.
+template <class Kind>
+struct SLineRig
+{
+    SLineRig()
     {
         char pattern[] = "/tmp/bench-serial-rate-XXXXXX";
         dir = ::mkdtemp(pattern);
@@ -80,17 +91,16 @@ struct SRig
         std::filesystem::create_symlink(pty.SlavePath(), dir + "/dev/ttyS0");
         port = std::make_unique<CPortThread>(1);
         port->Start();
-        // Requests reach the port thread once it runs.
         const auto end = Clock::now() + std::chrono::seconds(5);
         while (!port->OpenPort() && Clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         port->ClosePort();
-        persona.AnswerLikeAController();
+        Kind::Prepare(persona);
         persona.Start();
-        driver = std::make_unique<CQuietDickeyJohn>(port.get());
+        driver = std::make_unique<typename Kind::Driver>(port.get());
         driver->SetPublisher([](const std::shared_ptr<SThreadedMessage>&) {});
     }
-    ~SRig()
+    ~SLineRig()
     {
         driver.reset();
         port.reset();
@@ -100,6 +110,7 @@ struct SRig
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
+    // Steps every 10 ms of real time (the port clock with it) until connected.
     bool Connect(CTestPortClock& clock)
     {
         driver->Start();
@@ -115,10 +126,12 @@ struct SRig
     std::string dir;
     bool ok = false;
     PtyPeer pty;
-    CDickeyJohnPersona persona{pty};
+    typename Kind::Persona persona{pty};
     std::unique_ptr<CPortThread> port;
-    std::unique_ptr<CQuietDickeyJohn> driver;
+    std::unique_ptr<typename Kind::Driver> driver;
 };
+
+using SRig = SLineRig<SDickeyJohnKind>;
 
 void BM_DickeyJohnStep(benchmark::State& state)
 {
@@ -226,15 +239,6 @@ void BM_DickeyJohnLink(benchmark::State& state)
 BENCHMARK(BM_DickeyJohnLink)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The Raven and Rawson drivers on the same kind of line.
-template <class Driver>
-class CQuiet : public Driver
-{
-public:
-    using Driver::Driver;
-    void PostEvent(QEvent* event) override { delete event; }
-};
-
-// What differs between the two drivers in these runs.
 struct SRavenKind
 {
     using Persona = RavenTest::CRavenPersona;
@@ -270,63 +274,6 @@ struct SRawsonKind
         const auto bytes = persona.Received();
         return bytes.empty() ? 0 : bytes.back().atUs;
     }
-};
-
-// A temporary root with the pty as P5's device, the port thread running,
-// the kind's persona answering and its driver made.
-template <class Kind>
-struct SLineRig
-{
-    SLineRig()
-    {
-        char pattern[] = "/tmp/bench-serial-rate-XXXXXX";
-        dir = ::mkdtemp(pattern);
-        Platform::SetRoot(dir);
-        std::filesystem::create_directories(dir + "/dev");
-        ok = pty.Open();
-        if (!ok)
-            return;
-        std::filesystem::create_symlink(pty.SlavePath(), dir + "/dev/ttyS0");
-        port = std::make_unique<CPortThread>(1);
-        port->Start();
-        const auto end = Clock::now() + std::chrono::seconds(5);
-        while (!port->OpenPort() && Clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        port->ClosePort();
-        Kind::Prepare(persona);
-        persona.Start();
-        driver = std::make_unique<typename Kind::Driver>(port.get());
-        driver->SetPublisher([](const std::shared_ptr<SThreadedMessage>&) {});
-    }
-    ~SLineRig()
-    {
-        driver.reset();
-        port.reset();
-        persona.Stop();
-        pty.Close();
-        Platform::SetRoot("");
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-    // Steps every 10 ms of real time (the port clock with it) until connected.
-    bool Connect(CTestPortClock& clock)
-    {
-        driver->Start();
-        const auto end = Clock::now() + std::chrono::seconds(5);
-        while (!driver->IsConnected() && Clock::now() < end) {
-            clock.Advance(10);
-            driver->Update();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return driver->IsConnected();
-    }
-
-    std::string dir;
-    bool ok = false;
-    PtyPeer pty;
-    typename Kind::Persona persona{pty};
-    std::unique_ptr<CPortThread> port;
-    std::unique_ptr<typename Kind::Driver> driver;
 };
 
 template <class Kind>
@@ -448,8 +395,9 @@ void SilentEnableBenchmark(benchmark::State& state, const char* name)
         for (int step = 0; step < 300; ++step) {
             const auto stepStart = Clock::now();
             clock.Advance(10);
+            const auto updateStart = Clock::now();
             rig.driver->Update();
-            const double us = std::chrono::duration<double, std::micro>(Clock::now() - stepStart).count();
+            const double us = std::chrono::duration<double, std::micro>(Clock::now() - updateStart).count();
             worstUpdateUs = std::max(worstUpdateUs, us);
             if (us > 50000.0)
                 ++slowSteps; // the controller manager logs "controller took" past 50 ms

@@ -416,13 +416,14 @@ int CVRRaven::HandleC3(const char* line, int length) const
 void CVRRaven::ClosePort()
 {
     CPortThread* port = PortThread();
-    if (port && (port->IsOpen() || m_step == kStepOpening) && !m_closeAsked) {
+    if (port && (port->IsOpen() || m_opener.IsUnderWay()) && !m_closeAsked) {
         // Carried out by the port thread after the bytes queued before it.
         port->CloseAsync(true);
         m_closeAsked = true;
     }
     if (port)
         port->SetHandshake(false);
+    m_opener.Cancel();
     m_step = kStepOpen;
 }
 
@@ -433,31 +434,14 @@ int CVRRaven::EnableVRDriver()
         return eVRInternal;
     int r = eVROk;
     if (m_step == kStepOpen) {
-        PortSettings settings = port->GetPortSettings();
-        settings.BaudRate = BAUD9600;
-        settings.Parity = PAR_NONE;
-        settings.StopBits = STOP_2;
-        settings.FlowControl = FLOW_OFF;
-        settings.Timeout_Sec = 0;
-        settings.Timeout_Millisec = 0;
-        port->SetHandshake(true);
-        m_closeAsked = false;
-        if (!m_opener.Begin(port, settings)) {
-            CProgramLog::Log(eLogError, "RAVEN VR DRIVER UNABLE TO OPEN COMM PORT");
-            r = eVRPortFailed;
-        } else {
-            m_step = kStepOpening;
-            return eVRBusy; // the port thread opens it meanwhile
+        if (!m_opener.IsUnderWay()) {
+            port->SetHandshake(true);
+            m_closeAsked = false;
         }
-    }
-    if (r == eVROk && m_step == kStepOpening) {
-        r = m_opener.Poll(port);
+        r = m_opener.Step(port, BAUD9600, STOP_2, false);
         if (r == eVRBusy)
-            return r;
-        if (r != eVROk)
-            CProgramLog::Log(eLogError, m_opener.WasOpen() ? "RAVEN VR DRIVER UNABLE TO REOPEN COMM PORT"
-                                                           : "RAVEN VR DRIVER UNABLE TO OPEN COMM PORT");
-        else
+            return r; // the port thread opens it meanwhile
+        if (r == eVROk)
             m_step = kStepRequest;
     }
     if (r == eVROk && m_step == kStepRequest) {

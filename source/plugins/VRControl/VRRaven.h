@@ -119,9 +119,9 @@ private:
     void ForgetController();
     const SModel* Model() const;
 
-    enum { kStepOpen = 0, kStepOpening = 1, kStepRequest = 2, kStepAnswer = 3 };
+    enum { kStepOpen = 0, kStepRequest = 1, kStepAnswer = 2 };
     int m_step = kStepOpen;
-    CVRPortOpener m_opener;
+    CVRPortOpener m_opener{"RAVEN"};
     // A close has been asked of the port thread since the last open.
     bool m_closeAsked = false;
     CClockStopwatch m_answerTimer;

@@ -196,12 +196,13 @@ int CVRRawson::ProcessReceivedData()
 void CVRRawson::ClosePort()
 {
     CPortThread* port = PortThread();
-    if (port && (port->IsOpen() || m_step == kStepOpening) && !m_closeAsked) {
+    if (port && (port->IsOpen() || m_opener.IsUnderWay()) && !m_closeAsked) {
         // Carried out by the port thread after the bytes queued before it,
         // RTS dropped before the close.
         port->CloseAsync(true);
         m_closeAsked = true;
     }
+    m_opener.Cancel();
     m_step = kStepOpen;
 }
 
@@ -212,32 +213,14 @@ int CVRRawson::EnableVRDriver()
         return eVRInternal;
     int r = eVROk;
     if (m_step == kStepOpen) {
-        PortSettings settings = port->GetPortSettings();
-        settings.BaudRate = BAUD9600;
-        settings.DataBits = DATA_8;
-        settings.Parity = PAR_NONE;
-        settings.StopBits = STOP_1;
-        settings.FlowControl = FLOW_OFF;
-        settings.Timeout_Sec = 0;
-        settings.Timeout_Millisec = 0;
-        port->SetHandshake(false);
-        m_closeAsked = false;
-        if (!m_opener.Begin(port, settings)) {
-            CProgramLog::Log(eLogError, "RAWSON VR DRIVER UNABLE TO OPEN COMM PORT");
-            r = eVRPortFailed;
-        } else {
-            m_step = kStepOpening;
-            return eVRBusy;
+        if (!m_opener.IsUnderWay()) {
+            port->SetHandshake(false);
+            m_closeAsked = false;
         }
-    }
-    if (r == eVROk && m_step == kStepOpening) {
-        r = m_opener.Poll(port);
+        r = m_opener.Step(port, BAUD9600, STOP_1, true);
         if (r == eVRBusy)
             return r;
-        if (r != eVROk)
-            CProgramLog::Log(eLogError, m_opener.WasOpen() ? "RAWSON VR DRIVER UNABLE TO REOPEN COMM PORT"
-                                                           : "RAWSON VR DRIVER UNABLE TO OPEN COMM PORT");
-        else
+        if (r == eVROk)
             m_step = kStepConnect;
     }
     if (r == eVROk && m_step == kStepConnect) {

@@ -114,9 +114,9 @@ private:
     void ClosePort();
     void ForgetController();
 
-    enum { kStepOpen = 0, kStepOpening = 1, kStepConnect = 2, kStepConnecting = 3, kStepAnswer = 4 };
+    enum { kStepOpen = 0, kStepConnect = 1, kStepConnecting = 2, kStepAnswer = 3 };
     int m_step = kStepOpen;
-    CVRPortOpener m_opener;
+    CVRPortOpener m_opener{"RAWSON"};
     bool m_closeAsked = false;
     bool m_nominalReplaced = false;
 

@@ -8,6 +8,7 @@
 
 #include "core/PortClock.h"
 #include "core/PortThread.h"
+#include "utilities/ProgramLog.h"
 
 class CVRPortOpener
 {
@@ -15,28 +16,60 @@ public:
     // The port thread has this long to open and set up the port.
     static constexpr int kOpenTimeoutMs = 2000;
 
-    // Asks for the open with these settings (RTS dropped while they are
-    // applied, raised after); false when the port thread refused it.
-    bool Begin(CPortThread* port, const PortSettings& settings)
+    // The driver's name in the log lines, such as "RAVEN".
+    explicit CVRPortOpener(const char* logName) : m_logName(logName) {}
+
+    // One step of the open at the baud rate and stop bits given, no parity,
+    // no flow control, no read time-out (with eightBits 8 data bits, else
+    // the port's own): 30 while the port thread is at it, 0 open, 21 failed
+    // (logged). RTS is dropped while the settings are applied, then raised.
+    int Step(CPortThread* port, BaudRateType baud, StopBitsType stopBits, bool eightBits)
     {
-        m_wasOpen = port->IsOpen();
-        m_request = port->OpenWithSettingsAsync(settings, true);
-        m_deadline.Start();
-        return m_request != 0;
+        if (!m_underWay) {
+            PortSettings settings = port->GetPortSettings();
+            settings.BaudRate = baud;
+            if (eightBits)
+                settings.DataBits = DATA_8;
+            settings.Parity = PAR_NONE;
+            settings.StopBits = stopBits;
+            settings.FlowControl = FLOW_OFF;
+            settings.Timeout_Sec = 0;
+            settings.Timeout_Millisec = 0;
+            m_wasOpen = port->IsOpen();
+            m_request = port->OpenWithSettingsAsync(settings, true);
+            if (m_request == 0)
+                return Failed(false);
+            m_underWay = true;
+            m_deadline.Start();
+            return 30;
+        }
+        if (static_cast<int>(port->GetAsyncDone() - m_request) < 0) {
+            if (m_deadline.Elapsed() < kOpenTimeoutMs)
+                return 30;
+            m_underWay = false;
+            return Failed(m_wasOpen);
+        }
+        m_underWay = false;
+        return port->IsOpen() ? 0 : Failed(m_wasOpen);
     }
-    // 0 open, 30 not carried out yet, 21 failed or timed out.
-    int Poll(const CPortThread* port) const
-    {
-        if (static_cast<int>(port->GetAsyncDone() - m_request) < 0)
-            return m_deadline.Elapsed() < kOpenTimeoutMs ? 30 : 21;
-        return port->IsOpen() ? 0 : 21;
-    }
-    // The port was open already when the open was asked (a reopen).
-    bool WasOpen() const { return m_wasOpen; }
+    // An open has been asked and not yet seen through.
+    bool IsUnderWay() const { return m_underWay; }
+    // Forgets an open under way (the port is being closed).
+    void Cancel() { m_underWay = false; }
 
 private:
+    int Failed(bool reopen) const
+    {
+        CProgramLog::Log(eLogError, reopen ? "%s VR DRIVER UNABLE TO REOPEN COMM PORT"
+                                           : "%s VR DRIVER UNABLE TO OPEN COMM PORT",
+                         m_logName);
+        return 21;
+    }
+
+    const char* m_logName;
     unsigned m_request = 0;
     bool m_wasOpen = false;
+    bool m_underWay = false;
     CClockStopwatch m_deadline;
 };
 

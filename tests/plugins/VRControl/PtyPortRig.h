@@ -6,6 +6,8 @@
 // system's own thread of P5 running (closed: the driver opens it). The
 // test is the controller thread and moves the port clock itself.
 
+#include "RateTestSupport.h"
+
 #include "core/PortThread.h"
 #include "core/System.h"
 #include "platform/SerialLine.h"
@@ -16,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QEvent>
+
+#include <atomic>
 #include <filesystem>
 #include <functional>
 
@@ -39,6 +44,16 @@ public:
     }
     void Close() { CSystem::destroy(); }
 
+    // Steps the driver until the condition holds (false when it did not
+    // within the limit).
+    static bool StepUntil(CLegacyVRProcessor& driver, const std::function<bool()>& condition, int limitMs = 5000)
+    {
+        return WaitUntil([&] {
+            driver.Update();
+            return condition();
+        }, limitMs);
+    }
+
     Platform::SerialLine::LineRecord Record() const
     {
         return Platform::SerialLine::Record(port->GetDevicePath().toStdString());
@@ -48,6 +63,25 @@ public:
     CTestPortClock clock;
     PtyPeer pty;
     CPortThread* port = nullptr;
+};
+
+// A driver whose section events are counted (and dropped) and whose bus
+// messages are kept.
+template <class Driver>
+class CObservedDriver : public Driver
+{
+public:
+    explicit CObservedDriver(CPortThread* port) : Driver(port) { m_published.Attach(*this); }
+    void PostEvent(QEvent* event) override
+    {
+        ++events;
+        delete event;
+    }
+    std::vector<QString> Boxes() { return m_published.Boxes(); }
+    std::atomic<int> events{0};
+
+private:
+    RateTest::CPublished m_published;
 };
 
 #endif

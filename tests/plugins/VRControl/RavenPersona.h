@@ -9,13 +9,11 @@
 // Rate commands are recorded, not answered. Knobs: silence, and the report
 // lines themselves.
 
-#include "PtyPeer.h"
+#include "PtyPersona.h"
 
 #include <atomic>
-#include <chrono>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace RavenTest {
@@ -37,31 +35,17 @@ struct SLine
     long long atUs;  // real microseconds since the persona started
 };
 
-class CRavenPersona
+class CRavenPersona : public CPtyPersona
 {
 public:
-    explicit CRavenPersona(PtyPeer& pty) : m_pty(pty), m_start(std::chrono::steady_clock::now()) {}
-    ~CRavenPersona() { Stop(); }
-    CRavenPersona(const CRavenPersona&) = delete;
-    CRavenPersona& operator=(const CRavenPersona&) = delete;
+    using CPtyPersona::CPtyPersona;
+    ~CRavenPersona() override { Stop(); }
 
     // The lines sent in answer to each request.
     void SetReport(const std::vector<Bytes>& lines)
     {
         std::lock_guard<std::mutex> g(m_lock);
         m_report = lines;
-    }
-    void SendRaw(const Bytes& bytes) { m_pty.WriteAll(bytes); }
-
-    void Start()
-    {
-        m_thread = std::thread([this] { Run(); });
-    }
-    void Stop()
-    {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
     }
 
     std::vector<SLine> Received()
@@ -84,19 +68,14 @@ public:
         std::lock_guard<std::mutex> g(m_lock);
         m_received.clear();
     }
-    long long NowUs() const
-    {
-        return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - m_start)
-            .count();
-    }
 
     std::atomic<bool> silent{false};
 
 private:
-    void Run()
+    void Run() override
     {
         Bytes pending;
-        while (!m_stop) {
+        while (!Stopping()) {
             pending += m_pty.Read(1, 2);
             for (;;) {
                 if (!pending.empty() && pending[0] == '\0') {
@@ -131,13 +110,9 @@ private:
             m_pty.WriteAll(r);
     }
 
-    PtyPeer& m_pty;
-    const std::chrono::steady_clock::time_point m_start;
     std::mutex m_lock;
     std::vector<Bytes> m_report;
     std::vector<SLine> m_received;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
 };
 
 } // namespace RavenTest

@@ -9,14 +9,12 @@
 // Knobs: silence, answering only a command that differs from the one
 // before it, and a fixed byte sent in place of the status.
 
-#include "PtyPeer.h"
+#include "PtyPersona.h"
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace RawsonTest {
@@ -27,28 +25,14 @@ struct SByte
     long long atUs; // real microseconds since the persona started
 };
 
-class CRawsonPersona
+class CRawsonPersona : public CPtyPersona
 {
 public:
-    explicit CRawsonPersona(PtyPeer& pty) : m_pty(pty), m_start(std::chrono::steady_clock::now()) {}
-    ~CRawsonPersona() { Stop(); }
-    CRawsonPersona(const CRawsonPersona&) = delete;
-    CRawsonPersona& operator=(const CRawsonPersona&) = delete;
+    using CPtyPersona::CPtyPersona;
+    ~CRawsonPersona() override { Stop(); }
 
     // The status the controller reports for a command byte.
     static std::uint8_t StatusFor(std::uint8_t command) { return command == 0x20 ? 0x30 : command; }
-
-    void Start()
-    {
-        m_thread = std::thread([this] { Run(); });
-    }
-    void Stop()
-    {
-        m_stop = true;
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-    void SendRaw(const std::string& bytes) { m_pty.WriteAll(bytes); }
 
     std::vector<SByte> Received()
     {
@@ -69,20 +53,15 @@ public:
     }
     // Status bytes sent so far.
     int Answers() const { return m_answers.load(); }
-    long long NowUs() const
-    {
-        return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - m_start)
-            .count();
-    }
 
     std::atomic<bool> silent{false};
     std::atomic<bool> changesOnly{false};
     std::atomic<int> replaceWith{-1}; // a byte sent in place of the status
 
 private:
-    void Run()
+    void Run() override
     {
-        while (!m_stop) {
+        while (!Stopping()) {
             const std::string got = m_pty.Read(1, 2);
             for (char c : got)
                 OnByte(static_cast<std::uint8_t>(c));
@@ -106,15 +85,11 @@ private:
         ++m_answers;
     }
 
-    PtyPeer& m_pty;
-    const std::chrono::steady_clock::time_point m_start;
     std::mutex m_lock;
     std::vector<SByte> m_received;
     std::uint8_t m_last = 0; // the persona's thread only
     bool m_hasLast = false;
     std::atomic<int> m_answers{0};
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
 };
 
 } // namespace RawsonTest

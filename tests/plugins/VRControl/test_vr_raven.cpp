@@ -18,21 +18,7 @@ using RateTest::CountOf;
 
 namespace {
 
-class CObservedRaven : public CVRRaven
-{
-public:
-    explicit CObservedRaven(CPortThread* port) : CVRRaven(port) { m_published.Attach(*this); }
-    void PostEvent(QEvent* event) override
-    {
-        ++events;
-        delete event;
-    }
-    std::vector<QString> Boxes() { return m_published.Boxes(); }
-    std::atomic<int> events{0};
-
-private:
-    RateTest::CPublished m_published;
-};
+using CObservedRaven = CObservedDriver<CVRRaven>;
 
 const Bytes kRequest("$R,CR\r\n");
 const Bytes kRates035 = "$R035x,AR,13.0\r\n";
@@ -58,10 +44,7 @@ protected:
     }
     bool StepUntil(const std::function<bool()>& condition, int limitMs = 5000)
     {
-        return WaitUntil([&] {
-            m_driver->Update();
-            return condition();
-        }, limitMs);
+        return CPtyPortRig::StepUntil(*m_driver, condition, limitMs);
     }
     void Connect()
     {

@@ -21,16 +21,7 @@ using RateTest::CountOf;
 
 namespace {
 
-class CObservedRawson : public CVRRawson
-{
-public:
-    explicit CObservedRawson(CPortThread* port) : CVRRawson(port) { m_published.Attach(*this); }
-    void PostEvent(QEvent* event) override { delete event; }
-    std::vector<QString> Boxes() { return m_published.Boxes(); }
-
-private:
-    RateTest::CPublished m_published;
-};
+using CObservedRawson = CObservedDriver<CVRRawson>;
 
 class RawsonDriverTest : public ::testing::Test
 {
@@ -49,10 +40,7 @@ protected:
     }
     bool StepUntil(const std::function<bool()>& condition, int limitMs = 5000)
     {
-        return WaitUntil([&] {
-            m_driver->Update();
-            return condition();
-        }, limitMs);
+        return CPtyPortRig::StepUntil(*m_driver, condition, limitMs);
     }
     // The lead byte, its pause on the clock, the connect command and its answer.
     void Connect()
