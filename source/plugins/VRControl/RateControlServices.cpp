@@ -5,6 +5,8 @@
 #include "core/System.h"
 #include "plugins/PluginManager/PluginServices.h"
 #include "plugins/VRControl/VRDickeyJohn.h"
+#include "plugins/VRControl/VRFlexAir.h"
+#include "plugins/VRControl/VRMidtech.h"
 #include "plugins/VRControl/VRRaven.h"
 #include "plugins/VRControl/VRRawson.h"
 #include "utilities/ProgramLog.h"
@@ -48,6 +50,10 @@ CLegacyVRProcessor* MakeDriver(const QString& name, CPortThread* port)
         return new CVRRawson(port);
     if (name == QLatin1String("New Leader"))
         return new CVRNewLeader(port);
+    if (name == QLatin1String("Flex Air"))
+        return new CVRFlexAir(port);
+    if (name == QLatin1String("MID-TECH, New Protocol"))
+        return new CVRMidTech(port);
     CProgramLog::Log(eLogWarning, "No serial rate-controller driver named \"%s\"", qPrintable(name));
     return nullptr;
 }
