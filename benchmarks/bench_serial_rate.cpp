@@ -246,12 +246,12 @@ struct SRavenKind
     static void Prepare(Persona& persona) { persona.SetReport({kRates, kStatus}); }
     static std::string Replies() { return kRates + kStatus; }
     // Commands seen at the controller so far.
-    static std::size_t Commands(Persona& persona) { return persona.Of("$R,RC").size(); }
+    static std::size_t Commands(Persona& persona) { return persona.Starting("$R,RC").size(); }
     static long long LastCommandAtUs(Persona& persona)
     {
         long long at = 0;
         for (const auto& line : persona.Received()) {
-            if (line.text.compare(0, 5, "$R,RC") == 0)
+            if (line.bytes.compare(0, 5, "$R,RC") == 0)
                 at = line.atUs;
         }
         return at;

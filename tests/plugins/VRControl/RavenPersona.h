@@ -1,118 +1,65 @@
 #ifndef TESTS_PLUGINS_VRCONTROL_RAVENPERSONA_H
 #define TESTS_PLUGINS_VRCONTROL_RAVENPERSONA_H
 
-// A simulated Raven rate controller at the far end of a pseudo-terminal.
-// A thread of its own reads what the display wrote, cuts it into lines at
-// LF (a NUL after a line, as the request carries, is kept apart and
-// counted), records each line, and answers the request "$R,CR" with its
-// report lines (by default an AR line and a C1 line of the model set).
-// Rate commands are recorded, not answered. Knobs: silence, and the report
-// lines themselves.
+// A simulated Raven rate controller on the pseudo-terminal: it cuts what the
+// display wrote into lines at LF (the request keeps the NUL byte that
+// follows it, so it is recorded as its 8 bytes) and answers the request
+// "$R,CR" with its report lines, by default an AR line and a C1 line of the
+// model set. Rate commands are recorded, not answered.
 
-#include "PtyPersona.h"
+#include "FramePersona.h"
 
-#include <atomic>
-#include <mutex>
-#include <string>
 #include <vector>
 
 namespace RavenTest {
 
-using Bytes = std::string;
+using RateTest::Bytes;
+using RateTest::Hex;
 
-inline Bytes Hex(std::initializer_list<int> values)
-{
-    Bytes out;
-    for (int v : values)
-        out += static_cast<char>(v);
-    return out;
-}
+const Bytes kRequestLine = "$R,CR\r\n";
+const Bytes kRequestBytes(kRequestLine + Bytes(1, '\0'));
 
-struct SLine
-{
-    Bytes text;      // the line with its CR LF
-    bool nulAfter;   // a NUL byte followed it
-    long long atUs;  // real microseconds since the persona started
-};
-
-class CRavenPersona : public CPtyPersona
+class CRavenPersona : public RateTest::CFramePersona
 {
 public:
-    using CPtyPersona::CPtyPersona;
+    using CFramePersona::CFramePersona;
     ~CRavenPersona() override { Stop(); }
 
     // The lines sent in answer to each request.
     void SetReport(const std::vector<Bytes>& lines)
     {
         std::lock_guard<std::mutex> g(m_lock);
-        m_report = lines;
+        m_report.clear();
+        for (const Bytes& line : lines)
+            m_report += line;
     }
 
-    std::vector<SLine> Received()
+protected:
+    std::size_t Cut(const Bytes& pending, Bytes* frame) override
     {
-        std::lock_guard<std::mutex> g(m_lock);
-        return m_received;
-    }
-    // The lines received that start with the text.
-    std::vector<Bytes> Of(const Bytes& start)
-    {
-        std::vector<Bytes> out;
-        for (const SLine& line : Received()) {
-            if (line.text.compare(0, start.size(), start) == 0)
-                out.push_back(line.text);
+        const std::size_t end = pending.find('\n');
+        if (end == Bytes::npos)
+            return 0;
+        std::size_t used = end + 1;
+        if (pending.compare(0, used, kRequestLine) == 0) {
+            if (pending.size() == used)
+                return 0; // its NUL is on the way
+            if (pending[used] == '\0')
+                ++used;
         }
-        return out;
+        *frame = pending.substr(0, used);
+        return used;
     }
-    void ClearReceived()
+    Bytes Answer(const Bytes& frame) override
     {
+        if (frame.compare(0, kRequestLine.size(), kRequestLine) != 0)
+            return Bytes();
         std::lock_guard<std::mutex> g(m_lock);
-        m_received.clear();
+        return m_report;
     }
-
-    std::atomic<bool> silent{false};
 
 private:
-    void Run() override
-    {
-        Bytes pending;
-        while (!Stopping()) {
-            pending += m_pty.Read(1, 2);
-            for (;;) {
-                if (!pending.empty() && pending[0] == '\0') {
-                    std::lock_guard<std::mutex> g(m_lock);
-                    if (!m_received.empty())
-                        m_received.back().nulAfter = true;
-                    pending.erase(0, 1);
-                    continue;
-                }
-                const std::size_t end = pending.find('\n');
-                if (end == Bytes::npos)
-                    break;
-                const Bytes line = pending.substr(0, end + 1);
-                pending.erase(0, end + 1);
-                OnLine(line);
-            }
-        }
-    }
-
-    void OnLine(const Bytes& line)
-    {
-        std::vector<Bytes> report;
-        {
-            std::lock_guard<std::mutex> g(m_lock);
-            m_received.push_back({line, false, NowUs()});
-            if (line == "$R,CR\r\n")
-                report = m_report;
-        }
-        if (silent)
-            return;
-        for (const Bytes& r : report)
-            m_pty.WriteAll(r);
-    }
-
-    std::mutex m_lock;
-    std::vector<Bytes> m_report;
-    std::vector<SLine> m_received;
+    Bytes m_report;
 };
 
 } // namespace RavenTest

@@ -1,9 +1,8 @@
 // The Raven driver against a simulated controller on a pseudo-terminal,
 // and its line parser and rate command on their own.
 
-#include "PtyPortRig.h"
-#include "RateTestSupport.h"
 #include "RavenPersona.h"
+#include "SerialDriverRig.h"
 
 #include "core/ControllerManager.h"
 #include "plugins/VRControl/RateControlServices.h"
@@ -18,52 +17,24 @@ using RateTest::CountOf;
 
 namespace {
 
-using CObservedRaven = CObservedDriver<CVRRaven>;
-
-const Bytes kRequest("$R,CR\r\n");
 const Bytes kRates035 = "$R035x,AR,13.0\r\n";
 const Bytes kStatus035 = "$R035x,C1," + Hex({0x85, 0x2C, 0x80, 0x2C}) + "100,100,0,\r\n";
 const Bytes kRates014 = "$R014x,AR,12.5,3,0.25,0,0\r\n";
 const Bytes kStatus014 = "$R014x,C1," + Hex({0x83, 0x2C, 0x80, 0x2C, 0x80, 0x2C}) + "10,10,10,10,10,10,10,10,10,10,\r\n";
 
-class RavenDriverTest : public ::testing::Test
+class RavenDriverTest : public RateTest::CSerialDriverTest<CVRRaven, CRavenPersona>
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(m_rig.Open());
-        m_persona.SetReport({kRates035, kStatus035});
-        m_persona.Start();
-        m_driver = std::make_unique<CObservedRaven>(m_rig.port);
-    }
-    void TearDown() override
-    {
-        m_driver.reset();
-        m_persona.Stop();
-        m_rig.Close();
-    }
-    bool StepUntil(const std::function<bool()>& condition, int limitMs = 5000)
-    {
-        return CPtyPortRig::StepUntil(*m_driver, condition, limitMs);
-    }
-    void Connect()
-    {
-        ASSERT_TRUE(m_driver->Start());
-        ASSERT_TRUE(StepUntil([&] { return m_driver->IsConnected(); }));
-    }
+    void Prepare() override { m_persona.SetReport({kRates035, kStatus035}); }
     // One poll period on: the next line the driver sends.
     Bytes NextSent()
     {
         const std::size_t before = m_persona.Received().size();
-        m_rig.clock.Advance(CVRRaven::kPollMs);
+        m_clock.Advance(CVRRaven::kPollMs);
         if (!StepUntil([&] { return m_persona.Received().size() > before; }))
             return Bytes();
-        return m_persona.Received()[before].text;
+        return m_persona.Received()[before].bytes;
     }
-
-    CPtyPortRig m_rig;
-    CRavenPersona m_persona{m_rig.pty};
-    std::unique_ptr<CObservedRaven> m_driver;
 };
 
 } // namespace
@@ -71,13 +42,11 @@ protected:
 TEST_F(RavenDriverTest, ConnectsAt9600TwoStopBitsWithTheHandshakeAndReadsTheModel)
 {
     Connect();
-    ASSERT_TRUE(WaitUntil([&] { return !m_persona.Received().empty() && m_persona.Received()[0].nulAfter; }, 5000));
-    const std::vector<SLine> got = m_persona.Received();
+    const std::vector<RateTest::SFrame> got = m_persona.Received();
     ASSERT_EQ(1u, got.size());
-    EXPECT_EQ(kRequest, got[0].text);
-    EXPECT_TRUE(got[0].nulAfter); // 8 bytes: the NUL ends the request
+    EXPECT_EQ(kRequestBytes, got[0].bytes); // 8 bytes: a NUL ends the request
 
-    const auto record = m_rig.Record();
+    const auto record = LineRecord();
     EXPECT_TRUE(record.configured);
     EXPECT_EQ(9600, record.settings.baudRate);
     EXPECT_EQ(8, record.settings.dataBits);
@@ -117,8 +86,8 @@ TEST_F(RavenDriverTest, ConnectsAt9600TwoStopBitsWithTheHandshakeAndReadsTheMode
     // and RTS is raised again for the answer.
     const int raises = record.rtsRaises;
     ASSERT_EQ(Bytes("$R,RC,1300\r\n"), NextSent());
-    EXPECT_TRUE(WaitUntil([&] { return m_rig.Record().rtsRaises >= raises + 2; }, 5000));
-    EXPECT_TRUE(WaitUntil([&] { return m_rig.Record().rts; }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return LineRecord().rtsRaises >= raises + 2; }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return LineRecord().rts; }, 5000));
 }
 
 TEST_F(RavenDriverTest, RateCommandsAndRequestsAlternateEveryPollAndCarryEachProduct)
@@ -140,7 +109,7 @@ TEST_F(RavenDriverTest, RateCommandsAndRequestsAlternateEveryPollAndCarryEachPro
     m_persona.ClearReceived();
     for (int round = 0; round < 3; ++round) {
         EXPECT_EQ(Bytes("$R,RC,125,,005,0,7\r\n"), NextSent()) << round;
-        EXPECT_EQ(kRequest, NextSent()) << round;
+        EXPECT_EQ(kRequestBytes, NextSent()) << round;
     }
     EXPECT_TRUE(m_driver->IsConnected());
     // Sections 0 and 1 on (bits 0 and 1 of the first status byte).
@@ -153,17 +122,17 @@ TEST_F(RavenDriverTest, TwoSecondsOfSilenceWhilePollingLoseTheContact)
     Connect();
     m_persona.silent = true;
     for (int t = 100; t <= CVRRaven::kSilenceTimeoutMs; t += 100) {
-        m_rig.clock.Advance(100);
+        m_clock.Advance(100);
         m_driver->Update();
         ASSERT_TRUE(m_driver->IsConnected()) << t;
     }
-    m_rig.clock.Advance(1);
+    m_clock.Advance(1);
     m_driver->Update();
     EXPECT_FALSE(m_driver->IsConnected());
     EXPECT_TRUE(m_driver->HasLostContact());
     ASSERT_EQ(1u, m_driver->Boxes().size());
     EXPECT_EQ("Raven \nLost contact with device", m_driver->Boxes()[0]);
-    EXPECT_EQ(1, CountOf(m_rig.root.logText(), "PollDriver() returned error 31"));
+    EXPECT_EQ(1, CountOf(m_root.logText(), "PollDriver() returned error 31"));
     // The controller answers again: connected again at once.
     m_persona.silent = false;
     ASSERT_TRUE(StepUntil([&] { return m_driver->IsConnected(); }));
@@ -175,25 +144,25 @@ TEST_F(RavenDriverTest, AnEnableAgainstASilentControllerWaitsOnTheClockNotTheThr
     ASSERT_TRUE(m_driver->Start());
     // With the clock standing still the enable goes on answering "still
     // working": every step returns, and the controller thread is free.
-    ASSERT_TRUE(StepUntil([&] { return !m_persona.Of("$R,CR").empty(); }));
+    ASSERT_TRUE(StepUntil([&] { return !m_persona.Starting("$R,CR").empty(); }));
     for (int i = 0; i < 20; ++i)
         m_driver->Update();
     EXPECT_FALSE(m_driver->IsConnected());
     EXPECT_EQ(0, m_driver->GetEnableState());
-    m_rig.clock.Advance(CVRRaven::kAnswerTimeoutMs - 1);
+    m_clock.Advance(CVRRaven::kAnswerTimeoutMs - 1);
     m_driver->Update();
-    EXPECT_EQ(0, CountOf(m_rig.root.logText(), "Raven not enabled"));
-    m_rig.clock.Advance(1);
+    EXPECT_EQ(0, CountOf(m_root.logText(), "Raven not enabled"));
+    m_clock.Advance(1);
     m_driver->Update();
-    EXPECT_EQ(1, CountOf(m_rig.root.logText(),
+    EXPECT_EQ(1, CountOf(m_root.logText(),
                          "Raven not enabled. Decimalshift = -1, Channels = 0, Boomsections = 0"));
     EXPECT_EQ(2, m_driver->GetEnableState()); // the first failure is silent
     EXPECT_TRUE(m_driver->Boxes().empty());
-    EXPECT_TRUE(WaitUntil([&] { return !m_rig.port->IsOpen(); }, 5000));
+    EXPECT_TRUE(WaitUntil([&] { return !m_port->IsOpen(); }, 5000));
     // The next attempt comes a second later, with a new request.
     m_persona.ClearReceived();
-    m_rig.clock.Advance(CLegacyVRProcessor::kEnableRetryMs);
-    ASSERT_TRUE(StepUntil([&] { return !m_persona.Of("$R,CR").empty(); }));
+    m_clock.Advance(CLegacyVRProcessor::kEnableRetryMs);
+    ASSERT_TRUE(StepUntil([&] { return !m_persona.Starting("$R,CR").empty(); }));
 }
 
 TEST_F(RavenDriverTest, AnUnknownModelIsLoggedOnceAndNeverEnabled)
@@ -201,17 +170,17 @@ TEST_F(RavenDriverTest, AnUnknownModelIsLoggedOnceAndNeverEnabled)
     m_persona.SetReport({"$R999x,AR,13.0\r\n", "$R999x,C1," + Hex({0x85, 0x2C, 0x80, 0x2C}) + "100,100,0,\r\n"});
     ASSERT_TRUE(m_driver->Start());
     ASSERT_TRUE(StepUntil([&] { return m_driver->GetEnableState() == 2; }));
-    m_rig.clock.Advance(CLegacyVRProcessor::kEnableRetryMs);
+    m_clock.Advance(CLegacyVRProcessor::kEnableRetryMs);
     ASSERT_TRUE(StepUntil([&] { return m_driver->GetEnableState() == 3; }));
-    m_rig.clock.Advance(CLegacyVRProcessor::kEnableRetryMs);
-    ASSERT_TRUE(StepUntil([&] { return m_persona.Of("$R,CR").size() >= 3; }));
-    m_rig.clock.Advance(CLegacyVRProcessor::kEnableRetryMs);
+    m_clock.Advance(CLegacyVRProcessor::kEnableRetryMs);
+    ASSERT_TRUE(StepUntil([&] { return m_persona.Starting("$R,CR").size() >= 3; }));
+    m_clock.Advance(CLegacyVRProcessor::kEnableRetryMs);
     for (int i = 0; i < 50; ++i)
         m_driver->Update();
     EXPECT_FALSE(m_driver->IsConnected());
     EXPECT_EQ(-1, m_driver->GetModel());
-    EXPECT_EQ(1, CountOf(m_rig.root.logText(), "Unknown Raven model number: \"999\""));
-    EXPECT_EQ(1, CountOf(m_rig.root.logText(), "Couldn't enable VR driver, error code = 9"));
+    EXPECT_EQ(1, CountOf(m_root.logText(), "Unknown Raven model number: \"999\""));
+    EXPECT_EQ(1, CountOf(m_root.logText(), "Couldn't enable VR driver, error code = 9"));
     ASSERT_EQ(1u, m_driver->Boxes().size());
     EXPECT_EQ("Raven \nUnable to connect to device", m_driver->Boxes()[0]);
 }
@@ -222,9 +191,9 @@ TEST_F(RavenDriverTest, StopSendsZeroRatesThenClosesTheLine)
     m_persona.ClearReceived();
     EXPECT_TRUE(m_driver->Stop());
     ASSERT_TRUE(WaitUntil([&] { return !m_persona.Received().empty(); }, 5000));
-    EXPECT_EQ(Bytes("$R,RC,00\r\n"), m_persona.Received()[0].text); // 130 becomes 0, one decimal
-    EXPECT_TRUE(WaitUntil([&] { return !m_rig.port->IsOpen(); }, 5000));
-    EXPECT_FALSE(m_rig.Record().rts);
+    EXPECT_EQ(Bytes("$R,RC,00\r\n"), m_persona.Received()[0].bytes); // 130 becomes 0, one decimal
+    EXPECT_TRUE(WaitUntil([&] { return !m_port->IsOpen(); }, 5000));
+    EXPECT_FALSE(LineRecord().rts);
     EXPECT_EQ(-1, m_driver->GetModel());
     int n = 0;
     EXPECT_EQ(101, m_driver->GetNumberBoomSections(&n));
@@ -234,7 +203,7 @@ TEST_F(RavenDriverTest, TheControllerManagerRunsTheDriverMadeByTheServices)
 {
     CControllerManager* manager = CSystem::getControllerManager();
     m_driver.reset();
-    CLegacyVRProcessor* driver = RateControlServices::MakeDriver(QStringLiteral("Raven"), m_rig.port);
+    CLegacyVRProcessor* driver = RateControlServices::MakeDriver(QStringLiteral("Raven"), m_port);
     ASSERT_NE(nullptr, driver);
     EXPECT_EQ("Raven", driver->GetName());
     driver->SetPublisher([](const std::shared_ptr<SThreadedMessage>&) {});
@@ -242,11 +211,11 @@ TEST_F(RavenDriverTest, TheControllerManagerRunsTheDriverMadeByTheServices)
     manager->StartThread();
     ASSERT_TRUE(WaitUntil([&] { return driver->IsConnected(); }, 5000));
     driver->SetTargetRate(12.0);
-    m_rig.clock.Advance(CVRRaven::kPollMs);
-    ASSERT_TRUE(WaitUntil([&] { return !m_persona.Of("$R,RC,120\r\n").empty(); }, 5000));
+    m_clock.Advance(CVRRaven::kPollMs);
+    ASSERT_TRUE(WaitUntil([&] { return !m_persona.Starting("$R,RC,120\r\n").empty(); }, 5000));
     manager->Stop();
-    EXPECT_TRUE(WaitUntil([&] { return !m_rig.port->IsOpen(); }, 5000));
-    EXPECT_EQ(nullptr, m_rig.port->GetDataReceiver());
+    EXPECT_TRUE(WaitUntil([&] { return !m_port->IsOpen(); }, 5000));
+    EXPECT_EQ(nullptr, m_port->GetDataReceiver());
 }
 
 // The parser and the rate command without a port.

@@ -1,9 +1,8 @@
 // The Rawson and New Leader driver against a simulated drive controller on
 // a pseudo-terminal, and its status bytes and step arithmetic on their own.
 
-#include "PtyPortRig.h"
-#include "RateTestSupport.h"
 #include "RawsonPersona.h"
+#include "SerialDriverRig.h"
 
 #include "core/Bus/BusMessageTypes.h"
 #include "core/Bus/MessagingProtocol.h"
@@ -21,27 +20,9 @@ using RateTest::CountOf;
 
 namespace {
 
-using CObservedRawson = CObservedDriver<CVRRawson>;
-
-class RawsonDriverTest : public ::testing::Test
+class RawsonDriverTest : public RateTest::CSerialDriverTest<CVRRawson, CRawsonPersona>
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(m_rig.Open());
-        m_persona.Start();
-        m_driver = std::make_unique<CObservedRawson>(m_rig.port);
-    }
-    void TearDown() override
-    {
-        m_driver.reset();
-        m_persona.Stop();
-        m_rig.Close();
-    }
-    bool StepUntil(const std::function<bool()>& condition, int limitMs = 5000)
-    {
-        return CPtyPortRig::StepUntil(*m_driver, condition, limitMs);
-    }
     // The lead byte, its pause on the clock, the connect command and its answer.
     void Connect()
     {
@@ -51,7 +32,7 @@ protected:
             m_driver->Update();
         EXPECT_EQ(std::vector<int>{0x3F}, m_persona.Values()); // the command waits for the pause
         EXPECT_FALSE(m_driver->IsConnected());
-        m_rig.clock.Advance(CVRRawson::kLeadPauseMs);
+        m_clock.Advance(CVRRawson::kLeadPauseMs);
         ASSERT_TRUE(StepUntil([&] { return m_driver->IsConnected(); }));
         EXPECT_EQ((std::vector<int>{0x3F, 0x20}), m_persona.Values());
     }
@@ -61,12 +42,12 @@ protected:
     {
         const std::size_t before = m_persona.Received().size();
         const int answers = m_persona.Answers();
-        m_rig.clock.Advance(CVRRawson::kPollMs);
+        m_clock.Advance(CVRRawson::kPollMs);
         if (!StepUntil([&] { return m_persona.Received().size() > before && m_persona.Answers() > answers; }))
             return -1;
         // The answer crosses the line: read once it is there.
-        StepUntil([&] { return m_driver->GetActualRate() == ExpectedFor(m_persona.Received()[before].value); }, 1000);
-        return m_persona.Received()[before].value;
+        StepUntil([&] { return m_driver->GetActualRate() == ExpectedFor(static_cast<std::uint8_t>(m_persona.Received()[before].bytes[0])); }, 1000);
+        return static_cast<std::uint8_t>(m_persona.Received()[before].bytes[0]);
     }
     float ExpectedFor(int command) const
     {
@@ -76,9 +57,6 @@ protected:
         return 130.0f + static_cast<float>(16 - (status & 0x1F)) * 4.0f * 130.0f / 100.0f;
     }
 
-    CPtyPortRig m_rig;
-    CRawsonPersona m_persona{m_rig.pty};
-    std::unique_ptr<CObservedRawson> m_driver;
 };
 
 } // namespace
@@ -86,7 +64,7 @@ protected:
 TEST_F(RawsonDriverTest, ConnectsAt9600EightNoneOneBehindTheLeadByte)
 {
     Connect();
-    const auto record = m_rig.Record();
+    const auto record = LineRecord();
     EXPECT_TRUE(record.configured);
     EXPECT_EQ(9600, record.settings.baudRate);
     EXPECT_EQ(8, record.settings.dataBits);
@@ -145,17 +123,17 @@ TEST_F(RawsonDriverTest, AChangedCommandUnansweredFor200MsLosesTheContact)
     m_persona.silent = true;
     m_driver->SetChannelTarget(0, 150.0);
     const std::size_t before = m_persona.Received().size();
-    m_rig.clock.Advance(CVRRawson::kPollMs);
+    m_clock.Advance(CVRRawson::kPollMs);
     ASSERT_TRUE(StepUntil([&] { return m_persona.Received().size() > before; }));
-    m_rig.clock.Advance(CVRRawson::kReplyTimeoutMs);
+    m_clock.Advance(CVRRawson::kReplyTimeoutMs);
     m_driver->Update();
     EXPECT_TRUE(m_driver->IsConnected());
-    m_rig.clock.Advance(1);
+    m_clock.Advance(1);
     m_driver->Update();
     EXPECT_FALSE(m_driver->IsConnected());
     ASSERT_EQ(1u, m_driver->Boxes().size());
     EXPECT_EQ("Rawson \nLost contact with device", m_driver->Boxes()[0]);
-    EXPECT_EQ(1, CountOf(m_rig.root.logText(), "PollDriver() returned error 31"));
+    EXPECT_EQ(1, CountOf(m_root.logText(), "PollDriver() returned error 31"));
 
     // The drive is turned off once the line has been quiet 250 ms, then the
     // driver connects again, behind a new lead byte.
@@ -166,14 +144,14 @@ TEST_F(RawsonDriverTest, AChangedCommandUnansweredFor200MsLosesTheContact)
     ASSERT_TRUE(WaitUntil([&] { return m_persona.Values().size() >= before + 2; }, 5000));
     const std::size_t sent = m_persona.Values().size();
     EXPECT_EQ(0x0C, m_persona.Values().back());
-    m_rig.clock.Advance(CVRRawson::kQuietBeforeCloseMs);
+    m_clock.Advance(CVRRawson::kQuietBeforeCloseMs);
     ASSERT_TRUE(StepUntil([&] { return m_persona.Values().size() >= sent + 2; }));
     auto after = [&] {
         const std::vector<int> all = m_persona.Values();
         return std::vector<int>(all.begin() + static_cast<long>(sent), all.end());
     };
     EXPECT_EQ((std::vector<int>{0x30, 0x3F}), after());
-    m_rig.clock.Advance(CVRRawson::kLeadPauseMs);
+    m_clock.Advance(CVRRawson::kLeadPauseMs);
     ASSERT_TRUE(StepUntil([&] { return m_driver->IsConnected(); }));
     EXPECT_EQ((std::vector<int>{0x30, 0x3F, 0x20}), after());
 }
@@ -185,14 +163,14 @@ TEST_F(RawsonDriverTest, TwoSecondsOfSilenceWhileTheCommandIsSteadyLoseTheContac
     m_persona.silent = true;
     m_persona.ClearReceived();
     for (int t = 100; t <= CVRRawson::kSilenceTimeoutMs; t += 100) {
-        m_rig.clock.Advance(100);
+        m_clock.Advance(100);
         m_driver->Update();
         ASSERT_TRUE(m_driver->IsConnected()) << t;
     }
-    m_rig.clock.Advance(1);
+    m_clock.Advance(1);
     m_driver->Update();
     EXPECT_FALSE(m_driver->IsConnected());
-    EXPECT_EQ(1, CountOf(m_rig.root.logText(), "PollDriver() returned error 31"));
+    EXPECT_EQ(1, CountOf(m_root.logText(), "PollDriver() returned error 31"));
     // Only the one command went out all along (and the "0" of the
     // disable after it): the silence was not provoked.
     ASSERT_TRUE(WaitUntil([&] { return m_persona.Values().size() >= 20; }, 5000));
@@ -208,14 +186,14 @@ TEST_F(RawsonDriverTest, BytesWithBitsSixOrSevenAreRefused)
     m_persona.replaceWith = 0xCC;
     m_driver->SetChannelTarget(0, 150.0);
     const std::size_t before = m_persona.Received().size();
-    m_rig.clock.Advance(CVRRawson::kPollMs);
+    m_clock.Advance(CVRRawson::kPollMs);
     ASSERT_TRUE(StepUntil([&] { return m_driver->GetRefusedCount() >= 1; }));
-    EXPECT_EQ(0x0C, m_persona.Received()[before].value);
+    EXPECT_EQ(0x0C, static_cast<std::uint8_t>(m_persona.Received()[before].bytes[0]));
     EXPECT_NEAR(130.0, m_driver->GetActualRate(), 1e-4);
     EXPECT_TRUE(m_driver->IsDriveOn());
-    EXPECT_EQ(1, CountOf(m_rig.root.logText(), "Rawson: byte 0xCC is no status byte, refused"));
+    EXPECT_EQ(1, CountOf(m_root.logText(), "Rawson: byte 0xCC is no status byte, refused"));
     // A refused byte is no answer.
-    m_rig.clock.Advance(CVRRawson::kReplyTimeoutMs + 1);
+    m_clock.Advance(CVRRawson::kReplyTimeoutMs + 1);
     m_driver->Update();
     EXPECT_FALSE(m_driver->IsConnected());
 }
@@ -228,8 +206,8 @@ TEST_F(RawsonDriverTest, StopTurnsTheDriveOffAndTheNextStartLeadsAgain)
     EXPECT_TRUE(m_driver->Stop());
     ASSERT_TRUE(WaitUntil([&] { return !m_persona.Values().empty(); }, 5000));
     EXPECT_EQ(std::vector<int>{0x30}, m_persona.Values());
-    EXPECT_TRUE(WaitUntil([&] { return !m_rig.port->IsOpen(); }, 5000));
-    EXPECT_FALSE(m_rig.Record().rts);
+    EXPECT_TRUE(WaitUntil([&] { return !m_port->IsOpen(); }, 5000));
+    EXPECT_FALSE(LineRecord().rts);
     m_persona.ClearReceived();
     Connect();
 }
@@ -238,7 +216,7 @@ TEST_F(RawsonDriverTest, TheServicesMakeBothNames)
 {
     m_driver.reset();
     for (const char* name : {"Rawson", "New Leader"}) {
-        std::unique_ptr<CLegacyVRProcessor> driver(RateControlServices::MakeDriver(QLatin1String(name), m_rig.port));
+        std::unique_ptr<CLegacyVRProcessor> driver(RateControlServices::MakeDriver(QLatin1String(name), m_port));
         ASSERT_NE(nullptr, driver);
         EXPECT_EQ(QLatin1String(name), driver->GetName());
         EXPECT_FALSE(driver->IsSectionControlEnabled());
@@ -266,14 +244,13 @@ public:
 
 } // namespace
 
-TEST(RawsonSettings, ANominalRateOfZeroBecomes130WithABox)
+TEST_F(RawsonDriverTest, ANominalRateOfZeroBecomes130WithABox)
 {
-    CPtyPortRig rig;
-    ASSERT_NO_FATAL_FAILURE(rig.Open());
+    m_driver.reset(); // one driver at a time: these are made with other settings
     g_pPreferences->m_defaultRate.Set(0.0);
     {
         CBoxes boxes;
-        CVRRawson driver(rig.port);
+        CVRRawson driver(m_port);
         EXPECT_TRUE(driver.NominalReplaced());
         EXPECT_FLOAT_EQ(130.0f, driver.GetNominalRate());
         const auto messages = boxes.Take();
@@ -292,13 +269,11 @@ TEST(RawsonSettings, ANominalRateOfZeroBecomes130WithABox)
         EXPECT_EQ(0x0C, driver.CommandFor(150.0f));
         driver.Stop();
     }
-    rig.Close();
 }
 
-TEST(RawsonSettings, TheStepSizeSettingChoosesThePercentage)
+TEST_F(RawsonDriverTest, TheStepSizeSettingChoosesThePercentage)
 {
-    CPtyPortRig rig;
-    ASSERT_NO_FATAL_FAILURE(rig.Open());
+    m_driver.reset(); // one driver at a time: these are made with other settings
     struct Case {
         int setting;
         float percent;
@@ -312,7 +287,7 @@ TEST(RawsonSettings, TheStepSizeSettingChoosesThePercentage)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setting);
         g_pPreferences->m_rawsonStepSize.Set(c.setting);
-        CVRRawson driver(rig.port);
+        CVRRawson driver(m_port);
         ASSERT_TRUE(driver.Start());
         EXPECT_FLOAT_EQ(c.percent, driver.GetStepPercent());
         double max = 0.0, min = 0.0;
@@ -321,7 +296,6 @@ TEST(RawsonSettings, TheStepSizeSettingChoosesThePercentage)
         EXPECT_NEAR(c.min, min, 1e-3);
         driver.Stop();
     }
-    rig.Close();
 }
 
 TEST(RawsonParser, TheLastValidStatusByteCounts)
