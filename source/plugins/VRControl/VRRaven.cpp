@@ -67,6 +67,11 @@ CVRRaven::~CVRRaven()
     DetachPort();
 }
 
+bool CVRRaven::IsProduct(int channel) const
+{
+    return channel >= 0 && channel < m_ravenChannels.load() && channel < kProducts;
+}
+
 const CVRRaven::SModel* CVRRaven::Model() const
 {
     const int model = m_model.load();
@@ -511,18 +516,12 @@ int CVRRaven::DisableVRDriver()
 
 int CVRRaven::GetPollRate(int* ms)
 {
-    if (!ms)
-        return eVRNullPointer;
-    *ms = kPollMs;
-    return eVROk;
+    return Give(ms, static_cast<int>(kPollMs));
 }
 
 int CVRRaven::GetTimeoutPeriod(int* ms)
 {
-    if (!ms)
-        return eVRNullPointer;
-    *ms = 1000;
-    return eVROk;
+    return Give(ms, 1000);
 }
 
 int CVRRaven::PollDriver(int)
@@ -545,55 +544,32 @@ int CVRRaven::PollDriver(int)
 
 int CVRRaven::GetNumberChannels(int* n)
 {
-    if (!n)
-        return eVRNullPointer;
-    *n = m_ravenChannels.load();
-    return eVROk;
+    return Give(n, m_ravenChannels.load());
 }
 
 int CVRRaven::GetChannelMode(int channel, int* mode)
 {
-    if (!mode)
-        return eVRNullPointer;
-    if (channel < 0 || channel >= m_ravenChannels.load() || channel >= kProducts)
-        return eVRNoChannel;
-    *mode = 0;
-    return eVROk;
+    return !mode ? eVRNullPointer : !IsProduct(channel) ? eVRNoChannel : Give(mode, 0);
 }
 
 int CVRRaven::GetStandardChannelType(int channel, int* type)
 {
-    if (!type)
-        return eVRNullPointer;
-    if (channel < 0 || channel >= m_ravenChannels.load() || channel >= kProducts)
-        return eVRNoChannel;
-    *type = channel + 1;
-    return eVROk;
+    return !type ? eVRNullPointer : !IsProduct(channel) ? eVRNoChannel : Give(type, channel + 1);
 }
 
 int CVRRaven::GetChannelName(int channel, const char** name)
 {
-    if (!name)
-        return eVRNullPointer;
-    if (channel < 0 || channel >= m_ravenChannels.load() || channel >= kProducts)
-        return eVRNoChannel;
-    *name = kProductNames[channel];
-    return eVROk;
+    return !name ? eVRNullPointer : !IsProduct(channel) ? eVRNoChannel : Give(name, kProductNames[channel]);
 }
 
 int CVRRaven::GetChannelUnits(int channel, int* code)
 {
-    if (!code)
-        return eVRNullPointer;
-    if (channel < 0 || channel >= m_ravenChannels.load() || channel >= kProducts)
-        return eVRNoChannel;
-    *code = 0;
-    return eVROk;
+    return !code ? eVRNullPointer : !IsProduct(channel) ? eVRNoChannel : Give(code, 0);
 }
 
 int CVRRaven::SetChannelTargetRate(int channel, float rate)
 {
-    if (channel < 0 || channel >= m_ravenChannels.load() || channel >= kProducts)
+    if (!IsProduct(channel))
         return eVRNoChannel;
     const float target =
         rate >= kVRNullFloat || !std::isfinite(rate) ? -1.0f : rate + static_cast<float>(m_rateOffset.load());
@@ -607,7 +583,7 @@ int CVRRaven::GetChannelRate(int channel, float* value, int kind)
         return eVRNullPointer;
     if (kind == 1)
         return eVRNoValue;
-    if (channel < 0 || channel >= m_ravenChannels.load() || channel >= kProducts)
+    if (!IsProduct(channel))
         return eVRNoChannel;
     const float actual = m_actual[channel].load();
     if (actual < 0.0f)
@@ -633,8 +609,7 @@ int CVRRaven::GetBoomSectionWidth(int section, float* width)
         return eVRNullPointer;
     if (section < 0 || section >= m_sectionCount.load())
         return eVRNoSection;
-    *width = m_fractions[section].load();
-    return eVROk;
+    return Give(width, m_fractions[section].load());
 }
 
 int CVRRaven::GetBoomSectionState(int section, int* on)
@@ -643,8 +618,7 @@ int CVRRaven::GetBoomSectionState(int section, int* on)
         return eVRNullPointer;
     if (section < 0 || section >= m_sectionCount.load())
         return eVRNoSection;
-    *on = m_switches[section].load() ? 1 : 0;
-    return eVROk;
+    return Give(on, m_switches[section].load() ? 1 : 0);
 }
 
 int CVRRaven::GetActiveBoomWidth(float implementWidth, float* width)
@@ -686,8 +660,5 @@ int CVRRaven::GetActiveBoomOffset(float implementWidth, float* offset)
 
 int CVRRaven::GetBaudRate(int* baud)
 {
-    if (!baud)
-        return eVRNullPointer;
-    *baud = 9600;
-    return eVROk;
+    return Give(baud, 9600);
 }

@@ -118,6 +118,8 @@ private:
     void ClosePort();
     void ForgetController();
     const SModel* Model() const;
+    // A product of the recognised model.
+    bool IsProduct(int channel) const;
 
     enum { kStepOpen = 0, kStepRequest = 1, kStepAnswer = 2 };
     int m_step = kStepOpen;

@@ -299,18 +299,12 @@ int CVRRawson::DisableVRDriver()
 
 int CVRRawson::GetPollRate(int* ms)
 {
-    if (!ms)
-        return eVRNullPointer;
-    *ms = kPollMs;
-    return eVROk;
+    return Give(ms, static_cast<int>(kPollMs));
 }
 
 int CVRRawson::GetTimeoutPeriod(int* ms)
 {
-    if (!ms)
-        return eVRNullPointer;
-    *ms = 1000;
-    return eVROk;
+    return Give(ms, 1000);
 }
 
 int CVRRawson::PollDriver(int)
@@ -340,50 +334,27 @@ int CVRRawson::PollDriver(int)
 
 int CVRRawson::GetNumberChannels(int* n)
 {
-    if (!n)
-        return eVRNullPointer;
-    *n = 1;
-    return eVROk;
+    return Give(n, 1);
 }
 
 int CVRRawson::GetChannelMode(int channel, int* mode)
 {
-    if (!mode)
-        return eVRNullPointer;
-    if (channel != 0)
-        return eVRNoChannel;
-    *mode = 0;
-    return eVROk;
+    return !mode ? eVRNullPointer : channel != 0 ? eVRNoChannel : Give(mode, 0);
 }
 
 int CVRRawson::GetStandardChannelType(int channel, int* type)
 {
-    if (!type)
-        return eVRNullPointer;
-    if (channel != 0)
-        return eVRNoChannel;
-    *type = 1;
-    return eVROk;
+    return !type ? eVRNullPointer : channel != 0 ? eVRNoChannel : Give(type, 1);
 }
 
 int CVRRawson::GetChannelName(int channel, const char** name)
 {
-    if (!name)
-        return eVRNullPointer;
-    if (channel != 0)
-        return eVRNoChannel;
-    *name = kChannelName;
-    return eVROk;
+    return !name ? eVRNullPointer : channel != 0 ? eVRNoChannel : Give(name, kChannelName);
 }
 
 int CVRRawson::GetChannelUnits(int channel, int* code)
 {
-    if (!code)
-        return eVRNullPointer;
-    if (channel != 0)
-        return eVRNoChannel;
-    *code = 0;
-    return eVROk;
+    return !code ? eVRNullPointer : channel != 0 ? eVRNoChannel : Give(code, 0);
 }
 
 int CVRRawson::SetChannelTargetRate(int channel, float rate)
@@ -412,26 +383,15 @@ int CVRRawson::GetChannelRate(int channel, float* value, int kind)
 
 int CVRRawson::GetNumberBoomSections(int* n)
 {
-    if (!n)
-        return eVRNullPointer;
-    *n = 1;
-    return eVROk;
+    return Give(n, 1);
 }
 
 int CVRRawson::GetBoomSectionState(int section, int* on)
 {
-    if (!on)
-        return eVRNullPointer;
-    if (section != 0)
-        return eVRNoSection;
-    *on = m_driveOn.load() ? 1 : 0;
-    return eVROk;
+    return !on ? eVRNullPointer : section != 0 ? eVRNoSection : Give(on, m_driveOn.load() ? 1 : 0);
 }
 
 int CVRRawson::GetActiveBoomWidth(float implementWidth, float* width)
 {
-    if (!width)
-        return eVRNullPointer;
-    *width = m_driveOn.load() ? implementWidth : 0.0f;
-    return eVROk;
+    return Give(width, m_driveOn.load() ? implementWidth : 0.0f);
 }

@@ -20,7 +20,8 @@ namespace {
 const Bytes kRates035 = "$R035x,AR,13.0\r\n";
 const Bytes kStatus035 = "$R035x,C1," + Hex({0x85, 0x2C, 0x80, 0x2C}) + "100,100,0,\r\n";
 const Bytes kRates014 = "$R014x,AR,12.5,3,0.25,0,0\r\n";
-const Bytes kStatus014 = "$R014x,C1," + Hex({0x83, 0x2C, 0x80, 0x2C, 0x80, 0x2C}) + "10,10,10,10,10,10,10,10,10,10,\r\n";
+const Bytes kStatus014 =
+    "$R014x,C1," + Hex({0x83, 0x2C, 0x80, 0x2C, 0x80, 0x2C}) + "10,10,10,10,10,10,10,10,10,10,\r\n";
 
 class RavenDriverTest : public RateTest::CSerialDriverTest<CVRRaven, CRavenPersona>
 {

@@ -46,8 +46,9 @@ protected:
         if (!StepUntil([&] { return m_persona.Received().size() > before && m_persona.Answers() > answers; }))
             return -1;
         // The answer crosses the line: read once it is there.
-        StepUntil([&] { return m_driver->GetActualRate() == ExpectedFor(static_cast<std::uint8_t>(m_persona.Received()[before].bytes[0])); }, 1000);
-        return static_cast<std::uint8_t>(m_persona.Received()[before].bytes[0]);
+        const int command = m_persona.Values()[before];
+        StepUntil([&] { return m_driver->GetActualRate() == ExpectedFor(command); }, 1000);
+        return command;
     }
     float ExpectedFor(int command) const
     {
@@ -304,7 +305,9 @@ TEST(RawsonParser, TheLastValidStatusByteCounts)
     CTestPortClock clock;
     CVRRawson driver(nullptr);
     driver.Start();
-    auto feed = [&](const std::string& bytes) { return driver.ParseBytes(bytes.data(), static_cast<int>(bytes.size())); };
+    auto feed = [&](const std::string& bytes) {
+        return driver.ParseBytes(bytes.data(), static_cast<int>(bytes.size()));
+    };
     EXPECT_EQ(0, feed("\x10\x0C\x16"));
     EXPECT_NEAR(98.8f, driver.GetActualRate(), 1e-4);
     EXPECT_EQ(0, feed(std::string("\x0C\xC0\x80\x40", 4)));
