@@ -6,3 +6,7 @@ if(TARGET bench_serial_rate)
   target_include_directories(bench_serial_rate PRIVATE ${CMAKE_SOURCE_DIR}/tests/common
     ${CMAKE_SOURCE_DIR}/tests/plugins/VRControl)
 endif()
+# The Flex-Air and MID-TECH drivers' figures, in the same program.
+if(TARGET bench_serial_rate)
+  target_sources(bench_serial_rate PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/bench_serial_rate_flexair_midtech.cpp)
+endif()

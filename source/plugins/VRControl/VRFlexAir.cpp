@@ -1,5 +1,6 @@
 #include "plugins/VRControl/VRFlexAir.h"
 
+#include "plugins/VRControl/SerialDriverSupport.h"
 #include "utilities/ProgramLog.h"
 
 #include <algorithm>
@@ -362,11 +363,7 @@ void CVRFlexAir::Integrate()
 
 void CVRFlexAir::ClosePortNow()
 {
-    CPortThread* port = PortThread();
-    if (port && (port->IsOpen() || m_enableStep == kStepOpening)) {
-        port->CloseAsync(true); // RTS low, then closed, on the port thread
-        m_closeAsked = true;
-    }
+    m_opening.Close(PortThread());
     m_enableStep = kStepOpen;
 }
 
@@ -378,33 +375,18 @@ int CVRFlexAir::EnableVRDriver()
         return eVRInternal;
     int r = eVROk;
     if (m_enableStep == kStepOpen) {
-        PortSettings settings = port->GetPortSettings();
-        settings.BaudRate = BAUD9600;
-        settings.DataBits = DATA_8;
-        settings.Parity = PAR_NONE;
-        settings.StopBits = STOP_1;
-        settings.FlowControl = FLOW_OFF;
-        settings.Timeout_Sec = 0;
-        settings.Timeout_Millisec = 0;
         port->SetHandshake(false);
-        m_openRequest = port->OpenWithSettingsAsync(settings, true);
-        m_closeAsked = false;
-        if (m_openRequest == 0) {
+        r = m_opening.Begin(*port, SerialDriver::LineSettings(*port, BAUD9600, PAR_NONE, STOP_1));
+        if (r == eVRBusy)
+            m_enableStep = kStepOpening; // the port thread opens it meanwhile
+        else
             CProgramLog::Log(eLogError, "Flex Air VR DRIVER UNABLE TO OPEN COMM PORT");
-            return eVRPortFailed;
-        }
-        m_openDeadline.Start();
-        m_enableStep = kStepOpening;
-        return eVRBusy; // the port thread opens it meanwhile
+        return r;
     }
     if (m_enableStep == kStepOpening) {
-        if (static_cast<int>(port->GetAsyncDone() - m_openRequest) < 0) {
-            if (m_openDeadline.Elapsed() < kOpenTimeoutMs)
-                return eVRBusy;
-            r = eVRPortFailed;
-        } else if (!port->IsOpen()) {
-            r = eVRPortFailed;
-        }
+        r = m_opening.Poll(*port);
+        if (r == eVRBusy)
+            return r;
         if (r != eVROk) {
             CProgramLog::Log(eLogError, "Flex Air VR DRIVER UNABLE TO OPEN COMM PORT");
         } else {
@@ -531,18 +513,12 @@ int CVRFlexAir::SetChannelTargetRate(int channel, float rate)
 
 int CVRFlexAir::GetPollRate(int* ms)
 {
-    if (!ms)
-        return eVRNullPointer;
-    *ms = kPollMs;
-    return eVROk;
+    return SerialDriver::Give(ms, static_cast<int>(kPollMs));
 }
 
 int CVRFlexAir::GetTimeoutPeriod(int* ms)
 {
-    if (!ms)
-        return eVRNullPointer;
-    *ms = kTimeoutMs;
-    return eVROk;
+    return SerialDriver::Give(ms, static_cast<int>(kTimeoutMs));
 }
 
 int CVRFlexAir::SetVehicleSpeed(float kmh)
@@ -554,50 +530,30 @@ int CVRFlexAir::SetVehicleSpeed(float kmh)
 
 int CVRFlexAir::GetNumberChannels(int* n)
 {
-    if (!n)
-        return eVRNullPointer;
-    *n = kProducts;
-    return eVROk;
+    return SerialDriver::Give(n, static_cast<int>(kProducts));
 }
 
 int CVRFlexAir::GetChannelMode(int channel, int* mode)
 {
-    if (!mode)
-        return eVRNullPointer;
-    if (channel < 0 || channel >= kProducts)
-        return eVRNoChannel;
-    *mode = channel == kLiquid ? 2 : 3;
-    return eVROk;
+    static constexpr int kModes[kProducts] = {3, 2, 3, 3};
+    return SerialDriver::GiveFromTable(channel, kModes, kProducts, mode);
 }
 
 int CVRFlexAir::GetStandardChannelType(int channel, int* type)
 {
-    if (!type)
-        return eVRNullPointer;
-    if (channel < 0 || channel >= kProducts)
-        return eVRNoChannel;
-    *type = 11 + channel;
-    return eVROk;
+    static constexpr int kTypes[kProducts] = {11, 12, 13, 14};
+    return SerialDriver::GiveFromTable(channel, kTypes, kProducts, type);
 }
 
 int CVRFlexAir::GetChannelName(int channel, const char** name)
 {
-    if (!name)
-        return eVRNullPointer;
-    if (channel < 0 || channel >= kProducts)
-        return eVRNoChannel;
-    *name = kProductNames[channel];
-    return eVROk;
+    return SerialDriver::GiveFromTable(channel, kProductNames, kProducts, name);
 }
 
 int CVRFlexAir::GetChannelUnits(int channel, int* code)
 {
-    if (!code)
-        return eVRNullPointer;
-    if (channel < 0 || channel >= kProducts)
-        return eVRNoChannel;
-    *code = channel == kLiquid ? 1 : 6;
-    return eVROk;
+    static constexpr int kUnits[kProducts] = {6, 1, 6, 6}; // lb/acre, Liquid US gal/acre
+    return SerialDriver::GiveFromTable(channel, kUnits, kProducts, code);
 }
 
 int CVRFlexAir::GetChannelRate(int channel, float* value, int kind)
@@ -700,10 +656,7 @@ int CVRFlexAir::GetActiveBoomOffset(float implementWidth, float* offset)
 
 int CVRFlexAir::GetBaudRate(int* baud)
 {
-    if (!baud)
-        return eVRNullPointer;
-    *baud = 9600;
-    return eVROk;
+    return SerialDriver::Give(baud, 9600);
 }
 
 bool CVRFlexAir::IsProductAvailable(int product)

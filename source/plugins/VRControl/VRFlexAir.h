@@ -25,6 +25,7 @@
 // another).
 
 #include "plugins/VRControl/LegacyVRProcessor.h"
+#include "plugins/VRControl/SerialDriverSupport.h"
 
 #include <QRecursiveMutex>
 
@@ -40,8 +41,6 @@ public:
     static constexpr int kTimeoutMs = 500;
     // No complete packet (or no send) for this long: the contact is lost.
     static constexpr int kSilenceMs = 4000;
-    // The port thread has this long to open and set up the port.
-    static constexpr int kOpenTimeoutMs = 2000;
     // Bytes taken from the receive queue and held until they are parsed.
     static constexpr int kPendingSize = 512;
     static constexpr double kKgHaPerLbAcre = 1.1208485116;
@@ -135,9 +134,7 @@ private:
     enum { kStepOpen = 0, kStepRequest = 1, kStepProducts = 2, kStepLayout = 3, kStepMaxima = 4, kStepTargets = 5,
            kStepStart = 6, kStepOpening = 7 };
     int m_enableStep = kStepOpen;
-    unsigned m_openRequest = 0;
-    bool m_closeAsked = false;
-    CClockStopwatch m_openDeadline;
+    SerialDriver::CPortOpening m_opening;
 
     // Per product, controller units; -1 none.
     float m_current[kProducts];

@@ -1,6 +1,7 @@
 #include "plugins/VRControl/VRMidtech.h"
 
 #include "core/Preferences/PreferencesEntry.h"
+#include "plugins/VRControl/SerialDriverSupport.h"
 #include "utilities/ProgramLog.h"
 
 #include <algorithm>
@@ -327,9 +328,7 @@ int CVRMidTech::SendConfigRequest(const char* tag)
 
 void CVRMidTech::ClosePortNow()
 {
-    CPortThread* port = PortThread();
-    if (port && (port->IsOpen() || m_enableStep == kStepOpening))
-        port->CloseAsync(true); // the queued bytes first, then RTS low and closed
+    m_opening.Close(PortThread()); // the queued bytes first, then RTS low and closed
     m_enableStep = kStepOpen;
 }
 
@@ -340,36 +339,25 @@ int CVRMidTech::EnableVRDriver()
     if (!port)
         return eVRInternal;
     if (m_enableStep == kStepOpen) {
-        PortSettings settings = port->GetPortSettings();
-        settings.BaudRate = BAUD19200;
-        settings.DataBits = DATA_8;
-        settings.Parity = PAR_NONE;
-        settings.StopBits = STOP_1;
-        settings.FlowControl = FLOW_OFF;
-        settings.Timeout_Sec = 0;
-        settings.Timeout_Millisec = 0;
         port->SetHandshake(true);
         // RTS is dropped while the settings change and raised afterwards;
         // with the handshake the port thread raises it again before every
         // frame (no blocking call to the port thread from here).
-        m_openRequest = port->OpenWithSettingsAsync(settings, true);
-        if (m_openRequest == 0) {
+        const int r = m_opening.Begin(*port, SerialDriver::LineSettings(*port, BAUD19200, PAR_NONE, STOP_1));
+        if (r == eVRBusy)
+            m_enableStep = kStepOpening;
+        else
             CProgramLog::Log(eLogError, "MIDTECH UNABLE TO OPEN COMM PORT");
-            return eVRPortFailed;
-        }
-        m_openDeadline.Start();
-        m_enableStep = kStepOpening;
-        return eVRBusy;
+        return r;
     }
     if (m_enableStep == kStepOpening) {
-        if (static_cast<int>(port->GetAsyncDone() - m_openRequest) < 0) {
-            if (m_openDeadline.Elapsed() < kOpenTimeoutMs)
-                return eVRBusy;
-        }
-        if (static_cast<int>(port->GetAsyncDone() - m_openRequest) < 0 || !port->IsOpen()) {
+        const int r = m_opening.Poll(*port);
+        if (r == eVRBusy)
+            return r;
+        if (r != eVROk) {
             CProgramLog::Log(eLogError, "MIDTECH UNABLE TO OPEN COMM PORT");
             ClosePortNow();
-            return eVRPortFailed;
+            return r;
         }
         m_rxQueue.Clear();
         m_pendingLength = 0;
@@ -413,7 +401,7 @@ int CVRMidTech::DisableVRDriver()
         m_actual[j] = -1.0f;
         m_channelAlarm[j] = 0;
     }
-    if (IsPortOpen() && m_enableStep != kStepOpening) {
+    if (IsPortOpen() && !m_opening.IsOpening()) {
         // The controller hears the zero targets, a while after the last frame.
         if (!m_disableAtOnce && m_lastSend.IsValid() && m_lastSend.Elapsed() < kQuietBeforeCloseMs)
             return eVRBusy;
@@ -476,18 +464,12 @@ int CVRMidTech::SetChannelTargetRate(int channel, float rate)
 
 int CVRMidTech::GetPollRate(int* ms)
 {
-    if (!ms)
-        return eVRNullPointer;
-    *ms = kPollMs;
-    return eVROk;
+    return SerialDriver::Give(ms, static_cast<int>(kPollMs));
 }
 
 int CVRMidTech::GetTimeoutPeriod(int* ms)
 {
-    if (!ms)
-        return eVRNullPointer;
-    *ms = kTimeoutPeriodMs;
-    return eVROk;
+    return SerialDriver::Give(ms, static_cast<int>(kTimeoutPeriodMs));
 }
 
 int CVRMidTech::SetVehicleSpeed(float kmh)
@@ -499,50 +481,30 @@ int CVRMidTech::SetVehicleSpeed(float kmh)
 
 int CVRMidTech::GetNumberChannels(int* n)
 {
-    if (!n)
-        return eVRNullPointer;
-    *n = kChannels;
-    return eVROk;
+    return SerialDriver::Give(n, static_cast<int>(kChannels));
 }
 
 int CVRMidTech::GetChannelMode(int channel, int* mode)
 {
-    if (!mode)
-        return eVRNullPointer;
-    if (channel < 0 || channel >= kChannels)
-        return eVRNoChannel;
-    *mode = 0;
-    return eVROk;
+    static constexpr int kModes[kChannels] = {};
+    return SerialDriver::GiveFromTable(channel, kModes, kChannels, mode);
 }
 
 int CVRMidTech::GetStandardChannelType(int channel, int* type)
 {
-    if (!type)
-        return eVRNullPointer;
-    if (channel < 0 || channel >= kChannels)
-        return eVRNoChannel;
-    *type = channel == 0 ? 11 : (channel == 1 ? 12 : channel - 1);
-    return eVROk;
+    static constexpr int kTypes[kChannels] = {11, 12, 1, 2, 3, 4, 5, 6};
+    return SerialDriver::GiveFromTable(channel, kTypes, kChannels, type);
 }
 
 int CVRMidTech::GetChannelName(int channel, const char** name)
 {
-    if (!name)
-        return eVRNullPointer;
-    if (channel < 0 || channel >= kChannels)
-        return eVRNoChannel;
-    *name = kChannelNames[channel];
-    return eVROk;
+    return SerialDriver::GiveFromTable(channel, kChannelNames, kChannels, name);
 }
 
 int CVRMidTech::GetChannelUnits(int channel, int* code)
 {
-    if (!code)
-        return eVRNullPointer;
-    if (channel < 0 || channel >= kChannels)
-        return eVRNoChannel;
-    *code = 0;
-    return eVROk;
+    static constexpr int kUnits[kChannels] = {}; // the controller's own units
+    return SerialDriver::GiveFromTable(channel, kUnits, kChannels, code);
 }
 
 int CVRMidTech::GetChannelRate(int channel, float* value, int kind)
@@ -647,10 +609,7 @@ int CVRMidTech::GetControllerReading(float* value)
 
 int CVRMidTech::GetBaudRate(int* baud)
 {
-    if (!baud)
-        return eVRNullPointer;
-    *baud = 19200;
-    return eVROk;
+    return SerialDriver::Give(baud, 19200);
 }
 
 int CVRMidTech::CheckControllerData()

@@ -24,6 +24,7 @@
 // guarded by m_stateLock (recursive: the operations call one another).
 
 #include "plugins/VRControl/LegacyVRProcessor.h"
+#include "plugins/VRControl/SerialDriverSupport.h"
 
 #include <QRecursiveMutex>
 
@@ -42,7 +43,6 @@ public:
     static constexpr int kEnableReplyMs = 2000;
     // The last frame before the port closes leaves this long after the one before.
     static constexpr int kQuietBeforeCloseMs = 500;
-    static constexpr int kOpenTimeoutMs = 2000;
     static constexpr int kRateFrameSize = 45;
     static constexpr int kStatusFrameSize = 155;
     static constexpr int kConfigFrameSize = 205;
@@ -144,8 +144,7 @@ private:
 
     enum { kStepOpen = 0, kStepSendRequest = 1, kStepGatherReply = 2, kStepOpening = 3 };
     int m_enableStep = kStepOpen;
-    unsigned m_openRequest = 0;
-    CClockStopwatch m_openDeadline;
+    SerialDriver::CPortOpening m_opening;
 
     enum { kSearchForDelimiter = 0, kGatherHeader = 1, kConstructPacket = 2 };
     int m_frameState = kSearchForDelimiter;

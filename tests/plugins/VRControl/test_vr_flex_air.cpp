@@ -7,6 +7,7 @@
 #include "FlexAirPersona.h"
 #include "SerialDriverRig.h"
 
+#include "core/ControllerManager.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "plugins/VRControl/RateControlServices.h"
 #include "plugins/VRControl/VRFlexAir.h"
@@ -361,4 +362,31 @@ TEST(FlexAirWiring, ThePluginServicesMakeTheDriverForItsName)
     ASSERT_NE(nullptr, dynamic_cast<CVRFlexAir*>(driver.get()));
     EXPECT_EQ("Flex Air", driver->GetName());
     EXPECT_EQ(driver.get(), port.GetDataReceiver());
+}
+
+TEST_F(FlexAirDriverTest, TheControllerManagerRunsTheDriverWhileTheGuiThreadSetsTargets)
+{
+    CControllerManager* manager = CSystem::getControllerManager();
+    CObservedFlexAir* driver = m_driver.release(); // the manager owns it now
+    manager->AddController(driver);
+    manager->StartThread(); // calls Start, then Update every 10 ms
+    ASSERT_TRUE(WaitUntil([&] { return driver->IsConnected(); }, 5000));
+    EXPECT_EQ(manager->FindControllerByType(1), driver);
+    // A new target from this (the GUI) thread goes out with the next rate tick.
+    driver->SetTargetRate(112.09);
+    // The clock moves a poll tick whenever the line has been quiet a while.
+    auto tickUntil = [&](const std::function<bool()>& condition) {
+        for (int i = 0; i < 400; ++i) {
+            if (WaitUntil(condition, 20))
+                return true;
+            m_clock.Advance(CVRFlexAir::kPollMs);
+        }
+        return false;
+    };
+    EXPECT_TRUE(tickUntil([&] { return !m_persona.Starting("$27,4,1,100,1,133\r").empty(); }));
+    ASSERT_TRUE(tickUntil([&] { return driver->GetAppliedRate() < 1e300; }));
+    EXPECT_NEAR(112.08, driver->GetAppliedRate(), 0.01);
+    manager->Stop(); // the driver's Stop closes the port, then it is deleted
+    EXPECT_TRUE(WaitUntil([&] { return !m_port->IsOpen(); }, 5000));
+    EXPECT_EQ(nullptr, m_port->GetDataReceiver());
 }
