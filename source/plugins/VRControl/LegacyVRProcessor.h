@@ -222,17 +222,6 @@ protected:
     // controller thread ends); a driver's DisableVRDriver honours it.
     bool m_disableAtOnce = false;
 
-    // An out-parameter of the driver interface: 2 for a null pointer, else
-    // the value written and 0.
-    template <class T>
-    static int Give(T* out, T value)
-    {
-        if (!out)
-            return eVRNullPointer;
-        *out = value;
-        return eVROk;
-    }
-
     static double Widen(float v) { return v >= kVRNullFloat ? kNullRate : static_cast<double>(v); }
     static float Narrow(double v) { return v >= 1e38 ? kVRNullFloat : static_cast<float>(v); }
 

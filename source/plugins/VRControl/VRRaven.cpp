@@ -15,6 +15,8 @@ const CVRRaven::SModel CVRRaven::kModels[CVRRaven::kModelCount] = {
     {"077", 2, 2, 10, 9999},
 };
 
+using SerialDriver::Give;
+
 namespace {
 
 const char* const kProductNames[CVRRaven::kProducts] = {"Product 1", "Product 2", "Product 3", "Product 4",
@@ -421,14 +423,13 @@ int CVRRaven::HandleC3(const char* line, int length) const
 void CVRRaven::ClosePort()
 {
     CPortThread* port = PortThread();
-    if (port && (port->IsOpen() || m_opener.IsUnderWay()) && !m_closeAsked) {
+    if (port && (port->IsOpen() || m_opener.IsOpening()) && !m_closeAsked) {
         // Carried out by the port thread after the bytes queued before it.
-        port->CloseAsync(true);
+        m_opener.Close(port);
         m_closeAsked = true;
     }
     if (port)
         port->SetHandshake(false);
-    m_opener.Cancel();
     m_step = kStepOpen;
 }
 
@@ -439,11 +440,13 @@ int CVRRaven::EnableVRDriver()
         return eVRInternal;
     int r = eVROk;
     if (m_step == kStepOpen) {
-        if (!m_opener.IsUnderWay()) {
+        if (!m_opener.IsOpening()) {
             port->SetHandshake(true);
             m_closeAsked = false;
         }
-        r = m_opener.Step(port, BAUD9600, STOP_2, false);
+        PortSettings settings = SerialDriver::LineSettings(*port, BAUD9600, PAR_NONE, STOP_2);
+        settings.DataBits = port->GetPortSettings().DataBits; // as the port has them
+        r = m_opener.Step(*port, settings);
         if (r == eVRBusy)
             return r; // the port thread opens it meanwhile
         if (r == eVROk)

@@ -123,7 +123,7 @@ private:
 
     enum { kStepOpen = 0, kStepRequest = 1, kStepAnswer = 2 };
     int m_step = kStepOpen;
-    CVRPortOpener m_opener{"RAVEN"};
+    CVRLoggedOpening m_opener{"RAVEN"};
     // A close has been asked of the port thread since the last open.
     bool m_closeAsked = false;
     CClockStopwatch m_answerTimer;

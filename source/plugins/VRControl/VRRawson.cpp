@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+using SerialDriver::Give;
+
 namespace {
 
 const char* const kChannelName = "Hydraulic Drive";
@@ -196,13 +198,12 @@ int CVRRawson::ProcessReceivedData()
 void CVRRawson::ClosePort()
 {
     CPortThread* port = PortThread();
-    if (port && (port->IsOpen() || m_opener.IsUnderWay()) && !m_closeAsked) {
+    if (port && (port->IsOpen() || m_opener.IsOpening()) && !m_closeAsked) {
         // Carried out by the port thread after the bytes queued before it,
         // RTS dropped before the close.
-        port->CloseAsync(true);
+        m_opener.Close(port);
         m_closeAsked = true;
     }
-    m_opener.Cancel();
     m_step = kStepOpen;
 }
 
@@ -213,11 +214,11 @@ int CVRRawson::EnableVRDriver()
         return eVRInternal;
     int r = eVROk;
     if (m_step == kStepOpen) {
-        if (!m_opener.IsUnderWay()) {
+        if (!m_opener.IsOpening()) {
             port->SetHandshake(false);
             m_closeAsked = false;
         }
-        r = m_opener.Step(port, BAUD9600, STOP_1, true);
+        r = m_opener.Step(*port, SerialDriver::LineSettings(*port, BAUD9600, PAR_NONE, STOP_1));
         if (r == eVRBusy)
             return r;
         if (r == eVROk)

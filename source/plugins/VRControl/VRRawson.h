@@ -116,7 +116,7 @@ private:
 
     enum { kStepOpen = 0, kStepConnect = 1, kStepConnecting = 2, kStepAnswer = 3 };
     int m_step = kStepOpen;
-    CVRPortOpener m_opener{"RAWSON"};
+    CVRLoggedOpening m_opener{"RAWSON"};
     bool m_closeAsked = false;
     bool m_nominalReplaced = false;
 

@@ -1,76 +1,44 @@
 #ifndef PLUGINS_VRCONTROL_VRSERIALLINK_H
 #define PLUGINS_VRCONTROL_VRSERIALLINK_H
 
-// The non-blocking port open of the serial rate drivers: the settings and
-// the open are handed to the port thread, and each step of the controller
-// thread looks whether it has been carried out, up to a deadline on the
-// port clock. Nothing here waits.
+// The port open of the Raven and Rawson drivers: the open that never waits
+// on the port thread (SerialDriverSupport.h), with the drivers' log lines
+// when it fails.
 
-#include "core/PortClock.h"
-#include "core/PortThread.h"
+#include "plugins/VRControl/SerialDriverSupport.h"
 #include "utilities/ProgramLog.h"
 
-class CVRPortOpener
+class CVRLoggedOpening
 {
 public:
-    // The port thread has this long to open and set up the port.
-    static constexpr int kOpenTimeoutMs = 2000;
-
     // The driver's name in the log lines, such as "RAVEN".
-    explicit CVRPortOpener(const char* logName) : m_logName(logName) {}
+    explicit CVRLoggedOpening(const char* logName) : m_logName(logName) {}
 
-    // One step of the open at the baud rate and stop bits given, no parity,
-    // no flow control, no read time-out (with eightBits 8 data bits, else
-    // the port's own): 30 while the port thread is at it, 0 open, 21 failed
-    // (logged). RTS is dropped while the settings are applied, then raised.
-    int Step(CPortThread* port, BaudRateType baud, StopBitsType stopBits, bool eightBits)
+    // One step of the open with these settings: 30 while the port thread
+    // is at it, 0 open, 21 failed (logged; Close it).
+    int Step(CPortThread& port, const PortSettings& settings)
     {
-        if (!m_underWay) {
-            PortSettings settings = port->GetPortSettings();
-            settings.BaudRate = baud;
-            if (eightBits)
-                settings.DataBits = DATA_8;
-            settings.Parity = PAR_NONE;
-            settings.StopBits = stopBits;
-            settings.FlowControl = FLOW_OFF;
-            settings.Timeout_Sec = 0;
-            settings.Timeout_Millisec = 0;
-            m_wasOpen = port->IsOpen();
-            m_request = port->OpenWithSettingsAsync(settings, true);
-            if (m_request == 0)
-                return Failed(false);
-            m_underWay = true;
-            m_deadline.Start();
-            return 30;
+        int r = eVRBusy;
+        if (!m_opening.IsOpening()) {
+            m_wasOpen = port.IsOpen();
+            r = m_opening.Begin(port, settings);
+        } else {
+            r = m_opening.Poll(port);
         }
-        if (static_cast<int>(port->GetAsyncDone() - m_request) < 0) {
-            if (m_deadline.Elapsed() < kOpenTimeoutMs)
-                return 30;
-            m_underWay = false;
-            return Failed(m_wasOpen);
-        }
-        m_underWay = false;
-        return port->IsOpen() ? 0 : Failed(m_wasOpen);
+        if (r != eVRBusy && r != eVROk)
+            CProgramLog::Log(eLogError, m_wasOpen ? "%s VR DRIVER UNABLE TO REOPEN COMM PORT"
+                                                  : "%s VR DRIVER UNABLE TO OPEN COMM PORT",
+                             m_logName);
+        return r;
     }
-    // An open has been asked and not yet seen through.
-    bool IsUnderWay() const { return m_underWay; }
-    // Forgets an open under way (the port is being closed).
-    void Cancel() { m_underWay = false; }
+    bool IsOpening() const { return m_opening.IsOpening(); }
+    // Asks the port thread for the close (queued bytes first, then RTS low).
+    void Close(CPortThread* port) { m_opening.Close(port); }
 
 private:
-    int Failed(bool reopen) const
-    {
-        CProgramLog::Log(eLogError, reopen ? "%s VR DRIVER UNABLE TO REOPEN COMM PORT"
-                                           : "%s VR DRIVER UNABLE TO OPEN COMM PORT",
-                         m_logName);
-        return 21;
-    }
-
     const char* m_logName;
-    unsigned m_request = 0;
     bool m_wasOpen = false;
-    bool m_underWay = false;
-    CClockStopwatch m_deadline;
+    SerialDriver::CPortOpening m_opening;
 };
 
 #endif

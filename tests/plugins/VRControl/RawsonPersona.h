@@ -4,7 +4,8 @@
 // A simulated Rawson (or New Leader) drive controller on the
 // pseudo-terminal: every command byte is a frame, answered with the status
 // byte, the step code of the command and bit 5 for drive off, so " "
-// (connect) reports the drive off at the nominal rate (0x30). Knobs beside
+// (connect) reports the drive off at the nominal rate (0x30); a lead byte
+// gets no answer of its own. Knobs beside
 // the base's: answering only a command that differs from the one before it,
 // and a fixed byte sent in place of the status.
 
@@ -52,6 +53,11 @@ protected:
     Bytes Answer(const Bytes& frame) override
     {
         const auto command = static_cast<std::uint8_t>(frame[0]);
+        // Drive off at another step than the nominal one is what only a
+        // lead byte says (" " connects): the controller waits for the
+        // command after it.
+        if ((command & 0x20) && command != 0x30 && command != 0x20)
+            return Bytes();
         const bool repeated = m_hasLast && m_last == command;
         m_last = command;
         m_hasLast = true;

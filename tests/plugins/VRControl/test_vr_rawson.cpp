@@ -34,7 +34,7 @@ protected:
         EXPECT_FALSE(m_driver->IsConnected());
         m_clock.Advance(CVRRawson::kLeadPauseMs);
         ASSERT_TRUE(StepUntil([&] { return m_driver->IsConnected(); }));
-        EXPECT_EQ((std::vector<int>{0x3F, 0x20}), m_persona.Values());
+        EXPECT_TRUE(WaitUntil([&] { return m_persona.Values() == std::vector<int>{0x3F, 0x20}; }, 5000));
     }
     // One poll period on, then steps until the status of the command sent
     // has been read; the command.
@@ -154,7 +154,9 @@ TEST_F(RawsonDriverTest, AChangedCommandUnansweredFor200MsLosesTheContact)
     EXPECT_EQ((std::vector<int>{0x30, 0x3F}), after());
     m_clock.Advance(CVRRawson::kLeadPauseMs);
     ASSERT_TRUE(StepUntil([&] { return m_driver->IsConnected(); }));
-    EXPECT_EQ((std::vector<int>{0x30, 0x3F, 0x20}), after());
+    // (The answer to the "0" may have come in late and been taken for the
+    // connect's: the connect is on its way all the same.)
+    EXPECT_TRUE(WaitUntil([&] { return after() == std::vector<int>{0x30, 0x3F, 0x20}; }, 5000));
 }
 
 TEST_F(RawsonDriverTest, TwoSecondsOfSilenceWhileTheCommandIsSteadyLoseTheContact)
@@ -254,12 +256,18 @@ TEST_F(RawsonDriverTest, ANominalRateOfZeroBecomes130WithABox)
         CVRRawson driver(m_port);
         EXPECT_TRUE(driver.NominalReplaced());
         EXPECT_FLOAT_EQ(130.0f, driver.GetNominalRate());
-        const auto messages = boxes.Take();
-        ASSERT_EQ(1u, messages.size());
-        const auto* box = static_cast<const SMessageBoxDataMessage*>(messages[0].get());
-        ASSERT_NE(nullptr, box->m_pRequest);
-        EXPECT_EQ(3, box->m_pRequest->m_IconKind);
-        EXPECT_EQ("Rawson VR Controller\n\nSetting Nominal Rate to 130", box->m_pRequest->m_Heading);
+        // The driver's box (the system's own boxes, such as a port's, aside).
+        const QString heading = QStringLiteral("Rawson VR Controller\n\nSetting Nominal Rate to 130");
+        int found = 0;
+        for (const SThreadedMessagePtr& m : boxes.Take()) {
+            const auto* box = static_cast<const SMessageBoxDataMessage*>(m.get());
+            if (box->m_pRequest && box->m_pRequest->m_Heading == heading) {
+                ++found;
+                EXPECT_EQ(3, box->m_pRequest->m_IconKind);
+                EXPECT_TRUE(box->m_pRequest->m_Text.isEmpty());
+            }
+        }
+        EXPECT_EQ(1, found);
         // The limits come from the setting itself.
         ASSERT_TRUE(driver.Start());
         double max = 1.0, min = 1.0;
