@@ -105,6 +105,28 @@ TEST_F(MidTechDriverTest, SendsARateFrameEveryHalfSecondOnlyAfterTheReply)
     EXPECT_EQ(Bytes(24, '\0'), m_persona.RateFrames()[2].substr(6, 24));
 }
 
+TEST_F(MidTechDriverTest, AWrongLengthLosesTheContactAndTheCloseWaitsForAQuietLineWithoutBlocking)
+{
+    Connect();
+    m_persona.silent = true;
+    m_clock.Advance(CVRMidTech::kPollMs);
+    ASSERT_TRUE(StepUntil([&] { return m_persona.RateFrames().size() == 1; }));
+    // A status of 100 bytes: the processor takes it as lost contact.
+    m_persona.SendRaw(Frame(2, Bytes(100, '\0')));
+    ASSERT_TRUE(StepUntil([&] { return !m_driver->IsConnected(); }));
+    EXPECT_EQ(1, CountOf(m_root.logText(), "PollDriver() returned error 666"));
+    // The zero targets go out 500 ms after the last frame; meanwhile each
+    // step returns at once.
+    m_clock.Advance(CVRMidTech::kQuietBeforeCloseMs - 1);
+    for (int i = 0; i < 20; ++i)
+        m_driver->Update();
+    EXPECT_EQ(1u, m_persona.RateFrames().size());
+    EXPECT_TRUE(m_port->IsOpen());
+    m_clock.Advance(1);
+    ASSERT_TRUE(StepUntil([&] { return m_persona.RateFrames().size() == 2; }));
+    EXPECT_EQ(Bytes(24, '\0'), m_persona.RateFrames()[1].substr(6, 24));
+}
+
 TEST_F(MidTechDriverTest, ASilentControllerEndsTheEnableAfterTwoSecondsWithoutHoldingTheStep)
 {
     m_persona.silent = true;
