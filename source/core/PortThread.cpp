@@ -433,6 +433,14 @@ unsigned CPortThread::CloseAsync(bool dropRts)
     });
 }
 
+unsigned CPortThread::SetRtsAsync(bool on)
+{
+    return PostAsync([this, on](SWorker& worker) {
+        if (!m_stop && worker.device.isOpen())
+            Platform::SerialLine::SetRts(static_cast<int>(worker.device.handle()), GetDevicePath().toStdString(), on);
+    });
+}
+
 bool CPortThread::OpenPort()
 {
     PELVAN_ASSERT(m_portNumber >= 0);

@@ -183,6 +183,8 @@ public:
     // Sends the queued bytes, drops RTS when asked, closes the device and
     // stops the retries (as ClosePort).
     unsigned CloseAsync(bool dropRts);
+    // Sets RTS after what was queued before it (a send's handshake included).
+    unsigned SetRtsAsync(bool on);
     unsigned GetAsyncDone() const { return m_asyncDone.load(std::memory_order_acquire); }
 
     // Consecutive failed opens since the device was last open (diagnostics).

@@ -7,6 +7,8 @@
 #include "plugins/VRControl/VRDickeyJohn.h"
 #include "plugins/VRControl/VRFlexAir.h"
 #include "plugins/VRControl/VRMidtech.h"
+#include "plugins/VRControl/VRRaven.h"
+#include "plugins/VRControl/VRRawson.h"
 #include "utilities/ProgramLog.h"
 
 namespace {
@@ -42,6 +44,12 @@ CLegacyVRProcessor* MakeDriver(const QString& name, CPortThread* port)
 {
     if (name == QLatin1String("Dickey John"))
         return new CVRDickeyJohn(port);
+    if (name == QLatin1String("Raven"))
+        return new CVRRaven(port);
+    if (name == QLatin1String("Rawson"))
+        return new CVRRawson(port);
+    if (name == QLatin1String("New Leader"))
+        return new CVRNewLeader(port);
     if (name == QLatin1String("Flex Air"))
         return new CVRFlexAir(port);
     if (name == QLatin1String("MID-TECH, New Protocol"))
