@@ -12,6 +12,7 @@
 #include "core/GUI/GUISubscriber.h"
 #include "core/GUI/GuiServices.h"
 #include "core/GUI/Map/EventSummaryWriter.h"
+#include "core/Operations/Coverage/CoverageLoggingThread.h"
 #include "core/PelvanApp.h"
 #include "platform/Paths.h"
 #include "core/Field/Files/PelvanDbfFiles.h"
@@ -89,6 +90,15 @@ SGuiServices MakeGuiServices(CPelvanApplication& app)
     services.field = &CSystem::getField;
     services.makeSummaryWriter = []() -> std::unique_ptr<ISummaryWriter> {
         return std::make_unique<CEventSummaryWriter>();
+    };
+    services.coverageLoggingPending = [&app] {
+        const CCoverageLoggingThread* coverage = app.GetOperationsManager().GetCoverageLoggingThread();
+        return coverage && !coverage->IsFieldActive();
+    };
+    services.reloadCardData = [&app] {
+        CSystem::reloadConfigGroup("implements");
+        app.LoadImplements();
+        app.ReloadDataDictionary();
     };
     return services;
 }

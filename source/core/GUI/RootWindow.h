@@ -13,6 +13,7 @@
 #include "core/Bus/MessagingProtocol.h"
 #include "core/GUI/WindowSubscription.h"
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -93,6 +94,32 @@ public:
     // Event Summary..." box; then asks for the closing state.
     void CloseField(bool writeSummary);
     ISummaryWriter* GetSummaryWriter() const { return m_pSummaryWriter.get(); }
+    // Closes the open field with the ready flag down; interactive: under the
+    // summary box, with the event summary written first.
+    void SaveAndCloseField(bool interactive);
+    // "Have you finished working with this field?": true for Yes.
+    bool AskFinishedWithField();
+
+    // Mounts the card again and reloads what lives on it; true when mounted.
+    bool RemountDataCard();
+    // The non-modal box that tells the driver what to do with the card, or null.
+    CMessageBox* GetDataCardBox() const;
+    // While the hopper test taps the screen, only the door, card removal and
+    // shut-down events are handled.
+    bool IsHopperTestRunning() const { return m_bHopperTestRunning; }
+
+    // The waits of the card and shut-down handling, all run as timers on the
+    // GUI thread (tests shorten them).
+    struct SCardTimings
+    {
+        int m_nRemovalWaitMs = 2000;  // before a removal starts
+        int m_nSyncWaitMs = 500;      // between the flush and the first unmount
+        int m_nUmountRetryMs = 500;   // between unmount attempts
+        int m_nRemountRetryMs = 1000; // between remount attempts
+        int m_nShutdownRetryMs = 100; // a shut-down request waits this for the ready flag
+    };
+    static void SetCardTimings(const SCardTimings& timings);
+    static SCardTimings CardTimings();
 
 public slots:
     void onSummaryClick();
@@ -130,6 +157,28 @@ private:
     void onOpalisEvent(SThreadedMessagePtr message);
     void onSettingChangeEvent(SThreadedMessagePtr message);
     void onApplicationStateEvent(SThreadedMessagePtr message);
+    void onMessageBoxResultEvent(SThreadedMessagePtr message);
+
+    // The field road.
+    bool OpenFieldFromRun();
+    void LoadPrescriptionIfNeeded();
+    void CloseFixedRequests();
+
+    // The card road.
+    void onDoorOpened();
+    void onDoorShut();
+    void onCardRemoveRequest();
+    void onCardRemoved();
+    void onRemount();
+    void onSpaceWarning();
+    void StartUnmount(int attempt);
+    void FinishRemoval();
+    void RemovalFailed();
+    void PublishRemountLater();
+    void ShowDataCardBox(const QString& text);
+    void DeleteDataCardBox();
+    void PublishHardwareEvent(int subType);
+    void Shutdown();
 
     // The request queue.
     void ShowRequest(const std::shared_ptr<SMessageBoxRequest>& request);
@@ -165,6 +214,12 @@ private:
     qint64 m_runTime;
     bool m_bReady = false;
     bool m_bClosed = false;
+    bool m_bHopperTestRunning = false;
+    QPointer<QWidget> m_pDataCardBox;
+    bool m_bCardRemoved = false;
+    int m_nRemountAttempts = 0;
+    bool m_bRemovalUnderWay = false;
+    bool m_bDoorQuestionAsked = false;
     std::unique_ptr<CSound> m_pScreenshotSound;
     std::unique_ptr<ISummaryWriter> m_pSummaryWriter;
 };
