@@ -14,6 +14,8 @@
 #include "utilities/ProgramLog.h"
 
 #include <QLabel>
+#include <QPointer>
+#include <QTimer>
 #include <QPushButton>
 
 #include <string>
@@ -71,6 +73,15 @@ protected:
         Platform::Shell::ResetHostState();
     }
 
+    // A side-bar key; the root window is made active first, as the window
+    // server does once a box over it has gone.
+    void Press(int key)
+    {
+        window->activateWindow();
+        ASSERT_TRUE(GuiHarness::ProcessUntil([this] { return QApplication::activeWindow() == window.get(); }));
+        GuiHarness::Key(window.get(), key);
+    }
+
     static std::vector<std::string> Commands() { return Platform::Shell::Host::Commands(); }
 
     bool WaitForCommands(std::size_t count, int ms = 5000)
@@ -97,6 +108,32 @@ protected:
             [button](QWidget* modal) { GuiHarness::PostClick(static_cast<CMessageBox*>(modal)->GetButton(button)); },
             "CMessageBox");
     }
+
+    // While it lives, every modal message box with buttons that comes up is
+    // noted and answered with the button.
+    class BoxWatch
+    {
+    public:
+        explicit BoxWatch(int button) : m_button(button)
+        {
+            QObject::connect(&m_timer, &QTimer::timeout, [this] {
+                auto* box = qobject_cast<CMessageBox*>(QApplication::activeModalWidget());
+                if (!box || box->GetButtonCount() == 0 || box == m_pAnswered)
+                    return;
+                m_pAnswered = box;
+                m_texts.push_back(box->GetTextLabel()->text());
+                box->GetButton(m_button < box->GetButtonCount() ? m_button : 0)->click();
+            });
+            m_timer.start(10);
+        }
+        const std::vector<QString>& Texts() const { return m_texts; }
+
+    private:
+        int m_button;
+        QTimer m_timer;
+        QPointer<CMessageBox> m_pAnswered;
+        std::vector<QString> m_texts;
+    };
 
     static constexpr int kRemountRetryMs = 60;
 

@@ -45,6 +45,9 @@ struct SFakeServices
     bool originFile = true;
     // Runs while the driver picks the field (the pick's own event loop).
     std::function<void()> duringSelection;
+    // The working set refuses a field, with its state text.
+    bool workingSetRefuses = false;
+    QString workingSetText;
     // Told of each state change after it is noted.
     std::function<void(int)> afterStateChange;
     std::vector<size_t> importsAfter;
@@ -84,6 +87,11 @@ struct SFakeServices
         services.fieldHasOriginFile = [this] { return originFile; };
         services.importPrescriptions = [this] { importsAfter.push_back(stateChanges.size()); };
         services.field = [this] { return fieldObject; };
+        services.workingSetRefusesField = [this](QString* text) {
+            if (workingSetRefuses && text)
+                *text = workingSetText;
+            return workingSetRefuses;
+        };
         services.makeSummaryWriter = [this] {
             return makeSummaryWriter ? makeSummaryWriter() : std::unique_ptr<ISummaryWriter>();
         };

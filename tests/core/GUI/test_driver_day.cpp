@@ -22,15 +22,6 @@ namespace {
 class DriversDayTest : public FieldLifeFixture
 {
 protected:
-    // A side-bar key; the root window is made active first, as the window
-    // server does once a box over it has gone.
-    void Press(int key)
-    {
-        window->activateWindow();
-        ASSERT_TRUE(ProcessUntil([this] { return QApplication::activeWindow() == window.get(); }));
-        Key(window.get(), key);
-    }
-
     // The application's part of a close: the field ends in no field.
     void FieldClosed() { services.state = eNoField; }
 };
