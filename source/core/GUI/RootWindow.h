@@ -29,6 +29,7 @@ class CRunScreen;
 class CSound;
 class FieldManagement;
 class ISummaryWriter;
+class QTimer;
 
 class CRootWindow : public QWidget
 {
@@ -94,6 +95,37 @@ public:
     void CloseField(bool writeSummary);
     ISummaryWriter* GetSummaryWriter() const { return m_pSummaryWriter.get(); }
 
+    // Display alarms 0 to 3: each box has its own request id, from
+    // kDisplayAlarmId on, so the alarm's off message closes its own box.
+    static constexpr int kDisplayAlarmCount = 4;
+    static constexpr int DisplayAlarmRequestId(int alarm) { return kDisplayAlarmId + alarm; }
+    static constexpr bool IsDisplayAlarmRequestId(int id)
+    {
+        return id >= kDisplayAlarmId && id < kDisplayAlarmId + kDisplayAlarmCount;
+    }
+    // A critical box with the alarm's text and OK, under the alarm's id.
+    void ShowDisplayAlarm(int alarm);
+    // An all-zero steering status, so status displays fall back to idle.
+    void ResetSteeringStatus();
+
+    // The hopper test (random taps for "HopperTestDuration" minutes, started
+    // from the debug form in administration mode). While it runs the home key
+    // does not ask to close the field; the card door and the shut-down
+    // request are still handled.
+    static constexpr int kHopperStartDelayMs = 30000;
+    static constexpr int kHopperTapPeriodMs = 100;
+    bool IsHopperTestRunning() const { return m_bHopperTestRunning; }
+    // Past the start delay and tapping.
+    bool IsHopperTapping() const { return m_hopperStart >= 0; }
+    // Taps (presses and side-bar keys) posted since the test started.
+    int GetHopperTapCount() const { return m_nHopperTaps; }
+
+    // What the steering controllers said they support (the vehicle settings
+    // form enables its sensor buttons by these).
+    bool IsDividozorAvailable() const { return m_bDividozorAvailable; }
+    bool IsWheelSpeedSensorAvailable() const { return m_bWheelSpeedAvailable; }
+    bool IsGearLeverSensorAvailable() const { return m_bGearLeverAvailable; }
+
 public slots:
     void onSummaryClick();
     void onShutdown();
@@ -106,6 +138,9 @@ public slots:
     void onHomeClick();
     void onRunClick();
     void onUpgrade();
+    // The hopper test's start (after its delay) and its tick.
+    void startHopperTest();
+    void hopperTest();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -130,6 +165,16 @@ private:
     void onOpalisEvent(SThreadedMessagePtr message);
     void onSettingChangeEvent(SThreadedMessagePtr message);
     void onApplicationStateEvent(SThreadedMessagePtr message);
+    // RootWindowServices.cpp
+    void onAlarmEvent(SThreadedMessagePtr message);
+    void onCoreUIEvent(SThreadedMessagePtr message);
+    void onGPSEvent(SThreadedMessagePtr message);
+    void onHopperTestEvent(SThreadedMessagePtr message);
+    void ShowTimeZoneNotice();
+    void AskFieldNetworkId(int fieldId);
+    void CheckOpenFieldNetworkId();
+    void EndHopperTest();
+    void PostHopperTap();
 
     // The request queue.
     void ShowRequest(const std::shared_ptr<SMessageBoxRequest>& request);
@@ -167,6 +212,16 @@ private:
     bool m_bClosed = false;
     std::unique_ptr<CSound> m_pScreenshotSound;
     std::unique_ptr<ISummaryWriter> m_pSummaryWriter;
+
+    // RootWindowServices.cpp
+    QTimer* m_pHopperDelay = nullptr;
+    QTimer* m_pHopperTimer = nullptr;
+    qint64 m_hopperStart = -1; // -1: not started
+    bool m_bHopperTestRunning = false;
+    int m_nHopperTaps = 0;
+    bool m_bDividozorAvailable = false;
+    bool m_bWheelSpeedAvailable = false;
+    bool m_bGearLeverAvailable = false;
 };
 
 #endif
