@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTime>
 #include <QTimer>
 #include <QPointer>
 #include <QKeyEvent>
@@ -38,6 +39,7 @@ struct SFakeRootServices
     int radioId = 7;
     bool rtk = true;
     int restarts = 0;
+    int timeSetups = 0;
 
     void Install()
     {
@@ -51,6 +53,7 @@ struct SFakeRootServices
         services.radioNetworkId = [this] { return radioId; };
         services.isRTKSelected = [this] { return rtk; };
         services.restartSystem = [this] { ++restarts; };
+        services.runTimeSetup = [this] { ++timeSetups; };
         RootServices::Install(services);
     }
 };
@@ -238,6 +241,46 @@ TEST_F(RootServicesTest, AnAlarmOffClosesItsWaitingBoxAndSteeringAlarmsResetTheS
     ProcessEvents(50);
     EXPECT_EQ(root.GetRequestCount(), 0);
     EXPECT_EQ(probe.Count(kImplementSteeringInfoMessage), 0);
+}
+
+TEST_F(RootServicesTest, LoggingOnShowsTheLastingSteeringAlarmFirst)
+{
+    CRootWindow& root = MakeRoot();
+    ModalWatchdog watchdog;
+    BusProbe probe({kImplementSteeringInfoMessage});
+    rootServices.alarms[1] = 1;
+    rootServices.alarms[2] = 1;
+    QString shownId;
+    WhenModal([&](QWidget* modal) {
+        shownId = root.GetCurrentRequestId();
+        static_cast<CMessageBox*>(modal)->GetButton(0)->click();
+    });
+    g_Dispatcher.Publish(MakeThreadedMessage<SThreadedMessage>(kCoreUIMessage, 3));
+    ASSERT_TRUE(ProcessUntil([&] { return !shownId.isEmpty() && !QApplication::activeModalWidget(); }, 5000));
+    EXPECT_EQ(shownId, "58439");
+    EXPECT_TRUE(probe.WaitFor(kImplementSteeringInfoMessage, 1));
+}
+
+TEST_F(RootServicesTest, TheTimeZoneNoticeOffersTheTimeSetup)
+{
+    MakeRoot();
+    ModalWatchdog watchdog;
+    for (int button : {0, 1}) {
+        SCOPED_TRACE(button);
+        QString text;
+        WhenModal([&](QWidget* modal) {
+            auto* box = qobject_cast<CMessageBox*>(modal);
+            ASSERT_NE(box, nullptr);
+            text = box->GetTextLabel()->text();
+            EXPECT_EQ(box->GetButton(1)->text(), "Edit");
+            box->GetButton(button)->click();
+        });
+        g_Dispatcher.Publish(MakeThreadedMessage<SThreadedMessage>(kCoreUIMessage, eTimeZoneChanged));
+        ASSERT_TRUE(ProcessUntil([&] { return !text.isEmpty() && !QApplication::activeModalWidget(); }, 5000));
+        EXPECT_NE(text.indexOf("Your timezone appears to be incorrect."), -1) << text.toStdString();
+        EXPECT_NE(text.indexOf(QTime::currentTime().toString("hh:")), -1) << text.toStdString();
+        EXPECT_EQ(rootServices.timeSetups, button);
+    }
 }
 
 TEST_F(RootServicesTest, SettingChangeTenRestartsTheSystem)
