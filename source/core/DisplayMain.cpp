@@ -24,9 +24,11 @@
 #include "utilities/Sound.h"
 #include "core/StartUp.h"
 #include "core/System.h"
+#include "core/SystemConfigHost.h"
 #include "core/GUI/TouchScreenHandler.h"
 #include "plugins/PluginManager/Plugin.h"
 #include "plugins/PluginManager/PluginManager.h"
+#include "plugins/System/SystemForms.h"
 
 #include <QApplication>
 #include <QFile>
@@ -201,6 +203,18 @@ int RunDisplay(int argc, char** argv)
         app.setStyle(new CDisplayStyle());
 
         GuiServices::Install(MakeGuiServices(app));
+        // The configuration screen and the steering setup page reach the
+        // plugins through it.
+        CSystemConfigHost configHost;
+        configHost.runDisplaySetup = [] {
+            DisplaySetup form;
+            form.exec();
+        };
+        configHost.runPluginSelection = [] {
+            SelectPluginsDialog form(CSystem::getPluginManager());
+            form.exec();
+        };
+        ConfigHost::Install(&configHost);
         InstallPrescriptionServices();
         auto* root = new CRootWindow();
         root->show();
@@ -232,6 +246,7 @@ int RunDisplay(int argc, char** argv)
         CSystem::stop();
         touch.reset();
         delete root;
+        ConfigHost::Install(nullptr);
         GuiServices::Uninstall();
         if (result == 0) {
             CProgramLog::Log(eLogInfo, "***** Cropdeck Display exited *****");

@@ -8,6 +8,7 @@
 #include "core/GUI/GuiServices.h"
 #include "core/GUI/HomeWindow.h"
 #include "core/GUI/MessageBox.h"
+#include "core/GUI/RootWindowServices.h"
 #include "platform/Paths.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "utilities/ProgramLog.h"
@@ -101,6 +102,10 @@ const TMessageMapEntry<CRootWindow> CRootWindow::kMessageMap[] = {
     {kHardwareEventMessage, &CRootWindow::onOpalisEvent},
     {kSettingChangeMessage, &CRootWindow::onSettingChangeEvent},
     {kAppStateMessage, &CRootWindow::onApplicationStateEvent},
+    {kDisplayAlarmMessage, &CRootWindow::onAlarmEvent},
+    {kCoreUIMessage, &CRootWindow::onCoreUIEvent},
+    {kGPSEventMessage, &CRootWindow::onGPSEvent},
+    {kButtonStateMessage, &CRootWindow::onHopperTestEvent},
     {kMessageBoxResultMessage, &CRootWindow::onMessageBoxResultEvent},
 };
 
@@ -378,9 +383,12 @@ void CRootWindow::closeEvent(QCloseEvent* event)
 
 void CRootWindow::onSettingChangeEvent(SThreadedMessagePtr message)
 {
-    // Sub-type 5: display alarms may show their box again.
+    // Sub-type 5: display alarms may show their box again; 10: a setting
+    // that takes effect only when the system starts again.
     if (message->m_SubType == 5)
         m_bAlarmBoxShown = false;
+    else if (message->m_SubType == 10)
+        RootServices::RestartSystem();
 }
 
 void CRootWindow::onApplicationStateEvent(SThreadedMessagePtr message)
@@ -399,6 +407,11 @@ void CRootWindow::TakeScreenshot()
     m_screenshotTime = now;
     if (tooSoon)
         return;
+    // Without a ready card the folder would be made on the bare mount point.
+    if (!GuiServices::ExternalCardReady()) {
+        CProgramLog::Log(eLogWarning, "Screenshot not taken: the data card is not ready");
+        return;
+    }
 
     QElapsedTimer clock;
     clock.start();
@@ -487,9 +500,9 @@ void CRootWindow::ShowRequest(const std::shared_ptr<SMessageBoxRequest>& request
         return;
     if (m_pCurrentWindow->DisplayMessageRequest(request))
         return;
-    const bool alarm = request->m_nRequestId == kDisplayAlarmId;
+    const bool alarm = IsDisplayAlarmRequestId(request->m_nRequestId);
     if (alarm && m_bAlarmBoxShown) {
-        Publish(SMessageBoxDataMessage::Close(QString::number(kDisplayAlarmId), 0));
+        Publish(SMessageBoxDataMessage::Close(idText, 0));
         return;
     }
     const int id = request->m_nRequestId;

@@ -100,6 +100,8 @@ void CRootWindow::onRunClick()
     }
 
     // The screens follow the field.
+    if (m_pConfigScreen)
+        m_pConfigScreen->UpdateImplementLabel();
     if (opened && m_pRunScreen) {
         m_pRunScreen->ReadLightbarSettings();
         if (IRunScreenMap* map = m_pRunScreen->GetMainMap())
