@@ -3,6 +3,7 @@
 #include "core/Bus/BusMessageTypes.h"
 #include "core/Bus/MessagingProtocol.h"
 #include "core/GUI/ConfigHost.h"
+#include "core/GUI/FormWidgets.h"
 #include "core/GUI/GuiServices.h"
 #include "core/GUI/IdListItems.h"
 #include "core/GUI/MessageBox.h"
@@ -58,9 +59,11 @@ bool GrantAdmin(IConfigHost* host)
 CConfigScreen::CConfigScreen(QWidget* parent) : CMainWindow(parent, "CConfigScreen")
 {
     SetTitle(tr("Configuration"));
-    m_pDisplaySetupButton = MakeButton(tr("Display Setup"), "displaySetupButton", QRect(48, 64, 240, 64));
+    m_pDisplaySetupButton =
+        FormWidgets::Button(this, tr("Display Setup"), "displaySetupButton", QRect(48, 64, 240, 64));
     m_pDisplaySetupButton->hide();
-    m_pImplementSetupButton = MakeButton(tr("Implement Setup"), "implementSetupButton", QRect(48, 48, 240, 54));
+    m_pImplementSetupButton =
+        FormWidgets::Button(this, tr("Implement Setup"), "implementSetupButton", QRect(48, 48, 240, 54));
     m_pImplementLabel = new QLabel(this);
     m_pImplementLabel->setObjectName("implementLabel");
     m_pImplementLabel->setGeometry(300, 46, 370, 66);
@@ -81,15 +84,16 @@ CConfigScreen::CConfigScreen(QWidget* parent) : CMainWindow(parent, "CConfigScre
     m_pPluginsLabel->setGeometry(48, 160, 240, 16);
     m_pPluginsLabel->hide();
 
-    m_pSetupButton = MakeButton(tr("Setup"), "setupButton", QRect(416, 118, 176, 48));
-    m_pCalibrateButton = MakeButton(tr("Calibrate"), "calibrateButton", QRect(416, 174, 176, 48));
-    m_pDiagnosticsButton = MakeButton(tr("Diagnostics"), "diagnosticsButton", QRect(416, 230, 176, 48));
+    m_pSetupButton = FormWidgets::Button(this, tr("Setup"), "setupButton", QRect(416, 118, 176, 48));
+    m_pCalibrateButton = FormWidgets::Button(this, tr("Calibrate"), "calibrateButton", QRect(416, 174, 176, 48));
+    m_pDiagnosticsButton = FormWidgets::Button(this, tr("Diagnostics"), "diagnosticsButton", QRect(416, 230, 176, 48));
     m_pStatusLabel = new QLabel(this);
     m_pStatusLabel->setObjectName("statusLabel");
     m_pStatusLabel->setGeometry(416, 286, 180, 128);
     m_pStatusLabel->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     m_pStatusLabel->setWordWrap(true);
-    m_pAddRemoveButton = MakeButton(tr("Add/Remove plugin"), "addRemovePluginButton", QRect(416, 416, 176, 48));
+    m_pAddRemoveButton =
+        FormWidgets::Button(this, tr("Add/Remove plugin"), "addRemovePluginButton", QRect(416, 416, 176, 48));
 
     connect(m_pDisplaySetupButton, &QPushButton::clicked, this, &CConfigScreen::onDisplaySetupClick);
     connect(m_pImplementSetupButton, &QPushButton::clicked, this, &CConfigScreen::onEquipmentSetupClick);
@@ -102,16 +106,6 @@ CConfigScreen::CConfigScreen(QWidget* parent) : CMainWindow(parent, "CConfigScre
     m_pRefreshTimer = new QTimer(this);
     connect(m_pRefreshTimer, &QTimer::timeout, this, &CConfigScreen::onPluginSelect);
     onPluginSelect();
-}
-
-QPushButton* CConfigScreen::MakeButton(const QString& text, const QString& name, const QRect& geometry)
-{
-    auto* button = new QPushButton(text, this);
-    button->setObjectName(name);
-    button->setGeometry(geometry);
-    button->setFont(kFontHelvetica16);
-    button->setFocusPolicy(Qt::NoFocus);
-    return button;
 }
 
 bool CConfigScreen::IsFieldOpen()
@@ -275,13 +269,19 @@ void CConfigScreen::onPluginSelect()
         m_pDiagnosticsButton->setEnabled(diagnostics);
 }
 
+IConfigHost* CConfigScreen::SelectionHost(int& type, int& page) const
+{
+    GetSelection(type, page);
+    IConfigHost* host = ConfigHost::Get();
+    return type >= 0 ? host : nullptr;
+}
+
 void CConfigScreen::onSetupClick()
 {
     int type = -1;
     int page = -1;
-    GetSelection(type, page);
-    IConfigHost* host = ConfigHost::Get();
-    if (type < 0 || !host || !host->HasPlugin(type) || !host->HasSetup(type, page) || !GrantAdmin(host))
+    IConfigHost* host = SelectionHost(type, page);
+    if (!host || !host->HasPlugin(type) || !host->HasSetup(type, page) || !GrantAdmin(host))
         return;
     const bool noFieldOpen = !IsFieldOpen();
     host->Setup(type, noFieldOpen, page);
@@ -297,9 +297,8 @@ void CConfigScreen::onCalibrateClick()
 {
     int type = -1;
     int page = -1;
-    GetSelection(type, page);
-    IConfigHost* host = ConfigHost::Get();
-    if (type < 0 || !host || !host->HasPlugin(type) || !host->HasCalibration(type, page) || !GrantAdmin(host))
+    IConfigHost* host = SelectionHost(type, page);
+    if (!host || !host->HasPlugin(type) || !host->HasCalibration(type, page) || !GrantAdmin(host))
         return;
     host->Calibrate(type, page);
     UpdatePadlocks();
@@ -309,9 +308,8 @@ void CConfigScreen::onDiagnosticsClick()
 {
     int type = -1;
     int page = -1;
-    GetSelection(type, page);
-    IConfigHost* host = ConfigHost::Get();
-    if (type < 0 || !host)
+    IConfigHost* host = SelectionHost(type, page);
+    if (!host)
         return;
     host->SaveConfiguration();
     if (host->HasPlugin(type) && host->HasDiagnostics(type, page))
@@ -344,7 +342,8 @@ void CConfigScreen::onEquipmentSetupClick()
         UpdatePadlocks();
         return;
     }
-    SMessageBoxRequest request(CMessageBox::eWarning, tr("Unable to edit implement setup due to the Working Set state."),
+    SMessageBoxRequest request(CMessageBox::eWarning,
+                               tr("Unable to edit implement setup due to the Working Set state."),
                                tr("Configuring WSMT..."), tr("OK"), QString(), QString(), 0, 0);
     Publish(MakeThreadedMessage<SMessageBoxDataMessage>(request));
 }

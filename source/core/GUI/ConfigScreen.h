@@ -12,6 +12,7 @@
 
 #include <QPixmap>
 
+class IConfigHost;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -66,8 +67,9 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    QPushButton* MakeButton(const QString& text, const QString& name, const QRect& geometry);
     void UpdatePadlocks();
+    // The host, with the selection; null without a selection.
+    IConfigHost* SelectionHost(int& type, int& page) const;
     bool IsCalibrationAllowed(int type, int page, bool fieldOpen) const;
     static bool IsFieldOpen();
 

@@ -1,5 +1,6 @@
 #include "core/GUI/VehicleForms.h"
 
+#include "core/GUI/FormWidgets.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "utilities/FontsAndPalettes.h"
 
@@ -7,18 +8,6 @@
 #include <QPushButton>
 
 namespace {
-
-QPushButton* MakeButton(QWidget* parent, const QString& text, const char* name, const QRect& geometry,
-                        bool checkable = false)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setGeometry(geometry);
-    button->setFont(kFontHelvetica16);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setCheckable(checkable);
-    return button;
-}
 
 // The models offered for a controller.
 const char* const kVehicleModels[] = {"Generic Front Steer", "Generic Articulated", "Generic Tracked"};
@@ -37,10 +26,11 @@ CPreferencesEntry<std::string>* ModelPreference(int controller)
 CVehicleSettingsDialog::CVehicleSettingsDialog() : CBaseDialog(nullptr, "CVehicleSettingsDialog", true)
 {
     SetTitle(tr("Vehicle Settings"));
-    MakeButton(this, tr("Dividozor"), "useDividozorButton", QRect(32, 64, 176, 48), true);
-    MakeButton(this, tr("Wheel Speed Sensor"), "useWheelSpeedButton", QRect(232, 64, 176, 48), true);
-    MakeButton(this, tr("Gear Lever Sensor"), "useGearLeverButton", QRect(432, 64, 176, 48), true);
-    QPushButton* ok = MakeButton(this, tr("OK"), "okButton", QRect(500, 420, 128, 48));
+    const QString captions[3] = {tr("Dividozor"), tr("Wheel Speed Sensor"), tr("Gear Lever Sensor")};
+    const char* const names[3] = {"useDividozorButton", "useWheelSpeedButton", "useGearLeverButton"};
+    for (int i = 0; i < 3; ++i)
+        FormWidgets::Button(this, captions[i], names[i], QRect(32 + 200 * i, 64, 176, 48))->setCheckable(true);
+    QPushButton* ok = FormWidgets::Button(this, tr("OK"), "okButton", QRect(500, 420, 128, 48));
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 }
 
@@ -53,7 +43,7 @@ void CVehicleSettingsDialog::SetController(int controller)
 SteerlineTAPdialog::SteerlineTAPdialog() : CBaseDialog(nullptr, "SteerlineTAPdialog", true)
 {
     SetTitle(tr("TAP Parameters"));
-    QPushButton* ok = MakeButton(this, tr("OK"), "okButton", QRect(500, 420, 128, 48));
+    QPushButton* ok = FormWidgets::Button(this, tr("OK"), "okButton", QRect(500, 420, 128, 48));
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 }
 
@@ -64,8 +54,8 @@ CEditVehicleDialog::CEditVehicleDialog() : CBaseDialog(nullptr, "CEditVehicleDia
     m_pModels->setObjectName("modelList");
     m_pModels->setGeometry(32, 48, 576, 360);
     m_pModels->setFont(kFontHelvetica16);
-    QPushButton* ok = MakeButton(this, tr("OK"), "okButton", QRect(360, 420, 128, 48));
-    QPushButton* cancel = MakeButton(this, tr("Cancel"), "cancelButton", QRect(500, 420, 128, 48));
+    QPushButton* ok = FormWidgets::Button(this, tr("OK"), "okButton", QRect(360, 420, 128, 48));
+    QPushButton* cancel = FormWidgets::Button(this, tr("Cancel"), "cancelButton", QRect(500, 420, 128, 48));
     connect(ok, &QPushButton::clicked, this, &CEditVehicleDialog::onOkClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     SetControllerType(1);

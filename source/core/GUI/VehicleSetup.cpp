@@ -3,6 +3,7 @@
 #include "core/Bus/BusMessageTypes.h"
 #include "core/Bus/MessagingProtocol.h"
 #include "core/GUI/ConfigHost.h"
+#include "core/GUI/FormWidgets.h"
 #include "core/GUI/MessageBox.h"
 #include "core/GUI/RootWindow.h"
 #include "core/GUI/VehicleForms.h"
@@ -15,6 +16,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+
+using namespace FormWidgets;
 
 namespace {
 
@@ -41,36 +44,24 @@ CVehicleSetup::CVehicleSetup(QWidget* mainWidget)
     SetTitle(tr("Vehicle Setup"));
     setFont(kFontHelvetica16);
 
-    m_pPortGroup = new QGroupBox(tr("Port Settings"), this);
-    m_pPortGroup->setObjectName("portGroup");
-    m_pPortGroup->setGeometry(32, 50, 576, 100);
-    m_pPortLabel = new QLabel(tr("Port:"), m_pPortGroup);
-    m_pPortLabel->setGeometry(16, 48, 168, 20);
+    m_pPortGroup = Group(this, tr("Port Settings"), "portGroup", QRect(32, 50, 576, 100));
+    m_pPortLabel = Label(m_pPortGroup, tr("Port:"), "portLabel", QRect(16, 48, 168, 20));
     m_pPortList = new QComboBox(m_pPortGroup);
     m_pPortList->setObjectName("portList");
     m_pPortList->setGeometry(100, 32, 128, 48);
     m_pPortList->addItem(tr("P4"));
     m_pPortList->addItem(tr("P5"));
-    m_pConnectionStatus = new QLabel(m_pPortGroup);
-    m_pConnectionStatus->setObjectName("connectionStatusLabel");
-    m_pConnectionStatus->setGeometry(300, 48, 200, 20);
+    m_pConnectionStatus = Label(m_pPortGroup, QString(), "connectionStatusLabel", QRect(300, 48, 200, 20));
 
-    m_pVehicleGroup = new QGroupBox(tr("Vehicle Settings"), this);
-    m_pVehicleGroup->setObjectName("vehicleGroup");
-    m_pVehicleGroup->setGeometry(32, 170, 576, 100);
-    m_pSelectionLabel = new QLabel(tr("Current Selection:"), m_pVehicleGroup);
-    m_pSelectionLabel->setGeometry(16, 48, 168, 20);
-    m_pSelectionValue = new QLabel(m_pVehicleGroup);
-    m_pSelectionValue->setObjectName("selectionValue");
-    m_pSelectionValue->setGeometry(200, 48, 268, 20);
-    m_pEditButton = MakeButton(m_pVehicleGroup, tr("Edit..."), "editButton", QRect(384, 32, 128, 48));
+    m_pVehicleGroup = Group(this, tr("Vehicle Settings"), "vehicleGroup", QRect(32, 170, 576, 100));
+    m_pSelectionLabel = Label(m_pVehicleGroup, tr("Current Selection:"), "selectionLabel", QRect(16, 48, 168, 20));
+    m_pSelectionValue = Label(m_pVehicleGroup, QString(), "selectionValue", QRect(200, 48, 268, 20));
+    m_pEditButton = Button(m_pVehicleGroup, tr("Edit..."), "editButton", QRect(384, 32, 128, 48));
 
-    m_pSteeringGroup = new QGroupBox(tr("Steerline Settings"), this);
-    m_pSteeringGroup->setObjectName("steeringGroup");
-    m_pSteeringGroup->setGeometry(32, 290, 576, 100);
-    m_pSettingsButton = MakeButton(m_pSteeringGroup, tr("Settings ..."), "settingsButton", QRect(32, 32, 128, 48));
-    m_pTAPButton = MakeButton(m_pSteeringGroup, "TAP ...", "tapButton", QRect(192, 32, 128, 48));
-    m_pOkButton = MakeButton(this, tr("OK"), "okButton", QRect(500, 420, 128, 48));
+    m_pSteeringGroup = Group(this, tr("Steerline Settings"), "steeringGroup", QRect(32, 290, 576, 100));
+    m_pSettingsButton = Button(m_pSteeringGroup, tr("Settings ..."), "settingsButton", QRect(32, 32, 128, 48));
+    m_pTAPButton = Button(m_pSteeringGroup, "TAP ...", "tapButton", QRect(192, 32, 128, 48));
+    m_pOkButton = Button(this, tr("OK"), "okButton", QRect(500, 420, 128, 48));
 
     connect(m_pTAPButton, &QPushButton::clicked, this, &CVehicleSetup::onTAPClick);
     connect(m_pEditButton, &QPushButton::clicked, this, &CVehicleSetup::onEditVehicleClick);
@@ -86,17 +77,6 @@ CVehicleSetup::CVehicleSetup(QWidget* mainWidget)
         m_pSelectionValue->setText(ModelOf(g_pPreferences->m_steerlineControllerVehicleModel));
     else
         m_pSelectionValue->setText(tr("Manual Steering"));
-}
-
-QPushButton* CVehicleSetup::MakeButton(QWidget* parent, const QString& text, const QString& name,
-                                       const QRect& geometry)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setGeometry(geometry);
-    button->setFont(kFontHelvetica16);
-    button->setFocusPolicy(Qt::NoFocus);
-    return button;
 }
 
 bool CVehicleSetup::IsSteeringActive()

@@ -62,7 +62,6 @@ private:
     // The model preference of this page's controller.
     QString ControllerModel() const;
     static bool IsSteeringActive();
-    QPushButton* MakeButton(QWidget* parent, const QString& text, const QString& name, const QRect& geometry);
 
     QPushButton* m_pEditButton;
     QPushButton* m_pSettingsButton;

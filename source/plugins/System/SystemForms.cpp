@@ -1,6 +1,7 @@
 #include "plugins/System/SystemForms.h"
 
 #include "core/Bus/BusMessageTypes.h"
+#include "core/GUI/FormWidgets.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "plugins/PluginManager/Plugin.h"
 #include "plugins/PluginManager/PluginManager.h"
@@ -16,16 +17,6 @@ namespace {
 constexpr int kHopperTestStart = 0;
 constexpr int kTypeRole = Qt::UserRole;
 
-QPushButton* MakeButton(QWidget* parent, const QString& text, const char* name, const QRect& geometry)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setGeometry(geometry);
-    button->setFont(kFontHelvetica16);
-    button->setFocusPolicy(Qt::NoFocus);
-    return button;
-}
-
 QListWidget* MakeList(QWidget* parent, const char* name)
 {
     auto* list = new QListWidget(parent);
@@ -40,7 +31,7 @@ QListWidget* MakeList(QWidget* parent, const char* name)
 DisplaySetup::DisplaySetup() : CBaseDialog(nullptr, "DisplaySetup", true)
 {
     SetTitle(tr("Display Setup"));
-    QPushButton* ok = MakeButton(this, tr("OK"), "okButton", QRect(500, 420, 128, 48));
+    QPushButton* ok = FormWidgets::Button(this, tr("OK"), "okButton", QRect(500, 420, 128, 48));
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 }
 
@@ -59,8 +50,8 @@ SelectPluginsDialog::SelectPluginsDialog(CPluginManager* manager)
             item->setCheckState(plugin->isActive() ? Qt::Checked : Qt::Unchecked);
         }
     }
-    QPushButton* ok = MakeButton(this, tr("OK"), "okButton", QRect(360, 420, 128, 48));
-    QPushButton* cancel = MakeButton(this, tr("Cancel"), "cancelButton", QRect(500, 420, 128, 48));
+    QPushButton* ok = FormWidgets::Button(this, tr("OK"), "okButton", QRect(360, 420, 128, 48));
+    QPushButton* cancel = FormWidgets::Button(this, tr("Cancel"), "cancelButton", QRect(500, 420, 128, 48));
     connect(ok, &QPushButton::clicked, this, &SelectPluginsDialog::onOkClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -93,8 +84,9 @@ CDebugForm::CDebugForm() : CBaseDialog(nullptr, "CDebugForm", true)
     }
     if (!m_pDurations->currentItem())
         m_pDurations->setCurrentRow(2);
-    QPushButton* start = MakeButton(this, tr("Start Hopper Test"), "startHopperTestButton", QRect(300, 420, 188, 48));
-    QPushButton* close = MakeButton(this, tr("Close"), "closeButton", QRect(500, 420, 128, 48));
+    QPushButton* start =
+        FormWidgets::Button(this, tr("Start Hopper Test"), "startHopperTestButton", QRect(300, 420, 188, 48));
+    QPushButton* close = FormWidgets::Button(this, tr("Close"), "closeButton", QRect(500, 420, 128, 48));
     connect(start, &QPushButton::clicked, this, &CDebugForm::onStartHopperTestClick);
     connect(close, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -227,7 +227,8 @@ TEST_F(RootServicesTest, AnAlarmOffClosesItsWaitingBoxAndSteeringAlarmsResetTheS
     EXPECT_TRUE(shown);
     EXPECT_TRUE(ProcessUntil([&] { return root.GetCurrentBox() == nullptr && root.GetRequestCount() == 0; }, 5000));
     ASSERT_TRUE(probe.WaitFor(kImplementSteeringInfoMessage, 1));
-    const auto* status = static_cast<const SSX_StatusInfoMessage*>(probe.Of(kImplementSteeringInfoMessage, 1)[0].message.get());
+    const auto* status =
+        static_cast<const SSX_StatusInfoMessage*>(probe.Of(kImplementSteeringInfoMessage, 1)[0].message.get());
     EXPECT_EQ(status->m_pRecord->m_StatusWord0, 0);
     EXPECT_EQ(status->m_pRecord->m_StatusWord1, 0);
     EXPECT_EQ(status->m_pRecord->m_FaultNumber, 0);
