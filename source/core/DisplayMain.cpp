@@ -12,6 +12,7 @@
 #include "core/GUI/GUISubscriber.h"
 #include "core/GUI/GuiServices.h"
 #include "core/GUI/Map/EventSummaryWriter.h"
+#include "core/Operations/Coverage/CoverageLoggingThread.h"
 #include "core/PelvanApp.h"
 #include "platform/Paths.h"
 #include "core/Field/Files/PelvanDbfFiles.h"
@@ -23,9 +24,11 @@
 #include "utilities/Sound.h"
 #include "core/StartUp.h"
 #include "core/System.h"
+#include "core/SystemConfigHost.h"
 #include "core/GUI/TouchScreenHandler.h"
 #include "plugins/PluginManager/Plugin.h"
 #include "plugins/PluginManager/PluginManager.h"
+#include "plugins/System/SystemForms.h"
 
 #include <QApplication>
 #include <QFile>
@@ -90,6 +93,15 @@ SGuiServices MakeGuiServices(CPelvanApplication& app)
     services.field = &CSystem::getField;
     services.makeSummaryWriter = []() -> std::unique_ptr<ISummaryWriter> {
         return std::make_unique<CEventSummaryWriter>();
+    };
+    services.coverageLoggingPending = [&app] {
+        const CCoverageLoggingThread* coverage = app.GetOperationsManager().GetCoverageLoggingThread();
+        return coverage && !coverage->IsFieldActive();
+    };
+    services.reloadCardData = [&app] {
+        CSystem::reloadConfigGroup("implements");
+        app.LoadImplements();
+        app.ReloadDataDictionary();
     };
     return services;
 }
@@ -192,6 +204,18 @@ int RunDisplay(int argc, char** argv)
         app.setStyle(new CDisplayStyle());
 
         GuiServices::Install(MakeGuiServices(app));
+        // The configuration screen and the steering setup page reach the
+        // plugins through it.
+        CSystemConfigHost configHost;
+        configHost.runDisplaySetup = [] {
+            DisplaySetup form;
+            form.exec();
+        };
+        configHost.runPluginSelection = [] {
+            SelectPluginsDialog form(CSystem::getPluginManager());
+            form.exec();
+        };
+        ConfigHost::Install(&configHost);
         InstallPrescriptionServices();
         auto* root = new CRootWindow();
         root->show();
@@ -223,6 +247,7 @@ int RunDisplay(int argc, char** argv)
         CSystem::stop();
         touch.reset();
         delete root;
+        ConfigHost::Install(nullptr);
         GuiServices::Uninstall();
         if (result == 0) {
             CProgramLog::Log(eLogInfo, "***** Cropdeck Display exited *****");

@@ -1,6 +1,9 @@
 #include "core/DisplayMain.h"
 #include "core/ProductControlLink.h"
 #include "core/Field/Field.h"
+#include "core/GUI/RootWindowServices.h"
+#include "core/PelvanApp.h"
+#include "core/System.h"
 #include "core/Receiver/GPSConfig.h"
 #include "core/Receiver/ReceiverPluginServices.h"
 #include "plugins/Steerline/SteeringPluginServices.h"
@@ -27,7 +30,26 @@ int main(int argc, char** argv)
         networkId = CGPSConfig::GetRTKNetworkID();
         return true;
     });
+    // The root window's alarms, RTK check and restarts.
+    SRootServices rootServices;
+    rootServices.displayAlarmState = [](int alarm) {
+        CPelvanApplication* app = CPelvanApplication::Instance();
+        return app ? app->IsDisplayAlarmActive(alarm) : -1;
+    };
+    rootServices.setDisplayAlarm = [](int alarm, bool active) {
+        if (CPelvanApplication* app = CPelvanApplication::Instance())
+            app->SetDisplayAlarm(alarm, active);
+    };
+    rootServices.displayAlarmText = [](int alarm) {
+        CPelvanApplication* app = CPelvanApplication::Instance();
+        return app ? app->GetDisplayAlarmText(alarm) : QString();
+    };
+    rootServices.radioNetworkId = &CGPSConfig::GetRTKNetworkID;
+    rootServices.isRTKSelected = &CGPSConfig::IsRTKCorrectionSelected;
+    rootServices.restartSystem = &CSystem::restart;
+    RootServices::Install(rootServices);
     const int result = RunDisplay(argc, argv);
+    RootServices::Uninstall();
     CField::SetReceiverRtkQuery(nullptr);
     ProductControlServices::Uninstall();
     RateControlServices::Uninstall();

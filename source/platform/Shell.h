@@ -12,6 +12,7 @@
 
 #include <ctime>
 #include <string>
+#include <vector>
 
 namespace Platform {
 namespace Shell {
@@ -34,8 +35,22 @@ bool IsCardMounted();
 int SetSystemClock(std::time_t utcSeconds);
 std::time_t Now();
 
-// Host state for tests: forget the mount and the clock offset.
+// Host state for tests: forget the mount, the clock offset, the commands
+// noted and the results set.
 void ResetHostState();
+
+namespace Host {
+
+// The card commands run so far, oldest first, each as the board's command
+// line would read ("mount /dev/hdc1 /mnt/cardext", "umount -r /mnt/cardext",
+// "cardctl insert 1", "cardctl eject 1", "sync").
+std::vector<std::string> Commands();
+void ClearCommands();
+// The exit code a command (by its text above) gives from now on without
+// acting; a negative code restores its normal work.
+void SetResult(const std::string& command, int code);
+
+} // namespace Host
 
 } // namespace Shell
 } // namespace Platform

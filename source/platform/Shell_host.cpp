@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <system_error>
 
@@ -18,11 +19,29 @@ const char* const kCardMountPoint = "/mnt/cardext";
 std::mutex g_lock;
 bool g_cardMounted = false;
 std::atomic<long long> g_clockOffset{0};
+std::vector<std::string> g_commands;
+std::map<std::string, int> g_results;
+
+// Notes the command; true with the code set for it, which the caller returns
+// instead of acting.
+bool Note(const std::string& command, int* code)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_commands.push_back(command);
+    const auto set = g_results.find(command);
+    if (set == g_results.end())
+        return false;
+    *code = set->second;
+    return true;
+}
 
 } // namespace
 
 int Mount(const std::string& device, const std::string& mountPoint)
 {
+    int code = 0;
+    if (Note("mount " + device + " " + mountPoint, &code))
+        return code;
     if (device != kCardDevice || mountPoint != kCardMountPoint)
         return 32; // mount(8): mount failure
     if (!KestroHost::IsCardPresent())
@@ -38,8 +57,11 @@ int Mount(const std::string& device, const std::string& mountPoint)
     return 0;
 }
 
-int Umount(const std::string& mountPoint, bool /*readOnlyFallback*/)
+int Umount(const std::string& mountPoint, bool readOnlyFallback)
 {
+    int code = 0;
+    if (Note(std::string(readOnlyFallback ? "umount -r " : "umount ") + mountPoint, &code))
+        return code;
     if (mountPoint != kCardMountPoint)
         return 32;
     std::lock_guard<std::mutex> guard(g_lock);
@@ -51,11 +73,17 @@ int Umount(const std::string& mountPoint, bool /*readOnlyFallback*/)
 
 int CardCtlInsert(int slot)
 {
+    int code = 0;
+    if (Note("cardctl insert " + std::to_string(slot), &code))
+        return code;
     return slot == 1 ? 0 : 1;
 }
 
 int CardCtlEject(int slot)
 {
+    int code = 0;
+    if (Note("cardctl eject " + std::to_string(slot), &code))
+        return code;
     return slot == 1 ? 0 : 1;
 }
 
@@ -77,6 +105,9 @@ int Mkdosfs(const std::string& device)
 
 int Sync()
 {
+    int code = 0;
+    if (Note("sync", &code))
+        return code;
     return 0;
 }
 
@@ -102,7 +133,34 @@ void ResetHostState()
     std::lock_guard<std::mutex> guard(g_lock);
     g_cardMounted = false;
     g_clockOffset.store(0);
+    g_commands.clear();
+    g_results.clear();
 }
+
+namespace Host {
+
+std::vector<std::string> Commands()
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    return g_commands;
+}
+
+void ClearCommands()
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_commands.clear();
+}
+
+void SetResult(const std::string& command, int code)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    if (code < 0)
+        g_results.erase(command);
+    else
+        g_results[command] = code;
+}
+
+} // namespace Host
 
 } // namespace Shell
 } // namespace Platform

@@ -69,10 +69,13 @@ enum EGPSEventSubType {
 
 // Sub-types of the hardware events (type 12).
 enum EHardwareEventSubType {
+    eHardwareDataManagementRequest = 4, // the root window shows the data management screen
     eHardwareCardDoorOpened = 11,
     eHardwareCardDoorClosed = 12,
     eHardwareCardPresent = 13,
+    eHardwareCardRemoveRequest = 14, // the driver agreed to take the card out
     eHardwareCardAbsent = 15,
+    eHardwareCardRemount = 16,       // the root window mounts the card again
     eHardwareCardSpaceLow = 17, // less than 1 MB free on the card
     eHardwareRemoteLoggingOn = 18,
     eHardwareRemoteLoggingOff = 19,

@@ -153,4 +153,20 @@ std::unique_ptr<ISummaryWriter> MakeSummaryWriter()
     return Services().makeSummaryWriter ? Services().makeSummaryWriter() : nullptr;
 }
 
+bool WorkingSetRefusesField(QString* stateText)
+{
+    return Services().workingSetRefusesField && Services().workingSetRefusesField(stateText);
+}
+
+bool CoverageLoggingPending()
+{
+    return CallOr(Services().coverageLoggingPending, false);
+}
+
+void ReloadCardData()
+{
+    if (Services().reloadCardData)
+        Services().reloadCardData();
+}
+
 } // namespace GuiServices

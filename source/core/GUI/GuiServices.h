@@ -76,6 +76,13 @@ struct SGuiServices
     // The system's field object, and the event summary writer.
     std::function<CField*()> field;
     std::function<std::unique_ptr<ISummaryWriter>()> makeSummaryWriter;
+    // The working set lets no field open: true, with the plugin's state text.
+    std::function<bool(QString* stateText)> workingSetRefusesField;
+    // The coverage logging thread exists and has not yet taken up the field.
+    std::function<bool()> coverageLoggingPending;
+    // After a remount: the implements' configuration group read again from
+    // the card, the implements loaded again and the data dictionary re-read.
+    std::function<void()> reloadCardData;
 };
 
 namespace GuiServices {
@@ -105,6 +112,9 @@ void ImportPrescriptions();     // nothing
 CMainWindow* MakeUploadWindow(QWidget* parent); // a bare "Upload Firmware" screen
 CField* Field();                // null
 std::unique_ptr<ISummaryWriter> MakeSummaryWriter(); // null
+bool WorkingSetRefusesField(QString* stateText); // false
+bool CoverageLoggingPending();  // false
+void ReloadCardData();          // nothing
 
 } // namespace GuiServices
 

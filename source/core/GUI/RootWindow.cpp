@@ -8,6 +8,7 @@
 #include "core/GUI/GuiServices.h"
 #include "core/GUI/HomeWindow.h"
 #include "core/GUI/MessageBox.h"
+#include "core/GUI/RootWindowServices.h"
 #include "platform/Paths.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "utilities/ProgramLog.h"
@@ -37,12 +38,10 @@ const int kHeight = 480;
 // A second key within this time is ignored (except the brightness keys).
 const qint64 kKeyRepeatMs = 999;
 const qint64 kScreenshotGapMs = 2000;
-const qint64 kRunGapMs = 2999;
 const int kBacklightStep = 13;
 const int kStopTimeoutMs = 5000;
 const char* const kScreenshotFolder = "/mnt/cardext/Tillnav/Diagnostics/Screenshots";
 const char* const kScreenshotSound = "/opt/Dravolt/Velcora/etc/mouseonscreen_alt.wav";
-const char* const kCardFolder = "/mnt/cardext/";
 // Ids of which boxes play no alarm sound, and the ids that get the warning sound.
 const int kQuietAlarmFirstId = 56506;
 const int kQuietAlarmLastId = 57406;
@@ -103,6 +102,11 @@ const TMessageMapEntry<CRootWindow> CRootWindow::kMessageMap[] = {
     {kHardwareEventMessage, &CRootWindow::onOpalisEvent},
     {kSettingChangeMessage, &CRootWindow::onSettingChangeEvent},
     {kAppStateMessage, &CRootWindow::onApplicationStateEvent},
+    {kDisplayAlarmMessage, &CRootWindow::onAlarmEvent},
+    {kCoreUIMessage, &CRootWindow::onCoreUIEvent},
+    {kGPSEventMessage, &CRootWindow::onGPSEvent},
+    {kButtonStateMessage, &CRootWindow::onHopperTestEvent},
+    {kMessageBoxResultMessage, &CRootWindow::onMessageBoxResultEvent},
 };
 
 CRootWindow::CRootWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), m_subscription(this)
@@ -240,20 +244,6 @@ void CRootWindow::customEvent(QEvent* event)
 // ---------------------------------------------------------------------------
 // Side bar
 
-void CRootWindow::onHomeClick()
-{
-    if (m_pHomeWindow && IsCurrent(m_pHomeWindow)) {
-        TakeScreenshot();
-        return;
-    }
-    CProgramLog::Log(eLogDetail, "SideBar: Home");
-    CheckProgramLogWritable();
-    if (m_pHomeWindow) {
-        m_pHomeWindow->Refresh();
-        ShowWindow(m_pHomeWindow);
-    }
-}
-
 void CRootWindow::onConfigClick()
 {
     if (m_pConfigScreen && IsCurrent(m_pConfigScreen)) {
@@ -278,61 +268,6 @@ void CRootWindow::onSummaryClick()
     } else {
         CMessageBox::InformationCustom(this, tr("Data card is not ready."), tr("OK"));
     }
-}
-
-void CRootWindow::onRunClick()
-{
-    const qint64 now = Now();
-    if (now - m_runTime <= kRunGapMs)
-        return;
-    m_runTime = now;
-    if (m_pRunScreen && IsCurrent(m_pRunScreen)) {
-        TakeScreenshot();
-        return;
-    }
-    CProgramLog::Log(eLogDetail, "SideBar: Run");
-    if (!GuiServices::ExternalCardReady()) {
-        GuiServices::WarnCardNotReady(tr("A field cannot be created or selected."));
-        m_bAlarmBoxShown = false;
-        return;
-    }
-    const int state = GuiServices::AppState();
-    const bool opened = state == eCreatingField || state == eFieldDefined;
-
-    std::uint64_t total = 0;
-    std::uint64_t free = 0;
-    if (Platform::SystemInfo::DiskSpace(kCardFolder, &total, &free)) {
-        const double megabytes = static_cast<double>(free) / 1048576.0;
-        if (megabytes < 1.0) {
-            QString text = tr("Data Card low disk space: %MEGS% MB available (%HOURS% hours)\n\n\n Some functions may "
-                              "not work correctly.\n\n\nDo you want to continue?");
-            text.replace("%MEGS%", QString::number(megabytes, 'g', 6));
-            text.replace("%HOURS%", QString::number(static_cast<int>(megabytes * 2)));
-            if (CMessageBox::InformationCustom(this, text, tr("Yes"), tr("No")) == 1)
-                return;
-        }
-    }
-    // With no field open, Run lets the driver pick one on the card and
-    // opens it; with a field open, Run shows the run screen.
-    bool showRun = opened;
-    if (!opened && state == eNoField && GuiServices::SelectAndOpenField()) {
-        if (g_pPreferences)
-            g_pPreferences->m_pattern.Set(0);
-        // A field without an origin file takes its origin from the
-        // prescription, so that one is chosen before the field is set up.
-        const bool hadOriginFile = GuiServices::FieldHasOriginFile();
-        if (!hadOriginFile)
-            GuiServices::ImportPrescriptions();
-        GuiServices::StateChange(eCreatingField);
-        GuiServices::LoadStoredSwaths();
-        GuiServices::StateChange(eFieldDefined);
-        if (hadOriginFile)
-            GuiServices::ImportPrescriptions();
-        showRun = true;
-    }
-    if (showRun && m_pRunScreen)
-        ShowWindow(m_pRunScreen);
-    m_bAlarmBoxShown = false;
 }
 
 void CRootWindow::onUpgrade()
@@ -446,56 +381,14 @@ void CRootWindow::closeEvent(QCloseEvent* event)
     HandleCloseEvent(event);
 }
 
-// With a null event: the shut-down request, without questions. Closing an open
-// field here comes with the field-closing road.
-void CRootWindow::HandleCloseEvent(QCloseEvent* event)
-{
-    CProgramLog::Log(eLogInfo, "closeEvent()");
-    GuiServices::StateChange(eShuttingDown);
-    for (int i = 0; i < 9 && g_Dispatcher.isRunning(); ++i) {
-        QThread::msleep(5);
-        UnsubscribeAll();
-    }
-    ShowWindow(nullptr);
-    if (event)
-        event->accept();
-}
-
-void CRootWindow::onOpalisEvent(SThreadedMessagePtr message)
-{
-    if (message->m_SubType != eHardwareShutdownRequest)
-        return;
-    if (!m_bReady) {
-        // A field is being opened or saved: asked again after it.
-        onShutdown();
-        return;
-    }
-    HandleCloseEvent(nullptr);
-    m_bClosed = true;
-    // Nothing may hold the program open: the box of a request and any other
-    // modal dialog end with it (their nested event loops return).
-    ClearMessageBoxes();
-    for (int i = 0; i < 16; ++i) {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal)
-            break;
-        if (auto* dialog = qobject_cast<QDialog*>(modal))
-            dialog->reject();
-        else
-            modal->close();
-        if (QApplication::activeModalWidget() == modal)
-            modal->hide();
-    }
-    close();
-    ox_kestro_out0_set_low();
-    ox_kestro_close();
-}
-
 void CRootWindow::onSettingChangeEvent(SThreadedMessagePtr message)
 {
-    // Sub-type 5: display alarms may show their box again.
+    // Sub-type 5: display alarms may show their box again; 10: a setting
+    // that takes effect only when the system starts again.
     if (message->m_SubType == 5)
         m_bAlarmBoxShown = false;
+    else if (message->m_SubType == 10)
+        RootServices::RestartSystem();
 }
 
 void CRootWindow::onApplicationStateEvent(SThreadedMessagePtr message)
@@ -514,6 +407,11 @@ void CRootWindow::TakeScreenshot()
     m_screenshotTime = now;
     if (tooSoon)
         return;
+    // Without a ready card the folder would be made on the bare mount point.
+    if (!GuiServices::ExternalCardReady()) {
+        CProgramLog::Log(eLogWarning, "Screenshot not taken: the data card is not ready");
+        return;
+    }
 
     QElapsedTimer clock;
     clock.start();
@@ -602,9 +500,9 @@ void CRootWindow::ShowRequest(const std::shared_ptr<SMessageBoxRequest>& request
         return;
     if (m_pCurrentWindow->DisplayMessageRequest(request))
         return;
-    const bool alarm = request->m_nRequestId == kDisplayAlarmId;
+    const bool alarm = IsDisplayAlarmRequestId(request->m_nRequestId);
     if (alarm && m_bAlarmBoxShown) {
-        Publish(SMessageBoxDataMessage::Close(QString::number(kDisplayAlarmId), 0));
+        Publish(SMessageBoxDataMessage::Close(idText, 0));
         return;
     }
     const int id = request->m_nRequestId;

@@ -13,6 +13,7 @@
 #include "core/Bus/MessagingProtocol.h"
 #include "core/GUI/WindowSubscription.h"
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -29,6 +30,7 @@ class CRunScreen;
 class CSound;
 class FieldManagement;
 class ISummaryWriter;
+class QTimer;
 
 class CRootWindow : public QWidget
 {
@@ -93,6 +95,59 @@ public:
     // Event Summary..." box; then asks for the closing state.
     void CloseField(bool writeSummary);
     ISummaryWriter* GetSummaryWriter() const { return m_pSummaryWriter.get(); }
+    // Closes the open field with the ready flag down; interactive: under the
+    // summary box, with the event summary written first.
+    void SaveAndCloseField(bool interactive);
+    // "Have you finished working with this field?": true for Yes.
+    bool AskFinishedWithField();
+
+    // Mounts the card again and reloads what lives on it; true when mounted.
+    bool RemountDataCard();
+    // The non-modal box that tells the driver what to do with the card, or null.
+    CMessageBox* GetDataCardBox() const;
+    // The waits of the card and shut-down handling, all run as timers on the
+    // GUI thread (tests shorten them).
+    struct SCardTimings
+    {
+        int m_nRemovalWaitMs = 2000;  // before a removal starts
+        int m_nSyncWaitMs = 500;      // between the flush and the first unmount
+        int m_nUmountRetryMs = 500;   // between unmount attempts
+        int m_nRemountRetryMs = 1000; // between remount attempts
+        int m_nShutdownRetryMs = 100; // a shut-down request waits this for the ready flag
+    };
+    static void SetCardTimings(const SCardTimings& timings);
+    static SCardTimings CardTimings();
+
+    // Display alarms 0 to 3: each box has its own request id, from
+    // kDisplayAlarmId on, so the alarm's off message closes its own box.
+    static constexpr int kDisplayAlarmCount = 4;
+    static constexpr int DisplayAlarmRequestId(int alarm) { return kDisplayAlarmId + alarm; }
+    static constexpr bool IsDisplayAlarmRequestId(int id)
+    {
+        return id >= kDisplayAlarmId && id < kDisplayAlarmId + kDisplayAlarmCount;
+    }
+    // A critical box with the alarm's text and OK, under the alarm's id.
+    void ShowDisplayAlarm(int alarm);
+    // An all-zero steering status, so status displays fall back to idle.
+    void ResetSteeringStatus();
+
+    // The hopper test (random taps for "HopperTestDuration" minutes, started
+    // from the debug form in administration mode). While it runs the home key
+    // does not ask to close the field; the card door and the shut-down
+    // request are still handled.
+    static constexpr int kHopperStartDelayMs = 30000;
+    static constexpr int kHopperTapPeriodMs = 100;
+    bool IsHopperTestRunning() const { return m_bHopperTestRunning; }
+    // Past the start delay and tapping.
+    bool IsHopperTapping() const { return m_hopperStart >= 0; }
+    // Taps (presses and side-bar keys) posted since the test started.
+    int GetHopperTapCount() const { return m_nHopperTaps; }
+
+    // What the steering controllers said they support (the vehicle settings
+    // form enables its sensor buttons by these).
+    bool IsDividozorAvailable() const { return m_bDividozorAvailable; }
+    bool IsWheelSpeedSensorAvailable() const { return m_bWheelSpeedAvailable; }
+    bool IsGearLeverSensorAvailable() const { return m_bGearLeverAvailable; }
 
 public slots:
     void onSummaryClick();
@@ -106,6 +161,9 @@ public slots:
     void onHomeClick();
     void onRunClick();
     void onUpgrade();
+    // The hopper test's start (after its delay) and its tick.
+    void startHopperTest();
+    void hopperTest();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -130,6 +188,39 @@ private:
     void onOpalisEvent(SThreadedMessagePtr message);
     void onSettingChangeEvent(SThreadedMessagePtr message);
     void onApplicationStateEvent(SThreadedMessagePtr message);
+    void onMessageBoxResultEvent(SThreadedMessagePtr message);
+
+    // The field road.
+    bool OpenFieldFromRun();
+    void LoadPrescriptionIfNeeded();
+    void CloseFixedRequests();
+
+    // The card road.
+    void onDoorOpened();
+    void onDoorShut();
+    void onCardRemoveRequest();
+    void onCardRemoved();
+    void onRemount();
+    void onSpaceWarning();
+    void StartUnmount(int attempt);
+    void FinishRemoval();
+    void RemovalFailed();
+    void PublishRemountLater();
+    void ShowDataCardBox(const QString& text);
+    void DeleteDataCardBox();
+    void PublishHardwareEvent(int subType);
+    void Shutdown();
+
+    // RootWindowServices.cpp
+    void onAlarmEvent(SThreadedMessagePtr message);
+    void onCoreUIEvent(SThreadedMessagePtr message);
+    void onGPSEvent(SThreadedMessagePtr message);
+    void onHopperTestEvent(SThreadedMessagePtr message);
+    void ShowTimeZoneNotice();
+    void AskFieldNetworkId(int fieldId);
+    void CheckOpenFieldNetworkId();
+    void EndHopperTest();
+    void PostHopperTap();
 
     // The request queue.
     void ShowRequest(const std::shared_ptr<SMessageBoxRequest>& request);
@@ -165,8 +256,23 @@ private:
     qint64 m_runTime;
     bool m_bReady = false;
     bool m_bClosed = false;
+    QPointer<QWidget> m_pDataCardBox;
+    bool m_bCardRemoved = false;
+    int m_nRemountAttempts = 0;
+    bool m_bRemovalUnderWay = false;
+    bool m_bDoorQuestionAsked = false;
     std::unique_ptr<CSound> m_pScreenshotSound;
     std::unique_ptr<ISummaryWriter> m_pSummaryWriter;
+
+    // RootWindowServices.cpp
+    QTimer* m_pHopperDelay = nullptr;
+    QTimer* m_pHopperTimer = nullptr;
+    qint64 m_hopperStart = -1; // -1: not started
+    bool m_bHopperTestRunning = false;
+    int m_nHopperTaps = 0;
+    bool m_bDividozorAvailable = false;
+    bool m_bWheelSpeedAvailable = false;
+    bool m_bGearLeverAvailable = false;
 };
 
 #endif

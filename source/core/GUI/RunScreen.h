@@ -79,6 +79,8 @@ public:
     virtual void SetTopDownViewMode(int mode) = 0;
     virtual int MainViewMode() const = 0;
     virtual void SetMainViewMode(int mode) = 0;
+    // The top-down view north-up or heading-up.
+    virtual void SetNorthUp(bool northUp) { (void)northUp; }
     // A new top-down picture, whatever changed.
     virtual void RedrawTopDown() = 0;
     // A plugin's item over the main map, before or after the others; the

@@ -1,41 +1,84 @@
 #ifndef CORE_GUI_VEHICLESETUP_H
 #define CORE_GUI_VEHICLESETUP_H
 
-// The "Vehicle Setup" form of a steering plugin: which serial port its
-// controller is on ("port" of the plugin's configuration node: 0 "P4
-// Controller", 1 "P5 Extension"), changeable only while no field is open,
-// and the controller's vehicle model. Run modally; OK stores the port,
-// Cancel leaves the node alone. The controller's vehicle pages come with
-// the form's own work.
+// The setup page a steering plugin opens for one of its two controllers (1
+// the vehicle's, 4 the implement's; every value but 1 is the implement's):
+// the controller's serial port ("port" of the plugin's configuration node:
+// 0 "P4", 1 "P5", written when chosen), the selected vehicle or implement
+// model with its editing form, the controller's settings and TAP forms, and
+// once a second whether the controller is connected (the buttons that need
+// it are disabled while it is not). Run modally.
 
 #include "core/GUI/BaseDialog.h"
 
 class ConfigItem;
+class QComboBox;
+class QGroupBox;
 class QLabel;
-class QRadioButton;
+class QPushButton;
+class QTimer;
 
 class CVehicleSetup : public CBaseDialog
 {
     Q_OBJECT
 
 public:
-    CVehicleSetup(QWidget* parent, ConfigItem* node, bool noFieldOpen, const QString& vehicleModel);
+    static constexpr int kConnectionCheckMs = 1000;
 
-    // 1 the vehicle's controller, 4 the implement's.
-    void SetController(int purpose);
-    int GetController() const { return m_nPurpose; }
-    // The port the form shows chosen.
-    int ChosenPort() const;
+    // The main widget is the root window (its steering capability flags set
+    // the settings form's sensor buttons); null in tests.
+    explicit CVehicleSetup(QWidget* mainWidget);
+
+    virtual void SetConfig(ConfigItem* node);
+    virtual void SetController(int controller);
+    virtual void EnablePortSettings(bool enable);
+
+    int GetController() const { return m_nController; }
+    QComboBox* GetPortList() const { return m_pPortList; }
+    QLabel* GetSelectionValue() const { return m_pSelectionValue; }
+    QLabel* GetConnectionStatus() const { return m_pConnectionStatus; }
+    QPushButton* GetEditButton() const { return m_pEditButton; }
+    QPushButton* GetSettingsButton() const { return m_pSettingsButton; }
+    QPushButton* GetTAPButton() const { return m_pTAPButton; }
+    QPushButton* GetOkButton() const { return m_pOkButton; }
+    QGroupBox* GetPortGroup() const { return m_pPortGroup; }
+    QGroupBox* GetSteeringGroup() const { return m_pSteeringGroup; }
 
 public slots:
-    void onOKClick();
-    void onCancelClick();
+    void onSettingsClick();
+    void onTAPClick();
+    void onOkClick();
+    void onEditVehicleClick();
+    void onPortListSelection(int index);
+    void onSimulationMode(bool on);
+    void setSelectedVehicleModelString(const QString& model);
+    void onTimerCheckConnection();
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
-    ConfigItem* m_pNode;
-    int m_nPurpose = 1;
-    QLabel* m_pModelLabel;
-    QRadioButton* m_pPorts[2];
+    bool IsVehicleController() const { return m_nController == 1; }
+    // The model preference of this page's controller.
+    QString ControllerModel() const;
+    static bool IsSteeringActive();
+
+    QPushButton* m_pEditButton;
+    QPushButton* m_pSettingsButton;
+    QPushButton* m_pOkButton;
+    QPushButton* m_pTAPButton;
+    QLabel* m_pSelectionValue;
+    QLabel* m_pSelectionLabel;
+    QLabel* m_pPortLabel;
+    QGroupBox* m_pPortGroup;
+    QGroupBox* m_pVehicleGroup;
+    QGroupBox* m_pSteeringGroup;
+    QComboBox* m_pPortList;
+    ConfigItem* m_pConfig = nullptr;
+    QWidget* m_pMainWidget;
+    int m_nController = 1;
+    QLabel* m_pConnectionStatus;
+    QTimer* m_pConnectionTimer;
 };
 
 #endif

@@ -10,6 +10,7 @@
 #include "core/GUI/Panels/GPSStatusPanel.h"
 #include "core/GUI/Pictures.h"
 #include "core/GUI/RunScreen.h"
+#include "core/GUI/RootWindow.h"
 #include "core/GUI/VehicleSetup.h"
 #include "core/Guidance/GPSConfigurationRecord.h"
 #include "core/Guidance/GPSCorrectionType.h"
@@ -765,7 +766,11 @@ void CSteerlinePlugin::runSetup(bool noFieldOpen, int page)
         return;
     const int before = m_pConfiguration->getInt("port", 0);
     const std::string model = g_pPreferences ? g_pPreferences->m_steerlineControllerVehicleModel.Get() : std::string();
-    CVehicleSetup form(m_pRunScreen, m_pConfiguration, noFieldOpen, QString::fromStdString(model));
+    // The port is changed only while no field is open.
+    CVehicleSetup form(CRootWindow::Instance());
+    form.SetConfig(m_pConfiguration);
+    form.EnablePortSettings(noFieldOpen);
+    form.setSelectedVehicleModelString(QString::fromStdString(model));
     form.SetController(m_nPurpose);
     form.exec();
     if (m_pConfiguration->getInt("port", 0) != before) {

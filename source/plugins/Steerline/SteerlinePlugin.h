@@ -122,6 +122,11 @@ public:
     // Whether the calibration may start now: the manager's link is up and
     // its initialisation finished; false without a manager.
     virtual bool IsControllerReady();
+    // Whether the controller allows its calibration now (the configuration
+    // screen asks), and whether its link reports it connected (the vehicle
+    // setup page polls it); both false without a manager.
+    virtual bool IsCalibrationAllowed() { return IsControllerReady(); }
+    virtual bool IsConnected() { return IsControllerReady(); }
 
     // Listeners (GUI thread).
     void OnGPSEvent(const SGPSEvent& event) override;

@@ -1,7 +1,8 @@
 #ifndef PLUGINS_SYSTEM_DEBUGPLUGIN_H
 #define PLUGINS_SYSTEM_DEBUGPLUGIN_H
 
-// The debug plugin. Its debug form comes with the accessories.
+// The debug plugin: its diagnostics page is the debug form (the hopper
+// test); the rest of the form comes with the accessories.
 
 #include "plugins/PluginManager/Plugin.h"
 
@@ -11,6 +12,7 @@ public:
     CDebugPlugin();
 
     bool hasDiagnostics(int) override { return true; }
+    void runDiagnostics(int page) override;
     bool usesSerialPort() override { return true; }
     void start() override;
 };

@@ -271,3 +271,18 @@ TEST_F(StoredSwathLoadTest, ClosingTheFieldForgetsItsSwaths)
 }
 
 } // namespace
+
+// At field opening a primary line whose name is no longer listed leaves the
+// index the load stored (the last line) and hands that line over again.
+TEST_F(StoredSwathLoadTest, OpeningWithAnUnlistedPrimaryNameKeepsTheStoredIndex)
+{
+    const std::vector<SLine> lines = ThreeLines();
+    ASSERT_TRUE(WriteSwathFile(SwathBase(), lines));
+    Messages();
+    m_field.GetEventRecord().m_PrimaryAB = "Gone";
+    m_field.OpenStoredSwaths();
+    EXPECT_EQ(2, m_field.GetActiveSwathIndex());
+    const auto messages = Messages();
+    ASSERT_FALSE(messages.empty());
+    ExpectSamePoints(lines[2].points, HandedOver(messages));
+}

@@ -43,6 +43,13 @@ struct SFakeServices
     // state changes came before each prescription import.
     bool opensField = false;
     bool originFile = true;
+    // Runs while the driver picks the field (the pick's own event loop).
+    std::function<void()> duringSelection;
+    // The working set refuses a field, with its state text.
+    bool workingSetRefuses = false;
+    QString workingSetText;
+    // Told of each state change after it is noted.
+    std::function<void(int)> afterStateChange;
     std::vector<size_t> importsAfter;
     // The field object and the summary writer the root window is given.
     CField* fieldObject = nullptr;
@@ -55,6 +62,8 @@ struct SFakeServices
         services.stateChange = [this](int s) {
             stateChanges.push_back(s);
             state = s;
+            if (afterStateChange)
+                afterStateChange(s);
         };
         services.isAdminMode = [this] { return adminMode; };
         services.setAdminMode = [this](bool on) {
@@ -70,10 +79,19 @@ struct SFakeServices
         services.warnCardNotReady = [this](const QString& text) { cardWarnings.push_back(text); };
         services.openField = [this] { return field; };
         services.activePluginsStatusHtml = [this] { return statusHtml; };
-        services.selectAndOpenField = [this] { return opensField; };
+        services.selectAndOpenField = [this] {
+            if (duringSelection)
+                duringSelection();
+            return opensField;
+        };
         services.fieldHasOriginFile = [this] { return originFile; };
         services.importPrescriptions = [this] { importsAfter.push_back(stateChanges.size()); };
         services.field = [this] { return fieldObject; };
+        services.workingSetRefusesField = [this](QString* text) {
+            if (workingSetRefuses && text)
+                *text = workingSetText;
+            return workingSetRefuses;
+        };
         services.makeSummaryWriter = [this] {
             return makeSummaryWriter ? makeSummaryWriter() : std::unique_ptr<ISummaryWriter>();
         };

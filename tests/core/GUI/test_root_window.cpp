@@ -105,7 +105,16 @@ TEST_F(RootWindowTest, FunctionKeysSwitchScreens)
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.screen->objectName().toStdString());
         Advance(3000);
+        // Home from the run screen asks whether the field is finished: No.
+        const bool asks = c.key == Qt::Key_F1;
+        if (asks)
+            WhenModal([](QWidget* modal) { PostClick(static_cast<CMessageBox*>(modal)->GetButton(1)); }, "CMessageBox");
         Press(c.key);
+        if (asks) {
+            // The window server makes the root window active again.
+            root.activateWindow();
+            ASSERT_TRUE(ProcessUntil([&root] { return QApplication::activeWindow() == &root; }));
+        }
         EXPECT_EQ(root.GetCurrentWindow(), c.screen);
         EXPECT_TRUE(c.screen->isVisible());
     }
@@ -117,6 +126,9 @@ TEST_F(RootWindowTest, FunctionKeysSwitchScreens)
 
 TEST_F(RootWindowTest, KeysPublishHardwareEventsAndKeyCommands)
 {
+    // No card: the door keys show the card box and ask nothing.
+    services.cardPresent = false;
+    services.cardWritable = false;
     CRootWindow& root = MakeRoot();
     struct SCase
     {
@@ -456,7 +468,10 @@ TEST_F(RootWindowTest, RunImportsThePrescriptionOfTheOpenedField)
         ASSERT_EQ(services.stateChanges, (std::vector<int>{eCreatingField, eFieldDefined})) << c.originFile;
         EXPECT_EQ(services.importsAfter, std::vector<size_t>{c.importAfter}) << c.originFile;
         EXPECT_EQ(root.GetCurrentWindow(), root.GetRunScreen());
+        services.state = eNoField; // closed elsewhere: Home asks nothing
         root.onHomeClick();
+        root.activateWindow();
+        ASSERT_TRUE(ProcessUntil([&root] { return QApplication::activeWindow() == &root; }));
     }
 }
 

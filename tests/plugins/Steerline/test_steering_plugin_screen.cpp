@@ -39,6 +39,8 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -325,7 +327,7 @@ TEST_F(SteeringPluginScreenTest, ASetupThatChangesThePortAsksForARestart)
         int port;
         bool restart;
     };
-    const Case cases[] = {{false, "portP5", 0, false}, {true, "portP4", 0, false}, {true, "portP5", 1, true}};
+    const Case cases[] = {{false, "P5", 0, false}, {true, "P4", 0, false}, {true, "P5", 1, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.choose);
         ModalWatchdog watchdog;
@@ -335,8 +337,14 @@ TEST_F(SteeringPluginScreenTest, ASetupThatChangesThePortAsksForARestart)
                 auto* form = qobject_cast<CVehicleSetup*>(widget);
                 ASSERT_NE(form, nullptr);
                 EXPECT_EQ(form->GetController(), 1);
-                form->findChild<QRadioButton*>(c.choose)->click();
-                form->findChild<QPushButton*>("okButton")->click();
+                // The port can be chosen only while no field is open.
+                EXPECT_EQ(form->GetPortGroup()->isEnabled(), c.noFieldOpen);
+                if (form->GetPortGroup()->isEnabled()) {
+                    const int index = form->GetPortList()->findText(c.choose);
+                    form->GetPortList()->setCurrentIndex(index);
+                    emit form->GetPortList()->activated(index);
+                }
+                form->GetOkButton()->click();
             },
             "CVehicleSetup");
         steerline->runSetup(c.noFieldOpen, 0);

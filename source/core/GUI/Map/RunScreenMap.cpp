@@ -126,6 +126,12 @@ void CRunScreenMap::SetTopDownViewMode(int mode)
     m_pView->SetViewMode(mode);
 }
 
+void CRunScreenMap::SetNorthUp(bool northUp)
+{
+    m_pView->SetNorthUp(northUp);
+    m_pView->Update();
+}
+
 int CRunScreenMap::MainViewMode() const
 {
     return MainView()->ViewMode();

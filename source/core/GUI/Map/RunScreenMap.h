@@ -45,6 +45,7 @@ public:
     void RemovePluginItems() override;
     IMessageOverlay* MessageOverlay() override;
     CMapView2D* TopDownView() const override { return m_pView; }
+    void SetNorthUp(bool northUp) override;
     CMapView3D* MapView3D() const override { return m_pPerspective; }
     QWidget* MainWidget() const override;
     QWidget* SmallWidget() const override;

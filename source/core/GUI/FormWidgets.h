@@ -1,0 +1,24 @@
+#ifndef CORE_GUI_FORMWIDGETS_H
+#define CORE_GUI_FORMWIDGETS_H
+
+// The plain widgets of the forms, made at a fixed place with an object name:
+// buttons in helvetica 16 that take no focus (the display has no keyboard
+// focus to show), labels and group boxes.
+
+#include <QRect>
+#include <QString>
+
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QWidget;
+
+namespace FormWidgets {
+
+QPushButton* Button(QWidget* parent, const QString& text, const QString& name, const QRect& geometry);
+QLabel* Label(QWidget* parent, const QString& text, const QString& name, const QRect& geometry);
+QGroupBox* Group(QWidget* parent, const QString& title, const QString& name, const QRect& geometry);
+
+} // namespace FormWidgets
+
+#endif

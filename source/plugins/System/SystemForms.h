@@ -1,0 +1,61 @@
+#ifndef PLUGINS_SYSTEM_SYSTEMFORMS_H
+#define PLUGINS_SYSTEM_SYSTEMFORMS_H
+
+// The system forms the configuration screen and the debug plugin open, in
+// their least form: the display setup, the choice of plugins and the debug
+// form's hopper test. Each is run modally.
+
+#include "core/GUI/BaseDialog.h"
+
+class CPluginManager;
+class QListWidget;
+
+// The display's own settings (the pages come with the System plugin's setup).
+class DisplaySetup : public CBaseDialog
+{
+    Q_OBJECT
+
+public:
+    DisplaySetup();
+};
+
+// One checkable entry per plugin that may be chosen; OK makes the checked
+// ones active (the "active" of each plugin's node, read again when the
+// system starts), Cancel changes nothing.
+class SelectPluginsDialog : public CBaseDialog
+{
+    Q_OBJECT
+
+public:
+    explicit SelectPluginsDialog(CPluginManager* manager);
+    QListWidget* GetPluginList() const { return m_pList; }
+
+public slots:
+    void onOkClick();
+
+private:
+    CPluginManager* m_pManager;
+    QListWidget* m_pList;
+};
+
+// The debug form: the hopper test's duration and its start (the root window
+// runs it after a delay, for an administrator only).
+class CDebugForm : public CBaseDialog
+{
+    Q_OBJECT
+
+public:
+    // The durations offered, in minutes.
+    static constexpr int kDurations[] = {1, 5, 60, 120, 720};
+
+    CDebugForm();
+    QListWidget* GetDurationList() const { return m_pDurations; }
+
+public slots:
+    void onStartHopperTestClick();
+
+private:
+    QListWidget* m_pDurations;
+};
+
+#endif
