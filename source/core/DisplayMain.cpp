@@ -8,6 +8,7 @@
 #include "core/DeviceThread.h"
 #include "core/DisplayStyle.h"
 #include "core/Field/Field.h"
+#include "core/Forms/DisplaySetup.h"
 #include "core/Forms/UploadFirmwareWindow.h"
 #include "core/GUI/GUISubscriber.h"
 #include "core/GUI/GuiServices.h"

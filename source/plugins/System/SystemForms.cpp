@@ -28,13 +28,6 @@ QListWidget* MakeList(QWidget* parent, const char* name)
 
 } // namespace
 
-DisplaySetup::DisplaySetup() : CBaseDialog(nullptr, "DisplaySetup", true)
-{
-    SetTitle(tr("Display Setup"));
-    QPushButton* ok = FormWidgets::Button(this, tr("OK"), "okButton", QRect(500, 420, 128, 48));
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-}
-
 SelectPluginsDialog::SelectPluginsDialog(CPluginManager* manager)
     : CBaseDialog(nullptr, "SelectPluginsDialog", true), m_pManager(manager)
 {

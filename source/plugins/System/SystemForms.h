@@ -2,22 +2,13 @@
 #define PLUGINS_SYSTEM_SYSTEMFORMS_H
 
 // The system forms the configuration screen and the debug plugin open, in
-// their least form: the display setup, the choice of plugins and the debug
-// form's hopper test. Each is run modally.
+// their least form: the choice of plugins and the debug form's hopper
+// test. Each is run modally.
 
 #include "core/GUI/BaseDialog.h"
 
 class CPluginManager;
 class QListWidget;
-
-// The display's own settings (the pages come with the System plugin's setup).
-class DisplaySetup : public CBaseDialog
-{
-    Q_OBJECT
-
-public:
-    DisplaySetup();
-};
 
 // One checkable entry per plugin that may be chosen; OK makes the checked
 // ones active (the "active" of each plugin's node, read again when the

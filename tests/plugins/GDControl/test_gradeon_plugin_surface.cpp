@@ -29,7 +29,7 @@ protected:
         m_plugin = std::make_unique<CGradeonPlugin>(false);
         m_plugin->start();
         CCoverageLoggingThread thread(nullptr);
-        m_system->RegisterLayers(&thread, nullptr);
+        m_system->AttachCoverageLayers(&thread, nullptr);
         m_plugin->setField(&m_field);
         OpenField();
     }
