@@ -190,7 +190,7 @@ bool CVRFlexAir::ParseByte(char c, int* result)
 
 int CVRFlexAir::ParseQueued(bool* complete)
 {
-    QMutexLocker guard(&m_stateLock);
+    std::lock_guard<std::recursive_mutex> guard(m_stateLock);
     if (m_pendingLength < kPendingSize)
         m_pendingLength += TakeReceived(m_pending + m_pendingLength, kPendingSize - m_pendingLength);
     int result = eVRBusy;
@@ -208,7 +208,7 @@ int CVRFlexAir::ParseQueued(bool* complete)
 
 int CVRFlexAir::ProcessReceivedData()
 {
-    QMutexLocker guard(&m_stateLock);
+    std::lock_guard<std::recursive_mutex> guard(m_stateLock);
     bool complete = false;
     int r = eVRBusy;
     if (IsPortOpen())
@@ -224,7 +224,7 @@ int CVRFlexAir::ProcessReceivedData()
 
 int CVRFlexAir::HandlePacket(const SPacket& p)
 {
-    QMutexLocker guard(&m_stateLock);
+    std::lock_guard<std::recursive_mutex> guard(m_stateLock);
     int low = 0, high = 0;
     if (!CountRange(p.id, &low, &high)) {
         CProgramLog::Log(eLogError, "Flex Air ProcessPacket( %d ) invalid packet received", p.id);
@@ -369,7 +369,7 @@ void CVRFlexAir::ClosePortNow()
 
 int CVRFlexAir::EnableVRDriver()
 {
-    QMutexLocker guard(&m_stateLock);
+    std::lock_guard<std::recursive_mutex> guard(m_stateLock);
     CPortThread* port = PortThread();
     if (!port)
         return eVRInternal;
@@ -432,7 +432,7 @@ int CVRFlexAir::EnableVRDriver()
 
 int CVRFlexAir::DisableVRDriver()
 {
-    QMutexLocker guard(&m_stateLock);
+    std::lock_guard<std::recursive_mutex> guard(m_stateLock);
     ResetProducts();
     std::fill(std::begin(m_widths), std::end(m_widths), 0);
     std::fill(std::begin(m_fractions), std::end(m_fractions), 0.0f);
@@ -479,7 +479,7 @@ int CVRFlexAir::SendRateCommand()
 
 int CVRFlexAir::PollDriver(int)
 {
-    QMutexLocker guard(&m_stateLock);
+    std::lock_guard<std::recursive_mutex> guard(m_stateLock);
     if (m_pollTimer.Elapsed() < m_pollPeriod.load())
         return ProcessReceivedData();
     m_pollTimer.Restart();
@@ -495,7 +495,7 @@ int CVRFlexAir::SetChannelTargetRate(int channel, float rate)
 {
     if (channel < 0 || channel >= kProducts)
         return eVRNoChannel;
-    QMutexLocker guard(&m_stateLock);
+    std::lock_guard<std::recursive_mutex> guard(m_stateLock);
     if (rate >= kVRNullFloat || !std::isfinite(rate)) {
         m_target[channel] = -1.0f;
         return eVROk;
@@ -523,7 +523,7 @@ int CVRFlexAir::GetTimeoutPeriod(int* ms)
 
 int CVRFlexAir::SetVehicleSpeed(float kmh)
 {
-    QMutexLocker guard(&m_stateLock);
+    std::lock_guard<std::recursive_mutex> guard(m_stateLock);
     m_speed = kmh / 3.6f;
     return eVROk;
 }
@@ -562,7 +562,7 @@ int CVRFlexAir::GetChannelRate(int channel, float* value, int kind)
         return eVRNullPointer;
     if (channel < 0 || channel >= kProducts)
         return eVRNoChannel;
-    QMutexLocker guard(&m_stateLock);
+    std::lock_guard<std::recursive_mutex> guard(m_stateLock);
     if (m_current[channel] < 0.0f)
         return eVRNoValue;
     if (kind == 0) {
@@ -581,7 +581,7 @@ int CVRFlexAir::GetChannelVolumeIncrement(int channel, float* volume)
         return eVRNullPointer;
     if (channel < 0 || channel >= kProducts)
         return eVRNoChannel;
-    QMutexLocker guard(&m_stateLock);
+    std::lock_guard<std::recursive_mutex> guard(m_stateLock);
     if (m_reported[channel] < 0.0f || m_amount[channel] < 0.0f) {
         *volume = 0.0f;
         return eVRNoValue2;
@@ -595,7 +595,7 @@ int CVRFlexAir::GetNumberBoomSections(int* n)
 {
     if (!n)
         return eVRNullPointer;
-    QMutexLocker guard(&m_stateLock);
+    std::lock_guard<std::recursive_mutex> guard(m_stateLock);
     if (m_sectionCount == 0)
         return eVRNoValue2;
     *n = m_sectionCount;
@@ -606,7 +606,7 @@ int CVRFlexAir::GetBoomSectionState(int section, int* on)
 {
     if (!on)
         return eVRNullPointer;
-    QMutexLocker guard(&m_stateLock);
+    std::lock_guard<std::recursive_mutex> guard(m_stateLock);
     if (m_sectionCount == 0)
         return eVRNoValue2;
     if (section < 0 || section >= m_sectionCount)
@@ -619,7 +619,7 @@ int CVRFlexAir::GetActiveBoomWidth(float, float* width)
 {
     if (!width)
         return eVRNullPointer;
-    QMutexLocker guard(&m_stateLock);
+    std::lock_guard<std::recursive_mutex> guard(m_stateLock);
     if (m_sectionCount == 0)
         return eVRNoValue2;
     float span = 0.0f;
@@ -643,7 +643,7 @@ int CVRFlexAir::GetActiveBoomOffset(float implementWidth, float* offset)
 {
     if (!offset)
         return eVRNullPointer;
-    QMutexLocker guard(&m_stateLock);
+    std::lock_guard<std::recursive_mutex> guard(m_stateLock);
     if (m_sectionCount == 0)
         return eVRNoValue2;
     float x = -0.5f;
@@ -661,48 +661,48 @@ int CVRFlexAir::GetBaudRate(int* baud)
 
 bool CVRFlexAir::IsProductAvailable(int product)
 {
-    QMutexLocker guard(&m_stateLock);
+    std::lock_guard<std::recursive_mutex> guard(m_stateLock);
     return product >= 0 && product < kProducts && m_available[product];
 }
 
 bool CVRFlexAir::IsMasterOn()
 {
-    QMutexLocker guard(&m_stateLock);
+    std::lock_guard<std::recursive_mutex> guard(m_stateLock);
     return m_masterOn;
 }
 
 float CVRFlexAir::GetMaximumRate(int product)
 {
-    QMutexLocker guard(&m_stateLock);
+    std::lock_guard<std::recursive_mutex> guard(m_stateLock);
     return product >= 0 && product < kProducts ? m_maximum[product] : -1.0f;
 }
 
 float CVRFlexAir::GetProductTarget(int product)
 {
-    QMutexLocker guard(&m_stateLock);
+    std::lock_guard<std::recursive_mutex> guard(m_stateLock);
     return product >= 0 && product < kProducts ? m_target[product] : -1.0f;
 }
 
 int CVRFlexAir::GetLastProductSet()
 {
-    QMutexLocker guard(&m_stateLock);
+    std::lock_guard<std::recursive_mutex> guard(m_stateLock);
     return m_lastProductSet;
 }
 
 int CVRFlexAir::GetEnableStep()
 {
-    QMutexLocker guard(&m_stateLock);
+    std::lock_guard<std::recursive_mutex> guard(m_stateLock);
     return m_enableStep;
 }
 
 float CVRFlexAir::GetRunningAmount(int product)
 {
-    QMutexLocker guard(&m_stateLock);
+    std::lock_guard<std::recursive_mutex> guard(m_stateLock);
     return product >= 0 && product < kProducts ? m_amount[product] : -1.0f;
 }
 
 float CVRFlexAir::GetTotalWidthMetres()
 {
-    QMutexLocker guard(&m_stateLock);
+    std::lock_guard<std::recursive_mutex> guard(m_stateLock);
     return static_cast<float>(m_totalWidth / kInchesPerMetre);
 }

@@ -27,7 +27,7 @@
 #include "plugins/VRControl/LegacyVRProcessor.h"
 #include "plugins/VRControl/SerialDriverSupport.h"
 
-#include <QRecursiveMutex>
+#include <mutex>
 
 #include <cstdint>
 
@@ -129,7 +129,7 @@ private:
     // The parse state machine, one byte; true when a packet ended (or was refused).
     bool ParseByte(char c, int* result);
 
-    QRecursiveMutex m_stateLock;
+    std::recursive_mutex m_stateLock;
 
     enum { kStepOpen = 0, kStepRequest = 1, kStepProducts = 2, kStepLayout = 3, kStepMaxima = 4, kStepTargets = 5,
            kStepStart = 6, kStepOpening = 7 };

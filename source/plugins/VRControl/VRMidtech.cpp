@@ -113,7 +113,7 @@ int CVRMidTech::ReceiveScale(int j) const
 
 void CVRMidTech::BuildRateFrame(std::uint8_t* out)
 {
-    QMutexLocker guard(&m_stateLock);
+    std::lock_guard<std::recursive_mutex> guard(m_stateLock);
     std::memset(out, 0, kRateFrameSize);
     out[0] = kStart;
     out[1] = kRateType;
@@ -143,7 +143,7 @@ void CVRMidTech::ResetFrame()
 
 int CVRMidTech::ParseQueued()
 {
-    QMutexLocker guard(&m_stateLock);
+    std::lock_guard<std::recursive_mutex> guard(m_stateLock);
     if (m_pendingLength < kPendingSize)
         m_pendingLength += TakeReceived(m_pending + m_pendingLength, kPendingSize - m_pendingLength);
     int result = eVRBusy;
@@ -193,7 +193,7 @@ int CVRMidTech::ParseQueued()
 
 int CVRMidTech::Receive(int timeoutMs)
 {
-    QMutexLocker guard(&m_stateLock);
+    std::lock_guard<std::recursive_mutex> guard(m_stateLock);
     const int r = IsPortOpen() ? ParseQueued() : eVRPortNotOpen;
     if (r != eVROk && m_awaiting && m_lastSend.Elapsed() > timeoutMs) {
         ResetFrame();
@@ -210,7 +210,7 @@ int CVRMidTech::ProcessReceivedData()
 
 int CVRMidTech::HandleFrame(const std::uint8_t* frame)
 {
-    QMutexLocker guard(&m_stateLock);
+    std::lock_guard<std::recursive_mutex> guard(m_stateLock);
     const int type = frame[1];
     const int total = frame[2] + 5;
     if (type == kStatusType || type == kConfigType) {
@@ -304,7 +304,7 @@ int CVRMidTech::TakeConfiguration(const std::uint8_t* p)
 
 int CVRMidTech::SendFrame(const std::uint8_t* frame, int length, const char* tag)
 {
-    QMutexLocker guard(&m_stateLock);
+    std::lock_guard<std::recursive_mutex> guard(m_stateLock);
     if (!IsPortOpen())
         return eVRInternal;
     if (m_awaiting)
@@ -334,7 +334,7 @@ void CVRMidTech::ClosePortNow()
 
 int CVRMidTech::EnableVRDriver()
 {
-    QMutexLocker guard(&m_stateLock);
+    std::lock_guard<std::recursive_mutex> guard(m_stateLock);
     CPortThread* port = PortThread();
     if (!port)
         return eVRInternal;
@@ -394,7 +394,7 @@ int CVRMidTech::EnableVRDriver()
 
 int CVRMidTech::DisableVRDriver()
 {
-    QMutexLocker guard(&m_stateLock);
+    std::lock_guard<std::recursive_mutex> guard(m_stateLock);
     for (int j = 0; j < kChannels; ++j) {
         m_drive[j] = -1;
         m_target[j] = 0.0f;
@@ -438,7 +438,7 @@ int CVRMidTech::PendingAlarm()
 
 int CVRMidTech::PollDriver(int)
 {
-    QMutexLocker guard(&m_stateLock);
+    std::lock_guard<std::recursive_mutex> guard(m_stateLock);
     if (m_awaiting) {
         const int r = ProcessReceivedData();
         return r != eVROk ? r : PendingAlarm();
@@ -455,7 +455,7 @@ int CVRMidTech::SetChannelTargetRate(int channel, float rate)
 {
     if (channel < 0 || channel >= kChannels)
         return eVRNoChannel;
-    QMutexLocker guard(&m_stateLock);
+    std::lock_guard<std::recursive_mutex> guard(m_stateLock);
     m_target[channel] = rate >= kVRNullFloat ? 0.0f : static_cast<float>(static_cast<double>(rate) + m_rateOffset.load());
     return eVROk;
 }
@@ -474,7 +474,7 @@ int CVRMidTech::GetTimeoutPeriod(int* ms)
 
 int CVRMidTech::SetVehicleSpeed(float kmh)
 {
-    QMutexLocker guard(&m_stateLock);
+    std::lock_guard<std::recursive_mutex> guard(m_stateLock);
     m_speed = kmh / 3.6f;
     return eVROk;
 }
@@ -515,7 +515,7 @@ int CVRMidTech::GetChannelRate(int channel, float* value, int kind)
         return eVRNoValue; // the controller reports no flow
     if (channel < 0 || channel >= kChannels)
         return eVRNoChannel;
-    QMutexLocker guard(&m_stateLock);
+    std::lock_guard<std::recursive_mutex> guard(m_stateLock);
     if (m_actual[channel] < 0.0f)
         return eVRNoValue;
     *value = m_actual[channel];
@@ -528,7 +528,7 @@ int CVRMidTech::GetChannelVolumeIncrement(int channel, float* volume)
         return eVRNullPointer;
     if (channel < 0 || channel >= kChannels)
         return eVRNoChannel;
-    QMutexLocker guard(&m_stateLock);
+    std::lock_guard<std::recursive_mutex> guard(m_stateLock);
     if (m_baseline[channel] < 0.0f || m_latest[channel] < 0.0f) {
         *volume = 0.0f;
         return eVRNoValue2;
@@ -542,7 +542,7 @@ int CVRMidTech::GetNumberBoomSections(int* n)
 {
     if (!n)
         return eVRNullPointer;
-    QMutexLocker guard(&m_stateLock);
+    std::lock_guard<std::recursive_mutex> guard(m_stateLock);
     if (m_sectionCount > 0) {
         *n = m_sectionCount;
         return eVROk;
@@ -557,7 +557,7 @@ int CVRMidTech::GetBoomSectionWidth(int section, float* width)
 {
     if (!width)
         return eVRNullPointer;
-    QMutexLocker guard(&m_stateLock);
+    std::lock_guard<std::recursive_mutex> guard(m_stateLock);
     if (section < 0 || section >= m_sectionCount)
         return eVRNoSection;
     *width = ToMetres(m_widths[section]);
@@ -568,7 +568,7 @@ int CVRMidTech::GetBoomSectionState(int section, int* on)
 {
     if (!on)
         return eVRNullPointer;
-    QMutexLocker guard(&m_stateLock);
+    std::lock_guard<std::recursive_mutex> guard(m_stateLock);
     if (section < 0 || section >= m_sectionCount)
         return eVRNoSection;
     *on = (m_switchBytes[section / 8] & (1u << (section % 8))) != 0 ? 1 : 0;
@@ -579,7 +579,7 @@ int CVRMidTech::GetActiveBoomWidth(float, float* width)
 {
     if (!width)
         return eVRNullPointer;
-    QMutexLocker guard(&m_stateLock);
+    std::lock_guard<std::recursive_mutex> guard(m_stateLock);
     if (m_onWidth < 0.0f)
         return eVRNoValue2;
     *width = ToMetres(m_onWidth);
@@ -590,7 +590,7 @@ int CVRMidTech::GetActiveBoomOffset(float implementWidth, float* offset)
 {
     if (!offset)
         return eVRNullPointer;
-    QMutexLocker guard(&m_stateLock);
+    std::lock_guard<std::recursive_mutex> guard(m_stateLock);
     const float w = m_totalWidth >= 0.0f ? m_totalWidth : implementWidth;
     *offset = ToMetres(m_leftOffset - w / 2.0f);
     return eVROk;
@@ -600,7 +600,7 @@ int CVRMidTech::GetControllerReading(float* value)
 {
     if (!value)
         return eVRNullPointer;
-    QMutexLocker guard(&m_stateLock);
+    std::lock_guard<std::recursive_mutex> guard(m_stateLock);
     if (m_reading < 0.0f)
         return eVRNoValue2;
     *value = m_reading;
@@ -614,30 +614,30 @@ int CVRMidTech::GetBaudRate(int* baud)
 
 int CVRMidTech::CheckControllerData()
 {
-    QMutexLocker guard(&m_stateLock);
+    std::lock_guard<std::recursive_mutex> guard(m_stateLock);
     return m_statusSeen ? eVROk : eVRNoValue2;
 }
 
 bool CVRMidTech::IsAwaitingReply()
 {
-    QMutexLocker guard(&m_stateLock);
+    std::lock_guard<std::recursive_mutex> guard(m_stateLock);
     return m_awaiting;
 }
 
 bool CVRMidTech::IsControllerMetric()
 {
-    QMutexLocker guard(&m_stateLock);
+    std::lock_guard<std::recursive_mutex> guard(m_stateLock);
     return m_metric;
 }
 
 float CVRMidTech::GetTarget(int channel)
 {
-    QMutexLocker guard(&m_stateLock);
+    std::lock_guard<std::recursive_mutex> guard(m_stateLock);
     return channel >= 0 && channel < kChannels ? m_target[channel] : -1.0f;
 }
 
 float CVRMidTech::GetTotalWidth()
 {
-    QMutexLocker guard(&m_stateLock);
+    std::lock_guard<std::recursive_mutex> guard(m_stateLock);
     return m_totalWidth;
 }

@@ -26,7 +26,7 @@
 #include "plugins/VRControl/LegacyVRProcessor.h"
 #include "plugins/VRControl/SerialDriverSupport.h"
 
-#include <QRecursiveMutex>
+#include <mutex>
 
 #include <cstdint>
 
@@ -118,7 +118,7 @@ private:
     void ResetFrame();
     void ClosePortNow();
 
-    QRecursiveMutex m_stateLock;
+    std::recursive_mutex m_stateLock;
 
     float m_target[kChannels];
     float m_actual[kChannels];
