@@ -154,8 +154,15 @@ protected:
     {
         SSX_CalibrationConfigurationInfo marked = record;
         marked.m_sfm = -12345.0f;
-        vehicle.SendCalibration(marked);
-        ASSERT_TRUE(ProcessUntil([&] { return hub->CalibrationConfiguration().m_sfm == marked.m_sfm; }));
+        // The responder answers the hub from its own thread, so an answer to
+        // the hub's opening request may still land after the marked record
+        // and replace it: send the marked one again until it holds.
+        bool seen = false;
+        for (int attempt = 0; attempt < 5 && !seen; ++attempt) {
+            vehicle.SendCalibration(marked);
+            seen = ProcessUntil([&] { return hub->CalibrationConfiguration().m_sfm == marked.m_sfm; }, 2000);
+        }
+        ASSERT_TRUE(seen);
         vehicle.SetCalibration(record);
         vehicle.SendCalibration(record);
         ASSERT_TRUE(ProcessUntil([&] { return SameRecord(hub->CalibrationConfiguration(), record); }));
@@ -270,13 +277,18 @@ TEST_F(CalibrationHubTest, PickingRunsTheProcedureOfTheRowAndAClickOnEmptySpaceR
     CSteerlineCalibrationDialog& h = Open(1);
     ShowFrameless(&h);
     ModalWatchdog watchdog;
-    // 2 and 11 read alike but for a trailing blank; 23 has no form.
-    std::vector<int> order(24, 0);
-    order[2] = 1;
-    order[11] = 2;
-    order[23] = 3;
-    h.FillCalibrationList(order);
-    ASSERT_EQ(h.ListedProcedures(), (std::vector<int>{2, 11, 23, 21}));
+    // 2 and 11 read alike but for a trailing blank; 23 has no form. The
+    // controller offers them, so an answer to the hub's opening request
+    // that comes late carries them too; once the list shows them no older
+    // platform record is still on its way.
+    SSX_PlatformConfigurationInfo platform;
+    platform.m_VehicleModel = "Tractor 8.2";
+    platform.m_CalScreenIds = {2, 11, 23};
+    platform.m_NumCalScreens = 3;
+    platform.m_bComplete = true;
+    vehicle.SetPlatform(platform);
+    vehicle.SendPlatform();
+    ASSERT_TRUE(ProcessUntil([&] { return h.ListedProcedures() == std::vector<int>{2, 11, 23, 21}; }));
     struct SCase
     {
         int row;
