@@ -762,7 +762,7 @@ void CSystemPlugin::RemoveListener(ISystemPluginListener* listener)
 }
 
 // ---------------------------------------------------------------------------
-// Product layer pages
+// The pages of the layer panel: one a registered layer, each listing its themes
 
 CLayerInfoPanel* CSystemPlugin::layerPage(int page) const
 {
