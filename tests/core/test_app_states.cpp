@@ -52,6 +52,9 @@ std::vector<std::string> Checks(int from, int to)
     return checks;
 }
 
+// The checks StateChange itself printed. The worker threads a field starts
+// may print checks of their own meanwhile (there is no implement in this
+// process), as they get to run: those are not the state machine's.
 std::vector<std::string> ChecksPrinted()
 {
     std::vector<std::string> checks;
@@ -60,10 +63,21 @@ std::vector<std::string> ChecksPrinted()
         const std::size_t open = w.find("ASSERT: \"");
         if (open == std::string::npos)
             continue;
-        const std::size_t close = w.find('"', open + 9);
+        const std::size_t close = w.find("\" in ", open + 9);
+        if (close == std::string::npos || w.find("PelvanApp.cpp", close) == std::string::npos)
+            continue;
         checks.push_back(w.substr(open + 9, close - open - 9));
     }
     return checks;
+}
+
+std::string AllWarnings()
+{
+    std::string all;
+    const std::lock_guard<std::mutex> lock(g_warningsLock);
+    for (const std::string& w : g_warnings)
+        all += w + "\n";
+    return all;
 }
 
 class AppStateTest : public ::testing::Test
@@ -87,7 +101,7 @@ TEST_F(AppStateTest, EveryTransitionOfTheTable)
     ASSERT_TRUE(m_app->inState(eStartingUp));
     m_app->CheckSettingsVersion();
     EXPECT_TRUE(m_app->inState(eNoField));
-    EXPECT_TRUE(ChecksPrinted().empty());
+    EXPECT_TRUE(ChecksPrinted().empty()) << AllWarnings();
 
     const int states[] = {eStartingUp, eNoField, eCreatingField, eFieldDefined, eClosingField};
     const int stable[] = {eNoField, eCreatingField, eFieldDefined}; // eClosingField ends in eNoField
@@ -99,7 +113,7 @@ TEST_F(AppStateTest, EveryTransitionOfTheTable)
             ClearWarnings();
             m_app->StateChange(to);
             SCOPED_TRACE("from " + std::to_string(from) + " to " + std::to_string(to));
-            EXPECT_EQ(ChecksPrinted(), Checks(from, to));
+            EXPECT_EQ(ChecksPrinted(), Checks(from, to)) << AllWarnings();
             EXPECT_EQ(m_app->GetState(), to == eClosingField ? static_cast<int>(eNoField) : to);
         }
     }
@@ -112,7 +126,7 @@ TEST_F(AppStateTest, EveryTransitionOfTheTable)
         m_app->StateChange(to);
         EXPECT_TRUE(m_app->inState(eShuttingDown)) << to;
         const bool allowed = to == eShuttingDown || to == eNoField;
-        EXPECT_EQ(ChecksPrinted().size(), allowed ? 0u : 1u) << to;
+        EXPECT_EQ(ChecksPrinted().size(), allowed ? 0u : 1u) << to << "\n" << AllWarnings();
     }
 }
 
