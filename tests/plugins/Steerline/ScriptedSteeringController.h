@@ -274,6 +274,12 @@ public:
     // (page, command) of a calibration request -> the data after the
     // command byte of the answer (sub-id 0x4A, same page and command).
     std::map<std::pair<int, int>, Bytes> calibrationAnswers;
+    // Calibration pages that run a state machine of their own: each sees
+    // every calibration request (sub-id 0x4A) before the fixed answers above
+    // and returns true when it took the request, with the bodies of its
+    // answers (sub-id, page, command, data) in `answers` (none is fine).
+    using CalibrationPage = std::function<bool(const SSentPacket& request, std::vector<Bytes>& answers)>;
+    std::vector<CalibrationPage> calibrationPages;
 
     static Bytes HeartbeatBody(const SStatus& s, bool cut)
     {
@@ -354,6 +360,14 @@ public:
             return true;
         }
         if (sent.sub() == 0x4A) {
+            for (const CalibrationPage& page : calibrationPages) {
+                std::vector<Bytes> answers;
+                if (!page(sent, answers))
+                    continue;
+                for (const Bytes& answer : answers)
+                    Emit(ControllerPacket(0xBF, answer));
+                return true;
+            }
             auto it = calibrationAnswers.find({sent.page(), sent.command()});
             if (it == calibrationAnswers.end())
                 return true;
