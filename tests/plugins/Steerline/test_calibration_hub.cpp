@@ -216,6 +216,9 @@ TEST_F(CalibrationHubTest, OpeningAsksOnceForTheControllerAndTakesOnlyItsInforma
         std::vector<std::pair<int, int>> wanted = Requests(1);
         for (const auto& r : Requests(c.controller))
             wanted.push_back(r);
+        // The last requests may still be on their way through the bus when
+        // the form is up; what arrives must be these, in this order.
+        ProcessUntil([&] { return vehicle.Sequence(kSteeringCommandMessage).size() >= wanted.size(); });
         EXPECT_EQ(vehicle.Sequence(kSteeringCommandMessage), wanted);
     }
     // An implement hub ignores information of the vehicle's controller and
