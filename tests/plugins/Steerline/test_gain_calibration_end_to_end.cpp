@@ -12,6 +12,7 @@
 #include "core/GUI/LineEditX.h"
 #include "core/GUI/Pictures.h"
 #include "plugins/Steerline/SteerlineCalTestDriver.h"
+#include "plugins/Steerline/SteeringNoAutoTracker.h"
 #include "plugins/Steerline/SteerlineCalHydIntGainDialog.h"
 #include "plugins/Steerline/SteerlineCalPGainDialog.h"
 #include "plugins/Steerline/SteerlineCalibrationDialog.h"
@@ -38,6 +39,7 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
+        CNoAutoTracker::Reset();
         ASSERT_TRUE(WritePictures(Pictures::PathOf(QString()), {"camera_1.png"}, QSize(22, 21)));
         ScriptCalibrationController(m_controller, {"5", "9"});
         pages.Install(m_controller);
@@ -106,8 +108,10 @@ TEST_F(GainCalibrationEndToEndTest, ATurnTestRunsFromTheHubToTheControllerAndThe
         auto* f = static_cast<CSteerlineCalPGainDialog*>(d);
         EXPECT_EQ(f->GetController(), 1);
         EXPECT_EQ(f->currentGain(), 25.0f);
-        ASSERT_TRUE(ProcessUntil([&] { return PagePackets(0x0C, 8).size() >= 1; }, 5000)) << "the first poll";
         f->Driver().Timer().start(kFastPollMs);
+        // Every record writes the slew time text.
+        ASSERT_TRUE(ProcessUntil([&] { return !Text(f, "textLabelSlewTimeData").isEmpty(); }, 10000))
+            << "the first record";
         for (int i = 0; i < 4; ++i)
             Press(f, "pushButtonNext");
         Enter(f->TestGainEdit(), 0.0); // taken as 30
@@ -118,6 +122,7 @@ TEST_F(GainCalibrationEndToEndTest, ATurnTestRunsFromTheHubToTheControllerAndThe
                 progress.push_back(p);
         });
         sampler.start(5);
+        ASSERT_TRUE(ProcessUntil([] { return CNoAutoTracker::IsKnown(1); }, 10000)) << "the controller's status";
         Press(f, "pushButtonTurnLeft");
         EXPECT_EQ(f->Step(), 5);
         EXPECT_TRUE(ProcessUntil([&] { return f->Step() == 4; }, 20000)) << "the turn never ended";
@@ -163,6 +168,7 @@ TEST_F(GainCalibrationEndToEndTest, APumpResponseTestRunsFromTheHubAndBothGainsA
         Press(f, "pushButtonNext");
         ASSERT_TRUE(ProcessUntil([&] { return f->findChild<QPushButton*>("pushButtonOK")->isEnabled(); }, 10000));
         Enter(f->LeftGainEdit(), 5.0);
+        ASSERT_TRUE(ProcessUntil([] { return CNoAutoTracker::IsKnown(1); }, 10000)) << "the controller's status";
         Press(f, "pushButtonNext"); // the response test
         EXPECT_EQ(f->Step(), 3);
         EXPECT_TRUE(ProcessUntil([&] { return f->Step() == 2; }, 20000)) << "the test never ended";
