@@ -15,6 +15,7 @@
 
 #include "ScriptedSteeringController.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -68,6 +69,19 @@ public:
     {
         std::lock_guard<std::mutex> g(m_lock);
         return m_testGain;
+    }
+
+    // When the last turn and the last response test ended (status back to 1).
+    typedef std::chrono::steady_clock::time_point TTime;
+    TTime GainEndedAt() const
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        return m_gainEndedAt;
+    }
+    TTime PumpEndedAt() const
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        return m_pumpEndedAt;
     }
 
     static float SlewTimeOf(float gain) { return 1000.0f + 10.0f * gain; }
@@ -128,6 +142,7 @@ private:
                 m_gainDone += progressTotal / static_cast<float>(pollsPerTest);
                 if (m_gainDone >= progressTotal) {
                     m_gainStatus = 1;
+                    m_gainEndedAt = std::chrono::steady_clock::now();
                     m_slew = SlewTimeOf(m_testGain);
                     m_gainOvershoot = GainOvershootOf(m_testGain);
                 }
@@ -160,6 +175,7 @@ private:
             Note(m_pumpStatuses, m_pumpStatus);
             if (m_pumpStatus == 2 && ++m_pumpPolls >= pollsPerTest) {
                 m_pumpStatus = 1;
+                m_pumpEndedAt = std::chrono::steady_clock::now();
                 for (int side = 0; side < 2; ++side) {
                     m_rise[side] = RiseTimeOf(m_pumpGains[side]);
                     m_pumpOvershoot[side] = PumpOvershootOf(m_pumpGains[side]);
@@ -182,6 +198,7 @@ private:
 
     mutable std::mutex m_lock;
     std::vector<SCommand> m_commands;
+    TTime m_gainEndedAt, m_pumpEndedAt;
     int m_gainStatus = 1;
     float m_testGain = 0.0f, m_gainDone = 0.0f, m_slew = 0.0f, m_gainOvershoot = 0.0f;
     std::vector<int> m_gainStatuses, m_pumpStatuses;
