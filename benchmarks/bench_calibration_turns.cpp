@@ -13,13 +13,10 @@
 // the bus delivers them (custom events on the GUI thread), while a test
 // runs. gui_us_per_poll; the budget is 200 us.
 
-#include "LoopbackSteeringManager.h"
 #include "ScriptedGainPages.h"
-#include "ScriptedSteeringController.h"
-#include "TempRoot.h"
+#include "SteeringBenchSupport.h"
 
 #include "core/Bus/MessagingProtocol.h"
-#include "core/PortThread.h"
 #include "plugins/Steerline/SteeringNoAutoTracker.h"
 #include "plugins/Steerline/SteerlineCalTestDriver.h"
 #include "plugins/Steerline/SteerlineCalHydIntGainDialog.h"
@@ -41,45 +38,18 @@
 
 namespace {
 
-bool RunUntil(const std::function<bool()>& condition, int timeoutMs)
+SteeringTest::CScriptedGainPages& Pages()
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    return true;
+    static SteeringTest::CScriptedGainPages pages;
+    return pages;
 }
 
-struct SController
+SLoopbackController& Controller()
 {
-    SController()
-    {
-        SteeringTest::ScriptFullController(controller);
-        pages.pollsPerTest = 1;
-        pages.Install(controller);
-        manager = std::make_unique<SteeringTest::CLoopbackManager>(1, &port, controller);
-        manager->CSubscriberThread::Start(QThread::NormalPriority);
-        ready = RunUntil([this] { return manager->IsReady(); }, 30000);
-    }
-    ~SController()
-    {
-        manager->CSubscriberThread::Stop(5000);
-        manager.reset();
-    }
-    TempRoot root;
-    CPortThread port{0};
-    SteeringTest::CScriptedSteeringController controller;
-    SteeringTest::CScriptedGainPages pages;
-    std::unique_ptr<SteeringTest::CLoopbackManager> manager;
-    bool ready = false;
-};
-
-SController& Controller()
-{
-    static SController c;
+    static SLoopbackController c([](SteeringTest::CScriptedSteeringController& controller) {
+        Pages().pollsPerTest = 1;
+        Pages().Install(controller);
+    });
     return c;
 }
 
@@ -110,7 +80,7 @@ bool Settled(QWidget* form, const char* label)
 
 void BM_GainTurnEndToResults(benchmark::State& state)
 {
-    SController& c = Controller();
+    SLoopbackController& c = Controller();
     if (!c.ready) {
         state.SkipWithError("the manager did not get ready");
         return;
@@ -131,7 +101,7 @@ void BM_GainTurnEndToResults(benchmark::State& state)
             state.SkipWithError("the turn did not end on the form");
             return;
         }
-        ms.push_back(MsSince(c.pages.GainEndedAt()));
+        ms.push_back(MsSince(Pages().GainEndedAt()));
     }
     form.onButtonCancel();
     Report(state, ms);
@@ -140,7 +110,7 @@ BENCHMARK(BM_GainTurnEndToResults)->Unit(benchmark::kMillisecond)->Iterations(6)
 
 void BM_PumpTestEndToResults(benchmark::State& state)
 {
-    SController& c = Controller();
+    SLoopbackController& c = Controller();
     if (!c.ready) {
         state.SkipWithError("the manager did not get ready");
         return;
@@ -163,7 +133,7 @@ void BM_PumpTestEndToResults(benchmark::State& state)
             state.SkipWithError("the test did not end on the form");
             return;
         }
-        ms.push_back(MsSince(c.pages.PumpEndedAt()));
+        ms.push_back(MsSince(Pages().PumpEndedAt()));
     }
     form.onButtonCancel();
     Report(state, ms);

@@ -71,19 +71,7 @@ float ValidGain(float g)
 
 template <class W> W* Make(QWidget* parent, const QString& name, int x, int y, int w, int h)
 {
-    auto* widget = new W(parent);
-    widget->setObjectName(name);
-    widget->setGeometry(x, y, w, h);
-    widget->setFont(kFontHelvetica16);
-    return widget;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, int x)
-{
-    auto* b = Make<QPushButton>(parent, QString::fromLatin1(name), x, 420, 128, 48);
-    b->setFixedSize(128, 48);
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
+    return CCalibrationTestDriver::Place(new W(parent), name, x, y, w, h);
 }
 
 } // namespace
@@ -99,9 +87,9 @@ CSteerlineCalHydIntGainDialog::CSteerlineCalHydIntGainDialog(QWidget* parent, co
     textLabelInstructions->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     MakeBox(m_Right, true);
     MakeBox(m_Left, false);
-    pushButtonNext = MakeButton(this, "pushButtonNext", 240);
-    pushButtonCancel = MakeButton(this, "pushButtonCancel", 10);
-    pushButtonOK = MakeButton(this, "pushButtonOK", 500);
+    pushButtonNext = CCalibrationTestDriver::MakeButton(this, "pushButtonNext", 240, 420);
+    pushButtonCancel = CCalibrationTestDriver::MakeButton(this, "pushButtonCancel", 10, 420);
+    pushButtonOK = CCalibrationTestDriver::MakeButton(this, "pushButtonOK", 500, 420);
 
     languageChange();
     setFixedSize(640, 480);
@@ -343,13 +331,7 @@ void CSteerlineCalHydIntGainDialog::customEvent(QEvent* event)
 
 void CSteerlineCalHydIntGainDialog::OnSXEvent(SThreadedMessagePtr message)
 {
-    const auto* info = static_cast<const SSteeringInfoBase*>(message.get());
-    if (!m_Driver->Takes(info->m_Source))
-        return;
-    const int id = message->m_SubType;
-    if (message->m_Type == kSteeringNoticeMessage && (id == eSX_StatusInfo || id == eSX_StatusInfoChanged))
-        m_Driver->OnStatus(info);
-    else if (message->m_Type == kSteeringInfoMessage && id == eSX_CalibrationHydIntGainInfo)
+    if (m_Driver->TakeInformation(message, eSX_CalibrationHydIntGainInfo))
         ShowPumpRecord(message);
 }
 

@@ -88,21 +88,9 @@ bool ValidGain(float g)
     return g > 0.0f && g <= CSteerlineCalPGainDialog::kMaximumGain;
 }
 
-template <class W> W* Make(QWidget* parent, const char* name, int x, int y, int w, int h)
+template <class W> W* Make(QWidget* parent, const QString& name, int x, int y, int w, int h)
 {
-    auto* widget = new W(parent);
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setGeometry(x, y, w, h);
-    widget->setFont(kFontHelvetica16);
-    return widget;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, int x, int y)
-{
-    auto* b = Make<QPushButton>(parent, name, x, y, 128, 48);
-    b->setFixedSize(128, 48);
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
+    return CCalibrationTestDriver::Place(new W(parent), name, x, y, w, h);
 }
 
 } // namespace
@@ -137,11 +125,11 @@ CSteerlineCalPGainDialog::CSteerlineCalPGainDialog(QWidget* parent, const char* 
     progressBarOvershoot->setTextVisible(false);
     textLabelOvershootData = Make<QLabel>(groupBoxResults, "textLabelOvershootData", 460, 70, 74, 30);
 
-    pushButtonTurnLeft = MakeButton(this, "pushButtonTurnLeft", 40, 340);
-    pushButtonTurnRight = MakeButton(this, "pushButtonTurnRight", 462, 340);
-    pushButtonNext = MakeButton(this, "pushButtonNext", 260, 420);
-    pushButtonCancel = MakeButton(this, "pushButtonCancel", 10, 420);
-    pushButtonOK = MakeButton(this, "pushButtonOK", 500, 420);
+    pushButtonTurnLeft = CCalibrationTestDriver::MakeButton(this, "pushButtonTurnLeft", 40, 340);
+    pushButtonTurnRight = CCalibrationTestDriver::MakeButton(this, "pushButtonTurnRight", 462, 340);
+    pushButtonNext = CCalibrationTestDriver::MakeButton(this, "pushButtonNext", 260, 420);
+    pushButtonCancel = CCalibrationTestDriver::MakeButton(this, "pushButtonCancel", 10, 420);
+    pushButtonOK = CCalibrationTestDriver::MakeButton(this, "pushButtonOK", 500, 420);
 
     languageChange();
     setFixedSize(640, 480);
@@ -342,13 +330,7 @@ void CSteerlineCalPGainDialog::customEvent(QEvent* event)
 
 void CSteerlineCalPGainDialog::OnSXEvent(SThreadedMessagePtr message)
 {
-    const auto* info = static_cast<const SSteeringInfoBase*>(message.get());
-    if (info->m_Source != GetController())
-        return;
-    const int id = message->m_SubType;
-    if (message->m_Type == kSteeringNoticeMessage && (id == eSX_StatusInfo || id == eSX_StatusInfoChanged))
-        m_Driver->OnStatus(info);
-    else if (message->m_Type == kSteeringInfoMessage && id == eSX_CalibrationPGainInfo)
+    if (m_Driver->TakeInformation(message, eSX_CalibrationPGainInfo))
         ShowGainRecord(message);
 }
 

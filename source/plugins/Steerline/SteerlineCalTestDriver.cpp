@@ -3,6 +3,7 @@
 #include "core/GUI/BaseDialog.h"
 #include "plugins/Steerline/SteeringNoAutoTracker.h"
 #include "plugins/Steerline/SteerlineMessages.h"
+#include "utilities/FontsAndPalettes.h"
 #include "utilities/ProgramLog.h"
 
 #include <QCoreApplication>
@@ -48,6 +49,19 @@ void CCalibrationTestDriver::ShowStep(int step, bool implement, QLabel* instruct
     next->setText(QCoreApplication::translate(m_context, s.next));
 }
 
+bool CCalibrationTestDriver::TakeInformation(const SThreadedMessagePtr& message, int recordId) const
+{
+    const auto* info = static_cast<const SSteeringInfoBase*>(message.get());
+    if (!Takes(info->m_Source))
+        return false;
+    const int id = message->m_SubType;
+    if (message->m_Type == kSteeringNoticeMessage && (id == eSX_StatusInfo || id == eSX_StatusInfoChanged)) {
+        OnStatus(info);
+        return false;
+    }
+    return message->m_Type == kSteeringInfoMessage && id == recordId;
+}
+
 void CCalibrationTestDriver::OnStatus(const SSteeringInfoBase* status) const
 {
     const auto* m = static_cast<const SSX_StatusInfoMessage*>(status);
@@ -75,6 +89,21 @@ void CCalibrationTestDriver::PostUIMessage(int number, int uiValue) const
     request.m_nMessage = number;
     m_form->Publish(std::make_shared<SSX_CommandMessage<SSX_PostUIMessageRequest>>(eSX_PostUIMessageRequest, request,
                                                                                    uiValue));
+}
+
+void CCalibrationTestDriver::PlaceWidget(QWidget* widget, const QString& name, int x, int y, int w, int h)
+{
+    widget->setObjectName(name);
+    widget->setGeometry(x, y, w, h);
+    widget->setFont(kFontHelvetica16);
+}
+
+QPushButton* CCalibrationTestDriver::MakeButton(QWidget* parent, const char* name, int x, int y)
+{
+    auto* b = Place(new QPushButton(parent), QString::fromLatin1(name), x, y, 128, 48);
+    b->setFixedSize(128, 48);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
 }
 
 int CCalibrationTestDriver::ClampToInt(double value, int lo, int hi)

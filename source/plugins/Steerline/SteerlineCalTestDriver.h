@@ -12,9 +12,12 @@
 // controller's information is taken. A driver left at 0 talks to any
 // controller. GUI thread only.
 
+#include "core/Bus/MessagingProtocol.h"
+
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <QWidget>
 
 #include <functional>
 
@@ -61,6 +64,10 @@ public:
     // leaves both as they are).
     void ShowStep(int step, bool implement, QLabel* instructions, QPushButton* next) const;
 
+    // Steering information (types 6 and 7) for the form: a status of its
+    // controller keeps the controller's NoAuto code; true for its record of
+    // this id, which the form then shows.
+    bool TakeInformation(const SThreadedMessagePtr& message, int recordId) const;
     // A status (7, 0) or (7, 1) of a controller: its NoAuto code is kept.
     void OnStatus(const SSteeringInfoBase* status) const;
     // True when the controller may move now. Otherwise false, and when the
@@ -69,6 +76,17 @@ public:
     bool MayMove(int uiValue) const;
     // (8, 51) with the controller message number.
     void PostUIMessage(int number, int uiValue) const;
+
+    // ---- the forms' widgets ---------------------------------------------------
+    // Names the widget, places it and gives it the forms' 16-point font.
+    template <class W> static W* Place(W* widget, const QString& name, int x, int y, int w, int h)
+    {
+        PlaceWidget(widget, name, x, y, w, h);
+        return widget;
+    }
+    static void PlaceWidget(QWidget* widget, const QString& name, int x, int y, int w, int h);
+    // A 128 x 48 button that takes no focus.
+    static QPushButton* MakeButton(QWidget* parent, const char* name, int x, int y);
 
     // ---- readout ----------------------------------------------------------
     static constexpr int kPollMs = 500;
