@@ -115,18 +115,13 @@ TEST_F(GainCalibrationEndToEndTest, ATurnTestRunsFromTheHubToTheControllerAndThe
         for (int i = 0; i < 4; ++i)
             Press(f, "pushButtonNext");
         Enter(f->TestGainEdit(), 0.0); // taken as 30
-        QTimer sampler;
-        QObject::connect(&sampler, &QTimer::timeout, [&] {
-            const int p = f->findChild<QProgressBar*>("progressBarSlewProgress")->value();
-            if (progress.empty() || progress.back() != p)
-                progress.push_back(p);
-        });
-        sampler.start(5);
+        // Every value the progress bar takes.
+        QObject::connect(f->findChild<QProgressBar*>("progressBarSlewProgress"), &QProgressBar::valueChanged,
+                         [&](int p) { progress.push_back(p); });
         ASSERT_TRUE(ProcessUntil([] { return CNoAutoTracker::IsKnown(1); }, 10000)) << "the controller's status";
         Press(f, "pushButtonTurnLeft");
         EXPECT_EQ(f->Step(), 5);
         EXPECT_TRUE(ProcessUntil([&] { return f->Step() == 4; }, 20000)) << "the turn never ended";
-        sampler.stop();
         EXPECT_EQ(Text(f, "textLabelSlewTimeData"), "1300 ms");
         EXPECT_EQ(Text(f, "textLabelOvershootData"), "3.0 %");
         Press(f, "pushButtonOK");
@@ -139,9 +134,8 @@ TEST_F(GainCalibrationEndToEndTest, ATurnTestRunsFromTheHubToTheControllerAndThe
     EXPECT_EQ(m_controller.values["pgl"], "17.75000") << "the rest of the record as read";
 
     EXPECT_EQ(pages.StatusesOf(CScriptedGainPages::kGainPage), (std::vector<int>{1, 2, 1}));
-    ASSERT_GE(progress.size(), 3u);
-    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end())) << "the progress only rises";
-    EXPECT_GT(progress.back(), 0);
+    // 0 when the turn starts, then a quarter more at each poll until it ends.
+    EXPECT_EQ(progress, (std::vector<int>{25, 50, 75})) << "the bar was already at 0";
     // Start (code 1), the test gain (8), the left turn (4), the end (2).
     EXPECT_EQ(pages.CodesOf(CScriptedGainPages::kGainPage), (std::vector<int>{2, 9, 5, 3}));
     EXPECT_EQ(pages.TestGain(), 30.0f);
