@@ -13,13 +13,10 @@
 // controller's, delivered as the bus delivers them (custom events on the GUI
 // thread). gui_us_per_s is the GUI time they take; the budget is 1 ms.
 
-#include "LoopbackSteeringManager.h"
-#include "ScriptedSteeringController.h"
-#include "TempRoot.h"
+#include "SteeringBenchSupport.h"
 
 #include "core/Bus/MessagingProtocol.h"
 #include "core/GUI/Pictures.h"
-#include "core/PortThread.h"
 #include "plugins/Steerline/SteerlineCalibrationDialog.h"
 #include "plugins/Steerline/SteerlineMessages.h"
 
@@ -37,44 +34,12 @@
 
 namespace {
 
-bool RunUntil(const std::function<bool()>& condition, int timeoutMs)
+SLoopbackController& Controller()
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    return true;
-}
-
-struct SController
-{
-    SController()
-    {
-        SteeringTest::ScriptFullController(controller);
+    static SLoopbackController c([](SteeringTest::CScriptedSteeringController& controller) {
         controller.values["ROCalMaxScreens"] = "3";
         controller.sequences["ROCalActiveScreenID"] = {"3", "5", "21"};
-        manager = std::make_unique<SteeringTest::CLoopbackManager>(1, &port, controller);
-        manager->CSubscriberThread::Start(QThread::NormalPriority);
-        ready = RunUntil([this] { return manager->IsReady(); }, 30000);
-    }
-    ~SController()
-    {
-        manager->CSubscriberThread::Stop(5000);
-        manager.reset();
-    }
-    TempRoot root;
-    CPortThread port{0};
-    SteeringTest::CScriptedSteeringController controller;
-    std::unique_ptr<SteeringTest::CLoopbackManager> manager;
-    bool ready = false;
-};
-
-SController& Controller()
-{
-    static SController c;
+    });
     return c;
 }
 

@@ -546,6 +546,7 @@ void CSteerlineCalibrationDialog::RunCalibration(int procedure)
     }
     case 9: {
         CSteerlineCalHydIntGainDialog form;
+        form.SetController(selector);
         form.setGains(c.m_igr, c.m_igl);
         if (RunForm(form) != QDialog::Accepted)
             return AfterForm(nullptr, false);
