@@ -31,6 +31,12 @@
 using namespace SteeringTest;
 using namespace GuiHarness;
 
+// Texts in failure messages as text.
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
 namespace {
 
 Bytes Pattern(std::size_t size, unsigned seed)
@@ -120,10 +126,12 @@ protected:
 
 TEST_F(EditVehicleTest, TheControllersModelsAreShownSortedAndTheChoiceGoesByItsPlaceInTheTable)
 {
-    preferences.m_steerlineControllerVehicleModel.Set("Mid 2.");
     StartManager();
+    // Set after the manager's set-up, which names the controller's own model.
+    preferences.m_steerlineControllerVehicleModel.Set("Mid 2.");
     CEditVehicleDialog& f = Open();
-    EXPECT_EQ(boxes.Count(kSteeringCommandMessage, eSX_RequestVehicleModelStringTable, 1), 1u);
+    EXPECT_TRUE(ProcessUntil(
+        [&] { return boxes.Count(kSteeringCommandMessage, eSX_RequestVehicleModelStringTable, 1) == 1; }, 5000));
     EXPECT_EQ(f.GetModelTable(), (QStringList{"Zeta 7", "", "Alpha", "Mid 2"}));
     EXPECT_EQ(Items(), (QStringList{"Alpha", "Mid 2", "Zeta 7"}));
     EXPECT_EQ(Models()->currentText(), "Mid 2") << "the saved model without its full stop";
@@ -148,6 +156,8 @@ TEST_F(EditVehicleTest, TheControllersModelsAreShownSortedAndTheChoiceGoesByItsP
     ASSERT_TRUE(ProcessUntil([&] { return f.result() == QDialog::Accepted; }, 10000));
     EXPECT_EQ(preferences.m_steerlineControllerVehicleModel.Get(), "Alpha");
     EXPECT_EQ(preferences.m_implementControllerVehicleModel.Get(), "Not Available");
+    ASSERT_TRUE(ProcessUntil([&] { return boxes.Count(kSteeringCommandMessage, eSX_VehicleModelSelectCommand) == 1; },
+                             5000));
     const auto select = boxes.Last<SSX_CommandMessage<SSX_VehicleModelSelectCommand>>(kSteeringCommandMessage,
                                                                                      eSX_VehicleModelSelectCommand);
     ASSERT_NE(select, nullptr);
@@ -199,7 +209,7 @@ TEST_F(EditVehicleTest, ADatabaseProfileIsUploadedAndTheControllerHoldsItsBytes)
     Button("pushButtonSet")->click();
     ASSERT_TRUE(ProcessUntil([&] { return f.result() == QDialog::Accepted; }, 10000));
     EXPECT_EQ(preferences.m_steerlineControllerVehicleModel.Get(), "Tractor 8.2");
-    EXPECT_EQ(FileRequests(eSX_FileUploadConfiguration), 1u);
+    EXPECT_TRUE(ProcessUntil([&] { return FileRequests(eSX_FileUploadConfiguration) == 1; }, 5000));
     ASSERT_TRUE(ProcessUntil([&] { return m_controller.configFiles.uploadPage >= 0 && TransferDone(); }, 20000))
         << m_root.logText();
     EXPECT_EQ(m_controller.configFiles.Uploaded(profile.size()), profile);
@@ -218,19 +228,23 @@ TEST_F(EditVehicleTest, AFailedUploadNamesNoModelAndKeepsTheFormOpen)
               "CSelectVehicleModelDialog");
     Button("pushButtonSelectVehicle")->click();
     ASSERT_EQ(f.GetVehicleName(), "Gone Model");
+    const std::string before = preferences.m_steerlineControllerVehicleModel.Get();
     // The card loses the file before the change is confirmed.
     std::filesystem::remove((folder + "gone.cfg").toStdString());
     Button("pushButtonSet")->click();
-    ASSERT_TRUE(boxes.WaitFor([&] {
-        for (const auto& box : boxes.Boxes())
-            if (box->m_Heading == "The vehicle file could not be read.")
-                return true;
-        return false;
-    }));
+    ASSERT_TRUE(ProcessUntil(
+        [&] {
+            for (const auto& box : boxes.Boxes())
+                if (box->m_Heading == "The vehicle file could not be read.")
+                    return true;
+            return false;
+        },
+        5000));
     ProcessEvents(50);
     EXPECT_EQ(f.result(), 0);
     EXPECT_TRUE(f.isVisible());
-    EXPECT_EQ(preferences.m_steerlineControllerVehicleModel.Get(), "Not Available");
+    EXPECT_EQ(preferences.m_steerlineControllerVehicleModel.Get(), before);
+    EXPECT_NE(before, "Gone Model");
     EXPECT_EQ(FileRequests(eSX_FileUploadConfiguration), 0u);
     EXPECT_NE(m_root.logText().find("to upload Steerline Config file"), std::string::npos);
 }
@@ -263,7 +277,9 @@ TEST_F(EditVehicleTest, SavingWritesTheControllersConfigurationAndAnAdvNameTheAd
                     save->GetNameEdit()->SetString(s.typed);
                     emit save->GetNameEdit()->ValueChanged();
                 } else {
-                    save->onListBoxSelectionChanged(save->GetFileList()->item(0));
+                    const auto found = save->GetFileList()->findItems(s.file, Qt::MatchExactly);
+                    ASSERT_EQ(found.size(), 1);
+                    save->onListBoxSelectionChanged(found[0]);
                 }
                 save->GetOkButton()->click();
             },
@@ -325,7 +341,7 @@ TEST_F(EditVehicleTest, TheImplementsFormAsksItsOwnControllerAndStoresUnderItsOw
     EXPECT_EQ(form->GetTitleLabel()->text(), "Edit Implement Controller");
     EXPECT_EQ(Button("pushButtonSet")->text(), "Change/Restore Implement");
     EXPECT_EQ(Button("pushButtonSaveConfig")->text(), "Save Implement To File");
-    ASSERT_TRUE(boxes.WaitFor([&] { return boxes.Count(kSteeringCommandMessage, 86, 4) == 1; }));
+    ASSERT_TRUE(ProcessUntil([&] { return boxes.Count(kSteeringCommandMessage, 86, 4) == 1; }, 5000));
     BusProbe probe({kSteeringInfoMessage});
     g_Dispatcher.Publish(std::make_shared<SSX_VehicleModelStringTableMessage>(
         kSteeringInfoMessage, eSX_VehicleModelStringTable, eSteeringPurposeVehicle, QStringList{"Vehicle Only"}));
@@ -344,6 +360,8 @@ TEST_F(EditVehicleTest, TheImplementsFormAsksItsOwnControllerAndStoresUnderItsOw
     ASSERT_TRUE(ProcessUntil([&] { return form->result() == QDialog::Accepted; }, 10000));
     EXPECT_EQ(preferences.m_implementControllerVehicleModel.Get(), "Drawbar B");
     EXPECT_EQ(preferences.m_steerlineControllerVehicleModel.Get(), "Not Available");
+    ASSERT_TRUE(ProcessUntil([&] { return boxes.Count(kSteeringCommandMessage, eSX_VehicleModelSelectCommand) == 1; },
+                             5000));
     const auto select = boxes.Last<SSX_CommandMessage<SSX_VehicleModelSelectCommand>>(kSteeringCommandMessage,
                                                                                      eSX_VehicleModelSelectCommand);
     ASSERT_NE(select, nullptr);
