@@ -88,13 +88,14 @@ TEST_F(PlainVehicleFormTest, TheIconsShowTheChosenColourAndOkStoresTheSettings)
     ASSERT_EQ(icons->count(), 5);
     for (int tile = 0; tile < 5; ++tile) {
         EXPECT_GT(ColourPixels(icons, tile, 2), 20) << "tile " << tile;
-        EXPECT_EQ(ColourPixels(icons, tile, 4), 0) << "tile " << tile;
+        EXPECT_EQ(ColourPixels(icons, tile, 3), 0) << "tile " << tile;
     }
-    colours->setCurrentIndex(4);
-    emit colours->activated(4);
+    // Yellow, which the list's white base does not hold.
+    colours->setCurrentIndex(3);
+    emit colours->activated(3);
     EXPECT_EQ(icons->currentIndex(), 3) << "the icon choice stays";
     for (int tile = 0; tile < 5; ++tile) {
-        EXPECT_GT(ColourPixels(icons, tile, 4), 20) << "tile " << tile;
+        EXPECT_GT(ColourPixels(icons, tile, 3), 20) << "tile " << tile;
         EXPECT_EQ(ColourPixels(icons, tile, 2), 0) << "tile " << tile;
     }
     icons->setCurrentIndex(1);
@@ -105,7 +106,7 @@ TEST_F(PlainVehicleFormTest, TheIconsShowTheChosenColourAndOkStoresTheSettings)
     EXPECT_TRUE(form.GetRadiusEdit()->isEnabled());
     ok->click();
     EXPECT_EQ(form.result(), QDialog::Accepted);
-    EXPECT_EQ(preferences.m_vechicleColour.Get(), 4);
+    EXPECT_EQ(preferences.m_vechicleColour.Get(), 3);
     EXPECT_EQ(preferences.m_vechicleIcon.Get(), 1);
     EXPECT_NEAR(preferences.m_smoothedTurnRadius.Get(), 25.0, 1e-5);
     EXPECT_NEAR(preferences.m_nudgeIncrement.Get(), 6 * 0.0254, 1e-6);
