@@ -23,14 +23,21 @@ QStringList ListFolder(const QString& folder, const QString& filter)
                                   QDir::Name | QDir::IgnoreCase);
 }
 
-QListWidget* FileList(QWidget* parent, const QRect& geometry)
+// The forms' 12-point face, the "Configuration" heading and the file list
+// of that height below it; returns the heading.
+QLabel* SetUpFileForm(QWidget* form, int listHeight, QListWidget*& list)
 {
-    auto* list = new QListWidget(parent);
+    QFont twelve = form->font();
+    twelve.setPointSize(12);
+    form->setFont(twelve);
+    QLabel* heading = Label(form, QString(), "textLabelConfig", QRect(10, 40, 350, 30));
+    heading->setFont(kFontHelvetica16);
+    list = new QListWidget(form);
     list->setObjectName("listBoxVehicleModelFileList");
-    list->setGeometry(geometry);
+    list->setGeometry(10, 75, 350, listHeight);
     list->setFont(kFontHelvetica16);
     list->setUniformItemSizes(true);
-    return list;
+    return heading;
 }
 
 } // namespace
@@ -40,12 +47,7 @@ QListWidget* FileList(QWidget* parent, const QRect& geometry)
 CSelectVehicleModelDialog::CSelectVehicleModelDialog(QWidget* parent, const char* name)
     : CBaseDialog(parent, name ? name : "CSelectVehicleModelDialog", true)
 {
-    QFont twelve = font();
-    twelve.setPointSize(12);
-    setFont(twelve);
-    m_pHeading = Label(this, QString(), "textLabelConfig", QRect(10, 40, 350, 30));
-    m_pHeading->setFont(kFontHelvetica16);
-    m_pList = FileList(this, QRect(10, 75, 350, 315));
+    m_pHeading = SetUpFileForm(this, 315, m_pList);
     m_pSelectedCaption = Label(this, QString(), "textLabel1", QRect(375, 75, 255, 30));
     QFont fourteen = kFontHelvetica16;
     fourteen.setPointSize(14);
@@ -118,12 +120,7 @@ void CSelectVehicleModelDialog::UpdateModelLabel()
 CSaveVehicleConfigDialog::CSaveVehicleConfigDialog(QWidget* parent, const char* name)
     : CBaseDialog(parent, name ? name : "CSaveVehicleConfigDialog", true)
 {
-    QFont twelve = font();
-    twelve.setPointSize(12);
-    setFont(twelve);
-    m_pHeading = Label(this, QString(), "textLabelConfig", QRect(10, 40, 350, 30));
-    m_pHeading->setFont(kFontHelvetica16);
-    m_pList = FileList(this, QRect(10, 75, 350, 240));
+    m_pHeading = SetUpFileForm(this, 240, m_pList);
     m_pNameCaption = Label(this, QString(), "textLabel3", QRect(10, 325, 590, 30));
     m_pNameCaption->setFont(kFontHelvetica16);
     auto* placeholder = new QLabel(this);

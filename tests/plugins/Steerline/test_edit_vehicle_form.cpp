@@ -107,6 +107,15 @@ protected:
             out << Models()->itemText(i);
         return out;
     }
+    // The one model-select command the form sent, once the bus has brought it.
+    std::shared_ptr<SSX_CommandMessage<SSX_VehicleModelSelectCommand>> ModelSelect()
+    {
+        if (!ProcessUntil([&] { return boxes.Count(kSteeringCommandMessage, eSX_VehicleModelSelectCommand) == 1; },
+                          5000))
+            return nullptr;
+        return boxes.Last<SSX_CommandMessage<SSX_VehicleModelSelectCommand>>(kSteeringCommandMessage,
+                                                                           eSX_VehicleModelSelectCommand);
+    }
     bool TransferDone() { return !m_manager->IsConfigTransferActive(); }
     std::size_t FileRequests(int id) const { return boxes.Count(kIOPortMessage, id); }
 
@@ -156,10 +165,7 @@ TEST_F(EditVehicleTest, TheControllersModelsAreShownSortedAndTheChoiceGoesByItsP
     ASSERT_TRUE(ProcessUntil([&] { return f.result() == QDialog::Accepted; }, 10000));
     EXPECT_EQ(preferences.m_steerlineControllerVehicleModel.Get(), "Alpha");
     EXPECT_EQ(preferences.m_implementControllerVehicleModel.Get(), "Not Available");
-    ASSERT_TRUE(ProcessUntil([&] { return boxes.Count(kSteeringCommandMessage, eSX_VehicleModelSelectCommand) == 1; },
-                             5000));
-    const auto select = boxes.Last<SSX_CommandMessage<SSX_VehicleModelSelectCommand>>(kSteeringCommandMessage,
-                                                                                     eSX_VehicleModelSelectCommand);
+    const auto select = ModelSelect();
     ASSERT_NE(select, nullptr);
     EXPECT_EQ(select->m_nValue, 1);
     EXPECT_EQ(select->m_pData->m_nModel, 2);
@@ -360,10 +366,7 @@ TEST_F(EditVehicleTest, TheImplementsFormAsksItsOwnControllerAndStoresUnderItsOw
     ASSERT_TRUE(ProcessUntil([&] { return form->result() == QDialog::Accepted; }, 10000));
     EXPECT_EQ(preferences.m_implementControllerVehicleModel.Get(), "Drawbar B");
     EXPECT_EQ(preferences.m_steerlineControllerVehicleModel.Get(), "Not Available");
-    ASSERT_TRUE(ProcessUntil([&] { return boxes.Count(kSteeringCommandMessage, eSX_VehicleModelSelectCommand) == 1; },
-                             5000));
-    const auto select = boxes.Last<SSX_CommandMessage<SSX_VehicleModelSelectCommand>>(kSteeringCommandMessage,
-                                                                                     eSX_VehicleModelSelectCommand);
+    const auto select = ModelSelect();
     ASSERT_NE(select, nullptr);
     EXPECT_EQ(select->m_nValue, 4);
     EXPECT_EQ(select->m_pData->m_nModel, 0);
