@@ -13,6 +13,7 @@
 #include "core/GUI/GUISubscriber.h"
 #include "core/GUI/GuiServices.h"
 #include "core/GUI/Map/EventSummaryWriter.h"
+#include "core/GUI/Map/VectorIcon.h"
 #include "core/Operations/Coverage/CoverageLoggingThread.h"
 #include "core/PelvanApp.h"
 #include "platform/Paths.h"
@@ -104,6 +105,7 @@ SGuiServices MakeGuiServices(CPelvanApplication& app)
         app.LoadImplements();
         app.ReloadDataDictionary();
     };
+    services.drawVehicleIcon = [](int icon, QPainter& painter, int colour) { DrawVectorIcon(icon, painter, colour); };
     return services;
 }
 

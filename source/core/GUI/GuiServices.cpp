@@ -169,4 +169,10 @@ void ReloadCardData()
         Services().reloadCardData();
 }
 
+void DrawVehicleIcon(int icon, QPainter& painter, int colour)
+{
+    if (Services().drawVehicleIcon)
+        Services().drawVehicleIcon(icon, painter, colour);
+}
+
 } // namespace GuiServices

@@ -14,6 +14,7 @@
 
 class CField;
 class CMainWindow;
+class QPainter;
 class QWidget;
 
 // The writer of the open event's HTML summary: a hidden widget that lives in
@@ -83,6 +84,9 @@ struct SGuiServices
     // After a remount: the implements' configuration group read again from
     // the card, the implements loaded again and the data dictionary re-read.
     std::function<void()> reloadCardData;
+    // Draws the map's vehicle icon (0..4) at the painter's origin in the
+    // vehicle colour of that number (the icons live in the map library).
+    std::function<void(int icon, QPainter& painter, int colour)> drawVehicleIcon;
 };
 
 namespace GuiServices {
@@ -115,6 +119,7 @@ std::unique_ptr<ISummaryWriter> MakeSummaryWriter(); // null
 bool WorkingSetRefusesField(QString* stateText); // false
 bool CoverageLoggingPending();  // false
 void ReloadCardData();          // nothing
+void DrawVehicleIcon(int icon, QPainter& painter, int colour); // nothing
 
 } // namespace GuiServices
 

@@ -3,6 +3,7 @@
 #include "core/Bus/BusMessageTypes.h"
 #include "core/Bus/NavDataMessage.h"
 #include "core/ControllerManager.h"
+#include "core/GUI/EditVehicleDialog.h"
 #include "core/GUI/GUISubscriber.h"
 #include "core/GUI/Map/MapView2D.h"
 #include "core/GUI/Panels/GPSStatusPanel.h"
@@ -145,6 +146,22 @@ void ManualGuidancePlugin::fieldOpened()
         if (CMapView2D* view = m_pRunScreen ? m_pRunScreen->GetTopDownView() : nullptr)
             view->SetVehicleIcon(g_pPreferences->m_vechicleIcon.Get(), g_pPreferences->m_vechicleColour.Get());
     }
+}
+
+void ManualGuidancePlugin::runSetup(bool noFieldOpen, int page)
+{
+    Q_UNUSED(noFieldOpen);
+    if (page != 0 || m_Kind != kVehicleKind)
+        return;
+    {
+        CEditVehicleDialog form;
+        form.SetControllerType(m_Kind);
+        form.exec();
+    }
+    // The map shows the icon and colour the form may have changed.
+    if (g_pPreferences)
+        if (CMapView2D* view = m_pRunScreen ? m_pRunScreen->GetTopDownView() : nullptr)
+            view->SetVehicleIcon(g_pPreferences->m_vechicleIcon.Get(), g_pPreferences->m_vechicleColour.Get());
 }
 
 void ManualGuidancePlugin::start()

@@ -66,6 +66,9 @@ public:
     bool usesSerialPort() override { return true; }
     int setupPageCount() override { return 1; }
     bool hasSetup(int page) override { return page == 1 || (page == 0 && m_Kind == 1); }
+    // Page 0 of the vehicle's plugin: the edit vehicle form (the map icon,
+    // colour and smoothing radius when no steering controller is fitted).
+    void runSetup(bool noFieldOpen, int page) override;
     bool hasDiagnostics(int page) override { return page == 1; }
     QString name(int page) override;
     QPixmap& icon(int page) override;

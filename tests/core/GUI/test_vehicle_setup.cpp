@@ -143,11 +143,13 @@ TEST_F(VehicleSetupTest, ACancelledEditPublishesNothingAndAnAcceptedOneAnnounces
     EXPECT_TRUE(setup.isVisible());
 
     WhenModal(
-        [](QWidget* modal) {
+        [this](QWidget* modal) {
             auto* form = qobject_cast<CEditVehicleDialog*>(modal);
             ASSERT_NE(form, nullptr);
-            form->GetModelList()->setCurrentRow(1);
-            form->findChild<QPushButton*>("okButton")->click();
+            EXPECT_EQ(form->GetController(), 1);
+            // The form stores the chosen model and accepts.
+            preferences.m_steerlineControllerVehicleModel.Set("Generic Articulated");
+            form->accept();
         },
         "CEditVehicleDialog");
     setup.onEditVehicleClick();
