@@ -120,7 +120,9 @@ TEST_F(ValueFormsEndToEndTest, EachFormsOkReachesTheControllersLabels)
              Press(d, "pushButtonClockwise");
              Press(d, "pushButtonDown");
          },
-         {{"iay", "90.00000"}, {"iap", "90.00000"}, {"iar", "0.00000"}}},
+         // A quarter clockwise, then the nose down: turned about the box's
+         // own axes, that is yaw 90 and roll 90.
+         {{"iay", "90.00000"}, {"iap", "0.00000"}, {"iar", "90.00000"}}},
         {2,
          [](QDialog* d) {
              auto* slider = Find<QSlider>(d, "sliderSensitivity");
