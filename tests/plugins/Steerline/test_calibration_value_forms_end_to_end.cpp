@@ -200,3 +200,30 @@ TEST_F(ValueFormsEndToEndTest, EachFormsOkReachesTheControllersLabels)
     EXPECT_EQ(m_controller.CountTAP("iay: "), writes);
     EXPECT_EQ(m_controller.values["iay"], "90.00000");
 }
+
+TEST_F(ValueFormsEndToEndTest, RawSensorRequestsWhileARoundRunsShareItsAnswer)
+{
+    m_controller.values["ROManualOverrideRaw"] = "0.75000";
+    CWiredManager& m = Start();
+    ASSERT_TRUE(ProcessUntil([&] { return m.IsReady(); }, 20000)) << m_root.logText();
+    BusProbe probe({kSteeringInfoMessage});
+    const std::size_t before = m_controller.CountTAP("ROManualOverrideRaw");
+    // Two forms asking at once, as the override and line acquisition forms'
+    // timers may.
+    for (int i = 0; i < 2; ++i)
+        g_Dispatcher.Publish(std::make_shared<SSingleIntMessage>(kSteeringCommandMessage, eSX_ReadRawSensorInfo, 1));
+    ASSERT_TRUE(probe.WaitFor(kSteeringInfoMessage, eSX_RawSensorInfo, 1, 20000));
+    const auto record = probe.Of(kSteeringInfoMessage, eSX_RawSensorInfo)[0].message;
+    EXPECT_EQ(static_cast<const SSX_RawSensorInfoMessage*>(record.get())->m_pRecord->m_ManualOverride, 0.75f);
+    ProcessEvents(100);
+    EXPECT_EQ(m_controller.CountTAP("ROManualOverrideRaw"), before + 1) << "one round of reads";
+    // A later request is read afresh.
+    m_controller.values["ROManualOverrideRaw"] = "1.50000";
+    const qint64 answered = m_clock.NowMs();
+    ASSERT_TRUE(ProcessUntil([&] { return m_clock.NowMs() >= answered + 500; }));
+    g_Dispatcher.Publish(std::make_shared<SSingleIntMessage>(kSteeringCommandMessage, eSX_ReadRawSensorInfo, 1));
+    ASSERT_TRUE(probe.WaitFor(kSteeringInfoMessage, eSX_RawSensorInfo, 2, 20000));
+    EXPECT_EQ(m_controller.CountTAP("ROManualOverrideRaw"), before + 2);
+    const auto second = probe.Of(kSteeringInfoMessage, eSX_RawSensorInfo)[1].message;
+    EXPECT_EQ(static_cast<const SSX_RawSensorInfoMessage*>(second.get())->m_pRecord->m_ManualOverride, 1.5f);
+}
