@@ -4,6 +4,7 @@
 #include "core/GUI/DialogEntryUnits.h"
 #include "core/GUI/LineEditX.h"
 #include "core/Preferences/PreferenceAccess.h"
+#include "plugins/Steerline/SteerlineCalFormWidgets.h"
 #include "utilities/FontsAndPalettes.h"
 
 #include <QGroupBox>
@@ -19,30 +20,8 @@ constexpr int kSignRightLeft = 2;
 constexpr int kSignForwardBack = 3;
 constexpr int kIconWarning = 2;
 
-QLabel* MakeLabel(QWidget* parent, const char* name, int x, int y, int w, int h)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setGeometry(x, y, w, h);
-    return label;
-}
 
-QWidget* MakePlaceholder(QWidget* parent, const char* name, int x, int y)
-{
-    auto* w = new QWidget(parent);
-    w->setObjectName(QString::fromLatin1(name));
-    w->setGeometry(x, y, 160, 36);
-    return w;
-}
 
-QPushButton* MakeButton(QWidget* parent, const char* name, int x, int y)
-{
-    auto* button = new QPushButton(parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(x, y, 128, 48);
-    button->setFocusPolicy(Qt::NoFocus);
-    return button;
-}
 
 } // namespace
 
@@ -55,23 +34,23 @@ CSteerlineCalAntennaCompDialog::CSteerlineCalAntennaCompDialog(QWidget* parent, 
     groupBox3 = new QGroupBox(this);
     groupBox3->setObjectName(QStringLiteral("groupBox3"));
     groupBox3->setGeometry(20, 50, 561, 130);
-    textLabel7 = MakeLabel(groupBox3, "textLabel7", 20, 20, 350, 30);
-    lineEditAntHeight = MakePlaceholder(groupBox3, "lineEditAntHeight", 380, 14);
-    textLabel7_2 = MakeLabel(groupBox3, "textLabel7_2", 20, 80, 350, 30);
-    lineEditAntForward = MakePlaceholder(groupBox3, "lineEditAntForward", 380, 74);
+    textLabel7 = CalibrationWidgets::Label(groupBox3, "textLabel7", 20, 20, 350, 30);
+    lineEditAntHeight = CalibrationWidgets::Placeholder(groupBox3, "lineEditAntHeight", 380, 14, 160, 36);
+    textLabel7_2 = CalibrationWidgets::Label(groupBox3, "textLabel7_2", 20, 80, 350, 30);
+    lineEditAntForward = CalibrationWidgets::Placeholder(groupBox3, "lineEditAntForward", 380, 74, 160, 36);
     groupBox4 = new QGroupBox(this);
     groupBox4->setObjectName(QStringLiteral("groupBox4"));
     groupBox4->setGeometry(20, 190, 560, 200);
-    textLabel8 = MakeLabel(groupBox4, "textLabel8", 19, 30, 350, 21);
-    lineEditRollOffset = MakePlaceholder(groupBox4, "lineEditRollOffset", 380, 19);
-    textLabel2 = MakeLabel(groupBox4, "textLabel2", 20, 90, 350, 21);
-    pushButtonRight = MakeButton(groupBox4, "pushButtonRight", 380, 70);
+    textLabel8 = CalibrationWidgets::Label(groupBox4, "textLabel8", 19, 30, 350, 21);
+    lineEditRollOffset = CalibrationWidgets::Placeholder(groupBox4, "lineEditRollOffset", 380, 19, 160, 36);
+    textLabel2 = CalibrationWidgets::Label(groupBox4, "textLabel2", 20, 90, 350, 21);
+    pushButtonRight = CalibrationWidgets::Button(groupBox4, "pushButtonRight", 380, 70);
     pushButtonRight->setCheckable(true);
-    textLabel2_2 = MakeLabel(groupBox4, "textLabel2_2", 20, 150, 350, 21);
-    pushButtonLeft = MakeButton(groupBox4, "pushButtonLeft", 380, 130);
+    textLabel2_2 = CalibrationWidgets::Label(groupBox4, "textLabel2_2", 20, 150, 350, 21);
+    pushButtonLeft = CalibrationWidgets::Button(groupBox4, "pushButtonLeft", 380, 130);
     pushButtonLeft->setCheckable(true);
-    pushButtonOK = MakeButton(this, "pushButtonOK", 500, 420);
-    pushButtonCancel = MakeButton(this, "pushButtonCancel", 10, 420);
+    pushButtonOK = CalibrationWidgets::Button(this, "pushButtonOK", 500, 420);
+    pushButtonCancel = CalibrationWidgets::Button(this, "pushButtonCancel", 10, 420);
 
     languageChange();
     connect(pushButtonCancel, &QPushButton::clicked, this, &CSteerlineCalAntennaCompDialog::onButtonCancel);
@@ -89,12 +68,8 @@ CSteerlineCalAntennaCompDialog::~CSteerlineCalAntennaCompDialog()
 void CSteerlineCalAntennaCompDialog::init()
 {
     SetTitle(windowTitle());
-    for (QWidget* w : {static_cast<QWidget*>(textLabel7), static_cast<QWidget*>(textLabel7_2),
-                       static_cast<QWidget*>(textLabel8), static_cast<QWidget*>(textLabel2),
-                       static_cast<QWidget*>(textLabel2_2), static_cast<QWidget*>(pushButtonRight),
-                       static_cast<QWidget*>(pushButtonLeft), static_cast<QWidget*>(pushButtonOK),
-                       static_cast<QWidget*>(pushButtonCancel)})
-        w->setFont(kFontHelvetica16);
+    CalibrationWidgets::UseSharedFont({textLabel7, textLabel7_2, textLabel8, textLabel2, textLabel2_2, pushButtonRight,
+                                       pushButtonLeft, pushButtonOK, pushButtonCancel});
     pushButtonRight->setFixedSize(128, 48);
     pushButtonLeft->setFixedSize(128, 48);
     m_RollOffsetDistance = m_AntennaDistance = m_AntennaHeight = 0.0f;

@@ -1,5 +1,6 @@
 #include "plugins/Steerline/SteerlineCalDividozorDialog.h"
 
+#include "plugins/Steerline/SteerlineCalFormWidgets.h"
 #include "utilities/FontsAndPalettes.h"
 
 #include <QGroupBox>
@@ -16,13 +17,11 @@ QGroupBox* MakeGroup(QWidget* parent, const char* name, int x, int y, int w, int
     return group;
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* name, int x, int y, bool toggle)
+
+QPushButton* Toggle(QWidget* parent, const char* name, int x, int y)
 {
-    auto* button = new QPushButton(parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(x, y, 128, 48);
-    button->setFocusPolicy(Qt::NoFocus);
-    button->setCheckable(toggle);
+    QPushButton* button = CalibrationWidgets::Button(parent, name, x, y);
+    button->setCheckable(true);
     return button;
 }
 
@@ -39,14 +38,14 @@ CSteerlineCalDividozorDialog::CSteerlineCalDividozorDialog(QWidget* parent, cons
     setFont(font);
     groupBoxMountingOptions = MakeGroup(this, "groupBoxMountingOptions", 110, 50, 380, 320);
     groupBoxMoutingLocation = MakeGroup(groupBoxMountingOptions, "groupBoxMoutingLocation", 20, 30, 340, 120);
-    pushButtonLeftWheel = MakeButton(groupBoxMoutingLocation, "pushButtonLeftWheel", 15, 40, true);
-    pushButtonRightWheel = MakeButton(groupBoxMoutingLocation, "pushButtonRightWheel", 195, 40, true);
+    pushButtonLeftWheel = Toggle(groupBoxMoutingLocation, "pushButtonLeftWheel", 15, 40);
+    pushButtonRightWheel = Toggle(groupBoxMoutingLocation, "pushButtonRightWheel", 195, 40);
     groupBoxMountingOrientation =
         MakeGroup(groupBoxMountingOptions, "groupBoxMountingOrientation", 20, 170, 340, 120);
-    pushButtonLabelUp = MakeButton(groupBoxMountingOrientation, "pushButtonLabelUp", 15, 40, true);
-    pushButtonLabelDown = MakeButton(groupBoxMountingOrientation, "pushButtonLabelDown", 195, 40, true);
-    pushButtonOK = MakeButton(this, "pushButtonOK", 500, 420, false);
-    pushButtonCancel = MakeButton(this, "pushButtonCancel", 10, 420, false);
+    pushButtonLabelUp = Toggle(groupBoxMountingOrientation, "pushButtonLabelUp", 15, 40);
+    pushButtonLabelDown = Toggle(groupBoxMountingOrientation, "pushButtonLabelDown", 195, 40);
+    pushButtonOK = CalibrationWidgets::Button(this, "pushButtonOK", 500, 420);
+    pushButtonCancel = CalibrationWidgets::Button(this, "pushButtonCancel", 10, 420);
 
     languageChange();
     connect(pushButtonCancel, &QPushButton::clicked, this, &CSteerlineCalDividozorDialog::onButtonCancel);

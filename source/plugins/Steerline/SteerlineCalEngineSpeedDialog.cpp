@@ -1,6 +1,7 @@
 #include "plugins/Steerline/SteerlineCalEngineSpeedDialog.h"
 
 #include "core/Bus/BusMessageTypes.h"
+#include "plugins/Steerline/SteerlineCalFormWidgets.h"
 #include "core/GUI/DialogEntryUnits.h"
 #include "core/GUI/LineEditX.h"
 #include "core/GUI/MessageMap.h"
@@ -22,14 +23,6 @@ const TMessageMapEntry<CSteerlineCalEngineSpeedDialog> kMessageMap[] = {
     {kSteeringNoticeMessage, &CSteerlineCalEngineSpeedDialog::OnSXEvent},
 };
 
-QPushButton* MakeButton(QWidget* parent, const char* name, int x, int y)
-{
-    auto* button = new QPushButton(parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(x, y, 128, 48);
-    button->setFocusPolicy(Qt::NoFocus);
-    return button;
-}
 
 } // namespace
 
@@ -50,9 +43,9 @@ CSteerlineCalEngineSpeedDialog::CSteerlineCalEngineSpeedDialog(QWidget* parent, 
     lineEditEngineRPM = new QWidget(this);
     lineEditEngineRPM->setObjectName(QStringLiteral("lineEditEngineRPM"));
     lineEditEngineRPM->setGeometry(170, 139, 160, 36);
-    pushButtonNext = MakeButton(this, "pushButtonNext", 170, 190);
-    pushButtonCancel = MakeButton(this, "pushButtonCancel", 10, 420);
-    pushButtonOK = MakeButton(this, "pushButtonOK", 500, 420);
+    pushButtonNext = CalibrationWidgets::Button(this, "pushButtonNext", 170, 190);
+    pushButtonCancel = CalibrationWidgets::Button(this, "pushButtonCancel", 10, 420);
+    pushButtonOK = CalibrationWidgets::Button(this, "pushButtonOK", 500, 420);
 
     languageChange();
     connect(pushButtonOK, &QPushButton::clicked, this, &CSteerlineCalEngineSpeedDialog::onButtonOK);
@@ -69,10 +62,8 @@ CSteerlineCalEngineSpeedDialog::~CSteerlineCalEngineSpeedDialog()
 void CSteerlineCalEngineSpeedDialog::init()
 {
     SetTitle(windowTitle());
-    for (QWidget* w : {static_cast<QWidget*>(textLabel1), static_cast<QWidget*>(textLabelInstructions),
-                       static_cast<QWidget*>(pushButtonNext), static_cast<QWidget*>(pushButtonOK),
-                       static_cast<QWidget*>(pushButtonCancel)})
-        w->setFont(kFontHelvetica16);
+    CalibrationWidgets::UseSharedFont(
+        {textLabel1, textLabelInstructions, pushButtonNext, pushButtonOK, pushButtonCancel});
     pushButtonNext->setFixedSize(128, 48);
     m_RPMEdit = new CLineEditX(this, tr("Enter Engine RPM Reading From Vehicle Console").toUtf8().constData());
     m_RPMEdit->Attach(lineEditEngineRPM, eIntegerOnly, 0, 0);
@@ -88,21 +79,12 @@ void CSteerlineCalEngineSpeedDialog::init()
     m_Step = 0;
     textLabelInstructions->setText(tr("Make sure that tractor is in Park and Press the Next button"));
     pushButtonNext->setText(tr("Next >>"));
-    m_Timer = new QTimer(this);
-    connect(m_Timer, &QTimer::timeout, this, &CSteerlineCalEngineSpeedDialog::onTimer);
-    m_Timer->start(kPollMs);
-    Subscribe(kSteeringInfoMessage);
-    Subscribe(kSteeringNoticeMessage);
+    m_Timer = CalibrationWidgets::StartPolling(this, &CSteerlineCalEngineSpeedDialog::onTimer, kPollMs);
 }
 
 void CSteerlineCalEngineSpeedDialog::destroy()
 {
-    if (m_Timer)
-        m_Timer->stop();
-    Unsubscribe(kSteeringInfoMessage);
-    Unsubscribe(kSteeringNoticeMessage);
-    delete m_Timer;
-    m_Timer = nullptr;
+    CalibrationWidgets::StopPolling(this, m_Timer);
     delete m_RPMEdit;
     m_RPMEdit = nullptr;
 }
@@ -119,8 +101,7 @@ void CSteerlineCalEngineSpeedDialog::languageChange()
 
 void CSteerlineCalEngineSpeedDialog::onTimer()
 {
-    Publish(std::make_shared<SSingleIntMessage>(kSteeringCommandMessage, eSX_ReadCalibrationEngineSpeedInfo,
-                                                GetController()));
+    CalibrationWidgets::PublishRequest(this, eSX_ReadCalibrationEngineSpeedInfo);
 }
 
 void CSteerlineCalEngineSpeedDialog::customEvent(QEvent* event)

@@ -1,6 +1,7 @@
 #include "plugins/Steerline/SteerlineCalLineAcquisition.h"
 
 #include "core/Bus/BusMessageTypes.h"
+#include "plugins/Steerline/SteerlineCalFormWidgets.h"
 #include "core/Bus/MessagingProtocol.h"
 #include "plugins/Steerline/CalibrationSliderPosition.h"
 #include "plugins/Steerline/SteerlineMessages.h"
@@ -23,13 +24,6 @@ const char* const kSpeedWarning = QT_TRANSLATE_NOOP(
 constexpr double kMphPerValue = 2.2369;
 constexpr double kPositionTimesValue = 50.0;
 
-QLabel* MakeLabel(QWidget* parent, const char* name, int x, int y, int w, int h)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setGeometry(x, y, w, h);
-    return label;
-}
 
 } // namespace
 
@@ -39,20 +33,20 @@ CSteerlineCalLineAcquisition::CSteerlineCalLineAcquisition(QWidget* parent, cons
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("CSteerlineCalLineAcquisition"));
     setFixedSize(640, 480);
-    textLabelInstructions = MakeLabel(this, "textLabelInstructions", 30, 40, 570, 60);
+    textLabelInstructions = CalibrationWidgets::Label(this, "textLabelInstructions", 30, 40, 570, 60);
     textLabelInstructions->setWordWrap(true);
     textLabelInstructions->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    textLabel2 = MakeLabel(this, "textLabel2", 80, 140, 150, 40);
-    textLabel3 = MakeLabel(this, "textLabel3", 490, 140, 140, 40);
+    textLabel2 = CalibrationWidgets::Label(this, "textLabel2", 80, 140, 150, 40);
+    textLabel3 = CalibrationWidgets::Label(this, "textLabel3", 490, 140, 140, 40);
     sliderSensitivity = new QSlider(Qt::Horizontal, this);
     sliderSensitivity->setObjectName(QStringLiteral("sliderSensitivity"));
     sliderSensitivity->setGeometry(100, 190, 420, 90);
     sliderSensitivity->setPageStep(3);
     sliderSensitivity->setTickPosition(QSlider::TicksAbove);
     sliderSensitivity->setTickInterval(1);
-    textLabelPercentageValue = MakeLabel(this, "textLabelPercentageValue", 260, 250, 90, 80);
+    textLabelPercentageValue = CalibrationWidgets::Label(this, "textLabelPercentageValue", 260, 250, 90, 80);
     textLabelPercentageValue->setFont(kFontHelvetica18);
-    textLabelWarning = MakeLabel(this, "textLabelWarning", 20, 330, 570, 70);
+    textLabelWarning = CalibrationWidgets::Label(this, "textLabelWarning", 20, 330, 570, 70);
     textLabelWarning->setFrameShape(QFrame::Panel);
     textLabelWarning->setWordWrap(true);
     textLabelWarning->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -76,10 +70,8 @@ CSteerlineCalLineAcquisition::~CSteerlineCalLineAcquisition()
 void CSteerlineCalLineAcquisition::init()
 {
     SetTitle(windowTitle());
-    for (QWidget* w : {static_cast<QWidget*>(textLabel2), static_cast<QWidget*>(textLabel3),
-                       static_cast<QWidget*>(textLabelInstructions), static_cast<QWidget*>(textLabelWarning),
-                       static_cast<QWidget*>(pushButtonOK), static_cast<QWidget*>(pushButtonCancel)})
-        w->setFont(kFontHelvetica16);
+    CalibrationWidgets::UseSharedFont(
+        {textLabel2, textLabel3, textLabelInstructions, textLabelWarning, pushButtonOK, pushButtonCancel});
     pushButtonOK->setGeometry(500, 420, 128, 48);
     pushButtonCancel->setGeometry(10, 420, 128, 48);
     pushButtonOK->setFocusPolicy(Qt::NoFocus);
@@ -88,22 +80,12 @@ void CSteerlineCalLineAcquisition::init()
     m_WarningText = tr("Warning: Vehicle Stability needs to be checked at 5 mph or at maximum engagement speed.");
     textLabelWarning->setText(m_WarningText);
     m_Current = m_Given = 0.0f;
-    m_pTimer = new QTimer(this);
-    connect(m_pTimer, &QTimer::timeout, this, &CSteerlineCalLineAcquisition::onTimer);
-    m_pTimer->start(kPollMs);
-    Subscribe(kSteeringInfoMessage);
-    Subscribe(kSteeringNoticeMessage);
+    m_pTimer = CalibrationWidgets::StartPolling(this, &CSteerlineCalLineAcquisition::onTimer, kPollMs);
 }
 
 void CSteerlineCalLineAcquisition::destroy()
 {
-    if (m_pTimer) {
-        m_pTimer->stop();
-        delete m_pTimer;
-        m_pTimer = nullptr;
-    }
-    Unsubscribe(kSteeringInfoMessage);
-    Unsubscribe(kSteeringNoticeMessage);
+    CalibrationWidgets::StopPolling(this, m_pTimer);
 }
 
 void CSteerlineCalLineAcquisition::languageChange()
@@ -153,7 +135,7 @@ void CSteerlineCalLineAcquisition::onSliderChange()
 
 void CSteerlineCalLineAcquisition::onTimer()
 {
-    Publish(std::make_shared<SSingleIntMessage>(kSteeringCommandMessage, eSX_ReadRawSensorInfo, GetController()));
+    CalibrationWidgets::PublishRequest(this, eSX_ReadRawSensorInfo);
 }
 
 void CSteerlineCalLineAcquisition::onButtonOK()

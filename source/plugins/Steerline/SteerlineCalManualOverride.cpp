@@ -1,6 +1,7 @@
 #include "plugins/Steerline/SteerlineCalManualOverride.h"
 
 #include "core/Bus/BusMessageTypes.h"
+#include "plugins/Steerline/SteerlineCalFormWidgets.h"
 #include "core/GUI/MessageMap.h"
 #include "core/Guidance/SteeringInfo.h"
 #include "plugins/Steerline/CalibrationSliderPosition.h"
@@ -42,13 +43,6 @@ void SetBackground(QLabel* label, const QColor& colour)
     label->setAutoFillBackground(true);
 }
 
-QLabel* MakeLabel(QWidget* parent, const char* name, int x, int y, int w, int h)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setGeometry(x, y, w, h);
-    return label;
-}
 
 } // namespace
 
@@ -67,20 +61,20 @@ CSteerlineCalManualOverride::CSteerlineCalManualOverride(QWidget* parent, const 
     sliderSensitivity->setTickPosition(QSlider::TicksAbove);
     sliderSensitivity->setTickInterval(1);
     sliderSensitivity->setPageStep(3);
-    textLabel2 = MakeLabel(this, "textLabel2", 50, 200, 150, 40);
-    textLabelThresholdValue = MakeLabel(this, "textLabelThresholdValue", 530, 250, 90, 80);
+    textLabel2 = CalibrationWidgets::Label(this, "textLabel2", 50, 200, 150, 40);
+    textLabelThresholdValue = CalibrationWidgets::Label(this, "textLabelThresholdValue", 530, 250, 90, 80);
     textLabelThresholdValue->setFont(kFontHelvetica18);
-    textLabelOverrideActive = MakeLabel(this, "textLabelOverrideActive", 150, 350, 340, 50);
+    textLabelOverrideActive = CalibrationWidgets::Label(this, "textLabelOverrideActive", 150, 350, 340, 50);
     textLabelOverrideActive->setFrameShape(QFrame::Box);
     textLabelOverrideActive->setAlignment(Qt::AlignCenter);
-    textLabel3 = MakeLabel(this, "textLabel3", 480, 200, 140, 40);
+    textLabel3 = CalibrationWidgets::Label(this, "textLabel3", 480, 200, 140, 40);
     pushButtonOK = new QPushButton(this);
     pushButtonOK->setObjectName(QStringLiteral("pushButtonOK"));
-    textLabelWarning = MakeLabel(this, "textLabelWarning", 30, 110, 570, 70);
+    textLabelWarning = CalibrationWidgets::Label(this, "textLabelWarning", 30, 110, 570, 70);
     textLabelWarning->setFrameShape(QFrame::Panel);
     textLabelWarning->setWordWrap(true);
     textLabelWarning->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    textLabelInstructions = MakeLabel(this, "textLabelInstructions", 30, 40, 570, 60);
+    textLabelInstructions = CalibrationWidgets::Label(this, "textLabelInstructions", 30, 40, 570, 60);
     textLabelInstructions->setWordWrap(true);
     textLabelInstructions->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
@@ -99,11 +93,8 @@ CSteerlineCalManualOverride::~CSteerlineCalManualOverride()
 void CSteerlineCalManualOverride::init()
 {
     SetTitle(windowTitle());
-    for (QWidget* w : {static_cast<QWidget*>(pushButtonCancel), static_cast<QWidget*>(pushButtonOK),
-                       static_cast<QWidget*>(textLabel2), static_cast<QWidget*>(textLabel3),
-                       static_cast<QWidget*>(textLabelOverrideActive), static_cast<QWidget*>(textLabelWarning),
-                       static_cast<QWidget*>(textLabelInstructions)})
-        w->setFont(kFontHelvetica16);
+    CalibrationWidgets::UseSharedFont({pushButtonCancel, pushButtonOK, textLabel2, textLabel3, textLabelOverrideActive,
+                                       textLabelWarning, textLabelInstructions});
     pushButtonOK->setGeometry(500, 420, 128, 48);
     pushButtonCancel->setGeometry(10, 420, 128, 48);
     pushButtonOK->setFocusPolicy(Qt::NoFocus);
@@ -112,22 +103,12 @@ void CSteerlineCalManualOverride::init()
     textLabelWarning->setText(tr(kWarning));
     SetBackground(textLabelWarning, kRed);
     m_InitialThreshold = m_CurrentThreshold = m_SensorVoltage = 0.0f;
-    m_pTimer = new QTimer(this);
-    connect(m_pTimer, &QTimer::timeout, this, &CSteerlineCalManualOverride::onTimer);
-    m_pTimer->start(kPollMs);
-    Subscribe(kSteeringInfoMessage);
-    Subscribe(kSteeringNoticeMessage);
+    m_pTimer = CalibrationWidgets::StartPolling(this, &CSteerlineCalManualOverride::onTimer, kPollMs);
 }
 
 void CSteerlineCalManualOverride::destroy()
 {
-    if (m_pTimer) {
-        m_pTimer->stop();
-        delete m_pTimer;
-        m_pTimer = nullptr;
-    }
-    Unsubscribe(kSteeringInfoMessage);
-    Unsubscribe(kSteeringNoticeMessage);
+    CalibrationWidgets::StopPolling(this, m_pTimer);
 }
 
 void CSteerlineCalManualOverride::languageChange()
@@ -171,7 +152,7 @@ void CSteerlineCalManualOverride::onSliderChange()
 
 void CSteerlineCalManualOverride::onTimer()
 {
-    Publish(std::make_shared<SSingleIntMessage>(kSteeringCommandMessage, eSX_ReadRawSensorInfo, GetController()));
+    CalibrationWidgets::PublishRequest(this, eSX_ReadRawSensorInfo);
 }
 
 void CSteerlineCalManualOverride::onButtonOK()

@@ -3,6 +3,7 @@
 #include "core/GUI/DialogEntryUnits.h"
 #include "core/GUI/LineEditX.h"
 #include "core/GUI/Pictures.h"
+#include "plugins/Steerline/SteerlineCalFormWidgets.h"
 #include "utilities/FontsAndPalettes.h"
 
 #include <QGroupBox>
@@ -80,12 +81,13 @@ CSteerlineCalOrientationDialog::CSteerlineCalOrientationDialog(QWidget* parent, 
     groupBoxRotationControls = new QGroupBox(this);
     groupBoxRotationControls->setObjectName(QStringLiteral("groupBoxRotationControls"));
     groupBoxRotationControls->setGeometry(380, 40, 240, 310);
-    pushButtonUp = MakeButton(groupBoxRotationControls, "pushButtonUp", 60, 30, 110);
-    pushButtonLeft = MakeButton(groupBoxRotationControls, "pushButtonLeft", 10, 90, 110);
-    pushButtonRight = MakeButton(groupBoxRotationControls, "pushButtonRight", 120, 90, 110);
-    pushButtonDown = MakeButton(groupBoxRotationControls, "pushButtonDown", 60, 150, 110);
-    pushButtonAntiClockwise = MakeButton(groupBoxRotationControls, "pushButtonAntiClockwise", 10, 240, 110);
-    pushButtonClockwise = MakeButton(groupBoxRotationControls, "pushButtonClockwise", 120, 240, 110);
+    pushButtonUp = CalibrationWidgets::Button(groupBoxRotationControls, "pushButtonUp", 60, 30, 110);
+    pushButtonLeft = CalibrationWidgets::Button(groupBoxRotationControls, "pushButtonLeft", 10, 90, 110);
+    pushButtonRight = CalibrationWidgets::Button(groupBoxRotationControls, "pushButtonRight", 120, 90, 110);
+    pushButtonDown = CalibrationWidgets::Button(groupBoxRotationControls, "pushButtonDown", 60, 150, 110);
+    pushButtonAntiClockwise =
+        CalibrationWidgets::Button(groupBoxRotationControls, "pushButtonAntiClockwise", 10, 240, 110);
+    pushButtonClockwise = CalibrationWidgets::Button(groupBoxRotationControls, "pushButtonClockwise", 120, 240, 110);
 
     groupBoxDirectEntry = new QGroupBox(this);
     groupBoxDirectEntry->setObjectName(QStringLiteral("groupBoxDirectEntry"));
@@ -115,9 +117,9 @@ CSteerlineCalOrientationDialog::CSteerlineCalOrientationDialog(QWidget* parent, 
     textLabelInstructions->setWordWrap(true);
     textLabelInstructions->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
-    pushButtonDirectEntryEnable = MakeButton(this, "pushButtonDirectEntryEnable", 380, 360, 240);
-    pushButtonClose = MakeButton(this, "pushButtonClose", 380, 420, 110);
-    pushButtonOK = MakeButton(this, "pushButtonOK", 510, 420, 110);
+    pushButtonDirectEntryEnable = CalibrationWidgets::Button(this, "pushButtonDirectEntryEnable", 380, 360, 240);
+    pushButtonClose = CalibrationWidgets::Button(this, "pushButtonClose", 380, 420, 110);
+    pushButtonOK = CalibrationWidgets::Button(this, "pushButtonOK", 510, 420, 110);
 
     languageChange();
 
@@ -139,15 +141,6 @@ CSteerlineCalOrientationDialog::CSteerlineCalOrientationDialog(QWidget* parent, 
 
 CSteerlineCalOrientationDialog::~CSteerlineCalOrientationDialog() = default;
 
-QPushButton* CSteerlineCalOrientationDialog::MakeButton(QWidget* parent, const char* name, int x, int y, int width)
-{
-    auto* button = new QPushButton(parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(x, y, width, kButtonHeight);
-    button->setFocusPolicy(Qt::NoFocus);
-    return button;
-}
-
 void CSteerlineCalOrientationDialog::init()
 {
     m_Yaw = m_Pitch = m_Roll = 0.0f;
@@ -158,7 +151,8 @@ void CSteerlineCalOrientationDialog::init()
         edit->Attach(placeholder, eDecimal, 0, 2);
         connect(edit, &CLineEditX::ValueChanged, this, slot);
     };
-    field(QT_TR_NOOP("Enter Yaw Angle"), lineEditYaw, m_YawEdit, &CSteerlineCalOrientationDialog::onEditYawValueChanged);
+    field(QT_TR_NOOP("Enter Yaw Angle"), lineEditYaw, m_YawEdit,
+          &CSteerlineCalOrientationDialog::onEditYawValueChanged);
     field(QT_TR_NOOP("Enter Pitch Angle"), lineEditPitch, m_PitchEdit,
           &CSteerlineCalOrientationDialog::onEditPitchValueChanged);
     field(QT_TR_NOOP("Enter Roll Angle"), lineEditRoll, m_RollEdit,

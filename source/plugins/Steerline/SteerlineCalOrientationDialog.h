@@ -53,7 +53,6 @@ private:
     void RefreshPicture();
     void AfterTurn(void (CControllerOrientation::*turn)());
     void AfterEntry();
-    QPushButton* MakeButton(QWidget* parent, const char* name, int x, int y, int width);
 
     float m_Yaw = 0.0f;
     float m_Pitch = 0.0f;

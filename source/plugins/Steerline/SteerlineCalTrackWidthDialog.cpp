@@ -2,6 +2,7 @@
 
 #include "core/GUI/DialogEntryUnits.h"
 #include "core/GUI/LineEditX.h"
+#include "plugins/Steerline/SteerlineCalFormWidgets.h"
 #include "utilities/FontsAndPalettes.h"
 
 #include <QLabel>
@@ -11,14 +12,6 @@ namespace {
 
 constexpr int kSignPlusMinus = 1;
 
-QPushButton* MakeButton(QWidget* parent, const char* name, int x)
-{
-    auto* button = new QPushButton(parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(x, 420, 128, 48);
-    button->setFocusPolicy(Qt::NoFocus);
-    return button;
-}
 
 } // namespace
 
@@ -34,8 +27,8 @@ CSteerlineCalTrackWidthDialog::CSteerlineCalTrackWidthDialog(QWidget* parent, co
     lineEditTrackWidth = new QWidget(this);
     lineEditTrackWidth->setObjectName(QStringLiteral("lineEditTrackWidth"));
     lineEditTrackWidth->setGeometry(330, 65, 160, 36);
-    pushButtonCancel = MakeButton(this, "pushButtonCancel", 10);
-    pushButtonOK = MakeButton(this, "pushButtonOK", 500);
+    pushButtonCancel = CalibrationWidgets::Button(this, "pushButtonCancel", 10, 420);
+    pushButtonOK = CalibrationWidgets::Button(this, "pushButtonOK", 500, 420);
     languageChange();
     connect(pushButtonOK, &QPushButton::clicked, this, &CSteerlineCalTrackWidthDialog::onButtonOK);
     connect(pushButtonCancel, &QPushButton::clicked, this, &CSteerlineCalTrackWidthDialog::onButtonClose);
@@ -50,9 +43,7 @@ CSteerlineCalTrackWidthDialog::~CSteerlineCalTrackWidthDialog()
 void CSteerlineCalTrackWidthDialog::init()
 {
     SetTitle(windowTitle());
-    for (QWidget* w : {static_cast<QWidget*>(pushButtonOK), static_cast<QWidget*>(pushButtonCancel),
-                       static_cast<QWidget*>(textLabel7)})
-        w->setFont(kFontHelvetica16);
+    CalibrationWidgets::UseSharedFont({pushButtonOK, pushButtonCancel, textLabel7});
     m_TrackSpacingEdit = new CLineEditX(this, tr("Enter Distance Between Center Of Tracks").toUtf8().constData());
     m_TrackSpacingEdit->Attach(lineEditTrackWidth, eDistance, kSignPlusMinus, 2);
     // A spacing of 0 or below is no spacing: the keypad takes none.

@@ -698,7 +698,8 @@ TEST_F(ValueFormTest, EngineSpeedOkBeforeAnyAcceptIsRejectedAndClosingStopsThePo
     BusProbe probe({kSteeringCommandMessage});
     {
         SEngineForm e(1.0f, 4);
-        ASSERT_TRUE(probe.WaitFor(kSteeringCommandMessage, eSX_ReadCalibrationEngineSpeedInfo, 1, ScaledTimeoutMs(3000)));
+        ASSERT_TRUE(
+            probe.WaitFor(kSteeringCommandMessage, eSX_ReadCalibrationEngineSpeedInfo, 1, ScaledTimeoutMs(3000)));
         const auto* poll = static_cast<const SSingleIntMessage*>(
             probe.Of(kSteeringCommandMessage, eSX_ReadCalibrationEngineSpeedInfo)[0].message.get());
         EXPECT_EQ(poll->m_nValue, 4);
