@@ -1,11 +1,16 @@
 #ifndef PLUGINS_STEERLINE_STEERLINECALTRACKWIDTHDIALOG_H
 #define PLUGINS_STEERLINE_STEERLINECALTRACKWIDTHDIALOG_H
 
-// The calibration form of the track spacing (metres); the hub hands it the values it edits and reads them back
-// after OK. For now it shows its caption and closes with OK (Accepted) or Cancel (Rejected); the form's own
-// pages come with its own work.
+// The form of the distance between the centres of the vehicle's tracks: one
+// field in the operator's distance unit, metres in and out. OK after an
+// entry hands the new spacing back (Accepted); otherwise the form ends as
+// Rejected. The field takes only spacings above 0.
 
 #include "core/GUI/BaseDialog.h"
+
+class CLineEditX;
+class QLabel;
+class QPushButton;
 
 class CSteerlineCalTrackWidthDialog : public CBaseDialog
 {
@@ -13,12 +18,31 @@ class CSteerlineCalTrackWidthDialog : public CBaseDialog
 
 public:
     explicit CSteerlineCalTrackWidthDialog(QWidget* parent = nullptr, const char* name = nullptr);
+    ~CSteerlineCalTrackWidthDialog() override;
 
-    void setTrackSpacing(float value) { m_TrackSpacing = value; }
-    float trackSpacing() const { return m_TrackSpacing; }
+    virtual void setTrackSpacing(float value);
+    virtual float trackSpacing() const { return m_TrackSpacing; }
+
+    // Metres.
+    static constexpr double kNarrowest = 0.01;
+    static constexpr double kWidest = 20.0;
+
+public slots:
+    void onButtonOK();
+    void onButtonClose();
+    virtual void languageChange();
 
 private:
+    void init();
+    void destroy();
+
+    QLabel* textLabel7 = nullptr;
+    QWidget* lineEditTrackWidth = nullptr;
+    QPushButton* pushButtonCancel = nullptr;
+    QPushButton* pushButtonOK = nullptr;
+
     float m_TrackSpacing = 0.0f;
+    CLineEditX* m_TrackSpacingEdit = nullptr;
 };
 
 #endif

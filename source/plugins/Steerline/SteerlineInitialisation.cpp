@@ -465,6 +465,12 @@ void CSteerlineManager::RequestRawSensorInfo()
 {
     if (IsRequestQueueBusy())
         return;
+    const qint64 now = PortClock().NowMs();
+    if (m_RawSensorQueuedMs >= 0 && now - m_RawSensorQueuedMs < kRawSensorStaleMs)
+        return;
+    if (m_RawSensorQueuedMs < 0 && now - m_RawSensorPublishedMs < kRawSensorFreshMs)
+        return;
+    m_RawSensorQueuedMs = now;
     SSX_RawSensorInfo& r = m_RawSensors;
     const char* labels[] = {"RODiagOpsSwitchRaw", "RODiagRemoteEngageSwitchRaw", "ROManualOverrideRaw",
                             "ROMeasSteeringAngleRaw", "ROWheelSpeedRaw", "ROGearLeverRaw",
@@ -708,6 +714,8 @@ bool CSteerlineManager::RunFollowUp(const std::string& label, const std::string&
         return true;
     }
     if (is("PelvanPublishSXRawSensorInfo")) {
+        m_RawSensorQueuedMs = -1;
+        m_RawSensorPublishedMs = PortClock().NowMs();
         publish(std::make_shared<SSX_RawSensorInfoMessage>(kSteeringInfoMessage, eSX_RawSensorInfo, m_purpose, m_RawSensors));
         return true;
     }

@@ -505,6 +505,14 @@ private:
     SSX_GuidanceInfo m_Guidance;
     SSX_SensorHydraulicsInfo m_Sensors;
     SSX_RawSensorInfo m_RawSensors;
+    // One round of raw sensor reads serves every form that asks meanwhile:
+    // while a round is queued (for up to kRawSensorStaleMs) and for
+    // kRawSensorFreshMs after its answer, further requests are answered by
+    // it (port clock, ms; -1 none queued).
+    static constexpr qint64 kRawSensorStaleMs = 2000;
+    static constexpr qint64 kRawSensorFreshMs = 250;
+    qint64 m_RawSensorQueuedMs = -1;
+    qint64 m_RawSensorPublishedMs = -kRawSensorFreshMs;
     SSX_CalibrationEngineSpeedInfo m_EngineSpeed;
     SSX_CalibrationAutoDeadzoneInfo m_AutoDeadzone;
     SSX_CalibrationImplSteeringAngleInfo m_ImplSteeringAngle;
