@@ -41,7 +41,7 @@ struct SSteeringAnglePage
                 --refusals;
             body.push_back(refuse ? 0 : 1);
             if (!refuse && request.bytes[5] == 3)
-                degrees = 0.25f; // the calibration computed
+                degrees = 0.3f; // the calibration computed
         } else {
             return true;
         }

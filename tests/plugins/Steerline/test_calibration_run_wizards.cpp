@@ -516,7 +516,7 @@ TEST_F(RunWizardTest, ImplementSteeringSensorCancelDuringTheRunLeavesTheCalibrat
 
 // ---- manual override bias -----------------------------------------------------
 
-SThreadedMessagePtr Bias(int source, int state, float current = 0.5f, float fresh = 0.625f)
+SThreadedMessagePtr Bias(int source, int state, float current = 0.5f, float fresh = 0.6f)
 {
     SSX_CalibrationELCManualOverrideInfo r;
     r.m_State = state;
@@ -561,7 +561,7 @@ TEST_F(RunWizardTest, ManualOverrideBiasCompletesWhenTheControllerComesBackToIdl
          [&](CBiasForm& f) {
              BiasAt(kPark, "Next >>", true, false)(f);
              EXPECT_EQ(Text(&f, "lineEditCurrentBias"), "0.50");
-             EXPECT_EQ(Text(&f, "lineEditNewBias"), "0.62");
+             EXPECT_EQ(Text(&f, "lineEditNewBias"), "0.60");
          }},
         {"Next, Next before the next report",
          [&](CBiasForm& f) {
