@@ -185,21 +185,12 @@ void CSteerlineCalAutoDeadzoneDialog::init()
     m_nFineCount = 0;
     m_nPreviousState = 0;
     pushButtonOK->setEnabled(false);
-    m_pTimer = new QTimer(this);
-    connect(m_pTimer, &QTimer::timeout, this, &CSteerlineCalAutoDeadzoneDialog::onTimer);
-    m_pTimer->start(kPollMs);
-    Subscribe(kSteeringInfoMessage);
-    Subscribe(kSteeringNoticeMessage);
+    m_pTimer = StartPolling(this, &CSteerlineCalAutoDeadzoneDialog::onTimer, kPollMs);
 }
 
 void CSteerlineCalAutoDeadzoneDialog::destroy()
 {
-    if (m_pTimer)
-        m_pTimer->stop();
-    Unsubscribe(kSteeringInfoMessage);
-    Unsubscribe(kSteeringNoticeMessage);
-    delete m_pTimer;
-    m_pTimer = nullptr;
+    StopPolling(this, m_pTimer);
 }
 
 void CSteerlineCalAutoDeadzoneDialog::languageChange()

@@ -88,21 +88,12 @@ void CSteerlineCalELCManualOverrideDialog::init()
     m_nLastState = 0;
     m_fNewBias = 0.0f;
     m_fCurrentBias = 0.0f;
-    m_pTimer = new QTimer(this);
-    connect(m_pTimer, &QTimer::timeout, this, &CSteerlineCalELCManualOverrideDialog::onTimer);
-    m_pTimer->start(kPollMs);
-    Subscribe(kSteeringInfoMessage);
-    Subscribe(kSteeringNoticeMessage);
+    m_pTimer = StartPolling(this, &CSteerlineCalELCManualOverrideDialog::onTimer, kPollMs);
 }
 
 void CSteerlineCalELCManualOverrideDialog::destroy()
 {
-    if (m_pTimer)
-        m_pTimer->stop();
-    Unsubscribe(kSteeringInfoMessage);
-    Unsubscribe(kSteeringNoticeMessage);
-    delete m_pTimer;
-    m_pTimer = nullptr;
+    StopPolling(this, m_pTimer);
 }
 
 void CSteerlineCalELCManualOverrideDialog::languageChange()

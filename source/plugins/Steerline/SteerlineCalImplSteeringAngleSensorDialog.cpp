@@ -79,21 +79,12 @@ void CSteerlineCalImplSteeringAngleSensorDialog::init()
     textLabelError->hide();
     textLabelAngleRaw->show();
     textLabelAngleScaled->show();
-    m_pTimer = new QTimer(this);
-    connect(m_pTimer, &QTimer::timeout, this, &CSteerlineCalImplSteeringAngleSensorDialog::onTimer);
-    m_pTimer->start(kPollMs);
-    Subscribe(kSteeringInfoMessage);
-    Subscribe(kSteeringNoticeMessage);
+    m_pTimer = StartPolling(this, &CSteerlineCalImplSteeringAngleSensorDialog::onTimer, kPollMs);
 }
 
 void CSteerlineCalImplSteeringAngleSensorDialog::destroy()
 {
-    if (m_pTimer)
-        m_pTimer->stop();
-    Unsubscribe(kSteeringInfoMessage);
-    Unsubscribe(kSteeringNoticeMessage);
-    delete m_pTimer;
-    m_pTimer = nullptr;
+    StopPolling(this, m_pTimer);
 }
 
 void CSteerlineCalImplSteeringAngleSensorDialog::languageChange()
@@ -160,15 +151,9 @@ void CSteerlineCalImplSteeringAngleSensorDialog::onButtonOK()
 
 void CSteerlineCalImplSteeringAngleSensorDialog::OnSXEvent(SThreadedMessagePtr message)
 {
-    if (SourceOf(message) != GetController())
+    if (SourceOf(message) != GetController() || ShowAngleReading(message, textLabelAngleRaw, textLabelAngleScaled))
         return;
     switch (message->m_SubType) {
-    case eSX_CalibrationSteeringAngleInfo:
-        if (const auto* r = RecordOf<SSX_CalibrationSteeringAngleInfo>(message, kSteeringInfoMessage)) {
-            textLabelAngleRaw->setText(Number("%.2f", double(r->m_Value[0])));
-            textLabelAngleScaled->setText(Number("%.1f", double(r->m_Value[1])));
-        }
-        return;
     case eSX_CalibrationImplSteeringAngleInfo:
         break;
     default:

@@ -46,27 +46,20 @@ cSteerlineCalJDxx30TInterfaceDialog::~cSteerlineCalJDxx30TInterfaceDialog()
 void cSteerlineCalJDxx30TInterfaceDialog::init()
 {
     SetTitle(windowTitle());
-    m_pTimer = new QTimer(this);
-    connect(m_pTimer, &QTimer::timeout, this, &cSteerlineCalJDxx30TInterfaceDialog::onTimer);
-    m_pTimer->start(kPollMs);
+    m_pTimer = StartPolling(this, &cSteerlineCalJDxx30TInterfaceDialog::onTimer, kPollMs, true);
     // One status request at once: the controller may still be running a
     // calibration of its own.
     m_bRunning = true;
     onTimer();
     m_bRunning = false;
     m_bSkipNextStatus = false;
-    Subscribe(kSteeringInfoMessage);
 }
 
 void cSteerlineCalJDxx30TInterfaceDialog::destroy()
 {
     // Closing always stops the controller's calibration.
     sendCalCommand(kCommandStop);
-    if (m_pTimer)
-        m_pTimer->stop();
-    Unsubscribe(kSteeringInfoMessage);
-    delete m_pTimer;
-    m_pTimer = nullptr;
+    StopPolling(this, m_pTimer);
 }
 
 void cSteerlineCalJDxx30TInterfaceDialog::languageChange()

@@ -86,21 +86,12 @@ void CSteerlineCalSteeringAngleSensorDialog::init()
     textLabelWarning->hide();
     pushButtonNext->setText(Text(kNextCaption));
     ShowScaledAngle(true);
-    m_pTimer = new QTimer(this);
-    connect(m_pTimer, &QTimer::timeout, this, &CSteerlineCalSteeringAngleSensorDialog::onTimer);
-    m_pTimer->start(kPollMs);
-    Subscribe(kSteeringInfoMessage);
-    Subscribe(kSteeringNoticeMessage);
+    m_pTimer = StartPolling(this, &CSteerlineCalSteeringAngleSensorDialog::onTimer, kPollMs);
 }
 
 void CSteerlineCalSteeringAngleSensorDialog::destroy()
 {
-    if (m_pTimer)
-        m_pTimer->stop();
-    Unsubscribe(kSteeringInfoMessage);
-    Unsubscribe(kSteeringNoticeMessage);
-    delete m_pTimer;
-    m_pTimer = nullptr;
+    StopPolling(this, m_pTimer);
 }
 
 void CSteerlineCalSteeringAngleSensorDialog::languageChange()
@@ -203,15 +194,9 @@ void CSteerlineCalSteeringAngleSensorDialog::OnResponse(bool accepted)
 
 void CSteerlineCalSteeringAngleSensorDialog::OnSXEvent(SThreadedMessagePtr message)
 {
-    if (SourceOf(message) != GetController())
+    if (SourceOf(message) != GetController() || ShowAngleReading(message, textLabelAngleRaw, textLabelAngleScaled))
         return;
     switch (message->m_SubType) {
-    case eSX_CalibrationSteeringAngleInfo:
-        if (const auto* r = RecordOf<SSX_CalibrationSteeringAngleInfo>(message, kSteeringInfoMessage)) {
-            textLabelAngleRaw->setText(Number("%.2f", double(r->m_Value[0])));
-            textLabelAngleScaled->setText(Number("%.1f", double(r->m_Value[1])));
-        }
-        return;
     case eSX_CalibrationSteeringAngleResponse:
         if (const auto* r = RecordOf<SSX_CalibrationSteeringAngleResponse>(message, kSteeringInfoMessage))
             OnResponse(r->m_Flag != 0);

@@ -50,6 +50,27 @@ void PublishCommand(CBaseDialog* form, int id, int selector, int code)
     form->Publish(std::make_shared<SSX_CommandMessage<SSX_CalibrationCommand>>(id, command, selector));
 }
 
+void StopPolling(CBaseDialog* form, QTimer*& timer)
+{
+    if (timer)
+        timer->stop();
+    form->Unsubscribe(kSteeringInfoMessage);
+    form->Unsubscribe(kSteeringNoticeMessage);
+    delete timer;
+    timer = nullptr;
+}
+
+bool ShowAngleReading(const SThreadedMessagePtr& message, QLabel* volts, QLabel* degrees)
+{
+    if (message->m_SubType != eSX_CalibrationSteeringAngleInfo)
+        return false;
+    if (const auto* r = RecordOf<SSX_CalibrationSteeringAngleInfo>(message, kSteeringInfoMessage)) {
+        volts->setText(Number("%.2f", double(r->m_Value[0])));
+        degrees->setText(Number("%.1f", double(r->m_Value[1])));
+    }
+    return true;
+}
+
 int SourceOf(const SThreadedMessagePtr& message)
 {
     return static_cast<const SSteeringInfoBase*>(message.get())->m_Source;

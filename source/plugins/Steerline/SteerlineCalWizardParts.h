@@ -10,6 +10,7 @@
 #include "plugins/Steerline/SteerlineMessages.h"
 
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 
@@ -29,6 +30,27 @@ void MakeWarningPanel(QLabel* label);
 void PublishRequest(CBaseDialog* form, int id, int selector);
 // Publishes a calibration command, (8, id) with the selector and the code.
 void PublishCommand(CBaseDialog* form, int id, int selector, int code);
+
+// The form's poll: a repeating timer, child of the form, that runs the
+// slot every period; the form then takes the steering information (type 6,
+// and type 7 unless infoOnly).
+template <class Form>
+QTimer* StartPolling(Form* form, void (Form::*slot)(), int periodMs, bool infoOnly = false)
+{
+    auto* timer = new QTimer(form);
+    QObject::connect(timer, &QTimer::timeout, form, slot);
+    timer->start(periodMs);
+    form->Subscribe(kSteeringInfoMessage);
+    if (!infoOnly)
+        form->Subscribe(kSteeringNoticeMessage);
+    return timer;
+}
+// Stops and deletes the poll and ends the subscriptions.
+void StopPolling(CBaseDialog* form, QTimer*& timer);
+
+// Shows a steering angle reading (6, 24): the voltage "%.2f", the scaled
+// angle "%.1f". False for any other message.
+bool ShowAngleReading(const SThreadedMessagePtr& message, QLabel* volts, QLabel* degrees);
 
 // The selector of a steering information message (types 6 and 7).
 int SourceOf(const SThreadedMessagePtr& message);

@@ -50,9 +50,11 @@ protected:
     }
     // The vehicle's manager on the GUI thread, 10 ms of its clock a tick,
     // and the hub of its controller with these procedures on offer.
-    void Open(const std::vector<std::string>& screens)
+    void Open(const std::vector<std::string>& screens, const char* platformType = nullptr)
     {
         ScriptCalibrationController(controller, screens);
+        if (platformType)
+            controller.values["vti"] = platformType;
         m_manager = std::make_unique<CWiredManager>(eSteeringPurposeVehicle, &m_port, controller);
         QObject::connect(&m_tasks, &QTimer::timeout, [this] {
             m_clock.Advance(10);
@@ -81,6 +83,13 @@ protected:
         });
         hub->RunCalibration(procedure);
         EXPECT_TRUE(ran);
+    }
+    void Close()
+    {
+        m_tasks.stop();
+        QObject::disconnect(&m_tasks, nullptr, nullptr, nullptr);
+        hub.reset();
+        m_manager.reset();
     }
     std::size_t TAP(const std::string& text) const { return controller.CountTAP(text); }
     bool WaitTAP(const std::string& text, std::size_t n = 1, int ms = 10000)
@@ -229,6 +238,28 @@ TEST_F(RunWizardEndToEndTest, AutomatedDeadzoneFollowsTheControllersSweepsAndThe
         },
         10000))
         << "the report question";
+}
+
+TEST_F(RunWizardEndToEndTest, OnPlatformTypes2And7TheDeadzonesGoToTheKneeParameters)
+{
+    for (const char* type : {"2", "7"}) {
+        SCOPED_TRACE(type);
+        controller.values["dk0"] = "3.5";
+        controller.values["dk1"] = "4.5";
+        Open({"16"}, type);
+        bus.AnswerBox(111, 1);
+        ASSERT_TRUE(ProcessUntil([&] { return hub->CalibrationConfiguration().m_Deadzone1 == 4.5f; }, 10000));
+        Run<CSteerlineCalAutoDeadzoneDialog>(16, [&](CSteerlineCalAutoDeadzoneDialog& f) {
+            // No sweep of this run has completed: the values handed in go
+            // back, here the driver's own.
+            f.setDeadzones(1.25f, 2.5f);
+            f.onButtonOK();
+        });
+        EXPECT_TRUE(ProcessUntil([&] { return controller.values["dk0"] == "1.25000"; }, 10000));
+        EXPECT_EQ(controller.values["dk1"], "2.50000");
+        EXPECT_EQ(controller.CountTAP("dzr: 1.25000"), 0u);
+        Close();
+    }
 }
 
 TEST_F(RunWizardEndToEndTest, ImplementSteeringSensorShowsTheControllersErrorThenItsSuccess)
