@@ -5,10 +5,10 @@
 //
 // BM_WizardLinkLoad/<n>: with wizard n open (0 steering angle sensor, 1
 // automated deadzone, 2 implement steering sensor, 3 manual override bias,
-// 4 steering interface, running) for three seconds: the busier direction's
-// bytes a second against the 3,840 of 38400 baud (budget 60 %), and the
-// parameter queue at the start and the end of the window (it must not
-// grow).
+// 4 steering interface, running; 5 none, the link's own load) for three
+// seconds: the busier direction's bytes a second against the 3,840 of
+// 38400 baud (budget 60 %), and the parameter queue at the start and the
+// end of the window (it must not grow).
 //
 // BM_NextToStepShown/<n>: from a Next press to the step it leads to shown:
 // 0 the steering angle sensor's point accepted (one round trip), 1 the
@@ -147,6 +147,8 @@ std::unique_ptr<QDialog> OpenWizard(int n)
         form = std::move(f);
         break;
     }
+    case 5:
+        return nullptr; // the link without a wizard
     default: {
         auto f = std::make_unique<cSteerlineCalJDxx30TInterfaceDialog>();
         f->SetController(1);
@@ -199,7 +201,7 @@ void BM_WizardLinkLoad(benchmark::State& state)
     if (queueEnd > queueStart + 2)
         state.SkipWithError("the parameter queue grows");
 }
-BENCHMARK(BM_WizardLinkLoad)->DenseRange(0, 4)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_WizardLinkLoad)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_NextToStepShown(benchmark::State& state)
 {
