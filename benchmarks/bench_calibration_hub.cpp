@@ -14,6 +14,7 @@
 // thread). gui_us_per_s is the GUI time they take; the budget is 1 ms.
 
 #include "LoopbackSteeringManager.h"
+#include "SteeringBenchSupport.h"
 #include "ScriptedSteeringController.h"
 #include "TempRoot.h"
 
@@ -37,17 +38,7 @@
 
 namespace {
 
-bool RunUntil(const std::function<bool()>& condition, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    return true;
-}
+using SteeringBench::RunUntil;
 
 struct SController
 {

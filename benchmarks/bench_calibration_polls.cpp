@@ -16,6 +16,7 @@
 // trip). p50_ms and max_ms.
 
 #include "LoopbackSteeringManager.h"
+#include "SteeringBenchSupport.h"
 #include "ScriptedSensorWizardPages.h"
 #include "ScriptedSteeringController.h"
 #include "TempRoot.h"
@@ -47,34 +48,12 @@
 
 namespace {
 
-bool RunUntil(const std::function<bool()>& condition, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    return true;
-}
+using SteeringBench::GGA;
+using SteeringBench::RunUntil;
 
 void RunFor(int ms)
 {
     RunUntil([] { return false; }, ms);
-}
-
-std::string GGA(int n)
-{
-    char body[128];
-    std::snprintf(body, sizeof body, "GPGGA,1235%02d.%d0,4807.038,N,01131.000,E,4,12,0.9,545.4,M,46.9,M,1.0,0001",
-                  (n / 5) % 60, (n % 5) * 2);
-    unsigned sum = 0;
-    for (const char* c = body; *c; ++c)
-        sum ^= static_cast<unsigned char>(*c);
-    char out[160];
-    std::snprintf(out, sizeof out, "$%s*%02X\r\n", body, sum);
-    return out;
 }
 
 struct SController
