@@ -1,20 +1,17 @@
-// What the steering form benchmarks share: running the event loop until a
-// condition holds, and a real steering manager on its own thread (with its
-// real periods) whose packets go straight to a scripted controller.
+// What the steering benchmarks share: running the Qt event loop until a
+// condition holds, and the GGA sentences a controller relays.
 #pragma once
-
-#include "LoopbackSteeringManager.h"
-#include "ScriptedSteeringController.h"
-#include "TempRoot.h"
-
-#include "core/PortThread.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <cstdio>
 #include <functional>
-#include <memory>
+#include <string>
 
+namespace SteeringBench {
+
+// Runs the event loop until the condition holds; false at the time-out.
 inline bool RunUntil(const std::function<bool()>& condition, int timeoutMs)
 {
     QElapsedTimer timer;
@@ -27,27 +24,18 @@ inline bool RunUntil(const std::function<bool()>& condition, int timeoutMs)
     return true;
 }
 
-// The vehicle's controller of the full set-up, with the script's additions;
-// `ready` once the manager has finished its start-up.
-struct SLoopbackController
+// The n-th GGA sentence of a 5 Hz receiver, with its checksum and line end.
+inline std::string GGA(int n)
 {
-    explicit SLoopbackController(const std::function<void(SteeringTest::CScriptedSteeringController&)>& script)
-    {
-        SteeringTest::ScriptFullController(controller);
-        if (script)
-            script(controller);
-        manager = std::make_unique<SteeringTest::CLoopbackManager>(1, &port, controller);
-        manager->CSubscriberThread::Start(QThread::NormalPriority);
-        ready = RunUntil([this] { return manager->IsReady(); }, 30000);
-    }
-    ~SLoopbackController()
-    {
-        manager->CSubscriberThread::Stop(5000);
-        manager.reset();
-    }
-    TempRoot root;
-    CPortThread port{0};
-    SteeringTest::CScriptedSteeringController controller;
-    std::unique_ptr<SteeringTest::CLoopbackManager> manager;
-    bool ready = false;
-};
+    char body[128];
+    std::snprintf(body, sizeof body, "GPGGA,1235%02d.%d0,4807.038,N,01131.000,E,4,12,0.9,545.4,M,46.9,M,1.0,0001",
+                  (n / 5) % 60, (n % 5) * 2);
+    unsigned sum = 0;
+    for (const char* c = body; *c; ++c)
+        sum ^= static_cast<unsigned char>(*c);
+    char out[160];
+    std::snprintf(out, sizeof out, "$%s*%02X\r\n", body, sum);
+    return out;
+}
+
+} // namespace SteeringBench

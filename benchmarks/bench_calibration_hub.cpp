@@ -13,7 +13,7 @@
 // controller's, delivered as the bus delivers them (custom events on the GUI
 // thread). gui_us_per_s is the GUI time they take; the budget is 1 ms.
 
-#include "SteeringBenchSupport.h"
+#include "SteeringLoopbackBench.h"
 
 #include "core/Bus/MessagingProtocol.h"
 #include "core/GUI/Pictures.h"
@@ -33,6 +33,9 @@
 #include <vector>
 
 namespace {
+
+using SteeringBench::RunUntil;
+using SteeringBench::SLoopbackController;
 
 SLoopbackController& Controller()
 {

@@ -14,7 +14,7 @@
 // runs. gui_us_per_poll; the budget is 200 us.
 
 #include "ScriptedGainPages.h"
-#include "SteeringBenchSupport.h"
+#include "SteeringLoopbackBench.h"
 
 #include "core/Bus/MessagingProtocol.h"
 #include "plugins/Steerline/SteeringNoAutoTracker.h"
@@ -43,6 +43,9 @@ SteeringTest::CScriptedGainPages& Pages()
     static SteeringTest::CScriptedGainPages pages;
     return pages;
 }
+
+using SteeringBench::RunUntil;
+using SteeringBench::SLoopbackController;
 
 SLoopbackController& Controller()
 {

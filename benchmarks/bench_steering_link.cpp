@@ -15,6 +15,7 @@
 // 3,840 bytes a second of 38400 baud, and the request queue at the end.
 
 #include "LoopbackSteeringManager.h"
+#include "SteeringBenchSupport.h"
 
 #include "core/PortClock.h"
 #include "core/PortThread.h"
@@ -36,22 +37,10 @@ namespace {
 
 using SteeringTest::Bytes;
 using SteeringTest::CScriptedSteeringController;
+using SteeringBench::GGA;
 
 const int kPackets = 1000;
 const std::size_t kBlock = 512;
-
-std::string GGA(int second)
-{
-    char body[128];
-    std::snprintf(body, sizeof body, "GPGGA,1235%02d.%d0,4807.038,N,01131.000,E,4,12,0.9,545.4,M,46.9,M,1.0,0001",
-                  (second / 5) % 60, (second % 5) * 2);
-    unsigned sum = 0;
-    for (const char* c = body; *c; ++c)
-        sum ^= static_cast<unsigned char>(*c);
-    char out[160];
-    std::snprintf(out, sizeof out, "$%s*%02X\r\n", body, sum);
-    return out;
-}
 
 Bytes Stream()
 {

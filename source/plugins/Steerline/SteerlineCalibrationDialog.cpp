@@ -569,6 +569,8 @@ void CSteerlineCalibrationDialog::RunCalibration(int procedure)
     }
     case 11: {
         CSteerlineCalELCManualOverrideDialog form;
+        // Its commands reach this hub's controller only.
+        form.SetController(selector);
         RunForm(form);
         return AfterForm(nullptr, false);
     }

@@ -1,0 +1,238 @@
+// The calibration wizards that run with the controller, against a real
+// steering manager (on its own thread, with its real periods: heartbeat,
+// parameter queue) whose packets go straight to the scripted controller,
+// which relays GGA at 5 Hz.
+//
+// BM_WizardLinkLoad/<n>: with wizard n open (0 steering angle sensor, 1
+// automated deadzone, 2 implement steering sensor, 3 manual override bias,
+// 4 steering interface, running; 5 none, the link's own load) for three
+// seconds: the busier direction's bytes a second against the 3,840 of
+// 38400 baud (budget 60 %), and the parameter queue at the start and the
+// end of the window (it must not grow).
+//
+// BM_NextToStepShown/<n>: from a Next press to the step it leads to shown:
+// 0 the steering angle sensor's point accepted (one round trip), 1 the
+// bias wizard's step, shown with its next poll's answer (a poll and a round
+// trip). p50_ms and max_ms.
+
+#include "LoopbackSteeringManager.h"
+#include "SteeringBenchSupport.h"
+#include "ScriptedSensorWizardPages.h"
+#include "ScriptedSteeringController.h"
+#include "TempRoot.h"
+
+#include "core/Bus/MessagingProtocol.h"
+#include "core/PortThread.h"
+#include "plugins/Steerline/SteeringNoAutoTracker.h"
+#include "plugins/Steerline/SteerlineCalAutoDeadzoneDialog.h"
+#include "plugins/Steerline/SteerlineCalELCManualOverrideDialog.h"
+#include "plugins/Steerline/SteerlineCalImplSteeringAngleSensorDialog.h"
+#include "plugins/Steerline/SteerlineCalJDxx30TInterfaceDialog.h"
+#include "plugins/Steerline/SteerlineCalSteeringAngleSensorDialog.h"
+#include "utilities/ProgramLog.h"
+
+#include <benchmark/benchmark.h>
+
+#include "QtBenchmarkMain.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace {
+
+using SteeringBench::GGA;
+using SteeringBench::RunUntil;
+
+void RunFor(int ms)
+{
+    RunUntil([] { return false; }, ms);
+}
+
+struct SController
+{
+    SController()
+    {
+        CProgramLog::SetLogLevel(-1);
+        SteeringTest::ScriptFullController(controller);
+        angle = SteeringTest::AddPage<SteeringTest::SSteeringAnglePage>(controller);
+        bias = SteeringTest::AddPage<SteeringTest::SBiasPage>(controller);
+        controller.values["DZSwpCmd"] = "3";
+        controller.values["DZSwpPercComplete"] = "42.0";
+        controller.values["ROCalState"] = "2";
+        controller.values["JD30TCalStatus"] = "1";
+        controller.values["JD30TCalStatusStr"] = "\"Turn the wheel\"";
+        manager = std::make_unique<SteeringTest::CLoopbackManager>(1, &port, controller);
+        manager->CSubscriberThread::Start(QThread::NormalPriority);
+        ready = RunUntil([this] { return manager->IsReady(); }, 30000);
+        QObject::connect(&relay, &QTimer::timeout, [this] { controller.RelaySentence(GGA(++fixes)); });
+        relay.start(200);
+    }
+    ~SController()
+    {
+        relay.stop();
+        manager->CSubscriberThread::Stop(5000);
+        manager.reset();
+    }
+    TempRoot root;
+    CPortThread port{0};
+    SteeringTest::CScriptedSteeringController controller;
+    std::shared_ptr<SteeringTest::SSteeringAnglePage> angle;
+    std::shared_ptr<SteeringTest::SBiasPage> bias;
+    std::unique_ptr<SteeringTest::CLoopbackManager> manager;
+    QTimer relay;
+    int fixes = 0;
+    bool ready = false;
+};
+
+SController& Controller()
+{
+    static SController c;
+    return c;
+}
+
+std::unique_ptr<QDialog> OpenWizard(int n)
+{
+    std::unique_ptr<QDialog> form;
+    switch (n) {
+    case 0: {
+        auto f = std::make_unique<CSteerlineCalSteeringAngleSensorDialog>();
+        f->SetController(1);
+        form = std::move(f);
+        break;
+    }
+    case 1: {
+        auto f = std::make_unique<CSteerlineCalAutoDeadzoneDialog>();
+        f->SetController(1);
+        form = std::move(f);
+        break;
+    }
+    case 2: {
+        auto f = std::make_unique<CSteerlineCalImplSteeringAngleSensorDialog>();
+        f->SetController(1);
+        form = std::move(f);
+        break;
+    }
+    case 3: {
+        auto f = std::make_unique<CSteerlineCalELCManualOverrideDialog>();
+        f->SetController(1);
+        form = std::move(f);
+        break;
+    }
+    case 5:
+        return nullptr; // the link without a wizard
+    default: {
+        auto f = std::make_unique<cSteerlineCalJDxx30TInterfaceDialog>();
+        f->SetController(1);
+        f->onButtonBeginCancel(); // running: polled four times a second
+        form = std::move(f);
+        break;
+    }
+    }
+    form->show();
+    return form;
+}
+
+void BM_WizardLinkLoad(benchmark::State& state)
+{
+    SController& c = Controller();
+    if (!c.ready) {
+        state.SkipWithError("the manager did not get ready");
+        return;
+    }
+    const int kWindowMs = 3000;
+    double share = 0, bytesPerSecond = 0;
+    std::size_t queueStart = 0, queueEnd = 0;
+    for (auto _ : state) {
+        auto form = OpenWizard(static_cast<int>(state.range(0)));
+        RunFor(600); // the first polls under way
+        queueStart = c.manager->QueuedRequestCount();
+        const std::size_t sent0 = c.manager->sent, received0 = c.manager->received;
+        QElapsedTimer timer;
+        timer.start();
+        RunFor(kWindowMs);
+        const double seconds = static_cast<double>(timer.elapsed()) / 1000.0;
+        const double out = static_cast<double>(c.manager->sent - sent0) / seconds;
+        const double in = static_cast<double>(c.manager->received - received0) / seconds;
+        queueEnd = c.manager->QueuedRequestCount();
+        bytesPerSecond = std::max(out, in);
+        share = bytesPerSecond / 3840.0;
+        std::fprintf(stderr,
+                     "wizard %d: display to controller %.0f bytes/s, controller to display %.0f bytes/s "
+                     "(%.1f %% of 38400 baud), queue %zu -> %zu\n",
+                     static_cast<int>(state.range(0)), out, in, share * 100.0, queueStart, queueEnd);
+        form.reset();
+        RunFor(300);
+    }
+    state.counters["line_bytes_per_s"] = bytesPerSecond;
+    state.counters["line_share_pct"] = share * 100.0;
+    state.counters["queue_start"] = static_cast<double>(queueStart);
+    state.counters["queue_end"] = static_cast<double>(queueEnd);
+    if (share > 0.6)
+        state.SkipWithError("the wizard's polls need more than 60 % of the line");
+    if (queueEnd > queueStart + 2)
+        state.SkipWithError("the parameter queue grows");
+}
+BENCHMARK(BM_WizardLinkLoad)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_NextToStepShown(benchmark::State& state)
+{
+    SController& c = Controller();
+    if (!c.ready) {
+        state.SkipWithError("the manager did not get ready");
+        return;
+    }
+    std::vector<double> ms;
+    const bool bias = state.range(0) != 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<QDialog> form = OpenWizard(bias ? 3 : 0);
+        auto* next = form->findChild<QPushButton*>(QStringLiteral("pushButtonNext"));
+        std::function<bool()> shown;
+        if (bias) {
+            auto* f = static_cast<CSteerlineCalELCManualOverrideDialog*>(form.get());
+            c.bias->state = 1;
+            RunFor(600);
+            // Step 0 to 1: shown with the next answer.
+            shown = [f] {
+                return f->findChild<QLabel*>(QStringLiteral("textLabelInstructions"))->text().startsWith("Release");
+            };
+        } else {
+            auto* f = static_cast<CSteerlineCalSteeringAngleSensorDialog*>(form.get());
+            next->click();
+            next->click(); // step 2: the left point
+            shown = [f] { return f->Step() == 3; };
+        }
+        state.ResumeTiming();
+        QElapsedTimer timer;
+        timer.start();
+        next->click();
+        if (!RunUntil(shown, 5000)) {
+            state.SkipWithError("the step was not shown");
+            return;
+        }
+        ms.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+        state.PauseTiming();
+        form.reset();
+        RunFor(100);
+        state.ResumeTiming();
+    }
+    std::sort(ms.begin(), ms.end());
+    state.counters["p50_ms"] = ms[ms.size() / 2];
+    state.counters["max_ms"] = ms.back();
+}
+BENCHMARK(BM_NextToStepShown)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return RunQtBenchmarks(argc, argv);
+}
