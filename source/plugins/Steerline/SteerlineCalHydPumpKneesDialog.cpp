@@ -411,15 +411,17 @@ void CSteerlineCalHydPumpKneesDialog::OnSXEvent(SThreadedMessagePtr message)
 {
     const int id = message->m_SubType;
     if (id == eSX_StatusInfo || id == eSX_StatusInfoChanged) {
-        const auto* status = dynamic_cast<const SSX_StatusInfoMessage*>(message.get());
-        if (status && status->m_pRecord)
+        const auto* status = static_cast<const SSX_StatusInfoMessage*>(message.get());
+        if (message->m_Type == kSteeringNoticeMessage && status->m_pRecord)
             CNoAutoTracker::OnStatus(status->m_Source, static_cast<std::uint16_t>(status->m_pRecord->m_NoAutoReason));
         return;
     }
     if (id != eSX_CalibrationHydPumpKneesInfo)
         return;
-    const auto* info = dynamic_cast<const SSX_CalibrationHydPumpKneesInfoMessage*>(message.get());
-    if (!info || !info->m_pRecord)
+    if (message->m_Type != kSteeringInfoMessage)
+        return;
+    const auto* info = static_cast<const SSX_CalibrationHydPumpKneesInfoMessage*>(message.get());
+    if (!info->m_pRecord)
         return;
     const SSX_CalibrationHydPumpKneesInfo& r = *info->m_pRecord;
     const float rate = r.m_Value[1];

@@ -374,20 +374,20 @@ void CSteerlineCalJDSteeringDialog::customEvent(QEvent* event)
 
 void CSteerlineCalJDSteeringDialog::OnSXEvent(SThreadedMessagePtr message)
 {
-    const auto* info = dynamic_cast<const SSteeringInfoBase*>(message.get());
-    if (!info || info->m_Source != GetController())
+    const auto* info = static_cast<const SSteeringInfoBase*>(message.get());
+    if (info->m_Source != GetController())
         return;
     const int id = message->m_SubType;
     if (id == eSX_StatusInfo || id == eSX_StatusInfoChanged) {
-        const auto* status = dynamic_cast<const SSX_StatusInfoMessage*>(info);
-        if (status && status->m_pRecord)
+        const auto* status = static_cast<const SSX_StatusInfoMessage*>(info);
+        if (info->m_Type == kSteeringNoticeMessage && status->m_pRecord)
             CNoAutoTracker::OnStatus(status->m_Source, static_cast<std::uint16_t>(status->m_pRecord->m_NoAutoReason));
         return;
     }
-    if (id != eSX_CalibrationELCSteeringInfo)
+    if (id != eSX_CalibrationELCSteeringInfo || info->m_Type != kSteeringInfoMessage)
         return;
-    const auto* steering = dynamic_cast<const SSX_CalibrationELCSteeringInfoMessage*>(info);
-    if (!steering || !steering->m_pRecord)
+    const auto* steering = static_cast<const SSX_CalibrationELCSteeringInfoMessage*>(info);
+    if (!steering->m_pRecord)
         return;
     const SSX_CalibrationELCSteeringInfo& r = *steering->m_pRecord;
     const bool turning = m_Step == kStepRightTurn || m_Step == kStepLeftTurn;

@@ -511,20 +511,20 @@ void CSteerlineCalMTSteeringDialog::OnSXEvent(SThreadedMessagePtr pEvent)
 {
     // Only the form's own controller: the other one's centre would be
     // echoed to this one.
-    const auto* info = dynamic_cast<const SSteeringInfoBase*>(pEvent.get());
-    if (!info || info->m_Source != GetController())
+    const auto* info = static_cast<const SSteeringInfoBase*>(pEvent.get());
+    if (info->m_Source != GetController())
         return;
     const int id = pEvent->m_SubType;
     if (id == eSX_StatusInfo || id == eSX_StatusInfoChanged) {
-        const auto* status = dynamic_cast<const SSX_StatusInfoMessage*>(info);
-        if (status && status->m_pRecord)
+        const auto* status = static_cast<const SSX_StatusInfoMessage*>(info);
+        if (info->m_Type == kSteeringNoticeMessage && status->m_pRecord)
             CNoAutoTracker::OnStatus(status->m_Source, static_cast<std::uint16_t>(status->m_pRecord->m_NoAutoReason));
         return;
     }
-    if (id != eSX_CalibrationELCSteeringInfo)
+    if (id != eSX_CalibrationELCSteeringInfo || info->m_Type != kSteeringInfoMessage)
         return;
-    const auto* steering = dynamic_cast<const SSX_CalibrationELCSteeringInfoMessage*>(info);
-    if (!steering || !steering->m_pRecord)
+    const auto* steering = static_cast<const SSX_CalibrationELCSteeringInfoMessage*>(info);
+    if (!steering->m_pRecord)
         return;
     const SSX_CalibrationELCSteeringInfo& r = *steering->m_pRecord;
     m_View->Take(r, Turning(m_Step), ChecksSpeed(m_Step));
