@@ -4,7 +4,7 @@
 #include "core/GUI/ReadOnlySlider.h"
 #include "plugins/Steerline/CalibrationFormSupport.h"
 #include "plugins/Steerline/SteeringNoAutoTracker.h"
-#include "plugins/Steerline/SteeringTurnCalibration.h"
+#include "plugins/Steerline/SteerlineCalTurnRateParts.h"
 #include "plugins/Steerline/SteerlineMessages.h"
 #include "utilities/FontsAndPalettes.h"
 #include "utilities/ProgramLog.h"

@@ -146,7 +146,8 @@ private:
         }
         return true;
     }
-    // One poll of the running phase; a turn's rates show from its first poll.
+    // One poll of the running phase: its status shows for pollsPerPhase
+    // polls, a turn's rates from its first.
     void Step()
     {
         if (m_status == 2 || m_status == 3) {
@@ -156,7 +157,7 @@ private:
             else
                 m_leftRate = -(baseRate - off);
         }
-        if (m_status != 1 && --m_left <= 0)
+        if (m_status != 1 && m_left-- <= 0)
             m_status = 1;
     }
 
@@ -193,7 +194,7 @@ private:
         const int command = sent.command();
         if (command == 13) {
             ++m_polls;
-            if (m_status == 2 && --m_left <= 0)
+            if (m_status == 2 && m_left-- <= 0)
                 m_status = 1;
             float rate = 0.0f;
             if (m_turn == 14)

@@ -10,7 +10,7 @@
 #include "core/GUI/LineEditX.h"
 #include "core/GUI/ReadOnlySlider.h"
 #include "plugins/Steerline/SteeringNoAutoTracker.h"
-#include "plugins/Steerline/SteeringTurnCalibration.h"
+#include "plugins/Steerline/SteerlineCalTurnRateParts.h"
 #include "plugins/Steerline/SteerlineCalHydPumpKneesDialog.h"
 #include "plugins/Steerline/SteerlineCalJDSteeringDialog.h"
 #include "plugins/Steerline/SteerlineCalMTSteeringDialog.h"

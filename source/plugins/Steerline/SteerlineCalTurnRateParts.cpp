@@ -1,4 +1,4 @@
-#include "plugins/Steerline/SteeringTurnCalibration.h"
+#include "plugins/Steerline/SteerlineCalTurnRateParts.h"
 
 #include "plugins/Steerline/SteerlineMessages.h"
 #include "utilities/NumberFormat.h"
