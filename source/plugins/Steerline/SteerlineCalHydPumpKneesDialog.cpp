@@ -2,8 +2,6 @@
 
 #include "core/GUI/MessageMap.h"
 #include "core/GUI/ReadOnlySlider.h"
-#include "plugins/Steerline/CalibrationFormSupport.h"
-#include "plugins/Steerline/SteeringNoAutoTracker.h"
 #include "plugins/Steerline/SteerlineCalTurnRateParts.h"
 #include "plugins/Steerline/SteerlineMessages.h"
 #include "utilities/FontsAndPalettes.h"
@@ -113,12 +111,8 @@ QSlider* MakeKneeSlider(QWidget* parent, const char* name, int x)
 CSteerlineCalHydPumpKneesDialog::CSteerlineCalHydPumpKneesDialog(QWidget* parent, const char* name)
     : CBaseDialog(parent, name)
 {
-    const CalibrationForm::SButtons buttons =
-        CalibrationForm::SetUp(this, kContext, Translated("Steerline Steering Pump Knees Calibration"));
-    pushButtonOK = buttons.ok;
-    pushButtonCancel = buttons.cancel;
-    disconnect(pushButtonOK, nullptr, this, nullptr);
-    disconnect(pushButtonCancel, nullptr, this, nullptr);
+    TakeButtons(this, kContext, Translated("Steerline Steering Pump Knees Calibration"), &pushButtonOK,
+                &pushButtonCancel);
     QFont own = font();
     own.setPointSize(12);
     setFont(own);
@@ -311,10 +305,7 @@ void CSteerlineCalHydPumpKneesDialog::sendKneesCommand(int command, float right,
 
 void CSteerlineCalHydPumpKneesDialog::postUIMessage(int code)
 {
-    SSX_PostUIMessageRequest r;
-    r.m_nMessage = code;
-    Publish(std::make_shared<SSX_CommandMessage<SSX_PostUIMessageRequest>>(eSX_PostUIMessageRequest, r,
-                                                                          eSteeringPurposeVehicle));
+    Publish(UIMessageRequest(code, eSteeringPurposeVehicle));
 }
 
 void CSteerlineCalHydPumpKneesDialog::onTimer()
@@ -351,12 +342,10 @@ namespace {
 bool MayTurn(CSteerlineCalHydPumpKneesDialog* form)
 {
     int code = 0;
-    if (CNoAutoTracker::MayMove(eSteeringPurposeAny, &code))
+    if (TurnCalibration::MayTurn(eSteeringPurposeAny, kContext, &code))
         return true;
     if (code != 0)
         form->postUIMessage(code);
-    else
-        CProgramLog::Log(eLogWarning, "CSteerlineCalHydPumpKneesDialog: no controller status yet, turn not started");
     return false;
 }
 
@@ -409,16 +398,8 @@ void CSteerlineCalHydPumpKneesDialog::customEvent(QEvent* event)
 
 void CSteerlineCalHydPumpKneesDialog::OnSXEvent(SThreadedMessagePtr message)
 {
-    const int id = message->m_SubType;
-    if (id == eSX_StatusInfo || id == eSX_StatusInfoChanged) {
-        const auto* status = static_cast<const SSX_StatusInfoMessage*>(message.get());
-        if (message->m_Type == kSteeringNoticeMessage && status->m_pRecord)
-            CNoAutoTracker::OnStatus(status->m_Source, static_cast<std::uint16_t>(status->m_pRecord->m_NoAutoReason));
-        return;
-    }
-    if (id != eSX_CalibrationHydPumpKneesInfo)
-        return;
-    if (message->m_Type != kSteeringInfoMessage)
+    if (TakeStatus(message) || message->m_SubType != eSX_CalibrationHydPumpKneesInfo ||
+        message->m_Type != kSteeringInfoMessage)
         return;
     const auto* info = static_cast<const SSX_CalibrationHydPumpKneesInfoMessage*>(message.get());
     if (!info->m_pRecord)

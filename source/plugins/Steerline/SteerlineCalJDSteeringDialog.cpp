@@ -1,8 +1,6 @@
 #include "plugins/Steerline/SteerlineCalJDSteeringDialog.h"
 
 #include "core/GUI/MessageMap.h"
-#include "plugins/Steerline/CalibrationFormSupport.h"
-#include "plugins/Steerline/SteeringNoAutoTracker.h"
 #include "plugins/Steerline/SteerlineCalTurnRateParts.h"
 #include "plugins/Steerline/SteerlineMessages.h"
 #include "utilities/FontsAndPalettes.h"
@@ -95,27 +93,20 @@ const TMessageMapEntry<CSteerlineCalJDSteeringDialog> kMessageMap[] = {
 CSteerlineCalJDSteeringDialog::CSteerlineCalJDSteeringDialog(QWidget* parent, const char* name)
     : CSteeringDialog(parent, name)
 {
-    const CalibrationForm::SButtons buttons =
-        CalibrationForm::SetUp(this, kContext, Translated("Steerline Steering Calibration"));
-    pushButtonOK = buttons.ok;
-    pushButtonCancel = buttons.cancel;
-    disconnect(pushButtonOK, nullptr, this, nullptr);
-    disconnect(pushButtonCancel, nullptr, this, nullptr);
+    TakeButtons(this, kContext, Translated("Steerline Steering Calibration"), &pushButtonOK, &pushButtonCancel);
 
     textLabelInstructions = MakeWidget<QLabel>(this, "textLabelInstructions", 30, 50, 580, 70);
     textLabelInstructions->setWordWrap(true);
     textLabelInstructions->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     groupBoxSteerControl = MakeWidget<QGroupBox>(this, "groupBoxSteerControl", 30, 130, 580, 220);
     QGroupBox* box = groupBoxSteerControl;
-    textLabel6_2 = MakeWidget<QLabel>(box, "textLabel6_2", 10, 10, 80, 20);
-    progressBarTurnRightRate = MakeWidget<QProgressBar>(box, "progressBarTurnRightRate", 100, 10, 340, 50);
-    textLabelTurnRightRate = MakeWidget<QLabel>(box, "textLabelTurnRightRate", 10, 40, 74, 21);
-    pushButtonTurnRight = MakeWidget<QPushButton>(box, "pushButtonTurnRight", 450, 10, 128, 48);
-    textLabel6 = MakeWidget<QLabel>(box, "textLabel6", 10, 80, 80, 20);
-    progressBarTurnLeftRate = MakeWidget<QProgressBar>(box, "progressBarTurnLeftRate", 100, 80, 340, 50);
-    textLabelTurnLeftRate = MakeWidget<QLabel>(box, "textLabelTurnLeftRate", 10, 100, 74, 30);
-    textLabelTurnLeftRate->setAlignment(Qt::AlignCenter);
-    pushButtonTurnLeft = MakeWidget<QPushButton>(box, "pushButtonTurnLeft", 450, 80, 128, 48);
+    m_Rows = MakeTurnRows(box, 40, 21, 80);
+    textLabelTurnRightRate = m_Rows.rightText;
+    textLabelTurnLeftRate = m_Rows.leftText;
+    progressBarTurnRightRate = m_Rows.right;
+    progressBarTurnLeftRate = m_Rows.left;
+    pushButtonTurnRight = m_Rows.turnRight;
+    pushButtonTurnLeft = m_Rows.turnLeft;
     textLabel8 = MakeWidget<QLabel>(box, "textLabel8", 100, 140, 50, 20);
     textLabel9 = MakeWidget<QLabel>(box, "textLabel9", 400, 140, 40, 20);
     textLabel7 = MakeWidget<QLabel>(box, "textLabel7", 10, 150, 80, 20);
@@ -124,18 +115,8 @@ CSteerlineCalJDSteeringDialog::CSteerlineCalJDSteeringDialog(QWidget* parent, co
     sliderCenterVoltage = MakeWidget<QSlider>(box, "sliderCenterVoltage", 100, 160, 340, 50);
     sliderCenterVoltage->setOrientation(Qt::Horizontal);
     pushButtonResetCenterVoltage = MakeWidget<QPushButton>(box, "pushButtonResetCenterVoltage", 450, 150, 128, 48);
-    textLabelWarning = MakeWidget<QLabel>(this, "textLabelWarning", 30, 350, 580, 50);
-    textLabelWarning->setAlignment(Qt::AlignCenter);
-    textLabelWarning->setFrameShape(QFrame::Panel);
-    textLabelWarning->setAutoFillBackground(true);
-    QPalette red = textLabelWarning->palette();
-    red.setColor(QPalette::Window, QColor(255, 0, 0));
-    textLabelWarning->setPalette(red);
+    textLabelWarning = MakeWarning(this, 30, 350, 580, 50);
     pushButtonNext = MakeWidget<QPushButton>(this, "pushButtonNext", 240, 420, 128, 48);
-    for (QProgressBar* bar : {progressBarTurnRightRate, progressBarTurnLeftRate}) {
-        bar->setTextVisible(false);
-        bar->setValue(0);
-    }
 
     languageChange();
     connect(pushButtonOK, &QPushButton::clicked, this, &CSteerlineCalJDSteeringDialog::onButtonOK);
@@ -156,13 +137,10 @@ CSteerlineCalJDSteeringDialog::~CSteerlineCalJDSteeringDialog()
 void CSteerlineCalJDSteeringDialog::languageChange()
 {
     setWindowTitle(Translated("Steerline Steering Calibration"));
-    textLabel6_2->setText(Translated("Right Turn Rate"));
-    textLabel6->setText(Translated("Left Turn Rate"));
+    NameTurnRows(m_Rows, kContext);
     textLabel7->setText(Translated("Center setting"));
     textLabel8->setText(Translated("Left"));
     textLabel9->setText(Translated("Right"));
-    pushButtonTurnRight->setText(Translated("Turn Right"));
-    pushButtonTurnLeft->setText(Translated("Turn Left"));
     pushButtonResetCenterVoltage->setText(Translated("Reset"));
     pushButtonCancel->setText(Translated("Cancel"));
     pushButtonOK->setText(Translated("OK"));
@@ -171,16 +149,12 @@ void CSteerlineCalJDSteeringDialog::languageChange()
 void CSteerlineCalJDSteeringDialog::init()
 {
     SetTitle(windowTitle());
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             textLabelInstructions, textLabelTurnRightRate, textLabelTurnLeftRate, textLabel8, textLabel9,
-             textLabelCenterVoltage, textLabelWarning, pushButtonTurnRight, pushButtonTurnLeft,
-             pushButtonResetCenterVoltage, pushButtonCancel, pushButtonNext, pushButtonOK})
+    for (QWidget* w : std::initializer_list<QWidget*>{textLabelInstructions, textLabel8, textLabel9,
+                                                      textLabelCenterVoltage, pushButtonResetCenterVoltage,
+                                                      pushButtonCancel, pushButtonNext, pushButtonOK})
         w->setFont(kFontHelvetica16);
-    for (QLabel* l : {textLabel6_2, textLabel6, textLabel7})
-        l->setFont(kFontHelvetica10);
-    for (QPushButton* b :
-         {pushButtonNext, pushButtonResetCenterVoltage, pushButtonTurnRight, pushButtonTurnLeft, pushButtonOK,
-          pushButtonCancel})
+    textLabel7->setFont(kFontHelvetica10);
+    for (QPushButton* b : {pushButtonNext, pushButtonResetCenterVoltage, pushButtonOK, pushButtonCancel})
         b->setFixedSize(128, 48);
     pushButtonOK->move(500, 420);
     pushButtonCancel->move(10, 420);
@@ -273,19 +247,12 @@ void CSteerlineCalJDSteeringDialog::sendSteeringCommand(int command)
 
 void CSteerlineCalJDSteeringDialog::sendSteeringCommand(int command, float value)
 {
-    SSX_CalibrationValueCommand c;
-    c.m_nCommand = command;
-    c.m_nValue = FloatBits(value);
-    Publish(std::make_shared<SSX_CommandMessage<SSX_CalibrationValueCommand>>(eSX_CalibrationELCSteeringCommand, c,
-                                                                             GetController()));
+    Publish(SteeringCommand(command, value, GetController()));
 }
 
 void CSteerlineCalJDSteeringDialog::postUIMessage(int code)
 {
-    SSX_PostUIMessageRequest r;
-    r.m_nMessage = code;
-    Publish(
-        std::make_shared<SSX_CommandMessage<SSX_PostUIMessageRequest>>(eSX_PostUIMessageRequest, r, GetController()));
+    Publish(UIMessageRequest(code, GetController()));
 }
 
 void CSteerlineCalJDSteeringDialog::onTimer()
@@ -322,13 +289,10 @@ void CSteerlineCalJDSteeringDialog::onButtonNext()
 bool CSteerlineCalJDSteeringDialog::MayTurn()
 {
     int code = 0;
-    if (CNoAutoTracker::MayMove(GetController(), &code))
+    if (TurnCalibration::MayTurn(GetController(), kContext, &code))
         return true;
     if (code != 0)
         postUIMessage(code);
-    else
-        CProgramLog::Log(eLogWarning, "CSteerlineCalJDSteeringDialog: no status of controller %d yet, turn not started",
-                         GetController());
     return false;
 }
 
@@ -374,22 +338,12 @@ void CSteerlineCalJDSteeringDialog::customEvent(QEvent* event)
 
 void CSteerlineCalJDSteeringDialog::OnSXEvent(SThreadedMessagePtr message)
 {
-    const auto* info = static_cast<const SSteeringInfoBase*>(message.get());
-    if (info->m_Source != GetController())
+    if (static_cast<const SSteeringInfoBase*>(message.get())->m_Source != GetController() || TakeStatus(message))
         return;
-    const int id = message->m_SubType;
-    if (id == eSX_StatusInfo || id == eSX_StatusInfoChanged) {
-        const auto* status = static_cast<const SSX_StatusInfoMessage*>(info);
-        if (info->m_Type == kSteeringNoticeMessage && status->m_pRecord)
-            CNoAutoTracker::OnStatus(status->m_Source, static_cast<std::uint16_t>(status->m_pRecord->m_NoAutoReason));
+    const SSX_CalibrationELCSteeringInfo* record = SteeringRecordOf(message);
+    if (!record)
         return;
-    }
-    if (id != eSX_CalibrationELCSteeringInfo || info->m_Type != kSteeringInfoMessage)
-        return;
-    const auto* steering = static_cast<const SSX_CalibrationELCSteeringInfoMessage*>(info);
-    if (!steering->m_pRecord)
-        return;
-    const SSX_CalibrationELCSteeringInfo& r = *steering->m_pRecord;
+    const SSX_CalibrationELCSteeringInfo& r = *record;
     const bool turning = m_Step == kStepRightTurn || m_Step == kStepLeftTurn;
     m_View->Take(r, turning, m_Step >= kStepTurns);
     switch (m_Status->Take(r.m_State)) {

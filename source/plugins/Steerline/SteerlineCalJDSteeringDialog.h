@@ -11,6 +11,7 @@
 // controller's records are read.
 
 #include "core/GUI/SteeringDialog.h"
+#include "plugins/Steerline/SteerlineCalTurnRateParts.h"
 
 #include <memory>
 
@@ -20,12 +21,6 @@ class QProgressBar;
 class QPushButton;
 class QSlider;
 class QTimer;
-namespace TurnCalibration {
-class CCentreVoltage;
-class CSteeringRecordView;
-class CStatusChanges;
-class CTurnRateBars;
-}
 
 class CSteerlineCalJDSteeringDialog : public CSteeringDialog
 {
@@ -67,11 +62,10 @@ private:
 
     QLabel* textLabelInstructions;
     QGroupBox* groupBoxSteerControl;
-    QLabel* textLabel6_2;
+    TurnCalibration::STurnRows m_Rows;
     QProgressBar* progressBarTurnRightRate;
     QLabel* textLabelTurnRightRate;
     QPushButton* pushButtonTurnRight;
-    QLabel* textLabel6;
     QProgressBar* progressBarTurnLeftRate;
     QLabel* textLabelTurnLeftRate;
     QPushButton* pushButtonTurnLeft;

@@ -3,8 +3,6 @@
 #include "core/GUI/DialogEntryUnits.h"
 #include "core/GUI/LineEditX.h"
 #include "core/GUI/MessageMap.h"
-#include "plugins/Steerline/CalibrationFormSupport.h"
-#include "plugins/Steerline/SteeringNoAutoTracker.h"
 #include "plugins/Steerline/SteerlineCalTurnRateParts.h"
 #include "plugins/Steerline/SteerlineMessages.h"
 #include "utilities/FontsAndPalettes.h"
@@ -138,28 +136,19 @@ const TMessageMapEntry<CSteerlineCalMTSteeringDialog> kMessageMap[] = {
 CSteerlineCalMTSteeringDialog::CSteerlineCalMTSteeringDialog(QWidget* parent, const char* name)
     : CSteeringDialog(parent, name)
 {
-    const CalibrationForm::SButtons buttons =
-        CalibrationForm::SetUp(this, kContext, Translated("Steerline Steering Calibration"));
-    pushButtonOK = buttons.ok;
-    pushButtonCancel = buttons.cancel;
-    disconnect(pushButtonOK, nullptr, this, nullptr);
-    disconnect(pushButtonCancel, nullptr, this, nullptr);
+    TakeButtons(this, kContext, Translated("Steerline Steering Calibration"), &pushButtonOK, &pushButtonCancel);
 
     textLabelInstructions = MakeWidget<QLabel>(this, "textLabelInstructions", 30, 40, 580, 50);
     textLabelInstructions->setWordWrap(true);
     textLabelInstructions->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     groupBoxSteerControl = MakeWidget<QGroupBox>(this, "groupBoxSteerControl", 30, 100, 580, 130);
-    QGroupBox* steer = groupBoxSteerControl;
-    textLabel6_2 = MakeWidget<QLabel>(steer, "textLabel6_2", 10, 10, 80, 20);
-    progressBarTurnRightRate = MakeWidget<QProgressBar>(steer, "progressBarTurnRightRate", 100, 10, 340, 50);
-    textLabelTurnRightRate = MakeWidget<QLabel>(steer, "textLabelTurnRightRate", 10, 30, 74, 30);
-    textLabelTurnRightRate->setAlignment(Qt::AlignCenter);
-    pushButtonTurnRight = MakeWidget<QPushButton>(steer, "pushButtonTurnRight", 450, 10, 128, 48);
-    textLabel6 = MakeWidget<QLabel>(steer, "textLabel6", 10, 70, 80, 20);
-    progressBarTurnLeftRate = MakeWidget<QProgressBar>(steer, "progressBarTurnLeftRate", 100, 70, 340, 50);
-    textLabelTurnLeftRate = MakeWidget<QLabel>(steer, "textLabelTurnLeftRate", 10, 90, 74, 30);
-    textLabelTurnLeftRate->setAlignment(Qt::AlignCenter);
-    pushButtonTurnLeft = MakeWidget<QPushButton>(steer, "pushButtonTurnLeft", 450, 70, 128, 48);
+    m_Rows = MakeTurnRows(groupBoxSteerControl, 30, 30, 70);
+    textLabelTurnRightRate = m_Rows.rightText;
+    textLabelTurnLeftRate = m_Rows.leftText;
+    progressBarTurnRightRate = m_Rows.right;
+    progressBarTurnLeftRate = m_Rows.left;
+    pushButtonTurnRight = m_Rows.turnRight;
+    pushButtonTurnLeft = m_Rows.turnLeft;
     groupBoxCenterVoltage = MakeWidget<QGroupBox>(this, "groupBoxCenterVoltage", 30, 230, 580, 80);
     QGroupBox* centre = groupBoxCenterVoltage;
     textLabel7 = MakeWidget<QLabel>(centre, "textLabel7", 10, 10, 80, 20);
@@ -178,14 +167,8 @@ CSteerlineCalMTSteeringDialog::CSteerlineCalMTSteeringDialog(QWidget* parent, co
     textLabelTrackSpacing = MakeWidget<QLabel>(this, "textLabelTrackSpacing", 130, 260, 105, 40);
     lineEditTrackWidth = MakeWidget<QLineEdit>(this, "lineEditTrackWidth", 250, 265, 220, 36);
     pushButtonSetTrackWidth = MakeWidget<QPushButton>(this, "pushButtonSetTrackWidth", 480, 260, 128, 48);
-    textLabelWarning = MakeWidget<QLabel>(this, "textLabelWarning", 30, 360, 580, 40);
-    textLabelWarning->setAlignment(Qt::AlignCenter);
-    textLabelWarning->setFrameShape(QFrame::Panel);
+    textLabelWarning = MakeWarning(this, 30, 360, 580, 40);
     pushButtonNext = MakeWidget<QPushButton>(this, "pushButtonNext", 240, 420, 128, 48);
-    for (QProgressBar* bar : {progressBarTurnRightRate, progressBarTurnLeftRate}) {
-        bar->setTextVisible(false);
-        bar->setValue(0);
-    }
 
     languageChange();
     connect(pushButtonOK, &QPushButton::clicked, this, &CSteerlineCalMTSteeringDialog::onButtonOK);
@@ -208,16 +191,13 @@ CSteerlineCalMTSteeringDialog::~CSteerlineCalMTSteeringDialog()
 void CSteerlineCalMTSteeringDialog::languageChange()
 {
     setWindowTitle(Translated("Steerline Steering Calibration"));
-    textLabel6_2->setText(Translated("Right Turn Rate"));
-    textLabel6->setText(Translated("Left Turn Rate"));
+    NameTurnRows(m_Rows, kContext);
     textLabel7->setText(Translated("Center setting"));
     textLabel8->setText(Translated("Left"));
     textLabel9->setText(Translated("Right"));
     textLabel2->setText(Translated("Dead band"));
     textLabelTrackSpacing->setText(Translated("Track Spacing"));
     pushButtonSetTrackWidth->setText(Translated("Set"));
-    pushButtonTurnRight->setText(Translated("Turn Right"));
-    pushButtonTurnLeft->setText(Translated("Turn Left"));
     pushButtonResetCenterVoltage->setText(Translated("Reset"));
     pushButtonCancel->setText(Translated("Cancel"));
     pushButtonOK->setText(Translated("OK"));
@@ -227,15 +207,14 @@ void CSteerlineCalMTSteeringDialog::init()
 {
     SetTitle(windowTitle());
     for (QWidget* w : std::initializer_list<QWidget*>{
-             textLabelInstructions, textLabelTurnRightRate, textLabelTurnLeftRate, textLabel8, textLabel9,
-             textLabelCenterVoltage, textLabelDeadbandValue, textLabelTrackSpacing, textLabelWarning,
-             pushButtonTurnRight, pushButtonTurnLeft, pushButtonResetCenterVoltage, pushButtonSetTrackWidth,
-             pushButtonCancel, pushButtonNext, pushButtonOK})
+             textLabelInstructions, textLabel8, textLabel9, textLabelCenterVoltage, textLabelDeadbandValue,
+             textLabelTrackSpacing, pushButtonResetCenterVoltage, pushButtonSetTrackWidth, pushButtonCancel,
+             pushButtonNext, pushButtonOK})
         w->setFont(kFontHelvetica16);
-    for (QLabel* l : {textLabel6_2, textLabel6, textLabel7, textLabel2})
+    for (QLabel* l : {textLabel7, textLabel2})
         l->setFont(kFontHelvetica10);
-    for (QPushButton* b : {pushButtonTurnRight, pushButtonTurnLeft, pushButtonNext, pushButtonResetCenterVoltage,
-                           pushButtonSetTrackWidth, pushButtonOK, pushButtonCancel})
+    for (QPushButton* b :
+         {pushButtonNext, pushButtonResetCenterVoltage, pushButtonSetTrackWidth, pushButtonOK, pushButtonCancel})
         b->setFixedSize(128, 48);
     pushButtonOK->move(500, 420);
     pushButtonCancel->move(10, 420);
@@ -270,11 +249,6 @@ void CSteerlineCalMTSteeringDialog::init()
         textLabelDeadbandValue->setText(QString::asprintf("%.3f", position / 200.0));
     });
     new CSliderWriteLimiter(sliderDeadband, [this](int position) { onSliderDeadbandValueChanged(position); });
-
-    textLabelWarning->setAutoFillBackground(true);
-    QPalette red = textLabelWarning->palette();
-    red.setColor(QPalette::Window, QColor(255, 0, 0));
-    textLabelWarning->setPalette(red);
 
     m_Timer = new QTimer(this);
     connect(m_Timer, &QTimer::timeout, this, &CSteerlineCalMTSteeringDialog::onTimer);
@@ -396,19 +370,12 @@ void CSteerlineCalMTSteeringDialog::sendCalCommand(int command)
 
 void CSteerlineCalMTSteeringDialog::sendCalCommand(int command, float value)
 {
-    SSX_CalibrationValueCommand c;
-    c.m_nCommand = command;
-    c.m_nValue = FloatBits(value);
-    Publish(std::make_shared<SSX_CommandMessage<SSX_CalibrationValueCommand>>(eSX_CalibrationELCSteeringCommand, c,
-                                                                             GetController()));
+    Publish(SteeringCommand(command, value, GetController()));
 }
 
 void CSteerlineCalMTSteeringDialog::postUIMessage(int code)
 {
-    SSX_PostUIMessageRequest r;
-    r.m_nMessage = code;
-    Publish(
-        std::make_shared<SSX_CommandMessage<SSX_PostUIMessageRequest>>(eSX_PostUIMessageRequest, r, GetController()));
+    Publish(UIMessageRequest(code, GetController()));
 }
 
 void CSteerlineCalMTSteeringDialog::onTimer()
@@ -457,13 +424,10 @@ void CSteerlineCalMTSteeringDialog::onButtonNext()
 bool CSteerlineCalMTSteeringDialog::MayTurn()
 {
     int code = 0;
-    if (CNoAutoTracker::MayMove(GetController(), &code))
+    if (TurnCalibration::MayTurn(GetController(), kContext, &code))
         return true;
     if (code != 0)
         postUIMessage(code);
-    else
-        CProgramLog::Log(eLogWarning, "CSteerlineCalMTSteeringDialog: no status of controller %d yet, turn not started",
-                         GetController());
     return false;
 }
 
@@ -511,22 +475,12 @@ void CSteerlineCalMTSteeringDialog::OnSXEvent(SThreadedMessagePtr pEvent)
 {
     // Only the form's own controller: the other one's centre would be
     // echoed to this one.
-    const auto* info = static_cast<const SSteeringInfoBase*>(pEvent.get());
-    if (info->m_Source != GetController())
+    if (static_cast<const SSteeringInfoBase*>(pEvent.get())->m_Source != GetController() || TakeStatus(pEvent))
         return;
-    const int id = pEvent->m_SubType;
-    if (id == eSX_StatusInfo || id == eSX_StatusInfoChanged) {
-        const auto* status = static_cast<const SSX_StatusInfoMessage*>(info);
-        if (info->m_Type == kSteeringNoticeMessage && status->m_pRecord)
-            CNoAutoTracker::OnStatus(status->m_Source, static_cast<std::uint16_t>(status->m_pRecord->m_NoAutoReason));
+    const SSX_CalibrationELCSteeringInfo* record = SteeringRecordOf(pEvent);
+    if (!record)
         return;
-    }
-    if (id != eSX_CalibrationELCSteeringInfo || info->m_Type != kSteeringInfoMessage)
-        return;
-    const auto* steering = static_cast<const SSX_CalibrationELCSteeringInfoMessage*>(info);
-    if (!steering->m_pRecord)
-        return;
-    const SSX_CalibrationELCSteeringInfo& r = *steering->m_pRecord;
+    const SSX_CalibrationELCSteeringInfo& r = *record;
     m_View->Take(r, Turning(m_Step), ChecksSpeed(m_Step));
     switch (m_Status->Take(r.m_State)) {
     case CStatusChanges::eGyroDone:

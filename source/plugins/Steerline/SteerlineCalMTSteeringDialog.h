@@ -13,6 +13,7 @@
 // records are read.
 
 #include "core/GUI/SteeringDialog.h"
+#include "plugins/Steerline/SteerlineCalTurnRateParts.h"
 
 #include <memory>
 
@@ -23,12 +24,6 @@ class QProgressBar;
 class QPushButton;
 class QSlider;
 class QTimer;
-namespace TurnCalibration {
-class CCentreVoltage;
-class CSteeringRecordView;
-class CStatusChanges;
-class CTurnRateBars;
-}
 
 class CSteerlineCalMTSteeringDialog : public CSteeringDialog
 {
@@ -79,11 +74,10 @@ private:
 
     QLabel* textLabelInstructions;
     QGroupBox* groupBoxSteerControl;
-    QLabel* textLabel6_2;
+    TurnCalibration::STurnRows m_Rows;
     QProgressBar* progressBarTurnRightRate;
     QLabel* textLabelTurnRightRate;
     QPushButton* pushButtonTurnRight;
-    QLabel* textLabel6;
     QProgressBar* progressBarTurnLeftRate;
     QLabel* textLabelTurnLeftRate;
     QPushButton* pushButtonTurnLeft;

@@ -1,12 +1,19 @@
 #include "plugins/Steerline/SteerlineCalTurnRateParts.h"
 
+#include "core/GUI/BaseDialog.h"
+#include "plugins/Steerline/CalibrationFormSupport.h"
+#include "plugins/Steerline/SteeringNoAutoTracker.h"
 #include "plugins/Steerline/SteerlineMessages.h"
+#include "utilities/FontsAndPalettes.h"
+#include "utilities/ProgramLog.h"
 #include "utilities/NumberFormat.h"
 #include "utilities/Unit.h"
 
 #include <QCoreApplication>
+#include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTimer>
@@ -271,6 +278,110 @@ unsigned FloatBits(float value)
     std::uint32_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
     return bits;
+}
+
+SThreadedMessagePtr SteeringCommand(int code, float value, int selector)
+{
+    SSX_CalibrationValueCommand c;
+    c.m_nCommand = code;
+    c.m_nValue = FloatBits(value);
+    return std::make_shared<SSX_CommandMessage<SSX_CalibrationValueCommand>>(eSX_CalibrationELCSteeringCommand, c,
+                                                                            selector);
+}
+
+SThreadedMessagePtr UIMessageRequest(int code, int selector)
+{
+    SSX_PostUIMessageRequest r;
+    r.m_nMessage = code;
+    return std::make_shared<SSX_CommandMessage<SSX_PostUIMessageRequest>>(eSX_PostUIMessageRequest, r, selector);
+}
+
+bool TakeStatus(const SThreadedMessagePtr& message)
+{
+    const int id = message->m_SubType;
+    if (id != eSX_StatusInfo && id != eSX_StatusInfoChanged)
+        return false;
+    // Types 6 and 7 are all steering information; statuses come as notices.
+    const auto* status = static_cast<const SSX_StatusInfoMessage*>(message.get());
+    if (message->m_Type == kSteeringNoticeMessage && status->m_pRecord)
+        CNoAutoTracker::OnStatus(status->m_Source, static_cast<std::uint16_t>(status->m_pRecord->m_NoAutoReason));
+    return true;
+}
+
+const SSX_CalibrationELCSteeringInfo* SteeringRecordOf(const SThreadedMessagePtr& message)
+{
+    if (message->m_Type != kSteeringInfoMessage || message->m_SubType != eSX_CalibrationELCSteeringInfo)
+        return nullptr;
+    return static_cast<const SSX_CalibrationELCSteeringInfoMessage*>(message.get())->m_pRecord.get();
+}
+
+bool MayTurn(int selector, const char* form, int* code)
+{
+    if (CNoAutoTracker::MayMove(selector, code))
+        return true;
+    if (*code == 0)
+        CProgramLog::Log(eLogWarning, "%s: no status of controller %d yet, turn not started", form, selector);
+    return false;
+}
+
+void TakeButtons(CBaseDialog* form, const char* className, const QString& caption, QPushButton** ok,
+                 QPushButton** cancel)
+{
+    const CalibrationForm::SButtons buttons = CalibrationForm::SetUp(form, className, caption);
+    *ok = buttons.ok;
+    *cancel = buttons.cancel;
+    QObject::disconnect(buttons.ok, nullptr, form, nullptr);
+    QObject::disconnect(buttons.cancel, nullptr, form, nullptr);
+}
+
+QLabel* MakeWarning(QWidget* parent, int x, int y, int w, int h)
+{
+    auto* warning = MakeWidget<QLabel>(parent, "textLabelWarning", x, y, w, h);
+    warning->setAlignment(Qt::AlignCenter);
+    warning->setFrameShape(QFrame::Panel);
+    warning->setFont(kFontHelvetica16);
+    warning->setAutoFillBackground(true);
+    QPalette red = warning->palette();
+    red.setColor(QPalette::Window, QColor(255, 0, 0));
+    warning->setPalette(red);
+    warning->hide();
+    return warning;
+}
+
+STurnRows MakeTurnRows(QGroupBox* box, int rightTextY, int rightTextH, int leftRow)
+{
+    STurnRows rows;
+    rows.rightCaption = MakeWidget<QLabel>(box, "textLabel6_2", 10, 10, 80, 20);
+    rows.right = MakeWidget<QProgressBar>(box, "progressBarTurnRightRate", 100, 10, 340, 50);
+    rows.rightText = MakeWidget<QLabel>(box, "textLabelTurnRightRate", 10, rightTextY, 74, rightTextH);
+    rows.turnRight = MakeWidget<QPushButton>(box, "pushButtonTurnRight", 450, 10, 128, 48);
+    rows.leftCaption = MakeWidget<QLabel>(box, "textLabel6", 10, leftRow, 80, 20);
+    rows.left = MakeWidget<QProgressBar>(box, "progressBarTurnLeftRate", 100, leftRow, 340, 50);
+    rows.leftText = MakeWidget<QLabel>(box, "textLabelTurnLeftRate", 10, leftRow + 20, 74, 30);
+    rows.turnLeft = MakeWidget<QPushButton>(box, "pushButtonTurnLeft", 450, leftRow, 128, 48);
+    for (QProgressBar* bar : {rows.right, rows.left}) {
+        bar->setTextVisible(false);
+        bar->setValue(0);
+    }
+    for (QLabel* l : {rows.rightCaption, rows.leftCaption})
+        l->setFont(kFontHelvetica10);
+    for (QLabel* l : {rows.rightText, rows.leftText}) {
+        l->setAlignment(Qt::AlignCenter);
+        l->setFont(kFontHelvetica16);
+    }
+    for (QPushButton* b : {rows.turnRight, rows.turnLeft}) {
+        b->setFont(kFontHelvetica16);
+        b->setFixedSize(128, 48);
+    }
+    return rows;
+}
+
+void NameTurnRows(const STurnRows& rows, const char* context)
+{
+    rows.rightCaption->setText(QCoreApplication::translate(context, "Right Turn Rate"));
+    rows.leftCaption->setText(QCoreApplication::translate(context, "Left Turn Rate"));
+    rows.turnRight->setText(QCoreApplication::translate(context, "Turn Right"));
+    rows.turnLeft->setText(QCoreApplication::translate(context, "Turn Left"));
 }
 
 } // namespace TurnCalibration

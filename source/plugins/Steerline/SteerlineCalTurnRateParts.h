@@ -11,14 +11,19 @@
 // controller, so a controller that reports back what it was sent never
 // hears it again.
 
+#include "core/Bus/MessagingProtocol.h"
+
 #include <QObject>
 #include <QString>
 #include <QWidget>
 
 #include <functional>
 
+class CBaseDialog;
+class QGroupBox;
 class QLabel;
 class QProgressBar;
+class QPushButton;
 class QSlider;
 class QTimer;
 struct SSX_CalibrationELCSteeringInfo;
@@ -185,6 +190,45 @@ float RecordCentre(const SSX_CalibrationELCSteeringInfo& r);
 
 // A 32-bit float as the command records carry it.
 unsigned FloatBits(float value);
+
+// ---- the forms' messages --------------------------------------------------------
+// A steering calibration command (8, 74) with its value.
+SThreadedMessagePtr SteeringCommand(int code, float value, int selector);
+// Asks the controller's manager to show its message `code` (8, 51).
+SThreadedMessagePtr UIMessageRequest(int code, int selector);
+// A status notice of any controller goes to the NoAuto tracker; true when
+// the message was one.
+bool TakeStatus(const SThreadedMessagePtr& message);
+// The record of a steering information message (6, 29), or null.
+const SSX_CalibrationELCSteeringInfo* SteeringRecordOf(const SThreadedMessagePtr& message);
+// Whether the selector's controller may move the vehicle; when not, *code
+// is its NoAuto code to show (0, logged for `form`, while it has sent no
+// status).
+bool MayTurn(int selector, const char* form, int* code);
+
+// ---- the forms' widgets -----------------------------------------------------------
+// OK and Cancel of the shared frame, left for the form's own slots.
+void TakeButtons(CBaseDialog* form, const char* className, const QString& caption, QPushButton** ok,
+                 QPushButton** cancel);
+// The red speed warning label.
+QLabel* MakeWarning(QWidget* parent, int x, int y, int w, int h);
+
+// The turn rows of a steering box: right rate on top, left below (at
+// leftRow), each with its caption, bar, text and button.
+struct STurnRows
+{
+    QLabel* rightCaption = nullptr;
+    QProgressBar* right = nullptr;
+    QLabel* rightText = nullptr;
+    QPushButton* turnRight = nullptr;
+    QLabel* leftCaption = nullptr;
+    QProgressBar* left = nullptr;
+    QLabel* leftText = nullptr;
+    QPushButton* turnLeft = nullptr;
+};
+STurnRows MakeTurnRows(QGroupBox* box, int rightTextY, int rightTextH, int leftRow);
+// The rows' texts, translated in the form's context.
+void NameTurnRows(const STurnRows& rows, const char* context);
 
 } // namespace TurnCalibration
 
