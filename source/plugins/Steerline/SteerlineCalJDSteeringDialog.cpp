@@ -27,17 +27,6 @@ constexpr int kStepTurns = 7;
 constexpr int kStepRightTurn = 8;
 constexpr int kStepLeftTurn = 9;
 
-enum ESteeringCommand {
-    eSteeringStart = 0,
-    eSteeringEnd = 1,
-    eSteeringCentre = 2,
-    eSteeringKeep = 3,
-    eSteeringTurnRight = 4,
-    eSteeringTurnLeft = 5,
-    eSteeringGyro = 7,
-    eSteeringDrive = 8,
-};
-
 const char* const kInstructions[kSteps] = {
     QT_TRANSLATE_NOOP("CSteerlineCalJDSteeringDialog", "Place vehicle in park and press Next"),
     QT_TRANSLATE_NOOP("CSteerlineCalJDSteeringDialog", "Gyro calibration in progress - please wait"),
@@ -229,7 +218,7 @@ void CSteerlineCalJDSteeringDialog::onSliderValueChange(float volts)
 {
     if (m_Step == 0)
         return;
-    sendSteeringCommand(eSteeringCentre, volts);
+    sendSteeringCommand(eCalCentre, volts);
 }
 
 void CSteerlineCalJDSteeringDialog::onButtonResetCenterVoltage()
@@ -237,7 +226,7 @@ void CSteerlineCalJDSteeringDialog::onButtonResetCenterVoltage()
     // Back to the controller's centre, as the slider can set it.
     m_Centre->Show(m_View->ControllerCentre());
     if (m_Step != 0)
-        sendSteeringCommand(eSteeringCentre, m_Centre->SliderVoltage());
+        sendSteeringCommand(eCalCentre, m_Centre->SliderVoltage());
 }
 
 void CSteerlineCalJDSteeringDialog::sendSteeringCommand(int command)
@@ -265,12 +254,12 @@ void CSteerlineCalJDSteeringDialog::onButtonNext()
 {
     switch (m_Step) {
     case 0:
-        sendSteeringCommand(eSteeringStart);
-        sendSteeringCommand(eSteeringGyro);
+        sendSteeringCommand(eCalStart);
+        sendSteeringCommand(eCalGyro);
         m_Step = kStepGyro;
         break;
     case 2:
-        sendSteeringCommand(eSteeringDrive);
+        sendSteeringCommand(eCalDrive);
         m_Step = 3;
         break;
     case 3:
@@ -300,7 +289,7 @@ void CSteerlineCalJDSteeringDialog::onButtonTurnRight()
 {
     if (m_Step != kStepTurns || !MayTurn())
         return;
-    sendSteeringCommand(eSteeringTurnRight);
+    sendSteeringCommand(eCalTurnRight);
     progressBarTurnRightRate->setValue(0);
     m_Step = kStepRightTurn;
     setStep(m_Step);
@@ -310,7 +299,7 @@ void CSteerlineCalJDSteeringDialog::onButtonTurnLeft()
 {
     if (m_Step != kStepTurns || !MayTurn())
         return;
-    sendSteeringCommand(eSteeringTurnLeft);
+    sendSteeringCommand(eCalTurnLeft);
     progressBarTurnLeftRate->setValue(0);
     m_Step = kStepLeftTurn;
     setStep(m_Step);
@@ -320,14 +309,14 @@ void CSteerlineCalJDSteeringDialog::onButtonOK()
 {
     if (m_Step != kStepTurns)
         return;
-    sendSteeringCommand(eSteeringKeep);
-    sendSteeringCommand(eSteeringEnd);
+    sendSteeringCommand(eCalKeep);
+    sendSteeringCommand(eCalEnd);
     accept();
 }
 
 void CSteerlineCalJDSteeringDialog::onButtonClose()
 {
-    sendSteeringCommand(eSteeringEnd);
+    sendSteeringCommand(eCalEnd);
     reject();
 }
 

@@ -35,18 +35,6 @@ constexpr int kStepSpacingRightTurn = 15;
 constexpr int kStepSpacingLeftTurn = 16;
 constexpr int kDeadbandHighest = 40; // 200 x the deadband
 
-enum ECalCommand {
-    eCalStart = 0,
-    eCalEnd = 1,
-    eCalCentre = 2,
-    eCalKeep = 3,
-    eCalTurnRight = 4,
-    eCalTurnLeft = 5,
-    eCalGyro = 7,
-    eCalCentreAndDeadband = 9,
-    eCalTrackSpacing = 10,
-};
-
 const char kTurnsText[] =
     QT_TRANSLATE_NOOP("CSteerlineCalMTSteeringDialog", "Press the Turn Right or Turn Left button to begin the calibration");
 const char kRightText[] = QT_TRANSLATE_NOOP("CSteerlineCalMTSteeringDialog", "Right turn in progress - please wait");

@@ -192,6 +192,19 @@ float RecordCentre(const SSX_CalibrationELCSteeringInfo& r);
 unsigned FloatBits(float value);
 
 // ---- the forms' messages --------------------------------------------------------
+// The codes of the steering calibration command (8, 74).
+enum ESteeringCalCommand {
+    eCalStart = 0,
+    eCalEnd = 1,
+    eCalCentre = 2, // with the centre voltage
+    eCalKeep = 3,
+    eCalTurnRight = 4,
+    eCalTurnLeft = 5,
+    eCalGyro = 7,
+    eCalDrive = 8,             // valve steering: on to the driving steps
+    eCalCentreAndDeadband = 9, // track steering: the centre and deadband part
+    eCalTrackSpacing = 10,     // track steering: the track spacing part
+};
 // A steering calibration command (8, 74) with its value.
 SThreadedMessagePtr SteeringCommand(int code, float value, int selector);
 // Asks the controller's manager to show its message `code` (8, 51).
