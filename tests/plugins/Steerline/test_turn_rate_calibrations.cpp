@@ -641,3 +641,41 @@ TEST_F(TrackSteeringTest, TheOtherControllersCentreIsNotTakenNorEchoed)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TurnCalibrationTest, TheFormsStandWhereTheOperatorLooksForThem)
+{
+    CSteerlineCalHydPumpKneesDialog knees;
+    CSteerlineCalJDSteeringDialog valve;
+    CSteerlineCalMTSteeringDialog track;
+    struct SCase
+    {
+        QWidget* form;
+        const char* name;
+        QRect geometry;
+    } cases[] = {
+        {&knees, "pushButtonOK", {500, 420, 128, 48}},
+        {&knees, "pushButtonCancel", {10, 420, 128, 48}},
+        {&knees, "pushButtonNext", {240, 350, 128, 48}},
+        {&knees, "sliderRightPumpKnee", {350, 110, 170, 60}},
+        {&knees, "s_TurnRateIndicator", {90, 20, 380, 50}},
+        {&valve, "pushButtonNext", {240, 420, 128, 48}},
+        {&valve, "groupBoxSteerControl", {30, 130, 580, 220}},
+        {&valve, "sliderCenterVoltage", {100, 160, 340, 50}},
+        {&valve, "textLabelWarning", {30, 350, 580, 50}},
+        {&track, "groupBoxCenterVoltage", {30, 230, 580, 80}},
+        {&track, "sliderDeadband", {100, 10, 340, 30}},
+        {&track, "m_TrackSpacingEdit", {250, 265, 220, 36}},
+        {&track, "pushButtonSetTrackWidth", {480, 260, 128, 48}},
+    };
+    for (const SCase& c : cases)
+        EXPECT_EQ(Child<QWidget>(c.form, c.name)->geometry(), c.geometry) << c.form->objectName().toStdString()
+                                                                          << " " << c.name;
+    for (QWidget* form : {static_cast<QWidget*>(&knees), static_cast<QWidget*>(&valve), static_cast<QWidget*>(&track)})
+        EXPECT_EQ(form->size(), QSize(640, 480));
+    EXPECT_EQ(valve.windowTitle(), "Steerline Steering Calibration");
+    EXPECT_EQ(knees.objectName(), "CSteerlineCalHydPumpKneesDialog");
+}
+
+} // namespace
