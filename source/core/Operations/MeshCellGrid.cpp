@@ -1,6 +1,6 @@
 #include "core/Operations/MeshCellGrid.h"
 
-#include "core/Operations/SurveyGeometry.h"
+#include "core/Operations/SurveyMesh.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,10 +27,20 @@ void CMeshCellGrid::Insert(CSurveyTriangle* triangle)
     if (!triangle)
         return;
     const double w = m_extent.Width(), h = m_extent.Height();
-    const double cx = triangle->CentreX(), cy = triangle->CentreY(), r = triangle->Radius();
+    // By the triangle's own box, which lies within its circle's square: a
+    // sliver's circle is far larger than the sliver, and only the triangle
+    // can hold a point.
+    double minX = triangle->GetP0()->x, maxX = minX, minY = triangle->GetP0()->y, maxY = minY;
+    for (int c = 1; c < 3; ++c) {
+        const CSurveyPoint& p = *triangle->GetCorner(c);
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
     double left, bottom, right, top;
-    if (!CellOf(cx - r, m_extent.GetMinX(), w, left) || !CellOf(cy - r, m_extent.GetMinY(), h, bottom) ||
-        !CellOf(cx + r, m_extent.GetMinX(), w, right) || !CellOf(cy + r, m_extent.GetMinY(), h, top))
+    if (!CellOf(minX, m_extent.GetMinX(), w, left) || !CellOf(minY, m_extent.GetMinY(), h, bottom) ||
+        !CellOf(maxX, m_extent.GetMinX(), w, right) || !CellOf(maxY, m_extent.GetMinY(), h, top))
         return;
     // Clamped in double before the conversion, so far circles stay in range.
     const int i0 = static_cast<int>(std::clamp(left, 0.0, kCells - 1.0));

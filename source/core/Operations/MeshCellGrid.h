@@ -2,7 +2,7 @@
 #define CORE_OPERATIONS_MESHCELLGRID_H
 
 // Finds the survey triangle under a point: the mesh's extent cut into
-// 256 x 256 cells, each listing the triangles whose circle's bounding square
+// 256 x 256 cells, each listing the triangles whose bounding box
 // overlaps it. The triangles belong to the mesh.
 
 #include "utilities/Geometry.h"
