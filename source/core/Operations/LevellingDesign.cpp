@@ -194,7 +194,7 @@ void CGradeonSystem::AddSurveyPoint(const CPosition& position)
         return;
     }
     const CPoint3D site = PositionToSite(position);
-    m_surveyMesh.AddPoint(new CSurveyPoint(eBENCHMARK, site.x, site.y, site.z, m_surveyMesh.GetNumBenchmarks()));
+    m_surveyMesh.AddPoint(new CBenchmark(std::max(1, m_surveyMesh.GetNumBenchmarks()), site.x, site.y, site.z));
     SurveyChangedLocked();
 }
 
@@ -204,7 +204,7 @@ void CGradeonSystem::RecordSectionPoint(const CPosition& position, bool newLine)
     if (newLine)
         ++m_sectionLineIndex;
     const CPoint3D site = PositionToSite(position);
-    AddThinnedPoint(new CSurveyPoint(eSECTION, site.x, site.y, site.z, std::max(0, m_sectionLineIndex)));
+    AddThinnedPoint(new CSectionPoint(std::max(0, m_sectionLineIndex), site.x, site.y, site.z));
 }
 
 void CGradeonSystem::RecordBoundaryPoint(const CPosition& position)

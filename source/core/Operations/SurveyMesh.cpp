@@ -121,8 +121,7 @@ CSurveyPoint* CSurveyPoint::ParseLine(const std::vector<std::string>& fields, bo
     if (code == "MB")
         return new CSurveyPoint(eMASTER_BENCHMARK, x, y, z);
     if (!code.empty() && code[0] == 'S')
-        return new CSurveyPoint(eSECTION, x, y, z,
-                                std::clamp(NumberAfterLast(code, "S"), 1, kMaxSectionLine + 1) - 1);
+        return new CSectionPoint(std::clamp(NumberAfterLast(code, "S"), 1, kMaxSectionLine + 1) - 1, x, y, z);
     if (!code.empty() && code[0] == 'B')
         return new CSurveyPoint(eBENCHMARK, x, y, z, NumberAfterLast(code, "BM"));
     return new CSurveyPoint(eSURVEY, x, y, z);
@@ -402,34 +401,35 @@ void CSurveyMesh::FitCutFillRatio(CPlane& plane, float target, float tolerance) 
     plane = mid;
 }
 
-float CSurveyMesh::TotalCut(const CPlane& plane) const
+namespace {
+
+// The single-precision sum of a value over the selected triangles.
+template <typename Value>
+float SumOverSelected(const std::vector<CSurveyTriangle*>& triangles, Value value)
 {
     float sum = 0.0f;
-    for (const CSurveyTriangle* t : m_triangles) {
+    for (const CSurveyTriangle* t : triangles) {
         if (t->IsSelected())
-            sum += t->CutVolume(plane);
+            sum += value(*t);
     }
     return sum;
+}
+
+} // namespace
+
+float CSurveyMesh::TotalCut(const CPlane& plane) const
+{
+    return SumOverSelected(m_triangles, [&plane](const CSurveyTriangle& t) { return t.CutVolume(plane); });
 }
 
 float CSurveyMesh::TotalFill(const CPlane& plane) const
 {
-    float sum = 0.0f;
-    for (const CSurveyTriangle* t : m_triangles) {
-        if (t->IsSelected())
-            sum += t->FillVolume(plane);
-    }
-    return sum;
+    return SumOverSelected(m_triangles, [&plane](const CSurveyTriangle& t) { return t.FillVolume(plane); });
 }
 
 float CSurveyMesh::TotalArea() const
 {
-    float sum = 0.0f;
-    for (const CSurveyTriangle* t : m_triangles) {
-        if (t->IsSelected())
-            sum += t->GetArea();
-    }
-    return sum;
+    return SumOverSelected(m_triangles, [](const CSurveyTriangle& t) { return t.GetArea(); });
 }
 
 float CSurveyMesh::HeightAt(float x, float y) const
@@ -498,8 +498,10 @@ void CSurveyMesh::ReadXml(const tinyxml2::XMLElement* survey)
                 ++skipped;
                 continue;
             }
-            const int n = kind == eBENCHMARK ? GetNumBenchmarks() : number;
-            AddPoint(new CSurveyPoint(kind, p.x, p.y, p.z, n));
+            if (kind == eSECTION)
+                AddPoint(new CSectionPoint(number, p.x, p.y, p.z));
+            else
+                AddPoint(new CSurveyPoint(kind, p.x, p.y, p.z, kind == eBENCHMARK ? GetNumBenchmarks() : number));
         }
     };
     readList(survey->FirstChildElement("benchmarks"), eBENCHMARK, 0);

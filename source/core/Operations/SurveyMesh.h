@@ -74,6 +74,24 @@ private:
     int m_number;
 };
 
+// A point of a numbered section line (index from 0).
+class CSectionPoint : public CSurveyPoint
+{
+public:
+    CSectionPoint(int index, double x, double y, double z) : CSurveyPoint(eSECTION, x, y, z, index) {}
+};
+
+// A benchmark: number 0 is the master, the others count from 1.
+class CBenchmark : public CSurveyPoint
+{
+public:
+    CBenchmark(int number, double x, double y, double z)
+        : CSurveyPoint(number == 0 ? eMASTER_BENCHMARK : eBENCHMARK, x, y, z, number)
+    {
+    }
+    explicit CBenchmark(bool master) : CSurveyPoint(master ? eMASTER_BENCHMARK : eBENCHMARK, 0, 0, 0, master ? 0 : 1) {}
+};
+
 class ISurveyProgress;
 
 // "Master Benchmark" or "Benchmark <n>".

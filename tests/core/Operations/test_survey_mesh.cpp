@@ -171,6 +171,42 @@ TEST_F(SurveyMeshTest, RatiosHeightsAndTheFitToATarget)
     EXPECT_EQ(0u, mesh.GetCellGrid().GetNodeCount());
 }
 
+TEST_F(SurveyMeshTest, MovingAPointDiscardsTheTrianglesAndFollowsTheBoundary)
+{
+    AddSquare();
+    mesh.Triangulate(nullptr);
+    ASSERT_TRUE(mesh.IsTriangulated());
+    CSurveyPoint* corner = mesh.GetPoint(1);
+    ASSERT_EQ(eBOUNDARY, corner->getType());
+    ASSERT_TRUE(mesh.MovePoint(corner, -5.0, -5.0, 4.0));
+    EXPECT_FALSE(mesh.IsTriangulated());
+    EXPECT_EQ(0u, mesh.GetCellGrid().GetNodeCount());
+    EXPECT_EQ(-5.0, mesh.GetBoundingBox().GetMinX());
+    EXPECT_TRUE(mesh.IsInsideBoundary(-1.0f, -1.5f));
+    EXPECT_FALSE(mesh.MovePoint(corner, std::nan(""), 0, 0));
+    CSurveyPoint stranger(eSURVEY, 1, 1, 1);
+    EXPECT_FALSE(mesh.MovePoint(&stranger, 2, 2, 2));
+
+    // Removing a boundary point takes it out of the polygon too.
+    mesh.RemovePoint(corner);
+    EXPECT_FALSE(mesh.IsInsideBoundary(-1.0f, -1.5f));
+    EXPECT_EQ(0.0, mesh.GetBoundingBox().GetMinX());
+}
+
+TEST(SurveyPointKinds, SubclassesCarryTheirKindsAndNumbers)
+{
+    EXPECT_EQ(eSECTION, CSectionPoint(3, 1, 2, 3).getType());
+    EXPECT_EQ(3, CSectionPoint(3, 1, 2, 3).GetSectionIndex());
+    EXPECT_EQ(eMASTER_BENCHMARK, CBenchmark(0, 1, 2, 3).getType());
+    EXPECT_EQ(eBENCHMARK, CBenchmark(2, 1, 2, 3).getType());
+    EXPECT_EQ(eMASTER_BENCHMARK, CBenchmark(true).getType());
+    const CBenchmark other(false);
+    EXPECT_EQ(eBENCHMARK, other.getType());
+    EXPECT_EQ(1, other.GetNumber());
+    EXPECT_EQ("Benchmark 1", GetBenchmarkName(other).toStdString());
+    EXPECT_EQ("Master Benchmark", GetBenchmarkName(CBenchmark(true)).toStdString());
+}
+
 TEST_F(SurveyMeshTest, BestFitPlaneIsExactFarFromTheOriginAndFollowsThePoints)
 {
     // The site's survey 5 km from its origin, on z = 0.01 x - 0.02 y + 50.
