@@ -322,6 +322,32 @@ TEST_F(LevellingSiteTest, ThinningMovesTheLastPointUntilTheMeasureReachesTheThre
     }
 }
 
+TEST_F(LevellingSiteTest, ThinningAPointDiscardsTheTrianglesAndTheFittedPlane)
+{
+    g_pPreferences->m_surveyPointDensity.Set(2);
+    CGradeonSystem site;
+    site.SetOrigin(At(0, 0, 0));
+    site.RecordBoundaryPoint(At(0, 0, 0));
+    site.RecordBoundaryPoint(At(20, 0, 0));
+    site.RecordBoundaryPoint(At(20, 20, 0));
+    site.RecordBoundaryPoint(At(0, 20, 0));
+    site.RecordSurveyPoint(At(10, 10, 0));
+    const int points = site.GetSurveyMesh().GetNumPoints();
+    CPlane before;
+    site.EditSurvey([&before](CSurveyMesh& mesh) {
+        mesh.Triangulate(nullptr);
+        before = mesh.GetBestFitPlane();
+    });
+    ASSERT_TRUE(site.GetSurveyMesh().IsTriangulated());
+    // Straight on from the last two points, 5 cm up: the last one moves.
+    site.RecordSurveyPoint(At(12, 8, 0.05));
+    EXPECT_EQ(points, site.GetSurveyMesh().GetNumPoints());
+    EXPECT_FALSE(site.GetSurveyMesh().IsTriangulated());
+    CPlane after;
+    site.EditSurvey([&after](CSurveyMesh& mesh) { after = mesh.GetBestFitPlane(); });
+    EXPECT_GT(std::fabs(after.HeightAt(12.0f, 8.0f) - before.HeightAt(12.0f, 8.0f)), 1e-3f);
+}
+
 TEST_F(LevellingSiteTest, ThinningNeverMovesABenchmark)
 {
     CGradeonSystem site;
