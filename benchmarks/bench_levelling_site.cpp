@@ -27,7 +27,7 @@ std::unique_ptr<CGradeonSystem> MakeSite(const QString& folder)
     site->SetTransform(CPoint3D(1000.0, 2000.0, 100.0));
     site->EditSurvey([](CSurveyMesh& mesh) {
         for (int i = 0; i < kSurveyPoints; ++i)
-            mesh.AddPoint(new CSurveyPoint(i % 50 == 0 ? eBOUNDARY : eSURVEY_POINT, 1000.0 + (i % 400) * 2.5,
+            mesh.AddPoint(new CSurveyPoint(i % 50 == 0 ? eBOUNDARY : eSURVEY, 1000.0 + (i % 400) * 2.5,
                                            2000.0 + (i / 400) * 2.5, 100.0 + (i % 13) * 0.01));
     });
     return site;

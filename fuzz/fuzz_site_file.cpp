@@ -29,10 +29,10 @@ void CheckMaster(const CGradeonSystem& site)
     const CSurveyMesh& mesh = site.GetSurveyMesh();
     if (mesh.GetNumPoints() < 1 || mesh.GetNumBenchmarks() < 1)
         std::abort(); // the master went missing
-    if (mesh.GetPoint(0)->GetKind() != eMASTER_BENCHMARK || mesh.GetBenchmark(0) != mesh.GetPoint(0))
+    if (mesh.GetPoint(0)->getType() != eMASTER_BENCHMARK || mesh.GetBenchmark(0) != mesh.GetPoint(0))
         std::abort(); // the master is not first
     for (int i = 1; i < mesh.GetNumBenchmarks(); ++i) {
-        if (mesh.GetBenchmark(i)->GetKind() != eBENCHMARK)
+        if (mesh.GetBenchmark(i)->getType() != eBENCHMARK)
             std::abort(); // a second master
     }
 }

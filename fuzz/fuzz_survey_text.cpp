@@ -25,10 +25,10 @@ struct Setup {
 void CheckMaster(const CGradeonSystem& site)
 {
     const CSurveyMesh& mesh = site.GetSurveyMesh();
-    if (mesh.GetNumPoints() < 1 || mesh.GetPoint(0)->GetKind() != eMASTER_BENCHMARK)
+    if (mesh.GetNumPoints() < 1 || mesh.GetPoint(0)->getType() != eMASTER_BENCHMARK)
         std::abort(); // the master is not first
     for (int i = 1; i < mesh.GetNumPoints(); ++i) {
-        if (mesh.GetPoint(i)->GetKind() == eMASTER_BENCHMARK)
+        if (mesh.GetPoint(i)->getType() == eMASTER_BENCHMARK)
             std::abort(); // a second master
     }
 }

@@ -194,7 +194,7 @@ void CGradeonSystem::AddSurveyPoint(const CPosition& position)
         return;
     }
     const CPoint3D site = PositionToSite(position);
-    m_surveyMesh.AddPoint(new CSurveyPoint(eBENCHMARK, site.x, site.y, site.z, m_surveyMesh.GetNumBenchmarks()));
+    m_surveyMesh.AddPoint(new CBenchmark(std::max(1, m_surveyMesh.GetNumBenchmarks()), site.x, site.y, site.z));
     SurveyChangedLocked();
 }
 
@@ -204,7 +204,7 @@ void CGradeonSystem::RecordSectionPoint(const CPosition& position, bool newLine)
     if (newLine)
         ++m_sectionLineIndex;
     const CPoint3D site = PositionToSite(position);
-    AddThinnedPoint(new CSurveyPoint(eSECTION_LINE_POINT, site.x, site.y, site.z, std::max(0, m_sectionLineIndex)));
+    AddThinnedPoint(new CSectionPoint(std::max(0, m_sectionLineIndex), site.x, site.y, site.z));
 }
 
 void CGradeonSystem::RecordBoundaryPoint(const CPosition& position)
@@ -218,7 +218,7 @@ void CGradeonSystem::RecordSurveyPoint(const CPosition& position)
 {
     const std::lock_guard<std::recursive_mutex> guard(m_Lock);
     const CPoint3D site = PositionToSite(position);
-    AddThinnedPoint(new CSurveyPoint(eSURVEY_POINT, site.x, site.y, site.z));
+    AddThinnedPoint(new CSurveyPoint(eSURVEY, site.x, site.y, site.z));
 }
 
 void CGradeonSystem::AddThinnedPoint(CSurveyPoint* point)
@@ -240,7 +240,7 @@ void CGradeonSystem::AddThinnedPoint(CSurveyPoint* point)
     m_thinningSum += cross.Length();
     // A benchmark (the master included) stays where it was measured.
     if (m_thinningSum < ThinningThreshold(m_surveyPointDensity) && !last->IsBenchmark()) {
-        last->Set(point->x, point->y, point->z);
+        m_surveyMesh.MovePoint(last, point->x, point->y, point->z);
         delete point;
         return;
     }
@@ -279,7 +279,7 @@ void CGradeonSystem::DeleteSurveyPoint(CSurveyPoint* point)
     const std::lock_guard<std::recursive_mutex> guard(m_Lock);
     if (!point)
         return;
-    if (point->GetKind() == eMASTER_BENCHMARK) {
+    if (point->getType() == eMASTER_BENCHMARK) {
         m_hasOrigin = false;
     } else {
         m_surveyMesh.RemovePoint(point);
@@ -336,7 +336,7 @@ std::shared_ptr<const SSurveySnapshot> CGradeonSystem::GetSurveySnapshot() const
     for (const CSurveyPoint* p : list) {
         if (p->IsBenchmark())
             snapshot->m_benchmarks.push_back(static_cast<int>(snapshot->m_points.size()));
-        snapshot->m_points.push_back({p->x, p->y, p->z, p->GetKind(), p->GetNumber()});
+        snapshot->m_points.push_back({p->x, p->y, p->z, p->getType(), p->GetNumber()});
     }
     snapshot->m_siteOffset = m_siteOffset;
     snapshot->m_hasOrigin = m_hasOrigin;

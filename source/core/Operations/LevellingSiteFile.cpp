@@ -192,7 +192,7 @@ bool CGradeonSystem::ReadSiteFile()
         CBenchmarkOffset::Set(p.x, p.y, p.z);
     }
     m_surveyMesh.ReadXml(survey);
-    m_sectionLineIndex = m_surveyMesh.GetNumSectionLines() - 1;
+    m_sectionLineIndex = m_surveyMesh.GetSectionCount() - 1;
     const tinyxml2::XMLElement* designs = root->FirstChildElement("designs");
     if (const tinyxml2::XMLElement* plane = designs ? designs->FirstChildElement("plane_design") : nullptr) {
         m_planeDesign.m_xSlope = static_cast<float>(NarrowToFloat(ChildNumber(plane, "x_slope")));
@@ -309,7 +309,7 @@ void CGradeonSystem::ImportLines(const QByteArray& text)
         if (fields.size() < 4)
             continue;
         CSurveyPoint* point = CSurveyPoint::ParseLine(fields, feet);
-        if (point->GetKind() == eMASTER_BENCHMARK) {
+        if (point->getType() == eMASTER_BENCHMARK) {
             const CPoint3D site = *point;
             delete point;
             if (fields.size() < 8) {

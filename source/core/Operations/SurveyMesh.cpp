@@ -1,5 +1,6 @@
 #include "core/Operations/SurveyMesh.h"
 
+#include "core/Operations/Delaunay.h"
 #include "utilities/ProgramLog.h"
 
 #include <QCoreApplication>
@@ -27,14 +28,6 @@ int NumberAfterLast(const std::string& code, const char* marker)
     return ReadWholeNumber(code.c_str() + at + std::char_traits<char>::length(marker));
 }
 
-void WritePoints(tinyxml2::XMLElement* parent, const std::vector<const CSurveyPoint*>& points)
-{
-    for (const CSurveyPoint* p : points) {
-        tinyxml2::XMLElement* pt = parent->InsertNewChildElement("pt");
-        CSurveyMesh::WritePoint3D(pt, *p);
-    }
-}
-
 } // namespace
 
 double NarrowToFloat(double value)
@@ -59,6 +52,22 @@ CSurveyPoint::CSurveyPoint(int kind, double x, double y, double z, int number)
 
 CSurveyPoint::~CSurveyPoint() = default;
 
+bool CSurveyPoint::IsAbove(const CPlane& plane) const
+{
+    return z > static_cast<double>(plane.HeightAt(static_cast<float>(x), static_cast<float>(y)));
+}
+
+float CSurveyPoint::SignedArea(const CPoint3D& q, const CPoint3D& r) const
+{
+    const double sum = ((x * q.y - q.x * y) + (q.x * r.y - r.x * q.y)) + (r.x * y - x * r.y);
+    return static_cast<float>(sum / 2.0);
+}
+
+QString GetBenchmarkName(const CSurveyPoint& point)
+{
+    return point.GetLabel();
+}
+
 QString CSurveyPoint::GetLabel() const
 {
     if (m_kind == eMASTER_BENCHMARK)
@@ -81,7 +90,7 @@ std::string CSurveyPoint::FormatLine(int lineNumber, bool feet) const
     case eBOUNDARY:
         line += "\tB";
         break;
-    case eSECTION_LINE_POINT:
+    case eSECTION:
         line += "\tS" + std::to_string(m_number + 1);
         break;
     case eBENCHMARK:
@@ -112,12 +121,25 @@ CSurveyPoint* CSurveyPoint::ParseLine(const std::vector<std::string>& fields, bo
     if (code == "MB")
         return new CSurveyPoint(eMASTER_BENCHMARK, x, y, z);
     if (!code.empty() && code[0] == 'S')
-        return new CSurveyPoint(eSECTION_LINE_POINT, x, y, z,
-                                std::clamp(NumberAfterLast(code, "S"), 1, kMaxSectionLine + 1) - 1);
+        return new CSectionPoint(std::clamp(NumberAfterLast(code, "S"), 1, kMaxSectionLine + 1) - 1, x, y, z);
     if (!code.empty() && code[0] == 'B')
         return new CSurveyPoint(eBENCHMARK, x, y, z, NumberAfterLast(code, "BM"));
-    return new CSurveyPoint(eSURVEY_POINT, x, y, z);
+    return new CSurveyPoint(eSURVEY, x, y, z);
 }
+
+namespace {
+
+// Where the benchmark rule is reported: the mesh's own check positions.
+constexpr const char* kCheckFile = "SurveyMesh.cpp";
+constexpr int kBenchmarkOrderLine = 231;
+constexpr int kNoBenchmarkLine = 234;
+
+bool IsFinitePoint(const CPoint3D& p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+} // namespace
 
 CSurveyMesh::CSurveyMesh() = default;
 
@@ -126,34 +148,73 @@ CSurveyMesh::~CSurveyMesh()
     Release();
 }
 
+void CSurveyMesh::DiscardTriangles()
+{
+    if (m_triangles.empty() && m_cellGrid.GetNodeCount() == 0)
+        return;
+    for (CSurveyTriangle* t : m_triangles)
+        delete t;
+    m_triangles.clear();
+    m_cellGrid.Clear();
+}
+
 void CSurveyMesh::Release()
 {
+    DiscardTriangles();
+    m_boundary.Clear();
     for (CSurveyPoint* p : m_points) {
         if (p != m_pMaster)
             delete p;
     }
     m_points.clear();
     m_benchmarks.clear();
+    m_pBestFit.reset();
+    m_boundingBox = CBoundingBox3D();
 }
 
 bool CSurveyMesh::AddPoint(CSurveyPoint* point)
 {
     if (!point)
         return false;
-    if (point->GetKind() == eMASTER_BENCHMARK) {
-        if (m_pMaster && m_pMaster != point) {
-            CProgramLog::Log(eLogWarning, "Survey: a second master benchmark is ignored");
+    if (!IsFinitePoint(*point)) {
+        CProgramLog::Log(eLogWarning, "Survey: a point with a coordinate that is not a number is ignored");
+        if (point != m_pMaster)
             delete point;
-            return false;
+        return false;
+    }
+    const int kind = point->getType();
+    if (kind == eMASTER_BENCHMARK || kind == eBENCHMARK) {
+        const bool inOrder = (kind == eMASTER_BENCHMARK && m_benchmarks.empty()) ||
+                             (kind == eBENCHMARK && !m_benchmarks.empty());
+        if (!inOrder)
+            PelvanAssertFailed("((pt->getType() == eMASTER_BENCHMARK) && (m_benchmarks.count() == 0)) || "
+                               "((pt->getType() == eBENCHMARK) && (m_benchmarks.count() > 0))",
+                               kCheckFile, kBenchmarkOrderLine);
+        if (kind == eMASTER_BENCHMARK) {
+            if (m_pMaster && m_pMaster != point) {
+                // Two site origins cannot both hold: the first one stays.
+                CProgramLog::Log(eLogWarning, "Survey: a second master benchmark is ignored");
+                delete point;
+                return false;
+            }
+            m_pMaster = point;
+            DiscardTriangles();
+            m_pBestFit.reset();
+            m_points.insert(m_points.begin(), point);
+            m_benchmarks.insert(m_benchmarks.begin(), point);
+            return true;
         }
-        m_pMaster = point;
-        m_points.insert(m_points.begin(), point);
-        m_benchmarks.insert(m_benchmarks.begin(), point);
-        return true;
+        m_benchmarks.push_back(point);
+    } else if (m_benchmarks.empty()) {
+        PelvanAssertFailed("m_benchmarks.count() > 0", kCheckFile, kNoBenchmarkLine);
     }
     m_points.push_back(point);
-    if (point->GetKind() == eBENCHMARK)
-        m_benchmarks.push_back(point);
+    if (kind == eBOUNDARY) {
+        m_boundingBox.Extend(point->x, point->y, point->z);
+        m_boundary.AddPoint(point);
+    }
+    DiscardTriangles();
+    m_pBestFit.reset();
     return true;
 }
 
@@ -166,6 +227,18 @@ void CSurveyMesh::Clear()
     }
 }
 
+void CSurveyMesh::RebuildBoundary()
+{
+    m_boundary.Clear();
+    m_boundingBox = CBoundingBox3D();
+    for (CSurveyPoint* p : m_points) {
+        if (p->getType() == eBOUNDARY) {
+            m_boundingBox.Extend(p->x, p->y, p->z);
+            m_boundary.AddPoint(p);
+        }
+    }
+}
+
 void CSurveyMesh::RemovePoint(CSurveyPoint* point)
 {
     if (!point || point == m_pMaster)
@@ -173,9 +246,14 @@ void CSurveyMesh::RemovePoint(CSurveyPoint* point)
     const auto it = std::find(m_points.begin(), m_points.end(), point);
     if (it == m_points.end())
         return;
+    DiscardTriangles();
+    m_pBestFit.reset();
     m_points.erase(it);
     m_benchmarks.erase(std::remove(m_benchmarks.begin(), m_benchmarks.end(), point), m_benchmarks.end());
+    const bool boundary = point->getType() == eBOUNDARY;
     delete point;
+    if (boundary)
+        RebuildBoundary();
     int number = 1;
     for (CSurveyPoint* b : m_benchmarks) {
         if (b != m_pMaster)
@@ -183,17 +261,247 @@ void CSurveyMesh::RemovePoint(CSurveyPoint* point)
     }
 }
 
+bool CSurveyMesh::MovePoint(CSurveyPoint* point, double x, double y, double z)
+{
+    if (!point || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z))
+        return false;
+    if (std::find(m_points.begin(), m_points.end(), point) == m_points.end())
+        return false;
+    DiscardTriangles();
+    m_pBestFit.reset();
+    point->Set(x, y, z);
+    if (point->getType() == eBOUNDARY)
+        RebuildBoundary();
+    return true;
+}
+
+void CSurveyMesh::Triangulate(ISurveyProgress* progress)
+{
+    DiscardTriangles();
+    CDelaunay run(CDelaunay::kInteriorLimit);
+    run.SetProgressDialog(progress);
+    run.Triangulate(*this);
+}
+
+void CSurveyMesh::AddTriangle(CSurveyTriangle* triangle)
+{
+    if (!triangle)
+        return;
+    m_triangles.push_back(triangle);
+    m_cellGrid.Insert(triangle);
+}
+
+void CSurveyMesh::SetBounds(const CBoundingBox3D& box)
+{
+    m_boundingBox = box;
+    m_cellGrid.SetExtent(box);
+}
+
+CSurveyTriangle* CSurveyMesh::GetTriangle(int index) const
+{
+    return index >= 0 && index < GetNumTriangles() ? m_triangles[static_cast<std::size_t>(index)] : nullptr;
+}
+
+bool CSurveyMesh::IsInsideBoundary(float x, float y) const
+{
+    return m_boundary.Contains(x, y);
+}
+
+CPlane CSurveyMesh::GetBestFitPlane()
+{
+    if (m_pBestFit)
+        return *m_pBestFit;
+    // Least squares in double about the centroid, so that a site far from
+    // its origin keeps its digits.
+    std::vector<const CSurveyPoint*> used;
+    used.reserve(m_points.size());
+    double cx = 0.0, cy = 0.0, cz = 0.0;
+    for (const CSurveyPoint* p : m_points) {
+        if (p->getType() == eBOUNDARY || IsInsideBoundary(static_cast<float>(p->x), static_cast<float>(p->y))) {
+            used.push_back(p);
+            cx += p->x;
+            cy += p->y;
+            cz += p->z;
+        }
+    }
+    CPlane plane;
+    if (!used.empty()) {
+        const double n = static_cast<double>(used.size());
+        cx /= n;
+        cy /= n;
+        cz /= n;
+        double sxx = 0.0, sxy = 0.0, syy = 0.0, sxz = 0.0, syz = 0.0;
+        for (const CSurveyPoint* p : used) {
+            const double dx = p->x - cx, dy = p->y - cy, dz = p->z - cz;
+            sxx += dx * dx;
+            sxy += dx * dy;
+            syy += dy * dy;
+            sxz += dx * dz;
+            syz += dy * dz;
+        }
+        const double det = sxx * syy - sxy * sxy;
+        if (det > 1e-12 * std::max(1.0, sxx * syy)) {
+            const double a = (sxz * syy - syz * sxy) / det;
+            const double b = (syz * sxx - sxz * sxy) / det;
+            plane = CPlane(static_cast<float>(a), static_cast<float>(b), static_cast<float>(cz - a * cx - b * cy));
+        } else {
+            CProgramLog::Log(eLogWarning, "Survey: the points give no plane (%d used)", static_cast<int>(used.size()));
+        }
+    }
+    m_pBestFit = std::make_unique<CPlane>(plane);
+    return plane;
+}
+
+float CSurveyMesh::CutFillRatio(const CPlane& plane) const
+{
+    float cut = 0.0f, fill = 0.0f;
+    for (const CSurveyTriangle* t : m_triangles) {
+        if (!t->IsSelected())
+            continue;
+        float c, f;
+        t->SplitCutFill(plane, c, f);
+        cut += c;
+        fill += f;
+    }
+    if (cut == 0.0f && fill == 0.0f)
+        return 1e38f;
+    if (cut == 0.0f)
+        return 0.0f;
+    if (fill == 0.0f)
+        return 10000.0f;
+    return std::fabs(cut / fill);
+}
+
+void CSurveyMesh::FitCutFillRatio(CPlane& plane, float target, float tolerance) const
+{
+    CPlane upper = plane, lower = plane;
+    for (const CSurveyPoint* p : m_points) {
+        if (p->IsAbove(upper))
+            upper.PassThrough(*p);
+        if (!p->IsAbove(lower))
+            lower.PassThrough(*p);
+    }
+    if (CutFillRatio(upper) > target || CutFillRatio(lower) < target)
+        return;
+    CPlane mid = plane;
+    float last = 0.0f;
+    for (int tries = 0; std::fabs(last - target) > tolerance && tries < 20; ++tries) {
+        mid.SetOffset((lower.GetOffset() + upper.GetOffset()) / 2.0f);
+        const float r = CutFillRatio(mid);
+        if (r < target) {
+            upper.SetOffset(mid.GetOffset());
+            last = r;
+        } else if (r > target) {
+            lower.SetOffset(mid.GetOffset());
+            last = r;
+        } else {
+            break;
+        }
+    }
+    plane = mid;
+}
+
+namespace {
+
+// The single-precision sum of a value over the selected triangles.
+template <typename Value>
+float SumOverSelected(const std::vector<CSurveyTriangle*>& triangles, Value value)
+{
+    float sum = 0.0f;
+    for (const CSurveyTriangle* t : triangles) {
+        if (t->IsSelected())
+            sum += value(*t);
+    }
+    return sum;
+}
+
+} // namespace
+
+float CSurveyMesh::TotalCut(const CPlane& plane) const
+{
+    return SumOverSelected(m_triangles, [&plane](const CSurveyTriangle& t) { return t.CutVolume(plane); });
+}
+
+float CSurveyMesh::TotalFill(const CPlane& plane) const
+{
+    return SumOverSelected(m_triangles, [&plane](const CSurveyTriangle& t) { return t.FillVolume(plane); });
+}
+
+float CSurveyMesh::TotalArea() const
+{
+    return SumOverSelected(m_triangles, [](const CSurveyTriangle& t) { return t.GetArea(); });
+}
+
+float CSurveyMesh::HeightAt(float x, float y) const
+{
+    const CSurveyTriangle* t = m_cellGrid.Find(x, y);
+    return t && t->IsSelected() ? t->HeightAt(x, y) : 0.0f;
+}
+
+int CSurveyMesh::SectionSide(int section, float x, float y) const
+{
+    const CSurveyPoint* nearest = nullptr;
+    const CSurveyPoint* second = nullptr;
+    float nearestD = 0.0f, secondD = 0.0f;
+    const CPoint3D q(x, y, 0.0);
+    for (const CSurveyPoint* p : m_points) {
+        if (p->getType() != eSECTION || p->GetSectionIndex() != section)
+            continue;
+        // Across the ground: the heights do not enter the distance.
+        const auto d = static_cast<float>(p->HorizontalDistanceSquared(q));
+        if (!nearest || d < nearestD) {
+            second = nearest;
+            secondD = nearestD;
+            nearest = p;
+            nearestD = d;
+        } else if (!second || d < secondD) {
+            second = p;
+            secondD = d;
+        }
+    }
+    if (!second)
+        return 0;
+    // The one recorded first of the two is L.
+    const CSurveyPoint* l = nearest;
+    const CSurveyPoint* h = second;
+    for (const CSurveyPoint* p : m_points) {
+        if (p == second) {
+            l = second;
+            h = nearest;
+            break;
+        }
+        if (p == nearest)
+            break;
+    }
+    const double ux = l->x - h->x, uy = l->y - h->y;
+    const double wx = q.x - h->x, wy = q.y - h->y;
+    return ux * wy - uy * wx >= 0.0 ? 1 : 0;
+}
+
+void CSurveyMesh::SelectSection(int section, int side)
+{
+    for (CSurveyTriangle* t : m_triangles)
+        t->SetSelected(section == -1 || SectionSide(section, t->GetCentreX(), t->GetCentreY()) == side);
+}
+
 void CSurveyMesh::ReadXml(const tinyxml2::XMLElement* survey)
 {
     Clear();
     if (!survey)
         return;
-    auto readList = [this](const tinyxml2::XMLElement* list, int kind, int number) {
+    int skipped = 0;
+    auto readList = [this, &skipped](const tinyxml2::XMLElement* list, int kind, int number) {
         for (const tinyxml2::XMLElement* pt = list ? list->FirstChildElement("pt") : nullptr; pt;
              pt = pt->NextSiblingElement("pt")) {
-            const CPoint3D p = ReadPoint3D(pt);
-            const int n = kind == eBENCHMARK ? GetNumBenchmarks() : number;
-            AddPoint(new CSurveyPoint(kind, p.x, p.y, p.z, n));
+            CPoint3D p;
+            if (!ReadPoint3D(pt, p)) {
+                ++skipped;
+                continue;
+            }
+            if (kind == eSECTION)
+                AddPoint(new CSectionPoint(number, p.x, p.y, p.z));
+            else
+                AddPoint(new CSurveyPoint(kind, p.x, p.y, p.z, kind == eBENCHMARK ? GetNumBenchmarks() : number));
         }
     };
     readList(survey->FirstChildElement("benchmarks"), eBENCHMARK, 0);
@@ -201,51 +509,53 @@ void CSurveyMesh::ReadXml(const tinyxml2::XMLElement* survey)
     const tinyxml2::XMLElement* lines = survey->FirstChildElement("section_lines");
     for (const tinyxml2::XMLElement* line = lines ? lines->FirstChildElement("section_line") : nullptr; line;
          line = line->NextSiblingElement("section_line")) {
-        const int index = std::clamp(line->IntAttribute("index", 0), 0, kMaxSectionLine);
-        readList(line, eSECTION_LINE_POINT, index);
+        int index = 0;
+        if (line->QueryIntAttribute("index", &index) != tinyxml2::XML_SUCCESS || index < 0) {
+            ++skipped;
+            continue;
+        }
+        readList(line, eSECTION, std::min(index, kMaxSectionLine));
     }
-    readList(survey->FirstChildElement("survey_points"), eSURVEY_POINT, 0);
+    readList(survey->FirstChildElement("survey_points"), eSURVEY, 0);
+    if (skipped > 0)
+        CProgramLog::Log(eLogWarning, "Survey: %d unreadable points or section lines left out", skipped);
 }
 
 void CSurveyMesh::WriteXml(tinyxml2::XMLElement* survey) const
 {
-    std::vector<const CSurveyPoint*> benchmarks, boundary, plain;
-    // Section lines in the order their first point was recorded.
-    std::vector<std::pair<int, std::vector<const CSurveyPoint*>>> lines;
+    tinyxml2::XMLElement* benchmarks = survey->InsertNewChildElement("benchmarks");
+    tinyxml2::XMLElement* boundary = survey->InsertNewChildElement("boundary");
+    tinyxml2::XMLElement* sections = survey->InsertNewChildElement("section_lines");
+    tinyxml2::XMLElement* plain = survey->InsertNewChildElement("survey_points");
+    // A section line's element runs while its points follow each other.
+    tinyxml2::XMLElement* line = nullptr;
+    int lineIndex = 0;
     for (const CSurveyPoint* p : m_points) {
-        switch (p->GetKind()) {
+        tinyxml2::XMLElement* parent = nullptr;
+        switch (p->getType()) {
         case eBENCHMARK:
-            benchmarks.push_back(p);
+            parent = benchmarks;
             break;
         case eBOUNDARY:
-            boundary.push_back(p);
+            parent = boundary;
             break;
-        case eSECTION_LINE_POINT: {
-            auto it = std::find_if(lines.begin(), lines.end(),
-                                   [p](const auto& line) { return line.first == p->GetNumber(); });
-            if (it == lines.end()) {
-                lines.emplace_back(p->GetNumber(), std::vector<const CSurveyPoint*>());
-                it = lines.end() - 1;
+        case eSECTION:
+            if (!line || lineIndex != p->GetSectionIndex()) {
+                line = sections->InsertNewChildElement("section_line");
+                lineIndex = p->GetSectionIndex();
+                line->SetAttribute("index", lineIndex);
             }
-            it->second.push_back(p);
+            parent = line;
             break;
-        }
-        case eSURVEY_POINT:
-            plain.push_back(p);
+        case eSURVEY:
+            parent = plain;
             break;
         default:
             break;
         }
+        if (parent)
+            WritePoint3D(parent->InsertNewChildElement("pt"), *p);
     }
-    WritePoints(survey->InsertNewChildElement("benchmarks"), benchmarks);
-    WritePoints(survey->InsertNewChildElement("boundary"), boundary);
-    tinyxml2::XMLElement* sections = survey->InsertNewChildElement("section_lines");
-    for (const auto& line : lines) {
-        tinyxml2::XMLElement* element = sections->InsertNewChildElement("section_line");
-        element->SetAttribute("index", line.first);
-        WritePoints(element, line.second);
-    }
-    WritePoints(survey->InsertNewChildElement("survey_points"), plain);
 }
 
 CSurveyPoint* CSurveyMesh::GetPoint(int index) const
@@ -258,11 +568,11 @@ CSurveyPoint* CSurveyMesh::GetBenchmark(int index) const
     return index >= 0 && index < GetNumBenchmarks() ? m_benchmarks[static_cast<std::size_t>(index)] : nullptr;
 }
 
-int CSurveyMesh::GetNumSectionLines() const
+int CSurveyMesh::GetSectionCount() const
 {
     int highest = -1;
     for (const CSurveyPoint* p : m_points) {
-        if (p->GetKind() == eSECTION_LINE_POINT)
+        if (p->getType() == eSECTION)
             highest = std::max(highest, p->GetNumber());
     }
     return highest + 1;
@@ -280,14 +590,27 @@ void CSurveyMesh::WritePoint3D(tinyxml2::XMLElement* parent, const CPoint3D& poi
     }
 }
 
-CPoint3D CSurveyMesh::ReadPoint3D(const tinyxml2::XMLElement* parent)
+bool CSurveyMesh::ReadPoint3D(const tinyxml2::XMLElement* parent, CPoint3D& point)
 {
     double values[3] = {0.0, 0.0, 0.0};
     const char* const names[3] = {"x", "y", "z"};
+    bool whole = parent != nullptr;
     for (int i = 0; i < 3; ++i) {
         const tinyxml2::XMLElement* e = parent ? parent->FirstChildElement(names[i]) : nullptr;
         const char* text = e ? e->GetText() : nullptr;
-        values[i] = NarrowToFloat(text ? std::atof(text) : 0.0);
+        char* end = nullptr;
+        const double value = text ? std::strtod(text, &end) : 0.0;
+        if (!text || end == text)
+            whole = false;
+        values[i] = NarrowToFloat(text ? value : 0.0);
     }
-    return CPoint3D(values[0], values[1], values[2]);
+    point.Set(values[0], values[1], values[2]);
+    return whole;
+}
+
+CPoint3D CSurveyMesh::ReadPoint3D(const tinyxml2::XMLElement* parent)
+{
+    CPoint3D p;
+    ReadPoint3D(parent, p);
+    return p;
 }

@@ -7,10 +7,14 @@
 // first, in a second list. It owns every point but the master benchmark,
 // which the site holds itself.
 
+#include "core/Operations/BoundaryPolygon.h"
+#include "core/Operations/MeshCellGrid.h"
+#include "core/Operations/SurveyGeometry.h"
 #include "utilities/Geometry.h"
 
 #include <QString>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,8 +34,8 @@ int ReadWholeNumber(const char* text);
 
 enum ESurveyPointKind {
     eBOUNDARY = 0,
-    eSURVEY_POINT = 1,
-    eSECTION_LINE_POINT = 2,
+    eSURVEY = 1,
+    eSECTION = 2,
     eBENCHMARK = 3,
     eMASTER_BENCHMARK = 4,
 };
@@ -44,10 +48,15 @@ public:
     CSurveyPoint(const CSurveyPoint&) = default;
     CSurveyPoint& operator=(const CSurveyPoint&) = default;
 
-    int GetKind() const { return m_kind; }
+    int getType() const { return m_kind; }
     bool IsBenchmark() const { return m_kind == eBENCHMARK || m_kind == eMASTER_BENCHMARK; }
     // A benchmark's number (the master is 0) or a section-line point's index.
     int GetNumber() const { return m_number; }
+    int GetSectionIndex() const { return m_number; }
+    // z strictly above the plane's height at x, y.
+    bool IsAbove(const CPlane& plane) const;
+    // Area of the triangle (this, q, r), positive counter-clockwise.
+    float SignedArea(const CPoint3D& q, const CPoint3D& r) const;
     void SetNumber(int number) { m_number = number; }
     // "Master Benchmark", "Benchmark <n>"; empty for the other kinds.
     QString GetLabel() const;
@@ -65,23 +74,83 @@ private:
     int m_number;
 };
 
+// A point of a numbered section line (index from 0).
+class CSectionPoint : public CSurveyPoint
+{
+public:
+    CSectionPoint(int index, double x, double y, double z) : CSurveyPoint(eSECTION, x, y, z, index) {}
+};
+
+// A benchmark: number 0 is the master, the others count from 1.
+class CBenchmark : public CSurveyPoint
+{
+public:
+    CBenchmark(int number, double x, double y, double z)
+        : CSurveyPoint(number == 0 ? eMASTER_BENCHMARK : eBENCHMARK, x, y, z, number)
+    {
+    }
+    explicit CBenchmark(bool master) : CSurveyPoint(master ? eMASTER_BENCHMARK : eBENCHMARK, 0, 0, 0, master ? 0 : 1) {}
+};
+
+class ISurveyProgress;
+
+// "Master Benchmark" or "Benchmark <n>".
+QString GetBenchmarkName(const CSurveyPoint& point);
+
 class CSurveyMesh
 {
 public:
     CSurveyMesh();
-    ~CSurveyMesh();
+    virtual ~CSurveyMesh();
     CSurveyMesh(const CSurveyMesh&) = delete;
     CSurveyMesh& operator=(const CSurveyMesh&) = delete;
 
     // Takes the point (all but a master benchmark pass to the mesh). A
-    // benchmark joins the benchmark list too; a second master is refused
-    // (false, the point deleted).
+    // benchmark joins the benchmark list too: one before the master is
+    // reported and added, a second master is reported and refused (false,
+    // the point deleted), as is a point with a coordinate that is not finite.
     bool AddPoint(CSurveyPoint* point);
     // Deletes every point but the master, which stays as the only point.
     void Clear();
+    void Reset() { Clear(); }
     // Removes and deletes the point (never the master) and numbers the
     // remaining benchmarks from 1.
     void RemovePoint(CSurveyPoint* point);
+    // Moves a point of the mesh; the triangles and the cached plane go.
+    bool MovePoint(CSurveyPoint* point, double x, double y, double z);
+
+    // Triangulates the points (the mesh must hold no triangles).
+    void Triangulate(ISurveyProgress* progress);
+    // Takes the triangle and registers it in the cell grid.
+    void AddTriangle(CSurveyTriangle* triangle);
+    // The extent of the mesh and of its cell grid.
+    void SetBounds(const CBoundingBox3D& box);
+    bool IsTriangulated() const { return !m_triangles.empty(); }
+    int GetNumTriangles() const { return static_cast<int>(m_triangles.size()); }
+    CSurveyTriangle* GetTriangle(int index) const;
+    const CMeshCellGrid& GetCellGrid() const { return m_cellGrid; }
+
+    // The extent of the boundary points.
+    CBoundingBox3D GetBoundingBox() const { return m_boundingBox; }
+    bool IsInsideBoundary(float x, float y) const;
+
+    // The least-squares plane through the boundary and the points inside it,
+    // cached until the points change; (0, 0, 0) when it has no solution.
+    CPlane GetBestFitPlane();
+    // Cut over fill of the selected triangles: 1e38 with neither, 0 without
+    // cut, 10000 without fill.
+    float CutFillRatio(const CPlane& plane) const;
+    // Moves the plane's offset to the target ratio within the tolerance
+    // (at most 20 halvings); unchanged when the target cannot be reached.
+    void FitCutFillRatio(CPlane& plane, float target, float tolerance) const;
+    float TotalCut(const CPlane& plane) const;
+    float TotalFill(const CPlane& plane) const;
+    float TotalArea() const;
+    // The surveyed height under a point; 0 off the selected triangles.
+    float HeightAt(float x, float y) const;
+    // Selects the triangles on one side (0 or 1) of a section line; -1 all.
+    void SelectSection(int section, int side);
+    int SectionSide(int section, float x, float y) const;
 
     // Clears, then reads the elements WriteXml writes.
     void ReadXml(const tinyxml2::XMLElement* survey);
@@ -95,18 +164,28 @@ public:
     int GetNumBenchmarks() const { return static_cast<int>(m_benchmarks.size()); }
     CSurveyPoint* GetMaster() const { return m_pMaster; }
     // The highest section-line index plus 1; 0 when there is none.
-    int GetNumSectionLines() const;
+    int GetSectionCount() const;
     const std::vector<CSurveyPoint*>& GetPointList() const { return m_points; }
 
     // The three elements "x", "y", "z" of a point, each "%f" cut to 15
-    // characters; read back through float.
+    // characters; read back through float. False when one is missing or
+    // holds no number.
     static void WritePoint3D(tinyxml2::XMLElement* parent, const CPoint3D& point);
     static CPoint3D ReadPoint3D(const tinyxml2::XMLElement* parent);
+    static bool ReadPoint3D(const tinyxml2::XMLElement* parent, CPoint3D& point);
 
 private:
     void Release();
+    void DiscardTriangles();
+    // After a boundary point went or moved: the box and the polygon anew.
+    void RebuildBoundary();
 
+    CMeshCellGrid m_cellGrid;
+    CBoundingBox3D m_boundingBox;
+    mutable CBoundaryPolygon m_boundary;
+    std::unique_ptr<CPlane> m_pBestFit;
     std::vector<CSurveyPoint*> m_points;
+    std::vector<CSurveyTriangle*> m_triangles;
     std::vector<CSurveyPoint*> m_benchmarks;
     CSurveyPoint* m_pMaster = nullptr;
 };

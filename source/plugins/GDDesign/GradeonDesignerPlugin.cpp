@@ -1,5 +1,13 @@
 #include "plugins/GDDesign/GradeonDesignerPlugin.h"
 
+#include "core/Operations/LevellingDesign.h"
+#include "plugins/GDDesign/SurveyProgressBox.h"
+#include "utilities/ProgramLog.h"
+
+#include <QCoreApplication>
+
+#include <memory>
+
 CGradeonDesignerPlugin::CGradeonDesignerPlugin() : CPlugin("Gradeon Survey/Design", 14, QPixmap())
 {
 }
@@ -8,4 +16,25 @@ void CGradeonDesignerPlugin::start()
 {
     // Nothing runs yet: the plugin's threads and run-screen items come with its
     // own subsystem. Starting it must still be harmless.
+}
+
+bool CGradeonDesignerPlugin::TriangulateSurvey(CGradeonSystem* site, ISurveyProgress* progress)
+{
+    if (!site)
+        return false;
+    std::unique_ptr<CSurveyProgressBox> own;
+    if (!progress) {
+        own = std::make_unique<CSurveyProgressBox>(
+            QCoreApplication::translate("CGradeonDesignerPlugin", "Triangulating the survey..."));
+        progress = own.get();
+    }
+    bool triangulated = false;
+    site->EditSurvey([&](CSurveyMesh& mesh) {
+        if (!mesh.IsTriangulated())
+            mesh.Triangulate(progress);
+        triangulated = mesh.IsTriangulated();
+    });
+    if (!triangulated)
+        CProgramLog::Log(eLogWarning, "Survey: no triangles inside the boundary");
+    return triangulated;
 }

@@ -189,13 +189,13 @@ TEST_F(LevellingSiteTest, SiteFileRoundTripKeepsTheFrameAndTheSurvey)
     EXPECT_NEAR(origin.GetENU().up, local.up, 1e-3);
     // The master rebuilt from the transform, first; the benchmarks numbered.
     ASSERT_EQ(3, back->GetNumBenchmarks());
-    EXPECT_EQ(eMASTER_BENCHMARK, back->GetBenchmark(0)->GetKind());
+    EXPECT_EQ(eMASTER_BENCHMARK, back->GetBenchmark(0)->getType());
     EXPECT_DOUBLE_EQ(1000.0, back->GetBenchmark(0)->x);
     EXPECT_EQ(2, back->GetBenchmark(2)->GetNumber());
     EXPECT_NEAR(benchSite.x, back->GetBenchmark(1)->x, 1e-3);
     EXPECT_EQ(7, back->GetSurveyMesh().GetNumPoints());
     EXPECT_EQ(1, back->GetSectionLineIndex());
-    EXPECT_EQ(2, back->GetSurveyMesh().GetNumSectionLines());
+    EXPECT_EQ(2, back->GetSurveyMesh().GetSectionCount());
     const SPlaneDesign plane = back->GetPlaneDesign();
     EXPECT_TRUE(plane.IsSet());
     EXPECT_FLOAT_EQ(-0.0025f, plane.m_ySlope);
@@ -322,6 +322,32 @@ TEST_F(LevellingSiteTest, ThinningMovesTheLastPointUntilTheMeasureReachesTheThre
     }
 }
 
+TEST_F(LevellingSiteTest, ThinningAPointDiscardsTheTrianglesAndTheFittedPlane)
+{
+    g_pPreferences->m_surveyPointDensity.Set(2);
+    CGradeonSystem site;
+    site.SetOrigin(At(0, 0, 0));
+    site.RecordBoundaryPoint(At(0, 0, 0));
+    site.RecordBoundaryPoint(At(20, 0, 0));
+    site.RecordBoundaryPoint(At(20, 20, 0));
+    site.RecordBoundaryPoint(At(0, 20, 0));
+    site.RecordSurveyPoint(At(10, 10, 0));
+    const int points = site.GetSurveyMesh().GetNumPoints();
+    CPlane before;
+    site.EditSurvey([&before](CSurveyMesh& mesh) {
+        mesh.Triangulate(nullptr);
+        before = mesh.GetBestFitPlane();
+    });
+    ASSERT_TRUE(site.GetSurveyMesh().IsTriangulated());
+    // Straight on from the last two points, 5 cm up: the last one moves.
+    site.RecordSurveyPoint(At(12, 8, 0.05));
+    EXPECT_EQ(points, site.GetSurveyMesh().GetNumPoints());
+    EXPECT_FALSE(site.GetSurveyMesh().IsTriangulated());
+    CPlane after;
+    site.EditSurvey([&after](CSurveyMesh& mesh) { after = mesh.GetBestFitPlane(); });
+    EXPECT_GT(std::fabs(after.HeightAt(12.0f, 8.0f) - before.HeightAt(12.0f, 8.0f)), 1e-3f);
+}
+
 TEST_F(LevellingSiteTest, ThinningNeverMovesABenchmark)
 {
     CGradeonSystem site;
@@ -331,12 +357,12 @@ TEST_F(LevellingSiteTest, ThinningNeverMovesABenchmark)
     site.RecordBoundaryPoint(At(4, 0, 0)); // straight on: would move the benchmark
     ASSERT_EQ(4, site.GetSurveyMesh().GetNumPoints());
     EXPECT_DOUBLE_EQ(2.0, site.GetBenchmark(1)->x);
-    EXPECT_EQ(eBOUNDARY, site.GetSurveyMesh().GetPoint(3)->GetKind());
+    EXPECT_EQ(eBOUNDARY, site.GetSurveyMesh().GetPoint(3)->getType());
     // Section lines carry their index, from 0 with the first new line.
     site.RecordSectionPoint(At(10, 10, 0), true);
     site.RecordSectionPoint(At(20, 30, 0), true);
     EXPECT_EQ(1, site.GetSectionLineIndex());
-    EXPECT_EQ(2, site.GetSurveyMesh().GetNumSectionLines());
+    EXPECT_EQ(2, site.GetSurveyMesh().GetSectionCount());
 }
 
 TEST_F(LevellingSiteTest, FindBenchmarkTakesTheMasterFirstThenTheNearestStrictlyInside)
@@ -433,9 +459,9 @@ TEST_F(LevellingSiteTest, SurveyTextIsWrittenAtEverySaveInItsFormat)
     site->SetTransform(CPoint3D(1000.0, 2000.0, 100.0));
     site->EditSurvey([](CSurveyMesh& mesh) {
         mesh.AddPoint(new CSurveyPoint(eBOUNDARY, 1.234, 2.346, 3.4567891));
-        mesh.AddPoint(new CSurveyPoint(eSECTION_LINE_POINT, 4, 5, 6, 2));
+        mesh.AddPoint(new CSurveyPoint(eSECTION, 4, 5, 6, 2));
         mesh.AddPoint(new CSurveyPoint(eBENCHMARK, 7, 8, 9, 1));
-        mesh.AddPoint(new CSurveyPoint(eSURVEY_POINT, -1, -2, -3));
+        mesh.AddPoint(new CSurveyPoint(eSURVEY, -1, -2, -3));
     });
     ASSERT_TRUE(site->Save());
     EXPECT_EQ("0001\t1000.000\t2000.000\t100.000\tMB S33:30:0.000 / E151:15:0.000\t0.000\r\n"
@@ -460,9 +486,9 @@ TEST_F(LevellingSiteTest, SurveyTextIsWrittenAtEverySaveInItsFormat)
     EXPECT_NEAR(-33.5, back->GetOrigin().GetLLA().latitude, 1e-9);
     // Master, the point lines (its own line as benchmark 0 included).
     ASSERT_EQ(6, back->GetSurveyMesh().GetNumPoints());
-    EXPECT_EQ(eBENCHMARK, back->GetSurveyMesh().GetPoint(1)->GetKind());
+    EXPECT_EQ(eBENCHMARK, back->GetSurveyMesh().GetPoint(1)->getType());
     EXPECT_EQ(0, back->GetSurveyMesh().GetPoint(1)->GetNumber());
-    EXPECT_EQ(eSECTION_LINE_POINT, back->GetSurveyMesh().GetPoint(3)->GetKind());
+    EXPECT_EQ(eSECTION, back->GetSurveyMesh().GetPoint(3)->getType());
     EXPECT_EQ(2, back->GetSurveyMesh().GetPoint(3)->GetNumber());
     EXPECT_NEAR(9.0, back->GetSurveyMesh().GetPoint(4)->z, 1e-5);
 }
@@ -489,21 +515,21 @@ TEST_F(LevellingSiteTest, SurveyTextLinesAreReadWholeWithTheirCodes)
     const CSurveyMesh& mesh = site.GetSurveyMesh();
     ASSERT_EQ(6, mesh.GetNumPoints());
     // Before the header: unrotated, kept.
-    EXPECT_EQ(eBOUNDARY, mesh.GetPoint(1)->GetKind());
+    EXPECT_EQ(eBOUNDARY, mesh.GetPoint(1)->getType());
     EXPECT_DOUBLE_EQ(1.0, mesh.GetPoint(1)->x);
     // After a rotation of 90: (10, 0) becomes (0, -10).
     const CSurveyPoint* bench = mesh.GetPoint(2);
-    EXPECT_EQ(eBENCHMARK, bench->GetKind());
+    EXPECT_EQ(eBENCHMARK, bench->getType());
     EXPECT_EQ(3, bench->GetNumber());
     EXPECT_NEAR(0.0, bench->x, 1e-5);
     EXPECT_NEAR(-10.0, bench->y, 1e-5);
     EXPECT_DOUBLE_EQ(1.5, bench->z);
     // A line longer than 100 characters is one line: section index 4 - 1.
-    EXPECT_EQ(eSECTION_LINE_POINT, mesh.GetPoint(3)->GetKind());
+    EXPECT_EQ(eSECTION, mesh.GetPoint(3)->getType());
     EXPECT_EQ(3, mesh.GetPoint(3)->GetNumber());
     EXPECT_NEAR(10.0, mesh.GetPoint(4)->x, 1e-5);
-    EXPECT_EQ(eSURVEY_POINT, mesh.GetPoint(4)->GetKind());
-    EXPECT_EQ(eSURVEY_POINT, mesh.GetPoint(5)->GetKind());
+    EXPECT_EQ(eSURVEY, mesh.GetPoint(4)->getType());
+    EXPECT_EQ(eSURVEY, mesh.GetPoint(5)->getType());
     EXPECT_EQ(2, site.GetNumBenchmarks()) << "one master only";
     EXPECT_NE(std::string::npos, m_root->logText().find("master benchmark without its position"));
 }

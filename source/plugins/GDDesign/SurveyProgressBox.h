@@ -1,0 +1,31 @@
+#ifndef PLUGINS_GDDESIGN_SURVEYPROGRESSBOX_H
+#define PLUGINS_GDDESIGN_SURVEYPROGRESSBOX_H
+
+// The progress box the survey's long jobs (the triangulation) report to: a
+// modal progress dialog that keeps the screen alive by letting the GUI
+// process pending events at each step. Its cancel button stops nothing.
+
+#include "core/Operations/Delaunay.h"
+
+#include <QString>
+
+#include <memory>
+
+class QProgressDialog;
+
+class CSurveyProgressBox : public ISurveyProgress
+{
+public:
+    explicit CSurveyProgressBox(const QString& caption);
+    ~CSurveyProgressBox() override;
+    CSurveyProgressBox(const CSurveyProgressBox&) = delete;
+    CSurveyProgressBox& operator=(const CSurveyProgressBox&) = delete;
+
+    void SetProgress(int percent) override;
+    int GetValue() const;
+
+private:
+    std::unique_ptr<QProgressDialog> m_pDialog;
+};
+
+#endif
