@@ -13,6 +13,7 @@
 #include "utilities/Configuration.h"
 #include "GuiHarness.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
