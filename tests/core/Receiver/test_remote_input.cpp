@@ -10,10 +10,12 @@
 #include "core/Operations/CoveragePolygon.h"
 #include "core/Operations/SectionLayout.h"
 #include "core/Preferences/PreferencesEntry.h"
+#include "core/Receiver/AccessoryPortServices.h"
 #include "core/Receiver/RecordCutter.h"
 #include "core/Receiver/RemoteInputThread.h"
 #include "platform/Card.h"
 #include "platform/Shell.h"
+#include "plugins/SerialDataInput/SerialDataInputPlugin.h"
 #include "utilities/Configuration.h"
 
 #include "ReceiverSystemFixture.h"
@@ -338,4 +340,36 @@ TEST_F(RemoteInputLogTest, AnIntervalOfTenSecondsWritesARowAboutEveryTenSeconds)
         const int record = rows[i].section(", ", -1).toInt();
         EXPECT_EQ(record, 10 * i) << rows[i].toStdString();
     }
+}
+
+// The plugin with the program's services: its thread on P5, the event's log
+// from the field's opening, and the port free again after its stop.
+TEST_F(RemoteInputLogTest, ThePluginsThreadLogsTheFieldsRecordsAndItsStopFreesThePort)
+{
+    g_pPreferences->m_remoteInputPrefix.Set(std::string());
+    g_pPreferences->m_remoteInputSuffix.Set(std::string("\\0D\\0A"));
+    g_pPreferences->m_remoteInputInterval.Set(0);
+    AccessoryPortServices::Install(CSystem::getPortManager());
+    CSerialDataInputPlugin plugin;
+    ConfigItem node("Serial Data Input");
+    plugin.setConfiguration(&node);
+    plugin.start();
+    auto* thread = dynamic_cast<CRemoteInputThread*>(plugin.Thread());
+    ASSERT_NE(thread, nullptr);
+    EXPECT_EQ(m_p5Port->GetDataReceiver(), thread);
+    plugin.fieldOpened();
+    ASSERT_TRUE(WaitFor([&] { return m_p5Port->IsOpen(); }));
+    EXPECT_EQ(thread->LogPath(), LogFile());
+    ASSERT_TRUE(m_p5.WriteAll("3.5\r\n4.5\r\n"));
+    ASSERT_TRUE(WaitFor([&] { return thread->RowsWritten() == 2; }));
+    plugin.fieldClosing();
+    EXPECT_EQ(m_p5Port->GetDataReceiver(), nullptr);
+    const QStringList rows = Rows();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_TRUE(rows[1].endsWith(", 3.5"));
+    EXPECT_TRUE(rows[2].endsWith(", 4.5"));
+    plugin.stop();
+    EXPECT_EQ(plugin.Thread(), nullptr);
+    EXPECT_NE(CSystem::getPortManager()->GetPortThread(1, false), nullptr);
+    AccessoryPortServices::Uninstall();
 }
