@@ -11,7 +11,7 @@
 #include "core/Guidance/GuidanceClock.h"
 #include "core/Operations/Coverage/TrackLoggingThread.h"
 #include "core/Preferences/PreferencesEntry.h"
-#include "core/Receiver/RecordCutter.h"
+#include "utilities/RecordCutter.h"
 #include "platform/kestro_util.h"
 #include "utilities/ProgramLog.h"
 

@@ -4,7 +4,7 @@
 // port's 512-byte blocks). No read or write may leave the 1028-byte buffer
 // or the delimiters, and no record may be longer than the buffer holds.
 
-#include "core/Receiver/RecordCutter.h"
+#include "utilities/RecordCutter.h"
 
 #include <cstddef>
 #include <cstdint>

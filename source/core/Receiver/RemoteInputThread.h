@@ -14,7 +14,7 @@
 #include "core/Guidance/GPSFix.h"
 #include "core/PortClock.h"
 #include "core/Receiver/PortSubscriberThread.h"
-#include "core/Receiver/RecordCutter.h"
+#include "utilities/RecordCutter.h"
 #include "plugins/PluginManager/AccessoryServices.h"
 
 #include <QByteArray>

@@ -6,38 +6,30 @@
 #include "core/Preferences/PreferencesEntry.h"
 #include "utilities/Configuration.h"
 #include "utilities/FontsAndPalettes.h"
+#include "utilities/RecordCutter.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 
-#include <cctype>
 #include <cstdint>
 
 namespace {
 
 // The decoded delimiters hold at most this many bytes.
-constexpr int kDelimiterBytes = 256;
+constexpr int kDelimiterBytes = CRecordCutter::kDelimiterSize;
 const char* const kSerialKeys[4] = {"Baud rate", "Data bits", "Parity", "Stop bits"};
 constexpr int kSerialDefaults[4] = {2, 3, 0, 0};
 
-// Bytes the delimiter text stands for (each character one byte, a
-// backslash and two hex digits one byte; a stray backslash ends it).
-int DecodedLength(const QString& text)
+// Whether the delimiter text stands for more bytes than the thread holds.
+bool TooLong(const QString& text)
 {
     const QByteArray bytes = text.toLatin1();
-    int count = 0;
-    for (int i = 0; i < bytes.size(); ++count) {
-        if (bytes[i] == '\\') {
-            auto hex = [&](int at) { return at < bytes.size() && std::isxdigit(static_cast<unsigned char>(bytes[at])); };
-            if (!hex(i + 1) || !hex(i + 2))
-                break;
-            i += 3;
-        } else {
-            ++i;
-        }
-    }
-    return count;
+    std::uint8_t decoded[kDelimiterBytes];
+    bool truncated = false;
+    CRecordCutter::DecodeDelimiter(bytes.constData(), static_cast<int>(bytes.size()), decoded, kDelimiterBytes,
+                                   &truncated);
+    return truncated;
 }
 
 } // namespace
@@ -144,7 +136,7 @@ void CSerialDataInputDialog::onOkay()
     const QString suffix = m_pSuffix->GetString();
     // The thread holds 256 bytes of each delimiter: a longer one is refused
     // here rather than cut silently.
-    if (DecodedLength(prefix) > kDelimiterBytes || DecodedLength(suffix) > kDelimiterBytes) {
+    if (TooLong(prefix) || TooLong(suffix)) {
         m_pError->setText(tr("A delimiter may stand for at most %1 bytes.").arg(kDelimiterBytes));
         m_pError->show();
         return;

@@ -11,7 +11,7 @@
 #include "core/Operations/SectionLayout.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "core/Receiver/AccessoryPortServices.h"
-#include "core/Receiver/RecordCutter.h"
+#include "utilities/RecordCutter.h"
 #include "core/Receiver/RemoteInputThread.h"
 #include "platform/Card.h"
 #include "platform/Shell.h"

@@ -1,4 +1,4 @@
-#include "core/Receiver/RecordCutter.h"
+#include "utilities/RecordCutter.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,5 @@
-#ifndef CORE_RECEIVER_RECORDCUTTER_H
-#define CORE_RECEIVER_RECORDCUTTER_H
+#ifndef UTILITIES_RECORDCUTTER_H
+#define UTILITIES_RECORDCUTTER_H
 
 // Cuts a serial byte stream into records framed by an optional prefix and a
 // suffix. The bytes live in one fixed buffer; nothing is allocated while
