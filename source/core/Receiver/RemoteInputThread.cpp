@@ -111,17 +111,17 @@ void CRemoteInputThread::ReceiveData(const char* data, int count)
     if (data == nullptr || count <= 0)
         return;
     if (!m_cutter.Feed(data, count, *this)) {
-        ++m_overflows;
         CProgramLog(__LINE__, __FILE__).LogAndAssert("%s", "CRemoteInputThread unprocessed data exceeds buffer size");
-        QMutexLocker guard(&m_recordLock);
-        m_recordLength = 0;
+        {
+            QMutexLocker guard(&m_recordLock);
+            m_recordLength = 0;
+        }
+        ++m_overflows;
     }
 }
 
 void CRemoteInputThread::OnRecord(const char* bytes, int length)
 {
-    ++m_recordsCut;
-    QByteArray pending;
     {
         QMutexLocker guard(&m_recordLock);
         if (length > kRecordSize) {
@@ -146,6 +146,8 @@ void CRemoteInputThread::OnRecord(const char* bytes, int length)
             m_pending.emplace_back(m_record, m_recordLength);
         }
     }
+    // Counted once the record and its sample are in place.
+    ++m_recordsCut;
 }
 
 QByteArray CRemoteInputThread::CurrentRecord()

@@ -7,6 +7,7 @@
 #include "core/Bus/NavDataMessage.h"
 #include "core/Field/Field.h"
 #include "core/Guidance/GuidanceMessages.h"
+#include "core/Operations/Coverage/CoverageLoggingThread.h"
 #include "core/Operations/CoveragePolygon.h"
 #include "core/Operations/SectionLayout.h"
 #include "core/Preferences/PreferencesEntry.h"
@@ -146,14 +147,15 @@ protected:
         ReceiverSystemFixture::TearDown();
     }
     // The thread on P5 with the delimiters and interval given.
-    void Make(const std::string& prefix, const std::string& suffix, int interval)
+    void Make(const std::string& prefix, const std::string& suffix, int interval, bool target = true)
     {
         g_pPreferences->m_remoteInputPrefix.Set(prefix);
         g_pPreferences->m_remoteInputSuffix.Set(suffix);
         g_pPreferences->m_remoteInputInterval.Set(interval);
         m_thread = std::make_unique<CRemoteInputThread>();
         m_thread->Bind(m_p5Port, &m_node);
-        m_thread->SetAppliedRateTarget(&m_layout);
+        if (target)
+            m_thread->SetAppliedRateTarget(&m_layout);
         m_thread->StartProcessing();
         ASSERT_TRUE(WaitFor([&] { return m_p5Port->IsOpen(); }));
     }
@@ -200,7 +202,7 @@ TEST_F(RemoteInputTest, RecordsThroughTheP5PeerGiveTheirNumbersAndKeepAtMost255B
     const std::string big = Numbered(300);
     ASSERT_TRUE(Send(big + "\r\n", 9));
     EXPECT_EQ(m_thread->CurrentRecord().toStdString(), big.substr(45));
-    EXPECT_NE(Log().find("Large data packet found (> 255 bytes), Data discarded"), std::string::npos);
+    EXPECT_TRUE(WaitFor([&] { return Log().find("Large data packet found (> 255 bytes), Data discarded") != std::string::npos; }));
 }
 
 TEST_F(RemoteInputTest, BytesWithoutADelimiterOverflowOnceAndReceptionGoesOn)
@@ -210,7 +212,7 @@ TEST_F(RemoteInputTest, BytesWithoutADelimiterOverflowOnceAndReceptionGoesOn)
     ASSERT_TRUE(m_p5.WriteAll(std::string(1028, 'q')));
     ASSERT_TRUE(WaitFor([&] { return m_thread->Overflows() == 1; }));
     EXPECT_TRUE(m_thread->CurrentRecord().isEmpty());
-    EXPECT_NE(Log().find("CRemoteInputThread unprocessed data exceeds buffer size"), std::string::npos);
+    EXPECT_TRUE(WaitFor([&] { return Log().find("CRemoteInputThread unprocessed data exceeds buffer size") != std::string::npos; }));
     ASSERT_TRUE(Send("6\r\n", 2));
     EXPECT_EQ(m_thread->CurrentRecord(), QByteArray("6"));
     EXPECT_EQ(m_thread->Overflows(), 1);
@@ -372,4 +374,25 @@ TEST_F(RemoteInputLogTest, ThePluginsThreadLogsTheFieldsRecordsAndItsStopFreesTh
     EXPECT_EQ(plugin.Thread(), nullptr);
     EXPECT_NE(CSystem::getPortManager()->GetPortThread(1, false), nullptr);
     AccessoryPortServices::Uninstall();
+}
+
+TEST_F(RemoteInputLogTest, TheSamplesGoToTheSourceOfTheOnlyCoverageLayer)
+{
+    CCoverageLoggingThread coverage(nullptr);
+    CSectionLayout own;
+    ASSERT_TRUE(coverage.AddLayer(&own));
+    Make("", "\\0D\\0A", 60, false);
+    m_thread->Start();
+    EXPECT_EQ(m_thread->AppliedRateTarget(), &own);
+    ASSERT_TRUE(Send("8.25\r\n", 1));
+    CCoveragePolygon strip;
+    own.StampAppliedRate(0, strip);
+    EXPECT_DOUBLE_EQ(strip.GetRate(), 8.25);
+    m_thread->Stop();
+    // Two layers: no single product, no target.
+    CSectionLayout second;
+    ASSERT_TRUE(coverage.AddLayer(&second));
+    Make("", "\\0D\\0A", 60, false);
+    m_thread->Start();
+    EXPECT_EQ(m_thread->AppliedRateTarget(), nullptr);
 }
