@@ -370,6 +370,13 @@ TEST_F(RemoteInputLogTest, ThePluginsThreadLogsTheFieldsRecordsAndItsStopFreesTh
     ASSERT_EQ(rows.size(), 3);
     EXPECT_TRUE(rows[1].endsWith(", 3.5"));
     EXPECT_TRUE(rows[2].endsWith(", 4.5"));
+    // The next field binds the port again and appends to the same log.
+    plugin.fieldOpened();
+    EXPECT_EQ(m_p5Port->GetDataReceiver(), thread);
+    ASSERT_TRUE(m_p5.WriteAll("5.5\r\n"));
+    ASSERT_TRUE(WaitFor([&] { return thread->RowsWritten() == 3; }));
+    plugin.fieldClosing();
+    EXPECT_TRUE(Rows().back().endsWith(", 5.5"));
     plugin.stop();
     EXPECT_EQ(plugin.Thread(), nullptr);
     EXPECT_NE(CSystem::getPortManager()->GetPortThread(1, false), nullptr);
