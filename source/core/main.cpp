@@ -5,6 +5,7 @@
 #include "core/PelvanApp.h"
 #include "core/System.h"
 #include "core/Receiver/GPSConfig.h"
+#include "core/Receiver/AccessoryPortServices.h"
 #include "core/Receiver/ReceiverPluginServices.h"
 #include "plugins/Steerline/SteeringPluginServices.h"
 #include "plugins/VRControl/RateControlServices.h"
@@ -14,6 +15,8 @@ int main(int argc, char** argv)
     // The plugins make their receivers through these (the receivers sit
     // above the plugins and the core runtime).
     ReceiverPluginServices::Install();
+    // The serial accessories take their ports and input thread through these.
+    AccessoryPortServices::Install();
     // The steering plugins make their steering managers through this one
     // (the managers sit above the receivers).
     SteeringPluginServices::Install();

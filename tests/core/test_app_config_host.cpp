@@ -6,12 +6,14 @@
 #include "core/Preferences/PreferencesEntry.h"
 #include "core/System.h"
 #include "core/SystemConfigHost.h"
+#include "plugins/Debug/DebugDialog.h"
 #include "plugins/PluginManager/Plugin.h"
 #include "plugins/PluginManager/PluginManager.h"
 #include "plugins/System/SystemForms.h"
 #include "utilities/Configuration.h"
 #include "GuiHarness.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -111,12 +113,13 @@ TEST_F(ConfigHostTest, TheDebugFormStartsTheHopperTestWithTheChosenDuration)
     ModalWatchdog watchdog;
     WhenModal(
         [](QWidget* modal) {
-            auto* form = qobject_cast<CDebugForm*>(modal);
+            auto* form = qobject_cast<DebugDialog*>(modal);
             ASSERT_NE(form, nullptr);
-            form->GetDurationList()->setCurrentRow(1);
-            form->findChild<QPushButton*>("startHopperTestButton")->click();
+            form->DurationBox()->setCurrentIndex(1);
+            form->StartButton()->click();
+            form->findChild<QPushButton*>("okButton")->click();
         },
-        "CDebugForm");
+        "DebugDialog");
     debug->runDiagnostics(0);
     ASSERT_TRUE(probe.WaitFor(kButtonStateMessage, 0));
     EXPECT_EQ(g_pPreferences->m_hopperTestDuration.Get(), 5);

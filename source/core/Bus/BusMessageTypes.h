@@ -97,6 +97,9 @@ const int kSettingChangeMessage = 17;
 // Type 22: sub-type 0 disables, 1 enables the home screen's Shutdown and
 // Lock Configuration buttons (the hopper test uses the type too).
 const int kButtonStateMessage = 22;
+// Type 21, sub-type 21: a record of the serial data input (SVoidPtrMessage
+// whose payload is the record's QString).
+const int kRemoteInputDataMessage = 21;
 
 // Sub-types of the key commands (type 13).
 enum EKeyCommand {

@@ -86,6 +86,11 @@ void CGUISubscriber::AddCoreUIListener(ICoreUIListener* listener) { Append(m_cor
 void CGUISubscriber::AddViewControlListener(IViewControlListener* listener) { Append(m_viewControlListeners, listener); }
 void CGUISubscriber::AddStateChangeListener(IStateChangeListener* listener) { Append(m_stateChangeListeners, listener); }
 void CGUISubscriber::AddGuidanceListener(IGuidanceListener* listener) { Append(m_guidanceListeners, listener); }
+void CGUISubscriber::RemoveGuidanceListener(IGuidanceListener* listener)
+{
+    m_guidanceListeners.erase(std::remove(m_guidanceListeners.begin(), m_guidanceListeners.end(), listener),
+                              m_guidanceListeners.end());
+}
 void CGUISubscriber::AddGPSEventListener(IGPSEventListener* listener) { Append(m_gpsEventListeners, listener); }
 void CGUISubscriber::AddSteerlineEventListener(ISteerlineEventListener* listener)
 {

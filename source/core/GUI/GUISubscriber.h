@@ -51,6 +51,8 @@ public:
     void AddViewControlListener(IViewControlListener* listener);
     void AddStateChangeListener(IStateChangeListener* listener);
     void AddGuidanceListener(IGuidanceListener* listener);
+    // Drops the listener from the navigation list (nothing when absent).
+    void RemoveGuidanceListener(IGuidanceListener* listener);
     void AddGPSEventListener(IGPSEventListener* listener);
     void AddSteerlineEventListener(ISteerlineEventListener* listener);
     void AddOperationEventListener(IOperationEventListener* listener);

@@ -16,7 +16,7 @@
 #include "plugins/SerialDataInput/SerialDataInputPlugin.h"
 #include "plugins/Steerline/ImplementSteeringPlugin.h"
 #include "plugins/Steerline/SteerlinePlugin.h"
-#include "plugins/System/DebugPlugin.h"
+#include "plugins/Debug/DebugPlugin.h"
 #include "plugins/System/SystemPlugin.h"
 #include "plugins/VRControl/LegacyVRPlugin.h"
 #include "plugins/VRControl/NalvePlugin.h"

@@ -1,11 +1,27 @@
 #include "plugins/RemoteOutput/RemoteOutputPlugin.h"
 
-CRemoteOutputPlugin::CRemoteOutputPlugin() : CPlugin("Remote Output", 11, QPixmap())
+#include "core/GUI/Pictures.h"
+#include "core/Preferences/PreferencesEntry.h"
+#include "plugins/RemoteOutput/RemoteOutputDialog.h"
+
+CRemoteOutputPlugin::CRemoteOutputPlugin()
+    : CPlugin("Remote Output", kPluginType, Pictures::Load(QStringLiteral("remote_output_icon.png")))
 {
 }
 
-void CRemoteOutputPlugin::start()
+void CRemoteOutputPlugin::setActive(bool active)
 {
-    // Nothing runs yet: the plugin's threads and run-screen items come with its
-    // own subsystem. Starting it must still be harmless.
+    if (!active && g_pPreferences) {
+        g_pPreferences->m_remoteOutputType.Set(0);
+        g_pPreferences->m_masterSignalPin.Set(false);
+    }
+    CPlugin::setActive(active);
+}
+
+void CRemoteOutputPlugin::runSetup(bool noFieldOpen, int page)
+{
+    Q_UNUSED(noFieldOpen);
+    Q_UNUSED(page);
+    RemoteOutputDialog form(nullptr, "RemoteOutputDialog");
+    form.exec();
 }

@@ -13,8 +13,6 @@
 
 namespace {
 
-// The hopper test's start on the bus (type 22, sub-type 0).
-constexpr int kHopperTestStart = 0;
 constexpr int kTypeRole = Qt::UserRole;
 
 QListWidget* MakeList(QWidget* parent, const char* name)
@@ -64,31 +62,3 @@ void SelectPluginsDialog::onOkClick()
     accept();
 }
 
-CDebugForm::CDebugForm() : CBaseDialog(nullptr, "CDebugForm", true)
-{
-    SetTitle(tr("Debug"));
-    m_pDurations = MakeList(this, "durationList");
-    const int current = g_pPreferences ? g_pPreferences->m_hopperTestDuration.Get() : 60;
-    for (int minutes : kDurations) {
-        auto* item = new QListWidgetItem(tr("Hopper test: %1 minutes").arg(minutes), m_pDurations);
-        item->setData(Qt::UserRole, minutes);
-        if (minutes == current)
-            m_pDurations->setCurrentItem(item);
-    }
-    if (!m_pDurations->currentItem())
-        m_pDurations->setCurrentRow(2);
-    QPushButton* start =
-        FormWidgets::Button(this, tr("Start Hopper Test"), "startHopperTestButton", QRect(300, 420, 188, 48));
-    QPushButton* close = FormWidgets::Button(this, tr("Close"), "closeButton", QRect(500, 420, 128, 48));
-    connect(start, &QPushButton::clicked, this, &CDebugForm::onStartHopperTestClick);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-void CDebugForm::onStartHopperTestClick()
-{
-    const QListWidgetItem* chosen = m_pDurations->currentItem();
-    if (g_pPreferences && chosen)
-        g_pPreferences->m_hopperTestDuration.Set(chosen->data(Qt::UserRole).toInt());
-    Publish(MakeThreadedMessage<SThreadedMessage>(kButtonStateMessage, kHopperTestStart));
-    accept();
-}

@@ -29,24 +29,5 @@ private:
     QListWidget* m_pList;
 };
 
-// The debug form: the hopper test's duration and its start (the root window
-// runs it after a delay, for an administrator only).
-class CDebugForm : public CBaseDialog
-{
-    Q_OBJECT
-
-public:
-    // The durations offered, in minutes.
-    static constexpr int kDurations[] = {1, 5, 60, 120, 720};
-
-    CDebugForm();
-    QListWidget* GetDurationList() const { return m_pDurations; }
-
-public slots:
-    void onStartHopperTestClick();
-
-private:
-    QListWidget* m_pDurations;
-};
 
 #endif

@@ -308,12 +308,18 @@ TEST_F(ProximityTest, WithTheMasterPinOnAreasWithTheOutputFlagDriveThePin)
     EXPECT_EQ(AreaState(0), CAreaFeature::eUnknown);
     EXPECT_EQ(AreaState(1), CAreaFeature::eUnknown);
     EXPECT_TRUE(BoxTexts(CTrackLoggingThread::eBoxArea).empty());
-    // The pin off: the areas are no longer consulted for it.
+    // The pin off (the plugin deactivated) while inside: the output the
+    // areas held on goes off at the next check, not at the field's close;
+    // from then on the areas are no longer consulted for it.
+    ASSERT_TRUE(KestroHost::IsOut0High());
     g_pPreferences->m_masterSignalPin.Set(false);
+    Fix(12.0, 10.0);
+    EXPECT_FALSE(KestroHost::IsOut0High());
     const int writes = KestroHost::GetOut0WriteCount();
     Fix(-5.0, 10.0);
     Fix(5.0, 10.0);
     EXPECT_EQ(KestroHost::GetOut0WriteCount(), writes);
+    EXPECT_FALSE(KestroHost::IsOut0High());
 }
 
 TEST_F(ProximityTest, APointRecordedOnTheSpotFromTheMapButtonsKeepsTheNextCheckQuiet)

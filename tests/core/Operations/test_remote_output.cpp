@@ -56,7 +56,7 @@ protected:
             SFixSpec spec;
             spec.north = m_north;
             spec.utc = m_utc;
-            spec.speedKmh = speed * 3.6;
+            spec.speedKmh = std::fabs(speed) * 3.6; // the speed over ground, whichever way
             spec.crossTrack = crossTrack;
             m_thread->HandleMessage(MakeNav(spec));
             for (qint64 t = 0; t < kFixMs; t += kTaskMs) {
@@ -124,6 +124,42 @@ TEST_F(RemoteOutputTest, DistanceMarksPulseEveryIntervalWithConsecutiveIndexes)
     ASSERT_EQ(indexes.size(), m_rises.size());
     for (std::size_t i = 1; i < indexes.size(); ++i)
         EXPECT_EQ(indexes[i], indexes[i - 1] + 1);
+}
+
+TEST_F(RemoteOutputTest, EveryMarkCrossedGetsItsPulseFastOrBackwards)
+{
+    struct SCase { const char* name; double speed; double start; int marks; };
+    // 25 m/s crosses two or three 1 m marks between two fixes; backwards
+    // the index falls.
+    const SCase cases[] = {{"fast", 25.0, 0.3, 25}, {"backwards", -2.0, 9.7, 10}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_rises.clear();
+        m_falls.clear();
+        Configure(2, 1.0, 0.01);
+        m_thread->HandleMessage(Command(CTrackLoggingThread::eCmdLoggingOn));
+        m_north = c.start;
+        Drive(c.speed, c.speed > 5.0 ? 1.0 : 5.0);
+        // Logging off: the pulse under way still ends; marks still waiting
+        // (two at most at 25 m/s) are dropped.
+        m_thread->HandleMessage(Command(CTrackLoggingThread::eCmdLoggingOff));
+        Wait(100);
+        EXPECT_GE(static_cast<int>(m_rises.size()), c.marks - 3);
+        EXPECT_LE(static_cast<int>(m_rises.size()), c.marks + 2);
+        EXPECT_EQ(m_falls.size(), m_rises.size());
+        EndField();
+    }
+}
+
+TEST_F(RemoteOutputTest, ALostFixDoesNotCarryTheLookAheadOnAndOn)
+{
+    Configure(2, 1.0, 0.01);
+    m_thread->HandleMessage(Command(CTrackLoggingThread::eCmdLoggingOn));
+    m_north = 0.3;
+    Drive(2.0, 1.0);
+    const std::size_t before = m_rises.size();
+    Wait(20000); // no fix for 20 s at 2 m/s: 40 marks if the age were not bounded
+    EXPECT_LE(m_rises.size(), before + 2);
 }
 
 TEST_F(RemoteOutputTest, NoMarksOffTheLineAndNoneForTheFirstIndexBack)

@@ -15,7 +15,9 @@
 #include <QCoreApplication>
 
 #include <atomic>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <mutex>
 
 namespace {
@@ -29,6 +31,10 @@ constexpr qint32 kNoMarkIndex = -0x3FFFFFFF;
 constexpr int kOutputTimeBased = 1;
 constexpr int kOutputDistanceBased = 2;
 constexpr int kPatternStraightAB = 0;
+// The look-ahead extrapolates a fix this long at most.
+constexpr double kMaxFixAgeSeconds = 1.0;
+// Marks waiting for their pulse at most (a jump of the position).
+constexpr qint64 kMaxPendingMarks = 16;
 
 double PreferenceDouble(CPreferencesEntry<double> CPreferences::*entry, double fallback)
 {
@@ -68,6 +74,9 @@ CPosition CTrackLoggingThread::GetLookAheadPosition()
     double age = static_cast<double>(GuidanceNowMs() - m_LastFixTime) / 1000.0;
     if (age < 0.0)
         age = 0.0;
+    // Fixes that stopped coming do not carry the position on for ever.
+    if (age > kMaxFixAgeSeconds)
+        age = kMaxFixAgeSeconds;
     const double t = m_LeadTime + age;
     position.SetENU(enu.east + m_VelocityEast * t, enu.north + m_VelocityNorth * t, enu.up);
     return position;
@@ -105,14 +114,20 @@ void CTrackLoggingThread::UpdateRemoteOutput()
                                  / m_LineLength;
                 const double index = std::floor(s / m_MarkInterval);
                 const qint32 k = std::fabs(index) < 1e9 ? static_cast<qint32>(index) : kNoMarkIndex;
-                if (m_LastMarkIndex != kNoMarkIndex && k != kNoMarkIndex
-                    && (k - m_LastMarkIndex == 1 || m_LastMarkIndex - k == 1)) {
+                if (m_LastMarkIndex != kNoMarkIndex && k != kNoMarkIndex && k != m_LastMarkIndex) {
+                    // Every mark crossed since the last check gets a pulse,
+                    // also when one check crossed several.
+                    const qint64 crossed = std::llabs(static_cast<qint64>(k) - m_LastMarkIndex);
                     CProgramLog::Log(eLogTrace, "Marking Point: %2d(%2d)  %6.2f", k, m_LastMarkIndex, s);
+                    m_PendingMarks = static_cast<int>(std::min<qint64>(m_PendingMarks + crossed, kMaxPendingMarks));
+                }
+                m_LastMarkIndex = k;
+                if (m_PendingMarks > 0 && !m_bPulseOn && now > m_PulseTime) {
+                    --m_PendingMarks;
                     SetRemoteOutput(true);
                     m_bPulseOn = true;
                     m_PulseTime = now + Milliseconds(PreferenceDouble(&CPreferences::m_duration, 0.1));
                 }
-                m_LastMarkIndex = k;
             }
         } else if (m_OutputType == kOutputTimeBased && !m_bPulseOn && now > m_PulseTime) {
             SetRemoteOutput(true);
@@ -121,12 +136,15 @@ void CTrackLoggingThread::UpdateRemoteOutput()
         }
     } else {
         m_LastMarkIndex = kNoMarkIndex;
+        m_PendingMarks = 0;
     }
     if (m_bPulseOn && now > m_PulseTime) {
         SetRemoteOutput(false);
         m_bPulseOn = false;
         if (m_OutputType == kOutputTimeBased)
             m_PulseTime = now + Milliseconds(PreferenceDouble(&CPreferences::m_timeBasedInterval, 10.0));
+        else if (m_PendingMarks > 0)
+            m_PulseTime = now + Milliseconds(PreferenceDouble(&CPreferences::m_duration, 0.1));
     }
 }
 

@@ -179,8 +179,15 @@ void CTrackLoggingThread::CheckAreaFeatures()
                                                                             : Tr("Warning: left area feature %AREA%!");
         PostBox(eBoxArea, eIconWarning, QString(text).replace("%AREA%", name));
     }
-    if (masterPin)
+    if (masterPin) {
         SetRemoteOutput(outputWanted);
+        m_bAreaOutput = outputWanted;
+    } else if (m_bAreaOutput) {
+        // The area control was switched off (the plugin deactivated): the
+        // output it held on goes off now, not when the field closes.
+        SetRemoteOutput(false);
+        m_bAreaOutput = false;
+    }
 }
 
 int CTrackLoggingThread::UpdateAreaState(CAreaFeature* feature, bool inside, int mode)

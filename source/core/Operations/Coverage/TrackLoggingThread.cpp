@@ -284,6 +284,10 @@ void CTrackLoggingThread::EndLogging()
     ClearTrackBuffer();
     SetRemoteOutput(false);
     m_bPulseOn = false;
+    // The next field's first mark sets the index afresh.
+    m_LastMarkIndex = kNoMarkIndex;
+    m_PendingMarks = 0;
+    m_bAreaOutput = false;
     m_bVdopArmed = true;
     m_LastProximityState = 0;
     m_NearestWork.Reset();

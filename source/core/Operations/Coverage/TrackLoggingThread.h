@@ -293,6 +293,11 @@ private:
     double m_MarkInterval;
     qint64 m_PulseTime; // guidance clock ms: end of the pulse or start of the next
     bool m_bPulseOn;
+    // Distance marks crossed in one check beyond the first: each gets its
+    // pulse after the one before it (and an off gap as long as a pulse).
+    int m_PendingMarks = 0;
+    // The output was last set by the area features (master signal pin).
+    bool m_bAreaOutput = false;
     bool m_bPointPending;
     bool m_bAveraging;
     qint32 m_SamplesWanted;
