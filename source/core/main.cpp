@@ -6,6 +6,7 @@
 #include "core/System.h"
 #include "core/Receiver/GPSConfig.h"
 #include "core/Receiver/ReceiverPluginServices.h"
+#include "core/Receiver/TimeSetupDialog.h"
 #include "plugins/Steerline/SteeringPluginServices.h"
 #include "plugins/VRControl/RateControlServices.h"
 
@@ -47,6 +48,10 @@ int main(int argc, char** argv)
     rootServices.radioNetworkId = &CGPSConfig::GetRTKNetworkID;
     rootServices.isRTKSelected = &CGPSConfig::IsRTKCorrectionSelected;
     rootServices.restartSystem = &CSystem::restart;
+    rootServices.runTimeSetup = [] {
+        TimeSetupDialog form(nullptr);
+        form.exec();
+    };
     RootServices::Install(rootServices);
     const int result = RunDisplay(argc, argv);
     RootServices::Uninstall();

@@ -314,6 +314,11 @@ void InstallTouchClickSounds(QWSOXTSHandler& handler)
 {
     if (!g_pPreferences || !static_cast<bool>(g_pPreferences->m_touchScreenSound.Get()))
         return;
+    ApplyTouchClickSounds(handler, true);
+}
+
+void ApplyTouchClickSounds(QWSOXTSHandler& handler, bool clicks)
+{
     struct SChoice
     {
         const char* label;
@@ -332,7 +337,7 @@ void InstallTouchClickSounds(QWSOXTSHandler& handler)
             const QString real = Platform::Path(fixed);
             if (QFile::exists(real)) {
                 qDebug("%s: %s", choice.label, fixed);
-                (handler.*choice.set)(real);
+                (handler.*choice.set)(clicks ? real : QString());
                 break;
             }
         }

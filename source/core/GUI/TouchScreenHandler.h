@@ -172,5 +172,9 @@ private:
 // At start-up, with the preference Display."Touch Screen Sound" on: the
 // click sounds from the data card, else from the configuration folder.
 void InstallTouchClickSounds(QWSOXTSHandler& handler);
+// Gives the handler the click sounds: for each click the card's file before
+// the one in the configuration folder, or silence when clicks is false; a
+// click whose two files are both missing keeps its sound.
+void ApplyTouchClickSounds(QWSOXTSHandler& handler, bool clicks);
 
 #endif

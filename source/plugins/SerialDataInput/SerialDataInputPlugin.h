@@ -10,6 +10,7 @@ class CSerialDataInputPlugin : public CPlugin
 public:
     CSerialDataInputPlugin();
     void start() override;
+    bool usesSerialPort() override { return true; }
 };
 
 #endif
