@@ -178,12 +178,13 @@ TEST_F(AdminPasswordTest, DifferingEntriesEmptyBothFieldsAndStoreNothing)
     EXPECT_EQ(form.GetConfirmField()->GetString(), "");
 
     // One field emptied while the other holds text is a mismatch too.
-    form.GetNewField()->SetString("abc");
-    form.GetConfirmField()->SetString("");
-    form.OnNewPassword();
+    form.GetNotMatchLabel()->hide();
     form.GetConfirmField()->SetString("abc");
-    form.GetNewField()->SetString("");
     form.ConfirmPassword();
+    EXPECT_FALSE(form.GetNotMatchLabel()->isVisibleTo(&form));
+    form.GetNewField()->SetString("");
+    form.OnNewPassword();
+    EXPECT_TRUE(form.GetNotMatchLabel()->isVisibleTo(&form));
     EXPECT_EQ(form.GetConfirmField()->GetString(), "");
     EXPECT_EQ(form.result(), 0);
     EXPECT_TRUE(CPreferences::CheckPassword(g_pPreferences->m_admin, "field day"));

@@ -235,6 +235,16 @@ void QWSOXTSHandler::SetOffScreenSound(const QString& fileName)
     m_pOffScreenSound.reset(fileName.isEmpty() ? nullptr : new CSound(fileName));
 }
 
+QString QWSOXTSHandler::OnScreenSoundFile() const
+{
+    return m_pOnScreenSound ? m_pOnScreenSound->fileName() : QString();
+}
+
+QString QWSOXTSHandler::OffScreenSoundFile() const
+{
+    return m_pOffScreenSound ? m_pOffScreenSound->fileName() : QString();
+}
+
 void QWSOXTSHandler::PlayOnScreen()
 {
     if (m_pOnScreenSound)

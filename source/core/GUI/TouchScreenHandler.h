@@ -121,6 +121,9 @@ public:
     // An empty name plays nothing.
     void SetOnScreenSound(const QString& fileName);
     void SetOffScreenSound(const QString& fileName);
+    // The files of the two clicks, empty when a click is silent.
+    QString OnScreenSoundFile() const;
+    QString OffScreenSoundFile() const;
     void PlayOnScreen() override;
     void PlayOffScreen() override;
     void setMousePos(QPoint point);

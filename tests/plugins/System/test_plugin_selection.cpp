@@ -245,7 +245,8 @@ TEST_F(PluginSelectionTest, RemovingSteerlineUnderYawguardRefusesTheSelection)
     EXPECT_EQ(form.GetHints()->text().trimmed(), "Yawgard requires Steerline.");
     EXPECT_EQ(Ids(form.GetActiveList()), (std::vector<int>{5, 8}));
 
-    // Nothing chosen: Add stays offered and only refreshes the lists.
+    // A choice taken back: Add stays offered and only refreshes the lists.
+    ASSERT_TRUE(Select(form.GetInactiveList(), 11));
     form.GetInactiveList()->clearSelection();
     EXPECT_TRUE(form.GetAddButton()->isEnabled());
     form.GetAddButton()->click();
