@@ -7,12 +7,14 @@
 #include "core/Bus/BusMessageTypes.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "core/Receiver/GPSDateTime.h"
+#include "core/Receiver/NMEAController.h"
 #include "core/Receiver/NMEAProcessingThread.h"
 #include "core/Receiver/ReceiverMessages.h"
 #include "core/System.h"
 #include "platform/Shell.h"
 
 #include "GuiHarness.h"
+#include "ReceiverSystemFixture.h"
 #include "ReceiverTestSupport.h"
 #include "TempRoot.h"
 #include "TestPortClock.h"
@@ -110,16 +112,35 @@ TEST_F(TimeSetupTest, TheFormIsActiveOnlyWhileItExists)
     EXPECT_FALSE(TimeSetupDialog::IsActive());
 }
 
-TEST_F(TimeSetupTest, SyncSetsThePlatformClockToTheReceiversDateHourAndMinute)
+// The receiver on port 0's pseudo-terminal, read by the NMEA component.
+class TimeSyncTest : public ReceiverSystemFixture
+{
+protected:
+    void SetUp() override
+    {
+        GuiHarness::Init();
+        Platform::Shell::ResetHostState();
+        g_GPSDateTime.Clear();
+        ReceiverSystemFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        CloseModals();
+        ReceiverSystemFixture::TearDown();
+        g_GPSDateTime.Clear();
+        Platform::Shell::ResetHostState();
+    }
+};
+
+TEST_F(TimeSyncTest, SyncSetsThePlatformClockToTheReceiversDateHourAndMinute)
 {
     g_pPreferences->m_timeZone.Set(0);
-    CNMEAProcessingThread processor(1);
-    processor.StartProcessing();
-    const std::string text = WithChecksum("GPGGA,201500.00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,") +
-                             "\r\n" + WithChecksum("GPZDA,201537.00,04,07,2002,00,00") + "\r\n";
-    processor.ReceiveData(text.data(), static_cast<int>(text.size()));
+    NMEAController controller(m_port, 1);
+    ASSERT_TRUE(WaitFor([&] { return m_port->IsOpen(); }, 3000));
+    ASSERT_TRUE(m_peer.WriteAll(WithChecksum("GPGGA,201500.00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,") +
+                                "\r\n"));
+    ASSERT_TRUE(m_peer.WriteAll(WithChecksum("GPZDA,201537.00,04,07,2002,00,00") + "\r\n"));
     ASSERT_TRUE(WaitFor([] { return g_GPSDateTime.IsValid(); }, 5000));
-    processor.EndProcessing();
     EXPECT_EQ(TimeSetupDialog::GetGPSTime(), QDateTime(QDate(2002, 7, 4), QTime(20, 15, 37), Qt::UTC));
 
     TimeSetupDialog form;
@@ -134,8 +155,7 @@ TEST_F(TimeSetupTest, SyncSetsThePlatformClockToTheReceiversDateHourAndMinute)
                              ScaledTimeoutMs(5000)));
     EXPECT_TRUE(form.GetLocalTimeLabel()->text().startsWith("4 Jul 02 20:1"))
         << form.GetLocalTimeLabel()->text().toStdString();
-    EXPECT_NE(m_root.logText().find("Setting system date with: date -u 0704201502"), std::string::npos)
-        << m_root.logText();
+    EXPECT_NE(Log().find("Setting system date with: date -u 0704201502"), std::string::npos);
 }
 
 TEST_F(TimeSetupTest, ASilentReceiverRaisesNoTimeOutWhileTheFormIsOpen)
