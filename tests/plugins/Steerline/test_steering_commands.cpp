@@ -304,6 +304,18 @@ TEST_F(CommandFixture, UnchangedLightbarSettingsWriteOnlyTheModeAndUnits)
     Deliver(m, std::make_shared<SSingleIntMessage>(kSettingChangeMessage, 1, 0));
     Tasks(10);
     EXPECT_EQ(m_controller.TAPTexts(), (std::vector<std::string>{"ldm: 0", "dsu: 1", "lbi: 4"}));
+
+    // The lightbar form's OK announces the change the same way.
+    m_controller.ClearSent();
+    {
+        CLightbarSettingsDialog form;
+        form.GetBrightnessField()->SetInt(5);
+        form.onOkay();
+    }
+    ASSERT_TRUE(Published(kSettingChangeMessage, CLightbarSettingsDialog::kLightbarSettingsChanged, 3));
+    m.Drain();
+    Tasks(10);
+    EXPECT_EQ(m_controller.TAPTexts(), (std::vector<std::string>{"ldm: 0", "dsu: 1", "lbi: 5"}));
 }
 
 TEST_F(CommandFixture, AnsweringTheFaultWarningWithViewOpensTheFaultForm)
@@ -553,27 +565,6 @@ TEST(SteeringSubscriptionPeriod, FollowsTheGGAIntervalAndNeverFallsToZero)
     SOmniSubscriptionInfo unset;
     EXPECT_EQ(CSteerlineManager::SubscriptionPeriod(200, 7, &unset), 50u) << "no subscription known: 10 s";
     EXPECT_EQ(CSteerlineManager::SubscriptionPeriod(200, 7, nullptr), 0u);
-}
-
-TEST_F(CommandFixture, TheLightbarFormsOkSendsTheChangedValuesToTheController)
-{
-    CPreferences preferences;
-    preferences.m_ledBrightness.Set(2);
-    preferences.m_globalSettingsUnits.Set(0);
-    preferences.m_innerLEDSpacing.Set(0.3);
-    CWiredManager& m = Start();
-    m.WriteLightbarSettings(false);
-    Tasks(30);
-    m_controller.ClearSent();
-    {
-        CLightbarSettingsDialog form;
-        form.GetBrightnessField()->SetInt(4);
-        form.onOkay();
-    }
-    ASSERT_TRUE(Published(kSettingChangeMessage, CLightbarSettingsDialog::kLightbarSettingsChanged));
-    m.Drain();
-    Tasks(10);
-    EXPECT_EQ(m_controller.TAPTexts(), (std::vector<std::string>{"ldm: 0", "dsu: 1", "lbi: 4"}));
 }
 
 TEST_F(CommandFixture, ChoosingTheSonalertInTheSoundsFormSoundsTheControllersPatterns)
