@@ -549,14 +549,14 @@ bool CPelvanApplication::RequestAdminMode(const QString& prompt, bool force)
             continue;
         if (result != 1)
             return false;
-        if (g_pPreferences && CPreferences::CheckPassword(g_pPreferences->m_admin, keyboard.GetText())) {
+        if (g_pPreferences && CPasswordAttempts::Instance().Check(g_pPreferences->m_admin, keyboard.GetText())) {
             CProgramLog::Log(eLogDetail, ">>> Entered Admin mode");
             m_adminMode = true;
             return true;
         }
         WrongPwdDialog wrong;
         const int answer = wrong.exec();
-        if (answer == 1) {
+        if (answer == WrongPwdDialog::eNewPasswordStored) {
             CProgramLog::Log(eLogDetail, ">>> Entered Admin mode");
             m_adminMode = true;
             return true;

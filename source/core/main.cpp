@@ -7,6 +7,7 @@
 #include "core/Receiver/GPSConfig.h"
 #include "core/Receiver/AccessoryPortServices.h"
 #include "core/Receiver/ReceiverPluginServices.h"
+#include "core/Receiver/TimeSetupDialog.h"
 #include "plugins/Steerline/SteeringPluginServices.h"
 #include "plugins/VRControl/RateControlServices.h"
 
@@ -50,6 +51,10 @@ int main(int argc, char** argv)
     rootServices.radioNetworkId = &CGPSConfig::GetRTKNetworkID;
     rootServices.isRTKSelected = &CGPSConfig::IsRTKCorrectionSelected;
     rootServices.restartSystem = &CSystem::restart;
+    rootServices.runTimeSetup = [] {
+        TimeSetupDialog form(nullptr);
+        form.exec();
+    };
     RootServices::Install(rootServices);
     const int result = RunDisplay(argc, argv);
     RootServices::Uninstall();

@@ -3,6 +3,7 @@
 #include "core/Bus/BusMessageTypes.h"
 #include "core/GUI/ConfigScreen.h"
 #include "core/GUI/GuiServices.h"
+#include "core/GUI/IdListItems.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "core/System.h"
 #include "core/SystemConfigHost.h"
@@ -88,20 +89,26 @@ TEST_F(ConfigHostTest, ThePluginChoiceWritesWhichPluginsAreActive)
     node.setBool("active", true);
     guidance->setConfiguration(&node);
     SelectPluginsDialog form(manager);
-    QListWidget* list = form.GetPluginList();
+    QListWidget* active = form.GetActiveList();
     QListWidgetItem* entry = nullptr;
-    for (int i = 0; i < list->count(); ++i) {
-        EXPECT_NE(list->item(i)->data(Qt::UserRole).toInt(), 0) << "the System plugin is not offered";
-        if (list->item(i)->data(Qt::UserRole).toInt() == kManualGuidance)
-            entry = list->item(i);
-    }
+    for (QListWidget* list : {form.GetActiveList(), form.GetInactiveList()})
+        for (int i = 0; i < list->count(); ++i) {
+            const int type = static_cast<CIdListBoxPixmap*>(list->item(i))->GetId();
+            EXPECT_NE(type, 0) << "the System plugin is not offered";
+            if (type == kManualGuidance)
+                entry = list->item(i);
+        }
     ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(entry->checkState(), Qt::Checked);
-    entry->setCheckState(Qt::Unchecked);
-    form.onOkClick();
-    EXPECT_FALSE(guidance->isActive());
+    ASSERT_EQ(entry->listWidget(), active);
+    entry->setSelected(true);
+    ASSERT_TRUE(form.GetRemoveButton()->isEnabled());
+    form.GetRemoveButton()->click();
     ASSERT_NE(guidance->configurationNode(), nullptr);
     EXPECT_FALSE(guidance->configurationNode()->getBool("active", true));
+    bool listedInactive = false;
+    for (int i = 0; i < form.GetInactiveList()->count(); ++i)
+        listedInactive |= static_cast<CIdListBoxPixmap*>(form.GetInactiveList()->item(i))->GetId() == kManualGuidance;
+    EXPECT_TRUE(listedInactive);
 }
 
 TEST_F(ConfigHostTest, TheDebugFormStartsTheHopperTestWithTheChosenDuration)

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
+#include <QMessageAuthenticationCode>
 
 #include <set>
 #include <string>
@@ -29,7 +31,30 @@ const SVector kVectors[] = {
      "4ddcd8f60b98be21830cee5ef22701f9641a4418d04c0414aeff08876b34ab56"
      "a1d425a1225833549adb841b51c9b3176a272bdebba1d078478f62b397f33c8d"},
     {"password", "salt", 4096, 32, "c5e478d59288c841aa530db6845c4c8d962893a001ce4e11a4963873aa98134a"},
+    {"passwordPASSWORDpassword", "saltSALTsaltSALTsaltSALTsaltSALTsalt", 4096, 40,
+     "348c89dbcbd32b2f32d814b8116e84cf2b17347ebc1800181c4e2a1fb8dd53e1c635518c7dac47e9"},
 };
+
+// PBKDF2 written out plainly over Qt's HMAC, to compare with at the edges of
+// the hash's 64-byte blocks (long keys, salts that spill into a second block).
+QByteArray ReferencePbkdf2(const QByteArray& password, const QByteArray& salt, int iterations, int length)
+{
+    QByteArray derived;
+    for (quint32 block = 1; derived.size() < length; ++block) {
+        QByteArray message = salt;
+        for (int shift : {24, 16, 8, 0})
+            message.append(char((block >> shift) & 0xFF));
+        QByteArray u = QMessageAuthenticationCode::hash(message, password, QCryptographicHash::Sha256);
+        QByteArray t = u;
+        for (int i = 1; i < iterations; ++i) {
+            u = QMessageAuthenticationCode::hash(u, password, QCryptographicHash::Sha256);
+            for (int j = 0; j < t.size(); ++j)
+                t[j] = char(t[j] ^ u[j]);
+        }
+        derived += t;
+    }
+    return derived.left(length);
+}
 
 TEST(PasswordHash, DerivesThePublishedVectors)
 {
@@ -40,6 +65,21 @@ TEST(PasswordHash, DerivesThePublishedVectors)
     }
     EXPECT_TRUE(PasswordHash::Pbkdf2HmacSha256("p", "s", 0, 32).isEmpty());
     EXPECT_TRUE(PasswordHash::Pbkdf2HmacSha256("p", "s", 1, 0).isEmpty());
+}
+
+TEST(PasswordHash, KeysAndSaltsAroundTheBlockSizeDeriveAsHmacDoes)
+{
+    for (int keyLength : {0, 1, 63, 64, 65, 130}) {
+        for (int saltLength : {0, 16, 51, 52, 55, 56, 60, 64, 119, 120}) {
+            SCOPED_TRACE(::testing::Message() << keyLength << " " << saltLength);
+            const QByteArray key(keyLength, 'k');
+            QByteArray salt(saltLength, 's');
+            for (int i = 0; i < saltLength; ++i)
+                salt[i] = char(i * 7 + 1);
+            EXPECT_EQ(PasswordHash::Pbkdf2HmacSha256(key, salt, 3, 40).toHex(),
+                      ReferencePbkdf2(key, salt, 3, 40).toHex());
+        }
+    }
 }
 
 TEST(PasswordHash, StoredFormHasItsSaltAndCount)

@@ -1,5 +1,13 @@
 #include "core/Forms/DisplaySetup.h"
 
+#include "core/Forms/GuidanceSetup.h"
+#include "core/Forms/LightbarSettingsDialog.h"
+#include "core/Forms/SoundsDialog.h"
+#include "core/GUI/FormWidgets.h"
+#include "core/GUI/GuiServices.h"
+#include "core/GUI/MessageBox.h"
+#include "core/GUI/RootWindowServices.h"
+
 #include <QPushButton>
 
 DisplaySetup::DisplaySetup(QWidget* parent) : CBaseDialog(parent, "DisplaySetup", true)
@@ -14,4 +22,53 @@ DisplaySetup::DisplaySetup(QWidget* parent) : CBaseDialog(parent, "DisplaySetup"
     m_pOk->setGeometry(500, 420, 128, 48);
     connect(m_pCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_pOk, &QPushButton::clicked, this, &QDialog::accept);
+
+    struct SButton
+    {
+        const char* text;
+        const char* name;
+        QRect geometry;
+        void (DisplaySetup::*slot)();
+    };
+    const SButton buttons[] = {
+        {QT_TR_NOOP("Lightbar"), "lightbarButton", QRect(464, 48, 128, 48), &DisplaySetup::onLightbarSetupClick},
+        {QT_TR_NOOP("Sounds"), "soundsButton", QRect(464, 108, 128, 48), &DisplaySetup::soundsButton_clicked},
+        {QT_TR_NOOP("Timezone"), "timezoneButton", QRect(464, 168, 128, 48), &DisplaySetup::onTimeSetupClick},
+        {QT_TR_NOOP("Guidance"), "guidanceScreenButton", QRect(464, 336, 128, 48),
+         &DisplaySetup::guidanceScreenButton_clicked},
+    };
+    for (const SButton& entry : buttons) {
+        QPushButton* button = FormWidgets::Button(this, tr(entry.text), entry.name, entry.geometry);
+        connect(button, &QPushButton::clicked, this, entry.slot);
+        if (entry.slot == &DisplaySetup::onTimeSetupClick)
+            button->setEnabled(GuiServices::Field() == nullptr);
+    }
+}
+
+void DisplaySetup::soundsButton_clicked()
+{
+    SoundsDialog form(nullptr);
+    form.exec();
+}
+
+void DisplaySetup::onLightbarSetupClick()
+{
+    CLightbarSettingsDialog form(nullptr);
+    form.exec();
+}
+
+void DisplaySetup::onTimeSetupClick()
+{
+    if (GuiServices::Field()) {
+        CMessageBox::WarningCustom(this, tr("A field is open: time settings cannot be changed."), tr("OK"),
+                                   QString());
+        return;
+    }
+    RootServices::RunTimeSetup();
+}
+
+void DisplaySetup::guidanceScreenButton_clicked()
+{
+    GuidanceSetup form(nullptr);
+    form.exec();
 }

@@ -2,8 +2,9 @@
 #define CORE_FORMS_DISPLAYSETUP_H
 
 // The display's own settings page, opened modally by the System plugin's
-// Setup. For now it holds its frame, title and the Cancel and OK buttons;
-// the settings it edits come with their own pages.
+// Setup. It opens the sounds, lightbar, time and guidance forms; the time
+// form only while no field is open (the receivers' clock jumps would cut
+// into the field's records).
 
 #include "core/GUI/BaseDialog.h"
 
@@ -11,8 +12,16 @@ class QPushButton;
 
 class DisplaySetup : public CBaseDialog
 {
+    Q_OBJECT
+
 public:
     explicit DisplaySetup(QWidget* parent = nullptr);
+
+public slots:
+    void soundsButton_clicked();
+    void onLightbarSetupClick();
+    void onTimeSetupClick();
+    void guidanceScreenButton_clicked();
 
     QPushButton* OkButton() const { return m_pOk; }
     QPushButton* CancelButton() const { return m_pCancel; }

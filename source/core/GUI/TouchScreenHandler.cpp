@@ -235,6 +235,16 @@ void QWSOXTSHandler::SetOffScreenSound(const QString& fileName)
     m_pOffScreenSound.reset(fileName.isEmpty() ? nullptr : new CSound(fileName));
 }
 
+QString QWSOXTSHandler::OnScreenSoundFile() const
+{
+    return m_pOnScreenSound ? m_pOnScreenSound->fileName() : QString();
+}
+
+QString QWSOXTSHandler::OffScreenSoundFile() const
+{
+    return m_pOffScreenSound ? m_pOffScreenSound->fileName() : QString();
+}
+
 void QWSOXTSHandler::PlayOnScreen()
 {
     if (m_pOnScreenSound)
@@ -314,6 +324,11 @@ void InstallTouchClickSounds(QWSOXTSHandler& handler)
 {
     if (!g_pPreferences || !static_cast<bool>(g_pPreferences->m_touchScreenSound.Get()))
         return;
+    ApplyTouchClickSounds(handler, true);
+}
+
+void ApplyTouchClickSounds(QWSOXTSHandler& handler, bool clicks)
+{
     struct SChoice
     {
         const char* label;
@@ -332,7 +347,7 @@ void InstallTouchClickSounds(QWSOXTSHandler& handler)
             const QString real = Platform::Path(fixed);
             if (QFile::exists(real)) {
                 qDebug("%s: %s", choice.label, fixed);
-                (handler.*choice.set)(real);
+                (handler.*choice.set)(clicks ? real : QString());
                 break;
             }
         }

@@ -121,6 +121,9 @@ public:
     // An empty name plays nothing.
     void SetOnScreenSound(const QString& fileName);
     void SetOffScreenSound(const QString& fileName);
+    // The files of the two clicks, empty when a click is silent.
+    QString OnScreenSoundFile() const;
+    QString OffScreenSoundFile() const;
     void PlayOnScreen() override;
     void PlayOffScreen() override;
     void setMousePos(QPoint point);
@@ -172,5 +175,9 @@ private:
 // At start-up, with the preference Display."Touch Screen Sound" on: the
 // click sounds from the data card, else from the configuration folder.
 void InstallTouchClickSounds(QWSOXTSHandler& handler);
+// Gives the handler the click sounds: for each click the card's file before
+// the one in the configuration folder, or silence when clicks is false; a
+// click whose two files are both missing keeps its sound.
+void ApplyTouchClickSounds(QWSOXTSHandler& handler, bool clicks);
 
 #endif

@@ -13,20 +13,6 @@
 #include <cstdlib>
 #include <utility>
 
-namespace {
-std::atomic<bool> s_timeSetupActive{false};
-}
-
-bool TimeSetupDialog::IsActive()
-{
-    return s_timeSetupActive.load();
-}
-
-void TimeSetupDialog::SetActive(bool active)
-{
-    s_timeSetupActive = active;
-}
-
 CNMEAProcessingThread::CNMEAProcessingThread(int purpose) : CDataProcessingThread(purpose)
 {
     m_parser.SetPurpose(purpose);

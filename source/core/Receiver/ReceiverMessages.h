@@ -38,14 +38,7 @@ struct SIOPortMessage : public SThreadedMessage
     int m_nValue;
 };
 
-// The time setup form's open flag: while it is set (the system clock may be
-// changing) the receivers raise no data time-out alarm. The form sets it when
-// it opens and clears it when it goes.
-class TimeSetupDialog
-{
-public:
-    static bool IsActive();
-    static void SetActive(bool active);
-};
+// The time setup form, whose open flag the receivers read.
+#include "core/Receiver/TimeSetupDialog.h"
 
 #endif

@@ -10,6 +10,7 @@ class CProductivityMonitoringPlugin : public CPlugin
 public:
     CProductivityMonitoringPlugin();
     void start() override;
+    bool usesSerialPort() override { return true; }
 };
 
 #endif

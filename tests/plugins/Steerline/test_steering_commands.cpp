@@ -10,6 +10,11 @@
 #include "core/Guidance/SwathRecords.h"
 #include "core/Receiver/GPSConfigurationInfo.h"
 #include "core/Preferences/PreferencesEntry.h"
+#include "core/Forms/LightbarSettingsDialog.h"
+#include "core/Forms/SoundsDialog.h"
+#include "core/GUI/LineEditX.h"
+
+#include <QComboBox>
 
 #include <gtest/gtest.h>
 
@@ -299,6 +304,18 @@ TEST_F(CommandFixture, UnchangedLightbarSettingsWriteOnlyTheModeAndUnits)
     Deliver(m, std::make_shared<SSingleIntMessage>(kSettingChangeMessage, 1, 0));
     Tasks(10);
     EXPECT_EQ(m_controller.TAPTexts(), (std::vector<std::string>{"ldm: 0", "dsu: 1", "lbi: 4"}));
+
+    // The lightbar form's OK announces the change the same way.
+    m_controller.ClearSent();
+    {
+        CLightbarSettingsDialog form;
+        form.GetBrightnessField()->SetInt(5);
+        form.onOkay();
+    }
+    ASSERT_TRUE(Published(kSettingChangeMessage, CLightbarSettingsDialog::kLightbarSettingsChanged, 3));
+    m.Drain();
+    Tasks(10);
+    EXPECT_EQ(m_controller.TAPTexts(), (std::vector<std::string>{"ldm: 0", "dsu: 1", "lbi: 5"}));
 }
 
 TEST_F(CommandFixture, AnsweringTheFaultWarningWithViewOpensTheFaultForm)
@@ -548,6 +565,31 @@ TEST(SteeringSubscriptionPeriod, FollowsTheGGAIntervalAndNeverFallsToZero)
     SOmniSubscriptionInfo unset;
     EXPECT_EQ(CSteerlineManager::SubscriptionPeriod(200, 7, &unset), 50u) << "no subscription known: 10 s";
     EXPECT_EQ(CSteerlineManager::SubscriptionPeriod(200, 7, nullptr), 0u);
+}
+
+TEST_F(CommandFixture, ChoosingTheSonalertInTheSoundsFormSoundsTheControllersPatterns)
+{
+    CPreferences preferences;
+    preferences.m_alarmSonAlert.Set(false);
+    CWiredManager& m = Start();
+    SoundsDialog form;
+    ASSERT_EQ(form.GetAlarmBox()->currentIndex(), SoundsDialog::eOff);
+    form.GetAlarmBox()->setCurrentIndex(SoundsDialog::eSxSonalert);
+    form.onSelectAlarmChanged(SoundsDialog::eSxSonalert);
+    ASSERT_TRUE(Published(kOperationEventMessage, SoundsDialog::kSonalertAlarmEvent));
+    m.Drain();
+    Tasks(10);
+    EXPECT_EQ(m_controller.TAPTexts(), (std::vector<std::string>{"sap: 8", "sad: 1", "sas: 1"}));
+    m_controller.ClearSent();
+    form.onSelectWarningChanged(SoundsDialog::eSxSonalert);
+    ASSERT_TRUE(Published(kOperationEventMessage, SoundsDialog::kSonalertWarningEvent));
+    m.Drain();
+    Tasks(10);
+    EXPECT_EQ(m_controller.TAPTexts(), (std::vector<std::string>{"sap: 9", "sad: 1", "sas: 1"}));
+    // Cancel keeps the Sonalert choice of the opening.
+    form.pushButtonCancel_clicked();
+    EXPECT_FALSE(preferences.m_alarmSonAlert.Get());
+    EXPECT_TRUE(preferences.m_warningSonAlert.Get());
 }
 
 } // namespace

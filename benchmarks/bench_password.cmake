@@ -1,0 +1,1 @@
+pelvan_add_benchmark(bench_password pelvan_utilities)
