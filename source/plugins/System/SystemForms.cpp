@@ -29,15 +29,6 @@ constexpr int kMultiApplication = 10;
 // The display's serial ports for devices (P4 and P5).
 constexpr int kSerialPorts = 2;
 
-QListWidget* MakeList(QWidget* parent, const char* name)
-{
-    auto* list = new QListWidget(parent);
-    list->setObjectName(name);
-    list->setGeometry(32, 48, 576, 360);
-    list->setFont(kFontHelvetica16);
-    return list;
-}
-
 } // namespace
 
 SelectPluginsDialog::SelectPluginsDialog(CPluginManager* manager)
