@@ -1,6 +1,8 @@
 #include "plugins/GDDesign/GradeonDesignerPlugin.h"
 
 #include "core/Operations/LevellingDesign.h"
+#include "plugins/GDDesign/AutoFitDesignDialog.h"
+#include "plugins/GDDesign/AutoFitSetupDialog.h"
 #include "plugins/GDDesign/SurveyProgressBox.h"
 #include "utilities/ProgramLog.h"
 
@@ -37,4 +39,28 @@ bool CGradeonDesignerPlugin::TriangulateSurvey(CGradeonSystem* site, ISurveyProg
     if (!triangulated)
         CProgramLog::Log(eLogWarning, "Survey: no triangles inside the boundary");
     return triangulated;
+}
+
+void CGradeonDesignerPlugin::runSetup(bool noFieldOpen, int page)
+{
+    Q_UNUSED(noFieldOpen);
+    if (page == 0)
+        RunSurveySetup();
+}
+
+void CGradeonDesignerPlugin::RunSurveySetup()
+{
+    AutoFitSetupDialog dialog;
+    dialog.exec();
+}
+
+bool CGradeonDesignerPlugin::RunAutoFit(CGradeonSystem* site)
+{
+    if (!site)
+        return false;
+    TriangulateSurvey(site);
+    AutoFitDesignDialog dialog;
+    dialog.setGDSystem(site);
+    dialog.exec();
+    return true;
 }

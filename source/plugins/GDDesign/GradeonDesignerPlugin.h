@@ -13,6 +13,16 @@ class CGradeonDesignerPlugin : public CPlugin
 public:
     CGradeonDesignerPlugin();
     void start() override;
+    // One setup page: the survey setup form.
+    int setupPageCount() override { return 1; }
+    bool hasSetup(int page) override { return page == 0; }
+    void runSetup(bool noFieldOpen, int page) override;
+
+    // The AutoFit design form over the site (triangulated first when it is
+    // not); false without a site.
+    static bool RunAutoFit(CGradeonSystem* site);
+    // The survey setup form.
+    static void RunSurveySetup();
 
     // Triangulates the site's survey unless it is triangulated already,
     // reporting to the progress box given, or to one of its own when null.
