@@ -4,10 +4,10 @@
 #include "core/GUI/NumberEdit.h"
 #include "core/GUI/Pictures.h"
 #include "core/Operations/LevellingDesign.h"
-#include "core/System.h"
 #include "plugins/GDControl/DesignSurface.h"
 #include "plugins/GDDesign/AutoFitMaps.h"
 #include "plugins/PluginManager/Plugin.h"
+#include "plugins/PluginManager/PluginManager.h"
 #include "utilities/FontsAndPalettes.h"
 #include "utilities/NumberFormat.h"
 
@@ -245,7 +245,7 @@ void AutoFitDesignDialog::ShowHeadingAndComposite()
 
 void AutoFitDesignDialog::onOkClick()
 {
-    CPlugin* blade = CSystem::getPlugin(kSingleBladePlugin);
+    CPlugin* blade = m_pPlugins ? m_pPlugins->findPlugin(kSingleBladePlugin) : nullptr;
     const std::shared_ptr<CDesignSurface> surface = g_pDesignSurface.Get();
     if (m_pSite && blade && blade->isActive() && surface && surface->GetType() == CDesignSurface::ePlaneLeveling) {
         SPlaneDesign plane;

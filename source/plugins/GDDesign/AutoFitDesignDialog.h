@@ -13,6 +13,7 @@
 
 class CGradeonSystem;
 class CLabelTable;
+class CPluginManager;
 class CNumberEdit;
 class QComboBox;
 class QLabel;
@@ -28,6 +29,8 @@ public:
     ~AutoFitDesignDialog() override;
 
     void setGDSystem(CGradeonSystem* site);
+    // Where OK looks for the single-blade levelling plugin.
+    void SetPluginManager(CPluginManager* manager) { m_pPlugins = manager; }
     CPlane GetPlane() const { return m_plane; }
     CLabelTable* GetStatsTable() const { return m_pStats; }
 
@@ -60,6 +63,7 @@ private:
     void ShowHeadingAndComposite();
 
     CGradeonSystem* m_pSite = nullptr;
+    CPluginManager* m_pPlugins = nullptr;
     CPlane m_plane;
     CLabelTable* m_pStats = nullptr;
     bool m_busy = false;

@@ -54,12 +54,13 @@ void CGradeonDesignerPlugin::RunSurveySetup()
     dialog.exec();
 }
 
-bool CGradeonDesignerPlugin::RunAutoFit(CGradeonSystem* site)
+bool CGradeonDesignerPlugin::RunAutoFit(CGradeonSystem* site, CPluginManager* plugins)
 {
     if (!site)
         return false;
     TriangulateSurvey(site);
     AutoFitDesignDialog dialog;
+    dialog.SetPluginManager(plugins);
     dialog.setGDSystem(site);
     dialog.exec();
     return true;

@@ -7,6 +7,7 @@
 
 class CGradeonSystem;
 class ISurveyProgress;
+class CPluginManager;
 
 class CGradeonDesignerPlugin : public CPlugin
 {
@@ -20,7 +21,8 @@ public:
 
     // The AutoFit design form over the site (triangulated first when it is
     // not); false without a site.
-    static bool RunAutoFit(CGradeonSystem* site);
+    // plugins: where its OK finds the levelling plugin.
+    static bool RunAutoFit(CGradeonSystem* site, CPluginManager* plugins = nullptr);
     // The survey setup form.
     static void RunSurveySetup();
 

@@ -21,12 +21,14 @@ struct SGround {
     }
 };
 
-inline void AddGround(CSurveyMesh& mesh, const SGround& g, double spacing = 2.0, bool triangulate = true)
+// withMaster: the site origin inside the field (a site brings its own).
+inline void AddGround(CSurveyMesh& mesh, const SGround& g, double spacing = 2.0, bool triangulate = true,
+                      bool withMaster = true)
 {
     const int n = static_cast<int>(g.side / spacing);
-    // The site origin inside the field.
     const double mx = g.side / 2.0 + 0.37, my = g.side / 2.0 + 0.41;
-    mesh.AddPoint(new CBenchmark(0, mx, my, g.Height(mx, my)));
+    if (withMaster)
+        mesh.AddPoint(new CBenchmark(0, mx, my, g.Height(mx, my)));
     // The boundary counter-clockwise from the south-west corner.
     for (int edge = 0; edge < 4; ++edge)
         for (int i = 0; i < n; ++i) {
