@@ -338,3 +338,60 @@ TEST_F(AutoFitTest, SurveySetupShowsTheDefaultsAndStoresItsChoices)
     }
     EXPECT_TRUE(g_pPreferences->m_forceReBench.Get());
 }
+
+TEST_F(AutoFitTest, ASectionSideRestrictsTheStatisticsAndBothMaps)
+{
+    CGradeonSystem site;
+    SGround g;
+    g.a = 0.01;
+    site.EditSurvey([&](CSurveyMesh& mesh) {
+        // Section line 0 runs north across the middle of the field.
+        for (double y = 1.0; y < 40.0; y += 4.0)
+            mesh.AddPoint(new CSectionPoint(0, 20.1, y, g.Height(20.1, y)));
+        AddGround(mesh, g, 2.0, true, false);
+    });
+    ASSERT_EQ(1, site.GetSurveyMesh().GetSectionCount());
+    AutoFitDesignDialog form;
+    form.setGDSystem(&site);
+    auto* section = Child<QComboBox>(&form, "sectionSelect");
+    auto* side = Child<QComboBox>(&form, "sectionSideSelect");
+    ASSERT_EQ(2, section->count());
+    EXPECT_EQ(QString("S1"), section->itemText(1));
+    EXPECT_EQ(QString("Left"), side->itemText(0));
+    Child<QPushButton>(&form, "viewCutFill")->click();
+    const QString allArea = form.GetStatsTable()->GetRow(2)->GetCell(1)->text();
+    const float all = site.GetSurveyMesh().TotalArea();
+
+    // Covered pixels of each map west and east of the line (column 120).
+    auto covered = [&](const QImage& image, bool west) {
+        int n = 0;
+        for (int y = 0; y < 240; y += 4)
+            for (int x = west ? 4 : 124; x < (west ? 116 : 236); x += 4)
+                n += image.pixelIndex(x, y) != 0 ? 1 : 0;
+        return n;
+    };
+    int westOfSide[2] = {0, 0};
+    for (int s = 0; s < 2; ++s) {
+        section->setCurrentIndex(1);
+        side->setCurrentIndex(s);
+        emit side->activated(s);
+        const float area = site.GetSurveyMesh().TotalArea();
+        EXPECT_GT(area, all * 0.3f);
+        EXPECT_LT(area, all * 0.7f);
+        EXPECT_NE(allArea, form.GetStatsTable()->GetRow(2)->GetCell(1)->text());
+        for (const QImage& image : {site.GetHeightImage(), site.GetCutFillImage()}) {
+            const int west = covered(image, true), east = covered(image, false);
+            EXPECT_TRUE((west == 0) != (east == 0)) << west << " " << east;
+            westOfSide[s] += west;
+        }
+    }
+    // The two sides are the two halves.
+    EXPECT_TRUE((westOfSide[0] == 0) != (westOfSide[1] == 0));
+
+    // "None": every triangle again.
+    section->setCurrentIndex(0);
+    emit section->activated(0);
+    EXPECT_FLOAT_EQ(all, site.GetSurveyMesh().TotalArea());
+    EXPECT_GT(covered(site.GetCutFillImage(), true), 0);
+    EXPECT_GT(covered(site.GetCutFillImage(), false), 0);
+}
