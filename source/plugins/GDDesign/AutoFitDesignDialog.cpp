@@ -55,6 +55,27 @@ private:
     QProgressDialog m_box;
 };
 
+// Recording waits while the mesh is being read with events let through.
+class CSurveyHold
+{
+public:
+    explicit CSurveyHold(CGradeonSystem* site) : m_pSite(site)
+    {
+        if (m_pSite)
+            m_pSite->HoldSurvey(true);
+    }
+    ~CSurveyHold()
+    {
+        if (m_pSite)
+            m_pSite->HoldSurvey(false);
+    }
+    CSurveyHold(const CSurveyHold&) = delete;
+    CSurveyHold& operator=(const CSurveyHold&) = delete;
+
+private:
+    CGradeonSystem* m_pSite;
+};
+
 QString WholeYards(double cubicMetres)
 {
     return QString::number(static_cast<long long>(std::trunc(cubicMetres / kCubicMetresPerYard))) + " cy";
@@ -264,6 +285,7 @@ void AutoFitDesignDialog::onBestFitClick()
     if (!m_pSite || m_busy)
         return;
     m_busy = true;
+    const CSurveyHold hold(m_pSite);
     bestFitProgress->show();
     CBestFitPlane fit(this, 0.0001, 0.00001);
     bestFitButton->setDown(true);
@@ -383,6 +405,7 @@ void AutoFitDesignDialog::updateHeightImage()
     QImage image = m_pSite->GetHeightImage();
     if (image.isNull())
         return;
+    const CSurveyHold hold(m_pSite);
     CRenderProgress progress(tr("Height Map..."));
     AutoFitMaps::RenderHeight(m_pSite->GetSurveyMesh(), image, std::ref(progress));
     m_pSite->SetHeightImage(image);
@@ -395,6 +418,7 @@ void AutoFitDesignDialog::updateCutFillImage()
     QImage image = m_pSite->GetCutFillImage();
     if (image.isNull())
         return;
+    const CSurveyHold hold(m_pSite);
     CRenderProgress progress(tr("Cut Map..."));
     AutoFitMaps::RenderCutFill(m_pSite->GetSurveyMesh(), m_plane, image, std::ref(progress));
     m_pSite->SetCutFillImage(image);
@@ -416,6 +440,7 @@ void AutoFitDesignDialog::onSectionSelect(int)
         return;
     const int section = sectionSelect->currentIndex() - 1;
     const int side = sectionSideSelect->currentIndex();
+    const CSurveyHold hold(m_pSite);
     m_pSite->EditSurvey([&](CSurveyMesh& mesh) { mesh.SelectSection(section, side); });
     updatePlaneStats();
     updateHeightImage();

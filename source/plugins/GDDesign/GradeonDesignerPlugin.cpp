@@ -31,11 +31,14 @@ bool CGradeonDesignerPlugin::TriangulateSurvey(CGradeonSystem* site, ISurveyProg
         progress = own.get();
     }
     bool triangulated = false;
+    // The progress box lets events through: recordings wait for the end.
+    site->HoldSurvey(true);
     site->EditSurvey([&](CSurveyMesh& mesh) {
         if (!mesh.IsTriangulated())
             mesh.Triangulate(progress);
         triangulated = mesh.IsTriangulated();
     });
+    site->HoldSurvey(false);
     if (!triangulated)
         CProgramLog::Log(eLogWarning, "Survey: no triangles inside the boundary");
     return triangulated;

@@ -395,3 +395,49 @@ TEST_F(AutoFitTest, ASectionSideRestrictsTheStatisticsAndBothMaps)
     EXPECT_GT(covered(site.GetCutFillImage(), true), 0);
     EXPECT_GT(covered(site.GetCutFillImage(), false), 0);
 }
+
+namespace {
+
+// A fix arrives while the fit lets events through.
+class CFixDuringFit : public AutoFitDesignDialog
+{
+public:
+    void solutionStepUpdate(int percent) override
+    {
+        if (m_pSite && !m_sent) {
+            m_sent = true;
+            CPosition fix;
+            fix.SetLLA(-34.199, 146.101, 121.0, true);
+            m_pSite->AddSurveyPoint(fix);
+            pointsAfterFix = m_pSite->GetSurveyMesh().GetNumPoints();
+            heldDuringFit = m_pSite->IsSurveyHeld();
+        }
+        AutoFitDesignDialog::solutionStepUpdate(percent);
+    }
+    CGradeonSystem* m_pSite = nullptr;
+    bool m_sent = false;
+    bool heldDuringFit = false;
+    int pointsAfterFix = -1;
+};
+
+} // namespace
+
+TEST_F(AutoFitTest, ARecordingDuringTheFitWaitsForItsEnd)
+{
+    CGradeonSystem site;
+    SGround g;
+    g.bump = 0.2;
+    AddField(site, g);
+    const int before = site.GetSurveyMesh().GetNumPoints();
+    ASSERT_FALSE(site.HasOrigin());
+    CFixDuringFit form;
+    form.m_pSite = &site;
+    form.setGDSystem(&site);
+    Child<QPushButton>(&form, "bestFitButton")->click();
+    ASSERT_TRUE(form.m_sent);
+    EXPECT_TRUE(form.heldDuringFit);
+    // The first fix makes the origin, which clears the survey: not under the fit.
+    EXPECT_EQ(before, form.pointsAfterFix);
+    EXPECT_FALSE(site.IsSurveyHeld());
+    EXPECT_TRUE(site.HasOrigin());
+}
