@@ -125,6 +125,18 @@ TEST(AutoFitMaps, RendersHeightsAndCutFillOfTheSelectedGround)
     AutoFitMaps::RenderCutFill(mesh, CPlane(0.0f, 0.02f, 0.2f), cutFill);
     EXPECT_EQ(1, cutFill.pixelIndex(60, 60));
 
+    // Saved as PNG the indices and the palette come back, entry 0 transparent.
+    TempRoot root;
+    const QString png = QString::fromStdString(root.path("/map.png"));
+    ASSERT_TRUE(cutFill.save(png, "PNG"));
+    const QImage read(png);
+    ASSERT_EQ(QImage::Format_Indexed8, read.format());
+    EXPECT_EQ(0, qAlpha(read.color(0)));
+    EXPECT_EQ(qRgb(255, 255, 0), read.color(14));
+    for (int y = 0; y < 240; y += 13)
+        for (int x = 0; x < 240; x += 13)
+            ASSERT_EQ(cutFill.pixelIndex(x, y), read.pixelIndex(x, y)) << x << "," << y;
+
     // A null image is left alone.
     QImage null;
     AutoFitMaps::RenderHeight(mesh, null);
