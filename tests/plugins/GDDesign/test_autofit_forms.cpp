@@ -8,7 +8,11 @@
 #include "core/System.h"
 #include "plugins/GDDesign/AutoFitDesignDialog.h"
 #include "plugins/GDDesign/AutoFitMaps.h"
+#include "plugins/GDControl/DesignSurface.h"
 #include "plugins/GDDesign/AutoFitSetupDialog.h"
+#include "plugins/PluginManager/Plugin.h"
+#include "plugins/PluginManager/PluginManager.h"
+#include "libs/fpl/base/FPLLocalTangentPlane.h"
 #include "SurveyFixtures.h"
 
 #include "GuiHarness.h"
@@ -452,4 +456,51 @@ TEST_F(AutoFitTest, ARecordingDuringTheFitWaitsForItsEnd)
     EXPECT_EQ(before, form.pointsAfterFix);
     EXPECT_FALSE(site.IsSurveyHeld());
     EXPECT_TRUE(site.HasOrigin());
+}
+
+namespace {
+
+class CBladeStandIn : public CPlugin
+{
+public:
+    CBladeStandIn() : CPlugin("Blade", 8, QPixmap()) {}
+    void start() override {}
+};
+
+} // namespace
+
+TEST_F(AutoFitTest, OkHandsThePlaneToARunningPlaneDesign)
+{
+    FPL_ltp_set_origin({-34.2, 146.1, 100.0});
+    CGradeonSystem site;
+    SGround g;
+    g.a = 0.01;
+    AddField(site, g);
+    CPluginManager plugins;
+    auto* blade = new CBladeStandIn;
+    plugins.addPlugin(blade);
+    for (bool active : {false, true}) {
+        auto surface = std::make_shared<CPlaneSurface>(false);
+        g_pDesignSurface.Set(surface);
+        blade->setActive(active);
+        AutoFitDesignDialog form;
+        form.SetPluginManager(&plugins);
+        form.setGDSystem(&site);
+        Child<CNumberEdit>(&form, "northSouthSlope")->SetValue(-1.5);
+        emit Child<CNumberEdit>(&form, "eastWestSlope")->valueChanged();
+        Child<QPushButton>(&form, "okButton")->click();
+        EXPECT_EQ(QDialog::Accepted, form.result());
+        EXPECT_EQ(active, surface->IsAvailable());
+        if (active) {
+            // Same slopes on the local plane.
+            const double rise = surface->GetDesignHeight(100.0, 0.0, 0.0) - surface->GetDesignHeight(0.0, 0.0, 0.0);
+            const double fall = surface->GetDesignHeight(0.0, 100.0, 0.0) - surface->GetDesignHeight(0.0, 0.0, 0.0);
+            EXPECT_NEAR(0.0, rise, 1e-4);
+            EXPECT_NEAR(-1.5, fall, 1e-4);
+            const SPlaneDesign local = site.PlaneToLocal(site.GetPlaneDesign());
+            EXPECT_NEAR(100.0 + local.m_offset, surface->GetDesignHeight(0.0, 0.0, 0.0), 1e-3);
+        }
+    }
+    g_pDesignSurface.Reset();
+    FPL_ltp_clear_origin();
 }
