@@ -95,3 +95,51 @@ TEST(BestFitPlane, BalancesCutAndFillAndCutsNoMoreThanTheLeastSquaresPlane)
     EXPECT_NE(std::string::npos, log.find("BestFit Done"));
     EXPECT_LT(log.find("BestFit AutoFit"), log.find("BestFit Done"));
 }
+
+namespace {
+
+// The least-squares plane z = a x + b y + c through the points, solved in
+// double precision from the normal equations (Cramer's rule).
+CPlane LeastSquares(const CSurveyMesh& mesh)
+{
+    double sxx = 0, sxy = 0, sx = 0, syy = 0, sy = 0, n = 0, sxz = 0, syz = 0, sz = 0;
+    for (const CSurveyPoint* p : mesh.GetPointList()) {
+        sxx += p->x * p->x, sxy += p->x * p->y, sx += p->x, syy += p->y * p->y, sy += p->y, n += 1;
+        sxz += p->x * p->z, syz += p->y * p->z, sz += p->z;
+    }
+    auto det = [](double a, double b, double c, double d, double e, double f, double g, double h, double i) {
+        return a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
+    };
+    const double d = det(sxx, sxy, sx, sxy, syy, sy, sx, sy, n);
+    const double a = det(sxz, sxy, sx, syz, syy, sy, sz, sy, n) / d;
+    const double b = det(sxx, sxz, sx, sxy, syz, sy, sx, sz, n) / d;
+    const double c = det(sxx, sxy, sxz, sxy, syy, syz, sx, sy, sz) / d;
+    return CPlane(static_cast<float>(a), static_cast<float>(b), static_cast<float>(c));
+}
+
+} // namespace
+
+TEST(BestFitPlane, StartsFromTheLeastSquaresPlaneOfANoisySurvey)
+{
+    CSurveyMesh mesh;
+    SGround g;
+    g.a = -0.007;
+    g.b = 0.015;
+    g.bump = 0.4;
+    AddGround(mesh, g);
+    // Deterministic noise of a few centimetres.
+    unsigned seed = 12345u;
+    for (int i = 0; i < 60; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        const double x = 3.0 + (seed >> 8) % 3400 / 100.0;
+        seed = seed * 1103515245u + 12345u;
+        const double y = 3.0 + (seed >> 8) % 3400 / 100.0;
+        seed = seed * 1103515245u + 12345u;
+        const double noise = ((seed >> 8) % 1000 / 1000.0 - 0.5) * 0.06;
+        mesh.AddPoint(new CSurveyPoint(eSURVEY, x, y, g.Height(x, y) + noise));
+    }
+    const CPlane oracle = LeastSquares(mesh);
+    const CPlane ls = mesh.GetBestFitPlane();
+    EXPECT_NEAR(oracle.GetXSlope(), ls.GetXSlope(), 2e-5);
+    EXPECT_NEAR(oracle.GetYSlope(), ls.GetYSlope(), 2e-5);
+}
