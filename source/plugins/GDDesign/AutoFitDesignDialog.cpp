@@ -76,6 +76,15 @@ private:
     CGradeonSystem* m_pSite;
 };
 
+SPlaneDesign ToDesign(const CPlane& plane)
+{
+    SPlaneDesign design;
+    design.m_xSlope = plane.GetXSlope();
+    design.m_ySlope = plane.GetYSlope();
+    design.m_offset = plane.GetOffset();
+    return design;
+}
+
 QString WholeYards(double cubicMetres)
 {
     return QString::number(static_cast<long long>(std::trunc(cubicMetres / kCubicMetresPerYard))) + " cy";
@@ -241,11 +250,7 @@ void AutoFitDesignDialog::StorePlane()
 {
     if (!m_pSite)
         return;
-    SPlaneDesign plane;
-    plane.m_xSlope = m_plane.GetXSlope();
-    plane.m_ySlope = m_plane.GetYSlope();
-    plane.m_offset = m_plane.GetOffset();
-    m_pSite->SetPlaneDesign(plane);
+    m_pSite->SetPlaneDesign(ToDesign(m_plane));
 }
 
 void AutoFitDesignDialog::ShowComponents()
@@ -268,14 +273,12 @@ void AutoFitDesignDialog::onOkClick()
 {
     CPlugin* blade = m_pPlugins ? m_pPlugins->findPlugin(kSingleBladePlugin) : nullptr;
     const std::shared_ptr<CDesignSurface> surface = g_pDesignSurface.Get();
-    if (m_pSite && blade && blade->isActive() && surface && surface->GetType() == CDesignSurface::ePlaneLeveling) {
-        SPlaneDesign plane;
-        plane.m_xSlope = m_plane.GetXSlope();
-        plane.m_ySlope = m_plane.GetYSlope();
-        plane.m_offset = m_plane.GetOffset();
-        const SPlaneDesign local = m_pSite->PlaneToLocal(plane);
-        static_cast<CPlaneSurface*>(surface.get())
-            ->SetPlane(local.m_xSlope, local.m_ySlope, local.m_offset);
+    auto* plane = surface && surface->GetType() == CDesignSurface::ePlaneLeveling
+                      ? dynamic_cast<CPlaneSurface*>(surface.get())
+                      : nullptr;
+    if (m_pSite && blade && blade->isActive() && plane) {
+        const SPlaneDesign local = m_pSite->PlaneToLocal(ToDesign(m_plane));
+        plane->SetPlane(local.m_xSlope, local.m_ySlope, local.m_offset);
     }
     accept();
 }
