@@ -438,6 +438,15 @@ float CSurveyMesh::HeightAt(float x, float y) const
     return t && t->IsSelected() ? t->HeightAt(x, y) : 0.0f;
 }
 
+bool CSurveyMesh::HeightAt(float x, float y, float& z) const
+{
+    const CSurveyTriangle* t = m_cellGrid.Find(x, y);
+    if (!t || !t->IsSelected())
+        return false;
+    z = t->HeightAt(x, y);
+    return true;
+}
+
 int CSurveyMesh::SectionSide(int section, float x, float y) const
 {
     const CSurveyPoint* nearest = nullptr;
