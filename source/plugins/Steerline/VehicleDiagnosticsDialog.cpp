@@ -1,74 +1,408 @@
 #include "plugins/Steerline/VehicleDiagnosticsDialog.h"
 
+#include "core/Bus/BusMessageTypes.h"
 #include "core/GUI/EngageButton.h"
+#include "core/GUI/MessageMap.h"
 #include "core/GUI/ReadOnlyDial.h"
-#include "plugins/Steerline/SteerlineMessages.h"
+#include "core/Guidance/SteeringInfo.h"
 #include "utilities/FontsAndPalettes.h"
 #include "utilities/ProgramLog.h"
 
+#include <QCoreApplication>
+#include <QFrame>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 
-bool CVehicleDiagnosticsDialog::s_bGuidancePage = false;
-bool CVehicleDiagnosticsDialog::s_bSteeringPage = false;
-bool CVehicleDiagnosticsDialog::s_bDetailsPage = false;
+std::atomic<bool> CVehicleDiagnosticsDialog::s_bGuidancePage{false};
+std::atomic<bool> CVehicleDiagnosticsDialog::s_bSteeringPage{false};
+std::atomic<bool> CVehicleDiagnosticsDialog::s_bDetailsPage{false};
 
-CVehicleDiagnosticsDialog::CVehicleDiagnosticsDialog(QWidget* parent, int purpose)
-    : CBaseDialog(parent, "vehicleDiagnosticsDialog", true),
-      m_nPurpose(purpose == eSteeringPurposeImplement ? eSteeringPurposeImplement : eSteeringPurposeVehicle)
+namespace {
+
+const TMessageMapEntry<CVehicleDiagnosticsDialog> kMessageMap[] = {
+    {kSteeringInfoMessage, &CVehicleDiagnosticsDialog::OnSXEvent},
+    {kImplementSteeringInfoMessage, &CVehicleDiagnosticsDialog::OnSXEvent},
+    {kGPSDataMessage, &CVehicleDiagnosticsDialog::OnGPSData},
+    {kNavDataMessage, &CVehicleDiagnosticsDialog::OnNavData},
+};
+
+// The operator commands the steering manager engages and disengages on.
+constexpr int kAutoGuideOn = 3;
+constexpr int kAutoGuideOff = 5;
+
+constexpr int kSystemReady = 2;
+constexpr int kSystemEngaged = 3;
+
+QPushButton* FrameButton(QWidget* parent, const char* name, int x, int y, bool toggle)
 {
-    SetTitle(tr("Vehicle Diagnostics"));
-    m_pControllerLabel = new QLabel(this);
-    m_pControllerLabel->setObjectName(QStringLiteral("controllerLabel"));
-    m_pControllerLabel->setGeometry(20, kTitleHeight + 16, 600, 32);
-    m_pControllerLabel->setFont(kFontHelvetica16);
-    m_pControllerLabel->setText(m_nPurpose == eSteeringPurposeImplement ? tr("Implement controller")
-                                                                         : tr("Vehicle controller"));
+    auto* button = new QPushButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(x, y, 128, 48);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setCheckable(toggle);
+    return button;
+}
 
-    // The form's own engage button: it shows the state, the controller's
-    // reports reach it with the form's live pages.
-    m_pEngageButton = new CEngageButton(this, "diagnosticsEngageButton");
-    m_pEngageButton->move(20, kTitleHeight + 64);
-    m_pEngageButton->SetAvailable(false);
+QGroupBox* PageBox(QWidget* parent, const char* name)
+{
+    auto* box = new QGroupBox(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setGeometry(10, 40, 460, 430);
+    return box;
+}
 
-    // Steering angle in degrees, -45 .. 45; shown, never set by a touch.
-    m_pSteeringDial = new CReadOnlyDial(-45, 45, 5, 0, this, "steeringAngleDial");
-    m_pSteeringDial->setGeometry(120, kTitleHeight + 64, 160, 160);
+void SetBackground(QPushButton* button, int number)
+{
+    button->setStyleSheet(number > 0 ? QStringLiteral("background-color: rgb(255,0,0);")
+                                     : QStringLiteral("background-color: rgb(153,153,153);"));
+}
+
+} // namespace
+
+CVehicleDiagnosticsDialog::CVehicleDiagnosticsDialog(QWidget* parent, const char* name, bool modal,
+                                                     Qt::WindowFlags flags)
+    : CSteeringDialog(parent, name, modal, flags)
+{
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("CVehicleDiagnosticsDialog"));
+    setMinimumSize(640, 480);
+    setMaximumSize(640, 480);
+    QFont font = this->font();
+    font.setPointSize(10);
+    setFont(font);
+
+    groupBoxGuidance = PageBox(this, "groupBoxGuidance");
+    groupBoxSteering = PageBox(this, "groupBoxSteering");
+    groupBoxDetails = PageBox(this, "groupBoxDetails");
+
+    groupBoxAngleYawRate = new QGroupBox(groupBoxSteering);
+    groupBoxAngleYawRate->setObjectName(QStringLiteral("groupBoxAngleYawRate"));
+    groupBoxAngleYawRate->setGeometry(10, 20, 220, 200);
+    m_pSteeringDial = new CReadOnlyDial(-45, 45, 5, 0, groupBoxAngleYawRate, "steeringAngleDial");
+    m_pSteeringDial->setGeometry(30, 30, 160, 160);
     m_pSteeringDial->SetReadOnly(true);
+    textLabelTurnDirection = new QLabel(groupBoxSteering);
+    textLabelTurnDirection->setObjectName(QStringLiteral("textLabelTurnDirection"));
+    textLabelTurnDirection->setGeometry(10, 230, 220, 24);
+    groupBoxPressure = new QGroupBox(groupBoxSteering);
+    groupBoxPressure->setObjectName(QStringLiteral("groupBoxPressure"));
+    groupBoxPressure->setGeometry(240, 20, 210, 200);
 
-    m_pOKButton = new QPushButton(tr("OK"), this);
-    m_pOKButton->setObjectName(QStringLiteral("okButton"));
-    m_pOKButton->setGeometry(520, 416, 104, 48);
-    m_pOKButton->setFont(kFontHelvetica16);
-    m_pOKButton->setFocusPolicy(Qt::NoFocus);
-    connect(m_pOKButton, &QPushButton::clicked, this, &CVehicleDiagnosticsDialog::onOKClick);
-    ClearPages();
+    groupBoxSelectDiagnostics = new QGroupBox(this);
+    groupBoxSelectDiagnostics->setObjectName(QStringLiteral("groupBoxSelectDiagnostics"));
+    groupBoxSelectDiagnostics->setGeometry(478, 40, 152, 330);
+    pushButtonGuidance = FrameButton(groupBoxSelectDiagnostics, "pushButtonGuidance", 12, 24, true);
+    pushButtonSteering = FrameButton(groupBoxSelectDiagnostics, "pushButtonSteering", 12, 76, true);
+    pushButtonDetails = FrameButton(groupBoxSelectDiagnostics, "pushButtonDetails", 12, 128, true);
+    auto* line3 = new QFrame(groupBoxSelectDiagnostics);
+    line3->setObjectName(QStringLiteral("line3"));
+    line3->setGeometry(12, 180, 128, 8);
+    line3->setFrameShape(QFrame::HLine);
+    pushButtonViewFaultLog = FrameButton(groupBoxSelectDiagnostics, "pushButtonViewFaultLog", 12, 192, false);
+    pushButtonAckWarning = FrameButton(groupBoxSelectDiagnostics, "pushButtonAckWarning", 12, 244, false);
+    buttonOK = FrameButton(this, "buttonOK", 490, 420, false);
+
+    languageChange();
+    connect(buttonOK, &QPushButton::clicked, this, &CVehicleDiagnosticsDialog::onButtonOK);
+    connect(pushButtonGuidance, &QPushButton::clicked, this, &CVehicleDiagnosticsDialog::onButtonGuidance);
+    connect(pushButtonDetails, &QPushButton::clicked, this, &CVehicleDiagnosticsDialog::onButtonDetails);
+    connect(pushButtonSteering, &QPushButton::clicked, this, &CVehicleDiagnosticsDialog::onButtonSteering);
+    connect(pushButtonViewFaultLog, &QPushButton::clicked, this, &CVehicleDiagnosticsDialog::onButtonViewFaultLog);
+    connect(pushButtonAckWarning, &QPushButton::clicked, this, &CVehicleDiagnosticsDialog::onButtonAckWarning);
+    init();
 }
 
 CVehicleDiagnosticsDialog::~CVehicleDiagnosticsDialog()
 {
-    ClearPages();
+    destroy();
 }
 
-void CVehicleDiagnosticsDialog::ClearPages()
+void CVehicleDiagnosticsDialog::languageChange()
 {
-    s_bGuidancePage = false;
-    s_bSteeringPage = false;
-    s_bDetailsPage = false;
+    setWindowTitle(tr("Vehicle Diagnostics"));
+    groupBoxSelectDiagnostics->setTitle(tr("Select"));
+    pushButtonGuidance->setText(tr("Guidance"));
+    pushButtonSteering->setText(tr("Steering"));
+    pushButtonDetails->setText(tr("Details"));
+    pushButtonViewFaultLog->setText(tr("View Fault Log"));
+    pushButtonAckWarning->setText(tr("View\nWarning"));
+    buttonOK->setText(tr("OK"));
+    groupBoxGuidance->setTitle(QString());
+    groupBoxSteering->setTitle(QString());
+    groupBoxDetails->setTitle(QString());
 }
 
-int CVehicleDiagnosticsDialog::Run(QWidget* parent, int purpose)
+void CVehicleDiagnosticsDialog::init()
 {
-    CVehicleDiagnosticsDialog form(parent, purpose);
-    // A whole-screen form: centred over the window is at its corner.
+    for (QWidget* widget : std::initializer_list<QWidget*>{
+             buttonOK, pushButtonAckWarning, pushButtonDetails, pushButtonViewFaultLog, pushButtonGuidance,
+             pushButtonSteering, groupBoxSelectDiagnostics, groupBoxDetails, groupBoxSteering, groupBoxAngleYawRate,
+             groupBoxPressure, groupBoxGuidance})
+        widget->setFont(kFontHelvetica16);
+    m_nLastSystemState = 0;
+    m_nLastControllerState = 0;
+    m_Caption = windowTitle();
+
+    pushButtonGuidance->setChecked(true);
+    groupBoxGuidance->show();
+    pushButtonDetails->setChecked(false);
+    pushButtonSteering->setChecked(false);
+    groupBoxDetails->hide();
+    groupBoxSteering->hide();
+    SetTitle(m_Caption + " - " + tr("Guidance"));
+    m_pCurrentButton = pushButtonGuidance;
+    m_pCurrentBox = groupBoxGuidance;
+
+    m_pEngageGuidance = new CEngageButton(groupBoxGuidance, "engageButtonGuidance");
+    m_pEngageSteering = new CEngageButton(groupBoxSteering, "engageButtonSteering");
+    for (CEngageButton* button : {m_pEngageGuidance, m_pEngageSteering}) {
+        button->setGeometry(350, 360, 64, 64);
+        connect(button, &CEngageButton::clicked, this, &CVehicleDiagnosticsDialog::onButtonEngage);
+    }
+
+    SetFaultNumber(-1);
+    SetWarningNumber(-1);
+    pushButtonViewFaultLog->setEnabled(false);
+    pushButtonAckWarning->setEnabled(false);
+    SetEngageState(0, true, 0);
+    EnableGuidanceControls(false);
+    SetPageFlags(true, false, false);
+}
+
+void CVehicleDiagnosticsDialog::destroy()
+{
+    // Only a form that was told its controller has anything to take back.
+    if (GetController() != 0)
+        EnableOverride(false);
+    SetPageFlags(false, false, false);
+    if (m_bSubscribed) {
+        Unsubscribe(kSteeringInfoMessage);
+        Unsubscribe(kImplementSteeringInfoMessage);
+        Unsubscribe(kGPSDataMessage);
+        Unsubscribe(kNavDataMessage);
+        m_bSubscribed = false;
+    }
+}
+
+void CVehicleDiagnosticsDialog::SetPageFlags(bool guidance, bool steering, bool details)
+{
+    s_bGuidancePage = guidance;
+    s_bSteeringPage = steering;
+    s_bDetailsPage = details;
+}
+
+void CVehicleDiagnosticsDialog::SetController(int controller)
+{
+    CSteeringDialog::SetController(controller);
+    m_Caption = (controller == eSteeringPurposeVehicle ? tr("Vehicle Controller") : tr("Implement Controller")) +
+                " " + tr("Setup");
+    setWindowTitle(m_Caption);
+    SetTitle(m_Caption + " - " + tr("Guidance"));
+    if (m_bSubscribed)
+        return;
+    m_bSubscribed = true;
+    Subscribe(kImplementSteeringInfoMessage);
+    Subscribe(kSteeringInfoMessage);
+    Subscribe(kGPSDataMessage);
+    Subscribe(kNavDataMessage);
+    for (int id : {eSX_RequestPlatformConfigurationInfo, eSX_RequestHardwareConfigurationInfo,
+                   eSX_RequestSoftwareConfigurationInfo, eSX_RequestSafetyConfigurationInfo})
+        Publish(std::make_shared<SSingleIntCommandMessage>(kSteeringCommandMessage, id, controller));
+}
+
+int CVehicleDiagnosticsDialog::Run(QWidget* parent, int selector)
+{
+    CVehicleDiagnosticsDialog form;
+    form.SetController(selector == eSteeringPurposeImplement ? eSteeringPurposeImplement : eSteeringPurposeVehicle);
     if (QWidget* window = parent ? parent->window() : nullptr)
-        form.move(window->mapToGlobal(QPoint(0, 0)) +
-                  QPoint((window->width() - form.width()) / 2, (window->height() - form.height()) / 2));
-    CProgramLog::Log(eLogDetail, "Vehicle Diagnostics opened for purpose %d", form.GetPurpose());
+        form.move(window->frameGeometry().topLeft());
+    CProgramLog::Log(eLogDetail, "Vehicle Diagnostics opened for controller %d", form.GetController());
     return form.exec();
 }
 
-void CVehicleDiagnosticsDialog::onOKClick()
+void CVehicleDiagnosticsDialog::customEvent(QEvent* event)
+{
+    DispatchMessageEvent(this, event, kMessageMap);
+}
+
+void CVehicleDiagnosticsDialog::OnSXEvent(SThreadedMessagePtr message)
+{
+    if (!message)
+        return;
+    const auto* info = static_cast<const SSteeringInfoBase*>(message.get());
+    if (info->m_Source != GetController() && info->m_Source != 0)
+        return;
+    switch (message->m_SubType) {
+    case eSX_StatusInfo:
+    case eSX_StatusInfo2:
+        if (const auto& record = static_cast<const SSX_StatusInfoMessage*>(info)->m_pRecord)
+            OnStatus(*record);
+        return;
+    case eSX_PlatformConfigurationInfo:
+        if (const auto& record = static_cast<const SSX_PlatformConfigurationInfoMessage*>(info)->m_pRecord)
+            OnPlatform(*record);
+        return;
+    default:
+        // The hardware, software and operations configurations are taken
+        // and dropped; the page readings are not shown yet.
+        return;
+    }
+}
+
+void CVehicleDiagnosticsDialog::OnGPSData(SThreadedMessagePtr) {}
+
+void CVehicleDiagnosticsDialog::OnNavData(SThreadedMessagePtr) {}
+
+void CVehicleDiagnosticsDialog::OnStatus(const SSX_StatusInfo& status)
+{
+    if (m_bEngagePending) {
+        // The report may predate the command: it must not undo the button.
+        m_bEngagePending = false;
+        m_nLastControllerState = 0;
+        return;
+    }
+    const int steering = status.m_StatusWord0;
+    const int system = status.m_StatusWord1;
+    const bool steeringChanged = steering != m_nLastControllerState;
+    if (steeringChanged)
+        m_nLastSystemState = 0;
+    if (steering == kSX_Steering) {
+        if (system != m_nLastSystemState)
+            SetEngageState(system, false, status.m_NoAutoReason);
+        if (steeringChanged)
+            EnableGuidanceControls(true);
+    } else {
+        SetEngageState(system, true, status.m_NoAutoReason);
+        if (steeringChanged)
+            EnableGuidanceControls(false);
+    }
+    m_nLastControllerState = steering;
+    if (status.m_WarningNumber != m_nLastWarning)
+        SetWarningNumber(status.m_WarningNumber);
+    if (status.m_FaultNumber != m_nLastFault)
+        SetFaultNumber(status.m_FaultNumber);
+}
+
+void CVehicleDiagnosticsDialog::SetEngageState(int systemState, bool disable, int noAuto)
+{
+    for (CEngageButton* button : {m_pEngageGuidance, m_pEngageSteering}) {
+        if (disable) {
+            button->setEnabled(false);
+            continue;
+        }
+        button->setEnabled(true);
+        int state = CEngageButton::CANNOT_ENGAGE;
+        if (systemState == kSystemEngaged)
+            state = CEngageButton::ENGAGED;
+        else if (systemState == kSystemReady && noAuto == 0)
+            state = CEngageButton::NOT_ENGAGED;
+        button->SetVehicleState(state);
+    }
+    m_nLastSystemState = systemState;
+}
+
+void CVehicleDiagnosticsDialog::SetFaultNumber(int number)
+{
+    SetBackground(pushButtonViewFaultLog, number);
+    pushButtonViewFaultLog->setEnabled(true);
+    m_nLastFault = number;
+}
+
+void CVehicleDiagnosticsDialog::SetWarningNumber(int number)
+{
+    SetBackground(pushButtonAckWarning, number);
+    pushButtonAckWarning->setEnabled(true);
+    m_nLastWarning = number;
+}
+
+void CVehicleDiagnosticsDialog::EnableGuidanceControls(bool enable)
+{
+    m_bGuidanceControls = enable;
+}
+
+void CVehicleDiagnosticsDialog::EnableOverride(bool enable)
+{
+    m_bOverride = enable;
+    if (!enable)
+        Publish(std::make_shared<SSingleIntCommandMessage>(kSteeringCommandMessage,
+                                                            eSX_SteeringAngleOverrideDisableCommand, GetController()));
+}
+
+void CVehicleDiagnosticsDialog::OnPlatform(const SSX_PlatformConfigurationInfo& platform)
+{
+    m_Platform = platform;
+    m_nSteeringSystemType = platform.m_vtt;
+    const int type = m_nSteeringSystemType;
+    if (type == 2 || type == 3 || type == 7) {
+        groupBoxAngleYawRate->setTitle(QCoreApplication::translate("", "Turn Rate"));
+        m_pSteeringDial->setRange(-30, 30);
+        textLabelTurnDirection->hide();
+        groupBoxPressure->setVisible(type == 2);
+    } else {
+        groupBoxAngleYawRate->setTitle(QCoreApplication::translate("", "Steering Angle"));
+        m_pSteeringDial->setRange(-45, 45);
+        groupBoxPressure->hide();
+        textLabelTurnDirection->show();
+    }
+}
+
+void CVehicleDiagnosticsDialog::ShowPage(QPushButton* button, QGroupBox* box, const QString& name)
+{
+    SetTitle(m_Caption + " - " + name);
+    m_pCurrentButton->setChecked(false);
+    m_pCurrentBox->hide();
+    m_pCurrentButton = button;
+    m_pCurrentBox = box;
+    button->setChecked(true);
+    box->show();
+    SetPageFlags(box == groupBoxGuidance, box == groupBoxSteering, box == groupBoxDetails);
+}
+
+void CVehicleDiagnosticsDialog::onButtonGuidance()
+{
+    ShowPage(pushButtonGuidance, groupBoxGuidance, tr("Guidance"));
+}
+
+void CVehicleDiagnosticsDialog::onButtonSteering()
+{
+    ShowPage(pushButtonSteering, groupBoxSteering, tr("Steering"));
+}
+
+void CVehicleDiagnosticsDialog::onButtonDetails()
+{
+    ShowPage(pushButtonDetails, groupBoxDetails, tr("Details"));
+}
+
+void CVehicleDiagnosticsDialog::onButtonOK()
 {
     accept();
+}
+
+void CVehicleDiagnosticsDialog::onButtonEngage()
+{
+    // The button changed its own state on release, before clicked().
+    CEngageButton* button = pushButtonGuidance->isChecked() ? m_pEngageGuidance : m_pEngageSteering;
+    if (button->GetVehicleState() == CEngageButton::ENGAGED) {
+        CProgramLog::Log(eLogDetail, "Button: %s", "Engage");
+        Publish(std::make_shared<SThreadedMessage>(kCoreUIMessage, kAutoGuideOn));
+    } else {
+        CProgramLog::Log(eLogDetail, "Button: %s", "Disengage");
+        Publish(std::make_shared<SThreadedMessage>(kCoreUIMessage, kAutoGuideOff));
+    }
+    m_bEngagePending = true;
+}
+
+void CVehicleDiagnosticsDialog::onButtonViewFaultLog()
+{
+    Publish(std::make_shared<SSingleIntCommandMessage>(kSteeringCommandMessage, eSX_RequestShowFaults,
+                                                        GetController()));
+}
+
+void CVehicleDiagnosticsDialog::onButtonAckWarning()
+{
+    SSX_PostWarningRequest request;
+    request.m_nWarning = m_nLastWarning;
+    Publish(std::make_shared<SSX_CommandMessage<SSX_PostWarningRequest>>(eSX_PostWarningRequest, request,
+                                                                          GetController()));
 }

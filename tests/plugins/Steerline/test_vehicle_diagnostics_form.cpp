@@ -1,0 +1,312 @@
+// The vehicle diagnostics form on the real bus, with two controller places
+// (selector 1 and 4): the configuration requests sent once the selector is
+// set and nothing before; the status reports mirrored in both engage
+// buttons; engage and disengage as operator commands with the report after
+// a press skipped whole; the fault and warning buttons; the platform's
+// steering type; the pages and their class-wide flags; reports of the
+// other controller ignored.
+
+#include "GuiHarness.h"
+#include "SteeringResponder.h"
+#include "SteeringTestSupport.h"
+
+#include "core/GUI/EngageButton.h"
+#include "core/GUI/Pictures.h"
+#include "core/Guidance/SteeringInfo.h"
+#include "plugins/Steerline/VehicleDiagnosticsDialog.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+
+using namespace SteeringTest;
+using namespace GuiHarness;
+
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+struct SStatusReport
+{
+    int steering = kSX_Steering;
+    int system = 2;
+    int warning = 0;
+    int fault = 0;
+    int noAuto = 0;
+};
+
+class VehicleDiagnosticsTest : public GuiTest
+{
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        ASSERT_TRUE(WritePictures(Pictures::PathOf(QString()), {"camera_1.png"}, QSize(22, 21)));
+        for (int type : {kCoreUIMessage, kSteeringCommandMessage, kOperationEventMessage, kTAPValueMessage,
+                         kSettingChangeMessage})
+            recorder.Subscribe(type);
+        recorder.Start(QThread::NormalPriority);
+        vehicle.Start(QThread::NormalPriority);
+        implement.Start(QThread::NormalPriority);
+    }
+    void TearDown() override
+    {
+        form.reset();
+        GuiTest::TearDown();
+    }
+    CVehicleDiagnosticsDialog& Open(int selector = 1)
+    {
+        form = std::make_unique<CVehicleDiagnosticsDialog>();
+        form->SetController(selector);
+        ShowFrameless(form.get());
+        return *form;
+    }
+    // A status report from the controller of this purpose, handled once the
+    // bus has brought it to the form.
+    void Report(int source, const SStatusReport& r)
+    {
+        SSX_StatusInfo s;
+        s.m_StatusWord0 = r.steering;
+        s.m_StatusWord1 = r.system;
+        s.m_WarningNumber = r.warning;
+        s.m_FaultNumber = r.fault;
+        s.m_NoAutoReason = r.noAuto;
+        g_Dispatcher.Publish(
+            std::make_shared<SSX_StatusInfoMessage>(kSteeringNoticeMessage, eSX_StatusInfo, source, s));
+        Sync();
+    }
+    // A platform record for every controller (number 0) with a marker type:
+    // once the form has it, it has every message published before it.
+    void Sync()
+    {
+        const int marker = ++m_nMarker;
+        SSX_PlatformConfigurationInfo p;
+        p.m_vtt = 1000 + marker;
+        g_Dispatcher.Publish(std::make_shared<SSX_PlatformConfigurationInfoMessage>(
+            kSteeringNoticeMessage, eSX_PlatformConfigurationInfo, 0, p));
+        ASSERT_TRUE(ProcessUntil([&] { return form->GetSteeringSystemType() == 1000 + marker; }, 5000));
+    }
+    QPushButton* Button(const char* name) const { return form->findChild<QPushButton*>(name); }
+    QGroupBox* Box(const char* name) const { return form->findChild<QGroupBox*>(name); }
+    // The operator commands (type 0) the form sent, as ids.
+    std::vector<int> CoreCommands() const
+    {
+        std::vector<int> out;
+        for (const SThreadedMessagePtr& m : recorder.Messages())
+            if (m->m_Type == kCoreUIMessage)
+                out.push_back(m->m_SubType);
+        return out;
+    }
+    std::vector<std::pair<int, int>> SteeringCommands() const
+    {
+        std::vector<std::pair<int, int>> out;
+        for (const SThreadedMessagePtr& m : recorder.Messages())
+            if (m->m_Type == kSteeringCommandMessage)
+                out.emplace_back(m->m_SubType, CRecorder::Value(*m));
+        return out;
+    }
+    int States(CEngageButton* button) const { return button->GetVehicleState(); }
+
+    LoggedTempRoot m_root{14, 4 * 1048576, 8192};
+    CRecorder recorder;
+    CSteeringResponder vehicle{1};
+    CSteeringResponder implement{4};
+    std::unique_ptr<CVehicleDiagnosticsDialog> form;
+    int m_nMarker = 0;
+};
+
+TEST_F(VehicleDiagnosticsTest, TheSelectorComesFirstAndTheConfigurationsAreAskedForOnce)
+{
+    form = std::make_unique<CVehicleDiagnosticsDialog>();
+    ProcessEvents(50);
+    EXPECT_TRUE(recorder.Messages().empty()) << "nothing may go out before the selector is set";
+    form->SetController(1);
+    const std::vector<std::pair<int, int>> asked = {{eSX_RequestPlatformConfigurationInfo, 1},
+                                                    {eSX_RequestHardwareConfigurationInfo, 1},
+                                                    {eSX_RequestSoftwareConfigurationInfo, 1},
+                                                    {eSX_RequestSafetyConfigurationInfo, 1}};
+    ASSERT_TRUE(WaitFor([&] { return SteeringCommands().size() >= 4; }));
+    EXPECT_EQ(SteeringCommands(), asked);
+    EXPECT_TRUE(vehicle.WaitFor([&] { return vehicle.Count(kSteeringCommandMessage, -1) >= 4; }));
+    EXPECT_EQ(implement.Count(kSteeringCommandMessage, -1, 4), 0u);
+    EXPECT_EQ(form->GetTitleLabel()->text(), QString("Vehicle Controller Setup - Guidance"));
+    // Closing takes the steering override back, for this controller only.
+    form.reset();
+    ASSERT_TRUE(WaitFor([&] { return SteeringCommands().size() >= 5; }));
+    EXPECT_EQ(SteeringCommands().back(), std::make_pair(int(eSX_SteeringAngleOverrideDisableCommand), 1));
+    EXPECT_FALSE(CVehicleDiagnosticsDialog::IsAnyPageShown());
+}
+
+TEST_F(VehicleDiagnosticsTest, TheImplementFormCarriesItsOwnCaption)
+{
+    Open(4);
+    EXPECT_EQ(form->GetTitleLabel()->text(), QString("Implement Controller Setup - Guidance"));
+    EXPECT_EQ(form->windowTitle(), QString("Implement Controller Setup"));
+    ASSERT_TRUE(WaitFor([&] { return SteeringCommands().size() >= 4; }));
+    for (const auto& command : SteeringCommands())
+        EXPECT_EQ(command.second, 4);
+}
+
+TEST_F(VehicleDiagnosticsTest, EngageAndDisengageGoAsOperatorCommandsAndTheNextReportIsSkipped)
+{
+    Open(1);
+    CEngageButton* guidance = form->GetGuidanceEngageButton();
+    CEngageButton* steering = form->GetSteeringEngageButton();
+    EXPECT_FALSE(guidance->isEnabled());
+    EXPECT_FALSE(steering->isEnabled());
+
+    Report(1, {kSX_Steering, 2});
+    EXPECT_TRUE(guidance->isEnabled());
+    EXPECT_EQ(States(guidance), CEngageButton::NOT_ENGAGED);
+    EXPECT_EQ(States(steering), CEngageButton::NOT_ENGAGED);
+    EXPECT_TRUE(form->AreGuidanceControlsEnabled());
+
+    Click(guidance);
+    EXPECT_EQ(States(guidance), CEngageButton::ENGAGED);
+    ASSERT_TRUE(WaitFor([&] { return CoreCommands().size() == 1; }));
+    EXPECT_EQ(CoreCommands(), std::vector<int>{3});
+    EXPECT_NE(m_root.logText().find("Button: Engage"), std::string::npos);
+
+    // The report after the press predates it: skipped whole, the warning
+    // and fault numbers too.
+    Report(1, {kSX_Steering, 2, 9, 4});
+    EXPECT_EQ(States(guidance), CEngageButton::ENGAGED);
+    EXPECT_EQ(form->GetLastWarningNumber(), -1);
+    EXPECT_EQ(form->GetLastFaultNumber(), -1);
+    // The next one counts as a change: both buttons follow it.
+    Report(1, {kSX_Steering, 3});
+    EXPECT_EQ(States(guidance), CEngageButton::ENGAGED);
+    EXPECT_EQ(States(steering), CEngageButton::ENGAGED);
+
+    // Ready but not allowed: CANNOT_ENGAGE, and a press disengages.
+    Report(1, {kSX_Steering, 2, 0, 0, 5});
+    EXPECT_EQ(States(guidance), CEngageButton::CANNOT_ENGAGE);
+    EXPECT_TRUE(guidance->isEnabled());
+    Click(guidance);
+    ASSERT_TRUE(WaitFor([&] { return CoreCommands().size() == 2; }));
+    EXPECT_EQ(CoreCommands(), (std::vector<int>{3, 5}));
+    EXPECT_NE(m_root.logText().find("Button: Disengage"), std::string::npos);
+}
+
+TEST_F(VehicleDiagnosticsTest, AControllerThatDoesNotSteerDisablesTheButtonsButKeepsTheirPictures)
+{
+    Open(1);
+    Report(1, {kSX_Steering, 3});
+    CEngageButton* guidance = form->GetGuidanceEngageButton();
+    ASSERT_EQ(States(guidance), CEngageButton::ENGAGED);
+    Report(1, {2, 2});
+    EXPECT_FALSE(guidance->isEnabled());
+    EXPECT_FALSE(form->GetSteeringEngageButton()->isEnabled());
+    EXPECT_EQ(States(guidance), CEngageButton::ENGAGED);
+    EXPECT_FALSE(form->AreGuidanceControlsEnabled());
+}
+
+TEST_F(VehicleDiagnosticsTest, FaultAndWarningButtonsFollowTheNumbersOfThisControllerOnly)
+{
+    Open(1);
+    QPushButton* faults = Button("pushButtonViewFaultLog");
+    QPushButton* warning = Button("pushButtonAckWarning");
+    EXPECT_FALSE(faults->isEnabled());
+    EXPECT_FALSE(warning->isEnabled());
+    EXPECT_EQ(warning->text(), QString("View\nWarning"));
+    // "View Warning" before any report asks for warning -1.
+    form->onButtonAckWarning();
+    ASSERT_TRUE(WaitFor([&] { return recorder.Count(kSteeringCommandMessage, eSX_PostWarningRequest) == 1; }));
+    auto post = recorder.Last<SSX_CommandMessage<SSX_PostWarningRequest>>(kSteeringCommandMessage,
+                                                                          eSX_PostWarningRequest);
+    EXPECT_EQ(post->m_pData->m_nWarning, -1);
+    EXPECT_EQ(post->m_nValue, 1);
+
+    // Another controller's numbers are not this form's.
+    Report(4, {kSX_Steering, 2, 6, 12});
+    EXPECT_FALSE(faults->isEnabled());
+    EXPECT_EQ(form->GetLastFaultNumber(), -1);
+
+    struct SCase
+    {
+        int fault;
+        const char* colour;
+    };
+    for (const SCase& c : {SCase{0, "rgb(153,153,153)"}, SCase{1, "rgb(255,0,0)"}, SCase{12, "rgb(255,0,0)"},
+                           SCase{-3, "rgb(153,153,153)"}}) {
+        Report(1, {kSX_Steering, 2, c.fault + 20, c.fault});
+        EXPECT_TRUE(faults->isEnabled()) << c.fault;
+        EXPECT_TRUE(faults->styleSheet().contains(c.colour)) << c.fault << " " << faults->styleSheet().toStdString();
+        EXPECT_EQ(form->GetLastFaultNumber(), c.fault);
+    }
+    EXPECT_TRUE(warning->isEnabled());
+    Click(warning);
+    ASSERT_TRUE(WaitFor([&] { return recorder.Count(kSteeringCommandMessage, eSX_PostWarningRequest) == 2; }));
+    post = recorder.Last<SSX_CommandMessage<SSX_PostWarningRequest>>(kSteeringCommandMessage, eSX_PostWarningRequest);
+    EXPECT_EQ(post->m_pData->m_nWarning, 17);
+
+    Click(faults);
+    ASSERT_TRUE(WaitFor([&] { return recorder.Count(kSteeringCommandMessage, eSX_RequestShowFaults, 1) == 1; }));
+}
+
+TEST_F(VehicleDiagnosticsTest, ThePlatformsSteeringTypeSetsUpTheSteeringPage)
+{
+    Open(1);
+    struct SCase
+    {
+        int type;
+        const char* title;
+        bool pressure;
+        bool turnDirection;
+    };
+    for (const SCase& c : {SCase{2, "Turn Rate", true, false}, SCase{3, "Turn Rate", false, false},
+                           SCase{7, "Turn Rate", false, false}, SCase{1, "Steering Angle", false, true},
+                           SCase{5, "Steering Angle", false, true}}) {
+        SSX_PlatformConfigurationInfo p;
+        p.m_vtt = c.type;
+        g_Dispatcher.Publish(std::make_shared<SSX_PlatformConfigurationInfoMessage>(
+            kSteeringNoticeMessage, eSX_PlatformConfigurationInfo, 1, p));
+        ASSERT_TRUE(ProcessUntil([&] { return form->GetSteeringSystemType() == c.type; }));
+        EXPECT_EQ(Box("groupBoxAngleYawRate")->title(), QString(c.title)) << c.type;
+        EXPECT_EQ(!Box("groupBoxPressure")->isHidden(), c.pressure) << c.type;
+        EXPECT_EQ(!form->findChild<QLabel*>("textLabelTurnDirection")->isHidden(), c.turnDirection) << c.type;
+    }
+}
+
+TEST_F(VehicleDiagnosticsTest, ThePageButtonsSwitchThePageTheTitleAndTheClassWideFlags)
+{
+    Open(1);
+    EXPECT_TRUE(CVehicleDiagnosticsDialog::IsGuidancePageShown());
+    EXPECT_FALSE(CVehicleDiagnosticsDialog::IsSteeringPageShown());
+    struct SCase
+    {
+        const char* button;
+        const char* box;
+        const char* title;
+        bool guidance, steering, details;
+    };
+    for (const SCase& c : {SCase{"pushButtonSteering", "groupBoxSteering", "Steering", false, true, false},
+                           SCase{"pushButtonSteering", "groupBoxSteering", "Steering", false, true, false},
+                           SCase{"pushButtonDetails", "groupBoxDetails", "Details", false, false, true},
+                           SCase{"pushButtonGuidance", "groupBoxGuidance", "Guidance", true, false, false}}) {
+        Click(Button(c.button));
+        EXPECT_TRUE(Button(c.button)->isChecked()) << c.button;
+        EXPECT_TRUE(Box(c.box)->isVisible()) << c.box;
+        int shown = 0;
+        for (const char* box : {"groupBoxGuidance", "groupBoxSteering", "groupBoxDetails"})
+            shown += Box(box)->isVisible() ? 1 : 0;
+        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(form->GetTitleLabel()->text(), QString("Vehicle Controller Setup - ") + c.title);
+        EXPECT_EQ(CVehicleDiagnosticsDialog::IsGuidancePageShown(), c.guidance);
+        EXPECT_EQ(CVehicleDiagnosticsDialog::IsSteeringPageShown(), c.steering);
+        EXPECT_EQ(CVehicleDiagnosticsDialog::IsDetailsPageShown(), c.details);
+    }
+    // The engage button of the steering page answers there.
+    Report(1, {kSX_Steering, 2});
+    Click(Button("pushButtonSteering"));
+    Click(form->GetSteeringEngageButton());
+    ASSERT_TRUE(WaitFor([&] { return CoreCommands().size() == 1; }));
+    EXPECT_EQ(CoreCommands(), std::vector<int>{3});
+    form.reset();
+    EXPECT_FALSE(CVehicleDiagnosticsDialog::IsAnyPageShown());
+}
+
+} // namespace
