@@ -13,6 +13,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSlider>
 
 std::atomic<bool> CVehicleDiagnosticsDialog::s_bGuidancePage{false};
 std::atomic<bool> CVehicleDiagnosticsDialog::s_bSteeringPage{false};
@@ -88,6 +89,21 @@ CVehicleDiagnosticsDialog::CVehicleDiagnosticsDialog(QWidget* parent, const char
     groupBoxPressure = new QGroupBox(groupBoxSteering);
     groupBoxPressure->setObjectName(QStringLiteral("groupBoxPressure"));
     groupBoxPressure->setGeometry(240, 20, 210, 200);
+    textLabelCmdOverride = new QLabel(groupBoxSteering);
+    textLabelCmdOverride->setObjectName(QStringLiteral("textLabelCmdOverride"));
+    textLabelCmdOverride->setGeometry(10, 262, 300, 24);
+    sliderOverrideSteeringAngle = new QSlider(Qt::Horizontal, groupBoxSteering);
+    sliderOverrideSteeringAngle->setObjectName(QStringLiteral("sliderOverrideSteeringAngle"));
+    sliderOverrideSteeringAngle->setGeometry(10, 290, 300, 40);
+    sliderOverrideSteeringAngle->setRange(-50, 50);
+    sliderOverrideSteeringAngle->setPageStep(5);
+    sliderOverrideSteeringAngle->setTickPosition(QSlider::TicksBelow);
+    sliderOverrideSteeringAngle->setTickInterval(10);
+    textLabelSteeringAngleOverride = new QLabel(groupBoxSteering);
+    textLabelSteeringAngleOverride->setObjectName(QStringLiteral("textLabelSteeringAngleOverride"));
+    textLabelSteeringAngleOverride->setGeometry(320, 296, 130, 28);
+    pushButtonEnableOverride = FrameButton(groupBoxSteering, "pushButtonEnableOverride", 10, 360, true);
+    pushButtonResetOverrideAngle = FrameButton(groupBoxSteering, "pushButtonResetOverrideAngle", 150, 360, false);
 
     groupBoxSelectDiagnostics = new QGroupBox(this);
     groupBoxSelectDiagnostics->setObjectName(QStringLiteral("groupBoxSelectDiagnostics"));
@@ -110,6 +126,11 @@ CVehicleDiagnosticsDialog::CVehicleDiagnosticsDialog(QWidget* parent, const char
     connect(pushButtonSteering, &QPushButton::clicked, this, &CVehicleDiagnosticsDialog::onButtonSteering);
     connect(pushButtonViewFaultLog, &QPushButton::clicked, this, &CVehicleDiagnosticsDialog::onButtonViewFaultLog);
     connect(pushButtonAckWarning, &QPushButton::clicked, this, &CVehicleDiagnosticsDialog::onButtonAckWarning);
+    connect(pushButtonResetOverrideAngle, &QPushButton::clicked, this,
+            &CVehicleDiagnosticsDialog::onButtonResetOverrideSteeringAngle);
+    connect(sliderOverrideSteeringAngle, &QSlider::valueChanged, this,
+            &CVehicleDiagnosticsDialog::onSteeringSliderOverrideAngleValueChanged);
+    connect(pushButtonEnableOverride, &QPushButton::clicked, this, &CVehicleDiagnosticsDialog::onButtonEnableOverride);
     init();
 }
 
@@ -131,6 +152,9 @@ void CVehicleDiagnosticsDialog::languageChange()
     groupBoxGuidance->setTitle(QString());
     groupBoxSteering->setTitle(QString());
     groupBoxDetails->setTitle(QString());
+    textLabelCmdOverride->setText(tr("Steering Command Override"));
+    pushButtonEnableOverride->setText(tr("Enable"));
+    pushButtonResetOverrideAngle->setText(tr("Reset"));
 }
 
 void CVehicleDiagnosticsDialog::init()
@@ -167,14 +191,17 @@ void CVehicleDiagnosticsDialog::init()
     pushButtonAckWarning->setEnabled(false);
     SetEngageState(0, true, 0);
     EnableGuidanceControls(false);
+    sliderOverrideSteeringAngle->setTickInterval(5);
+    // Off from the start; with no selector yet nothing is sent.
+    EnableOverride(false);
     SetPageFlags(true, false, false);
 }
 
 void CVehicleDiagnosticsDialog::destroy()
 {
-    // Only a form that was told its controller has anything to take back.
+    // The controller stops any override this form may have started.
     if (GetController() != 0)
-        EnableOverride(false);
+        SendOverrideOff();
     SetPageFlags(false, false, false);
     if (m_bSubscribed) {
         Unsubscribe(kSteeringInfoMessage);
@@ -242,6 +269,16 @@ void CVehicleDiagnosticsDialog::OnSXEvent(SThreadedMessagePtr message)
     case eSX_PlatformConfigurationInfo:
         if (const auto& record = static_cast<const SSX_PlatformConfigurationInfoMessage*>(info)->m_pRecord)
             OnPlatform(*record);
+        return;
+    case eSX_SafetyConfigurationInfo:
+        if (const auto& record = static_cast<const SSX_SafetyConfigurationInfoMessage*>(info)->m_pRecord) {
+            const float limit = record->m_msn;
+            // A garbled limit must not turn into an undefined conversion.
+            if (!(limit >= 0.0f && limit < 1000.0f))
+                return;
+            sliderOverrideSteeringAngle->setRange(OverrideLimitLow(limit), OverrideLimitHigh(limit));
+            m_pSteeringDial->setRange(OverrideLimitLow(limit), OverrideLimitHigh(limit));
+        }
         return;
     default:
         // The hardware, software and operations configurations are taken
@@ -323,10 +360,68 @@ void CVehicleDiagnosticsDialog::EnableGuidanceControls(bool enable)
 
 void CVehicleDiagnosticsDialog::EnableOverride(bool enable)
 {
-    m_bOverride = enable;
+    for (QWidget* widget : std::initializer_list<QWidget*>{sliderOverrideSteeringAngle, pushButtonResetOverrideAngle,
+                                                           textLabelSteeringAngleOverride, textLabelCmdOverride})
+        widget->setEnabled(enable);
+    pushButtonEnableOverride->setChecked(enable);
     if (!enable)
-        Publish(std::make_shared<SSingleIntCommandMessage>(kSteeringCommandMessage,
-                                                            eSX_SteeringAngleOverrideDisableCommand, GetController()));
+        SendOverrideOff();
+    // On: the controller is sent angle 0 at once.
+    SetOverrideAngle(0, true);
+}
+
+void CVehicleDiagnosticsDialog::SetOverrideAngle(int degrees, bool updateSlider)
+{
+    m_nOverrideAngle = degrees;
+    if (updateSlider)
+        sliderOverrideSteeringAngle->setValue(degrees);
+    textLabelSteeringAngleOverride->setText(QString::asprintf("%6.1f deg", static_cast<double>(degrees)));
+    if (pushButtonEnableOverride->isChecked())
+        SendOverrideAngle(degrees);
+}
+
+void CVehicleDiagnosticsDialog::SendOverrideAngle(int degrees)
+{
+    if (GetController() == 0)
+        return;
+    SSX_SteeringAngleOverrideCommand command;
+    command.m_fAngle = static_cast<float>(degrees);
+    Publish(std::make_shared<SSX_CommandMessage<SSX_SteeringAngleOverrideCommand>>(
+        eSX_SteeringAngleOverrideEnableCommand, command, GetController()));
+}
+
+void CVehicleDiagnosticsDialog::SendOverrideOff()
+{
+    if (GetController() == 0)
+        return;
+    Publish(std::make_shared<SSingleIntCommandMessage>(kSteeringCommandMessage, eSX_SteeringAngleOverrideDisableCommand,
+                                                        GetController()));
+}
+
+int CVehicleDiagnosticsDialog::OverrideLimitLow(float limit)
+{
+    return (static_cast<int>(-limit) - 2) / 5 * 5;
+}
+
+int CVehicleDiagnosticsDialog::OverrideLimitHigh(float limit)
+{
+    return (static_cast<int>(limit) + 2) / 5 * 5;
+}
+
+void CVehicleDiagnosticsDialog::onButtonEnableOverride()
+{
+    EnableOverride(pushButtonEnableOverride->isChecked());
+}
+
+void CVehicleDiagnosticsDialog::onButtonResetOverrideSteeringAngle()
+{
+    if (pushButtonResetOverrideAngle->isEnabled())
+        SetOverrideAngle(0, true);
+}
+
+void CVehicleDiagnosticsDialog::onSteeringSliderOverrideAngleValueChanged(int value)
+{
+    SetOverrideAngle(value, false);
 }
 
 void CVehicleDiagnosticsDialog::OnPlatform(const SSX_PlatformConfigurationInfo& platform)

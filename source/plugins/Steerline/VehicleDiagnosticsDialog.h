@@ -26,6 +26,7 @@ class CReadOnlyDial;
 class QGroupBox;
 class QLabel;
 class QPushButton;
+class QSlider;
 
 class CVehicleDiagnosticsDialog : public CSteeringDialog
 {
@@ -52,7 +53,18 @@ public:
     virtual void SetFaultNumber(int number);
     virtual void SetWarningNumber(int number);
     virtual void EnableGuidanceControls(bool enable);
+    // The steering command override of the steering page: on, the
+    // controller steers to the slider's angle (8/88); off, it is told so
+    // (8/89). Nothing goes out while the selector is unset.
     virtual void EnableOverride(bool enable);
+    virtual void SetOverrideAngle(int degrees, bool updateSlider);
+    virtual void SendOverrideAngle(int degrees);
+    virtual void SendOverrideOff();
+    int GetOverrideAngle() const { return m_nOverrideAngle; }
+    // The override's range from the controller's angle limit: its integer
+    // part to the nearest multiple of 5, both ways.
+    static int OverrideLimitLow(float limit);
+    static int OverrideLimitHigh(float limit);
 
     int GetLastFaultNumber() const { return m_nLastFault; }
     int GetLastWarningNumber() const { return m_nLastWarning; }
@@ -80,6 +92,9 @@ public slots:
     void onButtonAckWarning();
     void onButtonViewFaultLog();
     void onButtonEngage();
+    void onButtonEnableOverride();
+    void onButtonResetOverrideSteeringAngle();
+    void onSteeringSliderOverrideAngleValueChanged(int value);
     virtual void languageChange();
 
 protected:
@@ -106,6 +121,11 @@ private:
     QPushButton* pushButtonViewFaultLog = nullptr;
     QPushButton* pushButtonAckWarning = nullptr;
     QPushButton* buttonOK = nullptr;
+    QSlider* sliderOverrideSteeringAngle = nullptr;
+    QPushButton* pushButtonEnableOverride = nullptr;
+    QPushButton* pushButtonResetOverrideAngle = nullptr;
+    QLabel* textLabelSteeringAngleOverride = nullptr;
+    QLabel* textLabelCmdOverride = nullptr;
     CReadOnlyDial* m_pSteeringDial = nullptr;
 
     QPushButton* m_pCurrentButton = nullptr;
@@ -120,7 +140,7 @@ private:
     bool m_bGuidanceControls = false;
     bool m_bEngagePending = false;
     bool m_bSubscribed = false;
-    bool m_bOverride = false;
+    int m_nOverrideAngle = 0;
     int m_nSteeringSystemType = 0;
     SSX_PlatformConfigurationInfo m_Platform;
 

@@ -18,6 +18,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSlider>
 
 using namespace SteeringTest;
 using namespace GuiHarness;
@@ -307,6 +308,79 @@ TEST_F(VehicleDiagnosticsTest, ThePageButtonsSwitchThePageTheTitleAndTheClassWid
     EXPECT_EQ(CoreCommands(), std::vector<int>{3});
     form.reset();
     EXPECT_FALSE(CVehicleDiagnosticsDialog::IsAnyPageShown());
+}
+
+TEST_F(VehicleDiagnosticsTest, TheOverrideSendsItsAnglesToThisControllerAndTheOffCommandWhenSwitchedOff)
+{
+    Open(1);
+    Click(Button("pushButtonSteering"));
+    ASSERT_TRUE(WaitFor([&] { return SteeringCommands().size() >= 4; }));
+    recorder.Clear();
+    auto* slider = form->findChild<QSlider*>("sliderOverrideSteeringAngle");
+    ASSERT_NE(slider, nullptr);
+    EXPECT_FALSE(slider->isEnabled());
+    EXPECT_FALSE(Button("pushButtonResetOverrideAngle")->isEnabled());
+    // The angles sent with id 88, as they went out.
+    auto angles = [&] {
+        std::vector<float> out;
+        for (const SThreadedMessagePtr& m : recorder.Messages())
+            if (m->m_Type == kSteeringCommandMessage && m->m_SubType == eSX_SteeringAngleOverrideEnableCommand) {
+                const auto& c = static_cast<const SSX_CommandMessage<SSX_SteeringAngleOverrideCommand>&>(*m);
+                EXPECT_EQ(c.m_nValue, 1);
+                out.push_back(c.m_pData->m_fAngle);
+            }
+        return out;
+    };
+    Click(Button("pushButtonEnableOverride"));
+    ASSERT_TRUE(WaitFor([&] { return angles().size() == 1; }));
+    EXPECT_EQ(angles(), std::vector<float>{0.0f});
+    EXPECT_TRUE(slider->isEnabled());
+    slider->setValue(12);
+    EXPECT_EQ(form->findChild<QLabel*>("textLabelSteeringAngleOverride")->text(), QString("  12.0 deg"));
+    ASSERT_TRUE(WaitFor([&] { return angles().size() == 2; }));
+    EXPECT_EQ(angles().back(), 12.0f);
+    // Reset away from 0: the slider's own change sends 0 as well.
+    Click(Button("pushButtonResetOverrideAngle"));
+    ASSERT_TRUE(WaitFor([&] { return angles().size() == 4; }));
+    EXPECT_EQ(angles(), (std::vector<float>{0.0f, 12.0f, 0.0f, 0.0f}));
+    Click(Button("pushButtonEnableOverride"));
+    ASSERT_TRUE(WaitFor(
+        [&] { return recorder.Count(kSteeringCommandMessage, eSX_SteeringAngleOverrideDisableCommand, 1) == 1; }));
+    EXPECT_FALSE(slider->isEnabled());
+    slider->setValue(5);
+    ProcessEvents(50);
+    EXPECT_EQ(angles().size(), 4u) << "nothing is sent while the override is off";
+    EXPECT_EQ(recorder.Count(kSteeringCommandMessage, -1, 0), 0u) << "every command names its controller";
+}
+
+TEST_F(VehicleDiagnosticsTest, TheControllersAngleLimitSetsTheOverrideRange)
+{
+    Open(1);
+    auto* slider = form->findChild<QSlider*>("sliderOverrideSteeringAngle");
+    struct SCase
+    {
+        float limit;
+        int low, high;
+    };
+    for (const SCase& c : {SCase{35.0f, -35, 35}, SCase{33.4f, -35, 35}, SCase{37.6f, -35, 35},
+                           SCase{38.0f, -40, 40}, SCase{32.9f, -30, 30}}) {
+        EXPECT_EQ(CVehicleDiagnosticsDialog::OverrideLimitLow(c.limit), c.low) << c.limit;
+        EXPECT_EQ(CVehicleDiagnosticsDialog::OverrideLimitHigh(c.limit), c.high) << c.limit;
+        SSX_SafetyConfigurationInfo safety;
+        safety.m_msn = c.limit;
+        g_Dispatcher.Publish(std::make_shared<SSX_SafetyConfigurationInfoMessage>(
+            kSteeringInfoMessage, eSX_SafetyConfigurationInfo, 1, safety));
+        Sync();
+        EXPECT_EQ(slider->minimum(), c.low) << c.limit;
+        EXPECT_EQ(slider->maximum(), c.high) << c.limit;
+    }
+    // The other controller's limit is not this form's.
+    SSX_SafetyConfigurationInfo other;
+    other.m_msn = 20.0f;
+    g_Dispatcher.Publish(std::make_shared<SSX_SafetyConfigurationInfoMessage>(
+        kSteeringInfoMessage, eSX_SafetyConfigurationInfo, 4, other));
+    Sync();
+    EXPECT_EQ(slider->maximum(), 30);
 }
 
 } // namespace
