@@ -50,6 +50,12 @@ protected:
                          kSettingChangeMessage})
             recorder.Subscribe(type);
         recorder.Start(QThread::NormalPriority);
+        // The platform record the places answer with: a type no other
+        // step uses, so that Open can wait for it.
+        SSX_PlatformConfigurationInfo platform;
+        platform.m_vtt = kAnsweredType;
+        vehicle.SetPlatform(platform);
+        implement.SetPlatform(platform);
         vehicle.Start(QThread::NormalPriority);
         implement.Start(QThread::NormalPriority);
     }
@@ -63,6 +69,7 @@ protected:
         form = std::make_unique<CVehicleDiagnosticsDialog>();
         form->SetController(selector);
         ShowFrameless(form.get());
+        EXPECT_TRUE(ProcessUntil([&] { return form->GetSteeringSystemType() == kAnsweredType; }));
         return *form;
     }
     // A status report from the controller of this purpose, handled once the
@@ -111,6 +118,7 @@ protected:
     }
     int States(CEngageButton* button) const { return button->GetVehicleState(); }
 
+    static constexpr int kAnsweredType = 77;
     LoggedTempRoot m_root{14, 4 * 1048576, 8192};
     CRecorder recorder;
     CSteeringResponder vehicle{1};
@@ -175,8 +183,8 @@ TEST_F(VehicleDiagnosticsTest, EngageAndDisengageGoAsOperatorCommandsAndTheNextR
     // and fault numbers too.
     Report(1, {kSX_Steering, 2, 9, 4});
     EXPECT_EQ(States(guidance), CEngageButton::ENGAGED);
-    EXPECT_EQ(form->GetLastWarningNumber(), -1);
-    EXPECT_EQ(form->GetLastFaultNumber(), -1);
+    EXPECT_EQ(form->GetLastWarningNumber(), 0);
+    EXPECT_EQ(form->GetLastFaultNumber(), 0);
     // The next one counts as a change: both buttons follow it.
     Report(1, {kSX_Steering, 3});
     EXPECT_EQ(States(guidance), CEngageButton::ENGAGED);
