@@ -4,7 +4,10 @@
 #include "core/GUI/EngageButton.h"
 #include "core/GUI/MessageMap.h"
 #include "core/GUI/ReadOnlyDial.h"
+#include "core/Guidance/GPSData.h"
 #include "core/Guidance/SteeringInfo.h"
+#include "core/Preferences/PreferenceAccess.h"
+#include "plugins/Steerline/SteerlineControlPanel.h"
 #include "utilities/FontsAndPalettes.h"
 #include "utilities/ProgramLog.h"
 
@@ -14,6 +17,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
+
+#include <cmath>
 
 std::atomic<bool> CVehicleDiagnosticsDialog::s_bGuidancePage{false};
 std::atomic<bool> CVehicleDiagnosticsDialog::s_bSteeringPage{false};
@@ -77,6 +82,23 @@ CVehicleDiagnosticsDialog::CVehicleDiagnosticsDialog(QWidget* parent, const char
     groupBoxSteering = PageBox(this, "groupBoxSteering");
     groupBoxDetails = PageBox(this, "groupBoxDetails");
 
+    textLabel8 = new QLabel(groupBoxGuidance);
+    textLabel8->setObjectName(QStringLiteral("textLabel8"));
+    textLabel8->setGeometry(10, 20, 80, 28);
+    textLabelSpeed = new QLabel(groupBoxGuidance);
+    textLabelSpeed->setObjectName(QStringLiteral("textLabelSpeed"));
+    textLabelSpeed->setGeometry(90, 20, 140, 28);
+    pushButtonNudgeLeft = FrameButton(groupBoxGuidance, "pushButtonNudgeLeft", 10, 290, false);
+    pushButtonNudgeRight = FrameButton(groupBoxGuidance, "pushButtonNudgeRight", 150, 290, false);
+    textLabelNudgeIncrement = new QLabel(groupBoxGuidance);
+    textLabelNudgeIncrement->setObjectName(QStringLiteral("textLabelNudgeIncrement"));
+    textLabelNudgeIncrement->setGeometry(10, 340, 200, 20);
+    pushButtonNudgeDistance1 = FrameButton(groupBoxGuidance, "pushButtonNudgeDistance1", 10, 364, true);
+    pushButtonNudgeDistance2 = FrameButton(groupBoxGuidance, "pushButtonNudgeDistance2", 150, 364, true);
+    for (QPushButton* button :
+         {pushButtonNudgeLeft, pushButtonNudgeRight, pushButtonNudgeDistance1, pushButtonNudgeDistance2})
+        button->setEnabled(false);
+
     groupBoxAngleYawRate = new QGroupBox(groupBoxSteering);
     groupBoxAngleYawRate->setObjectName(QStringLiteral("groupBoxAngleYawRate"));
     groupBoxAngleYawRate->setGeometry(10, 20, 220, 200);
@@ -131,6 +153,10 @@ CVehicleDiagnosticsDialog::CVehicleDiagnosticsDialog(QWidget* parent, const char
     connect(sliderOverrideSteeringAngle, &QSlider::valueChanged, this,
             &CVehicleDiagnosticsDialog::onSteeringSliderOverrideAngleValueChanged);
     connect(pushButtonEnableOverride, &QPushButton::clicked, this, &CVehicleDiagnosticsDialog::onButtonEnableOverride);
+    connect(pushButtonNudgeLeft, &QPushButton::clicked, this, &CVehicleDiagnosticsDialog::onButtonNudgeLeft);
+    connect(pushButtonNudgeRight, &QPushButton::clicked, this, &CVehicleDiagnosticsDialog::onButtonNudgeRight);
+    connect(pushButtonNudgeDistance1, &QPushButton::clicked, this, &CVehicleDiagnosticsDialog::onButtonNudgeDistance1);
+    connect(pushButtonNudgeDistance2, &QPushButton::clicked, this, &CVehicleDiagnosticsDialog::onButtonNudgeDistance2);
     init();
 }
 
@@ -152,6 +178,13 @@ void CVehicleDiagnosticsDialog::languageChange()
     groupBoxGuidance->setTitle(QString());
     groupBoxSteering->setTitle(QString());
     groupBoxDetails->setTitle(QString());
+    textLabel8->setText(tr("Speed"));
+    textLabelSpeed->setText(QStringLiteral("0.0"));
+    pushButtonNudgeLeft->setText(tr("<< Nudge Left"));
+    pushButtonNudgeRight->setText(tr("Nudge Right >>"));
+    textLabelNudgeIncrement->setText(tr("Nudge Increment"));
+    pushButtonNudgeDistance1->setText(tr("1 meter"));
+    pushButtonNudgeDistance2->setText(tr("0.1 meter"));
     textLabelCmdOverride->setText(tr("Steering Command Override"));
     pushButtonEnableOverride->setText(tr("Enable"));
     pushButtonResetOverrideAngle->setText(tr("Reset"));
@@ -191,6 +224,9 @@ void CVehicleDiagnosticsDialog::init()
     pushButtonAckWarning->setEnabled(false);
     SetEngageState(0, true, 0);
     EnableGuidanceControls(false);
+    SetSpeed(0.0f);
+    // The 1 m (36 in) step; the controller is told once the selector is set.
+    SetNudgeDistance(true);
     sliderOverrideSteeringAngle->setTickInterval(5);
     // Off from the start; with no selector yet nothing is sent.
     EnableOverride(false);
@@ -200,8 +236,12 @@ void CVehicleDiagnosticsDialog::init()
 void CVehicleDiagnosticsDialog::destroy()
 {
     // The controller stops any override this form may have started.
-    if (GetController() != 0)
+    if (GetController() != 0) {
         SendOverrideOff();
+        // The controller gets back the configured step, whatever this form
+        // sent it.
+        SendNudgeIncrement(g_pPreferences ? g_pPreferences->m_nudgeIncrement.Get() : 0.0);
+    }
     SetPageFlags(false, false, false);
     if (m_bSubscribed) {
         Unsubscribe(kSteeringInfoMessage);
@@ -233,6 +273,7 @@ void CVehicleDiagnosticsDialog::SetController(int controller)
     Subscribe(kSteeringInfoMessage);
     Subscribe(kGPSDataMessage);
     Subscribe(kNavDataMessage);
+    UpdateNudgeButtons();
     for (int id : {eSX_RequestPlatformConfigurationInfo, eSX_RequestHardwareConfigurationInfo,
                    eSX_RequestSoftwareConfigurationInfo, eSX_RequestSafetyConfigurationInfo})
         Publish(std::make_shared<SSingleIntCommandMessage>(kSteeringCommandMessage, id, controller));
@@ -287,7 +328,87 @@ void CVehicleDiagnosticsDialog::OnSXEvent(SThreadedMessagePtr message)
     }
 }
 
-void CVehicleDiagnosticsDialog::OnGPSData(SThreadedMessagePtr) {}
+void CVehicleDiagnosticsDialog::OnGPSData(SThreadedMessagePtr message)
+{
+    const auto* fix = static_cast<const SGPSDataMessage*>(message.get());
+    if (!fix || !fix->m_pGPSData || fix->m_pGPSData->m_DataSource != GetController())
+        return;
+    const double speed = fix->m_pGPSData->m_Speed;
+    if (std::isfinite(speed) && speed != kFPLNullDouble)
+        SetSpeed(static_cast<float>(speed / 3.6));
+}
+
+void CVehicleDiagnosticsDialog::SetSpeed(float metresPerSecond)
+{
+    const bool imperial = PreferenceAccess::UnitsSystem() != 0;
+    const float factor = imperial ? static_cast<float>(0.0006213699494943182 * 3600.0) : 3.6f;
+    textLabelSpeed->setText(QString::asprintf("%6.1f ", static_cast<double>(factor * metresPerSecond)) +
+                            (imperial ? QStringLiteral("mph") : QStringLiteral("kph")));
+}
+
+void CVehicleDiagnosticsDialog::SetNudgeDistance(bool large)
+{
+    const bool imperial = PreferenceAccess::UnitsSystem() != 0;
+    pushButtonNudgeDistance1->setChecked(large);
+    pushButtonNudgeDistance2->setChecked(!large);
+    if (imperial)
+        m_fNudgeIncrement = static_cast<float>((large ? 36.0 : 12.0) / (12.0 * 3.28083333333));
+    else
+        m_fNudgeIncrement = large ? 1.0f : 0.1f;
+}
+
+void CVehicleDiagnosticsDialog::UpdateNudgeButtons()
+{
+    if (PreferenceAccess::UnitsSystem() != 0) {
+        pushButtonNudgeDistance1->setText(QString::asprintf("%d in", 36));
+        pushButtonNudgeDistance2->setText(QString::asprintf("%d in", 12));
+    } else {
+        pushButtonNudgeDistance1->setText(QString::asprintf("%d cm", 100));
+        pushButtonNudgeDistance2->setText(QString::asprintf("%d cm", 10));
+    }
+    SendNudgeIncrement(static_cast<double>(m_fNudgeIncrement));
+}
+
+void CVehicleDiagnosticsDialog::SendNudgeIncrement(double metres)
+{
+    if (GetController() == 0)
+        return;
+    SSX_NudgeIncrementChangedCommand command;
+    command.m_dIncrement = metres;
+    Publish(std::make_shared<SSX_CommandMessage<SSX_NudgeIncrementChangedCommand>>(eSX_NudgeIncrementChangedCommand,
+                                                                                   command, GetController()));
+}
+
+void CVehicleDiagnosticsDialog::onButtonNudgeDistance1()
+{
+    SetNudgeDistance(pushButtonNudgeDistance1->isChecked());
+    UpdateNudgeButtons();
+}
+
+void CVehicleDiagnosticsDialog::onButtonNudgeDistance2()
+{
+    SetNudgeDistance(!pushButtonNudgeDistance2->isChecked());
+    UpdateNudgeButtons();
+}
+
+void CVehicleDiagnosticsDialog::onButtonNudgeLeft()
+{
+    if (!pushButtonNudgeLeft->isEnabled())
+        return;
+    Publish(std::make_shared<SThreadedMessage>(kOperationEventMessage, GetController() == eSteeringPurposeVehicle
+                                                                           ? CSteerlineControlPanel::kVehicleNudgeLeftEvent
+                                                                           : CSteerlineControlPanel::kImplementNudgeLeftEvent));
+}
+
+void CVehicleDiagnosticsDialog::onButtonNudgeRight()
+{
+    if (!pushButtonNudgeRight->isEnabled())
+        return;
+    Publish(std::make_shared<SThreadedMessage>(kOperationEventMessage,
+                                               GetController() == eSteeringPurposeVehicle
+                                                   ? CSteerlineControlPanel::kVehicleNudgeRightEvent
+                                                   : CSteerlineControlPanel::kImplementNudgeRightEvent));
+}
 
 void CVehicleDiagnosticsDialog::OnNavData(SThreadedMessagePtr) {}
 
@@ -356,6 +477,10 @@ void CVehicleDiagnosticsDialog::SetWarningNumber(int number)
 void CVehicleDiagnosticsDialog::EnableGuidanceControls(bool enable)
 {
     m_bGuidanceControls = enable;
+    for (QWidget* widget : std::initializer_list<QWidget*>{pushButtonNudgeLeft, pushButtonNudgeRight,
+                                                           pushButtonNudgeDistance1, pushButtonNudgeDistance2,
+                                                           textLabelNudgeIncrement})
+        widget->setEnabled(enable);
 }
 
 void CVehicleDiagnosticsDialog::EnableOverride(bool enable)

@@ -66,6 +66,11 @@ public:
     static int OverrideLimitLow(float limit);
     static int OverrideLimitHigh(float limit);
 
+    virtual void SetSpeed(float metresPerSecond);
+    virtual void SendNudgeIncrement(double metres);
+    virtual void UpdateNudgeButtons();
+    float GetNudgeIncrement() const { return m_fNudgeIncrement; }
+
     int GetLastFaultNumber() const { return m_nLastFault; }
     int GetLastWarningNumber() const { return m_nLastWarning; }
     int GetSteeringSystemType() const { return m_nSteeringSystemType; }
@@ -93,6 +98,10 @@ public slots:
     void onButtonViewFaultLog();
     void onButtonEngage();
     void onButtonEnableOverride();
+    void onButtonNudgeLeft();
+    void onButtonNudgeRight();
+    void onButtonNudgeDistance1();
+    void onButtonNudgeDistance2();
     void onButtonResetOverrideSteeringAngle();
     void onSteeringSliderOverrideAngleValueChanged(int value);
     virtual void languageChange();
@@ -103,6 +112,7 @@ protected:
 private:
     void init();
     void destroy();
+    void SetNudgeDistance(bool large);
     void ShowPage(QPushButton* button, QGroupBox* box, const QString& name);
     void OnStatus(const SSX_StatusInfo& status);
     void OnPlatform(const SSX_PlatformConfigurationInfo& platform);
@@ -122,6 +132,13 @@ private:
     QPushButton* pushButtonAckWarning = nullptr;
     QPushButton* buttonOK = nullptr;
     QSlider* sliderOverrideSteeringAngle = nullptr;
+    QLabel* textLabel8 = nullptr;
+    QLabel* textLabelSpeed = nullptr;
+    QLabel* textLabelNudgeIncrement = nullptr;
+    QPushButton* pushButtonNudgeLeft = nullptr;
+    QPushButton* pushButtonNudgeRight = nullptr;
+    QPushButton* pushButtonNudgeDistance1 = nullptr;
+    QPushButton* pushButtonNudgeDistance2 = nullptr;
     QPushButton* pushButtonEnableOverride = nullptr;
     QPushButton* pushButtonResetOverrideAngle = nullptr;
     QLabel* textLabelSteeringAngleOverride = nullptr;
@@ -141,6 +158,7 @@ private:
     bool m_bEngagePending = false;
     bool m_bSubscribed = false;
     int m_nOverrideAngle = 0;
+    float m_fNudgeIncrement = 1.0f;
     int m_nSteeringSystemType = 0;
     SSX_PlatformConfigurationInfo m_Platform;
 

@@ -12,7 +12,9 @@
 
 #include "core/GUI/EngageButton.h"
 #include "core/GUI/Pictures.h"
+#include "core/Guidance/GPSData.h"
 #include "core/Guidance/SteeringInfo.h"
+#include "core/Preferences/PreferencesEntry.h"
 #include "plugins/Steerline/VehicleDiagnosticsDialog.h"
 
 #include <QGroupBox>
@@ -120,6 +122,7 @@ protected:
 
     static constexpr int kAnsweredType = 77;
     LoggedTempRoot m_root{14, 4 * 1048576, 8192};
+    CPreferences preferences;
     CRecorder recorder;
     CSteeringResponder vehicle{1};
     CSteeringResponder implement{4};
@@ -133,19 +136,25 @@ TEST_F(VehicleDiagnosticsTest, TheSelectorComesFirstAndTheConfigurationsAreAsked
     ProcessEvents(50);
     EXPECT_TRUE(recorder.Messages().empty()) << "nothing may go out before the selector is set";
     form->SetController(1);
-    const std::vector<std::pair<int, int>> asked = {{eSX_RequestPlatformConfigurationInfo, 1},
+    // The step of the nudge buttons first, then the four questions.
+    const std::vector<std::pair<int, int>> asked = {{eSX_NudgeIncrementChangedCommand, 1},
+                                                    {eSX_RequestPlatformConfigurationInfo, 1},
                                                     {eSX_RequestHardwareConfigurationInfo, 1},
                                                     {eSX_RequestSoftwareConfigurationInfo, 1},
                                                     {eSX_RequestSafetyConfigurationInfo, 1}};
-    ASSERT_TRUE(WaitFor([&] { return SteeringCommands().size() >= 4; }));
+    ASSERT_TRUE(WaitFor([&] { return SteeringCommands().size() >= asked.size(); }));
     EXPECT_EQ(SteeringCommands(), asked);
-    EXPECT_TRUE(vehicle.WaitFor([&] { return vehicle.Count(kSteeringCommandMessage, -1) >= 4; }));
+    EXPECT_TRUE(vehicle.WaitFor([&] { return vehicle.Count(kSteeringCommandMessage, -1) >= asked.size(); }));
     EXPECT_EQ(implement.Count(kSteeringCommandMessage, -1, 4), 0u);
     EXPECT_EQ(form->GetTitleLabel()->text(), QString("Vehicle Controller Setup - Guidance"));
-    // Closing takes the steering override back, for this controller only.
+    // Closing takes the override back and gives the configured step back,
+    // to this controller only.
     form.reset();
-    ASSERT_TRUE(WaitFor([&] { return SteeringCommands().size() >= 5; }));
-    EXPECT_EQ(SteeringCommands().back(), std::make_pair(int(eSX_SteeringAngleOverrideDisableCommand), 1));
+    ASSERT_TRUE(WaitFor([&] { return SteeringCommands().size() >= asked.size() + 2; }));
+    const std::vector<std::pair<int, int>> closing = {{eSX_SteeringAngleOverrideDisableCommand, 1},
+                                                      {eSX_NudgeIncrementChangedCommand, 1}};
+    const std::vector<std::pair<int, int>> all = SteeringCommands();
+    EXPECT_EQ(std::vector<std::pair<int, int>>(all.begin() + asked.size(), all.end()), closing);
     EXPECT_FALSE(CVehicleDiagnosticsDialog::IsAnyPageShown());
 }
 
@@ -154,7 +163,7 @@ TEST_F(VehicleDiagnosticsTest, TheImplementFormCarriesItsOwnCaption)
     Open(4);
     EXPECT_EQ(form->GetTitleLabel()->text(), QString("Implement Controller Setup - Guidance"));
     EXPECT_EQ(form->windowTitle(), QString("Implement Controller Setup"));
-    ASSERT_TRUE(WaitFor([&] { return SteeringCommands().size() >= 4; }));
+    ASSERT_TRUE(WaitFor([&] { return SteeringCommands().size() >= 5; }));
     for (const auto& command : SteeringCommands())
         EXPECT_EQ(command.second, 4);
 }
@@ -322,7 +331,7 @@ TEST_F(VehicleDiagnosticsTest, TheOverrideSendsItsAnglesToThisControllerAndTheOf
 {
     Open(1);
     Click(Button("pushButtonSteering"));
-    ASSERT_TRUE(WaitFor([&] { return SteeringCommands().size() >= 4; }));
+    ASSERT_TRUE(WaitFor([&] { return SteeringCommands().size() >= 5; }));
     recorder.Clear();
     auto* slider = form->findChild<QSlider*>("sliderOverrideSteeringAngle");
     ASSERT_NE(slider, nullptr);
@@ -389,6 +398,93 @@ TEST_F(VehicleDiagnosticsTest, TheControllersAngleLimitSetsTheOverrideRange)
         kSteeringInfoMessage, eSX_SafetyConfigurationInfo, 4, other));
     Sync();
     EXPECT_EQ(slider->maximum(), 30);
+}
+
+// The nudge steps (8/90) sent, in order, and the nudge events (type 11).
+std::vector<double> Steps(const CRecorder& recorder, int controller)
+{
+    std::vector<double> out;
+    for (const SThreadedMessagePtr& m : recorder.Messages())
+        if (m->m_Type == kSteeringCommandMessage && m->m_SubType == eSX_NudgeIncrementChangedCommand) {
+            const auto& c = static_cast<const SSX_CommandMessage<SSX_NudgeIncrementChangedCommand>&>(*m);
+            EXPECT_EQ(c.m_nValue, controller);
+            out.push_back(c.m_pData->m_dIncrement);
+        }
+    return out;
+}
+std::vector<int> Events(const CRecorder& recorder)
+{
+    std::vector<int> out;
+    for (const SThreadedMessagePtr& m : recorder.Messages())
+        if (m->m_Type == kOperationEventMessage)
+            out.push_back(m->m_SubType);
+    return out;
+}
+
+TEST_F(VehicleDiagnosticsTest, NudgesGoToThisControllerAndTheStepIsSentOnOpeningAndGivenBackOnClosing)
+{
+    preferences.m_globalSettingsUnits.Set(0);
+    preferences.m_nudgeIncrement.Set(0.125);
+    Open(1);
+    ASSERT_TRUE(WaitFor([&] { return Steps(recorder, 1).size() == 1; }));
+    EXPECT_EQ(Steps(recorder, 1), std::vector<double>{1.0});
+    EXPECT_EQ(Button("pushButtonNudgeDistance1")->text(), QString("100 cm"));
+    EXPECT_EQ(Button("pushButtonNudgeDistance2")->text(), QString("10 cm"));
+    // Not steering: the nudge buttons do nothing.
+    form->onButtonNudgeLeft();
+    Report(1, {kSX_Steering, 2});
+    ASSERT_TRUE(Button("pushButtonNudgeLeft")->isEnabled());
+    Click(Button("pushButtonNudgeLeft"));
+    Click(Button("pushButtonNudgeRight"));
+    ASSERT_TRUE(WaitFor([&] { return Events(recorder).size() == 2; }));
+    EXPECT_EQ(Events(recorder), (std::vector<int>{34, 35}));
+    Click(Button("pushButtonNudgeDistance2"));
+    EXPECT_TRUE(Button("pushButtonNudgeDistance2")->isChecked());
+    EXPECT_FALSE(Button("pushButtonNudgeDistance1")->isChecked());
+    Click(Button("pushButtonNudgeDistance2")); // stays the only one on: back to 1 m
+    EXPECT_TRUE(Button("pushButtonNudgeDistance1")->isChecked());
+    form.reset();
+    ASSERT_TRUE(WaitFor([&] { return Steps(recorder, 1).size() == 4; }));
+    EXPECT_EQ(Steps(recorder, 1), (std::vector<double>{1.0, double(0.1f), 1.0, 0.125}));
+}
+
+TEST_F(VehicleDiagnosticsTest, TheImplementNudgesWithItsOwnEventsInInches)
+{
+    preferences.m_globalSettingsUnits.Set(1);
+    Open(4);
+    ASSERT_TRUE(WaitFor([&] { return Steps(recorder, 4).size() == 1; }));
+    EXPECT_EQ(Steps(recorder, 4), std::vector<double>{double(float(36.0 / (12.0 * 3.28083333333)))});
+    EXPECT_EQ(Button("pushButtonNudgeDistance1")->text(), QString("36 in"));
+    EXPECT_EQ(Button("pushButtonNudgeDistance2")->text(), QString("12 in"));
+    Report(4, {kSX_Steering, 2});
+    Click(Button("pushButtonNudgeLeft"));
+    Click(Button("pushButtonNudgeRight"));
+    ASSERT_TRUE(WaitFor([&] { return Events(recorder).size() == 2; }));
+    EXPECT_EQ(Events(recorder), (std::vector<int>{37, 38}));
+}
+
+TEST_F(VehicleDiagnosticsTest, TheSpeedOfThisControllersFixesIsShownInTheChosenUnits)
+{
+    struct SCase
+    {
+        int units;
+        const char* shown;
+    };
+    for (const SCase& c : {SCase{0, "  36.0 kph"}, SCase{1, "  22.4 mph"}}) {
+        preferences.m_globalSettingsUnits.Set(c.units);
+        Open(1);
+        auto* speed = form->findChild<QLabel*>("textLabelSpeed");
+        SGPSData other;
+        other.m_DataSource = 4;
+        other.m_Speed = 90.0;
+        g_Dispatcher.Publish(std::make_shared<SGPSDataMessage>(other));
+        SGPSData fix;
+        fix.m_DataSource = 1;
+        fix.m_Speed = 36.0; // km/h: 10 m/s
+        g_Dispatcher.Publish(std::make_shared<SGPSDataMessage>(fix));
+        EXPECT_TRUE(ProcessUntil([&] { return speed->text() == c.shown; })) << speed->text().toStdString();
+        form.reset();
+    }
 }
 
 } // namespace
