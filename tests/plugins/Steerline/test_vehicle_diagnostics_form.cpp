@@ -154,7 +154,8 @@ TEST_F(VehicleDiagnosticsTest, TheSelectorComesFirstAndTheConfigurationsAreAsked
     const std::vector<std::pair<int, int>> closing = {{eSX_SteeringAngleOverrideDisableCommand, 1},
                                                       {eSX_NudgeIncrementChangedCommand, 1}};
     const std::vector<std::pair<int, int>> all = SteeringCommands();
-    EXPECT_EQ(std::vector<std::pair<int, int>>(all.begin() + asked.size(), all.end()), closing);
+    const std::vector<std::pair<int, int>> sentOnClosing(all.begin() + asked.size(), all.end());
+    EXPECT_EQ(sentOnClosing, closing);
     EXPECT_FALSE(CVehicleDiagnosticsDialog::IsAnyPageShown());
 }
 
