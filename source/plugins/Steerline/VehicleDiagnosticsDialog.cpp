@@ -16,8 +16,10 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSlider>
 
+#include <algorithm>
 #include <cmath>
 
 std::atomic<bool> CVehicleDiagnosticsDialog::s_bGuidancePage{false};
@@ -95,6 +97,20 @@ CVehicleDiagnosticsDialog::CVehicleDiagnosticsDialog(QWidget* parent, const char
     textLabelNudgeIncrement->setGeometry(10, 340, 200, 20);
     pushButtonNudgeDistance1 = FrameButton(groupBoxGuidance, "pushButtonNudgeDistance1", 10, 364, true);
     pushButtonNudgeDistance2 = FrameButton(groupBoxGuidance, "pushButtonNudgeDistance2", 150, 364, true);
+    textLabel3 = new QLabel(groupBoxGuidance);
+    textLabel3->setObjectName(QStringLiteral("textLabel3"));
+    textLabel3->setGeometry(330, 20, 120, 24);
+    sliderSteeringAggressiveness = new QSlider(Qt::Vertical, groupBoxGuidance);
+    sliderSteeringAggressiveness->setObjectName(QStringLiteral("sliderSteeringAggressiveness"));
+    sliderSteeringAggressiveness->setGeometry(370, 50, 40, 220);
+    sliderSteeringAggressiveness->setRange(50, 150);
+    sliderSteeringAggressiveness->setSingleStep(5);
+    sliderSteeringAggressiveness->setPageStep(5);
+    sliderSteeringAggressiveness->setTickPosition(QSlider::TicksBothSides);
+    sliderSteeringAggressiveness->setTickInterval(10);
+    textLabelAggrValue = new QLabel(groupBoxGuidance);
+    textLabelAggrValue->setObjectName(QStringLiteral("textLabelAggrValue"));
+    textLabelAggrValue->setGeometry(360, 276, 80, 24);
     for (QPushButton* button :
          {pushButtonNudgeLeft, pushButtonNudgeRight, pushButtonNudgeDistance1, pushButtonNudgeDistance2})
         button->setEnabled(false);
@@ -153,6 +169,8 @@ CVehicleDiagnosticsDialog::CVehicleDiagnosticsDialog(QWidget* parent, const char
     connect(sliderOverrideSteeringAngle, &QSlider::valueChanged, this,
             &CVehicleDiagnosticsDialog::onSteeringSliderOverrideAngleValueChanged);
     connect(pushButtonEnableOverride, &QPushButton::clicked, this, &CVehicleDiagnosticsDialog::onButtonEnableOverride);
+    connect(sliderSteeringAggressiveness, &QSlider::valueChanged, this,
+            &CVehicleDiagnosticsDialog::onSliderAggrValueChanged);
     connect(pushButtonNudgeLeft, &QPushButton::clicked, this, &CVehicleDiagnosticsDialog::onButtonNudgeLeft);
     connect(pushButtonNudgeRight, &QPushButton::clicked, this, &CVehicleDiagnosticsDialog::onButtonNudgeRight);
     connect(pushButtonNudgeDistance1, &QPushButton::clicked, this, &CVehicleDiagnosticsDialog::onButtonNudgeDistance1);
@@ -178,6 +196,8 @@ void CVehicleDiagnosticsDialog::languageChange()
     groupBoxGuidance->setTitle(QString());
     groupBoxSteering->setTitle(QString());
     groupBoxDetails->setTitle(QString());
+    textLabel3->setText(tr("Aggressiveness"));
+    textLabelAggrValue->setText(QStringLiteral("100%"));
     textLabel8->setText(tr("Speed"));
     textLabelSpeed->setText(QStringLiteral("0.0"));
     pushButtonNudgeLeft->setText(tr("<< Nudge Left"));
@@ -274,6 +294,10 @@ void CVehicleDiagnosticsDialog::SetController(int controller)
     Subscribe(kGPSDataMessage);
     Subscribe(kNavDataMessage);
     UpdateNudgeButtons();
+    if (g_pPreferences)
+        SetAggressiveness(static_cast<float>(
+            controller == eSteeringPurposeVehicle ? g_pPreferences->m_steerlineControllerSteeringAggressiveness.Get()
+                                                  : g_pPreferences->m_implementControllerSteeringAggressiveness.Get()));
     for (int id : {eSX_RequestPlatformConfigurationInfo, eSX_RequestHardwareConfigurationInfo,
                    eSX_RequestSoftwareConfigurationInfo, eSX_RequestSafetyConfigurationInfo})
         Publish(std::make_shared<SSingleIntCommandMessage>(kSteeringCommandMessage, id, controller));
@@ -344,6 +368,41 @@ void CVehicleDiagnosticsDialog::SetSpeed(float metresPerSecond)
     const float factor = imperial ? static_cast<float>(0.0006213699494943182 * 3600.0) : 3.6f;
     textLabelSpeed->setText(QString::asprintf("%6.1f ", static_cast<double>(factor * metresPerSecond)) +
                             (imperial ? QStringLiteral("mph") : QStringLiteral("kph")));
+}
+
+void CVehicleDiagnosticsDialog::SetAggressiveness(float aggressiveness)
+{
+    const double rounded = static_cast<int>(static_cast<double>(aggressiveness) * 100.0 + 0.5) / 100.0;
+    {
+        const QSignalBlocker blocker(sliderSteeringAggressiveness);
+        sliderSteeringAggressiveness->setValue(static_cast<int>(150.0 - rounded * 100.0));
+    }
+    textLabelAggrValue->setText(QString::asprintf("%2d%%", static_cast<int>(rounded * 100.0 + 50.0)));
+}
+
+void CVehicleDiagnosticsDialog::onSliderAggrValueChanged(int value)
+{
+    // Snapped to a multiple of 5 (5k - 1 .. 5k + 3 give 5k).
+    int snapped = static_cast<int>((value + 1.25) / 5.0) * 5;
+    snapped = std::max(sliderSteeringAggressiveness->minimum(), std::min(sliderSteeringAggressiveness->maximum(), snapped));
+    {
+        const QSignalBlocker blocker(sliderSteeringAggressiveness);
+        sliderSteeringAggressiveness->setValue(snapped);
+    }
+    const double aggressiveness = (150 - snapped) * 0.01;
+    const bool vehicle = GetController() == eSteeringPurposeVehicle;
+    if (g_pPreferences) {
+        if (vehicle)
+            g_pPreferences->m_steerlineControllerSteeringAggressiveness.Set(aggressiveness);
+        else
+            g_pPreferences->m_implementControllerSteeringAggressiveness.Set(aggressiveness);
+    }
+    textLabelAggrValue->setText(QString::asprintf("%2d%%", static_cast<int>(aggressiveness * 100.0 + 50.0)));
+    if (GetController() == 0)
+        return;
+    Publish(std::make_shared<SThreadedMessage>(kOperationEventMessage,
+                                               vehicle ? CSteerlineControlPanel::kVehicleAggressivenessEvent
+                                                       : CSteerlineControlPanel::kImplementAggressivenessEvent));
 }
 
 void CVehicleDiagnosticsDialog::SetNudgeDistance(bool large)

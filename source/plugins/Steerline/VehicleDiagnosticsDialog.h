@@ -67,6 +67,9 @@ public:
     static int OverrideLimitHigh(float limit);
 
     virtual void SetSpeed(float metresPerSecond);
+    // Shows the aggressiveness (0 smooth .. 1 fast) on the slider without
+    // storing or announcing it: only the operator's moves do that.
+    virtual void SetAggressiveness(float aggressiveness);
     virtual void SendNudgeIncrement(double metres);
     virtual void UpdateNudgeButtons();
     float GetNudgeIncrement() const { return m_fNudgeIncrement; }
@@ -98,6 +101,7 @@ public slots:
     void onButtonViewFaultLog();
     void onButtonEngage();
     void onButtonEnableOverride();
+    void onSliderAggrValueChanged(int value);
     void onButtonNudgeLeft();
     void onButtonNudgeRight();
     void onButtonNudgeDistance1();
@@ -132,6 +136,9 @@ private:
     QPushButton* pushButtonAckWarning = nullptr;
     QPushButton* buttonOK = nullptr;
     QSlider* sliderOverrideSteeringAngle = nullptr;
+    QSlider* sliderSteeringAggressiveness = nullptr;
+    QLabel* textLabel3 = nullptr;
+    QLabel* textLabelAggrValue = nullptr;
     QLabel* textLabel8 = nullptr;
     QLabel* textLabelSpeed = nullptr;
     QLabel* textLabelNudgeIncrement = nullptr;

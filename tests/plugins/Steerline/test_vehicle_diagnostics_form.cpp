@@ -488,4 +488,45 @@ TEST_F(VehicleDiagnosticsTest, TheSpeedOfThisControllersFixesIsShownInTheChosenU
     }
 }
 
+TEST_F(VehicleDiagnosticsTest, TheAggressivenessIsShownOnOpeningAndStoredOnlyWhenTheOperatorMovesIt)
+{
+    struct SCase
+    {
+        int controller;
+        double stored;
+        int slider;
+        const char* shown;
+    };
+    for (const SCase& c : {SCase{1, 0.5, 100, "100%"}, SCase{1, 0.66, 84, "116%"}, SCase{4, 0.0, 150, "50%"},
+                           SCase{4, 1.0, 50, "150%"}}) {
+        preferences.m_steerlineControllerSteeringAggressiveness.Set(c.controller == 1 ? c.stored : 0.3);
+        preferences.m_implementControllerSteeringAggressiveness.Set(c.controller == 4 ? c.stored : 0.3);
+        Open(c.controller);
+        auto* slider = form->findChild<QSlider*>("sliderSteeringAggressiveness");
+        EXPECT_EQ(slider->value(), c.slider) << c.stored;
+        EXPECT_EQ(form->findChild<QLabel*>("textLabelAggrValue")->text(), QString(c.shown)) << c.stored;
+        // Opening stores nothing and announces nothing.
+        EXPECT_FLOAT_EQ(float(preferences.m_steerlineControllerSteeringAggressiveness.Get()),
+                        float(c.controller == 1 ? c.stored : 0.3));
+        EXPECT_FLOAT_EQ(float(preferences.m_implementControllerSteeringAggressiveness.Get()),
+                        float(c.controller == 4 ? c.stored : 0.3));
+        form.reset();
+    }
+    ProcessEvents(20);
+    EXPECT_TRUE(Events(recorder).empty());
+
+    preferences.m_steerlineControllerSteeringAggressiveness.Set(0.5);
+    preferences.m_implementControllerSteeringAggressiveness.Set(0.3);
+    Open(1);
+    auto* slider = form->findChild<QSlider*>("sliderSteeringAggressiveness");
+    slider->setValue(72);
+    EXPECT_EQ(slider->value(), 70);
+    EXPECT_FLOAT_EQ(float(preferences.m_steerlineControllerSteeringAggressiveness.Get()), 0.8f);
+    EXPECT_FLOAT_EQ(float(preferences.m_implementControllerSteeringAggressiveness.Get()), 0.3f);
+    EXPECT_EQ(form->findChild<QLabel*>("textLabelAggrValue")->text(), QString("130%"));
+    ASSERT_TRUE(WaitFor([&] { return !Events(recorder).empty(); }));
+    ProcessEvents(20);
+    EXPECT_EQ(Events(recorder), std::vector<int>{33});
+}
+
 } // namespace
