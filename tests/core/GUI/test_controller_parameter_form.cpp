@@ -6,7 +6,6 @@
 // link's request refused, and the time-out box with its fresh read.
 
 #include "GuiHarness.h"
-#include "TestTime.h"
 
 #include "core/Bus/BusMessageTypes.h"
 #include "core/Bus/SubscriberThread.h"
@@ -19,9 +18,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include <chrono>
 #include <mutex>
-#include <thread>
 
 using namespace GuiHarness;
 
@@ -72,13 +69,7 @@ public:
     }
     bool WaitForSent(std::size_t count) const
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ScaledTimeoutMs(5000));
-        while (Sent().size() < count) {
-            if (std::chrono::steady_clock::now() >= deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return ProcessUntil([&] { return Sent().size() >= count; });
     }
 
 protected:
