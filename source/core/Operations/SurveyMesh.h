@@ -178,6 +178,11 @@ public:
     static bool ReadPoint3D(const tinyxml2::XMLElement* parent, CPoint3D& point);
 
 private:
+    // The points of one section line in their recorded order, and the side
+    // of a point against the two of them nearest to it.
+    std::vector<const CSurveyPoint*> SectionPoints(int section) const;
+    static int SideOf(const std::vector<const CSurveyPoint*>& line, float x, float y);
+
     void Release();
     void DiscardTriangles();
     // After a boundary point went or moved: the box and the polygon anew.
