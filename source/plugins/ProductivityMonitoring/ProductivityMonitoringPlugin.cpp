@@ -5,6 +5,10 @@
 #include "core/GUI/GUISubscriber.h"
 #include "core/GUI/MessageBox.h"
 #include "core/GUI/Pictures.h"
+#include "core/GUI/RunScreen.h"
+#include "core/Field/DataDictionary.h"
+#include "core/Field/Field.h"
+#include "plugins/ProductivityMonitoring/CodeNumberKeyboard.h"
 #include "core/Guidance/GPSFix.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "utilities/Configuration.h"
@@ -33,6 +37,23 @@ QString Text(const CPreferencesEntry<std::string>& entry)
 
 } // namespace
 
+CProductivityMonitoringControlPanel::CProductivityMonitoringControlPanel(CProductivityMonitoringPlugin* plugin,
+                                                                         QWidget* parent)
+    : QWidget(parent), m_pPlugin(plugin)
+{
+    setObjectName(QStringLiteral("CProductivityMonitoringControlPanel"));
+    m_pButton = new QPushButton(Tr("Record Event"), this);
+    m_pButton->setObjectName(QStringLiteral("buttonRecordEvent"));
+    m_pButton->setGeometry(55, 80, 130, 48);
+    QObject::connect(m_pButton, &QPushButton::clicked, this, [this] { buttonRecordEvent_clicked(); });
+}
+
+void CProductivityMonitoringControlPanel::buttonRecordEvent_clicked()
+{
+    if (m_pPlugin)
+        m_pPlugin->RecordEvent();
+}
+
 CProductivityMonitoringPlugin::CProductivityMonitoringPlugin()
     : CPlugin("Productivity Monitoring", kPluginType, Pictures::Load(QStringLiteral("productivity_monitoring_icon.png")))
 {
@@ -43,6 +64,9 @@ CProductivityMonitoringPlugin::CProductivityMonitoringPlugin()
 CProductivityMonitoringPlugin::~CProductivityMonitoringPlugin()
 {
     stop();
+    // The run screen owns the panel once it is a side tab.
+    if (m_pPanel && !m_pPanel->parent())
+        delete m_pPanel;
 }
 
 void CProductivityMonitoringPlugin::SetLinkClocks(CProductivityLink::MonotonicClock monotonic,
@@ -59,6 +83,11 @@ QString CProductivityMonitoringPlugin::OperatorId() const
 
 void CProductivityMonitoringPlugin::start()
 {
+    if (!m_pPanel) {
+        m_pPanel = new CProductivityMonitoringControlPanel(this);
+        if (m_pRunScreen)
+            m_pRunScreen->AddSideTab(&m_icon, m_pPanel);
+    }
     ConfigItem* node = m_pConfiguration;
     const int port = node ? node->getInt("port", kDefaultPort) : kDefaultPort;
     if (!m_pPort) {
@@ -215,11 +244,27 @@ bool CProductivityMonitoringPlugin::event(QEvent* e)
         m_connectionLost = false;
         ShowConnectionLost();
     } else if (m_cct) {
-        // The stoppage reason is asked for on the code keyboard, which is
-        // not part of this build yet: the event is logged.
-        CProgramLog::Log(eLogInfo, "Productivity logger reported an event");
+        RecordEvent();
     }
     m_promptPending = false;
+    return true;
+}
+
+bool CProductivityMonitoringPlugin::RecordEvent()
+{
+    CodeNumberKeyboard keyboard(nullptr, "CodeNumberKeyboard");
+    keyboard.SetCategory(CDataDictionary::eStoppageReason);
+    keyboard.SetOperator(OperatorId());
+    if (keyboard.exec() != QDialog::Accepted)
+        return false;
+    const QString reason = keyboard.GetCode();
+    const QString user = keyboard.GetOperator();
+    if (m_pConfiguration)
+        m_pConfiguration->setString("Operator ID", user.toStdString());
+    if (m_pField)
+        m_pField->GetEventRecord().m_Operator = user;
+    if (m_pLink)
+        m_pLink->SendOperatorAndReason(reason, user);
     return true;
 }
 

@@ -13,9 +13,26 @@
 #include "plugins/ProductivityMonitoring/ProductivityLink.h"
 
 #include <QEvent>
+#include <QPushButton>
+#include <QWidget>
 #include <QTimer>
 
 #include <memory>
+
+class CProductivityMonitoringPlugin;
+
+// The run screen's side tab: one button that records an event at any time.
+class CProductivityMonitoringControlPanel : public QWidget
+{
+public:
+    explicit CProductivityMonitoringControlPanel(CProductivityMonitoringPlugin* plugin, QWidget* parent = nullptr);
+    void buttonRecordEvent_clicked();
+    QPushButton* RecordButton() const { return m_pButton; }
+
+private:
+    CProductivityMonitoringPlugin* m_pPlugin;
+    QPushButton* m_pButton;
+};
 
 class CProductivityMonitoringPlugin : public CPlugin,
                                       public IGuidanceListener,
@@ -51,6 +68,10 @@ public:
     void SetLinkClocks(CProductivityLink::MonotonicClock monotonic, CProductivityLink::LocalClock local);
     CProductivityLink* Link() const { return m_pLink.get(); }
     bool IsPromptPending() const { return m_promptPending; }
+    // The stoppage-reason keypad; on OK the operator is stored and the
+    // operator and reason are sent. False when it closed without a choice.
+    bool RecordEvent();
+    CProductivityMonitoringControlPanel* ControlPanel() const { return m_pPanel; }
     // Sends the five field sentences with the current field and operator.
     void SendFieldData();
 
@@ -68,6 +89,7 @@ private:
     CProductivityLink::MonotonicClock m_monotonic;
     CProductivityLink::LocalClock m_local;
     QTimer m_serviceTimer;
+    CProductivityMonitoringControlPanel* m_pPanel = nullptr;
     bool m_cct = true;
     int m_productiveWhen = 1;
     double m_minimumSpeed = 1.4;

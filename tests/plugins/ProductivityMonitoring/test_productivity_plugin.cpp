@@ -12,6 +12,7 @@
 #include "core/Preferences/PreferencesEntry.h"
 #include "core/Receiver/AccessoryPortServices.h"
 #include "platform/SerialLine.h"
+#include "plugins/ProductivityMonitoring/CodeNumberKeyboard.h"
 #include "plugins/ProductivityMonitoring/ProductivityMonitoringPlugin.h"
 #include "utilities/Configuration.h"
 
@@ -229,4 +230,36 @@ TEST_F(ProductivityPluginTest, ATakenPortLeavesThePluginWithoutALink)
     EXPECT_EQ(plugin->Link(), nullptr);
     EXPECT_EQ(P5()->GetDataReceiver(), other);
     P5()->SetDataReceiver(nullptr);
+}
+
+TEST_F(ProductivityPluginTest, ALoggerEventOpensOneKeypadWhosePickIsSentAndStored)
+{
+    const std::string folder = root.path("/mnt/cardext/Tillnav/Data Dictionary");
+    std::filesystem::create_directories(folder);
+    TempRoot::WriteFile(folder + "/LDL.XML", "<modeloVerdal/>");
+    node.getBool("Enable GGA", false);
+    node.getBool("Enable VTG", false);
+    plugin->start();
+    ASSERT_TRUE(logger.WaitFor(6));
+    logger.Clear();
+    int keypads = 0;
+    WhenModal([&](QWidget* w) {
+        ++keypads;
+        auto* k = qobject_cast<CodeNumberKeyboard*>(w);
+        ASSERT_NE(k, nullptr);
+        EXPECT_EQ(k->GetOperator(), "Kim, J*");
+        // A second event while the keypad is open opens nothing more.
+        logger.Say("CDEVENT,1");
+        ProcessUntil([] { return false; }, 200);
+        k->SetOperator(QStringLiteral("Lee"));
+        k->accept();
+    }, "CodeNumberKeyboard");
+    ASSERT_TRUE(logger.Say("CDEVENT,1"));
+    ASSERT_TRUE(ProcessUntil([&] { return keypads == 1 && !plugin->IsPromptPending(); }));
+    ASSERT_TRUE(logger.WaitFor(2));
+    EXPECT_EQ(logger.Bodies()[0], "KVUSER,Lee");
+    EXPECT_EQ(logger.Bodies()[1].substr(0, 9), "KVREASON,");
+    EXPECT_EQ(node.getString("Operator ID", ""), "Lee");
+    CloseModals();
+    EXPECT_EQ(keypads, 1);
 }
