@@ -9,6 +9,7 @@
 #include "core/Field/DataDictionary.h"
 #include "core/Field/Field.h"
 #include "plugins/ProductivityMonitoring/CodeNumberKeyboard.h"
+#include "plugins/ProductivityMonitoring/ProductivityMonitoringSetupDialog.h"
 #include "core/Guidance/GPSFix.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "utilities/Configuration.h"
@@ -271,4 +272,14 @@ bool CProductivityMonitoringPlugin::RecordEvent()
 void CProductivityMonitoringPlugin::ShowConnectionLost()
 {
     CMessageBox::Critical(nullptr, Tr("Connection is lost with CDA device."), CMessageBox::eOk);
+}
+
+void CProductivityMonitoringPlugin::runSetup(bool noFieldOpen, int page)
+{
+    Q_UNUSED(noFieldOpen);
+    Q_UNUSED(page);
+    CProductivityMonitoringSetupDialog form;
+    form.setConfig(m_pConfiguration, m_pLink.get());
+    form.exec();
+    m_setupChanged = form.settingsChanged();
 }

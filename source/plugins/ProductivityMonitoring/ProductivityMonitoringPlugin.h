@@ -55,6 +55,9 @@ public:
     void stop() override;
     bool usesSerialPort() override { return true; }
     bool isReady() override { return true; }
+    bool hasSetup(int) override { return true; }
+    void runSetup(bool noFieldOpen, int page) override;
+    bool needsRestart() override { return m_setupChanged; }
     QString statusRow() override;
     void fieldOpened() override;
     void fieldClosing() override;
@@ -100,6 +103,7 @@ private:
     bool m_fieldOpen = false;
     bool m_promptPending = false;
     bool m_connectionLost = false;
+    bool m_setupChanged = false;
 };
 
 #endif

@@ -14,12 +14,16 @@
 #include "platform/SerialLine.h"
 #include "plugins/ProductivityMonitoring/CodeNumberKeyboard.h"
 #include "plugins/ProductivityMonitoring/ProductivityMonitoringPlugin.h"
+#include "plugins/ProductivityMonitoring/ProductivityMonitoringSetupDialog.h"
 #include "utilities/Configuration.h"
 
 #include "GuiHarness.h"
 #include "PtyPeer.h"
 #include "TempRoot.h"
 #include "TestTime.h"
+
+#include <QComboBox>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -262,4 +266,65 @@ TEST_F(ProductivityPluginTest, ALoggerEventOpensOneKeypadWhosePickIsSentAndStore
     EXPECT_EQ(node.getString("Operator ID", ""), "Lee");
     CloseModals();
     EXPECT_EQ(keypads, 1);
+}
+
+namespace {
+
+class CScriptedSetupDialog : public CProductivityMonitoringSetupDialog
+{
+public:
+    QStringList outcomes;
+
+protected:
+    void ShowOutcome(bool, const QString& text) override { outcomes << text; }
+};
+
+} // namespace
+
+TEST_F(ProductivityPluginTest, TheSetupFormDownloadsTheLogAndStoresOnlyChangedGroups)
+{
+    plugin->start();
+    ASSERT_TRUE(logger.WaitFor(6));
+    logger.Clear();
+    {
+        CScriptedSetupDialog form;
+        form.setConfig(&node, plugin->Link());
+        auto* request = form.findChild<QPushButton*>(QStringLiteral("buttonRequestLog"));
+        request->setChecked(true);
+        EXPECT_FALSE(form.findChild<QPushButton*>(QStringLiteral("buttonOK"))->isEnabled());
+        ASSERT_TRUE(logger.WaitFor(1));
+        EXPECT_EQ(logger.Bodies()[0], "KVGETLOG,1");
+        ASSERT_TRUE(logger.Say("CDLOGDATA,1,<log/>"));
+        ASSERT_TRUE(logger.WaitFor(2));
+        EXPECT_EQ(logger.Bodies()[1], "KVGETLOG,2");
+        ASSERT_TRUE(logger.Say("CDLOGDATA,2,"));
+        ASSERT_TRUE(logger.WaitFor(3));
+        EXPECT_EQ(logger.Bodies()[2], "KVGETLOG,0");
+        form.timerTick();
+        EXPECT_EQ(form.outcomes, QStringList{"Log Download Finished."});
+        EXPECT_TRUE(form.findChild<QPushButton*>(QStringLiteral("buttonOK"))->isEnabled());
+        form.onOkay();
+        EXPECT_FALSE(form.settingsChanged());
+    }
+    {
+        // A first page that never comes fails on the sixteenth tick.
+        CScriptedSetupDialog form;
+        form.setConfig(&node, plugin->Link());
+        form.findChild<QPushButton*>(QStringLiteral("buttonRequestLog"))->setChecked(true);
+        form.Timer()->stop();
+        int ticks = 0;
+        while (form.outcomes.isEmpty() && ticks < 40) {
+            form.timerTick();
+            ++ticks;
+        }
+        EXPECT_EQ(ticks, 16);
+        EXPECT_EQ(form.outcomes, QStringList{"Log Download Failed."});
+        EXPECT_TRUE(plugin->Link()->IsLogDownloadIdle());
+        // Only the parity changes: the four serial values are stored.
+        node.setInt("Baud rate", 2);
+        form.findChild<QComboBox*>(QStringLiteral("comboBoxParity"))->setCurrentIndex(2);
+        form.onOkay();
+        EXPECT_TRUE(form.settingsChanged());
+        EXPECT_EQ(node.getInt("Parity", -1), 2);
+    }
 }
