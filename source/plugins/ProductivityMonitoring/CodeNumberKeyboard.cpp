@@ -1,8 +1,8 @@
 #include "plugins/ProductivityMonitoring/CodeNumberKeyboard.h"
 
 #include "core/Field/DataDictionary.h"
+#include "core/GUI/GuiServices.h"
 #include "core/GUI/MessageBox.h"
-#include "core/PelvanApp.h"
 #include "platform/Paths.h"
 
 #include <QFileInfo>
@@ -35,10 +35,10 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
 CodeNumberKeyboard::CodeNumberKeyboard(QWidget* parent, const char* name, const CDataDictionary* dictionary)
     : CSteeringDialog(parent, name, false, Qt::WindowFlags()), m_pDictionary(dictionary)
 {
-    if (!m_pDictionary) {
-        CPelvanApplication* app = CPelvanApplication::Instance();
-        m_pDictionary = app ? &app->GetDataDictionary() : &EmptyDictionary();
-    }
+    if (!m_pDictionary)
+        m_pDictionary = GuiServices::DataDictionary();
+    if (!m_pDictionary)
+        m_pDictionary = &EmptyDictionary();
     setMinimumSize(640, 480);
     setMaximumSize(640, 480);
     setBaseSize(640, 480);
