@@ -7,6 +7,7 @@
 #include "core/Operations/SurveyMesh.h"
 
 #include <cmath>
+#include <deque>
 
 struct SGround {
     double a = 0.0, b = 0.0, base = 1.0;
@@ -27,8 +28,13 @@ inline void AddGround(CSurveyMesh& mesh, const SGround& g, double spacing = 2.0,
 {
     const int n = static_cast<int>(g.side / spacing);
     const double mx = g.side / 2.0 + 0.37, my = g.side / 2.0 + 0.41;
-    if (withMaster)
-        mesh.AddPoint(new CBenchmark(0, mx, my, g.Height(mx, my)));
+    if (withMaster) {
+        // A mesh never owns its master (the site holds it): the fixture's
+        // masters live as long as the test program.
+        static std::deque<CBenchmark> masters;
+        masters.emplace_back(0, mx, my, g.Height(mx, my));
+        mesh.AddPoint(&masters.back());
+    }
     // The boundary counter-clockwise from the south-west corner.
     for (int edge = 0; edge < 4; ++edge)
         for (int i = 0; i < n; ++i) {

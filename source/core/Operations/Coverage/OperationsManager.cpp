@@ -74,7 +74,7 @@ void COperationsManager::StartAllThreads()
     // The coverage thread lets go of every layer when it takes up the last
     // field's end: that must be behind it before the new field's layers are
     // registered, or it would drop them (and touch them as they are added).
-    m_pCoverageLoggingThread->WaitForStateHandled(kNoFieldState, kCloseWaitMs);
+    WaitForFieldEnd();
     if (registrar)
         registrar(m_pCoverageLoggingThread, &m_History);
     m_pCoverageLoggingThread->StartThread();
@@ -123,6 +123,11 @@ void COperationsManager::NoteStateRequest(int state)
 void COperationsManager::NoteStatePublishing(int state)
 {
     m_pCoverageLoggingThread->NoteStatePublished(state);
+}
+
+void COperationsManager::WaitForFieldEnd()
+{
+    m_pCoverageLoggingThread->WaitForStateHandled(kNoFieldState, kCloseWaitMs);
 }
 
 void COperationsManager::FinishFieldCoverage()
