@@ -25,7 +25,9 @@ double Ground(double x, double y)
 
 void Fill(CSurveyMesh& mesh)
 {
-    mesh.AddPoint(new CBenchmark(0, kSide / 2 + 0.3, kSide / 2 + 0.7, Ground(kSide / 2, kSide / 2)));
+    // A mesh never owns its master: one for every mesh of the run.
+    static CBenchmark master(0, kSide / 2 + 0.3, kSide / 2 + 0.7, Ground(kSide / 2, kSide / 2));
+    mesh.AddPoint(&master);
     for (double s = 0; s < kSide; s += 5.0)
         mesh.AddPoint(new CSurveyPoint(eBOUNDARY, s, 0, Ground(s, 0)));
     for (double s = 0; s < kSide; s += 5.0)

@@ -149,8 +149,9 @@ TEST(AutoFitMaps, RendersHeightsAndCutFillOfTheSelectedGround)
 
 TEST(AutoFitMaps, HeightsAtTheBoxLimitsAndAWideField)
 {
+    CBenchmark master(0, 50.0, 10.0, 1.0); // the mesh never owns its master
     CSurveyMesh mesh;
-    mesh.AddPoint(new CBenchmark(0, 50.0, 10.0, 1.0));
+    mesh.AddPoint(&master);
     const double rim[][3] = {{0, 0, 1.0}, {100, 0, 1.0}, {100, 20, 1.0}, {0, 20, 2.0}};
     for (const auto& p : rim)
         mesh.AddPoint(new CSurveyPoint(eBOUNDARY, p[0], p[1], p[2]));
