@@ -15,6 +15,8 @@
 #include "core/Operations/Coverage/CoverageLayer.h"
 #include "core/Operations/Coverage/TrackLoggingThread.h"
 #include "core/Operations/CoveragePolygon.h"
+#include "core/Operations/LevellingDesign.h"
+#include "libs/fpl/base/FPLLocalTangentPlane.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -271,6 +273,53 @@ void BM_TrackPoints(benchmark::State& state)
     g_pTrackPoints = nullptr;
 }
 BENCHMARK(BM_TrackPoints)->Arg(0)->Arg(1)->ArgName("perspective")->Unit(benchmark::kMillisecond);
+
+// A levelling site of 10 000 survey points (a 100 x 100 grid 3 m apart,
+// inside an outline of 400 points, with 20 benchmarks) drawn each frame;
+// arg: 0 the top-down view at the second zoom, 1 the perspective view.
+void BM_LevellingSite(benchmark::State& state)
+{
+    FPL_ltp_set_origin(LLAPoint{-34.2, 146.1, 120.0});
+    CField field;
+    auto* site = new CGradeonSystem();
+    CPosition origin;
+    origin.SetLLAHeld(true);
+    origin.SetENU(0.0, 0.0, 0.0);
+    site->SetOrigin(origin);
+    site->EditSurvey([](CSurveyMesh& mesh) {
+        for (int k = 0; k < 400; ++k) {
+            const double side = (k % 100) * 3.0;
+            const double x = k < 100 ? side : (k < 200 ? 300.0 : (k < 300 ? 300.0 - side : 0.0));
+            const double y = k < 100 ? 0.0 : (k < 200 ? side : (k < 300 ? 300.0 : 300.0 - side));
+            mesh.AddPoint(new CSurveyPoint(eBOUNDARY, x, y, 0.0));
+        }
+        for (int k = 0; k < 10000; ++k)
+            mesh.AddPoint(new CSurveyPoint(eSURVEY, 1.5 + (k % 100) * 3.0, 1.5 + (k / 100) * 3.0, 0.1 * (k % 7)));
+        for (int k = 1; k <= 20; ++k)
+            mesh.AddPoint(new CSurveyPoint(eBENCHMARK, 15.0 * k, 150.0, 0.0, k));
+    });
+    field.SetGradeonSystem(site);
+    CMapWidget widget(nullptr);
+    widget.resize(kWidth, kHeight);
+    CMapView2D top(nullptr, &widget);
+    CMapView3D perspective(nullptr, &widget);
+    CAbstractMap& view = state.range(0) == 0 ? static_cast<CAbstractMap&>(top) : perspective;
+    view.SetField(&field);
+    QImage image = MapImage();
+    CRasterCanvas canvas;
+    int step = 0;
+    for (auto _ : state) {
+        const double north = 0.5 * (step++ % 600);
+        view.SetVehiclePose({150.0, north, 0.0}, {150.0, north - 3, 0.0});
+        view.Update();
+        canvas.Attach(&image);
+        view.Render(&canvas);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    view.SetField(nullptr);
+    FPL_ltp_clear_origin();
+}
+BENCHMARK(BM_LevellingSite)->Arg(0)->Arg(1)->ArgName("perspective")->Unit(benchmark::kMillisecond);
 
 // From a fix given to the view on the GUI thread to its picture on the
 // screen: the request through the drawing thread, the frame, the hand-over

@@ -1,6 +1,7 @@
 // Fuzzed poses, view modes, options and scenes (features of any size and
 // coordinates: NaN, +-1e308, points behind the camera, empty and long
-// lists, tagged markers) drawn by the perspective and the top-down views
+// lists, tagged markers, a levelling survey of any kinds with or without
+// its origin and design picture) drawn by the perspective and the top-down views
 // into an 8-bit picture between guard bytes: no crash and not one byte
 // written outside the picture.
 //
@@ -13,6 +14,9 @@
 #include "core/GUI/Map/MapView2D.h"
 #include "core/GUI/Map/MapView3D.h"
 #include "core/GUI/Map/RasterCanvas.h"
+#include "core/Field/Field.h"
+#include "core/Operations/LevellingDesign.h"
+#include "libs/fpl/base/FPLLocalTangentPlane.h"
 
 #include <QImage>
 
@@ -89,6 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static bool once = [] {
         FuzzSupport::Silence();
+        FPL_ltp_set_origin(LLAPoint{-34.2, 146.1, 120.0});
         return true;
     }();
     (void)once;
@@ -112,6 +117,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CMapView3D::SetFeatureSource(&scene);
     CMapView3D perspective(nullptr, nullptr);
     CMapView2D topDown(nullptr, nullptr);
+    CField field;
+    CGradeonSystem* site = new CGradeonSystem();
+    field.SetGradeonSystem(site);
+    perspective.SetField(&field);
+    topDown.SetField(&field);
     for (int step = 0; step < 16 && !in.Empty(); ++step) {
         const ENUPoint vehicle{Coordinate(in), Coordinate(in), 0.0};
         const ENUPoint implement{Coordinate(in), Coordinate(in), 0.0};
@@ -130,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             perspective.SetViewMode(mode % 6);
         else
             topDown.SetViewMode(mode % 5);
-        switch ((what >> 1) % 5) {
+        switch ((what >> 1) % 6) {
         case 0:
             scene.points.push_back(ReadFeature(in));
             break;
@@ -144,6 +154,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             for (int i = 0; i < 30; ++i)
                 perspective.AddTaggedMarker(Coordinate(in), Coordinate(in), QStringLiteral("M%1").arg(i), in.Word());
             break;
+        case 4: {
+            // Survey points of any kind (some not known), the origin set or
+            // not, and the site's picture on or off.
+            const std::uint8_t flags = in.Byte();
+            if (flags & 1) {
+                CPosition origin;
+                origin.SetLLAHeld(true);
+                origin.SetENU(Coordinate(in), Coordinate(in), 0.0);
+                site->SetOrigin(origin);
+            }
+            site->SetTransform(CPoint3D(Coordinate(in), Coordinate(in), 0.0));
+            site->SetBenchedFlag((flags & 2) != 0);
+            QImage picture(1 + in.Byte() % 32, 1 + in.Byte() % 32, QImage::Format_Indexed8);
+            picture.setColorCount(256);
+            picture.fill(in.Byte());
+            site->SetHeightImage(picture);
+            site->SelectDesignImage((flags & 4) ? 2 : 0);
+            const int count = in.Word() % 2000;
+            site->EditSurvey([&in, count](CSurveyMesh& mesh) {
+                for (int i = 0; i < count && !in.Empty(); ++i) {
+                    const int kind = in.Byte() % 7;
+                    const double x = Coordinate(in);
+                    const double y = Coordinate(in);
+                    const int number = static_cast<std::int16_t>(in.Word() & 0xffff);
+                    mesh.AddPoint(new CSurveyPoint(kind, x, y, 0.0, number));
+                }
+            });
+            break;
+        }
         default:
             scene.points.clear();
             scene.lines.clear();
@@ -159,6 +198,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (image.constBits() != pixels)
             std::abort();
     }
+    perspective.SetField(nullptr);
+    topDown.SetField(nullptr);
     CMapView3D::SetFeatureSource(nullptr);
     return 0;
 }

@@ -390,6 +390,16 @@ std::shared_ptr<const SSurveySnapshot> CGradeonSystem::GetSurveySnapshot() const
         if (p->IsBenchmark())
             snapshot->m_benchmarks.push_back(static_cast<int>(snapshot->m_points.size()));
         snapshot->m_points.push_back({p->x, p->y, p->z, p->getType(), p->GetNumber()});
+        if (!snapshot->m_hasExtent) {
+            snapshot->m_minX = snapshot->m_maxX = p->x;
+            snapshot->m_minY = snapshot->m_maxY = p->y;
+            snapshot->m_hasExtent = true;
+        } else {
+            snapshot->m_minX = std::min(snapshot->m_minX, p->x);
+            snapshot->m_maxX = std::max(snapshot->m_maxX, p->x);
+            snapshot->m_minY = std::min(snapshot->m_minY, p->y);
+            snapshot->m_maxY = std::max(snapshot->m_maxY, p->y);
+        }
     }
     snapshot->m_siteOffset = m_siteOffset;
     snapshot->m_hasOrigin = m_hasOrigin;

@@ -58,6 +58,12 @@ struct SSurveySnapshot
     std::vector<int> m_benchmarks; // indices into m_points, the master first
     CPoint3D m_siteOffset;
     bool m_hasOrigin = false;
+    // The points' extent in site x and y; unset while there are none.
+    bool m_hasExtent = false;
+    double m_minX = 0.0;
+    double m_minY = 0.0;
+    double m_maxX = 0.0;
+    double m_maxY = 0.0;
 };
 
 // The levelling site of the open field. Site coordinates are local

@@ -5,6 +5,7 @@
 #include "plugins/PDControl/MasterSwitchDialog.h"
 
 #include "core/ConfigGroups/ConfigStore.h"
+#include "core/GUI/Map/AbstractMap.h"
 #include "plugins/PDControl/KeltoConfig.h"
 #include "plugins/PluginManager/PluginServices.h"
 #include "utilities/ProgramLog.h"
@@ -46,10 +47,14 @@ void CKeltoPlugin::start()
     m_pKelto->SetEventReceiver(this);
     m_pAlarmAnswers = std::make_unique<CKeltoAlarmAnswers>(*m_pKelto);
     m_managerRunning = PluginServices::AddProductController(m_pKelto.get());
+    // While the plugin runs the maps show the prescription rates of the
+    // channel the selected coverage layer belongs to.
+    CAbstractMap::SetPrescriptionChannelSource([this](int layerIndex) { return FindChannelByLayer(layerIndex); });
 }
 
 void CKeltoPlugin::stop()
 {
+    CAbstractMap::SetPrescriptionChannelSource(nullptr);
     if (m_managerRunning) {
         PluginServices::RemoveProductController(m_pKelto.get());
         m_managerRunning = false;
@@ -58,6 +63,26 @@ void CKeltoPlugin::stop()
     if (m_pKelto)
         m_pKelto->SetEventReceiver(nullptr);
     m_pKelto.reset();
+}
+
+int CKeltoPlugin::FindChannelByLayer(int layerIndex) const
+{
+    if (layerIndex < 0)
+        return -1;
+    for (int channel = 0; channel < kChannels; ++channel)
+        if (m_channelLayers[channel].load() == layerIndex)
+            return channel;
+    return -1;
+}
+
+void CKeltoPlugin::SetChannelLayer(int channel, int layerIndex)
+{
+    if (channel < 0 || channel >= kChannels) {
+        CProgramLog::Log(eLogWarning, "Multi-Application Control: no channel %d for coverage layer %d", channel,
+                         layerIndex);
+        return;
+    }
+    m_channelLayers[channel].store(layerIndex < 0 ? -1 : layerIndex);
 }
 
 int CKeltoPlugin::EventCount(int number) const

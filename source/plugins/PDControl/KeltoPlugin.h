@@ -9,6 +9,7 @@
 #include "plugins/PDControl/Kelto.h"
 #include "plugins/PluginManager/Plugin.h"
 
+#include <atomic>
 #include <memory>
 
 class CKeltoAlarmAnswers;
@@ -38,6 +39,11 @@ public:
     // The index, among the layers the plugin registers with the System
     // plugin, of the one whose rows carry the varieties; -1 while none.
     int GetVarietyLayer() const { return m_varietyLayer; }
+    // The channel (0..3) whose coverage layer has the given index; -1 when
+    // none has. Safe from any thread.
+    int FindChannelByLayer(int layerIndex) const;
+    // Which coverage layer shows a channel (-1: none).
+    void SetChannelLayer(int channel, int layerIndex);
 
 protected:
     void customEvent(QEvent* event) override;
@@ -51,6 +57,8 @@ private:
     // The driver's answers to the manager's alarm boxes (while started).
     std::unique_ptr<CKeltoAlarmAnswers> m_pAlarmAnswers;
     bool m_managerRunning = false;
+    static constexpr int kChannels = 4;
+    std::atomic<int> m_channelLayers[kChannels] = {{-1}, {-1}, {-1}, {-1}};
     int m_eventCounts[eKeltoLastEvent - eKeltoFirstEvent + 1] = {};
 };
 

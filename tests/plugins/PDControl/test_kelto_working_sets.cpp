@@ -6,6 +6,8 @@
 #include "utilities/Configuration.h"
 #include "plugins/PDControl/KeltoConfig.h"
 #include "plugins/PDControl/KeltoPlugin.h"
+#include "core/GUI/Map/AbstractMap.h"
+#include "core/Operations/Coverage/CoverageLayer.h"
 
 #include <gtest/gtest.h>
 
@@ -627,3 +629,41 @@ TEST_F(Working, ConcurrentSelectionAndCreationAgree)
 }
 
 } // namespace
+
+namespace {
+
+// The maps' side of the channel lookup, reached as a view reaches it.
+struct SChannelProbe : CAbstractMap
+{
+    static int ChannelFor(CCoverageLayer* layer)
+    {
+        SViewState state{};
+        state.layer = layer;
+        return PrescriptionChannel(state);
+    }
+};
+
+} // namespace
+
+// While the plugin runs the maps ask it which channel a coverage layer shows;
+// before it starts and after it stops they show channel 0.
+TEST_F(Working, TheRunningPluginTellsTheMapsEachLayersChannel)
+{
+    CCoverageLayer layer;
+    layer.SetIndex(5);
+    EXPECT_EQ(SChannelProbe::ChannelFor(&layer), 0);
+    {
+        CKeltoPlugin keltoPlugin;
+        keltoPlugin.setConfiguration(plugin());
+        keltoPlugin.SetChannelLayer(2, 5);
+        keltoPlugin.SetChannelLayer(7, 5); // no such channel: refused
+        EXPECT_EQ(SChannelProbe::ChannelFor(&layer), 0) << "not started yet";
+        keltoPlugin.start();
+        EXPECT_EQ(SChannelProbe::ChannelFor(&layer), 2);
+        EXPECT_EQ(SChannelProbe::ChannelFor(nullptr), -1) << "no layer selected";
+        keltoPlugin.SetChannelLayer(2, -1);
+        EXPECT_EQ(SChannelProbe::ChannelFor(&layer), -1) << "the layer shows no channel";
+        EXPECT_EQ(keltoPlugin.FindChannelByLayer(-1), -1);
+    }
+    EXPECT_EQ(SChannelProbe::ChannelFor(&layer), 0) << "the plugin took its lookup away";
+}

@@ -34,12 +34,31 @@ namespace {
 QMutex s_featureSourceMutex;
 const CMapFeatureSource* s_featureSource = nullptr;
 
+// Held while the source answers, so the plugin that installed it can take it
+// away without a frame still calling into it.
+QMutex s_channelSourceMutex;
+std::function<int(int)> s_channelSource;
+
 } // namespace
 
 void CAbstractMap::SetFeatureSource(const CMapFeatureSource* source)
 {
     QMutexLocker guard(&s_featureSourceMutex);
     s_featureSource = source;
+}
+
+void CAbstractMap::SetPrescriptionChannelSource(std::function<int(int layerIndex)> source)
+{
+    QMutexLocker guard(&s_channelSourceMutex);
+    s_channelSource = std::move(source);
+}
+
+int CAbstractMap::PrescriptionChannel(const SViewState& state)
+{
+    QMutexLocker guard(&s_channelSourceMutex);
+    if (!s_channelSource)
+        return 0;
+    return state.layer ? s_channelSource(state.layer->GetIndex()) : -1;
 }
 
 void CAbstractMap::CopyFeatures(EFeatureKind kind, std::vector<SMapFeature>& out)

@@ -28,6 +28,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -145,6 +146,10 @@ public:
     // The feature source both views read (null: no features). Installed
     // once; it must outlive every view.
     static void SetFeatureSource(const CMapFeatureSource* source);
+    // The product channel whose rates the prescription layer shows for a
+    // coverage layer index (-1: none). The product-control plugin installs
+    // it while it runs; without it the views show channel 0.
+    static void SetPrescriptionChannelSource(std::function<int(int layerIndex)> source);
 
     ENUPoint VehiclePosition() const;
     ENUPoint ChainPoint(int k) const;
@@ -186,6 +191,9 @@ protected:
 
     SPose TakePose() const;
     SViewState TakeViewState() const;
+    // The channel of the prescription layer for the frame's coverage layer:
+    // 0 without an installed source, else its answer (-1: draw no zones).
+    static int PrescriptionChannel(const SViewState& state);
     void SetViewCentre(const ENUPoint& centre);
     void RequestRedraw() { m_redraw.store(true); }
     // Clears the redraw flag; true when it was set.

@@ -9,6 +9,7 @@
 #include "core/Operations/CoveragePolygon.h"
 #include "core/Operations/CoverageTheme.h"
 #include "core/Operations/Implement.h"
+#include "core/Operations/LevellingDesign.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "libs/fpl/base/FPLState.h"
 #include "libs/fpl/swaths/FPLRecording.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 const float CMapView2D::kZoomTable[CMapView2D::kNumZooms] = {8.0f, 4.0f, 2.0f, 1.0f};
@@ -265,10 +267,16 @@ void CMapView2D::Render(CRasterCanvas* canvas)
         DrawAreaFeatures(*canvas);
     if ((state.options & eGrid) && state.viewMode != kWholeFieldMode)
         DrawGrid(*canvas, pose);
+    // One hold of the site for the frame: the field may let it go meanwhile.
+    const std::shared_ptr<CGradeonSystem> site = state.field ? state.field->ShareGradeonSystem() : nullptr;
+    if (site)
+        DrawDesignImage(*canvas, *site);
     m_coverageDrawn = 0;
     m_sincePause.restart();
     if (m_coverageVisible.load() && state.theme && state.layer)
         DrawCoverage(*canvas, state);
+    if (site)
+        DrawSurveyPoints(*canvas, *site);
     if (state.options & eTrackPoints)
         DrawTrackPoints(*canvas);
     DrawGuidanceLines(*canvas, pose, state);
@@ -322,6 +330,114 @@ void CMapView2D::DrawAreaFeatures(CRasterCanvas& canvas)
         canvas.SetColour(feature.colour);
         canvas.FillPolygon(n, m_xs.data(), m_ys.data());
     }
+}
+
+// The site's design picture over the survey's extent: a square about its
+// centre as wide as the longer side.
+void CMapView2D::DrawDesignImage(CRasterCanvas& canvas, const CGradeonSystem& site)
+{
+    const QImage image = site.GetDesignMapImage();
+    if (image.isNull())
+        return;
+    const std::shared_ptr<const SSurveySnapshot> survey = site.GetSurveySnapshot();
+    if (!survey || !survey->m_hasExtent)
+        return;
+    const CPoint3D centre((survey->m_minX + survey->m_maxX) / 2.0, (survey->m_minY + survey->m_maxY) / 2.0, 0.0);
+    const ENUPoint local = site.SiteToPosition(centre).GetENU();
+    const double r = std::max(survey->m_maxX - survey->m_minX, survey->m_maxY - survey->m_minY) / 2.0;
+    const double corners[4][2] = {{-r, -r}, {r, -r}, {r, r}, {-r, r}};
+    int xs[4];
+    int ys[4];
+    for (int i = 0; i < 4; ++i)
+        MapPoint(local.east + corners[i][0], local.north + corners[i][1], xs[i], ys[i]);
+    canvas.FillImageQuad(xs, ys, &image);
+}
+
+// The site origin (with a 100 m ring until the site is benched), the outline
+// in red, section lines in white, benchmarks in orange with their labels and,
+// when no picture covers them, the plain survey points.
+void CMapView2D::DrawSurveyPoints(CRasterCanvas& canvas, const CGradeonSystem& site)
+{
+    if (!site.HasOrigin())
+        return;
+    const std::shared_ptr<const SSurveySnapshot> survey = site.GetSurveySnapshot();
+    if (!survey)
+        return;
+    const ENUPoint offset = site.SiteToPosition(CPoint3D(0.0, 0.0, 0.0)).GetENU();
+    const ENUPoint origin = site.GetOrigin().GetENU();
+    int x = 0;
+    int y = 0;
+    MapPoint(origin.east, origin.north, x, y);
+    canvas.SetColour(qRgb(255, 0, 0));
+    if (!site.GetBenchedFlag())
+        canvas.DrawCircle(x, y, SaturatedPixels(m_scale.load() * 100.0));
+    canvas.FillCircle(x, y, 6);
+
+    const bool smallPoints = site.GetDesignMapImage().isNull() && NumImageOverlays() == 0;
+    canvas.SetLineWidth(2);
+    bool outline = false;
+    int firstX = 0;
+    int firstY = 0;
+    int previousX = 0;
+    int previousY = 0;
+    bool section = false;
+    int sectionX = 0;
+    int sectionY = 0;
+    int sectionNumber = -1;
+    for (const SSurveySnapshot::SPoint& point : survey->m_points) {
+        MapPoint(point.x + offset.east, point.y + offset.north, x, y);
+        switch (point.kind) {
+        case eBOUNDARY:
+            canvas.SetColour(qRgb(255, 0, 0));
+            if (!outline) {
+                outline = true;
+                firstX = x;
+                firstY = y;
+                canvas.FillCircle(x, y, 4);
+            } else {
+                canvas.DrawLine(previousX, previousY, x, y);
+            }
+            previousX = x;
+            previousY = y;
+            break;
+        case eSECTION:
+            if (section && point.number == sectionNumber) {
+                canvas.SetColour(qRgb(255, 255, 255));
+                canvas.DrawLine(sectionX, sectionY, x, y);
+            }
+            section = true;
+            sectionNumber = point.number;
+            sectionX = x;
+            sectionY = y;
+            break;
+        case eBENCHMARK:
+        case eMASTER_BENCHMARK: {
+            char label[6];
+            if (point.number == 0)
+                std::snprintf(label, sizeof label, "MB");
+            else
+                std::snprintf(label, sizeof label, "B%d", point.number);
+            canvas.SetColour(qRgb(0, 0, 255));
+            canvas.DrawText(label, x, y - 8, 32, 16);
+            canvas.SetColour(qRgb(255, 128, 0));
+            canvas.FillCircle(x, y, 6);
+            break;
+        }
+        case eSURVEY:
+            if (smallPoints) {
+                canvas.SetColourIndex(0);
+                canvas.FillCircle(x, y, 4);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    if (outline) {
+        canvas.SetColour(qRgb(255, 0, 0));
+        canvas.DrawLine(previousX, previousY, firstX, firstY);
+    }
+    canvas.SetLineWidth(1);
 }
 
 // Lines every 10 m for 200 m around the vehicle, a metre short of each
@@ -441,7 +557,9 @@ void CMapView2D::DrawPrescription(CRasterCanvas& canvas, const SViewState& state
     if (!state.field)
         return;
     const CPrescriptionStore* store = state.field->GetPrescriptionStore();
-    const int channel = 0;
+    const int channel = PrescriptionChannel(state);
+    if (channel < 0)
+        return;
     const int count = store->GetCount();
     for (int i = 0; i < count; ++i) {
         const std::shared_ptr<const SPrescriptionTraits> zone = store->GetPolygon(i);

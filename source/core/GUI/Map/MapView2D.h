@@ -16,6 +16,7 @@
 #include <functional>
 #include <vector>
 
+class CGradeonSystem;
 class CImplement;
 class CCoveragePolygon;
 class CCoverageTheme;
@@ -82,6 +83,8 @@ private:
     void DrawImageOverlays(CRasterCanvas& canvas);
     void DrawAreaFeatures(CRasterCanvas& canvas);
     void DrawGrid(CRasterCanvas& canvas, const SPose& pose);
+    void DrawDesignImage(CRasterCanvas& canvas, const CGradeonSystem& site);
+    void DrawSurveyPoints(CRasterCanvas& canvas, const CGradeonSystem& site);
     void DrawTrackPoints(CRasterCanvas& canvas);
     void DrawLineFeatures(CRasterCanvas& canvas);
     void DrawPointFeatures(CRasterCanvas& canvas);

@@ -538,6 +538,7 @@ void CMapView3D::Render(CRasterCanvas* canvas)
         DrawGrid(pose);
     if (m_coverageVisible && state.layer)
         DrawCoverage(state, pose);
+    DrawLevellingSite(state);
     if (state.options & eTrackPoints)
         DrawTrackPoints();
     if (m_recordedPathVisible)

@@ -128,6 +128,7 @@ private:
     void DrawGrid(const SPose& pose);
     void DrawCoverage(const SViewState& state, const SPose& pose);
     void DrawCoverageStrip(const CCoveragePolygon& polygon, const CCoverageTheme& theme);
+    void DrawLevellingSite(const SViewState& state);
     void DrawTrackPoints();
     void DrawLineFeatures();
     void DrawPointFeatures();

@@ -1,5 +1,5 @@
 // The layers of the perspective view: prescription zones, features, the
-// grid, coverage, the recorded path, boundaries, swaths with their labels,
+// grid, coverage, the levelling survey, the recorded path, boundaries, swaths with their labels,
 // the vehicle arrow and the screen markers.
 #include "core/GUI/Map/MapView3D.h"
 
@@ -12,6 +12,7 @@
 #include "core/Operations/CoveragePolygon.h"
 #include "core/Operations/CoverageTheme.h"
 #include "core/Operations/Implement.h"
+#include "core/Operations/LevellingDesign.h"
 #include "libs/fpl/base/FPLLock.h"
 #include "libs/fpl/base/FPLState.h"
 #include "libs/fpl/patterns/FPLContour.h"
@@ -89,7 +90,9 @@ void CMapView3D::DrawPrescriptions(const SViewState& state, const SPose& pose)
     const int minEast = TruncMetres(pose.vehicle.east) - 200;
     const int minNorth = TruncMetres(pose.vehicle.north) - 200;
     const bool culled = (state.options & eCulled) != 0;
-    const int channel = 0;
+    const int channel = PrescriptionChannel(state);
+    if (channel < 0)
+        return;
     // GetPolygon hands out shared copies, so a store reloaded meanwhile
     // never frees a zone under this frame.
     const int count = store->GetCount();
@@ -115,6 +118,79 @@ void CMapView3D::DrawAreaFeatures()
         m_canvas->SetColour(feature.colour);
         DrawPolygon3D(feature.points.data(), static_cast<int>(feature.points.size()));
     }
+}
+
+// The survey of the field's levelling site on the ground: the outline in
+// red (its first point a disc), section lines in white, survey points as
+// black dots and each benchmark as an orange disc with a flag. Heights are
+// not drawn.
+void CMapView3D::DrawLevellingSite(const SViewState& state)
+{
+    const std::shared_ptr<CGradeonSystem> site = state.field ? state.field->ShareGradeonSystem() : nullptr;
+    if (!site || !site->HasOrigin())
+        return;
+    const std::shared_ptr<const SSurveySnapshot> survey = site->GetSurveySnapshot();
+    if (!survey)
+        return;
+    const ENUPoint origin = site->SiteToPosition(CPoint3D(0.0, 0.0, 0.0)).GetENU();
+    const auto east = [&origin](double x) { return static_cast<float>(origin.east + x); };
+    const auto north = [&origin](double y) { return static_cast<float>(origin.north + y); };
+
+    m_canvas->SetLineWidth(2);
+    bool outline = false;
+    const SSurveySnapshot::SPoint* first = nullptr;
+    const SSurveySnapshot::SPoint* previous = nullptr;
+    const SSurveySnapshot::SPoint* section = nullptr;
+    int sectionNumber = -1;
+    SProjected p;
+    for (const SSurveySnapshot::SPoint& point : survey->m_points) {
+        switch (point.kind) {
+        case eBOUNDARY:
+            m_canvas->SetColour(qRgb(255, 0, 0));
+            if (outline) {
+                DrawLine3D(east(previous->x), north(previous->y), 0.0f, east(point.x), north(point.y), 0.0f);
+            } else {
+                outline = true;
+                first = &point;
+                if (Project(east(point.x), north(point.y), 0.0f, p) && p.depth <= 1.0f)
+                    m_canvas->FillCircle(Round(p.x), Round(p.y), 4);
+            }
+            previous = &point;
+            break;
+        case eSECTION:
+            if (section && point.number == sectionNumber) {
+                m_canvas->SetColour(qRgb(255, 255, 255));
+                DrawLine3D(east(section->x), north(section->y), 0.0f, east(point.x), north(point.y), 0.0f);
+            } else {
+                sectionNumber = point.number;
+            }
+            section = &point;
+            break;
+        case eSURVEY:
+            if (Project(east(point.x), north(point.y), 0.0f, p) && p.depth <= 1.0f) {
+                m_canvas->SetColourIndex(0);
+                m_canvas->FillCircle(Round(p.x), Round(p.y), 3);
+            }
+            break;
+        default:
+            break;
+        }
+    }
+    m_canvas->SetLineWidth(1);
+    for (int index : survey->m_benchmarks) {
+        if (index < 0 || index >= static_cast<int>(survey->m_points.size()))
+            continue;
+        const SSurveySnapshot::SPoint& benchmark = survey->m_points[static_cast<size_t>(index)];
+        m_canvas->SetColour(qRgb(255, 128, 0));
+        FillDisc3D(east(benchmark.x), north(benchmark.y), 2.0f);
+        DrawFlag(east(benchmark.x), north(benchmark.y));
+    }
+    if (outline) {
+        // The closing edge is drawn at the thin width.
+        m_canvas->SetColour(qRgb(255, 0, 0));
+        DrawLine3D(east(previous->x), north(previous->y), 0.0f, east(first->x), north(first->y), 0.0f);
+    }
+    m_canvas->SetLineWidth(1);
 }
 
 // The newest hundred logged positions that lie in front of the camera, each

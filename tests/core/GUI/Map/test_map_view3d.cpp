@@ -1,7 +1,7 @@
 // The perspective view: the camera against a pinhole projection computed
 // here in double precision, depth clipping, the sky and ground, the camera's
-// easing and snapping, and the vehicle arrow, features and labels read back
-// from the 8-bit picture.
+// easing and snapping, and the vehicle arrow, features, the levelling survey
+// and labels read back from the 8-bit picture.
 #include "core/Bus/NavDataMessage.h"
 #include "core/Field/Field.h"
 #include "core/GUI/Map/MapView3D.h"
@@ -19,6 +19,7 @@
 #include "core/Operations/CoveragePolygon.h"
 #include "core/Operations/CoverageStore.h"
 #include "core/Operations/CoverageTheme.h"
+#include "core/Operations/LevellingDesign.h"
 
 #include <gtest/gtest.h>
 
@@ -652,4 +653,110 @@ TEST_F(MapView3DTest, TrackPointsCountOnlyThoseInFrontOfTheCamera)
         Draw();
         EXPECT_EQ(Count(kTrack), 0);
     }
+}
+
+namespace {
+
+// The field's levelling site, its origin (the master benchmark) 20 m ahead
+// of a camera settled at the plane's origin looking north; points are given
+// in local metres and stored in the site frame, shifted by (100, 180).
+class MapView3DSiteTest : public MapView3DTest
+{
+protected:
+    void SetUp() override
+    {
+        MapView3DTest::SetUp();
+        FPL_ltp_set_origin(LLAPoint{-34.2, 146.1, 120.0});
+        site = new CGradeonSystem();
+        site->SetTransform(CPoint3D(100.0, 200.0, 0.0));
+        CPosition origin;
+        origin.SetLLAHeld(true);
+        origin.SetENU(0.0, 20.0, 0.0);
+        site->SetOrigin(origin);
+        field.SetGradeonSystem(site);
+        view.SetField(&field);
+        Settle(0, 0, 0);
+    }
+    void TearDown() override
+    {
+        view.SetField(nullptr);
+        FPL_ltp_clear_origin();
+        MapView3DTest::TearDown();
+    }
+    void Add(int kind, double east, double north, int number = 0)
+    {
+        site->EditSurvey([=](CSurveyMesh& mesh) {
+            mesh.AddPoint(new CSurveyPoint(kind, east + 100.0, north + 180.0, 7.0, number));
+        });
+    }
+    // Pixels of a colour in the column through a ground point, within a few
+    // rows of it.
+    int AcrossAt(double east, double north, QRgb rgb) const
+    {
+        const SProjected p = At(east, north);
+        const int x = static_cast<int>(p.x + 0.5f);
+        const int y = static_cast<int>(p.y + 0.5f);
+        int n = 0;
+        for (int j = y - 4; j <= y + 4; ++j)
+            n += j >= 0 && j < kSize && Pixel(x, j) == (rgb | 0xff000000u);
+        return n;
+    }
+    CField field;
+    CGradeonSystem* site = nullptr;
+};
+
+const QRgb kSiteRed = qRgb(255, 0, 0);
+const QRgb kSiteOrange = qRgb(255, 128, 0);
+
+} // namespace
+
+TEST_F(MapView3DSiteTest, ASiteWithoutOriginDrawsNothingOneBoundaryPointOnlyItsDisc)
+{
+    // The master alone: an orange disc and flag at the origin.
+    Draw();
+    EXPECT_GT(Count(kSiteOrange), 0);
+    EXPECT_EQ(Count(kSiteRed), 0);
+
+    Add(eBOUNDARY, -5, 40);
+    Draw();
+    const int disc = Count(kSiteRed);
+    EXPECT_GT(disc, 20) << "a disc of radius 4";
+    EXPECT_LT(disc, 70);
+    const SProjected p = At(-5, 40);
+    EXPECT_EQ(Pixel(static_cast<int>(p.x + 0.5f), static_cast<int>(p.y + 0.5f)), kSiteRed | 0xff000000u);
+
+    field.SetGradeonSystem(new CGradeonSystem());
+    site = field.GetGradeonSystem();
+    Add(eBOUNDARY, -5, 40);
+    Add(eBOUNDARY, 5, 40);
+    Draw();
+    EXPECT_EQ(Count(kSiteRed) + Count(kSiteOrange), 0) << "no origin, nothing drawn";
+}
+
+TEST_F(MapView3DSiteTest, TheClosingBoundaryEdgeIsThinnerSectionLinesJoinWithinALine)
+{
+    // Left side, near edge, right side, then the far edge closes the outline.
+    Add(eBOUNDARY, -10, 50);
+    Add(eBOUNDARY, -10, 30);
+    Add(eBOUNDARY, 10, 30);
+    Add(eBOUNDARY, 10, 50);
+    Add(eSECTION, -8, 40, 0);
+    Add(eSECTION, -2, 40, 0);
+    Add(eSECTION, 2, 40, 1);
+    Add(eSECTION, 8, 40, 1);
+    Add(eSURVEY, 0, 45);
+    Add(eBENCHMARK, 6, 34, 3);
+    Draw();
+    // Off the middle column, where the master's flag pole stands.
+    EXPECT_EQ(AcrossAt(-6, 30, kSiteRed), 2) << "the near edge at width 2";
+    EXPECT_EQ(AcrossAt(-6, 50, kSiteRed), 1) << "the closing far edge at width 1";
+    const QRgb white = qRgb(255, 255, 255);
+    EXPECT_GT(AcrossAt(-5, 40, white), 0) << "within section line 0";
+    EXPECT_GT(AcrossAt(5, 40, white), 0) << "within section line 1";
+    EXPECT_EQ(AcrossAt(0, 40, white), 0) << "no join between the two lines";
+    const SProjected survey = At(0, 45);
+    EXPECT_EQ(Pixel(static_cast<int>(survey.x + 0.5f), static_cast<int>(survey.y + 0.5f)), 0xff000000u)
+        << "a survey point in black";
+    // Benchmark 3: its disc beside the flag's pole.
+    EXPECT_GT(AcrossAt(6.8, 34, kSiteOrange), 0);
 }

@@ -1,7 +1,8 @@
 // The top-down view: zooms and the whole-field fit, the frame transform in
 // north-up and heading-up, the vehicle with its implement chain, and the
-// field layers (prescription zones, coverage, features, the grid, the paused
-// vehicle, tagged markers), read back from the 8-bit picture.
+// field layers (prescription zones, coverage, features, the grid, the
+// levelling survey and design picture, the paused vehicle, tagged markers),
+// read back from the 8-bit picture.
 #include "core/Field/Field.h"
 #include "core/GUI/Map/MapView2D.h"
 #include "core/GUI/Map/MapWidget.h"
@@ -18,6 +19,7 @@
 #include "core/Guidance/GPSFix.h"
 #include "core/Operations/CoverageTheme.h"
 #include "core/Operations/Implement.h"
+#include "core/Operations/LevellingDesign.h"
 
 #include <gtest/gtest.h>
 
@@ -762,4 +764,182 @@ TEST_F(TopDownLayersTest, TheNewestHundredTrackPointsAreDrawnAsDiamonds)
     view.SetOption(CMapView2D::eTrackPoints, false);
     Draw();
     EXPECT_FALSE(diamondAt(Point(-20.0 + (149 % 15) * 2.5, -20.0 + (149 / 15) * 2.5)));
+}
+
+namespace {
+
+CPosition LocalPosition(double east, double north)
+{
+    CPosition position;
+    position.SetLLAHeld(true);
+    position.SetENU(east, north, 0.0);
+    return position;
+}
+
+// A site whose origin (the master benchmark) lies at local (5, -5) and whose
+// site frame is shifted by (95, 205): a point given here in local metres is
+// stored at local + (95, 205), as the survey holds it.
+class TopDownSiteTest : public TopDownLayersTest
+{
+protected:
+    void SetUp() override
+    {
+        TopDownLayersTest::SetUp();
+        FPL_ltp_set_origin(LLAPoint{-34.2, 146.1, 120.0});
+        site = new CGradeonSystem();
+        site->SetTransform(CPoint3D(100.0, 200.0, 50.0));
+        site->SetOrigin(LocalPosition(5.0, -5.0));
+        field.SetGradeonSystem(site);
+        view.SetVehiclePose(Point(0, 0), Point(0, 0));
+        view.SetScale(2.0f);
+    }
+    void TearDown() override
+    {
+        FPL_ltp_clear_origin();
+        TopDownLayersTest::TearDown();
+    }
+    void Add(int kind, double east, double north, int number = 0)
+    {
+        site->EditSurvey([=](CSurveyMesh& mesh) {
+            mesh.AddPoint(new CSurveyPoint(kind, east + 95.0, north + 205.0, 1.0, number));
+        });
+    }
+    int InBox(double east, double north, int dx, int dy, int w, int h, QRgb colour) const
+    {
+        int x = 0;
+        int y = 0;
+        view.FrameTransform().WorldToScreen(east, north, x, y);
+        int n = 0;
+        for (int j = y + dy; j < y + dy + h; ++j)
+            for (int i = x + dx; i < x + dx + w; ++i)
+                n += i >= 0 && j >= 0 && i < kSize && j < kSize && Pixel(i, j) == colour;
+        return n;
+    }
+    CGradeonSystem* site = nullptr;
+};
+
+const QRgb kRed = qRgb(255, 0, 0);
+const QRgb kWhite = qRgb(255, 255, 255);
+const QRgb kOrange = qRgb(255, 128, 0);
+const QRgb kBlue = qRgb(0, 0, 255);
+const QRgb kBlack = qRgb(0, 0, 0);
+
+} // namespace
+
+// The outline closed back to its first point, section lines joined only
+// within one line, benchmarks labelled "B<n>" and "MB", plain survey points
+// while no picture covers them.
+TEST_F(TopDownSiteTest, TheSurveyIsDrawnAtItsSiteOffsetWithLabelledBenchmarks)
+{
+    Add(eBOUNDARY, -15, -15);
+    Add(eBOUNDARY, 15, -15);
+    Add(eBOUNDARY, 15, 15);
+    Add(eSECTION, -12, 10, 0);
+    Add(eSECTION, -4, 10, 0);
+    Add(eSECTION, 4, 10, 1);
+    Add(eSECTION, 12, 10, 1);
+    Add(eBENCHMARK, -10, -5, 12);
+    Add(eSURVEY, 8, -10);
+    Draw();
+    ASSERT_EQ(site->GetSurveySnapshot()->m_points.size(), 10u);
+    ASSERT_TRUE(site->HasOrigin());
+    ASSERT_EQ(field.ShareGradeonSystem().get(), site);
+
+    EXPECT_EQ(PixelAt(0, -15), kRed) << "outline edge";
+    EXPECT_EQ(PixelAt(15, 0), kRed) << "outline edge";
+    EXPECT_EQ(PixelAt(-7.5, -7.5), kRed) << "the closing edge";
+    EXPECT_EQ(PixelAt(-15, -15), kRed) << "the first outline point's disc";
+    EXPECT_EQ(PixelAt(-8, 10), kWhite) << "within section line 0";
+    EXPECT_EQ(PixelAt(8, 10), kWhite) << "within section line 1";
+    EXPECT_EQ(PixelAt(0, 10), kBackground) << "no line from one section line to the next";
+    EXPECT_EQ(PixelAt(-10, -5), kOrange) << "benchmark 12";
+    EXPECT_EQ(PixelAt(5, -5), kOrange) << "the master benchmark over the origin's red disc";
+    EXPECT_GT(InBox(-10, -5, 0, -8, 32, 16, kBlue), 4) << "the label \"B12\"";
+    EXPECT_GT(InBox(5, -5, 0, -8, 32, 16, kBlue), 4) << "the label \"MB\"";
+    EXPECT_GT(InBox(-10, -5, 0, -8, 32, 16, kBlue), InBox(5, -5, 0, -8, 32, 16, kBlue))
+        << "three characters against two";
+    EXPECT_EQ(PixelAt(8, -10), kBlack) << "a plain survey point";
+
+    // With the site's design picture shown the plain points give way to it:
+    // the picture covers the square about the survey's centre.
+    QImage picture(16, 16, QImage::Format_Indexed8);
+    picture.setColorCount(256);
+    picture.fill(7);
+    site->SetHeightImage(picture);
+    site->SelectDesignImage(2);
+    Draw();
+    const QRgb pictureColour = CMapWidget::kMapPalette[7] | 0xff000000u;
+    EXPECT_EQ(PixelAt(8, -10), pictureColour) << "no plain point over the picture";
+    EXPECT_EQ(PixelAt(-13, 13), pictureColour) << "the square's corner quarter";
+    EXPECT_EQ(PixelAt(-10, -5), kOrange) << "benchmarks stay over it";
+    EXPECT_EQ(PixelAt(-17, 0), kBackground) << "outside the survey's extent";
+}
+
+TEST_F(TopDownSiteTest, TheOriginRingShowsUntilTheSiteIsBenchedAndNothingWithoutAnOrigin)
+{
+    view.SetScale(0.5f); // the 100 m ring is 50 px across the centre
+    site->SetBenchedFlag(false);
+    Draw();
+    EXPECT_EQ(PixelAt(5, -5), kOrange);
+    EXPECT_GT(InColumn(kSize / 2 + 2, kRed), 1) << "the ring crosses the middle column";
+    EXPECT_GT(InBox(5 + 100, -5, -1, -1, 3, 3, kRed), 0) << "100 m east of the origin";
+    EXPECT_EQ(InBox(5 + 90, -5, -1, -1, 3, 3, kRed), 0) << "inside the ring";
+    site->SetBenchedFlag(true);
+    Draw();
+    EXPECT_EQ(InBox(5 + 100, -5, -1, -1, 3, 3, kRed), 0);
+    EXPECT_EQ(InColumn(kSize / 2 + 2, kRed), 0);
+
+    // A site without origin shows nothing, not even its stored points.
+    field.SetGradeonSystem(new CGradeonSystem());
+    site = field.GetGradeonSystem();
+    Add(eBOUNDARY, -15, -15);
+    Draw();
+    EXPECT_EQ(InRow(kSize / 2, kRed) + InRow(kSize / 2, kOrange), 0);
+    EXPECT_NE(PixelAt(-15 - 95, -15 - 205), kRed);
+}
+
+// While the product-control plugin runs, the zones show the rates of the
+// channel the selected coverage layer belongs to; a layer with no channel
+// shows none.
+TEST_F(TopDownTest, PrescriptionZonesShowTheChannelOfTheSelectedLayer)
+{
+    field.ExtendExtents(Rect(-100, -100, 100, 100));
+    CPrescriptionStore* zones = field.GetPrescriptionStore();
+    const ENUPointVector square{Point(-20, 8), Point(-8, 8), Point(-8, 20), Point(-20, 20), Point(-20, 8)};
+    ASSERT_TRUE(zones->Add({0.0f, 80.0f}, square));
+    ASSERT_TRUE(zones->Add({30.0f, 0.0f}, ENUPointVector{Point(8, 8), Point(20, 8), Point(20, 20), Point(8, 20),
+                                                         Point(8, 8)}));
+    SLayer three;
+    three.layer.SetIndex(3);
+    view.SetCoverageLayer(&three.layer);
+    view.SetCoverageVisible(false);
+    view.SetVehiclePose(Point(0, 0), Point(0, 0));
+    struct Row {
+        const char* what;
+        bool installed;
+        int channel;
+        bool first;
+        bool second;
+    } rows[] = {
+        {"no plugin: channel 0", false, 0, false, true},
+        {"layer 3 is channel 1", true, 1, true, false},
+        {"layer 3 is channel 0", true, 0, false, true},
+        {"layer 3 has no channel", true, -1, false, false},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        int asked = -2;
+        if (r.installed)
+            CAbstractMap::SetPrescriptionChannelSource([&asked, &r](int layer) {
+                asked = layer;
+                return r.channel;
+            });
+        Draw();
+        CAbstractMap::SetPrescriptionChannelSource(nullptr);
+        EXPECT_EQ(PixelAt(-14, 14) != kBackground, r.first);
+        EXPECT_EQ(PixelAt(14, 14) != kBackground, r.second);
+        if (r.installed) {
+            EXPECT_EQ(asked, 3);
+        }
+    }
 }
