@@ -238,6 +238,23 @@ void BM_TopDownPrescription(benchmark::State& state)
 }
 BENCHMARK(BM_TopDownPrescription)->Arg(1)->Arg(3)->ArgName("mode")->Unit(benchmark::kMillisecond);
 
+// One frame per iteration, the vehicle driving north along an east line in
+// half-metre steps, back to the start after the given number of steps.
+void DriveNorth(benchmark::State& state, CAbstractMap& view, double east, int steps)
+{
+    QImage image = MapImage();
+    CRasterCanvas canvas;
+    int step = 0;
+    for (auto _ : state) {
+        const double north = 0.5 * (step++ % steps);
+        view.SetVehiclePose({east, north, 0.0}, {east, north - 3, 0.0});
+        view.Update();
+        canvas.Attach(&image);
+        view.Render(&canvas);
+        benchmark::DoNotOptimize(image.constBits());
+    }
+}
+
 // A logged track of 3000 positions (the buffer grown to 3072, its tail
 // null) walked back from its end for the newest hundred each frame; arg: 0
 // the top-down view at the second zoom, 1 the perspective view, where points
@@ -258,17 +275,7 @@ void BM_TrackPoints(benchmark::State& state)
     CMapView3D perspective(nullptr, &widget);
     CAbstractMap& view = state.range(0) == 0 ? static_cast<CAbstractMap&>(top) : perspective;
     view.SetField(&field);
-    QImage image = MapImage();
-    CRasterCanvas canvas;
-    int step = 0;
-    for (auto _ : state) {
-        const double north = 0.5 * (step++ % 1000);
-        view.SetVehiclePose({0.0, north, 0.0}, {0.0, north - 3, 0.0});
-        view.Update();
-        canvas.Attach(&image);
-        view.Render(&canvas);
-        benchmark::DoNotOptimize(image.constBits());
-    }
+    DriveNorth(state, view, 0.0, 1000);
     QMutexLocker guard(&g_TrackLock);
     g_pTrackPoints = nullptr;
 }
@@ -305,17 +312,7 @@ void BM_LevellingSite(benchmark::State& state)
     CMapView3D perspective(nullptr, &widget);
     CAbstractMap& view = state.range(0) == 0 ? static_cast<CAbstractMap&>(top) : perspective;
     view.SetField(&field);
-    QImage image = MapImage();
-    CRasterCanvas canvas;
-    int step = 0;
-    for (auto _ : state) {
-        const double north = 0.5 * (step++ % 600);
-        view.SetVehiclePose({150.0, north, 0.0}, {150.0, north - 3, 0.0});
-        view.Update();
-        canvas.Attach(&image);
-        view.Render(&canvas);
-        benchmark::DoNotOptimize(image.constBits());
-    }
+    DriveNorth(state, view, 150.0, 600);
     view.SetField(nullptr);
     FPL_ltp_clear_origin();
 }
