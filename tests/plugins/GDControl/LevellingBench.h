@@ -26,6 +26,7 @@
 #include "libs/fpl/base/FPLLocalTangentPlane.h"
 #include "platform/CanDevice.h"
 #include "plugins/GDControl/GDController.h"
+#include "utilities/Configuration.h"
 
 #include <QElapsedTimer>
 #include <QThread>
