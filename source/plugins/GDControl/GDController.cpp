@@ -60,6 +60,9 @@ void CGDGpsState::AddSample(const SGPSData& fix)
     m_current.vdop = fix.m_VDOP;
     m_current.satellites = fix.m_NumSatellites;
     m_current.altitude = fix.m_Position.GetLLA().altitude;
+    // A local fix without its geodetic form: its height from the plane.
+    if (!IsHeight(m_current.altitude))
+        m_current.altitude = CDesignSurface::AltitudeOf(enu.east, enu.north, enu.up);
     m_current.time = fix.m_Time;
     m_current.position = fix.m_Position;
     m_current.quality = fix.m_GPSQuality;

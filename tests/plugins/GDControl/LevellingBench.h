@@ -211,7 +211,8 @@ protected:
     SGPSData Fix(double east, double north, double up, double time, int quality = 2)
     {
         SGPSData fix;
-        fix.m_Position = CPosition(ENUPoint{east, north, up});
+        // As a receiver gives it: geodetic, made local.
+        fix.m_Position = CPosition(FPL_ltp_enu_to_lla({east, north, up}), true);
         fix.m_Time = time;
         fix.m_GPSQuality = quality;
         fix.m_NumSatellites = 12;
