@@ -2,33 +2,16 @@
 #define CORE_LEVELLINGCONTROLLINK_H
 
 // The levelling controllers live with their plugin, below the core
-// runtime; the controller manager steps each through a link, a controller
-// that hands every step on to it.
+// runtime; the controller manager steps each through a link.
 
-#include "core/ControllerManager.h"
+#include "core/PluginControllerLink.h"
 
 class CGDController;
 
-class CGDControllerLink : public CAbstractController
+class CGDControllerLink : public CPluginControllerLink<CGDController>
 {
 public:
     explicit CGDControllerLink(CGDController* controller);
-
-    CGDController* Controller() const { return m_pController; }
-
-    int GetType() override;
-    void NewPosition(const SGPSData& fix) override;
-    bool Init() override;
-    bool Start() override;
-    bool Stop() override;
-    void Update() override;
-    QString GetName() override;
-    QString GetStatusText() override;
-    bool IsReady() override;
-    int GetKind() override;
-
-private:
-    CGDController* m_pController;
 };
 
 namespace LevellingControlServices {
