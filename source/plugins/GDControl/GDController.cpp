@@ -485,11 +485,12 @@ void CGDController::Update()
     // The primary serves the shared module's receive queue.
     if (m_type == ePrimary)
         ServiceModule(module);
-    if (!m_fieldOpen.load())
-        return;
-    // A blade that left automatic control is stopped once.
+    // A blade that left automatic control (also at a field's close) is
+    // stopped once.
     if (GetState() == eManual && m_sentSinceManual)
         Send(module, 0.0);
+    if (!m_fieldOpen.load())
+        return;
     if (!m_gpsState->IsRtkFixed()) {
         if (GetState() == eAutomatic) {
             SetEngaged(false, false);

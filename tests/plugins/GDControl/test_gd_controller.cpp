@@ -295,6 +295,24 @@ TEST_F(GDControllerTest, WithoutADesignHeightTheValveIsStopped)
     EXPECT_EQ(CGDController::kNoHeight, controller->GetTargetHeight());
 }
 
+TEST_F(GDControllerTest, ClosingTheFieldStopsADrivenBlade)
+{
+    CValvePersona* module = Ready();
+    ASSERT_NE(nullptr, module);
+    PlaneAt(0.0);
+    plant.height = 0.2;
+    controller->SetEngaged(true, false);
+    Sample(module);
+    ASSERT_NE(0, module->Commands().back().magnitude);
+    // As the plugin does when the field closes.
+    controller->SetEngaged(false, false);
+    controller->SetFieldOpen(false);
+    const std::vector<CValvePersona::Command> period = Sample(module);
+    ASSERT_EQ(1u, period.size());
+    EXPECT_EQ(0, period[0].magnitude);
+    EXPECT_TRUE(Sample(module).empty());
+}
+
 TEST_F(GDControllerTest, EngageWarnsWithoutATableAndOffTheGrid)
 {
     ClaimBoth();
