@@ -59,6 +59,26 @@ protected:
         return module;
     }
 
+    // Ready, on a plane at 0 with the blade at height, engaged and sampled once.
+    CValvePersona* Driving(double height)
+    {
+        CValvePersona* module = Ready();
+        if (!module)
+            return nullptr;
+        PlaneAt(0.0);
+        plant.height = height;
+        controller->SetEngaged(true, false);
+        Sample(module);
+        return module;
+    }
+    // One command in the period, and it stops the valve.
+    static void ExpectStop(const std::vector<CValvePersona::Command>& period)
+    {
+        ASSERT_EQ(1u, period.size());
+        EXPECT_EQ(0, period[0].magnitude);
+        EXPECT_EQ(0, period[0].code);
+    }
+
     SBladePlant plant;
     std::shared_ptr<CDesignSurface> surface;
     double m_time = 1000.0;
@@ -263,17 +283,10 @@ TEST_F(GDControllerTest, DisengagingWithAutoRaiseRaisesForTheSetSamplesThenStops
 
 TEST_F(GDControllerTest, DegradedGpsDisengagesStopsTheValveAndWarnsOnce)
 {
-    CValvePersona* module = Ready();
+    CValvePersona* module = Driving(0.2);
     ASSERT_NE(nullptr, module);
-    PlaneAt(0.0);
-    plant.height = 0.2;
-    controller->SetEngaged(true, false);
-    Sample(module);
-    const std::vector<CValvePersona::Command> period = Sample(module, 6);
+    ExpectStop(Sample(module, 6));
     EXPECT_EQ(CGDController::eManual, controller->GetState());
-    ASSERT_EQ(1u, period.size());
-    EXPECT_EQ(0, period[0].magnitude);
-    EXPECT_EQ(0, period[0].code);
     EXPECT_TRUE(Sample(module, 6).empty());
     ASSERT_TRUE(boxes->WaitFor(CGDController::kBoxDegradedGps));
     EXPECT_EQ(QString("Auto not allowed due to degraded GPS"), boxes->Heading(CGDController::kBoxDegradedGps));
@@ -288,28 +301,20 @@ TEST_F(GDControllerTest, WithoutADesignHeightTheValveIsStopped)
     controller->SetDesignSurface(surface);
     controller->SetEngaged(true, false);
     Sample(module);
-    const std::vector<CValvePersona::Command> period = Sample(module);
-    ASSERT_EQ(1u, period.size());
-    EXPECT_EQ(0, period[0].magnitude);
+    ExpectStop(Sample(module));
     EXPECT_EQ(CGDController::kNoHeight, controller->GetHeightError());
     EXPECT_EQ(CGDController::kNoHeight, controller->GetTargetHeight());
 }
 
 TEST_F(GDControllerTest, ClosingTheFieldStopsADrivenBlade)
 {
-    CValvePersona* module = Ready();
+    CValvePersona* module = Driving(0.2);
     ASSERT_NE(nullptr, module);
-    PlaneAt(0.0);
-    plant.height = 0.2;
-    controller->SetEngaged(true, false);
-    Sample(module);
     ASSERT_NE(0, module->Commands().back().magnitude);
     // As the plugin does when the field closes.
     controller->SetEngaged(false, false);
     controller->SetFieldOpen(false);
-    const std::vector<CValvePersona::Command> period = Sample(module);
-    ASSERT_EQ(1u, period.size());
-    EXPECT_EQ(0, period[0].magnitude);
+    ExpectStop(Sample(module));
     EXPECT_TRUE(Sample(module).empty());
 }
 
