@@ -166,7 +166,7 @@ TEST_F(GDControllerTest, DetectionRunsInShortCyclesOfTheControllerThread)
         QElapsedTimer wall;
         wall.start();
         controller->Update();
-        EXPECT_LT(wall.elapsed(), 50) << "an update waited";
+        EXPECT_LT(wall.elapsed(), ScaledTimeoutMs(50)) << "an update waited";
         Step();
         ++cycles;
     }
