@@ -4,6 +4,8 @@
 #include "core/Operations/Coverage/TrackLoggingThread.h"
 #include "core/Operations/LevellingDesign.h"
 #include "core/ControllerManager.h"
+#include "core/LevellingControlLink.h"
+#include "plugins/GDControl/GDController.h"
 
 #include "core/DeviceThread.h"
 #include "core/Field/Field.h"
@@ -113,10 +115,12 @@ CPelvanApplication::CPelvanApplication(int& argc, char** argv) : QApplication(ar
     // The track logging thread's open field and levelling controller.
     CTrackLoggingThread::SServices trackServices;
     trackServices.field = [] { return CSystem::getField(); };
-    trackServices.levellingController = []() -> CGDController* {
+    trackServices.levellingController = []() -> CGDControllerBase* {
         CControllerManager* manager = CSystem::getControllerManager();
-        return manager ? dynamic_cast<CGDController*>(manager->FindControllerByType(CGDController::kControllerType))
-                       : nullptr;
+        auto* link = manager ? dynamic_cast<CGDControllerLink*>(
+                         manager->FindControllerByType(CGDControllerBase::kControllerType))
+                             : nullptr;
+        return link ? link->Controller() : nullptr;
     };
     CTrackLoggingThread::SetServices(trackServices);
     // A field's features stop loading once the program shuts down or the

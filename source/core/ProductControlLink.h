@@ -5,32 +5,17 @@
 // runtime; the controller manager steps them through this link, a
 // controller that hands each step on to its manager.
 
-#include "core/ControllerManager.h"
+#include "core/PluginControllerLink.h"
 
 class CPDController;
 
-class CPDControllerLink : public CAbstractController
+class CPDControllerLink : public CPluginControllerLink<CPDController>
 {
 public:
     explicit CPDControllerLink(CPDController* controller);
 
-    CPDController* Controller() const { return m_pController; }
-
-    int GetType() override;
-    void NewPosition(const SGPSData& fix) override;
-    bool Init() override;
-    bool Start() override;
-    bool Stop() override;
-    void Update() override;
-    QString GetName() override;
-    QString GetStatusText() override;
-    bool IsReady() override;
     void PostEvent(QEvent* event) override;
     void SetEventReceiver(QObject* receiver) override;
-    int GetKind() override;
-
-private:
-    CPDController* m_pController;
 };
 
 namespace ProductControlServices {

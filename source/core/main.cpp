@@ -1,5 +1,6 @@
 #include "core/DisplayMain.h"
 #include "core/ProductControlLink.h"
+#include "core/LevellingControlLink.h"
 #include "core/Field/Field.h"
 #include "core/GUI/RootWindowServices.h"
 #include "core/PelvanApp.h"
@@ -27,6 +28,8 @@ int main(int argc, char** argv)
     // The product-control manager (plugin layer) is stepped by the
     // controller manager through this one, and finds the CAN manager by it.
     ProductControlServices::Install();
+    // So are the levelling controllers, which find their CAN port by it.
+    LevellingControlServices::Install();
     // The field writes the receiver's RTK network id into its settings.
     CField::SetReceiverRtkQuery([](int& networkId) {
         if (!CGPSConfig::IsRTKCorrectionSelected())
@@ -59,6 +62,7 @@ int main(int argc, char** argv)
     const int result = RunDisplay(argc, argv);
     RootServices::Uninstall();
     CField::SetReceiverRtkQuery(nullptr);
+    LevellingControlServices::Uninstall();
     ProductControlServices::Uninstall();
     RateControlServices::Uninstall();
     SteeringPluginServices::Uninstall();

@@ -472,11 +472,11 @@ QImage CGradeonSystem::GetDesignMapImage() const
     return QImage();
 }
 
-CGDController::CGDController() = default;
+CGDControllerBase::CGDControllerBase() = default;
 
-CGDController::~CGDController() = default;
+CGDControllerBase::~CGDControllerBase() = default;
 
-void CGDController::SetAutoMode(bool on, int value)
+void CGDControllerBase::SetAutoMode(bool on, int value)
 {
     (void)value;
     if (!on) {

@@ -218,19 +218,20 @@ CPosition ParseDMS(const std::string& latitude, const std::string& longitude);
 // The levelling controller (controller type 2 of the controller manager) as
 // far as the operations side drives it: its automatic mode. Switching it off
 // skips the calibration and design checks that guard switching it on. The
-// levelling controller of the controller manager derives from it too.
-class CGDController
+// levelling controller of the plugin (CGDController) derives from it and
+// follows its own state.
+class CGDControllerBase
 {
 public:
     static constexpr int kControllerType = 2;
 
-    CGDController();
-    virtual ~CGDController();
+    CGDControllerBase();
+    virtual ~CGDControllerBase();
 
     // on false: automatic mode off (value unused). on true: automatic mode on
     // when the controller is calibrated and a design grid is loaded.
-    void SetAutoMode(bool on, int value);
-    bool IsAutoMode() const { return m_bAutoMode.load(); }
+    virtual void SetAutoMode(bool on, int value);
+    virtual bool IsAutoMode() const { return m_bAutoMode.load(); }
     // What switching automatic mode on checks.
     void SetCalibrated(bool calibrated) { m_bCalibrated.store(calibrated); }
     void SetDesignLoaded(bool loaded) { m_bDesignLoaded.store(loaded); }

@@ -7,20 +7,83 @@
 #include "core/Operations/LevellingDesign.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "plugins/GDControl/DesignSurface.h"
+#include "plugins/GDControl/GDController.h"
 #include "plugins/GDControl/SelectDesignDialog.h"
 #include "plugins/Mapping/MappingPlugin.h"
 #include "plugins/PluginManager/PluginManager.h"
+#include "plugins/PluginManager/PluginServices.h"
 #include "plugins/System/SystemPlugin.h"
+#include "utilities/Configuration.h"
 #include "utilities/ProgramLog.h"
 
 #include <QImage>
 
 CGradeonPlugin::CGradeonPlugin(bool tandemOrDual) : CPlugin(tandemOrDual ? "Tandem/Dual" : "Gradeon", tandemOrDual ? 9 : 8, QPixmap())
 {
+    m_role = tandemOrDual ? CGDController::eTandemBack : CGDController::ePrimary;
+}
+
+CGradeonPlugin::~CGradeonPlugin()
+{
+    stop();
+}
+
+namespace {
+
+int RoleToKind(int role)
+{
+    switch (role) {
+    case CGDController::ePrimary:
+        return 2;
+    case CGDController::eTandemBack:
+        return 8;
+    case CGDController::eDualRight:
+        return 7;
+    default:
+        PELVAN_ASSERT(false);
+        return 2;
+    }
+}
+
+} // namespace
+
+void CGradeonPlugin::StartController()
+{
+    if (m_pController)
+        return;
+    if (m_pConfiguration)
+        m_role = m_pConfiguration->getInt("type", m_role);
+    if (m_role < CGDController::ePrimary || m_role > CGDController::eDualRight)
+        m_role = CGDController::ePrimary;
+    std::shared_ptr<CValveModuleSlot> shared;
+    if (m_role != CGDController::ePrimary) {
+        // Both blades drive the primary blade's valve module.
+        auto* primary = m_pPluginManager ? dynamic_cast<CGradeonPlugin*>(m_pPluginManager->findPlugin(8)) : nullptr;
+        if (primary && primary->GetController())
+            shared = primary->GetController()->GetValveModuleSlot();
+    }
+    auto controller = std::make_unique<CGDController>();
+    if (!controller->Setup(m_pConfiguration, m_role, RoleToKind(m_role), shared))
+        CProgramLog::Log(eLogDebug, "GDCONTROLLER not INIT");
+    controller->Configure(m_pConfiguration);
+    controller->SetFieldOpen(m_pField && m_pField->IsOpen());
+    m_pController = std::move(controller);
+    if (!PluginServices::AddLevellingController(m_pController.get()))
+        CProgramLog::Log(eLogWarning, "No controller manager in this program: the levelling controller is not run");
+}
+
+void CGradeonPlugin::stop()
+{
+    if (!m_pController)
+        return;
+    // No step of it is under way once it is off the manager's list.
+    PluginServices::RemoveLevellingController(m_pController.get());
+    m_pController.reset();
 }
 
 void CGradeonPlugin::start()
 {
+    StartController();
     // The rest of the plugin's threads and run-screen items come with the
     // levelling controller. The cut/fill theme is offered on the layer pages.
     if (CSystemPlugin* system = CSystemPlugin::Instance())
@@ -115,10 +178,16 @@ void CGradeonPlugin::fieldOpened()
     if (!surface)
         surface = CreateDesignSurface();
     GiveThemeDesign(surface);
+    if (m_pController)
+        m_pController->SetFieldOpen(true);
 }
 
 void CGradeonPlugin::fieldClosing()
 {
+    if (m_pController) {
+        m_pController->SetEngaged(false, false);
+        m_pController->SetFieldOpen(false);
+    }
     std::shared_ptr<CDesignSurface> surface = g_pDesignSurface.Get();
     GiveThemeDesign(nullptr);
     // A holder that still has the surface gets no more heights from the grid.

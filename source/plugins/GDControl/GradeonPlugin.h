@@ -14,6 +14,7 @@
 #include <memory>
 
 class CDesignSurface;
+class CGDController;
 class CGradeonSystem;
 
 class CGradeonPlugin : public CPlugin
@@ -24,12 +25,17 @@ public:
     static constexpr int kMappingPluginType = 1;
 
     explicit CGradeonPlugin(bool tandemOrDual);
+    ~CGradeonPlugin() override;
 
     int setupPageCount() override { return 1; }
     bool hasSetup(int) override { return true; }
     bool usesSerialPort() override { return true; }
     bool needsRestart() override { return m_needsRestart; }
+    // Makes the blade's levelling controller (the primary's looks for the
+    // valve module; a second blade's shares it) and hands it to the
+    // controller manager.
     void start() override;
+    void stop() override;
     // Both levelling plugins share the open field's site.
     void fieldOpened() override;
     void fieldClosing() override;
@@ -46,13 +52,21 @@ public:
     // puts its picture on the map.
     std::shared_ptr<CDesignSurface> CreateDesignSurface();
 
+    // The blade's controller (null before start or after stop).
+    CGDController* GetController() const { return m_pController.get(); }
+    // The blade's role: 0 primary, 1 tandem back, 2 dual right.
+    int GetRole() const { return m_role; }
+
 protected:
     // The open field's levelling site (the field owns it); null while closed.
     CGradeonSystem* m_pGradeonSystem = nullptr;
     // Set by the plugin's setup when a change needs a restart.
     bool m_needsRestart = false;
+    std::unique_ptr<CGDController> m_pController;
+    int m_role = 0;
 
 private:
+    void StartController();
     void GiveThemeDesign(const std::shared_ptr<CDesignSurface>& surface);
     void AddDesignOverlay();
 };

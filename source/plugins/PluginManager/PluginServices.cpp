@@ -81,6 +81,42 @@ void RemoveProductController(CPDController* controller)
         Services().removeProductController(controller);
 }
 
+namespace {
+
+std::function<void(CGDController*)>& LevellingAdd()
+{
+    static std::function<void(CGDController*)> add;
+    return add;
+}
+
+std::function<void(CGDController*)>& LevellingRemove()
+{
+    static std::function<void(CGDController*)> remove;
+    return remove;
+}
+
+} // namespace
+
+bool AddLevellingController(CGDController* controller)
+{
+    if (!controller || !LevellingAdd())
+        return false;
+    LevellingAdd()(controller);
+    return true;
+}
+
+void RemoveLevellingController(CGDController* controller)
+{
+    if (controller && LevellingRemove())
+        LevellingRemove()(controller);
+}
+
+void SetLevellingControllerHooks(std::function<void(CGDController*)> add, std::function<void(CGDController*)> remove)
+{
+    LevellingAdd() = std::move(add);
+    LevellingRemove() = std::move(remove);
+}
+
 void SetProductControllerHooks(std::function<void(CPDController*)> add, std::function<void(CPDController*)> remove)
 {
     Services().addProductController = std::move(add);

@@ -13,6 +13,7 @@
 class CAbstractController;
 class CLegacyVRProcessor;
 class CPDController;
+class CGDController;
 class ConfigItem;
 
 // A plugin's receiver, as its plugin asks for it.
@@ -146,6 +147,13 @@ void SetRateControllerMaker(std::function<SRateControllerResult(const SRateContr
 // The call must not find, add or remove controllers.
 void RunControllersLocked(const std::function<void()>& call);
 void SetControllersLockRunner(std::function<void(const std::function<void()>&)> runner);
+
+// The levelling controllers are stepped from the first call until the
+// second returns; the plugin keeps owning them. Nothing while none is
+// installed (the first call then answers false).
+bool AddLevellingController(CGDController* controller);
+void RemoveLevellingController(CGDController* controller);
+void SetLevellingControllerHooks(std::function<void(CGDController*)> add, std::function<void(CGDController*)> remove);
 
 } // namespace PluginServices
 

@@ -278,7 +278,7 @@ protected:
         m_levelling.SetCalibrated(true);
         m_levelling.SetDesignLoaded(true);
         CTrackLoggingThread::SServices services;
-        services.levellingController = [this]() -> CGDController* { return m_present ? &m_levelling : nullptr; };
+        services.levellingController = [this]() -> CGDControllerBase* { return m_present ? &m_levelling : nullptr; };
         CTrackLoggingThread::SetServices(services);
     }
     void TearDown() override
@@ -287,7 +287,7 @@ protected:
         TrackFixture::TearDown();
     }
 
-    CGDController m_levelling;
+    CGDControllerBase m_levelling;
     bool m_present = true;
 };
 

@@ -158,7 +158,7 @@ void CTrackLoggingThread::ShowHighVdopWarning()
 
 void CTrackLoggingThread::CheckHighVdop()
 {
-    CGDController* controller = LevellingController();
+    CGDControllerBase* controller = LevellingController();
     if (!controller)
         return;
     const double level = PreferenceDouble(&CPreferences::m_vdopWarningLevel, 3.0);

@@ -169,9 +169,9 @@ CField* CTrackLoggingThread::OpenField()
     return source ? source() : nullptr;
 }
 
-CGDController* CTrackLoggingThread::LevellingController()
+CGDControllerBase* CTrackLoggingThread::LevellingController()
 {
-    std::function<CGDController*()> source;
+    std::function<CGDControllerBase*()> source;
     {
         std::lock_guard<std::mutex> guard(s_ServicesLock);
         source = s_Services.levellingController;

@@ -34,7 +34,7 @@
 
 class COperationsManager;
 class CField;
-class CGDController;
+class CGDControllerBase;
 class CShapeFileGroup;
 class CLineFeature;
 class CAreaFeature;
@@ -150,7 +150,7 @@ public:
     // features, no field name) and no levelling controller.
     struct SServices {
         std::function<CField*()> field;
-        std::function<CGDController*()> levellingController;
+        std::function<CGDControllerBase*()> levellingController;
     };
     static void SetServices(const SServices& services);
 
@@ -203,7 +203,7 @@ private:
     void CloseBox(int id);
     void Post(const SThreadedMessagePtr& message);
     CField* OpenField();
-    static CGDController* LevellingController();
+    static CGDControllerBase* LevellingController();
 
     // Track log (TrackLog.cpp).
     void OpenTrackLog();

@@ -1,0 +1,577 @@
+#include "plugins/GDControl/GDController.h"
+
+#include "plugins/GDControl/DesignSurface.h"
+#include "plugins/GDControl/VMCATMT.h"
+#include "plugins/GDControl/VMRX650.h"
+#include "plugins/GDControl/VMRX655.h"
+#include "plugins/GDControl/VMRX660.h"
+
+#include "core/Bus/MessagingProtocol.h"
+#include "core/Guidance/GPSFix.h"
+#include "core/Preferences/PreferencesEntry.h"
+#include "libs/can/CanManager.h"
+#include "libs/can/CanPort.h"
+#include "libs/can/J1939.h"
+#include "utilities/Configuration.h"
+#include "utilities/Filter.h"
+#include "utilities/ProgramLog.h"
+
+#include <QCoreApplication>
+
+#include <cmath>
+
+namespace {
+
+CanPort* NoPort(int)
+{
+    return nullptr;
+}
+
+std::atomic<CGDController::PortFinder> g_portFinder{&NoPort};
+
+QString Tr(const char* text)
+{
+    return QCoreApplication::translate("CGDController", text);
+}
+
+bool IsHeight(double value)
+{
+    return std::isfinite(value) && value < CGDController::kNoHeight;
+}
+
+} // namespace
+
+// ---- GPS state
+
+CGDGpsState::CGDGpsState() : m_filter(std::make_unique<CMovingAverageFilter>(kFilterLength))
+{
+    m_filter->Fill(0.0f);
+}
+
+CGDGpsState::~CGDGpsState() = default;
+
+void CGDGpsState::AddSample(const SGPSData& fix)
+{
+    m_previous = m_current;
+    const ENUPoint enu = fix.m_Position.GetENU();
+    m_current.east = enu.east;
+    m_current.north = enu.north;
+    m_current.up = enu.up;
+    m_current.vdop = fix.m_VDOP;
+    m_current.satellites = fix.m_NumSatellites;
+    m_current.altitude = fix.m_Position.GetLLA().altitude;
+    // A local fix without its geodetic form: its height from the plane.
+    if (!IsHeight(m_current.altitude))
+        m_current.altitude = CDesignSurface::AltitudeOf(enu.east, enu.north, enu.up);
+    m_current.time = fix.m_Time;
+    m_current.position = fix.m_Position;
+    m_current.quality = fix.m_GPSQuality;
+    m_dt = m_current.time - m_previous.time;
+    if (m_dt > 0.0 && m_dt < 0.5) {
+        m_verticalVelocity = (m_current.altitude - m_previous.altitude) / m_dt;
+        m_averagedVerticalVelocity = m_filter->Apply(static_cast<float>(m_verticalVelocity));
+        m_horizontalSpeed = m_current.position.DistanceTo(m_previous.position) / m_dt;
+        if (!std::isfinite(m_horizontalSpeed))
+            m_horizontalSpeed = 0.0;
+    } else {
+        m_verticalVelocity = 0.0;
+        m_averagedVerticalVelocity = 0.0;
+        m_horizontalSpeed = 0.0;
+        m_filter->Fill(0.0f);
+    }
+    m_newSample.store(true);
+    m_staleCounter = 0;
+}
+
+// ---- controller
+
+CGDController::CGDController(Clock clock)
+    : m_clock(clock ? clock : &CValveModule::DefaultClock), m_gpsState(std::make_unique<CGDGpsState>())
+{
+}
+
+CGDController::~CGDController()
+{
+    // The module goes with the last blade that holds it.
+    m_probeModule.reset();
+    m_madeModule.reset();
+    m_moduleSlot.reset();
+    m_gpsState.reset();
+    m_logFile.reset(); // closes the files
+    m_compensator.reset();
+}
+
+void CGDController::SetPortFinder(PortFinder finder)
+{
+    g_portFinder.store(finder ? finder : &NoPort);
+}
+
+bool CGDController::Setup(ConfigItem* node, int role, int kind, std::shared_ptr<CValveModuleSlot> shared)
+{
+    LOG_ASSERT(m_compensator == nullptr);
+    m_type = role;
+    m_kind.store(kind);
+    if (!m_compensator)
+        m_compensator = std::make_unique<CGDCompensator>(0.2);
+    LOG_ASSERT(((m_type == ePrimary) && (shared == nullptr)) || ((m_type != ePrimary) && (shared != nullptr)));
+    if (!shared) {
+        m_valveID = 0;
+        m_moduleSlot = std::make_shared<CValveModuleSlot>();
+        if (m_type != ePrimary)
+            return false; // only the primary looks for a module
+        const int bus = node ? node->getInt("CanBus", 0) : 0;
+        m_port = g_portFinder.load()(bus);
+        m_vmType.store(0);
+        if (!m_port) {
+            CProgramLog::Log(eLogError, "GD VM returned Type of %d", 0);
+            return false;
+        }
+        // The search runs in the updates, in steps (about 200 ms of
+        // listening, then the probes): nothing waits for it.
+        m_port->RequestAddressClaims();
+        CProgramLog::Log(eLogInfo, "Sniffing for VM");
+        m_detect = eDetectListen;
+        m_detectCount = 0;
+        m_detectDueMs = m_clock() + kListenMs;
+        m_detecting.store(true);
+        return true;
+    }
+    m_vmType.store(5);
+    m_moduleSlot = std::move(shared);
+    m_valveID = 1;
+    return true;
+}
+
+bool CGDController::AcceptableName(std::uint64_t name)
+{
+    // A node that claimed an address with an agricultural NAME; an empty
+    // NAME (a device the port made up for a probe) is no module.
+    return name != 0 && ((name >> 60) & 0x7) == 2;
+}
+
+void CGDController::StepDetection()
+{
+    const std::int64_t now = m_clock();
+    if (m_detect == eDetectSetup) {
+        if (m_madeModule->PollSetup() == CValveModule::eSetupRunning)
+            return;
+        m_moduleSlot->Set(std::move(m_madeModule));
+        m_madeModule.reset();
+        m_detect = eDetectDone;
+        m_detecting.store(false);
+        return;
+    }
+    if (now < m_detectDueMs)
+        return;
+    switch (m_detect) {
+    case eDetectListen: {
+        if (m_port->FindDevice(kCatMtAddress))
+            CProgramLog::Log(eLogInfo, "CatMT detected");
+        if (m_port->FindDeviceByFunction(kValveModuleFunction))
+            CProgramLog::Log(eLogInfo, "J1939 VM detected");
+        if (++m_detectCount < kListenCount) {
+            m_detectDueMs = now + kListenMs;
+            return;
+        }
+        m_canDevice = m_port->GetOrCreateDevice(kCatMtAddress);
+        m_canDevice->RequestAddressClaim();
+        m_detect = eDetectProbe;
+        m_detectCount = 0;
+        m_detectDueMs = now + kProbeMs;
+        return;
+    }
+    case eDetectProbe: {
+        if (m_canDevice && m_canDevice->IsOnline() && AcceptableName(m_canDevice->GetName())) {
+            FinishDetection(4, m_canDevice);
+            return;
+        }
+        if (++m_detectCount < kProbeCount) {
+            m_canDevice->RequestAddressClaim();
+            m_detectDueMs = now + kProbeMs;
+            return;
+        }
+        m_canDevice = nullptr;
+        for (CanRemoteDevice* device : m_port->GetDevices()) {
+            if (device->GetFunction() == kValveModuleFunction && AcceptableName(device->GetName())) {
+                m_canDevice = device;
+                break;
+            }
+        }
+        if (!m_canDevice) {
+            FinishDetection(0, nullptr);
+            return;
+        }
+        m_probeModule = std::make_unique<CValveModule>(m_canDevice, m_clock);
+        m_probeModule->sendTypeQuery();
+        m_detect = eDetectQuery;
+        m_detectCount = 0;
+        m_detectDueMs = now + kProbeMs;
+        return;
+    }
+    case eDetectQuery: {
+        m_probeModule->service();
+        const int type = m_probeModule->getReportedType();
+        if (type != 0 || ++m_detectCount >= kProbeCount) {
+            m_probeModule.reset();
+            FinishDetection(type, m_canDevice);
+            return;
+        }
+        m_probeModule->sendTypeQuery();
+        m_detectDueMs = now + kProbeMs;
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void CGDController::FinishDetection(int type, CanRemoteDevice* device)
+{
+    m_vmType.store(type);
+    std::shared_ptr<CValveModule> module;
+    switch (type) {
+    case 1:
+        module = std::make_shared<CVMRX655>(device, m_clock);
+        break;
+    case 2:
+        module = std::make_shared<CVMRX650>(device, m_clock);
+        break;
+    case 3:
+        module = std::make_shared<CVMRX660>(device, m_clock);
+        break;
+    case 4:
+        module = std::make_shared<CVMCATMT>(device, m_clock);
+        break;
+    default:
+        break;
+    }
+    if (!module) {
+        CProgramLog::Log(eLogError, "GD VM returned Type of %d", type);
+        m_vmType.store(0);
+        m_detect = eDetectDone;
+        m_detecting.store(false);
+        return;
+    }
+    CProgramLog::Log(eLogInfo, "Made VM of type %d (%s)", type, module->getModelName().toLocal8Bit().constData());
+    int interfaceType = 0;
+    bool inverted = false;
+    {
+        std::lock_guard<std::mutex> guard(m_settingsLock);
+        interfaceType = m_settings.interfaceType;
+        inverted = m_settings.valveInverted;
+    }
+    module->BeginSetup(interfaceType);
+    module->setValveInverted(inverted);
+    m_madeModule = std::move(module);
+    m_detect = eDetectSetup;
+    StepDetection();
+}
+
+void CGDController::Configure(ConfigItem* node)
+{
+    if (!node)
+        return;
+    SSettings settings;
+    settings.interfaceType = node->getInt("InterfaceType", 0);
+    settings.valveInverted = node->getInt("ValveInverted", 0) != 0;
+    settings.deadBand = node->getDouble("DeadBand", 0.0);
+    settings.gainRaise = node->getDouble("PGainRaise", 1.0);
+    settings.gainLower = node->getDouble("PGainLower", 1.0);
+    settings.autoRaiseTimeCount = node->getInt("AutoRaiseTimeCount", 0);
+    settings.table.Load(node);
+    m_deadBand.store(settings.deadBand);
+    m_autoRaiseTimeCount.store(settings.autoRaiseTimeCount);
+    m_tableValid.store(settings.table.IsValid());
+    std::lock_guard<std::mutex> guard(m_settingsLock);
+    m_settings = settings;
+    m_settingsPending = true;
+}
+
+void CGDController::ApplySettings()
+{
+    std::unique_lock<std::mutex> guard(m_settingsLock, std::try_to_lock);
+    if (!guard.owns_lock() || !m_settingsPending || !m_compensator)
+        return; // taken over by a later cycle
+    m_compensator->DeadBand().SetWidth(m_settings.deadBand);
+    m_compensator->Raise().Init(m_settings.gainRaise, 0.0, 0.0, 0.0);
+    m_compensator->Lower().Init(m_settings.gainLower, 0.0, 0.0, 0.0);
+    m_compensator->Valve().SetTable(m_settings.table);
+    m_settingsPending = false;
+}
+
+void CGDController::SetDefaultValveTable(ConfigItem* node)
+{
+    CValveTable table;
+    table.SetDefault();
+    if (node)
+        table.Save(node);
+    m_tableValid.store(table.IsValid());
+    std::lock_guard<std::mutex> guard(m_settingsLock);
+    m_settings.table = table;
+    m_settingsPending = true;
+}
+
+void CGDController::NewPosition(const SGPSData& fix)
+{
+    if (GetState() == eAutomatic) {
+        if (!m_hasLastPosition) {
+            m_distance.store(0.0);
+            m_lastPosition = fix.m_Position;
+            m_hasLastPosition = true;
+        } else {
+            const double d = fix.m_Position.DistanceTo(m_lastPosition);
+            if (std::isfinite(d) && d > 0.1) {
+                m_distance.store(m_distance.load() + d);
+                m_lastPosition = fix.m_Position;
+            }
+        }
+    } else {
+        m_hasLastPosition = false;
+    }
+    m_gpsState->AddSample(fix);
+}
+
+std::shared_ptr<CDesignSurface> CGDController::GetDesignSurface() const
+{
+    std::shared_ptr<CDesignSurface> surface = std::atomic_load(&m_designSurface);
+    return surface ? surface : g_pDesignSurface.Get();
+}
+
+void CGDController::SetDesignSurface(std::shared_ptr<CDesignSurface> surface)
+{
+    std::atomic_store(&m_designSurface, std::move(surface));
+}
+
+double CGDController::GetDesignHeight()
+{
+    const std::shared_ptr<CDesignSurface> surface = GetDesignSurface();
+    if (!surface || !surface->IsAvailable())
+        return kNoHeight;
+    const double h = surface->GetDesignHeight(m_gpsState->GetEast(), m_gpsState->GetNorth(), m_gpsState->GetUp());
+    return IsHeight(h) ? h : kNoHeight;
+}
+
+double CGDController::GetTargetHeight()
+{
+    const double design = GetDesignHeight();
+    return design == kNoHeight ? kNoHeight : design + m_gpsState->GetHeightOffset();
+}
+
+double CGDController::GetHeightError()
+{
+    const double target = GetTargetHeight();
+    if (target == kNoHeight)
+        return kNoHeight;
+    const double e = m_gpsState->GetAltitude() - target;
+    return IsHeight(std::fabs(e)) ? e : kNoHeight;
+}
+
+void CGDController::RaiseOffset(bool coarse)
+{
+    const double step = g_pPreferences ? (coarse ? g_pPreferences->m_coarseBladeStepSize.Get()
+                                                 : g_pPreferences->m_bladeStepSize.Get())
+                                       : (coarse ? 0.1 : 0.005);
+    m_gpsState->SetHeightOffset(m_gpsState->GetHeightOffset() + step);
+}
+
+void CGDController::LowerOffset(bool coarse)
+{
+    const double step = g_pPreferences ? (coarse ? g_pPreferences->m_coarseBladeStepSize.Get()
+                                                 : g_pPreferences->m_bladeStepSize.Get())
+                                       : (coarse ? 0.1 : 0.005);
+    m_gpsState->SetHeightOffset(m_gpsState->GetHeightOffset() - step);
+}
+
+void CGDController::ShowBox(int id, int icon, const QString& heading)
+{
+    SMessageBoxRequest request(icon, heading, QString(), QString(), QString(), QString(), 0, -1);
+    request.SetID(id);
+    g_Dispatcher.Publish(std::make_shared<SMessageBoxDataMessage>(request));
+}
+
+void CGDController::SetEngaged(bool engage, bool autoRaise)
+{
+    if (engage) {
+        if (!m_tableValid.load())
+            ShowBox(kBoxNotCalibrated, 3,
+                    Tr("Auto Not Allowed Because: Not Calibrated - Please Run Gradeon Calibration"));
+        const std::shared_ptr<CDesignSurface> surface = GetDesignSurface();
+        if (surface && surface->GetType() == CDesignSurface::eMultiplaneLeveling) {
+            auto* multiplane = static_cast<CMultiplaneSurface*>(surface.get());
+            if (multiplane->GetRawDesignHeight(m_gpsState->GetEast(), m_gpsState->GetNorth(), m_gpsState->GetUp())
+                == kNoHeight)
+                ShowBox(kBoxOffGrid, 3, Tr("Auto Not Allowed Because: Off the design grid"));
+        }
+    }
+    SetState(engage, autoRaise);
+}
+
+void CGDController::SetAutoMode(bool on, int value)
+{
+    (void)value;
+    if (!on) {
+        if (GetState() != eManual)
+            SetState(false, false);
+        return;
+    }
+    if (GetState() == eManual && m_tableValid.load())
+        SetEngaged(true, false);
+}
+
+void CGDController::SetState(bool engage, bool autoRaise)
+{
+    const int state = m_state.load();
+    if (engage && state == eManual) {
+        m_state.store(eAutomatic);
+    } else if (state == eAutomatic && !engage && autoRaise && m_autoRaiseTimeCount.load() > 0) {
+        m_autoRaiseCounter = m_autoRaiseTimeCount.load();
+        m_state.store(eAutoRaise);
+    } else {
+        m_state.store(eManual);
+    }
+}
+
+void CGDController::Send(CValveModule* module, double percent)
+{
+    module->setValveOutput(percent, m_valveID, false);
+    m_sentSinceManual = percent != 0.0;
+}
+
+void CGDController::ServiceModule(CValveModule* module)
+{
+    module->service();
+    const bool connected = module->isConnected();
+    if (m_moduleWasConnected && !connected) {
+        ShowBox(kBoxValveModuleLost, 3, Tr("VM lost"));
+        m_lostShown = true;
+    } else if (connected && m_lostShown) {
+        g_Dispatcher.Publish(SMessageBoxDataMessage::Close(QString::number(kBoxValveModuleLost), 0));
+        m_lostShown = false;
+    }
+    m_moduleWasConnected = connected;
+}
+
+void CGDController::CheckCutFillRange(bool reset, double e)
+{
+    if (reset) {
+        m_cutFillPending = false;
+        return;
+    }
+    const double range = g_pPreferences ? g_pPreferences->m_allowableCutFillRange.Get() : 0.6096012192024384;
+    const double magnitude = std::fabs(e);
+    if (magnitude > 0.001 && range > 0.001 && magnitude > range) {
+        const std::int64_t now = m_clock();
+        if (!m_cutFillPending) {
+            m_cutFillSinceMs = now;
+            m_cutFillPending = true;
+        } else if (now - m_cutFillSinceMs > kCutFillWarningMs) {
+            ShowBox(kBoxCutFill, 2, Tr("Cut/Fill out of range"));
+            m_cutFillPending = false;
+        }
+        return;
+    }
+    m_cutFillPending = false;
+}
+
+void CGDController::Update()
+{
+    ApplySettings();
+    if (m_detecting.load())
+        StepDetection();
+    const std::shared_ptr<CValveModule> shared = GetValveModule();
+    CValveModule* module = shared.get();
+    if (!module)
+        return;
+    // The primary serves the shared module's receive queue.
+    if (m_type == ePrimary)
+        ServiceModule(module);
+    // A blade that left automatic control (also at a field's close) is
+    // stopped once.
+    if (GetState() == eManual && m_sentSinceManual)
+        Send(module, 0.0);
+    if (!m_fieldOpen.load())
+        return;
+    if (!m_gpsState->IsRtkFixed()) {
+        if (GetState() == eAutomatic) {
+            SetEngaged(false, false);
+            Send(module, 0.0);
+            ShowBox(kBoxDegradedGps, 3, Tr("Auto not allowed due to degraded GPS"));
+        }
+        CheckCutFillRange(true, 0.0);
+        return;
+    }
+    // Between samples nothing is judged: the cut/fill warning keeps its time.
+    if (!m_gpsState->CountCycle())
+        return;
+    m_gpsState->ClearNewSample();
+    const int state = GetState();
+    if (state == eManual) {
+        CheckCutFillRange(true, 0.0);
+        return;
+    }
+    const double e = GetHeightError();
+    if (e == kNoHeight) {
+        Send(module, 0.0); // no target: the blade holds still
+        return;
+    }
+    const double deadBand = m_deadBand.load();
+    m_compensator->DeadBand().SetWidth(!m_gpsState->IsMoving() && deadBand < kStandingDeadBand ? kStandingDeadBand
+                                                                                              : deadBand);
+    if (state == eAutoRaise) {
+        if (m_autoRaiseCounter > 0) {
+            Send(module, kAutoRaiseOutput);
+            --m_autoRaiseCounter;
+        } else {
+            SetState(false, false);
+            Send(module, 0.0);
+        }
+        return;
+    }
+    const double output = m_compensator->Compute(-e);
+    Send(module, output);
+    CheckCutFillRange(false, e);
+    WriteLogRecord(true);
+}
+
+void CGDController::WriteLogRecord(bool operating)
+{
+    const std::int64_t now = m_clock();
+    if (!m_recordTimerStarted) {
+        m_recordTimerStarted = true;
+        m_lastRecordMs = now;
+    }
+    if (!m_logFile)
+        m_logFile = std::make_unique<CGDLogFile>(m_type == ePrimary ? QString() : QString::number(m_type));
+    const std::shared_ptr<CValveModule> module = GetValveModule();
+    float fields[CGDLogFile::kOperatingFields];
+    fields[0] = static_cast<float>(now - m_lastRecordMs);
+    fields[1] = static_cast<float>(m_gpsState->GetEast());
+    fields[2] = static_cast<float>(m_gpsState->GetNorth());
+    fields[3] = static_cast<float>(m_gpsState->GetAltitude());
+    fields[4] = module ? static_cast<float>(module->getLastCommand(m_valveID, true)) : 0.0f;
+    fields[5] = operating ? static_cast<float>(GetTargetHeight()) : 0.0f;
+    m_logFile->Write(operating, fields, now);
+    m_lastRecordMs = now;
+}
+
+QString CGDController::GetStatusText()
+{
+    const std::shared_ptr<CValveModule> module = GetValveModule();
+    if (module && module->getType() != 0)
+        return module->getModelName();
+    if (m_detecting.load())
+        return Tr("Looking for valve module");
+    return Tr("No valve module");
+}
+
+int CGDController::GetValveModuleType() const
+{
+    const std::shared_ptr<CValveModule> module = GetValveModule();
+    return module ? module->getType() : 0;
+}
+
+QStringList CGDController::GetInterfaceTypeNames() const
+{
+    const std::shared_ptr<CValveModule> module = GetValveModule();
+    return module ? module->getInterfaceNames() : QStringList() << Tr("N/A");
+}

@@ -1,0 +1,236 @@
+#ifndef TESTS_PLUGINS_GDCONTROL_LEVELLINGBENCH_H
+#define TESTS_PLUGINS_GDCONTROL_LEVELLINGBENCH_H
+
+// The levelling controller against valve-module personas on the CAN test
+// hub. The display's CAN manager is stepped by hand on the fake CAN clock,
+// which is the controller's and the modules' clock too: each step moves
+// the clock on, services both buses, lets the nodes answer, runs one
+// controller update and lets its frames out. A blade plant turns the
+// module's last valve command into blade speed and gives RTK fixes of the
+// blade's height with noise at 5 Hz. Message boxes published on the bus
+// are recorded by id.
+
+#include "CanHub.h"
+#include "CanPersonas.h"
+#include "TempRoot.h"
+#include "TestTime.h"
+#include "ValvePersona.h"
+
+#include "core/Bus/MessagingProtocol.h"
+#include "core/Bus/SubscriberThread.h"
+#include "core/Guidance/GPSFix.h"
+#include "libs/can/CanManager.h"
+#include "libs/can/CanPort.h"
+#include "libs/can/J1939.h"
+#include "libs/fpl/base/Position.h"
+#include "libs/fpl/base/FPLLocalTangentPlane.h"
+#include "platform/CanDevice.h"
+#include "plugins/GDControl/GDController.h"
+#include "utilities/Configuration.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+// Boxes shown (by id) and closed, from the bus.
+class CLevellingBoxes : public CSubscriberThread
+{
+public:
+    CLevellingBoxes() : CSubscriberThread(1, 1000) {}
+    ~CLevellingBoxes() override
+    {
+        Stop(5000);
+        UnSubAll();
+    }
+    QString GetName() override { return "LevellingBoxes"; }
+    int Count(int id)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return static_cast<int>(std::count(m_shown.begin(), m_shown.end(), id));
+    }
+    QString Heading(int id)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        for (std::size_t i = 0; i < m_shown.size(); ++i)
+            if (m_shown[i] == id)
+                return m_headings[i];
+        return QString();
+    }
+    bool WaitFor(int id, int count = 1, int timeoutMs = 5000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (Count(id) < count && timer.elapsed() < ScaledTimeoutMs(timeoutMs))
+            QThread::msleep(2);
+        return Count(id) >= count;
+    }
+
+protected:
+    void ProcessMessages() override
+    {
+        SThreadedMessagePtr message;
+        while (TakeMessage(message)) {
+            auto* box = static_cast<SMessageBoxDataMessage*>(message.get());
+            if (message->m_SubType == SMessageBoxDataMessage::eShow && box->m_pRequest) {
+                std::lock_guard<std::mutex> guard(m_lock);
+                m_shown.push_back(box->m_pRequest->m_nRequestId);
+                m_headings.push_back(box->m_pRequest->m_Heading);
+            }
+        }
+    }
+
+private:
+    std::mutex m_lock;
+    std::vector<int> m_shown;
+    std::vector<QString> m_headings;
+};
+
+// The blade: valve percent to blade speed (nothing inside the dead zone,
+// stopped at the end stops), its height sampled with noise.
+struct SBladePlant {
+    double height = 0.0;       // up, metres
+    double low = -0.5;         // end stops
+    double high = 0.5;
+    double deadZone = 3.0;     // percent
+    double gain = 0.002;       // m/s per percent beyond the dead zone
+    double noise = 0.002;      // metres, peak
+    std::uint32_t seed = 12345;
+
+    static double Percent(int magnitude, int code)
+    {
+        const double p = magnitude * 100.0 / 250.0;
+        return code == 2 ? p : (code == 1 ? -p : 0.0);
+    }
+    void Move(double percent, double seconds)
+    {
+        double speed = 0.0;
+        if (percent > deadZone)
+            speed = gain * (percent - deadZone);
+        else if (percent < -deadZone)
+            speed = gain * (percent + deadZone);
+        height = std::min(high, std::max(low, height + speed * seconds));
+    }
+    double Measured()
+    {
+        seed = seed * 1664525u + 1013904223u;
+        const double unit = static_cast<double>(seed >> 8) / static_cast<double>(1u << 24); // 0..1
+        return height + noise * (2.0 * unit - 1.0);
+    }
+};
+
+class LevellingBench : public ::testing::Test
+{
+protected:
+    static constexpr int kSampleMs = 200;
+
+    void SetUp() override
+    {
+        Platform::CanClock::UseFake(5000000);
+        FPL_ltp_set_origin({-33.9, 151.2, 40.0});
+        hub = std::make_unique<CCanHub>();
+        ASSERT_TRUE(hub->IsListening());
+        manager = std::make_unique<CanManager>();
+        ASSERT_TRUE(hub->WaitForClients(0, 1));
+        ASSERT_TRUE(hub->WaitForClients(1, 1));
+        s_manager = manager.get();
+        CGDController::SetPortFinder([](int bus) { return s_manager ? s_manager->GetPort(bus) : nullptr; });
+        boxes = std::make_unique<CLevellingBoxes>();
+        boxes->Subscribe(SMessageBoxDataMessage::eMessageType);
+        boxes->Start(QThread::NormalPriority);
+        node = std::make_unique<ConfigItem>("Gradeon");
+    }
+    void TearDown() override
+    {
+        controller.reset();
+        second.reset();
+        personas.clear();
+        CGDController::SetPortFinder(nullptr);
+        s_manager = nullptr;
+        manager.reset();
+        hub.reset();
+        boxes.reset();
+        FPL_ltp_clear_origin();
+        Platform::CanClock::UseReal();
+    }
+
+    static std::int64_t Clock() { return static_cast<std::int64_t>(Platform::CanClock::NowMs()); }
+
+    // One 10 ms cycle: the clock, the buses, the nodes, the controllers.
+    void Step(int ms = 10)
+    {
+        hub->Settle();
+        Platform::CanClock::Advance(static_cast<std::uint64_t>(ms));
+        manager->PollOnce();
+        hub->Settle();
+        if (controller)
+            controller->Update();
+        if (second)
+            second->Update();
+        manager->PollOnce();
+        hub->Settle();
+    }
+    bool StepUntil(const std::function<bool()>& done, int limitMs = 5000, int stepMs = 10)
+    {
+        for (int t = 0; t <= limitMs; t += stepMs) {
+            if (done())
+                return true;
+            Step(stepMs);
+        }
+        return done();
+    }
+    void ClaimBoth()
+    {
+        ASSERT_TRUE(StepUntil([] { return J1939_GetState(0) == 2 && J1939_GetState(1) == 2; }, 400));
+    }
+    CValvePersona* AddModule(CValvePersona::Settings settings, std::uint8_t address = 0x80, int bus = 0,
+                             std::uint32_t function = 129)
+    {
+        personas.push_back(std::make_unique<CValvePersona>(*hub, bus, address, settings, function));
+        CValvePersona* persona = personas.back().get();
+        persona->Claim();
+        return persona;
+    }
+    // The primary controller set up on the node and its detection run out.
+    bool DetectPrimary(int limitMs = 3000)
+    {
+        controller = std::make_unique<CGDController>(&LevellingBench::Clock);
+        controller->Configure(node.get());
+        if (!controller->Setup(node.get(), CGDController::ePrimary, 2, nullptr))
+            return false;
+        return StepUntil([&] { return !controller->IsDetecting(); }, limitMs);
+    }
+    // An RTK fix of the blade at (east, north, up), time in seconds.
+    SGPSData Fix(double east, double north, double up, double time, int quality = 2)
+    {
+        SGPSData fix;
+        // As a receiver gives it: geodetic, made local.
+        fix.m_Position = CPosition(FPL_ltp_enu_to_lla({east, north, up}), true);
+        fix.m_Time = time;
+        fix.m_GPSQuality = quality;
+        fix.m_NumSatellites = 12;
+        fix.m_VDOP = 1.0f;
+        fix.m_FixCounter = ++m_fixCounter;
+        return fix;
+    }
+
+    LoggedTempRoot root{14};
+    std::unique_ptr<CCanHub> hub;
+    std::unique_ptr<CanManager> manager;
+    std::unique_ptr<CLevellingBoxes> boxes;
+    std::unique_ptr<ConfigItem> node;
+    std::vector<std::unique_ptr<CValvePersona>> personas;
+    std::unique_ptr<CGDController> controller;
+    std::unique_ptr<CGDController> second;
+    int m_fixCounter = 0;
+    static inline CanManager* s_manager = nullptr;
+};
+
+#endif
