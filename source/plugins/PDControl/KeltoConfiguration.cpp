@@ -104,13 +104,19 @@ public:
     }
     void SetRPMSensorAlarms(int s, int high, int low) override
     {
-        if (s >= 0 && s < CKelto::kRpmSensorCount)
+        if (s >= 0 && s < CKelto::kRpmSensorCount) {
             m_rpmAlarms[s] = {high, low};
+            m_kelto.m_rpmSensors[s].m_highAlarm = high;
+            m_kelto.m_rpmSensors[s].m_lowAlarm = low;
+        }
     }
     void SetPressureSensorAlarms(int s, int high, int low) override
     {
-        if (s >= 0 && s < CKelto::kPressureSensorCount)
+        if (s >= 0 && s < CKelto::kPressureSensorCount) {
             m_pressureAlarms[s] = {high, low};
+            m_kelto.m_pressureSensors[s].m_highAlarm = high;
+            m_kelto.m_pressureSensors[s].m_lowAlarm = low;
+        }
     }
     void SetLiquidPressureAlarms(int s, int high, int low) override
     {
@@ -160,6 +166,8 @@ public:
         m_kelto.m_pAutoConfigNode = results;
         m_kelto.m_autoConfigActive = false;
         m_kelto.m_currentModule = -1;
+        for (int& retries : m_kelto.m_liquidPressureRetries)
+            retries = 0;
     }
     void EnterAutoConfigState() override
     {
@@ -169,9 +177,17 @@ public:
 
     // ---- Neighbouring work ----
     void SendConfigCommand() override { m_kelto.SendConfigCommand(); }
-    void SetOperatingMode(int mode) override { m_kelto.m_operatingMode = mode; }
-    void CheckBoomSwitching() override {}
-    void ConfigureSections() override {}
+    void SetOperatingMode(int mode) override { m_kelto.SetOperatingMode(mode); }
+    void CheckBoomSwitching() override
+    {
+        CKeltoConfig config;
+        m_kelto.CheckBoomSwitching(config);
+    }
+    void ConfigureSections() override
+    {
+        CKeltoConfig config;
+        m_kelto.ConfigureSections(config);
+    }
     void SendGroundSpeedSettingsOfActiveSource() override { m_kelto.SendGroundSpeedSettings(m_kelto.m_activeSpeedSource); }
     void SetMaterialTargetRate(int channel, double rate) override { m_kelto.SetMaterialTargetRate(channel, rate); }
     void SetChannelTargetRate(int channel, double rate) override { m_kelto.SetChannelTargetRate(channel, rate); }
@@ -182,7 +198,7 @@ public:
     }
     // The tractor ECU's software identification is asked for by the row and
     // sensor reports; here only the query is marked.
-    void RequestSoftwareIdentification() override { m_kelto.m_softwareIdQuery = true; }
+    void RequestSoftwareIdentification() override { m_kelto.RequestSoftwareIdentification(); }
 
 private:
     CKelto& m_kelto;
@@ -455,4 +471,14 @@ void CKelto::HandleOtherData(const SProcessDataMessage& message)
         }
         CloseChannelWarnings();
     }
+}
+
+void CKelto::RequestAllRowStatus()
+{
+    Configuration().Subscriptions().RequestAllRowStatus();
+}
+
+void CKelto::StoreReportedCalibration(int channel, int ddi, std::uint32_t value)
+{
+    Configuration().Calibration().StoreReportedValue(channel, ddi, value);
 }
