@@ -122,6 +122,7 @@ CKelto::CKelto(CanRemoteDevice* pWSMT, Clock clock)
     m_lastCommsTime = now;
     m_configEndTime = now;
     m_gpsCycleTime = now;
+    m_fixTime = now;
     m_addressClaimTime = now;
 
     CKeltoConfig config;

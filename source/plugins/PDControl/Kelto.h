@@ -48,6 +48,7 @@ class CanMessage;
 class CImplement;
 class CSectionLayout;
 class CCoverageStore;
+class IGuidanceClock;
 class CSectionSwitchController;
 class CKeltoManagerHost;
 class ConfigItem;
@@ -548,6 +549,9 @@ public:
     // The coverage the sections are switched over in place of the coverage
     // recording's layers (a bench or simulation; null: the layers').
     void SetCoverageStore(CCoverageStore* store) { m_coverageStoreOverride = store; }
+    // The clock the section switching measures its waits on (null: the
+    // system's).
+    void SetSectionClock(IGuidanceClock* clock);
     void HandleChannelData(const SProcessDataMessage& message);
     void HandleMaterialData(const SProcessDataMessage& message);
     void HandleRowData(const SProcessDataMessage& message);
@@ -575,6 +579,7 @@ public:
     int GetSpeedCalibration() const { return m_speedCalibration; }
     int GetSpeedPulseCount() const { return m_speedPulseCount; }
     bool IsAutoConfigActive() const { return m_autoConfigActive; }
+    bool IsAutoConfigCollecting() const { return m_pAutoConfigNode != nullptr; }
     bool IsSpeedNoticeShown() const { return m_speedNoticeShown; }
     int GetRowToMonitor() const { return m_rowToMonitor; }
     void SetRowToMonitor(int row) { m_rowToMonitor = row; }

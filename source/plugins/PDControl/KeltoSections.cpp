@@ -521,6 +521,13 @@ void CKelto::RegisterChannelLayer(int channel)
     m_channelLayer[channel] = m_layersUsed++;
 }
 
+void CKelto::SetSectionClock(IGuidanceClock* clock)
+{
+    CKeltoLocker guard(m_mutex);
+    for (auto& controller : m_switchControllers)
+        controller->SetClock(clock);
+}
+
 int CKelto::GetChannelLayer(int channel) const
 {
     return channel >= 0 && channel < kChannelCount ? m_channelLayer[channel] : -1;

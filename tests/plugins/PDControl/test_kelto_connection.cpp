@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 
 namespace {
@@ -268,7 +270,11 @@ TEST_F(Connection, ASilentMasterIsTimedOut)
     // The events come through the dispatcher's thread.
     EXPECT_TRUE(WaitForEvents([&] { return events.CommsStates().size() >= 2 && !events.MasterSwitchOn().empty(); }));
     EXPECT_EQ((std::vector<int>{2, 1}), events.CommsStates());
-    EXPECT_EQ(std::vector<bool>{false}, events.MasterSwitchOn());
+    // The master's own report of its switch (not on) may come before the
+    // time-out's: never on, off at the end.
+    const std::vector<bool> switchOn = events.MasterSwitchOn();
+    EXPECT_EQ(std::count(switchOn.begin(), switchOn.end(), true), 0);
+    EXPECT_FALSE(switchOn.back());
     EXPECT_FALSE(kelto->GetMaster()->IsOnline());
 
     // It answers again, then falls mute altogether: kind 0.
@@ -297,6 +303,8 @@ TEST_F(Connection, MachineSelectedSpeed)
     SGPSData fix;
     fix.m_Speed = 8.0;
     fix.m_FixCounter = 1;
+    fix.m_GPSQuality = 2;
+    fix.m_Position = CPosition(LLAPoint{-33.86, 151.20, 40.0}, false);
     kelto->NewPosition(fix);
     Step();
     speeds = wsm->SpeedMessages();
