@@ -4,6 +4,7 @@
 // switches them (off over covered ground, on again past it), the all-on
 // masks without a field or on the second speed source, and the states the
 // master reports back.
+#include "KeltoBench.h"
 #include "KeltoTree.h"
 #include "TempRoot.h"
 
@@ -20,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -59,6 +62,29 @@ CCoveragePolygon* Block(double e0, double n0, double e1, double n1)
     strip->AddPair(a, false);
     strip->AddPair(b, false);
     return strip;
+}
+
+// A drive north at 10 km/h from 40 m before to 50 m past a block covered
+// from 0 to 30 m north, one fix a metre; fixAt makes the fix at a northing
+// and returns the wet mask then in force. The distinct low three bits of
+// the masks, in order.
+std::vector<std::uint32_t> DriveAcrossBlock(const std::function<std::uint32_t(double north)>& fixAt)
+{
+    std::vector<std::uint32_t> changes;
+    for (double north = -40; north <= 80; north += 1.0) {
+        const std::uint32_t bits = fixAt(north) & 7u;
+        if (changes.empty() || changes.back() != bits)
+            changes.push_back(bits);
+    }
+    return changes;
+}
+
+void ExpectOffThenOnAgain(const std::vector<std::uint32_t>& changes)
+{
+    ASSERT_GE(changes.size(), 3u);
+    EXPECT_EQ(changes.front(), 7u);
+    EXPECT_NE(std::find(changes.begin(), changes.end(), 0u), changes.end());
+    EXPECT_EQ(changes.back(), 7u);
 }
 
 class Sections : public KeltoTree
@@ -223,22 +249,15 @@ TEST_F(Sections, ADriveAcrossCoveredGroundTurnsTheSectionsOffAndOnAgain)
     store.Add(Block(-20, 0, 20, 30)); // covered from 0 to 30 m north
     kelto.SetCoverageStore(&store);
     fieldOpen = true;
-    std::vector<std::uint32_t> lowBits;
-    for (double north = -40; north <= 80; north += 1.0) {
+    ExpectOffThenOnAgain(DriveAcrossBlock([&](double north) {
         clock.m_now += 360; // 10 km/h: 1 m each 360 ms
         m_now += 360;
         kelto.NewPosition(Fix(0, north, 10));
         // The master reports back what it was told.
-        const std::vector<std::uint32_t> sent = Sets(0, 32, 0xF013);
-        const std::uint32_t mask = sent.back();
+        const std::uint32_t mask = Sets(0, 32, 0xF013).back();
         Report(0, 219, 0xF207, mask);
-        if (lowBits.empty() || lowBits.back() != (mask & 7u))
-            lowBits.push_back(mask & 7u);
-    }
-    ASSERT_GE(lowBits.size(), 3u);
-    EXPECT_EQ(lowBits.front(), 7u);
-    EXPECT_NE(std::find(lowBits.begin(), lowBits.end(), 0u), lowBits.end());
-    EXPECT_EQ(lowBits.back(), 7u);
+        return mask;
+    }));
     // The reported states reached the channel.
     CKeltoLocker guard(kelto.GetMutex());
     EXPECT_EQ(kelto.GetChannel(0)->m_sectionOnMask & 7, 7);
@@ -277,6 +296,86 @@ TEST_F(Sections, OperatingModeTurnsEverySectionOnOutsideOperation)
     EXPECT_EQ(Sets(0, 30, 0xF011).back(), 0xFFFFFF00u);
     EXPECT_EQ(Sets(0, 31, 0xF013).back(), 0u);
     EXPECT_EQ(kelto.GetOperatingMode(), 0);
+}
+
+// The same drive against the master persona in the running state: the
+// persona's boom sections go off and on as the manager tells it.
+class SectionsOnTheBus : public KeltoBench
+{
+protected:
+    void SetUp() override
+    {
+        KeltoBench::SetUp();
+        FPL_ltp_set_origin(kOrigin);
+        CSectionSwitchController::SetBoundarySwitchQuery([] { return false; });
+        implement.setSectionCount(3);
+        for (int i = 0; i < 3; ++i)
+            implement.setSectionWidth(i, 3.04);
+        implement.setRows(12);
+        COperationsManager::SetImplementSource([this] { return &implement; });
+    }
+    void TearDown() override
+    {
+        COperationsManager::SetImplementSource(nullptr);
+        CSectionSwitchController::SetBoundarySwitchQuery(nullptr);
+        FPL_ltp_clear_origin();
+        KeltoBench::TearDown();
+    }
+
+    CStepClock clock;
+    CImplement implement;
+};
+
+TEST_F(SectionsOnTheBus, ADriveAcrossCoveredGroundSwitchesThePersonasBoomSections)
+{
+    // A master, a boom input module with four switches, a boom output
+    // module with three sections; one liquid channel of three sections.
+    ConfigItem* set = addCurrentWorkingSet(static_cast<int>(wsmSettings.masterSerial), wsmSettings.model);
+    addModule(set, 0, 1);
+    addModule(set, 6, 2)->setInt("boom_section_switches", 4);
+    addModule(set, 5, 3)->setInt("boom_sections", 3);
+    addMaterial("Liquid N", 1);
+    addChannel(set, 0);
+    ConnectMaster();
+    wsm->SetModuleCount(3);
+    wsm->SetModule(1, 0, wsmSettings.masterSerial, 0);
+    wsm->SetModule(2, 6, 0x000222, 0);
+    wsm->SetModule(3, 5, 0x000333, 0);
+    kelto->SetChannelMaterial(0, CMaterial(CMaterial::eLiquid));
+    kelto->SetChannelSectionCount(0, 3);
+    kelto->ApplyImplement();
+    kelto->RegisterChannelLayer(0);
+    kelto->SetSectionClock(&clock);
+    ASSERT_TRUE(RunToState(CKelto::eStateRunning));
+    // Every module known, the sections are configured as a setup change
+    // configures them.
+    {
+        CKeltoLocker guard(kelto->GetMutex());
+        kelto->RequestDDI(4, 3, 0xE403);
+    }
+    ASSERT_TRUE(StepUntil([&] { return kelto->GetModuleRecord(2)->m_type == 5; }, 3000));
+    {
+        CKeltoConfig config;
+        kelto->CheckBoomSwitching(config);
+        kelto->ConfigureSections(config);
+    }
+    ASSERT_EQ(kelto->GetWetSectionCount(), 3);
+    wsm->SendValue(0, 29, 0xF010, 0x0101);
+    ASSERT_TRUE(StepUntil([&] { return kelto->IsMasterSwitchOn(); }, 1000));
+
+    CCoverageStore store;
+    store.Add(Block(-20, 0, 20, 30));
+    kelto->SetCoverageStore(&store);
+    kelto->SetFieldOpenQuery([] { return true; });
+    ExpectOffThenOnAgain(DriveAcrossBlock([&](double north) {
+        clock.m_now += 360;
+        kelto->NewPosition(Fix(0, north, 10));
+        for (int i = 0; i < 36; ++i)
+            Step(10);
+        const std::vector<std::uint32_t> states = wsm->SectionStates(true);
+        return states.empty() ? 0xFFFFFFFFu : states.back();
+    }));
+    EXPECT_EQ(kelto->GetWetSectionStates() & 7, 7);
 }
 
 } // namespace
