@@ -354,3 +354,36 @@ TEST_F(Connection, CommandsReachTheMasterAndAreConfirmed)
 }
 
 } // namespace
+
+TEST_F(Connection, ARowBurstThatStopsShortOrKeepsComingIsRechecked)
+{
+    Running();
+    kelto->SetModuleRowCount(0, 48);
+    ASSERT_EQ(48, kelto->GetRowCount());
+    wsm->ClearRecords();
+    // Rows 1..47 of 48, then silence: the last row is asked 100 ms later.
+    wsm->SendRowBurst(1, 47, 0x00002001);
+    Step();
+    EXPECT_TRUE(kelto->IsRowRecheckPending());
+    for (int i = 0; i < 8; ++i)
+        Step();
+    EXPECT_EQ(0, wsm->CountOf(2, 3, 48, 0xE300)) << "not before 100 ms";
+    ASSERT_TRUE(StepUntil([&] { return wsm->CountOf(2, 3, 48, 0xE300) == 1; }, 200));
+    EXPECT_EQ(0x01u, kelto->GetRow(46).m_values[0]);
+    EXPECT_EQ(1u, kelto->GetRow(46).m_values[1]);
+
+    // A burst that keeps coming without its last row is cut after a second.
+    wsm->ClearRecords();
+    int steps = 0;
+    while (wsm->CountOf(2, 3, 48, 0xE300) == 0 && steps < 200) {
+        wsm->SendRowBurst(1 + steps % 47, 1 + steps % 47, 0x00002001);
+        Step();
+        ++steps;
+    }
+    EXPECT_GE(steps, 95);
+    EXPECT_LE(steps, 110);
+    // The last row's own state ends the recheck.
+    wsm->SendRowBurst(48, 48, 0x00002001);
+    Step();
+    EXPECT_FALSE(kelto->IsRowRecheckPending());
+}
