@@ -540,6 +540,9 @@ public:
     bool IdentifyMaster(int index, int serial);
     // The firmware of the master's module (a box once when too old).
     void CheckMasterFirmware(int major, int minor);
+    // During an auto-config: a module's identity asks for its capabilities;
+    // the last module's also for the liquid pressure sensors, and ends it.
+    void RequestAutoConfigCapabilities(int index);
     void RequestAllRowStatus();
     // A calibration parameter the master reported for a channel (mutex held).
     void StoreReportedCalibration(int channel, int ddi, std::uint32_t value);
@@ -772,8 +775,8 @@ private:
     int m_wetSectionCommand = 0;
     int m_drySectionStates = 0;
     int m_wetSectionStates = 0;
-    int m_drySectionControlMode = 1;
-    int m_wetSectionControlMode = 1;
+    std::atomic<int> m_drySectionControlMode{1};
+    std::atomic<int> m_wetSectionControlMode{1};
     double m_distanceStep = 0.0;
     double m_odometer = 0.0;
     std::int64_t m_fixTime = 0;

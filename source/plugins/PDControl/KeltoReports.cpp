@@ -10,6 +10,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 namespace {
 
 QString Tr(const char* text)
@@ -150,6 +152,8 @@ void CKelto::HandleModuleData(const SProcessDataMessage& message)
             RequestDDI(SProcessDataMessage::eModuleElement, message.m_subElement, 0xE400);
         }
         CheckSupported(message);
+        if (m_autoConfigActive && m_commsState == eStateAutoConfig)
+            RequestAutoConfigCapabilities(index);
         if (type == 0 && m_commsState == eStateIdentify && !IdentifyMaster(index, serial))
             return;
         if (type == 0 && m_commsState == eStateIdentify) {
@@ -297,4 +301,28 @@ void CKelto::CheckMasterFirmware(int major, int minor)
         text.replace("%VER%", "3.80");
         PublishBox(3, heading, text);
     }
+}
+
+void CKelto::RequestAutoConfigCapabilities(int index)
+{
+    bool last = false;
+    {
+        CKeltoLocker guard(m_mutex);
+        const int n = m_moduleCount < 0 ? 0 : std::min(m_moduleCount, int(kModuleCount));
+        if (index < 0 || index >= n)
+            return;
+        CProgramLog::Log(eLogVerbose, "Kelto Auto-Config requesting sensors for module %d.", index + 1);
+        for (int ddi : {0xE407, 0xE408, 0xE409, 0xE40A, 0xE40C, 0xE40D, 0xE40E, 0xE40F, 0xE406})
+            RequestDDI(SProcessDataMessage::eModuleElement, index + 1, ddi);
+        if (index + 1 == n) {
+            for (int sensor = 1; sensor <= kLiquidPressureSensorCount; ++sensor)
+                RequestDDI(SProcessDataMessage::eLiquidPressureElement, sensor, 0xE705);
+            m_commsState = eStateRunning;
+            m_autoConfigActive = false;
+            ClearChangeThreshold(SProcessDataMessage::eSystemElement, 2, 0xF001);
+            last = true;
+        }
+    }
+    if (last)
+        CProgramLog::Log(eLogVerbose, "Kelto Auto-Config requests complete.");
 }

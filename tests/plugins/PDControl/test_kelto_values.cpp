@@ -523,6 +523,29 @@ TEST_F(Values, UnknownModelIsAskedThreeTimesThenTheOperatorIsTold)
     EXPECT_EQ(Requests(0, 216, 0xF206), 1); // merged in the queue
 }
 
+TEST_F(Values, AnAutoConfigAsksEachModuleForItsCapabilitiesAndEndsWithTheLast)
+{
+    kelto.SetCommsState(CKelto::eStateAutoConfig);
+    Report(0, 2, 0xF001, 1);
+    ASSERT_TRUE(kelto.IsAutoConfigActive());
+    kelto.SetReportedModuleCount(3);
+    Report(4, 2, 0xE403, 0x01000002);
+    EXPECT_EQ(Requests(4, 2, 0xE40F), 1);
+    EXPECT_EQ(kelto.GetCommsState(), CKelto::eStateAutoConfig);
+    Report(4, 3, 0xE403, 0x05000003);
+    for (int ddi : {0xE407, 0xE408, 0xE409, 0xE40A, 0xE40C, 0xE40D, 0xE40E, 0xE40F, 0xE406})
+        EXPECT_EQ(Requests(4, 3, ddi), 1) << ddi;
+    for (int sensor = 1; sensor <= 4; ++sensor)
+        EXPECT_EQ(Requests(13, sensor, 0xE705), 1) << sensor;
+    EXPECT_EQ(kelto.GetCommsState(), CKelto::eStateRunning);
+    EXPECT_FALSE(kelto.IsAutoConfigActive());
+    // The master's "done" then asks for the model and the identities.
+    kelto.SetCommsState(CKelto::eStateAutoConfig);
+    Report(0, 2, 0xF001, 1);
+    Report(0, 2, 0xF001, 0);
+    EXPECT_EQ(Requests(0, 216, 0xF206), 1);
+}
+
 // ----- Tractor ECU ------------------------------------------------------------------
 
 TEST_F(Values, SoftwareIdentificationIsReadWithinTheMessage)
