@@ -454,23 +454,9 @@ void CKelto::OnModuleCapabilityReport(int moduleIndex, int ddi, std::uint32_t va
 
 void CKelto::HandleOtherData(const SProcessDataMessage& message)
 {
-    if (message.m_command != SProcessDataMessage::eValue)
-        return;
-    if (message.m_element == SProcessDataMessage::eChannelElement && message.m_ddi >= CKeltoCalibration::kFirstDDI &&
-        message.m_ddi <= CKeltoCalibration::kLastDDI) {
-        CKeltoLocker guard(m_mutex);
-        Configuration().Calibration().StoreReportedValue(message.m_subElement - 1, message.m_ddi, message.m_value);
-    }
-    // A channel's state word: the boxes of channel conditions close once no
-    // channel is in them any more.
-    if (message.m_element == SProcessDataMessage::eChannelElement && message.m_ddi == 0xE20F &&
-        message.m_subElement >= 1 && message.m_subElement <= kChannelCount) {
-        {
-            CKeltoLocker guard(m_mutex);
-            m_channels[message.m_subElement - 1].m_stateWord = static_cast<int>(message.m_value);
-        }
-        CloseChannelWarnings();
-    }
+    // Elements the manager keeps no record of (accessory sensors, the
+    // section elements' echoes): nothing is stored.
+    (void)message;
 }
 
 void CKelto::RequestAllRowStatus()

@@ -1,6 +1,7 @@
-// The values the master reports that drive the connection sequence: the
-// system model, the module count and the module identities and
-// capabilities. Everything else goes on to HandleOtherData.
+// The dispatch of the master's process data by command and element, and the
+// values that drive the connection sequence: the system model, the module
+// count, the module identities (with the working-set checks and the
+// firmware check) and capabilities.
 
 #include "plugins/PDControl/Kelto.h"
 
