@@ -258,6 +258,8 @@ void CWsmPersona::ClearRecords()
     m_received.clear();
     m_speed.clear();
     m_heartbeats = 0;
+    m_sectionStates[0].clear();
+    m_sectionStates[1].clear();
 }
 
 bool CWsmPersona::WaitFor(const std::function<bool(const std::vector<SWsmMessage>&)>& done, int timeoutMs)
@@ -316,6 +318,15 @@ void CWsmPersona::OnProcessData(const SWsmMessage& m, std::uint8_t from)
         SWsmMessage answer = m;
         answer.value = m_values[key];
         SendLocked(answer, from);
+        // The section masks are switched as told and their states reported.
+        if (m.element == 0 && m.ddi == 0xF013 && (m.subElement == 31 || m.subElement == 32)) {
+            SWsmMessage states = answer;
+            states.subElement = m.subElement == 31 ? 218 : 219;
+            states.ddi = 0xF207;
+            m_values[Key(0, states.subElement, 0xF207)] = states.value;
+            m_sectionStates[m.subElement == 32 ? 1 : 0].push_back(states.value);
+            SendLocked(states, from);
+        }
         break;
     }
     case 4: // measurement time interval (0 stops it)
@@ -355,4 +366,16 @@ void CWsmPersona::OnFrame(CCanHub&, const CanHubFrame& frame)
     m_display = frame.Source();
     OnProcessData(SWsmMessage::Decode(d), frame.Source());
     m_changed.notify_all();
+}
+
+std::vector<std::uint32_t> CWsmPersona::SectionStates(bool wet)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_sectionStates[wet ? 1 : 0];
+}
+
+void CWsmPersona::SendRowBurst(int firstRow, int lastRow, std::uint32_t value)
+{
+    for (int row = firstRow; row <= lastRow; ++row)
+        SendValue(3, row, 0xE300, value);
 }

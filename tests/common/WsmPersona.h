@@ -92,6 +92,11 @@ public:
 
     // ---- Reports from the master ----------------------------------------
     void SendValue(int element, int subElement, int ddi, std::uint32_t value);
+    // Row states (DDI 0xE300) of rows firstRow..lastRow, one message each.
+    void SendRowBurst(int firstRow, int lastRow, std::uint32_t value);
+    // The clutch (dry) or boom (wet) section states reported so far, one
+    // for each mask the display set.
+    std::vector<std::uint32_t> SectionStates(bool wet);
     void SendAlarm(int number) { SendValue(0, 1, 0xF000, static_cast<std::uint32_t>(number)); }
     // Sends the values whose measurement interval has come round (the
     // display's intervals, on the CAN clock); the test calls it each step.
@@ -144,6 +149,7 @@ private:
     std::vector<SWsmMessage> m_received;
     std::vector<std::vector<std::uint8_t>> m_speed;
     int m_heartbeats = 0;
+    std::vector<std::uint32_t> m_sectionStates[2];
 };
 
 #endif

@@ -2,6 +2,9 @@
 
 #include "core/Bus/MessagingProtocol.h"
 #include "core/Guidance/GPSFix.h"
+#include "core/Operations/Coverage/CoverageLoggingThread.h"
+#include "core/Operations/Coverage/SectionSwitchController.h"
+#include "core/Operations/SectionLayout.h"
 #include "libs/can/CanManager.h"
 #include "libs/can/CanPort.h"
 #include "utilities/Configuration.h"
@@ -119,12 +122,17 @@ CKelto::CKelto(CanRemoteDevice* pWSMT, Clock clock)
     m_lastCommsTime = now;
     m_configEndTime = now;
     m_gpsCycleTime = now;
+    m_fixTime = now;
     m_addressClaimTime = now;
 
     CKeltoConfig config;
     for (int i = 0; i < kChannelCount; ++i) {
         m_channels[i].m_channelIndex = i;
         m_channels[i].SetName(config.IsChannelMonitorOnly(i) ? Tr("MONITOR") : QString("CH %1").arg(i + 1));
+    }
+    for (int i = 0; i < kChannelCount; ++i) {
+        m_layerSources[i] = std::make_unique<CSectionLayout>();
+        m_switchControllers[i] = std::make_unique<CSectionSwitchController>();
     }
     LoadMasterReset();
     m_masterSwitch.m_connected = config.IsMasterSwitchEnabled();
@@ -134,6 +142,10 @@ CKelto::CKelto(CanRemoteDevice* pWSMT, Clock clock)
 
 CKelto::~CKelto()
 {
+    // The coverage recording lets go of the channels' layouts first.
+    if (CCoverageLoggingThread* coverage = CCoverageLoggingThread::GetInstance())
+        for (auto& layout : m_layerSources)
+            coverage->ForgetSource(layout.get());
     StoreMasterReset(m_masterReset);
 }
 
@@ -208,20 +220,6 @@ bool CKelto::HasValidConfiguration()
     CKeltoConfig config;
     unsigned short flags = 0;
     return config.CheckConfiguration(flags);
-}
-
-void CKelto::NewPosition(const SGPSData& fix)
-{
-    // The speed and distance of the fix feed the GPS ground speed; the
-    // section control that also runs here comes with the boom sections.
-    const bool hasSpeed = fix.m_Speed < 1e300 && fix.m_Speed >= 0.0;
-    CKeltoLocker guard(m_mutex);
-    if (m_hasPosition)
-        m_gpsDistance += m_lastPosition.DistanceTo(fix.m_Position);
-    m_lastPosition = fix.m_Position;
-    m_hasPosition = true;
-    m_gpsSpeed = hasSpeed ? fix.m_Speed : 0.0;
-    m_newFix = true;
 }
 
 void CKelto::FirmwareUploadStopped()
@@ -424,7 +422,9 @@ void CKelto::RunStateMachine(std::int64_t t0, std::int64_t t1)
             if (code == 5)
                 SendGPSSpeed(speed, distance);
         }
-        if (m_rowRecheck && t0 - m_rowRecheckTime > 100) {
+        // A burst of row states that stopped short (100 ms of silence) or
+        // keeps coming (1 s after its first): the last row is asked again.
+        if (m_rowRecheck && (t0 - m_rowRecheckTime > 100 || t0 - m_rowRecheckStart > 1000)) {
             CKeltoLocker guard(m_mutex);
             RequestDDI(SProcessDataMessage::eRowElement, GetRowCount(), 0xE300);
             m_rowRecheck = false;

@@ -45,6 +45,11 @@
 
 class CanManager;
 class CanMessage;
+class CImplement;
+class CSectionLayout;
+class CCoverageStore;
+class IGuidanceClock;
+class CSectionSwitchController;
 class CKeltoManagerHost;
 class ConfigItem;
 struct SCalibrationParameters;
@@ -114,6 +119,8 @@ public:
 
 struct SKeltoHopper
 {
+    int m_secondCode = 0;
+    int m_thirdCode = 0;
     // The low-level alarm of one episode: counted up while it lasts; above
     // 0 it was shown already.
     void AddAlarm() { ++m_alarmCounter; }
@@ -129,6 +136,10 @@ struct SKeltoHopper
 struct SKeltoRpmSensor
 {
     bool m_present = false;
+    int m_lastE211 = 0;
+    int m_rpm = 0;
+    int m_lowAlarm = 0;
+    int m_highAlarm = 0;
     int m_state = 0;
     double m_value = 0.0;
 };
@@ -136,6 +147,9 @@ struct SKeltoRpmSensor
 struct SKeltoPressureSensor
 {
     bool m_present = false;
+    int m_lastE211 = 0;
+    int m_lowAlarm = 0;
+    int m_highAlarm = 0;
     int m_state = 0;
     double m_value = 0.0;
 };
@@ -154,6 +168,9 @@ public:
     double m_value = 0.0;
     std::int64_t m_time = 0;
     bool m_assigned = false;
+    int m_lastE229 = 0;
+    int m_lastF202 = 0;
+    bool m_logTimerStarted = false;
 };
 
 class CFillDiskDialog;
@@ -510,6 +527,132 @@ public:
     bool IsMasterResetPending() const { return m_masterResetPending; }
     bool IsMasterResetJustSent() const { return m_masterResetJustSent; }
 
+    // ----- Reports of the master (KeltoValues.cpp) ------------------------
+    // Controller-manager thread, mutex not held: each takes it around what
+    // it writes and releases it before posting an event or showing a box.
+    void HandleNack(const SProcessDataMessage& message);
+    // The system values other than the model, the module count and the
+    // alarms; false for a pair it does not know.
+    bool HandleSystemValue(const SProcessDataMessage& message);
+    // The master reported its identity while being identified: matched
+    // against the stored working sets (boxes for an old, moved, changed or
+    // new master); false while its system model is still unknown.
+    bool IdentifyMaster(int index, int serial);
+    // The firmware of the master's module (a box once when too old).
+    void CheckMasterFirmware(int major, int minor);
+    // During an auto-config: a module's identity asks for its capabilities;
+    // the last module's also for the liquid pressure sensors, and ends it.
+    void RequestAutoConfigCapabilities(int index);
+    void RequestAllRowStatus();
+    // A calibration parameter the master reported for a channel (mutex held).
+    void StoreReportedCalibration(int channel, int ddi, std::uint32_t value);
+    // Whether a field is open (the coverage recording's; tests replace it).
+    bool IsFieldOpenNow() const;
+    void SetFieldOpenQuery(std::function<bool()> query) { m_fieldOpenQuery = std::move(query); }
+    // The coverage the sections are switched over in place of the coverage
+    // recording's layers (a bench or simulation; null: the layers').
+    void SetCoverageStore(CCoverageStore* store) { m_coverageStoreOverride = store; }
+    // The clock the section switching measures its waits on (null: the
+    // system's).
+    void SetSectionClock(IGuidanceClock* clock);
+    void HandleChannelData(const SProcessDataMessage& message);
+    void HandleMaterialData(const SProcessDataMessage& message);
+    void HandleRowData(const SProcessDataMessage& message);
+    void HandleHopperData(const SProcessDataMessage& message);
+    void HandleRPMData(const SProcessDataMessage& message);
+    void HandlePressureData(const SProcessDataMessage& message);
+    void HandleLiquidPressureData(const SProcessDataMessage& message);
+    // Take the mutex themselves.
+    void RequestPresentSensors(int element, int ddi);
+    void RequestTargetRate(int channel);
+    void RequestSoftwareIdentification();
+    // The tractor ECU's Software Identification: "xx.yy" after the first
+    // blank (bounded by the message's length).
+    void ParseSoftwareIdentification(const CanMessage& msg);
+    // The master's firmware version as it is compared (major + minor / 100).
+    static float FirmwareVersion(int major, int minor);
+    static constexpr float kWSMTFirmwareMinimum = 3.795f;
+
+    // Values of the system element and the tractor ECU, for the panels and
+    // forms (read under the mutex).
+    double GetSupplyVoltage(int index) const;
+    int GetSpeedSourceInUse() const { return m_speedSourceInUse; }
+    double GetGroundSpeed() const { return m_groundSpeed; }
+    int GetFlushState() const { return m_flushState; }
+    int GetSpeedCalibration() const { return m_speedCalibration; }
+    int GetSpeedPulseCount() const { return m_speedPulseCount; }
+    bool IsAutoConfigActive() const { return m_autoConfigActive; }
+    bool IsAutoConfigCollecting() const { return m_pAutoConfigNode != nullptr; }
+    bool IsSpeedNoticeShown() const { return m_speedNoticeShown; }
+    int GetRowToMonitor() const { return m_rowToMonitor; }
+    void SetRowToMonitor(int row) { m_rowToMonitor = row; }
+    bool IsSoftwareVersionPending() const { return m_softwareVersionPending; }
+    int GetSoftwareVersionMajor() const { return m_softwareVersionMajor; }
+    int GetSoftwareVersionMinor() const { return m_softwareVersionMinor; }
+    QString GetSoftwareVersionText() const { return m_softwareVersionText; }
+    bool IsRowRecheckPending() const { return m_rowRecheck; }
+    int GetMasterResetCounter() const { return m_masterResetCounter; }
+
+    // ----- Boom sections and clutch outputs (KeltoSections.cpp) ----------
+    // Counting the switched outputs (configuration write 1; sends the
+    // modules' output counts) and assigning switches, rows, channels and
+    // widths to them (end of configuration write 3). Mutex not held.
+    void CheckBoomSwitching(CKeltoConfig& cfg);
+    void ConfigureSections(CKeltoConfig& cfg);
+    // Send the on-mask of the clutch outputs / boom sections when it
+    // differs from the last report (or when forced). Mutex not held.
+    void SetDrySectionStates(int mask, bool force = false);
+    void SetWetSectionStates(int mask, bool force = false);
+    // 0 operating, 1 diagnostics, 2 calibration menu, 3 setup and
+    // configuration, 4 calibration runs. Mutex not held.
+    void SetOperatingMode(int mode);
+    int GetOperatingMode() const { return m_operatingMode; }
+    // Every fix: the channels' masks from their coverage. Mutex not held.
+    void UpdateSectionControl(const SGPSData& fix);
+    // One bit of a reported section mask. Mutex not held.
+    void ApplyDrySectionState(int section, bool on);
+    void ApplyWetSectionState(int section, bool on);
+    // Attaches the channel's section layout to the next free layer source
+    // (at most four); the plugin adds that layout to the coverage layers.
+    void RegisterChannelLayer(int channel);
+    int GetChannelLayer(int channel) const;
+    int GetLayerCount() const { return m_layersUsed; }
+    // The section layout of a layer source / of a channel (null: none).
+    CSectionLayout* GetLayerSource(int layer);
+    CSectionLayout* GetChannelLayout(int channel);
+    // Sections and widths of the layer sources and their switching from
+    // the implement (the current one when null).
+    void ApplyImplement(const CImplement* implement = nullptr);
+    void SetDrySectionControlMode(int mode) { m_drySectionControlMode = mode; }
+    void SetWetSectionControlMode(int mode) { m_wetSectionControlMode = mode; }
+    int GetDrySectionCount() const { return m_drySectionCount; }
+    int GetWetSectionCount() const { return m_wetSectionCount; }
+    int GetDrySectionStates() const { return m_drySectionStates; }
+    int GetWetSectionStates() const { return m_wetSectionStates; }
+    int GetWetSectionCommand() const { return m_wetSectionCommand; }
+    double GetOdometer() const { return m_odometer; }
+    double GetGPSSpeed() const { return m_gpsSpeed; }
+    int GetActiveSpeedSource() const { return m_activeSpeedSource; }
+    bool IsSpeedSourceLocked() const { return m_speedSourceIsLocked; }
+    void SetMonitoredPopulation(double population) { m_monitoredPopulation = population; }
+    // The switch each of count outputs is given when S switches share them
+    // (1-based; 0 for none), as the master is told.
+    static std::vector<int> DistributeOutputs(int count, int switches);
+
+    // ----- Totals, levels, tank pressure and speed source ----------------
+    void SetAccumulator(int channel, double value);
+    void ResetAccumulator(int channel) { SetAccumulator(channel, 0.0); }
+    void ResetAllAccumulators();
+    void SetProductLevel(int channel, double level);
+    void ResetProductLevel(int channel);
+    void ResetAllProductLevels();
+    double GetTankPressure(int channel);
+    void SetTankPressure(int channel, double pressure);
+    // Mutex not held (they take it).
+    void SelectSpeedSource(int slot);
+    void LockSpeedSource(int slot);
+    void UnlockSpeedSource();
+
     // ----- Events ---------------------------------------------------------
     void PostNotification(int id, const QString& text);
     const CMasterSwitchEvent& GetMasterSwitch() const { return m_masterSwitch; }
@@ -618,16 +761,48 @@ private:
     int m_externalSwitchStatus[2] = {0, 0};
     bool m_masterHasSetup = true;
     int m_flushState = 255;
-    int m_supplyVoltages = 0;
+    double m_supplyVoltages[4] = {0.0, 0.0, 0.0, 0.0};
+    bool m_speedNoticeShown = false;
+    std::int64_t m_speedNoticeTime = -1;
+    int m_rowToMonitor = -1;
 
     // Sections.
     int m_operatingMode = 255;
     int m_drySectionCount = 0;
     int m_wetSectionCount = 0;
+    int m_drySwitchCount = 0;
+    int m_wetSwitchCount = 0;
+    int m_wetSectionCommand = 0;
+    int m_drySectionStates = 0;
+    int m_wetSectionStates = 0;
+    std::atomic<int> m_drySectionControlMode{1};
+    std::atomic<int> m_wetSectionControlMode{1};
+    double m_distanceStep = 0.0;
+    double m_odometer = 0.0;
+    std::int64_t m_fixTime = 0;
+    bool m_monitorOnly = false;
+    double m_monitoredPopulation = 0.0;
+    // One section layout and one switching controller per layer source;
+    // the layer of each channel (-1: none).
+    std::unique_ptr<CSectionLayout> m_layerSources[kChannelCount];
+    std::unique_ptr<CSectionSwitchController> m_switchControllers[kChannelCount];
+    int m_channelLayer[kChannelCount] = {-1, -1, -1, -1};
+    int m_layersUsed = 0;
+    std::function<bool()> m_fieldOpenQuery;
+    CCoverageStore* m_coverageStoreOverride = nullptr;
 
     // Rows and tractor ECU.
     bool m_rowRecheck = false;
     std::int64_t m_rowRecheckTime = 0;
+    std::int64_t m_rowRecheckStart = 0;
+    // Re-requests of a liquid pressure detection while the auto-config has
+    // no master module yet, per sensor.
+    static constexpr int kLiquidPressureRetryLimit = 5;
+    int m_liquidPressureRetries[kLiquidPressureSensorCount] = {0, 0, 0, 0};
+    bool m_softwareVersionPending = false;
+    int m_softwareVersionMajor = 0;
+    int m_softwareVersionMinor = 0;
+    QString m_softwareVersionText;
     bool m_softwareIdQuery = false;
     int m_tecuVersion[2] = {0, 0};
 

@@ -104,13 +104,19 @@ public:
     }
     void SetRPMSensorAlarms(int s, int high, int low) override
     {
-        if (s >= 0 && s < CKelto::kRpmSensorCount)
+        if (s >= 0 && s < CKelto::kRpmSensorCount) {
             m_rpmAlarms[s] = {high, low};
+            m_kelto.m_rpmSensors[s].m_highAlarm = high;
+            m_kelto.m_rpmSensors[s].m_lowAlarm = low;
+        }
     }
     void SetPressureSensorAlarms(int s, int high, int low) override
     {
-        if (s >= 0 && s < CKelto::kPressureSensorCount)
+        if (s >= 0 && s < CKelto::kPressureSensorCount) {
             m_pressureAlarms[s] = {high, low};
+            m_kelto.m_pressureSensors[s].m_highAlarm = high;
+            m_kelto.m_pressureSensors[s].m_lowAlarm = low;
+        }
     }
     void SetLiquidPressureAlarms(int s, int high, int low) override
     {
@@ -160,6 +166,8 @@ public:
         m_kelto.m_pAutoConfigNode = results;
         m_kelto.m_autoConfigActive = false;
         m_kelto.m_currentModule = -1;
+        for (int& retries : m_kelto.m_liquidPressureRetries)
+            retries = 0;
     }
     void EnterAutoConfigState() override
     {
@@ -169,9 +177,17 @@ public:
 
     // ---- Neighbouring work ----
     void SendConfigCommand() override { m_kelto.SendConfigCommand(); }
-    void SetOperatingMode(int mode) override { m_kelto.m_operatingMode = mode; }
-    void CheckBoomSwitching() override {}
-    void ConfigureSections() override {}
+    void SetOperatingMode(int mode) override { m_kelto.SetOperatingMode(mode); }
+    void CheckBoomSwitching() override
+    {
+        CKeltoConfig config;
+        m_kelto.CheckBoomSwitching(config);
+    }
+    void ConfigureSections() override
+    {
+        CKeltoConfig config;
+        m_kelto.ConfigureSections(config);
+    }
     void SendGroundSpeedSettingsOfActiveSource() override { m_kelto.SendGroundSpeedSettings(m_kelto.m_activeSpeedSource); }
     void SetMaterialTargetRate(int channel, double rate) override { m_kelto.SetMaterialTargetRate(channel, rate); }
     void SetChannelTargetRate(int channel, double rate) override { m_kelto.SetChannelTargetRate(channel, rate); }
@@ -182,7 +198,7 @@ public:
     }
     // The tractor ECU's software identification is asked for by the row and
     // sensor reports; here only the query is marked.
-    void RequestSoftwareIdentification() override { m_kelto.m_softwareIdQuery = true; }
+    void RequestSoftwareIdentification() override { m_kelto.RequestSoftwareIdentification(); }
 
 private:
     CKelto& m_kelto;
@@ -438,21 +454,17 @@ void CKelto::OnModuleCapabilityReport(int moduleIndex, int ddi, std::uint32_t va
 
 void CKelto::HandleOtherData(const SProcessDataMessage& message)
 {
-    if (message.m_command != SProcessDataMessage::eValue)
-        return;
-    if (message.m_element == SProcessDataMessage::eChannelElement && message.m_ddi >= CKeltoCalibration::kFirstDDI &&
-        message.m_ddi <= CKeltoCalibration::kLastDDI) {
-        CKeltoLocker guard(m_mutex);
-        Configuration().Calibration().StoreReportedValue(message.m_subElement - 1, message.m_ddi, message.m_value);
-    }
-    // A channel's state word: the boxes of channel conditions close once no
-    // channel is in them any more.
-    if (message.m_element == SProcessDataMessage::eChannelElement && message.m_ddi == 0xE20F &&
-        message.m_subElement >= 1 && message.m_subElement <= kChannelCount) {
-        {
-            CKeltoLocker guard(m_mutex);
-            m_channels[message.m_subElement - 1].m_stateWord = static_cast<int>(message.m_value);
-        }
-        CloseChannelWarnings();
-    }
+    // Elements the manager keeps no record of (accessory sensors, the
+    // section elements' echoes): nothing is stored.
+    (void)message;
+}
+
+void CKelto::RequestAllRowStatus()
+{
+    Configuration().Subscriptions().RequestAllRowStatus();
+}
+
+void CKelto::StoreReportedCalibration(int channel, int ddi, std::uint32_t value)
+{
+    Configuration().Calibration().StoreReportedValue(channel, ddi, value);
 }

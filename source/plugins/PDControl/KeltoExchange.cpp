@@ -388,7 +388,9 @@ void CKelto::ReceiveMessages()
             if (!message)
                 break;
             ++tecuTaken;
-            delete message; // the software identification is read with the row reports
+            if (message->GetPgn() == 65242)
+                ParseSoftwareIdentification(*message);
+            delete message;
         }
         if (tecuTaken > 0)
             CProgramLog::Log(eLogTrace3, "TECU msgs received %d, took %dms", tecuTaken,

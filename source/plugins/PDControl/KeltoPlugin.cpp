@@ -8,6 +8,7 @@
 #include "core/GUI/Map/AbstractMap.h"
 #include "plugins/PDControl/KeltoConfig.h"
 #include "plugins/PluginManager/PluginServices.h"
+#include "plugins/System/SystemPlugin.h"
 #include "utilities/ProgramLog.h"
 
 CKeltoPlugin::CKeltoPlugin() : CPlugin("Multi-Application Control", 10, QPixmap())
@@ -46,15 +47,36 @@ void CKeltoPlugin::start()
     m_pKelto->SetFirmwareVersionOk(firmwareOk);
     m_pKelto->SetEventReceiver(this);
     m_pAlarmAnswers = std::make_unique<CKeltoAlarmAnswers>(*m_pKelto);
+    AttachChannelLayers(config);
     m_managerRunning = PluginServices::AddProductController(m_pKelto.get());
     // While the plugin runs the maps show the prescription rates of the
     // channel the selected coverage layer belongs to.
     CAbstractMap::SetPrescriptionChannelSource([this](int layerIndex) { return FindChannelByLayer(layerIndex); });
 }
 
+void CKeltoPlugin::AttachChannelLayers(CKeltoConfig& config)
+{
+    // Each channel with a product records its coverage on a layer of its
+    // own, over which its sections are switched.
+    m_pKelto->ApplyImplement();
+    for (int channel = 0; channel < CPDController::kChannelCount; ++channel) {
+        if (config.GetChannelMaterialType(channel) < 0)
+            continue;
+        m_pKelto->SetChannelSectionCount(channel, config.GetChannelNumberOfSections(channel));
+        m_pKelto->RegisterChannelLayer(channel);
+    }
+    if (CSystemPlugin* system = CSystemPlugin::Instance())
+        for (int layer = 0; layer < m_pKelto->GetLayerCount(); ++layer)
+            system->AddLayer(m_pKelto->GetLayerSource(layer));
+}
+
 void CKeltoPlugin::stop()
 {
     CAbstractMap::SetPrescriptionChannelSource(nullptr);
+    if (m_pKelto)
+        if (CSystemPlugin* system = CSystemPlugin::Instance())
+            for (int layer = 0; layer < m_pKelto->GetLayerCount(); ++layer)
+                system->RemoveProductLayout(m_pKelto->GetLayerSource(layer));
     if (m_managerRunning) {
         PluginServices::RemoveProductController(m_pKelto.get());
         m_managerRunning = false;

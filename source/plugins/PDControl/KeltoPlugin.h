@@ -53,6 +53,8 @@ protected:
     int m_varietyLayer = -1;
 
 private:
+    void AttachChannelLayers(CKeltoConfig& config);
+
     std::unique_ptr<CKelto> m_pKelto;
     // The driver's answers to the manager's alarm boxes (while started).
     std::unique_ptr<CKeltoAlarmAnswers> m_pAlarmAnswers;

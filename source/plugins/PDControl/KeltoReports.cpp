@@ -1,22 +1,43 @@
-// The values the master reports that drive the connection sequence: the
-// system model, the module count and the module identities and
-// capabilities. Everything else goes on to HandleOtherData.
+// The dispatch of the master's process data by command and element, and the
+// values that drive the connection sequence: the system model, the module
+// count, the module identities (with the working-set checks and the
+// firmware check) and capabilities.
 
 #include "plugins/PDControl/Kelto.h"
 
+#include "core/Bus/MessagingProtocol.h"
+#include "utilities/Configuration.h"
 #include "utilities/ProgramLog.h"
+
+#include <QCoreApplication>
+
+#include <algorithm>
+
+namespace {
+
+QString Tr(const char* text)
+{
+    return QCoreApplication::translate("CKelto", text);
+}
+
+} // namespace
 
 void CKelto::HandleProcessData(const SProcessDataMessage& message)
 {
+    if (message.m_command == SProcessDataMessage::eAcknowledge) {
+        HandleNack(message);
+        return;
+    }
     if (message.m_command != SProcessDataMessage::eValue)
         return;
+    // During the master's firmware upload only its system values count.
+    if (m_firmwareUploading && message.m_element != SProcessDataMessage::eSystemElement)
+        return;
     switch (message.m_element) {
-    case SProcessDataMessage::eSystemElement:
-        HandleSystemData(message);
-        break;
-    case SProcessDataMessage::eModuleElement:
-        HandleModuleData(message);
-        break;
+    case SProcessDataMessage::eSystemElement: HandleSystemData(message); break;
+    case SProcessDataMessage::eMaterialElement: HandleMaterialData(message); break;
+    case SProcessDataMessage::eChannelElement: HandleChannelData(message); break;
+    case SProcessDataMessage::eModuleElement: HandleModuleData(message); break;
     case SProcessDataMessage::eRowElement:
         // Rows are numbered 1 .. kRowCount everywhere; anything above is
         // refused here rather than aliased onto a row that exists.
@@ -25,36 +46,56 @@ void CKelto::HandleProcessData(const SProcessDataMessage& message)
                              kRowCount);
             return;
         }
-        HandleOtherData(message);
+        HandleRowData(message);
         break;
-    default:
-        HandleOtherData(message);
-        break;
+    case SProcessDataMessage::eHopperElement: HandleHopperData(message); break;
+    case SProcessDataMessage::eRpmElement: HandleRPMData(message); break;
+    case SProcessDataMessage::ePressureElement: HandlePressureData(message); break;
+    case SProcessDataMessage::eLiquidPressureElement: HandleLiquidPressureData(message); break;
+    default: HandleOtherData(message); break;
     }
 }
 
 void CKelto::HandleSystemData(const SProcessDataMessage& message)
 {
     const std::uint32_t v = message.m_value;
-    if (message.m_subElement == 1 && message.m_ddi == 0xF000) {
+    const int sub = message.m_subElement;
+    const int ddi = message.m_ddi;
+    if (sub == 1 && ddi == 0xF000) {
         HandleAlarm(v);
         return;
     }
-    if (message.m_subElement == 216 && message.m_ddi == 0xF206) {
+    if (sub == 216 && ddi == 0xF206) {
+        int model = 0;
+        int hardware = 0;
         {
             CKeltoLocker guard(m_mutex);
-            m_systemModel = static_cast<int>(v & 0xFF);
-            m_hardwareType = static_cast<int>((v >> 16) & 0xFFFF);
+            m_systemModel = model = static_cast<int>(v & 0xFF);
+            m_hardwareType = hardware = static_cast<int>((v >> 16) & 0xFFFF);
+            m_modelRetries = 0;
         }
+        if (m_pAutoConfigNode)
+            static_cast<ConfigItem*>(m_pAutoConfigNode)->setInt("current_WSMT_model", model);
+        {
+            CKeltoConfig config;
+            if (config.GetPluginNode())
+                config.GetPluginNode()->setInt("current_WSMT_model", model);
+        }
+        const QString hardwareText = hardware == eTypePlanterDrill           ? QString("Planter Drill")
+                                     : hardware == eTypeMaterialApplication ? QString("Material Application")
+                                                                            : QString("Unknown %1").arg(hardware);
+        CProgramLog::Log(eLogVerbose, "WSMT Model Type: %s", GetSystemModelName(model).toLatin1().constData());
+        CProgramLog::Log(eLogVerbose, "WSMT Hardware  : %s", hardwareText.toLatin1().constData());
         CheckSupported(message);
         if (m_commsState == eStateIdentify) {
             CKeltoLocker guard(m_mutex);
             for (int module = 1; module <= kModuleCount; ++module)
                 RequestDDI(SProcessDataMessage::eModuleElement, module, 0xE403);
+            m_nextActionTime = m_clock() + 2000;
         }
         return;
     }
-    if (message.m_subElement == 214 && message.m_ddi == 0xF204) {
+    if (sub == 214 && ddi == 0xF204) {
         if (m_commsState == eStateModuleCount) {
             CKeltoLocker guard(m_mutex);
             SetReportedModuleCount(static_cast<int>(v & 0xFF));
@@ -63,6 +104,8 @@ void CKelto::HandleSystemData(const SProcessDataMessage& message)
         }
         return;
     }
+    if (HandleSystemValue(message))
+        return;
     HandleOtherData(message);
 }
 
@@ -102,7 +145,18 @@ void CKelto::HandleModuleData(const SProcessDataMessage& message)
                 CProgramLog::Log(eLogDebug, "Unknown module reported (%d). Serial num:%d", type, serial);
             break;
         }
+        if (type == 0 && m_currentModule != index) {
+            PublishBox(3, Tr("Second WSMT detected!"), Tr("This is not a supported configuration."));
+        }
+        if (m_fwCheckState == -1) {
+            CKeltoLocker guard(m_mutex);
+            RequestDDI(SProcessDataMessage::eModuleElement, message.m_subElement, 0xE400);
+        }
         CheckSupported(message);
+        if (m_autoConfigActive && m_commsState == eStateAutoConfig)
+            RequestAutoConfigCapabilities(index);
+        if (type == 0 && m_commsState == eStateIdentify && !IdentifyMaster(index, serial))
+            return;
         if (type == 0 && m_commsState == eStateIdentify) {
             m_nextActionTime = m_clock();
             m_commsState = eStateModuleCount;
@@ -111,8 +165,15 @@ void CKelto::HandleModuleData(const SProcessDataMessage& message)
         return;
     }
     case 0xE400: {
-        CKeltoLocker guard(m_mutex);
-        module.SetFirmware(static_cast<int>((v >> 24) & 0xFF), static_cast<int>((v >> 16) & 0xFF));
+        const int major = static_cast<int>((v >> 24) & 0xFF);
+        const int minor = static_cast<int>((v >> 16) & 0xFF);
+        {
+            CKeltoLocker guard(m_mutex);
+            module.SetFirmware(major, minor);
+        }
+        if (index == m_currentModule)
+            CheckMasterFirmware(major, minor);
+        PublishRefresh();
         break;
     }
     case 0xE409: {
@@ -151,4 +212,118 @@ void CKelto::HandleModuleData(const SProcessDataMessage& message)
         break;
     }
     HandleOtherData(message);
+}
+
+bool CKelto::IdentifyMaster(int index, int serial)
+{
+    CProgramLog::Log(eLogInfo, "WSMT Serial num: %d", serial);
+    CKeltoConfig config;
+    ConfigItem* root = config.GetPluginNode();
+    if (root && root->hasItem("modules") && !root->hasItem("WorkingSets.workingSet.WSMT_serial")) {
+        CProgramLog::Log(eLogInfo, "Old, non-working set config detected.");
+        PublishBox(3, Tr("Old WSMT configuration detected."),
+                   Tr("Your Kelto configuration is in an old format. Please reinstall KVD and choose to Reset "
+                      "Defaults."));
+    }
+    if (m_systemModel == 255) {
+        if (m_modelRetries < 3) {
+            {
+                CKeltoLocker guard(m_mutex);
+                RequestDDI(SProcessDataMessage::eSystemElement, 216, 0xF206);
+                RequestDDI(SProcessDataMessage::eModuleElement, index + 1, 0xE403);
+            }
+            ++m_modelRetries;
+            CProgramLog::Log(eLogWarning, "Model type still not available. Retry %d.", m_modelRetries);
+        } else {
+            CProgramLog::Log(eLogWarning, "No model type available.");
+            PublishBox(3, Tr("Unconfirmed WSMT configuration."),
+                       Tr("The system model type could not be detected. Please restart the system to try again."));
+        }
+        return false;
+    }
+    // The stored module at the master's reported position.
+    auto nthModule = [](ConfigItem* modules, int n) -> ConfigItem* {
+        for (int c = 0, k = 0; modules && c < modules->getChildCount(); ++c) {
+            ConfigItem* child = modules->getChild(c);
+            if (child && child->getName() == "module" && k++ == n)
+                return child;
+        }
+        return nullptr;
+    };
+    ConfigItem* stored = nthModule(config.GetModulesNode(false), index);
+    bool switched = false;
+    const bool found = config.SelectWorkingSet(serial, m_systemModel, switched);
+    if (stored) {
+        int outcome = 0;
+        ConfigItem* last = stored;
+        if (stored->getInt("type", 255) != 0) {
+            outcome = 1;
+            ConfigItem* modules = config.GetModulesNode(false);
+            for (int c = 0; modules && c < modules->getChildCount(); ++c) {
+                ConfigItem* child = modules->getChild(c);
+                if (child && child->getInt("type", 255) == 0) {
+                    last = child;
+                    break;
+                }
+            }
+        }
+        if (last->getInt("type", 255) == 0 && !found) {
+            CProgramLog::Log(eLogInfo, "New serial+model: %d+%d. Expected: %d+%d", serial, m_systemModel,
+                             last->getInt("serial", 0), config.GetCurrentWorkingSetModel());
+            outcome = 2;
+        }
+        if (outcome == 1)
+            PublishBox(3, Tr("WSMT has moved!"),
+                       Tr("The module sequence appears to have changed.") + "\n" +
+                           Tr("It is strongly recommended that you perform an AutoConfig."));
+        else if (outcome == 2)
+            PublishBox(3, Tr("WSMT Serial Number/Model Type change detected!"),
+                       Tr("It is strongly recommended that you perform an AutoConfig to correctly update your "
+                          "configuration."));
+    } else if (!found) {
+        PublishBox(3, Tr("New WSMT detected"),
+                   Tr("It is strongly recommended that you perform an AutoConfig to correctly update your "
+                      "configuration."));
+    }
+    if (switched)
+        g_Dispatcher.Publish(std::make_shared<SThreadedMessage>(17, 10));
+    return true;
+}
+
+void CKelto::CheckMasterFirmware(int major, int minor)
+{
+    const float version = FirmwareVersion(major, minor);
+    CProgramLog::Log(eLogInfo, "WSMT fw version: %.2f", static_cast<double>(version));
+    if (version < kWSMTFirmwareMinimum && m_fwCheckState == -1) {
+        m_fwCheckState = 0;
+        QString heading = Tr("WSMT firmware out of date! (v%VER%)");
+        heading.replace("%VER%", QString::number(static_cast<double>(version), 'f', 2));
+        QString text = Tr("You MUST upgrade your WSMT firmware to at least v%VER% in order to operate.");
+        text.replace("%VER%", "3.80");
+        PublishBox(3, heading, text);
+    }
+}
+
+void CKelto::RequestAutoConfigCapabilities(int index)
+{
+    bool last = false;
+    {
+        CKeltoLocker guard(m_mutex);
+        const int n = m_moduleCount < 0 ? 0 : std::min(m_moduleCount, int(kModuleCount));
+        if (index < 0 || index >= n)
+            return;
+        CProgramLog::Log(eLogVerbose, "Kelto Auto-Config requesting sensors for module %d.", index + 1);
+        for (int ddi : {0xE407, 0xE408, 0xE409, 0xE40A, 0xE40C, 0xE40D, 0xE40E, 0xE40F, 0xE406})
+            RequestDDI(SProcessDataMessage::eModuleElement, index + 1, ddi);
+        if (index + 1 == n) {
+            for (int sensor = 1; sensor <= kLiquidPressureSensorCount; ++sensor)
+                RequestDDI(SProcessDataMessage::eLiquidPressureElement, sensor, 0xE705);
+            m_commsState = eStateRunning;
+            m_autoConfigActive = false;
+            ClearChangeThreshold(SProcessDataMessage::eSystemElement, 2, 0xF001);
+            last = true;
+        }
+    }
+    if (last)
+        CProgramLog::Log(eLogVerbose, "Kelto Auto-Config requests complete.");
 }

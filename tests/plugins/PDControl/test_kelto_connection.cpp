@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 
 namespace {
@@ -268,7 +270,11 @@ TEST_F(Connection, ASilentMasterIsTimedOut)
     // The events come through the dispatcher's thread.
     EXPECT_TRUE(WaitForEvents([&] { return events.CommsStates().size() >= 2 && !events.MasterSwitchOn().empty(); }));
     EXPECT_EQ((std::vector<int>{2, 1}), events.CommsStates());
-    EXPECT_EQ(std::vector<bool>{false}, events.MasterSwitchOn());
+    // The master's own report of its switch (not on) may come before the
+    // time-out's: never on, off at the end.
+    const std::vector<bool> switchOn = events.MasterSwitchOn();
+    EXPECT_EQ(std::count(switchOn.begin(), switchOn.end(), true), 0);
+    EXPECT_FALSE(switchOn.back());
     EXPECT_FALSE(kelto->GetMaster()->IsOnline());
 
     // It answers again, then falls mute altogether: kind 0.
@@ -297,6 +303,8 @@ TEST_F(Connection, MachineSelectedSpeed)
     SGPSData fix;
     fix.m_Speed = 8.0;
     fix.m_FixCounter = 1;
+    fix.m_GPSQuality = 2;
+    fix.m_Position = CPosition(LLAPoint{-33.86, 151.20, 40.0}, false);
     kelto->NewPosition(fix);
     Step();
     speeds = wsm->SpeedMessages();
@@ -346,3 +354,36 @@ TEST_F(Connection, CommandsReachTheMasterAndAreConfirmed)
 }
 
 } // namespace
+
+TEST_F(Connection, ARowBurstThatStopsShortOrKeepsComingIsRechecked)
+{
+    Running();
+    kelto->SetModuleRowCount(0, 48);
+    ASSERT_EQ(48, kelto->GetRowCount());
+    wsm->ClearRecords();
+    // Rows 1..47 of 48, then silence: the last row is asked 100 ms later.
+    wsm->SendRowBurst(1, 47, 0x00002001);
+    Step();
+    EXPECT_TRUE(kelto->IsRowRecheckPending());
+    for (int i = 0; i < 8; ++i)
+        Step();
+    EXPECT_EQ(0, wsm->CountOf(2, 3, 48, 0xE300)) << "not before 100 ms";
+    ASSERT_TRUE(StepUntil([&] { return wsm->CountOf(2, 3, 48, 0xE300) == 1; }, 200));
+    EXPECT_EQ(0x01u, kelto->GetRow(46).m_values[0]);
+    EXPECT_EQ(1u, kelto->GetRow(46).m_values[1]);
+
+    // A burst that keeps coming without its last row is cut after a second.
+    wsm->ClearRecords();
+    int steps = 0;
+    while (wsm->CountOf(2, 3, 48, 0xE300) == 0 && steps < 200) {
+        wsm->SendRowBurst(1 + steps % 47, 1 + steps % 47, 0x00002001);
+        Step();
+        ++steps;
+    }
+    EXPECT_GE(steps, 95);
+    EXPECT_LE(steps, 110);
+    // The last row's own state ends the recheck.
+    wsm->SendRowBurst(48, 48, 0x00002001);
+    Step();
+    EXPECT_FALSE(kelto->IsRowRecheckPending());
+}
