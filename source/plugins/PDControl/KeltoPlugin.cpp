@@ -2,9 +2,12 @@
 
 #include "plugins/PDControl/FillDiskDialog.h"
 #include "plugins/PDControl/KeltoAlarmAnswers.h"
+#include "plugins/PDControl/KeltoRunPage.h"
 #include "plugins/PDControl/MasterSwitchDialog.h"
 
 #include "core/ConfigGroups/ConfigStore.h"
+#include "core/GUI/Pictures.h"
+#include "core/GUI/RunScreen.h"
 #include "plugins/PDControl/KeltoConfig.h"
 #include "plugins/PluginManager/PluginServices.h"
 #include "utilities/ProgramLog.h"
@@ -16,6 +19,8 @@ CKeltoPlugin::CKeltoPlugin() : CPlugin("Multi-Application Control", 10, QPixmap(
 CKeltoPlugin::~CKeltoPlugin()
 {
     stop();
+    delete m_pRunPage.data();
+    delete m_pRowPage.data();
 }
 
 CKelto& CKeltoPlugin::Kelto()
@@ -46,6 +51,22 @@ void CKeltoPlugin::start()
     m_pKelto->SetEventReceiver(this);
     m_pAlarmAnswers = std::make_unique<CKeltoAlarmAnswers>(*m_pKelto);
     m_managerRunning = PluginServices::AddProductController(m_pKelto.get());
+    StartPages();
+}
+
+void CKeltoPlugin::StartPages()
+{
+    if (!m_pRunPage) {
+        m_pageIcon = Pictures::Load("seed_icon.png");
+        m_pRunPage = new CKeltoRunPage(nullptr);
+        m_pRowPage = new CKeltoRowPage(nullptr);
+    }
+    m_pRunPage->Configure(m_pKelto.get());
+    m_pRowPage->Configure(m_pKelto.get());
+    if (m_pRunScreen) {
+        m_pRunScreen->AddSideTab(&m_pageIcon, m_pRunPage.data());
+        m_pRunScreen->AddBottomTab(&m_pageIcon, m_pRowPage.data());
+    }
 }
 
 void CKeltoPlugin::stop()
@@ -55,6 +76,14 @@ void CKeltoPlugin::stop()
         m_managerRunning = false;
     }
     m_pAlarmAnswers.reset();
+    // The pages let go of the manager (a shown channel panel first ends its
+    // subscriptions on it) before it goes.
+    if (m_pRunPage) {
+        m_pRunPage->ShowChannel(-1);
+        m_pRunPage->Configure(nullptr);
+    }
+    if (m_pRowPage)
+        m_pRowPage->Configure(nullptr);
     if (m_pKelto)
         m_pKelto->SetEventReceiver(nullptr);
     m_pKelto.reset();
@@ -80,5 +109,17 @@ void CKeltoPlugin::customEvent(QEvent* event)
     if (number != 0 && m_pKelto)
         if (CFillDiskDialog* form = m_pKelto->GetFillDiskDialog())
             form->HandleEvent(event);
+    // The run-screen pages show the channels, sensors and rows; a new
+    // connection may bring other modules, sensors and rows.
+    if (number != 0 && m_pRunPage && m_pKelto) {
+        if (const auto* comms = dynamic_cast<const CCommsStateEvent*>(event)) {
+            if (comms->m_state == CCommsStateEvent::eConnected) {
+                m_pRunPage->Configure(m_pKelto.get());
+                m_pRowPage->Configure(m_pKelto.get());
+            }
+        }
+        m_pRunPage->HandleEvent(event);
+        m_pRowPage->HandleEvent(event);
+    }
     CPlugin::customEvent(event);
 }

@@ -4,10 +4,15 @@
 // The multi-application product-control plugin. At start it makes the
 // product-control manager with the master found on the bus (or none), hands
 // it to the controller manager and receives its events; at stop it takes
-// the manager back and deletes it. Panels and setup come later.
+// the manager back and deletes it. The run screen gets the channel, sensor and row pages;
+// setup comes later.
 
 #include "plugins/PDControl/Kelto.h"
+#include "plugins/PDControl/KeltoRunPage.h"
 #include "plugins/PluginManager/Plugin.h"
+
+#include <QPixmap>
+#include <QPointer>
 
 #include <memory>
 
@@ -38,9 +43,15 @@ public:
     // The index, among the layers the plugin registers with the System
     // plugin, of the one whose rows carry the varieties; -1 while none.
     int GetVarietyLayer() const { return m_varietyLayer; }
+    // The run-screen pages (made at the first start; null before).
+    CKeltoRunPage* GetRunPage() const { return m_pRunPage.data(); }
+    CKeltoRowPage* GetRowPage() const { return m_pRowPage.data(); }
 
 protected:
     void customEvent(QEvent* event) override;
+    // Makes the run-screen pages once, binds them to the manager and hands
+    // them to the run screen.
+    void StartPages();
 
     // Set by the plugin's setup when a change needs a restart.
     bool m_needsRestart = false;
@@ -51,6 +62,9 @@ private:
     // The driver's answers to the manager's alarm boxes (while started).
     std::unique_ptr<CKeltoAlarmAnswers> m_pAlarmAnswers;
     bool m_managerRunning = false;
+    QPointer<CKeltoRunPage> m_pRunPage;
+    QPointer<CKeltoRowPage> m_pRowPage;
+    QPixmap m_pageIcon;
     int m_eventCounts[eKeltoLastEvent - eKeltoFirstEvent + 1] = {};
 };
 
