@@ -2,6 +2,7 @@
 
 #include "core/GUI/Pictures.h"
 #include "core/GUI/UnitsTranslation.h"
+#include "utilities/FontsAndPalettes.h"
 #include "utilities/NumberFormat.h"
 #include "utilities/UnitsConverter.h"
 
@@ -40,7 +41,7 @@ CAccessorySensorTile::CAccessorySensorTile(QWidget* parent) : QFrame(parent)
     m_pText = new QLabel(this);
     m_pText->setObjectName("tileText");
     m_pText->setGeometry(28, 1, 58, 22);
-    m_pText->setFont(QFont("helvetica", 12, QFont::Bold));
+    m_pText->setFont(kFontHelvetica12Bold);
 
     m_pIcon = new QLabel(this);
     m_pIcon->setObjectName("tileIcon");

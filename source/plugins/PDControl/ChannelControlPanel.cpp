@@ -16,6 +16,7 @@
 #include "core/GUI/UnitsTranslation.h"
 #include "core/Preferences/PreferenceAccess.h"
 #include "utilities/Configuration.h"
+#include "utilities/FontsAndPalettes.h"
 #include "utilities/NumberFormat.h"
 #include "utilities/ProgramLog.h"
 
@@ -112,7 +113,7 @@ CChannelControlPanel::CChannelControlPanel(QWidget* parent) : QWidget(parent)
     m_pTargetCaption = new QLabel(tr("Target Rate"), this);
     m_pTargetCaption->setObjectName("targetCaption");
     m_pTargetCaption->setGeometry(8, 112, 88, 40);
-    m_pTargetCaption->setFont(QFont("helvetica", 16, QFont::Bold));
+    m_pTargetCaption->setFont(kFontHelvetica16Bold);
     m_pTargetCaption->setWordWrap(true);
 
     m_pDecreaseButton = MakeButton("decreaseButton", "dec_icon.png", 96, 112, 40, 40);
@@ -121,7 +122,7 @@ CChannelControlPanel::CChannelControlPanel(QWidget* parent) : QWidget(parent)
     m_pTargetValue->setObjectName("targetValue");
     m_pTargetValue->setGeometry(136, 112, 57, 40);
     m_pTargetValue->setAlignment(Qt::AlignCenter);
-    m_pTargetValue->setFont(QFont("helvetica", 24, QFont::Bold));
+    m_pTargetValue->setFont(kFontHelvetica24Bold);
     m_pTargetValue->setFrameStyle(QFrame::Box | QFrame::Plain);
     SetBackground(m_pTargetValue, kValueColour);
 

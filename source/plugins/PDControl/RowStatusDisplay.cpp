@@ -1,5 +1,7 @@
 #include "plugins/PDControl/RowStatusDisplay.h"
 
+#include "utilities/FontsAndPalettes.h"
+
 #include <QFont>
 #include <QPainter>
 #include <QPalette>
@@ -141,7 +143,9 @@ void CRowStatusDisplay::PaintBars(QPainter& painter)
     // Nothing to divide among before any row is given.
     if (m_rowCount <= 0)
         return;
-    painter.setFont(QFont("helvetica", 10, QFont::Bold));
+    QFont font = kFontHelvetica10;
+    font.setBold(true);
+    painter.setFont(font);
     const int W = width() - 8;
     const int H0 = height() - 8;
     const int w = W / m_rowCount;
