@@ -3,6 +3,7 @@
 #include "plugins/PDControl/FillDiskDialog.h"
 #include "plugins/PDControl/KeltoAlarmAnswers.h"
 #include "plugins/PDControl/KeltoRunPage.h"
+#include "plugins/PDControl/RowSensorSetupDialog.h"
 #include "plugins/PDControl/MasterSwitchDialog.h"
 
 #include "core/ConfigGroups/ConfigStore.h"
@@ -87,6 +88,21 @@ void CKeltoPlugin::stop()
     if (m_pKelto)
         m_pKelto->SetEventReceiver(nullptr);
     m_pKelto.reset();
+}
+
+void CKeltoPlugin::runSetup(bool noFieldOpen, int page)
+{
+    Q_UNUSED(noFieldOpen);
+    if (page != 0)
+        return;
+    CRowSensorSetupDialog dialog(nullptr);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // The row displays take the new sensor kinds.
+    if (m_pRunPage && m_pKelto)
+        m_pRunPage->Configure(m_pKelto.get());
+    if (m_pRowPage && m_pKelto)
+        m_pRowPage->Configure(m_pKelto.get());
 }
 
 int CKeltoPlugin::EventCount(int number) const

@@ -25,6 +25,10 @@ public:
     ~CKeltoPlugin() override;
 
     bool hasDiagnostics(int) override { return true; }
+    // One setup page so far: the row sensor pattern.
+    int setupPageCount() override { return 1; }
+    bool hasSetup(int page) override { return page == 0; }
+    void runSetup(bool noFieldOpen, int page) override;
     bool needsRestart() override { return m_needsRestart; }
     void start() override;
     void stop() override;

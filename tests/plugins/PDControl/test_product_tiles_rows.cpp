@@ -3,6 +3,7 @@
 // then the product-control run pages fed the manager's events, and the
 // plugin handing them to the run screen.
 #include "GuiHarness.h"
+#include "TestTime.h"
 #include "KeltoTree.h"
 
 #include "core/GUI/GUISubscriber.h"
@@ -18,6 +19,7 @@
 #include "plugins/PDControl/KeltoPlugin.h"
 #include "plugins/PDControl/KeltoRunPage.h"
 #include "plugins/PDControl/RowSensorConfigPanel.h"
+#include "plugins/PDControl/RowSensorSetupDialog.h"
 #include "plugins/PDControl/RowStatusDisplay.h"
 
 #include <QCoreApplication>
@@ -221,6 +223,44 @@ TEST_F(RowGrid, TouchesOutsideTheRowsChangeNothing)
     grid->resize(20, 100);
     EXPECT_EQ(grid->Columns(), 1);
     GuiHarness::ProcessEvents(20);
+}
+
+TEST_F(RowGrid, SetupFormEditsTheStoredPattern)
+{
+    ConfigItem* set = addCurrentWorkingSet(5, 2);
+    set->setString("sensors.row_sensors.boom_pattern", "PB_D");
+    CKeltoPlugin plugin;
+    GuiHarness::ModalWatchdog watchdog(ScaledTimeoutMs(20000));
+    QString loaded;
+    GuiHarness::WhenModal(
+        [&](QWidget* w) {
+            auto* form = dynamic_cast<CRowSensorSetupDialog*>(w);
+            ASSERT_NE(form, nullptr);
+            loaded = form->Pattern();
+            CRowSensorConfigPanel* panel = form->GetPanel();
+            // Row 1 population -> blockage; row 3 no seed -> population.
+            GuiHarness::Click(panel, panel->CellRect(0).center());
+            GuiHarness::Click(panel, panel->CellRect(2).center());
+            form->GetOkButton()->click();
+        },
+        "CRowSensorSetupDialog");
+    plugin.runSetup(true, 0);
+    EXPECT_EQ(loaded, QString("PB_D"));
+    EXPECT_EQ(set->getString("sensors.row_sensors.boom_pattern", ""), std::string("BBPD"));
+    // Cancel stores nothing.
+    GuiHarness::WhenModal([](QWidget* w) {
+        auto* form = dynamic_cast<CRowSensorSetupDialog*>(w);
+        ASSERT_NE(form, nullptr);
+        GuiHarness::Click(form->GetPanel(), form->GetPanel()->CellRect(0).center());
+        form->GetCancelButton()->click();
+    }, "CRowSensorSetupDialog");
+    plugin.runSetup(true, 0);
+    EXPECT_EQ(set->getString("sensors.row_sensors.boom_pattern", ""), std::string("BBPD"));
+    // No pattern stored: eight population rows.
+    CRowSensorSetupDialog fresh;
+    set->getItem("sensors.row_sensors", true)->setString("boom_pattern", "");
+    fresh.Load();
+    EXPECT_EQ(fresh.Pattern(), QString("PPPPPPPP"));
 }
 
 // ----- Row status display ---------------------------------------------------
@@ -446,6 +486,45 @@ TEST_F(RunPages, RowPageSplitsTheRowsIntoDisplaysAndCyclesThem)
     // Without a manager the rows are gone.
     page.Configure(nullptr);
     EXPECT_EQ(page.GetShownDisplay(), -1);
+}
+
+TEST_F(RunPages, ABurstOfRowReportsRepaintsEachDisplayOnce)
+{
+    kelto.GetModuleRecord(0)->SetRowCount(CKelto::kRowCount);
+    QWidget top;
+    top.resize(640, 480);
+    CKeltoRunPage runPage(&top);
+    CKeltoRowPage rowPage(&top);
+    rowPage.setGeometry(0, 220, 343, 94);
+    runPage.Configure(&kelto);
+    rowPage.Configure(&kelto);
+    GuiHarness::ShowFrameless(&top);
+    ASSERT_EQ(rowPage.GetDisplayCount(), 9);
+    CRowStatusDisplay* strip = runPage.GetRowStrip();
+    CRowStatusDisplay* bars = rowPage.GetDisplay(0);
+    ASSERT_TRUE(GuiHarness::ProcessUntil([&] { return strip->GetPaintCount() > 0 && bars->GetPaintCount() > 0; }));
+    GuiHarness::ProcessEvents(50);
+    const int stripBefore = strip->GetPaintCount();
+    const int barsBefore = bars->GetPaintCount();
+    for (int row = 0; row < CKelto::kRowCount; ++row) {
+        CRowDataEvent event(row, Row(1 + row % 3, 1, row % 200));
+        runPage.HandleEvent(&event);
+        rowPage.HandleEvent(&event);
+    }
+    ASSERT_TRUE(GuiHarness::ProcessUntil([&] { return strip->GetPaintCount() > stripBefore; }));
+    GuiHarness::ProcessEvents(50);
+    EXPECT_EQ(strip->GetPaintCount() - stripBefore, 1);
+    EXPECT_EQ(bars->GetPaintCount() - barsBefore, 1);
+    // Hidden displays took the rows without painting.
+    EXPECT_EQ(rowPage.GetDisplay(8)->GetRowData(213).m_values[0], 1u + 213 % 3);
+    // The same burst again changes nothing drawn: no repaint at all.
+    for (int row = 0; row < CKelto::kRowCount; ++row) {
+        CRowDataEvent event(row, Row(1 + row % 3, 1, row % 200));
+        runPage.HandleEvent(&event);
+        rowPage.HandleEvent(&event);
+    }
+    GuiHarness::ProcessEvents(100);
+    EXPECT_EQ(strip->GetPaintCount() - stripBefore, 1);
 }
 
 TEST_F(ProductPanels, PluginPutsItsPagesOnTheRunScreen)

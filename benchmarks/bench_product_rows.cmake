@@ -1,0 +1,3 @@
+# A burst of row reports of the product-control master through the run
+# pages to the repainted row displays.
+pelvan_add_benchmark(bench_product_rows pelvan_plugins)
