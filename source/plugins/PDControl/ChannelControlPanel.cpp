@@ -263,49 +263,43 @@ void CChannelControlPanel::SetChannel(CKelto* manager, int channel)
 
 void CChannelControlPanel::SelectUnits()
 {
-    const bool imperial = PreferenceAccess::UnitsSystem() != 0;
+    // Base, metric and imperial unit of rate, flow, level and total.
+    struct SUnits
+    {
+        CUnit units[4][3];
+    };
+    static constexpr SUnits kGranularSeed{{
+        {kUnitKilogramsPerHectare, kUnitKilogramsPerHectare, kUnitPoundsPerAcre},
+        {kUnitKilogramsPerHour, kUnitKilogramsPerMinute, kUnitPoundsPerMinute},
+        {kUnitGrams, kUnitKilograms, kUnitPounds},
+        {kUnitKilograms, kUnitKilograms, kUnitPounds}}};
+    static constexpr SUnits kGranular{{
+        {kUnitKilogramsPerHectare, kUnitKilogramsPerHectare, kUnitPoundsPerAcre},
+        {kUnitKilogramsPerHour, kUnitKilogramsPerHour, kUnitPoundsPerHour},
+        {kUnitGrams, kUnitKilograms, kUnitPounds},
+        {kUnitKilograms, kUnitKilograms, kUnitPounds}}};
+    static constexpr SUnits kLiquid{{
+        {kUnitLitresPerHectare, kUnitLitresPerHectare, kUnitGallonsPerAcre},
+        {kUnitLitresPerMinute, kUnitLitresPerMinute, kUnitGallonsPerMinute},
+        {kUnitMillilitres, kUnitLitres, kUnitGallons},
+        {kUnitLitres, kUnitLitres, kUnitGallons}}};
+    static constexpr SUnits kSeed{{
+        {kUnitThousandSeedsPerHectare, kUnitThousandSeedsPerHectare, kUnitThousandSeedsPerAcre},
+        {kUnitThousandSeedsPerMinute, kUnitThousandSeedsPerMinute, kUnitThousandSeedsPerMinute},
+        {kUnitSeeds, kUnitThousandSeeds, kUnitThousandSeeds},
+        {kUnitSeeds, kUnitThousandSeeds, kUnitThousandSeeds}}};
+    const SUnits* table = &kSeed;
     switch (m_productType) {
-    case ProductKinds::eChannelGranularSeed:
-        m_units[eRateBase] = kUnitKilogramsPerHectare;
-        m_units[eRateShown] = imperial ? kUnitPoundsPerAcre : kUnitKilogramsPerHectare;
-        m_units[eFlowBase] = kUnitKilogramsPerHour;
-        m_units[eFlowShown] = imperial ? kUnitPoundsPerMinute : kUnitKilogramsPerMinute;
-        m_units[eLevelBase] = kUnitGrams;
-        m_units[eLevelShown] = imperial ? kUnitPounds : kUnitKilograms;
-        m_units[eTotalBase] = kUnitKilograms;
-        m_units[eTotalShown] = imperial ? kUnitPounds : kUnitKilograms;
-        break;
+    case ProductKinds::eChannelGranularSeed: table = &kGranularSeed; break;
     case ProductKinds::eChannelGranularFertiliser:
-    case ProductKinds::eChannelAnhydrous:
-        m_units[eRateBase] = kUnitKilogramsPerHectare;
-        m_units[eRateShown] = imperial ? kUnitPoundsPerAcre : kUnitKilogramsPerHectare;
-        m_units[eFlowBase] = kUnitKilogramsPerHour;
-        m_units[eFlowShown] = imperial ? kUnitPoundsPerHour : kUnitKilogramsPerHour;
-        m_units[eLevelBase] = kUnitGrams;
-        m_units[eLevelShown] = imperial ? kUnitPounds : kUnitKilograms;
-        m_units[eTotalBase] = kUnitKilograms;
-        m_units[eTotalShown] = imperial ? kUnitPounds : kUnitKilograms;
-        break;
-    case ProductKinds::eChannelLiquid:
-        m_units[eRateBase] = kUnitLitresPerHectare;
-        m_units[eRateShown] = imperial ? kUnitGallonsPerAcre : kUnitLitresPerHectare;
-        m_units[eFlowBase] = kUnitLitresPerMinute;
-        m_units[eFlowShown] = imperial ? kUnitGallonsPerMinute : kUnitLitresPerMinute;
-        m_units[eLevelBase] = kUnitMillilitres;
-        m_units[eLevelShown] = imperial ? kUnitGallons : kUnitLitres;
-        m_units[eTotalBase] = kUnitLitres;
-        m_units[eTotalShown] = imperial ? kUnitGallons : kUnitLitres;
-        break;
-    default:
-        m_units[eRateBase] = kUnitThousandSeedsPerHectare;
-        m_units[eRateShown] = imperial ? kUnitThousandSeedsPerAcre : kUnitThousandSeedsPerHectare;
-        m_units[eFlowBase] = kUnitThousandSeedsPerMinute;
-        m_units[eFlowShown] = kUnitThousandSeedsPerMinute;
-        m_units[eLevelBase] = kUnitSeeds;
-        m_units[eLevelShown] = kUnitThousandSeeds;
-        m_units[eTotalBase] = kUnitSeeds;
-        m_units[eTotalShown] = kUnitThousandSeeds;
-        break;
+    case ProductKinds::eChannelAnhydrous: table = &kGranular; break;
+    case ProductKinds::eChannelLiquid: table = &kLiquid; break;
+    default: break;
+    }
+    const int shown = PreferenceAccess::UnitsSystem() != 0 ? 2 : 1;
+    for (int quantity = 0; quantity < 4; ++quantity) {
+        m_units[2 * quantity] = table->units[quantity][0];
+        m_units[2 * quantity + 1] = table->units[quantity][shown];
     }
     SetTargetRate(m_targetRate);
 }
