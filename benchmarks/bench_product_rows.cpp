@@ -3,10 +3,13 @@
 // Reports the time of a burst and the repaints it caused.
 #include "QtBenchmarkMain.h"
 
+#include "core/ConfigGroups/ConfigStore.h"
 #include "plugins/PDControl/Kelto.h"
 #include "plugins/PDControl/KeltoEvents.h"
 #include "plugins/PDControl/KeltoRunPage.h"
 #include "plugins/PDControl/RowStatusDisplay.h"
+
+#include "utilities/Configuration.h"
 
 #include <QCoreApplication>
 #include <QWidget>
@@ -59,5 +62,12 @@ BENCHMARK(BM_RowBurstToThePanels)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    // A settings tree of its own (nothing saved), so the pages find their
+    // settings nodes.
+    static ConfigItem root("root");
+    ConfigStore::SHooks hooks;
+    hooks.root = [] { return &root; };
+    hooks.saveGroup = [](const char*) {};
+    ConfigStore::Install(hooks);
     return RunQtBenchmarks(argc, argv);
 }
