@@ -1,6 +1,7 @@
 // A burst of 214 row reports, as the product-control manager posts them,
 // through the run pages to the row displays and their one repaint each.
 // Reports the time of a burst and the repaints it caused.
+#include "KeltoRowPages.h"
 #include "QtBenchmarkMain.h"
 
 #include "core/ConfigGroups/ConfigStore.h"
@@ -21,16 +22,10 @@ namespace {
 void BM_RowBurstToThePanels(benchmark::State& state)
 {
     CKelto kelto(nullptr, [] { return std::int64_t(0); });
-    kelto.GetModuleRecord(0)->SetType(1);
-    kelto.GetModuleRecord(0)->SetRowCount(CKelto::kRowCount);
-    QWidget top;
-    top.resize(640, 480);
-    CKeltoRunPage runPage(&top);
-    CKeltoRowPage rowPage(&top);
-    rowPage.setGeometry(0, 220, 343, 94);
-    runPage.Configure(&kelto);
-    rowPage.Configure(&kelto);
-    top.show();
+    SKeltoRowPages pages(kelto, CKelto::kRowCount);
+    CKeltoRunPage& runPage = pages.runPage;
+    CKeltoRowPage& rowPage = pages.rowPage;
+    pages.top.show();
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();
     CRowStatusDisplay* strip = runPage.GetRowStrip();

@@ -4,6 +4,7 @@
 // plugin handing them to the run screen.
 #include "GuiHarness.h"
 #include "TestTime.h"
+#include "KeltoRowPages.h"
 #include "KeltoTree.h"
 
 #include "core/GUI/GUISubscriber.h"
@@ -490,15 +491,10 @@ TEST_F(RunPages, RowPageSplitsTheRowsIntoDisplaysAndCyclesThem)
 
 TEST_F(RunPages, ABurstOfRowReportsRepaintsEachDisplayOnce)
 {
-    kelto.GetModuleRecord(0)->SetRowCount(CKelto::kRowCount);
-    QWidget top;
-    top.resize(640, 480);
-    CKeltoRunPage runPage(&top);
-    CKeltoRowPage rowPage(&top);
-    rowPage.setGeometry(0, 220, 343, 94);
-    runPage.Configure(&kelto);
-    rowPage.Configure(&kelto);
-    GuiHarness::ShowFrameless(&top);
+    SKeltoRowPages pages(kelto, CKelto::kRowCount);
+    CKeltoRunPage& runPage = pages.runPage;
+    CKeltoRowPage& rowPage = pages.rowPage;
+    GuiHarness::ShowFrameless(&pages.top);
     ASSERT_EQ(rowPage.GetDisplayCount(), 9);
     CRowStatusDisplay* strip = runPage.GetRowStrip();
     CRowStatusDisplay* bars = rowPage.GetDisplay(0);
