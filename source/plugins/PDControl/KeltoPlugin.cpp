@@ -2,10 +2,16 @@
 
 #include "plugins/PDControl/FillDiskDialog.h"
 #include "plugins/PDControl/KeltoAlarmAnswers.h"
+#include "plugins/PDControl/KeltoRunPage.h"
+#include "plugins/PDControl/RowSensorSetupDialog.h"
 #include "plugins/PDControl/MasterSwitchDialog.h"
 
 #include "core/ConfigGroups/ConfigStore.h"
 #include "core/GUI/Map/AbstractMap.h"
+#include "core/Operations/Coverage/CoverageLayer.h"
+#include "core/Operations/Coverage/CoverageLoggingThread.h"
+#include "core/GUI/Pictures.h"
+#include "core/GUI/RunScreen.h"
 #include "plugins/PDControl/KeltoConfig.h"
 #include "plugins/PluginManager/PluginServices.h"
 #include "plugins/System/SystemPlugin.h"
@@ -18,6 +24,8 @@ CKeltoPlugin::CKeltoPlugin() : CPlugin("Multi-Application Control", 10, QPixmap(
 CKeltoPlugin::~CKeltoPlugin()
 {
     stop();
+    delete m_pRunPage.data();
+    delete m_pRowPage.data();
 }
 
 CKelto& CKeltoPlugin::Kelto()
@@ -52,6 +60,7 @@ void CKeltoPlugin::start()
     // While the plugin runs the maps show the prescription rates of the
     // channel the selected coverage layer belongs to.
     CAbstractMap::SetPrescriptionChannelSource([this](int layerIndex) { return FindChannelByLayer(layerIndex); });
+    StartPages();
 }
 
 void CKeltoPlugin::AttachChannelLayers(CKeltoConfig& config)
@@ -70,6 +79,21 @@ void CKeltoPlugin::AttachChannelLayers(CKeltoConfig& config)
             system->AddLayer(m_pKelto->GetLayerSource(layer));
 }
 
+void CKeltoPlugin::StartPages()
+{
+    if (!m_pRunPage) {
+        m_pageIcon = Pictures::Load("seed_icon.png");
+        m_pRunPage = new CKeltoRunPage(nullptr);
+        m_pRowPage = new CKeltoRowPage(nullptr);
+    }
+    m_pRunPage->Configure(m_pKelto.get());
+    m_pRowPage->Configure(m_pKelto.get());
+    if (m_pRunScreen) {
+        m_pRunScreen->AddSideTab(&m_pageIcon, m_pRunPage.data());
+        m_pRunScreen->AddBottomTab(&m_pageIcon, m_pRowPage.data());
+    }
+}
+
 void CKeltoPlugin::stop()
 {
     CAbstractMap::SetPrescriptionChannelSource(nullptr);
@@ -82,6 +106,14 @@ void CKeltoPlugin::stop()
         m_managerRunning = false;
     }
     m_pAlarmAnswers.reset();
+    // The pages let go of the manager (a shown channel panel first ends its
+    // subscriptions on it) before it goes.
+    if (m_pRunPage) {
+        m_pRunPage->ShowChannel(-1);
+        m_pRunPage->Configure(nullptr);
+    }
+    if (m_pRowPage)
+        m_pRowPage->Configure(nullptr);
     if (m_pKelto)
         m_pKelto->SetEventReceiver(nullptr);
     m_pKelto.reset();
@@ -107,6 +139,41 @@ void CKeltoPlugin::SetChannelLayer(int channel, int layerIndex)
     m_channelLayers[channel].store(layerIndex < 0 ? -1 : layerIndex);
 }
 
+void CKeltoPlugin::fieldOpened()
+{
+    CPlugin::fieldOpened();
+    // The coverage thread has taken up the channels' layers by now: the maps
+    // learn which of its layers shows which channel.
+    CCoverageLoggingThread* coverage = CCoverageLoggingThread::GetInstance();
+    for (int channel = 0; channel < kChannels; ++channel) {
+        CSectionLayout* layout = m_pKelto ? m_pKelto->GetChannelLayout(channel) : nullptr;
+        CCoverageLayer* layer = coverage && layout ? coverage->FindLayerForSource(layout) : nullptr;
+        SetChannelLayer(channel, layer ? layer->GetIndex() : -1);
+    }
+}
+
+void CKeltoPlugin::fieldClosing()
+{
+    for (int channel = 0; channel < kChannels; ++channel)
+        SetChannelLayer(channel, -1);
+    CPlugin::fieldClosing();
+}
+
+void CKeltoPlugin::runSetup(bool noFieldOpen, int page)
+{
+    Q_UNUSED(noFieldOpen);
+    if (page != 0)
+        return;
+    CRowSensorSetupDialog dialog(nullptr);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    // The row displays take the new sensor kinds.
+    if (m_pRunPage && m_pKelto)
+        m_pRunPage->Configure(m_pKelto.get());
+    if (m_pRowPage && m_pKelto)
+        m_pRowPage->Configure(m_pKelto.get());
+}
+
 int CKeltoPlugin::EventCount(int number) const
 {
     if (number < eKeltoFirstEvent || number > eKeltoLastEvent)
@@ -127,5 +194,17 @@ void CKeltoPlugin::customEvent(QEvent* event)
     if (number != 0 && m_pKelto)
         if (CFillDiskDialog* form = m_pKelto->GetFillDiskDialog())
             form->HandleEvent(event);
+    // The run-screen pages show the channels, sensors and rows; a new
+    // connection may bring other modules, sensors and rows.
+    if (number != 0 && m_pRunPage && m_pKelto) {
+        if (const auto* comms = dynamic_cast<const CCommsStateEvent*>(event)) {
+            if (comms->m_state == CCommsStateEvent::eConnected) {
+                m_pRunPage->Configure(m_pKelto.get());
+                m_pRowPage->Configure(m_pKelto.get());
+            }
+        }
+        m_pRunPage->HandleEvent(event);
+        m_pRowPage->HandleEvent(event);
+    }
     CPlugin::customEvent(event);
 }

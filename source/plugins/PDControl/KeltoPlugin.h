@@ -4,10 +4,16 @@
 // The multi-application product-control plugin. At start it makes the
 // product-control manager with the master found on the bus (or none), hands
 // it to the controller manager and receives its events; at stop it takes
-// the manager back and deletes it. Panels and setup come later.
+// the manager back and deletes it. The run screen gets the channel, sensor
+// and row pages; while the plugin runs the maps show the prescription rates
+// of the channel whose coverage layer is selected.
 
 #include "plugins/PDControl/Kelto.h"
+#include "plugins/PDControl/KeltoRunPage.h"
 #include "plugins/PluginManager/Plugin.h"
+
+#include <QPixmap>
+#include <QPointer>
 
 #include <atomic>
 #include <memory>
@@ -21,9 +27,15 @@ public:
     ~CKeltoPlugin() override;
 
     bool hasDiagnostics(int) override { return true; }
+    // One setup page so far: the row sensor pattern.
+    int setupPageCount() override { return 1; }
+    bool hasSetup(int page) override { return page == 0; }
+    void runSetup(bool noFieldOpen, int page) override;
     bool needsRestart() override { return m_needsRestart; }
     void start() override;
     void stop() override;
+    void fieldOpened() override;
+    void fieldClosing() override;
 
     // The master's firmware-version-accepted flag, on the plugin's manager.
     void SetFirmwareVersionOk(bool ok) { Kelto().SetFirmwareVersionOk(ok); }
@@ -44,9 +56,15 @@ public:
     int FindChannelByLayer(int layerIndex) const;
     // Which coverage layer shows a channel (-1: none).
     void SetChannelLayer(int channel, int layerIndex);
+    // The run-screen pages (made at the first start; null before).
+    CKeltoRunPage* GetRunPage() const { return m_pRunPage.data(); }
+    CKeltoRowPage* GetRowPage() const { return m_pRowPage.data(); }
 
 protected:
     void customEvent(QEvent* event) override;
+    // Makes the run-screen pages once, binds them to the manager and hands
+    // them to the run screen.
+    void StartPages();
 
     // Set by the plugin's setup when a change needs a restart.
     bool m_needsRestart = false;
@@ -61,6 +79,9 @@ private:
     bool m_managerRunning = false;
     static constexpr int kChannels = 4;
     std::atomic<int> m_channelLayers[kChannels] = {{-1}, {-1}, {-1}, {-1}};
+    QPointer<CKeltoRunPage> m_pRunPage;
+    QPointer<CKeltoRowPage> m_pRowPage;
+    QPixmap m_pageIcon;
     int m_eventCounts[eKeltoLastEvent - eKeltoFirstEvent + 1] = {};
 };
 
