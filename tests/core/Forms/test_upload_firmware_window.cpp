@@ -22,7 +22,7 @@
 #include "platform/CanDevice.h"
 #include "plugins/PDControl/KeltoPlugin.h"
 #include "plugins/PluginManager/PluginManager.h"
-#include "plugins/VRControl/VRNalve.h"
+#include "plugins/VRControl/NalveUpload.h"
 #include "utilities/Configuration.h"
 
 #include "CanHub.h"
@@ -104,7 +104,7 @@ constexpr bool kCanRunTools = true;
 // The boom controller's driver as the controller manager holds it: a
 // controller with the driver's upload flag, re-initialised through the
 // controller base.
-class CTestBoomDriver : public CAbstractController, public CVRNalve
+class CTestBoomDriver : public CAbstractController, public INalveUpload
 {
 public:
     explicit CTestBoomDriver(std::atomic<int>* inits) : CAbstractController(7), m_inits(inits) {}
@@ -114,7 +114,8 @@ public:
     bool Init() override
     {
         ++*m_inits;
-        return CVRNalve::Init();
+        m_uploading.store(false);
+        return true;
     }
 
 private:
