@@ -18,6 +18,8 @@
 #include "utilities/ProgramLog.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <algorithm>
@@ -268,7 +270,11 @@ CVRNalve::CVRNalve(CanRemoteDevice* device, CImplement* implement) : m_device(de
     const double on = g_pPreferences ? g_pPreferences->m_valveLatency.Get() : 0.0;
     const double off = g_pPreferences ? g_pPreferences->m_valveLatencyOff.Get() : 0.0;
     m_debouncer = std::make_unique<CInputDebouncer>(static_cast<int>(on * 1000), static_cast<int>(off * 1000));
-    m_faultLog = std::make_unique<CFaultLogFile>(Platform::Path(kFaultLogPath));
+    const QString faultLog = Platform::Path(kFaultLogPath);
+    // The card may not have the folder yet.
+    if (!QDir().mkpath(QFileInfo(faultLog).absolutePath()))
+        CProgramLog::Log(eLogWarning, "Swiftarm: no folder for %s", faultLog.toUtf8().constData());
+    m_faultLog = std::make_unique<CFaultLogFile>(faultLog);
     ReloadSettings();
 }
 
