@@ -20,6 +20,7 @@
 // which only queues). Times come from the CAN clock, which is monotonic
 // (and a fake one in tests).
 
+#include "plugins/VRControl/NalveDriver.h"
 #include "plugins/VRControl/NalveUpload.h"
 #include "plugins/VRControl/VRController.h"
 
@@ -129,7 +130,7 @@ inline bool IsCritical(int code, int reason) { return (code == 81 && (reason == 
 
 } // namespace NalveProtocol
 
-class CVRNalve : public CVRController, public INalveUpload
+class CVRNalve : public CVRController, public INalveUpload, public INalveDriver
 {
 public:
     static constexpr int kSearchIntervalMs = 1000;
@@ -188,10 +189,13 @@ public:
     void SetGroundSpeed(double metresPerSecond) override;
     void SetUploading(bool uploading) override;
 
-    bool ReloadSettings();
-    void SetImplement(CImplement* implement);
-    void SetSpeedSource(int source);
-    int GetSpeedSource();
+    // INalveDriver.
+    CAbstractController* AsController() override { return this; }
+    bool IsDriverConnected() override { return IsConnected(); }
+    bool ReloadSettings() override;
+    void SetImplement(CImplement* implement) override;
+    void SetSpeedSource(int source) override;
+    int GetSpeedSource() override;
     CSectionLayout* GetSectionLayout() { return &m_layout; }
     void SetSuspended(bool suspended);
 
@@ -199,14 +203,14 @@ public:
     void SetTankVolume(double litres);
     void IncrementRate();
     void DecrementRate();
-    void ResetTotals();
+    void ResetTotals() override;
     void ResetState();
     void SendPressureCalibration(double value, bool primary);
 
     int GetCommsState();
     int GetRateMode();
     double GetRateOffset();
-    QString GetFirmwareVersion();
+    QString GetFirmwareVersion() override;
     double GetGroundSpeed();
     double GetRate1Target();
     double GetRate2Target();

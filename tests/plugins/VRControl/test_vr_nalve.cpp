@@ -7,6 +7,7 @@
 #include "core/Bus/BusMessageTypes.h"
 #include "core/Bus/MessagingProtocol.h"
 #include "core/Operations/Implement.h"
+#include "plugins/VRControl/NalvePlugin.h"
 #include "plugins/VRControl/VRNalve.h"
 #include "platform/Paths.h"
 
@@ -376,4 +377,64 @@ TEST_F(NalveDriver, OldFirmwareRaisesOneBox)
         ++boxes;
     }
     EXPECT_EQ(boxes, 1);
+}
+
+// The plugin makes its driver through the installed maker and reads its
+// state for the configuration screen and the status row.
+namespace {
+CVRNalve* g_made = nullptr;
+CanManager* g_manager = nullptr;
+INalveDriver* MakeOnBench(CImplement* implement)
+{
+    g_made = new CVRNalve(nullptr, implement);
+    g_made->SetDeviceFinder([] { return g_manager->FindDevice(kAddress); }, [] {});
+    g_made->SetPublisher([](const std::shared_ptr<SThreadedMessage>&) {});
+    return g_made;
+}
+} // namespace
+
+TEST_F(NalveDriver, PluginShowsTheLinkAndEscapesTheVersion)
+{
+    CNalvePlugin plugin;
+    EXPECT_EQ(plugin.type(), 7);
+    EXPECT_EQ(plugin.name(0), "Swiftarm");
+    EXPECT_EQ(plugin.unavailableReason(0), "Memory Error");
+    CNalvePlugin::SetDriverMaker(nullptr);
+    EXPECT_EQ(plugin.CreateController("Swiftarm (CAN VRC)"), nullptr);
+    g_manager = manager.get();
+    CNalvePlugin::SetDriverMaker(&MakeOnBench);
+    EXPECT_EQ(plugin.CreateController("Other"), nullptr);
+    plugin.start();
+    ASSERT_NE(plugin.GetDriver(), nullptr);
+    std::unique_ptr<CVRNalve> owned(g_made); // no controller manager here
+    EXPECT_EQ(plugin.unavailableReason(0), "No Swiftarm comms.");
+    EXPECT_FALSE(plugin.hasSetup(0));
+    EXPECT_TRUE(plugin.statusRow().contains("Connecting to Tillnav Swiftarm 2010..."));
+    persona->Claim();
+    bool sent = false;
+    for (int t = 0; t < 5000 && !owned->IsConnected(); t += 10) {
+        if (!sent && owned->GetCommsState() >= 3) {
+            Broadcast(kRateSwitchPgn, V({0x00}));
+            sent = true;
+        }
+        Step();
+        owned->Update();
+        hub->Settle();
+    }
+    ASSERT_TRUE(owned->IsConnected());
+    const std::string id = "x;<b>1</b>;y";
+    Broadcast(kSoftwareIdPgn, std::vector<std::uint8_t>(id.begin(), id.end()));
+    Step();
+    owned->Update();
+    EXPECT_TRUE(plugin.hasSetup(0));
+    EXPECT_EQ(plugin.unavailableReason(0), "");
+    const QString row = plugin.statusRow();
+    EXPECT_TRUE(row.contains("Tillnav Swiftarm 2010\nVersion: &lt;b&gt;1&lt;/b&gt;")) << row.toStdString();
+    plugin.fieldOpened();
+    EXPECT_EQ(owned->GetSpeedSource(), 1);
+    plugin.fieldClosing();
+    EXPECT_EQ(owned->GetSpeedSource(), 0);
+    plugin.stop();
+    EXPECT_EQ(plugin.GetDriver(), nullptr);
+    CNalvePlugin::SetDriverMaker(nullptr);
 }
