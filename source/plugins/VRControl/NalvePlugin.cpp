@@ -1,6 +1,14 @@
 #include "plugins/VRControl/NalvePlugin.h"
 
+#include "core/Bus/BusMessageTypes.h"
+#include "core/Bus/MessagingProtocol.h"
+#include "core/Bus/NavDataMessage.h"
 #include "core/ControllerManager.h"
+#include "core/Field/Field.h"
+#include "core/Field/Files/PrescriptionStore.h"
+#include "core/GUI/GUISubscriber.h"
+#include "core/Operations/Implement.h"
+#include "plugins/System/SystemPlugin.h"
 #include "core/Operations/ChannelRateEvent.h"
 #include "core/Operations/SectionStatusEvent.h"
 #include "core/Preferences/PreferencesEntry.h"
@@ -47,6 +55,12 @@ INalveDriver* CNalvePlugin::CreateController(const QString& name)
 
 void CNalvePlugin::start()
 {
+    // Listeners once: a later start finds them registered.
+    if (m_pGUISubscriber && !m_pGUISubscriber->HasGuidanceListener(this)) {
+        m_pGUISubscriber->AddGuidanceListener(this);
+        m_pGUISubscriber->AddSettingChangeListener(this);
+        m_pGUISubscriber->AddHardwareEventListener(this);
+    }
     // The controller manager owns a driver from the plugin's previous start
     // (and deletes it when it stops); a start makes a new one.
     INalveDriver* driver = CreateController(QStringLiteral("Swiftarm (CAN VRC)"));
@@ -69,15 +83,22 @@ void CNalvePlugin::fieldOpened()
     if (!m_driver)
         CProgramLog::Log(eLogCheckFailed, "NalvePlugin: assertion \"0 != m_nalve\" failed");
     m_fieldOpened = true;
+    m_linkTimer.start();
     if (!m_driver)
         return;
     m_driver->SetSpeedSource(1);
+    if (CSystemPlugin* system = CSystemPlugin::Instance()) {
+        system->SetLoggingLock(kLoggingLockBit);
+        system->SetLogging(false, 1u << kLoggingLockBit);
+    }
     m_driver->ResetTotals();
 }
 
 void CNalvePlugin::fieldClosing()
 {
     m_fieldOpened = false;
+    if (CSystemPlugin* system = CSystemPlugin::Instance())
+        system->ClearLoggingLock(kLoggingLockBit);
     if (!m_driver)
         return;
     m_driver->SetSpeedSource(0);
@@ -135,4 +156,83 @@ bool CNalvePlugin::event(QEvent* event)
     if (type == CSectionStatusEvent::kEventType || type == CChannelRateEvent::kEventType)
         return true;
     return CPlugin::event(event);
+}
+
+void CNalvePlugin::Publish(const std::shared_ptr<SThreadedMessage>& message)
+{
+    if (m_publisher)
+        m_publisher(message);
+    else if (m_pGUISubscriber)
+        m_pGUISubscriber->Publish(message);
+    else
+        g_Dispatcher.Publish(message);
+}
+
+void CNalvePlugin::Notify(int icon, const QString& heading, int id)
+{
+    SMessageBoxRequest request(icon, heading, QString(), QString(), QString(), QString(), 0, -1);
+    if (id != 0)
+        request.SetID(id);
+    Publish(std::make_shared<SMessageBoxDataMessage>(request));
+}
+
+bool CNalvePlugin::LinkEstablished() const
+{
+    return m_fieldOpened && m_linkTimer.isValid() && m_linkTimer.elapsed() >= kLinkSettleMs;
+}
+
+void CNalvePlugin::SwitchLogging(bool on)
+{
+    if (CSystemPlugin* system = CSystemPlugin::Instance())
+        system->SetLogging(on, 1u << kLoggingLockBit);
+}
+
+void CNalvePlugin::OnGuidanceData(const SNavDataMessage* navData)
+{
+    if (!isActive() || !m_fieldOpened || !m_driver || !navData || !navData->m_pVehicleGPSData || !m_pField)
+        return;
+    CPrescriptionStore* store = m_pField->GetPrescriptionStore();
+    double rate = 0.0;
+    if (store && store->GetPrescriptionRate(*navData->m_pVehicleGPSData, m_driver->GetTargetRate(), rate, 0))
+        m_driver->SetTargetRate(rate);
+}
+
+int CNalvePlugin::OutputCount(const CImplement* implement)
+{
+    if (!implement)
+        return 0;
+    return implement->getSectionCount() + (implement->hasLeftFenceSection() ? 1 : 0) +
+           (implement->hasRightFenceSection() ? 1 : 0);
+}
+
+void CNalvePlugin::OnSettingChange(int value)
+{
+    if (value != 7)
+        return;
+    CImplement* implement = CSystem::getCurrentImplement();
+    if (m_driver) {
+        m_driver->SetImplement(implement);
+        m_driver->ReloadSettings();
+    }
+    if (OutputCount(implement) <= kMaxSolenoidOutputs)
+        return;
+    const QString text = Tr("The maximum total current draw allowed when using solenoid valves is 16A. Exceeding "
+                            "this maximum current may cause Swiftarm to overheat and malfunction.");
+    CProgramLog::Log(eLogWarning, "Message Box: %s", text.left(75).toUtf8().constData());
+    Notify(3, text, 0);
+}
+
+void CNalvePlugin::OnHardwareEvent(const SHardwareEvent& event)
+{
+    switch (event.m_nEvent) {
+    case 18:
+    case 19: Notify(2, Tr("Logging is controlled by an external switch on Swiftarm controller."), 0); break;
+    case 20: SwitchLogging(true); break;
+    case 21: SwitchLogging(false); break;
+    case 22:
+        if (LinkEstablished())
+            Notify(1, Tr("Swiftarm comms disconnected."), kCommsLostBoxId);
+        break;
+    default: break;
+    }
 }

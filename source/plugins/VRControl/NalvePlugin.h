@@ -6,14 +6,24 @@
 // implement and the speed source, receives its events, and shows its
 // status row.
 
+#include "core/GUI/GUIListeners.h"
 #include "plugins/PluginManager/Plugin.h"
+
+#include <QElapsedTimer>
+#include <memory>
+#include <functional>
 
 #include <QPointer>
 
 class INalveDriver;
 class CImplement;
 
-class CNalvePlugin : public CPlugin
+class SThreadedMessage;
+
+class CNalvePlugin : public CPlugin,
+                     public IGuidanceListener,
+                     public ISettingChangeListener,
+                     public IHardwareEventListener
 {
 public:
     static constexpr int kType = 7;
@@ -37,11 +47,36 @@ public:
 
     bool event(QEvent* event) override;
 
+    // Listeners (GUI thread).
+    void OnGuidanceData(const SNavDataMessage* navData) override;
+    void OnSettingChange(int value) override;
+    void OnHardwareEvent(const SHardwareEvent& event) override;
+
+    // Sections and fence sections: above 4 the solenoids may draw over 16 A.
+    static int OutputCount(const CImplement* implement);
+    static constexpr int kMaxSolenoidOutputs = 4;
+    static constexpr int kLoggingLockBit = 2;
+    static constexpr int kCommsLostBoxId = 57413;
+    static constexpr int kLinkSettleMs = 3000;
+    // Tests: where the plugin's notices go (default: the GUI subscriber, else the dispatcher).
+    void SetPublisher(std::function<void(const std::shared_ptr<SThreadedMessage>&)> publisher)
+    {
+        m_publisher = std::move(publisher);
+    }
+
     // "Swiftarm (CAN VRC)" only; null for any other name or without a maker.
     INalveDriver* CreateController(const QString& name);
     INalveDriver* GetDriver() const { return m_driver; }
 
 private:
+    void Publish(const std::shared_ptr<SThreadedMessage>& message);
+    void Notify(int icon, const QString& heading, int id);
+    void SwitchLogging(bool on);
+    // The link counts as settled this long after a field was opened.
+    bool LinkEstablished() const;
+
+    std::function<void(const std::shared_ptr<SThreadedMessage>&)> m_publisher;
+    QElapsedTimer m_linkTimer;
     INalveDriver* m_driver = nullptr;
     bool m_fieldOpened = false;
 };

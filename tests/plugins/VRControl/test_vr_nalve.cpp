@@ -438,3 +438,33 @@ TEST_F(NalveDriver, PluginShowsTheLinkAndEscapesTheVersion)
     EXPECT_EQ(plugin.GetDriver(), nullptr);
     CNalvePlugin::SetDriverMaker(nullptr);
 }
+
+TEST(NalvePlugin, NoticesFollowTheHardwareEventsAndTheSettledLink)
+{
+    CNalvePlugin plugin;
+    std::vector<std::pair<int, QString>> boxes; // id, heading
+    plugin.SetPublisher([&boxes](const std::shared_ptr<SThreadedMessage>& m) {
+        if (m->m_Type != kMessageBoxMessage)
+            return;
+        auto box = std::static_pointer_cast<SMessageBoxDataMessage>(m);
+        boxes.emplace_back(box->m_pRequest->m_nRequestId, box->m_pRequest->m_Heading);
+    });
+    // Lost link before any field was opened: no notice.
+    plugin.OnHardwareEvent(SHardwareEvent{22});
+    EXPECT_TRUE(boxes.empty());
+    plugin.OnHardwareEvent(SHardwareEvent{18});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].second, "Logging is controlled by an external switch on Swiftarm controller.");
+    plugin.fieldOpened();
+    // Within the settle time after opening: still none.
+    plugin.OnHardwareEvent(SHardwareEvent{22});
+    EXPECT_EQ(boxes.size(), 1u);
+
+    CImplement implement;
+    implement.setSectionCount(4);
+    EXPECT_EQ(CNalvePlugin::OutputCount(&implement), 4);
+    implement.setFenceSections(true, true);
+    EXPECT_EQ(CNalvePlugin::OutputCount(&implement), 6);
+    EXPECT_GT(CNalvePlugin::OutputCount(&implement), CNalvePlugin::kMaxSolenoidOutputs);
+    EXPECT_EQ(CNalvePlugin::OutputCount(nullptr), 0);
+}
