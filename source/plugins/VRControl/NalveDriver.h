@@ -28,6 +28,18 @@ public:
     virtual bool ReloadSettings() = 0;
     virtual void SetTargetRate(double rate) = 0;
     virtual double GetTargetRate() = 0;
+    // What the run-screen panel shows and does.
+    // The last error (code 0: none) as code, reason and data.
+    virtual void TakeLastErrorParts(int* code, int* reason, int* data) = 0;
+    virtual QString ErrorTextOf(int code, int reason, int data) = 0;
+    virtual int GetRateMode() = 0;
+    virtual double GetFlowRate() = 0;
+    virtual double GetRate1Target() = 0;
+    virtual double GetRate2Target() = 0;
+    virtual double GetRateOffset() = 0;
+    virtual int GetCommsState() = 0;
+    virtual void IncrementRate() = 0;
+    virtual void DecrementRate() = 0;
 };
 
 #endif

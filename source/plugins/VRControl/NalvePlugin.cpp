@@ -15,6 +15,8 @@
 #include "core/System.h"
 #include "plugins/PluginManager/PluginServices.h"
 #include "plugins/VRControl/NalveDriver.h"
+#include "plugins/VRControl/VRNalveControlPanel.h"
+#include "core/GUI/RunScreen.h"
 #include "utilities/ProgramLog.h"
 
 #include <QCoreApplication>
@@ -41,6 +43,11 @@ CNalvePlugin::CNalvePlugin() : CPlugin("Swiftarm", kType, QPixmap())
 {
 }
 
+CNalvePlugin::~CNalvePlugin()
+{
+    delete m_controlPanel;
+}
+
 INalveDriver* CNalvePlugin::CreateController(const QString& name)
 {
     if (name != QLatin1String("Swiftarm (CAN VRC)"))
@@ -61,6 +68,9 @@ void CNalvePlugin::start()
         m_pGUISubscriber->AddSettingChangeListener(this);
         m_pGUISubscriber->AddHardwareEventListener(this);
     }
+    const bool firstStart = !m_controlPanel;
+    if (firstStart)
+        m_controlPanel = new CVRNalveControlPanel(nullptr, nullptr);
     // The controller manager owns a driver from the plugin's previous start
     // (and deletes it when it stops); a start makes a new one.
     INalveDriver* driver = CreateController(QStringLiteral("Swiftarm (CAN VRC)"));
@@ -70,12 +80,18 @@ void CNalvePlugin::start()
     m_driver->SetImplement(CSystem::getCurrentImplement());
     CAbstractController* controller = m_driver->AsController();
     controller->SetEventReceiver(this);
+    // The page goes on the run screen once, however often the plugin starts.
+    if (firstStart && m_pRunScreen)
+        m_pRunScreen->AddSideTab(&m_icon, m_controlPanel);
     PluginServices::AddController(controller);
+    m_controlPanel->SetVRController(m_driver);
 }
 
 void CNalvePlugin::stop()
 {
     m_driver = nullptr;
+    if (m_controlPanel)
+        m_controlPanel->SetVRController(nullptr);
 }
 
 void CNalvePlugin::fieldOpened()
@@ -84,6 +100,8 @@ void CNalvePlugin::fieldOpened()
         CProgramLog::Log(eLogCheckFailed, "NalvePlugin: assertion \"0 != m_nalve\" failed");
     m_fieldOpened = true;
     m_linkTimer.start();
+    if (m_controlPanel)
+        m_controlPanel->ResetDisplayState();
     if (!m_driver)
         return;
     m_driver->SetSpeedSource(1);
@@ -195,6 +213,8 @@ void CNalvePlugin::OnGuidanceData(const SNavDataMessage* navData)
     double rate = 0.0;
     if (store && store->GetPrescriptionRate(*navData->m_pVehicleGPSData, m_driver->GetTargetRate(), rate, 0))
         m_driver->SetTargetRate(rate);
+    if (m_controlPanel)
+        m_controlPanel->UpdatePanel();
 }
 
 int CNalvePlugin::OutputCount(const CImplement* implement)

@@ -16,6 +16,7 @@
 #include <QPointer>
 
 class INalveDriver;
+class CVRNalveControlPanel;
 class CImplement;
 
 class SThreadedMessage;
@@ -33,6 +34,7 @@ public:
     static void SetDriverMaker(DriverMaker maker);
 
     CNalvePlugin();
+    ~CNalvePlugin() override;
 
     void start() override;
     void stop() override;
@@ -67,6 +69,7 @@ public:
     // "Swiftarm (CAN VRC)" only; null for any other name or without a maker.
     INalveDriver* CreateController(const QString& name);
     INalveDriver* GetDriver() const { return m_driver; }
+    CVRNalveControlPanel* GetControlPanel() const { return m_controlPanel; }
 
 private:
     void Publish(const std::shared_ptr<SThreadedMessage>& message);
@@ -78,6 +81,7 @@ private:
     std::function<void(const std::shared_ptr<SThreadedMessage>&)> m_publisher;
     QElapsedTimer m_linkTimer;
     INalveDriver* m_driver = nullptr;
+    CVRNalveControlPanel* m_controlPanel = nullptr; // made at the first start, kept
     bool m_fieldOpened = false;
 };
 

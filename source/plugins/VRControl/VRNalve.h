@@ -201,21 +201,29 @@ public:
 
     void SetTestRate(double rate);
     void SetTankVolume(double litres);
-    void IncrementRate();
-    void DecrementRate();
+    void IncrementRate() override;
+    void DecrementRate() override;
     void ResetTotals() override;
     void ResetState();
     void SendPressureCalibration(double value, bool primary);
 
-    int GetCommsState();
-    int GetRateMode();
-    double GetRateOffset();
+    int GetCommsState() override;
+    int GetRateMode() override;
+    double GetRateOffset() override;
     QString GetFirmwareVersion() override;
     double GetGroundSpeed();
-    double GetRate1Target();
-    double GetRate2Target();
+    double GetRate1Target() override;
+    double GetRate2Target() override;
     double GetAreaRemaining();
     SNalveError TakeLastError();
+    void TakeLastErrorParts(int* code, int* reason, int* data) override
+    {
+        const SNalveError e = TakeLastError();
+        *code = e.code;
+        *reason = e.reason;
+        *data = e.data;
+    }
+    QString ErrorTextOf(int code, int reason, int data) override { return GetErrorText(code, reason, data); }
     static QString GetErrorText(int code, int reason, int data) { return NalveProtocol::ErrorText(code, reason, data); }
     static QString GetErrorName(int code) { return NalveProtocol::ErrorName(code); }
     static QString GetErrorDetail(int code, int reason, int data)
