@@ -12,7 +12,7 @@
 #include "core/Operations/ChannelRateEvent.h"
 #include "core/Operations/SectionStatusEvent.h"
 #include "core/Preferences/PreferencesEntry.h"
-#include "core/System.h"
+#include "core/Operations/Coverage/OperationsManager.h"
 #include "plugins/PluginManager/PluginServices.h"
 #include "plugins/VRControl/NalveDriver.h"
 #include "plugins/VRControl/VRNalveControlPanel.h"
@@ -57,11 +57,16 @@ INalveDriver* CNalvePlugin::CreateController(const QString& name)
         CProgramLog::Log(eLogWarning, "Swiftarm: no driver maker installed");
         return nullptr;
     }
-    return maker(CSystem::getCurrentImplement());
+    return maker(COperationsManager::CurrentImplement());
 }
 
 void CNalvePlugin::start()
 {
+    // The controller manager owns a driver from the plugin's previous start
+    // (and deletes it when it stops); a start makes a new one.
+    INalveDriver* driver = CreateController(QStringLiteral("Swiftarm (CAN VRC)"));
+    if (!driver)
+        return;
     // Listeners once: a later start finds them registered.
     if (m_pGUISubscriber && !m_pGUISubscriber->HasGuidanceListener(this)) {
         m_pGUISubscriber->AddGuidanceListener(this);
@@ -71,13 +76,8 @@ void CNalvePlugin::start()
     const bool firstStart = !m_controlPanel;
     if (firstStart)
         m_controlPanel = new CVRNalveControlPanel(nullptr, nullptr);
-    // The controller manager owns a driver from the plugin's previous start
-    // (and deletes it when it stops); a start makes a new one.
-    INalveDriver* driver = CreateController(QStringLiteral("Swiftarm (CAN VRC)"));
-    if (!driver)
-        return;
     m_driver = driver;
-    m_driver->SetImplement(CSystem::getCurrentImplement());
+    m_driver->SetImplement(COperationsManager::CurrentImplement());
     CAbstractController* controller = m_driver->AsController();
     controller->SetEventReceiver(this);
     // The page goes on the run screen once, however often the plugin starts.
@@ -229,7 +229,7 @@ void CNalvePlugin::OnSettingChange(int value)
 {
     if (value != 7)
         return;
-    CImplement* implement = CSystem::getCurrentImplement();
+    CImplement* implement = COperationsManager::CurrentImplement();
     if (m_driver) {
         m_driver->SetImplement(implement);
         m_driver->ReloadSettings();

@@ -478,8 +478,7 @@ void CVRNalve::SetSpeedSource(int source)
 
 int CVRNalve::GetSpeedSource()
 {
-    Lock g(m_lock);
-    return m_speedSource;
+    return Locked(m_speedSource);
 }
 
 void CVRNalve::NewPosition(const SGPSData& fix)
@@ -1070,8 +1069,7 @@ double CVRNalve::GetTargetRate()
 
 double CVRNalve::GetRequestedRate()
 {
-    Lock g(m_lock);
-    return m_target;
+    return Locked(m_target);
 }
 
 double CVRNalve::GetRate1Target()
@@ -1119,14 +1117,12 @@ bool CVRNalve::IsConnected()
 
 int CVRNalve::GetCommsState()
 {
-    Lock g(m_lock);
-    return m_state;
+    return Locked(m_state);
 }
 
 int CVRNalve::GetRateMode()
 {
-    Lock g(m_lock);
-    return m_rateMode;
+    return Locked(m_rateMode);
 }
 
 double CVRNalve::GetRateOffset()
@@ -1137,8 +1133,7 @@ double CVRNalve::GetRateOffset()
 
 QString CVRNalve::GetFirmwareVersion()
 {
-    Lock g(m_lock);
-    return m_version;
+    return Locked(m_version);
 }
 
 double CVRNalve::GetGroundSpeed()
@@ -1149,14 +1144,12 @@ double CVRNalve::GetGroundSpeed()
 
 bool CVRNalve::IsLeftFenceSectionOn()
 {
-    Lock g(m_lock);
-    return m_leftFenceOn;
+    return Locked(m_leftFenceOn);
 }
 
 bool CVRNalve::IsRightFenceSectionOn()
 {
-    Lock g(m_lock);
-    return m_rightFenceOn;
+    return Locked(m_rightFenceOn);
 }
 
 int CVRNalve::GetSwitchMask()
@@ -1167,8 +1160,7 @@ int CVRNalve::GetSwitchMask()
 
 bool CVRNalve::IsLoggingSwitchOn()
 {
-    Lock g(m_lock);
-    return m_loggingSwitch;
+    return Locked(m_loggingSwitch);
 }
 
 bool CVRNalve::IsApplying()
@@ -1179,26 +1171,22 @@ bool CVRNalve::IsApplying()
 
 bool CVRNalve::IsSectionControlEnabled()
 {
-    Lock g(m_lock);
-    return m_sectionControl;
+    return Locked(m_sectionControl);
 }
 
 double CVRNalve::GetFlowRate()
 {
-    Lock g(m_lock);
-    return m_flow;
+    return Locked(m_flow);
 }
 
 double CVRNalve::GetAppliedRate()
 {
-    Lock g(m_lock);
-    return m_appliedRate;
+    return Locked(m_appliedRate);
 }
 
 double CVRNalve::GetTankVolume()
 {
-    Lock g(m_lock);
-    return m_tankVolume;
+    return Locked(m_tankVolume);
 }
 
 void CVRNalve::SetTankVolume(double litres)
@@ -1209,20 +1197,17 @@ void CVRNalve::SetTankVolume(double litres)
 
 double CVRNalve::GetVolumeApplied()
 {
-    Lock g(m_lock);
-    return m_volumeApplied;
+    return Locked(m_volumeApplied);
 }
 
 double CVRNalve::GetPressure1()
 {
-    Lock g(m_lock);
-    return m_pressure1;
+    return Locked(m_pressure1);
 }
 
 double CVRNalve::GetPressure2()
 {
-    Lock g(m_lock);
-    return m_pressure2;
+    return Locked(m_pressure2);
 }
 
 double CVRNalve::GetAreaRemaining()

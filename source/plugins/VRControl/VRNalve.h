@@ -234,6 +234,12 @@ public:
 
 private:
     using Lock = std::unique_lock<std::mutex>;
+    // One value read under the lock.
+    template <typename T> T Locked(const T& value)
+    {
+        Lock g(m_lock);
+        return value;
+    }
     // Everything below runs with m_lock held.
     void ReadSettings();
     void ClearLinkReadings();
