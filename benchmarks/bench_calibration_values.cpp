@@ -32,6 +32,7 @@
 #include <benchmark/benchmark.h>
 
 #include "QtBenchmarkMain.h"
+#include "SteeringBenchSupport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -43,17 +44,7 @@
 
 namespace {
 
-bool RunUntil(const std::function<bool()>& condition, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    return true;
-}
+using SteeringBench::RunUntil;
 
 void BM_OrientationPress(benchmark::State& state)
 {

@@ -24,6 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include "QtBenchmarkMain.h"
+#include "SteeringBenchSupport.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -40,17 +41,7 @@
 
 namespace {
 
-bool RunUntil(const std::function<bool()>& condition, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    return true;
-}
+using SteeringBench::RunUntil;
 
 void BM_ProfileFolderListing(benchmark::State& state)
 {

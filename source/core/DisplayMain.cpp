@@ -106,6 +106,8 @@ SGuiServices MakeGuiServices(CPelvanApplication& app)
         app.ReloadDataDictionary();
     };
     services.drawVehicleIcon = [](int icon, QPainter& painter, int colour) { DrawVectorIcon(icon, painter, colour); };
+    services.dataDictionary = [&app] { return &app.GetDataDictionary(); };
+    services.reloadDataDictionary = [&app] { app.ReloadDataDictionary(); };
     return services;
 }
 

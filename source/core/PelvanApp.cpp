@@ -284,6 +284,7 @@ void CPelvanApplication::StateChange(int newState)
     m_AppState.store(newState);
 
     if (newState == eFieldDefined) {
+        m_operations.WaitForFieldEnd();
         WaitForGuidanceField(true, oldState, newState);
         CDrawThread::Instance()->Start();
         GiveRunScreenField(CSystem::getField());

@@ -72,6 +72,11 @@ const QStringList& CDataDictionary::GetSection(int section) const
     return m_sections[static_cast<std::size_t>(section)];
 }
 
+QString CDataDictionary::SectionName(int section)
+{
+    return section >= 0 && section < eSectionCount ? QString::fromLatin1(kSectionNames[section]) : QString();
+}
+
 int CDataDictionary::SectionOfName(const QString& name)
 {
     for (int i = 0; i < eSectionCount; ++i) {

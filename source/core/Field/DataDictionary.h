@@ -26,6 +26,8 @@ public:
     const QStringList& GetSection(int section) const;
     const QStringList& GetFileNames() const { return m_fileNames; }
 
+    // The list-file name of a section ("Client" .. "Stoppage Reason").
+    static QString SectionName(int section);
     // Section number of a list-file section name (case ignored), 25 when none.
     static int SectionOfName(const QString& name);
     // Section number of a profile group name (exact), -1 when none.

@@ -1,5 +1,6 @@
 #include "core/Forms/DisplaySetup.h"
 
+#include "core/Forms/DataDictionarySetup.h"
 #include "core/Forms/GuidanceSetup.h"
 #include "core/Forms/LightbarSettingsDialog.h"
 #include "core/Forms/SoundsDialog.h"
@@ -34,6 +35,8 @@ DisplaySetup::DisplaySetup(QWidget* parent) : CBaseDialog(parent, "DisplaySetup"
         {QT_TR_NOOP("Lightbar"), "lightbarButton", QRect(464, 48, 128, 48), &DisplaySetup::onLightbarSetupClick},
         {QT_TR_NOOP("Sounds"), "soundsButton", QRect(464, 108, 128, 48), &DisplaySetup::soundsButton_clicked},
         {QT_TR_NOOP("Timezone"), "timezoneButton", QRect(464, 168, 128, 48), &DisplaySetup::onTimeSetupClick},
+        {QT_TR_NOOP("Data Dictionary"), "dataDictionaryButton", QRect(244, 290, 128, 48),
+         &DisplaySetup::dataDictionaryButton_clicked},
         {QT_TR_NOOP("Guidance"), "guidanceScreenButton", QRect(464, 336, 128, 48),
          &DisplaySetup::guidanceScreenButton_clicked},
     };
@@ -43,6 +46,12 @@ DisplaySetup::DisplaySetup(QWidget* parent) : CBaseDialog(parent, "DisplaySetup"
         if (entry.slot == &DisplaySetup::onTimeSetupClick)
             button->setEnabled(GuiServices::Field() == nullptr);
     }
+}
+
+void DisplaySetup::dataDictionaryButton_clicked()
+{
+    CDataDictionarySetup form(nullptr);
+    form.exec();
 }
 
 void DisplaySetup::soundsButton_clicked()

@@ -19,6 +19,7 @@ public:
 
 public slots:
     void soundsButton_clicked();
+    void dataDictionaryButton_clicked();
     void onLightbarSetupClick();
     void onTimeSetupClick();
     void guidanceScreenButton_clicked();

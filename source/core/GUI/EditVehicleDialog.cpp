@@ -32,7 +32,6 @@ using namespace FormWidgets;
 namespace {
 
 // Dialog-entry kinds of the fields.
-constexpr int kEntryText = 0;
 constexpr int kEntryNumber = 4;
 constexpr int kEntryDistance = 5;
 // The form's vertical offsets of the five icons in their tiles.

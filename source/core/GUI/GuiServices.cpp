@@ -169,6 +169,17 @@ void ReloadCardData()
         Services().reloadCardData();
 }
 
+const CDataDictionary* DataDictionary()
+{
+    return Services().dataDictionary ? Services().dataDictionary() : nullptr;
+}
+
+void ReloadDataDictionary()
+{
+    if (Services().reloadDataDictionary)
+        Services().reloadDataDictionary();
+}
+
 void DrawVehicleIcon(int icon, QPainter& painter, int colour)
 {
     if (Services().drawVehicleIcon)

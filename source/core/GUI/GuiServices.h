@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+class CDataDictionary;
 class CField;
 class CMainWindow;
 class QPainter;
@@ -87,6 +88,9 @@ struct SGuiServices
     // Draws the map's vehicle icon (0..4) at the painter's origin in the
     // vehicle colour of that number (the icons live in the map library).
     std::function<void(int icon, QPainter& painter, int colour)> drawVehicleIcon;
+    // The application's data dictionary, and reading its folder again.
+    std::function<const CDataDictionary*()> dataDictionary;
+    std::function<void()> reloadDataDictionary;
 };
 
 namespace GuiServices {
@@ -120,6 +124,8 @@ bool WorkingSetRefusesField(QString* stateText); // false
 bool CoverageLoggingPending();  // false
 void ReloadCardData();          // nothing
 void DrawVehicleIcon(int icon, QPainter& painter, int colour); // nothing
+const CDataDictionary* DataDictionary(); // null
+void ReloadDataDictionary();    // nothing
 
 } // namespace GuiServices
 

@@ -24,7 +24,6 @@ const QColor kStatusFrameColour(102, 102, 102);
 const QColor kClearedMapColour(153, 204, 0);
 const QColor kOverlayOrange(255, 128, 0);
 const QColor kOverlayRed(255, 0, 0);
-const QColor kTurnMarkerColour(204, 0, 0);
 const char* const kNoMessage = "No Message";
 const int kRunButtonSize = 64;
 const int kMessageLogLength = 55;

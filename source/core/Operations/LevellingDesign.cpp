@@ -186,9 +186,56 @@ SPlaneDesign CGradeonSystem::PlaneToLocal(const SPlaneDesign& plane) const
     return out;
 }
 
+void CGradeonSystem::HoldSurvey(bool hold)
+{
+    std::vector<SHeldPoint> held;
+    {
+        const std::lock_guard<std::recursive_mutex> guard(m_Lock);
+        if (hold) {
+            ++m_surveyHolds;
+            return;
+        }
+        if (m_surveyHolds == 0 || --m_surveyHolds > 0)
+            return;
+        held.swap(m_heldPoints);
+    }
+    for (const SHeldPoint& p : held) {
+        switch (p.kind) {
+        case eBENCHMARK:
+            AddSurveyPoint(p.position);
+            break;
+        case eSECTION:
+            RecordSectionPoint(p.position, p.newLine);
+            break;
+        case eBOUNDARY:
+            RecordBoundaryPoint(p.position);
+            break;
+        default:
+            RecordSurveyPoint(p.position);
+            break;
+        }
+    }
+}
+
+bool CGradeonSystem::IsSurveyHeld() const
+{
+    const std::lock_guard<std::recursive_mutex> guard(m_Lock);
+    return m_surveyHolds > 0;
+}
+
+bool CGradeonSystem::HoldPointLocked(int kind, const CPosition& position, bool newLine)
+{
+    if (m_surveyHolds == 0)
+        return false;
+    m_heldPoints.push_back({kind, position, newLine});
+    return true;
+}
+
 void CGradeonSystem::AddSurveyPoint(const CPosition& position)
 {
     const std::lock_guard<std::recursive_mutex> guard(m_Lock);
+    if (HoldPointLocked(eBENCHMARK, position, false))
+        return;
     if (!m_hasOrigin) {
         SetOrigin(position);
         return;
@@ -201,6 +248,8 @@ void CGradeonSystem::AddSurveyPoint(const CPosition& position)
 void CGradeonSystem::RecordSectionPoint(const CPosition& position, bool newLine)
 {
     const std::lock_guard<std::recursive_mutex> guard(m_Lock);
+    if (HoldPointLocked(eSECTION, position, newLine))
+        return;
     if (newLine)
         ++m_sectionLineIndex;
     const CPoint3D site = PositionToSite(position);
@@ -210,6 +259,8 @@ void CGradeonSystem::RecordSectionPoint(const CPosition& position, bool newLine)
 void CGradeonSystem::RecordBoundaryPoint(const CPosition& position)
 {
     const std::lock_guard<std::recursive_mutex> guard(m_Lock);
+    if (HoldPointLocked(eBOUNDARY, position, false))
+        return;
     const CPoint3D site = PositionToSite(position);
     AddThinnedPoint(new CSurveyPoint(eBOUNDARY, site.x, site.y, site.z));
 }
@@ -217,6 +268,8 @@ void CGradeonSystem::RecordBoundaryPoint(const CPosition& position)
 void CGradeonSystem::RecordSurveyPoint(const CPosition& position)
 {
     const std::lock_guard<std::recursive_mutex> guard(m_Lock);
+    if (HoldPointLocked(eSURVEY, position, false))
+        return;
     const CPoint3D site = PositionToSite(position);
     AddThinnedPoint(new CSurveyPoint(eSURVEY, site.x, site.y, site.z));
 }

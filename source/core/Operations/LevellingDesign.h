@@ -128,6 +128,11 @@ public:
     CSurveyPoint* GetBenchmark(int index) const;
     int GetNumBenchmarks() const;
     int GetSectionLineIndex() const;
+    // While held (a fit or a map render runs over the mesh and lets events
+    // through), recorded points wait and join the survey, in order, when the
+    // last hold goes.
+    void HoldSurvey(bool hold);
+    bool IsSurveyHeld() const;
     // The mesh itself, for the GUI thread; edits that the drawing must see go
     // through EditSurvey.
     const CSurveyMesh& GetSurveyMesh() const { return m_surveyMesh; }
@@ -162,7 +167,17 @@ private:
     bool ReadSiteFile();
     void SurveyChangedLocked() const { ++m_surveyVersion; }
 
+    // A recording that arrived while the survey was held.
+    struct SHeldPoint {
+        int kind;
+        CPosition position;
+        bool newLine;
+    };
+    bool HoldPointLocked(int kind, const CPosition& position, bool newLine);
+
     mutable std::recursive_mutex m_Lock;
+    int m_surveyHolds = 0;
+    std::vector<SHeldPoint> m_heldPoints;
     bool m_benched;
     bool m_hasOrigin = false;
     mutable CPosition m_origin;

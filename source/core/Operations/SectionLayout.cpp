@@ -116,6 +116,7 @@ CVariety* CSectionLayout::GetZoneVariety(int zone)
 
 void CSectionLayout::ClearRowVarieties()
 {
+    QMutexLocker guard(&m_Lock);
     for (CVariety*& variety : m_RowVarieties)
         variety = nullptr;
     m_bChanged = true;

@@ -438,50 +438,66 @@ float CSurveyMesh::HeightAt(float x, float y) const
     return t && t->IsSelected() ? t->HeightAt(x, y) : 0.0f;
 }
 
-int CSurveyMesh::SectionSide(int section, float x, float y) const
+bool CSurveyMesh::HeightAt(float x, float y, float& z) const
 {
-    const CSurveyPoint* nearest = nullptr;
-    const CSurveyPoint* second = nullptr;
+    const CSurveyTriangle* t = m_cellGrid.Find(x, y);
+    if (!t || !t->IsSelected())
+        return false;
+    z = t->HeightAt(x, y);
+    return true;
+}
+
+std::vector<const CSurveyPoint*> CSurveyMesh::SectionPoints(int section) const
+{
+    std::vector<const CSurveyPoint*> line;
+    for (const CSurveyPoint* p : m_points) {
+        if (p->getType() == eSECTION && p->GetSectionIndex() == section)
+            line.push_back(p);
+    }
+    return line;
+}
+
+int CSurveyMesh::SideOf(const std::vector<const CSurveyPoint*>& line, float x, float y)
+{
+    // Positions in the line's recorded order.
+    std::size_t nearest = line.size(), second = line.size();
     float nearestD = 0.0f, secondD = 0.0f;
     const CPoint3D q(x, y, 0.0);
-    for (const CSurveyPoint* p : m_points) {
-        if (p->getType() != eSECTION || p->GetSectionIndex() != section)
-            continue;
+    for (std::size_t i = 0; i < line.size(); ++i) {
         // Across the ground: the heights do not enter the distance.
-        const auto d = static_cast<float>(p->HorizontalDistanceSquared(q));
-        if (!nearest || d < nearestD) {
+        const auto d = static_cast<float>(line[i]->HorizontalDistanceSquared(q));
+        if (nearest == line.size() || d < nearestD) {
             second = nearest;
             secondD = nearestD;
-            nearest = p;
+            nearest = i;
             nearestD = d;
-        } else if (!second || d < secondD) {
-            second = p;
+        } else if (second == line.size() || d < secondD) {
+            second = i;
             secondD = d;
         }
     }
-    if (!second)
+    if (second == line.size())
         return 0;
     // The one recorded first of the two is L.
-    const CSurveyPoint* l = nearest;
-    const CSurveyPoint* h = second;
-    for (const CSurveyPoint* p : m_points) {
-        if (p == second) {
-            l = second;
-            h = nearest;
-            break;
-        }
-        if (p == nearest)
-            break;
-    }
+    const CSurveyPoint* l = line[std::min(nearest, second)];
+    const CSurveyPoint* h = line[std::max(nearest, second)];
     const double ux = l->x - h->x, uy = l->y - h->y;
     const double wx = q.x - h->x, wy = q.y - h->y;
     return ux * wy - uy * wx >= 0.0 ? 1 : 0;
 }
 
+int CSurveyMesh::SectionSide(int section, float x, float y) const
+{
+    return SideOf(SectionPoints(section), x, y);
+}
+
+// The section's points are gathered once, not for every triangle.
 void CSurveyMesh::SelectSection(int section, int side)
 {
+    const std::vector<const CSurveyPoint*> line = section == -1 ? std::vector<const CSurveyPoint*>()
+                                                                : SectionPoints(section);
     for (CSurveyTriangle* t : m_triangles)
-        t->SetSelected(section == -1 || SectionSide(section, t->GetCentreX(), t->GetCentreY()) == side);
+        t->SetSelected(section == -1 || SideOf(line, t->GetCentreX(), t->GetCentreY()) == side);
 }
 
 void CSurveyMesh::ReadXml(const tinyxml2::XMLElement* survey)

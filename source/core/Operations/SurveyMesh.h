@@ -148,6 +148,9 @@ public:
     float TotalArea() const;
     // The surveyed height under a point; 0 off the selected triangles.
     float HeightAt(float x, float y) const;
+    // The same with a found flag: false off the selected triangles, so
+    // ground surveyed at 0 m reads as covered.
+    bool HeightAt(float x, float y, float& z) const;
     // Selects the triangles on one side (0 or 1) of a section line; -1 all.
     void SelectSection(int section, int side);
     int SectionSide(int section, float x, float y) const;
@@ -175,6 +178,11 @@ public:
     static bool ReadPoint3D(const tinyxml2::XMLElement* parent, CPoint3D& point);
 
 private:
+    // The points of one section line in their recorded order, and the side
+    // of a point against the two of them nearest to it.
+    std::vector<const CSurveyPoint*> SectionPoints(int section) const;
+    static int SideOf(const std::vector<const CSurveyPoint*>& line, float x, float y);
+
     void Release();
     void DiscardTriangles();
     // After a boundary point went or moved: the box and the polygon anew.

@@ -272,9 +272,9 @@ bool CPreferences::Initialize(bool reset)
     m_slopeAdjust.Init("Gradeon", "Slope Adjust", 0.0, -100.0, 100.0, false);
     m_allowableCutFillRange.Init("Gradeon", "Allowable CutFill Range", 0.609601, 0.0, 1.0, false);
     m_surveyPointDensity.Init("Gradeon", "Survey Point Density", 0, 0, 2, false);
-    m_relativeOffsetX.Init("Gradeon", "Relative Offset X", 0.0, 0.0, 10001.0, false);
-    m_relativeOffsetY.Init("Gradeon", "Relative Offset Y", 0.0, 0.0, 10001.0, false);
-    m_relativeHeight.Init("Gradeon", "Relative Height", 30.480061, 0.0, 10001.0, false);
+    m_relativeOffsetX.Init("Gradeon", "Relative Offset X", 0.0, -10000.0, 10000.0, false);
+    m_relativeOffsetY.Init("Gradeon", "Relative Offset Y", 0.0, -10000.0, 10000.0, false);
+    m_relativeHeight.Init("Gradeon", "Relative Height", 30.480061, -10000.0, 10000.0, false);
     m_enableRelativePositions.Init("Gradeon", "Enable Relative Positions", false, false, true, false);
     m_forceReBench.Init("Gradeon", "Force ReBench", true, false, true, false);
     m_remoteInputAuto.Init("Gradeon", "RemoteInput Auto", 1, 0, 2, false);

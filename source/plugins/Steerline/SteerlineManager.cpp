@@ -9,6 +9,7 @@
 #include "core/Receiver/ReceiverMessages.h"
 #include "core/System.h"
 #include "plugins/Steerline/SteeringPacket.h"
+#include "plugins/Steerline/VehicleDiagnosticsDialog.h"
 #include "utilities/ProgramLog.h"
 
 #include <cstring>
@@ -338,6 +339,16 @@ void CSteerlineManager::OnGPSData(SThreadedMessagePtr message)
     PaceLiveReads();
 }
 
+bool CSteerlineManager::DiagnosticsShown() const
+{
+    return m_bDiagnosticsOpen.load() || CVehicleDiagnosticsDialog::IsAnyPageShown();
+}
+
+bool CSteerlineManager::DiagnosticsDetailsShown() const
+{
+    return m_bDiagnosticsDetails.load() || CVehicleDiagnosticsDialog::IsDetailsPageShown();
+}
+
 void CSteerlineManager::PaceLiveReads()
 {
     const unsigned g = m_InternalNMEA.m_Interval[eNMEAGGA];
@@ -357,9 +368,9 @@ void CSteerlineManager::PaceLiveReads()
         RequestGuidanceInfo();
     if (due(m_nGPSStatusPace, 1000 / g))
         RequestGPSStatus();
-    if (m_bDiagnosticsOpen.load() && due(m_nSensorPace, 600 / g)) {
+    if (DiagnosticsShown() && due(m_nSensorPace, 600 / g)) {
         RequestSensorInfo();
-        if (m_bDiagnosticsDetails.load()) {
+        if (DiagnosticsDetailsShown()) {
             RequestRawSensorInfo();
             RequestIMUData();
         }

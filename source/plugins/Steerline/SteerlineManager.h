@@ -214,11 +214,14 @@ public:
     // One position of this controller: reads the live groups that are due.
     void PaceLiveReads();
     // The vehicle diagnostics form shows one of its pages, or its details.
+    // The form's own page flags count as well (DiagnosticsShown).
     void SetDiagnosticsPages(bool anyPage, bool details)
     {
         m_bDiagnosticsOpen = anyPage;
         m_bDiagnosticsDetails = details;
     }
+    bool DiagnosticsShown() const;
+    bool DiagnosticsDetailsShown() const;
 
     // ---- field-computer commands, engage and the swath-by-swath path --------
     // (SteerlineFieldComputer.cpp, SteerlinePath.cpp; the manager's thread.)

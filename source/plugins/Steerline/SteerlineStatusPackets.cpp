@@ -143,7 +143,7 @@ void CSteerlineManager::processHeartbeatReply(const std::vector<std::uint8_t>& p
         if (previousWarning != 0)
             CloseWarning(previousWarning);
         SetWarningFromHeartbeat(W, L, previousState);
-        if (m_bDiagnosticsOpen.load())
+        if (DiagnosticsShown())
             m_WarningTracker.m_bShow = false;
         const int maxItems = m_Software.m_MaxDiagItems;
         const bool fault = W == 11;

@@ -1,74 +1,687 @@
 #include "plugins/Steerline/VehicleDiagnosticsDialog.h"
 
+#include "core/Bus/BusMessageTypes.h"
 #include "core/GUI/EngageButton.h"
+#include "core/GUI/MessageMap.h"
 #include "core/GUI/ReadOnlyDial.h"
-#include "plugins/Steerline/SteerlineMessages.h"
+#include "core/Guidance/GPSData.h"
+#include "core/Guidance/SteeringInfo.h"
+#include "core/Preferences/PreferenceAccess.h"
+#include "plugins/Steerline/SteerlineControlPanel.h"
 #include "utilities/FontsAndPalettes.h"
 #include "utilities/ProgramLog.h"
 
+#include <QCoreApplication>
+#include <QFrame>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
 
-bool CVehicleDiagnosticsDialog::s_bGuidancePage = false;
-bool CVehicleDiagnosticsDialog::s_bSteeringPage = false;
-bool CVehicleDiagnosticsDialog::s_bDetailsPage = false;
+#include <algorithm>
+#include <cmath>
 
-CVehicleDiagnosticsDialog::CVehicleDiagnosticsDialog(QWidget* parent, int purpose)
-    : CBaseDialog(parent, "vehicleDiagnosticsDialog", true),
-      m_nPurpose(purpose == eSteeringPurposeImplement ? eSteeringPurposeImplement : eSteeringPurposeVehicle)
+std::atomic<bool> CVehicleDiagnosticsDialog::s_bGuidancePage{false};
+std::atomic<bool> CVehicleDiagnosticsDialog::s_bSteeringPage{false};
+std::atomic<bool> CVehicleDiagnosticsDialog::s_bDetailsPage{false};
+
+namespace {
+
+const TMessageMapEntry<CVehicleDiagnosticsDialog> kMessageMap[] = {
+    {kSteeringInfoMessage, &CVehicleDiagnosticsDialog::OnSXEvent},
+    {kImplementSteeringInfoMessage, &CVehicleDiagnosticsDialog::OnSXEvent},
+    {kGPSDataMessage, &CVehicleDiagnosticsDialog::OnGPSData},
+    {kNavDataMessage, &CVehicleDiagnosticsDialog::OnNavData},
+};
+
+// The operator commands the steering manager engages and disengages on.
+constexpr int kAutoGuideOn = 3;
+constexpr int kAutoGuideOff = 5;
+
+constexpr int kSystemReady = 2;
+constexpr int kSystemEngaged = 3;
+
+QPushButton* FrameButton(QWidget* parent, const char* name, int x, int y, bool toggle)
 {
-    SetTitle(tr("Vehicle Diagnostics"));
-    m_pControllerLabel = new QLabel(this);
-    m_pControllerLabel->setObjectName(QStringLiteral("controllerLabel"));
-    m_pControllerLabel->setGeometry(20, kTitleHeight + 16, 600, 32);
-    m_pControllerLabel->setFont(kFontHelvetica16);
-    m_pControllerLabel->setText(m_nPurpose == eSteeringPurposeImplement ? tr("Implement controller")
-                                                                         : tr("Vehicle controller"));
+    auto* button = new QPushButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(x, y, 128, 48);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setCheckable(toggle);
+    return button;
+}
 
-    // The form's own engage button: it shows the state, the controller's
-    // reports reach it with the form's live pages.
-    m_pEngageButton = new CEngageButton(this, "diagnosticsEngageButton");
-    m_pEngageButton->move(20, kTitleHeight + 64);
-    m_pEngageButton->SetAvailable(false);
+QGroupBox* PageBox(QWidget* parent, const char* name)
+{
+    auto* box = new QGroupBox(parent);
+    box->setObjectName(QString::fromLatin1(name));
+    box->setGeometry(10, 40, 460, 430);
+    return box;
+}
 
-    // Steering angle in degrees, -45 .. 45; shown, never set by a touch.
-    m_pSteeringDial = new CReadOnlyDial(-45, 45, 5, 0, this, "steeringAngleDial");
-    m_pSteeringDial->setGeometry(120, kTitleHeight + 64, 160, 160);
+void SetBackground(QPushButton* button, int number)
+{
+    button->setStyleSheet(number > 0 ? QStringLiteral("background-color: rgb(255,0,0);")
+                                     : QStringLiteral("background-color: rgb(153,153,153);"));
+}
+
+} // namespace
+
+CVehicleDiagnosticsDialog::CVehicleDiagnosticsDialog(QWidget* parent, const char* name, bool modal,
+                                                     Qt::WindowFlags flags)
+    : CSteeringDialog(parent, name, modal, flags)
+{
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("CVehicleDiagnosticsDialog"));
+    setMinimumSize(640, 480);
+    setMaximumSize(640, 480);
+    QFont font = this->font();
+    font.setPointSize(10);
+    setFont(font);
+
+    groupBoxGuidance = PageBox(this, "groupBoxGuidance");
+    groupBoxSteering = PageBox(this, "groupBoxSteering");
+    groupBoxDetails = PageBox(this, "groupBoxDetails");
+
+    textLabel8 = new QLabel(groupBoxGuidance);
+    textLabel8->setObjectName(QStringLiteral("textLabel8"));
+    textLabel8->setGeometry(10, 20, 80, 28);
+    textLabelSpeed = new QLabel(groupBoxGuidance);
+    textLabelSpeed->setObjectName(QStringLiteral("textLabelSpeed"));
+    textLabelSpeed->setGeometry(90, 20, 140, 28);
+    pushButtonNudgeLeft = FrameButton(groupBoxGuidance, "pushButtonNudgeLeft", 10, 290, false);
+    pushButtonNudgeRight = FrameButton(groupBoxGuidance, "pushButtonNudgeRight", 150, 290, false);
+    textLabelNudgeIncrement = new QLabel(groupBoxGuidance);
+    textLabelNudgeIncrement->setObjectName(QStringLiteral("textLabelNudgeIncrement"));
+    textLabelNudgeIncrement->setGeometry(10, 340, 200, 20);
+    pushButtonNudgeDistance1 = FrameButton(groupBoxGuidance, "pushButtonNudgeDistance1", 10, 364, true);
+    pushButtonNudgeDistance2 = FrameButton(groupBoxGuidance, "pushButtonNudgeDistance2", 150, 364, true);
+    textLabel3 = new QLabel(groupBoxGuidance);
+    textLabel3->setObjectName(QStringLiteral("textLabel3"));
+    textLabel3->setGeometry(330, 20, 120, 24);
+    sliderSteeringAggressiveness = new QSlider(Qt::Vertical, groupBoxGuidance);
+    sliderSteeringAggressiveness->setObjectName(QStringLiteral("sliderSteeringAggressiveness"));
+    sliderSteeringAggressiveness->setGeometry(370, 50, 40, 220);
+    sliderSteeringAggressiveness->setRange(50, 150);
+    sliderSteeringAggressiveness->setSingleStep(5);
+    sliderSteeringAggressiveness->setPageStep(5);
+    sliderSteeringAggressiveness->setTickPosition(QSlider::TicksBothSides);
+    sliderSteeringAggressiveness->setTickInterval(10);
+    textLabelAggrValue = new QLabel(groupBoxGuidance);
+    textLabelAggrValue->setObjectName(QStringLiteral("textLabelAggrValue"));
+    textLabelAggrValue->setGeometry(360, 276, 80, 24);
+    for (QPushButton* button :
+         {pushButtonNudgeLeft, pushButtonNudgeRight, pushButtonNudgeDistance1, pushButtonNudgeDistance2})
+        button->setEnabled(false);
+
+    groupBoxAngleYawRate = new QGroupBox(groupBoxSteering);
+    groupBoxAngleYawRate->setObjectName(QStringLiteral("groupBoxAngleYawRate"));
+    groupBoxAngleYawRate->setGeometry(10, 20, 220, 200);
+    m_pSteeringDial = new CReadOnlyDial(-45, 45, 5, 0, groupBoxAngleYawRate, "steeringAngleDial");
+    m_pSteeringDial->setGeometry(30, 30, 160, 160);
     m_pSteeringDial->SetReadOnly(true);
+    textLabelTurnDirection = new QLabel(groupBoxSteering);
+    textLabelTurnDirection->setObjectName(QStringLiteral("textLabelTurnDirection"));
+    textLabelTurnDirection->setGeometry(10, 230, 220, 24);
+    groupBoxPressure = new QGroupBox(groupBoxSteering);
+    groupBoxPressure->setObjectName(QStringLiteral("groupBoxPressure"));
+    groupBoxPressure->setGeometry(240, 20, 210, 200);
+    textLabelCmdOverride = new QLabel(groupBoxSteering);
+    textLabelCmdOverride->setObjectName(QStringLiteral("textLabelCmdOverride"));
+    textLabelCmdOverride->setGeometry(10, 262, 300, 24);
+    sliderOverrideSteeringAngle = new QSlider(Qt::Horizontal, groupBoxSteering);
+    sliderOverrideSteeringAngle->setObjectName(QStringLiteral("sliderOverrideSteeringAngle"));
+    sliderOverrideSteeringAngle->setGeometry(10, 290, 300, 40);
+    sliderOverrideSteeringAngle->setRange(-50, 50);
+    sliderOverrideSteeringAngle->setPageStep(5);
+    sliderOverrideSteeringAngle->setTickPosition(QSlider::TicksBelow);
+    sliderOverrideSteeringAngle->setTickInterval(10);
+    textLabelSteeringAngleOverride = new QLabel(groupBoxSteering);
+    textLabelSteeringAngleOverride->setObjectName(QStringLiteral("textLabelSteeringAngleOverride"));
+    textLabelSteeringAngleOverride->setGeometry(320, 296, 130, 28);
+    pushButtonEnableOverride = FrameButton(groupBoxSteering, "pushButtonEnableOverride", 10, 360, true);
+    pushButtonResetOverrideAngle = FrameButton(groupBoxSteering, "pushButtonResetOverrideAngle", 150, 360, false);
 
-    m_pOKButton = new QPushButton(tr("OK"), this);
-    m_pOKButton->setObjectName(QStringLiteral("okButton"));
-    m_pOKButton->setGeometry(520, 416, 104, 48);
-    m_pOKButton->setFont(kFontHelvetica16);
-    m_pOKButton->setFocusPolicy(Qt::NoFocus);
-    connect(m_pOKButton, &QPushButton::clicked, this, &CVehicleDiagnosticsDialog::onOKClick);
-    ClearPages();
+    groupBoxSelectDiagnostics = new QGroupBox(this);
+    groupBoxSelectDiagnostics->setObjectName(QStringLiteral("groupBoxSelectDiagnostics"));
+    groupBoxSelectDiagnostics->setGeometry(478, 40, 152, 330);
+    pushButtonGuidance = FrameButton(groupBoxSelectDiagnostics, "pushButtonGuidance", 12, 24, true);
+    pushButtonSteering = FrameButton(groupBoxSelectDiagnostics, "pushButtonSteering", 12, 76, true);
+    pushButtonDetails = FrameButton(groupBoxSelectDiagnostics, "pushButtonDetails", 12, 128, true);
+    auto* line3 = new QFrame(groupBoxSelectDiagnostics);
+    line3->setObjectName(QStringLiteral("line3"));
+    line3->setGeometry(12, 180, 128, 8);
+    line3->setFrameShape(QFrame::HLine);
+    pushButtonViewFaultLog = FrameButton(groupBoxSelectDiagnostics, "pushButtonViewFaultLog", 12, 192, false);
+    pushButtonAckWarning = FrameButton(groupBoxSelectDiagnostics, "pushButtonAckWarning", 12, 244, false);
+    buttonOK = FrameButton(this, "buttonOK", 490, 420, false);
+
+    languageChange();
+    connect(buttonOK, &QPushButton::clicked, this, &CVehicleDiagnosticsDialog::onButtonOK);
+    connect(pushButtonGuidance, &QPushButton::clicked, this, &CVehicleDiagnosticsDialog::onButtonGuidance);
+    connect(pushButtonDetails, &QPushButton::clicked, this, &CVehicleDiagnosticsDialog::onButtonDetails);
+    connect(pushButtonSteering, &QPushButton::clicked, this, &CVehicleDiagnosticsDialog::onButtonSteering);
+    connect(pushButtonViewFaultLog, &QPushButton::clicked, this, &CVehicleDiagnosticsDialog::onButtonViewFaultLog);
+    connect(pushButtonAckWarning, &QPushButton::clicked, this, &CVehicleDiagnosticsDialog::onButtonAckWarning);
+    connect(pushButtonResetOverrideAngle, &QPushButton::clicked, this,
+            &CVehicleDiagnosticsDialog::onButtonResetOverrideSteeringAngle);
+    connect(sliderOverrideSteeringAngle, &QSlider::valueChanged, this,
+            &CVehicleDiagnosticsDialog::onSteeringSliderOverrideAngleValueChanged);
+    connect(pushButtonEnableOverride, &QPushButton::clicked, this, &CVehicleDiagnosticsDialog::onButtonEnableOverride);
+    connect(sliderSteeringAggressiveness, &QSlider::valueChanged, this,
+            &CVehicleDiagnosticsDialog::onSliderAggrValueChanged);
+    connect(pushButtonNudgeLeft, &QPushButton::clicked, this, &CVehicleDiagnosticsDialog::onButtonNudgeLeft);
+    connect(pushButtonNudgeRight, &QPushButton::clicked, this, &CVehicleDiagnosticsDialog::onButtonNudgeRight);
+    connect(pushButtonNudgeDistance1, &QPushButton::clicked, this, &CVehicleDiagnosticsDialog::onButtonNudgeDistance1);
+    connect(pushButtonNudgeDistance2, &QPushButton::clicked, this, &CVehicleDiagnosticsDialog::onButtonNudgeDistance2);
+    init();
 }
 
 CVehicleDiagnosticsDialog::~CVehicleDiagnosticsDialog()
 {
-    ClearPages();
+    destroy();
 }
 
-void CVehicleDiagnosticsDialog::ClearPages()
+void CVehicleDiagnosticsDialog::languageChange()
 {
-    s_bGuidancePage = false;
-    s_bSteeringPage = false;
-    s_bDetailsPage = false;
+    setWindowTitle(tr("Vehicle Diagnostics"));
+    groupBoxSelectDiagnostics->setTitle(tr("Select"));
+    pushButtonGuidance->setText(tr("Guidance"));
+    pushButtonSteering->setText(tr("Steering"));
+    pushButtonDetails->setText(tr("Details"));
+    pushButtonViewFaultLog->setText(tr("View Fault Log"));
+    pushButtonAckWarning->setText(tr("View\nWarning"));
+    buttonOK->setText(tr("OK"));
+    groupBoxGuidance->setTitle(QString());
+    groupBoxSteering->setTitle(QString());
+    groupBoxDetails->setTitle(QString());
+    textLabel3->setText(tr("Aggressiveness"));
+    textLabelAggrValue->setText(QStringLiteral("100%"));
+    textLabel8->setText(tr("Speed"));
+    textLabelSpeed->setText(QStringLiteral("0.0"));
+    pushButtonNudgeLeft->setText(tr("<< Nudge Left"));
+    pushButtonNudgeRight->setText(tr("Nudge Right >>"));
+    textLabelNudgeIncrement->setText(tr("Nudge Increment"));
+    pushButtonNudgeDistance1->setText(tr("1 meter"));
+    pushButtonNudgeDistance2->setText(tr("0.1 meter"));
+    textLabelCmdOverride->setText(tr("Steering Command Override"));
+    pushButtonEnableOverride->setText(tr("Enable"));
+    pushButtonResetOverrideAngle->setText(tr("Reset"));
 }
 
-int CVehicleDiagnosticsDialog::Run(QWidget* parent, int purpose)
+void CVehicleDiagnosticsDialog::init()
 {
-    CVehicleDiagnosticsDialog form(parent, purpose);
-    // A whole-screen form: centred over the window is at its corner.
+    for (QWidget* widget : std::initializer_list<QWidget*>{
+             buttonOK, pushButtonAckWarning, pushButtonDetails, pushButtonViewFaultLog, pushButtonGuidance,
+             pushButtonSteering, groupBoxSelectDiagnostics, groupBoxDetails, groupBoxSteering, groupBoxAngleYawRate,
+             groupBoxPressure, groupBoxGuidance})
+        widget->setFont(kFontHelvetica16);
+    m_nLastSystemState = 0;
+    m_nLastControllerState = 0;
+    m_Caption = windowTitle();
+
+    pushButtonGuidance->setChecked(true);
+    groupBoxGuidance->show();
+    pushButtonDetails->setChecked(false);
+    pushButtonSteering->setChecked(false);
+    groupBoxDetails->hide();
+    groupBoxSteering->hide();
+    SetTitle(m_Caption + " - " + tr("Guidance"));
+    m_pCurrentButton = pushButtonGuidance;
+    m_pCurrentBox = groupBoxGuidance;
+
+    m_pEngageGuidance = new CEngageButton(groupBoxGuidance, "engageButtonGuidance");
+    m_pEngageSteering = new CEngageButton(groupBoxSteering, "engageButtonSteering");
+    for (CEngageButton* button : {m_pEngageGuidance, m_pEngageSteering}) {
+        button->setGeometry(350, 360, 64, 64);
+        connect(button, &CEngageButton::clicked, this, &CVehicleDiagnosticsDialog::onButtonEngage);
+    }
+
+    SetFaultNumber(-1);
+    SetWarningNumber(-1);
+    pushButtonViewFaultLog->setEnabled(false);
+    pushButtonAckWarning->setEnabled(false);
+    SetEngageState(0, true, 0);
+    EnableGuidanceControls(false);
+    SetSpeed(0.0f);
+    // The 1 m (36 in) step; the controller is told once the selector is set.
+    SetNudgeDistance(true);
+    sliderOverrideSteeringAngle->setTickInterval(5);
+    // Off from the start; with no selector yet nothing is sent.
+    EnableOverride(false);
+    SetPageFlags(true, false, false);
+}
+
+void CVehicleDiagnosticsDialog::destroy()
+{
+    // The controller stops any override this form may have started.
+    if (GetController() != 0) {
+        SendOverrideOff();
+        // The controller gets back the configured step, whatever this form
+        // sent it.
+        SendNudgeIncrement(g_pPreferences ? g_pPreferences->m_nudgeIncrement.Get() : 0.0);
+    }
+    SetPageFlags(false, false, false);
+    if (m_bSubscribed) {
+        Unsubscribe(kSteeringInfoMessage);
+        Unsubscribe(kImplementSteeringInfoMessage);
+        Unsubscribe(kGPSDataMessage);
+        Unsubscribe(kNavDataMessage);
+        m_bSubscribed = false;
+    }
+}
+
+void CVehicleDiagnosticsDialog::SetPageFlags(bool guidance, bool steering, bool details)
+{
+    s_bGuidancePage = guidance;
+    s_bSteeringPage = steering;
+    s_bDetailsPage = details;
+}
+
+void CVehicleDiagnosticsDialog::SetController(int controller)
+{
+    CSteeringDialog::SetController(controller);
+    m_Caption = (controller == eSteeringPurposeVehicle ? tr("Vehicle Controller") : tr("Implement Controller")) +
+                " " + tr("Setup");
+    setWindowTitle(m_Caption);
+    SetTitle(m_Caption + " - " + tr("Guidance"));
+    if (m_bSubscribed)
+        return;
+    m_bSubscribed = true;
+    Subscribe(kImplementSteeringInfoMessage);
+    Subscribe(kSteeringInfoMessage);
+    Subscribe(kGPSDataMessage);
+    Subscribe(kNavDataMessage);
+    UpdateNudgeButtons();
+    if (g_pPreferences)
+        SetAggressiveness(static_cast<float>(
+            controller == eSteeringPurposeVehicle ? g_pPreferences->m_steerlineControllerSteeringAggressiveness.Get()
+                                                  : g_pPreferences->m_implementControllerSteeringAggressiveness.Get()));
+    for (int id : {eSX_RequestPlatformConfigurationInfo, eSX_RequestHardwareConfigurationInfo,
+                   eSX_RequestSoftwareConfigurationInfo, eSX_RequestSafetyConfigurationInfo})
+        Publish(std::make_shared<SSingleIntCommandMessage>(kSteeringCommandMessage, id, controller));
+}
+
+int CVehicleDiagnosticsDialog::Run(QWidget* parent, int selector)
+{
+    CVehicleDiagnosticsDialog form;
+    form.SetController(selector == eSteeringPurposeImplement ? eSteeringPurposeImplement : eSteeringPurposeVehicle);
     if (QWidget* window = parent ? parent->window() : nullptr)
-        form.move(window->mapToGlobal(QPoint(0, 0)) +
-                  QPoint((window->width() - form.width()) / 2, (window->height() - form.height()) / 2));
-    CProgramLog::Log(eLogDetail, "Vehicle Diagnostics opened for purpose %d", form.GetPurpose());
+        form.move(window->frameGeometry().topLeft());
+    CProgramLog::Log(eLogDetail, "Vehicle Diagnostics opened for controller %d", form.GetController());
     return form.exec();
 }
 
-void CVehicleDiagnosticsDialog::onOKClick()
+void CVehicleDiagnosticsDialog::customEvent(QEvent* event)
+{
+    DispatchMessageEvent(this, event, kMessageMap);
+}
+
+void CVehicleDiagnosticsDialog::OnSXEvent(SThreadedMessagePtr message)
+{
+    if (!message)
+        return;
+    const auto* info = static_cast<const SSteeringInfoBase*>(message.get());
+    if (info->m_Source != GetController() && info->m_Source != 0)
+        return;
+    switch (message->m_SubType) {
+    case eSX_StatusInfo:
+    case eSX_StatusInfo2:
+        if (const auto& record = static_cast<const SSX_StatusInfoMessage*>(info)->m_pRecord)
+            OnStatus(*record);
+        return;
+    case eSX_PlatformConfigurationInfo:
+        if (const auto& record = static_cast<const SSX_PlatformConfigurationInfoMessage*>(info)->m_pRecord)
+            OnPlatform(*record);
+        return;
+    case eSX_SafetyConfigurationInfo:
+        if (const auto& record = static_cast<const SSX_SafetyConfigurationInfoMessage*>(info)->m_pRecord) {
+            const float limit = record->m_msn;
+            // A garbled limit must not turn into an undefined conversion.
+            if (!(limit >= 0.0f && limit < 1000.0f))
+                return;
+            sliderOverrideSteeringAngle->setRange(OverrideLimitLow(limit), OverrideLimitHigh(limit));
+            m_pSteeringDial->setRange(OverrideLimitLow(limit), OverrideLimitHigh(limit));
+        }
+        return;
+    default:
+        // The hardware, software and operations configurations are taken
+        // and dropped; the page readings are not shown yet.
+        return;
+    }
+}
+
+void CVehicleDiagnosticsDialog::OnGPSData(SThreadedMessagePtr message)
+{
+    const auto* fix = static_cast<const SGPSDataMessage*>(message.get());
+    if (!fix || !fix->m_pGPSData || fix->m_pGPSData->m_DataSource != GetController())
+        return;
+    const double speed = fix->m_pGPSData->m_Speed;
+    if (std::isfinite(speed) && speed != kFPLNullDouble)
+        SetSpeed(static_cast<float>(speed / 3.6));
+}
+
+void CVehicleDiagnosticsDialog::SetSpeed(float metresPerSecond)
+{
+    const bool imperial = PreferenceAccess::UnitsSystem() != 0;
+    const float factor = imperial ? static_cast<float>(0.0006213699494943182 * 3600.0) : 3.6f;
+    textLabelSpeed->setText(QString::asprintf("%6.1f ", static_cast<double>(factor * metresPerSecond)) +
+                            (imperial ? QStringLiteral("mph") : QStringLiteral("kph")));
+}
+
+void CVehicleDiagnosticsDialog::SetAggressiveness(float aggressiveness)
+{
+    const double rounded = static_cast<int>(static_cast<double>(aggressiveness) * 100.0 + 0.5) / 100.0;
+    {
+        const QSignalBlocker blocker(sliderSteeringAggressiveness);
+        sliderSteeringAggressiveness->setValue(static_cast<int>(150.0 - rounded * 100.0));
+    }
+    textLabelAggrValue->setText(QString::asprintf("%2d%%", static_cast<int>(rounded * 100.0 + 50.0)));
+}
+
+void CVehicleDiagnosticsDialog::onSliderAggrValueChanged(int value)
+{
+    // Snapped to a multiple of 5 (5k - 1 .. 5k + 3 give 5k).
+    int snapped = static_cast<int>((value + 1.25) / 5.0) * 5;
+    snapped = std::max(sliderSteeringAggressiveness->minimum(), std::min(sliderSteeringAggressiveness->maximum(), snapped));
+    {
+        const QSignalBlocker blocker(sliderSteeringAggressiveness);
+        sliderSteeringAggressiveness->setValue(snapped);
+    }
+    const double aggressiveness = (150 - snapped) * 0.01;
+    const bool vehicle = GetController() == eSteeringPurposeVehicle;
+    if (g_pPreferences) {
+        if (vehicle)
+            g_pPreferences->m_steerlineControllerSteeringAggressiveness.Set(aggressiveness);
+        else
+            g_pPreferences->m_implementControllerSteeringAggressiveness.Set(aggressiveness);
+    }
+    textLabelAggrValue->setText(QString::asprintf("%2d%%", static_cast<int>(aggressiveness * 100.0 + 50.0)));
+    if (GetController() == 0)
+        return;
+    Publish(std::make_shared<SThreadedMessage>(kOperationEventMessage,
+                                               vehicle ? CSteerlineControlPanel::kVehicleAggressivenessEvent
+                                                       : CSteerlineControlPanel::kImplementAggressivenessEvent));
+}
+
+void CVehicleDiagnosticsDialog::SetNudgeDistance(bool large)
+{
+    const bool imperial = PreferenceAccess::UnitsSystem() != 0;
+    pushButtonNudgeDistance1->setChecked(large);
+    pushButtonNudgeDistance2->setChecked(!large);
+    if (imperial)
+        m_fNudgeIncrement = static_cast<float>((large ? 36.0 : 12.0) / (12.0 * 3.28083333333));
+    else
+        m_fNudgeIncrement = large ? 1.0f : 0.1f;
+}
+
+void CVehicleDiagnosticsDialog::UpdateNudgeButtons()
+{
+    if (PreferenceAccess::UnitsSystem() != 0) {
+        pushButtonNudgeDistance1->setText(QString::asprintf("%d in", 36));
+        pushButtonNudgeDistance2->setText(QString::asprintf("%d in", 12));
+    } else {
+        pushButtonNudgeDistance1->setText(QString::asprintf("%d cm", 100));
+        pushButtonNudgeDistance2->setText(QString::asprintf("%d cm", 10));
+    }
+    SendNudgeIncrement(static_cast<double>(m_fNudgeIncrement));
+}
+
+void CVehicleDiagnosticsDialog::SendNudgeIncrement(double metres)
+{
+    if (GetController() == 0)
+        return;
+    SSX_NudgeIncrementChangedCommand command;
+    command.m_dIncrement = metres;
+    Publish(std::make_shared<SSX_CommandMessage<SSX_NudgeIncrementChangedCommand>>(eSX_NudgeIncrementChangedCommand,
+                                                                                   command, GetController()));
+}
+
+void CVehicleDiagnosticsDialog::onButtonNudgeDistance1()
+{
+    SetNudgeDistance(pushButtonNudgeDistance1->isChecked());
+    UpdateNudgeButtons();
+}
+
+void CVehicleDiagnosticsDialog::onButtonNudgeDistance2()
+{
+    SetNudgeDistance(!pushButtonNudgeDistance2->isChecked());
+    UpdateNudgeButtons();
+}
+
+void CVehicleDiagnosticsDialog::onButtonNudgeLeft()
+{
+    if (!pushButtonNudgeLeft->isEnabled())
+        return;
+    Publish(std::make_shared<SThreadedMessage>(kOperationEventMessage, GetController() == eSteeringPurposeVehicle
+                                                                           ? CSteerlineControlPanel::kVehicleNudgeLeftEvent
+                                                                           : CSteerlineControlPanel::kImplementNudgeLeftEvent));
+}
+
+void CVehicleDiagnosticsDialog::onButtonNudgeRight()
+{
+    if (!pushButtonNudgeRight->isEnabled())
+        return;
+    Publish(std::make_shared<SThreadedMessage>(kOperationEventMessage,
+                                               GetController() == eSteeringPurposeVehicle
+                                                   ? CSteerlineControlPanel::kVehicleNudgeRightEvent
+                                                   : CSteerlineControlPanel::kImplementNudgeRightEvent));
+}
+
+void CVehicleDiagnosticsDialog::OnNavData(SThreadedMessagePtr) {}
+
+void CVehicleDiagnosticsDialog::OnStatus(const SSX_StatusInfo& status)
+{
+    if (m_bEngagePending) {
+        // The report may predate the command: it must not undo the button.
+        m_bEngagePending = false;
+        m_nLastControllerState = 0;
+        return;
+    }
+    const int steering = status.m_StatusWord0;
+    const int system = status.m_StatusWord1;
+    const bool steeringChanged = steering != m_nLastControllerState;
+    if (steeringChanged)
+        m_nLastSystemState = 0;
+    if (steering == kSX_Steering) {
+        if (system != m_nLastSystemState)
+            SetEngageState(system, false, status.m_NoAutoReason);
+        if (steeringChanged)
+            EnableGuidanceControls(true);
+    } else {
+        SetEngageState(system, true, status.m_NoAutoReason);
+        if (steeringChanged)
+            EnableGuidanceControls(false);
+    }
+    m_nLastControllerState = steering;
+    if (status.m_WarningNumber != m_nLastWarning)
+        SetWarningNumber(status.m_WarningNumber);
+    if (status.m_FaultNumber != m_nLastFault)
+        SetFaultNumber(status.m_FaultNumber);
+}
+
+void CVehicleDiagnosticsDialog::SetEngageState(int systemState, bool disable, int noAuto)
+{
+    for (CEngageButton* button : {m_pEngageGuidance, m_pEngageSteering}) {
+        if (disable) {
+            button->setEnabled(false);
+            continue;
+        }
+        button->setEnabled(true);
+        int state = CEngageButton::CANNOT_ENGAGE;
+        if (systemState == kSystemEngaged)
+            state = CEngageButton::ENGAGED;
+        else if (systemState == kSystemReady && noAuto == 0)
+            state = CEngageButton::NOT_ENGAGED;
+        button->SetVehicleState(state);
+    }
+    m_nLastSystemState = systemState;
+}
+
+void CVehicleDiagnosticsDialog::SetFaultNumber(int number)
+{
+    SetBackground(pushButtonViewFaultLog, number);
+    pushButtonViewFaultLog->setEnabled(true);
+    m_nLastFault = number;
+}
+
+void CVehicleDiagnosticsDialog::SetWarningNumber(int number)
+{
+    SetBackground(pushButtonAckWarning, number);
+    pushButtonAckWarning->setEnabled(true);
+    m_nLastWarning = number;
+}
+
+void CVehicleDiagnosticsDialog::EnableGuidanceControls(bool enable)
+{
+    m_bGuidanceControls = enable;
+    for (QWidget* widget : std::initializer_list<QWidget*>{pushButtonNudgeLeft, pushButtonNudgeRight,
+                                                           pushButtonNudgeDistance1, pushButtonNudgeDistance2,
+                                                           textLabelNudgeIncrement})
+        widget->setEnabled(enable);
+}
+
+void CVehicleDiagnosticsDialog::EnableOverride(bool enable)
+{
+    for (QWidget* widget : std::initializer_list<QWidget*>{sliderOverrideSteeringAngle, pushButtonResetOverrideAngle,
+                                                           textLabelSteeringAngleOverride, textLabelCmdOverride})
+        widget->setEnabled(enable);
+    pushButtonEnableOverride->setChecked(enable);
+    if (!enable)
+        SendOverrideOff();
+    // On: the controller is sent angle 0 at once.
+    SetOverrideAngle(0, true);
+}
+
+void CVehicleDiagnosticsDialog::SetOverrideAngle(int degrees, bool updateSlider)
+{
+    m_nOverrideAngle = degrees;
+    if (updateSlider)
+        sliderOverrideSteeringAngle->setValue(degrees);
+    textLabelSteeringAngleOverride->setText(QString::asprintf("%6.1f deg", static_cast<double>(degrees)));
+    if (pushButtonEnableOverride->isChecked())
+        SendOverrideAngle(degrees);
+}
+
+void CVehicleDiagnosticsDialog::SendOverrideAngle(int degrees)
+{
+    if (GetController() == 0)
+        return;
+    SSX_SteeringAngleOverrideCommand command;
+    command.m_fAngle = static_cast<float>(degrees);
+    Publish(std::make_shared<SSX_CommandMessage<SSX_SteeringAngleOverrideCommand>>(
+        eSX_SteeringAngleOverrideEnableCommand, command, GetController()));
+}
+
+void CVehicleDiagnosticsDialog::SendOverrideOff()
+{
+    if (GetController() == 0)
+        return;
+    Publish(std::make_shared<SSingleIntCommandMessage>(kSteeringCommandMessage, eSX_SteeringAngleOverrideDisableCommand,
+                                                        GetController()));
+}
+
+int CVehicleDiagnosticsDialog::OverrideLimitLow(float limit)
+{
+    return (static_cast<int>(-limit) - 2) / 5 * 5;
+}
+
+int CVehicleDiagnosticsDialog::OverrideLimitHigh(float limit)
+{
+    return (static_cast<int>(limit) + 2) / 5 * 5;
+}
+
+void CVehicleDiagnosticsDialog::onButtonEnableOverride()
+{
+    EnableOverride(pushButtonEnableOverride->isChecked());
+}
+
+void CVehicleDiagnosticsDialog::onButtonResetOverrideSteeringAngle()
+{
+    if (pushButtonResetOverrideAngle->isEnabled())
+        SetOverrideAngle(0, true);
+}
+
+void CVehicleDiagnosticsDialog::onSteeringSliderOverrideAngleValueChanged(int value)
+{
+    SetOverrideAngle(value, false);
+}
+
+void CVehicleDiagnosticsDialog::OnPlatform(const SSX_PlatformConfigurationInfo& platform)
+{
+    m_Platform = platform;
+    m_nSteeringSystemType = platform.m_vtt;
+    const int type = m_nSteeringSystemType;
+    if (type == 2 || type == 3 || type == 7) {
+        groupBoxAngleYawRate->setTitle(QCoreApplication::translate("", "Turn Rate"));
+        m_pSteeringDial->setRange(-30, 30);
+        textLabelTurnDirection->hide();
+        groupBoxPressure->setVisible(type == 2);
+    } else {
+        groupBoxAngleYawRate->setTitle(QCoreApplication::translate("", "Steering Angle"));
+        m_pSteeringDial->setRange(-45, 45);
+        groupBoxPressure->hide();
+        textLabelTurnDirection->show();
+    }
+}
+
+void CVehicleDiagnosticsDialog::ShowPage(QPushButton* button, QGroupBox* box, const QString& name)
+{
+    SetTitle(m_Caption + " - " + name);
+    m_pCurrentButton->setChecked(false);
+    m_pCurrentBox->hide();
+    m_pCurrentButton = button;
+    m_pCurrentBox = box;
+    button->setChecked(true);
+    box->show();
+    SetPageFlags(box == groupBoxGuidance, box == groupBoxSteering, box == groupBoxDetails);
+}
+
+void CVehicleDiagnosticsDialog::onButtonGuidance()
+{
+    ShowPage(pushButtonGuidance, groupBoxGuidance, tr("Guidance"));
+}
+
+void CVehicleDiagnosticsDialog::onButtonSteering()
+{
+    ShowPage(pushButtonSteering, groupBoxSteering, tr("Steering"));
+}
+
+void CVehicleDiagnosticsDialog::onButtonDetails()
+{
+    ShowPage(pushButtonDetails, groupBoxDetails, tr("Details"));
+}
+
+void CVehicleDiagnosticsDialog::onButtonOK()
 {
     accept();
+}
+
+void CVehicleDiagnosticsDialog::onButtonEngage()
+{
+    // The button changed its own state on release, before clicked().
+    CEngageButton* button = pushButtonGuidance->isChecked() ? m_pEngageGuidance : m_pEngageSteering;
+    if (button->GetVehicleState() == CEngageButton::ENGAGED) {
+        CProgramLog::Log(eLogDetail, "Button: %s", "Engage");
+        Publish(std::make_shared<SThreadedMessage>(kCoreUIMessage, kAutoGuideOn));
+    } else {
+        CProgramLog::Log(eLogDetail, "Button: %s", "Disengage");
+        Publish(std::make_shared<SThreadedMessage>(kCoreUIMessage, kAutoGuideOff));
+    }
+    m_bEngagePending = true;
+}
+
+void CVehicleDiagnosticsDialog::onButtonViewFaultLog()
+{
+    Publish(std::make_shared<SSingleIntCommandMessage>(kSteeringCommandMessage, eSX_RequestShowFaults,
+                                                        GetController()));
+}
+
+void CVehicleDiagnosticsDialog::onButtonAckWarning()
+{
+    SSX_PostWarningRequest request;
+    request.m_nWarning = m_nLastWarning;
+    Publish(std::make_shared<SSX_CommandMessage<SSX_PostWarningRequest>>(eSX_PostWarningRequest, request,
+                                                                          GetController()));
 }

@@ -1,57 +1,177 @@
 #ifndef PLUGINS_STEERLINE_VEHICLEDIAGNOSTICSDIALOG_H
 #define PLUGINS_STEERLINE_VEHICLEDIAGNOSTICSDIALOG_H
 
-// The "Vehicle Diagnostics" form of one steering controller (purpose 1 the
-// vehicle's, 4 the implement's), opened modally from the configuration
-// screen by the steering plugins. For now it shows an engage button and a
-// read-only steering-angle dial for the controller and closes with OK; its
-// live pages ("Guidance", "Steering", "Details") come with the form's own
-// work. Which live page is shown is kept in static flags that the steering
-// side reads: all clear while no such page is shown.
+// The live diagnostics window of one steering controller (selector 1 the
+// vehicle's, 4 the implement's). Three pages share one area: "Guidance",
+// "Steering" and "Details"; beside them the controller's fault and warning
+// numbers as coloured buttons. The form talks to the controller only
+// through the bus: it asks for the controller's configurations when its
+// selector is set, mirrors the status reports in two engage buttons (one on
+// the guidance page, one on the steering page) and sends engage and
+// disengage as operator commands. Which page is shown is kept in class-wide
+// atomic flags that the steering manager's thread reads to decide which
+// extra readings it asks the controller for.
+//
+// Nothing is published before the selector is set, so no command of this
+// form reaches a manager it was not meant for.
 
-#include "core/GUI/BaseDialog.h"
+#include "core/Bus/MessagingProtocol.h"
+#include "core/GUI/SteeringDialog.h"
+#include "plugins/Steerline/SteerlineMessages.h"
+
+#include <atomic>
 
 class CEngageButton;
 class CReadOnlyDial;
+class QGroupBox;
 class QLabel;
 class QPushButton;
+class QSlider;
 
-class CVehicleDiagnosticsDialog : public CBaseDialog
+class CVehicleDiagnosticsDialog : public CSteeringDialog
 {
     Q_OBJECT
 
 public:
-    CVehicleDiagnosticsDialog(QWidget* parent, int purpose);
+    explicit CVehicleDiagnosticsDialog(QWidget* parent = nullptr, const char* name = nullptr, bool modal = true,
+                                       Qt::WindowFlags flags = Qt::FramelessWindowHint);
     ~CVehicleDiagnosticsDialog() override;
 
-    int GetPurpose() const { return m_nPurpose; }
-    CEngageButton* GetEngageButton() const { return m_pEngageButton; }
-    CReadOnlyDial* GetSteeringDial() const { return m_pSteeringDial; }
+    // Stores the selector, sets the caption, subscribes to the steering
+    // information, fixes and navigation data and asks the controller for its
+    // platform (8/40), hardware (8/37), software (8/36) and safety (8/39)
+    // configurations. Only the first call subscribes and asks.
+    void SetController(int controller) override;
 
-    // Which live page is on the screen (at most one; none while closed).
-    static bool IsGuidancePageShown() { return s_bGuidancePage; }
-    static bool IsSteeringPageShown() { return s_bSteeringPage; }
-    static bool IsDetailsPageShown() { return s_bDetailsPage; }
+    virtual void OnSXEvent(SThreadedMessagePtr message);
+    virtual void OnGPSData(SThreadedMessagePtr message);
+    virtual void OnNavData(SThreadedMessagePtr message);
 
-    // Opens the form modally over the parent's window; QDialog::Accepted
-    // or Rejected.
-    static int Run(QWidget* parent, int purpose);
+    // Disable: both engage buttons are disabled and keep their pictures;
+    // otherwise both are enabled and show the state for the system state.
+    virtual void SetEngageState(int systemState, bool disable, int noAuto);
+    virtual void SetFaultNumber(int number);
+    virtual void SetWarningNumber(int number);
+    virtual void EnableGuidanceControls(bool enable);
+    // The steering command override of the steering page: on, the
+    // controller steers to the slider's angle (8/88); off, it is told so
+    // (8/89). Nothing goes out while the selector is unset.
+    virtual void EnableOverride(bool enable);
+    virtual void SetOverrideAngle(int degrees, bool updateSlider);
+    virtual void SendOverrideAngle(int degrees);
+    virtual void SendOverrideOff();
+    int GetOverrideAngle() const { return m_nOverrideAngle; }
+    // The override's range from the controller's angle limit: its integer
+    // part to the nearest multiple of 5, both ways.
+    static int OverrideLimitLow(float limit);
+    static int OverrideLimitHigh(float limit);
+
+    virtual void SetSpeed(float metresPerSecond);
+    // Shows the aggressiveness (0 smooth .. 1 fast) on the slider without
+    // storing or announcing it: only the operator's moves do that.
+    virtual void SetAggressiveness(float aggressiveness);
+    virtual void SendNudgeIncrement(double metres);
+    virtual void UpdateNudgeButtons();
+    float GetNudgeIncrement() const { return m_fNudgeIncrement; }
+
+    int GetLastFaultNumber() const { return m_nLastFault; }
+    int GetLastWarningNumber() const { return m_nLastWarning; }
+    int GetSteeringSystemType() const { return m_nSteeringSystemType; }
+    bool AreGuidanceControlsEnabled() const { return m_bGuidanceControls; }
+    CEngageButton* GetGuidanceEngageButton() const { return m_pEngageGuidance; }
+    CEngageButton* GetSteeringEngageButton() const { return m_pEngageSteering; }
+
+    // Which page a form shows (class-wide: the last form that set them).
+    static bool IsGuidancePageShown() { return s_bGuidancePage.load(); }
+    static bool IsSteeringPageShown() { return s_bSteeringPage.load(); }
+    static bool IsDetailsPageShown() { return s_bDetailsPage.load(); }
+    static bool IsAnyPageShown() { return IsGuidancePageShown() || IsSteeringPageShown() || IsDetailsPageShown(); }
+
+    // Builds the form for the controller, runs it modally at the corner of
+    // the parent's window; QDialog::Accepted or Rejected.
+    static int Run(QWidget* parent, int selector);
 
 public slots:
-    void onOKClick();
+    void onButtonGuidance();
+    void onButtonSteering();
+    void onButtonDetails();
+    void onButtonOK();
+    void onTimer() {}
+    void onButtonAckWarning();
+    void onButtonViewFaultLog();
+    void onButtonEngage();
+    void onButtonEnableOverride();
+    void onSliderAggrValueChanged(int value);
+    void onButtonNudgeLeft();
+    void onButtonNudgeRight();
+    void onButtonNudgeDistance1();
+    void onButtonNudgeDistance2();
+    void onButtonResetOverrideSteeringAngle();
+    void onSteeringSliderOverrideAngleValueChanged(int value);
+    virtual void languageChange();
+
+protected:
+    void customEvent(QEvent* event) override;
 
 private:
-    static void ClearPages();
+    void init();
+    void destroy();
+    void SetNudgeDistance(bool large);
+    void ShowPage(QPushButton* button, QGroupBox* box, const QString& name);
+    void OnStatus(const SSX_StatusInfo& status);
+    void OnPlatform(const SSX_PlatformConfigurationInfo& platform);
+    static void SetPageFlags(bool guidance, bool steering, bool details);
 
-    int m_nPurpose;
-    QLabel* m_pControllerLabel;
-    CEngageButton* m_pEngageButton;
-    CReadOnlyDial* m_pSteeringDial;
-    QPushButton* m_pOKButton;
+    QGroupBox* groupBoxGuidance = nullptr;
+    QGroupBox* groupBoxSteering = nullptr;
+    QGroupBox* groupBoxDetails = nullptr;
+    QGroupBox* groupBoxSelectDiagnostics = nullptr;
+    QGroupBox* groupBoxAngleYawRate = nullptr;
+    QGroupBox* groupBoxPressure = nullptr;
+    QLabel* textLabelTurnDirection = nullptr;
+    QPushButton* pushButtonGuidance = nullptr;
+    QPushButton* pushButtonSteering = nullptr;
+    QPushButton* pushButtonDetails = nullptr;
+    QPushButton* pushButtonViewFaultLog = nullptr;
+    QPushButton* pushButtonAckWarning = nullptr;
+    QPushButton* buttonOK = nullptr;
+    QSlider* sliderOverrideSteeringAngle = nullptr;
+    QSlider* sliderSteeringAggressiveness = nullptr;
+    QLabel* textLabel3 = nullptr;
+    QLabel* textLabelAggrValue = nullptr;
+    QLabel* textLabel8 = nullptr;
+    QLabel* textLabelSpeed = nullptr;
+    QLabel* textLabelNudgeIncrement = nullptr;
+    QPushButton* pushButtonNudgeLeft = nullptr;
+    QPushButton* pushButtonNudgeRight = nullptr;
+    QPushButton* pushButtonNudgeDistance1 = nullptr;
+    QPushButton* pushButtonNudgeDistance2 = nullptr;
+    QPushButton* pushButtonEnableOverride = nullptr;
+    QPushButton* pushButtonResetOverrideAngle = nullptr;
+    QLabel* textLabelSteeringAngleOverride = nullptr;
+    QLabel* textLabelCmdOverride = nullptr;
+    CReadOnlyDial* m_pSteeringDial = nullptr;
 
-    static bool s_bGuidancePage;
-    static bool s_bSteeringPage;
-    static bool s_bDetailsPage;
+    QPushButton* m_pCurrentButton = nullptr;
+    QGroupBox* m_pCurrentBox = nullptr;
+    CEngageButton* m_pEngageGuidance = nullptr;
+    CEngageButton* m_pEngageSteering = nullptr;
+    QString m_Caption;
+    int m_nLastControllerState = 0;
+    int m_nLastSystemState = 0;
+    int m_nLastFault = -1;
+    int m_nLastWarning = -1;
+    bool m_bGuidanceControls = false;
+    bool m_bEngagePending = false;
+    bool m_bSubscribed = false;
+    int m_nOverrideAngle = 0;
+    float m_fNudgeIncrement = 1.0f;
+    int m_nSteeringSystemType = 0;
+    SSX_PlatformConfigurationInfo m_Platform;
+
+    static std::atomic<bool> s_bGuidancePage;
+    static std::atomic<bool> s_bSteeringPage;
+    static std::atomic<bool> s_bDetailsPage;
 };
 
 #endif

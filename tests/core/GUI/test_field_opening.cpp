@@ -83,6 +83,21 @@ TEST_F(FieldOpeningTest, WorkingSetRefusalOrClearedFixedBoxesBeforeTheOpen)
         BoxWatch watch(0);
         Advance(3000);
         Press(Qt::Key_F6);
+        // The boxes go out from the opening's own steps, which may still be
+        // running when a first flush comes back: wait for the refusal, or
+        // for the field to be open, then take what has arrived.
+        if (refuses)
+            ProcessUntil([&] {
+                for (const auto& received : boxes.Messages()) {
+                    const auto* data = static_cast<const SMessageBoxDataMessage*>(received.message.get());
+                    if (received.subType == SMessageBoxDataMessage::eShow && data->m_pRequest &&
+                        data->m_pRequest->m_nRequestId == CRootWindow::kWorkingSetRefusalId)
+                        return true;
+                }
+                return false;
+            });
+        else
+            ProcessUntil([&] { return services.stateChanges.size() >= 2; });
         ASSERT_TRUE(boxes.Flush());
         std::vector<int> closed;
         bool refusalShown = false;

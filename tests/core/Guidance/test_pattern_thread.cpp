@@ -122,7 +122,9 @@ TEST_F(PatternThreadTest, TwentyOneQueuedMessagesLogALongQueueTwentyDoNot)
         const std::string added = m_root.logText().substr(before.size());
         EXPECT_EQ(m_thread->PendingMessageCount(), 0) << "nothing is dropped, all handled";
         EXPECT_EQ(CountOf(added, "Long Queue:  21 - CGenerationThread"), queued == 21 ? 1 : 0) << added;
-        EXPECT_EQ(CountOf(added, "Long Queue"), queued == 21 ? 1 : 0);
+        // Other subscribers of the fixture may report their own long queue
+        // on a loaded machine: only this thread's lines count.
+        EXPECT_EQ(CountOf(added, "- CGenerationThread"), queued == 21 ? 1 : 0);
     }
 }
 

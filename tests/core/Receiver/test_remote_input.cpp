@@ -385,8 +385,10 @@ TEST_F(RemoteInputLogTest, ThePluginsThreadLogsTheFieldsRecordsAndItsStopFreesTh
 
 TEST_F(RemoteInputLogTest, TheSamplesGoToTheSourceOfTheOnlyCoverageLayer)
 {
-    CCoverageLoggingThread coverage(nullptr);
+    // The layers outlive the coverage thread, which lets go of them when it goes.
     CSectionLayout own;
+    CSectionLayout second;
+    CCoverageLoggingThread coverage(nullptr);
     ASSERT_TRUE(coverage.AddLayer(&own));
     Make("", "\\0D\\0A", 60, false);
     m_thread->Start();
@@ -397,7 +399,6 @@ TEST_F(RemoteInputLogTest, TheSamplesGoToTheSourceOfTheOnlyCoverageLayer)
     EXPECT_DOUBLE_EQ(strip.GetRate(), 8.25);
     m_thread->Stop();
     // Two layers: no single product, no target.
-    CSectionLayout second;
     ASSERT_TRUE(coverage.AddLayer(&second));
     Make("", "\\0D\\0A", 60, false);
     m_thread->Start();

@@ -327,8 +327,23 @@ TEST_F(CalibrationHubTest, PickingRunsTheProcedureOfTheRowAndAClickOnEmptySpaceR
 TEST_F(CalibrationHubTest, WarningTwentyFourDisablesTheListAndAnIncompleteRecordLeavesTheCopy)
 {
     CSteerlineCalibrationDialog& h = Open(1);
+    // A late answer to the opening requests may enable the list again
+    // within the same pass of events: what counts is that the warning
+    // disabled it.
+    struct SDisabledWatch : QObject
+    {
+        bool disabled = false;
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::EnabledChange && !static_cast<QWidget*>(watched)->isEnabled())
+                disabled = true;
+            return false;
+        }
+    } watch;
+    h.GetList()->installEventFilter(&watch);
     vehicle.SendStatus(2, 24);
-    ASSERT_TRUE(ProcessUntil([&] { return !h.GetList()->isEnabled(); }));
+    ASSERT_TRUE(ProcessUntil([&] { return watch.disabled; }));
+    h.GetList()->removeEventFilter(&watch);
     EXPECT_EQ(CSteerlineCalibrationDialog::LastWarningNumber(), 24);
     // Still 24: nothing new; the next configuration sets the state again.
     vehicle.SendPlatform();

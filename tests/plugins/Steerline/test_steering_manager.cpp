@@ -8,6 +8,7 @@
 #include "core/Receiver/GPSConfigurationInfo.h"
 #include "core/Receiver/NMEAProcessingThread.h"
 #include "plugins/Steerline/SteeringPacket.h"
+#include "plugins/Steerline/VehicleDiagnosticsDialog.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -592,6 +593,20 @@ TEST_F(SteeringManagerFixture, PositionsOfThisControllerPaceTheLiveReads)
     fixes(6, 1);
     EXPECT_EQ(m_controller.CountTAP("PelvanPublishSXSensorHydInfo"), 2u);
     EXPECT_EQ(m_controller.CountTAP("PelvanPublishSXRawSensorInfo"), 0u);
+    // The form's own page flags: its details page adds the raw sensors, and
+    // once it is closed the sensors are no longer read.
+    m.SetDiagnosticsPages(false, false);
+    {
+        CVehicleDiagnosticsDialog form;
+        form.onButtonDetails();
+        m_controller.ClearSent();
+        fixes(3, 1);
+        EXPECT_EQ(m_controller.CountTAP("PelvanPublishSXSensorHydInfo"), 1u);
+        EXPECT_EQ(m_controller.CountTAP("PelvanPublishSXRawSensorInfo"), 1u);
+    }
+    m_controller.ClearSent();
+    fixes(3, 1);
+    EXPECT_EQ(m_controller.CountTAP("PelvanPublishSXSensorHydInfo"), 0u);
 }
 
 TEST_F(SteeringManagerFixture, AManagerThatGoesLetsGoOfItsPort)

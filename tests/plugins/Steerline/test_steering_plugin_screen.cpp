@@ -291,7 +291,7 @@ TEST_F(SteeringPluginScreenTest, CalibrationOpensTheVehicleCalibrationFormForThe
     }
 }
 
-TEST_F(SteeringPluginScreenTest, DiagnosticsOpenTheVehicleDiagnosticsFormWithItsButtonAndDial)
+TEST_F(SteeringPluginScreenTest, DiagnosticsOpenTheVehicleDiagnosticsFormForThePluginsController)
 {
     StartPlugins();
     EXPECT_TRUE(steerline->hasDiagnostics(0));
@@ -302,18 +302,20 @@ TEST_F(SteeringPluginScreenTest, DiagnosticsOpenTheVehicleDiagnosticsFormWithIts
             auto* form = qobject_cast<CVehicleDiagnosticsDialog*>(widget);
             ASSERT_NE(form, nullptr);
             seen = true;
-            EXPECT_EQ(form->GetPurpose(), 1);
-            EXPECT_EQ(form->GetTitleLabel()->text(), QString("Vehicle Diagnostics"));
-            ASSERT_NE(form->findChild<CEngageButton*>("diagnosticsEngageButton"), nullptr);
+            EXPECT_EQ(form->GetController(), 1);
+            EXPECT_EQ(form->GetTitleLabel()->text(), QString("Vehicle Controller Setup - Guidance"));
+            EXPECT_EQ(form->pos(), screen->window()->frameGeometry().topLeft());
+            ASSERT_NE(form->GetGuidanceEngageButton(), nullptr);
             CReadOnlyDial* dial = form->findChild<CReadOnlyDial*>("steeringAngleDial");
             ASSERT_NE(dial, nullptr);
             EXPECT_TRUE(dial->IsReadOnly());
-            EXPECT_FALSE(CVehicleDiagnosticsDialog::IsGuidancePageShown());
+            EXPECT_TRUE(CVehicleDiagnosticsDialog::IsGuidancePageShown());
             form->reject();
         },
         "CVehicleDiagnosticsDialog");
     steerline->runDiagnostics(0);
     EXPECT_TRUE(seen);
+    EXPECT_FALSE(CVehicleDiagnosticsDialog::IsAnyPageShown());
 }
 
 TEST_F(SteeringPluginScreenTest, ASetupThatChangesThePortAsksForARestart)

@@ -151,8 +151,12 @@ TEST_F(TurnCalibrationEndToEndTest, KneesGoOutLeftFirstOnlyWhenMovedAndTheHubWri
         f.findChild<QSlider*>("sliderRightPumpKnee")->setValue(60);
         if (!ProcessUntil([&] { return CNoAutoTracker::IsKnown(0); }, 10000))
             return false;
+        // The form shows the turn at once; its end is a change of the
+        // controller's status, so the form must have polled the running
+        // turn (two polls after the press: the first one's answer is in).
+        const std::size_t pollsBefore = page.Polls();
         f.onButtonTurnRight();
-        if (!ProcessUntil([&] { return page.Polls() >= 2 && f.Step() == 5; }, 10000))
+        if (!ProcessUntil([&] { return page.Polls() >= pollsBefore + 2 && f.Step() == 5; }, 10000))
             return false;
         f.onButtonTurnRight(); // Stop Turn
         if (!ProcessUntil([&] { return f.Step() == 4; }, 10000))

@@ -16,7 +16,6 @@ namespace {
 
 const unsigned char kTerminator = 0x0D;
 const unsigned char kEndMarker = 0x1A;
-const int kMaxRecordCount = CDbaseTable::kMaxRecordCount;
 const int kMaxFieldCount = (0xFFFF - 33) / 32;
 
 std::string Native(const QString& path)

@@ -808,8 +808,8 @@ int ClassifyPolygon(int n, const int* xs, const int* ys)
         const std::int64_t a1 = static_cast<std::int64_t>(xs[prev]) - xs[i];
         const std::int64_t b0 = static_cast<std::int64_t>(xs[next]) - xs[i];
         const std::int64_t b1 = static_cast<std::int64_t>(ys[prev]) - ys[i];
-        const std::int64_t limit = std::int64_t(1) << 31;
-        auto small = [limit](std::int64_t v) { return v > -limit && v < limit; };
+        constexpr std::int64_t limit = std::int64_t(1) << 31;
+        auto small = [](std::int64_t v) { return v > -limit && v < limit; };
         if (small(a0) && small(a1) && small(b0) && small(b1)) {
             const std::int64_t f = a0 * a1 - b0 * b1;
             return f < 0 ? -1.0 : (f > 0 ? 1.0 : 0.0);

@@ -518,9 +518,15 @@ void CCoverageLayer::LoadFile(const QString& path, bool own)
 
 void CCoverageLayer::WarnIfVarietyNeedsNewEvent()
 {
-    if (m_bVarietyCapable || !m_pSource)
-        return;
-    if (m_pSource->CountVarietyRuns() > 1 || m_pSource->GetVarietyOfRun(0)) {
+    // The coverage thread may let go of the layer meanwhile (a field's end).
+    CSectionLayout* source = nullptr;
+    {
+        QMutexLocker guard(m_pMutex);
+        if (m_bVarietyCapable || !m_pSource)
+            return;
+        source = m_pSource;
+    }
+    if (source->CountVarietyRuns() > 1 || source->GetVarietyOfRun(0)) {
         PublishNotice(3, QObject::tr("You need to start a new Event in order to record coverage with variety "
                                      "information."), 0);
     }

@@ -12,6 +12,7 @@
 
 namespace {
 
+const int kNoFieldState = 1;
 const int kClosingFieldState = 4;
 
 std::mutex s_HookLock;
@@ -70,6 +71,10 @@ void COperationsManager::StartAllThreads()
         std::lock_guard<std::mutex> guard(s_HookLock);
         registrar = s_Registrar;
     }
+    // The coverage thread lets go of every layer when it takes up the last
+    // field's end: that must be behind it before the new field's layers are
+    // registered, or it would drop them (and touch them as they are added).
+    WaitForFieldEnd();
     if (registrar)
         registrar(m_pCoverageLoggingThread, &m_History);
     m_pCoverageLoggingThread->StartThread();
@@ -118,6 +123,11 @@ void COperationsManager::NoteStateRequest(int state)
 void COperationsManager::NoteStatePublishing(int state)
 {
     m_pCoverageLoggingThread->NoteStatePublished(state);
+}
+
+void COperationsManager::WaitForFieldEnd()
+{
+    m_pCoverageLoggingThread->WaitForStateHandled(kNoFieldState, kCloseWaitMs);
 }
 
 void COperationsManager::FinishFieldCoverage()

@@ -37,6 +37,10 @@ public:
     // The field is closing: waits (bounded) until the coverage thread has
     // closed and filed its open strips, then saves and empties the history.
     void FinishFieldCoverage();
+    // Waits (bounded) until the coverage thread has taken up every published
+    // "no field", which lets go of the layers: before layers are registered
+    // or the plugins take up a field.
+    void WaitForFieldEnd();
     // The application asks for a state (a coverage reload is abandoned when
     // it leaves field creation) and is about to publish one.
     void NoteStateRequest(int state);

@@ -1,0 +1,270 @@
+// The productivity link against a recording port: framing, the sentences
+// either way, the log download into its file, the watchdogs on a test clock
+// and the receive side's resynchronisation.
+
+#include "core/Guidance/GPSFix.h"
+#include "plugins/PluginManager/AccessoryServices.h"
+#include "plugins/ProductivityMonitoring/ProductivityLink.h"
+
+#include "TempRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+class CRecordingPort : public IAccessoryPort
+{
+public:
+    int PortNumber() const override { return 1; }
+    bool SetSerialParameters(int, int, int, int) override { return true; }
+    CPortDataReceiver* DataReceiver() const override { return receiver; }
+    void SetDataReceiver(CPortDataReceiver* r) override { receiver = r; }
+    bool Write(const char* data, int count) override
+    {
+        sent.emplace_back(data, static_cast<std::size_t>(count));
+        return true;
+    }
+    std::vector<std::string> sent;
+    CPortDataReceiver* receiver = nullptr;
+};
+
+class ProductivityLinkTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { Make(true, true); }
+    void Make(bool gga, bool vtg)
+    {
+        link.reset();
+        link = std::make_unique<CProductivityLink>(
+            &port, gga, vtg, [this] { return nowMs; }, [this] { return local; });
+        port.sent.clear();
+    }
+    void Receive(const std::string& bytes) { link->ReceiveData(bytes.data(), static_cast<int>(bytes.size())); }
+    void ReceiveSentence(const std::string& body) { Receive(CProductivityLink::Frame(body)); }
+    std::string TakeSent()
+    {
+        std::string all;
+        for (const std::string& s : port.sent)
+            all += s;
+        port.sent.clear();
+        return all;
+    }
+
+    LoggedTempRoot root;
+    CRecordingPort port;
+    qint64 nowMs = 1000;
+    QDateTime local{QDate(2008, 9, 17), QTime(14, 3, 22)};
+    std::unique_ptr<CProductivityLink> link;
+};
+
+SGPSData SampleFix()
+{
+    SGPSData fix;
+    fix.m_Time = 3725.678;
+    fix.m_Position.SetLLA(-27.5, 153.021, 45.123, false);
+    fix.m_NMEAQuality = 4;
+    fix.m_NumSatellites = 12;
+    fix.m_HDOP = 0.9f;
+    fix.m_GeoidSeparation = 0.0;
+    fix.m_CorrectionAge = kFPLNullDouble;
+    fix.m_StationID = -2;
+    fix.m_Heading = M_PI / 2;
+    fix.m_Speed = 18.0;
+    return fix;
+}
+
+} // namespace
+
+TEST(ProductivityFraming, SentencesAreFramedWithTheirChecksum)
+{
+    struct SCase { const char* body; const char* framed; };
+    const SCase cases[] = {
+        {"KVCLOCK,17.09.08 14:03:22", "$KVCLOCK,17.09.08 14:03:22*58\r\n"},
+        {"KVGETLOG,1", "$KVGETLOG,1*12\r\n"},
+        {"KVSTATE,1,0,1", "$KVSTATE,1,0,1*56\r\n"},
+        {"KVREASON,12 - Rain", "$KVREASON,12 - Rain*2F\r\n"},
+        {"KVDNAK,CDEVENT,1*00", "$KVDNAK,CDEVENT,1*00*4D\r\n"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.body);
+        EXPECT_EQ(CProductivityLink::Frame(c.body), c.framed);
+    }
+}
+
+TEST(ProductivityFraming, PositionSentencesCarryTheFix)
+{
+    const SGPSData fix = SampleFix();
+    EXPECT_EQ(CProductivityLink::Frame(CProductivityLink::FormatGGA(fix)),
+              "$GPGGA,010205.67,2730.00000,S,15301.26000,E,4,12,0.90,45.123,M,0.000,M,0.00,-2*4D\r\n");
+    EXPECT_EQ(CProductivityLink::Frame(CProductivityLink::FormatVTG(fix)), "$GPVTG,90.00,T,,,9.719,N,18.000,K*1B\r\n");
+}
+
+TEST(ProductivityFraming, MinutesRoundIntoTheDegreesAndQualityIsMapped)
+{
+    SGPSData fix = SampleFix();
+    fix.m_Position.SetLLA(47.9999999999, -0.5, 0.0, false);
+    fix.m_NMEAQuality = kNMEAQualityInvalid;
+    fix.m_NumSatellites = -7;
+    fix.m_Speed = kFPLNullDouble;
+    fix.m_Heading = kFPLNullDouble;
+    const std::string gga = CProductivityLink::FormatGGA(fix);
+    EXPECT_NE(gga.find(",4800.00000,N,00030.00000,W,0,0,"), std::string::npos) << gga;
+    EXPECT_EQ(gga.find("60.00000"), std::string::npos) << gga;
+    EXPECT_EQ(CProductivityLink::FormatVTG(fix), "GPVTG,0.00,T,,,0.000,N,0.000,K");
+}
+
+TEST(ProductivityFraming, NamesCannotRewriteTheFields)
+{
+    EXPECT_EQ(CProductivityLink::FieldText(QStringLiteral("A,b*c$d\r\ne")), "A_b_c_d__e");
+    EXPECT_EQ(CProductivityLink::FieldText(QStringLiteral("Smith & Sons")), "Smith & Sons");
+}
+
+TEST_F(ProductivityLinkTest, AnswersTheClockARepeatAndABadChecksum)
+{
+    ReceiveSentence("CDCLOCK");
+    link->Service();
+    EXPECT_EQ(TakeSent(), "$KVCLOCK,17.09.08 14:03:22*58\r\n");
+    ReceiveSentence("CDREQUEST");
+    link->Service();
+    EXPECT_EQ(TakeSent(), "$KVCLOCK,17.09.08 14:03:22*58\r\n");
+    Receive("$CDEVENT,1*00\r\n");
+    link->Service();
+    EXPECT_EQ(TakeSent(), "$KVDNAK,CDEVENT,1*00*4D\r\n");
+    EXPECT_FALSE(link->TakeEvent());
+    // Lower-case digits are read as hexadecimal.
+    Receive("$KVREASON,12 - Rain*2f\r\n$CDEVENT,1*56\r\n");
+    link->Service();
+    EXPECT_EQ(TakeSent(), "");
+    EXPECT_TRUE(link->TakeEvent());
+    EXPECT_FALSE(link->TakeEvent());
+}
+
+TEST_F(ProductivityLinkTest, EveryWaitingSentenceIsAnsweredAndASplitOneWaitsForItsEnd)
+{
+    Receive(CProductivityLink::Frame("CDCLOCK") + CProductivityLink::Frame("CDCLOCK") + "$CDCLO");
+    link->Service();
+    EXPECT_EQ(port.sent.size(), 2u);
+    Receive("CK*");
+    link->Service();
+    EXPECT_EQ(port.sent.size(), 2u);
+    Receive("4F\r\n");
+    link->Service();
+    EXPECT_EQ(port.sent.size(), 3u);
+}
+
+TEST_F(ProductivityLinkTest, ALongOrCutSentenceIsDroppedAndTheNextIsRead)
+{
+    // A body longer than the receive buffer, then a sentence cut by a new '$'.
+    Receive("$" + std::string(600, 'A') + "*00\r\n$CDCL$");
+    ReceiveSentence("CDCLOCK");
+    link->Service();
+    EXPECT_EQ(TakeSent(), "$KVCLOCK,17.09.08 14:03:22*58\r\n");
+}
+
+TEST_F(ProductivityLinkTest, ABodyOf245CharactersIsSentAnd246IsNot)
+{
+    link->SendOperatorAndReason(QString(236, 'r'), QString());
+    // "KVREASON," is 9 characters: 236 + 9 = 245.
+    ASSERT_EQ(port.sent.size(), 2u);
+    EXPECT_EQ(port.sent[1].size(), 251u);
+    port.sent.clear();
+    link->SendOperatorAndReason(QString(237, 'r'), QString());
+    ASSERT_EQ(port.sent.size(), 1u);
+    EXPECT_EQ(link->LastSentBody(), "KVUSER,");
+}
+
+TEST_F(ProductivityLinkTest, PositionsGoOutOnEveryStepAndARepeatIsTheLastOne)
+{
+    const SGPSData fix = SampleFix();
+    EXPECT_FALSE(link->Process(&fix));
+    ASSERT_EQ(port.sent.size(), 2u);
+    EXPECT_EQ(port.sent[0].substr(0, 7), "$GPGGA,");
+    EXPECT_EQ(port.sent[1], "$GPVTG,90.00,T,,,9.719,N,18.000,K*1B\r\n");
+    port.sent.clear();
+    ReceiveSentence("CDREQUEST");
+    link->Service();
+    EXPECT_EQ(TakeSent(), "$GPVTG,90.00,T,,,9.719,N,18.000,K*1B\r\n");
+    Make(false, false);
+    link->Process(&fix);
+    EXPECT_TRUE(port.sent.empty());
+}
+
+TEST_F(ProductivityLinkTest, SilenceRaisesConnectionLostEveryThirtySeconds)
+{
+    nowMs += 30000;
+    link->Service();
+    EXPECT_FALSE(link->TakeConnectionLost());
+    nowMs += 1;
+    link->Service();
+    EXPECT_TRUE(link->TakeConnectionLost());
+    EXPECT_FALSE(link->TakeConnectionLost());
+    // An event with value 0 restarts the watchdog without an event.
+    nowMs += 20000;
+    ReceiveSentence("CDEVENT,0");
+    link->Service();
+    EXPECT_FALSE(link->TakeEvent());
+    nowMs += 20000;
+    link->Service();
+    EXPECT_FALSE(link->TakeConnectionLost());
+    // "CDEVENT" alone restarts nothing.
+    ReceiveSentence("CDEVENT");
+    nowMs += 10001;
+    link->Service();
+    EXPECT_TRUE(link->TakeConnectionLost());
+}
+
+TEST_F(ProductivityLinkTest, ADownloadWritesTheExpectedPagesAndEndsOnEmptyData)
+{
+    ReceiveSentence("CDFULLMEM");
+    link->Service();
+    EXPECT_EQ(TakeSent(), "$KVGETLOG,1*12\r\n");
+    EXPECT_FALSE(link->IsLogDownloadIdle());
+    const QString path = link->DownloadPath();
+    EXPECT_TRUE(path.endsWith(QStringLiteral("/mnt/cardext/Tillnav/Productivity/Prod_17Sep08_1403.xml"))) << path.toStdString();
+    ReceiveSentence("CDLOGDATA,1,<log><a>1</a>");
+    ReceiveSentence("CDLOGDATA,3,<wrong/>");
+    ReceiveSentence("CDLOGDATA,2,<b>2</b></log>,ignored");
+    link->Service();
+    EXPECT_EQ(TakeSent(), CProductivityLink::Frame("KVGETLOG,2") + CProductivityLink::Frame("KVGETLOG,2") +
+                              CProductivityLink::Frame("KVGETLOG,3"));
+    ReceiveSentence("CDLOGDATA,3,");
+    link->Service();
+    EXPECT_EQ(TakeSent(), CProductivityLink::Frame("KVGETLOG,0"));
+    EXPECT_TRUE(link->IsLogDownloadIdle());
+    EXPECT_EQ(TempRoot::ReadFile(path.toStdString()), "<log><a>1</a><b>2</b></log>");
+    const std::string traffic = TempRoot::ReadFile(root.path("/mnt/cardext/Tillnav/Productivity/SerialTraffic.txt"));
+    EXPECT_NE(traffic.find("<Received 17.09.08 14:03:22> $CDFULLMEM*"), std::string::npos) << traffic;
+    EXPECT_NE(traffic.find("<Sent     17.09.08 14:03:22> $KVGETLOG,1*12\r\n"), std::string::npos) << traffic;
+}
+
+TEST_F(ProductivityLinkTest, ATimedOutDownloadRestartsInANewFile)
+{
+    link->StartLogDownload();
+    ReceiveSentence("CDLOGDATA,1,<first/>");
+    link->Service();
+    nowMs += 10001;
+    link->Service();
+    EXPECT_TRUE(link->IsLogDownloadTimedOut());
+    EXPECT_TRUE(link->IsLogDownloadIdle());
+    const QString first = link->DownloadPath();
+    local = local.addSecs(120);
+    port.sent.clear();
+    link->StartLogDownload();
+    EXPECT_EQ(TakeSent(), "$KVGETLOG,1*12\r\n");
+    EXPECT_FALSE(link->IsLogDownloadTimedOut());
+    EXPECT_NE(link->DownloadPath(), first);
+    ReceiveSentence("CDLOGDATA,1,<second/>");
+    ReceiveSentence("CDLOGDATA,2,");
+    link->Service();
+    EXPECT_EQ(TempRoot::ReadFile(first.toStdString()), "<first/>");
+    EXPECT_EQ(TempRoot::ReadFile(link->DownloadPath().toStdString()), "<second/>");
+    // A cancelled download asks for nothing more.
+    link->StartLogDownload();
+    link->CancelLogDownload();
+    EXPECT_TRUE(link->IsLogDownloadIdle());
+    EXPECT_EQ(link->GetLogPage(), 0);
+}

@@ -1,0 +1,532 @@
+// The vehicle diagnostics form on the real bus, with two controller places
+// (selector 1 and 4): the configuration requests sent once the selector is
+// set and nothing before; the status reports mirrored in both engage
+// buttons; engage and disengage as operator commands with the report after
+// a press skipped whole; the fault and warning buttons; the platform's
+// steering type; the pages and their class-wide flags; reports of the
+// other controller ignored.
+
+#include "GuiHarness.h"
+#include "SteeringResponder.h"
+#include "SteeringTestSupport.h"
+
+#include "core/GUI/EngageButton.h"
+#include "core/GUI/Pictures.h"
+#include "core/Guidance/GPSData.h"
+#include "core/Guidance/SteeringInfo.h"
+#include "core/Preferences/PreferencesEntry.h"
+#include "plugins/Steerline/VehicleDiagnosticsDialog.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+
+using namespace SteeringTest;
+using namespace GuiHarness;
+
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+struct SStatusReport
+{
+    int steering = kSX_Steering;
+    int system = 2;
+    int warning = 0;
+    int fault = 0;
+    int noAuto = 0;
+};
+
+class VehicleDiagnosticsTest : public GuiTest
+{
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        ASSERT_TRUE(WritePictures(Pictures::PathOf(QString()), {"camera_1.png"}, QSize(22, 21)));
+        for (int type : {kCoreUIMessage, kSteeringCommandMessage, kOperationEventMessage, kTAPValueMessage,
+                         kSettingChangeMessage})
+            recorder.Subscribe(type);
+        recorder.Start(QThread::NormalPriority);
+        // The platform record the places answer with: a type no other
+        // step uses, so that Open can wait for it.
+        SSX_PlatformConfigurationInfo platform;
+        platform.m_vtt = kAnsweredType;
+        vehicle.SetPlatform(platform);
+        implement.SetPlatform(platform);
+        vehicle.Start(QThread::NormalPriority);
+        implement.Start(QThread::NormalPriority);
+    }
+    void TearDown() override
+    {
+        form.reset();
+        GuiTest::TearDown();
+    }
+    CVehicleDiagnosticsDialog& Open(int selector = 1)
+    {
+        form = std::make_unique<CVehicleDiagnosticsDialog>();
+        form->SetController(selector);
+        ShowFrameless(form.get());
+        EXPECT_TRUE(ProcessUntil([&] { return form->GetSteeringSystemType() == kAnsweredType; }));
+        return *form;
+    }
+    // A status report from the controller of this purpose, handled once the
+    // bus has brought it to the form.
+    void Report(int source, const SStatusReport& r)
+    {
+        SSX_StatusInfo s;
+        s.m_StatusWord0 = r.steering;
+        s.m_StatusWord1 = r.system;
+        s.m_WarningNumber = r.warning;
+        s.m_FaultNumber = r.fault;
+        s.m_NoAutoReason = r.noAuto;
+        g_Dispatcher.Publish(
+            std::make_shared<SSX_StatusInfoMessage>(kSteeringNoticeMessage, eSX_StatusInfo, source, s));
+        Sync();
+    }
+    // A platform record for every controller (number 0) with a marker type:
+    // once the form has it, it has every message published before it.
+    void Sync()
+    {
+        const int marker = ++m_nMarker;
+        SSX_PlatformConfigurationInfo p;
+        p.m_vtt = 1000 + marker;
+        g_Dispatcher.Publish(std::make_shared<SSX_PlatformConfigurationInfoMessage>(
+            kSteeringNoticeMessage, eSX_PlatformConfigurationInfo, 0, p));
+        ASSERT_TRUE(ProcessUntil([&] { return form->GetSteeringSystemType() == 1000 + marker; }, 5000));
+    }
+    QPushButton* Button(const char* name) const { return form->findChild<QPushButton*>(name); }
+    QGroupBox* Box(const char* name) const { return form->findChild<QGroupBox*>(name); }
+    // The operator commands (type 0) the form sent, as ids.
+    std::vector<int> CoreCommands() const
+    {
+        std::vector<int> out;
+        for (const SThreadedMessagePtr& m : recorder.Messages())
+            if (m->m_Type == kCoreUIMessage)
+                out.push_back(m->m_SubType);
+        return out;
+    }
+    std::vector<std::pair<int, int>> SteeringCommands() const
+    {
+        std::vector<std::pair<int, int>> out;
+        for (const SThreadedMessagePtr& m : recorder.Messages())
+            if (m->m_Type == kSteeringCommandMessage)
+                out.emplace_back(m->m_SubType, CRecorder::Value(*m));
+        return out;
+    }
+    int States(CEngageButton* button) const { return button->GetVehicleState(); }
+
+    static constexpr int kAnsweredType = 77;
+    LoggedTempRoot m_root{14, 4 * 1048576, 8192};
+    CPreferences preferences;
+    CRecorder recorder;
+    CSteeringResponder vehicle{1};
+    CSteeringResponder implement{4};
+    std::unique_ptr<CVehicleDiagnosticsDialog> form;
+    int m_nMarker = 0;
+};
+
+TEST_F(VehicleDiagnosticsTest, TheSelectorComesFirstAndTheConfigurationsAreAskedForOnce)
+{
+    form = std::make_unique<CVehicleDiagnosticsDialog>();
+    ProcessEvents(50);
+    EXPECT_TRUE(recorder.Messages().empty()) << "nothing may go out before the selector is set";
+    form->SetController(1);
+    // The step of the nudge buttons first, then the four questions.
+    const std::vector<std::pair<int, int>> asked = {{eSX_NudgeIncrementChangedCommand, 1},
+                                                    {eSX_RequestPlatformConfigurationInfo, 1},
+                                                    {eSX_RequestHardwareConfigurationInfo, 1},
+                                                    {eSX_RequestSoftwareConfigurationInfo, 1},
+                                                    {eSX_RequestSafetyConfigurationInfo, 1}};
+    ASSERT_TRUE(WaitFor([&] { return SteeringCommands().size() >= asked.size(); }));
+    EXPECT_EQ(SteeringCommands(), asked);
+    EXPECT_TRUE(vehicle.WaitFor([&] { return vehicle.Count(kSteeringCommandMessage, -1) >= asked.size(); }));
+    EXPECT_EQ(implement.Count(kSteeringCommandMessage, -1, 4), 0u);
+    EXPECT_EQ(form->GetTitleLabel()->text(), QString("Vehicle Controller Setup - Guidance"));
+    // Closing takes the override back and gives the configured step back,
+    // to this controller only.
+    form.reset();
+    ASSERT_TRUE(WaitFor([&] { return SteeringCommands().size() >= asked.size() + 2; }));
+    const std::vector<std::pair<int, int>> closing = {{eSX_SteeringAngleOverrideDisableCommand, 1},
+                                                      {eSX_NudgeIncrementChangedCommand, 1}};
+    const std::vector<std::pair<int, int>> all = SteeringCommands();
+    const std::vector<std::pair<int, int>> sentOnClosing(all.begin() + asked.size(), all.end());
+    EXPECT_EQ(sentOnClosing, closing);
+    EXPECT_FALSE(CVehicleDiagnosticsDialog::IsAnyPageShown());
+}
+
+TEST_F(VehicleDiagnosticsTest, TheImplementFormCarriesItsOwnCaption)
+{
+    Open(4);
+    EXPECT_EQ(form->GetTitleLabel()->text(), QString("Implement Controller Setup - Guidance"));
+    EXPECT_EQ(form->windowTitle(), QString("Implement Controller Setup"));
+    ASSERT_TRUE(WaitFor([&] { return SteeringCommands().size() >= 5; }));
+    for (const auto& command : SteeringCommands())
+        EXPECT_EQ(command.second, 4);
+}
+
+TEST_F(VehicleDiagnosticsTest, EngageAndDisengageGoAsOperatorCommandsAndTheNextReportIsSkipped)
+{
+    Open(1);
+    CEngageButton* guidance = form->GetGuidanceEngageButton();
+    CEngageButton* steering = form->GetSteeringEngageButton();
+    EXPECT_FALSE(guidance->isEnabled());
+    EXPECT_FALSE(steering->isEnabled());
+
+    Report(1, {kSX_Steering, 2});
+    EXPECT_TRUE(guidance->isEnabled());
+    EXPECT_EQ(States(guidance), CEngageButton::NOT_ENGAGED);
+    EXPECT_EQ(States(steering), CEngageButton::NOT_ENGAGED);
+    EXPECT_TRUE(form->AreGuidanceControlsEnabled());
+
+    Click(guidance);
+    EXPECT_EQ(States(guidance), CEngageButton::ENGAGED);
+    ASSERT_TRUE(WaitFor([&] { return CoreCommands().size() == 1; }));
+    EXPECT_EQ(CoreCommands(), std::vector<int>{3});
+    EXPECT_NE(m_root.logText().find("Button: Engage"), std::string::npos);
+
+    // The report after the press predates it: skipped whole, the warning
+    // and fault numbers too.
+    Report(1, {kSX_Steering, 2, 9, 4});
+    EXPECT_EQ(States(guidance), CEngageButton::ENGAGED);
+    EXPECT_EQ(form->GetLastWarningNumber(), 0);
+    EXPECT_EQ(form->GetLastFaultNumber(), 0);
+    // The next one counts as a change: both buttons follow it.
+    Report(1, {kSX_Steering, 3});
+    EXPECT_EQ(States(guidance), CEngageButton::ENGAGED);
+    EXPECT_EQ(States(steering), CEngageButton::ENGAGED);
+
+    // Ready but not allowed: CANNOT_ENGAGE, and a press disengages.
+    Report(1, {kSX_Steering, 2, 0, 0, 5});
+    EXPECT_EQ(States(guidance), CEngageButton::CANNOT_ENGAGE);
+    EXPECT_TRUE(guidance->isEnabled());
+    Click(guidance);
+    ASSERT_TRUE(WaitFor([&] { return CoreCommands().size() == 2; }));
+    EXPECT_EQ(CoreCommands(), (std::vector<int>{3, 5}));
+    EXPECT_NE(m_root.logText().find("Button: Disengage"), std::string::npos);
+}
+
+TEST_F(VehicleDiagnosticsTest, AControllerThatDoesNotSteerDisablesTheButtonsButKeepsTheirPictures)
+{
+    Open(1);
+    Report(1, {kSX_Steering, 3});
+    CEngageButton* guidance = form->GetGuidanceEngageButton();
+    ASSERT_EQ(States(guidance), CEngageButton::ENGAGED);
+    Report(1, {2, 2});
+    EXPECT_FALSE(guidance->isEnabled());
+    EXPECT_FALSE(form->GetSteeringEngageButton()->isEnabled());
+    EXPECT_EQ(States(guidance), CEngageButton::ENGAGED);
+    EXPECT_FALSE(form->AreGuidanceControlsEnabled());
+}
+
+TEST_F(VehicleDiagnosticsTest, FaultAndWarningButtonsFollowTheNumbersOfThisControllerOnly)
+{
+    Open(1);
+    QPushButton* faults = Button("pushButtonViewFaultLog");
+    QPushButton* warning = Button("pushButtonAckWarning");
+    EXPECT_FALSE(faults->isEnabled());
+    EXPECT_FALSE(warning->isEnabled());
+    EXPECT_EQ(warning->text(), QString("View\nWarning"));
+    // "View Warning" before any report asks for warning -1.
+    form->onButtonAckWarning();
+    ASSERT_TRUE(WaitFor([&] { return recorder.Count(kSteeringCommandMessage, eSX_PostWarningRequest) == 1; }));
+    auto post = recorder.Last<SSX_CommandMessage<SSX_PostWarningRequest>>(kSteeringCommandMessage,
+                                                                          eSX_PostWarningRequest);
+    EXPECT_EQ(post->m_pData->m_nWarning, -1);
+    EXPECT_EQ(post->m_nValue, 1);
+
+    // Another controller's numbers are not this form's.
+    Report(4, {kSX_Steering, 2, 6, 12});
+    EXPECT_FALSE(faults->isEnabled());
+    EXPECT_EQ(form->GetLastFaultNumber(), -1);
+
+    struct SCase
+    {
+        int fault;
+        const char* colour;
+    };
+    for (const SCase& c : {SCase{0, "rgb(153,153,153)"}, SCase{1, "rgb(255,0,0)"}, SCase{12, "rgb(255,0,0)"},
+                           SCase{-3, "rgb(153,153,153)"}}) {
+        Report(1, {kSX_Steering, 2, c.fault + 20, c.fault});
+        EXPECT_TRUE(faults->isEnabled()) << c.fault;
+        EXPECT_TRUE(faults->styleSheet().contains(c.colour)) << c.fault << " " << faults->styleSheet().toStdString();
+        EXPECT_EQ(form->GetLastFaultNumber(), c.fault);
+    }
+    EXPECT_TRUE(warning->isEnabled());
+    Click(warning);
+    ASSERT_TRUE(WaitFor([&] { return recorder.Count(kSteeringCommandMessage, eSX_PostWarningRequest) == 2; }));
+    post = recorder.Last<SSX_CommandMessage<SSX_PostWarningRequest>>(kSteeringCommandMessage, eSX_PostWarningRequest);
+    EXPECT_EQ(post->m_pData->m_nWarning, 17);
+
+    Click(faults);
+    ASSERT_TRUE(WaitFor([&] { return recorder.Count(kSteeringCommandMessage, eSX_RequestShowFaults, 1) == 1; }));
+}
+
+TEST_F(VehicleDiagnosticsTest, ThePlatformsSteeringTypeSetsUpTheSteeringPage)
+{
+    Open(1);
+    struct SCase
+    {
+        int type;
+        const char* title;
+        bool pressure;
+        bool turnDirection;
+    };
+    for (const SCase& c : {SCase{2, "Turn Rate", true, false}, SCase{3, "Turn Rate", false, false},
+                           SCase{7, "Turn Rate", false, false}, SCase{1, "Steering Angle", false, true},
+                           SCase{5, "Steering Angle", false, true}}) {
+        SSX_PlatformConfigurationInfo p;
+        p.m_vtt = c.type;
+        g_Dispatcher.Publish(std::make_shared<SSX_PlatformConfigurationInfoMessage>(
+            kSteeringNoticeMessage, eSX_PlatformConfigurationInfo, 1, p));
+        ASSERT_TRUE(ProcessUntil([&] { return form->GetSteeringSystemType() == c.type; }));
+        EXPECT_EQ(Box("groupBoxAngleYawRate")->title(), QString(c.title)) << c.type;
+        EXPECT_EQ(!Box("groupBoxPressure")->isHidden(), c.pressure) << c.type;
+        EXPECT_EQ(!form->findChild<QLabel*>("textLabelTurnDirection")->isHidden(), c.turnDirection) << c.type;
+    }
+}
+
+TEST_F(VehicleDiagnosticsTest, ThePageButtonsSwitchThePageTheTitleAndTheClassWideFlags)
+{
+    Open(1);
+    EXPECT_TRUE(CVehicleDiagnosticsDialog::IsGuidancePageShown());
+    EXPECT_FALSE(CVehicleDiagnosticsDialog::IsSteeringPageShown());
+    struct SCase
+    {
+        const char* button;
+        const char* box;
+        const char* title;
+        bool guidance, steering, details;
+    };
+    for (const SCase& c : {SCase{"pushButtonSteering", "groupBoxSteering", "Steering", false, true, false},
+                           SCase{"pushButtonSteering", "groupBoxSteering", "Steering", false, true, false},
+                           SCase{"pushButtonDetails", "groupBoxDetails", "Details", false, false, true},
+                           SCase{"pushButtonGuidance", "groupBoxGuidance", "Guidance", true, false, false}}) {
+        Click(Button(c.button));
+        EXPECT_TRUE(Button(c.button)->isChecked()) << c.button;
+        EXPECT_TRUE(Box(c.box)->isVisible()) << c.box;
+        int shown = 0;
+        for (const char* box : {"groupBoxGuidance", "groupBoxSteering", "groupBoxDetails"})
+            shown += Box(box)->isVisible() ? 1 : 0;
+        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(form->GetTitleLabel()->text(), QString("Vehicle Controller Setup - ") + c.title);
+        EXPECT_EQ(CVehicleDiagnosticsDialog::IsGuidancePageShown(), c.guidance);
+        EXPECT_EQ(CVehicleDiagnosticsDialog::IsSteeringPageShown(), c.steering);
+        EXPECT_EQ(CVehicleDiagnosticsDialog::IsDetailsPageShown(), c.details);
+    }
+    // The engage button of the steering page answers there.
+    Report(1, {kSX_Steering, 2});
+    Click(Button("pushButtonSteering"));
+    Click(form->GetSteeringEngageButton());
+    ASSERT_TRUE(WaitFor([&] { return CoreCommands().size() == 1; }));
+    EXPECT_EQ(CoreCommands(), std::vector<int>{3});
+    form.reset();
+    EXPECT_FALSE(CVehicleDiagnosticsDialog::IsAnyPageShown());
+}
+
+TEST_F(VehicleDiagnosticsTest, TheOverrideSendsItsAnglesToThisControllerAndTheOffCommandWhenSwitchedOff)
+{
+    Open(1);
+    Click(Button("pushButtonSteering"));
+    ASSERT_TRUE(WaitFor([&] { return SteeringCommands().size() >= 5; }));
+    recorder.Clear();
+    auto* slider = form->findChild<QSlider*>("sliderOverrideSteeringAngle");
+    ASSERT_NE(slider, nullptr);
+    EXPECT_FALSE(slider->isEnabled());
+    EXPECT_FALSE(Button("pushButtonResetOverrideAngle")->isEnabled());
+    // The angles sent with id 88, as they went out.
+    auto angles = [&] {
+        std::vector<float> out;
+        for (const SThreadedMessagePtr& m : recorder.Messages())
+            if (m->m_Type == kSteeringCommandMessage && m->m_SubType == eSX_SteeringAngleOverrideEnableCommand) {
+                const auto& c = static_cast<const SSX_CommandMessage<SSX_SteeringAngleOverrideCommand>&>(*m);
+                EXPECT_EQ(c.m_nValue, 1);
+                out.push_back(c.m_pData->m_fAngle);
+            }
+        return out;
+    };
+    Click(Button("pushButtonEnableOverride"));
+    ASSERT_TRUE(WaitFor([&] { return angles().size() == 1; }));
+    EXPECT_EQ(angles(), std::vector<float>{0.0f});
+    EXPECT_TRUE(slider->isEnabled());
+    slider->setValue(12);
+    EXPECT_EQ(form->findChild<QLabel*>("textLabelSteeringAngleOverride")->text(), QString("  12.0 deg"));
+    ASSERT_TRUE(WaitFor([&] { return angles().size() == 2; }));
+    EXPECT_EQ(angles().back(), 12.0f);
+    // Reset away from 0: the slider's own change sends 0 as well.
+    Click(Button("pushButtonResetOverrideAngle"));
+    ASSERT_TRUE(WaitFor([&] { return angles().size() == 4; }));
+    EXPECT_EQ(angles(), (std::vector<float>{0.0f, 12.0f, 0.0f, 0.0f}));
+    Click(Button("pushButtonEnableOverride"));
+    ASSERT_TRUE(WaitFor(
+        [&] { return recorder.Count(kSteeringCommandMessage, eSX_SteeringAngleOverrideDisableCommand, 1) == 1; }));
+    EXPECT_FALSE(slider->isEnabled());
+    slider->setValue(5);
+    ProcessEvents(50);
+    EXPECT_EQ(angles().size(), 4u) << "nothing is sent while the override is off";
+    EXPECT_EQ(recorder.Count(kSteeringCommandMessage, -1, 0), 0u) << "every command names its controller";
+}
+
+TEST_F(VehicleDiagnosticsTest, TheControllersAngleLimitSetsTheOverrideRange)
+{
+    Open(1);
+    auto* slider = form->findChild<QSlider*>("sliderOverrideSteeringAngle");
+    struct SCase
+    {
+        float limit;
+        int low, high;
+    };
+    for (const SCase& c : {SCase{35.0f, -35, 35}, SCase{33.4f, -35, 35}, SCase{37.6f, -35, 35},
+                           SCase{38.0f, -40, 40}, SCase{32.9f, -30, 30}}) {
+        EXPECT_EQ(CVehicleDiagnosticsDialog::OverrideLimitLow(c.limit), c.low) << c.limit;
+        EXPECT_EQ(CVehicleDiagnosticsDialog::OverrideLimitHigh(c.limit), c.high) << c.limit;
+        SSX_SafetyConfigurationInfo safety;
+        safety.m_msn = c.limit;
+        g_Dispatcher.Publish(std::make_shared<SSX_SafetyConfigurationInfoMessage>(
+            kSteeringInfoMessage, eSX_SafetyConfigurationInfo, 1, safety));
+        Sync();
+        EXPECT_EQ(slider->minimum(), c.low) << c.limit;
+        EXPECT_EQ(slider->maximum(), c.high) << c.limit;
+    }
+    // The other controller's limit is not this form's.
+    SSX_SafetyConfigurationInfo other;
+    other.m_msn = 20.0f;
+    g_Dispatcher.Publish(std::make_shared<SSX_SafetyConfigurationInfoMessage>(
+        kSteeringInfoMessage, eSX_SafetyConfigurationInfo, 4, other));
+    Sync();
+    EXPECT_EQ(slider->maximum(), 30);
+}
+
+// The nudge steps (8/90) sent, in order, and the nudge events (type 11).
+std::vector<double> Steps(const CRecorder& recorder, int controller)
+{
+    std::vector<double> out;
+    for (const SThreadedMessagePtr& m : recorder.Messages())
+        if (m->m_Type == kSteeringCommandMessage && m->m_SubType == eSX_NudgeIncrementChangedCommand) {
+            const auto& c = static_cast<const SSX_CommandMessage<SSX_NudgeIncrementChangedCommand>&>(*m);
+            EXPECT_EQ(c.m_nValue, controller);
+            out.push_back(c.m_pData->m_dIncrement);
+        }
+    return out;
+}
+std::vector<int> Events(const CRecorder& recorder)
+{
+    std::vector<int> out;
+    for (const SThreadedMessagePtr& m : recorder.Messages())
+        if (m->m_Type == kOperationEventMessage)
+            out.push_back(m->m_SubType);
+    return out;
+}
+
+TEST_F(VehicleDiagnosticsTest, NudgesGoToThisControllerAndTheStepIsSentOnOpeningAndGivenBackOnClosing)
+{
+    preferences.m_globalSettingsUnits.Set(0);
+    preferences.m_nudgeIncrement.Set(0.125);
+    Open(1);
+    ASSERT_TRUE(WaitFor([&] { return Steps(recorder, 1).size() == 1; }));
+    EXPECT_EQ(Steps(recorder, 1), std::vector<double>{1.0});
+    EXPECT_EQ(Button("pushButtonNudgeDistance1")->text(), QString("100 cm"));
+    EXPECT_EQ(Button("pushButtonNudgeDistance2")->text(), QString("10 cm"));
+    // Not steering: the nudge buttons do nothing.
+    form->onButtonNudgeLeft();
+    Report(1, {kSX_Steering, 2});
+    ASSERT_TRUE(Button("pushButtonNudgeLeft")->isEnabled());
+    Click(Button("pushButtonNudgeLeft"));
+    Click(Button("pushButtonNudgeRight"));
+    ASSERT_TRUE(WaitFor([&] { return Events(recorder).size() == 2; }));
+    EXPECT_EQ(Events(recorder), (std::vector<int>{34, 35}));
+    Click(Button("pushButtonNudgeDistance2"));
+    EXPECT_TRUE(Button("pushButtonNudgeDistance2")->isChecked());
+    EXPECT_FALSE(Button("pushButtonNudgeDistance1")->isChecked());
+    Click(Button("pushButtonNudgeDistance2")); // stays the only one on: back to 1 m
+    EXPECT_TRUE(Button("pushButtonNudgeDistance1")->isChecked());
+    form.reset();
+    ASSERT_TRUE(WaitFor([&] { return Steps(recorder, 1).size() == 4; }));
+    EXPECT_EQ(Steps(recorder, 1), (std::vector<double>{1.0, double(0.1f), 1.0, 0.125}));
+}
+
+TEST_F(VehicleDiagnosticsTest, TheImplementNudgesWithItsOwnEventsInInches)
+{
+    preferences.m_globalSettingsUnits.Set(1);
+    Open(4);
+    ASSERT_TRUE(WaitFor([&] { return Steps(recorder, 4).size() == 1; }));
+    EXPECT_EQ(Steps(recorder, 4), std::vector<double>{double(float(36.0 / (12.0 * 3.28083333333)))});
+    EXPECT_EQ(Button("pushButtonNudgeDistance1")->text(), QString("36 in"));
+    EXPECT_EQ(Button("pushButtonNudgeDistance2")->text(), QString("12 in"));
+    Report(4, {kSX_Steering, 2});
+    Click(Button("pushButtonNudgeLeft"));
+    Click(Button("pushButtonNudgeRight"));
+    ASSERT_TRUE(WaitFor([&] { return Events(recorder).size() == 2; }));
+    EXPECT_EQ(Events(recorder), (std::vector<int>{37, 38}));
+}
+
+TEST_F(VehicleDiagnosticsTest, TheSpeedOfThisControllersFixesIsShownInTheChosenUnits)
+{
+    struct SCase
+    {
+        int units;
+        const char* shown;
+    };
+    for (const SCase& c : {SCase{0, "  36.0 kph"}, SCase{1, "  22.4 mph"}}) {
+        preferences.m_globalSettingsUnits.Set(c.units);
+        Open(1);
+        auto* speed = form->findChild<QLabel*>("textLabelSpeed");
+        SGPSData other;
+        other.m_DataSource = 4;
+        other.m_Speed = 90.0;
+        g_Dispatcher.Publish(std::make_shared<SGPSDataMessage>(other));
+        SGPSData fix;
+        fix.m_DataSource = 1;
+        fix.m_Speed = 36.0; // km/h: 10 m/s
+        g_Dispatcher.Publish(std::make_shared<SGPSDataMessage>(fix));
+        EXPECT_TRUE(ProcessUntil([&] { return speed->text() == c.shown; })) << speed->text().toStdString();
+        form.reset();
+    }
+}
+
+TEST_F(VehicleDiagnosticsTest, TheAggressivenessIsShownOnOpeningAndStoredOnlyWhenTheOperatorMovesIt)
+{
+    struct SCase
+    {
+        int controller;
+        double stored;
+        int slider;
+        const char* shown;
+    };
+    for (const SCase& c : {SCase{1, 0.5, 100, "100%"}, SCase{1, 0.66, 84, "116%"}, SCase{4, 0.0, 150, "50%"},
+                           SCase{4, 1.0, 50, "150%"}}) {
+        preferences.m_steerlineControllerSteeringAggressiveness.Set(c.controller == 1 ? c.stored : 0.3);
+        preferences.m_implementControllerSteeringAggressiveness.Set(c.controller == 4 ? c.stored : 0.3);
+        Open(c.controller);
+        auto* slider = form->findChild<QSlider*>("sliderSteeringAggressiveness");
+        EXPECT_EQ(slider->value(), c.slider) << c.stored;
+        EXPECT_EQ(form->findChild<QLabel*>("textLabelAggrValue")->text(), QString(c.shown)) << c.stored;
+        // Opening stores nothing and announces nothing.
+        EXPECT_FLOAT_EQ(float(preferences.m_steerlineControllerSteeringAggressiveness.Get()),
+                        float(c.controller == 1 ? c.stored : 0.3));
+        EXPECT_FLOAT_EQ(float(preferences.m_implementControllerSteeringAggressiveness.Get()),
+                        float(c.controller == 4 ? c.stored : 0.3));
+        form.reset();
+    }
+    ProcessEvents(20);
+    EXPECT_TRUE(Events(recorder).empty());
+
+    preferences.m_steerlineControllerSteeringAggressiveness.Set(0.5);
+    preferences.m_implementControllerSteeringAggressiveness.Set(0.3);
+    Open(1);
+    auto* slider = form->findChild<QSlider*>("sliderSteeringAggressiveness");
+    slider->setValue(72);
+    EXPECT_EQ(slider->value(), 70);
+    EXPECT_FLOAT_EQ(float(preferences.m_steerlineControllerSteeringAggressiveness.Get()), 0.8f);
+    EXPECT_FLOAT_EQ(float(preferences.m_implementControllerSteeringAggressiveness.Get()), 0.3f);
+    EXPECT_EQ(form->findChild<QLabel*>("textLabelAggrValue")->text(), QString("130%"));
+    ASSERT_TRUE(WaitFor([&] { return !Events(recorder).empty(); }));
+    ProcessEvents(20);
+    EXPECT_EQ(Events(recorder), std::vector<int>{33});
+}
+
+} // namespace
