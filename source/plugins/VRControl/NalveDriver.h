@@ -10,6 +10,7 @@
 
 class CAbstractController;
 class CImplement;
+class CSectionLayout;
 
 class INalveDriver
 {
@@ -40,6 +41,14 @@ public:
     virtual int GetCommsState() = 0;
     virtual void IncrementRate() = 0;
     virtual void DecrementRate() = 0;
+    // The run screen's live values (1e308: none).
+    virtual double GetAppliedRate() = 0;
+    virtual double GetVolumeApplied() = 0;
+    virtual double GetPressure1() = 0;
+    virtual double GetPressure2() = 0;
+    virtual double GetAreaRemaining() = 0;
+    // The boom's product layer, which the driver keeps up to date.
+    virtual CSectionLayout* GetSectionLayout() = 0;
 };
 
 #endif

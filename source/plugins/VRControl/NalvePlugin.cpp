@@ -17,6 +17,12 @@
 #include "plugins/VRControl/NalveDriver.h"
 #include "plugins/VRControl/VRNalveControlPanel.h"
 #include "core/GUI/RunScreen.h"
+#include "core/Forms/ImplementCalibrationDialog.h"
+#include "core/GUI/InfoItem.h"
+#include "core/GUI/UnitsTranslation.h"
+#include "core/GUI/Map/SectionStatusBar.h"
+#include "core/Operations/Coverage/CoverageLayer.h"
+#include "core/Operations/Coverage/CoverageLoggingThread.h"
 #include "utilities/ProgramLog.h"
 
 #include <QCoreApplication>
@@ -26,6 +32,29 @@
 namespace {
 
 std::atomic<CNalvePlugin::DriverMaker> g_maker{nullptr};
+
+constexpr double kNullValue = 1e308;
+constexpr int kBarX = 12;
+constexpr int kBarY = 36;
+constexpr int kBarWidth = 320;
+constexpr int kBarHeight = 24;
+constexpr int kSectionOnlyValveType = 10;
+
+// The run screen's items, in order, with the unit kind of each.
+struct SItemKind {
+    const char* name;
+    int kind;
+};
+constexpr SItemKind kItems[CNalvePlugin::kInfoItemCount] = {
+    {QT_TRANSLATE_NOOP("CNalvePlugin", "Target Rate"), eVolumePerArea},
+    {QT_TRANSLATE_NOOP("CNalvePlugin", "Applied Rate"), eVolumePerArea},
+    {QT_TRANSLATE_NOOP("CNalvePlugin", "Total Vol Applied"), eVolume},
+    {QT_TRANSLATE_NOOP("CNalvePlugin", "Current Flow"), eVolumePerMinute},
+    {QT_TRANSLATE_NOOP("CNalvePlugin", "Tank Level"), eVolume},
+    {QT_TRANSLATE_NOOP("CNalvePlugin", "Pressure"), ePressure},
+    {QT_TRANSLATE_NOOP("CNalvePlugin", "Secondary Pressure"), ePressure},
+    {QT_TRANSLATE_NOOP("CNalvePlugin", "Area to Empty"), eArea},
+};
 
 QString Tr(const char* text)
 {
@@ -41,10 +70,14 @@ void CNalvePlugin::SetDriverMaker(DriverMaker maker)
 
 CNalvePlugin::CNalvePlugin() : CPlugin("Swiftarm", kType, QPixmap())
 {
+    for (const SItemKind& item : kItems)
+        m_infoItems.Append(new CInfoItem(Tr(item.name)));
 }
 
 CNalvePlugin::~CNalvePlugin()
 {
+    delete m_sectionBar;
+    delete m_sectionPage;
     delete m_controlPanel;
 }
 
@@ -74,22 +107,45 @@ void CNalvePlugin::start()
         m_pGUISubscriber->AddHardwareEventListener(this);
     }
     const bool firstStart = !m_controlPanel;
-    if (firstStart)
+    if (firstStart) {
         m_controlPanel = new CVRNalveControlPanel(nullptr, nullptr);
+        m_sectionPage = new QWidget(nullptr);
+        m_sectionPage->setObjectName(QStringLiteral("nalveSectionPage"));
+        m_sectionBar = new CSectionStatusBar(m_sectionPage, "nalveSectionBar");
+        m_sectionBar->setGeometry(kBarX, kBarY, kBarWidth, kBarHeight);
+    }
+    CImplement* implement = COperationsManager::CurrentImplement();
     m_driver = driver;
-    m_driver->SetImplement(COperationsManager::CurrentImplement());
+    m_driver->SetImplement(implement);
     CAbstractController* controller = m_driver->AsController();
     controller->SetEventReceiver(this);
-    // The page goes on the run screen once, however often the plugin starts.
+    // The pages go on the run screen once, however often the plugin starts.
     if (firstStart && m_pRunScreen)
         m_pRunScreen->AddSideTab(&m_icon, m_controlPanel);
+    if (!m_bottomTabAdded && m_pRunScreen && g_pPreferences && g_pPreferences->m_boomSwitchingEnabled.Get()) {
+        m_pRunScreen->AddBottomTab(&m_icon, m_sectionPage);
+        m_bottomTabAdded = true;
+    }
     PluginServices::AddController(controller);
+    m_sectionBar->SetImplement(implement);
     m_controlPanel->SetVRController(m_driver);
+    // Coverage records the boom's product layer, which the driver keeps.
+    if (CSystemPlugin* system = CSystemPlugin::Instance()) {
+        system->AddLayer(m_driver->GetSectionLayout());
+        system->EnableThemeKind(kRateThemeKind, true);
+    }
 }
 
 void CNalvePlugin::stop()
 {
+    // The controller manager deletes the driver when it stops: nothing may
+    // point to its layer any more.
+    if (m_driver) {
+        if (CSystemPlugin* system = CSystemPlugin::Instance())
+            system->RemoveProductLayout(m_driver->GetSectionLayout());
+    }
     m_driver = nullptr;
+    m_coverageLayer = nullptr;
     if (m_controlPanel)
         m_controlPanel->SetVRController(nullptr);
 }
@@ -100,16 +156,31 @@ void CNalvePlugin::fieldOpened()
         CProgramLog::Log(eLogCheckFailed, "NalvePlugin: assertion \"0 != m_nalve\" failed");
     m_fieldOpened = true;
     m_linkTimer.start();
+    CSystemPlugin* system = CSystemPlugin::Instance();
+    if (m_driver) {
+        m_driver->SetSpeedSource(1);
+        if (system) {
+            system->SetLoggingLock(kLoggingLockBit);
+            system->SetLogging(false, 1u << kLoggingLockBit);
+        }
+        if (m_driver->IsSectionControlEnabled() && m_sectionPage) {
+            if (m_pRunScreen)
+                m_pRunScreen->ShowBottomTab(&m_icon, m_sectionPage);
+            m_sectionBar->show();
+        }
+    }
     if (m_controlPanel)
         m_controlPanel->ResetDisplayState();
+    if (m_sectionBar)
+        m_sectionBar->SetImplement(COperationsManager::CurrentImplement());
     if (!m_driver)
         return;
-    m_driver->SetSpeedSource(1);
-    if (CSystemPlugin* system = CSystemPlugin::Instance()) {
-        system->SetLoggingLock(kLoggingLockBit);
-        system->SetLogging(false, 1u << kLoggingLockBit);
-    }
     m_driver->ResetTotals();
+    m_coverageLayer = nullptr;
+    if (system) {
+        if (CCoverageLoggingThread* thread = CCoverageLoggingThread::GetInstance())
+            m_coverageLayer = thread->FindLayerForSource(m_driver->GetSectionLayout());
+    }
 }
 
 void CNalvePlugin::fieldClosing()
@@ -158,6 +229,24 @@ bool CNalvePlugin::hasCalibration(int)
     return m_driver && m_driver->IsDriverConnected();
 }
 
+void CNalvePlugin::runCalibration(int)
+{
+    if (!isActive() || !m_driver)
+        return;
+    // The forms drive the controller themselves unless a field is open.
+    if (m_driver->GetSpeedSource() == 0)
+        m_driver->SetSpeedSource(kExternalSpeedSource);
+    {
+        ImplementCalibrationDialog menu(nullptr);
+        menu.exec();
+    }
+    // A stop while the menu ran leaves no driver to hand back.
+    if (m_driver && m_driver->GetSpeedSource() == kExternalSpeedSource) {
+        m_driver->SetSpeedSource(0);
+        m_driver->SetSectionOnMask(0);
+    }
+}
+
 bool CNalvePlugin::hasDiagnostics(int)
 {
     return m_driver && m_driver->IsDriverConnected();
@@ -171,7 +260,12 @@ bool CNalvePlugin::isReady()
 bool CNalvePlugin::event(QEvent* event)
 {
     const int type = static_cast<int>(event->type());
-    if (type == CSectionStatusEvent::kEventType || type == CChannelRateEvent::kEventType)
+    if (type == CSectionStatusEvent::kEventType) {
+        if (m_sectionBar)
+            m_sectionBar->SetSectionStates(*static_cast<const CSectionStatusEvent*>(event));
+        return true;
+    }
+    if (type == CChannelRateEvent::kEventType)
         return true;
     return CPlugin::event(event);
 }
@@ -213,6 +307,47 @@ void CNalvePlugin::OnGuidanceData(const SNavDataMessage* navData)
     double rate = 0.0;
     if (store && store->GetPrescriptionRate(*navData->m_pVehicleGPSData, m_driver->GetTargetRate(), rate, 0))
         m_driver->SetTargetRate(rate);
+    UpdateInfoItems();
+}
+
+void CNalvePlugin::UpdateInfoItems()
+{
+    if (!isActive() || !m_fieldOpened)
+        return;
+    if (m_driver) {
+        const bool rateControl = !g_pPreferences || g_pPreferences->m_nalveValveType.Get() != kSectionOnlyValveType;
+        const bool loading = m_coverageLayer && m_coverageLayer->GetLoadState() == 1;
+        CUnitsTranslation units;
+        for (int i = 0; i < kInfoItemCount; ++i) {
+            CInfoItem* item = m_infoItems.GetItem(i);
+            // Only the items shown are worth formatting.
+            if (!item || !item->IsVisible())
+                continue;
+            double value = kNullValue;
+            switch (i) {
+            case 0: value = m_driver->GetTargetRate(); break;
+            case 1: value = m_driver->GetAppliedRate(); break;
+            case 2:
+                value = m_driver->GetVolumeApplied();
+                if (value != kNullValue && m_coverageLayer)
+                    value += m_coverageLayer->GetLoadedAmount();
+                break;
+            case 3: value = m_driver->GetFlowRate(); break;
+            case 4: value = m_driver->GetTankVolume(); break;
+            case 5: value = m_driver->GetPressure1(); break;
+            case 6: value = m_driver->GetPressure2(); break;
+            default: value = m_driver->GetAreaRemaining(); break;
+            }
+            QString text = Tr("n/a");
+            if (value != kNullValue && rateControl) {
+                text = units.FormatValue(value, kItems[i].kind, kItemDecimals);
+                if (i == 2 && loading)
+                    text = Tr("Loading...");
+            }
+            if (item->GetValue() != text)
+                item->SetValue(text);
+        }
+    }
     if (m_controlPanel)
         m_controlPanel->UpdatePanel();
 }
@@ -227,6 +362,20 @@ int CNalvePlugin::OutputCount(const CImplement* implement)
 
 void CNalvePlugin::OnSettingChange(int value)
 {
+    if (value == 3) {
+        if (m_controlPanel) {
+            m_controlPanel->ResetDisplayState();
+            m_controlPanel->update();
+        }
+        return;
+    }
+    if (value == 9) {
+        if (m_pField && m_pField->IsOpen()) {
+            if (CPrescriptionStore* store = m_pField->GetPrescriptionStore())
+                store->LoadRateSettings();
+        }
+        return;
+    }
     if (value != 7)
         return;
     CImplement* implement = COperationsManager::CurrentImplement();
@@ -247,8 +396,12 @@ void CNalvePlugin::OnHardwareEvent(const SHardwareEvent& event)
     switch (event.m_nEvent) {
     case 18:
     case 19: Notify(2, Tr("Logging is controlled by an external switch on Swiftarm controller."), 0); break;
-    case 20: SwitchLogging(true); break;
-    case 21: SwitchLogging(false); break;
+    case 20:
+    case 21:
+        SwitchLogging(event.m_nEvent == 20);
+        if (m_sectionBar)
+            m_sectionBar->SetActive(event.m_nEvent == 20);
+        break;
     case 22:
         if (LinkEstablished())
             Notify(1, Tr("Swiftarm comms disconnected."), kCommsLostBoxId);

@@ -18,6 +18,9 @@
 class INalveDriver;
 class CVRNalveControlPanel;
 class CImplement;
+class CCoverageLayer;
+class CSectionStatusBar;
+class QWidget;
 
 class SThreadedMessage;
 
@@ -44,6 +47,8 @@ public:
     QString unavailableReason(int page) override;
     bool hasSetup(int page) override;
     bool hasCalibration(int page) override;
+    // The implement calibration menu, the controller on external speed meanwhile.
+    void runCalibration(int page) override;
     bool hasDiagnostics(int page) override;
     bool isReady() override;
 
@@ -60,6 +65,10 @@ public:
     static constexpr int kLoggingLockBit = 2;
     static constexpr int kCommsLostBoxId = 57413;
     static constexpr int kLinkSettleMs = 3000;
+    static constexpr int kRateThemeKind = 3;
+    static constexpr int kInfoItemCount = 8;
+    static constexpr int kItemDecimals = 2;
+    static constexpr int kExternalSpeedSource = 2;
     // Tests: where the plugin's notices go (default: the GUI subscriber, else the dispatcher).
     void SetPublisher(std::function<void(const std::shared_ptr<SThreadedMessage>&)> publisher)
     {
@@ -70,6 +79,10 @@ public:
     INalveDriver* CreateController(const QString& name);
     INalveDriver* GetDriver() const { return m_driver; }
     CVRNalveControlPanel* GetControlPanel() const { return m_controlPanel; }
+    QWidget* GetSectionPage() const { return m_sectionPage; }
+    CSectionStatusBar* GetSectionBar() const { return m_sectionBar; }
+    // The run screen's eight values, formatted for the items shown.
+    void UpdateInfoItems();
 
 private:
     void Publish(const std::shared_ptr<SThreadedMessage>& message);
@@ -82,6 +95,10 @@ private:
     QElapsedTimer m_linkTimer;
     INalveDriver* m_driver = nullptr;
     CVRNalveControlPanel* m_controlPanel = nullptr; // made at the first start, kept
+    QWidget* m_sectionPage = nullptr;               // the bottom tab's page, likewise
+    CSectionStatusBar* m_sectionBar = nullptr;      // child of the page
+    CCoverageLayer* m_coverageLayer = nullptr;      // the boom's layer, found at field opening
+    bool m_bottomTabAdded = false;
     bool m_fieldOpened = false;
 };
 

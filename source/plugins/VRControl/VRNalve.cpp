@@ -1,5 +1,8 @@
 #include "plugins/VRControl/VRNalve.h"
 
+#include "core/Operations/Coverage/CoverageLayer.h"
+#include "core/Operations/Coverage/CoverageLoggingThread.h"
+
 #include "core/Bus/BusMessageTypes.h"
 #include "core/Bus/MessagingProtocol.h"
 #include "core/Guidance/GPSFix.h"
@@ -284,6 +287,18 @@ CVRNalve::~CVRNalve()
         m_faultLog->Save();
 }
 
+void CVRNalve::SetCoverageSource(CoverageSource source)
+{
+    std::lock_guard<std::mutex> s(m_switchLock);
+    m_coverageSource = std::move(source);
+}
+
+void CVRNalve::SetSwitchClock(IGuidanceClock* clock)
+{
+    std::lock_guard<std::mutex> s(m_switchLock);
+    m_switcher.SetClock(clock);
+}
+
 void CVRNalve::SetDeviceFinder(DeviceFinder finder, ClaimRequester claims)
 {
     Lock g(m_lock);
@@ -462,6 +477,15 @@ void CVRNalve::SetImplement(CImplement* implement)
             m_layout.SetSectionWidth(i, implement->getSectionWidth(i));
     }
     m_layout.SetTargetRate(m_rate1 / 1000.0);
+    std::lock_guard<std::mutex> s(m_switchLock);
+    m_switcher.SetSectionCount(n);
+    for (int i = 0; i < n; ++i)
+        m_switcher.SetSectionWidth(i, implement->getSectionWidth(i));
+    if (const CPreferences* p = g_pPreferences) {
+        m_switcher.SetValveLatencies(p->m_valveLatency.Get(), p->m_valveLatencyOff.Get());
+        m_switcher.SetOverlapDistances(p->m_onOverlap.Get(), p->m_offOverlap.Get());
+        m_switcher.SetCoverageThreshold(p->m_boomSwitchingThreshold.Get());
+    }
 }
 
 NalveProtocol::SBoom CVRNalve::GetBoom()
@@ -492,10 +516,29 @@ void CVRNalve::NewPosition(const SGPSData& fix)
         else if (source == 0)
             m_groundSpeed = 0;
     }
-    if (source == 1)
-        SetSectionOnMask(-1);
-    else if (source == 0)
+    if (source == 1) {
+        // Every section wanted, unless the coverage says otherwise.
+        int mask = -1;
+        if (IsSectionControlEnabled()) {
+            std::lock_guard<std::mutex> s(m_switchLock);
+            if (CCoverageStore* store = CoverageStoreLocked()) {
+                m_switcher.Update(fix, *store);
+                mask = static_cast<int>(m_switcher.GetSectionOnMask());
+            }
+        }
+        SetSectionOnMask(mask);
+    } else if (source == 0) {
         SetSectionOnMask(0);
+    }
+}
+
+CCoverageStore* CVRNalve::CoverageStoreLocked()
+{
+    if (m_coverageSource)
+        return m_coverageSource();
+    CCoverageLoggingThread* thread = CCoverageLoggingThread::GetInstance();
+    CCoverageLayer* layer = thread ? thread->FindLayerForSource(&m_layout) : nullptr;
+    return layer ? layer->GetCoverageStore() : nullptr;
 }
 
 void CVRNalve::SetGroundSpeed(double metresPerSecond)

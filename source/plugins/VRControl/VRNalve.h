@@ -25,6 +25,7 @@
 #include "plugins/VRControl/VRController.h"
 
 #include "core/Operations/SectionLayout.h"
+#include "core/Operations/Coverage/SectionSwitchController.h"
 
 #include <QString>
 
@@ -36,6 +37,8 @@
 #include <vector>
 
 class CanRemoteDevice;
+class CCoverageStore;
+class IGuidanceClock;
 class CFaultLogFile;
 class CInputDebouncer;
 struct SThreadedMessage;
@@ -155,6 +158,13 @@ public:
     // messages go (defaults: the port manager and the dispatcher), and the
     // fault log's file.
     void SetDeviceFinder(DeviceFinder finder, ClaimRequester claims);
+    // Where the coverage of the boom's layer is (default: the coverage
+    // logging thread's layer recording this driver's section layout; null
+    // while there is none) and the clock of the automatic section switching
+    // (null: the system's monotonic clock). Tests give their own.
+    using CoverageSource = std::function<CCoverageStore*()>;
+    void SetCoverageSource(CoverageSource source);
+    void SetSwitchClock(IGuidanceClock* clock);
     void SetPublisher(Publisher publisher);
 
     // CAbstractController / CVRController.
@@ -196,7 +206,7 @@ public:
     void SetImplement(CImplement* implement) override;
     void SetSpeedSource(int source) override;
     int GetSpeedSource() override;
-    CSectionLayout* GetSectionLayout() { return &m_layout; }
+    CSectionLayout* GetSectionLayout() override { return &m_layout; }
     void SetSuspended(bool suspended);
 
     void SetTestRate(double rate);
@@ -214,7 +224,7 @@ public:
     double GetGroundSpeed();
     double GetRate1Target() override;
     double GetRate2Target() override;
-    double GetAreaRemaining();
+    double GetAreaRemaining() override;
     SNalveError TakeLastError();
     void TakeLastErrorParts(int* code, int* reason, int* data) override
     {
@@ -267,6 +277,8 @@ private:
     double Rate1TargetLocked() const;
     double TargetLocked() const;
     int AppliedMaskLocked() const;
+    // The coverage the sections are switched against; m_switchLock held.
+    CCoverageStore* CoverageStoreLocked();
     void PostSectionStatus();
     void Publish(const std::shared_ptr<SThreadedMessage>& message);
     void PublishBox(int icon, const QString& text, int id);
@@ -281,6 +293,12 @@ private:
     Publisher m_publisher;
     CSectionLayout m_layout;
     std::unique_ptr<CInputDebouncer> m_debouncer;
+    // Automatic section switching from coverage: configured with the
+    // implement, updated on each fix on the controller thread; its own lock,
+    // so the readings stay free while it looks at the coverage.
+    std::mutex m_switchLock;
+    CSectionSwitchController m_switcher;
+    CoverageSource m_coverageSource;
     std::unique_ptr<CFaultLogFile> m_faultLog;
 
     int m_speedSource = 0;

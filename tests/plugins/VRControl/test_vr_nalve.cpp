@@ -6,13 +6,29 @@
 
 #include "core/Bus/BusMessageTypes.h"
 #include "core/Bus/MessagingProtocol.h"
+#include "core/Bus/NavDataMessage.h"
+#include "core/Field/Field.h"
+#include "core/GUI/Map/SectionStatusBar.h"
+#include "core/Field/Files/PrescriptionStore.h"
+#include "core/Guidance/GPSData.h"
+#include "core/Guidance/GPSFix.h"
+#include "libs/fpl/base/FPLLocalTangentPlane.h"
+#include "plugins/System/SystemPlugin.h"
+#include "core/Guidance/GuidanceClock.h"
+#include "core/Operations/CoveragePolygon.h"
+#include "core/Operations/CoverageStore.h"
+#include "core/Operations/Coverage/OperationsManager.h"
 #include "core/Operations/Implement.h"
+#include "core/Preferences/PreferencesEntry.h"
 #include "plugins/VRControl/NalvePlugin.h"
 #include "plugins/VRControl/VRNalve.h"
 #include "platform/Paths.h"
 
+#include "TempRoot.h"
+
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 
 #include <memory>
@@ -295,6 +311,85 @@ TEST_F(NalveDriver, ConnectsThenSendsSectionsSpeedAndTarget)
     EXPECT_EQ(Commands(0).back(), V(TargetRate(168370)));
 }
 
+namespace {
+
+class CStepClock : public IGuidanceClock
+{
+public:
+    qint64 NowMs() override { return now; }
+    qint64 now = 5000;
+};
+
+// Ground covered from (e0, n0) to (e1, n1), recorded driving north.
+CCoveragePolygon* Covered(double e0, double n0, double e1, double n1)
+{
+    auto* strip = new CCoveragePolygon();
+    SCoverageEdgePair a{};
+    a.m_CentreEast = (e0 + e1) / 2;
+    a.m_CentreNorth = n0;
+    a.m_LeftEast = e0;
+    a.m_LeftNorth = n0;
+    a.m_RightEast = e1;
+    a.m_RightNorth = n0;
+    SCoverageEdgePair b = a;
+    b.m_CentreNorth = b.m_LeftNorth = b.m_RightNorth = n1;
+    strip->AddPair(a, false);
+    strip->AddPair(b, false);
+    return strip;
+}
+
+} // namespace
+
+TEST_F(NalveDriver, CoverageSwitchesTheSectionsOfEachFix)
+{
+    TempRoot root;
+    CPreferences preferences;
+    FPL_ltp_set_origin(LLAPoint{-33.86, 151.20, 40.0});
+    g_pPreferences->m_boomSwitchingEnabled.Set(true);
+    driver->ReloadSettings();
+    // The west half of the ground ahead is covered: under a boom of four
+    // 3 m sections driving north, sections 0 and 1.
+    CCoverageStore store;
+    store.Add(Covered(-6.0, 0.0, 0.0, 200.0));
+    CStepClock clock;
+    driver->SetSwitchClock(&clock);
+    bool haveCoverage = false;
+    driver->SetCoverageSource([&]() { return haveCoverage ? &store : nullptr; });
+    Connect();
+    driver->SetSpeedSource(1);
+    auto drive = [&](int fixes) {
+        for (int i = 0; i < fixes; ++i) {
+            SGPSData fix;
+            fix.m_Position.SetENU(0.0, 20.0 + i, 0.0);
+            fix.m_Heading = 0.0;
+            fix.m_Speed = 10.0;
+            fix.m_GPSQuality = 2;
+            clock.now += 100;
+            driver->NewPosition(fix);
+            for (int t = 0; t < 10; ++t)
+                Tick();
+            if (i % 10 == 0)
+                Broadcast(kRateSwitchPgn, V({0x00}));
+        }
+    };
+    // No layer records the boom yet: every section is wanted.
+    drive(5);
+    EXPECT_EQ(driver->GetSectionOnMask(), -1);
+    EXPECT_EQ(Commands(1).back(), V(Speed(277))) << "10 km/h";
+    haveCoverage = true;
+    drive(30);
+    EXPECT_EQ(driver->GetSectionOnMask() & 0xF, 0xC);
+    EXPECT_EQ(Commands(10).back(), V({0x01, 0x0A, 0xFF, 0xFF, 0xFF, 0x0F, 0x00, 0x05}));
+    // Section control switched off: the coverage no longer matters.
+    g_pPreferences->m_boomSwitchingEnabled.Set(false);
+    driver->ReloadSettings();
+    driver->SetSpeedSource(1);
+    drive(3);
+    EXPECT_EQ(driver->GetSectionOnMask(), -1);
+    driver->SetSwitchClock(nullptr);
+    FPL_ltp_clear_origin();
+}
+
 TEST_F(NalveDriver, SilenceLosesTheLinkButKeepsTheRateMode)
 {
     Connect();
@@ -467,4 +562,133 @@ TEST(NalvePlugin, NoticesFollowTheHardwareEventsAndTheSettledLink)
     EXPECT_EQ(CNalvePlugin::OutputCount(&implement), 6);
     EXPECT_GT(CNalvePlugin::OutputCount(&implement), CNalvePlugin::kMaxSolenoidOutputs);
     EXPECT_EQ(CNalvePlugin::OutputCount(nullptr), 0);
+}
+
+// The whole path: the plugin with a field open and a prescription, fixes
+// replayed across its zones, the controller on the hub receiving each zone's
+// target, the speed and the section states, and its switch box driving
+// logging through the hardware events the driver raises.
+TEST_F(NalveDriver, PrescriptionZonesReachTheControllerAndItsSwitchDrivesLogging)
+{
+    driver.reset(); // the plugin's driver is the one on the bus
+    TempRoot root;
+    CPreferences preferences;
+    CSystemPlugin system;
+    FPL_ltp_set_origin(LLAPoint{-33.86, 151.20, 40.0});
+    CField field;
+    // 10 m cells east of the origin; the north row (0 to 10 m south) first.
+    const QString folder = Platform::Path(QStringLiteral("/mnt/cardext/Tillnav/Prescriptions/"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile file(folder + "zones.gdx");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("ncols 4\nnrows 2\nxllcorner 151.2\nyllcorner -33.86\ncellsize 10\nnodata_value -9999\n"
+               "100 200 150.5 80\n50 50 50 50\n");
+    file.close();
+    ASSERT_TRUE(field.GetPrescriptionStore()->ImportFile("zones.gdx", QStringList() << "Prescription"));
+    g_pPreferences->m_prescriptionScaleFactor0.Set(1.0);
+    field.GetPrescriptionStore()->LoadRateSettings();
+
+    g_manager = manager.get();
+    CNalvePlugin::SetDriverMaker(&MakeOnBench);
+    COperationsManager::SetImplementSource([this] { return &implement; });
+    CNalvePlugin plugin;
+    plugin.setActive(true);
+    plugin.setField(&field);
+    plugin.start();
+    ASSERT_NE(plugin.GetDriver(), nullptr);
+    std::unique_ptr<CVRNalve> owned(g_made); // no controller manager here
+    owned->SetPublisher([this](const std::shared_ptr<SThreadedMessage>& m) {
+        std::lock_guard<std::mutex> g(lock);
+        published.push_back(m);
+    });
+    auto tick = [&] {
+        Step();
+        owned->Update();
+        hub->Settle();
+    };
+    persona->Claim();
+    bool sent = false;
+    for (int t = 0; t < 5000 && !owned->IsConnected(); t += 10) {
+        if (!sent && owned->GetCommsState() >= 3) {
+            Broadcast(kRateSwitchPgn, V({0x00}));
+            sent = true;
+        }
+        Step();
+        owned->Update();
+        hub->Settle();
+    }
+    ASSERT_TRUE(owned->IsConnected());
+    plugin.fieldOpened();
+    EXPECT_EQ(owned->GetSpeedSource(), 1);
+    EXPECT_NE(system.GetLoggingLock() & (1u << 2), 0u);
+    // A field opening starts the connection over.
+    EXPECT_FALSE(owned->IsConnected());
+    for (int t = 0; t < 8000 && !owned->IsConnected(); t += 10) {
+        if (t % 500 == 0)
+            Broadcast(kRateSwitchPgn, V({0x00}));
+        tick();
+    }
+    ASSERT_TRUE(owned->IsConnected());
+
+    // The switch box: sections 0 to 3 and the master switch on.
+    Broadcast(kPressureSwitchPgn, V({0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0x0F, 0xC0}));
+    // Replays the guidance: the controller thread's fix, then the GUI's
+    // guidance message, 1 m apart at 7.2 km/h (500 ms).
+    std::size_t handled = 0;
+    auto forwardEvents = [&] {
+        std::vector<int> events;
+        {
+            std::lock_guard<std::mutex> g(lock);
+            for (; handled < published.size(); ++handled) {
+                if (published[handled]->m_Type == kHardwareEventMessage)
+                    events.push_back(published[handled]->m_SubType);
+            }
+        }
+        for (int e : events)
+            plugin.OnHardwareEvent(SHardwareEvent{e});
+    };
+    std::vector<std::uint32_t> zones;
+    // (The store looks a little ahead: past 34 m it would see the ground
+    // beyond the grid.)
+    for (int east = 1; east < 34; ++east) {
+        auto fix = std::make_shared<SGPSData>();
+        fix->m_Position = CPosition(ENUPoint{static_cast<double>(east), -5.0, 0.0});
+        fix->m_Heading = M_PI / 2;
+        fix->m_Speed = 7.2;
+        fix->m_GPSQuality = 2;
+        owned->NewPosition(*fix);
+        SNavDataMessage nav;
+        nav.m_pVehicleGPSData = fix;
+        plugin.OnGuidanceData(&nav);
+        for (int t = 0; t < 50; ++t) {
+            tick();
+            if (t == 25)
+                Broadcast(kRateSwitchPgn, V({0x00}));
+        }
+        forwardEvents();
+        const auto targets = Commands(0);
+        ASSERT_FALSE(targets.empty());
+        const std::uint32_t last = J1939_GetU32(&targets.back()[3]);
+        if (zones.empty() || zones.back() != last)
+            zones.push_back(last);
+    }
+    EXPECT_EQ(zones, (std::vector<std::uint32_t>{100000, 200000, 150500, 80000}));
+    EXPECT_EQ(Commands(1).back(), V(Speed(200)));
+    EXPECT_EQ(Commands(10).back(), V({0x01, 0x0A, 0xFF, 0xFF, 0xFF, 0x0F, 0x00, 0x55}));
+    EXPECT_TRUE(system.IsLogging()) << "the master switch on";
+    EXPECT_TRUE(plugin.GetSectionBar()->IsActive());
+
+    Broadcast(kPressureSwitchPgn, V({0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0x0F, 0x00}));
+    for (int t = 0; t < 20; ++t)
+        tick();
+    forwardEvents();
+    EXPECT_FALSE(system.IsLogging()) << "the master switch off";
+
+    plugin.fieldClosing();
+    EXPECT_EQ(owned->GetSpeedSource(), 0);
+    EXPECT_EQ(system.GetLoggingLock() & (1u << 2), 0u);
+    plugin.stop();
+    CNalvePlugin::SetDriverMaker(nullptr);
+    COperationsManager::SetImplementSource(nullptr);
+    FPL_ltp_clear_origin();
 }

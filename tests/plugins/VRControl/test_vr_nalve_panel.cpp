@@ -1,6 +1,8 @@
 // The Swiftarm run-screen page against a scripted driver on a test clock:
 // which notices it raises, replaces and closes, and what it shows.
 
+#include "ScriptedNalve.h"
+
 #include "core/Bus/MessagingProtocol.h"
 #include "plugins/VRControl/NalveDriver.h"
 #include "plugins/VRControl/VRNalveControlPanel.h"
@@ -14,50 +16,6 @@
 #include <vector>
 
 namespace {
-
-class CScriptedNalve : public INalveDriver
-{
-public:
-    CAbstractController* AsController() override { return nullptr; }
-    void SetImplement(CImplement*) override {}
-    void SetSpeedSource(int) override {}
-    int GetSpeedSource() override { return 0; }
-    bool IsDriverConnected() override { return state == 4; }
-    QString GetFirmwareVersion() override { return version; }
-    double GetTankVolume() override { return tank; }
-    void SetSectionOnMask(int) override {}
-    void ResetTotals() override {}
-    bool IsSectionControlEnabled() override { return true; }
-    bool ReloadSettings() override { return true; }
-    void SetTargetRate(double) override {}
-    double GetTargetRate() override { return rate1; }
-    void TakeLastErrorParts(int* c, int* r, int* d) override
-    {
-        *c = code;
-        *r = 0;
-        *d = 0;
-        code = 0;
-    }
-    QString ErrorTextOf(int c, int, int) override { return QString("E%1").arg(c); }
-    int GetRateMode() override { return mode; }
-    double GetFlowRate() override { return flow; }
-    double GetRate1Target() override { return rate1; }
-    double GetRate2Target() override { return rate2; }
-    double GetRateOffset() override { return 0.0; }
-    int GetCommsState() override { return state; }
-    void IncrementRate() override { ++increments; }
-    void DecrementRate() override { --increments; }
-
-    int code = 0;
-    int mode = 1;
-    double flow = 0.0;
-    double rate1 = 187.08;
-    double rate2 = 0.0;
-    int state = 0;
-    double tank = 1000.0;
-    int increments = 0;
-    QString version = "n/a";
-};
 
 struct Notice {
     bool close;
