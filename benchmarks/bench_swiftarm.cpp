@@ -9,8 +9,6 @@
 //    reports the manager's lock hold time per 200 ms cycle (mean and worst),
 //    the cycle sending sections, speed and target.
 #include "core/Guidance/GPSFix.h"
-#include "core/Guidance/GuidanceClock.h"
-#include "core/Operations/CoveragePolygon.h"
 #include "core/Operations/CoverageStore.h"
 #include "core/Operations/Implement.h"
 #include "core/Preferences/PreferencesEntry.h"
@@ -22,6 +20,7 @@
 
 #include "CanHub.h"
 #include "CanPersonas.h"
+#include "NalveCoverage.h"
 #include "TempRoot.h"
 
 #include <QCoreApplication>
@@ -48,31 +47,6 @@ void EnsureApplication()
     (void)app;
 }
 
-class CStepClock : public IGuidanceClock
-{
-public:
-    qint64 NowMs() override { return now; }
-    qint64 now = 5000;
-};
-
-// A block of covered ground from (e0, n0) to (e1, n1), recorded driving north.
-CCoveragePolygon* Covered(double e0, double n0, double e1, double n1)
-{
-    auto* strip = new CCoveragePolygon();
-    SCoverageEdgePair a{};
-    a.m_CentreEast = (e0 + e1) / 2;
-    a.m_CentreNorth = n0;
-    a.m_LeftEast = e0;
-    a.m_LeftNorth = n0;
-    a.m_RightEast = e1;
-    a.m_RightNorth = n0;
-    SCoverageEdgePair b = a;
-    b.m_CentreNorth = b.m_LeftNorth = b.m_RightNorth = n1;
-    strip->AddPair(a, false);
-    strip->AddPair(b, false);
-    return strip;
-}
-
 // N strips 18 m x 40 m on a square grid, 2 m apart east-west and 10 m
 // apart north-south: the boom always finds some of them near.
 void Fill(CCoverageStore& store, int count)
@@ -83,7 +57,7 @@ void Fill(CCoverageStore& store, int count)
         for (int col = 0; col < side && made < count; ++col, ++made) {
             const double e = col * 20.0;
             const double n = row * 50.0;
-            store.Add(Covered(e, n, e + 18.0, n + 40.0));
+            store.Add(NalveCoverage::Covered(e, n, e + 18.0, n + 40.0));
         }
     }
 }
@@ -120,7 +94,7 @@ void BM_SectionUpdate(benchmark::State& state)
     CCoverageStore store;
     Fill(store, static_cast<int>(state.range(0)));
     CVRNalve driver(nullptr, &boom.implement);
-    CStepClock clock;
+    NalveCoverage::CStepClock clock;
     driver.SetSwitchClock(&clock);
     driver.SetCoverageSource([&store] { return &store; });
     driver.SetSpeedSource(1);
@@ -179,7 +153,7 @@ void BM_CycleHold(benchmark::State& state)
         CVRNalve driver(nullptr, &boom.implement);
         driver.SetDeviceFinder([&manager] { return manager.FindDevice(NalveProtocol::kAddress); }, [] {});
         driver.SetPublisher([](const std::shared_ptr<SThreadedMessage>&) {});
-        CStepClock clock;
+        NalveCoverage::CStepClock clock;
         driver.SetSwitchClock(&clock);
         driver.SetCoverageSource([&store] { return &store; });
         QMutex managerLock;

@@ -24,6 +24,7 @@
 #include "plugins/VRControl/VRNalve.h"
 #include "platform/Paths.h"
 
+#include "NalveCoverage.h"
 #include "TempRoot.h"
 
 #include <gtest/gtest.h>
@@ -194,11 +195,26 @@ protected:
         persona.reset();
         CanBench::TearDown();
     }
-    void Tick(int ms = 10)
+    // Steps the fixture's driver, or the one given.
+    void Tick(int ms = 10, CVRNalve* other = nullptr)
     {
         Step(ms);
-        driver->Update();
+        (other ? other : driver.get())->Update();
         hub->Settle();
+    }
+    // Claims the persona and steps d through its connection.
+    bool ConnectDriver(CVRNalve& d)
+    {
+        persona->Claim();
+        bool sent = false;
+        for (int t = 0; t < 5000 && !d.IsConnected(); t += 10) {
+            if (!sent && d.GetCommsState() >= 3) {
+                Broadcast(kRateSwitchPgn, V({0x00}));
+                sent = true;
+            }
+            Tick(10, &d);
+        }
+        return d.IsConnected();
     }
     bool TickUntil(const std::function<bool()>& done, int limitMs)
     {
@@ -311,35 +327,6 @@ TEST_F(NalveDriver, ConnectsThenSendsSectionsSpeedAndTarget)
     EXPECT_EQ(Commands(0).back(), V(TargetRate(168370)));
 }
 
-namespace {
-
-class CStepClock : public IGuidanceClock
-{
-public:
-    qint64 NowMs() override { return now; }
-    qint64 now = 5000;
-};
-
-// Ground covered from (e0, n0) to (e1, n1), recorded driving north.
-CCoveragePolygon* Covered(double e0, double n0, double e1, double n1)
-{
-    auto* strip = new CCoveragePolygon();
-    SCoverageEdgePair a{};
-    a.m_CentreEast = (e0 + e1) / 2;
-    a.m_CentreNorth = n0;
-    a.m_LeftEast = e0;
-    a.m_LeftNorth = n0;
-    a.m_RightEast = e1;
-    a.m_RightNorth = n0;
-    SCoverageEdgePair b = a;
-    b.m_CentreNorth = b.m_LeftNorth = b.m_RightNorth = n1;
-    strip->AddPair(a, false);
-    strip->AddPair(b, false);
-    return strip;
-}
-
-} // namespace
-
 TEST_F(NalveDriver, CoverageSwitchesTheSectionsOfEachFix)
 {
     TempRoot root;
@@ -350,8 +337,8 @@ TEST_F(NalveDriver, CoverageSwitchesTheSectionsOfEachFix)
     // The west half of the ground ahead is covered: under a boom of four
     // 3 m sections driving north, sections 0 and 1.
     CCoverageStore store;
-    store.Add(Covered(-6.0, 0.0, 0.0, 200.0));
-    CStepClock clock;
+    store.Add(NalveCoverage::Covered(-6.0, 0.0, 0.0, 200.0));
+    NalveCoverage::CStepClock clock;
     driver->SetSwitchClock(&clock);
     bool haveCoverage = false;
     driver->SetCoverageSource([&]() { return haveCoverage ? &store : nullptr; });
@@ -505,18 +492,7 @@ TEST_F(NalveDriver, PluginShowsTheLinkAndEscapesTheVersion)
     EXPECT_EQ(plugin.unavailableReason(0), "No Swiftarm comms.");
     EXPECT_FALSE(plugin.hasSetup(0));
     EXPECT_TRUE(plugin.statusRow().contains("Connecting to Tillnav Swiftarm 2010..."));
-    persona->Claim();
-    bool sent = false;
-    for (int t = 0; t < 5000 && !owned->IsConnected(); t += 10) {
-        if (!sent && owned->GetCommsState() >= 3) {
-            Broadcast(kRateSwitchPgn, V({0x00}));
-            sent = true;
-        }
-        Step();
-        owned->Update();
-        hub->Settle();
-    }
-    ASSERT_TRUE(owned->IsConnected());
+    ASSERT_TRUE(ConnectDriver(*owned));
     const std::string id = "x;<b>1</b>;y";
     Broadcast(kSoftwareIdPgn, std::vector<std::uint8_t>(id.begin(), id.end()));
     Step();
@@ -601,23 +577,8 @@ TEST_F(NalveDriver, PrescriptionZonesReachTheControllerAndItsSwitchDrivesLogging
         std::lock_guard<std::mutex> g(lock);
         published.push_back(m);
     });
-    auto tick = [&] {
-        Step();
-        owned->Update();
-        hub->Settle();
-    };
-    persona->Claim();
-    bool sent = false;
-    for (int t = 0; t < 5000 && !owned->IsConnected(); t += 10) {
-        if (!sent && owned->GetCommsState() >= 3) {
-            Broadcast(kRateSwitchPgn, V({0x00}));
-            sent = true;
-        }
-        Step();
-        owned->Update();
-        hub->Settle();
-    }
-    ASSERT_TRUE(owned->IsConnected());
+    auto tick = [&] { Tick(10, owned.get()); };
+    ASSERT_TRUE(ConnectDriver(*owned));
     plugin.fieldOpened();
     EXPECT_EQ(owned->GetSpeedSource(), 1);
     EXPECT_NE(system.GetLoggingLock() & (1u << 2), 0u);
