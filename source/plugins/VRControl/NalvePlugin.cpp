@@ -370,10 +370,8 @@ void CNalvePlugin::OnSettingChange(int value)
         return;
     }
     if (value == 9) {
-        if (m_pField && m_pField->IsOpen()) {
-            if (CPrescriptionStore* store = m_pField->GetPrescriptionStore())
-                store->LoadRateSettings();
-        }
+        if (CPrescriptionStore* store = m_pField ? m_pField->GetPrescriptionStore() : nullptr)
+            store->LoadRateSettings();
         return;
     }
     if (value != 7)

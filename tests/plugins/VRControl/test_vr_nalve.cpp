@@ -645,6 +645,22 @@ TEST_F(NalveDriver, PrescriptionZonesReachTheControllerAndItsSwitchDrivesLogging
     forwardEvents();
     EXPECT_FALSE(system.IsLogging()) << "the master switch off";
 
+    // New rate settings: the store reads them again and the next fix goes
+    // out at the new scale.
+    g_pPreferences->m_prescriptionScaleFactor0.Set(2.0);
+    plugin.OnSettingChange(9);
+    auto fix = std::make_shared<SGPSData>();
+    fix->m_Position = CPosition(ENUPoint{5.0, -5.0, 0.0});
+    fix->m_Heading = M_PI / 2;
+    fix->m_Speed = 7.2;
+    fix->m_GPSQuality = 2;
+    SNavDataMessage nav;
+    nav.m_pVehicleGPSData = fix;
+    plugin.OnGuidanceData(&nav);
+    for (int t = 0; t < 30; ++t)
+        tick();
+    EXPECT_EQ(J1939_GetU32(&Commands(0).back()[3]), 200000u);
+
     plugin.fieldClosing();
     EXPECT_EQ(owned->GetSpeedSource(), 0);
     EXPECT_EQ(system.GetLoggingLock() & (1u << 2), 0u);
