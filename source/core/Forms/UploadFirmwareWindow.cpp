@@ -12,7 +12,7 @@
 #include "libs/can/CanPort.h"
 #include "platform/Paths.h"
 #include "plugins/PDControl/KeltoPlugin.h"
-#include "plugins/VRControl/VRNalve.h"
+#include "plugins/VRControl/NalveUpload.h"
 #include "utilities/FontsAndPalettes.h"
 #include "utilities/ProgramLog.h"
 
@@ -479,7 +479,7 @@ void CUploadFirmwareWindow::StartNalveUpload(const QString& path)
         m_pCloseButton->setEnabled(true);
         return;
     }
-    if (CVRNalve* boom = dynamic_cast<CVRNalve*>(driver))
+    if (INalveUpload* boom = dynamic_cast<INalveUpload*>(driver))
         boom->SetUploading(true);
     m_pBoomFile = std::make_unique<CNalveFile>(Platform::Path(path));
     m_pBoomFile->SetSecurity(GetNalveSecurityRule());

@@ -4,9 +4,11 @@
 #include "core/PortThread.h"
 #include "core/System.h"
 #include "plugins/PluginManager/PluginServices.h"
+#include "plugins/VRControl/NalvePlugin.h"
 #include "plugins/VRControl/VRDickeyJohn.h"
 #include "plugins/VRControl/VRFlexAir.h"
 #include "plugins/VRControl/VRMidtech.h"
+#include "plugins/VRControl/VRNalve.h"
 #include "plugins/VRControl/VRRaven.h"
 #include "plugins/VRControl/VRRawson.h"
 #include "utilities/ProgramLog.h"
@@ -25,6 +27,15 @@ SRateControllerResult MakeForPlugin(const SRateControllerRequest& request)
     result.m_bPortAvailable = true;
     result.m_pDriver = RateControlServices::MakeDriver(QString::fromStdString(request.m_Driver), port);
     return result;
+}
+
+INalveDriver* MakeBoomDriver(CImplement* implement)
+{
+    CPortManager* ports = CSystem::getPortManager();
+    CanRemoteDevice* device = ports ? ports->FindCANDevice(NalveProtocol::kAddress) : nullptr;
+    if (!device && ports)
+        ports->RequestCanAddressClaims();
+    return new CVRNalve(device, implement);
 }
 
 void RunLocked(const std::function<void()>& call)
@@ -62,12 +73,14 @@ void Install()
 {
     PluginServices::SetRateControllerMaker(&MakeForPlugin);
     PluginServices::SetControllersLockRunner(&RunLocked);
+    CNalvePlugin::SetDriverMaker(&MakeBoomDriver);
 }
 
 void Uninstall()
 {
     PluginServices::SetRateControllerMaker(nullptr);
     PluginServices::SetControllersLockRunner(nullptr);
+    CNalvePlugin::SetDriverMaker(nullptr);
 }
 
 } // namespace RateControlServices

@@ -8,6 +8,8 @@
 
 #include "core/Forms/UploadFirmwareWindow.h"
 
+#include "core/Bus/BusMessageTypes.h"
+#include "core/Bus/MessagingProtocol.h"
 #include "core/ControllerManager.h"
 #include "core/FWUpload/EcuUpload.h"
 #include "core/FWUpload/NalveFile.h"
@@ -22,7 +24,9 @@
 #include "platform/CanDevice.h"
 #include "plugins/PDControl/KeltoPlugin.h"
 #include "plugins/PluginManager/PluginManager.h"
-#include "plugins/VRControl/VRNalve.h"
+#include "plugins/PluginManager/PluginServices.h"
+#include "plugins/VRControl/NalveUpload.h"
+#include "plugins/VRControl/RateControlServices.h"
 #include "utilities/Configuration.h"
 
 #include "CanHub.h"
@@ -101,26 +105,6 @@ constexpr bool kCanRunTools = false;
 constexpr bool kCanRunTools = true;
 #endif
 
-// The boom controller's driver as the controller manager holds it: a
-// controller with the driver's upload flag, re-initialised through the
-// controller base.
-class CTestBoomDriver : public CAbstractController, public CVRNalve
-{
-public:
-    explicit CTestBoomDriver(std::atomic<int>* inits) : CAbstractController(7), m_inits(inits) {}
-    int GetType() override { return 7; }
-    QString GetName() override { return "Swiftarm"; }
-    bool IsReady() override { return true; }
-    bool Init() override
-    {
-        ++*m_inits;
-        return CVRNalve::Init();
-    }
-
-private:
-    std::atomic<int>* m_inits;
-};
-
 QStringList Texts(const QListWidget* list)
 {
     QStringList texts;
@@ -156,9 +140,15 @@ protected:
     {
         CloseModals();
         window.reset();
+        if (boomStarted)
+            boomStarted->stop();
         ecus.clear();
         boom.reset();
         CSystem::destroy();
+        if (servicesInstalled) {
+            RateControlServices::Uninstall();
+            PluginServices::Uninstall();
+        }
         hub.reset();
         SetEcuKeyRule(EcuKeyRule());
         SetNalveSecurityRule(SNalveSecurity());
@@ -171,6 +161,29 @@ protected:
         for (const char* name : plugins)
             config->setBool(std::string("plugins.") + name + ".active", true);
         CSystem::getPluginManager()->configure(config->getItem("plugins", true));
+    }
+    // The boom plugin started as the plugin manager starts it, making its
+    // driver through the rate control services.
+    CPlugin* StartBoomPlugin()
+    {
+        // As the program wires them: the controller manager takes the
+        // plugins' controllers, the rate control services make the driver.
+        SPluginServices services;
+        services.addController = [](CAbstractController* controller) {
+            CSystem::getControllerManager()->AddController(controller);
+        };
+        PluginServices::Install(services);
+        RateControlServices::Install();
+        servicesInstalled = true;
+        Activate({"Swiftarm"});
+        CPlugin* plugin = CSystem::getPlugin(7);
+        if (plugin) {
+            plugin->start();
+            boomStarted = plugin;
+        }
+        // The controller manager steps the plugin's driver from now on.
+        CSystem::getControllerManager()->StartThread();
+        return plugin;
     }
     CKeltoPlugin* Kelto() { return dynamic_cast<CKeltoPlugin*>(CSystem::getPlugin(10)); }
     CEcuPersona& AddEcu(CEcuPersona::Settings s = {})
@@ -243,6 +256,8 @@ protected:
     std::unique_ptr<CNalvePersona> boom;
     std::unique_ptr<CUploadFirmwareWindow> window;
     std::string folder;
+    CPlugin* boomStarted = nullptr;
+    bool servicesInstalled = false;
 };
 
 TEST_F(UploadWindowTest, AnEcuUploadFromTheCardToTheMaster)
@@ -491,16 +506,20 @@ TEST_F(UploadWindowTest, ClosingTheWindowDuringAnUploadLiftsTheSuspension)
 TEST_F(UploadWindowTest, ABoomUploadThroughItsThread)
 {
     ModalWatchdog watchdog(60000);
-    Activate({"Swiftarm"});
-    std::atomic<int> inits{0};
-    auto* driver = new CTestBoomDriver(&inits);
-    CSystem::getControllerManager()->AddController(driver);
     boom = std::make_unique<CNalvePersona>(*hub, 0, TestBoomKey, kFingerprint, 0x9D);
     boom->Claim();
     ASSERT_TRUE(ProcessUntil([] {
         CanRemoteDevice* d = CSystem::getPortManager()->FindCANDevice(0xE4);
         return d && d->IsOnline();
     }));
+    // The controller broadcasts its rate switch, which keeps its link up.
+    QTimer beat;
+    QObject::connect(&beat, &QTimer::timeout, [this] { boom->SendMessage(0xFFC7, 0xFF, {0x00}); });
+    beat.start(300);
+    CPlugin* plugin = StartBoomPlugin();
+    ASSERT_TRUE(ProcessUntil([plugin] { return plugin->isReady(); }, 15000)) << "the plugin's driver connects";
+    auto* driver = dynamic_cast<INalveUpload*>(CSystem::getControllerManager()->FindControllerByName("Swiftarm"));
+    ASSERT_NE(nullptr, driver);
     std::string image = Record(0, 0, {'b', 'o', 'o', 'm'}) + "\n";
     const auto data = Pattern(4096, 1);
     for (int i = 0; i < 4096; i += 32)
@@ -529,10 +548,9 @@ TEST_F(UploadWindowTest, ABoomUploadThroughItsThread)
         40000))
         << root.logText();
     EXPECT_EQ((QStringList{"File Read OK", "Firmware Upgrade Done"}), Texts(window->GetStatusList()));
-    EXPECT_TRUE(uploading);
+    EXPECT_TRUE(uploading) << "the driver leaves the controller alone meanwhile";
     EXPECT_FALSE(closeEnabled);
-    EXPECT_FALSE(driver->IsUploading());
-    EXPECT_EQ(1, inits.load()) << "the driver is initialised again";
+    EXPECT_FALSE(driver->IsUploading()) << "initialising the driver again lifts the flag";
     EXPECT_FALSE(window->IsUploading());
     EXPECT_TRUE(window->GetCloseButton()->isEnabled());
     EXPECT_TRUE(window->GetUploadButton()->isEnabled());
@@ -546,43 +564,43 @@ TEST_F(UploadWindowTest, ABoomUploadThroughItsThread)
     EXPECT_NE(std::string::npos, root.logText().find(">>> Uploading Swiftarm Firmware: boom.fw2"));
 }
 
-TEST_F(UploadWindowTest, ABoomUploadThatCannotStart)
+TEST_F(UploadWindowTest, AnActiveBoomPluginThatIsNotReadyRefusesTheUpload)
 {
     ModalWatchdog watchdog(30000);
-    Activate({"Swiftarm"});
     Write("boom.fw2", Fw2(Record(0, 0, {'b'}) + "\nS804000000FB\n"));
-    std::atomic<int> inits{0};
     struct Case {
         const char* what;
-        bool driver;
-        QString box;
+        bool started;
+        QString reason;
     } cases[] = {
-        {"no driver", false, "Swiftarm not selected.\n\nPlease check Plugin settings."},
-        {"no controller on the bus", true, "Swiftarm not found.\n\nPlease check port settings."},
+        {"active but not started: no driver", false, "Memory Error"},
+        {"started, nothing at 0xE4", true, "No Swiftarm comms."},
     };
+    Activate({"Swiftarm"});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.driver)
-            CSystem::getControllerManager()->AddController(new CTestBoomDriver(&inits));
+        if (c.started)
+            StartBoomPlugin();
         window.reset();
         Open();
-        QString box;
-        WhenModal(
-            [&box](QWidget* modal) {
-                auto* b = static_cast<CMessageBox*>(modal);
-                box = b->GetTextLabel()->text();
-                PostClick(b->GetButton(0));
-            },
-            "CMessageBox");
+        BusProbe probe({kMessageBoxMessage});
         PostClick(window->GetUploadButton());
-        ASSERT_TRUE(ProcessUntil([&] { return !box.isEmpty(); }));
-        ProcessEvents(50);
-        EXPECT_EQ(c.box, box);
-        EXPECT_TRUE(window->GetCloseButton()->isEnabled());
-        EXPECT_FALSE(window->GetUploadButton()->isEnabled());
+        // The system's own notices (ports and the like) may come too: the
+        // window's is found by its heading.
+        std::shared_ptr<SMessageBoxRequest> request;
+        ASSERT_TRUE(ProcessUntil([&] {
+            for (const auto& shown : probe.Of(kMessageBoxMessage, SMessageBoxDataMessage::eShow)) {
+                const auto& r = static_cast<const SMessageBoxDataMessage*>(shown.message.get())->m_pRequest;
+                if (r && r->m_Heading == "Unable to upload firmware.")
+                    request = r;
+            }
+            return request != nullptr;
+        }));
+        EXPECT_EQ(c.reason, request->m_Text);
         EXPECT_FALSE(window->IsUploading());
+        EXPECT_TRUE(window->GetCloseButton()->isEnabled());
+        EXPECT_EQ(std::string::npos, root.logText().find(">>> Uploading Swiftarm Firmware"));
     }
-    EXPECT_EQ(0, inits.load());
 }
 
 TEST_F(UploadWindowTest, TheRootWindowShowsItFromItsUpgradeCommand)

@@ -1,0 +1,132 @@
+// The Swiftarm run-screen page against a scripted driver on a test clock:
+// which notices it raises, replaces and closes, and what it shows.
+
+#include "ScriptedNalve.h"
+
+#include "core/Bus/MessagingProtocol.h"
+#include "plugins/VRControl/NalveDriver.h"
+#include "plugins/VRControl/VRNalveControlPanel.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Notice {
+    bool close;
+    int id;
+    std::string text;
+};
+
+class NalvePanel : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        panel.SetClock([this] { return now; });
+        panel.SetPublisher([this](const std::shared_ptr<SThreadedMessage>& m) {
+            auto box = std::static_pointer_cast<SMessageBoxDataMessage>(m);
+            if (box->m_pRequest)
+                notices.push_back({false, box->m_pRequest->m_nRequestId, box->m_pRequest->m_Heading.toStdString()});
+            else
+                notices.push_back({true, box->m_pCloseRequest->m_IdText.toInt(), ""});
+        });
+        panel.ResetDisplayState();
+        panel.SetVRController(&driver);
+    }
+    std::vector<Notice> Shown(int id) const
+    {
+        std::vector<Notice> out;
+        for (const Notice& n : notices) {
+            if (!n.close && n.id == id)
+                out.push_back(n);
+        }
+        return out;
+    }
+    int Closes(int id) const
+    {
+        int n = 0;
+        for (const Notice& x : notices)
+            n += x.close && x.id == id ? 1 : 0;
+        return n;
+    }
+
+    std::int64_t now = 1000;
+    CScriptedNalve driver;
+    CVRNalveControlPanel panel{nullptr, nullptr};
+    std::vector<Notice> notices;
+};
+
+} // namespace
+
+TEST_F(NalvePanel, ErrorBoxIsKeptReplacedAndClosedWhenQuiet)
+{
+    driver.state = 4;
+    driver.code = 73;
+    panel.UpdatePanel();
+    driver.code = 73;
+    now += 200;
+    panel.UpdatePanel();
+    ASSERT_EQ(Shown(CVRNalveControlPanel::kErrorBoxId).size(), 1u);
+    EXPECT_EQ(Shown(CVRNalveControlPanel::kErrorBoxId)[0].text, "Swiftarm Error: E73");
+    driver.code = 70;
+    panel.UpdatePanel();
+    ASSERT_EQ(Shown(CVRNalveControlPanel::kErrorBoxId).size(), 2u);
+    const int closes = Closes(CVRNalveControlPanel::kErrorBoxId);
+    now += 5999;
+    panel.UpdatePanel();
+    EXPECT_EQ(Closes(CVRNalveControlPanel::kErrorBoxId), closes);
+    now += 1;
+    panel.UpdatePanel();
+    EXPECT_EQ(Closes(CVRNalveControlPanel::kErrorBoxId), closes + 1);
+}
+
+TEST_F(NalvePanel, NoCommsAfterThirtySecondsAndButtonsFollowTheLink)
+{
+    auto* plus = panel.findChild<QPushButton*>("ratePlus");
+    ASSERT_NE(plus, nullptr);
+    panel.UpdatePanel();
+    EXPECT_FALSE(plus->isEnabled());
+    now += 30999;
+    panel.UpdatePanel();
+    EXPECT_TRUE(Shown(CVRNalveControlPanel::kCommsBoxId).empty());
+    now += 1;
+    panel.UpdatePanel();
+    panel.UpdatePanel();
+    ASSERT_EQ(Shown(CVRNalveControlPanel::kCommsBoxId).size(), 1u);
+    EXPECT_EQ(Shown(CVRNalveControlPanel::kCommsBoxId)[0].text, "No Swiftarm comms.");
+    driver.state = 4;
+    panel.UpdatePanel();
+    EXPECT_TRUE(plus->isEnabled());
+    EXPECT_EQ(Closes(CVRNalveControlPanel::kCommsBoxId), 1);
+    plus->click();
+    EXPECT_EQ(driver.increments, 1);
+}
+
+TEST_F(NalvePanel, IconBlinksWhileProductFlowsAndValuesShowTheRates)
+{
+    panel.UpdatePanel();
+    auto* rate1 = panel.findChild<QLabel*>("rate1Value");
+    auto* rate2 = panel.findChild<QLabel*>("rate2Value");
+    ASSERT_NE(rate1, nullptr);
+    EXPECT_EQ(rate1->text(), "187.1 L/ha");
+    EXPECT_EQ(rate2->text(), ""); // 0.0 is what it starts from
+    const bool phase = panel.GetBlinkPhase();
+    for (int i = 0; i < 6; ++i)
+        panel.UpdatePanel();
+    EXPECT_EQ(panel.GetBlinkPhase(), phase); // no flow, unchanged mode
+    driver.flow = 12.0;
+    std::vector<bool> phases;
+    for (int i = 0; i < 6; ++i) {
+        panel.UpdatePanel();
+        phases.push_back(panel.GetBlinkPhase());
+    }
+    // The first update counted once already (the mode changed from none to
+    // Rate 1); from then on the phase turns every third update.
+    EXPECT_EQ(phases, (std::vector<bool>{phase, !phase, !phase, !phase, phase, phase}));
+}
