@@ -106,6 +106,35 @@ CVehicleDiagnosticsDialog::CVehicleDiagnosticsDialog(QWidget* parent, const char
         slot.scaledValue->setAutoFillBackground(true);
         slot.box->hide();
     }
+    groupBoxSystem = new QGroupBox(groupBoxDetails);
+    groupBoxSystem->setObjectName(QStringLiteral("groupBoxSystem"));
+    groupBoxSystem->setGeometry(4, 306, 448, 120);
+    {
+        auto label = [&](const QString& name, const QString& text, int x, int y, int w) {
+            auto* l = new QLabel(text, groupBoxSystem);
+            l->setObjectName(name);
+            l->setGeometry(x, y, w, 20);
+            return l;
+        };
+        const char* const axes[3] = {"X", "Y", "Z"};
+        for (int table = 0; table < 2; ++table) {
+            const int x = 4 + table * 224;
+            const QString suffix = table == 0 ? QString() : QStringLiteral("_2");
+            label(QStringLiteral("textLabel12") + suffix, tr("IMU"), x, 4, 70);
+            label(QStringLiteral("textLabel13") + suffix, tr("Raw"), x + 72, 4, 72);
+            label(QStringLiteral("textLabel14") + suffix, tr("Scaled"), x + 146, 4, 74);
+            const QString kind = table == 0 ? QStringLiteral("Acc") : QStringLiteral("Gyro");
+            for (int a = 0; a < 3; ++a) {
+                const QString name = QStringLiteral("textLabel") + kind + QLatin1String(axes[a]);
+                const int y = 26 + a * 22;
+                label(name, kind + QLatin1Char(' ') + QLatin1String(axes[a]), x, y, 70);
+                m_pImuRaw[table * 3 + a] = label(name + QStringLiteral("Raw"), tr("n/a"), x + 72, y, 72);
+                m_pImuScaled[table * 3 + a] = label(name + QStringLiteral("Scaled"), tr("n/a"), x + 146, y, 74);
+            }
+        }
+        label(QStringLiteral("textLabelVehicleVoltage"), tr("Vehicle"), 4, 94, 70);
+        textLabelVehicleVoltageRaw = label(QStringLiteral("textLabelVehicleVoltageRaw"), tr("n/a"), 76, 94, 90);
+    }
 
     textLabel8 = new QLabel(groupBoxGuidance);
     textLabel8->setObjectName(QStringLiteral("textLabel8"));
@@ -403,8 +432,20 @@ void CVehicleDiagnosticsDialog::OnSXEvent(SThreadedMessagePtr message)
     case eSX_SensorHydraulicsInfo:
         if (const auto& record = static_cast<const SSX_SensorHydraulicsInfoMessage*>(info)->m_pRecord) {
             m_Hydraulics = *record;
+            SetVehicleVoltage(record->m_SystemVoltage);
             SetPWM(record->m_PWM1, record->m_PWM2);
             SetActualPressures(record->m_PumpPressureLeft, record->m_PumpPressureRight);
+        }
+        return;
+    case eSX_IMUDataInfo:
+        if (const auto& record = static_cast<const SSX_IMUDataInfoMessage*>(info)->m_pRecord) {
+            // Gyro X, Y, Z then accelerometer X, Y, Z, in volts and scaled.
+            const float* v = record->m_Raw;
+            const float* s = record->m_Scaled;
+            SetGyroVoltages(v[0], v[1], v[2]);
+            SetAccelerometerVoltages(v[3], v[4], v[5]);
+            SetTurnRates(s[0], s[1], s[2]);
+            SetAccelerations(s[3], s[4], s[5]);
         }
         return;
     case eSX_RawSensorInfo:
@@ -978,4 +1019,33 @@ void CVehicleDiagnosticsDialog::RefreshDetails()
     for (SDetailSlot& slot : m_Details)
         if (slot.item != 0)
             SetDetailItem(slot.item, slot.rawCaption, slot.scaledCaption, slot.rawValue, slot.scaledValue);
+}
+
+void CVehicleDiagnosticsDialog::SetAccelerometerVoltages(float x, float y, float z)
+{
+    for (int i = 0; i < 3; ++i)
+        m_pImuRaw[i]->setText(Reading("%5.2f V", i == 0 ? x : i == 1 ? y : z));
+}
+
+void CVehicleDiagnosticsDialog::SetAccelerations(float x, float y, float z)
+{
+    for (int i = 0; i < 3; ++i)
+        m_pImuScaled[i]->setText(Reading("%5.2f g", i == 0 ? x : i == 1 ? y : z));
+}
+
+void CVehicleDiagnosticsDialog::SetGyroVoltages(float x, float y, float z)
+{
+    for (int i = 0; i < 3; ++i)
+        m_pImuRaw[3 + i]->setText(Reading("%5.2f V", i == 0 ? x : i == 1 ? y : z));
+}
+
+void CVehicleDiagnosticsDialog::SetTurnRates(float x, float y, float z)
+{
+    for (int i = 0; i < 3; ++i)
+        m_pImuScaled[3 + i]->setText(Reading("%5.2f d/s", i == 0 ? x : i == 1 ? y : z));
+}
+
+void CVehicleDiagnosticsDialog::SetVehicleVoltage(float volts)
+{
+    textLabelVehicleVoltageRaw->setText(Reading("%6.1f V", volts));
 }

@@ -77,6 +77,13 @@ public:
     // for an item the details page does not show (or whose sensor is off).
     virtual bool SetDetailItem(int item, QLabel* rawCaption, QLabel* scaledCaption, QLabel* rawValue,
                                QLabel* scaledValue);
+    // The inertial sensor's readings (volts, g, degrees per second) and the
+    // supply voltage.
+    virtual void SetAccelerometerVoltages(float x, float y, float z);
+    virtual void SetAccelerations(float x, float y, float z);
+    virtual void SetGyroVoltages(float x, float y, float z);
+    virtual void SetTurnRates(float x, float y, float z);
+    virtual void SetVehicleVoltage(float volts);
     static constexpr int kDetailSlots = 8;
     static constexpr int kDetailItems = 35;
     // The name of a sensor item (empty for an item without one).
@@ -208,6 +215,11 @@ private:
         QLabel* scaledValue = nullptr;
     };
     SDetailSlot m_Details[kDetailSlots];
+    QGroupBox* groupBoxSystem = nullptr;
+    // Raw and scaled value labels of Acc X, Y, Z and Gyro X, Y, Z.
+    QLabel* m_pImuRaw[6] = {};
+    QLabel* m_pImuScaled[6] = {};
+    QLabel* textLabelVehicleVoltageRaw = nullptr;
 
     static std::atomic<bool> s_bGuidancePage;
     static std::atomic<bool> s_bSteeringPage;

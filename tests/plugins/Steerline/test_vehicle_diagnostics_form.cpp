@@ -20,6 +20,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QProgressBar>
+
+#include <algorithm>
 #include <QPushButton>
 #include <QSlider>
 
@@ -499,6 +501,7 @@ TEST_F(VehicleDiagnosticsTest, TheDetailBoxesShowTheListedShowableItemsAndNoneOf
     SSX_SensorHydraulicsInfo scaled;
     scaled.m_MeasSteeringAngle = -12.5f;
     scaled.m_OpsSwitch = 1;
+    scaled.m_SystemVoltage = 13.8f;
     g_Dispatcher.Publish(std::make_shared<SSX_SensorHydraulicsInfoMessage>(kSteeringInfoMessage,
                                                                            eSX_SensorHydraulicsInfo, 1, scaled));
     SSX_RawSensorInfo raw;
@@ -513,6 +516,19 @@ TEST_F(VehicleDiagnosticsTest, TheDetailBoxesShowTheListedShowableItemsAndNoneOf
     auto* ops = form->findChild<QLabel*>("textLabelDetailDataScaled2");
     EXPECT_EQ(ops->text(), QString("Active"));
     EXPECT_EQ(ops->palette().color(QPalette::Window), QColor(255, 0, 0));
+    // The inertial sensor: gyro then accelerometer, raw volts and scaled.
+    SSX_IMUDataInfo imu;
+    const float rawValues[8] = {1.0f, 1.5f, 2.0f, 0.25f, 0.5f, 0.75f, 9.0f, 9.0f};
+    const float scaledValues[8] = {-3.5f, 0.0f, 12.0f, 0.01f, -0.02f, 1.0f, 9.0f, 9.0f};
+    std::copy(rawValues, rawValues + 8, imu.m_Raw);
+    std::copy(scaledValues, scaledValues + 8, imu.m_Scaled);
+    g_Dispatcher.Publish(std::make_shared<SSX_IMUDataInfoMessage>(kSteeringInfoMessage, eSX_IMUDataInfo, 1, imu));
+    auto text = [&](const char* name) { return form->findChild<QLabel*>(name)->text(); };
+    ASSERT_TRUE(ProcessUntil([&] { return text("textLabelGyroXRaw") == QString(" 1.00 V"); }));
+    EXPECT_EQ(text("textLabelGyroZScaled"), QString("12.00 d/s"));
+    EXPECT_EQ(text("textLabelAccXRaw"), QString(" 0.25 V"));
+    EXPECT_EQ(text("textLabelAccYScaled"), QString("-0.02 g"));
+    EXPECT_EQ(text("textLabelVehicleVoltageRaw"), QString("  13.8 V"));
 }
 
 // The nudge steps (8/90) sent, in order, and the nudge events (type 11).
