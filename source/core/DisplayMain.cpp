@@ -75,6 +75,7 @@ SGuiServices MakeGuiServices(CPelvanApplication& app)
         return open;
     };
     services.activePluginsStatusHtml = &CSystem::getActivePluginsStatusHtml;
+    services.isPluginActive = &CSystem::isActive;
     services.selectAndOpenField = [] {
         CField* field = CSystem::getField();
         return field && field->SelectAndOpenField();

@@ -94,6 +94,11 @@ const int kKeyCommandMessage = 13;
 const int kMessageBoxResultMessage = 15;
 // Type 17: a setting changed; the sub-type says which.
 const int kSettingChangeMessage = 17;
+// Sub-types of type 17 named here: the steering side takes up its
+// preferences again (value: the controller, 0 both), and the track logging
+// reads its remote-output settings again.
+const int eSettingSteeringPreferences = 0;
+const int eSettingRemoteOutput = 11;
 // Type 22: sub-type 0 disables, 1 enables the home screen's Shutdown and
 // Lock Configuration buttons (the hopper test uses the type too).
 const int kButtonStateMessage = 22;

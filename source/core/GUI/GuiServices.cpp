@@ -107,6 +107,11 @@ SOpenField OpenField()
     return CallOr(Services().openField, SOpenField());
 }
 
+bool IsPluginActive(int pluginType)
+{
+    return CallOr(Services().isPluginActive, false, pluginType);
+}
+
 bool SelectAndOpenField()
 {
     return CallOr(Services().selectAndOpenField, false);

@@ -63,6 +63,8 @@ struct SGuiServices
     std::function<SOpenField()> openField;
     // "<html><table>" + the status rows of the active plugins + "</table></html>".
     std::function<QString()> activePluginsStatusHtml;
+    // A plugin of this type is active.
+    std::function<bool(int pluginType)> isPluginActive;
     // The driver picks a field on the card and it opens; true when open.
     std::function<bool()> selectAndOpenField;
     // Loads the open field's stored swaths and hands the event's primary
@@ -113,6 +115,7 @@ bool ExternalCardReady();       // false
 void WarnCardNotReady(const QString& text); // the text alone in a box
 SOpenField OpenField();         // no field
 QString ActivePluginsStatusHtml(); // an empty table
+bool IsPluginActive(int pluginType); // false
 bool SelectAndOpenField();      // false
 void LoadStoredSwaths();        // nothing
 bool FieldHasOriginFile();      // true

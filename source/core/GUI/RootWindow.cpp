@@ -107,6 +107,7 @@ const TMessageMapEntry<CRootWindow> CRootWindow::kMessageMap[] = {
     {kGPSEventMessage, &CRootWindow::onGPSEvent},
     {kButtonStateMessage, &CRootWindow::onHopperTestEvent},
     {kMessageBoxResultMessage, &CRootWindow::onMessageBoxResultEvent},
+    {kSteeringNoticeMessage, &CRootWindow::onSteeringNotice},
 };
 
 CRootWindow::CRootWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), m_subscription(this)

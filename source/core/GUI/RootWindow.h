@@ -49,6 +49,12 @@ public:
 
     // The one root window, or null.
     static CRootWindow* Instance();
+    // Runs one steering controller's fault form (controller selector, the
+    // controller's serial-number text) and returns its dialog result; the
+    // steering side installs it. Without one a request to show faults is
+    // only logged.
+    using SteeringFaultForm = int (*)(int controller, const QString& serialText);
+    static void SetSteeringFaultForm(SteeringFaultForm form);
     // The clock (monotonic milliseconds) of the key, screenshot and Run
     // times of root windows made afterwards; null restores the real one.
     static void SetClock(std::function<qint64()> nowMs);
@@ -216,6 +222,7 @@ private:
     void onCoreUIEvent(SThreadedMessagePtr message);
     void onGPSEvent(SThreadedMessagePtr message);
     void onHopperTestEvent(SThreadedMessagePtr message);
+    void onSteeringNotice(SThreadedMessagePtr message);
     void ShowTimeZoneNotice();
     void AskFieldNetworkId(int fieldId);
     void CheckOpenFieldNetworkId();
@@ -235,6 +242,7 @@ private:
     static const TMessageMapEntry<CRootWindow> kMessageMap[];
     static CRootWindow* s_pInstance;
 
+    bool m_bSteeringFaultsShown = false;
     CMainWindow* m_pCurrentWindow = nullptr;
     CHomeWindow* m_pHomeWindow = nullptr;
     FieldManagement* m_pFieldManagement = nullptr;

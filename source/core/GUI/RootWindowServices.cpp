@@ -16,11 +16,13 @@
 #include "utilities/ProgramLog.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTime>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdlib>
 
 namespace {
@@ -39,6 +41,15 @@ constexpr int kHopperStart = 0;
 constexpr int kHopperStop = 1;
 constexpr qint64 kMsPerMinute = 60000;
 constexpr double kRandMax = 2147483647.0;
+
+// A steering manager's request to show its controller's faults (type 7)
+// always carries the controller's serial-number text; the command that clears that
+// controller's faults (type 8).
+constexpr int kSteeringShowFaults = 6;
+constexpr int kSteeringClearAllFaults = 48;
+typedef SSteeringInfoMessage<QString> SSteeringShowFaultsMessage;
+
+std::atomic<CRootWindow::SteeringFaultForm> s_steeringFaultForm {nullptr};
 
 bool IsRadioId(int id)
 {
@@ -144,6 +155,40 @@ void CRootWindow::ResetSteeringStatus()
 {
     Publish(MakeThreadedMessage<SSX_StatusInfoMessage>(kImplementSteeringInfoMessage, eSX_StatusInfo2, 1,
                                                        SSX_StatusInfo {kSX_NoState, 0, 0, 0, 0, 0, 0}));
+}
+
+void CRootWindow::SetSteeringFaultForm(SteeringFaultForm form)
+{
+    s_steeringFaultForm = form;
+}
+
+void CRootWindow::onSteeringNotice(SThreadedMessagePtr message)
+{
+    if (!message || message->m_SubType != kSteeringShowFaults)
+        return;
+    const auto* notice = static_cast<const SSteeringShowFaultsMessage*>(message.get());
+    const int controller = notice->m_Source;
+    const SteeringFaultForm form = s_steeringFaultForm.load();
+    if (!form) {
+        CProgramLog::Log(eLogWarning, "Steering faults of controller %d asked for, but no fault form is installed",
+                         controller);
+        return;
+    }
+    // One fault form at a time; a second request while it is open is the same.
+    if (m_bSteeringFaultsShown)
+        return;
+    QString serial = notice->m_pRecord ? *notice->m_pRecord : QString();
+    // Without a serial number the log's lines are told apart by the
+    // controller's word, never shown all together.
+    if (serial.isEmpty())
+        serial = controller == 4 ? QStringLiteral("Implement") : QStringLiteral("Vehicle");
+    m_bSteeringFaultsShown = true;
+    const int result = form(controller, serial);
+    m_bSteeringFaultsShown = false;
+    // Only the controller whose faults were shown is cleared.
+    if (result == QDialog::Accepted)
+        Publish(std::make_shared<SSingleIntCommandMessage>(kSteeringCommandMessage, kSteeringClearAllFaults,
+                                                            controller));
 }
 
 void CRootWindow::onCoreUIEvent(SThreadedMessagePtr message)

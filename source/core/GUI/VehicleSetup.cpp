@@ -170,13 +170,9 @@ void CVehicleSetup::onSettingsClick()
     CVehicleSettingsDialog form;
     form.SetController(m_nController);
     const auto* root = qobject_cast<const CRootWindow*>(m_pMainWidget);
-    const bool flags[3] = {root && root->IsDividozorAvailable(), root && root->IsWheelSpeedSensorAvailable(),
-                           root && root->IsGearLeverSensorAvailable()};
-    const char* const names[3] = {"useDividozorButton", "useWheelSpeedButton", "useGearLeverButton"};
-    for (int i = 0; i < 3; ++i) {
-        if (auto* button = form.findChild<QPushButton*>(names[i]))
-            button->setEnabled(flags[i]);
-    }
+    form.EnableDividozor(root && root->IsDividozorAvailable());
+    form.EnableWheelSpeed(root && root->IsWheelSpeedSensorAvailable());
+    form.EnableGearLever(root && root->IsGearLeverSensorAvailable());
     form.exec();
 }
 

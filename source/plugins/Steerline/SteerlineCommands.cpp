@@ -75,7 +75,9 @@ void CSteerlineManager::OnSteeringCommand(SThreadedMessagePtr message)
             kSteeringInfoMessage, eSX_CalibrationConfigurationInfo, m_purpose, m_Calibration));
         return;
     case eSX_RequestShowFaults:
-        publish(MakeSteeringNotice(eSX_ShowFaultsRequest, m_purpose));
+        // The root window shows the faults the log holds under this serial number.
+        publish(std::make_shared<SSteeringInfoMessage<QString>>(kSteeringNoticeMessage, eSX_ShowFaultsRequest,
+                                                                m_purpose, m_SerialNumber));
         return;
     case eSX_ReadSensorHydraulicsInfo:
         RequestSensorInfo();

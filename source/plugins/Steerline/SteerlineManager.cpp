@@ -9,7 +9,9 @@
 #include "core/Receiver/ReceiverMessages.h"
 #include "core/System.h"
 #include "plugins/Steerline/SteeringPacket.h"
+#include "plugins/Steerline/SteerlineFaultDialog.h"
 #include "plugins/Steerline/VehicleDiagnosticsDialog.h"
+#include "core/GUI/RootWindow.h"
 #include "utilities/ProgramLog.h"
 
 #include <cstring>
@@ -18,6 +20,8 @@ CSteerlineManager::CSteerlineManager(int purpose, CPortThread* port, CGPSConfig*
     : CKOLPDataProcessingThread(purpose, config), CSteerlineControllerPart(purpose)
 {
     CProgramLog::Log(eLogTrace, "CSteerlineManager::CSteerlineManager(QObject*, CNMEAProcessingThread *)");
+    // The root window opens the fault form when a manager asks for it.
+    CRootWindow::SetSteeringFaultForm(&CSteerlineFaultDialog::Run);
     m_pNMEAThread = new CNMEAProcessingThread(purpose);
     m_pNMEAThread->StartProcessing();
     m_Hardware.m_Options.reserve(256);

@@ -387,6 +387,7 @@ public:
     // clearing all diagnostics sets it to 0.
     static int CurrentFaultNumber() { return s_nCurrentFaultNumber.load(); }
     static void ResetCurrentFaultNumber() { s_nCurrentFaultNumber = 0; }
+    static void SetCurrentFaultNumber(int fault) { s_nCurrentFaultNumber = fault; }
     // The status line of the next heartbeat reply is logged (an engage
     // request waiting for its path, say).
     void LogNextHeartbeat() { m_bLogNextHeartbeat = true; }

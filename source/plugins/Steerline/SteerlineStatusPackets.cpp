@@ -203,7 +203,7 @@ void CSteerlineManager::processHeartbeatReply(const std::vector<std::uint8_t>& p
 
     Post(std::make_shared<SSX_StatusInfoMessage>(kSteeringNoticeMessage, changed ? int(eSX_StatusInfoChanged) : int(eSX_StatusInfo),
                                                  m_purpose, st));
-    s_nCurrentFaultNumber = st.m_FaultNumber;
+    SetCurrentFaultNumber(st.m_FaultNumber);
 
     if (m_nRadioRequests > kRadioRepeats && m_GPS.m_NetworkId < 1 && m_nConfiguredNetworkId > 0) {
         QueueSet("rnie", static_cast<float>(m_nConfiguredNetworkId), nullptr, false);

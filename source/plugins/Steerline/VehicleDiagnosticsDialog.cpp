@@ -11,10 +11,13 @@
 #include "utilities/FontsAndPalettes.h"
 #include "utilities/ProgramLog.h"
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPalette>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -83,6 +86,55 @@ CVehicleDiagnosticsDialog::CVehicleDiagnosticsDialog(QWidget* parent, const char
     groupBoxGuidance = PageBox(this, "groupBoxGuidance");
     groupBoxSteering = PageBox(this, "groupBoxSteering");
     groupBoxDetails = PageBox(this, "groupBoxDetails");
+    // Eight detail boxes, four to a row, each with its raw and scaled value.
+    for (int i = 0; i < kDetailSlots; ++i) {
+        SDetailSlot& slot = m_Details[i];
+        const QString n = QString::number(i + 1);
+        slot.box = new QGroupBox(groupBoxDetails);
+        slot.box->setObjectName(QStringLiteral("groupBoxDetail") + n);
+        slot.box->setGeometry(4 + (i % 4) * 113, 8 + (i / 4) * 150, 109, 142);
+        auto label = [&](const QString& name, int y) {
+            auto* l = new QLabel(slot.box);
+            l->setObjectName(name);
+            l->setGeometry(4, y, 101, 26);
+            return l;
+        };
+        slot.rawCaption = label(QStringLiteral("textLabelDetail") + n + QStringLiteral("Raw"), 24);
+        slot.rawValue = label(QStringLiteral("textLabelDetailDataRaw") + n, 52);
+        slot.scaledCaption = label(QStringLiteral("textLabelDetail") + n + QStringLiteral("Scaled"), 80);
+        slot.scaledValue = label(QStringLiteral("textLabelDetailDataScaled") + n, 108);
+        slot.scaledValue->setAutoFillBackground(true);
+        slot.box->hide();
+    }
+    groupBoxSystem = new QGroupBox(groupBoxDetails);
+    groupBoxSystem->setObjectName(QStringLiteral("groupBoxSystem"));
+    groupBoxSystem->setGeometry(4, 306, 448, 120);
+    {
+        auto label = [&](const QString& name, const QString& text, int x, int y, int w) {
+            auto* l = new QLabel(text, groupBoxSystem);
+            l->setObjectName(name);
+            l->setGeometry(x, y, w, 20);
+            return l;
+        };
+        const char* const axes[3] = {"X", "Y", "Z"};
+        for (int table = 0; table < 2; ++table) {
+            const int x = 4 + table * 224;
+            const QString suffix = table == 0 ? QString() : QStringLiteral("_2");
+            label(QStringLiteral("textLabel12") + suffix, tr("IMU"), x, 4, 70);
+            label(QStringLiteral("textLabel13") + suffix, tr("Raw"), x + 72, 4, 72);
+            label(QStringLiteral("textLabel14") + suffix, tr("Scaled"), x + 146, 4, 74);
+            const QString kind = table == 0 ? QStringLiteral("Acc") : QStringLiteral("Gyro");
+            for (int a = 0; a < 3; ++a) {
+                const QString name = QStringLiteral("textLabel") + kind + QLatin1String(axes[a]);
+                const int y = 26 + a * 22;
+                label(name, kind + QLatin1Char(' ') + QLatin1String(axes[a]), x, y, 70);
+                m_pImuRaw[table * 3 + a] = label(name + QStringLiteral("Raw"), tr("n/a"), x + 72, y, 72);
+                m_pImuScaled[table * 3 + a] = label(name + QStringLiteral("Scaled"), tr("n/a"), x + 146, y, 74);
+            }
+        }
+        label(QStringLiteral("textLabelVehicleVoltage"), tr("Vehicle"), 4, 94, 70);
+        textLabelVehicleVoltageRaw = label(QStringLiteral("textLabelVehicleVoltageRaw"), tr("n/a"), 76, 94, 90);
+    }
 
     textLabel8 = new QLabel(groupBoxGuidance);
     textLabel8->setObjectName(QStringLiteral("textLabel8"));
@@ -127,6 +179,34 @@ CVehicleDiagnosticsDialog::CVehicleDiagnosticsDialog(QWidget* parent, const char
     groupBoxPressure = new QGroupBox(groupBoxSteering);
     groupBoxPressure->setObjectName(QStringLiteral("groupBoxPressure"));
     groupBoxPressure->setGeometry(240, 20, 210, 200);
+    // Desired pressures left and right on the top row, measured below.
+    auto bar = [](QWidget* parent, const char* name, const QRect& geometry, int steps, bool text) {
+        auto* progress = new QProgressBar(parent);
+        progress->setObjectName(QString::fromLatin1(name));
+        progress->setGeometry(geometry);
+        progress->setRange(0, steps);
+        progress->setValue(0);
+        progress->setTextVisible(text);
+        return progress;
+    };
+    auto readout = [](QWidget* parent, const char* name, const QRect& geometry) {
+        auto* label = new QLabel(parent);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setGeometry(geometry);
+        return label;
+    };
+    progressBarCmdPressure1 = bar(groupBoxPressure, "progressBarCmdPressure1", QRect(8, 30, 94, 20), 300, false);
+    progressBarCmdPressure2 = bar(groupBoxPressure, "progressBarCmdPressure2", QRect(108, 30, 94, 20), 300, false);
+    textLabelCmdPressure1 = readout(groupBoxPressure, "textLabelCmdPressure1", QRect(8, 54, 94, 24));
+    textLabelCmdPressure2 = readout(groupBoxPressure, "textLabelCmdPressure2", QRect(108, 54, 94, 24));
+    progressBarMeasPressure1 = bar(groupBoxPressure, "progressBarMeasPressure1", QRect(8, 110, 94, 20), 300, false);
+    progressBarMeasPressure2 = bar(groupBoxPressure, "progressBarMeasPressure2", QRect(108, 110, 94, 20), 300, false);
+    textLabelMeasPressure1 = readout(groupBoxPressure, "textLabelMeasPressure1", QRect(8, 134, 94, 24));
+    textLabelMeasPressure2 = readout(groupBoxPressure, "textLabelMeasPressure2", QRect(108, 134, 94, 24));
+    textLabel1_2 = readout(groupBoxSteering, "textLabel1_2", QRect(240, 228, 90, 22));
+    progressBarPWM1 = bar(groupBoxSteering, "progressBarPWM1", QRect(330, 228, 120, 22), 100, true);
+    textLabel2 = readout(groupBoxSteering, "textLabel2", QRect(240, 254, 90, 22));
+    progressBarPWM2 = bar(groupBoxSteering, "progressBarPWM2", QRect(330, 254, 120, 22), 100, true);
     textLabelCmdOverride = new QLabel(groupBoxSteering);
     textLabelCmdOverride->setObjectName(QStringLiteral("textLabelCmdOverride"));
     textLabelCmdOverride->setGeometry(10, 262, 300, 24);
@@ -195,7 +275,17 @@ void CVehicleDiagnosticsDialog::languageChange()
     buttonOK->setText(tr("OK"));
     groupBoxGuidance->setTitle(QString());
     groupBoxSteering->setTitle(QString());
+    groupBoxPressure->setTitle(tr("Valve Pressure"));
+    textLabel1_2->setText(tr("PWM Right"));
+    textLabel2->setText(tr("PWM Left"));
     groupBoxDetails->setTitle(QString());
+    for (int i = 0; i < kDetailSlots; ++i) {
+        m_Details[i].box->setTitle(QStringLiteral("Detail%1").arg(i + 1));
+        m_Details[i].rawCaption->setText(tr("Raw"));
+        m_Details[i].scaledCaption->setText(tr("Scaled"));
+        m_Details[i].rawValue->setText(tr("n/a"));
+        m_Details[i].scaledValue->setText(tr("n/a"));
+    }
     textLabel3->setText(tr("Aggressiveness"));
     textLabelAggrValue->setText(QStringLiteral("100%"));
     textLabel8->setText(tr("Speed"));
@@ -334,6 +424,35 @@ void CVehicleDiagnosticsDialog::OnSXEvent(SThreadedMessagePtr message)
     case eSX_PlatformConfigurationInfo:
         if (const auto& record = static_cast<const SSX_PlatformConfigurationInfoMessage*>(info)->m_pRecord)
             OnPlatform(*record);
+        return;
+    case eSX_GuidanceInfo:
+        if (const auto& record = static_cast<const SSX_GuidanceInfoMessage*>(info)->m_pRecord)
+            SetDesiredPressures(record->ROCmdPressureLeft, record->ROCmdPressureRight);
+        return;
+    case eSX_SensorHydraulicsInfo:
+        if (const auto& record = static_cast<const SSX_SensorHydraulicsInfoMessage*>(info)->m_pRecord) {
+            m_Hydraulics = *record;
+            SetVehicleVoltage(record->m_SystemVoltage);
+            SetPWM(record->m_PWM1, record->m_PWM2);
+            SetActualPressures(record->m_PumpPressureLeft, record->m_PumpPressureRight);
+        }
+        return;
+    case eSX_IMUDataInfo:
+        if (const auto& record = static_cast<const SSX_IMUDataInfoMessage*>(info)->m_pRecord) {
+            // Gyro X, Y, Z then accelerometer X, Y, Z, in volts and scaled.
+            const float* v = record->m_Raw;
+            const float* s = record->m_Scaled;
+            SetGyroVoltages(v[0], v[1], v[2]);
+            SetAccelerometerVoltages(v[3], v[4], v[5]);
+            SetTurnRates(s[0], s[1], s[2]);
+            SetAccelerations(s[3], s[4], s[5]);
+        }
+        return;
+    case eSX_RawSensorInfo:
+        if (const auto& record = static_cast<const SSX_RawSensorInfoMessage*>(info)->m_pRecord) {
+            m_RawSensors = *record;
+            RefreshDetails();
+        }
         return;
     case eSX_SafetyConfigurationInfo:
         if (const auto& record = static_cast<const SSX_SafetyConfigurationInfoMessage*>(info)->m_pRecord) {
@@ -624,6 +743,7 @@ void CVehicleDiagnosticsDialog::OnPlatform(const SSX_PlatformConfigurationInfo& 
         groupBoxPressure->hide();
         textLabelTurnDirection->show();
     }
+    FillDetails();
 }
 
 void CVehicleDiagnosticsDialog::ShowPage(QPushButton* button, QGroupBox* box, const QString& name)
@@ -684,4 +804,248 @@ void CVehicleDiagnosticsDialog::onButtonAckWarning()
     request.m_nWarning = m_nLastWarning;
     Publish(std::make_shared<SSX_CommandMessage<SSX_PostWarningRequest>>(eSX_PostWarningRequest, request,
                                                                           GetController()));
+}
+
+namespace {
+
+// Values handed to a bar are cut toward zero, as every integer readout.
+int Cut(float value)
+{
+    return std::isfinite(value) && std::fabs(value) < 1.0e6f ? static_cast<int>(value) : 0;
+}
+
+} // namespace
+
+void CVehicleDiagnosticsDialog::SetPWM(float pwm1, float pwm2)
+{
+    progressBarPWM1->setValue(Cut(pwm1));
+    progressBarPWM2->setValue(Cut(pwm2));
+    if (pwm1 > pwm2)
+        textLabelTurnDirection->setText(tr("Turning Right"));
+    else if (pwm2 > pwm1)
+        textLabelTurnDirection->setText(tr("Turning Left"));
+    else
+        textLabelTurnDirection->setText(tr("No Steering"));
+}
+
+void CVehicleDiagnosticsDialog::SetDesiredPressures(float left, float right)
+{
+    progressBarCmdPressure1->setValue(Cut(left));
+    progressBarCmdPressure2->setValue(Cut(right));
+    textLabelCmdPressure1->setText(QString::asprintf("%6.1f psi", static_cast<double>(left)));
+    textLabelCmdPressure2->setText(QString::asprintf("%6.1f psi", static_cast<double>(right)));
+}
+
+void CVehicleDiagnosticsDialog::SetActualPressures(float left, float right)
+{
+    progressBarMeasPressure1->setValue(Cut(left));
+    progressBarMeasPressure2->setValue(Cut(right));
+    textLabelMeasPressure1->setText(QString::asprintf("%6.1f psi", static_cast<double>(left)));
+    textLabelMeasPressure2->setText(QString::asprintf("%6.1f psi", static_cast<double>(right)));
+}
+
+// ---- details page ----------------------------------------------------------
+
+namespace {
+
+const char* const kDetailItemNames[CVehicleDiagnosticsDialog::kDetailItems] = {
+    "", "", "", "", "",
+    QT_TRANSLATE_NOOP("CVehicleDiagnosticsDialog", "Steering Angle"),
+    QT_TRANSLATE_NOOP("CVehicleDiagnosticsDialog", "Wheel Speed"),
+    "",
+    QT_TRANSLATE_NOOP("CVehicleDiagnosticsDialog", "Engine RPM"),
+    QT_TRANSLATE_NOOP("CVehicleDiagnosticsDialog", "Manual Override"),
+    "",
+    QT_TRANSLATE_NOOP("CVehicleDiagnosticsDialog", "Pressure Right"),
+    QT_TRANSLATE_NOOP("CVehicleDiagnosticsDialog", "Pressure Left"),
+    QT_TRANSLATE_NOOP("CVehicleDiagnosticsDialog", "Gear Lever"),
+    QT_TRANSLATE_NOOP("CVehicleDiagnosticsDialog", "Implement Position"),
+    QT_TRANSLATE_NOOP("CVehicleDiagnosticsDialog", "Gear Lever"),
+    QT_TRANSLATE_NOOP("CVehicleDiagnosticsDialog", "Steering Fault"),
+    QT_TRANSLATE_NOOP("CVehicleDiagnosticsDialog", "Output Balance"),
+    QT_TRANSLATE_NOOP("CVehicleDiagnosticsDialog", "Remote Engage"),
+    QT_TRANSLATE_NOOP("CVehicleDiagnosticsDialog", "Gear Lever"),
+    QT_TRANSLATE_NOOP("CVehicleDiagnosticsDialog", "Gear Lever"),
+    QT_TRANSLATE_NOOP("CVehicleDiagnosticsDialog", "Neutral Sense"),
+    QT_TRANSLATE_NOOP("CVehicleDiagnosticsDialog", "Neutral Sense"),
+    QT_TRANSLATE_NOOP("CVehicleDiagnosticsDialog", "Manual Override"),
+    QT_TRANSLATE_NOOP("CVehicleDiagnosticsDialog", "OPS Switch"),
+    QT_TRANSLATE_NOOP("CVehicleDiagnosticsDialog", "Steering Fault"),
+    "", "",
+    QT_TRANSLATE_NOOP("CVehicleDiagnosticsDialog", "Steering Angle"),
+    QT_TRANSLATE_NOOP("CVehicleDiagnosticsDialog", "Manual Override"),
+    QT_TRANSLATE_NOOP("CVehicleDiagnosticsDialog", "Manual Override"),
+    "", "", "",
+    QT_TRANSLATE_NOOP("CVehicleDiagnosticsDialog", "Steering Angle"),
+};
+
+QString Reading(const char* format, float value)
+{
+    return QString::asprintf(format, static_cast<double>(value));
+}
+
+// A flag in the scaled value label: red when set, blue when not.
+void ShowFlag(QLabel* label, bool on, const QString& onText, const QString& offText)
+{
+    label->setText(on ? onText : offText);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Window, on ? QColor(255, 0, 0) : QColor(50, 82, 143));
+    label->setPalette(palette);
+}
+
+} // namespace
+
+QString CVehicleDiagnosticsDialog::DetailItemName(int item)
+{
+    if (item < 0 || item >= kDetailItems)
+        return QString();
+    return tr(kDetailItemNames[item]);
+}
+
+bool CVehicleDiagnosticsDialog::SetDetailItem(int item, QLabel* rawCaption, QLabel* scaledCaption, QLabel* rawValue,
+                                              QLabel* scaledValue)
+{
+    rawCaption->setText(tr("Raw"));
+    scaledCaption->setText(tr("Scaled"));
+    const SSX_RawSensorInfo& r = m_RawSensors;
+    const SSX_SensorHydraulicsInfo& h = m_Hydraulics;
+    const QString active = tr("Active"), notActive = tr("Not Active"), none = tr("n/a");
+    const bool wheelSpeedOff = m_Platform.m_lso != 0;
+    const bool gearLeverOff = m_Platform.m_vde != 0;
+    switch (item) {
+    case 5:
+    case 28:
+    case 34:
+        rawValue->setText(Reading("%6.1f V", r.m_SteeringAngle));
+        scaledValue->setText(Reading("%6.1f deg", h.m_MeasSteeringAngle));
+        if (m_Platform.m_sge != 0)
+            scaledCaption->setText(tr("Angle"));
+        return true;
+    case 6:
+        if (wheelSpeedOff)
+            return false;
+        rawValue->setText(Reading("%6.1f Hz", r.m_WheelSpeed));
+        scaledValue->setText(Reading("%6.1f m/s", h.m_WheelSpeed));
+        return true;
+    case 8:
+        rawValue->setText(Reading("%6.1f Hz", r.m_EngineRPM));
+        scaledValue->setText(Reading("%6.1f rpm", h.m_EngineRPM));
+        return true;
+    case 9:
+    case 23:
+    case 29:
+    case 30:
+        rawValue->setText(Reading("%6.1f V", r.m_ManualOverride));
+        ShowFlag(scaledValue, h.m_ManualOverride != 0, active, notActive);
+        return true;
+    case 11:
+        rawValue->setText(Reading("%6.1f V", r.m_PumpPressureRight));
+        scaledValue->setText(Reading("%6.1f psi", h.m_PumpPressureRight));
+        return true;
+    case 12:
+        rawValue->setText(Reading("%6.1f V", r.m_PumpPressureLeft));
+        scaledValue->setText(Reading("%6.1f psi", h.m_PumpPressureLeft));
+        return true;
+    case 13:
+    case 15:
+    case 19:
+    case 20: {
+        if (gearLeverOff)
+            return false;
+        rawValue->setText(Reading("%6.1f V", r.m_GearLever));
+        const int code = h.m_GearLever & 0xff;
+        scaledValue->setText(code == 1 ? tr("Forward") : code == 2 ? tr("Neutral") : code == 3 ? tr("Reverse")
+                                                                                             : tr("Unknown"));
+        return true;
+    }
+    case 16:
+        rawValue->setText(tr("Not Supported"));
+        scaledValue->setText(none);
+        return true;
+    case 17:
+        rawValue->setText(Reading("%6.1f V", r.m_OutputBalance));
+        scaledValue->setText(none);
+        return true;
+    case 18:
+        rawValue->setText(Reading("%6.1f V", r.m_RemoteEngageSwitch));
+        ShowFlag(scaledValue, h.m_RemoteEngageSwitch != 0, active, notActive);
+        return true;
+    case 21:
+    case 22:
+        if (wheelSpeedOff)
+            return false;
+        rawValue->setText(none);
+        ShowFlag(scaledValue, h.m_NeutralSense != 0, tr("In Neutral"), tr("Not Neutral"));
+        return true;
+    case 24:
+        rawValue->setText(Reading("%6.1f V", r.m_OpsSwitch));
+        ShowFlag(scaledValue, h.m_OpsSwitch != 0, active, notActive);
+        return true;
+    case 25:
+        rawValue->setText(Reading("%6.1f V", r.m_SteeringFaultAnalog));
+        scaledValue->setText(none);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CVehicleDiagnosticsDialog::FillDetails()
+{
+    int j = 0;
+    for (const std::int32_t item : m_Platform.m_ei) {
+        if (j >= kDetailSlots)
+            break;
+        if (item < 1 || item >= kDetailItems || DetailItemName(item).isEmpty())
+            continue;
+        SDetailSlot& slot = m_Details[j];
+        slot.item = item;
+        slot.box->setTitle(DetailItemName(item));
+        if (SetDetailItem(item, slot.rawCaption, slot.scaledCaption, slot.rawValue, slot.scaledValue)) {
+            slot.box->show();
+            ++j;
+        }
+    }
+    // A record listing fewer items than the last one leaves no box of the
+    // last one behind.
+    for (; j < kDetailSlots; ++j) {
+        m_Details[j].item = 0;
+        m_Details[j].box->hide();
+    }
+}
+
+void CVehicleDiagnosticsDialog::RefreshDetails()
+{
+    for (SDetailSlot& slot : m_Details)
+        if (slot.item != 0)
+            SetDetailItem(slot.item, slot.rawCaption, slot.scaledCaption, slot.rawValue, slot.scaledValue);
+}
+
+void CVehicleDiagnosticsDialog::SetAccelerometerVoltages(float x, float y, float z)
+{
+    for (int i = 0; i < 3; ++i)
+        m_pImuRaw[i]->setText(Reading("%5.2f V", i == 0 ? x : i == 1 ? y : z));
+}
+
+void CVehicleDiagnosticsDialog::SetAccelerations(float x, float y, float z)
+{
+    for (int i = 0; i < 3; ++i)
+        m_pImuScaled[i]->setText(Reading("%5.2f g", i == 0 ? x : i == 1 ? y : z));
+}
+
+void CVehicleDiagnosticsDialog::SetGyroVoltages(float x, float y, float z)
+{
+    for (int i = 0; i < 3; ++i)
+        m_pImuRaw[3 + i]->setText(Reading("%5.2f V", i == 0 ? x : i == 1 ? y : z));
+}
+
+void CVehicleDiagnosticsDialog::SetTurnRates(float x, float y, float z)
+{
+    for (int i = 0; i < 3; ++i)
+        m_pImuScaled[3 + i]->setText(Reading("%5.2f d/s", i == 0 ? x : i == 1 ? y : z));
+}
+
+void CVehicleDiagnosticsDialog::SetVehicleVoltage(float volts)
+{
+    textLabelVehicleVoltageRaw->setText(Reading("%6.1f V", volts));
 }

@@ -25,6 +25,7 @@ class CEngageButton;
 class CReadOnlyDial;
 class QGroupBox;
 class QLabel;
+class QProgressBar;
 class QPushButton;
 class QSlider;
 
@@ -67,6 +68,26 @@ public:
     static int OverrideLimitHigh(float limit);
 
     virtual void SetSpeed(float metresPerSecond);
+    // The steering page's valve outputs: the two PWMs with the turn
+    // direction they give, and the desired and measured valve pressures.
+    virtual void SetPWM(float pwm1, float pwm2);
+    virtual void SetDesiredPressures(float left, float right);
+    virtual void SetActualPressures(float left, float right);
+    // Shows one sensor item of the controller in a detail box's labels; false
+    // for an item the details page does not show (or whose sensor is off).
+    virtual bool SetDetailItem(int item, QLabel* rawCaption, QLabel* scaledCaption, QLabel* rawValue,
+                               QLabel* scaledValue);
+    // The inertial sensor's readings (volts, g, degrees per second) and the
+    // supply voltage.
+    virtual void SetAccelerometerVoltages(float x, float y, float z);
+    virtual void SetAccelerations(float x, float y, float z);
+    virtual void SetGyroVoltages(float x, float y, float z);
+    virtual void SetTurnRates(float x, float y, float z);
+    virtual void SetVehicleVoltage(float volts);
+    static constexpr int kDetailSlots = 8;
+    static constexpr int kDetailItems = 35;
+    // The name of a sensor item (empty for an item without one).
+    static QString DetailItemName(int item);
     // Shows the aggressiveness (0 smooth .. 1 fast) on the slider without
     // storing or announcing it: only the operator's moves do that.
     virtual void SetAggressiveness(float aggressiveness);
@@ -120,6 +141,8 @@ private:
     void ShowPage(QPushButton* button, QGroupBox* box, const QString& name);
     void OnStatus(const SSX_StatusInfo& status);
     void OnPlatform(const SSX_PlatformConfigurationInfo& platform);
+    void FillDetails();
+    void RefreshDetails();
     static void SetPageFlags(bool guidance, bool steering, bool details);
 
     QGroupBox* groupBoxGuidance = nullptr;
@@ -129,6 +152,18 @@ private:
     QGroupBox* groupBoxAngleYawRate = nullptr;
     QGroupBox* groupBoxPressure = nullptr;
     QLabel* textLabelTurnDirection = nullptr;
+    QLabel* textLabel1_2 = nullptr;
+    QLabel* textLabel2 = nullptr;
+    QProgressBar* progressBarPWM1 = nullptr;
+    QProgressBar* progressBarPWM2 = nullptr;
+    QProgressBar* progressBarCmdPressure1 = nullptr;
+    QProgressBar* progressBarCmdPressure2 = nullptr;
+    QProgressBar* progressBarMeasPressure1 = nullptr;
+    QProgressBar* progressBarMeasPressure2 = nullptr;
+    QLabel* textLabelCmdPressure1 = nullptr;
+    QLabel* textLabelCmdPressure2 = nullptr;
+    QLabel* textLabelMeasPressure1 = nullptr;
+    QLabel* textLabelMeasPressure2 = nullptr;
     QPushButton* pushButtonGuidance = nullptr;
     QPushButton* pushButtonSteering = nullptr;
     QPushButton* pushButtonDetails = nullptr;
@@ -168,6 +203,23 @@ private:
     float m_fNudgeIncrement = 1.0f;
     int m_nSteeringSystemType = 0;
     SSX_PlatformConfigurationInfo m_Platform;
+    SSX_SensorHydraulicsInfo m_Hydraulics;
+    SSX_RawSensorInfo m_RawSensors;
+    struct SDetailSlot
+    {
+        int item = 0;
+        QGroupBox* box = nullptr;
+        QLabel* rawCaption = nullptr;
+        QLabel* scaledCaption = nullptr;
+        QLabel* rawValue = nullptr;
+        QLabel* scaledValue = nullptr;
+    };
+    SDetailSlot m_Details[kDetailSlots];
+    QGroupBox* groupBoxSystem = nullptr;
+    // Raw and scaled value labels of Acc X, Y, Z and Gyro X, Y, Z.
+    QLabel* m_pImuRaw[6] = {};
+    QLabel* m_pImuScaled[6] = {};
+    QLabel* textLabelVehicleVoltageRaw = nullptr;
 
     static std::atomic<bool> s_bGuidancePage;
     static std::atomic<bool> s_bSteeringPage;

@@ -19,6 +19,9 @@
 
 #include <QGroupBox>
 #include <QLabel>
+#include <QProgressBar>
+
+#include <algorithm>
 #include <QPushButton>
 #include <QSlider>
 
@@ -399,6 +402,133 @@ TEST_F(VehicleDiagnosticsTest, TheControllersAngleLimitSetsTheOverrideRange)
         kSteeringInfoMessage, eSX_SafetyConfigurationInfo, 4, other));
     Sync();
     EXPECT_EQ(slider->maximum(), 30);
+}
+
+TEST_F(VehicleDiagnosticsTest, TheValveOutputsShowTheTurnDirectionAndThePressuresOfThisController)
+{
+    Open(1);
+    auto* pwm1 = form->findChild<QProgressBar*>("progressBarPWM1");
+    auto* pwm2 = form->findChild<QProgressBar*>("progressBarPWM2");
+    auto* direction = form->findChild<QLabel*>("textLabelTurnDirection");
+    ASSERT_TRUE(pwm1 && pwm2 && direction);
+    EXPECT_EQ(pwm1->maximum(), 100);
+    struct SCase
+    {
+        float pwm1, pwm2;
+        int bar1, bar2;
+        const char* direction;
+    };
+    for (const SCase& c : {SCase{0.0f, 0.0f, 0, 0, "No Steering"}, SCase{25.5f, 25.5f, 25, 25, "No Steering"},
+                           SCase{40.7f, 12.2f, 40, 12, "Turning Right"}, SCase{3.9f, 60.1f, 3, 60, "Turning Left"}}) {
+        SSX_SensorHydraulicsInfo sensors;
+        sensors.m_PWM1 = c.pwm1;
+        sensors.m_PWM2 = c.pwm2;
+        sensors.m_PumpPressureLeft = 130.4f;
+        sensors.m_PumpPressureRight = 99.9f;
+        g_Dispatcher.Publish(std::make_shared<SSX_SensorHydraulicsInfoMessage>(
+            kSteeringInfoMessage, eSX_SensorHydraulicsInfo, 1, sensors));
+        Sync();
+        EXPECT_EQ(pwm1->value(), c.bar1) << c.pwm1;
+        EXPECT_EQ(pwm2->value(), c.bar2) << c.pwm2;
+        EXPECT_EQ(direction->text(), QString(c.direction)) << c.pwm1;
+    }
+    EXPECT_EQ(form->findChild<QProgressBar*>("progressBarMeasPressure1")->value(), 130);
+    EXPECT_EQ(form->findChild<QLabel*>("textLabelMeasPressure1")->text(), QString(" 130.4 psi"));
+    EXPECT_EQ(form->findChild<QLabel*>("textLabelMeasPressure2")->text(), QString("  99.9 psi"));
+    SSX_GuidanceInfo guidance;
+    guidance.ROCmdPressureLeft = 150.0f;
+    guidance.ROCmdPressureRight = 12.25f;
+    g_Dispatcher.Publish(
+        std::make_shared<SSX_GuidanceInfoMessage>(kSteeringInfoMessage, eSX_GuidanceInfo, 1, guidance));
+    Sync();
+    EXPECT_EQ(form->findChild<QProgressBar*>("progressBarCmdPressure2")->value(), 12);
+    EXPECT_EQ(form->findChild<QLabel*>("textLabelCmdPressure1")->text(), QString(" 150.0 psi"));
+    // The other controller's outputs are not this form's.
+    SSX_SensorHydraulicsInfo other;
+    other.m_PWM1 = 90.0f;
+    g_Dispatcher.Publish(std::make_shared<SSX_SensorHydraulicsInfoMessage>(kSteeringInfoMessage,
+                                                                           eSX_SensorHydraulicsInfo, 4, other));
+    Sync();
+    EXPECT_EQ(pwm1->value(), 3);
+}
+
+TEST_F(VehicleDiagnosticsTest, TheDetailBoxesShowTheListedShowableItemsAndNoneOfAnEarlierRecord)
+{
+    Open(1);
+    auto shownTitles = [&] {
+        QStringList titles;
+        for (int i = 1; i <= CVehicleDiagnosticsDialog::kDetailSlots; ++i) {
+            QGroupBox* box = Box(QStringLiteral("groupBoxDetail%1").arg(i).toLatin1().constData());
+            if (box && !box->isHidden())
+                titles << box->title();
+        }
+        return titles;
+    };
+    EXPECT_TRUE(shownTitles().isEmpty());
+    auto send = [&](std::initializer_list<int> items, bool wheelSpeedOff) {
+        SSX_PlatformConfigurationInfo p;
+        p.m_vtt = 1;
+        p.m_lso = wheelSpeedOff ? 1 : 0;
+        int i = 0;
+        for (int item : items)
+            p.m_ei[i++] = item;
+        g_Dispatcher.Publish(std::make_shared<SSX_PlatformConfigurationInfoMessage>(
+            kSteeringNoticeMessage, eSX_PlatformConfigurationInfo, 1, p));
+    };
+    struct SCase
+    {
+        const char* what;
+        std::initializer_list<int> items;
+        bool wheelSpeedOff;
+        QStringList titles;
+    } cases[] = {
+        {"item 14 and unnamed items are never shown; a disabled wheel-speed sensor skips item 6",
+         {14, 3, 6, 8, 40, 12}, true, {"Engine RPM", "Pressure Left"}},
+        {"at most eight boxes",
+         {5, 6, 8, 9, 11, 12, 13, 16, 17, 18},
+         false,
+         {"Steering Angle", "Wheel Speed", "Engine RPM", "Manual Override", "Pressure Right", "Pressure Left",
+          "Gear Lever", "Steering Fault"}},
+        {"a shorter record hides the rest", {24}, false, {"OPS Switch"}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        send(c.items, c.wheelSpeedOff);
+        ASSERT_TRUE(ProcessUntil([&] { return shownTitles() == c.titles; })) << shownTitles().join(',').toStdString();
+    }
+    // Raw sensor readings refresh the shown boxes with the last scaled values.
+    send({5, 24}, false);
+    SSX_SensorHydraulicsInfo scaled;
+    scaled.m_MeasSteeringAngle = -12.5f;
+    scaled.m_OpsSwitch = 1;
+    scaled.m_SystemVoltage = 13.8f;
+    g_Dispatcher.Publish(std::make_shared<SSX_SensorHydraulicsInfoMessage>(kSteeringInfoMessage,
+                                                                           eSX_SensorHydraulicsInfo, 1, scaled));
+    SSX_RawSensorInfo raw;
+    raw.m_SteeringAngle = 2.25f;
+    raw.m_OpsSwitch = 4.0f;
+    g_Dispatcher.Publish(
+        std::make_shared<SSX_RawSensorInfoMessage>(kSteeringInfoMessage, eSX_RawSensorInfo, 1, raw));
+    auto* raw1 = form->findChild<QLabel*>("textLabelDetailDataRaw1");
+    ASSERT_TRUE(ProcessUntil([&] { return raw1->text() == QString("   2.2 V") || raw1->text() == QString("   2.3 V"); }));
+    EXPECT_EQ(form->findChild<QLabel*>("textLabelDetailDataScaled1")->text(), QString(" -12.5 deg"));
+    EXPECT_EQ(form->findChild<QLabel*>("textLabelDetailDataRaw2")->text(), QString("   4.0 V"));
+    auto* ops = form->findChild<QLabel*>("textLabelDetailDataScaled2");
+    EXPECT_EQ(ops->text(), QString("Active"));
+    EXPECT_EQ(ops->palette().color(QPalette::Window), QColor(255, 0, 0));
+    // The inertial sensor: gyro then accelerometer, raw volts and scaled.
+    SSX_IMUDataInfo imu;
+    const float rawValues[8] = {1.0f, 1.5f, 2.0f, 0.25f, 0.5f, 0.75f, 9.0f, 9.0f};
+    const float scaledValues[8] = {-3.5f, 0.0f, 12.0f, 0.01f, -0.02f, 1.0f, 9.0f, 9.0f};
+    std::copy(rawValues, rawValues + 8, imu.m_Raw);
+    std::copy(scaledValues, scaledValues + 8, imu.m_Scaled);
+    g_Dispatcher.Publish(std::make_shared<SSX_IMUDataInfoMessage>(kSteeringInfoMessage, eSX_IMUDataInfo, 1, imu));
+    auto text = [&](const char* name) { return form->findChild<QLabel*>(name)->text(); };
+    ASSERT_TRUE(ProcessUntil([&] { return text("textLabelGyroXRaw") == QString(" 1.00 V"); }));
+    EXPECT_EQ(text("textLabelGyroZScaled"), QString("12.00 d/s"));
+    EXPECT_EQ(text("textLabelAccXRaw"), QString(" 0.25 V"));
+    EXPECT_EQ(text("textLabelAccYScaled"), QString("-0.02 g"));
+    EXPECT_EQ(text("textLabelVehicleVoltageRaw"), QString("  13.8 V"));
 }
 
 // The nudge steps (8/90) sent, in order, and the nudge events (type 11).

@@ -193,6 +193,7 @@ PELVAN_ON_MESSAGE(kCoreUIMessage, OnOperatorCommand)
 PELVAN_ON_MESSAGE(kAppStateMessage, OnAppStateChange)
 PELVAN_ON_MESSAGE(kNavDataMessage, OnNavData)
 PELVAN_ON_MESSAGE(kOperationEventMessage, OnOperationEvent)
+PELVAN_ON_MESSAGE(kSettingChangeMessage, OnSettingChange)
 PELVAN_END_MESSAGE_MAP()
 
 void CTrackLoggingThread::Dispatch(const SThreadedMessagePtr& message)
@@ -210,8 +211,11 @@ void CTrackLoggingThread::Dispatch(const SThreadedMessagePtr& message)
     case kOperationEventMessage:
         OnOperationEvent(message);
         break;
+    case kSettingChangeMessage:
+        OnSettingChange(message);
+        break;
     default:
-        break; // setting changes and the rest: drained and dropped
+        break; // the rest: drained and dropped
     }
 }
 
@@ -224,6 +228,11 @@ void CTrackLoggingThread::ReadThresholds()
 void CTrackLoggingThread::ReadSettings()
 {
     ReadThresholds();
+    ReadRemoteOutputSettings();
+}
+
+void CTrackLoggingThread::ReadRemoteOutputSettings()
+{
     m_LeadTime = PreferenceDouble(&CPreferences::m_remoteOutputLeadTime, 0.0);
     m_WithinDistance = PreferenceDouble(&CPreferences::m_withinDistance, 0.5);
     m_MarkInterval = PreferenceDouble(&CPreferences::m_distanceBasedInterval, 1.0);
@@ -344,6 +353,12 @@ void CTrackLoggingThread::OnAppStateChange(SThreadedMessagePtr message)
     default:
         break;
     }
+}
+
+void CTrackLoggingThread::OnSettingChange(SThreadedMessagePtr message)
+{
+    if (message->m_SubType == eSettingRemoteOutput)
+        ReadRemoteOutputSettings();
 }
 
 void CTrackLoggingThread::OnOperationEvent(SThreadedMessagePtr message)

@@ -193,10 +193,12 @@ private:
     void OnAppStateChange(SThreadedMessagePtr message);
     void OnNavData(SThreadedMessagePtr message);
     void OnOperationEvent(SThreadedMessagePtr message);
+    void OnSettingChange(SThreadedMessagePtr message);
 
     void Reset();
     void EndLogging();
     void ReadSettings();
+    void ReadRemoteOutputSettings(); // lead time, distances, output type
     void ReadThresholds();
     void ReadGuidanceLine();
     void PostBox(int id, int icon, const QString& text);
