@@ -24,6 +24,7 @@
 #include "plugins/GDControl/GradeonPlugin.h"
 #include "core/Operations/Coverage/TrackLoggingThread.h"
 #include "plugins/Mapping/MappingPlugin.h"
+#include "plugins/Mapping/SwathSetup.h"
 #include "plugins/PluginManager/Plugin.h"
 #include "plugins/PluginManager/PluginManager.h"
 #include "plugins/Steerline/SteerlinePlugin.h"
@@ -83,6 +84,7 @@ void InstallPanelServices(bool install)
         CSystemPlugin::SetInfoItemFinder(nullptr);
         CSystemPlugin::SetVarietySource(nullptr);
         CMappingPlugin::SetNearestPointSource(nullptr);
+        CSwathSetup::InstallRunner(false);
         return;
     }
     CLayerInfoPanel::SServices panel;
@@ -117,6 +119,7 @@ void InstallPanelServices(bool install)
     });
     CSystemPlugin::SetInfoItemFinder(&CSystem::findPluginRunScreenItem);
     CSystemPlugin::SetVarietySource(&CSystem::getMaterials);
+    CSwathSetup::InstallRunner(true);
     CMappingPlugin::SetNearestPointSource([](SNearestPointFeature& nearest) {
         CPelvanApplication* app = CPelvanApplication::Instance();
         CTrackLoggingThread* thread = app ? app->GetOperationsManager().GetTrackLoggingThread() : nullptr;
