@@ -24,7 +24,7 @@
 #include "plugins/GDControl/GradeonPlugin.h"
 #include "core/Operations/Coverage/TrackLoggingThread.h"
 #include "plugins/Mapping/MappingPlugin.h"
-#include "plugins/Mapping/SwathSetup.h"
+#include "plugins/Mapping/MappingForms.h"
 #include "plugins/PluginManager/Plugin.h"
 #include "plugins/PluginManager/PluginManager.h"
 #include "plugins/Steerline/SteerlinePlugin.h"
@@ -84,7 +84,7 @@ void InstallPanelServices(bool install)
         CSystemPlugin::SetInfoItemFinder(nullptr);
         CSystemPlugin::SetVarietySource(nullptr);
         CMappingPlugin::SetNearestPointSource(nullptr);
-        CSwathSetup::InstallRunner(false);
+        MappingForms::Uninstall();
         return;
     }
     CLayerInfoPanel::SServices panel;
@@ -119,7 +119,7 @@ void InstallPanelServices(bool install)
     });
     CSystemPlugin::SetInfoItemFinder(&CSystem::findPluginRunScreenItem);
     CSystemPlugin::SetVarietySource(&CSystem::getMaterials);
-    CSwathSetup::InstallRunner(true);
+    MappingForms::Install(&CSystem::getPluginManager);
     CMappingPlugin::SetNearestPointSource([](SNearestPointFeature& nearest) {
         CPelvanApplication* app = CPelvanApplication::Instance();
         CTrackLoggingThread* thread = app ? app->GetOperationsManager().GetTrackLoggingThread() : nullptr;

@@ -76,14 +76,6 @@ CGuidanceToolbar::SSwathChoice CSwathSetup::Run(CField* field)
     return choice;
 }
 
-void CSwathSetup::InstallRunner(bool install)
-{
-    if (install)
-        CGuidanceToolbar::SetSwathFormRunner([] { return Run(GuiServices::Field()); });
-    else
-        CGuidanceToolbar::SetSwathFormRunner(nullptr);
-}
-
 CSwathSetup::CSwathSetup(CField* field, QWidget* parent, const char* name)
     : CBaseDialog(parent, name ? name : "CSwathSetup", true), m_pField(field)
 {

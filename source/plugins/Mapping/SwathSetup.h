@@ -48,10 +48,8 @@ public:
     ~CSwathSetup() override;
 
     // Runs the form modally on the field and returns what the toolbar acts
-    // on; InstallRunner(true) makes the guidance toolbar's Swaths button run
-    // it on the system's field (GuiServices::Field), false takes it away.
+    // on.
     static CGuidanceToolbar::SSwathChoice Run(CField* field);
-    static void InstallRunner(bool install);
 
     bool IsLoadRequested() const { return m_bLoad; }
     int GetSelectedLineFeatureId() const;
