@@ -13,10 +13,15 @@
 #include "core/GUI/NumberKeyboard.h"
 #include "core/GUI/UnitsTranslation.h"
 #include "libs/fpl/FPL.h"
+#include "plugins/Mapping/ImportSwaths.h"
 #include "plugins/Mapping/SwathSetup.h"
 
 #include "GuiHarness.h"
 
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -342,6 +347,8 @@ TEST_F(SwathSetupTest, DeleteAsksWithTheNameAndOnlyYesDeletes)
 {
     Store("Keep", eSwathKind_AB, 2, 0.0, true);
     Store("Old", eSwathKind_AB, 2, 30.0, false);
+    // Only the exact mark deletes: this one merely carries the word.
+    Store("UNDELETED x", eSwathKind_AB, 2, 60.0, false);
     Open();
     for (const bool yes : {false, true}) {
         SCOPED_TRACE(yes);
@@ -366,7 +373,8 @@ TEST_F(SwathSetupTest, DeleteAsksWithTheNameAndOnlyYesDeletes)
     ASSERT_TRUE(m_field.Open("C", "F", "North", "E"));
     ASSERT_TRUE(m_field.LoadSwaths(QString(), -1));
     Open();
-    EXPECT_EQ(ListTexts().size(), 1u);
+    EXPECT_EQ(ListedNames(), (std::vector<std::string>{"Keep", "UNDELETED x"}));
+    EXPECT_EQ(ListTexts().size(), 2u);
 }
 
 TEST_F(SwathSetupTest, RenameOutsideAdministrationAsksThePasswordAndARefusalChangesNothing)
@@ -393,6 +401,121 @@ TEST_F(SwathSetupTest, RenameOutsideAdministrationAsksThePasswordAndARefusalChan
     EXPECT_EQ(m_prompts.size(), 2);
     EXPECT_EQ(m_field.GetSwathList()[0].name, "Headland side");
     EXPECT_EQ(Swaths()->item(0)->text(), "Headland side - Straight (Current)");
+}
+
+TEST_F(SwathSetupTest, AnEditedPivotRadiusReachesTheFieldOnlyWithLoad)
+{
+    Store("Circle", eSwathKind_Pivot, 24, 0.0, false, 200.0);
+    for (const bool load : {false, true}) {
+        SCOPED_TRACE(load);
+        Open();
+        Highlight(0);
+        EXPECT_EQ(W<QLabel>("textLabel_PatternDetail")->text(), "Outer Edge Radius");
+        EXPECT_TRUE(form->PivotRadiusField()->isVisible());
+        EXPECT_NEAR(form->PivotRadiusField()->GetDouble(), 200.0, 1e-6);
+        form->PivotRadiusField()->SetDouble(250.0, 2);
+        emit form->PivotRadiusField()->ValueChanged();
+        EXPECT_NEAR(m_field.GetSwathList()[0].dist1, 200.0, 1e-6);
+        W(load ? "btnOK" : "btnCancel")->click();
+        form.reset();
+        // What the files hold, read again.
+        m_field.Close();
+        ASSERT_TRUE(m_field.Open("C", "F", "North", "E"));
+        ASSERT_TRUE(m_field.LoadSwaths(QString(), -1));
+        EXPECT_NEAR(m_field.GetSwathList()[0].dist1, load ? 250.0 : 200.0, 1e-6);
+    }
+}
+
+TEST_F(SwathSetupTest, TheHeadlandFieldTakesOneTo47)
+{
+    g_pPreferences->m_pattern.Set(3);
+    g_pPreferences->m_headlands.Set(5);
+    Open();
+    EXPECT_TRUE(W("btnHeadland")->isChecked());
+    EXPECT_EQ(W<QLabel>("textLabel_PatternDetail")->text(), "# Headlands");
+    EXPECT_EQ(form->HeadlandsField()->GetInt(), 5);
+    for (const int typed : {60, 0}) {
+        SCOPED_TRACE(typed);
+        WhenModal(
+            [typed](QWidget* widget) {
+                auto* keypad = static_cast<NumberKeyboard*>(widget);
+                keypad->onButtonClear();
+                for (QChar ch : QString::number(typed))
+                    keypad->AddCharacter(QString(ch));
+                keypad->GetOkKey()->click();
+                if (keypad->isVisible())
+                    keypad->reject();
+            },
+            "NumberKeyboard");
+        Click(form->HeadlandsField());
+        ProcessUntil([] { return !QApplication::activeModalWidget() ||
+                                 !QApplication::activeModalWidget()->inherits("NumberKeyboard"); });
+        const int shown = form->HeadlandsField()->GetInt();
+        EXPECT_GE(shown, 1);
+        EXPECT_LE(shown, 47);
+    }
+    W("btnNewSwath")->click();
+    EXPECT_GE(g_pPreferences->m_headlands.Get(), 1);
+    EXPECT_LE(g_pPreferences->m_headlands.Get(), 47);
+    EXPECT_EQ(g_pPreferences->m_pattern.Get(), 3);
+}
+
+TEST_F(SwathSetupTest, ImportAddsTheLinesOfTheChosenCardFile)
+{
+    Store("Main", eSwathKind_AB, 2, 0.0, true);
+    const QString folder = ImportSwaths::Folder();
+    ASSERT_TRUE(QDir().mkpath(folder));
+    // Written by the field's own file layer, with the upper-case
+    // extensions another system leaves.
+    ASSERT_TRUE(WriteSwathFile(folder + "Neighbour",
+                               {{NorthLine(kLat, kLon, 2, 300.0, 100.0), {eLine_ABStraight, "Fence", 0.0, 0.0}},
+                                {NorthLine(kLat, kLon, 2, 300.0, 120.0), {eLine_ABStraight, "DELETED", 0.0, 0.0}}}));
+    struct SCase {
+        const char* file; // "" cancels
+        std::vector<std::string> added;
+    };
+    std::vector<SCase> cases = {{"", {}}, {"Neighbour", {"Imported - Fence"}}};
+    // A copy GDAL has written, when it is installed.
+    if (HaveTool("ogr2ogr")) {
+        QString out;
+        const QString source = QDir::tempPath() + "/gate-" + QString::number(QCoreApplication::applicationPid());
+        ASSERT_TRUE(WriteSwathFile(source, {{NorthLine(kLat, kLon, 2, 250.0, 140.0), {eLine_ABStraight, "Gate", 0.0, 0.0}}}));
+        ASSERT_TRUE(RunTool("ogr2ogr", QStringList() << "-f" << "ESRI Shapefile" << folder + "Copy.shp" << source + ".shp",
+                            out))
+            << out.toStdString();
+        for (const char* ext : {".shp", ".dbf", ".shx"})
+            QFile::remove(source + ext);
+        ASSERT_TRUE(QFile::exists(folder + "Copy.shp")) << out.toStdString();
+        cases.push_back({"Copy", {"Imported - Gate"}});
+    }
+    for (const char* ext : {"shp", "dbf", "shx"})
+        ASSERT_TRUE(QFile::rename(folder + "Neighbour." + ext, folder + "Neighbour." + QString(ext).toUpper()));
+    Open();
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::size_t before = m_field.GetSwathList().size();
+        const QString wanted = QString::fromLatin1(c.file);
+        WhenModal(
+            [wanted](QWidget* widget) {
+                auto* import = static_cast<ImportSwaths*>(widget);
+                QListWidget* list = import->SwathsList();
+                const QList<QListWidgetItem*> found = list->findItems(wanted, Qt::MatchExactly);
+                if (wanted.isEmpty() || found.isEmpty()) {
+                    EXPECT_TRUE(wanted.isEmpty()) << "not listed";
+                    import->reject();
+                    return;
+                }
+                list->setCurrentItem(found.front());
+                import->findChild<QPushButton*>("buttonOK")->click();
+            },
+            "ImportSwaths");
+        W("btnImport")->click();
+        std::vector<std::string> added;
+        for (std::size_t i = before; i < m_field.GetSwathList().size(); ++i)
+            added.push_back(m_field.GetSwathList()[i].name.toStdString());
+        EXPECT_EQ(added, c.added);
+        EXPECT_EQ(Swaths()->count(), static_cast<int>(m_field.GetSwathList().size()));
+    }
 }
 
 } // namespace
