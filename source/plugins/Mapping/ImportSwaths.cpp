@@ -1,13 +1,11 @@
 #include "plugins/Mapping/ImportSwaths.h"
 
+#include "core/Field/Files/FieldFileUtilities.h"
 #include "core/GUI/FormWidgets.h"
 #include "platform/Paths.h"
 #include "utilities/FileUtilities.h"
 #include "utilities/FontsAndPalettes.h"
-#include "utilities/ProgramLog.h"
 
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
@@ -19,59 +17,11 @@ namespace {
 
 const char* const kFolder = "/mnt/cardext/Tillnav/AB Lines/";
 
-// A name in the folder that no entry has, in any case (the card's file
-// system does not tell case apart).
-QString FreeName(const QDir& folder, const QString& stem)
-{
-    const QStringList present = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
-    for (int n = 0; n < 1000; ++n) {
-        const QString candidate = stem + QString::number(n) + QLatin1Char('_');
-        const bool taken = std::any_of(present.begin(), present.end(), [&](const QString& name) {
-            return name.compare(candidate, Qt::CaseInsensitive) == 0;
-        });
-        if (!taken)
-            return candidate;
-    }
-    return QString();
-}
-
 } // namespace
 
 QString ImportSwaths::Folder()
 {
     return Platform::Path(kFolder);
-}
-
-bool ImportSwaths::RepairExtensions(const QString& folderPath, const QString& baseName)
-{
-    const QDir folder(folderPath);
-    bool ok = true;
-    for (const char* ext : {"SHP", "DBF", "SHX"}) {
-        const QString upper = baseName + QLatin1Char('.') + QLatin1String(ext);
-        const QString lower = baseName + QLatin1Char('.') + QString::fromLatin1(ext).toLower();
-        // Exact names as the folder holds them.
-        const QStringList present = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
-        if (!present.contains(upper))
-            continue;
-        if (present.contains(lower)) {
-            CProgramLog::Log(eLogWarning, "Import: \"%s\" kept, \"%s\" exists already",
-                             upper.toLocal8Bit().constData(), lower.toLocal8Bit().constData());
-            continue;
-        }
-        const QString temporary = FreeName(folder, baseName + QLatin1Char('.') + lower.right(3) + QLatin1Char('_'));
-        if (temporary.isEmpty() || !QFile::rename(folder.filePath(upper), folder.filePath(temporary))) {
-            CProgramLog::Log(eLogWarning, "Import: cannot rename \"%s\"", upper.toLocal8Bit().constData());
-            ok = false;
-            continue;
-        }
-        if (!QFile::rename(folder.filePath(temporary), folder.filePath(lower))) {
-            CProgramLog::Log(eLogWarning, "Import: cannot rename \"%s\" to \"%s\"",
-                             upper.toLocal8Bit().constData(), lower.toLocal8Bit().constData());
-            QFile::rename(folder.filePath(temporary), folder.filePath(upper));
-            ok = false;
-        }
-    }
-    return ok;
 }
 
 ImportSwaths::ImportSwaths(QWidget* parent, const char* name)
@@ -111,7 +61,7 @@ void ImportSwaths::init()
     const QString folder = Folder();
     ListFilesInDirectory(folder, m_FileList, "*.SHP", nullptr, false);
     for (const QString& file : m_FileList)
-        RepairExtensions(folder, QFileInfo(file).completeBaseName());
+        RepairShapefileExtensions(folder, QFileInfo(file).completeBaseName());
     ListFilesInDirectory(folder, m_FileList, "*.shp", nullptr, false);
     std::sort(m_FileList.begin(), m_FileList.end());
     for (const QString& file : m_FileList)

@@ -30,12 +30,6 @@ public:
 
     // The card folder the form lists (with a trailing '/').
     static QString Folder();
-    // Renames b.SHP, b.DBF and b.SHX of the folder to lower-case
-    // extensions, through a temporary name of its own per file. A target
-    // name that already exists (a case-sensitive folder holding both) is
-    // left alone, and so is the upper-case file. False when any rename of
-    // an existing file failed; a failed second step renames the file back.
-    static bool RepairExtensions(const QString& folder, const QString& baseName);
 
 public slots:
     void buttonOK_clicked();

@@ -72,6 +72,13 @@ public:
     // A curve's shift reduced into -width..width (width > 0); lines and
     // widths of 0 or less keep the distance.
     static double ReducedShift(double distance, double width, bool curve);
+    // The source points moved sideways by distance metres (positive to
+    // the right), through the guidance path library's offset under its
+    // lock; a curve's distance is first reduced into one swath width (and
+    // handed back reduced). The library's result: 0 done, else nothing in
+    // shifted.
+    static short ShiftPoints(const std::vector<CPosition>& source, double& distance, bool curve,
+                             std::vector<CPosition>& shifted);
     // "<source>, Shifted <length>R" and its twins.
     static QString ShiftedName(const QString& source, double distance);
     static QString PivotShiftedName(const QString& source, double distance);

@@ -186,6 +186,37 @@ void CSwathSetup::btnShift_clicked()
                          entry.name.toLocal8Bit().constData());
 }
 
+short CSwathSetup::ShiftPoints(const std::vector<CPosition>& source, double& distance, bool curve,
+                               std::vector<CPosition>& shifted)
+{
+    shifted.clear();
+    const int n = static_cast<int>(source.size());
+    short result = -13;
+    FPL_ScopedLock lock;
+    FPL_Swath swath = kFPLEmptySwath;
+    swath.pPoint = n > 0 && n <= INT16_MAX ? static_cast<FPL_SwathPoint*>(FPL_HeapAlloc(n * kPointBytes)) : nullptr;
+    if (swath.pPoint) {
+        swath.PointCount = static_cast<int16_t>(n);
+        for (int i = 0; i < n; ++i) {
+            const ENUPoint enu = source[static_cast<std::size_t>(i)].GetENU();
+            swath.pPoint[i] = FPL_SwathPoint{enu.east, enu.north, enu.up, 0.0, 0.0, 0.0};
+        }
+        distance = ReducedShift(distance, FPL_GetSwathWidth(), curve);
+        // The library moves positive distances to the left.
+        result = FPL_OffsetSwath(&swath, -distance, true);
+        if (result == 0 && swath.pPoint) {
+            shifted.reserve(static_cast<std::size_t>(swath.PointCount));
+            for (int i = 0; i < swath.PointCount; ++i) {
+                CPosition position(ENUPoint{swath.pPoint[i].east, swath.pPoint[i].north, swath.pPoint[i].up});
+                position.UpdateLLA();
+                shifted.push_back(position);
+            }
+        }
+    }
+    FPL_HeapFreeArray(swath.pPoint);
+    return result;
+}
+
 void CSwathSetup::ShiftLine(const SSwathDesc& entry)
 {
     NumberKeyboard keypad;
@@ -205,33 +236,8 @@ void CSwathSetup::ShiftLine(const SSwathDesc& entry)
         CProgramLog::Log(eLogError, "Can't Shift due to load failure of original Swath");
         return;
     }
-    const int n = static_cast<int>(source.size());
     std::vector<CPosition> lineData;
-    short result = -13;
-    {
-        FPL_ScopedLock lock;
-        FPL_Swath swath = kFPLEmptySwath;
-        swath.pPoint = n > 0 && n <= INT16_MAX ? static_cast<FPL_SwathPoint*>(FPL_HeapAlloc(n * kPointBytes)) : nullptr;
-        if (swath.pPoint) {
-            swath.PointCount = static_cast<int16_t>(n);
-            for (int i = 0; i < n; ++i) {
-                const ENUPoint enu = source[static_cast<std::size_t>(i)].GetENU();
-                FPL_SwathPoint& p = swath.pPoint[i];
-                p = FPL_SwathPoint{enu.east, enu.north, enu.up, 0.0, 0.0, 0.0};
-            }
-            d = ReducedShift(d, FPL_GetSwathWidth(), n > 2);
-            result = FPL_OffsetSwath(&swath, -d, true);
-            if (result == 0 && swath.pPoint) {
-                lineData.reserve(static_cast<std::size_t>(swath.PointCount));
-                for (int i = 0; i < swath.PointCount; ++i) {
-                    CPosition position(ENUPoint{swath.pPoint[i].east, swath.pPoint[i].north, swath.pPoint[i].up});
-                    position.UpdateLLA();
-                    lineData.push_back(position);
-                }
-            }
-        }
-        FPL_HeapFreeArray(swath.pPoint);
-    }
+    const short result = ShiftPoints(source, d, source.size() > 2, lineData);
     if (result != 0 || lineData.empty() || !m_pField)
         return;
     SSwathLine line;
