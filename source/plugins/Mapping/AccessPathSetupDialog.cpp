@@ -24,10 +24,10 @@ QLabel* Placeholder(QWidget* parent, const char* name, const QRect& geometry)
     return widget;
 }
 
-void Enable(QWidget* a, QWidget* b, bool on)
+void Enable(CLineEditX* field, QWidget* label, bool on)
 {
-    a->setEnabled(on);
-    b->setEnabled(on);
+    field->setEnabled(on);
+    label->setEnabled(on);
 }
 
 } // namespace
@@ -145,7 +145,8 @@ void AccessPathSetupDialog::onValueChanged()
     const bool consistent = period == 0 || width != 0.0;
     m_pOk->setEnabled(consistent);
     m_pWhyNotOk->setVisible(!consistent);
-    Enable(m_pGuideTo, m_pGuideToLabel, period != 0 && width != 0.0);
+    m_pGuideTo->setEnabled(period != 0 && width != 0.0);
+    m_pGuideToLabel->setEnabled(period != 0 && width != 0.0);
     // Ranges first, so that the values below stay inside them.
     m_pFirstGroup->SetRange(0, period);
     m_pLinePlace->SetRange(0, firstGroup);

@@ -25,6 +25,7 @@
 #include <QTabWidget>
 
 #include <algorithm>
+#include <initializer_list>
 #include <mutex>
 
 namespace {
@@ -224,7 +225,6 @@ void CSwathSetup::init()
     // feature lock and sorts its own copy.
     bool originSet = false;
     CLineFeatureSet* set = m_pField ? m_pField->GetLineFeatureSet() : nullptr;
-    m_bHasLineFeatureSet = set != nullptr;
     if (set) {
         std::lock_guard<std::recursive_mutex> lock(CFeatureSet::FeatureMutex());
         const int n = set->GetNumFeatures();
@@ -427,9 +427,18 @@ void CSwathSetup::FillLineFeatures()
     }
 }
 
+void CSwathSetup::EnablePatternChoice(bool on)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{m_pStraight, m_pCurve, m_pPivot, m_pHeadland, m_pDetailLabel,
+                                                     m_pAccessPaths, m_pBoundary})
+        w->setEnabled(on);
+    // The value fields repaint themselves for the state.
+    for (CLineEditX* field : {m_pHeading, m_pPivotRadius, m_pHeadlands})
+        field->setEnabled(on);
+}
+
 void CSwathSetup::GuideToTypeChanged(int newType)
 {
-    QWidget* const fields[] = {m_pDetailLabel, m_pHeading, m_pPivotRadius, m_pHeadlands};
     QPushButton* const patterns[] = {m_pStraight, m_pCurve, m_pPivot, m_pHeadland};
     switch (newType) {
     case eTabSwaths: {
@@ -447,12 +456,7 @@ void CSwathSetup::GuideToTypeChanged(int newType)
             SetCurrentRowQuietly(m_pSwathsList, m_SelectedSwath);
             m_pSwathsList->scrollToItem(m_pSwathsList->item(m_SelectedSwath));
         }
-        for (QWidget* w : fields)
-            w->setEnabled(true);
-        m_pAccessPaths->setEnabled(true);
-        m_pBoundary->setEnabled(true);
-        for (QPushButton* b : patterns)
-            b->setEnabled(true);
+        EnablePatternChoice(true);
         UpdatePivotButtons();
         NumberOfHeadlandsChanged();
         m_pNewSwath->setEnabled(true);
@@ -476,12 +480,7 @@ void CSwathSetup::GuideToTypeChanged(int newType)
         // A field without a feature set shows an empty list.
         if (!m_LineFeatureTypes.empty())
             FillLineFeatures();
-        for (QPushButton* b : patterns)
-            b->setEnabled(false);
-        for (QWidget* w : fields)
-            w->setEnabled(false);
-        m_pAccessPaths->setEnabled(false);
-        m_pBoundary->setEnabled(false);
+        EnablePatternChoice(false);
         m_pNewSwath->setEnabled(false);
         break;
     case eTabFreeForm: {
@@ -495,12 +494,7 @@ void CSwathSetup::GuideToTypeChanged(int newType)
         for (const SSwathDesc& entry : m_Swaths)
             if (entry.patternCode == eLine_FreeForm)
                 m_pFreeFormList->addItem(QString::asprintf("%s (%d)", entry.name.toUtf8().constData(), number++));
-        for (QPushButton* b : patterns)
-            b->setEnabled(false);
-        for (QWidget* w : fields)
-            w->setEnabled(false);
-        m_pAccessPaths->setEnabled(false);
-        m_pBoundary->setEnabled(false);
+        EnablePatternChoice(false);
         SelectPattern(eFreeForm, true);
         break;
     }

@@ -120,6 +120,11 @@ private:
     void ShowEntry(const SSwathDesc& entry, bool fromHighlight);
     bool EntryAt(int index, SSwathDesc& entry) const;
     bool PassAdminGate();
+    // Past the administration gate, the selected entry of the list.
+    bool AdminEditTarget(int& index, SSwathDesc& entry);
+    // The pattern buttons, numeric fields, label, access path and boundary
+    // buttons enabled (Swaths tab) or disabled (the other two).
+    void EnablePatternChoice(bool on);
     void ShiftLine(const SSwathDesc& entry);
     void ShiftPivot(const SSwathDesc& entry);
     void SelectLastEntry();
@@ -141,7 +146,6 @@ private:
     std::vector<SSwathDesc> m_Swaths;
     // Line feature type ids of the field, sorted, taken when the form opened.
     std::vector<int> m_LineFeatureTypes;
-    bool m_bHasLineFeatureSet = false;
     std::vector<int> m_LineFeatureIds;
 
     QTabWidget* m_pTabs = nullptr;

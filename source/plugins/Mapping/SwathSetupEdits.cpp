@@ -120,15 +120,21 @@ void CSwathSetup::SelectLastEntry()
     m_pSwathsList->item(last)->setSelected(true);
 }
 
-void CSwathSetup::btnRename_clicked()
+bool CSwathSetup::AdminEditTarget(int& index, SSwathDesc& entry)
 {
     if (!PassAdminGate())
-        return;
-    const int index = m_pSwathsList->currentRow();
+        return false;
+    index = m_pSwathsList->currentRow();
     if (m_pSwathsList->count() == 0 || index < 0 || !m_pSwathsList->item(index)->isSelected())
-        return;
+        return false;
+    return EntryAt(index, entry) && m_pField;
+}
+
+void CSwathSetup::btnRename_clicked()
+{
+    int index = -1;
     SSwathDesc entry;
-    if (!EntryAt(index, entry) || !m_pField)
+    if (!AdminEditTarget(index, entry))
         return;
     Keyboard keyboard;
     keyboard.SetText(entry.name);
@@ -149,13 +155,9 @@ void CSwathSetup::btnRename_clicked()
 
 void CSwathSetup::btnDelete_clicked()
 {
-    if (!PassAdminGate())
-        return;
-    const int index = m_pSwathsList->currentRow();
-    if (m_pSwathsList->count() == 0 || index < 0 || !m_pSwathsList->item(index)->isSelected())
-        return;
+    int index = -1;
     SSwathDesc entry;
-    if (!EntryAt(index, entry) || !m_pField)
+    if (!AdminEditTarget(index, entry))
         return;
     QString question = tr("Are you sure you want to delete the swath named %SWATH%?");
     question.replace(QStringLiteral("%SWATH%"), entry.name);

@@ -57,10 +57,17 @@ protected:
             field->SetDouble(value, 3);
         emit field->ValueChanged();
     }
-    static void Library(double& width, int& period, int& group, int& place, unsigned& guideTo)
+    // The library holds these values.
+    static void ExpectLibrary(double width, int period, int group, int place, unsigned guideTo)
     {
-        FPL_GetAccessPaths(&width, &period, &group, &place);
-        guideTo = FPL_GetAccessPathGuideTo();
+        double w = 0.0;
+        int p = 0, g = 0, l = 0;
+        FPL_GetAccessPaths(&w, &p, &g, &l);
+        EXPECT_DOUBLE_EQ(w, width);
+        EXPECT_EQ(p, period);
+        EXPECT_EQ(g, group);
+        EXPECT_EQ(l, place);
+        EXPECT_EQ(FPL_GetAccessPathGuideTo(), guideTo);
     }
 
     LoggedTempRoot root;
@@ -89,15 +96,7 @@ TEST_F(AccessPathFormTest, OpensOnTheLibraryValuesAndOkWritesTheEntryBack)
     Enter(form->FirstGroupField(), 3);
     Ok()->click();
     EXPECT_EQ(form->result(), QDialog::Accepted);
-    double width;
-    int period, group, place;
-    unsigned guideTo;
-    Library(width, period, group, place, guideTo);
-    EXPECT_DOUBLE_EQ(width, 4.25);
-    EXPECT_EQ(period, 6);
-    EXPECT_EQ(group, 3);
-    EXPECT_EQ(place, 1);
-    EXPECT_EQ(guideTo, 1u);
+    ExpectLibrary(4.25, 6, 3, 1, 1u);
 }
 
 TEST_F(AccessPathFormTest, EntriesKeepTheValuesConsistent)
@@ -160,15 +159,7 @@ TEST_F(AccessPathFormTest, CancelLeavesTheLibraryAsItWas)
     Enter(form->PeriodField(), 0);
     form->findChild<QPushButton*>("cancelButton")->click();
     EXPECT_EQ(form->result(), QDialog::Rejected);
-    double width;
-    int period, group, place;
-    unsigned guideTo;
-    Library(width, period, group, place, guideTo);
-    EXPECT_DOUBLE_EQ(width, 5.0);
-    EXPECT_EQ(period, 8);
-    EXPECT_EQ(group, 3);
-    EXPECT_EQ(place, 2);
-    EXPECT_EQ(guideTo, 1u);
+    ExpectLibrary(5.0, 8, 3, 2, 1u);
 }
 
 class ImportFormTest : public GuiTest
