@@ -24,6 +24,7 @@
 #include "plugins/GDControl/GradeonPlugin.h"
 #include "core/Operations/Coverage/TrackLoggingThread.h"
 #include "plugins/Mapping/MappingPlugin.h"
+#include "plugins/Mapping/MappingForms.h"
 #include "plugins/PluginManager/Plugin.h"
 #include "plugins/PluginManager/PluginManager.h"
 #include "plugins/Steerline/SteerlinePlugin.h"
@@ -83,6 +84,7 @@ void InstallPanelServices(bool install)
         CSystemPlugin::SetInfoItemFinder(nullptr);
         CSystemPlugin::SetVarietySource(nullptr);
         CMappingPlugin::SetNearestPointSource(nullptr);
+        MappingForms::Uninstall();
         return;
     }
     CLayerInfoPanel::SServices panel;
@@ -117,6 +119,7 @@ void InstallPanelServices(bool install)
     });
     CSystemPlugin::SetInfoItemFinder(&CSystem::findPluginRunScreenItem);
     CSystemPlugin::SetVarietySource(&CSystem::getMaterials);
+    MappingForms::Install(&CSystem::getPluginManager);
     CMappingPlugin::SetNearestPointSource([](SNearestPointFeature& nearest) {
         CPelvanApplication* app = CPelvanApplication::Instance();
         CTrackLoggingThread* thread = app ? app->GetOperationsManager().GetTrackLoggingThread() : nullptr;

@@ -11,6 +11,48 @@
 
 #include <QPushButton>
 
+#include <mutex>
+
+namespace {
+
+std::mutex& RunnerLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+DisplaySetup::FormRunner& StatusItemsRunner()
+{
+    static DisplaySetup::FormRunner runner;
+    return runner;
+}
+
+DisplaySetup::FormRunner& MappingRunner()
+{
+    static DisplaySetup::FormRunner runner;
+    return runner;
+}
+
+void Run(DisplaySetup::FormRunner& which, QWidget* parent)
+{
+    DisplaySetup::FormRunner runner;
+    {
+        std::lock_guard<std::mutex> guard(RunnerLock());
+        runner = which;
+    }
+    if (runner)
+        runner(parent);
+}
+
+} // namespace
+
+void DisplaySetup::SetMapFormRunners(FormRunner statusItems, FormRunner mapping)
+{
+    std::lock_guard<std::mutex> guard(RunnerLock());
+    StatusItemsRunner() = std::move(statusItems);
+    MappingRunner() = std::move(mapping);
+}
+
 DisplaySetup::DisplaySetup(QWidget* parent) : CBaseDialog(parent, "DisplaySetup", true)
 {
     setFixedSize(640, 480);
@@ -37,6 +79,9 @@ DisplaySetup::DisplaySetup(QWidget* parent) : CBaseDialog(parent, "DisplaySetup"
         {QT_TR_NOOP("Timezone"), "timezoneButton", QRect(464, 168, 128, 48), &DisplaySetup::onTimeSetupClick},
         {QT_TR_NOOP("Data Dictionary"), "dataDictionaryButton", QRect(244, 290, 128, 48),
          &DisplaySetup::dataDictionaryButton_clicked},
+        {QT_TR_NOOP("Status Items"), "statusItemsButton", QRect(464, 224, 128, 48), &DisplaySetup::onMapSetupClick},
+        {QT_TR_NOOP("Map"), "mappingScreenButton", QRect(464, 280, 128, 48),
+         &DisplaySetup::mappingScreenButton_clicked},
         {QT_TR_NOOP("Guidance"), "guidanceScreenButton", QRect(464, 336, 128, 48),
          &DisplaySetup::guidanceScreenButton_clicked},
     };
@@ -74,6 +119,16 @@ void DisplaySetup::onTimeSetupClick()
         return;
     }
     RootServices::RunTimeSetup();
+}
+
+void DisplaySetup::onMapSetupClick()
+{
+    Run(StatusItemsRunner(), this);
+}
+
+void DisplaySetup::mappingScreenButton_clicked()
+{
+    Run(MappingRunner(), nullptr);
 }
 
 void DisplaySetup::guidanceScreenButton_clicked()

@@ -8,6 +8,8 @@
 
 #include "core/GUI/BaseDialog.h"
 
+#include <functional>
+
 class QPushButton;
 
 class DisplaySetup : public CBaseDialog
@@ -17,12 +19,20 @@ class DisplaySetup : public CBaseDialog
 public:
     explicit DisplaySetup(QWidget* parent = nullptr);
 
+    // The status item and map forms live with the Mapping plugin, above
+    // this layer: the program installs what runs them (the status item form
+    // gets this form as its parent). Null leaves the button doing nothing.
+    typedef std::function<void(QWidget* parent)> FormRunner;
+    static void SetMapFormRunners(FormRunner statusItems, FormRunner mapping);
+
 public slots:
     void soundsButton_clicked();
     void dataDictionaryButton_clicked();
     void onLightbarSetupClick();
     void onTimeSetupClick();
     void guidanceScreenButton_clicked();
+    void onMapSetupClick();
+    void mappingScreenButton_clicked();
 
     QPushButton* OkButton() const { return m_pOk; }
     QPushButton* CancelButton() const { return m_pCancel; }

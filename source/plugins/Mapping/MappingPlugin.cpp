@@ -21,6 +21,7 @@
 #include "libs/fpl/swaths/FPLReferencePoints.h"
 #include "libs/fpl/swaths/FPLSwaths.h"
 #include "plugins/Mapping/FeatureButtons.h"
+#include "plugins/Mapping/FeatureSelectForms.h"
 #include "plugins/Mapping/GuidanceToolbar.h"
 #include "plugins/Mapping/PauseSkip.h"
 #include "utilities/UnitsConverter.h"
@@ -189,6 +190,8 @@ void CMappingPlugin::runSetup(bool noFieldOpen, int page)
         GuiServices::WarnCardNotReady(Tr("A Feature cannot be selected."));
         return;
     }
+    SelectActiveFeature form(this);
+    form.exec();
     // The feature chosen for the buttons may have changed.
     RefreshToolbar();
 }

@@ -2,7 +2,10 @@
 
 #include "platform/Card.h"
 
+#include <QDir>
 #include <QFileInfo>
+
+#include <algorithm>
 
 #include <cerrno>
 #include <climits>
@@ -10,6 +13,7 @@
 #include <sys/stat.h>
 
 #include "utilities/Md5.h"
+#include "utilities/ProgramLog.h"
 
 namespace {
 
@@ -77,3 +81,56 @@ void RemoveTabsAndLineBreaks(QString& text)
     text.remove(QLatin1Char('\r'));
     text.remove(QLatin1Char('\n'));
 }
+
+namespace {
+
+// A name in the folder that no entry has, in any case (the card's file
+// system does not tell case apart).
+QString FreeName(const QDir& folder, const QString& stem)
+{
+    const QStringList present = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+    for (int n = 0; n < 1000; ++n) {
+        const QString candidate = stem + QString::number(n) + QLatin1Char('_');
+        const bool taken = std::any_of(present.begin(), present.end(), [&](const QString& name) {
+            return name.compare(candidate, Qt::CaseInsensitive) == 0;
+        });
+        if (!taken)
+            return candidate;
+    }
+    return QString();
+}
+
+} // namespace
+
+bool RepairShapefileExtensions(const QString& folderPath, const QString& baseName)
+{
+    const QDir folder(folderPath);
+    bool ok = true;
+    for (const char* ext : {"SHP", "DBF", "SHX"}) {
+        const QString upper = baseName + QLatin1Char('.') + QLatin1String(ext);
+        const QString lower = baseName + QLatin1Char('.') + QString::fromLatin1(ext).toLower();
+        // Exact names as the folder holds them.
+        const QStringList present = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System);
+        if (!present.contains(upper))
+            continue;
+        if (present.contains(lower)) {
+            CProgramLog::Log(eLogWarning, "Import: \"%s\" kept, \"%s\" exists already",
+                             upper.toLocal8Bit().constData(), lower.toLocal8Bit().constData());
+            continue;
+        }
+        const QString temporary = FreeName(folder, baseName + QLatin1Char('.') + lower.right(3) + QLatin1Char('_'));
+        if (temporary.isEmpty() || !QFile::rename(folder.filePath(upper), folder.filePath(temporary))) {
+            CProgramLog::Log(eLogWarning, "Import: cannot rename \"%s\"", upper.toLocal8Bit().constData());
+            ok = false;
+            continue;
+        }
+        if (!QFile::rename(folder.filePath(temporary), folder.filePath(lower))) {
+            CProgramLog::Log(eLogWarning, "Import: cannot rename \"%s\" to \"%s\"",
+                             upper.toLocal8Bit().constData(), lower.toLocal8Bit().constData());
+            QFile::rename(folder.filePath(temporary), folder.filePath(upper));
+            ok = false;
+        }
+    }
+    return ok;
+}
+

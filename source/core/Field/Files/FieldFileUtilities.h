@@ -23,6 +23,14 @@ bool ComputeFileMd5(const char* path, unsigned char digest[16]);
 
 bool IsOpen(const QFile& file);
 
+// Renames b.SHP, b.DBF and b.SHX of the folder to lower-case extensions
+// (the shapefile reader looks for those), each through a temporary name of
+// its own, since the card does not tell case apart. A lower-case name that
+// already exists (a case-sensitive folder holding both) is never replaced:
+// the upper-case file is then left as it is. False when a rename of an
+// existing file failed; a failed second step renames the file back.
+bool RepairShapefileExtensions(const QString& folder, const QString& baseName);
+
 // Removes every tab, carriage return and line feed.
 void RemoveTabsAndLineBreaks(QString& text);
 

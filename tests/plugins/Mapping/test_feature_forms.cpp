@@ -1,0 +1,319 @@
+// The feature colour form, the point, line and area edit forms over a
+// dictionary entry, and the feature selection forms: new ids, cancelled
+// new entries, one selection across the lists, and the active slots.
+
+#include "core/Field/FeatureDictionary.h"
+#include "core/GUI/LineEditX.h"
+#include "core/Preferences/PreferencesEntry.h"
+#include "plugins/Mapping/FeatureEditForms.h"
+#include "plugins/Mapping/FeatureSelectForms.h"
+
+#include "GuiHarness.h"
+#include "TempRoot.h"
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace GuiHarness;
+
+namespace {
+
+class FeatureFormTest : public GuiTest
+{
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        preferences.m_globalSettingsUnits.Set(0);
+        g_pPointDictionary = &points;
+        g_pLineDictionary = &lines;
+        g_pAreaDictionary = &areas;
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(CloseModals(), 0);
+        g_pPointDictionary = nullptr;
+        g_pLineDictionary = nullptr;
+        g_pAreaDictionary = nullptr;
+        GuiTest::TearDown();
+    }
+    static SPointFeatureEntry Point(int id, const char* name, double alarm, double warning, bool average = false)
+    {
+        SPointFeatureEntry e;
+        e.m_id = id;
+        e.m_name = name;
+        e.m_alarmRadius = alarm;
+        e.m_warningRadius = warning;
+        e.m_samplingPeriod = 7;
+        e.m_averagePosition = average;
+        e.m_color = 2;
+        return e;
+    }
+    static SLineFeatureEntry Line(int id, const char* name)
+    {
+        SLineFeatureEntry e;
+        e.m_id = id;
+        e.m_name = name;
+        e.m_lineWidth = 2.5;
+        return e;
+    }
+    static SAreaFeatureEntry Area(int id, const char* name, int trigger, bool remote, bool productive)
+    {
+        SAreaFeatureEntry e;
+        e.m_id = id;
+        e.m_name = name;
+        e.m_triggerWarning = trigger;
+        e.m_remoteOutput = remote;
+        e.m_productiveArea = productive;
+        e.m_hasSwaths = true;
+        return e;
+    }
+    const SPointFeatureEntry& PointAt(int i) const
+    {
+        return *static_cast<const SPointFeatureEntry*>(points.GetEntries()->at(i));
+    }
+    const SAreaFeatureEntry& AreaAt(int i) const
+    {
+        return *static_cast<const SAreaFeatureEntry*>(areas.GetEntries()->at(i));
+    }
+    // Presses the colour button on the next colour form.
+    static void ChooseColourNext(int index)
+    {
+        WhenModal(
+            [index](QWidget* w) { static_cast<FormFeatureColor*>(w)->ColourButton(index)->click(); },
+            "FormFeatureColor");
+    }
+
+    LoggedTempRoot root;
+    CPreferences preferences;
+    CPointFeatureDictionary points{QString::fromStdString(root.path("/tmp/points.txt"))};
+    CLineFeatureDictionary lines{QString::fromStdString(root.path("/tmp/lines.txt"))};
+    CAreaFeatureDictionary areas{QString::fromStdString(root.path("/tmp/areas.txt"))};
+};
+
+TEST_F(FeatureFormTest, TheColourFormReturnsTheButtonsPaletteIndex)
+{
+    FormFeatureColor form;
+    ShowFrameless(&form);
+    EXPECT_EQ(form.GetTitleLabel()->text(), "Select Feature Color");
+    QPushButton* yellow = form.findChild<QPushButton*>("pushButtonColor11");
+    ASSERT_NE(yellow, nullptr);
+    EXPECT_EQ(yellow->geometry(), QRect(390, 210, 70, 70));
+    EXPECT_EQ(PixelAt(yellow, QPoint(35, 35)), QColor(255, 255, 0));
+    EXPECT_EQ(FormFeatureColor::PaletteColour(11), QColor(255, 255, 0));
+    yellow->click();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(form.GetColorIndex(), 11);
+
+    FormFeatureColor cancelled;
+    ShowFrameless(&cancelled);
+    cancelled.findChild<QPushButton*>("pushButtonCancel")->click();
+    EXPECT_EQ(cancelled.result(), QDialog::Rejected);
+}
+
+TEST_F(FeatureFormTest, ThePointFormRaisesTheWarningRadiusToTheAlarmAndCarriesTheRest)
+{
+    struct SCase {
+        double alarm, warning;
+        double alarmStored, warningStored;
+    };
+    for (const SCase& c : {SCase{5.0, 3.0, 5.0, 5.0}, SCase{3.0, 5.0, 3.0, 5.0}, SCase{4.0, 4.0, 4.0, 4.0}}) {
+        SCOPED_TRACE(c.alarm);
+        points.Clear();
+        ASSERT_TRUE(points.AppendEntry(Point(3001, "Rock", 1.0, 2.0, true)));
+        FormPointFeature form;
+        ASSERT_TRUE(form.SetFeature(&points, 0));
+        ShowFrameless(&form);
+        EXPECT_EQ(form.GetTitleLabel()->text(), "Edit Point Feature");
+        EXPECT_TRUE(form.AverageButton()->isChecked());
+        EXPECT_EQ(form.AverageButton()->text(), "Yes");
+        EXPECT_EQ(form.NameField()->GetString(), "Rock");
+        form.AlarmField()->SetDouble(c.alarm, 2);
+        form.WarningField()->SetDouble(c.warning, 2);
+        form.findChild<QPushButton*>("pushButtonOK")->click();
+        EXPECT_EQ(form.result(), QDialog::Accepted);
+        EXPECT_DOUBLE_EQ(PointAt(0).m_alarmRadius, c.alarmStored);
+        EXPECT_DOUBLE_EQ(PointAt(0).m_warningRadius, c.warningStored);
+        EXPECT_EQ(PointAt(0).m_samplingPeriod, 7);
+        EXPECT_TRUE(PointAt(0).m_averagePosition);
+    }
+}
+
+TEST_F(FeatureFormTest, AColourReachesTheEntryOnlyWithOk)
+{
+    ASSERT_TRUE(points.AppendEntry(Point(3001, "Rock", 1.0, 2.0)));
+    for (const bool ok : {false, true}) {
+        SCOPED_TRACE(ok);
+        FormPointFeature form;
+        ASSERT_TRUE(form.SetFeature(&points, 0));
+        ShowFrameless(&form);
+        ChooseColourNext(11);
+        form.ColorButton()->click();
+        EXPECT_EQ(PixelAt(form.ColorButton(), QPoint(8, 8)), QColor(255, 255, 0));
+        form.findChild<QPushButton*>(ok ? "pushButtonOK" : "pushButtonCancel")->click();
+        EXPECT_EQ(PointAt(0).m_color, ok ? 11 : 2);
+    }
+}
+
+TEST_F(FeatureFormTest, AnAreaWithoutAWarningLosesItsRemoteOutputAtOnce)
+{
+    ASSERT_TRUE(areas.AppendEntry(Area(2001, "Wet", 0, true, true)));
+    ASSERT_TRUE(areas.AppendEntry(Area(2002, "Pond", 1, true, false)));
+    {
+        FormAreaFeature form;
+        ASSERT_TRUE(form.SetFeature(&areas, 0));
+        ShowFrameless(&form);
+        EXPECT_FALSE(form.SignalPinButton()->isChecked());
+        EXPECT_EQ(form.SignalPinButton()->text(), "Disabled");
+        EXPECT_EQ(form.ProductiveButton()->text(), "Yes");
+        form.findChild<QPushButton*>("pushButtonCancel")->click();
+        EXPECT_FALSE(AreaAt(0).m_remoteOutput);
+        EXPECT_TRUE(AreaAt(0).m_productiveArea);
+    }
+    FormAreaFeature form;
+    ASSERT_TRUE(form.SetFeature(&areas, 1));
+    ShowFrameless(&form);
+    EXPECT_TRUE(form.SignalPinButton()->isChecked());
+    EXPECT_EQ(form.TriggerBox()->currentText(), "Entering Area");
+    form.TriggerBox()->setCurrentIndex(2);
+    form.findChild<QPushButton*>("pushButtonOK")->click();
+    EXPECT_EQ(AreaAt(1).m_triggerWarning, 2);
+    EXPECT_TRUE(AreaAt(1).m_remoteOutput);
+    EXPECT_FALSE(AreaAt(1).m_productiveArea);
+    EXPECT_TRUE(AreaAt(1).m_hasSwaths);
+}
+
+TEST_F(FeatureFormTest, NewIdsFollowTheHighestInEachDictionarysRange)
+{
+    struct SCase {
+        int kind;
+        int highest;
+        int id;
+    };
+    const SCase cases[] = {{0, 0, 3000}, {0, 2999, 5999}, {0, 3000, 3001}, {1, 0, 1000},
+                           {1, 999, 1999}, {1, 1000, 1001}, {2, 0, 2000}, {2, 2000, 2001}};
+    CFeatureDictionary* dictionaries[] = {&points, &lines, &areas};
+    const char* const news[] = {"pushButtonNewPoint", "pushButtonNewLine", "pushButtonNewArea"};
+    const char* const editForms[] = {"FormPointFeature", "FormLineFeature", "FormAreaFeature"};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.highest);
+        CFeatureDictionary& d = *dictionaries[c.kind];
+        d.Clear();
+        d.SetHighestUserId(c.highest);
+        SelectFeature form;
+        form.InitializeDictionaries();
+        ShowFrameless(&form);
+        WhenModal(
+            [](QWidget* w) {
+                auto* edit = static_cast<CFeatureEditForm*>(w);
+                edit->NameField()->SetString("Made");
+                edit->findChild<QPushButton*>("pushButtonOK")->click();
+            },
+            editForms[c.kind]);
+        form.findChild<QPushButton*>(news[c.kind])->click();
+        ASSERT_EQ(d.GetCount(), 1);
+        EXPECT_EQ(d.GetEntries()->at(0)->m_id, c.id);
+        EXPECT_EQ(d.GetHighestUserId(), c.id);
+        EXPECT_EQ(form.List(c.kind)->count(), 1);
+        EXPECT_EQ(form.List(c.kind)->item(0)->text(), "Made");
+        EXPECT_EQ(form.GetSelectedId(), c.id);
+        EXPECT_EQ(form.GetSelectedKind(), c.kind);
+    }
+}
+
+TEST_F(FeatureFormTest, ACancelledNewEntryVanishesAndItsIdIsUsedNext)
+{
+    // The system's own lines are listed but do not count.
+    for (int id : {900, 901, 902})
+        ASSERT_TRUE(lines.AppendEntry(Line(id, id == 900 ? "border" : "MP line")));
+    SelectFeature form;
+    form.InitializeDictionaries();
+    ShowFrameless(&form);
+    EXPECT_EQ(form.List(1)->count(), 3);
+    EXPECT_EQ(form.List(1)->item(0)->text(), "border");
+    WhenModal([](QWidget* w) { static_cast<QDialog*>(w)->reject(); }, "FormLineFeature");
+    form.findChild<QPushButton*>("pushButtonNewLine")->click();
+    EXPECT_EQ(lines.GetCount(), 3);
+    EXPECT_EQ(form.List(1)->count(), 3);
+    WhenModal([](QWidget* w) { w->findChild<QPushButton*>("pushButtonOK")->click(); }, "FormLineFeature");
+    form.findChild<QPushButton*>("pushButtonNewLine")->click();
+    ASSERT_EQ(lines.GetCount(), 4);
+    EXPECT_EQ(lines.GetEntries()->at(3)->m_id, 1000);
+    EXPECT_EQ(form.List(1)->count(), 4);
+}
+
+TEST_F(FeatureFormTest, OneSelectionAcrossTheListsAndEditEditsIt)
+{
+    ASSERT_TRUE(points.AppendEntry(Point(3001, "Rock", 1.0, 2.0)));
+    ASSERT_TRUE(lines.AppendEntry(Line(1001, "Ditch")));
+    SelectFeature form;
+    form.SetSelectedId(3001);
+    form.InitializeDictionaries();
+    ShowFrameless(&form);
+    QPushButton* edit = form.findChild<QPushButton*>("pushButtonEdit");
+    EXPECT_TRUE(edit->isEnabled());
+    EXPECT_EQ(form.GetSelectedName(), "Rock");
+    EXPECT_EQ(form.GetSelectedKind(), 0);
+    form.List(1)->item(0)->setSelected(true);
+    EXPECT_TRUE(form.List(0)->selectedItems().isEmpty());
+    EXPECT_EQ(form.GetSelectedId(), 1001);
+    EXPECT_EQ(form.GetSelectedKind(), 1);
+    WhenModal(
+        [](QWidget* w) {
+            auto* line = static_cast<CFeatureEditForm*>(w);
+            EXPECT_EQ(line->NameField()->GetString(), "Ditch");
+            line->NameField()->SetString("Drain");
+            line->findChild<QPushButton*>("pushButtonOK")->click();
+        },
+        "FormLineFeature");
+    edit->click();
+    EXPECT_EQ(lines.GetEntries()->at(0)->m_name, "Drain");
+    EXPECT_EQ(form.List(1)->item(0)->text(), "Drain");
+    EXPECT_EQ(form.GetSelectedName(), "Drain");
+}
+
+TEST_F(FeatureFormTest, ASlotTakesTheChosenEntryAndOkStoresTheLocations)
+{
+    ASSERT_TRUE(areas.AppendEntry(Area(20001, "Far", 0, false, true)));
+    preferences.m_activeFeatureId2.Set(4242);
+    preferences.m_activeFeatureName2.Set(std::string("Old"));
+    SelectActiveFeature form;
+    ShowFrameless(&form);
+    EXPECT_EQ(form.SlotButton(1)->text(), "Old");
+    // The slot's id names nothing: nothing is selected; accepted, the name is empty.
+    WhenModal(
+        [](QWidget* w) {
+            auto* select = static_cast<SelectFeature*>(w);
+            EXPECT_FALSE(select->findChild<QPushButton*>("pushButtonEdit")->isEnabled());
+            select->findChild<QPushButton*>("pushButtonOK")->click();
+        },
+        "SelectFeature");
+    form.SlotButton(1)->click();
+    EXPECT_EQ(preferences.m_activeFeatureName2.Get(), "");
+    EXPECT_EQ(preferences.m_activeFeatureId2.Get(), 4242);
+    // An id above 10000 is kept as it is.
+    WhenModal(
+        [](QWidget* w) {
+            auto* select = static_cast<SelectFeature*>(w);
+            select->List(2)->item(0)->setSelected(true);
+            select->findChild<QPushButton*>("pushButtonOK")->click();
+        },
+        "SelectFeature");
+    form.SlotButton(1)->click();
+    EXPECT_EQ(preferences.m_activeFeatureId2.Get(), 20001);
+    EXPECT_EQ(preferences.m_activeFeatureIType2.Get(), 2);
+    EXPECT_EQ(preferences.m_activeFeatureName2.Get(), "Far");
+    EXPECT_EQ(form.SlotButton(1)->text(), "Far");
+    form.findChild<QComboBox*>("comboBoxPointFeatures")->setCurrentIndex(2);
+    form.findChild<QComboBox*>("comboBoxLineAreaFeatures")->setCurrentIndex(0);
+    form.findChild<QPushButton*>("pushButtonOK")->click();
+    EXPECT_EQ(preferences.m_pointFeatures.Get(), 2);
+    EXPECT_EQ(preferences.m_lineAndAreaFeatures.Get(), 0);
+}
+
+} // namespace
