@@ -4,6 +4,11 @@
 // and the remote-input line, with outside text never taken as markup.
 #include "core/Receiver/GPSStatusDialog.h"
 
+#include "core/Receiver/GPSReceiverSettingsDialog.h"
+#include "core/Receiver/ReceiverPluginServices.h"
+#include "plugins/PluginManager/ReceiverFormServices.h"
+#include "utilities/Configuration.h"
+
 #include "core/Bus/BusMessageTypes.h"
 #include "core/Bus/NavDataMessage.h"
 #include "core/ControllerManager.h"
@@ -184,6 +189,47 @@ TEST_F(GPSStatusFormTest, TheRemoteInputLineShowsAsPlainText)
                                [&] { return !label->text().isEmpty(); }));
     EXPECT_EQ(label->text(), "<b>12.5</b> t/ha");
     EXPECT_EQ(label->textFormat(), Qt::PlainText);
+}
+
+TEST_F(GPSStatusFormTest, TheProgramsReceiverServicesRunTheRealForms)
+{
+    ReceiverPluginServices::Install();
+    DescribedController controller("receiver");
+    QString title;
+    WhenModal(
+        [&](QWidget* widget) {
+            auto* form = static_cast<CGPSStatusDialog*>(widget);
+            title = form->GetTitleLabel()->text();
+            EXPECT_EQ(form->positionSource(), 4);
+            EXPECT_EQ(form->findChild<QLabel*>("textLabelDeviceDescription")->text(), "Implement Guidance receiver");
+            form->reject();
+        },
+        "CGPSStatusDialog");
+    SGPSStatusFormRequest status;
+    status.m_CaptionPrefix = "Implement Guidance";
+    status.m_pController = &controller;
+    status.m_PositionSource = 4;
+    EXPECT_EQ(ReceiverFormServices::RunGPSStatus(status), QDialog::Rejected);
+    EXPECT_EQ(title, "Implement Guidance GPS Status");
+
+    ConfigItem* node = CSystem::getConfigRoot()->getItem("plugins.forms.gps", true);
+    WhenModal(
+        [&](QWidget* widget) {
+            auto* form = static_cast<CGPSReceiverSettingsDialog*>(widget);
+            title = form->GetTitleLabel()->text();
+            EXPECT_EQ(form->purpose(), 4);
+            EXPECT_EQ(form->maxRadioChannels(), 100);
+            form->onCancelClick();
+        },
+        "CGPSReceiverSettingsDialog");
+    SReceiverSettingsFormRequest settings;
+    settings.m_pGPSNode = node;
+    settings.m_Purpose = 4;
+    settings.m_MaxRadioChannels = 100;
+    EXPECT_EQ(ReceiverFormServices::RunReceiverSettings(settings), QDialog::Rejected);
+    EXPECT_EQ(title, "Manual GPS Receiver Settings");
+    ReceiverPluginServices::Uninstall();
+    EXPECT_EQ(ReceiverFormServices::RunGPSStatus(status), -1);
 }
 
 } // namespace
