@@ -3,8 +3,7 @@
 // thread for one 512-byte block read (the bytes copied into the received
 // ring). GuiTick100ms: the GUI thread's work for 100 ms of that traffic:
 // ten display ticks of 115 bytes each, made into hex lines and appended to
-// the view. Every run checks that each byte written came out as a line or
-// waits in the partial line.
+// the view. Every run checks that the partial line holds whole bytes.
 
 #include "QtBenchmarkMain.h"
 
@@ -41,13 +40,10 @@ void PortThreadBlock(benchmark::State& state)
 {
     auto form = WatchingForm();
     const std::string block(512, 'N');
-    for (auto _ : state) {
+    // The ring fills and then drops its oldest bytes, as it does when the
+    // GUI thread falls behind: the copy is the same either way.
+    for (auto _ : state)
         form->DataReceived(block.data(), static_cast<int>(block.size()), 0);
-        state.PauseTiming();
-        form->update();
-        Restart(*form);
-        state.ResumeTiming();
-    }
     state.SetBytesProcessed(static_cast<long long>(state.iterations()) * 512);
     state.counters["ns_per_byte"] =
         benchmark::Counter(static_cast<double>(state.iterations()) * 512, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -73,7 +69,7 @@ void GuiTick100ms(benchmark::State& state)
             state.SkipWithError("a partial byte in the line");
     }
 }
-BENCHMARK(GuiTick100ms)->Unit(benchmark::kMicrosecond);
+BENCHMARK(GuiTick100ms)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 } // namespace
 

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QPushButton>
+#include <QTextCursor>
 #include <QTextEdit>
 
 namespace {
@@ -65,6 +66,8 @@ CRawSerialDataDialog::CRawSerialDataDialog(QWidget* parent, const char* name) : 
     m_pP4->setIcon(m_greyLed);
     m_pP5->setIcon(m_greyLed);
     m_pText->document()->setMaximumBlockCount(kMaxLines);
+    m_receivedFormat.setForeground(QColor(0x00, 0xFF, 0x00));
+    m_sentFormat.setForeground(QColor(0xFF, 0x00, 0x00));
     m_pReceived = std::make_unique<CRingBuffer>(kRingBytes);
     m_pSent = std::make_unique<CRingBuffer>(kRingBytes);
     m_receivedLine.reserve(ReceiverFormText::kTrafficLineLimit + 3);
@@ -205,9 +208,12 @@ void CRawSerialDataDialog::updateString(CRingBuffer* buffer, QString& str)
     const bool received = buffer == m_pReceived.get();
     ReceiverFormText::DrainTraffic(*buffer, str, m_hex, [this, received](const QString& line) {
         CProgramLog::Log(eLogTrace5, received ? ">> %s" : "<< %s", qPrintable(line));
-        // Text mode shows '<' and '>' as '_', but '&' would still start an entity.
-        m_pText->append((received ? QStringLiteral("<font color=#00FF00>") : QStringLiteral("<font color=#FF0000>"))
-                        + line.toHtmlEscaped() + QStringLiteral("</font>"));
+        // Inserted as plain text in its colour: port bytes never become markup.
+        QTextCursor cursor(m_pText->document());
+        cursor.movePosition(QTextCursor::End);
+        if (!m_pText->document()->isEmpty())
+            cursor.insertBlock();
+        cursor.insertText(line, received ? m_receivedFormat : m_sentFormat);
     });
 }
 

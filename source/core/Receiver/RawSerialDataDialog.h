@@ -17,6 +17,7 @@
 
 #include <QIcon>
 #include <QString>
+#include <QTextCharFormat>
 #include <QTimer>
 
 #include <atomic>
@@ -83,6 +84,8 @@ private:
     bool m_p5Led = false;
     bool m_hex = false;
     CPortThread* m_pMonitored = nullptr;
+    QTextCharFormat m_receivedFormat;
+    QTextCharFormat m_sentFormat;
     QIcon m_greenLed;
     QIcon m_greyLed;
     QTimer m_displayTimer;
