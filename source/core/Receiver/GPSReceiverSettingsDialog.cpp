@@ -2,6 +2,7 @@
 
 #include "core/Bus/BusMessageTypes.h"
 #include "core/GUI/DialogEntryUnits.h"
+#include "core/GUI/FormWidgets.h"
 #include "core/GUI/LineEditX.h"
 #include "core/GUI/MessageBox.h"
 #include "core/PortClock.h"
@@ -13,7 +14,6 @@
 #include "utilities/FontsAndPalettes.h"
 #include "utilities/ProgramLog.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
@@ -55,25 +55,17 @@ QString Tr(const char* text)
 
 QComboBox* Combo(QWidget* parent, const char* name, const QRect& geometry)
 {
-    auto* combo = new QComboBox(parent);
-    combo->setObjectName(name);
-    combo->setGeometry(geometry);
-    return combo;
+    return FormWidgets::Placed<QComboBox>(parent, name, geometry);
 }
 
 QLabel* Caption(QWidget* parent, const char* name, const QRect& geometry)
 {
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setGeometry(geometry);
-    return label;
+    return FormWidgets::Placed<QLabel>(parent, name, geometry);
 }
 
 QPushButton* PushButton(QWidget* parent, const char* name, const QRect& geometry, bool toggle)
 {
-    auto* button = new QPushButton(parent);
-    button->setObjectName(name);
-    button->setGeometry(geometry);
+    auto* button = FormWidgets::Placed<QPushButton>(parent, name, geometry);
     button->setCheckable(toggle);
     button->setFocusPolicy(Qt::NoFocus);
     return button;
@@ -109,9 +101,7 @@ CGPSReceiverSettingsDialog::CGPSReceiverSettingsDialog(QWidget* parent, const ch
     // The summary holds the receiver's own name: never markup.
     m_pReceiverSettingsLabel->setTextFormat(Qt::PlainText);
 
-    m_pStack = new QStackedWidget(this);
-    m_pStack->setObjectName("optionalSettingsStack");
-    m_pStack->setGeometry(200, 30, 430, 370);
+    m_pStack = FormWidgets::Placed<QStackedWidget>(this, "optionalSettingsStack", QRect(200, 30, 430, 370));
     m_pPortSettingsPage = new QWidget(m_pStack);
     m_pPortSettingsPage->setObjectName("portSettingsPage");
     m_pGpsSettingsPage = new QWidget(m_pStack);
@@ -132,15 +122,11 @@ CGPSReceiverSettingsDialog::CGPSReceiverSettingsDialog(QWidget* parent, const ch
 
     QWidget* page1 = m_pGpsSettingsPage;
     m_pCorrectionsLabel = Caption(page1, "correctionsLabel", QRect(23, 10, 160, 32));
-    m_pCorrectionList = new QListWidget(page1);
-    m_pCorrectionList->setObjectName("correctionList");
-    m_pCorrectionList->setGeometry(20, 50, 208, 240);
+    m_pCorrectionList = FormWidgets::Placed<QListWidget>(page1, "correctionList", QRect(20, 50, 208, 240));
     m_pCorrectionList->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_pOptionsLabel = Caption(page1, "optionsLabel", QRect(236, 12, 180, 32));
     m_pNetIDLabel = Caption(page1, "rtkNetIDLabel", QRect(236, 52, 180, 40));
-    m_pNetIDPlaceholder = new QLineEdit(page1);
-    m_pNetIDPlaceholder->setObjectName("rtkNetIDEdit");
-    m_pNetIDPlaceholder->setGeometry(236, 92, 180, 34);
+    m_pNetIDPlaceholder = FormWidgets::Placed<QLineEdit>(page1, "rtkNetIDEdit", QRect(236, 92, 180, 34));
     m_pAutoseed = PushButton(page1, "autoseedButton", QRect(240, 136, 176, 48), true);
     m_pSharedRadio = PushButton(page1, "sharedRadioButton", QRect(240, 190, 176, 48), true);
     m_pPanelink = PushButton(page1, "panelinkButton", QRect(240, 244, 176, 48), false);
@@ -175,8 +161,6 @@ void CGPSReceiverSettingsDialog::init()
     m_waitingForRadio = false;
     m_purpose = kInvalidPurpose;
     setGeometry(0, 0, 640, 480);
-    if (QWidget* main = QApplication::activeWindow(); main && main != this && !parentWidget())
-        move(main->mapToGlobal(QPoint(0, 0)));
 
     m_radioType = 2;
     MakeNetIDEditor(kDefaultMaxRadioChannel);

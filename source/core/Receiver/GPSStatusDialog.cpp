@@ -13,7 +13,6 @@
 #include "utilities/FontsAndPalettes.h"
 #include "utilities/UnitsConverter.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>

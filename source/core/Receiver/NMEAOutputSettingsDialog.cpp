@@ -30,9 +30,7 @@ constexpr int kSlots[] = {CNMEAOutputSettingsDialog::kSlotGGA, CNMEAOutputSettin
 
 QListWidget* List(QWidget* parent, const char* name, const QRect& geometry)
 {
-    auto* list = new QListWidget(parent);
-    list->setObjectName(name);
-    list->setGeometry(geometry);
+    auto* list = FormWidgets::Placed<QListWidget>(parent, name, geometry);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setFont(kFontHelvetica16);
     return list;

@@ -17,9 +17,7 @@ QString Tr(const char* text)
 
 QListWidget* List(QWidget* parent, const char* name, const QRect& geometry)
 {
-    auto* list = new QListWidget(parent);
-    list->setObjectName(name);
-    list->setGeometry(geometry);
+    auto* list = FormWidgets::Placed<QListWidget>(parent, name, geometry);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     return list;
 }

@@ -31,9 +31,7 @@ QPushButton* Toggle(QWidget* parent, const char* name, const QRect& geometry)
 
 CRawSerialDataDialog::CRawSerialDataDialog(QWidget* parent, const char* name) : CDiagnosticsDialog(parent, name, true)
 {
-    m_pText = new QTextEdit(this);
-    m_pText->setObjectName("rawDataText");
-    m_pText->setGeometry(8, 40, 624, 350);
+    m_pText = FormWidgets::Placed<QTextEdit>(this, "rawDataText", QRect(8, 40, 624, 350));
     m_pText->setReadOnly(true);
     m_pText->setFocusPolicy(Qt::NoFocus);
     QFont fixed(QStringLiteral("fixed"));

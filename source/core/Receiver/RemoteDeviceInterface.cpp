@@ -1,13 +1,13 @@
 #include "core/Receiver/RemoteDeviceInterface.h"
 
 #include "core/Bus/BusMessageTypes.h"
+#include "core/GUI/FormWidgets.h"
 #include "core/GUI/Pictures.h"
 #include "core/Receiver/ReceiverFormText.h"
 #include "core/Receiver/RemoteScreenMessages.h"
 #include "utilities/FontsAndPalettes.h"
 #include "utilities/ProgramLog.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QFontInfo>
 #include <QFrame>
@@ -28,9 +28,7 @@ QString Tr(const char* text)
 
 QPushButton* KeyButton(QWidget* parent, const char* name, const QRect& geometry, const char* picture)
 {
-    auto* button = new QPushButton(parent);
-    button->setObjectName(name);
-    button->setGeometry(geometry);
+    auto* button = FormWidgets::Placed<QPushButton>(parent, name, geometry);
     button->setFocusPolicy(Qt::NoFocus);
     button->setStyleSheet("background-color: rgb(255, 255, 0);");
     const QPixmap pixmap = Pictures::Load(picture);
@@ -41,9 +39,7 @@ QPushButton* KeyButton(QWidget* parent, const char* name, const QRect& geometry,
 
 QLabel* LineLabel(QWidget* parent, const char* name, const QRect& geometry)
 {
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setGeometry(geometry);
+    auto* label = FormWidgets::Placed<QLabel>(parent, name, geometry);
     // Receiver text: never markup.
     label->setTextFormat(Qt::PlainText);
     label->setAutoFillBackground(true);
@@ -66,17 +62,13 @@ RemoteDeviceInterface::RemoteDeviceInterface(QWidget* parent, const char* name) 
     m_pClose = new QPushButton(this);
     m_pClose->setObjectName("pushButtonClose");
     m_pClose->setFocusPolicy(Qt::NoFocus);
-    m_pFrame = new QFrame(this);
-    m_pFrame->setObjectName("frame5");
-    m_pFrame->setGeometry(64, 112, 504, 192);
+    m_pFrame = FormWidgets::Placed<QFrame>(this, "frame5", QRect(64, 112, 504, 192));
     m_pFrame->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
     m_pFrame->setAutoFillBackground(true);
     QPalette yellow = m_pFrame->palette();
     yellow.setColor(QPalette::Window, QColor(255, 255, 0));
     m_pFrame->setPalette(yellow);
-    m_pLcd = new QGroupBox(m_pFrame);
-    m_pLcd->setObjectName("groupBox");
-    m_pLcd->setGeometry(96, 32, 312, 86);
+    m_pLcd = FormWidgets::Placed<QGroupBox>(m_pFrame, "groupBox", QRect(96, 32, 312, 86));
     m_pLcd->setAutoFillBackground(true);
     m_pLcd->setStyleSheet("QGroupBox#groupBox { background-color: rgb(0, 255, 0); border: 3px solid rgb(0, 255, 0); }");
     m_pTop = LineLabel(m_pLcd, "textLabelTop", QRect(16, 16, 224, 24));
