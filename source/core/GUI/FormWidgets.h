@@ -7,6 +7,7 @@
 
 #include <QRect>
 #include <QString>
+#include <QWidget>
 
 class QGroupBox;
 class QLabel;
@@ -18,6 +19,16 @@ namespace FormWidgets {
 QPushButton* Button(QWidget* parent, const QString& text, const QString& name, const QRect& geometry);
 QLabel* Label(QWidget* parent, const QString& text, const QString& name, const QRect& geometry);
 QGroupBox* Group(QWidget* parent, const QString& title, const QString& name, const QRect& geometry);
+
+// Any widget made at a fixed place with an object name.
+template <class TWidget>
+TWidget* Placed(QWidget* parent, const QString& name, const QRect& geometry)
+{
+    auto* widget = new TWidget(parent);
+    widget->setObjectName(name);
+    widget->setGeometry(geometry);
+    return widget;
+}
 
 } // namespace FormWidgets
 

@@ -7,6 +7,7 @@
 #include "core/Receiver/NMEAController.h"
 #include "core/Receiver/PortSubscriberThread.h"
 #include "core/Receiver/ReceiverComponents.h"
+#include "core/Receiver/ReceiverForms.h"
 #include "core/Receiver/Vorbel.h"
 #include "core/System.h"
 #include "plugins/PluginManager/PluginServices.h"
@@ -90,11 +91,13 @@ void Install()
     services.addController = &AddController;
     services.receiverRequest = &ReceiverRequest;
     PluginServices::Install(services);
+    ReceiverForms::Install();
 }
 
 void Uninstall()
 {
     PluginServices::Uninstall();
+    ReceiverForms::Uninstall();
 }
 
 } // namespace ReceiverPluginServices

@@ -16,6 +16,7 @@
 #include "core/Preferences/PreferencesEntry.h"
 #include "libs/fpl/base/FPLTypes.h"
 #include "plugins/PluginManager/PluginServices.h"
+#include "plugins/PluginManager/ReceiverFormServices.h"
 #include "utilities/Configuration.h"
 #include "utilities/ProgramLog.h"
 #include "utilities/UnitsConverter.h"
@@ -82,6 +83,21 @@ bool IsNull(double value)
 {
     return !(std::fabs(value) < kFPLNullDouble);
 }
+
+// The receiver's port and type as the settings hold them.
+struct CGPSConfigReader
+{
+    explicit CGPSConfigReader(ConfigItem* node)
+        : m_port(node->getInt("port", kDefaultPort)), m_type(node->getInt("selected_receiver_type", 0))
+    {
+    }
+    bool SameReceiver(ConfigItem* node) const
+    {
+        return node->getInt("port", kDefaultPort) == m_port && node->getInt("selected_receiver_type", 0) == m_type;
+    }
+    int m_port;
+    int m_type;
+};
 
 } // namespace
 
@@ -151,6 +167,10 @@ void ManualGuidancePlugin::fieldOpened()
 void ManualGuidancePlugin::runSetup(bool noFieldOpen, int page)
 {
     Q_UNUSED(noFieldOpen);
+    if (page == 1) {
+        runReceiverSettings();
+        return;
+    }
     if (page != 0 || m_Kind != kVehicleKind)
         return;
     {
@@ -162,6 +182,35 @@ void ManualGuidancePlugin::runSetup(bool noFieldOpen, int page)
     if (g_pPreferences)
         if (CMapView2D* view = m_pRunScreen ? m_pRunScreen->GetTopDownView() : nullptr)
             view->SetVehicleIcon(g_pPreferences->m_vechicleIcon.Get(), g_pPreferences->m_vechicleColour.Get());
+}
+
+void ManualGuidancePlugin::runReceiverSettings()
+{
+    if (!m_pGPSNode)
+        return;
+    const CGPSConfigReader before(m_pGPSNode);
+    SReceiverSettingsFormRequest request;
+    request.m_pGPSNode = m_pGPSNode;
+    request.m_Purpose = m_Kind;
+    request.m_CaptionKind = 1;
+    request.m_bPortSelection = true;
+    request.m_MaxRadioChannels = kHighestNetworkId;
+    request.m_bNmeaOutputButton = false;
+    ReceiverFormServices::RunReceiverSettings(request);
+    // A new port or receiver type needs a new receiver component.
+    if (!before.SameReceiver(m_pGPSNode))
+        m_bReceiverChanged = true;
+}
+
+void ManualGuidancePlugin::runDiagnostics(int page)
+{
+    if (page != 1)
+        return;
+    SGPSStatusFormRequest request;
+    request.m_CaptionPrefix = m_name;
+    request.m_pController = m_pReceiver;
+    request.m_PositionSource = m_Kind;
+    ReceiverFormServices::RunGPSStatus(request);
 }
 
 void ManualGuidancePlugin::start()

@@ -70,6 +70,11 @@ public:
     // colour and smoothing radius when no steering controller is fitted).
     void runSetup(bool noFieldOpen, int page) override;
     bool hasDiagnostics(int page) override { return page == 1; }
+    // Page 1: the GPS status form of the plugin's receiver.
+    void runDiagnostics(int page) override;
+    // The receiver settings form (setup page 1); a new port or receiver type
+    // makes the next start build a new receiver component.
+    void runReceiverSettings();
     QString name(int page) override;
     QPixmap& icon(int page) override;
     QString statusRow() override;

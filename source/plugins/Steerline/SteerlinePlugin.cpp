@@ -23,6 +23,7 @@
 #include "plugins/Steerline/SteerlineControlPanel.h"
 #include "plugins/Steerline/SteerlineMessages.h"
 #include "plugins/Steerline/VehicleDiagnosticsDialog.h"
+#include "plugins/PluginManager/ReceiverFormServices.h"
 #include "plugins/System/SystemPlugin.h"
 #include "utilities/Configuration.h"
 #include "utilities/ProgramLog.h"
@@ -762,6 +763,17 @@ void CSteerlinePlugin::ShowEngageIndicator(int state)
 
 void CSteerlinePlugin::runSetup(bool noFieldOpen, int page)
 {
+    if (page == 1) {
+        // The controller's GPS receiver: its NMEA output is set here too.
+        SReceiverSettingsFormRequest request;
+        request.m_pGPSNode = m_pGPSNode;
+        request.m_Purpose = m_nPurpose;
+        request.m_CaptionKind = type() == kImplementSteeringPlugin ? 3 : 2;
+        request.m_bNmeaOutputButton = true;
+        if (m_pGPSNode)
+            ReceiverFormServices::RunReceiverSettings(request);
+        return;
+    }
     if (page != 0 || m_pConfiguration == nullptr)
         return;
     const int before = m_pConfiguration->getInt("port", 0);
@@ -789,6 +801,13 @@ void CSteerlinePlugin::runCalibration(int page)
 
 void CSteerlinePlugin::runDiagnostics(int page)
 {
-    if (page == 0)
+    if (page == 0) {
         CVehicleDiagnosticsDialog::Run(m_pRunScreen, m_nPurpose);
+    } else if (page == 1) {
+        SGPSStatusFormRequest request;
+        request.m_CaptionPrefix = m_name;
+        request.m_pController = m_pManager;
+        request.m_PositionSource = m_nPurpose;
+        ReceiverFormServices::RunGPSStatus(request);
+    }
 }

@@ -104,11 +104,12 @@ public:
     void setConfiguration(ConfigItem* node) override;
     int setupPageCount() override { return 1; }
     // Page 1 (the controller's GPS receiver) has no forms yet.
-    bool hasSetup(int page) override { return page == 0; }
+    // Page 1: the GPS receiver settings (setup) and status (diagnostics).
+    bool hasSetup(int page) override { return page == 0 || page == 1; }
     void runSetup(bool noFieldOpen, int page) override;
     bool hasCalibration(int page) override { return page == 0; }
     void runCalibration(int page) override;
-    bool hasDiagnostics(int page) override { return page == 0; }
+    bool hasDiagnostics(int page) override { return page == 0 || page == 1; }
     void runDiagnostics(int page) override;
     bool usesSerialPort() override { return true; }
     bool isReady() override { return IsControllerReady(); }

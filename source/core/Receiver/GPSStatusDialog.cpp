@@ -1,0 +1,237 @@
+#include "core/Receiver/GPSStatusDialog.h"
+
+#include "core/Bus/BusMessageTypes.h"
+#include "core/Bus/NavDataMessage.h"
+#include "core/ControllerManager.h"
+#include "core/GUI/FormWidgets.h"
+#include "core/GUI/UnitsTranslation.h"
+#include "core/Guidance/GPSData.h"
+#include "core/Guidance/GuidanceMessages.h"
+#include "core/PortClock.h"
+#include "core/System.h"
+#include "libs/fpl/base/FPLTypes.h"
+#include "utilities/FontsAndPalettes.h"
+#include "utilities/UnitsConverter.h"
+
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QStringList>
+
+#include <cmath>
+
+namespace {
+
+constexpr double kDegreesPerRadian = 57.29577951308232;
+constexpr int kImplementSteeringPlugin = 5;
+// FormatLength's style for the horizontal error.
+constexpr int kErrorLengthStyle = 2;
+
+QString Tr(const char* text)
+{
+    return QCoreApplication::translate("CGPSStatusDialog", text);
+}
+
+bool IsNull(double value)
+{
+    return !(std::fabs(value) < 1e38);
+}
+
+QLabel* Row(QWidget* parent, const char* name, const QRect& geometry)
+{
+    QLabel* label = FormWidgets::Label(parent, QString(), name, geometry);
+    label->setFixedHeight(35);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+// Markup in a component's text shown as text; its "<br>" breaks kept.
+QString KeepBreaksEscapeRest(const QString& text)
+{
+    static const QString kBreak = QStringLiteral("<br>");
+    QStringList parts = text.split(kBreak);
+    for (QString& part : parts)
+        part.replace('<', QLatin1String("&lt;")).replace('>', QLatin1String("&gt;"));
+    return parts.join(kBreak);
+}
+
+} // namespace
+
+const TMessageMapEntry<CGPSStatusDialog> CGPSStatusDialog::kMessageMap[] = {
+    {kGPSDataMessage, &CGPSStatusDialog::OnGPSDataMessage},
+    {kNavDataMessage, &CGPSStatusDialog::OnNavDataMessage},
+    {kRemoteInputDataMessage, &CGPSStatusDialog::OnRemoteInputMessage},
+};
+
+CGPSStatusDialog::CGPSStatusDialog(QWidget* parent, const char* name) : CBaseDialog(parent, name, true)
+{
+    m_pOk = FormWidgets::Button(this, QString(), "pushButtonOk", QRect(500, 420, 128, 48));
+    m_pPosition = FormWidgets::Group(this, QString(), "groupBoxPosition", QRect(10, 50, 350, 110));
+    m_pLLA = Row(m_pPosition, "textLabelLLA", QRect(20, 25, 320, 35));
+    m_pENU = Row(m_pPosition, "textLabelENU", QRect(20, 65, 320, 35));
+    m_pSpeedCaption = Row(this, "textLabelSpeed", QRect(10, 175, 200, 35));
+    m_pSpeed = Row(this, "textLabelSpeedValue", QRect(225, 175, 120, 35));
+    m_pHeadingCaption = Row(this, "textLabelHeading", QRect(10, 215, 200, 35));
+    m_pHeading = Row(this, "textLabelHeadingValue", QRect(225, 215, 120, 35));
+    m_pSatsCaption = Row(this, "textLabelNumSats", QRect(10, 255, 200, 35));
+    m_pSats = Row(this, "textLabelNumSatsValue", QRect(225, 255, 120, 35));
+    m_pQualityCaption = Row(this, "textLabelGPSQuality", QRect(10, 295, 200, 35));
+    m_pQuality = Row(this, "textLabelGPSQualityValue", QRect(225, 295, 120, 35));
+    m_pCorrectionCaption = Row(this, "textLabelGPSCorrection", QRect(10, 335, 200, 35));
+    m_pCorrection = Row(this, "textLabelGPSCorrectionValue", QRect(225, 335, 120, 35));
+    m_pErrorCaption = Row(this, "textLabelHorizError", QRect(10, 375, 200, 35));
+    m_pError = Row(this, "textLabelHorizErrorValue", QRect(225, 375, 120, 35));
+    m_pDescription = FormWidgets::Label(this, QString(), "textLabelDeviceDescription", QRect(365, 45, 270, 360));
+    m_pDescription->setTextFormat(Qt::RichText);
+    m_pDescription->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_pDescription->setWordWrap(true);
+    m_pRemoteInput = FormWidgets::Label(this, QString(), "textLabelRemoteInput", QRect(10, 425, 480, 35));
+    // A remote-input line is outside text: never markup.
+    m_pRemoteInput->setTextFormat(Qt::PlainText);
+    languageChange();
+    connect(m_pOk, &QPushButton::clicked, this, &CGPSStatusDialog::onOkClick);
+
+    SetTitle(windowTitle());
+    setGeometry(0, 0, 640, 480);
+    for (QWidget* widget : findChildren<QWidget*>())
+        widget->setFont(kFontHelvetica16);
+    m_pLLA->setText(Tr("No vehicle position available!"));
+    m_pENU->clear();
+    for (int type : {kGPSDataMessage, kNavDataMessage, kRemoteInputDataMessage})
+        Subscribe(type);
+    m_navigationShownMs = PortClock().NowMs();
+}
+
+CGPSStatusDialog::~CGPSStatusDialog()
+{
+    for (int type : {kGPSDataMessage, kNavDataMessage, kRemoteInputDataMessage})
+        Unsubscribe(type);
+}
+
+void CGPSStatusDialog::languageChange()
+{
+    setWindowTitle(Tr("GPS Status"));
+    m_pOk->setText(Tr("OK"));
+    m_pPosition->setTitle(Tr("Position"));
+    m_pLLA->setText(Tr("LLA"));
+    m_pENU->setText(Tr("ENU"));
+    m_pSpeedCaption->setText(Tr("Speed:"));
+    m_pHeadingCaption->setText(Tr("Heading:"));
+    m_pSatsCaption->setText(Tr("Satellites:"));
+    m_pQualityCaption->setText(Tr("GPS Quality:"));
+    m_pCorrectionCaption->setText(Tr("Correction Age:"));
+    m_pErrorCaption->setText(Tr("H Error:"));
+    for (QLabel* value : {m_pSpeed, m_pHeading, m_pSats, m_pQuality, m_pCorrection, m_pError})
+        value->setText(Tr("0.0"));
+    m_pDescription->setText(Tr("Device"));
+    m_pRemoteInput->clear();
+}
+
+void CGPSStatusDialog::customEvent(QEvent* event)
+{
+    DispatchMessageEvent(this, event, kMessageMap);
+}
+
+void CGPSStatusDialog::setCaptionPrefix(const QString& prefix)
+{
+    m_prefix = prefix;
+    SetTitle(prefix + " " + windowTitle());
+}
+
+void CGPSStatusDialog::setController(CAbstractController* controller)
+{
+    m_pController = controller;
+    UpdateDeviceDescription();
+}
+
+void CGPSStatusDialog::onOkClick()
+{
+    accept();
+}
+
+void CGPSStatusDialog::OnNavDataMessage(SThreadedMessagePtr message)
+{
+    // Type 4 carries only navigation records.
+    const auto* nav = static_cast<const SNavDataMessage*>(message.get());
+    if (!nav)
+        return;
+    const SGPSData* fix = nullptr;
+    if (m_positionSource == 1)
+        fix = nav->m_pVehicleGPSData.get();
+    else if (m_positionSource == 7 || m_positionSource == 8)
+        fix = nav->m_pSecondImplementGPSData.get();
+    else
+        fix = nav->m_pImplementGPSData.get();
+    if (fix)
+        ShowGPSData(*fix);
+    m_navigationShownMs = PortClock().NowMs();
+}
+
+void CGPSStatusDialog::OnGPSDataMessage(SThreadedMessagePtr message)
+{
+    if (PortClock().NowMs() - m_navigationShownMs <= kNavigationQuietMs)
+        return;
+    if (!message || message->m_SubType != 0)
+        return;
+    const auto* data = static_cast<const SGPSDataMessage*>(message.get());
+    if (data->m_pGPSData && data->m_pGPSData->m_DataSource == m_positionSource)
+        ShowGPSData(*data->m_pGPSData);
+}
+
+void CGPSStatusDialog::OnRemoteInputMessage(SThreadedMessagePtr message)
+{
+    // The remote data input's lines: sub-type 21, a shared text.
+    if (!message || message->m_SubType != kRemoteInputDataMessage)
+        return;
+    const auto* line = static_cast<const SVoidPtrMessage*>(message.get());
+    if (line->m_pData)
+        m_pRemoteInput->setText(*line->template Data<QString>());
+}
+
+void CGPSStatusDialog::SetValue(QLabel* label, const QString& text)
+{
+    if (label->text() == text)
+        return;
+    label->setText(text);
+    ++m_valueWrites;
+}
+
+void CGPSStatusDialog::ShowGPSData(const SGPSData& fix)
+{
+    const QString notAvailable = Tr("n/a");
+    m_pLLA->setText(QString::fromStdString(fix.m_Position.ToDMSString()));
+    m_pENU->setText(QString::fromStdString(fix.m_Position.ToENUString()));
+    const CUnitsConverter& units = CUnitsTranslation::Units();
+    SetValue(m_pSpeed, IsNull(fix.m_Speed) ? notAvailable : units.FormatSpeed(fix.m_Speed, 2));
+    SetValue(m_pHeading, IsNull(fix.m_Heading)
+                             ? notAvailable
+                             : QString::asprintf("%.1f", fix.m_Heading * kDegreesPerRadian) + QChar(176));
+    QString quality;
+    m_quality.GetQualityText(fix.m_GPSQuality, quality);
+    SetValue(m_pQuality, quality);
+    SetValue(m_pCorrection, IsNull(fix.m_CorrectionAge) ? notAvailable : QString::number(fix.m_CorrectionAge, 'f', 1));
+    SetValue(m_pSats, QString::number(fix.m_NumSatellites));
+    SetValue(m_pError, IsNull(fix.m_HorizontalError) ? notAvailable
+                                                     : units.FormatLength(fix.m_HorizontalError, kErrorLengthStyle, true));
+    UpdateDeviceDescription();
+}
+
+QString CGPSStatusDialog::DescriptionHtml(const QString& prefix, const QString& description, bool implementSteering)
+{
+    QString text = KeepBreaksEscapeRest(description.trimmed());
+    text.replace(QStringLiteral("\n\n"), implementSteering ? QStringLiteral("<br>") : QStringLiteral("<br><br>"));
+    text.replace(QStringLiteral("\n"), QStringLiteral("<br>-"));
+    return KeepBreaksEscapeRest(prefix) + " " + text;
+}
+
+void CGPSStatusDialog::UpdateDeviceDescription()
+{
+    if (!m_pController)
+        return;
+    const QString html =
+        DescriptionHtml(m_prefix, m_pController->GetStatusText(), CSystem::isActive(kImplementSteeringPlugin));
+    if (m_pDescription->text() != html)
+        m_pDescription->setText(html);
+}

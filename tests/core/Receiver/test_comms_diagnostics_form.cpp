@@ -1,0 +1,153 @@
+// The comms diagnostics form on port 0 (P4), whose device is a
+// pseudo-terminal: what the peer sends shows in green, what the port sends
+// in red, as text or hexadecimal, in lines of 80 characters or 27 bytes or
+// up to an ETX; the 64th line stops the capture; P5 stays out.
+#include "core/Receiver/RawSerialDataDialog.h"
+
+#include "core/Receiver/ReceiverFormText.h"
+#include "utilities/RingBuffer.h"
+
+#include "GuiHarness.h"
+#include "ReceiverSystemFixture.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTextEdit>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+using namespace GuiHarness;
+
+namespace {
+
+class CommsDiagnosticsFormTest : public ReceiverSystemFixture
+{
+protected:
+    void SetUp() override
+    {
+        GuiHarness::Init();
+        ReceiverSystemFixture::SetUp();
+        m_form = std::make_unique<CRawSerialDataDialog>();
+        m_form->monitorPort(0);
+        ShowFrameless(m_form.get());
+        m_view = m_form->findChild<QTextEdit*>("rawDataText");
+        ASSERT_NE(m_view, nullptr);
+    }
+    void TearDown() override
+    {
+        CloseModals();
+        m_form.reset();
+        ReceiverSystemFixture::TearDown();
+    }
+
+    QPushButton* Button(const char* name) const { return m_form->findChild<QPushButton*>(name); }
+    QString View() const { return m_view->toPlainText(); }
+    int Lines() const { return m_view->toPlainText().isEmpty() ? 0 : m_view->document()->blockCount(); }
+
+    std::unique_ptr<CRawSerialDataDialog> m_form;
+    QTextEdit* m_view = nullptr;
+};
+
+TEST_F(CommsDiagnosticsFormTest, ThePeersBytesShowAsTextWithMarkupCharactersReplaced)
+{
+    EXPECT_EQ(m_form->GetTitleLabel()->text(), "P4 Port Diagnostics");
+    EXPECT_TRUE(Button("p4Capture")->isChecked());
+    EXPECT_FALSE(Button("p5Capture")->isVisible());
+    EXPECT_TRUE(Button("asciiMode")->isChecked());
+
+    ASSERT_TRUE(m_peer.WriteAll(std::string("<b>&lt;\x03", 8)));
+    ASSERT_TRUE(ProcessUntil([&] { return View().contains("_b_&lt;_"); })) << View().toStdString();
+    EXPECT_TRUE(m_view->toHtml().contains("#00ff00", Qt::CaseInsensitive));
+    EXPECT_TRUE(m_form->receivedLine().isEmpty());
+
+    // What the port sends shows in red.
+    ASSERT_TRUE(m_port->Write("PING\x03", 5));
+    ASSERT_TRUE(ProcessUntil([&] { return View().contains("PING_"); })) << View().toStdString();
+    EXPECT_TRUE(m_view->toHtml().contains("#ff0000", Qt::CaseInsensitive));
+    // The LED blinks while bytes come.
+    EXPECT_TRUE(ProcessUntil([&] { return m_form->ledLit(0); }));
+}
+
+TEST_F(CommsDiagnosticsFormTest, HexLinesHoldTwentySevenBytesAndAPartialLineWaits)
+{
+    PostClick(Button("hexMode"));
+    ASSERT_TRUE(ProcessUntil([&] { return Button("hexMode")->isChecked(); }));
+    EXPECT_FALSE(Button("asciiMode")->isChecked());
+    ASSERT_TRUE(m_peer.WriteAll("$GP"));
+    ASSERT_TRUE(ProcessUntil([&] { return m_form->receivedLine() == "24 47 50 "; }))
+        << m_form->receivedLine().toStdString();
+    EXPECT_TRUE(View().isEmpty());
+
+    m_form->update();
+    const std::string block(200 - 3, 'A');
+    m_form->DataReceived(block.data(), static_cast<int>(block.size()), 0);
+    m_form->update();
+    EXPECT_EQ(Lines(), 7);
+    EXPECT_EQ(m_form->receivedLine().size(), 11 * 3);
+    EXPECT_TRUE(View().startsWith("24 47 50 41 41 "));
+}
+
+TEST_F(CommsDiagnosticsFormTest, TheSixtyFourthLineStopsTheCaptureUntilItIsPressedAgain)
+{
+    for (int line = 1; line <= 64; ++line) {
+        const std::string text = "L" + std::to_string(line) + "\x03";
+        m_form->DataReceived(text.data(), static_cast<int>(text.size()), 0);
+        m_form->update();
+        EXPECT_EQ(Button("p4Capture")->isChecked(), line < 64) << line;
+    }
+    EXPECT_EQ(Lines(), 64);
+    m_form->DataReceived("late\x03", 5, 0);
+    m_form->update();
+    EXPECT_FALSE(View().contains("late"));
+
+    PostClick(Button("p4Capture"));
+    ASSERT_TRUE(ProcessUntil([&] { return Button("p4Capture")->isChecked(); }));
+    EXPECT_EQ(Lines(), 0);
+    m_form->DataReceived("again\x03", 6, 0);
+    m_form->update();
+    EXPECT_TRUE(View().contains("again_"));
+}
+
+TEST_F(CommsDiagnosticsFormTest, TheOtherPortsBytesNeverShow)
+{
+    m_form->DataReceived("P5 bytes\x03", 9, 1);
+    m_form->DataSent("P5 sent\x03", 8, 1);
+    m_form->update();
+    EXPECT_TRUE(View().isEmpty());
+    EXPECT_FALSE(Button("p5Capture")->isVisible());
+}
+
+TEST_F(CommsDiagnosticsFormTest, TheFormLeavesThePortWorkingWhenItGoes)
+{
+    ASSERT_TRUE(m_peer.WriteAll("before\x03"));
+    ASSERT_TRUE(ProcessUntil([&] { return View().contains("before_"); }));
+    m_form.reset();
+    // The port goes on reading and writing with no monitor.
+    ASSERT_TRUE(m_peer.WriteAll(std::string(600, 'x')));
+    ASSERT_TRUE(m_port->Write("after", 5));
+    EXPECT_EQ(m_peer.Read(5, ScaledTimeoutMs(5000)), "after");
+}
+
+TEST(PortTrafficText, TextAndHexLinesEndWhereTheyShould)
+{
+    CRingBuffer ring(1024);
+    QString line;
+    std::vector<QString> lines;
+    const auto collect = [&](const QString& done) { lines.push_back(done); };
+    const std::string text(85, 'z');
+    ring.Write(text.data(), static_cast<int>(text.size()));
+    EXPECT_EQ(ReceiverFormText::DrainTraffic(ring, line, false, collect), 85);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].size(), 80);
+    EXPECT_EQ(line.size(), 5);
+    // Control bytes and bytes from 127 up read '_'.
+    const char odd[] = {'\x7F', '\xFF', '\x1F', ' ', '>'};
+    ring.Write(odd, 5);
+    ReceiverFormText::DrainTraffic(ring, line, false, collect);
+    EXPECT_EQ(line.right(5), "___ _");
+}
+
+} // namespace
