@@ -328,7 +328,7 @@ void CGDController::AskOperator(std::uint64_t name)
         QMutexLocker guard(&m_answerLock);
         m_answerQueue.clear();
     }
-    if (!m_listening)
+    if (!m_listening && g_Dispatcher.IsStarted())
         m_listening = g_Dispatcher.Subscribe(SMessageBoxResultMessage::eMessageType, &m_answers, true);
     if (!m_listening)
         CProgramLog::Log(eLogError, "No message-box answers: the valve module found cannot be confirmed");
