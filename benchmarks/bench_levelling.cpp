@@ -85,6 +85,7 @@ struct SRig {
         }
         module = std::make_unique<CValvePersona>(*hub, 0, 0x80, CValvePersona::Settings());
         module->Claim();
+        node.setString(CGDController::kConfirmedNameKey, QString::number(CanTestName(4711, 77, 129), 16));
         controller->SetDefaultValveTable(&node);
         controller->Configure(&node);
         if (!controller->Setup(&node, CGDController::ePrimary, 2, nullptr))

@@ -88,10 +88,16 @@ void CGDGpsState::AddSample(const SGPSData& fix)
 CGDController::CGDController(Clock clock)
     : m_clock(clock ? clock : &CValveModule::DefaultClock), m_gpsState(std::make_unique<CGDGpsState>())
 {
+    m_answers.m_pQueue = &m_answerQueue;
+    m_answers.m_pMutex = &m_answerLock;
+    // Answers to every box come in; only the newest few are kept.
+    m_answers.m_nQueueLimit = 32;
+    m_answers.m_Name = "GDController";
 }
 
 CGDController::~CGDController()
 {
+    StopListening();
     // The module goes with the last blade that holds it.
     m_probeModule.reset();
     m_madeModule.reset();
@@ -121,6 +127,13 @@ bool CGDController::Setup(ConfigItem* node, int role, int kind, std::shared_ptr<
             return false; // only the primary looks for a module
         const int bus = node ? node->getInt("CanBus", 0) : 0;
         m_port = g_portFinder.load()(bus);
+        m_node = node;
+        if (node) {
+            bool ok = false;
+            m_confirmedName = QString::fromStdString(node->getString(kConfirmedNameKey, "")).toULongLong(&ok, 16);
+            if (!ok)
+                m_confirmedName = 0;
+        }
         m_vmType.store(0);
         if (!m_port) {
             CProgramLog::Log(eLogError, "GD VM returned Type of %d", 0);
@@ -152,6 +165,42 @@ bool CGDController::AcceptableName(std::uint64_t name)
 void CGDController::StepDetection()
 {
     const std::int64_t now = m_clock();
+    if (m_detect == eDetectConfirm) {
+        const int answer = TakeAnswer();
+        if (answer < 0) {
+            if (!m_waitLogged)
+                CProgramLog::Log(eLogInfo, "Valve module found: waiting for the operator to confirm it");
+            m_waitLogged = true;
+            return;
+        }
+        StopListening();
+        m_awaitingAnswer.store(false);
+        if (answer == 1) {
+            m_confirmedName = m_askedName;
+            if (m_node)
+                m_node->setString(kConfirmedNameKey, QString::number(m_confirmedName, 16));
+            CProgramLog::Log(eLogInfo, "Valve module %016llx confirmed by the operator",
+                             static_cast<unsigned long long>(m_confirmedName));
+            BeginModuleSetup();
+            return;
+        }
+        m_rejectedName = m_askedName;
+        CProgramLog::Log(eLogWarning, "Valve module %016llx refused by the operator: not used",
+                         static_cast<unsigned long long>(m_rejectedName));
+        m_vmType.store(0);
+        m_detect = eDetectRejected;
+        m_detecting.store(false);
+        return;
+    }
+    if (m_detect == eDetectRejected) {
+        // Another module at the same place is asked for.
+        const std::uint64_t name = m_madeModule->getDevice()->GetName();
+        if (name != m_rejectedName && AcceptableName(name)) {
+            m_detecting.store(true);
+            AskOperator(name);
+        }
+        return;
+    }
     if (m_detect == eDetectSetup) {
         if (m_madeModule->PollSetup() == CValveModule::eSetupRunning)
             return;
@@ -253,6 +302,77 @@ void CGDController::FinishDetection(int type, CanRemoteDevice* device)
         return;
     }
     CProgramLog::Log(eLogInfo, "Made VM of type %d (%s)", type, module->getModelName().toLocal8Bit().constData());
+    ConfirmModule(std::move(module));
+}
+
+void CGDController::ConfirmModule(std::shared_ptr<CValveModule> module)
+{
+    m_madeModule = std::move(module);
+    const CanRemoteDevice* device = m_madeModule->getDevice();
+    const std::uint64_t name = device ? device->GetName() : 0;
+    if (!device || (name != 0 && name == m_confirmedName)) {
+        BeginModuleSetup();
+        return;
+    }
+    AskOperator(name);
+}
+
+void CGDController::AskOperator(std::uint64_t name)
+{
+    m_askedName = name;
+    m_waitLogged = false;
+    m_detect = eDetectConfirm;
+    m_awaitingAnswer.store(true);
+    {
+        // An answer to an earlier question is no answer to this one.
+        QMutexLocker guard(&m_answerLock);
+        m_answerQueue.clear();
+    }
+    if (!m_listening && g_Dispatcher.IsStarted())
+        m_listening = g_Dispatcher.Subscribe(SMessageBoxResultMessage::eMessageType, &m_answers, true);
+    if (!m_listening)
+        CProgramLog::Log(eLogError, "No message-box answers: the valve module found cannot be confirmed");
+    const CanRemoteDevice* device = m_madeModule->getDevice();
+    const QString text = Tr("Address %1, manufacturer code %2, function %3 (instance %4), "
+                            "vehicle system %5, identity number %6.\nUse it for levelling?")
+                             .arg(device->GetAddress())
+                             .arg(J1939_NameGetManufacturer(name))
+                             .arg(J1939_NameGetFunction(name))
+                             .arg(J1939_NameGetFunctionInstance(name))
+                             .arg(J1939_NameGetVehicleSystem(name))
+                             .arg(J1939_NameGetIdentity(name));
+    SMessageBoxRequest request(4, Tr("Valve module found: %1").arg(m_madeModule->getModelName()), text, Tr("Yes"),
+                               Tr("No"), QString(), 0, 0);
+    request.SetID(kBoxConfirmModule);
+    request.SetKeep(true);
+    g_Dispatcher.Publish(std::make_shared<SMessageBoxDataMessage>(request));
+}
+
+int CGDController::TakeAnswer()
+{
+    QMutexLocker guard(&m_answerLock);
+    while (!m_answerQueue.empty()) {
+        const SThreadedMessagePtr message = std::move(m_answerQueue.front());
+        m_answerQueue.pop_front();
+        const auto* answer = static_cast<const SMessageBoxResultMessage*>(message.get());
+        if (answer && answer->m_pResult && answer->m_pResult->m_nRequestId == kBoxConfirmModule)
+            return answer->m_pResult->m_nResult == 0 ? 1 : 0; // a box ended without Yes is a no
+    }
+    return -1;
+}
+
+void CGDController::StopListening()
+{
+    if (m_listening)
+        g_Dispatcher.UnSubAll(&m_answers);
+    m_listening = false;
+    QMutexLocker guard(&m_answerLock);
+    m_answerQueue.clear();
+}
+
+void CGDController::BeginModuleSetup()
+{
+    std::shared_ptr<CValveModule> module = m_madeModule;
     int interfaceType = 0;
     bool inverted = false;
     {
@@ -262,9 +382,23 @@ void CGDController::FinishDetection(int type, CanRemoteDevice* device)
     }
     module->BeginSetup(interfaceType);
     module->setValveInverted(inverted);
-    m_madeModule = std::move(module);
     m_detect = eDetectSetup;
+    m_detecting.store(true);
     StepDetection();
+}
+
+void CGDController::CheckModuleName(const std::shared_ptr<CValveModule>& module)
+{
+    const CanRemoteDevice* device = module->getDevice();
+    const std::uint64_t name = device ? device->GetName() : m_confirmedName;
+    if (name == m_confirmedName || !AcceptableName(name))
+        return;
+    CProgramLog::Log(eLogWarning, "The valve module's NAME changed to %016llx: not used until confirmed",
+                     static_cast<unsigned long long>(name));
+    m_moduleSlot->Set(nullptr);
+    m_madeModule = module;
+    m_detecting.store(true);
+    AskOperator(name);
 }
 
 void CGDController::Configure(ConfigItem* node)
@@ -476,9 +610,13 @@ void CGDController::CheckCutFillRange(bool reset, double e)
 void CGDController::Update()
 {
     ApplySettings();
-    if (m_detecting.load())
+    if (m_detect != eDetectDone)
         StepDetection();
-    const std::shared_ptr<CValveModule> shared = GetValveModule();
+    std::shared_ptr<CValveModule> shared = GetValveModule();
+    if (shared && m_type == ePrimary && m_detect == eDetectDone && m_canDevice) {
+        CheckModuleName(shared);
+        shared = GetValveModule();
+    }
     CValveModule* module = shared.get();
     if (!module)
         return;
@@ -559,6 +697,8 @@ QString CGDController::GetStatusText()
     const std::shared_ptr<CValveModule> module = GetValveModule();
     if (module && module->getType() != 0)
         return module->getModelName();
+    if (m_awaitingAnswer.load())
+        return Tr("Valve module not confirmed");
     if (m_detecting.load())
         return Tr("Looking for valve module");
     return Tr("No valve module");

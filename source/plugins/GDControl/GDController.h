@@ -21,13 +21,16 @@
 #include "plugins/GDControl/GDLogFile.h"
 #include "plugins/GDControl/ValveModule.h"
 
+#include "core/Bus/MessagingProtocol.h"
 #include "core/Operations/LevellingDesign.h"
 #include "libs/fpl/base/Position.h"
 
+#include <QMutex>
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
+#include <deque>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -129,6 +132,10 @@ public:
     static constexpr int kBoxNotCalibrated = 57429;
     static constexpr int kBoxValveModuleLost = 57430;
     static constexpr int kBoxOffGrid = 57434;
+    // The question whether to use the valve module found (Yes, No).
+    static constexpr int kBoxConfirmModule = 57423;
+    // The NAME (hex) of the valve module the operator accepted.
+    static constexpr const char* kConfirmedNameKey = "ValveModuleName";
     // The module's NAME function, and the tractor interface's address.
     static constexpr std::uint32_t kValveModuleFunction = 129;
     static constexpr std::uint8_t kCatMtAddress = 240;
@@ -189,6 +196,9 @@ public:
     void SetDefaultValveTable(ConfigItem* node);
     // True while the valve module is still being looked for.
     bool IsDetecting() const { return m_detecting.load(); }
+    // True while the module found waits for the operator's answer (no
+    // command goes to it meanwhile).
+    bool IsAwaitingConfirmation() const { return m_awaitingAnswer.load(); }
     // What was found: 0 none, 1 RX655, 2 RX650, 3 RX660, 4 CAT MT, 5 shared.
     int GetDetectedType() const { return m_vmType.load(); }
 
@@ -212,11 +222,21 @@ private:
         int autoRaiseTimeCount = 0;
         CValveTable table;
     };
-    enum EDetect { eDetectListen, eDetectProbe, eDetectQuery, eDetectSetup, eDetectDone };
+    enum EDetect { eDetectListen, eDetectProbe, eDetectQuery, eDetectConfirm, eDetectSetup, eDetectRejected, eDetectDone };
 
     void SetState(bool engage, bool autoRaise);
     void StepDetection();
     void FinishDetection(int type, CanRemoteDevice* device);
+    // The module made for what was found: used at once when its NAME is the
+    // accepted one, else the operator is asked first.
+    void ConfirmModule(std::shared_ptr<CValveModule> module);
+    void AskOperator(std::uint64_t name);
+    // The operator's answer, if one came: 1 yes, 0 no, -1 none yet.
+    int TakeAnswer();
+    void StopListening();
+    void BeginModuleSetup();
+    // The module in use answers with another NAME (replaced): it is asked for again.
+    void CheckModuleName(const std::shared_ptr<CValveModule>& module);
     void ApplySettings();
     void ServiceModule(CValveModule* module);
     // Judges one controlled sample (e metres) or, with reset, drops the
@@ -260,6 +280,18 @@ private:
     std::int64_t m_detectDueMs = 0;
     std::unique_ptr<CValveModule> m_probeModule;
     std::shared_ptr<CValveModule> m_madeModule;
+
+    // The operator's confirmation of the module found.
+    ConfigItem* m_node = nullptr;
+    std::uint64_t m_confirmedName = 0;
+    std::uint64_t m_askedName = 0;
+    std::uint64_t m_rejectedName = 0;
+    std::atomic<bool> m_awaitingAnswer{false};
+    bool m_waitLogged = false;
+    SSubscriberRecord m_answers;
+    std::deque<SThreadedMessagePtr> m_answerQueue;
+    QMutex m_answerLock;
+    bool m_listening = false;
 
     // Module silence (for the "lost" box).
     bool m_moduleWasConnected = false;

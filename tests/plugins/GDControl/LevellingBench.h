@@ -56,14 +56,8 @@ public:
         std::lock_guard<std::mutex> guard(m_lock);
         return static_cast<int>(std::count(m_shown.begin(), m_shown.end(), id));
     }
-    QString Heading(int id)
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        for (std::size_t i = 0; i < m_shown.size(); ++i)
-            if (m_shown[i] == id)
-                return m_headings[i];
-        return QString();
-    }
+    QString Heading(int id) { return Last(id, m_headings); }
+    QString Text(int id) { return Last(id, m_texts); }
     bool WaitFor(int id, int count = 1, int timeoutMs = 5000)
     {
         QElapsedTimer timer;
@@ -83,14 +77,26 @@ protected:
                 std::lock_guard<std::mutex> guard(m_lock);
                 m_shown.push_back(box->m_pRequest->m_nRequestId);
                 m_headings.push_back(box->m_pRequest->m_Heading);
+                m_texts.push_back(box->m_pRequest->m_Text);
             }
         }
     }
 
 private:
+    // What the newest box of the id showed.
+    QString Last(int id, const std::vector<QString>& texts)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        for (std::size_t i = m_shown.size(); i-- > 0;)
+            if (m_shown[i] == id)
+                return texts[i];
+        return QString();
+    }
+
     std::mutex m_lock;
     std::vector<int> m_shown;
     std::vector<QString> m_headings;
+    std::vector<QString> m_texts;
 };
 
 // The blade: valve percent to blade speed (nothing inside the dead zone,
@@ -198,14 +204,33 @@ protected:
         persona->Claim();
         return persona;
     }
-    // The primary controller set up on the node and its detection run out.
-    bool DetectPrimary(int limitMs = 3000)
+    // The primary controller set up on the node and its detection run out;
+    // the operator says yes to the module found unless told otherwise.
+    bool DetectPrimary(int limitMs = 3000, bool confirm = true)
     {
         controller = std::make_unique<CGDController>(&LevellingBench::Clock);
         controller->Configure(node.get());
         if (!controller->Setup(node.get(), CGDController::ePrimary, 2, nullptr))
             return false;
-        return StepUntil([&] { return !controller->IsDetecting(); }, limitMs);
+        if (!StepUntil([&] { return !controller->IsDetecting() || controller->IsAwaitingConfirmation(); }, limitMs))
+            return false;
+        if (!controller->IsAwaitingConfirmation() || !confirm)
+            return true;
+        return Answer(true) && StepUntil([&] { return !controller->IsDetecting(); }, limitMs);
+    }
+    // The operator's answer to the question about the module found, as the
+    // windows publish it; true once the controller has taken it.
+    bool Answer(bool yes)
+    {
+        g_Dispatcher.Publish(
+            std::make_shared<SMessageBoxResultMessage>(CGDController::kBoxConfirmModule, yes ? 0 : 1));
+        QElapsedTimer timer;
+        timer.start();
+        while (controller->IsAwaitingConfirmation() && timer.elapsed() < ScaledTimeoutMs(5000)) {
+            controller->Update();
+            QThread::msleep(1);
+        }
+        return !controller->IsAwaitingConfirmation();
     }
     // An RTK fix of the blade at (east, north, up), time in seconds.
     SGPSData Fix(double east, double north, double up, double time, int quality = 2)

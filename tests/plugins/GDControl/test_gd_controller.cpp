@@ -157,6 +157,8 @@ TEST_F(GDControllerTest, DetectionRunsInShortCyclesOfTheControllerThread)
     ClaimBoth();
     CValvePersona::Settings settings;
     AddModule(settings);
+    // A module the operator accepted before: no question holds the search.
+    node->setString(CGDController::kConfirmedNameKey, QString::number(CanTestName(4711, 77, 129), 16));
     controller = std::make_unique<CGDController>(&LevellingBench::Clock);
     controller->Configure(node.get());
     ASSERT_TRUE(controller->Setup(node.get(), CGDController::ePrimary, 2, nullptr));

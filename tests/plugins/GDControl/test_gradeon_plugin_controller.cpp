@@ -51,6 +51,8 @@ TEST_F(GradeonPluginControllerTest, BothBladesAreSteppedAndShareThePrimarysModul
     auto* tandem = new CGradeonPlugin(true);
     plugins->addPlugin(primary);
     plugins->addPlugin(tandem);
+    // The operator accepted this module before.
+    primaryNode.setString(CGDController::kConfirmedNameKey, QString::number(CanTestName(4711, 77, 129), 16));
     primary->setConfiguration(&primaryNode);
     secondNode.setInt("type", CGDController::eDualRight);
     tandem->setConfiguration(&secondNode);
