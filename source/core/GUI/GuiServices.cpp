@@ -180,6 +180,12 @@ void ReloadDataDictionary()
         Services().reloadDataDictionary();
 }
 
+void EditEventAttributes()
+{
+    if (Services().editEventAttributes)
+        Services().editEventAttributes();
+}
+
 void DrawVehicleIcon(int icon, QPainter& painter, int colour)
 {
     if (Services().drawVehicleIcon)

@@ -20,8 +20,6 @@ namespace {
 constexpr const char* kFolder = "/mnt/cardext/Tillnav/Productivity";
 constexpr double kRadiansPerDegree = 0.017453292519943295;
 constexpr double kKmhPerKnot = 1.852;
-// A download larger than this is not written further.
-constexpr qint64 kMaxDownloadBytes = 32 * 1024 * 1024;
 
 qint64 SteadyMs()
 {

@@ -39,6 +39,8 @@ public:
     static constexpr qint64 kPageWatchdogMs = 10000;
     // The traffic log moves aside to ".old" at this size.
     static constexpr qint64 kTrafficLogLimit = 1024 * 1024;
+    // A download larger than this is not written further.
+    static constexpr qint64 kMaxDownloadBytes = 32 * 1024 * 1024;
 
     // A monotonic millisecond clock and the local date and time; both
     // replaceable for tests.
