@@ -5,6 +5,7 @@
 
 #include "core/Field/DataDictionary.h"
 #include "core/Field/Field.h"
+#include "core/GUI/Keyboard.h"
 #include "core/GUI/LineEditX.h"
 #include "plugins/PluginManager/PluginManager.h"
 #include "plugins/ProductivityMonitoring/CodeNumberKeyboard.h"
@@ -17,6 +18,7 @@
 #include "TempRoot.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -267,4 +269,49 @@ TEST_F(EventAttributesTest, KeypadClosedByTheMissingCodeFileKeepsTheOperator)
     EXPECT_TRUE(ProcessUntil([&] { return warned && !QApplication::activeModalWidget(); }, 5000));
     EXPECT_EQ(form->GetOperatorName(), "Old <b>op</b>");
     EXPECT_EQ(node.getString("Operator ID", ""), "7 - Ana");
+}
+
+// Touching a text row opens the on-screen keyboard titled after the row,
+// with the row's dictionary list (none for the wind speeds) and no room for
+// a 31st character.
+TEST_F(EventAttributesTest, TextRowsOfferTheirListAndHoldThirtyCharacters)
+{
+    TempRoot::WriteFile(folder + "/KVD_DataDictionary.txt",
+                        "[Vehicle]\r\nTractor 2\r\nHarvester\r\n\r\n[Wind Speed]\r\nCalm\r\n\r\n");
+    ReadDictionary(false);
+    ASSERT_EQ(dictionary.GetSection(8), QStringList({"Tractor 2", "Harvester"}));
+    auto form = Form();
+    ShowFrameless(form.get());
+    struct SCase
+    {
+        int row;
+        const char* title;
+        QStringList offered;
+    };
+    const SCase cases[] = {{4, "Edit Vehicle", {"Tractor 2", "Harvester"}}, {7, "Edit Wind speed", {}},
+                           {8, "Edit Wind gust speed", {}}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.title);
+        QString title;
+        QStringList offered;
+        int longest = -1;
+        WhenModal([&](QWidget* w) {
+            auto* keyboard = qobject_cast<Keyboard*>(w);
+            ASSERT_NE(keyboard, nullptr);
+            title = keyboard->GetTitleLabel()->text();
+            QComboBox* box = keyboard->GetSuggestionBox();
+            for (int i = 0; box->isVisibleTo(keyboard) && i < box->count(); ++i)
+                offered << box->itemText(i);
+            keyboard->setSuggestions(nullptr); // type on the plain entry line
+            Click(keyboard->GetClearKey());
+            for (int i = 0; i < 31; ++i)
+                Click(keyboard->GetLetterKey(0));
+            longest = keyboard->GetText().size();
+            keyboard->reject();
+        }, "Keyboard");
+        Click(form->RowEdit(c.row));
+        EXPECT_EQ(title, c.title);
+        EXPECT_EQ(offered, c.offered);
+        EXPECT_EQ(longest, 30);
+    }
 }
