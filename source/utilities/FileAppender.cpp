@@ -3,6 +3,7 @@
 #include "utilities/ProgramLog.h"
 
 #include <chrono>
+#include <utility>
 
 namespace {
 
@@ -68,6 +69,16 @@ bool CFileAppender::Append(int id, const char* data, qint64 length)
 {
     if (!data || length <= 0)
         return true;
+    return Append(id, QByteArray(data, static_cast<int>(length)));
+}
+
+bool CFileAppender::Append(int id, QByteArray&& data)
+{
+    const qint64 length = data.size();
+    if (length == 0)
+        return true;
+    qint64 waiting = -1;
+    bool dropped = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         auto state = m_states.find(id);
@@ -75,16 +86,21 @@ bool CFileAppender::Append(int id, const char* data, qint64 length)
             return false;
         if (m_queuedBytes + length > m_queueLimit) {
             state->second.failed = true;
+            dropped = true;
             if (!m_overflowing)
-                CProgramLog::Log(eLogInfo, "%s: the write queue is full (%lld bytes waiting), %lld bytes dropped",
-                                 m_name, static_cast<long long>(m_queuedBytes), static_cast<long long>(length));
+                waiting = m_queuedBytes;
             m_overflowing = true;
-            return false;
+        } else {
+            m_overflowing = false;
+            m_queuedBytes += length;
         }
-        m_overflowing = false;
-        m_queuedBytes += length;
     }
-    Enqueue(SOperation{EKind::eAppend, id, EOpen::eAppend, 0, QString(), QByteArray(data, static_cast<int>(length))});
+    if (waiting >= 0)
+        CProgramLog::Log(eLogInfo, "%s: the write queue is full (%lld bytes waiting), %lld bytes dropped", m_name,
+                         static_cast<long long>(waiting), static_cast<long long>(length));
+    if (dropped)
+        return false;
+    Enqueue(SOperation{EKind::eAppend, id, EOpen::eAppend, 0, QString(), std::move(data)});
     return true;
 }
 

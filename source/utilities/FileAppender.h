@@ -53,7 +53,9 @@ public:
     int Open(const QString& path, EOpen mode, qint64 rotateBytes = 0);
     // False when the append was dropped because the queue is full.
     bool Append(int id, const char* data, qint64 length);
-    bool Append(int id, const QByteArray& data) { return Append(id, data.constData(), data.size()); }
+    bool Append(int id, const QByteArray& data) { return Append(id, QByteArray(data)); }
+    // Takes the bytes over without a copy.
+    bool Append(int id, QByteArray&& data);
     void Close(int id);
 
     // Waits until everything queued before the call is written; false when
