@@ -8,11 +8,13 @@
 #include "RecordingPort.h"
 #include "ShellCommand.h"
 #include "TempRoot.h"
+#include "TestTime.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -267,7 +269,9 @@ TEST_F(ProductivityLinkTest, ADownloadWritesTheExpectedPagesAndEndsOnEmptyData)
     ReceiveSentence("CDLOGDATA,3,");
     link->Service();
     EXPECT_EQ(TakeSent(), CProductivityLink::Frame("KVGETLOG,0"));
+    ASSERT_TRUE(link->FlushFiles(ScaledTimeoutMs(5000)));
     EXPECT_TRUE(link->IsLogDownloadIdle());
+    EXPECT_FALSE(link->IsLogDownloadFailed());
     EXPECT_EQ(TempRoot::ReadFile(path.toStdString()), "<log><a>1</a><b>2</b></log>");
     if (testtools::HaveTool("xmllint")) {
         EXPECT_EQ(testtools::RunCommand("xmllint --xpath 'string(/log/b)' '" + path.toStdString() + "'"), "2\n");
@@ -285,6 +289,7 @@ TEST_F(ProductivityLinkTest, ATimedOutDownloadRestartsInANewFile)
     nowMs += 10001;
     link->Service();
     EXPECT_TRUE(link->IsLogDownloadTimedOut());
+    ASSERT_TRUE(link->FlushFiles(ScaledTimeoutMs(5000)));
     EXPECT_TRUE(link->IsLogDownloadIdle());
     const QString first = link->DownloadPath();
     local = local.addSecs(120);
@@ -296,11 +301,76 @@ TEST_F(ProductivityLinkTest, ATimedOutDownloadRestartsInANewFile)
     ReceiveSentence("CDLOGDATA,1,<second/>");
     ReceiveSentence("CDLOGDATA,2,");
     link->Service();
+    ASSERT_TRUE(link->FlushFiles(ScaledTimeoutMs(5000)));
     EXPECT_EQ(TempRoot::ReadFile(first.toStdString()), "<first/>");
     EXPECT_EQ(TempRoot::ReadFile(link->DownloadPath().toStdString()), "<second/>");
     // A cancelled download asks for nothing more.
     link->StartLogDownload();
     link->CancelLogDownload();
+    ASSERT_TRUE(link->FlushFiles(ScaledTimeoutMs(5000)));
     EXPECT_TRUE(link->IsLogDownloadIdle());
     EXPECT_EQ(link->GetLogPage(), 0);
+}
+
+TEST_F(ProductivityLinkTest, AFailedPageWriteEndsTheDownloadAsFailed)
+{
+    std::mutex mutex;
+    bool cardPulled = false;
+    link->SetWriteFunction([&](QFile& file, const char* data, qint64 length) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (cardPulled && file.fileName().endsWith(QStringLiteral(".xml")))
+            return false;
+        return file.write(data, length) == length && file.flush();
+    });
+    link->StartLogDownload();
+    ReceiveSentence("CDLOGDATA,1,<log>");
+    link->Service();
+    ASSERT_TRUE(link->FlushFiles(ScaledTimeoutMs(5000)));
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        cardPulled = true;
+    }
+    ReceiveSentence("CDLOGDATA,2,</log>");
+    ReceiveSentence("CDLOGDATA,3,");
+    link->Service();
+    ASSERT_TRUE(link->FlushFiles(ScaledTimeoutMs(5000)));
+    EXPECT_TRUE(link->IsLogDownloadIdle());
+    EXPECT_TRUE(link->IsLogDownloadFailed());
+    EXPECT_EQ(TempRoot::ReadFile(link->DownloadPath().toStdString()), "<log>");
+    // The traffic log is still written, and a new download starts clean.
+    const std::string traffic = TempRoot::ReadFile(root.path("/mnt/cardext/Tillnav/Productivity/SerialTraffic.txt"));
+    EXPECT_NE(traffic.find("$CDLOGDATA,2,</log>*"), std::string::npos) << traffic;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        cardPulled = false;
+    }
+    link->StartLogDownload();
+    ReceiveSentence("CDLOGDATA,1,<ok/>");
+    ReceiveSentence("CDLOGDATA,2,");
+    link->Service();
+    ASSERT_TRUE(link->FlushFiles(ScaledTimeoutMs(5000)));
+    EXPECT_FALSE(link->IsLogDownloadFailed());
+}
+
+TEST_F(ProductivityLinkTest, TheTrafficLogMovesToOldWhenFullAndAtEachStart)
+{
+    const std::string path = root.path("/mnt/cardext/Tillnav/Productivity/SerialTraffic.txt");
+    const SGPSData fix = SampleFix();
+    // Two position sentences a step, under 200 bytes with their stamps.
+    const int steps = static_cast<int>(CProductivityLink::kTrafficLogLimit / 150);
+    for (int i = 0; i < steps; ++i)
+        link->Process(&fix);
+    ASSERT_TRUE(link->FlushFiles(ScaledTimeoutMs(20000)));
+    const std::string old = TempRoot::ReadFile(path + ".old");
+    const std::string current = TempRoot::ReadFile(path);
+    EXPECT_LE(static_cast<qint64>(old.size()), CProductivityLink::kTrafficLogLimit);
+    EXPECT_GT(static_cast<qint64>(old.size()), CProductivityLink::kTrafficLogLimit - 200);
+    EXPECT_FALSE(current.empty());
+    // Whole lines only: each file starts with a stamp and ends with CR LF.
+    EXPECT_EQ(old.rfind("<Sent     ", 0), 0u);
+    EXPECT_EQ(current.rfind("<Sent     ", 0), 0u);
+    EXPECT_EQ(old.substr(old.size() - 2), "\r\n");
+    Make(true, true);
+    ASSERT_TRUE(link->FlushFiles(ScaledTimeoutMs(5000)));
+    EXPECT_EQ(TempRoot::ReadFile(path + ".old"), current);
 }

@@ -10,8 +10,10 @@
 #include "GuiHarness.h"
 #include "RecordingPort.h"
 #include "TempRoot.h"
+#include "TestTime.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QPushButton>
 #include <QTimer>
 
@@ -87,16 +89,24 @@ TEST_F(ProductivitySetupTest, TheCaptionCountsPagesAndEachOutcomeHasItsBox)
         const char* name;
         int pages;        // pages received before the end
         bool watchdogEnd; // the link's page watchdog runs out
+        bool writeFails;  // the card refuses the download's pages
         bool warning;
         const char* text;
     };
     const SCase cases[] = {
-        {"finished", 2, false, false, "Log Download Finished."},
-        {"interrupted", 1, true, true, "Log Download Interrupted."},
-        {"failed", 0, false, true, "Log Download Failed."},
+        {"finished", 2, false, false, false, "Log Download Finished."},
+        {"interrupted", 1, true, false, true, "Log Download Interrupted."},
+        {"failed", 0, false, false, true, "Log Download Failed."},
+        {"write failed", 2, false, true, true, "Log Download Failed."},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.writeFails)
+            link->SetWriteFunction([](QFile& file, const char* data, qint64 length) {
+                return !file.fileName().endsWith(QStringLiteral(".xml")) && file.write(data, length) == length;
+            });
+        else
+            link->SetWriteFunction(nullptr);
         form = std::make_unique<CScriptedSetup>();
         form->setConfig(&node, link.get());
         port.sent.clear();
@@ -116,6 +126,8 @@ TEST_F(ProductivitySetupTest, TheCaptionCountsPagesAndEachOutcomeHasItsBox)
             nowMs += 10001;
             link->Service();
         }
+        // The outcome waits for the card to have the download's last page.
+        ASSERT_TRUE(link->FlushFiles(ScaledTimeoutMs(5000)));
         int ticks = 0;
         while (form->outcomes.empty() && ticks < 40) {
             form->timerTick();
@@ -126,6 +138,8 @@ TEST_F(ProductivitySetupTest, TheCaptionCountsPagesAndEachOutcomeHasItsBox)
         EXPECT_EQ(form->outcomes[0].warning, c.warning);
         // 15 ticks without a new page, after the one that saw page 1.
         EXPECT_EQ(ticks, c.pages == 0 ? 15 : 1);
+        // A failed download's file is closed too.
+        ASSERT_TRUE(link->FlushFiles(ScaledTimeoutMs(5000)));
         EXPECT_TRUE(link->IsLogDownloadIdle());
         EXPECT_FALSE(Downloading());
         EXPECT_FALSE(Button("buttonRequestLog")->isChecked());
