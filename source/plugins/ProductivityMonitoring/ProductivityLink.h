@@ -89,8 +89,8 @@ public:
     // Waits until the traffic log and the download file hold everything
     // sent and received so far; false when timeoutMs ran out first.
     bool FlushFiles(int timeoutMs = -1) { return m_files.Flush(timeoutMs); }
-    // For tests and benchmarks standing in for a slow card: before any
-    // traffic is written.
+    // For tests and benchmarks standing in for a slow or failing card;
+    // takes effect from the next write.
     void SetWriteFunction(CFileAppender::WriteFunction write) { m_files.SetWriteFunction(std::move(write)); }
     QString DownloadPath() const { return m_downloadPath; }
     const std::string& LastSentBody() const { return m_lastSent; }
