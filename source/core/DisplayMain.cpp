@@ -30,6 +30,7 @@
 #include "core/GUI/TouchScreenHandler.h"
 #include "plugins/PluginManager/Plugin.h"
 #include "plugins/PluginManager/PluginManager.h"
+#include "plugins/ProductivityMonitoring/RecordKeepingEventAttributes.h"
 #include "plugins/System/SystemForms.h"
 
 #include <QApplication>
@@ -109,6 +110,12 @@ SGuiServices MakeGuiServices(CPelvanApplication& app)
     services.drawVehicleIcon = [](int icon, QPainter& painter, int colour) { DrawVectorIcon(icon, painter, colour); };
     services.dataDictionary = [&app] { return &app.GetDataDictionary(); };
     services.reloadDataDictionary = [&app] { app.ReloadDataDictionary(); };
+    services.editEventAttributes = [&app] {
+        CRecordKeepingEventAttributes form(nullptr, "CRecordKeepingEventAttributes", CSystem::getField(),
+                                           CSystem::getPluginManager(), &app.GetDataDictionary());
+        form.SetTitle(QCoreApplication::translate("CFieldSelection", "Event Attributes"));
+        form.exec();
+    };
     return services;
 }
 

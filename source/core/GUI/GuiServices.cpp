@@ -185,6 +185,12 @@ void ReloadDataDictionary()
         Services().reloadDataDictionary();
 }
 
+void EditEventAttributes()
+{
+    if (Services().editEventAttributes)
+        Services().editEventAttributes();
+}
+
 void DrawVehicleIcon(int icon, QPainter& painter, int colour)
 {
     if (Services().drawVehicleIcon)

@@ -93,6 +93,9 @@ struct SGuiServices
     // The application's data dictionary, and reading its folder again.
     std::function<const CDataDictionary*()> dataDictionary;
     std::function<void()> reloadDataDictionary;
+    // Runs the open event's record-keeping attributes form (it needs the
+    // plugins, which live above the windows).
+    std::function<void()> editEventAttributes;
 };
 
 namespace GuiServices {
@@ -129,6 +132,7 @@ void ReloadCardData();          // nothing
 void DrawVehicleIcon(int icon, QPainter& painter, int colour); // nothing
 const CDataDictionary* DataDictionary(); // null
 void ReloadDataDictionary();    // nothing
+void EditEventAttributes();     // nothing
 
 } // namespace GuiServices
 

@@ -7,12 +7,12 @@
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QLocale>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -20,8 +20,6 @@ namespace {
 constexpr const char* kFolder = "/mnt/cardext/Tillnav/Productivity";
 constexpr double kRadiansPerDegree = 0.017453292519943295;
 constexpr double kKmhPerKnot = 1.852;
-// A download larger than this is not written further.
-constexpr qint64 kMaxDownloadBytes = 32 * 1024 * 1024;
 
 qint64 SteadyMs()
 {
@@ -83,7 +81,7 @@ void DegreesMinutes(double value, int& degrees, double& minutes)
 CProductivityLink::CProductivityLink(IAccessoryPort* port, bool sendGGA, bool sendVTG, MonotonicClock monotonic,
                                      LocalClock local)
     : m_pPort(port), m_sendGGA(sendGGA), m_sendVTG(sendVTG), m_monotonic(std::move(monotonic)),
-      m_local(std::move(local)), m_ring(kRingBytes)
+      m_local(std::move(local)), m_ring(kRingBytes), m_files("Productivity link")
 {
     if (!m_monotonic)
         m_monotonic = SteadyMs;
@@ -94,22 +92,22 @@ CProductivityLink::CProductivityLink(IAccessoryPort* port, bool sendGGA, bool se
     const QString folder = Platform::Path(kFolder);
     QDir().mkpath(folder);
     const QString path = folder + QStringLiteral("/SerialTraffic.txt");
-    // The previous run's traffic is kept as one older generation.
-    if (QFileInfo::exists(path)) {
-        QFile::remove(path + QStringLiteral(".old"));
-        QFile::rename(path, path + QStringLiteral(".old"));
-    }
-    m_traffic.setFileName(path);
-    if (!m_traffic.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        CProgramLog::Log(eLogDetail, "Productivity link: cannot write the traffic log %s",
-                         path.toLocal8Bit().constData());
+    // The previous run's traffic is kept as one older generation, and so
+    // is a full log while it runs.
+    m_traffic = m_files.Open(path, CFileAppender::EOpen::eKeepOld, kTrafficLogLimit);
 }
 
-CProductivityLink::~CProductivityLink()
+// The appender writes what is still queued before it closes the files.
+CProductivityLink::~CProductivityLink() = default;
+
+bool CProductivityLink::IsLogDownloadIdle() const
 {
-    if (m_download.isOpen())
-        m_download.close();
-    m_traffic.close();
+    return !m_downloadActive && (m_download == 0 || m_files.IsIdle(m_download));
+}
+
+bool CProductivityLink::IsLogDownloadFailed() const
+{
+    return m_download != 0 && m_files.HasFailed(m_download);
 }
 
 void CProductivityLink::ReceiveData(const char* data, int count)
@@ -193,20 +191,15 @@ QString CProductivityLink::Stamp() const
 
 void CProductivityLink::Traffic(const char* direction, const std::string& text)
 {
-    if (!m_traffic.isOpen())
-        return;
-    if (m_traffic.size() >= kTrafficLogLimit) {
-        const QString path = m_traffic.fileName();
-        m_traffic.close();
-        QFile::remove(path + QStringLiteral(".old"));
-        QFile::rename(path, path + QStringLiteral(".old"));
-        if (!m_traffic.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return;
-    }
-    const QByteArray line = QByteArray("<") + direction + ' ' + Stamp().toLatin1() + "> ";
-    m_traffic.write(line);
-    m_traffic.write(text.data(), static_cast<qint64>(text.size()));
-    m_traffic.flush();
+    QByteArray line;
+    line.reserve(static_cast<int>(text.size()) + 32);
+    line += '<';
+    line += direction;
+    line += ' ';
+    line += Stamp().toLatin1();
+    line += "> ";
+    line.append(text.data(), static_cast<int>(text.size()));
+    m_files.Append(m_traffic, std::move(line));
 }
 
 bool CProductivityLink::Send(const std::string& body)
@@ -341,15 +334,20 @@ void CProductivityLink::StartLogDownload()
     m_downloadActive = true;
     // A download that timed out left its file open: a restart begins a
     // new file rather than appending page 1 again to the old one.
-    if (m_download.isOpen())
-        m_download.close();
+    CloseDownload();
     HandlePage(0, std::string());
+}
+
+void CProductivityLink::CloseDownload()
+{
+    if (m_downloadOpen)
+        m_files.Close(m_download);
+    m_downloadOpen = false;
 }
 
 void CProductivityLink::CancelLogDownload()
 {
-    if (m_download.isOpen())
-        m_download.close();
+    CloseDownload();
     m_downloadActive = false;
     m_logPage = 0;
 }
@@ -357,31 +355,28 @@ void CProductivityLink::CancelLogDownload()
 void CProductivityLink::HandlePage(int page, const std::string& data)
 {
     if (page == 0 && data.empty()) {
-        if (!m_download.isOpen()) {
+        if (!m_downloadOpen) {
             const QDateTime now = m_local();
             const QString name = QStringLiteral("/Prod_") + QLocale::c().toString(now, QStringLiteral("ddMMMyy")) +
                                  QLatin1Char('_') + now.toString(QStringLiteral("hhmm")) + QStringLiteral(".xml");
             m_downloadPath = Platform::Path(kFolder) + name;
             QDir().mkpath(Platform::Path(kFolder));
-            m_download.setFileName(m_downloadPath);
-            if (m_download.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                CProgramLog::Log(eLogInfo, "Start of transmission for VERDAL log data: %s",
-                                 (QStringLiteral("Productivity") + name).toLocal8Bit().constData());
-            else
-                CProgramLog::Log(eLogInfo, "Cannot write the log download %s",
-                                 m_downloadPath.toLocal8Bit().constData());
+            m_download = m_files.Open(m_downloadPath, CFileAppender::EOpen::eTruncate);
+            m_downloadOpen = true;
+            m_downloadBytes = 0;
+            CProgramLog::Log(eLogInfo, "Start of transmission for VERDAL log data: %s",
+                             (QStringLiteral("Productivity") + name).toLocal8Bit().constData());
         }
         m_logPage = 1;
     } else if (page < 1 || data.empty()) {
-        if (m_download.isOpen())
-            m_download.close();
+        CloseDownload();
         m_downloadActive = false;
         m_logPage = 0;
         CProgramLog::Log(eLogInfo, "End of transmission for VERDAL log data");
     } else if (page == m_logPage) {
-        if (m_download.isOpen() && m_download.size() + static_cast<qint64>(data.size()) <= kMaxDownloadBytes) {
-            m_download.write(data.data(), static_cast<qint64>(data.size()));
-            m_download.flush();
+        if (m_downloadOpen && m_downloadBytes + static_cast<qint64>(data.size()) <= kMaxDownloadBytes) {
+            m_files.Append(m_download, data.data(), static_cast<qint64>(data.size()));
+            m_downloadBytes += static_cast<qint64>(data.size());
         }
         ++m_logPage;
         m_pageWatchdog = m_monotonic();

@@ -11,13 +11,15 @@
 // ReceiveData runs on the port thread and touches only the receive ring;
 // everything else runs on the GUI thread. Service drains every whole
 // sentence waiting in the ring (a partial one is kept until it completes),
-// so the link answers and its watchdogs run even without GPS data.
+// so the link answers and its watchdogs run even without GPS data. The
+// traffic log and the download file are written by the link's own file
+// appender thread, so a slow card never holds up the GUI thread.
 
 #include "core/PortThread.h"
+#include "utilities/FileAppender.h"
 #include "utilities/RingBuffer.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QString>
 
 #include <cstdint>
@@ -39,6 +41,8 @@ public:
     static constexpr qint64 kPageWatchdogMs = 10000;
     // The traffic log moves aside to ".old" at this size.
     static constexpr qint64 kTrafficLogLimit = 1024 * 1024;
+    // A download larger than this is not written further.
+    static constexpr qint64 kMaxDownloadBytes = 32 * 1024 * 1024;
 
     // A monotonic millisecond clock and the local date and time; both
     // replaceable for tests.
@@ -78,7 +82,16 @@ public:
     bool IsConnectionLost() const { return m_connectionLostSeen; }
     int GetLogPage() const { return m_logPage; }
     bool IsLogDownloadTimedOut() const { return m_downloadTimedOut; }
-    bool IsLogDownloadIdle() const { return !m_downloadActive; }
+    // No download runs and the last one's file is written and closed.
+    bool IsLogDownloadIdle() const;
+    // The last download's file could not be opened or written in full.
+    bool IsLogDownloadFailed() const;
+    // Waits until the traffic log and the download file hold everything
+    // sent and received so far; false when timeoutMs ran out first.
+    bool FlushFiles(int timeoutMs = -1) { return m_files.Flush(timeoutMs); }
+    // For tests and benchmarks standing in for a slow or failing card;
+    // takes effect from the next write.
+    void SetWriteFunction(CFileAppender::WriteFunction write) { m_files.SetWriteFunction(std::move(write)); }
     QString DownloadPath() const { return m_downloadPath; }
     const std::string& LastSentBody() const { return m_lastSent; }
 
@@ -97,6 +110,8 @@ private:
     void Handle(const std::string& body);
     void HandlePage(int page, const std::string& data);
     void CheckWatchdogs();
+    // Queues the close of the download file, when one is open.
+    void CloseDownload();
     void Traffic(const char* direction, const std::string& text);
     QString Stamp() const;
 
@@ -117,13 +132,16 @@ private:
     bool m_connectionLostSeen = false;
     std::string m_lastSent;
     int m_logPage = 0;
-    QFile m_download;
+    CFileAppender m_files;
+    int m_download = 0; // the appender's id of the last download's file
+    bool m_downloadOpen = false;
+    qint64 m_downloadBytes = 0;
     QString m_downloadPath;
     bool m_downloadActive = false;
     bool m_downloadTimedOut = false;
     qint64 m_eventWatchdog = 0;
     qint64 m_pageWatchdog = 0;
-    QFile m_traffic;
+    int m_traffic = 0;
 };
 
 #endif

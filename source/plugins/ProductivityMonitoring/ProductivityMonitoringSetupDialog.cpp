@@ -263,7 +263,7 @@ void CProductivityMonitoringSetupDialog::timerTick()
         m_pagesSeen = 0;
         if (timedOut)
             ShowOutcome(true, tr("Log Download Interrupted."));
-        else if (idle)
+        else if (idle && !m_pLink->IsLogDownloadFailed())
             ShowOutcome(false, tr("Log Download Finished."));
         else
             ShowOutcome(true, tr("Log Download Failed."));

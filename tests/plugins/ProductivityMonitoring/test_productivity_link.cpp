@@ -3,34 +3,22 @@
 // and the receive side's resynchronisation.
 
 #include "core/Guidance/GPSFix.h"
-#include "plugins/PluginManager/AccessoryServices.h"
 #include "plugins/ProductivityMonitoring/ProductivityLink.h"
 
+#include "RecordingPort.h"
+#include "ShellCommand.h"
 #include "TempRoot.h"
+#include "TestTime.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <mutex>
 #include <string>
 #include <vector>
 
 namespace {
-
-class CRecordingPort : public IAccessoryPort
-{
-public:
-    int PortNumber() const override { return 1; }
-    bool SetSerialParameters(int, int, int, int) override { return true; }
-    CPortDataReceiver* DataReceiver() const override { return receiver; }
-    void SetDataReceiver(CPortDataReceiver* r) override { receiver = r; }
-    bool Write(const char* data, int count) override
-    {
-        sent.emplace_back(data, static_cast<std::size_t>(count));
-        return true;
-    }
-    std::vector<std::string> sent;
-    CPortDataReceiver* receiver = nullptr;
-};
 
 class ProductivityLinkTest : public ::testing::Test
 {
@@ -45,14 +33,7 @@ protected:
     }
     void Receive(const std::string& bytes) { link->ReceiveData(bytes.data(), static_cast<int>(bytes.size())); }
     void ReceiveSentence(const std::string& body) { Receive(CProductivityLink::Frame(body)); }
-    std::string TakeSent()
-    {
-        std::string all;
-        for (const std::string& s : port.sent)
-            all += s;
-        port.sent.clear();
-        return all;
-    }
+    std::string TakeSent() { return port.TakeSent(); }
 
     LoggedTempRoot root;
     CRecordingPort port;
@@ -101,6 +82,60 @@ TEST(ProductivityFraming, PositionSentencesCarryTheFix)
     EXPECT_EQ(CProductivityLink::Frame(CProductivityLink::FormatGGA(fix)),
               "$GPGGA,010205.67,2730.00000,S,15301.26000,E,4,12,0.90,45.123,M,0.000,M,0.00,-2*4D\r\n");
     EXPECT_EQ(CProductivityLink::Frame(CProductivityLink::FormatVTG(fix)), "$GPVTG,90.00,T,,,9.719,N,18.000,K*1B\r\n");
+}
+
+// gpsdecode (gpsd's own NMEA parser) checks the checksums itself and reads
+// the fields back: the position, altitude, course and speed it decodes are
+// those of the fix.
+TEST(ProductivityFraming, GpsdecodeReadsThePositionSentencesBack)
+{
+    if (!testtools::HaveTool("gpsdecode")) {
+        std::fprintf(stderr, "gpsdecode not installed (gpsd-clients): the decoding check is skipped\n");
+        GTEST_SKIP();
+    }
+    LoggedTempRoot root;
+    const SGPSData fix = SampleFix();
+    const std::string good = root.path("/sentences.nmea");
+    TempRoot::WriteFile(good, CProductivityLink::Frame(CProductivityLink::FormatGGA(fix)) +
+                                  CProductivityLink::Frame(CProductivityLink::FormatVTG(fix)));
+    const std::string decoded = testtools::RunCommand("gpsdecode -D 6 < '" + good + "' 2>&1");
+    EXPECT_NE(decoded.find("GGA: hhmmss=010205.67 lat=-27.50 lon=153.02 altMSL=45.12 mode=3"), std::string::npos)
+        << decoded;
+    EXPECT_NE(decoded.find("VTG: course(T)=90.00"), std::string::npos) << decoded;
+    EXPECT_NE(decoded.find("speed=5.00"), std::string::npos) << decoded; // 18 km/h in m/s
+    EXPECT_EQ(decoded.find("bad checksum"), std::string::npos) << decoded;
+    // The same tool refuses a sentence whose checksum is one off.
+    std::string framed = CProductivityLink::Frame(CProductivityLink::FormatGGA(fix));
+    framed[framed.size() - 3] = framed[framed.size() - 3] == 'D' ? 'E' : 'D';
+    const std::string bad = root.path("/bad.nmea");
+    TempRoot::WriteFile(bad, framed);
+    EXPECT_NE(testtools::RunCommand("gpsdecode -D 6 < '" + bad + "' 2>&1").find("bad checksum"), std::string::npos);
+}
+
+// Python's XOR over the body is the oracle for every sentence the link frames.
+TEST(ProductivityFraming, ChecksumsAgreeWithAnIndependentXor)
+{
+    if (!testtools::HaveTool("python3"))
+        GTEST_SKIP() << "python3 not installed";
+    LoggedTempRoot root;
+    const SGPSData fix = SampleFix();
+    const std::vector<std::string> bodies = {"KVCLOCK,17.09.08 14:03:22", "KVUSER,Ana_B", "KVSTATE,0,1,0",
+                                             CProductivityLink::FormatGGA(fix), CProductivityLink::FormatVTG(fix),
+                                             std::string(245, 'z')};
+    std::string lines, expected;
+    for (const std::string& body : bodies) {
+        lines += body + "\n";
+        const std::string framed = CProductivityLink::Frame(body);
+        expected += framed.substr(framed.size() - 4, 2) + "\n";
+    }
+    const std::string file = root.path("/bodies.txt");
+    TempRoot::WriteFile(file, lines);
+    const std::string script = "import functools,sys\n"
+                               "for l in open(sys.argv[1]).read().splitlines():\n"
+                               "    print('%02X' % functools.reduce(lambda a, c: a ^ ord(c), l, 0))\n";
+    const std::string scriptFile = root.path("/xor.py");
+    TempRoot::WriteFile(scriptFile, script);
+    EXPECT_EQ(testtools::RunCommand("python3 '" + scriptFile + "' '" + file + "'"), expected);
 }
 
 TEST(ProductivityFraming, MinutesRoundIntoTheDegreesAndQualityIsMapped)
@@ -234,8 +269,13 @@ TEST_F(ProductivityLinkTest, ADownloadWritesTheExpectedPagesAndEndsOnEmptyData)
     ReceiveSentence("CDLOGDATA,3,");
     link->Service();
     EXPECT_EQ(TakeSent(), CProductivityLink::Frame("KVGETLOG,0"));
+    ASSERT_TRUE(link->FlushFiles(ScaledTimeoutMs(5000)));
     EXPECT_TRUE(link->IsLogDownloadIdle());
+    EXPECT_FALSE(link->IsLogDownloadFailed());
     EXPECT_EQ(TempRoot::ReadFile(path.toStdString()), "<log><a>1</a><b>2</b></log>");
+    if (testtools::HaveTool("xmllint")) {
+        EXPECT_EQ(testtools::RunCommand("xmllint --xpath 'string(/log/b)' '" + path.toStdString() + "'"), "2\n");
+    }
     const std::string traffic = TempRoot::ReadFile(root.path("/mnt/cardext/Tillnav/Productivity/SerialTraffic.txt"));
     EXPECT_NE(traffic.find("<Received 17.09.08 14:03:22> $CDFULLMEM*"), std::string::npos) << traffic;
     EXPECT_NE(traffic.find("<Sent     17.09.08 14:03:22> $KVGETLOG,1*12\r\n"), std::string::npos) << traffic;
@@ -249,6 +289,7 @@ TEST_F(ProductivityLinkTest, ATimedOutDownloadRestartsInANewFile)
     nowMs += 10001;
     link->Service();
     EXPECT_TRUE(link->IsLogDownloadTimedOut());
+    ASSERT_TRUE(link->FlushFiles(ScaledTimeoutMs(5000)));
     EXPECT_TRUE(link->IsLogDownloadIdle());
     const QString first = link->DownloadPath();
     local = local.addSecs(120);
@@ -260,11 +301,76 @@ TEST_F(ProductivityLinkTest, ATimedOutDownloadRestartsInANewFile)
     ReceiveSentence("CDLOGDATA,1,<second/>");
     ReceiveSentence("CDLOGDATA,2,");
     link->Service();
+    ASSERT_TRUE(link->FlushFiles(ScaledTimeoutMs(5000)));
     EXPECT_EQ(TempRoot::ReadFile(first.toStdString()), "<first/>");
     EXPECT_EQ(TempRoot::ReadFile(link->DownloadPath().toStdString()), "<second/>");
     // A cancelled download asks for nothing more.
     link->StartLogDownload();
     link->CancelLogDownload();
+    ASSERT_TRUE(link->FlushFiles(ScaledTimeoutMs(5000)));
     EXPECT_TRUE(link->IsLogDownloadIdle());
     EXPECT_EQ(link->GetLogPage(), 0);
+}
+
+TEST_F(ProductivityLinkTest, AFailedPageWriteEndsTheDownloadAsFailed)
+{
+    std::mutex mutex;
+    bool cardPulled = false;
+    link->SetWriteFunction([&](QFile& file, const char* data, qint64 length) {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (cardPulled && file.fileName().endsWith(QStringLiteral(".xml")))
+            return false;
+        return file.write(data, length) == length && file.flush();
+    });
+    link->StartLogDownload();
+    ReceiveSentence("CDLOGDATA,1,<log>");
+    link->Service();
+    ASSERT_TRUE(link->FlushFiles(ScaledTimeoutMs(5000)));
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        cardPulled = true;
+    }
+    ReceiveSentence("CDLOGDATA,2,</log>");
+    ReceiveSentence("CDLOGDATA,3,");
+    link->Service();
+    ASSERT_TRUE(link->FlushFiles(ScaledTimeoutMs(5000)));
+    EXPECT_TRUE(link->IsLogDownloadIdle());
+    EXPECT_TRUE(link->IsLogDownloadFailed());
+    EXPECT_EQ(TempRoot::ReadFile(link->DownloadPath().toStdString()), "<log>");
+    // The traffic log is still written, and a new download starts clean.
+    const std::string traffic = TempRoot::ReadFile(root.path("/mnt/cardext/Tillnav/Productivity/SerialTraffic.txt"));
+    EXPECT_NE(traffic.find("$CDLOGDATA,2,</log>*"), std::string::npos) << traffic;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        cardPulled = false;
+    }
+    link->StartLogDownload();
+    ReceiveSentence("CDLOGDATA,1,<ok/>");
+    ReceiveSentence("CDLOGDATA,2,");
+    link->Service();
+    ASSERT_TRUE(link->FlushFiles(ScaledTimeoutMs(5000)));
+    EXPECT_FALSE(link->IsLogDownloadFailed());
+}
+
+TEST_F(ProductivityLinkTest, TheTrafficLogMovesToOldWhenFullAndAtEachStart)
+{
+    const std::string path = root.path("/mnt/cardext/Tillnav/Productivity/SerialTraffic.txt");
+    const SGPSData fix = SampleFix();
+    // Two position sentences a step, under 200 bytes with their stamps.
+    const int steps = static_cast<int>(CProductivityLink::kTrafficLogLimit / 150);
+    for (int i = 0; i < steps; ++i)
+        link->Process(&fix);
+    ASSERT_TRUE(link->FlushFiles(ScaledTimeoutMs(20000)));
+    const std::string old = TempRoot::ReadFile(path + ".old");
+    const std::string current = TempRoot::ReadFile(path);
+    EXPECT_LE(static_cast<qint64>(old.size()), CProductivityLink::kTrafficLogLimit);
+    EXPECT_GT(static_cast<qint64>(old.size()), CProductivityLink::kTrafficLogLimit - 200);
+    EXPECT_FALSE(current.empty());
+    // Whole lines only: each file starts with a stamp and ends with CR LF.
+    EXPECT_EQ(old.rfind("<Sent     ", 0), 0u);
+    EXPECT_EQ(current.rfind("<Sent     ", 0), 0u);
+    EXPECT_EQ(old.substr(old.size() - 2), "\r\n");
+    Make(true, true);
+    ASSERT_TRUE(link->FlushFiles(ScaledTimeoutMs(5000)));
+    EXPECT_EQ(TempRoot::ReadFile(path + ".old"), current);
 }

@@ -300,6 +300,8 @@ TEST_F(ProductivityPluginTest, TheSetupFormDownloadsTheLogAndStoresOnlyChangedGr
         ASSERT_TRUE(logger.Say("CDLOGDATA,2,"));
         ASSERT_TRUE(logger.WaitFor(3));
         EXPECT_EQ(logger.Bodies()[2], "KVGETLOG,0");
+        // The outcome waits for the card to have the last page.
+        ASSERT_TRUE(plugin->Link()->FlushFiles(ScaledTimeoutMs(5000)));
         form.timerTick();
         EXPECT_EQ(form.outcomes, QStringList{"Log Download Finished."});
         EXPECT_TRUE(form.findChild<QPushButton*>(QStringLiteral("buttonOK"))->isEnabled());
@@ -319,6 +321,7 @@ TEST_F(ProductivityPluginTest, TheSetupFormDownloadsTheLogAndStoresOnlyChangedGr
         }
         EXPECT_EQ(ticks, 16);
         EXPECT_EQ(form.outcomes, QStringList{"Log Download Failed."});
+        ASSERT_TRUE(plugin->Link()->FlushFiles(ScaledTimeoutMs(5000)));
         EXPECT_TRUE(plugin->Link()->IsLogDownloadIdle());
         // Only the parity changes: the four serial values are stored.
         node.setInt("Baud rate", 2);
