@@ -543,6 +543,19 @@ public:
     // During an auto-config: a module's identity asks for its capabilities;
     // the last module's also for the liquid pressure sensors, and ends it.
     void RequestAutoConfigCapabilities(int index);
+    // The modules an auto-config expects: the reported count, at most 20.
+    int AutoConfigModuleCount() const;
+    // While an auto-config collects results: what a module reports goes
+    // into its node of the results; the last module's pressure-sensor
+    // capability hands the results to the plugin.
+    void StoreAutoConfigResult(int index, int ddi, std::uint32_t value);
+    // While the module setup form is open: the module's identity and row
+    // count go into its stored module node.
+    void StoreModuleSetup(int index, int ddi, std::uint32_t value);
+    // The n-th "module" child of a modules node, null when there is none.
+    static ConfigItem* ModuleNodeAt(ConfigItem* modules, int n);
+    // Gives up the auto-config results node; the caller owns it.
+    ConfigItem* TakeAutoConfigNode();
     void RequestAllRowStatus();
     // A calibration parameter the master reported for a channel (mutex held).
     void StoreReportedCalibration(int channel, int ddi, std::uint32_t value);

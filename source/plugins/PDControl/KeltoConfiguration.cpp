@@ -169,6 +169,12 @@ public:
         for (int& retries : m_kelto.m_liquidPressureRetries)
             retries = 0;
     }
+    // The results node leaves the manager: the caller owns it from here.
+    ConfigItem* ReleaseAutoConfig()
+    {
+        m_kelto.m_pAutoConfigNode = nullptr;
+        return m_autoConfigNode.release();
+    }
     void EnterAutoConfigState() override
     {
         m_kelto.m_commsState = CKelto::eStateAutoConfig;
@@ -357,6 +363,11 @@ void CKelto::SetRowReporting(int rowNumber, bool on)
     Configuration().Subscriptions().SetRowReporting(rowNumber, on);
 }
 
+ConfigItem* CKelto::TakeAutoConfigNode()
+{
+    return Configuration().ReleaseAutoConfig();
+}
+
 void CKelto::StoreModuleCapability(ConfigItem* module, int address, int ddi, int first, int max, int count)
 {
     CKeltoWorkingSet::StoreModuleCapability(module, address, ddi, first, max, count);
@@ -440,15 +451,7 @@ void CKelto::OnModuleCapabilityReport(int moduleIndex, int ddi, std::uint32_t va
         return x == 0xFF ? 0 : x;
     };
     CKeltoConfig config;
-    ConfigItem* modules = config.GetModulesNode(false);
-    ConfigItem* node = nullptr;
-    for (int i = 0, n = 0; modules && i < modules->getChildCount(); ++i) {
-        ConfigItem* child = modules->getChild(i);
-        if (child && child->getName() == "module" && n++ == moduleIndex) {
-            node = child;
-            break;
-        }
-    }
+    ConfigItem* node = ModuleNodeAt(config.GetModulesNode(false), moduleIndex);
     CKeltoWorkingSet::StoreModuleCapability(node, moduleIndex + 1, ddi, byteOf(1), byteOf(3), byteOf(0));
 }
 

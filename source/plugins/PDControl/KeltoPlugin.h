@@ -35,6 +35,8 @@ public:
 
     // Manager events received so far, by number (1001..1019).
     int EventCount(int number) const;
+    // Auto-config results taken over from the manager so far.
+    int AutoConfigResultCount() const { return m_autoConfigResults; }
     // The index, among the layers the plugin registers with the System
     // plugin, of the one whose rows carry the varieties; -1 while none.
     int GetVarietyLayer() const { return m_varietyLayer; }
@@ -48,12 +50,14 @@ protected:
 
 private:
     void AttachChannelLayers(CKeltoConfig& config);
+    void TakeAutoConfigResults(CAutoConfigEvent* event);
 
     std::unique_ptr<CKelto> m_pKelto;
     // The driver's answers to the manager's alarm boxes (while started).
     std::unique_ptr<CKeltoAlarmAnswers> m_pAlarmAnswers;
     bool m_managerRunning = false;
     int m_eventCounts[eKeltoLastEvent - eKeltoFirstEvent + 1] = {};
+    int m_autoConfigResults = 0;
 };
 
 #endif
