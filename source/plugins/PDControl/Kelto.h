@@ -834,7 +834,7 @@ private:
     bool m_firmwareVersionOk = true;
     int m_subscriptionState = eSubscriptionsInitial;
     bool m_vtWarningShown = false;
-    bool m_moduleSetupOpen = false;
+    std::atomic<bool> m_moduleSetupOpen{false};
     bool m_masterResetPending = false;
     bool m_masterResetJustSent = false;
     int m_masterResetCounter = 0;

@@ -9,6 +9,7 @@
 #include "plugins/PDControl/KeltoEvents.h"
 #include "plugins/PluginManager/PluginServices.h"
 #include "plugins/System/SystemPlugin.h"
+#include "utilities/Configuration.h"
 #include "utilities/ProgramLog.h"
 
 CKeltoPlugin::CKeltoPlugin() : CPlugin("Multi-Application Control", 10, QPixmap())

@@ -123,7 +123,7 @@ void CKelto::HandleModuleData(const SProcessDataMessage& message)
     }
     if (m_pAutoConfigNode)
         StoreAutoConfigResult(index, message.m_ddi, message.m_value);
-    if (Configuration().Subscriptions().IsModuleSetupOpen())
+    if (m_moduleSetupOpen.load())
         StoreModuleSetup(index, message.m_ddi, message.m_value);
     const std::uint32_t v = message.m_value;
     CKeltoModule& module = m_modules[index];

@@ -624,7 +624,7 @@ TEST_F(Values, AnAutoConfigFillsItsResultsAndHandsThemOverOnceWithTheLastModule)
     EXPECT_EQ(stored[2]->getInt("boom_sections", -1), 4);
     EXPECT_EQ(stored[2]->getInt("first_section", -1), 3);
     // The module kinds were logged as they came.
-    const std::string text = m_temp.logText();
+    const std::string text = logRoot.logText();
     EXPECT_NE(text.find("Master module reported. Serial num:74565"), std::string::npos);
     EXPECT_NE(text.find("18 Row module reported. Serial num:1911"), std::string::npos);
     EXPECT_NE(text.find("Switch module reported. Serial num:819"), std::string::npos);
@@ -681,7 +681,7 @@ TEST_F(Values, TheModuleSetupFormGetsIdentityAndRowsOnlyWhileOpen)
     EXPECT_EQ(second->getInt("row_count", -1), 12);
     EXPECT_EQ(first->getInt("row_count", -1), 16);
     EXPECT_EQ(first->getInt("type", -1), 0);
-    EXPECT_NE(m_temp.logText().find("Module 2 is at address 66"), std::string::npos);
+    EXPECT_NE(logRoot.logText().find("Module 2 is at address 66"), std::string::npos);
 
     kelto.SetModuleSetupOpen(false);
     reportBoth(0x555, 3);
