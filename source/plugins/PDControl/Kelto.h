@@ -543,6 +543,19 @@ public:
     // During an auto-config: a module's identity asks for its capabilities;
     // the last module's also for the liquid pressure sensors, and ends it.
     void RequestAutoConfigCapabilities(int index);
+    // The modules an auto-config expects: the reported count, at most 20.
+    int AutoConfigModuleCount() const;
+    // While an auto-config collects results: what a module reports goes
+    // into its node of the results; the last module's pressure-sensor
+    // capability hands the results to the plugin.
+    void StoreAutoConfigResult(int index, int ddi, std::uint32_t value);
+    // While the module setup form is open: the module's identity and row
+    // count go into its stored module node.
+    void StoreModuleSetup(int index, int ddi, std::uint32_t value);
+    // The n-th "module" child of a modules node, null when there is none.
+    static ConfigItem* ModuleNodeAt(ConfigItem* modules, int n);
+    // Gives up the auto-config results node; the caller owns it.
+    ConfigItem* TakeAutoConfigNode();
     void RequestAllRowStatus();
     // A calibration parameter the master reported for a channel (mutex held).
     void StoreReportedCalibration(int channel, int ddi, std::uint32_t value);
@@ -582,7 +595,7 @@ public:
     int GetSpeedCalibration() const { return m_speedCalibration; }
     int GetSpeedPulseCount() const { return m_speedPulseCount; }
     bool IsAutoConfigActive() const { return m_autoConfigActive; }
-    bool IsAutoConfigCollecting() const { return m_pAutoConfigNode != nullptr; }
+    bool IsAutoConfigCollecting() const { return m_pAutoConfigNode.load() != nullptr; }
     bool IsSpeedNoticeShown() const { return m_speedNoticeShown; }
     int GetRowToMonitor() const { return m_rowToMonitor; }
     void SetRowToMonitor(int row) { m_rowToMonitor = row; }
@@ -719,7 +732,9 @@ private:
     bool m_queueFullLogged = false;
 
     // Auto-configuration.
-    void* m_pAutoConfigNode = nullptr;
+    // Set on the GUI thread by an auto-config, filled and handed on by the
+    // manager thread.
+    std::atomic<void*> m_pAutoConfigNode{nullptr};
     bool m_autoConfigActive = false;
 
     // Working set.
@@ -821,7 +836,7 @@ private:
     bool m_firmwareVersionOk = true;
     int m_subscriptionState = eSubscriptionsInitial;
     bool m_vtWarningShown = false;
-    bool m_moduleSetupOpen = false;
+    std::atomic<bool> m_moduleSetupOpen{false};
     bool m_masterResetPending = false;
     bool m_masterResetJustSent = false;
     int m_masterResetCounter = 0;

@@ -162,12 +162,26 @@ public:
     // ---- Auto-configuration ----
     void BeginAutoConfig(ConfigItem* results) override
     {
-        m_autoConfigNode.reset(results);
-        m_kelto.m_pAutoConfigNode = results;
+        // The manager thread may be filling the node of an auto-config still
+        // collecting: that node is kept (never freed under it) and the new
+        // run's results go on into it.
+        if (m_kelto.m_pAutoConfigNode.load()) {
+            CProgramLog::Log(eLogWarning, "Kelto Auto-Config: one is still collecting, its results node is kept");
+            delete results;
+        } else {
+            m_autoConfigNode.reset(results);
+            m_kelto.m_pAutoConfigNode.store(results);
+        }
         m_kelto.m_autoConfigActive = false;
         m_kelto.m_currentModule = -1;
         for (int& retries : m_kelto.m_liquidPressureRetries)
             retries = 0;
+    }
+    // The results node leaves the manager: the caller owns it from here.
+    ConfigItem* ReleaseAutoConfig()
+    {
+        m_kelto.m_pAutoConfigNode = nullptr;
+        return m_autoConfigNode.release();
     }
     void EnterAutoConfigState() override
     {
@@ -357,6 +371,13 @@ void CKelto::SetRowReporting(int rowNumber, bool on)
     Configuration().Subscriptions().SetRowReporting(rowNumber, on);
 }
 
+ConfigItem* CKelto::TakeAutoConfigNode()
+{
+    // Under the manager's lock, as an auto-config's start sets the node.
+    CKeltoLocker guard(m_mutex);
+    return Configuration().ReleaseAutoConfig();
+}
+
 void CKelto::StoreModuleCapability(ConfigItem* module, int address, int ddi, int first, int max, int count)
 {
     CKeltoWorkingSet::StoreModuleCapability(module, address, ddi, first, max, count);
@@ -440,15 +461,7 @@ void CKelto::OnModuleCapabilityReport(int moduleIndex, int ddi, std::uint32_t va
         return x == 0xFF ? 0 : x;
     };
     CKeltoConfig config;
-    ConfigItem* modules = config.GetModulesNode(false);
-    ConfigItem* node = nullptr;
-    for (int i = 0, n = 0; modules && i < modules->getChildCount(); ++i) {
-        ConfigItem* child = modules->getChild(i);
-        if (child && child->getName() == "module" && n++ == moduleIndex) {
-            node = child;
-            break;
-        }
-    }
+    ConfigItem* node = ModuleNodeAt(config.GetModulesNode(false), moduleIndex);
     CKeltoWorkingSet::StoreModuleCapability(node, moduleIndex + 1, ddi, byteOf(1), byteOf(3), byteOf(0));
 }
 

@@ -1,5 +1,7 @@
 #include "plugins/PDControl/KeltoEvents.h"
 
+#include "utilities/Configuration.h"
+
 namespace {
 
 const int kEventCount = eKeltoLastEvent - eKeltoFirstEvent + 1;
@@ -42,4 +44,16 @@ CRowFlagsEvent* CRowFlagsEvent::FromReport(int row, std::uint32_t v)
 {
     return new CRowFlagsEvent(row, (v & 0x02) == 0, ((v >> 2) & 0x03) == 1, ((v >> 4) & 0x03) == 1,
                               ((v >> 6) & 0x03) == 1);
+}
+
+CAutoConfigEvent::~CAutoConfigEvent()
+{
+    delete m_pNode;
+}
+
+ConfigItem* CAutoConfigEvent::TakeNode()
+{
+    ConfigItem* node = m_pNode;
+    m_pNode = nullptr;
+    return node;
 }

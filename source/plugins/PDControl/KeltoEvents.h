@@ -15,6 +15,8 @@
 
 #include <cstdint>
 
+class ConfigItem;
+
 enum EKeltoEvent {
     eKeltoRowData = 1001,
     eKeltoMaterialValue = 1002,
@@ -247,6 +249,23 @@ public:
     CNotificationEvent(const CNotificationEvent&) = default;
     int m_id = 0;
     QString m_text;
+};
+
+// The settings node an auto-configuration filled. The event owns the node
+// until a receiver takes it; one never taken is deleted with the event.
+class CAutoConfigEvent : public CKeltoEvent
+{
+public:
+    explicit CAutoConfigEvent(ConfigItem* node = nullptr) : CKeltoEvent(eKeltoAutoConfig), m_pNode(node) {}
+    CAutoConfigEvent(const CAutoConfigEvent&) = delete;
+    CAutoConfigEvent& operator=(const CAutoConfigEvent&) = delete;
+    ~CAutoConfigEvent() override;
+    ConfigItem* Node() const { return m_pNode; }
+    // Hands the node to the caller; the event keeps none after.
+    ConfigItem* TakeNode();
+
+private:
+    ConfigItem* m_pNode = nullptr;
 };
 
 class CFlushStateEvent : public CKeltoEvent

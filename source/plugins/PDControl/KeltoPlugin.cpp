@@ -13,8 +13,10 @@
 #include "core/GUI/Pictures.h"
 #include "core/GUI/RunScreen.h"
 #include "plugins/PDControl/KeltoConfig.h"
+#include "plugins/PDControl/KeltoEvents.h"
 #include "plugins/PluginManager/PluginServices.h"
 #include "plugins/System/SystemPlugin.h"
+#include "utilities/Configuration.h"
 #include "utilities/ProgramLog.h"
 
 CKeltoPlugin::CKeltoPlugin() : CPlugin("Multi-Application Control", 10, QPixmap())
@@ -206,5 +208,21 @@ void CKeltoPlugin::customEvent(QEvent* event)
         m_pRunPage->HandleEvent(event);
         m_pRowPage->HandleEvent(event);
     }
+    if (number == eKeltoAutoConfig)
+        TakeAutoConfigResults(static_cast<CAutoConfigEvent*>(event));
     CPlugin::customEvent(event);
+}
+
+void CKeltoPlugin::TakeAutoConfigResults(CAutoConfigEvent* event)
+{
+    // The plugin owns the results from here. They are not merged into the
+    // product-control settings yet: their modules are logged and the node
+    // is freed.
+    std::unique_ptr<ConfigItem> results(event->TakeNode());
+    if (!results)
+        return;
+    ConfigItem* modules = CKeltoConfig::FindModulesNode(results.get(), -1, CKeltoConfig::kUnknownModel);
+    const int count = modules ? modules->getChildCount() : 0;
+    CProgramLog::Log(eLogInfo, "Kelto Auto-Config results: %d modules", count);
+    ++m_autoConfigResults;
 }

@@ -48,6 +48,8 @@ public:
 
     // Manager events received so far, by number (1001..1019).
     int EventCount(int number) const;
+    // Auto-config results taken over from the manager so far.
+    int AutoConfigResultCount() const { return m_autoConfigResults; }
     // The index, among the layers the plugin registers with the System
     // plugin, of the one whose rows carry the varieties; -1 while none.
     int GetVarietyLayer() const { return m_varietyLayer; }
@@ -72,6 +74,7 @@ protected:
 
 private:
     void AttachChannelLayers(CKeltoConfig& config);
+    void TakeAutoConfigResults(CAutoConfigEvent* event);
 
     std::unique_ptr<CKelto> m_pKelto;
     // The driver's answers to the manager's alarm boxes (while started).
@@ -83,6 +86,7 @@ private:
     QPointer<CKeltoRowPage> m_pRowPage;
     QPixmap m_pageIcon;
     int m_eventCounts[eKeltoLastEvent - eKeltoFirstEvent + 1] = {};
+    int m_autoConfigResults = 0;
 };
 
 #endif

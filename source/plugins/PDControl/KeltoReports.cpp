@@ -6,6 +6,8 @@
 #include "plugins/PDControl/Kelto.h"
 
 #include "core/Bus/MessagingProtocol.h"
+#include "plugins/PDControl/KeltoConfig.h"
+#include "plugins/PDControl/KeltoEvents.h"
 #include "utilities/Configuration.h"
 #include "utilities/ProgramLog.h"
 
@@ -75,7 +77,7 @@ void CKelto::HandleSystemData(const SProcessDataMessage& message)
             m_modelRetries = 0;
         }
         if (m_pAutoConfigNode)
-            static_cast<ConfigItem*>(m_pAutoConfigNode)->setInt("current_WSMT_model", model);
+            static_cast<ConfigItem*>(m_pAutoConfigNode.load())->setInt("current_WSMT_model", model);
         {
             CKeltoConfig config;
             if (config.GetPluginNode())
@@ -119,6 +121,10 @@ void CKelto::HandleModuleData(const SProcessDataMessage& message)
                          kModuleCount);
         return;
     }
+    if (m_pAutoConfigNode)
+        StoreAutoConfigResult(index, message.m_ddi, message.m_value);
+    if (m_moduleSetupOpen.load())
+        StoreModuleSetup(index, message.m_ddi, message.m_value);
     const std::uint32_t v = message.m_value;
     CKeltoModule& module = m_modules[index];
     switch (message.m_ddi) {
@@ -132,19 +138,6 @@ void CKelto::HandleModuleData(const SProcessDataMessage& message)
             if (type == 0 && m_currentModule == -1)
                 m_currentModule = index;
         }
-        switch (type) {
-        case 0: CProgramLog::Log(eLogDebug, "Master module reported. Serial num:%d", serial); break;
-        case 1: CProgramLog::Log(eLogDebug, "18 Row module reported. Serial num:%d", serial); break;
-        case 5: CProgramLog::Log(eLogDebug, "Boom output module reported. Serial num:%d", serial); break;
-        case 6: CProgramLog::Log(eLogDebug, "Boom input module reported. Serial num:%d", serial); break;
-        case 7: CProgramLog::Log(eLogDebug, "Switch module reported. Serial num:%d", serial); break;
-        case 8: CProgramLog::Log(eLogDebug, "Planter module reported. Serial num:%d", serial); break;
-        case 11: CProgramLog::Log(eLogDebug, "Clutch output module reported. Serial num:%d", serial); break;
-        default:
-            if (type != 0xFF && serial != 0xFFFFFF)
-                CProgramLog::Log(eLogDebug, "Unknown module reported (%d). Serial num:%d", type, serial);
-            break;
-        }
         if (type == 0 && m_currentModule != index) {
             PublishBox(3, Tr("Second WSMT detected!"), Tr("This is not a supported configuration."));
         }
@@ -155,6 +148,12 @@ void CKelto::HandleModuleData(const SProcessDataMessage& message)
         CheckSupported(message);
         if (m_autoConfigActive && m_commsState == eStateAutoConfig)
             RequestAutoConfigCapabilities(index);
+        if (m_pAutoConfigNode) {
+            // Asked after the other capabilities, so that its answer is the
+            // module's last.
+            CKeltoLocker guard(m_mutex);
+            RequestDDI(SProcessDataMessage::eModuleElement, message.m_subElement, 0xE40B);
+        }
         if (type == 0 && m_commsState == eStateIdentify && !IdentifyMaster(index, serial))
             return;
         if (type == 0 && m_commsState == eStateIdentify) {
@@ -242,15 +241,7 @@ bool CKelto::IdentifyMaster(int index, int serial)
         return false;
     }
     // The stored module at the master's reported position.
-    auto nthModule = [](ConfigItem* modules, int n) -> ConfigItem* {
-        for (int c = 0, k = 0; modules && c < modules->getChildCount(); ++c) {
-            ConfigItem* child = modules->getChild(c);
-            if (child && child->getName() == "module" && k++ == n)
-                return child;
-        }
-        return nullptr;
-    };
-    ConfigItem* stored = nthModule(config.GetModulesNode(false), index);
+    ConfigItem* stored = ModuleNodeAt(config.GetModulesNode(false), index);
     bool switched = false;
     const bool found = config.SelectWorkingSet(serial, m_systemModel, switched);
     if (stored) {
@@ -309,7 +300,7 @@ void CKelto::RequestAutoConfigCapabilities(int index)
     bool last = false;
     {
         CKeltoLocker guard(m_mutex);
-        const int n = m_moduleCount < 0 ? 0 : std::min(m_moduleCount, int(kModuleCount));
+        const int n = AutoConfigModuleCount();
         if (index < 0 || index >= n)
             return;
         CProgramLog::Log(eLogVerbose, "Kelto Auto-Config requesting sensors for module %d.", index + 1);
@@ -326,4 +317,103 @@ void CKelto::RequestAutoConfigCapabilities(int index)
     }
     if (last)
         CProgramLog::Log(eLogVerbose, "Kelto Auto-Config requests complete.");
+}
+
+ConfigItem* CKelto::ModuleNodeAt(ConfigItem* modules, int n)
+{
+    for (int c = 0, k = 0; modules && c < modules->getChildCount(); ++c) {
+        ConfigItem* child = modules->getChild(c);
+        if (child && child->getName() == "module" && k++ == n)
+            return child;
+    }
+    return nullptr;
+}
+
+int CKelto::AutoConfigModuleCount() const
+{
+    // A count above the modules the master can hold (255 before it is
+    // reported) counts as all of them.
+    return m_moduleCount < 0 ? 0 : std::min(m_moduleCount, int(kModuleCount));
+}
+
+void CKelto::StoreAutoConfigResult(int index, int ddi, std::uint32_t value)
+{
+    ConfigItem* results = static_cast<ConfigItem*>(m_pAutoConfigNode.load());
+    ConfigItem* modules = CKeltoConfig::FindModulesNode(results, -1, CKeltoConfig::kUnknownModel);
+    if (!modules)
+        return;
+    // Modules not reported yet get a node of their own, in order.
+    int count = 0;
+    for (int c = 0; c < modules->getChildCount(); ++c)
+        count += modules->getChild(c) && modules->getChild(c)->getName() == "module" ? 1 : 0;
+    for (; count <= index; ++count) {
+        auto* added = new ConfigItem("module");
+        added->setInt("address", count + 1);
+        modules->addChild(added);
+    }
+    ConfigItem* node = ModuleNodeAt(modules, index);
+    if (!node)
+        return;
+    const int number = index + 1;
+    if (ddi == 0xE403) {
+        const int type = static_cast<int>(value >> 24);
+        const int serial = static_cast<int>(value & 0xFFFFFF);
+        switch (type) {
+        case 0: CProgramLog::Log(eLogDebug, "Master module reported. Serial num:%d", serial); break;
+        case 1: CProgramLog::Log(eLogDebug, "18 Row module reported. Serial num:%d", serial); break;
+        case 5: CProgramLog::Log(eLogDebug, "Boom output module reported. Serial num:%d", serial); break;
+        case 6: CProgramLog::Log(eLogDebug, "Boom input module reported. Serial num:%d", serial); break;
+        case 7: CProgramLog::Log(eLogDebug, "Switch module reported. Serial num:%d", serial); break;
+        case 8: CProgramLog::Log(eLogDebug, "Planter module reported. Serial num:%d", serial); break;
+        case 11: CProgramLog::Log(eLogDebug, "Clutch output module reported. Serial num:%d", serial); break;
+        default:
+            if (type != 0xFF && serial != 0xFFFFFF)
+                CProgramLog::Log(eLogDebug, "Unknown module reported (%d). Serial num:%d", type, serial);
+            break;
+        }
+        node->setInt("type", type);
+        node->setInt("serial", serial);
+        if (type == 0)
+            results->setInt("master_serial", serial);
+        return;
+    }
+    if (ddi < 0xE406 || ddi > 0xE40F || ddi == 0xE409)
+        return;
+    auto byteOf = [value](int b) {
+        const int x = static_cast<int>((value >> (8 * b)) & 0xFF);
+        return x == 0xFF ? 0 : x;
+    };
+    // The module record takes the capability with the other module values.
+    StoreModuleCapability(node, number, ddi, byteOf(1), byteOf(3), byteOf(0));
+    if (ddi == 0xE40B && number == AutoConfigModuleCount()) {
+        // The last module has answered: the results go to the plugin, and
+        // the manager keeps no hold on them.
+        ConfigItem* handed = TakeAutoConfigNode();
+        CProgramLog::Log(eLogVerbose, "Kelto Auto-Config results complete.");
+        PostEvent(new CAutoConfigEvent(handed));
+    }
+}
+
+void CKelto::StoreModuleSetup(int index, int ddi, std::uint32_t value)
+{
+    if (ddi != 0xE403 && ddi != 0xE405 && ddi != 0xE406)
+        return;
+    CKeltoConfig config;
+    ConfigItem* node = ModuleNodeAt(config.GetModulesNode(false), index);
+    if (!node)
+        return;
+    switch (ddi) {
+    case 0xE405:
+        CProgramLog::Log(eLogDebug, "Module %d is at address %d", index + 1, static_cast<int>(value));
+        break;
+    case 0xE403:
+        node->setInt("type", static_cast<int>(value >> 24));
+        node->setInt("serial", static_cast<int>(value & 0xFFFFFF));
+        break;
+    default: {
+        const int rows = static_cast<int>(value & 0xFF);
+        node->setInt("row_count", rows == 0xFF ? 0 : rows);
+        break;
+    }
+    }
 }

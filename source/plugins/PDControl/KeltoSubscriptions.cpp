@@ -304,8 +304,8 @@ void CKeltoSubscriptions::PollDiagnostics()
 void CKeltoSubscriptions::AutoConfig(int mode)
 {
     CProgramLog::Log(eLogVerbose, "Kelto Auto-Config...");
-    m_host.BeginAutoConfig(new ConfigItem("Multi-Application Control"));
     SKeltoHostLock lock(m_host);
+    m_host.BeginAutoConfig(new ConfigItem("Multi-Application Control"));
     m_host.EnterAutoConfigState();
     m_host.SetChangeThreshold(kSystem, 2, 0xF001, 1);
     m_host.SetDDI(kSystem, 2, 0xF001, static_cast<std::uint32_t>(mode));

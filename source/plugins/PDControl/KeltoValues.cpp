@@ -442,7 +442,7 @@ void CKelto::HandleLiquidPressureData(const SProcessDataMessage& message)
         closeLiquidPressureWarningIfInactive(57695);
         if (!m_pAutoConfigNode)
             return;
-        ConfigItem* results = static_cast<ConfigItem*>(m_pAutoConfigNode);
+        ConfigItem* results = static_cast<ConfigItem*>(m_pAutoConfigNode.load());
         ConfigItem* modules = results->hasItem("modules") ? results->getItem("modules", false) : nullptr;
         ConfigItem* master = nullptr;
         for (int c = 0; modules && c < modules->getChildCount(); ++c) {

@@ -69,7 +69,7 @@ TEST_F(Connection, FindsTheMasterByNameAndRunsToTheRunningState)
         EXPECT_LT(states[i - 1], states[i]);
     EXPECT_EQ(8, kelto->GetSystemModel());
     EXPECT_EQ(1, kelto->GetModuleCount());
-    EXPECT_TRUE(LogHas("Master module reported. Serial num:74565"));
+    EXPECT_TRUE(LogHas("WSMT Serial num: 74565"));
     EXPECT_TRUE(kelto->IsReady());
     // The model was asked for, the end of the configuration sent and
     // confirmed, and the heartbeat follows within its period.

@@ -220,6 +220,92 @@ TEST_F(Session, ConnectsConfiguresAndSubscribes)
     EXPECT_GE(plugin.EventCount(eKeltoCommsState), 1);
 }
 
+// Takes the auto-config results out of the events that carry them.
+class CResultsCatcher : public QObject
+{
+public:
+    std::vector<std::unique_ptr<ConfigItem>> results;
+
+protected:
+    void customEvent(QEvent* event) override
+    {
+        if (KeltoEventNumber(event->type()) == eKeltoAutoConfig)
+            results.emplace_back(static_cast<CAutoConfigEvent*>(event)->TakeNode());
+    }
+};
+
+TEST_F(Session, AutoConfigOfThreeModulesHandsOverTheirIdentitiesAndCapabilities)
+{
+    persona.SetModuleCount(3);
+    persona.SetModule(3, 7, 0x000333, 0);
+    persona.SetCapability(3, 0xE40E, 4 | (1u << 8) | (0xFFu << 16) | (7u << 24));
+    persona.SetCapability(3, 0xE40B, 2 | (3u << 8) | (0xFFu << 16) | (4u << 24));
+    ASSERT_TRUE(StepUntil([&] { return kelto.GetCommsState() == CKelto::eStateRunning; }))
+        << "state " << kelto.GetCommsState();
+    CResultsCatcher catcher;
+    kelto.SetEventReceiver(&catcher);
+    kelto.AutoConfig(1);
+    // The master reports the auto-config running, then done.
+    persona.SendValue(0, 2, 0xF001, 1);
+    ASSERT_TRUE(StepUntil([&] { return kelto.IsAutoConfigActive(); }, 2000));
+    persona.SendValue(0, 2, 0xF001, 0);
+    ASSERT_TRUE(StepUntil([&] {
+        QCoreApplication::sendPostedEvents(&catcher);
+        return !catcher.results.empty();
+    }));
+    EXPECT_EQ(kelto.GetCommsState(), CKelto::eStateRunning);
+    EXPECT_FALSE(kelto.IsAutoConfigCollecting());
+    // Later answers hand nothing over again.
+    StepUntil([&] { return kelto.GetRequestQueueSize() == 0 && kelto.GetCheckListSize() == 0; }, 5000);
+    QCoreApplication::sendPostedEvents(&catcher);
+    kelto.SetEventReceiver(&plugin);
+    ASSERT_EQ(catcher.results.size(), 1u);
+
+    ConfigItem* results = catcher.results[0].get();
+    ASSERT_NE(results, nullptr);
+    EXPECT_EQ(results->getInt("master_serial", -1), 0x012345);
+    ConfigItem* modules = results->getItem("modules", false);
+    ASSERT_NE(modules, nullptr);
+    ASSERT_GE(modules->getChildCount(), 3);
+    struct SExpected
+    {
+        int type, serial;
+        const char* key;
+        int count, first, max;
+    };
+    const SExpected expected[] = {
+        {0, 0x012345, "row_count", 16, 1, 24},
+        {1, 0x000777, "row_count", 8, 17, 18},
+        {7, 0x000333, "boom_section_switches", 4, 1, 7},
+    };
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i + 1);
+        ConfigItem* m = modules->getChild(i);
+        EXPECT_EQ(m->getName(), "module");
+        EXPECT_EQ(m->getInt("type", -1), expected[i].type);
+        EXPECT_EQ(m->getInt("serial", -1), expected[i].serial);
+        EXPECT_EQ(m->getInt("address", -1), i + 1);
+        EXPECT_EQ(m->getInt(expected[i].key, -1), expected[i].count);
+        EXPECT_TRUE(m->hasItem("pressure_count"));
+    }
+    ConfigItem* third = modules->getChild(2);
+    EXPECT_EQ(third->getInt("first_section_switch", -1), 1);
+    EXPECT_EQ(third->getInt("max_section_switches", -1), 7);
+    EXPECT_EQ(third->getInt("pressure_count", -1), 2);
+    EXPECT_EQ(third->getInt("first_pressure", -1), 3);
+    EXPECT_EQ(modules->getChild(0)->getInt("first_row", -1), 1);
+    EXPECT_EQ(modules->getChild(1)->getInt("max_rows", -1), 18);
+
+    // The plugin takes such results over and frees them.
+    const int before = plugin.AutoConfigResultCount();
+    auto* again = new ConfigItem("Multi-Application Control");
+    again->getItem("modules", true)->addChild(new ConfigItem("module"));
+    QCoreApplication::postEvent(&plugin, new CAutoConfigEvent(again));
+    QCoreApplication::sendPostedEvents(&plugin);
+    EXPECT_EQ(plugin.AutoConfigResultCount(), before + 1);
+    EXPECT_NE(m_temp.logText().find("Kelto Auto-Config results: 1 modules"), std::string::npos);
+}
+
 TEST_F(Session, ValveParametersOnlyWhereTheyDiffer)
 {
     SCalibrationParameters stored;

@@ -48,6 +48,8 @@ public:
     std::vector<CPopulationEvent> populations;
     std::vector<int> sectionChannels;
     std::vector<int> sectionStates0;
+    // The auto-config results handed over, taken from their events.
+    std::vector<std::shared_ptr<ConfigItem>> autoConfig;
     int markers = 0;
     int other = 0;
 
@@ -64,6 +66,7 @@ public:
         populations = o.populations;
         sectionChannels = o.sectionChannels;
         sectionStates0 = o.sectionStates0;
+        autoConfig = o.autoConfig;
         markers = o.markers;
         other = o.other;
         return *this;
@@ -88,6 +91,9 @@ protected:
         case eKeltoMasterSwitch: switches.push_back(*static_cast<CMasterSwitchEvent*>(event)); break;
         case eKeltoGroundSpeed: speeds.push_back(*static_cast<CGroundSpeedEvent*>(event)); break;
         case eKeltoPopulation: populations.push_back(*static_cast<CPopulationEvent*>(event)); break;
+        case eKeltoAutoConfig:
+            autoConfig.emplace_back(static_cast<CAutoConfigEvent*>(event)->TakeNode());
+            break;
         case eKeltoNotification:
             if (static_cast<CNotificationEvent*>(event)->m_id == kMarker) {
                 ++markers;
@@ -544,6 +550,144 @@ TEST_F(Values, AnAutoConfigAsksEachModuleForItsCapabilitiesAndEndsWithTheLast)
     Report(0, 2, 0xF001, 1);
     Report(0, 2, 0xF001, 0);
     EXPECT_EQ(Requests(0, 216, 0xF206), 1);
+}
+
+// The "module" children of an auto-config results node.
+std::vector<ConfigItem*> ResultModules(ConfigItem* results)
+{
+    std::vector<ConfigItem*> found;
+    ConfigItem* modules = results && results->hasItem("modules") ? results->getItem("modules", false) : nullptr;
+    for (int i = 0; modules && i < modules->getChildCount(); ++i)
+        if (modules->getChild(i)->getName() == "module")
+            found.push_back(modules->getChild(i));
+    return found;
+}
+
+// One module of an auto-config as the master reports it: its identity, then
+// a capability or two, the pressure sensors last.
+struct SReportedModule
+{
+    std::uint32_t identity;
+    std::uint32_t rows;   // 0xE406
+    std::uint32_t booms;  // 0xE40D
+    std::uint32_t pressure; // 0xE40B
+};
+
+TEST_F(Values, AnAutoConfigFillsItsResultsAndHandsThemOverOnceWithTheLastModule)
+{
+    kelto.AutoConfig(1);
+    Report(0, 2, 0xF001, 1);
+    ASSERT_TRUE(kelto.IsAutoConfigCollecting());
+    kelto.SetReportedModuleCount(3);
+    const SReportedModule modules[] = {
+        {0x00012345, 16 | (1u << 8) | (24u << 24), 2 | (1u << 8) | (6u << 24), 1 | (1u << 8) | (4u << 24)},
+        {0x01000777, 8 | (17u << 8) | (18u << 24), 0xFF00FF00u, 0},
+        {0x07000333, 0, 4 | (3u << 8) | (6u << 24), 2 | (2u << 8) | (4u << 24)},
+    };
+    for (int i = 0; i < 3; ++i) {
+        const int number = i + 1;
+        Report(4, number, 0xE403, modules[i].identity);
+        EXPECT_EQ(Requests(4, number, 0xE40B), 1) << number;
+        Report(4, number, 0xE406, modules[i].rows);
+        Report(4, number, 0xE40D, modules[i].booms);
+        // Until the last module's pressure sensors, nothing is handed over.
+        Delivered();
+        EXPECT_TRUE(log.autoConfig.empty()) << number;
+        Report(4, number, 0xE40B, modules[i].pressure);
+    }
+    EXPECT_FALSE(kelto.IsAutoConfigCollecting());
+    // A repeated last report hands nothing over a second time.
+    Report(4, 3, 0xE40B, modules[2].pressure);
+    Report(4, 1, 0xE403, modules[0].identity);
+    Delivered();
+    ASSERT_EQ(log.autoConfig.size(), 1u);
+    ConfigItem* results = log.autoConfig[0].get();
+    ASSERT_NE(results, nullptr);
+    EXPECT_EQ(results->getInt("master_serial", -1), 0x12345);
+    const std::vector<ConfigItem*> stored = ResultModules(results);
+    ASSERT_EQ(stored.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        ConfigItem* m = stored[i];
+        SCOPED_TRACE(i + 1);
+        EXPECT_EQ(m->getInt("type", -1), static_cast<int>(modules[i].identity >> 24));
+        EXPECT_EQ(m->getInt("serial", -1), static_cast<int>(modules[i].identity & 0xFFFFFF));
+        EXPECT_EQ(m->getInt("address", -1), i + 1);
+        EXPECT_EQ(m->getInt("row_count", -1), static_cast<int>(modules[i].rows & 0xFF));
+        EXPECT_EQ(m->getInt("first_row", -1), static_cast<int>((modules[i].rows >> 8) & 0xFF));
+        EXPECT_EQ(m->getInt("max_rows", -1), static_cast<int>(modules[i].rows >> 24));
+        EXPECT_EQ(m->getInt("pressure_count", -1), static_cast<int>(modules[i].pressure & 0xFF));
+        EXPECT_EQ(m->getInt("max_pressure_count", -1), static_cast<int>(modules[i].pressure >> 24));
+    }
+    // 0xFF reads as 0 in count and first.
+    EXPECT_EQ(stored[1]->getInt("boom_sections", -1), 0);
+    EXPECT_EQ(stored[1]->getInt("first_section", -1), 0);
+    EXPECT_EQ(stored[2]->getInt("boom_sections", -1), 4);
+    EXPECT_EQ(stored[2]->getInt("first_section", -1), 3);
+    // The module kinds were logged as they came.
+    const std::string text = logRoot.logText();
+    EXPECT_NE(text.find("Master module reported. Serial num:74565"), std::string::npos);
+    EXPECT_NE(text.find("18 Row module reported. Serial num:1911"), std::string::npos);
+    EXPECT_NE(text.find("Switch module reported. Serial num:819"), std::string::npos);
+}
+
+TEST_F(Values, AnAutoConfigBeforeTheModuleCountWaitsForTwentyModules)
+{
+    kelto.AutoConfig(1);
+    Report(0, 2, 0xF001, 1);
+    kelto.SetReportedModuleCount(255);
+    // A module reported ahead of the others has nodes made for those before it.
+    Report(4, 4, 0xE403, 0x05000044);
+    Report(4, 3, 0xE40B, 0x04000101);
+    Delivered();
+    EXPECT_TRUE(log.autoConfig.empty());
+    ASSERT_TRUE(kelto.IsAutoConfigCollecting());
+    Report(4, 20, 0xE403, 0x0B000020);
+    Report(4, 20, 0xE40B, 0x04000101);
+    Delivered();
+    ASSERT_EQ(log.autoConfig.size(), 1u);
+    const std::vector<ConfigItem*> stored = ResultModules(log.autoConfig[0].get());
+    ASSERT_EQ(stored.size(), 20u);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_EQ(stored[i]->getInt("address", -1), i + 1) << i;
+    EXPECT_EQ(stored[3]->getInt("type", -1), 5);
+    EXPECT_EQ(stored[19]->getInt("type", -1), 11);
+    EXPECT_EQ(stored[2]->getInt("pressure_count", -1), 1);
+    EXPECT_FALSE(stored[0]->hasItem("type"));
+}
+
+TEST_F(Values, TheModuleSetupFormGetsIdentityAndRowsOnlyWhileOpen)
+{
+    ConfigItem* set = addCurrentWorkingSet(0x12345, 8);
+    ConfigItem* first = addModule(set, 0, 1);
+    ConfigItem* second = addModule(set, 1, 2);
+    first->setInt("row_count", 16);
+    auto reportBoth = [&](std::uint32_t serial, int rows) {
+        Report(4, 2, 0xE403, (7u << 24) | serial);
+        Report(4, 2, 0xE406, static_cast<std::uint32_t>(rows));
+        Report(4, 2, 0xE405, 0x42);
+        Report(4, 5, 0xE403, (7u << 24) | serial); // no stored module there
+    };
+    reportBoth(0x999, 12);
+    EXPECT_EQ(second->getInt("type", -1), 1);
+    EXPECT_FALSE(second->hasItem("serial"));
+    EXPECT_FALSE(second->hasItem("row_count"));
+
+    kelto.SetModuleSetupOpen(true);
+    reportBoth(0x999, 0xFF);
+    EXPECT_EQ(second->getInt("type", -1), 7);
+    EXPECT_EQ(second->getInt("serial", -1), 0x999);
+    EXPECT_EQ(second->getInt("row_count", -1), 0);
+    Report(4, 2, 0xE406, 12);
+    EXPECT_EQ(second->getInt("row_count", -1), 12);
+    EXPECT_EQ(first->getInt("row_count", -1), 16);
+    EXPECT_EQ(first->getInt("type", -1), 0);
+    EXPECT_NE(logRoot.logText().find("Module 2 is at address 66"), std::string::npos);
+
+    kelto.SetModuleSetupOpen(false);
+    reportBoth(0x555, 3);
+    EXPECT_EQ(second->getInt("serial", -1), 0x999);
+    EXPECT_EQ(second->getInt("row_count", -1), 12);
+    EXPECT_EQ(set->getItem("modules", false)->getChildCount(), 2);
 }
 
 // ----- Tractor ECU ------------------------------------------------------------------
