@@ -3,7 +3,7 @@
 #include "core/Bus/BusMessageTypes.h"
 #include "core/GUI/EngageButton.h"
 #include "core/GUI/MessageMap.h"
-#include "core/GUI/ReadOnlyDial.h"
+#include "core/GUI/ReadOnlySlider.h"
 #include "core/Guidance/GPSData.h"
 #include "core/Guidance/SteeringInfo.h"
 #include "core/Preferences/PreferenceAccess.h"
@@ -142,6 +142,16 @@ CVehicleDiagnosticsDialog::CVehicleDiagnosticsDialog(QWidget* parent, const char
     textLabelSpeed = new QLabel(groupBoxGuidance);
     textLabelSpeed->setObjectName(QStringLiteral("textLabelSpeed"));
     textLabelSpeed->setGeometry(90, 20, 140, 28);
+    auto guidanceLabel = [this](const char* name, int x, int y, int width) {
+        auto* label = new QLabel(groupBoxGuidance);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setGeometry(x, y, width, 28);
+        return label;
+    };
+    textLabel6_3 = guidanceLabel("textLabel6_3", 10, 50, 80);
+    textLabelHeading = guidanceLabel("textLabelHeading", 90, 50, 140);
+    textLabel10 = guidanceLabel("textLabel10", 10, 80, 80);
+    textLabelVehicleDirection = guidanceLabel("textLabelVehicleDirection", 90, 80, 140);
     pushButtonNudgeLeft = FrameButton(groupBoxGuidance, "pushButtonNudgeLeft", 10, 290, false);
     pushButtonNudgeRight = FrameButton(groupBoxGuidance, "pushButtonNudgeRight", 150, 290, false);
     textLabelNudgeIncrement = new QLabel(groupBoxGuidance);
@@ -169,16 +179,37 @@ CVehicleDiagnosticsDialog::CVehicleDiagnosticsDialog(QWidget* parent, const char
 
     groupBoxAngleYawRate = new QGroupBox(groupBoxSteering);
     groupBoxAngleYawRate->setObjectName(QStringLiteral("groupBoxAngleYawRate"));
-    groupBoxAngleYawRate->setGeometry(10, 20, 220, 200);
-    m_pSteeringDial = new CReadOnlyDial(-45, 45, 5, 0, groupBoxAngleYawRate, "steeringAngleDial");
-    m_pSteeringDial->setGeometry(30, 30, 160, 160);
-    m_pSteeringDial->SetReadOnly(true);
+    groupBoxAngleYawRate->setGeometry(10, 20, 440, 84);
+    textLabel6 = new QLabel(groupBoxAngleYawRate);
+    textLabel6->setObjectName(QStringLiteral("textLabel6"));
+    textLabel6->setGeometry(8, 18, 70, 24);
+    textLabel7 = new QLabel(groupBoxAngleYawRate);
+    textLabel7->setObjectName(QStringLiteral("textLabel7"));
+    textLabel7->setGeometry(8, 48, 70, 24);
+    // Desired above, measured below; neither follows the finger.
+    m_pDesiredSlider = new CReadOnlySlider(-60, 60, 10, 0, Qt::Horizontal, groupBoxAngleYawRate, "sliderDesired");
+    m_pDesiredSlider->setGeometry(80, 20, 250, 21);
+    m_pDesiredSlider->setTickPosition(QSlider::TicksAbove);
+    m_pActualSlider = new CReadOnlySlider(-60, 60, 10, 0, Qt::Horizontal, groupBoxAngleYawRate, "sliderActual");
+    m_pActualSlider->setGeometry(80, 50, 250, 21);
+    m_pActualSlider->setTickPosition(QSlider::TicksBelow);
+    for (CReadOnlySlider* slider : {m_pDesiredSlider, m_pActualSlider}) {
+        slider->setSingleStep(10);
+        slider->SetReadOnly(true);
+        slider->setTickInterval(5);
+    }
+    textLabelCmdAngleYawRate = new QLabel(groupBoxAngleYawRate);
+    textLabelCmdAngleYawRate->setObjectName(QStringLiteral("textLabelCmdAngleYawRate"));
+    textLabelCmdAngleYawRate->setGeometry(336, 18, 96, 24);
+    textLabelMeasAngleYawRate = new QLabel(groupBoxAngleYawRate);
+    textLabelMeasAngleYawRate->setObjectName(QStringLiteral("textLabelMeasAngleYawRate"));
+    textLabelMeasAngleYawRate->setGeometry(336, 48, 96, 24);
     textLabelTurnDirection = new QLabel(groupBoxSteering);
     textLabelTurnDirection->setObjectName(QStringLiteral("textLabelTurnDirection"));
-    textLabelTurnDirection->setGeometry(10, 230, 220, 24);
+    textLabelTurnDirection->setGeometry(240, 172, 210, 24);
     groupBoxPressure = new QGroupBox(groupBoxSteering);
     groupBoxPressure->setObjectName(QStringLiteral("groupBoxPressure"));
-    groupBoxPressure->setGeometry(240, 20, 210, 200);
+    groupBoxPressure->setGeometry(10, 108, 220, 166);
     // Desired pressures left and right on the top row, measured below.
     auto bar = [](QWidget* parent, const char* name, const QRect& geometry, int steps, bool text) {
         auto* progress = new QProgressBar(parent);
@@ -203,23 +234,23 @@ CVehicleDiagnosticsDialog::CVehicleDiagnosticsDialog(QWidget* parent, const char
     progressBarMeasPressure2 = bar(groupBoxPressure, "progressBarMeasPressure2", QRect(108, 110, 94, 20), 300, false);
     textLabelMeasPressure1 = readout(groupBoxPressure, "textLabelMeasPressure1", QRect(8, 134, 94, 24));
     textLabelMeasPressure2 = readout(groupBoxPressure, "textLabelMeasPressure2", QRect(108, 134, 94, 24));
-    textLabel1_2 = readout(groupBoxSteering, "textLabel1_2", QRect(240, 228, 90, 22));
-    progressBarPWM1 = bar(groupBoxSteering, "progressBarPWM1", QRect(330, 228, 120, 22), 100, true);
-    textLabel2 = readout(groupBoxSteering, "textLabel2", QRect(240, 254, 90, 22));
-    progressBarPWM2 = bar(groupBoxSteering, "progressBarPWM2", QRect(330, 254, 120, 22), 100, true);
+    textLabel1_2 = readout(groupBoxSteering, "textLabel1_2", QRect(240, 116, 90, 22));
+    progressBarPWM1 = bar(groupBoxSteering, "progressBarPWM1", QRect(330, 116, 120, 22), 100, true);
+    textLabel2 = readout(groupBoxSteering, "textLabel2", QRect(240, 142, 90, 22));
+    progressBarPWM2 = bar(groupBoxSteering, "progressBarPWM2", QRect(330, 142, 120, 22), 100, true);
     textLabelCmdOverride = new QLabel(groupBoxSteering);
     textLabelCmdOverride->setObjectName(QStringLiteral("textLabelCmdOverride"));
-    textLabelCmdOverride->setGeometry(10, 262, 300, 24);
+    textLabelCmdOverride->setGeometry(10, 280, 300, 24);
     sliderOverrideSteeringAngle = new QSlider(Qt::Horizontal, groupBoxSteering);
     sliderOverrideSteeringAngle->setObjectName(QStringLiteral("sliderOverrideSteeringAngle"));
-    sliderOverrideSteeringAngle->setGeometry(10, 290, 300, 40);
+    sliderOverrideSteeringAngle->setGeometry(10, 306, 300, 40);
     sliderOverrideSteeringAngle->setRange(-50, 50);
     sliderOverrideSteeringAngle->setPageStep(5);
     sliderOverrideSteeringAngle->setTickPosition(QSlider::TicksBelow);
     sliderOverrideSteeringAngle->setTickInterval(10);
     textLabelSteeringAngleOverride = new QLabel(groupBoxSteering);
     textLabelSteeringAngleOverride->setObjectName(QStringLiteral("textLabelSteeringAngleOverride"));
-    textLabelSteeringAngleOverride->setGeometry(320, 296, 130, 28);
+    textLabelSteeringAngleOverride->setGeometry(320, 312, 130, 28);
     pushButtonEnableOverride = FrameButton(groupBoxSteering, "pushButtonEnableOverride", 10, 360, true);
     pushButtonResetOverrideAngle = FrameButton(groupBoxSteering, "pushButtonResetOverrideAngle", 150, 360, false);
 
@@ -278,6 +309,8 @@ void CVehicleDiagnosticsDialog::languageChange()
     groupBoxPressure->setTitle(tr("Valve Pressure"));
     textLabel1_2->setText(tr("PWM Right"));
     textLabel2->setText(tr("PWM Left"));
+    textLabel6->setText(tr("Desired"));
+    textLabel7->setText(tr("Actual"));
     groupBoxDetails->setTitle(QString());
     for (int i = 0; i < kDetailSlots; ++i) {
         m_Details[i].box->setTitle(QStringLiteral("Detail%1").arg(i + 1));
@@ -289,6 +322,8 @@ void CVehicleDiagnosticsDialog::languageChange()
     textLabel3->setText(tr("Aggressiveness"));
     textLabelAggrValue->setText(QStringLiteral("100%"));
     textLabel8->setText(tr("Speed"));
+    textLabel6_3->setText(tr("Heading"));
+    textLabel10->setText(tr("Direction"));
     textLabelSpeed->setText(QStringLiteral("0.0"));
     pushButtonNudgeLeft->setText(tr("<< Nudge Left"));
     pushButtonNudgeRight->setText(tr("Nudge Right >>"));
@@ -335,6 +370,8 @@ void CVehicleDiagnosticsDialog::init()
     SetEngageState(0, true, 0);
     EnableGuidanceControls(false);
     SetSpeed(0.0f);
+    SetHeading(0.0f);
+    SetVehicleDirection(2);
     // The 1 m (36 in) step; the controller is told once the selector is set.
     SetNudgeDistance(true);
     sliderOverrideSteeringAngle->setTickInterval(5);
@@ -427,7 +464,7 @@ void CVehicleDiagnosticsDialog::OnSXEvent(SThreadedMessagePtr message)
         return;
     case eSX_GuidanceInfo:
         if (const auto& record = static_cast<const SSX_GuidanceInfoMessage*>(info)->m_pRecord)
-            SetDesiredPressures(record->ROCmdPressureLeft, record->ROCmdPressureRight);
+            OnGuidance(*record);
         return;
     case eSX_SensorHydraulicsInfo:
         if (const auto& record = static_cast<const SSX_SensorHydraulicsInfoMessage*>(info)->m_pRecord) {
@@ -435,6 +472,8 @@ void CVehicleDiagnosticsDialog::OnSXEvent(SThreadedMessagePtr message)
             SetVehicleVoltage(record->m_SystemVoltage);
             SetPWM(record->m_PWM1, record->m_PWM2);
             SetActualPressures(record->m_PumpPressureLeft, record->m_PumpPressureRight);
+            if (!IsTurnRateSteering())
+                SetActual(record->m_MeasSteeringAngle);
         }
         return;
     case eSX_IMUDataInfo:
@@ -461,7 +500,8 @@ void CVehicleDiagnosticsDialog::OnSXEvent(SThreadedMessagePtr message)
             if (!(limit >= 0.0f && limit < 1000.0f))
                 return;
             sliderOverrideSteeringAngle->setRange(OverrideLimitLow(limit), OverrideLimitHigh(limit));
-            m_pSteeringDial->setRange(OverrideLimitLow(limit), OverrideLimitHigh(limit));
+            for (QSlider* slider : std::initializer_list<QSlider*>{m_pDesiredSlider, m_pActualSlider})
+                slider->setRange(OverrideLimitLow(limit), OverrideLimitHigh(limit));
         }
         return;
     default:
@@ -479,6 +519,26 @@ void CVehicleDiagnosticsDialog::OnGPSData(SThreadedMessagePtr message)
     const double speed = fix->m_pGPSData->m_Speed;
     if (std::isfinite(speed) && speed != kFPLNullDouble)
         SetSpeed(static_cast<float>(speed / 3.6));
+    const double heading = fix->m_pGPSData->m_Heading;
+    if (std::isfinite(heading) && heading != kFPLNullDouble)
+        SetHeading(static_cast<float>(heading * 57.29577951308232));
+}
+
+void CVehicleDiagnosticsDialog::SetHeading(float degrees)
+{
+    textLabelHeading->setText(QString::asprintf("%6.1f ", static_cast<double>(degrees)) + QStringLiteral("deg"));
+}
+
+void CVehicleDiagnosticsDialog::SetVehicleDirection(int direction)
+{
+    const char* word = "Unknown";
+    if (direction == 1)
+        word = "Forward";
+    else if (direction == 2)
+        word = "Stopped";
+    else if (direction == 3)
+        word = "Reverse";
+    textLabelVehicleDirection->setText(QCoreApplication::translate("", word));
 }
 
 void CVehicleDiagnosticsDialog::SetSpeed(float metresPerSecond)
@@ -676,8 +736,11 @@ void CVehicleDiagnosticsDialog::EnableOverride(bool enable)
 void CVehicleDiagnosticsDialog::SetOverrideAngle(int degrees, bool updateSlider)
 {
     m_nOverrideAngle = degrees;
-    if (updateSlider)
+    if (updateSlider) {
+        // The form's own move is not the operator's: no second command.
+        const QSignalBlocker blocker(sliderOverrideSteeringAngle);
         sliderOverrideSteeringAngle->setValue(degrees);
+    }
     textLabelSteeringAngleOverride->setText(QString::asprintf("%6.1f deg", static_cast<double>(degrees)));
     if (pushButtonEnableOverride->isChecked())
         SendOverrideAngle(degrees);
@@ -732,14 +795,14 @@ void CVehicleDiagnosticsDialog::OnPlatform(const SSX_PlatformConfigurationInfo& 
     m_Platform = platform;
     m_nSteeringSystemType = platform.m_vtt;
     const int type = m_nSteeringSystemType;
-    if (type == 2 || type == 3 || type == 7) {
+    if (IsTurnRateSteering()) {
         groupBoxAngleYawRate->setTitle(QCoreApplication::translate("", "Turn Rate"));
-        m_pSteeringDial->setRange(-30, 30);
+        m_pDesiredSlider->setRange(-30, 30);
+        m_pActualSlider->setRange(-30, 30);
         textLabelTurnDirection->hide();
         groupBoxPressure->setVisible(type == 2);
     } else {
         groupBoxAngleYawRate->setTitle(QCoreApplication::translate("", "Steering Angle"));
-        m_pSteeringDial->setRange(-45, 45);
         groupBoxPressure->hide();
         textLabelTurnDirection->show();
     }
@@ -826,6 +889,38 @@ void CVehicleDiagnosticsDialog::SetPWM(float pwm1, float pwm2)
         textLabelTurnDirection->setText(tr("Turning Left"));
     else
         textLabelTurnDirection->setText(tr("No Steering"));
+}
+
+bool CVehicleDiagnosticsDialog::IsTurnRateSteering() const
+{
+    return m_nSteeringSystemType == 2 || m_nSteeringSystemType == 3 || m_nSteeringSystemType == 7;
+}
+
+void CVehicleDiagnosticsDialog::OnGuidance(const SSX_GuidanceInfo& guidance)
+{
+    if (IsTurnRateSteering()) {
+        SetDesired(guidance.ROCmdYawRate);
+        SetActual(guidance.ROFiltYawRate);
+    } else if (pushButtonEnableOverride->isChecked()) {
+        // The controller is steering to the operator's angle.
+        SetDesired(static_cast<float>(m_nOverrideAngle));
+    } else {
+        SetDesired(guidance.ROCmdSteeringAngle);
+    }
+    SetDesiredPressures(guidance.ROCmdPressureLeft, guidance.ROCmdPressureRight);
+    SetVehicleDirection(guidance.ROVehDirection);
+}
+
+void CVehicleDiagnosticsDialog::SetDesired(float value)
+{
+    m_pDesiredSlider->setValue(Cut(value));
+    textLabelCmdAngleYawRate->setText(QString::asprintf("%6.1f", static_cast<double>(value)));
+}
+
+void CVehicleDiagnosticsDialog::SetActual(float value)
+{
+    m_pActualSlider->setValue(Cut(value));
+    textLabelMeasAngleYawRate->setText(QString::asprintf("%6.1f", static_cast<double>(value)));
 }
 
 void CVehicleDiagnosticsDialog::SetDesiredPressures(float left, float right)

@@ -22,7 +22,8 @@
 #include <atomic>
 
 class CEngageButton;
-class CReadOnlyDial;
+class CReadOnlySlider;
+struct SSX_GuidanceInfo;
 class QGroupBox;
 class QLabel;
 class QProgressBar;
@@ -68,9 +69,16 @@ public:
     static int OverrideLimitHigh(float limit);
 
     virtual void SetSpeed(float metresPerSecond);
+    virtual void SetHeading(float degrees);
+    // 1 forward, 2 stopped, 3 reverse; anything else is unknown.
+    virtual void SetVehicleDirection(int direction);
     // The steering page's valve outputs: the two PWMs with the turn
     // direction they give, and the desired and measured valve pressures.
     virtual void SetPWM(float pwm1, float pwm2);
+    // Desired and measured steering angle (degrees) or, for turn-rate
+    // steering, turn rate (degrees per second).
+    virtual void SetDesired(float value);
+    virtual void SetActual(float value);
     virtual void SetDesiredPressures(float left, float right);
     virtual void SetActualPressures(float left, float right);
     // Shows one sensor item of the controller in a detail box's labels; false
@@ -141,6 +149,9 @@ private:
     void ShowPage(QPushButton* button, QGroupBox* box, const QString& name);
     void OnStatus(const SSX_StatusInfo& status);
     void OnPlatform(const SSX_PlatformConfigurationInfo& platform);
+    void OnGuidance(const SSX_GuidanceInfo& guidance);
+    // Steering system types 2, 3 and 7 steer by turn rate, the rest by angle.
+    bool IsTurnRateSteering() const;
     void FillDetails();
     void RefreshDetails();
     static void SetPageFlags(bool guidance, bool steering, bool details);
@@ -185,7 +196,16 @@ private:
     QPushButton* pushButtonResetOverrideAngle = nullptr;
     QLabel* textLabelSteeringAngleOverride = nullptr;
     QLabel* textLabelCmdOverride = nullptr;
-    CReadOnlyDial* m_pSteeringDial = nullptr;
+    QLabel* textLabel6 = nullptr;
+    QLabel* textLabel6_3 = nullptr;
+    QLabel* textLabel10 = nullptr;
+    QLabel* textLabelHeading = nullptr;
+    QLabel* textLabelVehicleDirection = nullptr;
+    QLabel* textLabel7 = nullptr;
+    QLabel* textLabelCmdAngleYawRate = nullptr;
+    QLabel* textLabelMeasAngleYawRate = nullptr;
+    CReadOnlySlider* m_pDesiredSlider = nullptr;
+    CReadOnlySlider* m_pActualSlider = nullptr;
 
     QPushButton* m_pCurrentButton = nullptr;
     QGroupBox* m_pCurrentBox = nullptr;
