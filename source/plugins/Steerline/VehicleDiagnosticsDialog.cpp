@@ -1,14 +1,17 @@
 #include "plugins/Steerline/VehicleDiagnosticsDialog.h"
 
 #include "core/Bus/BusMessageTypes.h"
+#include "core/Bus/NavDataMessage.h"
 #include "core/GUI/EngageButton.h"
 #include "core/GUI/MessageMap.h"
+#include "core/GUI/Pictures.h"
 #include "core/GUI/ReadOnlySlider.h"
 #include "core/Guidance/GPSData.h"
 #include "core/Guidance/SteeringInfo.h"
 #include "core/Preferences/PreferenceAccess.h"
 #include "plugins/Steerline/SteerlineControlPanel.h"
 #include "utilities/FontsAndPalettes.h"
+#include "utilities/GPSStatusAssociation.h"
 #include "utilities/ProgramLog.h"
 
 #include <QColor>
@@ -17,6 +20,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPalette>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -152,6 +156,9 @@ CVehicleDiagnosticsDialog::CVehicleDiagnosticsDialog(QWidget* parent, const char
     textLabelHeading = guidanceLabel("textLabelHeading", 90, 50, 140);
     textLabel10 = guidanceLabel("textLabel10", 10, 80, 80);
     textLabelVehicleDirection = guidanceLabel("textLabelVehicleDirection", 90, 80, 140);
+    textLabelGPSStatus = guidanceLabel("textLabelGPSStatus", 10, 110, 220);
+    textLabelPPSLED = guidanceLabel("textLabelPPSLED", 10, 140, 24);
+    textLabelPPSActive = guidanceLabel("textLabelPPSActive", 40, 140, 80);
     pushButtonNudgeLeft = FrameButton(groupBoxGuidance, "pushButtonNudgeLeft", 10, 290, false);
     pushButtonNudgeRight = FrameButton(groupBoxGuidance, "pushButtonNudgeRight", 150, 290, false);
     textLabelNudgeIncrement = new QLabel(groupBoxGuidance);
@@ -324,6 +331,7 @@ void CVehicleDiagnosticsDialog::languageChange()
     textLabel8->setText(tr("Speed"));
     textLabel6_3->setText(tr("Heading"));
     textLabel10->setText(tr("Direction"));
+    textLabelPPSActive->setText(tr("1 PPS"));
     textLabelSpeed->setText(QStringLiteral("0.0"));
     pushButtonNudgeLeft->setText(tr("<< Nudge Left"));
     pushButtonNudgeRight->setText(tr("Nudge Right >>"));
@@ -372,6 +380,10 @@ void CVehicleDiagnosticsDialog::init()
     SetSpeed(0.0f);
     SetHeading(0.0f);
     SetVehicleDirection(2);
+    m_GreyLed = Pictures::Load(QStringLiteral("grey_led.png"));
+    m_GreenLed = Pictures::Load(QStringLiteral("green_led.png"));
+    SetPPSLed(false);
+    SetGPSStatus(0, 0);
     // The 1 m (36 in) step; the controller is told once the selector is set.
     SetNudgeDistance(true);
     sliderOverrideSteeringAngle->setTickInterval(5);
@@ -469,6 +481,7 @@ void CVehicleDiagnosticsDialog::OnSXEvent(SThreadedMessagePtr message)
     case eSX_SensorHydraulicsInfo:
         if (const auto& record = static_cast<const SSX_SensorHydraulicsInfoMessage*>(info)->m_pRecord) {
             m_Hydraulics = *record;
+            OnPPSCount(record->m_PPSIntCount);
             SetVehicleVoltage(record->m_SystemVoltage);
             SetPWM(record->m_PWM1, record->m_PWM2);
             SetActualPressures(record->m_PumpPressureLeft, record->m_PumpPressureRight);
@@ -648,7 +661,40 @@ void CVehicleDiagnosticsDialog::onButtonNudgeRight()
                                                    : CSteerlineControlPanel::kImplementNudgeRightEvent));
 }
 
-void CVehicleDiagnosticsDialog::OnNavData(SThreadedMessagePtr) {}
+void CVehicleDiagnosticsDialog::OnNavData(SThreadedMessagePtr message)
+{
+    const auto* nav = static_cast<const SNavDataMessage*>(message.get());
+    if (!nav)
+        return;
+    const std::shared_ptr<const SGPSData>& fix =
+        GetController() == eSteeringPurposeVehicle ? nav->m_pVehicleGPSData : nav->m_pImplementGPSData;
+    if (fix)
+        SetGPSStatus(fix->m_GPSQuality, fix->m_NumSatellites);
+}
+
+void CVehicleDiagnosticsDialog::SetGPSStatus(int quality, int count)
+{
+    QString text;
+    CGPSStatusAssociation().GetQualityText(quality, text);
+    textLabelGPSStatus->setText(QString::asprintf("%s-%d", text.toUtf8().constData(), count));
+}
+
+void CVehicleDiagnosticsDialog::SetPPSLed(bool on)
+{
+    textLabelPPSLED->setPixmap(on ? m_GreenLed : m_GreyLed);
+}
+
+void CVehicleDiagnosticsDialog::OnPPSCount(int count)
+{
+    // A count that moves blinks the LED; one that stops leaves it grey.
+    if (count != m_nLastPPSCount) {
+        m_nLastPPSCount = count;
+        m_bPPSBlink = !m_bPPSBlink;
+    } else {
+        m_bPPSBlink = true;
+    }
+    SetPPSLed(!m_bPPSBlink);
+}
 
 void CVehicleDiagnosticsDialog::OnStatus(const SSX_StatusInfo& status)
 {

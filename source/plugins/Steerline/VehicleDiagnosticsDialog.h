@@ -19,6 +19,8 @@
 #include "core/GUI/SteeringDialog.h"
 #include "plugins/Steerline/SteerlineMessages.h"
 
+#include <QPixmap>
+
 #include <atomic>
 
 class CEngageButton;
@@ -70,6 +72,9 @@ public:
 
     virtual void SetSpeed(float metresPerSecond);
     virtual void SetHeading(float degrees);
+    // The fix quality's long text and the satellite count.
+    virtual void SetGPSStatus(int quality, int count);
+    virtual void SetPPSLed(bool on);
     // 1 forward, 2 stopped, 3 reverse; anything else is unknown.
     virtual void SetVehicleDirection(int direction);
     // The steering page's valve outputs: the two PWMs with the turn
@@ -152,6 +157,7 @@ private:
     void OnGuidance(const SSX_GuidanceInfo& guidance);
     // Steering system types 2, 3 and 7 steer by turn rate, the rest by angle.
     bool IsTurnRateSteering() const;
+    void OnPPSCount(int count);
     void FillDetails();
     void RefreshDetails();
     static void SetPageFlags(bool guidance, bool steering, bool details);
@@ -198,6 +204,13 @@ private:
     QLabel* textLabelCmdOverride = nullptr;
     QLabel* textLabel6 = nullptr;
     QLabel* textLabel6_3 = nullptr;
+    QLabel* textLabelGPSStatus = nullptr;
+    QLabel* textLabelPPSLED = nullptr;
+    QLabel* textLabelPPSActive = nullptr;
+    QPixmap m_GreyLed;
+    QPixmap m_GreenLed;
+    int m_nLastPPSCount = 0;
+    bool m_bPPSBlink = false;
     QLabel* textLabel10 = nullptr;
     QLabel* textLabelHeading = nullptr;
     QLabel* textLabelVehicleDirection = nullptr;

@@ -10,13 +10,15 @@
 #include "SteeringResponder.h"
 #include "SteeringTestSupport.h"
 
+#include "core/Bus/NavDataMessage.h"
 #include "core/GUI/EngageButton.h"
 #include "core/GUI/Pictures.h"
-#include "core/Guidance/GPSData.h"
 #include "core/GUI/ReadOnlySlider.h"
+#include "core/Guidance/GPSData.h"
 #include "core/Guidance/SteeringInfo.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "plugins/Steerline/VehicleDiagnosticsDialog.h"
+#include "utilities/GPSStatusAssociation.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -51,7 +53,7 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
-        ASSERT_TRUE(WritePictures(Pictures::PathOf(QString()), {"camera_1.png"}, QSize(22, 21)));
+        ASSERT_TRUE(WritePictures(Pictures::PathOf(QString()), {"camera_1.png", "grey_led.png", "green_led.png"}, QSize(22, 21)));
         for (int type : {kCoreUIMessage, kSteeringCommandMessage, kOperationEventMessage, kTAPValueMessage,
                          kSettingChangeMessage})
             recorder.Subscribe(type);
@@ -741,6 +743,70 @@ TEST_F(VehicleDiagnosticsTest, TheHeadingOfThisControllersFixesAndTheReportedDir
             std::make_shared<SSX_GuidanceInfoMessage>(kSteeringInfoMessage, eSX_GuidanceInfo, 1, guidance));
         Sync();
         EXPECT_EQ(direction->text(), QString(c.shown)) << c.direction;
+    }
+}
+
+namespace {
+// Quality texts the way a guidance thread would give them.
+class CQualityNames : public IGPSStatusTextSource
+{
+public:
+    QString GPSQualityName(int quality) const override { return QStringLiteral("Q%1").arg(quality); }
+    QString GPSQualityShortName(int) const override { return QString(); }
+    QString GPSCorrectionSourceName(int) const override { return QString(); }
+    QString GPSSolutionName(int) const override { return QString(); }
+};
+} // namespace
+
+TEST_F(VehicleDiagnosticsTest, TheFixOfThisControllersPositionSourceAndTheBlinkingPPSAreShown)
+{
+    CQualityNames names;
+    CGPSStatusAssociation::SetTextSource(&names);
+    struct SCase
+    {
+        int selector;
+        const char* shown;
+    };
+    for (const SCase& c : {SCase{1, "Q2-11"}, SCase{4, "Q5-7"}}) {
+        Open(c.selector);
+        auto* status = form->findChild<QLabel*>("textLabelGPSStatus");
+        ASSERT_NE(status, nullptr);
+        EXPECT_EQ(status->text(), QString("Q0-0"));
+        SGPSData vehicleFix, implementFix;
+        vehicleFix.m_GPSQuality = 2;
+        vehicleFix.m_NumSatellites = 11;
+        implementFix.m_GPSQuality = 5;
+        implementFix.m_NumSatellites = 7;
+        auto nav = std::make_shared<SNavDataMessage>();
+        nav->m_pVehicleGPSData = std::make_shared<const SGPSData>(vehicleFix);
+        nav->m_pImplementGPSData = std::make_shared<const SGPSData>(implementFix);
+        g_Dispatcher.Publish(nav);
+        EXPECT_TRUE(ProcessUntil([&] { return status->text() == c.shown; })) << status->text().toStdString();
+        form.reset();
+    }
+    CGPSStatusAssociation::SetTextSource(nullptr);
+
+    Open(1);
+    auto* led = form->findChild<QLabel*>("textLabelPPSLED");
+    ASSERT_NE(led, nullptr);
+    const QColor grey = PictureColour("grey_led.png");
+    const QColor green = PictureColour("green_led.png");
+    auto colour = [&] { return led->pixmap().toImage().pixelColor(10, 10); };
+    EXPECT_EQ(colour(), grey);
+    // A moving count alternates the LED; a count that stops leaves it grey.
+    struct SPulse
+    {
+        int count;
+        bool green;
+    };
+    for (const SPulse& p : {SPulse{1, false}, SPulse{2, true}, SPulse{3, false}, SPulse{4, true}, SPulse{4, false},
+                            SPulse{4, false}, SPulse{5, true}}) {
+        SSX_SensorHydraulicsInfo sensors;
+        sensors.m_PPSIntCount = p.count;
+        g_Dispatcher.Publish(std::make_shared<SSX_SensorHydraulicsInfoMessage>(
+            kSteeringInfoMessage, eSX_SensorHydraulicsInfo, 1, sensors));
+        Sync();
+        EXPECT_EQ(colour(), p.green ? green : grey) << p.count;
     }
 }
 
