@@ -4,6 +4,7 @@
 #include "core/Bus/NavDataMessage.h"
 #include "core/GUI/EngageButton.h"
 #include "core/GUI/MessageMap.h"
+#include "core/GUI/ReadOnlyDial.h"
 #include "core/GUI/Pictures.h"
 #include "core/GUI/ReadOnlySlider.h"
 #include "core/Guidance/GPSData.h"
@@ -152,13 +153,33 @@ CVehicleDiagnosticsDialog::CVehicleDiagnosticsDialog(QWidget* parent, const char
         label->setGeometry(x, y, width, 28);
         return label;
     };
-    textLabel6_3 = guidanceLabel("textLabel6_3", 10, 50, 80);
-    textLabelHeading = guidanceLabel("textLabelHeading", 90, 50, 140);
-    textLabel10 = guidanceLabel("textLabel10", 10, 80, 80);
-    textLabelVehicleDirection = guidanceLabel("textLabelVehicleDirection", 90, 80, 140);
-    textLabelGPSStatus = guidanceLabel("textLabelGPSStatus", 10, 110, 220);
-    textLabelPPSLED = guidanceLabel("textLabelPPSLED", 10, 140, 24);
-    textLabelPPSActive = guidanceLabel("textLabelPPSActive", 40, 140, 80);
+    // Heading error and roll on two dials that only show, in the warning
+    // colour, with their readouts underneath.
+    m_pHeadingErrorDial = new CReadOnlyDial(-180, 180, 30, 0, groupBoxGuidance, "headingErrorDial");
+    m_pHeadingErrorDial->setGeometry(10, 60, 100, 90);
+    m_pHeadingErrorDial->setNotchTarget(30.0);
+    m_pRollDial = new CReadOnlyDial(-30, 30, 10, 0, groupBoxGuidance, "rollDial");
+    m_pRollDial->setGeometry(120, 60, 100, 90);
+    m_pRollDial->setNotchTarget(10.0);
+    for (CReadOnlyDial* dial : {m_pHeadingErrorDial, m_pRollDial}) {
+        dial->SetReadOnly(true);
+        dial->setNotchesVisible(true);
+        QPalette palette = dial->palette();
+        palette.setColor(QPalette::Active, QPalette::WindowText, QColor(255, 64, 0));
+        palette.setColor(QPalette::Active, QPalette::Button, QColor(255, 64, 0));
+        dial->setPalette(palette);
+    }
+    textLabelHeadingErrorLabel = guidanceLabel("textLabelHeadingErrorLabel", 10, 150, 110);
+    textLabelHeadingError = guidanceLabel("textLabelHeadingError", 10, 170, 110);
+    textLabel7_3 = guidanceLabel("textLabel7_3", 120, 150, 100);
+    textLabelRoll = guidanceLabel("textLabelRoll", 120, 170, 100);
+    textLabel6_3 = guidanceLabel("textLabel6_3", 10, 198, 80);
+    textLabelHeading = guidanceLabel("textLabelHeading", 90, 198, 140);
+    textLabel10 = guidanceLabel("textLabel10", 10, 224, 80);
+    textLabelVehicleDirection = guidanceLabel("textLabelVehicleDirection", 90, 224, 140);
+    textLabelGPSStatus = guidanceLabel("textLabelGPSStatus", 10, 252, 300);
+    textLabelPPSLED = guidanceLabel("textLabelPPSLED", 240, 20, 24);
+    textLabelPPSActive = guidanceLabel("textLabelPPSActive", 268, 20, 60);
     pushButtonNudgeLeft = FrameButton(groupBoxGuidance, "pushButtonNudgeLeft", 10, 290, false);
     pushButtonNudgeRight = FrameButton(groupBoxGuidance, "pushButtonNudgeRight", 150, 290, false);
     textLabelNudgeIncrement = new QLabel(groupBoxGuidance);
@@ -332,6 +353,8 @@ void CVehicleDiagnosticsDialog::languageChange()
     textLabel6_3->setText(tr("Heading"));
     textLabel10->setText(tr("Direction"));
     textLabelPPSActive->setText(tr("1 PPS"));
+    textLabelHeadingErrorLabel->setText(tr("Heading Error"));
+    textLabel7_3->setText(tr("Roll"));
     textLabelSpeed->setText(QStringLiteral("0.0"));
     pushButtonNudgeLeft->setText(tr("<< Nudge Left"));
     pushButtonNudgeRight->setText(tr("Nudge Right >>"));
@@ -378,6 +401,9 @@ void CVehicleDiagnosticsDialog::init()
     SetEngageState(0, true, 0);
     EnableGuidanceControls(false);
     SetSpeed(0.0f);
+    EnableHeadingError(false);
+    SetHeadingError(0.0f);
+    SetRoll(0.0f);
     SetHeading(0.0f);
     SetVehicleDirection(2);
     m_GreyLed = Pictures::Load(QStringLiteral("grey_led.png"));
@@ -712,12 +738,16 @@ void CVehicleDiagnosticsDialog::OnStatus(const SSX_StatusInfo& status)
     if (steering == kSX_Steering) {
         if (system != m_nLastSystemState)
             SetEngageState(system, false, status.m_NoAutoReason);
-        if (steeringChanged)
+        if (steeringChanged) {
+            EnableHeadingError(true);
             EnableGuidanceControls(true);
+        }
     } else {
         SetEngageState(system, true, status.m_NoAutoReason);
-        if (steeringChanged)
+        if (steeringChanged) {
+            EnableHeadingError(false);
             EnableGuidanceControls(false);
+        }
     }
     m_nLastControllerState = steering;
     if (status.m_WarningNumber != m_nLastWarning)
@@ -955,6 +985,29 @@ void CVehicleDiagnosticsDialog::OnGuidance(const SSX_GuidanceInfo& guidance)
     }
     SetDesiredPressures(guidance.ROCmdPressureLeft, guidance.ROCmdPressureRight);
     SetVehicleDirection(guidance.ROVehDirection);
+    SetHeadingError(guidance.ROHeadingError);
+    SetRoll(guidance.ROFiltRoll);
+}
+
+void CVehicleDiagnosticsDialog::SetHeadingError(float degrees)
+{
+    if (m_pHeadingErrorDial->isEnabled())
+        m_pHeadingErrorDial->setValue(Cut(degrees));
+    if (textLabelHeadingError->isEnabled())
+        textLabelHeadingError->setText(QString::asprintf("%6.1f deg", static_cast<double>(degrees)));
+}
+
+void CVehicleDiagnosticsDialog::EnableHeadingError(bool enable)
+{
+    for (QWidget* widget :
+         std::initializer_list<QWidget*>{m_pHeadingErrorDial, textLabelHeadingError, textLabelHeadingErrorLabel})
+        widget->setEnabled(enable);
+}
+
+void CVehicleDiagnosticsDialog::SetRoll(float degrees)
+{
+    m_pRollDial->setValue(Cut(degrees));
+    textLabelRoll->setText(QString::asprintf("%6.1f deg", static_cast<double>(degrees)));
 }
 
 void CVehicleDiagnosticsDialog::SetDesired(float value)

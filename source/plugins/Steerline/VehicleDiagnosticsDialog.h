@@ -24,6 +24,7 @@
 #include <atomic>
 
 class CEngageButton;
+class CReadOnlyDial;
 class CReadOnlySlider;
 struct SSX_GuidanceInfo;
 class QGroupBox;
@@ -72,6 +73,11 @@ public:
 
     virtual void SetSpeed(float metresPerSecond);
     virtual void SetHeading(float degrees);
+    // The heading error's dial and readout follow only while enabled (the
+    // controller steers); the roll always follows.
+    virtual void SetHeadingError(float degrees);
+    virtual void EnableHeadingError(bool enable);
+    virtual void SetRoll(float degrees);
     // The fix quality's long text and the satellite count.
     virtual void SetGPSStatus(int quality, int count);
     virtual void SetPPSLed(bool on);
@@ -204,6 +210,12 @@ private:
     QLabel* textLabelCmdOverride = nullptr;
     QLabel* textLabel6 = nullptr;
     QLabel* textLabel6_3 = nullptr;
+    QLabel* textLabel7_3 = nullptr;
+    QLabel* textLabelHeadingErrorLabel = nullptr;
+    QLabel* textLabelHeadingError = nullptr;
+    QLabel* textLabelRoll = nullptr;
+    CReadOnlyDial* m_pHeadingErrorDial = nullptr;
+    CReadOnlyDial* m_pRollDial = nullptr;
     QLabel* textLabelGPSStatus = nullptr;
     QLabel* textLabelPPSLED = nullptr;
     QLabel* textLabelPPSActive = nullptr;

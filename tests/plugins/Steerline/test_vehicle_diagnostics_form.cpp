@@ -13,6 +13,7 @@
 #include "core/Bus/NavDataMessage.h"
 #include "core/GUI/EngageButton.h"
 #include "core/GUI/Pictures.h"
+#include "core/GUI/ReadOnlyDial.h"
 #include "core/GUI/ReadOnlySlider.h"
 #include "core/Guidance/GPSData.h"
 #include "core/Guidance/SteeringInfo.h"
@@ -807,6 +808,45 @@ TEST_F(VehicleDiagnosticsTest, TheFixOfThisControllersPositionSourceAndTheBlinki
             kSteeringInfoMessage, eSX_SensorHydraulicsInfo, 1, sensors));
         Sync();
         EXPECT_EQ(colour(), p.green ? green : grey) << p.count;
+    }
+}
+
+TEST_F(VehicleDiagnosticsTest, TheHeadingErrorFollowsOnlyWhileTheControllerSteersAndTheRollAlways)
+{
+    Open(1);
+    auto* headingError = form->findChild<QLabel*>("textLabelHeadingError");
+    auto* roll = form->findChild<QLabel*>("textLabelRoll");
+    auto* headingDial = form->findChild<CReadOnlyDial*>("headingErrorDial");
+    auto* rollDial = form->findChild<CReadOnlyDial*>("rollDial");
+    ASSERT_TRUE(headingError && roll && headingDial && rollDial);
+    EXPECT_TRUE(headingDial->IsReadOnly() && rollDial->IsReadOnly());
+    EXPECT_EQ(headingDial->minimum(), -180);
+    EXPECT_EQ(rollDial->maximum(), 30);
+    EXPECT_EQ(headingError->text(), QString("   0.0 deg"));
+    struct SCase
+    {
+        int steering; // the status word reported first; -1: none
+        float headingError, roll;
+        const char *headingText, *rollText;
+        int headingDialValue, rollDialValue;
+    };
+    for (const SCase& c :
+         {SCase{-1, 12.7f, -3.4f, "   0.0 deg", "  -3.4 deg", 0, -3},
+          SCase{kSX_Steering, 12.7f, 2.9f, "  12.7 deg", "   2.9 deg", 12, 2},
+          SCase{-1, -40.2f, 0.0f, " -40.2 deg", "   0.0 deg", -40, 0},
+          SCase{0, 5.0f, 7.5f, " -40.2 deg", "   7.5 deg", -40, 7}}) {
+        if (c.steering >= 0)
+            Report(1, {c.steering, 2});
+        SSX_GuidanceInfo guidance;
+        guidance.ROHeadingError = c.headingError;
+        guidance.ROFiltRoll = c.roll;
+        g_Dispatcher.Publish(
+            std::make_shared<SSX_GuidanceInfoMessage>(kSteeringInfoMessage, eSX_GuidanceInfo, 1, guidance));
+        Sync();
+        EXPECT_EQ(headingError->text(), QString(c.headingText)) << c.headingError;
+        EXPECT_EQ(roll->text(), QString(c.rollText)) << c.roll;
+        EXPECT_EQ(headingDial->value(), c.headingDialValue) << c.headingError;
+        EXPECT_EQ(rollDial->value(), c.rollDialValue) << c.roll;
     }
 }
 
