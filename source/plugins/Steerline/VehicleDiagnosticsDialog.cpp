@@ -3,6 +3,7 @@
 #include "core/Bus/BusMessageTypes.h"
 #include "core/Bus/NavDataMessage.h"
 #include "core/GUI/EngageButton.h"
+#include "core/GUI/LightbarWidget.h"
 #include "core/GUI/MessageMap.h"
 #include "core/GUI/ReadOnlyDial.h"
 #include "core/GUI/Pictures.h"
@@ -14,6 +15,7 @@
 #include "utilities/FontsAndPalettes.h"
 #include "utilities/GPSStatusAssociation.h"
 #include "utilities/ProgramLog.h"
+#include "utilities/UnitsConverter.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -143,23 +145,27 @@ CVehicleDiagnosticsDialog::CVehicleDiagnosticsDialog(QWidget* parent, const char
 
     textLabel8 = new QLabel(groupBoxGuidance);
     textLabel8->setObjectName(QStringLiteral("textLabel8"));
-    textLabel8->setGeometry(10, 20, 80, 28);
+    textLabel8->setGeometry(10, 214, 80, 28);
     textLabelSpeed = new QLabel(groupBoxGuidance);
     textLabelSpeed->setObjectName(QStringLiteral("textLabelSpeed"));
-    textLabelSpeed->setGeometry(90, 20, 140, 28);
+    textLabelSpeed->setGeometry(80, 214, 100, 28);
     auto guidanceLabel = [this](const char* name, int x, int y, int width) {
         auto* label = new QLabel(groupBoxGuidance);
         label->setObjectName(QString::fromLatin1(name));
         label->setGeometry(x, y, width, 28);
         return label;
     };
+    m_pLightbar = new CLightbarWidget(groupBoxGuidance, "cLightBarXTE");
+    m_pLightbar->setGeometry(10, 20, 310, 32);
+    textLabelXTELabel = guidanceLabel("textLabelXTELabel", 10, 54, 140);
+    textLabelXTE = guidanceLabel("textLabelXTE", 150, 54, 90);
     // Heading error and roll on two dials that only show, in the warning
     // colour, with their readouts underneath.
     m_pHeadingErrorDial = new CReadOnlyDial(-180, 180, 30, 0, groupBoxGuidance, "headingErrorDial");
-    m_pHeadingErrorDial->setGeometry(10, 60, 100, 90);
+    m_pHeadingErrorDial->setGeometry(10, 80, 100, 90);
     m_pHeadingErrorDial->setNotchTarget(30.0);
     m_pRollDial = new CReadOnlyDial(-30, 30, 10, 0, groupBoxGuidance, "rollDial");
-    m_pRollDial->setGeometry(120, 60, 100, 90);
+    m_pRollDial->setGeometry(120, 80, 100, 90);
     m_pRollDial->setNotchTarget(10.0);
     for (CReadOnlyDial* dial : {m_pHeadingErrorDial, m_pRollDial}) {
         dial->SetReadOnly(true);
@@ -169,17 +175,17 @@ CVehicleDiagnosticsDialog::CVehicleDiagnosticsDialog(QWidget* parent, const char
         palette.setColor(QPalette::Active, QPalette::Button, QColor(255, 64, 0));
         dial->setPalette(palette);
     }
-    textLabelHeadingErrorLabel = guidanceLabel("textLabelHeadingErrorLabel", 10, 150, 110);
-    textLabelHeadingError = guidanceLabel("textLabelHeadingError", 10, 170, 110);
-    textLabel7_3 = guidanceLabel("textLabel7_3", 120, 150, 100);
-    textLabelRoll = guidanceLabel("textLabelRoll", 120, 170, 100);
-    textLabel6_3 = guidanceLabel("textLabel6_3", 10, 198, 80);
-    textLabelHeading = guidanceLabel("textLabelHeading", 90, 198, 140);
-    textLabel10 = guidanceLabel("textLabel10", 10, 224, 80);
-    textLabelVehicleDirection = guidanceLabel("textLabelVehicleDirection", 90, 224, 140);
-    textLabelGPSStatus = guidanceLabel("textLabelGPSStatus", 10, 252, 300);
-    textLabelPPSLED = guidanceLabel("textLabelPPSLED", 240, 20, 24);
-    textLabelPPSActive = guidanceLabel("textLabelPPSActive", 268, 20, 60);
+    textLabelHeadingErrorLabel = guidanceLabel("textLabelHeadingErrorLabel", 10, 166, 110);
+    textLabelHeadingError = guidanceLabel("textLabelHeadingError", 10, 188, 110);
+    textLabel7_3 = guidanceLabel("textLabel7_3", 120, 166, 100);
+    textLabelRoll = guidanceLabel("textLabelRoll", 120, 188, 100);
+    textLabel6_3 = guidanceLabel("textLabel6_3", 10, 242, 70);
+    textLabelHeading = guidanceLabel("textLabelHeading", 80, 242, 100);
+    textLabel10 = guidanceLabel("textLabel10", 180, 242, 70);
+    textLabelVehicleDirection = guidanceLabel("textLabelVehicleDirection", 250, 242, 80);
+    textLabelGPSStatus = guidanceLabel("textLabelGPSStatus", 180, 214, 150);
+    textLabelPPSLED = guidanceLabel("textLabelPPSLED", 240, 54, 24);
+    textLabelPPSActive = guidanceLabel("textLabelPPSActive", 268, 54, 60);
     pushButtonNudgeLeft = FrameButton(groupBoxGuidance, "pushButtonNudgeLeft", 10, 290, false);
     pushButtonNudgeRight = FrameButton(groupBoxGuidance, "pushButtonNudgeRight", 150, 290, false);
     textLabelNudgeIncrement = new QLabel(groupBoxGuidance);
@@ -355,6 +361,7 @@ void CVehicleDiagnosticsDialog::languageChange()
     textLabelPPSActive->setText(tr("1 PPS"));
     textLabelHeadingErrorLabel->setText(tr("Heading Error"));
     textLabel7_3->setText(tr("Roll"));
+    textLabelXTELabel->setText(tr("Cross Track Error"));
     textLabelSpeed->setText(QStringLiteral("0.0"));
     pushButtonNudgeLeft->setText(tr("<< Nudge Left"));
     pushButtonNudgeRight->setText(tr("Nudge Right >>"));
@@ -401,11 +408,20 @@ void CVehicleDiagnosticsDialog::init()
     SetEngageState(0, true, 0);
     EnableGuidanceControls(false);
     SetSpeed(0.0f);
+    EnableXTE(false);
     EnableHeadingError(false);
     SetHeadingError(0.0f);
     SetRoll(0.0f);
     SetHeading(0.0f);
     SetVehicleDirection(2);
+    SetXTE(0.0f);
+    // The bar itself follows from the start, until the controller first
+    // reports a steering state.
+    m_pLightbar->SetLedCount(23);
+    m_pLightbar->SetActive(true);
+    m_pLightbar->setEnabled(true);
+    const double spacing = g_pPreferences ? g_pPreferences->m_innerLEDSpacing.Get() : 0.0;
+    m_fLightbarScale = spacing > 0.0 ? static_cast<float>(1.0 / spacing) : 0.0f;
     m_GreyLed = Pictures::Load(QStringLiteral("grey_led.png"));
     m_GreenLed = Pictures::Load(QStringLiteral("green_led.png"));
     SetPPSLed(false);
@@ -739,12 +755,14 @@ void CVehicleDiagnosticsDialog::OnStatus(const SSX_StatusInfo& status)
         if (system != m_nLastSystemState)
             SetEngageState(system, false, status.m_NoAutoReason);
         if (steeringChanged) {
+            EnableXTE(true);
             EnableHeadingError(true);
             EnableGuidanceControls(true);
         }
     } else {
         SetEngageState(system, true, status.m_NoAutoReason);
         if (steeringChanged) {
+            EnableXTE(false);
             EnableHeadingError(false);
             EnableGuidanceControls(false);
         }
@@ -987,6 +1005,25 @@ void CVehicleDiagnosticsDialog::OnGuidance(const SSX_GuidanceInfo& guidance)
     SetVehicleDirection(guidance.ROVehDirection);
     SetHeadingError(guidance.ROHeadingError);
     SetRoll(guidance.ROFiltRoll);
+    SetXTE(static_cast<float>(guidance.ROXTE));
+}
+
+void CVehicleDiagnosticsDialog::SetXTE(float metres)
+{
+    if (textLabelXTE->isEnabled())
+        textLabelXTE->setText(CUnitsConverter().FormatLength(metres, 2, true));
+    if (m_pLightbar->isEnabled()) {
+        const float position = m_fLightbarScale * metres;
+        // A garbled error must not become an undefined conversion.
+        if (std::isfinite(position) && std::fabs(position) < 1.0e6f)
+            m_pLightbar->SetPrimaryOffset(Cut(position));
+    }
+}
+
+void CVehicleDiagnosticsDialog::EnableXTE(bool enable)
+{
+    for (QWidget* widget : std::initializer_list<QWidget*>{m_pLightbar, textLabelXTE, textLabelXTELabel})
+        widget->setEnabled(enable);
 }
 
 void CVehicleDiagnosticsDialog::SetHeadingError(float degrees)

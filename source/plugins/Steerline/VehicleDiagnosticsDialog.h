@@ -24,6 +24,7 @@
 #include <atomic>
 
 class CEngageButton;
+class CLightbarWidget;
 class CReadOnlyDial;
 class CReadOnlySlider;
 struct SSX_GuidanceInfo;
@@ -78,6 +79,10 @@ public:
     virtual void SetHeadingError(float degrees);
     virtual void EnableHeadingError(bool enable);
     virtual void SetRoll(float degrees);
+    // The cross-track error's readout and the lightbar, each only while
+    // enabled.
+    virtual void SetXTE(float metres);
+    virtual void EnableXTE(bool enable);
     // The fix quality's long text and the satellite count.
     virtual void SetGPSStatus(int quality, int count);
     virtual void SetPPSLed(bool on);
@@ -211,6 +216,10 @@ private:
     QLabel* textLabel6 = nullptr;
     QLabel* textLabel6_3 = nullptr;
     QLabel* textLabel7_3 = nullptr;
+    QLabel* textLabelXTELabel = nullptr;
+    QLabel* textLabelXTE = nullptr;
+    CLightbarWidget* m_pLightbar = nullptr;
+    float m_fLightbarScale = 0.0f;
     QLabel* textLabelHeadingErrorLabel = nullptr;
     QLabel* textLabelHeadingError = nullptr;
     QLabel* textLabelRoll = nullptr;

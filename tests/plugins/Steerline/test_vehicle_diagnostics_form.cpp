@@ -12,6 +12,7 @@
 
 #include "core/Bus/NavDataMessage.h"
 #include "core/GUI/EngageButton.h"
+#include "core/GUI/LightbarWidget.h"
 #include "core/GUI/Pictures.h"
 #include "core/GUI/ReadOnlyDial.h"
 #include "core/GUI/ReadOnlySlider.h"
@@ -20,6 +21,7 @@
 #include "core/Preferences/PreferencesEntry.h"
 #include "plugins/Steerline/VehicleDiagnosticsDialog.h"
 #include "utilities/GPSStatusAssociation.h"
+#include "utilities/UnitsConverter.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -848,6 +850,39 @@ TEST_F(VehicleDiagnosticsTest, TheHeadingErrorFollowsOnlyWhileTheControllerSteer
         EXPECT_EQ(headingDial->value(), c.headingDialValue) << c.headingError;
         EXPECT_EQ(rollDial->value(), c.rollDialValue) << c.roll;
     }
+}
+
+TEST_F(VehicleDiagnosticsTest, TheCrossTrackErrorMovesTheLightbarFromOpeningAndItsReadoutWhileSteering)
+{
+    preferences.m_innerLEDSpacing.Set(0.05); // 20 LED positions a metre
+    Open(1);
+    auto* bar = form->findChild<CLightbarWidget*>("cLightBarXTE");
+    auto* xte = form->findChild<QLabel*>("textLabelXTE");
+    ASSERT_TRUE(bar && xte);
+    EXPECT_EQ(bar->GetLedCount(), 23);
+    const QString opened = xte->text();
+    struct SCase
+    {
+        int steering; // reported before the error; -1: none
+        double xte;
+        int offset;
+        bool readout;
+    };
+    for (const SCase& c : {SCase{-1, 0.17, 3, false}, SCase{kSX_Steering, -0.26, -5, true},
+                           SCase{-1, 2.0, 11, true}, SCase{0, 0.1, 11, false}}) {
+        if (c.steering >= 0)
+            Report(1, {c.steering, 2});
+        const QString before = xte->text();
+        SSX_GuidanceInfo guidance;
+        guidance.ROXTE = c.xte;
+        g_Dispatcher.Publish(
+            std::make_shared<SSX_GuidanceInfoMessage>(kSteeringInfoMessage, eSX_GuidanceInfo, 1, guidance));
+        Sync();
+        EXPECT_EQ(bar->GetPrimaryOffset(), c.offset) << c.xte;
+        EXPECT_EQ(xte->text(), c.readout ? CUnitsConverter().FormatLength(static_cast<float>(c.xte), 2, true) : before)
+            << c.xte;
+    }
+    EXPECT_NE(xte->text(), opened);
 }
 
 TEST_F(VehicleDiagnosticsTest, TheAggressivenessIsShownOnOpeningAndStoredOnlyWhenTheOperatorMovesIt)
