@@ -143,17 +143,29 @@ CVehicleDiagnosticsDialog::CVehicleDiagnosticsDialog(QWidget* parent, const char
         textLabelVehicleVoltageRaw = label(QStringLiteral("textLabelVehicleVoltageRaw"), tr("n/a"), 76, 94, 90);
     }
 
+    auto bar = [](QWidget* parent, const char* name, const QRect& geometry, int steps, bool text) {
+        auto* progress = new QProgressBar(parent);
+        progress->setObjectName(QString::fromLatin1(name));
+        progress->setGeometry(geometry);
+        progress->setRange(0, steps);
+        progress->setValue(0);
+        progress->setTextVisible(text);
+        return progress;
+    };
+    auto readout = [](QWidget* parent, const char* name, const QRect& geometry) {
+        auto* label = new QLabel(parent);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setGeometry(geometry);
+        return label;
+    };
     textLabel8 = new QLabel(groupBoxGuidance);
     textLabel8->setObjectName(QStringLiteral("textLabel8"));
     textLabel8->setGeometry(10, 214, 80, 28);
     textLabelSpeed = new QLabel(groupBoxGuidance);
     textLabelSpeed->setObjectName(QStringLiteral("textLabelSpeed"));
     textLabelSpeed->setGeometry(80, 214, 100, 28);
-    auto guidanceLabel = [this](const char* name, int x, int y, int width) {
-        auto* label = new QLabel(groupBoxGuidance);
-        label->setObjectName(QString::fromLatin1(name));
-        label->setGeometry(x, y, width, 28);
-        return label;
+    auto guidanceLabel = [&](const char* name, int x, int y, int width) {
+        return readout(groupBoxGuidance, name, QRect(x, y, width, 28));
     };
     m_pLightbar = new CLightbarWidget(groupBoxGuidance, "cLightBarXTE");
     m_pLightbar->setGeometry(10, 20, 310, 32);
@@ -214,12 +226,8 @@ CVehicleDiagnosticsDialog::CVehicleDiagnosticsDialog(QWidget* parent, const char
     groupBoxAngleYawRate = new QGroupBox(groupBoxSteering);
     groupBoxAngleYawRate->setObjectName(QStringLiteral("groupBoxAngleYawRate"));
     groupBoxAngleYawRate->setGeometry(10, 20, 440, 84);
-    textLabel6 = new QLabel(groupBoxAngleYawRate);
-    textLabel6->setObjectName(QStringLiteral("textLabel6"));
-    textLabel6->setGeometry(8, 18, 70, 24);
-    textLabel7 = new QLabel(groupBoxAngleYawRate);
-    textLabel7->setObjectName(QStringLiteral("textLabel7"));
-    textLabel7->setGeometry(8, 48, 70, 24);
+    textLabel6 = readout(groupBoxAngleYawRate, "textLabel6", QRect(8, 18, 70, 24));
+    textLabel7 = readout(groupBoxAngleYawRate, "textLabel7", QRect(8, 48, 70, 24));
     // Desired above, measured below; neither follows the finger.
     m_pDesiredSlider = new CReadOnlySlider(-60, 60, 10, 0, Qt::Horizontal, groupBoxAngleYawRate, "sliderDesired");
     m_pDesiredSlider->setGeometry(80, 20, 250, 21);
@@ -232,34 +240,13 @@ CVehicleDiagnosticsDialog::CVehicleDiagnosticsDialog(QWidget* parent, const char
         slider->SetReadOnly(true);
         slider->setTickInterval(5);
     }
-    textLabelCmdAngleYawRate = new QLabel(groupBoxAngleYawRate);
-    textLabelCmdAngleYawRate->setObjectName(QStringLiteral("textLabelCmdAngleYawRate"));
-    textLabelCmdAngleYawRate->setGeometry(336, 18, 96, 24);
-    textLabelMeasAngleYawRate = new QLabel(groupBoxAngleYawRate);
-    textLabelMeasAngleYawRate->setObjectName(QStringLiteral("textLabelMeasAngleYawRate"));
-    textLabelMeasAngleYawRate->setGeometry(336, 48, 96, 24);
-    textLabelTurnDirection = new QLabel(groupBoxSteering);
-    textLabelTurnDirection->setObjectName(QStringLiteral("textLabelTurnDirection"));
-    textLabelTurnDirection->setGeometry(240, 172, 210, 24);
+    textLabelCmdAngleYawRate = readout(groupBoxAngleYawRate, "textLabelCmdAngleYawRate", QRect(336, 18, 96, 24));
+    textLabelMeasAngleYawRate = readout(groupBoxAngleYawRate, "textLabelMeasAngleYawRate", QRect(336, 48, 96, 24));
+    textLabelTurnDirection = readout(groupBoxSteering, "textLabelTurnDirection", QRect(240, 172, 210, 24));
     groupBoxPressure = new QGroupBox(groupBoxSteering);
     groupBoxPressure->setObjectName(QStringLiteral("groupBoxPressure"));
     groupBoxPressure->setGeometry(10, 108, 220, 166);
     // Desired pressures left and right on the top row, measured below.
-    auto bar = [](QWidget* parent, const char* name, const QRect& geometry, int steps, bool text) {
-        auto* progress = new QProgressBar(parent);
-        progress->setObjectName(QString::fromLatin1(name));
-        progress->setGeometry(geometry);
-        progress->setRange(0, steps);
-        progress->setValue(0);
-        progress->setTextVisible(text);
-        return progress;
-    };
-    auto readout = [](QWidget* parent, const char* name, const QRect& geometry) {
-        auto* label = new QLabel(parent);
-        label->setObjectName(QString::fromLatin1(name));
-        label->setGeometry(geometry);
-        return label;
-    };
     progressBarCmdPressure1 = bar(groupBoxPressure, "progressBarCmdPressure1", QRect(8, 30, 94, 20), 300, false);
     progressBarCmdPressure2 = bar(groupBoxPressure, "progressBarCmdPressure2", QRect(108, 30, 94, 20), 300, false);
     textLabelCmdPressure1 = readout(groupBoxPressure, "textLabelCmdPressure1", QRect(8, 54, 94, 24));
