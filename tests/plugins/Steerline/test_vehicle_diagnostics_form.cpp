@@ -824,7 +824,8 @@ TEST_F(VehicleDiagnosticsTest, TheHeadingErrorFollowsOnlyWhileTheControllerSteer
     EXPECT_TRUE(headingDial->IsReadOnly() && rollDial->IsReadOnly());
     EXPECT_EQ(headingDial->minimum(), -180);
     EXPECT_EQ(rollDial->maximum(), 30);
-    EXPECT_EQ(headingError->text(), QString("   0.0 deg"));
+    // Nothing is shown before the controller first steers.
+    EXPECT_EQ(headingError->text(), QString());
     struct SCase
     {
         int steering; // the status word reported first; -1: none
@@ -833,7 +834,7 @@ TEST_F(VehicleDiagnosticsTest, TheHeadingErrorFollowsOnlyWhileTheControllerSteer
         int headingDialValue, rollDialValue;
     };
     for (const SCase& c :
-         {SCase{-1, 12.7f, -3.4f, "   0.0 deg", "  -3.4 deg", 0, -3},
+         {SCase{-1, 12.7f, -3.4f, "", "  -3.4 deg", 0, -3},
           SCase{kSX_Steering, 12.7f, 2.9f, "  12.7 deg", "   2.9 deg", 12, 2},
           SCase{-1, -40.2f, 0.0f, " -40.2 deg", "   0.0 deg", -40, 0},
           SCase{0, 5.0f, 7.5f, " -40.2 deg", "   7.5 deg", -40, 7}}) {
