@@ -1,15 +1,21 @@
 #include "plugins/Steerline/VehicleDiagnosticsDialog.h"
 
 #include "core/Bus/BusMessageTypes.h"
+#include "core/Bus/NavDataMessage.h"
 #include "core/GUI/EngageButton.h"
+#include "core/GUI/LightbarWidget.h"
 #include "core/GUI/MessageMap.h"
 #include "core/GUI/ReadOnlyDial.h"
+#include "core/GUI/Pictures.h"
+#include "core/GUI/ReadOnlySlider.h"
 #include "core/Guidance/GPSData.h"
 #include "core/Guidance/SteeringInfo.h"
 #include "core/Preferences/PreferenceAccess.h"
 #include "plugins/Steerline/SteerlineControlPanel.h"
 #include "utilities/FontsAndPalettes.h"
+#include "utilities/GPSStatusAssociation.h"
 #include "utilities/ProgramLog.h"
+#include "utilities/UnitsConverter.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -17,6 +23,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPalette>
+#include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -136,12 +143,61 @@ CVehicleDiagnosticsDialog::CVehicleDiagnosticsDialog(QWidget* parent, const char
         textLabelVehicleVoltageRaw = label(QStringLiteral("textLabelVehicleVoltageRaw"), tr("n/a"), 76, 94, 90);
     }
 
+    auto bar = [](QWidget* parent, const char* name, const QRect& geometry, int steps, bool text) {
+        auto* progress = new QProgressBar(parent);
+        progress->setObjectName(QString::fromLatin1(name));
+        progress->setGeometry(geometry);
+        progress->setRange(0, steps);
+        progress->setValue(0);
+        progress->setTextVisible(text);
+        return progress;
+    };
+    auto readout = [](QWidget* parent, const char* name, const QRect& geometry) {
+        auto* label = new QLabel(parent);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setGeometry(geometry);
+        return label;
+    };
     textLabel8 = new QLabel(groupBoxGuidance);
     textLabel8->setObjectName(QStringLiteral("textLabel8"));
-    textLabel8->setGeometry(10, 20, 80, 28);
+    textLabel8->setGeometry(10, 214, 80, 28);
     textLabelSpeed = new QLabel(groupBoxGuidance);
     textLabelSpeed->setObjectName(QStringLiteral("textLabelSpeed"));
-    textLabelSpeed->setGeometry(90, 20, 140, 28);
+    textLabelSpeed->setGeometry(80, 214, 100, 28);
+    auto guidanceLabel = [&](const char* name, int x, int y, int width) {
+        return readout(groupBoxGuidance, name, QRect(x, y, width, 28));
+    };
+    m_pLightbar = new CLightbarWidget(groupBoxGuidance, "cLightBarXTE");
+    m_pLightbar->setGeometry(10, 20, 310, 32);
+    textLabelXTELabel = guidanceLabel("textLabelXTELabel", 10, 54, 140);
+    textLabelXTE = guidanceLabel("textLabelXTE", 150, 54, 90);
+    // Heading error and roll on two dials that only show, in the warning
+    // colour, with their readouts underneath.
+    m_pHeadingErrorDial = new CReadOnlyDial(-180, 180, 30, 0, groupBoxGuidance, "headingErrorDial");
+    m_pHeadingErrorDial->setGeometry(10, 80, 100, 90);
+    m_pHeadingErrorDial->setNotchTarget(30.0);
+    m_pRollDial = new CReadOnlyDial(-30, 30, 10, 0, groupBoxGuidance, "rollDial");
+    m_pRollDial->setGeometry(120, 80, 100, 90);
+    m_pRollDial->setNotchTarget(10.0);
+    for (CReadOnlyDial* dial : {m_pHeadingErrorDial, m_pRollDial}) {
+        dial->SetReadOnly(true);
+        dial->setNotchesVisible(true);
+        QPalette palette = dial->palette();
+        palette.setColor(QPalette::Active, QPalette::WindowText, QColor(255, 64, 0));
+        palette.setColor(QPalette::Active, QPalette::Button, QColor(255, 64, 0));
+        dial->setPalette(palette);
+    }
+    textLabelHeadingErrorLabel = guidanceLabel("textLabelHeadingErrorLabel", 10, 166, 110);
+    textLabelHeadingError = guidanceLabel("textLabelHeadingError", 10, 188, 110);
+    textLabel7_3 = guidanceLabel("textLabel7_3", 120, 166, 100);
+    textLabelRoll = guidanceLabel("textLabelRoll", 120, 188, 100);
+    textLabel6_3 = guidanceLabel("textLabel6_3", 10, 242, 70);
+    textLabelHeading = guidanceLabel("textLabelHeading", 80, 242, 100);
+    textLabel10 = guidanceLabel("textLabel10", 180, 242, 70);
+    textLabelVehicleDirection = guidanceLabel("textLabelVehicleDirection", 250, 242, 80);
+    textLabelGPSStatus = guidanceLabel("textLabelGPSStatus", 180, 214, 150);
+    textLabelPPSLED = guidanceLabel("textLabelPPSLED", 240, 54, 24);
+    textLabelPPSActive = guidanceLabel("textLabelPPSActive", 268, 54, 60);
     pushButtonNudgeLeft = FrameButton(groupBoxGuidance, "pushButtonNudgeLeft", 10, 290, false);
     pushButtonNudgeRight = FrameButton(groupBoxGuidance, "pushButtonNudgeRight", 150, 290, false);
     textLabelNudgeIncrement = new QLabel(groupBoxGuidance);
@@ -169,32 +225,28 @@ CVehicleDiagnosticsDialog::CVehicleDiagnosticsDialog(QWidget* parent, const char
 
     groupBoxAngleYawRate = new QGroupBox(groupBoxSteering);
     groupBoxAngleYawRate->setObjectName(QStringLiteral("groupBoxAngleYawRate"));
-    groupBoxAngleYawRate->setGeometry(10, 20, 220, 200);
-    m_pSteeringDial = new CReadOnlyDial(-45, 45, 5, 0, groupBoxAngleYawRate, "steeringAngleDial");
-    m_pSteeringDial->setGeometry(30, 30, 160, 160);
-    m_pSteeringDial->SetReadOnly(true);
-    textLabelTurnDirection = new QLabel(groupBoxSteering);
-    textLabelTurnDirection->setObjectName(QStringLiteral("textLabelTurnDirection"));
-    textLabelTurnDirection->setGeometry(10, 230, 220, 24);
+    groupBoxAngleYawRate->setGeometry(10, 20, 440, 84);
+    textLabel6 = readout(groupBoxAngleYawRate, "textLabel6", QRect(8, 18, 70, 24));
+    textLabel7 = readout(groupBoxAngleYawRate, "textLabel7", QRect(8, 48, 70, 24));
+    // Desired above, measured below; neither follows the finger.
+    m_pDesiredSlider = new CReadOnlySlider(-60, 60, 10, 0, Qt::Horizontal, groupBoxAngleYawRate, "sliderDesired");
+    m_pDesiredSlider->setGeometry(80, 20, 250, 21);
+    m_pDesiredSlider->setTickPosition(QSlider::TicksAbove);
+    m_pActualSlider = new CReadOnlySlider(-60, 60, 10, 0, Qt::Horizontal, groupBoxAngleYawRate, "sliderActual");
+    m_pActualSlider->setGeometry(80, 50, 250, 21);
+    m_pActualSlider->setTickPosition(QSlider::TicksBelow);
+    for (CReadOnlySlider* slider : {m_pDesiredSlider, m_pActualSlider}) {
+        slider->setSingleStep(10);
+        slider->SetReadOnly(true);
+        slider->setTickInterval(5);
+    }
+    textLabelCmdAngleYawRate = readout(groupBoxAngleYawRate, "textLabelCmdAngleYawRate", QRect(336, 18, 96, 24));
+    textLabelMeasAngleYawRate = readout(groupBoxAngleYawRate, "textLabelMeasAngleYawRate", QRect(336, 48, 96, 24));
+    textLabelTurnDirection = readout(groupBoxSteering, "textLabelTurnDirection", QRect(240, 172, 210, 24));
     groupBoxPressure = new QGroupBox(groupBoxSteering);
     groupBoxPressure->setObjectName(QStringLiteral("groupBoxPressure"));
-    groupBoxPressure->setGeometry(240, 20, 210, 200);
+    groupBoxPressure->setGeometry(10, 108, 220, 166);
     // Desired pressures left and right on the top row, measured below.
-    auto bar = [](QWidget* parent, const char* name, const QRect& geometry, int steps, bool text) {
-        auto* progress = new QProgressBar(parent);
-        progress->setObjectName(QString::fromLatin1(name));
-        progress->setGeometry(geometry);
-        progress->setRange(0, steps);
-        progress->setValue(0);
-        progress->setTextVisible(text);
-        return progress;
-    };
-    auto readout = [](QWidget* parent, const char* name, const QRect& geometry) {
-        auto* label = new QLabel(parent);
-        label->setObjectName(QString::fromLatin1(name));
-        label->setGeometry(geometry);
-        return label;
-    };
     progressBarCmdPressure1 = bar(groupBoxPressure, "progressBarCmdPressure1", QRect(8, 30, 94, 20), 300, false);
     progressBarCmdPressure2 = bar(groupBoxPressure, "progressBarCmdPressure2", QRect(108, 30, 94, 20), 300, false);
     textLabelCmdPressure1 = readout(groupBoxPressure, "textLabelCmdPressure1", QRect(8, 54, 94, 24));
@@ -203,23 +255,23 @@ CVehicleDiagnosticsDialog::CVehicleDiagnosticsDialog(QWidget* parent, const char
     progressBarMeasPressure2 = bar(groupBoxPressure, "progressBarMeasPressure2", QRect(108, 110, 94, 20), 300, false);
     textLabelMeasPressure1 = readout(groupBoxPressure, "textLabelMeasPressure1", QRect(8, 134, 94, 24));
     textLabelMeasPressure2 = readout(groupBoxPressure, "textLabelMeasPressure2", QRect(108, 134, 94, 24));
-    textLabel1_2 = readout(groupBoxSteering, "textLabel1_2", QRect(240, 228, 90, 22));
-    progressBarPWM1 = bar(groupBoxSteering, "progressBarPWM1", QRect(330, 228, 120, 22), 100, true);
-    textLabel2 = readout(groupBoxSteering, "textLabel2", QRect(240, 254, 90, 22));
-    progressBarPWM2 = bar(groupBoxSteering, "progressBarPWM2", QRect(330, 254, 120, 22), 100, true);
+    textLabel1_2 = readout(groupBoxSteering, "textLabel1_2", QRect(240, 116, 90, 22));
+    progressBarPWM1 = bar(groupBoxSteering, "progressBarPWM1", QRect(330, 116, 120, 22), 100, true);
+    textLabel2 = readout(groupBoxSteering, "textLabel2", QRect(240, 142, 90, 22));
+    progressBarPWM2 = bar(groupBoxSteering, "progressBarPWM2", QRect(330, 142, 120, 22), 100, true);
     textLabelCmdOverride = new QLabel(groupBoxSteering);
     textLabelCmdOverride->setObjectName(QStringLiteral("textLabelCmdOverride"));
-    textLabelCmdOverride->setGeometry(10, 262, 300, 24);
+    textLabelCmdOverride->setGeometry(10, 280, 300, 24);
     sliderOverrideSteeringAngle = new QSlider(Qt::Horizontal, groupBoxSteering);
     sliderOverrideSteeringAngle->setObjectName(QStringLiteral("sliderOverrideSteeringAngle"));
-    sliderOverrideSteeringAngle->setGeometry(10, 290, 300, 40);
+    sliderOverrideSteeringAngle->setGeometry(10, 306, 300, 40);
     sliderOverrideSteeringAngle->setRange(-50, 50);
     sliderOverrideSteeringAngle->setPageStep(5);
     sliderOverrideSteeringAngle->setTickPosition(QSlider::TicksBelow);
     sliderOverrideSteeringAngle->setTickInterval(10);
     textLabelSteeringAngleOverride = new QLabel(groupBoxSteering);
     textLabelSteeringAngleOverride->setObjectName(QStringLiteral("textLabelSteeringAngleOverride"));
-    textLabelSteeringAngleOverride->setGeometry(320, 296, 130, 28);
+    textLabelSteeringAngleOverride->setGeometry(320, 312, 130, 28);
     pushButtonEnableOverride = FrameButton(groupBoxSteering, "pushButtonEnableOverride", 10, 360, true);
     pushButtonResetOverrideAngle = FrameButton(groupBoxSteering, "pushButtonResetOverrideAngle", 150, 360, false);
 
@@ -278,6 +330,8 @@ void CVehicleDiagnosticsDialog::languageChange()
     groupBoxPressure->setTitle(tr("Valve Pressure"));
     textLabel1_2->setText(tr("PWM Right"));
     textLabel2->setText(tr("PWM Left"));
+    textLabel6->setText(tr("Desired"));
+    textLabel7->setText(tr("Actual"));
     groupBoxDetails->setTitle(QString());
     for (int i = 0; i < kDetailSlots; ++i) {
         m_Details[i].box->setTitle(QStringLiteral("Detail%1").arg(i + 1));
@@ -289,6 +343,12 @@ void CVehicleDiagnosticsDialog::languageChange()
     textLabel3->setText(tr("Aggressiveness"));
     textLabelAggrValue->setText(QStringLiteral("100%"));
     textLabel8->setText(tr("Speed"));
+    textLabel6_3->setText(tr("Heading"));
+    textLabel10->setText(tr("Direction"));
+    textLabelPPSActive->setText(tr("1 PPS"));
+    textLabelHeadingErrorLabel->setText(tr("Heading Error"));
+    textLabel7_3->setText(tr("Roll"));
+    textLabelXTELabel->setText(tr("Cross Track Error"));
     textLabelSpeed->setText(QStringLiteral("0.0"));
     pushButtonNudgeLeft->setText(tr("<< Nudge Left"));
     pushButtonNudgeRight->setText(tr("Nudge Right >>"));
@@ -335,6 +395,24 @@ void CVehicleDiagnosticsDialog::init()
     SetEngageState(0, true, 0);
     EnableGuidanceControls(false);
     SetSpeed(0.0f);
+    EnableXTE(false);
+    EnableHeadingError(false);
+    SetHeadingError(0.0f);
+    SetRoll(0.0f);
+    SetHeading(0.0f);
+    SetVehicleDirection(2);
+    SetXTE(0.0f);
+    // The bar itself follows from the start, until the controller first
+    // reports a steering state.
+    m_pLightbar->SetLedCount(23);
+    m_pLightbar->SetActive(true);
+    m_pLightbar->setEnabled(true);
+    const double spacing = g_pPreferences ? g_pPreferences->m_innerLEDSpacing.Get() : 0.0;
+    m_fLightbarScale = spacing > 0.0 ? static_cast<float>(1.0 / spacing) : 0.0f;
+    m_GreyLed = Pictures::Load(QStringLiteral("grey_led.png"));
+    m_GreenLed = Pictures::Load(QStringLiteral("green_led.png"));
+    SetPPSLed(false);
+    SetGPSStatus(0, 0);
     // The 1 m (36 in) step; the controller is told once the selector is set.
     SetNudgeDistance(true);
     sliderOverrideSteeringAngle->setTickInterval(5);
@@ -427,14 +505,17 @@ void CVehicleDiagnosticsDialog::OnSXEvent(SThreadedMessagePtr message)
         return;
     case eSX_GuidanceInfo:
         if (const auto& record = static_cast<const SSX_GuidanceInfoMessage*>(info)->m_pRecord)
-            SetDesiredPressures(record->ROCmdPressureLeft, record->ROCmdPressureRight);
+            OnGuidance(*record);
         return;
     case eSX_SensorHydraulicsInfo:
         if (const auto& record = static_cast<const SSX_SensorHydraulicsInfoMessage*>(info)->m_pRecord) {
             m_Hydraulics = *record;
+            OnPPSCount(record->m_PPSIntCount);
             SetVehicleVoltage(record->m_SystemVoltage);
             SetPWM(record->m_PWM1, record->m_PWM2);
             SetActualPressures(record->m_PumpPressureLeft, record->m_PumpPressureRight);
+            if (!IsTurnRateSteering())
+                SetActual(record->m_MeasSteeringAngle);
         }
         return;
     case eSX_IMUDataInfo:
@@ -461,7 +542,8 @@ void CVehicleDiagnosticsDialog::OnSXEvent(SThreadedMessagePtr message)
             if (!(limit >= 0.0f && limit < 1000.0f))
                 return;
             sliderOverrideSteeringAngle->setRange(OverrideLimitLow(limit), OverrideLimitHigh(limit));
-            m_pSteeringDial->setRange(OverrideLimitLow(limit), OverrideLimitHigh(limit));
+            for (QSlider* slider : std::initializer_list<QSlider*>{m_pDesiredSlider, m_pActualSlider})
+                slider->setRange(OverrideLimitLow(limit), OverrideLimitHigh(limit));
         }
         return;
     default:
@@ -479,6 +561,26 @@ void CVehicleDiagnosticsDialog::OnGPSData(SThreadedMessagePtr message)
     const double speed = fix->m_pGPSData->m_Speed;
     if (std::isfinite(speed) && speed != kFPLNullDouble)
         SetSpeed(static_cast<float>(speed / 3.6));
+    const double heading = fix->m_pGPSData->m_Heading;
+    if (std::isfinite(heading) && heading != kFPLNullDouble)
+        SetHeading(static_cast<float>(heading * 57.29577951308232));
+}
+
+void CVehicleDiagnosticsDialog::SetHeading(float degrees)
+{
+    textLabelHeading->setText(QString::asprintf("%6.1f ", static_cast<double>(degrees)) + QStringLiteral("deg"));
+}
+
+void CVehicleDiagnosticsDialog::SetVehicleDirection(int direction)
+{
+    const char* word = "Unknown";
+    if (direction == 1)
+        word = "Forward";
+    else if (direction == 2)
+        word = "Stopped";
+    else if (direction == 3)
+        word = "Reverse";
+    textLabelVehicleDirection->setText(QCoreApplication::translate("", word));
 }
 
 void CVehicleDiagnosticsDialog::SetSpeed(float metresPerSecond)
@@ -588,7 +690,40 @@ void CVehicleDiagnosticsDialog::onButtonNudgeRight()
                                                    : CSteerlineControlPanel::kImplementNudgeRightEvent));
 }
 
-void CVehicleDiagnosticsDialog::OnNavData(SThreadedMessagePtr) {}
+void CVehicleDiagnosticsDialog::OnNavData(SThreadedMessagePtr message)
+{
+    const auto* nav = static_cast<const SNavDataMessage*>(message.get());
+    if (!nav)
+        return;
+    const std::shared_ptr<const SGPSData>& fix =
+        GetController() == eSteeringPurposeVehicle ? nav->m_pVehicleGPSData : nav->m_pImplementGPSData;
+    if (fix)
+        SetGPSStatus(fix->m_GPSQuality, fix->m_NumSatellites);
+}
+
+void CVehicleDiagnosticsDialog::SetGPSStatus(int quality, int count)
+{
+    QString text;
+    CGPSStatusAssociation().GetQualityText(quality, text);
+    textLabelGPSStatus->setText(QString::asprintf("%s-%d", text.toUtf8().constData(), count));
+}
+
+void CVehicleDiagnosticsDialog::SetPPSLed(bool on)
+{
+    textLabelPPSLED->setPixmap(on ? m_GreenLed : m_GreyLed);
+}
+
+void CVehicleDiagnosticsDialog::OnPPSCount(int count)
+{
+    // A count that moves blinks the LED; one that stops leaves it grey.
+    if (count != m_nLastPPSCount) {
+        m_nLastPPSCount = count;
+        m_bPPSBlink = !m_bPPSBlink;
+    } else {
+        m_bPPSBlink = true;
+    }
+    SetPPSLed(!m_bPPSBlink);
+}
 
 void CVehicleDiagnosticsDialog::OnStatus(const SSX_StatusInfo& status)
 {
@@ -606,12 +741,18 @@ void CVehicleDiagnosticsDialog::OnStatus(const SSX_StatusInfo& status)
     if (steering == kSX_Steering) {
         if (system != m_nLastSystemState)
             SetEngageState(system, false, status.m_NoAutoReason);
-        if (steeringChanged)
+        if (steeringChanged) {
+            EnableXTE(true);
+            EnableHeadingError(true);
             EnableGuidanceControls(true);
+        }
     } else {
         SetEngageState(system, true, status.m_NoAutoReason);
-        if (steeringChanged)
+        if (steeringChanged) {
+            EnableXTE(false);
+            EnableHeadingError(false);
             EnableGuidanceControls(false);
+        }
     }
     m_nLastControllerState = steering;
     if (status.m_WarningNumber != m_nLastWarning)
@@ -676,8 +817,11 @@ void CVehicleDiagnosticsDialog::EnableOverride(bool enable)
 void CVehicleDiagnosticsDialog::SetOverrideAngle(int degrees, bool updateSlider)
 {
     m_nOverrideAngle = degrees;
-    if (updateSlider)
+    if (updateSlider) {
+        // The form's own move is not the operator's: no second command.
+        const QSignalBlocker blocker(sliderOverrideSteeringAngle);
         sliderOverrideSteeringAngle->setValue(degrees);
+    }
     textLabelSteeringAngleOverride->setText(QString::asprintf("%6.1f deg", static_cast<double>(degrees)));
     if (pushButtonEnableOverride->isChecked())
         SendOverrideAngle(degrees);
@@ -732,14 +876,14 @@ void CVehicleDiagnosticsDialog::OnPlatform(const SSX_PlatformConfigurationInfo& 
     m_Platform = platform;
     m_nSteeringSystemType = platform.m_vtt;
     const int type = m_nSteeringSystemType;
-    if (type == 2 || type == 3 || type == 7) {
+    if (IsTurnRateSteering()) {
         groupBoxAngleYawRate->setTitle(QCoreApplication::translate("", "Turn Rate"));
-        m_pSteeringDial->setRange(-30, 30);
+        m_pDesiredSlider->setRange(-30, 30);
+        m_pActualSlider->setRange(-30, 30);
         textLabelTurnDirection->hide();
         groupBoxPressure->setVisible(type == 2);
     } else {
         groupBoxAngleYawRate->setTitle(QCoreApplication::translate("", "Steering Angle"));
-        m_pSteeringDial->setRange(-45, 45);
         groupBoxPressure->hide();
         textLabelTurnDirection->show();
     }
@@ -826,6 +970,80 @@ void CVehicleDiagnosticsDialog::SetPWM(float pwm1, float pwm2)
         textLabelTurnDirection->setText(tr("Turning Left"));
     else
         textLabelTurnDirection->setText(tr("No Steering"));
+}
+
+bool CVehicleDiagnosticsDialog::IsTurnRateSteering() const
+{
+    return m_nSteeringSystemType == 2 || m_nSteeringSystemType == 3 || m_nSteeringSystemType == 7;
+}
+
+void CVehicleDiagnosticsDialog::OnGuidance(const SSX_GuidanceInfo& guidance)
+{
+    if (IsTurnRateSteering()) {
+        SetDesired(guidance.ROCmdYawRate);
+        SetActual(guidance.ROFiltYawRate);
+    } else if (pushButtonEnableOverride->isChecked()) {
+        // The controller is steering to the operator's angle.
+        SetDesired(static_cast<float>(m_nOverrideAngle));
+    } else {
+        SetDesired(guidance.ROCmdSteeringAngle);
+    }
+    SetDesiredPressures(guidance.ROCmdPressureLeft, guidance.ROCmdPressureRight);
+    SetVehicleDirection(guidance.ROVehDirection);
+    SetHeadingError(guidance.ROHeadingError);
+    SetRoll(guidance.ROFiltRoll);
+    SetXTE(static_cast<float>(guidance.ROXTE));
+}
+
+void CVehicleDiagnosticsDialog::SetXTE(float metres)
+{
+    if (textLabelXTE->isEnabled())
+        textLabelXTE->setText(CUnitsConverter().FormatLength(metres, 2, true));
+    if (m_pLightbar->isEnabled()) {
+        const float position = m_fLightbarScale * metres;
+        // A garbled error must not become an undefined conversion.
+        if (std::isfinite(position) && std::fabs(position) < 1.0e6f)
+            m_pLightbar->SetPrimaryOffset(Cut(position));
+    }
+}
+
+void CVehicleDiagnosticsDialog::EnableXTE(bool enable)
+{
+    for (QWidget* widget : std::initializer_list<QWidget*>{m_pLightbar, textLabelXTE, textLabelXTELabel})
+        widget->setEnabled(enable);
+}
+
+void CVehicleDiagnosticsDialog::SetHeadingError(float degrees)
+{
+    if (m_pHeadingErrorDial->isEnabled())
+        m_pHeadingErrorDial->setValue(Cut(degrees));
+    if (textLabelHeadingError->isEnabled())
+        textLabelHeadingError->setText(QString::asprintf("%6.1f deg", static_cast<double>(degrees)));
+}
+
+void CVehicleDiagnosticsDialog::EnableHeadingError(bool enable)
+{
+    for (QWidget* widget :
+         std::initializer_list<QWidget*>{m_pHeadingErrorDial, textLabelHeadingError, textLabelHeadingErrorLabel})
+        widget->setEnabled(enable);
+}
+
+void CVehicleDiagnosticsDialog::SetRoll(float degrees)
+{
+    m_pRollDial->setValue(Cut(degrees));
+    textLabelRoll->setText(QString::asprintf("%6.1f deg", static_cast<double>(degrees)));
+}
+
+void CVehicleDiagnosticsDialog::SetDesired(float value)
+{
+    m_pDesiredSlider->setValue(Cut(value));
+    textLabelCmdAngleYawRate->setText(QString::asprintf("%6.1f", static_cast<double>(value)));
+}
+
+void CVehicleDiagnosticsDialog::SetActual(float value)
+{
+    m_pActualSlider->setValue(Cut(value));
+    textLabelMeasAngleYawRate->setText(QString::asprintf("%6.1f", static_cast<double>(value)));
 }
 
 void CVehicleDiagnosticsDialog::SetDesiredPressures(float left, float right)

@@ -19,10 +19,15 @@
 #include "core/GUI/SteeringDialog.h"
 #include "plugins/Steerline/SteerlineMessages.h"
 
+#include <QPixmap>
+
 #include <atomic>
 
 class CEngageButton;
+class CLightbarWidget;
 class CReadOnlyDial;
+class CReadOnlySlider;
+struct SSX_GuidanceInfo;
 class QGroupBox;
 class QLabel;
 class QProgressBar;
@@ -68,9 +73,28 @@ public:
     static int OverrideLimitHigh(float limit);
 
     virtual void SetSpeed(float metresPerSecond);
+    virtual void SetHeading(float degrees);
+    // The heading error's dial and readout follow only while enabled (the
+    // controller steers); the roll always follows.
+    virtual void SetHeadingError(float degrees);
+    virtual void EnableHeadingError(bool enable);
+    virtual void SetRoll(float degrees);
+    // The cross-track error's readout and the lightbar, each only while
+    // enabled.
+    virtual void SetXTE(float metres);
+    virtual void EnableXTE(bool enable);
+    // The fix quality's long text and the satellite count.
+    virtual void SetGPSStatus(int quality, int count);
+    virtual void SetPPSLed(bool on);
+    // 1 forward, 2 stopped, 3 reverse; anything else is unknown.
+    virtual void SetVehicleDirection(int direction);
     // The steering page's valve outputs: the two PWMs with the turn
     // direction they give, and the desired and measured valve pressures.
     virtual void SetPWM(float pwm1, float pwm2);
+    // Desired and measured steering angle (degrees) or, for turn-rate
+    // steering, turn rate (degrees per second).
+    virtual void SetDesired(float value);
+    virtual void SetActual(float value);
     virtual void SetDesiredPressures(float left, float right);
     virtual void SetActualPressures(float left, float right);
     // Shows one sensor item of the controller in a detail box's labels; false
@@ -141,6 +165,10 @@ private:
     void ShowPage(QPushButton* button, QGroupBox* box, const QString& name);
     void OnStatus(const SSX_StatusInfo& status);
     void OnPlatform(const SSX_PlatformConfigurationInfo& platform);
+    void OnGuidance(const SSX_GuidanceInfo& guidance);
+    // Steering system types 2, 3 and 7 steer by turn rate, the rest by angle.
+    bool IsTurnRateSteering() const;
+    void OnPPSCount(int count);
     void FillDetails();
     void RefreshDetails();
     static void SetPageFlags(bool guidance, bool steering, bool details);
@@ -185,7 +213,33 @@ private:
     QPushButton* pushButtonResetOverrideAngle = nullptr;
     QLabel* textLabelSteeringAngleOverride = nullptr;
     QLabel* textLabelCmdOverride = nullptr;
-    CReadOnlyDial* m_pSteeringDial = nullptr;
+    QLabel* textLabel6 = nullptr;
+    QLabel* textLabel6_3 = nullptr;
+    QLabel* textLabel7_3 = nullptr;
+    QLabel* textLabelXTELabel = nullptr;
+    QLabel* textLabelXTE = nullptr;
+    CLightbarWidget* m_pLightbar = nullptr;
+    float m_fLightbarScale = 0.0f;
+    QLabel* textLabelHeadingErrorLabel = nullptr;
+    QLabel* textLabelHeadingError = nullptr;
+    QLabel* textLabelRoll = nullptr;
+    CReadOnlyDial* m_pHeadingErrorDial = nullptr;
+    CReadOnlyDial* m_pRollDial = nullptr;
+    QLabel* textLabelGPSStatus = nullptr;
+    QLabel* textLabelPPSLED = nullptr;
+    QLabel* textLabelPPSActive = nullptr;
+    QPixmap m_GreyLed;
+    QPixmap m_GreenLed;
+    int m_nLastPPSCount = 0;
+    bool m_bPPSBlink = false;
+    QLabel* textLabel10 = nullptr;
+    QLabel* textLabelHeading = nullptr;
+    QLabel* textLabelVehicleDirection = nullptr;
+    QLabel* textLabel7 = nullptr;
+    QLabel* textLabelCmdAngleYawRate = nullptr;
+    QLabel* textLabelMeasAngleYawRate = nullptr;
+    CReadOnlySlider* m_pDesiredSlider = nullptr;
+    CReadOnlySlider* m_pActualSlider = nullptr;
 
     QPushButton* m_pCurrentButton = nullptr;
     QGroupBox* m_pCurrentBox = nullptr;

@@ -15,7 +15,7 @@
 #include "core/GUI/Map/RunScreenMap.h"
 #include "core/GUI/Pictures.h"
 #include "core/GUI/RunScreen.h"
-#include "core/GUI/ReadOnlyDial.h"
+#include "core/GUI/ReadOnlySlider.h"
 #include "core/GUI/TabPanels.h"
 #include "core/GUI/VehicleSetup.h"
 #include "core/Guidance/GPSFix.h"
@@ -306,9 +306,9 @@ TEST_F(SteeringPluginScreenTest, DiagnosticsOpenTheVehicleDiagnosticsFormForTheP
             EXPECT_EQ(form->GetTitleLabel()->text(), QString("Vehicle Controller Setup - Guidance"));
             EXPECT_EQ(form->pos(), screen->window()->frameGeometry().topLeft());
             ASSERT_NE(form->GetGuidanceEngageButton(), nullptr);
-            CReadOnlyDial* dial = form->findChild<CReadOnlyDial*>("steeringAngleDial");
-            ASSERT_NE(dial, nullptr);
-            EXPECT_TRUE(dial->IsReadOnly());
+            auto* desired = form->findChild<CReadOnlySlider*>("sliderDesired");
+            ASSERT_NE(desired, nullptr);
+            EXPECT_TRUE(desired->IsReadOnly());
             EXPECT_TRUE(CVehicleDiagnosticsDialog::IsGuidancePageShown());
             form->reject();
         },

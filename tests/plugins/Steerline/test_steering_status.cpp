@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <thread>
@@ -500,10 +501,17 @@ TEST_F(SteeringStatusTest, TheStatusPageReadsASnapshotWhileTheManagerRuns)
         }
     });
     const std::size_t queued = m_controller.CountTAP("RORcvrConfigOption");
-    TasksUntil([&] { return texts.load() >= 50; }, 20000);
+    // The page thread's progress is what is waited for, by the clock: a
+    // count of manager steps can run out before a loaded machine has let the
+    // page thread read once.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ScaledTimeoutMs(20000));
+    while (texts.load() < 50 && std::chrono::steady_clock::now() < end) {
+        Tasks(1);
+        std::this_thread::yield();
+    }
     done = true;
     page.join();
-    EXPECT_GT(texts.load(), 0);
+    EXPECT_GE(texts.load(), 50);
     EXPECT_EQ(m_controller.CountTAP("RORcvrConfigOption"), queued) << "receiver type is not 5";
 }
 

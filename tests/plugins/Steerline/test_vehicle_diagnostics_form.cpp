@@ -10,12 +10,18 @@
 #include "SteeringResponder.h"
 #include "SteeringTestSupport.h"
 
+#include "core/Bus/NavDataMessage.h"
 #include "core/GUI/EngageButton.h"
+#include "core/GUI/LightbarWidget.h"
 #include "core/GUI/Pictures.h"
+#include "core/GUI/ReadOnlyDial.h"
+#include "core/GUI/ReadOnlySlider.h"
 #include "core/Guidance/GPSData.h"
 #include "core/Guidance/SteeringInfo.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "plugins/Steerline/VehicleDiagnosticsDialog.h"
+#include "utilities/GPSStatusAssociation.h"
+#include "utilities/UnitsConverter.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -50,7 +56,7 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
-        ASSERT_TRUE(WritePictures(Pictures::PathOf(QString()), {"camera_1.png"}, QSize(22, 21)));
+        ASSERT_TRUE(WritePictures(Pictures::PathOf(QString()), {"camera_1.png", "grey_led.png", "green_led.png"}, QSize(22, 21)));
         for (int type : {kCoreUIMessage, kSteeringCommandMessage, kOperationEventMessage, kTAPValueMessage,
                          kSettingChangeMessage})
             recorder.Subscribe(type);
@@ -360,17 +366,36 @@ TEST_F(VehicleDiagnosticsTest, TheOverrideSendsItsAnglesToThisControllerAndTheOf
     EXPECT_EQ(form->findChild<QLabel*>("textLabelSteeringAngleOverride")->text(), QString("  12.0 deg"));
     ASSERT_TRUE(WaitFor([&] { return angles().size() == 2; }));
     EXPECT_EQ(angles().back(), 12.0f);
-    // Reset away from 0: the slider's own change sends 0 as well.
+    // While the override is on, the desired readout is the operator's angle,
+    // not the one the controller reports.
+    auto* desired = form->findChild<QLabel*>("textLabelCmdAngleYawRate");
+    auto* desiredSlider = form->findChild<QSlider*>("sliderDesired");
+    ASSERT_TRUE(desired && desiredSlider);
+    SSX_GuidanceInfo guidance;
+    guidance.ROCmdSteeringAngle = 3.0f;
+    auto report = [&] {
+        g_Dispatcher.Publish(std::make_shared<SSX_GuidanceInfoMessage>(kSteeringInfoMessage, eSX_GuidanceInfo, 1,
+                                                                       guidance));
+        Sync();
+    };
+    report();
+    EXPECT_EQ(desired->text(), QString("  12.0"));
+    EXPECT_EQ(desiredSlider->value(), 12);
+    // Reset moves the slider itself: one command, not a second from the slider.
     Click(Button("pushButtonResetOverrideAngle"));
-    ASSERT_TRUE(WaitFor([&] { return angles().size() == 4; }));
-    EXPECT_EQ(angles(), (std::vector<float>{0.0f, 12.0f, 0.0f, 0.0f}));
+    ASSERT_TRUE(WaitFor([&] { return angles().size() == 3; }));
+    EXPECT_EQ(slider->value(), 0);
     Click(Button("pushButtonEnableOverride"));
     ASSERT_TRUE(WaitFor(
         [&] { return recorder.Count(kSteeringCommandMessage, eSX_SteeringAngleOverrideDisableCommand, 1) == 1; }));
+    // The off command went out after anything the reset sent.
+    EXPECT_EQ(angles(), (std::vector<float>{0.0f, 12.0f, 0.0f}));
     EXPECT_FALSE(slider->isEnabled());
+    report();
+    EXPECT_EQ(desired->text(), QString("   3.0"));
     slider->setValue(5);
     ProcessEvents(50);
-    EXPECT_EQ(angles().size(), 4u) << "nothing is sent while the override is off";
+    EXPECT_EQ(angles().size(), 3u) << "nothing is sent while the override is off";
     EXPECT_EQ(recorder.Count(kSteeringCommandMessage, -1, 0), 0u) << "every command names its controller";
 }
 
@@ -402,6 +427,79 @@ TEST_F(VehicleDiagnosticsTest, TheControllersAngleLimitSetsTheOverrideRange)
         kSteeringInfoMessage, eSX_SafetyConfigurationInfo, 4, other));
     Sync();
     EXPECT_EQ(slider->maximum(), 30);
+}
+
+TEST_F(VehicleDiagnosticsTest, TheReadOnlySlidersShowTheDesiredAndActualAngleOrTurnRate)
+{
+    Open(1);
+    auto* desired = form->findChild<CReadOnlySlider*>("sliderDesired");
+    auto* actual = form->findChild<CReadOnlySlider*>("sliderActual");
+    auto* desiredText = form->findChild<QLabel*>("textLabelCmdAngleYawRate");
+    auto* actualText = form->findChild<QLabel*>("textLabelMeasAngleYawRate");
+    ASSERT_TRUE(desired && actual && desiredText && actualText);
+    EXPECT_TRUE(desired->IsReadOnly());
+    EXPECT_TRUE(actual->IsReadOnly());
+    EXPECT_EQ(desired->minimum(), -60);
+    EXPECT_EQ(actual->maximum(), 60);
+    EXPECT_EQ(desired->tickPosition(), QSlider::TicksAbove);
+    EXPECT_EQ(actual->tickPosition(), QSlider::TicksBelow);
+    struct SCase
+    {
+        int type;
+        float cmdAngle, cmdRate, filtRate, measAngle;
+        int desired, actual;
+        const char *desiredText, *actualText;
+        int range; // 0: left as it was
+    };
+    // Angle steering reads the measured angle of the sensor record; turn-rate
+    // steering the filtered rate of the guidance record, and its sliders
+    // narrow to 30 degrees per second.
+    for (const SCase& c : {SCase{1, -7.8f, 4.0f, 2.0f, 20.6f, -7, 20, "  -7.8", "  20.6", 0},
+                           SCase{2, 9.0f, 4.4f, -3.7f, 20.6f, 4, -3, "   4.4", "  -3.7", 30},
+                           SCase{7, 9.0f, -12.9f, 11.2f, -40.0f, -12, 11, " -12.9", "  11.2", 30}}) {
+        SSX_PlatformConfigurationInfo platform;
+        platform.m_vtt = c.type;
+        g_Dispatcher.Publish(std::make_shared<SSX_PlatformConfigurationInfoMessage>(
+            kSteeringNoticeMessage, eSX_PlatformConfigurationInfo, 1, platform));
+        ASSERT_TRUE(ProcessUntil([&] { return form->GetSteeringSystemType() == c.type; }));
+        if (c.range) {
+            EXPECT_EQ(desired->minimum(), -c.range) << c.type;
+            EXPECT_EQ(actual->maximum(), c.range) << c.type;
+        }
+        SSX_GuidanceInfo guidance;
+        guidance.ROCmdSteeringAngle = c.cmdAngle;
+        guidance.ROCmdYawRate = c.cmdRate;
+        guidance.ROFiltYawRate = c.filtRate;
+        SSX_SensorHydraulicsInfo sensors;
+        sensors.m_MeasSteeringAngle = c.measAngle;
+        // The sensor record after the guidance one: in turn-rate steering it
+        // must not overwrite the rate.
+        g_Dispatcher.Publish(
+            std::make_shared<SSX_GuidanceInfoMessage>(kSteeringInfoMessage, eSX_GuidanceInfo, 1, guidance));
+        g_Dispatcher.Publish(std::make_shared<SSX_SensorHydraulicsInfoMessage>(
+            kSteeringInfoMessage, eSX_SensorHydraulicsInfo, 1, sensors));
+        Sync();
+        EXPECT_EQ(desired->value(), c.desired) << c.type;
+        EXPECT_EQ(actual->value(), c.actual) << c.type;
+        EXPECT_EQ(desiredText->text(), QString(c.desiredText)) << c.type;
+        EXPECT_EQ(actualText->text(), QString(c.actualText)) << c.type;
+    }
+    // The controller's angle limit bounds both sliders like the override.
+    SSX_SafetyConfigurationInfo safety;
+    safety.m_msn = 38.0f;
+    g_Dispatcher.Publish(std::make_shared<SSX_SafetyConfigurationInfoMessage>(kSteeringInfoMessage,
+                                                                             eSX_SafetyConfigurationInfo, 1, safety));
+    Sync();
+    for (CReadOnlySlider* slider : {desired, actual}) {
+        EXPECT_EQ(slider->minimum(), -40);
+        EXPECT_EQ(slider->maximum(), 40);
+    }
+    // The other controller's readings are not shown.
+    SSX_GuidanceInfo other;
+    other.ROCmdSteeringAngle = 33.0f;
+    g_Dispatcher.Publish(std::make_shared<SSX_GuidanceInfoMessage>(kSteeringInfoMessage, eSX_GuidanceInfo, 4, other));
+    Sync();
+    EXPECT_NE(desired->value(), 33);
 }
 
 TEST_F(VehicleDiagnosticsTest, TheValveOutputsShowTheTurnDirectionAndThePressuresOfThisController)
@@ -616,6 +714,176 @@ TEST_F(VehicleDiagnosticsTest, TheSpeedOfThisControllersFixesIsShownInTheChosenU
         EXPECT_TRUE(ProcessUntil([&] { return speed->text() == c.shown; })) << speed->text().toStdString();
         form.reset();
     }
+}
+
+TEST_F(VehicleDiagnosticsTest, TheHeadingOfThisControllersFixesAndTheReportedDirectionAreShown)
+{
+    Open(1);
+    auto* heading = form->findChild<QLabel*>("textLabelHeading");
+    auto* direction = form->findChild<QLabel*>("textLabelVehicleDirection");
+    ASSERT_TRUE(heading && direction);
+    EXPECT_EQ(heading->text(), QString("   0.0 deg"));
+    EXPECT_EQ(direction->text(), QString("Stopped"));
+    SGPSData other;
+    other.m_DataSource = 4;
+    other.m_Heading = 1.0;
+    g_Dispatcher.Publish(std::make_shared<SGPSDataMessage>(other));
+    SGPSData fix;
+    fix.m_DataSource = 1;
+    fix.m_Heading = 1.5707963267948966; // radians
+    g_Dispatcher.Publish(std::make_shared<SGPSDataMessage>(fix));
+    EXPECT_TRUE(ProcessUntil([&] { return heading->text() == "  90.0 deg"; })) << heading->text().toStdString();
+    struct SCase
+    {
+        int direction;
+        const char* shown;
+    };
+    for (const SCase& c : {SCase{1, "Forward"}, SCase{3, "Reverse"}, SCase{2, "Stopped"}, SCase{0, "Unknown"},
+                           SCase{4, "Unknown"}}) {
+        SSX_GuidanceInfo guidance;
+        guidance.ROVehDirection = c.direction;
+        g_Dispatcher.Publish(
+            std::make_shared<SSX_GuidanceInfoMessage>(kSteeringInfoMessage, eSX_GuidanceInfo, 1, guidance));
+        Sync();
+        EXPECT_EQ(direction->text(), QString(c.shown)) << c.direction;
+    }
+}
+
+namespace {
+// Quality texts the way a guidance thread would give them.
+class CQualityNames : public IGPSStatusTextSource
+{
+public:
+    QString GPSQualityName(int quality) const override { return QStringLiteral("Q%1").arg(quality); }
+    QString GPSQualityShortName(int) const override { return QString(); }
+    QString GPSCorrectionSourceName(int) const override { return QString(); }
+    QString GPSSolutionName(int) const override { return QString(); }
+};
+} // namespace
+
+TEST_F(VehicleDiagnosticsTest, TheFixOfThisControllersPositionSourceAndTheBlinkingPPSAreShown)
+{
+    CQualityNames names;
+    CGPSStatusAssociation::SetTextSource(&names);
+    struct SCase
+    {
+        int selector;
+        const char* shown;
+    };
+    for (const SCase& c : {SCase{1, "Q2-11"}, SCase{4, "Q5-7"}}) {
+        Open(c.selector);
+        auto* status = form->findChild<QLabel*>("textLabelGPSStatus");
+        ASSERT_NE(status, nullptr);
+        EXPECT_EQ(status->text(), QString("Q0-0"));
+        SGPSData vehicleFix, implementFix;
+        vehicleFix.m_GPSQuality = 2;
+        vehicleFix.m_NumSatellites = 11;
+        implementFix.m_GPSQuality = 5;
+        implementFix.m_NumSatellites = 7;
+        auto nav = std::make_shared<SNavDataMessage>();
+        nav->m_pVehicleGPSData = std::make_shared<const SGPSData>(vehicleFix);
+        nav->m_pImplementGPSData = std::make_shared<const SGPSData>(implementFix);
+        g_Dispatcher.Publish(nav);
+        EXPECT_TRUE(ProcessUntil([&] { return status->text() == c.shown; })) << status->text().toStdString();
+        form.reset();
+    }
+    CGPSStatusAssociation::SetTextSource(nullptr);
+
+    Open(1);
+    auto* led = form->findChild<QLabel*>("textLabelPPSLED");
+    ASSERT_NE(led, nullptr);
+    const QColor grey = PictureColour("grey_led.png");
+    const QColor green = PictureColour("green_led.png");
+    auto colour = [&] { return led->pixmap().toImage().pixelColor(10, 10); };
+    EXPECT_EQ(colour(), grey);
+    // A moving count alternates the LED; a count that stops leaves it grey.
+    struct SPulse
+    {
+        int count;
+        bool green;
+    };
+    for (const SPulse& p : {SPulse{1, false}, SPulse{2, true}, SPulse{3, false}, SPulse{4, true}, SPulse{4, false},
+                            SPulse{4, false}, SPulse{5, true}}) {
+        SSX_SensorHydraulicsInfo sensors;
+        sensors.m_PPSIntCount = p.count;
+        g_Dispatcher.Publish(std::make_shared<SSX_SensorHydraulicsInfoMessage>(
+            kSteeringInfoMessage, eSX_SensorHydraulicsInfo, 1, sensors));
+        Sync();
+        EXPECT_EQ(colour(), p.green ? green : grey) << p.count;
+    }
+}
+
+TEST_F(VehicleDiagnosticsTest, TheHeadingErrorFollowsOnlyWhileTheControllerSteersAndTheRollAlways)
+{
+    Open(1);
+    auto* headingError = form->findChild<QLabel*>("textLabelHeadingError");
+    auto* roll = form->findChild<QLabel*>("textLabelRoll");
+    auto* headingDial = form->findChild<CReadOnlyDial*>("headingErrorDial");
+    auto* rollDial = form->findChild<CReadOnlyDial*>("rollDial");
+    ASSERT_TRUE(headingError && roll && headingDial && rollDial);
+    EXPECT_TRUE(headingDial->IsReadOnly() && rollDial->IsReadOnly());
+    EXPECT_EQ(headingDial->minimum(), -180);
+    EXPECT_EQ(rollDial->maximum(), 30);
+    // Nothing is shown before the controller first steers.
+    EXPECT_EQ(headingError->text(), QString());
+    struct SCase
+    {
+        int steering; // the status word reported first; -1: none
+        float headingError, roll;
+        const char *headingText, *rollText;
+        int headingDialValue, rollDialValue;
+    };
+    for (const SCase& c :
+         {SCase{-1, 12.7f, -3.4f, "", "  -3.4 deg", 0, -3},
+          SCase{kSX_Steering, 12.7f, 2.9f, "  12.7 deg", "   2.9 deg", 12, 2},
+          SCase{-1, -40.2f, 0.0f, " -40.2 deg", "   0.0 deg", -40, 0},
+          SCase{0, 5.0f, 7.5f, " -40.2 deg", "   7.5 deg", -40, 7}}) {
+        if (c.steering >= 0)
+            Report(1, {c.steering, 2});
+        SSX_GuidanceInfo guidance;
+        guidance.ROHeadingError = c.headingError;
+        guidance.ROFiltRoll = c.roll;
+        g_Dispatcher.Publish(
+            std::make_shared<SSX_GuidanceInfoMessage>(kSteeringInfoMessage, eSX_GuidanceInfo, 1, guidance));
+        Sync();
+        EXPECT_EQ(headingError->text(), QString(c.headingText)) << c.headingError;
+        EXPECT_EQ(roll->text(), QString(c.rollText)) << c.roll;
+        EXPECT_EQ(headingDial->value(), c.headingDialValue) << c.headingError;
+        EXPECT_EQ(rollDial->value(), c.rollDialValue) << c.roll;
+    }
+}
+
+TEST_F(VehicleDiagnosticsTest, TheCrossTrackErrorMovesTheLightbarFromOpeningAndItsReadoutWhileSteering)
+{
+    preferences.m_innerLEDSpacing.Set(0.05); // 20 LED positions a metre
+    Open(1);
+    auto* bar = form->findChild<CLightbarWidget*>("cLightBarXTE");
+    auto* xte = form->findChild<QLabel*>("textLabelXTE");
+    ASSERT_TRUE(bar && xte);
+    EXPECT_EQ(bar->GetLedCount(), 23);
+    const QString opened = xte->text();
+    struct SCase
+    {
+        int steering; // reported before the error; -1: none
+        double xte;
+        int offset;
+        bool readout;
+    };
+    for (const SCase& c : {SCase{-1, 0.17, 3, false}, SCase{kSX_Steering, -0.26, -5, true},
+                           SCase{-1, 2.0, 11, true}, SCase{0, 0.1, 11, false}}) {
+        if (c.steering >= 0)
+            Report(1, {c.steering, 2});
+        const QString before = xte->text();
+        SSX_GuidanceInfo guidance;
+        guidance.ROXTE = c.xte;
+        g_Dispatcher.Publish(
+            std::make_shared<SSX_GuidanceInfoMessage>(kSteeringInfoMessage, eSX_GuidanceInfo, 1, guidance));
+        Sync();
+        EXPECT_EQ(bar->GetPrimaryOffset(), c.offset) << c.xte;
+        EXPECT_EQ(xte->text(), c.readout ? CUnitsConverter().FormatLength(static_cast<float>(c.xte), 2, true) : before)
+            << c.xte;
+    }
+    EXPECT_NE(xte->text(), opened);
 }
 
 TEST_F(VehicleDiagnosticsTest, TheAggressivenessIsShownOnOpeningAndStoredOnlyWhenTheOperatorMovesIt)
