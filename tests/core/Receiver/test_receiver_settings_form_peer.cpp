@@ -93,8 +93,9 @@ protected:
 TEST_F(ReceiverSettingsPeerTest, TheReceiversReportReachesTheFormAndTheFormsChoiceReachesTheReceiver)
 {
     SKOLPScript script;
-    script.name = "Scripted <i>Rx</i>";
+    script.name = "Rx <b>Q</b>";
     script.dcxNetworkId = 7;
+    script.rtkByte = 1;
     m_scripted.SetScript(script);
     CGPSConfig::SetRTKNetworkID(7);
     Connect();
@@ -108,7 +109,7 @@ TEST_F(ReceiverSettingsPeerTest, TheReceiversReportReachesTheFormAndTheFormsChoi
     CGPSReceiverSettingsDialog form;
     Open(form);
     ASSERT_TRUE(probe.WaitFor(kGPSEventMessage, eGPSRequestReports));
-    ASSERT_TRUE(GuiHarness::ProcessUntil([&] { return Summary(form).contains("Scripted <i>Rx</i>"); },
+    ASSERT_TRUE(GuiHarness::ProcessUntil([&] { return Summary(form).contains("Rx <b>Q</b>"); },
                                          ScaledTimeoutMs(30000)))
         << Summary(form).toStdString() << "\n" << Log();
     EXPECT_EQ(form.findChild<QLabel*>("receiverSettingsLabel")->textFormat(), Qt::PlainText);
@@ -118,6 +119,9 @@ TEST_F(ReceiverSettingsPeerTest, TheReceiversReportReachesTheFormAndTheFormsChoi
 
     // RTK with the stored network id: the receiver is told RTK (source 6)
     // and writes the id over DCX; its new report closes the form.
+    // From here on the scripted receiver answers with the source it is told.
+    script.correctionSource = 6;
+    m_scripted.SetScript(script);
     probe.Clear();
     const std::size_t commandsBefore = m_scripted.Sent(0x8E, 0x9E).size();
     auto* list = form.findChild<QListWidget*>("correctionList");
@@ -139,6 +143,8 @@ TEST_F(ReceiverSettingsPeerTest, TheReceiversReportReachesTheFormAndTheFormsChoi
     EXPECT_TRUE(commanded) << "the receiver was not told RTK";
     EXPECT_EQ(m_config.GetSelectedCorrectionType(), CGPSReceiverSettingsDialog::kRTKCorrection);
     EXPECT_EQ(m_receiver->ConfigurationInfo().m_SelectedCorrectionType, CGPSReceiverSettingsDialog::kRTKCorrection);
+    EXPECT_EQ(m_receiver->ConfigurationInfo().m_RTKNetworkID, 7);
+    EXPECT_TRUE(Summary(form).contains("RTK")) << Summary(form).toStdString();
 }
 
 TEST_F(ReceiverSettingsPeerTest, OkWithoutChangesSendsTheReceiverNothing)

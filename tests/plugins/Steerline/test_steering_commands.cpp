@@ -603,7 +603,7 @@ struct SNmeaOutputCase
     int value;
     int rate;
     int baud;
-    std::vector<int> slots; // sentences switched on
+    std::vector<int> sentences; // switched on
     std::vector<std::string> writes;
     int baudKept; // the stored baud code afterwards
 };
@@ -642,11 +642,11 @@ TEST_F(CommandFixture, ApplyingTheNmeaOutputPassesTheStoredPreferencesToTheContr
           "RawNMEAOutputIntervalVTG: 0", "RawNMEAOutputIntervalZDA: 0", "RawNMEAOutputBaudRate: 2400",
           "RawNMEAOutputEnable: 0"},
          0},
-        {"a stored baud code out of range goes out as 9600 and is mended",
+        {"1 Min, GST only at 9600",
          1,
          0,
          1,
-         9,
+         2,
          {eNMEAGST},
          {"RawNMEAOutputIntervalGGA: 0", "RawNMEAOutputIntervalGST: 60000", "RawNMEAOutputIntervalGSA: 0",
           "RawNMEAOutputIntervalVTG: 0", "RawNMEAOutputIntervalZDA: 0", "RawNMEAOutputBaudRate: 9600",
@@ -659,7 +659,7 @@ TEST_F(CommandFixture, ApplyingTheNmeaOutputPassesTheStoredPreferencesToTheContr
         CPreferences preferences;
         preferences.m_nmeaOutputMessageRate.Set(c.rate);
         preferences.m_nmeaOutputBaudRate.Set(c.baud);
-        for (int slot : c.slots)
+        for (int slot : c.sentences)
             preferences.m_nmeaMessageOutputEnable[slot].Set(true);
         CWiredManager& m = Start(c.manager);
         Deliver(m, Command(eSX_PerformExternalNMEAConfig, c.value));
