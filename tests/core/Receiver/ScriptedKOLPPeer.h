@@ -44,6 +44,7 @@ struct SKOLPScript
     int rateCapability = 4;
     int layout = 3;           // byte 30 of the options report
     int omniByte = 0xFF;      // OmniSTAR options byte
+    int rtkByte = 0;          // RTK option, byte 121 in layouts 3 and 4
     std::size_t optionsSize = 136; // in-memory size of the options report
     std::string name = "Scripted Rx";
     std::string serial;       // at byte 32 in layouts 3 and 4
@@ -155,6 +156,8 @@ private:
             r[beaconAt] = 1;
             r[omniAt] = static_cast<std::uint8_t>(s.omniByte);
             r[waasAt] = 1;
+            if (wide)
+                r[121] = static_cast<std::uint8_t>(s.rtkByte);
             const int nameAt = wide ? 64 : 63;
             std::memcpy(&r[nameAt], s.name.data(), std::min<std::size_t>(s.name.size(), 17));
             // Written in every layout: only layouts 3 and 4 carry them.

@@ -593,3 +593,78 @@ TEST_F(CommandFixture, ChoosingTheSonalertInTheSoundsFormSoundsTheControllersPat
 }
 
 } // namespace
+
+// ---- NMEA output preferences -------------------------------------------------------
+
+struct SNmeaOutputCase
+{
+    const char* name;
+    int manager;
+    int value;
+    int rate;
+    int baud;
+    std::vector<int> sentences; // switched on
+    std::vector<std::string> writes;
+    int baudKept; // the stored baud code afterwards
+};
+
+TEST_F(CommandFixture, ApplyingTheNmeaOutputPassesTheStoredPreferencesToTheController)
+{
+    const std::vector<std::string> none;
+    const SNmeaOutputCase cases[] = {
+        {"1 Hz, GGA and ZDA at 19200",
+         1,
+         0,
+         4,
+         3,
+         {eNMEAGGA, eNMEAZDA},
+         {"RawNMEAOutputIntervalGGA: 1000", "RawNMEAOutputIntervalGST: 0", "RawNMEAOutputIntervalGSA: 0",
+          "RawNMEAOutputIntervalVTG: 0", "RawNMEAOutputIntervalZDA: 1000", "RawNMEAOutputBaudRate: 19200",
+          "RawNMEAOutputEnable: 1"},
+         3},
+        {"10 Hz, all five, to the implement controller by name",
+         4,
+         4,
+         7,
+         5,
+         {eNMEAGGA, eNMEAGST, eNMEAGSA, eNMEAVTG, eNMEAZDA},
+         {"RawNMEAOutputIntervalGGA: 100", "RawNMEAOutputIntervalGST: 100", "RawNMEAOutputIntervalGSA: 100",
+          "RawNMEAOutputIntervalVTG: 100", "RawNMEAOutputIntervalZDA: 100", "RawNMEAOutputBaudRate: 57600",
+          "RawNMEAOutputEnable: 1"},
+         5},
+        {"off keeps the sentences chosen but sends no intervals",
+         1,
+         0,
+         0,
+         0,
+         {eNMEAGGA, eNMEAVTG},
+         {"RawNMEAOutputIntervalGGA: 0", "RawNMEAOutputIntervalGST: 0", "RawNMEAOutputIntervalGSA: 0",
+          "RawNMEAOutputIntervalVTG: 0", "RawNMEAOutputIntervalZDA: 0", "RawNMEAOutputBaudRate: 2400",
+          "RawNMEAOutputEnable: 0"},
+         0},
+        {"1 Min, GST only at 9600",
+         1,
+         0,
+         1,
+         2,
+         {eNMEAGST},
+         {"RawNMEAOutputIntervalGGA: 0", "RawNMEAOutputIntervalGST: 60000", "RawNMEAOutputIntervalGSA: 0",
+          "RawNMEAOutputIntervalVTG: 0", "RawNMEAOutputIntervalZDA: 0", "RawNMEAOutputBaudRate: 9600",
+          "RawNMEAOutputEnable: 1"},
+         2},
+        {"the other controller's request", 1, 4, 4, 3, {eNMEAGGA}, none, 3},
+    };
+    for (const SNmeaOutputCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPreferences preferences;
+        preferences.m_nmeaOutputMessageRate.Set(c.rate);
+        preferences.m_nmeaOutputBaudRate.Set(c.baud);
+        for (int slot : c.sentences)
+            preferences.m_nmeaMessageOutputEnable[slot].Set(true);
+        CWiredManager& m = Start(c.manager);
+        Deliver(m, Command(eSX_PerformExternalNMEAConfig, c.value));
+        Tasks(30);
+        EXPECT_EQ(m_controller.TAPTexts(), c.writes);
+        EXPECT_EQ(preferences.m_nmeaOutputBaudRate.Get(), c.baudKept);
+    }
+}
