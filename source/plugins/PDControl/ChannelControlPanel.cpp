@@ -66,27 +66,6 @@ void SetBackground(QWidget* widget, QRgb rgb)
     widget->setAutoFillBackground(true);
 }
 
-// The anhydrous tank pressure of a channel's record, kPa.
-double TankPressureOf(CKelto& manager, int channel)
-{
-    if (channel < 0 || channel >= CPDController::kChannelCount)
-        return 0.0;
-    CKeltoLocker guard(manager.GetMutex());
-    return manager.GetChannel(channel)->m_tankPressure;
-}
-
-// Sends the tank pressure (kPa) to the master and asks it back, so the
-// record follows the master's answer.
-void SendTankPressure(CKelto& manager, int channel, double kiloPascals)
-{
-    if (channel < 0 || channel >= CPDController::kChannelCount || !(kiloPascals >= 0.0))
-        return;
-    const auto wire = static_cast<std::uint32_t>(kiloPascals * 1000.0);
-    CKeltoLocker guard(manager.GetMutex());
-    manager.SetDDI(SProcessDataMessage::eMaterialElement, channel + 1, 0xE10F, wire);
-    manager.RequestDDI(SProcessDataMessage::eMaterialElement, channel + 1, 0xE10F);
-}
-
 } // namespace
 
 CChannelControlPanel::CChannelControlPanel(QWidget* parent) : QWidget(parent)
@@ -444,15 +423,16 @@ void CChannelControlPanel::onTankPressureClick()
     NumberKeyboard keypad(this, "tankPressureKeypad");
     keypad.setWindowTitle(tr("Enter the NH3 Tank Pressure"));
     keypad.SetTitle(tr("Enter the NH3 Tank Pressure"));
-    keypad.SetDouble(TankPressureOf(*m_pManager, m_channel), ePressure, 0);
+    keypad.SetDouble(m_pManager->GetTankPressure(m_channel), ePressure, 0);
     keypad.SetRange(0.0, kMaxTankPressureKpa);
     if (keypad.exec() != 1)
         return;
     const double pressure = keypad.GetDouble();
     // The keypad warns about a value out of range; it is never sent.
-    if (pressure < 0.0 || pressure > kMaxTankPressureKpa)
+    if (!(pressure >= 0.0 && pressure <= kMaxTankPressureKpa))
         return;
-    SendTankPressure(*m_pManager, m_channel, pressure);
+    // The master is asked back, so the record follows its answer.
+    m_pManager->SetTankPressure(m_channel, pressure);
 }
 
 void CChannelControlPanel::onFlushEnableClick()

@@ -12,6 +12,7 @@
 #include "plugins/PDControl/KeltoSubscriptions.h"
 #include "plugins/PDControl/KeltoWorkingSet.h"
 #include "utilities/Configuration.h"
+#include "utilities/ProgramLog.h"
 
 #include <QByteArray>
 

@@ -658,8 +658,11 @@ double CKelto::GetTankPressure(int channel)
 
 void CKelto::SetTankPressure(int channel, double pressure)
 {
-    if (channel < 0 || channel > 3)
+    // kPa; the wire holds Pa in 32 bits.
+    if (channel < 0 || channel > 3 || !(std::fabs(pressure) < 2e6)) {
+        CProgramLog::Log(eLogWarning, "Kelto: tank pressure %g kPa for channel %d refused", pressure, channel + 1);
         return;
+    }
     CKeltoLocker guard(m_mutex);
     SetDDI(SProcessDataMessage::eMaterialElement, channel + 1, 0xE10F,
            static_cast<std::uint32_t>(static_cast<std::int32_t>(pressure * 1000.0)));
