@@ -18,6 +18,7 @@
 #include "utilities/ProgramLog.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace {
