@@ -47,6 +47,9 @@ public:
         this->ReceiveData(bytes.data(), static_cast<int>(bytes.size()));
         return this->ParseQueued();
     }
+    // The port stops handing bytes over before the driver's destruction
+    // begins (a call into an object being destroyed races its teardown).
+    void Detach() { this->DetachPort(); }
     std::atomic<int> events{0};
 
 private:
@@ -78,6 +81,8 @@ protected:
     }
     void TearDown() override
     {
+        if (m_driver)
+            m_driver->Detach();
         m_driver.reset();
         m_persona.Stop();
         CSystem::destroy();

@@ -106,7 +106,13 @@ protected:
         canvas.Attach(&image);
         view.Render(&canvas);
     }
-    QRgb Pixel(int x, int y) const { return image.color(image.pixelIndex(x, y)) | 0xff000000u; }
+    // A point off the picture reads 0, which no colour compares equal to.
+    QRgb Pixel(int x, int y) const
+    {
+        if (!image.valid(x, y))
+            return 0;
+        return image.color(image.pixelIndex(x, y)) | 0xff000000u;
+    }
     int Count(QRgb rgb) const
     {
         int n = 0;

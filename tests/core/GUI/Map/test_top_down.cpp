@@ -104,8 +104,14 @@ protected:
         canvas.Attach(&image);
         view.Render(&canvas);
     }
-    // Colours without alpha: palette entry 0 (black) holds 0.
-    QRgb Pixel(int x, int y) const { return image.color(image.pixelIndex(x, y)) | 0xff000000u; }
+    // Colours without alpha: palette entry 0 (black) holds 0. A point off
+    // the picture reads 0, which no colour compares equal to.
+    QRgb Pixel(int x, int y) const
+    {
+        if (!image.valid(x, y))
+            return 0;
+        return image.color(image.pixelIndex(x, y)) | 0xff000000u;
+    }
     QRgb PixelAt(double east, double north) const
     {
         int x = 0;
@@ -894,8 +900,10 @@ TEST_F(TopDownSiteTest, TheOriginRingShowsUntilTheSiteIsBenchedAndNothingWithout
     site = field.GetGradeonSystem();
     Add(eBOUNDARY, -15, -15);
     Draw();
-    EXPECT_EQ(InRow(kSize / 2, kRed) + InRow(kSize / 2, kOrange), 0);
-    EXPECT_NE(PixelAt(-15 - 95, -15 - 205), kRed);
+    int marked = 0;
+    for (int y = 0; y < kSize; ++y)
+        marked += InRow(y, kRed) + InRow(y, kOrange);
+    EXPECT_EQ(marked, 0);
 }
 
 // While the product-control plugin runs, the zones show the rates of the
