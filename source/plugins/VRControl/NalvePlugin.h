@@ -22,7 +22,7 @@ class CCoverageLayer;
 class CSectionStatusBar;
 class QWidget;
 
-class SThreadedMessage;
+struct SThreadedMessage;
 
 class CNalvePlugin : public CPlugin,
                      public IGuidanceListener,
