@@ -1,5 +1,5 @@
-// Boom sections and clutch outputs: how many the master switches, which
-// operator switch controls which output, the rows and widths they cover,
+// How many sections and clutches the master switches, which operator
+// switch controls which output, the rows and widths they cover,
 // the masks sent on every fix from each channel's coverage, and the states
 // the master reports back. Also the channels' totals and product levels,
 // the anhydrous tank pressure and the choice between the two speed sources.
@@ -587,25 +587,35 @@ void CKelto::SetAccumulator(int channel, double value)
     CProgramLog::Log(eLogVerbose, "Channel accumulator for channel %d set to %f", channel + 1, value);
 }
 
-void CKelto::ResetAllAccumulators()
+// Calls reset for each of the first count channels that carries a product
+// (its type read under the lock, the reset made without it).
+template <class Reset>
+static void ForEachProductChannel(CKeltoMutex& mutex, const CPDChannel* channels, int count, Reset reset)
 {
-    const int channels = std::min(GetChannelCount(), int(kChannelCount));
-    for (int ch = 0; ch < channels; ++ch) {
+    for (int ch = 0; ch < count; ++ch) {
         int type = -1;
         {
-            CKeltoLocker guard(m_mutex);
-            type = m_channels[ch].GetType();
+            CKeltoLocker guard(mutex);
+            type = channels[ch].GetType();
         }
         if (type != -1)
-            ResetAccumulator(ch);
+            reset(ch);
     }
+}
+
+void CKelto::ResetAllAccumulators()
+{
+    ForEachProductChannel(m_mutex, m_channels, std::min(GetChannelCount(), int(kChannelCount)),
+                          [this](int ch) { ResetAccumulator(ch); });
     CProgramLog::Log(eLogVerbose, "All channel accumulators reset");
 }
 
 void CKelto::SetProductLevel(int channel, double level)
 {
-    if (channel < 0 || channel >= kChannelCount)
+    if (channel < 0 || channel >= kChannelCount || !(std::fabs(level) < 2e9)) {
+        CProgramLog::Log(eLogWarning, "Kelto: product level %g for channel %d refused", level, channel + 1);
         return;
+    }
     const auto v = static_cast<std::uint32_t>(static_cast<std::int32_t>(level));
     {
         CKeltoLocker guard(m_mutex);
@@ -637,15 +647,7 @@ void CKelto::ResetProductLevel(int channel)
 
 void CKelto::ResetAllProductLevels()
 {
-    for (int ch = 0; ch < kChannelCount; ++ch) {
-        int type = -1;
-        {
-            CKeltoLocker guard(m_mutex);
-            type = m_channels[ch].GetType();
-        }
-        if (type != -1)
-            ResetProductLevel(ch);
-    }
+    ForEachProductChannel(m_mutex, m_channels, kChannelCount, [this](int ch) { ResetProductLevel(ch); });
     CProgramLog::Log(eLogVerbose, "All product levels reset");
 }
 
