@@ -651,6 +651,8 @@ public:
     // The switch each of count outputs is given when S switches share them
     // (1-based; 0 for none), as the master is told.
     static std::vector<int> DistributeOutputs(int count, int switches);
+    // Sends each output's switch (under the manager's lock); the last one.
+    int SendSwitchOwners(int element, int outputs, int switches);
 
     // ----- Totals, levels, tank pressure and speed source ----------------
     void SetAccumulator(int channel, double value);

@@ -84,6 +84,19 @@ std::vector<int> CKelto::DistributeOutputs(int count, int switches)
     return out;
 }
 
+// Tells the master which operator switch controls each output of one
+// element; the highest switch given an output (0 for none).
+int CKelto::SendSwitchOwners(int element, int outputs, int switches)
+{
+    int last = 0;
+    const std::vector<int> owners = DistributeOutputs(outputs, switches);
+    for (std::size_t j = 0; j < owners.size(); ++j) {
+        SetDDI(element, static_cast<int>(j) + 1, 0xEC02, static_cast<std::uint32_t>(owners[j]));
+        last = owners[j];
+    }
+    return last;
+}
+
 void CKelto::CheckBoomSwitching(CKeltoConfig& cfg)
 {
     int boomSections = 0;
@@ -179,11 +192,7 @@ void CKelto::ConfigureSections(CKeltoConfig& cfg)
     if (m_drySectionCount > 0 && counts.drySwitches > 0) {
         CProgramLog::Log(eLogInfo, "Kelto has dry sections: %d (%d)  %d", m_drySectionCount, implementSections,
                          counts.drySwitches);
-        const std::vector<int> owners = DistributeOutputs(m_drySectionCount, counts.drySwitches);
-        for (std::size_t j = 0; j < owners.size(); ++j) {
-            SetDDI(kDry, static_cast<int>(j) + 1, 0xEC02, static_cast<std::uint32_t>(owners[j]));
-            lastSwitch = owners[j];
-        }
+        lastSwitch = SendSwitchOwners(kDry, m_drySectionCount, counts.drySwitches);
         int firstRow = 1;
         for (int j = 1; j <= m_drySectionCount; ++j) {
             std::uint32_t value = 0;
@@ -211,11 +220,7 @@ void CKelto::ConfigureSections(CKeltoConfig& cfg)
     if (m_wetSectionCount > 0 && counts.wetSwitches > 0) {
         CProgramLog::Log(eLogInfo, "Kelto has wet sections: %d (%d)  %d", m_wetSectionCount, implementSections,
                          counts.wetSwitches);
-        const std::vector<int> owners = DistributeOutputs(m_wetSectionCount, counts.wetSwitches);
-        for (std::size_t j = 0; j < owners.size(); ++j) {
-            SetDDI(kWet, static_cast<int>(j) + 1, 0xEC02, static_cast<std::uint32_t>(owners[j]));
-            lastSwitch = owners[j];
-        }
+        lastSwitch = SendSwitchOwners(kWet, m_wetSectionCount, counts.wetSwitches);
         int handled = 0;
         for (int ch = 0; ch < kChannelCount && handled < kMaxWetSections; ++ch) {
             const CPDChannel& channel = m_channels[ch];
