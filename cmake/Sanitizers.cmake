@@ -5,6 +5,10 @@ if(PELVAN_SANITIZE)
   if(PELVAN_SANITIZE MATCHES "undefined")
     add_compile_options(-fno-sanitize-recover=undefined)
   endif()
+  # Line tables are all a sanitizer report needs; full debug information
+  # made every test executable some 200 MB, and the build no longer fitted
+  # on a small CI disk.
+  add_compile_options(-g1)
   add_link_options(${_san})
   message(STATUS "Building with ${_san}")
 endif()
