@@ -1,6 +1,7 @@
 #include "plugins/GDControl/GDController.h"
 
 #include "plugins/GDControl/DesignSurface.h"
+#include "plugins/GDControl/GDCalibration.h"
 #include "plugins/GDControl/VMCATMT.h"
 #include "plugins/GDControl/VMRX650.h"
 #include "plugins/GDControl/VMRX655.h"
@@ -81,6 +82,7 @@ void CGDGpsState::AddSample(const SGPSData& fix)
     }
     m_newSample.store(true);
     m_staleCounter = 0;
+    m_sequence.fetch_add(1);
 }
 
 // ---- controller
@@ -98,6 +100,8 @@ CGDController::CGDController(Clock clock)
 CGDController::~CGDController()
 {
     StopListening();
+    m_cal.reset();
+    m_calModule.reset();
     // The module goes with the last blade that holds it.
     m_probeModule.reset();
     m_madeModule.reset();
@@ -623,6 +627,9 @@ void CGDController::Update()
     // The primary serves the shared module's receive queue.
     if (m_type == ePrimary)
         ServiceModule(module);
+    // While a calibration runs it alone drives the blade.
+    if (m_calibrating.load())
+        return;
     // A blade that left automatic control (also at a field's close) is
     // stopped once.
     if (GetState() == eManual && m_sentSinceManual)
@@ -639,7 +646,8 @@ void CGDController::Update()
         return;
     }
     // Between samples nothing is judged: the cut/fill warning keeps its time.
-    if (!m_gpsState->CountCycle())
+    m_gpsState->CountCycle();
+    if (!m_gpsState->TakeSample(m_controlSeen))
         return;
     m_gpsState->ClearNewSample();
     const int state = GetState();
@@ -714,4 +722,129 @@ QStringList CGDController::GetInterfaceTypeNames() const
 {
     const std::shared_ptr<CValveModule> module = GetValveModule();
     return module ? module->getInterfaceNames() : QStringList() << Tr("N/A");
+}
+
+// ---- calibration
+
+bool CGDController::CreateCalibration()
+{
+    LOG_ASSERT(m_cal == nullptr);
+    if (m_cal)
+        return true;
+    m_calModule = GetValveModule();
+    m_cal = std::make_unique<CGDCalibration>(m_gpsState.get(), m_calModule.get(), m_valveID, "");
+    // Samples that came before the start are not the calibration's.
+    m_calSeen = m_gpsState->Sequence();
+    m_calStaleCycles = 0;
+    return true;
+}
+
+void CGDController::DeleteCalibration()
+{
+    LOG_ASSERT(m_cal != nullptr);
+    if (m_cal && m_cal->isRunning())
+        m_cal->stopValve();
+    m_calibrating.store(false);
+    m_cal.reset();
+    m_calModule.reset();
+}
+
+void CGDController::StartCalibration()
+{
+    LOG_ASSERT(m_cal != nullptr);
+    if (!m_cal)
+        return;
+    if (GetState() != eManual)
+        SetState(false, false);
+    m_cal->reset();
+    m_cal->initialize();
+    m_calSeen = m_gpsState->Sequence();
+    m_calStaleCycles = 0;
+    m_calibrating.store(true);
+}
+
+void CGDController::EndCalibration()
+{
+    // Every end stops the blade, a stop by the operator too.
+    m_cal->stopValve();
+    m_calibrating.store(false);
+}
+
+void CGDController::StopCalibration()
+{
+    LOG_ASSERT(m_cal != nullptr);
+    if (!m_cal)
+        return;
+    m_cal->reset();
+    EndCalibration();
+}
+
+bool CGDController::StepCalibration()
+{
+    if (!m_cal) {
+        LOG_ASSERT(0);
+        return false;
+    }
+    if (m_gpsState->TakeSample(m_calSeen)) {
+        m_calStaleCycles = 0;
+        if (!m_cal->isRunning())
+            return true;
+        m_cal->update();
+        const bool running = m_cal->isRunning();
+        WriteLogRecord(false);
+        if (!running)
+            EndCalibration();
+        return running;
+    }
+    ++m_calStaleCycles;
+    if (m_cal->isRunning())
+        RefreshValveOutput();
+    return true;
+}
+
+void CGDController::RefreshValveOutput()
+{
+    if (m_calStaleCycles != CGDGpsState::kStaleCycles || !m_calModule)
+        return;
+    const double last = m_calModule->getLastCommand(m_valveID, false);
+    if (std::fabs(last) > 0.2)
+        m_calModule->setValveOutput(last, m_valveID, true);
+}
+
+int CGDController::GetCalibrationProgress() const
+{
+    LOG_ASSERT(m_cal != nullptr);
+    return m_cal ? m_cal->getProgress() : 0;
+}
+
+QString CGDController::GetCalibrationStatus() const
+{
+    if (!GetValveModule())
+        return Tr("No Value Module to calibrate!");
+    if (!m_cal) {
+        LOG_ASSERT(m_cal != nullptr);
+        return Tr("No Calibration Table loaded!");
+    }
+    if (m_cal->isFailed())
+        return QStringLiteral("Error: ") + QString::fromStdString(m_cal->getFailureMessage());
+    if (m_cal->isComplete())
+        return Tr("Finished");
+    if (m_cal->isRunning())
+        return QString::fromStdString(m_cal->getName());
+    if (GetValveModuleType() == 3)
+        return Tr("Lower implement, set throttle to 100% and press Start");
+    return Tr("Set throttle to 100% and press Start");
+}
+
+bool CGDController::SaveCalibration(ConfigItem* node)
+{
+    if (!node || !m_cal)
+        return false;
+    const SGDCalibrationResults& results = m_cal->results();
+    if (!results.succeeded || !results.valveTable.IsValid())
+        return false;
+    results.valveTable.Save(node);
+    node->setDouble("PGainRaise", results.raisePGain);
+    node->setDouble("PGainLower", results.lowerPGain);
+    return true;
 }

@@ -36,6 +36,8 @@
 #include <mutex>
 
 class CanPort;
+class CGDCalibration;
+struct SGDCalibrationResults;
 class CDesignSurface;
 class ConfigItem;
 class CMovingAverageFilter;
@@ -76,6 +78,17 @@ public:
         return m_newSample.load();
     }
     void ClearNewSample() { m_newSample.store(false); }
+    // Each consumer of the samples keeps the number of the last one it
+    // took: true (and seen moved on) when a newer one came.
+    bool TakeSample(std::uint64_t& seen) const
+    {
+        const std::uint64_t now = m_sequence.load();
+        if (now == seen)
+            return false;
+        seen = now;
+        return true;
+    }
+    std::uint64_t Sequence() const { return m_sequence.load(); }
     bool IsStale() const { return m_staleCounter == kStaleCycles; }
 
     const SGDSample& Current() const { return m_current; }
@@ -102,6 +115,7 @@ private:
     std::unique_ptr<CMovingAverageFilter> m_filter;
     std::atomic<bool> m_newSample{false};
     int m_staleCounter = 0;
+    std::atomic<std::uint64_t> m_sequence{0};
 };
 
 // The valve module one rig's blades share: made by the primary's detection,
@@ -209,6 +223,22 @@ public:
     // while nothing is installed).
     static void SetPortFinder(PortFinder finder);
 
+    // The levelling calibration of this blade, run by the calibration
+    // form on the GUI thread: made, started, stepped once per new sample
+    // (StepCalibration from the form's timer), stopped and saved here.
+    bool CreateCalibration();
+    void DeleteCalibration();
+    void StartCalibration();
+    void StopCalibration();
+    // False once the calibration has ended (or without one).
+    bool StepCalibration();
+    int GetCalibrationProgress() const;
+    QString GetCalibrationStatus() const;
+    // Writes the valve table and both gains of a succeeded calibration.
+    bool SaveCalibration(ConfigItem* node);
+    bool IsCalibrating() const { return m_calibrating.load(); }
+    CGDCalibration* GetCalibration() const { return m_cal.get(); }
+
     // Writes one diagnostics record (operating or calibration).
     void WriteLogRecord(bool operating);
 
@@ -243,6 +273,9 @@ private:
     // pending warning.
     void CheckCutFillRange(bool reset, double e);
     void Send(CValveModule* module, double percent);
+    // Keeps the module's command alive while the samples pause.
+    void RefreshValveOutput();
+    void EndCalibration();
     static void ShowBox(int id, int icon, const QString& heading);
     static bool AcceptableName(std::uint64_t name);
 
@@ -302,6 +335,16 @@ private:
     // Cut/fill warning of this blade.
     bool m_cutFillPending = false;
     std::int64_t m_cutFillSinceMs = 0;
+
+    // The calibration, the module it drives (kept while it exists) and
+    // its own count of samples and of cycles without one.
+    std::unique_ptr<CGDCalibration> m_cal;
+    std::shared_ptr<CValveModule> m_calModule;
+    std::uint64_t m_calSeen = 0;
+    int m_calStaleCycles = 0;
+    std::atomic<bool> m_calibrating{false};
+    // The control cycle's count of samples.
+    std::uint64_t m_controlSeen = 0;
 
     // Diagnostics record time.
     bool m_recordTimerStarted = false;

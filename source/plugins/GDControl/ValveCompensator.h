@@ -18,7 +18,12 @@ public:
     static constexpr int kSlots = 23;
     static constexpr int kMinPoints = 10; // fewer points are no table
 
-    void Clear() { m_points.clear(); }
+    // An empty table is no table.
+    void Clear()
+    {
+        m_points.clear();
+        m_valid = false;
+    }
     // A measured point: output percent, velocity m/s.
     void AddPoint(double output, double velocity) { Insert(output, velocity * 1000.0); }
     // An existing point with the key stays.

@@ -109,6 +109,9 @@ struct SBladePlant {
     double gain = 0.002;       // m/s per percent beyond the dead zone
     double noise = 0.002;      // metres, peak
     std::uint32_t seed = 12345;
+    double lag = 0.0;          // seconds: the speed follows the valve with this time constant
+    bool sticksAtTop = false;  // once at the upper stop, the blade stays there
+    double speed = 0.0;        // m/s now
 
     static double Percent(int magnitude, int code)
     {
@@ -117,12 +120,17 @@ struct SBladePlant {
     }
     void Move(double percent, double seconds)
     {
-        double speed = 0.0;
+        double wanted = 0.0;
         if (percent > deadZone)
-            speed = gain * (percent - deadZone);
+            wanted = gain * (percent - deadZone);
         else if (percent < -deadZone)
-            speed = gain * (percent + deadZone);
+            wanted = gain * (percent + deadZone);
+        speed = lag > 0.0 ? speed + (wanted - speed) * std::min(1.0, seconds / lag) : wanted;
+        if (sticksAtTop && height >= high)
+            speed = 0.0;
         height = std::min(high, std::max(low, height + speed * seconds));
+        if (height <= low || height >= high)
+            speed = 0.0;
     }
     double Measured()
     {

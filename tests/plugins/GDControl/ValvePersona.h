@@ -78,6 +78,17 @@ public:
         std::lock_guard<std::mutex> guard(m_lock);
         return m_commands;
     }
+    // The newest command of a valve channel; false when none came.
+    bool LastCommand(int valve, Command& out)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        for (std::size_t i = m_commands.size(); i-- > 0;)
+            if (m_commands[i].valve == valve) {
+                out = m_commands[i];
+                return true;
+            }
+        return false;
+    }
     int TypeQueries()
     {
         std::lock_guard<std::mutex> guard(m_lock);
