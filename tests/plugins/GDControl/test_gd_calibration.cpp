@@ -74,6 +74,18 @@ TEST_F(GDCalibrationTest, TheWholeCalibrationMeasuresThePlantAndTunesBothGains)
     EXPECT_GT(r.minRiseTime[1], 0.0);
     EXPECT_EQ(0.0, LastCommand());
     EXPECT_NE(std::string::npos, log.find("GD Cal Find P Gains: Raise = "));
+    // Seven responses at 3.0 first, then the search from 0.5, lower first.
+    std::vector<std::string> responses;
+    for (std::size_t at = log.find("GD Cal Find P Gain: "); at != std::string::npos;
+         at = log.find("GD Cal Find P Gain: ", at + 1))
+        responses.push_back(log.substr(at + 20, log.find(':', at + 20) - at - 20));
+    ASSERT_GE(responses.size(), 9u);
+    for (std::size_t i = 0; i < 7; ++i)
+        EXPECT_NE(std::string::npos, responses[i].find("pgain = 3")) << responses[i];
+    EXPECT_EQ("dir = Lower, pgain = 0.5", responses[7]);
+    EXPECT_EQ("dir = Raise, pgain = 0.5", responses[8]);
+    EXPECT_NE(std::string::npos, log.find("GD Cal Auto Tune : dir = Lower, Min Tr = "));
+    EXPECT_NE(std::string::npos, log.find("GD Cal Auto Tune : dir = Raise, Min Tr = "));
     EXPECT_EQ(std::string::npos, log.find("nan"));
 }
 
@@ -205,6 +217,22 @@ TEST_F(GDCalibrationTest, AMoveThatDoesNotReachItsPointTimesOutIn20s)
     ASSERT_TRUE(Run(*cal, 2000, false));
     EXPECT_EQ("Sensor Test - Move Up - Move - Timeout", cal->getFailureMessage());
     EXPECT_NEAR(20.0, (ticks - before) * dt, 0.5);
+    EXPECT_EQ(0.0, LastCommand());
+}
+
+TEST_F(GDCalibrationTest, AGainSearchThatNeverConvergesEndsAtMaximumGain)
+{
+    cal->reset();
+    cal->initialize();
+    ASSERT_TRUE(RunUntilPath(*cal, "AutoTune - Lower 0.5 Gain", kFortyMinutes));
+    // A fastest rise time no response can come near.
+    cal->results().minRiseTime[0] = 0.01;
+    cal->results().minRiseTime[1] = 0.01;
+    ASSERT_TRUE(Run(*cal, kFortyMinutes, false));
+    // The unnamed gain search leaves an empty segment.
+    EXPECT_EQ("AutoTune -  - Maximum Gain Exceeded", cal->getFailureMessage());
+    EXPECT_NE(std::string::npos, root.logText().find("dir = Raise, pgain = 3: "));
+    EXPECT_FALSE(cal->results().succeeded);
     EXPECT_EQ(0.0, LastCommand());
 }
 
