@@ -250,7 +250,7 @@ TEST_F(GDCalibrationTest, PlantVariantsEndInAResultOrInAFailureText)
     const SVariant variants[] = {
         {"slow valve", 0.0008, 3.0, 0.002, 0.6, false, ""},
         {"large dead zone", 0.002, 30.0, 0.002, 0.2, false, ""},
-        {"noisy receiver", 0.002, 3.0, 0.012, 0.2, false, nullptr},
+        {"noisy receiver", 0.002, 3.0, 0.012, 0.2, false, ""},
         {"sticks at the top", 0.002, 3.0, 0.002, 0.2, true, "Valve Table - Raise 0.4% - Reposition - Move - Timeout"},
     };
     for (const SVariant& v : variants) {
@@ -264,21 +264,15 @@ TEST_F(GDCalibrationTest, PlantVariantsEndInAResultOrInAFailureText)
         valve.setValveOutput(0.0, 0, false);
         ASSERT_TRUE(Run(*cal, kFortyMinutes + 4000)) << v.what << " still at " << cal->getName();
         EXPECT_EQ(0.0, LastCommand()) << v.what;
-        if (v.failure == nullptr) {
-            // Either way, a clear end.
-            if (cal->isFailed())
-                EXPECT_FALSE(cal->getFailureMessage().empty()) << v.what;
-            else
-                EXPECT_TRUE(cal->results().succeeded) << v.what;
-        } else if (*v.failure == '\0') {
+        if (*v.failure == '\0') {
             EXPECT_TRUE(cal->isComplete()) << v.what << ": " << cal->getFailureMessage();
             EXPECT_TRUE(cal->results().valveTable.IsValid()) << v.what;
+            EXPECT_TRUE(cal->results().succeeded) << v.what;
+            EXPECT_LE(ticks * dt, 40 * 60.0) << v.what;
         } else {
             EXPECT_EQ(v.failure, cal->getFailureMessage()) << v.what;
             EXPECT_FALSE(cal->results().succeeded) << v.what;
         }
-        std::printf("%s: %s after %.0f s\n", v.what, cal->isFailed() ? cal->getFailureMessage().c_str() : "complete",
-                    ticks * dt);
     }
 }
 
