@@ -20,8 +20,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include "QtBenchmarkMain.h"
+
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -129,11 +132,6 @@ BENCHMARK(BM_CalibrationTick)->Iterations(1)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv)
 {
     // The calibration logs its lines (to a file in a temporary root).
-    LoggedTempRoot root(5);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    static std::unique_ptr<LoggedTempRoot> root;
+    return RunQtBenchmarks(argc, argv, [] { root = std::make_unique<LoggedTempRoot>(5); });
 }

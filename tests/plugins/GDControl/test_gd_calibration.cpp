@@ -6,8 +6,7 @@
 #include "CalibrationPlant.h"
 
 #include <cmath>
-#include <cstdio>
-#include <sstream>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -87,6 +86,58 @@ TEST_F(GDCalibrationTest, TheWholeCalibrationMeasuresThePlantAndTunesBothGains)
     EXPECT_NE(std::string::npos, log.find("GD Cal Auto Tune : dir = Lower, Min Tr = "));
     EXPECT_NE(std::string::npos, log.find("GD Cal Auto Tune : dir = Raise, Min Tr = "));
     EXPECT_EQ(std::string::npos, log.find("nan"));
+}
+
+TEST_F(GDCalibrationTest, TheControlCycleAndTheCalibrationEachTakeEverySample)
+{
+    std::uint64_t control = gps.Sequence();
+    std::uint64_t calibration = gps.Sequence();
+    for (int i = 0; i < 3; ++i) {
+        gps.AddSample(Fix(0.0, time += 0.2, 2));
+        EXPECT_TRUE(gps.TakeSample(control));
+        EXPECT_FALSE(gps.TakeSample(control));
+        EXPECT_TRUE(gps.TakeSample(calibration));
+        EXPECT_FALSE(gps.TakeSample(calibration));
+    }
+    // Two samples between looks count as one new look for each.
+    gps.AddSample(Fix(0.0, time += 0.2, 2));
+    gps.AddSample(Fix(0.0, time += 0.2, 2));
+    EXPECT_TRUE(gps.TakeSample(calibration));
+    EXPECT_TRUE(gps.TakeSample(control));
+}
+
+// The custom PT / PWM module (type 3): the operator lowers the blade.
+class CPwmValve : public CValveModule
+{
+public:
+    CPwmValve() : CValveModule(nullptr) {}
+    int getType() override { return 3; }
+};
+
+TEST_F(GDCalibrationTest, WithThePwmModuleTheLowerEndIsMeasuredWithoutDriving)
+{
+    CPwmValve pwm;
+    CGDCalibration custom(&gps, &pwm, 0, "");
+    plant.height = plant.low + 0.1;
+    custom.reset();
+    custom.initialize();
+    for (int i = 0; i < 25; ++i) {
+        time += dt;
+        gps.AddSample(Fix(plant.Measured(), time, 2));
+        custom.update();
+        EXPECT_GE(pwm.getLastCommand(0, false), 0.0) << i;
+        plant.Move(pwm.getLastCommand(0, false), dt);
+    }
+    // Measured where it stood; the upper end is driven to.
+    EXPECT_EQ("Find Limits - Raise - Move 5s", custom.getName());
+    for (int i = 0; i < 100 && custom.getName().rfind("Find Limits", 0) == 0; ++i) {
+        time += dt;
+        gps.AddSample(Fix(plant.Measured(), time, 2));
+        custom.update();
+        plant.Move(pwm.getLastCommand(0, false), dt);
+    }
+    EXPECT_NEAR(kOrigin + plant.low + 0.1, custom.results().limits.low, 0.003);
+    EXPECT_NEAR(plant.high, plant.height, 1e-9);
 }
 
 // The valve-table phase alone, between limits 0.4 m apart, the blade at
