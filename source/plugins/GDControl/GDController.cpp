@@ -101,6 +101,7 @@ CGDController::~CGDController()
 {
     StopListening();
     m_cal.reset();
+    m_calGps.reset();
     m_calModule.reset();
     // The module goes with the last blade that holds it.
     m_probeModule.reset();
@@ -467,6 +468,11 @@ void CGDController::NewPosition(const SGPSData& fix)
         m_hasLastPosition = false;
     }
     m_gpsState->AddSample(fix);
+    if (m_calibrating.load()) {
+        std::lock_guard<std::mutex> guard(m_calFixLock);
+        m_calFix = fix;
+        ++m_calFixCount;
+    }
 }
 
 std::shared_ptr<CDesignSurface> CGDController::GetDesignSurface() const
@@ -732,9 +738,8 @@ bool CGDController::CreateCalibration()
     if (m_cal)
         return true;
     m_calModule = GetValveModule();
-    m_cal = std::make_unique<CGDCalibration>(m_gpsState.get(), m_calModule.get(), m_valveID, "");
-    // Samples that came before the start are not the calibration's.
-    m_calSeen = m_gpsState->Sequence();
+    m_calGps = std::make_unique<CGDGpsState>();
+    m_cal = std::make_unique<CGDCalibration>(m_calGps.get(), m_calModule.get(), m_valveID, "");
     m_calStaleCycles = 0;
     return true;
 }
@@ -746,6 +751,7 @@ void CGDController::DeleteCalibration()
         m_cal->stopValve();
     m_calibrating.store(false);
     m_cal.reset();
+    m_calGps.reset();
     m_calModule.reset();
 }
 
@@ -758,7 +764,11 @@ void CGDController::StartCalibration()
         SetState(false, false);
     m_cal->reset();
     m_cal->initialize();
-    m_calSeen = m_gpsState->Sequence();
+    {
+        // Fixes from before the start are not the calibration's.
+        std::lock_guard<std::mutex> guard(m_calFixLock);
+        m_calSeen = m_calFixCount;
+    }
     m_calStaleCycles = 0;
     m_calibrating.store(true);
 }
@@ -785,7 +795,18 @@ bool CGDController::StepCalibration()
         LOG_ASSERT(0);
         return false;
     }
-    if (m_gpsState->TakeSample(m_calSeen)) {
+    bool fresh = false;
+    SGPSData fix;
+    {
+        std::lock_guard<std::mutex> guard(m_calFixLock);
+        if (m_calFixCount != m_calSeen) {
+            fix = m_calFix;
+            m_calSeen = m_calFixCount;
+            fresh = true;
+        }
+    }
+    if (fresh) {
+        m_calGps->AddSample(fix);
         m_calStaleCycles = 0;
         if (!m_cal->isRunning())
             return true;

@@ -22,6 +22,7 @@
 #include "plugins/GDControl/ValveModule.h"
 
 #include "core/Bus/MessagingProtocol.h"
+#include "core/Guidance/GPSFix.h"
 #include "core/Operations/LevellingDesign.h"
 #include "libs/fpl/base/Position.h"
 
@@ -41,7 +42,6 @@ struct SGDCalibrationResults;
 class CDesignSurface;
 class ConfigItem;
 class CMovingAverageFilter;
-struct SGPSData;
 
 struct SGDSample {
     double east = 0.0;
@@ -337,9 +337,15 @@ private:
     std::int64_t m_cutFillSinceMs = 0;
 
     // The calibration, the module it drives (kept while it exists) and
-    // its own count of samples and of cycles without one.
+    // its own count of samples and of cycles without one. It reads a GPS
+    // state of its own on the GUI thread, fed from the newest fix, which
+    // the controller thread hands over under the lock while it runs.
     std::unique_ptr<CGDCalibration> m_cal;
+    std::unique_ptr<CGDGpsState> m_calGps;
     std::shared_ptr<CValveModule> m_calModule;
+    std::mutex m_calFixLock;
+    SGPSData m_calFix;
+    std::uint64_t m_calFixCount = 0;
     std::uint64_t m_calSeen = 0;
     int m_calStaleCycles = 0;
     std::atomic<bool> m_calibrating{false};
