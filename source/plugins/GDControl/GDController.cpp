@@ -812,6 +812,9 @@ bool CGDController::StepCalibration()
             return true;
         m_cal->update();
         const bool running = m_cal->isRunning();
+        // The diagnostics record takes the module's last command away:
+        // the refresh keeps its own copy.
+        m_calLastOutput = m_calModule ? m_calModule->getLastCommand(m_valveID, false) : 0.0;
         WriteLogRecord(false);
         if (!running)
             EndCalibration();
@@ -827,9 +830,8 @@ void CGDController::RefreshValveOutput()
 {
     if (m_calStaleCycles != CGDGpsState::kStaleCycles || !m_calModule)
         return;
-    const double last = m_calModule->getLastCommand(m_valveID, false);
-    if (std::fabs(last) > 0.2)
-        m_calModule->setValveOutput(last, m_valveID, true);
+    if (std::fabs(m_calLastOutput) > 0.2)
+        m_calModule->setValveOutput(m_calLastOutput, m_valveID, true);
 }
 
 int CGDController::GetCalibrationProgress() const

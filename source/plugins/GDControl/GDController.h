@@ -348,6 +348,7 @@ private:
     std::uint64_t m_calFixCount = 0;
     std::uint64_t m_calSeen = 0;
     int m_calStaleCycles = 0;
+    double m_calLastOutput = 0.0;
     std::atomic<bool> m_calibrating{false};
     // The control cycle's count of samples.
     std::uint64_t m_controlSeen = 0;

@@ -154,6 +154,26 @@ TEST_F(GDCalibrationControllerTest, StoppingTheCalibrationStopsTheValve)
     EXPECT_EQ(sent, module->Commands().size());
 }
 
+TEST_F(GDCalibrationControllerTest, APauseOfTheSamplesRepeatsTheDrivingCommandOnce)
+{
+    ASSERT_TRUE(Ready());
+    ASSERT_TRUE(controller->CreateCalibration());
+    controller->StartCalibration();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(CalibrationSample());
+    const std::size_t sent = module->Commands().size();
+    // The form's timer goes on; no sample comes.
+    for (int i = 0; i < 25; ++i) {
+        EXPECT_TRUE(controller->StepCalibration());
+        Step(10);
+    }
+    const std::vector<CValvePersona::Command> all = module->Commands();
+    ASSERT_EQ(sent + 1, all.size());
+    EXPECT_EQ(200, all.back().magnitude);
+    EXPECT_EQ(1, all.back().code);
+    EXPECT_EQ("Find Limits - Lower - Move 5s", controller->GetCalibrationStatus());
+}
+
 TEST_F(GDCalibrationControllerTest, WithoutRtkTheCalibrationFailsAtOnceAndStopsTheValve)
 {
     ASSERT_TRUE(Ready());
