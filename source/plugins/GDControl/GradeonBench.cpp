@@ -27,15 +27,10 @@
 
 namespace {
 
-constexpr double kMetresPerFoot = 0.3048;
 constexpr double kUnset = 1e308;
 // The progress box is refreshed on every fifth fix.
 constexpr int kProgressEvery = 5;
 
-const CUnitsSystemFormat kCoordinateFormat(&kFormatMetres1Dp, &kFormatFeetInches1Dp, &kFormatFeet1Dp,
-                                           1.0 / kMetresPerFoot);
-const CUnitsSystemFormat kHeightFormat(&kFormatMetres3Dp, &kFormatFeetInches2Dp, &kFormatFeet3Dp,
-                                       1.0 / kMetresPerFoot);
 
 CGradeonPlugin::Clock& BenchClock()
 {
@@ -60,8 +55,8 @@ QString Tr(const char* text)
 
 QString SiteText(const CPoint3D& site)
 {
-    return "\nX:" + kCoordinateFormat.Format(site.x) + " Y:" + kCoordinateFormat.Format(site.y) +
-           " H:" + kHeightFormat.Format(site.z);
+    return "\nX:" + CGradeonPlugin::CoordinateFormat().Format(site.x) + " Y:" + CGradeonPlugin::CoordinateFormat().Format(site.y) +
+           " H:" + CGradeonPlugin::HeightFormat().Format(site.z);
 }
 
 CPosition LocalPosition(const CPoint3D& local)
@@ -144,7 +139,7 @@ void CGradeonPlugin::ShowAveragingProgress()
             const double dx = site.x - m_pNearBenchmark->x;
             const double dy = site.y - m_pNearBenchmark->y;
             const double dz = site.z - m_pNearBenchmark->z;
-            text += "\n" + Tr("Distance") + ": " + kHeightFormat.Format(std::sqrt(dx * dx + dy * dy + dz * dz));
+            text += "\n" + Tr("Distance") + ": " + CGradeonPlugin::HeightFormat().Format(std::sqrt(dx * dx + dy * dy + dz * dz));
         }
     }
     ShowBox(kBoxAveraging, text);
@@ -210,13 +205,16 @@ void CGradeonPlugin::FinishBench()
 void CGradeonPlugin::AbortBench(const QString& text)
 {
     CloseAveragingProgress();
-    m_pBenchButton->setChecked(false);
+    if (m_pBenchButton)
+        m_pBenchButton->setChecked(false);
     CMessageBox::InformationCustom(m_pControlPanel.data(), text, Tr("Ok"));
 }
 
 void CGradeonPlugin::SetNearBenchmark(CSurveyPoint* point)
 {
     m_pNearBenchmark = point;
+    if (!m_pBenchButton || !m_pDeleteBenchButton)
+        return;
     if (!point) {
         m_pBenchButton->setText(Tr("Create\nBenchmark"));
         m_pDeleteBenchButton->setEnabled(false);
@@ -282,7 +280,7 @@ void CGradeonPlugin::ShowBenchmarkNearNotice()
         CPosition point;
         if (point.SetLLA(lla.latitude, lla.longitude, design, true))
             designPart = "\n" + Tr("Design Height") + ": " +
-                         kHeightFormat.Format(m_pGradeonSystem->PositionToSite(point).z);
+                         CGradeonPlugin::HeightFormat().Format(m_pGradeonSystem->PositionToSite(point).z);
     }
     const QString cutFill = CutFillText();
     const QString cutFillPart = cutFill == Tr("n/a") ? QString() : "\n" + cutFill;

@@ -63,6 +63,16 @@ QString Local(double metres)
 
 } // namespace
 
+const CNumberFormat& CGradeonPlugin::CoordinateFormat()
+{
+    return kCoordinateFormat;
+}
+
+const CNumberFormat& CGradeonPlugin::HeightFormat()
+{
+    return kHeightFormat;
+}
+
 void CGradeonPlugin::CreateInfoItems()
 {
     const QString prefix = m_role == CGDController::ePrimary ? QStringLiteral("P ") : QStringLiteral("S ");

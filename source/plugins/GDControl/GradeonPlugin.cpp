@@ -106,7 +106,7 @@ CGradeonPlugin::~CGradeonPlugin()
     stop();
     delete m_pControlPanel.data();
     delete m_pGPSStatusPanel.data();
-    delete m_pEngageButton;
+    delete m_pEngageButton.data();
 }
 
 QString CGradeonPlugin::name(int page)
@@ -226,9 +226,11 @@ void CGradeonPlugin::StartRunScreenItems()
             m_pControlPanel = new CGDTandemDualControlPanel();
         }
     }
+    if (!m_pEngageButton)
+        return;
     if (m_pRunScreen) {
         m_pRunScreen->AddSideTab(&m_icon, m_pControlPanel.data());
-        m_pRunScreen->AddRunButton(m_pEngageButton);
+        m_pRunScreen->AddRunButton(m_pEngageButton.data());
     }
     const bool tandem = TandemActive();
     if (tandem)
@@ -346,6 +348,8 @@ void CGradeonPlugin::OnGuidanceData(const SNavDataMessage* navData)
 
 void CGradeonPlugin::UpdateEngageButton()
 {
+    if (!m_pEngageButton)
+        return;
     const std::shared_ptr<CDesignSurface> surface = Surface();
     if (m_pController && surface && surface->GetType() != CDesignSurface::eContourLeveling)
         m_pEngageButton->SetButtonState(m_pController->GetState());
@@ -356,6 +360,8 @@ void CGradeonPlugin::UpdateEngageButton()
 
 void CGradeonPlugin::onAutoClick()
 {
+    if (!m_pEngageButton)
+        return;
     const std::shared_ptr<CDesignSurface> surface = Surface();
     const bool on = m_pEngageButton->isChecked();
     if (surface && surface->GetType() == CDesignSurface::eContourLeveling) {
@@ -393,7 +399,7 @@ void CGradeonPlugin::OnHardwareEvent(const SHardwareEvent& event)
                         (event.m_nEvent == kRemoteSwitchOff && setting == 2);
     // The switch engages only what the button could: good GPS and an
     // available design (a disengage always goes through).
-    if (engage && !m_pEngageButton->isEnabled())
+    if (engage && !(m_pEngageButton && m_pEngageButton->isEnabled()))
         return;
     m_pController->SetEngaged(engage, true);
 }
@@ -440,7 +446,7 @@ void CGradeonPlugin::OnSettingChange(int value)
 bool CGradeonPlugin::IsLightbarGuiding()
 {
     const std::shared_ptr<CDesignSurface> surface = Surface();
-    return m_pControlPanel && surface && m_pEngageButton->isChecked() &&
+    return m_pControlPanel && surface && m_pEngageButton && m_pEngageButton->isChecked() &&
            surface->GetType() == CDesignSurface::eContourLeveling;
 }
 
@@ -568,7 +574,8 @@ void CGradeonPlugin::fieldOpened()
 
 void CGradeonPlugin::fieldClosing()
 {
-    m_pEngageButton->SetButtonState(0);
+    if (m_pEngageButton)
+        m_pEngageButton->SetButtonState(0);
     if (m_pControlPanel)
         m_pControlPanel->Disengage();
     if (m_pController) {

@@ -11,10 +11,12 @@
 
 #include "core/GUI/GUIListeners.h"
 #include "plugins/GDControl/GDControlPanel.h"
+#include "plugins/GDControl/GDEngageButton.h"
 #include "plugins/PluginManager/Plugin.h"
 #include "utilities/Geometry.h"
 
 #include <QPixmap>
+#include <QPushButton>
 #include <QPointer>
 
 #include <functional>
@@ -23,12 +25,11 @@
 class CAbstractController;
 class CDesignSurface;
 class CGDController;
-class CGDEngageButton;
 class CGDGradeIndicator;
 class CGPSStatusPanel;
 class CGradeonSystem;
+class CNumberFormat;
 class CSurveyPoint;
-class QPushButton;
 struct SGPSData;
 
 // The fixes of one bench: their running sum and horizontal extent over the
@@ -111,7 +112,7 @@ public:
     // The controller's height error as cut/fill text, "n/a" when unset.
     QString CutFillText();
 
-    CGDEngageButton* GetEngageButton() const { return m_pEngageButton; }
+    CGDEngageButton* GetEngageButton() const { return m_pEngageButton.data(); }
     CGDRunPanel* GetControlPanel() const { return m_pControlPanel.data(); }
     CGDGradeIndicator* GetGradeIndicator() const { return m_pGradeIndicator; }
     CAbstractController* GetReceiver() const { return m_pReceiver; }
@@ -120,6 +121,11 @@ public:
     const CPoint3D& GetBladePoint() const { return m_bladePoint; }
     CSurveyPoint* GetNearBenchmark() const { return m_pNearBenchmark; }
     const CBenchAverage& GetBenchAverage() const { return m_benchAverage; }
+
+    // The levelling number formats in the display units: site X and Y, and
+    // heights and distances.
+    static const CNumberFormat& CoordinateFormat();
+    static const CNumberFormat& HeightFormat();
 
     // The millisecond clock of the bench timer (null: the system's).
     using Clock = std::function<qint64()>;
@@ -138,11 +144,12 @@ public:
     void fieldOpened() override;
     void fieldClosing() override;
 
-    // What the run screen asks of a levelling plugin. Until the levelling
-    // controller is attached the plugin drives no lightbar and has mode 0.
+    // What the run screen asks of a levelling plugin: the contour model
+    // guides on the lightbar while engaged; the mode is the blade's kind
+    // (0 until its controller is made).
     virtual bool IsLightbarGuiding();
     virtual int GetLightbarLeds();
-    virtual int GetMode() { return 0; }
+    virtual int GetMode() { return m_pController ? m_kind : 0; }
 
     // Makes the surface of the levelling model (preference "Model"; other
     // values count as point and slope) and makes it the active one. The
@@ -174,10 +181,11 @@ protected:
     bool m_gpsOk = true;
     bool m_forceRebench = false;
     CPoint3D m_bladePoint;
-    CGDEngageButton* m_pEngageButton = nullptr;
-    QPushButton* m_pBenchButton = nullptr;
-    QPushButton* m_pDeleteBenchButton = nullptr;
-    QPushButton* m_pPlaneEditButton = nullptr;
+    // Qt may delete these with the run screen before the plugin goes.
+    QPointer<CGDEngageButton> m_pEngageButton;
+    QPointer<QPushButton> m_pBenchButton;
+    QPointer<QPushButton> m_pDeleteBenchButton;
+    QPointer<QPushButton> m_pPlaneEditButton;
     CBenchAverage m_benchAverage;
     qint64 m_benchStartMs = 0;
     // When the first and the newest averaged fix came (-1: none yet).
