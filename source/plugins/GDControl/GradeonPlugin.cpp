@@ -26,6 +26,7 @@
 #include "plugins/Mapping/MappingPlugin.h"
 #include "plugins/PluginManager/PluginManager.h"
 #include "plugins/PluginManager/PluginServices.h"
+#include "plugins/PluginManager/ReceiverFormServices.h"
 #include "plugins/System/SystemPlugin.h"
 #include "utilities/Configuration.h"
 #include "utilities/ProgramLog.h"
@@ -123,6 +124,38 @@ void CGradeonPlugin::setConfiguration(ConfigItem* node)
 {
     CPlugin::setConfiguration(node);
     m_pGPSNode = node ? node->getItem("gps", true) : nullptr;
+}
+
+void CGradeonPlugin::runSetup(bool noFieldOpen, int page)
+{
+    if (page != 1 || !m_pGPSNode)
+        return;
+    const int port = m_pGPSNode->getInt("port", m_kind == 2 ? 1 : 0);
+    const int type = m_pGPSNode->getInt("selected_receiver_type", 0);
+    SReceiverSettingsFormRequest request;
+    request.m_pGPSNode = m_pGPSNode;
+    request.m_Purpose = 2;
+    request.m_CaptionKind = 4;
+    request.m_bPortSelection = noFieldOpen;
+    request.m_bNmeaOutputButton = false;
+    request.m_bSteerlineReceiverType = true;
+    ReceiverFormServices::RunReceiverSettings(request);
+    // Another port or receiver needs a new receiver component.
+    if (m_pGPSNode->getInt("port", port) != port || m_pGPSNode->getInt("selected_receiver_type", type) != type)
+        m_needsRestart = true;
+    if (m_pController)
+        m_pController->Configure(m_pConfiguration);
+}
+
+void CGradeonPlugin::runDiagnostics(int page)
+{
+    if (page != 1)
+        return;
+    SGPSStatusFormRequest request;
+    request.m_CaptionPrefix = QStringLiteral("Blade") + (m_kind == 7 || m_kind == 8 ? " 2" : "");
+    request.m_pController = m_pReceiver;
+    request.m_PositionSource = m_kind;
+    ReceiverFormServices::RunGPSStatus(request);
 }
 
 bool CGradeonPlugin::TandemActive() const

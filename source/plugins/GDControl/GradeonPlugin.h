@@ -95,6 +95,10 @@ public:
     void setConfiguration(ConfigItem* node) override;
     QString statusRow() override;
     bool hasDiagnostics(int page) override { return page == 1; }
+    // Page 1: the blade receiver's settings and status forms. The levelling
+    // setup and calibration forms of page 0 come with the levelling forms.
+    void runSetup(bool noFieldOpen, int page) override;
+    void runDiagnostics(int page) override;
 
     void OnGuidanceData(const SNavDataMessage* navData) override;
     void OnGPSEvent(const SGPSEvent& event) override;

@@ -19,6 +19,7 @@
 #include "plugins/GDControl/GDEngageButton.h"
 #include "plugins/GDControl/GradeonPlugin.h"
 #include "plugins/ManualGuidance/ManualGuidancePlugin.h"
+#include "plugins/PluginManager/ReceiverFormServices.h"
 #include "utilities/Configuration.h"
 
 #include <QLabel>
@@ -319,6 +320,32 @@ TEST_F(GradeonPluginRunTest, ReBenchingAddsTheStoredMinusMeasuredAndTheSearchRad
     const SBenchmarkOffset offset = CBenchmarkOffset::Get();
     EXPECT_NEAR(0.02, offset.m_Up, 1e-6);
     EXPECT_NEAR(-0.1, offset.m_East, 1e-6);
+}
+
+TEST_F(GradeonPluginRunTest, TheReceiverPagesOpenTheBladesFormsAndANewPortNeedsARestart)
+{
+    SGPSStatusFormRequest status;
+    ReceiverFormServices::SetGPSStatusRunner([&status](const SGPSStatusFormRequest& r) {
+        status = r;
+        return 1;
+    });
+    SReceiverSettingsFormRequest settings;
+    ReceiverFormServices::SetReceiverSettingsRunner([&settings](const SReceiverSettingsFormRequest& r) {
+        settings = r;
+        r.m_pGPSNode->setInt("port", 0);
+        return 1;
+    });
+    m_plugin->runDiagnostics(1);
+    EXPECT_EQ("Blade", status.m_CaptionPrefix);
+    EXPECT_EQ(2, status.m_PositionSource);
+    EXPECT_FALSE(m_plugin->needsRestart());
+    m_plugin->runSetup(true, 1);
+    EXPECT_EQ(4, settings.m_CaptionKind);
+    EXPECT_TRUE(settings.m_bSteerlineReceiverType);
+    EXPECT_TRUE(settings.m_bPortSelection);
+    EXPECT_TRUE(m_plugin->needsRestart());
+    ReceiverFormServices::SetGPSStatusRunner(nullptr);
+    ReceiverFormServices::SetReceiverSettingsRunner(nullptr);
 }
 
 } // namespace
