@@ -48,6 +48,12 @@ SReceiverResult MakeReceiver(const SReceiverRequest& request)
         CreateReceiverComponent(ports, config, request.m_Purpose, request.m_DefaultPort, false);
     if (auto* kolp = dynamic_cast<KOLPController*>(component))
         kolp->SetReceiverRequestFlag(request.m_bReceiverChanged);
+    if (request.m_AntennaHeight >= 0.0) {
+        if (auto* nmea = dynamic_cast<NMEAController*>(component))
+            nmea->SetAntennaHeightOffset(request.m_AntennaHeight);
+        else if (component)
+            component->SetAntennaHeightOffset(request.m_AntennaHeight);
+    }
     result.m_pComponent = component;
     return result;
 }

@@ -9,23 +9,131 @@
 // when the field opens and handed to the map's cut/fill theme; at field close
 // the theme lets go and the surface is dropped.
 
+#include "core/GUI/GUIListeners.h"
+#include "plugins/GDControl/GDControlPanel.h"
+#include "plugins/GDControl/GDEngageButton.h"
 #include "plugins/PluginManager/Plugin.h"
+#include "utilities/Geometry.h"
 
+#include <QPixmap>
+#include <QPushButton>
+#include <QPointer>
+
+#include <functional>
 #include <memory>
 
+class CAbstractController;
 class CDesignSurface;
 class CGDController;
+class CGDGradeIndicator;
+class CGPSStatusPanel;
 class CGradeonSystem;
+class CNumberFormat;
+class CSurveyPoint;
+struct SGPSData;
 
-class CGradeonPlugin : public CPlugin
+// The fixes of one bench: their running sum and horizontal extent over the
+// whole averaging time, without storing them.
+class CBenchAverage
 {
 public:
+    void Clear();
+    void Add(const CPoint3D& local);
+    int GetCount() const { return m_count; }
+    // The mean of the added points; (0, 0, 0) with none.
+    CPoint3D GetAverage() const;
+    // The larger side of the horizontal box around the added points; 0
+    // with none.
+    double GetExtent() const;
+
+private:
+    int m_count = 0;
+    double m_sum[3] = {0.0, 0.0, 0.0};
+    double m_minEast = 0.0;
+    double m_maxEast = 0.0;
+    double m_minNorth = 0.0;
+    double m_maxNorth = 0.0;
+};
+
+class CGradeonPlugin : public CPlugin,
+                       public IGuidanceListener,
+                       public IGPSEventListener,
+                       public ISettingChangeListener,
+                       public IHardwareEventListener
+{
+public:
+    // The run screen's information items, in order.
+    enum EInfoItem {
+        eAltitude = 0, eCMRPercent, eCorrectionAge, eCorrectionType, eEast, eGPSStatus, eHDOP, eHeading,
+        eHError, eLatitude, eLongitude, eNetworkID, eNorth, eSatellites, eSpeed, eUp, eBladeHeight,
+        eDesignHeight, eTargetHeight, eCutFill, eDistanceTraveled, eOffset, eOffsetX, eOffsetY, eVDOP,
+        eVerticalErrorEstimate, eInfoItemCount
+    };
+    // Fixed box ids of the benchmark flow.
+    static constexpr int kBoxNearBenchmark = 57409;
+    static constexpr int kBoxAveraging = 57418;
+    static constexpr int kBoxBenchResult = 57419;
+    // Averaging time, its least, and the drift that aborts it.
+    static constexpr int kBenchSeconds = 30;
+    static constexpr qint64 kLeastBenchMs = 1000;
+    static constexpr double kDriftLimit = 0.5;
+    static constexpr double kNearRadiusBenched = 1.0;
+    static constexpr double kNearRadiusUnbenched = 100.0;
+    // Remote switch hardware events.
+    static constexpr int kRemoteSwitchOn = 18;
+    static constexpr int kRemoteSwitchOff = 19;
+    static constexpr int kStatusTypeLink = 3;
     // The map theme kind of cut/fill coverage.
     static constexpr int kCutFillThemeKind = 4;
     static constexpr int kMappingPluginType = 1;
 
     explicit CGradeonPlugin(bool tandemOrDual);
     ~CGradeonPlugin() override;
+
+    QString name(int page) override;
+    QPixmap& icon(int page) override;
+    void setConfiguration(ConfigItem* node) override;
+    QString statusRow() override;
+    bool hasDiagnostics(int page) override { return page == 1; }
+    // Page 1: the blade receiver's settings and status forms. The levelling
+    // setup and calibration forms of page 0 come with the levelling forms.
+    void runSetup(bool noFieldOpen, int page) override;
+    void runDiagnostics(int page) override;
+
+    void OnGuidanceData(const SNavDataMessage* navData) override;
+    void OnGPSEvent(const SGPSEvent& event) override;
+    void OnSettingChange(int value) override;
+    void OnHardwareEvent(const SHardwareEvent& event) override;
+
+    // Keeps the engage button in step with the controller and the GPS.
+    virtual void UpdateEngageButton();
+    // The engage button's clicked() (after the toggle flipped).
+    void onAutoClick();
+    // The bench and delete-benchmark buttons' clicked().
+    void onBenchClick();
+    void onDeleteBenchClick();
+    void onPlaneEditClick();
+    // The controller's height error as cut/fill text, "n/a" when unset.
+    QString CutFillText();
+
+    CGDEngageButton* GetEngageButton() const { return m_pEngageButton.data(); }
+    CGDRunPanel* GetControlPanel() const { return m_pControlPanel.data(); }
+    CGDGradeIndicator* GetGradeIndicator() const { return m_pGradeIndicator; }
+    CAbstractController* GetReceiver() const { return m_pReceiver; }
+    bool IsGpsOk() const { return m_gpsOk; }
+    int GetKind() const { return m_kind; }
+    const CPoint3D& GetBladePoint() const { return m_bladePoint; }
+    CSurveyPoint* GetNearBenchmark() const { return m_pNearBenchmark; }
+    const CBenchAverage& GetBenchAverage() const { return m_benchAverage; }
+
+    // The levelling number formats in the display units: site X and Y, and
+    // heights and distances.
+    static const CNumberFormat& CoordinateFormat();
+    static const CNumberFormat& HeightFormat();
+
+    // The millisecond clock of the bench timer (null: the system's).
+    using Clock = std::function<qint64()>;
+    static void SetClockForTest(Clock clock);
 
     int setupPageCount() override { return 1; }
     bool hasSetup(int) override { return true; }
@@ -40,11 +148,12 @@ public:
     void fieldOpened() override;
     void fieldClosing() override;
 
-    // What the run screen asks of a levelling plugin. Until the levelling
-    // controller is attached the plugin drives no lightbar and has mode 0.
-    virtual bool IsLightbarGuiding() { return false; }
-    virtual int GetLightbarLeds() { return 0; }
-    virtual int GetMode() { return 0; }
+    // What the run screen asks of a levelling plugin: the contour model
+    // guides on the lightbar while engaged; the mode is the blade's kind
+    // (0 until its controller is made).
+    virtual bool IsLightbarGuiding();
+    virtual int GetLightbarLeds();
+    virtual int GetMode() { return m_pController ? m_kind : 0; }
 
     // Makes the surface of the levelling model (preference "Model"; other
     // values count as point and slope) and makes it the active one. The
@@ -64,8 +173,48 @@ protected:
     bool m_needsRestart = false;
     std::unique_ptr<CGDController> m_pController;
     int m_role = 0;
+    int m_kind = 2;
+    ConfigItem* m_pGPSNode = nullptr;
+    CAbstractController* m_pReceiver = nullptr; // the controller manager's
+    QPointer<CGDRunPanel> m_pControlPanel;
+    CGDGradeIndicator* m_pGradeIndicator = nullptr;
+    QPointer<CGPSStatusPanel> m_pGPSStatusPanel;
+    QPixmap m_gpsIcon;
+    QPixmap m_gpsPoorIcon;
+    QPixmap m_gpsPageIcon;
+    bool m_gpsOk = true;
+    bool m_forceRebench = false;
+    CPoint3D m_bladePoint;
+    // Qt may delete these with the run screen before the plugin goes.
+    QPointer<CGDEngageButton> m_pEngageButton;
+    QPointer<QPushButton> m_pBenchButton;
+    QPointer<QPushButton> m_pDeleteBenchButton;
+    QPointer<QPushButton> m_pPlaneEditButton;
+    CBenchAverage m_benchAverage;
+    qint64 m_benchStartMs = 0;
+    // When the first and the newest averaged fix came (-1: none yet).
+    qint64 m_benchFirstMs = -1;
+    qint64 m_benchLastMs = -1;
+    CSurveyPoint* m_pNearBenchmark = nullptr;
 
 private:
+    void CreateInfoItems();
+    void SetAllItems(const QString& text);
+    void FillInfoItems(const SGPSData* fix, bool hasFix);
+    bool JudgeGps(const SGPSData& fix) const;
+    void StartRunScreenItems();
+    void StartReceiver();
+    void BenchStep(const SGPSData* fix, bool hasFix);
+    void FinishBench();
+    void AbortBench(const QString& text);
+    void SetNearBenchmark(CSurveyPoint* point);
+    void ShowAveragingProgress();
+    void CloseAveragingProgress();
+    void ShowBenchmarkNearNotice();
+    static void ShowBox(int id, const QString& text);
+    qint64 BenchElapsedMs() const;
+    std::shared_ptr<CDesignSurface> Surface() const;
+    bool TandemActive() const;
     void StartController();
     void GiveThemeDesign(const std::shared_ptr<CDesignSurface>& surface);
     void AddDesignOverlay();

@@ -27,6 +27,9 @@ struct SReceiverRequest
     int m_DefaultPort = 0;
     // The port or receiver type changed in the plugin's setup.
     bool m_bReceiverChanged = false;
+    // Metres from the antenna down to what the fixes are for (a levelling
+    // blade's cutting edge); negative: the component's own.
+    double m_AntennaHeight = -1.0;
 };
 
 struct SReceiverResult

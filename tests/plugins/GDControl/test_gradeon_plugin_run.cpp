@@ -1,0 +1,351 @@
+// The levelling plugin on the run screen's side: its information items,
+// the GPS judgement that enables the engage button, the engage button and
+// remote switch (both refused on a blade without good GPS or design), the
+// status row, and benchmark recording with its boxes, its drift and
+// no-fix aborts, the least averaging time, re-benching and the near search.
+
+#include "../../core/Field/DesignTestSupport.h"
+#include "../../core/Field/SwathTestSupport.h"
+
+#include "GuiHarness.h"
+
+#include "core/Bus/NavDataMessage.h"
+#include "core/Guidance/GPSFix.h"
+#include "core/Operations/BenchmarkOffset.h"
+#include "core/Operations/LevellingDesign.h"
+#include "libs/fpl/base/FPLLocalTangentPlane.h"
+#include "plugins/GDControl/DesignSurface.h"
+#include "plugins/GDControl/GDController.h"
+#include "plugins/GDControl/GDEngageButton.h"
+#include "plugins/GDControl/GradeonPlugin.h"
+#include "plugins/ManualGuidance/ManualGuidancePlugin.h"
+#include "plugins/PluginManager/ReceiverFormServices.h"
+#include "utilities/Configuration.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <memory>
+
+using namespace GuiHarness;
+
+namespace {
+
+class GradeonPluginRunTest : public DesignFileTest
+{
+protected:
+    void SetUp() override
+    {
+        DesignFileTest::SetUp();
+        GuiHarness::Init();
+        CBenchmarkOffset::Clear();
+        s_now = 0;
+        CGradeonPlugin::SetClockForTest([] { return s_now; });
+        m_preferences.root.setBool("Gradeon.Force ReBench", false);
+        m_preferences.root.setInt("Gradeon.Model", 0);
+        m_plugin = std::make_unique<CGradeonPlugin>(false);
+        m_plugin->setConfiguration(&m_node);
+        m_plugin->setField(&m_field);
+        m_plugin->setActive(true);
+        m_plugin->start();
+        OpenField();
+        m_plugin->fieldOpened();
+    }
+    void TearDown() override
+    {
+        CloseModals();
+        m_plugin->fieldClosing();
+        m_plugin->stop();
+        CLevelDesignStore::SetServices({});
+        m_plugin.reset();
+        CGradeonPlugin::SetClockForTest(nullptr);
+        CBenchmarkOffset::Clear();
+        DesignFileTest::TearDown();
+    }
+    // One navigation record with the blade's fix at the local point.
+    void Feed(double east, double north, double up, int quality = 2, int level = 3, bool present = true)
+    {
+        auto record = std::make_shared<SNavDataMessage>();
+        auto fix = std::make_shared<SGPSData>();
+        if (present) {
+            fix->m_Position = CPosition(FPL_ltp_enu_to_lla({east, north, up}), true);
+            fix->m_FixCounter = ++m_counter;
+        }
+        fix->m_GPSQuality = quality;
+        fix->m_QualityLevel = level;
+        fix->m_NumSatellites = 12;
+        fix->m_VDOP = 1.0f;
+        fix->m_DataSource = 2;
+        record->m_pImplementGPSData = fix;
+        m_plugin->OnGuidanceData(record.get());
+    }
+    CGradeonSystem* Site() { return m_field.GetGradeonSystem(); }
+    QPushButton* Bench() { return m_plugin->GetControlPanel()->findChild<QPushButton*>("gdBenchButton"); }
+    QPushButton* DeleteBench()
+    {
+        return m_plugin->GetControlPanel()->findChild<QPushButton*>("gdDeleteBenchButton");
+    }
+    QString LastBox(BusProbe& probe, int id)
+    {
+        probe.Flush();
+        QString text;
+        for (const BusProbe::Received& r : probe.Of(SMessageBoxDataMessage::eMessageType, SMessageBoxDataMessage::eShow)) {
+            auto* box = static_cast<const SMessageBoxDataMessage*>(r.message.get());
+            if (box->m_pRequest && box->m_pRequest->m_nRequestId == id)
+                text = box->m_pRequest->m_Heading;
+        }
+        return text;
+    }
+    // Steady fixes at (east, north, up) every 100 ms for the seconds given.
+    void Steady(double east, double north, double up, double seconds)
+    {
+        for (int i = 0; i < static_cast<int>(seconds * 10); ++i) {
+            s_now += 100;
+            Feed(east, north, up);
+        }
+    }
+
+    static inline qint64 s_now = 0;
+    SwathTest::ScopedPreferences m_preferences;
+    ConfigItem m_node{"Gradeon"};
+    std::unique_ptr<CGradeonPlugin> m_plugin;
+    int m_counter = 0;
+};
+
+TEST_F(GradeonPluginRunTest, ItemsArePrefixedAndTheSecondPluginIsKindEightOnPortZero)
+{
+    ASSERT_EQ(CGradeonPlugin::eInfoItemCount, m_plugin->infoItems().Count());
+    EXPECT_EQ("P Altitude", m_plugin->infoItems().GetItem(0)->GetName());
+    EXPECT_EQ("P Vertical Error Estimate", m_plugin->infoItems().GetItem(25)->GetName());
+    EXPECT_EQ(2, m_plugin->GetKind());
+    CGradeonPlugin second(true);
+    EXPECT_EQ("S Altitude", second.infoItems().GetItem(0)->GetName());
+    EXPECT_EQ(8, second.GetKind());
+    EXPECT_EQ(CGDController::eTandemBack, second.GetRole());
+    EXPECT_EQ("GPS Receiver", m_plugin->name(1));
+}
+
+TEST_F(GradeonPluginRunTest, GpsIsGoodOnlyForRtkOrCorrectedDgpsWithPositionQualityThree)
+{
+    struct Case {
+        int quality;
+        int level;
+        int correction;
+        bool ok;
+    };
+    const Case cases[] = {{2, 3, 9, true}, {2, 2, 9, false}, {5, 3, 9, false},
+                          {5, 3, 2, true}, {6, 3, 2, false}, {0, 3, 8, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.quality * 100 + c.level * 10 + c.correction);
+        m_node.setInt("gps.selected_correction_type", c.correction);
+        Feed(1, 2, 3, c.quality, c.level);
+        EXPECT_EQ(c.ok, m_plugin->IsGpsOk());
+        // Point and slope is always available: the button follows the GPS.
+        EXPECT_EQ(c.ok, m_plugin->GetEngageButton()->isEnabled());
+        EXPECT_EQ(c.ok ? CGDEngageButton::eGray : CGDEngageButton::eRed, m_plugin->GetEngageButton()->CurrentPicture());
+    }
+}
+
+TEST_F(GradeonPluginRunTest, ForceRebenchHoldsTheGpsBackUntilABenchmarkOffsetExists)
+{
+    m_preferences.root.setBool("Gradeon.Force ReBench", true);
+    m_plugin->start();
+    Feed(1, 2, 3);
+    EXPECT_FALSE(m_plugin->IsGpsOk());
+    CBenchmarkOffset::Set(0, 0, 0);
+    Feed(1, 2, 3);
+    EXPECT_TRUE(m_plugin->IsGpsOk());
+}
+
+TEST_F(GradeonPluginRunTest, TheRemoteSwitchIsGatedLikeTheButtonAndFollowsItsSetting)
+{
+    CGDController* controller = m_plugin->GetController();
+    ASSERT_NE(nullptr, controller);
+    // Bad GPS: the button is disabled and the switch engages nothing.
+    Feed(1, 2, 3, 2, 2);
+    ASSERT_FALSE(m_plugin->GetEngageButton()->isEnabled());
+    m_plugin->OnHardwareEvent({CGradeonPlugin::kRemoteSwitchOn});
+    EXPECT_EQ(CGDController::eManual, controller->GetState());
+    Feed(1, 2, 3);
+    ASSERT_TRUE(m_plugin->GetEngageButton()->isEnabled());
+    struct Case {
+        int setting;
+        int event;
+        bool engaged;
+    };
+    const Case cases[] = {{1, 18, true}, {1, 19, false}, {2, 19, true}, {2, 18, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting * 100 + c.event);
+        m_preferences.root.setInt("Gradeon.RemoteInput Auto", c.setting);
+        controller->SetEngaged(!c.engaged, true);
+        m_plugin->OnHardwareEvent({c.event});
+        EXPECT_EQ(c.engaged, controller->GetState() != CGDController::eManual);
+    }
+    // 0 ignores the switch; other events are not the switch's.
+    controller->SetEngaged(false, false);
+    m_preferences.root.setInt("Gradeon.RemoteInput Auto", 0);
+    m_plugin->OnHardwareEvent({18});
+    EXPECT_EQ(CGDController::eManual, controller->GetState());
+    m_preferences.root.setInt("Gradeon.RemoteInput Auto", 1);
+    m_plugin->OnHardwareEvent({17});
+    EXPECT_EQ(CGDController::eManual, controller->GetState());
+}
+
+TEST_F(GradeonPluginRunTest, TheEngageButtonEngagesTheControllerAndShowsItsState)
+{
+    Feed(1, 2, 3);
+    CGDEngageButton* button = m_plugin->GetEngageButton();
+    ASSERT_TRUE(button->isEnabled());
+    button->click();
+    EXPECT_NE(CGDController::eManual, m_plugin->GetController()->GetState());
+    EXPECT_EQ(m_plugin->GetController()->GetState(), button->GetButtonState());
+    EXPECT_TRUE(button->isChecked());
+    button->click();
+    EXPECT_EQ(CGDController::eManual, m_plugin->GetController()->GetState());
+    EXPECT_EQ(0, button->GetButtonState());
+}
+
+TEST_F(GradeonPluginRunTest, TheStatusRowEscapesTheTextsAndShowsNoReceiverOrModule)
+{
+    const QString row = m_plugin->statusRow();
+    EXPECT_TRUE(row.startsWith("<tr><td><img src=\"gradeon_icon.png\"></td><td valign=\"center\">")) << row.toStdString();
+    EXPECT_TRUE(row.contains("No GPS Receiver<br>")) << row.toStdString();
+    EXPECT_TRUE(row.endsWith("</td></tr>"));
+    EXPECT_EQ("a&lt;b&gt;<br>c", ManualGuidancePlugin::SafeRichText("a<b><br>c"));
+    m_plugin->stop();
+    EXPECT_TRUE(m_plugin->statusRow().contains("<br>No VM</td>"));
+}
+
+TEST_F(GradeonPluginRunTest, ThirtySecondsOfSteadyFixesMakeTheMasterBenchmark)
+{
+    BusProbe probe({SMessageBoxDataMessage::eMessageType});
+    Bench()->click();
+    ASSERT_TRUE(Bench()->isChecked());
+    Steady(10.0, 20.0, 5.0, 30.0);
+    EXPECT_FALSE(Bench()->isChecked());
+    EXPECT_EQ("Benching complete.", LastBox(probe, CGradeonPlugin::kBoxBenchResult));
+    EXPECT_TRUE(Site()->HasOrigin());
+    EXPECT_TRUE(Site()->GetBenchedFlag());
+    EXPECT_TRUE(CBenchmarkOffset::IsSet());
+    const SBenchmarkOffset offset = CBenchmarkOffset::Get();
+    EXPECT_EQ(0.0, offset.m_East);
+    EXPECT_EQ(0.0, offset.m_Up);
+    const ENUPoint origin = Site()->GetOrigin().GetENU();
+    EXPECT_NEAR(10.0, origin.east, 1e-4);
+    EXPECT_NEAR(5.0, origin.up, 1e-4);
+    // The progress box counted the seconds on the way.
+    EXPECT_FALSE(LastBox(probe, CGradeonPlugin::kBoxAveraging).isEmpty());
+}
+
+TEST_F(GradeonPluginRunTest, ABenchEndedAtOnceRecordsNothing)
+{
+    BusProbe probe({SMessageBoxDataMessage::eMessageType});
+    Bench()->click();
+    s_now += 100;
+    Feed(10, 20, 5);
+    Bench()->click();
+    EXPECT_FALSE(Site()->HasOrigin());
+    EXPECT_FALSE(CBenchmarkOffset::IsSet());
+    EXPECT_EQ("Too few positions. Averaging aborted.", LastBox(probe, CGradeonPlugin::kBoxBenchResult));
+    // A second of fixes is enough.
+    Bench()->click();
+    Steady(10, 20, 5, 1.2);
+    Bench()->click();
+    EXPECT_TRUE(Site()->HasOrigin());
+}
+
+TEST_F(GradeonPluginRunTest, DriftOverTheWholeAveragingOrALostFixAborts)
+{
+    struct Case {
+        double drift;
+        bool lost;
+        const char* text;
+    };
+    const Case cases[] = {{0.6, false, "Position drift too high. Averaging aborted."},
+                          {0.0, true, "Poor GPS quality. Averaging aborted."}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        QString shown;
+        WhenModal([&shown](QWidget* box) {
+            for (QLabel* label : box->findChildren<QLabel*>())
+                shown += label->text();
+            CloseModals();
+        });
+        Bench()->click();
+        // The drift comes 15 s apart: beyond the last 100 fixes.
+        Steady(0, 0, 0, 1.0);
+        Steady(0, 0, 0, 14.0);
+        if (c.lost) {
+            s_now += 100;
+            Feed(0, 0, 0, 2, 3, false);
+        } else {
+            Steady(c.drift, 0, 0, 0.1);
+        }
+        EXPECT_FALSE(Bench()->isChecked());
+        EXPECT_TRUE(shown.contains(c.text)) << shown.toStdString();
+        EXPECT_FALSE(Site()->HasOrigin());
+    }
+    // Just within the limit goes on.
+    Bench()->click();
+    Steady(0, 0, 0, 1.0);
+    Steady(0.45, 0, 0, 1.0);
+    EXPECT_TRUE(Bench()->isChecked());
+}
+
+TEST_F(GradeonPluginRunTest, ReBenchingAddsTheStoredMinusMeasuredAndTheSearchRadiusShrinks)
+{
+    BusProbe probe({SMessageBoxDataMessage::eMessageType});
+    Bench()->click();
+    Steady(0, 0, 0, 30.0);
+    ASSERT_TRUE(Site()->HasOrigin());
+    // Benched: a benchmark is offered only within 1 m.
+    Site()->SetBenchedFlag(false);
+    Feed(80, 0, 0);
+    EXPECT_NE(nullptr, m_plugin->GetNearBenchmark());
+    EXPECT_EQ("Rebench", Bench()->text());
+    EXPECT_FALSE(LastBox(probe, CGradeonPlugin::kBoxNearBenchmark).isEmpty());
+    // The master alone in the survey may be deleted.
+    EXPECT_TRUE(DeleteBench()->isEnabled());
+    Site()->SetBenchedFlag(true);
+    Feed(80, 0, 0);
+    EXPECT_EQ(nullptr, m_plugin->GetNearBenchmark());
+    EXPECT_EQ("Create\nBenchmark", Bench()->text());
+    EXPECT_FALSE(DeleteBench()->isEnabled());
+    // On the master again, measured 0.02 m low: the offset takes up the difference.
+    Feed(0.1, 0, -0.02);
+    ASSERT_NE(nullptr, m_plugin->GetNearBenchmark());
+    Bench()->click();
+    Steady(0.1, 0, -0.02, 30.0);
+    EXPECT_EQ("Rebench completed", LastBox(probe, CGradeonPlugin::kBoxBenchResult));
+    const SBenchmarkOffset offset = CBenchmarkOffset::Get();
+    EXPECT_NEAR(0.02, offset.m_Up, 1e-6);
+    EXPECT_NEAR(-0.1, offset.m_East, 1e-6);
+}
+
+TEST_F(GradeonPluginRunTest, TheReceiverPagesOpenTheBladesFormsAndANewPortNeedsARestart)
+{
+    SGPSStatusFormRequest status;
+    ReceiverFormServices::SetGPSStatusRunner([&status](const SGPSStatusFormRequest& r) {
+        status = r;
+        return 1;
+    });
+    SReceiverSettingsFormRequest settings;
+    ReceiverFormServices::SetReceiverSettingsRunner([&settings](const SReceiverSettingsFormRequest& r) {
+        settings = r;
+        r.m_pGPSNode->setInt("port", 0);
+        return 1;
+    });
+    m_plugin->runDiagnostics(1);
+    EXPECT_EQ("Blade", status.m_CaptionPrefix);
+    EXPECT_EQ(2, status.m_PositionSource);
+    EXPECT_FALSE(m_plugin->needsRestart());
+    m_plugin->runSetup(true, 1);
+    EXPECT_EQ(4, settings.m_CaptionKind);
+    EXPECT_TRUE(settings.m_bSteerlineReceiverType);
+    EXPECT_TRUE(settings.m_bPortSelection);
+    EXPECT_TRUE(m_plugin->needsRestart());
+    ReceiverFormServices::SetGPSStatusRunner(nullptr);
+    ReceiverFormServices::SetReceiverSettingsRunner(nullptr);
+}
+
+} // namespace
