@@ -4,7 +4,7 @@
 // full fault log.
 //
 // BM_DiagnosticsLinkLoad/<n>: with page n shown (0 guidance, 1 steering,
-// 2 details; 3 the form closed, the link's own load) for three seconds: the
+// 2 details; 3 the form closed, the link's own load) for six seconds: the
 // busier direction's bytes a second against the 3,840 of 38400 baud (budget
 // 60 %), and the parameter queue at the start and the end of the window (it
 // must not grow).
@@ -82,7 +82,7 @@ void BM_DiagnosticsLinkLoad(benchmark::State& state)
         state.SkipWithError("the manager did not get ready");
         return;
     }
-    const int kWindowMs = 3000;
+    const int kWindowMs = 6000;
     const int page = static_cast<int>(state.range(0));
     double share = 0, bytesPerSecond = 0;
     std::size_t queueStart = 0, queueEnd = 0;

@@ -52,6 +52,8 @@ constexpr int kAutoGuideOn = 3;
 constexpr int kAutoGuideOff = 5;
 
 constexpr int kSystemReady = 2;
+// The commanded angle of a guidance record that never read it.
+constexpr float kAngleNeverRead = 500.0f;
 constexpr int kSystemEngaged = 3;
 
 QPushButton* FrameButton(QWidget* parent, const char* name, int x, int y, bool toggle)
@@ -1028,7 +1030,7 @@ void CVehicleDiagnosticsDialog::OnGuidance(const SSX_GuidanceInfo& guidance)
     } else if (pushButtonEnableOverride->isChecked()) {
         // The controller is steering to the operator's angle.
         SetDesired(static_cast<float>(m_nOverrideAngle));
-    } else {
+    } else if (guidance.ROCmdSteeringAngle != kAngleNeverRead) {
         SetDesired(guidance.ROCmdSteeringAngle);
     }
     SetDesiredPressures(guidance.ROCmdPressureLeft, guidance.ROCmdPressureRight);

@@ -51,6 +51,11 @@ protected:
         m_implement.status.fault = 7;
         m_vehicle.values["ROXTE"] = "0.125";
         m_implement.values["ROXTE"] = "-0.5";
+        m_vehicle.values["ROHeadingError"] = "4.5";
+        m_vehicle.values["ROFiltRoll"] = "-2.0";
+        m_vehicle.values["ROVehDirection"] = "1";
+        m_vehicle.values["ROCmdYawRate"] = "7.5";
+        m_implement.values["ROHeadingError"] = "-9.0";
         m_vehicle.values["ROPWM1"] = "40.7";
         m_vehicle.values["ROPWM2"] = "12.2";
         m_implement.values["ROPWM1"] = "3.0";
@@ -199,6 +204,14 @@ TEST_F(DiagnosticsEndToEndTest, TheReadingsOfItsOwnManagerFillThePagesTheManager
     const QString error = CUnitsConverter().FormatLength(0.125f, 2, true);
     ASSERT_TRUE(ProcessUntil([&] { return Label("textLabelXTE")->text() == error; }, 10000))
         << Label("textLabelXTE")->text().toStdString();
+    // The fields the manager reads only for the guidance and steering pages,
+    // once a second.
+    for (int i = 0; i < 10 && Label("textLabelHeadingError")->text() != "   4.5 deg"; ++i)
+        Fix(1, 36.0);
+    EXPECT_EQ(Label("textLabelHeadingError")->text(), QString("   4.5 deg"));
+    EXPECT_EQ(Label("textLabelRoll")->text(), QString("  -2.0 deg"));
+    EXPECT_EQ(Label("textLabelVehicleDirection")->text(), QString("Forward"));
+    EXPECT_EQ(Label("textLabelCmdAngleYawRate")->text(), QString("   7.5")) << "turn-rate steering";
     // Three errors of 12.5 cm: the history's scale floor.
     ASSERT_TRUE(ProcessUntil([&] { return Label("textLabelXTEHistoryMax")->text() == "12 cm"; }, 10000))
         << Label("textLabelXTEHistoryMax")->text().toStdString();
@@ -221,12 +234,15 @@ TEST_F(DiagnosticsEndToEndTest, TheReadingsOfItsOwnManagerFillThePagesTheManager
     EXPECT_EQ(pwm2->value(), 12);
     EXPECT_EQ(Label("textLabelTurnDirection")->text(), QString("Turning Right"));
 
-    // Closed, the manager reads no more sensors.
+    // Closed, the manager reads no more sensors and only the guidance's
+    // own fields.
     form.reset();
     m_vehicle.ClearSent();
     for (int i = 0; i < 6; ++i)
         Fix(1, 36.0);
     EXPECT_GE(m_vehicle.CountTAP("PelvanPublishSXGuidanceInfo"), 1u);
+    EXPECT_GE(m_vehicle.CountTAP("ROXTE"), 1u);
+    EXPECT_EQ(m_vehicle.CountTAP("ROHeadingError"), 0u);
     EXPECT_EQ(m_vehicle.CountTAP("PelvanPublishSXSensorHydInfo"), 0u);
 }
 

@@ -501,6 +501,21 @@ TEST_F(VehicleDiagnosticsTest, TheReadOnlySlidersShowTheDesiredAndActualAngleOrT
     g_Dispatcher.Publish(std::make_shared<SSX_GuidanceInfoMessage>(kSteeringInfoMessage, eSX_GuidanceInfo, 4, other));
     Sync();
     EXPECT_NE(desired->value(), 33);
+    // Angle steering: a record whose commanded angle was never read (500)
+    // leaves the desired angle as it was.
+    SSX_PlatformConfigurationInfo angle;
+    angle.m_vtt = 1;
+    g_Dispatcher.Publish(std::make_shared<SSX_PlatformConfigurationInfoMessage>(
+        kSteeringNoticeMessage, eSX_PlatformConfigurationInfo, 1, angle));
+    ASSERT_TRUE(ProcessUntil([&] { return form->GetSteeringSystemType() == 1; }));
+    SSX_GuidanceInfo read;
+    read.ROCmdSteeringAngle = 6.0f;
+    g_Dispatcher.Publish(std::make_shared<SSX_GuidanceInfoMessage>(kSteeringInfoMessage, eSX_GuidanceInfo, 1, read));
+    g_Dispatcher.Publish(std::make_shared<SSX_GuidanceInfoMessage>(kSteeringInfoMessage, eSX_GuidanceInfo, 1,
+                                                                   SSX_GuidanceInfo()));
+    Sync();
+    EXPECT_EQ(desired->value(), 6);
+    EXPECT_EQ(desiredText->text(), QString("   6.0"));
 }
 
 TEST_F(VehicleDiagnosticsTest, TheValveOutputsShowTheTurnDirectionAndThePressuresOfThisController)
