@@ -11,6 +11,9 @@
 
 #include "core/PortThread.h"
 
+#include <QElapsedTimer>
+
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -40,5 +43,30 @@ struct SLoopbackController
     std::unique_ptr<SteeringTest::CLoopbackManager> manager;
     bool ready = false;
 };
+
+// The link's bytes a second both ways over a window of the event loop, the
+// busier direction's share of the 3,840 bytes a second of 38400 baud, and the
+// parameter queue at the window's start and end.
+struct SLinkLoad
+{
+    double out = 0, in = 0, share = 0;
+    std::size_t queueStart = 0, queueEnd = 0;
+};
+
+inline SLinkLoad MeasureLinkLoad(SteeringTest::CLoopbackManager& m, int windowMs)
+{
+    SLinkLoad load;
+    load.queueStart = m.QueuedRequestCount();
+    const std::size_t sent0 = m.sent, received0 = m.received;
+    QElapsedTimer timer;
+    timer.start();
+    RunFor(windowMs);
+    const double seconds = static_cast<double>(timer.elapsed()) / 1000.0;
+    load.out = static_cast<double>(m.sent - sent0) / seconds;
+    load.in = static_cast<double>(m.received - received0) / seconds;
+    load.queueEnd = m.QueuedRequestCount();
+    load.share = std::max(load.out, load.in) / 3840.0;
+    return load;
+}
 
 } // namespace SteeringBench

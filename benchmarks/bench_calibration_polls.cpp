@@ -16,7 +16,7 @@
 // trip). p50_ms and max_ms.
 
 #include "LoopbackSteeringManager.h"
-#include "SteeringBenchSupport.h"
+#include "SteeringLoopbackBench.h"
 #include "ScriptedSensorWizardPages.h"
 #include "ScriptedSteeringController.h"
 #include "TempRoot.h"
@@ -49,12 +49,8 @@
 namespace {
 
 using SteeringBench::GGA;
+using SteeringBench::RunFor;
 using SteeringBench::RunUntil;
-
-void RunFor(int ms)
-{
-    RunUntil([] { return false; }, ms);
-}
 
 struct SController
 {
@@ -153,21 +149,15 @@ void BM_WizardLinkLoad(benchmark::State& state)
     for (auto _ : state) {
         auto form = OpenWizard(static_cast<int>(state.range(0)));
         RunFor(600); // the first polls under way
-        queueStart = c.manager->QueuedRequestCount();
-        const std::size_t sent0 = c.manager->sent, received0 = c.manager->received;
-        QElapsedTimer timer;
-        timer.start();
-        RunFor(kWindowMs);
-        const double seconds = static_cast<double>(timer.elapsed()) / 1000.0;
-        const double out = static_cast<double>(c.manager->sent - sent0) / seconds;
-        const double in = static_cast<double>(c.manager->received - received0) / seconds;
-        queueEnd = c.manager->QueuedRequestCount();
-        bytesPerSecond = std::max(out, in);
-        share = bytesPerSecond / 3840.0;
+        const SteeringBench::SLinkLoad load = SteeringBench::MeasureLinkLoad(*c.manager, kWindowMs);
+        queueStart = load.queueStart;
+        queueEnd = load.queueEnd;
+        bytesPerSecond = std::max(load.out, load.in);
+        share = load.share;
         std::fprintf(stderr,
                      "wizard %d: display to controller %.0f bytes/s, controller to display %.0f bytes/s "
                      "(%.1f %% of 38400 baud), queue %zu -> %zu\n",
-                     static_cast<int>(state.range(0)), out, in, share * 100.0, queueStart, queueEnd);
+                     static_cast<int>(state.range(0)), load.out, load.in, share * 100.0, queueStart, queueEnd);
         form.reset();
         RunFor(300);
     }

@@ -40,12 +40,7 @@
 namespace {
 
 using SteeringBench::GGA;
-using SteeringBench::RunUntil;
-
-void RunFor(int ms)
-{
-    RunUntil([] { return false; }, ms);
-}
+using SteeringBench::RunFor;
 
 struct SController
 {
@@ -96,22 +91,15 @@ void BM_DiagnosticsLinkLoad(benchmark::State& state)
             form->findChild<QPushButton*>(QString::fromLatin1(buttons[page]))->click();
         }
         RunFor(600); // the first reads under way
-        SteeringTest::CLoopbackManager& m = *c.link.manager;
-        queueStart = m.QueuedRequestCount();
-        const std::size_t sent0 = m.sent, received0 = m.received;
-        QElapsedTimer timer;
-        timer.start();
-        RunFor(kWindowMs);
-        const double seconds = static_cast<double>(timer.elapsed()) / 1000.0;
-        const double out = static_cast<double>(m.sent - sent0) / seconds;
-        const double in = static_cast<double>(m.received - received0) / seconds;
-        queueEnd = m.QueuedRequestCount();
-        bytesPerSecond = std::max(out, in);
-        share = bytesPerSecond / 3840.0;
+        const SteeringBench::SLinkLoad load = SteeringBench::MeasureLinkLoad(*c.link.manager, kWindowMs);
+        queueStart = load.queueStart;
+        queueEnd = load.queueEnd;
+        bytesPerSecond = std::max(load.out, load.in);
+        share = load.share;
         std::fprintf(stderr,
                      "page %d: display to controller %.0f bytes/s, controller to display %.0f bytes/s "
                      "(%.1f %% of 38400 baud), queue %zu -> %zu\n",
-                     page, out, in, share * 100.0, queueStart, queueEnd);
+                     page, load.out, load.in, share * 100.0, queueStart, queueEnd);
         form.reset();
         RunFor(300);
     }

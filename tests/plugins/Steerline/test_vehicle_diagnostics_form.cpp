@@ -1055,7 +1055,10 @@ TEST_F(VehicleDiagnosticsTest, TheHistoryDrawsTheNewestErrorsAtTheTopAndPositive
     };
     for (const auto& p : pixels)
         EXPECT_EQ(HistoryPixel(*form, p.x, p.y), p.colour) << p.x << "," << p.y;
-    EXPECT_FALSE(form->findChild<QPushButton*>("pushButtonXTEHistory")->icon().isNull());
+    // The button shows the picture over its whole face.
+    auto* button = form->findChild<QPushButton*>("pushButtonXTEHistory");
+    for (const auto& p : pixels)
+        EXPECT_EQ(PixelAt(button, QPoint(p.x, p.y)), p.colour) << "on the button " << p.x << "," << p.y;
 }
 
 TEST_F(VehicleDiagnosticsTest, TheHistoryScaleFollowsTheNewestTenAcrossTheEndOfTheBuffer)
