@@ -13,7 +13,10 @@
 
 #include <QElapsedTimer>
 
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -67,6 +70,29 @@ inline SLinkLoad MeasureLinkLoad(SteeringTest::CLoopbackManager& m, int windowMs
     load.queueEnd = m.QueuedRequestCount();
     load.share = std::max(load.out, load.in) / 3840.0;
     return load;
+}
+
+// Prints the load of a window ("<what> <n>: ..."), and gives the last one
+// to the benchmark's counters, failing it above 60 % of the line or when the
+// parameter queue grew.
+inline void PrintLinkLoad(const char* what, int n, const SLinkLoad& load)
+{
+    std::fprintf(stderr,
+                 "%s %d: display to controller %.0f bytes/s, controller to display %.0f bytes/s "
+                 "(%.1f %% of 38400 baud), queue %zu -> %zu\n",
+                 what, n, load.out, load.in, load.share * 100.0, load.queueStart, load.queueEnd);
+}
+
+inline void ReportLinkLoad(benchmark::State& state, const SLinkLoad& load, const char* overBudget)
+{
+    state.counters["line_bytes_per_s"] = std::max(load.out, load.in);
+    state.counters["line_share_pct"] = load.share * 100.0;
+    state.counters["queue_start"] = static_cast<double>(load.queueStart);
+    state.counters["queue_end"] = static_cast<double>(load.queueEnd);
+    if (load.share > 0.6)
+        state.SkipWithError(overBudget);
+    if (load.queueEnd > load.queueStart + 2)
+        state.SkipWithError("the parameter queue grows");
 }
 
 } // namespace SteeringBench

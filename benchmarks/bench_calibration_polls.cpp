@@ -144,31 +144,16 @@ void BM_WizardLinkLoad(benchmark::State& state)
         return;
     }
     const int kWindowMs = 3000;
-    double share = 0, bytesPerSecond = 0;
-    std::size_t queueStart = 0, queueEnd = 0;
+    SteeringBench::SLinkLoad load;
     for (auto _ : state) {
         auto form = OpenWizard(static_cast<int>(state.range(0)));
         RunFor(600); // the first polls under way
-        const SteeringBench::SLinkLoad load = SteeringBench::MeasureLinkLoad(*c.manager, kWindowMs);
-        queueStart = load.queueStart;
-        queueEnd = load.queueEnd;
-        bytesPerSecond = std::max(load.out, load.in);
-        share = load.share;
-        std::fprintf(stderr,
-                     "wizard %d: display to controller %.0f bytes/s, controller to display %.0f bytes/s "
-                     "(%.1f %% of 38400 baud), queue %zu -> %zu\n",
-                     static_cast<int>(state.range(0)), load.out, load.in, share * 100.0, queueStart, queueEnd);
+        load = SteeringBench::MeasureLinkLoad(*c.manager, kWindowMs);
+        SteeringBench::PrintLinkLoad("wizard", static_cast<int>(state.range(0)), load);
         form.reset();
         RunFor(300);
     }
-    state.counters["line_bytes_per_s"] = bytesPerSecond;
-    state.counters["line_share_pct"] = share * 100.0;
-    state.counters["queue_start"] = static_cast<double>(queueStart);
-    state.counters["queue_end"] = static_cast<double>(queueEnd);
-    if (share > 0.6)
-        state.SkipWithError("the wizard's polls need more than 60 % of the line");
-    if (queueEnd > queueStart + 2)
-        state.SkipWithError("the parameter queue grows");
+    SteeringBench::ReportLinkLoad(state, load, "the wizard's polls need more than 60 % of the line");
 }
 BENCHMARK(BM_WizardLinkLoad)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -79,8 +79,7 @@ void BM_DiagnosticsLinkLoad(benchmark::State& state)
     }
     const int kWindowMs = 6000;
     const int page = static_cast<int>(state.range(0));
-    double share = 0, bytesPerSecond = 0;
-    std::size_t queueStart = 0, queueEnd = 0;
+    SteeringBench::SLinkLoad load;
     for (auto _ : state) {
         std::unique_ptr<CVehicleDiagnosticsDialog> form;
         if (page < 3) {
@@ -91,26 +90,12 @@ void BM_DiagnosticsLinkLoad(benchmark::State& state)
             form->findChild<QPushButton*>(QString::fromLatin1(buttons[page]))->click();
         }
         RunFor(600); // the first reads under way
-        const SteeringBench::SLinkLoad load = SteeringBench::MeasureLinkLoad(*c.link.manager, kWindowMs);
-        queueStart = load.queueStart;
-        queueEnd = load.queueEnd;
-        bytesPerSecond = std::max(load.out, load.in);
-        share = load.share;
-        std::fprintf(stderr,
-                     "page %d: display to controller %.0f bytes/s, controller to display %.0f bytes/s "
-                     "(%.1f %% of 38400 baud), queue %zu -> %zu\n",
-                     page, load.out, load.in, share * 100.0, queueStart, queueEnd);
+        load = SteeringBench::MeasureLinkLoad(*c.link.manager, kWindowMs);
+        SteeringBench::PrintLinkLoad("page", page, load);
         form.reset();
         RunFor(300);
     }
-    state.counters["line_bytes_per_s"] = bytesPerSecond;
-    state.counters["line_share_pct"] = share * 100.0;
-    state.counters["queue_start"] = static_cast<double>(queueStart);
-    state.counters["queue_end"] = static_cast<double>(queueEnd);
-    if (share > 0.6)
-        state.SkipWithError("the diagnostics reads need more than 60 % of the line");
-    if (queueEnd > queueStart + 2)
-        state.SkipWithError("the parameter queue grows");
+    SteeringBench::ReportLinkLoad(state, load, "the diagnostics reads need more than 60 % of the line");
 }
 BENCHMARK(BM_DiagnosticsLinkLoad)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(1);
 
