@@ -24,6 +24,12 @@ inline bool RunUntil(const std::function<bool()>& condition, int timeoutMs)
     return true;
 }
 
+// Runs the event loop for the time given.
+inline void RunFor(int ms)
+{
+    RunUntil([] { return false; }, ms);
+}
+
 // The n-th GGA sentence of a 5 Hz receiver, with its checksum and line end.
 inline std::string GGA(int n)
 {

@@ -11,6 +11,12 @@
 
 #include "core/PortThread.h"
 
+#include <QElapsedTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -40,5 +46,53 @@ struct SLoopbackController
     std::unique_ptr<SteeringTest::CLoopbackManager> manager;
     bool ready = false;
 };
+
+// The link's bytes a second both ways over a window of the event loop, the
+// busier direction's share of the 3,840 bytes a second of 38400 baud, and the
+// parameter queue at the window's start and end.
+struct SLinkLoad
+{
+    double out = 0, in = 0, share = 0;
+    std::size_t queueStart = 0, queueEnd = 0;
+};
+
+inline SLinkLoad MeasureLinkLoad(SteeringTest::CLoopbackManager& m, int windowMs)
+{
+    SLinkLoad load;
+    load.queueStart = m.QueuedRequestCount();
+    const std::size_t sent0 = m.sent, received0 = m.received;
+    QElapsedTimer timer;
+    timer.start();
+    RunFor(windowMs);
+    const double seconds = static_cast<double>(timer.elapsed()) / 1000.0;
+    load.out = static_cast<double>(m.sent - sent0) / seconds;
+    load.in = static_cast<double>(m.received - received0) / seconds;
+    load.queueEnd = m.QueuedRequestCount();
+    load.share = std::max(load.out, load.in) / 3840.0;
+    return load;
+}
+
+// Prints the load of a window ("<what> <n>: ..."), and gives the last one
+// to the benchmark's counters, failing it above 60 % of the line or when the
+// parameter queue grew.
+inline void PrintLinkLoad(const char* what, int n, const SLinkLoad& load)
+{
+    std::fprintf(stderr,
+                 "%s %d: display to controller %.0f bytes/s, controller to display %.0f bytes/s "
+                 "(%.1f %% of 38400 baud), queue %zu -> %zu\n",
+                 what, n, load.out, load.in, load.share * 100.0, load.queueStart, load.queueEnd);
+}
+
+inline void ReportLinkLoad(benchmark::State& state, const SLinkLoad& load, const char* overBudget)
+{
+    state.counters["line_bytes_per_s"] = std::max(load.out, load.in);
+    state.counters["line_share_pct"] = load.share * 100.0;
+    state.counters["queue_start"] = static_cast<double>(load.queueStart);
+    state.counters["queue_end"] = static_cast<double>(load.queueEnd);
+    if (load.share > 0.6)
+        state.SkipWithError(overBudget);
+    if (load.queueEnd > load.queueStart + 2)
+        state.SkipWithError("the parameter queue grows");
+}
 
 } // namespace SteeringBench

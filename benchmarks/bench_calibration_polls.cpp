@@ -16,7 +16,7 @@
 // trip). p50_ms and max_ms.
 
 #include "LoopbackSteeringManager.h"
-#include "SteeringBenchSupport.h"
+#include "SteeringLoopbackBench.h"
 #include "ScriptedSensorWizardPages.h"
 #include "ScriptedSteeringController.h"
 #include "TempRoot.h"
@@ -49,12 +49,8 @@
 namespace {
 
 using SteeringBench::GGA;
+using SteeringBench::RunFor;
 using SteeringBench::RunUntil;
-
-void RunFor(int ms)
-{
-    RunUntil([] { return false; }, ms);
-}
 
 struct SController
 {
@@ -148,37 +144,16 @@ void BM_WizardLinkLoad(benchmark::State& state)
         return;
     }
     const int kWindowMs = 3000;
-    double share = 0, bytesPerSecond = 0;
-    std::size_t queueStart = 0, queueEnd = 0;
+    SteeringBench::SLinkLoad load;
     for (auto _ : state) {
         auto form = OpenWizard(static_cast<int>(state.range(0)));
         RunFor(600); // the first polls under way
-        queueStart = c.manager->QueuedRequestCount();
-        const std::size_t sent0 = c.manager->sent, received0 = c.manager->received;
-        QElapsedTimer timer;
-        timer.start();
-        RunFor(kWindowMs);
-        const double seconds = static_cast<double>(timer.elapsed()) / 1000.0;
-        const double out = static_cast<double>(c.manager->sent - sent0) / seconds;
-        const double in = static_cast<double>(c.manager->received - received0) / seconds;
-        queueEnd = c.manager->QueuedRequestCount();
-        bytesPerSecond = std::max(out, in);
-        share = bytesPerSecond / 3840.0;
-        std::fprintf(stderr,
-                     "wizard %d: display to controller %.0f bytes/s, controller to display %.0f bytes/s "
-                     "(%.1f %% of 38400 baud), queue %zu -> %zu\n",
-                     static_cast<int>(state.range(0)), out, in, share * 100.0, queueStart, queueEnd);
+        load = SteeringBench::MeasureLinkLoad(*c.manager, kWindowMs);
+        SteeringBench::PrintLinkLoad("wizard", static_cast<int>(state.range(0)), load);
         form.reset();
         RunFor(300);
     }
-    state.counters["line_bytes_per_s"] = bytesPerSecond;
-    state.counters["line_share_pct"] = share * 100.0;
-    state.counters["queue_start"] = static_cast<double>(queueStart);
-    state.counters["queue_end"] = static_cast<double>(queueEnd);
-    if (share > 0.6)
-        state.SkipWithError("the wizard's polls need more than 60 % of the line");
-    if (queueEnd > queueStart + 2)
-        state.SkipWithError("the parameter queue grows");
+    SteeringBench::ReportLinkLoad(state, load, "the wizard's polls need more than 60 % of the line");
 }
 BENCHMARK(BM_WizardLinkLoad)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -429,13 +429,25 @@ void CSteerlineManager::RequestCalibrationConfig()
     QueueCommand("PelvanPublishSXCalibrationConfigInfo", false);
 }
 
-void CSteerlineManager::RequestGuidanceInfo()
+void CSteerlineManager::RequestGuidanceInfo(bool pageFields)
 {
     if (IsRequestQueueBusy())
         return;
     QueueGet("ROXTE", &m_Guidance.ROXTE, true);
     QueueGet("ROSwathOffset", &m_Guidance.ROSwathOffset, true);
     QueueGet("ROMeasSteeringAngleScaled", &m_Guidance.ROMeasSteeringAngleScaled, true);
+    // What only the diagnostics form's guidance and steering pages show.
+    if (pageFields) {
+        SSX_GuidanceInfo& g = m_Guidance;
+        QueueGet("ROVehDirection", &g.ROVehDirection, true);
+        QueueGet("ROHeadingError", &g.ROHeadingError, true);
+        QueueGet("ROFiltRoll", &g.ROFiltRoll, true);
+        QueueGet("ROFiltYawRate", &g.ROFiltYawRate, true);
+        QueueGet("ROCmdSteeringAngle", &g.ROCmdSteeringAngle, true);
+        QueueGet("ROCmdYawRate", &g.ROCmdYawRate, true);
+        QueueGet("ROCmdPressureLeft", &g.ROCmdPressureLeft, true);
+        QueueGet("ROCmdPressureRight", &g.ROCmdPressureRight, true);
+    }
     QueueCommand("PelvanPublishSXGuidanceInfo", true);
 }
 

@@ -368,15 +368,26 @@ void CSteerlineManager::PaceLiveReads()
         ++counter;
         return false;
     };
-    if (due(m_nGuidancePace, 200 / g))
-        RequestGuidanceInfo();
+    if (due(m_nGuidancePace, 200 / g)) {
+        // The diagnostics pages' guidance fields once a second: every fix
+        // would take a third of the line at 38400 baud.
+        const bool pageFields =
+            (CVehicleDiagnosticsDialog::IsGuidancePageShown() || CVehicleDiagnosticsDialog::IsSteeringPageShown()) &&
+            due(m_nGuidanceFieldsPace, 1000 / g);
+        RequestGuidanceInfo(pageFields);
+    }
     if (due(m_nGPSStatusPace, 1000 / g))
         RequestGPSStatus();
     if (DiagnosticsShown() && due(m_nSensorPace, 600 / g)) {
         RequestSensorInfo();
+        // The raw sensors, the inertial sensor and a rest take turns, so
+        // that the details page keeps within the line's budget.
         if (DiagnosticsDetailsShown()) {
-            RequestRawSensorInfo();
-            RequestIMUData();
+            if (m_nDetailsTurn == 0)
+                RequestRawSensorInfo();
+            else if (m_nDetailsTurn == 1)
+                RequestIMUData();
+            m_nDetailsTurn = (m_nDetailsTurn + 1) % 3;
         }
     }
     PaceSubscriptionRead(g);

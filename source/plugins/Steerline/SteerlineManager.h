@@ -165,7 +165,8 @@ public:
     void RequestSafetyConfig();
     void RequestExternalNMEAConfig();
     void RequestCalibrationConfig();
-    void RequestGuidanceInfo();
+    // With the fields only the diagnostics guidance and steering pages show.
+    void RequestGuidanceInfo(bool pageFields = false);
     void RequestSensorInfo();
     void RequestRawSensorInfo();
     void RequestGPSStatus();
@@ -524,6 +525,8 @@ private:
     SGPSRecord m_GPS;
 
     unsigned m_nGuidancePace = 0, m_nGPSStatusPace = 0, m_nSensorPace = 0;
+    unsigned m_nGuidanceFieldsPace = 0;
+    unsigned m_nDetailsTurn = 0; // the details page's reads take turns
     std::atomic<bool> m_bDiagnosticsOpen{false};
     std::atomic<bool> m_bDiagnosticsDetails{false};
     int m_nCalScreen = 0;

@@ -21,7 +21,9 @@
 #include <QCoreApplication>
 #include <QFrame>
 #include <QGroupBox>
+#include <QIcon>
 #include <QLabel>
+#include <QPainter>
 #include <QPalette>
 #include <QPixmap>
 #include <QProgressBar>
@@ -50,6 +52,8 @@ constexpr int kAutoGuideOn = 3;
 constexpr int kAutoGuideOff = 5;
 
 constexpr int kSystemReady = 2;
+// The commanded angle of a guidance record that never read it.
+constexpr float kAngleNeverRead = 500.0f;
 constexpr int kSystemEngaged = 3;
 
 QPushButton* FrameButton(QWidget* parent, const char* name, int x, int y, bool toggle)
@@ -219,9 +223,26 @@ CVehicleDiagnosticsDialog::CVehicleDiagnosticsDialog(QWidget* parent, const char
     textLabelAggrValue = new QLabel(groupBoxGuidance);
     textLabelAggrValue->setObjectName(QStringLiteral("textLabelAggrValue"));
     textLabelAggrValue->setGeometry(360, 276, 80, 24);
-    for (QPushButton* button :
-         {pushButtonNudgeLeft, pushButtonNudgeRight, pushButtonNudgeDistance1, pushButtonNudgeDistance2})
-        button->setEnabled(false);
+    // The history of the cross-track error between the dials and the
+    // aggressiveness, its scale underneath.
+    textLabelXTEHistory = guidanceLabel("textLabelXTEHistory", 226, 82, 140);
+    textLabelXTEHistory->setFixedHeight(16);
+    pushButtonXTEHistory = new QPushButton(groupBoxGuidance);
+    pushButtonXTEHistory->setObjectName(QStringLiteral("pushButtonXTEHistory"));
+    pushButtonXTEHistory->setGeometry(232, 98, 120, 90);
+    pushButtonXTEHistory->setFocusPolicy(Qt::NoFocus);
+    pushButtonXTEHistory->setIconSize(pushButtonXTEHistory->size());
+    pushButtonXTEHistory->setStyleSheet(QStringLiteral("padding: 0px; border: none;"));
+    textLabelXTEHistoryMin = guidanceLabel("textLabelXTEHistoryMin", 226, 188, 56);
+    textLabelXTEHistoryMid = guidanceLabel("textLabelXTEHistoryMid", 286, 188, 12);
+    textLabelXTEHistoryMax = guidanceLabel("textLabelXTEHistoryMax", 306, 188, 56);
+    textLabelXTEHistoryMax->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    pushButtonCreateABLine = FrameButton(groupBoxGuidance, "pushButtonCreateABLine", 290, 304, false);
+    for (QWidget* widget : std::initializer_list<QWidget*>{
+             pushButtonNudgeLeft, pushButtonNudgeRight, pushButtonNudgeDistance1, pushButtonNudgeDistance2,
+             textLabelXTEHistory, textLabelXTEHistoryMin, textLabelXTEHistoryMid, textLabelXTEHistoryMax,
+             pushButtonCreateABLine})
+        widget->setEnabled(false);
 
     groupBoxAngleYawRate = new QGroupBox(groupBoxSteering);
     groupBoxAngleYawRate->setObjectName(QStringLiteral("groupBoxAngleYawRate"));
@@ -307,6 +328,8 @@ CVehicleDiagnosticsDialog::CVehicleDiagnosticsDialog(QWidget* parent, const char
     connect(pushButtonNudgeRight, &QPushButton::clicked, this, &CVehicleDiagnosticsDialog::onButtonNudgeRight);
     connect(pushButtonNudgeDistance1, &QPushButton::clicked, this, &CVehicleDiagnosticsDialog::onButtonNudgeDistance1);
     connect(pushButtonNudgeDistance2, &QPushButton::clicked, this, &CVehicleDiagnosticsDialog::onButtonNudgeDistance2);
+    connect(pushButtonXTEHistory, &QPushButton::clicked, this, &CVehicleDiagnosticsDialog::onButtonXTEHistory);
+    connect(pushButtonCreateABLine, &QPushButton::clicked, this, &CVehicleDiagnosticsDialog::onButtonCreateAPlusLine);
     init();
 }
 
@@ -355,6 +378,11 @@ void CVehicleDiagnosticsDialog::languageChange()
     textLabelNudgeIncrement->setText(tr("Nudge Increment"));
     pushButtonNudgeDistance1->setText(tr("1 meter"));
     pushButtonNudgeDistance2->setText(tr("0.1 meter"));
+    textLabelXTEHistory->setText(tr("Cross Track Error History"));
+    textLabelXTEHistoryMin->setText(QStringLiteral("-0 in"));
+    textLabelXTEHistoryMid->setText(QStringLiteral("0"));
+    textLabelXTEHistoryMax->setText(QStringLiteral("+0 in"));
+    pushButtonCreateABLine->setText(tr("Create A+ Line"));
     textLabelCmdOverride->setText(tr("Steering Command Override"));
     pushButtonEnableOverride->setText(tr("Enable"));
     pushButtonResetOverrideAngle->setText(tr("Reset"));
@@ -365,7 +393,9 @@ void CVehicleDiagnosticsDialog::init()
     for (QWidget* widget : std::initializer_list<QWidget*>{
              buttonOK, pushButtonAckWarning, pushButtonDetails, pushButtonViewFaultLog, pushButtonGuidance,
              pushButtonSteering, groupBoxSelectDiagnostics, groupBoxDetails, groupBoxSteering, groupBoxAngleYawRate,
-             groupBoxPressure, groupBoxGuidance})
+             groupBoxPressure, groupBoxGuidance, pushButtonResetOverrideAngle, pushButtonEnableOverride,
+             pushButtonNudgeLeft, pushButtonXTEHistory, pushButtonNudgeRight, pushButtonNudgeDistance1,
+             pushButtonNudgeDistance2, pushButtonCreateABLine})
         widget->setFont(kFontHelvetica16);
     m_nLastSystemState = 0;
     m_nLastControllerState = 0;
@@ -413,8 +443,21 @@ void CVehicleDiagnosticsDialog::init()
     m_GreenLed = Pictures::Load(QStringLiteral("green_led.png"));
     SetPPSLed(false);
     SetGPSStatus(0, 0);
+    // Never enabled: the button has no effect.
+    pushButtonCreateABLine->setEnabled(false);
+    pushButtonCreateABLine->hide();
     // The 1 m (36 in) step; the controller is told once the selector is set.
     SetNudgeDistance(true);
+    SetXTEHistoryScale(m_fNudgeIncrement);
+    m_XTEHistoryPicture = QPixmap(pushButtonXTEHistory->size());
+    {
+        QPainter painter(&m_XTEHistoryPicture);
+        painter.setBrush(QColor(170, 170, 255));
+        painter.drawRect(0, 0, m_XTEHistoryPicture.width() - 1, m_XTEHistoryPicture.height() - 1);
+    }
+    pushButtonXTEHistory->setIcon(QIcon(m_XTEHistoryPicture));
+    std::fill(std::begin(m_XTEHistory), std::end(m_XTEHistory), 0.0f);
+    m_nXTEHistoryIndex = 0;
     sliderOverrideSteeringAngle->setTickInterval(5);
     // Off from the start; with no selector yet nothing is sent.
     EnableOverride(false);
@@ -796,10 +839,12 @@ void CVehicleDiagnosticsDialog::SetWarningNumber(int number)
 void CVehicleDiagnosticsDialog::EnableGuidanceControls(bool enable)
 {
     m_bGuidanceControls = enable;
-    for (QWidget* widget : std::initializer_list<QWidget*>{pushButtonNudgeLeft, pushButtonNudgeRight,
-                                                           pushButtonNudgeDistance1, pushButtonNudgeDistance2,
-                                                           textLabelNudgeIncrement})
+    for (QWidget* widget : std::initializer_list<QWidget*>{
+             pushButtonNudgeLeft, pushButtonNudgeRight, pushButtonNudgeDistance1, pushButtonNudgeDistance2,
+             textLabelXTEHistory, textLabelXTEHistoryMin, textLabelXTEHistoryMid, textLabelXTEHistoryMax,
+             textLabelNudgeIncrement})
         widget->setEnabled(enable);
+    pushButtonCreateABLine->setEnabled(false);
 }
 
 void CVehicleDiagnosticsDialog::EnableOverride(bool enable)
@@ -985,7 +1030,7 @@ void CVehicleDiagnosticsDialog::OnGuidance(const SSX_GuidanceInfo& guidance)
     } else if (pushButtonEnableOverride->isChecked()) {
         // The controller is steering to the operator's angle.
         SetDesired(static_cast<float>(m_nOverrideAngle));
-    } else {
+    } else if (guidance.ROCmdSteeringAngle != kAngleNeverRead) {
         SetDesired(guidance.ROCmdSteeringAngle);
     }
     SetDesiredPressures(guidance.ROCmdPressureLeft, guidance.ROCmdPressureRight);
@@ -993,6 +1038,85 @@ void CVehicleDiagnosticsDialog::OnGuidance(const SSX_GuidanceInfo& guidance)
     SetHeadingError(guidance.ROHeadingError);
     SetRoll(guidance.ROFiltRoll);
     SetXTE(static_cast<float>(guidance.ROXTE));
+    AddXTEHistory(static_cast<float>(guidance.ROXTE));
+}
+
+void CVehicleDiagnosticsDialog::onButtonXTEHistory()
+{
+    // The operator may switch the guidance controls off and on again, but
+    // only while the controller steers.
+    if (m_nLastControllerState == kSX_Steering)
+        EnableGuidanceControls(!m_bGuidanceControls);
+}
+
+void CVehicleDiagnosticsDialog::onButtonCreateAPlusLine()
+{
+    // The button is never enabled: creating a line from here is not offered.
+}
+
+void CVehicleDiagnosticsDialog::AddXTEHistory(float metres)
+{
+    // A garbled error is kept as none rather than spoiling the scale.
+    m_XTEHistory[m_nXTEHistoryIndex] = std::isfinite(metres) ? metres : 0.0f;
+    if (++m_nXTEHistoryIndex >= kXTEHistorySize)
+        m_nXTEHistoryIndex = 0;
+    if (m_XTEHistoryPicture.isNull() || !m_bGuidanceControls || m_nXTEHistoryIndex % 3 != 0)
+        return;
+    DrawXTEHistory();
+    pushButtonXTEHistory->setIcon(QIcon(m_XTEHistoryPicture));
+}
+
+void CVehicleDiagnosticsDialog::DrawXTEHistory()
+{
+    const int w = pushButtonXTEHistory->width();
+    const int h = pushButtonXTEHistory->height();
+    const int centre = w / 2;
+    QPainter painter(&m_XTEHistoryPicture);
+    painter.setPen(Qt::black);
+    painter.setBrush(QColor(170, 170, 255));
+    painter.drawRect(0, 0, w - 1, h - 1);
+    painter.drawLine(centre, 0, centre, h);
+    // The scale follows the newest ten errors, never under 5 inches.
+    float largest = 0.0f;
+    for (int i = 1, j = m_nXTEHistoryIndex; i <= 10; ++i) {
+        j = j == 0 ? kXTEHistorySize - 1 : j - 1;
+        largest = std::max(largest, std::fabs(m_XTEHistory[j]));
+    }
+    if (largest < 0.127f)
+        largest = 0.127f;
+    const int rowHeight = h / kXTEHistorySize;
+    const float perMetre = largest > 0.0f ? static_cast<float>(w) / (2.0f * largest) : 0.0f;
+    SetXTEHistoryScale(largest);
+    const int inch = static_cast<int>(std::fabs(perMetre * 0.0254f));
+    painter.drawLine(centre + inch, 0, centre + inch, h);
+    painter.drawLine(centre - inch, 0, centre - inch, h);
+    // Oldest at the bottom, newest at the top; errors to the right of the
+    // line (positive) are drawn left of the centre, as the driver sees them.
+    painter.setBrush(Qt::red);
+    int y = h;
+    for (int i = 0, j = m_nXTEHistoryIndex; i < kXTEHistorySize; ++i, j = (j + 1) % kXTEHistorySize) {
+        const float v = m_XTEHistory[j];
+        // Older errors than the newest ten may lie far off the picture.
+        const int off = static_cast<int>(std::min(std::fabs(v * perMetre), static_cast<float>(w)));
+        const int x = v >= 0.0f ? centre - off : centre + off;
+        painter.drawRect(x - 2, y - rowHeight, 4, rowHeight - 1);
+        y = std::max(y - rowHeight, rowHeight);
+    }
+}
+
+void CVehicleDiagnosticsDialog::SetXTEHistoryScale(float metres)
+{
+    // Kept to what a label can say: a garbled scale must not overflow.
+    const double m = std::isfinite(metres) ? std::min(std::fabs(static_cast<double>(metres)), 1.0e6) : 0.0;
+    textLabelXTEHistoryMid->setText(QStringLiteral("0"));
+    if (PreferenceAccess::UnitsSystem() != 0) {
+        const double inches = 12.0 * 3.28083333333;
+        textLabelXTEHistoryMin->setText(QString::asprintf("%d in", static_cast<int>(-(m * inches + 0.5))));
+        textLabelXTEHistoryMax->setText(QString::asprintf("%d in", static_cast<int>(m * inches + 0.5)));
+    } else {
+        textLabelXTEHistoryMin->setText(QString::asprintf("%d cm", static_cast<int>(m * -100.0)));
+        textLabelXTEHistoryMax->setText(QString::asprintf("%d cm", static_cast<int>(m * 100.0)));
+    }
 }
 
 void CVehicleDiagnosticsDialog::SetXTE(float metres)

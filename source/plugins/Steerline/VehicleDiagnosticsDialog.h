@@ -117,6 +117,15 @@ public:
     virtual void SetAggressiveness(float aggressiveness);
     virtual void SendNudgeIncrement(double metres);
     virtual void UpdateNudgeButtons();
+    // The cross-track error history: the last 30 errors (metres), redrawn
+    // after every third one while the guidance controls are on, scaled to
+    // the largest of the newest ten but never under 5 inches either way.
+    virtual void AddXTEHistory(float metres);
+    // The scale labels under the history for an error of `metres` each way.
+    virtual void SetXTEHistoryScale(float metres);
+    static constexpr int kXTEHistorySize = 30;
+    // The picture the history button shows (null before the form is built).
+    const QPixmap& GetXTEHistoryPicture() const { return m_XTEHistoryPicture; }
     float GetNudgeIncrement() const { return m_fNudgeIncrement; }
 
     int GetLastFaultNumber() const { return m_nLastFault; }
@@ -151,6 +160,8 @@ public slots:
     void onButtonNudgeRight();
     void onButtonNudgeDistance1();
     void onButtonNudgeDistance2();
+    void onButtonXTEHistory();
+    void onButtonCreateAPlusLine();
     void onButtonResetOverrideSteeringAngle();
     void onSteeringSliderOverrideAngleValueChanged(int value);
     virtual void languageChange();
@@ -169,6 +180,7 @@ private:
     // Steering system types 2, 3 and 7 steer by turn rate, the rest by angle.
     bool IsTurnRateSteering() const;
     void OnPPSCount(int count);
+    void DrawXTEHistory();
     void FillDetails();
     void RefreshDetails();
     static void SetPageFlags(bool guidance, bool steering, bool details);
@@ -209,6 +221,16 @@ private:
     QPushButton* pushButtonNudgeRight = nullptr;
     QPushButton* pushButtonNudgeDistance1 = nullptr;
     QPushButton* pushButtonNudgeDistance2 = nullptr;
+    QLabel* textLabelXTEHistory = nullptr;
+    QPushButton* pushButtonXTEHistory = nullptr;
+    QLabel* textLabelXTEHistoryMin = nullptr;
+    QLabel* textLabelXTEHistoryMid = nullptr;
+    QLabel* textLabelXTEHistoryMax = nullptr;
+    QPushButton* pushButtonCreateABLine = nullptr;
+    // Oldest first from the write index on; the form's own, rebuilt by init.
+    float m_XTEHistory[kXTEHistorySize] = {};
+    int m_nXTEHistoryIndex = 0;
+    QPixmap m_XTEHistoryPicture;
     QPushButton* pushButtonEnableOverride = nullptr;
     QPushButton* pushButtonResetOverrideAngle = nullptr;
     QLabel* textLabelSteeringAngleOverride = nullptr;

@@ -603,6 +603,24 @@ TEST_F(SteeringManagerFixture, PositionsOfThisControllerPaceTheLiveReads)
         fixes(3, 1);
         EXPECT_EQ(m_controller.CountTAP("PelvanPublishSXSensorHydInfo"), 1u);
         EXPECT_EQ(m_controller.CountTAP("PelvanPublishSXRawSensorInfo"), 1u);
+        // The raw sensors, the inertial sensor and a rest take turns.
+        m_controller.ClearSent();
+        fixes(9, 1);
+        std::size_t imu = 0;
+        for (const SSentPacket& p : m_controller.Sent())
+            imu += p.sub() == 0x47 && p.page() == 0x1E ? 1 : 0;
+        EXPECT_EQ(m_controller.CountTAP("PelvanPublishSXSensorHydInfo"), 3u);
+        EXPECT_EQ(m_controller.CountTAP("PelvanPublishSXRawSensorInfo"), 1u);
+        EXPECT_EQ(imu, 1u);
+        EXPECT_EQ(m_controller.CountTAP("ROHeadingError"), 0u) << "not shown on the details page";
+        // The guidance page's fields once a second, with every fifth fix.
+        form.onButtonGuidance();
+        m_controller.ClearSent();
+        fixes(10, 1);
+        EXPECT_EQ(m_controller.CountTAP("PelvanPublishSXGuidanceInfo"), 10u);
+        for (const char* label : {"ROVehDirection", "ROHeadingError", "ROFiltRoll", "ROFiltYawRate",
+                                  "ROCmdSteeringAngle", "ROCmdYawRate", "ROCmdPressureLeft", "ROCmdPressureRight"})
+            EXPECT_EQ(m_controller.CountTAP(label), 2u) << label;
     }
     m_controller.ClearSent();
     fixes(3, 1);

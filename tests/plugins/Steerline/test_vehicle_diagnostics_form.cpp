@@ -28,6 +28,7 @@
 #include <QProgressBar>
 
 #include <algorithm>
+#include <cmath>
 #include <QPushButton>
 #include <QSlider>
 
@@ -500,6 +501,21 @@ TEST_F(VehicleDiagnosticsTest, TheReadOnlySlidersShowTheDesiredAndActualAngleOrT
     g_Dispatcher.Publish(std::make_shared<SSX_GuidanceInfoMessage>(kSteeringInfoMessage, eSX_GuidanceInfo, 4, other));
     Sync();
     EXPECT_NE(desired->value(), 33);
+    // Angle steering: a record whose commanded angle was never read (500)
+    // leaves the desired angle as it was.
+    SSX_PlatformConfigurationInfo angle;
+    angle.m_vtt = 1;
+    g_Dispatcher.Publish(std::make_shared<SSX_PlatformConfigurationInfoMessage>(
+        kSteeringNoticeMessage, eSX_PlatformConfigurationInfo, 1, angle));
+    ASSERT_TRUE(ProcessUntil([&] { return form->GetSteeringSystemType() == 1; }));
+    SSX_GuidanceInfo read;
+    read.ROCmdSteeringAngle = 6.0f;
+    g_Dispatcher.Publish(std::make_shared<SSX_GuidanceInfoMessage>(kSteeringInfoMessage, eSX_GuidanceInfo, 1, read));
+    g_Dispatcher.Publish(std::make_shared<SSX_GuidanceInfoMessage>(kSteeringInfoMessage, eSX_GuidanceInfo, 1,
+                                                                   SSX_GuidanceInfo()));
+    Sync();
+    EXPECT_EQ(desired->value(), 6);
+    EXPECT_EQ(desiredText->text(), QString("   6.0"));
 }
 
 TEST_F(VehicleDiagnosticsTest, TheValveOutputsShowTheTurnDirectionAndThePressuresOfThisController)
@@ -925,6 +941,186 @@ TEST_F(VehicleDiagnosticsTest, TheAggressivenessIsShownOnOpeningAndStoredOnlyWhe
     ASSERT_TRUE(WaitFor([&] { return !Events(recorder).empty(); }));
     ProcessEvents(20);
     EXPECT_EQ(Events(recorder), std::vector<int>{33});
+}
+
+
+namespace {
+
+struct SHistoryScale
+{
+    const char* min;
+    const char* max;
+};
+
+SHistoryScale Scale(CVehicleDiagnosticsDialog& form)
+{
+    static std::string min, max;
+    min = form.findChild<QLabel*>("textLabelXTEHistoryMin")->text().toStdString();
+    max = form.findChild<QLabel*>("textLabelXTEHistoryMax")->text().toStdString();
+    return {min.c_str(), max.c_str()};
+}
+
+QColor HistoryPixel(const CVehicleDiagnosticsDialog& form, int x, int y)
+{
+    return form.GetXTEHistoryPicture().toImage().pixelColor(x, y);
+}
+
+void AddHistory(CVehicleDiagnosticsDialog& form, std::initializer_list<float> values)
+{
+    for (float v : values)
+        form.AddXTEHistory(v);
+}
+
+} // namespace
+
+TEST_F(VehicleDiagnosticsTest, TheHistoryScaleStartsAtTheNudgeStepAndNeverShowsLessThanFiveInches)
+{
+    struct SCase
+    {
+        int units;
+        const char* openedMin;
+        const char* openedMax;
+        const char* floorMin;
+        const char* floorMax;
+        const char* halfMetreMin;
+        const char* halfMetreMax;
+    };
+    for (const SCase& c : {SCase{0, "-100 cm", "100 cm", "-12 cm", "12 cm", "-50 cm", "50 cm"},
+                           SCase{1, "-36 in", "36 in", "-5 in", "5 in", "-20 in", "20 in"}}) {
+        preferences.m_globalSettingsUnits.Set(c.units);
+        Open(1);
+        EXPECT_STREQ(Scale(*form).min, c.openedMin);
+        EXPECT_STREQ(Scale(*form).max, c.openedMax);
+        EXPECT_EQ(form->findChild<QLabel*>("textLabelXTEHistoryMid")->text(), QString("0"));
+        // Not steering: the history fills but is not redrawn.
+        AddHistory(*form, {0.01f, 0.02f, 0.03f});
+        EXPECT_STREQ(Scale(*form).max, c.openedMax);
+        Report(1, {kSX_Steering, 2});
+        ASSERT_TRUE(form->AreGuidanceControlsEnabled());
+        // The next redraw comes with the sixth value; small errors show the
+        // 5 inch floor.
+        AddHistory(*form, {0.01f, 0.02f});
+        EXPECT_STREQ(Scale(*form).max, c.openedMax) << "redrawn before the third value";
+        AddHistory(*form, {-0.03f});
+        EXPECT_STREQ(Scale(*form).min, c.floorMin);
+        EXPECT_STREQ(Scale(*form).max, c.floorMax);
+        AddHistory(*form, {-0.5f, 0.1f, 0.0f});
+        EXPECT_STREQ(Scale(*form).min, c.halfMetreMin);
+        EXPECT_STREQ(Scale(*form).max, c.halfMetreMax);
+        form.reset();
+    }
+}
+
+TEST_F(VehicleDiagnosticsTest, TheHistoryDrawsTheNewestErrorsAtTheTopAndPositiveOnesLeftOfTheCentre)
+{
+    preferences.m_globalSettingsUnits.Set(0);
+    Open(1);
+    const QColor background(170, 170, 255);
+    const QPixmap& picture = form->GetXTEHistoryPicture();
+    ASSERT_EQ(picture.size(), form->findChild<QPushButton*>("pushButtonXTEHistory")->size());
+    ASSERT_EQ(picture.size(), QSize(120, 90)); // rows of 3 pixels, 60 the centre
+    EXPECT_EQ(HistoryPixel(*form, 30, 45), background) << "the picture starts empty";
+    Report(1, {kSX_Steering, 2});
+    // Through the controller's guidance reports: 0.5 m sets the scale to
+    // 120 pixels a metre.
+    for (double xte : {0.5, -0.25, 0.25}) {
+        SSX_GuidanceInfo guidance;
+        guidance.ROXTE = xte;
+        g_Dispatcher.Publish(
+            std::make_shared<SSX_GuidanceInfoMessage>(kSteeringInfoMessage, eSX_GuidanceInfo, 1, guidance));
+    }
+    // The other controller's report is not this form's history.
+    {
+        SSX_GuidanceInfo guidance;
+        guidance.ROXTE = 3.0;
+        g_Dispatcher.Publish(
+            std::make_shared<SSX_GuidanceInfoMessage>(kSteeringInfoMessage, eSX_GuidanceInfo, 4, guidance));
+    }
+    Sync();
+    EXPECT_STREQ(Scale(*form).max, "50 cm");
+    const struct
+    {
+        int x, y;
+        QColor colour;
+    } pixels[] = {
+        {30, 1, Qt::red},   // newest, +0.25: 30 pixels left of the centre
+        {90, 4, Qt::red},   // -0.25: right of it
+        {0, 7, Qt::red},    // +0.5: at the edge
+        {60, 88, Qt::red},  // the oldest, zero, on the centre line
+        {60, 46, Qt::red},  // an empty entry in the middle
+        {63, 45, Qt::black}, // the inch lines, 3 pixels each side
+        {57, 45, Qt::black},
+        {30, 45, background},
+        {90, 1, background},
+    };
+    for (const auto& p : pixels)
+        EXPECT_EQ(HistoryPixel(*form, p.x, p.y), p.colour) << p.x << "," << p.y;
+    // The button shows the picture over its whole face.
+    auto* button = form->findChild<QPushButton*>("pushButtonXTEHistory");
+    for (const auto& p : pixels)
+        EXPECT_EQ(PixelAt(button, QPoint(p.x, p.y)), p.colour) << "on the button " << p.x << "," << p.y;
+}
+
+TEST_F(VehicleDiagnosticsTest, TheHistoryScaleFollowsTheNewestTenAcrossTheEndOfTheBuffer)
+{
+    preferences.m_globalSettingsUnits.Set(0);
+    Open(1);
+    Report(1, {kSX_Steering, 2});
+    // Entries 0 .. 29: a large error at 21, which drops out of the newest ten
+    // once the index is at 3, 0.75 at 28, zeros elsewhere.
+    for (int i = 0; i < CVehicleDiagnosticsDialog::kXTEHistorySize; ++i)
+        form->AddXTEHistory(i == 21 ? 2.0f : i == 28 ? -0.75f : 0.0f);
+    EXPECT_STREQ(Scale(*form).max, "200 cm") << "index 0: the newest ten are 29 .. 20";
+    AddHistory(*form, {0.0f, 0.0f, 0.0f}); // entries 0, 1, 2: index 3
+    EXPECT_STREQ(Scale(*form).min, "-75 cm");
+    EXPECT_STREQ(Scale(*form).max, "75 cm");
+    // A garbled error neither spoils the scale nor the picture.
+    AddHistory(*form, {std::nanf(""), INFINITY, 0.0f});
+    EXPECT_STREQ(Scale(*form).max, "75 cm");
+}
+
+TEST_F(VehicleDiagnosticsTest, PressingTheHistoryTogglesTheGuidanceControlsOnlyWhileTheControllerSteers)
+{
+    preferences.m_globalSettingsUnits.Set(0);
+    Open(1);
+    auto* history = Button("pushButtonXTEHistory");
+    auto* nudge = Button("pushButtonNudgeLeft");
+    auto* caption = form->findChild<QLabel*>("textLabelXTEHistory");
+    Click(history);
+    EXPECT_FALSE(form->AreGuidanceControlsEnabled());
+    EXPECT_FALSE(caption->isEnabled());
+    Report(1, {kSX_Steering, 2});
+    EXPECT_TRUE(caption->isEnabled());
+    Click(history);
+    EXPECT_FALSE(form->AreGuidanceControlsEnabled());
+    EXPECT_FALSE(nudge->isEnabled());
+    EXPECT_FALSE(caption->isEnabled());
+    const QString max = QString::fromLatin1(Scale(*form).max);
+    AddHistory(*form, {0.5f, 0.5f, 0.5f});
+    EXPECT_EQ(QString::fromLatin1(Scale(*form).max), max) << "no redraw while the controls are off";
+    Click(history);
+    EXPECT_TRUE(nudge->isEnabled());
+    AddHistory(*form, {0.5f, 0.5f, 0.5f});
+    EXPECT_STREQ(Scale(*form).max, "50 cm");
+    Report(1, {0, 2});
+    Click(history);
+    EXPECT_FALSE(form->AreGuidanceControlsEnabled());
+}
+
+TEST_F(VehicleDiagnosticsTest, TheAPlusLineButtonIsHiddenAndStaysDisabled)
+{
+    Open(1);
+    auto* button = Button("pushButtonCreateABLine");
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->text(), QString("Create A+ Line"));
+    EXPECT_FALSE(button->isVisible());
+    Report(1, {kSX_Steering, 2});
+    ASSERT_TRUE(form->AreGuidanceControlsEnabled());
+    EXPECT_FALSE(button->isEnabled());
+    const std::size_t before = recorder.Messages().size();
+    form->onButtonCreateAPlusLine();
+    ProcessEvents(20);
+    EXPECT_EQ(recorder.Messages().size(), before);
 }
 
 } // namespace
