@@ -162,10 +162,9 @@ void SystemDiagnosticsDialog::onOkClick()
 void SystemDiagnosticsDialog::Count(int counter, int count)
 {
     m_counters[counter].fetch_add(count, std::memory_order_relaxed);
+    // The labels follow on the next refresh: the port thread neither posts
+    // nor allocates, and a stream of blocks costs one repaint a tick.
     m_changed.fetch_or(1u << counter, std::memory_order_release);
-    // One update is asked for until the GUI thread has made it.
-    if (!m_updatePosted.exchange(true, std::memory_order_acq_rel))
-        QMetaObject::invokeMethod(this, &SystemDiagnosticsDialog::ShowTraffic, Qt::QueuedConnection);
 }
 
 void SystemDiagnosticsDialog::DataSent(const char* data, int count, int portNumber)
@@ -184,7 +183,6 @@ void SystemDiagnosticsDialog::DataReceived(const char* data, int count, int port
 
 void SystemDiagnosticsDialog::ShowTraffic()
 {
-    m_updatePosted.store(false, std::memory_order_release);
     const unsigned changed = m_changed.exchange(0, std::memory_order_acq_rel);
     if (!changed)
         return;
@@ -235,6 +233,7 @@ void SystemDiagnosticsDialog::CountDevices(int bus)
 
 void SystemDiagnosticsDialog::timerHandler()
 {
+    ShowTraffic();
     for (int bus = 0; bus < kBuses; ++bus)
         CountDevices(bus);
     UpdateMemory();

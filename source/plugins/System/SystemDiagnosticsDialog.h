@@ -9,7 +9,8 @@
 // port and the advanced system form open.
 //
 // The port threads call the traffic callbacks: the counters are atomics,
-// and a burst of blocks asks the GUI thread for one label update. The CAN
+// and the byte labels follow on each refresh (one repaint a tick however
+// many blocks came). The CAN
 // device lists are read as a snapshot taken under the port's lock; a device
 // marked offline is counted again on a later refresh once its address claim
 // has come in, so a refresh never waits for the bus.
@@ -66,7 +67,7 @@ public:
     int SentCount(int port) const;
     int ReceivedCount(int port) const;
     // Label updates made for traffic (each one covers every block that came
-    // in since the previous one).
+    // in since the previous refresh).
     int TrafficUpdates() const { return m_trafficUpdates; }
     QTimer* RefreshTimer() const { return m_pTimer; }
 
@@ -90,7 +91,6 @@ private:
     std::atomic<int> m_counters[eCounters];
     // Bit per counter: changed since its label was last set.
     std::atomic<unsigned> m_changed{0};
-    std::atomic<bool> m_updatePosted{false};
     int m_trafficUpdates = 0;
     QTimer* m_pTimer = nullptr;
 

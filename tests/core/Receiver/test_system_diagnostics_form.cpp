@@ -126,17 +126,23 @@ TEST_F(SystemDiagnosticsTest, ByteCountersFollowBothPortsAndRestartAfterAView)
     EXPECT_EQ(Text("p5ReceivedValue"), "3");
 }
 
-TEST_F(SystemDiagnosticsTest, TrafficOfAnotherPortNumberChangesNothingAndBurstsShareAnUpdate)
+TEST_F(SystemDiagnosticsTest, TrafficOfAnotherPortNumberChangesNothingAndABurstCostsOneUpdateATick)
 {
     m_form = std::make_unique<SystemDiagnosticsDialog>();
     m_form->DataReceived("x", 1, 2);
     m_form->DataSent("x", 1, -1);
     ProcessEvents(0);
     EXPECT_EQ(m_form->TrafficUpdates(), 0);
+    m_form->timerHandler();
+    EXPECT_EQ(m_form->TrafficUpdates(), 0);
     for (int i = 0; i < 50; ++i)
         m_form->DataReceived("abcd", 4, 1);
-    ProcessEvents(0);
+    EXPECT_EQ(Text("p5ReceivedValue"), "0"); // until the next refresh
+    m_form->timerHandler();
     EXPECT_EQ(Text("p5ReceivedValue"), "200");
+    EXPECT_EQ(Text("p5SentValue"), "0");
+    EXPECT_EQ(m_form->TrafficUpdates(), 1);
+    m_form->timerHandler(); // nothing new: no update
     EXPECT_EQ(m_form->TrafficUpdates(), 1);
 }
 
