@@ -38,6 +38,13 @@ QWSOXTSHandler* Handler()
     return QWSOXTSHandler::Instance();
 }
 
+// The handler takes up what the file holds now.
+void ReloadCalibration()
+{
+    if (QWSOXTSHandler* handler = Handler())
+        handler->GetCalibration();
+}
+
 } // namespace
 
 bool ComputeCalibrationCoefficients(int X0, int Y0, int X1, int Y1, int X2, int Y2, int x0, int y0, int x1, int y1,
@@ -166,10 +173,9 @@ CMouseCalibrationDlg::CMouseCalibrationDlg(QWidget* parent, const char* name)
 
 CMouseCalibrationDlg::~CMouseCalibrationDlg()
 {
-    if (QWSOXTSHandler* handler = Handler()) {
+    if (QWSOXTSHandler* handler = Handler())
         handler->SetRawSampleReceiver(nullptr);
-        handler->GetCalibration();
-    }
+    ReloadCalibration();
 }
 
 QPoint CMouseCalibrationDlg::Target(int index)
@@ -230,8 +236,7 @@ void CMouseCalibrationDlg::TakeSample(QPoint raw)
         releaseMouse();
         releaseKeyboard();
         CalculateCalibration();
-        if (QWSOXTSHandler* handler = Handler())
-            handler->GetCalibration();
+        ReloadCalibration();
         close();
     }
 }
@@ -324,16 +329,16 @@ void CMouseCalibrationDlg::CalculateCalibration()
     }
     m_meanSeparation = total / 4.0;
 
+    // The handler loads the file before the message: the new calibration
+    // after a pass, the previous one otherwise.
     if (m_meanSeparation < kMaxMeanSeparation) {
-        if (WriteCalibration()) {
-            if (QWSOXTSHandler* handler = Handler())
-                handler->GetCalibration();
+        const bool written = WriteCalibration();
+        ReloadCalibration();
+        if (written) {
             CMessageBox::Information(this, tr("You have successfully calibrated your touch screen."), CMessageBox::eOk);
         } else {
             // The previous calibration stays in force: say so rather than
             // claim a success that the next start would not show.
-            if (QWSOXTSHandler* handler = Handler())
-                handler->GetCalibration();
             CMessageBox::Warning(this,
                                  tr("Your screen calibration could not be saved. The previous calibration stays in "
                                     "use."),
@@ -341,8 +346,7 @@ void CMouseCalibrationDlg::CalculateCalibration()
         }
         return;
     }
-    if (QWSOXTSHandler* handler = Handler())
-        handler->GetCalibration();
+    ReloadCalibration();
     CMessageBox::Warning(this,
                          tr("Your screen calibration failed. The difference between actual and calculated points was "
                             "too large."),
