@@ -41,6 +41,7 @@
 #include <memory>
 
 #include <sys/syscall.h>
+#include <csignal>
 #include <unistd.h>
 
 namespace {
@@ -191,6 +192,28 @@ void CheckQtVersion(int& argc, char** argv)
     qFatal("%s", text.toLatin1().constData());
 }
 
+// What the display setup page asks of the system object and the application.
+DisplaySetup::SSystemCalls MakeDisplaySetupCalls(CPelvanApplication& app)
+{
+    DisplaySetup::SSystemCalls calls;
+    calls.stopSystem = &CSystem::stop;
+    calls.saveConfiguration = &CSystem::saveConfiguration;
+    calls.loadConfiguration = &CSystem::loadConfiguration;
+    calls.resetPluginActivation = &CSystem::resetPluginActivation;
+    calls.setLanguage = [&app](int language) { return app.SetLanguage(language); };
+    calls.endProgram = [&app] {
+        // Every other thread blocks SIGQUIT: the signal thread takes it and
+        // shuts the program down in order.
+        if (app.GetSignalThread())
+            ::kill(::getpid(), SIGQUIT);
+    };
+    calls.hopperTestActive = [] {
+        CRootWindow* root = CRootWindow::Instance();
+        return root && root->IsHopperTestRunning();
+    };
+    return calls;
+}
+
 } // namespace
 
 int RunDisplay(int argc, char** argv)
@@ -229,6 +252,7 @@ int RunDisplay(int argc, char** argv)
             form.exec();
         };
         ConfigHost::Install(&configHost);
+        DisplaySetup::SetSystemCalls(MakeDisplaySetupCalls(app));
         InstallPrescriptionServices();
         auto* root = new CRootWindow();
         root->show();
@@ -261,6 +285,7 @@ int RunDisplay(int argc, char** argv)
         touch.reset();
         delete root;
         ConfigHost::Install(nullptr);
+        DisplaySetup::SetSystemCalls(DisplaySetup::SSystemCalls());
         GuiServices::Uninstall();
         if (result == 0) {
             CProgramLog::Log(eLogInfo, "***** Cropdeck Display exited *****");

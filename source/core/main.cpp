@@ -8,6 +8,7 @@
 #include "core/Receiver/GPSConfig.h"
 #include "core/Receiver/AccessoryPortServices.h"
 #include "core/Receiver/ReceiverPluginServices.h"
+#include "core/Receiver/SystemDiagnosticsServices.h"
 #include "core/Receiver/TimeSetupDialog.h"
 #include "plugins/Steerline/SteeringPluginServices.h"
 #include "plugins/VRControl/RateControlServices.h"
@@ -19,6 +20,8 @@ int main(int argc, char** argv)
     ReceiverPluginServices::Install();
     // The serial accessories take their ports and input thread through these.
     AccessoryPortServices::Install();
+    // The System plugin's diagnostics form watches the ports and CAN buses.
+    SystemDiagnosticsServices::Install();
     // The steering plugins make their steering managers through this one
     // (the managers sit above the receivers).
     SteeringPluginServices::Install();
@@ -66,6 +69,7 @@ int main(int argc, char** argv)
     ProductControlServices::Uninstall();
     RateControlServices::Uninstall();
     SteeringPluginServices::Uninstall();
+    SystemDiagnosticsServices::Uninstall();
     ReceiverPluginServices::Uninstall();
     return result;
 }

@@ -225,6 +225,27 @@ void QWSOXTSHandler::GetCalibration()
     d->getCalibration();
 }
 
+void QWSOXTSHandler::SetRawSampleReceiver(RawSampleReceiver receiver)
+{
+    m_rawReceiver = std::move(receiver);
+    m_rawTouch = false;
+}
+
+void QWSOXTSHandler::FeedPacket(const STouchPacket& packet)
+{
+    if (!m_rawReceiver) {
+        m_mapper.OnPacket(packet);
+        return;
+    }
+    const bool pressEdge = packet.touched && !m_rawTouch;
+    m_rawTouch = packet.touched;
+    if (pressEdge) {
+        // A copy: the receiver may clear itself.
+        const RawSampleReceiver receiver = m_rawReceiver;
+        receiver(QPoint(packet.r1, packet.r2));
+    }
+}
+
 void QWSOXTSHandler::SetOnScreenSound(const QString& fileName)
 {
     m_pOnScreenSound.reset(fileName.isEmpty() ? nullptr : new CSound(fileName));

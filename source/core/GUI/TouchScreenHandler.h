@@ -116,6 +116,16 @@ public:
     // Reads "/etc/pointercal" again.
     void GetCalibration();
     bool IsCalibrated() const { return m_mapper.GetCalibration().calibrated; }
+
+    // While set, the start of each touch goes here as the controller's raw
+    // values and nothing reaches the windows: raw values lie far outside the
+    // screen, so they cannot travel as mouse presses. The calibration form
+    // collects its samples this way. Null restores the normal road.
+    typedef std::function<void(QPoint raw)> RawSampleReceiver;
+    void SetRawSampleReceiver(RawSampleReceiver receiver);
+    bool HasRawSampleReceiver() const { return static_cast<bool>(m_rawReceiver); }
+    // One packet as if the device had sent it (the device's reader and tests).
+    void FeedPacket(const STouchPacket& packet);
     const STouchCalibration& Calibration() const { return m_mapper.GetCalibration(); }
 
     // An empty name plays nothing.
@@ -137,7 +147,7 @@ public:
 
 private:
     friend class QWSOXTSHandlerPrivate;
-    void OnPacket(const STouchPacket& packet) { m_mapper.OnPacket(packet); }
+    void OnPacket(const STouchPacket& packet) { FeedPacket(packet); }
     ITouchOutput& Out() { return m_pOutput ? *m_pOutput : static_cast<ITouchOutput&>(*this); }
 
     // ITouchOutput: the window system.
@@ -170,6 +180,8 @@ private:
     QPointer<QWidget> m_pGrab; // the widget a touch began on
     bool m_buttonDown = false;
     QPoint m_position;
+    RawSampleReceiver m_rawReceiver;
+    bool m_rawTouch = false;
 };
 
 // At start-up, with the preference Display."Touch Screen Sound" on: the

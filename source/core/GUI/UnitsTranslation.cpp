@@ -1,12 +1,14 @@
 #include "core/GUI/UnitsTranslation.h"
 
 #include "utilities/NullValue.h"
+#include "utilities/NumberFormat.h"
 #include "core/Preferences/PreferenceAccess.h"
 #include "utilities/ProgramLog.h"
 #include "utilities/UnitsConverter.h"
 
 #include <QCoreApplication>
 
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -21,8 +23,12 @@ QString Tr(const char* text)
     return QCoreApplication::translate("CUnitsTranslation", text);
 }
 
+std::atomic<const CUnitsConverter*> s_pPreview{nullptr};
+
 const CUnitsConverter* SystemConverter()
 {
+    if (const CUnitsConverter* preview = s_pPreview.load(std::memory_order_acquire))
+        return preview;
     if (const CUnitsConverter* converter = PreferenceAccess::UnitsConverter())
         return converter;
     // Before the system object has made its converter: the units preference.
@@ -69,6 +75,22 @@ QString InsertLabelPrefix(QString text, const QString& prefix)
 }
 
 } // namespace
+
+CUnitsTranslation::CPreviewUnits::CPreviewUnits(int unitsSystem)
+    : m_pPrevious(s_pPreview.load()), m_previousFormatUnits(GetNumberFormatUnits()), m_pConverter(new CUnitsConverter)
+{
+    const int system = unitsSystem == 0 ? 0 : (unitsSystem == 1 ? 1 : 2);
+    m_pConverter->SetUnitsSystem(system, PreferenceAccess::SpeedInKnots());
+    SetNumberFormatUnits(system);
+    s_pPreview.store(m_pConverter, std::memory_order_release);
+}
+
+CUnitsTranslation::CPreviewUnits::~CPreviewUnits()
+{
+    s_pPreview.store(m_pPrevious, std::memory_order_release);
+    SetNumberFormatUnits(m_previousFormatUnits);
+    delete m_pConverter;
+}
 
 CUnitsTranslation::CUnitsTranslation() : m_pConverter(SystemConverter()) {}
 

@@ -34,6 +34,25 @@ public:
     // caller error, reported on the warning channel).
     QString FormatValue(double value, int kind, int decimals) const;
 
+    // While one lives, texts made with the system's converter use this
+    // units system instead (0 metric, 1 feet and inches, 2 decimal feet),
+    // and so do the number formats; nothing is stored. A settings form
+    // hands the units it has highlighted to a sub-form this way. GUI
+    // thread only; scopes nest.
+    class CPreviewUnits
+    {
+    public:
+        explicit CPreviewUnits(int unitsSystem);
+        ~CPreviewUnits();
+        CPreviewUnits(const CPreviewUnits&) = delete;
+        CPreviewUnits& operator=(const CPreviewUnits&) = delete;
+
+    private:
+        const CUnitsConverter* m_pPrevious;
+        int m_previousFormatUnits;
+        CUnitsConverter* m_pConverter;
+    };
+
 private:
     const CUnitsConverter* m_pConverter;
 };

@@ -1,42 +1,297 @@
 #include "plugins/System/SystemDiagnosticsDialog.h"
 
-#include "plugins/System/SystemPlugin.h"
+#include "core/GUI/FormWidgets.h"
+#include "core/GUI/GuiServices.h"
+#include "libs/can/CanPort.h"
+#include "platform/SystemInfo.h"
+#include "plugins/System/AdvancedSystemDialog.h"
 
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
+
+#include <mutex>
 
 namespace {
 
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, int x, int y, int width)
+const char kInternalStorage[] = "/opt/Dravolt/Velcora/Tillnav/";
+const char kCardStorage[] = "/mnt/cardext/Tillnav/";
+
+std::mutex& CallsLock()
 {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setGeometry(x, y, width, 32);
+    static std::mutex lock;
+    return lock;
+}
+
+SystemDiagnosticsDialog::SCalls& Calls()
+{
+    static SystemDiagnosticsDialog::SCalls calls;
+    return calls;
+}
+
+SystemDiagnosticsDialog::SCalls CurrentCalls()
+{
+    std::lock_guard<std::mutex> guard(CallsLock());
+    return Calls();
+}
+
+QLabel* Grey(QLabel* label)
+{
+    label->setStyleSheet(QStringLiteral("color: black; background-color: rgb(204,204,204);"));
     return label;
 }
 
 } // namespace
 
-SystemDiagnosticsDialog::SystemDiagnosticsDialog(QWidget* parent)
-    : CBaseDialog(parent, "SystemDiagnosticsDialog", true)
+void SystemDiagnosticsDialog::SetCalls(const SCalls& calls)
 {
+    std::lock_guard<std::mutex> guard(CallsLock());
+    Calls() = calls;
+}
+
+SystemDiagnosticsDialog::SystemDiagnosticsDialog(QWidget* parent, const char* name)
+    : CBaseDialog(parent, name ? name : "SystemDiagnosticsDialog", true)
+{
+    for (std::atomic<int>& counter : m_counters)
+        counter.store(0);
     setFixedSize(640, 480);
+
+    struct SRow
+    {
+        const char* caption;
+        const char* value;
+        int y;
+    };
+    // In counter order: P4 received, P4 sent, P5 received, P5 sent.
+    const SRow rows[eCounters] = {
+        {"p4Received", "p4ReceivedValue", 80},
+        {"p4Sent", "p4SentValue", 64},
+        {"p5Received", "p5ReceivedValue", 136},
+        {"p5Sent", "p5SentValue", 120},
+    };
+    for (int i = 0; i < eCounters; ++i) {
+        m_pCaptions[i] = Grey(FormWidgets::Label(this, QString(), rows[i].caption, QRect(360, rows[i].y, 72, 16)));
+        m_pValues[i] = Grey(FormWidgets::Label(this, QStringLiteral("0"), rows[i].value, QRect(440, rows[i].y, 104, 16)));
+    }
+    const char* canCaptions[kBuses] = {"CanADeviceCountLabel", "CanBDeviceCountLabel"};
+    const char* canValues[kBuses] = {"CanADeviceCountValue", "CanBDeviceCountValue"};
+    const int canY[kBuses] = {182, 238};
+    for (int bus = 0; bus < kBuses; ++bus) {
+        m_pCanCaptions[bus] = Grey(FormWidgets::Label(this, QString(), canCaptions[bus], QRect(360, canY[bus], 72, 16)));
+        m_pCanValues[bus] =
+            Grey(FormWidgets::Label(this, QStringLiteral("0"), canValues[bus], QRect(440, canY[bus], 104, 16)));
+    }
+    m_pMemoryCaption = FormWidgets::Label(this, QString(), QStringLiteral("textLabel1"), QRect(20, 300, 250, 21));
+    m_pMemory = FormWidgets::Label(this, QStringLiteral("0"), QStringLiteral("labelMemory"), QRect(290, 300, 100, 20));
+    m_pInternalCaption = FormWidgets::Label(this, QString(), QStringLiteral("textLabel1_3"), QRect(20, 330, 250, 21));
+    m_pInternal = FormWidgets::Label(this, QStringLiteral("0"), QStringLiteral("labelDiskSpaceInternal"),
+                                     QRect(290, 330, 100, 21));
+    m_pExternalCaption =
+        FormWidgets::Label(this, QString(), QStringLiteral("textLabel1_3_2"), QRect(20, 360, 250, 21));
+    m_pExternal = FormWidgets::Label(this, QStringLiteral("0"), QStringLiteral("labelDiskSpaceExternal"),
+                                     QRect(290, 360, 100, 21));
+    m_pViewP4 = FormWidgets::Button(this, QString(), QStringLiteral("viewP4Button"), QRect(490, 57, 68, 45));
+    m_pViewP5 = FormWidgets::Button(this, QString(), QStringLiteral("viewP5Button"), QRect(490, 113, 68, 45));
+    m_pAdvanced = FormWidgets::Button(this, QString(), QStringLiteral("advancedButton"), QRect(340, 416, 129, 49));
+    m_pOk = FormWidgets::Button(this, QString(), QStringLiteral("okButton"), QRect(496, 416, 129, 49));
+    languageChange();
+    connect(m_pOk, &QPushButton::clicked, this, &SystemDiagnosticsDialog::onOkClick);
+    connect(m_pViewP4, &QPushButton::clicked, this, &SystemDiagnosticsDialog::onViewP4ButtonClick);
+    connect(m_pViewP5, &QPushButton::clicked, this, &SystemDiagnosticsDialog::onViewP5ButtonClick);
+    connect(m_pAdvanced, &QPushButton::clicked, this, &SystemDiagnosticsDialog::advancedButton_clicked);
+    init();
+}
+
+SystemDiagnosticsDialog::~SystemDiagnosticsDialog()
+{
+    destroy();
+}
+
+void SystemDiagnosticsDialog::languageChange()
+{
+    setWindowTitle(tr("Form1"));
+    for (int i = 0; i < eCounters; ++i)
+        m_pCaptions[i]->setText(i == eP4Received || i == eP5Received ? tr("Received:") : tr("Sent:"));
+    for (QLabel* caption : m_pCanCaptions)
+        caption->setText(tr("Devices:"));
+    m_pMemoryCaption->setText(tr("Available Memory (KB):"));
+    m_pInternalCaption->setText(tr("Available Internal Disk Space (MB):"));
+    m_pExternalCaption->setText(tr("Available External Disk Space (MB):"));
+    m_pViewP4->setText(tr("View"));
+    m_pViewP5->setText(tr("View"));
+    m_pAdvanced->setText(tr("Advanced"));
+    m_pOk->setText(tr("OK"));
+}
+
+void SystemDiagnosticsDialog::init()
+{
     SetTitle(tr("System Diagnostics"));
-    MakeLabel(this, "memoryCaption", tr("Available Memory"), 20, 60, 300);
-    m_pMemory = MakeLabel(this, "memoryValue", QString(), 330, 60, 290);
-    MakeLabel(this, "cardCaption", tr("Free Space on Card"), 20, 100, 300);
-    m_pCard = MakeLabel(this, "cardValue", QString(), 330, 100, 290);
-    m_pOk = new QPushButton(tr("OK"), this);
-    m_pOk->setObjectName(QStringLiteral("okButton"));
-    m_pOk->setGeometry(500, 420, 128, 48);
-    connect(m_pOk, &QPushButton::clicked, this, &QDialog::accept);
-    connect(&m_timer, &QTimer::timeout, this, [this] { timerHandler(); });
+    for (std::atomic<int>& counter : m_counters)
+        counter.store(0);
+    m_changed.store(0);
+    const SCalls calls = CurrentCalls();
+    if (calls.setPortMonitor) {
+        for (int port = 0; port < kPorts; ++port)
+            calls.setPortMonitor(port, this);
+    }
+    if (!m_pTimer) {
+        m_pTimer = new QTimer(this);
+        connect(m_pTimer, &QTimer::timeout, this, &SystemDiagnosticsDialog::timerHandler);
+        m_pTimer->start(kRefreshMs);
+    }
     timerHandler();
-    m_timer.start(kRefreshMs);
+}
+
+void SystemDiagnosticsDialog::destroy()
+{
+    // After this the port threads no longer call the form.
+    const SCalls calls = CurrentCalls();
+    if (calls.setPortMonitor) {
+        for (int port = 0; port < kPorts; ++port)
+            calls.setPortMonitor(port, nullptr);
+    }
+    if (m_pTimer)
+        m_pTimer->stop();
+}
+
+void SystemDiagnosticsDialog::onOkClick()
+{
+    accept();
+}
+
+void SystemDiagnosticsDialog::Count(int counter, int count)
+{
+    m_counters[counter].fetch_add(count, std::memory_order_relaxed);
+    // The labels follow on the next refresh: the port thread neither posts
+    // nor allocates, and a stream of blocks costs one repaint a tick.
+    m_changed.fetch_or(1u << counter, std::memory_order_release);
+}
+
+void SystemDiagnosticsDialog::DataSent(const char* data, int count, int portNumber)
+{
+    Q_UNUSED(data);
+    if (portNumber == 0 || portNumber == 1)
+        Count(portNumber == 0 ? eP4Sent : eP5Sent, count);
+}
+
+void SystemDiagnosticsDialog::DataReceived(const char* data, int count, int portNumber)
+{
+    Q_UNUSED(data);
+    if (portNumber == 0 || portNumber == 1)
+        Count(portNumber == 0 ? eP4Received : eP5Received, count);
+}
+
+void SystemDiagnosticsDialog::ShowTraffic()
+{
+    const unsigned changed = m_changed.exchange(0, std::memory_order_acq_rel);
+    if (!changed)
+        return;
+    ++m_trafficUpdates;
+    for (int i = 0; i < eCounters; ++i) {
+        if (changed & (1u << i))
+            m_pValues[i]->setText(QString::number(m_counters[i].load(std::memory_order_relaxed)));
+    }
+}
+
+int SystemDiagnosticsDialog::SentCount(int port) const
+{
+    return port == 0 ? m_counters[eP4Sent].load() : (port == 1 ? m_counters[eP5Sent].load() : 0);
+}
+
+int SystemDiagnosticsDialog::ReceivedCount(int port) const
+{
+    return port == 0 ? m_counters[eP4Received].load() : (port == 1 ? m_counters[eP5Received].load() : 0);
+}
+
+void SystemDiagnosticsDialog::CountDevices(int bus)
+{
+    const SCalls calls = CurrentCalls();
+    CanPort* port = calls.canPort ? calls.canPort(bus) : nullptr;
+    if (!port) {
+        m_pCanValues[bus]->setText(QStringLiteral("0"));
+        return;
+    }
+    // A snapshot taken under the port's lock: the CAN thread may add
+    // devices meanwhile; each device lives as long as its port.
+    const std::vector<CanRemoteDevice*> devices = port->GetDevices();
+    bool marked = false;
+    int online = 0;
+    for (CanRemoteDevice* device : devices) {
+        const long long silentMs = device->MsSinceLastMessage();
+        if (silentMs >= 0 && silentMs / 1000 > kSilentSeconds) {
+            device->SetOnline(false);
+            marked = true;
+        }
+        if (device->IsOnline())
+            ++online;
+    }
+    // Devices still there answer; a later refresh counts them again.
+    if (marked)
+        port->RequestAddressClaims();
+    m_pCanValues[bus]->setText(QString::number(online));
 }
 
 void SystemDiagnosticsDialog::timerHandler()
 {
-    m_pMemory->setText(CSystemPlugin::MemoryText());
-    m_pCard->setText(CSystemPlugin::CardSpaceText());
+    ShowTraffic();
+    for (int bus = 0; bus < kBuses; ++bus)
+        CountDevices(bus);
+    UpdateMemory();
+    UpdateExternalDiskSpace();
+    UpdateInternalDiskSpace();
+}
+
+void SystemDiagnosticsDialog::UpdateMemory()
+{
+    std::uint64_t total = 0;
+    std::uint64_t available = 0;
+    if (Platform::SystemInfo::ReadMemory(&total, &available) == Platform::SystemInfo::eMemoryOk)
+        m_pMemory->setText(QString::number(available / 1024));
+    else
+        m_pMemory->setText(tr("N/A"));
+}
+
+void SystemDiagnosticsDialog::UpdateExternalDiskSpace()
+{
+    std::uint64_t total = 0;
+    std::uint64_t free = 0;
+    if (GuiServices::ExternalCardReady() && Platform::SystemInfo::DiskSpace(kCardStorage, &total, &free))
+        m_pExternal->setText(QString::number(free / 1048576));
+    else
+        m_pExternal->setText(tr("N/A"));
+}
+
+void SystemDiagnosticsDialog::UpdateInternalDiskSpace()
+{
+    std::uint64_t total = 0;
+    std::uint64_t free = 0;
+    if (Platform::SystemInfo::DiskSpace(kInternalStorage, &total, &free))
+        m_pInternal->setText(QString::number(free / 1048576));
+    else
+        m_pInternal->setText(tr("N/A"));
+}
+
+void SystemDiagnosticsDialog::ViewPort(int port)
+{
+    const SCalls calls = CurrentCalls();
+    if (calls.runRawView)
+        calls.runRawView(port);
+    // The view took the port over and cleared it on closing.
+    init();
+}
+
+void SystemDiagnosticsDialog::onViewP4ButtonClick()
+{
+    ViewPort(0);
+}
+
+void SystemDiagnosticsDialog::onViewP5ButtonClick()
+{
+    ViewPort(1);
+}
+
+void SystemDiagnosticsDialog::advancedButton_clicked()
+{
+    CAdvancedSystemDialog form(nullptr);
+    form.exec();
 }

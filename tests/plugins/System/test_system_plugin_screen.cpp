@@ -196,11 +196,11 @@ TEST_F(SystemPluginScreenTest, SetupAndDiagnosticsOpenTheirForms)
 
     QString memory;
     WhenModal([&](QWidget* form) {
-        memory = static_cast<SystemDiagnosticsDialog*>(form)->MemoryLabel()->text();
+        memory = form->findChild<QLabel*>("labelMemory")->text();
         static_cast<QDialog*>(form)->accept();
     });
     plugin->runDiagnostics(0);
-    EXPECT_EQ(memory, QString("2048 kB"));
+    EXPECT_EQ(memory, QString("2048"));
     Platform::SystemInfo::Host::Reset();
 }
 
