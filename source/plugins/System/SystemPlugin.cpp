@@ -489,24 +489,6 @@ int UnitsKind(bool known)
 
 } // namespace
 
-QString CSystemPlugin::MemoryText()
-{
-    std::uint64_t total = 0;
-    std::uint64_t available = 0;
-    if (Platform::SystemInfo::ReadMemory(&total, &available) != Platform::SystemInfo::eMemoryOk)
-        return NotAvailable();
-    return KiloBytes(available);
-}
-
-QString CSystemPlugin::CardSpaceText()
-{
-    std::uint64_t total = 0;
-    std::uint64_t free = 0;
-    if (!Platform::SystemInfo::CardDiskSpace(&total, &free))
-        return NotAvailable();
-    return MegaBytes(static_cast<double>(free));
-}
-
 void CSystemPlugin::SetItem(int item, const QString& text)
 {
     CInfoItem* entry = m_infoItems.GetItem(item);

@@ -138,10 +138,6 @@ public:
     // The system's varieties, whose saved row assignments the own layout
     // and the variety layer take; installed by the system object.
     static void SetVarietySource(std::function<CVarietyList*()> source);
-    // The free memory ("%.0f kB") and the card's free space ("%.1f MB"),
-    // "n/a" when they cannot be read.
-    static QString MemoryText();
-    static QString CardSpaceText();
 
     // The information overlay (5 slots, 64 pixels down) and bar (2 slots)
     // over the run screen's main map, and the north arrow, first of its
