@@ -7,6 +7,8 @@
 #include "plugins/VRControl/NalveTestDialog.h"
 #include "plugins/VRControl/VRNalve.h"
 #include "plugins/VRControl/VRNalveSetup.h"
+#include "plugins/VRControl/CSelectPrescription.h"
+#include "core/Field/Files/PrescriptionStore.h"
 #include "plugins/VRControl/VRNalveValveCalibration.h"
 #include "plugins/VRControl/VRNalveFlowCalibration.h"
 #include "plugins/VRControl/VRNalvePressureCalibration.h"
@@ -75,6 +77,8 @@ void Install()
                                              &MakeForm<CVRNalveValveCalibration>);
     ImplementCalibrationDialog::SetFormMaker(ImplementCalibrationDialog::ePressureCalibration,
                                              &MakeForm<CVRNalvePressureCalibration>);
+    // The field's prescription import asks the operator through this form.
+    CPrescriptionStore::SetPrescriptionChooser(&CSelectPrescriptionDialog::Choose);
 }
 
 void Uninstall()
@@ -82,6 +86,7 @@ void Uninstall()
     CNalvePlugin::SetFormMakers(nullptr, nullptr);
     for (int kind = 0; kind < ImplementCalibrationDialog::eCalibrationKinds; ++kind)
         ImplementCalibrationDialog::SetFormMaker(static_cast<ImplementCalibrationDialog::ECalibration>(kind), nullptr);
+    CPrescriptionStore::SetPrescriptionChooser(nullptr);
 }
 
 } // namespace NalveForms
