@@ -20,6 +20,7 @@
 #include "plugins/VRControl/VRNalvePressureCalibration.h"
 
 #include "CanHub.h"
+#include "NalveBenchRig.h"
 #include "CanPersonas.h"
 #include "QtBenchmarkMain.h"
 #include "TempRoot.h"
@@ -59,18 +60,10 @@ void BM_FormTick(benchmark::State& state)
         for (int i = 0; i < 6; ++i)
             implement.setSectionWidth(i, 3.0);
         COperationsManager::SetImplementSource([&implement] { return &implement; });
-        CCanHub hub;
-        CanManager manager;
-        hub.WaitForClients(0, 1);
-        hub.WaitForClients(1, 1);
-        auto poll = [&](int ms) {
-            hub.Settle();
-            Platform::CanClock::Advance(static_cast<std::uint64_t>(ms));
-            manager.PollOnce();
-            hub.Settle();
-        };
-        for (int i = 0; i < 40 && !(J1939_GetState(0) == 2 && J1939_GetState(1) == 2); ++i)
-            poll(10);
+        SNalveCanRig rig;
+        CCanHub& hub = rig.hub;
+        CanManager& manager = rig.manager;
+        auto poll = [&rig](int ms) { rig.Poll(ms); };
         CCanGenericNode persona(hub, 1, CanTestName(54, 77, 140), NalveProtocol::kAddress);
         CVRNalve driver(nullptr, &implement);
         driver.SetDeviceFinder([&manager] { return manager.FindDevice(NalveProtocol::kAddress); }, [] {});

@@ -343,3 +343,33 @@ TEST_F(NalveForms, DiagnosticsOnlyWatchesWithAFieldOpenAndShowsTheFaultLog)
     GuiHarness::Click(empty.findChild<QPushButton*>("viewFaultLogButton"));
     EXPECT_EQ(count, 0);
 }
+
+TEST_F(NalveForms, SetupLowersTheVolumesToASmallerCapacity)
+{
+    GuiHarness::ModalWatchdog watchdog(30000);
+    g_pPreferences->m_fullTankVolume.Set(2000.0);
+    g_pPreferences->m_currentTankVolume.Set(1500.0);
+    g_pPreferences->m_warningLevel.Set(1200.0);
+    CVRNalveSetup setup;
+    setup.setVRController(driver.get());
+    QStringList boxes;
+    std::function<void(QWidget*)> answer = [&](QWidget* box) {
+        boxes << static_cast<CMessageBox*>(box)->GetTextLabel()->text();
+        if (boxes.size() == 1)
+            GuiHarness::WhenModal(answer, "CMessageBox");
+        GuiHarness::PostClick(GuiHarness::FindButton(box, "OK"));
+    };
+    GuiHarness::WhenModal(answer, "CMessageBox");
+    setup.GetField(CVRNalveSetup::eCapacity)->SetDouble(1000.0, 2);
+    setup.TankVolumeChanged();
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_TRUE(boxes[0].startsWith("Tank Capacity is less than Current Volume."));
+    EXPECT_TRUE(boxes[1].startsWith("Tank Capacity is less than Warning Level."));
+    EXPECT_DOUBLE_EQ(setup.GetField(CVRNalveSetup::eCurrent)->GetDouble(), 1000.0);
+    EXPECT_DOUBLE_EQ(setup.GetField(CVRNalveSetup::eWarning)->GetDouble(), 1000.0);
+    // The ranges end at the capacity now.
+    setup.GetField(CVRNalveSetup::eCurrent)->SetDouble(1800.0, 2);
+    EXPECT_DOUBLE_EQ(setup.GetField(CVRNalveSetup::eCurrent)->GetDouble(), 1000.0);
+    // Nothing is stored before OK.
+    EXPECT_DOUBLE_EQ(g_pPreferences->m_currentTankVolume.Get(), 1500.0);
+}
