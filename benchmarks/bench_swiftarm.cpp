@@ -19,6 +19,7 @@
 #include "plugins/VRControl/VRNalve.h"
 
 #include "CanHub.h"
+#include "NalveBenchRig.h"
 #include "CanPersonas.h"
 #include "NalveCoverage.h"
 #include "TempRoot.h"
@@ -137,18 +138,10 @@ void BM_CycleHold(benchmark::State& state)
         SBoom boom;
         CCoverageStore store;
         Fill(store, 10000);
-        CCanHub hub;
-        CanManager manager;
-        hub.WaitForClients(0, 1);
-        hub.WaitForClients(1, 1);
-        auto poll = [&](int ms) {
-            hub.Settle();
-            Platform::CanClock::Advance(static_cast<std::uint64_t>(ms));
-            manager.PollOnce();
-            hub.Settle();
-        };
-        for (int i = 0; i < 40 && !(J1939_GetState(0) == 2 && J1939_GetState(1) == 2); ++i)
-            poll(10);
+        SNalveCanRig rig;
+        CCanHub& hub = rig.hub;
+        CanManager& manager = rig.manager;
+        auto poll = [&rig](int ms) { rig.Poll(ms); };
         CCanGenericNode persona(hub, 1, CanTestName(54, 77, 140), NalveProtocol::kAddress);
         CVRNalve driver(nullptr, &boom.implement);
         driver.SetDeviceFinder([&manager] { return manager.FindDevice(NalveProtocol::kAddress); }, [] {});

@@ -74,6 +74,9 @@ public:
 
     // Feet per metre of this converter.
     static constexpr double kFeetPerMetre = 3.28083333333;
+    // The program's one mile, in kilometres (the miles-per-hour step and
+    // the speed settings of the rate-control forms).
+    static constexpr double kKilometresPerMile = 1.609344;
     // Miles per metre.
     static constexpr double kMilesPerMetre = 0.0006213699494943182;
 

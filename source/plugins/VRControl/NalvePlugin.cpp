@@ -26,12 +26,16 @@
 #include "utilities/ProgramLog.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 
 #include <atomic>
+#include <memory>
 
 namespace {
 
 std::atomic<CNalvePlugin::DriverMaker> g_maker{nullptr};
+std::atomic<CNalvePlugin::SetupRunner> g_setupRunner{nullptr};
+std::atomic<CNalvePlugin::DiagnosticsMaker> g_diagnosticsMaker{nullptr};
 
 constexpr double kNullValue = 1e308;
 constexpr int kBarX = 12;
@@ -252,6 +256,50 @@ bool CNalvePlugin::hasDiagnostics(int)
     return m_driver && m_driver->IsDriverConnected();
 }
 
+void CNalvePlugin::SetFormMakers(SetupRunner setup, DiagnosticsMaker diagnostics)
+{
+    g_setupRunner.store(setup);
+    g_diagnosticsMaker.store(diagnostics);
+}
+
+void CNalvePlugin::runSetup(bool, int)
+{
+    SetupRunner runner = g_setupRunner.load();
+    if (!m_driver)
+        return;
+    if (!runner) {
+        CProgramLog::Log(eLogWarning, "Swiftarm: no setup form");
+        return;
+    }
+    runner(m_driver);
+}
+
+void CNalvePlugin::runDiagnostics(int)
+{
+    DiagnosticsMaker maker = g_diagnosticsMaker.load();
+    if (m_driver && maker) {
+        CImplement* implement = COperationsManager::CurrentImplement();
+        m_driver->SetImplement(implement);
+        if (m_driver->GetSpeedSource() == 0)
+            m_driver->SetSpeedSource(kExternalSpeedSource);
+        std::unique_ptr<QDialog> form(maker(m_driver, implement, m_fieldOpened));
+        m_testDialog = form.get();
+        if (form)
+            form->exec();
+        m_testDialog = nullptr;
+        form.reset();
+        // A stop while the form ran leaves no driver to hand back.
+        if (m_driver && m_driver->GetSpeedSource() == kExternalSpeedSource) {
+            m_driver->SetSpeedSource(0);
+            m_driver->SetSectionOnMask(0);
+        }
+    } else if (m_driver) {
+        CProgramLog::Log(eLogWarning, "Swiftarm: no diagnostics form");
+    }
+    // The link settles again before a lost link is reported.
+    m_linkTimer.start();
+}
+
 bool CNalvePlugin::isReady()
 {
     return m_driver && m_driver->IsDriverConnected();
@@ -263,6 +311,8 @@ bool CNalvePlugin::event(QEvent* event)
     if (type == CSectionStatusEvent::kEventType) {
         if (m_sectionBar)
             m_sectionBar->SetSectionStates(*static_cast<const CSectionStatusEvent*>(event));
+        if (m_testDialog)
+            QCoreApplication::sendEvent(m_testDialog, event);
         return true;
     }
     if (type == CChannelRateEvent::kEventType)

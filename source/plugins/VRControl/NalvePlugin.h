@@ -20,6 +20,7 @@ class CVRNalveControlPanel;
 class CImplement;
 class CCoverageLayer;
 class CSectionStatusBar;
+#include <QDialog>
 class QWidget;
 
 struct SThreadedMessage;
@@ -35,6 +36,13 @@ public:
     // control services, which sit above the plugins.
     using DriverMaker = INalveDriver* (*)(CImplement* implement);
     static void SetDriverMaker(DriverMaker maker);
+    // The setup and diagnostics forms live with the driver, above the
+    // plugins; the rate control services install how to run and make them.
+    // The setup runner runs its form modally; the diagnostics maker makes
+    // the form (without a parent) that the plugin runs modally and deletes.
+    using SetupRunner = void (*)(INalveDriver* driver);
+    using DiagnosticsMaker = QDialog* (*)(INalveDriver* driver, CImplement* implement, bool fieldOpened);
+    static void SetFormMakers(SetupRunner setup, DiagnosticsMaker diagnostics);
 
     CNalvePlugin();
     ~CNalvePlugin() override;
@@ -50,6 +58,11 @@ public:
     // The implement calibration menu, the controller on external speed meanwhile.
     void runCalibration(int page) override;
     bool hasDiagnostics(int page) override;
+    void runSetup(bool noFieldOpen, int page) override;
+    // The diagnostics form, the controller on external speed meanwhile; it
+    // gets the driver's section states while it is open.
+    void runDiagnostics(int page) override;
+    QDialog* GetDiagnosticsForm() const { return m_testDialog; }
     bool isReady() override;
 
     bool event(QEvent* event) override;
@@ -98,6 +111,7 @@ private:
     QWidget* m_sectionPage = nullptr;               // the bottom tab's page, likewise
     CSectionStatusBar* m_sectionBar = nullptr;      // child of the page
     CCoverageLayer* m_coverageLayer = nullptr;      // the boom's layer, found at field opening
+    QPointer<QDialog> m_testDialog;                 // the diagnostics form while it runs
     bool m_bottomTabAdded = false;
     bool m_fieldOpened = false;
 };

@@ -4,6 +4,7 @@
 #include "core/PortThread.h"
 #include "core/System.h"
 #include "plugins/PluginManager/PluginServices.h"
+#include "plugins/VRControl/NalveForms.h"
 #include "plugins/VRControl/NalvePlugin.h"
 #include "plugins/VRControl/VRDickeyJohn.h"
 #include "plugins/VRControl/VRFlexAir.h"
@@ -74,6 +75,7 @@ void Install()
     PluginServices::SetRateControllerMaker(&MakeForPlugin);
     PluginServices::SetControllersLockRunner(&RunLocked);
     CNalvePlugin::SetDriverMaker(&MakeBoomDriver);
+    NalveForms::Install();
 }
 
 void Uninstall()
@@ -81,6 +83,7 @@ void Uninstall()
     PluginServices::SetRateControllerMaker(nullptr);
     PluginServices::SetControllersLockRunner(nullptr);
     CNalvePlugin::SetDriverMaker(nullptr);
+    NalveForms::Uninstall();
 }
 
 } // namespace RateControlServices

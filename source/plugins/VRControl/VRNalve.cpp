@@ -548,6 +548,10 @@ void CVRNalve::SetGroundSpeed(double metresPerSecond)
         Lock g(m_lock);
         if (m_speedSource == 1 || m_speedSource == 2) {
             m_groundSpeed = static_cast<int>(std::max(0.0, std::min(metresPerSecond * 100.0, 65535.0)));
+            if (m_speedSource == 2) {
+                m_externalLive = true;
+                m_externalRefresh = Now();
+            }
         } else {
             m_groundSpeed = 0;
             off = true;
@@ -712,6 +716,7 @@ void CVRNalve::Update()
         m_deadline = now;
         CProgramLog::Log(eLogDetail, "Swiftarm found at address %d", static_cast<int>(device->GetAddress()));
     }
+    ExpireExternalCommands(now);
     if (m_suspended)
         return;
     if (!m_device->IsOnline()) {
@@ -1131,6 +1136,40 @@ void CVRNalve::SetTestRate(double rate)
 {
     Lock g(m_lock);
     m_testRate = Truncated(rate * 1000.0);
+    m_externalLive = true;
+    m_externalRefresh = Now();
+}
+
+QString CVRNalve::FaultLogPath()
+{
+    return Platform::Path(kFaultLogPath);
+}
+
+void CVRNalve::RefreshExternalCommands()
+{
+    Lock g(m_lock);
+    m_externalLive = true;
+    m_externalRefresh = Now();
+}
+
+bool CVRNalve::AreExternalCommandsLive()
+{
+    Lock g(m_lock);
+    return m_externalLive;
+}
+
+void CVRNalve::ExpireExternalCommands(std::uint64_t now)
+{
+    if (!m_externalLive || m_speedSource != 2 || now < m_externalRefresh ||
+        now - m_externalRefresh <= static_cast<std::uint64_t>(kExternalHoldMs))
+        return;
+    m_externalLive = false;
+    m_groundSpeed = 0;
+    m_testRate = kNoTestRate;
+    CVRController::SetSectionOnMask(0);
+    CProgramLog::Log(eLogWarning, "Swiftarm: the form's commands were not refreshed for %d ms; speed, test rate "
+                                  "and sections off",
+                     kExternalHoldMs);
 }
 
 // -- Readings ----------------------------------------------------------------

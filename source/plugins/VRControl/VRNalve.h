@@ -145,6 +145,10 @@ public:
     static constexpr int kLoggingOffEvent = 21;
     static constexpr int kOldFirmwareBoxId = 57416;
     static constexpr std::uint32_t kNoTestRate = 0xFF000000u;
+    // A form's speed, test rate and sections (speed source 2) stand only
+    // this long after the form last refreshed them: a hung or hidden form
+    // never keeps the boom spraying.
+    static constexpr int kExternalHoldMs = 1000;
 
     using DeviceFinder = std::function<CanRemoteDevice*()>;
     using ClaimRequester = std::function<void()>;
@@ -210,6 +214,11 @@ public:
     void SetSuspended(bool suspended);
 
     void SetTestRate(double rate);
+    // A form that commands the boom (speed source 2) calls this on each of
+    // its ticks; SetGroundSpeed and SetTestRate count as a refresh too.
+    void RefreshExternalCommands();
+    // True while the form's commands stand (refreshed and not expired).
+    bool AreExternalCommandsLive();
     void SetTankVolume(double litres);
     void IncrementRate() override;
     void DecrementRate() override;
@@ -241,6 +250,8 @@ public:
         return NalveProtocol::ErrorDetail(code, reason, data);
     }
     NalveProtocol::SBoom GetBoom();
+    // The controller's fault log on the data card.
+    static QString FaultLogPath();
 
 private:
     using Lock = std::unique_lock<std::mutex>;
@@ -264,6 +275,7 @@ private:
     void SendPressureCalibrationLocked(double value, bool primary);
     void StepConnection(std::uint64_t now);
     void SendPeriodic(std::uint64_t now);
+    void ExpireExternalCommands(std::uint64_t now);
     void Receive(std::uint64_t now);
     void Handle(int pgn, const std::uint8_t* data, int length, std::uint64_t now);
     void OnFlowMessage(const std::uint8_t* data, std::uint64_t now);
@@ -341,6 +353,8 @@ private:
     int m_rateMode = 0;
     int m_lastSelection = -1;
     std::uint32_t m_testRate = kNoTestRate;
+    bool m_externalLive = false;
+    std::uint64_t m_externalRefresh = 0;
     int m_button = 0;
     int m_rate1Offset = 0;
     int m_rate2Offset = 0;

@@ -14,7 +14,10 @@
 #include "core/Operations/SectionStatusEvent.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "plugins/System/SystemPlugin.h"
+#include "plugins/VRControl/NalveForms.h"
 #include "plugins/VRControl/NalvePlugin.h"
+#include "plugins/VRControl/NalveTestDialog.h"
+#include "plugins/VRControl/VRNalveSetup.h"
 #include "utilities/Configuration.h"
 
 #include "GuiHarness.h"
@@ -242,6 +245,46 @@ TEST_F(NalvePluginTest, CalibrationRunsTheMenuOnExternalSpeed)
     plugin->runCalibration(0);
     EXPECT_EQ(driver.speedSource, 0);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(NalvePluginTest, SetupAndDiagnosticsOpenTheSwiftarmForms)
+{
+    ModalWatchdog watchdog(30000);
+    NalveForms::Install();
+    bool setupShown = false;
+    WhenModal([&](QWidget* form) {
+        setupShown = qobject_cast<CVRNalveSetup*>(form) != nullptr;
+        PostClick(form->findChild<QPushButton*>("cancelButton"));
+    });
+    plugin->runSetup(true, 0);
+    EXPECT_TRUE(setupShown);
+
+    // The diagnostics form runs on external speed and gets the driver's
+    // section states through the plugin; afterwards the sections are off.
+    driver.speedSource = 0;
+    driver.onMask = -1;
+    int speedDuring = -1;
+    int barState = -1;
+    bool diagnosticsShown = false;
+    WhenModal([&](QWidget* form) {
+        auto* diagnostics = qobject_cast<CNalveTestDialog*>(form);
+        diagnosticsShown = diagnostics != nullptr && plugin->GetDiagnosticsForm() == form;
+        speedDuring = driver.speedSource;
+        if (diagnostics) {
+            CSectionStatusEvent states(0x1, 0x1, nullptr, &implement);
+            QCoreApplication::sendEvent(plugin.get(), &states);
+            barState = diagnostics->GetSectionBar()->SectionState(0);
+        }
+        PostClick(form->findChild<QPushButton*>("doneButton"));
+    });
+    plugin->runDiagnostics(0);
+    EXPECT_TRUE(diagnosticsShown);
+    EXPECT_EQ(speedDuring, 2);
+    EXPECT_EQ(barState, CSectionStatusEvent::eApplying);
+    EXPECT_EQ(plugin->GetDiagnosticsForm(), nullptr);
+    EXPECT_EQ(driver.speedSource, 0);
+    EXPECT_EQ(driver.onMask, 0);
+    NalveForms::Uninstall();
 }
 
 } // namespace

@@ -56,6 +56,9 @@ int ReportImportResult(const QString& path, int code, unsigned milliseconds);
 
 // The translated text of a channel without a prescription.
 QString PrescriptionNoneText();
+// A channel's rate column that names no column: the empty text (what the
+// selection form hands over), or the "None" text in the display's language.
+bool IsNoRateColumn(const QString& column);
 
 // The progress of a long import with its Stop button. SetProgress also lets
 // the screen catch up for a few milliseconds.

@@ -262,11 +262,10 @@ int CPrescriptionImporterGDX::Import(CPrescriptionStore& store, const QStringLis
         return eImportInternalError;
     if (m_HeaderResult != eImportSuccess)
         return m_HeaderResult;
-    const QString none = PrescriptionNoneText();
     std::vector<float> rates;
     rates.reserve(static_cast<size_t>(columns->size()));
     for (const QString& column : *columns)
-        rates.push_back(column == none ? -1.0f : 0.0f);
+        rates.push_back(IsNoRateColumn(column) ? -1.0f : 0.0f);
 
     CPosition corner;
     if (!corner.SetLLA(m_Latitude, m_Longitude, m_Altitude, true) || !corner.IsLocal())

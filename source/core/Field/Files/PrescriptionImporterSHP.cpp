@@ -131,10 +131,9 @@ int CPrescriptionImporterSHP::Import(CPrescriptionStore& store, const QStringLis
         m_ReportedName = tablePath;
         return eImportDbfMismatch;
     }
-    const QString none = PrescriptionNoneText();
     std::vector<const CDbfFieldDefinition*> fields;
     for (const QString& column : *columns) {
-        if (column == none) {
+        if (IsNoRateColumn(column)) {
             fields.push_back(nullptr);
             continue;
         }

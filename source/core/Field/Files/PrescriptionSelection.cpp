@@ -117,6 +117,11 @@ QString PrescriptionNoneText()
     return Tr("None");
 }
 
+bool IsNoRateColumn(const QString& column)
+{
+    return column.isEmpty() || column == PrescriptionNoneText();
+}
+
 int ReportImportResult(const QString& path, int code, unsigned milliseconds)
 {
     const char* kind = QFileInfo(path).suffix().toLower() == QLatin1String("gps") ? "design" : "prescription";

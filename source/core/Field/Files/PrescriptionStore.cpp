@@ -326,10 +326,9 @@ void CPrescriptionStore::ApplyRateChoice(const SPrescriptionChoice& choice)
             m_OffPrescriptionBehavior[c] = choice.m_OffBehaviours[c];
         }
     }
-    const QString none = PrescriptionNoneText();
     QMutexLocker guard(&m_mutex);
     for (int c = 0; c < kNumChannels; ++c)
-        m_HasPrescription[c] = c < choice.m_Columns.size() && choice.m_Columns[c] != none;
+        m_HasPrescription[c] = c < choice.m_Columns.size() && !IsNoRateColumn(choice.m_Columns[c]);
 }
 
 unsigned CPrescriptionStore::GetPolygonCount() const

@@ -72,6 +72,11 @@ TEST_F(ShapefilePrescriptionTest, RatesComeFromTheNamedColumns)
     ASSERT_EQ(store.ImportPolygons().size(), 2u);
     EXPECT_EQ(store.ImportPolygons()[0]->m_Rates, (std::vector<float>{40.0f, -1.0f, 7.0f}));
     EXPECT_EQ(store.ImportPolygons()[1]->m_Rates, (std::vector<float>{55.0f, -1.0f, 8.0f}));
+    // The selection form's "no column" is the empty text, in any language.
+    store.ImportPolygons().clear();
+    EXPECT_EQ(Import(shp, QStringList() << QString() << "RATE"), eImportSuccess);
+    ASSERT_EQ(store.ImportPolygons().size(), 2u);
+    EXPECT_EQ(store.ImportPolygons()[0]->m_Rates, (std::vector<float>{-1.0f, 40.0f}));
     // The ring lies around the origin, about 93 m by 111 m, in the box.
     const SPrescriptionTraits& zone = *store.ImportPolygons()[0];
     EXPECT_LE(zone.m_MinEast, -46);
