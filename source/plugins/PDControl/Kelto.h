@@ -434,6 +434,10 @@ public:
 
     // A channel with a product that the master only monitors.
     bool HasMonitorChannel();
+    // The driver was asked about a mismatch of section outputs and implement
+    // sections already (a new manager has not).
+    void SetSectionOutputCheckDone(bool done) { m_sectionOutputCheckDone = done; }
+    bool IsSectionOutputCheckDone() const { return m_sectionOutputCheckDone; }
     bool HasControlledChannel();
     int GetWorkState() const;
     bool IsMasterSwitchMissing() const;
@@ -740,6 +744,7 @@ private:
     int m_fwCheckState = -1;
     std::atomic<int> m_receiveMode{eReceiveRunning};
     std::int64_t m_createdMs = 0;
+    bool m_sectionOutputCheckDone = false;
     bool m_longCommandPending = false;
     bool m_connectLogged = false;
 

@@ -98,6 +98,7 @@ void CKeltoPlugin::start()
     // channel the selected coverage layer belongs to.
     CAbstractMap::SetPrescriptionChannelSource([this](int layerIndex) { return FindChannelByLayer(layerIndex); });
     StartPages();
+    CheckSectionOutputs();
     RegisterListeners();
     OpenFaultLog();
     m_startMs = m_clock();
@@ -111,6 +112,7 @@ void CKeltoPlugin::RegisterListeners()
         return;
     m_pGUISubscriber->AddGuidanceListener(this);
     m_pGUISubscriber->AddNotificationListener(this);
+    m_pGUISubscriber->AddSettingChangeListener(this);
 }
 
 void CKeltoPlugin::AttachChannelLayers(CKeltoConfig& config)
@@ -304,6 +306,7 @@ void CKeltoPlugin::customEvent(QEvent* event)
         case eKeltoMasterSwitch: OnMasterSwitchReport(*static_cast<const CMasterSwitchEvent*>(event)); break;
         case eKeltoNotification: OnAlarmEvent(*static_cast<const CNotificationEvent*>(event)); break;
         case eKeltoRowFlags: OnRowFlags(*static_cast<const CRowFlagsEvent*>(event)); break;
+        case eKeltoWorkState: OnWorkState(*static_cast<const CWorkStateEvent*>(event)); break;
         default: break;
         }
     }

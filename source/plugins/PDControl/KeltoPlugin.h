@@ -20,10 +20,11 @@
 #include <memory>
 
 class CFaultLogFile;
+class CImplement;
 class CKeltoAlarmAnswers;
 class QMutex;
 
-class CKeltoPlugin : public CPlugin, public IGuidanceListener, public INotifcationListener
+class CKeltoPlugin : public CPlugin, public IGuidanceListener, public ISettingChangeListener, public INotifcationListener
 {
 public:
     using Clock = CKelto::Clock;
@@ -67,9 +68,17 @@ public:
     void CloseClearedRowAlarms();
     static int RowAlarmBoxId(int kind);
 
+    // The section outputs of the modules against the implement's sections
+    // (at start), and the rows the clutch outputs' sections hold against the
+    // implement's rows (after the implement changed). The current implement
+    // when none is given; true when a box was posted.
+    bool CheckSectionOutputs(const CImplement* implement = nullptr);
+    bool CheckRowsToSections(const CImplement* implement = nullptr);
+
     // Listeners (GUI subscriber).
     void OnGuidanceData(const SNavDataMessage* navData) override;
     void OnNotification(int requestId) override;
+    void OnSettingChange(int value) override;
     // Prescription rates at the position reach the channels' targets.
     void ApplyPrescriptionRates(const SGPSData& fix);
 
@@ -131,6 +140,7 @@ private:
     void OnMasterSwitchReport(const CMasterSwitchEvent& report);
     void OnAlarmEvent(const CNotificationEvent& alarm);
     void OnRowFlags(const CRowFlagsEvent& flags);
+    void OnWorkState(const CWorkStateEvent& state);
     void PostWarningBox(const QString& heading, const QString& text, int id);
     void RegisterListeners();
 

@@ -219,6 +219,28 @@ void CKeltoPlugin::OnMasterSwitchReport(const CMasterSwitchEvent& report)
     PostWarningBox(heading, text, -1);
 }
 
+void CKeltoPlugin::OnWorkState(const CWorkStateEvent& state)
+{
+    // A monitored product without the master switch in charge logs while the
+    // implement is down.
+    if (!m_pKelto || !m_pKelto->HasMonitorChannel())
+        return;
+    if (m_pKelto->HasMasterSwitch() && m_masterSwitchEnabled)
+        return;
+    if (CSystemPlugin* system = CSystemPlugin::Instance())
+        system->SetLogging(state.m_on, 1u << CSystemPlugin::eMonitorOnly);
+}
+
+void CKeltoPlugin::OnSettingChange(int value)
+{
+    // A changed implement: the product-control forms and panels reload, and
+    // its sections are checked against the clutch outputs' rows.
+    if (value != 7 || m_fieldOpen)
+        return;
+    g_Dispatcher.Publish(std::make_shared<SThreadedMessage>(17, 10));
+    CheckRowsToSections();
+}
+
 void CKeltoPlugin::OnGuidanceData(const SNavDataMessage* navData)
 {
     if (!isActive() || !navData || !navData->m_pVehicleGPSData)

@@ -9,6 +9,7 @@
 #include "TestTime.h"
 #include "WsmPersona.h"
 #include "core/Bus/MessagingProtocol.h"
+#include "core/Operations/Implement.h"
 #include "libs/can/CanManager.h"
 #include "platform/CanDevice.h"
 #include "plugins/PDControl/Kelto.h"
@@ -430,3 +431,73 @@ TEST_F(PluginEvents, MasterSwitchReportWithoutTractorEcuWarnsOncePerStart)
 }
 
 } // namespace
+
+namespace {
+
+CImplement MakeImplement(int rows, const std::vector<double>& widths)
+{
+    CImplement implement;
+    implement.setRows(rows);
+    implement.setSectionCount(static_cast<int>(widths.size()));
+    for (std::size_t i = 0; i < widths.size(); ++i)
+        implement.setSectionWidth(static_cast<int>(i), widths[i]);
+    return implement;
+}
+
+} // namespace
+
+TEST_F(PluginEvents, RowsToSectionsSumsTheRowsOfEachClutchOutputsSection)
+{
+    ConfigItem* clutches = addModule(set, 11, 4);
+    clutches->setInt("clutch_outputs", 3);
+    struct SCase
+    {
+        int rows;
+        std::vector<double> widths;
+        bool box;
+    };
+    const SCase cases[] = {
+        {12, {3.0, 3.0, 3.0}, false}, // 4 + 4 + 4
+        {12, {2.5, 3.0, 3.5}, false}, // 3 + 4 + 5
+        {12, {3.2, 3.2, 2.6}, true},  // 4 + 4 + 3
+        {12, {6.0, 3.0}, false},      // 8 + 4; the third output has no section, so no rows
+        {12, {5.0, 3.0}, true},       // 8 + 5
+        {0, {3.0, 3.0, 3.0}, true},   // no rows
+    };
+    for (const SCase& c : cases) {
+        const CImplement implement = MakeImplement(c.rows, c.widths);
+        EXPECT_EQ(plugin.CheckRowsToSections(&implement), c.box) << c.rows << " rows, " << c.widths.size();
+    }
+    boxes.Drain();
+    ASSERT_FALSE(boxes.m_shown.empty());
+    EXPECT_EQ(boxes.m_shown.back().heading, "Rows to Sections mis-map!");
+
+    // Without clutch outputs nothing is checked.
+    clutches->setInt("clutch_outputs", 0);
+    const CImplement odd = MakeImplement(12, {3.2, 3.2, 2.6});
+    EXPECT_FALSE(plugin.CheckRowsToSections(&odd));
+}
+
+TEST_F(PluginEvents, SectionOutputsAgainstTheImplementsSections)
+{
+    ConfigItem* boom = addModule(set, 5, 5);
+    boom->setInt("boom_sections", 8);
+    const CImplement six = MakeImplement(12, {1, 1, 1, 1, 1, 1});
+    boxes.Drain();
+    boxes.m_shown.clear();
+    EXPECT_TRUE(plugin.CheckSectionOutputs(&six));
+    boxes.Drain();
+    ASSERT_EQ(boxes.m_shown.size(), 1u);
+    EXPECT_EQ(boxes.m_shown[0].heading, "Multi-Application Control");
+    EXPECT_NE(boxes.m_shown[0].text.indexOf("section outputs (8)"), -1);
+    EXPECT_NE(boxes.m_shown[0].text.indexOf("implement sections (6)"), -1);
+    const CImplement eight = MakeImplement(12, {1, 1, 1, 1, 1, 1, 1, 1});
+    EXPECT_FALSE(plugin.CheckSectionOutputs(&eight));
+    // Once the driver was asked, not again.
+    plugin.Kelto().SetSectionOutputCheckDone(true);
+    EXPECT_FALSE(plugin.CheckSectionOutputs(&six));
+    // A single output is never compared.
+    plugin.Kelto().SetSectionOutputCheckDone(false);
+    boom->setInt("boom_sections", 1);
+    EXPECT_FALSE(plugin.CheckSectionOutputs(&six));
+}

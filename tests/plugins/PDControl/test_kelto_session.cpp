@@ -296,14 +296,16 @@ TEST_F(Session, AutoConfigOfThreeModulesHandsOverTheirIdentitiesAndCapabilities)
     EXPECT_EQ(modules->getChild(0)->getInt("first_row", -1), 1);
     EXPECT_EQ(modules->getChild(1)->getInt("max_rows", -1), 18);
 
-    // The plugin takes such results over and frees them.
+    // The plugin with a manager takes such results over, applies them and
+    // frees them (a record without a type is dropped).
+    plugin.Kelto();
     const int before = plugin.AutoConfigResultCount();
     auto* again = new ConfigItem("Multi-Application Control");
     again->getItem("modules", true)->addChild(new ConfigItem("module"));
     QCoreApplication::postEvent(&plugin, new CAutoConfigEvent(again));
     QCoreApplication::sendPostedEvents(&plugin);
     EXPECT_EQ(plugin.AutoConfigResultCount(), before + 1);
-    EXPECT_NE(m_temp.logText().find("Kelto Auto-Config results: 1 modules"), std::string::npos);
+    EXPECT_NE(m_temp.logText().find("Kelto Auto-Config: WSMT serial 0, model 255, 0 modules"), std::string::npos);
 }
 
 TEST_F(Session, ValveParametersOnlyWhereTheyDiffer)
