@@ -50,6 +50,9 @@ CKeltoPlugin::CKeltoPlugin(Clock clock)
       m_faultLogMutex(std::make_unique<QMutex>())
 {
     m_startMs = m_clock();
+    for (const char* name : {"Average Population", "Control Speed", "Avg. Seed Spacing", "Ch1 Product Level",
+                             "Ch2 Product Level", "Ch3 Product Level", "Ch4 Product Level"})
+        m_infoItems.Append(new CInfoItem(QString::fromLatin1(name)));
 }
 
 CKeltoPlugin::~CKeltoPlugin()
@@ -102,6 +105,7 @@ void CKeltoPlugin::start()
     RegisterListeners();
     OpenFaultLog();
     m_startMs = m_clock();
+    m_started = true;
 }
 
 void CKeltoPlugin::RegisterListeners()
@@ -152,6 +156,7 @@ void CKeltoPlugin::stop()
 {
     CloseFaultLog();
     m_fieldOpen = false;
+    m_started = false;
     CAbstractMap::SetPrescriptionChannelSource(nullptr);
     if (m_pKelto)
         if (CSystemPlugin* system = CSystemPlugin::Instance())
@@ -307,7 +312,7 @@ void CKeltoPlugin::customEvent(QEvent* event)
         case eKeltoNotification: OnAlarmEvent(*static_cast<const CNotificationEvent*>(event)); break;
         case eKeltoRowFlags: OnRowFlags(*static_cast<const CRowFlagsEvent*>(event)); break;
         case eKeltoWorkState: OnWorkState(*static_cast<const CWorkStateEvent*>(event)); break;
-        default: break;
+        default: UpdateInfoItems(event, number); break;
         }
     }
     CPlugin::customEvent(event);

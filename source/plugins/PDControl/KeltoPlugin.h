@@ -34,6 +34,8 @@ public:
     // The row alarms, by kind: population high, population low, blockage,
     // failure (the last two share one box).
     enum { eRowHigh = 0, eRowLow = 1, eRowBlocked = 2, eRowFailed = 3, eRowAlarmKinds = 4 };
+    // The run screen's information items.
+    enum { eInfoPopulation = 0, eInfoSpeed = 1, eInfoSpacing = 2, eInfoLevel = 3 };
     static constexpr const char* kFaultLogPath = "/mnt/cardext/Tillnav//Diagnostics/KeltoFaultLog.txt";
 
     // clock gives monotonic milliseconds for the ready rules and the
@@ -141,12 +143,16 @@ private:
     void OnAlarmEvent(const CNotificationEvent& alarm);
     void OnRowFlags(const CRowFlagsEvent& flags);
     void OnWorkState(const CWorkStateEvent& state);
+    void UpdateInfoItems(QEvent* event, int number);
+    void SetInfoValue(int item, const QString& value);
     void PostWarningBox(const QString& heading, const QString& text, int id);
     void RegisterListeners();
 
     Clock m_clock;
     std::int64_t m_startMs = 0;
     bool m_fieldOpen = false;
+    // Between start and stop.
+    bool m_started = false;
     bool m_tabsAdded = false;
     bool m_commsNoticePending = false;
     bool m_tecuNoticeShown = false;

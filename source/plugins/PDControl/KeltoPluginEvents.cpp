@@ -9,10 +9,12 @@
 #include "core/Field/Field.h"
 #include "core/Field/Files/PrescriptionStore.h"
 #include "core/GUI/GUIListeners.h"
+#include "core/Preferences/PreferenceAccess.h"
 #include "plugins/PDControl/KeltoConfig.h"
 #include "plugins/System/SystemPlugin.h"
 #include "utilities/Configuration.h"
 #include "utilities/ProgramLog.h"
+#include "utilities/UnitsConverter.h"
 
 #include <QCoreApplication>
 
@@ -217,6 +219,77 @@ void CKeltoPlugin::OnMasterSwitchReport(const CMasterSwitchEvent& report)
         return;
     text += Tr("The Multi-Application Control operation will be controlled solely by the Cropdeck Display.");
     PostWarningBox(heading, text, -1);
+}
+
+namespace {
+
+constexpr double kHectaresPerAcre = 0.40468564224;
+constexpr double kInchesPerCentimetre = 1.0 / 2.54;
+
+bool Imperial()
+{
+    const CUnitsConverter* units = PreferenceAccess::UnitsConverter();
+    return units && units->GetDistanceUnits() != eMeters && units->GetDistanceUnits() != eLengthMetres;
+}
+
+// At most four significant digits, one decimal below 1000.
+QString FourDigits(double value, int decimals)
+{
+    return QString::number(value, 'f', value >= 1000.0 ? 0 : decimals);
+}
+
+} // namespace
+
+void CKeltoPlugin::SetInfoValue(int item, const QString& value)
+{
+    if (CInfoItem* info = m_infoItems.GetItem(item))
+        if (info->IsVisible())
+            info->SetValue(value);
+}
+
+void CKeltoPlugin::UpdateInfoItems(QEvent* event, int number)
+{
+    switch (number) {
+    case eKeltoPopulation: {
+        // Thousands of seeds per hectare, or per acre.
+        const double perHectare = static_cast<const CPopulationEvent*>(event)->m_overall;
+        const bool imperial = Imperial();
+        const double value = imperial ? perHectare * kHectaresPerAcre : perHectare;
+        SetInfoValue(eInfoPopulation, value < 0.0 ? Tr("n/a") : FourDigits(value, 1) + (imperial ? "kS/a" : "kS/ha"));
+        break;
+    }
+    case eKeltoGroundSpeed: {
+        const double speed = static_cast<const CGroundSpeedEvent*>(event)->m_speed;
+        const CUnitsConverter* units = PreferenceAccess::UnitsConverter();
+        if (speed >= kFPLNullDouble)
+            SetInfoValue(eInfoSpeed, Tr("n/a"));
+        else
+            SetInfoValue(eInfoSpeed, units ? units->FormatSpeed(speed, 2) : QString::number(speed, 'f', 2));
+        break;
+    }
+    case eKeltoSpacing: {
+        const double metres = static_cast<const CSpacingEvent*>(event)->m_overall;
+        if (metres < 0.0)
+            SetInfoValue(eInfoSpacing, Tr("n/a"));
+        else if (Imperial())
+            SetInfoValue(eInfoSpacing, FourDigits(metres * 100.0 * kInchesPerCentimetre, 2) + " in");
+        else
+            SetInfoValue(eInfoSpacing, QString::number(metres * 100.0, 'f', 1) + " cm");
+        break;
+    }
+    case eKeltoChannelStatus: {
+        const auto* status = static_cast<const CChannelStatusEvent*>(event);
+        if (status->m_channel < 0 || status->m_channel >= kChannels || !m_pKelto)
+            break;
+        const CPDChannel* channel = m_pKelto->GetChannel(status->m_channel);
+        const bool product = channel && channel->GetType() != -1;
+        SetInfoValue(eInfoLevel + status->m_channel,
+                     product ? QString::number(status->m_productContent, 'f', 1) : Tr("n/a"));
+        break;
+    }
+    default:
+        break;
+    }
 }
 
 void CKeltoPlugin::OnWorkState(const CWorkStateEvent& state)

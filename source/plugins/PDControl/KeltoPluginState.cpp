@@ -72,6 +72,10 @@ QString CKeltoPlugin::unavailableReason(int page)
     Q_UNUSED(page);
     if (!m_pKelto)
         return Tr("Memory Error");
+    // A manager made before the plugin's start (for its firmware flag) is
+    // run by nobody: there is no working-set state to report yet.
+    if (!m_started)
+        return QString();
     const CKelto& kelto = *m_pKelto;
     if (!kelto.IsCommsActive())
         return Tr("No WSMT comms.");

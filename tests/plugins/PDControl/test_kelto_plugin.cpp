@@ -501,3 +501,34 @@ TEST_F(PluginEvents, SectionOutputsAgainstTheImplementsSections)
     boom->setInt("boom_sections", 1);
     EXPECT_FALSE(plugin.CheckSectionOutputs(&six));
 }
+
+TEST_F(PluginEvents, InformationItemsShowTheManagersValuesWhileVisible)
+{
+    CInfoItemList& items = plugin.infoItems();
+    ASSERT_EQ(items.Count(), 7);
+    EXPECT_EQ(items.GetItem(0)->GetName(), "Average Population");
+    EXPECT_EQ(items.GetItem(6)->GetName(), "Ch4 Product Level");
+    // A hidden item keeps its text.
+    items.GetItem(CKeltoPlugin::eInfoPopulation)->SetVisible(false);
+    Send(CPopulationEvent(34.6, 2, 7, 38.0, 31.0));
+    EXPECT_EQ(items.GetItem(CKeltoPlugin::eInfoPopulation)->GetValue(), "");
+    items.GetItem(CKeltoPlugin::eInfoPopulation)->SetVisible(true);
+    Send(CPopulationEvent(34.6, 2, 7, 38.0, 31.0));
+    EXPECT_EQ(items.GetItem(CKeltoPlugin::eInfoPopulation)->GetValue(), "34.6kS/ha");
+    Send(CPopulationEvent(-1.0, 2, 7, 38.0, 31.0));
+    EXPECT_EQ(items.GetItem(CKeltoPlugin::eInfoPopulation)->GetValue(), "n/a");
+
+    items.GetItem(CKeltoPlugin::eInfoSpeed)->SetVisible(true);
+    Send(CGroundSpeedEvent(0, 1e308));
+    EXPECT_EQ(items.GetItem(CKeltoPlugin::eInfoSpeed)->GetValue(), "n/a");
+    Send(CGroundSpeedEvent(0, 8.5));
+    EXPECT_NE(items.GetItem(CKeltoPlugin::eInfoSpeed)->GetValue().indexOf("8.5"), -1);
+
+    // A channel without a product shows no level.
+    items.GetItem(CKeltoPlugin::eInfoLevel + 1)->SetVisible(true);
+    CChannelStatusEvent status;
+    status.m_channel = 1;
+    status.m_productContent = 120.0;
+    Send(std::move(status));
+    EXPECT_EQ(items.GetItem(CKeltoPlugin::eInfoLevel + 1)->GetValue(), "n/a");
+}
