@@ -14,6 +14,7 @@
 #include "platform/CanDevice.h"
 #include "plugins/PDControl/Kelto.h"
 #include "plugins/PDControl/KeltoPlugin.h"
+#include "plugins/System/SystemPlugin.h"
 #include "utilities/FaultLogFile.h"
 
 #include <QCoreApplication>
@@ -531,4 +532,33 @@ TEST_F(PluginEvents, InformationItemsShowTheManagersValuesWhileVisible)
     status.m_productContent = 120.0;
     Send(std::move(status));
     EXPECT_EQ(items.GetItem(CKeltoPlugin::eInfoLevel + 1)->GetValue(), "n/a");
+}
+
+// A monitored channel: the logging lock and the field's start and end at
+// the master.
+TEST_F(PluginSession, FieldOpenAndCloseDriveTheLockAndTheMaster)
+{
+    set->getItem("channels", true)->getChild(0)->setInt("control_mode", 3);
+    auto* system = new CSystemPlugin();
+    plugin.start();
+    ASSERT_TRUE(StepUntil([&] { return plugin.Kelto().GetCommsState() == CKelto::eStateRunning; }));
+    persona.ClearRecords();
+
+    plugin.fieldOpened();
+    EXPECT_TRUE(plugin.IsFieldOpen());
+    EXPECT_NE(system->GetLoggingLock() & (1u << CSystemPlugin::eMonitorOnly), 0u);
+    EXPECT_FALSE(system->IsLogging());
+    ASSERT_TRUE(StepUntil([&] { return !persona.SetsOf(0, 30, 0xF011).empty(); }, 5000));
+    EXPECT_EQ(persona.SetsOf(0, 30, 0xF011).back() & 0xFFu, 0u) << "run mode";
+
+    persona.ClearRecords();
+    plugin.fieldClosing();
+    EXPECT_FALSE(plugin.IsFieldOpen());
+    EXPECT_EQ(system->GetLoggingLock() & ((1u << CSystemPlugin::eMonitorOnly) | (1u << CSystemPlugin::eRateControllerConnected)),
+              0u);
+    ASSERT_TRUE(StepUntil([&] { return !persona.SetsOf(0, 30, 0xF011).empty(); }, 5000));
+    EXPECT_EQ(persona.SetsOf(0, 30, 0xF011).back() & 0xFFu, 3u) << "setup mode";
+    EXPECT_EQ(plugin.Kelto().GetChannel(0)->GetTargetRate(), 0.0);
+    plugin.stop();
+    delete system;
 }
