@@ -66,6 +66,7 @@ public:
 
     // The rows' last reported flags and the row alarms built from them.
     QString GetRowAlarmText(int kind) const;
+    bool HasRowInState(int kind) const;
     void ShowRowAlarm(int kind);
     void CloseClearedRowAlarms();
     static int RowAlarmBoxId(int kind);

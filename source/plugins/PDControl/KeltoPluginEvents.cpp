@@ -63,6 +63,17 @@ void CKeltoPlugin::LoadRowSensorKinds()
         m_rowSensorKinds[row] = row < m_rowCount ? config.GetRowSensorKind(row) : -1;
 }
 
+bool CKeltoPlugin::HasRowInState(int kind) const
+{
+    if (kind < 0 || kind >= eRowAlarmKinds)
+        return false;
+    const SRowAlarmKind& alarm = kRowAlarmKinds[kind];
+    for (int row = 0; row < m_rowCount; ++row)
+        if (m_rowSensorKinds[row] == alarm.sensorKind && m_rowRecords[row].m_flags[alarm.flag])
+            return true;
+    return false;
+}
+
 QString CKeltoPlugin::GetRowAlarmText(int kind) const
 {
     if (kind < 0 || kind >= eRowAlarmKinds)
@@ -106,17 +117,20 @@ void CKeltoPlugin::CloseClearedRowAlarms()
 {
     bool empty[eRowAlarmKinds];
     for (int kind = 0; kind < eRowAlarmKinds; ++kind)
-        empty[kind] = GetRowAlarmText(kind).isEmpty();
+        empty[kind] = !HasRowInState(kind);
     for (int kind = 0; kind < eRowAlarmKinds; ++kind) {
         // Blockage and failure share one box: it stays while either list
         // still names a row.
         const bool clear = kind >= eRowBlocked ? empty[eRowBlocked] && empty[eRowFailed] : empty[kind];
-        if (!clear)
+        if (!clear || !(m_rowBoxesOpen & (1u << kind)))
             continue;
-        m_rowBoxesOpen &= ~(1u << kind);
-        if (kind == eRowFailed)
-            continue; // the shared box was closed with the blockage one
-        g_Dispatcher.Publish(SMessageBoxDataMessage::Close(QString::number(RowAlarmBoxId(kind)), 0));
+        // Only a box that is up is closed (a row report comes every few
+        // hundred milliseconds per row).
+        const int box = RowAlarmBoxId(kind);
+        for (int other = 0; other < eRowAlarmKinds; ++other)
+            if (RowAlarmBoxId(other) == box)
+                m_rowBoxesOpen &= ~(1u << other);
+        g_Dispatcher.Publish(SMessageBoxDataMessage::Close(QString::number(box), 0));
     }
 }
 
