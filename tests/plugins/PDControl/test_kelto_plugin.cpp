@@ -3,6 +3,7 @@
 // the manager's receive pause, the row alarms with their boxes and fault
 // log, and the communication notices.
 #include "KeltoBoxRecorder.h"
+#include "KeltoCanSteps.h"
 #include "KeltoTree.h"
 
 #include "CanHub.h"
@@ -34,12 +35,6 @@ std::int64_t CanMs()
     return static_cast<std::int64_t>(Platform::CanClock::NowMs());
 }
 
-struct SFakeCanClock
-{
-    SFakeCanClock() { Platform::CanClock::UseFake(5000000); }
-    ~SFakeCanClock() { Platform::CanClock::UseReal(); }
-};
-
 // The plugin started against the persona on the CAN hub; the test steps the
 // plugin's manager itself (no controller manager runs here).
 class PluginSession : public KeltoTree
@@ -69,23 +64,10 @@ protected:
         CKelto::SetCanManager(nullptr);
         KeltoTree::TearDown();
     }
-    void Step()
-    {
-        Platform::CanClock::Advance(10);
-        manager.PollOnce();
-        hub.Settle();
-        plugin.Kelto().Update();
-        manager.PollOnce();
-        hub.Settle();
-    }
+    void Step() { KeltoStep(manager, hub, plugin.Kelto()); }
     bool StepUntil(const std::function<bool()>& done, int limitMs = 30000)
     {
-        for (int t = 0; t <= limitMs; t += 10) {
-            if (done())
-                return true;
-            Step();
-        }
-        return done();
+        return KeltoStepUntil([this] { Step(); }, done, limitMs);
     }
     // The master's system value, stepped until the manager took it.
     void SendSystem(int sub, int ddi, std::uint32_t value)
