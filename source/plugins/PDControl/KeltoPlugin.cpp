@@ -95,6 +95,7 @@ void CKeltoPlugin::start()
     m_pKelto->SetFirmwareVersionOk(firmwareOk);
     m_pKelto->SetEventReceiver(this);
     m_pAlarmAnswers = std::make_unique<CKeltoAlarmAnswers>(*m_pKelto);
+    LoadChannels(config);
     AttachChannelLayers(config);
     m_managerRunning = PluginServices::AddProductController(m_pKelto.get());
     // While the plugin runs the maps show the prescription rates of the

@@ -134,6 +134,8 @@ protected:
 
 private:
     void AttachChannelLayers(CKeltoConfig& config);
+    // The new manager's channels from the settings.
+    void LoadChannels(CKeltoConfig& config);
     void TakeAutoConfigResults(CAutoConfigEvent* event);
     std::int64_t Now() const { return m_clock(); }
     void OpenFaultLog();

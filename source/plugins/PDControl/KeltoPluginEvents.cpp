@@ -340,7 +340,7 @@ void CKeltoPlugin::ApplyPrescriptionRates(const SGPSData& fix)
     if (!m_fieldOpen || !m_pKelto || !m_pField)
         return;
     CPrescriptionStore* store = m_pField->GetPrescriptionStore();
-    if (!store || !store->IsImported())
+    if (!store || store->GetPolygonCount() == 0)
         return;
     for (int channel = 0; channel < kChannels; ++channel) {
         if (!store->HasPrescription(channel))

@@ -10,7 +10,11 @@
 #include "TestTime.h"
 #include "WsmPersona.h"
 #include "core/Bus/MessagingProtocol.h"
+#include "core/Field/Field.h"
+#include "core/Field/Files/PrescriptionStore.h"
+#include "core/Guidance/GPSFix.h"
 #include "core/Operations/Implement.h"
+#include "libs/fpl/base/FPLLocalTangentPlane.h"
 #include "libs/can/CanManager.h"
 #include "platform/CanDevice.h"
 #include "plugins/PDControl/Kelto.h"
@@ -543,4 +547,50 @@ TEST_F(PluginSession, FieldOpenAndCloseDriveTheLockAndTheMaster)
     EXPECT_EQ(plugin.Kelto().GetChannel(0)->GetTargetRate(), 0.0);
     plugin.stop();
     delete system;
+}
+
+// A prescription over the field: the rate at the vehicle's position reaches
+// the master as the seed channel's target while the field is open.
+TEST_F(PluginSession, PrescriptionRateReachesTheMasterAsTheChannelsTarget)
+{
+    FPL_ltp_set_origin({-33.5, 147.2, 200.0});
+    CField field;
+    CPrescriptionStore* store = field.GetPrescriptionStore();
+    SPrescriptionChoice choice;
+    choice.m_Columns = QStringList() << "Rate";
+    choice.m_LeadTime = 0.0;
+    store->ApplyRateChoice(choice);
+    auto zone = std::make_shared<SPrescriptionTraits>();
+    const ENUPointVector ring = {{0, 0, 0}, {100, 0, 0}, {100, 100, 0}, {0, 100, 0}, {0, 0, 0}};
+    zone->m_pPoints = std::make_shared<const ENUPointVector>(ring);
+    zone->m_Rates = {34.5f};
+    zone->SetBoxFromRing();
+    store->AddImportPolygon(zone);
+    ASSERT_TRUE(store->Organize());
+    store->SetHasPrescription(0, true);
+
+    plugin.setField(&field);
+    plugin.setActive(true);
+    plugin.start();
+    ASSERT_TRUE(StepUntil([&] { return plugin.Kelto().GetCommsState() == CKelto::eStateRunning; }));
+    ASSERT_NE(plugin.Kelto().GetChannel(0)->GetType(), -1);
+    const int ddi = plugin.Kelto().GetChannelRateDDI(0);
+    std::uint32_t wire = 0;
+    ASSERT_TRUE(CKelto::RateToWire(plugin.Kelto().GetChannel(0)->GetType(), 34.5, wire));
+    persona.ClearRecords();
+
+    SGPSData fix;
+    fix.m_Position.SetENU(50.0, 50.0, 0.0);
+    // Closed field: nothing.
+    plugin.ApplyPrescriptionRates(fix);
+    EXPECT_NE(plugin.Kelto().GetChannel(0)->GetTargetRate(), 34.5);
+    plugin.fieldOpened();
+    plugin.ApplyPrescriptionRates(fix);
+    EXPECT_DOUBLE_EQ(plugin.Kelto().GetChannel(0)->GetTargetRate(), 34.5);
+    ASSERT_TRUE(StepUntil([&] { return !persona.SetsOf(2, 1, ddi).empty(); }, 5000));
+    EXPECT_EQ(persona.SetsOf(2, 1, ddi).back(), wire);
+    plugin.fieldClosing();
+    plugin.stop();
+    plugin.setField(nullptr);
+    FPL_ltp_clear_origin();
 }
