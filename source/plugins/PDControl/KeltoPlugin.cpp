@@ -263,9 +263,16 @@ void CKeltoPlugin::runSetup(bool noFieldOpen, int page)
     Q_UNUSED(noFieldOpen);
     if (page != 0)
         return;
+    // The master stays in its setup mode while the settings are edited.
+    if (m_pKelto)
+        m_pKelto->SetOperatingMode(3);
     CRowSensorSetupDialog dialog(nullptr);
-    if (dialog.exec() != QDialog::Accepted)
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    if (m_pKelto)
+        m_pKelto->SetOperatingMode(3);
+    if (!accepted)
         return;
+    LoadRowSensorKinds();
     // The row displays take the new sensor kinds.
     if (m_pRunPage && m_pKelto)
         m_pRunPage->Configure(m_pKelto.get());
