@@ -10,25 +10,41 @@
 
 namespace {
 
+// The material leaves, each read with its default (which a missing leaf
+// then holds), and the field of the material record each fills.
+struct SMaterialKey
+{
+    const char* key;
+    double fallback;
+    double CMaterial::*field;
+    bool integer;
+};
+
+constexpr SMaterialKey kMaterialKeys[] = {
+    {"rates.min_rate", 0.0, &CMaterial::m_minRate, false},
+    {"rates.max_rate", 0.0, &CMaterial::m_maxRate, false},
+    {"seeds_per_revolution", 60, &CMaterial::m_seedsPerRevolution, true},
+    {"min_rpm", 10, &CMaterial::m_minRpm, true},
+    {"max_rpm", 120, &CMaterial::m_maxRpm, true},
+    {"rates.low_population_alarm", 20.0, &CMaterial::m_lowPopulationAlarm, false},
+    {"rates.high_population_alarm", 20.0, &CMaterial::m_highPopulationAlarm, false},
+    {"density", 1.0, &CMaterial::m_density, false},
+    {"seeds_per_kilogram", 100, &CMaterial::m_seedsPerKilogram, true},
+    {"rates.product_level_alarm", 0.0, &CMaterial::m_productLevelAlarm, false},
+    {"low_flow_limit", 0.0, &CMaterial::m_lowFlowLimit, false},
+    {"high_flow_limit", 0.0, &CMaterial::m_highFlowLimit, false},
+    {"spreader_constant", 100.0, &CMaterial::m_spreaderConstant, false},
+};
+
 CMaterial ReadMaterial(ConfigItem* node)
 {
     CMaterial material(CMaterial::eNone);
     if (!node)
         return material;
     material.SetType(node->getInt("type", 0));
-    material.m_minRate = node->getDouble("rates.min_rate", 0.0);
-    material.m_maxRate = node->getDouble("rates.max_rate", 0.0);
-    material.m_seedsPerRevolution = node->getInt("seeds_per_revolution", 60);
-    material.m_minRpm = node->getInt("min_rpm", 10);
-    material.m_maxRpm = node->getInt("max_rpm", 120);
-    material.m_lowPopulationAlarm = node->getDouble("rates.low_population_alarm", 20.0);
-    material.m_highPopulationAlarm = node->getDouble("rates.high_population_alarm", 20.0);
-    material.m_density = node->getDouble("density", 1.0);
-    material.m_seedsPerKilogram = node->getInt("seeds_per_kilogram", 100);
-    material.m_productLevelAlarm = node->getDouble("rates.product_level_alarm", 0.0);
-    material.m_lowFlowLimit = node->getDouble("low_flow_limit", 0.0);
-    material.m_highFlowLimit = node->getDouble("high_flow_limit", 0.0);
-    material.m_spreaderConstant = node->getDouble("spreader_constant", 100.0);
+    for (const SMaterialKey& key : kMaterialKeys)
+        material.*key.field = key.integer ? node->getInt(key.key, static_cast<int>(key.fallback))
+                                          : node->getDouble(key.key, key.fallback);
     return material;
 }
 

@@ -574,6 +574,12 @@ TEST_F(PluginSession, PrescriptionRateReachesTheMasterAsTheChannelsTarget)
     plugin.start();
     ASSERT_TRUE(StepUntil([&] { return plugin.Kelto().GetCommsState() == CKelto::eStateRunning; }));
     ASSERT_NE(plugin.Kelto().GetChannel(0)->GetType(), -1);
+    // The channel came from the settings: its name, its rows and the seed
+    // drive's default gear ratio.
+    EXPECT_EQ(plugin.Kelto().GetChannel(0)->m_name, "1: Corn");
+    EXPECT_EQ(plugin.Kelto().GetChannel(0)->m_numberOfRows, 24);
+    EXPECT_DOUBLE_EQ(plugin.Kelto().GetChannel(0)->m_gearRatio, 5.5);
+    EXPECT_EQ(plugin.Kelto().GetChannel(1)->GetType(), -1) << "no second channel is stored";
     const int ddi = plugin.Kelto().GetChannelRateDDI(0);
     std::uint32_t wire = 0;
     ASSERT_TRUE(CKelto::RateToWire(plugin.Kelto().GetChannel(0)->GetType(), 34.5, wire));
