@@ -115,6 +115,7 @@ CKelto::CKelto(CanRemoteDevice* pWSMT, Clock clock)
     : CPDController(3), m_clock(clock ? std::move(clock) : Clock(&SteadyMs)), m_pWSMT(pWSMT)
 {
     const std::int64_t now = m_clock();
+    m_createdMs = now;
     m_nextActionTime = now;
     m_timeoutCheckTime = now;
     m_heartbeatTime = now;
@@ -266,9 +267,17 @@ void CKelto::Connect()
     } else if (CanManager* manager = GetCanManager()) {
         manager->RequestAddressClaims();
     }
-    m_receiveMode = 3;
+    ResumeReceiving();
     m_commsState = eStateReset;
     m_nextActionTime = now + 2000;
+}
+
+void CKelto::ResumeReceiving()
+{
+    // A (re)connection takes messages again, unless the plugin holds a
+    // pause: that one ends only with the plugin's resume request.
+    int mode = eReceiveResumeAsked;
+    m_receiveMode.compare_exchange_strong(mode, eReceiveRunning);
 }
 
 void CKelto::Update()
@@ -305,7 +314,7 @@ void CKelto::RunStateMachine(std::int64_t t0, std::int64_t t1)
         m_commsTimeout = 6;
         m_lastCommsTime = t0;
         m_lastCanTime = t0;
-        m_receiveMode = 3;
+        ResumeReceiving();
         m_lastPhase = 0;
         m_subscriptionState = eSubscriptionsInitial;
         {
@@ -786,6 +795,15 @@ bool CKelto::HasControlledChannel()
         if (!config.IsChannelMonitorOnly(i) && type >= 0 && type <= 5)
             return true;
     }
+    return false;
+}
+
+bool CKelto::HasMonitorChannel()
+{
+    CKeltoConfig config;
+    for (int i = 0; i < kChannelCount; ++i)
+        if (config.IsChannelMonitorOnly(i) && config.GetChannelMaterialType(i) >= 0)
+            return true;
     return false;
 }
 

@@ -246,9 +246,22 @@ public:
     CanRemoteDevice* GetMaster() const { return m_pWSMT; }
     CanRemoteDevice* GetVTDevice() const { return m_pVTDevice; }
     CanRemoteDevice* GetTECU() const { return m_pTECU; }
-    // 0 holds reception (it becomes 1, held), 2 resumes it (it becomes 3).
-    void SetReceiveMode(int mode) { m_receiveMode = mode; }
-    int GetReceiveMode() const { return m_receiveMode; }
+    // Reception of the master's messages, shared by the GUI thread and the
+    // controller thread: 0 asks for a pause (the manager answers 1, paused),
+    // 2 asks to resume (the manager answers 3, running).
+    enum { eReceivePauseAsked = 0, eReceivePaused = 1, eReceiveResumeAsked = 2, eReceiveRunning = 3 };
+    void SetReceiveMode(int mode) { m_receiveMode.store(mode); }
+    int GetReceiveMode() const { return m_receiveMode.load(); }
+    // When the manager was made (its clock's milliseconds).
+    std::int64_t GetStartTime() const { return m_createdMs; }
+    // What the plugin's ready rules ask of the connection.
+    bool IsTractorEcuPresent() const { return m_pTECU != nullptr; }
+    bool IsSetupPermitted() const { return m_masterHasSetup; }
+    bool IsModelUnknown() const { return IsModelUnsupported(); }
+    bool HasMasterSwitch() const { return m_masterSwitch.m_connected; }
+    // 0 up, 1 down, 2 no implement switch.
+    int GetImplementSwitchState() const { return GetWorkState(); }
+    bool IsImplementDown() const { return !HasMasterSwitch() && GetImplementSwitchState() == 1; }
     bool IsCommsActive() const { return m_commsActive; }
     std::int64_t Now() const { return m_clock(); }
     bool IsLongCommandPending() const { return m_longCommandPending; }
@@ -322,6 +335,7 @@ public:
     // ----- Connection steps (controller-manager thread) ----------------
     void Connect();
     void ReceiveMessages();
+    void ResumeReceiving();
     void UpdateCheckList(const SProcessDataMessage& received);
     void CheckTimeouts();
     // One received Process Data message, after UpdateCheckList.
@@ -418,6 +432,12 @@ public:
     void SetRowSpacing(double metres) { m_rowSpacing = metres; }
     double GetRowSpacing() const { return m_rowSpacing; }
 
+    // A channel with a product that the master only monitors.
+    bool HasMonitorChannel();
+    // The driver was asked about a mismatch of section outputs and implement
+    // sections already (a new manager has not).
+    void SetSectionOutputCheckDone(bool done) { m_sectionOutputCheckDone = done; }
+    bool IsSectionOutputCheckDone() const { return m_sectionOutputCheckDone; }
     bool HasControlledChannel();
     int GetWorkState() const;
     bool IsMasterSwitchMissing() const;
@@ -722,7 +742,9 @@ private:
     bool m_commsActive = false;
     int m_commsTimeout = 3;
     int m_fwCheckState = -1;
-    int m_receiveMode = 0;
+    std::atomic<int> m_receiveMode{eReceiveRunning};
+    std::int64_t m_createdMs = 0;
+    bool m_sectionOutputCheckDone = false;
     bool m_longCommandPending = false;
     bool m_connectLogged = false;
 

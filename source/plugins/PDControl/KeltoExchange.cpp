@@ -343,11 +343,15 @@ void CKelto::SendConfigCommand()
 
 void CKelto::ReceiveMessages()
 {
-    if (m_receiveMode != 3) {
-        if (m_receiveMode == 0)
-            m_receiveMode = 1;
-        else if (m_receiveMode == 2)
-            m_receiveMode = 3;
+    // The plugin asks for a pause while it rewrites the settings the
+    // receive path reads; each answer replaces only the request it answers,
+    // so a request made meanwhile is never lost.
+    int mode = m_receiveMode.load();
+    if (mode != eReceiveRunning) {
+        if (mode == eReceivePauseAsked)
+            m_receiveMode.compare_exchange_strong(mode, eReceivePaused);
+        else if (mode == eReceiveResumeAsked)
+            m_receiveMode.compare_exchange_strong(mode, eReceiveRunning);
         return;
     }
     const std::int64_t start = m_clock();

@@ -16,16 +16,49 @@
 #include "plugins/PDControl/KeltoEvents.h"
 #include "plugins/PluginManager/PluginServices.h"
 #include "plugins/System/SystemPlugin.h"
+#include "core/GUI/GUISubscriber.h"
+#include "platform/kestro_util.h"
 #include "utilities/Configuration.h"
+#include "utilities/FaultLogFile.h"
 #include "utilities/ProgramLog.h"
 
-CKeltoPlugin::CKeltoPlugin() : CPlugin("Multi-Application Control", 10, QPixmap())
+#include <QMutex>
+
+#include <chrono>
+
+namespace {
+
+std::int64_t SteadyMs()
 {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The board's supply is on (not shutting down).
+bool IsPowerOn()
+{
+    int status = 0;
+    if (ox_kestro_power_status(&status) != 0)
+        return false;
+    return (status & 0x300) == 0;
+}
+
+} // namespace
+
+CKeltoPlugin::CKeltoPlugin(Clock clock)
+    : CPlugin("Multi-Application Control", 10, QPixmap()), m_clock(clock ? std::move(clock) : Clock(&SteadyMs)),
+      m_faultLogMutex(std::make_unique<QMutex>())
+{
+    m_startMs = m_clock();
+    for (const char* name : {"Average Population", "Control Speed", "Avg. Seed Spacing", "Ch1 Product Level",
+                             "Ch2 Product Level", "Ch3 Product Level", "Ch4 Product Level"})
+        m_infoItems.Append(new CInfoItem(QString::fromLatin1(name)));
 }
 
 CKeltoPlugin::~CKeltoPlugin()
 {
     stop();
+    CloseFaultLog();
     delete m_pRunPage.data();
     delete m_pRowPage.data();
 }
@@ -33,7 +66,7 @@ CKeltoPlugin::~CKeltoPlugin()
 CKelto& CKeltoPlugin::Kelto()
 {
     if (!m_pKelto)
-        m_pKelto = std::make_unique<CKelto>();
+        m_pKelto = std::make_unique<CKelto>(nullptr, m_clock);
     return *m_pKelto;
 }
 
@@ -52,17 +85,39 @@ void CKeltoPlugin::start()
 
     if (m_managerRunning)
         return;
+    m_masterSwitchEnabled = config.IsMasterSwitchEnabled();
+    m_switchesConfigured = config.GetExternalSwitchNode(1) != nullptr;
+    m_tecuNoticeShown = false;
+    m_commsNoticePending = false;
+    LoadRowSensorKinds();
     const bool firmwareOk = m_pKelto ? m_pKelto->IsFirmwareVersionOk() : true;
-    m_pKelto = std::make_unique<CKelto>(CKelto::FindMaster());
+    m_pKelto = std::make_unique<CKelto>(CKelto::FindMaster(), m_clock);
     m_pKelto->SetFirmwareVersionOk(firmwareOk);
     m_pKelto->SetEventReceiver(this);
     m_pAlarmAnswers = std::make_unique<CKeltoAlarmAnswers>(*m_pKelto);
+    LoadChannels(config);
     AttachChannelLayers(config);
     m_managerRunning = PluginServices::AddProductController(m_pKelto.get());
     // While the plugin runs the maps show the prescription rates of the
     // channel the selected coverage layer belongs to.
     CAbstractMap::SetPrescriptionChannelSource([this](int layerIndex) { return FindChannelByLayer(layerIndex); });
     StartPages();
+    CheckSectionOutputs();
+    RegisterListeners();
+    OpenFaultLog();
+    m_startMs = m_clock();
+    m_started = true;
+}
+
+void CKeltoPlugin::RegisterListeners()
+{
+    // Once for the plugin's life: a setup restart stops and starts the
+    // plugin, and its answers must not come twice.
+    if (!m_pGUISubscriber || m_pGUISubscriber->HasGuidanceListener(this))
+        return;
+    m_pGUISubscriber->AddGuidanceListener(this);
+    m_pGUISubscriber->AddNotificationListener(this);
+    m_pGUISubscriber->AddSettingChangeListener(this);
 }
 
 void CKeltoPlugin::AttachChannelLayers(CKeltoConfig& config)
@@ -90,14 +145,19 @@ void CKeltoPlugin::StartPages()
     }
     m_pRunPage->Configure(m_pKelto.get());
     m_pRowPage->Configure(m_pKelto.get());
-    if (m_pRunScreen) {
+    // The tabs are added once: the pages outlive a restart.
+    if (m_pRunScreen && !m_tabsAdded) {
         m_pRunScreen->AddSideTab(&m_pageIcon, m_pRunPage.data());
         m_pRunScreen->AddBottomTab(&m_pageIcon, m_pRowPage.data());
+        m_tabsAdded = true;
     }
 }
 
 void CKeltoPlugin::stop()
 {
+    CloseFaultLog();
+    m_fieldOpen = false;
+    m_started = false;
     CAbstractMap::SetPrescriptionChannelSource(nullptr);
     if (m_pKelto)
         if (CSystemPlugin* system = CSystemPlugin::Instance())
@@ -144,6 +204,28 @@ void CKeltoPlugin::SetChannelLayer(int channel, int layerIndex)
 void CKeltoPlugin::fieldOpened()
 {
     CPlugin::fieldOpened();
+    if (!m_pKelto)
+        return;
+    // The master's switches decide logging while the field is open; the
+    // logging button is locked meanwhile.
+    if (CSystemPlugin* system = CSystemPlugin::Instance()) {
+        if (m_pKelto->HasMonitorChannel()) {
+            system->SetLoggingLock(CSystemPlugin::eMonitorOnly);
+        } else if (m_pKelto->HasMasterSwitch() && m_pKelto->IsTractorEcuPresent()) {
+            system->SetLoggingLock(CSystemPlugin::eRateControllerConnected);
+        } else {
+            system->ClearLoggingLock(CSystemPlugin::eRateControllerConnected);
+            system->ClearLoggingLock(CSystemPlugin::eMonitorOnly);
+        }
+        system->SetLogging(false);
+    }
+    m_pKelto->SetOperatingMode(0);
+    m_pKelto->RequestAllRowStatus();
+    m_pKelto->SetDrySectionControlMode(1);
+    m_pKelto->SetWetSectionControlMode(1);
+    for (double& rate : m_prescriptionRates)
+        rate = -1.0;
+    m_fieldOpen = true;
     // The coverage thread has taken up the channels' layers by now: the maps
     // learn which of its layers shows which channel.
     CCoverageLoggingThread* coverage = CCoverageLoggingThread::GetInstance();
@@ -158,6 +240,21 @@ void CKeltoPlugin::fieldClosing()
 {
     for (int channel = 0; channel < kChannels; ++channel)
         SetChannelLayer(channel, -1);
+    if (CSystemPlugin* system = CSystemPlugin::Instance()) {
+        system->ClearLoggingLock(CSystemPlugin::eRateControllerConnected);
+        system->ClearLoggingLock(CSystemPlugin::eMonitorOnly);
+    }
+    if (m_pKelto) {
+        for (int channel = 0; channel < kChannels; ++channel)
+            m_pKelto->SetChannelTargetRate(channel, 0.0);
+        // The driver turns the master switch off before the field goes.
+        if (m_pKelto->IsMasterSwitchOn() && IsPowerOn()) {
+            CMasterSwitchDialog box(nullptr, 6, 7, m_pKelto.get());
+            box.Exec();
+        }
+        m_pKelto->SetOperatingMode(3);
+    }
+    m_fieldOpen = false;
     CPlugin::fieldClosing();
 }
 
@@ -166,9 +263,16 @@ void CKeltoPlugin::runSetup(bool noFieldOpen, int page)
     Q_UNUSED(noFieldOpen);
     if (page != 0)
         return;
+    // The master stays in its setup mode while the settings are edited.
+    if (m_pKelto)
+        m_pKelto->SetOperatingMode(3);
     CRowSensorSetupDialog dialog(nullptr);
-    if (dialog.exec() != QDialog::Accepted)
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    if (m_pKelto)
+        m_pKelto->SetOperatingMode(3);
+    if (!accepted)
         return;
+    LoadRowSensorKinds();
     // The row displays take the new sensor kinds.
     if (m_pRunPage && m_pKelto)
         m_pRunPage->Configure(m_pKelto.get());
@@ -208,21 +312,27 @@ void CKeltoPlugin::customEvent(QEvent* event)
         m_pRunPage->HandleEvent(event);
         m_pRowPage->HandleEvent(event);
     }
-    if (number == eKeltoAutoConfig)
-        TakeAutoConfigResults(static_cast<CAutoConfigEvent*>(event));
+    if (number != 0 && m_pKelto) {
+        switch (number) {
+        case eKeltoAutoConfig: TakeAutoConfigResults(static_cast<CAutoConfigEvent*>(event)); break;
+        case eKeltoCommsState: OnCommsState(static_cast<const CCommsStateEvent*>(event)->m_state); break;
+        case eKeltoMasterSwitch: OnMasterSwitchReport(*static_cast<const CMasterSwitchEvent*>(event)); break;
+        case eKeltoNotification: OnAlarmEvent(*static_cast<const CNotificationEvent*>(event)); break;
+        case eKeltoRowFlags: OnRowFlags(*static_cast<const CRowFlagsEvent*>(event)); break;
+        case eKeltoWorkState: OnWorkState(*static_cast<const CWorkStateEvent*>(event)); break;
+        default: UpdateInfoItems(event, number); break;
+        }
+    }
     CPlugin::customEvent(event);
 }
 
 void CKeltoPlugin::TakeAutoConfigResults(CAutoConfigEvent* event)
 {
-    // The plugin owns the results from here. They are not merged into the
-    // product-control settings yet: their modules are logged and the node
-    // is freed.
+    // The plugin owns the results from here; they go into the settings
+    // and are freed.
     std::unique_ptr<ConfigItem> results(event->TakeNode());
     if (!results)
         return;
-    ConfigItem* modules = CKeltoConfig::FindModulesNode(results.get(), -1, CKeltoConfig::kUnknownModel);
-    const int count = modules ? modules->getChildCount() : 0;
-    CProgramLog::Log(eLogInfo, "Kelto Auto-Config results: %d modules", count);
+    ApplyAutoConfiguration(results.get());
     ++m_autoConfigResults;
 }

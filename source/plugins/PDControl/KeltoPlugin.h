@@ -8,6 +8,7 @@
 // and row pages; while the plugin runs the maps show the prescription rates
 // of the channel whose coverage layer is selected.
 
+#include "core/GUI/GUIListeners.h"
 #include "plugins/PDControl/Kelto.h"
 #include "plugins/PDControl/KeltoRunPage.h"
 #include "plugins/PluginManager/Plugin.h"
@@ -18,13 +19,71 @@
 #include <atomic>
 #include <memory>
 
+class CFaultLogFile;
+class CImplement;
 class CKeltoAlarmAnswers;
+class QMutex;
 
-class CKeltoPlugin : public CPlugin
+class CKeltoPlugin : public CPlugin, public IGuidanceListener, public ISettingChangeListener, public INotifcationListener
 {
 public:
-    CKeltoPlugin();
+    using Clock = CKelto::Clock;
+    static constexpr int kRowRecords = CKelto::kRowCount;
+    // Box of the communication notices (each replaces the one before).
+    static constexpr int kCommsBoxId = CKelto::kAlarmBoxIdBase;
+    // The row alarms, by kind: population high, population low, blockage,
+    // failure (the last two share one box).
+    enum { eRowHigh = 0, eRowLow = 1, eRowBlocked = 2, eRowFailed = 3, eRowAlarmKinds = 4 };
+    // The run screen's information items.
+    enum { eInfoPopulation = 0, eInfoSpeed = 1, eInfoSpacing = 2, eInfoLevel = 3 };
+    static constexpr const char* kFaultLogPath = "/mnt/cardext/Tillnav//Diagnostics/KeltoFaultLog.txt";
+
+    // clock gives monotonic milliseconds for the ready rules and the
+    // managers this plugin makes (a steady clock when empty).
+    explicit CKeltoPlugin(Clock clock = Clock());
     ~CKeltoPlugin() override;
+
+    // The configuration screen's buttons and the reason they are off.
+    bool CanSetup();
+    bool CanCalibrate();
+    bool IsManagerReady();
+    QString unavailableReason(int page) override;
+    bool isReady() override { return IsManagerReady(); }
+    QString statusRow() override;
+
+    // The fault log on the data card ("[id] text" entries).
+    void AddFaultLogEntry(int id, const QString& text);
+    bool ClearFaultLog();
+    const CFaultLogFile* GetFaultLog() const { return m_faultLog.get(); }
+
+    // The working set a master reported in an auto-config becomes the
+    // current one, holding the reported modules.
+    void ApplyAutoConfiguration(ConfigItem* results);
+    // Asks the manager to pause its reception and waits (at most limitMs)
+    // for its answer; false when it did not answer.
+    bool WaitForReceivePause(int limitMs);
+    static constexpr int kPauseWaitMs = 2000;
+
+    // The rows' last reported flags and the row alarms built from them.
+    QString GetRowAlarmText(int kind) const;
+    bool HasRowInState(int kind) const;
+    void ShowRowAlarm(int kind);
+    void CloseClearedRowAlarms();
+    static int RowAlarmBoxId(int kind);
+
+    // The section outputs of the modules against the implement's sections
+    // (at start), and the rows the clutch outputs' sections hold against the
+    // implement's rows (after the implement changed). The current implement
+    // when none is given; true when a box was posted.
+    bool CheckSectionOutputs(const CImplement* implement = nullptr);
+    bool CheckRowsToSections(const CImplement* implement = nullptr);
+
+    // Listeners (GUI subscriber).
+    void OnGuidanceData(const SNavDataMessage* navData) override;
+    void OnNotification(int requestId) override;
+    void OnSettingChange(int value) override;
+    // Prescription rates at the position reach the channels' targets.
+    void ApplyPrescriptionRates(const SGPSData& fix);
 
     bool hasDiagnostics(int) override { return true; }
     // One setup page so far: the row sensor pattern.
@@ -36,6 +95,7 @@ public:
     void stop() override;
     void fieldOpened() override;
     void fieldClosing() override;
+    bool IsFieldOpen() const { return m_fieldOpen; }
 
     // The master's firmware-version-accepted flag, on the plugin's manager.
     void SetFirmwareVersionOk(bool ok) { Kelto().SetFirmwareVersionOk(ok); }
@@ -74,7 +134,42 @@ protected:
 
 private:
     void AttachChannelLayers(CKeltoConfig& config);
+    // The new manager's channels from the settings.
+    void LoadChannels(CKeltoConfig& config);
     void TakeAutoConfigResults(CAutoConfigEvent* event);
+    std::int64_t Now() const { return m_clock(); }
+    void OpenFaultLog();
+    void CloseFaultLog();
+    void LoadRowSensorKinds();
+    void OnCommsState(int state);
+    void OnMasterSwitchReport(const CMasterSwitchEvent& report);
+    void OnAlarmEvent(const CNotificationEvent& alarm);
+    void OnRowFlags(const CRowFlagsEvent& flags);
+    void OnWorkState(const CWorkStateEvent& state);
+    void UpdateInfoItems(QEvent* event, int number);
+    void SetInfoValue(int item, const QString& value);
+    void PostWarningBox(const QString& heading, const QString& text, int id);
+    void RegisterListeners();
+
+    Clock m_clock;
+    std::int64_t m_startMs = 0;
+    bool m_fieldOpen = false;
+    // Between start and stop.
+    bool m_started = false;
+    bool m_tabsAdded = false;
+    bool m_commsNoticePending = false;
+    bool m_tecuNoticeShown = false;
+    bool m_masterSwitchEnabled = false;
+    bool m_switchesConfigured = false;
+    std::unique_ptr<QMutex> m_faultLogMutex;
+    std::unique_ptr<CFaultLogFile> m_faultLog;
+    CRowFlagsEvent m_rowRecords[kRowRecords];
+    // Each row's sensor kind (0 none, 1 population, 2 blockage, -1 no
+    // row), read from the settings at each start.
+    int m_rowSensorKinds[kRowRecords] = {};
+    int m_rowCount = 0;
+    // The row alarm boxes this plugin has up, by kind.
+    unsigned m_rowBoxesOpen = 0;
 
     std::unique_ptr<CKelto> m_pKelto;
     // The driver's answers to the manager's alarm boxes (while started).
@@ -82,6 +177,8 @@ private:
     bool m_managerRunning = false;
     static constexpr int kChannels = 4;
     std::atomic<int> m_channelLayers[kChannels] = {{-1}, {-1}, {-1}, {-1}};
+    // Each channel's last prescription rate (-1: none yet).
+    double m_prescriptionRates[kChannels] = {-1.0, -1.0, -1.0, -1.0};
     QPointer<CKeltoRunPage> m_pRunPage;
     QPointer<CKeltoRowPage> m_pRowPage;
     QPixmap m_pageIcon;

@@ -3,6 +3,7 @@
 // configuration phases with what they write, the valve-control parameters
 // sent only where they changed, the box for a master of an unknown model and
 // the events that reach the plugin.
+#include "KeltoCanSteps.h"
 #include "KeltoTree.h"
 
 #include "CanHub.h"
@@ -25,13 +26,6 @@
 #include <memory>
 
 namespace {
-
-// The fake CAN clock, set before the hub and the CAN manager exist.
-struct SFakeCanClock
-{
-    SFakeCanClock() { Platform::CanClock::UseFake(5000000); }
-    ~SFakeCanClock() { Platform::CanClock::UseReal(); }
-};
 
 // A window's record of the message boxes published on the bus.
 class CBoxWatcher : public QObject
@@ -124,23 +118,10 @@ protected:
     }
 
     // 10 ms of the program: the CAN service pass and the manager's update.
-    void Step()
-    {
-        Platform::CanClock::Advance(10);
-        manager.PollOnce();
-        hub.Settle();
-        kelto.Update();
-        manager.PollOnce();
-        hub.Settle();
-    }
+    void Step() { KeltoStep(manager, hub, kelto); }
     bool StepUntil(const std::function<bool()>& done, int limitMs = 30000)
     {
-        for (int t = 0; t <= limitMs; t += 10) {
-            if (done())
-                return true;
-            Step();
-        }
-        return done();
+        return KeltoStepUntil([this] { Step(); }, done, limitMs);
     }
     int Count(int command, int element, int sub, int ddi) { return persona.CountOf(command, element, sub, ddi); }
     // The value of a measurement interval or threshold the persona was sent.
@@ -296,14 +277,16 @@ TEST_F(Session, AutoConfigOfThreeModulesHandsOverTheirIdentitiesAndCapabilities)
     EXPECT_EQ(modules->getChild(0)->getInt("first_row", -1), 1);
     EXPECT_EQ(modules->getChild(1)->getInt("max_rows", -1), 18);
 
-    // The plugin takes such results over and frees them.
+    // The plugin with a manager takes such results over, applies them and
+    // frees them (a record without a type is dropped).
+    plugin.Kelto();
     const int before = plugin.AutoConfigResultCount();
     auto* again = new ConfigItem("Multi-Application Control");
     again->getItem("modules", true)->addChild(new ConfigItem("module"));
     QCoreApplication::postEvent(&plugin, new CAutoConfigEvent(again));
     QCoreApplication::sendPostedEvents(&plugin);
     EXPECT_EQ(plugin.AutoConfigResultCount(), before + 1);
-    EXPECT_NE(m_temp.logText().find("Kelto Auto-Config results: 1 modules"), std::string::npos);
+    EXPECT_NE(m_temp.logText().find("Kelto Auto-Config: WSMT serial 0, model 255, 0 modules"), std::string::npos);
 }
 
 TEST_F(Session, ValveParametersOnlyWhereTheyDiffer)
