@@ -18,8 +18,7 @@
 #include "TempRoot.h"
 #include "TestTime.h"
 
-#include "BladePlant.h"
-#include "ValvePersona.h"
+#include "BladeReceiverPeer.h"
 
 #include "core/Bus/MessagingProtocol.h"
 #include "core/ControllerManager.h"
@@ -64,124 +63,12 @@
 #include <string>
 #include <thread>
 
+using namespace BladeReceiverPeer;
 using namespace GuiHarness;
 
 namespace {
 
 const LLAPoint kOrigin{-33.86, 151.20, 40.0};
-// Where the blade starts, local metres, and its speed east.
-constexpr double kEast = 10.0;
-constexpr double kNorth = 10.0;
-constexpr double kSpeed = 2.0;
-// The antenna stands this far above the blade (the plugin's default
-// "AntennaHeightOffset"): the receiver gives the antenna's height.
-constexpr double kAntennaHeight = 2.5;
-// The scripted receiver's period.
-constexpr int kFixPeriodMs = 100;
-
-// "ddmm.mmmmmmm,H" of a latitude or longitude.
-std::string NmeaAngle(double degrees, int degreeDigits, char positive, char negative)
-{
-    const double magnitude = std::fabs(degrees);
-    const int whole = static_cast<int>(magnitude);
-    const double minutes = (magnitude - whole) * 60.0;
-    char text[48];
-    std::snprintf(text, sizeof text, "%0*d%010.7f,%c", degreeDigits, whole, minutes, degrees < 0 ? negative : positive);
-    return text;
-}
-
-std::string WithChecksum(const std::string& body)
-{
-    unsigned char sum = 0;
-    for (char c : body)
-        sum = static_cast<unsigned char>(sum ^ static_cast<unsigned char>(c));
-    char tail[8];
-    std::snprintf(tail, sizeof tail, "*%02X\r\n", sum);
-    return "$" + body + tail;
-}
-
-// The blade's receiver: every period the plant moves by the newest valve
-// command the module persona holds and an RTK-fixed GGA of the blade's
-// height goes out. The tractor stands for the bench and then drives east
-// (the controller holds a wider dead band while standing).
-class CBladeReceiver
-{
-public:
-    CBladeReceiver(PtyPeer& peer, CValvePersona& module, double base) : m_peer(peer), m_module(module), m_base(base) {}
-    ~CBladeReceiver() { Stop(); }
-    void Start()
-    {
-        m_run = true;
-        m_thread = std::thread([this] { Run(); });
-    }
-    void Stop()
-    {
-        m_run = false;
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-    void Drive() { m_driving = true; }
-    double Height()
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        return m_plant.height;
-    }
-    void SetHeight(double height)
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_plant.height = height;
-    }
-
-private:
-    void Run()
-    {
-        auto last = std::chrono::steady_clock::now();
-        double seconds = 12 * 3600.0;
-        while (m_run) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(kFixPeriodMs));
-            const auto now = std::chrono::steady_clock::now();
-            const double step = std::chrono::duration<double>(now - last).count();
-            last = now;
-            seconds += kFixPeriodMs / 1000.0;
-            double measured = 0.0;
-            {
-                std::lock_guard<std::mutex> guard(m_lock);
-                CValvePersona::Command command{};
-                if (m_module.LastCommand(0, command))
-                    m_percent = SBladePlant::Percent(command.magnitude, command.code);
-                m_plant.Move(m_percent, step);
-                measured = m_plant.Measured();
-            }
-            if (m_driving)
-                m_east += kSpeed * kFixPeriodMs / 1000.0;
-            m_peer.WriteAll(Gga(seconds, m_east, m_base + measured), 1000);
-        }
-    }
-    std::string Gga(double seconds, double east, double up) const
-    {
-        const LLAPoint lla = FPL_ltp_enu_to_lla({east, kNorth, up});
-        const int s = static_cast<int>(seconds);
-        char time[16];
-        std::snprintf(time, sizeof time, "%02d%02d%05.2f", s / 3600, (s / 60) % 60,
-                      std::fmod(seconds, 60.0));
-        char altitude[24];
-        std::snprintf(altitude, sizeof altitude, "%.4f", lla.altitude);
-        return WithChecksum(std::string("GPGGA,") + time + "," + NmeaAngle(lla.latitude, 2, 'N', 'S') + "," +
-                            NmeaAngle(lla.longitude, 3, 'E', 'W') + ",4,14,0.8," + altitude + ",M,0.0,M,1.0,0001");
-    }
-
-    PtyPeer& m_peer;
-    CValvePersona& m_module;
-    const double m_base;
-    std::mutex m_lock;
-    SBladePlant m_plant;
-    double m_percent = 0.0;
-    double m_east = kEast;
-    std::atomic<bool> m_run{false};
-    std::atomic<bool> m_driving{false};
-    std::thread m_thread;
-};
-
 class GradeonLevellingRunTest : public ::testing::Test
 {
 protected:
