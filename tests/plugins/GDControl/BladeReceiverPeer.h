@@ -61,8 +61,12 @@ class CBladeReceiver
 public:
     CBladeReceiver(PtyPeer& peer, CValvePersona& module, double base) : m_peer(peer), m_module(module), m_base(base) {}
     ~CBladeReceiver() { Stop(); }
+    // The local plane's origin must be set: the start point is made
+    // geodetic here, on the caller's thread, and the receiver's own thread
+    // moves on from it without the plane.
     void Start()
     {
+        m_start = FPL_ltp_enu_to_lla({kEast, kNorth, 0.0});
         m_run = true;
         m_thread = std::thread([this] { Run(); });
     }
@@ -113,7 +117,13 @@ private:
     }
     std::string Gga(double seconds, double east, double up) const
     {
-        const LLAPoint lla = FPL_ltp_enu_to_lla({east, kNorth, up});
+        // East along the parallel; over a few hundred metres the earth's
+        // curvature is well below the plant's noise.
+        constexpr double kEarthRadius = 6378137.0;
+        constexpr double kDegreesPerRadian = 57.29577951308232;
+        LLAPoint lla = m_start;
+        lla.longitude += (east - kEast) / (kEarthRadius * std::cos(m_start.latitude / kDegreesPerRadian)) * kDegreesPerRadian;
+        lla.altitude += up;
         const int s = static_cast<int>(seconds);
         char time[16];
         std::snprintf(time, sizeof time, "%02d%02d%05.2f", s / 3600, (s / 60) % 60,
@@ -131,6 +141,7 @@ private:
     SBladePlant m_plant;
     double m_percent = 0.0;
     double m_east = kEast;
+    LLAPoint m_start{0.0, 0.0, 0.0};
     std::atomic<bool> m_run{false};
     std::atomic<bool> m_driving{false};
     std::thread m_thread;
