@@ -2,8 +2,11 @@
 // blade's site coordinates, all 26 information items shown, the near
 // benchmark search over a site of 1,000 benchmarks while the bench button is
 // released, and the averaging with its drift extent while it is pressed.
-// Reports the heap blocks the thread takes per record (the item texts are
-// Qt strings).
+// Reports the heap blocks the thread takes per record: a text is made only
+// when what it shows changed, so a standing blade (with or without the
+// near search) takes none after its first record, and a walking one only
+// those of the position texts that moved. While benching, only the records
+// that bring the averaging box up to date (one in five) may take any.
 
 #include "AllocationCounter.h"
 
@@ -32,6 +35,8 @@
 namespace {
 
 constexpr int kBenchmarks = 1000;
+// The averaging box is brought up to date every this many records.
+constexpr long kProgressEvery = 5;
 
 bool AlwaysReady()
 {
@@ -98,38 +103,57 @@ struct SLevellingRun
     SNavDataMessage record;
 };
 
-void Run(benchmark::State& state, bool benching)
+enum class EWalk { eWalking, eStanding };
+
+void Run(benchmark::State& state, bool benching, EWalk walk)
 {
     SLevellingRun run;
     auto* bench = run.plugin.GetControlPanel()->findChild<QPushButton*>("gdBenchButton");
     if (benching && bench)
         bench->click();
+    const bool standing = benching || walk == EWalk::eStanding;
+    // The first record makes every text once.
+    run.Step(0, standing);
+    run.plugin.OnGuidanceData(&run.record);
     long blocks = 0;
     long records = 0;
-    int i = 0;
+    long allocating = 0;
+    int i = 1;
     for (auto _ : state) {
         state.PauseTiming();
-        run.Step(i++, benching);
+        run.Step(i++, standing);
         state.ResumeTiming();
         const long before = t_heapBlocks;
         run.plugin.OnGuidanceData(&run.record);
         blocks += t_heapBlocks - before;
+        allocating += t_heapBlocks != before ? 1 : 0;
         ++records;
     }
     state.counters["heap_blocks_per_record"] = static_cast<double>(blocks) / static_cast<double>(records ? records : 1);
+    state.counters["allocating_records"] = static_cast<double>(allocating) / static_cast<double>(records ? records : 1);
     if (benching && bench && !bench->isChecked())
         state.SkipWithError("the averaging stopped");
+    else if (benching && allocating > records / kProgressEvery + 1)
+        state.SkipWithError("records between the averaging boxes took heap blocks");
+    else if (!benching && standing && blocks != 0)
+        state.SkipWithError("a record of a standing blade took heap blocks");
 }
 
 void BM_RecordWithNearSearch(benchmark::State& state)
 {
-    Run(state, false);
+    Run(state, false, EWalk::eWalking);
 }
 BENCHMARK(BM_RecordWithNearSearch)->Unit(benchmark::kMicrosecond);
 
+void BM_RecordStandingWithNearSearch(benchmark::State& state)
+{
+    Run(state, false, EWalk::eStanding);
+}
+BENCHMARK(BM_RecordStandingWithNearSearch)->Unit(benchmark::kMicrosecond);
+
 void BM_RecordWhileBenching(benchmark::State& state)
 {
-    Run(state, true);
+    Run(state, true, EWalk::eStanding);
 }
 BENCHMARK(BM_RecordWhileBenching)->Unit(benchmark::kMicrosecond);
 

@@ -340,12 +340,14 @@ QString CGradeonPlugin::statusRow()
 
 bool CGradeonPlugin::JudgeGps(const SGPSData& fix) const
 {
+    // Made once: the key is too long for a string without the heap.
+    static const std::string kCorrectionKey = "selected_correction_type";
     bool ok = false;
     if (fix.m_QualityLevel == kGoodPositionQuality) {
         if (fix.m_GPSQuality == kRtkFixed)
             ok = true;
         else if (fix.m_GPSQuality == kDgps)
-            ok = (m_pGPSNode && m_pGPSNode->getInt("selected_correction_type", 9) == kWaasCorrection) ||
+            ok = (m_pGPSNode && m_pGPSNode->getInt(kCorrectionKey, 9) == kWaasCorrection) ||
                  (m_pReceiver && m_pReceiver->GetType() == kStatusTypeLink);
     }
     if (ok && m_forceRebench)
@@ -469,6 +471,8 @@ void CGradeonPlugin::OnSettingChange(int value)
 {
     if (!isActive())
         return;
+    // Units or languages may have changed: the item texts are made anew.
+    ForgetShownItems();
     if (value == kPortsChanged && m_pReceiver && m_pGPSNode &&
         m_pGPSNode->getInt("selected_receiver_type", 0) == kNmeaReceiver)
         PluginServices::ReceiverRequest(m_pReceiver, eReceiverReconnectPort);

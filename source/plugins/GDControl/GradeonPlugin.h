@@ -198,6 +198,25 @@ protected:
     CSurveyPoint* m_pNearBenchmark = nullptr;
 
 private:
+    // What an item's text was last made from: a text is formatted again
+    // only when one of these changed, so a record that moves nothing shown
+    // makes no new strings.
+    struct SItemInputs {
+        double values[4] = {0.0, 0.0, 0.0, 0.0};
+        bool valid = false;
+        bool operator==(const SItemInputs& other) const;
+    };
+    template <class Make>
+    void ShowItem(int item, const SItemInputs& inputs, Make&& make);
+    // Every text is made again at the next record (a setting changed).
+    void ForgetShownItems();
+
+    SItemInputs m_shownInputs[eInfoItemCount];
+    int m_shownUnits = -1;
+    // The fixed item texts, translated once.
+    QString m_notAvailableText;
+    QString m_rebenchText;
+
     void CreateInfoItems();
     void SetAllItems(const QString& text);
     void FillInfoItems(const SGPSData* fix, bool hasFix);

@@ -21,6 +21,7 @@
 #include "plugins/ManualGuidance/ManualGuidancePlugin.h"
 #include "plugins/PluginManager/ReceiverFormServices.h"
 #include "utilities/Configuration.h"
+#include "utilities/NumberFormat.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -123,6 +124,41 @@ TEST_F(GradeonPluginRunTest, ItemsArePrefixedAndTheSecondPluginIsKindEightOnPort
     EXPECT_EQ(8, second.GetKind());
     EXPECT_EQ(CGDController::eTandemBack, second.GetRole());
     EXPECT_EQ("GPS Receiver", m_plugin->name(1));
+}
+
+TEST_F(GradeonPluginRunTest, AnItemTextIsMadeAgainOnlyWhenWhatItShowsChanged)
+{
+    CInfoItemList& items = m_plugin->infoItems();
+    for (int i = 0; i < items.Count(); ++i)
+        items.GetItem(i)->SetVisible(true);
+    CInfoItem* east = items.GetItem(CGradeonPlugin::eEast);
+    CInfoItem* blade = items.GetItem(CGradeonPlugin::eBladeHeight);
+    CInfoItem* satellites = items.GetItem(CGradeonPlugin::eSatellites);
+    Feed(1.25, 2, 3);
+    const QString first = east->GetValue();
+    const QString count = satellites->GetValue();
+    EXPECT_EQ("12", count);
+    // The same fix again: the very strings shown stay (no new text made).
+    Feed(1.25, 2, 3);
+    EXPECT_TRUE(east->GetValue().isSharedWith(first));
+    EXPECT_TRUE(satellites->GetValue().isSharedWith(count));
+    // A move is shown; what did not change stays.
+    Feed(7.5, 2, 3);
+    EXPECT_NE(first, east->GetValue());
+    EXPECT_TRUE(satellites->GetValue().isSharedWith(count));
+    // Another units system makes every text anew.
+    const QString height = blade->GetValue();
+    SetNumberFormatUnits(1);
+    Feed(7.5, 2, 3);
+    EXPECT_NE(height, blade->GetValue());
+    SetNumberFormatUnits(0);
+    Feed(7.5, 2, 3);
+    EXPECT_EQ(height, blade->GetValue());
+    // A setting change does too.
+    items.SetItemValue(CGradeonPlugin::eSatellites, "x");
+    m_plugin->OnSettingChange(0);
+    Feed(7.5, 2, 3);
+    EXPECT_EQ("12", satellites->GetValue());
 }
 
 TEST_F(GradeonPluginRunTest, GpsIsGoodOnlyForRtkOrCorrectedDgpsWithPositionQualityThree)
