@@ -14,6 +14,7 @@
 #include "core/Guidance/GPSFix.h"
 #include "core/Operations/Coverage/OperationsManager.h"
 #include "core/Operations/Implement.h"
+#include "core/Preferences/PreferencesEntry.h"
 #include "platform/Paths.h"
 #include "plugins/PDControl/Kelto.h"
 #include "plugins/PDControl/KeltoCalibrationDialog.h"
@@ -23,6 +24,7 @@
 #include "plugins/PDControl/KeltoPlugin.h"
 #include "plugins/PDControl/KeltoSetupDialog.h"
 #include "plugins/PDControl/ModuleSetupDialog.h"
+#include "plugins/System/SystemPlugin.h"
 #include "utilities/FaultLogFile.h"
 
 #include <QCoreApplication>
@@ -279,6 +281,19 @@ TEST_F(PluginForms, DiagnosticsFormShowsTheManagerAndClearsTheFaultLogThroughThe
 
 TEST_F(PluginForms, CoverageLoggingReachesTheManager)
 {
+    {
+        // The System plugin tells the started plugin (its listener) when
+        // logging changes.
+        CPreferences preferences;
+        CSystemPlugin system;
+        plugin.stop();
+        plugin.start();
+        system.SetLogging(true);
+        EXPECT_TRUE(system.IsLogging());
+        EXPECT_TRUE(plugin.Kelto().GetLoggingState());
+        system.SetLogging(false);
+        EXPECT_FALSE(plugin.Kelto().GetLoggingState());
+    }
     ISystemPluginListener& listener = plugin;
     listener.LoggingChanged(true);
     EXPECT_TRUE(plugin.Kelto().GetLoggingState());
