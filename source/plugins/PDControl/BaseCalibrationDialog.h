@@ -15,6 +15,7 @@
 #include <functional>
 
 class QEvent;
+struct SGPSData;
 
 class CBaseCalibrationDialog : public CBaseDialog
 {
@@ -32,6 +33,8 @@ public:
     // The master's channel status, channel details and master switch events;
     // true when the event was one of them.
     virtual bool HandleEvent(QEvent* event);
+    // A GPS position while the form is open (forms that need one use it).
+    virtual void OnPosition(const SGPSData& fix) { (void)fix; }
     virtual QString GetStateText(int state);
     virtual void SetChannel(int channel) { m_channel = channel; }
     virtual int GetChannel() { return m_channel; }

@@ -639,6 +639,10 @@ public:
     // 0 operating, 1 diagnostics, 2 calibration menu, 3 setup and
     // configuration, 4 calibration runs. Mutex not held.
     void SetOperatingMode(int mode);
+    // The display's coverage logging state (without a master switch it
+    // also stands for the master switch).
+    void SetLoggingState(bool on) { m_loggingState.store(on); }
+    bool GetLoggingState() const { return m_loggingState.load(); }
     int GetOperatingMode() const { return m_operatingMode; }
     // Every fix: the channels' masks from their coverage. Mutex not held.
     void UpdateSectionControl(const SGPSData& fix);
@@ -731,6 +735,7 @@ private:
     CanRemoteDevice* m_pTECU = nullptr;
     CanRemoteDevice* m_pVTDevice = nullptr;
     std::atomic<int> m_commsState{eStateReset};
+    std::atomic<bool> m_loggingState{false};
     int m_lastPhase = 0;
     std::int64_t m_nextActionTime = 0;
     std::int64_t m_timeoutCheckTime = 0;

@@ -3,7 +3,6 @@
 #include "plugins/PDControl/FillDiskDialog.h"
 #include "plugins/PDControl/KeltoAlarmAnswers.h"
 #include "plugins/PDControl/KeltoRunPage.h"
-#include "plugins/PDControl/RowSensorSetupDialog.h"
 #include "plugins/PDControl/MasterSwitchDialog.h"
 
 #include "core/ConfigGroups/ConfigStore.h"
@@ -58,6 +57,7 @@ CKeltoPlugin::CKeltoPlugin(Clock clock)
 CKeltoPlugin::~CKeltoPlugin()
 {
     stop();
+    DestroyForms();
     CloseFaultLog();
     delete m_pRunPage.data();
     delete m_pRowPage.data();
@@ -113,6 +113,8 @@ void CKeltoPlugin::RegisterListeners()
 {
     // Once for the plugin's life: a setup restart stops and starts the
     // plugin, and its answers must not come twice.
+    if (CSystemPlugin* system = CSystemPlugin::Instance())
+        system->AddListener(this);
     if (!m_pGUISubscriber || m_pGUISubscriber->HasGuidanceListener(this))
         return;
     m_pGUISubscriber->AddGuidanceListener(this);
@@ -178,6 +180,7 @@ void CKeltoPlugin::stop()
         m_pRowPage->Configure(nullptr);
     if (m_pKelto)
         m_pKelto->SetEventReceiver(nullptr);
+    UnbindForms();
     m_pKelto.reset();
 }
 
@@ -261,16 +264,9 @@ void CKeltoPlugin::fieldClosing()
 void CKeltoPlugin::runSetup(bool noFieldOpen, int page)
 {
     Q_UNUSED(noFieldOpen);
-    if (page != 0)
+    if (page != 0 || !m_pKelto)
         return;
-    // The master stays in its setup mode while the settings are edited.
-    if (m_pKelto)
-        m_pKelto->SetOperatingMode(3);
-    CRowSensorSetupDialog dialog(nullptr);
-    const bool accepted = dialog.exec() == QDialog::Accepted;
-    if (m_pKelto)
-        m_pKelto->SetOperatingMode(3);
-    if (!accepted)
+    if (!RunSetupHub())
         return;
     LoadRowSensorKinds();
     // The row displays take the new sensor kinds.
@@ -322,6 +318,7 @@ void CKeltoPlugin::customEvent(QEvent* event)
         case eKeltoWorkState: OnWorkState(*static_cast<const CWorkStateEvent*>(event)); break;
         default: UpdateInfoItems(event, number); break;
         }
+        ForwardToCalibrationMenu(event, number);
     }
     CPlugin::customEvent(event);
 }
@@ -335,4 +332,5 @@ void CKeltoPlugin::TakeAutoConfigResults(CAutoConfigEvent* event)
         return;
     ApplyAutoConfiguration(results.get());
     ++m_autoConfigResults;
+    ReloadSetupHub();
 }

@@ -12,6 +12,7 @@
 #include "plugins/PDControl/Kelto.h"
 #include "plugins/PDControl/KeltoRunPage.h"
 #include "plugins/PluginManager/Plugin.h"
+#include "plugins/System/SystemPlugin.h"
 
 #include <QPixmap>
 #include <QPointer>
@@ -22,9 +23,15 @@
 class CFaultLogFile;
 class CImplement;
 class CKeltoAlarmAnswers;
+class KeltoCalibrationDialog;
+class KeltoSetupDialog;
 class QMutex;
 
-class CKeltoPlugin : public CPlugin, public IGuidanceListener, public ISettingChangeListener, public INotifcationListener
+class CKeltoPlugin : public CPlugin,
+                     public ISystemPluginListener,
+                     public IGuidanceListener,
+                     public ISettingChangeListener,
+                     public INotifcationListener
 {
 public:
     using Clock = CKelto::Clock;
@@ -86,10 +93,19 @@ public:
     void ApplyPrescriptionRates(const SGPSData& fix);
 
     bool hasDiagnostics(int) override { return true; }
-    // One setup page so far: the row sensor pattern.
+    // One setup page: the setup hub.
     int setupPageCount() override { return 1; }
-    bool hasSetup(int page) override { return page == 0; }
+    bool hasSetup(int page) override { return page == 0 && CanSetup(); }
     void runSetup(bool noFieldOpen, int page) override;
+    // The calibration menu and the diagnostics form (KeltoPluginForms.cpp).
+    bool hasCalibration(int page) override { return page == 0 && CanCalibrate(); }
+    void runCalibration(int page) override;
+    void runDiagnostics(int page) override;
+    KeltoSetupDialog* GetSetupDialog() const { return m_setupDialog; }
+    KeltoCalibrationDialog* GetCalibrationDialog() const { return m_calibrationDialog; }
+    // Coverage logging changed (System plugin).
+    void LoggingChanged(bool logging) override { OnLoggingChanged(logging); }
+    void OnLoggingChanged(bool logging);
     bool needsRestart() override { return m_needsRestart; }
     void start() override;
     void stop() override;
@@ -150,6 +166,15 @@ private:
     void SetInfoValue(int item, const QString& value);
     void PostWarningBox(const QString& heading, const QString& text, int id);
     void RegisterListeners();
+    // The setup hub, made at the first setup and reused; true when the
+    // operator stored a new row sensor pattern.
+    bool RunSetupHub();
+    void ReloadSetupHub();
+    void ForwardToCalibrationMenu(QEvent* event, int number);
+    void ForwardPositionToCalibrationMenu(const SGPSData& fix);
+    void DestroyForms();
+    // The manager is going: the forms kept let go of it.
+    void UnbindForms();
 
     Clock m_clock;
     std::int64_t m_startMs = 0;
@@ -184,6 +209,8 @@ private:
     QPixmap m_pageIcon;
     int m_eventCounts[eKeltoLastEvent - eKeltoFirstEvent + 1] = {};
     int m_autoConfigResults = 0;
+    KeltoSetupDialog* m_setupDialog = nullptr;
+    KeltoCalibrationDialog* m_calibrationDialog = nullptr;
 };
 
 #endif

@@ -333,6 +333,7 @@ void CKeltoPlugin::OnGuidanceData(const SNavDataMessage* navData)
     if (!isActive() || !navData || !navData->m_pVehicleGPSData)
         return;
     ApplyPrescriptionRates(*navData->m_pVehicleGPSData);
+    ForwardPositionToCalibrationMenu(*navData->m_pVehicleGPSData);
 }
 
 void CKeltoPlugin::ApplyPrescriptionRates(const SGPSData& fix)

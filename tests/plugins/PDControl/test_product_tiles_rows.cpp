@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -226,37 +227,58 @@ TEST_F(RowGrid, TouchesOutsideTheRowsChangeNothing)
     GuiHarness::ProcessEvents(20);
 }
 
+// The plugin's setup opens the hub; its Row Sensors button opens the form,
+// on which form acts; the hub is then closed with OK.
+void RunRowSetup(CKeltoPlugin& plugin, const std::function<void(CRowSensorSetupDialog*)>& act)
+{
+    GuiHarness::WhenModal(
+        [&](QWidget* hub) {
+            GuiHarness::WhenModal(
+                [&](QWidget* w) {
+                    auto* form = dynamic_cast<CRowSensorSetupDialog*>(w);
+                    ASSERT_NE(form, nullptr);
+                    GuiHarness::WhenModal(
+                        [](QWidget* again) {
+                            GuiHarness::Click(again->findChild<QPushButton*>("okButton"));
+                        },
+                        "KeltoSetupDialog");
+                    act(form);
+                },
+                "CRowSensorSetupDialog");
+            GuiHarness::PostClick(hub->findChild<QPushButton*>("rowSensorSetupButton"));
+        },
+        "KeltoSetupDialog");
+    plugin.runSetup(true, 0);
+}
+
 TEST_F(RowGrid, SetupFormEditsTheStoredPattern)
 {
     ConfigItem* set = addCurrentWorkingSet(5, 2);
+    addModule(set, 0, 1)->setInt("row_count", 4);
     set->setString("sensors.row_sensors.boom_pattern", "PB_D");
     CKeltoPlugin plugin;
+    plugin.Kelto();
     GuiHarness::ModalWatchdog watchdog(ScaledTimeoutMs(20000));
     QString loaded;
-    GuiHarness::WhenModal(
-        [&](QWidget* w) {
-            auto* form = dynamic_cast<CRowSensorSetupDialog*>(w);
-            ASSERT_NE(form, nullptr);
-            loaded = form->Pattern();
-            CRowSensorConfigPanel* panel = form->GetPanel();
-            // Row 1 population -> blockage; row 3 no seed -> population.
-            GuiHarness::Click(panel, panel->CellRect(0).center());
-            GuiHarness::Click(panel, panel->CellRect(2).center());
-            form->GetOkButton()->click();
-        },
-        "CRowSensorSetupDialog");
-    plugin.runSetup(true, 0);
+    RunRowSetup(plugin, [&](CRowSensorSetupDialog* form) {
+        loaded = form->Pattern();
+        CRowSensorConfigPanel* panel = form->GetPanel();
+        // Row 1 population -> blockage; row 3 no seed -> population.
+        GuiHarness::Click(panel, panel->CellRect(0).center());
+        GuiHarness::Click(panel, panel->CellRect(2).center());
+        form->GetOkButton()->click();
+    });
     EXPECT_EQ(loaded, QString("PB_D"));
     EXPECT_EQ(set->getString("sensors.row_sensors.boom_pattern", ""), std::string("BBPD"));
+    // A new pattern needs a restart.
+    EXPECT_TRUE(plugin.needsRestart());
     // Cancel stores nothing.
-    GuiHarness::WhenModal([](QWidget* w) {
-        auto* form = dynamic_cast<CRowSensorSetupDialog*>(w);
-        ASSERT_NE(form, nullptr);
+    RunRowSetup(plugin, [](CRowSensorSetupDialog* form) {
         GuiHarness::Click(form->GetPanel(), form->GetPanel()->CellRect(0).center());
         form->GetCancelButton()->click();
-    }, "CRowSensorSetupDialog");
-    plugin.runSetup(true, 0);
+    });
     EXPECT_EQ(set->getString("sensors.row_sensors.boom_pattern", ""), std::string("BBPD"));
+    EXPECT_FALSE(plugin.needsRestart());
     // No pattern stored: eight population rows.
     CRowSensorSetupDialog fresh;
     set->getItem("sensors.row_sensors", true)->setString("boom_pattern", "");

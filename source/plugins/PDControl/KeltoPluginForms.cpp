@@ -1,0 +1,108 @@
+// The forms the product-control plugin opens from the configuration screen
+// (setup hub, calibration menu, diagnostics), the manager's events and GPS
+// positions it hands the open calibration menu, and coverage logging
+// reaching the manager.
+#include "plugins/PDControl/KeltoPlugin.h"
+
+#include "plugins/PDControl/KeltoCalibrationDialog.h"
+#include "plugins/PDControl/KeltoDiagnosticsDialog.h"
+#include "plugins/PDControl/KeltoSetupDialog.h"
+
+#include "core/Field/Field.h"
+
+bool CKeltoPlugin::RunSetupHub()
+{
+    if (!m_pKelto)
+        return false;
+    // The master stays in its setup mode while the settings are edited.
+    m_pKelto->SetOperatingMode(3);
+    if (!m_setupDialog)
+        m_setupDialog = new KeltoSetupDialog(nullptr);
+    m_setupDialog->setPlugin(this);
+    m_setupDialog->setKelto(m_pKelto.get());
+    m_setupDialog->exec();
+    // The manager may have gone while the hub was open (a stop from below).
+    if (m_setupDialog)
+        m_needsRestart = m_setupDialog->isRestartRequired();
+    if (m_pKelto)
+        m_pKelto->SetOperatingMode(3);
+    return m_setupDialog && m_setupDialog->isRowPatternChanged();
+}
+
+void CKeltoPlugin::ReloadSetupHub()
+{
+    if (m_setupDialog)
+        m_setupDialog->reloadConfig();
+}
+
+void CKeltoPlugin::runCalibration(int page)
+{
+    if (page != 0 || !m_pKelto || m_calibrationDialog)
+        return;
+    m_pKelto->SetOperatingMode(2);
+    m_calibrationDialog = new KeltoCalibrationDialog(nullptr);
+    m_calibrationDialog->exec();
+    delete m_calibrationDialog;
+    m_calibrationDialog = nullptr;
+    if (m_pKelto)
+        m_pKelto->SetOperatingMode(3);
+}
+
+void CKeltoPlugin::runDiagnostics(int page)
+{
+    if (page != 0 || !m_pKelto)
+        return;
+    m_pKelto->SetOperatingMode(1);
+    {
+        KeltoDiagnosticsDialog form(nullptr);
+        form.setKeltoController(m_pKelto.get());
+        form.setPlugin(this);
+        form.exec();
+    }
+    if (!m_pKelto)
+        return;
+    m_pKelto->SetOperatingMode(m_pField && m_pField->IsOpen() ? 0 : 3);
+}
+
+void CKeltoPlugin::ForwardToCalibrationMenu(QEvent* event, int number)
+{
+    // Row reports are many and of no use to a calibration.
+    if (!m_calibrationDialog || number == eKeltoRowData || number == eKeltoRowFlags)
+        return;
+    m_calibrationDialog->HandleEvent(event);
+}
+
+void CKeltoPlugin::ForwardPositionToCalibrationMenu(const SGPSData& fix)
+{
+    if (m_calibrationDialog)
+        m_calibrationDialog->OnPosition(fix);
+}
+
+void CKeltoPlugin::OnLoggingChanged(bool logging)
+{
+    if (!m_pKelto)
+        return;
+    // The master is told the targets again as logging starts or stops.
+    if (m_pField && m_pField->IsOpen()) {
+        for (int channel = 0; channel < kChannels; ++channel) {
+            const CPDChannel* record = m_pKelto->GetChannel(channel);
+            if (record && record->GetType() != -1)
+                m_pKelto->SetChannelTargetRate(channel, record->GetTargetRate());
+        }
+    }
+    m_pKelto->SetLoggingState(logging);
+}
+
+void CKeltoPlugin::UnbindForms()
+{
+    if (m_setupDialog)
+        m_setupDialog->dropKelto();
+}
+
+void CKeltoPlugin::DestroyForms()
+{
+    if (CSystemPlugin* system = CSystemPlugin::Instance())
+        system->RemoveListener(this);
+    delete m_setupDialog;
+    m_setupDialog = nullptr;
+}

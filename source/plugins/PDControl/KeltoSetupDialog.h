@@ -1,0 +1,83 @@
+#ifndef PLUGINS_PDCONTROL_KELTOSETUPDIALOG_H
+#define PLUGINS_PDCONTROL_KELTOSETUPDIALOG_H
+
+// The product-control setup hub: a summary of the master and its channels,
+// the buttons to the setup forms, and OK, which reconciles the implement's
+// sections with the modules' section outputs and saves the settings. The
+// plugin makes one hub and reuses it; before each visit it binds the hub
+// to its manager. The hub's restart flag tells the plugin afterwards
+// whether the system must restart.
+
+#include "core/GUI/BaseDialog.h"
+
+class CKelto;
+class CKeltoPlugin;
+class ConfigItem;
+class ModuleSetupDialog;
+class QFrame;
+class QLabel;
+class QPushButton;
+
+class KeltoSetupDialog : public CBaseDialog
+{
+    Q_OBJECT
+
+public:
+    explicit KeltoSetupDialog(QWidget* parent = nullptr, const char* name = nullptr);
+    ~KeltoSetupDialog() override;
+
+    // Binds the hub to the manager (null: none) and clears the restart and
+    // changed flags.
+    void setKelto(CKelto* kelto);
+    CKelto* kelto() const { return m_pKelto; }
+    // The manager is going: the hub and its module form let go of it.
+    void dropKelto();
+    // The plugin whose section checks OK runs.
+    void setPlugin(CKeltoPlugin* plugin) { m_pPlugin = plugin; }
+    bool isRestartRequired() const { return m_restartRequired; }
+    void setRestartRequired(bool required) { m_restartRequired = required; }
+    // A setup form was opened since setKelto.
+    bool isChanged() const { return m_changed; }
+    // The row sensor pattern was stored since setKelto.
+    bool isRowPatternChanged() const { return m_rowPatternChanged; }
+    ModuleSetupDialog* moduleSetupDialog() const { return m_pModuleSetupDialog; }
+
+public slots:
+    void onRowSetupClick();
+    void onModuleSetupClick();
+    // New settings arrived (an auto-config): the module form shows them.
+    void reloadConfig();
+    void updateSummary();
+    void onOkClick();
+    void languageChange();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void updateButtons();
+
+    CKelto* m_pKelto = nullptr;
+    CKeltoPlugin* m_pPlugin = nullptr;
+    ConfigItem* m_pPluginNode = nullptr;
+    ModuleSetupDialog* m_pModuleSetupDialog = nullptr;
+    bool m_restartRequired = true;
+    bool m_changed = false;
+    bool m_rowPatternChanged = false;
+
+    QFrame* m_pFrame = nullptr;
+    QLabel* m_pSystemSummary = nullptr;
+    QLabel* m_pChannelSummary = nullptr;
+    QPushButton* m_pMaterialSetup = nullptr;
+    QPushButton* m_pChannelSetup = nullptr;
+    QPushButton* m_pRowSensorSetup = nullptr;
+    QPushButton* m_pOtherSensorSetup = nullptr;
+    QPushButton* m_pModuleSetup = nullptr;
+    QPushButton* m_pAccumulators = nullptr;
+    QPushButton* m_pBackupConfig = nullptr;
+    QPushButton* m_pRestoreConfig = nullptr;
+    QLabel* m_pStatusText = nullptr;
+    QPushButton* m_pOk = nullptr;
+};
+
+#endif
