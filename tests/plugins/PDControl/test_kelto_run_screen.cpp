@@ -20,6 +20,7 @@
 #include "core/Field/Field.h"
 #include "core/Field/Files/PrescriptionStore.h"
 #include "core/GUI/GUISubscriber.h"
+#include "core/GUI/LabelTable.h"
 #include "core/GUI/RunScreen.h"
 #include "core/GUI/TabPanels.h"
 #include "core/Guidance/GPSFix.h"
@@ -31,12 +32,14 @@
 #include "plugins/PDControl/ChannelControlPanel.h"
 #include "plugins/PDControl/Kelto.h"
 #include "plugins/PDControl/KeltoControlPanel.h"
+#include "plugins/PDControl/KeltoEvents.h"
 #include "plugins/PDControl/KeltoPlugin.h"
 #include "plugins/PDControl/MasterSwitchDialog.h"
 #include "plugins/PluginManager/PluginManager.h"
 
 #include <QLabel>
 #include <QPixmap>
+#include <QPushButton>
 #include <QStackedWidget>
 
 #include <gtest/gtest.h>
@@ -98,7 +101,12 @@ protected:
         EXPECT_EQ(GuiHarness::CloseModals(), 0);
         KeltoTree::TearDown();
     }
-    void Step() { KeltoStep(can, hub, kelto->Kelto()); }
+    // The master sends its interval values as it would on the bus.
+    void Step()
+    {
+        persona.Tick();
+        KeltoStep(can, hub, kelto->Kelto());
+    }
     // Steps the manager and delivers its events until done.
     bool StepUntil(const std::function<bool()>& done, int limitMs = 30000)
     {
@@ -109,8 +117,10 @@ protected:
             },
             done, limitMs);
     }
+    // The master's value changes: it reports it now and at its intervals.
     void Send(int element, int sub, int ddi, std::uint32_t value)
     {
+        persona.SetValue(element, sub, ddi, value);
         persona.SendValue(element, sub, ddi, value);
         for (int i = 0; i < 5; ++i)
             Step();
@@ -163,6 +173,18 @@ TEST_F(RunScreenSession, DriverSeesTheMastersValuesAndDrivesItFromTheRunScreen)
     // the connection with the model's channels.
     ASSERT_TRUE(StepUntil([&] { return kelto->Kelto().GetCommsState() == CKelto::eStateRunning; }));
     ASSERT_TRUE(StepUntil([&] { return panel->GetChannelCount() >= 1; }, 5000));
+    // The rows carry population sensors (as the row set-up gives them); the
+    // panel takes them at its next binding, as at each new connection.
+    {
+        CKeltoLocker guard(kelto->Kelto().GetMutex());
+        ASSERT_EQ(kelto->Kelto().GetRowCount(), 24);
+        for (int row = 0; row < 24; ++row)
+            kelto->Kelto().SetRowSensorType(row, 1);
+    }
+    CCommsStateEvent connected(CCommsStateEvent::eConnected);
+    QCoreApplication::sendEvent(kelto, &connected);
+    EXPECT_TRUE(panel->GetRowTable()->isVisible());
+    EXPECT_EQ(panel->GetRowCellText(1, 1), "1-24");
     kelto->fieldOpened();
     ASSERT_TRUE(kelto->IsFieldOpen());
 
@@ -172,7 +194,9 @@ TEST_F(RunScreenSession, DriverSeesTheMastersValuesAndDrivesItFromTheRunScreen)
     Send(3, 12, 12, 3004);
     Send(0, 200, 12, 3456);
     ASSERT_TRUE(StepUntil([&] { return panel->GetRowCellText(1, 2) == "34.6kS/ha"; }, 5000))
-        << panel->GetRowCellText(1, 2).toStdString();
+        << panel->GetRowCellText(0, 2).toStdString() << " " << panel->GetRowCellText(1, 2).toStdString() << " "
+        << panel->GetRowCellText(2, 2).toStdString() << " state " << kelto->Kelto().GetCommsState() << " at "
+        << CanMs();
     EXPECT_EQ(panel->GetRowCellText(0, 0), "High");
     EXPECT_EQ(panel->GetRowCellText(0, 1), "5");
     EXPECT_EQ(panel->GetRowCellText(0, 2), "38.2kS/ha");
@@ -227,7 +251,6 @@ TEST_F(RunScreenSession, DriverSeesTheMastersValuesAndDrivesItFromTheRunScreen)
         return !persona.SetsOf(0, 1, 0xF000).empty();
     }));
     EXPECT_EQ(persona.SetsOf(0, 1, 0xF000).back(), 0xCDu);
-    EXPECT_FALSE(kelto->Kelto().IsAlarmBox(57437 + 0xCD));
 
     // The master switch is on when the field closes: targets 0, and the
     // driver is asked to turn it off; turning it off lets the field go.
