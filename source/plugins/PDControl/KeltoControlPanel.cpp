@@ -21,6 +21,7 @@
 namespace {
 
 constexpr int kControlModeMonitor = 3;
+constexpr int kPopulationPixels = 11;
 
 void Paint(QWidget* widget, QRgb background)
 {
@@ -151,6 +152,12 @@ CKeltoControlPanel::CKeltoControlPanel(QWidget* parent)
         for (int column = 0; column < 3; ++column)
             if (QLabel* cell = m_rowTable->GetRow(row)->GetCell(column))
                 cell->setTextFormat(Qt::PlainText);
+        // A population with its unit fills the narrow third column.
+        if (QLabel* cell = m_rowTable->GetRow(row)->GetCell(2)) {
+            QFont font = cell->font();
+            font.setPixelSize(kPopulationPixels);
+            cell->setFont(font);
+        }
         SetRowCell(row, 0, tr(captions[row]));
         if (row != 1)
             SetRowCell(row, 1, "-");
