@@ -3,6 +3,7 @@
 // units, the implement picture, the channel pages in the stack and the copy
 // of target rates and run states between virtual channels.
 #include "GuiHarness.h"
+#include "KeltoTestFixtures.h"
 #include "KeltoTree.h"
 
 #include "core/GUI/LabelTable.h"
@@ -34,10 +35,7 @@ protected:
     void SetUp() override
     {
         GuiHarness::Init();
-        preferences = std::make_unique<CPreferences>();
-        g_pPreferences->m_globalSettingsUnits.Set(0);
-        PreferenceAccess::ApplyUnitsPreference(converter);
-        PreferenceAccess::SetUnitsConverter(&converter);
+        units = std::make_unique<SKeltoMetricUnits>();
         set = addCurrentWorkingSet(77, FourChannelModel());
         ASSERT_EQ(CKelto::GetModelChannelCount(FourChannelModel()), 4);
         kelto.SetSystemModel(FourChannelModel());
@@ -49,8 +47,7 @@ protected:
     void TearDown() override
     {
         EXPECT_EQ(GuiHarness::CloseModals(), 0);
-        PreferenceAccess::SetUnitsConverter(nullptr);
-        preferences.reset();
+        units.reset();
         KeltoTree::TearDown();
     }
     static int FourChannelModel()
@@ -73,8 +70,7 @@ protected:
         return node;
     }
 
-    std::unique_ptr<CPreferences> preferences;
-    CUnitsConverter converter;
+    std::unique_ptr<SKeltoMetricUnits> units;
     ConfigItem* set = nullptr;
     CKelto kelto{nullptr, [] { return std::int64_t(0); }};
 };

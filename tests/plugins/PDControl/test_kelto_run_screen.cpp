@@ -11,6 +11,7 @@
 #include "GuiHarness.h"
 #include "KeltoBoxRecorder.h"
 #include "KeltoCanSteps.h"
+#include "KeltoTestFixtures.h"
 #include "KeltoTree.h"
 #include "TestTime.h"
 
@@ -64,10 +65,7 @@ protected:
     void SetUp() override
     {
         GuiHarness::Init();
-        preferences = std::make_unique<CPreferences>();
-        g_pPreferences->m_globalSettingsUnits.Set(0);
-        PreferenceAccess::ApplyUnitsPreference(converter);
-        PreferenceAccess::SetUnitsConverter(&converter);
+        units = std::make_unique<SKeltoMetricUnits>();
         ASSERT_TRUE(hub.IsListening());
         ASSERT_TRUE(hub.WaitForClients(0, 1));
         ASSERT_TRUE(hub.WaitForClients(1, 1));
@@ -96,8 +94,7 @@ protected:
         plugins.stop();
         delete screen;
         CKelto::SetCanManager(nullptr);
-        PreferenceAccess::SetUnitsConverter(nullptr);
-        preferences.reset();
+        units.reset();
         EXPECT_EQ(GuiHarness::CloseModals(), 0);
         KeltoTree::TearDown();
     }
@@ -131,8 +128,7 @@ protected:
     CCanHub hub;
     CanManager can;
     CWsmPersona persona;
-    std::unique_ptr<CPreferences> preferences;
-    CUnitsConverter converter;
+    std::unique_ptr<SKeltoMetricUnits> units;
     CGUISubscriber subscriber;
     CPluginManager plugins;
     CKeltoPlugin* kelto = nullptr; // owned by the plugin manager
@@ -144,19 +140,7 @@ TEST_F(RunScreenSession, DriverSeesTheMastersValuesAndDrivesItFromTheRunScreen)
     // A prescription over the field for the seed channel.
     FPL_ltp_set_origin({-33.5, 147.2, 200.0});
     CField field;
-    CPrescriptionStore* store = field.GetPrescriptionStore();
-    SPrescriptionChoice choice;
-    choice.m_Columns = QStringList() << "Rate";
-    choice.m_LeadTime = 0.0;
-    store->ApplyRateChoice(choice);
-    auto zone = std::make_shared<SPrescriptionTraits>();
-    const ENUPointVector ring = {{0, 0, 0}, {100, 0, 0}, {100, 100, 0}, {0, 100, 0}, {0, 0, 0}};
-    zone->m_pPoints = std::make_shared<const ENUPointVector>(ring);
-    zone->m_Rates = {34.5f};
-    zone->SetBoxFromRing();
-    store->AddImportPolygon(zone);
-    ASSERT_TRUE(store->Organize());
-    store->SetHasPrescription(0, true);
+    ASSERT_TRUE(AddSquarePrescription(field, 34.5f));
 
     // The system starts its active plugins: plugin 10 builds its manager
     // from the settings and puts the panel on the run screen.
