@@ -89,6 +89,16 @@ void CChannelStatusFrame::onMoreClick()
 
 void CChannelStatusFrame::SetChannel(const CPDChannel* channel, int index)
 {
+    if (!channel) {
+        ShowChannel(nullptr, index);
+        return;
+    }
+    const SChannelView view{channel->GetName(), channel->m_controlMode, channel->GetType()};
+    ShowChannel(&view, index);
+}
+
+void CChannelStatusFrame::ShowChannel(const SChannelView* channel, int index)
+{
     m_valueLabel->setGeometry(104, 1, 120, 30);
     if (!channel) {
         m_nameLabel->hide();
@@ -98,10 +108,10 @@ void CChannelStatusFrame::SetChannel(const CPDChannel* channel, int index)
         SetBackground(kEmptyColour);
         return;
     }
-    m_nameLabel->setText(channel->GetName());
+    m_nameLabel->setText(channel->name);
     m_nameLabel->show();
-    const bool monitor = channel->m_controlMode == kControlModeMonitor;
-    if (monitor || channel->GetType() == -1) {
+    const bool monitor = channel->controlMode == kControlModeMonitor;
+    if (monitor || channel->type == -1) {
         CKeltoConfig config;
         const int monitorChannel = config.GetMonitorChannel();
         m_valueLabel->show();
@@ -176,7 +186,7 @@ CKeltoControlPanel::CKeltoControlPanel(QWidget* parent)
         auto* frame = new CChannelStatusFrame(m_overviewPage);
         frame->setObjectName(QString("channelStatus%1").arg(i + 1));
         frame->setGeometry(4, 64 + 36 * i, 232, 32);
-        frame->SetChannel(nullptr, i);
+        frame->ShowChannel(nullptr, i);
         connect(frame, &CChannelStatusFrame::channelClicked, this, &CKeltoControlPanel::onChannelClick);
         m_statusFrames[i] = frame;
     }
@@ -218,7 +228,7 @@ void CKeltoControlPanel::SetKelto(CKelto* kelto)
     // A shown channel page is hidden first, so it ends its subscriptions.
     m_stack->setCurrentIndex(0);
     for (int i = 0; i < kChannels; ++i) {
-        m_statusFrames[i]->SetChannel(nullptr, i);
+        m_statusFrames[i]->ShowChannel(nullptr, i);
         if (CChannelControlPanel* page = m_channelPanels[i]) {
             page->SetChannel(nullptr, i);
             m_stack->removeWidget(page);
@@ -259,10 +269,15 @@ void CKeltoControlPanel::SetKelto(CKelto* kelto)
         m_stack->setCurrentIndex(0);
         m_channelPanels[m_channelCount] = page;
         page->RefreshUnits();
+        // The row reads the settings: the record is copied first, so no
+        // settings lock is taken under the manager's.
+        CChannelStatusFrame::SChannelView view;
         {
             CKeltoLocker guard(kelto->GetMutex());
-            m_statusFrames[m_channelCount]->SetChannel(kelto->GetChannel(i), i);
+            const CPDChannel* record = kelto->GetChannel(i);
+            view = {record->GetName(), record->m_controlMode, record->GetType()};
         }
+        m_statusFrames[m_channelCount]->ShowChannel(&view, i);
         ++m_channelCount;
     }
 

@@ -40,8 +40,19 @@ public:
 
     explicit CChannelStatusFrame(QWidget* parent = nullptr);
 
-    // index is the channel's place (0..3) in the manager; channel may be null.
+    // What a row shows of a channel record (copied under the manager's lock).
+    struct SChannelView
+    {
+        QString name;
+        int controlMode = 0;
+        int type = -1;
+    };
+
+    // index is the channel's place (0..3) in the manager; channel may be
+    // null. The row reads the settings, so a record the manager shares is
+    // copied under the manager's lock and shown with ShowChannel instead.
     void SetChannel(const CPDChannel* channel, int index);
+    void ShowChannel(const SChannelView* channel, int index);
     void SetValueText(const QString& text);
     void SetBackground(QRgb rgb);
 
