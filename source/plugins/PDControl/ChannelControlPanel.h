@@ -58,6 +58,9 @@ public:
     // The manager's master-switch and flush-state events; others are left.
     virtual void HandleEvent(QEvent* event);
     virtual void UpdateFlushButtons();
+    // The run state and the display units, set from outside without a signal.
+    void SetChannelOn(bool on) { ApplyRunState(on); }
+    void RefreshUnits() { SelectUnits(); }
 
     // For the owner and the tests.
     int GetChannel() const { return m_channel; }

@@ -59,6 +59,7 @@ CKeltoPlugin::~CKeltoPlugin()
     stop();
     DestroyForms();
     CloseFaultLog();
+    delete m_pControlPanel.data();
     delete m_pRunPage.data();
     delete m_pRowPage.data();
 }
@@ -140,16 +141,16 @@ void CKeltoPlugin::AttachChannelLayers(CKeltoConfig& config)
 
 void CKeltoPlugin::StartPages()
 {
-    if (!m_pRunPage) {
+    if (!m_pControlPanel) {
         m_pageIcon = Pictures::Load("seed_icon.png");
-        m_pRunPage = new CKeltoRunPage(nullptr);
+        m_pControlPanel = new CKeltoControlPanel(nullptr);
         m_pRowPage = new CKeltoRowPage(nullptr);
     }
-    m_pRunPage->Configure(m_pKelto.get());
+    m_pControlPanel->SetKelto(m_pKelto.get());
     m_pRowPage->Configure(m_pKelto.get());
     // The tabs are added once: the pages outlive a restart.
     if (m_pRunScreen && !m_tabsAdded) {
-        m_pRunScreen->AddSideTab(&m_pageIcon, m_pRunPage.data());
+        m_pRunScreen->AddSideTab(&m_pageIcon, m_pControlPanel.data());
         m_pRunScreen->AddBottomTab(&m_pageIcon, m_pRowPage.data());
         m_tabsAdded = true;
     }
@@ -172,10 +173,8 @@ void CKeltoPlugin::stop()
     m_pAlarmAnswers.reset();
     // The pages let go of the manager (a shown channel panel first ends its
     // subscriptions on it) before it goes.
-    if (m_pRunPage) {
-        m_pRunPage->ShowChannel(-1);
-        m_pRunPage->Configure(nullptr);
-    }
+    if (m_pControlPanel)
+        m_pControlPanel->SetKelto(nullptr);
     if (m_pRowPage)
         m_pRowPage->Configure(nullptr);
     if (m_pKelto)
@@ -270,8 +269,6 @@ void CKeltoPlugin::runSetup(bool noFieldOpen, int page)
         return;
     LoadRowSensorKinds();
     // The row displays take the new sensor kinds.
-    if (m_pRunPage && m_pKelto)
-        m_pRunPage->Configure(m_pKelto.get());
     if (m_pRowPage && m_pKelto)
         m_pRowPage->Configure(m_pKelto.get());
 }
@@ -298,14 +295,14 @@ void CKeltoPlugin::customEvent(QEvent* event)
             form->HandleEvent(event);
     // The run-screen pages show the channels, sensors and rows; a new
     // connection may bring other modules, sensors and rows.
-    if (number != 0 && m_pRunPage && m_pKelto) {
+    if (number != 0 && m_pControlPanel && m_pKelto) {
         if (const auto* comms = dynamic_cast<const CCommsStateEvent*>(event)) {
             if (comms->m_state == CCommsStateEvent::eConnected) {
-                m_pRunPage->Configure(m_pKelto.get());
+                m_pControlPanel->SetKelto(m_pKelto.get());
                 m_pRowPage->Configure(m_pKelto.get());
             }
         }
-        m_pRunPage->HandleEvent(event);
+        m_pControlPanel->HandleEvent(event);
         m_pRowPage->HandleEvent(event);
     }
     if (number != 0 && m_pKelto) {

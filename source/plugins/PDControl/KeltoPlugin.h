@@ -10,6 +10,7 @@
 
 #include "core/GUI/GUIListeners.h"
 #include "plugins/PDControl/Kelto.h"
+#include "plugins/PDControl/KeltoControlPanel.h"
 #include "plugins/PDControl/KeltoRunPage.h"
 #include "plugins/PluginManager/Plugin.h"
 #include "plugins/System/SystemPlugin.h"
@@ -137,6 +138,8 @@ public:
     // The run-screen pages (made at the first start; null before).
     CKeltoRunPage* GetRunPage() const { return m_pRunPage.data(); }
     CKeltoRowPage* GetRowPage() const { return m_pRowPage.data(); }
+    // The side tab: the row overview and the channels (made at the first start).
+    CKeltoControlPanel* GetControlPanel() const { return m_pControlPanel.data(); }
 
 protected:
     void customEvent(QEvent* event) override;
@@ -206,6 +209,7 @@ private:
     double m_prescriptionRates[kChannels] = {-1.0, -1.0, -1.0, -1.0};
     QPointer<CKeltoRunPage> m_pRunPage;
     QPointer<CKeltoRowPage> m_pRowPage;
+    QPointer<CKeltoControlPanel> m_pControlPanel;
     QPixmap m_pageIcon;
     int m_eventCounts[eKeltoLastEvent - eKeltoFirstEvent + 1] = {};
     int m_autoConfigResults = 0;

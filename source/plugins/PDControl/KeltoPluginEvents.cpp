@@ -352,7 +352,11 @@ void CKeltoPlugin::ApplyPrescriptionRates(const SGPSData& fix)
         double rate = m_prescriptionRates[channel];
         if (store->GetPrescriptionRate(fix, m_prescriptionRates[channel], rate, channel) && rate >= 0.0) {
             m_prescriptionRates[channel] = rate;
-            m_pKelto->SetChannelTargetRate(channel, rate);
+            // The channel's page shows the rate and sends it on.
+            if (m_pControlPanel && m_pControlPanel->GetChannelPanel(channel))
+                m_pControlPanel->ApplyPrescriptionRate(channel, rate);
+            else
+                m_pKelto->SetChannelTargetRate(channel, rate);
         }
     }
 }

@@ -4,6 +4,7 @@
 // log, and the communication notices.
 #include "KeltoBoxRecorder.h"
 #include "KeltoCanSteps.h"
+#include "KeltoTestFixtures.h"
 #include "KeltoTree.h"
 
 #include "CanHub.h"
@@ -555,19 +556,7 @@ TEST_F(PluginSession, PrescriptionRateReachesTheMasterAsTheChannelsTarget)
 {
     FPL_ltp_set_origin({-33.5, 147.2, 200.0});
     CField field;
-    CPrescriptionStore* store = field.GetPrescriptionStore();
-    SPrescriptionChoice choice;
-    choice.m_Columns = QStringList() << "Rate";
-    choice.m_LeadTime = 0.0;
-    store->ApplyRateChoice(choice);
-    auto zone = std::make_shared<SPrescriptionTraits>();
-    const ENUPointVector ring = {{0, 0, 0}, {100, 0, 0}, {100, 100, 0}, {0, 100, 0}, {0, 0, 0}};
-    zone->m_pPoints = std::make_shared<const ENUPointVector>(ring);
-    zone->m_Rates = {34.5f};
-    zone->SetBoxFromRing();
-    store->AddImportPolygon(zone);
-    ASSERT_TRUE(store->Organize());
-    store->SetHasPrescription(0, true);
+    ASSERT_TRUE(AddSquarePrescription(field, 34.5f));
 
     plugin.setField(&field);
     plugin.setActive(true);

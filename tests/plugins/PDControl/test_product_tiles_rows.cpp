@@ -552,10 +552,10 @@ TEST_F(ProductPanels, PluginPutsItsPagesOnTheRunScreen)
     CKeltoPlugin plugin;
     plugin.setRunScreen(screen);
     plugin.start();
-    ASSERT_NE(plugin.GetRunPage(), nullptr);
+    ASSERT_NE(plugin.GetControlPanel(), nullptr);
     ASSERT_NE(plugin.GetRowPage(), nullptr);
     EXPECT_EQ(screen->GetSideTabPanel()->PageCount(), 1);
-    EXPECT_EQ(screen->GetSideTabPanel()->Stack()->widget(0), plugin.GetRunPage());
+    EXPECT_EQ(screen->GetSideTabPanel()->Stack()->widget(0), plugin.GetControlPanel());
     EXPECT_EQ(screen->GetBottomTabPanel()->Stack()->widget(0), plugin.GetRowPage());
     // The plugin hands the manager's events on to the pages.
     CMasterSwitchEvent master(true, true);

@@ -1,0 +1,271 @@
+// The product-control side tab: the channel status rows (controlled,
+// monitor-only, disabled and empty), the row-population overview with its
+// units, the implement picture, the channel pages in the stack and the copy
+// of target rates and run states between virtual channels.
+#include "GuiHarness.h"
+#include "KeltoTestFixtures.h"
+#include "KeltoTree.h"
+
+#include "core/GUI/LabelTable.h"
+#include "core/Preferences/PreferenceAccess.h"
+#include "core/Preferences/PreferencesEntry.h"
+#include "plugins/PDControl/ChannelControlPanel.h"
+#include "plugins/PDControl/Kelto.h"
+#include "plugins/PDControl/KeltoControlPanel.h"
+#include "plugins/PDControl/KeltoEvents.h"
+#include "plugins/PDControl/Material.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+constexpr QRgb kGrey = qRgb(102, 102, 102);
+constexpr QRgb kBeige = qRgb(204, 204, 153);
+constexpr QRgb kRed = qRgb(204, 102, 102);
+
+class ControlPanel : public KeltoTree
+{
+protected:
+    void SetUp() override
+    {
+        GuiHarness::Init();
+        units = std::make_unique<SKeltoMetricUnits>();
+        set = addCurrentWorkingSet(77, FourChannelModel());
+        ASSERT_EQ(CKelto::GetModelChannelCount(FourChannelModel()), 4);
+        kelto.SetSystemModel(FourChannelModel());
+        CKeltoModule* module = kelto.GetModuleRecord(0);
+        ASSERT_NE(module, nullptr);
+        module->SetType(1);
+        module->SetRowCount(24);
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(GuiHarness::CloseModals(), 0);
+        units.reset();
+        KeltoTree::TearDown();
+    }
+    static int FourChannelModel()
+    {
+        for (int code = 0; code < 255; ++code)
+            if (CKelto::GetModelChannelCount(code) == 4)
+                return code;
+        return 0;
+    }
+    // A channel in the settings and in the manager's record.
+    ConfigItem* AddChannel(int index, const char* material, int type, int controlMode, const QString& name)
+    {
+        ConfigItem* node = addMaterial(material, type);
+        addChannel(set, index, controlMode);
+        CPDChannel* record = kelto.GetChannel(index);
+        record->SetType(type);
+        record->SetMaterial(CMaterial(type));
+        record->m_controlMode = controlMode;
+        record->SetName(name);
+        return node;
+    }
+
+    std::unique_ptr<SKeltoMetricUnits> units;
+    ConfigItem* set = nullptr;
+    CKelto kelto{nullptr, [] { return std::int64_t(0); }};
+};
+
+TEST_F(ControlPanel, UnboundPanelShowsFourEmptyRowsAndDashes)
+{
+    CKeltoControlPanel panel;
+    EXPECT_EQ(panel.GetStack()->count(), 1);
+    EXPECT_EQ(panel.GetStack()->geometry(), QRect(0, 0, 240, 208));
+    EXPECT_EQ(panel.GetRowTable()->geometry(), QRect(4, 4, 172, 56));
+    EXPECT_EQ(panel.GetImplementLabel()->geometry(), QRect(180, 4, 56, 56));
+    EXPECT_FALSE(panel.IsImplementShownDown());
+    const char* expected[3][3] = {{"High", "-", "-"}, {"Avg", "", "-"}, {"Low", "-", "-"}};
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            EXPECT_EQ(panel.GetRowCellText(row, column), QString(expected[row][column])) << row << "," << column;
+    GuiHarness::ShowFrameless(&panel);
+    for (int i = 0; i < 4; ++i) {
+        CChannelStatusFrame* frame = panel.GetStatusFrame(i);
+        EXPECT_EQ(frame->geometry(), QRect(4, 64 + 36 * i, 232, 32));
+        EXPECT_EQ(frame->GetChannel(), -1);
+        EXPECT_EQ(frame->GetBackground(), kGrey);
+        EXPECT_FALSE(frame->GetNameLabel()->isVisible());
+        EXPECT_FALSE(frame->GetValueLabel()->isVisible());
+        EXPECT_FALSE(frame->GetMoreButton()->isVisible());
+    }
+    EXPECT_EQ(GuiHarness::PixelAt(panel.GetStatusFrame(0), QPoint(150, 16)).rgb(), kGrey);
+}
+
+TEST_F(ControlPanel, StatusRowsShowControlledMonitorAndDisabledChannels)
+{
+    // Channel 0 controlled, 1 the configured monitor channel, 2 a second
+    // monitor channel, 3 without material. A name with markup stays text.
+    AddChannel(0, "Corn <b>A</b>", 0, 0, "<i>Seed</i>");
+    AddChannel(1, "Starter", 1, 3, "2: Starter");
+    AddChannel(2, "Other", 1, 3, "3: Other");
+    kelto.GetChannel(3)->SetName("4");
+    kelto.GetModuleRecord(0)->SetRowSensorType(5, 1);
+
+    CKeltoControlPanel panel;
+    panel.SetKelto(&kelto);
+    GuiHarness::ShowFrameless(&panel);
+    ASSERT_EQ(panel.GetChannelCount(), 4);
+    EXPECT_EQ(panel.GetStack()->count(), 5);
+    EXPECT_EQ(panel.GetMonitorChannel(), 1);
+    EXPECT_TRUE(panel.GetRowTable()->isVisible());
+    EXPECT_EQ(panel.GetRowCellText(1, 1), "1-24");
+
+    CChannelStatusFrame* seed = panel.GetStatusFrame(0);
+    EXPECT_EQ(seed->GetChannel(), 0);
+    EXPECT_EQ(seed->GetNameLabel()->text(), "<i>Seed</i>");
+    EXPECT_EQ(seed->GetNameLabel()->textFormat(), Qt::PlainText);
+    EXPECT_EQ(seed->GetValueLabel()->text(), "0.0");
+    EXPECT_EQ(seed->GetValueLabel()->geometry(), QRect(104, 1, 82, 30));
+    EXPECT_TRUE(seed->GetMoreButton()->isVisible());
+    EXPECT_EQ(seed->GetBackground(), kBeige);
+
+    CChannelStatusFrame* monitor = panel.GetStatusFrame(1);
+    EXPECT_EQ(monitor->GetChannel(), 1);
+    EXPECT_EQ(monitor->GetNameLabel()->text(), "Monitor");
+    EXPECT_EQ(monitor->GetValueLabel()->text(), "Starter");
+    EXPECT_FALSE(monitor->GetMoreButton()->isVisible());
+    EXPECT_EQ(monitor->GetBackground(), kBeige);
+
+    for (int i : {2, 3}) {
+        CChannelStatusFrame* frame = panel.GetStatusFrame(i);
+        EXPECT_EQ(frame->GetChannel(), -1) << i;
+        EXPECT_EQ(frame->GetValueLabel()->text(), "Disabled") << i;
+        EXPECT_EQ(frame->GetValueLabel()->geometry(), QRect(104, 1, 120, 30)) << i;
+        EXPECT_FALSE(frame->GetMoreButton()->isVisible()) << i;
+        EXPECT_EQ(frame->GetBackground(), kGrey) << i;
+    }
+
+    // The arrow opens the channel's page, its back button the overview.
+    seed->GetMoreButton()->click();
+    EXPECT_EQ(panel.GetStack()->currentIndex(), 1);
+    EXPECT_EQ(panel.GetStack()->currentWidget(), panel.GetChannelPanel(0));
+    panel.GetChannelPanel(0)->GetBackButton()->click();
+    EXPECT_EQ(panel.GetStack()->currentIndex(), 0);
+
+    // The monitor channel's rate and flow leave its row alone; level asks
+    // of a page that exists.
+    panel.SetAppliedRate(1, 55.0);
+    panel.SetFlow(1, 3.0);
+    EXPECT_EQ(monitor->GetValueLabel()->text(), "Starter");
+    EXPECT_EQ(panel.GetChannelPanel(1)->GetCellText(1), panel.GetChannelPanel(2)->GetCellText(1));
+    EXPECT_EQ(panel.SetLevel(7, 10.0), "n/a");
+    EXPECT_EQ(panel.SetLevel(-1, 10.0), "n/a");
+
+    // The controlled channel's applied rate reaches its row; bits 24-25 = 1
+    // turn the row red and the page's state text shows instead.
+    CChannelStatusEvent normal(0, 1, 31.5, 2.0, 30.0, 12000.0, 1e308, 0);
+    EXPECT_TRUE(panel.HandleEvent(&normal));
+    EXPECT_EQ(seed->GetValueLabel()->text(), "31.5kS/ha");
+    EXPECT_EQ(seed->GetBackground(), kBeige);
+    CChannelStatusEvent fullOpen(0, 1 << 24, 31.5, 2.0, 30.0, 12000.0, 1e308, 0);
+    panel.HandleEvent(&fullOpen);
+    EXPECT_EQ(seed->GetBackground(), kRed);
+    EXPECT_EQ(seed->GetValueLabel()->text(), panel.GetChannelPanel(0)->GetCellText(0));
+    EXPECT_NE(seed->GetValueLabel()->text(), "31.5kS/ha");
+    panel.HandleEvent(&normal);
+    EXPECT_EQ(seed->GetBackground(), kBeige);
+
+    // Unbinding leaves the empty overview.
+    panel.SetKelto(nullptr);
+    EXPECT_EQ(panel.GetChannelCount(), 0);
+    EXPECT_EQ(panel.GetStack()->count(), 1);
+    EXPECT_EQ(panel.GetChannelPanel(0), nullptr);
+    EXPECT_EQ(seed->GetChannel(), -1);
+    EXPECT_FALSE(seed->GetMoreButton()->isVisible());
+}
+
+TEST_F(ControlPanel, NoPopulationSensorHidesTheRowTable)
+{
+    AddChannel(0, "Corn", 0, 0, "1: Corn");
+    CKeltoControlPanel panel;
+    panel.SetKelto(&kelto);
+    GuiHarness::ShowFrameless(&panel);
+    EXPECT_FALSE(panel.GetRowTable()->isVisible());
+    // Without an implement switch the picture is hidden.
+    EXPECT_EQ(kelto.GetImplementSwitchState(), 2);
+    EXPECT_FALSE(panel.GetImplementLabel()->isVisible());
+    CWorkStateEvent down(true);
+    EXPECT_TRUE(panel.HandleEvent(&down));
+    EXPECT_TRUE(panel.IsImplementShownDown());
+}
+
+TEST_F(ControlPanel, RowOverviewFormatsPopulationsInTheDisplayUnit)
+{
+    struct SCase
+    {
+        int units;
+        double population;
+        const char* rowText;
+        const char* valueText;
+    };
+    const SCase cases[] = {
+        {0, 34.56, "6", "34.6kS/ha"}, {0, 0.0, "6", "0.0kS/ha"},   {0, 12345.6, "6", "12340kS/ha"},
+        {0, -1.0, "-", "-"},          {1, 80.0, "6", "32.4kS/a"},
+    };
+    for (const SCase& c : cases) {
+        g_pPreferences->m_globalSettingsUnits.Set(c.units);
+        CKeltoControlPanel panel;
+        panel.RefreshUnits();
+        panel.UpdateRowOverview(5, 11, c.population, c.population, c.population);
+        EXPECT_EQ(panel.GetRowCellText(0, 1), c.rowText) << c.population;
+        EXPECT_EQ(panel.GetRowCellText(0, 2), c.valueText) << c.population;
+        EXPECT_EQ(panel.GetRowCellText(1, 2), c.valueText) << c.population;
+        EXPECT_EQ(panel.GetRowCellText(2, 1), QString(c.rowText) == "-" ? "-" : "12") << c.population;
+        EXPECT_EQ(panel.GetRowCellText(1, 1), "") << "the average row's range is the binding's";
+    }
+    // The population event fills the table.
+    g_pPreferences->m_globalSettingsUnits.Set(0);
+    CKeltoControlPanel panel;
+    CPopulationEvent population(34.56, 2, 9, 38.2, 30.04);
+    EXPECT_TRUE(panel.HandleEvent(&population));
+    EXPECT_EQ(panel.GetRowCellText(0, 1), "3");
+    EXPECT_EQ(panel.GetRowCellText(0, 2), "38.2kS/ha");
+    EXPECT_EQ(panel.GetRowCellText(1, 2), "34.6kS/ha");
+    EXPECT_EQ(panel.GetRowCellText(2, 1), "10");
+    EXPECT_EQ(panel.GetRowCellText(2, 2), "30.0kS/ha");
+}
+
+TEST_F(ControlPanel, VirtualChannelsShareTargetRateAndRunState)
+{
+    for (bool virtualChannels : {true, false}) {
+        SCOPED_TRACE(virtualChannels);
+        workingSets()->removeAllChildren();
+        materials()->removeAllChildren();
+        set = addCurrentWorkingSet(77, FourChannelModel());
+        set->getItem("channels", true)->setBool("use_virtual_channels", virtualChannels);
+        AddChannel(0, "Beans", 0, 0, "1");
+        setPresets(AddChannel(1, "Corn", 0, 0, "2"), {30.0, 35.0}, 0);
+        AddChannel(2, "Wheat", 0, 0, "3");
+        // Channel 3 holds the same material as channel 1 (material 1).
+        addChannel(set, 1, 0);
+        CPDChannel* record = kelto.GetChannel(3);
+        record->SetType(0);
+        record->SetMaterial(CMaterial(0));
+        record->SetName("4");
+
+        CKeltoControlPanel panel;
+        panel.SetKelto(&kelto);
+        ASSERT_EQ(panel.GetChannelCount(), 4);
+        panel.SetTargetRate(2, 20.0);
+        panel.SetTargetRate(3, 10.0);
+        panel.GetStatusFrame(1)->GetMoreButton()->click();
+        panel.GetChannelPanel(1)->GetIncreaseButton()->click();
+        const double raised = panel.GetChannelPanel(1)->GetTargetRate();
+        ASSERT_GT(raised, 0.0);
+        EXPECT_DOUBLE_EQ(panel.GetChannelPanel(3)->GetTargetRate(), virtualChannels ? raised : 10.0);
+        EXPECT_DOUBLE_EQ(kelto.GetChannel(3)->GetTargetRate(), virtualChannels ? raised : 10.0);
+        EXPECT_DOUBLE_EQ(panel.GetChannelPanel(2)->GetTargetRate(), 20.0);
+        panel.SetKelto(nullptr);
+    }
+}
+
+} // namespace
