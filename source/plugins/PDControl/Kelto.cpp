@@ -520,8 +520,10 @@ void CKelto::CheckTimeouts()
             m_fwUploadStopped = false;
             m_fwCheckState = -1;
         }
-        if (!m_fwUploadStopped)
+        if (!m_fwUploadStopped) {
             PostEvent(new CCommsStateEvent(kind));
+            PostEvent(new CKeltoEvent(eKeltoStateChanged));
+        }
     } else if (m_pWSMT) {
         CanPort* port = m_pWSMT->GetPort();
         if (!m_pTECU && port)

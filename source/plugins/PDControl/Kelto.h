@@ -650,6 +650,11 @@ public:
     void RegisterChannelLayer(int channel);
     int GetChannelLayer(int channel) const;
     int GetLayerCount() const { return m_layersUsed; }
+    // The layer holding channels of the material type (the last such), or
+    // the next free one, made of that type, when none does or ownLayer.
+    void JoinChannelLayer(int channel, int materialType, bool ownLayer);
+    // The material type of a layer (6 when unused).
+    int GetLayerMaterialType(int layer);
     // The section layout of a layer source / of a channel (null: none).
     CSectionLayout* GetLayerSource(int layer);
     CSectionLayout* GetChannelLayout(int channel);
@@ -658,6 +663,8 @@ public:
     void ApplyImplement(const CImplement* implement = nullptr);
     void SetDrySectionControlMode(int mode) { m_drySectionControlMode = mode; }
     void SetWetSectionControlMode(int mode) { m_wetSectionControlMode = mode; }
+    int GetDrySectionControlMode() const { return m_drySectionControlMode; }
+    int GetWetSectionControlMode() const { return m_wetSectionControlMode; }
     int GetDrySectionCount() const { return m_drySectionCount; }
     int GetWetSectionCount() const { return m_wetSectionCount; }
     int GetDrySectionStates() const { return m_drySectionStates; }

@@ -60,7 +60,7 @@ CKeltoPlugin::~CKeltoPlugin()
     stop();
     CloseFaultLog();
     delete m_pRunPage.data();
-    delete m_pRowPage.data();
+    delete m_pBottomPages.data();
 }
 
 CKelto& CKeltoPlugin::Kelto()
@@ -95,6 +95,7 @@ void CKeltoPlugin::start()
     m_pKelto->SetFirmwareVersionOk(firmwareOk);
     m_pKelto->SetEventReceiver(this);
     m_pAlarmAnswers = std::make_unique<CKeltoAlarmAnswers>(*m_pKelto);
+    LoadModules(config);
     LoadChannels(config);
     AttachChannelLayers(config);
     m_managerRunning = PluginServices::AddProductController(m_pKelto.get());
@@ -129,8 +130,9 @@ void CKeltoPlugin::AttachChannelLayers(CKeltoConfig& config)
         if (config.GetChannelMaterialType(channel) < 0)
             continue;
         m_pKelto->SetChannelSectionCount(channel, config.GetChannelNumberOfSections(channel));
-        m_pKelto->RegisterChannelLayer(channel);
+        m_pKelto->JoinChannelLayer(channel, config.GetChannelMaterialType(channel), WantsOwnLayer(config, channel));
     }
+    m_varietyLayer = ChooseMasterLayer();
     if (CSystemPlugin* system = CSystemPlugin::Instance())
         for (int layer = 0; layer < m_pKelto->GetLayerCount(); ++layer)
             system->AddLayer(m_pKelto->GetLayerSource(layer));
@@ -141,14 +143,14 @@ void CKeltoPlugin::StartPages()
     if (!m_pRunPage) {
         m_pageIcon = Pictures::Load("seed_icon.png");
         m_pRunPage = new CKeltoRunPage(nullptr);
-        m_pRowPage = new CKeltoRowPage(nullptr);
+        m_pBottomPages = new CKeltoBottomPages(nullptr);
     }
     m_pRunPage->Configure(m_pKelto.get());
-    m_pRowPage->Configure(m_pKelto.get());
+    m_pBottomPages->Rebuild(m_pKelto.get());
     // The tabs are added once: the pages outlive a restart.
     if (m_pRunScreen && !m_tabsAdded) {
         m_pRunScreen->AddSideTab(&m_pageIcon, m_pRunPage.data());
-        m_pRunScreen->AddBottomTab(&m_pageIcon, m_pRowPage.data());
+        m_pRunScreen->AddBottomTab(&m_pageIcon, m_pBottomPages.data());
         m_tabsAdded = true;
     }
 }
@@ -168,14 +170,15 @@ void CKeltoPlugin::stop()
         m_managerRunning = false;
     }
     m_pAlarmAnswers.reset();
+    m_varietyLayer = -1;
     // The pages let go of the manager (a shown channel panel first ends its
     // subscriptions on it) before it goes.
     if (m_pRunPage) {
         m_pRunPage->ShowChannel(-1);
         m_pRunPage->Configure(nullptr);
     }
-    if (m_pRowPage)
-        m_pRowPage->Configure(nullptr);
+    if (m_pBottomPages)
+        m_pBottomPages->Rebuild(nullptr);
     if (m_pKelto)
         m_pKelto->SetEventReceiver(nullptr);
     m_pKelto.reset();
@@ -223,6 +226,8 @@ void CKeltoPlugin::fieldOpened()
     m_pKelto->RequestAllRowStatus();
     m_pKelto->SetDrySectionControlMode(1);
     m_pKelto->SetWetSectionControlMode(1);
+    if (m_pBottomPages)
+        m_pBottomPages->SetModesAuto();
     for (double& rate : m_prescriptionRates)
         rate = -1.0;
     m_fieldOpen = true;
@@ -276,8 +281,8 @@ void CKeltoPlugin::runSetup(bool noFieldOpen, int page)
     // The row displays take the new sensor kinds.
     if (m_pRunPage && m_pKelto)
         m_pRunPage->Configure(m_pKelto.get());
-    if (m_pRowPage && m_pKelto)
-        m_pRowPage->Configure(m_pKelto.get());
+    if (m_pBottomPages && m_pKelto)
+        m_pBottomPages->Rebuild(m_pKelto.get());
 }
 
 int CKeltoPlugin::EventCount(int number) const
@@ -306,16 +311,20 @@ void CKeltoPlugin::customEvent(QEvent* event)
         if (const auto* comms = dynamic_cast<const CCommsStateEvent*>(event)) {
             if (comms->m_state == CCommsStateEvent::eConnected) {
                 m_pRunPage->Configure(m_pKelto.get());
-                m_pRowPage->Configure(m_pKelto.get());
+                m_pBottomPages->Rebuild(m_pKelto.get());
             }
         }
         m_pRunPage->HandleEvent(event);
-        m_pRowPage->HandleEvent(event);
+        m_pBottomPages->HandleEvent(event);
     }
+    // The section states of a channel (the rate-control event type).
+    if (number == 0 && m_pBottomPages && m_pKelto)
+        m_pBottomPages->HandleEvent(event);
     if (number != 0 && m_pKelto) {
         switch (number) {
         case eKeltoAutoConfig: TakeAutoConfigResults(static_cast<CAutoConfigEvent*>(event)); break;
         case eKeltoCommsState: OnCommsState(static_cast<const CCommsStateEvent*>(event)->m_state); break;
+        case eKeltoStateChanged: OnStateChanged(); break;
         case eKeltoMasterSwitch: OnMasterSwitchReport(*static_cast<const CMasterSwitchEvent*>(event)); break;
         case eKeltoNotification: OnAlarmEvent(*static_cast<const CNotificationEvent*>(event)); break;
         case eKeltoRowFlags: OnRowFlags(*static_cast<const CRowFlagsEvent*>(event)); break;

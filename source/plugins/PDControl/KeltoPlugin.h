@@ -10,6 +10,7 @@
 
 #include "core/GUI/GUIListeners.h"
 #include "plugins/PDControl/Kelto.h"
+#include "plugins/PDControl/KeltoBottomPages.h"
 #include "plugins/PDControl/KeltoRunPage.h"
 #include "plugins/PluginManager/Plugin.h"
 
@@ -21,6 +22,7 @@
 
 class CFaultLogFile;
 class CImplement;
+class CSectionLayout;
 class CKeltoAlarmAnswers;
 class QMutex;
 
@@ -113,6 +115,12 @@ public:
     // The index, among the layers the plugin registers with the System
     // plugin, of the one whose rows carry the varieties; -1 while none.
     int GetVarietyLayer() const { return m_varietyLayer; }
+    // The leading layer (the first seed layer, else the first granular seed
+    // layer, else the first of another product; 0 when none) and its
+    // section layout (null without a manager).
+    int ChooseMasterLayer();
+    static int ChooseLeadingLayer(const int* kinds, int count);
+    CSectionLayout* GetMasterLayer();
     // The channel (0..3) whose coverage layer has the given index; -1 when
     // none has. Safe from any thread.
     int FindChannelByLayer(int layerIndex) const;
@@ -120,7 +128,7 @@ public:
     void SetChannelLayer(int channel, int layerIndex);
     // The run-screen pages (made at the first start; null before).
     CKeltoRunPage* GetRunPage() const { return m_pRunPage.data(); }
-    CKeltoRowPage* GetRowPage() const { return m_pRowPage.data(); }
+    CKeltoBottomPages* GetBottomPages() const { return m_pBottomPages.data(); }
 
 protected:
     void customEvent(QEvent* event) override;
@@ -134,6 +142,9 @@ protected:
 
 private:
     void AttachChannelLayers(CKeltoConfig& config);
+    static bool WantsOwnLayer(CKeltoConfig& config, int channel);
+    // The new manager's stored modules (rows, sensors) from the settings.
+    void LoadModules(CKeltoConfig& config);
     // The new manager's channels from the settings.
     void LoadChannels(CKeltoConfig& config);
     void TakeAutoConfigResults(CAutoConfigEvent* event);
@@ -142,6 +153,7 @@ private:
     void CloseFaultLog();
     void LoadRowSensorKinds();
     void OnCommsState(int state);
+    void OnStateChanged();
     void OnMasterSwitchReport(const CMasterSwitchEvent& report);
     void OnAlarmEvent(const CNotificationEvent& alarm);
     void OnRowFlags(const CRowFlagsEvent& flags);
@@ -180,7 +192,7 @@ private:
     // Each channel's last prescription rate (-1: none yet).
     double m_prescriptionRates[kChannels] = {-1.0, -1.0, -1.0, -1.0};
     QPointer<CKeltoRunPage> m_pRunPage;
-    QPointer<CKeltoRowPage> m_pRowPage;
+    QPointer<CKeltoBottomPages> m_pBottomPages;
     QPixmap m_pageIcon;
     int m_eventCounts[eKeltoLastEvent - eKeltoFirstEvent + 1] = {};
     int m_autoConfigResults = 0;
