@@ -791,6 +791,8 @@ void CKelto::MoveModule(int from, int to)
 
 bool CKelto::HasControlledChannel()
 {
+    if (m_channelRolesSet)
+        return m_hasControlChannels;
     CKeltoConfig config;
     for (int i = 0; i < kChannelCount; ++i) {
         const int type = config.GetChannelMaterialType(i);
@@ -802,6 +804,8 @@ bool CKelto::HasControlledChannel()
 
 bool CKelto::HasMonitorChannel()
 {
+    if (m_channelRolesSet)
+        return m_validMonitorChannel;
     CKeltoConfig config;
     for (int i = 0; i < kChannelCount; ++i)
         if (config.IsChannelMonitorOnly(i) && config.GetChannelMaterialType(i) >= 0)

@@ -434,6 +434,11 @@ public:
 
     // A channel with a product that the master only monitors.
     bool HasMonitorChannel();
+    // The monitored channel and whether another channel is controlled, fixed
+    // for this manager at start (until then both follow the settings).
+    void SetMonitorChannel(bool has, int channel, bool valid);
+    void SetHasControlChannels(bool has);
+    int GetMonitorChannel() const { return m_monitorChannel; }
     // The driver was asked about a mismatch of section outputs and implement
     // sections already (a new manager has not).
     void SetSectionOutputCheckDone(bool done) { m_sectionOutputCheckDone = done; }
@@ -771,6 +776,10 @@ private:
     // Working set.
     SKeltoRow m_rows[kRowCount];
     CKeltoModule m_modules[kModuleCount];
+    std::atomic<bool> m_channelRolesSet{false};
+    std::atomic<int> m_monitorChannel{-1};
+    std::atomic<bool> m_validMonitorChannel{false};
+    std::atomic<bool> m_hasControlChannels{false};
     int m_currentModule = -1;
     int m_systemModel = 255;
     int m_hardwareType = 255;

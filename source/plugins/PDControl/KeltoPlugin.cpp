@@ -97,6 +97,7 @@ void CKeltoPlugin::start()
     m_pAlarmAnswers = std::make_unique<CKeltoAlarmAnswers>(*m_pKelto);
     LoadModules(config);
     LoadChannels(config);
+    LoadChannelRoles(config);
     AttachChannelLayers(config);
     m_managerRunning = PluginServices::AddProductController(m_pKelto.get());
     // While the plugin runs the maps show the prescription rates of the

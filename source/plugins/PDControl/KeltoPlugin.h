@@ -145,6 +145,9 @@ private:
     static bool WantsOwnLayer(CKeltoConfig& config, int channel);
     // The new manager's stored modules (rows, sensors) from the settings.
     void LoadModules(CKeltoConfig& config);
+    // Which channel the new manager only monitors and whether it controls
+    // any other.
+    void LoadChannelRoles(CKeltoConfig& config);
     // The new manager's channels from the settings.
     void LoadChannels(CKeltoConfig& config);
     void TakeAutoConfigResults(CAutoConfigEvent* event);

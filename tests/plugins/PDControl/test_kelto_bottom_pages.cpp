@@ -17,8 +17,6 @@
 #include "core/Operations/Coverage/OperationsManager.h"
 #include "core/Operations/Implement.h"
 #include "core/Operations/SectionStatusEvent.h"
-#include "core/Preferences/PreferenceAccess.h"
-#include "core/Preferences/PreferencesEntry.h"
 #include "plugins/PDControl/AccessorySensorTile.h"
 #include "plugins/PDControl/Kelto.h"
 #include "plugins/PDControl/KeltoBottomPages.h"
@@ -48,10 +46,6 @@ protected:
     void SetUp() override
     {
         GuiHarness::Init();
-        preferences = std::make_unique<CPreferences>();
-        g_pPreferences->m_globalSettingsUnits.Set(0);
-        PreferenceAccess::ApplyUnitsPreference(converter);
-        PreferenceAccess::SetUnitsConverter(&converter);
         implement.setSectionCount(9);
         implement.setApplicationWidth(9.0);
         COperationsManager::SetImplementSource([this] { return &implement; });
@@ -62,8 +56,6 @@ protected:
     {
         pages.reset();
         COperationsManager::SetImplementSource(nullptr);
-        PreferenceAccess::SetUnitsConverter(nullptr);
-        preferences.reset();
         KeltoTree::TearDown();
     }
     void SetRows(int rows)
@@ -100,8 +92,6 @@ protected:
             kelto.GetChannel(c)->SetSectionCount(c == 0 ? first : second);
     }
 
-    std::unique_ptr<CPreferences> preferences;
-    CUnitsConverter converter;
     CImplement implement;
     CKelto kelto{nullptr, [] { return std::int64_t(0); }};
     std::unique_ptr<CKeltoBottomPages> pages;
@@ -402,6 +392,40 @@ TEST_F(PluginLayers, StoredModulesGiveThePagesTheirRowsAndSensorsAtStart)
     EXPECT_EQ(pages->GetGauge(1)->GetKind(), CAccessorySensorTile::eHopper);
     EXPECT_EQ(pages->GetGauge(2)->GetKind(), CAccessorySensorTile::eShaftRpm);
     EXPECT_EQ(pages->GetGauge(3)->GetKind(), CAccessorySensorTile::eNone);
+}
+
+TEST_F(PluginLayers, ChannelRolesAreFixedAtStart)
+{
+    struct SCase
+    {
+        std::vector<int> controlModes; // one seed channel each; -1: no material
+        bool monitor;
+        int monitorChannel;
+        bool controlled;
+    };
+    const SCase cases[] = {
+        {{0, 3}, true, 1, true},
+        {{3}, true, 0, false},
+        {{0, 0}, false, -1, true},
+        {{-1, 3}, true, 1, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.controlModes));
+        workingSets()->removeAllChildren();
+        materials()->removeAllChildren();
+        ConfigItem* set = addCurrentWorkingSet(0x4321, 0);
+        addMaterial("Grain B", 0);
+        for (int mode : c.controlModes)
+            addChannel(set, mode < 0 ? -1 : 0, mode < 0 ? 0 : mode);
+        plugin.start();
+        EXPECT_EQ(plugin.Kelto().HasMonitorChannel(), c.monitor);
+        EXPECT_EQ(plugin.Kelto().GetMonitorChannel(), c.monitorChannel);
+        EXPECT_EQ(plugin.Kelto().HasControlledChannel(), c.controlled);
+        // An edit after start waits for the next start.
+        set->getItem("channels", true)->getChild(0)->setInt("control_mode", 3);
+        EXPECT_EQ(plugin.Kelto().HasControlledChannel(), c.controlled);
+        plugin.stop();
+    }
 }
 
 } // namespace
