@@ -520,8 +520,10 @@ void CKelto::CheckTimeouts()
             m_fwUploadStopped = false;
             m_fwCheckState = -1;
         }
-        if (!m_fwUploadStopped)
+        if (!m_fwUploadStopped) {
             PostEvent(new CCommsStateEvent(kind));
+            PostEvent(new CKeltoEvent(eKeltoStateChanged));
+        }
     } else if (m_pWSMT) {
         CanPort* port = m_pWSMT->GetPort();
         if (!m_pTECU && port)
@@ -789,6 +791,8 @@ void CKelto::MoveModule(int from, int to)
 
 bool CKelto::HasControlledChannel()
 {
+    if (m_channelRolesSet)
+        return m_hasControlChannels;
     CKeltoConfig config;
     for (int i = 0; i < kChannelCount; ++i) {
         const int type = config.GetChannelMaterialType(i);
@@ -800,6 +804,8 @@ bool CKelto::HasControlledChannel()
 
 bool CKelto::HasMonitorChannel()
 {
+    if (m_channelRolesSet)
+        return m_validMonitorChannel;
     CKeltoConfig config;
     for (int i = 0; i < kChannelCount; ++i)
         if (config.IsChannelMonitorOnly(i) && config.GetChannelMaterialType(i) >= 0)

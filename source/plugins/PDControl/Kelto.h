@@ -434,6 +434,11 @@ public:
 
     // A channel with a product that the master only monitors.
     bool HasMonitorChannel();
+    // The monitored channel and whether another channel is controlled, fixed
+    // for this manager at start (until then both follow the settings).
+    void SetMonitorChannel(bool has, int channel, bool valid);
+    void SetHasControlChannels(bool has);
+    int GetMonitorChannel() const { return m_monitorChannel; }
     // The driver was asked about a mismatch of section outputs and implement
     // sections already (a new manager has not).
     void SetSectionOutputCheckDone(bool done) { m_sectionOutputCheckDone = done; }
@@ -654,6 +659,11 @@ public:
     void RegisterChannelLayer(int channel);
     int GetChannelLayer(int channel) const;
     int GetLayerCount() const { return m_layersUsed; }
+    // The layer holding channels of the material type (the last such), or
+    // the next free one, made of that type, when none does or ownLayer.
+    void JoinChannelLayer(int channel, int materialType, bool ownLayer);
+    // The material type of a layer (6 when unused).
+    int GetLayerMaterialType(int layer);
     // The section layout of a layer source / of a channel (null: none).
     CSectionLayout* GetLayerSource(int layer);
     CSectionLayout* GetChannelLayout(int channel);
@@ -662,6 +672,8 @@ public:
     void ApplyImplement(const CImplement* implement = nullptr);
     void SetDrySectionControlMode(int mode) { m_drySectionControlMode = mode; }
     void SetWetSectionControlMode(int mode) { m_wetSectionControlMode = mode; }
+    int GetDrySectionControlMode() const { return m_drySectionControlMode; }
+    int GetWetSectionControlMode() const { return m_wetSectionControlMode; }
     int GetDrySectionCount() const { return m_drySectionCount; }
     int GetWetSectionCount() const { return m_wetSectionCount; }
     int GetDrySectionStates() const { return m_drySectionStates; }
@@ -769,6 +781,10 @@ private:
     // Working set.
     SKeltoRow m_rows[kRowCount];
     CKeltoModule m_modules[kModuleCount];
+    std::atomic<bool> m_channelRolesSet{false};
+    std::atomic<int> m_monitorChannel{-1};
+    std::atomic<bool> m_validMonitorChannel{false};
+    std::atomic<bool> m_hasControlChannels{false};
     int m_currentModule = -1;
     int m_systemModel = 255;
     int m_hardwareType = 255;

@@ -23,7 +23,7 @@ enum EKeltoEvent {
     eKeltoChannelStatus = 1003,
     eKeltoChannelDetails = 1004,
     eKeltoPulseValues = 1005,
-    eKeltoReserved = 1006,      // never posted by the manager
+    eKeltoStateChanged = 1006,  // the master's state changed (the status page reads it again)
     eKeltoSensorValue = 1007,
     eKeltoPopulation = 1008,
     eKeltoAutoConfig = 1009,

@@ -372,6 +372,7 @@ void CKelto::ReceiveMessages()
             if (!m_commsActive) {
                 m_commsActive = true;
                 PostEvent(new CCommsStateEvent(CCommsStateEvent::eConnected));
+                PostEvent(new CKeltoEvent(eKeltoStateChanged));
             }
         } else if ((message->GetPgn() & 0x3FF00) == kProcessDataPgn) {
             CProgramLog::Log(eLogWarning, "WSMT process data of %d bytes ignored", message->GetLength());

@@ -2,7 +2,6 @@
 
 #include "plugins/PDControl/FillDiskDialog.h"
 #include "plugins/PDControl/KeltoAlarmAnswers.h"
-#include "plugins/PDControl/KeltoRunPage.h"
 #include "plugins/PDControl/MasterSwitchDialog.h"
 
 #include "core/ConfigGroups/ConfigStore.h"
@@ -60,8 +59,7 @@ CKeltoPlugin::~CKeltoPlugin()
     DestroyForms();
     CloseFaultLog();
     delete m_pControlPanel.data();
-    delete m_pRunPage.data();
-    delete m_pRowPage.data();
+    delete m_pBottomPages.data();
 }
 
 CKelto& CKeltoPlugin::Kelto()
@@ -96,7 +94,9 @@ void CKeltoPlugin::start()
     m_pKelto->SetFirmwareVersionOk(firmwareOk);
     m_pKelto->SetEventReceiver(this);
     m_pAlarmAnswers = std::make_unique<CKeltoAlarmAnswers>(*m_pKelto);
+    LoadModules(config);
     LoadChannels(config);
+    LoadChannelRoles(config);
     AttachChannelLayers(config);
     m_managerRunning = PluginServices::AddProductController(m_pKelto.get());
     // While the plugin runs the maps show the prescription rates of the
@@ -132,8 +132,9 @@ void CKeltoPlugin::AttachChannelLayers(CKeltoConfig& config)
         if (config.GetChannelMaterialType(channel) < 0)
             continue;
         m_pKelto->SetChannelSectionCount(channel, config.GetChannelNumberOfSections(channel));
-        m_pKelto->RegisterChannelLayer(channel);
+        m_pKelto->JoinChannelLayer(channel, config.GetChannelMaterialType(channel), WantsOwnLayer(config, channel));
     }
+    m_varietyLayer = ChooseMasterLayer();
     if (CSystemPlugin* system = CSystemPlugin::Instance())
         for (int layer = 0; layer < m_pKelto->GetLayerCount(); ++layer)
             system->AddLayer(m_pKelto->GetLayerSource(layer));
@@ -144,14 +145,14 @@ void CKeltoPlugin::StartPages()
     if (!m_pControlPanel) {
         m_pageIcon = Pictures::Load("seed_icon.png");
         m_pControlPanel = new CKeltoControlPanel(nullptr);
-        m_pRowPage = new CKeltoRowPage(nullptr);
+        m_pBottomPages = new CKeltoBottomPages(nullptr);
     }
     m_pControlPanel->SetKelto(m_pKelto.get());
-    m_pRowPage->Configure(m_pKelto.get());
+    m_pBottomPages->Rebuild(m_pKelto.get());
     // The tabs are added once: the pages outlive a restart.
     if (m_pRunScreen && !m_tabsAdded) {
         m_pRunScreen->AddSideTab(&m_pageIcon, m_pControlPanel.data());
-        m_pRunScreen->AddBottomTab(&m_pageIcon, m_pRowPage.data());
+        m_pRunScreen->AddBottomTab(&m_pageIcon, m_pBottomPages.data());
         m_tabsAdded = true;
     }
 }
@@ -171,12 +172,13 @@ void CKeltoPlugin::stop()
         m_managerRunning = false;
     }
     m_pAlarmAnswers.reset();
+    m_varietyLayer = -1;
     // The pages let go of the manager (a shown channel panel first ends its
     // subscriptions on it) before it goes.
     if (m_pControlPanel)
         m_pControlPanel->SetKelto(nullptr);
-    if (m_pRowPage)
-        m_pRowPage->Configure(nullptr);
+    if (m_pBottomPages)
+        m_pBottomPages->Rebuild(nullptr);
     if (m_pKelto)
         m_pKelto->SetEventReceiver(nullptr);
     UnbindForms();
@@ -225,6 +227,8 @@ void CKeltoPlugin::fieldOpened()
     m_pKelto->RequestAllRowStatus();
     m_pKelto->SetDrySectionControlMode(1);
     m_pKelto->SetWetSectionControlMode(1);
+    if (m_pBottomPages)
+        m_pBottomPages->SetModesAuto();
     for (double& rate : m_prescriptionRates)
         rate = -1.0;
     m_fieldOpen = true;
@@ -269,8 +273,8 @@ void CKeltoPlugin::runSetup(bool noFieldOpen, int page)
         return;
     LoadRowSensorKinds();
     // The row displays take the new sensor kinds.
-    if (m_pRowPage && m_pKelto)
-        m_pRowPage->Configure(m_pKelto.get());
+    if (m_pBottomPages && m_pKelto)
+        m_pBottomPages->Rebuild(m_pKelto.get());
 }
 
 int CKeltoPlugin::EventCount(int number) const
@@ -299,16 +303,20 @@ void CKeltoPlugin::customEvent(QEvent* event)
         if (const auto* comms = dynamic_cast<const CCommsStateEvent*>(event)) {
             if (comms->m_state == CCommsStateEvent::eConnected) {
                 m_pControlPanel->SetKelto(m_pKelto.get());
-                m_pRowPage->Configure(m_pKelto.get());
+                m_pBottomPages->Rebuild(m_pKelto.get());
             }
         }
         m_pControlPanel->HandleEvent(event);
-        m_pRowPage->HandleEvent(event);
+        m_pBottomPages->HandleEvent(event);
     }
+    // The section states of a channel (the rate-control event type).
+    if (number == 0 && m_pBottomPages && m_pKelto)
+        m_pBottomPages->HandleEvent(event);
     if (number != 0 && m_pKelto) {
         switch (number) {
         case eKeltoAutoConfig: TakeAutoConfigResults(static_cast<CAutoConfigEvent*>(event)); break;
         case eKeltoCommsState: OnCommsState(static_cast<const CCommsStateEvent*>(event)->m_state); break;
+        case eKeltoStateChanged: OnStateChanged(); break;
         case eKeltoMasterSwitch: OnMasterSwitchReport(*static_cast<const CMasterSwitchEvent*>(event)); break;
         case eKeltoNotification: OnAlarmEvent(*static_cast<const CNotificationEvent*>(event)); break;
         case eKeltoRowFlags: OnRowFlags(*static_cast<const CRowFlagsEvent*>(event)); break;

@@ -11,7 +11,7 @@
 #include "core/GUI/GUIListeners.h"
 #include "plugins/PDControl/Kelto.h"
 #include "plugins/PDControl/KeltoControlPanel.h"
-#include "plugins/PDControl/KeltoRunPage.h"
+#include "plugins/PDControl/KeltoBottomPages.h"
 #include "plugins/PluginManager/Plugin.h"
 #include "plugins/System/SystemPlugin.h"
 
@@ -23,6 +23,7 @@
 
 class CFaultLogFile;
 class CImplement;
+class CSectionLayout;
 class CKeltoAlarmAnswers;
 class KeltoCalibrationDialog;
 class KeltoSetupDialog;
@@ -130,16 +131,21 @@ public:
     // The index, among the layers the plugin registers with the System
     // plugin, of the one whose rows carry the varieties; -1 while none.
     int GetVarietyLayer() const { return m_varietyLayer; }
+    // The leading layer (the first seed layer, else the first granular seed
+    // layer, else the first of another product; 0 when none) and its
+    // section layout (null without a manager).
+    int ChooseMasterLayer();
+    static int ChooseLeadingLayer(const int* kinds, int count);
+    CSectionLayout* GetMasterLayer();
     // The channel (0..3) whose coverage layer has the given index; -1 when
     // none has. Safe from any thread.
     int FindChannelByLayer(int layerIndex) const;
     // Which coverage layer shows a channel (-1: none).
     void SetChannelLayer(int channel, int layerIndex);
-    // The run-screen pages (made at the first start; null before).
-    CKeltoRunPage* GetRunPage() const { return m_pRunPage.data(); }
-    CKeltoRowPage* GetRowPage() const { return m_pRowPage.data(); }
-    // The side tab: the row overview and the channels (made at the first start).
+    // The side tab: the row overview and the channels; the bottom tab: the
+    // sections, gauges, rows and modes (made at the first start).
     CKeltoControlPanel* GetControlPanel() const { return m_pControlPanel.data(); }
+    CKeltoBottomPages* GetBottomPages() const { return m_pBottomPages.data(); }
 
 protected:
     void customEvent(QEvent* event) override;
@@ -153,6 +159,12 @@ protected:
 
 private:
     void AttachChannelLayers(CKeltoConfig& config);
+    static bool WantsOwnLayer(CKeltoConfig& config, int channel);
+    // The new manager's stored modules (rows, sensors) from the settings.
+    void LoadModules(CKeltoConfig& config);
+    // Which channel the new manager only monitors and whether it controls
+    // any other.
+    void LoadChannelRoles(CKeltoConfig& config);
     // The new manager's channels from the settings.
     void LoadChannels(CKeltoConfig& config);
     void TakeAutoConfigResults(CAutoConfigEvent* event);
@@ -161,6 +173,7 @@ private:
     void CloseFaultLog();
     void LoadRowSensorKinds();
     void OnCommsState(int state);
+    void OnStateChanged();
     void OnMasterSwitchReport(const CMasterSwitchEvent& report);
     void OnAlarmEvent(const CNotificationEvent& alarm);
     void OnRowFlags(const CRowFlagsEvent& flags);
@@ -207,9 +220,8 @@ private:
     std::atomic<int> m_channelLayers[kChannels] = {{-1}, {-1}, {-1}, {-1}};
     // Each channel's last prescription rate (-1: none yet).
     double m_prescriptionRates[kChannels] = {-1.0, -1.0, -1.0, -1.0};
-    QPointer<CKeltoRunPage> m_pRunPage;
-    QPointer<CKeltoRowPage> m_pRowPage;
     QPointer<CKeltoControlPanel> m_pControlPanel;
+    QPointer<CKeltoBottomPages> m_pBottomPages;
     QPixmap m_pageIcon;
     int m_eventCounts[eKeltoLastEvent - eKeltoFirstEvent + 1] = {};
     int m_autoConfigResults = 0;

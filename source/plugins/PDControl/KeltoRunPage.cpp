@@ -64,6 +64,15 @@ void ApplyRowSettings(CRowStatusDisplay& display, const SRowSettings& settings)
 
 } // namespace
 
+int ApplyKeltoRowSettings(CKelto* manager, CRowStatusDisplay* const* displays, int count)
+{
+    const SRowSettings settings = ReadRowSettings(manager);
+    for (int i = 0; i < count; ++i)
+        if (displays[i])
+            ApplyRowSettings(*displays[i], settings);
+    return settings.rowCount;
+}
+
 // ---------------------------------------------------------------------------
 
 CKeltoRowPage::CKeltoRowPage(QWidget* parent) : QWidget(parent)

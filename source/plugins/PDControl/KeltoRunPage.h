@@ -26,6 +26,11 @@ class QEvent;
 class QPushButton;
 struct SKeltoRow;
 
+// The row sensor kinds and the channels' population alarms from the
+// manager's model and the settings, given to each display for the rows of
+// its range (read once). Returns the manager's row count (0 without one).
+int ApplyKeltoRowSettings(CKelto* manager, CRowStatusDisplay* const* displays, int count);
+
 class CKeltoRowPage : public QWidget
 {
 public:

@@ -10,7 +10,11 @@
 #include "CanHub.h"
 #include "TestTime.h"
 #include "WsmPersona.h"
+#include "core/Bus/BusMessageTypes.h"
 #include "core/Bus/MessagingProtocol.h"
+#include "core/GUI/GUISubscriber.h"
+#include "core/GUI/RunScreen.h"
+#include "core/GUI/TabPanels.h"
 #include "core/Field/Field.h"
 #include "core/Field/Files/PrescriptionStore.h"
 #include "core/Guidance/GPSFix.h"
@@ -20,14 +24,18 @@
 #include "platform/CanDevice.h"
 #include "plugins/PDControl/Kelto.h"
 #include "plugins/PDControl/KeltoPlugin.h"
+#include "plugins/PDControl/RowStatusDisplay.h"
 #include "plugins/System/SystemPlugin.h"
 #include "utilities/FaultLogFile.h"
 
 #include <QCoreApplication>
+#include <QStackedWidget>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
@@ -589,3 +597,82 @@ TEST_F(PluginSession, PrescriptionRateReachesTheMasterAsTheChannelsTarget)
     plugin.setField(nullptr);
     FPL_ltp_clear_origin();
 }
+
+namespace {
+
+// The status notices published on the bus (type 1), delivered here.
+class CNoticeRecorder : public QObject
+{
+public:
+    CNoticeRecorder()
+    {
+        g_Dispatcher.AddThreadUser();
+        m_record.m_pReceiver = this;
+        g_Dispatcher.Subscribe(kNoticeMessage, &m_record, true);
+    }
+    ~CNoticeRecorder() override
+    {
+        g_Dispatcher.UnSubAll(&m_record);
+        g_Dispatcher.RemoveThreadUser(5000);
+    }
+    // Delivers what the bus has posted until a notice of the sub-type came
+    // (or 5 s).
+    bool WaitFor(int subType)
+    {
+        auto seen = [&] { return std::count(m_subTypes.begin(), m_subTypes.end(), subType) > 0; };
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!seen() && std::chrono::steady_clock::now() < deadline)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return seen();
+    }
+    std::vector<int> m_subTypes;
+
+protected:
+    void customEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::Type(QEvent::User + kNoticeMessage))
+            m_subTypes.push_back(static_cast<CThreadedMessageEvent*>(event)->Message()->m_SubType);
+    }
+
+private:
+    SSubscriberRecord m_record;
+};
+
+TEST_F(PluginSession, MasterRowsAndStateReachThePagesAndTheStatusPage)
+{
+    CNoticeRecorder notices;
+    CGUISubscriber subscriber;
+    auto* screen = new CRunScreen(nullptr, &subscriber);
+    plugin.setRunScreen(screen);
+    plugin.start();
+    CKeltoBottomPages* pages = plugin.GetBottomPages();
+    ASSERT_NE(pages, nullptr);
+    EXPECT_EQ(screen->GetBottomTabPanel()->Stack()->widget(0), pages);
+
+    // Each step's events are delivered before the next.
+    auto delivered = [](bool done) {
+        QCoreApplication::sendPostedEvents();
+        return done;
+    };
+    ASSERT_TRUE(StepUntil([&] { return delivered(plugin.Kelto().IsCommsActive()); }, 5000));
+    ASSERT_TRUE(StepUntil([&] { return delivered(plugin.EventCount(eKeltoStateChanged) > 0); }, 1000));
+    EXPECT_TRUE(notices.WaitFor(eReceiverStatusNotice));
+    // The connection rebuilt the pages for the modules' 24 rows: one page.
+    ASSERT_TRUE(StepUntil([&] { return delivered(pages->GetRowPageCount() == 1); }, 5000))
+        << pages->GetRowPageCount() << " pages, rows " << plugin.Kelto().GetRowCount();
+    EXPECT_EQ(pages->GetRowPanel(1)->GetRowCount(), 24);
+
+    // Row 5 reported by the master reaches the strip and the row page.
+    persona.SendRowBurst(5, 5, 0x00002001);
+    ASSERT_TRUE(StepUntil([&] { return delivered(pages->GetRowPanel(1)->GetRowData(4).m_values[0] == 0x01u); }, 2000));
+    EXPECT_EQ(pages->GetRowPanel(0)->GetRowData(4).m_values[0], 0x01u);
+
+    // A restart keeps one bottom tab.
+    plugin.stop();
+    plugin.start();
+    EXPECT_EQ(screen->GetBottomTabPanel()->PageCount(), 1);
+    plugin.stop();
+    delete screen;
+}
+
+} // namespace

@@ -553,10 +553,10 @@ TEST_F(ProductPanels, PluginPutsItsPagesOnTheRunScreen)
     plugin.setRunScreen(screen);
     plugin.start();
     ASSERT_NE(plugin.GetControlPanel(), nullptr);
-    ASSERT_NE(plugin.GetRowPage(), nullptr);
+    ASSERT_NE(plugin.GetBottomPages(), nullptr);
     EXPECT_EQ(screen->GetSideTabPanel()->PageCount(), 1);
     EXPECT_EQ(screen->GetSideTabPanel()->Stack()->widget(0), plugin.GetControlPanel());
-    EXPECT_EQ(screen->GetBottomTabPanel()->Stack()->widget(0), plugin.GetRowPage());
+    EXPECT_EQ(screen->GetBottomTabPanel()->Stack()->widget(0), plugin.GetBottomPages());
     // The plugin hands the manager's events on to the pages.
     CMasterSwitchEvent master(true, true);
     QCoreApplication::sendEvent(&plugin, &master);
