@@ -96,6 +96,8 @@ void Install()
     services.makeReceiver = &MakeReceiver;
     services.addController = &AddController;
     services.receiverRequest = &ReceiverRequest;
+    services.receiverStatusText = [](CAbstractController* receiver) { return receiver->GetStatusText(); };
+    services.receiverType = [](CAbstractController* receiver) { return receiver->GetType(); };
     PluginServices::Install(services);
     ReceiverForms::Install();
 }

@@ -329,7 +329,7 @@ QString CGradeonPlugin::statusRow()
 {
     // The receiver's and the valve module's texts come from outside: only
     // their line breaks stay markup.
-    const QString receiver = m_pReceiver ? ManualGuidancePlugin::SafeRichText(m_pReceiver->GetStatusText())
+    const QString receiver = m_pReceiver ? ManualGuidancePlugin::SafeRichText(PluginServices::ReceiverStatusText(m_pReceiver))
                                          : Tr("No GPS Receiver");
     const QString controller = m_pController ? ManualGuidancePlugin::SafeRichText(m_pController->GetStatusText())
                                              : Tr("No VM");
@@ -348,7 +348,7 @@ bool CGradeonPlugin::JudgeGps(const SGPSData& fix) const
             ok = true;
         else if (fix.m_GPSQuality == kDgps)
             ok = (m_pGPSNode && m_pGPSNode->getInt(kCorrectionKey, 9) == kWaasCorrection) ||
-                 (m_pReceiver && m_pReceiver->GetType() == kStatusTypeLink);
+                 PluginServices::ReceiverType(m_pReceiver) == kStatusTypeLink;
     }
     if (ok && m_forceRebench)
         ok = CGuidanceThread::IsBenchmarkOffsetSet();

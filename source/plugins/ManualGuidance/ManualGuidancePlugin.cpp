@@ -147,7 +147,7 @@ QString ManualGuidancePlugin::SafeRichText(const QString& text)
 
 QString ManualGuidancePlugin::statusRow()
 {
-    const QString text = m_pReceiver ? SafeRichText(m_pReceiver->GetStatusText())
+    const QString text = m_pReceiver ? SafeRichText(PluginServices::ReceiverStatusText(m_pReceiver))
                                      : Tr("GPS<br>Connecting...");
     return "<tr><td><img></td><td valign=\"middle\">" + text + "</td></tr>";
 }

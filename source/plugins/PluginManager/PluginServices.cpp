@@ -130,6 +130,20 @@ bool ReceiverRequest(CAbstractController* receiver, int request, int value)
     return Services().receiverRequest(receiver, request, value);
 }
 
+QString ReceiverStatusText(CAbstractController* receiver)
+{
+    if (!receiver || !Services().receiverStatusText)
+        return QString();
+    return Services().receiverStatusText(receiver);
+}
+
+int ReceiverType(CAbstractController* receiver)
+{
+    if (!receiver || !Services().receiverType)
+        return -1;
+    return Services().receiverType(receiver);
+}
+
 CPDController* FindProductController(int type)
 {
     return Services().findProductController ? Services().findProductController(type) : nullptr;

@@ -7,6 +7,8 @@
 // installed (a test installs its own, or the program's). Add a new service
 // as a new member at the end of SPluginServices, with its call below.
 
+#include <QString>
+
 #include <functional>
 #include <string>
 
@@ -102,6 +104,11 @@ struct SPluginServices
     std::function<SRateControllerResult(const SRateControllerRequest&)> makeRateController;
     // Runs a call under the controller manager's lock.
     std::function<void(const std::function<void()>&)> runControllersLocked;
+    // A receiver component's status text and controller type: the
+    // component's class lives in a layer above the plugins, which call it
+    // only through here.
+    std::function<QString(CAbstractController*)> receiverStatusText;
+    std::function<int(CAbstractController*)> receiverType;
 };
 
 // What a guidance plugin may ask of its receiver component.
@@ -134,6 +141,9 @@ void RemoveProductController(CPDController* controller);
 void SetProductControllerHooks(std::function<void(CPDController*)> add, std::function<void(CPDController*)> remove);
 // False while none is installed or the component does not take the request.
 bool ReceiverRequest(CAbstractController* receiver, int request, int value = 0);
+// Empty and -1 for a null component or while none is installed.
+QString ReceiverStatusText(CAbstractController* receiver);
+int ReceiverType(CAbstractController* receiver);
 // The product-control manager of a controller type that the controller
 // manager steps (CControllerManager::FindControllerByType); null while
 // none is installed or none of that type runs.
