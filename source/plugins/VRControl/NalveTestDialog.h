@@ -63,6 +63,10 @@ public slots:
     void setSwitchIndicators(CSectionStatusEvent* status);
     void languageChange();
 
+public:
+    // The tick's timer (100 ms while a driver is set).
+    QTimer* GetTimer() { return &m_timer; }
+
 protected:
     bool event(QEvent* e) override;
 

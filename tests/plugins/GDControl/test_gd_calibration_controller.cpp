@@ -81,7 +81,9 @@ TEST_F(GDCalibrationControllerTest, TheCalibrationTunesTheGainsTheControllerThen
     ASSERT_TRUE(cal->isComplete()) << controller->GetCalibrationStatus().toStdString();
     EXPECT_EQ("Finished", controller->GetCalibrationStatus());
     EXPECT_EQ(100, controller->GetCalibrationProgress());
-    const SGDCalibrationResults& r = cal->results();
+    // A copy: the results go with the calibration, deleted before the
+    // closed-loop run below.
+    const SGDCalibrationResults r = cal->results();
     ASSERT_TRUE(controller->SaveCalibration(node.get()));
     EXPECT_NEAR(r.raisePGain, node->getDouble("PGainRaise", 0.0), 1e-6);
     EXPECT_NEAR(r.lowerPGain, node->getDouble("PGainLower", 0.0), 1e-6);

@@ -201,6 +201,9 @@ TEST_F(CalibrationHubTest, OpeningAsksOnceForTheControllerAndTakesOnlyItsInforma
         vehicle.Clear();
         implement.Clear();
         CSteerlineCalibrationDialog& h = Open(c.controller);
+        // The hardware record, which carries the serial number, is answered
+        // apart from the two that enable the list.
+        EXPECT_TRUE(ProcessUntil([&] { return !h.SerialNumber().isEmpty(); })) << "the serial number arrives";
         EXPECT_EQ(h.objectName(), "CSteerlineCalibrationDialog");
         EXPECT_EQ(h.GetController(), c.controller);
         EXPECT_EQ(h.GetTitleLabel()->text(), c.title);

@@ -245,6 +245,9 @@ TEST_F(NalveForms, DiagnosticsDrivesTheBoomByHandAndReadsTheController)
     EXPECT_EQ(form.GetSectionBar()->geometry(), QRect(98, 360, 361, 20));
     form.setVRController(driver.get(), false);
     EXPECT_FALSE(form.IsReadOnly());
+    // The test ticks the form itself, on the fake clock.
+    ASSERT_TRUE(form.GetTimer()->isActive());
+    form.GetTimer()->stop();
 
     // The form restarted the link; it steps the driver through it.
     EXPECT_EQ(driver->GetCommsState(), 0);

@@ -1,5 +1,7 @@
 #include "libs/fpl/base/FPLState.h"
 
+#include "libs/fpl/base/FPLLock.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -57,6 +59,9 @@ void FPL_FillPatternTable()
 
 int32_t FPL_GetPattern()
 {
+    // The map's draw threads ask without the lock; setting a pattern passes
+    // through other codes before it stores the new one.
+    FPL_ScopedLock lock;
     return _fpl_Field.Pattern;
 }
 
