@@ -80,6 +80,10 @@ void CGDGpsState::AddSample(const SGPSData& fix)
         m_horizontalSpeed = 0.0;
         m_filter->Fill(0.0f);
     }
+    {
+        QMutexLocker guard(&m_placeLock);
+        m_place = {m_current.east, m_current.north, m_current.up, m_current.altitude};
+    }
     m_newSample.store(true);
     m_staleCounter = 0;
     m_sequence.fetch_add(1);
@@ -486,27 +490,40 @@ void CGDController::SetDesignSurface(std::shared_ptr<CDesignSurface> surface)
     std::atomic_store(&m_designSurface, std::move(surface));
 }
 
-double CGDController::GetDesignHeight()
+double CGDController::DesignHeightAt(const CGDGpsState::SPlace& place) const
 {
     const std::shared_ptr<CDesignSurface> surface = GetDesignSurface();
     if (!surface || !surface->IsAvailable())
         return kNoHeight;
-    const double h = surface->GetDesignHeight(m_gpsState->GetEast(), m_gpsState->GetNorth(), m_gpsState->GetUp());
+    const double h = surface->GetDesignHeight(place.east, place.north, place.up);
     return IsHeight(h) ? h : kNoHeight;
+}
+
+double CGDController::TargetHeightAt(const CGDGpsState::SPlace& place) const
+{
+    const double design = DesignHeightAt(place);
+    return design == kNoHeight ? kNoHeight : design + m_gpsState->GetHeightOffset();
+}
+
+// These three are read by the run screen too, from the GUI thread: each
+// works on one copy of the newest sample's place.
+double CGDController::GetDesignHeight()
+{
+    return DesignHeightAt(m_gpsState->Place());
 }
 
 double CGDController::GetTargetHeight()
 {
-    const double design = GetDesignHeight();
-    return design == kNoHeight ? kNoHeight : design + m_gpsState->GetHeightOffset();
+    return TargetHeightAt(m_gpsState->Place());
 }
 
 double CGDController::GetHeightError()
 {
-    const double target = GetTargetHeight();
+    const CGDGpsState::SPlace place = m_gpsState->Place();
+    const double target = TargetHeightAt(place);
     if (target == kNoHeight)
         return kNoHeight;
-    const double e = m_gpsState->GetAltitude() - target;
+    const double e = place.altitude - target;
     return IsHeight(std::fabs(e)) ? e : kNoHeight;
 }
 

@@ -103,9 +103,25 @@ public:
     double GetDt() const { return m_dt; }
     double GetHeightOffset() const { return m_heightOffset.load(); }
     void SetHeightOffset(double offset) { m_heightOffset.store(offset); }
+    // The newest sample's place and height, for other threads than the one
+    // that adds the samples (the run screen's readouts).
+    struct SPlace
+    {
+        double east = 0.0;
+        double north = 0.0;
+        double up = 0.0;
+        double altitude = 0.0;
+    };
+    SPlace Place() const
+    {
+        QMutexLocker guard(&m_placeLock);
+        return m_place;
+    }
 
 private:
     SGDSample m_current;
+    mutable QMutex m_placeLock;
+    SPlace m_place;
     std::atomic<double> m_heightOffset{0.0};
     double m_verticalVelocity = 0.0;
     double m_horizontalSpeed = 0.0;
@@ -243,6 +259,8 @@ public:
     void WriteLogRecord(bool operating);
 
 private:
+    double DesignHeightAt(const CGDGpsState::SPlace& place) const;
+    double TargetHeightAt(const CGDGpsState::SPlace& place) const;
     struct SSettings {
         int interfaceType = 0;
         bool valveInverted = false;
