@@ -47,6 +47,23 @@ class CanManager;
 class CanMessage;
 class CImplement;
 class CSectionLayout;
+
+// One channel's section layout as read from its settings.
+struct SChannelLayout {
+    int sectionCount = 0;
+    double sectionWidths[32] = {};
+    int rowCount = 0;
+    int materialType = 6;
+    double targetRate = 0.0;
+    double channelWidth = 0.0;
+    double singleWidth = 0.0; // the one section of a channel without sections
+    double onLatency = 0.0;
+    double offLatency = 0.0;
+    double onOverlap = 0.0;
+    double offOverlap = 0.0;
+    double threshold = 99.0;
+    bool on = true;
+};
 class CCoverageStore;
 class IGuidanceClock;
 class CSectionSwitchController;
@@ -667,6 +684,13 @@ public:
     // The section layout of a layer source / of a channel (null: none).
     CSectionLayout* GetLayerSource(int layer);
     CSectionLayout* GetChannelLayout(int channel);
+    CSectionSwitchController* GetLayerSwitchController(int layer);
+    // Empties every layer's sections before the channels' layouts are applied.
+    void ClearLayerLayouts();
+    // Appends the channel's sections to its layer (the layer's first channel
+    // also sets kind, rows, rate and switching) and records its on state.
+    void ApplyChannelLayout(int channel, const SChannelLayout& layout);
+    bool IsChannelOn(int channel);
     // Sections and widths of the layer sources and their switching from
     // the implement (the current one when null).
     void ApplyImplement(const CImplement* implement = nullptr);
@@ -846,6 +870,7 @@ private:
     // the layer of each channel (-1: none).
     std::unique_ptr<CSectionLayout> m_layerSources[kChannelCount];
     std::unique_ptr<CSectionSwitchController> m_switchControllers[kChannelCount];
+    int m_layerChannels[kChannelCount] = {};
     int m_channelLayer[kChannelCount] = {-1, -1, -1, -1};
     int m_layersUsed = 0;
     std::function<bool()> m_fieldOpenQuery;

@@ -4,6 +4,7 @@
 #include "plugins/PDControl/KeltoAlarmAnswers.h"
 #include "plugins/PDControl/MasterSwitchDialog.h"
 
+#include "core/Operations/Coverage/OperationsManager.h"
 #include "core/ConfigGroups/ConfigStore.h"
 #include "core/GUI/Map/AbstractMap.h"
 #include "core/Operations/Coverage/CoverageLayer.h"
@@ -95,6 +96,7 @@ void CKeltoPlugin::start()
     m_pKelto->SetEventReceiver(this);
     m_pAlarmAnswers = std::make_unique<CKeltoAlarmAnswers>(*m_pKelto);
     LoadModules(config);
+    LoadManagerRowSensors(config);
     LoadChannels(config);
     LoadChannelRoles(config);
     AttachChannelLayers(config);
@@ -127,13 +129,12 @@ void CKeltoPlugin::AttachChannelLayers(CKeltoConfig& config)
 {
     // Each channel with a product records its coverage on a layer of its
     // own, over which its sections are switched.
-    m_pKelto->ApplyImplement();
     for (int channel = 0; channel < CPDController::kChannelCount; ++channel) {
         if (config.GetChannelMaterialType(channel) < 0)
             continue;
-        m_pKelto->SetChannelSectionCount(channel, config.GetChannelNumberOfSections(channel));
         m_pKelto->JoinChannelLayer(channel, config.GetChannelMaterialType(channel), WantsOwnLayer(config, channel));
     }
+    ApplyChannelLayouts(*m_pKelto, config, COperationsManager::CurrentImplement());
     m_varietyLayer = ChooseMasterLayer();
     if (CSystemPlugin* system = CSystemPlugin::Instance())
         for (int layer = 0; layer < m_pKelto->GetLayerCount(); ++layer)

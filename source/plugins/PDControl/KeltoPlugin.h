@@ -23,6 +23,7 @@
 
 class CFaultLogFile;
 class CImplement;
+class CKeltoConfig;
 class CSectionLayout;
 class CKeltoAlarmAnswers;
 class KeltoCalibrationDialog;
@@ -36,6 +37,11 @@ class CKeltoPlugin : public CPlugin,
                      public INotifcationListener
 {
 public:
+    // One channel's section layout from its settings.
+    static SChannelLayout ReadChannelLayout(CKeltoConfig& config, int channel, bool sectionControl,
+                                            bool monitorChannel, const CImplement* implement);
+    // Every channel on a layer gets its layout (the layers joined before).
+    static void ApplyChannelLayouts(CKelto& kelto, CKeltoConfig& config, const CImplement* implement);
     using Clock = CKelto::Clock;
     static constexpr int kRowRecords = CKelto::kRowCount;
     // Box of the communication notices (each replaces the one before).
@@ -172,6 +178,7 @@ private:
     void OpenFaultLog();
     void CloseFaultLog();
     void LoadRowSensorKinds();
+    void LoadManagerRowSensors(CKeltoConfig& config);
     void OnCommsState(int state);
     void OnStateChanged();
     void OnMasterSwitchReport(const CMasterSwitchEvent& report);

@@ -38,3 +38,23 @@ void CKeltoPlugin::LoadModules(CKeltoConfig& config)
             kelto.SetLiquidPressureValues(i, config.GetLiquidPressureSensorSettings(i));
     }
 }
+
+void CKeltoPlugin::LoadManagerRowSensors(CKeltoConfig& config)
+{
+    // The stored pattern has one character per sensor position; positions
+    // without a sensor take no row number. The rows need the module row
+    // counts loaded first.
+    if (!m_pKelto || !config.GetSensorsNode(false))
+        return;
+    ConfigItem* sensors = config.GetSensorsNode(false);
+    const int positions = static_cast<int>(sensors->getString("row_sensors.boom_pattern", "").size());
+    CKeltoLocker guard(m_pKelto->GetMutex());
+    int row = 0;
+    for (int p = 0; p < positions; ++p) {
+        const int kind = config.GetRowSensorKind(p);
+        if (kind == -1)
+            continue;
+        m_pKelto->SetRowSensorType(row, kind);
+        ++row;
+    }
+}

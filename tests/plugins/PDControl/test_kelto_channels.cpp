@@ -3,10 +3,16 @@
 // how implement sections are handed out to channels.
 #include "KeltoTree.h"
 
+#include "core/Operations/Coverage/SectionSwitchController.h"
+#include "core/Operations/SectionLayout.h"
+#include "plugins/PDControl/Kelto.h"
 #include "plugins/PDControl/KeltoConfig.h"
+#include "plugins/PDControl/KeltoPlugin.h"
 #include "plugins/PDControl/Material.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -437,3 +443,120 @@ TEST_F(Channels, FindMaterialGivesTheLastMatch)
 }
 
 } // namespace
+
+namespace {
+
+// A channel as stored for the layout table.
+struct SLayoutChannel
+{
+    int material; // index into the materials below, -1 none
+    int sections; // "number_of_sections" (boom materials)
+    double width;
+    bool ownLayer;
+    bool on;
+    double onDelay;
+    double offDelay;
+};
+
+struct SLayoutCase
+{
+    const char* name;
+    std::vector<SLayoutChannel> channels;
+    std::vector<double> implement;
+    int layers;
+    std::vector<int> channelLayers;             // per channel, -1 none
+    std::vector<std::vector<double>> widths;     // per layer: the layout's sections
+    std::vector<std::vector<double>> switchWidths; // per layer: the switching's sections
+};
+
+} // namespace
+
+TEST_F(Sections, ChannelLayoutsFromTheSettings)
+{
+    // Materials: 0 seed, 1 liquid, 2 granular fertiliser. A later channel's
+    // sections continue on the implement where the earlier one's ended.
+    const SLayoutCase cases[] = {
+        {"two liquid channels share one layer, the first's sections first",
+         {{1, 2, 4.0, false, true, 0.5, 0.25}, {1, 3, 6.0, false, false, 0.0, 0.0}},
+         {1.0, 1.5, 2.0},
+         1, {0, 0}, {{1.0, 1.5, 2.0, 2.0, 2.0}}, {{1.0, 1.5, 2.0, 2.0, 2.0}}},
+        {"a liquid channel asking for its own layer gets one",
+         {{1, 2, 4.0, false, true, 0.0, 0.0}, {1, 1, 6.0, true, true, 0.0, 0.0}},
+         {1.0, 1.5, 2.0},
+         2, {0, 1}, {{1.0, 1.5}, {2.0}}, {{1.0, 1.5}, {2.0}}},
+        {"a channel without sections counts its own width",
+         {{2, 0, 7.5, false, false, 0.0, 0.0}},
+         {},
+         1, {0}, {{7.5}}, {{7.5}}},
+    };
+    addMaterial("Corn", 0);
+    addMaterial("Liquid", 1);
+    addMaterial("Potash", 3);
+    int serial = 100;
+    for (const SLayoutCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case on a working set of its own, made current.
+        m_set = addCurrentWorkingSet(serial++, 0);
+        addModule(m_set, 0);
+        addSectionModules();
+        for (const SLayoutChannel& ch : c.channels) {
+            ConfigItem* node = addChannel(m_set, ch.material);
+            node->setInt("number_of_sections", ch.sections);
+            node->setDouble("channel_width", ch.width);
+            node->setBool("new_toolbar", ch.ownLayer);
+            node->setBool("channel_on", ch.on);
+            node->setDouble("on_delay", ch.onDelay);
+            node->setDouble("off_delay", ch.offDelay);
+        }
+        const SKeltoImplement implement = MakeImplement(c.implement);
+        CKeltoConfig config(&implement);
+        CKelto kelto;
+        for (int n = 0; n < int(c.channels.size()); ++n)
+            if (config.GetChannelMaterialType(n) >= 0)
+                kelto.JoinChannelLayer(n, config.GetChannelMaterialType(n), c.channels[n].ownLayer);
+        CKeltoPlugin::ApplyChannelLayouts(kelto, config, nullptr);
+
+        ASSERT_EQ(kelto.GetLayerCount(), c.layers);
+        for (int n = 0; n < int(c.channels.size()); ++n) {
+            EXPECT_EQ(kelto.GetChannelLayer(n), c.channelLayers[n]) << n;
+            if (c.channelLayers[n] >= 0) {
+                EXPECT_EQ(kelto.IsChannelOn(n), c.channels[n].on) << n;
+            }
+        }
+        for (int layer = 0; layer < c.layers; ++layer) {
+            CSectionLayout* layout = kelto.GetLayerSource(layer);
+            CSectionSwitchController* switching = kelto.GetLayerSwitchController(layer);
+            ASSERT_EQ(layout->GetSectionCount(), int(c.widths[layer].size())) << layer;
+            for (int j = 0; j < layout->GetSectionCount(); ++j)
+                EXPECT_DOUBLE_EQ(layout->GetSectionWidth(j), c.widths[layer][j]) << layer << " " << j;
+            ASSERT_EQ(switching->GetSectionCount(), int(c.switchWidths[layer].size())) << layer;
+            // The layer takes the kind, rate and rows of its first channel.
+            const int first = int(std::find(c.channelLayers.begin(), c.channelLayers.end(), layer) -
+                                  c.channelLayers.begin());
+            EXPECT_EQ(layout->GetMaterialType(), config.GetChannelMaterialType(first));
+            EXPECT_DOUBLE_EQ(layout->GetTargetRate(), config.GetChannelDefaultRate(first));
+            EXPECT_EQ(layout->GetRowCount(), config.GetChannelRowCount(first));
+        }
+    }
+}
+
+TEST_F(Sections, ARowChannelTakesItsRowsAndRateIntoItsLayout)
+{
+    ConfigItem* corn = addMaterial("Corn", 0);
+    setPresets(corn, {30000.0, 34000.0}, 1);
+    ConfigItem* node = addChannel(m_set, 0);
+    node->setInt("number_of_rows", 8);
+    node->setDouble("channel_width", 6.0);
+    CKeltoConfig config;
+    CKelto kelto;
+    kelto.JoinChannelLayer(0, 0, false);
+    CKeltoPlugin::ApplyChannelLayouts(kelto, config, nullptr);
+    CSectionLayout* layout = kelto.GetChannelLayout(0);
+    ASSERT_NE(layout, nullptr);
+    EXPECT_EQ(layout->GetRowCount(), 8);
+    EXPECT_DOUBLE_EQ(layout->GetTargetRate(), config.GetChannelDefaultRate(0));
+    EXPECT_GT(layout->GetTargetRate(), 0.0);
+    ASSERT_EQ(layout->GetSectionCount(), 1);
+    EXPECT_DOUBLE_EQ(layout->GetSectionWidth(0), 6.0);
+    EXPECT_EQ(layout->GetSectionOnMask(), 0);
+}

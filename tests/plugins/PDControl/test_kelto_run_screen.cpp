@@ -157,16 +157,15 @@ TEST_F(RunScreenSession, DriverSeesTheMastersValuesAndDrivesItFromTheRunScreen)
     // the connection with the model's channels.
     ASSERT_TRUE(StepUntil([&] { return kelto->Kelto().GetCommsState() == CKelto::eStateRunning; }));
     ASSERT_TRUE(StepUntil([&] { return panel->GetChannelCount() >= 1; }, 5000));
-    // The rows carry population sensors (as the row set-up gives them); the
-    // panel takes them at its next binding, as at each new connection.
+    // The rows carry the population sensors of the stored pattern from the
+    // start alone: the panel shows their overview.
     {
         CKeltoLocker guard(kelto->Kelto().GetMutex());
         ASSERT_EQ(kelto->Kelto().GetRowCount(), 24);
         for (int row = 0; row < 24; ++row)
-            kelto->Kelto().SetRowSensorType(row, 1);
+            ASSERT_EQ(kelto->Kelto().GetRowSensorType(row), 1) << row;
     }
-    CCommsStateEvent connected(CCommsStateEvent::eConnected);
-    QCoreApplication::sendEvent(kelto, &connected);
+    ASSERT_TRUE(StepUntil([&] { return panel->GetRowTable()->isVisible(); }, 5000));
     EXPECT_TRUE(panel->GetRowTable()->isVisible());
     EXPECT_EQ(panel->GetRowCellText(1, 1), "1-24");
     kelto->fieldOpened();
