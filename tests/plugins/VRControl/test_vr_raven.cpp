@@ -212,7 +212,14 @@ TEST_F(RavenDriverTest, TheControllerManagerRunsTheDriverMadeByTheServices)
     manager->StartThread();
     ASSERT_TRUE(WaitUntil([&] { return driver->IsConnected(); }, 5000));
     driver->SetTargetRate(12.0);
-    m_clock.Advance(CVRRaven::kPollMs);
+    // The manager's thread may still be finishing the enable step when the
+    // clock moves on, and the driver alternates rate commands with requests:
+    // a poll period at a time, each once the previous line has gone out.
+    for (int i = 0; i < 4 && m_persona.Starting("$R,RC,120\r\n").empty(); ++i) {
+        const std::size_t before = m_persona.Received().size();
+        m_clock.Advance(CVRRaven::kPollMs);
+        WaitUntil([&] { return m_persona.Received().size() > before; }, 2000);
+    }
     ASSERT_TRUE(WaitUntil([&] { return !m_persona.Starting("$R,RC,120\r\n").empty(); }, 5000));
     manager->Stop();
     EXPECT_TRUE(WaitUntil([&] { return !m_port->IsOpen(); }, 5000));
