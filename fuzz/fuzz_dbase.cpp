@@ -3,10 +3,9 @@
 // every record), then opened for writing with a column list that differs, so
 // the count repair, the schema check, the conversion and an append run too.
 
-#include "core/Field/Files/CardReady.h"
 #include "core/Field/Files/DbaseTable.h"
 #include "core/Field/Files/DbfFile.h"
-#include "FuzzSupport.h"
+#include "FuzzCardSupport.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -19,11 +18,6 @@
 
 namespace {
 
-bool AlwaysReady()
-{
-    return true;
-}
-
 class CConvertingTable : public CDbfFile
 {
 public:
@@ -34,8 +28,7 @@ public:
 struct Setup {
     Setup() : folder(QString::fromStdString(FuzzSupport::ScratchFolder("fuzz-dbase")))
     {
-        FieldFiles::SetCardReadyQuery(&AlwaysReady);
-        FuzzSupport::Silence();
+        FuzzSupport::PrepareCard();
         AddDbfFieldDefinition(schema, 0, "Name", 'C', 6, 0);
         AddDbfFieldDefinition(schema, 1, "Rate", 'N', 8, 2);
         AddDbfFieldDefinition(schema, 2, "Day", 'D', 8, 0);

@@ -6,8 +6,7 @@
 // rewrite touches no file but the dictionary's own.
 
 #include "core/Field/FeatureDictionary.h"
-#include "core/Field/Files/CardReady.h"
-#include "FuzzSupport.h"
+#include "FuzzCardSupport.h"
 
 #include <QDir>
 #include <QString>
@@ -18,16 +17,10 @@
 
 namespace {
 
-bool AlwaysReady()
-{
-    return true;
-}
-
 struct Setup {
     Setup() : folder(FuzzSupport::ScratchFolder("fuzz-feature-dictionary"))
     {
-        FieldFiles::SetCardReadyQuery(&AlwaysReady);
-        FuzzSupport::Silence();
+        FuzzSupport::PrepareCard();
     }
     std::string folder;
 };

@@ -6,9 +6,8 @@
 
 #include "core/Field/Field.h"
 #include "core/Field/FeatureSet.h"
-#include "core/Field/Files/CardReady.h"
 #include "core/Field/Files/PelvanDbfFiles.h"
-#include "FuzzSupport.h"
+#include "FuzzCardSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,16 +19,10 @@
 
 namespace {
 
-bool AlwaysReady()
-{
-    return true;
-}
-
 struct Setup {
     Setup() : folder(FuzzSupport::ScratchFolder("fuzz-feature-groups"))
     {
-        FieldFiles::SetCardReadyQuery(&AlwaysReady);
-        FuzzSupport::Silence();
+        FuzzSupport::PrepareCard();
         InitDbfFieldDefinitions();
         // the field origin: 52 N, 5 E, 10 m
         QFile(QString::fromStdString(folder + "/5.00000E52.00000N10H.pos")).open(QIODevice::WriteOnly);

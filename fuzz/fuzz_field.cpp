@@ -5,8 +5,7 @@
 
 #include "core/Field/DataDictionary.h"
 #include "core/Field/Field.h"
-#include "core/Field/Files/CardReady.h"
-#include "FuzzSupport.h"
+#include "FuzzCardSupport.h"
 
 #include <QDir>
 #include <QString>
@@ -16,16 +15,10 @@
 
 namespace {
 
-bool AlwaysReady()
-{
-    return true;
-}
-
 struct Setup {
     Setup() : folder(FuzzSupport::ScratchFolder("fuzz-field"))
     {
-        FieldFiles::SetCardReadyQuery(&AlwaysReady);
-        FuzzSupport::Silence();
+        FuzzSupport::PrepareCard();
     }
     std::string folder;
 };

@@ -8,10 +8,9 @@
 // points and never carry the deleted marker.
 
 #include "core/Field/Field.h"
-#include "core/Field/Files/CardReady.h"
 #include "core/Field/Files/FieldFileUtilities.h"
 #include "core/Field/Files/PelvanDbfFiles.h"
-#include "FuzzSupport.h"
+#include "FuzzCardSupport.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -26,16 +25,10 @@
 
 namespace {
 
-bool AlwaysReady()
-{
-    return true;
-}
-
 struct Setup {
     Setup() : root(QString::fromStdString(FuzzSupport::ScratchFolder("fuzz-import-swaths")))
     {
-        FieldFiles::SetCardReadyQuery(&AlwaysReady);
-        FuzzSupport::Silence();
+        FuzzSupport::PrepareCard();
         InitDbfFieldDefinitions();
         lines = root + "/AB Lines";
         field = root + "/field";
@@ -44,12 +37,6 @@ struct Setup {
     QString lines;
     QString field;
 };
-
-void Fresh(const QString& folder)
-{
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
-}
 
 // Every file's bytes, sorted: the repair may rename but never lose or
 // replace one.
@@ -79,8 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const uint8_t flags = data[2];
     const uint8_t* body = data + 3;
 
-    Fresh(setup.lines);
-    Fresh(setup.field);
+    FuzzSupport::Fresh(setup.lines);
+    FuzzSupport::Fresh(setup.field);
     const QString base = setup.lines + "/x";
     FuzzSupport::WriteFile(base + ((flags & 1) ? ".SHP" : ".shp"), body, shp);
     FuzzSupport::WriteFile(base + ((flags & 2) ? ".DBF" : ".dbf"), body + shp, dbf);

@@ -3,10 +3,9 @@
 // The store holds no polygon after a failed import, and never more polygons
 // than the file has cells (each cell takes a character or a separator).
 
-#include "core/Field/Files/CardReady.h"
 #include "core/Field/Files/PrescriptionStore.h"
 #include "core/Guidance/GPSFix.h"
-#include "FuzzSupport.h"
+#include "FuzzCardSupport.h"
 #include "libs/fpl/base/FPLLocalTangentPlane.h"
 
 #include <QString>
@@ -16,16 +15,10 @@
 
 namespace {
 
-bool AlwaysReady()
-{
-    return true;
-}
-
 struct Setup {
     Setup() : folder(QString::fromStdString(FuzzSupport::ScratchFolder("fuzz-prescription-grid")))
     {
-        FieldFiles::SetCardReadyQuery(&AlwaysReady);
-        FuzzSupport::Silence();
+        FuzzSupport::PrepareCard();
     }
     QString folder;
 };

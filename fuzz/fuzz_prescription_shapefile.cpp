@@ -4,11 +4,10 @@
 // column (or none) as the rate, and looked up. A refused import leaves no
 // polygon, and the polygons never outnumber the points the file can hold.
 
-#include "core/Field/Files/CardReady.h"
 #include "core/Field/Files/PrescriptionImporterSHP.h"
 #include "core/Field/Files/PrescriptionStore.h"
 #include "core/Guidance/GPSFix.h"
-#include "FuzzSupport.h"
+#include "FuzzCardSupport.h"
 #include "libs/fpl/base/FPLLocalTangentPlane.h"
 
 #include <QFile>
@@ -19,16 +18,10 @@
 
 namespace {
 
-bool AlwaysReady()
-{
-    return true;
-}
-
 struct Setup {
     Setup() : folder(QString::fromStdString(FuzzSupport::ScratchFolder("fuzz-prescription-shp")))
     {
-        FieldFiles::SetCardReadyQuery(&AlwaysReady);
-        FuzzSupport::Silence();
+        FuzzSupport::PrepareCard();
     }
     QString folder;
 };

@@ -5,10 +5,9 @@
 // shape appended (their header words made a polygon file's), so the index
 // check, the rebuild and the count reconciliation run on garbage too.
 
-#include "core/Field/Files/CardReady.h"
 #include "core/Field/Files/DbfFile.h"
 #include "core/Field/Files/GeoShapeFileReader.h"
-#include "FuzzSupport.h"
+#include "FuzzCardSupport.h"
 #include "core/Field/Files/ShapeFile.h"
 #include "core/Field/Files/ShapeFileReader.h"
 
@@ -22,16 +21,10 @@
 
 namespace {
 
-bool AlwaysReady()
-{
-    return true;
-}
-
 struct Setup {
     Setup() : folder(QString::fromStdString(FuzzSupport::ScratchFolder("fuzz-shape")))
     {
-        FieldFiles::SetCardReadyQuery(&AlwaysReady);
-        FuzzSupport::Silence();
+        FuzzSupport::PrepareCard();
         AddDbfFieldDefinition(schema, 0, "ID", 'N', 8, 0);
     }
     QString folder;

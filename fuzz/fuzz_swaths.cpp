@@ -8,10 +8,9 @@
 // be written outside the field folder.
 
 #include "core/Field/Field.h"
-#include "core/Field/Files/CardReady.h"
 #include "core/Field/Files/PelvanDbfFiles.h"
 #include "core/Field/Files/ShapeFile.h"
-#include "FuzzSupport.h"
+#include "FuzzCardSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,16 +23,10 @@
 
 namespace {
 
-bool AlwaysReady()
-{
-    return true;
-}
-
 struct Setup {
     Setup() : root(QString::fromStdString(FuzzSupport::ScratchFolder("fuzz-swaths")))
     {
-        FieldFiles::SetCardReadyQuery(&AlwaysReady);
-        FuzzSupport::Silence();
+        FuzzSupport::PrepareCard();
         InitDbfFieldDefinitions();
         field = root + "/field";
         copies = root + "/copies";
@@ -42,12 +35,6 @@ struct Setup {
     QString field;
     QString copies;
 };
-
-void Fresh(const QString& folder)
-{
-    QDir(folder).removeRecursively();
-    QDir().mkpath(folder);
-}
 
 void Put(const QString& base, const uint8_t* data, std::size_t shp, std::size_t shx, std::size_t dbf)
 {
@@ -102,8 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::size_t dbf = rest - shp - shx;
     const uint8_t* body = data + 4;
 
-    Fresh(setup.field);
-    Fresh(setup.copies);
+    FuzzSupport::Fresh(setup.field);
+    FuzzSupport::Fresh(setup.copies);
     Put(setup.field + "/Swaths", body, shp, shx, dbf);
     Put(setup.copies + "/Lines", body, shp, shx, dbf);
     {
