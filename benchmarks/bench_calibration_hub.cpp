@@ -18,7 +18,7 @@
 #include "core/Bus/MessagingProtocol.h"
 #include "core/GUI/Pictures.h"
 #include "plugins/Steerline/SteerlineCalibrationDialog.h"
-#include "plugins/Steerline/SteerlineMessages.h"
+#include "core/Guidance/SteerlineMessages.h"
 
 #include <benchmark/benchmark.h>
 

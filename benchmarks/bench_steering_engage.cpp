@@ -34,7 +34,7 @@
 #include "platform/SerialLine.h"
 #include "plugins/Steerline/SteeringPluginServices.h"
 #include "plugins/Steerline/SteerlineManager.h"
-#include "plugins/Steerline/SteerlineMessages.h"
+#include "core/Guidance/SteerlineMessages.h"
 #include "plugins/Steerline/SteerlinePlugin.h"
 #include "utilities/Configuration.h"
 #include "utilities/ProgramLog.h"

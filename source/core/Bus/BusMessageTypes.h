@@ -127,7 +127,7 @@ const int kSteeringCommandMessage = 8;
 // configuration groups) of either controller, told apart by the source.
 const int kSteeringNoticeMessage = kImplementSteeringInfoMessage;
 // Type 16: parameter requests of the parameter form and the managers'
-// replies (plugins/Steerline/SteerlineMessages.h).
+// replies (core/Guidance/SteerlineMessages.h).
 const int kTAPValueMessage = 16;
 // Type 20: a boom-controller upload's status (core/Forms/UploadNalveHelper.h).
 const int kUploadNalveMessage = 20;

@@ -1,6 +1,6 @@
 #include "plugins/Steerline/SteeringNoAutoTracker.h"
 
-#include "plugins/Steerline/SteerlineMessages.h"
+#include "core/Guidance/SteerlineMessages.h"
 
 CNoAutoTracker::SRecord CNoAutoTracker::s_records[3];
 

@@ -12,7 +12,7 @@
 
 #include "core/Bus/MessagingProtocol.h"
 #include "core/GUI/SteeringDialog.h"
-#include "plugins/Steerline/SteerlineMessages.h"
+#include "core/Guidance/SteerlineMessages.h"
 
 class QLabel;
 class QLineEdit;

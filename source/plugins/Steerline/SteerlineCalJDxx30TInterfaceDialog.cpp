@@ -2,7 +2,7 @@
 
 #include "core/GUI/MessageMap.h"
 #include "plugins/Steerline/SteerlineCalWizardParts.h"
-#include "plugins/Steerline/SteerlineMessages.h"
+#include "core/Guidance/SteerlineMessages.h"
 
 #include <QLabel>
 #include <QPushButton>

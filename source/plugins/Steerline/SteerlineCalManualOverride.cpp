@@ -5,7 +5,7 @@
 #include "core/GUI/MessageMap.h"
 #include "core/Guidance/SteeringInfo.h"
 #include "plugins/Steerline/CalibrationSliderPosition.h"
-#include "plugins/Steerline/SteerlineMessages.h"
+#include "core/Guidance/SteerlineMessages.h"
 #include "utilities/FontsAndPalettes.h"
 
 #include <QLabel>

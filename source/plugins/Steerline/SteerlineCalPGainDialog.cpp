@@ -4,7 +4,7 @@
 #include "core/GUI/LineEditX.h"
 #include "core/GUI/MessageMap.h"
 #include "plugins/Steerline/SteerlineCalTestDriver.h"
-#include "plugins/Steerline/SteerlineMessages.h"
+#include "core/Guidance/SteerlineMessages.h"
 #include "utilities/FontsAndPalettes.h"
 
 #include <QGroupBox>

@@ -14,7 +14,7 @@
 // report to the data card.
 
 #include "core/GUI/SteeringDialog.h"
-#include "plugins/Steerline/SteerlineMessages.h"
+#include "core/Guidance/SteerlineMessages.h"
 
 #include <QPoint>
 #include <QString>

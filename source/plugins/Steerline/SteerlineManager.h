@@ -15,7 +15,7 @@
 #include "core/Receiver/GPSConfigurationInfo.h"
 #include "core/Receiver/KOLPDataProcessingThread.h"
 #include "core/Receiver/PortSubscriberThread.h"
-#include "plugins/Steerline/SteerlineMessages.h"
+#include "core/Guidance/SteerlineMessages.h"
 #include "plugins/Steerline/TAPRequest.h"
 #include "plugins/Steerline/SteeringPathPacket.h"
 

@@ -21,7 +21,7 @@
 #include "plugins/PluginManager/PluginServices.h"
 #include "plugins/Steerline/SteerlineCalibrationDialog.h"
 #include "plugins/Steerline/SteerlineControlPanel.h"
-#include "plugins/Steerline/SteerlineMessages.h"
+#include "core/Guidance/SteerlineMessages.h"
 #include "plugins/Steerline/VehicleDiagnosticsDialog.h"
 #include "plugins/PluginManager/ReceiverFormServices.h"
 #include "plugins/System/SystemPlugin.h"

@@ -17,7 +17,7 @@
 
 #include "core/Bus/MessagingProtocol.h"
 #include "core/GUI/SteeringDialog.h"
-#include "plugins/Steerline/SteerlineMessages.h"
+#include "core/Guidance/SteerlineMessages.h"
 
 #include <QPixmap>
 

@@ -12,7 +12,7 @@
 #include "GuiHarness.h"
 #include "SteeringResponder.h"
 
-#include "plugins/Steerline/SteerlineMessages.h"
+#include "core/Guidance/SteerlineMessages.h"
 
 #include <QCoreApplication>
 #include <QTimer>

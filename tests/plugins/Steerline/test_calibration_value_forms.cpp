@@ -23,7 +23,7 @@
 #include "plugins/Steerline/SteerlineCalManualOverride.h"
 #include "plugins/Steerline/SteerlineCalOrientationDialog.h"
 #include "plugins/Steerline/SteerlineCalTrackWidthDialog.h"
-#include "plugins/Steerline/SteerlineMessages.h"
+#include "core/Guidance/SteerlineMessages.h"
 
 #include <QGroupBox>
 #include <QLabel>

@@ -26,7 +26,7 @@
 #include "plugins/Steerline/ImplementSteeringPlugin.h"
 #include "plugins/Steerline/SteerlineCalibrationDialog.h"
 #include "plugins/Steerline/SteerlineControlPanel.h"
-#include "plugins/Steerline/SteerlineMessages.h"
+#include "core/Guidance/SteerlineMessages.h"
 #include "plugins/Steerline/SteerlinePlugin.h"
 #include "plugins/Steerline/VehicleDiagnosticsDialog.h"
 #include "plugins/System/SystemPlugin.h"

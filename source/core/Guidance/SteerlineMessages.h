@@ -1,5 +1,5 @@
-#ifndef PLUGINS_STEERLINE_STEERLINEMESSAGES_H
-#define PLUGINS_STEERLINE_STEERLINEMESSAGES_H
+#ifndef CORE_GUIDANCE_STEERLINEMESSAGES_H
+#define CORE_GUIDANCE_STEERLINEMESSAGES_H
 
 // The steering controllers' bus records. Every message carries the purpose
 // of the controller it comes from or is meant for (1 the vehicle's, 4 the

@@ -1,4 +1,4 @@
-#include "plugins/Steerline/SteerlineMessages.h"
+#include "core/Guidance/SteerlineMessages.h"
 
 #include <QDateTime>
 #include <QLocale>
