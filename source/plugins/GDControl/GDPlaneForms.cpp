@@ -262,8 +262,9 @@ GDPointToSlopeDialog::GDPointToSlopeDialog(QWidget* parent, const char* name) : 
     SetTitle(windowTitle());
     m_pLineEditSlope =
         Entry(this, "Enter Slope, in degrees", "lineEditSlope", QRect(310, kTop + 122, 150, 40), eDegrees, kSignedKeypad, 2);
-    // Signed: a slope falls as well as rises.
-    m_pLineEditSlope->SetRange(-kSlopeLimit, kSlopeLimit);
+    // Signed: a slope falls as well as rises. The preference holds it to
+    // its own limits when it is stored.
+    m_pLineEditSlope->SetRange(-kEntryLimit, kEntryLimit);
     m_pLineEditSlope->SetDouble(g_pPreferences ? g_pPreferences->m_slope.Get() : 0.5, 2);
 }
 

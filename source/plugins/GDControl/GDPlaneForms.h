@@ -90,8 +90,9 @@ public:
     explicit GDPointToSlopeDialog(QWidget* parent = nullptr, const char* name = "GDPointToSlopeDialog");
     ~GDPointToSlopeDialog() override;
 
-    // The slope limits of the entry, in degrees, both signs.
-    static constexpr double kSlopeLimit = 45.0;
+    // The entry's limits, in degrees, both signs (the preference keeps
+    // slopes within 45 degrees either way).
+    static constexpr double kEntryLimit = 90.0;
 
 public slots:
     void onCancel();

@@ -107,10 +107,12 @@ TEST_F(GDPlaneFormsTest, TheGradientTextsAndArrowsFollowTheSlopes)
         form.SetPoints(a, b, c, &surface);
         ShowFrameless(&form);
         EXPECT_EQ("", Arrows(form));
-        if (t.main != 0.0)
+        if (t.main != 0.0) {
             ASSERT_TRUE(TypeSigned(Child<CLineEditX>(form, kMainSlope), t.main));
-        if (t.cross != 0.0)
+        }
+        if (t.cross != 0.0) {
             ASSERT_TRUE(TypeSigned(Child<CLineEditX>(form, kCrossSlope), t.cross));
+        }
         EXPECT_EQ(t.arrows, Arrows(form));
         const QString per = t.units == 0 ? " per 100 m" : " per 100'";
         const CUnitsConverter units;
@@ -165,8 +167,9 @@ TEST_F(GDPlaneFormsTest, UnchangedOkResetAndCancelLeaveThePoints)
         GD2PointSlopePlaneDialog form;
         form.SetPoints(a, b, c, &surface);
         ShowFrameless(&form);
-        if (t.edit)
+        if (t.edit) {
             ASSERT_TRUE(TypeSigned(Child<CLineEditX>(form, kMainSlope), 5.0));
+        }
         Click(Child<QPushButton>(form, t.press));
         EXPECT_EQ(t.result, form.result());
         EXPECT_FALSE(form.WasChanged());
@@ -212,8 +215,9 @@ TEST_F(GDPlaneFormsTest, ThePointToSlopeEntryIsSignedAndHeldToFortyFiveDegrees)
         ShowFrameless(&form);
         auto* entry = Child<CLineEditX>(form, "Enter Slope, in degrees");
         EXPECT_DOUBLE_EQ(t.stored, entry->GetDouble());
-        if (t.typed != 0.0)
+        if (t.typed != 0.0) {
             ASSERT_TRUE(TypeSigned(entry, t.typed));
+        }
         Click(Child<QPushButton>(form, t.press));
         EXPECT_NEAR(t.after, prefs().m_slope.Get(), 1e-6);
     }

@@ -130,7 +130,7 @@ TEST_F(GDSetupFormsTest, TheRaiseIsStoredAsTheNearestWholeStep)
         int count;
     };
     // Whole multiples of the step that a truncating division would lose.
-    const Case cases[] = {{"1.0", 5}, {"0.6", 3}, {"1.2", 6}, {"0.3", 2}, {"10", 50}};
+    const Case cases[] = {{"1.0", 5}, {"0.6", 3}, {"1.2", 6}, {"1.4", 7}, {"10", 50}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         CGDSetup form(&node, nullptr);
@@ -191,16 +191,18 @@ TEST_F(GDSetupFormsTest, OkStoresTheEditedFieldsAndCancelWritesNothing)
         for (const Case& c : cases) {
             ConfigItem* leaf = m_preferences.root.getItem(c.key, false);
             ASSERT_TRUE(leaf) << c.key;
-            if (ok)
+            if (ok) {
                 EXPECT_NEAR(c.stored, leaf->getDoubleValue(), 1e-6) << c.key;
+            }
             else
                 EXPECT_GT(std::fabs(c.stored - leaf->getDoubleValue()), 1e-6) << c.key;
         }
         EXPECT_EQ(ok ? 2 : 1, prefs().m_remoteInputAuto.Get());
         // Cancel leaves even the key the form read untouched.
         EXPECT_EQ(ok ? 10 : 9, node.getInt("AutoRaiseTimeCount", -1));
-        if (!ok)
+        if (!ok) {
             EXPECT_EQ(before, Stored("Gradeon.BladeStepSize"));
+        }
     }
 }
 
@@ -221,9 +223,16 @@ TEST_F(GDSetupFormsTest, AnAcceptedValveSetupKeepsTheChangedFlagThroughALaterCan
         EXPECT_EQ(s.flagAfter, form.SettingsChanged());
     }
     // The relative heights form opens from its button too.
-    WhenModal([](QWidget* modal) { Click(FindButton(modal, "OK")); }, "RelativeHeightSetup");
+    bool opened = false;
+    WhenModal(
+        [&opened](QWidget* modal) {
+            opened = true;
+            Click(FindButton(modal, "OK"));
+        },
+        "RelativeHeightSetup");
     Click(Child<QPushButton>(form, "relativeHeights"));
-    EXPECT_EQ(0, CloseModals());
+    EXPECT_TRUE(opened);
+    EXPECT_TRUE(form.SettingsChanged());
 }
 
 TEST_F(GDSetupFormsTest, TheValveSetupWithoutAControllerKeepsItsListAndTheStoredInterface)

@@ -122,8 +122,9 @@ TEST_F(GDValveFormsTest, TheValveSetupOffersTheDetectedModulesInterfacesAndOnlyC
         for (int i = 0; i < types->count(); ++i)
             shown << types->itemText(i);
         EXPECT_EQ(controller->GetInterfaceTypeNames(), shown);
-        if (c.expectedType == 0)
+        if (c.expectedType == 0) {
             EXPECT_EQ(QStringList{"N/A"}, shown);
+        }
         const bool inverts = c.expectedType == 4;
         EXPECT_EQ(inverts, Child<QComboBox>(form, "ValveInverted")->isVisible());
         EXPECT_EQ(inverts, Child<QLabel>(form, "ValveInvertedLabel")->isVisible());
@@ -153,8 +154,9 @@ TEST_F(GDValveFormsTest, TheGainFieldsShowFiftyTimesTheGainHeldToTheirRange)
         ShowFrameless(&form);
         auto* raise = Child<CLineEditX>(form, kRaiseTitle);
         EXPECT_TRUE(raise->text().startsWith(QString::fromLatin1(c.shown))) << raise->text().toStdString();
-        if (c.typed)
+        if (c.typed) {
             ASSERT_TRUE(TypeInto(raise, QString::fromLatin1(c.typed)));
+        }
         Click(Child<QPushButton>(form, "doneButton"));
         EXPECT_NEAR(c.written, node->getDouble("PGainRaise", 0.0), 1e-6);
         EXPECT_NEAR(1.0, node->getDouble("PGainLower", 0.0), 1e-6);
