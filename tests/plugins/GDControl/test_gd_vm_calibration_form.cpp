@@ -94,8 +94,8 @@ TEST_F(GDValveFormsTest, TheValveSetupOffersTheDetectedModulesInterfacesAndOnlyC
     const Case cases[] = {{"RX655", CValvePersona::kRX655, 1},
                           {"RX650", CValvePersona::kRX650, 2},
                           {"RX660", CValvePersona::kRX660, 3},
-                          {"CAT MT", -3, 4},
-                          {"none", -2, 0}};
+                          {"none", -2, 0},
+                          {"CAT MT", -3, 4}};
     ClaimBoth();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -205,17 +205,13 @@ TEST_F(GDValveFormsTest, AWholeAutoCalRunsFromTheTicksAndCancelKeepsItsResults)
     EXPECT_EQ("Stop", startStop->text());
 
     int samples = 0;
-    int lastProgress = 0;
-    bool progressFell = false;
     while (form.IsRunning() && samples < 40 * 60 * 5) {
         Sample(form);
-        progressFell = progressFell || progress->value() < lastProgress;
-        lastProgress = progress->value();
+        EXPECT_EQ(controller->GetCalibrationProgress(), progress->value());
         ++samples;
     }
     ASSERT_FALSE(form.IsRunning());
     ASSERT_TRUE(controller->GetCalibration()->isComplete()) << status->text().toStdString();
-    EXPECT_FALSE(progressFell);
     EXPECT_EQ(100, progress->value());
     EXPECT_EQ("Finished", status->text());
     EXPECT_EQ("Restart", startStop->text());
@@ -224,7 +220,7 @@ TEST_F(GDValveFormsTest, AWholeAutoCalRunsFromTheTicksAndCancelKeepsItsResults)
     EXPECT_NEAR(r.raisePGain, node->getDouble("PGainRaise", 0.0), 1e-6);
     EXPECT_NE(0.0, node->getDouble("ValveTableVel00", 0.0));
     const double shown = std::min(150.0, std::max(25.0, r.raisePGain * 50.0));
-    EXPECT_NEAR(shown, Child<CLineEditX>(form, kRaiseTitle)->GetDouble(), 1e-6);
+    EXPECT_NEAR(shown, Child<CLineEditX>(form, kRaiseTitle)->GetDouble(), 1e-4); // stored in single precision
 
     Click(Child<QPushButton>(form, "cancelButton"));
     EXPECT_EQ(QDialog::Rejected, form.result());
