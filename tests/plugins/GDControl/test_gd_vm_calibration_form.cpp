@@ -30,40 +30,24 @@ constexpr const char* kRaiseTitle = "Enter Gain Raise 25-150";
 constexpr const char* kLowerTitle = "Enter Gain lower 25-150";
 constexpr const char* kDeadBandTitle = "Enter DeadBand";
 
-class GDValveFormsTest : public LevellingBench
+class GDValveFormsTest : public LevellingPlantBench
 {
 protected:
     void SetUp() override
     {
         Init();
-        LevellingBench::SetUp();
+        LevellingPlantBench::SetUp();
     }
     void TearDown() override
     {
         EXPECT_EQ(0, CloseModals());
-        LevellingBench::TearDown();
+        LevellingPlantBench::TearDown();
     }
     template <class T> T* Child(QWidget& form, const char* name)
     {
         T* child = form.findChild<T*>(QString::fromLatin1(name));
         EXPECT_NE(nullptr, child) << name;
         return child;
-    }
-    bool Ready()
-    {
-        ClaimBoth();
-        module = AddModule(CValvePersona::Settings());
-        if (!DetectPrimary())
-            return false;
-        controller->SetFieldOpen(true);
-        return true;
-    }
-    void MovePlant(double seconds)
-    {
-        CValvePersona::Command c{};
-        if (module->LastCommand(0, c))
-            percent = SBladePlant::Percent(c.magnitude, c.code);
-        plant.Move(percent, seconds);
     }
     // One sample period: the fix, the controller's cycles and the form's
     // ticks between them, the plant moved by the newest command.
@@ -78,10 +62,6 @@ protected:
         MovePlant(0.2);
     }
 
-    CValvePersona* module = nullptr;
-    SBladePlant plant;
-    double percent = 0.0;
-    double time = 100.0;
 };
 
 TEST_F(GDValveFormsTest, TheValveSetupOffersTheDetectedModulesInterfacesAndOnlyCatMtInverts)
@@ -149,9 +129,12 @@ TEST_F(GDValveFormsTest, TheGainFieldsShowFiftyTimesTheGainHeldToTheirRange)
         SCOPED_TRACE(c.stored);
         node->setDouble("PGainRaise", c.stored);
         node->setDouble("PGainLower", 1.0);
+        node->setDouble("DeadBand", 0.08);
         CGDVMCalibrationDialog form;
         ASSERT_TRUE(form.setGDController(controller.get(), node.get()));
         ShowFrameless(&form);
+        // The dead band is held to 5 cm.
+        EXPECT_NEAR(0.05, Child<CLineEditX>(form, kDeadBandTitle)->GetDouble(), 1e-9);
         auto* raise = Child<CLineEditX>(form, kRaiseTitle);
         EXPECT_TRUE(raise->text().startsWith(QString::fromLatin1(c.shown))) << raise->text().toStdString();
         if (c.typed) {
@@ -160,6 +143,7 @@ TEST_F(GDValveFormsTest, TheGainFieldsShowFiftyTimesTheGainHeldToTheirRange)
         Click(Child<QPushButton>(form, "doneButton"));
         EXPECT_NEAR(c.written, node->getDouble("PGainRaise", 0.0), 1e-6);
         EXPECT_NEAR(1.0, node->getDouble("PGainLower", 0.0), 1e-6);
+        EXPECT_NEAR(0.05, node->getDouble("DeadBand", 0.0), 1e-6);
         // OK ended the controller's calibration mode.
         EXPECT_EQ(nullptr, controller->GetCalibration());
     }
