@@ -12,6 +12,7 @@
 #include "core/GUI/NumberEdit.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "plugins/GDControl/GDSetupForms.h"
+#include "plugins/GDControl/GradeonPlugin.h"
 #include "utilities/Configuration.h"
 
 #include <QComboBox>
@@ -355,6 +356,49 @@ TEST_F(GDSetupFormsTest, TheTandemFormShowsTheStoredTypeAndRaiseAndOkRewritesAll
     Click(Child<QPushButton>(form, "cancelButton"));
     EXPECT_EQ(6, tandem.getInt("AutoRaiseTimeCount", -1));
     EXPECT_EQ(1, tandem.getInt("type", -1));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(GDSetupFormsTest, ThePluginsSetupEntryOpensTheFormOfItsBladesAndAsksForARestartOnAChange)
+{
+    struct Case {
+        bool tandem;
+        const char* form;
+        bool changeModel;
+        bool restart;
+    };
+    const Case cases[] = {{false, "CGDSetup", false, false},
+                          {false, "CGDSetup", true, true},
+                          {true, "CGDTandemDualSetup", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.form);
+        prefs().m_model.Set(1);
+        ConfigItem pluginNode(c.tandem ? "tandem" : "gradeon");
+        CGradeonPlugin plugin(c.tandem);
+        plugin.setConfiguration(&pluginNode);
+        EXPECT_TRUE(plugin.hasSetup(0));
+        QString opened;
+        ModalWatchdog watchdog;
+        WhenModal(
+            [&](QWidget* modal) {
+                opened = QString::fromLatin1(modal->metaObject()->className());
+                if (c.changeModel)
+                    modal->findChild<QComboBox*>("levellingModel")->setCurrentIndex(4);
+                Click(modal->findChild<QPushButton*>("okButton"));
+            },
+            c.form);
+        plugin.runSetup(false, 0);
+        EXPECT_EQ(QString::fromLatin1(c.form), opened);
+        EXPECT_EQ(c.restart, plugin.needsRestart());
+        // The form's OK wrote the plugin's own node.
+        EXPECT_TRUE(pluginNode.hasItem("AutoRaiseTimeCount"));
+        if (c.tandem) {
+            EXPECT_EQ(1, pluginNode.getInt("type", -1));
+        }
+    }
 }
 
 } // namespace
