@@ -21,6 +21,8 @@
 #include "plugins/GDControl/GDController.h"
 #include "plugins/GDControl/GDEngageButton.h"
 #include "plugins/GDControl/GDGradeIndicator.h"
+#include "plugins/GDControl/GDSetupForms.h"
+#include "plugins/GDControl/GDVMCalibrationDialog.h"
 #include "plugins/ManualGuidance/ManualGuidancePlugin.h"
 #include "plugins/GDControl/SelectDesignDialog.h"
 #include "plugins/Mapping/MappingPlugin.h"
@@ -128,6 +130,10 @@ void CGradeonPlugin::setConfiguration(ConfigItem* node)
 
 void CGradeonPlugin::runSetup(bool noFieldOpen, int page)
 {
+    if (page == 0) {
+        RunLevellingSetup();
+        return;
+    }
     if (page != 1 || !m_pGPSNode)
         return;
     const int port = m_pGPSNode->getInt("port", m_kind == 2 ? 1 : 0);
@@ -143,6 +149,37 @@ void CGradeonPlugin::runSetup(bool noFieldOpen, int page)
     // Another port or receiver needs a new receiver component.
     if (m_pGPSNode->getInt("port", port) != port || m_pGPSNode->getInt("selected_receiver_type", type) != type)
         m_needsRestart = true;
+    if (m_pController)
+        m_pController->Configure(m_pConfiguration);
+}
+
+void CGradeonPlugin::RunLevellingSetup()
+{
+    if (type() == kSecondPlugin) {
+        CGDTandemDualSetup form(m_pConfiguration);
+        form.exec();
+    } else {
+        CGDSetup form(m_pConfiguration, m_pController.get());
+        form.exec();
+        if (form.SettingsChanged())
+            m_needsRestart = true;
+    }
+    if (m_pController)
+        m_pController->Configure(m_pConfiguration);
+}
+
+void CGradeonPlugin::runCalibration(int page)
+{
+    if (page != 0)
+        return;
+    if (!m_pController || !m_pConfiguration) {
+        CProgramLog::Log(eLogWarning, "Levelling calibration: the blade has no controller while the plugin is stopped");
+        return;
+    }
+    CGDVMCalibrationDialog form;
+    if (!form.setGDController(m_pController.get(), m_pConfiguration))
+        return;
+    form.exec();
     if (m_pController)
         m_pController->Configure(m_pConfiguration);
 }

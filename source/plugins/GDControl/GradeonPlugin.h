@@ -95,9 +95,13 @@ public:
     void setConfiguration(ConfigItem* node) override;
     QString statusRow() override;
     bool hasDiagnostics(int page) override { return page == 1; }
-    // Page 1: the blade receiver's settings and status forms. The levelling
-    // setup and calibration forms of page 0 come with the levelling forms.
+    // Page 0: the levelling setup (the single blade's or the tandem/dual
+    // one), after which the controller takes the settings again; page 1:
+    // the blade receiver's settings and status forms.
     void runSetup(bool noFieldOpen, int page) override;
+    // Page 0: the valve-module calibration of the running blade.
+    bool hasCalibration(int page) override { return page == 0; }
+    void runCalibration(int page) override;
     void runDiagnostics(int page) override;
 
     void OnGuidanceData(const SNavDataMessage* navData) override;
@@ -198,6 +202,7 @@ protected:
     CSurveyPoint* m_pNearBenchmark = nullptr;
 
 private:
+    void RunLevellingSetup();
     // What an item's text was last made from: a text is formatted again
     // only when one of these changed, so a record that moves nothing shown
     // makes no new strings.

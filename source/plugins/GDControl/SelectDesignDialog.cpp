@@ -1,23 +1,12 @@
 #include "plugins/GDControl/SelectDesignDialog.h"
 
-#include "utilities/FontsAndPalettes.h"
+#include "plugins/GDControl/GDFormLayout.h"
 
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 
-namespace {
-
-// Names, places and sets the form's one font on a widget it made.
-template <class T> T* Placed(T* widget, const char* name, const QRect& geometry)
-{
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setGeometry(geometry);
-    widget->setFont(kFontHelvetica16);
-    return widget;
-}
-
-} // namespace
+using GDFormLayout::Placed;
 
 CSelectDesignDialog::CSelectDesignDialog(QWidget* parent, const char* name) : CBaseDialog(parent, name, true)
 {
@@ -52,11 +41,13 @@ void CSelectDesignDialog::languageChange()
 
 void CSelectDesignDialog::SetDesignList(const QStringList& names)
 {
+    // Nothing is chosen for the operator: OK waits for a highlight.
+    listBoxAvailableDesigns->blockSignals(true);
     listBoxAvailableDesigns->addItems(names);
-    if (listBoxAvailableDesigns->count() > 0) {
-        listBoxAvailableDesigns->setCurrentRow(0);
-        listBoxAvailableDesigns->scrollToTop();
-    }
+    listBoxAvailableDesigns->setCurrentRow(-1);
+    listBoxAvailableDesigns->clearSelection();
+    listBoxAvailableDesigns->blockSignals(false);
+    listBoxAvailableDesigns->scrollToTop();
 }
 
 void CSelectDesignDialog::listBoxAvailableDesigns_highlighted(int row)

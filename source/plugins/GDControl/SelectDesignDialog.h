@@ -21,7 +21,7 @@ class CSelectDesignDialog : public CBaseDialog
 public:
     explicit CSelectDesignDialog(QWidget* parent = nullptr, const char* name = "CSelectDesignDialog");
 
-    // Fills the list in the given order and highlights its first entry.
+    // Fills the list in the given order; no entry is highlighted.
     void SetDesignList(const QStringList& names);
     // The last highlighted name (empty while none).
     QString GetSelectedDesign() const { return m_selected; }

@@ -226,4 +226,33 @@ protected:
     static inline CanManager* s_manager = nullptr;
 };
 
+// A blade with one valve persona, detected and accepted, and the plant
+// that the persona's newest command moves.
+class LevellingPlantBench : public LevellingBench
+{
+protected:
+    bool Ready()
+    {
+        ClaimBoth();
+        module = AddModule(CValvePersona::Settings());
+        if (!DetectPrimary())
+            return false;
+        controller->SetFieldOpen(true);
+        return true;
+    }
+    // The blade moves by the newest command the persona holds.
+    void MovePlant(double seconds)
+    {
+        CValvePersona::Command c{};
+        if (module->LastCommand(0, c))
+            percent = SBladePlant::Percent(c.magnitude, c.code);
+        plant.Move(percent, seconds);
+    }
+
+    CValvePersona* module = nullptr;
+    SBladePlant plant;
+    double percent = 0.0;
+    double time = 100.0;
+};
+
 #endif

@@ -13,26 +13,9 @@
 
 namespace {
 
-class GDCalibrationControllerTest : public LevellingBench
+class GDCalibrationControllerTest : public LevellingPlantBench
 {
 protected:
-    bool Ready()
-    {
-        ClaimBoth();
-        module = AddModule(CValvePersona::Settings());
-        if (!DetectPrimary())
-            return false;
-        controller->SetFieldOpen(true);
-        return true;
-    }
-    // The blade moves by the newest command the persona holds.
-    void MovePlant(double seconds)
-    {
-        CValvePersona::Command c{};
-        if (module->LastCommand(0, c))
-            percent = SBladePlant::Percent(c.magnitude, c.code);
-        plant.Move(percent, seconds);
-    }
     // One sample: the fix, a control cycle (which must leave the sample
     // to the calibration too), the calibration's tick, its frame out.
     bool CalibrationSample(int quality = 2)
@@ -60,10 +43,6 @@ protected:
         return measured;
     }
 
-    CValvePersona* module = nullptr;
-    SBladePlant plant;
-    double percent = 0.0;
-    double time = 100.0;
     double east = 0.0;
 };
 

@@ -40,10 +40,13 @@ TEST_F(SelectDesignDialogTest, TheFormHasItsWidgetsAndOkWaitsForAHighlight)
     form.SetDesignList({"north.gps", "south.gps", "east.gps"});
     ASSERT_EQ(3, list->count());
     EXPECT_EQ("south.gps", list->item(1)->text());
-    // The first entry is highlighted for the driver.
-    EXPECT_TRUE(ok->isEnabled());
-    EXPECT_EQ("north.gps", form.GetSelectedDesign());
+    // Nothing is chosen for the driver: OK waits for a highlight.
+    EXPECT_EQ(-1, list->currentRow());
+    EXPECT_TRUE(list->selectedItems().isEmpty());
+    EXPECT_FALSE(ok->isEnabled());
+    EXPECT_TRUE(form.GetSelectedDesign().isEmpty());
     list->setCurrentRow(2);
+    EXPECT_TRUE(ok->isEnabled());
     list->setCurrentRow(1);
     EXPECT_EQ("south.gps", form.GetSelectedDesign());
 }
