@@ -226,9 +226,9 @@ void CRowSensorSetupDialog::loadImplementSettings()
     const CImplement* implement = COperationsManager::CurrentImplement();
     m_rows = implement ? std::max(0, implement->getRows()) : 0;
     m_implementWidth = implement ? implement->getWidth() : 0.0;
-    if (m_rows > kMaxPositions) {
-        CProgramLog::Log(eLogWarning, "Implement of %d rows: the first %d carry row sensors", m_rows, kMaxPositions);
-        m_rows = kMaxPositions;
+    if (m_rows > kMaxRows) {
+        CProgramLog::Log(eLogWarning, "Implement of %d rows: the first %d carry row sensors", m_rows, kMaxRows);
+        m_rows = kMaxRows;
     }
     m_pRowWidth->setText(m_rows > 0 ? kFormatSmallLength.Format(m_implementWidth * 100.0 / m_rows) : QString());
     m_pNumSensors->setText(QString::number(m_sensorCount));
@@ -268,9 +268,9 @@ void CRowSensorSetupDialog::setConfig(ConfigItem* node)
         for (int i = 0; i < modules->getChildCount(); ++i)
             m_sensorCount += std::max(0, modules->getChild(i)->getInt("row_count", 0));
     }
-    if (m_sensorCount > kMaxPositions) {
-        CProgramLog::Log(eLogWarning, "Modules report %d row sensors: %d are set up", m_sensorCount, kMaxPositions);
-        m_sensorCount = kMaxPositions;
+    if (m_sensorCount > kMaxSensors) {
+        CProgramLog::Log(eLogWarning, "Modules report %d row sensors: %d are set up", m_sensorCount, kMaxSensors);
+        m_sensorCount = kMaxSensors;
     }
     loadImplementSettings();
     const int pages = m_pBoomSensors->PageCount();
@@ -425,7 +425,7 @@ void CRowSensorSetupDialog::onOkClick()
             onApplyClick();
     }
     QString rows;
-    rows.reserve(kMaxPositions + 1);
+    rows.reserve(m_rows + std::max(0, m_sensorCount - m_rows));
     int skipped = 0;
     int assigned = m_sensorCount;
     for (int j = 0; j < m_rows; ++j) {

@@ -29,9 +29,11 @@ class CRowSensorSetupDialog : public CBaseDialog
 public:
     static constexpr int kPatternMax = 8;
     static constexpr int kSensorsPerPage = 32;
-    // Sensor positions the form edits: more than the 214 rows an implement
-    // can have; a larger module total is held to it.
-    static constexpr int kMaxPositions = 255;
+    // Rows the form edits: more than the 214 an implement can have.
+    static constexpr int kMaxRows = 255;
+    // Sensors the form sets up; a larger module total (a corrupt record)
+    // is held to it rather than building pages without end.
+    static constexpr int kMaxSensors = 512;
 
     explicit CRowSensorSetupDialog(QWidget* parent = nullptr, const char* name = nullptr);
     ~CRowSensorSetupDialog() override;

@@ -10,6 +10,7 @@
 #include "core/Operations/Coverage/OperationsManager.h"
 #include "core/Operations/Implement.h"
 #include "plugins/PDControl/AccessorySensorSetupDialog.h"
+#include "plugins/PDControl/KeltoSetupDialog.h"
 #include "plugins/PDControl/RowSensorConfigPanel.h"
 #include "plugins/PDControl/RowSensorSetupDialog.h"
 
@@ -558,6 +559,25 @@ TEST_F(OtherSensorForm, WithoutModulesThereIsNothingToConfigure)
     EXPECT_EQ(Text(form.get(), "noSensorsLabel"), "There are no sensors to configure");
     Ok();
     EXPECT_EQ(form->result(), QDialog::Accepted);
+}
+
+TEST_F(OtherSensorForm, TheHubOpensTheFormAtOnce)
+{
+    AddModule(1, 0, 0);
+    KeltoSetupDialog hub;
+    auto* button = W<QPushButton>(&hub, "otherSensorSetupButton");
+    ASSERT_TRUE(button->isEnabled());
+    QString first;
+    GuiHarness::WhenModal(
+        [&first](QWidget* widget) {
+            auto* tree = widget->findChild<QTreeWidget*>("sensorListView");
+            first = tree && tree->currentItem() ? tree->currentItem()->text(0) : QString();
+            widget->findChild<QPushButton*>("okButton")->click();
+        },
+        "CAccessorySensorSetupDialog");
+    button->click();
+    EXPECT_EQ(first, "Hopper Sensor 1");
+    EXPECT_TRUE(hub.isChanged());
 }
 
 } // namespace
