@@ -27,14 +27,9 @@ CAlarmsSetupDialog::CAlarmsSetupDialog(QWidget* parent, const char* name)
 {
     using namespace setupform;
     setFixedSize(640, 480);
-    const int lx = 20, lw = 260, fx = 290, fw = 170, rh = 36, step = 46;
-    int y = kTitleHeight + 16;
-    auto row = [&](QLabel*& label, const char* labelName, CNumberEdit*& field, const char* fieldName,
-                   const QString& title) {
-        label = Label(this, labelName, lx, y, lw, rh);
-        field = Number(this, fieldName, fx, y, fw, rh, title);
-        y += step;
-    };
+    SRows rows{20, 260, 290, 170, 36, 46, kTitleHeight + 16};
+    auto row = [this, &rows](QLabel*& label, const char* labelName, CNumberEdit*& field, const char* fieldName,
+                             const QString& title) { rows.Add(this, label, labelName, field, fieldName, title); };
     row(highPopAlarmLabel, "highPopAlarmLabel", highPopAlarmEdit, "highPopAlarmEdit",
         Tr("High population alarm (percentage of target rate)"));
     row(lowPopAlarmLabel, "lowPopAlarmLabel", lowPopAlarmEdit, "lowPopAlarmEdit",
@@ -43,12 +38,15 @@ CAlarmsSetupDialog::CAlarmsSetupDialog(QWidget* parent, const char* name)
         Tr("High alarm delay (in seconds)"));
     row(lowAlarmDelayLabel, "lowAlarmDelayLabel", lowAlarmDelayEdit, "lowAlarmDelayEdit",
         Tr("Low alarm delay (in seconds)"));
-    rowFailRateLabel = Label(this, "rowFailRateLabel", lx, y, lw, rh);
+    // The row fail rate reads as one line: seeds / seconds.
+    const int fx = rows.fieldX, y = rows.y, rh = rows.height;
+    rowFailRateLabel = Label(this, "rowFailRateLabel", rows.labelX, y, rows.labelWidth, rh);
     rowFailRateSeedsEdit = Number(this, "rowFailRateSeedsEdit", fx, y, 70, rh, Tr("Row fail rate - number of seeds"));
     rowFailRateSeedsLabel = Label(this, "rowFailRateSeedsLabel", fx + 72, y, 70, rh);
-    rowFailRateSecsEdit = Number(this, "rowFailRateSecsEdit", fx + 144, y, 70, rh, Tr("Row fail rate - number of seconds"));
+    rowFailRateSecsEdit =
+        Number(this, "rowFailRateSecsEdit", fx + 144, y, 70, rh, Tr("Row fail rate - number of seconds"));
     rowFailRateSecsLabel = Label(this, "rowFailRateSecsLabel", fx + 216, y, 50, rh);
-    y += step;
+    rows.y += rows.step;
     row(productLevelAlarmLabel, "productLevelAlarmLabel", productLevelAlarmEdit, "productLevelAlarmEdit",
         Tr("Product level alarm"));
     okButton = Button(this, "okButton", 510, 420, 120, 50);

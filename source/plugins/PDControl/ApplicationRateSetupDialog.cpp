@@ -72,14 +72,9 @@ CApplicationRateSetupDialog::CApplicationRateSetupDialog(QWidget* parent, const 
     setFixedSize(640, 480);
     const int top = kTitleHeight + 6;
     materialNameLabel = Label(this, "materialNameLabel", 10, top, 400, 34);
-    const int lx = 10, lw = 190, fx = 205, fw = 170, rh = 34, step = 40;
-    int y = top + 40;
-    auto row = [&](QLabel*& label, const char* labelName, CNumberEdit*& field, const char* fieldName,
-                   const QString& title) {
-        label = Label(this, labelName, lx, y, lw, rh);
-        field = Number(this, fieldName, fx, y, fw, rh, title);
-        y += step;
-    };
+    SRows rows{10, 190, 205, 170, 34, 40, top + 40};
+    auto row = [this, &rows](QLabel*& label, const char* labelName, CNumberEdit*& field, const char* fieldName,
+                             const QString& title) { rows.Add(this, label, labelName, field, fieldName, title); };
     row(minRateLabel, "minRateLabel", minRateEdit, "minRateEdit", Tr("Minimum application rate"));
     row(maxRateLabel, "maxRateLabel", maxRateEdit, "maxRateEdit", Tr("Maximum application rate"));
     row(incDecLabel, "incDecLabel", incDecEdit, "incDecEdit", Tr("Increment/decrement (percentage of target rate)"));
@@ -92,7 +87,7 @@ CApplicationRateSetupDialog::CApplicationRateSetupDialog(QWidget* parent, const 
     row(densityLabel, "densityLabel", densityEdit, "densityEdit", Tr("Enter the product density"));
     row(spreaderConstantLabel, "spreaderConstantLabel", spreaderConstantEdit, "spreaderConstantEdit", QString());
     spreaderConstantEdit->setFixedWidth(120);
-    spreaderConstantUnits = Label(this, "spreaderConstantUnits", fx + 125, y - step, 60, rh);
+    spreaderConstantUnits = Label(this, "spreaderConstantUnits", rows.fieldX + 125, rows.y - rows.step, 60, rows.height);
 
     presetRatesLabel = Label(this, "presetRatesLabel", 395, top + 40, 235, 30);
     presetRatesList = new QListWidget(this);

@@ -38,6 +38,27 @@ inline CNumberEdit* Number(QWidget* parent, const char* name, int x, int y, int 
     return field;
 }
 
+// Rows of a label and a number field, one under the other.
+struct SRows
+{
+    int labelX;
+    int labelWidth;
+    int fieldX;
+    int fieldWidth;
+    int height;
+    int step;
+    int y;
+
+    // The next row's label and field; y moves on by one step.
+    void Add(QWidget* parent, QLabel*& label, const char* labelName, CNumberEdit*& field, const char* fieldName,
+             const QString& title)
+    {
+        label = Label(parent, labelName, labelX, y, labelWidth, height);
+        field = Number(parent, fieldName, fieldX, y, fieldWidth, height, title);
+        y += step;
+    }
+};
+
 // Shows or hides a set of widgets together.
 inline void ShowAll(std::initializer_list<QWidget*> widgets, bool shown)
 {
