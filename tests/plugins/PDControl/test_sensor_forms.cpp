@@ -236,7 +236,11 @@ TEST_F(RowForm, ThePatternStaysWithinOneToEightAndAnUnappliedOneIsOffered)
 TEST_F(RowForm, AnImplementWithoutRowsDividesNothing)
 {
     Setup(4, 0, 6.0);
+    QString warning;
+    AnswerBox(0, &warning);
     Open();
+    GuiHarness::ProcessUntil([&warning] { return !warning.isEmpty(); });
+    EXPECT_NE(warning.indexOf("More sensors than rows!"), -1) << warning.toStdString();
     EXPECT_EQ(form->Rows(), 0);
     EXPECT_EQ(Text(form.get(), "rowWidth"), "");
     EXPECT_EQ(form->BoomSensors()->PageCount(), 1);
