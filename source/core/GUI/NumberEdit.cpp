@@ -188,6 +188,12 @@ void CNumberEdit::SetRange(double lower, double upper)
         m_intLower = INT_MIN + 1;
 }
 
+void CNumberEdit::SetIntRange(int lower, int upper)
+{
+    m_intLower = lower == INT_MIN ? INT_MIN + 1 : lower;
+    m_intUpper = upper;
+}
+
 void CNumberEdit::SetSignTexts(const QString& minusText, const QString& plusText)
 {
     if (!s_pKeypad)

@@ -36,6 +36,9 @@ public:
     void SetKeypadTitle(const QString& title) { m_keypadTitle = title; }
     // Stored only; the value shown is not clamped again.
     void SetRange(double lower, double upper);
+    // Limits of the integer mode alone; later SetInt values are clamped
+    // into them.
+    void SetIntRange(int lower, int upper);
     void SetDecimals(int decimals) { m_decimals = decimals; }
     // Captions for the keypad's sign keys while this field is edited.
     void SetSignTexts(const QString& minusText, const QString& plusText);

@@ -1,8 +1,10 @@
 #include "plugins/PDControl/KeltoSetupDialog.h"
 
+#include "plugins/PDControl/AccessorySensorSetupDialog.h"
 #include "plugins/PDControl/Kelto.h"
 #include "plugins/PDControl/KeltoConfig.h"
 #include "plugins/PDControl/KeltoPlugin.h"
+#include "plugins/PDControl/MaterialSetupDialog.h"
 #include "plugins/PDControl/ModuleSetupDialog.h"
 #include "plugins/PDControl/RowSensorSetupDialog.h"
 
@@ -83,6 +85,10 @@ KeltoSetupDialog::KeltoSetupDialog(QWidget* parent, const char* name)
                                m_pBackupConfig, m_pRestoreConfig})
         later->setEnabled(false);
     connect(m_pRowSensorSetup, &QPushButton::clicked, this, &KeltoSetupDialog::onRowSetupClick);
+    m_pMaterialSetup->setEnabled(true);
+    connect(m_pMaterialSetup, &QPushButton::clicked, this, &KeltoSetupDialog::onMaterialSetupClick);
+    m_pOtherSensorSetup->setEnabled(true);
+    connect(m_pOtherSensorSetup, &QPushButton::clicked, this, [this] { onAccessorySensorSetupClick(); });
     connect(m_pModuleSetup, &QPushButton::clicked, this, &KeltoSetupDialog::onModuleSetupClick);
     connect(m_pOk, &QPushButton::clicked, this, &KeltoSetupDialog::onOkClick);
     languageChange();
@@ -166,14 +172,45 @@ void KeltoSetupDialog::showEvent(QShowEvent* event)
 void KeltoSetupDialog::onRowSetupClick()
 {
     const QString before = StoredRowPattern();
-    CRowSensorSetupDialog dialog(this);
+    CRowSensorSetupDialog dialog(nullptr);
+    dialog.setConfig(m_pPluginNode);
     if (dialog.exec() == QDialog::Accepted) {
-        if (StoredRowPattern() != before) {
+        if (dialog.isPatternChanged() || StoredRowPattern() != before) {
             m_rowPatternChanged = true;
             m_restartRequired = true;
         }
     }
     m_changed = true;
+}
+
+void KeltoSetupDialog::onMaterialSetupClick()
+{
+    CMaterialSetupDialog dialog(nullptr);
+    dialog.setKelto(m_pKelto);
+    dialog.setMaterialsNode(CKeltoConfig().GetMaterialsNode());
+    dialog.exec();
+    updateSummary();
+    m_changed = true;
+}
+
+void KeltoSetupDialog::onAccessorySensorSetupClick()
+{
+    // The liquid pressure page reads the sensors' records when it is shown;
+    // the answers to this request fill them meanwhile, without holding up
+    // the GUI thread.
+    if (m_pKelto)
+        m_pKelto->RequestLiquidPressureStates();
+    CAccessorySensorSetupDialog::setKelto(m_pKelto);
+    CAccessorySensorSetupDialog dialog(nullptr);
+    dialog.exec();
+    CAccessorySensorSetupDialog::setKelto(nullptr);
+    m_changed = true;
+}
+
+void KeltoSetupDialog::onAccessorySensorSetupClick(int kind, int index)
+{
+    CAccessorySensorSetupDialog::preselectSensor(kind, index);
+    onAccessorySensorSetupClick();
 }
 
 void KeltoSetupDialog::onModuleSetupClick()
@@ -214,5 +251,6 @@ void KeltoSetupDialog::onOkClick()
         ConfigStore::SaveGroup("plugins");
     }
     ConfigStore::SaveGroup("VRWorkingSets");
+    ConfigStore::SaveGroup("VRMaterials");
     accept();
 }

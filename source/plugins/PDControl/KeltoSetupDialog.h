@@ -44,6 +44,10 @@ public:
 
 public slots:
     void onRowSetupClick();
+    void onMaterialSetupClick();
+    // The other-sensor form; with a kind and index it opens on that sensor.
+    void onAccessorySensorSetupClick();
+    void onAccessorySensorSetupClick(int kind, int index);
     void onModuleSetupClick();
     // New settings arrived (an auto-config): the module form shows them.
     void reloadConfig();

@@ -36,6 +36,11 @@ public:
     int GetRowState(int row) const;
     int GetRowCount() const { return m_rowCount; }
     int GetFirstRowNumber() const { return m_firstRowNumber; }
+    // The panel holds that 0-based position across the implement.
+    bool ContainsRow(int position) const
+    {
+        return position >= m_firstRowNumber - 1 && position < m_firstRowNumber - 1 + m_rowCount;
+    }
     void SetNoSeedAllowed(bool allowed) { m_noSeedAllowed = allowed; }
     void SetCycleLimit(int limit) { m_cycleLimit = limit; }
 

@@ -250,6 +250,37 @@ TEST_F(ValueFieldTest, NumberEditOpensTheSharedKeypad)
     EXPECT_DOUBLE_EQ(field->GetValue(), 42.0);
 }
 
+TEST_F(ValueFieldTest, NumberEditIntRangeClampsWholeNumbersAndTheKeypad)
+{
+    auto* field = new CNumberEdit(&m_form);
+    field->setGeometry(10, 10, 100, 30);
+    // Only the integer mode is limited: a double range stays as it was.
+    field->SetRange(-1000.0, 1000.0);
+    field->SetIntRange(0, 99);
+    field->SetInt(150);
+    EXPECT_EQ(field->GetInt(), 99);
+    EXPECT_EQ(S(field->text()), "99");
+    field->SetInt(-5);
+    EXPECT_EQ(field->GetInt(), 0);
+    field->SetValue(500.0, kUnitNone, 1);
+    EXPECT_DOUBLE_EQ(field->GetValue(), 500.0);
+    field->SetInt(7);
+    GuiHarness::ShowFrameless(&m_form);
+    std::string range;
+    GuiHarness::WhenModal(
+        [&range](QWidget* modal) {
+            auto* keypad = static_cast<NumberKeyboard*>(modal);
+            range = S(keypad->GetRangeLabel()->text());
+            keypad->reject();
+        },
+        "NumberKeyboard");
+    GuiHarness::Click(field);
+    // The keypad offers the integer limits, not the double ones.
+    EXPECT_NE(range.find("99"), std::string::npos) << range;
+    EXPECT_EQ(range.find("1000"), std::string::npos) << range;
+    EXPECT_EQ(field->GetInt(), 7);
+}
+
 TEST_F(ValueFieldTest, NumberEditSignTextsReplaceTheKeypadCaptions)
 {
     auto* field = new CNumberEdit(&m_form);

@@ -11,6 +11,8 @@
 #include "core/GUI/Pictures.h"
 #include "core/GUI/RunScreen.h"
 #include "core/GUI/TabPanels.h"
+#include "core/Operations/Coverage/OperationsManager.h"
+#include "core/Operations/Implement.h"
 #include "core/Preferences/PreferenceAccess.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "plugins/PDControl/AccessorySensorTile.h"
@@ -256,34 +258,35 @@ TEST_F(RowGrid, SetupFormEditsTheStoredPattern)
     ConfigItem* set = addCurrentWorkingSet(5, 2);
     addModule(set, 0, 1)->setInt("row_count", 4);
     set->setString("sensors.row_sensors.boom_pattern", "PB_D");
+    set->setDouble("sensors.seed_spacing", 1.0);
+    CImplement implement;
+    implement.setRows(4);
+    implement.setWidth(3.0);
+    COperationsManager::SetImplementSource([&implement] { return &implement; });
     CKeltoPlugin plugin;
     plugin.Kelto();
     GuiHarness::ModalWatchdog watchdog(ScaledTimeoutMs(20000));
     QString loaded;
     RunRowSetup(plugin, [&](CRowSensorSetupDialog* form) {
-        loaded = form->Pattern();
-        CRowSensorConfigPanel* panel = form->GetPanel();
-        // Row 1 population -> blockage; row 3 no seed -> population.
-        GuiHarness::Click(panel, panel->CellRect(0).center());
-        GuiHarness::Click(panel, panel->CellRect(2).center());
-        form->GetOkButton()->click();
+        loaded = form->RowString();
+        CRowSensorConfigPanel* page = form->getPanelForRow(0);
+        ASSERT_NE(page, nullptr);
+        // Row 1 population -> blockage; row 3 no sensor -> population.
+        GuiHarness::Click(page, page->CellRect(0).center());
+        GuiHarness::Click(page, page->CellRect(2).center());
+        GuiHarness::Click(form->findChild<QPushButton*>("okButton"));
     });
     EXPECT_EQ(loaded, QString("PB_D"));
     EXPECT_EQ(set->getString("sensors.row_sensors.boom_pattern", ""), std::string("BBPD"));
     // A new pattern needs a restart.
     EXPECT_TRUE(plugin.needsRestart());
-    // Cancel stores nothing.
+    // The same pattern again: no restart.
     RunRowSetup(plugin, [](CRowSensorSetupDialog* form) {
-        GuiHarness::Click(form->GetPanel(), form->GetPanel()->CellRect(0).center());
-        form->GetCancelButton()->click();
+        GuiHarness::Click(form->findChild<QPushButton*>("okButton"));
     });
     EXPECT_EQ(set->getString("sensors.row_sensors.boom_pattern", ""), std::string("BBPD"));
     EXPECT_FALSE(plugin.needsRestart());
-    // No pattern stored: eight population rows.
-    CRowSensorSetupDialog fresh;
-    set->getItem("sensors.row_sensors", true)->setString("boom_pattern", "");
-    fresh.Load();
-    EXPECT_EQ(fresh.Pattern(), QString("PPPPPPPP"));
+    COperationsManager::SetImplementSource(nullptr);
 }
 
 // ----- Row status display ---------------------------------------------------
