@@ -10,17 +10,20 @@
 
 #include "core/Bus/NavDataMessage.h"
 #include "core/GUI/GuiServices.h"
+#include "core/GUI/UnitsTranslation.h"
 #include "core/Guidance/GPSFix.h"
 #include "core/Operations/BenchmarkOffset.h"
 #include "core/Operations/LevellingDesign.h"
 #include "libs/fpl/base/FPLLocalTangentPlane.h"
 #include "plugins/GDDesign/AutoFitDesignDialog.h"
 #include "plugins/GDDesign/GradeonDesignerPlugin.h"
+#include "utilities/NumberFormat.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 
+#include <cstring>
 #include <memory>
 
 using namespace GuiHarness;
@@ -423,6 +426,86 @@ TEST_F(SurveyPluginTest, AutoFitWaitsForElevenPointsThenTriangulatesAndOpensTheF
     CollectModal(shown);
     AutoFit()->click();
     EXPECT_TRUE(shown.contains("Can't run AutoFit with a MutliPlane design loaded!")) << shown.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SurveyPluginTest, TheItemsShowHeightsAgainstTheDesignAndTheFixQuality)
+{
+    CInfoItemList& items = m_plugin->infoItems();
+    for (int i = 0; i < items.Count(); ++i)
+        items.GetItem(i)->SetVisible(true);
+    // The survey holds the site's master placeholder.
+    EXPECT_EQ("1", items.GetItem(CGradeonDesignerPlugin::eSurveyPoints)->GetValue());
+    for (int i = 1; i < items.Count(); ++i)
+        EXPECT_EQ("n/a", items.GetItem(i)->GetValue()) << i;
+    Feed(3, 4, 5);
+    // Not benched yet: the position reads "Rebench".
+    EXPECT_EQ("Rebench", items.GetItem(CGradeonDesignerPlugin::eOffsetX)->GetValue());
+    EXPECT_EQ("1.3", items.GetItem(CGradeonDesignerPlugin::eVDOP)->GetValue());
+    BenchMaster(0, 0, 5);
+    SPlaneDesign plane;
+    plane.m_xSlope = 0.0f;
+    plane.m_ySlope = 0.01f;
+    plane.m_offset = Site()->GetTransform().z;
+    Site()->SetPlaneDesign(plane);
+    struct Case {
+        double east, north, up;
+        double size;
+        const char* side;
+    };
+    // The plane rises 1 % toward north through the master's height.
+    const Case cases[] = {{0, 50, 5.7, 0.2, "Cut"}, {0, -20, 4.6, 0.2, "Fill"}, {0, 0, 5.0, 0.0, "Grade"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.side);
+        Feed(c.east, c.north, c.up);
+        const CPoint3D site = Site()->PositionToSite(CPosition(FPL_ltp_enu_to_lla({c.east, c.north, c.up}), true));
+        EXPECT_EQ(CGradeonPlugin::HeightFormat().Format(site.z), items.GetItem(CGradeonDesignerPlugin::eBladeHeight)->GetValue());
+        EXPECT_EQ(CGradeonPlugin::HeightFormat().Format(plane.m_offset + 0.01 * c.north),
+                  items.GetItem(CGradeonDesignerPlugin::eDesignHeight)->GetValue());
+        const QString cutFill = items.GetItem(CGradeonDesignerPlugin::eCutFill)->GetValue();
+        EXPECT_TRUE(cutFill.endsWith(QString(" ") + c.side)) << cutFill.toStdString();
+        const QString size = cutFill.left(cutFill.size() - static_cast<int>(strlen(c.side)) - 1);
+        EXPECT_TRUE(size == CUnitsTranslation::FormatLength(c.size) ||
+                    size == CUnitsTranslation::FormatLength(c.size + 1e-6) ||
+                    size == CUnitsTranslation::FormatLength(c.size - 1e-6))
+            << size.toStdString();
+        EXPECT_EQ(CGradeonPlugin::CoordinateFormat().Format(site.y), items.GetItem(CGradeonDesignerPlugin::eOffsetY)->GetValue());
+    }
+}
+
+TEST_F(SurveyPluginTest, AFieldClosedWhileTheAutoFitFormRunsLeavesNothingBehind)
+{
+    BenchMaster(0, 0, 5);
+    Site()->EditSurvey([](CSurveyMesh& mesh) {
+        const double rim[][2] = {{-20, -20}, {20, -20}, {20, 20}, {-20, 20}};
+        for (const auto& p : rim)
+            mesh.AddPoint(new CSurveyPoint(eBOUNDARY, p[0], p[1], 5.0));
+        for (int i = 0; i < 7; ++i)
+            mesh.AddPoint(new CSurveyPoint(eSURVEY, -15 + 5 * i, 2 * i - 6, 5.0 + 0.02 * i));
+    });
+    m_plugin->fieldClosing();
+    m_plugin->fieldOpened();
+    ASSERT_TRUE(AutoFit()->isEnabled());
+    bool closed = false;
+    WhenModal(
+        [&](QWidget* form) {
+            // Fixes keep coming; the field closes under the form.
+            Feed(1, 1, 5);
+            m_plugin->fieldClosing();
+            m_field.Close();
+            closed = m_field.GetGradeonSystem() == nullptr;
+            Feed(1, 1, 5);
+            static_cast<QDialog*>(form)->accept();
+        },
+        "AutoFitDesignDialog");
+    AutoFit()->click();
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(nullptr, m_plugin->GetSite());
+    EXPECT_EQ("AutoFit", AutoFit()->text());
+    EXPECT_FALSE(m_plugin->IsDesignRunning());
 }
 
 } // namespace
