@@ -30,6 +30,7 @@
 #include <QWidget>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -154,6 +155,7 @@ void CGradeonDesignerPlugin::fieldOpened()
     m_pSite = m_pField ? m_pField->AttachGradeonSystem() : nullptr;
     for (int i = 0; i < m_infoItems.Count(); ++i)
         m_infoItems.SetItemValue(i, m_notAvailable);
+    ForgetShownItems();
     SetCurrentBenchmark(nullptr);
     m_recordingSuspended = false;
     if (!m_pSite)
@@ -504,6 +506,28 @@ void CGradeonDesignerPlugin::ShowSurveyCount()
         m_infoItems.SetItemValue(eSurveyPoints, QString::number(m_pSite->GetSurveyMesh().GetNumPoints()));
 }
 
+template <class Make> void CGradeonDesignerPlugin::ShowItem(int item, double key, Make&& make)
+{
+    // Another units system makes every text anew.
+    const int units = GetNumberFormatUnits();
+    if (units != m_shownUnits) {
+        ForgetShownItems();
+        m_shownUnits = units;
+    }
+    SShown& shown = m_shown[item];
+    if (shown.valid && std::memcmp(&shown.key, &key, sizeof key) == 0)
+        return;
+    m_infoItems.SetItemValue(item, make());
+    shown.key = key;
+    shown.valid = true;
+}
+
+void CGradeonDesignerPlugin::ForgetShownItems()
+{
+    for (SShown& shown : m_shown)
+        shown.valid = false;
+}
+
 void CGradeonDesignerPlugin::UpdateHeightItems()
 {
     const bool blade = m_infoItems.IsItemVisible(eBladeHeight);
@@ -515,22 +539,23 @@ void CGradeonDesignerPlugin::UpdateHeightItems()
     const SPlaneDesign plane = m_pSite->GetPlaneDesign();
     const bool known = m_sitePoint.x != kUnset && m_sitePoint.y != kUnset && m_sitePoint.z != kUnset;
     if (blade)
-        m_infoItems.SetItemValue(eBladeHeight, known ? height.Format(m_sitePoint.z) : m_notAvailable);
+        ShowItem(eBladeHeight, known ? m_sitePoint.z : kUnset,
+                 [&] { return known ? height.Format(m_sitePoint.z) : m_notAvailable; });
     if (!known || !plane.IsSet()) {
         if (cutFill)
-            m_infoItems.SetItemValue(eCutFill, m_notAvailable);
+            ShowItem(eCutFill, kUnset, [&] { return m_notAvailable; });
         if (design)
-            m_infoItems.SetItemValue(eDesignHeight, m_notAvailable);
+            ShowItem(eDesignHeight, kUnset, [&] { return m_notAvailable; });
         return;
     }
     const float designHeight = plane.m_xSlope * static_cast<float>(m_sitePoint.x) +
                                plane.m_ySlope * static_cast<float>(m_sitePoint.y) + plane.m_offset;
     if (design)
-        m_infoItems.SetItemValue(eDesignHeight, height.Format(designHeight));
+        ShowItem(eDesignHeight, designHeight, [&] { return height.Format(designHeight); });
     if (cutFill) {
         const double d = m_sitePoint.z - static_cast<double>(designHeight);
         const char* side = d > 0.0 ? "Cut" : d < 0.0 ? "Fill" : "Grade";
-        m_infoItems.SetItemValue(eCutFill, CUnitsTranslation::FormatLength(std::fabs(d)) + " " + Tr(side));
+        ShowItem(eCutFill, d, [&] { return CUnitsTranslation::FormatLength(std::fabs(d)) + " " + Tr(side); });
     }
 }
 
@@ -544,7 +569,9 @@ void CGradeonDesignerPlugin::UpdateOffsetItems()
         const int item = eOffsetX + i;
         if (!m_infoItems.IsItemVisible(item))
             continue;
-        m_infoItems.SetItemValue(item, !benched ? m_rebench : known ? coordinate.Format(values[i]) : QString());
+        // Keys apart from any coordinate for the two fixed texts.
+        const double key = !benched ? -kUnset : known ? values[i] : kUnset;
+        ShowItem(item, key, [&] { return !benched ? m_rebench : known ? coordinate.Format(values[i]) : QString(); });
     }
 }
 
@@ -556,17 +583,18 @@ void CGradeonDesignerPlugin::UpdateGpsItems(const SGPSData* first, const SGPSDat
         return;
     if (!first) {
         if (vdop)
-            m_infoItems.SetItemValue(eVDOP, m_notAvailable);
+            ShowItem(eVDOP, kUnset, [&] { return m_notAvailable; });
         if (vertical)
-            m_infoItems.SetItemValue(eVerticalErrorEstimate, m_notAvailable);
+            ShowItem(eVerticalErrorEstimate, kUnset, [&] { return m_notAvailable; });
         return;
     }
     if (vdop)
-        m_infoItems.SetItemValue(eVDOP, fix->m_VDOP < kNoVdop ? QString::asprintf("%.1f", static_cast<double>(fix->m_VDOP))
-                                                               : m_notAvailable);
+        ShowItem(eVDOP, fix->m_VDOP < kNoVdop ? static_cast<double>(fix->m_VDOP) : kUnset, [&] {
+            return fix->m_VDOP < kNoVdop ? QString::asprintf("%.1f", static_cast<double>(fix->m_VDOP)) : m_notAvailable;
+        });
     if (vertical)
-        m_infoItems.SetItemValue(eVerticalErrorEstimate,
-                                 CUnitsTranslation::FormatLength(static_cast<double>(fix->m_VerticalSigma)));
+        ShowItem(eVerticalErrorEstimate, static_cast<double>(fix->m_VerticalSigma),
+                 [&] { return CUnitsTranslation::FormatLength(static_cast<double>(fix->m_VerticalSigma)); });
 }
 
 bool CGradeonDesignerPlugin::TriangulateSurvey(CGradeonSystem* site, ISurveyProgress* progress)

@@ -108,6 +108,10 @@ private:
     void ShowSurveyCount();
     void EnableAutoFit();
     qint64 ElapsedMs() const;
+    // An item's text is made again only when what it shows (the key)
+    // changed, so a standing vehicle's fixes make no new strings.
+    template <class Make> void ShowItem(int item, double key, Make&& make);
+    void ForgetShownItems();
     void Publish(int id, int icon, const QString& text);
     void CloseBox(int id);
 
@@ -132,6 +136,12 @@ private:
     qint64 m_firstFixMs = -1;
     qint64 m_lastFixMs = -1;
     CPoint3D m_sitePoint;
+    struct SShown {
+        double key = 0.0;
+        bool valid = false;
+    };
+    SShown m_shown[eInfoItemCount];
+    int m_shownUnits = -1;
     QString m_notAvailable;
     QString m_rebench;
 };
