@@ -14,6 +14,7 @@
 #include "core/Operations/CoverageTheme.h"
 #include "core/Operations/LevellingDesign.h"
 #include "core/Preferences/PreferencesEntry.h"
+#include "plugins/GDControl/DesignSurface.h"
 #include "plugins/GDDesign/AutoFitDesignDialog.h"
 #include "plugins/GDDesign/AutoFitSetupDialog.h"
 #include "plugins/GDDesign/SurveyProgressBox.h"
@@ -451,7 +452,7 @@ void CGradeonDesignerPlugin::onDesignClick()
 {
     if (!m_pSite || !m_pAutoFitButton || m_designRunning)
         return;
-    if (g_pPreferences && g_pPreferences->m_model.Get() == kMultiPlaneModel) {
+    if (g_pPreferences && g_pPreferences->m_model.Get() == CDesignSurface::eMultiplaneLeveling) {
         CMessageBox::InformationCustom(nullptr, Tr("Can't run AutoFit with a MutliPlane design loaded!"), Tr("OK"));
         return;
     }

@@ -47,7 +47,6 @@ public:
     static constexpr double kDriftLimit = 0.5;
     static constexpr int kProgressEvery = 5;
     static constexpr int kAutoFitLeastPoints = 10;
-    static constexpr int kMultiPlaneModel = 3;
 
     CGradeonDesignerPlugin();
     ~CGradeonDesignerPlugin() override;
