@@ -4,7 +4,7 @@
 // interior points through the thinning while it drives. Reports the heap
 // blocks the thread takes per fix: a standing vehicle's fixes take none
 // after the first, since an item's text is made only when what it shows
-// changed.
+// changed. Last, the save of a survey of 50,000 points.
 
 #include "AllocationCounter.h"
 
@@ -147,6 +147,24 @@ void BM_Recording(benchmark::State& state)
     Run(state, EMode::eRecording);
 }
 BENCHMARK(BM_Recording)->Unit(benchmark::kMicrosecond);
+
+// Saving a survey of 50,000 points (the survey text, the site file and both
+// maps) as the Record button's release does, on the GUI thread.
+void BM_SaveSurvey(benchmark::State& state)
+{
+    SSurveyRun run;
+    CGradeonSystem* site = run.field.GetGradeonSystem();
+    site->EditSurvey([](CSurveyMesh& mesh) {
+        for (int i = 0; i < 50000; ++i)
+            mesh.AddPoint(new CSurveyPoint(eSURVEY, (i % 250) * 2.0 + 0.3, (i / 250) * 2.0 + 0.7, 1.0 + 0.001 * (i % 97)));
+    });
+    for (auto _ : state) {
+        if (!site->Save())
+            state.SkipWithError("the site file could not be written");
+    }
+    state.counters["survey_points"] = site->GetSurveyMesh().GetNumPoints();
+}
+BENCHMARK(BM_SaveSurvey)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
