@@ -23,6 +23,7 @@
 #include "plugins/GDControl/GDGradeIndicator.h"
 #include "plugins/GDControl/GDSetupForms.h"
 #include "plugins/GDControl/GDVMCalibrationDialog.h"
+#include "plugins/GDControl/PlaneEditDialog.h"
 #include "plugins/ManualGuidance/ManualGuidancePlugin.h"
 #include "plugins/GDControl/SelectDesignDialog.h"
 #include "plugins/Mapping/MappingPlugin.h"
@@ -536,10 +537,19 @@ int CGradeonPlugin::GetLightbarLeds()
 
 void CGradeonPlugin::onPlaneEditClick()
 {
-    // The plane editing form comes with the levelling forms; the plane the
-    // site holds is put into the surface again.
-    const std::shared_ptr<CDesignSurface> surface = Surface();
-    auto* plane = dynamic_cast<CPlaneSurface*>(surface.get());
+    if (!m_pGradeonSystem)
+        return;
+    {
+        PlaneEditDialog form;
+        form.setGDSystem(m_pGradeonSystem);
+        form.exec();
+    }
+    // The form wrote the plane into the site; the active plane design takes
+    // it in the local frame.
+    const std::shared_ptr<CDesignSurface> surface = g_pDesignSurface.Get();
+    auto* plane = surface && surface->GetType() == CDesignSurface::ePlaneLeveling
+                      ? dynamic_cast<CPlaneSurface*>(surface.get())
+                      : nullptr;
     if (!m_pGradeonSystem || !plane)
         return;
     const SPlaneDesign design = m_pGradeonSystem->GetPlaneDesign();

@@ -6,6 +6,7 @@
 #include "core/Operations/LevellingDesign.h"
 #include "plugins/GDControl/DesignSurface.h"
 #include "plugins/GDDesign/AutoFitMaps.h"
+#include "plugins/GDDesign/SurveyProgressBox.h"
 #include "plugins/PluginManager/Plugin.h"
 #include "plugins/PluginManager/PluginManager.h"
 #include "utilities/FontsAndPalettes.h"
@@ -53,27 +54,6 @@ public:
 
 private:
     QProgressDialog m_box;
-};
-
-// Recording waits while the mesh is being read with events let through.
-class CSurveyHold
-{
-public:
-    explicit CSurveyHold(CGradeonSystem* site) : m_pSite(site)
-    {
-        if (m_pSite)
-            m_pSite->HoldSurvey(true);
-    }
-    ~CSurveyHold()
-    {
-        if (m_pSite)
-            m_pSite->HoldSurvey(false);
-    }
-    CSurveyHold(const CSurveyHold&) = delete;
-    CSurveyHold& operator=(const CSurveyHold&) = delete;
-
-private:
-    CGradeonSystem* m_pSite;
 };
 
 SPlaneDesign ToDesign(const CPlane& plane)

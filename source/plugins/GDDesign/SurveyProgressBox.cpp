@@ -1,5 +1,7 @@
 #include "plugins/GDDesign/SurveyProgressBox.h"
 
+#include "core/Operations/LevellingDesign.h"
+
 #include <QCoreApplication>
 #include <QProgressDialog>
 
@@ -27,4 +29,16 @@ void CSurveyProgressBox::SetProgress(int percent)
 int CSurveyProgressBox::GetValue() const
 {
     return m_pDialog->value();
+}
+
+CSurveyHold::CSurveyHold(CGradeonSystem* site) : m_pSite(site)
+{
+    if (m_pSite)
+        m_pSite->HoldSurvey(true);
+}
+
+CSurveyHold::~CSurveyHold()
+{
+    if (m_pSite)
+        m_pSite->HoldSurvey(false);
 }

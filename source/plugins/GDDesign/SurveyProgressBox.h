@@ -11,7 +11,22 @@
 
 #include <memory>
 
+class CGradeonSystem;
 class QProgressDialog;
+
+// Holds the site's survey while a long run over it lets events through:
+// points recorded meanwhile wait and join the survey when the hold goes.
+class CSurveyHold
+{
+public:
+    explicit CSurveyHold(CGradeonSystem* site);
+    ~CSurveyHold();
+    CSurveyHold(const CSurveyHold&) = delete;
+    CSurveyHold& operator=(const CSurveyHold&) = delete;
+
+private:
+    CGradeonSystem* m_pSite;
+};
 
 class CSurveyProgressBox : public ISurveyProgress
 {

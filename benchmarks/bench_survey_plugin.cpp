@@ -1,0 +1,174 @@
+// The survey plugin's work per fix on the GUI thread, over a site of 1,000
+// benchmarks with every item shown: the benchmark watch (the nearest
+// benchmark search) while the vehicle drives or stands, and recording
+// interior points through the thinning while it drives. Reports the heap
+// blocks the thread takes per fix: a standing vehicle's fixes take none
+// after the first, since an item's text is made only when what it shows
+// changed. Last, the save of a survey of 50,000 points.
+
+#include "AllocationCounter.h"
+
+#include "core/Bus/NavDataMessage.h"
+#include "core/Field/Field.h"
+#include "core/Field/Files/CardReady.h"
+#include "core/Field/Files/PelvanDbfFiles.h"
+#include "core/Guidance/GPSFix.h"
+#include "core/Operations/LevellingDesign.h"
+#include "libs/fpl/base/FPLLocalTangentPlane.h"
+#include "platform/Paths.h"
+#include "plugins/GDDesign/GradeonDesignerPlugin.h"
+#include "utilities/ProgramLog.h"
+
+#include <QPushButton>
+
+#include <benchmark/benchmark.h>
+
+#include "QtBenchmarkMain.h"
+
+#include <cmath>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kBenchmarks = 1000;
+
+bool AlwaysReady()
+{
+    return true;
+}
+
+void MakeRoot()
+{
+    char pattern[] = "/tmp/bench-survey-XXXXXX";
+    const char* dir = ::mkdtemp(pattern);
+    Platform::SetRoot(dir ? dir : "/tmp");
+    FieldFiles::SetCardReadyQuery(&AlwaysReady);
+    CProgramLog::SetLogLevel(-1);
+    InitDbfFieldDefinitions();
+}
+
+struct SSurveyRun
+{
+    SSurveyRun()
+    {
+        CGradeonDesignerPlugin::SetClockForTest([] { return qint64(0); });
+        plugin.setField(&field);
+        plugin.setActive(true);
+        plugin.start();
+        // A field of its own each run: a site saved by an earlier run would
+        // bring its benchmarks and points along.
+        static int runs = 0;
+        field.Open("C", QString("F%1").arg(++runs), "North", "Spring");
+        FPL_ltp_set_origin({-34.2, 146.1, 100.0});
+        plugin.fieldOpened();
+        CGradeonSystem* site = field.GetGradeonSystem();
+        // A grid of benchmarks 30 m apart, the master at the plane's origin.
+        for (int i = 0; i < kBenchmarks; ++i) {
+            CPosition point;
+            point.SetENU((i % 40) * 30.0, (i / 40) * 30.0, 0.01 * i);
+            site->AddSurveyPoint(point);
+        }
+        site->SetBenchedFlag(true);
+        for (int i = 0; i < plugin.infoItems().Count(); ++i)
+            plugin.infoItems().GetItem(i)->SetVisible(true);
+        record.m_pVehicleGPSData = fix;
+        record.m_pImplementGPSData = fix;
+    }
+    ~SSurveyRun()
+    {
+        plugin.fieldClosing();
+        field.Close();
+        plugin.stop();
+        CGradeonDesignerPlugin::SetClockForTest(nullptr);
+    }
+    void Step(int i, bool standing)
+    {
+        const double t = standing ? 0.0 : i * 0.01;
+        fix->m_Position = CPosition(
+            FPL_ltp_enu_to_lla({300.0 + 200.0 * std::sin(t), 300.0 + 200.0 * std::cos(t), 1.0 + 0.1 * std::sin(3 * t)}),
+            true);
+        fix->m_FixCounter = i + 1;
+        fix->m_GPSQuality = 2;
+        fix->m_VDOP = 1.0f;
+        fix->m_VerticalSigma = 0.02f;
+    }
+
+    CField field;
+    CGradeonDesignerPlugin plugin;
+    std::shared_ptr<SGPSData> fix = std::make_shared<SGPSData>();
+    SNavDataMessage record;
+};
+
+enum class EMode { eWatchWalking, eWatchStanding, eRecording };
+
+void Run(benchmark::State& state, EMode mode)
+{
+    SSurveyRun run;
+    const bool standing = mode == EMode::eWatchStanding;
+    for (int i = 0; i < 6; ++i) {
+        run.Step(i, standing);
+        run.plugin.OnGuidanceData(&run.record);
+    }
+    if (mode == EMode::eRecording)
+        run.plugin.GetPanel()->findChild<QPushButton*>("gdsRecordButton")->click();
+    long blocks = 0;
+    long fixes = 0;
+    int i = 6;
+    for (auto _ : state) {
+        state.PauseTiming();
+        run.Step(i++, standing);
+        state.ResumeTiming();
+        const long before = t_heapBlocks;
+        run.plugin.OnGuidanceData(&run.record);
+        blocks += t_heapBlocks - before;
+        ++fixes;
+    }
+    state.counters["heap_blocks_per_fix"] = static_cast<double>(blocks) / static_cast<double>(fixes ? fixes : 1);
+    state.counters["survey_points"] = run.field.GetGradeonSystem()->GetSurveyMesh().GetNumPoints();
+    if (standing && blocks != 0)
+        state.SkipWithError("a standing vehicle's fix took heap blocks");
+}
+
+void BM_WatchWalking(benchmark::State& state)
+{
+    Run(state, EMode::eWatchWalking);
+}
+BENCHMARK(BM_WatchWalking)->Unit(benchmark::kMicrosecond);
+
+void BM_WatchStanding(benchmark::State& state)
+{
+    Run(state, EMode::eWatchStanding);
+}
+BENCHMARK(BM_WatchStanding)->Unit(benchmark::kMicrosecond);
+
+void BM_Recording(benchmark::State& state)
+{
+    Run(state, EMode::eRecording);
+}
+BENCHMARK(BM_Recording)->Unit(benchmark::kMicrosecond);
+
+// Saving a survey of 50,000 points (the survey text, the site file and both
+// maps) as the Record button's release does, on the GUI thread.
+void BM_SaveSurvey(benchmark::State& state)
+{
+    SSurveyRun run;
+    CGradeonSystem* site = run.field.GetGradeonSystem();
+    site->EditSurvey([](CSurveyMesh& mesh) {
+        for (int i = 0; i < 50000; ++i)
+            mesh.AddPoint(new CSurveyPoint(eSURVEY, (i % 250) * 2.0 + 0.3, (i / 250) * 2.0 + 0.7, 1.0 + 0.001 * (i % 97)));
+    });
+    for (auto _ : state) {
+        if (!site->Save())
+            state.SkipWithError("the site file could not be written");
+    }
+    state.counters["survey_points"] = site->GetSurveyMesh().GetNumPoints();
+}
+BENCHMARK(BM_SaveSurvey)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return RunQtBenchmarks(argc, argv, &MakeRoot);
+}
