@@ -42,9 +42,9 @@ BENCHMARK(BM_BoomSectionEdit)->Unit(benchmark::kMillisecond);
 
 void BM_VarietyAssignment(benchmark::State& state)
 {
-    ConfigItem configuration("root");
+    static ConfigItem configuration("root");
     ConfigStore::SHooks hooks;
-    hooks.root = [&configuration] { return &configuration; };
+    hooks.root = [] { return &configuration; };
     hooks.saveGroup = [](const char*) {};
     ConfigStore::Install(hooks);
     CVarietyList varieties;

@@ -31,6 +31,11 @@ using namespace GuiHarness;
 
 namespace {
 
+// The configuration store's hooks are plain functions: they reach the
+// running test's tree and save record through these.
+ConfigItem* g_configuration = nullptr;
+std::set<std::string>* g_saved = nullptr;
+
 class VarietyFormsTest : public GuiTest
 {
 protected:
@@ -38,8 +43,10 @@ protected:
     {
         GuiTest::SetUp();
         ConfigStore::SHooks hooks;
-        hooks.root = [this] { return &configuration; };
-        hooks.saveGroup = [this](const char* group) { saved.insert(group); };
+        g_configuration = &configuration;
+        g_saved = &saved;
+        hooks.root = [] { return g_configuration; };
+        hooks.saveGroup = [](const char* group) { g_saved->insert(group); };
         ConfigStore::Install(hooks);
         CSystemPlugin::SetVarietySource([this] { return &varieties; });
         SetPlugins({});
@@ -53,6 +60,8 @@ protected:
         VarietySetupDialog::SetProductLayoutSource(nullptr);
         CSystemPlugin::SetVarietySource(nullptr);
         ConfigStore::Install(ConfigStore::SHooks());
+        g_configuration = nullptr;
+        g_saved = nullptr;
         GuiServices::Uninstall();
         GuiTest::TearDown();
     }
