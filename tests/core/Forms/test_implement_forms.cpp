@@ -423,6 +423,26 @@ TEST_F(ImplementFormsTest, OverlapLimitsFollowTheApplicationWidth)
     }
 }
 
+TEST_F(ImplementFormsTest, ANarrowerBoomNarrowsTheOverlapRange)
+{
+    CImplement& implement = Implement(1, 30.0);
+    g_pPreferences->m_offOverlap.Set(-14.0);
+    EditImplement form;
+    EXPECT_DOUBLE_EQ(form.OffOverlap()->GetValue(), -14.0);
+    WhenModal(
+        [](QWidget* modal) {
+            auto* boomForm = static_cast<ImplementBoomSetup*>(modal);
+            Type(boomForm->ApplicationWidthField(), 12.0);
+            boomForm->OkButton()->click();
+        },
+        "ImplementBoomSetup");
+    form.SettingsButton()->click();
+    EXPECT_DOUBLE_EQ(implement.getApplicationWidth(), 12.0);
+    EXPECT_DOUBLE_EQ(form.OverlapLimit(), 10.0);
+    EXPECT_DOUBLE_EQ(form.OffOverlap()->GetValue(), -10.0);
+    EXPECT_EQ(implements.saves, 1);
+}
+
 TEST_F(ImplementFormsTest, OkStoresTheOptionsAndSaves)
 {
     Implement(1);
