@@ -5,10 +5,13 @@
 #include "core/ControllerManager.h"
 #include "core/GUI/MessageBox.h"
 #include "plugins/PDControl/KeltoConfig.h"
+#include "plugins/PDControl/KeltoPlugin.h"
 #include "core/DeviceThread.h"
 #include "core/DisplayStyle.h"
 #include "core/Field/Field.h"
 #include "core/Forms/DisplaySetup.h"
+#include "core/Forms/EditImplement.h"
+#include "core/Forms/ImplementFormServices.h"
 #include "core/Forms/UploadFirmwareWindow.h"
 #include "core/GUI/GUISubscriber.h"
 #include "core/GUI/GuiServices.h"
@@ -32,6 +35,7 @@
 #include "plugins/PluginManager/PluginManager.h"
 #include "plugins/ProductivityMonitoring/RecordKeepingEventAttributes.h"
 #include "plugins/System/SystemForms.h"
+#include "plugins/System/VarietySetupDialog.h"
 
 #include <QApplication>
 #include <QFile>
@@ -214,6 +218,50 @@ DisplaySetup::SSystemCalls MakeDisplaySetupCalls(CPelvanApplication& app)
     return calls;
 }
 
+// The implement forms reach the application's implement list through these.
+SImplementServices MakeImplementServices(CPelvanApplication& app)
+{
+    SImplementServices services;
+    services.count = [&app] { return app.GetImplementCount(); };
+    services.implement = [&app](int index) { return app.GetImplement(index); };
+    services.current = [&app] { return app.GetCurrentImplement(); };
+    services.add = [&app] { return app.AddImplement(); };
+    services.remove = [&app](CImplement* implement) { app.RemoveImplement(implement); };
+    services.select = [&app](int index) { app.SelectImplement(index); };
+    services.save = [&app] {
+        app.SaveImplements();
+        CSystem::saveConfigGroup("implements");
+    };
+    services.importFile = [&app] { return app.ImportImplementsFile(); };
+    services.applyRemoteLogging = [&app] { app.ApplyRemoteLoggingType(); };
+    return services;
+}
+
+// The product control's working set as the implement forms see it.
+void InstallProductSectionReports()
+{
+    ImplementForms::SetProductReport([] {
+        SProductSectionReport report;
+        CKeltoConfig config;
+        report.m_sectionControl = config.UsesSectionControl(report.m_boomSections, report.m_clutchOutputs);
+        return report;
+    });
+    ImplementForms::SetRowsToSectionsCheck([](const CImplement* implement) {
+        if (auto* plugin = dynamic_cast<CKeltoPlugin*>(CSystem::getPlugin(ImplementForms::kProductControlPlugin)))
+            plugin->CheckRowsToSections(implement);
+    });
+    VarietySetupDialog::SetProductLayoutSource([]() -> CSectionLayout* {
+        auto* plugin = dynamic_cast<CKeltoPlugin*>(CSystem::getPlugin(ImplementForms::kProductControlPlugin));
+        return plugin ? plugin->GetMasterLayer() : nullptr;
+    });
+    ImplementForms::SetVarietySetup([] {
+        VarietySetupDialog form;
+        form.SetLayerMode(false);
+        form.SetRowLayout(nullptr);
+        form.exec();
+    });
+}
+
 } // namespace
 
 int RunDisplay(int argc, char** argv)
@@ -251,7 +299,13 @@ int RunDisplay(int argc, char** argv)
             SelectPluginsDialog form(CSystem::getPluginManager());
             form.exec();
         };
+        configHost.runImplementEdit = [] {
+            EditImplement form;
+            form.exec();
+        };
         ConfigHost::Install(&configHost);
+        ImplementForms::Install(MakeImplementServices(app));
+        InstallProductSectionReports();
         DisplaySetup::SetSystemCalls(MakeDisplaySetupCalls(app));
         InstallPrescriptionServices();
         auto* root = new CRootWindow();
@@ -286,6 +340,7 @@ int RunDisplay(int argc, char** argv)
         delete root;
         ConfigHost::Install(nullptr);
         DisplaySetup::SetSystemCalls(DisplaySetup::SSystemCalls());
+        ImplementForms::Install(SImplementServices());
         GuiServices::Uninstall();
         if (result == 0) {
             CProgramLog::Log(eLogInfo, "***** Cropdeck Display exited *****");

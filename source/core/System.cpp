@@ -40,8 +40,10 @@
 #include "utilities/UnitsConverter.h"
 #include "core/Operations/VarietyList.h"
 #include "core/GUI/Panels/LayerInfoPanel.h"
+#include "core/Operations/Coverage/CoverageLayer.h"
 #include "core/GUI/Map/EventSummaryWriter.h"
 #include "core/GUI/Panels/VehicleConfigDisplay.h"
+#include "plugins/System/VarietySetupDialog.h"
 #include "plugins/System/SystemPlugin.h"
 
 #include <QApplication>
@@ -89,6 +91,12 @@ void InstallPanelServices(bool install)
     }
     CLayerInfoPanel::SServices panel;
     panel.varieties = &CSystem::getMaterials;
+    panel.editVarieties = [](CCoverageLayer* layer) {
+        VarietySetupDialog form;
+        form.SetLayerMode(true);
+        form.SetRowLayout(layer ? layer->GetSource() : nullptr);
+        form.exec();
+    };
     CLayerInfoPanel::InstallServices(panel);
     // The event summary draws the themes of the System plugin's layer pages.
     CEventSummaryWriter::SServices summary;

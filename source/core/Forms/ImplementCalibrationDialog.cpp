@@ -29,18 +29,25 @@ ImplementCalibrationDialog::ImplementCalibrationDialog(QWidget* parent, const ch
 {
     calibrationItems = new QListWidget(this);
     calibrationItems->setObjectName(QStringLiteral("calibrationItems"));
-    calibrationItems->setGeometry(QRect(30, 75, 580, 320));
-    okButton = FormWidgets::Button(this, QString(), "okButton", QRect(502, 420, 128, 48));
+    calibrationItems->setGeometry(QRect(10, 70, 615, 340));
+    QFont itemFont(QStringLiteral("helvetica"));
+    itemFont.setPointSize(18);
+    itemFont.setBold(true);
+    calibrationItems->setFont(itemFont);
+    okButton = FormWidgets::Button(this, QString(), "okButton", QRect(500, 420, 128, 48));
     okButton->setFixedSize(128, 48);
+    okButton->setAutoDefault(true);
+    okButton->setDefault(true);
     languageChange();
-    SetTitle(windowTitle());
+    SetTitle(tr("Implement Calibration"));
     connect(calibrationItems, &QListWidget::itemClicked, this, &ImplementCalibrationDialog::onCalibrationItemClick);
     connect(okButton, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 void ImplementCalibrationDialog::languageChange()
 {
-    setWindowTitle(tr("Implement Calibration"));
+    // The dialog's own caption; the title bar names the implement's menu.
+    setWindowTitle(tr("Vehicle Calibration"));
     okButton->setText(tr("OK"));
     FillItems();
 }

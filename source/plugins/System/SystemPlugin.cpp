@@ -332,6 +332,11 @@ void CSystemPlugin::stop()
     m_Listeners.clear();
 }
 
+CVarietyList* CSystemPlugin::GetVarieties()
+{
+    return VarietySource() ? VarietySource()() : nullptr;
+}
+
 void CSystemPlugin::SetVarietySource(std::function<CVarietyList*()> source)
 {
     VarietySource() = std::move(source);

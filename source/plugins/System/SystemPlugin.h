@@ -138,6 +138,8 @@ public:
     // The system's varieties, whose saved row assignments the own layout
     // and the variety layer take; installed by the system object.
     static void SetVarietySource(std::function<CVarietyList*()> source);
+    // The system's variety list (null while no source is installed).
+    static CVarietyList* GetVarieties();
 
     // The information overlay (5 slots, 64 pixels down) and bar (2 slots)
     // over the run screen's main map, and the north arrow, first of its

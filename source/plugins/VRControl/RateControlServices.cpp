@@ -1,6 +1,7 @@
 #include "plugins/VRControl/RateControlServices.h"
 
 #include "core/ControllerManager.h"
+#include "core/Forms/ImplementFormServices.h"
 #include "core/PortThread.h"
 #include "core/System.h"
 #include "plugins/PluginManager/PluginServices.h"
@@ -13,6 +14,8 @@
 #include "plugins/VRControl/VRRaven.h"
 #include "plugins/VRControl/VRRawson.h"
 #include "utilities/ProgramLog.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -48,6 +51,33 @@ void RunLocked(const std::function<void()>& call)
         call();
 }
 
+// What the boom setup form needs of the rate controller: whether it switches
+// the sections, and the section layout a serial controller reports.
+SRateSectionReport ReportSections()
+{
+    SRateSectionReport report;
+    CControllerManager* manager = CSystem::getControllerManager();
+    auto* controller = manager ? dynamic_cast<CVRController*>(manager->FindControllerByType(CVRController::kControllerType))
+                               : nullptr;
+    if (!controller)
+        return report;
+    report.m_present = true;
+    report.m_sectionControl = controller->IsSectionControlEnabled();
+    report.m_name = controller->GetName();
+    auto* serial = dynamic_cast<CLegacyVRProcessor*>(controller);
+    int count = 0;
+    if (!serial || serial->GetNumberBoomSections(&count) != eVROk || count < 1)
+        return report;
+    report.m_sectionCount = std::min(count, CVRController::kMaxSections);
+    report.m_sectionValues.assign(static_cast<size_t>(report.m_sectionCount), -1.0);
+    for (int i = 0; i < report.m_sectionCount; ++i) {
+        float value = 0.0f;
+        if (serial->GetBoomSectionWidth(i, &value) == eVROk)
+            report.m_sectionValues[static_cast<size_t>(i)] = value;
+    }
+    return report;
+}
+
 } // namespace
 
 namespace RateControlServices {
@@ -76,6 +106,7 @@ void Install()
     PluginServices::SetControllersLockRunner(&RunLocked);
     CNalvePlugin::SetDriverMaker(&MakeBoomDriver);
     NalveForms::Install();
+    ImplementForms::SetRateReport(&ReportSections);
 }
 
 void Uninstall()
@@ -84,6 +115,7 @@ void Uninstall()
     PluginServices::SetControllersLockRunner(nullptr);
     CNalvePlugin::SetDriverMaker(nullptr);
     NalveForms::Uninstall();
+    ImplementForms::SetRateReport(nullptr);
 }
 
 } // namespace RateControlServices
