@@ -4,6 +4,8 @@
 #include "plugins/PDControl/RowSensorConfigPanel.h"
 #include "plugins/PDControl/SetupFormParts.h"
 
+#include "core/Forms/ImplementBoomSetup.h"
+#include "core/Forms/ImplementFormServices.h"
 #include "core/GUI/DialogEntryUnits.h"
 #include "core/GUI/LineEditX.h"
 #include "core/GUI/MessageBox.h"
@@ -161,7 +163,7 @@ void CRowSensorSetupDialog::init()
     m_seedSpacingEdit = new CLineEditX(this, Tr("Enter Seed Spacing").toUtf8().constData());
     m_seedSpacingEdit->Attach(findChild<QLineEdit*>("seedSpacing"), eDistance, 0, 2);
     m_seedSpacingEdit->SetDouble(0.0, 2);
-    m_pImplementSetup->setEnabled(static_cast<bool>(ImplementSetupHook()));
+    m_pImplementSetup->setEnabled(static_cast<bool>(ImplementSetupHook()) || ImplementForms::Current() != nullptr);
     m_patternUnapplied = false;
     m_sensorCount = 0;
     m_patternChanged = false;
@@ -489,9 +491,15 @@ void CRowSensorSetupDialog::showEvent(QShowEvent* event)
 void CRowSensorSetupDialog::onImplementSetupClick()
 {
     const std::function<void()>& hook = ImplementSetupHook();
-    if (!hook)
-        return;
-    hook();
+    if (hook) {
+        hook();
+    } else {
+        // The current implement's boom: its rows and width may change.
+        ImplementBoomSetup boom(this, "ImplementBoomSetup");
+        if (!boom.SetUp())
+            return;
+        boom.exec();
+    }
     setConfig(m_configNode);
     m_patternChanged = true;
 }

@@ -38,8 +38,9 @@ public:
     explicit CRowSensorSetupDialog(QWidget* parent = nullptr, const char* name = nullptr);
     ~CRowSensorSetupDialog() override;
 
-    // The implement setup the Implement Setup button runs (modally, editing
-    // the current implement). None installed: the button is disabled.
+    // What the Implement Setup button runs instead of the boom setup form of
+    // the current implement (none installed: that form; the button is
+    // disabled while there is neither).
     static void SetImplementSetupHook(std::function<void()> hook);
 
     CRowSensorConfigPanel* getPanelForRow(int position) const;

@@ -5,6 +5,7 @@
 #include "MaterialFormSteps.h"
 #include "TestTime.h"
 
+#include "core/Forms/ImplementFormServices.h"
 #include "core/GUI/LineEditX.h"
 #include "core/GUI/TabPanels.h"
 #include "core/Operations/Coverage/OperationsManager.h"
@@ -268,6 +269,25 @@ TEST_F(RowForm, TheImplementSetupHookReloadsTheForm)
     EXPECT_EQ(form->Rows(), 4);
     EXPECT_EQ(Text(form.get(), "rowCount"), "4");
     EXPECT_TRUE(form->isPatternChanged());
+}
+
+TEST_F(RowForm, ImplementSetupOpensTheBoomFormOfTheCurrentImplement)
+{
+    Setup(8, 8, 6.0);
+    SImplementServices services;
+    services.current = [this] { return &implement; };
+    ImplementForms::Install(services);
+    Open();
+    ASSERT_TRUE(Enabled(form.get(), "implementSetup"));
+    QString opened;
+    GuiHarness::WhenModal([&opened](QWidget* boom) {
+        opened = boom->objectName();
+        static_cast<QDialog*>(boom)->reject();
+    }, "ImplementBoomSetup");
+    Press("implementSetup");
+    ImplementForms::Uninstall();
+    EXPECT_EQ(opened, "ImplementBoomSetup");
+    EXPECT_TRUE(form->isPatternChanged()); // the form is read again after the boom form
 }
 
 class OtherSensorForm : public SetupFormTest
