@@ -22,9 +22,6 @@ namespace {
 const char kCardDevice[] = "/dev/hdc1";
 const char kCardMountPoint[] = "/mnt/cardext";
 
-const char* const kListNames[] = {"ClientNameSelect", "FarmNameSelect", "FieldNameSelect", "EventNameSelect"};
-const char* const kLabelNames[] = {"textLabelClientName", "textLabelFarmName", "textLabelFieldName",
-                                   "textLabelEventName"};
 const char* const kDeleteNames[] = {"pushButtonDeleteClient", "pushButtonDeleteFarm", "pushButtonDeleteField",
                                     "pushButtonDeleteEvent"};
 const char* const kLevelWords[] = {"client", "farm", "field", "event"};
@@ -41,27 +38,21 @@ DeleteDataCardDlg::DeleteDataCardDlg(QWidget* parent, const char* name)
 {
     setFixedSize(640, 480);
     move(0, 0);
-    for (int level = 0; level < eLevelCount; ++level) {
-        const int y = 16 + level * 60;
-        m_pLabels[level] = FormWidgets::Label(this, QString(), kLabelNames[level], QRect(10, y, 110, 48));
-        m_pLists[level] = FormWidgets::Placed<QComboBox>(this, kListNames[level], QRect(130, y, 330, 48));
-        m_pLists[level]->setEditable(false);
-        m_pDelete[level] = FormWidgets::Button(this, QString(), kDeleteNames[level], QRect(480, y, 128, 48));
-    }
+    m_rows.Build(this, kDeleteNames);
     m_pWarning = FormWidgets::Label(this, QString(), "textLabelWarning", QRect(10, 260, 620, 40));
     m_pWarning->setAlignment(Qt::AlignCenter);
     m_pDeleteAll = FormWidgets::Button(this, QString(), "buttonDeleteAllEvents", QRect(10, 320, 300, 48));
     m_pFormat = FormWidgets::Button(this, QString(), "buttonFormat", QRect(330, 320, 300, 48));
     m_pOk = FormWidgets::Button(this, QString(), "pushButtonOk", QRect(500, 420, 128, 48));
 
-    connect(m_pLists[eClient], &QComboBox::textActivated, this, &DeleteDataCardDlg::ClientNameSelect_activated);
-    connect(m_pLists[eFarm], &QComboBox::textActivated, this, &DeleteDataCardDlg::FarmNameSelect_activated);
-    connect(m_pLists[eField], &QComboBox::textActivated, this, &DeleteDataCardDlg::FieldNameSelect_activated);
-    connect(m_pLists[eEvent], &QComboBox::textActivated, this, &DeleteDataCardDlg::EventNameSelect_activated);
-    connect(m_pDelete[eClient], &QPushButton::clicked, this, &DeleteDataCardDlg::pushButtonDeleteClient_clicked);
-    connect(m_pDelete[eFarm], &QPushButton::clicked, this, &DeleteDataCardDlg::pushButtonDeleteFarm_clicked);
-    connect(m_pDelete[eField], &QPushButton::clicked, this, &DeleteDataCardDlg::pushButtonDeleteField_clicked);
-    connect(m_pDelete[eEvent], &QPushButton::clicked, this, &DeleteDataCardDlg::pushButtonDeleteEvent_clicked);
+    connect(m_rows.lists[eClient], &QComboBox::textActivated, this, &DeleteDataCardDlg::ClientNameSelect_activated);
+    connect(m_rows.lists[eFarm], &QComboBox::textActivated, this, &DeleteDataCardDlg::FarmNameSelect_activated);
+    connect(m_rows.lists[eField], &QComboBox::textActivated, this, &DeleteDataCardDlg::FieldNameSelect_activated);
+    connect(m_rows.lists[eEvent], &QComboBox::textActivated, this, &DeleteDataCardDlg::EventNameSelect_activated);
+    connect(m_rows.buttons[eClient], &QPushButton::clicked, this, &DeleteDataCardDlg::pushButtonDeleteClient_clicked);
+    connect(m_rows.buttons[eFarm], &QPushButton::clicked, this, &DeleteDataCardDlg::pushButtonDeleteFarm_clicked);
+    connect(m_rows.buttons[eField], &QPushButton::clicked, this, &DeleteDataCardDlg::pushButtonDeleteField_clicked);
+    connect(m_rows.buttons[eEvent], &QPushButton::clicked, this, &DeleteDataCardDlg::pushButtonDeleteEvent_clicked);
     connect(m_pDeleteAll, &QPushButton::clicked, this, &DeleteDataCardDlg::buttonDeleteAllEvents_clicked);
     connect(m_pFormat, &QPushButton::clicked, this, &DeleteDataCardDlg::buttonFormat_clicked);
     connect(m_pOk, &QPushButton::clicked, this, &DeleteDataCardDlg::pushButtonOk_clicked);
@@ -78,11 +69,7 @@ void DeleteDataCardDlg::languageChange()
 {
     setWindowTitle(tr("Delete Data Card"));
     SetTitle(tr("Delete Data Card"));
-    const QString labels[] = {tr("Client"), tr("Farm"), tr("Field"), tr("Event")};
-    for (int level = 0; level < eLevelCount; ++level) {
-        m_pLabels[level]->setText(labels[level]);
-        m_pDelete[level]->setText(tr("Delete"));
-    }
+    m_rows.SetCaptions({tr("Client"), tr("Farm"), tr("Field"), tr("Event")}, tr("Delete"));
     m_pWarning->setText(tr("Delete is permanent and non-reversible"));
     m_pDeleteAll->setText(tr("Delete All Events"));
     m_pFormat->setText(tr("Format External Data Card"));
@@ -96,7 +83,7 @@ void DeleteDataCardDlg::init()
     m_done = 0;
     m_pOk->setEnabled(true);
     FillList(eClient, CField::DataRoot());
-    Choose(eClient, m_pLists[eClient]->currentText());
+    Choose(eClient, m_rows.lists[eClient]->currentText());
     UpdateButtons();
 }
 
@@ -114,7 +101,7 @@ QStringList DeleteDataCardDlg::ListSubfolders(const QString& path) const
 
 void DeleteDataCardDlg::FillList(int level, const QString& path)
 {
-    QComboBox* list = m_pLists[level];
+    QComboBox* list = m_rows.lists[level];
     list->clear();
     list->addItems(ListSubfolders(path));
     if (list->count() > 0)
@@ -128,12 +115,12 @@ void DeleteDataCardDlg::Choose(int level, const QString& name)
     if (level < eEvent) {
         if (!name.isEmpty() && QFileInfo(m_paths[level]).isDir()) {
             FillList(level + 1, m_paths[level]);
-            Choose(level + 1, m_pLists[level + 1]->currentText());
+            Choose(level + 1, m_rows.lists[level + 1]->currentText());
             return;
         }
         // Nothing chosen here, or its folder is gone: nothing below either.
         for (int below = level + 1; below < eLevelCount; ++below) {
-            m_pLists[below]->clear();
+            m_rows.lists[below]->clear();
             m_names[below].clear();
             m_paths[below].clear();
         }
@@ -186,14 +173,14 @@ void DeleteDataCardDlg::UpdateButtons()
         m_pFormat->setEnabled(true);
     }
     for (int level = 0; level < eLevelCount; ++level)
-        m_pDelete[level]->setEnabled(!locked[level] && m_pLists[level]->count() > 0);
+        m_rows.buttons[level]->setEnabled(!locked[level] && m_rows.lists[level]->count() > 0);
 }
 
 void DeleteDataCardDlg::SetControlsEnabled(bool on)
 {
     for (int level = 0; level < eLevelCount; ++level) {
-        m_pLists[level]->setEnabled(on);
-        m_pDelete[level]->setEnabled(on);
+        m_rows.lists[level]->setEnabled(on);
+        m_rows.buttons[level]->setEnabled(on);
     }
     m_pDeleteAll->setEnabled(on);
     m_pFormat->setEnabled(on);
@@ -302,7 +289,7 @@ DeleteDataCardDlg::DeleteDataStatus DeleteDataCardDlg::DeleteEntry(int level)
     CProgramLog::Log(eLogInfo, ">>>>>>>>>>> About to delete %s: %s", kLevelWords[level],
                      Local(m_names[level]).constData());
     if (level < eEvent) {
-        const int below = m_pLists[level + 1]->count();
+        const int below = m_rows.lists[level + 1]->count();
         for (int i = 0; i < below; ++i) {
             const DeleteDataStatus status = DeleteEntry(level + 1);
             if (status != eDeleteOk)
@@ -312,7 +299,7 @@ DeleteDataCardDlg::DeleteDataStatus DeleteDataCardDlg::DeleteEntry(int level)
     const DeleteDataStatus status = DeleteFolder(m_paths[level]);
     if (status != eDeleteOk)
         return status;
-    QComboBox* list = m_pLists[level];
+    QComboBox* list = m_rows.lists[level];
     list->removeItem(list->currentIndex());
     if (list->count() > 0)
         list->setCurrentIndex(0);
@@ -431,10 +418,10 @@ void DeleteDataCardDlg::buttonFormat_clicked()
     SetControlsEnabled(true);
     if (formatted) {
         for (int level = 0; level < eLevelCount; ++level) {
-            m_pLists[level]->clear();
+            m_rows.lists[level]->clear();
             m_names[level].clear();
             m_paths[level].clear();
-            m_pDelete[level]->setEnabled(false);
+            m_rows.buttons[level]->setEnabled(false);
         }
         m_pFormat->setEnabled(false);
     } else {

@@ -10,6 +10,7 @@
 // compares names (capitals ignored). GUI thread; the work lets window events
 // run after each file so that the progress window repaints and Stop works.
 
+#include "core/Forms/LevelRows.h"
 #include "core/GUI/BaseDialog.h"
 
 #include <QStringList>
@@ -30,8 +31,8 @@ public:
     explicit DeleteDataCardDlg(QWidget* parent = nullptr, const char* name = nullptr);
     ~DeleteDataCardDlg() override;
 
-    QComboBox* List(int level) const { return m_pLists[level]; }
-    QPushButton* DeleteButton(int level) const { return m_pDelete[level]; }
+    QComboBox* List(int level) const { return m_rows.lists[level]; }
+    QPushButton* DeleteButton(int level) const { return m_rows.buttons[level]; }
     QPushButton* DeleteAllEventsButton() const { return m_pDeleteAll; }
     QPushButton* FormatButton() const { return m_pFormat; }
     QProgressDialog* Progress() const { return m_pProgress; }
@@ -72,9 +73,7 @@ private:
 
     QString m_names[eLevelCount];
     QString m_paths[eLevelCount];
-    QLabel* m_pLabels[eLevelCount] = {};
-    QComboBox* m_pLists[eLevelCount] = {};
-    QPushButton* m_pDelete[eLevelCount] = {};
+    SLevelRows m_rows;
     QLabel* m_pWarning = nullptr;
     QPushButton* m_pDeleteAll = nullptr;
     QPushButton* m_pFormat = nullptr;

@@ -14,12 +14,17 @@
 #include "utilities/ProgramLog.h"
 
 #include <QDir>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -244,7 +249,7 @@ void FieldManagement::onInternalDataSelect()
     m_pExternalTree->clearSelection();
     m_pExternalTree->blockSignals(false);
     m_pCopy->setText(tr("Copy >"));
-    m_pCopy->setEnabled(m_bDoorShut);
+    SetCopyEnabled(m_bDoorShut);
 }
 
 void FieldManagement::onExternalDataSelect()
@@ -255,13 +260,22 @@ void FieldManagement::onExternalDataSelect()
     m_pInternalTree->clearSelection();
     m_pInternalTree->blockSignals(false);
     m_pCopy->setText(tr("< Copy"));
-    m_pCopy->setEnabled(m_bDoorShut);
+    SetCopyEnabled(m_bDoorShut);
 }
 
 void FieldManagement::UpdateCopyEnabled()
 {
-    m_pCopy->setEnabled(m_bDoorShut && (!m_pInternalTree->selectedItems().isEmpty() ||
-                                        !m_pExternalTree->selectedItems().isEmpty()));
+    SetCopyEnabled(m_bDoorShut && (!m_pInternalTree->selectedItems().isEmpty() ||
+                                   !m_pExternalTree->selectedItems().isEmpty()));
+}
+
+void FieldManagement::SetCopyEnabled(bool on)
+{
+    // While busy the state is kept for the end of the work.
+    if (m_bBusy)
+        m_bCopyWasEnabled = on;
+    else
+        m_pCopy->setEnabled(on);
 }
 
 void FieldManagement::OnHardwareEvent(SThreadedMessagePtr message)
@@ -283,7 +297,7 @@ void FieldManagement::OnHardwareEvent(SThreadedMessagePtr message)
     UpdateCopyEnabled();
 }
 
-bool FieldManagement::RoomInBackup(std::uint64_t bytes) const
+bool FieldManagement::RoomInBackup(std::uint64_t bytes)
 {
     QDir().mkpath(InternalRoot());
     std::uint64_t total = 0;
@@ -328,74 +342,74 @@ bool FieldManagement::CopyCategory(int id, const QString& from, const QString& t
     }
 }
 
-bool FieldManagement::CopyItem(QTreeWidgetItem* item, const QString& from, const QString& to, bool toCard,
-                               QString& reason)
+bool FieldManagement::PlanCopy(QTreeWidgetItem* item, bool toCard, SCopyPlan& plan, QString& reason) const
 {
     int depth = 0;
-    for (QTreeWidgetItem* up = item->parent(); up; up = up->parent())
+    QTreeWidgetItem* top = item;
+    while (top->parent()) {
+        top = top->parent();
         ++depth;
+    }
+    plan.id = static_cast<CIdListViewItem*>(top)->GetId();
+    plan.category = depth == 0;
+    plan.toCard = toCard;
+    plan.from = toCard ? InternalRoot() : ExternalRoot();
+    plan.to = toCard ? ExternalRoot() : InternalRoot();
     const int state = GuiServices::AppState();
     const bool fieldInUse = state == eCreatingField || state == eFieldDefined;
-    QTreeWidgetItem* top = item;
-    while (top->parent())
-        top = top->parent();
-    const int topId = static_cast<CIdListViewItem*>(top)->GetId();
     // The running field reads these from the card: they are not replaced
     // under it.
-    if (toCard && fieldInUse && (topId == eFields || topId == eImplements || topId == eVarieties)) {
+    if (toCard && fieldInUse && (plan.id == eFields || plan.id == eImplements || plan.id == eVarieties)) {
         reason = tr("Close the field before copying this onto the card.");
         return false;
     }
     reason = tr("Copy failed!");
-    QString source;
-    if (depth == 0) {
-        if (CategoryFolder(topId))
-            source = from + "/" + CategoryFolder(topId);
-        else
-            source.clear();
-    } else {
-        if (depth > 3)
-            return false;
-        int index[3] = {-1, -1, -1};
-        for (QTreeWidgetItem* at = item; at->parent(); at = at->parent()) {
-            int d = 0;
-            for (QTreeWidgetItem* up = at->parent(); up; up = up->parent())
-                ++d;
-            index[d - 1] = static_cast<CIdListViewItem*>(at)->GetId();
-        }
-        const CCardDirectoryTree tree{QDir(from + "/Data")};
-        // The card may have changed since the list was filled.
-        if (index[0] < 0 || index[0] >= tree.GetClientCount())
-            return false;
-        if (index[1] >= tree.GetFarmCount(index[0]) || (index[1] >= 0 && index[2] >= tree.GetFieldCount(index[0], index[1])))
-            return false;
-        if (index[1] < 0)
-            source = tree.GetClient(index[0]).GetDir().absolutePath();
-        else if (index[2] < 0)
-            source = tree.GetFarm(index[0], index[1]).GetDir().absolutePath();
-        else
-            source = tree.GetField(index[0], index[1], index[2]).GetDir().absolutePath();
-        if (!IsRealFolderBelow(source, from + "/Data"))
-            return false;
+    if (plan.category)
+        return true;
+    if (depth > 3 || plan.id != eFields)
+        return false;
+    int index[3] = {-1, -1, -1};
+    for (QTreeWidgetItem* at = item; at->parent(); at = at->parent()) {
+        int d = 0;
+        for (QTreeWidgetItem* up = at->parent(); up; up = up->parent())
+            ++d;
+        index[d - 1] = static_cast<CIdListViewItem*>(at)->GetId();
     }
-    if (!toCard) {
+    const QString data = plan.from + "/Data";
+    const CCardDirectoryTree tree{QDir(data)};
+    // The card may have changed since the lists were filled.
+    if (index[0] < 0 || index[0] >= tree.GetClientCount() || index[1] >= tree.GetFarmCount(index[0]) ||
+        (index[1] >= 0 && index[2] >= tree.GetFieldCount(index[0], index[1])))
+        return false;
+    if (index[1] < 0)
+        plan.source = tree.GetClient(index[0]).GetDir().absolutePath();
+    else if (index[2] < 0)
+        plan.source = tree.GetFarm(index[0], index[1]).GetDir().absolutePath();
+    else
+        plan.source = tree.GetField(index[0], index[1], index[2]).GetDir().absolutePath();
+    return IsRealFolderBelow(plan.source, data);
+}
+
+FieldManagement::ECopyResult FieldManagement::RunCopy(const SCopyPlan& plan)
+{
+    if (!plan.toCard) {
         std::uint64_t bytes = 0;
-        if (!source.isEmpty()) {
-            bytes = TreeBytes(source);
+        if (!plan.category) {
+            bytes = TreeBytes(plan.source);
+        } else if (const char* folder = CategoryFolder(plan.id)) {
+            bytes = TreeBytes(plan.from + "/" + folder);
         } else {
             for (const char* name : {"implements_KVD.xml", "materials.xml", kFeatureFiles[0], kFeatureFiles[1],
                                      kFeatureFiles[2]})
-                bytes += static_cast<std::uint64_t>(QFileInfo(from + "/" + name).size());
+                bytes += static_cast<std::uint64_t>(QFileInfo(plan.from + "/" + name).size());
         }
-        if (!RoomInBackup(bytes)) {
-            reason = tr("Not enough space in the internal backup.");
-            return false;
-        }
+        if (!RoomInBackup(bytes))
+            return eCopyNoRoom;
     }
-    if (depth == 0)
-        return CopyCategory(topId, from, to);
-    const QString target = to + source.mid(from.size());
-    return CopyDirectoryContents(QDir(source), QDir(target));
+    if (plan.category)
+        return CopyCategory(plan.id, plan.from, plan.to) ? eCopyDone : eCopyFailed;
+    const QString target = plan.to + plan.source.mid(plan.from.size());
+    return CopyDirectoryContents(QDir(plan.source), QDir(target)) ? eCopyDone : eCopyFailed;
 }
 
 void FieldManagement::onCopyClick()
@@ -410,15 +424,34 @@ void FieldManagement::onCopyClick()
     }
     if (!item)
         return;
-    const QString from = toCard ? InternalRoot() : ExternalRoot();
-    const QString to = toCard ? ExternalRoot() : InternalRoot();
     ShowBusy();
+    SCopyPlan plan;
     QString reason;
-    const bool copied = CopyItem(item, from, to, toCard, reason);
+    bool copied = false;
+    if (PlanCopy(item, toCard, plan, reason)) {
+        // The files are copied on a worker thread; this thread keeps the
+        // window alive meanwhile (the trees may be rebuilt under it, so no
+        // entry is used after this point).
+        std::atomic<int> result{-1};
+        std::thread worker([&plan, &result] { result = RunCopy(plan); });
+        QEventLoop wait;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, &wait, [&wait, &result] {
+            if (result.load() >= 0)
+                wait.quit();
+        });
+        poll.start(kCopyPollMs);
+        if (result.load() < 0)
+            wait.exec();
+        worker.join();
+        copied = result.load() == eCopyDone;
+        if (result.load() == eCopyNoRoom)
+            reason = tr("Not enough space in the internal backup.");
+    }
     // What the system reads from the card is read again only after a copy
     // onto the card that worked.
-    if (copied && toCard && !item->parent()) {
-        switch (static_cast<CIdListViewItem*>(item)->GetId()) {
+    if (copied && plan.toCard && plan.category) {
+        switch (plan.id) {
         case eImplements:
             GuiServices::ReloadImplements();
             break;
@@ -496,10 +529,12 @@ void FieldManagement::ShowBusy()
     m_pClearExternal->setEnabled(false);
     m_pBusyInternal->show();
     m_pBusyExternal->show();
+    m_bBusy = true;
 }
 
 void FieldManagement::HideBusy()
 {
+    m_bBusy = false;
     m_pBusyInternal->hide();
     m_pBusyExternal->hide();
     m_pCopy->setEnabled(m_bCopyWasEnabled);

@@ -69,12 +69,26 @@ private:
     static const TMessageMapEntry<FieldManagement> kMessageMap[1];
 
     void FillTree(QTreeWidget* tree, const QString& root);
-    // Copies the entry from one root to the other; false with the reason
-    // for the driver when it failed or was refused.
-    bool CopyItem(QTreeWidgetItem* item, const QString& from, const QString& to, bool toCard, QString& reason);
-    bool CopyCategory(int id, const QString& from, const QString& to);
-    bool RoomInBackup(std::uint64_t bytes) const;
+
+    // What a copy does, settled on the GUI thread from the selected entry.
+    struct SCopyPlan
+    {
+        int id = -1;           // the category
+        bool category = true;  // a whole category, else one client, farm or field
+        bool toCard = false;
+        QString from, to;      // the two roots
+        QString source;        // the client, farm or field folder
+    };
+    enum ECopyResult { eCopyDone = 0, eCopyFailed = 1, eCopyNoRoom = 2 };
+    static constexpr int kCopyPollMs = 10;
+    // False with the reason for the driver when the copy is refused.
+    bool PlanCopy(QTreeWidgetItem* item, bool toCard, SCopyPlan& plan, QString& reason) const;
+    // The file work of a copy: runs on a worker thread.
+    static ECopyResult RunCopy(const SCopyPlan& plan);
+    static bool CopyCategory(int id, const QString& from, const QString& to);
+    static bool RoomInBackup(std::uint64_t bytes);
     void UpdateCopyEnabled();
+    void SetCopyEnabled(bool on);
 
     QTreeWidget* m_pInternalTree = nullptr;
     QTreeWidget* m_pExternalTree = nullptr;
@@ -88,6 +102,7 @@ private:
     QPushButton* m_pClearInternal = nullptr;
     QPushButton* m_pClearExternal = nullptr;
     bool m_bDoorShut = true;
+    bool m_bBusy = false;
     bool m_bCopyWasEnabled = false;
     bool m_bClearInternalWasEnabled = false;
     bool m_bClearExternalWasEnabled = false;

@@ -19,13 +19,6 @@
 
 namespace {
 
-// The notification box of a field the working set does not let open; a
-// later one with the same id replaces it.
-constexpr int kWorkingSetRefusalId = 58445;
-
-const char* const kListNames[] = {"ClientNameSelect", "FarmNameSelect", "FieldNameSelect", "EventNameSelect"};
-const char* const kLabelNames[] = {"textLabelClientName", "textLabelFarmName", "textLabelFieldName",
-                                   "textLabelEventName"};
 const char* const kNewNames[] = {"pushButtonNewClient", "pushButtonNewFarm", "pushButtonNewField",
                                  "pushButtonNewEvent"};
 
@@ -36,15 +29,9 @@ CFieldSelectDialog::CFieldSelectDialog(QWidget* parent, const char* name, CField
 {
     setFixedSize(640, 480);
     move(0, 0);
-    for (int level = 0; level < eLevelCount; ++level) {
-        const int y = 16 + level * 60;
-        m_pLabels[level] = FormWidgets::Label(this, QString(), kLabelNames[level], QRect(10, y, 110, 48));
-        m_pLists[level] = FormWidgets::Placed<QComboBox>(this, kListNames[level], QRect(130, y, 330, 48));
-        m_pLists[level]->setEditable(false);
-        m_pNew[level] = FormWidgets::Button(this, QString(), kNewNames[level], QRect(480, y, 128, 48));
-    }
-    m_pLists[eField]->setMaxVisibleItems(9);
-    m_pLists[eEvent]->setMaxVisibleItems(7);
+    m_rows.Build(this, kNewNames);
+    m_rows.lists[eField]->setMaxVisibleItems(9);
+    m_rows.lists[eEvent]->setMaxVisibleItems(7);
     m_pEventAttributes = FormWidgets::Button(this, QString(), "pushButtonRKEventAttributes", QRect(10, 260, 220, 48));
     m_pVarieties = FormWidgets::Button(this, QString(), "pushButtonVarietySetup", QRect(250, 260, 220, 48));
     m_pImplementLabel = FormWidgets::Label(this, QString(), "textLabelImplement", QRect(10, 320, 110, 40));
@@ -56,14 +43,14 @@ CFieldSelectDialog::CFieldSelectDialog(QWidget* parent, const char* name, CField
     m_pCancel = FormWidgets::Button(this, QString(), "pushButtonCancel", QRect(10, 420, 128, 48));
     m_pOk = FormWidgets::Button(this, QString(), "pushButtonOk", QRect(500, 420, 128, 48));
 
-    connect(m_pLists[eClient], &QComboBox::textActivated, this, &CFieldSelectDialog::ClientNameSelect_activated);
-    connect(m_pLists[eFarm], &QComboBox::textActivated, this, &CFieldSelectDialog::FarmNameSelect_activated);
-    connect(m_pLists[eField], &QComboBox::textActivated, this, &CFieldSelectDialog::FieldNameSelect_activated);
-    connect(m_pLists[eEvent], &QComboBox::textActivated, this, &CFieldSelectDialog::UpdateButtons);
-    connect(m_pNew[eClient], &QPushButton::clicked, this, &CFieldSelectDialog::pushButtonNewClient_clicked);
-    connect(m_pNew[eFarm], &QPushButton::clicked, this, &CFieldSelectDialog::pushButtonNewFarm_clicked);
-    connect(m_pNew[eField], &QPushButton::clicked, this, &CFieldSelectDialog::pushButtonNewField_clicked);
-    connect(m_pNew[eEvent], &QPushButton::clicked, this, &CFieldSelectDialog::pushButtonNewEvent_clicked);
+    connect(m_rows.lists[eClient], &QComboBox::textActivated, this, &CFieldSelectDialog::ClientNameSelect_activated);
+    connect(m_rows.lists[eFarm], &QComboBox::textActivated, this, &CFieldSelectDialog::FarmNameSelect_activated);
+    connect(m_rows.lists[eField], &QComboBox::textActivated, this, &CFieldSelectDialog::FieldNameSelect_activated);
+    connect(m_rows.lists[eEvent], &QComboBox::textActivated, this, &CFieldSelectDialog::UpdateButtons);
+    connect(m_rows.buttons[eClient], &QPushButton::clicked, this, &CFieldSelectDialog::pushButtonNewClient_clicked);
+    connect(m_rows.buttons[eFarm], &QPushButton::clicked, this, &CFieldSelectDialog::pushButtonNewFarm_clicked);
+    connect(m_rows.buttons[eField], &QPushButton::clicked, this, &CFieldSelectDialog::pushButtonNewField_clicked);
+    connect(m_rows.buttons[eEvent], &QPushButton::clicked, this, &CFieldSelectDialog::pushButtonNewEvent_clicked);
     connect(m_pEventAttributes, &QPushButton::clicked, this,
             &CFieldSelectDialog::pushButtonRKEventAttributes_clicked);
     connect(m_pVarieties, &QPushButton::clicked, this, &CFieldSelectDialog::pushButtonVarietySetup_clicked);
@@ -78,7 +65,7 @@ void CFieldSelectDialog::init()
     SetTitle(windowTitle());
     UpdateImplement();
     m_pKeyboard = new Keyboard(this, "FieldSelectKeyboard");
-    for (QComboBox* list : m_pLists)
+    for (QComboBox* list : m_rows.lists)
         list->clear();
     UpdateButtons();
 }
@@ -87,11 +74,7 @@ void CFieldSelectDialog::languageChange()
 {
     setWindowTitle(tr("Field Selection"));
     SetTitle(tr("Field Selection"));
-    const QString labels[] = {tr("Client"), tr("Farm"), tr("Field"), tr("Event")};
-    for (int level = 0; level < eLevelCount; ++level) {
-        m_pLabels[level]->setText(labels[level]);
-        m_pNew[level]->setText(tr("New"));
-    }
+    m_rows.SetCaptions({tr("Client"), tr("Farm"), tr("Field"), tr("Event")}, tr("New"));
     m_pEventAttributes->setText(tr("Event Attributes"));
     m_pVarieties->setText(tr("Variety Setup"));
     m_pImplementLabel->setText(tr("Implement"));
@@ -101,7 +84,7 @@ void CFieldSelectDialog::languageChange()
 
 QString CFieldSelectDialog::CurrentName(int level) const
 {
-    return m_pLists[level]->currentText();
+    return m_rows.lists[level]->currentText();
 }
 
 void CFieldSelectDialog::UpdateImplement()
@@ -115,9 +98,9 @@ void CFieldSelectDialog::UpdateButtons()
     int present = 0;
     while (present < eLevelCount && !CurrentName(present).isEmpty())
         ++present;
-    m_pNew[eClient]->setEnabled(true);
+    m_rows.buttons[eClient]->setEnabled(true);
     for (int level = eFarm; level < eLevelCount; ++level)
-        m_pNew[level]->setEnabled(present >= level);
+        m_rows.buttons[level]->setEnabled(present >= level);
     const CImplement* implement = GuiServices::CurrentImplement();
     const bool width = implement && implement->getApplicationWidth() != 0.0;
     if (present == eLevelCount && width) {
@@ -133,7 +116,7 @@ void CFieldSelectDialog::UpdateButtons()
 
 void CFieldSelectDialog::Load(int level, const QStringList& names)
 {
-    QComboBox* list = m_pLists[level];
+    QComboBox* list = m_rows.lists[level];
     list->clear();
     list->addItems(names);
     if (!names.isEmpty())
@@ -218,7 +201,7 @@ void CFieldSelectDialog::NewName(int level)
     m_pKeyboard->setSuggestions(dictionary ? &dictionary->GetSection(level) : nullptr);
     m_pKeyboard->setWindowTitle(tr(kCaptions[level]));
     m_pKeyboard->SetText(CurrentName(level));
-    m_pKeyboard->SetTitle(m_pLabels[level]->text());
+    m_pKeyboard->SetTitle(m_rows.labels[level]->text());
     if (m_pKeyboard->exec() == QDialog::Accepted) {
         // The field trims the names it opens: the folder made here is the
         // one it opens.
@@ -227,7 +210,7 @@ void CFieldSelectDialog::NewName(int level)
             CProgramLog::Log(eLogWarning, "New name refused: \"%s\"", typed.toLocal8Bit().constData());
             CMessageBox::WarningCustom(this, tr("Not a folder name: \"%1\"").arg(typed), tr("OK"));
         } else {
-            QComboBox* list = m_pLists[level];
+            QComboBox* list = m_rows.lists[level];
             int found = -1;
             for (int i = 0; i < list->count() && found < 0; ++i) {
                 if (list->itemText(i).toLower() == typed.toLower())
@@ -303,13 +286,18 @@ void CFieldSelectDialog::pushButtonOk_clicked()
 {
     QString stateText;
     if (GuiServices::WorkingSetRefusesField(&stateText)) {
-        SMessageBoxRequest request(CMessageBox::eWarning, tr("Unable to open field due to the Working Set state."),
-                                   stateText, tr("OK"), QString(), QString(), 0, 0);
-        request.SetID(kWorkingSetRefusalId);
-        Publish(MakeThreadedMessage<SMessageBoxDataMessage>(request));
+        Publish(WorkingSetRefusal(stateText));
         return;
     }
     accept();
+}
+
+SThreadedMessagePtr CFieldSelectDialog::WorkingSetRefusal(const QString& stateText)
+{
+    SMessageBoxRequest request(CMessageBox::eWarning, tr("Unable to open field due to the Working Set state."),
+                               stateText, tr("OK"), QString(), QString(), 0, 0);
+    request.SetID(kWorkingSetRefusalId);
+    return MakeThreadedMessage<SMessageBoxDataMessage>(request);
 }
 
 void CFieldSelectDialog::pushButtonCancel_clicked()

@@ -8,6 +8,8 @@
 // on the card, trimmed and checked as the field checks folder names first.
 // GUI thread.
 
+#include "core/Bus/MessagingProtocol.h"
+#include "core/Forms/LevelRows.h"
 #include "core/GUI/BaseDialog.h"
 
 #include <QStringList>
@@ -33,9 +35,13 @@ public:
     static bool Choose(SFieldSelection& selection);
     // Makes the form the field object's chooser.
     static void Install();
+    // The notification box of a field the working set does not let open,
+    // with the product-control plugin's state text; a later one replaces it.
+    static constexpr int kWorkingSetRefusalId = 58445;
+    static SThreadedMessagePtr WorkingSetRefusal(const QString& stateText);
 
-    QComboBox* List(int level) const { return m_pLists[level]; }
-    QPushButton* NewButton(int level) const { return m_pNew[level]; }
+    QComboBox* List(int level) const { return m_rows.lists[level]; }
+    QPushButton* NewButton(int level) const { return m_rows.buttons[level]; }
     QString CurrentName(int level) const;
 
     enum { eClient = 0, eFarm, eField, eEvent, eLevelCount };
@@ -71,9 +77,7 @@ private:
 
     CField* m_pField = nullptr;
     Keyboard* m_pKeyboard = nullptr;
-    QLabel* m_pLabels[eLevelCount] = {};
-    QComboBox* m_pLists[eLevelCount] = {};
-    QPushButton* m_pNew[eLevelCount] = {};
+    SLevelRows m_rows;
     QPushButton* m_pEventAttributes = nullptr;
     QPushButton* m_pVarieties = nullptr;
     QLabel* m_pImplementLabel = nullptr;

@@ -89,7 +89,7 @@ protected:
         const std::string text = Log();
         const std::string tag = "[[[[[ Deleting ";
         for (size_t at = text.find(tag); at != std::string::npos; at = text.find(tag, at + 1)) {
-            const size_t end = text.find('\n', at);
+            const size_t end = text.find_first_of("\r\n", at);
             order.push_back(text.substr(at + tag.size(), end - at - tag.size()));
         }
         return order;
@@ -119,7 +119,7 @@ TEST_F(DeleteDataCardTest, OneDeleteOfAClientRemovesEverythingDeepestFirst)
     for (size_t i = 0; i < order.size(); ++i) {
         // Nothing is deleted before everything below it.
         for (size_t j = i + 1; j < order.size(); ++j)
-            EXPECT_NE(order[i].rfind(order[j] + "/", 0), 0u) << order[i] << " after " << order[j];
+            EXPECT_NE(order[j].rfind(order[i] + "/", 0), 0u) << order[j] << " after " << order[i];
     }
     const std::string log = Log();
     const size_t client = log.find(">>>>>>>>>>> About to delete client: Hill");
