@@ -7,6 +7,7 @@
 #include "plugins/PDControl/KeltoConfig.h"
 #include "core/DeviceThread.h"
 #include "core/DisplayStyle.h"
+#include "core/Field/FeatureDictionary.h"
 #include "core/Field/Field.h"
 #include "core/Forms/DisplaySetup.h"
 #include "core/Forms/FieldSelectDialog.h"
@@ -135,6 +136,7 @@ SGuiServices MakeGuiServices(CPelvanApplication& app)
         CSystem::reloadConfigGroup("implements");
         app.LoadImplements();
     };
+    services.reloadFeatureDictionaries = [] { ReadFeatureDictionaries(); };
     services.reloadVarieties = [] {
         CSystem::reloadConfigGroup("materials");
         if (CVarietyList* varieties = CSystem::getMaterials())

@@ -81,6 +81,20 @@ protected:
         return items;
     }
 
+    // Formats with Yes to the warning; the text of the result box.
+    static QString Format(DeleteDataCardDlg& form)
+    {
+        QString result;
+        WhenModal(
+            [&result](QWidget* w) {
+                Answer("OK", &result);
+                Click(FindButton(w, "Yes"));
+            },
+            "CMessageBox");
+        Click(form.FormatButton());
+        return result;
+    }
+
     std::string Log() { return root.logText(); }
     // Positions of the "[[[[[ Deleting" lines in the log, by path.
     std::vector<std::string> DeletedInOrder()
@@ -224,14 +238,7 @@ TEST_F(DeleteDataCardTest, FormattingRunsTheThreeCommandsAndEmptiesTheForm)
     MakeClient("Hill", {"East"});
     Write(Real("/mnt/cardext/Tillnav/implements_KVD.xml"));
     DeleteDataCardDlg form;
-    QString result;
-    WhenModal(
-        [&result](QWidget* w) {
-            Answer("OK", &result);
-            Click(FindButton(w, "Yes"));
-        },
-        "CMessageBox");
-    Click(form.FormatButton());
+    const QString result = Format(form);
     EXPECT_EQ(closeCardFilesCalls, 1);
     EXPECT_EQ(Platform::Shell::Host::Commands(),
               std::vector<std::string>({"umount /mnt/cardext", "/sbin/mkdosfs /dev/hdc1", "mount /dev/hdc1 /mnt/cardext"}));
@@ -252,14 +259,7 @@ TEST_F(DeleteDataCardTest, ACardThatStaysMountedIsNotFormatted)
     MakeClient("Hill", {"East"});
     Platform::Shell::Host::SetResult("umount /mnt/cardext", 1);
     DeleteDataCardDlg form;
-    QString result;
-    WhenModal(
-        [&result](QWidget* w) {
-            Answer("OK", &result);
-            Click(FindButton(w, "Yes"));
-        },
-        "CMessageBox");
-    Click(form.FormatButton());
+    const QString result = Format(form);
     EXPECT_EQ(Platform::Shell::Host::Commands(), std::vector<std::string>({"umount /mnt/cardext"}));
     EXPECT_TRUE(result.contains("Format failed")) << result.toStdString();
     EXPECT_TRUE(Exists(Data("Hill/East/F1/E1/Coverage.shp")));
@@ -271,14 +271,7 @@ TEST_F(DeleteDataCardTest, AFailedFormatIsReported)
 {
     Platform::Shell::Host::SetResult("/sbin/mkdosfs /dev/hdc1", 1);
     DeleteDataCardDlg form;
-    QString result;
-    WhenModal(
-        [&result](QWidget* w) {
-            Answer("OK", &result);
-            Click(FindButton(w, "Yes"));
-        },
-        "CMessageBox");
-    Click(form.FormatButton());
+    const QString result = Format(form);
     EXPECT_EQ(Platform::Shell::Host::Commands().size(), 3u);
     EXPECT_TRUE(result.contains("Format failed")) << result.toStdString();
     EXPECT_FALSE(result.contains("successful"));

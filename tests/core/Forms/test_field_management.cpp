@@ -54,6 +54,26 @@ protected:
         return at;
     }
 
+    // Clears the backup with Yes to the question; the text of the box after.
+    static QString ClearBackup(FieldManagement& screen)
+    {
+        QString shown;
+        WhenModal(
+            [&shown](QWidget* w) {
+                WhenModal(
+                    [&shown](QWidget* box) {
+                        for (QLabel* label : box->findChildren<QLabel*>())
+                            shown += label->text();
+                        Click(FindButton(box, "OK"));
+                    },
+                    "CMessageBox");
+                Click(FindButton(w, "Yes"));
+            },
+            "CMessageBox");
+        Click(screen.ClearInternalButton());
+        return shown;
+    }
+
     // Selects the entry and presses Copy; the text of the box that follows.
     QString Copy(FieldManagement& screen, QTreeWidget* tree, const QStringList& path)
     {
@@ -204,20 +224,7 @@ TEST_F(FieldManagementTest, ClearingTheBackupAsksThePasswordAndReportsWhatHappen
     EXPECT_TRUE(Exists(Internal("implements_KVD.xml")));
 
     passwordGiven = true;
-    QString shown;
-    WhenModal(
-        [&shown](QWidget* w) {
-            WhenModal(
-                [&shown](QWidget* box) {
-                    for (QLabel* label : box->findChildren<QLabel*>())
-                        shown += label->text();
-                    Click(FindButton(box, "OK"));
-                },
-                "CMessageBox");
-            Click(FindButton(w, "Yes"));
-        },
-        "CMessageBox");
-    Click(screen.ClearInternalButton());
+    QString shown = ClearBackup(screen);
     EXPECT_EQ(shown, "Files deleted successfully");
     EXPECT_EQ(screen.InternalTree()->topLevelItemCount(), 0);
     EXPECT_FALSE(Exists(Internal("Data")));
@@ -227,20 +234,7 @@ TEST_F(FieldManagementTest, ClearingTheBackupAsksThePasswordAndReportsWhatHappen
 
     // A removal that fails is reported.
     fs::create_directories(Internal("materials.xml/inside"));
-    shown.clear();
-    WhenModal(
-        [&shown](QWidget* w) {
-            WhenModal(
-                [&shown](QWidget* box) {
-                    for (QLabel* label : box->findChildren<QLabel*>())
-                        shown += label->text();
-                    Click(FindButton(box, "OK"));
-                },
-                "CMessageBox");
-            Click(FindButton(w, "Yes"));
-        },
-        "CMessageBox");
-    Click(screen.ClearInternalButton());
+    shown = ClearBackup(screen);
     EXPECT_NE(shown, "Files deleted successfully");
     EXPECT_TRUE(shown.contains("could not be deleted")) << shown.toStdString();
 }
