@@ -2,8 +2,8 @@
 // farms of 20 fields each, the deletion of a client of 10,000 files through
 // the deletion form, and the copy of such a client into the internal
 // backup. The deletion lets window events run between files: the longest
-// gap between two such points is reported as max_gui_gap_ms (the GUI
-// thread is never held longer than that).
+// time the GUI thread's timers waited is reported as max_gui_gap_ms. The
+// screen's copies run on a worker thread; here the copy itself is timed.
 
 #include "QtBenchmarkMain.h"
 
@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <fstream>
@@ -45,21 +46,28 @@ void MakeBigClient(const QString& clientPath)
     }
 }
 
-class TimedDeletion : public DeleteDataCardDlg
+// The longest time the GUI thread went without running its timers while
+// it lived: a timer asks every millisecond and notes the gaps.
+class GapWatch
 {
 public:
-    using DeleteDataCardDlg::DeleteDataCardDlg;
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 maxGap = 0;
-
-protected:
-    void FileDone() override
+    GapWatch()
     {
-        const qint64 now = clock.elapsed();
-        maxGap = std::max(maxGap, now - last);
-        last = now;
+        m_clock.start();
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.elapsed();
+            m_maxGap = std::max(m_maxGap, now - m_last);
+            m_last = now;
+        });
+        m_timer.start(1);
     }
+    qint64 MaxGap() const { return std::max(m_maxGap, m_clock.elapsed() - m_last); }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_maxGap = 0;
 };
 
 void BM_TreeOf50Clients(benchmark::State& state)
@@ -91,11 +99,11 @@ void BM_DeleteClientOf10000Files(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         MakeBigClient(CField::DataRoot() + "/Big");
-        TimedDeletion form;
+        DeleteDataCardDlg form;
         state.ResumeTiming();
-        form.clock.start();
+        GapWatch watch;
         form.DeleteButton(DeleteDataCardDlg::eClient)->click();
-        maxGap = std::max(maxGap, form.maxGap);
+        maxGap = std::max(maxGap, watch.MaxGap());
     }
     state.counters["max_gui_gap_ms"] = static_cast<double>(maxGap);
     GuiServices::Uninstall();
