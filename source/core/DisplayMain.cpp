@@ -8,9 +8,11 @@
 #include "plugins/PDControl/KeltoPlugin.h"
 #include "core/DeviceThread.h"
 #include "core/DisplayStyle.h"
+#include "core/Field/FeatureDictionary.h"
 #include "core/Field/Field.h"
 #include "core/Forms/DisplaySetup.h"
 #include "core/Forms/EditImplement.h"
+#include "core/Forms/FieldSelectDialog.h"
 #include "core/Forms/ImplementFormServices.h"
 #include "core/Forms/UploadFirmwareWindow.h"
 #include "core/GUI/GUISubscriber.h"
@@ -18,6 +20,7 @@
 #include "core/GUI/Map/EventSummaryWriter.h"
 #include "core/GUI/Map/VectorIcon.h"
 #include "core/Operations/Coverage/CoverageLoggingThread.h"
+#include "core/Operations/VarietyList.h"
 #include "core/PelvanApp.h"
 #include "platform/Paths.h"
 #include "core/Field/Files/PelvanDbfFiles.h"
@@ -120,6 +123,29 @@ SGuiServices MakeGuiServices(CPelvanApplication& app)
                                            CSystem::getPluginManager(), &app.GetDataDictionary());
         form.SetTitle(QCoreApplication::translate("CFieldSelection", "Event Attributes"));
         form.exec();
+    };
+    services.requestAdminPassword = [&app](const QString& prompt) { return app.RequestAdminMode(prompt, true); };
+    services.currentImplement = [&app]() -> const CImplement* { return app.GetCurrentImplement(); };
+    // The product-control plugin, when active, lets a field open only once
+    // its working set is ready; its reason is the state text shown.
+    services.workingSetRefusesField = [](QString* stateText) {
+        CPlugin* plugin = CSystem::getPlugin(10);
+        if (!plugin || !plugin->isActive() || plugin->isReady())
+            return false;
+        if (stateText)
+            *stateText = plugin->unavailableReason(0);
+        return true;
+    };
+    services.reloadImplements = [&app] {
+        CSystem::reloadConfigGroup("implements");
+        app.LoadImplements();
+    };
+    services.reloadFeatureDictionaries = [] { ReadFeatureDictionaries(); };
+    services.editVarieties = [] { ImplementForms::RunVarietySetup(); };
+    services.reloadVarieties = [] {
+        CSystem::reloadConfigGroup("materials");
+        if (CVarietyList* varieties = CSystem::getMaterials())
+            varieties->LoadFromConfiguration();
     };
     return services;
 }
@@ -288,6 +314,8 @@ int RunDisplay(int argc, char** argv)
         app.setStyle(new CDisplayStyle());
 
         GuiServices::Install(MakeGuiServices(app));
+        // The driver picks the field to open in the field selection form.
+        CFieldSelectDialog::Install();
         // The configuration screen and the steering setup page reach the
         // plugins through it.
         CSystemConfigHost configHost;

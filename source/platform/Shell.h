@@ -43,7 +43,7 @@ namespace Host {
 
 // The card commands run so far, oldest first, each as the board's command
 // line would read ("mount /dev/hdc1 /mnt/cardext", "umount -r /mnt/cardext",
-// "cardctl insert 1", "cardctl eject 1", "sync").
+// "cardctl insert 1", "cardctl eject 1", "/sbin/mkdosfs /dev/hdc1", "sync").
 std::vector<std::string> Commands();
 void ClearCommands();
 // The exit code a command (by its text above) gives from now on without

@@ -89,6 +89,9 @@ int CardCtlEject(int slot)
 
 int Mkdosfs(const std::string& device)
 {
+    int code = 0;
+    if (Note("/sbin/mkdosfs " + device, &code))
+        return code;
     if (device != kCardDevice || Root().empty())
         return 1; // never touch a real file system from a host build
     std::lock_guard<std::mutex> guard(g_lock);

@@ -103,7 +103,9 @@ bool CopyTree(const QDir& source, const QDir& target, const QString& stopAt, boo
 {
     bool ok = true;
     for (const QFileInfo& entry : CopiedEntries(source)) {
-        if (entry.fileName().startsWith('.'))
+        // A link is never followed, to a file or a folder: a copy reads
+        // nothing outside the tree it copies.
+        if (entry.fileName().startsWith('.') || entry.isSymLink())
             continue;
         const QString destination = target.absoluteFilePath(entry.fileName());
         if (entry.isDir()) {

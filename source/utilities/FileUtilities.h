@@ -42,7 +42,7 @@ void MakePath(const QDir& directory);
 // Copies the entries of the source whose names do not begin with '.' into the
 // target (created when missing), recursively, overwriting files and merging
 // directories. False when the source is missing, holds no such entry, or a
-// copy fails.
+// copy fails. Links, to files or folders, are left out.
 bool CopyDirectoryContents(const QDir& source, const QDir& target);
 
 // Copies the file into the directory (created when missing) under its own name.

@@ -191,6 +191,49 @@ void EditEventAttributes()
         Services().editEventAttributes();
 }
 
+const CImplement* CurrentImplement()
+{
+    return Services().currentImplement ? Services().currentImplement() : nullptr;
+}
+
+namespace {
+void CallIfSet(const std::function<void()>& call)
+{
+    if (call)
+        call();
+}
+} // namespace
+
+void EditVarieties()
+{
+    CallIfSet(Services().editVarieties);
+}
+
+void CloseCardFiles()
+{
+    CallIfSet(Services().closeCardFiles);
+}
+
+bool RequestAdminPassword(const QString& prompt)
+{
+    return Services().requestAdminPassword && Services().requestAdminPassword(prompt);
+}
+
+void ReloadImplements()
+{
+    CallIfSet(Services().reloadImplements);
+}
+
+void ReloadVarieties()
+{
+    CallIfSet(Services().reloadVarieties);
+}
+
+void ReloadFeatureDictionaries()
+{
+    CallIfSet(Services().reloadFeatureDictionaries);
+}
+
 void DrawVehicleIcon(int icon, QPainter& painter, int colour)
 {
     if (Services().drawVehicleIcon)

@@ -13,6 +13,7 @@
 #include <memory>
 
 class CDataDictionary;
+class CImplement;
 class CField;
 class CMainWindow;
 class QPainter;
@@ -96,6 +97,21 @@ struct SGuiServices
     // Runs the open event's record-keeping attributes form (it needs the
     // plugins, which live above the windows).
     std::function<void()> editEventAttributes;
+    // The application's current implement (null while there is none).
+    std::function<const CImplement*()> currentImplement;
+    // Runs the variety setup form (it lives with the System plugin).
+    std::function<void()> editVarieties;
+    // Closes the files the program keeps open on the card (before the card
+    // is unmounted for formatting).
+    std::function<void()> closeCardFiles;
+    // Asks the administration password even while administration mode is
+    // on (before a destructive action); true when it was given.
+    std::function<bool(const QString& prompt)> requestAdminPassword;
+    // After a copy onto the card: the implements, the varieties or the
+    // feature dictionaries read again from it.
+    std::function<void()> reloadImplements;
+    std::function<void()> reloadVarieties;
+    std::function<void()> reloadFeatureDictionaries;
 };
 
 namespace GuiServices {
@@ -133,6 +149,13 @@ void DrawVehicleIcon(int icon, QPainter& painter, int colour); // nothing
 const CDataDictionary* DataDictionary(); // null
 void ReloadDataDictionary();    // nothing
 void EditEventAttributes();     // nothing
+const CImplement* CurrentImplement(); // null
+void EditVarieties();           // nothing
+void CloseCardFiles();          // nothing
+bool RequestAdminPassword(const QString& prompt); // false (refused)
+void ReloadImplements();        // nothing
+void ReloadVarieties();         // nothing
+void ReloadFeatureDictionaries(); // nothing
 
 } // namespace GuiServices
 

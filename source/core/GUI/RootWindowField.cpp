@@ -7,6 +7,7 @@
 #include "core/Field/Field.h"
 #include "core/GUI/GuiServices.h"
 #include "core/Forms/FieldManagement.h"
+#include "core/Forms/FieldSelectDialog.h"
 #include "core/GUI/ConfigScreen.h"
 #include "core/GUI/HomeWindow.h"
 #include "core/GUI/MessageBox.h"
@@ -89,10 +90,7 @@ void CRootWindow::onRunClick()
     if (!opened && state == eNoField) {
         QString stateText;
         if (GuiServices::WorkingSetRefusesField(&stateText)) {
-            SMessageBoxRequest request(CMessageBox::eWarning, tr("Unable to open field due to the Working Set state."),
-                                       stateText, tr("OK"), QString(), QString(), 0, 0);
-            request.SetID(kWorkingSetRefusalId);
-            Publish(MakeThreadedMessage<SMessageBoxDataMessage>(request));
+            Publish(CFieldSelectDialog::WorkingSetRefusal(stateText));
             return;
         }
         CloseFixedRequests();

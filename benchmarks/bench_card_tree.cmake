@@ -1,0 +1,1 @@
+pelvan_add_benchmark(bench_card_tree pelvan_gui)
