@@ -154,6 +154,10 @@ bool CBaseCalibrationDialog::HandleEvent(QEvent* event)
         if (m_channel < 0 || details->m_channel != m_channel)
             return true;
         int state = details->m_calibrationCommand;
+        // The master echoes the commands (1000 and up) on the same value:
+        // an echo is no step of the calibration.
+        if (state >= kFirstCommand)
+            return true;
         if (m_running) {
             if (state == kStatePressStart) {
                 CProgramLog::Log(eLogDebug, "Base Calibration dialog: Press Start means Completed");

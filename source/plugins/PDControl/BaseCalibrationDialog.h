@@ -30,6 +30,7 @@ public:
     static constexpr int kWatchPeriodMs = 100;
     static constexpr int kStatePressStart = 0;
     static constexpr int kStateComplete = 22;
+    static constexpr int kFirstCommand = 1000;
 
     explicit CBaseCalibrationDialog(QWidget* parent = nullptr, const char* name = nullptr, bool modal = false,
                                     Qt::WindowFlags flags = Qt::FramelessWindowHint);

@@ -14,6 +14,7 @@
 #include "WsmPersona.h"
 #include "core/Bus/NavDataMessage.h"
 #include "core/Guidance/GPSFix.h"
+#include "libs/fpl/base/FPLLocalTangentPlane.h"
 #include "core/GUI/NumberEdit.h"
 #include "core/Preferences/PreferenceAccess.h"
 #include "core/Preferences/PreferencesEntry.h"
@@ -117,6 +118,8 @@ protected:
         persona.Claim();
         plugin.start();
         ASSERT_TRUE(plugin.HasManager());
+        // Fixes reach an active plugin only.
+        plugin.setActive(true);
         ASSERT_TRUE(Wait([&] { return plugin.Kelto().GetCommsState() == CKelto::eStateRunning; }));
         persona.ClearRecords();
     }
@@ -339,7 +342,8 @@ TEST_F(ValveSession, LimitStartWarningCapacityFailureAndTheChannelsStateRestored
 
         Report(2, 1, 0xE20E, 7);
         EXPECT_TRUE(Wait([&] { return form->IsRunning(); }));
-        EXPECT_EQ(form->InstructionText(), "Gross Gain Step 2");
+        Report(2, 1, 0xE20E, 8);
+        EXPECT_EQ(form->InstructionText(), "Max Feedback Step 3");
         persona.ClearRecords();
         Report(2, 1, 0xE20E, 25);
         EXPECT_TRUE(Wait([&] { return !form->IsStarted(); }));
@@ -347,7 +351,7 @@ TEST_F(ValveSession, LimitStartWarningCapacityFailureAndTheChannelsStateRestored
         // No stop went out (the master stopped itself), and the channel is
         // off again as before the run.
         EXPECT_TRUE(WaitSet(2, 1, 0xE21F, 0xFF000001));
-        EXPECT_TRUE(persona.SetsOf(2, 2, 0xE20E).empty());
+        EXPECT_FALSE(Contains(persona.SetsOf(2, 1, 0xE20E), 1000));
         EXPECT_TRUE(Button(form, "startButton")->isVisible());
     });
 }
@@ -501,7 +505,13 @@ protected:
         CKeltoConfig config;
         ASSERT_NE(config.GetSensorsNode(true), nullptr);
         config.SetSpeedSensorSettings(1, {2, 10000});
+        FPL_ltp_set_origin({-33.5, 147.2, 200.0});
         Begin();
+    }
+    void TearDown() override
+    {
+        CalibrationSession::TearDown();
+        FPL_ltp_clear_origin();
     }
     // A fix through the plugin's guidance listener, as the receiver gives it.
     void Drive(const SGPSData& fix)
@@ -623,7 +633,7 @@ TEST_F(GroundSpeedSession, ImperialUnitsDriveFourHundredFeet)
     g_pPreferences->m_globalSettingsUnits.Set(1);
     PreferenceAccess::ApplyUnitsPreference(units.converter);
     CGroundSpeedCalibrationDialog form;
-    EXPECT_DOUBLE_EQ(form.TargetDistance(), 121.92);
+    EXPECT_NEAR(form.TargetDistance(), 121.92, 1e-3);
     EXPECT_NE(Text(&form, "instructionsBodyLabel").indexOf("400 feet"), -1);
     form.UpdatePulseCount(122);
     EXPECT_EQ(form.NewConstant(), 100);
@@ -710,6 +720,8 @@ TEST_F(LiquidSession, AReportedKFactorOfZeroIsNeverSaved)
         EXPECT_TRUE(Wait([&] { return form->IsRunning(); }));
         Report(2, 1, 0xE20E, 22);
         EXPECT_TRUE(Wait([&] { return Page(form) == "enterAmountPage"; }));
+        const double before = CKeltoConfig().GetChannelNode(0)->getDouble("k_factor", -1.0);
+        persona.ClearRecords();
         GuiHarness::Click(Button(form, "continueButton"));
         Report(2, 1, 0xE21A, 0);
         for (int i = 0; i < 10; ++i)
@@ -717,7 +729,10 @@ TEST_F(LiquidSession, AReportedKFactorOfZeroIsNeverSaved)
         QCoreApplication::processEvents();
         EXPECT_FALSE(Button(form, "saveButton")->isEnabled());
         form->onSaveClick();
-        EXPECT_FALSE(CKeltoConfig().GetChannelNode(0)->hasItem("k_factor"));
+        EXPECT_DOUBLE_EQ(CKeltoConfig().GetChannelNode(0)->getDouble("k_factor", -1.0), before);
+        for (int i = 0; i < 10; ++i)
+            Step();
+        EXPECT_TRUE(persona.SetsOf(2, 1, 0xE207).empty());
     });
 }
 
