@@ -544,6 +544,7 @@ public:
         int sectionCount = 0;
         int sectionOnMask = 0;
         double actualFlow = 0.0;
+        int resultReports = 0;
         // A servo drive reports no PWM duty worth showing.
         bool pwmHidden = false;
     };

@@ -14,6 +14,7 @@ CKelto::SCalibrationChannel CKelto::GetCalibrationChannel(int channel)
     copy.sectionCount = record.GetSectionCount();
     copy.sectionOnMask = record.m_sectionOnMask;
     copy.actualFlow = record.m_actualFlow;
+    copy.resultReports = record.m_calibrationResultReports;
     copy.pwmHidden = record.m_driveType == 1 || record.m_driveType == 2;
     return copy;
 }

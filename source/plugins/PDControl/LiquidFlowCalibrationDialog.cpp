@@ -249,8 +249,9 @@ void CLiquidFlowCalibrationDialog::OnChannelDetails(QEvent* event)
     m_pOldK->setText(KFactorText(details->m_kFactor));
     m_newKFactor = details->m_spreaderConstant;
     m_pNewK->setText(KFactorText(m_newKFactor));
-    if (m_awaitingKFactor) {
-        // The first report after the amount holds the K-factor it gave.
+    if (m_awaitingKFactor && m_pKelto &&
+        m_pKelto->GetCalibrationChannel(GetChannel()).resultReports != m_resultReportsAtAmount) {
+        // The master's answer to the amount: the K-factor it gave.
         m_awaitingKFactor = false;
         m_pSave->setEnabled(m_newKFactor > 0.0);
     }
@@ -378,8 +379,10 @@ void CLiquidFlowCalibrationDialog::onStopClick()
 void CLiquidFlowCalibrationDialog::onContinueClick()
 {
     CProgramLog::Log(eLogTrace4, "FlowCal: amount %.3f", m_pAmount->GetValue());
-    if (m_pKelto)
+    if (m_pKelto) {
+        m_resultReportsAtAmount = m_pKelto->GetCalibrationChannel(GetChannel()).resultReports;
         m_pKelto->SetCollectedVolume(GetChannel(), m_pAmount->GetValue());
+    }
     m_awaitingKFactor = true;
     m_pSave->setEnabled(false);
     m_pStack->setCurrentWidget(m_pSavePage);

@@ -76,6 +76,7 @@ private:
     bool m_switchedChannelOn = false;
     // The amount went to the master; Save waits for its next report.
     bool m_awaitingKFactor = false;
+    int m_resultReportsAtAmount = 0;
     double m_newKFactor = 0.0;
     CMasterSwitchDialog* m_pMasterSwitchDialog = nullptr;
 

@@ -123,7 +123,12 @@ protected:
         ASSERT_TRUE(Wait([&] { return plugin.Kelto().GetCommsState() == CKelto::eStateRunning; }));
         persona.ClearRecords();
     }
-    void Step() { KeltoStep(manager, hub, plugin.Kelto()); }
+    // One program step; the master sends what its report intervals ask.
+    void Step()
+    {
+        KeltoStep(manager, hub, plugin.Kelto());
+        persona.Tick();
+    }
     // Steps the bus and the GUI until done (real time, scaled).
     bool Wait(const std::function<bool()>& done, int limitMs = 10000)
     {
@@ -520,7 +525,12 @@ protected:
         guidance.m_pVehicleGPSData = std::make_shared<SGPSData>(fix);
         plugin.OnGuidanceData(&guidance);
     }
-    void Pulses(std::uint32_t count) { Report(0, 22, 0xE213, count); }
+    // The count as the master reports it, also in its half-second reports.
+    void Pulses(std::uint32_t count)
+    {
+        persona.SetValue(0, 22, 0xE213, count);
+        Report(0, 22, 0xE213, count);
+    }
 };
 
 TEST_F(GroundSpeedSession, DrivingTheDistanceGivesTheConstantAndSaveStoresAndSendsIt)
@@ -540,12 +550,13 @@ TEST_F(GroundSpeedSession, DrivingTheDistanceGivesTheConstantAndSaveStoresAndSen
                 // The first fix only sets the start.
                 Drive(Fix(5.0));
                 EXPECT_DOUBLE_EQ(form->DistanceTravelled(), 0.0);
+                Pulses(40);
                 Drive(Fix(55.0));
                 Pulses(100);
                 EXPECT_TRUE(Wait([&] { return form->NewConstant() == 100; }));
                 // The target itself does not end the run; the next fix does.
                 Drive(Fix(105.0));
-                EXPECT_TRUE(form->IsCalibrating());
+                EXPECT_TRUE(form->IsCalibrating()) << Text(form, "instructionsBodyLabel").toStdString();
                 persona.ClearRecords();
                 Drive(Fix(105.5));
                 EXPECT_FALSE(form->IsCalibrating());
@@ -698,14 +709,15 @@ TEST_F(LiquidSession, CatchTestSendsTheSettingsAmountAndTheSavedKFactor)
         EXPECT_TRUE(Wait([&] { return Page(form) == "enterAmountPage"; }));
 
         persona.ClearRecords();
+        // The master answers the amount with the K-factor it computed.
+        persona.SetValue(2, 1, 0xE21A, 123456);
         Enter(form->findChild<CNumberEdit*>("amountDispensedEdit"), 2.5);
         GuiHarness::Click(Button(form, "continueButton"));
         EXPECT_TRUE(WaitSet(2, 1, 0xE21C, 2500));
         // Save waits for the K-factor the amount gives.
         QPushButton* save = Button(form, "saveButton");
         EXPECT_FALSE(save->isEnabled());
-        Report(2, 1, 0xE21A, 123456);
-        EXPECT_TRUE(Wait([&] { return save->isEnabled(); }));
+        EXPECT_TRUE(Wait([&] { return save->isEnabled(); })) << form->NewKFactor();
         GuiHarness::Click(save);
         EXPECT_TRUE(WaitSet(2, 1, 0xE207, 123456));
         EXPECT_NEAR(CKeltoConfig().GetChannelNode(0)->getDouble("k_factor", 0.0), 123.456, 1e-3);
@@ -722,8 +734,10 @@ TEST_F(LiquidSession, AReportedKFactorOfZeroIsNeverSaved)
         EXPECT_TRUE(Wait([&] { return Page(form) == "enterAmountPage"; }));
         const double before = CKeltoConfig().GetChannelNode(0)->getDouble("k_factor", -1.0);
         persona.ClearRecords();
+        persona.SetValue(2, 1, 0xE21A, 0);
         GuiHarness::Click(Button(form, "continueButton"));
-        Report(2, 1, 0xE21A, 0);
+        // The master's answer, 0, has come.
+        EXPECT_TRUE(Wait([&] { return persona.CountOf(2, 2, 1, 0xE21A) > 0; }));
         for (int i = 0; i < 10; ++i)
             Step();
         QCoreApplication::processEvents();
