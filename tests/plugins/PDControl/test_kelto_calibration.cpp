@@ -28,6 +28,7 @@
 #include "plugins/PDControl/KeltoValveCalibrationDialog.h"
 #include "plugins/PDControl/LiquidFlowCalibrationDialog.h"
 #include "plugins/PDControl/LiquidPressureSensorsCalibrationDialog.h"
+#include "plugins/PDControl/MasterSwitchDialog.h"
 #include "plugins/PluginManager/PluginServices.h"
 
 #include <QAbstractButton>
@@ -383,6 +384,43 @@ TEST_F(ValveSession, ClosingDuringARunStopsEveryChannelWhetherByOkOrEscape)
     }
 }
 
+TEST_F(ValveSession, MasterSwitchLeftOnAfterTheValveShowsTheBoxUntilOffOrIgnore)
+{
+    for (const bool ignore : {false, true}) {
+        SCOPED_TRACE(ignore ? "Ignore" : "switched off");
+        bool boxSeen = false;
+        RunMenu([&](KeltoCalibrationDialog* menu) {
+            GuiHarness::WhenModal(
+                [&](QWidget* form) {
+                    // The switch goes on during the form.
+                    Report(0, 29, 0xF010, 0x0101);
+                    EXPECT_TRUE(Wait([&] { return plugin.Kelto().IsMasterSwitchOn(); }));
+                    GuiHarness::WhenModal(
+                        [&](QWidget* box) {
+                            boxSeen = true;
+                            EXPECT_EQ(box->objectName(), "CMasterSwitchDialog");
+                            EXPECT_EQ(static_cast<QWidget*>(menu->MasterSwitchBox()), box);
+                            if (ignore) {
+                                GuiHarness::Click(GuiHarness::FindButton(box, "Ignore"));
+                                return;
+                            }
+                            // Off: the box closes without a touch.
+                            Report(0, 29, 0xF010, 0x0001);
+                            EXPECT_TRUE(Wait([&] { return !box->isVisible(); }));
+                        },
+                        "CMessageBox");
+                    GuiHarness::Click(Button(form, "okButton"));
+                },
+                "CKeltoValveCalibrationDialog");
+            ClickItem(menu, "Control Valve Calibration");
+            EXPECT_EQ(menu->MasterSwitchBox(), nullptr);
+            EXPECT_EQ(plugin.Kelto().IsMasterSwitchOn(), ignore);
+        });
+        EXPECT_TRUE(boxSeen);
+        Report(0, 29, 0xF010, 0x0001);
+    }
+}
+
 TEST_F(ValveSession, SilentMasterFailsTheStartByItself)
 {
     persona.SetEcho(0xE20E, CWsmPersona::eEchoSilent);
@@ -563,8 +601,11 @@ TEST_F(GroundSpeedSession, DrivingTheDistanceGivesTheConstantAndSaveStoresAndSen
                 EXPECT_TRUE(WaitSet(0, 14, 0xF008, 1002));
                 auto* stack = form->findChild<QStackedWidget*>("groundSpeedCalStack");
                 EXPECT_EQ(stack->currentWidget()->objectName(), "saveNewConstantPage");
+                const int saves = savesOf("VRWorkingSets");
                 GuiHarness::Click(Button(form, "saveButton"));
                 EXPECT_EQ(CKeltoConfig().GetSpeedSensorSettings(1, 255).groundSpeedConstant, 100);
+                // Written to its file at once, not at the next orderly exit.
+                EXPECT_EQ(savesOf("VRWorkingSets"), saves + 1);
                 EXPECT_TRUE(WaitSet(0, 20, 0xF00C, 100));
                 EXPECT_NE(Text(form, "instructionsBodyLabel").indexOf("has been saved"), -1);
             },
@@ -718,7 +759,9 @@ TEST_F(LiquidSession, CatchTestSendsTheSettingsAmountAndTheSavedKFactor)
         QPushButton* save = Button(form, "saveButton");
         EXPECT_FALSE(save->isEnabled());
         EXPECT_TRUE(Wait([&] { return save->isEnabled(); })) << form->NewKFactor();
+        const int saves = savesOf("VRWorkingSets");
         GuiHarness::Click(save);
+        EXPECT_EQ(savesOf("VRWorkingSets"), saves + 1);
         EXPECT_TRUE(WaitSet(2, 1, 0xE207, 123456));
         EXPECT_NEAR(CKeltoConfig().GetChannelNode(0)->getDouble("k_factor", 0.0), 123.456, 1e-3);
     });
