@@ -3,6 +3,7 @@
 #include "core/Bus/MessagingProtocol.h"
 #include "core/ConfigGroups/ConfigStore.h"
 #include "core/GUI/BaseDialog.h"
+#include "core/Preferences/PreferenceAccess.h"
 #include "plugins/PDControl/Kelto.h"
 #include "plugins/PDControl/KeltoConfig.h"
 #include "plugins/PluginManager/PluginServices.h"
@@ -76,10 +77,47 @@ void BuildPlainForm(QDialog* form, const QString& title, QLabel*& description, Q
     QObject::connect(ok, &QPushButton::clicked, form, &QDialog::accept);
 }
 
-void ShowChannelTitle(QLabel* description, int channel)
+void ValueLabels(std::initializer_list<QLabel*> labels)
 {
-    CKeltoConfig config;
-    description->setText(config.GetChannelTitle(channel));
+    for (QLabel* value : labels) {
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        value->setText("value goes here");
+    }
+}
+
+QLabel* Caution(QWidget* parent, const QRect& place, const QRect& textPlace)
+{
+    auto* caution = new QGroupBox(parent);
+    caution->setObjectName("cautionGroup");
+    caution->setGeometry(place);
+    QLabel* text = Label(caution, "cautionDetailsLabel", textPlace, 10);
+    text->setWordWrap(true);
+    return text;
+}
+
+QString CautionText()
+{
+    return QCoreApplication::translate("CBaseCalibrationDialog",
+                                       "<b><p align=\"center\">MOVING PARTS DURING THIS OPERATION.</p></b>\n"
+                                       "<b><p align=\"center\">STAY CLEAR OF IMPLEMENT!</p></b>");
+}
+
+bool MetricVolume()
+{
+    const CUnitsConverter* units = PreferenceAccess::UnitsConverter();
+    return !units || units->GetVolumeUnits() == eLitres;
+}
+
+void UpdateMasterButton(QPushButton* button, CKelto* kelto, bool running)
+{
+    if (!kelto || kelto->IsMasterSwitchConnected()) {
+        button->hide();
+        return;
+    }
+    button->show();
+    button->setEnabled(running);
+    // setChecked reports a change through toggled(), which sets the switch.
+    button->setChecked(running && kelto->IsMasterSwitchOn());
 }
 
 void SaveWorkingSets()

@@ -5,6 +5,8 @@
 // through, the warning notice they publish, and their widgets' common make.
 
 #include <QRect>
+
+#include <initializer_list>
 #include <QString>
 
 class CKelto;
@@ -25,7 +27,16 @@ QLabel* Label(QWidget* parent, const char* name, const QRect& place, int pointSi
 QLabel* Instructions(QWidget* parent, const QRect& place);
 // A form's heading, channel title, instructions and OK (which accepts).
 void BuildPlainForm(QDialog* form, const QString& title, QLabel*& description, QLabel*& instructions);
-void ShowChannelTitle(QLabel* description, int channel);
+// Value labels: right-aligned, with their placeholder until filled.
+void ValueLabels(std::initializer_list<QLabel*> labels);
+// The caution frame with its text; the label of the text.
+QLabel* Caution(QWidget* parent, const QRect& place, const QRect& textPlace);
+QString CautionText();
+// Volumes in litres unless the display units say otherwise.
+bool MetricVolume();
+// The on-screen master switch: hidden while a real one is connected,
+// usable only during a run, and on while the run goes and the switch is on.
+void UpdateMasterButton(QPushButton* button, CKelto* kelto, bool running);
 // The settings group of the current working set is written to its file
 // (a calibration result must survive a power cut).
 void SaveWorkingSets();

@@ -81,10 +81,7 @@ CGroundSpeedCalibrationDialog::CGroundSpeedCalibrationDialog(QWidget* parent, co
     m_pNewCaption = Label(m_pSavePage, "newGroundSpeedConstantLabel", QRect(0, 0, 130, 30));
     m_pNew = Label(m_pSavePage, "newGroundSpeedConstantValue", QRect(130, 0, 120, 30));
     m_pSave = Button(m_pSavePage, "saveButton", QRect(0, 45, 140, 55));
-    for (QLabel* value : {m_pOld, m_pPulses, m_pToGo, m_pNew}) {
-        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        value->setText("value goes here");
-    }
+    CalibrationForm::ValueLabels({m_pOld, m_pPulses, m_pToGo, m_pNew});
     m_pCancel = Button(this, "cancelButton", QRect(10, 415, 140, 55));
     m_pStart = Button(this, "startButton", QRect(10, 415, 140, 55));
     m_pOk = Button(this, "okButton", QRect(490, 415, 140, 55));

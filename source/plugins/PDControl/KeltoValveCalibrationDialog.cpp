@@ -15,7 +15,6 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -71,21 +70,15 @@ QString LimitInstructions()
                  false);
 }
 
-bool Metric()
-{
-    const CUnitsConverter* units = PreferenceAccess::UnitsConverter();
-    return !units || units->GetVolumeUnits() == eLitres;
-}
-
 QString VolumePerMinute(double litres)
 {
-    return Metric() ? QString::number(litres, 'f', 2) + " L/min"
+    return CalibrationForm::MetricVolume() ? QString::number(litres, 'f', 2) + " L/min"
                     : QString::number(litres / 3.78541, 'f', 2) + " gal/min";
 }
 
 QString MassPerHour(double kilograms)
 {
-    return Metric() ? QString::number(kilograms, 'f', 2) + " kg/hr"
+    return CalibrationForm::MetricVolume() ? QString::number(kilograms, 'f', 2) + " kg/hr"
                     : QString::number(kilograms / 0.45359237, 'f', 2) + " lbs/hr";
 }
 
@@ -102,12 +95,8 @@ CKeltoValveCalibrationDialog::CKeltoValveCalibrationDialog(QWidget* parent, cons
     m_pIcon->setScaledContents(true);
     m_pDescription = Label(this, "descriptionLabel", QRect(70, top + 5, 400, 50), 16);
     m_pInstructions = CalibrationForm::Instructions(this, QRect(10, top + 60, 360, 250));
-    auto* caution = new QGroupBox(this);
-    caution->setObjectName("cautionGroup");
-    caution->setGeometry(380, top + 60, 250, 80);
-    m_pCaution = Label(caution, "cautionDetailsLabel", QRect(5, 5, 240, 70), 10);
-    m_pCaution->setWordWrap(true);
-    Label(caution, "cautionPixmap", QRect(0, 0, 1, 1));
+    m_pCaution = CalibrationForm::Caution(this, QRect(380, top + 60, 250, 80), QRect(5, 5, 240, 70));
+    Label(m_pCaution->parentWidget(), "cautionPixmap", QRect(0, 0, 1, 1));
 
     m_pStack = new QStackedWidget(this);
     m_pStack->setObjectName("valveCalStack");
@@ -143,10 +132,7 @@ CKeltoValveCalibrationDialog::CKeltoValveCalibrationDialog(QWidget* parent, cons
     m_pNh3Flow = Label(a, "anhydrousFlowRateValue", QRect(110, 105, 130, 30));
     m_pNh3FrequencyCaption = Label(a, "anhydrousFrequencyLabel", QRect(0, 140, 110, 30));
     m_pNh3Frequency = Label(a, "anhydrousFrequencyValue", QRect(110, 140, 130, 30));
-    for (QLabel* value : {m_pPwm, m_pFrequency, m_pRpm, m_pFlow, m_pSpeed, m_pNh3Flow, m_pNh3Frequency}) {
-        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        value->setText("value goes here");
-    }
+    CalibrationForm::ValueLabels({m_pPwm, m_pFrequency, m_pRpm, m_pFlow, m_pSpeed, m_pNh3Flow, m_pNh3Frequency});
 
     m_pLimitOutput = Button(this, "limitOutputButton", QRect(10, top + 320, 140, 55));
     m_pStart = Button(this, "startButton", QRect(160, top + 320, 140, 55));
@@ -214,8 +200,7 @@ void CKeltoValveCalibrationDialog::languageChange()
     m_pLimitOutput->setText(Tr("Limit Output"));
     m_pDecrement->setText(Tr("-"));
     m_pIncrement->setText(Tr("+"));
-    m_pCaution->setText(Tr("<b><p align=\"center\">MOVING PARTS DURING THIS OPERATION.</p></b>\n"
-                           "<b><p align=\"center\">STAY CLEAR OF IMPLEMENT!</p></b>"));
+    m_pCaution->setText(CalibrationForm::CautionText());
     m_pPwmCaption->setText(Tr("PWM"));
     m_pFrequencyCaption->setText(Tr("Frequency Filter"));
     m_pRpmCaption->setText(Tr("RPM"));
@@ -463,14 +448,7 @@ void CKeltoValveCalibrationDialog::ShowStatus(const QString& text)
 
 void CKeltoValveCalibrationDialog::UpdateMasterButton()
 {
-    if (!m_pKelto || m_pKelto->IsMasterSwitchConnected()) {
-        m_pMaster->hide();
-        return;
-    }
-    m_pMaster->show();
-    m_pMaster->setEnabled(m_started);
-    // setChecked calls onMasterButtonToggled when the state changes.
-    m_pMaster->setChecked(m_started && m_pKelto->IsMasterSwitchOn());
+    CalibrationForm::UpdateMasterButton(m_pMaster, m_pKelto, m_started);
 }
 
 void CKeltoValveCalibrationDialog::onMasterButtonToggled(bool isOn)

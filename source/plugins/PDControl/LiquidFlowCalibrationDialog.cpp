@@ -14,7 +14,6 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -36,15 +35,9 @@ QString SettingsInstructions()
            Tr("- Press Start to begin calibration");
 }
 
-bool Metric()
-{
-    const CUnitsConverter* units = PreferenceAccess::UnitsConverter();
-    return !units || units->GetVolumeUnits() == eLitres;
-}
-
 QString KFactorText(double pulsesPerLitre)
 {
-    return Metric() ? QString::number(pulsesPerLitre, 'f', 2) + " pul/L"
+    return CalibrationForm::MetricVolume() ? QString::number(pulsesPerLitre, 'f', 2) + " pul/L"
                     : QString::number(pulsesPerLitre * 3.78541, 'f', 2) + " pul/gal";
 }
 
@@ -77,11 +70,8 @@ CLiquidFlowCalibrationDialog::CLiquidFlowCalibrationDialog(QWidget* parent, cons
     m_pOldK = Label(this, "oldKFactorValue", QRect(500, top + 60, 130, 30));
     m_pPulsesCaption = Label(this, "pulseCountLabel", QRect(380, top + 95, 120, 30));
     m_pPulses = Label(this, "pulseCountValue", QRect(500, top + 95, 130, 30));
-    auto* caution = new QGroupBox(this);
-    caution->setObjectName("cautionGroup");
-    caution->setGeometry(10, top + 315, 360, 60);
-    m_pCaution = Label(caution, "cautionDetailsLabel", QRect(60, 5, 295, 50), 10);
-    QLabel* picture = Label(caution, "cautionPixmap", QRect(5, 5, 50, 50));
+    m_pCaution = CalibrationForm::Caution(this, QRect(10, top + 315, 360, 60), QRect(60, 5, 295, 50));
+    QLabel* picture = Label(m_pCaution->parentWidget(), "cautionPixmap", QRect(5, 5, 50, 50));
     picture->setPixmap(QPixmap("caution_label.png"));
 
     m_pStack = new QStackedWidget(this);
@@ -112,10 +102,7 @@ CLiquidFlowCalibrationDialog::CLiquidFlowCalibrationDialog(QWidget* parent, cons
     m_pNewKCaption = Label(m_pSavePage, "newKFactorLabel", QRect(0, 0, 120, 30));
     m_pNewK = Label(m_pSavePage, "newKFactorValue", QRect(120, 0, 130, 30));
     m_pSave = Button(m_pSavePage, "saveButton", QRect(0, 60, 140, 55));
-    for (QLabel* value : {m_pOldK, m_pPulses, m_pRate, m_pNewK}) {
-        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        value->setText("value goes here");
-    }
+    CalibrationForm::ValueLabels({m_pOldK, m_pPulses, m_pRate, m_pNewK});
     m_pStart = Button(this, "startButton", QRect(380, top + 320, 140, 55));
     m_pStop = Button(this, "stopButton", QRect(380, top + 320, 140, 55));
     m_pRestart = Button(this, "restartButton", QRect(380, top + 320, 140, 55));
@@ -170,8 +157,7 @@ void CLiquidFlowCalibrationDialog::languageChange()
     m_pRestart->setText(Tr("Restart"));
     m_pMaster->setText(Tr("Master"));
     m_pOk->setText(Tr("OK"));
-    m_pCaution->setText(Tr("<b><p align=\"center\">MOVING PARTS DURING THIS OPERATION.</p></b>\n"
-                           "<b><p align=\"center\">STAY CLEAR OF IMPLEMENT!</p></b>"));
+    m_pCaution->setText(CalibrationForm::CautionText());
     m_pRateCaption->setText(Tr("Target Rate"));
     m_pSpeedCaption->setText(Tr("Target Ground Speed"));
     m_pFlowCaption->setText(Tr("Target Flow Rate"));
@@ -330,13 +316,7 @@ void CLiquidFlowCalibrationDialog::ShowStatus(const QString& text)
 
 void CLiquidFlowCalibrationDialog::UpdateMasterButton()
 {
-    if (!m_pKelto || m_pKelto->IsMasterSwitchConnected()) {
-        m_pMaster->hide();
-        return;
-    }
-    m_pMaster->show();
-    m_pMaster->setEnabled(m_running);
-    m_pMaster->setChecked(m_running && m_pKelto->IsMasterSwitchOn());
+    CalibrationForm::UpdateMasterButton(m_pMaster, m_pKelto, m_running);
 }
 
 void CLiquidFlowCalibrationDialog::onMasterButtonToggled(bool on)
