@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 
 namespace {
 
@@ -60,9 +61,25 @@ CBaseCalibrationDialog::CBaseCalibrationDialog(QWidget* parent, const char* name
     : CBaseDialog(parent, name, modal, flags)
 {
     m_startMs = NowMs();
+    m_pStartWatch = new QTimer(this);
+    m_pStartWatch->setInterval(kWatchPeriodMs);
+    connect(m_pStartWatch, &QTimer::timeout, this, [this] { CheckSilentStart(); });
 }
 
 CBaseCalibrationDialog::~CBaseCalibrationDialog() = default;
+
+void CBaseCalibrationDialog::CheckSilentStart()
+{
+    if (!m_waitingForStart) {
+        m_pStartWatch->stop();
+        return;
+    }
+    if (NowMs() - m_startMs > kSilentStartTimeoutMs) {
+        CProgramLog::Log(eLogDebug, "Base Calibration dialog: No answer from the master to the start");
+        m_waitingForStart = false;
+        FailCalibration();
+    }
+}
 
 void CBaseCalibrationDialog::SetClock(std::function<qint64()> nowMs)
 {
@@ -87,6 +104,7 @@ void CBaseCalibrationDialog::StartCalibration()
     m_running = false;
     m_switchSeenOn = false;
     m_startMs = NowMs();
+    m_pStartWatch->start();
 }
 
 void CBaseCalibrationDialog::EndCalibration()
@@ -96,6 +114,7 @@ void CBaseCalibrationDialog::EndCalibration()
     m_running = false;
     m_waitingForStart = false;
     m_switchSeenOn = false;
+    m_pStartWatch->stop();
 }
 
 void CBaseCalibrationDialog::CompleteCalibration()
@@ -135,6 +154,10 @@ bool CBaseCalibrationDialog::HandleEvent(QEvent* event)
         if (m_channel < 0 || details->m_channel != m_channel)
             return true;
         int state = details->m_calibrationCommand;
+        // The master echoes the commands (1000 and up) on the same value:
+        // an echo is no step of the calibration.
+        if (state >= kFirstCommand)
+            return true;
         if (m_running) {
             if (state == kStatePressStart) {
                 CProgramLog::Log(eLogDebug, "Base Calibration dialog: Press Start means Completed");

@@ -15,6 +15,7 @@
 #include <functional>
 
 class QEvent;
+class QTimer;
 struct SGPSData;
 
 class CBaseCalibrationDialog : public CBaseDialog
@@ -23,8 +24,13 @@ public:
     // A state 0 or 22 while waiting fails the calibration once this long
     // has passed since it was armed.
     static constexpr qint64 kStartTimeoutMs = 1000;
+    // A master that reports nothing at all after the start fails it too,
+    // once this long has passed (it reports twice a second while running).
+    static constexpr qint64 kSilentStartTimeoutMs = 3000;
+    static constexpr int kWatchPeriodMs = 100;
     static constexpr int kStatePressStart = 0;
     static constexpr int kStateComplete = 22;
+    static constexpr int kFirstCommand = 1000;
 
     explicit CBaseCalibrationDialog(QWidget* parent = nullptr, const char* name = nullptr, bool modal = false,
                                     Qt::WindowFlags flags = Qt::FramelessWindowHint);
@@ -56,11 +62,13 @@ public:
 
 protected:
     void customEvent(QEvent* event) override;
+    qint64 NowMs() const;
+    // Back to idle without an outcome (a form that ends a run itself).
+    void EndCalibration();
 
 private:
-    // Back to idle: every outcome ends here.
-    void EndCalibration();
-    qint64 NowMs() const;
+    // Fails a start the master never answered (timer of the wait).
+    void CheckSilentStart();
 
     int m_channel = -1;
     bool m_waitingForStart = false;
@@ -69,6 +77,7 @@ private:
     bool m_switchSeenOn = false;
     qint64 m_startMs = 0;
     std::function<qint64()> m_clock;
+    QTimer* m_pStartWatch = nullptr;
 };
 
 #endif

@@ -535,6 +535,24 @@ public:
     void RequestLiquidPressureZero(int sensor);
     // Defined with the calibration parameters (KeltoCalibration*).
     void RequestLiquidPressureCalibration(int sensor);
+    // What a calibration form reads of a channel record, copied under the
+    // mutex (the pump thread writes the records as reports arrive).
+    struct SCalibrationChannel
+    {
+        int type = -1;
+        int driveType = 0;
+        int sectionCount = 0;
+        int sectionOnMask = 0;
+        double actualFlow = 0.0;
+        int resultReports = 0;
+        // A servo drive reports no PWM duty worth showing.
+        bool pwmHidden = false;
+    };
+    SCalibrationChannel GetCalibrationChannel(int channel);
+    // A copy of a liquid pressure sensor record (index 0..3) under the mutex.
+    CLiquidPressureSensor GetLiquidPressureCopy(int sensor);
+    // The highest ground speed of an anhydrous valve calibration.
+    void SetCalibrationMaxSpeed(double speedKmh) { SetSystemTestSpeed(speedKmh); }
     void StartFillDisk(int subElement, CFillDiskDialog* dialog);
     void StopFillDisk(bool forget);
     CFillDiskDialog* GetFillDiskDialog() const { return m_fillDiskDialog; }

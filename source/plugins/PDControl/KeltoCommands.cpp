@@ -412,6 +412,8 @@ void CKelto::SetSpeedPulseReporting(bool on)
 void CKelto::StartGroundSpeedCalibration()
 {
     CKeltoLocker guard(m_mutex);
+    // A new run counts from zero: the last run's count is not this one's.
+    m_speedPulseCount = 0;
     SetDDI(kSystem, 14, 0xF008, 1001);
 }
 

@@ -129,7 +129,10 @@ void CKelto::HandleChannelData(const SProcessDataMessage& message)
             case 0xE216: ch.m_calibrationFlow = static_cast<double>(v) * kCubicMmPerSecondToLitresPerMinute; break;
             case 0xE217: ch.m_calibrationSpeed = static_cast<double>(v & 0xFFFFu) * kMmPerSecondToKmh; break;
             case 0xE218: ch.m_calibrationCounter = static_cast<int>(v); break;
-            case 0xE21A: ch.m_spreaderConstant = static_cast<double>(v) / 1000.0; break;
+            case 0xE21A:
+                ch.m_spreaderConstant = static_cast<double>(v) / 1000.0;
+                ++ch.m_calibrationResultReports;
+                break;
             case 0xE21E: ch.m_value0xE21E = static_cast<int>(v); break;
             default:
                 if (ddi >= CKeltoCalibration::kFirstDDI && ddi <= CKeltoCalibration::kLastDDI)

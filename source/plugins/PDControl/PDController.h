@@ -94,6 +94,9 @@ public:
     double m_kFactor = 1.0;
     int m_calibrationCommand = 0;
     int m_calibrationCounter = 0;
+    // Reports of the calibration result (the K-factor or constant the master
+    // computed), counted so a form can tell a fresh one from the last.
+    int m_calibrationResultReports = 0;
     double m_spreaderConstant = 0.0;
     double m_calibrationSpeed = 0.0;
     double m_calibrationFlow = 0.0;

@@ -206,6 +206,7 @@ TEST_F(PluginForms, ModuleFormsAutoConfigAsksTheMasterAndListsTheReportedModules
 TEST_F(PluginForms, CalibrationMenuGetsTheManagersEventsAndPositionsWhileOpen)
 {
     plugin.setActive(true);
+    CKeltoConfig().GetChannelNode(0)->setBool("config_complete", true);
     KeltoCalibrationDialog* seen = nullptr;
     GuiHarness::WhenModal(
         [&](QWidget* widget) {

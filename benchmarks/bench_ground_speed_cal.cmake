@@ -1,0 +1,1 @@
+pelvan_add_benchmark(bench_ground_speed_cal pelvan_plugins)
