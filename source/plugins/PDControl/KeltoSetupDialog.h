@@ -44,6 +44,7 @@ public:
 
 public slots:
     void onRowSetupClick();
+    void onChannelSetupClick();
     void onModuleSetupClick();
     // New settings arrived (an auto-config): the module form shows them.
     void reloadConfig();
