@@ -1,6 +1,7 @@
 #include "plugins/PDControl/KeltoChannelConfigDialog.h"
 
 #include "plugins/PDControl/Kelto.h"
+#include "plugins/PDControl/KeltoFormWidgets.h"
 #include "plugins/PDControl/Material.h"
 
 #include "core/GUI/NumberEdit.h"
@@ -21,6 +22,9 @@
 
 namespace {
 
+using keltoforms::Make;
+using keltoforms::MakeEdit;
+
 constexpr double kFallbackRowSpacing = 0.25; // m
 constexpr double kMostMaxFlowN = 3581.35915971594;
 constexpr double kMostMaxFlowNH3 = 4354.486;
@@ -36,22 +40,6 @@ QString Tr(const char* text)
 
 // The valve types by drive type code.
 const char* const kValveTypes[3] = {"PWM", "Servo", "Servo Return"};
-
-template <class T>
-T* Make(QWidget* parent, const char* name, int x, int y, int w, int h)
-{
-    auto* widget = new T(parent);
-    widget->setObjectName(name);
-    widget->setGeometry(x, y, w, h);
-    return widget;
-}
-
-CNumberEdit* MakeEdit(QWidget* parent, const char* name, int x, int y, int w, int h)
-{
-    auto* edit = new CNumberEdit(parent, name);
-    edit->setGeometry(x, y, w, h);
-    return edit;
-}
 
 void SetupEdit(CNumberEdit* edit, const char* title, const CUnit& unit, double lower, double upper, int decimals)
 {

@@ -2,6 +2,7 @@
 
 #include "plugins/PDControl/Kelto.h"
 #include "plugins/PDControl/KeltoConfig.h"
+#include "plugins/PDControl/KeltoFormWidgets.h"
 #include "plugins/PDControl/Material.h"
 #include "plugins/PDControl/MasterSwitchDialog.h"
 #include "plugins/PluginManager/PluginServices.h"
@@ -20,35 +21,15 @@
 
 namespace {
 
+using keltoforms::Make;
+using keltoforms::MakeEdit;
+
 constexpr double kMostCapacity = 99999.0;
 constexpr int kMasterSwitchPollMs = 200;
 
 QString Tr(const char* text)
 {
     return QCoreApplication::translate("KeltoChannelProductLevelDialog", text);
-}
-
-QLabel* MakeLabel(QWidget* parent, const char* name, int x, int y, int w, int h)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setGeometry(x, y, w, h);
-    return label;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, int x, int y, int w, int h)
-{
-    auto* button = new QPushButton(parent);
-    button->setObjectName(name);
-    button->setGeometry(x, y, w, h);
-    return button;
-}
-
-CNumberEdit* MakeEdit(QWidget* parent, const char* name, int x, int y, int w, int h)
-{
-    auto* edit = new CNumberEdit(parent, name);
-    edit->setGeometry(x, y, w, h);
-    return edit;
 }
 
 } // namespace
@@ -59,27 +40,27 @@ KeltoChannelProductLevelDialog::KeltoChannelProductLevelDialog(QWidget* parent, 
 {
     setFixedSize(640, 480);
     const int top = kTitleHeight + 8;
-    descriptionLabel = MakeLabel(this, "descriptionLabel", 10, top, 620, 36);
+    descriptionLabel = Make<QLabel>(this, "descriptionLabel", 10, top, 620, 36);
     descriptionLabel->setFont(kFontHelvetica18);
     // The title carries a material name the operator typed.
     descriptionLabel->setTextFormat(Qt::PlainText);
-    accumulatedLevelTextLabel = MakeLabel(this, "accumulatedLevelTextLabel", 10, top + 50, 220, 40);
-    accumulatedLevelValueLabel = MakeLabel(this, "accumulatedLevelValueLabel", 230, top + 50, 150, 40);
-    accumulatedLevelUnitsLabel = MakeLabel(this, "accumulatedLevelUnitsLabel", 390, top + 50, 80, 40);
+    accumulatedLevelTextLabel = Make<QLabel>(this, "accumulatedLevelTextLabel", 10, top + 50, 220, 40);
+    accumulatedLevelValueLabel = Make<QLabel>(this, "accumulatedLevelValueLabel", 230, top + 50, 150, 40);
+    accumulatedLevelUnitsLabel = Make<QLabel>(this, "accumulatedLevelUnitsLabel", 390, top + 50, 80, 40);
     accumulatedLevelUnitsLabel->setTextFormat(Qt::PlainText);
-    zeroAccumulatorButton = MakeButton(this, "zeroAccumulatorButton", 480, top + 46, 150, 48);
-    currentLevelLabel = MakeLabel(this, "currentLevelLabel", 10, top + 110, 220, 40);
+    zeroAccumulatorButton = Make<QPushButton>(this, "zeroAccumulatorButton", 480, top + 46, 150, 48);
+    currentLevelLabel = Make<QLabel>(this, "currentLevelLabel", 10, top + 110, 220, 40);
     currentLevelEdit = MakeEdit(this, "currentLevelEdit", 230, top + 110, 200, 40);
-    refillButton = MakeButton(this, "refillButton", 10, top + 166, 200, 50);
-    resetButton = MakeButton(this, "resetButton", 220, top + 166, 200, 50);
-    topupButton = MakeButton(this, "topupButton", 430, top + 166, 200, 50);
-    capacityLabel = MakeLabel(this, "capacityLabel", 10, top + 236, 220, 40);
+    refillButton = Make<QPushButton>(this, "refillButton", 10, top + 166, 200, 50);
+    resetButton = Make<QPushButton>(this, "resetButton", 220, top + 166, 200, 50);
+    topupButton = Make<QPushButton>(this, "topupButton", 430, top + 166, 200, 50);
+    capacityLabel = Make<QLabel>(this, "capacityLabel", 10, top + 236, 220, 40);
     capacityEdit = MakeEdit(this, "capacityEdit", 230, top + 236, 200, 40);
-    resetLevelLabel = MakeLabel(this, "resetLevelLabel", 10, top + 286, 220, 40);
+    resetLevelLabel = Make<QLabel>(this, "resetLevelLabel", 10, top + 286, 220, 40);
     resetLevelEdit = MakeEdit(this, "resetLevelEdit", 230, top + 286, 200, 40);
-    topupLabel = MakeLabel(this, "topupLabel", 10, top + 336, 220, 40);
+    topupLabel = Make<QLabel>(this, "topupLabel", 10, top + 336, 220, 40);
     topupEdit = MakeEdit(this, "topupEdit", 230, top + 336, 200, 40);
-    okButton = MakeButton(this, "okButton", 510, 420, 120, 50);
+    okButton = Make<QPushButton>(this, "okButton", 510, 420, 120, 50);
     languageChange();
 
     connect(okButton, &QPushButton::clicked, this, &KeltoChannelProductLevelDialog::onOkClick);
@@ -221,17 +202,17 @@ int KeltoChannelProductLevelDialog::SetChannel(int channel, ConfigItem* channelN
     ValidateValues();
     UpdateRanges();
 
-    for (QWidget* w : std::initializer_list<QWidget*>{capacityLabel, capacityEdit, resetLevelLabel, resetLevelEdit,
-                                                      topupLabel, topupEdit})
+    // The container is set up while no field is open; the level is kept
+    // while one is.
+    for (QWidget* w : std::initializer_list<QWidget*>{capacityLabel, resetLevelLabel, topupLabel})
         w->setEnabled(!fieldOpen);
+    for (CNumberEdit* edit : {capacityEdit, resetLevelEdit, topupEdit})
+        edit->setEnabled(!fieldOpen);
     for (QWidget* w : std::initializer_list<QWidget*>{zeroAccumulatorButton, refillButton, resetButton, topupButton,
                                                       accumulatedLevelTextLabel, accumulatedLevelValueLabel,
                                                       accumulatedLevelUnitsLabel, currentLevelLabel})
         w->setEnabled(fieldOpen);
     currentLevelEdit->setEnabled(fieldOpen);
-    capacityEdit->setEnabled(!fieldOpen);
-    resetLevelEdit->setEnabled(!fieldOpen);
-    topupEdit->setEnabled(!fieldOpen);
     return 1;
 }
 

@@ -4,6 +4,7 @@
 #include "plugins/PDControl/KeltoChannelConfigDialog.h"
 #include "plugins/PDControl/KeltoChannelProductLevelDialog.h"
 #include "plugins/PDControl/KeltoConfig.h"
+#include "plugins/PDControl/KeltoFormWidgets.h"
 #include "plugins/PDControl/Material.h"
 #include "plugins/PluginManager/PluginServices.h"
 
@@ -24,27 +25,14 @@
 
 namespace {
 
+using keltoforms::Make;
+using keltoforms::MakeEdit;
+
 constexpr int kMonitorOnly = 3;
 
 QString Tr(const char* text)
 {
     return QCoreApplication::translate("KeltoChannelSetupDialog", text);
-}
-
-template <class T>
-T* Make(QWidget* parent, const char* name, int x, int y, int w, int h)
-{
-    auto* widget = new T(parent);
-    widget->setObjectName(name);
-    widget->setGeometry(x, y, w, h);
-    return widget;
-}
-
-CNumberEdit* MakeEdit(QWidget* parent, const char* name, int x, int y, int w, int h)
-{
-    auto* edit = new CNumberEdit(parent, name);
-    edit->setGeometry(x, y, w, h);
-    return edit;
 }
 
 bool IsNoMaterial(int type)

@@ -686,6 +686,62 @@ TEST_F(ChannelForms, SetupCombinesTwoLiquidChannelsOfOneMaterial)
     EXPECT_FALSE(set->getBool("channels.use_virtual_channels", true));
 }
 
+TEST_F(ChannelForms, SetupMaterialOfAnotherTypeClearsTheChannelAndManualModeClearsTheTiming)
+{
+    UseModel(2);
+    for (const char* name : {"Liquid A", "Liquid B"})
+        addMaterial(name, ProductKinds::eMaterialLiquid);
+    addMaterial("Oats", ProductKinds::eMaterialGranularSeed);
+    addMaterial("NH3", ProductKinds::eMaterialAnhydrous);
+    ConfigItem* node = addChannel(set, 0);
+    node->setDouble("k_factor", 300.0);
+    node->setDouble("timing_adjustment", 2.5);
+    CKeltoBoxAnswerer boxes;
+    KeltoChannelSetupDialog form;
+    form.setKelto(nullptr);
+    form.setConfig(set->getItem("channels", false), materials());
+    auto* material = Child<QComboBox>(&form, "materialSelect");
+    auto choose = [&](const char* name) {
+        const int entry = material->findText(name);
+        ASSERT_GT(entry, 0) << name;
+        material->setCurrentIndex(entry);
+        emit material->activated(entry);
+    };
+
+    // Manual control: the precharge/delay goes to 0 with a notice.
+    auto* modes = Child<QComboBox>(&form, "controlModeSelect");
+    modes->setCurrentIndex(2);
+    emit modes->activated(2);
+    ASSERT_EQ(boxes.m_texts.size(), 1u);
+    EXPECT_EQ(boxes.m_texts[0],
+              QString("When operating in Manual control mode, the Precharge/Delay is disabled and will be set to 0."));
+    EXPECT_EQ(node->getInt("control_mode", 0), 2);
+    EXPECT_EQ(node->getDouble("timing_adjustment", 1.0), 0.0);
+    EXPECT_FALSE(Child<CNumberEdit>(&form, "timingAdjustmentEdit")->isEnabled());
+
+    struct SStep
+    {
+        const char* material;
+        bool keeps;
+        int driveType;
+        double frequency;
+    };
+    const SStep steps[] = {{"Liquid B", true, -1, 0.0}, {"Oats", false, 0, 100.0}, {"NH3", false, 1, 40.0}};
+    for (const SStep& step : steps) {
+        SCOPED_TRACE(step.material);
+        choose(step.material);
+        EXPECT_EQ(node->getItem("k_factor", false) != nullptr, step.keeps);
+        if (step.driveType >= 0) {
+            EXPECT_EQ(node->getInt("drive_type", -1), step.driveType);
+            EXPECT_DOUBLE_EQ(node->getDouble("drive_frequency", 0.0), step.frequency);
+        }
+    }
+    // Anhydrous runs in Auto, without precharge/delay.
+    EXPECT_FALSE(modes->isEnabled());
+    EXPECT_EQ(modes->currentIndex(), 0);
+    EXPECT_TRUE(Child<CNumberEdit>(&form, "timingAdjustmentEdit")->isHidden());
+}
+
 TEST_F(ChannelForms, SetupHubChannelButtonOpensTheSetupWhichOpensConfigurationAndLevel)
 {
     UseModel(0);
