@@ -532,6 +532,40 @@ TEST_F(ChannelForms, ConfigurationRowsAreHandedOutAcrossTheImplement)
     EXPECT_DOUBLE_EQ(form.rowSpacing(), 0.25);
 }
 
+TEST_F(ChannelForms, ConfigurationOfASectionControlledLiquidChannel)
+{
+    ConfigItem* module = addModule(set, 5, 5);
+    module->setInt("boom_sections", 4);
+    module->setInt("boom_section_switches", 4);
+    ConfigItem* node = Channel0(ProductKinds::eMaterialLiquid);
+    node->setInt("flush_enable", 7);   // outside the list: "Enabled"
+    node->setInt("valve_locking", -3); // outside the list: "Disabled"
+    CImplement implement;
+    implement.setSectionCount(4);
+    for (int i = 0; i < 4; ++i)
+        implement.setSectionWidth(i, 3.0);
+    COperationsManager::SetImplementSource([&] { return &implement; });
+    KeltoChannelConfigDialog form;
+    form.setChannel(0, node);
+    EXPECT_EQ(Child<QComboBox>(&form, "flushEnableSelect")->currentText(), QString("Enabled"));
+    EXPECT_EQ(Child<QComboBox>(&form, "valveLockingSelect")->currentText(), QString("Disabled"));
+    auto* sections = Child<CNumberEdit>(&form, "numberOfSectionsEdit");
+    EXPECT_FALSE(sections->isHidden());
+    EXPECT_TRUE(Child<CNumberEdit>(&form, "numberOfRowsEdit")->isHidden());
+    EXPECT_EQ(Child<QLabel>(&form, "numberOfRowsLabel")->text(), QString("Number Sections"));
+    auto* switching = Child<QComboBox>(&form, "coverageSwitchingSelect");
+    EnterInt(sections, 0);
+    EXPECT_FALSE(switching->isHidden());
+    EnterInt(sections, 2);
+    EXPECT_TRUE(switching->isHidden());
+    EXPECT_EQ(Child<QLabel>(&form, "channelRowRange")->text(), QString("1 - 2"));
+    Child<QPushButton>(&form, "okButton")->click();
+    EXPECT_EQ(node->getInt("number_of_sections", 0), 2);
+    EXPECT_EQ(node->getItem("number_of_rows", false), nullptr);
+    EXPECT_EQ(node->getInt("flush_enable", 0), 1);
+    EXPECT_EQ(node->getInt("valve_locking", 5), 0);
+}
+
 // ---------------------------------------------------------------------------
 // Channel setup
 
