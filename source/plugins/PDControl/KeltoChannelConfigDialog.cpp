@@ -396,32 +396,10 @@ void KeltoChannelConfigDialog::setupRows()
     const int channels = modelChannelCount();
     for (int ch = 0; ch < m_channelIndex && ch < channels; ++ch)
         before += m_config.GetChannelRowCount(ch);
-    const int free = m_implementRows - before;
-    int own = m_config.GetRowCountOfChannelNode(m_channel);
-    if (free < 1) {
-        m_firstRow = 0;
-        m_lastRow = 0;
-        own = 0;
-        numberOfRowsEdit->setEnabled(false);
-        numberOfRowsEdit->SetRange(0.0, 0.0);
-        m_pRangeLabel->setText(Tr("No rows available."));
-    } else {
-        m_firstRow = before + 1;
-        if (own > free)
-            own = 0;
-        m_lastRow = m_firstRow + free - 1;
-        showRowRange(own);
-        numberOfRowsEdit->setEnabled(true);
-        numberOfRowsEdit->SetRange(0.0, free);
-    }
-    numberOfRowsEdit->SetInt(own);
-    double width = m_config.GetChannelWidth(m_channelIndex);
-    if (width == 0.0)
-        width = own * m_rowSpacing;
-    if (m_haveImplement)
-        channelWidthEdit->SetRange(0.0, m_implement.width);
-    channelWidthEdit->SetValue(width);
-    onChannelWidthEdit();
+    const int own = allocate(numberOfRowsEdit, m_implementRows - before, before,
+                             m_config.GetRowCountOfChannelNode(m_channel), m_firstRow, m_lastRow,
+                             Tr("No rows available."), &KeltoChannelConfigDialog::showRowRange);
+    showWidth(own * m_rowSpacing);
 }
 
 void KeltoChannelConfigDialog::setupSections()
@@ -432,27 +410,40 @@ void KeltoChannelConfigDialog::setupSections()
     const int channels = modelChannelCount();
     for (int ch = 0; ch < m_channelIndex && ch < channels; ++ch)
         before += m_config.GetChannelNumberOfSections(ch);
-    const int free = m_implementSections - before;
-    int own = m_channel ? m_channel->getInt("number_of_sections", 0) : 0;
+    allocate(numberOfSectionsEdit, m_implementSections - before, before,
+             m_channel ? m_channel->getInt("number_of_sections", 0) : 0, m_firstSection, m_lastSection,
+             Tr("No sections available."), &KeltoChannelConfigDialog::showSectionRange);
+    showWidth(m_implement.width);
+}
+
+int KeltoChannelConfigDialog::allocate(CNumberEdit* edit, int free, int before, int own, int& first, int& last,
+                                       const QString& noneLeft, void (KeltoChannelConfigDialog::*showRange)(int))
+{
     if (free < 1) {
-        m_firstSection = 0;
-        m_lastSection = 0;
+        first = 0;
+        last = 0;
         own = 0;
-        numberOfSectionsEdit->setEnabled(false);
-        m_pRangeLabel->setText(Tr("No sections available."));
+        edit->setEnabled(false);
+        edit->SetRange(0.0, 0.0);
+        m_pRangeLabel->setText(noneLeft);
     } else {
-        m_firstSection = before + 1;
+        first = before + 1;
         if (own > free)
             own = 0;
-        m_lastSection = m_firstSection + free - 1;
-        showSectionRange(own);
-        numberOfSectionsEdit->setEnabled(true);
-        numberOfSectionsEdit->SetRange(0.0, free);
+        last = first + free - 1;
+        (this->*showRange)(own);
+        edit->setEnabled(true);
+        edit->SetRange(0.0, free);
     }
-    numberOfSectionsEdit->SetInt(own);
+    edit->SetInt(own);
+    return own;
+}
+
+void KeltoChannelConfigDialog::showWidth(double fallback)
+{
     double width = m_config.GetChannelWidth(m_channelIndex);
     if (width == 0.0)
-        width = m_implement.width;
+        width = fallback;
     if (m_haveImplement)
         channelWidthEdit->SetRange(0.0, m_implement.width);
     channelWidthEdit->SetValue(width);

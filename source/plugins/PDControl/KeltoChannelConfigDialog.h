@@ -62,6 +62,12 @@ protected:
 private:
     void init();
     void setupRows();
+    // Hands the channel the rows or sections left after the earlier
+    // channels (free of them, before taken); the count it keeps.
+    int allocate(CNumberEdit* edit, int free, int before, int own, int& first, int& last, const QString& noneLeft,
+                 void (KeltoChannelConfigDialog::*showRange)(int));
+    // The stored width, or the fallback where none is stored.
+    void showWidth(double fallback);
     void fillDriveTypes();
     void loadImplement();
     int modelChannelCount();
