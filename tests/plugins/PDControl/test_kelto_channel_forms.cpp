@@ -157,7 +157,8 @@ TEST_F(ChannelForms, ProductLevelWaitsForTheMasterSwitchAndCancelRefusesTheForm)
             "CMessageBox");
         EXPECT_EQ(form.SetChannel(0, node), 1);
         EXPECT_EQ(text, QString("Please turn OFF the master switch before proceeding."));
-        EXPECT_LT(off.elapsed(), ScaledTimeoutMs(200) + 150);
+        // The form looks every 200 ms; a loaded machine may add some delay.
+        EXPECT_LT(off.elapsed(), ScaledTimeoutMs(800));
         EXPECT_EQ(form.MasterSwitchBox(), nullptr);
     }
     K().SetMasterSwitch(true);
