@@ -1,6 +1,7 @@
 #include "plugins/PDControl/ChannelControlPanel.h"
 
 #include "plugins/PDControl/FillDiskDialog.h"
+#include "plugins/PDControl/KeltoChannelProductLevelDialog.h"
 #include "plugins/PDControl/Kelto.h"
 #include "plugins/PDControl/KeltoConfig.h"
 #include "plugins/PDControl/KeltoEvents.h"
@@ -409,11 +410,13 @@ void CChannelControlPanel::onDiscFillClick()
 void CChannelControlPanel::onRefillTankFillClick()
 {
     CKeltoConfig config;
-    if (!config.GetChannelNode(m_channel))
+    ConfigItem* node = config.GetChannelNode(m_channel);
+    if (!node)
         return;
-    // The channel's product-level form belongs to the setup forms, which
-    // this build does not have yet.
-    CProgramLog::Log(eLogInfo, "Channel %d: no product-level form available", m_channel + 1);
+    KeltoChannelProductLevelDialog dialog;
+    dialog.SetKelto(m_pManager);
+    if (dialog.SetChannel(m_channel, node) == 1)
+        dialog.exec();
 }
 
 void CChannelControlPanel::onTankPressureClick()

@@ -739,6 +739,12 @@ public:
     void SetProductLevel(int channel, double level);
     void ResetProductLevel(int channel);
     void ResetAllProductLevels();
+    // The amount applied since the accumulator was zeroed (seeds, L or kg)
+    // and the container's level (seeds, ml or g); 0.0 outside the channels.
+    double GetChannelAccumulator(int channel);
+    double GetChannelProductLevel(int channel);
+    void SetChannelProductLevel(int channel, double level) { SetProductLevel(channel, level); }
+    void ResetChannelAccumulator(int channel) { ResetAccumulator(channel); }
     double GetTankPressure(int channel);
     void SetTankPressure(int channel, double pressure);
     // Mutex not held (they take it).

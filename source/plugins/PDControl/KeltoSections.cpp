@@ -573,8 +573,10 @@ void CKelto::ApplyImplement(const CImplement* implement)
 
 void CKelto::SetAccumulator(int channel, double value)
 {
-    if (channel < 0 || channel >= kChannelCount)
+    if (channel < 0 || channel >= kChannelCount || !(std::fabs(value) < 2e9)) {
+        CProgramLog::Log(eLogWarning, "Kelto: accumulator %g for channel %d refused", value, channel + 1);
         return;
+    }
     {
         CKeltoLocker guard(m_mutex);
         int ddi = 0;
@@ -586,7 +588,7 @@ void CKelto::SetAccumulator(int channel, double value)
         }
         if (ddi != 0)
             SetDDI(SProcessDataMessage::eChannelElement, channel + 1, ddi,
-                   static_cast<std::uint32_t>(static_cast<std::int32_t>(value)));
+                   static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(value))));
         m_channels[channel].m_applicationTotal = value;
     }
     CProgramLog::Log(eLogVerbose, "Channel accumulator for channel %d set to %f", channel + 1, value);
@@ -621,7 +623,8 @@ void CKelto::SetProductLevel(int channel, double level)
         CProgramLog::Log(eLogWarning, "Kelto: product level %g for channel %d refused", level, channel + 1);
         return;
     }
-    const auto v = static_cast<std::uint32_t>(static_cast<std::int32_t>(level));
+    // The nearest count: a level of 1499.9999 ml is 1500 on the wire.
+    const auto v = static_cast<std::uint32_t>(static_cast<std::int32_t>(std::lround(level)));
     {
         CKeltoLocker guard(m_mutex);
         int ddi = 0;
@@ -641,6 +644,22 @@ void CKelto::SetProductLevel(int channel, double level)
         m_channels[channel].m_productContent = level;
     }
     CProgramLog::Log(eLogVerbose, "Product level reset for channel %d", channel + 1);
+}
+
+double CKelto::GetChannelAccumulator(int channel)
+{
+    if (channel < 0 || channel >= kChannelCount)
+        return 0.0;
+    CKeltoLocker guard(m_mutex);
+    return m_channels[channel].m_applicationTotal;
+}
+
+double CKelto::GetChannelProductLevel(int channel)
+{
+    if (channel < 0 || channel >= kChannelCount)
+        return 0.0;
+    CKeltoLocker guard(m_mutex);
+    return m_channels[channel].m_productContent;
 }
 
 void CKelto::ResetProductLevel(int channel)

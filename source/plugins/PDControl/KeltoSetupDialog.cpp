@@ -2,6 +2,7 @@
 
 #include "plugins/PDControl/AccessorySensorSetupDialog.h"
 #include "plugins/PDControl/Kelto.h"
+#include "plugins/PDControl/KeltoChannelSetupDialog.h"
 #include "plugins/PDControl/KeltoConfig.h"
 #include "plugins/PDControl/KeltoPlugin.h"
 #include "plugins/PDControl/MaterialSetupDialog.h"
@@ -13,6 +14,7 @@
 #include "core/Operations/Coverage/OperationsManager.h"
 #include "utilities/Configuration.h"
 #include "utilities/FontsAndPalettes.h"
+#include "utilities/ProgramLog.h"
 
 #include <QCoreApplication>
 #include <QFrame>
@@ -40,6 +42,25 @@ QString StoredRowPattern()
     ConfigItem* sensors = CKeltoConfig().GetSensorsNode(false);
     ConfigItem* pattern = sensors ? sensors->getItem("row_sensors.boom_pattern", false) : nullptr;
     return pattern ? QString::fromStdString(pattern->getStringValue()) : QString();
+}
+
+// Every leaf below node as "path=value" lines, to tell whether a form
+// changed anything.
+void Fingerprint(ConfigItem* node, const std::string& prefix, std::string& out)
+{
+    if (!node)
+        return;
+    for (int i = 0; i < node->getChildCount(); ++i) {
+        ConfigItem* child = node->getChild(i);
+        const std::string path = prefix + "/" + child->getName() + "#" + std::to_string(i);
+        switch (child->getType()) {
+        case ConfigItem::eInteger: out += path + "=" + std::to_string(child->getIntValue()) + "\n"; break;
+        case ConfigItem::eFloat: out += path + "=" + std::to_string(child->getDoubleValue()) + "\n"; break;
+        case ConfigItem::eString: out += path + "=" + child->getStringValue() + "\n"; break;
+        case ConfigItem::eBoolean: out += path + "=" + (child->getBoolValue() ? "1\n" : "0\n"); break;
+        default: Fingerprint(child, path, out); break;
+        }
+    }
 }
 
 } // namespace
@@ -79,9 +100,9 @@ KeltoSetupDialog::KeltoSetupDialog(QWidget* parent, const char* name)
     m_pStatusText->setObjectName("statusText");
     m_pStatusText->setGeometry(330, 420, 170, 50);
     m_pOk = MakeButton(this, "okButton", 510, 420, 120, 50);
-    // The material, channel and other-sensor forms, the accumulator reset
+    // The material and other-sensor forms, the accumulator reset
     // and the backup come with their own forms; until then they are off.
-    for (QPushButton* later : {m_pMaterialSetup, m_pChannelSetup, m_pOtherSensorSetup, m_pAccumulators,
+    for (QPushButton* later : {m_pMaterialSetup, m_pOtherSensorSetup, m_pAccumulators,
                                m_pBackupConfig, m_pRestoreConfig})
         later->setEnabled(false);
     connect(m_pRowSensorSetup, &QPushButton::clicked, this, &KeltoSetupDialog::onRowSetupClick);
@@ -89,6 +110,7 @@ KeltoSetupDialog::KeltoSetupDialog(QWidget* parent, const char* name)
     connect(m_pMaterialSetup, &QPushButton::clicked, this, &KeltoSetupDialog::onMaterialSetupClick);
     m_pOtherSensorSetup->setEnabled(true);
     connect(m_pOtherSensorSetup, &QPushButton::clicked, this, [this] { onAccessorySensorSetupClick(); });
+    connect(m_pChannelSetup, &QPushButton::clicked, this, &KeltoSetupDialog::onChannelSetupClick);
     connect(m_pModuleSetup, &QPushButton::clicked, this, &KeltoSetupDialog::onModuleSetupClick);
     connect(m_pOk, &QPushButton::clicked, this, &KeltoSetupDialog::onOkClick);
     languageChange();
@@ -211,6 +233,32 @@ void KeltoSetupDialog::onAccessorySensorSetupClick(int kind, int index)
 {
     CAccessorySensorSetupDialog::preselectSensor(kind, index);
     onAccessorySensorSetupClick();
+}
+
+void KeltoSetupDialog::onChannelSetupClick()
+{
+    CKeltoConfig config;
+    ConfigItem* channels = config.GetChannelsNode(false);
+    ConfigItem* materials = config.GetMaterialsNode();
+    m_changed = true;
+    if (!channels || !materials) {
+        CProgramLog::Log(eLogWarning, "Channel setup: the working set has no channels or there is no material list");
+        return;
+    }
+    std::string before;
+    Fingerprint(channels, "", before);
+    Fingerprint(materials, "", before);
+    KeltoChannelSetupDialog dialog;
+    dialog.setKelto(m_pKelto);
+    dialog.setConfig(channels, materials);
+    dialog.exec();
+    std::string after;
+    Fingerprint(config.GetChannelsNode(false), "", after);
+    Fingerprint(config.GetMaterialsNode(), "", after);
+    // The master takes new channel settings at the next start.
+    if (after != before)
+        m_restartRequired = true;
+    updateSummary();
 }
 
 void KeltoSetupDialog::onModuleSetupClick()

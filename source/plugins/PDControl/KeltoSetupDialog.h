@@ -48,6 +48,7 @@ public slots:
     // The other-sensor form; with a kind and index it opens on that sensor.
     void onAccessorySensorSetupClick();
     void onAccessorySensorSetupClick(int kind, int index);
+    void onChannelSetupClick();
     void onModuleSetupClick();
     // New settings arrived (an auto-config): the module form shows them.
     void reloadConfig();

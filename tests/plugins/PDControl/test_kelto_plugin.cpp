@@ -2,6 +2,7 @@
 // master persona, the auto-config results merged into the settings under
 // the manager's receive pause, the row alarms with their boxes and fault
 // log, and the communication notices.
+#include "GuiHarness.h"
 #include "KeltoBoxRecorder.h"
 #include "KeltoCanSteps.h"
 #include "KeltoTestFixtures.h"
@@ -13,22 +14,26 @@
 #include "core/Bus/BusMessageTypes.h"
 #include "core/Bus/MessagingProtocol.h"
 #include "core/GUI/GUISubscriber.h"
+#include "core/GUI/NumberEdit.h"
 #include "core/GUI/RunScreen.h"
 #include "core/GUI/TabPanels.h"
 #include "core/Field/Field.h"
 #include "core/Field/Files/PrescriptionStore.h"
 #include "core/Guidance/GPSFix.h"
+#include "core/Operations/Coverage/OperationsManager.h"
 #include "core/Operations/Implement.h"
 #include "libs/fpl/base/FPLLocalTangentPlane.h"
 #include "libs/can/CanManager.h"
 #include "platform/CanDevice.h"
 #include "plugins/PDControl/Kelto.h"
 #include "plugins/PDControl/KeltoPlugin.h"
+#include "plugins/PDControl/KeltoSetupDialog.h"
 #include "plugins/PDControl/RowStatusDisplay.h"
 #include "plugins/System/SystemPlugin.h"
 #include "utilities/FaultLogFile.h"
 
 #include <QCoreApplication>
+#include <QPushButton>
 #include <QStackedWidget>
 
 #include <gtest/gtest.h>
@@ -673,6 +678,58 @@ TEST_F(PluginSession, MasterRowsAndStateReachThePagesAndTheStatusPage)
     EXPECT_EQ(screen->GetBottomTabPanel()->PageCount(), 1);
     plugin.stop();
     delete screen;
+}
+
+// The channel's settings edited through the hub's channel setup and its
+// configuration form reach the master as the manager sends them after the
+// restart, each scaled to the nearest count.
+TEST_F(PluginSession, ChannelSettingsFromTheSetupFormsReachTheMasterAfterTheRestart)
+{
+    GuiHarness::Init();
+    // The implement the channel's 24 rows lie on.
+    CImplement implement;
+    implement.setRows(24);
+    implement.setSectionCount(1);
+    implement.setSectionWidth(0, 18.288);
+    COperationsManager::SetImplementSource([&] { return &implement; });
+    {
+        KeltoSetupDialog hub;
+        hub.setKelto(nullptr);
+        GuiHarness::WhenModal(
+            [&](QWidget* setup) {
+                GuiHarness::WhenModal(
+                    [&](QWidget* config) {
+                        auto* gear = config->findChild<CNumberEdit*>("gearRatioEdit");
+                        auto* frequency = config->findChild<CNumberEdit*>("driveFrequencyEdit");
+                        ASSERT_TRUE(gear && frequency);
+                        gear->SetValue(1.005);
+                        frequency->SetValue(120.0);
+                        config->findChild<QPushButton*>("okButton")->click();
+                    },
+                    "KeltoChannelConfigDialog");
+                setup->findChild<QPushButton*>("configureChannel")->click();
+                setup->findChild<QPushButton*>("okButton")->click();
+            },
+            "KeltoChannelSetupDialog");
+        hub.findChild<QPushButton*>("channelSetupButton")->click();
+        EXPECT_TRUE(hub.isRestartRequired());
+        hub.findChild<QPushButton*>("okButton")->click();
+    }
+    EXPECT_GE(savesOf("VRWorkingSets"), 1);
+
+    plugin.start();
+    ASSERT_TRUE(StepUntil([&] { return plugin.Kelto().GetCommsState() == CKelto::eStateRunning; }));
+    const auto gear = persona.SetsOf(2, 1, 0xE208);
+    ASSERT_FALSE(gear.empty());
+    EXPECT_EQ(gear.back(), 1005u);
+    const auto frequency = persona.SetsOf(2, 1, 0xE204);
+    ASSERT_FALSE(frequency.empty());
+    EXPECT_EQ(frequency.back(), 120u);
+    const auto rows = persona.SetsOf(2, 1, 0xE200);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back() & 0xFFu, 24u);
+    plugin.stop();
+    COperationsManager::SetImplementSource(nullptr);
 }
 
 } // namespace

@@ -730,8 +730,9 @@ TEST_F(Values, TotalsLevelsAndTankPressureGoToTheMaster)
     kelto.SetChannelMaterial(2, CMaterial(CMaterial::eSeed));
     kelto.ResetAccumulator(0);
     EXPECT_EQ(Sets(2, 1, 80), (std::vector<std::uint32_t>{0}));
+    // The nearest count, not the whole part.
     kelto.SetProductLevel(1, 1234.9);
-    EXPECT_EQ(Sets(1, 2, 74), (std::vector<std::uint32_t>{1234}));
+    EXPECT_EQ(Sets(1, 2, 74), (std::vector<std::uint32_t>{1235}));
     EXPECT_EQ(Sets(1, 2, 75), (std::vector<std::uint32_t>{0}));
     kelto.ResetAllAccumulators(); // channel 3 has no product: skipped
     EXPECT_EQ(Sets(2, 3, 82), (std::vector<std::uint32_t>{0}));

@@ -1,0 +1,1 @@
+pelvan_add_benchmark(bench_channel_forms pelvan_plugins)
