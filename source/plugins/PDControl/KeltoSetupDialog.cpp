@@ -100,15 +100,12 @@ KeltoSetupDialog::KeltoSetupDialog(QWidget* parent, const char* name)
     m_pStatusText->setObjectName("statusText");
     m_pStatusText->setGeometry(330, 420, 170, 50);
     m_pOk = MakeButton(this, "okButton", 510, 420, 120, 50);
-    // The material and other-sensor forms, the accumulator reset
-    // and the backup come with their own forms; until then they are off.
-    for (QPushButton* later : {m_pMaterialSetup, m_pOtherSensorSetup, m_pAccumulators,
-                               m_pBackupConfig, m_pRestoreConfig})
+    // The accumulator reset and the backup come with their own forms; until
+    // then they are off.
+    for (QPushButton* later : {m_pAccumulators, m_pBackupConfig, m_pRestoreConfig})
         later->setEnabled(false);
     connect(m_pRowSensorSetup, &QPushButton::clicked, this, &KeltoSetupDialog::onRowSetupClick);
-    m_pMaterialSetup->setEnabled(true);
     connect(m_pMaterialSetup, &QPushButton::clicked, this, &KeltoSetupDialog::onMaterialSetupClick);
-    m_pOtherSensorSetup->setEnabled(true);
     connect(m_pOtherSensorSetup, &QPushButton::clicked, this, [this] { onAccessorySensorSetupClick(); });
     connect(m_pChannelSetup, &QPushButton::clicked, this, &KeltoSetupDialog::onChannelSetupClick);
     connect(m_pModuleSetup, &QPushButton::clicked, this, &KeltoSetupDialog::onModuleSetupClick);
