@@ -5,6 +5,7 @@
 // the events that reach the plugin.
 #include "KeltoCanSteps.h"
 #include "KeltoTree.h"
+#include "TestTime.h"
 
 #include "CanHub.h"
 #include "WsmPersona.h"
@@ -18,6 +19,8 @@
 #include "plugins/PDControl/Material.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -122,6 +125,23 @@ protected:
     bool StepUntil(const std::function<bool()>& done, int limitMs = 30000)
     {
         return KeltoStepUntil([this] { Step(); }, done, limitMs);
+    }
+    // Steps until done, for what the dispatcher's thread relays (boxes and
+    // their answers): that thread runs in real time, so the limit is real
+    // time too, with a moment of it after each step.
+    bool StepWhileRelayed(const std::function<bool()>& done, int timeoutMs = 5000)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        const int limitMs = ScaledTimeoutMs(timeoutMs);
+        while (!done()) {
+            if (timer.elapsed() > limitMs)
+                return false;
+            Step();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(1);
+        }
+        return true;
     }
     int Count(int command, int element, int sub, int ddi) { return persona.CountOf(command, element, sub, ddi); }
     // The value of a measurement interval or threshold the persona was sent.
@@ -355,21 +375,11 @@ TEST_F(Session, ConfirmedAlarmBoxClearsTheAlarmAtTheMaster)
     // Channels 2 and 4 failed: one box, nothing written back yet.
     persona.SendAlarm(0x0000A0CD);
     const QString heading("Control Channel 2, 4 Failure [205]");
-    ASSERT_TRUE(StepUntil(
-        [&] {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            return boxes.Count(heading) == 1;
-        },
-        5000));
+    ASSERT_TRUE(StepWhileRelayed([&] { return boxes.Count(heading) == 1; }));
     EXPECT_TRUE(persona.SetsOf(0, 1, 0xF000).empty());
     // The driver confirms it: the master is told alarm 205 is cleared.
     g_Dispatcher.Publish(std::make_shared<SMessageBoxResultMessage>(57642, 0));
-    EXPECT_TRUE(StepUntil(
-        [&] {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            return !persona.SetsOf(0, 1, 0xF000).empty();
-        },
-        5000));
+    EXPECT_TRUE(StepWhileRelayed([&] { return !persona.SetsOf(0, 1, 0xF000).empty(); }));
     EXPECT_EQ(persona.SetsOf(0, 1, 0xF000), std::vector<std::uint32_t>{205u});
 }
 
