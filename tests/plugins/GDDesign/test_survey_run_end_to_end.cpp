@@ -12,6 +12,7 @@
 // there (under Xvfb the screen itself too).
 
 #include "GuiHarness.h"
+#include "SurveyBoxes.h"
 #include "PtyPeer.h"
 #include "RunScreenTestSupport.h"
 #include "TempRoot.h"
@@ -299,17 +300,7 @@ protected:
         return w;
     }
     // The headings of the boxes shown with an id.
-    static QStringList Shown(BusProbe& probe, int id)
-    {
-        probe.Flush();
-        QStringList texts;
-        for (const BusProbe::Received& r : probe.Of(SMessageBoxDataMessage::eMessageType, SMessageBoxDataMessage::eShow)) {
-            auto* box = static_cast<const SMessageBoxDataMessage*>(r.message.get());
-            if (box->m_pRequest && box->m_pRequest->m_nRequestId == id)
-                texts << box->m_pRequest->m_Heading;
-        }
-        return texts;
-    }
+    static QStringList Shown(BusProbe& probe, int id) { return ShownBoxes(probe, id); }
     QString Item(int item) const { return m_plugin->infoItems().GetItem(item)->GetValue(); }
     // Drives the waypoints and waits for the vehicle to stand at the last.
     bool DriveTo(std::vector<std::pair<double, double>> waypoints)
