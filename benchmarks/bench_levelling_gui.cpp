@@ -9,18 +9,15 @@
 // that bring the averaging box up to date (one in five) may take any.
 
 #include "AllocationCounter.h"
+#include "FieldBenchRoot.h"
 
 #include "core/Bus/NavDataMessage.h"
 #include "core/Field/Field.h"
-#include "core/Field/Files/CardReady.h"
-#include "core/Field/Files/PelvanDbfFiles.h"
 #include "core/Guidance/GPSFix.h"
 #include "core/Operations/LevellingDesign.h"
 #include "libs/fpl/base/FPLLocalTangentPlane.h"
-#include "platform/Paths.h"
 #include "plugins/GDControl/GradeonPlugin.h"
 #include "utilities/Configuration.h"
-#include "utilities/ProgramLog.h"
 
 #include <QPushButton>
 
@@ -30,7 +27,6 @@
 
 #include <cmath>
 #include <memory>
-#include <unistd.h>
 
 namespace {
 
@@ -38,19 +34,9 @@ constexpr int kBenchmarks = 1000;
 // The averaging box is brought up to date every this many records.
 constexpr long kProgressEvery = 5;
 
-bool AlwaysReady()
-{
-    return true;
-}
-
 void MakeRoot()
 {
-    char pattern[] = "/tmp/bench-levelling-XXXXXX";
-    const char* dir = ::mkdtemp(pattern);
-    Platform::SetRoot(dir ? dir : "/tmp");
-    FieldFiles::SetCardReadyQuery(&AlwaysReady);
-    CProgramLog::SetLogLevel(-1);
-    InitDbfFieldDefinitions();
+    FieldBenchRoot::Make("levelling");
 }
 
 struct SLevellingRun

@@ -4,21 +4,20 @@
 // interior points through the thinning while it drives. Reports the heap
 // blocks the thread takes per fix: a standing vehicle's fixes take none
 // after the first, since an item's text is made only when what it shows
-// changed. Last, the save of a survey of 50,000 points.
+// changed. Last, the save of a survey of 50,000 points: what the GUI thread
+// waits for (the copy a worker thread writes from) and the whole write.
 
 #include "AllocationCounter.h"
+#include "FieldBenchRoot.h"
 
 #include "core/Bus/NavDataMessage.h"
 #include "core/Field/Field.h"
-#include "core/Field/Files/CardReady.h"
-#include "core/Field/Files/PelvanDbfFiles.h"
 #include "core/Guidance/GPSFix.h"
 #include "core/Operations/LevellingDesign.h"
 #include "libs/fpl/base/FPLLocalTangentPlane.h"
-#include "platform/Paths.h"
 #include "plugins/GDDesign/GradeonDesignerPlugin.h"
-#include "utilities/ProgramLog.h"
 
+#include <QImage>
 #include <QPushButton>
 
 #include <benchmark/benchmark.h>
@@ -27,25 +26,14 @@
 
 #include <cmath>
 #include <memory>
-#include <unistd.h>
 
 namespace {
 
 constexpr int kBenchmarks = 1000;
 
-bool AlwaysReady()
-{
-    return true;
-}
-
 void MakeRoot()
 {
-    char pattern[] = "/tmp/bench-survey-XXXXXX";
-    const char* dir = ::mkdtemp(pattern);
-    Platform::SetRoot(dir ? dir : "/tmp");
-    FieldFiles::SetCardReadyQuery(&AlwaysReady);
-    CProgramLog::SetLogLevel(-1);
-    InitDbfFieldDefinitions();
+    FieldBenchRoot::Make("survey");
 }
 
 struct SSurveyRun
@@ -148,23 +136,62 @@ void BM_Recording(benchmark::State& state)
 }
 BENCHMARK(BM_Recording)->Unit(benchmark::kMicrosecond);
 
-// Saving a survey of 50,000 points (the survey text, the site file and both
-// maps) as the Record button's release does, on the GUI thread.
-void BM_SaveSurvey(benchmark::State& state)
+// A survey of 50,000 points in the site of a fresh run.
+CGradeonSystem* FillSurvey(SSurveyRun& run)
 {
-    SSurveyRun run;
     CGradeonSystem* site = run.field.GetGradeonSystem();
     site->EditSurvey([](CSurveyMesh& mesh) {
         for (int i = 0; i < 50000; ++i)
             mesh.AddPoint(new CSurveyPoint(eSURVEY, (i % 250) * 2.0 + 0.3, (i / 250) * 2.0 + 0.7, 1.0 + 0.001 * (i % 97)));
     });
+    // Both maps, at the size the AutoFit form draws them.
+    QImage height(500, 200, QImage::Format_RGB32);
+    QImage cutFill(500, 200, QImage::Format_RGB32);
+    for (int y = 0; y < height.height(); ++y) {
+        for (int x = 0; x < height.width(); ++x) {
+            height.setPixel(x, y, qRgb(x % 256, y, (x * y) % 256));
+            cutFill.setPixel(x, y, qRgb((x + y) % 256, 0, 255 - y));
+        }
+    }
+    site->SetHeightImage(height);
+    site->SetCutFillImage(cutFill);
+    return site;
+}
+
+// What the GUI thread waits for when the Record button's release saves that
+// survey (the survey text, the site file and both maps): the copy of the
+// site the worker thread writes from. The survey changes before each save,
+// so no copy is reused.
+void BM_SaveSurveyGuiWait(benchmark::State& state)
+{
+    SSurveyRun run;
+    CGradeonSystem* site = FillSurvey(run);
+    for (auto _ : state) {
+        state.PauseTiming();
+        site->EditSurvey([](CSurveyMesh&) {});
+        state.ResumeTiming();
+        site->SaveInBackground();
+        state.PauseTiming();
+        if (!site->WaitForSave())
+            state.SkipWithError("the site file could not be written");
+        state.ResumeTiming();
+    }
+    state.counters["survey_points"] = site->GetSurveyMesh().GetNumPoints();
+}
+BENCHMARK(BM_SaveSurveyGuiWait)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The whole save in one go, as the worker thread (or a field's close) takes it.
+void BM_SaveSurveyWhole(benchmark::State& state)
+{
+    SSurveyRun run;
+    CGradeonSystem* site = FillSurvey(run);
     for (auto _ : state) {
         if (!site->Save())
             state.SkipWithError("the site file could not be written");
     }
     state.counters["survey_points"] = site->GetSurveyMesh().GetNumPoints();
 }
-BENCHMARK(BM_SaveSurvey)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SaveSurveyWhole)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 

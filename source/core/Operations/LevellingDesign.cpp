@@ -57,7 +57,12 @@ CGradeonSystem::CGradeonSystem(const QFileInfo& siteFile, const QString& eventFo
     Load();
 }
 
-CGradeonSystem::~CGradeonSystem() = default;
+CGradeonSystem::~CGradeonSystem()
+{
+    // A save in the background owns its copy, but the field's close and a
+    // reopen expect the files written.
+    WaitForSave();
+}
 
 void CGradeonSystem::SetDesign(std::shared_ptr<const CLevellingDesign> design, double low, double high)
 {

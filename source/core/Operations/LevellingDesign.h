@@ -18,6 +18,7 @@
 
 #include <atomic>
 #include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -46,14 +47,7 @@ struct SPlaneDesign
 // lock, kept until the survey or the frame changes.
 struct SSurveySnapshot
 {
-    struct SPoint
-    {
-        double x;
-        double y;
-        double z;
-        int kind;
-        int number;
-    };
+    using SPoint = SSurveyPointValue;
     std::vector<SPoint> m_points; // every point, in survey order
     std::vector<int> m_benchmarks; // indices into m_points, the master first
     CPoint3D m_siteOffset;
@@ -90,6 +84,13 @@ public:
     // file could not be written.
     void Load();
     bool Save();
+    // The same written by a worker thread from a copy of the site taken
+    // here, so the caller waits only for the copy (and for an earlier save
+    // still writing). A failed write is logged.
+    void SaveInBackground();
+    // Waits for a save in the background to finish; its result (true when
+    // none was pending). The site's end waits for it too.
+    bool WaitForSave();
     const QFileInfo& GetSiteFile() const { return m_siteFile; }
     // The survey text file: replaces the survey by the file's points (and the
     // origin and transform by its header line); writes the survey to it.
@@ -164,6 +165,11 @@ public:
     QImage GetDesignMapImage() const;
 
 private:
+    struct SSaveCopy;
+    std::shared_ptr<const SSaveCopy> CopyForSave() const;
+    static bool WriteCopy(const SSaveCopy& copy);
+    static bool WriteSurveyText(const SSaveCopy& copy, const QString& path);
+
     void SetOriginLocked(const CPosition& origin);
     void SetTransformLocked(const CPoint3D& transform);
     void UpdateSiteOffsetLocked() const;
@@ -208,6 +214,8 @@ private:
     mutable unsigned m_surveyVersion = 0;
     mutable unsigned m_snapshotVersion = ~0u;
     mutable std::shared_ptr<const SSurveySnapshot> m_pSnapshot;
+    // The save a worker thread is writing; only the GUI thread touches it.
+    std::future<bool> m_pendingSave;
 };
 
 // The survey text's latitude/longitude: "S33:30:0.000 / E151:15:0.000".

@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <system_error>
 
 namespace {
 
@@ -203,65 +204,143 @@ bool CGradeonSystem::ReadSiteFile()
     return true;
 }
 
-bool CGradeonSystem::Save()
+// Everything the site's files hold, copied under the site's lock: the
+// writer needs nothing of the site afterwards.
+struct CGradeonSystem::SSaveCopy
 {
+    QString siteFile;
+    QString surveyText;
+    QString heightImagePath;
+    QString cutFillImagePath;
+    std::shared_ptr<const SSurveySnapshot> survey;
+    CPoint3D master;
+    std::string originDms;
+    LLAPoint origin{0.0, 0.0, 0.0};
+    CPoint3D gpsOffset;
+    CPoint3D transform;
+    SPlaneDesign plane;
+    bool feet = false;
+    // Shared with the site's own: a later change to the site's images
+    // replaces them there and leaves these as they were.
+    QImage heightImage;
+    QImage cutFillImage;
+};
+
+std::shared_ptr<const CGradeonSystem::SSaveCopy> CGradeonSystem::CopyForSave() const
+{
+    auto copy = std::make_shared<SSaveCopy>();
     const std::lock_guard<std::recursive_mutex> guard(m_Lock);
     UpdateSiteOffsetLocked();
-    ExportBenchmarks(Beside(m_siteFile, kSurveyText));
+    copy->siteFile = m_siteFile.absoluteFilePath();
+    copy->surveyText = Beside(m_siteFile, kSurveyText);
+    copy->heightImagePath = Beside(m_siteFile, kHeightImage);
+    copy->cutFillImagePath = Beside(m_siteFile, kCutFillImage);
+    copy->survey = GetSurveySnapshot();
+    copy->master = m_masterBenchmark;
+    copy->originDms = FormatDMS(m_origin);
+    LLAPoint lla = m_origin.GetLLA();
+    if (!IsValidLLA(lla.latitude, lla.longitude, lla.altitude) && FPL_ltp_origin_is_set())
+        lla = FPL_ltp_enu_to_lla(m_origin.GetENU());
+    copy->origin = lla;
+    const SBenchmarkOffset offset = CBenchmarkOffset::Get();
+    copy->gpsOffset = CPoint3D(offset.m_East, offset.m_North, offset.m_Up);
+    copy->transform = m_transform;
+    copy->plane = m_planeDesign;
+    copy->feet = SurveyInFeet();
+    copy->heightImage = m_heightImage;
+    copy->cutFillImage = m_cutFillImage;
+    return copy;
+}
+
+bool CGradeonSystem::WriteCopy(const SSaveCopy& copy)
+{
+    WriteSurveyText(copy, copy.surveyText);
 
     tinyxml2::XMLDocument document;
     tinyxml2::XMLElement* root = document.NewElement("gradeon");
     document.InsertEndChild(root);
     tinyxml2::XMLElement* origin = root->InsertNewChildElement("origin");
-    LLAPoint lla = m_origin.GetLLA();
-    if (!IsValidLLA(lla.latitude, lla.longitude, lla.altitude) && FPL_ltp_origin_is_set())
-        lla = FPL_ltp_enu_to_lla(m_origin.GetENU());
-    origin->SetAttribute("lat", Printed("%f", lla.latitude).c_str());
-    origin->SetAttribute("lon", Printed("%f", lla.longitude).c_str());
-    origin->SetAttribute("alt", Printed("%f", lla.altitude).c_str());
-    const SBenchmarkOffset offset = CBenchmarkOffset::Get();
-    CSurveyMesh::WritePoint3D(origin->InsertNewChildElement("gps_offset"),
-                              CPoint3D(offset.m_East, offset.m_North, offset.m_Up));
-    CSurveyMesh::WritePoint3D(origin->InsertNewChildElement("transform"), m_transform);
-    m_surveyMesh.WriteXml(root->InsertNewChildElement("survey"));
+    origin->SetAttribute("lat", Printed("%f", copy.origin.latitude).c_str());
+    origin->SetAttribute("lon", Printed("%f", copy.origin.longitude).c_str());
+    origin->SetAttribute("alt", Printed("%f", copy.origin.altitude).c_str());
+    CSurveyMesh::WritePoint3D(origin->InsertNewChildElement("gps_offset"), copy.gpsOffset);
+    CSurveyMesh::WritePoint3D(origin->InsertNewChildElement("transform"), copy.transform);
+    CSurveyMesh::WriteXml(root->InsertNewChildElement("survey"), copy.survey->m_points);
     tinyxml2::XMLElement* designs = root->InsertNewChildElement("designs");
-    if (m_planeDesign.IsSet()) {
+    if (copy.plane.IsSet()) {
         tinyxml2::XMLElement* plane = designs->InsertNewChildElement("plane_design");
-        SetNumberText(plane, "x_slope", m_planeDesign.m_xSlope);
-        SetNumberText(plane, "y_slope", m_planeDesign.m_ySlope);
-        SetNumberText(plane, "offset", m_planeDesign.m_offset);
+        SetNumberText(plane, "x_slope", copy.plane.m_xSlope);
+        SetNumberText(plane, "y_slope", copy.plane.m_ySlope);
+        SetNumberText(plane, "offset", copy.plane.m_offset);
     }
     tinyxml2::XMLPrinter printer;
     document.Print(&printer);
-    const bool saved = WriteWhole(m_siteFile.absoluteFilePath(), QByteArray(printer.CStr()));
+    // The printer's size counts its terminating zero.
+    const int size = printer.CStrSize() > 0 ? printer.CStrSize() - 1 : 0;
+    const bool saved = WriteWhole(copy.siteFile, QByteArray::fromRawData(printer.CStr(), size));
     if (!saved)
         CProgramLog::Log(eLogDetail, "Error saving gradeon.xml file.");
-    if (!m_heightImage.isNull())
-        m_heightImage.save(Beside(m_siteFile, kHeightImage), "PNG");
-    if (!m_cutFillImage.isNull())
-        m_cutFillImage.save(Beside(m_siteFile, kCutFillImage), "PNG");
+    if (!copy.heightImage.isNull() && !copy.heightImage.save(copy.heightImagePath, "PNG"))
+        CProgramLog::Log(eLogWarning, "Levelling site: cannot write %s", copy.heightImagePath.toLocal8Bit().constData());
+    if (!copy.cutFillImage.isNull() && !copy.cutFillImage.save(copy.cutFillImagePath, "PNG"))
+        CProgramLog::Log(eLogWarning, "Levelling site: cannot write %s", copy.cutFillImagePath.toLocal8Bit().constData());
     return saved;
+}
+
+bool CGradeonSystem::Save()
+{
+    WaitForSave();
+    return WriteCopy(*CopyForSave());
+}
+
+void CGradeonSystem::SaveInBackground()
+{
+    // One save at a time, in the order asked: the files end as the newest.
+    WaitForSave();
+    std::shared_ptr<const SSaveCopy> copy = CopyForSave();
+    const auto write = [copy] {
+        const bool saved = WriteCopy(*copy);
+        if (!saved)
+            CProgramLog::Log(eLogWarning, "Levelling site: %s could not be written",
+                             copy->siteFile.toLocal8Bit().constData());
+        return saved;
+    };
+    try {
+        m_pendingSave = std::async(std::launch::async, write);
+    } catch (const std::system_error&) {
+        // No thread to be had: written here, late rather than lost.
+        CProgramLog::Log(eLogWarning, "Levelling site: no thread for the save, written in place");
+        write();
+    }
+}
+
+bool CGradeonSystem::WaitForSave()
+{
+    return m_pendingSave.valid() ? m_pendingSave.get() : true;
 }
 
 bool CGradeonSystem::ExportBenchmarks(const QString& path) const
 {
-    const std::lock_guard<std::recursive_mutex> guard(m_Lock);
-    const bool feet = SurveyInFeet();
-    const double scale = feet ? kSurveyFeetPerMetre : 1.0;
-    const std::vector<CSurveyPoint*>& list = m_surveyMesh.GetPointList();
+    return WriteSurveyText(*CopyForSave(), path);
+}
+
+bool CGradeonSystem::WriteSurveyText(const SSaveCopy& copy, const QString& path)
+{
+    const double scale = copy.feet ? kSurveyFeetPerMetre : 1.0;
+    const std::vector<SSurveyPointValue>& points = copy.survey->m_points;
     std::string text;
-    text.reserve(64 * (list.size() + 1));
+    text.reserve(64 * (points.size() + 1));
     // Wide enough for any three doubles printed "%.3f".
     char header[1200];
-    std::snprintf(header, sizeof header, "0001\t%.3f\t%.3f\t%.3f\tMB %s\t%.3f\r\n", m_masterBenchmark.x * scale,
-                  m_masterBenchmark.y * scale, m_masterBenchmark.z * scale, FormatDMS(m_origin).c_str(), 0.0);
+    std::snprintf(header, sizeof header, "0001\t%.3f\t%.3f\t%.3f\tMB %s\t%.3f\r\n", copy.master.x * scale,
+                  copy.master.y * scale, copy.master.z * scale, copy.originDms.c_str(), 0.0);
     text += header;
     int number = 2;
-    for (const CSurveyPoint* p : list) {
-        text += p->FormatLine(number++, feet);
+    for (const SSurveyPointValue& p : points) {
+        CSurveyPoint::AppendLine(text, p, number++, copy.feet);
         text += "\r\n";
     }
-    if (!WriteWhole(path, QByteArray(text.data(), static_cast<int>(text.size())))) {
+    if (!WriteWhole(path, QByteArray::fromRawData(text.data(), static_cast<int>(text.size())))) {
         CProgramLog::Log(eLogWarning, "Levelling site: cannot write %s", path.toLocal8Bit().constData());
         return false;
     }

@@ -79,28 +79,42 @@ QString CSurveyPoint::GetLabel() const
 
 std::string CSurveyPoint::FormatLine(int lineNumber, bool feet) const
 {
+    std::string line;
+    AppendLine(line, Value(), lineNumber, feet);
+    return line;
+}
+
+void CSurveyPoint::AppendLine(std::string& text, const SSurveyPointValue& point, int lineNumber, bool feet)
+{
     const double scale = feet ? kSurveyFeetPerMetre : 1.0;
     // Wide enough for any double printed "%.2f".
-    char text[1100];
-    int n = std::snprintf(text, sizeof text, "%d\t%.2f\t%.2f\t%.6f", lineNumber, x * scale, y * scale, z * scale);
-    if (n < 0 || n >= static_cast<int>(sizeof text))
-        n = static_cast<int>(sizeof text) - 1;
-    std::string line(text, static_cast<std::size_t>(n));
-    switch (m_kind) {
+    char line[1100];
+    int n = std::snprintf(line, sizeof line, "%d\t%.2f\t%.2f\t%.6f", lineNumber, point.x * scale, point.y * scale,
+                          point.z * scale);
+    if (n < 0 || n >= static_cast<int>(sizeof line))
+        n = static_cast<int>(sizeof line) - 1;
+    text.append(line, static_cast<std::size_t>(n));
+    int code = 0;
+    const char* prefix = nullptr;
+    switch (point.kind) {
     case eBOUNDARY:
-        line += "\tB";
-        break;
+        text += "\tB";
+        return;
     case eSECTION:
-        line += "\tS" + std::to_string(m_number + 1);
+        prefix = "\tS";
+        code = point.number + 1;
         break;
     case eBENCHMARK:
     case eMASTER_BENCHMARK:
-        line += "\tBM" + std::to_string(m_number);
+        prefix = "\tBM";
+        code = point.number;
         break;
     default:
-        break;
+        return;
     }
-    return line;
+    n = std::snprintf(line, sizeof line, "%s%d", prefix, code);
+    if (n > 0 && n < static_cast<int>(sizeof line))
+        text.append(line, static_cast<std::size_t>(n));
 }
 
 CSurveyPoint* CSurveyPoint::ParseLine(const std::vector<std::string>& fields, bool feet)
@@ -539,6 +553,15 @@ void CSurveyMesh::ReadXml(const tinyxml2::XMLElement* survey)
 
 void CSurveyMesh::WriteXml(tinyxml2::XMLElement* survey) const
 {
+    std::vector<SSurveyPointValue> points;
+    points.reserve(m_points.size());
+    for (const CSurveyPoint* p : m_points)
+        points.push_back(p->Value());
+    WriteXml(survey, points);
+}
+
+void CSurveyMesh::WriteXml(tinyxml2::XMLElement* survey, const std::vector<SSurveyPointValue>& points)
+{
     tinyxml2::XMLElement* benchmarks = survey->InsertNewChildElement("benchmarks");
     tinyxml2::XMLElement* boundary = survey->InsertNewChildElement("boundary");
     tinyxml2::XMLElement* sections = survey->InsertNewChildElement("section_lines");
@@ -546,9 +569,9 @@ void CSurveyMesh::WriteXml(tinyxml2::XMLElement* survey) const
     // A section line's element runs while its points follow each other.
     tinyxml2::XMLElement* line = nullptr;
     int lineIndex = 0;
-    for (const CSurveyPoint* p : m_points) {
+    for (const SSurveyPointValue& p : points) {
         tinyxml2::XMLElement* parent = nullptr;
-        switch (p->getType()) {
+        switch (p.kind) {
         case eBENCHMARK:
             parent = benchmarks;
             break;
@@ -556,9 +579,9 @@ void CSurveyMesh::WriteXml(tinyxml2::XMLElement* survey) const
             parent = boundary;
             break;
         case eSECTION:
-            if (!line || lineIndex != p->GetSectionIndex()) {
+            if (!line || lineIndex != p.number) {
                 line = sections->InsertNewChildElement("section_line");
-                lineIndex = p->GetSectionIndex();
+                lineIndex = p.number;
                 line->SetAttribute("index", lineIndex);
             }
             parent = line;
@@ -570,7 +593,7 @@ void CSurveyMesh::WriteXml(tinyxml2::XMLElement* survey) const
             break;
         }
         if (parent)
-            WritePoint3D(parent->InsertNewChildElement("pt"), *p);
+            WritePoint3D(parent->InsertNewChildElement("pt"), CPoint3D(p.x, p.y, p.z));
     }
 }
 

@@ -40,6 +40,17 @@ enum ESurveyPointKind {
     eMASTER_BENCHMARK = 4,
 };
 
+// A survey point by value: what the site's files hold of it, so they can be
+// written from a copy taken under the site's lock.
+struct SSurveyPointValue
+{
+    double x;
+    double y;
+    double z;
+    int kind;
+    int number;
+};
+
 class CSurveyPoint : public CPoint3D
 {
 public:
@@ -64,6 +75,9 @@ public:
     // The survey text line of the point: number, x, y (two decimals), z (six
     // decimals) and its code, tab separated; feet multiplies by the survey foot.
     std::string FormatLine(int lineNumber, bool feet) const;
+    // The same line, without its end, appended to the text.
+    static void AppendLine(std::string& text, const SSurveyPointValue& point, int lineNumber, bool feet);
+    SSurveyPointValue Value() const { return {x, y, z, m_kind, m_number}; }
     // A point from a survey text line's fields (field 0 the line number);
     // null when there are fewer than four fields. fields[4] "MB" gives a
     // master benchmark, which the caller must not add to a mesh as is.
@@ -160,6 +174,8 @@ public:
     // "benchmarks", "boundary", "section_lines" and "survey_points" into the
     // element, the master left out.
     void WriteXml(tinyxml2::XMLElement* survey) const;
+    // The same from the points' values, in survey order.
+    static void WriteXml(tinyxml2::XMLElement* survey, const std::vector<SSurveyPointValue>& points);
 
     CSurveyPoint* GetPoint(int index) const;
     int GetNumPoints() const { return static_cast<int>(m_points.size()); }

@@ -420,8 +420,9 @@ void CGradeonDesignerPlugin::onRecordClick()
     }
     const bool recording = m_pRecordButton->isChecked();
     m_pBenchButton->setEnabled(!recording);
-    if (!recording && m_pSite && !m_pSite->Save())
-        CProgramLog::Log(eLogWarning, "Survey: the site file could not be written");
+    // Written off the GUI thread: a large survey takes a while.
+    if (!recording && m_pSite)
+        m_pSite->SaveInBackground();
     EnableAutoFit();
 }
 

@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+#include <tinyxml2.h>
 
 #include <atomic>
 #include <cmath>
@@ -447,6 +448,107 @@ TEST_F(LevellingSiteTest, MapImagesAreSavedAndLoadedBesideTheSiteFile)
     EXPECT_EQ(QSize(8, 4), site->GetDesignMapImage().size());
     site->SelectDesignImage(7);
     EXPECT_TRUE(site->GetDesignMapImage().isNull());
+}
+
+// The site file as a document built point by point from the site's own
+// survey: what the writer must print, byte for byte.
+std::string ReferenceSiteFile(const CGradeonSystem& site)
+{
+    tinyxml2::XMLDocument document;
+    tinyxml2::XMLElement* root = document.NewElement("gradeon");
+    document.InsertEndChild(root);
+    tinyxml2::XMLElement* origin = root->InsertNewChildElement("origin");
+    const LLAPoint lla = site.GetOrigin().GetLLA();
+    origin->SetAttribute("lat", Printed(lla.latitude).c_str());
+    origin->SetAttribute("lon", Printed(lla.longitude).c_str());
+    origin->SetAttribute("alt", Printed(lla.altitude).c_str());
+    const SBenchmarkOffset offset = CBenchmarkOffset::Get();
+    CSurveyMesh::WritePoint3D(origin->InsertNewChildElement("gps_offset"),
+                              CPoint3D(offset.m_East, offset.m_North, offset.m_Up));
+    CSurveyMesh::WritePoint3D(origin->InsertNewChildElement("transform"), site.GetTransform());
+    tinyxml2::XMLElement* survey = root->InsertNewChildElement("survey");
+    tinyxml2::XMLElement* benchmarks = survey->InsertNewChildElement("benchmarks");
+    tinyxml2::XMLElement* boundary = survey->InsertNewChildElement("boundary");
+    tinyxml2::XMLElement* sections = survey->InsertNewChildElement("section_lines");
+    tinyxml2::XMLElement* plain = survey->InsertNewChildElement("survey_points");
+    tinyxml2::XMLElement* line = nullptr;
+    for (const CSurveyPoint* p : site.GetSurveyMesh().GetPointList()) {
+        tinyxml2::XMLElement* parent = p->getType() == eBENCHMARK ? benchmarks
+                                       : p->getType() == eBOUNDARY ? boundary
+                                       : p->getType() == eSURVEY   ? plain
+                                                                   : nullptr;
+        if (p->getType() == eSECTION) {
+            if (!line || line->IntAttribute("index") != p->GetSectionIndex()) {
+                line = sections->InsertNewChildElement("section_line");
+                line->SetAttribute("index", p->GetSectionIndex());
+            }
+            parent = line;
+        }
+        if (parent)
+            CSurveyMesh::WritePoint3D(parent->InsertNewChildElement("pt"), *p);
+    }
+    tinyxml2::XMLElement* designs = root->InsertNewChildElement("designs");
+    const SPlaneDesign plane = site.GetPlaneDesign();
+    if (plane.IsSet()) {
+        tinyxml2::XMLElement* e = designs->InsertNewChildElement("plane_design");
+        e->InsertNewChildElement("x_slope")->SetText(Printed(plane.m_xSlope).c_str());
+        e->InsertNewChildElement("y_slope")->SetText(Printed(plane.m_ySlope).c_str());
+        e->InsertNewChildElement("offset")->SetText(Printed(plane.m_offset).c_str());
+    }
+    tinyxml2::XMLPrinter printer;
+    document.Print(&printer);
+    return printer.CStr();
+}
+
+TEST_F(LevellingSiteTest, ASaveInTheBackgroundWritesTheSiteAsItWasWhenAskedEvenIfTheSiteEnds)
+{
+    auto site = Open();
+    FillSite(*site, Geodetic(-34.1995, 146.0995, 119.0));
+    site->RecordSectionPoint(Geodetic(-34.1901, 146.1101, 123.5), false);
+    CBenchmarkOffset::Set(0.125, -0.25, 0.5);
+    SPlaneDesign plane;
+    plane.m_xSlope = 0.001f;
+    plane.m_ySlope = -0.002f;
+    plane.m_offset = 99.5f;
+    site->SetPlaneDesign(plane);
+    QImage height(8, 4, QImage::Format_RGB32);
+    height.fill(qRgb(10, 20, 30));
+    site->SetHeightImage(height);
+    const std::string expectedSite = ReferenceSiteFile(*site);
+    const QString textCopy = m_folder + "/expected.txt";
+    ASSERT_TRUE(site->ExportBenchmarks(textCopy));
+    const std::string expectedText = TempRoot::ReadFile(textCopy.toStdString());
+    ASSERT_NE(std::string::npos, expectedText.find("\tS2\r\n")) << expectedText;
+
+    site->SaveInBackground();
+    // The site moves on at once, then ends (as on a field's close) while
+    // the worker may still write.
+    site->RecordSurveyPoint(Geodetic(-34.1950, 146.1050, 122.0));
+    site->SetPlaneDesign(SPlaneDesign());
+    QImage other(8, 4, QImage::Format_RGB32);
+    other.fill(qRgb(200, 0, 0));
+    site->SetHeightImage(other);
+    CBenchmarkOffset::Set(9.0, 9.0, 9.0);
+    site.reset();
+
+    EXPECT_EQ(expectedSite, TempRoot::ReadFile(SitePath()));
+    EXPECT_EQ(expectedText, TempRoot::ReadFile(TextPath()));
+    QImage written;
+    ASSERT_TRUE(written.load(m_folder + "/heightmap.png"));
+    EXPECT_EQ(qRgb(10, 20, 30), written.pixel(3, 2));
+
+    // The writer in place prints the same bytes, and a later save waits for
+    // the earlier one so the newest wins.
+    CBenchmarkOffset::Set(0.125, -0.25, 0.5);
+    auto again = Open();
+    ASSERT_TRUE(again->HasOrigin());
+    again->SaveInBackground();
+    again->RecordSurveyPoint(Geodetic(-34.1950, 146.1050, 122.0));
+    ASSERT_TRUE(again->Save());
+    const std::string newest = ReferenceSiteFile(*again);
+    EXPECT_NE(expectedSite, newest);
+    EXPECT_TRUE(again->WaitForSave());
+    EXPECT_EQ(newest, TempRoot::ReadFile(SitePath()));
 }
 
 // ---------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "../../core/Field/SwathTestSupport.h"
 
 #include "GuiHarness.h"
+#include "SurveyBoxes.h"
 
 #include "core/Bus/NavDataMessage.h"
 #include "core/GUI/GuiServices.h"
@@ -93,18 +94,8 @@ protected:
     QPushButton* Record() { return Widget<QPushButton>("gdsRecordButton"); }
     QPushButton* AutoFit() { return Widget<QPushButton>("gdsAutoFitButton"); }
     CGradeonSystem* Site() { return m_field.GetGradeonSystem(); }
-    // The headings of the boxes shown (or the ids closed) with an id.
-    QStringList Shown(BusProbe& probe, int id)
-    {
-        probe.Flush();
-        QStringList texts;
-        for (const BusProbe::Received& r : probe.Of(SMessageBoxDataMessage::eMessageType, SMessageBoxDataMessage::eShow)) {
-            auto* box = static_cast<const SMessageBoxDataMessage*>(r.message.get());
-            if (box->m_pRequest && box->m_pRequest->m_nRequestId == id)
-                texts << box->m_pRequest->m_Heading;
-        }
-        return texts;
-    }
+    // The headings of the boxes shown with an id.
+    static QStringList Shown(BusProbe& probe, int id) { return ShownBoxes(probe, id); }
     int Closed(BusProbe& probe, int id)
     {
         probe.Flush();

@@ -1,0 +1,37 @@
+#ifndef BENCHMARKS_FIELDBENCHROOT_H
+#define BENCHMARKS_FIELDBENCHROOT_H
+
+// A fresh temporary root for the benchmarks that open fields: the platform
+// root in a new folder under /tmp, the data card always ready, the log
+// silent and the record files' field definitions set up. Called once
+// before the benchmarks run (RunQtBenchmarks' set-up).
+
+#include "core/Field/Files/CardReady.h"
+#include "core/Field/Files/PelvanDbfFiles.h"
+#include "platform/Paths.h"
+#include "utilities/ProgramLog.h"
+
+#include <string>
+#include <unistd.h>
+
+namespace FieldBenchRoot {
+
+inline bool AlwaysReady()
+{
+    return true;
+}
+
+// name: a word for the folder, "/tmp/bench-<name>-XXXXXX".
+inline void Make(const char* name)
+{
+    std::string pattern = std::string("/tmp/bench-") + name + "-XXXXXX";
+    const char* dir = ::mkdtemp(pattern.data());
+    Platform::SetRoot(dir ? dir : "/tmp");
+    FieldFiles::SetCardReadyQuery(&AlwaysReady);
+    CProgramLog::SetLogLevel(-1);
+    InitDbfFieldDefinitions();
+}
+
+} // namespace FieldBenchRoot
+
+#endif
