@@ -4,6 +4,7 @@
 // Placing the widgets of the levelling forms: each gets its object name,
 // its place and, unless told otherwise, the forms' one 16-point font.
 
+#include "core/ConfigGroups/ConfigStore.h"
 #include "utilities/FontsAndPalettes.h"
 
 #include <QLabel>
@@ -36,6 +37,18 @@ inline int RaiseSecondsToCount(double seconds)
     if (!(seconds > 0.0))
         return 0;
     return static_cast<int>(seconds / 0.2 + 0.5);
+}
+
+// The files an accepted form has changed are written at once, so that a
+// power cut after OK keeps the settings: the plugins' group holds the
+// blade's configuration node, "Gradeon" the levelling preferences.
+inline void SavePluginSettings()
+{
+    ConfigStore::SaveGroup("plugins");
+}
+inline void SaveLevellingPreferences()
+{
+    ConfigStore::SaveGroup("Gradeon");
 }
 
 } // namespace GDFormLayout

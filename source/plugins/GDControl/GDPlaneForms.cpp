@@ -283,9 +283,10 @@ void GDPointToSlopeDialog::languageChange()
 
 void GDPointToSlopeDialog::pushButtonOK_clicked()
 {
-    if (g_pPreferences)
+    if (g_pPreferences) {
         g_pPreferences->m_slope.Set(m_pLineEditSlope->GetDouble());
-    else
+        GDFormLayout::SaveLevellingPreferences();
+    } else
         CProgramLog::Log(eLogWarning, "Point-to-slope setup: no preferences to store in");
     accept();
 }

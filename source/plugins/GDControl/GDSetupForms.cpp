@@ -116,6 +116,7 @@ void CGDValveSetup::onOkClick()
     m_config->setInt("CanBus", CAN_Bus->currentIndex());
     m_config->setInt("InterfaceType", m_interfaceType);
     m_config->setInt("ValveInverted", ValveInverted->currentIndex());
+    GDFormLayout::SavePluginSettings();
     accept();
 }
 
@@ -197,6 +198,7 @@ void RelativeHeightSetup::onOkClick()
         g_pPreferences->m_relativeOffsetY.Set(relativeY->GetValue());
         g_pPreferences->m_relativeHeight.Set(relativeZ->GetValue());
         g_pPreferences->m_forceReBench.Set(forceRebench->currentIndex() == 0);
+        GDFormLayout::SaveLevellingPreferences();
     } else {
         CProgramLog::Log(eLogWarning, "Relative height setup: no preferences to store in");
     }
@@ -391,6 +393,10 @@ void CGDSetup::onOkClick()
     }
     if (m_config)
         m_config->setInt("AutoRaiseTimeCount", RaiseSecondsToCount(autoRaiseTime->GetDouble()));
+    if (m_config)
+        GDFormLayout::SavePluginSettings();
+    if (p)
+        GDFormLayout::SaveLevellingPreferences();
     Publish(MakeThreadedMessage<SThreadedMessage>(kSettingChangeMessage, kChevronChanged));
     accept();
 }
@@ -468,6 +474,7 @@ void CGDTandemDualSetup::onOkClick()
         m_config->setInt("type", modeSelect->currentIndex() == 0 ? 1 : 2);
         m_config->setDouble("AntennaHeightOffset", antennaHeight->GetValue());
         m_config->setInt("AutoRaiseTimeCount", RaiseSecondsToCount(autoRaiseTime->GetValue()));
+        GDFormLayout::SavePluginSettings();
     } else {
         CProgramLog::Log(eLogWarning, "Tandem/dual setup: no configuration to store in");
     }

@@ -154,6 +154,7 @@ void CGDVMCalibrationDialog::SaveSettings()
     m_config->setDouble("DeadBand", m_pDeadBand->GetDouble());
     if (setDefaultValveTableButton->isChecked() && m_controller)
         m_controller->SetDefaultValveTable(m_config);
+    GDFormLayout::SavePluginSettings();
 }
 
 void CGDVMCalibrationDialog::onTimerTick()
@@ -162,7 +163,8 @@ void CGDVMCalibrationDialog::onTimerTick()
         return;
     if (!m_controller->StepCalibration()) {
         // The run ended: what it found is kept at once.
-        m_controller->SaveCalibration(m_config);
+        if (m_controller->SaveCalibration(m_config))
+            GDFormLayout::SavePluginSettings();
         StartStopCal->setText(tr("Restart"));
         LoadSettings();
         m_running = false;

@@ -148,6 +148,8 @@ protected:
             controller->Update();
         if (second)
             second->Update();
+        if (external)
+            external->Update();
         manager->PollOnce();
         hub->Settle();
     }
@@ -222,6 +224,8 @@ protected:
     std::vector<std::unique_ptr<CValvePersona>> personas;
     std::unique_ptr<CGDController> controller;
     std::unique_ptr<CGDController> second;
+    // A controller owned elsewhere (a plugin's), stepped with the others.
+    CGDController* external = nullptr;
     int m_fixCounter = 0;
     static inline CanManager* s_manager = nullptr;
 };

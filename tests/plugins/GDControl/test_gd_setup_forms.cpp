@@ -6,6 +6,7 @@
 #include "../Steerline/CalibrationFormDriving.h"
 
 #include "GuiHarness.h"
+#include "SavedGroups.h"
 
 #include "core/Bus/BusMessageTypes.h"
 #include "core/GUI/LineEditX.h"
@@ -18,6 +19,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+
+#include <functional>
 
 using namespace GuiHarness;
 using SteeringTest::TypeInto;
@@ -397,6 +400,131 @@ TEST_F(GDSetupFormsTest, ThePluginsSetupEntryOpensTheFormOfItsBladesAndAsksForAR
         EXPECT_TRUE(pluginNode.hasItem("AutoRaiseTimeCount"));
         if (c.tandem) {
             EXPECT_EQ(1, pluginNode.getInt("type", -1));
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The forms against the program's files: what OK leaves in the plugins'
+// group file and in the "Gradeon" preferences file, read back by Python.
+class GDSetupFormsFileTest : public GDSetupFormsTest
+{
+protected:
+    void SetUp() override
+    {
+        GDSetupFormsTest::SetUp();
+        if (!CSavedGroups::HavePython())
+            GTEST_SKIP() << "python3 is missing: the saved files cannot be read back";
+    }
+    ConfigItem* plugin() { return m_preferences.root.getItem("plugins.Gradeon II", true); }
+
+    TempRoot m_temp;
+    CSavedGroups m_saved{m_preferences.root, m_temp};
+};
+
+TEST_F(GDSetupFormsFileTest, OkWritesEachFormsSettingsToItsFilesAndCancelWritesNoFile)
+{
+    using Leaves = CSavedGroups::Leaves;
+    struct Case {
+        const char* name;
+        // Runs the form, OK or Cancel.
+        std::function<void(bool ok)> run;
+        // Checks the files after OK.
+        std::function<void(const Leaves& plugins, const Leaves& gradeon)> check;
+        bool plugins;
+        bool gradeon;
+    };
+    const Case cases[] = {
+        {"levelling setup",
+         [this](bool ok) {
+             prefs().m_model.Set(0);
+             CGDSetup form(plugin(), nullptr);
+             ShowFrameless(&form);
+             ASSERT_TRUE(TypeInto(Field(form, "Enter raise on disengage time"), "1"));
+             ASSERT_TRUE(TypeInto(Field(form, "Enter antenna to blade cutting edge offset"), "3.25"));
+             ASSERT_TRUE(TypeInto(Field(form, "Enter step size"), "0.02"));
+             ASSERT_TRUE(TypeInto(Field(form, "Enter slope adjust value in percent"), "12"));
+             Child<QComboBox>(form, "levellingModel")->setCurrentIndex(4);
+             Child<QComboBox>(form, "remoteLogAutoOn")->setCurrentIndex(2);
+             Click(Child<QPushButton>(form, ok ? "okButton" : "cancelButton"));
+         },
+         [](const Leaves& plugins, const Leaves& gradeon) {
+             EXPECT_EQ("integer:5", CSavedGroups::Leaf(plugins, "Gradeon II[0]/AutoRaiseTimeCount[0]"));
+             EXPECT_TRUE(CSavedGroups::IsFloat(plugins, "Gradeon II[0]/AntennaHeightOffset[0]", 3.25))
+                 << CSavedGroups::Leaf(plugins, "Gradeon II[0]/AntennaHeightOffset[0]");
+             EXPECT_TRUE(CSavedGroups::IsFloat(gradeon, "BladeStepSize[0]", 0.02))
+                 << CSavedGroups::Leaf(gradeon, "BladeStepSize[0]");
+             EXPECT_TRUE(CSavedGroups::IsFloat(gradeon, "Slope Adjust[0]", 12.0));
+             EXPECT_EQ("integer:2", CSavedGroups::Leaf(gradeon, "Model[0]"));
+             EXPECT_EQ("integer:2", CSavedGroups::Leaf(gradeon, "RemoteInput Auto[0]"));
+         },
+         true, true},
+        {"valve setup",
+         [this](bool ok) {
+             plugin()->setInt("InterfaceType", 1);
+             CGDValveSetup form;
+             form.SetConfig(plugin());
+             ShowFrameless(&form);
+             Child<QComboBox>(form, "CAN_Bus")->setCurrentIndex(1);
+             Child<QComboBox>(form, "ValveInverted")->setCurrentIndex(1);
+             Click(Child<QPushButton>(form, ok ? "okButton" : "cancelButton"));
+         },
+         [](const Leaves& plugins, const Leaves&) {
+             EXPECT_EQ("integer:1", CSavedGroups::Leaf(plugins, "Gradeon II[0]/CanBus[0]"));
+             EXPECT_EQ("integer:1", CSavedGroups::Leaf(plugins, "Gradeon II[0]/InterfaceType[0]"));
+             EXPECT_EQ("integer:1", CSavedGroups::Leaf(plugins, "Gradeon II[0]/ValveInverted[0]"));
+         },
+         true, false},
+        {"relative heights",
+         [this](bool ok) {
+             prefs().m_forceReBench.Set(true);
+             prefs().m_enableRelativePositions.Set(false);
+             RelativeHeightSetup form;
+             ShowFrameless(&form);
+             Click(Child<QPushButton>(form, "relativeHeightsEnabled"));
+             auto* rebench = Child<QComboBox>(form, "forceRebench");
+             rebench->setCurrentIndex(rebench->findText("No"));
+             // The form has OK only: closing it otherwise rejects it.
+             if (ok)
+                 Click(Child<QPushButton>(form, "okButton"));
+             else
+                 form.reject();
+         },
+         [](const Leaves&, const Leaves& gradeon) {
+             EXPECT_EQ("boolean:false", CSavedGroups::Leaf(gradeon, "Force ReBench[0]"));
+             EXPECT_EQ("boolean:true", CSavedGroups::Leaf(gradeon, "Enable Relative Positions[0]"));
+         },
+         false, true},
+        {"tandem and dual",
+         [this](bool ok) {
+             plugin()->setInt("type", 1);
+             plugin()->setDouble("AntennaHeightOffset", 1.5);
+             plugin()->setInt("AutoRaiseTimeCount", 7);
+             CGDTandemDualSetup form(plugin());
+             ShowFrameless(&form);
+             Child<QComboBox>(form, "modeSelect")->setCurrentIndex(1);
+             Click(Child<QPushButton>(form, ok ? "okButton" : "cancelButton"));
+         },
+         [](const Leaves& plugins, const Leaves&) {
+             EXPECT_EQ("integer:2", CSavedGroups::Leaf(plugins, "Gradeon II[0]/type[0]"));
+             EXPECT_TRUE(CSavedGroups::IsFloat(plugins, "Gradeon II[0]/AntennaHeightOffset[0]", 1.5));
+             EXPECT_EQ("integer:7", CSavedGroups::Leaf(plugins, "Gradeon II[0]/AutoRaiseTimeCount[0]"));
+         },
+         true, false},
+    };
+    for (const Case& c : cases) {
+        for (bool ok : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << (ok ? " OK" : " Cancel"));
+            const int pluginSaves = m_saved.Saves("plugins");
+            const int gradeonSaves = m_saved.Saves("Gradeon");
+            c.run(ok);
+            EXPECT_EQ(pluginSaves + (ok && c.plugins ? 1 : 0), m_saved.Saves("plugins"));
+            EXPECT_EQ(gradeonSaves + (ok && c.gradeon ? 1 : 0), m_saved.Saves("Gradeon"));
+            if (ok)
+                c.check(m_saved.Read("plugins"), m_saved.Read("Gradeon"));
         }
     }
 }

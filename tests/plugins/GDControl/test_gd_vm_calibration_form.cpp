@@ -8,12 +8,15 @@
 #include "LevellingBench.h"
 
 #include "GuiHarness.h"
+#include "SavedGroups.h"
 
 #include "core/GUI/LineEditX.h"
+#include "plugins/GDControl/DesignSurface.h"
 #include "plugins/GDControl/GDCalibration.h"
 #include "plugins/GDControl/GDSetupForms.h"
 #include "plugins/GDControl/GDVMCalibrationDialog.h"
 #include "plugins/GDControl/GradeonPlugin.h"
+#include "plugins/GDControl/ValveCompensator.h"
 #include "plugins/PluginManager/PluginServices.h"
 
 #include <QComboBox>
@@ -277,6 +280,156 @@ TEST_F(GDValveFormsTest, ThePluginsCalibrationEntryWritesTheDefaultTableAfterThe
         plugin.GetController()->SetEngaged(true, false);
         ProcessEvents(20);
         EXPECT_EQ(0, boxes->Count(CGDController::kBoxNotCalibrated));
+        plugin.stop();
+    }
+    PluginServices::SetLevellingControllerHooks(nullptr, nullptr);
+}
+
+TEST_F(GDValveFormsTest, AfterTheCalibrationFormTheModuleIsDrivenByTheSettingsItSaved)
+{
+    // The plugin's node in the program's tree, its group saved to a file.
+    ConfigItem tree("root");
+    CSavedGroups saved(tree, root);
+    ConfigItem* pluginNode = tree.getItem("plugins.Gradeon II", true);
+    pluginNode->setString(CGDController::kConfirmedNameKey, QString::number(CanTestName(4711, 77, 129), 16));
+    // A table that gives half the default's output for each speed.
+    CValveTable defaults;
+    defaults.SetDefault();
+    CValveTable half;
+    for (const auto& point : defaults.Points())
+        half.Insert(point.first, point.second / 2.0);
+    half.Save(pluginNode);
+    pluginNode->setDouble("DeadBand", 0.0);
+    pluginNode->setDouble("PGainRaise", 1.0);
+    pluginNode->setDouble("PGainLower", 1.0);
+    pluginNode->setInt("AutoRaiseTimeCount", 0);
+
+    std::vector<CGDController*> stepped;
+    PluginServices::SetLevellingControllerHooks(
+        [&stepped](CGDController* c) { stepped.push_back(c); },
+        [&stepped](CGDController* c) { stepped.erase(std::remove(stepped.begin(), stepped.end(), c), stepped.end()); });
+    ClaimBoth();
+    CValvePersona* persona = AddModule({});
+    {
+        CGradeonPlugin plugin(false);
+        plugin.setConfiguration(pluginNode);
+        plugin.start();
+        ASSERT_EQ(1u, stepped.size());
+        CGDController* blade = plugin.GetController();
+        external = blade;
+        ASSERT_TRUE(StepUntil([blade] { return !blade->IsDetecting(); }, 1500));
+        ASSERT_EQ(2, blade->GetValveModuleType());
+        auto plane = std::make_shared<CPlaneSurface>(true);
+        plane->SetPlane(0.0, 0.0, 0.0);
+        blade->SetDesignSurface(plane);
+        blade->SetFieldOpen(true);
+
+        // The blade held 3 cm below the plane while it drives on: the
+        // newest valve command after a sample period (a stopped valve is
+        // told once, not every period).
+        double east = 0.0;
+        auto sample = [&]() {
+            time += 0.2;
+            east += 0.4;
+            blade->NewPosition(Fix(east, 0.0, -0.03, time));
+            for (int t = 0; t < kSampleMs; t += 10)
+                Step();
+            const std::vector<CValvePersona::Command> all = persona->Commands();
+            return all.empty() ? CValvePersona::Command{} : all.back();
+        };
+        auto engagedCommand = [&]() {
+            blade->SetEngaged(true, false);
+            EXPECT_EQ(CGDController::eAutomatic, blade->GetState());
+            sample();
+            sample();
+            const CValvePersona::Command c = sample();
+            blade->SetEngaged(false, false);
+            sample();
+            return c;
+        };
+        auto calibrate = [&](const char* lowerTyped, const char* raiseTyped, const char* deadBandTyped,
+                             bool pressDefault) {
+            ModalWatchdog watchdog;
+            WhenModal(
+                [=](QWidget* modal) {
+                    auto* form = static_cast<CGDVMCalibrationDialog*>(modal);
+                    if (lowerTyped) {
+                        ASSERT_TRUE(TypeInto(form->findChild<CLineEditX*>(kLowerTitle), lowerTyped));
+                    }
+                    if (raiseTyped) {
+                        ASSERT_TRUE(TypeInto(form->findChild<CLineEditX*>(kRaiseTitle), raiseTyped));
+                    }
+                    if (deadBandTyped) {
+                        ASSERT_TRUE(TypeInto(form->findChild<CLineEditX*>(kDeadBandTitle), deadBandTyped));
+                    }
+                    if (pressDefault)
+                        Click(form->findChild<QPushButton*>("setDefaultValveTableButton"));
+                    Click(form->findChild<QPushButton*>("doneButton"));
+                },
+                "CGDVMCalibrationDialog");
+            plugin.runCalibration(0);
+        };
+
+        // Before any form: the stored half table.
+        CValvePersona::Command c = engagedCommand();
+        EXPECT_NEAR(15.0, SBladePlant::Percent(c.magnitude, c.code), 0.5);
+
+        struct Case {
+            const char* name;
+            const char* lower;
+            const char* raise;
+            const char* deadBand;
+            bool pressDefault;
+            double percent; // raising
+        };
+        const Case cases[] = {{"default table", nullptr, nullptr, nullptr, true, 30.0},
+                              {"raise gain doubled", nullptr, "100", nullptr, false, 60.0},
+                              {"lower gain only", "25", nullptr, nullptr, false, 60.0},
+                              {"inside the dead band", nullptr, nullptr, "0.13", false, 0.0}};
+        for (const Case& k : cases) {
+            SCOPED_TRACE(k.name);
+            const int saves = saved.Saves("plugins");
+            calibrate(k.lower, k.raise, k.deadBand, k.pressDefault);
+            EXPECT_EQ(nullptr, blade->GetCalibration());
+            c = engagedCommand();
+            EXPECT_NEAR(k.percent, SBladePlant::Percent(c.magnitude, c.code), 0.5);
+            // OK wrote the plugins' file, and it holds what drives the blade.
+            EXPECT_EQ(saves + 1, saved.Saves("plugins"));
+            if (CSavedGroups::HavePython()) {
+                const CSavedGroups::Leaves file = saved.Read("plugins");
+                for (const char* key : {"PGainRaise", "PGainLower", "DeadBand", "ValveTableVel03", "ValveTablePwm03"}) {
+                    const std::string path = std::string("Gradeon II[0]/") + key + "[0]";
+                    EXPECT_TRUE(CSavedGroups::IsFloat(file, path, pluginNode->getDouble(key, -1.0)))
+                        << path << " " << CSavedGroups::Leaf(file, path);
+                }
+            }
+        }
+        // The display is in feet here: 0.13 ft is about 4 cm.
+        EXPECT_NEAR(0.13 / 3.28083333, pluginNode->getDouble("DeadBand", 0.0), 1e-5);
+        EXPECT_NEAR(0.5, pluginNode->getDouble("PGainLower", 0.0), 1e-6);
+
+        // The raise count stored meanwhile is taken up when the form closes:
+        // before, disengaging stops the blade at once.
+        pluginNode->setInt("AutoRaiseTimeCount", 3);
+        blade->SetEngaged(true, false);
+        sample();
+        blade->SetEngaged(false, true);
+        EXPECT_EQ(CGDController::eManual, blade->GetState());
+        sample();
+        calibrate(nullptr, nullptr, nullptr, false);
+        blade->SetEngaged(true, false);
+        sample();
+        blade->SetEngaged(false, true);
+        EXPECT_EQ(CGDController::eAutoRaise, blade->GetState());
+        for (int i = 0; i < 3; ++i) {
+            c = sample();
+            EXPECT_EQ(200, c.magnitude) << i;
+            EXPECT_EQ(2, c.code) << i;
+        }
+        c = sample();
+        EXPECT_EQ(CGDController::eManual, blade->GetState());
+        EXPECT_EQ(0, c.magnitude);
+        external = nullptr;
         plugin.stop();
     }
     PluginServices::SetLevellingControllerHooks(nullptr, nullptr);
