@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 SWsmMessage SWsmMessage::Decode(const std::uint8_t d[8])
 {
@@ -240,6 +241,33 @@ int CWsmPersona::CountOf(int command, int element, int subElement, int ddi)
     }));
 }
 
+int CWsmPersona::FrameCount()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_frames;
+}
+
+void CWsmPersona::SetSpeedSensorConstant(double pulsesPer100m)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_sensorConstant = pulsesPer100m;
+}
+
+void CWsmPersona::MoveSpeedSensor(double metres)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_counting)
+        return;
+    m_sensorMetres += metres;
+    m_values[Key(0, 22, 0xE213)] = static_cast<std::uint32_t>(std::floor(m_sensorConstant * m_sensorMetres / 100.0));
+}
+
+bool CWsmPersona::IsCountingPulses()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_counting;
+}
+
 int CWsmPersona::HeartbeatCount()
 {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -258,6 +286,7 @@ void CWsmPersona::ClearRecords()
     m_received.clear();
     m_speed.clear();
     m_heartbeats = 0;
+    m_frames = 0;
     m_sectionStates[0].clear();
     m_sectionStates[1].clear();
 }
@@ -306,6 +335,13 @@ void CWsmPersona::OnProcessData(const SWsmMessage& m, std::uint8_t from)
             }
         }
         m_values[key] = stored;
+        if (m.element == 0 && m.subElement == 14 && m.ddi == 0xF008 && (m.value == 1001 || m.value == 1002)) {
+            m_counting = m.value == 1001;
+            if (m_counting) {
+                m_sensorMetres = 0.0;
+                m_values[Key(0, 22, 0xE213)] = 0;
+            }
+        }
         auto echo = m_echo.find(m.ddi);
         if (echo == m_echo.end())
             echo = m_echo.find(-1);
@@ -348,6 +384,7 @@ void CWsmPersona::OnFrame(CCanHub&, const CanHubFrame& frame)
     std::lock_guard<std::mutex> guard(m_lock);
     if (m_mute)
         return;
+    ++m_frames;
     const std::uint8_t pf = static_cast<std::uint8_t>(frame.id >> 16);
     const std::uint8_t ps = static_cast<std::uint8_t>(frame.id >> 8);
     const std::uint8_t* d = frame.data;
