@@ -7,7 +7,8 @@
 // Second figure: the CAN frames the working-set master persona receives in
 // one second (of the fake CAN clock, stepped 10 ms at a time) of a running
 // valve calibration on a granular channel, opened and started as the
-// operator does (limit the output, raise it once, Start), by kind.
+// operator does (limit the output, raise it once, Start), by kind; beside
+// them the frames the master sent in that second (its reports).
 #include "QtBenchmarkMain.h"
 
 #include "CanHub.h"
@@ -196,13 +197,14 @@ void BM_ValveCalibrationCanTraffic(benchmark::State& state)
             state.SkipWithError("the run ended before it was measured");
             return;
         }
-        int frames = 0, sets = 0, requests = 0, intervals = 0, heartbeats = 0, speed = 0, otherData = 0;
+        int frames = 0, sent = 0, sets = 0, requests = 0, intervals = 0, heartbeats = 0, speed = 0, otherData = 0;
         for (auto _ : state) {
             rig.persona.ClearRecords();
             for (int i = 0; i < 100; ++i)
                 rig.Step();
             state.PauseTiming();
             frames = rig.persona.FrameCount();
+            sent = rig.persona.SentFrameCount();
             const std::vector<SWsmMessage> seen = rig.persona.Received();
             sets = requests = intervals = otherData = 0;
             for (const SWsmMessage& m : seen) {
@@ -220,6 +222,7 @@ void BM_ValveCalibrationCanTraffic(benchmark::State& state)
             state.ResumeTiming();
         }
         state.counters["frames_per_s"] = frames;
+    state.counters["master_sent_per_s"] = sent;
         state.counters["sets"] = sets;
         state.counters["requests"] = requests;
         state.counters["measurement_cmds"] = intervals;

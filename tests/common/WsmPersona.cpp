@@ -68,6 +68,7 @@ void CWsmPersona::Frame(std::uint8_t pf, std::uint8_t ps, const std::vector<std:
     f.length = static_cast<std::uint8_t>(std::min<std::size_t>(data.size(), 8));
     std::copy(data.begin(), data.begin() + f.length, f.data);
     f.origin = m_number;
+    ++m_framesSent;
     m_hub.Send(f);
 }
 
@@ -247,6 +248,12 @@ int CWsmPersona::FrameCount()
     return m_frames;
 }
 
+int CWsmPersona::SentFrameCount()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_framesSent;
+}
+
 void CWsmPersona::SetSpeedSensorConstant(double pulsesPer100m)
 {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -287,6 +294,7 @@ void CWsmPersona::ClearRecords()
     m_speed.clear();
     m_heartbeats = 0;
     m_frames = 0;
+    m_framesSent = 0;
     m_sectionStates[0].clear();
     m_sectionStates[1].clear();
 }

@@ -124,6 +124,8 @@ public:
     // Every frame of the bus the persona saw from other nodes, whatever its
     // kind (cleared with the records).
     int FrameCount();
+    // The frames the persona sent (also cleared with the records).
+    int SentFrameCount();
     // Machine Selected Speed messages (8 data bytes each).
     std::vector<std::vector<std::uint8_t>> SpeedMessages();
     void ClearRecords();
@@ -163,6 +165,7 @@ private:
     std::vector<std::vector<std::uint8_t>> m_speed;
     int m_heartbeats = 0;
     int m_frames = 0;
+    int m_framesSent = 0;
     double m_sensorConstant = 0.0;
     double m_sensorMetres = 0.0;
     bool m_counting = false;
