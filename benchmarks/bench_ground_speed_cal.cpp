@@ -13,6 +13,7 @@
 
 #include "CanHub.h"
 #include "KeltoBenchTree.h"
+#include "KeltoCanSteps.h"
 #include "TempRoot.h"
 #include "WsmPersona.h"
 #include "core/ConfigGroups/ConfigStore.h"
@@ -34,6 +35,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -105,11 +107,7 @@ void BuildValveSettings()
 // The hub, the display's CAN manager, the master persona and the manager.
 struct SValveRig
 {
-    struct SFakeClock
-    {
-        SFakeClock() { Platform::CanClock::UseFake(5000000); }
-        ~SFakeClock() { Platform::CanClock::UseReal(); }
-    } clock;
+    SFakeCanClock clock;
     CCanHub hub;
     CanManager manager;
     CWsmPersona persona{hub, 1};
@@ -141,24 +139,13 @@ struct SValveRig
     // the GUI thread's events.
     void Step()
     {
-        Platform::CanClock::Advance(10);
-        manager.PollOnce();
-        hub.Settle();
-        kelto.Update();
-        manager.PollOnce();
-        hub.Settle();
+        KeltoStep(manager, hub, kelto);
         persona.Tick();
         QCoreApplication::processEvents();
     }
-    template <typename Done>
-    bool StepUntil(Done done, int limitMs)
+    bool StepUntil(const std::function<bool()>& done, int limitMs)
     {
-        for (int t = 0; t < limitMs; t += 10) {
-            if (done())
-                return true;
-            Step();
-        }
-        return done();
+        return KeltoStepUntil([this] { Step(); }, done, limitMs);
     }
 };
 
