@@ -5,6 +5,7 @@
 //    rows; the program time it takes is reported beside the processor time;
 //  - one set with 10 to 2000 sets already awaiting their echo;
 //  - one CKelto::Update in the running state, the rates being reported.
+#include "KeltoBenchTree.h"
 #include "core/ConfigGroups/ConfigStore.h"
 #include "utilities/Configuration.h"
 #include "utilities/ProgramLog.h"
@@ -28,8 +29,6 @@
 
 namespace {
 
-std::unique_ptr<ConfigItem> g_root;
-
 void EnsureApplication()
 {
     static int argc = 1;
@@ -43,27 +42,10 @@ void EnsureApplication()
 // modules for the rest; a seed channel and a liquid channel.
 void BuildSettings(int rows)
 {
-    g_root = std::make_unique<ConfigItem>("root");
-    ConfigStore::SHooks hooks;
-    hooks.root = [] { return g_root.get(); };
-    hooks.saveGroup = [](const char*) {};
-    ConfigStore::Install(hooks);
-    ConfigItem* plugin = g_root->getItem("plugins.Multi-Application Control", true);
-    plugin->setInt("current_WSMT_serial", 0x012345);
-    plugin->setInt("current_WSMT_model", 0);
-    ConfigItem* materials = g_root->getItem("VRMaterials", true);
+    ConfigItem* set = InstallKeltoBenchTree(0);
     const char* names[] = {"Corn", "Liquid N"};
-    for (int m = 0; m < 2; ++m) {
-        auto* material = new ConfigItem("material");
-        material->setString("name", names[m]);
-        material->setInt("type", m);
-        material->setDouble("rates.max_rate", 90.0);
-        materials->addChild(material);
-    }
-    auto* set = new ConfigItem("workingSet");
-    set->setInt("WSMT_serial", 0x012345);
-    set->setInt("WSMT_model", 0);
-    g_root->getItem("VRWorkingSets", true)->addChild(set);
+    for (int m = 0; m < 2; ++m)
+        AddKeltoBenchMaterial(names[m], m)->setDouble("rates.max_rate", 90.0);
     ConfigItem* modules = set->getItem("modules", true);
     int left = rows;
     for (int i = 0; left > 0 && i < 20; ++i) {

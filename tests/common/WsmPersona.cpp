@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 SWsmMessage SWsmMessage::Decode(const std::uint8_t d[8])
 {
@@ -67,6 +68,7 @@ void CWsmPersona::Frame(std::uint8_t pf, std::uint8_t ps, const std::vector<std:
     f.length = static_cast<std::uint8_t>(std::min<std::size_t>(data.size(), 8));
     std::copy(data.begin(), data.begin() + f.length, f.data);
     f.origin = m_number;
+    ++m_framesSent;
     m_hub.Send(f);
 }
 
@@ -240,6 +242,39 @@ int CWsmPersona::CountOf(int command, int element, int subElement, int ddi)
     }));
 }
 
+int CWsmPersona::FrameCount()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_frames;
+}
+
+int CWsmPersona::SentFrameCount()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_framesSent;
+}
+
+void CWsmPersona::SetSpeedSensorConstant(double pulsesPer100m)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_sensorConstant = pulsesPer100m;
+}
+
+void CWsmPersona::MoveSpeedSensor(double metres)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (!m_counting)
+        return;
+    m_sensorMetres += metres;
+    m_values[Key(0, 22, 0xE213)] = static_cast<std::uint32_t>(std::floor(m_sensorConstant * m_sensorMetres / 100.0));
+}
+
+bool CWsmPersona::IsCountingPulses()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_counting;
+}
+
 int CWsmPersona::HeartbeatCount()
 {
     std::lock_guard<std::mutex> guard(m_lock);
@@ -258,6 +293,8 @@ void CWsmPersona::ClearRecords()
     m_received.clear();
     m_speed.clear();
     m_heartbeats = 0;
+    m_frames = 0;
+    m_framesSent = 0;
     m_sectionStates[0].clear();
     m_sectionStates[1].clear();
 }
@@ -306,6 +343,13 @@ void CWsmPersona::OnProcessData(const SWsmMessage& m, std::uint8_t from)
             }
         }
         m_values[key] = stored;
+        if (m.element == 0 && m.subElement == 14 && m.ddi == 0xF008 && (m.value == 1001 || m.value == 1002)) {
+            m_counting = m.value == 1001;
+            if (m_counting) {
+                m_sensorMetres = 0.0;
+                m_values[Key(0, 22, 0xE213)] = 0;
+            }
+        }
         auto echo = m_echo.find(m.ddi);
         if (echo == m_echo.end())
             echo = m_echo.find(-1);
@@ -348,6 +392,7 @@ void CWsmPersona::OnFrame(CCanHub&, const CanHubFrame& frame)
     std::lock_guard<std::mutex> guard(m_lock);
     if (m_mute)
         return;
+    ++m_frames;
     const std::uint8_t pf = static_cast<std::uint8_t>(frame.id >> 16);
     const std::uint8_t ps = static_cast<std::uint8_t>(frame.id >> 8);
     const std::uint8_t* d = frame.data;

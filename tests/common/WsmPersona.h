@@ -104,6 +104,16 @@ public:
     // Any frame from the master (for example a non-process-data one).
     void SendFrame(std::uint8_t pf, std::uint8_t ps, const std::vector<std::uint8_t>& data);
 
+    // ---- A ground speed sensor of a known constant ------------------------
+    // The master counts its pulses from the display's start of a ground
+    // speed calibration (0xF008 = 1001 on element 0, sub-element 14) until
+    // the stop (1002), whole pulses only, and holds the count as its value
+    // 0xE213 of element 0, sub-element 22 (reported at the display's interval).
+    void SetSpeedSensorConstant(double pulsesPer100m);
+    // The vehicle moved this far (metres) since the last call.
+    void MoveSpeedSensor(double metres);
+    bool IsCountingPulses();
+
     // ---- Records -----------------------------------------------------------
     std::vector<SWsmMessage> Received();
     std::vector<SWsmMessage> Received(int command);
@@ -111,6 +121,11 @@ public:
     std::vector<std::uint32_t> SetsOf(int element, int subElement, int ddi);
     int CountOf(int command, int element, int subElement, int ddi);
     int HeartbeatCount();
+    // Every frame of the bus the persona saw from other nodes, whatever its
+    // kind (cleared with the records).
+    int FrameCount();
+    // The frames the persona sent (also cleared with the records).
+    int SentFrameCount();
     // Machine Selected Speed messages (8 data bytes each).
     std::vector<std::vector<std::uint8_t>> SpeedMessages();
     void ClearRecords();
@@ -149,6 +164,11 @@ private:
     std::vector<SWsmMessage> m_received;
     std::vector<std::vector<std::uint8_t>> m_speed;
     int m_heartbeats = 0;
+    int m_frames = 0;
+    int m_framesSent = 0;
+    double m_sensorConstant = 0.0;
+    double m_sensorMetres = 0.0;
+    bool m_counting = false;
     std::vector<std::uint32_t> m_sectionStates[2];
 };
 

@@ -613,6 +613,72 @@ TEST_F(GroundSpeedSession, DrivingTheDistanceGivesTheConstantAndSaveStoresAndSen
     });
 }
 
+// The master counts the pulses of a sensor of a known constant while the
+// fixes drive the distance at a steady speed, 10 fixes a second; the count
+// reaches the form only in the master's half-second reports. The constant
+// is a whole number of pulses per 100 m, so the calibration must give the
+// sensor's constant to within one pulse. Each drive is slow enough that the
+// count's age (up to 500 ms) and the last fix's overshoot come to less than
+// one pulse; the benchmark shows the error at working speeds.
+TEST_F(GroundSpeedSession, APulseSensorOfAKnownConstantIsCalibratedToWithinOnePulse)
+{
+    struct SCase
+    {
+        const char* name;
+        double constant; // pulses per 100 m
+        double speedKmh;
+        bool imperial;
+    };
+    const SCase cases[] = {
+        {"150 at 3.6 km/h", 150.0, 3.6, false},
+        {"120 at 5 km/h", 120.0, 5.0, false},
+        {"170 over 400 ft at 3 km/h", 170.0, 3.0, true},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_pPreferences->m_globalSettingsUnits.Set(c.imperial ? 1 : 0);
+        PreferenceAccess::ApplyUnitsPreference(units.converter);
+        persona.SetSpeedSensorConstant(c.constant);
+        const double metresPerStep = c.speedKmh / 3.6 * 0.01; // one 10 ms step
+        int fixes = 0;
+        RunMenu([&](KeltoCalibrationDialog* menu) {
+            RunItem<CGroundSpeedCalibrationDialog>(
+                menu, "Primary Speed Sensor Calibration",
+                [&](CGroundSpeedCalibrationDialog* form) {
+                    double east = 0.0;
+                    Drive(Fix(east, c.speedKmh));
+                    QPushButton* start = Button(form, "startButton");
+                    ASSERT_TRUE(Wait([&] { return start->isEnabled(); }));
+                    GuiHarness::Click(start);
+                    ASSERT_TRUE(Wait([&] { return persona.IsCountingPulses(); }));
+                    // Far enough past the distance for any sound run to end.
+                    const int fixLimit = static_cast<int>(form->TargetDistance() / (metresPerStep * 10)) + 20;
+                    for (; form->IsCalibrating() && fixes < fixLimit; ++fixes) {
+                        Drive(Fix(east, c.speedKmh));
+                        for (int step = 0; step < 10; ++step) {
+                            persona.MoveSpeedSensor(metresPerStep);
+                            east += metresPerStep;
+                            Step();
+                        }
+                        nowMs += 100;
+                        QCoreApplication::processEvents();
+                    }
+                    EXPECT_FALSE(form->IsCalibrating()) << Text(form, "instructionsBodyLabel").toStdString();
+                    EXPECT_TRUE(WaitSet(0, 14, 0xF008, 1002));
+                    EXPECT_FALSE(persona.IsCountingPulses());
+                    EXPECT_NEAR(form->NewConstant(), c.constant, 1.0);
+                    // Ended by the first fix beyond the distance.
+                    EXPECT_GT(form->DistanceTravelled(), form->TargetDistance());
+                    EXPECT_LT(form->DistanceTravelled(), form->TargetDistance() + metresPerStep * 10 + 0.01);
+                    auto* stack = form->findChild<QStackedWidget*>("groundSpeedCalStack");
+                    EXPECT_EQ(stack->currentWidget()->objectName(), "saveNewConstantPage");
+                },
+                "CGroundSpeedCalibrationDialog");
+        });
+        EXPECT_GT(fixes, 0);
+    }
+}
+
 // The run's ends on the form itself, fed as the menu feeds it.
 TEST_F(GroundSpeedSession, RunsEndOnPulsesMovementAndGps)
 {
