@@ -355,6 +355,7 @@ void DeleteDataCardDlg::DeleteLevel(int level)
         return;
     if (!GuiServices::RequestAdminPassword(tr("Enter Administration Password")))
         return;
+    m_bBusy = true;
     SetControlsEnabled(false);
     StartProgress(tr(kPreparing[level]));
     m_deletingLabel = tr(kDeleting[level]);
@@ -401,6 +402,7 @@ void DeleteDataCardDlg::buttonDeleteAllEvents_clicked()
         return;
     if (!GuiServices::RequestAdminPassword(tr("Enter Administration Password")))
         return;
+    m_bBusy = true;
     StartProgress(tr("Deleting all events... please wait"));
     SetControlsEnabled(false);
     RunBusy([this] {
