@@ -1,15 +1,16 @@
 // The card's field data at size: the directory tree of 50 clients with 20
 // farms of 20 fields each, the deletion of a client of 10,000 files through
 // the deletion form, and the copy of such a client into the internal
-// backup. The deletion lets window events run between files: the longest
-// time the GUI thread's timers waited is reported as max_gui_gap_ms. The
-// screen's copies run on a worker thread; here the copy itself is timed.
+// backup. The deletion and the copy run on the forms' worker thread while
+// the GUI thread waits in its event loop: the longest time the GUI thread's
+// timers waited meanwhile is reported as max_gui_gap_ms (limit 100 ms).
 
 #include "QtBenchmarkMain.h"
 
 #include "core/Field/Field.h"
 #include "core/Forms/CardDirectoryTree.h"
 #include "core/Forms/DeleteDataCardDialog.h"
+#include "core/Forms/FormWorker.h"
 #include "core/GUI/GuiServices.h"
 #include "platform/Paths.h"
 #include "utilities/FileUtilities.h"
@@ -116,13 +117,19 @@ void BM_CopyClientOf10000FilesToBackup(benchmark::State& state)
     QTemporaryDir dir;
     const QString client = dir.path() + "/card/Data/Big";
     MakeBigClient(client);
+    qint64 maxGap = 0;
     for (auto _ : state) {
         state.PauseTiming();
         QDir(dir.path() + "/backup").removeRecursively();
         state.ResumeTiming();
-        const bool ok = CopyDirectoryContents(QDir(client), QDir(dir.path() + "/backup/Data/Big"));
+        GapWatch watch;
+        const int ok = FormWorker::Run([&dir, &client] {
+            return CopyDirectoryContents(QDir(client), QDir(dir.path() + "/backup/Data/Big")) ? 1 : 0;
+        });
+        maxGap = std::max(maxGap, watch.MaxGap());
         benchmark::DoNotOptimize(ok);
     }
+    state.counters["max_gui_gap_ms"] = static_cast<double>(maxGap);
 }
 BENCHMARK(BM_CopyClientOf10000FilesToBackup)->Unit(benchmark::kMillisecond)->Iterations(3);
 

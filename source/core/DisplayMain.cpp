@@ -36,6 +36,7 @@
 #include "core/GUI/TouchScreenHandler.h"
 #include "plugins/PluginManager/Plugin.h"
 #include "plugins/PluginManager/PluginManager.h"
+#include "plugins/ProductivityMonitoring/ProductivityMonitoringPlugin.h"
 #include "plugins/ProductivityMonitoring/RecordKeepingEventAttributes.h"
 #include "plugins/System/SystemForms.h"
 #include "plugins/System/VarietySetupDialog.h"
@@ -55,6 +56,14 @@ namespace {
 
 // Exit code when the board could not be brought up.
 const int kBoardFailureExit = 2;
+
+// The productivity plugin's link while the plugin runs, else null.
+CProductivityLink* RunningProductivityLink()
+{
+    auto* plugin =
+        dynamic_cast<CProductivityMonitoringPlugin*>(CSystem::getPlugin(CProductivityMonitoringPlugin::kPluginType));
+    return plugin ? plugin->Link() : nullptr;
+}
 
 // What the windows ask of the application object, the device thread and the
 // system object.
@@ -125,6 +134,16 @@ SGuiServices MakeGuiServices(CPelvanApplication& app)
         form.exec();
     };
     services.requestAdminPassword = [&app](const QString& prompt) { return app.RequestAdminMode(prompt, true); };
+    // The productivity link keeps its traffic log open on the card: closed
+    // before the card is unmounted, opened again once it is back.
+    services.closeCardFiles = [] {
+        if (CProductivityLink* link = RunningProductivityLink())
+            link->CloseCardFiles();
+    };
+    services.reopenCardFiles = [] {
+        if (CProductivityLink* link = RunningProductivityLink())
+            link->ReopenCardFiles();
+    };
     services.currentImplement = [&app]() -> const CImplement* { return app.GetCurrentImplement(); };
     // The product-control plugin, when active, lets a field open only once
     // its working set is ready; its reason is the state text shown.

@@ -49,6 +49,9 @@ void ClearCommands();
 // The exit code a command (by its text above) gives from now on without
 // acting; a negative code restores its normal work.
 void SetResult(const std::string& command, int code);
+// From now on (until ResetHostState) the card's unmount fails, as on the
+// board, while this process holds a file open below the mount point.
+void SetUnmountRefusesOpenFiles(bool on);
 
 } // namespace Host
 

@@ -21,6 +21,24 @@ bool g_cardMounted = false;
 std::atomic<long long> g_clockOffset{0};
 std::vector<std::string> g_commands;
 std::map<std::string, int> g_results;
+bool g_refuseBusyUnmount = false;
+
+// A file of this process is open below the folder (as umount(8) finds the
+// target busy).
+bool HoldsFileBelow(const std::filesystem::path& folder)
+{
+    std::error_code ec;
+    const std::string real = std::filesystem::weakly_canonical(folder, ec).string() + "/";
+    if (ec)
+        return false;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        std::error_code linkEc;
+        const std::string target = std::filesystem::read_symlink(fd.path(), linkEc).string();
+        if (!linkEc && target.compare(0, real.size(), real) == 0)
+            return true;
+    }
+    return false;
+}
 
 // Notes the command; true with the code set for it, which the caller returns
 // instead of acting.
@@ -67,6 +85,8 @@ int Umount(const std::string& mountPoint, bool readOnlyFallback)
     std::lock_guard<std::mutex> guard(g_lock);
     if (!g_cardMounted)
         return 32; // not mounted
+    if (g_refuseBusyUnmount && HoldsFileBelow(Path(mountPoint)))
+        return 32; // target is busy
     g_cardMounted = false;
     return 0;
 }
@@ -138,9 +158,16 @@ void ResetHostState()
     g_clockOffset.store(0);
     g_commands.clear();
     g_results.clear();
+    g_refuseBusyUnmount = false;
 }
 
 namespace Host {
+
+void SetUnmountRefusesOpenFiles(bool on)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    g_refuseBusyUnmount = on;
+}
 
 std::vector<std::string> Commands()
 {

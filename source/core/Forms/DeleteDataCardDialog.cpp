@@ -1,5 +1,7 @@
 #include "core/Forms/DeleteDataCardDialog.h"
 
+#include "core/Forms/FormWorker.h"
+
 #include "core/Bus/BusMessageTypes.h"
 #include "core/Field/Field.h"
 #include "core/GUI/FormWidgets.h"
@@ -8,6 +10,7 @@
 #include "platform/Shell.h"
 #include "utilities/ProgramLog.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -87,7 +90,7 @@ void DeleteDataCardDlg::init()
     UpdateButtons();
 }
 
-QStringList DeleteDataCardDlg::ListSubfolders(const QString& path) const
+QStringList DeleteDataCardDlg::ListSubfolders(const QString& path)
 {
     QStringList names =
         QDir(path).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name | QDir::IgnoreCase);
@@ -130,22 +133,26 @@ void DeleteDataCardDlg::Choose(int level, const QString& name)
 
 void DeleteDataCardDlg::ClientNameSelect_activated(const QString& name)
 {
-    Choose(eClient, name);
+    if (!m_bBusy)
+        Choose(eClient, name);
 }
 
 void DeleteDataCardDlg::FarmNameSelect_activated(const QString& name)
 {
-    Choose(eFarm, name);
+    if (!m_bBusy)
+        Choose(eFarm, name);
 }
 
 void DeleteDataCardDlg::FieldNameSelect_activated(const QString& name)
 {
-    Choose(eField, name);
+    if (!m_bBusy)
+        Choose(eField, name);
 }
 
 void DeleteDataCardDlg::EventNameSelect_activated(const QString& name)
 {
-    Choose(eEvent, name);
+    if (!m_bBusy)
+        Choose(eEvent, name);
 }
 
 void DeleteDataCardDlg::UpdateButtons()
@@ -213,21 +220,22 @@ void DeleteDataCardDlg::EndProgress()
     m_pOk->setEnabled(true);
 }
 
-void DeleteDataCardDlg::CountEntries(const QString& path)
+int DeleteDataCardDlg::CountEntries(const QString& path) const
 {
+    int count = 0;
     const QFileInfoList entries =
         QDir(path).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::NoSymLinks | QDir::System);
     for (const QFileInfo& entry : entries) {
         if (entry.fileName().startsWith('.'))
             continue;
-        ++m_total;
+        ++count;
         if (entry.isDir())
-            CountEntries(entry.filePath());
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            count += CountEntries(entry.filePath());
     }
+    return count;
 }
 
-bool DeleteDataCardDlg::InsideData(const QString& path) const
+bool DeleteDataCardDlg::InsideData(const QString& path)
 {
     const QString root = QFileInfo(CField::DataRoot()).canonicalFilePath();
     const QString cleaned = QDir::cleanPath(path);
@@ -260,15 +268,12 @@ DeleteDataCardDlg::DeleteDataStatus DeleteDataCardDlg::DeleteFolder(const QStrin
                 status = eDeleteError;
                 break;
             }
-            if (m_pProgress && m_pProgress->wasCanceled()) {
+            ++m_done;
+            FileDone();
+            if (m_stop.load()) {
                 status = eDeleteCancelled;
                 break;
             }
-            if (m_pProgress && m_total > 0)
-                m_pProgress->setValue(qMin(100, m_done * 100 / m_total));
-            ++m_done;
-            QCoreApplication::processEvents();
-            FileDone();
         }
         if (status == eDeleteOk) {
             if (QDir().rmdir(path)) {
@@ -284,28 +289,58 @@ DeleteDataCardDlg::DeleteDataStatus DeleteDataCardDlg::DeleteFolder(const QStrin
     return status;
 }
 
-DeleteDataCardDlg::DeleteDataStatus DeleteDataCardDlg::DeleteEntry(int level)
+DeleteDataCardDlg::DeleteDataStatus DeleteDataCardDlg::DeleteTree(int level, const QString& path, const QString& name)
 {
-    CProgramLog::Log(eLogInfo, ">>>>>>>>>>> About to delete %s: %s", kLevelWords[level],
-                     Local(m_names[level]).constData());
+    CProgramLog::Log(eLogInfo, ">>>>>>>>>>> About to delete %s: %s", kLevelWords[level], Local(name).constData());
     if (level < eEvent) {
-        const int below = m_rows.lists[level + 1]->count();
-        for (int i = 0; i < below; ++i) {
-            const DeleteDataStatus status = DeleteEntry(level + 1);
+        // Deepest first, in the order the lists show; the first failure or
+        // Stop ends the whole run.
+        for (const QString& below : ListSubfolders(path)) {
+            const DeleteDataStatus status = DeleteTree(level + 1, path + "/" + below, below);
             if (status != eDeleteOk)
                 return status;
         }
     }
-    const DeleteDataStatus status = DeleteFolder(m_paths[level]);
-    if (status != eDeleteOk)
-        return status;
-    QComboBox* list = m_rows.lists[level];
-    list->removeItem(list->currentIndex());
-    if (list->count() > 0)
-        list->setCurrentIndex(0);
-    Choose(level, list->currentText());
-    UpdateButtons();
-    return eDeleteOk;
+    return DeleteFolder(path);
+}
+
+void DeleteDataCardDlg::FollowProgress()
+{
+    if (!m_pProgress)
+        return;
+    if (m_pProgress->wasCanceled())
+        m_stop.store(true);
+    if (m_counted.load() && !m_deletingLabel.isEmpty()) {
+        m_pProgress->setLabelText(m_deletingLabel);
+        m_deletingLabel.clear();
+    }
+    const int total = m_total.load();
+    if (total > 0)
+        m_pProgress->setValue(qMin(100, m_done.load() * 100 / total));
+}
+
+int DeleteDataCardDlg::RunBusy(const std::function<int()>& work)
+{
+    m_bBusy = true;
+    m_stop.store(false);
+    m_counted.store(false);
+    const int result = FormWorker::Run(work, [this] { FollowProgress(); });
+    m_bBusy = false;
+    return result;
+}
+
+void DeleteDataCardDlg::RefreshAfterDelete(int level)
+{
+    if (!QFileInfo(m_paths[level]).isDir()) {
+        QComboBox* list = m_rows.lists[level];
+        list->removeItem(list->currentIndex());
+        if (list->count() > 0)
+            list->setCurrentIndex(0);
+        Choose(level, list->currentText());
+    } else {
+        // What was not removed is listed again from the card.
+        Choose(level, m_names[level]);
+    }
 }
 
 void DeleteDataCardDlg::DeleteLevel(int level)
@@ -316,16 +351,22 @@ void DeleteDataCardDlg::DeleteLevel(int level)
     static const char* const kDeleting[] = {
         QT_TR_NOOP("Deleting client... please wait"), QT_TR_NOOP("Deleting farm... please wait"),
         QT_TR_NOOP("Deleting field... please wait"), QT_TR_NOOP("Deleting event... please wait")};
-    if (m_names[level].isEmpty())
+    if (m_bBusy || m_names[level].isEmpty())
         return;
     if (!GuiServices::RequestAdminPassword(tr("Enter Administration Password")))
         return;
+    m_bBusy = true;
     SetControlsEnabled(false);
     StartProgress(tr(kPreparing[level]));
-    CountEntries(m_paths[level]);
-    if (m_pProgress)
-        m_pProgress->setLabelText(tr(kDeleting[level]));
-    DeleteEntry(level);
+    m_deletingLabel = tr(kDeleting[level]);
+    const QString path = m_paths[level];
+    const QString name = m_names[level];
+    RunBusy([this, level, path, name] {
+        m_total.store(CountEntries(path));
+        m_counted.store(true);
+        return static_cast<int>(DeleteTree(level, path, name));
+    });
+    RefreshAfterDelete(level);
     EndProgress();
     SetControlsEnabled(true);
     UpdateButtons();
@@ -353,31 +394,41 @@ void DeleteDataCardDlg::pushButtonDeleteEvent_clicked()
 
 void DeleteDataCardDlg::buttonDeleteAllEvents_clicked()
 {
+    if (m_bBusy)
+        return;
     const QString text = tr("Warning, you are about to delete all events for all fields.....") + "\n" +
                          tr("Do you want to continue?");
     if (CMessageBox::WarningCustom(this, text, tr("Yes"), tr("No")) != 0)
         return;
     if (!GuiServices::RequestAdminPassword(tr("Enter Administration Password")))
         return;
+    m_bBusy = true;
     StartProgress(tr("Deleting all events... please wait"));
     SetControlsEnabled(false);
-    QStringList events;
-    const QString root = CField::DataRoot() + "/";
-    for (const QString& client : ListSubfolders(root)) {
-        for (const QString& farm : ListSubfolders(root + client)) {
-            const QString farmPath = root + client + "/" + farm + "/";
-            for (const QString& field : ListSubfolders(farmPath)) {
-                for (const QString& event : ListSubfolders(farmPath + field))
-                    events << farmPath + field + "/" + event + "/";
+    RunBusy([this] {
+        QStringList events;
+        const QString root = CField::DataRoot() + "/";
+        for (const QString& client : ListSubfolders(root)) {
+            for (const QString& farm : ListSubfolders(root + client)) {
+                const QString farmPath = root + client + "/" + farm + "/";
+                for (const QString& field : ListSubfolders(farmPath)) {
+                    for (const QString& event : ListSubfolders(farmPath + field))
+                        events << farmPath + field + "/" + event + "/";
+                }
             }
         }
-    }
-    for (const QString& event : events)
-        CountEntries(event);
-    for (const QString& event : events) {
-        if (DeleteFolder(event) == eDeleteCancelled)
-            break;
-    }
+        int total = 0;
+        for (const QString& event : events)
+            total += CountEntries(event);
+        m_total.store(total);
+        m_counted.store(true);
+        // A folder that cannot go does not stop the others; Stop does.
+        for (const QString& event : events) {
+            if (DeleteFolder(event) == eDeleteCancelled)
+                break;
+        }
+        return 0;
+    });
     EndProgress();
     Choose(eField, m_names[eField]);
     SetControlsEnabled(true);
@@ -386,11 +437,14 @@ void DeleteDataCardDlg::buttonDeleteAllEvents_clicked()
 
 void DeleteDataCardDlg::buttonFormat_clicked()
 {
+    if (m_bBusy)
+        return;
     const QString warning = tr("Formatting the drive will erase all data.") + "\n" + tr("Do you want to continue?");
     if (CMessageBox::WarningCustom(this, warning, tr("Yes"), tr("No")) != 0)
         return;
     if (!GuiServices::RequestAdminPassword(tr("Enter Administration Password")))
         return;
+    m_bBusy = true;
     StartProgress(tr("Formatting external drive... please wait"));
     SetControlsEnabled(false);
     // A file still open on the card makes the unmount fail; a card that is
@@ -398,6 +452,7 @@ void DeleteDataCardDlg::buttonFormat_clicked()
     GuiServices::CloseCardFiles();
     QString result;
     bool formatted = false;
+    bool mounted = true;
     if (Platform::Shell::Umount(kCardMountPoint, false) != 0) {
         CProgramLog::Log(eLogError, "umount /mnt/cardext failed: the card is not formatted");
         result = tr("Format failed: the card could not be unmounted");
@@ -408,12 +463,18 @@ void DeleteDataCardDlg::buttonFormat_clicked()
         if (Platform::Shell::Mount(kCardDevice, kCardMountPoint) != 0) {
             CProgramLog::Log(eLogError, "mount /dev/hdc1 /mnt/cardext failed after formatting");
             result = tr("Format failed: the card could not be mounted again");
+            mounted = false;
         } else {
             result = formatted ? tr("Format successful") : tr("Format failed");
             if (formatted)
                 GuiServices::PrepareDataCard();
         }
     }
+    // Files are opened again only on a mounted card, never on the bare
+    // mount point.
+    if (mounted)
+        GuiServices::ReopenCardFiles();
+    m_bBusy = false;
     EndProgress();
     SetControlsEnabled(true);
     if (formatted) {
@@ -432,5 +493,21 @@ void DeleteDataCardDlg::buttonFormat_clicked()
 
 void DeleteDataCardDlg::pushButtonOk_clicked()
 {
-    accept();
+    if (!m_bBusy)
+        accept();
+}
+
+void DeleteDataCardDlg::reject()
+{
+    // The form stays while its work runs.
+    if (!m_bBusy)
+        CBaseDialog::reject();
+}
+
+void DeleteDataCardDlg::closeEvent(QCloseEvent* event)
+{
+    if (m_bBusy)
+        event->ignore();
+    else
+        CBaseDialog::closeEvent(event);
 }

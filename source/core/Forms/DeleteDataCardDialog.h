@@ -7,13 +7,19 @@
 // time. Links are never followed: a link inside a folder is removed as a
 // link, and nothing outside the card's data folder is touched. The entries
 // of the open field are protected, compared as the card's file system
-// compares names (capitals ignored). GUI thread; the work lets window events
-// run after each file so that the progress window repaints and Stop works.
+// compares names (capitals ignored). The form lives on the GUI thread; the
+// counting and removing run on a worker thread, while the form stays busy
+// (its buttons disabled, a second action refused, Close refused) and its
+// progress window shows the files done and offers Stop, which the worker
+// heeds after the file it is removing.
 
 #include "core/Forms/LevelRows.h"
 #include "core/GUI/BaseDialog.h"
 
 #include <QStringList>
+
+#include <atomic>
+#include <functional>
 
 class QComboBox;
 class QLabel;
@@ -36,6 +42,8 @@ public:
     QPushButton* DeleteAllEventsButton() const { return m_pDeleteAll; }
     QPushButton* FormatButton() const { return m_pFormat; }
     QProgressDialog* Progress() const { return m_pProgress; }
+    // A deletion or formatting is running.
+    bool IsBusy() const { return m_bBusy; }
 
 public slots:
     void ClientNameSelect_activated(const QString& name);
@@ -51,9 +59,16 @@ public slots:
     void pushButtonOk_clicked();
     void languageChange();
 
+    void reject() override;
+
 protected:
-    // The file progress between two files; tests stop a run from here.
+    void closeEvent(QCloseEvent* event) override;
+    // After each file removed; runs on the worker thread and must touch no
+    // widget. Tests hold a run here.
     virtual void FileDone() {}
+    // Thread-safe: the driver's Stop as the worker sees it.
+    bool StopRequested() const { return m_stop.load(); }
+    int FilesDone() const { return m_done.load(); }
 
 private:
     void init();
@@ -63,13 +78,21 @@ private:
     void SetControlsEnabled(bool on);
     void StartProgress(const QString& label);
     void EndProgress();
-    void CountEntries(const QString& path);
+    // Runs work on the worker thread with the form busy and the progress
+    // window following it.
+    int RunBusy(const std::function<int()>& work);
+    void FollowProgress();
     void DeleteLevel(int level);
-    DeleteDataStatus DeleteEntry(int level);
+    // The list of the level once its folder went or a run ended early.
+    void RefreshAfterDelete(int level);
+
+    // Worker thread: disk work only, no widget.
+    int CountEntries(const QString& path) const;
+    DeleteDataStatus DeleteTree(int level, const QString& path, const QString& name);
     DeleteDataStatus DeleteFolder(const QString& path);
     // The level's folder is a real folder inside the data folder.
-    bool InsideData(const QString& path) const;
-    QStringList ListSubfolders(const QString& path) const;
+    static bool InsideData(const QString& path);
+    static QStringList ListSubfolders(const QString& path);
 
     QString m_names[eLevelCount];
     QString m_paths[eLevelCount];
@@ -79,8 +102,12 @@ private:
     QPushButton* m_pFormat = nullptr;
     QPushButton* m_pOk = nullptr;
     QProgressDialog* m_pProgress = nullptr;
-    int m_total = 0;
-    int m_done = 0;
+    bool m_bBusy = false;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_counted{false};
+    QString m_deletingLabel;
+    std::atomic<int> m_total{0};
+    std::atomic<int> m_done{0};
 };
 
 #endif

@@ -3,6 +3,7 @@
 #include "core/Bus/BusMessageTypes.h"
 #include "core/Forms/CardDirectoryTree.h"
 #include "core/Forms/DeleteDataCardDialog.h"
+#include "core/Forms/FormWorker.h"
 #include "core/GUI/FormWidgets.h"
 #include "core/GUI/GuiServices.h"
 #include "core/GUI/IdListItems.h"
@@ -14,17 +15,12 @@
 #include "utilities/ProgramLog.h"
 
 #include <QDir>
-#include <QEventLoop>
-#include <QTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
-
-#include <atomic>
-#include <thread>
 
 namespace {
 
@@ -414,6 +410,9 @@ FieldManagement::ECopyResult FieldManagement::RunCopy(const SCopyPlan& plan)
 
 void FieldManagement::onCopyClick()
 {
+    // One piece of work at a time.
+    if (m_bBusy)
+        return;
     QTreeWidgetItem* item = nullptr;
     bool toCard = false;
     if (!m_pInternalTree->selectedItems().isEmpty()) {
@@ -432,20 +431,9 @@ void FieldManagement::onCopyClick()
         // The files are copied on a worker thread; this thread keeps the
         // window alive meanwhile (the trees may be rebuilt under it, so no
         // entry is used after this point).
-        std::atomic<int> result{-1};
-        std::thread worker([&plan, &result] { result = RunCopy(plan); });
-        QEventLoop wait;
-        QTimer poll;
-        connect(&poll, &QTimer::timeout, &wait, [&wait, &result] {
-            if (result.load() >= 0)
-                wait.quit();
-        });
-        poll.start(kCopyPollMs);
-        if (result.load() < 0)
-            wait.exec();
-        worker.join();
-        copied = result.load() == eCopyDone;
-        if (result.load() == eCopyNoRoom)
+        const int result = FormWorker::Run([&plan] { return static_cast<int>(RunCopy(plan)); });
+        copied = result == eCopyDone;
+        if (result == eCopyNoRoom)
             reason = tr("Not enough space in the internal backup.");
     }
     // What the system reads from the card is read again only after a copy
@@ -475,6 +463,8 @@ void FieldManagement::onCopyClick()
 
 void FieldManagement::onClearInternalClick()
 {
+    if (m_bBusy)
+        return;
     if (!GuiServices::RequestAdminMode(tr("Enter Administration Password")))
         return;
     if (CMessageBox::Question(this, tr("Are you sure you want to clear all temporary files from the internal card?"),
@@ -502,6 +492,8 @@ void FieldManagement::onClearInternalClick()
 
 void FieldManagement::onClearExternalClick()
 {
+    if (m_bBusy)
+        return;
     if (!GuiServices::RequestAdminMode(tr("Enter Administration Password")))
         return;
     {

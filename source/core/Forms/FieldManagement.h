@@ -80,7 +80,6 @@ private:
         QString source;        // the client, farm or field folder
     };
     enum ECopyResult { eCopyDone = 0, eCopyFailed = 1, eCopyNoRoom = 2 };
-    static constexpr int kCopyPollMs = 10;
     // False with the reason for the driver when the copy is refused.
     bool PlanCopy(QTreeWidgetItem* item, bool toCard, SCopyPlan& plan, QString& reason) const;
     // The file work of a copy: runs on a worker thread.

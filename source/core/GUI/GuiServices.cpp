@@ -214,6 +214,11 @@ void CloseCardFiles()
     CallIfSet(Services().closeCardFiles);
 }
 
+void ReopenCardFiles()
+{
+    CallIfSet(Services().reopenCardFiles);
+}
+
 bool RequestAdminPassword(const QString& prompt)
 {
     return Services().requestAdminPassword && Services().requestAdminPassword(prompt);

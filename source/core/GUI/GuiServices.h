@@ -112,6 +112,8 @@ struct SGuiServices
     std::function<void()> reloadImplements;
     std::function<void()> reloadVarieties;
     std::function<void()> reloadFeatureDictionaries;
+    // Opens again what closeCardFiles closed, once the card is mounted.
+    std::function<void()> reopenCardFiles;
 };
 
 namespace GuiServices {
@@ -156,6 +158,7 @@ bool RequestAdminPassword(const QString& prompt); // false (refused)
 void ReloadImplements();        // nothing
 void ReloadVarieties();         // nothing
 void ReloadFeatureDictionaries(); // nothing
+void ReopenCardFiles();         // nothing
 
 } // namespace GuiServices
 

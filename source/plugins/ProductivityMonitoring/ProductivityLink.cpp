@@ -89,12 +89,36 @@ CProductivityLink::CProductivityLink(IAccessoryPort* port, bool sendGGA, bool se
         m_local = [] { return QDateTime::currentDateTime(); };
     m_eventWatchdog = m_monotonic();
     m_pageWatchdog = m_eventWatchdog;
-    const QString folder = Platform::Path(kFolder);
-    QDir().mkpath(folder);
-    const QString path = folder + QStringLiteral("/SerialTraffic.txt");
     // The previous run's traffic is kept as one older generation, and so
     // is a full log while it runs.
-    m_traffic = m_files.Open(path, CFileAppender::EOpen::eKeepOld, kTrafficLogLimit);
+    OpenTrafficLog(CFileAppender::EOpen::eKeepOld);
+}
+
+void CProductivityLink::OpenTrafficLog(CFileAppender::EOpen mode)
+{
+    const QString folder = Platform::Path(kFolder);
+    QDir().mkpath(folder);
+    m_traffic = m_files.Open(folder + QStringLiteral("/SerialTraffic.txt"), mode, kTrafficLogLimit);
+}
+
+bool CProductivityLink::CloseCardFiles(int timeoutMs)
+{
+    if (m_downloadActive)
+        CProgramLog::Log(eLogWarning, "Productivity link: log download cancelled, the card files close");
+    CancelLogDownload();
+    if (m_traffic != 0)
+        m_files.Close(m_traffic);
+    m_traffic = 0;
+    const bool closed = m_files.Flush(timeoutMs);
+    if (!closed)
+        CProgramLog::Log(eLogError, "Productivity link: the card files did not close in %d ms", timeoutMs);
+    return closed;
+}
+
+void CProductivityLink::ReopenCardFiles()
+{
+    if (m_traffic == 0)
+        OpenTrafficLog(CFileAppender::EOpen::eAppend);
 }
 
 // The appender writes what is still queued before it closes the files.
@@ -191,6 +215,8 @@ QString CProductivityLink::Stamp() const
 
 void CProductivityLink::Traffic(const char* direction, const std::string& text)
 {
+    if (m_traffic == 0)
+        return;
     QByteArray line;
     line.reserve(static_cast<int>(text.size()) + 32);
     line += '<';

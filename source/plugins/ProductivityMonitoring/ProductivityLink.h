@@ -43,6 +43,8 @@ public:
     static constexpr qint64 kTrafficLogLimit = 1024 * 1024;
     // A download larger than this is not written further.
     static constexpr qint64 kMaxDownloadBytes = 32 * 1024 * 1024;
+    // The longest wait for the card files to close.
+    static constexpr int kCloseTimeoutMs = 5000;
 
     // A monotonic millisecond clock and the local date and time; both
     // replaceable for tests.
@@ -89,6 +91,14 @@ public:
     // Waits until the traffic log and the download file hold everything
     // sent and received so far; false when timeoutMs ran out first.
     bool FlushFiles(int timeoutMs = -1) { return m_files.Flush(timeoutMs); }
+    // Before the card is unmounted: a running download is cancelled, the
+    // traffic log and the download file are closed, and the call waits (at
+    // most timeoutMs) until they are. Sentences meanwhile are not logged.
+    // False when the files were not closed in time.
+    bool CloseCardFiles(int timeoutMs = kCloseTimeoutMs);
+    // Once the card is mounted again: the traffic log goes on (appended to).
+    void ReopenCardFiles();
+    bool IsTrafficLogOpen() const { return m_traffic != 0; }
     // For tests and benchmarks standing in for a slow or failing card;
     // takes effect from the next write.
     void SetWriteFunction(CFileAppender::WriteFunction write) { m_files.SetWriteFunction(std::move(write)); }
@@ -113,6 +123,7 @@ private:
     // Queues the close of the download file, when one is open.
     void CloseDownload();
     void Traffic(const char* direction, const std::string& text);
+    void OpenTrafficLog(CFileAppender::EOpen mode);
     QString Stamp() const;
 
     IAccessoryPort* m_pPort;
@@ -141,7 +152,7 @@ private:
     bool m_downloadTimedOut = false;
     qint64 m_eventWatchdog = 0;
     qint64 m_pageWatchdog = 0;
-    int m_traffic = 0;
+    int m_traffic = 0; // 0 while the card files are closed
 };
 
 #endif

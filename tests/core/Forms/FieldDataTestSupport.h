@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 class FieldDataFixture : public GuiHarness::GuiTest
@@ -84,7 +85,16 @@ protected:
             return workingSetRefuses;
         };
         s.editEventAttributes = [this] { ++eventAttributeRuns; };
-        s.closeCardFiles = [this] { ++closeCardFilesCalls; };
+        s.closeCardFiles = [this] {
+            ++closeCardFilesCalls;
+            if (onCloseCardFiles)
+                onCloseCardFiles();
+        };
+        s.reopenCardFiles = [this] {
+            ++reopenCardFilesCalls;
+            if (onReopenCardFiles)
+                onReopenCardFiles();
+        };
         s.reloadImplements = [this] { ++implementReloads; };
         s.reloadVarieties = [this] { ++varietyReloads; };
         s.reloadDataDictionary = [this] { ++dictionaryReloads; };
@@ -120,6 +130,10 @@ protected:
     QString workingSetText;
     int eventAttributeRuns = 0;
     int closeCardFilesCalls = 0;
+    int reopenCardFilesCalls = 0;
+    // What the program's card-file hooks do, when a test has files open.
+    std::function<void()> onCloseCardFiles;
+    std::function<void()> onReopenCardFiles;
     int implementReloads = 0;
     int varietyReloads = 0;
     int dictionaryReloads = 0;

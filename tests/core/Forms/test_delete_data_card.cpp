@@ -8,14 +8,20 @@
 
 #include "core/Forms/DeleteDataCardDialog.h"
 #include "core/GUI/MessageBox.h"
+#include "plugins/ProductivityMonitoring/ProductivityLink.h"
+#include "TestTime.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -24,21 +30,41 @@ using namespace GuiHarness;
 
 namespace {
 
-// Presses Stop on the progress window after a number of files.
-class StoppingDialog : public DeleteDataCardDlg
+// Holds the worker after a number of files until the driver's Stop reached
+// it (or a scaled limit passed), so the test acts on the form mid-run.
+class HoldingDialog : public DeleteDataCardDlg
 {
 public:
     using DeleteDataCardDlg::DeleteDataCardDlg;
-    int stopAfter = -1;
-    int files = 0;
+    int holdAfter = -1;
+    std::atomic<bool> held{false};
+    std::atomic<bool> onGuiThread{false};
 
 protected:
     void FileDone() override
     {
-        if (++files == stopAfter && Progress())
-            Progress()->cancel();
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            onGuiThread = true;
+        if (FilesDone() != holdAfter)
+            return;
+        held = true;
+        WaitUntil([this] { return StopRequested(); }, 5000);
     }
 };
+
+// Runs a check on the GUI thread once the form's worker is held.
+void WhenHeld(HoldingDialog& form, std::function<void()> check)
+{
+    auto* poll = new QTimer(&form);
+    QObject::connect(poll, &QTimer::timeout, &form, [poll, &form, check] {
+        if (!form.held)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        check();
+    });
+    poll->start(1);
+}
 
 class DeleteDataCardTest : public FieldDataFixture
 {
@@ -188,15 +214,68 @@ TEST_F(DeleteDataCardTest, TheOpenFieldIsProtectedWhateverTheCapitals)
 TEST_F(DeleteDataCardTest, StopLeavesWhatWasNotYetDeletedListed)
 {
     MakeClient("Hill", {"East", "West"});
-    StoppingDialog form;
-    form.stopAfter = 3;
+    HoldingDialog form;
+    form.holdAfter = 3;
+    bool stopShown = false;
+    // The driver presses Stop on the progress window while the files go.
+    WhenHeld(form, [&form, &stopShown] {
+        ASSERT_NE(form.Progress(), nullptr);
+        QAbstractButton* stop = FindButton(form.Progress(), "Stop");
+        stopShown = stop && stop->isVisible();
+        if (stop)
+            Click(stop);
+    });
     Click(form.DeleteButton(DeleteDataCardDlg::eClient));
+    EXPECT_TRUE(stopShown);
+    EXPECT_FALSE(form.onGuiThread) << "the files were removed on the GUI thread";
     EXPECT_EQ(Items(form.List(DeleteDataCardDlg::eClient)), QStringList({"Hill"}));
     EXPECT_EQ(Items(form.List(DeleteDataCardDlg::eFarm)), QStringList({"East", "West"}));
     EXPECT_TRUE(Exists(Data("Hill/West/F2/E2/Coverage.shp")));
+    EXPECT_FALSE(Exists(Data("Hill/East/F1/E1/Coverage.shp")));
     EXPECT_EQ(form.Progress(), nullptr);
+    EXPECT_FALSE(form.IsBusy());
     EXPECT_TRUE(form.DeleteButton(DeleteDataCardDlg::eClient)->isEnabled());
     EXPECT_TRUE(form.findChild<QPushButton*>("pushButtonOk")->isEnabled());
+}
+
+// While a deletion runs on its worker the GUI thread answers, the form keeps
+// every button disabled, refuses a second action and stays open.
+TEST_F(DeleteDataCardTest, TheFormRefusesASecondActionWhileADeletionRuns)
+{
+    MakeClient("Hill", {"East"});
+    MakeClient("Other", {"Farm"});
+    HoldingDialog form;
+    form.show();
+    form.holdAfter = 1;
+    QStringList enabled;
+    bool busy = false;
+    bool visible = false;
+    WhenHeld(form, [&] {
+        busy = form.IsBusy();
+        for (QPushButton* b : form.findChildren<QPushButton*>()) {
+            if (b->parent() == &form && b->isEnabled())
+                enabled << b->objectName();
+        }
+        // A second action, as a queued click would reach it.
+        form.pushButtonDeleteEvent_clicked();
+        form.pushButtonDeleteFarm_clicked();
+        form.ClientNameSelect_activated("Other");
+        form.reject();
+        form.pushButtonOk_clicked();
+        visible = form.isVisible();
+        form.Progress()->cancel();
+    });
+    Click(form.DeleteButton(DeleteDataCardDlg::eClient));
+    EXPECT_TRUE(busy);
+    EXPECT_TRUE(enabled.isEmpty()) << enabled.join(",").toStdString();
+    EXPECT_TRUE(visible);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_EQ(forcedPrompts.size(), 1) << "only the first action asked the password";
+    EXPECT_TRUE(Platform::Shell::Host::Commands().empty());
+    EXPECT_TRUE(Exists(Data("Other/Farm/F1/E1/Coverage.shp")));
+    // The choice made meanwhile was refused: the lists below show Hill's.
+    EXPECT_EQ(Items(form.List(DeleteDataCardDlg::eFarm)), QStringList({"East"}));
+    EXPECT_FALSE(form.IsBusy());
 }
 
 TEST_F(DeleteDataCardTest, ARefusedPasswordChangesNothing)
@@ -265,6 +344,38 @@ TEST_F(DeleteDataCardTest, ACardThatStaysMountedIsNotFormatted)
     EXPECT_TRUE(Exists(Data("Hill/East/F1/E1/Coverage.shp")));
     EXPECT_EQ(Items(form.List(DeleteDataCardDlg::eClient)), QStringList({"Hill"}));
     EXPECT_TRUE(form.FormatButton()->isEnabled());
+}
+
+// The productivity link keeps its traffic log open on the card; the card
+// unmounts only once the program's hook closed it, and the log goes on
+// after the card is back.
+TEST_F(DeleteDataCardTest, FormattingGoesAheadWhileTheProductivityLogWasOpen)
+{
+    Platform::Shell::Host::SetUnmountRefusesOpenFiles(true);
+    CProductivityLink link(nullptr, false, false);
+    link.SendState(false, false, false);
+    ASSERT_TRUE(link.FlushFiles(ScaledTimeoutMs(5000)));
+    const std::string log = Real("/mnt/cardext/Tillnav/Productivity/SerialTraffic.txt");
+    ASSERT_TRUE(Exists(log));
+    {
+        // Nothing closes the log: the card stays mounted and unformatted.
+        DeleteDataCardDlg form;
+        EXPECT_TRUE(Format(form).contains("Format failed"));
+        EXPECT_TRUE(Exists(log));
+        Platform::Shell::Host::ClearCommands();
+    }
+    onCloseCardFiles = [&link] { link.CloseCardFiles(); };
+    onReopenCardFiles = [&link] { link.ReopenCardFiles(); };
+    DeleteDataCardDlg form;
+    const QString result = Format(form);
+    EXPECT_TRUE(result.contains("Format successful")) << result.toStdString();
+    EXPECT_EQ(Platform::Shell::Host::Commands().size(), 3u);
+    EXPECT_TRUE(link.IsTrafficLogOpen());
+    link.SendState(true, false, false);
+    ASSERT_TRUE(link.FlushFiles(ScaledTimeoutMs(5000)));
+    EXPECT_NE(TempRoot::ReadFile(log).find(link.LastSentBody()), std::string::npos);
+    EXPECT_EQ(TempRoot::ReadFile(log).find("<Sent     "), TempRoot::ReadFile(log).rfind("<Sent     "))
+        << "the formatted card's log holds only the sentence sent after it";
 }
 
 TEST_F(DeleteDataCardTest, AFailedFormatIsReported)

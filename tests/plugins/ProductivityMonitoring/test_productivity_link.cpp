@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -373,4 +374,55 @@ TEST_F(ProductivityLinkTest, TheTrafficLogMovesToOldWhenFullAndAtEachStart)
     Make(true, true);
     ASSERT_TRUE(link->FlushFiles(ScaledTimeoutMs(5000)));
     EXPECT_EQ(TempRoot::ReadFile(path + ".old"), current);
+}
+
+namespace {
+
+// Files of this process open below the folder, as the card's unmount sees them.
+int OpenFilesBelow(const std::string& folder)
+{
+    int count = 0;
+    const std::string real = std::filesystem::weakly_canonical(folder).string() + "/";
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code ec;
+        if (std::filesystem::read_symlink(fd.path(), ec).string().rfind(real, 0) == 0 && !ec)
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
+
+TEST_F(ProductivityLinkTest, TheCardFilesCloseForTheUnmountAndTheTrafficLogGoesOnAfter)
+{
+    const std::string card = root.path("/mnt/cardext");
+    const std::string traffic = root.path("/mnt/cardext/Tillnav/Productivity/SerialTraffic.txt");
+    // A download in progress holds its file open beside the traffic log.
+    ReceiveSentence("CDFULLMEM");
+    link->Service();
+    ReceiveSentence("CDLOGDATA,1,<log>");
+    link->Service();
+    ASSERT_TRUE(link->FlushFiles(ScaledTimeoutMs(5000)));
+    EXPECT_EQ(OpenFilesBelow(card), 2);
+
+    EXPECT_TRUE(link->CloseCardFiles(ScaledTimeoutMs(5000)));
+    EXPECT_EQ(OpenFilesBelow(card), 0);
+    EXPECT_FALSE(link->IsTrafficLogOpen());
+    EXPECT_TRUE(link->IsLogDownloadIdle()) << "the download was cancelled";
+    // Sentences while the card is away are not logged (and nothing reopens).
+    link->SendState(true, false, false);
+    ASSERT_TRUE(link->FlushFiles(ScaledTimeoutMs(5000)));
+    EXPECT_EQ(OpenFilesBelow(card), 0);
+    EXPECT_EQ(TempRoot::ReadFile(traffic).find("KVSTATE"), std::string::npos);
+
+    // The card came back empty: the log goes on in a new file.
+    std::filesystem::remove_all(root.path("/mnt/cardext/Tillnav"));
+    link->ReopenCardFiles();
+    link->ReopenCardFiles();
+    link->SendState(false, true, false);
+    ASSERT_TRUE(link->FlushFiles(ScaledTimeoutMs(5000)));
+    EXPECT_EQ(OpenFilesBelow(card), 1);
+    const std::string text = TempRoot::ReadFile(traffic);
+    EXPECT_NE(text.find(CProductivityLink::Frame("KVSTATE,0,1,0")), std::string::npos) << text;
+    EXPECT_EQ(text.find("KVSTATE,1"), std::string::npos) << text;
 }
