@@ -328,6 +328,10 @@ TEST_F(RunScreenSession, ImplementListOkMakesTheProductFormsReload)
     EXPECT_EQ(saves, 1);
     EXPECT_TRUE(settings.WaitFor(EditImplement::kImplementChanged));
     EXPECT_TRUE(settings.WaitFor(10)) << "the plugin did not take the implement change";
+    const auto& values = settings.m_values;
+    EXPECT_LT(std::find(values.begin(), values.end(), EditImplement::kImplementChanged) - values.begin(),
+              std::find(values.begin(), values.end(), 10) - values.begin())
+        << "the reload came before the implement change";
     plugins.stop();
     subscriber.Stop(5000);
     ImplementForms::Uninstall();
