@@ -14,6 +14,7 @@
 #include "core/Forms/EditImplement.h"
 #include "core/Forms/FieldSelectDialog.h"
 #include "core/Forms/ImplementFormServices.h"
+#include "core/GUI/Panels/VehicleConfigDisplay.h"
 #include "core/Forms/UploadFirmwareWindow.h"
 #include "core/GUI/GUISubscriber.h"
 #include "core/GUI/GuiServices.h"
@@ -285,12 +286,7 @@ SImplementServices MakeImplementServices(CPelvanApplication& app)
 // The product control's working set as the implement forms see it.
 void InstallProductSectionReports()
 {
-    ImplementForms::SetProductReport([] {
-        SProductSectionReport report;
-        CKeltoConfig config;
-        report.m_sectionControl = config.UsesSectionControl(report.m_boomSections, report.m_clutchOutputs);
-        return report;
-    });
+    ImplementForms::SetProductReport(&CKeltoPlugin::ImplementFormReport);
     ImplementForms::SetRowsToSectionsCheck([](const CImplement* implement) {
         if (auto* plugin = dynamic_cast<CKeltoPlugin*>(CSystem::getPlugin(ImplementForms::kProductControlPlugin)))
             plugin->CheckRowsToSections(implement);
@@ -352,6 +348,7 @@ int RunDisplay(int argc, char** argv)
         };
         ConfigHost::Install(&configHost);
         ImplementForms::Install(MakeImplementServices(app));
+        ImplementForms::SetImplementDrawing(CVehicleConfigDisplay::FormDrawing());
         InstallProductSectionReports();
         DisplaySetup::SetSystemCalls(MakeDisplaySetupCalls(app));
         InstallPrescriptionServices();
@@ -388,6 +385,7 @@ int RunDisplay(int argc, char** argv)
         ConfigHost::Install(nullptr);
         DisplaySetup::SetSystemCalls(DisplaySetup::SSystemCalls());
         ImplementForms::Install(SImplementServices());
+        ImplementForms::SetImplementDrawing(nullptr);
         GuiServices::Uninstall();
         if (result == 0) {
             CProgramLog::Log(eLogInfo, "***** Cropdeck Display exited *****");

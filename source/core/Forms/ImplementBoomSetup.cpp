@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 
 #include <algorithm>
@@ -50,12 +51,40 @@ QLabel* ColouredLabel(QWidget* form, const char* name, const QRect& place)
     return label;
 }
 
+// The implement seen from above, behind the form's fields: it shows the
+// edited copy, drawn by the program's implement picture (the ground colour
+// alone while none is installed).
+class CBoomTopView : public QWidget
+{
+public:
+    CBoomTopView(QWidget* parent, const CImplement& implement, const bool& secondPage)
+        : QWidget(parent), m_implement(implement), m_secondPage(secondPage)
+    {
+        setObjectName(QStringLiteral("vehicleConfigDisplay"));
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        if (!ImplementForms::DrawImplement(painter, size(), m_implement, m_secondPage))
+            painter.fillRect(rect(), QColor(153, 204, 0));
+    }
+
+private:
+    const CImplement& m_implement;
+    const bool& m_secondPage;
+};
+
 } // namespace
 
 ImplementBoomSetup::ImplementBoomSetup(QWidget* parent, const char* name)
     : CBaseDialog(parent, name ? name : "ImplementBoomSetup", true)
 {
     setFixedSize(640, 480);
+    m_topView = new CBoomTopView(this, m_edit, m_secondPage);
+    m_topView->setGeometry(8, 96, 624, 232);
     m_typeLabel = FormWidgets::Label(this, QString(), "typeLabel", QRect(6, 48, 50, 40));
     m_type = FormWidgets::Placed<QComboBox>(this, "type", QRect(64, 48, 97, 41));
     m_leftRightLabel = FormWidgets::Label(this, QString(), "leftRightOffsetLabel", QRect(296, 56, 72, 24));
@@ -121,6 +150,7 @@ ImplementBoomSetup::ImplementBoomSetup(QWidget* parent, const char* name)
     connect(m_rowCount, &CLineEditX::ValueChanged, this, &ImplementBoomSetup::onRowCountEdit);
     connect(m_applicationWidth, &CLineEditX::ValueChanged, this, &ImplementBoomSetup::onApplicationWidthEdit);
     m_okButton->setEnabled(false);
+    m_topView->lower();
 }
 
 ImplementBoomSetup::~ImplementBoomSetup()
@@ -355,6 +385,7 @@ void ImplementBoomSetup::handleImplementEdit(bool force)
         m_applicationWidth->SetRange(kNarrowestSection, kLongestWidth);
         m_applicationWidth->SetDouble(m_edit.getApplicationWidth(), 2);
     }
+    m_topView->update();
     update();
 }
 
@@ -445,6 +476,7 @@ void ImplementBoomSetup::rightArrow_clicked()
     m_secondPage = true;
     deleteSectionEditors();
     rebuildSectionEditors();
+    m_topView->update();
 }
 
 void ImplementBoomSetup::leftArrow_clicked()
@@ -452,6 +484,7 @@ void ImplementBoomSetup::leftArrow_clicked()
     m_secondPage = false;
     deleteSectionEditors();
     rebuildSectionEditors();
+    m_topView->update();
 }
 
 void ImplementBoomSetup::onMountTypeEdit(int index)

@@ -63,6 +63,7 @@ public:
     QPushButton* CancelButton() const { return m_cancelButton; }
     QLabel* InfoMessage() const { return m_infoMessage; }
     QFrame* SectionStrip() const { return m_sectionEditors; }
+    QWidget* TopView() const { return m_topView; }
 
 public slots:
     void onOkClick();
@@ -105,6 +106,7 @@ private:
     std::array<int, kMaxSections> m_rowsPerSection{};
     std::array<CLineEditX*, kMaxSections> m_sectionFields{};
 
+    QWidget* m_topView;
     QLabel* m_typeLabel;
     QComboBox* m_type;
     QLabel* m_leftRightLabel;

@@ -12,6 +12,7 @@ struct SInstalled
     std::function<void(const QString&, CImplement&, int)> productCheck;
     std::function<void(const CImplement*)> rowsCheck;
     std::function<void()> varietySetup;
+    ImplementForms::ImplementDrawing drawing;
 };
 
 SInstalled& Installed()
@@ -57,6 +58,11 @@ void SetRowsToSectionsCheck(std::function<void(const CImplement*)> check)
 void SetVarietySetup(std::function<void()> run)
 {
     Installed().varietySetup = std::move(run);
+}
+
+void SetImplementDrawing(ImplementDrawing draw)
+{
+    Installed().drawing = std::move(draw);
 }
 
 int Count()
@@ -146,6 +152,19 @@ void RunVarietySetup()
 {
     if (const auto& call = Installed().varietySetup)
         call();
+}
+
+} // namespace ImplementForms
+
+namespace ImplementForms {
+
+bool DrawImplement(QPainter& painter, const QSize& size, const CImplement& implement, bool secondPage)
+{
+    const auto& call = Installed().drawing;
+    if (!call)
+        return false;
+    call(painter, size, implement, secondPage);
+    return true;
 }
 
 } // namespace ImplementForms

@@ -13,6 +13,8 @@
 #include <vector>
 
 class CImplement;
+class QPainter;
+class QSize;
 
 // The rate controller (controller type 1) as the boom form needs it.
 struct SRateSectionReport
@@ -70,6 +72,11 @@ void SetProductSectionCheck(std::function<void(const QString&, CImplement&, int)
 void SetRowsToSectionsCheck(std::function<void(const CImplement*)> check);
 // Runs the variety setup form for the implement form's button.
 void SetVarietySetup(std::function<void()> run);
+// Draws the implement seen from above over a painter of the given size; with
+// more than one page of sections, secondPage says which page the lead lines
+// go to. Installed by the program with the map's implement picture.
+using ImplementDrawing = std::function<void(QPainter&, const QSize&, const CImplement&, bool secondPage)>;
+void SetImplementDrawing(ImplementDrawing draw);
 
 int Count();                  // 0
 CImplement* Implement(int i); // null
@@ -86,6 +93,8 @@ void CheckProductSections(const QString& heading, CImplement& implement, int sec
 void CheckRowsToSections(const CImplement* implement);
 bool HasVarietySetup();
 void RunVarietySetup();
+// False (nothing drawn) while no drawing is installed.
+bool DrawImplement(QPainter& painter, const QSize& size, const CImplement& implement, bool secondPage);
 
 } // namespace ImplementForms
 

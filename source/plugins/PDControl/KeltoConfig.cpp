@@ -1038,6 +1038,20 @@ bool CKeltoConfig::AnyChannelSwitchingWithoutSections()
     return false;
 }
 
+bool CKeltoConfig::IsCoverageSwitchingOn()
+{
+    KELTO_LOCKED;
+    const int channels = ModelChannelCount();
+    for (int channel = 0; channel < channels; ++channel) {
+        if (!ChannelHasMaterial(channel))
+            continue;
+        ConfigItem* node = GetChannelNode(channel);
+        if (node && node->getInt("coverage_switching", 0) == 1)
+            return true;
+    }
+    return false;
+}
+
 int CKeltoConfig::GetMaxSectionOutputs(int& boomSections, int& clutchOutputs)
 {
     KELTO_LOCKED;

@@ -254,6 +254,9 @@ public:
     bool ChannelLacksSections(int channel);
     bool IsChannelSwitchingWithoutSections(int channel);
     bool AnyChannelSwitchingWithoutSections();
+    // Whether any channel of the model with a material has coverage
+    // switching set.
+    bool IsCoverageSwitchingOn();
     int GetMaxSectionOutputs(int& boomSections, int& clutchOutputs);
     bool UsesSectionControl(int& boomSections, int& clutchOutputs);
     bool UsesSectionControl();

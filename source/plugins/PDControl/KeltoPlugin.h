@@ -8,6 +8,7 @@
 // and row pages; while the plugin runs the maps show the prescription rates
 // of the channel whose coverage layer is selected.
 
+#include "core/Forms/ImplementFormServices.h"
 #include "core/GUI/GUIListeners.h"
 #include "plugins/PDControl/Kelto.h"
 #include "plugins/PDControl/KeltoControlPanel.h"
@@ -92,6 +93,9 @@ public:
     // when none is given; true when a box was posted.
     bool CheckSectionOutputs(const CImplement* implement = nullptr);
     bool CheckRowsToSections(const CImplement* implement = nullptr);
+    // The working set's section switching as the implement forms see it,
+    // read from the product-control settings.
+    static SProductSectionReport ImplementFormReport();
 
     // Listeners (GUI subscriber).
     void OnGuidanceData(const SNavDataMessage* navData) override;

@@ -38,6 +38,15 @@ bool CKeltoPlugin::CheckSectionOutputs(const CImplement* implement)
     return true;
 }
 
+SProductSectionReport CKeltoPlugin::ImplementFormReport()
+{
+    SProductSectionReport report;
+    CKeltoConfig config;
+    report.m_sectionControl = config.UsesSectionControl(report.m_boomSections, report.m_clutchOutputs);
+    report.m_coverageSwitching = config.IsCoverageSwitchingOn();
+    return report;
+}
+
 bool CKeltoPlugin::CheckRowsToSections(const CImplement* implement)
 {
     if (!implement)

@@ -6,6 +6,7 @@
 #include "core/GUI/GuiServices.h"
 #include "core/GUI/LineEditX.h"
 #include "core/GUI/NumberEdit.h"
+#include "core/GUI/Panels/VehicleConfigDisplay.h"
 #include "core/Operations/Implement.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "core/System.h"
@@ -14,6 +15,7 @@
 #include "TempRoot.h"
 
 #include <QComboBox>
+#include <QImage>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -361,6 +363,53 @@ TEST_F(ImplementFormsTest, AnOffsetAheadOfTheAntennaForcesTheHitchMount)
     EXPECT_EQ(form.Edited().getMountType(), CImplement::eFixedMount);
     Type(form.FrontBackField(), -1.0);
     EXPECT_TRUE(form.TypeBox()->isEnabled());
+}
+
+// The picture behind the fields is the program's implement drawing of the
+// edited copy: 4 sections of 3 m span the 180 pixels' bar with boundaries
+// every 45 pixels; cut to 2 sections the bar is half as wide.
+TEST_F(ImplementFormsTest, TheTopViewDrawsTheEditedImplement)
+{
+    struct SSectionsShown
+    {
+        SSectionsShown() { CVehicleConfigDisplay::SetSectionQuery([] { return true; }); }
+        ~SSectionsShown() { CVehicleConfigDisplay::SetSectionQuery(nullptr); }
+    } shown;
+    const QColor ground(153, 204, 0);
+    const QColor bar(255, 255, 64);
+    const QColor frame(0, 0, 255);
+    const QColor black(0, 0, 0);
+    // The implement's hitch point in the view, and a point inside the bar.
+    const int cx = 312;
+    const int barY = 180 + 12;
+    Implement(4);
+    ImplementBoomSetup& form = Open();
+    form.show();
+    ASSERT_NE(form.TopView(), nullptr);
+    EXPECT_EQ(form.TopView()->objectName(), "vehicleConfigDisplay");
+    EXPECT_EQ(form.TopView()->geometry(), QRect(8, 96, 624, 232));
+
+    // Nothing installed: the ground alone.
+    QImage image = Grab(form.TopView());
+    EXPECT_EQ(image.pixelColor(cx - 45, barY), ground);
+    EXPECT_EQ(image.pixelColor(cx - 40, 180), ground);
+
+    ImplementForms::SetImplementDrawing(CVehicleConfigDisplay::FormDrawing());
+    image = Grab(form.TopView());
+    EXPECT_EQ(image.pixelColor(cx - 40, 180), frame);
+    EXPECT_EQ(image.pixelColor(cx - 83, barY), bar);
+    EXPECT_EQ(image.pixelColor(cx - 22, barY), bar);
+    for (int boundary : {-45, 0, 45})
+        EXPECT_EQ(image.pixelColor(cx + boundary, barY), black) << boundary;
+
+    Type(form.SectionCountField(), 2);
+    ASSERT_EQ(form.Edited().getSectionCount(), 2);
+    image = Grab(form.TopView());
+    EXPECT_EQ(image.pixelColor(cx - 83, barY), ground) << "the bar keeps the old width";
+    EXPECT_EQ(image.pixelColor(cx - 22, barY), bar);
+    EXPECT_EQ(image.pixelColor(cx, barY), black);
+    // The original implement is drawn nowhere: it keeps its 4 sections.
+    EXPECT_EQ(implements.list.back()->getSectionCount(), 4);
 }
 
 TEST_F(ImplementFormsTest, OkStoresTheEditsAndCancelLeavesTheImplement)

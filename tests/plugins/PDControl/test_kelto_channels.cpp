@@ -560,3 +560,30 @@ TEST_F(Sections, ARowChannelTakesItsRowsAndRateIntoItsLayout)
     EXPECT_DOUBLE_EQ(layout->GetSectionWidth(0), 6.0);
     EXPECT_EQ(layout->GetSectionOnMask(), 0);
 }
+
+// The implement forms show their overlap options when a channel with a
+// material switches by coverage, whatever the modules offer.
+TEST_F(Sections, ImplementFormsSeeCoverageSwitching)
+{
+    const struct {
+        bool material;
+        int switching;
+        bool reported;
+    } cases[] = {
+        {true, 1, true},
+        {false, 1, false}, // a channel without a material is not in use
+        {true, 0, false},
+        {true, 2, false},
+    };
+    addMaterial("Liquid", 1);
+    int serial = 100;
+    for (const auto& c : cases) {
+        // Each case on a working set of its own, made current.
+        ConfigItem* set = addCurrentWorkingSet(++serial, 0);
+        addModule(set, 0);
+        addChannel(set, c.material ? 0 : 7)->setInt("coverage_switching", c.switching);
+        const SProductSectionReport report = CKeltoPlugin::ImplementFormReport();
+        EXPECT_EQ(report.m_coverageSwitching, c.reported) << c.material << " " << c.switching;
+        EXPECT_FALSE(report.m_sectionControl);
+    }
+}

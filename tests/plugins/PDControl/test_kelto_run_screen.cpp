@@ -17,14 +17,18 @@
 
 #include "CanHub.h"
 #include "WsmPersona.h"
+#include "core/Bus/BusMessageTypes.h"
 #include "core/Bus/MessagingProtocol.h"
 #include "core/Field/Field.h"
+#include "core/Forms/EditImplement.h"
+#include "core/Forms/ImplementFormServices.h"
 #include "core/Field/Files/PrescriptionStore.h"
 #include "core/GUI/GUISubscriber.h"
 #include "core/GUI/LabelTable.h"
 #include "core/GUI/RunScreen.h"
 #include "core/GUI/TabPanels.h"
 #include "core/Guidance/GPSFix.h"
+#include "core/Operations/Implement.h"
 #include "core/Preferences/PreferenceAccess.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "libs/can/CanManager.h"
@@ -259,6 +263,78 @@ TEST_F(RunScreenSession, DriverSeesTheMastersValuesAndDrivesItFromTheRunScreen)
     plugins.stop();
     EXPECT_EQ(panel->GetChannelCount(), 0);
     FPL_ltp_clear_origin();
+}
+
+// The setting changes published on the bus, delivered on the test's thread.
+class CSettingRecorder : public QObject
+{
+public:
+    CSettingRecorder()
+    {
+        g_Dispatcher.AddThreadUser();
+        m_record.m_pReceiver = this;
+        g_Dispatcher.Subscribe(kSettingChangeMessage, &m_record, true);
+    }
+    ~CSettingRecorder() override
+    {
+        g_Dispatcher.UnSubAll(&m_record);
+        g_Dispatcher.RemoveThreadUser(5000);
+    }
+    bool WaitFor(int value)
+    {
+        auto seen = [&] { return std::count(m_values.begin(), m_values.end(), value) > 0; };
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(ScaledTimeoutMs(5000));
+        while (!seen() && std::chrono::steady_clock::now() < deadline)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return seen();
+    }
+    std::vector<int> m_values;
+
+protected:
+    void customEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::Type(QEvent::User + kSettingChangeMessage))
+            m_values.push_back(static_cast<CThreadedMessageEvent*>(event)->Message()->m_SubType);
+    }
+
+private:
+    SSubscriberRecord m_record;
+};
+
+// OK in the implement list form reaches the started plugin through the GUI
+// subscriber: with no field open it asks the product-control forms and
+// panels to reload.
+TEST_F(RunScreenSession, ImplementListOkMakesTheProductFormsReload)
+{
+    CImplement implement;
+    implement.setName(QStringLiteral("Planter"));
+    int saves = 0;
+    SImplementServices services;
+    services.count = [] { return 1; };
+    services.implement = [&](int i) { return i == 0 ? &implement : nullptr; };
+    services.current = [&] { return &implement; };
+    services.save = [&] { ++saves; };
+    ImplementForms::Install(services);
+
+    CSettingRecorder settings;
+    subscriber.Start();
+    plugins.start(screen, nullptr);
+    ASSERT_FALSE(kelto->IsFieldOpen());
+    {
+        EditImplement form;
+        form.findChild<QPushButton*>("pushButtonOK")->click();
+    }
+    EXPECT_EQ(saves, 1);
+    EXPECT_TRUE(settings.WaitFor(EditImplement::kImplementChanged));
+    EXPECT_TRUE(settings.WaitFor(10)) << "the plugin did not take the implement change";
+    const auto& values = settings.m_values;
+    EXPECT_LT(std::find(values.begin(), values.end(), EditImplement::kImplementChanged) - values.begin(),
+              std::find(values.begin(), values.end(), 10) - values.begin())
+        << "the reload came before the implement change";
+    plugins.stop();
+    subscriber.Stop(5000);
+    ImplementForms::Uninstall();
 }
 
 } // namespace

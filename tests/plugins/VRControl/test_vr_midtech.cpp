@@ -4,6 +4,12 @@
 #include "MidTechPersona.h"
 #include "SerialDriverRig.h"
 
+#include "core/ControllerManager.h"
+#include "core/Forms/ImplementBoomSetup.h"
+#include "core/Forms/ImplementFormServices.h"
+#include "core/GUI/GuiServices.h"
+#include "core/GUI/LineEditX.h"
+#include "core/Operations/Implement.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "plugins/VRControl/RateControlServices.h"
 #include "plugins/VRControl/VRMidtech.h"
@@ -170,6 +176,79 @@ TEST_F(MidTechDriverTest, TheSectionCountIsAskedForUntilTheConfigurationCameFrom
     ASSERT_TRUE(found);
     EXPECT_GE(m_persona.ConfigRequests().size(), 2u);
     EXPECT_TRUE(m_driver->IsConnected());
+}
+
+// The boom setup form reads the section layout from the driver in the
+// controller manager, through the rate-control services: while the
+// controller has sent no layout the implement keeps its own; once it reports
+// three 6 m sections the form has three read-only sections over 18 m.
+TEST_F(MidTechDriverTest, TheBoomSetupTakesTheLayoutTheControllerReports)
+{
+    CImplement implement;
+    implement.setName(QStringLiteral("Sprayer"));
+    implement.setRows(12);
+    implement.setSectionCount(5);
+    implement.setSectionWidth(-1, 2.0);
+    implement.setWidth(10.0);
+    SImplementServices services;
+    services.count = [] { return 1; };
+    services.implement = [&](int i) { return i == 0 ? &implement : nullptr; };
+    services.current = [&] { return &implement; };
+    SGuiServices gui;
+    gui.isPluginActive = [](int type) { return type == ImplementForms::kSerialRatePlugin; };
+    // The driver is the fixture's: the manager holds it only for the test.
+    struct SInstalled
+    {
+        SInstalled(const SImplementServices& services, const SGuiServices& gui, CAbstractController* driver)
+            : m_driver(driver)
+        {
+            ImplementForms::Install(services);
+            GuiServices::Install(gui);
+            RateControlServices::Install();
+            CSystem::getControllerManager()->AddController(driver);
+        }
+        ~SInstalled()
+        {
+            CSystem::getControllerManager()->RemoveController(m_driver);
+            RateControlServices::Uninstall();
+            GuiServices::Uninstall();
+            ImplementForms::Uninstall();
+        }
+        CAbstractController* m_driver;
+    } installed(services, gui, m_driver.get());
+
+    m_persona.answerConfig = false;
+    SConfig config;
+    config.widths = {600, 600, 600};
+    m_persona.SetConfig(config);
+    Connect();
+    int n = 0;
+    ASSERT_NE(0, m_driver->GetNumberBoomSections(&n));
+    {
+        ImplementBoomSetup form;
+        ASSERT_TRUE(form.SetUp());
+        EXPECT_EQ(form.Edited().getSectionCount(), 5) << "cut before the controller reported";
+        EXPECT_DOUBLE_EQ(form.Edited().getApplicationWidth(), 10.0);
+    }
+
+    m_persona.answerConfig = true;
+    ASSERT_TRUE(StepUntil([&] { return m_driver->GetNumberBoomSections(&n) == 0; }));
+    ASSERT_EQ(3, n);
+    ImplementBoomSetup form;
+    ASSERT_TRUE(form.SetUp());
+    EXPECT_EQ(form.MaxSections(), 3);
+    ASSERT_EQ(form.Edited().getSectionCount(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(form.Edited().getSectionWidth(i), 6.0, 1e-6) << i;
+    EXPECT_NEAR(form.Edited().getApplicationWidth(), 18.0, 1e-5);
+    EXPECT_FALSE(form.ApplicationWidthField()->isEnabled());
+    EXPECT_FALSE(form.SectionCountField()->isEnabled());
+    ASSERT_NE(form.SectionField(0), nullptr);
+    EXPECT_FALSE(form.SectionField(0)->isEnabled());
+    // OK writes the controller's layout into the implement.
+    form.onOkClick();
+    EXPECT_EQ(implement.getSectionCount(), 3);
+    EXPECT_NEAR(implement.getApplicationWidth(), 18.0, 1e-5);
 }
 
 TEST(MidTechReceiver, StatusValuesSectionsAndVolumeTotals)

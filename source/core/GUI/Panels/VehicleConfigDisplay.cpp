@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -73,6 +74,23 @@ void CVehicleConfigDisplay::SetSectionQuery(std::function<bool()> query)
 bool CVehicleConfigDisplay::SectionsShown()
 {
     return SectionQuery() ? SectionQuery()() : false;
+}
+
+ImplementForms::ImplementDrawing CVehicleConfigDisplay::FormDrawing()
+{
+    auto view = std::make_shared<std::unique_ptr<CVehicleConfigDisplay>>();
+    return [view](QPainter& painter, const QSize& size, const CImplement& implement, bool secondPage) {
+        if (!*view)
+            *view = std::make_unique<CVehicleConfigDisplay>();
+        CVehicleConfigDisplay& shown = **view;
+        if (shown.size() != size)
+            shown.resize(size);
+        if (shown.m_pImplement != &implement)
+            shown.SetImplement(&implement);
+        // Its right half is the first page of sections.
+        shown.m_rightHalf = !secondPage;
+        shown.Draw(painter);
+    };
 }
 
 int CVehicleConfigDisplay::ToPixels(double metres, double implementWidth)

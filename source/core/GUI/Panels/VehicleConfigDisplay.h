@@ -13,6 +13,8 @@
 // the widget then draws the ground and the frame only, and the rows are
 // left out for a bad row count.
 
+#include "core/Forms/ImplementFormServices.h"
+
 #include <QPixmap>
 #include <QWidget>
 
@@ -42,6 +44,13 @@ public:
     // the system object (none: false).
     static void SetSectionQuery(std::function<bool()> query);
     static bool SectionsShown();
+
+    // The implement forms' drawing of this picture (for
+    // ImplementForms::SetImplementDrawing): one hidden view, made on the
+    // first call on the GUI thread, draws over the form's painter. Its
+    // widget lives as long as the drawing is installed: uninstall it before
+    // the application object goes.
+    static ImplementForms::ImplementDrawing FormDrawing();
 
     // The pixels a length in metres takes for an implement width; 0 when the
     // width has no scale.
