@@ -388,6 +388,10 @@ void CLegacyVRPlugin::OnSettingChange(int value)
     } else if (value == kPrescriptionSettingsChanged) {
         if (m_pField)
             m_pField->GetPrescriptionStore()->LoadRateSettings();
+    } else if (value == kImplementChanged) {
+        // The implement the bar drew may have been edited away.
+        if (m_pSectionBar)
+            m_pSectionBar->SetImplement(COperationsManager::CurrentImplement());
     }
 }
 

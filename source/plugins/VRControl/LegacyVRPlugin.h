@@ -52,8 +52,10 @@ public:
     static constexpr int kRemoteLoggingOff = 19;
     static constexpr int kSwitchLoggingOn = 20;
     static constexpr int kSwitchLoggingOff = 21;
-    // Setting changes: display units, prescription rate settings.
+    // Setting changes: display units, the implement list, prescription rate
+    // settings.
     static constexpr int kUnitsChanged = 3;
+    static constexpr int kImplementChanged = 7;
     static constexpr int kPrescriptionSettingsChanged = 9;
     // The section event of the rate controllers.
     static constexpr int kSectionStatusEvent = 1013;

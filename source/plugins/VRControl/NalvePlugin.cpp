@@ -431,6 +431,9 @@ void CNalvePlugin::OnSettingChange(int value)
         m_driver->SetImplement(implement);
         m_driver->ReloadSettings();
     }
+    // The implement the bar drew may have been edited away.
+    if (m_sectionBar)
+        m_sectionBar->SetImplement(implement);
     if (OutputCount(implement) <= kMaxSolenoidOutputs)
         return;
     const QString text = Tr("The maximum total current draw allowed when using solenoid valves is 16A. Exceeding "

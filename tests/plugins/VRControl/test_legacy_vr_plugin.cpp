@@ -191,6 +191,24 @@ TEST_F(LegacyVRPluginTest, StartAsksForTheConfiguredDriverOnP5AndItsChannel)
     EXPECT_EQ(plugin->Panel()->VRController(), nullptr);
 }
 
+TEST_F(LegacyVRPluginTest, AnImplementChangeHandsTheBarTheCurrentImplement)
+{
+    plugin->start();
+    plugin->fieldOpened();
+    ASSERT_EQ(plugin->SectionBar()->GetImplement(), &implement);
+    // The implement list was edited and the one drawn is gone: the bar must
+    // not keep pointing at it.
+    CImplement other;
+    COperationsManager::SetImplementSource([&other] { return &other; });
+    plugin->OnSettingChange(CLegacyVRPlugin::kImplementChanged);
+    EXPECT_EQ(plugin->SectionBar()->GetImplement(), &other);
+    COperationsManager::SetImplementSource([] { return static_cast<CImplement*>(nullptr); });
+    plugin->OnSettingChange(CLegacyVRPlugin::kImplementChanged);
+    EXPECT_EQ(plugin->SectionBar()->GetImplement(), nullptr);
+    COperationsManager::SetImplementSource([this] { return &implement; });
+    plugin->stop();
+}
+
 TEST_F(LegacyVRPluginTest, AStopAndStartRegistersListenersAndTabsOnce)
 {
     const int before = subscriber->GuidanceListenerCount();

@@ -16,7 +16,10 @@ public:
 
     CSectionStatusBar(QWidget* parent, const char* name = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
 
+    // The implement whose sections are drawn (held, not owned: hand the
+    // bar the current one whenever the implement list changes).
     void SetImplement(const CImplement* implement);
+    const CImplement* GetImplement() const { return m_pImplement; }
     void SetActive(bool active);
     bool IsActive() const { return m_active; }
     // Takes the states of the event's sections and its fence states (the
