@@ -71,6 +71,20 @@ CKeltoBottomPages::CKeltoBottomPages(QWidget* parent) : CToggleTabPanel(parent, 
     }
 }
 
+CKeltoBottomPages::~CKeltoBottomPages()
+{
+    // Pages taken off the panel have no parent but are still ours; those on
+    // it go with the panel's children.
+    for (std::size_t i = 1; i < m_rowPanels.size(); ++i) {
+        if (!m_rowPanels[i]->parent())
+            delete m_rowPanels[i];
+    }
+    for (QWidget* page : {m_pSectionBarPage, m_pModePage, m_pFirstPage}) {
+        if (!page->parent())
+            delete page;
+    }
+}
+
 QComboBox* CKeltoBottomPages::AddModeRow(const char* caption, const char* name, int y, QLabel*& label)
 {
     label = new QLabel(Tr(caption), m_pModePage);

@@ -34,6 +34,7 @@ public:
     enum EMode { eManual = 0, eAuto = 1 };
 
     explicit CKeltoBottomPages(QWidget* parent = nullptr);
+    ~CKeltoBottomPages() override;
 
     // The pages for the manager's rows, sensors and sections (null: none).
     void Rebuild(CKelto* manager);

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 
 using namespace GuiHarness;
 using SteeringTest::CModalRunner;
@@ -28,6 +29,13 @@ namespace {
 
 typedef SSX_CommandMessage<SSX_CalibrationConfigurationInfo> SWriteMessage;
 typedef SSX_CalibrationConfigurationInfo Rec;
+
+// Every value of a record but its completion flag.
+auto Fields(const Rec& r)
+{
+    return std::make_tuple(r.m_alx, r.m_aly, r.m_alz, r.m_iay, r.m_iap, r.m_iar, r.m_rod, r.m_trw, r.m_orv, r.m_sfm,
+                           r.m_pgr, r.m_pgl, r.m_Deadzone0, r.m_Deadzone1, r.m_igr, r.m_igl, r.m_swl, r.m_gud, r.m_var);
+}
 
 void Press(QDialog* d, const char* name)
 {
@@ -149,7 +157,10 @@ TEST_F(ValueFormsHubTest, EachRecordOpensItsFormAndOnlyAChangeIsWritten)
         vehicle.SetCalibration(c.given);
         CSteerlineCalibrationDialog hub;
         hub.SetController(1);
-        ASSERT_TRUE(ProcessUntil([&] { return hub.GetList()->isEnabled(); }));
+        // A reply to the previous hub's last read may still be on its way:
+        // the forms must open on this case's record.
+        ASSERT_TRUE(ProcessUntil(
+            [&] { return hub.GetList()->isEnabled() && Fields(hub.CalibrationConfiguration()) == Fields(c.given); }));
         vehicle.Clear();
         CModalRunner runner([&](QDialog* d) {
             if (c.operate)
