@@ -9,6 +9,7 @@
 #include "SavedGroups.h"
 
 #include "core/Bus/BusMessageTypes.h"
+#include "core/Bus/MessagingProtocol.h"
 #include "core/GUI/LineEditX.h"
 #include "core/GUI/NumberEdit.h"
 #include "core/Preferences/PreferencesEntry.h"
@@ -418,11 +419,22 @@ protected:
         GDSetupFormsTest::SetUp();
         if (!CSavedGroups::HavePython())
             GTEST_SKIP() << "python3 is missing: the saved files cannot be read back";
+        // The bus runs for the whole test, as in the program, rather than
+        // stopping and starting again with each form.
+        g_Dispatcher.AddThreadUser();
+        m_busUser = true;
+    }
+    void TearDown() override
+    {
+        if (m_busUser)
+            g_Dispatcher.RemoveThreadUser(5000);
+        GDSetupFormsTest::TearDown();
     }
     ConfigItem* plugin() { return m_preferences.root.getItem("plugins.Gradeon II", true); }
 
     TempRoot m_temp;
     CSavedGroups m_saved{m_preferences.root, m_temp};
+    bool m_busUser = false;
 };
 
 TEST_F(GDSetupFormsFileTest, OkWritesEachFormsSettingsToItsFilesAndCancelWritesNoFile)
