@@ -8,6 +8,7 @@
 
 #include "core/Field/Files/CardReady.h"
 #include "core/Field/Files/PelvanDbfFiles.h"
+#include "core/Operations/LevellingDesign.h"
 #include "platform/Paths.h"
 #include "utilities/ProgramLog.h"
 
@@ -30,6 +31,17 @@ inline void Make(const char* name)
     FieldFiles::SetCardReadyQuery(&AlwaysReady);
     CProgramLog::SetLogLevel(-1);
     InitDbfFieldDefinitions();
+}
+
+// A grid of count benchmarks 30 m apart, 40 to a row, each 1 cm above the
+// last, the master at the site's origin.
+inline void AddBenchmarkGrid(CGradeonSystem* site, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        CPosition point;
+        point.SetENU((i % 40) * 30.0, (i / 40) * 30.0, 0.01 * i);
+        site->AddSurveyPoint(point);
+    }
 }
 
 } // namespace FieldBenchRoot

@@ -52,12 +52,7 @@ struct SLevellingRun
         FPL_ltp_set_origin({-34.2, 146.1, 100.0});
         plugin.fieldOpened();
         CGradeonSystem* site = field.GetGradeonSystem();
-        // A grid of benchmarks 30 m apart, the master at the plane's origin.
-        for (int i = 0; i < kBenchmarks; ++i) {
-            CPosition point;
-            point.SetENU((i % 40) * 30.0, (i / 40) * 30.0, 0.01 * i);
-            site->AddSurveyPoint(point);
-        }
+        FieldBenchRoot::AddBenchmarkGrid(site, kBenchmarks);
         for (int i = 0; i < plugin.infoItems().Count(); ++i)
             plugin.infoItems().GetItem(i)->SetVisible(true);
         record.m_pImplementGPSData = fix;
