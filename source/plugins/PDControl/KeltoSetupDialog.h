@@ -17,6 +17,7 @@ class ModuleSetupDialog;
 class QFrame;
 class QLabel;
 class QPushButton;
+class QTimer;
 
 class KeltoSetupDialog : public CBaseDialog
 {
@@ -55,12 +56,34 @@ public slots:
     void updateSummary();
     void onOkClick();
     void languageChange();
+    // Backup and restore of the whole product-control setup to a file on
+    // the card, run as a sequence of timer steps (KeltoSetupBackup.cpp).
+    void onBackupConfigClick();
+    void onRestoreConfigClick();
+    void onTimeout();
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
     void updateButtons();
+
+    // Backup and restore steps (KeltoSetupBackup.cpp).
+    void createSaveFolder();
+    QString selectConfigFile();
+    void backupConfig();
+    void restoreConfig();
+    void setSequenceButtonsEnabled(bool enabled);
+
+    int m_operation = 0;   // 0 idle, 1 backup, 2 restore
+    int m_step = 0;        // step of the sequence, 0 idle
+    QTimer* m_pTimer = nullptr;
+    QString m_folder;
+    QString m_displayFolder;
+    QString m_fileName;
+    QString m_resultText;
+    bool m_restored = false;
+    bool m_restartPending = false;
 
     CKelto* m_pKelto = nullptr;
     CKeltoPlugin* m_pPlugin = nullptr;
