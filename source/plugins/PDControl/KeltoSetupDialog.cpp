@@ -299,3 +299,5 @@ void KeltoSetupDialog::onOkClick()
     ConfigStore::SaveGroup("VRMaterials");
     accept();
 }
+
+void KeltoSetupDialog::checkImplementSections(const QString&, CImplement&, int, double) {}

@@ -10,6 +10,7 @@
 
 #include "core/GUI/BaseDialog.h"
 
+class CImplement;
 class CKelto;
 class CKeltoPlugin;
 class ConfigItem;
@@ -42,6 +43,10 @@ public:
     // The row sensor pattern was stored since setKelto.
     bool isRowPatternChanged() const { return m_rowPatternChanged; }
     ModuleSetupDialog* moduleSetupDialog() const { return m_pModuleSetupDialog; }
+    // Offers to give the implement as many sections as the modules have
+    // outputs; width -1.0 keeps the implement's width. Asked at most once
+    // in the manager's lifetime.
+    virtual void checkImplementSections(const QString& prefix, CImplement& implement, int outputs, double width);
 
 public slots:
     void onRowSetupClick();
