@@ -489,8 +489,11 @@ void CKeltoConfig::UpgradeConfiguration()
         if (!Has(set, "WSMT_serial") || Has(set, "WSMT_model"))
             return;
         const int serial = set->getInt("WSMT_serial", 0);
-        const int model = hasCurrent && serial == currentSerial ? m_config->getInt("current_WSMT_model", 0)
-                                                                : kUnknownModel;
+        // A read with a default would store that default as the current
+        // model: without a stored model the set's model is unknown.
+        ConfigItem* currentModel = Find(m_config, "current_WSMT_model");
+        const int model = hasCurrent && serial == currentSerial && currentModel ? currentModel->getIntValue()
+                                                                                : kUnknownModel;
         set->setInt("WSMT_model", model);
     });
 

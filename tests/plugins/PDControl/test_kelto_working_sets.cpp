@@ -424,6 +424,21 @@ TEST_F(Working, UpgradeCompletesChannelsKeysAndModels)
     EXPECT_FALSE(workingSets()->getChild(0)->hasItem("WSMT_model"));
 }
 
+// The current WSMT known by its serial only: its set stays of unknown
+// model, and no model is made up for the current WSMT (a stored 0 would
+// name a real model).
+TEST_F(Working, UpgradeWithoutAStoredModelLeavesTheModelUnknown)
+{
+    MakeLegacyTree(plugin());
+    plugin()->setInt("current_WSMT", 5);
+    CKeltoConfig config;
+    config.UpgradeConfiguration();
+    EXPECT_FALSE(plugin()->hasItem("current_WSMT_model"));
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(workingSets()->getChild(i)->getInt("WSMT_model", 0), 255) << i;
+    EXPECT_EQ(config.GetCurrentWSMTSerial(), 5);
+}
+
 TEST_F(Working, UpgradeTopsUpChannelsOfATwoChannelModel)
 {
     ConfigItem* set = addCurrentWorkingSet(5, 9);
