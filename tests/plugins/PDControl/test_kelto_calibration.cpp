@@ -348,8 +348,11 @@ TEST_F(ValveSession, LimitStartWarningCapacityFailureAndTheChannelsStateRestored
 
         Report(2, 1, 0xE20E, 7);
         EXPECT_TRUE(Wait([&] { return form->IsRunning(); }));
+        // The report reaches the form through the manager's thread and an
+        // event: wait for it rather than read the text at once.
         Report(2, 1, 0xE20E, 8);
-        EXPECT_EQ(form->InstructionText(), "Max Feedback Step 3");
+        EXPECT_TRUE(Wait([&] { return form->InstructionText() == "Max Feedback Step 3"; }))
+            << form->InstructionText().toStdString();
         persona.ClearRecords();
         Report(2, 1, 0xE20E, 25);
         EXPECT_TRUE(Wait([&] { return !form->IsStarted(); }));
