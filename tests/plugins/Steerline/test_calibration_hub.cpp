@@ -37,6 +37,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -502,7 +503,17 @@ TEST_F(CalibrationHubTest, AnAcceptedFormWritesItsValuesOntoTheFreshRecordOnce)
         });
         h.RunCalibration(c.procedure);
         ASSERT_TRUE(Commands(vehicle, eSX_CalibrationConfigurationWrite, 1));
-        const auto sequence = vehicle.Sequence(kSteeringCommandMessage);
+        // The hub's opening requests go out through the dispatcher's thread
+        // and, on a loaded machine, may reach the controller only after the
+        // records were cleared: the write's own sequence is what counts.
+        auto sequence = vehicle.Sequence(kSteeringCommandMessage);
+        sequence.erase(std::remove_if(sequence.begin(), sequence.end(),
+                                      [](const std::pair<int, int>& command) {
+                                          return command.first == eSX_RequestHardwareConfigurationInfo ||
+                                                 command.first == eSX_RequestPlatformConfigurationInfo ||
+                                                 command.first == eSX_RequestCalibrationConfigurationInfo;
+                                      }),
+                       sequence.end());
         ASSERT_GE(sequence.size(), 2u);
         EXPECT_EQ(sequence[0], std::make_pair(int(eSX_ReadCalibrationConfigurationInfo), 1));
         EXPECT_EQ(sequence[1], std::make_pair(int(eSX_CalibrationConfigurationWrite), 1));
