@@ -9,27 +9,18 @@
 // and 18 carry population sensors, row 19 a blockage sensor.
 #include "GuiHarness.h"
 #include "KeltoBoxRecorder.h"
-#include "KeltoCanSteps.h"
-#include "KeltoTestFixtures.h"
-#include "KeltoTree.h"
+#include "KeltoCalibrationSession.h"
 
-#include "CanHub.h"
-#include "TestTime.h"
-#include "WsmPersona.h"
 #include "core/GUI/NumberEdit.h"
 #include "core/GUI/NumberKeyboard.h"
 #include "plugins/PDControl/Kelto.h"
 #include "plugins/PDControl/KeltoCalibrationDialog.h"
 #include "plugins/PDControl/KeltoConfig.h"
-#include "plugins/PDControl/KeltoPlugin.h"
 #include "plugins/PDControl/SeedChannelTestDialog.h"
-#include "plugins/PluginManager/PluginServices.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -39,7 +30,8 @@
 
 namespace {
 
-constexpr int kSerial = 0x012345;
+using namespace keltocalibration;
+
 constexpr int kPlanterModel = 0;
 // Channel 1's default preset, kS/ha, and what goes on the wire
 // (thousandths of a seed per square metre).
@@ -53,35 +45,14 @@ constexpr std::uint32_t kChannelOff = 0xFF000001;
 // The measurement interval command of the process data.
 constexpr int kTimeInterval = 4;
 
-std::int64_t CanMs()
-{
-    return static_cast<std::int64_t>(Platform::CanClock::NowMs());
-}
-
-QPushButton* Button(QWidget* form, const char* name)
-{
-    return form->findChild<QPushButton*>(name);
-}
-
 QLabel* LabelOf(QWidget* form, const char* name)
 {
     return form->findChild<QLabel*>(name);
 }
 
-QString Text(QWidget* form, const char* name)
-{
-    QLabel* label = LabelOf(form, name);
-    return label ? label->text() : QString("<no %1>").arg(name);
-}
-
 CNumberEdit* Field(QWidget* form, const char* name)
 {
     return form->findChild<CNumberEdit*>(name);
-}
-
-bool Contains(const std::vector<std::uint32_t>& values, std::uint32_t value)
-{
-    return std::find(values.begin(), values.end(), value) != values.end();
 }
 
 int CancelBoxes(const keltoboxes::CBoxRecorder& boxes)
@@ -99,25 +70,17 @@ void EnterInt(CNumberEdit* field, int value)
     emit field->valueChanged();
 }
 
-class SeedTestSession : public KeltoTree
+class SeedTestSession : public CalibrationSession
 {
 protected:
-    SeedTestSession() : persona(hub, 1), plugin(&CanMs) {}
     void SetUp() override
     {
-        GuiHarness::Init();
-        ASSERT_TRUE(hub.IsListening());
-        ASSERT_TRUE(hub.WaitForClients(0, 1));
-        ASSERT_TRUE(hub.WaitForClients(1, 1));
-        CKelto::SetCanManager(&manager);
-        PluginServices::SetProductControllerFinder(
-            [this](int type) -> CPDController* { return type == 6 && plugin.HasManager() ? &plugin.Kelto() : nullptr; });
-
+        CalibrationSession::SetUp();
         ConfigItem* maize = addMaterial("Dent Corn Lot 7", 0);
         setPresets(maize, {70.0, kDefaultRate, 90.0}, 1);
         addMaterial("Test Beans", 0); // no presets
-        set = addCurrentWorkingSet(kSerial, kPlanterModel);
-        addModule(set, 0, 1)->setInt("row_count", 24);
+        rows_ = 24;
+        AddSet(kPlanterModel);
         ConfigItem* first = addChannel(set, 0);
         first->setBool("config_complete", true);
         first->setInt("number_of_rows", 16);
@@ -127,46 +90,14 @@ protected:
         CKeltoConfig config;
         config.GetSensorsNode(true)->setString("row_sensors.boom_pattern", "PPPPPPPPPPPPPPPPPPBDDDDD");
     }
-    void TearDown() override
+    // The session with both channels off.
+    void Start()
     {
-        EXPECT_EQ(GuiHarness::CloseModals(), 0);
-        plugin.stop();
-        PluginServices::SetProductControllerFinder(nullptr);
-        CKelto::SetCanManager(nullptr);
-        KeltoTree::TearDown();
-    }
-    void Begin()
-    {
-        persona.SetModel(kPlanterModel, 0);
-        persona.SetModuleCount(1);
-        persona.SetModule(1, 0, kSerial, 24);
-        persona.Claim();
-        plugin.start();
-        ASSERT_TRUE(plugin.HasManager());
-        plugin.setActive(true);
-        ASSERT_TRUE(Wait([&] { return plugin.Kelto().GetCommsState() == CKelto::eStateRunning; }));
+        Begin();
         plugin.Kelto().SetChannelOn(0, false);
         plugin.Kelto().SetChannelOn(1, false);
         ASSERT_TRUE(Wait([&] { return Contains(persona.SetsOf(2, 2, 0xE21F), kChannelOff); }));
         persona.ClearRecords();
-    }
-    void Step()
-    {
-        KeltoStep(manager, hub, plugin.Kelto());
-        persona.Tick();
-    }
-    bool Wait(const std::function<bool()>& done, int limitMs = 10000)
-    {
-        return GuiHarness::ProcessUntil(
-            [&] {
-                Step();
-                return done();
-            },
-            ScaledTimeoutMs(limitMs));
-    }
-    bool WaitSet(int element, int sub, int ddi, std::uint32_t value)
-    {
-        return Wait([&] { return Contains(persona.SetsOf(element, sub, ddi), value); });
     }
     // Steps the bus for this much of the CAN clock, handing the GUI what came.
     void StepFor(int canMs)
@@ -181,13 +112,6 @@ protected:
     {
         for (int i = 0; i < 4; ++i)
             QCoreApplication::processEvents();
-    }
-    // A value the master reports once, taken by the manager and passed on
-    // through the plugin and the menu.
-    void Report(int element, int sub, int ddi, std::uint32_t value)
-    {
-        persona.SendValue(element, sub, ddi, value);
-        StepFor(30);
     }
     // The intervals the display asked for on one value (0: stopped).
     std::vector<std::uint32_t> IntervalsOf(int element, int sub, int ddi)
@@ -213,57 +137,13 @@ protected:
     // Opens the seed test of one channel from the plugin's Calibrate menu.
     void RunSeedTest(int channel, const std::function<void(CSeedChannelTestDialog*)>& inForm)
     {
-        bool menuSeen = false;
-        bool formSeen = false;
-        GuiHarness::WhenModal(
-            [&](QWidget* widget) {
-                menuSeen = true;
-                auto* menu = qobject_cast<KeltoCalibrationDialog*>(widget);
-                ASSERT_NE(menu, nullptr);
-                GuiHarness::WhenModal(
-                    [&](QWidget* modal) {
-                        formSeen = true;
-                        auto* form = qobject_cast<CSeedChannelTestDialog*>(modal);
-                        ASSERT_NE(form, nullptr);
-                        form->SetClock([this] { return nowMs; });
-                        inForm(form);
-                        if (form->isVisible())
-                            GuiHarness::Click(Button(form, "okButton"));
-                    },
-                    "CSeedChannelTestDialog");
-                auto* items = menu->findChild<QTreeWidget*>("calibrationItems");
-                ASSERT_NE(items, nullptr);
-                QTreeWidgetItem* item = nullptr;
-                const QString title = QString("Channel %1:").arg(channel + 1);
-                for (int i = 0; i < items->topLevelItemCount() && !item; ++i) {
-                    QTreeWidgetItem* group = items->topLevelItem(i);
-                    if (!group->text(0).startsWith(title))
-                        continue;
-                    for (int c = 0; c < group->childCount() && !item; ++c)
-                        if (group->child(c)->text(0) == "Seed Channel Test")
-                            item = group->child(c);
-                }
-                ASSERT_NE(item, nullptr) << "no seed test under channel " << channel + 1;
-                items->scrollToItem(item);
-                GuiHarness::Click(items->viewport(), items->visualItemRect(item).center());
-                EXPECT_EQ(menu->CalibrationForm(), nullptr);
-                GuiHarness::Click(Button(menu, "okButton"));
-            },
-            "KeltoCalibrationDialog");
-        plugin.runCalibration(0);
-        EXPECT_TRUE(menuSeen);
-        EXPECT_TRUE(formSeen);
+        RunMenu([&](KeltoCalibrationDialog* menu) {
+            RunItem<CSeedChannelTestDialog>(menu, "Seed Channel Test", inForm, "CSeedChannelTestDialog",
+                                            QString("Channel %1:").arg(channel + 1));
+        });
     }
 
-    SFakeCanClock fakeClock;
-    SKeltoMetricUnits units;
-    CCanHub hub;
-    CanManager manager;
-    CWsmPersona persona;
-    CKeltoPlugin plugin;
-    ConfigItem* set = nullptr;
     ConfigItem* second = nullptr;
-    qint64 nowMs = 100000;
 };
 
 // ---- Settings and rows ---------------------------------------------------------
@@ -274,7 +154,7 @@ TEST_F(SeedTestSession, ASavedRowOutsideTheChannelBecomesItsFirstRowAndNoPresetG
         CKeltoConfig config;
         config.SetSeedChannelTestSettings(1, {12.5, 9, 30});
     }
-    Begin();
+    Start();
     RunSeedTest(1, [&](CSeedChannelTestDialog* form) {
         EXPECT_EQ(form->size(), QSize(640, 480));
         EXPECT_EQ(Text(form, "descriptionLabel"), "Channel 2: Test Beans");
@@ -317,7 +197,7 @@ TEST_F(SeedTestSession, KeypadTitlesAndRangesOfTheFields)
         {"rowToMonitorEdit", "Enter the row number to monitor during the test", "17 ... 24"},
         {"targetRateEdit", "Enter the target rate for the test", "1 kS/ha ... 999.00 kS/ha"},
     };
-    Begin();
+    Start();
     RunSeedTest(1, [&](CSeedChannelTestDialog* form) {
         for (const SCase& c : cases) {
             SCOPED_TRACE(c.field);
@@ -347,7 +227,7 @@ TEST_F(SeedTestSession, AChannelWithoutRowsCannotStartAndSaysWhy)
 {
     second->setInt("number_of_rows", 0);
     keltoboxes::CBoxRecorder boxes;
-    Begin();
+    Start();
     RunSeedTest(1, [&](CSeedChannelTestDialog* form) {
         EXPECT_FALSE(Button(form, "startButton")->isEnabled());
         EXPECT_EQ(Field(form, "rowToMonitorEdit")->GetInt(), 0);
@@ -374,7 +254,7 @@ TEST_F(SeedTestSession, OnlyThePopulationRowMonitoredShowsItsCount)
     persona.SetValue(3, 17, 82, 1234);
     persona.SetValue(3, 18, 82, 555);
     persona.SetValue(3, 19, 82, 66);
-    Begin();
+    Start();
     RunSeedTest(1, [&](CSeedChannelTestDialog* form) {
         QLabel* count = LabelOf(form, "seedCountValue");
         EXPECT_TRUE(LabelOf(form, "seedCountLabel")->isVisible());
@@ -392,6 +272,7 @@ TEST_F(SeedTestSession, OnlyThePopulationRowMonitoredShowsItsCount)
         StepFor(1200);
         EXPECT_EQ(count->text(), "1234");
         Report(3, 18, 82, 777);
+        Deliver();
         EXPECT_EQ(count->text(), "1234");
 
         // Row 19 has a blockage sensor: the note, and row 17's reports end.
@@ -404,6 +285,7 @@ TEST_F(SeedTestSession, OnlyThePopulationRowMonitoredShowsItsCount)
         StepFor(600);
         EXPECT_TRUE(IntervalsOf(3, 19, 82).empty());
         Report(3, 19, 82, 66);
+        Deliver();
         EXPECT_FALSE(count->isVisible());
 
         // Row 18 counts seeds again: empty until its first report.
@@ -425,7 +307,7 @@ TEST_F(SeedTestSession, StartSendsTheTestAndACompleteRunLeavesTheChannelAsItWas)
         CKeltoConfig config;
         config.SetSeedChannelTestSettings(0, {5 * 1.6093472186960724, 5, 5});
     }
-    Begin();
+    Start();
     RunSeedTest(0, [&](CSeedChannelTestDialog* form) {
         EXPECT_EQ(Text(form, "descriptionLabel"), "Channel 1: Dent Corn Lot 7");
         EXPECT_DOUBLE_EQ(Field(form, "targetRateEdit")->GetValue(), kDefaultRate);
@@ -479,7 +361,7 @@ TEST_F(SeedTestSession, StartSendsTheTestAndACompleteRunLeavesTheChannelAsItWas)
 TEST_F(SeedTestSession, CancelBeforeAnyStatusStopsTheTestWithItsBox)
 {
     keltoboxes::CBoxRecorder boxes;
-    Begin();
+    Start();
     RunSeedTest(0, [&](CSeedChannelTestDialog* form) {
         GuiHarness::Click(Button(form, "startButton"));
         EXPECT_TRUE(WaitSet(2, 1, kCalibrationCommand, 0x000503EAu));
@@ -525,7 +407,7 @@ TEST_F(SeedTestSession, AStartTheMasterNeverRunsAndAnAlarmFailTheTest)
          }},
         {"an alarm on the channel", true, [this] { Report(2, 1, 0xE20F, 1u << 20); }},
     };
-    Begin();
+    Start();
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
         RunSeedTest(0, [&](CSeedChannelTestDialog* form) {
@@ -547,7 +429,7 @@ TEST_F(SeedTestSession, AStartTheMasterNeverRunsAndAnAlarmFailTheTest)
 
 TEST_F(SeedTestSession, EscapeOrADroppedFormStopsTheTestAndTheReports)
 {
-    Begin();
+    Start();
     // Escape on the form the menu opened.
     RunSeedTest(1, [&](CSeedChannelTestDialog* form) {
         GuiHarness::Click(Button(form, "startButton"));
@@ -580,7 +462,7 @@ TEST_F(SeedTestSession, EscapeOrADroppedFormStopsTheTestAndTheReports)
 
 TEST_F(SeedTestSession, AChannelAlreadyOnStaysOnAfterTheTest)
 {
-    Begin();
+    Start();
     plugin.Kelto().SetChannelOn(0, true);
     ASSERT_TRUE(WaitSet(2, 1, 0xE21F, kChannelOn));
     persona.ClearRecords();
