@@ -391,6 +391,29 @@ TEST_F(SeedTestSession, CancelBeforeAnyStatusStopsTheTestWithItsBox)
     });
 }
 
+TEST_F(SeedTestSession, TheMasterSwitchTurnedOffDuringTheRunCancelsIt)
+{
+    keltoboxes::CBoxRecorder boxes;
+    Start();
+    RunSeedTest(0, [&](CSeedChannelTestDialog* form) {
+        GuiHarness::Click(Button(form, "startButton"));
+        EXPECT_TRUE(WaitSet(2, 1, kCalibrationCommand, 0x000503EAu));
+        Report(2, 1, kCalibrationCommand, 21);
+        EXPECT_TRUE(Wait([&] { return form->IsRunning(); }));
+        Report(0, 29, 0xF010, 0x0101);
+        EXPECT_TRUE(Wait([&] { return plugin.Kelto().IsMasterSwitchOn(); }));
+        EXPECT_TRUE(form->IsTesting());
+        persona.ClearRecords();
+        Report(0, 29, 0xF010, 0x0001);
+        EXPECT_TRUE(Wait([&] { return Text(form, "instructionsBodyLabel") == "The test has been cancelled"; }));
+        EXPECT_FALSE(form->IsTesting());
+        EXPECT_TRUE(Wait([&] { return AllChannelsStopped(); }));
+        EXPECT_TRUE(WaitSet(2, 1, 0xE21F, kChannelOff));
+        boxes.Drain();
+        EXPECT_EQ(CancelBoxes(boxes), 1);
+    });
+}
+
 TEST_F(SeedTestSession, AStartTheMasterNeverRunsAndAnAlarmFailTheTest)
 {
     struct SCase
