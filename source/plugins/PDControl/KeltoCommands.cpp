@@ -260,8 +260,10 @@ void CKelto::StartSeedChannelTest(int channel, int rowToMonitor, double groundSp
     PELVAN_ASSERT((groundSpeed > 0.0) && (groundSpeed <= 65.533));
     PELVAN_ASSERT((rowToMonitor > 0) && (rowToMonitor <= 144));
     PELVAN_ASSERT((numberOfRevs > 0) && (numberOfRevs <= 999));
-    if (channel < 0 || channel >= kChannelCount)
+    if (channel < 0 || channel >= kChannelCount) {
+        CProgramLog::Log(eLogWarning, "Seed channel test: no channel %d, nothing started", channel);
         return;
+    }
     SetChannelTargetRate(channel, targetRate);
     const std::uint32_t speed = SpeedMmPerSecond(groundSpeed) & 0xFFFF;
     CKeltoLocker guard(m_mutex);
