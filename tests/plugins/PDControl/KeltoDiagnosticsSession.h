@@ -100,9 +100,11 @@ protected:
             },
             ScaledTimeoutMs(limitMs));
     }
-    // A report of the master, taken in by the manager.
+    // The master's value changes and it reports it; the manager takes it in
+    // (and the master answers with it when asked again).
     void Report(int element, int sub, int ddi, std::uint32_t value)
     {
+        persona.SetValue(element, sub, ddi, value);
         persona.SendValue(element, sub, ddi, value);
         for (int i = 0; i < 5; ++i)
             Step();

@@ -103,7 +103,8 @@ TEST_F(Diagnostics, TwoChannelMasterListsEachChannelOnItsOwnAndTheReportingEndsW
         Report(2, 1, 0xE213, 77);
         auto* channels = form->findChild<QTreeWidget*>("listChannels");
         ASSERT_NE(channels, nullptr);
-        ASSERT_TRUE(Shown(form, [&] { return channels->topLevelItemCount() == 2 && Row(channels, 0).value(6) == "77"; }));
+        ASSERT_TRUE(Shown(form, [&] { return channels->topLevelItemCount() == 2 && Row(channels, 0).value(6) == "77"; }))
+            << Row(channels, 0).join('|').toStdString() << " / " << Row(channels, 1).join('|').toStdString();
         EXPECT_EQ(Text(form, "labelWSMT"), "2 Channel Liquid");
         EXPECT_EQ(Text(form, "labelFirmwareID"), "3.80");
         const QStringList first = Row(channels, 0);
@@ -167,7 +168,7 @@ TEST_F(Diagnostics, ImplementStateAndVoltagesOutsideTheirRangeStandOut)
             ASSERT_TRUE(Shown(form, [&] {
                 return sensor->text() == QString::number(c.sensorVolts, 'g', 6) &&
                        ground->text() == QString::number(c.groundVolts, 'g', 6);
-            }));
+            })) << sensor->text().toStdString() << " " << ground->text().toStdString();
             EXPECT_EQ(IsAlarmStyle(sensor), c.sensorAlarm);
             EXPECT_EQ(IsAlarmStyle(ground), c.groundAlarm);
             EXPECT_EQ(Text(form, "labelSolenVolt"), "13.8");
@@ -224,6 +225,9 @@ TEST_F(Diagnostics, SensorGroupsShowTheirStatesAndWhatIsMissing)
     SLiquidPressureSensorSettings liquid = config.GetLiquidPressureSensorSettings(0);
     liquid.range = 1;
     config.SetLiquidPressureSensorSettings(0, liquid);
+    // The master's module tells of two hoppers and two pressure sensors.
+    persona.SetCapability(1, 0xE407, 2u | (1u << 8) | (2u << 24));
+    persona.SetCapability(1, 0xE40B, 2u | (1u << 8) | (2u << 24));
     Begin();
     units.converter.SetPressureUnits(ePsi);
 
@@ -234,7 +238,8 @@ TEST_F(Diagnostics, SensorGroupsShowTheirStatesAndWhatIsMissing)
         // Hopper 1 empty, hopper 2 full; each with its second status set.
         Report(5, 1, 0xE502, 1u | (1u << 2));
         Report(5, 2, 0xE502, 0u | (1u << 2));
-        ASSERT_TRUE(Shown(form, [&] { return sensors->topLevelItemCount() == 2; }));
+        ASSERT_TRUE(Shown(form, [&] { return sensors->topLevelItemCount() == 2; }))
+            << sensors->topLevelItemCount() << " " << Row(sensors, 0).join('|').toStdString();
         EXPECT_EQ(Row(sensors, 0), (QStringList{"Hopper Sensor 1", "1 - Empty"}));
         EXPECT_EQ(Row(sensors, 1), (QStringList{"Hopper Sensor 2", "0 - OK"}));
 
