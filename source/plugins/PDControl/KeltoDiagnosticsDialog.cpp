@@ -22,6 +22,7 @@
 #include <QTreeWidget>
 
 #include <cmath>
+#include <functional>
 
 const char* const g_hopperLevelTexts[4] = {
     QT_TRANSLATE_NOOP("KeltoDiagnosticsDialog", "0 - OK"),
@@ -467,52 +468,49 @@ QString KeltoDiagnosticsDialog::pressureText(int pascals) const
     return Units().FormatPressure(kiloPascals, decimals);
 }
 
-void KeltoDiagnosticsDialog::displayHopperInfo()
+void KeltoDiagnosticsDialog::fillCountedGroup(int count, const QString& rowName, const QString& noneText, int kind,
+                                              const std::function<QString(int)>& status)
 {
     clearList(listSensor);
-    const int count = m_moduleTotals.hoppers;
     for (int i = 0; i < count; ++i) {
-        // Beyond the manager's records the first is read again.
-        const auto& hopper = m_view.hoppers[i < CKelto::kHopperCount ? i : 0];
-        if (hopper.secondCode == 0 || hopper.levelState < 0 || hopper.levelState > 3)
-            continue;
-        addSensorRow(Tr("Hopper Sensor ") + QString::number(i + 1), Tr(g_hopperLevelTexts[hopper.levelState]),
-                     CPDSensor::eHopperLevel);
+        const QString text = status(i);
+        if (!text.isNull())
+            addSensorRow(rowName + QString::number(i + 1), text, kind);
     }
     if (count <= 0)
-        addSensorRow(Tr("No hopper sensor"), QString(), CPDSensor::eHopperLevel);
+        addSensorRow(noneText, QString(), kind);
     adjustSensorInfoColumnWidth();
+}
+
+void KeltoDiagnosticsDialog::displayHopperInfo()
+{
+    fillCountedGroup(m_moduleTotals.hoppers, Tr("Hopper Sensor "), Tr("No hopper sensor"), CPDSensor::eHopperLevel,
+                     [this](int i) {
+                         // Beyond the manager's records the first is read again.
+                         const auto& hopper = m_view.hoppers[i < CKelto::kHopperCount ? i : 0];
+                         if (hopper.secondCode == 0 || hopper.levelState < 0 || hopper.levelState > 3)
+                             return QString();
+                         return Tr(g_hopperLevelTexts[hopper.levelState]);
+                     });
 }
 
 void KeltoDiagnosticsDialog::displayPressureInfo()
 {
-    clearList(listSensor);
-    const int count = m_moduleTotals.pressureSensors;
-    for (int i = 0; i < count; ++i) {
-        const auto& sensor = m_view.pressures[i < CKelto::kPressureSensorCount ? i : 0];
-        addSensorRow(Tr("Pressure Sensor ") + QString::number(i + 1),
-                     pressureText(sensor.pressure) + ", " + QString::number(sensor.frequency) + " " + Tr("Hz"),
-                     CPDSensor::ePressure);
-    }
-    if (count <= 0)
-        addSensorRow(Tr("No pressure sensor"), QString(), CPDSensor::ePressure);
-    adjustSensorInfoColumnWidth();
+    fillCountedGroup(m_moduleTotals.pressureSensors, Tr("Pressure Sensor "), Tr("No pressure sensor"),
+                     CPDSensor::ePressure, [this](int i) {
+                         const auto& sensor = m_view.pressures[i < CKelto::kPressureSensorCount ? i : 0];
+                         return pressureText(sensor.pressure) + ", " + QString::number(sensor.frequency) + " " +
+                                Tr("Hz");
+                     });
 }
 
 void KeltoDiagnosticsDialog::displayRPMInfo()
 {
-    clearList(listSensor);
-    const int count = m_moduleTotals.rpmSensors;
-    for (int i = 0; i < count; ++i) {
+    fillCountedGroup(m_moduleTotals.rpmSensors, Tr("RPM Sensor "), Tr("No RPM sensor"), CPDSensor::eRpm, [this](int i) {
         const auto& sensor = m_view.rpms[i < CKelto::kRpmSensorCount ? i : 0];
-        addSensorRow(Tr("RPM Sensor ") + QString::number(i + 1),
-                     QString::number(sensor.rpm) + " " + Tr("RPM") + ", " + QString::number(sensor.frequency) + " " +
-                         Tr("Hz"),
-                     CPDSensor::eRpm);
-    }
-    if (count <= 0)
-        addSensorRow(Tr("No RPM sensor"), QString(), CPDSensor::eRpm);
-    adjustSensorInfoColumnWidth();
+        return QString::number(sensor.rpm) + " " + Tr("RPM") + ", " + QString::number(sensor.frequency) + " " +
+               Tr("Hz");
+    });
 }
 
 void KeltoDiagnosticsDialog::displayLiquidPressureInfo()

@@ -20,6 +20,8 @@
 #include <QFont>
 #include <QString>
 
+#include <functional>
+
 class CKeltoPlugin;
 class QComboBox;
 class QGroupBox;
@@ -83,6 +85,11 @@ private:
     // sensorKind: a CPDSensor::Type, for the row's icon.
     void addSensorRow(const QString& name, const QString& status, int sensorKind);
     QString pressureText(int pascals) const;
+    // The rows 1..count of a group the module totals count; status gives a
+    // row's text, or a null text to leave the row out. One row noneText
+    // when the count is 0.
+    void fillCountedGroup(int count, const QString& rowName, const QString& noneText, int kind,
+                          const std::function<QString(int)>& status);
 
     CKelto* m_pKelto = nullptr;
     CKeltoPlugin* m_pPlugin = nullptr;

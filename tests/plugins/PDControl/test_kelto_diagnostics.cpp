@@ -271,4 +271,21 @@ TEST_F(Diagnostics, SensorGroupsShowTheirStatesAndWhatIsMissing)
     });
 }
 
+TEST_F(Diagnostics, ManagerGoingWhileOpenLeavesTheFormRunningWithoutIt)
+{
+    AddSet(8);
+    addMaterial("Corn", 0);
+    addChannel(set, 0);
+    Begin();
+    RunDiagnostics([&](KeltoDiagnosticsDialog* form) {
+        EXPECT_TRUE(Wait([&] { return Text(form, "labelWSMT") == "4 Channel Granular"; }));
+        plugin.stop();
+        EXPECT_EQ(form->keltoController(), nullptr);
+        // Its refreshes go on and change nothing.
+        form->updateDiagnosticValues();
+        EXPECT_EQ(Text(form, "labelWSMT"), "4 Channel Granular");
+    });
+    EXPECT_FALSE(plugin.HasManager());
+}
+
 } // namespace

@@ -11,11 +11,14 @@
 
 #include <QDateTime>
 #include <QListWidget>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -164,6 +167,29 @@ TEST_F(FaultLog, FileDeletedBehindItsBackWarnsAndTheLinesStay)
         EXPECT_EQ(Lines(history), QStringList{"Wed Sep 17 14:10:00 2008 - [201] Low voltage"});
         EXPECT_TRUE(Button(history, "clearButton")->isEnabled());
     });
+}
+
+// The plugin adds entries from its own thread while the form reads the
+// log: each read sees a whole file.
+TEST_F(FaultLog, EntriesAddedMeanwhileNeverLeaveAHalfList)
+{
+    WriteLog(FileLine(1, "[201] first"));
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        for (int i = 0; !stop; ++i)
+            plugin.AddFaultLogEntry(300 + i % 50, "Alarm " + QString::number(i));
+    });
+    for (int round = 0; round < 20; ++round) {
+        KeltoErrorHistory history(nullptr, nullptr, &plugin);
+        const QStringList lines = Lines(&history);
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_LE(lines.size(), CFaultLogFile::kMaxEntries);
+        for (const QString& line : lines)
+            EXPECT_TRUE(line.endsWith(" - [201] first") || line.contains(QRegularExpression(" - \\[3\\d\\d\\] Alarm \\d+$")))
+                << line.toStdString();
+    }
+    stop = true;
+    writer.join();
 }
 
 // Damaged lines: each is shown as text or left out with a program-log line,
