@@ -65,7 +65,7 @@ void CFaultLogFile::Load()
     while (in.readLineInto(&line, kMaxLineLength)) {
         ++lineNumber;
         if (line.size() >= kMaxLineLength) {
-            // The rest of an over-long line comes in further pieces; none of
+            // The rest of an over-long line comes in further reads; none of
             // them may pass for an entry of its own.
             while (line.size() >= kMaxLineLength && in.readLineInto(&line, kMaxLineLength)) {
             }
