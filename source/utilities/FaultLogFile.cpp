@@ -64,6 +64,16 @@ void CFaultLogFile::Load()
     QString line;
     while (in.readLineInto(&line, kMaxLineLength)) {
         ++lineNumber;
+        if (line.size() >= kMaxLineLength) {
+            // The rest of an over-long line comes in further reads; none of
+            // them may pass for an entry of its own.
+            while (line.size() >= kMaxLineLength && in.readLineInto(&line, kMaxLineLength)) {
+            }
+            if (++badLines <= kBadLinesLogged)
+                CProgramLog::Log(eLogWarning, "Fault log %s: line %d is too long and skipped", qPrintable(m_path),
+                                 lineNumber);
+            continue;
+        }
         if (line.trimmed().isEmpty())
             continue;
         SFaultLogEntry entry;

@@ -27,8 +27,9 @@ public:
     virtual ~CFaultLogFile() = default;
 
     // Replaces the entries by the file's newest 100. A line that is not a
-    // time stamp, " > " and a text is skipped with a program-log line. When
-    // the file cannot be read the entries in memory stay.
+    // time stamp, " > " and a text, or one of 4096 characters or more, is
+    // skipped whole with a program-log line. When the file cannot be read
+    // the entries in memory stay.
     void Load();
     // Appends an entry stamped now, keeps the newest 100 and saves.
     void Add(const QString& text);

@@ -758,6 +758,49 @@ public:
     CPopulationEvent& Population() { return m_population; }
     CSpacingEvent& Spacing() { return m_spacing; }
 
+    // ----- Diagnostics view (KeltoDiagnosticsSnapshot.cpp) -------------------
+    // What the diagnostics form shows, copied in one go under the mutex so
+    // that one refresh never mixes the manager's records with a half-written
+    // report. Takes the mutex; never call it with the mutex held.
+    struct SDiagnosticsChannel
+    {
+        int type = -1;
+        int index = 0;
+        // This channel is the one the master only monitors.
+        bool monitorOnly = false;
+        CUnit rateUnit = kUnitNone;
+        double targetRate = 0.0;
+        double actualRate = 0.0;
+        double rawRate = 0.0;
+        double rpm = 0.0;
+        double pwm = 0.0;
+        double frequency = 0.0;
+        int pulseCount = 0;
+    };
+    struct SDiagnosticsSnapshot
+    {
+        int systemModel = eTypeNone;
+        bool hasMasterModule = false;
+        int firmwareMajor = 0;
+        int firmwareMinor = 0;
+        int softwareMajor = 0;
+        int softwareMinor = 0;
+        double groundSpeed = 0.0; // km/h
+        int speedSource = 255;
+        int workState = 2; // 0 raised, 1 down, 2 unknown
+        double solenoidVoltage = 0.0;
+        double ecuVoltage = 0.0;
+        double sensorVoltage = 0.0;
+        double groundVoltage = 0.0;
+        int channelCount = 0;
+        SDiagnosticsChannel channels[kChannelCount];
+        struct { int levelState = 3; int secondCode = 0; } hoppers[kHopperCount];
+        struct { int pressure = 0; int frequency = 0; } pressures[kPressureSensorCount]; // Pa, Hz
+        struct { int rpm = 0; int frequency = 0; } rpms[kRpmSensorCount];
+        struct { bool enabled = false; int pressure = 0; int millivolts = 0; } liquidPressures[kLiquidPressureSensorCount];
+    };
+    SDiagnosticsSnapshot GetDiagnosticsSnapshot();
+
 private:
     // The working-set configuration's parts, made on first use.
     friend class CKeltoManagerHost;

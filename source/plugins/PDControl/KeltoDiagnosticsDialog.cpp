@@ -1,12 +1,42 @@
 #include "plugins/PDControl/KeltoDiagnosticsDialog.h"
 
-#include "plugins/PDControl/Kelto.h"
 #include "plugins/PDControl/KeltoErrorHistory.h"
+#include "plugins/PDControl/KeltoSubscriptions.h"
+#include "plugins/PDControl/PDSensor.h"
+#include "plugins/PDControl/ProductKinds.h"
+#include "plugins/PDControl/SpeedSources.h"
 
+#include "core/Preferences/PreferenceAccess.h"
+#include "utilities/NumberFormat.h"
+#include "utilities/UnitsConverter.h"
+
+#include <QComboBox>
 #include <QCoreApplication>
+#include <QGroupBox>
+#include <QIcon>
+#include <QHeaderView>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTimer>
+#include <QTreeWidget>
+
+#include <cmath>
+#include <functional>
+
+const char* const g_hopperLevelTexts[4] = {
+    QT_TRANSLATE_NOOP("KeltoDiagnosticsDialog", "0 - OK"),
+    QT_TRANSLATE_NOOP("KeltoDiagnosticsDialog", "1 - Empty"),
+    QT_TRANSLATE_NOOP("KeltoDiagnosticsDialog", "2 - Error"),
+    QT_TRANSLATE_NOOP("KeltoDiagnosticsDialog", "3 - Undefined"),
+};
+
+const char* const g_sensorKindTexts[4] = {
+    QT_TRANSLATE_NOOP("KeltoDiagnosticsDialog", "Hopper"),
+    QT_TRANSLATE_NOOP("KeltoDiagnosticsDialog", "Pressure"),
+    QT_TRANSLATE_NOOP("KeltoDiagnosticsDialog", "RPM"),
+    QT_TRANSLATE_NOOP("KeltoDiagnosticsDialog", "Liquid Pressure"),
+};
 
 namespace {
 
@@ -15,69 +45,506 @@ QString Tr(const char* text)
     return QCoreApplication::translate("KeltoDiagnosticsDialog", text);
 }
 
+// The value the manager holds for "not reported yet".
+constexpr double kUnsetValue = 1e308;
+// Supply limits; the limits themselves are in range.
+constexpr double kSensorVoltsLow = 7.5;
+constexpr double kSensorVoltsHigh = 8.5;
+constexpr double kGroundVoltsLimit = 1.5;
+constexpr double kKiloPascalsPerPsi = 6.894757;
+constexpr int kChannelColumns = 8;
+constexpr int kFirstColumnWidth = 35;
+// A rate text longer than this is an unset or absurd value.
+constexpr int kLongestRateText = 20;
+
+// The units the form formats speed and pressure in.
+const CUnitsConverter& Units()
+{
+    static const CUnitsConverter fallback;
+    const CUnitsConverter* units = PreferenceAccess::UnitsConverter();
+    return units ? *units : fallback;
+}
+
+QString Volts(double volts)
+{
+    return QString::number(volts, 'g', 6);
+}
+
+// A channel's rate in the display unit, or the raw value in the channel's
+// own unit when it does not make a sensible number.
+QString RateText(double value, const CUnit& channelUnit, const CUnit& displayUnit)
+{
+    const double shown = channelUnit.Convert(displayUnit, value);
+    QString text = kFormat2Dp3Sig.Format(shown);
+    if (text.endsWith('.'))
+        text.chop(1);
+    if (std::isfinite(shown) && text.size() <= kLongestRateText)
+        return text + " " + QString::fromLatin1(displayUnit.GetName());
+    return QString::number(value, 'g', 6) + " " + QString::fromLatin1(channelUnit.GetName());
+}
+
+// The display unit of a channel type's rates (the unit without a name for
+// a type that has no rate).
+CUnit DisplayUnit(int channelType)
+{
+    switch (channelType) {
+    case ProductKinds::eChannelSeed:
+    case ProductKinds::eChannelGranularSeed:
+    case ProductKinds::eChannelLiquid:
+    case ProductKinds::eChannelGranularFertiliser:
+    case ProductKinds::eChannelAnhydrous: return CKelto::GetDisplayRateUnit(channelType);
+    default: return kUnitNone;
+    }
+}
+
+// The group's icon, read from its file once.
+const QIcon& SensorIcon(int kind)
+{
+    static const QIcon icons[] = {QIcon(CPDSensor::GetTypeIcon(CPDSensor::eHopperLevel)),
+                                  QIcon(CPDSensor::GetTypeIcon(CPDSensor::eRpm)),
+                                  QIcon(CPDSensor::GetTypeIcon(CPDSensor::ePressure)),
+                                  QIcon(CPDSensor::GetTypeIcon(CPDSensor::eLiquidPressure))};
+    switch (kind) {
+    case CPDSensor::eRpm: return icons[1];
+    case CPDSensor::ePressure: return icons[2];
+    case CPDSensor::eLiquidPressure: return icons[3];
+    default: return icons[0];
+    }
+}
+
+QString ImplementText(int workState)
+{
+    switch (workState) {
+    case 0: return Tr("Raised");
+    case 1: return Tr("Down");
+    default: return Tr("Unknown");
+    }
+}
+
 } // namespace
 
 KeltoDiagnosticsDialog::KeltoDiagnosticsDialog(QWidget* parent, const char* name)
-    : CBaseDialog(parent, name ? name : "KeltoDiagnosticsDialog", true)
+    : CBaseDialog(parent, name ? name : "KeltoDiagnosticsDialog", false)
 {
     setFixedSize(640, 480);
-    m_pModel = new QLabel(this);
-    m_pModel->setObjectName("wsmtModel");
-    m_pModel->setTextFormat(Qt::PlainText);
-    m_pModel->setGeometry(10, kTitleHeight + 8, 620, 30);
-    m_pComms = new QLabel(this);
-    m_pComms->setObjectName("wsmtComms");
-    m_pComms->setTextFormat(Qt::PlainText);
-    m_pComms->setGeometry(10, kTitleHeight + 44, 620, 30);
-    m_pFaultLog = new QPushButton(this);
-    m_pFaultLog->setObjectName("faultLogButton");
-    m_pFaultLog->setGeometry(10, 420, 160, 50);
-    m_pDone = new QPushButton(this);
-    m_pDone->setObjectName("doneButton");
-    m_pDone->setGeometry(510, 420, 120, 50);
-    m_pTimer = new QTimer(this);
-    connect(m_pTimer, &QTimer::timeout, this, &KeltoDiagnosticsDialog::onTimeout);
-    connect(m_pFaultLog, &QPushButton::clicked, this, &KeltoDiagnosticsDialog::onViewFaultLogClick);
-    connect(m_pDone, &QPushButton::clicked, this, &KeltoDiagnosticsDialog::onDoneClick);
+    buildWidgets();
     languageChange();
-    SetTitle(Tr("Multi-Application Control Diagnostics"));
-    m_pTimer->start(kRefreshMs);
+    connect(okButton, &QPushButton::clicked, this, &KeltoDiagnosticsDialog::onOkClick);
+    connect(comboSensor, &QComboBox::textActivated, this, &KeltoDiagnosticsDialog::comboSensor_activated);
+    connect(viewFaultLogButton, &QPushButton::clicked, this, &KeltoDiagnosticsDialog::onViewFaultLogClick);
+    init();
 }
 
-KeltoDiagnosticsDialog::~KeltoDiagnosticsDialog() = default;
+KeltoDiagnosticsDialog::~KeltoDiagnosticsDialog()
+{
+    destroy();
+}
+
+void KeltoDiagnosticsDialog::buildWidgets()
+{
+    auto label = [this](QWidget* parent, const char* objectName, int x, int y, int w, int h) {
+        auto* l = new QLabel(parent);
+        l->setObjectName(objectName);
+        l->setTextFormat(Qt::PlainText);
+        l->setGeometry(x, y, w, h);
+        return l;
+    };
+    const int top = kTitleHeight + 6;
+    labelWSMT_2 = label(this, "labelWSMT_2", 10, top, 150, 24);
+    labelWSMT = label(this, "labelWSMT", 160, top, 470, 24);
+    labelFirmwareID_2 = label(this, "labelFirmwareID_2", 10, top + 26, 150, 24);
+    labelFirmwareID = label(this, "labelFirmwareID", 160, top + 26, 470, 24);
+
+    listChannels = new QTreeWidget(this);
+    listChannels->setObjectName("listChannels");
+    listChannels->setGeometry(10, top + 54, 620, 126);
+    listChannels->setRootIsDecorated(false);
+    listChannels->setSelectionMode(QAbstractItemView::NoSelection);
+    listChannels->setFocusPolicy(Qt::NoFocus);
+
+    const int lower = top + 188;
+    labelImplement = label(this, "labelImplement", 10, lower, 140, 24);
+    labelImplementVal = label(this, "labelImplementVal", 150, lower, 240, 24);
+    labelSpeed_2 = label(this, "labelSpeed_2", 10, lower + 26, 140, 24);
+    labelSpeed = label(this, "labelSpeed", 150, lower + 26, 250, 24);
+    labelSensorStatus = label(this, "labelSensorStatus", 10, lower + 54, 140, 28);
+    comboSensor = new QComboBox(this);
+    comboSensor->setObjectName("comboSensor");
+    comboSensor->setGeometry(150, lower + 54, 200, 28);
+
+    listSensor = new QTreeWidget(this);
+    listSensor->setObjectName("listSensor");
+    listSensor->setGeometry(10, lower + 86, 390, 414 - (lower + 86));
+    listSensor->setRootIsDecorated(false);
+    listSensor->setSelectionMode(QAbstractItemView::NoSelection);
+    listSensor->setFocusPolicy(Qt::NoFocus);
+
+    groupBox26 = new QGroupBox(this);
+    groupBox26->setObjectName("groupBox26");
+    groupBox26->setGeometry(410, lower, 220, 414 - lower);
+    const int rowPitch = 34;
+    labelSolenVolt_2 = label(groupBox26, "labelSolenVolt_2", 10, 28, 90, 26);
+    labelSolenVolt = label(groupBox26, "labelSolenVolt", 100, 28, 110, 26);
+    labelECUVolt_2 = label(groupBox26, "labelECUVolt_2", 10, 28 + rowPitch, 90, 26);
+    labelECUVolt = label(groupBox26, "labelECUVolt", 100, 28 + rowPitch, 110, 26);
+    labelSensorVolt_2 = label(groupBox26, "labelSensorVolt_2", 10, 28 + 2 * rowPitch, 90, 26);
+    labelSensorVolt = label(groupBox26, "labelSensorVolt", 100, 28 + 2 * rowPitch, 110, 26);
+    labelGroundVolt_2 = label(groupBox26, "labelGroundVolt_2", 10, 28 + 3 * rowPitch, 90, 26);
+    labelGroundVolt = label(groupBox26, "labelGroundVolt", 100, 28 + 3 * rowPitch, 110, 26);
+
+    viewFaultLogButton = new QPushButton(this);
+    viewFaultLogButton->setObjectName("viewFaultLogButton");
+    viewFaultLogButton->setGeometry(10, 420, 170, 50);
+    okButton = new QPushButton(this);
+    okButton->setObjectName("okButton");
+    okButton->setGeometry(510, 420, 120, 50);
+    okButton->setDefault(true);
+
+    m_refreshTimer = new QTimer(this);
+    m_refreshTimer->setObjectName("refreshTimer");
+}
 
 void KeltoDiagnosticsDialog::languageChange()
 {
-    setWindowTitle(Tr("KeltoDiagnosticsDialog"));
-    m_pFaultLog->setText(Tr("Fault Log"));
-    m_pDone->setText(Tr("Done"));
+    setWindowTitle(Tr("Kelto Diagnostics"));
+    labelWSMT_2->setText(Tr("WSMT Type:"));
+    labelWSMT->clear();
+    labelFirmwareID_2->setText(Tr("Firmware Version:"));
+    labelFirmwareID->clear();
+    listChannels->setHeaderLabels(QStringList() << Tr("Column 1"));
+    labelImplement->setText(Tr("Implement State:"));
+    labelImplementVal->clear();
+    labelSpeed_2->setText(Tr("Speed:"));
+    labelSpeed->clear();
+    labelSensorStatus->setText(Tr("Sensor Status:"));
+    listSensor->setHeaderLabels(QStringList() << Tr("Column 1"));
+    groupBox26->setTitle(Tr("Voltages(V)"));
+    labelSolenVolt_2->setText(Tr("Solenoid"));
+    labelECUVolt_2->setText(Tr("ECU"));
+    labelSensorVolt_2->setText(Tr("Sensor"));
+    labelGroundVolt_2->setText(Tr("Ground"));
+    for (QLabel* value : {labelSolenVolt, labelECUVolt, labelSensorVolt, labelGroundVolt})
+        value->setText(Tr("0 V"));
+    viewFaultLogButton->setText(Tr("View Fault Log"));
+    okButton->setText(Tr("OK"));
+}
+
+void KeltoDiagnosticsDialog::init()
+{
+    m_pKelto = nullptr;
+    SetTitle("Multi-Application Control Diagnostics");
+
+    QStringList captions;
+    captions << Tr("CH") << Tr("Target") << Tr("Actual") << Tr("Raw Rate") << Tr("RPM") << Tr("PWM")
+             << Tr("Pulse Count") << Tr("Freq(Hz)");
+    listChannels->setColumnCount(kChannelColumns);
+    listChannels->setHeaderLabels(captions);
+    listChannels->setColumnWidth(0, kFirstColumnWidth);
+    QTreeWidgetItem* header = listChannels->headerItem();
+    for (int c = 0; c < kChannelColumns; ++c)
+        header->setTextAlignment(c, Qt::AlignCenter);
+    listChannels->header()->setSectionsClickable(false);
+    listChannels->header()->setSectionsMovable(false);
+    listChannels->header()->setStretchLastSection(false);
+
+    listSensor->setColumnCount(2);
+    listSensor->setHeaderLabels(QStringList() << QString() << QString());
+    listSensor->setHeaderHidden(true);
+    listSensor->header()->setStretchLastSection(false);
+    listSensor->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    listSensor->header()->setSectionResizeMode(1, QHeaderView::Fixed);
+    listSensor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+    comboSensor->clear();
+    for (const char* text : g_sensorKindTexts)
+        comboSensor->addItem(Tr(text));
+    comboSensor->setCurrentIndex(0);
+
+    connect(m_refreshTimer, &QTimer::timeout, this, &KeltoDiagnosticsDialog::updateDiagnosticValues);
+}
+
+void KeltoDiagnosticsDialog::destroy()
+{
+    if (m_pKelto) {
+        m_pKelto->SetDiagnosticsMode(false);
+        m_pKelto->SelectSensorData(0);
+    }
+    m_pKelto = nullptr;
+    if (m_refreshTimer)
+        m_refreshTimer->stop();
 }
 
 void KeltoDiagnosticsDialog::setKeltoController(CKelto* kelto)
 {
+    m_moduleTotals = CKeltoConfig().GetModuleTotals();
+    // A second manager handed over ends the reporting of the first.
+    if (m_pKelto && m_pKelto != kelto) {
+        m_pKelto->SetDiagnosticsMode(false);
+        m_pKelto->SelectSensorData(0);
+    }
     m_pKelto = kelto;
-    onTimeout();
+    m_refreshTimer->start(kRefreshMs);
+    if (m_pKelto)
+        m_pKelto->SetDiagnosticsMode(true);
+    updateSensorSelection();
 }
 
-void KeltoDiagnosticsDialog::onTimeout()
+void KeltoDiagnosticsDialog::updateSensorSelection()
 {
-    if (!m_pKelto) {
-        m_pModel->setText(Tr("No WSMT"));
-        m_pComms->clear();
-        return;
+    int group = 0;
+    switch (comboSensor->currentIndex()) {
+    case 0: group = CKeltoSubscriptions::eHopperDataElement; break;
+    case 1: group = CKeltoSubscriptions::ePressureDataElement; break;
+    case 2: group = CKeltoSubscriptions::eRPMDataElement; break;
+    case 3: group = CKeltoSubscriptions::eLiquidPressureDataElement; break;
+    default: break;
     }
-    m_pModel->setText(CKelto::GetSystemModelName(m_pKelto->GetSystemModel()));
-    m_pComms->setText(m_pKelto->IsCommsActive() ? Tr("WSMT online") : Tr("WSMT offline"));
+    if (m_pKelto)
+        m_pKelto->SelectSensorData(group);
+}
+
+void KeltoDiagnosticsDialog::comboSensor_activated(const QString&)
+{
+    updateSensorSelection();
+    if (m_pKelto)
+        m_view = m_pKelto->GetDiagnosticsSnapshot();
+    displaySensorInfo();
+}
+
+void KeltoDiagnosticsDialog::setTextIfChanged(QLabel* label, const QString& text)
+{
+    if (label->text() != text)
+        label->setText(text);
+}
+
+void KeltoDiagnosticsDialog::updateDiagnosticValues()
+{
+    if (!m_pKelto)
+        return;
+    m_view = m_pKelto->GetDiagnosticsSnapshot();
+
+    setTextIfChanged(labelWSMT, CKelto::GetSystemModelName(m_view.systemModel));
+
+    if (m_view.hasMasterModule) {
+        QString text = QString::asprintf("%d.%.2d", m_view.firmwareMajor, m_view.firmwareMinor);
+        if (m_view.softwareMajor + m_view.softwareMinor > 0)
+            text += ", " + QString::asprintf("%d.%.2d", m_view.softwareMajor, m_view.softwareMinor);
+        setTextIfChanged(labelFirmwareID, text);
+    }
+
+    if (m_view.groundSpeed < kUnsetValue) {
+        const QString source = m_view.speedSource == 255 ? Tr("Source unknown") : SpeedSourceName(m_view.speedSource);
+        setTextIfChanged(labelSpeed, Units().FormatSpeed(m_view.groundSpeed, 2) + "  (" + source + ")");
+    } else {
+        setTextIfChanged(labelSpeed, Tr("N/A"));
+    }
+
+    setTextIfChanged(labelImplementVal, ImplementText(m_view.workState));
+    setTextIfChanged(labelSolenVolt, Volts(m_view.solenoidVoltage));
+    setTextIfChanged(labelECUVolt, Volts(m_view.ecuVoltage));
+
+    updateSensorVoltText(m_view.sensorVoltage);
+    updateGroundVoltText(m_view.groundVoltage);
+
+    displayChannelInfo();
+    displaySensorInfo();
+}
+
+void KeltoDiagnosticsDialog::getOriginalStyle(QFont& font, QColor& color)
+{
+    font = labelECUVolt->font();
+    color = labelECUVolt->palette().color(QPalette::WindowText);
+}
+
+void KeltoDiagnosticsDialog::setLableStyleText(QLabel* label, QString text, const QFont& font, const QColor& color)
+{
+    if (!label)
+        return;
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    label->setText(text);
+}
+
+void KeltoDiagnosticsDialog::updateSensorVoltText(double volts)
+{
+    QFont font;
+    QColor color;
+    getOriginalStyle(font, color);
+    if (volts > kSensorVoltsHigh || volts < kSensorVoltsLow) {
+        font.setBold(true);
+        color = QColor(255, 0, 0);
+    }
+    setLableStyleText(labelSensorVolt, Volts(volts), font, color);
+}
+
+void KeltoDiagnosticsDialog::updateGroundVoltText(double volts)
+{
+    QFont font;
+    QColor color;
+    getOriginalStyle(font, color);
+    if (volts > kGroundVoltsLimit || volts < -kGroundVoltsLimit) {
+        font.setBold(true);
+        color = QColor(255, 0, 0);
+    }
+    setLableStyleText(labelGroundVolt, Volts(volts), font, color);
+}
+
+void KeltoDiagnosticsDialog::clearList(QTreeWidget* list)
+{
+    if (!list)
+        return;
+    list->clear();
+    list->setColumnWidth(0, 0);
+}
+
+void KeltoDiagnosticsDialog::displayChannelInfo()
+{
+    clearList(listChannels);
+    listChannels->setColumnWidth(0, kFirstColumnWidth);
+    QList<QTreeWidgetItem*> rows;
+    for (int i = 0; i < m_view.channelCount; ++i) {
+        const CKelto::SDiagnosticsChannel& channel = m_view.channels[i];
+        QStringList cells;
+        cells << QString::number(channel.index + 1);
+        // Each channel on its own: one monitored channel leaves the others'
+        // values in view.
+        if (channel.type == -1 || channel.monitorOnly) {
+            cells << Tr("Disabled");
+            for (int c = 2; c < kChannelColumns; ++c)
+                cells << QString();
+        } else {
+            const CUnit shown = DisplayUnit(channel.type);
+            cells << RateText(channel.targetRate, channel.rateUnit, shown)
+                  << RateText(channel.actualRate, channel.rateUnit, shown)
+                  << QString::number(channel.rawRate >= kUnsetValue ? 0.0 : channel.rawRate, 'f', 2)
+                  << QString::number(channel.rpm, 'g', 6) << QString::number(channel.pwm, 'g', 6)
+                  << QString::number(channel.pulseCount) << QString::number(channel.frequency, 'g', 6);
+        }
+        auto* row = new QTreeWidgetItem(cells);
+        for (int c = 0; c < kChannelColumns; ++c)
+            row->setTextAlignment(c, Qt::AlignCenter);
+        rows << row;
+    }
+    listChannels->addTopLevelItems(rows);
+    for (int i = 0; i < rows.size() && i + 1 < kChannelColumns; ++i)
+        listChannels->resizeColumnToContents(i + 1);
+}
+
+void KeltoDiagnosticsDialog::updateChannelUnitDisplay(int which, QString unitText)
+{
+    const char* caption = which == 1 ? "Target" : which == 2 ? "Actual" : nullptr;
+    if (!caption)
+        return;
+    const QString text = Tr(caption) + "(" + unitText + ")";
+    if (listChannels->headerItem()->text(which) != text)
+        listChannels->headerItem()->setText(which, text);
+    listChannels->resizeColumnToContents(which);
+}
+
+void KeltoDiagnosticsDialog::displaySensorInfo()
+{
+    switch (comboSensor->currentIndex()) {
+    case 0: displayHopperInfo(); break;
+    case 1: displayPressureInfo(); break;
+    case 2: displayRPMInfo(); break;
+    case 3: displayLiquidPressureInfo(); break;
+    default: break;
+    }
+}
+
+void KeltoDiagnosticsDialog::addSensorRow(const QString& name, const QString& status, int sensorKind)
+{
+    auto* row = new QTreeWidgetItem(listSensor, QStringList() << name << status);
+    row->setIcon(0, SensorIcon(sensorKind));
+    row->setTextAlignment(1, Qt::AlignCenter);
+}
+
+QString KeltoDiagnosticsDialog::pressureText(int pascals) const
+{
+    const double kiloPascals = pascals / 1000.0;
+    const int decimals = std::fabs(kiloPascals) / kKiloPascalsPerPsi < 5.0 ? 3 : 1;
+    return Units().FormatPressure(kiloPascals, decimals);
+}
+
+void KeltoDiagnosticsDialog::fillCountedGroup(int count, const QString& rowName, const QString& noneText, int kind,
+                                              const std::function<QString(int)>& status)
+{
+    clearList(listSensor);
+    for (int i = 0; i < count; ++i) {
+        const QString text = status(i);
+        if (!text.isNull())
+            addSensorRow(rowName + QString::number(i + 1), text, kind);
+    }
+    if (count <= 0)
+        addSensorRow(noneText, QString(), kind);
+    adjustSensorInfoColumnWidth();
+}
+
+void KeltoDiagnosticsDialog::displayHopperInfo()
+{
+    fillCountedGroup(m_moduleTotals.hoppers, Tr("Hopper Sensor "), Tr("No hopper sensor"), CPDSensor::eHopperLevel,
+                     [this](int i) {
+                         // Beyond the manager's records the first is read again.
+                         const auto& hopper = m_view.hoppers[i < CKelto::kHopperCount ? i : 0];
+                         if (hopper.secondCode == 0 || hopper.levelState < 0 || hopper.levelState > 3)
+                             return QString();
+                         return Tr(g_hopperLevelTexts[hopper.levelState]);
+                     });
+}
+
+void KeltoDiagnosticsDialog::displayPressureInfo()
+{
+    fillCountedGroup(m_moduleTotals.pressureSensors, Tr("Pressure Sensor "), Tr("No pressure sensor"),
+                     CPDSensor::ePressure, [this](int i) {
+                         const auto& sensor = m_view.pressures[i < CKelto::kPressureSensorCount ? i : 0];
+                         return pressureText(sensor.pressure) + ", " + QString::number(sensor.frequency) + " " +
+                                Tr("Hz");
+                     });
+}
+
+void KeltoDiagnosticsDialog::displayRPMInfo()
+{
+    fillCountedGroup(m_moduleTotals.rpmSensors, Tr("RPM Sensor "), Tr("No RPM sensor"), CPDSensor::eRpm, [this](int i) {
+        const auto& sensor = m_view.rpms[i < CKelto::kRpmSensorCount ? i : 0];
+        return QString::number(sensor.rpm) + " " + Tr("RPM") + ", " + QString::number(sensor.frequency) + " " +
+               Tr("Hz");
+    });
+}
+
+void KeltoDiagnosticsDialog::displayLiquidPressureInfo()
+{
+    clearList(listSensor);
+    for (int i = 0; i < CKelto::kLiquidPressureSensorCount; ++i) {
+        const auto& sensor = m_view.liquidPressures[i];
+        if (!sensor.enabled)
+            continue;
+        const QString volts =
+            sensor.millivolts < 0 ? Tr("N/A") : QString::number(sensor.millivolts / 1000.0, 'f', 1) + "V";
+        addSensorRow(Tr("Liquid Pressure ") + QString::number(i + 1), pressureText(sensor.pressure) + ", " + volts,
+                     CPDSensor::eLiquidPressure);
+    }
+    if (listSensor->topLevelItemCount() == 0)
+        addSensorRow(Tr("No liquid pressure sensor"), QString(), CPDSensor::eLiquidPressure);
+    adjustSensorInfoColumnWidth();
+}
+
+void KeltoDiagnosticsDialog::adjustSensorInfoColumnWidth()
+{
+    const int width = listSensor->width() - listSensor->columnWidth(0) - 5;
+    if (width > 0)
+        listSensor->setColumnWidth(1, width);
 }
 
 void KeltoDiagnosticsDialog::onViewFaultLogClick()
 {
+    // The refresh goes on while the fault log is open.
     KeltoErrorHistory history(nullptr, nullptr, m_pPlugin);
     history.exec();
 }
 
-void KeltoDiagnosticsDialog::onDoneClick()
+void KeltoDiagnosticsDialog::onOkClick()
 {
-    m_pTimer->stop();
     accept();
 }

@@ -2,10 +2,12 @@
 
 #include "plugins/PDControl/KeltoPlugin.h"
 
+#include "core/GUI/MessageBox.h"
 #include "platform/Paths.h"
 #include "utilities/FaultLogFile.h"
 
 #include <QCoreApplication>
+#include <QFont>
 #include <QListWidget>
 #include <QPushButton>
 
@@ -19,40 +21,53 @@ QString Tr(const char* text)
 } // namespace
 
 KeltoErrorHistory::KeltoErrorHistory(QWidget* parent, const char* name, CKeltoPlugin* plugin)
-    : CBaseDialog(parent, name ? name : "KeltoErrorHistory", true), m_pPlugin(plugin)
+    : CBaseDialog(parent, name ? name : "KeltoErrorHistory", false), m_pPlugin(plugin)
 {
     setFixedSize(640, 480);
-    m_pList = new QListWidget(this);
-    m_pList->setObjectName("errorList");
-    m_pList->setGeometry(10, 10, 620, 400);
-    m_pClear = new QPushButton(this);
-    m_pClear->setObjectName("clearButton");
-    m_pClear->setGeometry(10, 420, 120, 50);
-    m_pDone = new QPushButton(this);
-    m_pDone->setObjectName("doneButton");
-    m_pDone->setGeometry(510, 420, 120, 50);
-    connect(m_pDone, &QPushButton::clicked, this, &KeltoErrorHistory::onDoneClick);
-    connect(m_pClear, &QPushButton::clicked, this, &KeltoErrorHistory::onClearClick);
+    errorHistoryList = new QListWidget(this);
+    errorHistoryList->setObjectName("errorHistoryList");
+    errorHistoryList->setGeometry(11, 40, 616, 360);
+    errorHistoryList->setSelectionMode(QAbstractItemView::NoSelection);
+    doneButton = new QPushButton(this);
+    doneButton->setObjectName("doneButton");
+    doneButton->setDefault(true);
+    clearButton = new QPushButton(this);
+    clearButton->setObjectName("clearButton");
+    clearButton->setGeometry(10, 416, 140, 50);
     languageChange();
+    connect(doneButton, &QPushButton::clicked, this, &KeltoErrorHistory::onDoneClick);
+    connect(clearButton, &QPushButton::clicked, this, &KeltoErrorHistory::onClearClick);
     fillList();
 }
 
 void KeltoErrorHistory::languageChange()
 {
     setWindowTitle(Tr("KeltoErrorHistory"));
-    m_pDone->setText(Tr("Done"));
-    m_pClear->setText(Tr("Clear"));
+    doneButton->setText(Tr("Done"));
+    clearButton->setText(Tr("Clear"));
 }
 
 void KeltoErrorHistory::fillList()
 {
-    m_pList->clear();
-    // The file the plugin writes, read afresh so the list shows what is on
-    // the card.
-    const CFaultLogFile log(Platform::Path(CKeltoPlugin::kFaultLogPath));
-    const QList<SFaultLogEntry>& entries = log.GetEntries();
-    for (int i = entries.size() - 1; i >= 0; --i)
-        m_pList->addItem(entries[i].m_time.toString("yyyy-MM-dd hh:mm:ss") + "  " + entries[i].m_text);
+    SetTitle("Multi-Application Control Fault Log");
+    doneButton->setGeometry(500, 420, 128, 48);
+    QFont font("helvetica");
+    font.setPixelSize(16);
+    font.setWeight(QFont::Normal);
+    doneButton->setFont(font);
+    doneButton->setText(Tr("OK"));
+
+    // The plugin reads the file under its fault-log lock, so the list never
+    // sees the file half rewritten by a new entry.
+    const QList<SFaultLogEntry> entries =
+        m_pPlugin ? m_pPlugin->ReadFaultLogFile() : CFaultLogFile(Platform::Path(CKeltoPlugin::kFaultLogPath)).GetEntries();
+    QStringList lines;
+    lines.reserve(entries.size());
+    for (qsizetype i = entries.size() - 1; i >= 0; --i)
+        lines << entries[i].m_time.toString(Qt::TextDate) + " - " + entries[i].m_text;
+    errorHistoryList->addItems(lines);
+    if (errorHistoryList->count() == 0)
+        clearButton->setEnabled(false);
 }
 
 void KeltoErrorHistory::onDoneClick()
@@ -62,7 +77,15 @@ void KeltoErrorHistory::onDoneClick()
 
 void KeltoErrorHistory::onClearClick()
 {
-    if (m_pPlugin)
-        m_pPlugin->ClearFaultLog();
-    fillList();
+    const int answer = CMessageBox::Question(this, Tr("Are you sure you want to clear the fault log?"),
+                                             CMessageBox::eYes, CMessageBox::eNo);
+    if (answer != CMessageBox::eYes)
+        return;
+    if (m_pPlugin && m_pPlugin->ClearFaultLog()) {
+        errorHistoryList->clear();
+        clearButton->setEnabled(false);
+        return;
+    }
+    CMessageBox::Warning(this, Tr("Error removing fault log. The log has not been removed or was not found."),
+                         CMessageBox::eOk);
 }

@@ -1,8 +1,10 @@
 #ifndef PLUGINS_PDCONTROL_KELTOERRORHISTORY_H
 #define PLUGINS_PDCONTROL_KELTOERRORHISTORY_H
 
-// The product-control fault log, newest entry first; Clear empties it
-// through the plugin that keeps it.
+// The product-control fault log: the entries the plugin keeps on the data
+// card, newest first, as "<date and time> - <text>". Clear asks first and
+// empties the log through the plugin that keeps it; the form itself never
+// writes the file.
 
 #include "core/GUI/BaseDialog.h"
 
@@ -15,10 +17,12 @@ class KeltoErrorHistory : public CBaseDialog
     Q_OBJECT
 
 public:
-    // plugin: the one that keeps the log (Clear goes through it).
+    // plugin: the one that keeps the log; the list is read under its lock
+    // and Clear goes through it. Without one the file is read directly and
+    // Clear can only warn.
     explicit KeltoErrorHistory(QWidget* parent = nullptr, const char* name = nullptr, CKeltoPlugin* plugin = nullptr);
 
-    QListWidget* GetList() const { return m_pList; }
+    QListWidget* GetList() const { return errorHistoryList; }
 
 public slots:
     void onDoneClick();
@@ -29,9 +33,9 @@ private:
     void fillList();
 
     CKeltoPlugin* m_pPlugin = nullptr;
-    QListWidget* m_pList = nullptr;
-    QPushButton* m_pDone = nullptr;
-    QPushButton* m_pClear = nullptr;
+    QListWidget* errorHistoryList = nullptr;
+    QPushButton* doneButton = nullptr;
+    QPushButton* clearButton = nullptr;
 };
 
 #endif

@@ -15,6 +15,7 @@
 #include "plugins/PDControl/KeltoBottomPages.h"
 #include "plugins/PluginManager/Plugin.h"
 #include "plugins/System/SystemPlugin.h"
+#include "utilities/FaultLogFile.h"
 
 #include <QPixmap>
 #include <QPointer>
@@ -28,6 +29,7 @@ class CKeltoConfig;
 class CSectionLayout;
 class CKeltoAlarmAnswers;
 class KeltoCalibrationDialog;
+class KeltoDiagnosticsDialog;
 class KeltoSetupDialog;
 class QMutex;
 
@@ -71,6 +73,10 @@ public:
     void AddFaultLogEntry(int id, const QString& text);
     bool ClearFaultLog();
     const CFaultLogFile* GetFaultLog() const { return m_faultLog.get(); }
+    // The fault log's entries as the file on the card holds them (oldest
+    // first), read under the fault-log lock so that no entry being written
+    // meanwhile leaves the reader half a file (KeltoPluginForms.cpp).
+    QList<SFaultLogEntry> ReadFaultLogFile() const;
 
     // The working set a master reported in an auto-config becomes the
     // current one, holding the reported modules.
@@ -238,6 +244,9 @@ private:
     int m_autoConfigResults = 0;
     KeltoSetupDialog* m_setupDialog = nullptr;
     KeltoCalibrationDialog* m_calibrationDialog = nullptr;
+    // The diagnostics form while it runs (it lets go of the manager when
+    // the manager goes).
+    KeltoDiagnosticsDialog* m_diagnosticsDialog = nullptr;
 };
 
 #endif

@@ -9,6 +9,11 @@
 #include "plugins/PDControl/KeltoSetupDialog.h"
 
 #include "core/Field/Field.h"
+#include "platform/Paths.h"
+
+#include <QMutex>
+
+#include <memory>
 
 bool CKeltoPlugin::RunSetupHub()
 {
@@ -50,18 +55,26 @@ void CKeltoPlugin::runCalibration(int page)
 
 void CKeltoPlugin::runDiagnostics(int page)
 {
-    if (page != 0 || !m_pKelto)
+    if (page != 0 || !m_pKelto || m_diagnosticsDialog)
         return;
     m_pKelto->SetOperatingMode(1);
-    {
-        KeltoDiagnosticsDialog form(nullptr);
-        form.setKeltoController(m_pKelto.get());
-        form.setPlugin(this);
-        form.exec();
-    }
-    if (!m_pKelto)
-        return;
-    m_pKelto->SetOperatingMode(m_pField && m_pField->IsOpen() ? 0 : 3);
+    auto form = std::make_unique<KeltoDiagnosticsDialog>(nullptr);
+    m_diagnosticsDialog = form.get();
+    form->setKeltoController(m_pKelto.get());
+    form->setPlugin(this);
+    form->exec();
+    m_diagnosticsDialog = nullptr;
+    // The manager may have gone while the form was open (a stop from below).
+    if (m_pKelto)
+        m_pKelto->SetOperatingMode(m_pField && m_pField->IsOpen() ? 0 : 3);
+    form.reset();
+}
+
+QList<SFaultLogEntry> CKeltoPlugin::ReadFaultLogFile() const
+{
+    QMutexLocker lock(m_faultLogMutex.get());
+    const QString path = m_faultLog ? m_faultLog->GetPath() : Platform::Path(kFaultLogPath);
+    return CFaultLogFile(path).GetEntries();
 }
 
 void CKeltoPlugin::ForwardToCalibrationMenu(QEvent* event, int number)
@@ -97,6 +110,10 @@ void CKeltoPlugin::UnbindForms()
 {
     if (m_setupDialog)
         m_setupDialog->dropKelto();
+    // The open diagnostics end their reporting on the manager and keep
+    // running without one.
+    if (m_diagnosticsDialog)
+        m_diagnosticsDialog->setKeltoController(nullptr);
 }
 
 void CKeltoPlugin::DestroyForms()

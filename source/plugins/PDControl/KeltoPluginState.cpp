@@ -159,5 +159,9 @@ bool CKeltoPlugin::ClearFaultLog()
     const bool removed = m_faultLog->Clear();
     if (removed)
         OpenFaultLog();
+    else
+        // Not removed: the entries still on the card stay the log's, so the
+        // next entry does not write them away.
+        m_faultLog->Load();
     return removed;
 }

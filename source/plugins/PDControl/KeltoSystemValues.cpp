@@ -194,7 +194,8 @@ bool CKelto::HandleSystemValue(const SProcessDataMessage& message)
 
     if (sub >= 208 && sub <= 211 && ddi == 0xF202) {
         CKeltoLocker guard(m_mutex);
-        m_supplyVoltages[sub - 208] = static_cast<double>(v) / 1000.0;
+        // Signed millivolts: the ground voltage may lie below 0.
+        m_supplyVoltages[sub - 208] = static_cast<double>(static_cast<std::int32_t>(v)) / 1000.0;
         return true;
     }
 

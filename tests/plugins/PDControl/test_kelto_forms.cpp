@@ -6,6 +6,7 @@
 // form and the fault log it clears through the plugin; and coverage logging
 // reaching the manager.
 #include "GuiHarness.h"
+#include "KeltoBoxAnswerer.h"
 #include "KeltoBoxRecorder.h"
 #include "KeltoTree.h"
 
@@ -263,15 +264,16 @@ TEST_F(PluginForms, DiagnosticsFormShowsTheManagerAndClearsTheFaultLogThroughThe
                     ASSERT_EQ(history->GetList()->count(), 1);
                     EXPECT_NE(history->GetList()->item(0)->text().indexOf("[213] Sensor on row 3, 7"), -1);
                     EXPECT_EQ(Button(history, "clearButton")->text(), "Clear");
+                    CKeltoBoxAnswerer answers([](const QString&) { return QString("Yes"); });
                     GuiHarness::Click(Button(history, "clearButton"));
                     EXPECT_EQ(history->GetList()->count(), 0);
                     EXPECT_FALSE(QFile::exists(path));
-                    GuiHarness::WhenModal([](QWidget* again) { GuiHarness::Click(Button(again, "doneButton")); },
+                    GuiHarness::WhenModal([](QWidget* again) { GuiHarness::Click(Button(again, "okButton")); },
                                           "KeltoDiagnosticsDialog");
                     GuiHarness::Click(Button(history, "doneButton"));
                 },
                 "KeltoErrorHistory");
-            GuiHarness::PostClick(Button(form, "faultLogButton"));
+            GuiHarness::PostClick(Button(form, "viewFaultLogButton"));
         },
         "KeltoDiagnosticsDialog");
     plugin.runDiagnostics(0);
