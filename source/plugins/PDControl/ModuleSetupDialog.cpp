@@ -2,6 +2,7 @@
 
 #include "plugins/PDControl/Kelto.h"
 #include "plugins/PDControl/KeltoConfig.h"
+#include "plugins/PDControl/KeltoFormWidgets.h"
 #include "plugins/PDControl/KeltoSetupDialog.h"
 
 #include "core/GUI/MessageBox.h"
@@ -94,32 +95,6 @@ QString IconName(int type, int status)
     return name + "_icon.png";
 }
 
-QLabel* MakeLabel(QWidget* parent, const char* name, const QRect& geometry)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setGeometry(geometry);
-    return label;
-}
-
-CNumberEdit* MakeNumber(QWidget* parent, const char* name, const QRect& geometry)
-{
-    auto* edit = new CNumberEdit(parent, name);
-    edit->setObjectName(name);
-    edit->setGeometry(geometry);
-    edit->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    edit->setAlignment(Qt::AlignCenter);
-    return edit;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const QRect& geometry)
-{
-    auto* button = new QPushButton(parent);
-    button->setObjectName(name);
-    button->setGeometry(geometry);
-    return button;
-}
-
 } // namespace
 
 ModuleSetupDialog::ModuleSetupDialog(QWidget* parent, const char* name)
@@ -132,28 +107,28 @@ ModuleSetupDialog::ModuleSetupDialog(QWidget* parent, const char* name)
     m_pList->setObjectName("workingSetList");
     m_pList->setGeometry(10, top, 290, 372);
     m_pList->setIconSize(QSize(24, 24));
-    m_pMoveUp = MakeButton(this, "moveUp", QRect(308, top, 54, 54));
-    m_pMoveDown = MakeButton(this, "moveDown", QRect(308, top + 62, 54, 54));
+    m_pMoveUp = keltoforms::Make<QPushButton>(this, "moveUp", 308, top, 54, 54);
+    m_pMoveDown = keltoforms::Make<QPushButton>(this, "moveDown", 308, top + 62, 54, 54);
 
     // Counts of the row sensors or outputs, or the switch distribution.
     m_pSensorOptions = new QStackedWidget(this);
     m_pSensorOptions->setObjectName("sensorOptions");
     m_pSensorOptions->setGeometry(370, top, 260, 104);
     auto* rowPage = new QWidget(m_pSensorOptions);
-    m_pLabelSensors = MakeLabel(rowPage, "labelSensors", QRect(0, 4, 140, 40));
-    m_pRowSensors = MakeNumber(rowPage, "rowSensors", QRect(150, 4, 100, 40));
-    m_pLabelRows = MakeLabel(rowPage, "labelRows", QRect(0, 56, 140, 40));
-    m_pRowRange = MakeLabel(rowPage, "rowRange", QRect(150, 56, 100, 40));
+    m_pLabelSensors = keltoforms::Make<QLabel>(rowPage, "labelSensors", 0, 4, 140, 40);
+    m_pRowSensors = keltoforms::MakeEdit(rowPage, "rowSensors", 150, 4, 100, 40);
+    m_pLabelRows = keltoforms::Make<QLabel>(rowPage, "labelRows", 0, 56, 140, 40);
+    m_pRowRange = keltoforms::Make<QLabel>(rowPage, "rowRange", 150, 56, 100, 40);
     auto* outputPage = new QWidget(m_pSensorOptions);
-    m_pLabelSections = MakeLabel(outputPage, "labelSections", QRect(0, 4, 140, 40));
-    m_pNumSections = MakeNumber(outputPage, "numSections", QRect(150, 4, 100, 40));
-    m_pLabelOutputs = MakeLabel(outputPage, "labelRows_2", QRect(0, 56, 140, 40));
-    m_pOutputRange = MakeLabel(outputPage, "outputRange", QRect(150, 56, 100, 40));
+    m_pLabelSections = keltoforms::Make<QLabel>(outputPage, "labelSections", 0, 4, 140, 40);
+    m_pNumSections = keltoforms::MakeEdit(outputPage, "numSections", 150, 4, 100, 40);
+    m_pLabelOutputs = keltoforms::Make<QLabel>(outputPage, "labelRows_2", 0, 56, 140, 40);
+    m_pOutputRange = keltoforms::Make<QLabel>(outputPage, "outputRange", 150, 56, 100, 40);
     auto* switchPage = new QWidget(m_pSensorOptions);
-    m_pLabelActive = MakeLabel(switchPage, "labelActive", QRect(0, 4, 140, 40));
-    m_pLabelMaxSwitches = MakeLabel(switchPage, "labelMaxSwitches", QRect(150, 4, 100, 40));
-    m_pLabelSwitches = MakeLabel(switchPage, "labelSwitches", QRect(0, 56, 100, 40));
-    m_pLabelNumSwitches = MakeLabel(switchPage, "labelNumSwitches", QRect(100, 56, 160, 40));
+    m_pLabelActive = keltoforms::Make<QLabel>(switchPage, "labelActive", 0, 4, 140, 40);
+    m_pLabelMaxSwitches = keltoforms::Make<QLabel>(switchPage, "labelMaxSwitches", 150, 4, 100, 40);
+    m_pLabelSwitches = keltoforms::Make<QLabel>(switchPage, "labelSwitches", 0, 56, 100, 40);
+    m_pLabelNumSwitches = keltoforms::Make<QLabel>(switchPage, "labelNumSwitches", 100, 56, 160, 40);
     m_pSensorOptions->addWidget(rowPage);
     m_pSensorOptions->addWidget(outputPage);
     m_pSensorOptions->addWidget(switchPage);
@@ -164,22 +139,22 @@ ModuleSetupDialog::ModuleSetupDialog(QWidget* parent, const char* name)
     m_pModelOptions->setObjectName("modelSpecificOptions");
     m_pModelOptions->setGeometry(370, top + 110, 260, 150);
     auto* accessoryPage = new QWidget(m_pModelOptions);
-    m_pAccessoryLabel = MakeLabel(accessoryPage, "textLabel1_2_3", QRect(0, 4, 260, 30));
+    m_pAccessoryLabel = keltoforms::Make<QLabel>(accessoryPage, "textLabel1_2_3", 0, 4, 260, 30);
     m_pAccessorySensor = new QComboBox(accessoryPage);
     m_pAccessorySensor->setObjectName("accessorySensor");
     m_pAccessorySensor->setGeometry(0, 40, 250, 40);
     auto* countPage = new QWidget(m_pModelOptions);
-    m_pHopperLabel = MakeLabel(countPage, "labelHopperSensors", QRect(0, 2, 160, 34));
-    m_pHopperSensors = MakeNumber(countPage, "hopperSensors", QRect(170, 2, 80, 34));
-    m_pRpmLabel = MakeLabel(countPage, "labelRpmSensors", QRect(0, 39, 160, 34));
-    m_pRpmSensors = MakeNumber(countPage, "rpmSensors", QRect(170, 39, 80, 34));
-    m_pPressureLabel = MakeLabel(countPage, "labelPressureSensors", QRect(0, 76, 160, 34));
-    m_pPressureSensors = MakeNumber(countPage, "pressureSensors", QRect(170, 76, 80, 34));
-    m_pLiquidPressureLabel = MakeLabel(countPage, "liquidPressureSensorsLabel", QRect(0, 113, 160, 34));
-    m_pLiquidPressure = MakeLabel(countPage, "liquidPressureSensors", QRect(170, 113, 80, 34));
+    m_pHopperLabel = keltoforms::Make<QLabel>(countPage, "labelHopperSensors", 0, 2, 160, 34);
+    m_pHopperSensors = keltoforms::MakeEdit(countPage, "hopperSensors", 170, 2, 80, 34);
+    m_pRpmLabel = keltoforms::Make<QLabel>(countPage, "labelRpmSensors", 0, 39, 160, 34);
+    m_pRpmSensors = keltoforms::MakeEdit(countPage, "rpmSensors", 170, 39, 80, 34);
+    m_pPressureLabel = keltoforms::Make<QLabel>(countPage, "labelPressureSensors", 0, 76, 160, 34);
+    m_pPressureSensors = keltoforms::MakeEdit(countPage, "pressureSensors", 170, 76, 80, 34);
+    m_pLiquidPressureLabel = keltoforms::Make<QLabel>(countPage, "liquidPressureSensorsLabel", 0, 113, 160, 34);
+    m_pLiquidPressure = keltoforms::Make<QLabel>(countPage, "liquidPressureSensors", 170, 113, 80, 34);
     m_pLiquidPressure->setAlignment(Qt::AlignCenter);
     auto* thresholdPage = new QWidget(m_pModelOptions);
-    m_pThresholdLabel = MakeLabel(thresholdPage, "textLabel2_3", QRect(0, 4, 260, 30));
+    m_pThresholdLabel = keltoforms::Make<QLabel>(thresholdPage, "textLabel2_3", 0, 4, 260, 30);
     m_pSwitchThreshold = new QSlider(Qt::Horizontal, thresholdPage);
     m_pSwitchThreshold->setObjectName("switchThreshold");
     m_pSwitchThreshold->setGeometry(0, 40, 250, 40);
@@ -190,15 +165,15 @@ ModuleSetupDialog::ModuleSetupDialog(QWidget* parent, const char* name)
     m_pModelOptions->addWidget(new QWidget(m_pModelOptions));
     m_pModelOptions->addWidget(thresholdPage);
 
-    m_pProgress = MakeLabel(this, "resetMasterProgressLabel", QRect(370, top + 266, 260, 110));
+    m_pProgress = keltoforms::Make<QLabel>(this, "resetMasterProgressLabel", 370, top + 266, 260, 110);
     m_pProgress->setWordWrap(true);
     m_pProgress->setAlignment(Qt::AlignCenter);
 
     const int bottom = 480 - 60;
-    m_pAutoConfig = MakeButton(this, "autoConfigButton", QRect(10, bottom, 140, 50));
-    m_pCheckSetup = MakeButton(this, "checkSetupButton", QRect(160, bottom, 140, 50));
-    m_pResetMaster = MakeButton(this, "resetMasterbutton", QRect(340, bottom, 140, 50));
-    m_pOk = MakeButton(this, "okButton", QRect(510, bottom, 120, 50));
+    m_pAutoConfig = keltoforms::Make<QPushButton>(this, "autoConfigButton", 10, bottom, 140, 50);
+    m_pCheckSetup = keltoforms::Make<QPushButton>(this, "checkSetupButton", 160, bottom, 140, 50);
+    m_pResetMaster = keltoforms::Make<QPushButton>(this, "resetMasterbutton", 340, bottom, 140, 50);
+    m_pOk = keltoforms::Make<QPushButton>(this, "okButton", 510, bottom, 120, 50);
 
     connect(m_pMoveUp, &QPushButton::clicked, this, &ModuleSetupDialog::onMoveUpClick);
     connect(m_pMoveDown, &QPushButton::clicked, this, &ModuleSetupDialog::onMoveDownClick);
