@@ -592,6 +592,26 @@ TEST_F(ModuleSetup, OkRebuildsTheRowPatternOnlyWhenItsAssignedSensorsMissTheModu
     }
 }
 
+TEST_F(ModuleSetup, AWorkingSetWithoutModulesListsNothingAndOkOnlyCloses)
+{
+    set->removeChild("modules");
+    ConfigItem* sensors = CKeltoConfig().GetSensorsNode(true);
+    sensors->setString("row_sensors.boom_pattern", "PP");
+    // The hub may ask about the missing modules once the form is closed.
+    CKeltoBoxAnswerer answerer([](const QString&) { return QString("Ignore"); });
+    WithModuleForm([&](ModuleSetupDialog& form) {
+        Expire(form, 250, false);
+        Expire(form, 3000, false);
+        EXPECT_TRUE(Entries(form).isEmpty());
+        EXPECT_EQ(SelectedRow(form), -1);
+        EXPECT_EQ(form.CurrentIndex(), -1);
+        EXPECT_FALSE(Child<QPushButton>(&form, "moveUp")->isEnabled());
+    });
+    StepMs(100);
+    EXPECT_EQ(sensors->getString("row_sensors.boom_pattern", ""), "PP");
+    EXPECT_FALSE(set->hasItem("modules"));
+}
+
 TEST_F(ModuleSetup, ResetMasterAnsweredCancelSendsNothing)
 {
     CKeltoBoxAnswerer answerer([](const QString&) { return QString("Cancel"); });
