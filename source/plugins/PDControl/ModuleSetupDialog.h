@@ -81,7 +81,7 @@ public slots:
     void setControlsEnabled(bool on);
     void setLimits();
 
-protected:
+    // Closing without OK (Escape) stops the reports all the same.
     void reject() override;
 
 private:
