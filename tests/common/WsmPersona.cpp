@@ -362,6 +362,7 @@ void CWsmPersona::OnProcessData(const SWsmMessage& m, std::uint8_t from)
         SWsmMessage answer = m;
         answer.value = m_values[key];
         SendLocked(answer, from);
+        OnModuleSetupCommand(m, from);
         // The section masks are switched as told and their states reported.
         if (m.element == 0 && m.ddi == 0xF013 && (m.subElement == 31 || m.subElement == 32)) {
             SWsmMessage states = answer;
@@ -387,11 +388,66 @@ void CWsmPersona::OnProcessData(const SWsmMessage& m, std::uint8_t from)
     }
 }
 
+void CWsmPersona::SwapModulesLocked(int a, int b)
+{
+    if (a == b || a < 1 || b < 1 || a > 20 || b > 20)
+        return;
+    std::map<Key, std::uint32_t> moved;
+    for (auto it = m_values.begin(); it != m_values.end();) {
+        const int element = std::get<0>(it->first);
+        const int sub = std::get<1>(it->first);
+        const int ddi = std::get<2>(it->first);
+        if (element == 4 && ddi != 0xE405 && (sub == a || sub == b)) {
+            moved[Key(element, sub == a ? b : a, ddi)] = it->second;
+            it = m_values.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const auto& entry : moved)
+        m_values[entry.first] = entry.second;
+}
+
+void CWsmPersona::OnModuleSetupCommand(const SWsmMessage& m, std::uint8_t from)
+{
+    if (m.element == 4 && m.ddi == 0xE405) {
+        SwapModulesLocked(m.subElement, static_cast<int>(m.value));
+    } else if (m.element == 0 && m.subElement == 2 && m.ddi == 0xF001 && m.value == 1000) {
+        SWsmMessage state = m;
+        for (std::uint32_t value : {1u, 0u}) {
+            state.value = value;
+            m_values[Key(0, 2, 0xF001)] = value;
+            SendLocked(state, from);
+        }
+    } else if (m.element == 0 && m.subElement == 14 && m.ddi == 0xF008 && m.value == 4321) {
+        ++m_resets;
+        m_silent = true;
+        m_silentUntilMs = Platform::CanClock::NowMs() + static_cast<std::uint64_t>(m_s.resetSilenceMs);
+    }
+}
+
+int CWsmPersona::ResetCount()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_resets;
+}
+
+bool CWsmPersona::IsResetting()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_silentUntilMs != 0;
+}
+
 void CWsmPersona::OnFrame(CCanHub&, const CanHubFrame& frame)
 {
     std::lock_guard<std::mutex> guard(m_lock);
     if (m_mute)
         return;
+    // Back from a reset: the master talks again.
+    if (m_silentUntilMs != 0 && Platform::CanClock::NowMs() >= m_silentUntilMs) {
+        m_silentUntilMs = 0;
+        m_silent = false;
+    }
     ++m_frames;
     const std::uint8_t pf = static_cast<std::uint8_t>(frame.id >> 16);
     const std::uint8_t ps = static_cast<std::uint8_t>(frame.id >> 8);

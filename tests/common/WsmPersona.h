@@ -57,6 +57,10 @@ public:
         bool answerRequests = true;
         // The bus priority of the persona's process-data frames.
         int priority = 7;
+        // After its reset command (0xF008 = 4321 on element 0, sub-element
+        // 14) the master is silent this long on the CAN clock, then talks
+        // again.
+        int resetSilenceMs = 4000;
     };
     enum EEcho { eEchoNormal = 0, eEchoSilent = 1, eEchoMismatch = 2 };
 
@@ -114,6 +118,14 @@ public:
     void MoveSpeedSensor(double metres);
     bool IsCountingPulses();
 
+    // ---- The module setup commands -------------------------------------------
+    // A move (0xE405 on element 4: sub-element a, value b) swaps the values
+    // of modules a and b; an auto-config (0xF001 = 1000 on element 0,
+    // sub-element 2) is reported running (1), then done (0), unless 0xF001
+    // is silenced; the reset command silences the master for a while.
+    int ResetCount();
+    bool IsResetting();
+
     // ---- Records -----------------------------------------------------------
     std::vector<SWsmMessage> Received();
     std::vector<SWsmMessage> Received(int command);
@@ -142,6 +154,8 @@ private:
     void SendLocked(const SWsmMessage& m, std::uint8_t to);
     void ClaimLocked();
     void OnProcessData(const SWsmMessage& m, std::uint8_t from);
+    void SwapModulesLocked(int a, int b);
+    void OnModuleSetupCommand(const SWsmMessage& m, std::uint8_t from);
 
     CCanHub& m_hub;
     const int m_bus;
@@ -170,6 +184,8 @@ private:
     double m_sensorMetres = 0.0;
     bool m_counting = false;
     std::vector<std::uint32_t> m_sectionStates[2];
+    int m_resets = 0;
+    std::uint64_t m_silentUntilMs = 0;
 };
 
 #endif

@@ -752,6 +752,39 @@ public:
     void LockSpeedSource(int slot);
     void UnlockSpeedSource();
 
+    // ----- The module setup form's calls (KeltoModuleSetupOps.cpp) --------
+    // Each takes the mutex itself; GUI thread.
+    // Every module's status becomes 255 (no response) until the master
+    // reports it; the master is asked to report each module's status.
+    void StartModuleStatusReporting();
+    void StopModuleStatusReporting();
+    // The module's last reported status (0 OK, 1 offline, 2 failed, 3 not
+    // installed); 255 for a module the manager does not hold.
+    int GetModuleStatus(int module);
+    // A copy of the module's record; false when there is none.
+    bool GetModuleRecord(int module, CKeltoModule& out);
+    // A count the modules reported (kind as SumModuleCapability; module -1
+    // for all), their maxima when maximum is set.
+    int GetModuleCapacity(int module, int kind, bool maximum);
+    void StartAutoConfig(int mode) { AutoConfig(mode); }
+    void StartCheckSetup() { CheckSetup(); }
+    // Asks the master to reset its stored settings (NOVRAM).
+    void ResetMaster();
+    // True while the reset command waits for the master's answer.
+    bool IsResetPending();
+    // The reset watch is over: wasReset becomes the master-reset flag.
+    void EndReset(bool wasReset);
+    // Swaps the modules at positions a and b (from 1) here and at the master.
+    void SwapModules(int a, int b) { MoveModule(a, b); }
+    // While paused, the module status reports are not taken (the module
+    // order is being read again).
+    void PauseModuleStatus() { m_moduleStatusPaused = true; }
+    void ResumeModuleStatus() { m_moduleStatusPaused = false; }
+    bool IsModuleStatusPaused() const { return m_moduleStatusPaused.load(); }
+    void RequestModuleOrder() { RequestModuleInfo(); }
+    // The master is connected and talking.
+    bool IsWSMTOnline();
+
     // ----- Events ---------------------------------------------------------
     void PostNotification(int id, const QString& text);
     const CMasterSwitchEvent& GetMasterSwitch() const { return m_masterSwitch; }
@@ -847,7 +880,7 @@ private:
     std::int64_t m_lastCommsTime = 0;
     std::int64_t m_configEndTime = 0;
     std::int64_t m_addressClaimTime = 0;
-    bool m_commsActive = false;
+    std::atomic<bool> m_commsActive{false};
     int m_commsTimeout = 3;
     int m_fwCheckState = -1;
     std::atomic<int> m_receiveMode{eReceiveRunning};
@@ -964,7 +997,7 @@ private:
     int m_pollCount = 0;
 
     // Flags.
-    bool m_masterReset = false;
+    std::atomic<bool> m_masterReset{false};
     bool m_fwUploadStopped = false;
     std::int64_t m_fwUploadStopTime = 0;
     bool m_firmwareUploading = false;
@@ -974,6 +1007,7 @@ private:
     int m_subscriptionState = eSubscriptionsInitial;
     bool m_vtWarningShown = false;
     std::atomic<bool> m_moduleSetupOpen{false};
+    std::atomic<bool> m_moduleStatusPaused{false};
     bool m_masterResetPending = false;
     bool m_masterResetJustSent = false;
     int m_masterResetCounter = 0;

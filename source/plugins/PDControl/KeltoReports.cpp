@@ -176,6 +176,10 @@ void CKelto::HandleModuleData(const SProcessDataMessage& message)
         break;
     }
     case 0xE409: {
+        // While the module order is read again a status may belong to the
+        // module that was at this position before: it is left.
+        if (m_moduleStatusPaused.load())
+            return;
         CKeltoLocker guard(m_mutex);
         module.SetStatus(static_cast<int>((v >> 8) & 0xFF));
         return;

@@ -163,8 +163,10 @@ TEST_F(PluginForms, ModuleFormsAutoConfigAsksTheMasterAndListsTheReportedModules
                     QPushButton* autoConfig = Button(form, "autoConfigButton");
                     ASSERT_NE(list, nullptr);
                     ASSERT_NE(autoConfig, nullptr);
-                    ASSERT_EQ(list->count(), 1);
-                    EXPECT_EQ(list->item(0)->text(), "PDC  #1");
+                    // The list is built at the form's first refresh; the
+                    // master is not connected, so no status comes.
+                    ASSERT_TRUE(GuiHarness::ProcessUntil([&] { return list->count() == 1; }));
+                    EXPECT_EQ(list->item(0)->text(), "PDC  #0...");
                     EXPECT_EQ(autoConfig->text(), "Auto Config");
 
                     GuiHarness::Click(autoConfig);
@@ -188,10 +190,10 @@ TEST_F(PluginForms, ModuleFormsAutoConfigAsksTheMasterAndListsTheReportedModules
                     }
                     Send(CAutoConfigEvent(results));
                     EXPECT_EQ(plugin.AutoConfigResultCount(), 1);
-                    EXPECT_FALSE(form->IsAutoConfiguring());
                     EXPECT_EQ(autoConfig->text(), "Auto Config");
-                    ASSERT_EQ(list->count(), 2);
-                    EXPECT_EQ(list->item(1)->text(), "18R  #2");
+                    ASSERT_TRUE(GuiHarness::ProcessUntil([&] { return list->count() == 2; }));
+                    EXPECT_FALSE(form->IsAutoConfiguring());
+                    EXPECT_EQ(list->item(1)->text(), "18R  #0...");
                     GuiHarness::WhenModal([](QWidget* again) { GuiHarness::Click(Button(again, "okButton")); },
                                           "KeltoSetupDialog");
                     GuiHarness::Click(Button(form, "okButton"));
