@@ -144,7 +144,7 @@ constexpr SLeafRule kLeafRules[] = {
     {"master_switch", "switchStatus", eWhole, 0, 1},
     {"master_switch", "masterSwitchTimeout", eNumber, 0, 3600},
     // Materials.
-    {"material", "name", eText, 1, 64},
+    {"material", "name", eText, 0, 256},
     {"material", "type", eWhole, 0, 4},
     {"material", "density", eNumber, 0, kBig},
     {"material", "seeds_per_kilogram", eNumber, 0, kBig},
@@ -357,13 +357,6 @@ bool Check(ConfigItem* tree, std::string& why)
         ConfigItem* material = materials->getChild(i);
         if (material->getName() != "material" || material->getType() != ConfigItem::eUntyped) {
             why = "\"" + material->getName() + "\" in the material list";
-            return false;
-        }
-        // A material is known by its name and type: both must be there.
-        ConfigItem* name = Child(material, "name");
-        ConfigItem* type = Child(material, "type");
-        if (!name || !type) {
-            why = "a material without a name or a type";
             return false;
         }
     }

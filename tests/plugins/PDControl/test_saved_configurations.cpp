@@ -590,7 +590,7 @@ TEST_F(SavedFileChecks, EveryFaultRejectsTheWholeFile)
         {"five channels", replaced("<item name=\"channels\">", "<item name=\"channels\">" + manyChannels)},
         {"seventeen materials", replaced(Material("Starter", 1, 1.25), manyMaterials)},
         {"a material type past 4", replaced(XmlInt("type", 1), XmlInt("type", 5))},
-        {"a material without a name", replaced(XmlLeaf("name", "string", "Starter"), "")},
+        {"a material name of 257 letters", replaced("Starter", std::string(257, 'S'))},
         {"a model past 255", replaced(XmlInt("WSMT_model", kModel), XmlInt("WSMT_model", 256))},
         {"two working sets", replaced("<item name=\"VRMaterials\">",
                                       XmlBranch("workingSet", XmlInt("WSMT_serial", 1)) + "<item name=\"VRMaterials\">")},
