@@ -56,6 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     for (int i = 0; channels && i < channels->getChildCount(); ++i) {
         ConfigItem* channel = channels->getChild(i);
+        if (channel->getName() != "channel")
+            continue; // the manager takes only the "channel" records
         ConfigItem* material = Child(channel, "material");
         if (material && material->getType() != ConfigItem::eUntyped) {
             const double index = material->getDoubleValue();

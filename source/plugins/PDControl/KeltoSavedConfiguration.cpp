@@ -256,8 +256,16 @@ bool CheckCounts(ConfigItem* node, const std::string& name, std::string& why)
         if (name != rule.parent)
             continue;
         int count = 0;
-        for (int i = 0; i < node->getChildCount(); ++i)
-            count += node->getChild(i)->getName() == rule.child ? 1 : 0;
+        for (int i = 0; i < node->getChildCount(); ++i) {
+            ConfigItem* child = node->getChild(i);
+            const bool named = child->getName() == rule.child;
+            // A list holds its records and, at most, plain values beside them.
+            if (!named && child->getType() == ConfigItem::eUntyped) {
+                why = "\"" + child->getName() + "\" in \"" + name + "\"";
+                return false;
+            }
+            count += named ? 1 : 0;
+        }
         if (count > rule.max) {
             why = "\"" + name + "\" holds " + std::to_string(count) + " \"" + rule.child + "\" (at most " +
                   std::to_string(rule.max) + ")";

@@ -587,6 +587,8 @@ TEST_F(SavedFileChecks, EveryFaultRejectsTheWholeFile)
         {"a gain beyond the wire field", replaced(XmlFloat("system_gain", 0.8), XmlFloat("system_gain", 5000.0))},
         {"a negative max PWM", replaced(XmlFloat("max_PWM", 210), XmlFloat("max_PWM", -1.0))},
         {"a number that is not finite", replaced(XmlFloat("k_factor", 1234.5), XmlLeaf("k_factor", "float", "nan"))},
+        {"a stray record among the channels",
+         replaced("<item name=\"channels\">", "<item name=\"channels\">" + XmlBranch("spare", XmlInt("material", -2)))},
         {"five channels", replaced("<item name=\"channels\">", "<item name=\"channels\">" + manyChannels)},
         {"seventeen materials", replaced(Material("Starter", 1, 1.25), manyMaterials)},
         {"a material type past 4", replaced(XmlInt("type", 1), XmlInt("type", 5))},
