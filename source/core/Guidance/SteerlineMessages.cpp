@@ -1,5 +1,7 @@
 #include "core/Guidance/SteerlineMessages.h"
 
+#include "platform/Shell.h"
+
 #include <QDateTime>
 #include <QLocale>
 
@@ -8,8 +10,10 @@
 QString CurrentDateTimeStamp()
 {
     // Month names in English whatever the display language: the text goes
-    // into file names.
-    return QLocale::c().toString(QDateTime::currentDateTime(), "ddMMMyy_hhmm");
+    // into file names. The system clock is the one the time setup sets (and
+    // a test may set).
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(Platform::Shell::Now()));
+    return QLocale::c().toString(now, "ddMMMyy_hhmm");
 }
 
 QString SteerlineFileNamePart(const QString& text, int max)

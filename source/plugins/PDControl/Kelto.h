@@ -410,6 +410,8 @@ public:
     static bool IsCalibrationParametersEmpty(const SCalibrationParameters& params);
     // The master's last report of a channel's parameters; true once received.
     bool GetReportedCalibration(int channel, SCalibrationParameters& params);
+    // All nine values of the channel have come in since the last request.
+    bool AreCalibrationValuesReceived(int channel);
     void SetLiquidPressureCalibration(int sensor, double value);
 
     // ----- Model (no lock taken; other threads hold the mutex) ----------

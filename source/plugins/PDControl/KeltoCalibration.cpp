@@ -129,6 +129,7 @@ void CKeltoCalibration::RequestCalibrationValues(int channel)
         return;
     SKeltoHostLock lock(m_host);
     m_received[channel] = false;
+    m_reportedMask[channel] = 0;
     for (int ddi = kFirstDDI; ddi <= kLastDDI; ++ddi)
         m_host.RequestDDI(kChannelElement, channel + 1, ddi);
 }
@@ -177,6 +178,7 @@ bool CKeltoCalibration::StoreReportedValue(int channel, int ddi, std::uint32_t v
     case 0xE228: p.timeConstant = gain; break;
     default: return false;
     }
+    m_reportedMask[channel] |= 1u << (ddi - kFirstDDI);
     return true;
 }
 
@@ -192,8 +194,16 @@ bool CKeltoCalibration::IsReceived(int channel) const
 
 void CKeltoCalibration::ClearReceived(int channel)
 {
-    if (ValidChannel(channel))
+    if (ValidChannel(channel)) {
         m_received[channel] = false;
+        m_reportedMask[channel] = 0;
+    }
+}
+
+bool CKeltoCalibration::IsComplete(int channel) const
+{
+    constexpr unsigned kAll = (1u << (kLastDDI - kFirstDDI + 1)) - 1u;
+    return ValidChannel(channel) && m_reportedMask[channel] == kAll;
 }
 
 void CKeltoCalibration::SaveCalibrationParameters(int channel, const SCalibrationParameters& params)

@@ -65,6 +65,8 @@ public:
     SCalibrationParameters GetReported(int channel) const;
     bool IsReceived(int channel) const;
     void ClearReceived(int channel);
+    // Every one of the nine DDIs has been reported since the last request.
+    bool IsComplete(int channel) const;
 
     // Settings side (the settings tree's own lock; any thread).
     static void SaveCalibrationParameters(int channel, const SCalibrationParameters& params);
@@ -81,6 +83,8 @@ private:
     IKeltoHost& m_host;
     std::array<SCalibrationParameters, kChannels> m_reported{};
     std::array<bool, kChannels> m_received{};
+    // One bit per DDI reported since the last request (bit 0: kFirstDDI).
+    std::array<unsigned, kChannels> m_reportedMask{};
 };
 
 #endif

@@ -22,6 +22,8 @@
 #include <QString>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 class ConfigItem;
 
@@ -316,6 +318,17 @@ public:
     static QString GetConfigurationProblemText(unsigned short flags);
     // Shows the problem text, when there is one, in a message box.
     static void ShowConfigurationProblem(unsigned short flags);
+
+    // ---- Restoring a saved configuration (KeltoConfigRestore.cpp) ----
+    // The position among the materials of the last one of that name and
+    // type (the one FindMaterial gives); -1 when there is none.
+    int FindMaterialIndex(const QString& name, int type);
+    // A saved working set's channels name materials by their position in
+    // the saved list (fileMaterials: name and type by position). Each
+    // channel's "material" becomes the position of the stored material of
+    // the same name and type, or -1 when there is none. Returns how many
+    // channels lost their material that way.
+    int RemapChannelMaterials(ConfigItem* workingSet, const std::vector<std::pair<QString, int>>& fileMaterials);
 
 private:
     ConfigItem* ResolveWorkingSet(bool create);

@@ -441,6 +441,12 @@ bool CKelto::GetReportedCalibration(int channel, SCalibrationParameters& params)
     return Configuration().Calibration().IsReceived(channel);
 }
 
+bool CKelto::AreCalibrationValuesReceived(int channel)
+{
+    CKeltoLocker guard(m_mutex);
+    return Configuration().Calibration().IsComplete(channel);
+}
+
 void CKelto::RequestLiquidPressureCalibration(int sensor)
 {
     Configuration().Calibration().RequestLiquidPressureCalibration(sensor);

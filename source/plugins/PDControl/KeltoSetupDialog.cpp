@@ -20,6 +20,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -100,10 +101,15 @@ KeltoSetupDialog::KeltoSetupDialog(QWidget* parent, const char* name)
     m_pStatusText->setObjectName("statusText");
     m_pStatusText->setGeometry(330, 420, 170, 50);
     m_pOk = MakeButton(this, "okButton", 510, 420, 120, 50);
-    // The accumulator reset and the backup come with their own forms; until
-    // then they are off.
-    for (QPushButton* later : {m_pAccumulators, m_pBackupConfig, m_pRestoreConfig})
-        later->setEnabled(false);
+    // The accumulator reset comes with its own form; until then it is off.
+    m_pAccumulators->setEnabled(false);
+    // The backup and restore sequence runs on this timer (KeltoSetupBackup.cpp).
+    m_pTimer = new QTimer(this);
+    m_pTimer->setObjectName("sequenceTimer");
+    m_pTimer->setSingleShot(true);
+    connect(m_pTimer, &QTimer::timeout, this, &KeltoSetupDialog::onTimeout);
+    connect(m_pBackupConfig, &QPushButton::clicked, this, &KeltoSetupDialog::onBackupConfigClick);
+    connect(m_pRestoreConfig, &QPushButton::clicked, this, &KeltoSetupDialog::onRestoreConfigClick);
     connect(m_pRowSensorSetup, &QPushButton::clicked, this, &KeltoSetupDialog::onRowSetupClick);
     connect(m_pMaterialSetup, &QPushButton::clicked, this, &KeltoSetupDialog::onMaterialSetupClick);
     connect(m_pOtherSensorSetup, &QPushButton::clicked, this, [this] { onAccessorySensorSetupClick(); });

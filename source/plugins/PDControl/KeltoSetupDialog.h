@@ -89,6 +89,10 @@ private:
     QString m_resultText;
     bool m_restored = false;
     bool m_restartPending = false;
+    // The calibration read of a backup: the channels asked (bit n: channel
+    // n) and when, on the manager's clock.
+    unsigned m_readChannels = 0;
+    long long m_readStartMs = 0;
 
     CKelto* m_pKelto = nullptr;
     CKeltoPlugin* m_pPlugin = nullptr;

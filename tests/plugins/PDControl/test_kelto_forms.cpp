@@ -111,7 +111,7 @@ TEST_F(PluginForms, SetupHubIsBoundToTheManagerAndItsOkChecksTheSectionOutputs)
             const SCase cases[] = {
                 {"rowSensorSetupButton", "Row Sensors", true},
                 {"moduleSetupButton", "Modules", true},
-                {"backupConfigButton", "Backup Config", false},
+                {"backupConfigButton", "Backup Config", true},
                 {"okButton", "OK", true},
             };
             for (const SCase& c : cases) {

@@ -1,0 +1,1 @@
+pelvan_add_benchmark(bench_setup_backup pelvan_plugins)
