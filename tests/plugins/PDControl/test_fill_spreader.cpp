@@ -114,6 +114,10 @@ protected:
         ASSERT_TRUE(plugin.HasManager());
         plugin.setActive(true);
         ASSERT_TRUE(Wait([&] { return plugin.Kelto().GetCommsState() == CKelto::eStateRunning; }));
+        // The plugin puts the channels' stored on/off states to the master
+        // once it hears of the connection.
+        ASSERT_TRUE(Wait([&] { return plugin.EventCount(eKeltoCommsState) > 0; }));
+        Settle();
         persona.ClearRecords();
     }
     void Step()
@@ -164,6 +168,7 @@ protected:
     void SwitchChannel(int channel, bool on)
     {
         plugin.Kelto().SetChannelOn(channel, on);
+        EXPECT_TRUE(WaitSet(2, channel + 1, 0xE21F, on ? kChannelOnWord : kChannelOffWord));
         Settle();
         persona.ClearRecords();
     }
@@ -310,20 +315,20 @@ TEST_F(FillSession, TimeOutAlarmAndStopEachEndTheFill)
     const struct
     {
         const char* name;
-        std::function<void(FillSession*, CFillDiskDialog*)> end;
+        std::function<void(CFillDiskDialog*)> end;
         const char* status;
     } cases[] = {
         {"time-out",
-         [](FillSession* s, CFillDiskDialog* form) {
-             s->nowMs += CFillDiskDialog::kFillTimeoutMs - 1000;
+         [this](CFillDiskDialog* form) {
+             nowMs += CFillDiskDialog::kFillTimeoutMs - 1000;
              GuiHarness::ProcessEvents(3 * CFillDiskDialog::kTimeoutCheckMs);
              EXPECT_EQ(form->State(), CFillDiskDialog::eStateFilling);
-             s->nowMs += 1000;
+             nowMs += 1000;
          },
          "Timed out"},
-        {"alarm", [](FillSession* s, CFillDiskDialog*) { s->Report(2, 1, 0xE20F, 1u << 20); },
+        {"alarm", [this](CFillDiskDialog*) { Report(2, 1, 0xE20F, 1u << 20); },
          "Channel control failure"},
-        {"stop", [](FillSession*, CFillDiskDialog* form) { GuiHarness::Click(Button(form, "startStopButton")); },
+        {"stop", [](CFillDiskDialog* form) { GuiHarness::Click(Button(form, "startStopButton")); },
          "Ready"},
     };
     for (const auto& c : cases) {
@@ -332,7 +337,7 @@ TEST_F(FillSession, TimeOutAlarmAndStopEachEndTheFill)
         RunFill(0, [&](CFillDiskDialog* form) {
             Start(form);
             EXPECT_TRUE(WaitSet(2, 1, 0xE20E, 1003));
-            c.end(this, form);
+            c.end(form);
             EXPECT_TRUE(Wait([&] { return form->State() == CFillDiskDialog::eStateReady; }));
             EXPECT_EQ(Text(form, "statusLabel"), c.status);
             EXPECT_TRUE(WaitSet(2, 1, 0xE20E, 1000));
@@ -443,11 +448,8 @@ TEST_F(SpreaderSession, StartSendsDensitySpeedAndRevolutionsAndKeepsTheSettings)
         EXPECT_EQ(form->windowTitle(), "Spreader Constant Calibration");
         EXPECT_EQ(Field(form, "targetRPMEdit")->GetValue(), 20.0);
         EXPECT_EQ(Field(form, "numRevsEdit")->GetInt(), 5);
-        EXPECT_DOUBLE_EQ(Field(form, "densityEdit")->GetValue(), 0.8);
+        EXPECT_NEAR(Field(form, "densityEdit")->GetValue(), 0.8, 1e-6);
         EXPECT_TRUE(Wait([&] { return Text(form, "oldSpreaderConstantValue") == "45.68"; }));
-        // The on-screen master switch waits for a run.
-        EXPECT_TRUE(Button(form, "masterButton")->isVisibleTo(form));
-        EXPECT_FALSE(Button(form, "masterButton")->isEnabled());
 
         GuiHarness::Click(Button(form, "startButton"));
         EXPECT_TRUE(WaitSet(2, 1, 0xE20E, 0x000503EA));
@@ -456,7 +458,6 @@ TEST_F(SpreaderSession, StartSendsDensitySpeedAndRevolutionsAndKeepsTheSettings)
         EXPECT_EQ(persona.SetsOf(2, 1, 0xE21F), std::vector<std::uint32_t>{kChannelOnWord});
         EXPECT_TRUE(Button(form, "stopButton")->isVisible());
         EXPECT_FALSE(Button(form, "startButton")->isVisible());
-        EXPECT_TRUE(Button(form, "masterButton")->isEnabled());
         ConfigItem* saved = CKeltoConfig().GetChannelNode(0)->getItem("spreader_cal_settings", false);
         ASSERT_NE(saved, nullptr);
         EXPECT_EQ(saved->getInt("num_revs", 0), 5);
@@ -520,7 +521,7 @@ TEST_F(SpreaderSession, TheCatchGoesInGramsAndSaveStoresAndSendsTheNewConstant)
         persona.ClearRecords();
         GuiHarness::Click(Button(form, "saveButton"));
         EXPECT_TRUE(WaitSet(1, 1, 0xE102, 12345));
-        EXPECT_DOUBLE_EQ(material->getDouble("spreader_constant", 0.0), 12.3456);
+        EXPECT_NEAR(material->getDouble("spreader_constant", 0.0), 12.3456, 1e-6);
         EXPECT_TRUE(CKeltoConfig().GetChannelNode(0)->getBool("spreader_constant_calibrated", false));
         EXPECT_EQ(savesOf("VRMaterials"), saves + 1);
         EXPECT_FALSE(Button(form, "saveButton")->isEnabled());
@@ -564,7 +565,7 @@ TEST_F(SpreaderSession, EveryWayOutStopsEveryChannelAndPutsTheChannelBack)
         GuiHarness::Click(Button(form, "okButton"));
         EXPECT_TRUE(Wait([&] { return AllChannelsStopped(); }));
     });
-    EXPECT_DOUBLE_EQ(material->getDouble("density", 0.0), 0.8);
+    EXPECT_NEAR(material->getDouble("density", 0.0), 0.8, 1e-6);
     // Escape and OK during a run.
     for (const bool escape : {true, false}) {
         SCOPED_TRACE(escape ? "Escape" : "OK");

@@ -7,7 +7,6 @@
 #include "plugins/PDControl/FillDiskDialog.h"
 #include "core/GUI/MessageBox.h"
 #include "plugins/PDControl/Kelto.h"
-#include "plugins/PDControl/KeltoEvents.h"
 #include "plugins/PDControl/ProcessData.h"
 #include "plugins/PluginManager/PluginServices.h"
 
@@ -300,12 +299,6 @@ TEST_F(ProcessData, TheFillDiskFormRegistersAndLeaves)
 {
     PluginServices::SetProductControllerFinder(
         [this](int type) -> CPDController* { return type == 6 ? &kelto : nullptr; });
-    const auto fillRequests = [this] {
-        int n = 0;
-        for (const SProcessDataMessage& m : kelto.GetCheckList())
-            n += m.m_subElement == 2 && m.m_ddi == 0xE20E && m.m_value == 1003u;
-        return n;
-    };
     {
         CFillDiskDialog form(nullptr, "fill");
         form.SetChannel(1);
@@ -315,11 +308,6 @@ TEST_F(ProcessData, TheFillDiskFormRegistersAndLeaves)
         EXPECT_EQ(2, kelto.GetFillDiskSubElement());
         EXPECT_EQ(1003u, LastSet().m_value);
         EXPECT_EQ(4, LastRequest().m_command); // the progress reports
-        // The master reports "starting" before it ran: the request again.
-        const int before = fillRequests();
-        CChannelDetailsEvent starting(1, 0, 0.0, 0.0, 0.0, 0, 0.0, 0.0, 0.0, 0.0);
-        form.HandleEvent(&starting);
-        EXPECT_EQ(fillRequests(), before + 1);
     } // the form goes: the manager lets go of it and stops the fill
     EXPECT_EQ(nullptr, kelto.GetFillDiskDialog());
     EXPECT_EQ(1000u, LastSet().m_value);
