@@ -3,100 +3,32 @@
 // from a channel's run-screen page, the spreader form from the plugin's
 // Calibrate menu. The master's reports come back as the manager's events
 // through the plugin; the forms' time-outs run on a clock the test sets.
-#include "GuiHarness.h"
 #include "KeltoBoxAnswerer.h"
 #include "KeltoBoxRecorder.h"
-#include "KeltoCanSteps.h"
-#include "KeltoTestFixtures.h"
-#include "KeltoTree.h"
+#include "KeltoCalibrationSession.h"
 
-#include "CanHub.h"
 #include "TempRoot.h"
-#include "TestTime.h"
-#include "WsmPersona.h"
-#include "core/GUI/NumberEdit.h"
-#include "core/Preferences/PreferenceAccess.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "plugins/PDControl/ChannelControlPanel.h"
 #include "plugins/PDControl/FillDiskDialog.h"
-#include "plugins/PDControl/Kelto.h"
-#include "plugins/PDControl/KeltoCalibrationDialog.h"
 #include "plugins/PDControl/KeltoConfig.h"
 #include "plugins/PDControl/KeltoControlPanel.h"
 #include "plugins/PDControl/KeltoEvents.h"
-#include "plugins/PDControl/KeltoPlugin.h"
 #include "plugins/PDControl/SpreaderConstantCalibrationDialog.h"
-#include "plugins/PluginManager/PluginServices.h"
 
-#include <QApplication>
-#include <QLabel>
-#include <QPushButton>
 #include <QStackedWidget>
-#include <QTreeWidget>
-
-#include <gtest/gtest.h>
-
-#include <algorithm>
-#include <functional>
 
 namespace {
 
-std::int64_t CanMs()
-{
-    return static_cast<std::int64_t>(Platform::CanClock::NowMs());
-}
-
-QPushButton* Button(QWidget* form, const char* name)
-{
-    return form->findChild<QPushButton*>(name);
-}
-
-QString Text(QWidget* form, const char* name)
-{
-    auto* label = form->findChild<QLabel*>(name);
-    return label ? label->text() : QString("<no %1>").arg(name);
-}
-
-bool Contains(const std::vector<std::uint32_t>& values, std::uint32_t value)
-{
-    return std::find(values.begin(), values.end(), value) != values.end();
-}
-
-void Enter(CNumberEdit* field, double value)
-{
-    ASSERT_NE(field, nullptr);
-    field->SetValue(value);
-    emit field->valueChanged();
-}
+using namespace keltocal;
 
 // The channel on/off word the display sends (DDI 0xE21F).
 constexpr std::uint32_t kChannelOnWord = 0xFF010001u;
 constexpr std::uint32_t kChannelOffWord = 0xFF000001u;
 
-class FillSpreaderSession : public KeltoTree
+class FillSpreaderSession : public CalibrationSession
 {
 protected:
-    FillSpreaderSession() : persona(hub, 1), plugin(&CanMs) {}
-    void SetUp() override
-    {
-        GuiHarness::Init();
-        ASSERT_TRUE(hub.IsListening());
-        ASSERT_TRUE(hub.WaitForClients(0, 1));
-        ASSERT_TRUE(hub.WaitForClients(1, 1));
-        CKelto::SetCanManager(&manager);
-        PluginServices::SetProductControllerFinder(
-            [this](int type) -> CPDController* { return type == 6 && plugin.HasManager() ? &plugin.Kelto() : nullptr; });
-        set = addCurrentWorkingSet(0x012345, 8);
-        addModule(set, 0, 1)->setInt("row_count", 16);
-    }
-    void TearDown() override
-    {
-        EXPECT_EQ(GuiHarness::CloseModals(), 0);
-        plugin.stop();
-        PluginServices::SetProductControllerFinder(nullptr);
-        CKelto::SetCanManager(nullptr);
-        KeltoTree::TearDown();
-    }
     ConfigItem* AddRowChannel(int material)
     {
         ConfigItem* channel = addChannel(set, material);
@@ -104,47 +36,14 @@ protected:
         channel->setInt("number_of_rows", 8);
         return channel;
     }
-    void Begin()
+    void BeginSession()
     {
-        persona.SetModel(8, 0);
-        persona.SetModuleCount(1);
-        persona.SetModule(1, 0, 0x012345, 16);
-        persona.Claim();
-        plugin.start();
-        ASSERT_TRUE(plugin.HasManager());
-        plugin.setActive(true);
-        ASSERT_TRUE(Wait([&] { return plugin.Kelto().GetCommsState() == CKelto::eStateRunning; }));
+        Begin();
         // The plugin puts the channels' stored on/off states to the master
         // once it hears of the connection.
         ASSERT_TRUE(Wait([&] { return plugin.EventCount(eKeltoCommsState) > 0; }));
         Settle();
         persona.ClearRecords();
-    }
-    void Step()
-    {
-        KeltoStep(manager, hub, plugin.Kelto());
-        persona.Tick();
-    }
-    bool Wait(const std::function<bool()>& done, int limitMs = 10000)
-    {
-        return GuiHarness::ProcessUntil(
-            [&] {
-                Step();
-                return done();
-            },
-            ScaledTimeoutMs(limitMs));
-    }
-    bool WaitSet(int element, int sub, int ddi, std::uint32_t value)
-    {
-        return Wait([&] { return Contains(persona.SetsOf(element, sub, ddi), value); });
-    }
-    // A master report, taken by the manager and passed on by the plugin.
-    void Report(int element, int sub, int ddi, std::uint32_t value)
-    {
-        persona.SendValue(element, sub, ddi, value);
-        for (int i = 0; i < 5; ++i)
-            Step();
-        QCoreApplication::processEvents();
     }
     // Lets what was sent reach the persona.
     void Settle()
@@ -152,17 +51,6 @@ protected:
         for (int i = 0; i < 10; ++i)
             Step();
         QCoreApplication::processEvents();
-    }
-    bool AllChannelsStopped()
-    {
-        for (int sub = 1; sub <= 4; ++sub) {
-            if (!Contains(persona.SetsOf(2, sub, 0xE20E), 1000))
-                return false;
-            for (int ddi : {11, 6, 1})
-                if (!Contains(persona.SetsOf(2, sub, ddi), 0))
-                    return false;
-        }
-        return true;
     }
     // The channel switched on or off on the manager and the master alike.
     void SwitchChannel(int channel, bool on)
@@ -174,15 +62,7 @@ protected:
     }
     void SwitchOff(int channel) { SwitchChannel(channel, false); }
 
-    SFakeCanClock fakeClock;
-    SKeltoMetricUnits units;
     LoggedTempRoot log{12};
-    CCanHub hub;
-    CanManager manager;
-    CWsmPersona persona;
-    CKeltoPlugin plugin;
-    ConfigItem* set = nullptr;
-    qint64 nowMs = 100000;
 };
 
 // ---- Fill disk ---------------------------------------------------------------
@@ -195,6 +75,7 @@ protected:
     {
         FillSpreaderSession::SetUp();
         addMaterial("Tallgrain", 0);
+        AddSet(8);
         AddRowChannel(0);
         AddRowChannel(0);
     }
@@ -239,7 +120,7 @@ protected:
 
 TEST_F(FillSession, TheWorkStateDecidesWhetherTheFillStarts)
 {
-    Begin();
+    BeginSession();
     const struct
     {
         int workState;
@@ -265,7 +146,7 @@ TEST_F(FillSession, TheWorkStateDecidesWhetherTheFillStarts)
 
 TEST_F(FillSession, AFillRunsToCompletionAndPutsTheChannelsBack)
 {
-    Begin();
+    BeginSession();
     SwitchOff(0); // channel 1 off at set-up, channel 2 on
     SwitchChannel(1, true);
     RunFill(0, [&](CFillDiskDialog* form) {
@@ -311,7 +192,7 @@ TEST_F(FillSession, AFillRunsToCompletionAndPutsTheChannelsBack)
 
 TEST_F(FillSession, TimeOutAlarmAndStopEachEndTheFill)
 {
-    Begin();
+    BeginSession();
     const struct
     {
         const char* name;
@@ -349,7 +230,7 @@ TEST_F(FillSession, TimeOutAlarmAndStopEachEndTheFill)
 TEST_F(FillSession, SharedMaterialFillsBothChannelsAtSubElementZeroAndStopsThere)
 {
     UseVirtualChannels(true);
-    Begin();
+    BeginSession();
     SwitchOff(0);
     SwitchOff(1);
     RunFill(1, [&](CFillDiskDialog* form) {
@@ -383,43 +264,21 @@ protected:
         FillSpreaderSession::SetUp();
         material = addMaterial("Granulite", 3);
         material->setDouble("density", 0.8);
+        AddSet(8);
         AddRowChannel(0);
     }
     // The master's constant, once the configuration has set its own.
     void BeginWithConstant(std::uint32_t thousandths)
     {
-        Begin();
+        BeginSession();
         persona.SetValue(1, 1, 0xE102, thousandths);
     }
     void RunSpreader(const std::function<void(CSpreaderConstantCalibrationDialog*)>& steps)
     {
-        bool seen = false;
-        GuiHarness::WhenModal(
-            [&](QWidget* widget) {
-                auto* menu = qobject_cast<KeltoCalibrationDialog*>(widget);
-                ASSERT_NE(menu, nullptr);
-                GuiHarness::WhenModal(
-                    [&](QWidget* inner) {
-                        seen = true;
-                        auto* form = qobject_cast<CSpreaderConstantCalibrationDialog*>(inner);
-                        ASSERT_NE(form, nullptr);
-                        form->SetClock([this] { return nowMs; });
-                        steps(form);
-                        if (form->isVisible())
-                            GuiHarness::Click(Button(form, "okButton"));
-                    },
-                    "CSpreaderConstantCalibrationDialog");
-                auto* items = menu->findChild<QTreeWidget*>("calibrationItems");
-                const QList<QTreeWidgetItem*> found =
-                    items->findItems("Spreader Constant Calibration", Qt::MatchExactly | Qt::MatchRecursive);
-                ASSERT_EQ(found.size(), 1);
-                GuiHarness::Click(items->viewport(), items->visualItemRect(found.first()).center());
-                EXPECT_EQ(menu->CalibrationForm(), nullptr);
-                GuiHarness::Click(Button(menu, "okButton"));
-            },
-            "KeltoCalibrationDialog");
-        plugin.runCalibration(0);
-        EXPECT_TRUE(seen);
+        RunMenu([&](KeltoCalibrationDialog* menu) {
+            RunItem<CSpreaderConstantCalibrationDialog>(menu, "Spreader Constant Calibration", steps,
+                                                        "CSpreaderConstantCalibrationDialog");
+        });
     }
     QString Page(QWidget* form)
     {
@@ -493,7 +352,7 @@ TEST_F(SpreaderSession, StartSendsDensitySpeedAndRevolutionsAndKeepsTheSettings)
 
 TEST_F(SpreaderSession, TheCatchGoesInGramsAndSaveStoresAndSendsTheNewConstant)
 {
-    Begin();
+    BeginSession();
     RunSpreader([&](CSpreaderConstantCalibrationDialog* form) {
         RunToCatch(form);
         QPushButton* next = Button(form, "continueButton");
@@ -535,7 +394,7 @@ TEST_F(SpreaderSession, TheCatchGoesInGramsAndSaveStoresAndSendsTheNewConstant)
 
 TEST_F(SpreaderSession, ConstantsShowInTheDisplayUnitsAndAZeroConstantGetsTheStartingValue)
 {
-    Begin();
+    BeginSession();
     const struct
     {
         int unitsSystem;
@@ -558,7 +417,7 @@ TEST_F(SpreaderSession, ConstantsShowInTheDisplayUnitsAndAZeroConstantGetsTheSta
 
 TEST_F(SpreaderSession, EveryWayOutStopsEveryChannelAndPutsTheChannelBack)
 {
-    Begin();
+    BeginSession();
     // OK without a run.
     RunSpreader([&](CSpreaderConstantCalibrationDialog* form) {
         persona.ClearRecords();
@@ -588,7 +447,7 @@ TEST_F(SpreaderSession, EveryWayOutStopsEveryChannelAndPutsTheChannelBack)
 
 TEST_F(SpreaderSession, FillMeterRunsTheFillFormForTheChannel)
 {
-    Begin();
+    BeginSession();
     SwitchOff(0);
     RunSpreader([&](CSpreaderConstantCalibrationDialog* form) {
         bool seen = false;
