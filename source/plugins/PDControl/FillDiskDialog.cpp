@@ -110,7 +110,7 @@ void CFillDiskDialog::ShowStatus(const QString& text)
 
 bool CFillDiskDialog::IsReady()
 {
-    return m_state != eStateBuilt && m_pKelto && !m_pKelto->IsMasterSwitchOn();
+    return m_channelSet && m_pKelto && !m_pKelto->IsMasterSwitchOn();
 }
 
 void CFillDiskDialog::SetChannel(int channel)
@@ -122,6 +122,7 @@ void CFillDiskDialog::SetChannel(int channel)
     m_state = eStateReady;
     m_channel = channel;
     m_runningReported = false;
+    m_channelSet = false;
     if (m_pKelto && m_pKelto->IsMasterSwitchOn()) {
         m_pMasterSwitchTimer->start();
         m_pMasterSwitchDialog =
@@ -158,6 +159,7 @@ void CFillDiskDialog::SetChannel(int channel)
     }
     for (int i = 0; i < kChannels; ++i)
         m_savedOn[i] = m_pKelto ? m_pKelto->IsChannelOn(i) : true;
+    m_channelSet = true;
 }
 
 void CFillDiskDialog::onTimeoutCheckMasterSwitch()
@@ -176,7 +178,7 @@ void CFillDiskDialog::onStartStopClick()
 
 void CFillDiskDialog::StartFill()
 {
-    if (!m_pKelto) {
+    if (!m_pKelto || !m_channelSet) {
         CProgramLog::Log(eLogWarning, "Fill disk: no product-control manager, nothing started");
         return;
     }

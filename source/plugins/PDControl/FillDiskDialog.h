@@ -71,6 +71,8 @@ private:
     int m_state = eStateBuilt;
     int m_channel = 0;
     bool m_runningReported = false;
+    // The set-up went through (the operator did not give up on the switch).
+    bool m_channelSet = false;
     bool m_combined = false;
     bool m_selected[kChannels] = {false, false, false, false};
     bool m_savedOn[kChannels] = {true, true, true, true};

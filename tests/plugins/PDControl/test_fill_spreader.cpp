@@ -227,6 +227,27 @@ TEST_F(FillSession, TimeOutAlarmAndStopEachEndTheFill)
     }
 }
 
+TEST_F(FillSession, TheFormWaitsForTheMasterSwitchToGoOff)
+{
+    BeginSession();
+    Report(0, 29, 0xF010, 0x0101);
+    ASSERT_TRUE(Wait([&] { return plugin.Kelto().IsMasterSwitchOn(); }));
+    bool asked = false;
+    GuiHarness::WhenModal(
+        [&](QWidget* box) {
+            asked = true;
+            EXPECT_EQ(box->objectName(), "CMasterSwitchDialog");
+            // Off: the notice goes without a touch and the form opens.
+            Report(0, 29, 0xF010, 0x0001);
+            EXPECT_TRUE(Wait([&] { return !box->isVisible(); }));
+        },
+        "CMessageBox");
+    RunFill(0, [&](CFillDiskDialog* form) {
+        EXPECT_TRUE(asked);
+        EXPECT_EQ(Text(form, "descriptionLabel"), CKeltoConfig().GetChannelTitle(0));
+    });
+}
+
 TEST_F(FillSession, SharedMaterialFillsBothChannelsAtSubElementZeroAndStopsThere)
 {
     UseVirtualChannels(true);
