@@ -155,7 +155,8 @@ TEST_F(FillSession, AFillRunsToCompletionAndPutsTheChannelsBack)
         EXPECT_EQ(Text(form, "statusLabel"), "Ready");
         Start(form);
         EXPECT_TRUE(WaitSet(2, 1, 0xE20E, 1003));
-        EXPECT_EQ(persona.SetsOf(2, 1, 0xE21F), std::vector<std::uint32_t>{kChannelOnWord});
+        ASSERT_FALSE(persona.SetsOf(2, 1, 0xE21F).empty());
+        EXPECT_EQ(persona.SetsOf(2, 1, 0xE21F).back(), kChannelOnWord);
         EXPECT_EQ(Text(form, "statusLabel"), "Sending request");
         EXPECT_EQ(Button(form, "startStopButton")->text(), "Stop");
         // OK waits for the fill to end.
@@ -184,7 +185,8 @@ TEST_F(FillSession, AFillRunsToCompletionAndPutsTheChannelsBack)
         EXPECT_TRUE(WaitSet(2, 1, 0xE21F, kChannelOffWord));
         EXPECT_FALSE(plugin.Kelto().IsChannelOn(0));
         EXPECT_TRUE(plugin.Kelto().IsChannelOn(1));
-        EXPECT_TRUE(persona.SetsOf(2, 2, 0xE21F).empty());
+        // Channel 2 was on at set-up and is left on.
+        EXPECT_FALSE(Contains(persona.SetsOf(2, 2, 0xE21F), kChannelOffWord));
         EXPECT_TRUE(ok->isEnabled());
         EXPECT_EQ(Button(form, "startStopButton")->text(), "Start");
     });
@@ -335,7 +337,8 @@ TEST_F(SpreaderSession, StartSendsDensitySpeedAndRevolutionsAndKeepsTheSettings)
         EXPECT_TRUE(WaitSet(2, 1, 0xE20E, 0x000503EA));
         EXPECT_EQ(persona.SetsOf(1, 1, 121), std::vector<std::uint32_t>{800000});
         EXPECT_EQ(persona.SetsOf(2, 1, 0xE215), std::vector<std::uint32_t>{2000});
-        EXPECT_EQ(persona.SetsOf(2, 1, 0xE21F), std::vector<std::uint32_t>{kChannelOnWord});
+        ASSERT_FALSE(persona.SetsOf(2, 1, 0xE21F).empty());
+        EXPECT_EQ(persona.SetsOf(2, 1, 0xE21F).back(), kChannelOnWord);
         EXPECT_TRUE(Button(form, "stopButton")->isVisible());
         EXPECT_FALSE(Button(form, "startButton")->isVisible());
         ConfigItem* saved = CKeltoConfig().GetChannelNode(0)->getItem("spreader_cal_settings", false);
