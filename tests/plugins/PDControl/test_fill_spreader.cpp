@@ -61,6 +61,14 @@ protected:
         persona.ClearRecords();
     }
     void SwitchOff(int channel) { SwitchChannel(channel, false); }
+    // A channel status from the master, once the display's sets are echoed
+    // (a report that crossed an unconfirmed set would be taken for its
+    // echo), then shown by the form.
+    void Status(int sub, std::uint32_t status)
+    {
+        EXPECT_TRUE(Wait([&] { return plugin.Kelto().GetCheckListSize() == 0; }));
+        Report(2, sub, 0xE20E, status);
+    }
 
     LoggedTempRoot log{12};
 };
@@ -166,20 +174,20 @@ TEST_F(FillSession, AFillRunsToCompletionAndPutsTheChannelsBack)
         EXPECT_TRUE(form->isVisible());
 
         // "Starting" before the master ran: the request goes again.
-        Report(2, 1, 0xE20E, 0);
-        EXPECT_EQ(Text(form, "statusLabel"), "Starting");
+        Status(1, 0);
+        EXPECT_TRUE(Wait([&] { return Text(form, "statusLabel") == "Starting"; }));
         EXPECT_TRUE(Wait([&] {
             const auto sets = persona.SetsOf(2, 1, 0xE20E);
             return std::count(sets.begin(), sets.end(), 1003u) >= 2;
         }));
         // Another channel's status changes nothing.
-        Report(2, 2, 0xE20E, 22);
+        Status(2, 22);
         EXPECT_EQ(form->State(), CFillDiskDialog::eStateFilling);
-        Report(2, 1, 0xE20E, 21);
-        EXPECT_EQ(Text(form, "statusLabel"), "Running");
+        Status(1, 21);
+        EXPECT_TRUE(Wait([&] { return Text(form, "statusLabel") == "Running"; }));
         // "Starting" after a running report is the completion.
-        Report(2, 1, 0xE20E, 0);
-        EXPECT_EQ(form->State(), CFillDiskDialog::eStateReady);
+        Status(1, 0);
+        EXPECT_TRUE(Wait([&] { return form->State() == CFillDiskDialog::eStateReady; }));
         EXPECT_EQ(Text(form, "statusLabel"), "Complete");
         EXPECT_TRUE(WaitSet(2, 1, 0xE20E, 1000));
         EXPECT_TRUE(WaitSet(2, 1, 0xE21F, kChannelOffWord));
@@ -312,9 +320,9 @@ protected:
     void RunToCatch(CSpreaderConstantCalibrationDialog* form)
     {
         GuiHarness::Click(Button(form, "startButton"));
-        Report(2, 1, 0xE20E, 21);
+        Status(1, 21);
         EXPECT_TRUE(Wait([&] { return form->IsRunning(); }));
-        Report(2, 1, 0xE20E, 22);
+        Status(1, 22);
         EXPECT_TRUE(Wait([&] { return Page(form) == "enterAmountPage"; }));
     }
     bool LogHas(const char* text) { return log.logText().find(text) != std::string::npos; }
@@ -455,7 +463,7 @@ TEST_F(SpreaderSession, EveryWayOutStopsEveryChannelAndPutsTheChannelBack)
         SwitchOff(0);
         RunSpreader([&](CSpreaderConstantCalibrationDialog* form) {
             GuiHarness::Click(Button(form, "startButton"));
-            Report(2, 1, 0xE20E, 21);
+            Status(1, 21);
             EXPECT_TRUE(Wait([&] { return form->IsRunning(); }));
             persona.ClearRecords();
             if (escape)
@@ -483,8 +491,8 @@ TEST_F(SpreaderSession, FillMeterRunsTheFillFormForTheChannel)
                 EXPECT_EQ(fill->windowTitle(), "Fill Meter");
                 GuiHarness::Click(Button(fill, "startStopButton"));
                 EXPECT_TRUE(WaitSet(2, 1, 0xE20E, 1003));
-                Report(2, 1, 0xE20E, 21);
-                Report(2, 1, 0xE20E, 22);
+                Status(1, 21);
+                Status(1, 22);
                 EXPECT_TRUE(WaitSet(2, 1, 0xE20E, 1000));
                 EXPECT_EQ(Text(fill, "statusLabel"), "Complete");
                 GuiHarness::Click(Button(fill, "okButton"));
