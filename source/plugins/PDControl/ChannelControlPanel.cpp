@@ -6,7 +6,6 @@
 #include "plugins/PDControl/KeltoConfig.h"
 #include "plugins/PDControl/KeltoEvents.h"
 #include "plugins/PDControl/KeltoSubscriptions.h"
-#include "plugins/PDControl/MasterSwitchDialog.h"
 #include "plugins/PDControl/ProductKinds.h"
 
 #include "core/GUI/LabelTable.h"
@@ -396,14 +395,10 @@ void CChannelControlPanel::onDiscFillClick()
 {
     if (!m_pManager)
         return;
-    if (m_pManager->IsMasterSwitchOn()) {
-        CMasterSwitchDialog box(this, CMessageBox::eRetry, CMessageBox::eCancel, m_pManager);
-        box.Exec();
-    }
-    if (m_pManager->IsMasterSwitchOn())
-        return;
+    // The form waits for the master switch to be turned off itself.
     CFillDiskDialog dialog(this, "CFillDiskDialog");
-    if (dialog.Prepare(*m_pManager, m_channel))
+    dialog.SetChannel(m_channel);
+    if (dialog.IsReady())
         dialog.exec();
 }
 

@@ -29,6 +29,19 @@ std::uint32_t Scaled(double value, double factor)
     return static_cast<std::uint32_t>(std::llround(x));
 }
 
+// A non-negative quantity scaled to the wire and cut to the whole count
+// below (the master takes a spreader constant so); the hair a binary
+// product lands below a whole count (0.7 x 1e3) does not cost a count.
+std::uint32_t Truncated(double value, double factor)
+{
+    const double x = value * factor;
+    if (!(x > 0.0))
+        return 0;
+    if (x >= 4294967295.0)
+        return 0xFFFFFFFFu;
+    return static_cast<std::uint32_t>(std::floor(x + 1e-6));
+}
+
 std::uint32_t SpeedMmPerSecond(double speedKmh)
 {
     return static_cast<std::uint32_t>(CKelto::SpeedToWire(speedKmh));
@@ -317,7 +330,7 @@ void CKelto::SetSpreaderConstant(int material, double constant)
 {
     if (material < 0)
         return;
-    const std::uint32_t value = Scaled(constant, 1000.0);
+    const std::uint32_t value = Truncated(constant, 1000.0);
     CKeltoLocker guard(m_mutex);
     SetDDI(kMaterial, material + 1, 0xE102, value);
     RequestDDI(kMaterial, material + 1, 0xE102);
@@ -460,6 +473,10 @@ void CKelto::RequestLiquidPressureZero(int sensor)
 
 void CKelto::StartFillDisk(int subElement, CFillDiskDialog* dialog)
 {
+    if (dialog && (subElement < 0 || subElement > kChannelCount)) {
+        CProgramLog::Log(eLogWarning, "FillDisk: sub-element %d is no channel, nothing sent", subElement);
+        return;
+    }
     int logged = 0;
     {
         CKeltoLocker guard(m_mutex);
@@ -479,7 +496,10 @@ void CKelto::StartFillDisk(int subElement, CFillDiskDialog* dialog)
 void CKelto::StopFillDisk(bool forget)
 {
     CKeltoLocker guard(m_mutex);
-    if (m_fillDiskSubElement >= 1 && m_fillDiskSubElement <= 4) {
+    // A combined fill (every channel of one material) runs at sub-element
+    // 0: its stop goes there too, or the master would fill on.
+    const bool registered = m_fillDiskDialog != nullptr || m_fillDiskSubElement != 0;
+    if (registered && m_fillDiskSubElement >= 0 && m_fillDiskSubElement <= 4) {
         SetDDI(kChannel, m_fillDiskSubElement, 0xE20E, 1000);
         ClearTimeInterval(kChannel, m_fillDiskSubElement, 0xE20E);
     }

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -231,23 +232,23 @@ TEST_F(CalibrationTest, EventsPostedToTheFormAreHandled)
     EXPECT_TRUE(ProcessUntil([&] { return dialog->IsRunning(); }, ScaledTimeoutMs(2000)));
 }
 
-TEST_F(CalibrationTest, FillDiskFormShowsTheOutcome)
+TEST_F(CalibrationTest, FillDiskFormWithoutAManagerStaysReadyAndTakesNoEvents)
 {
-    // The fill-disk form follows the same flow and shows it in its status line.
+    // No product-control manager runs: the form is set up but never shown,
+    // Start sends nothing, and the master's events change nothing.
     CFillDiskDialog form(nullptr, "fillDisk");
     form.SetChannel(1);
-    form.StartCalibration();
-    CChannelDetailsEvent step = StateEvent(1, 9);
+    EXPECT_FALSE(form.IsReady());
+    form.onStartStopClick();
+    EXPECT_EQ(form.State(), CFillDiskDialog::eStateReady);
+    CChannelDetailsEvent step = StateEvent(1, 22);
     form.HandleEvent(&step);
-    ASSERT_TRUE(form.IsRunning());
-    step = StateEvent(1, 23);
-    form.HandleEvent(&step);
-    EXPECT_EQ(form.StatusLabel()->text(), "Wait Valve Close");
     CChannelStatusEvent fault = StatusEvent(1, 1 << 20);
     form.HandleEvent(&fault);
-    EXPECT_EQ(form.StatusLabel()->text(), "Calibration failed");
-    EXPECT_FALSE(form.IsRunning());
-    EXPECT_EQ(form.Manager(), nullptr);
+    auto* status = form.findChild<QLabel*>("statusLabel");
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->text(), "Ready");
+    EXPECT_EQ(form.findChild<QPushButton*>("startStopButton")->text(), "Start");
 }
 
 } // namespace

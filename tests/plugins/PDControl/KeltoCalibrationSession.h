@@ -16,6 +16,7 @@
 #include "TestTime.h"
 #include "WsmPersona.h"
 #include "core/GUI/NumberEdit.h"
+#include "plugins/PDControl/BaseCalibrationDialog.h"
 #include "plugins/PDControl/Kelto.h"
 #include "plugins/PDControl/KeltoCalibrationDialog.h"
 #include "plugins/PDControl/KeltoPlugin.h"
@@ -202,6 +203,18 @@ protected:
         ClickItem(menu, text, group);
         EXPECT_TRUE(seen) << text.toStdString();
         EXPECT_EQ(menu->CalibrationForm(), nullptr);
+    }
+    // Every channel's calibration stopped and its rate set-points cleared.
+    bool AllChannelsStopped()
+    {
+        for (int sub = 1; sub <= 4; ++sub) {
+            if (!Contains(persona.SetsOf(2, sub, 0xE20E), 1000))
+                return false;
+            for (int ddi : {11, 6, 1})
+                if (!Contains(persona.SetsOf(2, sub, ddi), 0))
+                    return false;
+        }
+        return true;
     }
     std::uint32_t LastScreenMode()
     {

@@ -133,17 +133,6 @@ protected:
             },
             "CMessageBox");
     }
-    bool AllChannelsStopped()
-    {
-        for (int sub = 1; sub <= 4; ++sub) {
-            if (!Contains(persona.SetsOf(2, sub, 0xE20E), 1000))
-                return false;
-            for (int ddi : {11, 6, 1})
-                if (!Contains(persona.SetsOf(2, sub, ddi), 0))
-                    return false;
-        }
-        return true;
-    }
 };
 
 TEST_F(ValveSession, LimitStartWarningCapacityFailureAndTheChannelsStateRestored)

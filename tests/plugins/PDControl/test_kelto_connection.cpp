@@ -343,13 +343,15 @@ TEST_F(Connection, CommandsReachTheMasterAndAreConfirmed)
     ASSERT_TRUE(Settled());
     EXPECT_EQ((std::vector<std::uint32_t>{1003, 1000}), wsm->SetsOf(2, 2, 0xE20E));
     EXPECT_EQ(nullptr, kelto->GetFillDiskDialog());
-    // A fill of all channels sends nothing when stopped.
+    // A fill of all channels of one material runs at sub-element 0, and
+    // its stop goes there too.
     kelto->StartFillDisk(0, dialog);
     ASSERT_TRUE(Settled());
     wsm->ClearRecords();
     kelto->StopFillDisk(true);
     ASSERT_TRUE(Settled());
-    EXPECT_TRUE(wsm->Received().empty());
+    EXPECT_EQ(std::vector<std::uint32_t>{1000}, wsm->SetsOf(2, 0, 0xE20E));
+    EXPECT_EQ(nullptr, kelto->GetFillDiskDialog());
     EXPECT_TRUE(LogHas("FillDisk (ch=0)"));
 }
 

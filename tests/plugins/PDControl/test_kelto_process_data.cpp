@@ -8,6 +8,7 @@
 #include "core/GUI/MessageBox.h"
 #include "plugins/PDControl/Kelto.h"
 #include "plugins/PDControl/ProcessData.h"
+#include "plugins/PluginManager/PluginServices.h"
 
 #include <gtest/gtest.h>
 
@@ -296,15 +297,17 @@ TEST_F(ProcessData, AQueueingCallWithoutTheLockWaitsForItsHolder)
 
 TEST_F(ProcessData, TheFillDiskFormRegistersAndLeaves)
 {
+    PluginServices::SetProductControllerFinder(
+        [this](int type) -> CPDController* { return type == 6 ? &kelto : nullptr; });
     {
         CFillDiskDialog form(nullptr, "fill");
-        ASSERT_TRUE(form.Prepare(kelto, 1));
+        form.SetChannel(1);
+        ASSERT_TRUE(form.IsReady());
+        form.onStartStopClick();
         EXPECT_EQ(&form, kelto.GetFillDiskDialog());
         EXPECT_EQ(2, kelto.GetFillDiskSubElement());
         EXPECT_EQ(1003u, LastSet().m_value);
         EXPECT_EQ(4, LastRequest().m_command); // the progress reports
-        form.NextStep();
-        EXPECT_EQ(1003u, LastSet().m_value);
     } // the form goes: the manager lets go of it and stops the fill
     EXPECT_EQ(nullptr, kelto.GetFillDiskDialog());
     EXPECT_EQ(1000u, LastSet().m_value);
@@ -323,10 +326,12 @@ TEST_F(ProcessData, TheFillDiskFormRegistersAndLeaves)
             GuiHarness::Click(GuiHarness::FindButton(box, CMessageBox::ButtonCaption(CMessageBox::eCancel)));
         },
         "CMessageBox");
-    EXPECT_FALSE(waiting.Prepare(kelto, 0));
+    waiting.SetChannel(0);
+    EXPECT_FALSE(waiting.IsReady());
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(nullptr, kelto.GetFillDiskDialog());
     EXPECT_EQ(listed, kelto.GetCheckListSize());
+    PluginServices::SetProductControllerFinder(nullptr);
 }
 
 } // namespace
