@@ -55,14 +55,7 @@ void BuildSystem()
 
     for (int m = 0; m < 16; ++m) {
         ConfigItem* material = AddKeltoBenchMaterial(("Product " + std::to_string(m + 1)).c_str(), m % 2);
-        ConfigItem* presets = material->getItem("rates.presets", true);
-        for (int p = 0; p < 6; ++p) {
-            auto* preset = new ConfigItem("preset");
-            preset->setType(ConfigItem::eFloat);
-            preset->setDoubleValue(30000.0 + 1000.0 * p);
-            presets->addChild(preset);
-        }
-        material->setInt("rates.defaultPreset", 2);
+        AddKeltoBenchPresets(material, 6, 30000.0, 1000.0, 2);
         material->setDouble("rates.min_rate", 1000.0);
         material->setDouble("rates.max_rate", 90000.0);
     }
