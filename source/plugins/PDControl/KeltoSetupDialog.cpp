@@ -327,6 +327,10 @@ void KeltoSetupDialog::onAccessorySensorSetupClick(int kind, int index)
 {
     CAccessorySensorSetupDialog::preselectSensor(kind, index);
     openAccessorySensorForm();
+    // A sensor mended from OK's question reaches the master only through a
+    // restart, which the digests on OK decide; marking the visit costs only
+    // the digests when nothing was changed.
+    m_changed = true;
 }
 
 void KeltoSetupDialog::onChannelSetupClick()

@@ -425,6 +425,7 @@ TEST_F(SetupHub, RetryOpensTheFormThatMendsTheProblem)
         const char* form;
         QString sensor; // the entry the sensor form opens on
         std::function<void()> mend;
+        bool restart; // the saved working set differs from the visit's start
     };
     const SCase cases[] = {
         {"an RPM constant of 0",
@@ -436,15 +437,16 @@ TEST_F(SetupHub, RetryOpensTheFormThatMendsTheProblem)
              set->getItem("sensors.rpm_sensors", false)->addChild(second);
          },
          "RPM Constant should not be 0.", "CAccessorySensorSetupDialog", "RPM Sensor 2",
-         [&] { master->setInt("rpm_count", 0); }},
+         [&] { master->setInt("rpm_count", 0); }, true},
         {"a Monitor channel without the implement switch",
          [&] { set->getItem("channels", false)->getChild(0)->setInt("control_mode", 3); },
          "Monitor Only requires the implement switch to be enabled.", "CAccessorySensorSetupDialog",
-         "Implement Lift Switch", [&] { set->getItem("channels", false)->getChild(0)->setInt("control_mode", 0); }},
+         "Implement Lift Switch", [&] { set->getItem("channels", false)->getChild(0)->setInt("control_mode", 0); },
+         false},
         {"a material without a default rate",
          [&] { materials()->getChild(0)->setInt("rates.defaultPreset", -1); },
          "One or more of the materials does not have a default target rate.", "CApplicationRateSetupDialog", "",
-         [&] { materials()->getChild(0)->setInt("rates.defaultPreset", 0); }},
+         [&] { materials()->getChild(0)->setInt("rates.defaultPreset", 0); }, true},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -470,6 +472,8 @@ TEST_F(SetupHub, RetryOpensTheFormThatMendsTheProblem)
         EXPECT_EQ(boxes.m_texts[0], QString(c.text) + kRetryTail);
         EXPECT_EQ(opened, c.form);
         EXPECT_EQ(selected, c.sensor);
+        // The form opened from the question counts as a change of the visit.
+        EXPECT_EQ(plugin.needsRestart(), c.restart);
     }
 }
 
