@@ -108,7 +108,7 @@ KeltoSetupDialog::KeltoSetupDialog(QWidget* parent, const char* name)
     m_pFrame->setObjectName("frame3");
     m_pFrame->setFrameStyle(QFrame::Box | QFrame::Plain);
     m_pFrame->setLineWidth(2);
-    m_pFrame->setGeometry(10, kTitleHeight + 8, 430, 330);
+    m_pFrame->setGeometry(10, kTitleHeight + 8, 430, 314);
     m_pSystemSummary = new QLabel(m_pFrame);
     m_pSystemSummary->setObjectName("systemSummary");
     m_pSystemSummary->setGeometry(8, 8, 414, 30);
@@ -116,7 +116,7 @@ KeltoSetupDialog::KeltoSetupDialog(QWidget* parent, const char* name)
     m_pChannelSummary->setObjectName("channelSummary");
     // The table is built by updateSummary with every typed name escaped.
     m_pChannelSummary->setTextFormat(Qt::RichText);
-    m_pChannelSummary->setGeometry(8, 44, 414, 278);
+    m_pChannelSummary->setGeometry(8, 44, 414, 262);
 
     const int x = 450;
     const int w = 180;
@@ -126,7 +126,7 @@ KeltoSetupDialog::KeltoSetupDialog(QWidget* parent, const char* name)
     m_pRowSensorSetup = MakeButton(this, "rowSensorSetupButton", x, y += 56, w, 50);
     m_pOtherSensorSetup = MakeButton(this, "otherSensorSetupButton", x, y += 56, w, 50);
     m_pModuleSetup = MakeButton(this, "moduleSetupButton", x, y += 56, w, 50);
-    m_pAccumulators = MakeButton(this, "accumulatorsButton", 10, 364, 150, 50);
+    m_pAccumulators = MakeButton(this, "accumulatorsButton", 10, 362, 150, 50);
     m_pBackupConfig = MakeButton(this, "backupConfigButton", 10, 420, 150, 50);
     m_pRestoreConfig = MakeButton(this, "restoreConfigButton", 170, 420, 150, 50);
     m_pStatusText = new QLabel(this);

@@ -675,6 +675,24 @@ TEST_F(SetupHub, TheSummaryListsTheModelsChannelsWithTheirMaterialIcons)
             << html.toStdString();
         EXPECT_NE(html.indexOf("no_material_icon.png"), -1) << html.toStdString();
         EXPECT_EQ(html.count("<tr>"), qMin(4, plugin.Kelto().GetChannelCount()));
+
+        // The setup buttons stand in a column right of the summary frame,
+        // Reset Accumulators above Backup Config, nothing overlapping.
+        const QRect frame = hubForm->findChild<QWidget*>("frame3")->geometry();
+        int above = frame.top() - 1;
+        for (const char* name : {"materialSetupButton", "channelSetupButton", "rowSensorSetupButton",
+                                 "otherSensorSetupButton", "moduleSetupButton"}) {
+            const QRect button = Button(hubForm, name)->geometry();
+            EXPECT_GT(button.left(), frame.right()) << name;
+            EXPECT_GT(button.top(), above) << name;
+            above = button.bottom();
+        }
+        const QRect accumulators = Button(hubForm, "accumulatorsButton")->geometry();
+        const QRect backup = Button(hubForm, "backupConfigButton")->geometry();
+        EXPECT_GT(accumulators.top(), frame.bottom());
+        EXPECT_LT(accumulators.bottom(), backup.top());
+        for (const char* name : {"restoreConfigButton", "okButton"})
+            EXPECT_EQ(Button(hubForm, name)->geometry().top(), backup.top()) << name;
         PressOk(hubForm);
     });
 }
