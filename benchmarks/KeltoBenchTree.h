@@ -42,3 +42,17 @@ inline ConfigItem* AddKeltoBenchMaterial(const char* name, int type)
     KeltoBenchRoot()->getItem("VRMaterials", true)->addChild(material);
     return material;
 }
+
+// Gives a material count presets from first upward by step, with the
+// preset at defaultPreset as its default.
+inline void AddKeltoBenchPresets(ConfigItem* material, int count, double first, double step, int defaultPreset)
+{
+    ConfigItem* presets = material->getItem("rates.presets", true);
+    for (int p = 0; p < count; ++p) {
+        auto* preset = new ConfigItem("preset");
+        preset->setType(ConfigItem::eFloat);
+        preset->setDoubleValue(first + step * p);
+        presets->addChild(preset);
+    }
+    material->setInt("rates.defaultPreset", defaultPreset);
+}

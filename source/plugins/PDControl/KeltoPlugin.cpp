@@ -105,6 +105,7 @@ void CKeltoPlugin::start()
     // channel the selected coverage layer belongs to.
     CAbstractMap::SetPrescriptionChannelSource([this](int layerIndex) { return FindChannelByLayer(layerIndex); });
     StartPages();
+    BindImplementCheck(true);
     CheckSectionOutputs();
     RegisterListeners();
     OpenFaultLog();
@@ -182,6 +183,7 @@ void CKeltoPlugin::stop()
         m_pBottomPages->Rebuild(nullptr);
     if (m_pKelto)
         m_pKelto->SetEventReceiver(nullptr);
+    BindImplementCheck(false);
     UnbindForms();
     m_pKelto.reset();
 }

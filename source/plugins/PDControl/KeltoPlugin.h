@@ -206,6 +206,9 @@ private:
     void ForwardToCalibrationMenu(QEvent* event, int number);
     void ForwardPositionToCalibrationMenu(const SGPSData& fix);
     void DestroyForms();
+    // While the plugin runs, the implement forms' section check asks the
+    // setup hub's question.
+    void BindImplementCheck(bool bind);
     // The manager is going: the forms kept let go of it.
     void UnbindForms();
 

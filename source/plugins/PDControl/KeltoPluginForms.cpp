@@ -9,6 +9,7 @@
 #include "plugins/PDControl/KeltoSetupDialog.h"
 
 #include "core/Field/Field.h"
+#include "core/Forms/ImplementFormServices.h"
 #include "platform/Paths.h"
 
 #include <QMutex>
@@ -122,4 +123,18 @@ void CKeltoPlugin::DestroyForms()
         system->RemoveListener(this);
     delete m_setupDialog;
     m_setupDialog = nullptr;
+}
+
+void CKeltoPlugin::BindImplementCheck(bool bind)
+{
+    if (!bind) {
+        ImplementForms::SetProductSectionCheck(nullptr);
+        return;
+    }
+    // A hub made for the call only, never shown: it finds the running
+    // manager itself and asks at most once in that manager's life.
+    ImplementForms::SetProductSectionCheck([](const QString& heading, CImplement& implement, int sections) {
+        KeltoSetupDialog hub(nullptr);
+        hub.checkImplementSections(heading, implement, sections, -1.0);
+    });
 }

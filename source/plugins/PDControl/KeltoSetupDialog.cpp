@@ -1,26 +1,41 @@
 #include "plugins/PDControl/KeltoSetupDialog.h"
 
 #include "plugins/PDControl/AccessorySensorSetupDialog.h"
+#include "plugins/PDControl/ApplicationRateSetupDialog.h"
 #include "plugins/PDControl/Kelto.h"
 #include "plugins/PDControl/KeltoChannelSetupDialog.h"
 #include "plugins/PDControl/KeltoConfig.h"
 #include "plugins/PDControl/KeltoPlugin.h"
+#include "plugins/PDControl/Material.h"
 #include "plugins/PDControl/MaterialSetupDialog.h"
 #include "plugins/PDControl/ModuleSetupDialog.h"
+#include "plugins/PDControl/PDSensor.h"
 #include "plugins/PDControl/RowSensorSetupDialog.h"
+#include "plugins/PluginManager/PluginServices.h"
 
+#include "core/Bus/MessagingProtocol.h"
+#include "core/ConfigGroups/ConfigGroups.h"
 #include "core/ConfigGroups/ConfigStore.h"
+#include "core/Field/Files/FieldFileUtilities.h"
+#include "core/Forms/ImplementFormServices.h"
+#include "core/GUI/GuiServices.h"
+#include "core/GUI/MessageBox.h"
 #include "core/Operations/Implement.h"
 #include "core/Operations/Coverage/OperationsManager.h"
 #include "utilities/Configuration.h"
 #include "utilities/FontsAndPalettes.h"
+#include "utilities/NumberFormat.h"
 #include "utilities/ProgramLog.h"
+#include "platform/Paths.h"
 
 #include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -64,6 +79,25 @@ void Fingerprint(ConfigItem* node, const std::string& prefix, std::string& out)
     }
 }
 
+// The icon of a material type; an unknown stored type shows as none.
+QString MaterialIcon(int type)
+{
+    if (type < CMaterial::eSeed || type > CMaterial::eInvalid) {
+        CProgramLog::Log(eLogWarning, "Setup summary: unknown material type %d shown as no material", type);
+        type = CMaterial::eNone;
+    }
+    return CMaterial::GetTypeIconName(type);
+}
+
+bool IsProductMaterialType(int type)
+{
+    return type >= CMaterial::eSeed && type <= CMaterial::eAnhydrous;
+}
+
+constexpr int kProductControlPlugin = 10;
+constexpr int kProductControllerType = 6;
+constexpr double kAnhydrousTimeoutCap = 10.0;
+
 } // namespace
 
 KeltoSetupDialog::KeltoSetupDialog(QWidget* parent, const char* name)
@@ -74,17 +108,15 @@ KeltoSetupDialog::KeltoSetupDialog(QWidget* parent, const char* name)
     m_pFrame->setObjectName("frame3");
     m_pFrame->setFrameStyle(QFrame::Box | QFrame::Plain);
     m_pFrame->setLineWidth(2);
-    m_pFrame->setGeometry(10, kTitleHeight + 8, 430, 330);
+    m_pFrame->setGeometry(10, kTitleHeight + 8, 430, 314);
     m_pSystemSummary = new QLabel(m_pFrame);
     m_pSystemSummary->setObjectName("systemSummary");
-    m_pSystemSummary->setFont(kFontHelvetica16);
     m_pSystemSummary->setGeometry(8, 8, 414, 30);
     m_pChannelSummary = new QLabel(m_pFrame);
     m_pChannelSummary->setObjectName("channelSummary");
-    m_pChannelSummary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    // Channel titles carry material names the operator typed: plain text.
-    m_pChannelSummary->setTextFormat(Qt::PlainText);
-    m_pChannelSummary->setGeometry(8, 44, 414, 278);
+    // The table is built by updateSummary with every typed name escaped.
+    m_pChannelSummary->setTextFormat(Qt::RichText);
+    m_pChannelSummary->setGeometry(8, 44, 414, 262);
 
     const int x = 450;
     const int w = 180;
@@ -94,34 +126,43 @@ KeltoSetupDialog::KeltoSetupDialog(QWidget* parent, const char* name)
     m_pRowSensorSetup = MakeButton(this, "rowSensorSetupButton", x, y += 56, w, 50);
     m_pOtherSensorSetup = MakeButton(this, "otherSensorSetupButton", x, y += 56, w, 50);
     m_pModuleSetup = MakeButton(this, "moduleSetupButton", x, y += 56, w, 50);
-    m_pAccumulators = MakeButton(this, "accumulatorsButton", x, y += 62, w, 44);
+    m_pAccumulators = MakeButton(this, "accumulatorsButton", 10, 362, 150, 50);
     m_pBackupConfig = MakeButton(this, "backupConfigButton", 10, 420, 150, 50);
     m_pRestoreConfig = MakeButton(this, "restoreConfigButton", 170, 420, 150, 50);
     m_pStatusText = new QLabel(this);
     m_pStatusText->setObjectName("statusText");
     m_pStatusText->setGeometry(330, 420, 170, 50);
     m_pOk = MakeButton(this, "okButton", 510, 420, 120, 50);
-    // The accumulator reset comes with its own form; until then it is off.
-    m_pAccumulators->setEnabled(false);
-    // The backup and restore sequence runs on this timer (KeltoSetupBackup.cpp).
-    m_pTimer = new QTimer(this);
-    m_pTimer->setObjectName("sequenceTimer");
-    m_pTimer->setSingleShot(true);
-    connect(m_pTimer, &QTimer::timeout, this, &KeltoSetupDialog::onTimeout);
-    connect(m_pBackupConfig, &QPushButton::clicked, this, &KeltoSetupDialog::onBackupConfigClick);
-    connect(m_pRestoreConfig, &QPushButton::clicked, this, &KeltoSetupDialog::onRestoreConfigClick);
     connect(m_pRowSensorSetup, &QPushButton::clicked, this, &KeltoSetupDialog::onRowSetupClick);
     connect(m_pMaterialSetup, &QPushButton::clicked, this, &KeltoSetupDialog::onMaterialSetupClick);
     connect(m_pOtherSensorSetup, &QPushButton::clicked, this, [this] { onAccessorySensorSetupClick(); });
     connect(m_pChannelSetup, &QPushButton::clicked, this, &KeltoSetupDialog::onChannelSetupClick);
     connect(m_pModuleSetup, &QPushButton::clicked, this, &KeltoSetupDialog::onModuleSetupClick);
+    connect(m_pAccumulators, &QPushButton::clicked, this, &KeltoSetupDialog::onAccumulatorsClick);
+    connect(m_pBackupConfig, &QPushButton::clicked, this, &KeltoSetupDialog::onBackupConfigClick);
+    connect(m_pRestoreConfig, &QPushButton::clicked, this, &KeltoSetupDialog::onRestoreConfigClick);
     connect(m_pOk, &QPushButton::clicked, this, &KeltoSetupDialog::onOkClick);
     languageChange();
 
-    m_pPluginNode = CKeltoConfig().GetPluginNode();
+    // End of construction: the settings in their current layout, then the
+    // summary and the sequence timer.
+    CKeltoConfig config;
+    m_pPluginNode = config.GetPluginNode();
+    m_pKelto = nullptr;
+    m_operation = 0;
+    m_step = 0;
     m_pModuleSetupDialog = new ModuleSetupDialog(this);
+    config.UpgradeConfiguration();
     m_pBackupConfig->setText(Tr("Backup Config"));
+    QFont font = kFontHelvetica16;
+    font.setBold(false);
+    m_pSystemSummary->setFont(font);
+    m_pChannelSummary->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     updateSummary();
+    m_pTimer = new QTimer(this);
+    m_pTimer->setObjectName("sequenceTimer");
+    m_pTimer->setSingleShot(true);
+    connect(m_pTimer, &QTimer::timeout, this, &KeltoSetupDialog::onTimeout);
 }
 
 KeltoSetupDialog::~KeltoSetupDialog() = default;
@@ -141,10 +182,30 @@ void KeltoSetupDialog::languageChange()
     m_pOk->setText(Tr("OK"));
 }
 
+KeltoSetupDialog::SFileDigest KeltoSetupDialog::DigestOfGroup(const char* group)
+{
+    SFileDigest digest;
+    const int row = FindConfigGroupRow(group);
+    if (row < 0) {
+        CProgramLog::Log(eLogWarning, "Setup: no file for configuration group %s", group);
+        return digest;
+    }
+    const std::string path = Platform::Path(std::string(kConfigGroups[row].file));
+    digest.valid = ComputeFileMd5(path.c_str(), digest.bytes);
+    return digest;
+}
+
+bool KeltoSetupDialog::SameDigest(const SFileDigest& a, const SFileDigest& b)
+{
+    return a.valid && b.valid && std::memcmp(a.bytes, b.bytes, sizeof a.bytes) == 0;
+}
+
 void KeltoSetupDialog::setKelto(CKelto* kelto)
 {
     m_pKelto = kelto;
     m_pPluginNode = CKeltoConfig().GetPluginNode();
+    m_workingSetsDigest = DigestOfGroup("VRWorkingSets");
+    m_materialsDigest = DigestOfGroup("VRMaterials");
     m_restartRequired = false;
     m_changed = false;
     m_rowPatternChanged = false;
@@ -157,17 +218,35 @@ void KeltoSetupDialog::dropKelto()
     m_pModuleSetupDialog->setKelto(nullptr);
 }
 
+CKelto* KeltoSetupDialog::activeKelto() const
+{
+    if (m_pKelto)
+        return m_pKelto;
+    return dynamic_cast<CKelto*>(PluginServices::FindProductController(kProductControllerType));
+}
+
 void KeltoSetupDialog::updateButtons()
 {
+    CKeltoConfig config;
     int modules = 0;
     int rows = 0;
-    if (ConfigItem* node = CKeltoConfig().GetModulesNode(false)) {
+    if (ConfigItem* node = config.GetModulesNode(false)) {
         modules = node->getChildCount();
         for (int i = 0; i < modules; ++i)
             if (ConfigItem* module = node->getChild(i))
                 rows += module->getInt("row_count", 0);
     }
+    ConfigItem* materials = config.GetMaterialsNode();
+    bool ok = materials && materials->getChildCount() > 0 && modules > 0;
+    // Settings of an older layout that no master has claimed yet.
+    if (config.HasLegacyWorkingSets() && config.GetCurrentWSMTSerial() < 0)
+        ok = false;
     m_pRowSensorSetup->setEnabled(modules > 0 && rows > 0);
+    m_pOtherSensorSetup->setEnabled(modules > 0);
+    m_pChannelSetup->setEnabled(ok);
+    m_pAccumulators->setEnabled(ok);
+    m_pMaterialSetup->setEnabled(true);
+    m_pModuleSetup->setEnabled(true);
 }
 
 void KeltoSetupDialog::updateSummary()
@@ -180,12 +259,19 @@ void KeltoSetupDialog::updateSummary()
     const QString name = CKelto::GetSystemModelName(model);
     m_pSystemSummary->setText(name + " " + Tr("Controller"));
     SetTitle(name + " " + Tr("Setup"));
-    const int channels = m_pKelto ? qMin(4, m_pKelto->GetChannelCount()) : 4;
+    int channels = 4;
+    if (CKelto* registered = dynamic_cast<CKelto*>(PluginServices::FindProductController(kProductControllerType)))
+        channels = qMin(4, registered->GetChannelCount());
+    else if (m_pKelto)
+        channels = qMin(4, m_pKelto->GetChannelCount());
     CKeltoConfig config;
-    QStringList lines;
-    for (int channel = 0; channel < channels; ++channel)
-        lines << config.GetChannelTitle(channel);
-    m_pChannelSummary->setText(lines.join('\n'));
+    QString html = "<html><table>";
+    for (int channel = 0; channel < channels; ++channel) {
+        html += "<tr><td><img src='" + MaterialIcon(config.GetChannelMaterialType(channel)) + "'></img></td><td>" +
+                config.GetChannelTitle(channel).toHtmlEscaped() + "</td></tr>";
+    }
+    html += "</table></html>";
+    m_pChannelSummary->setText(html);
 }
 
 void KeltoSetupDialog::showEvent(QShowEvent* event)
@@ -216,9 +302,10 @@ void KeltoSetupDialog::onMaterialSetupClick()
     dialog.exec();
     updateSummary();
     m_changed = true;
+    updateButtons();
 }
 
-void KeltoSetupDialog::onAccessorySensorSetupClick()
+void KeltoSetupDialog::openAccessorySensorForm()
 {
     // The liquid pressure page reads the sensors' records when it is shown;
     // the answers to this request fill them meanwhile, without holding up
@@ -229,13 +316,22 @@ void KeltoSetupDialog::onAccessorySensorSetupClick()
     CAccessorySensorSetupDialog dialog(nullptr);
     dialog.exec();
     CAccessorySensorSetupDialog::setKelto(nullptr);
+}
+
+void KeltoSetupDialog::onAccessorySensorSetupClick()
+{
+    openAccessorySensorForm();
     m_changed = true;
 }
 
 void KeltoSetupDialog::onAccessorySensorSetupClick(int kind, int index)
 {
     CAccessorySensorSetupDialog::preselectSensor(kind, index);
-    onAccessorySensorSetupClick();
+    openAccessorySensorForm();
+    // A sensor mended from OK's question reaches the master only through a
+    // restart, which the digests on OK decide; marking the visit costs only
+    // the digests when nothing was changed.
+    m_changed = true;
 }
 
 void KeltoSetupDialog::onChannelSetupClick()
@@ -243,9 +339,9 @@ void KeltoSetupDialog::onChannelSetupClick()
     CKeltoConfig config;
     ConfigItem* channels = config.GetChannelsNode(false);
     ConfigItem* materials = config.GetMaterialsNode();
-    m_changed = true;
     if (!channels || !materials) {
         CProgramLog::Log(eLogWarning, "Channel setup: the working set has no channels or there is no material list");
+        CMessageBox::Warning(this, Tr("No channels or materials. Cannot perform channel setup."), CMessageBox::eOk);
         return;
     }
     std::string before;
@@ -262,6 +358,7 @@ void KeltoSetupDialog::onChannelSetupClick()
     if (after != before)
         m_restartRequired = true;
     updateSummary();
+    m_changed = true;
 }
 
 void KeltoSetupDialog::onModuleSetupClick()
@@ -272,6 +369,13 @@ void KeltoSetupDialog::onModuleSetupClick()
     updateButtons();
     updateSummary();
     m_changed = true;
+    // The master forgot its settings: the system starts again from the
+    // master's own state, so the visit ends here.
+    if (m_pKelto && m_pKelto->IsMasterReset()) {
+        CProgramLog::Log(eLogInfo, "Setup: the master was reset; the system restarts");
+        m_restartRequired = true;
+        accept();
+    }
 }
 
 void KeltoSetupDialog::reloadConfig()
@@ -280,30 +384,194 @@ void KeltoSetupDialog::reloadConfig()
     m_pModuleSetupDialog->setConfig(m_pPluginNode);
 }
 
+void KeltoSetupDialog::onAccumulatorsClick()
+{
+    if (CMessageBox::Question(this, Tr("Are you sure want to reset ALL accumulators?"), CMessageBox::eYes,
+                              CMessageBox::eNo) != CMessageBox::eYes)
+        return;
+    if (m_pKelto)
+        m_pKelto->ResetAllAccumulators();
+    else
+        CProgramLog::Log(eLogWarning, "Setup: no product-control manager to reset the accumulators of");
+    m_restartRequired = true;
+    m_changed = true;
+}
+
 void KeltoSetupDialog::onOkClick()
 {
     int boomSections = 0;
     int clutchOutputs = 0;
-    const int outputs = CKeltoConfig().GetMaxSectionOutputs(boomSections, clutchOutputs);
-    const CImplement* implement = COperationsManager::CurrentImplement();
-    CKeltoPlugin* plugin = m_pPlugin;
-    if (outputs > 1 && implement && implement->getSectionCount() != outputs) {
-        // The operator is told once per manager that the implement's
-        // sections and the modules' outputs differ.
-        if (plugin)
-            plugin->CheckSectionOutputs(implement);
-        if (m_pKelto)
-            m_pKelto->SetSectionOutputCheckDone(true);
-    } else if (plugin) {
-        plugin->CheckRowsToSections(implement);
+    CKeltoConfig config;
+    const int count = config.GetMaxSectionOutputs(boomSections, clutchOutputs);
+    int value = 0;
+    if (count > 0) {
+        value = -count;
+        CImplement* implement = COperationsManager::CurrentImplement();
+        if (count > 1 && implement && implement->getSectionCount() != count) {
+            checkImplementSections(QString(), *implement, count, implement->getApplicationWidth());
+        } else if (m_pPlugin) {
+            m_pPlugin->CheckRowsToSections(implement);
+        }
     }
-    if (m_pPluginNode) {
-        m_pPluginNode->setInt("section_control", outputs > 0 ? -outputs : 0);
-        ConfigStore::SaveGroup("plugins");
-    }
-    ConfigStore::SaveGroup("VRWorkingSets");
-    ConfigStore::SaveGroup("VRMaterials");
+    if (m_pPluginNode)
+        m_pPluginNode->setInt("section_control", value);
+
+    const bool mayClose = validateForOk();
+    applyMasterSwitchRules();
+    if (!mayClose)
+        return;
+    saveAndDecideRestart();
     accept();
 }
 
-void KeltoSetupDialog::checkImplementSections(const QString&, CImplement&, int, double) {}
+bool KeltoSetupDialog::validateForOk()
+{
+    CKeltoConfig config;
+    unsigned short problems = 0;
+    if (config.CheckConfiguration(problems))
+        return true;
+    if (problems & CKeltoConfig::eCheckSpreaderNotCalibrated) {
+        CMessageBox::InformationCustom(this, Tr("Please remember to do calibration for your granular materials."),
+                                       Tr("OK"));
+        return true;
+    }
+    const QString text = CKeltoConfig::GetConfigurationProblemText(problems);
+    if (text.isEmpty())
+        return true;
+    CProgramLog::Log(eLogInfo, "Setup: configuration check found problems 0x%03x", problems);
+    const int answer = CMessageBox::Question(
+        this, text + "\n\n" + Tr("Press RETRY to return to setup or IGNORE to continue."), CMessageBox::eRetry,
+        CMessageBox::eIgnore);
+    if (answer == CMessageBox::eIgnore)
+        return true;
+    retryValidation(problems);
+    return false;
+}
+
+void KeltoSetupDialog::retryValidation(unsigned short problems)
+{
+    CKeltoConfig config;
+    if (problems & CKeltoConfig::eCheckNoMaterials) {
+        onMaterialSetupClick();
+    } else if (problems & CKeltoConfig::eCheckNoModules) {
+        onModuleSetupClick();
+    } else if (problems & CKeltoConfig::eCheckNoDefaultRate) {
+        const int channels = CKelto::GetChannelCountForModel(config.GetCurrentWSMTModel());
+        for (int channel = 0; channel < channels; ++channel) {
+            if (!config.ChannelHasMaterial(channel) || config.GetChannelDefaultRate(channel) > 0.0)
+                continue;
+            if (ConfigItem* material = config.GetChannelMaterial(channel)) {
+                CApplicationRateSetupDialog form(nullptr);
+                form.setMaterial(material);
+                form.exec();
+                m_changed = true;
+            }
+            break;
+        }
+    } else if (problems & CKeltoConfig::eCheckNoChannelMaterial) {
+        onChannelSetupClick();
+    } else if (problems & CKeltoConfig::eCheckZeroRPMConstant) {
+        ConfigItem* master = config.GetMasterModule();
+        const int sensors = master ? master->getInt("rpm_count", 0) : 0;
+        for (int i = 0; i < sensors; ++i) {
+            ConfigItem* sensor = config.GetRPMSensorNode(i);
+            if (sensor && sensor->getDouble("constant", 0.0) <= 0.0) {
+                onAccessorySensorSetupClick(CPDSensor::eRpm, i);
+                break;
+            }
+        }
+    } else if (problems & CKeltoConfig::eCheckMonitorNeedsLiftSwitch) {
+        onAccessorySensorSetupClick(CPDSensor::eExternalSwitches, 1);
+    }
+}
+
+void KeltoSetupDialog::applyMasterSwitchRules()
+{
+    CKeltoConfig config;
+    ConfigItem* masterSwitch = config.GetExternalSwitchNode(1);
+    if (!masterSwitch)
+        return;
+    bool anhydrous = false;
+    bool monitor = false;
+    bool product = false;
+    for (int channel = 0; channel < CKeltoConfig::kMaxChannels; ++channel) {
+        const int type = config.GetChannelMaterialType(channel);
+        anhydrous |= type == CMaterial::eAnhydrous;
+        if (config.IsChannelMonitorOnly(channel))
+            monitor = true;
+        else if (IsProductMaterialType(type))
+            product = true;
+    }
+    // An anhydrous system must not wait long for the switch.
+    if (anhydrous) {
+        const double timeout = masterSwitch->getDouble("masterSwitchTimeout", kAnhydrousTimeoutCap);
+        masterSwitch->setDouble("masterSwitchTimeout", std::min(timeout, kAnhydrousTimeoutCap));
+    }
+    // Only monitored channels: nothing for the master switch to switch.
+    masterSwitch->setInt("switchStatus", monitor && !product ? 0 : 1);
+}
+
+void KeltoSetupDialog::saveAndDecideRestart()
+{
+    if (m_pPluginNode)
+        ConfigStore::SaveGroup("plugins");
+    ConfigStore::SaveGroup("VRMaterials");
+    ConfigStore::SaveGroup("VRWorkingSets");
+    if (!m_changed)
+        return;
+    const SFileDigest materials = DigestOfGroup("VRMaterials");
+    const SFileDigest workingSets = DigestOfGroup("VRWorkingSets");
+    if (!SameDigest(materials, m_materialsDigest) || !SameDigest(workingSets, m_workingSetsDigest)) {
+        CProgramLog::Log(eLogInfo, "Setup: the product-control settings changed; the system restarts");
+        m_restartRequired = true;
+    }
+}
+
+void KeltoSetupDialog::checkImplementSections(const QString& prefix, CImplement& implement, int outputs, double width)
+{
+    if (!GuiServices::IsPluginActive(kProductControlPlugin))
+        return;
+    CKelto* kelto = activeKelto();
+    if (!kelto || kelto->IsSectionOutputCheckDone())
+        return;
+    const QString lead = prefix.isEmpty() ? QString() : prefix + "<br><br>";
+    QString question = Tr("The number of section outputs (%NUM1%) does not match the number of implement sections "
+                          "(%NUM2%).<br><br>Would you like to update the implement?");
+    question.replace("%NUM1%", QString::number(outputs))
+        .replace("%NUM2%", QString::number(implement.getSectionCount()));
+    const int answer = CMessageBox::Question(isVisible() ? this : nullptr, lead + question, CMessageBox::eYes, CMessageBox::eNo);
+    // Asked once in the manager's life, whatever the answer.
+    kelto->SetSectionOutputCheckDone(true);
+    if (answer != CMessageBox::eYes)
+        return;
+
+    const int oldCount = implement.getSectionCount();
+    const double oldWidth = implement.getApplicationWidth();
+    const bool oldLeft = implement.hasLeftFenceSection();
+    const bool oldRight = implement.hasRightFenceSection();
+    implement.setSectionCount(outputs);
+    if (width != -1.0)
+        implement.setApplicationWidth(width);
+    implement.setFenceSections(false, false);
+
+    QString settings = Tr("The implement now has the following settings:<br>%NUM1% sections<br>%NUM2% rows<br>"
+                          "%NUM3% application width<br>%NUM4% row width<br>");
+    settings.replace("%NUM1%", QString::number(implement.getSectionCount()))
+        .replace("%NUM2%", QString::number(implement.getRows()))
+        .replace("%NUM3%", kFormatLength3Dp.Format(implement.getApplicationWidth()))
+        .replace("%NUM4%", kFormatSmallLength.Format(implement.getRowSpacing() * 100.0));
+    const int choice = CMessageBox::InformationCustom(isVisible() ? this : nullptr, lead + settings, Tr("Confirm"), Tr("Undo"));
+    if (choice == 0) {
+        ImplementForms::Save();
+        CProgramLog::Log(eLogInfo, "Setup: the implement now has %d sections", implement.getSectionCount());
+        SMessageBoxRequest request(2, Tr("Section count changed!"),
+                                   Tr("You may need to review the sections and/or application width in the "
+                                      "Implement Setup."),
+                                   QString(), QString(), QString(), 0, -1);
+        g_Dispatcher.Publish(SThreadedMessagePtr(new SMessageBoxDataMessage(request)));
+        return;
+    }
+    implement.setSectionCount(oldCount);
+    implement.setApplicationWidth(oldWidth);
+    implement.setFenceSections(oldLeft, oldRight);
+}

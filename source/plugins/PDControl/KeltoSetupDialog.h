@@ -28,8 +28,9 @@ public:
     explicit KeltoSetupDialog(QWidget* parent = nullptr, const char* name = nullptr);
     ~KeltoSetupDialog() override;
 
-    // Binds the hub to the manager (null: none) and clears the restart and
-    // changed flags.
+    // Binds the hub to the manager (null: none), takes the digests of the
+    // materials and working-set files and clears the restart and changed
+    // flags: a visit starts.
     void setKelto(CKelto* kelto);
     CKelto* kelto() const { return m_pKelto; }
     // The manager is going: the hub and its module form let go of it.
@@ -38,7 +39,7 @@ public:
     void setPlugin(CKeltoPlugin* plugin) { m_pPlugin = plugin; }
     bool isRestartRequired() const { return m_restartRequired; }
     void setRestartRequired(bool required) { m_restartRequired = required; }
-    // A setup form was opened since setKelto.
+    // A setup form was opened or a configuration action taken since setKelto.
     bool isChanged() const { return m_changed; }
     // The row sensor pattern was stored since setKelto.
     bool isRowPatternChanged() const { return m_rowPatternChanged; }
@@ -51,9 +52,12 @@ public:
 public slots:
     void onRowSetupClick();
     void onMaterialSetupClick();
-    // The other-sensor form; with a kind and index it opens on that sensor.
+    // The other-sensor form; with a kind (CPDSensor::Type) and index it
+    // opens on that sensor.
     void onAccessorySensorSetupClick();
     void onAccessorySensorSetupClick(int kind, int index);
+    // Asks, then resets every product accumulator of the master.
+    void onAccumulatorsClick();
     void onChannelSetupClick();
     void onModuleSetupClick();
     // New settings arrived (an auto-config): the module form shows them.
@@ -72,6 +76,15 @@ protected:
 
 private:
     void updateButtons();
+    // The manager the hub works with: its own, else the registered one.
+    CKelto* activeKelto() const;
+    // OK's steps after the section reconciliation: the validation answer
+    // (true: the hub may close), the master switch settings, the saves.
+    bool validateForOk();
+    void retryValidation(unsigned short problems);
+    void applyMasterSwitchRules();
+    void saveAndDecideRestart();
+    void openAccessorySensorForm();
 
     // Backup and restore steps (KeltoSetupBackup.cpp).
     void createSaveFolder();
@@ -101,6 +114,17 @@ private:
     bool m_restartRequired = true;
     bool m_changed = false;
     bool m_rowPatternChanged = false;
+
+    // MD5 of a configuration group's file, taken when a visit starts.
+    struct SFileDigest
+    {
+        unsigned char bytes[16] = {};
+        bool valid = false;
+    };
+    static SFileDigest DigestOfGroup(const char* group);
+    static bool SameDigest(const SFileDigest& a, const SFileDigest& b);
+    SFileDigest m_materialsDigest;
+    SFileDigest m_workingSetsDigest;
 
     QFrame* m_pFrame = nullptr;
     QLabel* m_pSystemSummary = nullptr;

@@ -782,6 +782,8 @@ TEST_F(ChannelForms, SetupHubChannelButtonOpensTheSetupWhichOpensConfigurationAn
     UseModel(0);
     addMaterial("Corn", ProductKinds::eMaterialSeed);
     addChannel(set, 0);
+    // Channels are offered once the master has reported its modules.
+    addModule(set, 0, 1);
     KeltoSetupDialog hub;
     hub.setKelto(&K());
     auto* button = Child<QPushButton>(&hub, "channelSetupButton");

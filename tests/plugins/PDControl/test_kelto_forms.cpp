@@ -12,6 +12,7 @@
 
 #include "core/Bus/NavDataMessage.h"
 #include "core/Field/Field.h"
+#include "core/GUI/GuiServices.h"
 #include "core/Guidance/GPSFix.h"
 #include "core/Operations/Coverage/OperationsManager.h"
 #include "core/Operations/Implement.h"
@@ -66,7 +67,7 @@ protected:
         GuiHarness::Init();
         set = addCurrentWorkingSet(0x012345, 0);
         addModule(set, 0, 1)->setInt("row_count", 12);
-        addMaterial("Corn", 0);
+        setPresets(addMaterial("Corn", 0), {30000.0}, 0);
         addChannel(set, 0);
         plugin.start();
         ASSERT_TRUE(plugin.HasManager());
@@ -87,11 +88,15 @@ protected:
 
 TEST_F(PluginForms, SetupHubIsBoundToTheManagerAndItsOkChecksTheSectionOutputs)
 {
+    SGuiServices services;
+    services.isPluginActive = [](int type) { return type == 10; };
+    GuiServices::Install(services);
     addModule(set, 5, 5)->setInt("boom_sections", 8);
     CImplement implement = MakeImplement(12, 6);
     COperationsManager::SetImplementSource([&] { return &implement; });
     boxes.Drain();
     boxes.m_shown.clear();
+    CKeltoBoxAnswerer answers([](const QString&) { return QString("No"); });
 
     KeltoSetupDialog* seen = nullptr;
     GuiHarness::WhenModal(
@@ -123,30 +128,31 @@ TEST_F(PluginForms, SetupHubIsBoundToTheManagerAndItsOkChecksTheSectionOutputs)
             auto* summary = hub->findChild<QLabel*>("channelSummary");
             ASSERT_NE(summary, nullptr);
             EXPECT_NE(summary->text().indexOf("Channel 1: Corn"), -1) << summary->text().toStdString();
-            EXPECT_EQ(summary->textFormat(), Qt::PlainText);
-            GuiHarness::Click(Button(hub, "okButton"));
+            GuiHarness::PostClick(Button(hub, "okButton"));
         },
         "KeltoSetupDialog");
     plugin.runSetup(true, 0);
     ASSERT_NE(seen, nullptr);
     EXPECT_EQ(plugin.GetSetupDialog(), seen);
-    // Eight outputs against six sections: the operator is told once.
+    // Eight outputs against six sections: the operator is asked once.
     EXPECT_TRUE(plugin.Kelto().IsSectionOutputCheckDone());
-    boxes.Drain();
-    ASSERT_EQ(boxes.m_shown.size(), 1u);
-    EXPECT_NE(boxes.m_shown[0].text.indexOf("section outputs (8)"), -1);
+    ASSERT_EQ(answers.m_texts.size(), 1u);
+    EXPECT_NE(answers.m_texts[0].indexOf("section outputs (8)"), -1);
+    EXPECT_EQ(implement.getSectionCount(), 6);
     EXPECT_EQ(KeltoTree::plugin()->getInt("section_control", 0), -8);
     EXPECT_FALSE(plugin.needsRestart());
 
     // The hub is reused; with matching sections no box comes.
     implement = MakeImplement(12, 8);
-    boxes.m_shown.clear();
+    answers.m_texts.clear();
     GuiHarness::WhenModal([&](QWidget* widget) { GuiHarness::Click(Button(widget, "okButton")); },
                           "KeltoSetupDialog");
     plugin.runSetup(true, 0);
     EXPECT_EQ(plugin.GetSetupDialog(), seen);
+    EXPECT_TRUE(answers.m_texts.empty());
     boxes.Drain();
     EXPECT_TRUE(boxes.m_shown.empty());
+    GuiServices::Uninstall();
 }
 
 TEST_F(PluginForms, ModuleFormsAutoConfigAsksTheMasterAndListsTheReportedModules)

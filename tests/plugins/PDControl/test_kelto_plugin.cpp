@@ -3,6 +3,7 @@
 // the manager's receive pause, the row alarms with their boxes and fault
 // log, and the communication notices.
 #include "GuiHarness.h"
+#include "KeltoBoxAnswerer.h"
 #include "KeltoBoxRecorder.h"
 #include "KeltoCanSteps.h"
 #include "KeltoTestFixtures.h"
@@ -713,7 +714,10 @@ TEST_F(PluginSession, ChannelSettingsFromTheSetupFormsReachTheMasterAfterTheRest
             "KeltoChannelSetupDialog");
         hub.findChild<QPushButton*>("channelSetupButton")->click();
         EXPECT_TRUE(hub.isRestartRequired());
+        // Corn has no default rate: OK asks, and Ignore saves all the same.
+        CKeltoBoxAnswerer answers([](const QString&) { return QString("Ignore"); });
         hub.findChild<QPushButton*>("okButton")->click();
+        EXPECT_EQ(answers.m_texts.size(), 1u);
     }
     EXPECT_GE(savesOf("VRWorkingSets"), 1);
 

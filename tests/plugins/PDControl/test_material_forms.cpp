@@ -3,6 +3,7 @@
 // form's fields and what OK stores for each type; the material list's new,
 // delete and default-rate line, with channel references kept right in every
 // working set; and the setup hub opening the list.
+#include "KeltoBoxAnswerer.h"
 #include "MaterialFormSteps.h"
 
 #include "plugins/PDControl/AlarmsSetupDialog.h"
@@ -502,7 +503,11 @@ TEST_F(MaterialForm, TheHubOpensTheMaterialListAndSavesIt)
     button->click();
     EXPECT_EQ(listed, std::vector<std::string>{"Corn"});
     EXPECT_TRUE(hub.isChanged());
+    // The working set has no modules yet: OK asks, and Ignore saves.
+    CKeltoBoxAnswerer answers([](const QString&) { return QString("Ignore"); });
     W<QPushButton>(&hub, "okButton")->click();
+    ASSERT_EQ(answers.m_texts.size(), 1u);
+    EXPECT_TRUE(answers.m_texts[0].startsWith("No modules have been detected."));
     EXPECT_EQ(savesOf("VRMaterials"), 1);
     if (HavePython()) {
         EXPECT_EQ(ReadBack(groupFile("VRMaterials"))["material[0]/name[0]"], Str("Corn"));

@@ -240,20 +240,26 @@ protected:
         plugin.runSetup(true, 0);
         EXPECT_TRUE(seen);
     }
-    static void CloseHubAfter(QWidget* hubWidget, QWidget* form)
+    // Once the form has closed, the test closes the hub (Escape: its OK
+    // would check the whole setup, which these tests leave unfinished)
+    // unless the hub closed itself; hubClosedByTest counts those closings.
+    void CloseHubAfter(QWidget* hubWidget, QWidget* form)
     {
         auto* poll = new QTimer(hubWidget);
         poll->setInterval(5);
-        QObject::connect(poll, &QTimer::timeout, hubWidget, [poll, hubWidget, form] {
+        QObject::connect(poll, &QTimer::timeout, hubWidget, [this, poll, hubWidget, form] {
             if (form->isVisible())
                 return;
             poll->stop();
             poll->deleteLater();
-            if (hubWidget->isVisible())
-                GuiHarness::Click(hubWidget->findChild<QPushButton*>("okButton"));
+            if (hubWidget->isVisible()) {
+                ++hubClosedByTest;
+                static_cast<QDialog*>(hubWidget)->reject();
+            }
         });
         poll->start();
     }
+    int hubClosedByTest = 0;
     // The master was sent this change threshold of a module's status.
     bool Threshold(int module, std::uint32_t value)
     {
@@ -660,6 +666,9 @@ TEST_F(ModuleSetup, ResetMasterConfirmedWatchesTheMasterGoAndComeBackThenCloses)
     EXPECT_TRUE(closedItself);
     EXPECT_TRUE(kelto().IsMasterReset());
     EXPECT_FALSE(persona.IsResetting());
+    // The hub closed by itself after the form, asking for the restart.
+    EXPECT_EQ(hubClosedByTest, 0);
+    EXPECT_TRUE(plugin.needsRestart());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // then the product-control run pages fed the manager's events, and the
 // plugin handing them to the run screen.
 #include "GuiHarness.h"
+#include "KeltoBoxAnswerer.h"
 #include "TestTime.h"
 #include "KeltoRowPages.h"
 #include "KeltoTree.h"
@@ -233,6 +234,8 @@ TEST_F(RowGrid, TouchesOutsideTheRowsChangeNothing)
 // on which form acts; the hub is then closed with OK.
 void RunRowSetup(CKeltoPlugin& plugin, const std::function<void(CRowSensorSetupDialog*)>& act)
 {
+    // The working set has no materials: OK's question is ignored.
+    CKeltoBoxAnswerer answers([](const QString&) { return QString("Ignore"); });
     GuiHarness::WhenModal(
         [&](QWidget* hub) {
             GuiHarness::WhenModal(

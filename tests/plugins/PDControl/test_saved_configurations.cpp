@@ -255,8 +255,14 @@ protected:
             GuiHarness::Click(form->findChild<QPushButton*>("buttonOK"));
         });
     }
-    // The text of the last box shown.
-    QString LastBox() const { return boxes.m_texts.empty() ? QString() : boxes.m_texts.back(); }
+    // The text of the last box shown, before the hub's check on OK.
+    QString LastBox() const
+    {
+        for (auto text = boxes.m_texts.rbegin(); text != boxes.m_texts.rend(); ++text)
+            if (!text->contains("Press RETRY to return to setup"))
+                return *text;
+        return QString();
+    }
     bool Asked(const char* part) const
     {
         for (const QString& text : boxes.m_texts)
@@ -276,12 +282,16 @@ protected:
     ConfigItem* liquid = nullptr;
     ConfigItem* channel0 = nullptr;
     ConfigItem* channel1 = nullptr;
-    // Questions are answered Yes unless a test says otherwise.
+    // Questions are answered Yes unless a test says otherwise; the hub's
+    // check of the whole setup on OK (which these tests leave unfinished)
+    // is answered Ignore.
     std::map<std::string, QString> answers;
     CKeltoBoxAnswerer boxes{[this](const QString& text) {
         for (const auto& answer : answers)
             if (text.contains(QString::fromStdString(answer.first)))
                 return answer.second;
+        if (text.contains("Press RETRY to return to setup"))
+            return QString("Ignore");
         return QString("Yes");
     }};
 };

@@ -1,1 +1,0 @@
-pelvan_add_benchmark(bench_setup_backup pelvan_plugins)

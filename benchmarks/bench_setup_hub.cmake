@@ -1,0 +1,1 @@
+pelvan_add_benchmark(bench_setup_hub pelvan_plugins)
