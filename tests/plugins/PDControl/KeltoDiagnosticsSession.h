@@ -8,18 +8,11 @@
 // test's steps move on.
 
 #include "GuiHarness.h"
-#include "KeltoCanSteps.h"
-#include "KeltoTestFixtures.h"
-#include "KeltoTree.h"
+#include "KeltoCalibrationSession.h"
 
-#include "CanHub.h"
 #include "CanPersonas.h"
-#include "TestTime.h"
-#include "WsmPersona.h"
 #include "plugins/PDControl/Kelto.h"
 #include "plugins/PDControl/KeltoDiagnosticsDialog.h"
-#include "plugins/PDControl/KeltoPlugin.h"
-#include "plugins/PluginManager/PluginServices.h"
 
 #include <QPushButton>
 
@@ -27,40 +20,23 @@
 #include <memory>
 #include <string>
 
-class KeltoDiagnosticsSession : public KeltoTree
+// The calibration session's plugin, persona and steps, with a tractor ECU
+// and the diagnostics action.
+class KeltoDiagnosticsSession : public keltocalibration::CalibrationSession
 {
 protected:
-    static std::int64_t CanMs() { return static_cast<std::int64_t>(Platform::CanClock::NowMs()); }
-
-    KeltoDiagnosticsSession() : persona(hub, 1), plugin(&KeltoDiagnosticsSession::CanMs) {}
-    void SetUp() override
-    {
-        GuiHarness::Init();
-        ASSERT_TRUE(hub.IsListening());
-        ASSERT_TRUE(hub.WaitForClients(0, 1));
-        ASSERT_TRUE(hub.WaitForClients(1, 1));
-        CKelto::SetCanManager(&manager);
-        PluginServices::SetProductControllerFinder(
-            [this](int type) -> CPDController* { return type == 6 && plugin.HasManager() ? &plugin.Kelto() : nullptr; });
-    }
     void TearDown() override
     {
-        EXPECT_EQ(GuiHarness::CloseModals(), 0);
-        plugin.stop();
-        PluginServices::SetProductControllerFinder(nullptr);
-        CKelto::SetCanManager(nullptr);
+        CalibrationSession::TearDown();
         tecu.reset();
-        KeltoTree::TearDown();
     }
     // The current working set of a master of the model with one master
     // module of the rows; its channels are added by the test.
     ConfigItem* AddSet(int model, int rows = 8)
     {
-        model_ = model;
         rows_ = rows;
-        set = addCurrentWorkingSet(0x012345, model);
-        master = addModule(set, 0, 1);
-        master->setInt("row_count", rows);
+        CalibrationSession::AddSet(model);
+        master = set->getItem("modules", false)->getChild(0);
         return set;
     }
     // A tractor ECU on the master's bus whose software identification is
@@ -71,43 +47,12 @@ protected:
                                                      identification);
         tecu->Claim();
     }
-    // The persona answers as the stored master; the plugin starts and the
-    // manager runs.
-    void Begin()
-    {
-        persona.SetModel(model_, 0);
-        persona.SetModuleCount(1);
-        persona.SetModule(1, 0, 0x012345, rows_);
-        persona.Claim();
-        plugin.start();
-        ASSERT_TRUE(plugin.HasManager());
-        ASSERT_TRUE(Wait([&] { return plugin.Kelto().GetCommsState() == CKelto::eStateRunning; }));
-        persona.ClearRecords();
-    }
-    // One program step; the master sends what its report intervals ask.
-    void Step()
-    {
-        KeltoStep(manager, hub, plugin.Kelto());
-        persona.Tick();
-    }
-    // Steps the bus and the GUI until done (real time, scaled).
-    bool Wait(const std::function<bool()>& done, int limitMs = 10000)
-    {
-        return GuiHarness::ProcessUntil(
-            [&] {
-                Step();
-                return done();
-            },
-            ScaledTimeoutMs(limitMs));
-    }
     // The master's value changes and it reports it; the manager takes it in
     // (and the master answers with it when asked again).
     void Report(int element, int sub, int ddi, std::uint32_t value)
     {
         persona.SetValue(element, sub, ddi, value);
-        persona.SendValue(element, sub, ddi, value);
-        for (int i = 0; i < 5; ++i)
-            Step();
+        CalibrationSession::Report(element, sub, ddi, value);
     }
     // The plugin's diagnostics action; inForm gets the open form, which is
     // closed with OK afterwards when still open.
@@ -128,17 +73,8 @@ protected:
         EXPECT_TRUE(seen);
     }
 
-    SFakeCanClock fakeClock;
-    SKeltoMetricUnits units;
-    CCanHub hub;
-    CanManager manager;
-    CWsmPersona persona;
     std::unique_ptr<CCanIdentifyingNode> tecu;
-    CKeltoPlugin plugin;
-    ConfigItem* set = nullptr;
     ConfigItem* master = nullptr;
-    int model_ = 8;
-    int rows_ = 8;
 };
 
 #endif
