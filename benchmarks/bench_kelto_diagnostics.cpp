@@ -13,6 +13,7 @@
 // state change per row per second (the master reports every change; how
 // often a row changes is the field's). A frame is an extended data frame
 // of 8 bytes: 131 bits before bit stuffing.
+#include "KeltoBenchPersona.h"
 #include "KeltoBenchTree.h"
 #include "QtBenchmarkMain.h"
 
@@ -138,17 +139,7 @@ public:
         m_hub.WaitForClients(1, 1);
         CKelto::SetCanManager(&m_manager);
         m_persona.SetModel(0, 0);
-        int left = kRows, count = 0;
-        for (int i = 0; left > 0 && i < 20; ++i) {
-            const int here = std::min(left, i == 0 ? 16 : 18);
-            const int number = i + 1;
-            m_persona.SetModule(number, i == 0 ? 0 : 1, 0x012345 + static_cast<std::uint32_t>(i), here);
-            m_persona.SetCapability(number, 0xE406,
-                                    static_cast<std::uint32_t>(here) | (1u << 8) | (0xFFu << 16) | (24u << 24));
-            left -= here;
-            count = number;
-        }
-        m_persona.SetModuleCount(count);
+        SetKeltoBenchRowModules(m_persona, kRows);
         m_persona.SetCapability(1, 0xE40B, 4u | (1u << 8) | (4u << 24)); // four pressure sensors
         for (int s = 1; s <= 4; ++s) {
             m_persona.SetValue(8, s, 0xE802, 250000);

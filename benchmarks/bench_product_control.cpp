@@ -5,6 +5,7 @@
 //    rows; the program time it takes is reported beside the processor time;
 //  - one set with 10 to 2000 sets already awaiting their echo;
 //  - one CKelto::Update in the running state, the rates being reported.
+#include "KeltoBenchPersona.h"
 #include "KeltoBenchTree.h"
 #include "core/ConfigGroups/ConfigStore.h"
 #include "utilities/Configuration.h"
@@ -78,17 +79,7 @@ public:
         m_hub.WaitForClients(1, 1);
         CKelto::SetCanManager(&m_manager);
         m_persona.SetModel(0, 0);
-        int left = rows, count = 0;
-        for (int i = 0; left > 0 && i < 20; ++i) {
-            const int here = std::min(left, i == 0 ? 16 : 18);
-            const int number = i + 1;
-            m_persona.SetModule(number, i == 0 ? 0 : 1, 0x012345 + static_cast<std::uint32_t>(i), here);
-            m_persona.SetCapability(number, 0xE406,
-                                    static_cast<std::uint32_t>(here) | (1u << 8) | (0xFFu << 16) | (24u << 24));
-            left -= here;
-            count = number;
-        }
-        m_persona.SetModuleCount(count);
+        SetKeltoBenchRowModules(m_persona, rows);
         m_persona.Claim();
         m_kelto.SetChannelMaterial(0, CMaterial(CMaterial::eSeed));
         m_kelto.SetChannelMaterial(1, CMaterial(CMaterial::eLiquid));
