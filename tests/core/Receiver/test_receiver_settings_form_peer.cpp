@@ -158,6 +158,11 @@ TEST_F(ReceiverSettingsPeerTest, OkWithoutChangesSendsTheReceiverNothing)
     Open(form);
     ASSERT_TRUE(GuiHarness::ProcessUntil([&] { return Summary(form).contains("Scripted Rx"); }, ScaledTimeoutMs(30000)))
         << Log();
+    // On a slow machine the first configuration can run out of retries; the
+    // receiver then tries again after its back-off. Only a configured
+    // receiver (its machine id kept) has no run of its own to come.
+    ASSERT_TRUE(GuiHarness::ProcessUntil([&] { return m_receiver->GetMachineId() != 0; }, ScaledTimeoutMs(30000)))
+        << Log();
     const std::size_t commandsBefore = m_scripted.Sent(0x8E, 0x9E).size();
     const int runsBefore = m_receiver->GetConfigurationRuns();
     probe.Clear();
