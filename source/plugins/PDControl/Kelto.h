@@ -782,7 +782,6 @@ public:
     // order is being read again).
     void PauseModuleStatus() { m_moduleStatusPaused = true; }
     void ResumeModuleStatus() { m_moduleStatusPaused = false; }
-    bool IsModuleStatusPaused() const { return m_moduleStatusPaused.load(); }
     void RequestModuleOrder() { RequestModuleInfo(); }
     // The master is connected and talking.
     bool IsWSMTOnline();
