@@ -64,9 +64,11 @@ CSRecordFile::CSRecordFile(const QString& path, bool loadImage)
         std::fseek(m_file, 0, SEEK_END);
         const long size = std::ftell(m_file);
         if (size > 255 && here >= 0 && !m_error) {
+            // The tail is taken before any blank lines that end the file.
+            const long end = ContentEnd(here, size);
             const long tail = 2 * (kMaxLine + 2) + 8;
-            if (size - here > tail) {
-                std::fseek(m_file, size - tail - 1, SEEK_SET);
+            if (end - here > tail) {
+                std::fseek(m_file, end - tail - 1, SEEK_SET);
                 ReadLine(); // the rest of a line that started before the tail
                 m_skippedFrom = here;
                 m_skippedTo = std::ftell(m_file);
@@ -173,6 +175,28 @@ void CSRecordFile::Fail(const char* logFormat, const char* text, int linesBack)
     CProgramLog::Log(eLogInfo, logFormat, line);
     m_errorText = Tr(text).arg(line);
     m_error = true;
+}
+
+// The offset after the last character that is not blank or a line end,
+// from the end of the file back to from.
+long CSRecordFile::ContentEnd(long from, long size)
+{
+    char buffer[1024];
+    long end = size;
+    while (end > from) {
+        const long start = std::max(from, end - static_cast<long>(sizeof(buffer)));
+        std::fseek(m_file, start, SEEK_SET);
+        const std::size_t got = std::fread(buffer, 1, static_cast<std::size_t>(end - start), m_file);
+        if (got != static_cast<std::size_t>(end - start))
+            return size;
+        for (long i = end - start; i > 0; --i) {
+            const char c = buffer[i - 1];
+            if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
+                return start + i;
+        }
+        end = start;
+    }
+    return from;
 }
 
 // The lines header mode skipped on its way to the tail, added to the line
@@ -438,12 +462,20 @@ bool CSRecordFile::ReadRecord()
             return false;
         }
         if (type >= '1' && type <= '3') {
+            ++m_dataRecords;
+            if (m_recordByteCount == addressBytes) {
+                // No data bytes: the record places nothing, so neither the
+                // image's start nor its end moves to its address.
+                std::memcpy(m_previousLine, m_line, static_cast<std::size_t>(m_lineLength) + 1);
+                m_previousLength = m_lineLength;
+                m_recordByteCount = 0;
+                continue;
+            }
             std::uint32_t address = 0;
             for (int i = 0; i < addressBytes; ++i)
                 address = (address << 8) | m_recordBytes[i];
             m_currentAddress = address;
             m_readIndex = addressBytes;
-            ++m_dataRecords;
         } else {
             m_recordByteCount = 0;
             m_imageEnded = true;

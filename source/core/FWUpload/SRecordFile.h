@@ -79,6 +79,7 @@ private:
     void Fail(const char* logFormat, const char* text, int linesBack = 0);
     void Fail(const char* logFormat, const QString& text);
     void CountSkippedLines();
+    long ContentEnd(long from, long size);
     void Close();
     bool RecordUsedUp() const { return m_readIndex >= m_recordByteCount; }
 

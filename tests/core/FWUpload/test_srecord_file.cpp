@@ -166,6 +166,13 @@ TEST_F(SRecordFile, BlocksFollowTheAddresses)
     expected.insert(expected.end(), b.begin(), b.end());
     EXPECT_EQ(expected, Blocks(*f));
 
+    // Data records without data bytes place nothing: neither the start nor
+    // the end of the image moves to them.
+    f = Load(Lines({header, Record(1, 0x10, {}), Record(1, 0x40, a), Record(1, 0x90, {}), "S5030003F9", "S9030000FC"}));
+    ASSERT_FALSE(f->HasError()) << f->GetErrorText().toStdString();
+    EXPECT_EQ(0x40u, f->GetStartAddress());
+    EXPECT_EQ(a, Blocks(*f));
+
     // Exactly 2048 bytes: two full blocks and an empty one; past the
     // blocks, and past a block's length, everything is 0xFF.
     std::vector<std::string> lines = {header};
@@ -368,6 +375,7 @@ TEST_F(SRecordFile, BlankLinesMayEndTheFile)
         {"blank lines with CR", withEnd + "\r\n\r\n", true},
         {"a line of blanks", withEnd + "  \t\n", true},
         {"a blank line without a line end", withEnd + "\n   ", true},
+        {"more blank lines than the tail header mode reads", withEnd + std::string(3000, '\n'), true},
         {"no end record, a blank line", records + "\n", false},
     };
     for (const Case& c : cases) {
