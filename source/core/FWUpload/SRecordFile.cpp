@@ -333,8 +333,7 @@ bool CSRecordFile::ParseHardwareId(const char* text, std::uint16_t& id) const
         const char c = text[i];
         if (c == ' ' || c == '\0')
             return true;
-        const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-        if (!hex)
+        if (!IsHexDigit(c))
             return false;
         id = static_cast<std::uint16_t>(id * 16 + HexValue(c));
     }

@@ -584,6 +584,24 @@ TEST_F(CanTransport21, ABroadcastAndAConnectionFromOneNodeStayApart)
 {
     const std::uint8_t bb = J1939_GetOwnAddress(0);
     const std::vector<std::uint8_t> connection = Pattern(70, 1), broadcast = Pattern(45, 2);
+    // Both messages' packets in turn, numbered alike; a step after each pair
+    // or only after all.
+    const auto SendBoth = [&](bool stepEach) {
+        for (int p = 1; p <= 10; ++p) {
+            peer->Dt(bb, p, connection);
+            if (p <= 7)
+                peer->Dt(255, p, broadcast);
+            if (stepEach)
+                Step();
+        }
+        Step();
+    };
+    const auto ExpectBothTaken = [&] {
+        ASSERT_EQ(1u, Taken(0xEF00).size());
+        EXPECT_EQ(connection, Taken(0xEF00)[0]);
+        ASSERT_EQ(1u, Taken(0xFECA).size());
+        EXPECT_EQ(broadcast, Taken(0xFECA)[0]);
+    };
     for (bool broadcastFirst : {true, false}) {
         SCOPED_TRACE(broadcastFirst ? "BAM first" : "RTS first");
         const std::size_t mark = hub->Frames().size();
@@ -596,19 +614,11 @@ TEST_F(CanTransport21, ABroadcastAndAConnectionFromOneNodeStayApart)
         ASSERT_EQ(1u, peer->Answers(mark).size());
         EXPECT_EQ(CTp21Sender::Cts(10, 1, 0xEF00), peer->Answers(mark)[0]);
         EXPECT_EQ(2, J1939_TpInUse());
-        for (int p = 1; p <= 10; ++p) {
-            peer->Dt(bb, p, connection);
-            if (p <= 7)
-                peer->Dt(255, p, broadcast);
-            Step();
-        }
+        SendBoth(true);
         const auto answers = peer->Answers(mark);
         ASSERT_EQ(2u, answers.size());
         EXPECT_EQ(CTp21Sender::EndAck(70, 0xEF00), answers[1]);
-        ASSERT_EQ(1u, Taken(0xEF00).size());
-        EXPECT_EQ(connection, Taken(0xEF00)[0]);
-        ASSERT_EQ(1u, Taken(0xFECA).size());
-        EXPECT_EQ(broadcast, Taken(0xFECA)[0]);
+        ExpectBothTaken();
         EXPECT_EQ(0, J1939_TpInUse());
         taken.clear();
     }
@@ -627,14 +637,6 @@ TEST_F(CanTransport21, ABroadcastAndAConnectionFromOneNodeStayApart)
     ASSERT_EQ(2u, answers.size());
     EXPECT_EQ(255, answers[1][0]);
     EXPECT_EQ(2, J1939_TpInUse());
-    for (int p = 1; p <= 10; ++p) {
-        peer->Dt(bb, p, connection);
-        if (p <= 7)
-            peer->Dt(255, p, broadcast);
-    }
-    Step();
-    ASSERT_EQ(1u, Taken(0xEF00).size());
-    EXPECT_EQ(connection, Taken(0xEF00)[0]);
-    ASSERT_EQ(1u, Taken(0xFECA).size());
-    EXPECT_EQ(broadcast, Taken(0xFECA)[0]);
+    SendBoth(false);
+    ExpectBothTaken();
 }
