@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <random>
 
@@ -53,28 +54,32 @@ protected:
     }
 
     // The bytes srec_cat reads from a file, from its lowest address to its
-    // highest, gaps 0xFF; false when srec_cat refuses it.
-    bool SrecCatImage(const std::string& file, std::uint32_t& low, std::string& bytes)
+    // highest, gaps 0xFF; false when srec_cat refuses it. Read from its hex
+    // dump: "AAAAAAAA: " and 16 columns of "XX " or three blanks.
+    static bool SrecCatImage(const std::string& file, std::uint32_t& low, std::string& bytes)
     {
-        QByteArray info;
-        if (!RunTool("srec_info", {QString::fromStdString(file)}, &info))
+        QByteArray dump;
+        if (!RunTool("srec_cat", {QString::fromStdString(file), "-o", "-", "-hex-dump"}, &dump))
             return false;
-        const QString data = QString::fromLatin1(info).section("Data:", 1).trimmed();
-        const QStringList words = data.split(QRegularExpression("[\\s-]+"), Qt::SkipEmptyParts);
-        if (words.size() < 2) {
-            low = 0;
-            bytes.clear();
-            return data == "none";
+        std::map<std::uint64_t, char> at;
+        for (const QByteArray& line : dump.split('\n')) {
+            if (line.size() < 10 || line[8] != ':')
+                continue;
+            const std::uint64_t address = line.left(8).toULongLong(nullptr, 16);
+            for (int i = 0; i < 16 && 10 + 3 * i + 1 < line.size() && line[10 + 3 * i] != '#'; ++i) {
+                bool ok = false;
+                const int b = line.mid(10 + 3 * i, 2).toInt(&ok, 16);
+                if (ok)
+                    at[address + static_cast<std::uint64_t>(i)] = static_cast<char>(b);
+            }
         }
-        low = words.first().toUInt(nullptr, 16);
-        const std::uint64_t high = std::uint64_t(words.last().toUInt(nullptr, 16)) + 1;
-        const std::string filled = root.dir() + "/srec_cat.bin";
-        if (!RunTool("srec_cat", {QString::fromStdString(file), "-fill", "0xFF", QString::number(low),
-                                  QString::number(high), "-offset", QString("-%1").arg(low), "-o",
-                                  QString::fromStdString(filled), "-binary"}))
-            return false;
-        bytes = ReadBytes(filled);
-        return bytes.size() == high - low;
+        bytes.clear();
+        low = at.empty() ? 0 : static_cast<std::uint32_t>(at.begin()->first);
+        if (!at.empty())
+            bytes.assign(static_cast<std::size_t>(at.rbegin()->first - low + 1), '\xFF');
+        for (const auto& [address, b] : at)
+            bytes[static_cast<std::size_t>(address - low)] = b;
+        return true;
     }
 
     LoggedTempRoot root{12};
