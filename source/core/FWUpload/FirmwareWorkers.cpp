@@ -2,6 +2,7 @@
 
 #include "core/FWUpload/SRecordFile.h"
 #include "utilities/CrossThreadEvent.h"
+#include "utilities/ProgramLog.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -103,6 +104,12 @@ std::map<QString, SFirmwareInfo> CFirmwareInfoThread::GetInfoMap() const
     return m_infoMap;
 }
 
+std::map<QString, QString> CFirmwareInfoThread::GetFailures() const
+{
+    std::lock_guard<std::mutex> guard(m_mapLock);
+    return m_failures;
+}
+
 void CFirmwareInfoThread::run()
 {
     QStringList files;
@@ -140,9 +147,13 @@ void CFirmwareInfoThread::run()
                 entry.modified = info.lastModified();
                 std::lock_guard<std::mutex> guard(m_mapLock);
                 m_infoMap[name] = entry;
+                m_failures.erase(name);
             } else {
+                CProgramLog::Log(eLogInfo, "Firmware file %s not listed: %s", name.toLocal8Bit().constData(),
+                                 manager.GetErrorText().simplified().toLocal8Bit().constData());
                 std::lock_guard<std::mutex> guard(m_mapLock);
                 m_infoMap.erase(name); // a replaced file that no longer reads is not listed
+                m_failures[name] = manager.GetErrorText();
             }
         }
         if (receiver)

@@ -8,7 +8,9 @@
 //   (a file replaced under the same name is read again), and posts 2005
 //   after each file and 2006 when the scan ends. A cancel is an atomic flag
 //   the GUI thread sets (RequestCancel, which the loading dialog's Cancel
-//   is connected to).
+//   is connected to). A file that does not read is not cached (the next
+//   scan tries it again); its reader's error text is kept by name, so the
+//   window can say why the file is not listed.
 
 #include "core/FWUpload/EcuUploadThread.h"
 
@@ -82,6 +84,8 @@ public:
     void RequestCancel() { m_cancel = true; }
     // The cache; read between scans.
     std::map<QString, SFirmwareInfo> GetInfoMap() const;
+    // Files of the last scans that did not read, with the reader's text.
+    std::map<QString, QString> GetFailures() const;
     // Files read from the card so far (cache misses).
     int FilesRead() const { return m_filesRead; }
 
@@ -95,6 +99,7 @@ private:
     QStringList m_files;
     mutable std::mutex m_mapLock;
     std::map<QString, SFirmwareInfo> m_infoMap;
+    std::map<QString, QString> m_failures;
     std::atomic<bool> m_cancel{false};
     std::atomic<int> m_filesRead{0};
 };

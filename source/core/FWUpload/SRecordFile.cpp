@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -56,32 +57,27 @@ CSRecordFile::CSRecordFile(const QString& path, bool loadImage)
     }
 
     if (!loadImage) {
-        // The version is on the last data line: read the file's tail only.
-        // The first line read there usually starts inside a line, so what it
-        // raises is forgotten.
+        // The version is on the last data line: read the file's tail only,
+        // from the first line that starts in it. The data records before it
+        // are not counted, so a count record there is not checked.
         const long here = std::ftell(m_file);
         std::fseek(m_file, 0, SEEK_END);
         const long size = std::ftell(m_file);
-        if (size > 255 && here >= 0) {
+        if (size > 255 && here >= 0 && !m_error) {
+            // The tail is taken before any blank lines that end the file.
+            const long end = ContentEnd(here, size);
             const long tail = 2 * (kMaxLine + 2) + 8;
-            bool inside = false;
-            if (size - here > tail) {
-                std::fseek(m_file, size - tail, SEEK_SET);
-                inside = true;
+            if (end - here > tail) {
+                std::fseek(m_file, end - tail - 1, SEEK_SET);
+                ReadLine(); // the rest of a line that started before the tail
+                m_skippedFrom = here;
+                m_skippedTo = std::ftell(m_file);
+                m_countKnown = false;
             } else {
                 std::fseek(m_file, here, SEEK_SET);
             }
-            if (inside) {
-                const bool hadError = m_error;
-                const QString hadText = m_errorText;
+            while (m_open && !m_error && !m_fileEnded)
                 ReadRecord();
-                m_error = hadError;
-                m_errorText = hadText;
-            }
-            while (m_open && !std::feof(m_file)) {
-                m_imageEnded = false; // records after an end record are read as well
-                ReadRecord();
-            }
         }
         Close();
         return;
@@ -106,6 +102,15 @@ CSRecordFile::CSRecordFile(const QString& path, bool loadImage)
                 m_errorText = Tr("Firmware image larger than 2 MB: Line %1").arg(m_lineNumber);
                 m_error = true;
             }
+        }
+        // After the end record only blank lines may follow.
+        while (!m_error && !m_fileEnded)
+            ReadRecord();
+        if (!m_error && (m_blocks.empty() || m_blocks.front().length == 0)) {
+            // Nothing to program: a file cut short after its header.
+            CProgramLog::Log(eLogInfo, "No data in the file: Line %u", static_cast<unsigned>(m_lineNumber));
+            m_errorText = Tr("No data in the file: Line %1").arg(m_lineNumber);
+            m_error = true;
         }
         if (!m_error)
             CProgramLog::Log(eLogTrace4, "File Summary:  Lines  : %u  Blocks : %u",
@@ -163,6 +168,61 @@ void CSRecordFile::Fail(const char* logFormat, const QString& text)
     m_error = true;
 }
 
+void CSRecordFile::Fail(const char* logFormat, const char* text, int linesBack)
+{
+    CountSkippedLines();
+    const unsigned line = static_cast<unsigned>(m_lineNumber - linesBack);
+    CProgramLog::Log(eLogInfo, logFormat, line);
+    m_errorText = Tr(text).arg(line);
+    m_error = true;
+}
+
+// The offset after the last character that is not blank or a line end,
+// from the end of the file back to from.
+long CSRecordFile::ContentEnd(long from, long size)
+{
+    char buffer[1024];
+    long end = size;
+    while (end > from) {
+        const long start = std::max(from, end - static_cast<long>(sizeof(buffer)));
+        std::fseek(m_file, start, SEEK_SET);
+        const std::size_t got = std::fread(buffer, 1, static_cast<std::size_t>(end - start), m_file);
+        if (got != static_cast<std::size_t>(end - start))
+            return size;
+        for (long i = end - start; i > 0; --i) {
+            const char c = buffer[i - 1];
+            if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
+                return start + i;
+        }
+        end = start;
+    }
+    return from;
+}
+
+// The lines header mode skipped on its way to the tail, added to the line
+// number once a failure in the tail is reported.
+void CSRecordFile::CountSkippedLines()
+{
+    if (m_skippedFrom < 0 || !m_file)
+        return;
+    const long here = std::ftell(m_file);
+    std::fseek(m_file, m_skippedFrom, SEEK_SET);
+    long at = m_skippedFrom;
+    unsigned lines = 0;
+    char buffer[4096];
+    while (at < m_skippedTo) {
+        const std::size_t want = static_cast<std::size_t>(std::min<long>(sizeof(buffer), m_skippedTo - at));
+        const std::size_t got = std::fread(buffer, 1, want, m_file);
+        if (got == 0)
+            break;
+        lines += static_cast<unsigned>(std::count(buffer, buffer + got, '\n'));
+        at += static_cast<long>(got);
+    }
+    std::fseek(m_file, here, SEEK_SET);
+    m_lineNumber = static_cast<std::uint16_t>(m_lineNumber + lines);
+    m_skippedFrom = -1;
+}
+
 // One line without its line end (LF, CR LF or a lone CR before the LF); the
 // last line of the file needs none. A line longer than any record is read
 // to its end and marked by a length of kMaxLine + 1.
@@ -208,6 +268,21 @@ int CSRecordFile::HexValue(char c)
     return 0;
 }
 
+bool CSRecordFile::IsHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+bool CSRecordFile::IsBlankLine() const
+{
+    if (m_lineLength > kMaxLine)
+        return false;
+    for (int i = 0; i < m_lineLength; ++i)
+        if (m_line[i] != ' ' && m_line[i] != '\t')
+            return false;
+    return true;
+}
+
 bool CSRecordFile::ParseRecord()
 {
     const char* t = m_line + 2;
@@ -216,8 +291,22 @@ bool CSRecordFile::ParseRecord()
     // count bytes follow the count field: the record bytes and the checksum.
     if (count == 0 || length < 2 * count + 2 || m_lineLength > kMaxLine) {
         Fail("Invalid S-Record: Not Enough characters for Length on line %u",
-             Tr("Invalid S-Record: Not Enough characters for Length on line %1").arg(m_lineNumber));
+             QT_TRANSLATE_NOOP("CSRecordFile", "Invalid S-Record: Not Enough characters for Length on line %1"));
         return false;
+    }
+    // One record a line: a second record run on after a lost line end, or
+    // anything else after the checksum, is not part of this one.
+    if (length > 2 * count + 2) {
+        Fail("Invalid S-Record: Characters after the checksum on line %u",
+             QT_TRANSLATE_NOOP("CSRecordFile", "Invalid S-Record: Characters after the checksum on line %1"));
+        return false;
+    }
+    for (int i = 0; i < length; ++i) {
+        if (!IsHexDigit(t[i])) {
+            Fail("Invalid S-Record: Not a hexadecimal digit on line %u",
+                 QT_TRANSLATE_NOOP("CSRecordFile", "Invalid S-Record: Not a hexadecimal digit on line %1"));
+            return false;
+        }
     }
     m_recordByteCount = count - 1;
     unsigned sum = static_cast<unsigned>(count);
@@ -231,7 +320,7 @@ bool CSRecordFile::ParseRecord()
     const unsigned checksum = static_cast<unsigned>(HexValue(t[at]) * 16 + HexValue(t[at + 1]));
     if ((sum & 0xFF) + checksum != 255) {
         Fail("Invalid S-Record: Checksum failure on line %u",
-             Tr("Invalid S-Record: Checksum failure on line %1").arg(m_lineNumber));
+             QT_TRANSLATE_NOOP("CSRecordFile", "Invalid S-Record: Checksum failure on line %1"));
         return false;
     }
     return true;
@@ -244,8 +333,7 @@ bool CSRecordFile::ParseHardwareId(const char* text, std::uint16_t& id) const
         const char c = text[i];
         if (c == ' ' || c == '\0')
             return true;
-        const bool hex = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-        if (!hex)
+        if (!IsHexDigit(c))
             return false;
         id = static_cast<std::uint16_t>(id * 16 + HexValue(c));
     }
@@ -285,9 +373,10 @@ bool CSRecordFile::ReadRecord()
 {
     if (!m_open) {
         Fail("Attempt to read the file while not open: Line %u",
-             Tr("Attempt to read the file while not open: Line %1").arg(m_lineNumber));
+             QT_TRANSLATE_NOOP("CSRecordFile", "Attempt to read the file while not open: Line %1"));
         return false;
     }
+    int blankLines = 0;
     for (;;) {
         ++m_lineNumber;
         const ELineRead r = ReadLine();
@@ -295,6 +384,7 @@ bool CSRecordFile::ReadRecord()
             m_recordByteCount = 0;
             m_readIndex = 0;
             m_imageEnded = true;
+            m_fileEnded = true;
             if (r == eLineEnd) {
                 CProgramLog::Log(eLogTrace4, "End-of-File Reached without an End Record");
             } else {
@@ -304,30 +394,81 @@ bool CSRecordFile::ReadRecord()
                 CProgramLog::Log(eLogTrace4, "Error Reading File Records");
             }
             CProgramLog::Log(eLogTrace4, "  Lines Processed: %u", static_cast<unsigned>(m_lineNumber));
+            --m_lineNumber; // the end of the file is no line
             return r == eLineEnd;
+        }
+        // Blank lines may end the file; between records they are an error
+        // of the first of them.
+        if (IsBlankLine()) {
+            ++blankLines;
+            continue;
+        }
+        if (blankLines > 0) {
+            Fail("Line does not contain an S-Record: Line %u",
+                 QT_TRANSLATE_NOOP("CSRecordFile", "Line does not contain an S-Record: Line %1"), blankLines);
+            return false;
         }
         const char type = m_lineLength >= 2 ? m_line[1] : '\0';
         if (m_lineLength < 10 || m_lineLength > kMaxLine || m_line[0] != 'S' || type < '0' || type > '9') {
             Fail("Line does not contain an S-Record: Line %u",
-                 Tr("Line does not contain an S-Record: Line %1").arg(m_lineNumber));
+                 QT_TRANSLATE_NOOP("CSRecordFile", "Line does not contain an S-Record: Line %1"));
+            return false;
+        }
+        if (m_endRecordRead) {
+            Fail("S-Record after the end record: Line %u",
+                 QT_TRANSLATE_NOOP("CSRecordFile", "S-Record after the end record: Line %1"));
+            return false;
+        }
+        // S4 is no record type and S6 none the firmware files use: a
+        // damaged type digit, whose bytes must not be taken or dropped.
+        if (type == '4' || type == '6') {
+            Fail("Invalid S-Record: Record type not recognised on line %u",
+                 QT_TRANSLATE_NOOP("CSRecordFile", "Invalid S-Record: Record type not recognised on line %1"));
             return false;
         }
         if (!ParseRecord())
             return false;
         m_readIndex = 0;
-        if (type == '0' || (type >= '4' && type <= '6')) {
-            // A second header, a count or a reserved record: no image bytes.
-            CProgramLog::Log(eLogTrace4, "S%c record skipped: Line %u", type, static_cast<unsigned>(m_lineNumber));
+        if (type == '0') {
+            // Only the first line holds the header: an S0 among the data
+            // records is most likely a data record with a damaged type.
+            Fail("Invalid S-Record: Second header record on line %u",
+                 QT_TRANSLATE_NOOP("CSRecordFile", "Invalid S-Record: Second header record on line %1"));
+            return false;
+        }
+        if (type == '5') {
+            // The number of data records so far, in the address field.
+            const std::uint32_t count =
+                m_recordByteCount >= 2 ? (std::uint32_t(m_recordBytes[0]) << 8) | m_recordBytes[1] : 0xFFFFFFFFu;
+            if (m_countKnown && count != m_dataRecords) {
+                CProgramLog::Log(eLogInfo, "Data record count %u, %u records read", static_cast<unsigned>(count),
+                                 static_cast<unsigned>(m_dataRecords));
+                Fail("Invalid S-Record: Record count does not match the data records on line %u",
+                     QT_TRANSLATE_NOOP("CSRecordFile",
+                                       "Invalid S-Record: Record count does not match the data records on line %1"));
+                return false;
+            }
             m_recordByteCount = 0;
             continue;
         }
         bool ended = false;
+        // S1-S3 hold 2, 3 or 4 address bytes, the end records S9, S8 and S7
+        // as many; too few is a damaged count or type.
+        const int addressBytes = type <= '3' ? type - '0' + 1 : 11 - (type - '0');
+        if (m_recordByteCount < addressBytes) {
+            Fail("Invalid S-Record: Not Enough characters for Length on line %u",
+                 QT_TRANSLATE_NOOP("CSRecordFile", "Invalid S-Record: Not Enough characters for Length on line %1"));
+            return false;
+        }
         if (type >= '1' && type <= '3') {
-            const int addressBytes = type - '0' + 1;
-            if (m_recordByteCount < addressBytes) {
-                Fail("Invalid S-Record: Not Enough characters for Length on line %u",
-                     Tr("Invalid S-Record: Not Enough characters for Length on line %1").arg(m_lineNumber));
-                return false;
+            ++m_dataRecords;
+            if (m_recordByteCount == addressBytes) {
+                // No data bytes: the record places nothing, so neither the
+                // image's start nor its end moves to its address.
+                std::memcpy(m_previousLine, m_line, static_cast<std::size_t>(m_lineLength) + 1);
+                m_previousLength = m_lineLength;
+                m_recordByteCount = 0;
+                continue;
             }
             std::uint32_t address = 0;
             for (int i = 0; i < addressBytes; ++i)
@@ -337,6 +478,7 @@ bool CSRecordFile::ReadRecord()
         } else {
             m_recordByteCount = 0;
             m_imageEnded = true;
+            m_endRecordRead = true;
             ended = true;
         }
         if (m_firstRecordPending) {
@@ -386,7 +528,7 @@ std::uint16_t CSRecordFile::ReadBlock(std::uint16_t index)
             block.data[k] = 0xFF;
         } else {
             Fail("S-Records not in increasing address order: Line %u",
-                 Tr("S-Records not in increasing address order: Line %1").arg(m_lineNumber));
+                 QT_TRANSLATE_NOOP("CSRecordFile", "S-Records not in increasing address order: Line %1"));
             return 0;
         }
     }

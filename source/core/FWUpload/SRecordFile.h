@@ -11,10 +11,14 @@
 //   filled with 0xFF, at most 2048 blocks (2 MB).
 //
 // Failures are logged at level 5 with their line number and kept as a
-// translated text for the upload window; the object never throws. Records
-// other than S0, S1-S3 and S7-S9 (S4-S6, a second S0) are skipped; a last
-// line without a line end is read; lines of any valid record length (up to
-// 514 characters) are read; an image larger than the block table is refused.
+// translated text for the upload window; the object never throws. A line
+// holds exactly one record: its characters are hex digits and end with the
+// checksum (a CR before the line end aside). Only the header, data (S1-S3),
+// count (S5, checked against the data records read) and end (S7-S9)
+// records are read; S4, S6 or a second header is refused, and after the end
+// record only blank lines may follow. A last line without a line end is
+// read; lines of any valid record length (up to 514 characters) are read;
+// an image larger than the block table is refused.
 
 #include <QString>
 
@@ -68,7 +72,14 @@ private:
     void ReadVersion();
     bool ParseHardwareId(const char* text, std::uint16_t& id) const;
     static int HexValue(char c);
+    static bool IsHexDigit(char c);
+    bool IsBlankLine() const;
+    // Logs logFormat with the line number (linesBack lines before the one
+    // just read) and keeps the translation of its text with that number.
+    void Fail(const char* logFormat, const char* text, int linesBack = 0);
     void Fail(const char* logFormat, const QString& text);
+    void CountSkippedLines();
+    long ContentEnd(long from, long size);
     void Close();
     bool RecordUsedUp() const { return m_readIndex >= m_recordByteCount; }
 
@@ -85,6 +96,14 @@ private:
     int m_recordByteCount = 0;
     int m_readIndex = 0;
     bool m_imageEnded = false;       // an end record or the end of the file
+    bool m_endRecordRead = false;
+    bool m_fileEnded = false;
+    std::uint32_t m_dataRecords = 0; // S1-S3 records read, for the S5 check
+    bool m_countKnown = true;        // false while header mode skips lines
+    // Header mode reads the tail only: the lines it skipped, between these
+    // offsets, are counted when a failure needs its line number.
+    long m_skippedFrom = -1;
+    long m_skippedTo = -1;
     const SImageBlock* m_selected = nullptr;
     std::uint16_t m_selectedLength = 0;
     std::uint64_t m_currentAddress = 0; // wide: a record may end at 0xFFFFFFFF

@@ -286,11 +286,23 @@ void CUploadFirmwareWindow::LoadFirmwareInfo()
 void CUploadFirmwareWindow::OnFirmwareInfoLoaded()
 {
     const std::map<QString, SFirmwareInfo> cache = m_pInfoThread->GetInfoMap();
+    const std::map<QString, QString> failures = m_pInfoThread->GetFailures();
     QStringList kept;
     QStringList shown;
     for (const QString& name : m_fileNames) {
         const auto it = cache.find(name);
-        if (it == cache.end() || !IsFileForMasterType(it->second.hardwareId))
+        if (it == cache.end()) {
+            // A file that does not read is left out, and the status list
+            // says why.
+            const auto failed = failures.find(name);
+            if (failed != failures.end()) {
+                AddStatus(tr("File not listed: %1").arg(name));
+                for (const QString& line : failed->second.split('\n', Qt::SkipEmptyParts))
+                    AddStatus(line.trimmed());
+            }
+            continue;
+        }
+        if (!IsFileForMasterType(it->second.hardwareId))
             continue;
         kept.append(name);
         shown.append(name + " " + FormatFirmwareInfo(it->second));

@@ -69,11 +69,17 @@ void Close(int index)
         g_tp[index].state = eFree;
 }
 
-int Open(int bus, std::uint8_t peer, int direction)
+// A transfer of a mode with a peer in a direction. A node may run a
+// broadcast and a connection-mode transfer at once (J1939-21): they are kept
+// apart, the broadcast's packets going to everyone, the connection's to the
+// display. A new broadcast replaces a running one of the same sender; a
+// connection already running blocks a new one.
+int Open(int bus, std::uint8_t peer, int direction, int mode)
 {
     for (int i = 0; i < kJ1939TransferCount; ++i) {
         Transfer& t = g_tp[i];
-        if (t.state != eFree && t.bus == bus && t.peer == peer && t.direction == direction) {
+        if (t.state != eFree && t.bus == bus && t.peer == peer && t.direction == direction
+            && (t.mode == kBroadcast) == (mode == kBroadcast)) {
             if (t.mode != kBroadcast)
                 return -1;
             Close(i);
@@ -85,7 +91,7 @@ int Open(int bus, std::uint8_t peer, int direction)
             continue;
         t.state = eOpened;
         t.direction = direction;
-        t.mode = -1;
+        t.mode = mode;
         t.bus = bus;
         t.peer = peer;
         t.pgn = 0;
@@ -105,12 +111,12 @@ int Open(int bus, std::uint8_t peer, int direction)
     return -1;
 }
 
-int Find(int bus, std::uint8_t peer, int direction)
+int Find(int bus, std::uint8_t peer, int direction, int mode)
 {
     for (int i = 0; i < kJ1939TransferCount; ++i) {
         const Transfer& t = g_tp[i];
         if ((t.state == eWaiting || t.state == eRunning) && t.bus == bus && t.peer == peer
-            && t.direction == direction)
+            && t.direction == direction && t.mode == mode)
             return i;
     }
     return -1;
@@ -243,7 +249,7 @@ void TpOnCmLocked(int bus, const CanData& frame, Out& out)
         if (destination == 255)
             return; // a connection needs a destination: nobody answers it
         const bool sound = destination != 255 && size >= 9 && size <= kJ1939MaxMessage && d[3] == Packets(size);
-        const int index = sound && Accepted(pgn) ? Open(bus, source, kReceive) : -1;
+        const int index = sound && Accepted(pgn) ? Open(bus, source, kReceive, kConnection) : -1;
         if (index < 0) {
             Abort(out, bus, source, pgn);
             return;
@@ -251,13 +257,12 @@ void TpOnCmLocked(int bus, const CanData& frame, Out& out)
         Transfer& t = g_tp[index];
         t.pgn = pgn;
         t.size = static_cast<std::uint16_t>(size);
-        t.mode = kConnection;
         t.maxWindow = d[4] == 0 ? 255 : d[4];
         RequestMore(out, t);
         return;
     }
     case 17: { // CTS
-        const int index = Find(bus, source, kSend);
+        const int index = Find(bus, source, kSend, kConnection);
         if (index < 0 || g_tp[index].iso)
             return;
         Transfer& t = g_tp[index];
@@ -274,7 +279,7 @@ void TpOnCmLocked(int bus, const CanData& frame, Out& out)
         return;
     }
     case 19: { // end of message acknowledged
-        const int index = Find(bus, source, kSend);
+        const int index = Find(bus, source, kSend, kConnection);
         if (index < 0 || g_tp[index].iso)
             return;
         Report(out, g_tp[index], eJ1939TransferDone, 19);
@@ -284,24 +289,22 @@ void TpOnCmLocked(int bus, const CanData& frame, Out& out)
     case 32: { // BAM
         if (destination != 255 || size < 1 || size > kJ1939MaxMessage || d[3] != Packets(size))
             return;
-        const int index = Open(bus, source, kReceive);
+        const int index = Open(bus, source, kReceive, kBroadcast);
         if (index < 0)
             return;
         Transfer& t = g_tp[index];
         t.pgn = pgn;
         t.size = static_cast<std::uint16_t>(size);
-        t.mode = kBroadcast;
         t.state = eWaiting;
         t.timer = CanGetTimeMs();
         return;
     }
     case 255: { // abort
-        const int sending = Find(bus, source, kSend);
+        const int sending = Find(bus, source, kSend, kConnection);
         if (sending >= 0 && !g_tp[sending].iso)
             Fail(out, sending, 2);
-        const int receiving = Find(bus, source, kReceive);
-        if (receiving >= 0 && g_tp[receiving].mode == kConnection && !g_tp[receiving].iso
-            && g_tp[receiving].pgn == pgn)
+        const int receiving = Find(bus, source, kReceive, kConnection);
+        if (receiving >= 0 && !g_tp[receiving].iso && g_tp[receiving].pgn == pgn)
             Close(receiving);
         return;
     }
@@ -313,8 +316,11 @@ void TpOnCmLocked(int bus, const CanData& frame, Out& out)
 void TpOnDtLocked(int bus, const CanData& frame, Out& out)
 {
     const std::uint8_t source = J1939_IdGetSource(frame.identifier);
-    const int index = Find(bus, source, kReceive);
-    if (index < 0 || frame.length < 2)
+    // Packets to everyone belong to the sender's broadcast, packets to the
+    // display to its connection-mode transfer.
+    const bool toEveryone = J1939_PgnGetPs(J1939_IdGetPgn(frame.identifier)) == 255;
+    const int index = Find(bus, source, kReceive, toEveryone ? kBroadcast : kConnection);
+    if (index < 0 || frame.length < 1)
         return;
     Transfer& t = g_tp[index];
     if (t.iso)
@@ -340,9 +346,24 @@ void TpOnDtLocked(int bus, const CanData& frame, Out& out)
         return;
     }
     const int offset = (number - 1) * 7;
-    const int take = std::min({7, t.size - offset, frame.length - 1});
+    const int take = std::min(7, t.size - offset);
     if (take <= 0)
         return;
+    if (frame.length - 1 < take) {
+        // A packet too short for the bytes it must carry is no data: the
+        // connection asks for it again (twice at most over the transfer),
+        // a broadcast is dropped.
+        out.logs.push_back({5, bus, source, number, frame.length, "short transport packet (from, packet, length)"});
+        if (t.mode != kConnection) {
+            Close(index);
+        } else if (++t.retries <= 2) {
+            RequestMore(out, t);
+        } else {
+            Abort(out, bus, source, t.pgn);
+            Close(index);
+        }
+        return;
+    }
     std::memcpy(t.data + offset, frame.data + 1, take);
     t.count = static_cast<std::uint16_t>(offset + take);
     t.nextPacket = number + 1;
@@ -361,7 +382,7 @@ void IsoTpOnFrameLocked(int bus, const CanData& frame, Out& out)
     if (type == 1) {
         if (frame.length < 8)
             return;
-        const int index = Open(bus, source, kReceive);
+        const int index = Open(bus, source, kReceive, kConnection);
         if (index < 0) {
             IsoFlow(out, bus, source, 1);
             return;
@@ -379,7 +400,6 @@ void IsoTpOnFrameLocked(int bus, const CanData& frame, Out& out)
         Transfer& t = g_tp[index];
         t.pgn = 0xDA00;
         t.size = static_cast<std::uint16_t>(size);
-        t.mode = kConnection;
         t.iso = true;
         t.state = eRunning;
         t.timer = CanGetTimeMs();
@@ -391,7 +411,7 @@ void IsoTpOnFrameLocked(int bus, const CanData& frame, Out& out)
         return;
     }
     if (type == 2) {
-        const int index = Find(bus, source, kReceive);
+        const int index = Find(bus, source, kReceive, kConnection);
         if (index < 0 || !g_tp[index].iso)
             return;
         Transfer& t = g_tp[index];
@@ -415,7 +435,7 @@ void IsoTpOnFrameLocked(int bus, const CanData& frame, Out& out)
         return;
     }
     // Flow control.
-    const int index = Find(bus, source, kSend);
+    const int index = Find(bus, source, kSend, kConnection);
     if (index < 0 || !g_tp[index].iso)
         return;
     Transfer& t = g_tp[index];
@@ -553,14 +573,13 @@ bool OpenConnectionUnlocked(int bus, int pgn, const std::uint8_t* data, std::uin
     unsigned generation = 0;
     {
         StackLock lock;
-        index = Open(bus, static_cast<std::uint8_t>(ps), kSend);
+        index = Open(bus, static_cast<std::uint8_t>(ps), kSend, kConnection);
         if (index < 0)
             return false;
         Transfer& t = g_tp[index];
         t.pgn = pgn & 0xFF00;
         t.size = length;
         t.count = length;
-        t.mode = kConnection;
         t.iso = pf == 0xDA;
         std::memcpy(t.data, data, length);
         t.state = eWaiting;

@@ -140,6 +140,44 @@ TEST_F(FirmwareWorkers, TheScanReadsWhatItHasNotSeen)
     EXPECT_EQ(10, scan.GetInfoMap().at("a.s28").minor);
 }
 
+// The card's listing: a file that ends in blank lines is listed; one that
+// does not read is left out with its reason, and listed once it reads.
+TEST_F(FirmwareWorkers, TheScanKeepsWhyAFileIsNotListed)
+{
+    CFirmwareInfoThread scan;
+    CEventLog log;
+    scan.SetReceiver(&log);
+    scan.SetFolder(QString::fromStdString(Folder()));
+    const std::string good = Firmware("0112", 2, 5);
+    WriteBytes(Folder() + "blank.s28", good + "\n");
+    WriteBytes(Folder() + "blanks.s28", good + "\r\n\r\n");
+    std::string joined = good;
+    joined.erase(joined.find('\n', joined.find('\n') + 1), 1); // records 1 and 2 on one line
+    WriteBytes(Folder() + "joined.s28", joined);
+    scan.SetFileList({"blank.s28", "blanks.s28", "joined.s28"});
+    scan.start();
+    ASSERT_TRUE(log.WaitFor(eUploadInfoDoneEvent));
+    auto map = scan.GetInfoMap();
+    ASSERT_EQ(1u, map.count("blank.s28"));
+    EXPECT_EQ(2, map.at("blank.s28").major);
+    EXPECT_EQ(5, map.at("blank.s28").minor);
+    EXPECT_EQ(1u, map.count("blanks.s28"));
+    EXPECT_EQ(0u, map.count("joined.s28"));
+    auto failures = scan.GetFailures();
+    ASSERT_EQ(1u, failures.size());
+    EXPECT_EQ(QString("Invalid S-Record: Characters after the checksum on line 2"), failures["joined.s28"]);
+    EXPECT_NE(std::string::npos, root.logText().find("Firmware file joined.s28 not listed: Invalid S-Record: "
+                                                     "Characters after the checksum on line 2"));
+
+    // Mended, it is read again and listed.
+    WriteBytes(Folder() + "joined.s28", good);
+    log.types.clear();
+    scan.start();
+    ASSERT_TRUE(log.WaitFor(eUploadInfoDoneEvent));
+    EXPECT_EQ(1u, scan.GetInfoMap().count("joined.s28"));
+    EXPECT_TRUE(scan.GetFailures().empty());
+}
+
 TEST_F(FirmwareWorkers, CancelEndsTheScanAfterTheCurrentFile)
 {
     CFirmwareInfoThread scan;

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <random>
 
@@ -50,6 +51,35 @@ protected:
         for (const std::string& l : lines)
             s += l + end;
         return s;
+    }
+
+    // The bytes srec_cat reads from a file, from its lowest address to its
+    // highest, gaps 0xFF; false when srec_cat refuses it. Read from its hex
+    // dump: "AAAAAAAA: " and 16 columns of "XX " or three blanks.
+    static bool SrecCatImage(const std::string& file, std::uint32_t& low, std::string& bytes)
+    {
+        QByteArray dump;
+        if (!RunTool("srec_cat", {QString::fromStdString(file), "-o", "-", "-hex-dump"}, &dump))
+            return false;
+        std::map<std::uint64_t, char> at;
+        for (const QByteArray& line : dump.split('\n')) {
+            if (line.size() < 10 || line[8] != ':')
+                continue;
+            const std::uint64_t address = line.left(8).toULongLong(nullptr, 16);
+            for (int i = 0; i < 16 && 10 + 3 * i + 1 < line.size() && line[10 + 3 * i] != '#'; ++i) {
+                bool ok = false;
+                const int b = line.mid(10 + 3 * i, 2).toInt(&ok, 16);
+                if (ok)
+                    at[address + static_cast<std::uint64_t>(i)] = static_cast<char>(b);
+            }
+        }
+        bytes.clear();
+        low = at.empty() ? 0 : static_cast<std::uint32_t>(at.begin()->first);
+        if (!at.empty())
+            bytes.assign(static_cast<std::size_t>(at.rbegin()->first - low + 1), '\xFF');
+        for (const auto& [address, b] : at)
+            bytes[static_cast<std::size_t>(address - low)] = b;
+        return true;
     }
 
     LoggedTempRoot root{12};
@@ -141,6 +171,13 @@ TEST_F(SRecordFile, BlocksFollowTheAddresses)
     expected.insert(expected.end(), b.begin(), b.end());
     EXPECT_EQ(expected, Blocks(*f));
 
+    // Data records without data bytes place nothing: neither the start nor
+    // the end of the image moves to them.
+    f = Load(Lines({header, Record(1, 0x10, {}), Record(1, 0x40, a), Record(1, 0x90, {}), "S5030003F9", "S9030000FC"}));
+    ASSERT_FALSE(f->HasError()) << f->GetErrorText().toStdString();
+    EXPECT_EQ(0x40u, f->GetStartAddress());
+    EXPECT_EQ(a, Blocks(*f));
+
     // Exactly 2048 bytes: two full blocks and an empty one; past the
     // blocks, and past a block's length, everything is 0xFF.
     std::vector<std::string> lines = {header};
@@ -231,24 +268,144 @@ TEST_F(SRecordFile, AShortFileIsNotSearchedForItsVersionInHeaderMode)
 TEST_F(SRecordFile, WhatTheFormatAllowsIsRead)
 {
     // The last line without a line end, a 514-character line (250 data
-    // bytes of an S3 record), and count, reserved and second header records
-    // that add nothing to the image.
+    // bytes of an S3 record), and a count record that agrees with the data
+    // records before it.
     const std::vector<std::uint8_t> big = Pattern(250, 4), small = Pattern(10, 5);
     const std::string longLine = Record(3, 0x2000, big);
     ASSERT_EQ(514u, longLine.size());
-    const std::string text = header + "\n" + longLine + "\n" + Record(5, 1, {}) + "\n" + Record(4, 0x99, Pattern(8)) + "\n"
-        + Record(0, 0, Text("HWID=0999")) + "\n" + Record(6, 0x10000, {}) + "\n" + Record(3, 0x2000 + 250, small);
+    const std::string text =
+        header + "\n" + longLine + "\n" + Record(5, 1, {}) + "\n" + Record(3, 0x2000 + 250, small);
     auto f = Load(text);
     ASSERT_FALSE(f->HasError()) << f->GetErrorText().toStdString();
     EXPECT_EQ(0x112, f->GetHardwareId());
     std::vector<std::uint8_t> expected = big;
     expected.insert(expected.end(), small.begin(), small.end());
     EXPECT_EQ(expected, Blocks(*f));
-    EXPECT_NE(std::string::npos, root.logText().find("S5 record skipped: Line 3"));
 
     // Longer than any record: refused with its line.
     f = Load(header + "\n" + longLine + "00\n");
     EXPECT_EQ(QString("Line does not contain an S-Record: Line 2"), f->GetErrorText());
+}
+
+// Damage that leaves every checksum right: a lost line end, a changed type
+// digit, a lost or added line, a character that is no hex digit. Each is
+// refused with its line, in image mode and (the file being read to its end)
+// in header mode.
+TEST_F(SRecordFile, DamageTheChecksumsMissIsRefusedWithItsLine)
+{
+    const std::string d1 = Record(1, 0x00, Pattern(16, 1)), d2 = Record(1, 0x10, Pattern(16, 2)),
+                      d3 = Record(1, 0x20, Pattern(16, 3));
+    const std::string count = Record(5, 3, {}), end = "S9030000FC";
+    // A data byte 0x05 whose '0' is read as 0 whatever it is.
+    std::string notHex = Record(1, 0x30, {0x05, 0x11});
+    ASSERT_EQ('0', notHex[8]);
+    notHex[8] = 'O';
+    const auto retyped = [](const std::string& record, char type) { return "S" + std::string(1, type) + record.substr(2); };
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines; // after the header, line 2 on
+        const char* error;
+    } cases[] = {
+        {"two records on one line", {d1 + d2, d3, end}, "Invalid S-Record: Characters after the checksum on line 2"},
+        {"two records joined by a CR", {d1 + "\r" + d2, d3, end},
+         "Invalid S-Record: Characters after the checksum on line 2"},
+        {"blanks after the checksum", {d1, d2 + "  ", d3, end},
+         "Invalid S-Record: Characters after the checksum on line 3"},
+        {"a character after the checksum", {d1, d2 + "0", d3, end},
+         "Invalid S-Record: Characters after the checksum on line 3"},
+        {"S4", {d1, retyped(d2, '4'), d3, end}, "Invalid S-Record: Record type not recognised on line 3"},
+        {"S6", {d1, retyped(d2, '6'), d3, end}, "Invalid S-Record: Record type not recognised on line 3"},
+        {"a data record made a second header", {d1, retyped(d2, '0'), d3, end},
+         "Invalid S-Record: Second header record on line 3"},
+        {"a data record made an end record", {d1, retyped(d2, '9'), d3, end}, "S-Record after the end record: Line 4"},
+        {"S7 in mid-file", {d1, "S70500000000FA", d2, d3}, "S-Record after the end record: Line 4"},
+        {"S8 in mid-file", {d1, "S804000000FB", d2}, "S-Record after the end record: Line 4"},
+        {"a second end record", {d1, d2, d3, end, end}, "S-Record after the end record: Line 6"},
+        {"text after the end record", {d1, d2, d3, end, "end of file"}, "Line does not contain an S-Record: Line 6"},
+        {"an end record too short for its address", {d1, "S8030000FC"},
+         "Invalid S-Record: Not Enough characters for Length on line 3"},
+        {"a count too low", {d1, d2, d3, Record(5, 2, {}), end},
+         "Invalid S-Record: Record count does not match the data records on line 5"},
+        {"a count too high", {d1, d2, d3, Record(5, 4, {}), end},
+         "Invalid S-Record: Record count does not match the data records on line 5"},
+        {"a data line lost", {d1, d3, count, end},
+         "Invalid S-Record: Record count does not match the data records on line 4"},
+        {"a data line doubled", {d1, d2, d2, d3, count, end},
+         "S-Records not in increasing address order: Line 4"},
+        {"a digit that is no hex digit", {d1, notHex, end}, "Invalid S-Record: Not a hexadecimal digit on line 3"},
+        {"a blank line between records", {d1, "", d2, end}, "Line does not contain an S-Record: Line 3"},
+        {"a header and nothing else", {}, "No data in the file: Line 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> lines = {header};
+        lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+        // Long enough that header mode reads the records, short enough that
+        // it reads them all.
+        const std::string text = Lines(lines) + std::string(c.lines.empty() ? 0 : 300 - Lines(lines).size() % 300, '\n');
+        auto f = Load(text, true);
+        EXPECT_TRUE(f->HasError());
+        EXPECT_EQ(QString(c.error), f->GetErrorText());
+        EXPECT_NE(std::string::npos, root.logText().find(QString(c.error).toStdString()));
+        if (c.lines.empty() || std::string(c.error).find("increasing") != std::string::npos)
+            continue; // found only by the image's blocks
+        f = Load(text, false);
+        EXPECT_EQ(QString(c.error), f->GetErrorText()) << "header mode";
+    }
+}
+
+// Blank lines at the end of a file are no damage: the file lists (header
+// mode, which reads the tail) and loads as it would without them.
+TEST_F(SRecordFile, BlankLinesMayEndTheFile)
+{
+    std::vector<std::uint8_t> last = Pattern(20, 9);
+    last[16] = 0x05; // version 3.05
+    last[17] = 0x03;
+    std::vector<std::string> lines = {header};
+    for (int i = 0; i < 100; ++i)
+        lines.push_back(Record(2, 0x10000 + 16 * i, Pattern(16, i)));
+    lines.push_back(Record(2, 0x10000 + 16 * 100, last));
+    const std::string records = Lines(lines);
+    const std::string withEnd = Lines(lines) + "S804000000FB\n";
+    ASSERT_GT(records.size(), 2000u) << "header mode reads only the tail";
+    auto plain = Load(withEnd, true);
+    ASSERT_FALSE(plain->HasError()) << plain->GetErrorText().toStdString();
+    const std::vector<std::uint8_t> image = Blocks(*plain);
+    struct Case {
+        const char* what;
+        std::string text;
+        bool version;
+    } cases[] = {
+        {"one blank line", withEnd + "\n", true},
+        {"blank lines with CR", withEnd + "\r\n\r\n", true},
+        {"a line of blanks", withEnd + "  \t\n", true},
+        {"a blank line without a line end", withEnd + "\n   ", true},
+        {"more blank lines than the tail header mode reads", withEnd + std::string(3000, '\n'), true},
+        {"no end record, a blank line", records + "\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto listed = Load(c.text, false);
+        ASSERT_FALSE(listed->HasError()) << listed->GetErrorText().toStdString();
+        EXPECT_EQ(0x112, listed->GetHardwareId());
+        std::uint16_t major = 0, minor = 0;
+        listed->GetVersion(major, minor);
+        EXPECT_EQ(c.version ? 3 : 0, major);
+        EXPECT_EQ(c.version ? 5 : 0, minor);
+        auto loaded = Load(c.text, true);
+        ASSERT_FALSE(loaded->HasError()) << loaded->GetErrorText().toStdString();
+        EXPECT_EQ(image, Blocks(*loaded));
+    }
+
+    // Damage in the tail that header mode reads carries its true line.
+    std::vector<std::string> joined = lines;
+    joined[99] += joined[100];
+    joined.erase(joined.begin() + 100);
+    const std::string damaged = Lines(joined) + "S804000000FB\n";
+    for (bool image : {false, true}) {
+        auto f = Load(damaged, image);
+        EXPECT_EQ(QString("Invalid S-Record: Characters after the checksum on line 100"), f->GetErrorText()) << image;
+    }
 }
 
 TEST_F(SRecordFile, AnImageLargerThanTheBlockTableIsRefused)
@@ -400,4 +557,151 @@ TEST_F(SRecordFile, RealFiles)
     if (tools) {
         EXPECT_GE(compared, 10);
     }
+}
+
+namespace {
+
+// The lines of a file, each with its own line end.
+std::vector<std::string> SplitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = text.find('\n', at);
+        const std::size_t next = end == std::string::npos ? text.size() : end + 1;
+        lines.push_back(text.substr(at, next - at));
+        at = next;
+    }
+    return lines;
+}
+
+std::string Join(const std::vector<std::string>& lines)
+{
+    std::string s;
+    for (const std::string& l : lines)
+        s += l;
+    return s;
+}
+
+// One damage of the kinds a card or a copy gives: a character changed, lost
+// or added, a lost line end, a changed record type, a line lost, doubled or
+// moved, blank lines or stray characters, a file cut short.
+std::string Damage(const std::string& text, std::mt19937& random)
+{
+    std::vector<std::string> lines = SplitLines(text);
+    if (lines.size() < 3)
+        return text;
+    auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    // Line 0 is the header: most damage goes to the records after it.
+    const std::size_t line = 1 + pick(lines.size() - 1);
+    std::string& l = lines[line];
+    static const char kChars[] = "0123456789ABCDEFabcdefS \r\nGx";
+    switch (random() % 11) {
+    case 0:
+    case 1: { // one character changed
+        const std::size_t at = pick(text.size());
+        std::string s = text;
+        s[at] = kChars[pick(sizeof(kChars) - 1)];
+        return s;
+    }
+    case 2: { // one character lost
+        std::string s = text;
+        s.erase(pick(s.size()), 1);
+        return s;
+    }
+    case 3: { // one character more
+        std::string s = text;
+        s.insert(pick(s.size() + 1), 1, kChars[pick(sizeof(kChars) - 1)]);
+        return s;
+    }
+    case 4: // a lost line end: two records on one line
+        if (line + 1 < lines.size()) {
+            while (!l.empty() && (l.back() == '\n' || l.back() == '\r'))
+                l.pop_back();
+            l += lines[line + 1];
+            lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(line) + 1);
+        }
+        return Join(lines);
+    case 5: // another record type
+        if (l.size() > 1)
+            l[1] = static_cast<char>('0' + pick(10));
+        return Join(lines);
+    case 6: // a line lost
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(line));
+        return Join(lines);
+    case 7: // a line doubled
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(line), l);
+        return Join(lines);
+    case 8: // two lines swapped
+        if (line + 1 < lines.size())
+            std::swap(lines[line], lines[line + 1]);
+        return Join(lines);
+    case 9: { // blank lines: at the end, or in between
+        if (random() % 2)
+            return text + (random() % 2 ? "\n" : "\r\n\r\n");
+        lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(line), "\n");
+        return Join(lines);
+    }
+    default: // cut short
+        return text.substr(0, pick(text.size()));
+    }
+}
+
+} // namespace
+
+// Damaged copies of the public sample files (each given our header): every
+// copy the reader accepts gives the image srec_cat reads from it, none that
+// srec_cat refuses is accepted. The numbers are printed for the record.
+TEST_F(SRecordFile, DamagedCopiesAreRefusedOrReadAsSrecCatReadsThem)
+{
+    const std::string dir = SharedDataDir();
+    if (dir.empty() || !std::filesystem::is_directory(dir + "/srecord"))
+        GTEST_SKIP() << "no S-record sample files";
+    if (!HaveSrecord())
+        GTEST_SKIP() << "srec_cat and srec_info are missing (scripts/install-deps installs srecord)";
+    std::vector<std::string> originals;
+    for (const auto& entry : std::filesystem::directory_iterator(dir + "/srecord")) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() == ".md" || name.find("bad_crc") != std::string::npos)
+            continue;
+        // Our header in place of the file's own, or before its first line.
+        std::vector<std::string> lines = SplitLines(ReadBytes(entry.path().string()));
+        const bool crlf = !lines.empty() && lines[0].size() > 1 && lines[0][lines[0].size() - 2] == '\r';
+        const std::string ours = header + (crlf ? "\r\n" : "\n");
+        if (!lines.empty() && lines[0].rfind("S0", 0) == 0)
+            lines[0] = ours;
+        else
+            lines.insert(lines.begin(), ours);
+        originals.push_back(Join(lines));
+    }
+    std::sort(originals.begin(), originals.end());
+    ASSERT_GE(originals.size(), 10u);
+
+    std::mt19937 random(94);
+    const std::string file = root.dir() + "/damaged.s28";
+    const std::string oracleFile = root.dir() + "/oracle.s28";
+    const int copies = 1500;
+    int accepted = 0;
+    std::vector<int> different;
+    for (int n = 0; n < copies; ++n) {
+        const std::string& original = originals[static_cast<std::size_t>(n) % originals.size()];
+        std::string damaged = Damage(original, random);
+        while (damaged == original)
+            damaged = Damage(original, random);
+        WriteBytes(file, damaged);
+        CSRecordFile f(QString::fromStdString(file), true);
+        if (f.HasError())
+            continue;
+        ++accepted;
+        // A last line cut after its CR is whole; srec_cat wants its LF too.
+        WriteBytes(oracleFile, !damaged.empty() && damaged.back() == '\r' ? damaged + "\n" : damaged);
+        std::uint32_t low = 0;
+        std::string theirs;
+        const bool read = SrecCatImage(oracleFile, low, theirs);
+        if (!read || low != f.GetStartAddress() || std::vector<std::uint8_t>(theirs.begin(), theirs.end()) != Blocks(f))
+            different.push_back(n);
+    }
+    std::printf("%d damaged copies: %d accepted, %zu of them read otherwise than srec_cat reads them\n", copies,
+                accepted, different.size());
+    EXPECT_TRUE(different.empty()) << different.size() << " copies differ, the first is copy " << different.front();
 }

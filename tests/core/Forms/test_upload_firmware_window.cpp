@@ -344,12 +344,14 @@ TEST_F(UploadWindowTest, TheFileListSuitsTheMaster)
     Write("c.s28", EcuImage("0400", 2048, 0, 0));
     Write("d.s28", "S0 not a record\n");
     Write("e.fw2", "boom file\n");
+    // Blank lines at the end are no damage.
+    Write("f.s28", EcuImage("0112", 2048, 2, 7) + "\r\n\n");
     struct Case {
         int type;
         QStringList shown;
     } cases[] = {
-        {CKelto::eTypeNone, {"a.s28 (WSMT 1.02)", "b.S28 (WSMT MA 3.14)", "c.s28 "}},
-        {CKelto::eTypePlanterDrill, {"a.s28 (WSMT 1.02)", "c.s28 "}},
+        {CKelto::eTypeNone, {"a.s28 (WSMT 1.02)", "b.S28 (WSMT MA 3.14)", "c.s28 ", "f.s28 (WSMT 2.07)"}},
+        {CKelto::eTypePlanterDrill, {"a.s28 (WSMT 1.02)", "c.s28 ", "f.s28 (WSMT 2.07)"}},
         {CKelto::eTypeMaterialApplication, {"b.S28 (WSMT MA 3.14)", "c.s28 "}},
     };
     for (const Case& c : cases) {
@@ -358,6 +360,10 @@ TEST_F(UploadWindowTest, TheFileListSuitsTheMaster)
         window.reset();
         Open();
         EXPECT_EQ(c.shown, Texts(window->GetFileList()));
+        // The file that does not read is not listed, and the status list
+        // says why.
+        EXPECT_EQ((QStringList{"File not listed: d.s28", "Invalid S-Record: Not Enough characters for Length on line 1"}),
+                  Texts(window->GetStatusList()));
     }
     EXPECT_EQ("b.S28", window->GetSelectedFile()) << "the plain name of the first file listed";
 }

@@ -4,6 +4,7 @@
 #include "CanTestBench.h"
 
 #include <atomic>
+#include <map>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -369,4 +370,273 @@ TEST_F(CanTransport, ABroadcastDoesNotHoldTheStackForOtherSenders)
     EXPECT_LT(longestUs, 10000) << "a send and a poll waited on the broadcast";
     ASSERT_TRUE(NodeHas(1));
     EXPECT_EQ(data, node->Received().back().data);
+}
+
+namespace {
+
+// A sender and broadcaster of J1939-21 transport messages, played by the
+// test frame by frame: TP.CM (PGN 0xEC00: RTS 16, CTS 17, end of message
+// acknowledgement 19, BAM 32, connection abort 255; the PGN carried in bytes
+// 5-7) and TP.DT (PGN 0xEB00: the packet number, then 7 data bytes, the last
+// packet filled with 0xFF), priority 7 as the standard gives.
+class CTp21Sender
+{
+public:
+    CTp21Sender(CCanHub& hub, std::uint8_t address, std::uint8_t display) : m_hub(hub), m_address(address), m_display(display)
+    {
+    }
+
+    void Claim(std::uint64_t name)
+    {
+        std::vector<std::uint8_t> bytes(8);
+        for (int i = 0; i < 8; ++i)
+            bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(name >> (8 * i));
+        m_hub.Send(0, Id(0xEE, 255, 6), bytes);
+    }
+    void Rts(int pgn, int size, int maxPackets = 255)
+    {
+        Cm(m_display, {16, Lo(size), Hi(size), static_cast<std::uint8_t>((size + 6) / 7),
+                       static_cast<std::uint8_t>(maxPackets)}, pgn);
+    }
+    void Bam(int pgn, int size) { Cm(255, {32, Lo(size), Hi(size), static_cast<std::uint8_t>((size + 6) / 7), 255}, pgn); }
+    // Packet number of data to destination, cut to length bytes in all.
+    void Dt(std::uint8_t destination, int number, const std::vector<std::uint8_t>& data, int length = 8)
+    {
+        std::vector<std::uint8_t> frame(8, 0xFF);
+        frame[0] = static_cast<std::uint8_t>(number);
+        for (int i = 0; i < 7; ++i) {
+            const std::size_t at = static_cast<std::size_t>((number - 1) * 7 + i);
+            if (at < data.size())
+                frame[static_cast<std::size_t>(1 + i)] = data[at];
+        }
+        frame.resize(static_cast<std::size_t>(length));
+        m_hub.Send(0, Id(0xEB, destination, 7), frame);
+    }
+
+    // The display's TP.CM frames to this sender from frame index from on.
+    std::vector<std::vector<std::uint8_t>> Answers(std::size_t from)
+    {
+        std::vector<std::vector<std::uint8_t>> answers;
+        const auto frames = m_hub.Frames();
+        for (std::size_t i = from; i < frames.size(); ++i) {
+            const CanHubFrame& f = frames[i];
+            if (f.origin == -1 && ((f.id >> 16) & 0xFF) == 0xEC && ((f.id >> 8) & 0xFF) == m_address
+                && f.Source() == m_display)
+                answers.push_back(Bytes(f));
+        }
+        return answers;
+    }
+    static std::vector<std::uint8_t> Cts(int packets, int next, int pgn)
+    {
+        return {17, static_cast<std::uint8_t>(packets), static_cast<std::uint8_t>(next), 255, 255,
+                static_cast<std::uint8_t>(pgn), static_cast<std::uint8_t>(pgn >> 8), static_cast<std::uint8_t>(pgn >> 16)};
+    }
+    static std::vector<std::uint8_t> EndAck(int size, int pgn)
+    {
+        return {19, Lo(size), Hi(size), static_cast<std::uint8_t>((size + 6) / 7), 255,
+                static_cast<std::uint8_t>(pgn), static_cast<std::uint8_t>(pgn >> 8), static_cast<std::uint8_t>(pgn >> 16)};
+    }
+
+private:
+    static std::uint8_t Lo(int v) { return static_cast<std::uint8_t>(v & 0xFF); }
+    static std::uint8_t Hi(int v) { return static_cast<std::uint8_t>(v >> 8); }
+    std::uint32_t Id(int pf, std::uint8_t ps, int priority) const
+    {
+        return static_cast<std::uint32_t>(priority) << 26 | static_cast<std::uint32_t>(pf) << 16
+            | static_cast<std::uint32_t>(ps) << 8 | m_address;
+    }
+    void Cm(std::uint8_t destination, std::vector<std::uint8_t> bytes, int pgn)
+    {
+        bytes.push_back(static_cast<std::uint8_t>(pgn));
+        bytes.push_back(static_cast<std::uint8_t>(pgn >> 8));
+        bytes.push_back(static_cast<std::uint8_t>(pgn >> 16));
+        m_hub.Send(0, Id(0xEC, destination, 7), bytes);
+    }
+
+    CCanHub& m_hub;
+    const std::uint8_t m_address;
+    const std::uint8_t m_display;
+};
+
+class CanTransport21 : public CanTransport
+{
+protected:
+    void SetUp() override
+    {
+        CanTransport::SetUp();
+        peer = std::make_unique<CTp21Sender>(*hub, kPeer, J1939_GetOwnAddress(0));
+        peer->Claim(CanTestName(21, 300, 129, 2));
+        Step();
+        peerDevice = manager->FindDevice(kPeer);
+        ASSERT_NE(nullptr, peerDevice);
+    }
+    // Whole messages of that PGN the display took from the peer.
+    std::vector<std::vector<std::uint8_t>> Taken(int pgn)
+    {
+        while (CanMessage* m = peerDevice->TakeMessage()) {
+            std::unique_ptr<CanMessage> owned(m);
+            if (owned->GetLength() > 8)
+                taken[owned->GetPgn()].emplace_back(owned->GetData(), owned->GetData() + owned->GetLength());
+        }
+        return taken[pgn];
+    }
+
+    static constexpr std::uint8_t kPeer = 0x96;
+    std::unique_ptr<CTp21Sender> peer;
+    CanRemoteDevice* peerDevice = nullptr;
+    std::map<int, std::vector<std::vector<std::uint8_t>>> taken;
+};
+
+} // namespace
+
+// A data packet shorter than its bytes need is no data: the display asks
+// for it again from that packet (twice at most), never acknowledging a
+// message with a hole in it; a short broadcast packet drops the broadcast.
+TEST_F(CanTransport21, AShortDataPacketIsAskedForAgainNotTaken)
+{
+    const std::uint8_t bb = J1939_GetOwnAddress(0);
+    struct Case {
+        const char* what;
+        int size;
+        int shortPacket;
+        int shortLength; // in all, the number byte included
+    } cases[] = {
+        {"a middle packet of 4 bytes", 20, 2, 5},
+        {"a first packet of one byte", 20, 1, 2},
+        {"the last packet one byte short", 20, 3, 6},
+        {"a packet of its number only", 70, 7, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::uint8_t> data = Pattern(c.size, c.size + c.shortPacket);
+        const int packets = (c.size + 6) / 7;
+        std::size_t mark = hub->Frames().size();
+        peer->Rts(0xEF00, c.size);
+        Step();
+        ASSERT_EQ(1u, peer->Answers(mark).size());
+        EXPECT_EQ(CTp21Sender::Cts(packets, 1, 0xEF00), peer->Answers(mark)[0]);
+        mark = hub->Frames().size();
+        for (int p = 1; p <= packets; ++p)
+            peer->Dt(bb, p, data, p == c.shortPacket ? c.shortLength : 8);
+        Step();
+        ASSERT_EQ(1u, peer->Answers(mark).size()) << "one CTS, no acknowledgement";
+        EXPECT_EQ(CTp21Sender::Cts(packets - c.shortPacket + 1, c.shortPacket, 0xEF00), peer->Answers(mark)[0]);
+        EXPECT_TRUE(Taken(0xEF00).empty());
+        mark = hub->Frames().size();
+        for (int p = c.shortPacket; p <= packets; ++p)
+            peer->Dt(bb, p, data);
+        Step();
+        ASSERT_EQ(1u, peer->Answers(mark).size());
+        EXPECT_EQ(CTp21Sender::EndAck(c.size, 0xEF00), peer->Answers(mark)[0]);
+        ASSERT_EQ(1u, Taken(0xEF00).size());
+        EXPECT_EQ(data, Taken(0xEF00)[0]);
+        taken.clear();
+        EXPECT_EQ(0, J1939_TpInUse());
+    }
+    EXPECT_NE(std::string::npos, root.logText().find("short transport packet"));
+
+    // A last packet that carries what is left and no filling is whole.
+    const std::vector<std::uint8_t> data = Pattern(20, 7);
+    std::size_t mark = hub->Frames().size();
+    peer->Rts(0xEF00, 20);
+    Step();
+    peer->Dt(bb, 1, data);
+    peer->Dt(bb, 2, data);
+    peer->Dt(bb, 3, data, 7);
+    Step();
+    EXPECT_EQ(CTp21Sender::EndAck(20, 0xEF00), peer->Answers(mark).back());
+    ASSERT_EQ(1u, Taken(0xEF00).size());
+    EXPECT_EQ(data, Taken(0xEF00)[0]);
+    taken.clear();
+
+    // A sender that keeps sending it short is asked twice, then aborted.
+    mark = hub->Frames().size();
+    peer->Rts(0xEF00, 20);
+    Step();
+    for (int i = 0; i < 3; ++i) {
+        peer->Dt(bb, 1, data);
+        peer->Dt(bb, 2, data, 4);
+        Step();
+    }
+    const auto answers = peer->Answers(mark);
+    ASSERT_EQ(4u, answers.size());
+    EXPECT_EQ(CTp21Sender::Cts(2, 2, 0xEF00), answers[1]);
+    EXPECT_EQ(CTp21Sender::Cts(2, 2, 0xEF00), answers[2]);
+    EXPECT_EQ(255, answers[3][0]);
+    EXPECT_EQ(0, J1939_TpInUse());
+    EXPECT_TRUE(Taken(0xEF00).empty());
+
+    // A broadcast packet cut short drops the broadcast.
+    peer->Bam(0xFECA, 20);
+    Step();
+    peer->Dt(255, 1, data);
+    peer->Dt(255, 2, data, 6);
+    peer->Dt(255, 3, data);
+    Step(800);
+    EXPECT_TRUE(Taken(0xFECA).empty());
+    EXPECT_EQ(0, J1939_TpInUse());
+}
+
+// J1939-21 lets a node run a broadcast and a connection-mode transfer at
+// once: their packets, both numbered from 1, are told apart by their
+// destination and each message arrives whole.
+TEST_F(CanTransport21, ABroadcastAndAConnectionFromOneNodeStayApart)
+{
+    const std::uint8_t bb = J1939_GetOwnAddress(0);
+    const std::vector<std::uint8_t> connection = Pattern(70, 1), broadcast = Pattern(45, 2);
+    // Both messages' packets in turn, numbered alike; a step after each pair
+    // or only after all.
+    const auto SendBoth = [&](bool stepEach) {
+        for (int p = 1; p <= 10; ++p) {
+            peer->Dt(bb, p, connection);
+            if (p <= 7)
+                peer->Dt(255, p, broadcast);
+            if (stepEach)
+                Step();
+        }
+        Step();
+    };
+    const auto ExpectBothTaken = [&] {
+        ASSERT_EQ(1u, Taken(0xEF00).size());
+        EXPECT_EQ(connection, Taken(0xEF00)[0]);
+        ASSERT_EQ(1u, Taken(0xFECA).size());
+        EXPECT_EQ(broadcast, Taken(0xFECA)[0]);
+    };
+    for (bool broadcastFirst : {true, false}) {
+        SCOPED_TRACE(broadcastFirst ? "BAM first" : "RTS first");
+        const std::size_t mark = hub->Frames().size();
+        if (broadcastFirst)
+            peer->Bam(0xFECA, 45);
+        peer->Rts(0xEF00, 70);
+        if (!broadcastFirst)
+            peer->Bam(0xFECA, 45);
+        Step();
+        ASSERT_EQ(1u, peer->Answers(mark).size());
+        EXPECT_EQ(CTp21Sender::Cts(10, 1, 0xEF00), peer->Answers(mark)[0]);
+        EXPECT_EQ(2, J1939_TpInUse());
+        SendBoth(true);
+        const auto answers = peer->Answers(mark);
+        ASSERT_EQ(2u, answers.size());
+        EXPECT_EQ(CTp21Sender::EndAck(70, 0xEF00), answers[1]);
+        ExpectBothTaken();
+        EXPECT_EQ(0, J1939_TpInUse());
+        taken.clear();
+    }
+
+    // A second BAM replaces the first; a second RTS while the first runs is
+    // refused, and the first goes on.
+    std::size_t mark = hub->Frames().size();
+    peer->Rts(0xEF00, 70);
+    peer->Bam(0xFECA, 45);
+    Step();
+    peer->Dt(255, 1, Pattern(45, 9));
+    peer->Bam(0xFECA, 45);
+    peer->Rts(0xEF00, 30);
+    Step();
+    const auto answers = peer->Answers(mark);
+    ASSERT_EQ(2u, answers.size());
+    EXPECT_EQ(255, answers[1][0]);
+    EXPECT_EQ(2, J1939_TpInUse());
+    SendBoth(false);
+    ExpectBothTaken();
 }
