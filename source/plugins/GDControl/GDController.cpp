@@ -149,12 +149,17 @@ bool CGDController::Setup(ConfigItem* node, int role, int kind, std::shared_ptr<
             return false;
         }
         // The search runs in the updates, in steps (about 200 ms of
-        // listening, then the probes): nothing waits for it.
-        m_port->RequestAddressClaims();
+        // listening, then the probes): nothing waits for it. The nodes are
+        // asked for their claims from the first update on which the
+        // display holds an address: a plugin starts before the display's
+        // own claim is through, and the stack sends nothing before that.
         CProgramLog::Log(eLogInfo, "Sniffing for VM");
         m_detect = eDetectListen;
         m_detectCount = 0;
-        m_detectDueMs = m_clock() + kListenMs;
+        m_claimRequests = 0;
+        m_claimWaitLogged = false;
+        m_detectStartMs = m_clock();
+        m_detectDueMs = m_detectStartMs;
         m_detecting.store(true);
         return true;
     }
@@ -223,12 +228,23 @@ void CGDController::StepDetection()
         return;
     switch (m_detect) {
     case eDetectListen: {
-        if (m_port->FindDevice(kCatMtAddress))
+        if (m_detectCount == 0 && !RequestClaimsForDetection(now))
+            return;
+        const bool catMt = m_port->FindDevice(kCatMtAddress) != nullptr;
+        const bool module = m_port->FindDeviceByFunction(kValveModuleFunction) != nullptr;
+        if (catMt)
             CProgramLog::Log(eLogInfo, "CatMT detected");
-        if (m_port->FindDeviceByFunction(kValveModuleFunction))
+        if (module)
             CProgramLog::Log(eLogInfo, "J1939 VM detected");
         if (++m_detectCount < kListenCount) {
             m_detectDueMs = now + kListenMs;
+            return;
+        }
+        // Nobody answered: ask again (a module may still be starting),
+        // a bounded number of times, before the probes.
+        if (!catMt && !module && m_claimRequests < kClaimRequests) {
+            m_detectCount = 0;
+            m_detectDueMs = now;
             return;
         }
         m_canDevice = m_port->GetOrCreateDevice(kCatMtAddress);
@@ -281,6 +297,30 @@ void CGDController::StepDetection()
     default:
         return;
     }
+}
+
+bool CGDController::RequestClaimsForDetection(std::int64_t now)
+{
+    if (!m_port->IsAddressClaimed()) {
+        if (now - m_detectStartMs > kOwnClaimWaitMs) {
+            CProgramLog::Log(eLogError, "The display has no address on CAN %d: no valve module can be looked for",
+                             m_port->GetBus());
+            FinishDetection(0, nullptr);
+            return false;
+        }
+        if (!m_claimWaitLogged)
+            CProgramLog::Log(eLogInfo, "Looking for the valve module once the display holds its CAN address");
+        m_claimWaitLogged = true;
+        m_detectDueMs = now + kListenMs;
+        return false;
+    }
+    ++m_claimRequests;
+    if (!m_port->RequestAddressClaims() && m_claimRequests < kClaimRequests) {
+        // The stack refused it after all (its address lost again): later.
+        m_detectDueMs = now + kListenMs;
+        return false;
+    }
+    return true;
 }
 
 void CGDController::FinishDetection(int type, CanRemoteDevice* device)

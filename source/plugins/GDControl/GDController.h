@@ -174,6 +174,11 @@ public:
     static constexpr int kListenMs = 25;
     static constexpr int kProbeCount = 7;
     static constexpr int kProbeMs = 50;
+    // The request for every node's claim waits for the display's own
+    // address (at most this long), and goes out again after each listening
+    // round that heard no module, this many times in all.
+    static constexpr int kOwnClaimWaitMs = 10000;
+    static constexpr int kClaimRequests = 5;
 
     using Clock = CValveModule::Clock;
     // The CAN port of a bus (the system's unless a test gives its own).
@@ -275,6 +280,10 @@ private:
     void SetState(bool engage, bool autoRaise);
     void StepDetection();
     void FinishDetection(int type, CanRemoteDevice* device);
+    // At the start of a listening round: the request for every node's
+    // claim, once the display holds its address. False while the round
+    // must wait (or the search ended for want of an address).
+    bool RequestClaimsForDetection(std::int64_t now);
     // The module made for what was found: used at once when its NAME is the
     // accepted one, else the operator is asked first.
     void ConfirmModule(std::shared_ptr<CValveModule> module);
@@ -329,6 +338,9 @@ private:
     CanPort* m_port = nullptr;
     int m_detectCount = 0;
     std::int64_t m_detectDueMs = 0;
+    std::int64_t m_detectStartMs = 0;
+    int m_claimRequests = 0;  // requests for every node's claim sent
+    bool m_claimWaitLogged = false;
     std::unique_ptr<CValveModule> m_probeModule;
     std::shared_ptr<CValveModule> m_madeModule;
 

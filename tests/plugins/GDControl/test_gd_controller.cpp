@@ -152,6 +152,79 @@ TEST_F(GDControllerTest, DetectionFindsTheKindOfModuleAndSetsItUpWithoutBlocking
     EXPECT_NE(std::string::npos, root.logText().find("Made VM of type 3 (RX660)"));
 }
 
+TEST_F(GDControllerTest, AModuleAlreadyOnTheBusIsFoundWhenThePluginStartsBeforeTheDisplaysClaim)
+{
+    // The module claimed its address before the display came on the bus:
+    // the display never heard that claim.
+    manager.reset();
+    s_manager = nullptr;
+    CValvePersona* module = AddModule(CValvePersona::Settings());
+    ASSERT_TRUE(hub->Settle());
+    manager = std::make_unique<CanManager>();
+    s_manager = manager.get();
+    ASSERT_TRUE(hub->WaitForClients(0, 1));
+    const std::size_t from = hub->Frames().size();
+    // The plugin starts at once, the display's own claim still under way.
+    ASSERT_NE(J1939_GetState(0), 2);
+    controller = std::make_unique<CGDController>(&LevellingBench::Clock);
+    controller->Configure(node.get());
+    ASSERT_TRUE(controller->Setup(node.get(), CGDController::ePrimary, 2, nullptr));
+    EXPECT_EQ(QString("Looking for valve module"), controller->GetStatusText());
+    ASSERT_TRUE(StepUntil([&] { return !controller->IsDetecting() || controller->IsAwaitingConfirmation(); }, 3000));
+    ASSERT_TRUE(controller->IsAwaitingConfirmation()) << controller->GetStatusText().toStdString();
+    ASSERT_TRUE(Answer(true));
+    ASSERT_TRUE(StepUntil([&] { return !controller->IsDetecting(); }, 3000));
+    EXPECT_EQ(2, controller->GetValveModuleType());
+    EXPECT_EQ(QString("RX650"), controller->GetStatusText());
+    EXPECT_EQ(1, module->TypeQueries());
+    // On the wire: the display's own claim, then the request to everyone.
+    const std::vector<CanHubFrame> frames = hub->Frames();
+    std::size_t claim = frames.size(), request = frames.size();
+    int requests = 0;
+    for (std::size_t i = from; i < frames.size(); ++i) {
+        if (frames[i].origin != -1)
+            continue;
+        if (frames[i].Pgn() == 0xEE00u && claim == frames.size())
+            claim = i;
+        if (frames[i].Pgn() == 0xEA00u && frames[i].Destination() == 255) {
+            ++requests;
+            if (request == frames.size())
+                request = i;
+        }
+    }
+    ASSERT_LT(claim, frames.size());
+    ASSERT_LT(request, frames.size());
+    EXPECT_LT(claim, request);
+    EXPECT_EQ(1, requests) << "the module answered the first request";
+    EXPECT_EQ(std::string::npos, root.logText().find("Error sending dv can message!"));
+}
+
+TEST_F(GDControllerTest, WithoutAnyModuleTheRequestIsRepeatedABoundedNumberOfTimes)
+{
+    ClaimBoth();
+    const std::size_t from = hub->Frames().size();
+    const std::uint64_t start = Platform::CanClock::NowMs();
+    ASSERT_TRUE(DetectPrimary(5000));
+    EXPECT_FALSE(controller->IsDetecting());
+    EXPECT_EQ(QString("No valve module"), controller->GetStatusText());
+    const std::vector<CanHubFrame> frames = hub->Frames();
+    int requests = 0;
+    for (std::size_t i = from; i < frames.size(); ++i)
+        if (frames[i].origin == -1 && frames[i].Pgn() == 0xEA00u && frames[i].Destination() == 255)
+            ++requests;
+    EXPECT_EQ(CGDController::kClaimRequests, requests);
+    // Each request is followed by its listening round, then the probes.
+    const std::uint64_t took = Platform::CanClock::NowMs() - start;
+    EXPECT_GE(took, static_cast<std::uint64_t>(CGDController::kClaimRequests * 200 + 350));
+    EXPECT_LT(took, 3000u);
+    EXPECT_NE(std::string::npos, root.logText().find("GD VM returned Type of 0"));
+
+    // A module that comes later is found by the next search.
+    AddModule(CValvePersona::Settings());
+    ASSERT_TRUE(DetectPrimary());
+    EXPECT_EQ(2, controller->GetValveModuleType());
+}
+
 TEST_F(GDControllerTest, DetectionRunsInShortCyclesOfTheControllerThread)
 {
     ClaimBoth();
