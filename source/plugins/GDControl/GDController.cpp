@@ -54,6 +54,8 @@ CGDGpsState::~CGDGpsState() = default;
 void CGDGpsState::AddSample(const SGPSData& fix)
 {
     m_previous = m_current;
+    m_hasPrevious = m_hasCurrent;
+    m_hasCurrent = true;
     const ENUPoint enu = fix.m_Position.GetENU();
     m_current.east = enu.east;
     m_current.north = enu.north;
@@ -822,10 +824,13 @@ void CGDController::StartCalibration()
     m_cal->reset();
     m_cal->initialize();
     {
-        // Fixes from before the start are not the calibration's.
+        // Fixes from before the start are not the calibration's, nor is
+        // the time since the last of them.
         std::lock_guard<std::mutex> guard(m_calFixLock);
         m_calSeen = m_calFixCount;
     }
+    m_calGps->ForgetPrevious();
+    m_calSampleMs = m_clock();
     m_calStaleCycles = 0;
     m_calibrating.store(true);
 }
@@ -864,6 +869,7 @@ bool CGDController::StepCalibration()
     }
     if (fresh) {
         m_calGps->AddSample(fix);
+        m_calSampleMs = m_clock();
         m_calStaleCycles = 0;
         if (!m_cal->isRunning())
             return true;
@@ -878,8 +884,16 @@ bool CGDController::StepCalibration()
         return running;
     }
     ++m_calStaleCycles;
-    if (m_cal->isRunning())
-        RefreshValveOutput();
+    if (!m_cal->isRunning())
+        return true;
+    // The receiver went quiet: the blade is not driven on unseen.
+    if (m_clock() - m_calSampleMs > static_cast<std::int64_t>(CGDCalibrationBase::kGapSeconds * 1000.0)) {
+        m_cal->failWorkingStep(CGDCalibrationBase::kGapText);
+        WriteLogRecord(false);
+        EndCalibration();
+        return false;
+    }
+    RefreshValveOutput();
     return true;
 }
 

@@ -101,6 +101,11 @@ public:
     double GetAveragedVerticalVelocity() const { return m_averagedVerticalVelocity; }
     double GetHorizontalSpeed() const { return m_horizontalSpeed; }
     double GetDt() const { return m_dt; }
+    // True when the newest sample has one before it to measure from (not
+    // the first sample, nor the first after ForgetPrevious).
+    bool HasPrevious() const { return m_hasPrevious; }
+    // The next sample starts anew: it has none before it.
+    void ForgetPrevious() { m_hasCurrent = false; }
     double GetHeightOffset() const { return m_heightOffset.load(); }
     void SetHeightOffset(double offset) { m_heightOffset.store(offset); }
     // The newest sample's place and height, for other threads than the one
@@ -127,6 +132,8 @@ private:
     double m_horizontalSpeed = 0.0;
     SGDSample m_previous;
     double m_dt = 0.0;
+    bool m_hasCurrent = false;
+    bool m_hasPrevious = false;
     double m_averagedVerticalVelocity = 0.0;
     std::unique_ptr<CMovingAverageFilter> m_filter;
     std::atomic<bool> m_newSample{false};
@@ -378,6 +385,7 @@ private:
     std::uint64_t m_calFixCount = 0;
     std::uint64_t m_calSeen = 0;
     int m_calStaleCycles = 0;
+    std::int64_t m_calSampleMs = 0; // when the calibration's last sample came
     double m_calLastOutput = 0.0;
     std::atomic<bool> m_calibrating{false};
     // The control cycle's count of samples.
