@@ -7,6 +7,7 @@
 #include "plugins/GDControl/VMRX655.h"
 #include "plugins/GDControl/VMRX660.h"
 
+#include "core/Bus/BusMessageTypes.h"
 #include "core/Bus/MessagingProtocol.h"
 #include "core/Guidance/GPSFix.h"
 #include "core/Preferences/PreferencesEntry.h"
@@ -206,6 +207,7 @@ void CGDController::StepDetection()
         m_vmType.store(0);
         m_detect = eDetectRejected;
         m_detecting.store(false);
+        AnnounceStatus();
         return;
     }
     if (m_detect == eDetectRejected) {
@@ -224,6 +226,7 @@ void CGDController::StepDetection()
         m_madeModule.reset();
         m_detect = eDetectDone;
         m_detecting.store(false);
+        AnnounceStatus();
         return;
     }
     if (now < m_detectDueMs)
@@ -350,10 +353,19 @@ void CGDController::FinishDetection(int type, CanRemoteDevice* device)
         m_vmType.store(0);
         m_detect = eDetectDone;
         m_detecting.store(false);
+        AnnounceStatus();
         return;
     }
     CProgramLog::Log(eLogInfo, "Made VM of type %d (%s)", type, module->getModelName().toLocal8Bit().constData());
     ConfirmModule(std::move(module));
+}
+
+void CGDController::AnnounceStatus()
+{
+    // The home screen shows the status text and reads it again on this
+    // notice (the search ends long after the screen was drawn).
+    if (g_Dispatcher.IsStarted())
+        g_Dispatcher.Publish(std::make_shared<SThreadedMessage>(kNoticeMessage, eReceiverStatusNotice));
 }
 
 void CGDController::ConfirmModule(std::shared_ptr<CValveModule> module)
@@ -374,6 +386,7 @@ void CGDController::AskOperator(std::uint64_t name)
     m_waitLogged = false;
     m_detect = eDetectConfirm;
     m_awaitingAnswer.store(true);
+    AnnounceStatus();
     {
         // An answer to an earlier question is no answer to this one.
         QMutexLocker guard(&m_answerLock);

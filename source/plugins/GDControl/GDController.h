@@ -291,6 +291,8 @@ private:
     // claim, once the display holds its address. False while the round
     // must wait (or the search ended for want of an address).
     bool RequestClaimsForDetection(std::int64_t now);
+    // Tells the screens that the status text changed.
+    void AnnounceStatus();
     // The module made for what was found: used at once when its NAME is the
     // accepted one, else the operator is asked first.
     void ConfirmModule(std::shared_ptr<CValveModule> module);

@@ -4,10 +4,12 @@
 
 #include "LevellingBench.h"
 
+#include "core/Bus/BusMessageTypes.h"
 #include "plugins/GDControl/DesignSurface.h"
 
 #include <QFile>
 
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -85,6 +87,46 @@ protected:
     double m_east = 0.0;
     double m_speed = 2.0;
     double m_lastPercent = 0.0;
+};
+
+// The receiver status notices on the bus (the home screen's cue to read
+// the status texts again).
+class CStatusNotices : public CSubscriberThread
+{
+public:
+    CStatusNotices() : CSubscriberThread(1, 1000)
+    {
+        Subscribe(kNoticeMessage);
+        Start(QThread::NormalPriority);
+    }
+    ~CStatusNotices() override
+    {
+        Stop(5000);
+        UnSubAll();
+    }
+    QString GetName() override { return "StatusNotices"; }
+    // Waits (real time) until at least count notices came.
+    bool WaitFor(int count)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (m_count.load() < count && timer.elapsed() < ScaledTimeoutMs(5000))
+            QThread::msleep(2);
+        return m_count.load() >= count;
+    }
+    int Count() const { return m_count.load(); }
+
+protected:
+    void ProcessMessages() override
+    {
+        SThreadedMessagePtr message;
+        while (TakeMessage(message))
+            if (message->m_SubType == eReceiverStatusNotice)
+                ++m_count;
+    }
+
+private:
+    std::atomic<int> m_count{0};
 };
 
 struct SDetectCase {
@@ -166,16 +208,21 @@ TEST_F(GDControllerTest, AModuleAlreadyOnTheBusIsFoundWhenThePluginStartsBeforeT
     const std::size_t from = hub->Frames().size();
     // The plugin starts at once, the display's own claim still under way.
     ASSERT_NE(J1939_GetState(0), 2);
+    CStatusNotices notices;
     controller = std::make_unique<CGDController>(&LevellingBench::Clock);
     controller->Configure(node.get());
     ASSERT_TRUE(controller->Setup(node.get(), CGDController::ePrimary, 2, nullptr));
     EXPECT_EQ(QString("Looking for valve module"), controller->GetStatusText());
     ASSERT_TRUE(StepUntil([&] { return !controller->IsDetecting() || controller->IsAwaitingConfirmation(); }, 3000));
     ASSERT_TRUE(controller->IsAwaitingConfirmation()) << controller->GetStatusText().toStdString();
+    // The screens are told that "Looking for valve module" is over...
+    EXPECT_TRUE(notices.WaitFor(1));
     ASSERT_TRUE(Answer(true));
     ASSERT_TRUE(StepUntil([&] { return !controller->IsDetecting(); }, 3000));
     EXPECT_EQ(2, controller->GetValveModuleType());
     EXPECT_EQ(QString("RX650"), controller->GetStatusText());
+    // ...and again when the module is in use.
+    EXPECT_TRUE(notices.WaitFor(2));
     EXPECT_EQ(1, module->TypeQueries());
     // On the wire: the display's own claim, then the request to everyone.
     const std::vector<CanHubFrame> frames = hub->Frames();
@@ -202,11 +249,13 @@ TEST_F(GDControllerTest, AModuleAlreadyOnTheBusIsFoundWhenThePluginStartsBeforeT
 TEST_F(GDControllerTest, WithoutAnyModuleTheRequestIsRepeatedABoundedNumberOfTimes)
 {
     ClaimBoth();
+    CStatusNotices notices;
     const std::size_t from = hub->Frames().size();
     const std::uint64_t start = Platform::CanClock::NowMs();
     ASSERT_TRUE(DetectPrimary(5000));
     EXPECT_FALSE(controller->IsDetecting());
     EXPECT_EQ(QString("No valve module"), controller->GetStatusText());
+    EXPECT_TRUE(notices.WaitFor(1)) << "the end of the search is announced";
     const std::vector<CanHubFrame> frames = hub->Frames();
     int requests = 0;
     for (std::size_t i = from; i < frames.size(); ++i)
