@@ -264,9 +264,17 @@ bool CanPort::Send(const CanMessage& message)
     return false;
 }
 
-void CanPort::RequestAddressClaims()
+bool CanPort::RequestAddressClaims()
 {
     const std::uint8_t data[3] = {0x00, 0xEE, 0x00};
-    if (!J1939_Send(m_bus, 0xEAFF, 6, data, 3))
-        CProgramLog::Log(eLogDetail, "Error sending dv can message!");
+    if (J1939_Send(m_bus, 0xEAFF, 6, data, 3))
+        return true;
+    CProgramLog::Log(eLogDetail, "Error sending dv can message!");
+    return false;
+}
+
+bool CanPort::IsAddressClaimed() const
+{
+    // State 2: the claim is through and the stack sends.
+    return J1939_GetState(m_bus) == 2;
 }

@@ -134,7 +134,13 @@ public:
     void OnStackMessage(const J1939Event& event);
     // True when the stack took the message.
     bool Send(const CanMessage& message);
-    void RequestAddressClaims();
+    // The request for every node's address claim, to everyone; false (and
+    // a log line) when the stack did not take it, as before the display's
+    // own claim is through.
+    bool RequestAddressClaims();
+    // True once the display holds an address on this bus (its own claim
+    // went through): only then does the stack send.
+    bool IsAddressClaimed() const;
 
     int GetSentCount() const { return m_sent.load(); }
     int GetTransfersFailed() const { return m_transfersFailed.load(); }

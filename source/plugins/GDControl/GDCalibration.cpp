@@ -656,6 +656,15 @@ void CGDCalibration::onFailed()
     CProgramLog::Log(eLogError, "%s", getFailureMessage().c_str());
 }
 
+void CGDCalibration::failWorkingStep(const std::string& why)
+{
+    if (!isRunning())
+        return;
+    const std::string path = getName();
+    fail(path.empty() ? why : path + " - " + why);
+    onFailed();
+}
+
 void CGDCalibration::onCompleted()
 {
     m_results.succeeded = true;

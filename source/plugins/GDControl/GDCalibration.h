@@ -301,6 +301,10 @@ public:
     void onFailed() override;
     void onCompleted() override;
     void reset() override;
+    // Ends a running calibration between ticks (no sample came for too
+    // long): it fails with the working step's path and the reason, as a
+    // step's own failure would, and the valve stops.
+    void failWorkingStep(const std::string& why);
 
     SGDCalibrationResults& results() { return m_results; }
     const SGDCalibrationResults& results() const { return m_results; }

@@ -4,6 +4,7 @@
 #include "plugins/GDControl/ValveModule.h"
 #include "utilities/ProgramLog.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cfloat>
 #include <cmath>
@@ -76,6 +77,10 @@ void CGDCalibrationBase::checkConditions()
 {
     if (!m_gps || !m_gps->IsRtkFixed()) {
         fail("No RTK GPS");
+        return;
+    }
+    if (sampleGap()) {
+        fail(kGapText);
         return;
     }
     if (m_valve && !m_valve->isConnected() && !g_disconnectLogged.exchange(true))
@@ -151,8 +156,21 @@ bool CGDCalibrationBase::evaluateLimits(SGDLimits& limits, double low, double hi
 
 double CGDCalibrationBase::tickSeconds() const
 {
-    const double dt = m_gps ? m_gps->GetDt() : 0.0;
-    return dt > 0.0 && dt < 0.5 ? dt : kDefaultTick;
+    // The first sample of a run has nothing to measure from: it counts as
+    // one nominal tick (the start fell somewhere in the interval before it).
+    if (!m_gps || !m_gps->HasPrevious())
+        return kDefaultTick;
+    const double dt = m_gps->GetDt();
+    // A gap fails the step before it counts; bounded all the same.
+    return dt > 0.0 ? std::min(dt, kGapSeconds) : 0.0;
+}
+
+bool CGDCalibrationBase::sampleGap() const
+{
+    if (!m_gps || !m_gps->HasPrevious())
+        return false;
+    const double dt = m_gps->GetDt();
+    return dt > kGapSeconds || dt < 0.0;
 }
 
 double CGDCalibrationBase::height() const

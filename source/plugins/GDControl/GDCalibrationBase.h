@@ -9,7 +9,10 @@
 //
 // A tick lasts as long as the GPS sample that caused it: the owner calls
 // update once per new sample, and the steps take the time between the
-// samples, so durations and time-outs hold at any receiver rate.
+// samples, so durations, time-outs and rise times hold at any receiver
+// rate (1 Hz too). Samples further apart than kGapSeconds are a gap: the
+// blade moved unseen, so the working step fails with "GPS Gap" and the
+// valve stops.
 
 #include "plugins/GDControl/Calibration.h"
 #include "plugins/GDControl/GDCompensator.h"
@@ -93,8 +96,13 @@ private:
 class CGDCalibrationBase : public virtual CCalibrationStep
 {
 public:
-    // The tick length when the samples give none (first sample, a gap).
+    // The sample time of the controllers built inside the calibration, and
+    // what the first tick of a run counts.
     static constexpr double kDefaultTick = 0.2;
+    // Samples further apart than this (s) have a gap between them; a 1 Hz
+    // receiver's are not.
+    static constexpr double kGapSeconds = 1.5;
+    static constexpr const char* kGapText = "GPS Gap";
 
     virtual void setController(CGDGpsState* gpsState) { m_gps = gpsState; }
     virtual void setValve(CValveModule* module, int valveId)
@@ -122,8 +130,12 @@ public:
     static bool evaluateLimits(SGDLimits& limits, double low, double high, std::string& message);
 
     // The seconds this tick stands for: the time between the last two
-    // samples while it is a plausible sample interval, else the default.
+    // samples (kDefaultTick for the first sample of a run, 0 for a
+    // repeated time).
     double tickSeconds() const;
+    // True when a gap lies between the last two samples: further apart
+    // than kGapSeconds, or a time that went back.
+    bool sampleGap() const;
     double height() const;
     double verticalVelocity() const;
     bool bladeMoving() const;

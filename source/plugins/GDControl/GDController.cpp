@@ -7,6 +7,7 @@
 #include "plugins/GDControl/VMRX655.h"
 #include "plugins/GDControl/VMRX660.h"
 
+#include "core/Bus/BusMessageTypes.h"
 #include "core/Bus/MessagingProtocol.h"
 #include "core/Guidance/GPSFix.h"
 #include "core/Preferences/PreferencesEntry.h"
@@ -54,6 +55,8 @@ CGDGpsState::~CGDGpsState() = default;
 void CGDGpsState::AddSample(const SGPSData& fix)
 {
     m_previous = m_current;
+    m_hasPrevious = m_hasCurrent;
+    m_hasCurrent = true;
     const ENUPoint enu = fix.m_Position.GetENU();
     m_current.east = enu.east;
     m_current.north = enu.north;
@@ -149,12 +152,17 @@ bool CGDController::Setup(ConfigItem* node, int role, int kind, std::shared_ptr<
             return false;
         }
         // The search runs in the updates, in steps (about 200 ms of
-        // listening, then the probes): nothing waits for it.
-        m_port->RequestAddressClaims();
+        // listening, then the probes): nothing waits for it. The nodes are
+        // asked for their claims from the first update on which the
+        // display holds an address: a plugin starts before the display's
+        // own claim is through, and the stack sends nothing before that.
         CProgramLog::Log(eLogInfo, "Sniffing for VM");
         m_detect = eDetectListen;
         m_detectCount = 0;
-        m_detectDueMs = m_clock() + kListenMs;
+        m_claimRequests = 0;
+        m_claimWaitLogged = false;
+        m_detectStartMs = m_clock();
+        m_detectDueMs = m_detectStartMs;
         m_detecting.store(true);
         return true;
     }
@@ -199,6 +207,7 @@ void CGDController::StepDetection()
         m_vmType.store(0);
         m_detect = eDetectRejected;
         m_detecting.store(false);
+        AnnounceStatus();
         return;
     }
     if (m_detect == eDetectRejected) {
@@ -217,18 +226,30 @@ void CGDController::StepDetection()
         m_madeModule.reset();
         m_detect = eDetectDone;
         m_detecting.store(false);
+        AnnounceStatus();
         return;
     }
     if (now < m_detectDueMs)
         return;
     switch (m_detect) {
     case eDetectListen: {
-        if (m_port->FindDevice(kCatMtAddress))
+        if (m_detectCount == 0 && !RequestClaimsForDetection(now))
+            return;
+        const bool catMt = m_port->FindDevice(kCatMtAddress) != nullptr;
+        const bool module = m_port->FindDeviceByFunction(kValveModuleFunction) != nullptr;
+        if (catMt)
             CProgramLog::Log(eLogInfo, "CatMT detected");
-        if (m_port->FindDeviceByFunction(kValveModuleFunction))
+        if (module)
             CProgramLog::Log(eLogInfo, "J1939 VM detected");
         if (++m_detectCount < kListenCount) {
             m_detectDueMs = now + kListenMs;
+            return;
+        }
+        // Nobody answered: ask again (a module may still be starting),
+        // a bounded number of times, before the probes.
+        if (!catMt && !module && m_claimRequests < kClaimRequests) {
+            m_detectCount = 0;
+            m_detectDueMs = now;
             return;
         }
         m_canDevice = m_port->GetOrCreateDevice(kCatMtAddress);
@@ -283,6 +304,30 @@ void CGDController::StepDetection()
     }
 }
 
+bool CGDController::RequestClaimsForDetection(std::int64_t now)
+{
+    if (!m_port->IsAddressClaimed()) {
+        if (now - m_detectStartMs > kOwnClaimWaitMs) {
+            CProgramLog::Log(eLogError, "The display has no address on CAN %d: no valve module can be looked for",
+                             m_port->GetBus());
+            FinishDetection(0, nullptr);
+            return false;
+        }
+        if (!m_claimWaitLogged)
+            CProgramLog::Log(eLogInfo, "Looking for the valve module once the display holds its CAN address");
+        m_claimWaitLogged = true;
+        m_detectDueMs = now + kListenMs;
+        return false;
+    }
+    ++m_claimRequests;
+    if (!m_port->RequestAddressClaims() && m_claimRequests < kClaimRequests) {
+        // The stack refused it after all (its address lost again): later.
+        m_detectDueMs = now + kListenMs;
+        return false;
+    }
+    return true;
+}
+
 void CGDController::FinishDetection(int type, CanRemoteDevice* device)
 {
     m_vmType.store(type);
@@ -308,10 +353,19 @@ void CGDController::FinishDetection(int type, CanRemoteDevice* device)
         m_vmType.store(0);
         m_detect = eDetectDone;
         m_detecting.store(false);
+        AnnounceStatus();
         return;
     }
     CProgramLog::Log(eLogInfo, "Made VM of type %d (%s)", type, module->getModelName().toLocal8Bit().constData());
     ConfirmModule(std::move(module));
+}
+
+void CGDController::AnnounceStatus()
+{
+    // The home screen shows the status text and reads it again on this
+    // notice (the search ends long after the screen was drawn).
+    if (g_Dispatcher.IsStarted())
+        g_Dispatcher.Publish(std::make_shared<SThreadedMessage>(kNoticeMessage, eReceiverStatusNotice));
 }
 
 void CGDController::ConfirmModule(std::shared_ptr<CValveModule> module)
@@ -332,6 +386,7 @@ void CGDController::AskOperator(std::uint64_t name)
     m_waitLogged = false;
     m_detect = eDetectConfirm;
     m_awaitingAnswer.store(true);
+    AnnounceStatus();
     {
         // An answer to an earlier question is no answer to this one.
         QMutexLocker guard(&m_answerLock);
@@ -782,10 +837,13 @@ void CGDController::StartCalibration()
     m_cal->reset();
     m_cal->initialize();
     {
-        // Fixes from before the start are not the calibration's.
+        // Fixes from before the start are not the calibration's, nor is
+        // the time since the last of them.
         std::lock_guard<std::mutex> guard(m_calFixLock);
         m_calSeen = m_calFixCount;
     }
+    m_calGps->ForgetPrevious();
+    m_calSampleMs = m_clock();
     m_calStaleCycles = 0;
     m_calibrating.store(true);
 }
@@ -824,6 +882,7 @@ bool CGDController::StepCalibration()
     }
     if (fresh) {
         m_calGps->AddSample(fix);
+        m_calSampleMs = m_clock();
         m_calStaleCycles = 0;
         if (!m_cal->isRunning())
             return true;
@@ -838,8 +897,16 @@ bool CGDController::StepCalibration()
         return running;
     }
     ++m_calStaleCycles;
-    if (m_cal->isRunning())
-        RefreshValveOutput();
+    if (!m_cal->isRunning())
+        return true;
+    // The receiver went quiet: the blade is not driven on unseen.
+    if (m_clock() - m_calSampleMs > static_cast<std::int64_t>(CGDCalibrationBase::kGapSeconds * 1000.0)) {
+        m_cal->failWorkingStep(CGDCalibrationBase::kGapText);
+        WriteLogRecord(false);
+        EndCalibration();
+        return false;
+    }
+    RefreshValveOutput();
     return true;
 }
 

@@ -101,6 +101,11 @@ public:
     double GetAveragedVerticalVelocity() const { return m_averagedVerticalVelocity; }
     double GetHorizontalSpeed() const { return m_horizontalSpeed; }
     double GetDt() const { return m_dt; }
+    // True when the newest sample has one before it to measure from (not
+    // the first sample, nor the first after ForgetPrevious).
+    bool HasPrevious() const { return m_hasPrevious; }
+    // The next sample starts anew: it has none before it.
+    void ForgetPrevious() { m_hasCurrent = false; }
     double GetHeightOffset() const { return m_heightOffset.load(); }
     void SetHeightOffset(double offset) { m_heightOffset.store(offset); }
     // The newest sample's place and height, for other threads than the one
@@ -127,6 +132,8 @@ private:
     double m_horizontalSpeed = 0.0;
     SGDSample m_previous;
     double m_dt = 0.0;
+    bool m_hasCurrent = false;
+    bool m_hasPrevious = false;
     double m_averagedVerticalVelocity = 0.0;
     std::unique_ptr<CMovingAverageFilter> m_filter;
     std::atomic<bool> m_newSample{false};
@@ -174,6 +181,11 @@ public:
     static constexpr int kListenMs = 25;
     static constexpr int kProbeCount = 7;
     static constexpr int kProbeMs = 50;
+    // The request for every node's claim waits for the display's own
+    // address (at most this long), and goes out again after each listening
+    // round that heard no module, this many times in all.
+    static constexpr int kOwnClaimWaitMs = 10000;
+    static constexpr int kClaimRequests = 5;
 
     using Clock = CValveModule::Clock;
     // The CAN port of a bus (the system's unless a test gives its own).
@@ -275,6 +287,12 @@ private:
     void SetState(bool engage, bool autoRaise);
     void StepDetection();
     void FinishDetection(int type, CanRemoteDevice* device);
+    // At the start of a listening round: the request for every node's
+    // claim, once the display holds its address. False while the round
+    // must wait (or the search ended for want of an address).
+    bool RequestClaimsForDetection(std::int64_t now);
+    // Tells the screens that the status text changed.
+    void AnnounceStatus();
     // The module made for what was found: used at once when its NAME is the
     // accepted one, else the operator is asked first.
     void ConfirmModule(std::shared_ptr<CValveModule> module);
@@ -329,6 +347,9 @@ private:
     CanPort* m_port = nullptr;
     int m_detectCount = 0;
     std::int64_t m_detectDueMs = 0;
+    std::int64_t m_detectStartMs = 0;
+    int m_claimRequests = 0;  // requests for every node's claim sent
+    bool m_claimWaitLogged = false;
     std::unique_ptr<CValveModule> m_probeModule;
     std::shared_ptr<CValveModule> m_madeModule;
 
@@ -366,6 +387,7 @@ private:
     std::uint64_t m_calFixCount = 0;
     std::uint64_t m_calSeen = 0;
     int m_calStaleCycles = 0;
+    std::int64_t m_calSampleMs = 0; // when the calibration's last sample came
     double m_calLastOutput = 0.0;
     std::atomic<bool> m_calibrating{false};
     // The control cycle's count of samples.

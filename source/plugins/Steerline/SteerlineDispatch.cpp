@@ -8,6 +8,8 @@
 #include "plugins/Steerline/SteeringPacket.h"
 #include "utilities/ProgramLog.h"
 
+#include <cstring>
+
 namespace {
 
 const std::uint8_t kSubConfig = 0x40;
@@ -51,17 +53,53 @@ void CSteerlineManager::processKOLPPacket(const std::vector<std::uint8_t>& packe
     case kSubNT:
         CProgramLog::Log(eLogDebug, "CSteerlineManager::processKOLPPacket(SUB_ID_NT)");
         return;
+    case Steering::kSubRelay:
+        // The relayed GNSS sentences ("$G...") went to the NMEA thread
+        // before this; what is left here the display does not read.
+        NoteUnusedRelayedSentence(packet);
+        return;
     case Steering::kSubCalibration:
         processCalibrationPacket(packet);
         return;
     case Steering::kSubFieldComputer:
         processFieldComputerPacket(packet);
         return;
-    default:
-        CProgramLog::Log(eLogDebug, "CSteerlineManager::processKOLPPacket(unknown 0x%02X %s", sub,
-                         m_purpose == eSteeringPurposeVehicle ? "Vehicle" : "Implement");
+    default: {
+        // Once per sub-id: a controller sends its packets over and over.
+        std::uint64_t& word = m_LoggedUnknownSubs[sub >> 6];
+        const std::uint64_t bit = std::uint64_t(1) << (sub & 63);
+        if ((word & bit) == 0) {
+            word |= bit;
+            CProgramLog::Log(eLogDebug, "CSteerlineManager::processKOLPPacket(unknown 0x%02X %s (not logged again)", sub,
+                             m_purpose == eSteeringPurposeVehicle ? "Vehicle" : "Implement");
+        }
         return;
     }
+    }
+}
+
+void CSteerlineManager::NoteUnusedRelayedSentence(const std::vector<std::uint8_t>& packet)
+{
+    // Bytes 5 .. n-6 hold the sentence; its kind is the five characters
+    // after the '$' (shorter, or printable characters only, as far as
+    // they go).
+    char kind[6] = {};
+    const std::size_t end = packet.size() > 10 ? packet.size() - 5 : 5;
+    std::size_t length = 0;
+    for (std::size_t i = 6; i < end && length < 5; ++i) {
+        const std::uint8_t c = packet[i];
+        if (c < 0x21 || c > 0x7E || c == ',' || c == '*')
+            break;
+        kind[length++] = static_cast<char>(c);
+    }
+    for (std::size_t i = 0; i < m_nLoggedSentenceKinds; ++i)
+        if (std::strcmp(m_LoggedSentenceKinds[i], kind) == 0)
+            return;
+    if (m_nLoggedSentenceKinds == kLoggedSentenceKinds)
+        return; // enough kinds told: the rest go unlogged
+    std::memcpy(m_LoggedSentenceKinds[m_nLoggedSentenceKinds++], kind, sizeof kind);
+    CProgramLog::Log(eLogDebug, "%d Steerline relayed sentence \"%s\" is not read by the display (not logged again)",
+                     m_purpose, kind);
 }
 
 void CSteerlineManager::processDebugPacket(const std::vector<std::uint8_t>& packet)

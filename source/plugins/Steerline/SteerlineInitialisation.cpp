@@ -40,8 +40,10 @@ void CSteerlineManager::InitialiseSteerlineController()
     CProgramLog::Log(eLogTrace2, "%d Steerline initialisation step %d", m_purpose, step);
     switch (step) {
     case 0:
-        // The lightbar settings are written by the settings handlers; the
-        // sequence goes straight on.
+        // Every lightbar and units setting, so that a new or swapped
+        // controller shows what the display is set to; the writes queue
+        // behind one another and the sequence goes straight on.
+        WriteLightbarSettings(false);
         AdvanceInitialisation();
         break;
     case 1:

@@ -533,6 +533,12 @@ private:
     int m_nRadioRequests = 0;
     bool m_bNetworkIdWritten = false; // "rnie" written in this pass
     int m_nRelayedSatellites = 0;
+    // Packet kinds already logged as not read: sub-ids by bit, and the
+    // relayed sentence kinds (talker and type, five characters each, a few).
+    std::uint64_t m_LoggedUnknownSubs[4] = {};
+    static constexpr std::size_t kLoggedSentenceKinds = 16;
+    char m_LoggedSentenceKinds[kLoggedSentenceKinds][6] = {};
+    std::size_t m_nLoggedSentenceKinds = 0;
     int m_nConfiguredNetworkId = 1;
     std::uint32_t m_nNextActiveDiagItem = 0;
     bool m_bSimOriginSet = false;
@@ -645,6 +651,9 @@ public:
     void processDebugPacket(const std::vector<std::uint8_t>& packet);
     void processCalibrationPacket(const std::vector<std::uint8_t>& packet);
     void processFieldComputerPacket(const std::vector<std::uint8_t>& packet);
+    // A relayed sentence the display does not read (another talker than a
+    // GNSS one, say "$BDGSV"): logged once per sentence kind, then dropped.
+    void NoteUnusedRelayedSentence(const std::vector<std::uint8_t>& packet);
 
     // Bus handlers (the manager's thread).
     void OnCoreUIMessage(SThreadedMessagePtr message);

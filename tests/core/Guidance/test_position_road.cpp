@@ -199,8 +199,16 @@ TEST_F(PositionRoadTest, EveryLogGivesOneGuidanceRecordPerFixWithTheCrossTrackOf
 {
     const std::string shared = SharedDataDir();
     const std::filesystem::path folder = std::filesystem::path(shared) / "nmea";
-    if (shared.empty() || !std::filesystem::is_directory(folder))
-        GTEST_SKIP() << "no receiver logs in " << folder;
+    // The recorded logs when they are there, and the generated drive of a
+    // vehicle working a field (moving, with a loss of fix) always.
+    std::vector<std::filesystem::path> logs;
+    if (!shared.empty() && std::filesystem::is_directory(folder))
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().extension() == ".log")
+                logs.push_back(entry.path());
+    std::sort(logs.begin(), logs.end());
+    ASSERT_TRUE(std::filesystem::exists(PELVAN_DEMO_DRIVE)) << PELVAN_DEMO_DRIVE;
+    logs.push_back(PELVAN_DEMO_DRIVE);
     if (!fpltest::ToolAvailable("CartConvert"))
         GTEST_SKIP() << "CartConvert (geographiclib-tools) is not installed";
 
@@ -219,13 +227,8 @@ TEST_F(PositionRoadTest, EveryLogGivesOneGuidanceRecordPerFixWithTheCrossTrackOf
     auto_.m_SelectedCorrectionType = 1;
     Publish(std::make_shared<SGPSConfigurationInfoMessage>(eGPSReceiverReport, auto_));
 
-    std::vector<std::filesystem::path> logs;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.path().extension() == ".log")
-            logs.push_back(entry.path());
-    std::sort(logs.begin(), logs.end());
-
     int logsReplayed = 0;
+    double driveTravelled = 0.0; // metres between the generated drive's guided positions
     size_t fixesChecked = 0;
     size_t dgpsChecked = 0;
     for (const auto& path : logs) {
@@ -302,6 +305,9 @@ TEST_F(PositionRoadTest, EveryLogGivesOneGuidanceRecordPerFixWithTheCrossTrackOf
         std::vector<ENUPoint> local;
         ASSERT_TRUE(LocalByCartConvert(plane, used, &local));
 
+        if (path == PELVAN_DEMO_DRIVE)
+            for (size_t k = 1; k < local.size(); ++k)
+                driveTravelled += std::hypot(local[k].east - local[k - 1].east, local[k].north - local[k - 1].north);
         std::vector<double> history;
         for (size_t k = 0; k < used.size(); ++k) {
             const SNavDataMessage& nav = *navs[firstGood - unguidedBefore + k];
@@ -325,8 +331,12 @@ TEST_F(PositionRoadTest, EveryLogGivesOneGuidanceRecordPerFixWithTheCrossTrackOf
         }
     }
     ASSERT_GT(logsReplayed, 0);
+    // The drive's six passes of 250 m and their turns.
+    EXPECT_GT(driveTravelled, 1500.0);
     EXPECT_GT(fixesChecked, 100u);
-    EXPECT_GT(dgpsChecked, 0u);
+    if (logs.size() > 1) { // a recorded log has DGPS fixes
+        EXPECT_GT(dgpsChecked, 0u);
+    }
 
     // The receiver falls silent: 1500 ms later on the guidance clock, and not
     // before, the record shows no GPS.

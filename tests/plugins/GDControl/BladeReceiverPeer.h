@@ -77,10 +77,23 @@ public:
             m_thread.join();
     }
     void Drive() { m_driving = true; }
+    // The tractor drives off at the first valve command of any kind (the
+    // display sends them only in automatic control), not only at the first
+    // that moves the blade.
+    void DriveOnFirstCommand() { m_driveOnCommand = true; }
+    // The ground under the blade (metres up by metres east, flat when
+    // unset): the blade rides on it, so a bump lifts it off the design.
+    void SetGround(double (*ground)(double east)) { m_ground = ground; }
     double Height()
     {
         std::lock_guard<std::mutex> guard(m_lock);
         return m_plant.height;
+    }
+    // The blade over the datum: its height on the ground under it.
+    double BladeHeight()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_plant.height + (m_ground ? m_ground(m_east) : 0.0);
     }
     void SetHeight(double height)
     {
@@ -100,19 +113,24 @@ private:
             last = now;
             seconds += kFixPeriodMs / 1000.0;
             double measured = 0.0;
+            double east = 0.0;
             {
                 std::lock_guard<std::mutex> guard(m_lock);
                 CValvePersona::Command command{};
-                if (m_module.LastCommand(0, command))
+                if (m_module.LastCommand(0, command)) {
                     m_percent = SBladePlant::Percent(command.magnitude, command.code);
+                    if (m_driveOnCommand)
+                        m_driving = true;
+                }
                 if (m_percent != 0.0)
                     m_driving = true;
                 m_plant.Move(m_percent, step);
-                measured = m_plant.Measured();
+                if (m_driving)
+                    m_east += kSpeed * kFixPeriodMs / 1000.0;
+                measured = m_plant.Measured() + (m_ground ? m_ground(m_east) : 0.0);
+                east = m_east;
             }
-            if (m_driving)
-                m_east += kSpeed * kFixPeriodMs / 1000.0;
-            m_peer.WriteAll(Gga(seconds, m_east, m_base + measured), 1000);
+            m_peer.WriteAll(Gga(seconds, east, m_base + measured), 1000);
         }
     }
     std::string Gga(double seconds, double east, double up) const
@@ -144,6 +162,8 @@ private:
     LLAPoint m_start{0.0, 0.0, 0.0};
     std::atomic<bool> m_run{false};
     std::atomic<bool> m_driving{false};
+    std::atomic<bool> m_driveOnCommand{false};
+    double (*m_ground)(double east) = nullptr;
     std::thread m_thread;
 };
 

@@ -7,16 +7,19 @@
 // which the blade's receiver gives RTK-fixed GGA ten times a second, and the
 // CAN test hub listens at the root's bus devices with a valve module on bus
 // 0. The blade plant starts METRES (default 0.3) above the local origin and
-// moves by the module's valve commands; the tractor stands until the valve
-// first moves, then drives east at 2 m/s. Every change of valve command is
-// printed with the blade's height. SIGINT or SIGTERM ends it and removes the
-// link.
+// moves by the module's valve commands; the tractor stands (for the bench)
+// until the first valve command (automatic control is on), then drives east
+// at 2 m/s over ground that rises and falls 8 cm every 40 m, so that the
+// commands follow the blade off and back onto the design. Every change of
+// valve command is printed with the blade's height. SIGINT or SIGTERM ends
+// it and removes the link.
 #include "BladeReceiverPeer.h"
 #include "CanHub.h"
 
 #include "platform/Paths.h"
 
 #include <atomic>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +32,13 @@
 namespace {
 
 std::atomic<bool> g_stop{false};
+
+// Waves of 8 cm every 40 m east of the bench, level at the bench itself.
+double Ground(double east)
+{
+    constexpr double kPi = 3.14159265358979323846;
+    return 0.08 * std::sin(2.0 * kPi * (east - BladeReceiverPeer::kEast) / 40.0);
+}
 
 void OnSignal(int)
 {
@@ -88,6 +98,8 @@ int main(int argc, char** argv)
             module.Claim();
             BladeReceiverPeer::CBladeReceiver receiver(pty, module, BladeReceiverPeer::kAntennaHeight);
             receiver.SetHeight(height);
+            receiver.DriveOnFirstCommand();
+            receiver.SetGround(&Ground);
             receiver.Start();
             std::printf("blade receiver on %s, valve module at 0x80 on CAN bus 0\n", link.c_str());
             std::fflush(stdout);
@@ -100,7 +112,7 @@ int main(int argc, char** argv)
                     magnitude = command.magnitude;
                     code = command.code;
                     std::printf("valve %+.0f%%, blade at %.3f m\n", SBladePlant::Percent(magnitude, code),
-                                receiver.Height());
+                                receiver.BladeHeight());
                     std::fflush(stdout);
                 }
             }

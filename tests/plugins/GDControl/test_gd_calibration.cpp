@@ -348,4 +348,75 @@ TEST_F(GDCalibrationTest, DurationsHoldAtAnySampleRate)
     EXPECT_GT(seconds[0], 25.0);
 }
 
+TEST_F(GDCalibrationTest, TimedStepsAndTimeOutsCountTheRealTimeBetweenSamples)
+{
+    // 5 Hz, 2 Hz and a 1 Hz receiver: "Move 5s" lasts 5 s and a move
+    // that cannot reach its point gives up after 20 s, whatever the rate.
+    for (double period : {0.2, 0.5, 1.0}) {
+        SCOPED_TRACE(testing::Message() << period << " s between samples");
+        dt = period;
+        CGDMoveForTimeStep move;
+        move.setController(&gps);
+        move.setValve(&valve, 0);
+        ticks = 0;
+        ASSERT_TRUE(Run(move, 1000));
+        EXPECT_TRUE(move.isComplete());
+        // Each tick counts the time since the sample before it.
+        EXPECT_NEAR(ticks * dt, 5.0, 0.01);
+
+        SGDCalibrationResults results;
+        results.limits.low = kOrigin + plant.low;
+        results.limits.high = kOrigin + plant.high;
+        CGDMoveToStep stuck(0.25);
+        stuck.setController(&gps);
+        stuck.setValve(&valve, 0);
+        stuck.setResults(&results);
+        stuck.setDirection(BLADE_RAISE);
+        plant = SBladePlant();
+        plant.height = plant.high;
+        plant.gain = 0.0; // the blade does not move
+        ticks = 0;
+        ASSERT_TRUE(Run(stuck, 1000));
+        EXPECT_EQ("Timeout", stuck.getFailureMessage());
+        EXPECT_NEAR(ticks * dt, 20.0, 0.01);
+        EXPECT_EQ(0.0, LastCommand()) << "a failed step leaves no valve driving";
+    }
+}
+
+TEST_F(GDCalibrationTest, AGapBetweenSamplesFailsTheWorkingStepAndStopsTheValve)
+{
+    struct SGapCase {
+        const char* what;
+        double jump;     // seconds from the last sample to the next
+        bool fails;
+    };
+    const SGapCase cases[] = {
+        {"four samples missed at 5 Hz", 1.0, false},
+        {"the longest interval that is no gap", CGDCalibrationBase::kGapSeconds, false},
+        {"three seconds without a sample", 3.0, true},
+        {"a time that went back", -5.0, true},
+    };
+    for (const SGapCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        plant = SBladePlant();
+        cal->reset();
+        cal->initialize();
+        for (int i = 0; i < 5; ++i)
+            Sample(*cal);
+        ASSERT_EQ("Find Limits - Lower - Move 5s", cal->getName());
+        ASSERT_NE(0.0, LastCommand()) << "the blade is being driven";
+        time += c.jump - dt;
+        Sample(*cal);
+        if (!c.fails) {
+            EXPECT_TRUE(cal->isRunning()) << cal->getFailureMessage();
+            continue;
+        }
+        EXPECT_TRUE(cal->isFailed());
+        EXPECT_EQ("Find Limits - Lower - Move 5s - GPS Gap", cal->getFailureMessage());
+        EXPECT_EQ(0.0, LastCommand());
+        EXPECT_FALSE(cal->results().succeeded);
+    }
+    EXPECT_NE(std::string::npos, root.logText().find("Find Limits - Lower - Move 5s - GPS Gap"));
+}
+
 } // namespace

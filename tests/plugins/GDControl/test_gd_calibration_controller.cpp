@@ -155,6 +155,46 @@ TEST_F(GDCalibrationControllerTest, APauseOfTheSamplesRepeatsTheDrivingCommandOn
     EXPECT_EQ("Find Limits - Lower - Move 5s", controller->GetCalibrationStatus());
 }
 
+TEST_F(GDCalibrationControllerTest, AReceiverThatGoesQuietEndsTheCalibrationAndStopsTheValve)
+{
+    ASSERT_TRUE(Ready());
+    ASSERT_TRUE(controller->CreateCalibration());
+    controller->StartCalibration();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(CalibrationSample());
+    // The form's timer goes on, no sample comes: up to the gap time the
+    // calibration waits with the valve driving...
+    const int gapMs = static_cast<int>(CGDCalibrationBase::kGapSeconds * 1000.0);
+    int waitedMs = 180; // the last sample's period went by already
+    for (; waitedMs + 10 <= gapMs; waitedMs += 10) {
+        ASSERT_TRUE(controller->StepCalibration()) << waitedMs;
+        Step(10);
+    }
+    CValvePersona::Command c{};
+    ASSERT_TRUE(module->LastCommand(0, c));
+    EXPECT_NE(0, c.magnitude);
+    // ...then it ends: the blade is not driven on unseen.
+    bool running = true;
+    for (int i = 0; i < 5 && running; ++i) {
+        running = controller->StepCalibration();
+        Step(10);
+    }
+    EXPECT_FALSE(running);
+    EXPECT_FALSE(controller->IsCalibrating());
+    EXPECT_EQ("Error: Find Limits - Lower - Move 5s - GPS Gap", controller->GetCalibrationStatus());
+    ASSERT_TRUE(module->LastCommand(0, c));
+    EXPECT_EQ(0, c.magnitude);
+    EXPECT_EQ(0, c.code);
+    EXPECT_FALSE(controller->SaveCalibration(node.get()));
+
+    // A new start does not count the silence before it as a gap.
+    controller->StartCalibration();
+    Platform::CanClock::Advance(5000);
+    EXPECT_TRUE(CalibrationSample());
+    EXPECT_TRUE(CalibrationSample());
+    EXPECT_EQ("Find Limits - Lower - Move 5s", controller->GetCalibrationStatus());
+}
+
 TEST_F(GDCalibrationControllerTest, WithoutRtkTheCalibrationFailsAtOnceAndStopsTheValve)
 {
     ASSERT_TRUE(Ready());

@@ -4,10 +4,12 @@
 
 #include "LevellingBench.h"
 
+#include "core/Bus/BusMessageTypes.h"
 #include "plugins/GDControl/DesignSurface.h"
 
 #include <QFile>
 
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -87,6 +89,46 @@ protected:
     double m_lastPercent = 0.0;
 };
 
+// The receiver status notices on the bus (the home screen's cue to read
+// the status texts again).
+class CStatusNotices : public CSubscriberThread
+{
+public:
+    CStatusNotices() : CSubscriberThread(1, 1000)
+    {
+        Subscribe(kNoticeMessage);
+        Start(QThread::NormalPriority);
+    }
+    ~CStatusNotices() override
+    {
+        Stop(5000);
+        UnSubAll();
+    }
+    QString GetName() override { return "StatusNotices"; }
+    // Waits (real time) until at least count notices came.
+    bool WaitFor(int count)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (m_count.load() < count && timer.elapsed() < ScaledTimeoutMs(5000))
+            QThread::msleep(2);
+        return m_count.load() >= count;
+    }
+    int Count() const { return m_count.load(); }
+
+protected:
+    void ProcessMessages() override
+    {
+        SThreadedMessagePtr message;
+        while (TakeMessage(message))
+            if (message->m_SubType == eReceiverStatusNotice)
+                ++m_count;
+    }
+
+private:
+    std::atomic<int> m_count{0};
+};
+
 struct SDetectCase {
     const char* name;
     int typeCode;      // persona's reply (-2: no module, -3: CAT MT node)
@@ -150,6 +192,86 @@ TEST_F(GDControllerTest, DetectionFindsTheKindOfModuleAndSetsItUpWithoutBlocking
     }
     EXPECT_NE(std::string::npos, root.logText().find("GD VM returned Type of 0"));
     EXPECT_NE(std::string::npos, root.logText().find("Made VM of type 3 (RX660)"));
+}
+
+TEST_F(GDControllerTest, AModuleAlreadyOnTheBusIsFoundWhenThePluginStartsBeforeTheDisplaysClaim)
+{
+    // The module claimed its address before the display came on the bus:
+    // the display never heard that claim.
+    manager.reset();
+    s_manager = nullptr;
+    CValvePersona* module = AddModule(CValvePersona::Settings());
+    ASSERT_TRUE(hub->Settle());
+    manager = std::make_unique<CanManager>();
+    s_manager = manager.get();
+    ASSERT_TRUE(hub->WaitForClients(0, 1));
+    const std::size_t from = hub->Frames().size();
+    // The plugin starts at once, the display's own claim still under way.
+    ASSERT_NE(J1939_GetState(0), 2);
+    CStatusNotices notices;
+    controller = std::make_unique<CGDController>(&LevellingBench::Clock);
+    controller->Configure(node.get());
+    ASSERT_TRUE(controller->Setup(node.get(), CGDController::ePrimary, 2, nullptr));
+    EXPECT_EQ(QString("Looking for valve module"), controller->GetStatusText());
+    ASSERT_TRUE(StepUntil([&] { return !controller->IsDetecting() || controller->IsAwaitingConfirmation(); }, 3000));
+    ASSERT_TRUE(controller->IsAwaitingConfirmation()) << controller->GetStatusText().toStdString();
+    // The screens are told that "Looking for valve module" is over...
+    EXPECT_TRUE(notices.WaitFor(1));
+    ASSERT_TRUE(Answer(true));
+    ASSERT_TRUE(StepUntil([&] { return !controller->IsDetecting(); }, 3000));
+    EXPECT_EQ(2, controller->GetValveModuleType());
+    EXPECT_EQ(QString("RX650"), controller->GetStatusText());
+    // ...and again when the module is in use.
+    EXPECT_TRUE(notices.WaitFor(2));
+    EXPECT_EQ(1, module->TypeQueries());
+    // On the wire: the display's own claim, then the request to everyone.
+    const std::vector<CanHubFrame> frames = hub->Frames();
+    std::size_t claim = frames.size(), request = frames.size();
+    int requests = 0;
+    for (std::size_t i = from; i < frames.size(); ++i) {
+        if (frames[i].origin != -1)
+            continue;
+        if (frames[i].Pgn() == 0xEE00u && claim == frames.size())
+            claim = i;
+        if (frames[i].Pgn() == 0xEA00u && frames[i].Destination() == 255) {
+            ++requests;
+            if (request == frames.size())
+                request = i;
+        }
+    }
+    ASSERT_LT(claim, frames.size());
+    ASSERT_LT(request, frames.size());
+    EXPECT_LT(claim, request);
+    EXPECT_EQ(1, requests) << "the module answered the first request";
+    EXPECT_EQ(std::string::npos, root.logText().find("Error sending dv can message!"));
+}
+
+TEST_F(GDControllerTest, WithoutAnyModuleTheRequestIsRepeatedABoundedNumberOfTimes)
+{
+    ClaimBoth();
+    CStatusNotices notices;
+    const std::size_t from = hub->Frames().size();
+    const std::uint64_t start = Platform::CanClock::NowMs();
+    ASSERT_TRUE(DetectPrimary(5000));
+    EXPECT_FALSE(controller->IsDetecting());
+    EXPECT_EQ(QString("No valve module"), controller->GetStatusText());
+    EXPECT_TRUE(notices.WaitFor(1)) << "the end of the search is announced";
+    const std::vector<CanHubFrame> frames = hub->Frames();
+    int requests = 0;
+    for (std::size_t i = from; i < frames.size(); ++i)
+        if (frames[i].origin == -1 && frames[i].Pgn() == 0xEA00u && frames[i].Destination() == 255)
+            ++requests;
+    EXPECT_EQ(CGDController::kClaimRequests, requests);
+    // Each request is followed by its listening round, then the probes.
+    const std::uint64_t took = Platform::CanClock::NowMs() - start;
+    EXPECT_GE(took, static_cast<std::uint64_t>(CGDController::kClaimRequests * 200 + 350));
+    EXPECT_LT(took, 3000u);
+    EXPECT_NE(std::string::npos, root.logText().find("GD VM returned Type of 0"));
+
+    // A module that comes later is found by the next search.
+    AddModule(CValvePersona::Settings());
+    ASSERT_TRUE(DetectPrimary());
+    EXPECT_EQ(2, controller->GetValveModuleType());
 }
 
 TEST_F(GDControllerTest, DetectionRunsInShortCyclesOfTheControllerThread)

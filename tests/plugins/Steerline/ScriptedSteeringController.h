@@ -391,6 +391,13 @@ public:
     }
     int m_walkAfter = 0;
 
+    // A table value changed while the controller answers on another thread.
+    void SetValue(const std::string& label, const std::string& value)
+    {
+        std::lock_guard<std::recursive_mutex> g(m_lock);
+        values[label] = value;
+    }
+
     void SetSink(Sink sink)
     {
         std::lock_guard<std::recursive_mutex> g(m_lock);

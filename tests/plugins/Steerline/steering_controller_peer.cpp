@@ -7,19 +7,24 @@
 // terminal's device. The controller answers as the tests' scripted one does:
 // identity, versions, parameters, heartbeats with a ready system state, path
 // acknowledgements and engage commands (which move it to engaged and back).
-// With a receiver log its sentences are relayed to the display, one epoch a
-// beat, as a controller relays its receiver's. Every engage command the
-// display sends is printed. SIGINT or SIGTERM ends it and removes the link.
+// Its guidance reading, the cross-track error "ROXTE" that the display's
+// lightbar shows while the controller steers, swings 0.25 m either side of
+// the line every 16 s, settling towards the line while engaged. With a
+// receiver log its sentences are relayed to the display, one epoch a beat,
+// as a controller relays its receiver's. Every engage command the display
+// sends is printed. SIGINT or SIGTERM ends it and removes the link.
 #include "PtyPeer.h"
 #include "PtySteeringPeer.h"
 #include "ScriptedSteeringController.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -111,13 +116,24 @@ int main(int argc, char** argv)
     std::fflush(stdout);
 
     const auto beat = std::chrono::microseconds(static_cast<long long>(1e6 / rate));
-    auto next = std::chrono::steady_clock::now();
+    const auto start = std::chrono::steady_clock::now();
+    auto next = start;
     std::size_t epoch = 0;
+    bool engaged = false;
+    double amplitude = 0.25;
     while (!g_stop) {
         for (const SteeringTest::Bytes& command : controller.FieldComputerSends(0x0B)) {
             const bool on = command.size() > 5 && command[5] != 0;
+            engaged = on;
             std::printf("Engage command: %s\n", on ? "engage" : "disengage");
         }
+        // Steering pulls the vehicle onto the line: the swing shrinks to a
+        // few centimetres while engaged and grows back when not.
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        amplitude += ((engaged ? 0.03 : 0.25) - amplitude) * std::min(1.0, 0.2 / rate);
+        char xte[32];
+        std::snprintf(xte, sizeof xte, "%.4f", amplitude * std::sin(2.0 * 3.14159265358979 * seconds / 16.0));
+        controller.SetValue("ROXTE", xte);
         // Only what came since the last look is kept.
         controller.ClearSent();
         controller.ClearPathSends();

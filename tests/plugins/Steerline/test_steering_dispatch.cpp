@@ -78,6 +78,52 @@ TEST_F(DispatchFixture, TrainingAndIgnoredSubIdsLeaveNoLine)
     }
 }
 
+std::size_t Occurrences(const std::string& text, const std::string& what)
+{
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++n;
+    return n;
+}
+
+TEST_F(DispatchFixture, PacketsNobodyReadsAreLoggedOncePerKindHoweverOftenTheyCome)
+{
+    CWiredManager& m = Start();
+    // A controller relays its receiver's output every second: the GNSS
+    // sentences are read, other talkers' are not.
+    auto relay = [](const std::string& sentence) {
+        Bytes body{0x1A, 0x01, 0x00};
+        body.insert(body.end(), sentence.begin(), sentence.end());
+        return ControllerPacket(0xBF, body);
+    };
+    std::string log;
+    for (int second = 0; second < 5; ++second) {
+        log += LogOf(m, relay("$BDGSV,1,1,03,13,19,043,17,27,38,127,33,37,36,091,24,0*49\r\n"));
+        log += LogOf(m, relay("$GNGGA,055234.200,4739.71890,N,12219.58362,W,1,14,0.9,76.5,M,-21.6,M,,*4A\r\n"));
+        log += LogOf(m, relay("$PQTMVER,1*2A\r\n"));
+        log += LogOf(m, ControllerPacket(0xBF, {0x42, 0x01, 0x00}));
+        log += LogOf(m, ControllerPacket(0xBF, {0x45, 0x01, 0x00}));
+    }
+    EXPECT_EQ(Occurrences(log, "relayed sentence \"BDGSV\""), 1u) << log;
+    EXPECT_EQ(Occurrences(log, "relayed sentence \"PQTMV\""), 1u) << log;
+    EXPECT_EQ(Occurrences(log, "relayed sentence"), 2u) << "the GNSS sentence is read, not reported";
+    EXPECT_EQ(m.RelayedSatellites(), 14);
+    EXPECT_EQ(Occurrences(log, "processKOLPPacket(unknown 0x42 Vehicle"), 1u) << log;
+    EXPECT_EQ(Occurrences(log, "processKOLPPacket(unknown 0x45 Vehicle"), 1u) << log;
+    EXPECT_EQ(Occurrences(log, "unknown 0x1A"), 0u) << log;
+    EXPECT_TRUE(m_controller.Sent().empty()) << "nothing is answered";
+
+    // Many kinds: a bounded few are told, none of them twice.
+    std::string many;
+    for (int k = 0; k < 40; ++k)
+        for (int again = 0; again < 2; ++again)
+            many += LogOf(m, relay("$Q" + std::to_string(100 + k) + "X,1*00\r\n"));
+    EXPECT_GT(Occurrences(many, "relayed sentence"), 0u);
+    EXPECT_LE(Occurrences(many, "relayed sentence"), 16u);
+    // A relay packet cut short after its '$' is no sentence and no crash.
+    EXPECT_NO_FATAL_FAILURE(LogOf(m, ControllerPacket(0xBF, {0x1A, 0x01, 0x00, '$'})));
+}
+
 struct STAPRouteCase
 {
     std::uint8_t sub;

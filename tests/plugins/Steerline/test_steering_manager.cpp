@@ -5,6 +5,7 @@
 #include "SteeringTestSupport.h"
 
 #include "core/Guidance/GPSData.h"
+#include "core/Preferences/PreferencesEntry.h"
 #include "core/Receiver/GPSConfigurationInfo.h"
 #include "core/Receiver/NMEAProcessingThread.h"
 #include "plugins/Steerline/SteeringPacket.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 using namespace SteeringTest;
@@ -195,6 +197,47 @@ TEST_F(SteeringManagerFixture, AFourDigitVersionUsesTheOtherFormat)
     ASSERT_TRUE(TasksUntil([&] { return m.IsReady(); }, 3000));
     EXPECT_FLOAT_EQ(m.ActualVersion(), static_cast<float>(1.2 + 0.005) + 1e-6f);
     EXPECT_TRUE(m.VersionFormat());
+}
+
+TEST_F(SteeringManagerFixture, TheSetupStartsWithEveryLightbarSettingAndASwappedControllerGetsThemAgain)
+{
+    CPreferences preferences;
+    preferences.m_globalSettingsUnits.Set(1);
+    preferences.m_innerLEDSpacing.Set(0.25);
+    preferences.m_ledBrightness.Set(3);
+    preferences.m_correctionMode.Set(1);
+    preferences.m_textMessage.Set(1);
+    preferences.m_mountMode.Set(1);
+    ScriptFullController(m_controller);
+    CWiredManager& m = Make(1);
+    ASSERT_TRUE(TasksUntil([&] { return m.IsReady(); }, 3000));
+    const std::vector<std::string> lightbar = {"ldm: 0", "dsu: 2", "lbi: 3", "lxm: 1", "lsf: 1", "lbm: 1"};
+    auto firstWrites = [&] {
+        std::vector<std::string> out;
+        std::string spacing;
+        for (const std::string& t : m_controller.TAPTexts()) {
+            if (t.rfind("Pelvan", 0) == 0)
+                break; // the first completion label ends step 0's writes
+            if (t.rfind("ldi: ", 0) == 0)
+                spacing = t;
+            else
+                out.push_back(t);
+        }
+        EXPECT_NEAR(std::atof(spacing.c_str() + 5), 0.25, 1e-6) << spacing;
+        return out;
+    };
+    EXPECT_EQ(firstWrites(), lightbar);
+    // The order of the writes: the spacing goes between the units and the brightness.
+    const std::vector<std::string> all = m_controller.TAPTexts();
+    ASSERT_GE(all.size(), 7u);
+    EXPECT_EQ(all[2].rfind("ldi: ", 0), 0u) << all[2];
+
+    // Another controller (new serial number) starts the setup again: it
+    // gets every setting, unchanged as they are on the display.
+    m_controller.ClearSent();
+    m.RestartInitialisation();
+    ASSERT_TRUE(TasksUntil([&] { return m.IsReady(); }, 3000));
+    EXPECT_EQ(firstWrites(), lightbar);
 }
 
 TEST_F(SteeringManagerFixture, ReplyPiecesGlueAndNoiseDoNotChangeTheOutcome)
