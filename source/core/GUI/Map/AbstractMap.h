@@ -187,6 +187,9 @@ protected:
         std::shared_ptr<CCoverageTheme> theme;
         double rateMinimum;
         double rateMaximum;
+        // Counts the changes of the layer and the theme (SetField sets the
+        // layer): a kept picture of the coverage is drawn anew after one.
+        std::uint64_t coverageEpoch;
     };
 
     SPose TakePose() const;
@@ -228,6 +231,7 @@ private:
     std::shared_ptr<CCoverageTheme> m_pTheme;
     double m_rateMinimum = 0.0;
     double m_rateMaximum = 0.0;
+    std::uint64_t m_coverageEpoch = 0;
 };
 
 #endif
