@@ -4,6 +4,7 @@
 // levelling survey and design picture, the paused vehicle, tagged markers),
 // read back from the 8-bit picture.
 #include "core/Field/Field.h"
+#include "core/GUI/Map/DrawThread.h"
 #include "core/GUI/Map/MapView2D.h"
 #include "core/GUI/Map/MapWidget.h"
 #include "core/GUI/Map/RasterCanvas.h"
@@ -435,6 +436,40 @@ TEST_F(TopDownTest, EveryStoredPolygonInTheViewIsDrawnPageByPage)
         EXPECT_EQ(PixelAt(14.5, 24.5), covered) << "the last one in the view";
         EXPECT_EQ(PixelAt(20.5, 0.5), kBackground);
     }
+}
+
+// The same through the map widget on the map drawing thread, as the run
+// screen draws: the widget's own picture and palette keep the coverage
+// picture from one frame to the next.
+TEST_F(TopDownTest, TheDrawingThreadShowsCoverageBeyondOnePageAndThenOnlyWhatIsNew)
+{
+    SLayer zero;
+    CCoverageLayer& layer = zero.layer;
+    for (int n = 0; n < 1500; ++n)
+        ASSERT_TRUE(Store(layer, Square(n % 30 - 15, n / 30 - 25, 1.0)));
+    view.SetCoverageLayer(&layer);
+    view.SetOption(CMapView2D::eVehicleShown, false);
+    auto shown = [this](double east, double north) {
+        const QImage picture = widget.Picture();
+        int x = 0;
+        int y = 0;
+        view.FrameTransform().WorldToScreen(east, north, x, y);
+        return picture.valid(x, y) ? picture.color(picture.pixelIndex(x, y)) : 0u;
+    };
+    CDrawThread::Instance()->Start();
+    view.SetVehiclePose(Point(0, 0), Point(0, 0));
+    ASSERT_TRUE(widget.WaitForFrame());
+    EXPECT_EQ(shown(0.5, 20.5), qRgb(255, 255, 0)) << "polygon 1365, beyond the first page";
+    EXPECT_EQ(view.CoverageDrawn(), 1500);
+
+    ASSERT_TRUE(Store(layer, Square(-20, 0, 2.0)));
+    view.SetVehiclePose(Point(0, 0), Point(0, 0));
+    ASSERT_TRUE(widget.WaitForFrame());
+    CDrawThread::Instance()->Stop();
+    EXPECT_EQ(shown(-19, 1), qRgb(255, 255, 0));
+    EXPECT_EQ(shown(0.5, 20.5), qRgb(255, 255, 0));
+    EXPECT_EQ(view.CoverageDrawn(), 1) << "only the polygon stored since";
+    EXPECT_EQ(view.CoverageShown(), 1501);
 }
 
 namespace {
