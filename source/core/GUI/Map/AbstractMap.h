@@ -210,7 +210,8 @@ protected:
     QMutex* m_pMutex;
     std::vector<STaggedMarker> m_taggedMarkers;
     std::vector<SImageOverlay> m_imageOverlays;
-    // Room for the results of a coverage query, used by the drawing thread only.
+    // One page of a coverage query (the views read the store a page at a
+    // time), used by the drawing thread only.
     CCoveragePolygon* m_coverageQuery[kCoverageQueryCapacity];
     int m_coverageQueryCount = 0;
 
