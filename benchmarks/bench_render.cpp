@@ -1,7 +1,11 @@
 // The top-down map frame with 1k, 10k and 50k coverage polygons, at the
-// whole-field fit (every polygon drawn) and at the closest zoom (coverage
-// culled to the view), and the latency from a new fix to its picture on
-// the screen through the map drawing thread.
+// whole-field fit (every polygon in view) and at the closest zoom (coverage
+// culled to the view): while driving (the view keeps its coverage picture
+// and draws only what is new) and drawn anew every frame (after any change
+// of the view, its theme or its store); the perspective frame over 10k and
+// 50k polygons; and the latency from a new fix to its picture on the screen
+// through the map drawing thread. The frames' bound is 5 ms on the board;
+// each frame benchmark prints its time per frame and the polygons it drew.
 //
 // The field: passes 12 m apart, driven north and south, recorded as strips
 // of 6 pairs 4 m apart (a polygon closed every 20 m).
@@ -83,8 +87,19 @@ std::unique_ptr<SField>& FieldOf(int polygons)
     return fields[slot];
 }
 
-// args: polygons, view mode (4 the whole field, 0 the closest zoom).
-void BM_TopDownFrame(benchmark::State& state)
+QImage MapImage()
+{
+    QImage image(kWidth, kHeight, QImage::Format_Indexed8);
+    image.setColorCount(CMapWidget::kPaletteSize);
+    for (int i = 0; i < CMapWidget::kPaletteSize; ++i)
+        image.setColor(i, i <= CMapWidget::kMapPaletteEntries ? CMapWidget::kMapPalette[i] : 0);
+    return image;
+}
+
+// One top-down frame per iteration, the vehicle going back and forth over
+// 10 m about the field's centre. anew: the theme is set again before each
+// frame, so the frame draws all of its coverage, not only what is new.
+void TopDownFrames(benchmark::State& state, bool anew)
 {
     const int polygons = static_cast<int>(state.range(0));
     const int mode = static_cast<int>(state.range(1));
@@ -97,38 +112,49 @@ void BM_TopDownFrame(benchmark::State& state)
     view.SetCoverageLayer(&data.layer);
     view.SetVehiclePose({data.centreEast, data.centreNorth, 0.0}, {data.centreEast, data.centreNorth - 3, 0.0});
     view.SetViewMode(mode);
-    QImage image(kWidth, kHeight, QImage::Format_Indexed8);
-    image.setColorCount(CMapWidget::kPaletteSize);
-    for (int i = 0; i < CMapWidget::kPaletteSize; ++i)
-        image.setColor(i, i <= CMapWidget::kMapPaletteEntries ? CMapWidget::kMapPalette[i] : 0);
+    QImage image = MapImage();
     CRasterCanvas canvas;
+    const std::shared_ptr<CCoverageTheme> theme = view.Theme();
     int step = 0;
     int drawn = 0;
+    int pages = 0;
     for (auto _ : state) {
-        // Back and forth over 10 m about the centre.
         const double east = data.centreEast + 0.1 * (step++ % 100);
         view.SetVehiclePose({east, data.centreNorth, 0.0}, {east, data.centreNorth - 3, 0.0});
+        if (anew)
+            view.SetTheme(theme);
         canvas.Attach(&image);
         view.Render(&canvas);
         drawn = view.CoverageDrawn();
+        pages = view.CoveragePages();
         benchmark::DoNotOptimize(image.constBits());
     }
     state.counters["drawn"] = drawn;
+    state.counters["shown"] = view.CoverageShown();
+    state.counters["pages"] = pages;
     state.counters["scale"] = view.GetScale();
+}
+
+// args: polygons, view mode (4 the whole field, 0 the closest zoom).
+void BM_TopDownFrame(benchmark::State& state)
+{
+    TopDownFrames(state, false);
 }
 BENCHMARK(BM_TopDownFrame)
     ->ArgsProduct({{1000, 10000, 50000}, {4, 0}})
     ->ArgNames({"polygons", "mode"})
     ->Unit(benchmark::kMillisecond);
 
-QImage MapImage()
+// The same frames, each drawing its whole coverage: at the whole-field fit
+// every polygon of the field, page by page.
+void BM_TopDownFrameAnew(benchmark::State& state)
 {
-    QImage image(kWidth, kHeight, QImage::Format_Indexed8);
-    image.setColorCount(CMapWidget::kPaletteSize);
-    for (int i = 0; i < CMapWidget::kPaletteSize; ++i)
-        image.setColor(i, i <= CMapWidget::kMapPaletteEntries ? CMapWidget::kMapPalette[i] : 0);
-    return image;
+    TopDownFrames(state, true);
 }
+BENCHMARK(BM_TopDownFrameAnew)
+    ->ArgsProduct({{1000, 10000, 50000}, {4, 0}})
+    ->ArgNames({"polygons", "mode"})
+    ->Unit(benchmark::kMillisecond);
 
 // Features spread over the field: 300 points (every tenth a pair of dice),
 // 100 lines of 20 points and 50 areas of 12 points.
@@ -174,12 +200,13 @@ private:
     std::vector<SMapFeature> m_areas;
 };
 
-// The perspective frame over 10k coverage polygons with the features and
-// the grid; arg: 1 culled to the vehicle's surroundings (as on the run
-// screen), 0 every polygon.
-void BM_PerspectiveFrame(benchmark::State& state)
+// The perspective frame over coverage polygons with the features and the
+// grid; culled: 1 the polygons within 200 m of the vehicle (as on the run
+// screen), 0 every polygon of the field. Polygons wholly out of the
+// camera's view are passed over either way.
+void PerspectiveFrames(benchmark::State& state, int polygons)
 {
-    SField& data = *FieldOf(10000);
+    SField& data = *FieldOf(polygons);
     CBenchFeatures features(data.centreEast, data.centreNorth);
     CMapView3D::SetFeatureSource(&features);
     CMapWidget widget(nullptr);
@@ -200,9 +227,22 @@ void BM_PerspectiveFrame(benchmark::State& state)
         benchmark::DoNotOptimize(image.constBits());
     }
     state.counters["drawn"] = view.CoverageDrawn();
+    state.counters["out_of_view"] = view.CoverageOutOfView();
+    state.counters["pages"] = view.CoverageQueries();
     CMapView3D::SetFeatureSource(nullptr);
 }
+
+void BM_PerspectiveFrame(benchmark::State& state)
+{
+    PerspectiveFrames(state, 10000);
+}
 BENCHMARK(BM_PerspectiveFrame)->Arg(1)->Arg(0)->ArgName("culled")->Unit(benchmark::kMillisecond);
+
+void BM_PerspectiveFrame50k(benchmark::State& state)
+{
+    PerspectiveFrames(state, 50000);
+}
+BENCHMARK(BM_PerspectiveFrame50k)->Arg(1)->Arg(0)->ArgName("culled")->Unit(benchmark::kMillisecond);
 
 // The top-down frame over a 1500-zone prescription (zones 20 m square) at
 // the second zoom, with the main swath and its neighbours.

@@ -318,9 +318,14 @@ void CRootWindow::changeBacklightLevel(int delta)
 
 void CRootWindow::keyPressEvent(QKeyEvent* event)
 {
-    // Keys belong to the screens, not to a dialog over them.
+    // Keys belong to the screens, not to a dialog over them. Without a
+    // window manager (the board) no window is active once a box has closed:
+    // the keys are the screens' then, unless a modal box that was never made
+    // active is still up.
     const QWidget* active = QApplication::activeWindow();
-    if (!active || (active != this && active->parentWidget() != this))
+    if (!active)
+        active = QApplication::activeModalWidget();
+    if (active && active != this && active->parentWidget() != this)
         return;
 
     const int key = event->key();

@@ -77,10 +77,11 @@ int CCoverageStore::Query(const CBoundingRect& rect, CCoveragePolygon** out, int
     int i = resume && *resume > 0 ? *resume : 0;
     int found = 0;
     if (out && capacity > 0) {
+        // The rectangles side by side: a page over a large store reads one
+        // block of memory, not every polygon.
         for (; i < count && found < capacity; ++i) {
-            CCoveragePolygon* polygon = m_Polygons[static_cast<size_t>(i)];
-            if (polygon->GetRect().Intersects(rect))
-                out[found++] = polygon;
+            if (m_Rects[static_cast<size_t>(i)].Intersects(rect))
+                out[found++] = m_Polygons[static_cast<size_t>(i)];
         }
     }
     if (resume)

@@ -332,6 +332,58 @@ TEST_F(RootWindowTest, DataManagementNeedsAReadyCard)
     EXPECT_EQ(root.GetCurrentWindow(), root.GetHomeWindow());
 }
 
+// On the board no window manager makes the root window active again when a
+// message box closes: no window is active then, and the keys are the
+// screens' all the same. A modal box that was never made active still
+// holds them.
+TEST_F(RootWindowTest, KeysWorkRightAfterAMessageBoxCloses)
+{
+    services.state = eFieldDefined; // Run shows the run screen of an open field
+    CRootWindow& root = MakeRoot();
+    BusProbe probe({kKeyCommandMessage});
+    struct SCase
+    {
+        int key;
+        QWidget* screen;
+    };
+    const SCase cases[] = {
+        {Qt::Key_F2, root.GetConfigScreen()},
+        {Qt::Key_F6, root.GetRunScreen()},
+        {Qt::Key_F5, root.GetFieldManagement()},
+        {Qt::Key_Up, root.GetConfigScreen()}, // after the box from the configuration screen
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.key);
+        // The "Data card is not ready." box, from Data Management (F5)
+        // while no card is ready, closed with its button.
+        services.cardReady = false;
+        if (root.GetCurrentWindow() == root.GetFieldManagement())
+            root.onConfigClick();
+        WhenModal([](QWidget* modal) { PostClick(static_cast<CMessageBox*>(modal)->GetButton(0)); }, "CMessageBox");
+        Advance(3000);
+        Press(Qt::Key_F5);
+        services.cardReady = true;
+        ASSERT_EQ(QApplication::activeWindow(), nullptr) << "as on the board, nothing is active";
+        Advance(3000);
+        Press(c.key);
+        EXPECT_EQ(root.GetCurrentWindow(), c.screen);
+    }
+    ASSERT_TRUE(probe.Flush());
+    EXPECT_EQ(probe.Count(kKeyCommandMessage, eKeyCommandUp), 1);
+
+    // A modal dialog outside the root window that nothing made active.
+    QDialog outside;
+    outside.setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    WhenModal([&](QWidget* modal) {
+        QApplication::setActiveWindow(nullptr);
+        Advance(3000);
+        Press(Qt::Key_F5);
+        static_cast<QDialog*>(modal)->accept();
+    });
+    outside.exec();
+    EXPECT_EQ(root.GetCurrentWindow(), root.GetConfigScreen());
+}
+
 TEST_F(RootWindowTest, RunWarnsWhenTheCardIsNotReady)
 {
     TaggingTranslator tagging;

@@ -146,6 +146,7 @@ void CAbstractMap::SetCoverageLayer(CCoverageLayer* layer)
 {
     QMutexLocker guard(&m_stateMutex);
     m_pLayer = layer;
+    ++m_coverageEpoch;
     double minimum = 0.0;
     double maximum = 0.0;
     if (layer && m_pField)
@@ -164,6 +165,7 @@ void CAbstractMap::SetTheme(std::shared_ptr<CCoverageTheme> theme)
 {
     QMutexLocker guard(&m_stateMutex);
     m_pTheme = std::move(theme);
+    ++m_coverageEpoch;
 }
 
 std::shared_ptr<CCoverageTheme> CAbstractMap::Theme() const
@@ -398,7 +400,8 @@ CAbstractMap::SPose CAbstractMap::TakePose() const
 CAbstractMap::SViewState CAbstractMap::TakeViewState() const
 {
     QMutexLocker guard(&m_stateMutex);
-    return {m_viewMode.load(), m_options, m_singleChain, m_pField, m_pLayer, m_pTheme, m_rateMinimum, m_rateMaximum};
+    return {m_viewMode.load(), m_options,      m_singleChain,  m_pField,       m_pLayer,
+            m_pTheme,          m_rateMinimum, m_rateMaximum, m_coverageEpoch};
 }
 
 void CAbstractMap::SetViewCentre(const ENUPoint& centre)

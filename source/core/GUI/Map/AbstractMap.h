@@ -187,6 +187,9 @@ protected:
         std::shared_ptr<CCoverageTheme> theme;
         double rateMinimum;
         double rateMaximum;
+        // Counts the changes of the layer and the theme (SetField sets the
+        // layer): a kept picture of the coverage is drawn anew after one.
+        std::uint64_t coverageEpoch;
     };
 
     SPose TakePose() const;
@@ -207,7 +210,8 @@ protected:
     QMutex* m_pMutex;
     std::vector<STaggedMarker> m_taggedMarkers;
     std::vector<SImageOverlay> m_imageOverlays;
-    // Room for the results of a coverage query, used by the drawing thread only.
+    // One page of a coverage query (the views read the store a page at a
+    // time), used by the drawing thread only.
     CCoveragePolygon* m_coverageQuery[kCoverageQueryCapacity];
     int m_coverageQueryCount = 0;
 
@@ -228,6 +232,7 @@ private:
     std::shared_ptr<CCoverageTheme> m_pTheme;
     double m_rateMinimum = 0.0;
     double m_rateMaximum = 0.0;
+    std::uint64_t m_coverageEpoch = 0;
 };
 
 #endif

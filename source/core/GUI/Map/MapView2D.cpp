@@ -32,8 +32,9 @@ const int kWholeFieldMode = 4;
 const int kFitVehicleReach = 500;
 // Room kept around the vehicle in the whole-field fit, metres.
 const int kVehicleMargin = 10;
-const int kQueryRounds = 5;
 const int kPolygonsPerPause = 250;
+// Metres added around the visible rectangle before coverage is culled by it.
+const int kCullMargin = 2;
 // A frame pauses only once it has drawn this long since it began or last
 // paused: short frames are never held up, long ones still leave the
 // processor to the other threads about once per this many milliseconds.
@@ -225,6 +226,7 @@ void CMapView2D::Render(CRasterCanvas* canvas)
     if (!(scale >= kMinScale))
         scale = kMinScale;
     m_scale.store(scale);
+    m_frameScale = scale;
 
     canvas->SetColour(kBackgroundColour);
     canvas->FillRect(0, 0, width, height);
@@ -597,9 +599,8 @@ void CMapView2D::CountAndPause()
     }
 }
 
-void CMapView2D::DrawCoverage(CRasterCanvas& canvas, const SViewState& state)
+void CMapView2D::SetCoverageColours(CRasterCanvas& canvas, const CCoverageTheme& theme)
 {
-    const CCoverageTheme& theme = *state.theme;
     if (theme.IsOverlapMode()) {
         canvas.SetColour(COverlapTheme::kCoveredColour);
         canvas.SetOverlapColour(COverlapTheme::kOverlapColour);
@@ -607,44 +608,48 @@ void CMapView2D::DrawCoverage(CRasterCanvas& canvas, const SViewState& state)
         canvas.ClearOverlapColour();
     }
     m_stripColourSet = false;
-    CCoverageStore* store = state.layer->GetCoverageStore();
-    const bool wholeStore = !(state.options & eLiveDrawing) || state.viewMode == kWholeFieldMode;
-    const int startCount = store->GetCount();
+}
 
-    if (wholeStore) {
-        for (int i = 0; i < startCount; ++i) {
-            const CCoveragePolygon* polygon = store->Get(i);
-            if (!polygon)
-                continue;
-            DrawCoverageStrip(canvas, *polygon, theme);
-            CountAndPause();
-        }
-    } else {
-        CBoundingRect rect = m_visible;
-        m_coverageQueryCount = 0;
-        for (int round = 0; round < kQueryRounds; ++round) {
-            m_coverageQueryCount = store->Query(rect, m_coverageQuery, kCoverageQueryCapacity);
-            const int d = std::min(rect.Width(), rect.Height());
-            rect.Inflate(-(d / 6));
-            if (m_coverageQueryCount < kCoverageQueryCapacity || d < 10)
-                break;
-        }
+void CMapView2D::DrawCoverage(CRasterCanvas& canvas, const SViewState& state)
+{
+    const CCoverageTheme& theme = *state.theme;
+    CCoverageStore* store = state.layer->GetCoverageStore();
+    // Every stored polygon that meets the view is drawn, in the order
+    // stored, a page of the query buffer at a time. The margin takes in
+    // strips whose whole-metre rectangles end just short of an edge.
+    CBoundingRect cull = m_visible;
+    cull.Inflate(kCullMargin);
+    float transform[9];
+    for (int i = 0; i < 9; ++i)
+        transform[i] = m_transform.Entry(i);
+    const CCoverageRaster::SKey key =
+        CCoverageRaster::KeyFor(canvas, transform, cull, store, theme, state.coverageEpoch);
+    m_coverageRaster.Begin(key, canvas, *store);
+
+    // The stored polygons go into the kept raster: only those stored since
+    // the last frame are drawn when the view has not changed.
+    SetCoverageColours(canvas, theme);
+    canvas.DrawIntoLayer(m_coverageRaster.Pixels());
+    int resume = m_coverageRaster.Resume();
+    m_coveragePages = 0;
+    for (;;) {
+        m_coverageQueryCount = store->Query(cull, m_coverageQuery, kCoverageQueryCapacity, &resume);
+        ++m_coveragePages;
         for (int i = 0; i < m_coverageQueryCount; ++i) {
             const CCoveragePolygon* polygon = m_coverageQuery[i];
-            if (!polygon || !polygon->GetRect().Intersects(m_visible))
-                continue;
             DrawCoverageStrip(canvas, *polygon, theme);
+            m_coverageRaster.Note(*polygon);
             CountAndPause();
         }
+        if (m_coverageQueryCount < kCoverageQueryCapacity)
+            break;
     }
-    // Polygons stored while this frame was drawn.
-    for (int j = startCount; j < store->GetCount(); ++j) {
-        const CCoveragePolygon* polygon = store->Get(j);
-        if (!polygon || !polygon->GetRect().Intersects(m_visible))
-            continue;
-        DrawCoverageStrip(canvas, *polygon, theme);
-        CountAndPause();
-    }
+    m_coverageRaster.End(resume, *store, canvas);
+    canvas.DrawIntoLayer(nullptr);
+    canvas.DrawLayer(m_coverageRaster.Pixels());
+
+    // The strips still being recorded grow with every fix: onto the picture.
+    SetCoverageColours(canvas, theme);
     state.layer->VisitOpenStrips([&](const CCoveragePolygon& polygon) {
         if (polygon.GetPairCount() > 1)
             DrawCoverageStrip(canvas, polygon, theme);
@@ -664,6 +669,32 @@ void CMapView2D::DrawCoverageStrip(CRasterCanvas& canvas, const CCoveragePolygon
         m_stripRgb = rgb;
         m_stripColourSet = true;
     }
+    int xs[4];
+    int ys[4];
+    // A strip that covers a pixel or two on the screen (the whole-field view
+    // of a large field) is filled as one quadrilateral from its first pair
+    // to its last: the same pixels at a fraction of the work. Its rectangle
+    // tells so before any point is mapped: the points lie within a metre of
+    // it, and a turn spreads a w by h metre box over at most w + h metres
+    // on either screen axis, so under 2 pixels of reach its points land at
+    // most 2 whole pixels apart.
+    const CBoundingRect& rect = polygon.GetRect();
+    const double reach = (static_cast<double>(rect.Width()) + rect.Height() + 4.0) * m_frameScale;
+    if (reach <= 1.9) {
+        const ENUPoint firstLeft = polygon.GetLeftPoint(0);
+        const ENUPoint firstRight = polygon.GetRightPoint(0);
+        const ENUPoint lastLeft = polygon.GetLeftPoint(pairs - 1);
+        const ENUPoint lastRight = polygon.GetRightPoint(pairs - 1);
+        m_transform.WorldToScreen(firstLeft.east, firstLeft.north, xs[0], ys[0]);
+        m_transform.WorldToScreen(firstRight.east, firstRight.north, xs[1], ys[1]);
+        m_transform.WorldToScreen(lastRight.east, lastRight.north, xs[2], ys[2]);
+        m_transform.WorldToScreen(lastLeft.east, lastLeft.north, xs[3], ys[3]);
+        if (ClassifyPolygon(4, xs, ys) == 0)
+            canvas.FillConvexPolygon(4, xs, ys);
+        else
+            canvas.FillPolygon(4, xs, ys);
+        return;
+    }
     // Map every point once: first points at 2j, second points at 2j + 1.
     const size_t points = static_cast<size_t>(2 * pairs);
     if (m_xs.size() < points) {
@@ -677,8 +708,8 @@ void CMapView2D::DrawCoverageStrip(CRasterCanvas& canvas, const CCoveragePolygon
     for (int j = 0; j < pairs; ++j) {
         const ENUPoint first = polygon.GetLeftPoint(j);
         const ENUPoint second = polygon.GetRightPoint(j);
-        MapPoint(first.east, first.north, m_xs[2 * j], m_ys[2 * j]);
-        MapPoint(second.east, second.north, m_xs[2 * j + 1], m_ys[2 * j + 1]);
+        m_transform.WorldToScreen(first.east, first.north, m_xs[2 * j], m_ys[2 * j]);
+        m_transform.WorldToScreen(second.east, second.north, m_xs[2 * j + 1], m_ys[2 * j + 1]);
         for (int k = 2 * j; k <= 2 * j + 1; ++k) {
             minX = std::min(minX, m_xs[k]);
             maxX = std::max(maxX, m_xs[k]);
@@ -686,13 +717,10 @@ void CMapView2D::DrawCoverageStrip(CRasterCanvas& canvas, const CCoveragePolygon
             maxY = std::max(maxY, m_ys[k]);
         }
     }
-    // A strip that covers a pixel or two on the screen (the whole-field view
-    // of a large field) is filled as one quadrilateral from its first pair
-    // to its last: the same pixels at a fraction of the work.
+    // Small on the screen after all (a turned strip, or one whose rectangle
+    // is wider than its points): one quadrilateral as above.
     const bool tiny = maxX - minX <= 2 && maxY - minY <= 2;
     const int step = tiny ? pairs - 1 : 1;
-    int xs[4];
-    int ys[4];
     for (int j = step; j < pairs; j += step) {
         const int previous = j - step;
         xs[0] = m_xs[2 * previous];

@@ -7,6 +7,7 @@
 // and works on a copy of the pose and view state taken at the frame's start.
 
 #include "core/GUI/Map/AbstractMap.h"
+#include "core/GUI/Map/CoverageRaster.h"
 #include "core/GUI/Map/MapTransform.h"
 #include "utilities/Geometry.h"
 
@@ -26,7 +27,7 @@ class CMapView2D : public CAbstractMap
 public:
     // Display option bits of this view.
     enum EOption : std::uint32_t {
-        eLiveDrawing = 1,     // coverage culled to the view's surroundings
+        eLiveDrawing = 1,     // FreeForm swaths culled, the recorded path's line to the vehicle
         eFixedSizeVehicle = 2,
         eVehicleShown = 4,
         eGrid = 8,
@@ -75,8 +76,14 @@ public:
     // The last frame's transform and visible rectangle (drawing thread).
     const CMapTransform& FrameTransform() const { return m_frameTransform; }
     const CBoundingRect& VisibleRect() const { return m_visible; }
-    // Coverage polygons drawn in the last frame.
+    // Coverage polygons drawn in the last frame (those stored since the
+    // frame before when the view kept its coverage picture), the query
+    // pages it read, and the stored polygons its picture shows.
     int CoverageDrawn() const { return m_coverageDrawn; }
+    int CoveragePages() const { return m_coveragePages; }
+    int CoverageShown() const { return m_coverageRaster.Polygons(); }
+    // Frames in a row that kept the coverage picture (0: the last one drew it anew).
+    int CoverageFramesKept() const { return m_coverageRaster.FramesKept(); }
 
 private:
     void FollowVehicleInWholeField(const SPose& pose, int width, int height);
@@ -91,6 +98,7 @@ private:
     void DrawPauseVehicle(CRasterCanvas& canvas, const SViewState& state);
     void DrawPrescription(CRasterCanvas& canvas, const SViewState& state);
     void DrawCoverage(CRasterCanvas& canvas, const SViewState& state);
+    void SetCoverageColours(CRasterCanvas& canvas, const CCoverageTheme& theme);
     void DrawCoverageStrip(CRasterCanvas& canvas, const CCoveragePolygon& polygon, const CCoverageTheme& theme);
     void CountAndPause();
     void DrawTaggedMarkers(CRasterCanvas& canvas, const SViewState& state);
@@ -120,6 +128,7 @@ private:
     // Frame state, used by the drawing thread only.
     CMapTransform m_transform;
     CMapTransform m_frameTransform;
+    float m_frameScale = 1.0f;
     CBoundingRect m_visible;
     std::vector<int> m_xs;
     std::vector<int> m_ys;
@@ -127,6 +136,8 @@ private:
     unsigned char m_stripIndex = 0;
     bool m_stripColourSet = false;
     int m_coverageDrawn = 0;
+    int m_coveragePages = 0;
+    CCoverageRaster m_coverageRaster;
     QElapsedTimer m_sincePause;
     std::vector<ENUPoint> m_recordedCopy;
     int m_swathsDrawn = 0;

@@ -530,6 +530,7 @@ void CMapView3D::Render(CRasterCanvas* canvas)
     m_screenMarkerCount = 0;
     m_coverageDrawn = 0;
     m_coverageQueries = 0;
+    m_coverageOutOfView = 0;
     m_sincePause.start();
 
     DrawPrescriptions(state, pose);

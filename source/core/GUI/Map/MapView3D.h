@@ -20,6 +20,7 @@
 #include <functional>
 #include <vector>
 
+class CBoundingRect;
 class CRasterCanvas;
 class CCoveragePolygon;
 class CCoverageTheme;
@@ -94,6 +95,10 @@ public:
     static bool ClipToDepth(SProjected& p1, SProjected& p2);
     float CameraDistanceSquared(float x, float y) const;
     int HorizonRow() const;
+    // True when nothing on the ground within a metre of the rectangle can
+    // reach the picture: all of it behind the camera, or all of it in front
+    // and past one edge. The coverage layer passes such polygons over.
+    bool GroundRectOutOfView(const CBoundingRect& rect) const;
 
     // Labels collected by the last frame.
     int ScreenMarkerCount() const { return m_screenMarkerCount; }
@@ -187,11 +192,23 @@ private:
     std::vector<ENUPoint> m_trackPoints; // a batch of logged points, reused each frame
     std::vector<ENUPoint> m_recorded;
     int m_coverageQueries = 0;
+    int m_coverageOutOfView = 0;
+    QRgb m_stripRgb = 0;
+    unsigned char m_stripIndex = 0;
+    bool m_stripColourSet = false;
+
+    // The out-of-view test: pixels past an edge, and the least and the
+    // greatest distance ahead of the camera (metres) it decides on.
+    static constexpr float kOutOfViewPixels = 4.0f;
+    static constexpr float kOutOfViewDepth = 1.0f;
+    static constexpr float kOutOfViewFar = 90000.0f;
 
 public:
-    // Coverage queries and polygons drawn by the last frame.
+    // Coverage query pages read, polygons drawn, and polygons passed over
+    // as out of the camera's view, by the last frame.
     int CoverageQueries() const { return m_coverageQueries; }
     int CoverageDrawn() const { return m_coverageDrawn; }
+    int CoverageOutOfView() const { return m_coverageOutOfView; }
     int TrackPointsDrawn() const { return m_trackPointsDrawn; }
 };
 

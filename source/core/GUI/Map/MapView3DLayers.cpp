@@ -23,6 +23,7 @@
 #include <QMutex>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -31,7 +32,6 @@ namespace {
 
 const int kRingPoints = 20;
 const int kPolygonsPerPause = 250;
-const int kQueryRounds = 5;
 const qint64 kDrawingBetweenPausesMs = 10;
 const std::int32_t kDashed = static_cast<std::int32_t>(0xF0F0F0F0u);
 const std::int32_t kSolid = -1;
@@ -354,12 +354,58 @@ void CMapView3D::DrawGrid(const SPose& pose)
                    static_cast<float>(cy + i), 0.0f);
 }
 
+bool CMapView3D::GroundRectOutOfView(const CBoundingRect& rect) const
+{
+    if (m_width <= 0 || m_height <= 0)
+        return false;
+    // The strip's points lie within a metre of its whole-metre rectangle.
+    const float x0 = static_cast<float>(rect.GetMinX()) - 1.0f;
+    const float x1 = static_cast<float>(rect.GetMaxX()) + 1.0f;
+    const float y0 = static_cast<float>(rect.GetMinY()) - 1.0f;
+    const float y1 = static_cast<float>(rect.GetMaxY()) + 1.0f;
+    const float corners[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    // Clip coordinates are linear on the ground, so what holds for the four
+    // corners holds for every point between them. A side counts when the
+    // corners lie a few pixels past it, beyond any rounding to pixels.
+    const float kx = 1.0f + 2.0f * kOutOfViewPixels / static_cast<float>(m_width);
+    const float ky = 1.0f + 2.0f * kOutOfViewPixels / static_cast<float>(m_height);
+    const float* m = m_combined;
+    int behind = 0;
+    int left = 0;
+    int right = 0;
+    int above = 0;
+    int below = 0;
+    for (const auto& c : corners) {
+        const float X = m[0] * c[0] + m[1] * c[1] + m[3];
+        const float Y = m[4] * c[0] + m[5] * c[1] + m[7];
+        const float W = m[12] * c[0] + m[13] * c[1] + m[15];
+        if (W < -kOutOfViewDepth) {
+            ++behind;
+        } else if (W > kOutOfViewDepth && W < kOutOfViewFar) {
+            left += X < -kx * W;
+            right += X > kx * W;
+            above += Y > ky * W;
+            below += Y < -ky * W;
+        }
+    }
+    // Wholly behind the camera: every point is left out of the fill. Wholly
+    // in front and past one edge: every corner of the fill lies off the
+    // picture on that side.
+    return behind == 4 || left == 4 || right == 4 || above == 4 || below == 4;
+}
+
 void CMapView3D::DrawCoverageStrip(const CCoveragePolygon& polygon, const CCoverageTheme& theme)
 {
     const int pairs = polygon.GetPairCount();
     if (pairs < 2)
         return;
-    m_canvas->SetColour(theme.GetColour(polygon));
+    const QRgb rgb = theme.GetColour(polygon);
+    // The palette look-up once per colour change, not once per polygon.
+    if (!m_stripColourSet || rgb != m_stripRgb || m_canvas->ColourIndex() != m_stripIndex) {
+        m_stripIndex = m_canvas->SetColour(rgb);
+        m_stripRgb = rgb;
+        m_stripColourSet = true;
+    }
     SProjected corners[4];
     auto project = [this](const ENUPoint& p, SProjected& out) {
         if (!Project(static_cast<float>(p.east), static_cast<float>(p.north), 0.0f, out))
@@ -396,15 +442,22 @@ void CMapView3D::DrawCoverage(const SViewState& state, const SPose& pose)
     } else {
         m_canvas->ClearOverlapColour();
     }
+    m_stripColourSet = false;
     CCoverageStore* store = state.layer->GetCoverageStore();
-    const int east = TruncMetres(pose.vehicle.east);
-    const int north = TruncMetres(pose.vehicle.north);
+    // Culled: the polygons within 200 m of the vehicle; otherwise all of
+    // them. Either way every one is drawn, a page of the query buffer at a
+    // time in the order stored (polygons stored meanwhile come in the last
+    // pages), unless it lies wholly out of the camera's view.
     CBoundingRect rect;
-    rect.Extend(east - 200, north - 200);
-    rect.Extend(east + 200, north + 200);
-    CBoundingRect test = rect;
-    const bool all = !(state.options & eCulled);
-    const int startCount = store->GetCount();
+    if (state.options & eCulled) {
+        const int east = TruncMetres(pose.vehicle.east);
+        const int north = TruncMetres(pose.vehicle.north);
+        rect.Extend(east - 200, north - 200);
+        rect.Extend(east + 200, north + 200);
+    } else {
+        rect.Extend(INT_MIN, INT_MIN);
+        rect.Extend(INT_MAX, INT_MAX);
+    }
     auto drawn = [this]() {
         ++m_coverageDrawn;
         // A pause only once the frame has drawn for a while: short frames
@@ -414,41 +467,22 @@ void CMapView3D::DrawCoverage(const SViewState& state, const SPose& pose)
             m_sincePause.restart();
         }
     };
-    if (all) {
-        for (int i = 0; i < startCount; ++i) {
-            const CCoveragePolygon* polygon = store->Get(i);
-            if (!polygon)
-                continue;
-            DrawCoverageStrip(*polygon, theme);
-            drawn();
-        }
-    } else {
-        CBoundingRect query = rect;
-        m_coverageQueryCount = 0;
-        m_coverageQueries = 0;
-        for (int round = 0; round < kQueryRounds; ++round) {
-            m_coverageQueryCount = store->Query(query, m_coverageQuery, kCoverageQueryCapacity);
-            ++m_coverageQueries;
-            test = query;
-            const int m = std::min(query.Width(), query.Height());
-            query.Inflate(-(m / 6));
-            if (m_coverageQueryCount < kCoverageQueryCapacity || m < 10)
-                break;
-        }
+    m_coverageQueryCount = 0;
+    int resume = 0;
+    for (;;) {
+        m_coverageQueryCount = store->Query(rect, m_coverageQuery, kCoverageQueryCapacity, &resume);
+        ++m_coverageQueries;
         for (int i = 0; i < m_coverageQueryCount; ++i) {
             const CCoveragePolygon* polygon = m_coverageQuery[i];
-            if (!polygon || !polygon->GetRect().Intersects(test))
+            if (GroundRectOutOfView(polygon->GetRect())) {
+                ++m_coverageOutOfView;
                 continue;
+            }
             DrawCoverageStrip(*polygon, theme);
             drawn();
         }
-    }
-    for (int j = startCount; j < store->GetCount(); ++j) {
-        const CCoveragePolygon* polygon = store->Get(j);
-        if (!polygon || !polygon->GetRect().Intersects(test))
-            continue;
-        DrawCoverageStrip(*polygon, theme);
-        drawn();
+        if (m_coverageQueryCount < kCoverageQueryCapacity)
+            break;
     }
     state.layer->VisitOpenStrips([&](const CCoveragePolygon& polygon) {
         if (polygon.GetPairCount() > 1)

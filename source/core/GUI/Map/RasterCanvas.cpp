@@ -158,6 +158,7 @@ void CRasterCanvas::Attach(QImage* image)
     m_lineWidth = 1;
     m_image = nullptr;
     m_bits = nullptr;
+    m_layer = nullptr;
     m_stride = 0;
     m_width = 0;
     for (SColourCacheEntry& entry : m_colourCache)
@@ -185,8 +186,55 @@ void CRasterCanvas::RefreshBits()
 {
     // bits() copies the pixels first when another image shares them, so
     // the pointer is taken again after every palette change.
-    m_bits = m_image->bits();
+    unsigned char* picture = m_image->bits();
+    m_bits = m_layer ? m_layer : picture;
     m_stride = static_cast<int>(m_image->bytesPerLine());
+}
+
+std::size_t CRasterCanvas::LayerBytes() const
+{
+    return static_cast<std::size_t>(m_stride) * static_cast<std::size_t>(m_height);
+}
+
+void CRasterCanvas::DrawIntoLayer(unsigned char* layer)
+{
+    if (!m_image)
+        return;
+    m_layer = layer;
+    RefreshBits();
+}
+
+void CRasterCanvas::DrawLayer(const unsigned char* layer)
+{
+    if (!m_image || !layer || m_width <= 0)
+        return;
+    unsigned char* picture = m_layer ? m_image->bits() : m_bits;
+    const std::size_t stride = static_cast<std::size_t>(m_stride);
+    const std::size_t width = static_cast<std::size_t>(m_width);
+    for (int y = 0; y < m_height; ++y) {
+        const unsigned char* from = layer + static_cast<std::size_t>(y) * stride;
+        unsigned char* to = picture + static_cast<std::size_t>(y) * stride;
+        std::size_t x = 0;
+        // Eight pixels at a time: most of a layer is empty or solid.
+        for (; x + 8 <= width; x += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, from + x, sizeof(word));
+            if (word == 0)
+                continue;
+            // A byte of the word is 0 when its high bit shows here.
+            const std::uint64_t zeros = (word - 0x0101010101010101ull) & ~word & 0x8080808080808080ull;
+            if (zeros == 0) {
+                std::memcpy(to + x, &word, sizeof(word));
+                continue;
+            }
+            for (std::size_t k = x; k < x + 8; ++k)
+                if (from[k])
+                    to[k] = from[k];
+        }
+        for (; x < width; ++x)
+            if (from[x])
+                to[x] = from[x];
+    }
 }
 
 int CRasterCanvas::FindColour(QRgb rgb)
@@ -195,21 +243,31 @@ int CRasterCanvas::FindColour(QRgb rgb)
     SColourCacheEntry& cached = m_colourCache[(rgb * 2654435761u) >> 27];
     if (cached.rgb == rgb && cached.index > 0 && cached.index < count && m_image->color(cached.index) == rgb)
         return cached.index;
-    for (int i = 1; i < count; ++i) {
-        const QRgb slot = m_image->color(i);
-        if (slot == rgb) {
-            cached = SColourCacheEntry{rgb, i};
-            return i;
-        }
-        if (slot == 0) {
-            // A free entry: the palette grows while drawing.
-            m_image->setColor(i, rgb);
-            RefreshBits();
-            cached = SColourCacheEntry{rgb, i};
-            return i;
+    int found = -1;
+    bool free = false;
+    {
+        // The walk reads the table itself (a shared copy, no allocation):
+        // a full palette is walked whole for every colour it lacks. The
+        // copy goes before the table is changed, so the change copies nothing.
+        const QList<QRgb> table = m_image->colorTable();
+        const QRgb* entries = table.constData();
+        for (int i = 1; i < count; ++i) {
+            if (entries[i] == rgb || entries[i] == 0) {
+                found = i;
+                free = entries[i] == 0;
+                break;
+            }
         }
     }
-    return -1;
+    if (found < 0)
+        return -1;
+    if (free) {
+        // A free entry: the palette grows while drawing.
+        m_image->setColor(found, rgb);
+        RefreshBits();
+    }
+    cached = SColourCacheEntry{rgb, found};
+    return found;
 }
 
 unsigned char CRasterCanvas::SetColour(QRgb rgb)

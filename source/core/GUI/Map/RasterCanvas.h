@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QRgb>
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -95,7 +96,22 @@ public:
 
     int Width() const { return m_width; }
     int Height() const { return m_height; }
+    // Bytes from one row to the next, in the picture and in a layer.
+    int Stride() const { return m_stride; }
     QImage* Image() const { return m_image; }
+
+    // Layers: pictures of their own in the attached picture's size and
+    // palette, LayerBytes() bytes each (Stride() by Height()), that a view
+    // keeps from frame to frame and lays over the picture. While a layer is
+    // set, every drawing operation writes into it instead of the picture
+    // (the overlap colour looks at the layer's pixels only); colours are
+    // still looked up in, and added to, the picture's palette. Null goes
+    // back to the picture; Attach does too.
+    void DrawIntoLayer(unsigned char* layer);
+    bool DrawsIntoLayer() const { return m_layer != nullptr; }
+    std::size_t LayerBytes() const;
+    // Writes every pixel of a layer that is not 0 onto the picture.
+    void DrawLayer(const unsigned char* layer);
 
     void FillRect(int x, int y, int w, int h);
     void DrawLine(int x0, int y0, int x1, int y1);
@@ -146,6 +162,7 @@ private:
 
     QImage* m_image = nullptr;
     unsigned char* m_bits = nullptr;
+    unsigned char* m_layer = nullptr;
     int m_stride = 0;
     unsigned char m_colour = 0;
     unsigned char m_overlapColour = 0;

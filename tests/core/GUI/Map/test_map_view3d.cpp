@@ -4,6 +4,7 @@
 // and labels read back from the 8-bit picture.
 #include "core/Bus/NavDataMessage.h"
 #include "core/Field/Field.h"
+#include "core/GUI/Map/MapTransform.h"
 #include "core/GUI/Map/MapView3D.h"
 #include "core/GUI/Map/RunScreenMap.h"
 #include "core/GUI/RunScreen.h"
@@ -560,15 +561,14 @@ TEST_F(MapView3DTest, SwathLabelsWhereSwathsLeaveTheView)
               false);
 }
 
-TEST_F(MapView3DTest, CoverageCulledByShrinkingQueriesAndSkippedWithoutTheme)
+namespace {
+
+// Strips of 4 m by 4 m, cols to a row, rows stored from the south-west corner.
+void StoreGrid(CCoverageLayer& layer, int count, int cols, double west, double south)
 {
-    // 5000 strips of 4 m x 4 m packed around the vehicle: more than the
-    // query buffer holds within 200 m, so the square shrinks.
-    CCoverageLayer layer;
-    layer.SetIndex(0);
-    for (int n = 0; n < 5000; ++n) {
-        const double east = (n % 71) * 4.0 - 140.0;
-        const double north = (n / 71) * 4.0 - 140.0;
+    for (int n = 0; n < count; ++n) {
+        const double east = (n % cols) * 4.0 + west;
+        const double north = (n / cols) * 4.0 + south;
         auto polygon = std::make_unique<CCoveragePolygon>();
         for (const double y : {north, north + 4.0}) {
             SCoverageEdgePair pair;
@@ -581,26 +581,35 @@ TEST_F(MapView3DTest, CoverageCulledByShrinkingQueriesAndSkippedWithoutTheme)
         if (layer.GetCoverageStore()->Add(polygon.get()))
             polygon.release();
     }
+}
+
+} // namespace
+
+TEST_F(MapView3DTest, CoverageIsReadPageByPageAndSkippedWithoutTheme)
+{
+    // 5000 strips packed around the vehicle, all within the 200 m square
+    // of the culled mode: five query pages either way.
+    CCoverageLayer layer;
+    layer.SetIndex(0);
+    StoreGrid(layer, 5000, 71, -140.0, -140.0);
     ASSERT_EQ(layer.GetCoverageStore()->GetCount(), 5000);
     view.SetCoverageLayer(&layer);
     view.SetTheme(DefaultCoverageTheme());
     Settle(0, 0, 0);
-    view.SetOption(CMapView3D::eCulled, true);
-    Draw();
-    EXPECT_GE(view.CoverageQueries(), 2);
-    EXPECT_LE(view.CoverageQueries(), 5);
-    EXPECT_GT(view.CoverageDrawn(), 0);
-    EXPECT_LT(view.CoverageDrawn(), 5000);
     auto ground = [&]() {
         const SProjected p = At(2.0, 10.0);
         return Pixel(static_cast<int>(p.x), static_cast<int>(p.y)) == (CMapView3D::kGroundColour | 0xff000000u);
     };
-    EXPECT_FALSE(ground());
-
-    view.SetOption(CMapView3D::eCulled, false);
-    Draw();
-    EXPECT_EQ(view.CoverageQueries(), 0);
-    EXPECT_EQ(view.CoverageDrawn(), 5000);
+    for (const bool culled : {true, false}) {
+        SCOPED_TRACE(culled ? "culled" : "all");
+        view.SetOption(CMapView3D::eCulled, culled);
+        Draw();
+        EXPECT_EQ(view.CoverageQueries(), 5);
+        EXPECT_EQ(view.CoverageDrawn() + view.CoverageOutOfView(), 5000);
+        EXPECT_GT(view.CoverageOutOfView(), 1000) << "those behind the camera";
+        EXPECT_GT(view.CoverageDrawn(), 1000);
+        EXPECT_FALSE(ground());
+    }
 
     // No theme: the layer is left out, nothing is called through it.
     view.SetTheme(nullptr);
@@ -608,6 +617,86 @@ TEST_F(MapView3DTest, CoverageCulledByShrinkingQueriesAndSkippedWithoutTheme)
     EXPECT_EQ(view.CoverageDrawn(), 0);
     EXPECT_TRUE(ground());
     view.SetCoverageLayer(nullptr);
+}
+
+// More strips within 200 m of the vehicle than one query page holds: the
+// culled mode draws every one, also those stored after the first page.
+TEST_F(MapView3DTest, CulledCoverageBeyondTheFirstPageIsDrawn)
+{
+    CCoverageLayer layer;
+    layer.SetIndex(0);
+    StoreGrid(layer, 1600, 40, -80.0, -80.0); // 160 m square, rows from the south
+    view.SetCoverageLayer(&layer);
+    view.SetTheme(DefaultCoverageTheme());
+    view.SetOption(CMapView3D::eCulled, true);
+    Settle(0, 0, 0);
+    Draw();
+    // The strip at (0..4, 60..64) is number 35 x 40 + 20 = 1420.
+    const SProjected p = At(2.0, 62.0);
+    ASSERT_TRUE(p.depth < 1.0f && p.x >= 0 && p.x < kSize && p.y >= 0 && p.y < kSize) << "in the picture";
+    EXPECT_EQ(Pixel(static_cast<int>(p.x), static_cast<int>(p.y)), qRgb(255, 255, 0));
+    EXPECT_EQ(view.CoverageQueries(), 2);
+    view.SetCoverageLayer(nullptr);
+}
+
+// A rectangle the coverage layer passes over as out of view has no point
+// that projects onto the picture: each lies behind the camera, or all lie
+// past one edge.
+TEST_F(MapView3DTest, RectanglesPassedOverAsOutOfViewReachNoPixel)
+{
+    struct Pose
+    {
+        double east;
+        double north;
+        double heading;
+        int mode;
+    };
+    const Pose poses[] = {{0, 0, 0, 1}, {500, -300, 2.1, 0}, {-40, 70, 4.0, 3}, {1e4, 1e4, 5.5, 4}};
+    int passed = 0;
+    int kept = 0;
+    for (const Pose& pose : poses) {
+        SCOPED_TRACE(testing::Message() << pose.east << ", " << pose.north << " heading " << pose.heading);
+        view.SetViewMode(pose.mode);
+        Settle(pose.east, pose.north, pose.heading);
+        for (int i = -40; i <= 40; ++i) {
+            for (int j = -40; j <= 40; ++j) {
+                const int size = 1 + (i * 7 + j * 3 + 90) % 23;
+                CBoundingRect rect;
+                rect.Extend(static_cast<int>(pose.east) + i * 9, static_cast<int>(pose.north) + j * 9);
+                rect.Extend(static_cast<int>(pose.east) + i * 9 + size, static_cast<int>(pose.north) + j * 9 + size);
+                if (!view.GroundRectOutOfView(rect)) {
+                    ++kept;
+                    continue;
+                }
+                ++passed;
+                // Points on and within a metre of the rectangle, 11 by 11.
+                int behind = 0, left = 0, right = 0, above = 0, below = 0, points = 0;
+                for (int a = 0; a <= 10; ++a) {
+                    for (int b = 0; b <= 10; ++b) {
+                        const float x = rect.GetMinX() - 1.0f + (rect.Width() + 2.0f) * a / 10.0f;
+                        const float y = rect.GetMinY() - 1.0f + (rect.Height() + 2.0f) * b / 10.0f;
+                        SProjected q{};
+                        ++points;
+                        if (!view.Project(x, y, 0.0f, q) || !(q.depth < 1.0f)) {
+                            ++behind;
+                            continue;
+                        }
+                        const int px = CMapTransform::RoundToPixel(q.x);
+                        const int py = CMapTransform::RoundToPixel(q.y);
+                        left += px < 0;
+                        right += px >= kSize;
+                        above += py < 0;
+                        below += py >= kSize;
+                    }
+                }
+                const bool reachesNoPixel = behind == points || left == points || right == points ||
+                                            above == points || below == points;
+                ASSERT_TRUE(reachesNoPixel) << rect.GetMinX() << ", " << rect.GetMinY() << " size " << size;
+            }
+        }
+    }
+    EXPECT_GT(passed, 1000);
+    EXPECT_GT(kept, 1000);
 }
 
 // The newest hundred logged positions in front of the camera; those behind it

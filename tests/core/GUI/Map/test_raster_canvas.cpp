@@ -603,6 +603,50 @@ TEST_F(RasterCanvasTest, PaletteChangeOnASharedPictureDrawsIntoTheCanvasPicture)
     EXPECT_EQ(shared.constScanLine(1)[1], 0);
 }
 
+// A layer is drawn like the picture, its colours go into the picture's
+// palette, and laying it over the picture writes its non-zero pixels only.
+TEST_F(RasterCanvasTest, LayersAreDrawnAsThePictureAndLaidOverItsNonZeroPixels)
+{
+    // A width that is no multiple of 8: the last pixels of a row are laid
+    // one by one.
+    picture.Make(61, 20);
+    ASSERT_EQ(picture.canvas.LayerBytes(), static_cast<size_t>(picture.canvas.Stride()) * 20);
+    picture.canvas.SetColourIndex(3);
+    picture.canvas.FillRect(0, 0, 61, 20);
+    std::vector<unsigned char> layer(picture.canvas.LayerBytes(), 0);
+    picture.canvas.DrawIntoLayer(layer.data());
+    EXPECT_TRUE(picture.canvas.DrawsIntoLayer());
+    const unsigned char ink = picture.canvas.SetColour(qRgb(1, 2, 3));
+    EXPECT_EQ(picture.image.color(ink), qRgb(1, 2, 3)) << "the picture's palette";
+    picture.canvas.FillRect(50, 2, 11, 3);       // reaches the right edge
+    picture.canvas.SetOverlapColour(qRgb(4, 5, 6));
+    FillConvex({{55, 3}, {55, 7}, {59, 7}, {59, 3}}); // partly over its own ink: the overlap colour
+    picture.canvas.ClearOverlapColour();
+    picture.canvas.DrawLine(0, 10, 20, 10);
+    EXPECT_EQ(picture.Box(3).count, 61 * 20) << "the picture is untouched while the layer is drawn";
+    picture.canvas.DrawIntoLayer(nullptr);
+    EXPECT_FALSE(picture.canvas.DrawsIntoLayer());
+    picture.canvas.DrawLayer(layer.data());
+
+    const unsigned char overlap = static_cast<unsigned char>(picture.image.colorTable().indexOf(qRgb(4, 5, 6)));
+    EXPECT_EQ(picture.At(60, 2), ink);
+    EXPECT_EQ(picture.At(55, 3), overlap);
+    EXPECT_EQ(picture.At(58, 6), ink) << "below the ink the overlap fill wrote its own colour";
+    EXPECT_EQ(picture.At(55, 7), 3) << "under empty layer pixels the picture shows";
+    EXPECT_EQ(picture.At(49, 2), 3);
+    EXPECT_EQ(picture.Box(overlap).count, 4 * 2);
+    EXPECT_EQ(picture.Box(ink).count, 11 * 3 - 4 * 2 + 4 * 2 + 21);
+    EXPECT_EQ(picture.Box(3).count, 61 * 20 - (11 * 3 + 4 * 2 + 21));
+
+    // Attach leaves the layer: drawing goes to the picture again.
+    picture.canvas.DrawIntoLayer(layer.data());
+    picture.canvas.Attach(&picture.image);
+    EXPECT_FALSE(picture.canvas.DrawsIntoLayer());
+    picture.canvas.SetColourIndex(9);
+    picture.canvas.FillRect(0, 19, 1, 1);
+    EXPECT_EQ(picture.At(0, 19), 9);
+}
+
 TEST_F(RasterCanvasTest, PicturesOfAnotherFormatAreNotDrawnInto)
 {
     QImage rgb(16, 16, QImage::Format_RGB32);

@@ -4,6 +4,7 @@
 // levelling survey and design picture, the paused vehicle, tagged markers),
 // read back from the 8-bit picture.
 #include "core/Field/Field.h"
+#include "core/GUI/Map/DrawThread.h"
 #include "core/GUI/Map/MapView2D.h"
 #include "core/GUI/Map/MapWidget.h"
 #include "core/GUI/Map/RasterCanvas.h"
@@ -20,12 +21,15 @@
 #include "core/Operations/CoverageTheme.h"
 #include "core/Operations/Implement.h"
 #include "core/Operations/LevellingDesign.h"
+#include "core/Operations/Variety.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -406,25 +410,225 @@ TEST_F(TopDownTest, CoverageMarksOverlaps)
     EXPECT_EQ(PixelAt(-9, -5), kBackground);
 }
 
-TEST_F(TopDownTest, LiveDrawingCullsCoverageAroundTheVehicle)
+// More polygons in the view than one query page holds: every one is drawn,
+// live and in the summary picture alike; those off the view are not.
+TEST_F(TopDownTest, EveryStoredPolygonInTheViewIsDrawnPageByPage)
 {
     SLayer zero;
     CCoverageLayer& layer = zero.layer;
-    int stored = 0;
-    for (int i = -35; i <= 35; ++i) {
-        for (int j = -35; j <= 35; ++j)
-            stored += Store(layer, Square(i, j, 1.0)) ? 1 : 0;
-    }
-    ASSERT_EQ(stored, 71 * 71);
+    // 1500 squares of a metre, 30 to a row, rows stored from north -25 to
+    // north 24: all within the 50 m the view shows around the vehicle.
+    for (int n = 0; n < 1500; ++n)
+        ASSERT_TRUE(Store(layer, Square(n % 30 - 15, n / 30 - 25, 1.0)));
+    ASSERT_TRUE(Store(layer, Square(100, 100, 4.0))) << "off the view";
     view.SetCoverageLayer(&layer);
-    Draw();
-    EXPECT_GT(view.CoverageDrawn(), 0);
-    EXPECT_LE(view.CoverageDrawn(), CAbstractMap::kCoverageQueryCapacity);
-    EXPECT_NE(PixelAt(0.5, 3.5), kBackground) << "next to the vehicle";
+    view.SetOption(CMapView2D::eVehicleShown, false);
+    const QRgb covered = qRgb(255, 255, 0);
+    for (const bool live : {true, false}) {
+        SCOPED_TRACE(live ? "live" : "summary picture");
+        view.SetOption(CMapView2D::eLiveDrawing, live);
+        view.SetTheme(DefaultCoverageTheme()); // the picture of the coverage drawn anew
+        Draw();
+        EXPECT_EQ(view.CoverageDrawn(), 1500);
+        EXPECT_EQ(view.CoveragePages(), 2);
+        EXPECT_EQ(PixelAt(0.5, -24.5), covered) << "polygon 15, on the first page";
+        EXPECT_EQ(PixelAt(0.5, 20.5), covered) << "polygon 1365, beyond the first page";
+        EXPECT_EQ(PixelAt(14.5, 24.5), covered) << "the last one in the view";
+        EXPECT_EQ(PixelAt(20.5, 0.5), kBackground);
+    }
+}
 
-    view.SetOption(CMapView2D::eLiveDrawing, false);
-    Draw();
-    EXPECT_EQ(view.CoverageDrawn(), stored) << "the summary picture draws the whole store";
+// The same through the map widget on the map drawing thread, as the run
+// screen draws: the widget's own picture and palette keep the coverage
+// picture from one frame to the next.
+TEST_F(TopDownTest, TheDrawingThreadShowsCoverageBeyondOnePageAndThenOnlyWhatIsNew)
+{
+    SLayer zero;
+    CCoverageLayer& layer = zero.layer;
+    for (int n = 0; n < 1500; ++n)
+        ASSERT_TRUE(Store(layer, Square(n % 30 - 15, n / 30 - 25, 1.0)));
+    view.SetCoverageLayer(&layer);
+    view.SetOption(CMapView2D::eVehicleShown, false);
+    auto shown = [this](double east, double north) {
+        const QImage picture = widget.Picture();
+        int x = 0;
+        int y = 0;
+        view.FrameTransform().WorldToScreen(east, north, x, y);
+        return picture.valid(x, y) ? picture.color(picture.pixelIndex(x, y)) : 0u;
+    };
+    CDrawThread::Instance()->Start();
+    view.SetVehiclePose(Point(0, 0), Point(0, 0));
+    ASSERT_TRUE(widget.WaitForFrame());
+    EXPECT_EQ(shown(0.5, 20.5), qRgb(255, 255, 0)) << "polygon 1365, beyond the first page";
+    EXPECT_EQ(view.CoverageDrawn(), 1500);
+
+    ASSERT_TRUE(Store(layer, Square(-20, 0, 2.0)));
+    view.SetVehiclePose(Point(0, 0), Point(0, 0));
+    ASSERT_TRUE(widget.WaitForFrame());
+    CDrawThread::Instance()->Stop();
+    EXPECT_EQ(shown(-19, 1), qRgb(255, 255, 0));
+    EXPECT_EQ(shown(0.5, 20.5), qRgb(255, 255, 0));
+    EXPECT_EQ(view.CoverageDrawn(), 1) << "only the polygon stored since";
+    EXPECT_EQ(view.CoverageShown(), 1501);
+}
+
+namespace {
+
+// Every pixel's colour, row by row.
+std::vector<QRgb> Colours(const QImage& image)
+{
+    std::vector<QRgb> colours;
+    colours.reserve(static_cast<size_t>(image.width() * image.height()));
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            colours.push_back(image.color(image.pixelIndex(x, y)));
+    return colours;
+}
+
+std::unique_ptr<CCoveragePolygon> RatedSquare(double east, double north, double size, double rate, int quality)
+{
+    auto polygon = Square(east, north, size);
+    polygon->SetRate(rate);
+    polygon->SetGpsQuality(quality);
+    return polygon;
+}
+
+// The view keeps the picture of its stored coverage from frame to frame;
+// each frame is compared with the frame a new view draws of the same state.
+class TopDownKeptCoverageTest : public TopDownTest
+{
+protected:
+    void SetUp() override
+    {
+        TopDownTest::SetUp();
+        layer.SetIndex(0);
+        view.SetCoverageLayer(&layer);
+        view.SetOption(CMapView2D::eVehicleShown | CMapView2D::eGrid, false);
+        view.SetVehiclePose(Point(0, 0), Point(0, 0));
+    }
+    void TearDown() override
+    {
+        layer.GetCoverageStore()->Clear();
+        TopDownTest::TearDown();
+    }
+
+    // A frame of the view under test, then one of a new view of the same
+    // state into a picture of its own; the colours must match everywhere.
+    void ExpectSameAsDrawnAnew()
+    {
+        Draw();
+        CMapWidget freshWidget(nullptr);
+        freshWidget.resize(kSize, kSize);
+        CMapView2D fresh(nullptr, &freshWidget);
+        fresh.SetField(&field);
+        fresh.SetCoverageLayer(&layer);
+        fresh.SetTheme(view.Theme());
+        fresh.SetNorthUp(view.IsNorthUp());
+        fresh.SetOption(CMapView2D::eVehicleShown | CMapView2D::eGrid, false);
+        fresh.SetCoverageVisible(view.IsCoverageVisible());
+        fresh.SetVehiclePose(view.VehiclePosition(), view.ChainPoint(0));
+        fresh.SetHeadings(view.VehicleHeading(), view.ImplementHeading());
+        fresh.SetScale(view.GetScale());
+        QImage picture(kSize, kSize, QImage::Format_Indexed8);
+        picture.setColorCount(CMapWidget::kPaletteSize);
+        for (int i = 0; i < CMapWidget::kPaletteSize; ++i)
+            picture.setColor(i, i <= CMapWidget::kMapPaletteEntries ? CMapWidget::kMapPalette[i] : 0);
+        CRasterCanvas freshCanvas;
+        freshCanvas.Attach(&picture);
+        fresh.Render(&freshCanvas);
+        EXPECT_EQ(fresh.CoverageShown(), view.CoverageShown());
+        EXPECT_TRUE(Colours(image) == Colours(picture)) << "the kept picture differs from one drawn anew";
+    }
+    void Add(std::unique_ptr<CCoveragePolygon> polygon) { ASSERT_TRUE(Store(layer, std::move(polygon))); }
+
+    CCoverageLayer layer;
+};
+
+} // namespace
+
+TEST_F(TopDownKeptCoverageTest, OnlyPolygonsStoredSinceTheLastFrameAreDrawn)
+{
+    for (int n = 0; n < 40; ++n)
+        Add(Square(n % 8 * 3 - 12, n / 8 * 3 - 12, 4.0)); // overlapping: the overlap colour shows
+    ExpectSameAsDrawnAnew();
+    EXPECT_EQ(view.CoverageDrawn(), 40);
+    EXPECT_EQ(view.CoverageFramesKept(), 0);
+
+    ExpectSameAsDrawnAnew();
+    EXPECT_EQ(view.CoverageDrawn(), 0) << "nothing new";
+    EXPECT_EQ(view.CoverageFramesKept(), 1);
+
+    Add(Square(-2, -2, 6.0)); // over old coverage: overlap marked against it
+    Add(Square(15, 15, 3.0));
+    ExpectSameAsDrawnAnew();
+    EXPECT_EQ(view.CoverageDrawn(), 2);
+    EXPECT_EQ(view.CoverageShown(), 42);
+    EXPECT_EQ(PixelAt(0, 0), qRgb(128, 128, 0));
+    EXPECT_EQ(view.CoverageFramesKept(), 2);
+}
+
+// Each change that can alter a kept pixel has the next frame draw the whole
+// coverage anew, and the frame matches one drawn by a new view.
+TEST_F(TopDownKeptCoverageTest, AnyChangeOfWhatThePixelsShowDrawsThemAnew)
+{
+    for (int n = 0; n < 30; ++n)
+        Add(RatedSquare(n % 6 * 4 - 12, n / 6 * 4 - 12, 4.0, 10.0 * n, n % 12));
+    auto rates = std::make_shared<CAppliedRateTheme>();
+    rates->Prepare(&layer);
+    view.SetTheme(rates);
+    ExpectSameAsDrawnAnew();
+    CVariety wheat;
+    wheat.SetColour(qRgb(10, 20, 200));
+    auto varieties = std::make_shared<CVarietyTheme>(nullptr);
+    QImage replaced;
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"the vehicle moves", [&] { view.SetVehiclePose(Point(3.5, -2.25), Point(3.5, -2.25)); }},
+        {"another zoom", [&] { view.SetViewMode(0); }},
+        {"heading up, turning", [&] {
+             view.SetNorthUp(false);
+             view.SetHeadings(0.7, 0.7);
+         }},
+        {"the rate range grows", [&] {
+             Add(RatedSquare(30, 30, 2.0, 5000.0, 1));
+             rates->Prepare(&layer);
+         }},
+        {"another theme", [&] { view.SetTheme(std::make_shared<CGPSQualityTheme>()); }},
+        {"the same theme set again", [&] { view.SetTheme(view.Theme()); }},
+        {"the store cleared and filled anew", [&] {
+             layer.GetCoverageStore()->Clear();
+             for (int n = 0; n < 10; ++n)
+                 Add(RatedSquare(n * 2 - 10, 5, 2.0, 1.0, 2));
+         }},
+        {"a variety's colour", [&] {
+             auto polygon = Square(-4, -8, 5.0);
+             polygon->SetVariety(&wheat);
+             Add(std::move(polygon));
+             view.SetTheme(varieties);
+             Draw();
+             wheat.SetColour(qRgb(200, 20, 10));
+         }},
+        {"a new picture with its own palette", [&] {
+             replaced = QImage(kSize, kSize, QImage::Format_Indexed8);
+             replaced.setColorCount(CMapWidget::kPaletteSize);
+             for (int i = 0; i < CMapWidget::kPaletteSize; ++i)
+                 replaced.setColor(i, i <= CMapWidget::kMapPaletteEntries ? CMapWidget::kMapPalette[i] : 0);
+             replaced.setColor(22, qRgb(1, 2, 3)); // the entry the first new colour took before
+             image = replaced;
+         }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        ExpectSameAsDrawnAnew();
+        EXPECT_EQ(view.CoverageFramesKept(), 0);
+        EXPECT_EQ(view.CoverageDrawn(), view.CoverageShown());
+    }
 }
 
 namespace {
