@@ -13,6 +13,7 @@ namespace {
 
 const double kDegreesToRadians = 0.017453292519943295;
 const qint64 kDropLogIntervalMs = 60000;
+const int kMaxSatellites = 99;
 
 // Truncation toward zero that stays defined for any double.
 int TruncatedInt(double value)
@@ -295,7 +296,10 @@ void CNMEASentenceParser::ParseGGA(const char* sentence)
     }
     const int previousQuality = m_fix.m_NMEAQuality;
     m_fix.m_NMEAQuality = TruncatedInt(ReadNumber(Field(6)));
-    m_fix.m_NumSatellites = TruncatedInt(ReadNumber(Field(7)));
+    // A receiver reports 0 to 99 satellites (two digits): anything else is a
+    // damaged field, held to that range so that the negation of an invalid
+    // fix below stays defined.
+    m_fix.m_NumSatellites = qBound(0, TruncatedInt(ReadNumber(Field(7))), kMaxSatellites);
     if (!Empty(Field(8)))
         m_fix.m_HDOP = ToFloat(ReadNumber(Field(8)));
     if (ReadCleanNumber(Field(9), number)) {

@@ -128,6 +128,34 @@ TEST_F(NMEAParserTest, AnInvalidFixIsMarkedKeepsItsPositionAndIsStillPublished)
     EXPECT_EQ(listener.fixes.back().m_NMEAQuality, 1);
 }
 
+TEST_F(NMEAParserTest, TheSatelliteCountIsHeldToTwoDigitsBeforeAnInvalidFixNegatesIt)
+{
+    // Field 7 as a damaged receiver (or a fuzzer) writes it; the fix is
+    // valid with an altitude and invalid without one.
+    struct Case { const char* satellites; int valid; int invalid; };
+    const Case cases[] = {
+        {"12", 12, -12},
+        {"99", 99, -99},
+        {"100", 99, -99},
+        {"99999999999", 99, -99},  // beyond any int
+        {"-5", 0, 0},
+        {"-2147483648", 0, 0},     // INT_MIN: its negation was undefined
+        {"-99999999999", 0, 0},    // below INT_MIN, read as INT_MIN
+        {"", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.satellites);
+        const std::string sats = c.satellites;
+        Line(WithChecksum("GPGGA,123519.00,4807.038,N,01131.000,E,1," + sats + ",0.9,545.4,M,46.9,M,,"));
+        ASSERT_FALSE(listener.fixes.empty());
+        EXPECT_EQ(listener.fixes.back().m_NumSatellites, c.valid);
+        EXPECT_EQ(listener.fixes.back().m_NMEAQuality, 1);
+        Line(WithChecksum("GPGGA,123520.00,4807.038,N,01131.000,E,1," + sats + ",0.9,,M,46.9,M,,"));
+        EXPECT_EQ(listener.fixes.back().m_NumSatellites, c.invalid);
+        EXPECT_EQ(listener.fixes.back().m_NMEAQuality, kNMEAQualityInvalid);
+    }
+}
+
 TEST_F(NMEAParserTest, TimeRisesAcrossMidnight)
 {
     struct Step { const char* time; double expected; };
