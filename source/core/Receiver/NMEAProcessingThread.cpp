@@ -72,6 +72,7 @@ void CNMEAProcessingThread::StartProcessing()
 {
     m_parser.Fix().m_DataSource = m_purpose;
     m_stopFlag = false;
+    m_dataFlowing = false;
     CDataProcessingThread::StartProcessing();
 }
 
@@ -127,9 +128,15 @@ void CNMEAProcessingThread::CheckDataTimeout()
     if (m_dataTimer.Elapsed() > m_dataTimeout.load()) {
         if (!viaSteering && !TimeSetupOpen() && DisplayAlarmState(eAlarmNoGPSPositions) != 1)
             Publish(MakeThreadedMessage<SSetAlarmOnMessage>(eAlarmNoGPSPositions));
+        // Checked again one time-out later (an alarm put away meanwhile comes
+        // back); the restart is no sign of data, so nothing is cleared until
+        // a GGA comes again.
         m_dataTimer.Restart();
+        m_dataFlowing = false;
         return;
     }
+    if (!m_dataFlowing)
+        return;
     int alarm = eAlarmNoGPSPositions;
     if (viaSteering)
         alarm = m_purpose == ePurpose_ImplementController ? eAlarmNoImplementControllerComms : eAlarmNoSteeringControllerComms;
@@ -154,6 +161,7 @@ void CNMEAProcessingThread::OnGGAFix(const SGPSData& fix)
     // finds it counted from that fix.
     m_dataTimer.Restart();
     m_dataTimeout = m_fixTimeout.load();
+    m_dataFlowing = true;
     Publish(MakeThreadedMessage<SGPSDataMessage>(fix));
 }
 

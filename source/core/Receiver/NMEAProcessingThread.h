@@ -99,6 +99,9 @@ private:
     CClockStopwatch m_invalidLogTimer;
     qint64 m_invalidLogInterval = kInvalidLogIntervalMs;
     CClockStopwatch m_dataTimer;
+    // A GGA came since the start or the last time-out: only then is data
+    // coming, and only then are the alarms of missing data cleared.
+    bool m_dataFlowing = false;
     std::atomic<int> m_dataTimeout{kFirstFixTimeoutMs};
     std::atomic<int> m_initialTimeout{kFirstFixTimeoutMs};
     std::atomic<int> m_fixTimeout{kFixTimeoutMs};

@@ -159,6 +159,43 @@ TEST_F(ProcessingThreadTest, DataAfterATimeOutClearsTheMatchingAlarm)
     }
 }
 
+TEST_F(ProcessingThreadTest, ALinkAlarmStaysThroughSilenceUntilDataComesAgain)
+{
+    // The alarm is raised while no data comes (by this thread, or by the
+    // steering controller's manager for its link); a minute of silence
+    // must never clear it, the next GGA must.
+    struct Case { bool viaSteering; int purpose; int alarm; };
+    const Case cases[] = {{false, 1, 1}, {true, 1, 2}, {true, 4, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.alarm);
+        subscriber.Clear();
+        TestProcessor processor(c.purpose);
+        processor.SetPositionsViaSteeringController(c.viaSteering);
+        processor.StartProcessing();
+        processor.ReceiveData(kGGA.data(), static_cast<int>(kGGA.size()));
+        ASSERT_TRUE(WaitFor([&] { return subscriber.Fixes().size() == 1; }, 2000));
+        // The data stops; past the time-out the alarm is up.
+        clock.Advance(CNMEAProcessingThread::kFixTimeoutMs + 1);
+        ASSERT_TRUE(TaskRunsPass(processor, 2));
+        processor.activeAlarm = c.alarm;
+        for (int ms = 0; ms < 60000; ms += 1000) {
+            clock.Advance(1000);
+            ASSERT_TRUE(TaskRunsPass(processor, 1));
+        }
+        ASSERT_TRUE(TaskRunsPass(processor, 2));
+        EXPECT_EQ(subscriber.Count(kDisplayAlarmMessage, eDisplayAlarmOff), 0u);
+
+        processor.ReceiveData(kGGA.data(), static_cast<int>(kGGA.size()));
+        ASSERT_TRUE(WaitFor([&] { return subscriber.Count(kDisplayAlarmMessage, eDisplayAlarmOff) > 0; }, 2000));
+        processor.EndProcessing();
+        ASSERT_TRUE(Drain());
+        for (const SThreadedMessagePtr& m : subscriber.Messages())
+            if (m->m_Type == kDisplayAlarmMessage && !IsMarker(m)) {
+                EXPECT_EQ(AlarmOf(m), c.viaSteering ? c.alarm : 1);
+            }
+    }
+}
+
 TEST_F(ProcessingThreadTest, AGGAShortensTheTimeOutAndStoppingRestoresIt)
 {
     TestProcessor processor(1);
