@@ -278,7 +278,7 @@ void BM_GGAToSubscriberLatency(benchmark::State& state)
     std::vector<double> latencies;
     for (auto _ : state) {
         FixTimes subscriber;
-        subscriber.Subscribe(3);
+        subscriber.Subscribe(3, true, true);
         subscriber.Start(QThread::NormalPriority);
         CPortThread port(0);
         port.Start();

@@ -56,16 +56,23 @@ void CNMEAProcessingThread::ReceiveData(const char* data, int count)
 {
     if (!data || count <= 0)
         return;
-    QMutexLocker guard(&m_receiveLock);
-    AppendPending(data, count);
+    {
+        QMutexLocker guard(&m_receiveLock);
+        AppendPending(data, count);
+    }
+    // Cut at once, not at the next task: the fix is on its way to guidance.
+    Wake();
 }
 
 void CNMEAProcessingThread::ReceiveData(const std::vector<unsigned char>& data)
 {
     if (data.empty())
         return;
-    QMutexLocker guard(&m_receiveLock);
-    AppendPending(reinterpret_cast<const char*>(data.data()), static_cast<int>(data.size()));
+    {
+        QMutexLocker guard(&m_receiveLock);
+        AppendPending(reinterpret_cast<const char*>(data.data()), static_cast<int>(data.size()));
+    }
+    Wake();
 }
 
 void CNMEAProcessingThread::StartProcessing()
@@ -90,12 +97,11 @@ void CNMEAProcessingThread::EndProcessing()
     PortClock().SleepMs(3);
 }
 
-void CNMEAProcessingThread::DoTask()
+void CNMEAProcessingThread::ProcessReceived()
 {
     SGPSData& fix = m_parser.Fix();
     if (fix.m_DataSource == ePurpose_InvalidPort)
         fix.m_DataSource = m_purpose;
-
     {
         // The bytes are taken out under the lock and cut outside it, so the
         // port thread never waits on the parser.
@@ -108,6 +114,13 @@ void CNMEAProcessingThread::DoTask()
         m_parser.Feed(m_work.data(), static_cast<int>(m_work.size()));
         m_work.clear();
     }
+}
+
+void CNMEAProcessingThread::DoTask()
+{
+    // Whatever came since the thread was last woken, then the timers.
+    ProcessReceived();
+    SGPSData& fix = m_parser.Fix();
 
     // The invalid-fix warning may be written again once the interval passed.
     if (m_invalidLogTimer.Elapsed() > m_invalidLogInterval) {
