@@ -8,6 +8,8 @@
 // processing threads, dispatcher), median and 99th percentile. Every run
 // checks that each sentence was taken.
 
+#include "AllocationCounter.h"
+
 #include "core/Receiver/NMEAController.h"
 #include "core/Receiver/NMEASentenceParser.h"
 #include "platform/Paths.h"
@@ -180,7 +182,11 @@ void BM_SharedLogsAgainstXORFloor(benchmark::State& state)
     std::int64_t roadNs = 0;
     std::int64_t xorNs = 0;
     long long fixes = 0;
+    long heapBlocks = 0;
     for (auto _ : state) {
+        CNMEASentenceParser parser;
+        KindCounter counter;
+        parser.SetListener(&counter);
         const std::int64_t t0 = NowNs();
         unsigned sum = 0;
         for (std::size_t at = 0; at < stream.size(); at += block) {
@@ -190,13 +196,12 @@ void BM_SharedLogsAgainstXORFloor(benchmark::State& state)
                 sum ^= p[i];
             benchmark::DoNotOptimize(sum);
         }
+        const long blocksBefore = t_heapBlocks;
         const std::int64_t t1 = NowNs();
-        CNMEASentenceParser parser;
-        KindCounter counter;
-        parser.SetListener(&counter);
         for (std::size_t at = 0; at < stream.size(); at += block)
             parser.Feed(stream.data() + at, static_cast<int>(std::min<std::size_t>(block, stream.size() - at)));
         const std::int64_t t2 = NowNs();
+        heapBlocks += t_heapBlocks - blocksBefore;
         xorNs += t1 - t0;
         roadNs += t2 - t1;
         fixes = counter.fixes;
@@ -212,6 +217,8 @@ void BM_SharedLogsAgainstXORFloor(benchmark::State& state)
     state.counters["fixes_per_pass"] = static_cast<double>(fixes);
     state.counters["road_sentences_per_second"] = sentences * iterations / (roadNs / 1e9);
     state.counters["xor_MB_per_second"] = stream.size() * iterations / (xorNs / 1e9) / 1e6;
+    // Heap blocks the road took per pass over the stream (none is the aim).
+    state.counters["heap_blocks_per_pass"] = static_cast<double>(heapBlocks) / iterations;
     state.counters["road_over_xor"] = static_cast<double>(roadNs) / static_cast<double>(xorNs);
 }
 BENCHMARK(BM_SharedLogsAgainstXORFloor)->Unit(benchmark::kMillisecond)->MinTime(1.0);
