@@ -211,8 +211,10 @@ char CNMEASentenceParser::ParseSentence(const char* text, int length)
 {
     if (!text || length <= 12 || length > kMaxSentence || text[0] != '$')
         return 0;
-    for (int i = 0; i < length; ++i)
-        if (static_cast<unsigned char>(text[i]) < 32 || static_cast<unsigned char>(text[i]) > 126)
+    // Printable throughout ('$' included), checked eight bytes at a time.
+    const char* const end = text + length;
+    for (const char* p = text; (p = NMEA::FindSentenceStop(p, end)) != end; ++p)
+        if (*p != '$')
             return 0;
     return TakeSentence(text, length);
 }
