@@ -85,7 +85,7 @@ public:
 private:
     static const int kMaxFields = kMaxSentence + 1;
 
-    // A piece of the sentence being parsed, where it lies (not terminated).
+    // A stretch of the sentence being parsed, where it lies (not terminated).
     struct SText {
         const char* p;
         int n;
