@@ -1,9 +1,14 @@
 // NMEA reception: sentences per second through the sentence cutter and
-// parser (GGA, VTG, ZDA and GST mixed, handed over in port-sized blocks),
-// and the latency from the last byte of a GGA written to a pseudo-terminal
+// parser (GGA, VTG, ZDA and GST mixed, handed over in port-sized blocks);
+// the same road over the recorded receiver logs of the shared samples, as a
+// multiple of one pass that only XORs every byte of the same stream (the
+// floor of any parser that checks checksums; both timed in turn in one
+// process); and the latency from the last byte of a GGA written to a pseudo-terminal
 // to a bus subscriber holding the fix (port thread, NMEA receiver and
 // processing threads, dispatcher), median and 99th percentile. Every run
 // checks that each sentence was taken.
+
+#include "AllocationCounter.h"
 
 #include "core/Receiver/NMEAController.h"
 #include "core/Receiver/NMEASentenceParser.h"
@@ -22,6 +27,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -111,6 +118,111 @@ void BM_CutAndParse(benchmark::State& state)
 }
 BENCHMARK(BM_CutAndParse)->Unit(benchmark::kMillisecond);
 
+// The shared receiver logs as one stream, the way the receivers sent them:
+// the files' comment lines ('#' first) left out.
+std::string SharedLogStream(int* files)
+{
+    std::string stream;
+    *files = 0;
+#ifdef PELVAN_SHARED_DATA_DIR
+    const std::filesystem::path dir = std::filesystem::path(PELVAN_SHARED_DATA_DIR) / "nmea";
+    std::error_code ec;
+    if (!std::filesystem::is_directory(dir, ec))
+        return stream;
+    std::vector<std::filesystem::path> paths;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec))
+        if (entry.path().extension() == ".log")
+            paths.push_back(entry.path());
+    std::sort(paths.begin(), paths.end());
+    for (const auto& path : paths) {
+        std::ifstream in(path, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::size_t at = 0;
+        while (at < text.size()) {
+            std::size_t end = text.find('\n', at);
+            end = end == std::string::npos ? text.size() : end + 1;
+            if (text[at] != '#')
+                stream.append(text, at, end - at);
+            at = end;
+        }
+        ++*files;
+    }
+#endif
+    return stream;
+}
+
+class KindCounter : public INMEAParserListener
+{
+public:
+    void OnGGAFix(const SGPSData&) override { ++fixes; }
+    void OnZDA(int) override { ++zda; }
+    long long fixes = 0;
+    long long zda = 0;
+};
+
+// The cutter and parser fed the stream in port-sized blocks, against one
+// XOR pass over the same blocks; the ratio of their times is the figure.
+void BM_SharedLogsAgainstXORFloor(benchmark::State& state)
+{
+    CProgramLog::SetLogLevel(-1);
+    int files = 0;
+    const std::string stream = SharedLogStream(&files);
+    if (stream.empty()) {
+        state.SkipWithError("no shared receiver logs");
+        for (auto _ : state) {
+        }
+        return;
+    }
+    // Whole sentences ('$' to a line end) in the stream, for the rate.
+    long long sentences = 0;
+    for (std::size_t at = 0; (at = stream.find('$', at)) != std::string::npos; ++at)
+        ++sentences;
+
+    const int block = 512;
+    std::int64_t roadNs = 0;
+    std::int64_t xorNs = 0;
+    long long fixes = 0;
+    long heapBlocks = 0;
+    for (auto _ : state) {
+        CNMEASentenceParser parser;
+        KindCounter counter;
+        parser.SetListener(&counter);
+        const std::int64_t t0 = NowNs();
+        unsigned sum = 0;
+        for (std::size_t at = 0; at < stream.size(); at += block) {
+            const std::size_t n = std::min<std::size_t>(block, stream.size() - at);
+            const unsigned char* p = reinterpret_cast<const unsigned char*>(stream.data() + at);
+            for (std::size_t i = 0; i < n; ++i)
+                sum ^= p[i];
+            benchmark::DoNotOptimize(sum);
+        }
+        const long blocksBefore = t_heapBlocks;
+        const std::int64_t t1 = NowNs();
+        for (std::size_t at = 0; at < stream.size(); at += block)
+            parser.Feed(stream.data() + at, static_cast<int>(std::min<std::size_t>(block, stream.size() - at)));
+        const std::int64_t t2 = NowNs();
+        heapBlocks += t_heapBlocks - blocksBefore;
+        xorNs += t1 - t0;
+        roadNs += t2 - t1;
+        fixes = counter.fixes;
+        benchmark::DoNotOptimize(counter.zda);
+    }
+    if (fixes == 0) {
+        state.SkipWithError("no fix taken from the logs");
+        return;
+    }
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["files"] = files;
+    state.counters["stream_KiB"] = static_cast<double>(stream.size()) / 1024.0;
+    state.counters["fixes_per_pass"] = static_cast<double>(fixes);
+    state.counters["road_sentences_per_second"] = sentences * iterations / (roadNs / 1e9);
+    state.counters["xor_MB_per_second"] = stream.size() * iterations / (xorNs / 1e9) / 1e6;
+    // Heap blocks the road took per pass over the stream (none is the aim).
+    state.counters["heap_blocks_per_pass"] = static_cast<double>(heapBlocks) / iterations;
+    state.counters["road_over_xor"] = static_cast<double>(roadNs) / static_cast<double>(xorNs);
+}
+BENCHMARK(BM_SharedLogsAgainstXORFloor)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
 class FixTimes : public CSubscriberThread
 {
 public:
@@ -173,7 +285,7 @@ void BM_GGAToSubscriberLatency(benchmark::State& state)
     std::vector<double> latencies;
     for (auto _ : state) {
         FixTimes subscriber;
-        subscriber.Subscribe(3);
+        subscriber.Subscribe(3, true, true);
         subscriber.Start(QThread::NormalPriority);
         CPortThread port(0);
         port.Start();

@@ -157,7 +157,9 @@ void BM_GGAToNavigationRecord(benchmark::State& state)
         CGuidanceManager manager;
         manager.StartMain();
         NavTimes subscriber;
-        subscriber.Subscribe(kNavDataMessage);
+        // Woken by every record, as a thread that acts on it at once (section
+        // control) subscribes.
+        subscriber.Subscribe(kNavDataMessage, true, true);
         subscriber.Start(QThread::NormalPriority);
         g_Dispatcher.Publish(std::make_shared<SThreadedMessage>(kAppStateMessage, eCreatingField));
         g_Dispatcher.Publish(std::make_shared<SThreadedMessage>(kAppStateMessage, eFieldDefined));

@@ -553,6 +553,19 @@ void CPortThread::stop()
     quit();
 }
 
+void CPortThread::RequestOpen()
+{
+    // Seen by a thread that starts meanwhile (it sets its worker before it
+    // reads this), or carried out by the running one.
+    m_openRequested = true;
+    PostAsync([this](SWorker& worker) {
+        if (m_stop || worker.device.isOpen() || worker.retryDue >= 0)
+            return;
+        worker.wantOpen = true;
+        DoOpen(worker, false);
+    });
+}
+
 void CPortThread::Start()
 {
     if (isRunning())
@@ -608,7 +621,10 @@ void CPortThread::run()
     }
 
     if (!m_stop) {
-        DoOpen(worker, false);
+        if (!m_openOnDemand.load() || m_openRequested.load())
+            DoOpen(worker, false);
+        else
+            worker.wantOpen = false; // until asked: no retries either
         if (m_transmit.GetCount() > 0)
             SendPending(worker);
         exec();
@@ -767,12 +783,16 @@ void CPortThread::OnOpenFailed(SWorker& worker, bool asked)
         CProgramLog::Log(eLogTrace4, "CPortThread::OpenPort( %d )  FAILED TO OPEN PORT", m_portNumber);
 
     if (failures == 1) {
+        // The device as the driver names it: where it lies on the host (a
+        // sandbox root) is for the log alone, never for the operator.
         const QString text = QStringLiteral("Port %1 (%2) could not be opened error code = %3")
                                  .arg(m_portNumber)
-                                 .arg(GetDevicePath())
+                                 .arg(m_devicePath)
                                  .arg(errorCode);
         qWarning("%s", qPrintable(text));
         CProgramLog::Log(eLogError, "%s", qPrintable(text));
+        if (GetDevicePath() != m_devicePath)
+            CProgramLog::Log(eLogError, "Port %d is %s on this host", m_portNumber, qPrintable(GetDevicePath()));
         if (!worker.boxShown) {
             // One box per run of the thread; the retries stay quiet.
             worker.boxShown = true;
@@ -930,6 +950,8 @@ CPortManager::CPortManager()
     m_pCanManager = new CanManager(&SystemSuspended);
     m_portThreads.push_back(new CPortThread(eSerialP4, nullptr));
     m_portThreads.push_back(new CPortThread(eSerialP5, nullptr));
+    for (CPortThread* thread : m_portThreads)
+        thread->SetOpenOnDemand(true);
 }
 
 CPortManager::~CPortManager()
@@ -982,6 +1004,7 @@ CPortThread* CPortManager::GetPortThread(int portNumber, bool acceptClaimed)
             continue;
         if (!acceptClaimed && thread->GetDataReceiver())
             return nullptr;
+        thread->RequestOpen();
         return thread;
     }
     return nullptr;

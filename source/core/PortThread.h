@@ -166,6 +166,14 @@ public:
     void stop();
     // Starts the thread (again after a stop) unless it runs.
     void Start();
+    // With on demand set (before Start), the started thread leaves the
+    // device closed until RequestOpen or one of the requests that open it:
+    // a port nothing uses is never opened, so it never fails. Set by the
+    // port manager; a port thread made alone opens at its start.
+    void SetOpenOnDemand(bool onDemand) { m_openOnDemand = onDemand; }
+    // Opens the device unless it is open (retrying as after a failed open);
+    // before the thread runs, at its start. Returns at once, any thread.
+    void RequestOpen();
     // stop, then wait for the thread up to timeoutMs (< 0: no limit); true
     // when it no longer runs.
     bool StopAndWait(int timeoutMs);
@@ -235,6 +243,8 @@ private:
 
     const int m_portNumber;
     const QString m_devicePath;
+    std::atomic<bool> m_openOnDemand{false};
+    std::atomic<bool> m_openRequested{false};
 
     mutable QMutex m_settingsLock;
     PortSettings m_settings;
@@ -291,6 +301,7 @@ public:
 
     // The port's thread; null when no thread has that number, or when the
     // caller does not accept a claimed port and the port has a data receiver.
+    // A port handed out is opened (each stays closed until one asks for it).
     CPortThread* GetPortThread(int portNumber, bool acceptClaimed);
     CanPort* GetCANStack(int bus);
     CanRemoteDevice* FindCANDevice(std::uint8_t sourceAddress);

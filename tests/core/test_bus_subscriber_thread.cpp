@@ -88,8 +88,17 @@ public:
         return static_cast<int>(m_Values.size());
     }
 
+    void ProcessReceived() override
+    {
+        if (m_bHanded.exchange(false))
+            m_nReceived.fetch_add(1);
+    }
+
     std::atomic<int> m_nTasks{0};
     std::atomic<int> m_nTaskSleepMs{0};
+    // Set by the test as "data handed over"; counted when taken.
+    std::atomic<bool> m_bHanded{false};
+    std::atomic<int> m_nReceived{0};
 
 private:
     void Record(const SThreadedMessagePtr& message)
@@ -390,6 +399,51 @@ TEST_F(SubscriberThreadTest, TaskRunsAtItsOwnPeriod)
         EXPECT_GE(tasks, c.minTasks) << c.eventPeriod << "/" << c.taskPeriod;
         EXPECT_LE(tasks, c.maxTasks) << c.eventPeriod << "/" << c.taskPeriod;
     }
+}
+
+TEST_F(SubscriberThreadTest, AWakeEndsTheSleepForItsMessagesAndHandedDataAndAStopEndsItToo)
+{
+    // Two-second cycles: nothing of this would be seen for a second or more
+    // without the wake.
+    CWorker worker("CSleepyWorker", 2000, 2000);
+    worker.Subscribe(eRecorded, true, true);
+    worker.Start(QThread::NormalPriority);
+    ASSERT_TRUE(WaitUntil([&] { return g_Dispatcher.IsStarted(); }));
+    QThread::msleep(100); // in its first sleep
+
+    QElapsedTimer timer;
+    timer.start();
+    g_Dispatcher.Publish(MakeThreadedMessage<SThreadedMessage>(eRecorded, 1));
+    ASSERT_TRUE(WaitUntil([&] { return worker.Count() == 1; }, 1500));
+    EXPECT_LT(timer.elapsed(), 700);
+
+    timer.restart();
+    worker.m_bHanded = true;
+    worker.Wake();
+    ASSERT_TRUE(WaitUntil([&] { return worker.m_nReceived.load() == 1; }, 1500));
+    EXPECT_LT(timer.elapsed(), 700);
+
+    timer.restart();
+    EXPECT_TRUE(worker.Stop(kStopTimeoutMs));
+    EXPECT_LT(timer.elapsed(), 700);
+}
+
+TEST_F(SubscriberThreadTest, WakesLeaveTheTaskAtItsOwnPeriod)
+{
+    // Woken every 2 ms for 600 ms, a task of 100 ms runs about 6 times.
+    CWorker worker("CWokenWorker", 10, 100);
+    worker.Start(QThread::NormalPriority);
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 600) {
+        worker.m_bHanded = true;
+        worker.Wake();
+        QThread::msleep(2);
+    }
+    worker.Stop(kStopTimeoutMs);
+    EXPECT_GE(worker.m_nTasks.load(), 2);
+    EXPECT_LE(worker.m_nTasks.load(), 8);
+    EXPECT_GT(worker.m_nReceived.load(), 100); // the handed data was taken at once
 }
 
 TEST_F(SubscriberThreadTest, EventPeriodLongerThanTaskPeriodIsReported)

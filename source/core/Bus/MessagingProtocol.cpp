@@ -215,6 +215,7 @@ CDispatcher::CDispatcher(int periodMs)
     for (int i = 0; i < MAX_THREADED_MESSAGES; ++i) {
         m_bListCreated[i] = false;
         m_bQueued[i] = true;
+        m_bPrompt[i] = false;
         m_nSubscriberCount[i].store(0, std::memory_order_relaxed);
     }
 }
@@ -265,7 +266,15 @@ void CDispatcher::CheckHoldTime(const QElapsedTimer& held, const char* where) co
         CProgramLog::Log(eLogError, "Too long inside %s lock (%i)", where, static_cast<int>(ms));
 }
 
-bool CDispatcher::Subscribe(int messageType, SSubscriberRecord* subscriber, bool queued)
+void CDispatcher::UpdatePrompt(int messageType)
+{
+    bool prompt = false;
+    for (const SSubscriberRecord* record : m_Subscribers[messageType])
+        prompt = prompt || (record->m_pWake && record->m_WakeOn.test(static_cast<std::size_t>(messageType)));
+    m_bPrompt[messageType] = prompt;
+}
+
+bool CDispatcher::Subscribe(int messageType, SSubscriberRecord* subscriber, bool queued, bool wake)
 {
     const bool typeOk = CheckType(messageType, "Subscribe");
     if (!subscriber) {
@@ -304,6 +313,8 @@ bool CDispatcher::Subscribe(int messageType, SSubscriberRecord* subscriber, bool
         if (queued)
             m_bQueued[messageType] = true;
     }
+    subscriber->m_WakeOn.set(static_cast<std::size_t>(messageType), wake && subscriber->m_pWake);
+    UpdatePrompt(messageType);
     m_nSubscriberCount[messageType].store(static_cast<int>(list.size()), std::memory_order_release);
     CheckHoldTime(held, "Subscribe");
     m_Lock.unlock();
@@ -326,6 +337,8 @@ bool CDispatcher::UnSub(int messageType, SSubscriberRecord* subscriber)
             break;
         }
     }
+    subscriber->m_WakeOn.reset(static_cast<std::size_t>(messageType));
+    UpdatePrompt(messageType);
     m_nSubscriberCount[messageType].store(static_cast<int>(list.size()), std::memory_order_release);
     CheckHoldTime(held, "UnSub");
     m_Lock.unlock();
@@ -344,6 +357,8 @@ bool CDispatcher::UnSubAll(SSubscriberRecord* subscriber)
             if (*it == subscriber) {
                 list.erase(it);
                 removed = true;
+                subscriber->m_WakeOn.reset(static_cast<std::size_t>(type));
+                UpdatePrompt(type);
                 m_nSubscriberCount[type].store(static_cast<int>(list.size()), std::memory_order_release);
                 break;
             }
@@ -387,7 +402,8 @@ void CDispatcher::Publish(const SThreadedMessagePtr& message)
             append = !DispatchThreadedMessage(message);
         if (append) {
             m_Queue.push_back(message);
-            wake = m_Queue.size() > kWakeThreshold;
+            wake = m_Queue.size() > kWakeThreshold ||
+                   (type < static_cast<unsigned int>(MAX_THREADED_MESSAGES) && m_bPrompt[type]);
         }
     }
     CheckHoldTime(held, "Publish");
@@ -449,6 +465,8 @@ bool CDispatcher::DispatchThreadedMessage(const SThreadedMessagePtr& message)
         queue.push_back(message);
         record->m_pMutex->unlock();
         served = true;
+        if (record->m_pWake && record->m_WakeOn.test(type))
+            record->m_pWake->Notify();
         if (logDrop) {
             CProgramLog::Log(eLogWarning, "%s thread not running: keeping only its newest %d messages",
                              name.toLocal8Bit().constData(), limit);

@@ -27,6 +27,8 @@
 #include <QThread>
 
 #include <atomic>
+#include <bitset>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <memory>
@@ -162,6 +164,39 @@ typedef SSingleIntMessage SSingleIntCommandMessage;
 // dispatcher thread never touches the receiver itself, it hands the event to
 // a relay on the receiver's thread, which checks that the receiver still
 // exists before delivering.
+// Wakes a thread that sleeps between its cycles before its time is up.
+// Notify may be called from any thread; a notice that comes while the
+// thread is busy is kept, so that its next sleep ends at once.
+class CWakeSignal
+{
+public:
+    void Notify()
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            if (m_notified)
+                return;
+            m_notified = true;
+        }
+        m_condition.notify_one();
+    }
+    // Sleeps up to ms milliseconds; true when a notice ended the sleep (it
+    // is used up), false when the time ran out.
+    bool WaitFor(qint64 ms)
+    {
+        std::unique_lock<std::mutex> guard(m_lock);
+        const bool notified =
+            m_condition.wait_for(guard, std::chrono::milliseconds(ms), [this] { return m_notified; });
+        m_notified = false;
+        return notified;
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_condition;
+    bool m_notified = false;
+};
+
 struct SSubscriberRecord
 {
     SSubscriberRecord() = default;
@@ -179,6 +214,11 @@ struct SSubscriberRecord
     int m_nQueueLimit = 0;
     bool m_bDropLogged = false;
     QString m_Name;
+
+    // Set by the owner before it subscribes: notified after a message of a
+    // type in m_WakeOn was queued (guarded by the dispatcher's lock).
+    CWakeSignal* m_pWake = nullptr;
+    std::bitset<MAX_THREADED_MESSAGES> m_WakeOn;
 };
 
 // The Qt event that carries a message to a window: type QEvent::User (1000)
@@ -212,7 +252,11 @@ public:
     CDispatcher(const CDispatcher&) = delete;
     CDispatcher& operator=(const CDispatcher&) = delete;
 
-    bool Subscribe(int messageType, SSubscriberRecord* subscriber, bool queued);
+    // wake: the subscriber's wake signal is notified for every message of
+    // the type, and a message of the type wakes the dispatcher thread at
+    // once instead of waiting for its period (for the fixes on their way to
+    // guidance, where every millisecond is travel).
+    bool Subscribe(int messageType, SSubscriberRecord* subscriber, bool queued, bool wake = false);
     bool UnSub(int messageType, SSubscriberRecord* subscriber);
     bool UnSubAll(SSubscriberRecord* subscriber);
 
@@ -253,11 +297,15 @@ private:
     void CheckHoldTime(const QElapsedTimer& held, const char* where) const;
     bool CheckType(int messageType, const char* operation) const;
     void FlushPostedEvents();
+    // Under m_Lock, after the list of the type changed.
+    void UpdatePrompt(int messageType);
 
     // Guarded by m_Lock.
     SubscriberList m_Subscribers[MAX_THREADED_MESSAGES];
     bool m_bListCreated[MAX_THREADED_MESSAGES];
     bool m_bQueued[MAX_THREADED_MESSAGES];
+    // A subscriber of the type asked to be woken.
+    bool m_bPrompt[MAX_THREADED_MESSAGES];
     std::deque<SThreadedMessagePtr> m_Queue;
     // Written under m_Lock, read without it by HasSubscribersFor.
     std::atomic<int> m_nSubscriberCount[MAX_THREADED_MESSAGES];

@@ -21,6 +21,7 @@ CSubscriberThread::CSubscriberThread(int eventPeriodMs, int taskPeriodMs)
     PELVAN_ASSERT(m_EventPeriod <= m_TaskPeriod);
     m_Subscriber.m_pQueue = &m_Queue;
     m_Subscriber.m_pMutex = &m_QueueLock;
+    m_Subscriber.m_pWake = &m_Wake;
     // Not running yet: nobody drains the queue.
     m_Subscriber.m_nQueueLimit = kStoppedQueueLimit;
     m_Subscriber.m_bDropLogged = false;
@@ -81,6 +82,7 @@ void CSubscriberThread::Start(QThread::Priority priority)
 bool CSubscriberThread::Stop(int timeoutMs)
 {
     m_bRun.store(false);
+    m_Wake.Notify(); // out of its sleep at once
     if (m_bStarted.load())
         g_Dispatcher.RemoveThreadUser(timeoutMs);
     m_bStarted.store(false);
@@ -104,7 +106,7 @@ bool CSubscriberThread::WaitEnded(QDeadlineTimer deadline)
     return true;
 }
 
-bool CSubscriberThread::Subscribe(int messageType, bool queued)
+bool CSubscriberThread::Subscribe(int messageType, bool queued, bool wake)
 {
     // The name for the dispatcher's line about a queue nobody drains; a
     // derived constructor that subscribes is already its own class here.
@@ -119,7 +121,7 @@ bool CSubscriberThread::Subscribe(int messageType, bool queued)
     }
     if (!g_Dispatcher.IsStarted())
         g_Dispatcher.Start();
-    return g_Dispatcher.Subscribe(messageType, &m_Subscriber, queued);
+    return g_Dispatcher.Subscribe(messageType, &m_Subscriber, queued, wake);
 }
 
 bool CSubscriberThread::UnSub(int messageType)
@@ -189,6 +191,24 @@ void CSubscriberThread::ProcessMessageMap(const SMessageMapEntry* map, int count
     }
 }
 
+void CSubscriberThread::Rest(int ms)
+{
+    if (ms <= 0) {
+        CThreadUtils::msleep(0);
+        return;
+    }
+    QElapsedTimer slept;
+    slept.start();
+    while (m_bRun.load()) {
+        const qint64 left = ms - slept.elapsed();
+        if (left <= 0 || !m_Wake.WaitFor(left) || !m_bRun.load())
+            return;
+        ProcessMessages();
+        if (m_bRun.load())
+            ProcessReceived();
+    }
+}
+
 void CSubscriberThread::run()
 {
     CProgramLog::Log(eLogDebug, "%s thread %d starting", m_Name.toLocal8Bit().constData(), CurrentThreadId());
@@ -202,6 +222,7 @@ void CSubscriberThread::run()
         ProcessMessages();
         if (!m_bRun.load())
             break;
+        ProcessReceived();
         const int R = E - static_cast<int>(cycle.elapsed());
         bool due = false;
         if (E < T) {
@@ -209,13 +230,13 @@ void CSubscriberThread::run()
             if (Q < R || Q <= 0) {
                 // The task falls due within this cycle.
                 if (Q > 2)
-                    CThreadUtils::msleep(static_cast<unsigned long>(Q));
+                    Rest(Q);
                 due = m_bRun.load();
                 task.restart();
             }
         } else {
             if (R > 2)
-                CThreadUtils::msleep(static_cast<unsigned long>(R / 3));
+                Rest(R / 3);
             due = m_bRun.load();
         }
         if (due)
@@ -223,7 +244,7 @@ void CSubscriberThread::run()
         if (m_bRun.load()) {
             // A cycle that overran still leaves 5 % of the period to others.
             const int rest = std::max(static_cast<int>(E * 0.05), E - static_cast<int>(cycle.elapsed()));
-            CThreadUtils::msleep(static_cast<unsigned long>(std::max(rest, 0)));
+            Rest(rest);
         }
     }
     DiscardMessages();

@@ -21,6 +21,12 @@
 // The handlers run on this thread with the queue lock released, so they may
 // publish, subscribe and unsubscribe. Types without an entry are dropped.
 //
+// A thread that must act on some messages or data at once (a fix on its way
+// to guidance) subscribes to those types with wake, or has Wake called when
+// another thread hands it data: its sleep between cycles then ends at once
+// for ProcessMessages and ProcessReceived, and its periodic task keeps its pace.
+// Threads that ask for neither sleep as before.
+//
 // While the thread is not running nobody drains its queue: the queue then
 // keeps only the newest kStoppedQueueLimit messages (its subscriptions stay),
 // and the thread handles those when it is started again.
@@ -63,8 +69,10 @@ public:
     // True when the thread ended within the time-out (or none was asked).
     bool Stop(int timeoutMs);
 
-    // Starts g_Dispatcher first when it does not run.
-    bool Subscribe(int messageType, bool queued = true);
+    // Starts g_Dispatcher first when it does not run. wake: every message of
+    // the type ends the thread's sleep at once (and goes through the
+    // dispatcher without waiting for its period).
+    bool Subscribe(int messageType, bool queued = true, bool wake = false);
     bool UnSub(int messageType);
     bool UnSubAll();
     // Only while started.
@@ -73,6 +81,12 @@ public:
     virtual QString GetName() = 0;
     virtual void DoTask() {}
     virtual void ProcessMessages() {}
+    // Work on what other threads handed over (see Wake): every cycle, and at
+    // once when the thread is woken.
+    virtual void ProcessReceived() {}
+    // Ends the thread's current sleep (any thread); one that is busy goes
+    // round once more without sleeping.
+    void Wake() { m_Wake.Notify(); }
 
     // The number of messages waiting in the queue.
     int PendingMessageCount();
@@ -93,6 +107,9 @@ protected:
 
 private:
     void SetQueueLimit(int limit);
+    // Sleeps ms milliseconds, handling messages and data whenever woken
+    // meanwhile; 0 or less only yields.
+    void Rest(int ms);
     bool WaitEnded(QDeadlineTimer deadline);
 
     std::atomic<bool> m_bRun;
@@ -100,6 +117,7 @@ private:
     std::deque<SThreadedMessagePtr> m_Queue;
     QMutex m_QueueLock;
     SSubscriberRecord m_Subscriber;
+    CWakeSignal m_Wake;
     // Set at the end of run(): a release/acquire pair with the waits, so
     // that the owner sees everything the ended thread wrote.
     std::atomic<bool> m_bEnded;

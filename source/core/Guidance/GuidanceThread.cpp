@@ -159,7 +159,9 @@ CGuidanceThread::CGuidanceThread(CGuidanceManager* manager, int eventPeriodMs)
     CGPSStatusAssociation::SetTextSource(&m_texts);
     for (int type : {kGPSDataMessage, kCoreUIMessage, kOperationEventMessage, kAppStateMessage, kSteeringInfoMessage,
                      kImplementSteeringInfoMessage, kGPSEventMessage, kSettingChangeMessage})
-        Subscribe(type, true);
+        // A fix wakes the thread: its epoch is computed at once, not at the
+        // next event period.
+        Subscribe(type, true, type == kGPSDataMessage);
 }
 
 CGuidanceThread::~CGuidanceThread()

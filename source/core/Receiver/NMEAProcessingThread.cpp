@@ -56,22 +56,30 @@ void CNMEAProcessingThread::ReceiveData(const char* data, int count)
 {
     if (!data || count <= 0)
         return;
-    QMutexLocker guard(&m_receiveLock);
-    AppendPending(data, count);
+    {
+        QMutexLocker guard(&m_receiveLock);
+        AppendPending(data, count);
+    }
+    // Cut at once, not at the next task: the fix is on its way to guidance.
+    Wake();
 }
 
 void CNMEAProcessingThread::ReceiveData(const std::vector<unsigned char>& data)
 {
     if (data.empty())
         return;
-    QMutexLocker guard(&m_receiveLock);
-    AppendPending(reinterpret_cast<const char*>(data.data()), static_cast<int>(data.size()));
+    {
+        QMutexLocker guard(&m_receiveLock);
+        AppendPending(reinterpret_cast<const char*>(data.data()), static_cast<int>(data.size()));
+    }
+    Wake();
 }
 
 void CNMEAProcessingThread::StartProcessing()
 {
     m_parser.Fix().m_DataSource = m_purpose;
     m_stopFlag = false;
+    m_dataFlowing = false;
     CDataProcessingThread::StartProcessing();
 }
 
@@ -89,12 +97,11 @@ void CNMEAProcessingThread::EndProcessing()
     PortClock().SleepMs(3);
 }
 
-void CNMEAProcessingThread::DoTask()
+void CNMEAProcessingThread::ProcessReceived()
 {
     SGPSData& fix = m_parser.Fix();
     if (fix.m_DataSource == ePurpose_InvalidPort)
         fix.m_DataSource = m_purpose;
-
     {
         // The bytes are taken out under the lock and cut outside it, so the
         // port thread never waits on the parser.
@@ -107,6 +114,13 @@ void CNMEAProcessingThread::DoTask()
         m_parser.Feed(m_work.data(), static_cast<int>(m_work.size()));
         m_work.clear();
     }
+}
+
+void CNMEAProcessingThread::DoTask()
+{
+    // Whatever came since the thread was last woken, then the timers.
+    ProcessReceived();
+    SGPSData& fix = m_parser.Fix();
 
     // The invalid-fix warning may be written again once the interval passed.
     if (m_invalidLogTimer.Elapsed() > m_invalidLogInterval) {
@@ -127,9 +141,15 @@ void CNMEAProcessingThread::CheckDataTimeout()
     if (m_dataTimer.Elapsed() > m_dataTimeout.load()) {
         if (!viaSteering && !TimeSetupOpen() && DisplayAlarmState(eAlarmNoGPSPositions) != 1)
             Publish(MakeThreadedMessage<SSetAlarmOnMessage>(eAlarmNoGPSPositions));
+        // Checked again one time-out later (an alarm put away meanwhile comes
+        // back); the restart is no sign of data, so nothing is cleared until
+        // a GGA comes again.
         m_dataTimer.Restart();
+        m_dataFlowing = false;
         return;
     }
+    if (!m_dataFlowing)
+        return;
     int alarm = eAlarmNoGPSPositions;
     if (viaSteering)
         alarm = m_purpose == ePurpose_ImplementController ? eAlarmNoImplementControllerComms : eAlarmNoSteeringControllerComms;
@@ -154,6 +174,7 @@ void CNMEAProcessingThread::OnGGAFix(const SGPSData& fix)
     // finds it counted from that fix.
     m_dataTimer.Restart();
     m_dataTimeout = m_fixTimeout.load();
+    m_dataFlowing = true;
     Publish(MakeThreadedMessage<SGPSDataMessage>(fix));
 }
 

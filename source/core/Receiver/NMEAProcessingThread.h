@@ -2,8 +2,9 @@
 #define CORE_RECEIVER_NMEAPROCESSINGTHREAD_H
 
 // Turns a receiver's NMEA 0183 text into GPS fixes: the bytes come from the
-// port thread (or from the receiver thread that owns the port), every 10 ms
-// the task cuts and parses them, and a copy of the fix is published as
+// port thread (or from the receiver thread that owns the port), which wakes
+// this thread to cut and parse them at once (the 10 ms task keeps the
+// time-outs and picks up anything left), and a copy of the fix is published as
 // SGPSDataMessage after every GGA sentence. It keeps the process-wide GPS
 // date and time, sets the time zone from the longitude while none has been
 // chosen, and raises and clears the no-positions alarm.
@@ -35,6 +36,9 @@ public:
 
     QString GetName() override { return "CNMEAProcessingThread"; }
     void DoTask() override;
+    // Cuts and parses what the port handed over; at once when woken by
+    // ReceiveData, and at every task.
+    void ProcessReceived() override;
     void ReceiveData(const char* data, int count) override;
     // For a thread that owns the port and forwards the NMEA part of it.
     void ReceiveData(const std::vector<unsigned char>& data);
@@ -99,6 +103,9 @@ private:
     CClockStopwatch m_invalidLogTimer;
     qint64 m_invalidLogInterval = kInvalidLogIntervalMs;
     CClockStopwatch m_dataTimer;
+    // A GGA came since the start or the last time-out: only then is data
+    // coming, and only then are the alarms of missing data cleared.
+    bool m_dataFlowing = false;
     std::atomic<int> m_dataTimeout{kFirstFixTimeoutMs};
     std::atomic<int> m_initialTimeout{kFirstFixTimeoutMs};
     std::atomic<int> m_fixTimeout{kFixTimeoutMs};

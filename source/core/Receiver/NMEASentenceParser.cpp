@@ -7,12 +7,14 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace {
 
 const double kDegreesToRadians = 0.017453292519943295;
 const qint64 kDropLogIntervalMs = 60000;
+const int kMaxSatellites = 99;
 
 // Truncation toward zero that stays defined for any double.
 int TruncatedInt(double value)
@@ -26,40 +28,52 @@ int TruncatedInt(double value)
     return static_cast<int>(value);
 }
 
-bool IsTalker(const char* name, const char* sentence)
-{
-    // "$GP" or "$GN", then the three letters, then nothing.
-    return name[0] == '$' && name[1] == 'G' && (name[2] == 'P' || name[2] == 'N') &&
-           std::strcmp(name + 3, sentence) == 0;
-}
+// Exact powers of ten: a mantissa below 2^53 divided or multiplied by one
+// of them is the correctly rounded value, as strtod gives it.
+const double kPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                               1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-// The field as a number when it holds nothing else: an optional sign,
-// digits and at most one decimal point (a position field with letters or a
-// second point in it must not put the vehicle anywhere).
-bool ReadCleanNumber(const char* field, double& value)
+double ScaledByTen(double value, int exponent)
 {
-    bool digits = false;
-    value = CNMEASentenceParser::ReadNumber(field, &digits);
-    if (!digits)
-        return false;
-    const char* p = field;
-    if (*p == '-' || *p == '+')
-        ++p;
-    int points = 0;
-    while ((*p >= '0' && *p <= '9') || *p == '.') {
-        if (*p == '.' && ++points > 1)
-            return false;
-        ++p;
+    for (; exponent > 22; exponent -= 22) {
+        if (value == 0.0 || !std::isfinite(value))
+            return value;
+        value *= 1e22;
     }
-    return *p == '\0';
+    for (; exponent < -22; exponent += 22) {
+        if (value == 0.0)
+            return value;
+        value /= 1e22;
+    }
+    return exponent >= 0 ? value * kPowersOfTen[exponent] : value / kPowersOfTen[-exponent];
 }
 
 } // namespace
 
-CNMEASentenceParser::CNMEASentenceParser()
+// The field as a number when it holds nothing else: an optional sign,
+// digits and at most one decimal point (a position field with letters or a
+// second point in it must not put the vehicle anywhere).
+bool CNMEASentenceParser::ReadCleanNumber(SText field, double& value)
 {
-    m_work[0] = '\0';
+    int at = 0;
+    if (at < field.n && (field.p[at] == '-' || field.p[at] == '+'))
+        ++at;
+    int points = 0;
+    bool digits = false;
+    for (; at < field.n; ++at) {
+        const char c = field.p[at];
+        if (c >= '0' && c <= '9')
+            digits = true;
+        else if (c != '.' || ++points > 1)
+            return false;
+    }
+    if (!digits)
+        return false;
+    value = ReadNumber(field.p, field.n);
+    return true;
 }
+
+CNMEASentenceParser::CNMEASentenceParser() = default;
 
 void CNMEASentenceParser::Reset()
 {
@@ -74,37 +88,49 @@ void CNMEASentenceParser::Reset()
 
 double CNMEASentenceParser::ReadNumber(const char* text, bool* hasDigits)
 {
+    return ReadNumber(text, text ? static_cast<int>(std::strlen(text)) : 0, hasDigits);
+}
+
+double CNMEASentenceParser::ReadNumber(const char* text, int length, bool* hasDigits)
+{
     if (hasDigits)
         *hasDigits = false;
-    if (!text)
+    if (!text || length <= 0)
         return 0.0;
     const char* p = text;
-    while (*p == ' ')
+    const char* const end = text + length;
+    while (p < end && *p == ' ')
         ++p;
     bool negative = false;
-    if (*p == '-' || *p == '+') {
+    if (p < end && (*p == '-' || *p == '+')) {
         negative = *p == '-';
         ++p;
     }
-    double value = 0.0;
+    // The digits as one integer and a power of ten; past 18 significant
+    // digits the rest only moves the decimal point.
+    const std::uint64_t kRoom = 100000000000000000ULL; // 1e17
+    std::uint64_t mantissa = 0;
+    int exponent = 0;
     bool digits = false;
-    while (*p >= '0' && *p <= '9') {
-        value = value * 10.0 + (*p - '0');
+    for (; p < end && *p >= '0' && *p <= '9'; ++p) {
         digits = true;
-        ++p;
+        if (mantissa < kRoom)
+            mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+        else
+            ++exponent;
     }
-    if (*p == '.') {
-        ++p;
-        double scale = 0.1;
-        while (*p >= '0' && *p <= '9') {
-            value += (*p - '0') * scale;
-            scale *= 0.1;
+    if (p < end && *p == '.') {
+        for (++p; p < end && *p >= '0' && *p <= '9'; ++p) {
             digits = true;
-            ++p;
+            if (mantissa < kRoom) {
+                mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+                --exponent;
+            }
         }
     }
     if (hasDigits)
         *hasDigits = digits;
+    const double value = ScaledByTen(static_cast<double>(mantissa), exponent);
     return negative ? -value : value;
 }
 
@@ -119,8 +145,13 @@ float CNMEASentenceParser::ToFloat(double value)
 
 bool CNMEASentenceParser::ParseUTCTime(const char* text, QTime& time)
 {
+    return ParseUTCTime(text, text ? static_cast<int>(std::strlen(text)) : 0, time);
+}
+
+bool CNMEASentenceParser::ParseUTCTime(const char* text, int length, QTime& time)
+{
     bool digits = false;
-    const double v = ReadNumber(text, &digits);
+    const double v = ReadNumber(text, length, &digits);
     if (!digits || v < 0.0 || v >= 1000000.0)
         return false;
     const int i = static_cast<int>(v);
@@ -165,11 +196,13 @@ void CNMEASentenceParser::NoteDropped(const char* what, int* counter)
 
 void CNMEASentenceParser::Feed(const char* data, int count)
 {
+    // The framer hands on only printable text from a '$', at most 255
+    // characters: it is taken where it lies, without a copy.
     m_framer.Feed(
         data, count,
         [this](const char* text, int length) {
             if (length > 12)
-                ParseSentence(text, length);
+                TakeSentence(text, length);
         },
         [this] { NoteDropped("longer than 255 characters", &m_overlong); });
 }
@@ -178,63 +211,91 @@ char CNMEASentenceParser::ParseSentence(const char* text, int length)
 {
     if (!text || length <= 12 || length > kMaxSentence || text[0] != '$')
         return 0;
-    for (int i = 0; i < length; ++i)
-        if (static_cast<unsigned char>(text[i]) < 32 || static_cast<unsigned char>(text[i]) > 126)
+    // Printable throughout ('$' included), checked eight bytes at a time.
+    const char* const end = text + length;
+    for (const char* p = text; (p = NMEA::FindSentenceStop(p, end)) != end; ++p)
+        if (*p != '$')
             return 0;
+    return TakeSentence(text, length);
+}
 
+char CNMEASentenceParser::TakeSentence(const char* text, int length)
+{
     // A checksum is "*hh" at the very end. A '*' anywhere else (a checksum
-    // cut short or followed by more text) marks a damaged sentence.
-    const char* star = static_cast<const char*>(std::memchr(text, '*', static_cast<size_t>(length)));
-    if (star) {
-        const int at = static_cast<int>(star - text);
-        if (at != length - 3 || NMEA::HexDigit(text[length - 2]) < 0 || NMEA::HexDigit(text[length - 1]) < 0) {
+    // cut short or followed by more text) marks a damaged sentence. The sum
+    // and the search for a stray '*' are one pass.
+    const bool tail = text[length - 3] == '*';
+    bool stray = false;
+    const unsigned sum = NMEA::XorOf(text + 1, tail ? length - 4 : length - 1, &stray);
+    if (stray) {
+        NoteDropped("damaged checksum", &m_checksumFailures);
+        return 0;
+    }
+    if (tail) {
+        const int high = NMEA::HexDigit(text[length - 2]);
+        const int low = NMEA::HexDigit(text[length - 1]);
+        if (high < 0 || low < 0) {
             NoteDropped("damaged checksum", &m_checksumFailures);
             return 0;
         }
-        if (!NMEA::ChecksumMatches(text, length)) {
+        if (static_cast<int>(sum) != high * 16 + low) {
             NoteDropped("checksum differs", &m_checksumFailures);
             return 0;
         }
     }
 
-    std::memcpy(m_work, text, static_cast<size_t>(length));
-    m_work[length] = '\0';
-    std::memcpy(m_original, m_work, static_cast<size_t>(length) + 1);
-    m_fieldCount = 0;
-    m_fields[m_fieldCount++] = m_work;
-    for (int i = 0; i < length; ++i) {
-        if (m_work[i] == ',' || m_work[i] == '*') {
-            m_work[i] = '\0';
-            if (m_fieldCount < kMaxFields)
-                m_fields[m_fieldCount++] = m_work + i + 1;
+    // "$GP" or "$GN", the three letters, then the first field: anything
+    // else is no sentence of ours and is not split at all.
+    char kind = 0;
+    int fieldsNeeded = 0;
+    bool exactly = false;
+    if (text[1] == 'G' && (text[2] == 'P' || text[2] == 'N') && text[6] == ',') {
+        if (std::memcmp(text + 3, "GGA", 3) == 0) {
+            kind = 'G';
+            fieldsNeeded = 15;
+        } else if (std::memcmp(text + 3, "VTG", 3) == 0) {
+            kind = 'V';
+            fieldsNeeded = 8;
+        } else if (std::memcmp(text + 3, "ZDA", 3) == 0) {
+            kind = 'Z';
+            fieldsNeeded = 8;
+            exactly = true;
+        } else if (std::memcmp(text + 3, "GST", 3) == 0) {
+            kind = 'S';
+            fieldsNeeded = 10;
+            exactly = true;
         }
     }
-    if (m_fieldCount < 3)
+    if (kind == 0)
         return 0;
 
-    const char* name = m_fields[0];
-    if (IsTalker(name, "GGA") && m_fieldCount >= 15) {
-        ParseGGA(m_original);
-        return 'G';
+    // The fields between ',' and '*', where they lie.
+    m_sentence = {text, length};
+    m_fieldCount = 1;
+    int fieldStart = 0;
+    NMEA::ForEachSeparator(text, length, [&](int at) {
+        m_fields[m_fieldCount - 1] = {text + fieldStart, at - fieldStart};
+        fieldStart = at + 1;
+        if (m_fieldCount < kMaxFields)
+            ++m_fieldCount;
+    });
+    m_fields[m_fieldCount - 1] = {text + fieldStart, length - fieldStart};
+    if (exactly ? m_fieldCount != fieldsNeeded : m_fieldCount < fieldsNeeded)
+        return 0;
+
+    switch (kind) {
+    case 'G': ParseGGA(); break;
+    case 'V': ParseVTG(); break;
+    case 'Z': ParseZDA(); break;
+    default: ParseGST(); break;
     }
-    if (IsTalker(name, "VTG") && m_fieldCount >= 8) {
-        ParseVTG();
-        return 'V';
-    }
-    if (IsTalker(name, "ZDA") && m_fieldCount == 8) {
-        ParseZDA();
-        return 'Z';
-    }
-    if (IsTalker(name, "GST") && m_fieldCount == 10) {
-        ParseGST();
-        return 'S';
-    }
-    return 0;
+    return kind;
 }
 
-void CNMEASentenceParser::ParseGGA(const char* sentence)
+void CNMEASentenceParser::ParseGGA()
 {
-    CProgramLog::Log(eLogTraceAll, "GGA %s %s, %s", Field(2), Field(4), Field(9));
+    const SText lat = Field(2), lon = Field(4), alt = Field(9);
+    CProgramLog::Log(eLogTraceAll, "GGA %.*s %.*s, %.*s", lat.n, lat.p, lon.n, lon.p, alt.n, alt.p);
 
     double latitude = kFPLNullDouble;
     double longitude = kFPLNullDouble;
@@ -242,14 +303,13 @@ void CNMEASentenceParser::ParseGGA(const char* sentence)
     int valid = 0;
 
     // Time of day: hhmmss with optional hundredths.
-    const char* utc = Field(1);
+    const SText utc = Field(1);
     m_fix.m_Time = 0.0;
     if (!Empty(utc)) {
-        const double UTC_Raw = ReadNumber(utc);
-        char buffer[21];
-        std::strncpy(buffer, utc, 20);
-        buffer[20] = '\0';
-        if (UTC_Raw != ReadNumber(buffer))
+        const double UTC_Raw = ReadNumber(utc.p, utc.n);
+        // The field's first 20 characters as well: a longer field that reads
+        // otherwise is worth a line.
+        if (utc.n > 20 && UTC_Raw != ReadNumber(utc.p, 20))
             PelvanAssertFailed("UTC_Raw == atof(buffer)", "source/core/Receiver/NMEAProcessingThread", 324);
 
         if (!m_eveningSeen && UTC_Raw > 180000.0 && UTC_Raw < 235657.0) {
@@ -259,46 +319,50 @@ void CNMEASentenceParser::ParseGGA(const char* sentence)
             m_dayOffset += 86400.0;
         }
 
-        bool digits = true;
-        for (int i = 0; i < 6; ++i)
-            if (utc[i] < '0' || utc[i] > '9')
+        const char* t = utc.p;
+        bool digits = utc.n >= 6;
+        for (int i = 0; digits && i < 6; ++i)
+            if (t[i] < '0' || t[i] > '9')
                 digits = false;
-        if (digits && (utc[6] == '\0' || utc[6] == '.')) {
-            const int hh = (utc[0] - '0') * 10 + (utc[1] - '0');
-            const int mm = (utc[2] - '0') * 10 + (utc[3] - '0');
-            const int ss = (utc[4] - '0') * 10 + (utc[5] - '0');
+        if (digits && (utc.n == 6 || t[6] == '.')) {
+            const int hh = (t[0] - '0') * 10 + (t[1] - '0');
+            const int mm = (t[2] - '0') * 10 + (t[3] - '0');
+            const int ss = (t[4] - '0') * 10 + (t[5] - '0');
             double hundredths = 0.0;
-            if (utc[6] == '.' && utc[7] >= '0' && utc[7] <= '9') {
-                hundredths = (utc[7] - '0') * 10;
-                if (utc[8] >= '0' && utc[8] <= '9')
-                    hundredths += utc[8] - '0';
+            if (utc.n > 7 && t[7] >= '0' && t[7] <= '9') {
+                hundredths = (t[7] - '0') * 10;
+                if (utc.n > 8 && t[8] >= '0' && t[8] <= '9')
+                    hundredths += t[8] - '0';
             }
             m_fix.m_Time = hh * 3600.0 + mm * 60.0 + ss + hundredths / 100.0 + m_dayOffset;
         }
     }
 
     double number = 0.0;
-    if (ReadCleanNumber(Field(2), number)) {
+    if (ReadCleanNumber(lat, number)) {
         const double value = NMEAToDegrees(number);
         if (value >= -90.0 && value <= 90.0) {
-            latitude = Field(3)[0] == 'S' ? -value : value;
+            latitude = FirstIs(Field(3), 'S') ? -value : value;
             ++valid;
         }
     }
-    if (ReadCleanNumber(Field(4), number)) {
+    if (ReadCleanNumber(lon, number)) {
         const double value = NMEAToDegrees(number);
         if (value >= -180.0 && value <= 180.0) {
-            longitude = Field(5)[0] == 'W' ? -value : value;
+            longitude = FirstIs(Field(5), 'W') ? -value : value;
             ++valid;
             m_autoTimeZone = TruncatedInt(-(longitude / 15.0));
         }
     }
     const int previousQuality = m_fix.m_NMEAQuality;
-    m_fix.m_NMEAQuality = TruncatedInt(ReadNumber(Field(6)));
-    m_fix.m_NumSatellites = TruncatedInt(ReadNumber(Field(7)));
+    m_fix.m_NMEAQuality = TruncatedInt(Number(Field(6)));
+    // A receiver reports 0 to 99 satellites (two digits): anything else is a
+    // damaged field, held to that range so that the negation of an invalid
+    // fix below stays defined.
+    m_fix.m_NumSatellites = qBound(0, TruncatedInt(Number(Field(7))), kMaxSatellites);
     if (!Empty(Field(8)))
-        m_fix.m_HDOP = ToFloat(ReadNumber(Field(8)));
-    if (ReadCleanNumber(Field(9), number)) {
+        m_fix.m_HDOP = ToFloat(Number(Field(8)));
+    if (ReadCleanNumber(alt, number)) {
         const double value = number;
         if (value > -1000.0 && value < 50000.0) {
             altitude = value - m_altitudeOffset;
@@ -306,17 +370,17 @@ void CNMEASentenceParser::ParseGGA(const char* sentence)
         }
     }
     if (!Empty(Field(11)))
-        m_fix.m_GeoidSeparation = ReadNumber(Field(11));
-    m_fix.m_CorrectionAge = Empty(Field(13)) ? kFPLNullDouble : ReadNumber(Field(13));
-    m_fix.m_StationID = Empty(Field(14)) ? -2 : TruncatedInt(ReadNumber(Field(14)));
+        m_fix.m_GeoidSeparation = Number(Field(11));
+    m_fix.m_CorrectionAge = Empty(Field(13)) ? kFPLNullDouble : Number(Field(13));
+    m_fix.m_StationID = Empty(Field(14)) ? -2 : TruncatedInt(Number(Field(14)));
 
     if (valid == 3) {
         m_fix.m_Position.SetLLA(latitude, longitude, altitude, FPL_ltp_origin_is_set());
         if (previousQuality == kNMEAQualityInvalid && m_fix.m_NMEAQuality != kNMEAQualityInvalid)
-            CProgramLog::Log(eLogDebug, "..Valid NMEA: %s", sentence);
+            CProgramLog::Log(eLogDebug, "..Valid NMEA: %.*s", m_sentence.n, m_sentence.p);
     } else {
         if (previousQuality != kNMEAQualityInvalid)
-            CProgramLog::Log(eLogWarning, "Invalid NMEA: %s", sentence);
+            CProgramLog::Log(eLogWarning, "Invalid NMEA: %.*s", m_sentence.n, m_sentence.p);
         m_fix.m_NMEAQuality = kNMEAQualityInvalid;
         m_fix.m_NumSatellites = -m_fix.m_NumSatellites;
     }
@@ -329,25 +393,26 @@ void CNMEASentenceParser::ParseGGA(const char* sentence)
         m_pListener->OnGGAFix(m_fix);
 
     QTime time;
-    if (g_GPSDateTime.IsValid() && ParseUTCTime(utc, time) && (time.hour() >= 1 || time.minute() >= 2))
+    if (g_GPSDateTime.IsValid() && ParseUTCTime(utc.p, utc.n, time) && (time.hour() >= 1 || time.minute() >= 2))
         g_GPSDateTime.SetTime(time);
 }
 
 void CNMEASentenceParser::ParseVTG()
 {
     if (!Empty(Field(1)))
-        m_fix.m_Heading = ReadNumber(Field(1)) * kDegreesToRadians;
+        m_fix.m_Heading = Number(Field(1)) * kDegreesToRadians;
     if (!Empty(Field(7)))
-        m_fix.m_Speed = ReadNumber(Field(7));
+        m_fix.m_Speed = Number(Field(7));
 }
 
 void CNMEASentenceParser::ParseZDA()
 {
     QTime time;
-    if (!ParseUTCTime(Field(1), time))
+    const SText utc = Field(1);
+    if (!ParseUTCTime(utc.p, utc.n, time))
         return;
-    const QDate date(TruncatedInt(ReadNumber(Field(4))), TruncatedInt(ReadNumber(Field(3))),
-                     TruncatedInt(ReadNumber(Field(2))));
+    const QDate date(TruncatedInt(Number(Field(4))), TruncatedInt(Number(Field(3))),
+                     TruncatedInt(Number(Field(2))));
     g_GPSDateTime.Set(date, time);
     if (m_pListener)
         m_pListener->OnZDA(m_autoTimeZone);
@@ -355,6 +420,6 @@ void CNMEASentenceParser::ParseZDA()
 
 void CNMEASentenceParser::ParseGST()
 {
-    m_fix.m_AltitudeDeviation = Empty(Field(8)) ? kFPLNullDouble : ReadNumber(Field(8));
-    m_fix.m_HorizontalError = Empty(Field(4)) ? kFPLNullDouble : 2.0 * ReadNumber(Field(3));
+    m_fix.m_AltitudeDeviation = Empty(Field(8)) ? kFPLNullDouble : Number(Field(8));
+    m_fix.m_HorizontalError = Empty(Field(4)) ? kFPLNullDouble : 2.0 * Number(Field(3));
 }

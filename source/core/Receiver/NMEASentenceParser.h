@@ -5,8 +5,10 @@
 // one GPS fix. It runs on the NMEA processing thread alone (no lock): the
 // thread hands it the bytes the port delivered and publishes what it reports.
 //
-// The cutter never allocates: a sentence is collected in a fixed buffer and
-// dropped once it grows past 255 characters, so a line that never ends costs
+// The cutter never allocates and copies nothing but a sentence that a block
+// boundary cuts: a sentence is parsed where it lies, its fields read in
+// place (numbers without the C library, whatever the locale), and one that
+// grows past 255 characters is dropped, so a line that never ends costs
 // nothing. A sentence that carries '*' and two hex digits is checked against
 // its XOR checksum and dropped when they differ (a garbled line on the
 // tractor must not move the position). Talkers "$GP" and "$GN" are taken
@@ -72,7 +74,10 @@ public:
     static double DegreesToNMEA(double degrees);
     // The decimal number at the start of the text (sign, digits, point,
     // digits), whatever the locale; 0 when it holds none. hasDigits tells.
+    // As strtod reads it (correctly rounded) up to 15 significant digits.
     static double ReadNumber(const char* text, bool* hasDigits = nullptr);
+    // The same within the first length characters (no terminator needed).
+    static double ReadNumber(const char* text, int length, bool* hasDigits = nullptr);
     // Single precision, clamped to its range (the conversion of a larger
     // double is undefined).
     static float ToFloat(double value);
@@ -80,12 +85,24 @@ public:
 private:
     static const int kMaxFields = kMaxSentence + 1;
 
-    void ParseGGA(const char* sentence);
+    // A stretch of the sentence being parsed, where it lies (not terminated).
+    struct SText {
+        const char* p;
+        int n;
+    };
+
+    // The sentence from its '$', printable, 13 to 255 characters.
+    char TakeSentence(const char* text, int length);
+    void ParseGGA();
     void ParseVTG();
     void ParseZDA();
     void ParseGST();
-    const char* Field(int index) const { return index < m_fieldCount ? m_fields[index] : ""; }
-    static bool Empty(const char* field) { return field[0] == '\0'; }
+    SText Field(int index) const { return index < m_fieldCount ? m_fields[index] : SText{"", 0}; }
+    static bool Empty(SText field) { return field.n == 0; }
+    static bool FirstIs(SText field, char c) { return field.n > 0 && field.p[0] == c; }
+    static double Number(SText field) { return ReadNumber(field.p, field.n); }
+    static bool ReadCleanNumber(SText field, double& value);
+    static bool ParseUTCTime(const char* text, int length, QTime& time);
     void NoteDropped(const char* what, int* counter);
 
     INMEAParserListener* m_pListener = nullptr;
@@ -99,10 +116,10 @@ private:
     // The sentence being collected.
     NMEA::CSentenceFramer<kMaxSentence> m_framer;
 
-    // The sentence being parsed, split in place at ',' and '*'.
-    char m_work[kMaxSentence + 1];
-    char m_original[kMaxSentence + 1]; // the same, whole, for the log
-    const char* m_fields[kMaxFields];
+    // The sentence being parsed and its fields between ',' and '*'; valid
+    // during the parse only.
+    SText m_sentence = {"", 0};
+    SText m_fields[kMaxFields];
     int m_fieldCount = 0;
 
     int m_checksumFailures = 0;

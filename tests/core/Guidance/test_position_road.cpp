@@ -36,6 +36,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
+#include <thread>
 #include <sstream>
 
 using namespace GuidanceTest;
@@ -350,6 +353,83 @@ TEST_F(PositionRoadTest, EveryLogGivesOneGuidanceRecordPerFixWithTheCrossTrackOf
     EXPECT_EQ(none.m_GPSQuality, eGPSQualityNoGPS);
     EXPECT_EQ(none.m_Speed, 0.0);
     EXPECT_EQ(none.m_CorrectionAge, 999.0);
+}
+
+// Arrival times of the navigation records by their fix time (hundredths of
+// a second), at a thread of the usual 10 ms cycle that asks to be woken.
+class RecordArrivals : public CSubscriberThread
+{
+public:
+    RecordArrivals() : CSubscriberThread(10, 10)
+    {
+        Subscribe(kNavDataMessage, true, true);
+        Start(QThread::NormalPriority);
+    }
+    ~RecordArrivals() override
+    {
+        Stop(5000);
+        UnSubAll();
+    }
+    QString GetName() override { return "RecordArrivals"; }
+    std::map<long long, std::chrono::steady_clock::time_point> Arrivals()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        return m_arrivals;
+    }
+
+protected:
+    void ProcessMessages() override
+    {
+        SThreadedMessagePtr message;
+        while (TakeMessage(message)) {
+            const auto now = std::chrono::steady_clock::now();
+            const auto* nav = static_cast<const SNavDataMessage*>(message.get());
+            if (message->m_Type != kNavDataMessage || !nav->m_pVehicleGPSData)
+                continue;
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_arrivals.emplace(std::llround(nav->m_pVehicleGPSData->m_Time * 100.0), now);
+        }
+    }
+
+private:
+    std::mutex m_lock;
+    std::map<long long, std::chrono::steady_clock::time_point> m_arrivals;
+};
+
+TEST_F(PositionRoadTest, AFixReachesGuidanceAndARecordSubscriberWithoutWaitingForTaskPeriods)
+{
+    CPortThread* port = CSystem::getPortManager()->GetPortThread(0, true);
+    ASSERT_NE(port, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return port->IsOpen(); }, 3000));
+    CPosition origin;
+    origin.SetLLA(48.1173, 11.516667, 545.4, false);
+    OpenField("prompt", origin);
+    RecordArrivals arrivals;
+
+    // One fix at a time, 40 ms apart: each waits alone on the road. Three
+    // task periods of 10 ms (processing, dispatcher, guidance) took about
+    // 21 ms; woken threads take well under one.
+    std::map<long long, std::chrono::steady_clock::time_point> written;
+    for (int i = 0; i < 40; ++i) {
+        char body[128];
+        std::snprintf(body, sizeof body, "GPGGA,1235%02d.%02d,4807.%03d,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,",
+                      i / 10, (i % 10) * 10, 38 + i);
+        const std::string sentence = ReceiverTest::WithChecksum(body) + "\r\n";
+        ASSERT_TRUE(m_peer.WriteAll(sentence));
+        written.emplace(45300 * 100 + i * 10, std::chrono::steady_clock::now());
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+    ASSERT_TRUE(WaitFor([&] { return arrivals.Arrivals().size() >= written.size(); }, 5000));
+    const auto got = arrivals.Arrivals();
+    std::vector<double> latencies;
+    for (const auto& w : written) {
+        const auto it = got.find(w.first);
+        ASSERT_NE(it, got.end()) << "no record for the fix at " << w.first;
+        latencies.push_back(std::chrono::duration<double, std::milli>(it->second - w.second).count());
+    }
+    std::sort(latencies.begin(), latencies.end());
+    // The median, generous for a loaded machine.
+    EXPECT_LT(latencies[latencies.size() / 2], 8.0);
 }
 
 } // namespace

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -126,6 +128,34 @@ TEST_F(NMEAParserTest, AnInvalidFixIsMarkedKeepsItsPositionAndIsStillPublished)
     // A valid sentence ends the loss.
     Line(kGGA);
     EXPECT_EQ(listener.fixes.back().m_NMEAQuality, 1);
+}
+
+TEST_F(NMEAParserTest, TheSatelliteCountIsHeldToTwoDigitsBeforeAnInvalidFixNegatesIt)
+{
+    // Field 7 as a damaged receiver (or a fuzzer) writes it; the fix is
+    // valid with an altitude and invalid without one.
+    struct Case { const char* satellites; int valid; int invalid; };
+    const Case cases[] = {
+        {"12", 12, -12},
+        {"99", 99, -99},
+        {"100", 99, -99},
+        {"99999999999", 99, -99},  // beyond any int
+        {"-5", 0, 0},
+        {"-2147483648", 0, 0},     // INT_MIN: its negation was undefined
+        {"-99999999999", 0, 0},    // below INT_MIN, read as INT_MIN
+        {"", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.satellites);
+        const std::string sats = c.satellites;
+        Line(WithChecksum("GPGGA,123519.00,4807.038,N,01131.000,E,1," + sats + ",0.9,545.4,M,46.9,M,,"));
+        ASSERT_FALSE(listener.fixes.empty());
+        EXPECT_EQ(listener.fixes.back().m_NumSatellites, c.valid);
+        EXPECT_EQ(listener.fixes.back().m_NMEAQuality, 1);
+        Line(WithChecksum("GPGGA,123520.00,4807.038,N,01131.000,E,1," + sats + ",0.9,,M,46.9,M,,"));
+        EXPECT_EQ(listener.fixes.back().m_NumSatellites, c.invalid);
+        EXPECT_EQ(listener.fixes.back().m_NMEAQuality, kNMEAQualityInvalid);
+    }
 }
 
 TEST_F(NMEAParserTest, TimeRisesAcrossMidnight)
@@ -371,6 +401,123 @@ TEST(NMEAConversions, DegreesAndTimes)
     EXPECT_EQ(CNMEASentenceParser::ReadNumber("x1", &digits), 0.0);
     EXPECT_FALSE(digits);
     EXPECT_DOUBLE_EQ(CNMEASentenceParser::ReadNumber("-12.5E3"), -12.5);
+}
+
+TEST_F(NMEAParserTest, TheSameStreamInBlocksOfAnySizeGivesTheSameFixesAndCounts)
+{
+    // Good sentences among the things that break them, cut by every kind of
+    // block boundary: a sentence handed on where it lies and one collected
+    // across blocks must come out alike.
+    std::string stream;
+    for (int i = 0; i < 40; ++i) {
+        stream += WithChecksum("GPGGA,1235" + std::to_string(10 + i) + ".00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,") + "\r\n";
+        stream += WithChecksum("GNVTG,0" + std::to_string(i) + ".4,T,,M,005.5,N,010.2,K,A") + "\n";
+        stream += "$GPGSV,3,1,11,03,03,111,00,04,15,270,00,06,01,010,00,13,06,292,00*74\r\n";
+        stream += "$GPGGA,12" + std::string(300 + i, '0') + "\r\n";        // overlong
+        stream += std::string(1, '\x01') + "$GPGGA,1\x01" + "23519\r\n";   // control bytes
+        stream += "$GPGGA,123$" + std::string(kGGA + 1) + "\r\n";          // restarted
+        stream += std::string(kGGA).substr(0, 40) + "*00\r\n";               // checksum differs
+    }
+    // 255 characters exactly, then 256.
+    std::string body = "GPGGA,123519.00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,";
+    body += std::string(255 - 4 - body.size(), '0');
+    stream += WithChecksum(body) + "\r\n" + WithChecksum(body + "0") + "\r\n";
+
+    struct Result { std::vector<double> times; int checksums; int overlong; };
+    auto run = [&](std::size_t block) {
+        CNMEASentenceParser fresh;
+        Listener got;
+        fresh.SetListener(&got);
+        for (std::size_t at = 0; at < stream.size(); at += block)
+            fresh.Feed(stream.data() + at, static_cast<int>(std::min(block, stream.size() - at)));
+        Result r {{}, fresh.ChecksumFailures(), fresh.OverlongSentences()};
+        for (const SGPSData& f : got.fixes)
+            r.times.push_back(f.m_Time);
+        return r;
+    };
+    const Result whole = run(stream.size());
+    EXPECT_EQ(whole.times.size(), 40u + 40u + 1u); // each GGA, each restarted one, the 255
+    EXPECT_EQ(whole.checksums, 40);
+    EXPECT_EQ(whole.overlong, 41);
+    for (std::size_t block : {1u, 2u, 3u, 7u, 8u, 9u, 63u, 255u, 256u, 512u}) {
+        SCOPED_TRACE(block);
+        const Result r = run(block);
+        EXPECT_EQ(r.times, whole.times);
+        EXPECT_EQ(r.checksums, whole.checksums);
+        EXPECT_EQ(r.overlong, whole.overlong);
+    }
+}
+
+TEST(NMEAText, WordAtATimeScansFindWhatAByteLoopFinds)
+{
+    // Every byte value at every place of a run of plain text, on both sides
+    // of an eight-byte word boundary.
+    const std::string plain = "GPGGA,123519.00,4807.038,N*0";
+    for (int value = 0; value < 256; ++value) {
+        for (std::size_t at = 0; at < plain.size(); ++at) {
+            std::string text = plain;
+            text[at] = static_cast<char>(value);
+            const char* begin = text.data();
+            const char* end = begin + text.size();
+            SCOPED_TRACE(::testing::Message() << value << " at " << at);
+
+            std::size_t stop = 0;
+            while (stop < text.size() && NMEA::IsSentenceText(static_cast<unsigned char>(text[stop])))
+                ++stop;
+            ASSERT_EQ(NMEA::FindSentenceStop(begin, end) - begin, static_cast<std::ptrdiff_t>(stop));
+
+            unsigned sum = 0;
+            bool star = false;
+            std::vector<int> separators;
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                sum ^= static_cast<unsigned char>(text[i]);
+                star = star || text[i] == '*';
+                if (text[i] == ',' || text[i] == '*')
+                    separators.push_back(static_cast<int>(i));
+            }
+            bool foundStar = false;
+            ASSERT_EQ(NMEA::XorOf(begin, static_cast<int>(text.size()), &foundStar), sum);
+            ASSERT_EQ(foundStar, star);
+            std::vector<int> found;
+            NMEA::ForEachSeparator(begin, static_cast<int>(text.size()), [&](int i) { found.push_back(i); });
+            ASSERT_EQ(found, separators);
+        }
+    }
+}
+
+TEST(NMEAConversions, NumbersReadAsStrtodReadsThemInTheCLocale)
+{
+    // Up to 15 significant digits the value is the correctly rounded one,
+    // bit for bit, with no locale involved.
+    std::mt19937 random(7);
+    for (int i = 0; i < 20000; ++i) {
+        const int whole = static_cast<int>(random() % 6);
+        const int fraction = static_cast<int>(random() % (15 - whole));
+        std::string text = random() % 2 ? "-" : "";
+        for (int d = 0; d <= whole; ++d)
+            text += static_cast<char>('0' + random() % 10);
+        if (fraction > 0) {
+            text += '.';
+            for (int d = 0; d < fraction; ++d)
+                text += static_cast<char>('0' + random() % 10);
+        }
+        SCOPED_TRACE(text);
+        bool digits = false;
+        ASSERT_EQ(CNMEASentenceParser::ReadNumber(text.c_str(), &digits), std::strtod(text.c_str(), nullptr));
+        ASSERT_TRUE(digits);
+        // Read within its length, with more digits behind it.
+        const std::string longer = text + "987";
+        ASSERT_EQ(CNMEASentenceParser::ReadNumber(longer.data(), static_cast<int>(text.size())),
+                  std::strtod(text.c_str(), nullptr));
+    }
+    // Past the digits that fit, the value is still close; too many digits
+    // give infinity, as strtod does.
+    EXPECT_NEAR(CNMEASentenceParser::ReadNumber("1234567890123456789012.5"), 1.2345678901234568e21, 1e7);
+    EXPECT_NEAR(CNMEASentenceParser::ReadNumber("0.000000000000000000000000123"), 1.23e-25, 1e-35);
+    EXPECT_EQ(CNMEASentenceParser::ReadNumber(std::string(400, '9').c_str()), HUGE_VAL);
+    EXPECT_EQ(CNMEASentenceParser::ReadNumber(("0." + std::string(400, '0') + "1").c_str()), 0.0);
+    EXPECT_EQ(CNMEASentenceParser::ReadNumber(" +4.5"), 4.5);
+    EXPECT_EQ(CNMEASentenceParser::ReadNumber("4807,038"), 4807.0);
 }
 
 } // namespace

@@ -136,8 +136,11 @@ TEST_F(ProcessingThreadTest, NoDataRaisesTheNoPositionsAlarmUnlessSuppressed)
     }
 }
 
-TEST_F(ProcessingThreadTest, DataAfterATimeOutClearsTheMatchingAlarm)
+TEST_F(ProcessingThreadTest, DataClearsTheMatchingAlarmWhichStaysThroughSilenceUntilDataComesAgain)
 {
+    // The alarm is raised while no data comes (by this thread, or by the
+    // steering controller's manager for its link): data clears it, a
+    // minute of silence must never, the next GGA again does.
     struct Case { bool viaSteering; int purpose; int alarm; };
     const Case cases[] = {{false, 1, 1}, {true, 1, 2}, {true, 4, 3}};
     for (const Case& c : cases) {
@@ -149,12 +152,29 @@ TEST_F(ProcessingThreadTest, DataAfterATimeOutClearsTheMatchingAlarm)
         processor.StartProcessing();
         processor.ReceiveData(kGGA.data(), static_cast<int>(kGGA.size()));
         ASSERT_TRUE(WaitFor([&] { return subscriber.Count(kDisplayAlarmMessage, eDisplayAlarmOff) > 0; }, 2000));
+
+        // The data stops; past the time-out the alarm is up again.
+        processor.activeAlarm = 0;
+        clock.Advance(CNMEAProcessingThread::kFixTimeoutMs + 1);
+        ASSERT_TRUE(TaskRunsPass(processor, 2));
+        processor.activeAlarm = c.alarm;
+        const std::size_t cleared = subscriber.Count(kDisplayAlarmMessage, eDisplayAlarmOff);
+        for (int ms = 0; ms < 60000; ms += 1000) {
+            clock.Advance(1000);
+            ASSERT_TRUE(TaskRunsPass(processor, 1));
+        }
+        ASSERT_TRUE(TaskRunsPass(processor, 2));
+        EXPECT_EQ(subscriber.Count(kDisplayAlarmMessage, eDisplayAlarmOff), cleared);
+
+        processor.ReceiveData(kGGA.data(), static_cast<int>(kGGA.size()));
+        ASSERT_TRUE(WaitFor([&] { return subscriber.Count(kDisplayAlarmMessage, eDisplayAlarmOff) > cleared; }, 2000));
         processor.EndProcessing();
         ASSERT_TRUE(Drain());
         for (const SThreadedMessagePtr& m : subscriber.Messages())
             if (m->m_Type == kDisplayAlarmMessage && !IsMarker(m)) {
-                EXPECT_EQ(m->m_SubType, 0);
-                EXPECT_EQ(AlarmOf(m), c.alarm);
+                // Only this thread's own alarm is ever raised (when not via
+                // steering); only the matching one is cleared.
+                EXPECT_EQ(AlarmOf(m), m->m_SubType == eDisplayAlarmOn ? 1 : c.alarm);
             }
     }
 }
