@@ -41,6 +41,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -488,6 +489,76 @@ TEST_F(CoverageTest, RecordedAreaMatchesTheUnionOfTheWrittenRings)
     }
     if (!haveShapely)
         std::fprintf(stderr, "python3-shapely not installed: the union of the rings is not measured\n");
+}
+
+// The area a pass reports is the ground it swept, on bends as on straight
+// passes: three quarters of a circle of radius 15, 30 and 60 m (the path
+// of the implement's centre; the ground swept is the ring sector between
+// R - W/2 and R + W/2, theta R W), and a straight pass with 2 cm of noise
+// on every fix. Fixes at 10 Hz at 10 km/h. The strips written to the card
+// reload to the same area, and merging still keeps a strip's pairs few.
+TEST_F(CoverageTest, CurvedAndNoisyPassesReportTheGroundSwept)
+{
+    struct SCase {
+        const char* name;
+        double radius; // 0: straight
+        double width;
+        double noise; // m, standard deviation of each fix's position
+    };
+    const SCase cases[] = {
+        {"radius 15 m", 15.0, 6.0, 0.0},  {"radius 15 m, W 12 m", 15.0, 12.0, 0.0},
+        {"radius 30 m", 30.0, 6.0, 0.0},  {"radius 60 m", 60.0, 6.0, 0.0},
+        {"straight", 0.0, 6.0, 0.0},      {"straight, 2 cm noise", 0.0, 6.0, 0.02},
+    };
+    const double step = 10.0 / 3.6 * 0.1;
+    int run = 0;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString sub = QDir(m_folder).filePath(QString("curve%1").arg(run++));
+        QDir().mkpath(sub);
+        CCoverageLayer::SEventAccess access;
+        access.eventFolder = [sub] { return sub; };
+        CCoverageLayer::SetEventAccess(access);
+        CCoverageHistory history;
+        CCoverageLayer layer;
+        MakeLayer(layer, c.width, 1);
+        layer.SetCoverageHistory(&history);
+        std::mt19937 random(7);
+        std::normal_distribution<double> jitter(0.0, c.noise > 0.0 ? c.noise : 1.0);
+        const double length = c.radius > 0.0 ? 1.5 * M_PI * c.radius : 200.0;
+        const int n = static_cast<int>(std::lround(length / step));
+        for (int i = 0; i <= n; ++i) {
+            const double s = i * step;
+            double east = 0.0, north = s, heading = 0.0;
+            if (c.radius > 0.0) {
+                // Anticlockwise about (-R, 0), starting north from (0, 0).
+                const double a = s / c.radius;
+                east = -c.radius + c.radius * std::cos(a);
+                north = c.radius * std::sin(a);
+                heading = -a;
+            }
+            if (c.noise > 0.0) {
+                east += jitter(random);
+                north += jitter(random);
+            }
+            layer.OnFix(Fix(east, north, heading));
+        }
+        layer.CloseStrips();
+        const double truth = n * step * c.width;
+        const double reported = layer.GetLoggedArea();
+        EXPECT_NEAR(reported, truth, truth * (c.noise > 0.0 ? 0.002 : 0.001));
+        CCoverageStore* store = layer.GetCoverageStore();
+        int pairs = 0;
+        for (int i = 0; i < store->GetCount(); ++i)
+            pairs += store->Get(i)->GetPairCount();
+        // At most a pair every 0.6 m even on the tightest bend (one fix in two).
+        EXPECT_LT(pairs, static_cast<int>(length / 0.6) + 2 * store->GetCount());
+        CCoverageLayer again;
+        MakeLayer(again, c.width, 1);
+        EXPECT_NEAR(again.GetLoadedArea(), reported, truth * 1e-4) << "the written strips hold the same ground";
+        std::printf("[ figure ] %-22s reported %+.4f %% of the ground swept, %d pairs in %d strips over %.0f m\n", c.name,
+                    100.0 * (reported - truth) / truth, pairs, store->GetCount(), length);
+    }
 }
 
 TEST_F(CoverageTest, OverlapsCountTwice)
