@@ -561,6 +561,74 @@ TEST_F(CoverageTest, CurvedAndNoisyPassesReportTheGroundSwept)
     }
 }
 
+// A receiver that jumps 40 m between two fixes of a 10 Hz drive (a log
+// replayed across a gap, a reacquired position): the strips end at the last
+// fix before the jump and start again at the first after it, so nothing is
+// painted across the ground between. A gap in the fixes that the implement
+// could have driven (5 s without fixes, 10 m on) is painted as before, and
+// fixes without times are taken as a second apart.
+TEST_F(CoverageTest, AReceiverJumpEndsTheStripsAndTheyStartAgainAfterIt)
+{
+    struct SCase {
+        const char* name;
+        double gap;      // m between the two fixes
+        double interval; // s between their times (0: no times at all)
+        bool broken;
+    };
+    const SCase cases[] = {
+        {"40 m jump in 0.1 s", 40.0, 0.1, true},
+        {"10 m in a 5 s gap", 10.0, 5.0, false},
+        {"40 m jump, no fix times", 40.0, 0.0, true},
+        {"12 m, no fix times", 12.0, 0.0, false},
+    };
+    auto JumpLines = [this] {
+        const std::string log = m_root->logText();
+        int n = 0;
+        for (size_t at = log.find("position jump"); at != std::string::npos; at = log.find("position jump", at + 1))
+            ++n;
+        return n;
+    };
+    int run = 0;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int jumpLines = JumpLines();
+        const QString sub = QDir(m_folder).filePath(QString("jump%1").arg(run++));
+        QDir().mkpath(sub);
+        CCoverageLayer::SEventAccess access;
+        access.eventFolder = [sub] { return sub; };
+        CCoverageLayer::SetEventAccess(access);
+        CCoverageHistory history;
+        CCoverageLayer layer;
+        MakeLayer(layer, 6.0, 2);
+        layer.SetCoverageHistory(&history);
+        // 30 m north at 0.5 m a fix (10 Hz at 18 km/h), the gap, 30 m more.
+        double time = 36000.0;
+        double north = 0.0;
+        auto fixAt = [&](double n) {
+            SGPSData fix = Fix(0.0, n, 0.0);
+            fix.m_Time = c.interval > 0.0 ? time : 0.0;
+            layer.OnFix(fix);
+        };
+        for (int i = 0; i <= 60; ++i, north += 0.5, time += 0.1)
+            fixAt(north);
+        north += c.gap - 0.5;
+        time += c.interval - 0.1;
+        for (int i = 0; i <= 60; ++i, north += 0.5, time += 0.1)
+            fixAt(north);
+        layer.CloseStrips();
+        const double painted = (c.broken ? 60.0 : 60.0 + c.gap) * 6.0;
+        EXPECT_NEAR(layer.GetLoggedArea(), painted, 1e-6);
+        // Ground in the middle of the gap is covered only when the
+        // implement could have driven it.
+        CCoverageStore* store = layer.GetCoverageStore();
+        bool gapPainted = false;
+        for (int i = 0; i < store->GetCount(); ++i)
+            gapPainted = gapPainted || store->Get(i)->IsInside(1.0, 30.0 + c.gap / 2.0);
+        EXPECT_EQ(gapPainted, !c.broken);
+        EXPECT_EQ(JumpLines() - jumpLines, c.broken ? 1 : 0) << "one log line per jump";
+    }
+}
+
 TEST_F(CoverageTest, OverlapsCountTwice)
 {
     CCoverageLayer layer;
@@ -615,10 +683,11 @@ protected:
             ASSERT_TRUE(m_ops->GetCoverageLoggingThread()->WaitForStateHandled(state, 10000));
     }
 
-    void PublishFix(double east, double north, double heading, bool nullPosition = false)
+    void PublishFix(double east, double north, double heading, bool nullPosition = false, double time = 0.0)
     {
         auto nav = std::make_shared<SNavDataMessage>();
         SGPSData fix = Fix(east, north, heading);
+        fix.m_Time = time;
         if (nullPosition)
             fix.m_Position = CPosition();
         nav->m_pImplementGPSData = std::make_shared<SGPSData>(fix);
@@ -699,6 +768,30 @@ TEST_F(LoggingThreadTest, AScriptedDriveIsRecordedFiledAndReloaded)
     reread.SetFileName(Path("CoverageHistory.xml"));
     ASSERT_TRUE(reread.Load());
     EXPECT_EQ(reread.GetPeriods().size(), 1u);
+}
+
+// The same jump arriving as navigation messages, the way a replayed log
+// reaches the coverage thread: 20 m north at 10 Hz, a jump of 40 m between
+// two fixes 0.1 s apart, 20 m more. Nothing is painted across the jump.
+TEST_F(LoggingThreadTest, AJumpInTheNavigationStreamIsNotPainted)
+{
+    State(2);
+    State(3);
+    ASSERT_TRUE(m_plugin->SetLogging(true));
+    double time = 50000.0;
+    for (int i = 0; i <= 40; ++i, time += 0.1)
+        PublishFix(0.0, i * 0.5, 0.0, false, time);
+    for (int i = 0; i <= 40; ++i, time += 0.1)
+        PublishFix(0.0, 60.0 + i * 0.5, 0.0, false, time);
+    State(4);
+    CCoverageLayer* layer = m_ops->GetCoverageLoggingThread()->GetLayer(0);
+    EXPECT_NEAR(layer->GetLoggedArea(), 40.0 * 21.0, 1e-6);
+    CCoverageStore* store = layer->GetCoverageStore();
+    for (int i = 0; i < store->GetCount(); ++i)
+        EXPECT_FALSE(store->Get(i)->IsInside(0.0, 40.0)) << "strip " << i << " spans the jump";
+    EXPECT_EQ(Count("position jump of 40.0 m"), 1u);
+    State(1);
+    m_plugin->SetLogging(false);
 }
 
 TEST_F(LoggingThreadTest, OnlyIntervalsWithSectionsOnAtBothEndsCount)
