@@ -228,6 +228,56 @@ protected:
     std::unique_ptr<CGuidanceThread> m_guidance;
 };
 
+// The tuning the swaths above are built with: the guidance manager's
+// library set-up, the thinning of each pattern reset (the pivot's own),
+// the builder set the preference chooses (FreeForm always the spline's),
+// and the field set-up's minimum point separation and resampled offsets.
+TEST_F(PatternSwathAccuracyTest, TheLibraryRunsWithTheDisplaysSwathTuning)
+{
+    // The fixture's manager has set the library up.
+    EXPECT_DOUBLE_EQ(_fpl_Config.DataReductionLimit, 0.1);
+    EXPECT_EQ(_fpl_Config.ReductionInterval, 50);
+    EXPECT_EQ(_fpl_minPointSeparation, 5);
+    EXPECT_EQ(_fpl_Config.LogTimeMin, 1.0f);
+    EXPECT_DOUBLE_EQ(_fpl_Config.LogDistMin, 1.0);
+    float minimumSpeed = 0.0f, minimumInterval = 0.0f;
+    double interpolation = 0.0;
+    FPL_GetMotionParameters(&minimumSpeed, &interpolation, &minimumInterval);
+    EXPECT_EQ(minimumSpeed, 4.0f / 9.0f);
+    EXPECT_DOUBLE_EQ(interpolation, 2.0);
+    EXPECT_EQ(minimumInterval, 1.0f);
+
+    struct SCase {
+        int pattern;
+        bool otherDensity;
+        int interval;
+        int separation;
+        FPL_DensityFunction density;
+    };
+    const SCase cases[] = {
+        {ePTRN_PIVOT_ACB_AUTO, false, 21, 11, &FPL_GenerateConstantPointDensity2},
+        {ePTRN_EQUIDISTANT_CURVES, false, 50, 5, &FPL_GenerateConstantPointDensity2},
+        {ePTRN_EQUIDISTANT_CURVES, true, 50, 5, &FPL_GeneratePointDensity},
+        {ePTRN_HEADLAND_AB_AUTO, true, 50, 5, &FPL_GeneratePointDensity},
+        {ePTRN_FREEFORM, true, 50, 5, &FPL_GenerateConstantPointDensity2},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "pattern " << c.pattern << (c.otherDensity ? ", other density" : ""));
+        g_pPreferences->m_kp480SwathDensity.Set(c.otherDensity);
+        m_manager.ResetPattern(c.pattern);
+        EXPECT_DOUBLE_EQ(_fpl_Config.DataReductionLimit, 0.1);
+        EXPECT_EQ(_fpl_Config.ReductionInterval, c.interval);
+        EXPECT_EQ(_fpl_minPointSeparation, c.separation);
+        EXPECT_EQ(FPL_GetDensityFunction(), c.density);
+    }
+
+    FPL_UseMinPointSeparation(false);
+    FPL_SetResampleAfterOffset(0);
+    OpenField(12.0, 10.0, false);
+    EXPECT_TRUE(_fpl_useMinPointSeparation);
+    EXPECT_EQ(_fpl_ResampleAfterOffset, 1);
+}
+
 struct SCurveCase
 {
     const char* name;
