@@ -73,12 +73,15 @@ struct SSwathEnd
     double heading;
 };
 
-// The first point from the end at index `end` inward (by `step`) at least
-// `distance` from it; the last one inward when none is that far.
+// The first point from the one at index `end` inward (by `step`) at least
+// `distance` from it; the last one inward when none is that far, `end`
+// itself when there is none.
 int PointAtLeast(const FPL_Swath& s, int end, int step, double distance)
 {
     const int n = s.PointCount;
     int i = end + step;
+    if (i < 0 || i >= n)
+        return end;
     while (i + step >= 0 && i + step < n
            && FPL_Distance2DSquared(FPL_AsPoint(&s.pPoint[i]), FPL_AsPoint(&s.pPoint[end])) < distance * distance)
         i += step;
@@ -95,6 +98,8 @@ SSwathEnd EndOf(const FPL_Swath& base, int end, int step)
     const double W = _fpl_Field.SwathWidth;
     const int i1 = PointAtLeast(base, end, step, W / 2.0);
     const ENUPoint* p0 = FPL_AsPoint(&base.pPoint[end]);
+    if (i1 == end)
+        return {*p0, 0.0};
     const ENUPoint* p1 = FPL_AsPoint(&base.pPoint[i1]);
     double inward = FPL_Heading(p0, p1);
     const int i2 = PointAtLeast(base, i1, step, W / 2.0);
