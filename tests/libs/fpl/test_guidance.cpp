@@ -377,10 +377,12 @@ TEST_F(Guidance, StepsWhileTheGeneratorRebuildsTheCurrentSwath)
     while (!stop) {
         const FPL_GuidanceInfo g = Step(-8.0, 40.0 + (steps % 20), 0.0);
         // A rebuilt swath loses the segment hint, and the whole-swath search
-        // differs from the hinted one in the last digits (well under 1 mm);
-        // a step reading a half-built swath would be metres off.
+        // may settle on the neighbour of the chord the hinted one found (they
+        // are as near to within a millimetre): the curve through that chord,
+        // 39 m away, lies a few millimetres elsewhere. A step reading a
+        // half-built swath would be metres off.
         if (!FPL_IsNull(g.XTE)) {
-            EXPECT_NEAR(g.XTE, expected[steps % 20], 1e-3) << steps;
+            EXPECT_NEAR(g.XTE, expected[steps % 20], 0.02) << steps;
         }
         ++steps;
     }
