@@ -1,7 +1,7 @@
 // Guidance steps per second with the vehicle moving along a swath: a
 // straight A-B line, a curve of up to 2600 points (near the line and off
-// it) and a pivot ring; and the first step on a swath, which has no segment
-// hint yet.
+// it), a wavy line with bends of 20 m driven well off it, and a pivot ring;
+// and the first step on a swath, which has no segment hint yet.
 #include "libs/fpl/FPL.h"
 
 #include <benchmark/benchmark.h>
@@ -31,6 +31,22 @@ std::vector<ENUPoint> Curve(int n)
     for (int i = 0; i < n; ++i) {
         pts.push_back(p);
         const double h = 0.6 * std::sin(i * 0.01);
+        p.east += 2.0 * std::sin(h);
+        p.north += 2.0 * std::cos(h);
+    }
+    return pts;
+}
+
+// A wavy line, 2 m between points, whose bends have a radius of 20 m.
+std::vector<ENUPoint> Wavy(int n)
+{
+    std::vector<ENUPoint> pts;
+    ENUPoint p = {0, 0, 0};
+    const double amplitude = 0.6;
+    const double length = 20.0 * amplitude;
+    for (int i = 0; i < n; ++i) {
+        pts.push_back(p);
+        const double h = amplitude * std::sin(2.0 * i / length);
         p.east += 2.0 * std::sin(h);
         p.north += 2.0 * std::cos(h);
     }
@@ -123,6 +139,16 @@ void BM_StepCurveOffLine(benchmark::State& state)
     Drive(state, pts, 0.1 * static_cast<double>(state.range(1)) * FPL_GetSwathWidth());
 }
 BENCHMARK(BM_StepCurveOffLine)->ArgsProduct({{100, 1000, 2600}, {3, 12}});
+
+// 1.2 W (14.4 m) off the wavy line: inside each bend the nearest point
+// runs ahead of the vehicle, and the search goes beyond the hint.
+void BM_StepWavyOffLine(benchmark::State& state)
+{
+    const std::vector<ENUPoint> pts = Wavy(static_cast<int>(state.range(0)));
+    Setup(ePTRN_EQUIDISTANT_CURVES, pts);
+    Drive(state, pts, 1.2 * FPL_GetSwathWidth());
+}
+BENCHMARK(BM_StepWavyOffLine)->Arg(100)->Arg(1000)->Arg(2600);
 
 void BM_StepPivotRing(benchmark::State& state)
 {

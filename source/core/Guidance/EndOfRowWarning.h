@@ -9,9 +9,11 @@
 // the vehicle comes within the warning distance heading towards one of them
 // it publishes one operation event (type 11, id 45).
 //
-// A steering plugin owns one: it calls Reset when it is made and when it
-// starts, Update with every navigation message, and OnEngage / OnDisengage
-// when steering is engaged and disengaged. All calls from one thread.
+// Each steering plugin owns one: it calls Reset when it is made, when it
+// starts and when a field opens, Update with every navigation message (the
+// vehicle's plugin), OnEngage / OnDisengage when steering is engaged and
+// disengaged, and switches it on or off for each new guidance pattern. All
+// calls from one thread (the GUI thread).
 
 #include "core/Bus/MessagingProtocol.h"
 #include "core/Guidance/GPSFix.h"
@@ -48,6 +50,9 @@ public:
     void Reset(const CImplement* implement);
     void OnEngage();
     void OnDisengage();
+    // Off: nothing is checked or remembered until it is switched on again
+    // (or reset).
+    void SetEnabled(bool enabled) { m_bEnabled = enabled; }
     // One check per navigation message: the vehicle's fix and the current
     // guidance swath number the message carries.
     void Update(const SGPSData& vehicleFix, int swathNumber);

@@ -19,6 +19,11 @@ namespace {
 const int kNoPattern = 19;
 const double kResampleSpacing = 5.0;
 const double kCurveBoxWidths = 10.0;
+// Recording a line of more than two points: no thinning tolerance, a
+// thinning only after 998 points, 5 m minimum point separation.
+const double kLineReductionLimit = 0.0;
+const int16_t kLineReductionInterval = 998;
+const int16_t kLinePointSeparation = 5;
 
 QString Tr(const char* text)
 {
@@ -101,6 +106,12 @@ int GenerateGuidanceLineSwaths(const C2DPositionVector& points, const SGuidanceL
 
     if (n > 2) {
         k = ePTRN_EQUIDISTANT_CURVES;
+        {
+            // The line's points are taken as they are: no thinning while
+            // they are recorded (the pattern reset below sets it back).
+            FPL_ScopedLock lock;
+            FPL_SetDataReduction(kLineReductionLimit, kLineReductionInterval, kLinePointSeparation);
+        }
         if (p == 2) {
             short judged = 0;
             {

@@ -43,6 +43,32 @@ void StopAndDelete(Thread*& thread, const char* what)
 const double kDefaultLineHeading = 0.0;
 const double kDefaultLineLength = 500.0;
 
+// The library's thinning of recorded paths and new swaths: points within
+// 0.1 m of the line through their neighbours go, a recording is thinned
+// after every 50 new points, and the minimum point separation (the spacing
+// new swaths are resampled at) is 5 m; the pivot pattern thins after 21
+// points and keeps 11 m.
+const double kReductionLimit = 0.1;
+const int16_t kReductionInterval = 50;
+const int16_t kPointSeparation = 5;
+const int16_t kPivotReductionInterval = 21;
+const int16_t kPivotPointSeparation = 11;
+
+// Recording: a point at least every second or every metre; the vehicle
+// filter's minimum speed (km/h), interpolation distance (m) and shortest
+// interval (s).
+const float kLogTimeMin = 1.0f;
+const double kLogDistMin = 1.0;
+const float kFilterMinimumSpeed = 4.0f / 9.0f;
+const double kFilterInterpolationDistance = 2.0;
+const float kFilterMinimumInterval = 1.0f;
+
+// The preference "Guidance.Kp480SwathDensity": the other density step.
+bool OtherDensityPreferred()
+{
+    return g_pPreferences && g_pPreferences->m_kp480SwathDensity.Get();
+}
+
 } // namespace
 
 CGuidanceManager::CGuidanceManager()
@@ -67,7 +93,10 @@ bool CGuidanceManager::InitGuidanceLibrary()
         CProgramLog::Log(eLogError, "Guidance library initialisation failed (%d)", status);
         return false;
     }
+    FPL_SetDataReduction(kReductionLimit, kReductionInterval, kPointSeparation);
     FPL_SetLineHeadingAndLength(kDefaultLineHeading, kDefaultLineLength);
+    FPL_SetLoggingLimits(kLogTimeMin, kLogDistMin);
+    FPL_SetMotionParameters(kFilterMinimumSpeed, kFilterInterpolationDistance, kFilterMinimumInterval);
     m_bLibraryReady = true;
     return true;
 }
@@ -134,5 +163,13 @@ void CGuidanceManager::ResetLibraryPattern(int pattern)
         FPL_ClearBoundary();
     if (pattern == ePTRN_FREEFORM)
         _fpl_Field.PatternDefined = _fpl_RecordedSwathCount > 0;
+    if (pattern == ePTRN_PIVOT_ACB_AUTO)
+        FPL_SetDataReduction(kReductionLimit, kPivotReductionInterval, kPivotPointSeparation);
+    else
+        FPL_SetDataReduction(kReductionLimit, kReductionInterval, kPointSeparation);
+    // New swaths are resampled to a constant point density along a spline
+    // (with curvature limiting) unless the preference asks for the linear
+    // density step (with corner filleting); FreeForm always takes the spline.
+    FPL_SelectSwathBuilders(OtherDensityPreferred() && pattern != ePTRN_FREEFORM ? 0 : 1);
     FPL_Unlock();
 }

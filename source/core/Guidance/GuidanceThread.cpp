@@ -1003,6 +1003,14 @@ void CGuidanceThread::SetupFieldGuidance()
         FPL_ResetGuidanceState();
     }
     FPL_SetFreeformSnapDistance(1.5 * w);
+    {
+        // New swaths keep their points at most the minimum point separation
+        // apart, and every offset swath is resampled at it, so that curves
+        // keep their shape and corners keep points to be rounded with.
+        FPL_ScopedLock lock;
+        FPL_UseMinPointSeparation(true);
+        FPL_SetResampleAfterOffset(1);
+    }
     if (!m_bSteeringGPS) {
         const double t = PreferenceDouble(&CPreferences::m_lookAheadTime, 0.0);
         FPL_SetLookAhead(4, t, t, 1);

@@ -11,10 +11,23 @@ double TriangleArea(double ax, double ay, double bx, double by, double cx, doubl
     return std::fabs((bx - ax) * (cy - ay) - (cx - ax) * (by - ay)) * 0.5;
 }
 
+// The ground between two consecutive pairs, as the strip's area counts it.
+double PairArea(const SCoverageEdgePair& a, const SCoverageEdgePair& b)
+{
+    return TriangleArea(a.m_LeftEast, a.m_LeftNorth, a.m_RightEast, a.m_RightNorth, b.m_LeftEast, b.m_LeftNorth) +
+           TriangleArea(b.m_RightEast, b.m_RightNorth, a.m_RightEast, a.m_RightNorth, b.m_LeftEast, b.m_LeftNorth);
+}
+
+// A merged pair may change the area between the last two kept pairs by at
+// most this share of the ground the fixes merged into it swept (and never
+// by more than a few square centimetres on ground that small).
+const double kMergedAreaShare = 0.001;
+const double kMergedAreaFloor = 0.0005; // m²
+
 } // namespace
 
 CCoveragePolygon::CCoveragePolygon()
-    : m_Deviation(0.0), m_Rate(0.0), m_SwathNumber(0), m_GpsQuality(0), m_pMaterial(nullptr), m_MaterialId(-1)
+    : m_Deviation(0.0), m_SweptSinceKept(0.0), m_Rate(0.0), m_SwathNumber(0), m_GpsQuality(0), m_pMaterial(nullptr), m_MaterialId(-1)
 {
 }
 
@@ -26,6 +39,8 @@ void CCoveragePolygon::AddPair(const SCoverageEdgePair& pair, bool reduce)
     m_Rect.Extend(static_cast<int>(pair.m_RightEast), static_cast<int>(pair.m_RightNorth));
     if (!reduce || m_Pairs.size() < 2) {
         m_Pairs.push_back(pair);
+        if (m_Pairs.size() >= 2)
+            m_SweptSinceKept = PairArea(m_Pairs[m_Pairs.size() - 2], m_Pairs.back());
         return;
     }
     const SCoverageEdgePair& p = m_Pairs[m_Pairs.size() - 2];
@@ -35,11 +50,21 @@ void CCoveragePolygon::AddPair(const SCoverageEdgePair& pair, bool reduce)
     const double bx = pair.m_CentreEast - q.m_CentreEast;
     const double by = pair.m_CentreNorth - q.m_CentreNorth;
     m_Deviation += std::fabs(ax * by - ay * bx);
-    if (m_Deviation < 1.0) {
+    // The last pair is always the newest fix's: the ground swept since the
+    // last kept pair is known fix by fix. On a bend the chords between kept
+    // pairs cut the outer edge shorter than they lengthen the inner one, so
+    // merging is allowed only while the strip's area keeps the ground swept.
+    const double last = PairArea(q, pair);
+    const double swept = m_SweptSinceKept + last;
+    const double merged = PairArea(p, pair);
+    const bool keepsArea = std::fabs(merged - swept) <= std::max(kMergedAreaFloor, kMergedAreaShare * swept);
+    if (m_Deviation < 1.0 && keepsArea) {
         m_Pairs.back() = pair;
+        m_SweptSinceKept = swept;
     } else {
         m_Deviation = 0.0;
         m_Pairs.push_back(pair);
+        m_SweptSinceKept = last;
     }
 }
 
@@ -81,12 +106,8 @@ ENUPoint CCoveragePolygon::GetVertex(int i) const
 double CCoveragePolygon::GetArea() const
 {
     double area = 0.0;
-    for (size_t i = 1; i < m_Pairs.size(); ++i) {
-        const SCoverageEdgePair& a = m_Pairs[i - 1];
-        const SCoverageEdgePair& b = m_Pairs[i];
-        area += TriangleArea(a.m_LeftEast, a.m_LeftNorth, a.m_RightEast, a.m_RightNorth, b.m_LeftEast, b.m_LeftNorth);
-        area += TriangleArea(b.m_RightEast, b.m_RightNorth, a.m_RightEast, a.m_RightNorth, b.m_LeftEast, b.m_LeftNorth);
-    }
+    for (size_t i = 1; i < m_Pairs.size(); ++i)
+        area += PairArea(m_Pairs[i - 1], m_Pairs[i]);
     return area;
 }
 

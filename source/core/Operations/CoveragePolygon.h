@@ -35,8 +35,11 @@ public:
     virtual ~CCoveragePolygon();
 
     // With reduce, nearly collinear fixes replace the last pair instead of
-    // adding one (the deviation accumulated since the last kept pair stays
-    // below 1 m²).
+    // adding one: while the deviation accumulated since the last kept pair
+    // stays below 1 m², and the strip's area between the last two kept pairs
+    // stays within 0.1 % of the ground the fixes merged into them swept (on
+    // a bend the chords between kept pairs would otherwise lose ground on
+    // the outside: up to 1.4 % at a 15 m radius).
     void AddPair(const SCoverageEdgePair& pair, bool reduce);
     int GetPairCount() const { return static_cast<int>(m_Pairs.size()); }
     // An empty pair for an index outside the pairs.
@@ -71,6 +74,8 @@ public:
 private:
     CBoundingRect m_Rect;
     double m_Deviation;
+    // The area swept fix by fix since the pair before the last one.
+    double m_SweptSinceKept;
     double m_Rate;
     int m_SwathNumber;
     std::vector<SCoverageEdgePair> m_Pairs;

@@ -91,10 +91,12 @@ void CImplementSteeringPlugin::OnCoreUIEvent(int value)
     if (!isActive())
         return;
     if (value == eAutoGuideImplementOn) {
+        m_endOfRow.OnEngage();
         StartEngagedClock();
         m_bTiming = true;
         m_bEngageRequestPending = false;
     } else if (value == eAutoGuideOff) {
+        m_endOfRow.OnDisengage();
         m_bEngageRequestPending = false;
         StopTiming();
     } else if (value == eAutoGuideOn) {

@@ -15,6 +15,7 @@
 #include "core/Guidance/GPSConfigurationRecord.h"
 #include "core/Guidance/GPSCorrectionType.h"
 #include "core/Guidance/GPSFix.h"
+#include "core/Operations/Coverage/OperationsManager.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "libs/fpl/base/FPLTypes.h"
 #include "plugins/PluginManager/PluginManager.h"
@@ -69,6 +70,12 @@ const int kKindPercent = 15;
 const int kNoPercentage = 255;
 // GPS items are refreshed on every n-th guidance message.
 const quint32 kGPSItemPeriod = 5;
+// "Field.Pattern" values the end-of-row warning is on for: equidistant
+// curves, pivot and FreeForm (the warning itself stays quiet on FreeForm).
+bool EndOfRowPattern(int pattern)
+{
+    return pattern == 1 || pattern == 2 || pattern == 4;
+}
 
 CSteerlinePlugin::MonotonicClock& TestClock()
 {
@@ -159,6 +166,12 @@ void CSteerlinePlugin::InitPlugin(int purpose, int captionCode, const QString& p
     m_dEngagedSeconds = 0.0;
     m_bArrowsNormal = true;
     CreateInfoItems(prefix);
+    ResetEndOfRowWarning();
+}
+
+void CSteerlinePlugin::ResetEndOfRowWarning()
+{
+    m_endOfRow.Reset(COperationsManager::CurrentImplement());
 }
 
 void CSteerlinePlugin::SetClockForTest(MonotonicClock clock)
@@ -244,6 +257,7 @@ void CSteerlinePlugin::start()
     }
     m_availabilityStartMs = NowMs();
     m_bEngageEnabledOnce = false;
+    ResetEndOfRowWarning();
     if (m_pGUISubscriber != nullptr && !m_bStarted) {
         // The subscriber forgets its listeners when the system stops, so a
         // start after a stop registers once more, not twice.
@@ -371,11 +385,13 @@ void CSteerlinePlugin::OnCoreUIEvent(int value)
         return;
     bool logging = false;
     if (value == eAutoGuideOn) {
+        m_endOfRow.OnEngage();
         m_bEngageRequestPending = false;
         StartEngagedClock();
         m_bTiming = true;
         logging = true;
     } else if (value == eAutoGuideOff) {
+        m_endOfRow.OnDisengage();
         m_bEngageRequestPending = false;
         StopTiming();
     } else {
@@ -476,6 +492,7 @@ void CSteerlinePlugin::OnSteerlineEvent(SThreadedMessagePtr message)
 void CSteerlinePlugin::OnOperationEvent(const SOperationEvent& event)
 {
     if (event.m_nEvent == kPatternGenerated) {
+        m_endOfRow.SetEnabled(g_pPreferences != nullptr && EndOfRowPattern(g_pPreferences->m_pattern.Get()));
         if (m_pEngageButton)
             m_pEngageButton->SetAvailable(false);
         m_availabilityStartMs = NowMs();
@@ -537,6 +554,7 @@ void CSteerlinePlugin::fieldOpened()
 {
     m_bArrowsNormal = g_pPreferences == nullptr || g_pPreferences->m_correctionMode.Get() == 0;
     SetControlPanelTrimMode(SelectedCorrectionType() == eCorrectionRTK);
+    ResetEndOfRowWarning();
     m_dEngagedSeconds = 0.0;
     m_bTiming = false;
     if (m_pField != nullptr) {
@@ -676,6 +694,10 @@ void CSteerlinePlugin::OnGuidanceData(const SNavDataMessage* navData)
     const bool implement = m_nPurpose == 4;
     const SGPSData* gps = implement ? navData->m_pImplementGPSData.get() : navData->m_pVehicleGPSData.get();
     const float angle = implement ? navData->m_ImplementSteeringAngle : navData->m_SteeringAngle;
+    // The vehicle's plugin watches for the end of the row with the vehicle's
+    // fix and the swath guidance follows.
+    if (m_nPurpose == 1 && navData->m_pVehicleGPSData)
+        m_endOfRow.Update(*navData->m_pVehicleGPSData, navData->m_CurrentSwathNumber);
     if (gps != nullptr && gps->m_DataSource == m_nPurpose && m_nGuidanceMessages % kGPSItemPeriod == 0)
         RefreshGPSItems(*gps);
     if (ItemVisible(eSteeringAngle))

@@ -20,6 +20,7 @@
 #include "core/GUI/GUIListeners.h"
 #include "core/GUI/Panels/GPSStatusPanel.h"
 #include "core/GUI/UnitsTranslation.h"
+#include "core/Guidance/EndOfRowWarning.h"
 #include "plugins/PluginManager/Plugin.h"
 #include "plugins/Steerline/SteerlineControlPanel.h"
 #include "utilities/GPSStatusAssociation.h"
@@ -150,6 +151,10 @@ public:
     double engagedSeconds() const { return m_dEngagedSeconds; }
     bool isEngageRequestPending() const { return m_bEngageRequestPending; }
     bool controlsCoverageLog() const { return m_bCoverageLogControl; }
+    // Warns of the end of the row while this plugin's steering is engaged
+    // (operation event 11/45, which the steering manager turns into its
+    // controller's warning).
+    const CEndOfRowWarning& endOfRowWarning() const { return m_endOfRow; }
 
     // Detaches the button from this plugin's slot and returns it (null when
     // there is none); the implement plugin borrows it this way.
@@ -178,6 +183,9 @@ protected:
     void SetInfoItem(int index, const QString& text);
     CInfoItem* Item(int index) const;
     bool ItemVisible(int index) const;
+    // The end-of-row warning starts afresh: raised until the next engage,
+    // its distances from the current implement.
+    void ResetEndOfRowWarning();
     // The engaged clock: started (monotonic ms) or not.
     void StartEngagedClock();
     qint64 EngagedClockElapsedMs() const;
@@ -226,6 +234,7 @@ protected:
     CGPSStatusAssociation m_gpsTexts;
     quint32 m_nGuidanceMessages = 0;
     bool m_bCoverageLogControl = false;
+    CEndOfRowWarning m_endOfRow;
 
 protected slots:
     // The button's clicked(), heard after the button changed its states.

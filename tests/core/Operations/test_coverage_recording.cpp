@@ -41,6 +41,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -490,6 +491,144 @@ TEST_F(CoverageTest, RecordedAreaMatchesTheUnionOfTheWrittenRings)
         std::fprintf(stderr, "python3-shapely not installed: the union of the rings is not measured\n");
 }
 
+// The area a pass reports is the ground it swept, on bends as on straight
+// passes: three quarters of a circle of radius 15, 30 and 60 m (the path
+// of the implement's centre; the ground swept is the ring sector between
+// R - W/2 and R + W/2, theta R W), and a straight pass with 2 cm of noise
+// on every fix. Fixes at 10 Hz at 10 km/h. The strips written to the card
+// reload to the same area, and merging still keeps a strip's pairs few.
+TEST_F(CoverageTest, CurvedAndNoisyPassesReportTheGroundSwept)
+{
+    struct SCase {
+        const char* name;
+        double radius; // 0: straight
+        double width;
+        double noise; // m, standard deviation of each fix's position
+    };
+    const SCase cases[] = {
+        {"radius 15 m", 15.0, 6.0, 0.0},  {"radius 15 m, W 12 m", 15.0, 12.0, 0.0},
+        {"radius 30 m", 30.0, 6.0, 0.0},  {"radius 60 m", 60.0, 6.0, 0.0},
+        {"straight", 0.0, 6.0, 0.0},      {"straight, 2 cm noise", 0.0, 6.0, 0.02},
+    };
+    const double step = 10.0 / 3.6 * 0.1;
+    int run = 0;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString sub = QDir(m_folder).filePath(QString("curve%1").arg(run++));
+        QDir().mkpath(sub);
+        CCoverageLayer::SEventAccess access;
+        access.eventFolder = [sub] { return sub; };
+        CCoverageLayer::SetEventAccess(access);
+        CCoverageHistory history;
+        CCoverageLayer layer;
+        MakeLayer(layer, c.width, 1);
+        layer.SetCoverageHistory(&history);
+        std::mt19937 random(7);
+        std::normal_distribution<double> jitter(0.0, c.noise > 0.0 ? c.noise : 1.0);
+        const double length = c.radius > 0.0 ? 1.5 * M_PI * c.radius : 200.0;
+        const int n = static_cast<int>(std::lround(length / step));
+        for (int i = 0; i <= n; ++i) {
+            const double s = i * step;
+            double east = 0.0, north = s, heading = 0.0;
+            if (c.radius > 0.0) {
+                // Anticlockwise about (-R, 0), starting north from (0, 0).
+                const double a = s / c.radius;
+                east = -c.radius + c.radius * std::cos(a);
+                north = c.radius * std::sin(a);
+                heading = -a;
+            }
+            if (c.noise > 0.0) {
+                east += jitter(random);
+                north += jitter(random);
+            }
+            layer.OnFix(Fix(east, north, heading));
+        }
+        layer.CloseStrips();
+        const double truth = n * step * c.width;
+        const double reported = layer.GetLoggedArea();
+        EXPECT_NEAR(reported, truth, truth * (c.noise > 0.0 ? 0.002 : 0.001));
+        CCoverageStore* store = layer.GetCoverageStore();
+        int pairs = 0;
+        for (int i = 0; i < store->GetCount(); ++i)
+            pairs += store->Get(i)->GetPairCount();
+        // At most a pair every 0.6 m even on the tightest bend (one fix in two).
+        EXPECT_LT(pairs, static_cast<int>(length / 0.6) + 2 * store->GetCount());
+        CCoverageLayer again;
+        MakeLayer(again, c.width, 1);
+        EXPECT_NEAR(again.GetLoadedArea(), reported, truth * 1e-4) << "the written strips hold the same ground";
+        std::printf("[ figure ] %-22s reported %+.4f %% of the ground swept, %d pairs in %d strips over %.0f m\n", c.name,
+                    100.0 * (reported - truth) / truth, pairs, store->GetCount(), length);
+    }
+}
+
+// A receiver that jumps 40 m between two fixes of a 10 Hz drive (a log
+// replayed across a gap, a reacquired position): the strips end at the last
+// fix before the jump and start again at the first after it, so nothing is
+// painted across the ground between. A gap in the fixes that the implement
+// could have driven (5 s without fixes, 10 m on) is painted as before, and
+// fixes without times are taken as a second apart.
+TEST_F(CoverageTest, AReceiverJumpEndsTheStripsAndTheyStartAgainAfterIt)
+{
+    struct SCase {
+        const char* name;
+        double gap;      // m between the two fixes
+        double interval; // s between their times (0: no times at all)
+        bool broken;
+    };
+    const SCase cases[] = {
+        {"40 m jump in 0.1 s", 40.0, 0.1, true},
+        {"10 m in a 5 s gap", 10.0, 5.0, false},
+        {"40 m jump, no fix times", 40.0, 0.0, true},
+        {"12 m, no fix times", 12.0, 0.0, false},
+    };
+    auto JumpLines = [this] {
+        const std::string log = m_root->logText();
+        int n = 0;
+        for (size_t at = log.find("position jump"); at != std::string::npos; at = log.find("position jump", at + 1))
+            ++n;
+        return n;
+    };
+    int run = 0;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int jumpLines = JumpLines();
+        const QString sub = QDir(m_folder).filePath(QString("jump%1").arg(run++));
+        QDir().mkpath(sub);
+        CCoverageLayer::SEventAccess access;
+        access.eventFolder = [sub] { return sub; };
+        CCoverageLayer::SetEventAccess(access);
+        CCoverageHistory history;
+        CCoverageLayer layer;
+        MakeLayer(layer, 6.0, 2);
+        layer.SetCoverageHistory(&history);
+        // 30 m north at 0.5 m a fix (10 Hz at 18 km/h), the gap, 30 m more.
+        double time = 36000.0;
+        double north = 0.0;
+        auto fixAt = [&](double n) {
+            SGPSData fix = Fix(0.0, n, 0.0);
+            fix.m_Time = c.interval > 0.0 ? time : 0.0;
+            layer.OnFix(fix);
+        };
+        for (int i = 0; i <= 60; ++i, north += 0.5, time += 0.1)
+            fixAt(north);
+        north += c.gap - 0.5;
+        time += c.interval - 0.1;
+        for (int i = 0; i <= 60; ++i, north += 0.5, time += 0.1)
+            fixAt(north);
+        layer.CloseStrips();
+        const double painted = (c.broken ? 60.0 : 60.0 + c.gap) * 6.0;
+        EXPECT_NEAR(layer.GetLoggedArea(), painted, 1e-6);
+        // Ground in the middle of the gap is covered only when the
+        // implement could have driven it.
+        CCoverageStore* store = layer.GetCoverageStore();
+        bool gapPainted = false;
+        for (int i = 0; i < store->GetCount(); ++i)
+            gapPainted = gapPainted || store->Get(i)->IsInside(1.0, 30.0 + c.gap / 2.0);
+        EXPECT_EQ(gapPainted, !c.broken);
+        EXPECT_EQ(JumpLines() - jumpLines, c.broken ? 1 : 0) << "one log line per jump";
+    }
+}
+
 TEST_F(CoverageTest, OverlapsCountTwice)
 {
     CCoverageLayer layer;
@@ -544,10 +683,11 @@ protected:
             ASSERT_TRUE(m_ops->GetCoverageLoggingThread()->WaitForStateHandled(state, 10000));
     }
 
-    void PublishFix(double east, double north, double heading, bool nullPosition = false)
+    void PublishFix(double east, double north, double heading, bool nullPosition = false, double time = 0.0)
     {
         auto nav = std::make_shared<SNavDataMessage>();
         SGPSData fix = Fix(east, north, heading);
+        fix.m_Time = time;
         if (nullPosition)
             fix.m_Position = CPosition();
         nav->m_pImplementGPSData = std::make_shared<SGPSData>(fix);
@@ -628,6 +768,30 @@ TEST_F(LoggingThreadTest, AScriptedDriveIsRecordedFiledAndReloaded)
     reread.SetFileName(Path("CoverageHistory.xml"));
     ASSERT_TRUE(reread.Load());
     EXPECT_EQ(reread.GetPeriods().size(), 1u);
+}
+
+// The same jump arriving as navigation messages, the way a replayed log
+// reaches the coverage thread: 20 m north at 10 Hz, a jump of 40 m between
+// two fixes 0.1 s apart, 20 m more. Nothing is painted across the jump.
+TEST_F(LoggingThreadTest, AJumpInTheNavigationStreamIsNotPainted)
+{
+    State(2);
+    State(3);
+    ASSERT_TRUE(m_plugin->SetLogging(true));
+    double time = 50000.0;
+    for (int i = 0; i <= 40; ++i, time += 0.1)
+        PublishFix(0.0, i * 0.5, 0.0, false, time);
+    for (int i = 0; i <= 40; ++i, time += 0.1)
+        PublishFix(0.0, 60.0 + i * 0.5, 0.0, false, time);
+    State(4);
+    CCoverageLayer* layer = m_ops->GetCoverageLoggingThread()->GetLayer(0);
+    EXPECT_NEAR(layer->GetLoggedArea(), 40.0 * 21.0, 1e-6);
+    CCoverageStore* store = layer->GetCoverageStore();
+    for (int i = 0; i < store->GetCount(); ++i)
+        EXPECT_FALSE(store->Get(i)->IsInside(0.0, 40.0)) << "strip " << i << " spans the jump";
+    EXPECT_EQ(Count("position jump of 40.0 m"), 1u);
+    State(1);
+    m_plugin->SetLogging(false);
 }
 
 TEST_F(LoggingThreadTest, OnlyIntervalsWithSectionsOnAtBothEndsCount)

@@ -786,6 +786,98 @@ TEST_F(SectionSwitchTest, OnAndOffEdgesFallWithinOneFixOfTravelAtEverySpeed)
     }
 }
 
+// Into a field and out of it again, heading north at east 0 with four
+// sections of 3 m, an on latency of 1 s and the default on overlap of 1 m:
+// each section must open where it does at the far edge of old coverage,
+// its lead ahead of the boundary (so that it applies from the on overlap
+// short of it), not only once the boom itself is inside; and close as
+// before, its off lead short of the far boundary. The field's near edge is
+// square to the path or slanted across it; a slanted edge reaches each
+// section's ground at its own spot, the farther corner of the section last.
+TEST_F(SectionSwitchTest, SectionsEnterAFieldAtTheirLeadAndLeaveItAtTheirOffLead)
+{
+    struct SCase {
+        double kmh;
+        double slant; // degrees of the near edge from square to the path
+    };
+    const SCase cases[] = {{5, 0}, {20, 0}, {40, 0}, {5, 30}, {20, 30}, {40, 30}, {20, -45}};
+    const double onLatency = 1.0, offLatency = 0.5, onOverlap = 1.0, offOverlap = 0.0;
+    const double nearEdge = 50.0, farEdge = 400.0;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kmh << " km/h, edge slanted " << c.slant << " degrees");
+        const double tanSlant = std::tan(c.slant * M_PI / 180.0);
+        // The near edge runs through (0, nearEdge) at the slant.
+        SetBoundary(Ring({{-100, nearEdge - 100 * tanSlant}, {-100, farEdge}, {100, farEdge}, {100, nearEdge + 100 * tanSlant}}));
+        CSectionSwitchController controller;
+        CFakeClock clock;
+        controller.SetClock(&clock);
+        controller.SetSectionCount(4);
+        for (int i = 0; i < 4; ++i)
+            controller.SetSectionWidth(i, 3.0);
+        controller.SetValveLatencies(onLatency, offLatency);
+        controller.SetOverlapDistances(onOverlap, offOverlap);
+        const double v = c.kmh * kKmh;
+        const double d = v * 0.1; // a fix every 100 ms
+        double onAt[4] = {1e9, 1e9, 1e9, 1e9};
+        double offAt[4] = {1e9, 1e9, 1e9, 1e9};
+        quint32 last = 0;
+        for (double north = 0.0; north < farEdge + 50.0; north += d) {
+            clock.Advance(100);
+            controller.Update(Fix(0, north, 0, c.kmh), m_store);
+            const quint32 mask = controller.GetSectionOnMask() & 0xF;
+            for (int i = 0; i < 4; ++i) {
+                const quint32 bit = 1u << i;
+                if ((mask & bit) && !(last & bit) && onAt[i] > 1e8)
+                    onAt[i] = north;
+                if (!(mask & bit) && (last & bit))
+                    offAt[i] = north;
+            }
+            last = mask;
+        }
+        for (int i = 0; i < 4; ++i) {
+            // Section 0 is the leftmost (west): east -6 .. -3 and so on.
+            const double west = -6.0 + 3.0 * i, east = west + 3.0;
+            const double entered = nearEdge + std::max(west * tanSlant, east * tanSlant);
+            ASSERT_LT(onAt[i], 1e8) << "section " << i << " never opened";
+            // The valve opens one latency after the command: the on overlap
+            // short of where all of the section's ground is inside.
+            EXPECT_NEAR(onAt[i] + v * onLatency, entered - onOverlap, d + 1e-6) << "section " << i;
+            EXPECT_NEAR(offAt[i] + v * offLatency, farEdge + offOverlap, d + 1e-6) << "section " << i;
+            std::printf("[ figure ] %4.0f km/h, edge %+3.0f deg, section %d: opens %+.2f m, closes %+.2f m from "
+                        "the ideal spot\n",
+                        c.kmh, c.slant, i, onAt[i] + v * onLatency - (entered - onOverlap),
+                        offAt[i] + v * offLatency - (farEdge + offOverlap));
+        }
+    }
+}
+
+// Leaving a non-productive area the same way: the sections over it open at
+// their lead before the boom has left it.
+TEST_F(SectionSwitchTest, SectionsLeavingANonProductiveAreaOpenAtTheirLead)
+{
+    Sections(2, 3.0);
+    m_controller.SetValveLatencies(1.0, 0.0);
+    m_controller.SetOverlapDistances(0.0, 0.0);
+    const std::vector<ENUPoint> pond{{-10, 20, 0}, {10, 20, 0}, {10, 60, 0}, {-10, 60, 0}};
+    CSectionSwitchController::SetAreaFeatureSource([pond](std::vector<std::vector<ENUPoint>>& out) {
+        out.assign(1, pond);
+    });
+    const double kmh = 18.0;
+    const double v = kmh * kKmh;
+    const double d = v * 0.1;
+    double onAt = 1e9;
+    quint32 last = 0x3;
+    for (double north = 0.0; north < 100.0; north += d) {
+        const quint32 mask = Step(Fix(0, north, 0, kmh)) & 0x3;
+        if (mask == 0x3 && last != 0x3 && north > 30.0)
+            onAt = north;
+        last = mask;
+    }
+    ASSERT_LT(onAt, 1e8);
+    EXPECT_NEAR(onAt + v * 1.0, 60.0, d + 1e-6) << "applying from the area's far edge";
+    EXPECT_LT(onAt, 60.0) << "while the boom is still over the area";
+}
+
 TEST_F(SectionSwitchTest, CrossingASlitOfOldCoverage)
 {
     // A 6 m slit of old coverage across the path, recorded east to west.

@@ -54,6 +54,42 @@ inline std::vector<ENUPoint> SCurve(double r, double step)
     return pts;
 }
 
+// One circular arc of a curve: its centre and radius, the bearings
+// (atan2 of north over east, seen from the centre) it spans, and whether it
+// turns right (clockwise) along its direction of travel.
+struct SCurveArc
+{
+    ENUPoint centre;
+    double r;
+    double from;
+    double to;
+    bool right;
+};
+
+// The arcs of SCurve(r, step).
+inline std::vector<SCurveArc> SCurveArcs(double r)
+{
+    return {{{r, 0.0, 0.0}, r, kFPLHalfPi, kFPLPi, true}, {{r, 2 * r, 0.0}, r, -kFPLHalfPi, 0.0, false}};
+}
+
+// Signed distance of p from a curve made of arcs, positive to the right of
+// its direction of travel: from the arc whose sector holds p (the nearer
+// when two do); 1e300 when none does.
+inline double SignedCurveDistance(const std::vector<SCurveArc>& arcs, ENUPoint p)
+{
+    double best = 1e300;
+    for (const SCurveArc& a : arcs) {
+        const double b = std::atan2(p.north - a.centre.north, p.east - a.centre.east);
+        if (b < a.from - 1e-12 || b > a.to + 1e-12)
+            continue;
+        const double rho = std::hypot(p.east - a.centre.east, p.north - a.centre.north);
+        const double d = a.right ? a.r - rho : rho - a.r;
+        if (std::fabs(d) < std::fabs(best))
+            best = d;
+    }
+    return best;
+}
+
 inline FPL_VehicleFix Fix(double east, double north, double heading, double kmh)
 {
     FPL_VehicleFix f;

@@ -3,6 +3,7 @@
 #include "GuidanceFixtures.h"
 
 #include <algorithm>
+#include <cstdio>
 
 using namespace fpltest;
 
@@ -50,7 +51,10 @@ TEST_F(CrossTrack, FromAnyHintTheNearestSegmentIsFound)
                 FPL_VehicleFix f = Fix(p.east, p.north, a.heading, 5);
                 short hint = startHint;
                 const double x = FPL_CrossTrackDistance(&f, s, &hint);
-                ASSERT_NEAR(std::fabs(x), PolylineDistance(pts, p), 1e-6) << i << " " << off << " " << startHint;
+                // The S's own distance, to within half a chord's sagitta
+                // (1 cm) where its arcs meet.
+                ASSERT_NEAR(x, SignedCurveDistance(SCurveArcs(25.0), p), 0.5 * 4.0 / (8.0 * 25.0) + 1e-6)
+                    << i << " " << off << " " << startHint;
                 EXPECT_EQ(x > 0, off > 0);
                 EXPECT_LE(std::abs(hint - i), 1);
             }
@@ -128,20 +132,24 @@ TEST_F(CrossTrack, TheEndLinesCountOnlyBeyondTheSwathsEnds)
 
 // Driving along arcs of both hands, with and against the point order, and
 // along an S-curve, at constant offsets up to 1.5 W either side: every
-// fix's cross-track value is the distance to the polyline, with the sign
-// of the side the vehicle is on relative to its direction of travel.
-TEST_F(CrossTrack, EveryFixOnCurvesMeasuresTheDistanceToThePolyline)
+// fix's cross-track value is the distance to the curve the points sample
+// (not to the chords between them, 6 mm inside an arc of 80 m and 12 mm
+// inside one of 40 m here), with the sign of the side the vehicle is on
+// relative to its direction of travel. Where the S's arcs meet, the chords
+// either side take half the curvature of each: about half a sagitta off.
+TEST_F(CrossTrack, EveryFixOnCurvesMeasuresTheDistanceToTheCurve)
 {
     const double W = 9.0;
     struct Case
     {
         const char* name;
         std::vector<ENUPoint> pts;
+        std::vector<SCurveArc> arcs;
     };
     const Case cases[] = {
-        {"right-hand arc", Arc(80.0, 2.0, true, 2.0)},
-        {"left-hand arc", Arc(80.0, 2.0, false, 2.0)},
-        {"S-curve", SCurve(40.0, 2.0)},
+        {"right-hand arc", Arc(80.0, 2.0, true, 2.0), {{{80.0, 0.0, 0.0}, 80.0, kFPLPi - 2.0, kFPLPi, true}}},
+        {"left-hand arc", Arc(80.0, 2.0, false, 2.0), {{{-80.0, 0.0, 0.0}, 80.0, 0.0, 2.0, false}}},
+        {"S-curve", SCurve(40.0, 2.0), SCurveArcs(40.0)},
     };
     for (const Case& c : cases) {
         for (const bool withPoints : {true, false}) {
@@ -164,8 +172,12 @@ TEST_F(CrossTrack, EveryFixOnCurvesMeasuresTheDistanceToThePolyline)
                         const ENUPoint p = {onLine.east + std::cos(heading) * offset,
                                             onLine.north - std::sin(heading) * offset, 0};
                         const FPL_GuidanceInfo g = Step(p.east, p.north, heading, 4.0);
-                        const double expected = (withPoints ? 1.0 : -1.0) * SignedPolylineDistance(c.pts, p);
-                        ASSERT_NEAR(g.XTE, expected, 1e-6) << "fix beside point " << i;
+                        const double expected = (withPoints ? 1.0 : -1.0) * SignedCurveDistance(c.arcs, p);
+                        // About half a chord's sagitta where the S's arcs meet,
+                        // more as far out as the fix is.
+                        const double sagitta = 4.0 / (8.0 * c.arcs[0].r);
+                        ASSERT_NEAR(g.XTE, expected, 0.55 * sagitta * (1.0 + std::fabs(offset) / c.arcs[0].r) + 1e-6)
+                            << "fix beside point " << i;
                     }
                 }
             }
@@ -189,7 +201,8 @@ std::vector<ENUPoint> Meander(int n)
 
 // Off the line the hint stays good: fix after fix, the search looks at a
 // handful of segments, however long the swath and however far off it the
-// vehicle drives, and still measures the distance to the polyline.
+// vehicle drives, and still measures the distance to the line (to the
+// polyline, give or take the 1.5 mm its chords lie inside the meander).
 TEST_F(CrossTrack, TheSearchStaysShortAtEveryOffset)
 {
     const double W = 12.0;
@@ -205,11 +218,108 @@ TEST_F(CrossTrack, TheSearchStaysShortAtEveryOffset)
                 const FPL_SwathPoint& a = s->pPoint[i];
                 const ENUPoint p = {a.east + std::cos(a.heading) * offset, a.north - std::sin(a.heading) * offset, 0};
                 const FPL_GuidanceInfo g = Step(p.east, p.north, a.heading, 12.0);
-                ASSERT_NEAR(g.XTE, SignedPolylineDistance(pts, p), 1e-6) << "fix beside point " << i;
+                ASSERT_NEAR(g.XTE, SignedPolylineDistance(pts, p), 2e-3) << "fix beside point " << i;
                 if (i > 12) // the first fixes find the vehicle along the swath
                     most = std::max(most, FPL_GetCrossTrackSegmentsExamined());
             }
             EXPECT_LE(most, 6);
+        }
+    }
+}
+
+// A wavy line whose bends have a radius of 20 m (a point every 2 m), driven
+// 1.2 W (14.4 m) off it: on the inside of each bend the nearest point runs
+// ahead of the vehicle by several segments a fix, so the hint alone does not
+// settle it and the whole swath is searched; the search passes over the
+// stretches too far away to matter without measuring them, so its cost
+// does not grow with the swath's length. The value stays the distance to
+// the line (to the polyline give or take its chords' 2.5 cm sagitta).
+TEST_F(CrossTrack, OffAWavyLineTheSearchCostDoesNotGrowWithTheSwath)
+{
+    const double W = 12.0;
+    auto wavy = [](int n) {
+        std::vector<ENUPoint> pts;
+        ENUPoint p = {0, 0, 0};
+        const double amplitude = 0.6, length = 20.0 * amplitude; // curvature at most amplitude / length
+        for (int i = 0; i < n; ++i) {
+            pts.push_back(p);
+            const double h = amplitude * std::sin(2.0 * i / length);
+            p.east += 2.0 * std::sin(h);
+            p.north += 2.0 * std::cos(h);
+        }
+        return pts;
+    };
+    for (const double offset : {1.2 * W, -1.2 * W}) {
+        for (const int points : {100, 1000, 2600}) {
+            SCOPED_TRACE(testing::Message() << points << " points, " << offset << " m right");
+            const std::vector<ENUPoint> pts = wavy(points);
+            UseMainSwath(ePTRN_EQUIDISTANT_CURVES, pts);
+            FPL_SetImplementGeometry(W, 0, 0, 0);
+            const FPL_Swath* s = _fpl_Field.CurrentSwathRecord;
+            int most = 0;
+            long total = 0;
+            int fixes = 0;
+            for (int i = 10; i < s->PointCount - 10; ++i) {
+                const FPL_SwathPoint& a = s->pPoint[i];
+                const ENUPoint p = {a.east + std::cos(a.heading) * offset, a.north - std::sin(a.heading) * offset, 0};
+                const FPL_GuidanceInfo g = Step(p.east, p.north, a.heading, 12.0);
+                ASSERT_NEAR(g.XTE, SignedPolylineDistance(pts, p), 4.0 / (8.0 * 20.0)) << "fix beside point " << i;
+                if (i > 12) {
+                    most = std::max(most, FPL_GetCrossTrackSegmentsExamined());
+                    total += FPL_GetCrossTrackSegmentsExamined();
+                    ++fixes;
+                }
+            }
+            const double mean = static_cast<double>(total) / fixes;
+            EXPECT_LE(mean, 7.0);
+            EXPECT_LE(most, 40);
+            std::printf("[ figure ] wavy line of %4d points, %+.1f m off: %.1f segments a fix, %d at most\n", points,
+                        offset, mean, most);
+        }
+    }
+}
+
+// Abeam the first point of a tight bend (radius 15 m, sampled every 4 m,
+// after a straight run north) and 13.5 m inside it, the vehicle is 13.5 m
+// from both the run and the bend; the chord into the bend, 13.38 m away,
+// lies inside the bend's curve. Inside the bend its own distance counts.
+// Where the run meets the bend the points do not tell where the bend
+// begins: the chords either side of its first point share its curvature,
+// and up to a quarter of a chord's sagitta (3 cm here) is left there.
+TEST_F(CrossTrack, InsideATightBendTheDistanceIsTheBendsNotItsChords)
+{
+    std::vector<ENUPoint> pts;
+    for (int north = -48; north < 0; north += 4)
+        pts.push_back({0.0, static_cast<double>(north), 0.0});
+    const double r = 15.0;
+    const int n = static_cast<int>(std::ceil(kFPLHalfPi * r / 4.0));
+    for (int i = 0; i <= n; ++i) {
+        const double a = kFPLHalfPi * i / n;
+        pts.push_back({r - r * std::cos(a), r * std::sin(a), 0.0});
+    }
+    for (int east = 19; east < 80; east += 4)
+        pts.push_back({static_cast<double>(east), r, 0.0});
+    UseMainSwath(ePTRN_EQUIDISTANT_CURVES, pts);
+    for (const double W : {10.0, 30.0}) {
+        SCOPED_TRACE(testing::Message() << "W " << W);
+        FPL_SetImplementGeometry(W, 0, 0, 0);
+        FPL_ResetGuidanceState();
+        FPL_SetCurrentSwath({0, eSwathMain});
+        // Up the inside of the run, a fix a metre, to abeam the bend's start.
+        FPL_GuidanceInfo g{};
+        for (double north = -40.0; north <= 0.0; north += 1.0)
+            g = Step(13.5, north, 0.0, 8.0);
+        EXPECT_NEAR(g.XTE, 13.5, 0.025);
+        EXPECT_LT(SignedPolylineDistance(pts, {13.5, 0.0, 0.0}), 13.39) << "the chord is nearer than the bend";
+        std::printf("[ figure ] W %.0f m: abeam the bend's first point %.3f m (the chord: %.3f m)\n", W, g.XTE,
+                    SignedPolylineDistance(pts, {13.5, 0.0, 0.0}));
+        // Round the bend 13.5 m inside it (1.5 m from its centre), where
+        // the chords lie up to 13 cm nearer: the bend's own distance, but
+        // on the chords at its ends.
+        for (int k = 1; k < 8; ++k) {
+            const double a = kFPLHalfPi * k / 8.0;
+            g = Step(r - 1.5 * std::cos(a), 1.5 * std::sin(a), a, 8.0);
+            EXPECT_NEAR(g.XTE, 13.5, k == 1 || k == 7 ? 0.035 : 0.001) << "at " << k << " eighths of the bend";
         }
     }
 }

@@ -150,12 +150,16 @@ double SmallestThreePointRadius(const FPL_Swath* s)
 // the clean-up of every generated swath runs the smoothing step of the
 // builder set in use. An L-shaped field (W 10 m, turn radius 20 m), its
 // first three headland rings and three equidistant swaths either side of
-// an L-shaped base curve; in the settings the display runs with (5 m
-// minimum point separation switched on, offsets resampled) and, for the
-// rings, in the library's own defaults. A filleted corner is three points
-// on its turn circle, or within 3 % of it where a ring closes on its
-// start; curvature limiting is followed by the spline resampling of set 1,
-// whose cubic through the limited corner bends up to a tenth tighter.
+// an L-shaped base curve. The rings hold in the library's own defaults and
+// in the settings the display gives the library (5 m minimum point
+// separation switched on, offsets resampled: the guidance manager and the
+// field set-up apply them, test_pattern_swath_accuracy drives them through
+// the guidance thread); the curve swaths are built in the display's
+// settings, since without the resampling an inside corner keeps no points
+// to smooth with. A filleted corner is three points on its turn circle, or
+// within 3 % of it where a ring closes on its start; curvature limiting is
+// followed by the spline resampling of set 1, whose cubic through the
+// limited corner bends up to a tenth tighter.
 TEST_F(GeneratorsWithOffset, GeneratedSwathsCanBeFollowedWithTheTurnRadius)
 {
     const double R = 20.0;
@@ -166,14 +170,16 @@ TEST_F(GeneratorsWithOffset, GeneratedSwathsCanBeFollowedWithTheTurnRadius)
         base.push_back({0.0, 5.0 * i, 0.0});
     for (int i = 1; i <= 40; ++i)
         base.push_back({5.0 * i, 200.0, 0.0});
+    auto useSettings = [](bool display) {
+        FPL_SetDataReduction(display ? 0.1 : -1.0, display ? 50 : -1, display ? 5 : 6);
+        FPL_UseMinPointSeparation(display);
+        FPL_SetResampleAfterOffset(display ? 1 : 0);
+    };
     for (const int set : {0, 1}) {
+        const double margin = set == 0 ? 0.97 : 0.85;
         for (const bool display : {true, false}) {
             SCOPED_TRACE(testing::Message() << "builder set " << set << (display ? ", display settings" : ", defaults"));
-            FPL_SetDataReduction(display ? 0.1 : -1.0, display ? 50 : -1, display ? 5 : 6);
-            FPL_UseMinPointSeparation(display);
-            FPL_SetResampleAfterOffset(display ? 1 : 0);
-            const double margin = set == 0 ? 0.97 : 0.85;
-
+            useSettings(display);
             ASSERT_EQ(FPL_SetPattern(ePTRN_HEADLAND_AB_AUTO), ePTRN_HEADLAND_AB_AUTO);
             FPL_SelectSwathBuilders(set);
             FPL_SetImplementGeometry(10.0, 0.0, 0.0, R);
@@ -184,20 +190,58 @@ TEST_F(GeneratorsWithOffset, GeneratedSwathsCanBeFollowedWithTheTurnRadius)
                 ASSERT_TRUE(ring && ring->pPoint && ring->PointCount > 20) << "ring " << n;
                 EXPECT_GE(SmallestThreePointRadius(ring), margin * R) << "ring " << n;
             }
-            if (!display)
-                continue; // without the resampling an inside corner keeps no points to smooth with
-
-            ASSERT_EQ(FPL_SetPattern(ePTRN_EQUIDISTANT_CURVES), ePTRN_EQUIDISTANT_CURVES);
-            FPL_SelectSwathBuilders(set);
-            FPL_SetImplementGeometry(10.0, 0.0, 0.0, R);
-            FPL_SetAccessPaths(-1.0, -1, -1, -1);
-            ASSERT_TRUE(FillSwath(&_fpl_MainSwath[kFPLMainSwathIndexOfZero], base));
-            for (const int k : {1, 2, 3, -1, -2, -3}) {
-                const FPL_Swath* s = Curve(k);
-                ASSERT_TRUE(s && s->pPoint && s->PointCount > 3) << "swath " << k;
-                EXPECT_GE(SmallestThreePointRadius(s), margin * R) << "swath " << k;
-            }
         }
+
+        SCOPED_TRACE(testing::Message() << "builder set " << set << ", display settings");
+        useSettings(true);
+        ASSERT_EQ(FPL_SetPattern(ePTRN_EQUIDISTANT_CURVES), ePTRN_EQUIDISTANT_CURVES);
+        FPL_SelectSwathBuilders(set);
+        FPL_SetImplementGeometry(10.0, 0.0, 0.0, R);
+        FPL_SetAccessPaths(-1.0, -1, -1, -1);
+        ASSERT_TRUE(FillSwath(&_fpl_MainSwath[kFPLMainSwathIndexOfZero], base));
+        for (const int k : {1, 2, 3, -1, -2, -3}) {
+            const FPL_Swath* s = Curve(k);
+            ASSERT_TRUE(s && s->pPoint && s->PointCount > 3) << "swath " << k;
+            EXPECT_GE(SmallestThreePointRadius(s), margin * R) << "swath " << k;
+        }
+    }
+}
+
+// With the offset resampled, the straight runs added beyond the base's ends
+// before each offset come back as many short segments; every swath must
+// still end abeam the ends of the base, however far out, instead of
+// keeping most of the runs (which would add nearly 3 W at each end with
+// every swath number).
+TEST_F(GeneratorsWithOffset, CurveSwathsEndAbeamTheBaseWhenTheOffsetIsResampled)
+{
+    FPL_SetDataReduction(0.1, 50, 5);
+    FPL_UseMinPointSeparation(true);
+    FPL_SetResampleAfterOffset(1);
+    ASSERT_EQ(FPL_SetPattern(ePTRN_EQUIDISTANT_CURVES), ePTRN_EQUIDISTANT_CURVES);
+    FPL_SetImplementGeometry(10.0, 0.0, 0.0, 10.0);
+    FPL_SetAccessPaths(-1.0, -1, -1, -1);
+    // A quarter turn to the right of radius 200 m about (200, 0), from
+    // (0, 0) heading north to (200, 200) heading east.
+    const double r = 200.0;
+    std::vector<ENUPoint> base;
+    for (int i = 0; i <= 63; ++i) {
+        const double a = 0.5 * kFPLPi * i / 63.0;
+        base.push_back({r - r * std::cos(a), r * std::sin(a), 0.0});
+    }
+    ASSERT_TRUE(FillSwath(&_fpl_MainSwath[kFPLMainSwathIndexOfZero], base));
+    for (const int k : {1, 4, 8, -1, -4, -8}) {
+        SCOPED_TRACE(testing::Message() << "swath " << k);
+        const FPL_Swath* s = Curve(k);
+        ASSERT_TRUE(s && s->pPoint && s->PointCount >= 2);
+        // Higher numbers lie to the right: toward the centre of the turn.
+        const double radius = r - 10.0 * k;
+        const FPL_SwathPoint& first = s->pPoint[0];
+        const FPL_SwathPoint& last = s->pPoint[s->PointCount - 1];
+        EXPECT_NEAR(first.north, 0.0, 0.3) << "on the base's start line";
+        EXPECT_NEAR(first.east, r - radius, 0.3);
+        EXPECT_NEAR(last.east, r, 0.3) << "on the base's end line";
+        EXPECT_NEAR(last.north, radius, 0.3);
+        EXPECT_NEAR(s->Length, 0.5 * kFPLPi * radius, 0.5);
     }
 }
 

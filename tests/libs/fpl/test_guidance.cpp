@@ -99,8 +99,10 @@ TEST_F(Guidance, SCurveDrivenAlongAnOffset)
             }
             const FPL_GuidanceInfo g = Step(p.east, p.north, heading);
             SCOPED_TRACE(testing::Message() << "offset " << offset << " step " << i);
-            const double expected = (offset > 0 ? 1 : -1) * PolylineDistance(pts, p);
-            ASSERT_NEAR(g.XTE, expected, 1e-6);
+            // The distance from the S itself, not from the chords between its
+            // points; to within half a chord's sagitta (2 mm here) where the
+            // two arcs meet.
+            ASSERT_NEAR(g.XTE, offset, 0.5 / (8.0 * r) + 1e-6);
             EXPECT_TRUE(g.OnSwath);
             EXPECT_EQ(g.Direction, 1);
             EXPECT_NEAR(g.StartDist + g.EndDist, pathLength, 1e-6);
@@ -152,10 +154,9 @@ TEST_F(Guidance, HeadlandRingBothWays)
         const ENUPoint p = {d * std::sin(a), d * std::cos(a), 0};
         const FPL_GuidanceInfo g = Step(p.east, p.north, FPL_NormalizeHeading(a + kFPLHalfPi));
         SCOPED_TRACE(i);
-        // Right of a clockwise ring is inside.
-        const double expected = (d < R ? 1 : -1) * PolylineDistance(ring, p);
-        EXPECT_NEAR(g.XTE, expected, 1e-6);
-        EXPECT_NEAR(g.XTE, R - d, 0.02);
+        // Right of a clockwise ring is inside; the distance is the circle's,
+        // not the chords' between its points.
+        EXPECT_NEAR(g.XTE, R - d, 1e-6);
         EXPECT_EQ(g.Direction, 1);
         EXPECT_EQ(g.OnSwath, std::fabs(R - d) < 5.0);
     }
@@ -167,7 +168,7 @@ TEST_F(Guidance, HeadlandRingBothWays)
         const ENUPoint p = {47.0 * std::sin(a), 47.0 * std::cos(a), 0};
         const FPL_GuidanceInfo g = Step(p.east, p.north, FPL_NormalizeHeading(a - kFPLHalfPi));
         EXPECT_EQ(g.Direction, 2);
-        EXPECT_NEAR(g.XTE, -PolylineDistance(ring, p), 1e-6);
+        EXPECT_NEAR(g.XTE, -(R - 47.0), 1e-6);
     }
 }
 
@@ -376,10 +377,12 @@ TEST_F(Guidance, StepsWhileTheGeneratorRebuildsTheCurrentSwath)
     while (!stop) {
         const FPL_GuidanceInfo g = Step(-8.0, 40.0 + (steps % 20), 0.0);
         // A rebuilt swath loses the segment hint, and the whole-swath search
-        // differs from the hinted one in the last digits (well under 1 mm);
-        // a step reading a half-built swath would be metres off.
+        // may settle on the neighbour of the chord the hinted one found (they
+        // are as near to within a millimetre): the curve through that chord,
+        // 39 m away, lies a few millimetres elsewhere. A step reading a
+        // half-built swath would be metres off.
         if (!FPL_IsNull(g.XTE)) {
-            EXPECT_NEAR(g.XTE, expected[steps % 20], 1e-3) << steps;
+            EXPECT_NEAR(g.XTE, expected[steps % 20], 0.02) << steps;
         }
         ++steps;
     }

@@ -34,6 +34,7 @@
 
 #include "GuiHarness.h"
 #include "RunScreenTestSupport.h"
+#include "../../libs/fpl/OwnedSwath.h"
 #include "TempRoot.h"
 
 #include <gtest/gtest.h>
@@ -460,6 +461,63 @@ TEST_F(SteeringPluginScreenTest, ThePatternGeneratedMakesTheButtonWaitForGuidanc
     nowMs += 1001;
     steerline->OnGuidanceData(NavRecord(0.0).get());
     EXPECT_TRUE(Button()->IsAvailable());
+}
+
+// The steering plugin watches for the end of the row: engaged by the
+// driver's press, fed the guidance data from the bus, it publishes the
+// end-of-row event (11/45) once when the vehicle comes within the warning
+// distance (50 m) of the end of the swath guidance follows, heading for
+// it. A new straight-line pattern switches the watch off; a curve pattern
+// switches it on again.
+TEST_F(SteeringPluginScreenTest, TheEndOfTheRowIsWarnedOfOnTheBusWhileEngaged)
+{
+    FPL_Init();
+    FPL_ltp_set_origin({-33.86, 151.20, 40.0});
+    // Swath 1 of the library: north from (0, 0) to (0, 400).
+    FPL_Swath& swath = _fpl_MainSwath[kFPLMainSwathIndexOfZero + 1];
+    ASSERT_TRUE(fpltest::FillSwath(&swath, {{0.0, 0.0, 0.0}, {0.0, 200.0, 0.0}, {0.0, 400.0, 0.0}}));
+    auto guidance = [](double north) {
+        auto fix = std::make_shared<SGPSData>();
+        fix->m_Position.SetENU(0.0, north, 0.0);
+        fix->m_Heading = 0.0;
+        fix->m_DataSource = 1;
+        auto record = std::make_shared<SNavDataMessage>();
+        record->m_pVehicleGPSData = fix;
+        record->m_pImplementGPSData = fix;
+        record->m_pNavParam = std::make_shared<FPL_GuidanceInfo>();
+        record->m_CurrentSwathNumber = 1;
+        record->m_CurrentSwathKind = 2;
+        return record;
+    };
+    BusProbe probe({kOperationEventMessage, kCoreUIMessage});
+    StartPlugins();
+    // Guidance data reaches the plugin on the bus, through the GUI subscriber.
+    auto driveTo = [&](double north) {
+        g_Dispatcher.Publish(guidance(north));
+        ProcessEvents(20);
+        probe.Flush();
+    };
+    auto warnings = [&] { return probe.Count(kOperationEventMessage, kEndOfRowWarningEvent); };
+
+    for (const int pattern : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "Field.Pattern " << pattern);
+        g_pPreferences->m_pattern.Set(pattern);
+        ASSERT_TRUE(PublishAndWait(std::make_shared<SThreadedMessage>(kOperationEventMessage, 11),
+                                   [&] { return steerline->endOfRowWarning().IsEnabled() == (pattern == 1); }));
+        MakeAvailable(); // a new pattern makes the button wait for guidance again
+        driveTo(100.0);
+        EXPECT_EQ(Press(probe), std::vector<int>{kOn}) << "engaged by the driver";
+        probe.Clear();
+        driveTo(349.0); // 51 m short of the end
+        EXPECT_EQ(warnings(), 0);
+        driveTo(352.0);
+        EXPECT_EQ(warnings(), pattern == 1 ? 1 : 0);
+        driveTo(380.0);
+        EXPECT_EQ(warnings(), pattern == 1 ? 1 : 0) << "once per engagement";
+        EXPECT_EQ(Press(probe), std::vector<int>{kOff});
+    }
+    FPL_ScopedLock lock;
+    FPL_EmptySwath(&swath);
 }
 
 TEST_F(SteeringPluginScreenTest, InformationItemsCarryTheirFormats)

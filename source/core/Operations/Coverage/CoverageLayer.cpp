@@ -29,6 +29,14 @@ const double kTurnBackLength = 1.0; // m
 const double kMaxEndGap = 60.0;     // m between a reloaded ring's ends
 const double kMinFromNullIsland = 550000.0; // m from latitude 0, longitude 0
 const double kSingleMax = static_cast<double>(1e38f);
+// A strip never spans two fixes farther apart than the implement can
+// travel between them: 60 km/h (above any field work) over their
+// interval, plus 1 m for the receivers' own scatter. Fixes whose times do
+// not give an interval (missing, repeated, running back) count as 1 s
+// apart.
+const double kTopSpeed = 60.0 / 3.6;       // m/s
+const double kJumpAllowance = 1.0;         // m
+const double kUnknownFixInterval = 1.0;    // s
 
 std::mutex s_HookLock;
 CCoverageLayer::SEventAccess s_Event;
@@ -85,7 +93,8 @@ int CCoverageLayer::LastStateRequest()
 CCoverageLayer::CCoverageLayer()
     : m_pImplement(nullptr), m_pMutex(new QMutex()), m_pSource(nullptr), m_GpsQuality(0), m_SwathNumber(0),
       m_Index(-1), m_pCoverageHistory(nullptr), m_LoggedArea(0.0), m_LoggedAmount(0.0), m_LoadedArea(0.0),
-      m_LoadedAmount(0.0), m_LoadState(0), m_bVarietyCapable(false), m_bWriteFailureShown(false)
+      m_LoadedAmount(0.0), m_LoadState(0), m_bVarietyCapable(false), m_bWriteFailureShown(false), m_bLastFix(false),
+      m_LastFixEast(0.0), m_LastFixNorth(0.0), m_LastFixTime(0.0)
 {
     for (auto& edges : m_ZoneEdges)
         edges[0] = edges[1] = 0.0;
@@ -213,22 +222,50 @@ void CCoverageLayer::OpenStrips(bool stampRate)
     }
 }
 
+bool CCoverageLayer::JumpedFromLastFix(const SGPSData& fix) const
+{
+    if (!m_bLastFix)
+        return false;
+    const ENUPoint here = fix.m_Position.GetENU();
+    const double distance = std::hypot(here.east - m_LastFixEast, here.north - m_LastFixNorth);
+    double interval = fix.m_Time - m_LastFixTime;
+    if (!std::isfinite(interval) || interval <= 0.0)
+        interval = kUnknownFixInterval;
+    const double reach = kTopSpeed * interval + kJumpAllowance;
+    if (!(distance > reach))
+        return false;
+    CProgramLog::Log(eLogWarning, "Coverage strips end at a position jump of %.1f m in %.2f s (more than %.1f m)",
+                     distance, interval, reach);
+    return true;
+}
+
 void CCoverageLayer::OnFix(const SGPSData& fix)
 {
     if (!m_pImplement || fix.m_Position.IsNull())
         return;
     SCoverageEdgePair pair;
     MakePair(fix, pair);
-    if (RestartNeeded(fix)) {
+    // A jump of the position (a receiver's reacquisition, a replayed log
+    // spliced) ends the strips at the last fix before it: nothing is painted
+    // across ground the implement cannot have reached.
+    const bool jumped = JumpedFromLastFix(fix);
+    const bool restart = RestartNeeded(fix);
+    if (jumped || restart) {
         const bool hadStrips = GetStripCount() > 0;
         if (hadStrips) {
-            AppendPair(pair);
+            if (!jumped)
+                AppendPair(pair);
             CloseStrips();
         }
         m_GpsQuality = fix.m_GPSQuality;
         OpenStrips(hadStrips);
     }
     AppendPair(pair);
+    const ENUPoint here = fix.m_Position.GetENU();
+    m_bLastFix = true;
+    m_LastFixEast = here.east;
+    m_LastFixNorth = here.north;
+    m_LastFixTime = fix.m_Time;
 }
 
 void CCoverageLayer::CloseStrips()
@@ -310,6 +347,7 @@ void CCoverageLayer::Reset()
         m_StartTime = QDateTime();
         m_EndTime = QDateTime();
         m_bWriteFailureShown = false;
+        m_bLastFix = false;
     }
     m_pCoverageHistory = nullptr;
 }

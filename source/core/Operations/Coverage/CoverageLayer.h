@@ -95,6 +95,9 @@ public:
 private:
     void MakePair(const SGPSData& fix, SCoverageEdgePair& pair) const;
     bool RestartNeeded(const SGPSData& fix);
+    // The fix lies farther from the last one than the implement can travel
+    // in their interval (logged).
+    bool JumpedFromLastFix(const SGPSData& fix) const;
     void AppendPair(const SCoverageEdgePair& pair);
     void OpenStrips(bool stampRate);
     void LoadFile(const QString& path, bool own);
@@ -125,6 +128,11 @@ private:
     std::vector<CCoveragePolygon*> m_Unwritten;
     bool m_bWriteFailureShown;
     QString m_Name;
+    // The last fix taken (position on the plane, time of day).
+    bool m_bLastFix;
+    double m_LastFixEast;
+    double m_LastFixNorth;
+    double m_LastFixTime;
 };
 
 #endif

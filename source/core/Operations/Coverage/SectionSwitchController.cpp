@@ -24,6 +24,7 @@ const double kKmhToMs = 0.2777777777777778;
 const double kStoppedSpeed = 0.01; // m/s
 const double kExtraLookAhead = 0.2; // s beyond the longer lead time
 const float kFeatureThreshold = 0.1f; // percent
+const double kNoLead = 0.001;          // m: a lead this short is the boom itself
 
 QMutex g_SourceLock;
 std::shared_ptr<const CSectionSwitchController::AreaFeatureSource> g_AreaSource;
@@ -233,11 +234,23 @@ void CSectionSwitchController::Update(const SGPSData& fix, CCoverageStore& store
     GetLineEnds(centre, h, left, right);
     m_CurrentLine.Reset();
     m_CurrentLine.SetSegment(left, right);
+    // Where a section switched on now starts to apply: its on lead time
+    // ahead (none when the lead is not ahead of the boom).
+    const double leadDistance = onTime > 0.0 ? onTime * v : 0.0;
+    const bool leads = leadDistance > kNoLead;
+    if (leads) {
+        const ENUPoint lead{here.east + std::sin(h) * leadDistance, here.north + std::cos(h) * leadDistance, 0.0};
+        GetLineEnds(lead, h, left, right);
+        m_LeadLine.Reset();
+        m_LeadLine.SetSegment(left, right);
+    }
 
     store.MarkLine(m_CoverageLine);
     CollectFeatures();
     MarkFeatures(m_FeatureLine);
     MarkFeatures(m_CurrentLine);
+    if (leads)
+        MarkFeatures(m_LeadLine);
 
     const double total = GetTotalWidth();
     quint32 wanted = 0xFFFFFFFFu;
@@ -288,10 +301,15 @@ void CSectionSwitchController::Update(const SGPSData& fix, CCoverageStore& store
             }
         }
         if (wanted & bit) {
+            // Off at once over ground not to be treated under the boom, unless
+            // the section will be over ground to be treated by the time it
+            // applies (a field entered, a non-productive area left): it then
+            // switches on at its lead, as at the far edge of old coverage.
             float from = 0.0f;
             float to = 0.0f;
             SectionRange(j, total, from, to);
-            if (m_CurrentLine.GetCoveredPercent(from, to) > kFeatureThreshold)
+            if (m_CurrentLine.GetCoveredPercent(from, to) > kFeatureThreshold &&
+                (!leads || m_LeadLine.GetCoveredPercent(from, to) > kFeatureThreshold))
                 forcedOff |= bit;
         }
     }

@@ -8,7 +8,11 @@
 // switching lead time; each section's change then waits out the part of
 // that time it does not need itself, so it takes effect at the right spot.
 // Ground that is non-productive or outside the boundary under the boom
-// itself turns a section off at once.
+// itself turns a section off at once, unless the section will be over
+// ground to be treated by the time a switch-on takes effect (its on lead
+// time ahead): entering a field, or leaving a non-productive area, a
+// section switches on at its lead, as it does at the far edge of old
+// coverage.
 //
 // Runs on the thread of the product's controller, which configures it from
 // its settings, calls Update on every fix with the store of the coverage
@@ -99,6 +103,10 @@ private:
     CScanLine m_CoverageLine;
     CScanLine m_FeatureLine;
     CScanLine m_CurrentLine;
+    // Where a section switched on now starts to apply (its on lead time
+    // ahead), marked like the current line; not rebuilt while the lead is
+    // not ahead of the boom.
+    CScanLine m_LeadLine;
     double m_CoverageThreshold;
     double m_SectionWidths[kMaxSections];
     double m_OnLatency;

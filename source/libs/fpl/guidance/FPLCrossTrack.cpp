@@ -119,6 +119,68 @@ int Next(int j, int n)
     return j + 1 >= n ? 0 : j + 1;
 }
 
+// A vertex turning more than this is a corner of the swath, not a point of
+// a curve it samples.
+constexpr double kCornerTurn = kFPLPi / 3.0;
+
+// Curvature (1/m, positive turning right) of the circle through point v
+// and its two neighbours; 0 at the ends of an open swath, at a corner, and
+// where the geometry is not known.
+double VertexCurvature(const FPL_Swath* s, int n, int v, bool closed)
+{
+    if (v <= 0 || v >= n) {
+        if (!closed)
+            return 0.0;
+        v = 0;
+    }
+    const int prev = v == 0 ? n - 1 : v - 1;
+    const int next = v + 1;
+    const double in = s->pPoint[prev].heading;
+    const double out = s->pPoint[v].heading;
+    if (FPL_IsNull(in) || FPL_IsNull(out))
+        return 0.0;
+    const double turn = FPL_NormalizeAngle(out - in);
+    if (FPL_IsNull(turn) || std::fabs(turn) > kCornerTurn)
+        return 0.0;
+    const double chord = FPL_Distance2D(FPL_Pt(s->pPoint[prev]), FPL_Pt(s->pPoint[next]));
+    return chord > 0.0 ? 2.0 * std::sin(turn) / chord : 0.0;
+}
+
+// The swath's points sample a curve, and on a bend the chord between two
+// points lies inside it (by l^2 / 8 r at the middle of a chord of length l
+// on a radius r: 13 cm for 4 m chords on 15 m). Beside a chord the distance
+// is taken from the arc through the chord's ends whose curvature is the
+// mean of the circles through either end and its neighbours: the distance
+// from the curve, exact on a circle sampled at even spacing. A straight
+// stretch (no curvature), a fix beyond the arc's centre, and a chord with
+// no known curvature keep the chord's value; beyond a chord's ends the
+// nearest point is a point of the curve itself.
+double FromCurve(const FPL_Swath* s, int n, int j, const SegmentEval& e, const ENUPoint* P)
+{
+    if (e.where >= 0 || !(e.length > 0.0))
+        return e.x;
+    const bool closed = FPL_PointsEqual(FPL_Pt(s->pPoint[0]), FPL_Pt(s->pPoint[n]));
+    const double kappa = 0.5 * (VertexCurvature(s, n, j, closed) + VertexCurvature(s, n, j + 1, closed));
+    if (!(std::fabs(kappa) > 1e-9))
+        return e.x;
+    const double r = 1.0 / std::fabs(kappa);
+    const double half = 0.5 * e.length;
+    if (!(half < r) || !(std::fabs(e.x) < r))
+        return e.x;
+    // The arc's centre, on the side the curve turns to (right for kappa > 0).
+    const FPL_SwathPoint& a = s->pPoint[j];
+    const double side = kappa > 0.0 ? 1.0 : -1.0;
+    const double along = half;
+    const double across = std::sqrt(r * r - half * half);
+    const double se = std::sin(a.heading);
+    const double ce = std::cos(a.heading);
+    // Right of the heading is (cos h, -sin h) in east and north.
+    const double centreEast = a.east + se * along + side * ce * across;
+    const double centreNorth = a.north + ce * along - side * se * across;
+    const double rho = std::hypot(P->east - centreEast, P->north - centreNorth);
+    return side * (r - rho);
+}
+
 long MonotonicSeconds()
 {
     timespec ts{};
@@ -142,7 +204,7 @@ double FPL_CrossTrackDistance(const FPL_VehicleFix* fix, const FPL_Swath* swath,
     const int n = swath->PointCount - 1;
     if (n == 1) {
         *hint = 0;
-        return Evaluate(swath, 0, &P).x;
+        return Evaluate(swath, 0, &P).x; // a straight line: no bend to follow
     }
     const double w = _fpl_Field.SwathWidth;
     const double half = w / 2.0;
@@ -156,7 +218,7 @@ double FPL_CrossTrackDistance(const FPL_VehicleFix* fix, const FPL_Swath* swath,
     // The hinted segment and its neighbour in the travel direction.
     const SegmentEval ei = Evaluate(swath, i, &P);
     if (ClearlyBeside(ei, half))
-        return ei.x;
+        return FromCurve(swath, n, i, ei, &P);
     double best = ei.signedValue;
     double bestD = ei.distance;
     int j = Next(i, n);
@@ -184,21 +246,42 @@ double FPL_CrossTrackDistance(const FPL_VehicleFix* fix, const FPL_Swath* swath,
         bestEval = em;
         *hint = static_cast<short>(m);
         if (ClearlyBeside(em, half))
-            return em.x;
+            return FromCurve(swath, n, m, em, &P);
     }
     j = bestIndex;
     double W = w / 4.0;
     if (_fpl_Field.Pattern == 16 && W > 3.0)
         W = 3.0;
     if (bestD < W || NearestStaysByTheHint(swath, n, i, bestIndex, bestEval, bestD, &P))
-        return best;
+        return bestEval.where < 0 ? FromCurve(swath, n, bestIndex, bestEval, &P) : best;
 
-    // Walk the whole swath, starting behind the hint.
+    // Walk the whole swath, starting behind the hint. No point of the
+    // swath lies nearer than the distance of a point already measured less
+    // the path length from it, so the segments within that length of the
+    // last point measured are passed over unmeasured: only the stretches
+    // that come near the fix cost a measurement.
     double bestSq = bestD * bestD;
     int bestWhere = bestEval.where;
+    SegmentEval bestSegment = bestEval;
+    const bool ring = FPL_PointsEqual(FPL_Pt(swath->pPoint[0]), FPL_Pt(swath->pPoint[n]));
+    const bool backward = _fpl_TravelDirection == 2;
+    double reference = -1.0; // distance of the last point measured; none yet
+    double since = 0.0;      // path length walked since that point
     for (int step = 0; step < n; ++step) {
+        const int from = j;
         j = Next(j, n);
+        if (!ring && (backward ? j > from : j < from))
+            reference = -1.0; // wrapped past an end of an open swath: no path joins them
+        if (reference >= 0.0) {
+            const double l = swath->pPoint[j].length;
+            since += FPL_IsNull(l) ? 0.0 : l;
+            if (reference - since > bestD + kEps)
+                continue;
+        }
         const SegmentEval e = Evaluate(swath, j, &P);
+        // The point this segment hands on to the next one in the walk.
+        reference = FPL_Distance2D(&P, FPL_Pt(swath->pPoint[backward ? j : j + 1]));
+        since = 0.0;
         if (std::fabs(e.x) > bestD)
             continue;
         double cand;
@@ -208,7 +291,7 @@ double FPL_CrossTrackDistance(const FPL_VehicleFix* fix, const FPL_Swath* swath,
             candD = std::fabs(e.x);
             if (ClearlyBeside(e, half)) {
                 *hint = static_cast<short>(j);
-                return e.x;
+                return FromCurve(swath, n, j, e, &P);
             }
         } else {
             double y = e.y;
@@ -246,6 +329,7 @@ double FPL_CrossTrackDistance(const FPL_VehicleFix* fix, const FPL_Swath* swath,
             *hint = static_cast<short>(j);
             bestD = candD;
             bestWhere = e.where;
+            bestSegment = e;
             if (bestD < W && e.where < 0)
                 break;
             bestSq = (bestD + kEps) * (bestD + kEps);
@@ -276,8 +360,9 @@ double FPL_CrossTrackDistance(const FPL_VehicleFix* fix, const FPL_Swath* swath,
         }
         if (std::fabs(r) < std::fabs(best))
             best = r;
+        return best;
     }
-    return best;
+    return bestWhere < 0 ? FromCurve(swath, n, *hint, bestSegment, &P) : best;
 }
 
 long FPL_Seconds()

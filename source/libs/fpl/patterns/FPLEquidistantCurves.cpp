@@ -8,6 +8,8 @@
 #include "libs/fpl/swaths/FPLSwathStorage.h"
 #include "libs/fpl/swaths/FPLSwaths.h"
 
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -24,13 +26,6 @@ int PositiveMod(int a, int p)
 {
     const int r = a % p;
     return r < 0 ? r + p : r;
-}
-
-// Drops point 0; the headings and lengths are refreshed by the caller.
-void DropFirst(FPL_Swath& s)
-{
-    std::memmove(s.pPoint, s.pPoint + 1, static_cast<size_t>(s.PointCount - 1) * sizeof(FPL_SwathPoint));
-    --s.PointCount;
 }
 
 // The nearest existing swath on the way from swath 0 to table index
@@ -69,6 +64,56 @@ double OffsetBetween(int ks, int kt)
     return d;
 }
 
+// An end of the base swath: its end point and the heading of its tangent
+// there, pointing away from the swath. Every exact offset of the base ends
+// on the line square to that tangent through that point.
+struct SSwathEnd
+{
+    ENUPoint point;
+    double heading;
+};
+
+// The first point from the one at index `end` inward (by `step`) at least
+// `distance` from it; the last one inward when none is that far, `end`
+// itself when there is none.
+int PointAtLeast(const FPL_Swath& s, int end, int step, double distance)
+{
+    const int n = s.PointCount;
+    int i = end + step;
+    if (i < 0 || i >= n)
+        return end;
+    while (i + step >= 0 && i + step < n
+           && FPL_Distance2DSquared(FPL_AsPoint(&s.pPoint[i]), FPL_AsPoint(&s.pPoint[end])) < distance * distance)
+        i += step;
+    return i;
+}
+
+// The end at point `end` of the base, inward by `step`: the tangent at the
+// end is taken from the circle through the end and two points further in
+// (half a swath width and a swath width from it, so that a short last
+// segment bent by the resampling does not set it): it turns from the first
+// chord by that chord's share of the turn between the two chords.
+SSwathEnd EndOf(const FPL_Swath& base, int end, int step)
+{
+    const double W = _fpl_Field.SwathWidth;
+    const int i1 = PointAtLeast(base, end, step, W / 2.0);
+    const ENUPoint* p0 = FPL_AsPoint(&base.pPoint[end]);
+    if (i1 == end)
+        return {*p0, 0.0};
+    const ENUPoint* p1 = FPL_AsPoint(&base.pPoint[i1]);
+    double inward = FPL_Heading(p0, p1);
+    const int i2 = PointAtLeast(base, i1, step, W / 2.0);
+    if (i2 != i1 && i2 != end) {
+        const ENUPoint* p2 = FPL_AsPoint(&base.pPoint[i2]);
+        const double l01 = std::sqrt(FPL_Distance2DSquared(p0, p1));
+        const double l12 = std::sqrt(FPL_Distance2DSquared(p1, p2));
+        const double turn = FPL_NormalizeAngle(FPL_Heading(p1, p2) - inward);
+        if (l01 + l12 > 0.0 && std::fabs(turn) < kFPLHalfPi)
+            inward -= turn * l01 / (l01 + l12);
+    }
+    return {*p0, FPL_NormalizeHeading(inward + kFPLPi)};
+}
+
 // A point `distance` beyond the end point `end` of src, in the direction
 // from the first point at least half a swath width from that end (counted
 // from index `from` by `step`, `fallback` when none is that far).
@@ -101,36 +146,63 @@ void CopyExtended(const FPL_Swath& src, FPL_Swath& dst)
     FPL_UpdateSwathGeometry(&dst);
 }
 
-// Takes the extensions back off the offset swath. An extension that came
-// out the same length as it went in (to rounding) is dropped rather than
-// shortened to nothing, which would leave a repeated point.
-void TrimExtensions(FPL_Swath& dst)
+// How far a point lies beyond the line square to an end's tangent
+// (positive on the side away from the swath).
+double Beyond(const SSwathEnd& end, const FPL_SwathPoint& p)
 {
-    const double trim = 3.0 * _fpl_Field.SwathWidth;
-    const double keep = trim + 0.01;
-    if (dst.PointCount >= 2 && dst.pPoint[0].length > keep) {
-        FPL_SwathPoint& p0 = dst.pPoint[0];
-        ENUPoint moved;
-        FPL_ProjectPoint(FPL_AsPoint(&p0), p0.heading, trim, &moved);
-        p0.east = moved.east;
-        p0.north = moved.north;
-        p0.length -= trim;
-    } else {
-        DropFirst(dst);
+    return (p.east - end.point.east) * std::sin(end.heading) + (p.north - end.point.north) * std::cos(end.heading);
+}
+
+// Cuts the points from `from` inward (step +1 or -1) that lie beyond the
+// end; the point where the swath crosses the end's square line takes the
+// place of the last point cut. A crossing less than kSliver short of the
+// next point kept moves that point onto it instead (along its own segment,
+// so the shape stays), rather than leaving a sliver of a segment. Returns
+// how many points were cut; no crossing cuts nothing.
+int CutBeyond(FPL_Swath& dst, const SSwathEnd& end, int from, int step)
+{
+    const double kSliver = 0.5;
+    const int n = dst.PointCount;
+    int i = from;
+    if (Beyond(end, dst.pPoint[i]) <= 0.0)
+        return 0;
+    while (i + step >= 0 && i + step < n && Beyond(end, dst.pPoint[i + step]) > 0.0)
+        i += step;
+    if (i + step < 0 || i + step >= n)
+        return 0; // the whole swath lies beyond: left to the length check
+    FPL_SwathPoint& a = dst.pPoint[i];
+    FPL_SwathPoint& b = dst.pPoint[i + step];
+    const double fa = Beyond(end, a);
+    const double fb = Beyond(end, b);
+    const double t = fa / (fa - fb);
+    const double east = a.east + t * (b.east - a.east);
+    const double north = a.north + t * (b.north - a.north);
+    const double up = a.up + t * (b.up - a.up);
+    const bool sliver = std::hypot(b.east - east, b.north - north) < kSliver;
+    FPL_SwathPoint& kept = sliver ? b : a;
+    kept.east = east;
+    kept.north = north;
+    kept.up = up;
+    return std::abs(i - from) + (sliver ? 1 : 0);
+}
+
+// Takes the extensions back off the offset swath: each end is cut where
+// the swath crosses the line square to the base swath's end, so that every
+// swath ends abeam the end of the base. (The offset may have resampled the
+// straight extension into many points: a cut by length would leave most of
+// it, and a cut square to each source's own end would add up the small
+// error of its direction from one swath to the next.)
+void TrimExtensions(FPL_Swath& dst, const SSwathEnd& first, const SSwathEnd& last)
+{
+    if (dst.PointCount < 2)
+        return;
+    const int head = CutBeyond(dst, first, 0, 1);
+    if (head > 0) {
+        std::memmove(dst.pPoint, dst.pPoint + head, static_cast<size_t>(dst.PointCount - head) * sizeof(FPL_SwathPoint));
+        dst.PointCount = static_cast<int16_t>(dst.PointCount - head);
     }
-    if (dst.PointCount >= 2) {
-        FPL_SwathPoint& before = dst.pPoint[dst.PointCount - 2];
-        FPL_SwathPoint& last = dst.pPoint[dst.PointCount - 1];
-        if (before.length > keep) {
-            before.length -= trim;
-            ENUPoint moved;
-            FPL_ProjectPoint(FPL_AsPoint(&last), last.backHeading, trim, &moved);
-            last.east = moved.east;
-            last.north = moved.north;
-        } else {
-            --dst.PointCount;
-        }
-    }
+    if (dst.PointCount >= 2)
+        dst.PointCount = static_cast<int16_t>(dst.PointCount - CutBeyond(dst, last, dst.PointCount - 1, -1));
     FPL_UpdateSwathGeometry(&dst);
 }
 
@@ -173,6 +245,9 @@ FPL_Swath* FPL_GenerateEquidistantSwath(short k)
         return nullptr;
     }
 
+    const int nb = base.PointCount;
+    const SSwathEnd first = EndOf(base, 0, 1);
+    const SSwathEnd last = EndOf(base, nb - 1, -1);
     CopyExtended(src, dst);
     const int16_t sd = FPL_SwathTurnDirection(&src);
     const short rc = _fpl_OffsetSwath ? _fpl_OffsetSwath(&dst, -OffsetBetween(ks, kt), 0) : -1;
@@ -184,7 +259,7 @@ FPL_Swath* FPL_GenerateEquidistantSwath(short k)
         }
         return nullptr;
     }
-    TrimExtensions(dst);
+    TrimExtensions(dst, first, last);
 
     const double W = _fpl_Field.SwathWidth;
     if (dst.PointCount < 2 || dst.Length < W) {
