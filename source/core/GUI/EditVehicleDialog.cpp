@@ -407,19 +407,15 @@ void CEditVehicleDialog::onButtonSelectVehicle()
         m_pSet->setEnabled(false);
         return;
     }
-    const QString name = StripTrailingNonAlphanumeric(VehicleProfiles::ReadModelName(file));
+    QString name;
+    const bool taken = TakeModelName(file, &name);
     file.close();
-    const QString problem = VehicleProfiles::ModelNameProblem(name);
-    if (!problem.isEmpty()) {
-        // Nothing of a profile that names no storable model is taken.
-        CProgramLog::Log(eLogWarning, "Vehicle profile \"%s\" refused: %s", m_ProfilePath.toUtf8().constData(),
-                         problem.toUtf8().constData());
+    if (!taken) {
+        // Nothing of a profile that names no storable model is kept.
         m_ProfilePath = QString();
         m_VehicleName = QString();
         m_pVehicleList->clear();
         m_pSet->setEnabled(false);
-        ShowFailure(tr("The vehicle file holds no valid model name."),
-                    tr("The controller was not changed. Choose another file."));
         return;
     }
     m_VehicleName = name;
@@ -427,6 +423,19 @@ void CEditVehicleDialog::onButtonSelectVehicle()
     m_pVehicleList->addItem(m_VehicleName);
     m_pVehicleList->setEnabled(true);
     m_pSet->setEnabled(true);
+}
+
+bool CEditVehicleDialog::TakeModelName(QIODevice& file, QString* name)
+{
+    *name = StripTrailingNonAlphanumeric(VehicleProfiles::ReadModelName(file));
+    const QString problem = VehicleProfiles::ModelNameProblem(*name);
+    if (problem.isEmpty())
+        return true;
+    CProgramLog::Log(eLogWarning, "Vehicle profile \"%s\" refused: %s", m_ProfilePath.toUtf8().constData(),
+                     problem.toUtf8().constData());
+    ShowFailure(tr("The vehicle file holds no valid model name."),
+                tr("The controller was not changed. Choose another file."));
+    return false;
 }
 
 void CEditVehicleDialog::Ask(int id, const QString& heading, const QString& text)
@@ -538,16 +547,11 @@ bool CEditVehicleDialog::UploadSelectedFile()
     }
     // The file may have changed since it was chosen: its name is checked
     // again, and the name stored is the one the controller receives.
-    const QString name = StripTrailingNonAlphanumeric(VehicleProfiles::ReadModelName(file));
+    QString name;
+    const bool taken = TakeModelName(file, &name);
     file.close();
-    const QString problem = VehicleProfiles::ModelNameProblem(name);
-    if (!problem.isEmpty()) {
-        CProgramLog::Log(eLogWarning, "Vehicle profile \"%s\" refused: %s", m_ProfilePath.toUtf8().constData(),
-                         problem.toUtf8().constData());
-        ShowFailure(tr("The vehicle file holds no valid model name."),
-                    tr("The controller was not changed. Choose another file."));
+    if (!taken)
         return false;
-    }
     m_VehicleName = name;
     // The manager opens the file on its own thread and reads it whole.
     Publish(std::make_shared<SIOFilePtrMessage>(kIOPortMessage, eSX_FileUploadConfiguration, GetController(), 0,

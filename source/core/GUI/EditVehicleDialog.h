@@ -29,6 +29,7 @@ class CLineEditX;
 class QComboBox;
 class QFrame;
 class QGroupBox;
+class QIODevice;
 class QLabel;
 class QPushButton;
 template <class T> struct TMessageMapEntry;
@@ -99,6 +100,9 @@ private:
     void StoreVehicleName();
     bool FromController() const;
     void SetUploading(bool uploading);
+    // The model name of the open profile, trailing non-alphanumerics
+    // dropped; false (logged, and shown) when it cannot be stored.
+    bool TakeModelName(QIODevice& file, QString* name);
 
     double m_dNudgeIncrement = 0.0;
     QPixmap m_IconTiles[5];

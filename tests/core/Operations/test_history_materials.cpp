@@ -62,6 +62,15 @@ void AddGroup(ConfigItem* materials, int id, int start, int end)
     group->setInt("group_end_row", end);
 }
 
+// A named variety appended to the list (which owns it).
+CVariety* AddVariety(CVarietyList& list, const char* name)
+{
+    CVariety* variety = new CVariety();
+    variety->SetName(name);
+    list.Add(variety);
+    return variety;
+}
+
 } // namespace
 
 TEST(CoverageHistory, SavedFileReadsBackThroughXPath)
@@ -332,12 +341,8 @@ TEST_F(ConfigFixture, ALayerWithARowOutsideTheRowRangeIsLeftOutWhole)
 {
     LoggedTempRoot root;
     CVarietyList list;
-    CVariety* a = new CVariety();
-    a->SetName("A");
-    CVariety* b = new CVariety();
-    b->SetName("B");
-    list.Add(a);
-    list.Add(b);
+    CVariety* a = AddVariety(list, "A");
+    CVariety* b = AddVariety(list, "B");
     ConfigItem* assignments = s_Root->getItem("rowAssignments", true);
     // A damaged layer: two good groups of 16 rows and one beyond any layout.
     ConfigItem* damaged = new ConfigItem("layer");
