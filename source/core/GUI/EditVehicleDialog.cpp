@@ -346,6 +346,7 @@ int CEditVehicleDialog::IndexOfVehicle(const QString& name) const
 
 void CEditVehicleDialog::onButtonFromController()
 {
+    m_pInitMessage->hide(); // a failed upload's text goes with a new choice
     m_pFromDatabase->setChecked(false);
     m_pFromStoredCfg->setChecked(false);
     m_pFromController->setChecked(true);
@@ -356,6 +357,7 @@ void CEditVehicleDialog::onButtonFromController()
 
 void CEditVehicleDialog::onButtonFromDB()
 {
+    m_pInitMessage->hide(); // a failed upload's text goes with a new choice
     m_pFromController->setChecked(false);
     m_pFromStoredCfg->setChecked(false);
     m_pFromDatabase->setChecked(true);
@@ -367,6 +369,7 @@ void CEditVehicleDialog::onButtonFromDB()
 
 void CEditVehicleDialog::onButtonFromCfg()
 {
+    m_pInitMessage->hide(); // a failed upload's text goes with a new choice
     m_pFromController->setChecked(false);
     m_pFromDatabase->setChecked(false);
     m_pFromStoredCfg->setChecked(true);

@@ -439,6 +439,11 @@ TEST_F(EditVehicleTest, AnUploadTheControllerDoesNotTakeNamesNoModelAndKeepsTheF
         EXPECT_TRUE(f.isVisible());
         EXPECT_EQ(preferences.m_steerlineControllerVehicleModel.Get(), named);
         EXPECT_TRUE(Button("pushButtonSet")->isEnabled()) << "the file may be tried again";
+        if (c.sent) {
+            const QLabel* text = f.findChild<QLabel*>("textLabelInitMessage");
+            EXPECT_TRUE(text->isVisible());
+            EXPECT_EQ(text->text(), "The vehicle file was not uploaded: the vehicle was not changed.");
+        }
         EXPECT_EQ(FileRequests(eSX_FileUploadConfiguration), requests + (c.sent ? 1 : 0));
         EXPECT_TRUE(ProcessUntil([&] { return TransferDone(); }, 5000));
         EXPECT_TRUE(m_controller.ResetCommands().empty());
