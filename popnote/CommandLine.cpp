@@ -33,14 +33,15 @@ QString Argument(const char* word)
     return word ? QString::fromLocal8Bit(word) : QString();
 }
 
+// Only "warning" and "critical" change the icon; any other word, the
+// "informative" that the usage text offers among them, leaves it as an
+// earlier "-icon" set it (informative by default).
 void TakeIcon(const QString& value, mb_icon_type* icon)
 {
     if (value == QLatin1String("warning"))
         *icon = eIconWarning;
     else if (value == QLatin1String("critical"))
         *icon = eIconCritical;
-    else if (value == QLatin1String("informative"))
-        *icon = eIconInformative; // the usage text offers it: a later "-icon" overrides an earlier one
 }
 
 // Leaves out a multi-byte UTF-8 sequence that the read limit cut short.

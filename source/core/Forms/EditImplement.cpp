@@ -202,7 +202,7 @@ void EditImplement::updateOverlapRanges()
 
 void EditImplement::updateOptionsVisibility()
 {
-    const SRateSectionReport rate = ImplementForms::RateReport();
+    const SRateSectionReport rate = ImplementForms::RateReport(ImplementForms::kCanBoomPlugin);
     const bool rateSwitching =
         GuiServices::IsPluginActive(ImplementForms::kCanBoomPlugin) && rate.m_present && rate.m_sectionControl;
     bool productSwitching = false;

@@ -232,12 +232,14 @@ void ImplementBoomSetup::configureForControllers()
     m_serialName.clear();
     m_serialFields = GuiServices::IsPluginActive(ImplementForms::kSerialRatePlugin);
 
-    const SRateSectionReport rate = ImplementForms::RateReport();
     // The boom controller's limit holds only once its rate controller is
     // there; without one the implement keeps its own layout (below).
     bool boomSwitching = false;
-    if (GuiServices::IsPluginActive(ImplementForms::kCanBoomPlugin) && rate.m_present) {
-        boomSwitching = rate.m_sectionControl;
+    const SRateSectionReport boom = GuiServices::IsPluginActive(ImplementForms::kCanBoomPlugin)
+                                        ? ImplementForms::RateReport(ImplementForms::kCanBoomPlugin)
+                                        : SRateSectionReport();
+    if (boom.m_present) {
+        boomSwitching = boom.m_sectionControl;
         m_maxSections = kCanBoomSectionLimit;
         m_leftFence->show();
         m_rightFence->show();
@@ -262,8 +264,11 @@ void ImplementBoomSetup::configureForControllers()
     }
 
     bool serialSwitching = false;
-    if (GuiServices::IsPluginActive(ImplementForms::kSerialRatePlugin) && rate.m_present && rate.m_sectionControl) {
-        m_serialName = rate.m_name;
+    const SRateSectionReport serial = GuiServices::IsPluginActive(ImplementForms::kSerialRatePlugin)
+                                          ? ImplementForms::RateReport(ImplementForms::kSerialRatePlugin)
+                                          : SRateSectionReport();
+    if (serial.m_present && serial.m_sectionControl) {
+        m_serialName = serial.m_name;
         if (m_serialName == QLatin1String(ImplementForms::kMidTechName))
             m_serial = eMidTech;
         else if (m_serialName == QLatin1String(ImplementForms::kRavenName))
@@ -290,7 +295,7 @@ void ImplementBoomSetup::configureForControllers()
 
 bool ImplementBoomSetup::fetchSerialLayout()
 {
-    const SRateSectionReport rate = ImplementForms::RateReport();
+    const SRateSectionReport rate = ImplementForms::RateReport(ImplementForms::kSerialRatePlugin);
     const double applicationWidth = m_edit.getApplicationWidth();
     const int count = std::min(rate.m_sectionCount, kMaxSections);
     if (count > 0) {

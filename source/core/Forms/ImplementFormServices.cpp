@@ -7,7 +7,7 @@ namespace {
 struct SInstalled
 {
     SImplementServices list;
-    std::function<SRateSectionReport()> rate;
+    std::function<SRateSectionReport(int)> rate;
     std::function<SProductSectionReport()> product;
     std::function<void(const QString&, CImplement&, int)> productCheck;
     std::function<void(const CImplement*)> rowsCheck;
@@ -35,7 +35,7 @@ void Uninstall()
     Installed() = SInstalled();
 }
 
-void SetRateReport(std::function<SRateSectionReport()> report)
+void SetRateReport(std::function<SRateSectionReport(int plugin)> report)
 {
     Installed().rate = std::move(report);
 }
@@ -119,10 +119,10 @@ void ApplyRemoteLogging()
         call();
 }
 
-SRateSectionReport RateReport()
+SRateSectionReport RateReport(int plugin)
 {
     const auto& call = Installed().rate;
-    return call ? call() : SRateSectionReport();
+    return call ? call(plugin) : SRateSectionReport();
 }
 
 SProductSectionReport ProductReport()

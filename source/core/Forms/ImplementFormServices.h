@@ -16,7 +16,9 @@ class CImplement;
 class QPainter;
 class QSize;
 
-// The rate controller (controller type 1) as the boom form needs it.
+// A section controller's rate controller as the boom form needs it: the
+// CAN boom controller's for its plugin, the serial rate controller's for
+// the serial plugin.
 struct SRateSectionReport
 {
     bool m_present = false;        // a rate controller is registered
@@ -63,7 +65,10 @@ constexpr const char* kRavenName = "Raven";
 
 void Install(const SImplementServices& services);
 void Uninstall();
-void SetRateReport(std::function<SRateSectionReport()> report);
+// The report is asked for with the plugin whose controller is meant
+// (kCanBoomPlugin or kSerialRatePlugin): with both plugins active each has
+// a rate controller of its own.
+void SetRateReport(std::function<SRateSectionReport(int plugin)> report);
 void SetProductReport(std::function<SProductSectionReport()> report);
 // The product-control hub's check of the implement's section count against
 // the working set's (heading, implement, sections); may change the count.
@@ -87,7 +92,7 @@ void Select(int index);
 void Save();
 bool ImportFile(); // false
 void ApplyRemoteLogging();
-SRateSectionReport RateReport();       // no controller
+SRateSectionReport RateReport(int plugin); // no controller
 SProductSectionReport ProductReport(); // no section control
 void CheckProductSections(const QString& heading, CImplement& implement, int sections);
 void CheckRowsToSections(const CImplement* implement);

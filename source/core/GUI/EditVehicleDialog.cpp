@@ -61,7 +61,7 @@ QPushButton* Toggle(QWidget* parent, const QString& name, const QRect& geometry)
 } // namespace
 
 const TMessageMapEntry<CEditVehicleDialog> CEditVehicleDialog::kMessageMap[] = {
-    {kSteeringInfoMessage, &CEditVehicleDialog::OnModelTable},
+    {kSteeringInfoMessage, &CEditVehicleDialog::OnSteeringInfo},
     {kSteeringNoticeMessage, &CEditVehicleDialog::OnModelTable},
     {kMessageBoxResultMessage, &CEditVehicleDialog::OnMessageBoxResult},
 };
@@ -256,6 +256,55 @@ bool CEditVehicleDialog::FromController() const
     return m_pFromController->isChecked();
 }
 
+void CEditVehicleDialog::OnSteeringInfo(SThreadedMessagePtr message)
+{
+    if (message->m_SubType == eSX_ConfigFileTransferResult)
+        OnTransferResult(message);
+    else
+        OnModelTable(message);
+}
+
+void CEditVehicleDialog::OnTransferResult(SThreadedMessagePtr message)
+{
+    const auto& ended = static_cast<const SSX_ConfigFileTransferResultMessage&>(*message);
+    if (!m_bUploading || ended.m_Source != GetController() || !ended.m_pRecord || ended.m_pRecord->m_bDownload)
+        return;
+    if (ended.m_pRecord->m_bDone) {
+        // The controller holds the profile: now it is the vehicle's model.
+        m_bUploading = false;
+        StoreVehicleName();
+        accept();
+        return;
+    }
+    // The manager has shown why; the model stays as it was, and the same
+    // file may be tried again.
+    CProgramLog::Log(eLogWarning, "The upload of \"%s\" failed: the vehicle model stays \"%s\"",
+                     m_ProfilePath.toUtf8().constData(),
+                     ModelPreference(GetController()) ? ModelPreference(GetController())->Get().c_str() : "");
+    SetUploading(false);
+    m_pInitMessage->setText(GetController() == eSteeringPurposeImplement
+                                ? tr("The implement file was not uploaded: the implement was not changed.")
+                                : tr("The vehicle file was not uploaded: the vehicle was not changed."));
+    m_pInitMessage->show();
+    m_pSet->setEnabled(true);
+}
+
+void CEditVehicleDialog::SetUploading(bool uploading)
+{
+    m_bUploading = uploading;
+    m_pSteeringPanel->setEnabled(!uploading);
+    m_pSaveConfig->setEnabled(!uploading && GuiServices::ExternalCardReady());
+    if (uploading) {
+        m_pSet->setEnabled(false);
+        m_pInitMessage->setText(GetController() == eSteeringPurposeImplement
+                                    ? tr("Please wait while the implement file is sent to the controller.")
+                                    : tr("Please wait while the vehicle file is sent to the controller."));
+        m_pInitMessage->show();
+    } else {
+        m_pInitMessage->hide();
+    }
+}
+
 void CEditVehicleDialog::OnModelTable(SThreadedMessagePtr message)
 {
     if (message->m_SubType != eSX_VehicleModelStringTable)
@@ -297,6 +346,7 @@ int CEditVehicleDialog::IndexOfVehicle(const QString& name) const
 
 void CEditVehicleDialog::onButtonFromController()
 {
+    m_pInitMessage->hide(); // a failed upload's text goes with a new choice
     m_pFromDatabase->setChecked(false);
     m_pFromStoredCfg->setChecked(false);
     m_pFromController->setChecked(true);
@@ -307,6 +357,7 @@ void CEditVehicleDialog::onButtonFromController()
 
 void CEditVehicleDialog::onButtonFromDB()
 {
+    m_pInitMessage->hide(); // a failed upload's text goes with a new choice
     m_pFromController->setChecked(false);
     m_pFromStoredCfg->setChecked(false);
     m_pFromDatabase->setChecked(true);
@@ -318,6 +369,7 @@ void CEditVehicleDialog::onButtonFromDB()
 
 void CEditVehicleDialog::onButtonFromCfg()
 {
+    m_pInitMessage->hide(); // a failed upload's text goes with a new choice
     m_pFromController->setChecked(false);
     m_pFromDatabase->setChecked(false);
     m_pFromStoredCfg->setChecked(true);
@@ -358,13 +410,35 @@ void CEditVehicleDialog::onButtonSelectVehicle()
         m_pSet->setEnabled(false);
         return;
     }
-    QString name = VehicleProfiles::ReadModelName(file);
-    m_VehicleName = StripTrailingNonAlphanumeric(name);
+    QString name;
+    const bool taken = TakeModelName(file, &name);
+    file.close();
+    if (!taken) {
+        // Nothing of a profile that names no storable model is kept.
+        m_ProfilePath = QString();
+        m_VehicleName = QString();
+        m_pVehicleList->clear();
+        m_pSet->setEnabled(false);
+        return;
+    }
+    m_VehicleName = name;
     m_pVehicleList->clear();
     m_pVehicleList->addItem(m_VehicleName);
     m_pVehicleList->setEnabled(true);
-    file.close();
     m_pSet->setEnabled(true);
+}
+
+bool CEditVehicleDialog::TakeModelName(QIODevice& file, QString* name)
+{
+    *name = StripTrailingNonAlphanumeric(VehicleProfiles::ReadModelName(file));
+    const QString problem = VehicleProfiles::ModelNameProblem(*name);
+    if (problem.isEmpty())
+        return true;
+    CProgramLog::Log(eLogWarning, "Vehicle profile \"%s\" refused: %s", m_ProfilePath.toUtf8().constData(),
+                     problem.toUtf8().constData());
+    ShowFailure(tr("The vehicle file holds no valid model name."),
+                tr("The controller was not changed. Choose another file."));
+    return false;
 }
 
 void CEditVehicleDialog::Ask(int id, const QString& heading, const QString& text)
@@ -424,12 +498,10 @@ void CEditVehicleDialog::OnMessageBoxResult(SThreadedMessagePtr message)
             SendModelSelect();
             accept();
         } else if (m_pFromStoredCfg->isChecked() || m_pFromDatabase->isChecked()) {
-            // The display names the model only once the controller is
-            // being given it.
-            if (UploadSelectedFile()) {
-                StoreVehicleName();
-                accept();
-            }
+            // The display names the model only once the controller has the
+            // whole file (OnTransferResult); until then the form waits.
+            if (!m_bUploading && UploadSelectedFile())
+                SetUploading(true);
         }
         return;
     case kOverwriteQuestionId:
@@ -467,7 +539,23 @@ bool CEditVehicleDialog::UploadSelectedFile()
                     tr("The controller was not changed. Check the data card and try again."));
         return false;
     }
+    // Checked before anything is sent: a file the transfer cannot carry
+    // would fail only after most of it had gone out.
+    if (static_cast<quint64>(file.size()) > kSteeringConfigFileMaxBytes) {
+        CProgramLog::Log(eLogWarning, "\"%s\" of %lld bytes not uploaded: a vehicle file holds at most %u bytes",
+                         m_ProfilePath.toUtf8().constData(), static_cast<long long>(file.size()),
+                         kSteeringConfigFileMaxBytes);
+        ShowFailure(tr("The vehicle file is too large."), tr("The controller was not changed."));
+        return false;
+    }
+    // The file may have changed since it was chosen: its name is checked
+    // again, and the name stored is the one the controller receives.
+    QString name;
+    const bool taken = TakeModelName(file, &name);
     file.close();
+    if (!taken)
+        return false;
+    m_VehicleName = name;
     // The manager opens the file on its own thread and reads it whole.
     Publish(std::make_shared<SIOFilePtrMessage>(kIOPortMessage, eSX_FileUploadConfiguration, GetController(), 0,
                                                 m_ProfilePath));

@@ -11,6 +11,14 @@
 // Made without parent; the opener calls SetControllerType (1 the vehicle's
 // controller, 4 the implement's) and runs it modally. Accepted: the
 // controller's profile was changed, or the plain settings were stored.
+//
+// A profile from a card file is taken only with a model name that can be
+// stored (not empty, no control characters, at most
+// VehicleProfiles::kModelNameMax characters; shown as plain text) and a
+// size the transfer can carry. Its upload keeps the form open, waiting:
+// the model is stored and the form accepted once the manager reports the
+// upload done; a refused, silent or failed upload leaves the stored model
+// as it was and the form open.
 
 #include "core/GUI/SteeringDialog.h"
 
@@ -21,6 +29,7 @@ class CLineEditX;
 class QComboBox;
 class QFrame;
 class QGroupBox;
+class QIODevice;
 class QLabel;
 class QPushButton;
 template <class T> struct TMessageMapEntry;
@@ -46,6 +55,8 @@ public:
     int GetSelectedIndex() const { return m_nSelectedIndex; }
     const QString& GetVehicleName() const { return m_VehicleName; }
     bool IsSteeringMode() const { return m_bSteeringMode; }
+    // An upload was handed to the manager and has not ended yet.
+    bool IsUploading() const { return m_bUploading; }
     QComboBox* GetColourList() const { return m_pColourList; }
     QComboBox* GetIconList() const { return m_pIconList; }
     CLineEditX* GetRadiusEdit() const { return m_pRadiusEdit; }
@@ -69,6 +80,9 @@ protected:
 
     virtual void SaveConfigFile();
     virtual void OnModelTable(SThreadedMessagePtr message);
+    // Type 6: the model table, or how a file transfer ended.
+    virtual void OnSteeringInfo(SThreadedMessagePtr message);
+    virtual void OnTransferResult(SThreadedMessagePtr message);
     virtual void OnMessageBoxResult(SThreadedMessagePtr message);
     virtual int IndexOfVehicle(const QString& name) const;
     virtual void FillVehicleList(const QStringList& names);
@@ -85,6 +99,10 @@ private:
     void ShowFailure(const QString& heading, const QString& text);
     void StoreVehicleName();
     bool FromController() const;
+    void SetUploading(bool uploading);
+    // The model name of the open profile, trailing non-alphanumerics
+    // dropped; false (logged, and shown) when it cannot be stored.
+    bool TakeModelName(QIODevice& file, QString* name);
 
     double m_dNudgeIncrement = 0.0;
     QPixmap m_IconTiles[5];
@@ -98,6 +116,7 @@ private:
     CLineEditX* m_pNudgeEdit = nullptr;
     bool m_bMetric = false;
     bool m_bSteeringMode = true;
+    bool m_bUploading = false;
 
     QFrame* m_pSteeringPanel;
     QGroupBox* m_pLocationGroup;

@@ -1,6 +1,7 @@
 #include "core/GUI/VehicleFileForms.h"
 
 #include "core/GUI/FormWidgets.h"
+#include "core/GUI/LightbarWidget.h"
 #include "core/GUI/LineEditX.h"
 #include "core/GUI/VehicleProfiles.h"
 #include "utilities/FontsAndPalettes.h"
@@ -55,6 +56,8 @@ CSelectVehicleModelDialog::CSelectVehicleModelDialog(QWidget* parent, const char
     m_pModel = Label(this, QString(), "textLabelVehicleModel", QRect(375, 110, 255, 60));
     m_pModel->setFont(kFontHelvetica16);
     m_pModel->setWordWrap(true);
+    // The name comes from a file on the card: shown as text, never as markup.
+    m_pModel->setTextFormat(Qt::PlainText);
     m_pCancel = Button(this, QString(), "buttonCancel", QRect(10, 420, 130, 48));
     m_pOk = Button(this, QString(), "buttonOK", QRect(500, 420, 130, 48));
     languageChange();
@@ -110,8 +113,15 @@ void CSelectVehicleModelDialog::UpdateModelLabel()
         m_pOk->setEnabled(false);
         return;
     }
-    m_pModel->setText(VehicleProfiles::ReadModelName(file));
+    const QString name = VehicleProfiles::ReadModelName(file);
     file.close();
+    // A profile whose name the edit form would refuse cannot be chosen.
+    if (!VehicleProfiles::ModelNameProblem(StripTrailingNonAlphanumeric(name)).isEmpty()) {
+        m_pModel->setText(tr("Invalid Model Name"));
+        m_pOk->setEnabled(false);
+        return;
+    }
+    m_pModel->setText(name);
     m_pOk->setEnabled(true);
 }
 

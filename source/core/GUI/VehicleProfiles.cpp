@@ -56,6 +56,19 @@ QString ReadModelName(QIODevice& file)
     return name;
 }
 
+QString ModelNameProblem(const QString& name)
+{
+    if (name.isEmpty())
+        return QStringLiteral("no model name");
+    if (name.size() > kModelNameMax)
+        return QStringLiteral("a model name of %1 characters, at most %2").arg(name.size()).arg(kModelNameMax);
+    for (const QChar c : name) {
+        if (c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() <= 0x9f))
+            return QStringLiteral("a control character in the model name");
+    }
+    return QString();
+}
+
 QString ProposedConfigFileName(const QDateTime& when, int controller)
 {
     QString stamp = QLocale::c().toString(when, QStringLiteral("ddMMMyy_hhmm"));

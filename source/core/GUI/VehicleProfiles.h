@@ -30,6 +30,16 @@ QString ReadLabelValue(const QString& label, QIODevice& file);
 // leading and one trailing double quote removed.
 QString ReadModelName(QIODevice& file);
 
+// A profile line is read 227 characters at a time: after the label "vms:"
+// that leaves 223 for the model name.
+constexpr int kModelNameMax = 223;
+
+// Why a model name read from a profile cannot be taken (an empty text when
+// it can): an empty name, one holding control characters (a NUL among
+// them), or one longer than kModelNameMax. A refused profile is never
+// uploaded and its name never stored.
+QString ModelNameProblem(const QString& name);
+
 // The name proposed for a new saved configuration: the time as
 // "ddMMMyy_hhmm" (English month), then "_steerline" for the vehicle's
 // controller (1), "_implement" for the implement's (4), then ".cfg".

@@ -56,6 +56,8 @@ CVehicleSetup::CVehicleSetup(QWidget* mainWidget)
     m_pVehicleGroup = Group(this, tr("Vehicle Settings"), "vehicleGroup", QRect(32, 170, 576, 100));
     m_pSelectionLabel = Label(m_pVehicleGroup, tr("Current Selection:"), "selectionLabel", QRect(16, 48, 168, 20));
     m_pSelectionValue = Label(m_pVehicleGroup, QString(), "selectionValue", QRect(200, 48, 268, 20));
+    // The model name comes from a profile or the controller: text, never markup.
+    m_pSelectionValue->setTextFormat(Qt::PlainText);
     m_pEditButton = Button(m_pVehicleGroup, tr("Edit..."), "editButton", QRect(384, 32, 128, 48));
 
     m_pSteeringGroup = Group(this, tr("Steerline Settings"), "steeringGroup", QRect(32, 290, 576, 100));

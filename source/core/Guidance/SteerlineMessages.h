@@ -47,6 +47,7 @@ enum ESXMessageId {
     eSX_InitialisationFinished = eSX_HandshakeComplete,
     eSX_SoftwareConfigurationInfo = 13,
     eSX_OpsConfigurationInfo = 14,
+    eSX_ConfigFileTransferResult = 15,
     eSX_SafetyConfigurationInfo = 16,
     eSX_InternalNMEAConfigurationInfo = 17,
     eSX_ExternalNMEAConfigurationInfo = 18,
@@ -279,6 +280,17 @@ typedef SSteeringInfoMessage<SSX_CalibrationHydPumpKneesInfo> SSX_CalibrationHyd
 // Id 34: the controller's vehicle model names in database order.
 typedef SSteeringInfoMessage<QStringList> SSX_VehicleModelStringTableMessage;
 
+// Id 15: how a configuration-file transfer of the manager ended, for the
+// form that asked for it (the manager shows its own box as well). An upload
+// is done once the controller has acknowledged the final part.
+struct SSX_ConfigFileTransferResult
+{
+    std::int32_t m_nPage = 0; // 5 configuration, 6 advanced configuration, 8 calibration report
+    bool m_bDownload = false;
+    bool m_bDone = false; // the whole file went across
+};
+typedef SSteeringInfoMessage<SSX_ConfigFileTransferResult> SSX_ConfigFileTransferResultMessage;
+
 // A notice without a record (link and setup notices 8 .. 11).
 inline SThreadedMessagePtr MakeSteeringNotice(int id, int purpose)
 {
@@ -468,6 +480,13 @@ struct SSX_NudgeIncrementChangedCommand
 {
     double m_dIncrement = 0.0;
 };
+
+// A configuration file travels in parts of 228 bytes numbered from 1; the
+// number 0xFFFF marks the final part, so 65534 full parts are the most a
+// file can have. Larger files are refused before anything is sent, in both
+// directions.
+constexpr std::uint32_t kSteeringConfigPartBytes = 228;
+constexpr std::uint32_t kSteeringConfigFileMaxBytes = (0xFFFFu - 1u) * kSteeringConfigPartBytes;
 
 // The configuration-file requests of type 9 (SIOFilePtrMessage ids).
 enum ESXFileRequestId {

@@ -7,6 +7,7 @@
 #include "utilities/ProgramLog.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -184,41 +185,61 @@ void CVarietyList::LoadRowAssignments(CSectionLayout* layout)
     ConfigItem* root = ConfigStore::Root();
     ConfigItem* assignments = root ? root->getItem("rowAssignments", true) : nullptr;
     const int rows = layout->GetRowCount();
+    struct SGroup
+    {
+        ConfigItem* node;
+        int start;
+        int end;
+        bool hasRows;
+    };
+    std::vector<SGroup> groups;
     for (int l = 0; assignments && l < assignments->getChildCount(); ++l) {
         ConfigItem* layer = assignments->getChild(l);
         ConfigItem* materials = layer ? layer->getItem("materials", false) : nullptr;
         if (!materials)
             continue;
+        // Every row number is checked as it is read, before any sum is taken
+        // of it: a layer holding a row outside 1 .. kMaxRows is damaged (the
+        // display never stores one) and is left out whole.
+        groups.clear();
+        bool damaged = false;
+        for (int g = 0; g < materials->getChildCount() && !damaged; ++g) {
+            ConfigItem* group = materials->getChild(g);
+            SGroup read{group, 1, 1, false};
+            const bool hasStart = IntOf(group, "group_start_row", read.start);
+            const bool hasEnd = IntOf(group, "group_end_row", read.end);
+            read.hasRows = hasStart && hasEnd;
+            if (read.start < 1 || read.start > CSectionLayout::kMaxRows || read.end < 1 ||
+                read.end > CSectionLayout::kMaxRows) {
+                CProgramLog::Log(eLogWarning, "Row assignment of rows %d to %d skipped: rows are numbered 1 to %d",
+                                 read.start, read.end, CSectionLayout::kMaxRows);
+                damaged = true;
+            }
+            groups.push_back(read);
+        }
+        if (damaged)
+            continue;
         int lowest = 1;
         int highest = 1;
-        for (int g = 0; g < materials->getChildCount(); ++g) {
-            ConfigItem* group = materials->getChild(g);
-            int start = 1;
-            int end = 1;
-            IntOf(group, "group_start_row", start);
-            IntOf(group, "group_end_row", end);
-            lowest = std::min(lowest, start);
-            highest = std::max(highest, end);
+        for (const SGroup& group : groups) {
+            lowest = std::min(lowest, group.start);
+            highest = std::max(highest, group.end);
         }
         if (rows != highest - lowest + 1)
             continue;
-        for (int g = 0; g < materials->getChildCount(); ++g) {
-            ConfigItem* group = materials->getChild(g);
+        for (const SGroup& group : groups) {
             int id = -1;
-            int start = 0;
-            int end = 0;
-            if (!IntOf(group, "group_id", id) || !IntOf(group, "group_start_row", start) ||
-                !IntOf(group, "group_end_row", end))
+            if (!group.hasRows || !IntOf(group.node, "group_id", id))
                 continue;
             CVariety* variety = GetVariety(id);
             if (!variety)
                 continue;
-            if (start < 1 || start > end || end > rows || rows > CSectionLayout::kMaxRows) {
+            if (group.start > group.end || group.end > rows || rows > CSectionLayout::kMaxRows) {
                 CProgramLog::Log(eLogWarning, "Row assignment of rows %d to %d skipped: the layout has rows 1 to %d",
-                                 start, end, rows);
+                                 group.start, group.end, rows);
                 continue;
             }
-            for (int row = start - 1; row <= end - 1; ++row)
+            for (int row = group.start - 1; row <= group.end - 1; ++row)
                 layout->SetRowVariety(row, variety);
         }
     }

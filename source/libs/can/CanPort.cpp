@@ -133,7 +133,26 @@ CanPort::CanPort(std::uint8_t ownAddress, int bus) : m_ownAddress(ownAddress), m
 {
 }
 
-CanPort::~CanPort() = default;
+CanPort::~CanPort()
+{
+    const int refused = m_refusedSends.exchange(0);
+    if (refused > 0)
+        CProgramLog::Log(eLogDetail, "CAN%d: %d CAN messages could not be sent", m_bus, refused);
+}
+
+void CanPort::NoteSend(bool sent)
+{
+    // A bus without a peer refuses every periodic message: the first refusal
+    // of a spell is logged, and the send that ends the spell gives its count.
+    if (!sent) {
+        if (m_refusedSends.fetch_add(1) == 0)
+            CProgramLog::Log(eLogDetail, "Error sending dv can message!");
+        return;
+    }
+    const int refused = m_refusedSends.exchange(0);
+    if (refused > 0)
+        CProgramLog::Log(eLogDetail, "CAN%d: sending again after %d CAN messages could not be sent", m_bus, refused);
+}
 
 CanRemoteDevice* CanPort::FindDevice(std::uint8_t address)
 {
@@ -255,22 +274,22 @@ void CanPort::OnStackMessage(const J1939Event& event)
 bool CanPort::Send(const CanMessage& message)
 {
     if (J1939_Send(m_bus, message.GetWirePgn(), message.GetPriority(), message.GetData(), message.GetLength())) {
+        NoteSend(true);
         const int sent = ++m_sent;
         if (sent % 30 == 0)
             CProgramLog::Log(eLogTrace, "CAN%d: 30 CAN sent", m_bus);
         return true;
     }
-    CProgramLog::Log(eLogDetail, "Error sending dv can message!");
+    NoteSend(false);
     return false;
 }
 
 bool CanPort::RequestAddressClaims()
 {
     const std::uint8_t data[3] = {0x00, 0xEE, 0x00};
-    if (J1939_Send(m_bus, 0xEAFF, 6, data, 3))
-        return true;
-    CProgramLog::Log(eLogDetail, "Error sending dv can message!");
-    return false;
+    const bool sent = J1939_Send(m_bus, 0xEAFF, 6, data, 3);
+    NoteSend(sent);
+    return sent;
 }
 
 bool CanPort::IsAddressClaimed() const

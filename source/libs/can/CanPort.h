@@ -152,7 +152,12 @@ private:
     std::vector<std::unique_ptr<CanRemoteDevice>> m_devices;
     const std::uint8_t m_ownAddress;
     const int m_bus;
+    // Logs a refused send once per spell of refusals, and its count when
+    // a send is taken again.
+    void NoteSend(bool sent);
+
     std::atomic<int> m_sent{0};
+    std::atomic<int> m_refusedSends{0};
     std::atomic<int> m_transfersFailed{0};
     std::atomic<int> m_transfersDone{0};
 };

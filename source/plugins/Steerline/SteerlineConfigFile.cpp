@@ -10,7 +10,12 @@
 // for kConfigTimeoutMs fails. A download goes to a temporary file that
 // replaces the target only when the last byte is in, so a failed download
 // never leaves a partial or damaged file behind. Failures are shown as
-// failures and never followed by a reset.
+// failures and never followed by a reset; one the display decides (not the
+// controller's own cancel) sends the controller the cancel command, so that
+// it stops waiting for the rest. A file larger than the part numbers can
+// carry is refused before the controller is asked. Every transfer that
+// ends, either way, is told to the forms (SSX_ConfigFileTransferResult):
+// the edit vehicle form names a new model only once its upload is done.
 
 #include "plugins/Steerline/SteerlineManager.h"
 
@@ -69,6 +74,7 @@ bool CSteerlineManager::InitiateSteerlineConfigFileTransfer(int page, const QStr
         if (!quiet)
             ShowTransferBox(2, download ? Tr("File Download Failed") : Tr("File Upload Failed"),
                             Tr("The data card is not ready."));
+        PostTransferResult(page, download, false);
         return false;
     }
     if (download) {
@@ -78,6 +84,7 @@ bool CSteerlineManager::InitiateSteerlineConfigFileTransfer(int page, const QStr
                              path.toUtf8().constData());
             if (!quiet)
                 ShowTransferBox(2, Tr("File Download Failed"), Tr("The file could not be created."));
+            PostTransferResult(page, download, false);
             return false;
         }
         m_pConfigDownload = std::move(file);
@@ -89,6 +96,17 @@ bool CSteerlineManager::InitiateSteerlineConfigFileTransfer(int page, const QStr
             CProgramLog::Log(eLogWarning, "Error reading steerline configuration file");
             if (!quiet)
                 ShowTransferBox(2, Tr("File Upload Failed"), Tr("The file could not be read."));
+            PostTransferResult(page, download, false);
+            return false;
+        }
+        // A file the part numbers cannot carry is refused before the
+        // controller is asked, not after most of it was sent.
+        if (static_cast<quint64>(file->size()) > kConfigMaxBytes) {
+            CProgramLog::Log(eLogWarning, "Steerline configuration file \"%s\" of %lld bytes refused: at most %u",
+                             path.toUtf8().constData(), static_cast<long long>(file->size()), kConfigMaxBytes);
+            if (!quiet)
+                ShowTransferBox(2, Tr("File Upload Failed"), Tr("The file is too large."));
+            PostTransferResult(page, download, false);
             return false;
         }
         m_pConfigUpload = std::move(file);
@@ -183,7 +201,7 @@ bool CSteerlineManager::OnConfigFilePacket(const std::vector<std::uint8_t>& pack
         return OnConfigDownloadPart(p, n);
     case 4:
         CProgramLog::Log(eLogWarning, "Steerline config file transfer cancelled by steerline controller");
-        FailConfigTransfer(Tr("The steering controller cancelled the transfer."));
+        FailConfigTransfer(Tr("The steering controller cancelled the transfer."), false);
         return true;
     default:
         CProgramLog::Log(eLogWarning, "%d Steerline configuration file command %d not known", m_purpose, command);
@@ -323,10 +341,12 @@ void CSteerlineManager::completeConfigFileDownload(bool remove)
         CProgramLog::Log(eLogWarning, "%d Steerline ConfigFile could not be saved", m_purpose);
         if (!done.quiet)
             ShowTransferBox(2, Tr("File Download Failed"), Tr("The file could not be written."));
+        PostTransferResult(done.page, true, false);
         return;
     }
     if (!done.quiet)
         ShowTransferBox(1, Tr("File Download Complete"), QString());
+    PostTransferResult(done.page, true, true);
     if (done.reset)
         ResetController();
 }
@@ -348,11 +368,22 @@ void CSteerlineManager::completeConfigFileUpload()
     m_Transfer = SConfigTransfer();
     if (!done.quiet)
         ShowTransferBox(1, Tr("File Upload Complete"), QString());
+    PostTransferResult(done.page, false, true);
     if (done.reset)
         ResetController(kResetAfterUploadMs);
 }
 
-void CSteerlineManager::FailConfigTransfer(const QString& reason)
+void CSteerlineManager::PostTransferResult(int page, bool download, bool done)
+{
+    SSX_ConfigFileTransferResult result;
+    result.m_nPage = page;
+    result.m_bDownload = download;
+    result.m_bDone = done;
+    Post(std::make_shared<SSX_ConfigFileTransferResultMessage>(kSteeringInfoMessage, eSX_ConfigFileTransferResult,
+                                                                m_purpose, result));
+}
+
+void CSteerlineManager::FailConfigTransfer(const QString& reason, bool tellController)
 {
     const SConfigTransfer failed = m_Transfer;
     m_Transfer = SConfigTransfer();
@@ -369,8 +400,16 @@ void CSteerlineManager::FailConfigTransfer(const QString& reason)
         return;
     CProgramLog::Log(eLogWarning, "%d Steerline configuration file %s failed: %s", m_purpose,
                      failed.download ? "download" : "upload", reason.toUtf8().constData());
+    if (tellController) {
+        // The controller was asked for the transfer: it is told that the
+        // display gave it up, so that it does not keep a part-written file
+        // or wait for the next part.
+        CProgramLog::Log(eLogDebug, "%d Steerline configuration file transfer cancelled", m_purpose);
+        SendCommandWord(kSubConfigFile, static_cast<std::uint8_t>(failed.page), kConfigCommandCancel, 0);
+    }
     if (!failed.quiet)
         ShowTransferBox(2, failed.download ? Tr("File Download Failed") : Tr("File Upload Failed"), reason);
+    PostTransferResult(failed.page, failed.download, false);
 }
 
 void CSteerlineManager::RunConfigTransferTask()

@@ -603,12 +603,15 @@ private:
 
     // ---- configuration files, packet routing, bus and command handlers ------
 public:
-    static constexpr std::size_t kConfigPartBytes = 228;
+    static constexpr std::size_t kConfigPartBytes = kSteeringConfigPartBytes;
     static constexpr std::uint16_t kConfigLastPart = 0xFFFF;
     // A transfer that hears nothing from the controller for this long fails.
     static constexpr int kConfigTimeoutMs = 5000;
-    // A download announcing more than this is refused.
-    static constexpr std::uint32_t kConfigMaxBytes = 16u * 1024u * 1024u;
+    // The most the part numbers can carry (14,941,752 bytes): a larger file
+    // is not uploaded, and a download announcing more is refused.
+    static constexpr std::uint32_t kConfigMaxBytes = kSteeringConfigFileMaxBytes;
+    static_assert(kConfigMaxBytes == (kConfigLastPart - 1u) * kConfigPartBytes, "one limit for both directions");
+    static constexpr std::uint8_t kConfigCommandCancel = 4;
     static constexpr int kResetAfterUploadMs = 1000;
     static constexpr int kResetStepMs = 50;
     static constexpr int kResetSilenceLimitMs = 30000;
@@ -693,7 +696,12 @@ private:
         CClockStopwatch quietFor; // since the controller last spoke
     };
     void RunConfigTransferTask();
-    void FailConfigTransfer(const QString& reason);
+    // Ends the transfer held as failed: the file is let go, the failure
+    // shown (unless quiet) and told to the form; unless the controller
+    // itself cancelled, it is sent the protocol's cancel.
+    void FailConfigTransfer(const QString& reason, bool tellController = true);
+    // Tells the form that asked for the transfer how it ended.
+    void PostTransferResult(int page, bool download, bool done);
     void ShowTransferBox(int icon, const QString& heading, const QString& text);
     bool SendUploadPart(std::uint16_t part, std::size_t count);
     bool OnConfigDownloadPart(const std::uint8_t* p, std::size_t n);

@@ -137,6 +137,16 @@ void CLegacyVRProcessor::Update()
 {
     if (!m_running.load())
         return;
+    const bool wasConnected = m_enabled.load();
+    UpdateCycle();
+    // The home screen's status row reads IsConnected: it is told of each
+    // change, as it is of the receivers' and the steering controller's.
+    if (m_enabled.load() != wasConnected)
+        Publish(MakeThreadedMessage<SThreadedMessage>(kNoticeMessage, eReceiverStatusNotice));
+}
+
+void CLegacyVRProcessor::UpdateCycle()
+{
     if (m_disabling) {
         // A disable that waits for a quiet line comes to its end first.
         if (DisableVRDriver() == eVRBusy) {

@@ -180,8 +180,9 @@ public:
     void PollLoggingSwitch();
 
     // Where the processor's bus messages (error boxes, logging-switch
-    // events) go: the dispatcher unless a test takes them. Set before the
-    // controller thread runs.
+    // events, the status notice when the driver connects or loses contact)
+    // go: the dispatcher unless a test takes them. Set before the controller
+    // thread runs.
     using Publisher = std::function<void(const std::shared_ptr<SThreadedMessage>&)>;
     void SetPublisher(Publisher publisher) { m_publisher = std::move(publisher); }
 
@@ -268,6 +269,9 @@ protected:
     std::atomic<int> m_targetChannel{0};
 
 private:
+    // One step of the enable / poll / disable cycle (Update without the
+    // status notice).
+    void UpdateCycle();
     void Publish(const std::shared_ptr<SThreadedMessage>& message);
     Publisher m_publisher;
 };

@@ -3,6 +3,7 @@
 #include "core/ControllerManager.h"
 #include "core/Forms/ImplementFormServices.h"
 #include "core/PortThread.h"
+#include "core/Preferences/PreferencesEntry.h"
 #include "core/System.h"
 #include "plugins/PluginManager/PluginServices.h"
 #include "plugins/VRControl/NalveForms.h"
@@ -51,20 +52,33 @@ void RunLocked(const std::function<void()>& call)
         call();
 }
 
-// What the boom setup form needs of the rate controller: whether it switches
-// the sections, and the section layout a serial controller reports.
-SRateSectionReport ReportSections()
+// What the boom setup form needs of a section controller's rate
+// controller: whether it switches the sections, and the section layout a
+// serial controller reports. Each is looked up by its name: the CAN boom
+// controller's driver is "Swiftarm", the serial plugin's is the one named
+// by Controllers.AuxController. Both are rate controllers (type 1), so a
+// look-up by type could give the one of the other plugin.
+SRateSectionReport ReportSections(int plugin)
 {
     SRateSectionReport report;
     CControllerManager* manager = CSystem::getControllerManager();
-    auto* controller = manager ? dynamic_cast<CVRController*>(manager->FindControllerByType(CVRController::kControllerType))
-                               : nullptr;
-    if (!controller)
+    if (!manager)
+        return report;
+    QString name;
+    if (plugin == ImplementForms::kCanBoomPlugin)
+        name = QStringLiteral("Swiftarm");
+    else if (plugin == ImplementForms::kSerialRatePlugin && g_pPreferences)
+        name = g_pPreferences->m_auxController.ToQString();
+    if (name.isEmpty())
+        return report;
+    auto* controller = dynamic_cast<CVRController*>(manager->FindControllerByName(name));
+    auto* serial = dynamic_cast<CLegacyVRProcessor*>(controller);
+    // A serial plugin's name never stands for the boom controller, nor the other way round.
+    if (!controller || (plugin == ImplementForms::kSerialRatePlugin) != (serial != nullptr))
         return report;
     report.m_present = true;
     report.m_sectionControl = controller->IsSectionControlEnabled();
     report.m_name = controller->GetName();
-    auto* serial = dynamic_cast<CLegacyVRProcessor*>(controller);
     int count = 0;
     if (!serial || serial->GetNumberBoomSections(&count) != eVROk || count < 1)
         return report;

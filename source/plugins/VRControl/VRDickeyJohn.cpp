@@ -161,18 +161,37 @@ int CVRDickeyJohn::EnableVRDriver()
     if (r == eVROk && m_enableStep == kStepConnect) {
         const char payload[] = {kConnect};
         char packet[8];
+        m_heard = false;
         r = SendData(packet, BuildPacket(kConnectType, payload, 1, packet));
+        // The connect has no answer of its own: the switch state is asked
+        // for at once, and the controller counts as there once it answers.
+        if (r == eVROk)
+            SendRequest(0xF0, 0x07);
         m_targetTimer.Start();
         m_rateTimer.Start();
         m_lastReceive.Start();
         m_switchTimer.Start();
+        m_answerTimer.Start();
         if (r == eVROk)
             m_enableStep = kStepFinish;
     }
     if (r == eVROk && m_enableStep == kStepFinish) {
         ProcessReceivedData();
-        m_enableStep = kStepOpen;
-        return eVROk;
+        if (m_heard) {
+            m_enableStep = kStepOpen;
+            return eVROk;
+        }
+        if (m_answerTimer.Elapsed() <= kAnswerTimeoutMs) {
+            if (m_switchTimer.Elapsed() > kSwitchPeriodMs) {
+                SendRequest(0xF0, 0x07);
+                m_switchTimer.Restart();
+            }
+            return eVRBusy;
+        }
+        // A silent controller is not connected: the processor reports that
+        // it cannot connect, rather than a contact lost every 5 s.
+        CProgramLog::Log(eLogError, "%s not enabled: no answer in %d ms", "Dickey John", kAnswerTimeoutMs);
+        r = eVRContactLost;
     }
     if (r != eVROk && r != eVRBusy) {
         m_disableAtOnce = true;
@@ -315,6 +334,7 @@ void CVRDickeyJohn::ParseBytes(const char* data, int count)
 void CVRDickeyJohn::HandlePacket(const char* packet)
 {
     m_lastReceive.Restart();
+    m_heard = true;
     const auto type = static_cast<std::uint8_t>(packet[1]);
     const int length = static_cast<std::uint8_t>(packet[2]);
     const char* payload = packet + 3;

@@ -2,11 +2,16 @@
 #define PLUGINS_VRCONTROL_VRDICKEYJOHN_H
 
 // The DICKEY-john rate controller on a serial port (19200 8N1, no flow
-// control). It sends the target rate of one of four product channels, asks
-// every 500 ms for the applied rate, every second for the controller's
-// switch and every 5 s for its target (sending the target again), and
-// takes 5 s without a valid packet as lost contact. The controller's
-// switch is the logging switch and the state of boom section 1.
+// control). It connects (connect packet and a switch-state request) and
+// counts as connected once the controller answers, within 2 s. It sends the
+// target rate of one of four product channels, asks every 500 ms for the
+// applied rate, every second for the controller's switch and every 5 s for
+// its target (sending the target again), and takes 5 s without a valid
+// packet as lost contact. The controller's switch is the logging switch
+// and the state of boom section 1.
+//
+// An L = 0 packet is dropped as soon as its length byte is read (every
+// packet carries a sub-command), so the next '$' starts a packet at once.
 //
 // Packet, both directions: '$', type, payload length L, L payload bytes
 // (byte 0 a sub-command; the payload never holds a zero byte), checksum
@@ -36,6 +41,10 @@ public:
     static constexpr int kMaxParsePerPoll = 256;
     // The port thread has this long to open and set up the port.
     static constexpr int kOpenTimeoutMs = 2000;
+    // Enabling waits this long after the connect for the controller's first
+    // valid packet (the switch state is asked for with the connect, and
+    // again each second); without one the enable fails.
+    static constexpr int kAnswerTimeoutMs = 2000;
 
     explicit CVRDickeyJohn(CPortThread* port);
     // Sends the disconnect packet (on an open line) and detaches from the port.
@@ -104,7 +113,7 @@ private:
     void ClosePortNow();
 
     // Steps of EnableVRDriver: open the port (asked of the port thread),
-    // wait for it, send the connect packet, finish.
+    // wait for it, send the connect packet, wait for the first answer.
     enum { kStepOpen = 0, kStepConnect = 1, kStepFinish = 2, kStepOpening = 3 };
     int m_enableStep = kStepOpen;
     unsigned m_openRequest = 0;
@@ -118,6 +127,8 @@ private:
     CClockStopwatch m_rateTimer;
     CClockStopwatch m_lastReceive;
     CClockStopwatch m_switchTimer;
+    CClockStopwatch m_answerTimer; // since the connect of the enable under way
+    bool m_heard = false;          // a valid packet came since that connect
     std::atomic<double> m_djAppliedRate{kNullRate};
     std::atomic<bool> m_sendTarget{true};
     std::atomic<bool> m_switchOn{false};

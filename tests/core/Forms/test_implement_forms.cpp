@@ -106,7 +106,7 @@ protected:
     }
     void SetRate(const SRateSectionReport& report)
     {
-        ImplementForms::SetRateReport([this] { return rate; });
+        ImplementForms::SetRateReport([this](int) { return rate; });
         rate = report;
     }
     static SRateSectionReport Controller(const char* name, bool sectionControl = true)

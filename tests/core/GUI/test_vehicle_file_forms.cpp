@@ -65,8 +65,9 @@ TEST_F(VehicleFileFormsTest, TheFirstProfileIsHighlightedWithItsModelAndOtherPat
 
     form.GetFileList()->setCurrentRow(2);
     EXPECT_EQ(form.GetFileName(), "c_nomodel.VDB");
-    EXPECT_EQ(form.GetModelLabel()->text(), "") << "a profile without a model shows an empty name";
-    EXPECT_TRUE(form.GetOkButton()->isEnabled());
+    // A profile without a model cannot be chosen: no empty name is stored.
+    EXPECT_EQ(form.GetModelLabel()->text(), "Invalid Model Name");
+    EXPECT_FALSE(form.GetOkButton()->isEnabled());
 
     // The card loses the file after the listing.
     std::filesystem::remove((folder + "b_second.vdb").toStdString());

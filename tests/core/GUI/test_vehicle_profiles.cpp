@@ -144,3 +144,28 @@ TEST(VehicleProfiles, TheFoldersLieUnderTheCardsSteerlineFolder)
     EXPECT_EQ(SavedConfigFolder().toStdString(),
               root.path("/mnt/cardext/Tillnav/Steerline/Custom Vehicle Configurations/"));
 }
+
+TEST(VehicleProfiles, AModelNameIsTakenOnlyWhenItCanBeStoredAsText)
+{
+    struct SCase
+    {
+        QString name;
+        bool taken;
+    };
+    const SCase cases[] = {
+        {QStringLiteral("Tractor 8.2"), true},
+        {QString::fromUtf8("Tracteur \xc3\xa9t\xc3\xa9"), true}, // letters of Latin-1
+        {QString(QChar(0xA0)) + "A", true},                       // a no-break space is text
+        {QString(), false},
+        {QStringLiteral("A") + QChar(0) + "B", false},
+        {QStringLiteral("A\x1f"), false},
+        {QStringLiteral("A") + QChar(0x7f), false},
+        {QStringLiteral("A") + QChar(0x85), false}, // Latin-1 control range 0x80 .. 0x9f
+        {QString(kModelNameMax, 'x'), true},
+        {QString(kModelNameMax + 1, 'x'), false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        EXPECT_EQ(ModelNameProblem(c.name).isEmpty(), c.taken) << ModelNameProblem(c.name).toStdString();
+    }
+}

@@ -62,6 +62,15 @@ void AddGroup(ConfigItem* materials, int id, int start, int end)
     group->setInt("group_end_row", end);
 }
 
+// A named variety appended to the list (which owns it).
+CVariety* AddVariety(CVarietyList& list, const char* name)
+{
+    CVariety* variety = new CVariety();
+    variety->SetName(name);
+    list.Add(variety);
+    return variety;
+}
+
 } // namespace
 
 TEST(CoverageHistory, SavedFileReadsBackThroughXPath)
@@ -307,8 +316,10 @@ TEST_F(ConfigFixture, StoredRunsOutsideTheRowsAreRefused)
         int end;
         int rows;
     };
-    // Spans that match the row count but reach outside 1 .. rows.
-    const SCase cases[] = {{0, 3, 4}, {-5, -2, 1}, {-213, 0, 214}};
+    // Spans that match the row count but reach outside 1 .. rows, and row
+    // numbers at the ends of the integer range, whose span does not fit one.
+    const SCase cases[] = {{0, 3, 4},   {-5, -2, 1}, {-213, 0, 214}, {0, 2147483647, 16},
+                           {-2147483647 - 1, 16, 16}, {1, 2147483647, 214}, {215, 215, 1}};
     for (const SCase& c : cases) {
         s_Root->getItem("rowAssignments", true)->removeAllChildren();
         ConfigItem* layer = new ConfigItem("layer");
@@ -323,4 +334,45 @@ TEST_F(ConfigFixture, StoredRunsOutsideTheRowsAreRefused)
             EXPECT_EQ(layout.GetRowVariety(r), nullptr) << c.start << ".." << c.end << " row " << r;
     }
     EXPECT_NE(root.logText().find("Row assignment of rows 0 to 3 skipped"), std::string::npos);
+    EXPECT_NE(root.logText().find("Row assignment of rows 0 to 2147483647 skipped"), std::string::npos);
+}
+
+TEST_F(ConfigFixture, ALayerWithARowOutsideTheRowRangeIsLeftOutWhole)
+{
+    LoggedTempRoot root;
+    CVarietyList list;
+    CVariety* a = AddVariety(list, "A");
+    CVariety* b = AddVariety(list, "B");
+    ConfigItem* assignments = s_Root->getItem("rowAssignments", true);
+    // A damaged layer: two good groups of 16 rows and one beyond any layout.
+    ConfigItem* damaged = new ConfigItem("layer");
+    assignments->addChild(damaged);
+    ConfigItem* materials = new ConfigItem("materials");
+    damaged->addChild(materials);
+    AddGroup(materials, 0, 1, 8);
+    AddGroup(materials, 1, 9, 16);
+    AddGroup(materials, 1, 0, 2147483647);
+    CSectionLayout layout;
+    layout.SetRowCount(16);
+    list.LoadRowAssignments(&layout);
+    for (int r = 0; r < CSectionLayout::kMaxRows; ++r)
+        EXPECT_EQ(layout.GetRowVariety(r), nullptr) << r;
+
+    // A good layer after it still applies.
+    ConfigItem* good = new ConfigItem("layer");
+    assignments->addChild(good);
+    materials = new ConfigItem("materials");
+    good->addChild(materials);
+    AddGroup(materials, 1, 1, 10);
+    AddGroup(materials, 0, 11, 16);
+    list.LoadRowAssignments(&layout);
+    for (int r = 0; r < 16; ++r)
+        EXPECT_EQ(layout.GetRowVariety(r), r < 10 ? b : a) << r;
+    // One line each time the damaged layer was read.
+    const std::string log = root.logText();
+    int lines = 0;
+    for (std::size_t at = log.find("rows are numbered 1 to 214"); at != std::string::npos;
+         at = log.find("rows are numbered 1 to 214", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 2);
 }

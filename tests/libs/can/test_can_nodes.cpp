@@ -243,3 +243,34 @@ TEST_F(CanBench, TimeAndDateAreSentDayTimesFour)
     EXPECT_EQ((std::vector<std::uint8_t>{120, 45, 13, 5, 68, 39, 0xFF, 0xFF}),
               std::vector<std::uint8_t>(f.data, f.data + f.length));
 }
+
+TEST_F(CanBench, ARefusedSendIsLoggedOncePerSpellAndItsCountWhenASendIsTakenAgain)
+{
+    // Before the bus has its address every send is refused.
+    CanPort* port = manager->GetPort(0);
+    CanMessage message(3);
+    const std::uint8_t data[3] = {1, 2, 3};
+    message.SetData(data);
+    message.SetPgn(0xFF10);
+    message.SetPriority(6);
+    for (int i = 0; i < 20; ++i)
+        EXPECT_FALSE(port->Send(message));
+    port->RequestAddressClaims();
+    const auto count = [&](const char* text) {
+        const std::string log = root.logText();
+        int n = 0;
+        for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(1, count("Error sending dv can message!"));
+    ClaimBoth();
+    EXPECT_TRUE(port->Send(message));
+    EXPECT_EQ(1, count("CAN0: sending again after 21 CAN messages could not be sent"));
+    EXPECT_TRUE(port->Send(message));
+    EXPECT_EQ(1, count("could not be sent")) << "a send within no spell logs nothing";
+    // The other bus keeps its own spell.
+    CanPort* other = manager->GetPort(1);
+    EXPECT_TRUE(other->Send(message));
+    EXPECT_EQ(1, count("Error sending dv can message!"));
+}

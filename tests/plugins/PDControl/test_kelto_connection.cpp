@@ -5,11 +5,13 @@
 #include "KeltoBench.h"
 
 #include "core/Guidance/GPSFix.h"
+#include "libs/can/CanFrame.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -388,4 +390,37 @@ TEST_F(Connection, ARowBurstThatStopsShortOrKeepsComingIsRechecked)
     wsm->SendRowBurst(48, 48, 0x00002001);
     Step();
     EXPECT_FALSE(kelto->IsRowRecheckPending());
+}
+
+TEST_F(Connection, WithoutAPeerARefusedSendIsLoggedOncePerSpellWithItsCountAtTheEnd)
+{
+    // No master, and bus 0 acknowledges no frame: the display's queue fills
+    // and stays full, and the manager's address-claim requests on that bus
+    // are refused one after another (bus 1 takes its own).
+    ClaimBoth();
+    MakeKelto();
+    hub->PauseReading(0, true);
+    CanData filler;
+    filler.bus = 0;
+    filler.identifier = 0x18FF0001;
+    filler.length = 8;
+    int written = 0;
+    while (written < 100000 && CanWriteFrame(&filler) >= 0)
+        ++written;
+    ASSERT_LT(written, 100000) << "the queue never filled";
+    for (int i = 0; i < 2000; ++i) // 20 s of the clock
+        Step();
+    EXPECT_EQ(1, LogCount("Error sending dv can message!"));
+    EXPECT_EQ(0, LogCount("CAN messages could not be sent"));
+
+    // The bus takes frames again: the next send ends the spell with its count.
+    hub->PauseReading(0, false);
+    ASSERT_TRUE(StepUntil([&] { return LogCount("CAN messages could not be sent") > 0; }, 5000));
+    const std::string log = root.logText();
+    const std::string lead = "CAN0: sending again after ";
+    const auto at = log.find(lead);
+    ASSERT_NE(std::string::npos, at) << log;
+    const int refused = std::atoi(log.c_str() + at + lead.size());
+    EXPECT_GE(refused, 9) << "a request every 2 s for 20 s";
+    EXPECT_EQ(1, LogCount("Error sending dv can message!"));
 }

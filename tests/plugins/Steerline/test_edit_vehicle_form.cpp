@@ -13,6 +13,7 @@
 
 #include "core/GUI/EditVehicleDialog.h"
 #include "core/GUI/GuiServices.h"
+#include "core/GUI/LightbarWidget.h"
 #include "core/GUI/LineEditX.h"
 #include "core/GUI/Pictures.h"
 #include "core/GUI/VehicleFileForms.h"
@@ -371,4 +372,165 @@ TEST_F(EditVehicleTest, TheImplementsFormAsksItsOwnControllerAndStoresUnderItsOw
     EXPECT_EQ(select->m_nValue, 4);
     EXPECT_EQ(select->m_pData->m_nModel, 0);
     EXPECT_TRUE(VehicleProfiles::ProposedConfigFileName(QDateTime::currentDateTime(), 4).endsWith("_implement.cfg"));
+}
+
+namespace {
+
+// Headings of the boxes shown so far.
+std::size_t BoxesHeaded(const CSteeringResponder& boxes, const QString& heading)
+{
+    std::size_t n = 0;
+    for (const auto& box : boxes.Boxes())
+        n += box->m_Heading == heading ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+TEST_F(EditVehicleTest, AnUploadTheControllerDoesNotTakeNamesNoModelAndKeepsTheFormOpen)
+{
+    StartManager();
+    const std::string named = preferences.m_steerlineControllerVehicleModel.Get();
+    ASSERT_NE(named, "Sprayer 9");
+    struct SCase
+    {
+        const char* name;
+        std::function<void(SConfigFileStore&)> script;
+        std::size_t size;
+        const char* box;   // the failure shown
+        bool sent;         // the file was handed to the manager
+    };
+    const SCase cases[] = {
+        {"refused at once", [](SConfigFileStore& s) { s.refuseUpload = true; }, 1000, "File Upload Failed", true},
+        {"cancelled part way", [](SConfigFileStore& s) { s.cancelAfter = 2; }, 1000, "File Upload Failed", true},
+        {"falls silent", [](SConfigFileStore& s) { s.silentAfter = 2; }, 1000, "File Upload Failed", true},
+        {"too large", nullptr, std::size_t{kSteeringConfigFileMaxBytes} + 1, "The vehicle file is too large.", false},
+    };
+    const QString folder = VehicleProfiles::DatabaseFolder();
+    const std::string path = (folder + "sprayer.vdb").toStdString();
+    CEditVehicleDialog& f = Open();
+    ModalWatchdog watchdog(60000);
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_controller.configFiles = SConfigFileStore();
+        if (c.script)
+            c.script(m_controller.configFiles);
+        const Bytes tail = Pattern(1000, 5);
+        TempRoot::WriteFile(path, "vms: Sprayer 9\n" + std::string(tail.begin(), tail.end()));
+        std::filesystem::resize_file(path, c.size);
+        Button("pushButtonFromDatabase")->click();
+        WhenModal([](QWidget* modal) { static_cast<CSelectVehicleModelDialog*>(modal)->GetOkButton()->click(); },
+                  "CSelectVehicleModelDialog");
+        Button("pushButtonSelectVehicle")->click();
+        ASSERT_EQ(Items(), QStringList{"Sprayer 9"});
+        const std::size_t requests = FileRequests(eSX_FileUploadConfiguration);
+        const std::size_t shown = BoxesHeaded(boxes, c.box);
+        Button("pushButtonSet")->click();
+        if (c.sent) {
+            // While the controller has not taken the file the model is not named.
+            ASSERT_TRUE(ProcessUntil([&] { return f.IsUploading(); }, 5000));
+            EXPECT_EQ(preferences.m_steerlineControllerVehicleModel.Get(), named);
+            EXPECT_FALSE(Button("pushButtonSet")->isEnabled());
+        }
+        ASSERT_TRUE(ProcessUntil([&] { return BoxesHeaded(boxes, c.box) > shown && !f.IsUploading(); }, 20000))
+            << m_root.logText();
+        ProcessEvents(50);
+        EXPECT_EQ(f.result(), 0);
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(preferences.m_steerlineControllerVehicleModel.Get(), named);
+        EXPECT_TRUE(Button("pushButtonSet")->isEnabled()) << "the file may be tried again";
+        if (c.sent) {
+            const QLabel* text = f.findChild<QLabel*>("textLabelInitMessage");
+            EXPECT_TRUE(text->isVisible());
+            EXPECT_EQ(text->text(), "The vehicle file was not uploaded: the vehicle was not changed.");
+        }
+        EXPECT_EQ(FileRequests(eSX_FileUploadConfiguration), requests + (c.sent ? 1 : 0));
+        EXPECT_TRUE(ProcessUntil([&] { return TransferDone(); }, 5000));
+        EXPECT_TRUE(m_controller.ResetCommands().empty());
+    }
+    EXPECT_NE(m_root.logText().find("not uploaded: a vehicle file holds at most 14941752 bytes"), std::string::npos);
+
+    // The controller takes the file again: once it has all of it the model
+    // is named and the form accepted.
+    m_controller.configFiles = SConfigFileStore();
+    std::filesystem::resize_file(path, 1000);
+    Button("pushButtonSet")->click();
+    ASSERT_TRUE(ProcessUntil([&] { return f.result() == QDialog::Accepted; }, 20000)) << m_root.logText();
+    EXPECT_EQ(preferences.m_steerlineControllerVehicleModel.Get(), "Sprayer 9");
+    EXPECT_EQ(m_controller.configFiles.Uploaded(1000).size(), 1000u);
+    EXPECT_TRUE(ProcessUntil([&] { return !m_controller.ResetCommands().empty(); }, 10000));
+}
+
+TEST_F(EditVehicleTest, AProfileWhoseModelNameCannotBeStoredCannotBeChosen)
+{
+    StartManager();
+    const std::string named = preferences.m_steerlineControllerVehicleModel.Get();
+    struct SCase
+    {
+        const char* name;
+        std::string text;  // the profile
+        const char* shown; // the selection form's model label
+        bool taken;
+    };
+    const std::string longest(VehicleProfiles::kModelNameMax, 'M');
+    const SCase cases[] = {
+        {"markup stays text", "vms: <b>Bold</b><img src=x>\n", "<b>Bold</b><img src=x>", true},
+        {"no vms line", "sag: 0.5\n", "Invalid Model Name", false},
+        {"empty", "vms: \"\"\n", "Invalid Model Name", false},
+        {"only a full stop", "vms: .\n", "Invalid Model Name", false},
+        {"NUL inside", std::string("vms: Trac\0tor 4\n", 16), "Invalid Model Name", false},
+        {"tab inside", "vms: Trac\ttor 4\n", "Invalid Model Name", false},
+        {"5000 characters", "vms: " + std::string(5000, 'A') + "\n", "Invalid Model Name", false},
+        {"one more than the field", "vms: " + longest + "M\n", "Invalid Model Name", false},
+        {"as long as the field", "vms: " + longest + "\n", longest.c_str(), true},
+    };
+    const QString folder = VehicleProfiles::DatabaseFolder();
+    CEditVehicleDialog& f = Open();
+    ModalWatchdog watchdog(60000);
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempRoot::WriteFile((folder + "profile.vdb").toStdString(), c.text);
+        Button("pushButtonFromDatabase")->click();
+        QString label;
+        Qt::TextFormat format = Qt::AutoText;
+        bool okEnabled = false;
+        WhenModal(
+            [&](QWidget* modal) {
+                auto* select = static_cast<CSelectVehicleModelDialog*>(modal);
+                label = select->GetModelLabel()->text();
+                format = select->GetModelLabel()->textFormat();
+                okEnabled = select->GetOkButton()->isEnabled();
+                if (okEnabled)
+                    select->GetOkButton()->click();
+                else
+                    select->reject();
+            },
+            "CSelectVehicleModelDialog");
+        Button("pushButtonSelectVehicle")->click();
+        EXPECT_EQ(format, Qt::PlainText);
+        EXPECT_EQ(label, QString::fromStdString(c.shown));
+        EXPECT_EQ(okEnabled, c.taken);
+        EXPECT_EQ(Button("pushButtonSet")->isEnabled(), c.taken);
+        if (c.taken) // the form's list drops what trails the last letter or digit
+            EXPECT_EQ(Items(), QStringList{StripTrailingNonAlphanumeric(QString::fromStdString(c.shown))});
+        else
+            EXPECT_TRUE(f.GetProfilePath().isEmpty());
+    }
+
+    // A profile changed on the card after it was chosen is checked again
+    // before it is sent: nothing goes to the controller, nothing is stored.
+    TempRoot::WriteFile((folder + "profile.vdb").toStdString(), "vms: Good 1\n");
+    WhenModal([](QWidget* modal) { static_cast<CSelectVehicleModelDialog*>(modal)->GetOkButton()->click(); },
+              "CSelectVehicleModelDialog");
+    Button("pushButtonSelectVehicle")->click();
+    ASSERT_EQ(Items(), QStringList{"Good 1"});
+    TempRoot::WriteFile((folder + "profile.vdb").toStdString(), std::string("vms: Go\0od 1\n", 13));
+    Button("pushButtonSet")->click();
+    ASSERT_TRUE(ProcessUntil([&] { return BoxesHeaded(boxes, "The vehicle file holds no valid model name.") == 1; },
+                             5000));
+    ProcessEvents(50);
+    EXPECT_EQ(f.result(), 0);
+    EXPECT_EQ(FileRequests(eSX_FileUploadConfiguration), 0u);
+    EXPECT_EQ(preferences.m_steerlineControllerVehicleModel.Get(), named);
+    EXPECT_NE(m_root.logText().find("refused: a control character in the model name"), std::string::npos);
 }

@@ -86,6 +86,33 @@ protected:
             return false;
         });
     }
+    // The cancels the display sent the controller (command 4 on the page).
+    std::vector<int> CancelPages() const
+    {
+        std::vector<int> out;
+        for (const SSentPacket& p : m_controller.ConfigFilePackets())
+            if (p.command() == 4 && p.bytes.size() == 12 && p.sumOK)
+                out.push_back(p.page());
+        return out;
+    }
+    // The transfer results told to the forms, in order: 'D' done, 'F' failed.
+    std::string Results(int page, bool download)
+    {
+        std::string out;
+        for (const SThreadedMessagePtr& msg : m_recorder->Messages()) {
+            if (msg->m_Type != kSteeringInfoMessage || msg->m_SubType != eSX_ConfigFileTransferResult)
+                continue;
+            const auto& r = *static_cast<const SSX_ConfigFileTransferResultMessage&>(*msg).m_pRecord;
+            if (r.m_nPage == page && r.m_bDownload == download)
+                out += r.m_bDone ? 'D' : 'F';
+        }
+        return out;
+    }
+    std::string ResultsOnceDelivered(int page, bool download, std::size_t count)
+    {
+        WaitFor([&] { return Results(page, download).size() >= count; });
+        return Results(page, download);
+    }
     std::vector<std::uint16_t> UploadPartNumbers() const
     {
         std::vector<std::uint16_t> out;
@@ -155,17 +182,18 @@ struct SDownloadFault
     const char* name;
     std::function<void(SConfigFileStore&)> script;
     bool completes; // the fault is harmless: the file arrives whole
+    bool displayCancels = false; // the display gives up and tells the controller
 };
 
 TEST_F(ConfigFileFixture, ADownloadThatGoesWrongIsShownAsFailedAndLeavesTheOldFileAlone)
 {
     const SDownloadFault faults[] = {
         {"part sent twice", [](SConfigFileStore& s) { s.repeatPart = 2; }, true},
-        {"part cut short", [](SConfigFileStore& s) { s.cutPart = 2; }, false},
-        {"final part cut short", [](SConfigFileStore& s) { s.cutPart = 5; }, false},
-        {"part out of order", [](SConfigFileStore& s) { s.skipPart = 2; }, false},
-        {"cancelled", [](SConfigFileStore& s) { s.cancelAfter = 2; }, false},
-        {"silent", [](SConfigFileStore& s) { s.silentAfter = 3; }, false},
+        {"part cut short", [](SConfigFileStore& s) { s.cutPart = 2; }, false, true},
+        {"final part cut short", [](SConfigFileStore& s) { s.cutPart = 5; }, false, true},
+        {"part out of order", [](SConfigFileStore& s) { s.skipPart = 2; }, false, true},
+        {"cancelled", [](SConfigFileStore& s) { s.cancelAfter = 2; }, false, false},
+        {"silent", [](SConfigFileStore& s) { s.silentAfter = 3; }, false, true},
     };
     const Bytes before = Pattern(50, 99);
     for (const SDownloadFault& f : faults) {
@@ -185,8 +213,12 @@ TEST_F(ConfigFileFixture, ADownloadThatGoesWrongIsShownAsFailedAndLeavesTheOldFi
             EXPECT_EQ(ReadBytes(path), m_controller.configFiles.files[5]);
             EXPECT_TRUE(BoxShown("File Download Complete"));
             EXPECT_EQ(m_controller.ResetCommands(), (std::vector<int>{2, 0}));
+            EXPECT_TRUE(CancelPages().empty());
+            EXPECT_EQ(ResultsOnceDelivered(5, true, 1), "D");
             continue;
         }
+        EXPECT_EQ(CancelPages(), f.displayCancels ? std::vector<int>{5} : std::vector<int>{});
+        EXPECT_EQ(ResultsOnceDelivered(5, true, 1), "F");
         EXPECT_EQ(ReadBytes(path), before) << "the file on the card is untouched";
         EXPECT_TRUE(BoxShown("File Download Failed"));
         for (const QString& h : Boxes())
@@ -303,16 +335,17 @@ struct SUploadFault
     const char* name;
     std::function<void(SConfigFileStore&)> script;
     bool completes;
+    bool displayCancels = false; // the display gives up and tells the controller
 };
 
 TEST_F(ConfigFileFixture, AnUploadThatGoesWrongIsShownAsFailedAndNeverResets)
 {
     const SUploadFault faults[] = {
         {"acknowledged twice", [](SConfigFileStore& s) { s.repeatAck = 2; }, true},
-        {"wrong acknowledgement", [](SConfigFileStore& s) { s.wrongAck = 2; }, false},
-        {"cancelled", [](SConfigFileStore& s) { s.cancelAfter = 2; }, false},
-        {"refused at once", [](SConfigFileStore& s) { s.refuseUpload = true; }, false},
-        {"silent", [](SConfigFileStore& s) { s.silentAfter = 2; }, false},
+        {"wrong acknowledgement", [](SConfigFileStore& s) { s.wrongAck = 2; }, false, true},
+        {"cancelled", [](SConfigFileStore& s) { s.cancelAfter = 2; }, false, false},
+        {"refused at once", [](SConfigFileStore& s) { s.refuseUpload = true; }, false, false},
+        {"silent", [](SConfigFileStore& s) { s.silentAfter = 2; }, false, true},
     };
     for (const SUploadFault& f : faults) {
         SCOPED_TRACE(f.name);
@@ -330,8 +363,12 @@ TEST_F(ConfigFileFixture, AnUploadThatGoesWrongIsShownAsFailedAndNeverResets)
             EXPECT_EQ(m_controller.configFiles.Uploaded(file.size()), file);
             EXPECT_TRUE(BoxShown("File Upload Complete"));
             EXPECT_EQ(m_controller.ResetCommands(), (std::vector<int>{2, 0}));
+            EXPECT_TRUE(CancelPages().empty());
+            EXPECT_EQ(ResultsOnceDelivered(5, false, 1), "D");
             continue;
         }
+        EXPECT_EQ(CancelPages(), f.displayCancels ? std::vector<int>{5} : std::vector<int>{});
+        EXPECT_EQ(ResultsOnceDelivered(5, false, 1), "F");
         EXPECT_TRUE(BoxShown("File Upload Failed"));
         for (const QString& h : Boxes())
             EXPECT_NE(h, QString("File Upload Complete"));
@@ -356,6 +393,47 @@ TEST_F(ConfigFileFixture, AFileThatShrinksDuringTheUploadFailsWithoutAReset)
     EXPECT_NE(Log().find("Error reading steerline configuration file"), std::string::npos);
     EXPECT_TRUE(BoxShown("File Upload Failed"));
     EXPECT_TRUE(m_controller.ResetCommands().empty());
+}
+
+TEST_F(ConfigFileFixture, AFileLargerThanThePartNumbersCarryIsRefusedBeforeTheControllerIsAsked)
+{
+    // Parts 1 to 65534 of 228 bytes: 14,941,752 bytes, the one limit of both
+    // directions. Sparse files: nothing is sent here but the request.
+    EXPECT_EQ(14941752u, CSteerlineManager::kConfigMaxBytes);
+    struct SCase
+    {
+        std::uint32_t size;
+        bool starts;
+    };
+    const SCase cases[] = {{CSteerlineManager::kConfigMaxBytes, true},
+                           {CSteerlineManager::kConfigMaxBytes + 1, false},
+                           {16u * 1024u * 1024u, false}};
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.size);
+        m_controller.configFiles = SConfigFileStore();
+        m_controller.silent = true;
+        m_recorder->Clear();
+        CWiredManager& m = Start();
+        const QString path = CardPath("large.cfg");
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_TRUE(f.resize(c.size));
+        }
+        EXPECT_EQ(m.InitiateSteerlineConfigFileTransfer(5, path, false, true), c.starts);
+        const std::vector<SSentPacket> sent = m_controller.ConfigFilePackets();
+        if (c.starts) {
+            ASSERT_EQ(sent.size(), 1u);
+            EXPECT_EQ(sent[0].command(), 0);
+            EXPECT_TRUE(m.IsConfigTransferActive());
+            continue;
+        }
+        EXPECT_TRUE(sent.empty()) << "the controller is not asked";
+        EXPECT_FALSE(m.IsConfigTransferActive());
+        EXPECT_TRUE(BoxShown("File Upload Failed"));
+        EXPECT_EQ(ResultsOnceDelivered(5, false, 1), "F");
+    }
+    EXPECT_NE(Log().find("of 14941753 bytes refused: at most 14941752"), std::string::npos);
 }
 
 TEST_F(ConfigFileFixture, NothingStartsWhileTheCardIsNotReadyOrTheFileIsMissing)

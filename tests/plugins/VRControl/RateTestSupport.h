@@ -52,6 +52,16 @@ public:
         }
         return out;
     }
+    // The status notices published (the home screen's status row is
+    // rebuilt on each).
+    int StatusNotices()
+    {
+        std::lock_guard<std::mutex> g(m_lock);
+        int n = 0;
+        for (const auto& m : m_messages)
+            n += m->m_Type == kNoticeMessage && m->m_SubType == eReceiverStatusNotice ? 1 : 0;
+        return n;
+    }
     // The hardware events published, by value.
     std::vector<int> HardwareEvents()
     {

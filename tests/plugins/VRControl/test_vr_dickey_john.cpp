@@ -41,6 +41,7 @@ public:
         delete event;
     }
     std::vector<QString> Boxes() { return m_published.Boxes(); }
+    int StatusNotices() { return m_published.StatusNotices(); }
     std::vector<int> HardwareEvents() { return m_published.HardwareEvents(); }
     std::atomic<int> events{0};
 
@@ -109,11 +110,17 @@ protected:
 
 TEST_F(DickeyJohnDriverTest, ConnectsAt19200EightNoneOneAndSendsTheDefaultTarget)
 {
+    EXPECT_EQ(0, m_driver->StatusNotices());
     Connect();
+    // The connect, the switch state asked for with it, and once the
+    // controller has answered, the target.
     const std::vector<SReceived> got = m_persona.Received();
-    ASSERT_GE(got.size(), 2u);
+    ASSERT_GE(got.size(), 3u);
     EXPECT_EQ(kConnect, got[0].packet);
-    EXPECT_EQ(Hex({0x24, 0xF1, 0x09, 0x01}) + "0.000319" + Hex({0xAB}), got[1].packet);
+    EXPECT_EQ(Packet(0x06, Hex({0xF0, 0x07})), got[1].packet);
+    EXPECT_EQ(Hex({0x24, 0xF1, 0x09, 0x01}) + "0.000319" + Hex({0xAB}), got[2].packet);
+    // The home screen hears that the controller is connected.
+    EXPECT_EQ(1, m_driver->StatusNotices());
 
     const auto record = Platform::SerialLine::Record(m_port->GetDevicePath().toStdString());
     EXPECT_TRUE(record.configured);
@@ -229,12 +236,62 @@ TEST_F(DickeyJohnDriverTest, FiveSecondsWithoutAValidPacketLoseTheContactAndConn
     // The silent controller's last switch state and rate no longer count.
     EXPECT_FALSE(m_driver->IsLoggingSwitchOn());
     EXPECT_EQ(1e308, m_driver->GetAppliedRate());
-    // At once a new connect.
+    EXPECT_EQ(2, m_driver->StatusNotices()) << "connected, then contact lost";
+    // At once a new connect, which the silent controller leaves unanswered:
+    // the attempt fails after 2 s and is logged, with no second box.
     ASSERT_TRUE(StepUntil([&] { return !m_persona.Of(0xF0, "\x01").empty(); }));
     EXPECT_EQ(kConnect, m_persona.Of(0xF0, "\x01")[0]);
-    EXPECT_TRUE(m_driver->IsConnected());
+    m_driver->Update();
+    EXPECT_FALSE(m_driver->IsConnected());
+    m_clock.Advance(CVRDickeyJohn::kAnswerTimeoutMs + 1);
+    m_driver->Update();
+    EXPECT_FALSE(m_driver->IsConnected());
+    EXPECT_EQ(1, CountOf(m_root.logText(), "Couldn't enable VR driver again after lost contact, error code = 31"));
+    // The controller speaks again: the next attempt, half a second later, connects.
+    m_persona.silent = false;
+    m_clock.Advance(CLegacyVRProcessor::kLostContactRetryMs);
+    ASSERT_TRUE(StepUntil([&] { return m_driver->IsConnected(); }));
     EXPECT_EQ(1u, m_driver->Boxes().size());
     EXPECT_EQ(1, CountOf(m_root.logText(), "PollDriver() returned error 31"));
+    EXPECT_EQ(3, m_driver->StatusNotices());
+}
+
+TEST_F(DickeyJohnDriverTest, AControllerThatNeverAnswersIsReportedAsUnableToConnectOnce)
+{
+    m_persona.silent = true;
+    ASSERT_TRUE(m_driver->Start());
+    // The connect and the switch request go out; a second request after 1 s.
+    ASSERT_TRUE(StepUntil([&] { return Requests(0xF0, 0x07) == 1; }));
+    EXPECT_EQ(kConnect, m_persona.Received()[0].packet);
+    m_clock.Advance(1001);
+    ASSERT_TRUE(StepUntil([&] { return Requests(0xF0, 0x07) == 2; }));
+    EXPECT_FALSE(m_driver->IsConnected());
+    // No answer within 2 s: the first failure is silent.
+    m_clock.Advance(1000);
+    m_driver->Update();
+    EXPECT_FALSE(m_driver->IsConnected());
+    EXPECT_EQ(2, m_driver->GetEnableState());
+    EXPECT_TRUE(m_driver->Boxes().empty());
+    EXPECT_EQ(1, CountOf(m_root.logText(), "Dickey John not enabled: no answer in 2000 ms"));
+    EXPECT_TRUE(WaitUntil([&] { return !m_port->IsOpen(); }, 5000));
+    // The second attempt a second later fails the same way and is reported
+    // as a failure to connect; later attempts add nothing, and a contact
+    // that never was is never reported as lost.
+    for (int attempt = 2; attempt <= 5; ++attempt) {
+        SCOPED_TRACE(attempt);
+        m_clock.Advance(CLegacyVRProcessor::kEnableRetryMs);
+        ASSERT_TRUE(StepUntil([&] { return m_persona.Of(0xF0, "\x01").size() == static_cast<std::size_t>(attempt); }));
+        m_clock.Advance(CVRDickeyJohn::kAnswerTimeoutMs + 1);
+        m_driver->Update();
+        EXPECT_FALSE(m_driver->IsConnected());
+        ASSERT_EQ(1u, m_driver->Boxes().size());
+        EXPECT_EQ("Dickey John \nUnable to connect to device", m_driver->Boxes()[0]);
+        EXPECT_TRUE(WaitUntil([&] { return !m_port->IsOpen(); }, 5000));
+    }
+    EXPECT_EQ(1, CountOf(m_root.logText(), "Couldn't enable VR driver, error code = 31"));
+    EXPECT_EQ(0, CountOf(m_root.logText(), "PollDriver() returned error"));
+    EXPECT_EQ(0, m_driver->StatusNotices());
+    EXPECT_TRUE(m_persona.Of(0xF1, "\x01").empty()) << "no target for a controller that is not there";
 }
 
 TEST_F(DickeyJohnDriverTest, AWrongChecksumIsLoggedAndItsValueDropped)

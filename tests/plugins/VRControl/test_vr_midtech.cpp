@@ -13,8 +13,11 @@
 #include "core/Preferences/PreferencesEntry.h"
 #include "plugins/VRControl/RateControlServices.h"
 #include "plugins/VRControl/VRMidtech.h"
+#include "plugins/VRControl/VRNalve.h"
 
+#include <memory>
 #include <thread>
+#include <vector>
 
 using namespace MidTechTest;
 using RateTest::CountOf;
@@ -181,42 +184,19 @@ TEST_F(MidTechDriverTest, TheSectionCountIsAskedForUntilTheConfigurationCameFrom
 // The boom setup form reads the section layout from the driver in the
 // controller manager, through the rate-control services: while the
 // controller has sent no layout the implement keeps its own; once it reports
-// three 6 m sections the form has three read-only sections over 18 m.
+// three 6 m sections the form has three read-only sections over 18 m. With
+// the CAN boom controller's plugin active as well, its rate controller
+// (registered first) is a rate controller too: the form still takes the
+// serial controller's layout, found by the serial plugin's driver name.
 TEST_F(MidTechDriverTest, TheBoomSetupTakesTheLayoutTheControllerReports)
 {
-    CImplement implement;
-    implement.setName(QStringLiteral("Sprayer"));
-    implement.setRows(12);
-    implement.setSectionCount(5);
-    implement.setSectionWidth(-1, 2.0);
-    implement.setWidth(10.0);
-    SImplementServices services;
-    services.count = [] { return 1; };
-    services.implement = [&](int i) { return i == 0 ? &implement : nullptr; };
-    services.current = [&] { return &implement; };
-    SGuiServices gui;
-    gui.isPluginActive = [](int type) { return type == ImplementForms::kSerialRatePlugin; };
-    // The driver is the fixture's: the manager holds it only for the test.
-    struct SInstalled
+    struct SCase
     {
-        SInstalled(const SImplementServices& services, const SGuiServices& gui, CAbstractController* driver)
-            : m_driver(driver)
-        {
-            ImplementForms::Install(services);
-            GuiServices::Install(gui);
-            RateControlServices::Install();
-            CSystem::getControllerManager()->AddController(driver);
-        }
-        ~SInstalled()
-        {
-            CSystem::getControllerManager()->RemoveController(m_driver);
-            RateControlServices::Uninstall();
-            GuiServices::Uninstall();
-            ImplementForms::Uninstall();
-        }
-        CAbstractController* m_driver;
-    } installed(services, gui, m_driver.get());
-
+        const char* name;
+        bool withBoomController;
+    };
+    const SCase cases[] = {{"serial plugin alone", false}, {"beside the CAN boom controller", true}};
+    g_pPreferences->m_auxController.Set("MID-TECH, New Protocol");
     m_persona.answerConfig = false;
     SConfig config;
     config.widths = {600, 600, 600};
@@ -224,31 +204,88 @@ TEST_F(MidTechDriverTest, TheBoomSetupTakesTheLayoutTheControllerReports)
     Connect();
     int n = 0;
     ASSERT_NE(0, m_driver->GetNumberBoomSections(&n));
-    {
+    bool reported = false;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CImplement implement;
+        implement.setName(QStringLiteral("Sprayer"));
+        implement.setRows(12);
+        implement.setSectionCount(5);
+        implement.setSectionWidth(-1, 2.0);
+        implement.setWidth(10.0);
+        SImplementServices services;
+        services.count = [] { return 1; };
+        services.implement = [&](int i) { return i == 0 ? &implement : nullptr; };
+        services.current = [&] { return &implement; };
+        SGuiServices gui;
+        const bool both = c.withBoomController;
+        gui.isPluginActive = [both](int type) {
+            return type == ImplementForms::kSerialRatePlugin || (both && type == ImplementForms::kCanBoomPlugin);
+        };
+        // The drivers are the test's: the manager holds them only for the case.
+        std::unique_ptr<CVRNalve> boom = both ? std::make_unique<CVRNalve>(nullptr, &implement) : nullptr;
+        struct SInstalled
+        {
+            SInstalled(const SImplementServices& services, const SGuiServices& gui,
+                       std::vector<CAbstractController*> drivers)
+                : m_drivers(std::move(drivers))
+            {
+                ImplementForms::Install(services);
+                GuiServices::Install(gui);
+                RateControlServices::Install();
+                for (CAbstractController* driver : m_drivers)
+                    CSystem::getControllerManager()->AddController(driver);
+            }
+            ~SInstalled()
+            {
+                for (CAbstractController* driver : m_drivers)
+                    CSystem::getControllerManager()->RemoveController(driver);
+                RateControlServices::Uninstall();
+                GuiServices::Uninstall();
+                ImplementForms::Uninstall();
+            }
+            std::vector<CAbstractController*> m_drivers;
+        };
+        std::vector<CAbstractController*> drivers;
+        if (boom)
+            drivers.push_back(boom.get());
+        drivers.push_back(m_driver.get());
+        SInstalled installed(services, gui, drivers);
+        if (both) {
+            ASSERT_NE(CSystem::getControllerManager()->FindControllerByType(1), m_driver.get());
+        }
+
+        if (!reported) {
+            ImplementBoomSetup form;
+            ASSERT_TRUE(form.SetUp());
+            EXPECT_EQ(form.Edited().getSectionCount(), 5) << "cut before the controller reported";
+            EXPECT_DOUBLE_EQ(form.Edited().getApplicationWidth(), 10.0);
+            m_persona.answerConfig = true;
+            ASSERT_TRUE(StepUntil([&] { return m_driver->GetNumberBoomSections(&n) == 0; }));
+            ASSERT_EQ(3, n);
+            reported = true;
+        }
         ImplementBoomSetup form;
         ASSERT_TRUE(form.SetUp());
-        EXPECT_EQ(form.Edited().getSectionCount(), 5) << "cut before the controller reported";
-        EXPECT_DOUBLE_EQ(form.Edited().getApplicationWidth(), 10.0);
+        EXPECT_EQ(form.MaxSections(), 3);
+        ASSERT_EQ(form.Edited().getSectionCount(), 3);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_NEAR(form.Edited().getSectionWidth(i), 6.0, 1e-6) << i;
+        EXPECT_NEAR(form.Edited().getApplicationWidth(), 18.0, 1e-5);
+        EXPECT_FALSE(form.ApplicationWidthField()->isEnabled());
+        EXPECT_FALSE(form.SectionCountField()->isEnabled());
+        ASSERT_NE(form.SectionField(0), nullptr);
+        EXPECT_FALSE(form.SectionField(0)->isEnabled());
+        // The CAN boom controller's own report is its own.
+        const SRateSectionReport boomReport = ImplementForms::RateReport(ImplementForms::kCanBoomPlugin);
+        EXPECT_EQ(boomReport.m_present, both);
+        EXPECT_EQ(boomReport.m_name, both ? QString("Swiftarm") : QString());
+        EXPECT_EQ(boomReport.m_sectionCount, -1);
+        // OK writes the controller's layout into the implement.
+        form.onOkClick();
+        EXPECT_EQ(implement.getSectionCount(), 3);
+        EXPECT_NEAR(implement.getApplicationWidth(), 18.0, 1e-5);
     }
-
-    m_persona.answerConfig = true;
-    ASSERT_TRUE(StepUntil([&] { return m_driver->GetNumberBoomSections(&n) == 0; }));
-    ASSERT_EQ(3, n);
-    ImplementBoomSetup form;
-    ASSERT_TRUE(form.SetUp());
-    EXPECT_EQ(form.MaxSections(), 3);
-    ASSERT_EQ(form.Edited().getSectionCount(), 3);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_NEAR(form.Edited().getSectionWidth(i), 6.0, 1e-6) << i;
-    EXPECT_NEAR(form.Edited().getApplicationWidth(), 18.0, 1e-5);
-    EXPECT_FALSE(form.ApplicationWidthField()->isEnabled());
-    EXPECT_FALSE(form.SectionCountField()->isEnabled());
-    ASSERT_NE(form.SectionField(0), nullptr);
-    EXPECT_FALSE(form.SectionField(0)->isEnabled());
-    // OK writes the controller's layout into the implement.
-    form.onOkClick();
-    EXPECT_EQ(implement.getSectionCount(), 3);
-    EXPECT_NEAR(implement.getApplicationWidth(), 18.0, 1e-5);
 }
 
 TEST(MidTechReceiver, StatusValuesSectionsAndVolumeTotals)
