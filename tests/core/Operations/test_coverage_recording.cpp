@@ -35,6 +35,7 @@
 #include <QFile>
 #include <QStringList>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -364,6 +365,107 @@ TEST_F(CoverageTest, OtherCoverageFilesReloadReadOnlyAndBadPolygonsAreRefused)
     QFile after(Path("Other_Coverage.shp"));
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), before);
+}
+
+namespace {
+
+// Bytes of a file, and writing them back.
+QByteArray FileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+quint32 BigWord(const QByteArray& b, int at)
+{
+    return (quint32(uchar(b[at])) << 24) | (quint32(uchar(b[at + 1])) << 16) | (quint32(uchar(b[at + 2])) << 8) |
+           quint32(uchar(b[at + 3]));
+}
+
+void PutWord(QByteArray& b, int at, quint32 value, bool big)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = char(big ? (value >> (24 - 8 * i)) & 0xFF : (value >> (8 * i)) & 0xFF);
+}
+
+} // namespace
+
+// Ten strips of 6 m by 2 to 11 m, one record each; then the file is damaged
+// in one place and reloaded: every readable record comes back, and the load
+// still completes (the totals of the event count it).
+TEST_F(CoverageTest, AReloadReadsPastDamagedRecords)
+{
+    enum EDamage { eHugePointCount, eHugeRecordLength, eShpCutInRecord, eShxCut };
+    struct SCase {
+        const char* name;
+        EDamage damage;
+        int record; // 1-based: the damaged record, or the one the cut falls in
+        std::vector<int> lost;
+    };
+    const SCase cases[] = {
+        {"first record's point count", eHugePointCount, 1, {1}},
+        {"a middle record's length", eHugeRecordLength, 4, {4}},
+        {"last record's point count", eHugePointCount, 10, {10}},
+        {".shp cut inside record 8", eShpCutInRecord, 8, {8, 9, 10}},
+        {".shx cut short", eShxCut, 0, {}},
+    };
+    auto stripLength = [](int record) { return 1.0 + record; }; // record 1..10: 2..11 m
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* ending : {".shp", ".shx", ".dbf"})
+            QFile::remove(Path("Coverage") + ending);
+        {
+            CCoverageLayer layer;
+            MakeLayer(layer, 6.0);
+            for (int r = 1; r <= 10; ++r) {
+                Drive(layer, 0.0, 100.0 * r, 0.0, stripLength(r));
+                layer.CloseStrips();
+            }
+            ASSERT_EQ(layer.GetCoverageStore()->GetCount(), 10);
+        }
+        QByteArray shp = FileBytes(Path("Coverage.shp"));
+        QByteArray shx = FileBytes(Path("Coverage.shx"));
+        ASSERT_EQ(shx.size(), 100 + 10 * 8);
+        const int start = c.record > 0 ? int(BigWord(shx, 100 + 8 * (c.record - 1))) * 2 : 0;
+        switch (c.damage) {
+        case eHugePointCount: PutWord(shp, start + 8 + 40, 0x7FFFFFFF, false); break;
+        case eHugeRecordLength: PutWord(shp, start + 4, 0x7FFFFFFF, true); break;
+        case eShpCutInRecord: shp.truncate(start + 60); break;
+        case eShxCut: shx.truncate(shx.size() - 4); break;
+        }
+        WriteBytes(Path("Coverage.shp"), shp);
+        WriteBytes(Path("Coverage.shx"), shx);
+
+        double expectedArea = 0.0;
+        for (int r = 1; r <= 10; ++r)
+            if (std::find(c.lost.begin(), c.lost.end(), r) == c.lost.end())
+                expectedArea += 6.0 * stripLength(r);
+        const size_t logStart = m_root->logText().size();
+        CCoverageLayer again;
+        MakeLayer(again, 6.0);
+        const std::string log = m_root->logText().substr(logStart);
+        EXPECT_EQ(again.GetLoadState(), 2);
+        EXPECT_EQ(again.GetCoverageStore()->GetCount(), 10 - int(c.lost.size())) << log;
+        EXPECT_NEAR(again.GetLoadedArea(), expectedArea, 0.05) << log;
+        EXPECT_NE(log.find("Complete Loading Existing Coverage: NumberOfRecords(10)"), std::string::npos) << log;
+        if (!c.lost.empty())
+            EXPECT_NE(log.find(std::to_string(c.lost.size()) + " of 10 records could not be read and were skipped"),
+                      std::string::npos)
+                << log;
+        else
+            EXPECT_EQ(log.find("were skipped"), std::string::npos) << log;
+        // The strips behind the damage are where they were driven.
+        const CCoveragePolygon* last = again.GetCoverageStore()->Get(again.GetCoverageStore()->GetCount() - 1);
+        const int lastKept = c.lost.empty() || c.lost.back() != 10 ? 10 : c.lost.front() - 1;
+        EXPECT_NEAR(last->GetPair(0).m_CentreNorth, 100.0 * lastKept, 0.01);
+    }
 }
 
 TEST_F(CoverageTest, ATableWithMoreColumnsWarnsAndStillLoads)
