@@ -302,8 +302,8 @@ bool CEventRecord::WriteRecord(int index)
     m_table.SetTime(H::eTimeOpen, m_visitOpen, 1, 0);
     m_table.SetDate(H::eDateClose, m_visitClose);
     m_table.SetTime(H::eTimeClose, m_visitClose, 1, 0);
-    m_table.SetDouble(H::eDuration, m_visitDuration);
-    m_table.SetDouble(H::eEngageTime, m_EngageTime);
+    m_table.SetDoubleFitted(H::eDuration, m_visitDuration);
+    m_table.SetDoubleFitted(H::eEngageTime, m_EngageTime);
 
     const ActiveLineSource lines = Copy(g_activeLineSource);
     const SActiveLineNames names = lines ? lines() : SActiveLineNames();
@@ -313,10 +313,12 @@ bool CEventRecord::WriteRecord(int index)
     const CoverageSource coverage = Copy(g_coverageSource);
     SCoverageTotals totals;
     if (coverage && coverage(totals)) {
-        m_table.SetDouble(H::eCoverTime, totals.m_loggedTime);
-        m_table.SetDouble(H::eCoverDist, totals.m_loggedDistance);
-        m_table.SetDouble(H::eCoverArea, totals.m_visitArea);
-        m_table.SetDouble(H::eCoverVol, totals.m_visitQuantity);
+        // A visit of more than a hectare or three hours outgrows the
+        // columns' three decimals: it keeps fewer rather than the figure.
+        m_table.SetDoubleFitted(H::eCoverTime, totals.m_loggedTime);
+        m_table.SetDoubleFitted(H::eCoverDist, totals.m_loggedDistance);
+        m_table.SetDoubleFitted(H::eCoverArea, totals.m_visitArea);
+        m_table.SetDoubleFitted(H::eCoverVol, totals.m_visitQuantity);
     }
     const bool ok = index < 0 ? m_table.AppendRecord(false) : m_table.WriteRecord(index);
     if (!ok)

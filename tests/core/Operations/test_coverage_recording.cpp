@@ -7,6 +7,8 @@
 #include "core/Bus/MessagingProtocol.h"
 #include "core/Bus/NavDataMessage.h"
 #include "core/Bus/SubscriberThread.h"
+#include "core/Field/EventRecord.h"
+#include "core/Field/Files/PelvanDbfFiles.h"
 #include "core/Field/Files/ShapeFile.h"
 #include "core/Field/Files/ShapeFileReader.h"
 #include "core/Guidance/GPSFix.h"
@@ -33,6 +35,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <algorithm>
@@ -730,6 +733,60 @@ TEST_F(LoggingThreadTest, AScriptedDriveIsRecordedFiledAndReloaded)
     reread.SetFileName(Path("CoverageHistory.xml"));
     ASSERT_TRUE(reread.Load());
     EXPECT_EQ(reread.GetPeriods().size(), 1u);
+}
+
+// The visit record of the event takes its cover columns from the coverage
+// recording: written at the close, added up again when the event reopens,
+// and the next visit starts from nothing covered.
+TEST_F(LoggingThreadTest, TheVisitRecordCarriesTheRecordedCoverage)
+{
+    InitDbfFieldDefinitions();
+    const QString fieldFolder = QFileInfo(m_folder).absolutePath();
+    const QString historyPath = fieldFolder + "/EventHistory.dbf";
+    auto readRow = [&](int index, double values[4]) {
+        CEventHistoryDbfFile table;
+        ASSERT_TRUE(table.Open(historyPath, CDbfFile::eRead));
+        ASSERT_GT(table.GetRecordCount(), index);
+        ASSERT_TRUE(table.ReadRecord(index));
+        const int columns[4] = {CEventHistoryDbfFile::eCoverTime, CEventHistoryDbfFile::eCoverDist,
+                                CEventHistoryDbfFile::eCoverArea, CEventHistoryDbfFile::eCoverVol};
+        for (int c = 0; c < 4; ++c)
+            EXPECT_TRUE(table.GetDouble(columns[c], values[c], 1e308));
+        table.Close(true);
+    };
+    for (int visit = 0; visit < 2; ++visit) {
+        SCOPED_TRACE(visit);
+        CEventRecord record;
+        record.m_Event = "Event";
+        record.ResetForOpen();
+        ASSERT_TRUE(record.Open(fieldFolder));
+        double opened[4];
+        readRow(visit, opened);
+        for (double v : opened)
+            EXPECT_EQ(v, 0.0) << "the record appended at the open covers nothing yet";
+        EXPECT_NEAR(record.GetEarlierCoverArea(), 1050.0 * visit, 0.001);
+        EXPECT_NEAR(record.GetEarlierCoverDist(), 50.0 * visit, 0.001);
+        EXPECT_NEAR(record.GetEarlierCoverTime(), 10.0 * visit, 0.001);
+        State(2);
+        State(3);
+        ASSERT_TRUE(m_plugin->SetLogging(true));
+        for (int i = 0; i <= 100; ++i)
+            PublishFix(100.0 * visit, i * 0.5, 0.0);
+        State(4);
+        ASSERT_TRUE(record.Close());
+        State(1);
+        m_plugin->SetLogging(false);
+        double closed[4];
+        readRow(visit, closed);
+        EXPECT_NEAR(closed[0], 10.0, 1e-9);
+        EXPECT_NEAR(closed[1], 50.0, 1e-9);
+        EXPECT_NEAR(closed[2], 1050.0, 1e-3);
+        EXPECT_EQ(closed[3], 0.0); // no rate was applied
+    }
+    if (HaveTool("dbfdump")) {
+        const std::string dump = RunCommand("dbfdump -m '" + historyPath.toStdString() + "'");
+        EXPECT_NE(dump.find("Cover_Area: 1050"), std::string::npos) << dump;
+    }
 }
 
 TEST_F(LoggingThreadTest, OnlyIntervalsWithSectionsOnAtBothEndsCount)

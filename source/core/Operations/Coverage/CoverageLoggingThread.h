@@ -18,6 +18,7 @@
 
 class COperationsManager;
 class CSectionLayout;
+struct SCoverageTotals;
 struct SGPSData;
 
 class CCoverageLoggingThread : public CSubscriberThread
@@ -47,6 +48,9 @@ public:
     double GetLoggingTime() const { return m_LoggingTime; }
     double GetLoggingDistance() const { return m_LoggingDistance; }
     bool IsLogging() const { return m_bLogging; }
+    // The visit so far as the event record writes it: the time and distance
+    // logged, and layer 0's area and quantity (taken between two messages).
+    bool GetVisitTotals(SCoverageTotals& totals);
     // A section layout that is going away: waits until no message is being
     // handled, then unbinds it from its layers (they record nothing more).
     void ForgetSource(CSectionLayout* source);
