@@ -16,6 +16,8 @@
 #include "core/Guidance/GuidanceManager.h"
 #include "core/Guidance/GuidanceThread.h"
 #include "core/Operations/Implement.h"
+#include "core/Operations/Variety.h"
+#include "core/Operations/VarietyList.h"
 #include "core/GUI/Keyboard.h"
 #include "core/GUI/MessageBox.h"
 #include "core/GUI/Map/DrawThread.h"
@@ -111,7 +113,27 @@ CPelvanApplication::CPelvanApplication(int& argc, char** argv) : QApplication(ar
         CField* field = CSystem::getField();
         return field ? field->GetEventPath() : QString();
     };
+    eventAccess.eventVariety = [](int index) -> CVariety* {
+        CField* field = CSystem::getField();
+        return field ? field->GetEventRecord().GetVariety(index) : nullptr;
+    };
     CCoverageLayer::SetEventAccess(eventAccess);
+    // The event's materials take their record-keeping attributes and colours
+    // from the materials store, and name the implement they were used with.
+    CEventRecord::SetMaterialStoreSource([] {
+        std::vector<SEventMaterial> materials;
+        if (const CVarietyList* store = CSystem::getMaterials()) {
+            materials.reserve(static_cast<size_t>(store->GetCount()));
+            for (int i = 0; i < store->GetCount(); ++i)
+                if (const CVariety* variety = store->GetVariety(i))
+                    materials.push_back(CEventRecord::MaterialOf(*variety));
+        }
+        return materials;
+    });
+    CEventRecord::SetImplementNameSource([this] {
+        const CImplement* implement = GetCurrentImplement();
+        return implement ? implement->getName() : QString();
+    });
     // The track logging thread's open field and levelling controller.
     CTrackLoggingThread::SServices trackServices;
     trackServices.field = [] { return CSystem::getField(); };
@@ -198,6 +220,8 @@ CPelvanApplication::~CPelvanApplication()
         removeTranslator(&m_translator);
     m_operations.StopAllThreads();
     CCoverageLayer::SetEventAccess(CCoverageLayer::SEventAccess());
+    CEventRecord::SetMaterialStoreSource(nullptr);
+    CEventRecord::SetImplementNameSource(nullptr);
     CTrackLoggingThread::SetServices(CTrackLoggingThread::SServices());
     COperationsManager::SetImplementSource(nullptr);
     CFeatureSet::SetKeepLoadingQuery(nullptr);

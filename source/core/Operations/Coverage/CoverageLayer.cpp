@@ -375,6 +375,7 @@ void CCoverageLayer::CheckCoverageDefinition(CDbfFile& table)
 
 void CCoverageLayer::LoadFile(const QString& path, bool own)
 {
+    const SEventAccess access = EventAccess();
     m_bVarietyCapable = false;
     CShapeFileReader reader(path);
     CCoverageDbfFile table;
@@ -501,6 +502,8 @@ void CCoverageLayer::LoadFile(const QString& path, bool own)
             int materialId = -1;
             if (table.GetInt(eCovMaterialId, materialId, -1)) {
                 strip->SetMaterialId(materialId);
+                if (materialId >= 0 && access.eventVariety)
+                    strip->SetVariety(access.eventVariety(materialId));
                 m_bVarietyCapable = true;
             }
             int quality = 0;
