@@ -244,6 +244,10 @@ void CLegacyVRPlugin::fieldOpened()
     if (m_pPanel)
         m_pPanel->SetVRController(m_pDriver);
     ApplyApplicationType();
+    // The switch reports its changes only: one already on before the field
+    // opened turns logging on now, not at its next change.
+    if (m_pDriver->HasLoggingSwitch() && m_pDriver->IsLoggingOn())
+        SwitchLogging(true);
     if (!CCoverageLoggingThread::GetInstance())
         CProgramLog(__LINE__, __FILE__).LogAndAssert("%s", "0 != pThread");
 }
