@@ -5,4 +5,8 @@
 // orderly shut-down. Returns the program's exit code.
 int RunDisplay(int argc, char** argv);
 
+// What the prescription store asks of the controllers, the plugins and the
+// windows (RunDisplay installs it before the windows are made).
+void InstallPrescriptionServices();
+
 #endif
