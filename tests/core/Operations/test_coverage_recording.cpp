@@ -789,6 +789,49 @@ TEST_F(LoggingThreadTest, TheVisitRecordCarriesTheRecordedCoverage)
     }
 }
 
+// The summary is written just before the field closes: the strips still
+// open are filed first and nothing more is recorded until the next field,
+// so the summary, the coverage file and the history count the same strips.
+TEST_F(LoggingThreadTest, TheSummarysCloseFilesTheOpenStripsAndHoldsRecording)
+{
+    State(2);
+    State(3);
+    CCoverageLoggingThread* thread = m_ops->GetCoverageLoggingThread();
+    ASSERT_TRUE(m_plugin->SetLogging(true));
+    for (int i = 0; i <= 60; ++i) // 30 m: one strip filed, one open
+        PublishFix(0.0, i * 0.5, 0.0);
+    State(3);
+    CCoverageLayer* layer = thread->GetLayer(0);
+    ASSERT_EQ(layer->GetCoverageStore()->GetCount(), 1);
+    ASSERT_EQ(layer->GetStripCount(), 1);
+    thread->CloseStripsForSummary();
+    EXPECT_EQ(layer->GetStripCount(), 0);
+    EXPECT_EQ(layer->GetCoverageStore()->GetCount(), 2);
+    EXPECT_NEAR(layer->GetLoggedArea(), 30.0 * 21.0, 1e-6);
+    EXPECT_EQ(CShapeFileGroup::RecordCountFromIndex(Path("Coverage")), 2);
+    const double distance = thread->GetLoggingDistance();
+    for (int i = 61; i <= 100; ++i)
+        PublishFix(0.0, i * 0.5, 0.0);
+    State(4);
+    EXPECT_EQ(layer->GetCoverageStore()->GetCount(), 2) << "nothing recorded after the summary";
+    EXPECT_EQ(thread->GetLoggingDistance(), distance);
+    const std::string history = TempRoot::ReadFile(Path("CoverageHistory.xml").toStdString());
+    EXPECT_NE(history.find("<area>630.000000</area>"), std::string::npos) << history;
+    State(1);
+    m_plugin->SetLogging(false);
+    // The next field records again.
+    State(2);
+    State(3);
+    EXPECT_FALSE(thread->IsRecordingHeld());
+    m_plugin->SetLogging(true);
+    for (int i = 0; i <= 10; ++i)
+        PublishFix(50.0, i * 0.5, 0.0);
+    State(4);
+    EXPECT_EQ(thread->GetLayer(0)->GetCoverageStore()->GetCount(), 3);
+    State(1);
+    m_plugin->SetLogging(false);
+}
+
 TEST_F(LoggingThreadTest, OnlyIntervalsWithSectionsOnAtBothEndsCount)
 {
     State(2);

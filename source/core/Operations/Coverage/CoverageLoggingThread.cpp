@@ -161,6 +161,13 @@ void CCoverageLoggingThread::ProcessMessages()
     }
 }
 
+void CCoverageLoggingThread::CloseStripsForSummary()
+{
+    QMutexLocker guard(&m_HandlingLock);
+    m_bHeld.store(true);
+    LogOff();
+}
+
 void CCoverageLoggingThread::ForgetSource(CSectionLayout* source)
 {
     if (!source)
@@ -198,7 +205,7 @@ void CCoverageLoggingThread::Dispatch(const SThreadedMessagePtr& message)
 void CCoverageLoggingThread::OnNavData(SThreadedMessagePtr message)
 {
     const SNavDataMessage* nav = static_cast<const SNavDataMessage*>(message.get());
-    if (!nav || !nav->m_pImplementGPSData)
+    if (!nav || !nav->m_pImplementGPSData || m_bHeld.load())
         return;
     const SGPSData& fix = *nav->m_pImplementGPSData;
     if (fix.m_Position.IsNull())
@@ -248,6 +255,7 @@ void CCoverageLoggingThread::OnAppStateChange(SThreadedMessagePtr message)
     case kNoField:
     case kShuttingDown:
         m_bFieldActive.store(false);
+        m_bHeld.store(false);
         LogOff();
         RemoveAllLayers();
         // The next visit's record starts from nothing covered.
@@ -255,6 +263,7 @@ void CCoverageLoggingThread::OnAppStateChange(SThreadedMessagePtr message)
         break;
     case kCreatingField: {
         m_bFieldActive.store(false);
+        m_bHeld.store(false);
         const int count = m_LayerCount.load();
         for (int i = 0; i < count; ++i)
             m_Layers[i].LoadAllExistingCoverage();
