@@ -69,8 +69,8 @@ CProductivityLink* RunningProductivityLink()
     return plugin ? plugin->Link() : nullptr;
 }
 
-// What the windows ask of the application object, the device thread and the
-// system object.
+} // namespace
+
 SGuiServices MakeGuiServices(CPelvanApplication& app)
 {
     SGuiServices services;
@@ -172,6 +172,8 @@ SGuiServices MakeGuiServices(CPelvanApplication& app)
     };
     return services;
 }
+
+namespace {
 
 // A progress dialog with a Stop button for the prescription import.
 class CPrescriptionProgressDialog : public IPrescriptionProgress
