@@ -21,6 +21,7 @@
 #include "platform/kestro_util.h"
 #include "plugins/System/SystemPlugin.h"
 #include "TempRoot.h"
+#include "TestTime.h"
 
 #include <gtest/gtest.h>
 
@@ -160,8 +161,11 @@ TEST(PowerDownAppTest, TheKeyOffClosesTheFieldAndFlushesTheCardInTime)
     const long taken = std::strtol(log.c_str() + at + std::strlen("Power-down: field closed and card flushed in "),
                                    nullptr, 10);
     std::fprintf(stderr, "power-down close and flush with %d stored strips: %ld ms\n", kStoredStrips, taken);
-    EXPECT_LT(taken, 1000) << "inside the board's hold-up time";
-    EXPECT_EQ(log.find("Power-down: the field was not closed within"), std::string::npos);
+    // Inside the board's hold-up time (stretched for the sanitizers' builds).
+    EXPECT_LT(taken, ScaledTimeoutMs(1000));
+    if (TestTimeScale() == 1) {
+        EXPECT_EQ(log.find("Power-down: the field was not closed within"), std::string::npos);
+    }
 
     // The card: every strip of this visit, the history and the closed record.
     EXPECT_EQ(CShapeFileGroup::RecordCountFromIndex(eventFolder + "/Coverage"), kStoredStrips + 2);
