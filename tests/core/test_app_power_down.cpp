@@ -20,6 +20,7 @@
 #include "platform/Shell.h"
 #include "platform/kestro_util.h"
 #include "plugins/System/SystemPlugin.h"
+#include "GuiHarness.h"
 #include "TempRoot.h"
 #include "TestTime.h"
 
@@ -35,22 +36,12 @@
 #include <filesystem>
 #include <string>
 
+using GuiHarness::ProcessUntil;
+
 namespace {
 
 const LLAPoint kOrigin{-33.86, 151.20, 40.0};
 const int kStoredStrips = 50000;
-
-bool ProcessUntil(const std::function<bool()>& done, int limitMs)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!done()) {
-        if (waited.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 // An earlier visit's coverage: strips of 6 m by 20 m in rows of 500.
 void WriteStoredCoverage(const QString& eventFolder)

@@ -49,6 +49,7 @@
 
 #include "PtyPeer.h"
 #include "ShellCommand.h"
+#include "GuiHarness.h"
 #include "TempRoot.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +72,8 @@ using DickeyJohnTest::CDickeyJohnPersona;
 using testtools::HaveTool;
 using testtools::RunCommand;
 
+using GuiHarness::ProcessUntil;
+
 namespace {
 
 const double kLatitude = -33.8600;
@@ -81,19 +84,6 @@ std::string LogTail()
 {
     const std::string log = TempRoot::ReadFile(Platform::Path(std::string("/var/log/ProgramLog.txt")));
     return log.size() > 12000 ? log.substr(log.size() - 12000) : log;
-}
-
-bool ProcessUntil(const std::function<bool()>& done, int limitMs)
-{
-    QElapsedTimer waited;
-    waited.start();
-    while (!done()) {
-        if (waited.elapsed() > limitMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::msleep(2);
-    }
-    return true;
 }
 
 // "$" + body + "*" + the XOR of the body's characters, as NMEA 0183 has it.
@@ -260,7 +250,7 @@ protected:
     {
         m_utc += 0.1;
         ASSERT_TRUE(m_gps.WriteAll(Gga(east, north, m_utc)));
-        ProcessUntil([] { return false; }, 20);
+        GuiHarness::ProcessEvents(20);
     }
 
     static QString FieldFolder() { return CField::DataRoot() + "/Client/Farm/North"; }
