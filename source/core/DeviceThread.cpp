@@ -219,6 +219,7 @@ void CDeviceThread::run()
         }
         if (PowerDownRequested()) {
             powerDown = true;
+            StopForPowerDown();
             m_bStop.store(true);
         } else {
             WaitPollPeriod();
@@ -229,6 +230,18 @@ void CDeviceThread::run()
         CProgramLog::Log(eLogDebug, "Device Thread exited: powerdown requested");
     else
         CProgramLog::Log(eLogDebug, "Device Thread exited: stop requested");
+}
+
+void CDeviceThread::StopForPowerDown()
+{
+    QElapsedTimer taken;
+    taken.start();
+    CProgramLog::Log(eLogInfo, "Power-down requested: the open field is closed and the card flushed");
+    if (m_hooks.closeForPowerDown)
+        m_hooks.closeForPowerDown(m_periods.powerDownCloseMs);
+    RunSync();
+    CProgramLog::Log(eLogInfo, "Power-down: field closed and card flushed in %lld ms",
+                     static_cast<long long>(taken.elapsed()));
 }
 
 void CDeviceThread::WaitPollPeriod()

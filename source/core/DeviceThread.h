@@ -7,7 +7,7 @@
 // after the start) the card's free space, the free memory and a flush of the
 // file systems. What changes is published as a hardware event: a bus message
 // of type 12 with one of the sub-types below. On a power-down request the
-// thread ends by itself.
+// open field is closed, the card flushed, and the thread ends by itself.
 //
 // Use (the application object owns the one device thread):
 //   m_pDeviceThread = new CDeviceThread(hooks);   // reads the card state once
@@ -43,6 +43,11 @@ struct SDeviceThreadHooks {
     std::function<bool()> isPowerDownRequested;
     // Flushes the file systems. Unset: Platform::Shell::Sync.
     std::function<int()> sync;
+    // On a power-down request, before the card is flushed and the thread
+    // ends: closes the open field as the orderly stop does (its coverage,
+    // track and event records reach their files), returning within about
+    // the time given in ms. Unset: there is nothing to close.
+    std::function<void(int timeoutMs)> closeForPowerDown;
 };
 
 // The periods of the loop, in ms (tests shorten them).
@@ -51,6 +56,9 @@ struct SDeviceThreadPeriods {
     int diskCheckMs = 300000;
     int memoryCheckMs = 300000;
     int syncMs = 300000;
+    // What a power-down leaves the field's close: the board holds up its
+    // supply for little more than a second after the key goes off.
+    int powerDownCloseMs = 700;
 };
 
 class CDeviceThread : public QThread
@@ -127,6 +135,8 @@ private:
     void RunSync();
     void PollRemoteSwitch();
     bool PowerDownRequested();
+    // The open field closed and the card flushed, before the thread ends.
+    void StopForPowerDown();
     // Sleeps one poll period, or less when a stop is asked for.
     void WaitPollPeriod();
     static void PublishHardwareEvent(int subType);

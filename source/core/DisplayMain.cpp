@@ -36,6 +36,7 @@
 #include "core/SystemConfigHost.h"
 #include "core/GUI/TouchScreenHandler.h"
 #include "plugins/PluginManager/Plugin.h"
+#include "plugins/Mapping/MappingPlugin.h"
 #include "plugins/PluginManager/PluginManager.h"
 #include "plugins/ProductivityMonitoring/ProductivityMonitoringPlugin.h"
 #include "plugins/ProductivityMonitoring/RecordKeepingEventAttributes.h"
@@ -57,6 +58,8 @@ namespace {
 
 // Exit code when the board could not be brought up.
 const int kBoardFailureExit = 2;
+// The mapping plugin's type.
+const int kMappingPlugin = 1;
 
 // The productivity plugin's link while the plugin runs, else null.
 CProductivityLink* RunningProductivityLink()
@@ -66,8 +69,8 @@ CProductivityLink* RunningProductivityLink()
     return plugin ? plugin->Link() : nullptr;
 }
 
-// What the windows ask of the application object, the device thread and the
-// system object.
+} // namespace
+
 SGuiServices MakeGuiServices(CPelvanApplication& app)
 {
     SGuiServices services;
@@ -170,6 +173,8 @@ SGuiServices MakeGuiServices(CPelvanApplication& app)
     return services;
 }
 
+namespace {
+
 // A progress dialog with a Stop button for the prescription import.
 class CPrescriptionProgressDialog : public IPrescriptionProgress
 {
@@ -193,7 +198,8 @@ private:
     QProgressDialog m_dialog;
 };
 
-// What the prescription store asks of the controllers and the windows.
+} // namespace
+
 void InstallPrescriptionServices()
 {
     SPrescriptionServices services;
@@ -225,8 +231,32 @@ void InstallPrescriptionServices()
         return CDeviceThread::CheckAvailableMemory(&total, &available) ? static_cast<double>(available) / 1024.0
                                                                        : 0.0;
     };
+    // The multi-application plugin's channel of a coverage layer, while it
+    // is active (the range of a layer's legend is its channel's).
+    services.channelOfLayer = [](int layer, int& channel) {
+        auto* kelto = dynamic_cast<CKeltoPlugin*>(CSystem::getPlugin(ImplementForms::kProductControlPlugin));
+        if (!kelto || !kelto->isActive())
+            return false;
+        channel = kelto->FindChannelByLayer(layer);
+        return true;
+    };
+    // Where the vehicle was last seen (the mapping plugin follows every
+    // guidance record): a field without an origin is offered the
+    // prescriptions around it.
+    services.lastVehiclePosition = [](LLAPoint& position) {
+        auto* mapping = dynamic_cast<CMappingPlugin*>(CSystem::getPlugin(kMappingPlugin));
+        if (!mapping)
+            return false;
+        const LLAPoint& seen = mapping->GetVehicleLLA();
+        if (seen.latitude == kFPLNullDouble || seen.longitude == kFPLNullDouble)
+            return false;
+        position = seen;
+        return true;
+    };
     SetPrescriptionServices(services);
 }
+
+namespace {
 
 // Ends the program when the running Qt library is too old for the display.
 void CheckQtVersion(int& argc, char** argv)

@@ -16,6 +16,8 @@
 #include "core/Guidance/GuidanceManager.h"
 #include "core/Guidance/GuidanceThread.h"
 #include "core/Operations/Implement.h"
+#include "core/Operations/Variety.h"
+#include "core/Operations/VarietyList.h"
 #include "core/GUI/Keyboard.h"
 #include "core/GUI/MessageBox.h"
 #include "core/GUI/Map/DrawThread.h"
@@ -39,12 +41,16 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <ctime>
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <system_error>
 
 namespace {
@@ -111,7 +117,27 @@ CPelvanApplication::CPelvanApplication(int& argc, char** argv) : QApplication(ar
         CField* field = CSystem::getField();
         return field ? field->GetEventPath() : QString();
     };
+    eventAccess.eventVariety = [](int index) -> CVariety* {
+        CField* field = CSystem::getField();
+        return field ? field->GetEventRecord().GetVariety(index) : nullptr;
+    };
     CCoverageLayer::SetEventAccess(eventAccess);
+    // The event's materials take their record-keeping attributes and colours
+    // from the materials store, and name the implement they were used with.
+    CEventRecord::SetMaterialStoreSource([] {
+        std::vector<SEventMaterial> materials;
+        if (const CVarietyList* store = CSystem::getMaterials()) {
+            materials.reserve(static_cast<size_t>(store->GetCount()));
+            for (int i = 0; i < store->GetCount(); ++i)
+                if (const CVariety* variety = store->GetVariety(i))
+                    materials.push_back(CEventRecord::MaterialOf(*variety));
+        }
+        return materials;
+    });
+    CEventRecord::SetImplementNameSource([this] {
+        const CImplement* implement = GetCurrentImplement();
+        return implement ? implement->getName() : QString();
+    });
     // The track logging thread's open field and levelling controller.
     CTrackLoggingThread::SServices trackServices;
     trackServices.field = [] { return CSystem::getField(); };
@@ -144,6 +170,7 @@ CPelvanApplication::CPelvanApplication(int& argc, char** argv) : QApplication(ar
 
     CDeviceThread::SHooks hooks;
     hooks.isPowerDownRequested = [this] { return IsPowerDownRequested(); };
+    hooks.closeForPowerDown = [this](int timeoutMs) { CloseFieldForPowerDown(timeoutMs); };
     m_pDeviceThread = new CDeviceThread(hooks);
     m_pDeviceThread->Start();
 
@@ -198,6 +225,8 @@ CPelvanApplication::~CPelvanApplication()
         removeTranslator(&m_translator);
     m_operations.StopAllThreads();
     CCoverageLayer::SetEventAccess(CCoverageLayer::SEventAccess());
+    CEventRecord::SetMaterialStoreSource(nullptr);
+    CEventRecord::SetImplementNameSource(nullptr);
     CTrackLoggingThread::SetServices(CTrackLoggingThread::SServices());
     COperationsManager::SetImplementSource(nullptr);
     CFeatureSet::SetKeepLoadingQuery(nullptr);
@@ -219,8 +248,14 @@ void CPelvanApplication::PublishState(int state)
 // so that a guidance thread that never answers cannot freeze the display.
 bool CPelvanApplication::WaitForGuidanceField(bool held, int oldState, int newState)
 {
+    // Looked at every 10 ms (the thread usually answers within a few; a
+    // field closed at power-down has no second to spare), the state
+    // published again every second while it still holds the field.
+    const int kLookMs = 10;
+    const int republishMs = qMin(1000, s_guidanceWaitLimit);
     QElapsedTimer waited;
     waited.start();
+    qint64 lastPublished = 0;
     for (;;) {
         CGuidanceManager* manager = CSystem::getGuidanceManager();
         CGuidanceThread* guidance = manager ? manager->GetGuidanceThread() : nullptr;
@@ -231,9 +266,11 @@ bool CPelvanApplication::WaitForGuidanceField(bool held, int oldState, int newSt
                              oldState, newState, held ? "take up" : "let go of", s_guidanceWaitLimit);
             return false;
         }
-        CThreadUtils::msleep(static_cast<unsigned long>(qMin(1000, s_guidanceWaitLimit)));
-        if (!held)
+        CThreadUtils::msleep(static_cast<unsigned long>(qMin(kLookMs, s_guidanceWaitLimit)));
+        if (!held && waited.elapsed() - lastPublished >= republishMs) {
+            lastPublished = waited.elapsed();
             PublishState(newState);
+        }
     }
 }
 
@@ -480,6 +517,39 @@ bool CPelvanApplication::IsPowerDownRequested()
                          status);
     m_lastPowerDownCode = code;
     return (status & 1) != 0;
+}
+
+void CPelvanApplication::CloseFieldForPowerDown(int timeoutMs)
+{
+    const auto close = [this] {
+        if (!inState(eFieldDefined))
+            return;
+        CRootWindow* root = CRootWindow::Instance();
+        if (root && !root->IsReady()) {
+            CProgramLog::Log(eLogWarning, "Power-down: a field is being opened or saved, it is not closed");
+            return;
+        }
+        CProgramLog::Log(eLogInfo, "Power-down: closing the open field");
+        if (root)
+            root->SaveAndCloseField(false);
+        else
+            StateChange(eClosingField);
+    };
+    if (QThread::currentThread() == thread()) {
+        close();
+        return;
+    }
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> closed = done->get_future();
+    QMetaObject::invokeMethod(
+        this,
+        [close, done] {
+            close();
+            done->set_value();
+        },
+        Qt::QueuedConnection);
+    if (closed.wait_for(std::chrono::milliseconds(timeoutMs)) != std::future_status::ready)
+        CProgramLog::Log(eLogError, "Power-down: the field was not closed within %d ms", timeoutMs);
 }
 
 void CPelvanApplication::WarnCardNotReady(QString& text)

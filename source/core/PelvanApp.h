@@ -55,6 +55,11 @@ public:
     bool IsCardInserted();
     bool IsPowerOn();
     bool IsPowerDownRequested();
+    // The key went off: the open field is closed on the GUI thread as the
+    // orderly stop closes it (no questions, no summary), waiting at most
+    // timeoutMs for it. Called by the device thread before it flushes the
+    // card; nothing is closed while a field is being opened or saved.
+    void CloseFieldForPowerDown(int timeoutMs);
     void WarnCardNotReady(QString& text);
     void ShowMessage(const QString& text);
 

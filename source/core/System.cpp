@@ -97,6 +97,10 @@ void InstallPanelServices(bool install)
         form.SetRowLayout(layer ? layer->GetSource() : nullptr);
         form.exec();
     };
+    panel.refreshMaterialColours = [] {
+        if (CField* field = CSystem::getField())
+            field->GetEventRecord().RefreshMaterialColours();
+    };
     CLayerInfoPanel::InstallServices(panel);
     // The event summary draws the themes of the System plugin's layer pages.
     CEventSummaryWriter::SServices summary;

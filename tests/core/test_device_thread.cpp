@@ -22,6 +22,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -347,6 +348,34 @@ TEST_F(DeviceThreadTest, InputOneIsReadOnlyWithAnActiveFieldAndARemoteLoggingTyp
     }
 }
 
+TEST_F(DeviceThreadTest, PowerDownClosesTheFieldThenFlushesTheCardAndEnds)
+{
+    CDeviceThread::SHooks hooks = CountingHooks();
+    std::vector<std::string> order;
+    std::mutex orderLock;
+    int closeTimeout = -1;
+    hooks.closeForPowerDown = [&](int timeoutMs) {
+        std::lock_guard<std::mutex> guard(orderLock);
+        closeTimeout = timeoutMs;
+        order.push_back("close");
+    };
+    hooks.sync = [&] {
+        std::lock_guard<std::mutex> guard(orderLock);
+        order.push_back("sync");
+        ++m_syncs;
+        return 0;
+    };
+    StartThread(hooks);
+    Settle();
+    KestroHost::SetPowerDownRequested(true);
+    ASSERT_TRUE(m_thread->wait(QDeadlineTimer(3000)));
+    std::lock_guard<std::mutex> guard(orderLock);
+    EXPECT_EQ(order, (std::vector<std::string>{"close", "sync"}));
+    EXPECT_EQ(closeTimeout, CDeviceThread::SPeriods().powerDownCloseMs);
+    EXPECT_NE(LogText().find("Power-down: field closed and card flushed in "), std::string::npos);
+    EXPECT_NE(LogText().find("Device Thread exited: powerdown requested"), std::string::npos);
+}
+
 TEST_F(DeviceThreadTest, PowerDownEndsTheThreadEvenWhileSuspended)
 {
     StartThread(CountingHooks());
@@ -360,7 +389,7 @@ TEST_F(DeviceThreadTest, PowerDownEndsTheThreadEvenWhileSuspended)
     KestroHost::SetPowerDownRequested(true);
     ASSERT_TRUE(m_thread->wait(QDeadlineTimer(3000)));
     EXPECT_NE(LogText().find("Device Thread exited: powerdown requested"), std::string::npos);
-    EXPECT_EQ(m_syncs.load(), 0);
+    EXPECT_EQ(m_syncs.load(), 1) << "only the power-down's flush";
     m_thread->Stop(); // an ended thread stops at once
     EXPECT_TRUE(m_thread->isFinished());
 }

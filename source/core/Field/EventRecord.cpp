@@ -3,6 +3,7 @@
 #include "core/Field/Files/CardReady.h"
 #include "core/Field/Files/DbaseTable.h"
 #include "core/Field/Files/FieldFileUtilities.h"
+#include "core/Operations/Variety.h"
 #include "utilities/ProgramLog.h"
 
 #include <QDir>
@@ -51,6 +52,41 @@ const SMaterialColumn kMaterialColumns[SEventMaterial::eColumnCount] = {
     {"User 5", 'C', 16},    {"User 6", 'C', 16},    {"User 7", 'C', 16},    {"User 8", 'C', 16},
     {"User 9", 'C', 16},    {"User 10", 'C', 16},
 };
+
+// Where the record-keeping attributes of a variety sit among the columns
+// of "Materials.dbf" (2 to 33): a text or a rate of CEventAttributes.
+struct SAttributeColumn {
+    bool rate;
+    int which;
+};
+typedef CEventAttributes A;
+const SAttributeColumn kAttributeColumns[SEventMaterial::eColumnCount - SEventMaterial::eFirstAttribute] = {
+    {false, A::eSeedVariety},      {true, A::eSeedRate},          {false, A::eSeedRateUnits},
+    {false, A::eFertiliserType},   {true, A::eFertiliserRate},    {false, A::eFertiliserRateUnits},
+    {false, A::eChemical1Type},    {true, A::eChemical1Rate},     {false, A::eChemical1EPA},
+    {false, A::eChemical1Carrier}, {false, A::eChemical2Type},    {true, A::eChemical2Rate},
+    {false, A::eChemical2EPA},     {false, A::eChemical2Carrier}, {false, A::eChemical3Type},
+    {true, A::eChemical3Rate},     {false, A::eChemical3EPA},     {false, A::eChemical3Carrier},
+    {false, A::eChemical4Type},    {true, A::eChemical4Rate},     {false, A::eChemical4EPA},
+    {false, A::eChemical4Carrier}, {false, A::eUserDefined1},     {false, A::eUserDefined2},
+    {false, A::eUserDefined3},     {false, A::eUserDefined4},     {false, A::eUserDefined5},
+    {false, A::eUserDefined6},     {false, A::eUserDefined7},     {false, A::eUserDefined8},
+    {false, A::eUserDefined9},     {false, A::eUserDefined10},
+};
+
+void CopyToVariety(const SEventMaterial& material, CVariety& variety)
+{
+    variety.SetName(material.m_name);
+    variety.SetColour(static_cast<QRgb>(material.m_colour) & 0xFFFFFFu);
+    variety.SetIndex(material.m_index);
+    for (int i = SEventMaterial::eFirstAttribute; i < SEventMaterial::eColumnCount; ++i) {
+        const SAttributeColumn& c = kAttributeColumns[i - SEventMaterial::eFirstAttribute];
+        if (c.rate)
+            variety.GetAttributes().SetRate(c.which, material.m_rates[i] == kNull ? 0.0 : material.m_rates[i]);
+        else
+            variety.GetAttributes().SetText(c.which, material.m_texts[i]);
+    }
+}
 
 QDateTime Join(const QDateTime& date, const QDateTime& time)
 {
@@ -302,8 +338,8 @@ bool CEventRecord::WriteRecord(int index)
     m_table.SetTime(H::eTimeOpen, m_visitOpen, 1, 0);
     m_table.SetDate(H::eDateClose, m_visitClose);
     m_table.SetTime(H::eTimeClose, m_visitClose, 1, 0);
-    m_table.SetDouble(H::eDuration, m_visitDuration);
-    m_table.SetDouble(H::eEngageTime, m_EngageTime);
+    m_table.SetDoubleFitted(H::eDuration, m_visitDuration);
+    m_table.SetDoubleFitted(H::eEngageTime, m_EngageTime);
 
     const ActiveLineSource lines = Copy(g_activeLineSource);
     const SActiveLineNames names = lines ? lines() : SActiveLineNames();
@@ -313,10 +349,12 @@ bool CEventRecord::WriteRecord(int index)
     const CoverageSource coverage = Copy(g_coverageSource);
     SCoverageTotals totals;
     if (coverage && coverage(totals)) {
-        m_table.SetDouble(H::eCoverTime, totals.m_loggedTime);
-        m_table.SetDouble(H::eCoverDist, totals.m_loggedDistance);
-        m_table.SetDouble(H::eCoverArea, totals.m_visitArea);
-        m_table.SetDouble(H::eCoverVol, totals.m_visitQuantity);
+        // A visit of more than a hectare or three hours outgrows the
+        // columns' three decimals: it keeps fewer rather than the figure.
+        m_table.SetDoubleFitted(H::eCoverTime, totals.m_loggedTime);
+        m_table.SetDoubleFitted(H::eCoverDist, totals.m_loggedDistance);
+        m_table.SetDoubleFitted(H::eCoverArea, totals.m_visitArea);
+        m_table.SetDoubleFitted(H::eCoverVol, totals.m_visitQuantity);
     }
     const bool ok = index < 0 ? m_table.AppendRecord(false) : m_table.WriteRecord(index);
     if (!ok)
@@ -602,6 +640,63 @@ bool CEventRecord::CopyTableRecords(const SEventHistoryRow& defaults, CEventHist
 void CEventRecord::ClearMaterials()
 {
     m_materials.clear();
+    std::lock_guard<std::mutex> guard(m_varietyLock);
+    for (auto& variety : m_varieties) {
+        if (variety)
+            m_retiredVarieties.push_back(std::move(variety));
+    }
+    m_varieties.clear();
+}
+
+SEventMaterial CEventRecord::MaterialOf(const CVariety& variety)
+{
+    SEventMaterial material;
+    material.m_name = variety.GetName().left(32);
+    material.m_colour = static_cast<int>(variety.GetColour() & 0xFFFFFFu);
+    material.m_index = variety.GetIndex();
+    for (int i = SEventMaterial::eFirstAttribute; i < SEventMaterial::eColumnCount; ++i) {
+        const SAttributeColumn& c = kAttributeColumns[i - SEventMaterial::eFirstAttribute];
+        if (c.rate)
+            material.m_rates[i] = variety.GetAttributes().GetRate(c.which);
+        else
+            material.m_texts[i] = variety.GetAttributes().GetText(c.which);
+    }
+    return material;
+}
+
+CVariety* CEventRecord::VarietyCopy(std::size_t n)
+{
+    if (n >= m_materials.size())
+        return nullptr;
+    std::lock_guard<std::mutex> guard(m_varietyLock);
+    if (m_varieties.size() < m_materials.size())
+        m_varieties.resize(m_materials.size());
+    if (!m_varieties[n]) {
+        auto copy = std::make_unique<CVariety>();
+        CopyToVariety(*m_materials[n], *copy);
+        m_varieties[n] = std::move(copy);
+    }
+    return m_varieties[n].get();
+}
+
+CVariety* CEventRecord::RegisterVariety(const CVariety* variety)
+{
+    if (!variety || !m_pMaterialsTable)
+        return nullptr;
+    SEventMaterial material = MaterialOf(*variety);
+    material.m_index = -1; // a store material: the event makes its own copy
+    const SEventMaterial* own = AddMaterial(&material);
+    if (!own || own->m_index < 0)
+        return nullptr;
+    return VarietyCopy(static_cast<std::size_t>(own->m_index));
+}
+
+CVariety* CEventRecord::GetVariety(int index) const
+{
+    std::lock_guard<std::mutex> guard(m_varietyLock);
+    if (index < 0 || index >= static_cast<int>(m_varieties.size()))
+        return nullptr;
+    return m_varieties[static_cast<std::size_t>(index)].get();
 }
 
 void CEventRecord::CreateMaterialsTable(const QString& path)
@@ -656,6 +751,9 @@ void CEventRecord::LoadMaterials()
         material->m_index = n;
         m_materials.push_back(std::move(material));
     }
+    // The coverage reload finds the event's varieties by their index.
+    for (std::size_t n = 0; n < m_materials.size(); ++n)
+        VarietyCopy(n);
 }
 
 void CEventRecord::ReadMaterial(SEventMaterial& material, const CDbaseRecord& record) const
@@ -767,10 +865,15 @@ void CEventRecord::RefreshMaterialColours()
     if (!store)
         return;
     const std::vector<SEventMaterial> materials = store();
-    for (auto& own : m_materials) {
+    for (std::size_t n = 0; n < m_materials.size(); ++n) {
+        SEventMaterial& own = *m_materials[n];
         for (const SEventMaterial& m : materials) {
-            if (m.IsSame(own.get()))
-                own->m_colour = m.m_colour;
+            if (!m.IsSame(&own) || m.m_colour == own.m_colour)
+                continue;
+            own.m_colour = m.m_colour;
+            // The strips of this event are drawn in the new colour too.
+            if (CVariety* variety = GetVariety(static_cast<int>(n)))
+                variety->SetColour(static_cast<QRgb>(m.m_colour) & 0xFFFFFFu);
         }
     }
 }

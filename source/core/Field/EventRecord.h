@@ -18,10 +18,12 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class CDbaseTable;
 class CDbaseRecord;
+class CVariety;
 
 // One material of an event as "Materials.dbf" keeps it: the name (at most 32
 // characters, the identity of a material), the colour, the place in the
@@ -101,6 +103,20 @@ public:
     void RefreshMaterialColours();
     bool HasMaterialsTable() const { return m_pMaterialsTable != nullptr; }
 
+    // The same list as the varieties section layouts and coverage strips
+    // hold. RegisterVariety adds a variety of the materials store to the
+    // event (AddMaterial) and returns the event's copy, whose index is its
+    // place in "Materials.dbf"; null while no event is open. GetVariety is
+    // the copy of an event material by index (null outside the list); the
+    // coverage reload asks for it on the coverage logging thread. The copies
+    // outlive the visit (layouts may still point at them while the field's
+    // end goes round the threads) and are freed with the record.
+    CVariety* RegisterVariety(const CVariety* variety);
+    CVariety* GetVariety(int index) const;
+    // A variety's name, colour and record-keeping attributes as the columns
+    // of "Materials.dbf" hold them.
+    static SEventMaterial MaterialOf(const CVariety& variety);
+
     bool IsVisitOpen() const { return m_visitRecordIndex >= 0; }
     int GetVisitRecordIndex() const { return m_visitRecordIndex; }
     QString GetHistoryPath() const { return m_historyPath; }
@@ -149,12 +165,19 @@ private:
     void WriteMaterial(const SEventMaterial& material, CDbaseRecord& record) const;
     void ClearMaterials();
     bool WriteMaterialsTable();
+    // The variety copy of event material n, made when missing (under the lock).
+    CVariety* VarietyCopy(std::size_t n);
 
     QDateTime m_firstOpen;
     double m_totalDuration = 0.0, m_totalCoverTime = 0.0, m_totalCoverArea = 0.0, m_totalCoverDist = 0.0,
            m_totalCoverVol = 0.0;
     QElapsedTimer m_stopwatch;
     std::vector<std::unique_ptr<SEventMaterial>> m_materials;
+    // The variety copies of m_materials by index, and those of earlier
+    // events (still pointed at until their layouts were cleared).
+    mutable std::mutex m_varietyLock;
+    std::vector<std::unique_ptr<CVariety>> m_varieties;
+    std::vector<std::unique_ptr<CVariety>> m_retiredVarieties;
     CEventHistoryDbfFile m_table;
     CDbaseTable* m_pMaterialsTable = nullptr;
     QString m_historyPath;

@@ -6,6 +6,7 @@
 #include "core/Field/Files/PelvanDbfFiles.h"
 #include "core/Field/Files/ShapeFile.h"
 #include "core/Operations/LevellingDesign.h"
+#include "core/Operations/SectionLayout.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "core/Receiver/GPSConfigurationInfo.h"
 #include "libs/fpl/base/FPLGeometry.h"
@@ -104,13 +105,23 @@ CField::CField()
         }
         return names;
     });
+    // The row varieties of a section layout join the open event's
+    // materials: the layout keeps the event's copy, whose index the
+    // coverage records carry.
+    CSectionLayout::SetVarietyRegistrar([](CVariety* variety) -> CVariety* {
+        CField* field = s_pEventFileField.load();
+        if (!field || !field->m_open || !field->m_eventOpen)
+            return nullptr;
+        return field->m_eventRecord.RegisterVariety(variety);
+    });
 }
 
 CField::~CField()
 {
     Close();
     CField* self = this;
-    s_pEventFileField.compare_exchange_strong(self, nullptr);
+    if (s_pEventFileField.compare_exchange_strong(self, nullptr))
+        CSectionLayout::SetVarietyRegistrar(nullptr);
     CProgramLog::Log(eLogTrace2, "CField::~CField(void)");
 }
 

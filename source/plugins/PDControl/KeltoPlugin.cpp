@@ -225,6 +225,13 @@ void CKeltoPlugin::fieldOpened()
             system->ClearLoggingLock(CSystemPlugin::eMonitorOnly);
         }
         system->SetLogging(false);
+        // The master reports its switches when they change: a master switch
+        // or an implement switch already on when the field opens decides
+        // logging now, not at its next change.
+        if (m_pKelto->HasMasterSwitch() && m_pKelto->IsTractorEcuPresent())
+            OnMasterSwitchReport(CMasterSwitchEvent(true, m_pKelto->IsMasterSwitchOn()));
+        if (m_pKelto->GetWorkState() == 1)
+            OnWorkState(CWorkStateEvent(true));
     }
     m_pKelto->SetOperatingMode(0);
     m_pKelto->RequestAllRowStatus();

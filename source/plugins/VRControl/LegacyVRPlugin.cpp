@@ -194,6 +194,10 @@ void CLegacyVRPlugin::start()
                 m_pRunScreen->AddBottomTab(&m_icon, m_pSectionBarPage);
         }
     }
+    // The layer has the implement's rows from the start: the System plugin
+    // gives them their saved materials as a field opens, before this
+    // plugin's own field opening.
+    ApplyImplementToLayer(COperationsManager::CurrentImplement());
     if (CSystemPlugin* system = CSystemPlugin::Instance()) {
         system->AddLayer(&m_layer);
         system->EnableThemeKind(kRateThemeKind, true);
@@ -233,19 +237,28 @@ void CLegacyVRPlugin::fieldOpened()
     }
     if (m_pSectionBar)
         m_pSectionBar->SetImplement(implement);
-    if (implement) {
-        const int sections = implement->getSectionCount();
-        m_layer.SetSectionCount(sections);
-        m_layer.SetRowCount(implement->getRows());
-        for (int i = 0; i < sections; ++i)
-            m_layer.SetSectionWidth(i, implement->getSectionWidth(i));
-    }
+    ApplyImplementToLayer(implement);
     m_layer.SetTargetRate(g_pPreferences->m_defaultRate.Get());
     if (m_pPanel)
         m_pPanel->SetVRController(m_pDriver);
     ApplyApplicationType();
+    // The switch reports its changes only: one already on before the field
+    // opened turns logging on now, not at its next change.
+    if (m_pDriver->HasLoggingSwitch() && m_pDriver->IsLoggingOn())
+        SwitchLogging(true);
     if (!CCoverageLoggingThread::GetInstance())
         CProgramLog(__LINE__, __FILE__).LogAndAssert("%s", "0 != pThread");
+}
+
+void CLegacyVRPlugin::ApplyImplementToLayer(const CImplement* implement)
+{
+    if (!implement)
+        return;
+    const int sections = implement->getSectionCount();
+    m_layer.SetSectionCount(sections);
+    m_layer.SetRowCount(implement->getRows());
+    for (int i = 0; i < sections; ++i)
+        m_layer.SetSectionWidth(i, implement->getSectionWidth(i));
 }
 
 void CLegacyVRPlugin::fieldClosing()

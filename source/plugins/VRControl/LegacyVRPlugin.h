@@ -122,6 +122,8 @@ public:
 private:
     void RegisterListeners();
     void ApplyApplicationType();
+    // The product layer's sections and rows from the implement.
+    void ApplyImplementToLayer(const CImplement* implement);
     // Logging on or off from the controller's switch.
     void SwitchLogging(bool on);
 

@@ -27,6 +27,8 @@ public:
     virtual void ResetTotals() = 0;
     virtual bool IsSectionControlEnabled() = 0;
     virtual bool ReloadSettings() = 0;
+    // The controller's logging switch as last reported.
+    virtual bool IsLoggingSwitchOn() = 0;
     virtual void SetTargetRate(double rate) = 0;
     virtual double GetTargetRate() = 0;
     // What the run-screen panel shows and does.

@@ -185,6 +185,13 @@ void CNalvePlugin::fieldOpened()
         if (CCoverageLoggingThread* thread = CCoverageLoggingThread::GetInstance())
             m_coverageLayer = thread->FindLayerForSource(m_driver->GetSectionLayout());
     }
+    // The controller reports its logging switch on a change only: one
+    // already on before the field opened turns logging on now.
+    if (m_driver->IsLoggingSwitchOn()) {
+        SwitchLogging(true);
+        if (m_sectionBar)
+            m_sectionBar->SetActive(true);
+    }
 }
 
 void CNalvePlugin::fieldClosing()

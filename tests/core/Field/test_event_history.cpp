@@ -133,6 +133,36 @@ TEST_F(EventHistoryTest, AReopenedEventAddsItsEarlierVisitsOnly)
     EXPECT_TRUE(record.Close());
 }
 
+// A day's work outgrows the three decimals of the 8-character columns
+// (a visit of 4.6 ha, three and a half hours): the figures are kept with
+// the decimals that fit, and the reopened event still adds them up.
+TEST_F(EventHistoryTest, LargeVisitsKeepTheirFiguresWithFewerDecimals)
+{
+    Visit("Spring", Totals(12345.5, 23456.75, 45678.25, 123.4567));
+    Visit("Spring", Totals(10, 100, 1000, 1));
+    CEventHistoryDbfFile t;
+    ASSERT_TRUE(t.Open(History(), CDbfFile::eRead));
+    ASSERT_TRUE(t.ReadRecord(0));
+    EXPECT_NEAR(12345.5, Number(t, H::eCoverTime), 0.005);
+    EXPECT_NEAR(23456.75, Number(t, H::eCoverDist), 0.005);
+    EXPECT_NEAR(45678.25, Number(t, H::eCoverArea), 0.005);
+    EXPECT_NEAR(123.4567, Number(t, H::eCoverVol), 0.0005);
+    t.Close(true);
+    CEventRecord record;
+    record.m_Event = "Spring";
+    record.ResetForOpen();
+    ASSERT_TRUE(record.Open(QString::fromStdString(DataPath("C/F/North"))));
+    EXPECT_NEAR(46678.25, record.GetEarlierCoverArea(), 0.005);
+    EXPECT_NEAR(23556.75, record.GetEarlierCoverDist(), 0.005);
+    EXPECT_NEAR(12355.5, record.GetEarlierCoverTime(), 0.005);
+    EXPECT_TRUE(record.Close());
+    EXPECT_EQ(std::string::npos, m_root.logText().find("Event History file is not accurate"));
+    if (HaveTool("dbfdump")) {
+        const QString dump = Tool("dbfdump", {History()});
+        EXPECT_TRUE(dump.contains("45678.25")) << dump.toStdString();
+    }
+}
+
 TEST_F(EventHistoryTest, AVisitNeverClosedIsReportedAtTheNextOpen)
 {
     {

@@ -1,6 +1,8 @@
 #include "FieldTestSupport.h"
 
 #include "core/Field/Files/DbaseTable.h"
+#include "core/Operations/SectionLayout.h"
+#include "core/Operations/Variety.h"
 
 namespace {
 
@@ -114,6 +116,78 @@ TEST_F(MaterialsTest, TheStoreRefreshesTheEventsMaterialsAtClose)
     EXPECT_EQ(9, table.GetRecord(0)->GetValue(1)->GetInt());
     // no longer in the store: kept as it was
     EXPECT_EQ("Variety X", table.GetRecord(1)->GetValue(2)->GetText().trimmed().toStdString());
+}
+
+// A section layout whose rows carry a material of the store, refreshed while
+// the event is open (as the row assignments are applied when a field
+// opens): the event adds the material to "Materials.dbf" once and the rows
+// hold the event's copy, whose index the coverage records carry. Without an
+// open event nothing is registered.
+TEST_F(MaterialsTest, ALayoutsRowMaterialsJoinTheOpenEvent)
+{
+    CVariety corn;
+    corn.SetName("Corn A");
+    corn.SetColour(qRgb(0, 255, 0));
+    corn.GetAttributes().SetSeedVariety("Early");
+    corn.GetAttributes().SetSeedRate(32000.0);
+    corn.GetAttributes().SetChemicalEPA(2, "EPA-7");
+    corn.GetAttributes().SetUserDefined(10, "Last");
+    CVariety beans;
+    beans.SetName("Beans");
+    CSectionLayout layout;
+    layout.SetSectionCount(1);
+    layout.SetSectionWidth(0, 6.0);
+    layout.SetRowCount(4);
+    layout.SetSectionOnMask(1);
+    layout.SetRowVariety(0, &corn);
+    layout.SetRowVariety(1, &corn);
+    layout.SetRowVariety(2, &beans);
+    layout.SetRowVariety(3, &beans);
+
+    CField field;
+    layout.RefreshVarieties(); // no field open yet
+    EXPECT_EQ(-1, layout.GetZoneVariety(0)->GetIndex());
+    ASSERT_TRUE(field.Open("C", "F", "North", "Spring"));
+    layout.RefreshVarieties();
+    ASSERT_EQ(2, layout.GetZoneCount());
+    CVariety* first = layout.GetZoneVariety(0);
+    CVariety* second = layout.GetZoneVariety(1);
+    ASSERT_NE(nullptr, first);
+    ASSERT_NE(nullptr, second);
+    EXPECT_NE(&corn, first) << "the rows hold the event's copy";
+    EXPECT_EQ(0, first->GetIndex());
+    EXPECT_EQ(1, second->GetIndex());
+    EXPECT_EQ("Beans", second->GetName().toStdString());
+    EXPECT_EQ(first, field.GetEventRecord().GetVariety(0));
+    EXPECT_EQ(nullptr, field.GetEventRecord().GetVariety(2));
+    layout.RefreshVarieties(); // registered once
+    EXPECT_EQ(2, field.GetEventRecord().GetMaterialCount());
+
+    CDbaseTable table;
+    ASSERT_TRUE(table.Read(QFileInfo(Materials())));
+    ASSERT_EQ(2, table.GetRecordCount());
+    const CDbaseRecord* record = table.GetRecord(0);
+    EXPECT_EQ("Corn A", record->FindValue("Name")->GetText().trimmed().toStdString());
+    EXPECT_EQ(0x00ff00, record->FindValue("Color")->GetInt());
+    EXPECT_EQ("Early", record->FindValue("Seed Var")->GetText().trimmed().toStdString());
+    EXPECT_DOUBLE_EQ(32000.0, record->FindValue("Seed Rate")->GetDouble());
+    EXPECT_EQ("EPA-7", record->FindValue("Chm2 EPA#")->GetText().trimmed().toStdString());
+    EXPECT_EQ("Last", record->FindValue("User 10")->GetText().trimmed().toStdString());
+    field.Close();
+    layout.ClearRowVarieties();
+
+    // Reopened: the event's varieties come back by index for the reload.
+    CField again;
+    ASSERT_TRUE(again.Open("C", "F", "North", "Spring"));
+    CVariety* reloaded = again.GetEventRecord().GetVariety(1);
+    ASSERT_NE(nullptr, reloaded);
+    EXPECT_EQ("Beans", reloaded->GetName().toStdString());
+    EXPECT_EQ(1, reloaded->GetIndex());
+    if (HaveTool("dbfdump")) {
+        const QString dump = Tool("dbfdump", {Materials()});
+        EXPECT_TRUE(dump.contains("Corn A")) << dump.toStdString();
+        EXPECT_TRUE(dump.contains("EPA-7")) << dump.toStdString();
+    }
 }
 
 TEST_F(MaterialsTest, ATableOfAnotherShapeIsKeptAsideBeforeItIsReplaced)

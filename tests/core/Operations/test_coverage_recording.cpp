@@ -7,6 +7,8 @@
 #include "core/Bus/MessagingProtocol.h"
 #include "core/Bus/NavDataMessage.h"
 #include "core/Bus/SubscriberThread.h"
+#include "core/Field/EventRecord.h"
+#include "core/Field/Files/PelvanDbfFiles.h"
 #include "core/Field/Files/ShapeFile.h"
 #include "core/Field/Files/ShapeFileReader.h"
 #include "core/Guidance/GPSFix.h"
@@ -33,8 +35,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -365,6 +369,107 @@ TEST_F(CoverageTest, OtherCoverageFilesReloadReadOnlyAndBadPolygonsAreRefused)
     QFile after(Path("Other_Coverage.shp"));
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), before);
+}
+
+namespace {
+
+// Bytes of a file, and writing them back.
+QByteArray FileBytes(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+quint32 BigWord(const QByteArray& b, int at)
+{
+    return (quint32(uchar(b[at])) << 24) | (quint32(uchar(b[at + 1])) << 16) | (quint32(uchar(b[at + 2])) << 8) |
+           quint32(uchar(b[at + 3]));
+}
+
+void PutWord(QByteArray& b, int at, quint32 value, bool big)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = char(big ? (value >> (24 - 8 * i)) & 0xFF : (value >> (8 * i)) & 0xFF);
+}
+
+} // namespace
+
+// Ten strips of 6 m by 2 to 11 m, one record each; then the file is damaged
+// in one place and reloaded: every readable record comes back, and the load
+// still completes (the totals of the event count it).
+TEST_F(CoverageTest, AReloadReadsPastDamagedRecords)
+{
+    enum EDamage { eHugePointCount, eHugeRecordLength, eShpCutInRecord, eShxCut };
+    struct SCase {
+        const char* name;
+        EDamage damage;
+        int record; // 1-based: the damaged record, or the one the cut falls in
+        std::vector<int> lost;
+    };
+    const SCase cases[] = {
+        {"first record's point count", eHugePointCount, 1, {1}},
+        {"a middle record's length", eHugeRecordLength, 4, {4}},
+        {"last record's point count", eHugePointCount, 10, {10}},
+        {".shp cut inside record 8", eShpCutInRecord, 8, {8, 9, 10}},
+        {".shx cut short", eShxCut, 0, {}},
+    };
+    auto stripLength = [](int record) { return 1.0 + record; }; // record 1..10: 2..11 m
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* ending : {".shp", ".shx", ".dbf"})
+            QFile::remove(Path("Coverage") + ending);
+        {
+            CCoverageLayer layer;
+            MakeLayer(layer, 6.0);
+            for (int r = 1; r <= 10; ++r) {
+                Drive(layer, 0.0, 100.0 * r, 0.0, stripLength(r));
+                layer.CloseStrips();
+            }
+            ASSERT_EQ(layer.GetCoverageStore()->GetCount(), 10);
+        }
+        QByteArray shp = FileBytes(Path("Coverage.shp"));
+        QByteArray shx = FileBytes(Path("Coverage.shx"));
+        ASSERT_EQ(shx.size(), 100 + 10 * 8);
+        const int start = c.record > 0 ? int(BigWord(shx, 100 + 8 * (c.record - 1))) * 2 : 0;
+        switch (c.damage) {
+        case eHugePointCount: PutWord(shp, start + 8 + 40, 0x7FFFFFFF, false); break;
+        case eHugeRecordLength: PutWord(shp, start + 4, 0x7FFFFFFF, true); break;
+        case eShpCutInRecord: shp.truncate(start + 60); break;
+        case eShxCut: shx.truncate(shx.size() - 4); break;
+        }
+        WriteBytes(Path("Coverage.shp"), shp);
+        WriteBytes(Path("Coverage.shx"), shx);
+
+        double expectedArea = 0.0;
+        for (int r = 1; r <= 10; ++r)
+            if (std::find(c.lost.begin(), c.lost.end(), r) == c.lost.end())
+                expectedArea += 6.0 * stripLength(r);
+        const size_t logStart = m_root->logText().size();
+        CCoverageLayer again;
+        MakeLayer(again, 6.0);
+        const std::string log = m_root->logText().substr(logStart);
+        EXPECT_EQ(again.GetLoadState(), 2);
+        EXPECT_EQ(again.GetCoverageStore()->GetCount(), 10 - int(c.lost.size())) << log;
+        EXPECT_NEAR(again.GetLoadedArea(), expectedArea, 0.05) << log;
+        EXPECT_NE(log.find("Complete Loading Existing Coverage: NumberOfRecords(10)"), std::string::npos) << log;
+        if (!c.lost.empty())
+            EXPECT_NE(log.find(std::to_string(c.lost.size()) + " of 10 records could not be read and were skipped"),
+                      std::string::npos)
+                << log;
+        else
+            EXPECT_EQ(log.find("were skipped"), std::string::npos) << log;
+        // The strips behind the damage are where they were driven.
+        const CCoveragePolygon* last = again.GetCoverageStore()->Get(again.GetCoverageStore()->GetCount() - 1);
+        const int lastKept = c.lost.empty() || c.lost.back() != 10 ? 10 : c.lost.front() - 1;
+        EXPECT_NEAR(last->GetPair(0).m_CentreNorth, 100.0 * lastKept, 0.01);
+    }
 }
 
 TEST_F(CoverageTest, ATableWithMoreColumnsWarnsAndStillLoads)
@@ -790,6 +895,103 @@ TEST_F(LoggingThreadTest, AJumpInTheNavigationStreamIsNotPainted)
     for (int i = 0; i < store->GetCount(); ++i)
         EXPECT_FALSE(store->Get(i)->IsInside(0.0, 40.0)) << "strip " << i << " spans the jump";
     EXPECT_EQ(Count("position jump of 40.0 m"), 1u);
+    State(1);
+    m_plugin->SetLogging(false);
+}
+
+// The visit record of the event takes its cover columns from the coverage
+// recording: written at the close, added up again when the event reopens,
+// and the next visit starts from nothing covered.
+TEST_F(LoggingThreadTest, TheVisitRecordCarriesTheRecordedCoverage)
+{
+    InitDbfFieldDefinitions();
+    const QString fieldFolder = QFileInfo(m_folder).absolutePath();
+    const QString historyPath = fieldFolder + "/EventHistory.dbf";
+    auto readRow = [&](int index, double values[4]) {
+        CEventHistoryDbfFile table;
+        ASSERT_TRUE(table.Open(historyPath, CDbfFile::eRead));
+        ASSERT_GT(table.GetRecordCount(), index);
+        ASSERT_TRUE(table.ReadRecord(index));
+        const int columns[4] = {CEventHistoryDbfFile::eCoverTime, CEventHistoryDbfFile::eCoverDist,
+                                CEventHistoryDbfFile::eCoverArea, CEventHistoryDbfFile::eCoverVol};
+        for (int c = 0; c < 4; ++c)
+            EXPECT_TRUE(table.GetDouble(columns[c], values[c], 1e308));
+        table.Close(true);
+    };
+    for (int visit = 0; visit < 2; ++visit) {
+        SCOPED_TRACE(visit);
+        CEventRecord record;
+        record.m_Event = "Event";
+        record.ResetForOpen();
+        ASSERT_TRUE(record.Open(fieldFolder));
+        double opened[4];
+        readRow(visit, opened);
+        for (double v : opened)
+            EXPECT_EQ(v, 0.0) << "the record appended at the open covers nothing yet";
+        EXPECT_NEAR(record.GetEarlierCoverArea(), 1050.0 * visit, 0.001);
+        EXPECT_NEAR(record.GetEarlierCoverDist(), 50.0 * visit, 0.001);
+        EXPECT_NEAR(record.GetEarlierCoverTime(), 10.0 * visit, 0.001);
+        State(2);
+        State(3);
+        ASSERT_TRUE(m_plugin->SetLogging(true));
+        for (int i = 0; i <= 100; ++i)
+            PublishFix(100.0 * visit, i * 0.5, 0.0);
+        State(4);
+        ASSERT_TRUE(record.Close());
+        State(1);
+        m_plugin->SetLogging(false);
+        double closed[4];
+        readRow(visit, closed);
+        EXPECT_NEAR(closed[0], 10.0, 1e-9);
+        EXPECT_NEAR(closed[1], 50.0, 1e-9);
+        EXPECT_NEAR(closed[2], 1050.0, 1e-3);
+        EXPECT_EQ(closed[3], 0.0); // no rate was applied
+    }
+    if (HaveTool("dbfdump")) {
+        const std::string dump = RunCommand("dbfdump -m '" + historyPath.toStdString() + "'");
+        EXPECT_NE(dump.find("Cover_Area: 1050"), std::string::npos) << dump;
+    }
+}
+
+// The summary is written just before the field closes: the strips still
+// open are filed first and nothing more is recorded until the next field,
+// so the summary, the coverage file and the history count the same strips.
+TEST_F(LoggingThreadTest, TheSummarysCloseFilesTheOpenStripsAndHoldsRecording)
+{
+    State(2);
+    State(3);
+    CCoverageLoggingThread* thread = m_ops->GetCoverageLoggingThread();
+    ASSERT_TRUE(m_plugin->SetLogging(true));
+    for (int i = 0; i <= 60; ++i) // 30 m: one strip filed, one open
+        PublishFix(0.0, i * 0.5, 0.0);
+    State(3);
+    CCoverageLayer* layer = thread->GetLayer(0);
+    ASSERT_EQ(layer->GetCoverageStore()->GetCount(), 1);
+    ASSERT_EQ(layer->GetStripCount(), 1);
+    thread->CloseStripsForSummary();
+    EXPECT_EQ(layer->GetStripCount(), 0);
+    EXPECT_EQ(layer->GetCoverageStore()->GetCount(), 2);
+    EXPECT_NEAR(layer->GetLoggedArea(), 30.0 * 21.0, 1e-6);
+    EXPECT_EQ(CShapeFileGroup::RecordCountFromIndex(Path("Coverage")), 2);
+    const double distance = thread->GetLoggingDistance();
+    for (int i = 61; i <= 100; ++i)
+        PublishFix(0.0, i * 0.5, 0.0);
+    State(4);
+    EXPECT_EQ(layer->GetCoverageStore()->GetCount(), 2) << "nothing recorded after the summary";
+    EXPECT_EQ(thread->GetLoggingDistance(), distance);
+    const std::string history = TempRoot::ReadFile(Path("CoverageHistory.xml").toStdString());
+    EXPECT_NE(history.find("<area>630.000000</area>"), std::string::npos) << history;
+    State(1);
+    m_plugin->SetLogging(false);
+    // The next field records again.
+    State(2);
+    State(3);
+    EXPECT_FALSE(thread->IsRecordingHeld());
+    m_plugin->SetLogging(true);
+    for (int i = 0; i <= 10; ++i)
+        PublishFix(50.0, i * 0.5, 0.0);
+    State(4);
+    EXPECT_EQ(thread->GetLayer(0)->GetCoverageStore()->GetCount(), 3);
     State(1);
     m_plugin->SetLogging(false);
 }

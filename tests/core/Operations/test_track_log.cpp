@@ -6,6 +6,7 @@
 #include "TrackTestSupport.h"
 
 #include "core/Field/Field.h"
+#include "core/Field/Files/PelvanDbfFiles.h"
 #include "core/Field/Files/ShapeFile.h"
 #include "core/Operations/Coverage/OperationsManager.h"
 #include "core/Operations/Implement.h"
@@ -176,6 +177,92 @@ TEST_F(TrackLogTest, ARecordCarriesTheFixTheGuidanceAndTheClocks)
     EXPECT_NEAR(y, lla.latitude, 1e-9);
     EXPECT_NEAR(z, lla.altitude, 1e-6);
     EXPECT_DOUBLE_EQ(m, 1221589920.0);
+}
+
+// The record's UTC date and time are the receiver's time of the fix (on the
+// display's date, a day on when the two lie across midnight), the local
+// time that moment on the display's zone; a fix without a time keeps the
+// display's clock. A receiver's 999.9 "no dilution" is written as 99.9, the
+// most its column holds, and no overflow is logged.
+TEST_F(TrackLogTest, TheRecordTakesTheReceiversTimeAndDopsThatFitTheirColumns)
+{
+    struct SCase {
+        const char* name;
+        QDateTime wall;
+        double fixUtc;
+        float vdop;
+        const char* utcTime;
+        QDate utcDate;
+        const char* localTime;
+        double vdopCell;
+    };
+    const SCase cases[] = {
+        {"a replayed log", At(2026, 5, 4, 18, 29, 40, 0, 0), 6 * 3600 + 12.3, 999.9f, "06:00:12.3", QDate(2026, 5, 4),
+         "06:00:12.3", 99.9},
+        {"the fix just after midnight", At(2026, 5, 5, 9, 59, 50, 0, 36000), 5.0, 1.5f, "00:00:05.0",
+         QDate(2026, 5, 5), "10:00:05.0", 1.5},
+        {"the fix just before midnight", At(2026, 5, 5, 0, 0, 10, 0, 0), 86395.0, 99.95f, "23:59:55.0",
+         QDate(2026, 5, 4), "23:59:55.0", 99.9},
+        {"a day's offset past midnight", At(2026, 5, 5, 1, 0, 0, 0, 0), 86400.0 + 3590.0, 2.0f, "00:59:50.0",
+         QDate(2026, 5, 5), "00:59:50.0", 2.0},
+        {"no time in the fix", At(2026, 5, 4, 18, 29, 40, 0, 0), 0.0, 2.0f, "18:29:40.0", QDate(2026, 5, 4),
+         "18:29:40.0", 2.0},
+    };
+    bool steering = false;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetWallClock(c.wall);
+        CTrackLoggingThread& thread = StartField();
+        const QString base = thread.GetTrackLogBaseName();
+        SFixSpec spec;
+        spec.utc = c.fixUtc;
+        spec.vdop = c.vdop;
+        steering = !steering; // each change of the steering writes a point at once
+        spec.vehicleSteer = steering;
+        Feed(spec);
+        EndField();
+        CTrackLogDbfFile table;
+        ASSERT_TRUE(table.Open(base + ".dbf", CDbfFile::eRead));
+        ASSERT_EQ(table.GetRecordCount(), 1);
+        ASSERT_TRUE(table.ReadRecord(0));
+        typedef CPositionLogDbfFile T;
+        QString text;
+        table.GetString(T::eUTCTime, text);
+        EXPECT_EQ(text.toStdString(), c.utcTime);
+        table.GetString(T::eLocalTime, text);
+        EXPECT_EQ(text.toStdString(), c.localTime);
+        QDate date;
+        ASSERT_TRUE(table.GetDate(T::eUTCDate, date));
+        EXPECT_EQ(date, c.utcDate);
+        double vdop = 0.0;
+        ASSERT_TRUE(table.GetDouble(T::eVDOP, vdop));
+        EXPECT_NEAR(vdop, c.vdopCell, 1e-9);
+        table.Close(true);
+        // Both the moved-aside group and this one are gone before the next.
+        for (const char* ending : {".shp", ".shx", ".dbf", ".trx"})
+            QFile::remove(base + ending);
+    }
+    EXPECT_EQ(Log().find("does not fit column"), std::string::npos) << Log();
+}
+
+// A field without a track point leaves a group whose header holds the box
+// of an empty shapefile; the readers take it as one.
+TEST_F(TrackLogTest, AnEmptyTrackLogHasTheEmptyFileBox)
+{
+    CTrackLoggingThread& thread = StartField();
+    const QString base = thread.GetTrackLogBaseName();
+    EndField();
+    QFile shp(base + ".shp");
+    ASSERT_TRUE(shp.open(QIODevice::ReadOnly));
+    const QByteArray header = shp.read(100);
+    ASSERT_EQ(header.size(), 100);
+    for (int at = 36; at < 100; ++at)
+        EXPECT_EQ(header[at], '\0') << "byte " << at;
+    if (HaveTool("ogrinfo")) {
+        const std::string info = RunCommand("ogrinfo -ro -al -so '" + (base + ".shp").toStdString() + "' 2>&1");
+        EXPECT_NE(info.find("Feature Count: 0"), std::string::npos) << info;
+        EXPECT_EQ(info.find("e+308"), std::string::npos) << info;
+    }
 }
 
 // One drive: a fix every period seconds at a speed (m/s) for a duration,

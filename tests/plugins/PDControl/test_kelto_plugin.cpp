@@ -10,6 +10,7 @@
 #include "KeltoTree.h"
 
 #include "CanHub.h"
+#include "CanPersonas.h"
 #include "TestTime.h"
 #include "WsmPersona.h"
 #include "core/Bus/BusMessageTypes.h"
@@ -560,6 +561,37 @@ TEST_F(PluginSession, FieldOpenAndCloseDriveTheLockAndTheMaster)
     ASSERT_TRUE(StepUntil([&] { return !persona.SetsOf(0, 30, 0xF011).empty(); }, 5000));
     EXPECT_EQ(persona.SetsOf(0, 30, 0xF011).back() & 0xFFu, 3u) << "setup mode";
     EXPECT_EQ(plugin.Kelto().GetChannel(0)->GetTargetRate(), 0.0);
+    plugin.stop();
+    delete system;
+}
+
+// The master reports its master switch when it changes: a switch on before
+// the field opens (with the tractor ECU on the bus) turns logging on as the
+// field opens, under the rate controller's lock.
+TEST_F(PluginSession, AMasterSwitchAlreadyOnWhenTheFieldOpensTurnsLoggingOn)
+{
+    CCanIdentifyingNode tecu(hub, 1, CanTestName(77, 300, 134), CKelto::kTecuAddress, "TECU*1*");
+    tecu.Claim();
+    auto* system = new CSystemPlugin();
+    plugin.start();
+    ASSERT_TRUE(StepUntil([&] { return plugin.Kelto().GetCommsState() == CKelto::eStateRunning; }));
+    ASSERT_TRUE(StepUntil([&] { return plugin.Kelto().IsCommsActive(); }, 5000));
+    ASSERT_TRUE(StepUntil([&] { return plugin.IsManagerReady(); }, 10000));
+    ASSERT_TRUE(StepUntil([&] { return plugin.Kelto().IsTractorEcuPresent(); }, 10000));
+    persona.SendValue(0, 29, 0xF010, 0x0101);
+    ASSERT_TRUE(StepUntil([&] { return plugin.Kelto().IsMasterSwitchOn(); }, 5000));
+    // The report of the switch has gone round before the field opens.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+
+    plugin.fieldOpened();
+    EXPECT_NE(system->GetLoggingLock() & (1u << CSystemPlugin::eRateControllerConnected), 0u);
+    EXPECT_TRUE(system->IsLogging());
+    persona.SendValue(0, 29, 0xF010, 0x0001);
+    ASSERT_TRUE(StepUntil([&] { return !plugin.Kelto().IsMasterSwitchOn(); }, 5000));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(system->IsLogging());
+    plugin.fieldClosing();
     plugin.stop();
     delete system;
 }

@@ -26,6 +26,7 @@ public:
     void ResetTotals() override {}
     bool IsSectionControlEnabled() override { return true; }
     bool ReloadSettings() override { return true; }
+    bool IsLoggingSwitchOn() override { return loggingSwitch; }
     void SetTargetRate(double) override {}
     double GetTargetRate() override { return rate1; }
     void TakeLastErrorParts(int* c, int* r, int* d) override
@@ -62,6 +63,7 @@ public:
     int increments = 0;
     int speedSource = 0;
     int onMask = -1;
+    bool loggingSwitch = false;
     double applied = kNone;
     double volume = kNone;
     double pressure1 = kNone;

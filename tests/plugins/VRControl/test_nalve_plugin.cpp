@@ -183,6 +183,20 @@ TEST_F(NalvePluginTest, SectionEventsAndTheMasterSwitchDriveTheBarAndLogging)
     EXPECT_EQ(system->GetLoggingLock() & (1u << 2), 0u);
 }
 
+// The controller reports its logging switch when it changes: a switch on
+// before the field opens turns logging on as the field opens.
+TEST_F(NalvePluginTest, ALoggingSwitchAlreadyOnWhenTheFieldOpensTurnsLoggingOn)
+{
+    driver.loggingSwitch = true;
+    plugin->fieldOpened();
+    EXPECT_NE(system->GetLoggingLock() & (1u << 2), 0u);
+    EXPECT_TRUE(system->IsLogging());
+    EXPECT_TRUE(plugin->GetSectionBar()->IsActive());
+    plugin->OnHardwareEvent(SHardwareEvent{21});
+    EXPECT_FALSE(system->IsLogging());
+    plugin->fieldClosing();
+}
+
 TEST_F(NalvePluginTest, CalibrationRunsTheMenuOnExternalSpeed)
 {
     ModalWatchdog watchdog(30000);

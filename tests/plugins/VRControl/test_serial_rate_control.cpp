@@ -287,4 +287,28 @@ TEST_F(SerialRateControlTest, AReceiverAndTheControllerGiveGuidanceAndEachZonesR
     EXPECT_EQ(system->GetLoggingLock() & (1u << CLegacyVRPlugin::kLoggingLockBit), 0u);
 }
 
+// The controller's switch is on before the field opens: the plugin turns
+// logging off as the field opens, and then on again from the switch's
+// present state, without waiting for the switch to be cycled.
+TEST_F(SerialRateControlTest, ASwitchAlreadyOnWhenTheFieldOpensTurnsLoggingOn)
+{
+    ASSERT_NE(m_plugin, nullptr);
+    CLegacyVRProcessor* driver = m_plugin->Driver();
+    ASSERT_NE(driver, nullptr) << m_root.logText();
+    ASSERT_TRUE(Until([&] { return driver->IsConnected(); }, 10000)) << m_root.logText();
+    m_persona->switchOn = true;
+    ASSERT_TRUE(Until([&] { return driver->IsLoggingOn(); }, 5000)) << m_root.logText();
+
+    OpenFieldWithPrescription();
+    CSystemPlugin* system = CSystemPlugin::Instance();
+    ASSERT_NE(system, nullptr);
+    EXPECT_NE(system->GetLoggingLock() & (1u << CLegacyVRPlugin::kLoggingLockBit), 0u);
+    EXPECT_TRUE(system->IsLogging());
+    EXPECT_TRUE(m_plugin->SectionBar()->IsActive());
+    // Still the switch's: off turns logging off.
+    m_persona->switchOn = false;
+    EXPECT_TRUE(Until([&] { return !system->IsLogging(); }, 5000));
+    m_plugin->fieldClosing();
+}
+
 } // namespace

@@ -881,6 +881,24 @@ bool CDbfFile::SetDouble(int i, double value)
     return SetNumberText(i, field, text, length);
 }
 
+bool CDbfFile::SetDoubleFitted(int i, double value)
+{
+    const CDbfFieldDefinition* field = CheckField(i, true, 'N');
+    if (!field)
+        return false;
+    if (value == kNullDouble)
+        return SetFieldText(field, "", 0, true);
+    char text[SG_DoubleFormatter::kMaxText + 1];
+    int length = 0;
+    for (int decimals = field->GetDecimals(); decimals >= 0; --decimals) {
+        m_Formatter.SetPrecision(decimals);
+        length = m_Formatter.FormatTo(value, text);
+        if (length <= field->GetLength())
+            break;
+    }
+    return SetNumberText(i, field, text, length);
+}
+
 bool CDbfFile::GetDouble(int i, double& value, double defaultValue)
 {
     const CDbfFieldDefinition* field = CheckField(i, false, 'N');

@@ -167,6 +167,11 @@ public:
     bool SetString(int i, const char* text);
     bool GetString(int i, QString& text, const QString& defaultText = QString(), bool trim = true);
     bool SetDouble(int i, double value);
+    // As SetDouble, but a value too wide for the column's decimals is written
+    // with as many of them as fit (12345.678 in N 8.3 holds "12345.68"); only
+    // a value whose whole part does not fit fills the cell with '*'. For
+    // totals, where a coarser figure is better than none.
+    bool SetDoubleFitted(int i, double value);
     bool GetDouble(int i, double& value, double defaultValue = 1e308);
     bool SetInt(int i, int value);
     bool GetInt(int i, int& value, int defaultValue = 0);

@@ -521,21 +521,22 @@ void CPrescriptionStore::GetRateRange(int layerIndex, double& minRate, double& m
     const double null = static_cast<double>(kNullRate);
     minRate = null;
     maxRate = null;
-    int channel = layerIndex;
+    // The rate controllers serve channel 0; while the multi-application
+    // plugin is active a layer's channel is the one it gives that layer.
+    int channel = 0;
     const SPrescriptionServices services = GetPrescriptionServices();
     int pluginChannel = -1;
     if (services.channelOfLayer && services.channelOfLayer(layerIndex, pluginChannel))
         channel = pluginChannel;
     if (channel < 0)
-        return;
+        return; // no channel uses the layer
     QMutexLocker guard(&m_mutex);
     for (const auto& polygon : m_Polygons) {
         if (channel >= static_cast<int>(polygon->m_Rates.size()))
             continue;
         const float rate = polygon->m_Rates[static_cast<size_t>(channel)];
-        // The map draws neither a channel without a column (-1) nor a zone
-        // at 0, so neither widens its legend.
-        if (rate == kNullRate || rate == -1.0f || rate == 0.0f || !std::isfinite(rate))
+        // Every rate counts, the -1 of a channel without a column too.
+        if (rate == kNullRate || !std::isfinite(rate))
             continue;
         const double r = static_cast<double>(rate);
         if (minRate == null || r < minRate)

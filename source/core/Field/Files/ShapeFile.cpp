@@ -112,24 +112,38 @@ void CShapeBoundingBox::ExtendM(double v)
     ExtendRange(v, m_MMin, m_MMax);
 }
 
+// A range that nothing has widened yet is written as 0 to 0, the box of an
+// empty shapefile, not as the +/-1.8e308 it starts from.
+namespace {
+
+void PutRange(unsigned char* low, unsigned char* high, double min, double max)
+{
+    const bool empty = min > max;
+    PutDouble(low, empty ? 0.0 : min);
+    PutDouble(high, empty ? 0.0 : max);
+}
+
+} // namespace
+
 void CShapeBoundingBox::PutXY(unsigned char* b) const
 {
-    PutDouble(b, m_XMin);
-    PutDouble(b + 8, m_YMin);
-    PutDouble(b + 16, m_XMax);
-    PutDouble(b + 24, m_YMax);
+    if (m_XMin > m_XMax || m_YMin > m_YMax) {
+        PutRange(b, b + 16, 1.0, 0.0);
+        PutRange(b + 8, b + 24, 1.0, 0.0);
+        return;
+    }
+    PutRange(b, b + 16, m_XMin, m_XMax);
+    PutRange(b + 8, b + 24, m_YMin, m_YMax);
 }
 
 void CShapeBoundingBox::PutZ(unsigned char* b) const
 {
-    PutDouble(b, m_ZMin);
-    PutDouble(b + 8, m_ZMax);
+    PutRange(b, b + 8, m_ZMin, m_ZMax);
 }
 
 void CShapeBoundingBox::PutM(unsigned char* b) const
 {
-    PutDouble(b, m_MMin);
-    PutDouble(b + 8, m_MMax);
+    PutRange(b, b + 8, m_MMin, m_MMax);
 }
 
 void CShapeBoundingBox::GetXY(const unsigned char* b)
@@ -582,6 +596,9 @@ bool CShapeFileGroup::OpenFiles(int mode)
             m_ErrorText = shpName;
             return false;
         }
+        // An empty group's header box (0 to 0) is no extent to grow from.
+        if (count == 0)
+            m_Extent.Reset();
         m_pShpFile->SetNextRecordNumber(count + 1);
         return true;
     }

@@ -234,6 +234,12 @@ bool CShapeFileReader::ReadNextPoint(bool& isNull, C2DPosition& point)
 {
     if (!FieldFiles::CardReady() || !IsHeaderRead())
         return false;
+    BeginRecord();
+    return EndRecord(ReadPointRecord(isNull, point));
+}
+
+bool CShapeFileReader::ReadPointRecord(bool& isNull, C2DPosition& point)
+{
     if (_ShapeType != ePoint && _ShapeType != ePointZ)
         PelvanAssertFailed("_ShapeType == ePoint || _ShapeType == ePointZ", __FILE__, __LINE__);
     const qint64 start = _File->pos();
@@ -269,6 +275,13 @@ bool CShapeFileReader::ReadNextPolyShape(bool& isNull, C2DPositionVector*& point
     partCount = 0;
     if (!FieldFiles::CardReady() || !IsHeaderRead())
         return false;
+    BeginRecord();
+    return EndRecord(ReadPolyRecord(isNull, points, pointCount, partStarts, partCount));
+}
+
+bool CShapeFileReader::ReadPolyRecord(bool& isNull, C2DPositionVector*& points, int& pointCount, int*& partStarts,
+                                      int& partCount)
+{
     if (_ShapeType != eArc && _ShapeType != ePolygon)
         PelvanAssertFailed("_ShapeType == eArc || _ShapeType == ePolygon", __FILE__, __LINE__);
     const qint64 start = _File->pos();
@@ -324,4 +337,81 @@ bool CShapeFileReader::ReadNextPolyShape(bool& isNull, C2DPositionVector*& point
     points = list.release();
     partStarts = starts.release();
     return true;
+}
+
+void CShapeFileReader::BeginRecord()
+{
+    m_RecordStart = _File ? _File->pos() : -1;
+}
+
+bool CShapeFileReader::EndRecord(bool ok)
+{
+    if (ok)
+        ++m_NextRecord;
+    return ok;
+}
+
+qint64 CShapeFileReader::IndexedRecordStart(int n)
+{
+    if (!m_bIndexTried) {
+        m_bIndexTried = true;
+        if (m_FileName.endsWith(QLatin1String(".shp"), Qt::CaseInsensitive)) {
+            auto index = std::make_unique<QFile>(Resolved(m_FileName.left(m_FileName.size() - 4) +
+                                                          QLatin1String(".shx")));
+            if (index->open(QIODevice::ReadOnly))
+                m_pIndex = std::move(index);
+        }
+    }
+    if (!m_pIndex || n < 0 || m_RecordCount < 0 || n >= m_RecordCount)
+        return -1;
+    unsigned char entry[8];
+    if (!m_pIndex->seek(100 + 8 * static_cast<qint64>(n)) ||
+        m_pIndex->read(reinterpret_cast<char*>(entry), 8) != 8)
+        return -1;
+    const qint64 start = static_cast<qint64>(BigInt(entry)) * 2;
+    return start >= 100 ? start : -1;
+}
+
+bool CShapeFileReader::SkipRecord()
+{
+    if (!_File || m_RecordStart < 0)
+        return false;
+    const int next = m_NextRecord + 1;
+    m_NextRecord = next;
+    if (m_RecordCount >= 0 && next >= m_RecordCount)
+        return false; // the refused record was the last one
+    qint64 start = IndexedRecordStart(next);
+    if (start < 0) {
+        // No index to go by: past the refused record by its own length, as
+        // long as that stays inside the file.
+        unsigned char head[8];
+        if (_File->seek(m_RecordStart) && ReadExactly(head, 8)) {
+            const qint64 words = BigInt(head + 4);
+            if (words > 0 && m_RecordStart + 8 + words * 2 <= m_FileSize)
+                start = m_RecordStart + 8 + words * 2;
+        }
+    }
+    if (start < 100 || start + 8 > m_FileSize)
+        return false;
+    return _File->seek(start);
+}
+
+int CShapeFileReader::CountRecordsInFile()
+{
+    if (!FieldFiles::CardReady() || !IsHeaderRead())
+        return 0;
+    int count = 0;
+    qint64 position = 100;
+    unsigned char head[8];
+    while (position + 8 <= m_FileSize && _File->seek(position) && ReadExactly(head, 8)) {
+        const qint64 words = BigInt(head + 4);
+        if (words <= 0 || position + 8 + words * 2 > m_FileSize)
+            break;
+        ++count;
+        position += 8 + words * 2;
+    }
+    _File->seek(100);
+    m_NextRecord = 0;
+    m_RecordStart = -1;
+    return count;
 }

@@ -13,10 +13,17 @@
 // header's (or the null shape): a record of another type is refused with
 // eRecordTypeMismatch and logged, so a file whose header lies about its
 // records never reads as shapes of the wrong kind.
+//
+// A refused record leaves the read position undefined: SkipRecord moves on
+// to the record after it, where the ".shx" says that one starts (or, without
+// a usable index, past the refused record's own length), so one damaged
+// record does not hide the records behind it.
 
 #include "core/Field/Files/ShapeFile.h"
 
 #include <QString>
+
+#include <memory>
 
 class QFile;
 
@@ -56,6 +63,17 @@ public:
     // null for a null shape). On failure nothing is allocated.
     bool ReadNextPolyShape(bool& isNull, C2DPositionVector*& points, int& pointCount, int*& partStarts,
                            int& partCount);
+    // After a refused read: positions the reader on the next record, so that
+    // the following read takes it. False when there is no next record to go
+    // to (the end of the file, or neither the index nor the refused record's
+    // header says where it starts).
+    bool SkipRecord();
+    // Records read or skipped so far.
+    int GetRecordsPassed() const { return m_NextRecord; }
+    // The number of whole records in the ".shp", counted by walking their
+    // headers from the first one; for a file whose index gives no count.
+    // The read position is back at the first record afterwards.
+    int CountRecordsInFile();
 
 private:
     bool Open();
@@ -63,9 +81,17 @@ private:
     bool ReadHeader();
     bool ReadBoundingBox();
     bool ReadExactly(void* data, qint64 length);
+    bool ReadPointRecord(bool& isNull, C2DPosition& point);
+    bool ReadPolyRecord(bool& isNull, C2DPositionVector*& points, int& pointCount, int*& partStarts,
+                        int& partCount);
     // A record's shape type against the header's; false (logged once) when
     // it is neither that type nor the null shape.
     bool RecordTypeFits(int recordType, qint64 recordStart);
+    // Notes the start of a read attempt and moves the count on after it.
+    void BeginRecord();
+    bool EndRecord(bool ok);
+    // Where the index says record n (0-based) starts; -1 when it cannot say.
+    qint64 IndexedRecordStart(int n);
 
     QString m_FileName;
     int m_Error;
@@ -79,6 +105,10 @@ private:
     int m_Version;
     bool m_bFileCodeChecked;
     qint64 m_FileSize;
+    int m_NextRecord = 0;           // records read or skipped
+    qint64 m_RecordStart = -1;      // where the last read attempt began
+    std::unique_ptr<QFile> m_pIndex; // the ".shx", opened when a skip needs it
+    bool m_bIndexTried = false;
 };
 
 #endif

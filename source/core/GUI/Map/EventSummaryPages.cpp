@@ -100,6 +100,15 @@ double LayerTotal(const CCoverageLayer* layer, double loaded, double visit)
     return visit > 0.0 ? visit : kNull;
 }
 
+// An area in the display's unit with the stream's default number form (at
+// most six significant digits), "n/a" for none.
+QString AreaText(const CUnitsConverter& units, double area)
+{
+    if (area == kNull)
+        return QCoreApplication::translate("CEventSummaryWriter", "n/a");
+    return QString::number(units.AreaToDisplay(area), 'g', 6) + units.GetAreaLabel();
+}
+
 // Writes the text replacing the file; false (nothing written) when it cannot
 // be opened.
 bool WriteFile(const QString& path, const QString& text)
@@ -233,8 +242,7 @@ void CEventSummaryWriter::WriteLayerPage(const QString& path, const SSummaryLaye
     t += "<tr class='alt'><td width='30%'>Coverage Start Date/Time</td><td>" + DateText(start) + kRowEnd;
     t += "<tr><td>Coverage End Date/Time</td><td>" + DateText(end) + kRowEnd;
     const CUnitsConverter& units = Converter();
-    t += "<tr class='alt'><td>Coverage Area</td><td>" +
-         (area == kNull ? na : QString::number(units.AreaToDisplay(area), 'g', 6) + units.GetAreaLabel()) + kRowEnd;
+    t += "<tr class='alt'><td>Coverage Area</td><td>" + AreaText(units, area) + kRowEnd;
     t += "<tr><td>" + HtmlText(AppliedQuantityLabel(type)) + "</td><td>" +
          HtmlText(quantity == kNull ? na : AppliedQuantityText(type, quantity)) + kRowEnd;
     t += "<tr class='alt'><td>Default Rate</td><td>" + HtmlText(defaultRate == kNull ? na : RateText(type, defaultRate)) +
@@ -305,7 +313,8 @@ void CEventSummaryWriter::WriteEventPage(const QString& path, const SSummaryLaye
     t += Row("<tr class='alt'><td width='30%'>Operator</td><td>", record.m_Operator);
     t += Row("<tr><td>Event Created</td><td>", DateText(record.GetFirstOpen()));
     t += Row("<tr class='alt'><td>Summary Created</td><td>", DateText(QDateTime::currentDateTime()));
-    t += Row("<tr><td>Field Area</td><td>", fieldArea == kNull ? na : units.FormatArea(fieldArea, 2));
+    // A field without a boundary has no area (not 0).
+    t += Row("<tr><td>Field Area</td><td>", fieldArea == kNull || !(fieldArea > 0.0) ? na : units.FormatArea(fieldArea, 2));
     t += Row("<tr class='alt'><td>Field Latitude/Longitude</td><td>", LatitudeLongitude(field));
     t += Row("<tr><td>Total Time</td><td>",
              units.FormatDuration(record.GetEarlierDuration() + record.GetVisitSeconds(), 0));
@@ -331,7 +340,16 @@ void CEventSummaryWriter::WriteEventPage(const QString& path, const SSummaryLaye
              HtmlText(entry.m_pLayer ? entry.m_pLayer->GetName() : QString()) + kRowEnd;
     }
     t += lastAlt ? "<tr>" : "<tr class='alt'>";
-    t += "<td>Coverage Time</td><td>" + HtmlText(units.FormatDuration(coverageTime, 0)) + kRowEnd + "</table>";
+    t += "<td>Coverage Time</td><td>" + HtmlText(units.FormatDuration(coverageTime, 0)) + kRowEnd;
+    // The ground the first layer covered in the event, the figure of its
+    // page (and of the event history's visits).
+    if (count > 0) {
+        const CCoverageLayer* first = entries[0].m_pLayer;
+        const double covered = first ? LayerTotal(first, first->GetLoadedArea(), first->GetLoggedArea()) : kNull;
+        t += lastAlt ? "<tr class='alt'>" : "<tr>";
+        t += "<td>Coverage Area</td><td>" + HtmlText(AreaText(units, covered)) + kRowEnd;
+    }
+    t += "</table>";
 
     QString vehicle = info.m_Vehicle;
     if (vehicle.isEmpty())

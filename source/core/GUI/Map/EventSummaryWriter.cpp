@@ -157,6 +157,10 @@ void CEventSummaryWriter::Write(CField* field)
 {
     if (!field)
         return;
+    // The field closes after its summary: the open strips are filed first
+    // and no more are recorded, so the figures are those of the files.
+    if (CCoverageLoggingThread* thread = CCoverageLoggingThread::GetInstance())
+        thread->CloseStripsForSummary();
     m_pField = field;
     m_pMapView->SetField(field);
     m_pMapView->SetViewMode(4);

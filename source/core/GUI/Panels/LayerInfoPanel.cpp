@@ -255,6 +255,8 @@ void CLayerInfoPanel::refreshLegend()
     std::shared_ptr<CCoverageTheme> theme = GetThemeAt(index);
     if (!theme)
         return;
+    if (theme->GetKind() == kVarietyKind && Services().refreshMaterialColours)
+        Services().refreshMaterialColours();
     theme->Prepare(m_pTopDown ? m_pTopDown->CoverageLayer() : nullptr);
     if (theme->GetKind() == kVarietyKind) {
         theme->FillLegend(*m_pLegendList);

@@ -52,6 +52,9 @@ public:
         // Opens the variety setup for the layer modally; returns when it
         // closes (the field then takes over the varieties' colours).
         std::function<void(CCoverageLayer*)> editVarieties;
+        // The open event's materials take the store's colours again (before
+        // the variety legend is refreshed).
+        std::function<void()> refreshMaterialColours;
     };
     static void InstallServices(const SServices& services);
     // A new theme of a kind 0 to 5; null for another kind.

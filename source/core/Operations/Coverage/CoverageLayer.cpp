@@ -413,6 +413,7 @@ void CCoverageLayer::CheckCoverageDefinition(CDbfFile& table)
 
 void CCoverageLayer::LoadFile(const QString& path, bool own)
 {
+    const SEventAccess access = EventAccess();
     m_bVarietyCapable = false;
     CShapeFileReader reader(path);
     CCoverageDbfFile table;
@@ -446,8 +447,13 @@ void CCoverageLayer::LoadFile(const QString& path, bool own)
     m_LoadState = 1;
     LoggingLock(0, true);
     int count = reader.GetRecordCount();
-    if (count < 0)
-        count = 0;
+    if (count < 0) {
+        // A cut or damaged index: the records are counted in the file itself.
+        count = reader.CountRecordsInFile();
+        CProgramLog::Log(eLogWarning, "Coverage file %s: its index gives no record count; %d records found in the file",
+                         path.toLocal8Bit().constData(), count);
+    }
+    int skipped = 0;
     for (int r = 1; r <= count; ++r) {
         if (r % 5 == 0) {
             const int state = LastStateRequest();
@@ -462,8 +468,15 @@ void CCoverageLayer::LoadFile(const QString& path, bool own)
         int pointCount = 0;
         int* parts = nullptr;
         int partCount = 0;
-        if (!reader.ReadNextPolyShape(isNull, points, pointCount, parts, partCount))
-            break; // the reader cannot go on past a refused record
+        if (!reader.ReadNextPolyShape(isNull, points, pointCount, parts, partCount)) {
+            // A damaged record: the ones behind it are still read.
+            ++skipped;
+            if (!reader.SkipRecord()) {
+                skipped += count - r;
+                break;
+            }
+            continue;
+        }
         std::unique_ptr<C2DPositionVector> ownedPoints(points);
         std::unique_ptr<int[]> ownedParts(parts);
         if (isNull || !points || pointCount < 2 || static_cast<int>(points->size()) < pointCount)
@@ -527,6 +540,8 @@ void CCoverageLayer::LoadFile(const QString& path, bool own)
             int materialId = -1;
             if (table.GetInt(eCovMaterialId, materialId, -1)) {
                 strip->SetMaterialId(materialId);
+                if (materialId >= 0 && access.eventVariety)
+                    strip->SetVariety(access.eventVariety(materialId));
                 m_bVarietyCapable = true;
             }
             int quality = 0;
@@ -542,6 +557,9 @@ void CCoverageLayer::LoadFile(const QString& path, bool own)
         if (!m_Store.Add(strip))
             delete strip;
     }
+    if (skipped > 0)
+        CProgramLog::Log(eLogError, "Coverage file %s: %d of %d records could not be read and were skipped",
+                         path.toLocal8Bit().constData(), skipped, count);
     if (m_LoadState == 1) {
         m_LoadState = 2;
         const CUnitsConverter* units = PreferenceAccess::UnitsConverter();

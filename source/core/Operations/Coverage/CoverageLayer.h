@@ -24,6 +24,7 @@ class CCoverageHistory;
 class CCoveragePolygon;
 class CImplement;
 class CSectionLayout;
+class CVariety;
 struct SCoverageEdgePair;
 struct SGPSData;
 
@@ -39,6 +40,9 @@ public:
     struct SEventAccess {
         std::function<QString()> eventFolder;
         std::function<QString()> eventMaterial;
+        // The open event's material of an index (a reloaded record's
+        // MaterialID); null when it has none.
+        std::function<CVariety*(int index)> eventVariety;
     };
     static void SetEventAccess(const SEventAccess& access);
     // The open event's folder; empty when none is open.

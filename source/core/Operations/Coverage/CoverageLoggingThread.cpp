@@ -2,6 +2,7 @@
 
 #include "core/Bus/BusMessageTypes.h"
 #include "core/Bus/NavDataMessage.h"
+#include "core/Field/EventRecord.h"
 #include "core/Guidance/GPSFix.h"
 #include "core/Guidance/GuidanceClock.h"
 #include "core/Operations/CoverageStore.h"
@@ -39,10 +40,13 @@ CCoverageLoggingThread::CCoverageLoggingThread(COperationsManager* owner)
     for (int i = 0; i < 8; ++i)
         m_StatesPublished[i] = m_StatesHandled[i] = 0;
     s_pInstance.store(this);
+    // The visit record of the event takes its cover columns from here.
+    CEventRecord::SetCoverageSource([this](SCoverageTotals& totals) { return GetVisitTotals(totals); });
 }
 
 CCoverageLoggingThread::~CCoverageLoggingThread()
 {
+    CEventRecord::SetCoverageSource(nullptr);
     StopThread();
     RemoveAllLayers();
     CCoverageLoggingThread* self = this;
@@ -103,6 +107,17 @@ void CCoverageLoggingThread::RemoveAllLayers()
     m_LayerCount.store(0);
 }
 
+bool CCoverageLoggingThread::GetVisitTotals(SCoverageTotals& totals)
+{
+    // Not while a message is being handled: the totals are whole.
+    QMutexLocker guard(&m_HandlingLock);
+    totals.m_loggedTime = m_LoggingTime;
+    totals.m_loggedDistance = m_LoggingDistance;
+    totals.m_visitArea = m_Layers[0].GetLoggedArea();
+    totals.m_visitQuantity = m_Layers[0].GetLoggedAmount();
+    return true;
+}
+
 CCoverageLayer* CCoverageLoggingThread::GetLayer(int i)
 {
     return i >= 0 && i < kMaxLayers ? &m_Layers[i] : nullptr;
@@ -146,6 +161,13 @@ void CCoverageLoggingThread::ProcessMessages()
     }
 }
 
+void CCoverageLoggingThread::CloseStripsForSummary()
+{
+    QMutexLocker guard(&m_HandlingLock);
+    m_bHeld.store(true);
+    LogOff();
+}
+
 void CCoverageLoggingThread::ForgetSource(CSectionLayout* source)
 {
     if (!source)
@@ -183,7 +205,7 @@ void CCoverageLoggingThread::Dispatch(const SThreadedMessagePtr& message)
 void CCoverageLoggingThread::OnNavData(SThreadedMessagePtr message)
 {
     const SNavDataMessage* nav = static_cast<const SNavDataMessage*>(message.get());
-    if (!nav || !nav->m_pImplementGPSData)
+    if (!nav || !nav->m_pImplementGPSData || m_bHeld.load())
         return;
     const SGPSData& fix = *nav->m_pImplementGPSData;
     if (fix.m_Position.IsNull())
@@ -233,11 +255,15 @@ void CCoverageLoggingThread::OnAppStateChange(SThreadedMessagePtr message)
     case kNoField:
     case kShuttingDown:
         m_bFieldActive.store(false);
+        m_bHeld.store(false);
         LogOff();
         RemoveAllLayers();
+        // The next visit's record starts from nothing covered.
+        ResetTotals();
         break;
     case kCreatingField: {
         m_bFieldActive.store(false);
+        m_bHeld.store(false);
         const int count = m_LayerCount.load();
         for (int i = 0; i < count; ++i)
             m_Layers[i].LoadAllExistingCoverage();

@@ -18,6 +18,7 @@
 
 class COperationsManager;
 class CSectionLayout;
+struct SCoverageTotals;
 struct SGPSData;
 
 class CCoverageLoggingThread : public CSubscriberThread
@@ -47,6 +48,14 @@ public:
     double GetLoggingTime() const { return m_LoggingTime; }
     double GetLoggingDistance() const { return m_LoggingDistance; }
     bool IsLogging() const { return m_bLogging; }
+    // The visit so far as the event record writes it: the time and distance
+    // logged, and layer 0's area and quantity (taken between two messages).
+    bool GetVisitTotals(SCoverageTotals& totals);
+    // The field is about to close (its summary is written first): files
+    // every open strip now and takes no further fix until the next field,
+    // so the summary counts exactly the strips the files hold.
+    void CloseStripsForSummary();
+    bool IsRecordingHeld() const { return m_bHeld.load(); }
     // A section layout that is going away: waits until no message is being
     // handled, then unbinds it from its layers (they record nothing more).
     void ForgetSource(CSectionLayout* source);
@@ -73,6 +82,7 @@ private:
 
     COperationsManager* m_pOwner;
     std::atomic<bool> m_bFieldActive;
+    std::atomic<bool> m_bHeld{false}; // no fix taken until the next field
     std::shared_ptr<SGPSData> m_pLastFix;
     CCoverageLayer m_Layers[kMaxLayers];
     std::atomic<int> m_LayerCount;

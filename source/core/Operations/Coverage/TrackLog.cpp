@@ -23,8 +23,10 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMutexLocker>
+#include <QTimeZone>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -175,6 +177,40 @@ QString CutTime(const QDateTime& time)
     return time.toString("hh:mm:ss.zzz").left(10);
 }
 
+// The receiver's own time of the fix (seconds of its UTC day) on the
+// display's UTC date: the record says when the position was measured, not
+// what the display's clock read. The date moves a day only when the two
+// times lie within an hour of each other across midnight. A fix without a
+// time keeps the display's clock.
+QDateTime FixUtc(double fixSeconds, const QDateTime& displayUtc)
+{
+    if (!(fixSeconds > 0.0) || !std::isfinite(fixSeconds))
+        return displayUtc;
+    const qint64 dayMs = 86400000;
+    const qint64 ofDay = static_cast<qint64>(std::llround(std::fmod(fixSeconds, 86400.0) * 1000.0)) % dayMs;
+    const QDateTime day(displayUtc.date(), QTime(0, 0), QTimeZone::utc());
+    QDateTime best = day.addMSecs(ofDay);
+    for (const qint64 shift : {-dayMs, dayMs}) {
+        const QDateTime other = day.addMSecs(ofDay + shift);
+        if (std::llabs(other.msecsTo(displayUtc)) < std::llabs(best.msecsTo(displayUtc)) &&
+            std::llabs(other.msecsTo(displayUtc)) < 3600000)
+            best = other;
+    }
+    return best;
+}
+
+// The largest value a numeric column of this width and these decimals
+// holds (99.9 for 4.1): a dilution of 999.9, the receiver's "none", is
+// written as the worst the column can say instead of overflowing it.
+double Capped(double value, int width, int decimals)
+{
+    if (value == kFPLNullDouble)
+        return value;
+    const int whole = width - (decimals > 0 ? decimals + 1 : 0);
+    const double largest = std::pow(10.0, whole) - std::pow(10.0, -decimals);
+    return value > largest ? largest : value;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -315,8 +351,9 @@ void CTrackLoggingThread::WriteTrackPoint(const SNavDataMessage& nav)
     if (fix.m_Position.IsNull())
         return;
 
-    const QDateTime local = CoverageWallClockNow();
-    const QDateTime utc = local.toUTC();
+    const QDateTime display = CoverageWallClockNow();
+    const QDateTime utc = FixUtc(fix.m_Time, display.toUTC());
+    const QDateTime local = utc.toOffsetFromUtc(display.offsetFromUtc());
     const LLAPoint lla = fix.m_Position.GetLLA();
     CImplement* implement = COperationsManager::CurrentImplement();
     CField* field = OpenField();
@@ -335,8 +372,8 @@ void CTrackLoggingThread::WriteTrackPoint(const SNavDataMessage& nav)
     row.SetInt(T::eGPSStatus, fix.m_NMEAQuality);
     row.SetString(T::eStatusTxt, qualityText.left(8));
     row.SetInt(T::eNumSats, fix.m_NumSatellites);
-    row.SetDouble(T::eHDOP, fix.m_HDOP);
-    row.SetDouble(T::eVDOP, fix.m_VDOP);
+    row.SetDouble(T::eHDOP, Capped(fix.m_HDOP, 4, 1));
+    row.SetDouble(T::eVDOP, Capped(fix.m_VDOP, 4, 1));
     row.SetDouble(T::eCorctAge, fix.m_CorrectionAge);
     row.SetDouble(T::eAntLat, lla.latitude);
     row.SetDouble(T::eAntLong, lla.longitude);

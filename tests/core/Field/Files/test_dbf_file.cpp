@@ -424,6 +424,41 @@ TEST_F(DbfFileTest, NumbersWiderThanTheirColumnAreRefused)
     EXPECT_EQ(std::string::npos, log.find("12345 does not fit")) << "one line per column";
 }
 
+// Totals keep as many decimals as the column has room for; only a whole
+// part too wide for it fills the cell with '*'.
+TEST_F(DbfFileTest, FittedNumbersGiveUpDecimalsBeforeTheFigure)
+{
+    auto d = std::make_unique<CDbfFieldDefinitions>();
+    AddDbfFieldDefinition(*d, 0, "Total", 'N', 8, 3);
+    CDbfFile table(d.get(), false);
+    ASSERT_TRUE(table.Open(QCard("Totals.dbf"), 3));
+    const struct {
+        double value;
+        const char* cell;
+    } cases[] = {
+        {456.25, "  456.25"},   {9999.999, "9999.999"}, {12345.678, "12345.68"}, {45678.25, "45678.25"},
+        {-1234.5678, "-1234.57"}, {1234567.4, " 1234567"}, {99999999.0, "99999999"}, {123456789.0, "********"},
+        {1e308, "        "},
+    };
+    char* buffer = nullptr;
+    int size = 0;
+    ASSERT_TRUE(table.GetRecordBuffer(buffer, size));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(c.cell[0] != '*', table.SetDoubleFitted(0, c.value));
+        EXPECT_EQ(std::string(c.cell), std::string(buffer + 1, 8));
+        ASSERT_TRUE(table.AppendRecord(false));
+        ASSERT_TRUE(table.ReadRecord(table.GetRecordCount() - 1));
+        double back = 0;
+        ASSERT_TRUE(table.GetDouble(0, back));
+        if (c.cell[0] == '*' || c.value == 1e308)
+            EXPECT_EQ(1e308, back);
+        else
+            EXPECT_NEAR(c.value, back, 0.5);
+        ASSERT_TRUE(table.ClearRecordBuffer());
+    }
+}
+
 TEST_F(DbfFileTest, FieldTypeChecksAndDates)
 {
     auto d = std::make_unique<CDbfFieldDefinitions>();

@@ -232,20 +232,29 @@ TEST_F(PrescriptionStoreTest, RateRangeOfAChannel)
               Polygon(Rect(40, 0, 50, 10), {6.0f, 25.0f})});
     double low = 0.0;
     double high = 0.0;
-    store.GetRateRange(0, low, high);
-    EXPECT_EQ(low, 4.0);
-    EXPECT_EQ(high, 9.0);
-    store.GetRateRange(1, low, high);
-    EXPECT_EQ(low, 25.0);
-    EXPECT_EQ(high, 40.0);
+    // Without the multi-application plugin every layer's legend is channel 0's.
+    for (int layer : {0, 1, 3}) {
+        store.GetRateRange(layer, low, high);
+        EXPECT_EQ(low, 4.0) << layer;
+        EXPECT_EQ(high, 9.0) << layer;
+    }
+    // With it, the channel it gives the layer; the -1 of a polygon without
+    // a column counts.
     SPrescriptionServices services;
-    services.channelOfLayer = [](int, int& channel) {
-        channel = -1;
+    services.channelOfLayer = [](int layer, int& channel) {
+        channel = layer == 2 ? 1 : layer == 1 ? 0 : -1;
         return true;
     };
     SetPrescriptionServices(services);
+    store.GetRateRange(2, low, high);
+    EXPECT_EQ(low, -1.0);
+    EXPECT_EQ(high, 40.0);
     store.GetRateRange(1, low, high);
+    EXPECT_EQ(low, 4.0);
+    EXPECT_EQ(high, 9.0);
+    store.GetRateRange(0, low, high);
     EXPECT_EQ(low, static_cast<double>(1e38f)) << "no channel uses the layer";
+    EXPECT_EQ(high, static_cast<double>(1e38f));
 }
 
 // A test thread plays the controller: it looks rates up as fast as it can

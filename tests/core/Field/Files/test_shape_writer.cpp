@@ -385,17 +385,34 @@ TEST_F(ShapeWriterTest, RefusalsAndTheirErrorCodes)
     EXPECT_EQ("DataCard inaccessible", absent.GetErrorText().toStdString());
 }
 
-TEST_F(ShapeWriterTest, EmptyGroupKeepsTheEmptyBox)
+// An empty group's header holds the box of an empty shapefile, 0 to 0 in
+// every range (Z and M of a Z type too), not the +/-1.8e308 the box starts
+// from; reopened, the zeros are no extent: the first shape sets the box.
+TEST_F(ShapeWriterTest, EmptyGroupWritesTheEmptyFileBox)
 {
-    {
-        auto g = Group(5, "empty");
+    for (int type : {5, 11}) {
+        SCOPED_TRACE(type);
+        const std::string name = "empty" + std::to_string(type);
+        {
+            auto g = Group(type, name);
+        }
+        for (const char* ending : {".shp", ".shx"}) {
+            const std::string bytes = Read(Card(name + ending));
+            ASSERT_EQ(100u, bytes.size());
+            EXPECT_EQ(50u, BE32(bytes, 24));
+            for (int at = 36; at < 100; at += 8)
+                EXPECT_EQ(0.0, LE64(bytes, at)) << ending << " byte " << at;
+        }
     }
-    const std::string shp = Read(Card("empty.shp"));
-    ASSERT_EQ(100u, shp.size());
-    EXPECT_EQ(50u, BE32(shp, 24));
-    EXPECT_EQ(DBL_MAX, LE64(shp, 36));
-    EXPECT_EQ(-DBL_MAX, LE64(shp, 52));
-    EXPECT_EQ(100u, Read(Card("empty.shx")).size());
+    {
+        auto g = Group(5, "empty5");
+        ASSERT_TRUE(Put(*g, Ring({{10, 20}, {12, 20}, {12, 25}, {10, 20}}), 1));
+    }
+    const std::string shp = Read(Card("empty5.shp"));
+    EXPECT_EQ(10.0, LE64(shp, 36));
+    EXPECT_EQ(20.0, LE64(shp, 44));
+    EXPECT_EQ(12.0, LE64(shp, 52));
+    EXPECT_EQ(25.0, LE64(shp, 60));
 }
 
 TEST_F(ShapeWriterTest, PointGroupWritesTheFirstPointAndGrowsTheBoxByAll)

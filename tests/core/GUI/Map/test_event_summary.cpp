@@ -8,7 +8,9 @@
 #include "core/GUI/Map/DrawThread.h"
 #include "core/GUI/Map/EventSummaryWriter.h"
 #include "core/GUI/Map/MapWidget.h"
+#include "core/Guidance/GPSFix.h"
 #include "core/Operations/Coverage/CoverageLayer.h"
+#include "core/Operations/CoverageHistory.h"
 #include "core/Operations/CoveragePolygon.h"
 #include "core/Operations/CoverageTheme.h"
 #include "core/Operations/Implement.h"
@@ -294,6 +296,63 @@ TEST_F(EventSummaryTest, PicturesHaveTheirSizesAndTheThemesColours)
               QFile(Platform::Path("/opt/Dravolt/Velcora/bin/images/event_summary_title.jpeg")).exists());
 }
 
+// The title picture the project draws (scripts/make-summary-title), installed
+// as the display's: both pages show it; the event page states the first
+// layer's covered area, the figure of its own page, and a field without a
+// boundary has no area rather than 0.
+TEST_F(EventSummaryTest, TheTitlePictureAndTheEventPagesAreas)
+{
+    const QString installed = Platform::Path(QStringLiteral("/opt/Dravolt/Velcora/bin/images/event_summary_title.jpeg"));
+    QDir().mkpath(QFileInfo(installed).path());
+    ASSERT_TRUE(QFile::copy(QStringLiteral(PELVAN_SOURCE_DIR "/data/images/event_summary_title.jpeg"), installed));
+    // The first layer records 6 m by 40 m in this visit.
+    FPL_ltp_set_origin({-33.86, 151.20, 40.0});
+    STestLayer& first = AddLayer(0);
+    AddLayer(1);
+    CCoverageHistory history;
+    first.layout.SetSectionCount(1);
+    first.layout.SetSectionWidth(0, 6.0);
+    first.layout.SetSectionOnMask(1);
+    first.layer.SetImplement(&implement);
+    first.layer.SetCoverageHistory(&history);
+    for (int i = 0; i <= 80; ++i) {
+        SGPSData fix;
+        fix.m_Position.SetENU(-30.0, i * 0.5, 0.0);
+        fix.m_Heading = 0.0;
+        first.layer.OnFix(fix);
+    }
+    first.layer.CloseStrips();
+    ASSERT_NEAR(first.layer.GetLoggedArea(), 240.0, 1e-6);
+    Write();
+    FPL_ltp_clear_origin();
+    const QImage title(Image("event_summary_title.jpeg"));
+    ASSERT_FALSE(title.isNull()) << "a JPEG the summary's readers decode";
+    EXPECT_EQ(title.size(), QSize(400, 96));
+    // The colour of its name (the rule of the project's pictures), within
+    // the rounding of the JPEG's colour space.
+    const QRgb pixel = title.pixel(200, 48);
+    EXPECT_NEAR(qRed(pixel), 5, 2);
+    EXPECT_NEAR(qGreen(pixel), 73, 2);
+    EXPECT_NEAR(qBlue(pixel), 3, 2);
+
+    const QString page = EventPage();
+    EXPECT_TRUE(page.contains("<tr><td>Field Area</td><td>n/a</td></tr>")) << page.toStdString();
+    // 240 m^2 in the display's unit.
+    CUnitsConverter fallback;
+    const CUnitsConverter* units = PreferenceAccess::UnitsConverter();
+    if (!units) {
+        PreferenceAccess::ApplyUnitsPreference(fallback);
+        units = &fallback;
+    }
+    const QString area = QString::number(units->AreaToDisplay(240.0), 'g', 6) + units->GetAreaLabel();
+    EXPECT_TRUE(page.contains("<tr class='alt'><td>Coverage Time</td><td>")) << page.toStdString();
+    EXPECT_TRUE(page.contains("<tr><td>Coverage Area</td><td>" + CEventSummaryWriter::HtmlText(area) + "</td></tr>\n</table>"))
+        << page.toStdString();
+    const QString layerPage = ReadText(EventFolder() + "/layer 0 - Seed.html");
+    EXPECT_TRUE(layerPage.contains("<tr class='alt'><td>Coverage Area</td><td>" + area + "</td></tr>"))
+        << layerPage.toStdString();
+}
+
 TEST_F(EventSummaryTest, TheIndexListsEventFoldersButNotHiddenOnes)
 {
     QDir().mkpath(Summaries() + "/.trash");
@@ -463,7 +522,7 @@ TEST_F(EventSummaryTest, TheLayerPageWorksInABrowser)
     ASSERT_FALSE(event.isEmpty()) << "chromium gave no DOM";
     EXPECT_TRUE(event.contains("<td>&lt;b&gt;Sam&lt;/b&gt;</td>"));
     EXPECT_TRUE(event.contains("<a href=\"layer%201%20-%20Liquid.html\">Layer 2 - Liquid</a>"));
-    EXPECT_EQ(event.count("<tr"), 1 + 13 + 1 + 2 + 1 + 1 + 5 + 1 + 8 + 1 + 4 + 4) << "header, event, layers, equipment, "
+    EXPECT_EQ(event.count("<tr"), 1 + 13 + 1 + 2 + 2 + 1 + 5 + 1 + 8 + 1 + 4 + 4) << "header, event, layers, equipment, "
                                                                                    "conditions and custom rows";
 
     const QString harness = EventFolder() + "/harness.html";

@@ -199,14 +199,29 @@ TEST_F(RendererTest, RateRangeComesFromTheFieldsPrescription)
     map.SetField(&field);
     CCoverageLayer layer;
     layer.SetIndex(1);
+    // Without the multi-application plugin every layer shows channel 0.
     map.SetCoverageLayer(&layer);
-    double low = 0.0;
-    double high = 0.0;
+    double low = 1.0;
+    double high = 1.0;
     map.RateRange(low, high);
-    EXPECT_EQ(low, 40.0);
+    EXPECT_EQ(low, 0.0);
+    EXPECT_EQ(high, 0.0);
+    // With it, the channel it gives the layer; the -1 of a polygon without
+    // a column counts.
+    SPrescriptionServices services;
+    services.channelOfLayer = [](int layerIndex, int& channel) {
+        channel = layerIndex;
+        return true;
+    };
+    SetPrescriptionServices(services);
+    map.SetCoverageLayer(&layer);
+    map.RateRange(low, high);
+    SetPrescriptionServices(SPrescriptionServices());
+    EXPECT_EQ(low, -1.0);
     EXPECT_EQ(high, 120.0);
     EXPECT_EQ(map.RateColour(120.0), qRgb(255, 0, 255));
-    EXPECT_EQ(map.RateColour(80.0), qRgb(51, 0, 255));
+    EXPECT_EQ(map.RateColour(80.0), CAbstractMap::RateColourIn(80.0, -1.0, 120.0));
+    EXPECT_NE(map.RateColour(80.0), map.RateColour(40.0));
 }
 
 TEST_F(RendererTest, TaggedMarkers)

@@ -351,7 +351,9 @@ TEST_F(TopDownTest, PrescriptionZonesAreCulledAroundTheViewCentre)
     view.SetVehiclePose(Point(480, 480), Point(480, 475));
     view.SetViewMode(4);
     Draw();
-    EXPECT_EQ(PixelAt(-400, -400), qRgb(51, 255, 255)) << "the lowest rate, far from the vehicle";
+    // The ramp spans every zone's rate, the undrawn 0 and -1 too.
+    EXPECT_EQ(PixelAt(-400, -400), CAbstractMap::RateColourIn(100.0, -1.0, 200.0)) << "far from the vehicle";
+    EXPECT_NE(PixelAt(-400, -400), qRgb(51, 255, 255)) << "100 is not the lowest rate";
     EXPECT_EQ(PixelAt(330, -400), qRgb(255, 0, 255)) << "the highest rate";
     EXPECT_EQ(PixelAt(-400, 330), kBackground);
     EXPECT_EQ(PixelAt(330, 330), kBackground);
