@@ -122,7 +122,8 @@ public:
 
     // ---- the guidance path and engage ---------------------------------------
     // With systemState >= 0 heartbeats are answered with the full status
-    // (steering state 2, that system state: 2 ready, 3 engaged). Path
+    // (that system state: 2 ready, 3 engaged; the steering state 3 while
+    // engaged, when the controller steers, and 2 otherwise). Path
     // packets (command 0x17) are acknowledged when ackPath is set, except
     // every dropEvery-th section transmission (counted from 1); the next
     // nackSections section acknowledgements carry status 1 and the next
@@ -201,7 +202,9 @@ public:
 private:
     Bytes PathHeartbeat() const
     {
-        return FieldComputerPacket(0x01, {0x1A, 0x02, 0x0A, static_cast<std::uint8_t>(systemState), 0, 0, 0, 4, 0, 0});
+        const std::uint8_t steering = systemState == 3 ? 3 : 2;
+        return FieldComputerPacket(0x01,
+                                   {0x1A, steering, 0x0A, static_cast<std::uint8_t>(systemState), 0, 0, 0, 4, 0, 0});
     }
     bool OnPathPacket(const SSentPacket& sent)
     {
