@@ -470,6 +470,15 @@ public:
         std::lock_guard<std::recursive_mutex> g(m_lock);
         m_sent.clear();
     }
+    // What the display sent since the last take, taken in one step: a
+    // packet that comes meanwhile is in this take or the next.
+    std::vector<SSentPacket> TakeSent()
+    {
+        std::lock_guard<std::recursive_mutex> g(m_lock);
+        std::vector<SSentPacket> taken;
+        taken.swap(m_sent);
+        return taken;
+    }
     // Texts of the parameter packets sent so far, in order.
     std::vector<std::string> TAPTexts() const
     {

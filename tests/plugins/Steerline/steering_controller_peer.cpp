@@ -139,8 +139,10 @@ int main(int argc, char** argv)
     bool fixLost = false;
     double amplitude = 0.25;
     while (!g_stop) {
-        for (const SteeringTest::Bytes& command : controller.FieldComputerSends(0x0B)) {
-            const bool on = command.size() > 5 && command[5] != 0;
+        for (const SteeringTest::SSentPacket& sent : controller.TakeSent()) {
+            if (sent.sub() != 0x4C || sent.page() != 0x01 || sent.command() != 0x0B)
+                continue;
+            const bool on = sent.bytes.size() > 5 && sent.bytes[5] != 0;
             engaged = on && !fixLost;
             std::printf("Engage command: %s%s\n", on ? "engage" : "disengage", on && fixLost ? " (refused: no fix)" : "");
         }
@@ -151,8 +153,7 @@ int main(int argc, char** argv)
         char xte[32];
         std::snprintf(xte, sizeof xte, "%.4f", amplitude * std::sin(2.0 * 3.14159265358979 * seconds / 16.0));
         controller.SetValue("ROXTE", xte);
-        // Only what came since the last look is kept.
-        controller.ClearSent();
+        // The path log is not looked at: only the newest is kept.
         controller.ClearPathSends();
         if (!epochs.empty()) {
             const bool lost = WithoutFix(epochs[epoch]);
