@@ -45,6 +45,9 @@ bool IsHeight(double value)
 
 // ---- GPS state
 
+// What the calibration takes for a gap is what gives no velocities here.
+static_assert(CGDGpsState::kLongestInterval == CGDCalibrationBase::kGapSeconds);
+
 CGDGpsState::CGDGpsState() : m_filter(std::make_unique<CMovingAverageFilter>(kFilterLength))
 {
     m_filter->Fill(0.0f);
@@ -71,7 +74,7 @@ void CGDGpsState::AddSample(const SGPSData& fix)
     m_current.position = fix.m_Position;
     m_current.quality = fix.m_GPSQuality;
     m_dt = m_current.time - m_previous.time;
-    if (m_dt > 0.0 && m_dt < 0.5) {
+    if (m_hasPrevious && m_dt > 0.0 && m_dt <= kLongestInterval) {
         m_verticalVelocity = (m_current.altitude - m_previous.altitude) / m_dt;
         m_averagedVerticalVelocity = m_filter->Apply(static_cast<float>(m_verticalVelocity));
         m_horizontalSpeed = m_current.position.DistanceTo(m_previous.position) / m_dt;

@@ -61,6 +61,10 @@ class CGDGpsState
 public:
     static constexpr int kFilterLength = 10;
     static constexpr int kStaleCycles = 10;
+    // Two samples at most this far apart (s) give the velocities over the
+    // time between them, a 1 Hz receiver's included; further apart the
+    // blade moved unseen and the velocities are 0.
+    static constexpr double kLongestInterval = 1.5;
 
     CGDGpsState();
     ~CGDGpsState();

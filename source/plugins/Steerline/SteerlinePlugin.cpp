@@ -362,6 +362,11 @@ qint64 CSteerlinePlugin::EngagedClockElapsedMs() const
     return m_bEngagedClockStarted ? NowMs() - m_engagedStartMs : std::numeric_limits<qint64>::max() / 2;
 }
 
+qint64 CSteerlinePlugin::SinceAutoguideChangeMs() const
+{
+    return m_bAutoguideChangeSeen ? NowMs() - m_autoguideChangeMs : std::numeric_limits<qint64>::max() / 2;
+}
+
 void CSteerlinePlugin::StopTiming()
 {
     if (m_bTiming)
@@ -394,6 +399,10 @@ void CSteerlinePlugin::OnCoreUIEvent(int value)
         m_endOfRow.OnDisengage();
         m_bEngageRequestPending = false;
         StopTiming();
+        // A report the controller made before it heard the disengage must
+        // not engage it again: the grace holds after an off too.
+        m_autoguideChangeMs = NowMs();
+        m_bAutoguideChangeSeen = true;
     } else {
         return;
     }
@@ -436,7 +445,8 @@ void CSteerlinePlugin::OnSteerlineEvent(SThreadedMessagePtr message)
         const SSX_StatusInfo& status = *statusMessage->m_pRecord;
         const int state = StatusToEngageState(status);
         ShowEngageIndicator(state);
-        if (m_pEngageButton && EngagedClockElapsedMs() > kEngageGraceMs && !m_bEngageRequestPending) {
+        if (m_pEngageButton && EngagedClockElapsedMs() > kEngageGraceMs && SinceAutoguideChangeMs() > kEngageGraceMs &&
+            !m_bEngageRequestPending) {
             const int shown = m_pEngageButton->GetVehicleState();
             if (state != CEngageButton::ENGAGED && shown == CEngageButton::ENGAGED) {
                 CProgramLog::Log(eLogDetail, "Sending Autoguide off because vehicle dis-engaged.");

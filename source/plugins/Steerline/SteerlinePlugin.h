@@ -189,6 +189,8 @@ protected:
     // The engaged clock: started (monotonic ms) or not.
     void StartEngagedClock();
     qint64 EngagedClockElapsedMs() const;
+    // Since the last Autoguide on or off came back; long past before any.
+    qint64 SinceAutoguideChangeMs() const;
     // Adds the running engaged period to the engaged seconds and stops
     // timing.
     void StopTiming();
@@ -226,6 +228,10 @@ protected:
     qint64 m_availabilityStartMs = 0;
     bool m_bEngagedClockStarted = false;
     qint64 m_engagedStartMs = 0;
+    // When the last Autoguide on or off came back (monotonic ms): the
+    // controller's reports wait out the grace after either.
+    bool m_bAutoguideChangeSeen = false;
+    qint64 m_autoguideChangeMs = 0;
     double m_dEngagedSeconds = 0.0;
     bool m_bTiming = false;
     bool m_bEngageRequestPending = false;

@@ -20,8 +20,22 @@
 
 namespace {
 
-const double kEarth = 6378137.0;
 const double kPi = 3.14159265358979323846;
+
+// Metres of the WGS84 ellipsoid per radian of latitude (the meridian's
+// radius of curvature) and of longitude (the parallel's radius) there.
+double NorthRadius(double latitude)
+{
+    const double a = 6378137.0, f = 1.0 / 298.257223563, e2 = f * (2.0 - f);
+    const double s = std::sin(latitude * kPi / 180.0);
+    return a * (1.0 - e2) / std::pow(1.0 - e2 * s * s, 1.5);
+}
+double EastRadius(double latitude)
+{
+    const double a = 6378137.0, f = 1.0 / 298.257223563, e2 = f * (2.0 - f);
+    const double s = std::sin(latitude * kPi / 180.0);
+    return a / std::sqrt(1.0 - e2 * s * s) * std::cos(latitude * kPi / 180.0);
+}
 
 struct SEpoch {
     double time = 0.0; // s of the day
@@ -82,9 +96,10 @@ TEST(DemoDriveTest, TheVehicleWorksAbPassesAtItsSpeedsWithOneShortLossOfFix)
     ASSERT_GT(epochs.size(), 2000u);
 
     const SEpoch& first = epochs.front();
-    const double cosLat = std::cos(first.lat * kPi / 180.0);
-    auto east = [&](const SEpoch& e) { return (e.lon - first.lon) * kPi / 180.0 * kEarth * cosLat; };
-    auto north = [&](const SEpoch& e) { return (e.lat - first.lat) * kPi / 180.0 * kEarth; };
+    // The field's metres on the ellipsoid, as the display's plane has them.
+    const double eastRadius = EastRadius(first.lat), northRadius = NorthRadius(first.lat);
+    auto east = [&](const SEpoch& e) { return (e.lon - first.lon) * kPi / 180.0 * eastRadius; };
+    auto north = [&](const SEpoch& e) { return (e.lat - first.lat) * kPi / 180.0 * northRadius; };
 
     int lossRuns = 0, lostEpochs = 0;
     bool lost = false;
@@ -122,7 +137,7 @@ TEST(DemoDriveTest, TheVehicleWorksAbPassesAtItsSpeedsWithOneShortLossOfFix)
     EXPECT_EQ(lostEpochs, 15) << "3 s without a fix";
     ASSERT_EQ(passEasts.size(), 6u);
     for (std::size_t n = 0; n < passEasts.size(); ++n)
-        EXPECT_NEAR(passEasts[n], 20.0 * static_cast<double>(n), 0.05) << "pass " << n;
+        EXPECT_NEAR(passEasts[n], 20.0 * static_cast<double>(n), 0.005) << "pass " << n;
     // Passes alternate: north, then south after the turn, and so on.
     EXPECT_NEAR(north(epochs[10]) - north(epochs[0]), 10 * 0.2 * epochs[0].kmh / 3.6, 1.0);
 }

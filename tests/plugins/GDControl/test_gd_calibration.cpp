@@ -106,6 +106,75 @@ TEST_F(GDCalibrationTest, TheControlCycleAndTheCalibrationEachTakeEverySample)
     EXPECT_TRUE(gps.TakeSample(control));
 }
 
+TEST_F(GDCalibrationTest, TheBladesVelocitiesAreTakenOverTheRealTimeBetweenSamples)
+{
+    // A blade rising 30 mm/s on a machine driving east at 2 m/s, seen by a
+    // 1 Hz, a 2 Hz and a 5 Hz receiver.
+    constexpr double kRise = 0.03;
+    constexpr double kSpeed = 2.0;
+    auto at = [](double east, double up, double time) {
+        SGPSData fix;
+        fix.m_Position = CPosition(FPL_ltp_enu_to_lla({east, 0.0, up}), true);
+        fix.m_Time = time;
+        fix.m_GPSQuality = 2;
+        return fix;
+    };
+    for (double period : {1.0, 0.5, 0.2}) {
+        SCOPED_TRACE(testing::Message() << period << " s between samples");
+        CGDGpsState state;
+        double t = 100.0;
+        for (int i = 0; i <= CGDGpsState::kFilterLength; ++i, t += period)
+            state.AddSample(at(kSpeed * (t - 100.0), kRise * (t - 100.0), t));
+        EXPECT_NEAR(period, state.GetDt(), 1e-9);
+        // Within 0.1 mm/s: the height is the altitude above the ellipsoid,
+        // which bends away from the plane as the machine drives on.
+        EXPECT_NEAR(kRise, state.GetVerticalVelocity(), 1e-4);
+        // The filter holds only this speed by now.
+        EXPECT_NEAR(kRise, state.GetAveragedVerticalVelocity(), 1e-4);
+        EXPECT_TRUE(state.IsBladeMoving());
+        EXPECT_NEAR(kSpeed, state.GetHorizontalSpeed(), 1e-3);
+        EXPECT_TRUE(state.IsMoving());
+    }
+
+    // Further apart than the longest interval, a time that goes back, or
+    // a first sample: no velocities, and the filter starts again from 0.
+    struct SIntervalCase {
+        const char* what;
+        double jump;
+        bool forget; // ForgetPrevious before the sample
+        bool measured;
+    };
+    const SIntervalCase cases[] = {
+        {"the longest interval", CGDGpsState::kLongestInterval, false, true},
+        {"a little longer", CGDGpsState::kLongestInterval + 0.1, false, false},
+        {"a time that went back", -1.0, false, false},
+        {"the same time again", 0.0, false, false},
+        {"the first sample after a new start", 0.2, true, false},
+    };
+    for (const SIntervalCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CGDGpsState state;
+        double t = 100.0;
+        for (int i = 0; i < 5; ++i, t += 0.2)
+            state.AddSample(at(kSpeed * (t - 100.0), kRise * (t - 100.0), t));
+        ASSERT_TRUE(state.IsBladeMoving());
+        if (c.forget)
+            state.ForgetPrevious();
+        t += c.jump - 0.2;
+        state.AddSample(at(kSpeed * (t - 100.0), kRise * (t - 100.0), t));
+        if (c.measured) {
+            EXPECT_NEAR(kRise, state.GetVerticalVelocity(), 1e-4);
+            EXPECT_NEAR(kSpeed, state.GetHorizontalSpeed(), 1e-3);
+            EXPECT_TRUE(state.IsBladeMoving());
+        } else {
+            EXPECT_EQ(0.0, state.GetVerticalVelocity());
+            EXPECT_EQ(0.0, state.GetAveragedVerticalVelocity());
+            EXPECT_EQ(0.0, state.GetHorizontalSpeed());
+            EXPECT_FALSE(state.IsBladeMoving());
+        }
+    }
+}
+
 // The custom PT / PWM module (type 3): the operator lowers the blade.
 class CPwmValve : public CValveModule
 {
@@ -202,6 +271,33 @@ TEST_F(ValveTablePhase, DeadZoneRuleShiftsTheHigherOutputsByTheLastOutputThatDid
         EXPECT_EQ("Lower -0%", table.point(BLADE_LOWER, 0).ownName()) << c.what;
         EXPECT_TRUE(results.valveTable.IsValid()) << c.what;
         EXPECT_EQ(0.0, LastCommand()) << c.what;
+    }
+}
+
+TEST_F(ValveTablePhase, TheTableHoldsTheBladesSpeedAtOneTwoAndFiveHz)
+{
+    // The blade's speed at each output is the plant's curve: the table
+    // holds it (within 10 % and 3 mm/s) whatever the receiver's rate.
+    for (double period : {1.0, 0.5, 0.2}) {
+        SCOPED_TRACE(testing::Message() << period << " s between samples");
+        dt = period;
+        plant = SBladePlant();
+        plant.height = plant.low + 0.04;
+        results.valveTable.Clear();
+        ASSERT_TRUE(Run(table, 20000));
+        ASSERT_TRUE(table.isComplete()) << table.getFailureMessage();
+        ASSERT_TRUE(results.valveTable.IsValid());
+        int compared = 0;
+        for (const auto& point : results.valveTable.Points()) {
+            const double pwm = point.second;
+            if (std::fabs(pwm) < plant.deadZone + 1.0)
+                continue;
+            const double expected = 1000.0 * plant.gain * (pwm > 0 ? pwm - plant.deadZone : pwm + plant.deadZone);
+            EXPECT_NEAR(expected, point.first, 0.1 * std::fabs(expected) + 3.0) << "at " << pwm << " %";
+            ++compared;
+        }
+        EXPECT_GE(compared, 12);
+        EXPECT_EQ(0.0, LastCommand());
     }
 }
 

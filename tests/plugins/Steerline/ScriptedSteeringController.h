@@ -122,7 +122,9 @@ public:
 
     // ---- the guidance path and engage ---------------------------------------
     // With systemState >= 0 heartbeats are answered with the full status
-    // (steering state 2, that system state: 2 ready, 3 engaged). Path
+    // (that system state: 2 ready, 3 engaged; the steering state 3 while
+    // engaged, when the controller steers, and 2 otherwise; RTK fix and no
+    // reason against engaging unless SetFixLost says otherwise). Path
     // packets (command 0x17) are acknowledged when ackPath is set, except
     // every dropEvery-th section transmission (counted from 1); the next
     // nackSections section acknowledgements carry status 1 and the next
@@ -134,6 +136,25 @@ public:
     int nackSections = 0;
     int missyncSections = 0;
     bool answerEngage = true;
+    // The no-auto reason reported while the receiver has no fix.
+    static constexpr std::uint16_t kNoAutoNoFix = 0x0001;
+    // The controller's receiver lost its fix (true) or has it again, told
+    // while the controller answers on another thread: the heartbeats report
+    // no fix and kNoAutoNoFix, an engaged controller lets go (system state
+    // 2) and engage commands are refused until the fix is back.
+    void SetFixLost(bool lost)
+    {
+        std::lock_guard<std::recursive_mutex> g(m_lock);
+        m_fixLost = lost;
+        if (lost && systemState == 3)
+            systemState = 2;
+    }
+    // The system state now, read while the controller answers on another thread.
+    int SystemState() const
+    {
+        std::lock_guard<std::recursive_mutex> g(m_lock);
+        return systemState;
+    }
     std::function<long long()> clock; // stamps the path log when set
 
     struct SPathSend
@@ -201,7 +222,12 @@ public:
 private:
     Bytes PathHeartbeat() const
     {
-        return FieldComputerPacket(0x01, {0x1A, 0x02, 0x0A, static_cast<std::uint8_t>(systemState), 0, 0, 0, 4, 0, 0});
+        const std::uint8_t steering = systemState == 3 ? 3 : 2;
+        const std::uint16_t noAuto = m_fixLost ? kNoAutoNoFix : 0;
+        return FieldComputerPacket(0x01, {0x1A, steering, 0x0A, static_cast<std::uint8_t>(systemState), 0, 0, 0,
+                                          static_cast<std::uint8_t>(m_fixLost ? 0 : 4),
+                                          static_cast<std::uint8_t>(noAuto >> 8),
+                                          static_cast<std::uint8_t>(noAuto & 0xff)});
     }
     bool OnPathPacket(const SSentPacket& sent)
     {
@@ -211,7 +237,7 @@ private:
         if (sent.command() == 0x0B && b.size() >= 11) {
             if (!answerEngage)
                 return true;
-            const std::uint8_t on = b[5] != 0 ? 1 : 0;
+            const std::uint8_t on = b[5] != 0 && !m_fixLost ? 1 : 0;
             if (systemState >= 0)
                 systemState = on ? 3 : 2;
             Emit(FieldComputerPacket(0x0B, {on}));
@@ -248,6 +274,7 @@ private:
     }
     std::vector<SPathSend> m_pathSends;
     long long m_sectionTransmissions = 0;
+    bool m_fixLost = false;
 
 public:
 
@@ -442,6 +469,15 @@ public:
     {
         std::lock_guard<std::recursive_mutex> g(m_lock);
         m_sent.clear();
+    }
+    // What the display sent since the last take, taken in one step: a
+    // packet that comes meanwhile is in this take or the next.
+    std::vector<SSentPacket> TakeSent()
+    {
+        std::lock_guard<std::recursive_mutex> g(m_lock);
+        std::vector<SSentPacket> taken;
+        taken.swap(m_sent);
+        return taken;
     }
     // Texts of the parameter packets sent so far, in order.
     std::vector<std::string> TAPTexts() const

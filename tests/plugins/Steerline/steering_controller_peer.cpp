@@ -11,8 +11,10 @@
 // lightbar shows while the controller steers, swings 0.25 m either side of
 // the line every 16 s, settling towards the line while engaged. With a
 // receiver log its sentences are relayed to the display, one epoch a beat,
-// as a controller relays its receiver's. Every engage command the display
-// sends is printed. SIGINT or SIGTERM ends it and removes the link.
+// as a controller relays its receiver's; while the log's receiver has no fix
+// the controller reports that it cannot engage, lets go when engaged and
+// refuses engage commands. Every engage command the display sends is
+// printed. SIGINT or SIGTERM ends it and removes the link.
 #include "PtyPeer.h"
 #include "PtySteeringPeer.h"
 #include "ScriptedSteeringController.h"
@@ -38,6 +40,20 @@ std::atomic<bool> g_stop{false};
 void OnSignal(int)
 {
     g_stop = true;
+}
+
+// Whether an epoch's GGA has no position fix (quality 0).
+bool WithoutFix(const std::vector<std::string>& epoch)
+{
+    for (const std::string& sentence : epoch) {
+        if (sentence.compare(3, 3, "GGA") != 0)
+            continue;
+        std::size_t at = 0;
+        for (int field = 0; field < 6 && at != std::string::npos; ++field)
+            at = sentence.find(',', at + 1);
+        return at == std::string::npos || sentence.compare(at + 1, 2, "0,") == 0;
+    }
+    return false;
 }
 
 // The log's sentences grouped by epoch (an epoch starts at each GGA).
@@ -120,12 +136,15 @@ int main(int argc, char** argv)
     auto next = start;
     std::size_t epoch = 0;
     bool engaged = false;
+    bool fixLost = false;
     double amplitude = 0.25;
     while (!g_stop) {
-        for (const SteeringTest::Bytes& command : controller.FieldComputerSends(0x0B)) {
-            const bool on = command.size() > 5 && command[5] != 0;
-            engaged = on;
-            std::printf("Engage command: %s\n", on ? "engage" : "disengage");
+        for (const SteeringTest::SSentPacket& sent : controller.TakeSent()) {
+            if (sent.sub() != 0x4C || sent.page() != 0x01 || sent.command() != 0x0B)
+                continue;
+            const bool on = sent.bytes.size() > 5 && sent.bytes[5] != 0;
+            engaged = on && !fixLost;
+            std::printf("Engage command: %s%s\n", on ? "engage" : "disengage", on && fixLost ? " (refused: no fix)" : "");
         }
         // Steering pulls the vehicle onto the line: the swing shrinks to a
         // few centimetres while engaged and grows back when not.
@@ -134,10 +153,17 @@ int main(int argc, char** argv)
         char xte[32];
         std::snprintf(xte, sizeof xte, "%.4f", amplitude * std::sin(2.0 * 3.14159265358979 * seconds / 16.0));
         controller.SetValue("ROXTE", xte);
-        // Only what came since the last look is kept.
-        controller.ClearSent();
+        // The path log is not looked at: only the newest is kept.
         controller.ClearPathSends();
         if (!epochs.empty()) {
+            const bool lost = WithoutFix(epochs[epoch]);
+            if (lost != fixLost) {
+                fixLost = lost;
+                controller.SetFixLost(lost);
+                std::printf("Receiver: %s\n", lost ? (engaged ? "no fix, the controller lets go" : "no fix")
+                                                   : "fix again, ready to engage");
+                engaged = engaged && !lost;
+            }
             for (const std::string& sentence : epochs[epoch])
                 controller.RelaySentence(sentence);
             epoch = (epoch + 1) % epochs.size();

@@ -6,9 +6,14 @@
 
 #include "SteeringPathSupport.h"
 
+#include "core/GUI/EngageButton.h"
 #include "core/Receiver/KOLPPacket.h"
+#include "plugins/Steerline/SteerlinePlugin.h"
 
+#include <chrono>
 #include <cmath>
+#include <functional>
+#include <thread>
 
 using namespace SteeringTest;
 
@@ -338,4 +343,51 @@ TEST_F(FieldComputer, TheCrossTrackBoundsOverrideIsAlwaysSwitchedBack)
         Tasks(2);
         EXPECT_EQ(restores(), 1u) << "restored once";
     }
+}
+
+// The scripted controller of the steering demo: while its receiver has no
+// fix it reports that it cannot engage, lets go when engaged and refuses
+// an engage; the button follows its reports.
+TEST_F(FieldComputer, AControllerWithoutAFixCannotEngageAndLetsGo)
+{
+    CWiredManager& m = Ready();
+    // The newest status the manager published, as the steering plugin's
+    // button shows it.
+    auto shown = [this](int systemState, int noAuto) {
+        std::shared_ptr<SSX_StatusInfoMessage> last;
+        for (const SThreadedMessagePtr& msg : m_recorder->Messages())
+            if (msg->m_Type == kSteeringNoticeMessage &&
+                (msg->m_SubType == eSX_StatusInfo || msg->m_SubType == eSX_StatusInfoChanged))
+                last = std::static_pointer_cast<SSX_StatusInfoMessage>(msg);
+        if (!last || last->m_pRecord->m_StatusWord1 != systemState || last->m_pRecord->m_NoAutoReason != noAuto)
+            return -1;
+        return CSteerlinePlugin::StatusToEngageState(*last->m_pRecord);
+    };
+    // Tasks until the condition holds, the bus given time to deliver.
+    auto until = [this](const std::function<bool()>& condition) {
+        for (int i = 0; i < 500 && !condition(); ++i) {
+            Tasks(1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return condition();
+    };
+    m.Engage(true);
+    ASSERT_TRUE(TasksUntil([&] { return m.ControlState() == 3; }, 500));
+    ASSERT_TRUE(until([&] { return shown(3, 0) == CEngageButton::ENGAGED; }));
+
+    m_controller.SetFixLost(true);
+    ASSERT_TRUE(TasksUntil([&] { return m.ControlState() == 2; }, 500)) << "it lets go";
+    ASSERT_TRUE(until([&] { return shown(2, CScriptedSteeringController::kNoAutoNoFix) == CEngageButton::CANNOT_ENGAGE; }));
+    m_controller.ClearSent();
+    m.Engage(true);
+    EXPECT_EQ(Engages(1), 1u);
+    Tasks(100);
+    EXPECT_EQ(m_controller.SystemState(), 2) << "refused";
+    EXPECT_EQ(m.ControlState(), 2);
+    EXPECT_FALSE(m.IsEngaged());
+
+    m_controller.SetFixLost(false);
+    ASSERT_TRUE(until([&] { return shown(2, 0) == CEngageButton::NOT_ENGAGED; }));
+    m.Engage(true);
+    EXPECT_TRUE(TasksUntil([&] { return m.ControlState() == 3; }, 500)) << "engaged again";
 }

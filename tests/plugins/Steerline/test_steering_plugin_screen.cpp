@@ -252,6 +252,39 @@ TEST_F(SteeringPluginScreenTest, ControllerReportsCorrectTheButtonAfterTheGraceP
     EXPECT_EQ(Button()->GetVehicleState(), CEngageButton::NOT_ENGAGED);
 }
 
+TEST_F(SteeringPluginScreenTest, AReportMadeBeforeTheControllerHeardTheDisengageDoesNotEngageAgain)
+{
+    BusProbe probe({kCoreUIMessage});
+    StartPlugins();
+    MakeAvailable();
+    EXPECT_EQ(Press(probe), std::vector<int>{kOn});
+    nowMs += 500;
+    steerline->OnSteerlineEvent(Status(1, 3)); // it steers
+    nowMs += 10000;
+    EXPECT_EQ(Press(probe), std::vector<int>{kOff}) << "the driver disengages";
+    probe.Clear();
+
+    // The controller's report from before it heard the disengage comes
+    // after the request: it waits out the grace, as after an engage.
+    nowMs += 100;
+    steerline->OnSteerlineEvent(Status(1, 3));
+    nowMs += 1800;
+    steerline->OnSteerlineEvent(Status(1, 3));
+    probe.Flush();
+    EXPECT_EQ(probe.Count(kCoreUIMessage), 0) << "not engaged again";
+    EXPECT_EQ(Button()->GetVehicleState(), CEngageButton::NOT_ENGAGED);
+    // Its reports once the controller took the disengage, then a
+    // controller that engages by itself long after: followed as before.
+    nowMs += 200;
+    steerline->OnSteerlineEvent(Status(1, 2));
+    probe.Flush();
+    EXPECT_EQ(probe.Count(kCoreUIMessage), 0);
+    nowMs += 5000;
+    steerline->OnSteerlineEvent(Status(1, 3));
+    ASSERT_TRUE(probe.WaitFor(kCoreUIMessage, kOn));
+    EXPECT_EQ(Button()->GetVehicleState(), CEngageButton::ENGAGED);
+}
+
 TEST_F(SteeringPluginScreenTest, ReportsDriveThePerspectiveMapsEngageIndicator)
 {
     StartPlugins();

@@ -1,0 +1,296 @@
+// The steering demo as the driver sees it, through the whole program's
+// pieces: the demo field as the run commands put it on the card (demo-field,
+// with the A-B line of the demo drive's passes), the system object with the
+// steering plugin on P4, whose device is a pseudo-terminal with the scripted
+// steering controller at its far end relaying the demo drive as its
+// receiver's sentences; the field opened as the root window opens it, the
+// line handed to the controller, the plugin's engage button and the lightbar
+// on a shown run screen. Before the driver engages the lightbar shows the
+// display's own guidance, the vehicle on the line; once the controller
+// steers, the cross-track the controller reports, LED by LED, until the
+// driver disengages. With PELVAN_SCREENSHOT_DIR set the run screen is saved
+// there (under Xvfb the screen itself too).
+
+#include "GuiHarness.h"
+#include "PtyPeer.h"
+#include "PtySteeringPeer.h"
+#include "RunScreenTestSupport.h"
+#include "ScriptedSteeringController.h"
+#include "TempRoot.h"
+#include "TestTime.h"
+
+#include "core/Bus/MessagingProtocol.h"
+#include "core/ControllerManager.h"
+#include "core/Field/Field.h"
+#include "core/GUI/EngageButton.h"
+#include "core/GUI/LightbarWidget.h"
+#include "core/GUI/Map/DrawThread.h"
+#include "core/Guidance/GuidanceManager.h"
+#include "core/Guidance/GuidanceThread.h"
+#include "core/Preferences/PreferencesEntry.h"
+#include "core/Receiver/ReceiverPluginServices.h"
+#include "core/System.h"
+#include "libs/fpl/base/FPLLocalTangentPlane.h"
+#include "platform/Card.h"
+#include "platform/SerialLine.h"
+#include "platform/Shell.h"
+#include "plugins/PluginManager/PluginManager.h"
+#include "plugins/Steerline/SteeringPluginServices.h"
+#include "plugins/Steerline/SteerlinePlugin.h"
+#include "utilities/Configuration.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace GuiHarness;
+using SteeringTest::CPtySteeringPeer;
+using SteeringTest::CScriptedSteeringController;
+
+namespace {
+
+const int kLeds = 35;
+
+// The demo drive's sentences, one epoch (from a GGA on) each.
+std::vector<std::vector<std::string>> Epochs(const char* path)
+{
+    std::vector<std::vector<std::string>> epochs;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.size() < 7 || line[0] != '$')
+            continue;
+        if (epochs.empty() || line.compare(3, 3, "GGA") == 0)
+            epochs.emplace_back();
+        epochs.back().push_back(line + "\r\n");
+    }
+    return epochs;
+}
+
+class SteeringLightbarRunTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        GuiHarness::Init();
+        std::filesystem::create_directories(m_root.path("/dev"));
+        Platform::SerialLine::ResetHostState();
+        Platform::Shell::ResetHostState();
+        Platform::Card::ResetHostState();
+        ASSERT_TRUE(m_pty.Open());
+        // P4 is "/dev/ttyS1".
+        std::filesystem::create_symlink(m_pty.SlavePath(), m_root.path("/dev/ttyS1"));
+        ASSERT_TRUE(WritePictures(Pictures::PathOf(QString()), {"engage_red.png", "engage_gray.png", "engage_green.png"},
+                                  QSize(64, 64)));
+        // The card as scripts/run-steering leaves it.
+        const std::string command =
+            "PELVAN_ROOT='" + m_root.dir() + "' '" DEMO_FIELD_PROGRAM "' '" PELVAN_DEMO_DRIVE "' >/dev/null";
+        ASSERT_EQ(0, std::system(command.c_str()));
+        ASSERT_EQ(0, Platform::Shell::Mount("/dev/hdc1", "/mnt/cardext"));
+
+        // The controller: identity and parameters, ready to engage, and the
+        // drive as its receiver's sentences, five epochs a second.
+        SteeringTest::ScriptFullController(m_controller);
+        m_controller.systemState = 2;
+        m_peer = std::make_unique<CPtySteeringPeer>(m_pty, m_controller);
+        m_peer->Start();
+        m_epochs = Epochs(PELVAN_DEMO_DRIVE);
+        ASSERT_GT(m_epochs.size(), 1000u);
+        m_relay = std::thread([this] {
+            auto next = std::chrono::steady_clock::now();
+            for (std::size_t i = 0; !m_stop.load() && i < m_epochs.size(); ++i) {
+                for (const std::string& sentence : m_epochs[i])
+                    m_controller.RelaySentence(sentence);
+                next += std::chrono::milliseconds(200);
+                std::this_thread::sleep_until(next);
+            }
+        });
+
+        ReceiverPluginServices::Install();
+        SteeringPluginServices::Install();
+        CSystem::create();
+        // Only the steering plugin, on P4 (scripts/run-steering's settings).
+        ConfigItem* plugins = CSystem::getConfigRoot()->getItem("plugins", true);
+        for (CPlugin* plugin : CSystem::getPluginManager()->getPlugins())
+            plugins->getItem(plugin->name(0).toStdString(), true)->setBool("active", plugin->type() == 3);
+        plugins->getItem("Steerline", true)->setInt("port", 0);
+
+        CDrawThread::Instance()->Start();
+        ASSERT_TRUE(RunScreenTestSupport::OpenRunScreen(*CSystem::getField(), m_screenSubscriber, m_screen, m_map));
+        FPL_ltp_clear_origin(); // the field gives the plane its origin
+        // The program's start, with this run screen.
+        CSystem::getGUISubscriber()->AddGuidanceListener(m_screen);
+        CSystem::getGuidanceManager()->StartMain();
+        CSystem::getPluginManager()->start(m_screen, CSystem::getField());
+        CSystem::getControllerManager()->StartThread();
+        m_plugin = dynamic_cast<CSteerlinePlugin*>(CSystem::getPlugin(3));
+        ASSERT_NE(nullptr, m_plugin);
+        ASSERT_TRUE(m_plugin->isActive());
+    }
+    void TearDown() override
+    {
+        CloseModals();
+        m_stop = true;
+        if (m_relay.joinable())
+            m_relay.join();
+        if (m_plugin && CSystem::getField()->IsOpen())
+            m_plugin->fieldClosing();
+        CSystem::stop();
+        if (m_screen)
+            m_screen->RemovePluginItems();
+        CSystem::destroy();
+        delete m_screen;
+        m_screenSubscriber.reset();
+        CDrawThread::Instance()->Stop();
+        m_peer.reset();
+        SteeringPluginServices::Uninstall();
+        ReceiverPluginServices::Uninstall();
+        FPL_ltp_clear_origin();
+        Platform::Card::ResetHostState();
+        Platform::Shell::ResetHostState();
+    }
+
+    // Run, then OK on the field selection: the field is opened as the root
+    // window opens it (its stored line loaded between the two states).
+    void OpenDemoField()
+    {
+        CField* field = CSystem::getField();
+        ASSERT_TRUE(field->Open("Demo Client", "Demo Farm", "Demo Field", "Demo Event"));
+        g_Dispatcher.Publish(std::make_shared<SThreadedMessage>(kAppStateMessage, eCreatingField));
+        field->OpenStoredSwaths();
+        g_Dispatcher.Publish(std::make_shared<SThreadedMessage>(kAppStateMessage, eFieldDefined));
+        CGuidanceThread* guidance = CSystem::getGuidanceManager()->GetGuidanceThread();
+        ASSERT_TRUE(ProcessUntil([guidance] { return guidance->IsFieldDefined(); }, ScaledTimeoutMs(5000)));
+        m_screen->SetField(field);
+        m_plugin->fieldOpened();
+    }
+
+    // The pictures the lightbar shows, LED by LED: '.' grey, 'G' green,
+    // 'R' red, 'O' orange, '?' anything else.
+    std::string Leds()
+    {
+        CLightbarWidget* bar = m_screen->GetLightbar();
+        const QImage image = Grab(bar);
+        std::string leds;
+        for (int i = 0; i < kLeds; ++i) {
+            const QColor c = image.pixelColor(18 * i + 6 + 8, 8 + 8);
+            char shown = '?';
+            for (const auto& [name, letter] : {std::pair<const char*, char>{"grey_led.png", '.'},
+                                              {"green_led.png", 'G'},
+                                              {"red_led.png", 'R'},
+                                              {"orange_led.png", 'O'}})
+                if (c == PictureColour(name))
+                    shown = letter;
+            leds += shown;
+        }
+        return leds;
+    }
+    // The three LEDs lit about the offset's LED, all others grey.
+    static std::string LitAbout(int offset, char colour)
+    {
+        std::string leds(kLeds, '.');
+        for (int i = offset + kLeds / 2 - 1; i <= offset + kLeds / 2 + 1; ++i)
+            leds[static_cast<std::size_t>(i)] = colour;
+        return leds;
+    }
+    bool LightbarShows(int offset, char colour)
+    {
+        return ProcessUntil([&] { return m_screen->GetLightbar()->IsActive() && Leds() == LitAbout(offset, colour); },
+                            ScaledTimeoutMs(8000));
+    }
+    void Shot(const char* name)
+    {
+        if (const char* folder = std::getenv("PELVAN_SCREENSHOT_DIR")) {
+            ProcessEvents(300);
+            Grab(m_screen).save(QString::fromLocal8Bit(folder) + "/" + name + ".png");
+            if (QScreen* screen = QGuiApplication::primaryScreen())
+                screen->grabWindow(0).save(QString::fromLocal8Bit(folder) + "/" + name + "_screen.png");
+        }
+    }
+    std::size_t EngageCommands(bool on)
+    {
+        std::size_t n = 0;
+        for (const SteeringTest::Bytes& b : m_controller.FieldComputerSends(0x0B))
+            if (b.size() > 5 && (b[5] != 0) == on)
+                ++n;
+        return n;
+    }
+
+    LoggedTempRoot m_root{8, 4 * 1048576, 8192};
+    PtyPeer m_pty;
+    CScriptedSteeringController m_controller;
+    std::unique_ptr<CPtySteeringPeer> m_peer;
+    std::vector<std::vector<std::string>> m_epochs;
+    std::thread m_relay;
+    std::atomic<bool> m_stop{false};
+    std::unique_ptr<CGUISubscriber> m_screenSubscriber;
+    CRunScreen* m_screen = nullptr;
+    CRunScreenMap* m_map = nullptr;
+    CSteerlinePlugin* m_plugin = nullptr;
+};
+
+TEST_F(SteeringLightbarRunTest, TheLightbarShowsTheControllersCrossTrackWhileItSteers)
+{
+    // The controller reports 0.2 m off its line from the start: 6 LEDs at
+    // the default 0.03 m an LED, once it steers.
+    m_controller.SetValue("ROXTE", "0.2");
+    CAbstractController* controller = nullptr;
+    ASSERT_TRUE(ProcessUntil([&] {
+        controller = CSystem::getControllerManager()->FindControllerByType(7);
+        return controller && controller->IsReady();
+    }, ScaledTimeoutMs(60000))) << m_root.logText();
+    OpenDemoField();
+
+    // The field's line reaches the controller, the button becomes
+    // available, and the lightbar lights at its centre: the vehicle drives
+    // on the line, and the display's own guidance is shown, not the
+    // controller's, while the controller does not steer.
+    CEngageButton* button = m_plugin->engageButton();
+    ASSERT_NE(nullptr, button);
+    ASSERT_TRUE(ProcessUntil([button] { return button->GetVehicleState() == CEngageButton::NOT_ENGAGED; },
+                             ScaledTimeoutMs(20000)))
+        << m_root.logText();
+    ASSERT_TRUE(ProcessUntil([this] { return !m_controller.PathSends().empty(); }, ScaledTimeoutMs(5000)))
+        << "the line goes to the controller";
+    EXPECT_TRUE(LightbarShows(0, 'G')) << Leds();
+    Shot("steering_ready");
+
+    // ENGAGE on the screen: the controller engages and steers, and the
+    // lightbar moves to its cross-track, then follows it.
+    ASSERT_EQ(0u, EngageCommands(true));
+    PostClick(button);
+    ASSERT_TRUE(ProcessUntil([&] { return EngageCommands(true) == 1; }, ScaledTimeoutMs(10000))) << m_root.logText();
+    ASSERT_TRUE(ProcessUntil([button] { return button->GetVehicleState() == CEngageButton::ENGAGED; },
+                             ScaledTimeoutMs(10000)));
+    EXPECT_TRUE(LightbarShows(6, 'R')) << Leds();
+    Shot("steering_engaged");
+    m_controller.SetValue("ROXTE", "-0.1");
+    EXPECT_TRUE(LightbarShows(-3, 'R')) << Leds();
+    m_controller.SetValue("ROXTE", "0.02");
+    EXPECT_TRUE(LightbarShows(0, 'G')) << Leds();
+
+    // Disengaged from the button: the controller lets go, and the lightbar
+    // shows the display's own guidance again, whatever the controller says.
+    m_controller.SetValue("ROXTE", "-0.25");
+    const std::size_t disengages = EngageCommands(false);
+    PostClick(button);
+    ASSERT_TRUE(ProcessUntil([&] { return EngageCommands(false) > disengages; }, ScaledTimeoutMs(10000)));
+    ASSERT_TRUE(ProcessUntil([button] { return button->GetVehicleState() == CEngageButton::NOT_ENGAGED; },
+                             ScaledTimeoutMs(10000)));
+    EXPECT_TRUE(LightbarShows(0, 'G')) << Leds();
+}
+
+} // namespace
