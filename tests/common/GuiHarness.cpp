@@ -1,6 +1,8 @@
 #include "GuiHarness.h"
 #include "TestTime.h"
 
+#include "core/GUI/Pictures.h"
+#include "platform/Paths.h"
 #include "utilities/FontsAndPalettes.h"
 
 #include <QAbstractButton>
@@ -8,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -20,6 +23,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 namespace GuiHarness {
@@ -393,16 +397,30 @@ QColor PixelAt(QWidget* widget, QPoint pos)
     return image.pixelColor(pos);
 }
 
-QColor PictureColour(const QString& name)
+bool InstallPictures(const QStringList& names)
 {
-    quint32 hash = 2166136261u;
-    const QByteArray bytes = name.toUtf8();
-    for (char c : bytes) {
-        hash ^= static_cast<quint8>(c);
-        hash *= 16777619u;
+    const QDir source(QStringLiteral(PELVAN_SOURCE_DIR "/data/images"));
+    const QString folder = Platform::Path(QString::fromLatin1(Pictures::kImageFolder));
+    QDir().mkpath(folder);
+    const QStringList wanted = names.isEmpty() ? source.entryList({QStringLiteral("*.png")}, QDir::Files) : names;
+    bool ok = true;
+    for (const QString& name : wanted) {
+        const QString target = folder + QLatin1Char('/') + name;
+        QFile::remove(target);
+        if (!QFile::copy(source.filePath(name), target)) {
+            std::fprintf(stderr, "no picture %s in %s\n", qPrintable(name), qPrintable(source.path()));
+            ok = false;
+        }
     }
-    return QColor(static_cast<int>((hash >> 16) & 0x7f) | 1, static_cast<int>((hash >> 8) & 0x7f) | 1,
-                  static_cast<int>(hash & 0x7f) | 1);
+    return ok;
+}
+
+QColor PicturePixel(const QString& name, QPoint pos)
+{
+    const QImage picture(Platform::Path(QString::fromLatin1(Pictures::kImageFolder) + QLatin1Char('/') + name));
+    if (!picture.valid(pos))
+        return QColor();
+    return picture.pixelColor(pos);
 }
 
 bool WritePicture(const QString& path, QSize size, const QColor& colour)
@@ -413,12 +431,5 @@ bool WritePicture(const QString& path, QSize size, const QColor& colour)
     return image.save(path, "PNG");
 }
 
-bool WritePictures(const QString& folder, const QStringList& names, QSize size)
-{
-    bool ok = true;
-    for (const QString& name : names)
-        ok = WritePicture(folder + QLatin1Char('/') + name, size, PictureColour(name)) && ok;
-    return ok;
-}
 
 } // namespace GuiHarness

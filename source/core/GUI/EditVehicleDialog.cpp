@@ -203,7 +203,7 @@ void CEditVehicleDialog::BuildPlainPanel()
     m_pColourList->setGeometry(158, 70, 64, 64);
     m_pColourList->setIconSize(QSize(40, 40));
     for (const char* picture : {"red.png", "blue.png", "green.png", "yellow.png", "white.png"})
-        m_pColourList->addItem(QIcon(Pictures::Load(picture)), QString());
+        m_pColourList->addItem(Pictures::Icon(picture), QString());
     m_pColourList->setCurrentIndex(std::clamp(g_pPreferences ? g_pPreferences->m_vechicleColour.Get() : 0, 0, 4));
     m_pIconList = new QComboBox(this);
     m_pIconList->setObjectName("iconList");

@@ -3,8 +3,12 @@
 
 // The pictures the screens load by name ("camera_1.png", "PelvanSplash.png",
 // ...): data files in the image folder beside the program, found through an
-// absolute path (the working folder changes while the program runs).
+// absolute path (the working folder changes while the program runs). Each
+// picture is read from its file once and then kept: every later load of the
+// name gives the same pixmap, so a widget (or a test) can ask which picture a
+// pixmap or an icon is.
 
+#include <QIcon>
 #include <QPixmap>
 #include <QString>
 
@@ -17,8 +21,18 @@ const char* const kImageFolder = "/opt/Dravolt/Velcora/bin/images";
 QString PathOf(const QString& name);
 
 // The picture, or a null pixmap when the file is missing or unreadable (the
-// first miss of each name is logged). GUI thread only.
+// first miss of each name is logged; a later load tries the file again).
+// GUI thread only.
 QPixmap Load(const QString& name);
+
+// The picture as an icon (a null icon when it cannot be loaded), the same
+// icon for every call with the name. GUI thread only.
+QIcon Icon(const QString& name);
+
+// The name a pixmap or icon was loaded under by Load or Icon (copies
+// included), or an empty text for any other. GUI thread only.
+QString NameOf(const QPixmap& picture);
+QString NameOf(const QIcon& icon);
 
 } // namespace Pictures
 

@@ -43,7 +43,7 @@ QPushButton* Toggle(QWidget* parent, const QString& name, const QRect& geometry)
 QPushButton* PictureToggle(QWidget* parent, const QString& name, const char* picture, const QRect& geometry)
 {
     QPushButton* button = Toggle(parent, name, geometry);
-    button->setIcon(QIcon(Pictures::Load(picture)));
+    button->setIcon(Pictures::Icon(picture));
     button->setIconSize(geometry.size() - QSize(8, 8));
     return button;
 }
@@ -548,7 +548,7 @@ void CSwathSetup::UpdateButtons()
     m_pShift->setEnabled(s && v);
     m_pRename->setEnabled(s && v);
     m_pDelete->setEnabled(s && v && !a);
-    const QIcon padlock = GuiServices::IsAdminMode() ? QIcon() : QIcon(Pictures::Load("padlock_05.png"));
+    const QIcon padlock = GuiServices::IsAdminMode() ? QIcon() : Pictures::Icon("padlock_05.png");
     m_pDelete->setIcon(padlock);
     m_pRename->setIcon(padlock);
     const bool lineFeatures = !m_LineFeatureTypes.empty();

@@ -66,7 +66,7 @@ CChannelStatusFrame::CChannelStatusFrame(QWidget* parent) : QFrame(parent)
     m_moreButton = new QPushButton(this);
     m_moreButton->setObjectName("channelMore");
     m_moreButton->setGeometry(188, 1, 44, 30);
-    m_moreButton->setIcon(QIcon(Pictures::Load("right_arrow.png")));
+    m_moreButton->setIcon(Pictures::Icon("right_arrow.png"));
     m_moreButton->setFocusPolicy(Qt::NoFocus);
     connect(m_moreButton, &QPushButton::clicked, this, &CChannelStatusFrame::onMoreClick);
 }

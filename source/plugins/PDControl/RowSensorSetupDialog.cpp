@@ -156,8 +156,8 @@ void CRowSensorSetupDialog::languageChange()
 void CRowSensorSetupDialog::init()
 {
     SetTitle("Row Sensor Setup");
-    m_pIncrement->setIcon(QIcon(Pictures::Load("inc_icon.png")));
-    m_pDecrement->setIcon(QIcon(Pictures::Load("dec_icon.png")));
+    m_pIncrement->setIcon(Pictures::Icon("inc_icon.png"));
+    m_pDecrement->setIcon(Pictures::Icon("dec_icon.png"));
     m_pPattern->SetRows(6, 1);
     m_pPattern->SetCycleLimit(kPatternMax);
     m_seedSpacingEdit = new CLineEditX(this, Tr("Enter Seed Spacing").toUtf8().constData());

@@ -227,12 +227,12 @@ void CSystemPlugin::CreateLayerPanel()
     m_pUpButton = new QPushButton(panel);
     m_pUpButton->setObjectName(QStringLiteral("layerUpButton"));
     m_pUpButton->setGeometry(8, 8, 40, 40);
-    m_pUpButton->setIcon(QIcon(Pictures::Load(QStringLiteral("up_arrow.png"))));
+    m_pUpButton->setIcon(Pictures::Icon(QStringLiteral("up_arrow.png")));
     m_pUpButton->setEnabled(false);
     m_pDownButton = new QPushButton(panel);
     m_pDownButton->setObjectName(QStringLiteral("layerDownButton"));
     m_pDownButton->setGeometry(8, 48, 40, 40);
-    m_pDownButton->setIcon(QIcon(Pictures::Load(QStringLiteral("down_arrow.png"))));
+    m_pDownButton->setIcon(Pictures::Icon(QStringLiteral("down_arrow.png")));
     m_pDownButton->setEnabled(false);
     m_pStack = new QStackedWidget(panel);
     m_pStack->setObjectName(QStringLiteral("layerPages"));

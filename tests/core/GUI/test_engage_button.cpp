@@ -23,8 +23,7 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
-        ASSERT_TRUE(WritePictures(Pictures::PathOf(""), {"engage_red.png", "engage_gray.png", "engage_green.png"},
-                                  QSize(64, 64)));
+        ASSERT_TRUE(InstallPictures({"engage_red.png", "engage_gray.png", "engage_green.png"}));
         button = std::make_unique<CEngageButton>(nullptr, "engageButton");
         QObject::connect(button.get(), &QAbstractButton::clicked, [this] {
             ++clicks;
@@ -42,7 +41,7 @@ protected:
     {
         const QColor seen = PixelAt(button.get(), QPoint(4, 4));
         for (const char* name : {"engage_red.png", "engage_gray.png", "engage_green.png"})
-            if (PictureColour(name) == seen)
+            if (PicturePixel(name, QPoint(4, 4)) == seen)
                 return name;
         return "";
     }
@@ -161,7 +160,7 @@ TEST_F(EngageButtonTest, LampShowsTheImplementState)
     button->SetAvailable(true);
     // Without the flag the lamp's place shows the picture.
     button->SetImplementState(B::ENGAGED);
-    EXPECT_EQ(Lamp(), PictureColour("engage_gray.png"));
+    EXPECT_EQ(Lamp(), PicturePixel("engage_gray.png", QPoint(32, 45)));
 
     button->SetShowImplementState(true);
     const struct
