@@ -871,6 +871,29 @@ std::vector<SPicture> Catalogue()
     add("Panelink_down.png", 64, 40, [](QPainter& p, double w, double h) { Key(p, w, h, "down"); });
     add("Panelink_return.png", 64, 40, [](QPainter& p, double w, double h) { Key(p, w, h, "return"); });
 
+    // System Diagnostics: the form's background with the captions of the
+    // port and CAN rows (the values and buttons are widgets over it).
+    add("diagnostic_background.png", 640, 480, [](QPainter& p, double w, double h) {
+        p.fillRect(QRectF(0, 0, w, h), QColor(214, 214, 214));
+        const struct
+        {
+            int top, height;
+            const char* caption;
+        } rows[] = {{54, 52, "Port P4"}, {110, 52, "Port P5"}, {172, 30, "CAN A"}, {228, 30, "CAN B"}};
+        for (const auto& row : rows) {
+            p.setPen(Pen(QColor(150, 150, 150), 1));
+            p.setBrush(QColor(232, 232, 232));
+            p.drawRoundedRect(QRectF(200, row.top, 370, row.height), 4, 4);
+            QFont font(QStringLiteral("helvetica"));
+            font.setPixelSize(16);
+            font.setBold(true);
+            p.setFont(font);
+            p.setPen(kInk);
+            p.drawText(QRectF(210, row.top, 140, row.height), Qt::AlignLeft | Qt::AlignVCenter,
+                       QString::fromLatin1(row.caption));
+        }
+    });
+
     // Product control: the caution label, the implement up and down, the
     // channel buttons, the sensors and the materials.
     add("caution_label.png", 100, 100, Caution);

@@ -1,6 +1,7 @@
 #include "plugins/GDControl/GDEngageButton.h"
 
 #include "core/GUI/Pictures.h"
+#include "utilities/FontsAndPalettes.h"
 
 #include <QPainter>
 
@@ -61,7 +62,7 @@ void CGDEngageButton::paintEvent(QPaintEvent*)
     else
         painter.drawPixmap(0, 0, m_pictures[picture]);
     painter.setPen(QColor(0, 0, 0));
-    QFont font(QStringLiteral("helvetica"), 10);
+    QFont font = kFontHelvetica10; // a pixel size, as the board draws it
     font.setBold(true);
     painter.setFont(font);
     const int shift = isChecked() ? 1 : 0;

@@ -1,4 +1,5 @@
 #include "plugins/PDControl/FillDiskDialog.h"
+#include "core/GUI/Pictures.h"
 
 #include "core/GUI/MessageBox.h"
 #include "plugins/PDControl/CalibrationFormParts.h"
@@ -57,7 +58,7 @@ CFillDiskDialog::CFillDiskDialog(QWidget* parent, const char* name)
     m_pCaution = CalibrationForm::Caution(this, QRect(10, top + 260, 620, 110), QRect(110, 5, 505, 100));
     QLabel* picture = Label(m_pCaution->parentWidget(), "cautionPixmap", QRect(5, 5, 100, 100));
     picture->setScaledContents(true);
-    picture->setPixmap(QPixmap("caution_label.png"));
+    picture->setPixmap(Pictures::Load("caution_label.png"));
     m_pStartStop = Button(this, "startStopButton", QRect(10, 415, 140, 55));
     m_pOk = Button(this, "okButton", QRect(490, 415, 140, 55));
     languageChange();

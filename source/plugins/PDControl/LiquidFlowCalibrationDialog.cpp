@@ -1,4 +1,5 @@
 #include "plugins/PDControl/LiquidFlowCalibrationDialog.h"
+#include "core/GUI/Pictures.h"
 
 #include "core/GUI/MessageBox.h"
 #include "core/GUI/NumberEdit.h"
@@ -72,7 +73,7 @@ CLiquidFlowCalibrationDialog::CLiquidFlowCalibrationDialog(QWidget* parent, cons
     m_pPulses = Label(this, "pulseCountValue", QRect(500, top + 95, 130, 30));
     m_pCaution = CalibrationForm::Caution(this, QRect(10, top + 315, 360, 60), QRect(60, 5, 295, 50));
     QLabel* picture = Label(m_pCaution->parentWidget(), "cautionPixmap", QRect(5, 5, 50, 50));
-    picture->setPixmap(QPixmap("caution_label.png"));
+    picture->setPixmap(Pictures::Load("caution_label.png"));
 
     m_pStack = new QStackedWidget(this);
     m_pStack->setObjectName("liquidFlowCalStack");

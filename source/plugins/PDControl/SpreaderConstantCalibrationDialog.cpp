@@ -1,4 +1,5 @@
 #include "plugins/PDControl/SpreaderConstantCalibrationDialog.h"
+#include "core/GUI/Pictures.h"
 
 #include "core/ConfigGroups/ConfigStore.h"
 #include "core/GUI/NumberEdit.h"
@@ -69,7 +70,7 @@ CSpreaderConstantCalibrationDialog::CSpreaderConstantCalibrationDialog(QWidget* 
     m_pCaution = CalibrationForm::Caution(this, QRect(10, top + 55, 360, 60), QRect(60, 5, 295, 50));
     QLabel* picture = Label(m_pCaution->parentWidget(), "cautionPixmap", QRect(5, 5, 50, 50));
     picture->setScaledContents(true);
-    picture->setPixmap(QPixmap("caution_label.png"));
+    picture->setPixmap(Pictures::Load("caution_label.png"));
 
     m_pStack = new QStackedWidget(this);
     m_pStack->setObjectName("spreaderCalStack");

@@ -53,7 +53,7 @@ CProductivityMonitoringSetupDialog::CProductivityMonitoringSetupDialog(QWidget* 
                               QRect(270, 340, 150, 35));
     m_localDetection << m_pProductiveWhen;
     m_pCct = Toggle("buttonEnableVerdalCCT", QRect(20, 40, 110, 90));
-    m_pRequest = Toggle("buttonRequestLog", QRect(140, 40, 110, 90));
+    m_pRequest = Toggle("buttonRequestLog", QRect(140, 40, 113, 90));
     m_pGga = Toggle("buttonEnableGGA", QRect(270, 40, 150, 40));
     m_pVtg = Toggle("buttonEnableVTG", QRect(270, 90, 150, 40));
     m_pRateOpen = Value("lineEditLoggingRateWhileFieldOpen", QRect(270, 140, 150, 36), eSeconds, 300);
