@@ -179,6 +179,21 @@ TEST(Pictures, ButtonCaptionsStayReadableOnTheirPictures)
     }
 }
 
+TEST(Pictures, TheEngagePicturesCoverTheirWholeButton)
+{
+    // The engage buttons draw their picture without erasing first.
+    for (const char* name : {"engage_red.png", "engage_gray.png", "engage_green.png", "engage_orange.png"}) {
+        SCOPED_TRACE(name);
+        const QImage picture = QImage(kImages + "/" + QString::fromLatin1(name)).convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(picture.isNull());
+        int seeThrough = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                seeThrough += qAlpha(picture.pixel(x, y)) < 255 ? 1 : 0;
+        EXPECT_EQ(seeThrough, 0);
+    }
+}
+
 TEST(Pictures, PicturesFitTheWidgetsThatShowThem)
 {
     struct Case

@@ -106,9 +106,11 @@ void Led(QPainter& p, double w, double h, const QColor& colour)
 }
 
 // The face of a 64 x 64 push button: a rim in the state's colour and a light
-// face of the same hue under the widget's black caption.
+// face of the same hue under the widget's black caption. Opaque to the
+// corners: the engage button draws it without erasing first.
 void ButtonFace(QPainter& p, double w, double h, const QColor& colour, bool pressed)
 {
+    p.fillRect(QRectF(0, 0, w, h), colour.darker(140));
     p.setPen(Qt::NoPen);
     p.setBrush(colour);
     p.drawRoundedRect(QRectF(1, 1, w - 2, h - 2), 10, 10);

@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -176,6 +177,30 @@ TEST_F(EngageButtonTest, LampShowsTheImplementState)
     button->SetAvailable(false);
     EXPECT_EQ(Lamp(), QColor(204, 0, 0));
     EXPECT_EQ(Picture(), "engage_red.png");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EngageButtonTest, TheCaptionFitsItsBoxOnEveryPicture)
+{
+    for (int state : {CEngageButton::CANNOT_ENGAGE, CEngageButton::NOT_ENGAGED, CEngageButton::ENGAGED}) {
+        SCOPED_TRACE(state);
+        button->SetAvailable(state != CEngageButton::CANNOT_ENGAGE);
+        button->SetVehicleState(state);
+        const QImage image = Grab(button.get());
+        // The black caption's pixels, none of them outside (8, 24, 48, 16).
+        QRect caption;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (std::max({c.red(), c.green(), c.blue()}) < 60)
+                    caption |= QRect(x, y, 1, 1);
+            }
+        ASSERT_FALSE(caption.isEmpty());
+        EXPECT_TRUE(QRect(9, 24, 46, 16).contains(caption)) << caption.x() << " " << caption.width();
+    }
 }
 
 } // namespace
