@@ -103,7 +103,7 @@ ImplementBoomSetup::ImplementBoomSetup(QWidget* parent, const char* name)
     m_infoMessage = FormWidgets::Label(this, QString(), "txtInfoMessage", QRect(8, 464, 480, 16));
     m_infoMessage->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QFont infoFont(QStringLiteral("helvetica"));
-    infoFont.setPointSize(12);
+    infoFont.setPixelSize(12);
     m_infoMessage->setFont(infoFont);
     m_okButton = FormWidgets::Button(this, QString(), "okButton", QRect(504, 424, 129, 49));
     m_cancelButton = FormWidgets::Button(this, QString(), "cancelButton", QRect(8, 424, 128, 49));

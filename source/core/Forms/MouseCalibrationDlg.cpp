@@ -78,7 +78,7 @@ CMouseCalibrationDlg::CMouseCalibrationDlg(QWidget* parent, const char* name)
     : CBaseDialog(parent, name ? name : "CMouseCalibrationDlg", false)
 {
     QFont font = this->font();
-    font.setPointSize(18);
+    font.setPixelSize(18);
     setFont(font);
 
     m_pOk = new QPushButton(this);
@@ -105,7 +105,7 @@ CMouseCalibrationDlg::CMouseCalibrationDlg(QWidget* parent, const char* name)
     m_pHeading->setAlignment(Qt::AlignCenter);
 
     QFont small = font;
-    small.setPointSize(14);
+    small.setPixelSize(14);
     m_pInstructions = new QLabel(m_pFrame);
     m_pInstructions->setObjectName(QStringLiteral("textLabel2"));
     m_pInstructions->setGeometry(20, 55, 460, 80);

@@ -70,7 +70,7 @@ CEditVehicleDialog::CEditVehicleDialog(QWidget* parent, const char* name)
     : CSteeringDialog(parent, name ? name : "CEditVehicleDialog", true)
 {
     QFont twelve = font();
-    twelve.setPointSize(12);
+    twelve.setPixelSize(12);
     setFont(twelve);
     if (g_pPreferences)
         m_dNudgeIncrement = g_pPreferences->m_nudgeIncrement.Get();

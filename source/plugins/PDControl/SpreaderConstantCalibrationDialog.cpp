@@ -11,6 +11,7 @@
 #include "plugins/PDControl/KeltoEvents.h"
 #include "plugins/PDControl/Material.h"
 #include "utilities/Configuration.h"
+#include "utilities/FontsAndPalettes.h"
 #include "utilities/ProgramLog.h"
 #include "utilities/Unit.h"
 
@@ -145,9 +146,9 @@ void CSpreaderConstantCalibrationDialog::init()
     m_pMaster->setCheckable(true);
     UpdateMasterButton();
     connect(m_pDiscFill, &QPushButton::clicked, this, &CSpreaderConstantCalibrationDialog::onDiscFillClick);
-    m_pInstructions->setFont(QFont("Helvetica", 12, QFont::Bold));
+    m_pInstructions->setFont(kFontHelvetica12Bold);
     m_pInstructions->setText(SettingsInstructions());
-    m_pCaution->setFont(QFont("Helvetica", 10, QFont::Normal));
+    m_pCaution->setFont(kFontHelvetica10);
     m_pStop->hide();
     m_pRestart->hide();
     m_pContinue->setEnabled(false);

@@ -20,7 +20,7 @@ CProductivityMonitoringSetupDialog::CProductivityMonitoringSetupDialog(QWidget* 
 {
     setFixedSize(640, 480);
     QFont font = this->font();
-    font.setPointSize(18);
+    font.setPixelSize(18);
     setFont(font);
     struct SLabel { const char* name; const char* text; QRect place; };
     const SLabel labels[] = {

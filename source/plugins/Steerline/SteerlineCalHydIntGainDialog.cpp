@@ -80,7 +80,7 @@ CSteerlineCalHydIntGainDialog::CSteerlineCalHydIntGainDialog(QWidget* parent, co
     : CBaseDialog(parent, name ? name : kContext)
 {
     QFont font = this->font();
-    font.setPointSize(12);
+    font.setPixelSize(12);
     setFont(font);
     textLabelInstructions = Make<QLabel>(this, QStringLiteral("textLabelInstructions"), 20, 40, 590, 50);
     textLabelInstructions->setWordWrap(true);

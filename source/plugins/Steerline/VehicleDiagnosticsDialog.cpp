@@ -91,7 +91,7 @@ CVehicleDiagnosticsDialog::CVehicleDiagnosticsDialog(QWidget* parent, const char
     setMinimumSize(640, 480);
     setMaximumSize(640, 480);
     QFont font = this->font();
-    font.setPointSize(10);
+    font.setPixelSize(10);
     setFont(font);
 
     groupBoxGuidance = PageBox(this, "groupBoxGuidance");
