@@ -122,7 +122,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
-#include <QSet>
 #include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QTextDocument>
@@ -130,7 +129,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -138,51 +136,6 @@
 namespace {
 
 const QRect kScreen(0, 0, 640, 480);
-
-// Widgets whose cut text or place is known and not mended yet (each needs
-// its form's layout changed, not only a wider widget): reported on the
-// output, not failed. Remove a name once its form is mended; any other
-// widget's fault fails the test.
-const QSet<QString> kKnownFaults = {
-    QStringLiteral("buttonCloseClear"),
-    QStringLiteral("buttonEnableVerdalCCT"),
-    QStringLiteral("comboBoxBaudRate"),
-    QStringLiteral("comboBoxProductiveWhen"),
-    QStringLiteral("controlCoverageLog"),
-    QStringLiteral("implementSetup"),
-    QStringLiteral("instructionsBodyLabel"),
-    QStringLiteral("labelBlurb"),
-    QStringLiteral("liquidFlowRateLabel"),
-    QStringLiteral("oldGroundSpeedConstantLabel"),
-    QStringLiteral("oldSpreaderConstantLabel"),
-    QStringLiteral("portNumber"),
-    QStringLiteral("primarySensorSlopeLabel"),
-    QStringLiteral("pwmFrequencyFilterLabel"),
-    QStringLiteral("rightFenceSection"),
-    QStringLiteral("secondarySensorSlopeLabel"),
-    QStringLiteral("sectionBar"),
-    QStringLiteral("seedsPerRevOrRPMLabel"),
-    QStringLiteral("setDefaultButton"),
-    QStringLiteral("targetFlowRateLabel"),
-    QStringLiteral("targetGroundSpeedLabel"),
-    QStringLiteral("targetRPMLabel"),
-    QStringLiteral("textLabel3"),
-    QStringLiteral("textLabelBaudRate"),
-    QStringLiteral("textLabelDataBits"),
-    QStringLiteral("textLabelHidden"),
-    QStringLiteral("textLabelInstructions"),
-    QStringLiteral("textLabelLeftCurrentGain"),
-    QStringLiteral("textLabelLogFieldClosed"),
-    QStringLiteral("textLabelLogFieldOpen"),
-    QStringLiteral("textLabelMaximumStoppageTime"),
-    QStringLiteral("textLabelMinimumOperatingSpeed"),
-    QStringLiteral("textLabelOffPrescription"),
-    QStringLiteral("textLabelPrescriptionScaleFactor"),
-    QStringLiteral("textLabelRightCurrentGain"),
-    QStringLiteral("textLabelStopBits"),
-    QStringLiteral("textLabelXTEHistory"),
-    QStringLiteral("textLabelXTEHistoryMin"),
-    QStringLiteral("turnOffWhenStoppedLabel")};
 
 QString Describe(const QWidget* widget, const QString& text = QString())
 {
@@ -394,13 +347,8 @@ protected:
             form->move(0, 0);
         GuiHarness::ShowFrameless(form.get());
         GuiHarness::ProcessEvents(20);
-        for (const QString& fault : LayoutFaults(form.get())) {
-            const QString widget = fault.section(' ', 1, 1);
-            if (kKnownFaults.contains(widget))
-                std::printf("known, not mended yet: %s\n", qPrintable(fault));
-            else
-                ADD_FAILURE() << fault.toStdString();
-        }
+        for (const QString& fault : LayoutFaults(form.get()))
+            ADD_FAILURE() << fault.toStdString();
         const QByteArray out = qgetenv("PELVAN_SCREENS_OUT");
         if (!out.isEmpty()) {
             QDir().mkpath(QString::fromLocal8Bit(out));

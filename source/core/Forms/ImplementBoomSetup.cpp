@@ -93,7 +93,7 @@ ImplementBoomSetup::ImplementBoomSetup(QWidget* parent, const char* name)
     m_rowCountLabel = ColouredLabel(this, "rowCountLabel", QRect(464, 192, 96, 32));
     m_sectionEditors = FormWidgets::Placed<QFrame>(this, "sectionEditors", kStrip);
     m_leftFence = FormWidgets::Button(this, QString(), "leftFenceSection", QRect(8, 368, 135, 41));
-    m_rightFence = FormWidgets::Button(this, QString(), "rightFenceSection", QRect(504, 368, 128, 41));
+    m_rightFence = FormWidgets::Button(this, QString(), "rightFenceSection", QRect(488, 368, 144, 41));
     m_leftFence->setCheckable(true);
     m_rightFence->setCheckable(true);
     m_leftArrow = FormWidgets::Button(this, QString(), "leftArrow", QRect(8, 368, 128, 41));

@@ -130,7 +130,9 @@ CMouseCalibrationDlg::CMouseCalibrationDlg(QWidget* parent, const char* name)
     hidden->setObjectName(QStringLiteral("textLabelHidden"));
 
     auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(11, 11, 11, 11);
+    // The top row starts below the title bar; the frame stays clear of the
+    // targets below it.
+    grid->setContentsMargins(11, kTitleHeight, 11, 11);
     grid->setSpacing(6);
     grid->addWidget(hidden, 0, 1);
     grid->addItem(new QSpacerItem(48, 16, QSizePolicy::Expanding, QSizePolicy::Minimum), 1, 0);

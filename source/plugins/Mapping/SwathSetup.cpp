@@ -102,7 +102,7 @@ CSwathSetup::CSwathSetup(CField* field, QWidget* parent, const char* name)
     m_pHeadland = PictureToggle(this, "btnHeadland", "sml_Ptn_Headland.png", QRect(400, 160, 104, 104));
     m_pPivot = PictureToggle(this, "btnPivot", "sml_Ptn_Pivot.png", QRect(520, 160, 104, 104));
     m_pDetailLabel = FormWidgets::Label(this, QString(), "textLabel_PatternDetail", QRect(392, 288, 120, 31));
-    m_pDetailLabel->setFont(QFont(kFontHelvetica16.family(), 12, QFont::Bold));
+    m_pDetailLabel->setFont(kFontHelvetica12Bold);
     m_pDetailLabel->setAlignment(Qt::AlignCenter);
     m_pPlaceholder = new QLabel(this);
     m_pPlaceholder->setObjectName("lineEdit_PatternDetail");

@@ -64,10 +64,10 @@ CSpreaderConstantCalibrationDialog::CSpreaderConstantCalibrationDialog(QWidget* 
     m_pIcon = Label(this, "channelMaterialIcon", QRect(10, top + 10, 35, 35));
     m_pIcon->setScaledContents(true);
     m_pDescription = Label(this, "descriptionLabel", QRect(55, top + 5, 315, 45), 16);
-    m_pOldCaption = Label(this, "oldSpreaderConstantLabel", QRect(380, top + 5, 130, 30));
-    m_pOld = Label(this, "oldSpreaderConstantValue", QRect(510, top + 5, 120, 30));
-    m_pPulsesCaption = Label(this, "pulseCountLabel", QRect(380, top + 40, 130, 30));
-    m_pPulses = Label(this, "pulseCountValue", QRect(510, top + 40, 120, 30));
+    m_pOldCaption = Label(this, "oldSpreaderConstantLabel", QRect(380, top + 5, 140, 30));
+    m_pOld = Label(this, "oldSpreaderConstantValue", QRect(520, top + 5, 110, 30));
+    m_pPulsesCaption = Label(this, "pulseCountLabel", QRect(380, top + 40, 140, 30));
+    m_pPulses = Label(this, "pulseCountValue", QRect(520, top + 40, 110, 30));
     m_pCaution = CalibrationForm::Caution(this, QRect(10, top + 55, 360, 60), QRect(60, 5, 295, 50));
     QLabel* picture = Label(m_pCaution->parentWidget(), "cautionPixmap", QRect(5, 5, 50, 50));
     picture->setScaledContents(true);
@@ -84,18 +84,21 @@ CSpreaderConstantCalibrationDialog::CSpreaderConstantCalibrationDialog(QWidget* 
     m_pSavePage->setObjectName("saveNewConstantPage");
     for (QWidget* page : {m_pSettingsPage, m_pAmountPage, m_pSavePage})
         m_pStack->addWidget(page);
-    m_pDensityCaption = Label(m_pSettingsPage, "densityLabel", QRect(0, 0, 120, 40));
+    m_pDensityCaption = Label(m_pSettingsPage, "densityLabel", QRect(0, 0, 120, 46));
     m_pDensity = new CNumberEdit(m_pSettingsPage, "densityEdit");
     m_pDensity->setGeometry(120, 0, 130, 40);
-    m_pRpmCaption = Label(m_pSettingsPage, "targetRPMLabel", QRect(0, 50, 120, 40));
+    m_pRpmCaption = Label(m_pSettingsPage, "targetRPMLabel", QRect(0, 50, 120, 46));
     m_pRpm = new CNumberEdit(m_pSettingsPage, "targetRPMEdit");
     m_pRpm->setGeometry(120, 50, 130, 40);
-    m_pRevsCaption = Label(m_pSettingsPage, "numRevsLabel", QRect(0, 100, 120, 40));
+    m_pRevsCaption = Label(m_pSettingsPage, "numRevsLabel", QRect(0, 100, 120, 46));
     m_pRevs = new CNumberEdit(m_pSettingsPage, "numRevsEdit");
     m_pRevs->setGeometry(120, 100, 130, 40);
-    m_pAmountCaption = Label(m_pAmountPage, "amountDispensedLabel", QRect(0, 0, 120, 40));
+    m_pAmountCaption = Label(m_pAmountPage, "amountDispensedLabel", QRect(0, 0, 120, 46));
     m_pAmount = new CNumberEdit(m_pAmountPage, "amountDispensedEdit");
     m_pAmount->setGeometry(120, 0, 130, 40);
+    // Two lines of caption beside each 40-pixel field.
+    for (QLabel* caption : {m_pDensityCaption, m_pRpmCaption, m_pRevsCaption, m_pAmountCaption})
+        caption->setWordWrap(true);
     m_pContinue = Button(m_pAmountPage, "continueButton", QRect(0, 60, 140, 55));
     m_pNewCaption = Label(m_pSavePage, "newSpreaderConstantLabel", QRect(0, 0, 130, 30));
     m_pNew = Label(m_pSavePage, "newSpreaderConstantValue", QRect(130, 0, 120, 30));

@@ -167,6 +167,8 @@ void CNalveTestDialog::init()
     flowDial->setMaximum(m_metric ? 100 : 30);
 
     m_sectionBar = new CSectionStatusBar(this, "sectionBar");
+    // In its row, without sections until the implement is known.
+    m_sectionBar->setGeometry(kButtonX0, kBarY, 0, kBarHeight);
     m_nalve = nullptr;
     m_implement = nullptr;
     m_readOnly = true;

@@ -3,6 +3,7 @@
 #include "core/Bus/MessagingProtocol.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "plugins/VRControl/NalveDriver.h"
+#include "utilities/FontsAndPalettes.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -34,7 +35,7 @@ QLabel* MakeLabel(QWidget* parent, const char* name, int x, int y, int w, const 
     auto* label = new QLabel(text, parent);
     label->setObjectName(QLatin1String(name));
     label->setGeometry(x, y, w, 24);
-    label->setFont(QFont(QStringLiteral("Helvetica"), 16, bold ? QFont::Bold : QFont::Normal));
+    label->setFont(bold ? kFontHelvetica16Bold : kFontHelvetica16);
     label->setTextFormat(Qt::PlainText);
     return label;
 }
