@@ -17,6 +17,7 @@
 #include "core/Guidance/GuidanceThread.h"
 #include "core/Operations/Implement.h"
 #include "core/GUI/Keyboard.h"
+#include "core/GUI/Pictures.h"
 #include "core/GUI/MessageBox.h"
 #include "core/GUI/Map/DrawThread.h"
 #include "core/GUI/Map/VectorIcon.h"
@@ -98,6 +99,7 @@ CPelvanApplication::CPelvanApplication(int& argc, char** argv) : QApplication(ar
         alarm = 0;
     InstallFontSubstitutions();
     setFont(kFontHelvetica16);
+    Pictures::InstallForTextDocuments();
     SetTimeZone(g_pPreferences ? g_pPreferences->m_timeZone.Get() : 0);
 
     m_pSignalThread = new CSignalThread();

@@ -1,9 +1,8 @@
 // Every form the program opens, laid out as the driver sees it at 640 x 480,
-// in metric and in imperial units: no label's, button's or list choice's
-// text is wider than its widget (in the widget's own font), and no widget
-// lies under the title bar, outside the screen or outside its parent. With
-// PELVAN_SCREENS_OUT set to a folder, each form is also written there as a
-// PNG ("<form>-metric.png", "<form>-imperial.png"): scripts/screens.
+// in metric and in imperial units, opened as the program opens it (with the
+// program's services, the data card in, the implement list it keeps) and
+// filled with the longest values it shows: the checks of ScreenChecks.h on
+// every page of the form. scripts/screens writes a picture of each.
 #include "core/DisplayStyle.h"
 #include "core/GUI/BaseDialog.h"
 #include "core/Preferences/PreferencesEntry.h"
@@ -108,24 +107,18 @@
 #include "plugins/VRControl/VRNalveSetup.h"
 #include "plugins/VRControl/VRNalveValveCalibration.h"
 
-#include "GuiHarness.h"
+#include "core/DisplayMain.h"
+#include "core/Operations/Implement.h"
+#include "core/PelvanApp.h"
+#include "core/ControllerManager.h"
+#include "platform/Paths.h"
+#include "platform/Shell.h"
+#include "core/DeviceThread.h"
 
-#include <QAbstractButton>
-#include <QAbstractScrollArea>
-#include <QAbstractSpinBox>
+#include "GuiHarness.h"
+#include "ScreenChecks.h"
+
 #include <QApplication>
-#include <QCheckBox>
-#include <QComboBox>
-#include <QDir>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QScrollBar>
-#include <QStyleOptionComboBox>
-#include <QTabBar>
-#include <QTextDocument>
-#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -135,182 +128,43 @@
 
 namespace {
 
-const QRect kScreen(0, 0, 640, 480);
-
-QString Describe(const QWidget* widget, const QString& text = QString())
-{
-    QString who = QString::fromLatin1(widget->metaObject()->className());
-    if (!widget->objectName().isEmpty())
-        who += " " + widget->objectName();
-    if (!text.isEmpty())
-        who += " \"" + QString(text).replace('\n', "|") + "\"";
-    return who;
-}
-
-QString Rect(const QRect& r)
-{
-    return QString::asprintf("(%d, %d, %d x %d)", r.x(), r.y(), r.width(), r.height());
-}
-
-// Parts of Qt's own compound widgets (a list's scroll bars, a spin box's
-// editor, a tab bar's buttons): laid out by Qt, not by the form.
-bool InsideCompound(const QWidget* widget, const QWidget* form)
-{
-    for (const QWidget* up = widget->parentWidget(); up && up != form; up = up->parentWidget())
-        if (qobject_cast<const QAbstractScrollArea*>(up) || qobject_cast<const QComboBox*>(up) ||
-            qobject_cast<const QAbstractSpinBox*>(up) || qobject_cast<const QTabBar*>(up) ||
-            qobject_cast<const QLineEdit*>(up) || qobject_cast<const QAbstractButton*>(up))
-            return true;
-    return qobject_cast<const QScrollBar*>(widget) || qobject_cast<const QTabBar*>(widget) ||
-           widget->objectName().startsWith("qt_");
-}
-
-bool Within(const QWidget* widget, const QWidget* ancestor)
-{
-    for (const QWidget* up = widget; up; up = up->parentWidget())
-        if (up == ancestor)
-            return true;
-    return false;
-}
-
-QString Plain(QString text)
-{
-    return text.replace("&&", "\x01").remove('&').replace('\x01', '&');
-}
-
-// The width of the widest line.
-int TextWidth(const QFontMetrics& metrics, const QString& text)
-{
-    int widest = 0;
-    for (const QString& line : text.split('\n'))
-        widest = std::max(widest, metrics.horizontalAdvance(line));
-    return widest;
-}
-
-// The texts of the widget that do not fit it, one line each.
-QStringList TextFaults(QWidget* widget)
-{
-    QStringList faults;
-    const QFontMetrics metrics = widget->fontMetrics();
-    if (auto* label = qobject_cast<QLabel*>(widget)) {
-        const QString text = label->text();
-        if (text.isEmpty() || !label->pixmap().isNull() || label->textFormat() == Qt::RichText ||
-            (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text)))
-            return faults;
-        QRect room = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(), -label->margin());
-        int indent = label->indent();
-        if (indent < 0 && label->frameWidth() > 0)
-            indent = metrics.horizontalAdvance('x') / 2;
-        if (indent > 0)
-            room.setWidth(room.width() - indent);
-        const QString shown = Plain(text);
-        if (label->wordWrap()) {
-            const QRect needed = metrics.boundingRect(QRect(room.topLeft(), QSize(room.width(), 10000)),
-                                                      Qt::TextWordWrap | label->alignment(), shown);
-            if (needed.width() > room.width() || needed.height() > room.height() + metrics.descent())
-                faults << Describe(label, text) + " needs " + QString::number(needed.width()) + " x " +
-                              QString::number(needed.height()) + ", has " + QString::number(room.width()) + " x " +
-                              QString::number(room.height());
-        } else if (TextWidth(metrics, shown) > room.width()) {
-            faults << Describe(label, text) + " is " + QString::number(TextWidth(metrics, shown)) +
-                          " wide in a room of " + QString::number(room.width());
-        }
-    } else if (auto* combo = qobject_cast<QComboBox*>(widget)) {
-        QStyleOptionComboBox option;
-        option.initFrom(combo);
-        option.editable = combo->isEditable();
-        option.frame = combo->hasFrame();
-        const QRect field =
-            combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
-        for (int i = 0; i < combo->count(); ++i) {
-            const QString text = combo->itemText(i);
-            const int icon = combo->itemIcon(i).isNull() ? 0 : combo->iconSize().width() + 4;
-            if (metrics.horizontalAdvance(text) + icon > field.width())
-                faults << Describe(combo, text) + " is " + QString::number(metrics.horizontalAdvance(text) + icon) +
-                              " wide in a field of " + QString::number(field.width());
-        }
-    } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-        const QString text = Plain(button->text());
-        if (text.isEmpty())
-            return faults;
-        int room = button->width();
-        if (qobject_cast<QCheckBox*>(button))
-            room -= button->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, button) +
-                    button->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, button);
-        else if (qobject_cast<QRadioButton*>(button))
-            room -= button->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, button) +
-                    button->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, button);
-        else
-            room -= 4; // the frame, two pixels each side
-        if (!button->icon().isNull())
-            room -= button->iconSize().width() + 4;
-        const int width = TextWidth(metrics, text);
-        if (width > room)
-            faults << Describe(button, button->text()) + " is " + QString::number(width) + " wide in a room of " +
-                          QString::number(room);
-    }
-    return faults;
-}
-
-// How far the widget could grow to the right before it met a visible
-// sibling or its parent's edge: a hint for the mend.
-int FreeToTheRight(const QWidget* widget)
-{
-    const QWidget* parent = widget->parentWidget();
-    if (!parent)
-        return 0;
-    const QRect own = widget->geometry();
-    int right = parent->width();
-    for (const QObject* object : parent->children()) {
-        const auto* sibling = qobject_cast<const QWidget*>(object);
-        if (!sibling || sibling == widget || !sibling->isVisibleTo(parent) || sibling->isWindow())
-            continue;
-        const QRect other = sibling->geometry();
-        if (other.left() > own.right() && other.top() <= own.bottom() && other.bottom() >= own.top())
-            right = std::min(right, other.left());
-    }
-    return right - own.right() - 1;
-}
-
-// Everything that is cut or misplaced on the form as it is shown.
-QStringList LayoutFaults(QWidget* form)
-{
-    QStringList faults;
-    const auto* dialog = qobject_cast<CBaseDialog*>(form);
-    const QWidget* titleBar = dialog ? dialog->GetTitleLabel() : nullptr;
-    const int titleBottom = titleBar && titleBar->isVisibleTo(form) ? titleBar->geometry().bottom() + 1 : 0;
-    for (QWidget* widget : form->findChildren<QWidget*>()) {
-        if (!widget->isVisibleTo(form) || widget->isWindow() || InsideCompound(widget, form))
-            continue;
-        const QRect place(widget->mapTo(form, QPoint(0, 0)), widget->size());
-        if (!kScreen.contains(place))
-            faults << Describe(widget) + " lies outside the screen at " + Rect(place);
-        else if (titleBottom > 0 && !Within(widget, titleBar) && place.top() < titleBottom)
-            faults << Describe(widget) + " lies under the title bar at " + Rect(place);
-        QWidget* parent = widget->parentWidget();
-        if (parent && parent != form && !QRect(QPoint(0, 0), parent->size()).contains(widget->geometry()))
-            faults << Describe(widget) + " is cut by its parent " + Describe(parent) + " at " + Rect(widget->geometry());
-        for (const QString& fault : TextFaults(widget))
-            faults << fault + " (free to the right: " + QString::number(FreeToTheRight(widget)) + ")";
-    }
-    return faults;
-}
+using namespace ScreenChecks;
 
 struct SScreen
 {
     std::string name;
     std::function<std::unique_ptr<QWidget>()> make;
+    // Run on the shown form: puts the longest values it can show into it.
+    std::function<void(QWidget*)> fill;
 };
 
 template <class T>
 SScreen Form(const char* name)
 {
-    return {name, [] { return std::unique_ptr<QWidget>(new T()); }};
+    return {name, [] { return std::unique_ptr<QWidget>(new T()); }, nullptr};
 }
 
 std::string ScreenName(const ::testing::TestParamInfo<SScreen>& info)
 {
     return info.param.name;
+}
+
+// What the program sets up before its first window: the services the forms
+// ask the application for (the implement list among them) and the data card
+// in its slot, mounted and ready.
+void PrepareAsTheProgramDoes()
+{
+    static bool prepared = false;
+    if (prepared)
+        return;
+    prepared = true;
+    // The program's own style, as it sets it at start-up.
+    QApplication::setStyle(new CDisplayStyle());
+    if (CPelvanApplication* app = CPelvanApplication::Instance())
+        InstallWindowServices(*app);
+    Platform::Shell::Mount("/dev/hdc1", "/mnt/cardext");
+    QDir().mkpath(Platform::Path("/mnt/cardext/Tillnav"));
+    GuiHarness::ProcessUntil([] { return CDeviceThread::externalCardReady(); }, 5000);
 }
 
 class Screens : public ::testing::TestWithParam<SScreen>
@@ -319,12 +173,7 @@ protected:
     void SetUp() override
     {
         GuiHarness::Init();
-        static bool styled = false;
-        if (!styled) {
-            // The program's own style, as it sets it at start-up.
-            QApplication::setStyle(new CDisplayStyle());
-            styled = true;
-        }
+        PrepareAsTheProgramDoes();
         ASSERT_TRUE(GuiHarness::InstallPictures());
         if (!g_pPreferences)
             m_preferences = std::make_unique<CPreferences>();
@@ -335,7 +184,8 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    // Shows the screen in the units, checks it and writes its picture.
+    // Shows the screen in the units, checks it on every page and writes its
+    // picture.
     void Check(const SScreen& screen, int units, const char* unitsName)
     {
         SCOPED_TRACE(unitsName);
@@ -347,14 +197,14 @@ protected:
             form->move(0, 0);
         GuiHarness::ShowFrameless(form.get());
         GuiHarness::ProcessEvents(20);
-        for (const QString& fault : LayoutFaults(form.get()))
-            ADD_FAILURE() << fault.toStdString();
-        const QByteArray out = qgetenv("PELVAN_SCREENS_OUT");
-        if (!out.isEmpty()) {
-            QDir().mkpath(QString::fromLocal8Bit(out));
-            GuiHarness::Grab(form.get())
-                .save(QString::fromLocal8Bit(out) + "/" + QString::fromStdString(screen.name) + "-" + unitsName + ".png");
+        if (screen.fill) {
+            screen.fill(form.get());
+            GuiHarness::ProcessEvents(20);
         }
+        // The picture as the form opens; the checks with every value.
+        WritePicture(form.get(), QString::fromStdString(screen.name), unitsName);
+        for (const QString& fault : FaultsWithEveryValue(form.get()))
+            ADD_FAILURE() << fault.toStdString();
         form->hide();
         GuiHarness::CloseModals();
     }
@@ -366,6 +216,43 @@ TEST_P(Screens, FitAt640x480InMetricAndImperial)
 {
     Check(GetParam(), 0, "metric");
     Check(GetParam(), 1, "imperial");
+}
+
+// ---- forms opened with what the program gives them -------------------------
+
+// The implement list as the program keeps it: the "New implement" every
+// display starts with and a wide implement whose description is as long as
+// descriptions get, the current one.
+std::unique_ptr<QWidget> EditImplementWithImplements()
+{
+    CPelvanApplication* app = CPelvanApplication::Instance();
+    if (app && app->GetImplementCount() < 2) {
+        CImplement* wide = app->AddImplement();
+        wide->setName(QStringLiteral("Front fold bar 36 row"));
+        wide->setWidth(36.576);
+        wide->setAntennaLeftRightOffset(10.677);
+        wide->setRows(96);
+        wide->setSectionCount(32);
+        for (int i = 0; i < 32; ++i)
+            wide->setSectionWidth(i, 36.576 / 32.0);
+    }
+    if (app)
+        app->SelectImplement(app->GetImplementCount() - 1);
+    return std::make_unique<EditImplement>();
+}
+
+// The boom test as its plugin opens it: with the current implement, as many
+// sections as the boom controller takes (ten, the fence nozzles counted) and
+// both fence nozzles.
+std::unique_ptr<QWidget> NalveTestWithImplement()
+{
+    static CImplement implement;
+    implement.setSectionCount(8);
+    implement.setFenceSections(true, true);
+    auto form = std::make_unique<CNalveTestDialog>();
+    form->setImplement(&implement);
+    form->setVRController(nullptr, false);
+    return form;
 }
 
 const SScreen kScreens[] = {
@@ -397,7 +284,7 @@ const SScreen kScreens[] = {
     Form<CMaterialSetupDialog>("CMaterialSetupDialog"),
     Form<CMouseCalibrationDlg>("CMouseCalibrationDlg"),
     Form<CNalveFlushDialog>("CNalveFlushDialog"),
-    Form<CNalveTestDialog>("CNalveTestDialog"),
+    {"CNalveTestDialog", &NalveTestWithImplement, nullptr},
     Form<CNMEAOutputSettingsDialog>("CNMEAOutputSettingsDialog"),
     Form<CodeNumberKeyboard>("CodeNumberKeyboard"),
     Form<CPortSettingsDialog>("CPortSettingsDialog"),
@@ -441,7 +328,7 @@ const SScreen kScreens[] = {
     Form<DebugDialog>("DebugDialog"),
     Form<DeleteDataCardDlg>("DeleteDataCardDlg"),
     Form<DisplaySetup>("DisplaySetup"),
-    Form<EditImplement>("EditImplement"),
+    {"EditImplement", &EditImplementWithImplements, nullptr},
     Form<FormFeatureColor>("FormFeatureColor"),
     Form<GD2PointSlopePlaneDialog>("GD2PointSlopePlaneDialog"),
     Form<GDPointToSlopeDialog>("GDPointToSlopeDialog"),
@@ -475,13 +362,13 @@ const SScreen kScreens[] = {
     Form<TimeSetupDialog>("TimeSetupDialog"),
     Form<VarietySetupDialog>("VarietySetupDialog"),
     Form<WrongPwdDialog>("WrongPwdDialog"),
-    {"CSwathSetup", [] { return std::unique_ptr<QWidget>(new CSwathSetup(CSystem::getField())); }},
-    {"MapSetupDialog", [] { return std::unique_ptr<QWidget>(new MapSetupDialog(CSystem::getPluginManager())); }},
-    {"SelectPluginsDialog", [] { return std::unique_ptr<QWidget>(new SelectPluginsDialog(CSystem::getPluginManager())); }},
+    {"CSwathSetup", [] { return std::unique_ptr<QWidget>(new CSwathSetup(CSystem::getField())); }, nullptr},
+    {"MapSetupDialog", [] { return std::unique_ptr<QWidget>(new MapSetupDialog(CSystem::getPluginManager())); }, nullptr},
+    {"SelectPluginsDialog", [] { return std::unique_ptr<QWidget>(new SelectPluginsDialog(CSystem::getPluginManager())); }, nullptr},
     Form<FormPointFeature>("FormPointFeature"),
     Form<FormLineFeature>("FormLineFeature"),
     Form<FormAreaFeature>("FormAreaFeature"),
-    {"CVarietyAssignment", [] { return std::unique_ptr<QWidget>(new CVarietyAssignment(8)); }},
+    {"CVarietyAssignment", [] { return std::unique_ptr<QWidget>(new CVarietyAssignment(8)); }, nullptr},
 };
 
 INSTANTIATE_TEST_SUITE_P(Forms, Screens, ::testing::ValuesIn(kScreens), ScreenName);

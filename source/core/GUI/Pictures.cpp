@@ -4,7 +4,13 @@
 #include "utilities/ProgramLog.h"
 
 #include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSet>
+#include <QTextDocument>
+#include <QUrl>
+
+#include <atomic>
 
 namespace Pictures {
 
@@ -65,6 +71,39 @@ QIcon Icon(const QString& name)
     if (loaded->icon.isNull())
         loaded->icon = QIcon(loaded->picture);
     return loaded->icon;
+}
+
+QImage ForTextDocument(const QString& source)
+{
+    const QUrl url(source);
+    const QString name = url.path();
+    if (!url.isRelative() || name.isEmpty() || name.contains(QLatin1Char('/')))
+        return QImage();
+    QImage picture(PathOf(name));
+    if (picture.isNull()) {
+        static QMutex mutex;
+        static QSet<QString> missing;
+        const QMutexLocker lock(&mutex);
+        if (!missing.contains(name)) {
+            missing.insert(name);
+            CProgramLog::Log(eLogWarning, "Picture %s named in a text could not be loaded",
+                             name.toLocal8Bit().constData());
+        }
+    }
+    return picture;
+}
+
+void InstallForTextDocuments()
+{
+    static std::atomic<bool> installed{false};
+    if (installed.exchange(true))
+        return;
+    // Asked before Qt's own loading, for every resource no document holds
+    // yet: an invalid answer leaves the name to Qt.
+    QTextDocument::setDefaultResourceProvider([](const QUrl& url) -> QVariant {
+        const QImage picture = ForTextDocument(url.toString());
+        return picture.isNull() ? QVariant() : QVariant(picture);
+    });
 }
 
 QString NameOf(const QPixmap& picture)

@@ -9,6 +9,7 @@
 // pixmap or an icon is.
 
 #include <QIcon>
+#include <QImage>
 #include <QPixmap>
 #include <QString>
 
@@ -33,6 +34,18 @@ QIcon Icon(const QString& name);
 // included), or an empty text for any other. GUI thread only.
 QString NameOf(const QPixmap& picture);
 QString NameOf(const QIcon& icon);
+
+// Rich texts (the home screen's status rows, the setup forms' summaries)
+// name their pictures by the bare file name: <img src="pd_control_icon.png">.
+// Once installed, every text document of the program finds such a name in
+// the image folder; a name with a folder or a scheme is left to Qt. A name
+// the folder lacks is logged once. Any thread (the file is read, not the
+// cache of Load); installing again does nothing.
+void InstallForTextDocuments();
+
+// The picture a rich text's <img src> names, as the text documents see it
+// once InstallForTextDocuments ran (a null image when there is none).
+QImage ForTextDocument(const QString& source);
 
 } // namespace Pictures
 

@@ -107,7 +107,7 @@ CSwathSetup::CSwathSetup(CField* field, QWidget* parent, const char* name)
     m_pPlaceholder = new QLabel(this);
     m_pPlaceholder->setObjectName("lineEdit_PatternDetail");
     m_pPlaceholder->setGeometry(520, 288, 104, 40);
-    m_pRecordFreeForm = Toggle(this, "btnRecordFreeform", QRect(400, 280, 221, 51));
+    m_pRecordFreeForm = Toggle(this, "btnRecordFreeform", QRect(396, 280, 232, 51));
     m_pShift = FormWidgets::Button(this, QString(), "btnShift", QRect(8, 352, 112, 48));
     m_pRename = FormWidgets::Button(this, QString(), "btnRename", QRect(128, 352, 112, 48));
     m_pDelete = FormWidgets::Button(this, QString(), "btnDelete", QRect(248, 352, 112, 48));

@@ -78,8 +78,8 @@ CGroundSpeedCalibrationDialog::CGroundSpeedCalibrationDialog(QWidget* parent, co
     m_pBlankPage->setObjectName("blankPage");
     m_pStack->addWidget(m_pSavePage);
     m_pStack->addWidget(m_pBlankPage);
-    m_pNewCaption = Label(m_pSavePage, "newGroundSpeedConstantLabel", QRect(0, 0, 165, 30));
-    m_pNew = Label(m_pSavePage, "newGroundSpeedConstantValue", QRect(165, 0, 85, 30));
+    m_pNewCaption = Label(m_pSavePage, "newGroundSpeedConstantLabel", QRect(0, 0, 172, 30));
+    m_pNew = Label(m_pSavePage, "newGroundSpeedConstantValue", QRect(172, 0, 78, 30));
     m_pSave = Button(m_pSavePage, "saveButton", QRect(0, 45, 140, 55));
     CalibrationForm::ValueLabels({m_pOld, m_pPulses, m_pToGo, m_pNew});
     m_pCancel = Button(this, "cancelButton", QRect(10, 415, 140, 55));

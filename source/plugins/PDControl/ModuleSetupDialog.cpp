@@ -147,13 +147,13 @@ ModuleSetupDialog::ModuleSetupDialog(QWidget* parent, const char* name)
     m_pAccessorySensor->setGeometry(0, 40, 250, 40);
     auto* countPage = new QWidget(m_pModelOptions);
     m_pHopperLabel = keltoforms::Make<QLabel>(countPage, "labelHopperSensors", 0, 2, 160, 34);
-    m_pHopperSensors = keltoforms::MakeEdit(countPage, "hopperSensors", 170, 2, 80, 34);
+    m_pHopperSensors = keltoforms::MakeEdit(countPage, "hopperSensors", 180, 2, 70, 34);
     m_pRpmLabel = keltoforms::Make<QLabel>(countPage, "labelRpmSensors", 0, 39, 160, 34);
-    m_pRpmSensors = keltoforms::MakeEdit(countPage, "rpmSensors", 170, 39, 80, 34);
+    m_pRpmSensors = keltoforms::MakeEdit(countPage, "rpmSensors", 180, 39, 70, 34);
     m_pPressureLabel = keltoforms::Make<QLabel>(countPage, "labelPressureSensors", 0, 76, 160, 34);
-    m_pPressureSensors = keltoforms::MakeEdit(countPage, "pressureSensors", 170, 76, 80, 34);
-    m_pLiquidPressureLabel = keltoforms::Make<QLabel>(countPage, "liquidPressureSensorsLabel", 0, 113, 160, 34);
-    m_pLiquidPressure = keltoforms::Make<QLabel>(countPage, "liquidPressureSensors", 170, 113, 80, 34);
+    m_pPressureSensors = keltoforms::MakeEdit(countPage, "pressureSensors", 180, 76, 70, 34);
+    m_pLiquidPressureLabel = keltoforms::Make<QLabel>(countPage, "liquidPressureSensorsLabel", 0, 113, 176, 34);
+    m_pLiquidPressure = keltoforms::Make<QLabel>(countPage, "liquidPressureSensors", 180, 113, 70, 34);
     m_pLiquidPressure->setAlignment(Qt::AlignCenter);
     auto* thresholdPage = new QWidget(m_pModelOptions);
     m_pThresholdLabel = keltoforms::Make<QLabel>(thresholdPage, "textLabel2_3", 0, 4, 260, 30);

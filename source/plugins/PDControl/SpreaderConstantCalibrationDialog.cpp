@@ -84,24 +84,24 @@ CSpreaderConstantCalibrationDialog::CSpreaderConstantCalibrationDialog(QWidget* 
     m_pSavePage->setObjectName("saveNewConstantPage");
     for (QWidget* page : {m_pSettingsPage, m_pAmountPage, m_pSavePage})
         m_pStack->addWidget(page);
-    m_pDensityCaption = Label(m_pSettingsPage, "densityLabel", QRect(0, 0, 120, 46));
+    m_pDensityCaption = Label(m_pSettingsPage, "densityLabel", QRect(0, 0, 104, 46));
     m_pDensity = new CNumberEdit(m_pSettingsPage, "densityEdit");
-    m_pDensity->setGeometry(120, 0, 130, 40);
-    m_pRpmCaption = Label(m_pSettingsPage, "targetRPMLabel", QRect(0, 50, 120, 46));
+    m_pDensity->setGeometry(106, 0, 144, 40);
+    m_pRpmCaption = Label(m_pSettingsPage, "targetRPMLabel", QRect(0, 50, 104, 46));
     m_pRpm = new CNumberEdit(m_pSettingsPage, "targetRPMEdit");
-    m_pRpm->setGeometry(120, 50, 130, 40);
-    m_pRevsCaption = Label(m_pSettingsPage, "numRevsLabel", QRect(0, 100, 120, 46));
+    m_pRpm->setGeometry(106, 50, 144, 40);
+    m_pRevsCaption = Label(m_pSettingsPage, "numRevsLabel", QRect(0, 100, 104, 46));
     m_pRevs = new CNumberEdit(m_pSettingsPage, "numRevsEdit");
-    m_pRevs->setGeometry(120, 100, 130, 40);
-    m_pAmountCaption = Label(m_pAmountPage, "amountDispensedLabel", QRect(0, 0, 120, 46));
+    m_pRevs->setGeometry(106, 100, 144, 40);
+    m_pAmountCaption = Label(m_pAmountPage, "amountDispensedLabel", QRect(0, 0, 104, 46));
     m_pAmount = new CNumberEdit(m_pAmountPage, "amountDispensedEdit");
-    m_pAmount->setGeometry(120, 0, 130, 40);
+    m_pAmount->setGeometry(106, 0, 144, 40);
     // Two lines of caption beside each 40-pixel field.
     for (QLabel* caption : {m_pDensityCaption, m_pRpmCaption, m_pRevsCaption, m_pAmountCaption})
         caption->setWordWrap(true);
     m_pContinue = Button(m_pAmountPage, "continueButton", QRect(0, 60, 140, 55));
-    m_pNewCaption = Label(m_pSavePage, "newSpreaderConstantLabel", QRect(0, 0, 130, 30));
-    m_pNew = Label(m_pSavePage, "newSpreaderConstantValue", QRect(130, 0, 120, 30));
+    m_pNewCaption = Label(m_pSavePage, "newSpreaderConstantLabel", QRect(0, 0, 175, 30));
+    m_pNew = Label(m_pSavePage, "newSpreaderConstantValue", QRect(175, 0, 75, 30));
     m_pSave = Button(m_pSavePage, "saveButton", QRect(0, 60, 140, 55));
     CalibrationForm::ValueLabels({m_pOld, m_pPulses, m_pNew});
     m_pStart = Button(this, "startButton", QRect(380, top + 235, 140, 55));

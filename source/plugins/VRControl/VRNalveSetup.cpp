@@ -39,9 +39,9 @@ const SFieldSpec kFields[CVRNalveSetup::eFields] = {
     {QT_TRANSLATE_NOOP("CVRNalveSetup", "Enter Rate 1"), "rate1", 1, QRect(168, 24, 110, 33), eVolumePerArea, 2, 5000.0},
     {QT_TRANSLATE_NOOP("CVRNalveSetup", "Enter Rate 2"), "rate2", 1, QRect(168, 64, 110, 33), eVolumePerArea, 2, 5000.0},
     {QT_TRANSLATE_NOOP("CVRNalveSetup", "Enter Rate Increment"), "rateIncrement", 1, QRect(472, 24, 110, 32), eVolumePerArea, 2, 100.0},
-    {QT_TRANSLATE_NOOP("CVRNalveSetup", "Enter Tank Capacity"), "tankVolume", 2, QRect(168, 24, 110, 33), eVolume, 2, 100000.0},
-    {QT_TRANSLATE_NOOP("CVRNalveSetup", "Enter Current Volume"), "currentVolume", 2, QRect(480, 20, 110, 33), eVolume, 2, -1.0},
-    {QT_TRANSLATE_NOOP("CVRNalveSetup", "Enter Warning Level"), "warningLevel", 2, QRect(168, 64, 110, 33), eVolume, 2, -1.0},
+    {QT_TRANSLATE_NOOP("CVRNalveSetup", "Enter Tank Capacity"), "tankVolume", 2, QRect(168, 24, 114, 33), eVolume, 2, 100000.0},
+    {QT_TRANSLATE_NOOP("CVRNalveSetup", "Enter Current Volume"), "currentVolume", 2, QRect(480, 20, 114, 33), eVolume, 2, -1.0},
+    {QT_TRANSLATE_NOOP("CVRNalveSetup", "Enter Warning Level"), "warningLevel", 2, QRect(168, 64, 114, 33), eVolume, 2, -1.0},
 };
 
 // The stored value of each field, in the field's base unit.
