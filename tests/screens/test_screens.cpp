@@ -58,6 +58,7 @@
 #include "plugins/PDControl/KeltoChannelProductLevelDialog.h"
 #include "plugins/PDControl/KeltoChannelSetupDialog.h"
 #include "plugins/PDControl/KeltoDiagnosticsDialog.h"
+#include "plugins/PDControl/KeltoEvents.h"
 #include "plugins/PDControl/KeltoErrorHistory.h"
 #include "plugins/PDControl/KeltoSetupDialog.h"
 #include "plugins/PDControl/KeltoValveCalibrationDialog.h"
@@ -107,7 +108,10 @@
 #include "plugins/VRControl/VRNalveSetup.h"
 #include "plugins/VRControl/VRNalveValveCalibration.h"
 
+#include "core/Bus/NavDataMessage.h"
 #include "core/DisplayMain.h"
+#include "core/Guidance/GPSData.h"
+#include "libs/fpl/base/FPLLocalTangentPlane.h"
 #include "core/Operations/Implement.h"
 #include "core/PelvanApp.h"
 #include "core/ControllerManager.h"
@@ -122,26 +126,42 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
 using namespace ScreenChecks;
 
+// Run on the shown form one after the other, each followed by the checks:
+// they put what the form shows into it, the longest values it can show
+// among them.
+using Fills = std::vector<std::function<void(QWidget*)>>;
+
 struct SScreen
 {
     std::string name;
     std::function<std::unique_ptr<QWidget>()> make;
-    // Run on the shown form: puts the longest values it can show into it.
-    std::function<void(QWidget*)> fill;
+    Fills fills;
 };
 
 template <class T>
-SScreen Form(const char* name)
+SScreen Form(const char* name, Fills fills = {})
 {
-    return {name, [] { return std::unique_ptr<QWidget>(new T()); }, nullptr};
+    return {name, [] { return std::unique_ptr<QWidget>(new T()); }, std::move(fills)};
+}
+
+// The form's own fill, for a form of the type.
+template <class T>
+std::function<void(QWidget*)> On(std::function<void(T&)> fill)
+{
+    return [fill](QWidget* form) {
+        if (auto* own = dynamic_cast<T*>(form))
+            fill(*own);
+    };
 }
 
 std::string ScreenName(const ::testing::TestParamInfo<SScreen>& info)
@@ -197,14 +217,24 @@ protected:
             form->move(0, 0);
         GuiHarness::ShowFrameless(form.get());
         GuiHarness::ProcessEvents(20);
-        if (screen.fill) {
-            screen.fill(form.get());
-            GuiHarness::ProcessEvents(20);
-        }
         // The picture as the form opens; the checks with every value.
         WritePicture(form.get(), QString::fromStdString(screen.name), unitsName);
-        for (const QString& fault : FaultsWithEveryValue(form.get()))
-            ADD_FAILURE() << fault.toStdString();
+        QSet<QString> seen;
+        auto check = [&] {
+            for (const QString& fault : FaultsWithEveryValue(form.get()))
+                if (!seen.contains(fault)) {
+                    seen.insert(fault);
+                    ADD_FAILURE() << fault.toStdString();
+                }
+        };
+        check();
+        for (std::size_t i = 0; i < screen.fills.size(); ++i) {
+            screen.fills[i](form.get());
+            GuiHarness::ProcessEvents(20);
+            if (i + 1 == screen.fills.size())
+                WritePicture(form.get(), QString::fromStdString(screen.name) + "-filled", unitsName);
+            check();
+        }
         form->hide();
         GuiHarness::CloseModals();
     }
@@ -255,6 +285,120 @@ std::unique_ptr<QWidget> NalveTestWithImplement()
     return form;
 }
 
+// ---- the longest values the forms show --------------------------------------
+
+constexpr int kQualityCodes = 15; // the GPS quality codes 0 to 14
+
+// A fix as long as its texts get: a position far south and west of
+// Greenwich, the given height, two-digit satellites, the largest ages,
+// speeds and errors the readouts format.
+SGPSData LongFix(int quality, double altitude)
+{
+    SGPSData fix;
+    fix.m_Position = CPosition(LLAPoint{-33.95, -151.31, altitude}, true);
+    fix.m_GPSQuality = quality;
+    fix.m_NumSatellites = 24;
+    fix.m_HDOP = 99.9f;
+    fix.m_VDOP = 99.9f;
+    fix.m_CorrectionAge = 99.9;
+    fix.m_Speed = 99.99;
+    fix.m_Heading = 359.9 / 180.0 * M_PI;
+    fix.m_HorizontalError = 99.999;
+    return fix;
+}
+
+// The navigation record of the fix, as every receiver's.
+void PublishRecord(const SGPSData& fix)
+{
+    auto record = std::make_shared<SNavDataMessage>();
+    record->m_pVehicleGPSData = std::make_shared<SGPSData>(fix);
+    record->m_pImplementGPSData = std::make_shared<SGPSData>(fix);
+    record->m_pSecondImplementGPSData = std::make_shared<SGPSData>(fix);
+    GuiHarness::PublishAndProcess(record, 100);
+}
+
+// The GPS status form with a fix of every quality, at the field's height
+// and then with the longest height; the position is kilometres from the
+// field's origin, so that its east and north are long too.
+Fills GPSStatusFills()
+{
+    Fills fills;
+    for (const double altitude : {76.5, -1234.567}) {
+        for (int quality = 0; quality < kQualityCodes; ++quality)
+            fills.push_back([quality, altitude](QWidget*) {
+                FPL_ltp_set_origin(LLAPoint{-33.86, -151.20, 0.0});
+                PublishRecord(LongFix(quality, altitude));
+                FPL_ltp_clear_origin();
+            });
+    }
+    return fills;
+}
+
+// The vehicle diagnostics' three pages with readings as long as they get,
+// the GPS status in each of its words.
+Fills VehicleDiagnosticsFills()
+{
+    Fills fills;
+    for (int quality = 0; quality < kQualityCodes; ++quality)
+        fills.push_back(On<CVehicleDiagnosticsDialog>([quality](CVehicleDiagnosticsDialog& form) {
+            form.onButtonGuidance();
+            form.SetSpeed(-27.7f);
+            form.SetHeading(-359.9f);
+            form.SetHeadingError(-179.9f);
+            form.SetRoll(-89.9f);
+            form.SetXTE(-99.99f);
+            form.SetGPSStatus(quality, 24);
+            form.SetVehicleDirection(quality % 4);
+            form.SetAggressiveness(1.5f);
+            form.SetXTEHistoryScale(9.99f);
+        }));
+    fills.push_back(On<CVehicleDiagnosticsDialog>([](CVehicleDiagnosticsDialog& form) {
+        form.onButtonSteering();
+        form.SetPWM(-100.0f, -100.0f);
+        form.SetDesired(-60.0f);
+        form.SetActual(-60.0f);
+        form.SetDesiredPressures(-999.9f, -999.9f);
+        form.SetActualPressures(-999.9f, -999.9f);
+    }));
+    fills.push_back(On<CVehicleDiagnosticsDialog>([](CVehicleDiagnosticsDialog& form) {
+        form.onButtonDetails();
+        form.SetAccelerometerVoltages(-4.99f, -4.99f, -4.99f);
+        form.SetAccelerations(-9.99f, -9.99f, -9.99f);
+        form.SetGyroVoltages(-4.99f, -4.99f, -4.99f);
+        form.SetTurnRates(-99.9f, -99.9f, -99.9f);
+        form.SetVehicleVoltage(99.9f);
+    }));
+    return fills;
+}
+
+// The ground speed calibration with the largest constants and counts the
+// master reports and each of its failure texts.
+Fills GroundSpeedCalibrationFills()
+{
+    return {On<CGroundSpeedCalibrationDialog>([](CGroundSpeedCalibrationDialog& form) {
+                CPulseValuesEvent pulses(CGroundSpeedCalibrationDialog::kMaxConstant - 1, 30479);
+                form.HandleEvent(&pulses);
+            }),
+            On<CGroundSpeedCalibrationDialog>([](CGroundSpeedCalibrationDialog& form) {
+                form.ShowSensorFailure(QCoreApplication::translate("CGroundSpeedCalibrationDialog",
+                                                                   "Too many pulses received"));
+            }),
+            On<CGroundSpeedCalibrationDialog>([](CGroundSpeedCalibrationDialog& form) { form.ShowNotMovingFailure(); }),
+            On<CGroundSpeedCalibrationDialog>([](CGroundSpeedCalibrationDialog& form) { form.ShowNoGPSFailure(); })};
+}
+
+// A calibration form's channel as the master reports it at its largest:
+// full output, the highest frequency, speed and count, the largest K-factor
+// and spreader constant.
+Fills ChannelDetailsFills()
+{
+    return {On<CBaseCalibrationDialog>([](CBaseCalibrationDialog& form) {
+        CChannelDetailsEvent details(form.GetChannel(), 0, 100.0, 9999.0, 9999.9, 999999, 99999.9, 99999.9, 99.9,
+                                     999.99);
+        form.HandleEvent(&details);
+    })};
+}
+
 const SScreen kScreens[] = {
     Form<AccessPathSetupDialog>("AccessPathSetupDialog"),
     Form<AutoFitDesignDialog>("AutoFitDesignDialog"),
@@ -275,16 +419,16 @@ const SScreen kScreens[] = {
     Form<CGDValveSetup>("CGDValveSetup"),
     Form<CGDVMCalibrationDialog>("CGDVMCalibrationDialog"),
     Form<CGPSReceiverSettingsDialog>("CGPSReceiverSettingsDialog"),
-    Form<CGPSStatusDialog>("CGPSStatusDialog"),
-    Form<CGroundSpeedCalibrationDialog>("CGroundSpeedCalibrationDialog"),
-    Form<CKeltoValveCalibrationDialog>("CKeltoValveCalibrationDialog"),
+    Form<CGPSStatusDialog>("CGPSStatusDialog", GPSStatusFills()),
+    Form<CGroundSpeedCalibrationDialog>("CGroundSpeedCalibrationDialog", GroundSpeedCalibrationFills()),
+    Form<CKeltoValveCalibrationDialog>("CKeltoValveCalibrationDialog", ChannelDetailsFills()),
     Form<CLightbarSettingsDialog>("CLightbarSettingsDialog"),
-    Form<CLiquidFlowCalibrationDialog>("CLiquidFlowCalibrationDialog"),
+    Form<CLiquidFlowCalibrationDialog>("CLiquidFlowCalibrationDialog", ChannelDetailsFills()),
     Form<CLiquidPressureSensorsCalibrationDialog>("CLiquidPressureSensorsCalibrationDialog"),
     Form<CMaterialSetupDialog>("CMaterialSetupDialog"),
     Form<CMouseCalibrationDlg>("CMouseCalibrationDlg"),
     Form<CNalveFlushDialog>("CNalveFlushDialog"),
-    {"CNalveTestDialog", &NalveTestWithImplement, nullptr},
+    {"CNalveTestDialog", &NalveTestWithImplement, {}},
     Form<CNMEAOutputSettingsDialog>("CNMEAOutputSettingsDialog"),
     Form<CodeNumberKeyboard>("CodeNumberKeyboard"),
     Form<CPortSettingsDialog>("CPortSettingsDialog"),
@@ -298,7 +442,7 @@ const SScreen kScreens[] = {
     Form<CSelectPrescriptionDialog>("CSelectPrescriptionDialog"),
     Form<CSelectVehicleModelDialog>("CSelectVehicleModelDialog"),
     Form<CSerialDataInputDialog>("CSerialDataInputDialog"),
-    Form<CSpreaderConstantCalibrationDialog>("CSpreaderConstantCalibrationDialog"),
+    Form<CSpreaderConstantCalibrationDialog>("CSpreaderConstantCalibrationDialog", ChannelDetailsFills()),
     Form<CSteerlineCalAntennaCompDialog>("CSteerlineCalAntennaCompDialog"),
     Form<CSteerlineCalAutoDeadzoneDialog>("CSteerlineCalAutoDeadzoneDialog"),
     Form<CSteerlineCalDividozorDialog>("CSteerlineCalDividozorDialog"),
@@ -319,7 +463,7 @@ const SScreen kScreens[] = {
     Form<CSteerlineCalTrackWidthDialog>("CSteerlineCalTrackWidthDialog"),
     Form<CSteerlineFaultDialog>("CSteerlineFaultDialog"),
     Form<CVarietyEdit>("CVarietyEdit"),
-    Form<CVehicleDiagnosticsDialog>("CVehicleDiagnosticsDialog"),
+    Form<CVehicleDiagnosticsDialog>("CVehicleDiagnosticsDialog", VehicleDiagnosticsFills()),
     Form<CVehicleSettingsDialog>("CVehicleSettingsDialog"),
     Form<CVRNalveFlowCalibration>("CVRNalveFlowCalibration"),
     Form<CVRNalvePressureCalibration>("CVRNalvePressureCalibration"),
@@ -328,7 +472,7 @@ const SScreen kScreens[] = {
     Form<DebugDialog>("DebugDialog"),
     Form<DeleteDataCardDlg>("DeleteDataCardDlg"),
     Form<DisplaySetup>("DisplaySetup"),
-    {"EditImplement", &EditImplementWithImplements, nullptr},
+    {"EditImplement", &EditImplementWithImplements, {}},
     Form<FormFeatureColor>("FormFeatureColor"),
     Form<GD2PointSlopePlaneDialog>("GD2PointSlopePlaneDialog"),
     Form<GDPointToSlopeDialog>("GDPointToSlopeDialog"),
@@ -362,13 +506,13 @@ const SScreen kScreens[] = {
     Form<TimeSetupDialog>("TimeSetupDialog"),
     Form<VarietySetupDialog>("VarietySetupDialog"),
     Form<WrongPwdDialog>("WrongPwdDialog"),
-    {"CSwathSetup", [] { return std::unique_ptr<QWidget>(new CSwathSetup(CSystem::getField())); }, nullptr},
-    {"MapSetupDialog", [] { return std::unique_ptr<QWidget>(new MapSetupDialog(CSystem::getPluginManager())); }, nullptr},
-    {"SelectPluginsDialog", [] { return std::unique_ptr<QWidget>(new SelectPluginsDialog(CSystem::getPluginManager())); }, nullptr},
+    {"CSwathSetup", [] { return std::unique_ptr<QWidget>(new CSwathSetup(CSystem::getField())); }, {}},
+    {"MapSetupDialog", [] { return std::unique_ptr<QWidget>(new MapSetupDialog(CSystem::getPluginManager())); }, {}},
+    {"SelectPluginsDialog", [] { return std::unique_ptr<QWidget>(new SelectPluginsDialog(CSystem::getPluginManager())); }, {}},
     Form<FormPointFeature>("FormPointFeature"),
     Form<FormLineFeature>("FormLineFeature"),
     Form<FormAreaFeature>("FormAreaFeature"),
-    {"CVarietyAssignment", [] { return std::unique_ptr<QWidget>(new CVarietyAssignment(8)); }, nullptr},
+    {"CVarietyAssignment", [] { return std::unique_ptr<QWidget>(new CVarietyAssignment(8)); }, {}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Forms, Screens, ::testing::ValuesIn(kScreens), ScreenName);

@@ -100,8 +100,9 @@ CSpreaderConstantCalibrationDialog::CSpreaderConstantCalibrationDialog(QWidget* 
     for (QLabel* caption : {m_pDensityCaption, m_pRpmCaption, m_pRevsCaption, m_pAmountCaption})
         caption->setWordWrap(true);
     m_pContinue = Button(m_pAmountPage, "continueButton", QRect(0, 60, 140, 55));
-    m_pNewCaption = Label(m_pSavePage, "newSpreaderConstantLabel", QRect(0, 0, 175, 30));
-    m_pNew = Label(m_pSavePage, "newSpreaderConstantValue", QRect(175, 0, 75, 30));
+    // The new constant under its caption: it may run to seven digits.
+    m_pNewCaption = Label(m_pSavePage, "newSpreaderConstantLabel", QRect(0, 0, 250, 30));
+    m_pNew = Label(m_pSavePage, "newSpreaderConstantValue", QRect(0, 30, 250, 30));
     m_pSave = Button(m_pSavePage, "saveButton", QRect(0, 60, 140, 55));
     CalibrationForm::ValueLabels({m_pOld, m_pPulses, m_pNew});
     m_pStart = Button(this, "startButton", QRect(380, top + 235, 140, 55));

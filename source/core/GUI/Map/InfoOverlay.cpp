@@ -23,13 +23,27 @@ QFont Helvetica(int pixels, QFont::Weight weight)
     return font;
 }
 
-const QFont& CaptionFont()
+} // namespace
+
+QFont CInfoOverlay::CaptionFont()
 {
-    static const QFont font = Helvetica(10, QFont::Normal);
-    return font;
+    return Helvetica(10, QFont::Normal);
 }
 
-} // namespace
+QFont CInfoOverlay::ValueFont()
+{
+    return Helvetica(16, QFont::Bold);
+}
+
+QFont CInfoBarOverlay::SmallValueFont()
+{
+    return Helvetica(18, QFont::DemiBold);
+}
+
+QFont CInfoBarOverlay::LargeValueFont()
+{
+    return Helvetica(52, QFont::Bold);
+}
 
 // ---------------------------------------------------------------------------
 
@@ -67,16 +81,17 @@ void CInfoOverlay::draw(QPainter* painter)
     painter->setClipRect(painter->transform().inverted().mapRect(QRect(0, 0, kPanelWidth, 400)));
     if (m_open) {
         const int top = m_outline.point(0).y();
-        static const QFont valueFont = Helvetica(16, QFont::Bold);
+        static const QFont captionFont = CaptionFont();
+        static const QFont valueFont = ValueFont();
         painter->setPen(kOverlayText);
         for (int i = 0; i < kMaxSlots; ++i) {
             const CInfoItem* item = Item(i);
             if (!item)
                 continue;
-            painter->setFont(CaptionFont());
-            painter->drawText(-120, top + kRowHeight * i + 20, item->GetName());
+            painter->setFont(captionFont);
+            painter->drawText(kCaptionLeft, top + kRowHeight * i + 20, item->GetName());
             painter->setFont(valueFont);
-            painter->drawText(-96, top + kRowHeight * i + 40, item->GetValue());
+            painter->drawText(kValueLeft, top + kRowHeight * i + 40, item->GetValue());
         }
     }
     painter->restore();
@@ -126,8 +141,9 @@ void CInfoBarOverlay::draw(QPainter* painter)
 {
     if (!painter)
         return;
-    static const QFont smallValue = Helvetica(18, QFont::DemiBold);
-    static const QFont largeValue = Helvetica(52, QFont::Bold);
+    static const QFont caption = CInfoOverlay::CaptionFont();
+    static const QFont smallValue = SmallValueFont();
+    static const QFont largeValue = LargeValueFont();
     const int flags = Qt::AlignHCenter | Qt::AlignTop;
     painter->save();
     painter->setPen(kBarText);
@@ -136,16 +152,16 @@ void CInfoBarOverlay::draw(QPainter* painter)
             const CInfoItem* item = Item(p);
             if (!item)
                 continue;
-            painter->setFont(CaptionFont());
+            painter->setFont(caption);
             painter->drawText(CaptionRect(p), flags, item->GetName());
             painter->setFont(smallValue);
             painter->drawText(ValueRect(p), flags, item->GetValue());
         }
     } else if (const CInfoItem* item = Item(m_selected)) {
-        painter->setFont(CaptionFont());
-        painter->drawText(QRect(4, 4, 280, 16), flags, item->GetName());
+        painter->setFont(caption);
+        painter->drawText(LargeCaptionRect(), flags, item->GetName());
         painter->setFont(largeValue);
-        painter->drawText(QRect(4, 16, 280, 52), flags, item->GetValue());
+        painter->drawText(LargeValueRect(), flags, item->GetValue());
     }
     painter->restore();
 }

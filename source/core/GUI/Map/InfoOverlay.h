@@ -23,6 +23,12 @@ public:
     static constexpr int kPanelWidth = 128;
     static constexpr int kTabWidth = 16;
     static constexpr int kRowHeight = 32;
+    // An open panel writes a slot's caption and its value from these x
+    // positions to its right edge at x 0, in these fonts.
+    static constexpr int kCaptionLeft = -120;
+    static constexpr int kValueLeft = -96;
+    static QFont CaptionFont();
+    static QFont ValueFont();
 
     CInfoOverlay(CMapWidget* mapWidget, int top, int slotCount);
 
@@ -56,10 +62,17 @@ public:
 
     // -1 every slot, else the one slot shown large.
     int SelectedSlot() const { return m_selected; }
+    // The fonts of the values side by side and of the one value shown
+    // large; the captions take CInfoOverlay::CaptionFont.
+    static QFont SmallValueFont();
+    static QFont LargeValueFont();
 
     // Where the all-slots layout draws the caption and the value of a slot.
     static QRect CaptionRect(int slot);
     static QRect ValueRect(int slot);
+    // Where the one slot shown large draws its caption and its value.
+    static QRect LargeCaptionRect() { return QRect(4, 4, 280, 16); }
+    static QRect LargeValueRect() { return QRect(4, 16, 280, 52); }
 
 private:
     int m_selected = -1;
