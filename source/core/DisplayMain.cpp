@@ -325,6 +325,16 @@ void UninstallWindowServices()
     GuiServices::Uninstall();
 }
 
+void StartScreensAndSystem(CPelvanApplication& app, CRootWindow& root)
+{
+    root.onHomeClick();
+    InitDbfFieldDefinitions();
+    InitLayerDbfFieldDefinitions();
+    app.CheckSettingsVersion();
+    CProgramLog::Log(eLogInfo, "Build timestamp %s %s", __DATE__, __TIME__);
+    CSystem::start();
+}
+
 int RunDisplay(int argc, char** argv)
 {
     // Before any thread exists: every thread inherits the mask, so the signal
@@ -383,12 +393,7 @@ int RunDisplay(int argc, char** argv)
             startup->play();
         }
 
-        root->onHomeClick();
-        InitDbfFieldDefinitions();
-        InitLayerDbfFieldDefinitions();
-        app.CheckSettingsVersion();
-        CProgramLog::Log(eLogInfo, "Build timestamp %s %s", __DATE__, __TIME__);
-        CSystem::start();
+        StartScreensAndSystem(app, *root);
 
         result = app.exec();
 

@@ -2,6 +2,7 @@
 #define CORE_DISPLAYMAIN_H
 
 class CPelvanApplication;
+class CRootWindow;
 
 // The whole life of the display program: start-up, the event loop and the
 // orderly shut-down. Returns the program's exit code.
@@ -14,5 +15,11 @@ int RunDisplay(int argc, char** argv);
 // their removal.
 void InstallWindowServices(CPelvanApplication& app);
 void UninstallWindowServices();
+
+// What the program does once its root window and screens exist: shows the
+// home screen, defines the field files' record layouts, checks the settings'
+// version (the application is then without a field) and starts the system
+// with its plugins.
+void StartScreensAndSystem(CPelvanApplication& app, CRootWindow& root);
 
 #endif

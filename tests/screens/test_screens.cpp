@@ -121,6 +121,7 @@
 
 #include "GuiHarness.h"
 #include "ScreenChecks.h"
+#include "ScreenSetUp.h"
 
 #include <QApplication>
 
@@ -135,6 +136,7 @@
 namespace {
 
 using namespace ScreenChecks;
+using namespace ScreenSetUp;
 
 // Run on the shown form one after the other, each followed by the checks:
 // they put what the form shows into it, the longest values it can show
@@ -167,24 +169,6 @@ std::function<void(QWidget*)> On(std::function<void(T&)> fill)
 std::string ScreenName(const ::testing::TestParamInfo<SScreen>& info)
 {
     return info.param.name;
-}
-
-// What the program sets up before its first window: the services the forms
-// ask the application for (the implement list among them) and the data card
-// in its slot, mounted and ready.
-void PrepareAsTheProgramDoes()
-{
-    static bool prepared = false;
-    if (prepared)
-        return;
-    prepared = true;
-    // The program's own style, as it sets it at start-up.
-    QApplication::setStyle(new CDisplayStyle());
-    if (CPelvanApplication* app = CPelvanApplication::Instance())
-        InstallWindowServices(*app);
-    Platform::Shell::Mount("/dev/hdc1", "/mnt/cardext");
-    QDir().mkpath(Platform::Path("/mnt/cardext/Tillnav"));
-    GuiHarness::ProcessUntil([] { return CDeviceThread::externalCardReady(); }, 5000);
 }
 
 class Screens : public ::testing::TestWithParam<SScreen>
@@ -286,36 +270,6 @@ std::unique_ptr<QWidget> NalveTestWithImplement()
 }
 
 // ---- the longest values the forms show --------------------------------------
-
-constexpr int kQualityCodes = 15; // the GPS quality codes 0 to 14
-
-// A fix as long as its texts get: a position far south and west of
-// Greenwich, the given height, two-digit satellites, the largest ages,
-// speeds and errors the readouts format.
-SGPSData LongFix(int quality, double altitude)
-{
-    SGPSData fix;
-    fix.m_Position = CPosition(LLAPoint{-33.95, -151.31, altitude}, true);
-    fix.m_GPSQuality = quality;
-    fix.m_NumSatellites = 24;
-    fix.m_HDOP = 99.9f;
-    fix.m_VDOP = 99.9f;
-    fix.m_CorrectionAge = 99.9;
-    fix.m_Speed = 99.99;
-    fix.m_Heading = 359.9 / 180.0 * M_PI;
-    fix.m_HorizontalError = 99.999;
-    return fix;
-}
-
-// The navigation record of the fix, as every receiver's.
-void PublishRecord(const SGPSData& fix)
-{
-    auto record = std::make_shared<SNavDataMessage>();
-    record->m_pVehicleGPSData = std::make_shared<SGPSData>(fix);
-    record->m_pImplementGPSData = std::make_shared<SGPSData>(fix);
-    record->m_pSecondImplementGPSData = std::make_shared<SGPSData>(fix);
-    GuiHarness::PublishAndProcess(record, 100);
-}
 
 // The GPS status form with a fix of every quality, at the field's height
 // and then with the longest height; the position is kilometres from the

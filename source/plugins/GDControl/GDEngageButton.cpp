@@ -19,6 +19,10 @@ CGDEngageButton::CGDEngageButton(QWidget* parent, const char* name) : QAbstractB
     for (int i = 0; i < ePictureCount; ++i)
         m_pictures[i] = Pictures::Load(QString::fromLatin1(kPictureNames[i]));
     setCheckable(true);
+    // Its caption in the board's small bold pixel font, also the widget's.
+    QFont font = kFontHelvetica10;
+    font.setBold(true);
+    setFont(font);
 }
 
 void CGDEngageButton::SetButtonState(int state)
@@ -62,9 +66,7 @@ void CGDEngageButton::paintEvent(QPaintEvent*)
     else
         painter.drawPixmap(0, 0, m_pictures[picture]);
     painter.setPen(QColor(0, 0, 0));
-    QFont font = kFontHelvetica10; // a pixel size, as the board draws it
-    font.setBold(true);
-    painter.setFont(font);
+    painter.setFont(font());
     const int shift = isChecked() ? 1 : 0;
     painter.drawText(QRect(shift, 16 + shift, 64, 32), Qt::AlignCenter, text());
 }

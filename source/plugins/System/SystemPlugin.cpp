@@ -223,7 +223,8 @@ void CSystemPlugin::CreateLayerPanel()
 {
     auto* panel = new QWidget();
     panel->setObjectName(QStringLiteral("layerPanel"));
-    panel->resize(336, 96);
+    // The run screen's bottom tab page: 343 x 94.
+    panel->resize(336, 94);
     m_pUpButton = new QPushButton(panel);
     m_pUpButton->setObjectName(QStringLiteral("layerUpButton"));
     m_pUpButton->setGeometry(8, 8, 40, 40);
@@ -236,7 +237,7 @@ void CSystemPlugin::CreateLayerPanel()
     m_pDownButton->setEnabled(false);
     m_pStack = new QStackedWidget(panel);
     m_pStack->setObjectName(QStringLiteral("layerPages"));
-    m_pStack->setGeometry(48, 0, 288, 96);
+    m_pStack->setGeometry(48, 0, 288, 94);
     QObject::connect(m_pUpButton, &QPushButton::clicked, this, [this] { onLayerUpClick(); });
     QObject::connect(m_pDownButton, &QPushButton::clicked, this, [this] { onLayerDownClick(); });
     // A run screen that goes first takes the panel and its pages with it.

@@ -6,6 +6,7 @@
 
 #include <QBrush>
 #include <QFont>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPen>
 
@@ -24,6 +25,22 @@ QFont Helvetica(int pixels, QFont::Weight weight)
 }
 
 } // namespace
+
+QString CInfoOverlay::FitText(const QString& text, int room, QFont& font)
+{
+    if (QFontMetrics(font).horizontalAdvance(text) <= room)
+        return text;
+    static const int kDisplaySizes[] = {52, 28, 24, 18, 16, 14, 12, 10};
+    const int own = font.pixelSize();
+    for (const int size : kDisplaySizes) {
+        if (own > 0 && size >= own)
+            continue;
+        font.setPixelSize(size);
+        if (QFontMetrics(font).horizontalAdvance(text) <= room)
+            return text;
+    }
+    return QFontMetrics(font).elidedText(text, Qt::ElideRight, room);
+}
 
 QFont CInfoOverlay::CaptionFont()
 {
@@ -88,10 +105,14 @@ void CInfoOverlay::draw(QPainter* painter)
             const CInfoItem* item = Item(i);
             if (!item)
                 continue;
-            painter->setFont(captionFont);
-            painter->drawText(kCaptionLeft, top + kRowHeight * i + 20, item->GetName());
-            painter->setFont(valueFont);
-            painter->drawText(kValueLeft, top + kRowHeight * i + 40, item->GetValue());
+            QFont font = captionFont;
+            QString text = FitText(item->GetName(), -kCaptionLeft, font);
+            painter->setFont(font);
+            painter->drawText(kCaptionLeft, top + kRowHeight * i + 20, text);
+            font = valueFont;
+            text = FitText(item->GetValue(), -kValueLeft, font);
+            painter->setFont(font);
+            painter->drawText(kValueLeft, top + kRowHeight * i + 40, text);
         }
     }
     painter->restore();
@@ -152,16 +173,24 @@ void CInfoBarOverlay::draw(QPainter* painter)
             const CInfoItem* item = Item(p);
             if (!item)
                 continue;
-            painter->setFont(caption);
-            painter->drawText(CaptionRect(p), flags, item->GetName());
-            painter->setFont(smallValue);
-            painter->drawText(ValueRect(p), flags, item->GetValue());
+            QFont font = caption;
+            QString text = CInfoOverlay::FitText(item->GetName(), CaptionRect(p).width(), font);
+            painter->setFont(font);
+            painter->drawText(CaptionRect(p), flags, text);
+            font = smallValue;
+            text = CInfoOverlay::FitText(item->GetValue(), ValueRect(p).width(), font);
+            painter->setFont(font);
+            painter->drawText(ValueRect(p), flags, text);
         }
     } else if (const CInfoItem* item = Item(m_selected)) {
-        painter->setFont(caption);
-        painter->drawText(LargeCaptionRect(), flags, item->GetName());
-        painter->setFont(largeValue);
-        painter->drawText(LargeValueRect(), flags, item->GetValue());
+        QFont font = caption;
+        QString text = CInfoOverlay::FitText(item->GetName(), LargeCaptionRect().width(), font);
+        painter->setFont(font);
+        painter->drawText(LargeCaptionRect(), flags, text);
+        font = largeValue;
+        text = CInfoOverlay::FitText(item->GetValue(), LargeValueRect().width(), font);
+        painter->setFont(font);
+        painter->drawText(LargeValueRect(), flags, text);
     }
     painter->restore();
 }

@@ -29,6 +29,11 @@ public:
     static constexpr int kValueLeft = -96;
     static QFont CaptionFont();
     static QFont ValueFont();
+    // A text as the overlay and the bar write it in a room of that width: in
+    // the font when it fits, else in the largest smaller size of the
+    // display's fonts that holds it, else cut short with an ellipsis in the
+    // smallest. The font is changed to the one used.
+    static QString FitText(const QString& text, int room, QFont& font);
 
     CInfoOverlay(CMapWidget* mapWidget, int top, int slotCount);
 
