@@ -1,8 +1,11 @@
 // The program's pictures (data/images) against the code: every picture name
-// the code loads has its file and every file is loaded by some name; each is
-// a drawing rather than one flat colour; the lamps keep their colours'
-// meaning and the buttons' captions stay readable on their pictures.
+// the code loads has its file and every file is loaded by some name; the
+// pictures the rich texts name (status rows, setup summaries) load in the
+// program's text documents; each is a drawing rather than one flat colour;
+// the lamps keep their colours' meaning and the buttons' captions stay
+// readable on their pictures.
 #include "core/GUI/Pictures.h"
+#include "plugins/PDControl/Material.h"
 #include "plugins/Steerline/ControllerOrientation.h"
 
 #include "GuiHarness.h"
@@ -13,6 +16,9 @@
 #include <QImage>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTextDocument>
+#include <QUrl>
+#include <QVariant>
 
 #include <gtest/gtest.h>
 
@@ -78,6 +84,28 @@ QSet<QString> OrientationPictures()
     return names;
 }
 
+// The pictures the rich texts of the sources name in an <img src=...>
+// (\"name\" or 'name' in a string literal), and those the setup summary
+// names by the material types.
+QSet<QString> NamesInRichTexts()
+{
+    QSet<QString> names;
+    const QRegularExpression image(QStringLiteral(R"re(<img\s+src=(?:\\"|')([A-Za-z0-9_]+\.png)(?:\\"|'))re"));
+    QDirIterator files(QStringLiteral(PELVAN_SOURCE_DIR "/source"), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                       QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromUtf8(file.readAll());
+        for (auto match = image.globalMatch(text); match.hasNext();)
+            names.insert(match.next().captured(1));
+    }
+    for (int type = CMaterial::eSeed; type <= CMaterial::eInvalid; ++type)
+        names.insert(CMaterial::GetTypeIconName(type));
+    return names;
+}
+
 QSet<QString> Files()
 {
     const QStringList list = QDir(kImages).entryList({QStringLiteral("*.png")}, QDir::Files);
@@ -111,6 +139,34 @@ TEST(Pictures, EveryPictureNameInTheCodeHasItsFileAndEveryFileIsLoaded)
     }
     for (const QString& file : files)
         EXPECT_TRUE(names.contains(file)) << file.toStdString() << " is loaded by no name in the code";
+}
+
+TEST(Pictures, ThePicturesRichTextsNameLoadInEveryTextDocument)
+{
+    // The home screen's status rows and the setup summaries name their
+    // pictures by the bare file name; the program's text documents find them
+    // in the image folder.
+    GuiHarness::Init();
+    ASSERT_TRUE(GuiHarness::InstallPictures());
+    Pictures::InstallForTextDocuments();
+    const QSet<QString> names = NamesInRichTexts();
+    EXPECT_GE(names.size(), 10) << "the status rows' and summaries' pictures";
+    const QSet<QString> files = Files();
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_TRUE(files.contains(name)) << "no file in data/images";
+        for (const char* quote : {"\"", "'"}) {
+            QTextDocument document;
+            document.setHtml(QStringLiteral("<table><tr><td><img src=") + quote + name + quote +
+                             "></td><td>Row</td></tr></table>");
+            const QVariant picture = document.resource(QTextDocument::ImageResource, QUrl(name));
+            ASSERT_TRUE(picture.isValid()) << "the text documents do not find it";
+            EXPECT_EQ(qvariant_cast<QImage>(picture).size(), QImage(kImages + "/" + name).size());
+        }
+    }
+    // A name the folder lacks, and one with a folder, are left to Qt.
+    EXPECT_TRUE(Pictures::ForTextDocument(QStringLiteral("no_such_picture.png")).isNull());
+    EXPECT_TRUE(Pictures::ForTextDocument(QStringLiteral("images/sx_icon.png")).isNull());
 }
 
 TEST(Pictures, EachIsADrawingNotOneFlatColour)
