@@ -3,7 +3,6 @@
 // program's services, the data card in, the implement list it keeps) and
 // filled with the longest values it shows: the checks of ScreenChecks.h on
 // every page of the form. scripts/screens writes a picture of each.
-#include "core/DisplayStyle.h"
 #include "core/GUI/BaseDialog.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "core/System.h"
@@ -108,22 +107,15 @@
 #include "plugins/VRControl/VRNalveSetup.h"
 #include "plugins/VRControl/VRNalveValveCalibration.h"
 
-#include "core/Bus/NavDataMessage.h"
-#include "core/DisplayMain.h"
-#include "core/Guidance/GPSData.h"
-#include "libs/fpl/base/FPLLocalTangentPlane.h"
 #include "core/Operations/Implement.h"
 #include "core/PelvanApp.h"
-#include "core/ControllerManager.h"
-#include "platform/Paths.h"
-#include "platform/Shell.h"
-#include "core/DeviceThread.h"
+#include "libs/fpl/base/FPLLocalTangentPlane.h"
 
 #include "GuiHarness.h"
 #include "ScreenChecks.h"
 #include "ScreenSetUp.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -161,8 +153,12 @@ template <class T>
 std::function<void(QWidget*)> On(std::function<void(T&)> fill)
 {
     return [fill](QWidget* form) {
-        if (auto* own = dynamic_cast<T*>(form))
-            fill(*own);
+        auto* own = dynamic_cast<T*>(form);
+        if (!own) {
+            ADD_FAILURE() << "a fill for another form";
+            return;
+        }
+        fill(*own);
     };
 }
 
