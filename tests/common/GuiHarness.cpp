@@ -23,6 +23,8 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 #include <cstdio>
 #include <memory>
 
@@ -406,9 +408,20 @@ bool InstallPictures(const QStringList& names)
     bool ok = true;
     for (const QString& name : wanted) {
         const QString target = folder + QLatin1Char('/') + name;
-        QFile::remove(target);
-        if (!QFile::copy(source.filePath(name), target)) {
-            std::fprintf(stderr, "no picture %s in %s\n", qPrintable(name), qPrintable(source.path()));
+        // Copied beside the target and renamed over it: tests that run at
+        // the same time in one folder never find a picture missing or half
+        // written, nor fail to replace it.
+        const QString part = target + QStringLiteral(".part-%1").arg(QCoreApplication::applicationPid());
+        QFile::remove(part);
+        std::error_code error;
+        if (QFile::copy(source.filePath(name), part))
+            std::filesystem::rename(part.toStdString(), target.toStdString(), error);
+        else
+            error = std::make_error_code(std::errc::io_error);
+        if (error) {
+            QFile::remove(part);
+            std::fprintf(stderr, "picture %s not installed from %s in %s\n", qPrintable(name),
+                         qPrintable(source.path()), qPrintable(folder));
             ok = false;
         }
     }
