@@ -55,7 +55,7 @@ void BM_OrientationPress(benchmark::State& state)
             for (int r = 0; r < 4; ++r)
                 names << QString("ilvar_%1_%2_%3.png").arg(y).arg(p).arg(r);
     names << "non_orthogonal.png" << "camera_1.png";
-    if (!GuiHarness::WritePictures(Pictures::PathOf(QString()), names, QSize(360, 310))) {
+    if (!GuiHarness::InstallPictures(names)) {
         state.SkipWithError("the pictures could not be written");
         return;
     }

@@ -335,6 +335,36 @@ void InstallProductSectionReports()
 
 } // namespace
 
+void InstallWindowServices(CPelvanApplication& app)
+{
+    GuiServices::Install(MakeGuiServices(app));
+    // The driver picks the field to open in the field selection form.
+    CFieldSelectDialog::Install();
+    ImplementForms::Install(MakeImplementServices(app));
+    ImplementForms::SetImplementDrawing(CVehicleConfigDisplay::FormDrawing());
+    InstallProductSectionReports();
+    DisplaySetup::SetSystemCalls(MakeDisplaySetupCalls(app));
+    InstallPrescriptionServices();
+}
+
+void UninstallWindowServices()
+{
+    DisplaySetup::SetSystemCalls(DisplaySetup::SSystemCalls());
+    ImplementForms::Install(SImplementServices());
+    ImplementForms::SetImplementDrawing(nullptr);
+    GuiServices::Uninstall();
+}
+
+void StartScreensAndSystem(CPelvanApplication& app, CRootWindow& root)
+{
+    root.onHomeClick();
+    InitDbfFieldDefinitions();
+    InitLayerDbfFieldDefinitions();
+    app.CheckSettingsVersion();
+    CProgramLog::Log(eLogInfo, "Build timestamp %s %s", __DATE__, __TIME__);
+    CSystem::start();
+}
+
 int RunDisplay(int argc, char** argv)
 {
     // Before any thread exists: every thread inherits the mask, so the signal
@@ -358,9 +388,7 @@ int RunDisplay(int argc, char** argv)
         }
         app.setStyle(new CDisplayStyle());
 
-        GuiServices::Install(MakeGuiServices(app));
-        // The driver picks the field to open in the field selection form.
-        CFieldSelectDialog::Install();
+        InstallWindowServices(app);
         // The configuration screen and the steering setup page reach the
         // plugins through it.
         CSystemConfigHost configHost;
@@ -377,11 +405,6 @@ int RunDisplay(int argc, char** argv)
             form.exec();
         };
         ConfigHost::Install(&configHost);
-        ImplementForms::Install(MakeImplementServices(app));
-        ImplementForms::SetImplementDrawing(CVehicleConfigDisplay::FormDrawing());
-        InstallProductSectionReports();
-        DisplaySetup::SetSystemCalls(MakeDisplaySetupCalls(app));
-        InstallPrescriptionServices();
         auto* root = new CRootWindow();
         root->show();
         QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, &QCoreApplication::quit);
@@ -400,12 +423,7 @@ int RunDisplay(int argc, char** argv)
             startup->play();
         }
 
-        root->onHomeClick();
-        InitDbfFieldDefinitions();
-        InitLayerDbfFieldDefinitions();
-        app.CheckSettingsVersion();
-        CProgramLog::Log(eLogInfo, "Build timestamp %s %s", __DATE__, __TIME__);
-        CSystem::start();
+        StartScreensAndSystem(app, *root);
 
         result = app.exec();
 
@@ -413,10 +431,7 @@ int RunDisplay(int argc, char** argv)
         touch.reset();
         delete root;
         ConfigHost::Install(nullptr);
-        DisplaySetup::SetSystemCalls(DisplaySetup::SSystemCalls());
-        ImplementForms::Install(SImplementServices());
-        ImplementForms::SetImplementDrawing(nullptr);
-        GuiServices::Uninstall();
+        UninstallWindowServices();
         if (result == 0) {
             CProgramLog::Log(eLogInfo, "***** Cropdeck Display exited *****");
             CProgramLog::Log(eLogPlain, "%s", "");

@@ -1,11 +1,13 @@
 #ifndef CORE_DISPLAYMAIN_H
 #define CORE_DISPLAYMAIN_H
 
+class CPelvanApplication;
+class CRootWindow;
+
 // The whole life of the display program: start-up, the event loop and the
 // orderly shut-down. Returns the program's exit code.
 int RunDisplay(int argc, char** argv);
 
-class CPelvanApplication;
 struct SGuiServices;
 
 // What the windows ask of the application object, the device thread and the
@@ -15,5 +17,19 @@ SGuiServices MakeGuiServices(CPelvanApplication& app);
 // What the prescription store asks of the controllers, the plugins and the
 // windows (RunDisplay installs it before the windows are made).
 void InstallPrescriptionServices();
+
+// What the windows and forms ask of the application object, the device
+// thread and the system object (the window services, the implement list, the
+// field selection, the display setup's system calls, the prescription
+// import), as the program installs them before it makes its root window; and
+// their removal.
+void InstallWindowServices(CPelvanApplication& app);
+void UninstallWindowServices();
+
+// What the program does once its root window and screens exist: shows the
+// home screen, defines the field files' record layouts, checks the settings'
+// version (the application is then without a field) and starts the system
+// with its plugins.
+void StartScreensAndSystem(CPelvanApplication& app, CRootWindow& root);
 
 #endif

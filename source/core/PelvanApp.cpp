@@ -19,6 +19,7 @@
 #include "core/Operations/Variety.h"
 #include "core/Operations/VarietyList.h"
 #include "core/GUI/Keyboard.h"
+#include "core/GUI/Pictures.h"
 #include "core/GUI/MessageBox.h"
 #include "core/GUI/Map/DrawThread.h"
 #include "core/GUI/Map/VectorIcon.h"
@@ -104,6 +105,7 @@ CPelvanApplication::CPelvanApplication(int& argc, char** argv) : QApplication(ar
         alarm = 0;
     InstallFontSubstitutions();
     setFont(kFontHelvetica16);
+    Pictures::InstallForTextDocuments();
     SetTimeZone(g_pPreferences ? g_pPreferences->m_timeZone.Get() : 0);
 
     m_pSignalThread = new CSignalThread();

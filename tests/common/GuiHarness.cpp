@@ -1,6 +1,8 @@
 #include "GuiHarness.h"
 #include "TestTime.h"
 
+#include "core/GUI/Pictures.h"
+#include "platform/Paths.h"
 #include "utilities/FontsAndPalettes.h"
 
 #include <QAbstractButton>
@@ -8,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -20,6 +23,9 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <cstdio>
 #include <memory>
 
 namespace GuiHarness {
@@ -393,16 +399,41 @@ QColor PixelAt(QWidget* widget, QPoint pos)
     return image.pixelColor(pos);
 }
 
-QColor PictureColour(const QString& name)
+bool InstallPictures(const QStringList& names)
 {
-    quint32 hash = 2166136261u;
-    const QByteArray bytes = name.toUtf8();
-    for (char c : bytes) {
-        hash ^= static_cast<quint8>(c);
-        hash *= 16777619u;
+    const QDir source(QStringLiteral(PELVAN_SOURCE_DIR "/data/images"));
+    const QString folder = Platform::Path(QString::fromLatin1(Pictures::kImageFolder));
+    QDir().mkpath(folder);
+    const QStringList wanted = names.isEmpty() ? source.entryList({QStringLiteral("*.png")}, QDir::Files) : names;
+    bool ok = true;
+    for (const QString& name : wanted) {
+        const QString target = folder + QLatin1Char('/') + name;
+        // Copied beside the target and renamed over it: tests that run at
+        // the same time in one folder never find a picture missing or half
+        // written, nor fail to replace it.
+        const QString part = target + QStringLiteral(".part-%1").arg(QCoreApplication::applicationPid());
+        QFile::remove(part);
+        std::error_code error;
+        if (QFile::copy(source.filePath(name), part))
+            std::filesystem::rename(part.toStdString(), target.toStdString(), error);
+        else
+            error = std::make_error_code(std::errc::io_error);
+        if (error) {
+            QFile::remove(part);
+            std::fprintf(stderr, "picture %s not installed from %s in %s\n", qPrintable(name),
+                         qPrintable(source.path()), qPrintable(folder));
+            ok = false;
+        }
     }
-    return QColor(static_cast<int>((hash >> 16) & 0x7f) | 1, static_cast<int>((hash >> 8) & 0x7f) | 1,
-                  static_cast<int>(hash & 0x7f) | 1);
+    return ok;
+}
+
+QColor PicturePixel(const QString& name, QPoint pos)
+{
+    const QImage picture(Platform::Path(QString::fromLatin1(Pictures::kImageFolder) + QLatin1Char('/') + name));
+    if (!picture.valid(pos))
+        return QColor();
+    return picture.pixelColor(pos);
 }
 
 bool WritePicture(const QString& path, QSize size, const QColor& colour)
@@ -413,12 +444,5 @@ bool WritePicture(const QString& path, QSize size, const QColor& colour)
     return image.save(path, "PNG");
 }
 
-bool WritePictures(const QString& folder, const QStringList& names, QSize size)
-{
-    bool ok = true;
-    for (const QString& name : names)
-        ok = WritePicture(folder + QLatin1Char('/') + name, size, PictureColour(name)) && ok;
-    return ok;
-}
 
 } // namespace GuiHarness

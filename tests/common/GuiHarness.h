@@ -70,18 +70,18 @@
 //   Grab(w)                      the widget's own rendering as an image.
 //   PixelAt(w, pos)              one pixel of Grab(w) (invalid colour outside).
 //
-// Test pictures
-//   PictureColour(name)          the solid colour of the test picture of that
-//                                name: fixed for the name (FNV-1a of its UTF-8
-//                                bytes: red, green, blue the three low bytes,
-//                                each cut to 7 bits (a dark colour, under the
-//                                display's light texts) with its lowest bit
-//                                set), so a sampled pixel says which picture
-//                                was drawn.
-//                                scripts/make-pictures colours the program's
-//                                own pictures the same way.
-//   WritePicture(path, size, colour)  one solid PNG.
-//   WritePictures(folder, names, size)  one PNG per name in PictureColour(name).
+// Pictures
+//   InstallPictures(names)       copies the program's own pictures (data/images
+//                                of the source tree) of those names (every one
+//                                when the list is empty) into the image folder
+//                                of the current root; false when one is
+//                                missing. Which picture a widget shows is read
+//                                back by name: Pictures::NameOf(pixmap or icon).
+//   PicturePixel(name, pos)      one pixel of the installed picture (invalid
+//                                when it is missing or pos lies outside), to
+//                                compare with a pixel of the screen.
+//   WritePicture(path, size, colour)  one solid PNG (a stand-in where a test
+//                                needs a picture of its own).
 
 #include "core/Bus/MessagingProtocol.h"
 
@@ -206,9 +206,9 @@ bool PublishAndWait(const SThreadedMessagePtr& message, const std::function<bool
 QImage Grab(QWidget* widget);
 QColor PixelAt(QWidget* widget, QPoint pos);
 
-QColor PictureColour(const QString& name);
+bool InstallPictures(const QStringList& names = QStringList());
+QColor PicturePixel(const QString& name, QPoint pos);
 bool WritePicture(const QString& path, QSize size, const QColor& colour);
-bool WritePictures(const QString& folder, const QStringList& names, QSize size = QSize(16, 16));
 
 } // namespace GuiHarness
 

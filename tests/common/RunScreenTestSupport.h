@@ -22,8 +22,7 @@ namespace RunScreenTestSupport {
 inline bool OpenRunScreen(CField& field, std::unique_ptr<CGUISubscriber>& subscriber, CRunScreen*& screen,
                           CRunScreenMap*& map)
 {
-    if (!GuiHarness::WritePictures(Pictures::PathOf(""),
-                                   {"red_led.png", "grey_led.png", "green_led.png", "orange_led.png"}, QSize(16, 16)))
+    if (!GuiHarness::InstallPictures({"red_led.png", "grey_led.png", "green_led.png", "orange_led.png"}))
         return false;
     FPL_ltp_set_origin(LLAPoint{-33.86, 151.20, 40.0});
     subscriber = std::make_unique<CGUISubscriber>();

@@ -54,12 +54,13 @@ EditImplement::EditImplement(QWidget* parent, const char* name) : CBaseDialog(pa
     m_implementList = FormWidgets::Placed<QComboBox>(this, "ImplementListBox", QRect(208, 56, 256, 48));
     m_implementList->setEditable(false);
     m_settingsButton = FormWidgets::Button(this, QString(), "pushButtonImplementSettings", QRect(472, 56, 136, 48));
-    m_description = FormWidgets::Label(this, QString(), "implementDescription", QRect(210, 106, 390, 40));
+    // Two lines of description between the list and the buttons.
+    m_description = FormWidgets::Label(this, QString(), "implementDescription", QRect(210, 104, 420, 45));
     m_description->setTextFormat(Qt::RichText);
-    m_newButton = FormWidgets::Button(this, QString(), "newButton", QRect(208, 148, 80, 48));
-    m_deleteButton = FormWidgets::Button(this, QString(), "deleteButton", QRect(296, 148, 80, 48));
-    m_importButton = FormWidgets::Button(this, QString(), "importButton", QRect(384, 148, 80, 48));
-    m_varietyButton = FormWidgets::Button(this, QString(), "pushButtonVarietySetup", QRect(472, 148, 136, 48));
+    m_newButton = FormWidgets::Button(this, QString(), "newButton", QRect(208, 150, 80, 48));
+    m_deleteButton = FormWidgets::Button(this, QString(), "deleteButton", QRect(296, 150, 80, 48));
+    m_importButton = FormWidgets::Button(this, QString(), "importButton", QRect(384, 150, 80, 48));
+    m_varietyButton = FormWidgets::Button(this, QString(), "pushButtonVarietySetup", QRect(472, 150, 136, 48));
     m_options = FormWidgets::Placed<QStackedWidget>(this, "optionsStack", QRect(0, 200, 450, 170));
     auto* page = new QWidget(m_options);
     page->setObjectName("WStackPage");

@@ -92,8 +92,8 @@ ImplementBoomSetup::ImplementBoomSetup(QWidget* parent, const char* name)
     m_frontBackLabel = ColouredLabel(this, "frontBackOffsetLabel", QRect(80, 192, 96, 32));
     m_rowCountLabel = ColouredLabel(this, "rowCountLabel", QRect(464, 192, 96, 32));
     m_sectionEditors = FormWidgets::Placed<QFrame>(this, "sectionEditors", kStrip);
-    m_leftFence = FormWidgets::Button(this, QString(), "leftFenceSection", QRect(8, 368, 128, 41));
-    m_rightFence = FormWidgets::Button(this, QString(), "rightFenceSection", QRect(504, 368, 128, 41));
+    m_leftFence = FormWidgets::Button(this, QString(), "leftFenceSection", QRect(8, 368, 135, 41));
+    m_rightFence = FormWidgets::Button(this, QString(), "rightFenceSection", QRect(488, 368, 144, 41));
     m_leftFence->setCheckable(true);
     m_rightFence->setCheckable(true);
     m_leftArrow = FormWidgets::Button(this, QString(), "leftArrow", QRect(8, 368, 128, 41));
@@ -103,7 +103,7 @@ ImplementBoomSetup::ImplementBoomSetup(QWidget* parent, const char* name)
     m_infoMessage = FormWidgets::Label(this, QString(), "txtInfoMessage", QRect(8, 464, 480, 16));
     m_infoMessage->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     QFont infoFont(QStringLiteral("helvetica"));
-    infoFont.setPointSize(12);
+    infoFont.setPixelSize(12);
     m_infoMessage->setFont(infoFont);
     m_okButton = FormWidgets::Button(this, QString(), "okButton", QRect(504, 424, 129, 49));
     m_cancelButton = FormWidgets::Button(this, QString(), "cancelButton", QRect(8, 424, 128, 49));

@@ -31,7 +31,7 @@ ImplementCalibrationDialog::ImplementCalibrationDialog(QWidget* parent, const ch
     calibrationItems->setObjectName(QStringLiteral("calibrationItems"));
     calibrationItems->setGeometry(QRect(10, 70, 615, 340));
     QFont itemFont(QStringLiteral("helvetica"));
-    itemFont.setPointSize(18);
+    itemFont.setPixelSize(18);
     itemFont.setBold(true);
     calibrationItems->setFont(itemFont);
     okButton = FormWidgets::Button(this, QString(), "okButton", QRect(500, 420, 128, 48));

@@ -17,7 +17,8 @@ const char* const kLabelNames[] = {"textLabelClientName", "textLabelFarmName", "
 void SLevelRows::Build(QWidget* parent, const char* const buttonNames[kCount])
 {
     for (int level = 0; level < kCount; ++level) {
-        const int y = 16 + level * 60;
+        // Below the 32-pixel title bar, above the buttons at y 260.
+        const int y = 36 + level * 56;
         labels[level] = FormWidgets::Label(parent, QString(), kLabelNames[level], QRect(10, y, 110, 48));
         lists[level] = FormWidgets::Placed<QComboBox>(parent, kListNames[level], QRect(130, y, 330, 48));
         lists[level]->setEditable(false);

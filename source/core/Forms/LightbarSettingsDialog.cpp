@@ -51,7 +51,7 @@ CLightbarSettingsDialog::CLightbarSettingsDialog(QWidget* parent, const char* na
 {
     setFixedSize(640, 480);
     QFont small = kFontHelvetica16;
-    small.setPointSize(12);
+    small.setPixelSize(12);
     setFont(small);
     m_pLookAheadLabel = FormWidgets::Label(this, QString(), "textLabel1", QRect(8, 40, 200, 48));
     m_pLookAheadPlace = Place(this, "lookAheadTime", QRect(216, 40, 112, 48));

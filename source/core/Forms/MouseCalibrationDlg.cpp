@@ -78,7 +78,7 @@ CMouseCalibrationDlg::CMouseCalibrationDlg(QWidget* parent, const char* name)
     : CBaseDialog(parent, name ? name : "CMouseCalibrationDlg", false)
 {
     QFont font = this->font();
-    font.setPointSize(18);
+    font.setPixelSize(18);
     setFont(font);
 
     m_pOk = new QPushButton(this);
@@ -105,7 +105,7 @@ CMouseCalibrationDlg::CMouseCalibrationDlg(QWidget* parent, const char* name)
     m_pHeading->setAlignment(Qt::AlignCenter);
 
     QFont small = font;
-    small.setPointSize(14);
+    small.setPixelSize(14);
     m_pInstructions = new QLabel(m_pFrame);
     m_pInstructions->setObjectName(QStringLiteral("textLabel2"));
     m_pInstructions->setGeometry(20, 55, 460, 80);
@@ -130,7 +130,9 @@ CMouseCalibrationDlg::CMouseCalibrationDlg(QWidget* parent, const char* name)
     hidden->setObjectName(QStringLiteral("textLabelHidden"));
 
     auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(11, 11, 11, 11);
+    // The top row starts below the title bar; the frame stays clear of the
+    // targets below it.
+    grid->setContentsMargins(11, kTitleHeight, 11, 11);
     grid->setSpacing(6);
     grid->addWidget(hidden, 0, 1);
     grid->addItem(new QSpacerItem(48, 16, QSizePolicy::Expanding, QSizePolicy::Minimum), 1, 0);

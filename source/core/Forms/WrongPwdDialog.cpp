@@ -79,7 +79,7 @@ WrongPwdDialog::WrongPwdDialog(QWidget* parent) : CBaseDialog(parent, "WrongPwdD
 {
     m_pMessage = FormWidgets::Label(this, QString(), "textLabel2", QRect(30, 75, 570, 60));
     QFont big = kFontHelvetica16;
-    big.setPointSize(22);
+    big.setPixelSize(22);
     m_pMessage->setFont(big);
     m_pMessage->setAlignment(Qt::AlignCenter);
     m_pWait = FormWidgets::Label(this, QString(), "textLabelWait", QRect(30, 135, 570, 30));

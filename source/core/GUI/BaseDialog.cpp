@@ -62,7 +62,7 @@ void CBaseDialog::SetTitle(const QString& text)
         m_pCameraButton->setObjectName("camera_button");
         m_pCameraButton->setFocusPolicy(Qt::NoFocus);
         const QPixmap camera = Pictures::Load("camera_1.png");
-        m_pCameraButton->setIcon(QIcon(camera));
+        m_pCameraButton->setIcon(Pictures::Icon("camera_1.png"));
         if (!camera.isNull())
             m_pCameraButton->setIconSize(camera.size());
         m_pCameraButton->setGeometry(kCameraButtonGeometry);

@@ -70,7 +70,7 @@ CEditVehicleDialog::CEditVehicleDialog(QWidget* parent, const char* name)
     : CSteeringDialog(parent, name ? name : "CEditVehicleDialog", true)
 {
     QFont twelve = font();
-    twelve.setPointSize(12);
+    twelve.setPixelSize(12);
     setFont(twelve);
     if (g_pPreferences)
         m_dNudgeIncrement = g_pPreferences->m_nudgeIncrement.Get();
@@ -82,7 +82,7 @@ CEditVehicleDialog::CEditVehicleDialog(QWidget* parent, const char* name)
     m_pLocationGroup->setFont(kFontHelvetica16);
     m_pFromController = Toggle(m_pLocationGroup, "pushButtonFromController", QRect(10, 35, 185, 55));
     m_pFromDatabase = Toggle(m_pLocationGroup, "pushButtonFromDatabase", QRect(202, 35, 185, 55));
-    m_pFromStoredCfg = Toggle(m_pLocationGroup, "pushButtonFromStoredCfg", QRect(394, 35, 185, 55));
+    m_pFromStoredCfg = Toggle(m_pLocationGroup, "pushButtonFromStoredCfg", QRect(394, 35, 193, 55));
     m_pModelCaption = Label(m_pSteeringPanel, QString(), "textLabel2", QRect(10, 120, 300, 30));
     m_pVehicleList = new QComboBox(m_pSteeringPanel);
     m_pVehicleList->setObjectName("comboBoxVehicleList");
@@ -104,7 +104,7 @@ CEditVehicleDialog::CEditVehicleDialog(QWidget* parent, const char* name)
     m_pRadiusPlaceholder = Label(m_pPlainPanel, QString(), "smoothingTurnRadius", QRect(350, 130, 200, 40));
 
     m_pSet = Button(this, QString(), "pushButtonSet", QRect(480, 420, 150, 48));
-    m_pSaveConfig = Button(this, QString(), "pushButtonSaveConfig", QRect(245, 420, 150, 48));
+    m_pSaveConfig = Button(this, QString(), "pushButtonSaveConfig", QRect(245, 420, 153, 48));
     m_pCancel = Button(this, QString(), "buttonCancel", QRect(10, 420, 150, 48));
     languageChange();
 
@@ -203,7 +203,7 @@ void CEditVehicleDialog::BuildPlainPanel()
     m_pColourList->setGeometry(158, 70, 64, 64);
     m_pColourList->setIconSize(QSize(40, 40));
     for (const char* picture : {"red.png", "blue.png", "green.png", "yellow.png", "white.png"})
-        m_pColourList->addItem(QIcon(Pictures::Load(picture)), QString());
+        m_pColourList->addItem(Pictures::Icon(picture), QString());
     m_pColourList->setCurrentIndex(std::clamp(g_pPreferences ? g_pPreferences->m_vechicleColour.Get() : 0, 0, 4));
     m_pIconList = new QComboBox(this);
     m_pIconList->setObjectName("iconList");

@@ -1,6 +1,7 @@
 #include "core/GUI/EngageButton.h"
 
 #include "core/GUI/Pictures.h"
+#include "utilities/FontsAndPalettes.h"
 #include "utilities/ProgramLog.h"
 
 #include <QCoreApplication>
@@ -149,7 +150,10 @@ void CEngageButton::paintEvent(QPaintEvent*)
         painter.setBrush(LampColour(m_nImplementState));
         painter.drawRoundedRect(QRect(20, 40, 24, 10), 30, 50, Qt::RelativeSize);
     }
-    QFont font(QStringLiteral("helvetica"), 10);
+    // helvetica 10 bold as a pixel size (one point to one pixel, as the
+    // board draws it): a point size grows with the screen's dots per inch and
+    // cut the caption.
+    QFont font = kFontHelvetica10;
     font.setBold(true);
     painter.setFont(font);
     painter.drawText(QRect(8, 24, 48, 16), Qt::AlignCenter, QCoreApplication::translate("CEngageButton", "ENGAGE"));

@@ -28,6 +28,7 @@ public:
 
     QLabel* GetInformationLabel() const { return m_pInformationLabel; }
     QLabel* GetStatusLabel() const { return m_pStatusLabel; }
+    QLabel* GetSplashLabel() const { return m_pSplashLabel; }
     QPushButton* GetShutdownButton() const { return m_pShutdownButton; }
     QPushButton* GetUpgradeButton() const { return m_pUpgradeButton; }
     QPushButton* GetLockButton() const { return m_pLockButton; }

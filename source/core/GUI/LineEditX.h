@@ -46,6 +46,9 @@ public:
     QString GetString() const;
     bool IsChanged() const { return m_changed; }
     EWidgetType GetWidgetType() const { return m_WidgetType; }
+    // Whether typed and set numbers are kept within limits (SetRange).
+    bool HasClampRange() const { return m_upper > m_lower; }
+    int GetDecimals() const { return m_decimals; }
 
     // The list stays the caller's.
     void SetSuggestions(const QStringList* list) { m_pSuggestions = list; }
@@ -63,7 +66,6 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    bool HasClampRange() const { return m_upper > m_lower; }
     void EditText();
     void EditNumber();
     QString Stars(const QString& text) const;

@@ -43,6 +43,13 @@ public:
     // Captions for the keypad's sign keys while this field is edited.
     void SetSignTexts(const QString& minusText, const QString& plusText);
     bool IsChanged() const { return m_changed; }
+    // The limits of SetRange (base units) and SetIntRange, and whether the
+    // field holds an integer.
+    double GetLower() const { return m_lower; }
+    double GetUpper() const { return m_upper; }
+    int GetIntLower() const { return m_intLower; }
+    int GetIntUpper() const { return m_intUpper; }
+    bool IsIntegerMode() const { return m_integerMode; }
 
     // The dialog-entry kind the units give.
     int EntryKind() const;

@@ -29,7 +29,7 @@ QStringList ListFolder(const QString& folder, const QString& filter)
 QLabel* SetUpFileForm(QWidget* form, int listHeight, QListWidget*& list)
 {
     QFont twelve = form->font();
-    twelve.setPointSize(12);
+    twelve.setPixelSize(12);
     form->setFont(twelve);
     QLabel* heading = Label(form, QString(), "textLabelConfig", QRect(10, 40, 350, 30));
     heading->setFont(kFontHelvetica16);
@@ -51,7 +51,7 @@ CSelectVehicleModelDialog::CSelectVehicleModelDialog(QWidget* parent, const char
     m_pHeading = SetUpFileForm(this, 315, m_pList);
     m_pSelectedCaption = Label(this, QString(), "textLabel1", QRect(375, 75, 255, 30));
     QFont fourteen = kFontHelvetica16;
-    fourteen.setPointSize(14);
+    fourteen.setPixelSize(14);
     m_pSelectedCaption->setFont(fourteen);
     m_pModel = Label(this, QString(), "textLabelVehicleModel", QRect(375, 110, 255, 60));
     m_pModel->setFont(kFontHelvetica16);

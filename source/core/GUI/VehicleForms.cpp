@@ -286,7 +286,9 @@ CVehicleSettingsDialog::CVehicleSettingsDialog(QWidget* parent, const char* name
     buttonOK = FormWidgets::Button(this, QString(), QStringLiteral("buttonOK"), QRect(504, 424, 128, 48));
     languageChange();
     setFixedSize(640, 480);
-    setFont(QFont(kFontHelvetica16.family(), 12));
+    QFont twelve = kFontHelvetica16;
+    twelve.setPixelSize(12);
+    setFont(twelve);
     connect(buttonOK, &QPushButton::clicked, this, &CVehicleSettingsDialog::onOkay);
     connect(useDividozorButton, &QPushButton::clicked, this, &CVehicleSettingsDialog::onButtonUseDividozor);
     connect(useGearLeverButton, &QPushButton::clicked, this, &CVehicleSettingsDialog::onButtonUseGearLever);

@@ -68,9 +68,14 @@ const TMessageMapEntry<CGPSStatusDialog> CGPSStatusDialog::kMessageMap[] = {
 CGPSStatusDialog::CGPSStatusDialog(QWidget* parent, const char* name) : CBaseDialog(parent, name, true)
 {
     m_pOk = FormWidgets::Button(this, QString(), "pushButtonOk", QRect(500, 420, 128, 48));
-    m_pPosition = FormWidgets::Group(this, QString(), "groupBoxPosition", QRect(10, 50, 350, 110));
-    m_pLLA = Row(m_pPosition, "textLabelLLA", QRect(20, 25, 320, 35));
-    m_pENU = Row(m_pPosition, "textLabelENU", QRect(20, 65, 320, 35));
+    // A position line with its height (and altitude) takes two lines.
+    m_pPosition = FormWidgets::Group(this, QString(), "groupBoxPosition", QRect(10, 45, 350, 124));
+    m_pLLA = Row(m_pPosition, "textLabelLLA", QRect(20, 22, 320, 35));
+    m_pENU = Row(m_pPosition, "textLabelENU", QRect(20, 70, 320, 35));
+    for (QLabel* line : {m_pLLA, m_pENU}) {
+        line->setFixedHeight(46);
+        line->setWordWrap(true);
+    }
     m_pSpeedCaption = Row(this, "textLabelSpeed", QRect(10, 175, 200, 35));
     m_pSpeed = Row(this, "textLabelSpeedValue", QRect(225, 175, 120, 35));
     m_pHeadingCaption = Row(this, "textLabelHeading", QRect(10, 215, 200, 35));

@@ -45,7 +45,7 @@ CNMEAOutputSettingsDialog::CNMEAOutputSettingsDialog(QWidget* parent, const char
     m_pRateList = List(this, "listBoxOutputRate", QRect(40, 80, 150, 290));
     m_pBaudLabel = FormWidgets::Label(this, QString(), "textLabel2", QRect(220, 50, 150, 20));
     m_pBaudList = List(this, "listBoxBaudRate", QRect(220, 80, 150, 290));
-    m_pMessagesLabel = FormWidgets::Label(this, QString(), "textLabel3", QRect(420, 50, 130, 20));
+    m_pMessagesLabel = FormWidgets::Label(this, QString(), "textLabel3", QRect(420, 50, 180, 20));
     m_pGroup = FormWidgets::Group(this, QString(), "groupBoxMessagesEnabled", QRect(420, 80, 180, 310));
     for (int i = 0; i < eSentenceCount; ++i) {
         m_pSentence[i] = FormWidgets::Button(m_pGroup, QString(), kSentenceObjects[i], QRect(25, 10 + 60 * i, 128, 48));

@@ -59,8 +59,8 @@ CRawSerialDataDialog::CRawSerialDataDialog(QWidget* parent, const char* name) : 
     setGeometry(0, 0, 640, 480);
     for (QPushButton* button : {m_pAscii, m_pHex, m_pP4, m_pP5, m_pOk})
         button->setFont(kFontHelvetica16);
-    m_greenLed = QIcon(Pictures::Load("green_led.png"));
-    m_greyLed = QIcon(Pictures::Load("grey_led.png"));
+    m_greenLed = Pictures::Icon("green_led.png");
+    m_greyLed = Pictures::Icon("grey_led.png");
     m_pP4->setIcon(m_greyLed);
     m_pP5->setIcon(m_greyLed);
     m_pText->document()->setMaximumBlockCount(kMaxLines);

@@ -31,8 +31,7 @@ QPushButton* KeyButton(QWidget* parent, const char* name, const QRect& geometry,
     auto* button = FormWidgets::Placed<QPushButton>(parent, name, geometry);
     button->setFocusPolicy(Qt::NoFocus);
     button->setStyleSheet("background-color: rgb(255, 255, 0);");
-    const QPixmap pixmap = Pictures::Load(picture);
-    button->setIcon(QIcon(pixmap));
+    button->setIcon(Pictures::Icon(picture));
     button->setIconSize(geometry.size() - QSize(8, 8));
     return button;
 }

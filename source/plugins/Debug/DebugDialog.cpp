@@ -71,14 +71,14 @@ DebugDialog::DebugDialog(QWidget* parent, const char* name) : CBaseDialog(parent
 
     QWidget* fonts = Page(m_pStack, "WStackPage_3");
     const SFontLabel fontLabels[8] = {
-        {"smallLabel", &kFontHelvetica10, QRect(10, 10, 220, 30)},
-        {"medium", &kFontHelvetica16, QRect(10, 60, 220, 40)},
-        {"large", &kFontHelvetica18, QRect(10, 120, 220, 40)},
-        {"extraLarge", &kFontHelvetica24, QRect(10, 180, 220, 50)},
-        {"smallBold", &kFontHelvetica12Bold, QRect(240, 10, 230, 30)},
-        {"mediumBold", &kFontHelvetica16Bold, QRect(240, 60, 230, 40)},
-        {"largeBold", &kFontHelvetica18Bold, QRect(240, 120, 230, 40)},
-        {"extraLargeBold", &kFontHelvetica24Bold, QRect(240, 180, 230, 50)},
+        {"smallLabel", &kFontHelvetica10, QRect(10, 10, 185, 30)},
+        {"medium", &kFontHelvetica16, QRect(10, 60, 185, 40)},
+        {"large", &kFontHelvetica18, QRect(10, 120, 185, 40)},
+        {"extraLarge", &kFontHelvetica24, QRect(10, 180, 185, 50)},
+        {"smallBold", &kFontHelvetica12Bold, QRect(200, 10, 270, 30)},
+        {"mediumBold", &kFontHelvetica16Bold, QRect(200, 60, 270, 40)},
+        {"largeBold", &kFontHelvetica18Bold, QRect(200, 120, 270, 40)},
+        {"extraLargeBold", &kFontHelvetica24Bold, QRect(200, 180, 270, 50)},
     };
     for (int i = 0; i < 8; ++i) {
         m_pFontLabels[i] = FormWidgets::Label(fonts, QString(), fontLabels[i].name, fontLabels[i].geometry);

@@ -28,9 +28,10 @@ constexpr int kPercentEntry = 15;
 constexpr int kSignedKeypad = 1;
 constexpr double kSlopeSlack = 1e-4;
 
-QFont Helvetica(int points, bool bold)
+QFont Helvetica(int pixels, bool bold)
 {
-    QFont font(QStringLiteral("helvetica"), points);
+    QFont font(QStringLiteral("helvetica"));
+    font.setPixelSize(pixels);
     font.setBold(bold);
     return font;
 }
@@ -109,8 +110,8 @@ CGDControlPanel::CGDControlPanel(QWidget* parent) : CGDRunPanel(parent)
 
     m_pUpHillGroup = new QButtonGroup(contour);
     m_pUpHillGroup->setExclusive(true);
-    m_pUpHillLeft = MakeButton(contour, "gdUpHillLeft", UpHillText("Left"), QRect(0, 0, 48, 48), true);
-    m_pUpHillRight = MakeButton(contour, "gdUpHillRight", UpHillText("Right"), QRect(52, 0, 48, 48), true);
+    m_pUpHillLeft = MakeButton(contour, "gdUpHillLeft", UpHillText("Left"), QRect(0, 0, 51, 48), true);
+    m_pUpHillRight = MakeButton(contour, "gdUpHillRight", UpHillText("Right"), QRect(53, 0, 51, 48), true);
     m_pUpHillGroup->addButton(m_pUpHillLeft);
     m_pUpHillGroup->addButton(m_pUpHillRight);
     m_pUpHillRight->setChecked(true);

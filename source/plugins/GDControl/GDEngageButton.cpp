@@ -1,6 +1,7 @@
 #include "plugins/GDControl/GDEngageButton.h"
 
 #include "core/GUI/Pictures.h"
+#include "utilities/FontsAndPalettes.h"
 
 #include <QPainter>
 
@@ -18,6 +19,10 @@ CGDEngageButton::CGDEngageButton(QWidget* parent, const char* name) : QAbstractB
     for (int i = 0; i < ePictureCount; ++i)
         m_pictures[i] = Pictures::Load(QString::fromLatin1(kPictureNames[i]));
     setCheckable(true);
+    // Its caption in the board's small bold pixel font, also the widget's.
+    QFont font = kFontHelvetica10;
+    font.setBold(true);
+    setFont(font);
 }
 
 void CGDEngageButton::SetButtonState(int state)
@@ -61,9 +66,7 @@ void CGDEngageButton::paintEvent(QPaintEvent*)
     else
         painter.drawPixmap(0, 0, m_pictures[picture]);
     painter.setPen(QColor(0, 0, 0));
-    QFont font(QStringLiteral("helvetica"), 10);
-    font.setBold(true);
-    painter.setFont(font);
+    painter.setFont(font());
     const int shift = isChecked() ? 1 : 0;
     painter.drawText(QRect(shift, 16 + shift, 64, 32), Qt::AlignCenter, text());
 }

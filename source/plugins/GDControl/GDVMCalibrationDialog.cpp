@@ -50,9 +50,9 @@ CGDVMCalibrationDialog::CGDVMCalibrationDialog(QWidget* parent, const char* name
     progressBarCal->setValue(0);
 
     groupBox2 = Placed(new QGroupBox(this), "groupBox2", QRect(10, top + 160, 620, 200), false);
-    textLabel1 = Text(groupBox2, "textLabel1", QRect(10, 28, 190, 44));
+    textLabel1 = Text(groupBox2, "textLabel1", QRect(10, 27, 190, 46));
     Pgainraise = Holder(groupBox2, "Pgainraise", QRect(205, 30, 100, 40));
-    textLabel1_2 = Text(groupBox2, "textLabel1_2", QRect(320, 28, 190, 44));
+    textLabel1_2 = Text(groupBox2, "textLabel1_2", QRect(320, 27, 190, 46));
     PgainLower = Holder(groupBox2, "PgainLower", QRect(510, 30, 100, 40));
     textLabel1_3 = Text(groupBox2, "textLabel1_3", QRect(10, 100, 190, 44));
     Deadzone = Holder(groupBox2, "Deadzone", QRect(205, 102, 100, 40));

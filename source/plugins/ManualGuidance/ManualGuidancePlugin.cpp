@@ -145,11 +145,18 @@ QString ManualGuidancePlugin::SafeRichText(const QString& text)
     return lines.join(kBreak);
 }
 
+QString ManualGuidancePlugin::IconName() const
+{
+    return m_Kind == kVehicleKind ? QStringLiteral("manual_guidance_icon.png")
+                                  : QStringLiteral("implement_monitoring_icon.png");
+}
+
 QString ManualGuidancePlugin::statusRow()
 {
     const QString text = m_pReceiver ? SafeRichText(PluginServices::ReceiverStatusText(m_pReceiver))
                                      : Tr("GPS<br>Connecting...");
-    return "<tr><td><img></td><td valign=\"middle\">" + text + "</td></tr>";
+    // The plugin's icon, by its file name in the image folder.
+    return "<tr><td><img src=\"" + IconName() + "\"></td><td valign=\"middle\">" + text + "</td></tr>";
 }
 
 void ManualGuidancePlugin::fieldOpened()
@@ -232,8 +239,7 @@ void ManualGuidancePlugin::start()
     if (m_pRunScreen && !m_pStatusPanel) {
         m_gpsIcon = Pictures::Load("gps_button.png");
         m_gpsStaleIcon = Pictures::Load("gps_button_stale.png");
-        m_icon = Pictures::Load(m_Kind == kVehicleKind ? "manual_guidance_icon.png"
-                                                       : "implement_monitoring_icon.png");
+        m_icon = Pictures::Load(IconName());
         m_pStatusPanel = new CGPSStatusPanel(&m_gpsIcon, &m_gpsStaleIcon, m_Kind,
                                              [this] { return selectedCorrectionType(); });
     }

@@ -111,6 +111,8 @@ public:
     static QString SafeRichText(const QString& text);
 
 private:
+    // The plugin's icon in the image folder (its status row and panel tab).
+    QString IconName() const;
     void UpdateFixItems(const SGPSData& fix);
     void UpdateOfflineItem(const SNavDataMessage& navData);
 

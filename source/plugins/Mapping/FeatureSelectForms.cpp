@@ -2,6 +2,7 @@
 
 #include "core/Field/FeatureDictionary.h"
 #include "core/GUI/FormWidgets.h"
+#include "core/GUI/Pictures.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "plugins/Mapping/FeatureEditForms.h"
 #include "plugins/Mapping/MappingPlugin.h"
@@ -9,6 +10,8 @@
 #include "utilities/ProgramLog.h"
 
 #include <QComboBox>
+#include <QHash>
+#include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QPixmap>
@@ -365,12 +368,30 @@ void SelectActiveFeature::languageChange()
 
 QIcon SelectActiveFeature::GetFeatureIconSet(int id)
 {
+    // The pictures of points, lines and areas are colour-table images: entry
+    // 1 is the part drawn in the feature's colour.
+    static const char* const kTypePictures[] = {"point_feature_icon.png", "line_feature_icon.png",
+                                                "area_feature_icon.png"};
     const CFeatureDictionary* dictionary = FindFeatureDictionary(id);
-    if (!dictionary)
-        return QIcon();
-    QPixmap square(48, 48);
-    square.fill(FormFeatureColor::PaletteColour(dictionary->GetColor(id)));
-    return QIcon(square);
+    const int type = dictionary ? dictionary->GetType(id) : -1;
+    if (type < 0 || type > 2)
+        return Pictures::Icon("no_feature_icon.png");
+    // Read from the file (the colour table is lost in a pixmap), once for
+    // each path.
+    static QHash<QString, QImage> pictures;
+    const QString path = Pictures::PathOf(QString::fromLatin1(kTypePictures[type]));
+    if (!pictures.contains(path)) {
+        const QImage read(path);
+        if (read.isNull()) {
+            CProgramLog::Log(eLogWarning, "Picture %s could not be loaded", kTypePictures[type]);
+            return QIcon();
+        }
+        pictures.insert(path, read);
+    }
+    QImage picture = pictures.value(path);
+    if (picture.colorCount() > 1)
+        picture.setColor(1, FormFeatureColor::PaletteColour(dictionary->GetColor(id)).rgb());
+    return QIcon(QPixmap::fromImage(picture));
 }
 
 void SelectActiveFeature::ChooseSlot(int slot)

@@ -28,9 +28,13 @@ namespace {
 
 const double kPi = 3.14159265358979323846;
 const int kButtonY = 2;
-const int kButtonWidth = 53;
+// Four buttons across the 231-pixel page, wide enough for "Record" and
+// "Back to" in the 16-pixel font; the guidance page's two beside "Swaths"
+// keep their narrower width.
+const int kButtonWidth = 57;
+const int kGuidanceButtonWidth = 53;
 const int kButtonHeight = 48;
-const int kColumns[4] = {2, 60, 118, 176};
+const int kColumns[4] = {0, 58, 116, 174};
 
 // Patterns (Field.Pattern).
 enum {
@@ -150,9 +154,9 @@ void CGuidanceToolbar::BuildPages()
     }
     // The pause, skip and next-path buttons are connected by their own part.
     AddButton(pages[ePageGuidance], ePageGuidance, eSwaths, "Swaths|...", 2, 112, SLOT(onSwathsClick()));
-    AddButton(pages[ePageGuidance], ePageGuidance, eSkip, "Skip", 119, kButtonWidth, nullptr)
+    AddButton(pages[ePageGuidance], ePageGuidance, eSkip, "Skip", 119, kGuidanceButtonWidth, nullptr)
         ->setEnabled(false);
-    AddButton(pages[ePageGuidance], ePageGuidance, ePause, "Pause", 177, kButtonWidth, nullptr);
+    AddButton(pages[ePageGuidance], ePageGuidance, ePause, "Pause", 177, kGuidanceButtonWidth, nullptr);
 
     struct SButton
     {

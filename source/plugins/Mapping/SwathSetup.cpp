@@ -43,7 +43,7 @@ QPushButton* Toggle(QWidget* parent, const QString& name, const QRect& geometry)
 QPushButton* PictureToggle(QWidget* parent, const QString& name, const char* picture, const QRect& geometry)
 {
     QPushButton* button = Toggle(parent, name, geometry);
-    button->setIcon(QIcon(Pictures::Load(picture)));
+    button->setIcon(Pictures::Icon(picture));
     button->setIconSize(geometry.size() - QSize(8, 8));
     return button;
 }
@@ -102,12 +102,12 @@ CSwathSetup::CSwathSetup(CField* field, QWidget* parent, const char* name)
     m_pHeadland = PictureToggle(this, "btnHeadland", "sml_Ptn_Headland.png", QRect(400, 160, 104, 104));
     m_pPivot = PictureToggle(this, "btnPivot", "sml_Ptn_Pivot.png", QRect(520, 160, 104, 104));
     m_pDetailLabel = FormWidgets::Label(this, QString(), "textLabel_PatternDetail", QRect(392, 288, 120, 31));
-    m_pDetailLabel->setFont(QFont(kFontHelvetica16.family(), 12, QFont::Bold));
+    m_pDetailLabel->setFont(kFontHelvetica12Bold);
     m_pDetailLabel->setAlignment(Qt::AlignCenter);
     m_pPlaceholder = new QLabel(this);
     m_pPlaceholder->setObjectName("lineEdit_PatternDetail");
     m_pPlaceholder->setGeometry(520, 288, 104, 40);
-    m_pRecordFreeForm = Toggle(this, "btnRecordFreeform", QRect(400, 280, 221, 51));
+    m_pRecordFreeForm = Toggle(this, "btnRecordFreeform", QRect(396, 280, 232, 51));
     m_pShift = FormWidgets::Button(this, QString(), "btnShift", QRect(8, 352, 112, 48));
     m_pRename = FormWidgets::Button(this, QString(), "btnRename", QRect(128, 352, 112, 48));
     m_pDelete = FormWidgets::Button(this, QString(), "btnDelete", QRect(248, 352, 112, 48));
@@ -548,7 +548,7 @@ void CSwathSetup::UpdateButtons()
     m_pShift->setEnabled(s && v);
     m_pRename->setEnabled(s && v);
     m_pDelete->setEnabled(s && v && !a);
-    const QIcon padlock = GuiServices::IsAdminMode() ? QIcon() : QIcon(Pictures::Load("padlock_05.png"));
+    const QIcon padlock = GuiServices::IsAdminMode() ? QIcon() : Pictures::Icon("padlock_05.png");
     m_pDelete->setIcon(padlock);
     m_pRename->setIcon(padlock);
     const bool lineFeatures = !m_LineFeatureTypes.empty();

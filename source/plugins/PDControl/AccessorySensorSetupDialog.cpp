@@ -201,8 +201,8 @@ void CAccessorySensorSetupDialog::BuildSensorPages()
     y = 40;
     liquidPressurePage = Page("liquidPressurePage", "liquidPressurePageLabel", liquidPressurePageLabel);
     RowLabel(liquidPressurePage, "liquidpressurePortLabel", Tr("Port"), y);
-    liquidpressurePortNumber = setupform::Label(liquidPressurePage, "liquidpressurePortNumber", kFieldX, y, 60, kRowH);
-    sensorNotDetectedLabel = setupform::Label(liquidPressurePage, "sensorNotDetectedLabel", kFieldX + 60, y, 150, kRowH);
+    liquidpressurePortNumber = setupform::Label(liquidPressurePage, "liquidpressurePortNumber", kFieldX, y, 55, kRowH);
+    sensorNotDetectedLabel = setupform::Label(liquidPressurePage, "sensorNotDetectedLabel", kFieldX + 55, y, 150, kRowH);
     sensorNotDetectedLabel->setText(Tr("Sensor Not Detected"));
     RowLabel(liquidPressurePage, "liquidPressureRangeLabel", Tr("Range"), y += kRowStep);
     liquidPressureRangeComboBox = RowCombo(liquidPressurePage, "liquidPressureRangeComboBox", y, {});
@@ -237,56 +237,64 @@ void CAccessorySensorSetupDialog::BuildSensorPages()
 
 void CAccessorySensorSetupDialog::BuildSpeedAndSwitchPages()
 {
-    int y = 36;
+    // Nine rows and the precharge and flush line: a little closer than the
+    // other pages' rows, so that the last line stays on the page.
+    constexpr int kStep = 34;
+    int y = 34;
     groundSpeedPage = Page("groundSpeedPage", "groundSpeedPageLabel", groundSpeedPageLabel);
     auto* frame = new QFrame(groundSpeedPage);
     frame->setObjectName("frame17");
-    frame->setGeometry(0, y - 2, 390, 6 * kRowStep + 4);
+    frame->setGeometry(0, y - 2, 390, 6 * kStep + 4);
     frame->lower();
     const QString speedTitle = Tr("Enter the ground speed constant");
     const QString manualTitle = Tr("Enter the manual ground speed");
     RowLabel(groundSpeedPage, "groundSpeedSourceLabel", Tr("Primary Source"), y);
     groundSpeedSourceComboBoxPrimary = RowCombo(groundSpeedPage, "groundSpeedSourceComboBoxPrimary", y, {});
-    primaryConstantLabel = RowLabel(groundSpeedPage, "primaryConstantLabel", Tr("Speed Constant"), y += kRowStep);
+    primaryConstantLabel = RowLabel(groundSpeedPage, "primaryConstantLabel", Tr("Speed Constant"), y += kStep);
     primaryConstantEdit =
         RowNumber(groundSpeedPage, "primaryConstantEdit", y, speedTitle, kUnitPulsesPer100Metres, 100.0, 25000.0, 0);
-    primaryManualSpeedLabel = RowLabel(groundSpeedPage, "primaryManualSpeedLabel", Tr("Manual Speed"), y += kRowStep);
+    primaryManualSpeedLabel = RowLabel(groundSpeedPage, "primaryManualSpeedLabel", Tr("Manual Speed"), y += kStep);
     primaryManualSpeedEdit =
         RowNumber(groundSpeedPage, "primaryManualSpeedEdit", y, manualTitle, kUnitKilometresPerHour, 0.0, 99.9);
     groundSpeedBackupSourceLabel =
-        RowLabel(groundSpeedPage, "groundSpeedBackupSourceLabel", Tr("Backup Source"), y += kRowStep);
+        RowLabel(groundSpeedPage, "groundSpeedBackupSourceLabel", Tr("Backup Source"), y += kStep);
     groundSpeedSourceComboBoxSecond = RowCombo(groundSpeedPage, "groundSpeedSourceComboBoxSecond", y, {});
-    secondaryConstantLabel = RowLabel(groundSpeedPage, "secondaryConstantLabel", Tr("Speed Constant"), y += kRowStep);
+    secondaryConstantLabel = RowLabel(groundSpeedPage, "secondaryConstantLabel", Tr("Speed Constant"), y += kStep);
     secondaryConstantEdit =
         RowNumber(groundSpeedPage, "secondaryConstantEdit", y, speedTitle, kUnitPulsesPer100Metres, 100.0, 25000.0, 0);
     secondaryManualSpeedLabel =
-        RowLabel(groundSpeedPage, "secondaryManualSpeedLabel", Tr("Manual Speed"), y += kRowStep);
+        RowLabel(groundSpeedPage, "secondaryManualSpeedLabel", Tr("Manual Speed"), y += kStep);
     secondaryManualSpeedEdit =
         RowNumber(groundSpeedPage, "secondaryManualSpeedEdit", y, manualTitle, kUnitKilometresPerHour, 0.0, 99.9);
     groundSpeedShutOffSpeedLabel =
-        RowLabel(groundSpeedPage, "groundSpeedShutOffSpeedLabel", Tr("Shut Off Speed"), y += kRowStep + 4);
+        RowLabel(groundSpeedPage, "groundSpeedShutOffSpeedLabel", Tr("Shut Off Speed"), y += kStep + 4);
     groundSpeedShutOffSpeedEdit = RowNumber(groundSpeedPage, "groundSpeedShutOffSpeedEdit", y,
                                             Tr("Enter shut off speed"), kUnitKilometresPerHour, 0.01, 99.99);
     groundSpeedMinimumOverrideLabel =
-        RowLabel(groundSpeedPage, "groundSpeedMinimumOverrideLabel", Tr("Minimum Override"), y += kRowStep);
+        RowLabel(groundSpeedPage, "groundSpeedMinimumOverrideLabel", Tr("Minimum Override"), y += kStep);
     groundSpeedMinimumOverrideEdit = RowNumber(groundSpeedPage, "groundSpeedMinimumOverrideEdit", y,
                                                Tr("Enter minimum override speed"), kUnitKilometresPerHour, 0.0, 99.9);
     groundSpeedMonitorAlarmDelay =
-        RowLabel(groundSpeedPage, "groundSpeedMonitorAlarmDelay", Tr("Alarm Delay"), y += kRowStep);
+        RowLabel(groundSpeedPage, "groundSpeedMonitorAlarmDelay", Tr("Alarm Delay"), y += kStep);
     groundSpeedMonitorAlarmDelayEdit = RowNumber(groundSpeedPage, "groundSpeedMonitorAlarmDelayEdit", y,
                                                  Tr("Enter monitor alarm delay"), kUnitSeconds, 0.0, 99.0);
-    // Precharge and flush beside each other on the last line.
-    y += kRowStep;
-    prechargeSpeedLabel = setupform::Label(groundSpeedPage, "prechargeSpeedLabel", 0, y, 90, kRowH);
+    // Precharge and flush beside each other on the last line, their
+    // captions in small print to leave room for the speeds.
+    y += kStep;
+    QFont small = kFontHelvetica16;
+    small.setPixelSize(12);
+    prechargeSpeedLabel = setupform::Label(groundSpeedPage, "prechargeSpeedLabel", 0, y, 94, kRowH);
+    prechargeSpeedLabel->setFont(small);
     prechargeSpeedLabel->setText(Tr("Precharge Speed"));
-    prechargeSpeedEdit = setupform::Number(groundSpeedPage, "prechargeSpeedEdit", 92, y, 100, kRowH,
+    prechargeSpeedEdit = setupform::Number(groundSpeedPage, "prechargeSpeedEdit", 96, y, 104, kRowH,
                                            Tr("Enter the precharge speed"));
     prechargeSpeedEdit->SetUnits(kUnitKilometresPerHour);
     prechargeSpeedEdit->SetRange(0.0, 99.9);
-    flushSpeedLabel = setupform::Label(groundSpeedPage, "flushSpeedLabel", 196, y, 90, kRowH);
+    flushSpeedLabel = setupform::Label(groundSpeedPage, "flushSpeedLabel", 206, y, 72, kRowH);
+    flushSpeedLabel->setFont(small);
     flushSpeedLabel->setText(Tr("Flush Speed"));
     flushSpeedEdit =
-        setupform::Number(groundSpeedPage, "flushSpeedEdit", 288, y, 100, kRowH, Tr("Enter the flush speed"));
+        setupform::Number(groundSpeedPage, "flushSpeedEdit", 280, y, 104, kRowH, Tr("Enter the flush speed"));
     flushSpeedEdit->SetUnits(kUnitKilometresPerHour);
     flushSpeedEdit->SetRange(0.1, 99.9);
 

@@ -72,7 +72,7 @@ CApplicationRateSetupDialog::CApplicationRateSetupDialog(QWidget* parent, const 
     setFixedSize(640, 480);
     const int top = kTitleHeight + 6;
     materialNameLabel = Label(this, "materialNameLabel", 10, top, 400, 34);
-    SRows rows{10, 190, 205, 170, 34, 40, top + 40};
+    SRows rows{10, 195, 205, 170, 34, 40, top + 40};
     auto row = [this, &rows](QLabel*& label, const char* labelName, CNumberEdit*& field, const char* fieldName,
                              const QString& title) { rows.Add(this, label, labelName, field, fieldName, title); };
     row(minRateLabel, "minRateLabel", minRateEdit, "minRateEdit", Tr("Minimum application rate"));
@@ -93,8 +93,8 @@ CApplicationRateSetupDialog::CApplicationRateSetupDialog(QWidget* parent, const 
     presetRatesList = new QListWidget(this);
     presetRatesList->setObjectName("presetRatesList");
     presetRatesList->setGeometry(395, top + 72, 235, 230);
-    addButton = Button(this, "addButton", 395, top + 308, 75, 44);
-    setDefaultButton = Button(this, "setDefaultButton", 475, top + 308, 80, 44);
+    addButton = Button(this, "addButton", 395, top + 308, 70, 44);
+    setDefaultButton = Button(this, "setDefaultButton", 470, top + 308, 85, 44);
     removeButton = Button(this, "removeButton", 560, top + 308, 70, 44);
     okButton = Button(this, "okButton", 510, 420, 120, 50);
 

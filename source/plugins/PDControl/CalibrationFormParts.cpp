@@ -34,15 +34,15 @@ QPushButton* Button(QWidget* parent, const char* name, const QRect& place)
     return button;
 }
 
-QLabel* Label(QWidget* parent, const char* name, const QRect& place, int pointSize, bool bold)
+QLabel* Label(QWidget* parent, const char* name, const QRect& place, int pixelSize, bool bold)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
     label->setGeometry(place);
-    if (pointSize > 0 || bold) {
+    if (pixelSize > 0 || bold) {
         QFont font = label->font();
-        if (pointSize > 0)
-            font.setPointSize(pointSize);
+        if (pixelSize > 0)
+            font.setPixelSize(pixelSize);
         font.setBold(bold);
         label->setFont(font);
     }

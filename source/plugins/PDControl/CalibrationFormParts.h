@@ -22,7 +22,7 @@ CKelto* FindKelto();
 // A warning notice for the windows to show; the form does not wait for it.
 void PublishWarning(const QString& heading, const QString& text);
 QPushButton* Button(QWidget* parent, const char* name, const QRect& place);
-QLabel* Label(QWidget* parent, const char* name, const QRect& place, int pointSize = 0, bool bold = false);
+QLabel* Label(QWidget* parent, const char* name, const QRect& place, int pixelSize = 0, bool bold = false);
 // The instructions frame and the word-wrapped body label inside it.
 QLabel* Instructions(QWidget* parent, const QRect& place);
 // A form's heading, channel title, instructions and OK (which accepts).

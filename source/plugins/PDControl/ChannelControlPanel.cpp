@@ -155,9 +155,9 @@ QPushButton* CChannelControlPanel::MakeButton(const char* name, const QString& p
     auto* button = new QPushButton(this);
     button->setObjectName(name);
     button->setGeometry(x, y, w, h);
-    const QPixmap pixmap = Pictures::Load(picture);
-    if (!pixmap.isNull()) {
-        button->setIcon(QIcon(pixmap));
+    const QIcon icon = Pictures::Icon(picture);
+    if (!icon.isNull()) {
+        button->setIcon(icon);
         button->setIconSize(QSize(w - 4, h - 4));
     }
     return button;

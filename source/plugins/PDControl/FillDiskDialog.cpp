@@ -1,4 +1,5 @@
 #include "plugins/PDControl/FillDiskDialog.h"
+#include "core/GUI/Pictures.h"
 
 #include "core/GUI/MessageBox.h"
 #include "plugins/PDControl/CalibrationFormParts.h"
@@ -7,6 +8,7 @@
 #include "plugins/PDControl/KeltoEvents.h"
 #include "plugins/PDControl/MasterSwitchDialog.h"
 #include "plugins/PDControl/Material.h"
+#include "utilities/FontsAndPalettes.h"
 #include "utilities/ProgramLog.h"
 
 #include <QCoreApplication>
@@ -49,15 +51,15 @@ CFillDiskDialog::CFillDiskDialog(QWidget* parent, const char* name)
     m_pIcon->setScaledContents(true);
     m_pDescription = Label(this, "descriptionLabel", QRect(60, top + 5, 300, 40), 16);
     m_pCombined = Label(this, "channelCombinedLabel", QRect(360, top + 5, 270, 50), 12, true);
-    m_pCombined->setFont(QFont("Helvetica", 12, QFont::Bold));
+    m_pCombined->setFont(kFontHelvetica12Bold);
     m_pCombined->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_pStatus = Label(this, "statusLabel", QRect(10, top + 60, 620, 30), 14, true);
     m_pInstructions = CalibrationForm::Instructions(this, QRect(10, top + 95, 620, 160));
-    m_pInstructions->setFont(QFont("Helvetica", 12, QFont::Bold));
+    m_pInstructions->setFont(kFontHelvetica12Bold);
     m_pCaution = CalibrationForm::Caution(this, QRect(10, top + 260, 620, 110), QRect(110, 5, 505, 100));
     QLabel* picture = Label(m_pCaution->parentWidget(), "cautionPixmap", QRect(5, 5, 100, 100));
     picture->setScaledContents(true);
-    picture->setPixmap(QPixmap("caution_label.png"));
+    picture->setPixmap(Pictures::Load("caution_label.png"));
     m_pStartStop = Button(this, "startStopButton", QRect(10, 415, 140, 55));
     m_pOk = Button(this, "okButton", QRect(490, 415, 140, 55));
     languageChange();

@@ -62,25 +62,27 @@ CGroundSpeedCalibrationDialog::CGroundSpeedCalibrationDialog(QWidget* parent, co
     m_pIcon = Label(this, "speedSensorIcon", QRect(10, top + 5, 50, 50));
     m_pIcon->setScaledContents(true);
     m_pDescription = Label(this, "descriptionLabel", QRect(70, top + 5, 400, 50), 16);
-    m_pInstructions = CalibrationForm::Instructions(this, QRect(10, top + 60, 360, 250));
-    m_pOldCaption = Label(this, "oldGroundSpeedConstantLabel", QRect(380, top + 60, 130, 30));
-    m_pOld = Label(this, "oldGroundSpeedConstantValue", QRect(510, top + 60, 120, 30));
-    m_pPulsesCaption = Label(this, "pulseCountLabel", QRect(380, top + 95, 130, 30));
-    m_pPulses = Label(this, "pulseCountValue", QRect(510, top + 95, 120, 30));
-    m_pToGoCaption = Label(this, "distanceToGoLabel", QRect(380, top + 130, 130, 30));
-    m_pToGo = Label(this, "distanceToGoValue", QRect(510, top + 130, 120, 30));
+    // The readings column is wide enough for a constant with its unit
+    // ("24999 pul/100m"); the new constant stands under its caption.
+    m_pInstructions = CalibrationForm::Instructions(this, QRect(10, top + 60, 345, 250));
+    m_pOldCaption = Label(this, "oldGroundSpeedConstantLabel", QRect(365, top + 60, 150, 30));
+    m_pOld = Label(this, "oldGroundSpeedConstantValue", QRect(515, top + 60, 115, 30));
+    m_pPulsesCaption = Label(this, "pulseCountLabel", QRect(365, top + 95, 150, 30));
+    m_pPulses = Label(this, "pulseCountValue", QRect(515, top + 95, 115, 30));
+    m_pToGoCaption = Label(this, "distanceToGoLabel", QRect(365, top + 130, 150, 30));
+    m_pToGo = Label(this, "distanceToGoValue", QRect(515, top + 130, 115, 30));
     m_pStack = new QStackedWidget(this);
     m_pStack->setObjectName("groundSpeedCalStack");
-    m_pStack->setGeometry(380, top + 170, 250, 130);
+    m_pStack->setGeometry(365, top + 170, 265, 130);
     m_pSavePage = new QWidget;
     m_pSavePage->setObjectName("saveNewConstantPage");
     m_pBlankPage = new QWidget;
     m_pBlankPage->setObjectName("blankPage");
     m_pStack->addWidget(m_pSavePage);
     m_pStack->addWidget(m_pBlankPage);
-    m_pNewCaption = Label(m_pSavePage, "newGroundSpeedConstantLabel", QRect(0, 0, 130, 30));
-    m_pNew = Label(m_pSavePage, "newGroundSpeedConstantValue", QRect(130, 0, 120, 30));
-    m_pSave = Button(m_pSavePage, "saveButton", QRect(0, 45, 140, 55));
+    m_pNewCaption = Label(m_pSavePage, "newGroundSpeedConstantLabel", QRect(0, 0, 265, 30));
+    m_pNew = Label(m_pSavePage, "newGroundSpeedConstantValue", QRect(0, 30, 265, 30));
+    m_pSave = Button(m_pSavePage, "saveButton", QRect(0, 70, 140, 55));
     CalibrationForm::ValueLabels({m_pOld, m_pPulses, m_pToGo, m_pNew});
     m_pCancel = Button(this, "cancelButton", QRect(10, 415, 140, 55));
     m_pStart = Button(this, "startButton", QRect(10, 415, 140, 55));

@@ -10,6 +10,7 @@
 #include "core/GUI/Map/SectionStatusBar.h"
 #include "core/Operations/Coverage/OperationsManager.h"
 #include "core/Operations/SectionStatusEvent.h"
+#include "utilities/FontsAndPalettes.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -90,7 +91,7 @@ QComboBox* CKeltoBottomPages::AddModeRow(const char* caption, const char* name, 
     label = new QLabel(Tr(caption), m_pModePage);
     label->setObjectName(QString("%1Label").arg(QLatin1String(name)));
     label->setTextFormat(Qt::PlainText);
-    label->setFont(QFont("helvetica", 16, QFont::Normal));
+    label->setFont(kFontHelvetica16);
     label->setGeometry(10, y, 160, 30);
     auto* combo = new QComboBox(m_pModePage);
     combo->setObjectName(QString("%1Combo").arg(QLatin1String(name)));

@@ -73,7 +73,7 @@ KeltoChannelConfigDialog::KeltoChannelConfigDialog(QWidget* parent, const char* 
     channelMaterialIcon->setScaledContents(true);
     descriptionLabel = Make<QLabel>(this, "descriptionLabel", 60, top, 400, 40);
     QFont font = descriptionLabel->font();
-    font.setPointSize(16);
+    font.setPixelSize(16);
     descriptionLabel->setFont(font);
     // The title carries a material name the operator typed.
     descriptionLabel->setTextFormat(Qt::PlainText);

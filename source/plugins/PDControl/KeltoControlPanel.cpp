@@ -10,6 +10,7 @@
 #include "core/GUI/LabelTable.h"
 #include "core/GUI/Pictures.h"
 #include "core/Preferences/PreferenceAccess.h"
+#include "utilities/FontsAndPalettes.h"
 #include "utilities/NumberFormat.h"
 
 #include <QFont>
@@ -51,7 +52,7 @@ CChannelStatusFrame::CChannelStatusFrame(QWidget* parent) : QFrame(parent)
     // Names come from the settings: never read as markup.
     m_nameLabel->setTextFormat(Qt::PlainText);
     m_nameLabel->setGeometry(0, 0, 96, 32);
-    m_nameLabel->setFont(QFont("helvetica", 16, QFont::Bold));
+    m_nameLabel->setFont(kFontHelvetica16Bold);
     m_nameLabel->setAlignment(Qt::AlignCenter);
     BoxFrame(m_nameLabel);
     Paint(m_nameLabel, kNameColour);
@@ -60,13 +61,15 @@ CChannelStatusFrame::CChannelStatusFrame(QWidget* parent) : QFrame(parent)
     m_valueLabel->setObjectName("channelValue");
     m_valueLabel->setTextFormat(Qt::PlainText);
     m_valueLabel->setGeometry(104, 1, 120, 30);
-    m_valueLabel->setFont(QFont("helvetica", 20, QFont::Bold));
+    QFont valueFont = kFontHelvetica16Bold;
+    valueFont.setPixelSize(20);
+    m_valueLabel->setFont(valueFont);
     m_valueLabel->setAlignment(Qt::AlignVCenter | Qt::AlignRight);
 
     m_moreButton = new QPushButton(this);
     m_moreButton->setObjectName("channelMore");
     m_moreButton->setGeometry(188, 1, 44, 30);
-    m_moreButton->setIcon(QIcon(Pictures::Load("right_arrow.png")));
+    m_moreButton->setIcon(Pictures::Icon("right_arrow.png"));
     m_moreButton->setFocusPolicy(Qt::NoFocus);
     connect(m_moreButton, &QPushButton::clicked, this, &CChannelStatusFrame::onMoreClick);
 }

@@ -82,8 +82,9 @@ class CKeltoControlPanel : public QWidget
 
 public:
     static constexpr int kChannels = 4;
-    static constexpr int kWidth = 240;
-    static constexpr int kHeight = 208;
+    // The run screen's side tab page (as the run page).
+    static constexpr int kWidth = 238;
+    static constexpr int kHeight = 207;
     static constexpr QRgb kAlarmColour = qRgb(204, 102, 102);
 
     explicit CKeltoControlPanel(QWidget* parent = nullptr);

@@ -108,30 +108,30 @@ CKeltoValveCalibrationDialog::CKeltoValveCalibrationDialog(QWidget* parent, cons
     m_pStack->addWidget(m_pStandardPage);
     m_pStack->addWidget(m_pAnhydrousPage);
     QWidget* s = m_pStandardPage;
-    m_pPwmCaption = Label(s, "pwmPercentLabel", QRect(0, 0, 110, 30));
-    m_pPwm = Label(s, "pwmValue", QRect(110, 0, 130, 30));
-    m_pFrequencyCaption = Label(s, "pwmFrequencyFilterLabel", QRect(0, 35, 110, 30));
-    m_pFrequency = Label(s, "frequencyFilterValue", QRect(110, 35, 130, 30));
-    m_pRpmCaption = Label(s, "rpmLabel", QRect(0, 70, 110, 30));
-    m_pRpm = Label(s, "rpmValue", QRect(110, 70, 130, 30));
-    m_pFlowCaption = Label(s, "liquidFlowRateLabel", QRect(0, 70, 110, 30));
-    m_pFlow = Label(s, "liquidFlowRateValue", QRect(110, 70, 130, 30));
+    m_pPwmCaption = Label(s, "pwmPercentLabel", QRect(0, 0, 130, 30));
+    m_pPwm = Label(s, "pwmValue", QRect(130, 0, 120, 30));
+    m_pFrequencyCaption = Label(s, "pwmFrequencyFilterLabel", QRect(0, 35, 130, 30));
+    m_pFrequency = Label(s, "frequencyFilterValue", QRect(130, 35, 120, 30));
+    m_pRpmCaption = Label(s, "rpmLabel", QRect(0, 70, 130, 30));
+    m_pRpm = Label(s, "rpmValue", QRect(130, 70, 120, 30));
+    m_pFlowCaption = Label(s, "liquidFlowRateLabel", QRect(0, 70, 130, 30));
+    m_pFlow = Label(s, "liquidFlowRateValue", QRect(130, 70, 120, 30));
     m_pIncrement = Button(s, "incrementMaxPWMButton", QRect(0, 110, 75, 50));
     m_pDecrement = Button(s, "decrementMaxPWMButton", QRect(80, 110, 75, 50));
     m_pReset = Button(s, "resetLimitButton", QRect(160, 110, 80, 50));
     QWidget* a = m_pAnhydrousPage;
-    m_pMaxRateCaption = Label(a, "anhydrousMaxRateLabel", QRect(0, 0, 110, 30));
+    m_pMaxRateCaption = Label(a, "anhydrousMaxRateLabel", QRect(0, 0, 130, 30));
     m_pMaxRate = new CNumberEdit(a, "anhydrousMaxRateEdit");
-    m_pMaxRate->setGeometry(110, 0, 130, 30);
-    m_pMaxSpeedCaption = Label(a, "anhydrousMaxSpeedLabel", QRect(0, 35, 110, 30));
+    m_pMaxRate->setGeometry(130, 0, 120, 30);
+    m_pMaxSpeedCaption = Label(a, "anhydrousMaxSpeedLabel", QRect(0, 35, 130, 30));
     m_pMaxSpeed = new CNumberEdit(a, "anhydrousMaxSpeedEdit");
-    m_pMaxSpeed->setGeometry(110, 35, 130, 30);
-    m_pSpeedCaption = Label(a, "anhydrousCurrentSpeedLabel", QRect(0, 70, 110, 30));
-    m_pSpeed = Label(a, "anhydrousCurrentSpeedValue", QRect(110, 70, 130, 30));
-    m_pNh3FlowCaption = Label(a, "anhydrousFlowRateLabel", QRect(0, 105, 110, 30));
-    m_pNh3Flow = Label(a, "anhydrousFlowRateValue", QRect(110, 105, 130, 30));
-    m_pNh3FrequencyCaption = Label(a, "anhydrousFrequencyLabel", QRect(0, 140, 110, 30));
-    m_pNh3Frequency = Label(a, "anhydrousFrequencyValue", QRect(110, 140, 130, 30));
+    m_pMaxSpeed->setGeometry(130, 35, 120, 30);
+    m_pSpeedCaption = Label(a, "anhydrousCurrentSpeedLabel", QRect(0, 70, 130, 30));
+    m_pSpeed = Label(a, "anhydrousCurrentSpeedValue", QRect(130, 70, 120, 30));
+    m_pNh3FlowCaption = Label(a, "anhydrousFlowRateLabel", QRect(0, 105, 130, 30));
+    m_pNh3Flow = Label(a, "anhydrousFlowRateValue", QRect(130, 105, 120, 30));
+    m_pNh3FrequencyCaption = Label(a, "anhydrousFrequencyLabel", QRect(0, 140, 130, 30));
+    m_pNh3Frequency = Label(a, "anhydrousFrequencyValue", QRect(130, 140, 120, 30));
     CalibrationForm::ValueLabels({m_pPwm, m_pFrequency, m_pRpm, m_pFlow, m_pSpeed, m_pNh3Flow, m_pNh3Frequency});
 
     m_pLimitOutput = Button(this, "limitOutputButton", QRect(10, top + 320, 140, 55));
@@ -280,7 +280,9 @@ void CKeltoValveCalibrationDialog::ShowPageForChannelType()
 void CKeltoValveCalibrationDialog::ShowLimitControls(bool show)
 {
     m_limitControlsShown = show && m_limitAvailable;
-    const int width = m_limitControlsShown ? 90 : 130;
+    // Without the limit controls a reading takes the rest of its row, right
+    // of its 130-pixel caption.
+    const int width = m_limitControlsShown ? 90 : 120;
     for (QLabel* value : {m_pPwm, m_pFrequency, m_pRpm, m_pFlow})
         value->resize(width, value->height());
     m_pReset->setVisible(m_limitControlsShown);

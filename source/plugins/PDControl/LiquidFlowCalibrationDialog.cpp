@@ -1,4 +1,5 @@
 #include "plugins/PDControl/LiquidFlowCalibrationDialog.h"
+#include "core/GUI/Pictures.h"
 
 #include "core/GUI/MessageBox.h"
 #include "core/GUI/NumberEdit.h"
@@ -72,7 +73,7 @@ CLiquidFlowCalibrationDialog::CLiquidFlowCalibrationDialog(QWidget* parent, cons
     m_pPulses = Label(this, "pulseCountValue", QRect(500, top + 95, 130, 30));
     m_pCaution = CalibrationForm::Caution(this, QRect(10, top + 315, 360, 60), QRect(60, 5, 295, 50));
     QLabel* picture = Label(m_pCaution->parentWidget(), "cautionPixmap", QRect(5, 5, 50, 50));
-    picture->setPixmap(QPixmap("caution_label.png"));
+    picture->setPixmap(Pictures::Load("caution_label.png"));
 
     m_pStack = new QStackedWidget(this);
     m_pStack->setObjectName("liquidFlowCalStack");
@@ -89,15 +90,18 @@ CLiquidFlowCalibrationDialog::CLiquidFlowCalibrationDialog(QWidget* parent, cons
         m_pStack->addWidget(page);
     m_pRateCaption = Label(m_pSettingsPage, "targetRateLabel", QRect(0, 0, 120, 30));
     m_pRate = Label(m_pSettingsPage, "targetRateValue", QRect(120, 0, 130, 30));
-    m_pSpeedCaption = Label(m_pSettingsPage, "targetGroundSpeedLabel", QRect(0, 40, 120, 40));
+    m_pSpeedCaption = Label(m_pSettingsPage, "targetGroundSpeedLabel", QRect(0, 40, 120, 46));
     m_pSpeed = new CNumberEdit(m_pSettingsPage, "targetGroundSpeedEdit");
     m_pSpeed->setGeometry(120, 40, 130, 40);
-    m_pFlowCaption = Label(m_pSettingsPage, "targetFlowRateLabel", QRect(0, 90, 120, 40));
+    m_pFlowCaption = Label(m_pSettingsPage, "targetFlowRateLabel", QRect(0, 90, 120, 46));
     m_pFlow = new CNumberEdit(m_pSettingsPage, "targetFlowRateEdit");
     m_pFlow->setGeometry(120, 90, 130, 40);
-    m_pAmountCaption = Label(m_pAmountPage, "amountDispensedLabel", QRect(0, 0, 120, 40));
+    m_pAmountCaption = Label(m_pAmountPage, "amountDispensedLabel", QRect(0, 0, 120, 46));
     m_pAmount = new CNumberEdit(m_pAmountPage, "amountDispensedEdit");
     m_pAmount->setGeometry(120, 0, 130, 40);
+    // Two lines of caption beside each 40-pixel field.
+    for (QLabel* caption : {m_pSpeedCaption, m_pFlowCaption, m_pAmountCaption})
+        caption->setWordWrap(true);
     m_pContinue = Button(m_pAmountPage, "continueButton", QRect(0, 60, 140, 55));
     m_pNewKCaption = Label(m_pSavePage, "newKFactorLabel", QRect(0, 0, 120, 30));
     m_pNewK = Label(m_pSavePage, "newKFactorValue", QRect(120, 0, 130, 30));

@@ -86,13 +86,15 @@ QString StatusWord(int status)
 
 QString IconName(int type, int status)
 {
-    const char* base = type == 0 ? "kelto_master" : (type == 6 || type == 7 ? "kelto_switch_box" : "kelto_member");
-    QString name = base;
-    if (status == 1)
-        name += "_offline";
-    else if (status == 2 || status == kStatusNoResponse)
-        name += "_failed";
-    return name + "_icon.png";
+    // Rows: master, member, switch box; columns: answering, offline, failed.
+    // Whole names, so that every picture name stands in the code as it is.
+    static const char* const kIcons[3][3] = {
+        {"kelto_master_icon.png", "kelto_master_offline_icon.png", "kelto_master_failed_icon.png"},
+        {"kelto_member_icon.png", "kelto_member_offline_icon.png", "kelto_member_failed_icon.png"},
+        {"kelto_switch_box_icon.png", "kelto_switch_box_offline_icon.png", "kelto_switch_box_failed_icon.png"}};
+    const int row = type == 0 ? 0 : (type == 6 || type == 7 ? 2 : 1);
+    const int column = status == 1 ? 1 : (status == 2 || status == kStatusNoResponse ? 2 : 0);
+    return QString::fromLatin1(kIcons[row][column]);
 }
 
 } // namespace
@@ -145,13 +147,13 @@ ModuleSetupDialog::ModuleSetupDialog(QWidget* parent, const char* name)
     m_pAccessorySensor->setGeometry(0, 40, 250, 40);
     auto* countPage = new QWidget(m_pModelOptions);
     m_pHopperLabel = keltoforms::Make<QLabel>(countPage, "labelHopperSensors", 0, 2, 160, 34);
-    m_pHopperSensors = keltoforms::MakeEdit(countPage, "hopperSensors", 170, 2, 80, 34);
+    m_pHopperSensors = keltoforms::MakeEdit(countPage, "hopperSensors", 180, 2, 70, 34);
     m_pRpmLabel = keltoforms::Make<QLabel>(countPage, "labelRpmSensors", 0, 39, 160, 34);
-    m_pRpmSensors = keltoforms::MakeEdit(countPage, "rpmSensors", 170, 39, 80, 34);
+    m_pRpmSensors = keltoforms::MakeEdit(countPage, "rpmSensors", 180, 39, 70, 34);
     m_pPressureLabel = keltoforms::Make<QLabel>(countPage, "labelPressureSensors", 0, 76, 160, 34);
-    m_pPressureSensors = keltoforms::MakeEdit(countPage, "pressureSensors", 170, 76, 80, 34);
-    m_pLiquidPressureLabel = keltoforms::Make<QLabel>(countPage, "liquidPressureSensorsLabel", 0, 113, 160, 34);
-    m_pLiquidPressure = keltoforms::Make<QLabel>(countPage, "liquidPressureSensors", 170, 113, 80, 34);
+    m_pPressureSensors = keltoforms::MakeEdit(countPage, "pressureSensors", 180, 76, 70, 34);
+    m_pLiquidPressureLabel = keltoforms::Make<QLabel>(countPage, "liquidPressureSensorsLabel", 0, 113, 176, 34);
+    m_pLiquidPressure = keltoforms::Make<QLabel>(countPage, "liquidPressureSensors", 180, 113, 70, 34);
     m_pLiquidPressure->setAlignment(Qt::AlignCenter);
     auto* thresholdPage = new QWidget(m_pModelOptions);
     m_pThresholdLabel = keltoforms::Make<QLabel>(thresholdPage, "textLabel2_3", 0, 4, 260, 30);
@@ -214,8 +216,8 @@ void ModuleSetupDialog::init()
     }
     m_pNumSections->SetIntRange(0, 24);
     m_pNumSections->SetInt(0);
-    m_pMoveUp->setIcon(QIcon(Pictures::Load("up_arrow.png")));
-    m_pMoveDown->setIcon(QIcon(Pictures::Load("down_arrow.png")));
+    m_pMoveUp->setIcon(Pictures::Icon("up_arrow.png"));
+    m_pMoveDown->setIcon(Pictures::Icon("down_arrow.png"));
     m_pMoveUp->setIconSize(QSize(40, 40));
     m_pMoveDown->setIconSize(QSize(40, 40));
     if (!m_pTimer) {
@@ -424,7 +426,7 @@ void ModuleSetupDialog::refreshList()
         QListWidgetItem* item = wasEmpty ? nullptr : m_pList->item(i);
         if (item && item->text() == text)
             continue;
-        const QIcon icon(Pictures::Load(IconName(type, status)));
+        const QIcon icon = Pictures::Icon(IconName(type, status));
         if (item) {
             item->setText(text);
             item->setIcon(icon);

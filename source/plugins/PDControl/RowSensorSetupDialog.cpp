@@ -82,10 +82,10 @@ CRowSensorSetupDialog::CRowSensorSetupDialog(QWidget* parent, const char* name)
 
     Caption(this, "textLabel1_4", Tr("Implement"), 330, top, 300)->setFont(kFontHelvetica16);
     Caption(this, "textLabel1_3", Tr("Row Width"), 330, top + 30, 110);
-    m_pRowWidth = Caption(this, "rowWidth", QString(), 445, top + 30, 100);
+    m_pRowWidth = Caption(this, "rowWidth", QString(), 445, top + 30, 60);
     Caption(this, "textLabel1_3_2_3", Tr("Row Count"), 330, top + 62, 110);
     m_pRowCount = Caption(this, "rowCount", QString(), 445, top + 62, 60);
-    m_pImplementSetup = Button(this, "implementSetup", 510, top + 40, 120, 50);
+    m_pImplementSetup = Button(this, "implementSetup", 505, top + 40, 125, 50);
 
     Caption(this, "textLabel1", Tr("Pattern"), 10, top + 100, 200);
     m_pPattern = new Panel(this);
@@ -156,8 +156,8 @@ void CRowSensorSetupDialog::languageChange()
 void CRowSensorSetupDialog::init()
 {
     SetTitle("Row Sensor Setup");
-    m_pIncrement->setIcon(QIcon(Pictures::Load("inc_icon.png")));
-    m_pDecrement->setIcon(QIcon(Pictures::Load("dec_icon.png")));
+    m_pIncrement->setIcon(Pictures::Icon("inc_icon.png"));
+    m_pDecrement->setIcon(Pictures::Icon("dec_icon.png"));
     m_pPattern->SetRows(6, 1);
     m_pPattern->SetCycleLimit(kPatternMax);
     m_seedSpacingEdit = new CLineEditX(this, Tr("Enter Seed Spacing").toUtf8().constData());

@@ -56,7 +56,7 @@ CSaveKeltoConfigDialog::CSaveKeltoConfigDialog(QWidget* parent, const char* name
     m_pFileInfo = new QLabel(this);
     m_pFileInfo->setObjectName("fileInfoLabel");
     QFont infoFont = kFontHelvetica16;
-    infoFont.setPointSize(14);
+    infoFont.setPixelSize(14);
     m_pFileInfo->setFont(infoFont);
     m_pFileInfo->setWordWrap(true);
     m_pFileInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);

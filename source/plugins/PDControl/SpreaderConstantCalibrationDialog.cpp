@@ -1,4 +1,5 @@
 #include "plugins/PDControl/SpreaderConstantCalibrationDialog.h"
+#include "core/GUI/Pictures.h"
 
 #include "core/ConfigGroups/ConfigStore.h"
 #include "core/GUI/NumberEdit.h"
@@ -10,6 +11,7 @@
 #include "plugins/PDControl/KeltoEvents.h"
 #include "plugins/PDControl/Material.h"
 #include "utilities/Configuration.h"
+#include "utilities/FontsAndPalettes.h"
 #include "utilities/ProgramLog.h"
 #include "utilities/Unit.h"
 
@@ -62,14 +64,14 @@ CSpreaderConstantCalibrationDialog::CSpreaderConstantCalibrationDialog(QWidget* 
     m_pIcon = Label(this, "channelMaterialIcon", QRect(10, top + 10, 35, 35));
     m_pIcon->setScaledContents(true);
     m_pDescription = Label(this, "descriptionLabel", QRect(55, top + 5, 315, 45), 16);
-    m_pOldCaption = Label(this, "oldSpreaderConstantLabel", QRect(380, top + 5, 130, 30));
-    m_pOld = Label(this, "oldSpreaderConstantValue", QRect(510, top + 5, 120, 30));
-    m_pPulsesCaption = Label(this, "pulseCountLabel", QRect(380, top + 40, 130, 30));
-    m_pPulses = Label(this, "pulseCountValue", QRect(510, top + 40, 120, 30));
+    m_pOldCaption = Label(this, "oldSpreaderConstantLabel", QRect(380, top + 5, 140, 30));
+    m_pOld = Label(this, "oldSpreaderConstantValue", QRect(520, top + 5, 110, 30));
+    m_pPulsesCaption = Label(this, "pulseCountLabel", QRect(380, top + 40, 140, 30));
+    m_pPulses = Label(this, "pulseCountValue", QRect(520, top + 40, 110, 30));
     m_pCaution = CalibrationForm::Caution(this, QRect(10, top + 55, 360, 60), QRect(60, 5, 295, 50));
     QLabel* picture = Label(m_pCaution->parentWidget(), "cautionPixmap", QRect(5, 5, 50, 50));
     picture->setScaledContents(true);
-    picture->setPixmap(QPixmap("caution_label.png"));
+    picture->setPixmap(Pictures::Load("caution_label.png"));
 
     m_pStack = new QStackedWidget(this);
     m_pStack->setObjectName("spreaderCalStack");
@@ -82,21 +84,25 @@ CSpreaderConstantCalibrationDialog::CSpreaderConstantCalibrationDialog(QWidget* 
     m_pSavePage->setObjectName("saveNewConstantPage");
     for (QWidget* page : {m_pSettingsPage, m_pAmountPage, m_pSavePage})
         m_pStack->addWidget(page);
-    m_pDensityCaption = Label(m_pSettingsPage, "densityLabel", QRect(0, 0, 120, 40));
+    m_pDensityCaption = Label(m_pSettingsPage, "densityLabel", QRect(0, 0, 104, 46));
     m_pDensity = new CNumberEdit(m_pSettingsPage, "densityEdit");
-    m_pDensity->setGeometry(120, 0, 130, 40);
-    m_pRpmCaption = Label(m_pSettingsPage, "targetRPMLabel", QRect(0, 50, 120, 40));
+    m_pDensity->setGeometry(106, 0, 144, 40);
+    m_pRpmCaption = Label(m_pSettingsPage, "targetRPMLabel", QRect(0, 50, 104, 46));
     m_pRpm = new CNumberEdit(m_pSettingsPage, "targetRPMEdit");
-    m_pRpm->setGeometry(120, 50, 130, 40);
-    m_pRevsCaption = Label(m_pSettingsPage, "numRevsLabel", QRect(0, 100, 120, 40));
+    m_pRpm->setGeometry(106, 50, 144, 40);
+    m_pRevsCaption = Label(m_pSettingsPage, "numRevsLabel", QRect(0, 100, 104, 46));
     m_pRevs = new CNumberEdit(m_pSettingsPage, "numRevsEdit");
-    m_pRevs->setGeometry(120, 100, 130, 40);
-    m_pAmountCaption = Label(m_pAmountPage, "amountDispensedLabel", QRect(0, 0, 120, 40));
+    m_pRevs->setGeometry(106, 100, 144, 40);
+    m_pAmountCaption = Label(m_pAmountPage, "amountDispensedLabel", QRect(0, 0, 104, 46));
     m_pAmount = new CNumberEdit(m_pAmountPage, "amountDispensedEdit");
-    m_pAmount->setGeometry(120, 0, 130, 40);
+    m_pAmount->setGeometry(106, 0, 144, 40);
+    // Two lines of caption beside each 40-pixel field.
+    for (QLabel* caption : {m_pDensityCaption, m_pRpmCaption, m_pRevsCaption, m_pAmountCaption})
+        caption->setWordWrap(true);
     m_pContinue = Button(m_pAmountPage, "continueButton", QRect(0, 60, 140, 55));
-    m_pNewCaption = Label(m_pSavePage, "newSpreaderConstantLabel", QRect(0, 0, 130, 30));
-    m_pNew = Label(m_pSavePage, "newSpreaderConstantValue", QRect(130, 0, 120, 30));
+    // The new constant under its caption: it may run to seven digits.
+    m_pNewCaption = Label(m_pSavePage, "newSpreaderConstantLabel", QRect(0, 0, 250, 30));
+    m_pNew = Label(m_pSavePage, "newSpreaderConstantValue", QRect(0, 30, 250, 30));
     m_pSave = Button(m_pSavePage, "saveButton", QRect(0, 60, 140, 55));
     CalibrationForm::ValueLabels({m_pOld, m_pPulses, m_pNew});
     m_pStart = Button(this, "startButton", QRect(380, top + 235, 140, 55));
@@ -144,9 +150,9 @@ void CSpreaderConstantCalibrationDialog::init()
     m_pMaster->setCheckable(true);
     UpdateMasterButton();
     connect(m_pDiscFill, &QPushButton::clicked, this, &CSpreaderConstantCalibrationDialog::onDiscFillClick);
-    m_pInstructions->setFont(QFont("Helvetica", 12, QFont::Bold));
+    m_pInstructions->setFont(kFontHelvetica12Bold);
     m_pInstructions->setText(SettingsInstructions());
-    m_pCaution->setFont(QFont("Helvetica", 10, QFont::Normal));
+    m_pCaution->setFont(kFontHelvetica10);
     m_pStop->hide();
     m_pRestart->hide();
     m_pContinue->setEnabled(false);

@@ -42,7 +42,9 @@ CodeNumberKeyboard::CodeNumberKeyboard(QWidget* parent, const char* name, const 
     setMinimumSize(640, 480);
     setMaximumSize(640, 480);
     setBaseSize(640, 480);
-    setFont(QFont(QStringLiteral("Tahoma"), 10));
+    QFont tahoma(QStringLiteral("Tahoma"));
+    tahoma.setPixelSize(10);
+    setFont(tahoma);
     setFocusPolicy(Qt::NoFocus);
 
     m_pCode = new QLineEdit(this);

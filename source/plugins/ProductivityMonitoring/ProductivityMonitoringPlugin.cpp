@@ -84,11 +84,12 @@ QString CProductivityMonitoringPlugin::OperatorId() const
 
 void CProductivityMonitoringPlugin::start()
 {
-    if (!m_pPanel) {
+    if (!m_pPanel)
         m_pPanel = new CProductivityMonitoringControlPanel(this);
-        if (m_pRunScreen)
-            m_pRunScreen->AddSideTab(&m_icon, m_pPanel);
-    }
+    // At every start: a stop of the system takes the pages off the run
+    // screen, and the screen ignores a page it already holds.
+    if (m_pRunScreen)
+        m_pRunScreen->AddSideTab(&m_icon, m_pPanel);
     ConfigItem* node = m_pConfiguration;
     const int port = node ? node->getInt("port", kDefaultPort) : kDefaultPort;
     if (!m_pPort) {

@@ -20,7 +20,7 @@ CProductivityMonitoringSetupDialog::CProductivityMonitoringSetupDialog(QWidget* 
 {
     setFixedSize(640, 480);
     QFont font = this->font();
-    font.setPointSize(18);
+    font.setPixelSize(18);
     setFont(font);
     struct SLabel { const char* name; const char* text; QRect place; };
     const SLabel labels[] = {
@@ -29,11 +29,11 @@ CProductivityMonitoringSetupDialog::CProductivityMonitoringSetupDialog(QWidget* 
         {"textLabelParity", QT_TR_NOOP("Parity"), QRect(455, 182, 80, 35)},
         {"textLabelDataBits", QT_TR_NOOP("Data bits"), QRect(455, 222, 80, 35)},
         {"textLabelStopBits", QT_TR_NOOP("Stop bits"), QRect(455, 262, 80, 35)},
-        {"textLabelLogFieldOpen", QT_TR_NOOP("Logging Rate While Field Open"), QRect(10, 140, 250, 35)},
-        {"textLabelLogFieldClosed", QT_TR_NOOP("Logging Rate While Field Closed"), QRect(10, 190, 250, 35)},
-        {"textLabelMinimumOperatingSpeed", QT_TR_NOOP("Minimum Operating Speed"), QRect(10, 240, 250, 35)},
-        {"textLabelMaximumStoppageTime", QT_TR_NOOP("Maximum Stoppage Time"), QRect(10, 290, 250, 35)},
-        {"textLabelProductiveWhen", QT_TR_NOOP("Productive When"), QRect(10, 340, 250, 35)},
+        {"textLabelLogFieldOpen", QT_TR_NOOP("Logging Rate While Field Open"), QRect(10, 140, 264, 35)},
+        {"textLabelLogFieldClosed", QT_TR_NOOP("Logging Rate While Field Closed"), QRect(10, 190, 264, 35)},
+        {"textLabelMinimumOperatingSpeed", QT_TR_NOOP("Minimum Operating Speed"), QRect(10, 240, 264, 35)},
+        {"textLabelMaximumStoppageTime", QT_TR_NOOP("Maximum Stoppage Time"), QRect(10, 290, 264, 35)},
+        {"textLabelProductiveWhen", QT_TR_NOOP("Productive When"), QRect(10, 340, 264, 35)},
     };
     for (const SLabel& l : labels) {
         auto* label = new QLabel(tr(l.text), this);
@@ -43,23 +43,23 @@ CProductivityMonitoringSetupDialog::CProductivityMonitoringSetupDialog(QWidget* 
             QByteArray(l.name) == "textLabelProductiveWhen")
             m_localDetection << label;
     }
-    m_pPort = Combo("portNumber", {tr("P4 Controller"), tr("P5 Extension")}, QRect(505, 82, 120, 35));
+    m_pPort = Combo("portNumber", {tr("P4 Controller"), tr("P5 Extension")}, QRect(490, 82, 140, 35));
     m_pBaud = Combo("comboBoxBaudRate", {"2400", "4800", "9600", "19200", "38400", "57600"}, QRect(545, 142, 80, 35));
     m_pParity = Combo("comboBoxParity", {tr("None"), tr("Odd"), tr("Even")}, QRect(545, 182, 80, 35));
     m_pDataBits = Combo("comboBoxDataBits", {"5", "6", "7", "8"}, QRect(545, 222, 80, 35));
     m_pStopBits = Combo("comboBoxStopBits", {"1", "1.5", "2"}, QRect(545, 262, 80, 35));
     m_pProductiveWhen = Combo("comboBoxProductiveWhen",
                               {tr("None"), tr("Logging"), tr("SX Engaged"), tr("Minimum Speed")},
-                              QRect(270, 340, 150, 35));
+                              QRect(276, 340, 160, 35));
     m_localDetection << m_pProductiveWhen;
     m_pCct = Toggle("buttonEnableVerdalCCT", QRect(20, 40, 110, 90));
-    m_pRequest = Toggle("buttonRequestLog", QRect(140, 40, 110, 90));
-    m_pGga = Toggle("buttonEnableGGA", QRect(270, 40, 150, 40));
-    m_pVtg = Toggle("buttonEnableVTG", QRect(270, 90, 150, 40));
-    m_pRateOpen = Value("lineEditLoggingRateWhileFieldOpen", QRect(270, 140, 150, 36), eSeconds, 300);
-    m_pRateClosed = Value("lineEditLoggingRateWhileFieldClosed", QRect(270, 190, 150, 36), eSeconds, 300);
-    m_pMinimumSpeed = Value("lineEditMinimumOperatingSpeed", QRect(270, 240, 150, 35), eSpeed, 100);
-    m_pMaximumStoppage = Value("lineEditMaximumStoppageTime", QRect(270, 290, 150, 36), eSeconds, 1800);
+    m_pRequest = Toggle("buttonRequestLog", QRect(140, 40, 113, 90));
+    m_pGga = Toggle("buttonEnableGGA", QRect(276, 40, 144, 40));
+    m_pVtg = Toggle("buttonEnableVTG", QRect(276, 90, 144, 40));
+    m_pRateOpen = Value("lineEditLoggingRateWhileFieldOpen", QRect(276, 140, 144, 36), eSeconds, 300);
+    m_pRateClosed = Value("lineEditLoggingRateWhileFieldClosed", QRect(276, 190, 144, 36), eSeconds, 300);
+    m_pMinimumSpeed = Value("lineEditMinimumOperatingSpeed", QRect(276, 240, 144, 35), eSpeed, 100);
+    m_pMaximumStoppage = Value("lineEditMaximumStoppageTime", QRect(276, 290, 144, 36), eSeconds, 1800);
     m_pCancel = new QPushButton(this);
     m_pCancel->setObjectName(QStringLiteral("buttonCancel"));
     m_pCancel->setGeometry(10, 420, 128, 48);

@@ -34,7 +34,7 @@ CSteerlineCalDividozorDialog::CSteerlineCalDividozorDialog(QWidget* parent, cons
         setObjectName(QStringLiteral("CSteerlineCalDividozorDialog"));
     setFixedSize(640, 480);
     QFont font = this->font();
-    font.setPointSize(12);
+    font.setPixelSize(12);
     setFont(font);
     groupBoxMountingOptions = MakeGroup(this, "groupBoxMountingOptions", 110, 50, 380, 320);
     groupBoxMoutingLocation = MakeGroup(groupBoxMountingOptions, "groupBoxMoutingLocation", 20, 30, 340, 120);

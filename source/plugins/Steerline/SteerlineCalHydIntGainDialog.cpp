@@ -80,7 +80,7 @@ CSteerlineCalHydIntGainDialog::CSteerlineCalHydIntGainDialog(QWidget* parent, co
     : CBaseDialog(parent, name ? name : kContext)
 {
     QFont font = this->font();
-    font.setPointSize(12);
+    font.setPixelSize(12);
     setFont(font);
     textLabelInstructions = Make<QLabel>(this, QStringLiteral("textLabelInstructions"), 20, 40, 590, 50);
     textLabelInstructions->setWordWrap(true);
@@ -121,10 +121,10 @@ void CSteerlineCalHydIntGainDialog::MakeBox(SPumpBox& b, bool right)
     b.line = Make<QFrame>(b.box, QStringLiteral("line1") + twin, 380, 10, 20, 150);
     b.line->setFrameShape(QFrame::VLine);
     b.line->setFrameShadow(QFrame::Sunken);
-    b.newGainLabel = Make<QLabel>(b.box, QStringLiteral("textLabel%1NewGain").arg(side), 400, 25, 80, 21);
-    b.newGainPlaceholder = Make<QLineEdit>(b.box, QStringLiteral("lineEdit%1NewGain").arg(side), 480, 20, 90, 36);
-    b.currentGainLabel = Make<QLabel>(b.box, QStringLiteral("textLabel%1CurrentGain").arg(side), 400, 95, 80, 21);
-    b.currentGain = Make<QLineEdit>(b.box, QStringLiteral("lineEdit%1CurrentGain").arg(side), 480, 90, 90, 36);
+    b.newGainLabel = Make<QLabel>(b.box, QStringLiteral("textLabel%1NewGain").arg(side), 400, 25, 86, 21);
+    b.newGainPlaceholder = Make<QLineEdit>(b.box, QStringLiteral("lineEdit%1NewGain").arg(side), 488, 20, 90, 36);
+    b.currentGainLabel = Make<QLabel>(b.box, QStringLiteral("textLabel%1CurrentGain").arg(side), 400, 95, 86, 21);
+    b.currentGain = Make<QLineEdit>(b.box, QStringLiteral("lineEdit%1CurrentGain").arg(side), 488, 90, 90, 36);
     b.currentGain->setReadOnly(true);
     b.currentGain->setFocusPolicy(Qt::NoFocus);
     b.currentGain->setFont(kFontHelvetica18);

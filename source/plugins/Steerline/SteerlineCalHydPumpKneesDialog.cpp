@@ -114,7 +114,7 @@ CSteerlineCalHydPumpKneesDialog::CSteerlineCalHydPumpKneesDialog(QWidget* parent
     TakeButtons(this, kContext, Translated("Steerline Steering Pump Knees Calibration"), &pushButtonOK,
                 &pushButtonCancel);
     QFont own = font();
-    own.setPointSize(12);
+    own.setPixelSize(12);
     setFont(own);
 
     textLabelInstructions = MakeWidget<QLabel>(this, "textLabelInstructions", 20, 40, 590, 60);

@@ -74,7 +74,7 @@ CSteerlineCalManualOverride::CSteerlineCalManualOverride(QWidget* parent, const 
     textLabelWarning->setFrameShape(QFrame::Panel);
     textLabelWarning->setWordWrap(true);
     textLabelWarning->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    textLabelInstructions = CalibrationWidgets::Label(this, "textLabelInstructions", 30, 40, 570, 60);
+    textLabelInstructions = CalibrationWidgets::Label(this, "textLabelInstructions", 30, 38, 570, 70);
     textLabelInstructions->setWordWrap(true);
     textLabelInstructions->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 

@@ -161,9 +161,13 @@ void CSteerlineCalOrientationDialog::init()
     SetTitle(windowTitle());
     for (QWidget* w : {static_cast<QWidget*>(pixmapController), static_cast<QWidget*>(groupBoxRotationControls),
                        static_cast<QWidget*>(groupBoxDirectEntry), static_cast<QWidget*>(textLabel2),
-                       static_cast<QWidget*>(textLabel3), static_cast<QWidget*>(textLabel3_2),
-                       static_cast<QWidget*>(textLabelInstructions)})
+                       static_cast<QWidget*>(textLabel3), static_cast<QWidget*>(textLabel3_2)})
         w->setFont(kFontHelvetica16);
+    // Seven lines of instructions at 16 pixels; at 12 they fit under the
+    // picture.
+    QFont instructionsFont = kFontHelvetica16;
+    instructionsFont.setPixelSize(12);
+    textLabelInstructions->setFont(instructionsFont);
     for (QPushButton* b : findChildren<QPushButton*>()) {
         if (b->parentWidget() == this || b->parentWidget() == groupBoxRotationControls) {
             b->setFont(kFontHelvetica16);

@@ -58,7 +58,7 @@ CSteerlineControlPanel::CSteerlineControlPanel(QWidget* parent, bool vehicle)
     m_pNudgeRight = MakeButton(this, "nudgeRightButton", ">", QRect(148, 16, 48, 48), kFontHelvetica16);
     m_pNudgeRight->setFocusPolicy(Qt::NoFocus);
     m_pNudgeCaption = MakeLabel(this, "nudgeCaption", QRect(80, 18, 64, 24), Qt::AlignLeft | Qt::AlignVCenter);
-    m_pNoIncrement = MakeLabel(this, "noIncrementLabel", QRect(20, 18, 128, 24), Qt::AlignLeft | Qt::AlignVCenter);
+    m_pNoIncrement = MakeLabel(this, "noIncrementLabel", QRect(20, 18, 196, 24), Qt::AlignLeft | Qt::AlignVCenter);
     m_pNudgeTotal = MakeLabel(this, "nudgeTotalLabel", QRect(70, 45, 70, 16), Qt::AlignCenter);
     m_pAggrDecrement = MakeButton(this, "aggrDecrementButton", "-", QRect(20, 80, 48, 48), kFontHelvetica24Bold);
     m_pAggrIncrement = MakeButton(this, "aggrIncrementButton", "+", QRect(148, 80, 48, 48), kFontHelvetica16);

@@ -29,10 +29,10 @@ CSteerlineFaultDialog::CSteerlineFaultDialog(QWidget* parent, const char* name)
     for (QLabel* label : {LabelActive, textLabel2})
         label->setAlignment(Qt::AlignRight | Qt::AlignTop);
     buttonClose = FormWidgets::Button(this, QString(), QStringLiteral("buttonClose"), QRect(10, 422, 140, 48));
-    buttonRefresh = FormWidgets::Button(this, QString(), QStringLiteral("buttonRefresh"), QRect(170, 422, 140, 48));
+    buttonRefresh = FormWidgets::Button(this, QString(), QStringLiteral("buttonRefresh"), QRect(165, 422, 140, 48));
     buttonClearHistory =
-        FormWidgets::Button(this, QString(), QStringLiteral("buttonClearHistory"), QRect(330, 422, 140, 48));
-    buttonCloseClear = FormWidgets::Button(this, QString(), QStringLiteral("buttonCloseClear"), QRect(490, 422, 140, 48));
+        FormWidgets::Button(this, QString(), QStringLiteral("buttonClearHistory"), QRect(320, 422, 140, 48));
+    buttonCloseClear = FormWidgets::Button(this, QString(), QStringLiteral("buttonCloseClear"), QRect(475, 422, 155, 48));
     languageChange();
     connect(buttonCloseClear, &QPushButton::clicked, this, &CSteerlineFaultDialog::onOKButton);
     connect(buttonClearHistory, &QPushButton::clicked, this, &CSteerlineFaultDialog::onClearHistory);

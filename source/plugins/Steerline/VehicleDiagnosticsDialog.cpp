@@ -91,7 +91,7 @@ CVehicleDiagnosticsDialog::CVehicleDiagnosticsDialog(QWidget* parent, const char
     setMinimumSize(640, 480);
     setMaximumSize(640, 480);
     QFont font = this->font();
-    font.setPointSize(10);
+    font.setPixelSize(10);
     setFont(font);
 
     groupBoxGuidance = PageBox(this, "groupBoxGuidance");
@@ -237,6 +237,11 @@ CVehicleDiagnosticsDialog::CVehicleDiagnosticsDialog(QWidget* parent, const char
     textLabelXTEHistoryMid = guidanceLabel("textLabelXTEHistoryMid", 286, 188, 12);
     textLabelXTEHistoryMax = guidanceLabel("textLabelXTEHistoryMax", 306, 188, 56);
     textLabelXTEHistoryMax->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // The caption and the scale are as wide as the picture: small print.
+    QFont historyFont = kFontHelvetica16;
+    historyFont.setPixelSize(12);
+    for (QLabel* label : {textLabelXTEHistory, textLabelXTEHistoryMin, textLabelXTEHistoryMid, textLabelXTEHistoryMax})
+        label->setFont(historyFont);
     pushButtonCreateABLine = FrameButton(groupBoxGuidance, "pushButtonCreateABLine", 290, 304, false);
     for (QWidget* widget : std::initializer_list<QWidget*>{
              pushButtonNudgeLeft, pushButtonNudgeRight, pushButtonNudgeDistance1, pushButtonNudgeDistance2,

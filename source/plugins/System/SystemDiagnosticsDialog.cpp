@@ -2,11 +2,14 @@
 
 #include "core/GUI/FormWidgets.h"
 #include "core/GUI/GuiServices.h"
+#include "core/GUI/Pictures.h"
 #include "libs/can/CanPort.h"
 #include "platform/SystemInfo.h"
 #include "plugins/System/AdvancedSystemDialog.h"
 
+#include <QBrush>
 #include <QLabel>
+#include <QPalette>
 #include <QPushButton>
 #include <QTimer>
 
@@ -55,6 +58,14 @@ SystemDiagnosticsDialog::SystemDiagnosticsDialog(QWidget* parent, const char* na
     for (std::atomic<int>& counter : m_counters)
         counter.store(0);
     setFixedSize(640, 480);
+    // The background names the two serial ports' and the two CAN buses' rows.
+    const QPixmap background = Pictures::Load(QStringLiteral("diagnostic_background.png"));
+    if (!background.isNull()) {
+        QPalette withPicture = palette();
+        withPicture.setBrush(QPalette::Window, QBrush(background));
+        setPalette(withPicture);
+        setAutoFillBackground(true);
+    }
 
     struct SRow
     {
@@ -81,13 +92,13 @@ SystemDiagnosticsDialog::SystemDiagnosticsDialog(QWidget* parent, const char* na
         m_pCanValues[bus] =
             Grey(FormWidgets::Label(this, QStringLiteral("0"), canValues[bus], QRect(440, canY[bus], 104, 16)));
     }
-    m_pMemoryCaption = FormWidgets::Label(this, QString(), QStringLiteral("textLabel1"), QRect(20, 300, 250, 21));
+    m_pMemoryCaption = FormWidgets::Label(this, QString(), QStringLiteral("textLabel1"), QRect(20, 300, 266, 21));
     m_pMemory = FormWidgets::Label(this, QStringLiteral("0"), QStringLiteral("labelMemory"), QRect(290, 300, 100, 20));
-    m_pInternalCaption = FormWidgets::Label(this, QString(), QStringLiteral("textLabel1_3"), QRect(20, 330, 250, 21));
+    m_pInternalCaption = FormWidgets::Label(this, QString(), QStringLiteral("textLabel1_3"), QRect(20, 330, 266, 21));
     m_pInternal = FormWidgets::Label(this, QStringLiteral("0"), QStringLiteral("labelDiskSpaceInternal"),
                                      QRect(290, 330, 100, 21));
     m_pExternalCaption =
-        FormWidgets::Label(this, QString(), QStringLiteral("textLabel1_3_2"), QRect(20, 360, 250, 21));
+        FormWidgets::Label(this, QString(), QStringLiteral("textLabel1_3_2"), QRect(20, 360, 266, 21));
     m_pExternal = FormWidgets::Label(this, QStringLiteral("0"), QStringLiteral("labelDiskSpaceExternal"),
                                      QRect(290, 360, 100, 21));
     m_pViewP4 = FormWidgets::Button(this, QString(), QStringLiteral("viewP4Button"), QRect(490, 57, 68, 45));

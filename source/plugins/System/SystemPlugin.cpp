@@ -223,20 +223,21 @@ void CSystemPlugin::CreateLayerPanel()
 {
     auto* panel = new QWidget();
     panel->setObjectName(QStringLiteral("layerPanel"));
-    panel->resize(336, 96);
+    // The run screen's bottom tab page: 343 x 94.
+    panel->resize(336, 94);
     m_pUpButton = new QPushButton(panel);
     m_pUpButton->setObjectName(QStringLiteral("layerUpButton"));
     m_pUpButton->setGeometry(8, 8, 40, 40);
-    m_pUpButton->setIcon(QIcon(Pictures::Load(QStringLiteral("up_arrow.png"))));
+    m_pUpButton->setIcon(Pictures::Icon(QStringLiteral("up_arrow.png")));
     m_pUpButton->setEnabled(false);
     m_pDownButton = new QPushButton(panel);
     m_pDownButton->setObjectName(QStringLiteral("layerDownButton"));
     m_pDownButton->setGeometry(8, 48, 40, 40);
-    m_pDownButton->setIcon(QIcon(Pictures::Load(QStringLiteral("down_arrow.png"))));
+    m_pDownButton->setIcon(Pictures::Icon(QStringLiteral("down_arrow.png")));
     m_pDownButton->setEnabled(false);
     m_pStack = new QStackedWidget(panel);
     m_pStack->setObjectName(QStringLiteral("layerPages"));
-    m_pStack->setGeometry(48, 0, 288, 96);
+    m_pStack->setGeometry(48, 0, 288, 94);
     QObject::connect(m_pUpButton, &QPushButton::clicked, this, [this] { onLayerUpClick(); });
     QObject::connect(m_pDownButton, &QPushButton::clicked, this, [this] { onLayerDownClick(); });
     // A run screen that goes first takes the panel and its pages with it.

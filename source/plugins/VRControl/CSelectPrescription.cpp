@@ -118,6 +118,11 @@ CSelectPrescriptionDialog::CSelectPrescriptionDialog(QWidget* parent, const char
     labelBlurb = FormWidgets::Label(this, QString(), "labelBlurb", QRect(20, 40, 400, 130));
     labelBlurb->setWordWrap(true);
     labelBlurb->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The help text takes eight lines at 16 pixels; at 12 it fits its box
+    // above the lists.
+    QFont blurbFont = labelBlurb->font();
+    blurbFont.setPixelSize(12);
+    labelBlurb->setFont(blurbFont);
     labelPrescriptions = FormWidgets::Label(this, QString(), "labelPrescriptions", QRect(30, 181, 210, 30));
     listBoxAvailablePrescriptions =
         FormWidgets::Placed<QListWidget>(this, "listBoxAvailablePrescriptions", QRect(20, 221, 210, 180));
@@ -127,10 +132,10 @@ CSelectPrescriptionDialog::CSelectPrescriptionDialog(QWidget* parent, const char
     listBoxRateColumn = FormWidgets::Placed<QListWidget>(this, "listBoxRateColumn", QRect(240, 300, 180, 100));
     textLabelLeadTime = WrappedLabel(this, "textLabelLeadTime", QRect(455, 62, 165, 45));
     lineEditLeadTime = FormWidgets::Placed<QWidget>(this, "lineEditLeadTime", QRect(445, 117, 170, 30));
-    textLabelPrescriptionScaleFactor = WrappedLabel(this, "textLabelPrescriptionScaleFactor", QRect(455, 159, 165, 40));
+    textLabelPrescriptionScaleFactor = WrappedLabel(this, "textLabelPrescriptionScaleFactor", QRect(455, 159, 165, 46));
     lineEditPrescriptionScaleFactor =
         FormWidgets::Placed<QWidget>(this, "lineEditPrescriptionScaleFactor", QRect(445, 209, 170, 30));
-    textLabelOffPrescription = WrappedLabel(this, "textLabelOffPrescription", QRect(460, 250, 166, 40));
+    textLabelOffPrescription = WrappedLabel(this, "textLabelOffPrescription", QRect(460, 250, 166, 46));
     listBoxOffPrescription = FormWidgets::Placed<QListWidget>(this, "listBoxOffPrescription", QRect(445, 300, 170, 100));
     pushButtonOK = FormWidgets::Button(this, QString(), "pushButtonOK", QRect(500, 420, 128, 48));
     pushButtonCancel = FormWidgets::Button(this, QString(), "pushButtonCancel", QRect(10, 420, 256, 48));

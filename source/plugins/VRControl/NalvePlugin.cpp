@@ -7,6 +7,7 @@
 #include "core/Field/Field.h"
 #include "core/Field/Files/PrescriptionStore.h"
 #include "core/GUI/GUISubscriber.h"
+#include "core/GUI/Pictures.h"
 #include "core/Operations/Implement.h"
 #include "plugins/System/SystemPlugin.h"
 #include "core/Operations/ChannelRateEvent.h"
@@ -99,6 +100,9 @@ INalveDriver* CNalvePlugin::CreateController(const QString& name)
 
 void CNalvePlugin::start()
 {
+    // The tabs' icon, once the application can load pictures.
+    if (m_icon.isNull())
+        m_icon = Pictures::Load(QStringLiteral("nalve_icon.png"));
     // The controller manager owns a driver from the plugin's previous start
     // (and deletes it when it stops); a start makes a new one.
     INalveDriver* driver = CreateController(QStringLiteral("Swiftarm (CAN VRC)"));
@@ -123,13 +127,12 @@ void CNalvePlugin::start()
     m_driver->SetImplement(implement);
     CAbstractController* controller = m_driver->AsController();
     controller->SetEventReceiver(this);
-    // The pages go on the run screen once, however often the plugin starts.
-    if (firstStart && m_pRunScreen)
+    // The pages go on the run screen at every start: a stop of the system
+    // takes them off, and the screen ignores a page it already holds.
+    if (m_pRunScreen)
         m_pRunScreen->AddSideTab(&m_icon, m_controlPanel);
-    if (!m_bottomTabAdded && m_pRunScreen && g_pPreferences && g_pPreferences->m_boomSwitchingEnabled.Get()) {
+    if (m_pRunScreen && g_pPreferences && g_pPreferences->m_boomSwitchingEnabled.Get())
         m_pRunScreen->AddBottomTab(&m_icon, m_sectionPage);
-        m_bottomTabAdded = true;
-    }
     PluginServices::AddController(controller);
     m_sectionBar->SetImplement(implement);
     m_controlPanel->SetVRController(m_driver);

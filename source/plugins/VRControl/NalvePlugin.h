@@ -112,7 +112,6 @@ private:
     CSectionStatusBar* m_sectionBar = nullptr;      // child of the page
     CCoverageLayer* m_coverageLayer = nullptr;      // the boom's layer, found at field opening
     QPointer<QDialog> m_testDialog;                 // the diagnostics form while it runs
-    bool m_bottomTabAdded = false;
     bool m_fieldOpened = false;
 };
 

@@ -88,11 +88,11 @@ CNalveTestDialog::CNalveTestDialog(QWidget* parent, const char* name)
     versionLabel = FormWidgets::Label(this, QString(), "versionLabel", QRect(2, 96, 70, 40));
     version = FormWidgets::Label(this, QString(), "version", QRect(72, 96, 224, 40));
     tankVolumeLabel = FormWidgets::Label(this, QString(), "tankVolumeLabel", QRect(296, 48, 88, 40));
-    tankVolume = FormWidgets::Placed<QWidget>(this, "tankVolume", QRect(392, 48, 104, 41));
+    tankVolume = FormWidgets::Placed<QWidget>(this, "tankVolume", QRect(388, 48, 128, 41));
     targetRateLabel = FormWidgets::Label(this, QString(), "targetRateLabel", QRect(272, 96, 112, 40));
-    targetRate = FormWidgets::Placed<QWidget>(this, "targetRate", QRect(392, 96, 104, 40));
+    targetRate = FormWidgets::Placed<QWidget>(this, "targetRate", QRect(388, 96, 128, 40));
     speedLabel = FormWidgets::Label(this, QString(), "speedLabel", QRect(272, 144, 112, 40));
-    speed = FormWidgets::Placed<QWidget>(this, "speed", QRect(392, 144, 104, 41));
+    speed = FormWidgets::Placed<QWidget>(this, "speed", QRect(388, 144, 128, 41));
     appliedRateLabel = FormWidgets::Label(this, QString(), "appliedRateLabel", QRect(272, 192, 112, 30));
     appliedRate = FormWidgets::Label(this, QString(), "appliedRate", QRect(396, 192, 110, 30));
     modeLabel = FormWidgets::Label(this, QString(), "modeLabel", QRect(272, 232, 112, 33));
@@ -167,6 +167,8 @@ void CNalveTestDialog::init()
     flowDial->setMaximum(m_metric ? 100 : 30);
 
     m_sectionBar = new CSectionStatusBar(this, "sectionBar");
+    // In its row, without sections until the implement is known.
+    m_sectionBar->setGeometry(kButtonX0, kBarY, 0, kBarHeight);
     m_nalve = nullptr;
     m_implement = nullptr;
     m_readOnly = true;

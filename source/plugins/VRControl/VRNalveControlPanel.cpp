@@ -3,6 +3,7 @@
 #include "core/Bus/MessagingProtocol.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "plugins/VRControl/NalveDriver.h"
+#include "utilities/FontsAndPalettes.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -34,7 +35,7 @@ QLabel* MakeLabel(QWidget* parent, const char* name, int x, int y, int w, const 
     auto* label = new QLabel(text, parent);
     label->setObjectName(QLatin1String(name));
     label->setGeometry(x, y, w, 24);
-    label->setFont(QFont(QStringLiteral("Helvetica"), 16, bold ? QFont::Bold : QFont::Normal));
+    label->setFont(bold ? kFontHelvetica16Bold : kFontHelvetica16);
     label->setTextFormat(Qt::PlainText);
     return label;
 }
@@ -51,20 +52,22 @@ CVRNalveControlPanel::CVRNalveControlPanel(QWidget* parent, INalveDriver* driver
         m_icons[i] = MakeLabel(this, iconNames[i], 8, 20 + 32 * i, 24, QString(), false);
         m_captions[i] = MakeLabel(this, captionNames[i], 36, 20 + 32 * i, 128, captions[i], false);
     }
-    m_values[0] = MakeLabel(this, "rate1Value", 84, 20, 76, QString(), true);
-    m_values[1] = MakeLabel(this, "rate2Value", 84, 52, 76, QString(), true);
-    const QFont big(QStringLiteral("Helvetica"), 24, QFont::Bold);
+    // The rates with their units ("5000.0 L/ha") between the captions and
+    // the buttons, all within the 238-pixel side tab page.
+    m_values[0] = MakeLabel(this, "rate1Value", 86, 20, 96, QString(), true);
+    m_values[1] = MakeLabel(this, "rate2Value", 86, 52, 96, QString(), true);
+    QFont big = kFontHelvetica24Bold;
     m_plus = new QPushButton(QStringLiteral("+"), this);
     m_plus->setObjectName(QStringLiteral("ratePlus"));
-    m_plus->setGeometry(168, 20, 48, 48);
+    m_plus->setGeometry(186, 20, 48, 48);
     m_plus->setFont(big);
     m_plus->setEnabled(false);
     m_minus = new QPushButton(QStringLiteral("-"), this);
     m_minus->setObjectName(QStringLiteral("rateMinus"));
-    m_minus->setGeometry(168, 76, 48, 48);
+    m_minus->setGeometry(186, 76, 48, 48);
     m_minus->setFont(big);
     m_minus->setEnabled(false);
-    m_info = MakeLabel(this, "rateInfo", 8, 130, 250, QString(), false);
+    m_info = MakeLabel(this, "rateInfo", 8, 130, 226, QString(), false);
     connect(m_plus, &QPushButton::clicked, this, [this] { onRateIncrement(); });
     connect(m_minus, &QPushButton::clicked, this, [this] { onRateDecrement(); });
     ResetDisplayState();

@@ -56,8 +56,8 @@ CVRNalvePressureCalibration::CVRNalvePressureCalibration(QWidget* parent, const 
         QGroupBox* group = FormWidgets::Group(this, QString(), prefix + "Group", QRect(s ? 336 : 40, 88, 248, 232));
         FormWidgets::Label(group, QString(), prefix + "EnabledLabel", QRect(16, 40, 104, 40));
         *combos[s] = FormWidgets::Placed<QComboBox>(group, prefix + "Enabled", QRect(136, 40, 88, 40));
-        FormWidgets::Label(group, QString(), prefix + "SlopeLabel", QRect(16, 112, 104, 32));
-        placeholders[s] = FormWidgets::Placed<QWidget>(group, prefix + "Slope", QRect(136, 104, 88, 40));
+        FormWidgets::Label(group, QString(), prefix + "SlopeLabel", QRect(16, 112, 116, 32));
+        placeholders[s] = FormWidgets::Placed<QWidget>(group, prefix + "Slope", QRect(134, 104, 110, 40));
         *buttons[s] = FormWidgets::Button(group, QString(), prefix + "Calibrate", QRect(16, 168, 208, 48));
     }
     QPushButton* cancel = FormWidgets::Button(this, QString(), "cancelButton", QRect(10, 420, 128, 48));

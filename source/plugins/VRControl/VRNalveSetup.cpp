@@ -39,9 +39,9 @@ const SFieldSpec kFields[CVRNalveSetup::eFields] = {
     {QT_TRANSLATE_NOOP("CVRNalveSetup", "Enter Rate 1"), "rate1", 1, QRect(168, 24, 110, 33), eVolumePerArea, 2, 5000.0},
     {QT_TRANSLATE_NOOP("CVRNalveSetup", "Enter Rate 2"), "rate2", 1, QRect(168, 64, 110, 33), eVolumePerArea, 2, 5000.0},
     {QT_TRANSLATE_NOOP("CVRNalveSetup", "Enter Rate Increment"), "rateIncrement", 1, QRect(472, 24, 110, 32), eVolumePerArea, 2, 100.0},
-    {QT_TRANSLATE_NOOP("CVRNalveSetup", "Enter Tank Capacity"), "tankVolume", 2, QRect(168, 24, 110, 33), eVolume, 2, 100000.0},
-    {QT_TRANSLATE_NOOP("CVRNalveSetup", "Enter Current Volume"), "currentVolume", 2, QRect(480, 20, 110, 33), eVolume, 2, -1.0},
-    {QT_TRANSLATE_NOOP("CVRNalveSetup", "Enter Warning Level"), "warningLevel", 2, QRect(168, 64, 110, 33), eVolume, 2, -1.0},
+    {QT_TRANSLATE_NOOP("CVRNalveSetup", "Enter Tank Capacity"), "tankVolume", 2, QRect(168, 24, 114, 33), eVolume, 2, 100000.0},
+    {QT_TRANSLATE_NOOP("CVRNalveSetup", "Enter Current Volume"), "currentVolume", 2, QRect(480, 20, 114, 33), eVolume, 2, -1.0},
+    {QT_TRANSLATE_NOOP("CVRNalveSetup", "Enter Warning Level"), "warningLevel", 2, QRect(168, 64, 114, 33), eVolume, 2, -1.0},
 };
 
 // The stored value of each field, in the field's base unit.
@@ -91,15 +91,15 @@ CVRNalveSetup::CVRNalveSetup(QWidget* parent, const char* name)
     boomGroup = FormWidgets::Group(this, QString(), "boomGroup", QRect(8, 40, 617, 120));
     rateGroup = FormWidgets::Group(this, QString(), "rateGroup", QRect(8, 168, 617, 112));
     tankGroup = FormWidgets::Group(this, QString(), "tankGroup", QRect(8, 288, 617, 112));
-    overlapSwitchingEnabled = FormWidgets::Placed<QComboBox>(boomGroup, "overlapSwitchingEnabled", QRect(184, 24, 72, 32));
-    turnOffWhenStopped = FormWidgets::Placed<QComboBox>(boomGroup, "turnOffWhenStopped", QRect(184, 72, 72, 32));
+    overlapSwitchingEnabled = FormWidgets::Placed<QComboBox>(boomGroup, "overlapSwitchingEnabled", QRect(196, 24, 72, 32));
+    turnOffWhenStopped = FormWidgets::Placed<QComboBox>(boomGroup, "turnOffWhenStopped", QRect(196, 72, 72, 32));
     manualFlush = FormWidgets::Button(tankGroup, QString(), "manualFlush", QRect(328, 65, 130, 32));
     refillTank = FormWidgets::Button(tankGroup, QString(), "refillTank", QRect(464, 65, 130, 32));
     QGroupBox* groups[] = {boomGroup, rateGroup, tankGroup};
     for (int i = 0; i < eFields; ++i)
         m_placeholders[i] = FormWidgets::Placed<QWidget>(groups[kFields[i].group], kFields[i].placeholder, kFields[i].geometry);
     GroupLabel(boomGroup, "Boom Switching", "textLabel1_3", QRect(24, 24, 136, 32));
-    GroupLabel(boomGroup, "Turn Off When Stopped", "turnOffWhenStoppedLabel", QRect(24, 72, 152, 32));
+    GroupLabel(boomGroup, "Turn Off When Stopped", "turnOffWhenStoppedLabel", QRect(24, 72, 170, 32));
     GroupLabel(boomGroup, "Valve On Latency", "textLabel2", QRect(298, 24, 150, 33));
     GroupLabel(boomGroup, "Valve Off Latency", "textLabel2_2", QRect(298, 72, 150, 33));
     GroupLabel(rateGroup, "Rate 1 (default)", "textLabel4", QRect(10, 24, 150, 32));

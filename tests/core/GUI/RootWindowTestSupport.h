@@ -141,8 +141,8 @@ protected:
         KestroHost::Reset();
         Platform::SystemInfo::Host::Reset();
         QDir().mkpath(QString::fromStdString(tempRoot.path("/mnt/cardext")));
-        GuiHarness::WritePictures(Pictures::PathOf(QString()), {"camera_1.png"}, QSize(22, 21));
-        GuiHarness::WritePictures(Pictures::PathOf(QString()), {"PelvanSplash.png"}, QSize(640, 480));
+        GuiHarness::InstallPictures({"camera_1.png"});
+        GuiHarness::InstallPictures({"PelvanSplash.png"});
         CRootWindow::SetClock([this] { return now; });
         services.Install();
     }

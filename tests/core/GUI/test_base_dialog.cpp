@@ -84,7 +84,7 @@ TEST_F(BaseDialogTest, FormIsFullScreenAtTheOrigin)
 
 TEST_F(BaseDialogTest, FirstTitleMakesTheBarLaterOnesChangeItsText)
 {
-    ASSERT_TRUE(WritePictures(Pictures::PathOf(""), {"camera_1.png"}, QSize(22, 21)));
+    ASSERT_TRUE(InstallPictures({"camera_1.png"}));
     CBaseDialog form;
     form.SetTitle("Setup");
     QLabel* bar = form.GetTitleLabel();
@@ -111,7 +111,9 @@ TEST_F(BaseDialogTest, FirstTitleMakesTheBarLaterOnesChangeItsText)
 
     ShowFrameless(&form);
     EXPECT_EQ(PixelAt(&form, QPoint(590, 16)), QColor(50, 82, 143));
-    EXPECT_EQ(PixelAt(&form, QPoint(622, 16)), PictureColour("camera_1.png")) << "the camera picture";
+    EXPECT_EQ(Pictures::NameOf(camera->icon()), "camera_1.png");
+    EXPECT_EQ(camera->iconSize(), QSize(22, 21));
+    EXPECT_NE(PixelAt(&form, QPoint(622, 16)), QColor(50, 82, 143)) << "the camera picture";
     EXPECT_NE(PixelAt(&form, QPoint(300, 40)), QColor(50, 82, 143)) << "the bar is 32 high";
 }
 

@@ -27,7 +27,7 @@ protected:
     void SetUp() override
     {
         RootWindowFixture::SetUp();
-        WritePictures(Pictures::PathOf(QString()), {"padlock_05.png"}, QSize(16, 16));
+        InstallPictures({"padlock_05.png"});
         host.Add(0, SFakePlugin());
         host.Add(2, SFakePlugin(2));
         host.Add(7, SFakePlugin());

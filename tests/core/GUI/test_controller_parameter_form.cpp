@@ -101,7 +101,7 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
-        ASSERT_TRUE(WritePictures(Pictures::PathOf(QString()), {"camera_1.png"}, QSize(22, 21)));
+        ASSERT_TRUE(InstallPictures({"camera_1.png"}));
         bus.Start(QThread::NormalPriority);
         form = std::make_unique<SteerlineTAPdialog>();
         form->SetController(1);

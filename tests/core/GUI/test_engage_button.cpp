@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -23,8 +24,7 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
-        ASSERT_TRUE(WritePictures(Pictures::PathOf(""), {"engage_red.png", "engage_gray.png", "engage_green.png"},
-                                  QSize(64, 64)));
+        ASSERT_TRUE(InstallPictures({"engage_red.png", "engage_gray.png", "engage_green.png"}));
         button = std::make_unique<CEngageButton>(nullptr, "engageButton");
         QObject::connect(button.get(), &QAbstractButton::clicked, [this] {
             ++clicks;
@@ -42,7 +42,7 @@ protected:
     {
         const QColor seen = PixelAt(button.get(), QPoint(4, 4));
         for (const char* name : {"engage_red.png", "engage_gray.png", "engage_green.png"})
-            if (PictureColour(name) == seen)
+            if (PicturePixel(name, QPoint(4, 4)) == seen)
                 return name;
         return "";
     }
@@ -161,7 +161,7 @@ TEST_F(EngageButtonTest, LampShowsTheImplementState)
     button->SetAvailable(true);
     // Without the flag the lamp's place shows the picture.
     button->SetImplementState(B::ENGAGED);
-    EXPECT_EQ(Lamp(), PictureColour("engage_gray.png"));
+    EXPECT_EQ(Lamp(), PicturePixel("engage_gray.png", QPoint(32, 45)));
 
     button->SetShowImplementState(true);
     const struct
@@ -177,6 +177,30 @@ TEST_F(EngageButtonTest, LampShowsTheImplementState)
     button->SetAvailable(false);
     EXPECT_EQ(Lamp(), QColor(204, 0, 0));
     EXPECT_EQ(Picture(), "engage_red.png");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(EngageButtonTest, TheCaptionFitsItsBoxOnEveryPicture)
+{
+    for (int state : {CEngageButton::CANNOT_ENGAGE, CEngageButton::NOT_ENGAGED, CEngageButton::ENGAGED}) {
+        SCOPED_TRACE(state);
+        button->SetAvailable(state != CEngageButton::CANNOT_ENGAGE);
+        button->SetVehicleState(state);
+        const QImage image = Grab(button.get());
+        // The black caption's pixels, none of them outside (8, 24, 48, 16).
+        QRect caption;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (std::max({c.red(), c.green(), c.blue()}) < 60)
+                    caption |= QRect(x, y, 1, 1);
+            }
+        ASSERT_FALSE(caption.isEmpty());
+        EXPECT_TRUE(QRect(9, 24, 46, 16).contains(caption)) << caption.x() << " " << caption.width();
+    }
 }
 
 } // namespace

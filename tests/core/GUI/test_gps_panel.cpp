@@ -8,9 +8,11 @@
 #include "core/Guidance/GPSConfigurationRecord.h"
 #include "core/Guidance/GPSCorrectionType.h"
 #include "core/Guidance/GPSData.h"
+#include "core/Guidance/GPSQuality.h"
 
 #include "GuiHarness.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -102,9 +104,9 @@ TEST_F(GpsPanelTest, LayoutAndSatelliteCountColours)
 {
     EXPECT_EQ(panel->size(), QSize(240, 48));
     EXPECT_EQ(panel->Button()->geometry(), QRect(1, 1, 47, 47));
-    EXPECT_EQ(Label("satelliteCount")->geometry(), QRect(48, 1, 64, 46));
-    EXPECT_EQ(Label("qualityLabel")->geometry(), QRect(120, 1, 116, 24));
-    EXPECT_EQ(Label("ageLabel")->geometry(), QRect(120, 23, 116, 24));
+    EXPECT_EQ(Label("satelliteCount")->geometry(), QRect(48, 1, 40, 46));
+    EXPECT_EQ(Label("qualityLabel")->geometry(), QRect(100, 1, 138, 46));
+    EXPECT_EQ(Label("ageLabel")->geometry(), QRect(100, 24, 138, 23));
     EXPECT_EQ(Label("satelliteCount")->text(), "n/a");
 
     struct Case
@@ -120,6 +122,32 @@ TEST_F(GpsPanelTest, LayoutAndSatelliteCountColours)
         EXPECT_EQ(Label("satelliteCount")->text(), QString::number(c.satellites));
         // A corner of the count label, away from its centred text.
         EXPECT_EQ(PixelAt(panel.get(), QPoint(51, 4)), c.background);
+    }
+}
+
+TEST_F(GpsPanelTest, EveryQualityTextShowsWholeWhateverTheCorrectionType)
+{
+    // The qualities that show a source and a solution, with every correction
+    // type a receiver may be set to; the age line is there from quality 2 to
+    // 10, so that only a text without one may take a second line.
+    for (int type = eCorrectionNone; type <= eCorrectionOmniSTARHPXPVBS; ++type) {
+        correctionType = type;
+        for (int quality = eGPSQualityRTKFixed; quality <= eGPSQualityNoCorrections; ++quality) {
+            SCOPED_TRACE(testing::Message() << "type " << type << ", quality " << quality);
+            Feed(Fix(quality, 12, 1.0));
+            QLabel* text = Label("qualityLabel");
+            if (!text->isVisibleTo(panel.get()))
+                continue;
+            const QFontMetrics metrics(text->font());
+            const QRect needed =
+                metrics.boundingRect(QRect(0, 0, text->width(), 1000), Qt::TextWordWrap, text->text());
+            EXPECT_LE(needed.width(), text->width()) << text->text().toStdString();
+            const bool ageShown = !Label("ageLabel")->text().isEmpty();
+            const int lines = ageShown ? 1 : 2;
+            EXPECT_LE(needed.height(), lines * metrics.lineSpacing() + metrics.descent())
+                << text->text().toStdString() << (ageShown ? " runs into the age line" : "");
+            EXPECT_LE(needed.height(), text->height()) << text->text().toStdString();
+        }
     }
 }
 

@@ -1,6 +1,8 @@
 // The shared GUI test harness itself: the look it sets, frameless geometry,
 // the tagging translator, modal driving, posted input, bus probes, pixels and
 // test pictures.
+#include "core/GUI/Pictures.h"
+
 #include "GuiHarness.h"
 
 #include "TempRoot.h"
@@ -8,6 +10,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -174,40 +177,50 @@ TEST_F(HarnessTest, BusProbeRecordsPublishedMessagesAndFlushes)
     EXPECT_FALSE(probe.WaitFor(12, -1, 1, 50));
 }
 
-TEST_F(HarnessTest, PixelsAndPicturesTellWhichPictureWasDrawn)
+TEST_F(HarnessTest, PixelsAreTheWidgetsOwnRendering)
 {
     TempRoot root;
-    const QString folder = QString::fromStdString(root.path("/pictures"));
-    const QStringList names {"camera_1.png", "padlock_05.png", "red_led.png"};
-    ASSERT_TRUE(WritePictures(folder, names, QSize(8, 6)));
-    EXPECT_NE(PictureColour(names[0]), PictureColour(names[1]));
-    EXPECT_NE(PictureColour(names[1]), PictureColour(names[2]));
-    EXPECT_EQ(PictureColour("camera_1.png"), PictureColour(QStringLiteral("camera_1.png")));
+    const QString path = QString::fromStdString(root.path("/pictures/solid.png"));
+    ASSERT_TRUE(WritePicture(path, QSize(8, 6), QColor(10, 120, 200)));
 
     QWidget window;
     window.resize(40, 40);
     window.setAutoFillBackground(true);
     auto* label = new QLabel(&window);
     label->setGeometry(10, 10, 8, 6);
-    const QPixmap picture(folder + "/padlock_05.png");
+    const QPixmap picture(path);
     ASSERT_EQ(picture.size(), QSize(8, 6));
     label->setPixmap(picture);
     ShowFrameless(&window);
-    EXPECT_EQ(PixelAt(&window, QPoint(13, 12)), PictureColour("padlock_05.png"));
+    EXPECT_EQ(PixelAt(&window, QPoint(13, 12)), QColor(10, 120, 200));
     EXPECT_EQ(PixelAt(&window, QPoint(2, 2)), FixedPalette().color(QPalette::Window));
     EXPECT_FALSE(PixelAt(&window, QPoint(40, 0)).isValid());
 }
 
-TEST_F(HarnessTest, ProgramPicturesHaveTheirTestColours)
+TEST_F(HarnessTest, InstalledPicturesAreTheProgramsOwnAndTellTheirNames)
 {
-    const QDir folder(QString::fromLatin1(PELVAN_SOURCE_DIR) + "/data/images");
-    const QStringList names = folder.entryList({"*.png"}, QDir::Files);
-    ASSERT_FALSE(names.isEmpty());
-    for (const QString& name : names) {
-        SCOPED_TRACE(name.toStdString());
-        const QImage picture(folder.filePath(name));
-        ASSERT_FALSE(picture.isNull());
-        EXPECT_EQ(picture.pixelColor(0, 0), PictureColour(name));
-        EXPECT_EQ(picture.pixelColor(picture.width() - 1, picture.height() - 1), PictureColour(name));
-    }
+    TempRoot root;
+    ASSERT_TRUE(InstallPictures({"camera_1.png", "padlock_05.png"}));
+    const QString source = QString::fromLatin1(PELVAN_SOURCE_DIR) + "/data/images/padlock_05.png";
+    QFile installed(Pictures::PathOf("padlock_05.png")), original(source);
+    ASSERT_TRUE(installed.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(installed.readAll(), original.readAll());
+    EXPECT_FALSE(QFile::exists(Pictures::PathOf("red_led.png"))) << "only the names asked for";
+
+    // The widget's picture is told by its name, copies and icons included.
+    QLabel label;
+    label.setPixmap(Pictures::Load("padlock_05.png"));
+    EXPECT_EQ(Pictures::NameOf(label.pixmap()), "padlock_05.png");
+    QPushButton button;
+    button.setIcon(Pictures::Icon("camera_1.png"));
+    EXPECT_EQ(Pictures::NameOf(button.icon()), "camera_1.png");
+    EXPECT_EQ(Pictures::NameOf(Pictures::Load("camera_1.png")), "camera_1.png");
+    EXPECT_TRUE(Pictures::NameOf(QPixmap(source)).isEmpty()) << "a pixmap read elsewhere has no name";
+    EXPECT_TRUE(Pictures::Load("no_such_picture.png").isNull());
+    EXPECT_TRUE(Pictures::Icon("no_such_picture.png").isNull());
+
+    EXPECT_FALSE(InstallPictures({"no_such_picture.png"}));
+    ASSERT_TRUE(InstallPictures());
+    EXPECT_TRUE(QFile::exists(Pictures::PathOf("red_led.png"))) << "every picture when none is named";
 }

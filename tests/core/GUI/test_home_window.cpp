@@ -9,6 +9,7 @@
 #include "utilities/GPSStatusAssociation.h"
 #include "core/GUI/HomeWindow.h"
 #include "core/GUI/MessageBox.h"
+#include "core/GUI/Pictures.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "core/GUI/ProgramVersion.h"
 
@@ -58,11 +59,13 @@ TEST_F(HomeWindowTest, LayoutOverTheSplashPicture)
     EXPECT_EQ(services.prepareCalls, 1);
 
     // The splash shows everywhere the labels and buttons leave free.
-    const QColor splash = PictureColour("PelvanSplash.png");
-    EXPECT_EQ(PixelAt(window.get(), QPoint(5, 5)), splash);
-    EXPECT_EQ(PixelAt(window.get(), QPoint(330, 330)), splash) << "through the information label";
-    EXPECT_EQ(PixelAt(window.get(), QPoint(630, 410)), splash) << "through the status label";
-    EXPECT_NE(PixelAt(window.get(), QPoint(72, 390)), splash) << "the Shutdown button";
+    EXPECT_EQ(Pictures::NameOf(home.GetSplashLabel()->pixmap()), "PelvanSplash.png");
+    for (const QPoint at : {QPoint(5, 5), QPoint(330, 330), QPoint(630, 410)}) {
+        SCOPED_TRACE(at.x());
+        EXPECT_EQ(PixelAt(window.get(), at), PicturePixel("PelvanSplash.png", at)) << "through the labels";
+    }
+    EXPECT_NE(PixelAt(window.get(), QPoint(72, 390)), PicturePixel("PelvanSplash.png", QPoint(72, 390)))
+        << "the Shutdown button";
 }
 
 TEST_F(HomeWindowTest, InformationNamesVersionAndSerialNumber)

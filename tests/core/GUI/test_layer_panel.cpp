@@ -213,7 +213,7 @@ protected:
 
 TEST_F(LayerPanelTest, ThemesInTheOrderAdded)
 {
-    EXPECT_EQ(panel->ThemeBox()->geometry(), QRect(172, 8, 112, 32));
+    EXPECT_EQ(panel->ThemeBox()->geometry(), QRect(170, 8, 118, 32));
     EXPECT_EQ(panel->LegendBar()->geometry(), QRect(4, 48, 284, 32));
     EXPECT_EQ(panel->LegendList()->geometry(), QRect(4, 43, 284, 51));
     EXPECT_EQ(panel->AttributesButton()->geometry(), QRect(88, 8, 80, 32));

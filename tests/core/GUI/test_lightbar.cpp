@@ -24,7 +24,7 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
-        ASSERT_TRUE(WritePictures(Pictures::PathOf(""), {kLeds[0], kLeds[1], kLeds[2], kLeds[3]}, QSize(16, 16)));
+        ASSERT_TRUE(InstallPictures({kLeds[0], kLeds[1], kLeds[2], kLeds[3]}));
         bar = std::make_unique<CLightbarWidget>(nullptr, "lightbar");
         ShowFrameless(bar.get());
     }
@@ -38,7 +38,7 @@ protected:
     {
         const QColor seen = image.pixelColor(18 * i + 14, 16);
         for (const char* name : kLeds) {
-            if (PictureColour(name) == seen)
+            if (PicturePixel(name, QPoint(8, 8)) == seen) // the lamp's middle
                 return name;
         }
         return "";
@@ -155,7 +155,7 @@ TEST_F(LightbarTest, SecondRowLightsTheImplementLamps)
             EXPECT_EQ(image.pixelColor(240 + 18 * j + 8, 24), it == c.lit.end() ? unlit : it->second) << "lamp " << j;
         }
         // The primary LEDs move up to the top row.
-        EXPECT_EQ(image.pixelColor(18 * 17 + 14, 10), PictureColour("green_led.png"));
+        EXPECT_EQ(image.pixelColor(18 * 17 + 14, 10), PicturePixel("green_led.png", QPoint(8, 8)));
     }
 }
 

@@ -29,7 +29,7 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
-        ASSERT_TRUE(WritePictures(Pictures::PathOf(""), {"vehicle_icon.png", "implement_icon.png"}, QSize(32, 32)));
+        ASSERT_TRUE(InstallPictures({"vehicle_icon.png", "implement_icon.png"}));
         widget = std::make_unique<CMapWidget>(nullptr, "mainMap");
         widget->resize(kW, kH);
         overlay = new CMessageOverlay(widget.get());
@@ -138,11 +138,13 @@ TEST_F(MessageOverlayTest, TaggedHeadingsDrawTheirPicture)
         SCOPED_TRACE(c.heading);
         overlay->SetHeading(c.heading);
         const QColor seen = Draw().pixelColor(sample);
+        // The middle of both pictures is opaque, and differs between them.
+        const QPoint middle(16, 16);
         if (c.picture) {
-            EXPECT_EQ(seen, PictureColour(c.picture));
+            EXPECT_EQ(seen, PicturePixel(c.picture, middle));
         } else {
-            EXPECT_NE(seen, PictureColour("implement_icon.png"));
-            EXPECT_NE(seen, PictureColour("vehicle_icon.png"));
+            EXPECT_NE(seen, PicturePixel("implement_icon.png", middle));
+            EXPECT_NE(seen, PicturePixel("vehicle_icon.png", middle));
         }
     }
 }

@@ -234,7 +234,8 @@ TEST_F(RootWindowTest, KeyOfTheScreenShownTakesAScreenshot)
     const QImage shot(ScreenshotFolder() + "/screenshot_00.png");
     ASSERT_FALSE(shot.isNull());
     EXPECT_EQ(shot.size(), QSize(640, 480));
-    EXPECT_EQ(shot.pixelColor(600, 20), PictureColour("PelvanSplash.png")) << "the home screen is in the picture";
+    EXPECT_EQ(shot.pixelColor(600, 20), PicturePixel("PelvanSplash.png", QPoint(600, 20)))
+        << "the home screen is in the picture";
     EXPECT_NE(tempRoot.logText().find("Recording screenshot_00.png"), std::string::npos);
 
     // A burst within two seconds takes one picture.

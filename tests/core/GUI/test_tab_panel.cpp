@@ -141,9 +141,8 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
-        ASSERT_TRUE(WritePictures(Pictures::PathOf(""), {"toggle_tab_inactive.png", "toggle_tab_active.png"},
-                                  QSize(8, 8)));
-        ASSERT_TRUE(WritePictures(Pictures::PathOf(""), {"right_arrow.png"}, QSize(24, 32)));
+        ASSERT_TRUE(InstallPictures({"toggle_tab_inactive.png", "toggle_tab_active.png"}));
+        ASSERT_TRUE(InstallPictures({"right_arrow.png"}));
         panel = std::make_unique<CToggleTabPanel>(nullptr, "toggle");
         panel->resize(240, 96);
     }
@@ -196,13 +195,17 @@ TEST_F(ToggleTabTest, PageMarksSitByPageCount)
     AddPages(3);
     panel->SetCurrentPage(1);
     const QImage marks = panel->Indicator().toImage();
-    const QColor active = PictureColour("toggle_tab_active.png");
-    const QColor inactive = PictureColour("toggle_tab_inactive.png");
+    // The middle of each 8 x 8 mark is opaque: the screen shows the
+    // picture's own pixel there.
+    const QColor active = PicturePixel("toggle_tab_active.png", QPoint(4, 4));
+    const QColor inactive = PicturePixel("toggle_tab_inactive.png", QPoint(4, 4));
+    ASSERT_NE(active, inactive);
     // With 3 pages the marks stand at x 0, 10 and 20, 8 above the bottom.
-    EXPECT_EQ(marks.pixelColor(2, 59), inactive);
-    EXPECT_EQ(marks.pixelColor(12, 59), active);
-    EXPECT_EQ(marks.pixelColor(22, 59), inactive);
-    EXPECT_EQ(marks.pixelColor(10, 20), PictureColour("right_arrow.png"));
+    EXPECT_EQ(marks.pixelColor(4, 60), inactive);
+    EXPECT_EQ(marks.pixelColor(14, 60), active);
+    EXPECT_EQ(marks.pixelColor(24, 60), inactive);
+    // The arrow at (4, 16).
+    EXPECT_EQ(marks.pixelColor(14, 32), PicturePixel("right_arrow.png", QPoint(10, 16)));
 }
 
 TEST_F(ToggleTabTest, RangeIsCycledAfterAPressLandsInIt)

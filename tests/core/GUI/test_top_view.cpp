@@ -197,7 +197,7 @@ TEST_F(TopViewTest, AntennaOffsetsAndTheTractor)
     EXPECT_GT(Count(image, QRect(P(0, 0), QSize(1, 5)), kRed), 0);
 
     // The tractor's picture centred on the antenna.
-    const QColor colour = PictureColour("tractor_top.png");
+    const QColor colour(20, 110, 60); // a stand-in of one colour, to count its pixels
     WritePicture(QString::fromStdString(root.path(std::string(Pictures::kImageFolder) + "/tractor_top.png")),
                  QSize(20, 30), colour);
     view.reset();

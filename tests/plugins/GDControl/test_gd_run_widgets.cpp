@@ -26,7 +26,7 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
-        ASSERT_TRUE(WritePictures(Pictures::PathOf(QString()), kPictures, QSize(64, 64)));
+        ASSERT_TRUE(InstallPictures(kPictures));
     }
     TempRoot root;
 };
@@ -61,8 +61,9 @@ TEST_F(GDEngageButtonTest, EachStateDrawsItsPictureAndADisabledButtonIsRed)
         button.setEnabled(c.enabled);
         EXPECT_EQ(c.state, button.GetButtonState());
         EXPECT_EQ(c.on, button.isChecked());
-        EXPECT_EQ(PictureColour(c.picture), PixelAt(&button, QPoint(3, 3)));
-        EXPECT_EQ(PictureColour(c.picture), PixelAt(&button, QPoint(60, 60)));
+        // The rims of the four pictures differ: the corners tell which was drawn.
+        EXPECT_EQ(PicturePixel(c.picture, QPoint(4, 4)), PixelAt(&button, QPoint(4, 4)));
+        EXPECT_EQ(PicturePixel(c.picture, QPoint(59, 59)), PixelAt(&button, QPoint(59, 59)));
     }
 }
 

@@ -41,10 +41,8 @@ protected:
         DesignFileTest::SetUp();
         GuiHarness::Init();
         CBenchmarkOffset::Clear();
-        ASSERT_TRUE(WritePictures(Pictures::PathOf(QString()),
-                                  {"engage_green.png", "engage_gray.png", "engage_orange.png", "engage_red.png",
-                                   "gradeon_icon.png", "gps_icon.png", "gps_icon_poor.png"},
-                                  QSize(64, 64)));
+        ASSERT_TRUE(InstallPictures({"engage_green.png", "engage_gray.png", "engage_orange.png", "engage_red.png",
+                                   "gradeon_icon.png", "gps_icon.png", "gps_icon_poor.png"}));
         m_preferences.root.setBool("Gradeon.Force ReBench", false);
         m_preferences.root.setInt("Gradeon.Model", 1);
         m_preferences.root.setInt("Gradeon.Mode", 1);
@@ -131,13 +129,13 @@ TEST_F(GradeonRunScreenTest, TheDriverEngagesFromTheButtonAndTheIndicatorShowsTh
     // No plane yet: nothing to level to, the button is red.
     Blade(10, 10, 5.02);
     EXPECT_FALSE(button->isEnabled());
-    EXPECT_EQ(QColor(PictureColour("engage_red.png")).rgb(), Grab(button).pixel(4, 4));
+    EXPECT_EQ(PicturePixel("engage_red.png", QPoint(4, 4)).rgb(), Grab(button).pixel(4, 4));
     auto* plane = dynamic_cast<CPlaneSurface*>(g_pDesignSurface.Get().get());
     ASSERT_NE(nullptr, plane);
     plane->SetPlane(0.0f, 0.0f, 5.0f);
     Blade(10, 10, 5.02);
     ASSERT_TRUE(button->isEnabled());
-    EXPECT_EQ(QColor(PictureColour("engage_gray.png")).rgb(), Grab(button).pixel(4, 4));
+    EXPECT_EQ(PicturePixel("engage_gray.png", QPoint(4, 4)).rgb(), Grab(button).pixel(4, 4));
     PostClick(button);
     ASSERT_TRUE(ProcessUntil([&] { return m_plugin->GetController()->GetState() != CGDController::eManual; }, 5000));
     Blade(10, 10, 5.02);

@@ -208,10 +208,8 @@ protected:
         ASSERT_TRUE(m_peer.Open());
         // P5 is "/dev/ttyS0".
         std::filesystem::create_symlink(m_peer.SlavePath(), m_root.path("/dev/ttyS0"));
-        ASSERT_TRUE(WritePictures(Pictures::PathOf(QString()),
-                                  {"engage_green.png", "engage_gray.png", "engage_orange.png", "engage_red.png",
-                                   "gradeon_icon.png", "gd_designer_icon.png", "gps_icon.png", "gps_icon_poor.png"},
-                                  QSize(64, 64)));
+        ASSERT_TRUE(InstallPictures({"engage_green.png", "engage_gray.png", "engage_orange.png", "engage_red.png",
+                                   "gradeon_icon.png", "gd_designer_icon.png", "gps_icon.png", "gps_icon_poor.png"}));
         ReceiverPluginServices::Install();
         LevellingControlServices::Install();
         CSystem::create();

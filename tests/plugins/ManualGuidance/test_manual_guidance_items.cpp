@@ -344,7 +344,7 @@ TEST_F(ManualGuidanceScreenTest, StartPutsThePanelOnTheScreenAndRecordsOnTheBusR
     ASSERT_NE(vehicle->statusPanel(), nullptr);
     EXPECT_EQ(screen->GetStatusPanel(0), vehicle->statusPanel());
     EXPECT_EQ(vehicle->statusRow(),
-              "<tr><td><img></td><td valign=\"middle\">GPS<br>Connecting...</td></tr>");
+              "<tr><td><img src=\"manual_guidance_icon.png\"></td><td valign=\"middle\">GPS<br>Connecting...</td></tr>");
 
     CInfoItem* offline = vehicle->infoItems().GetItem(ManualGuidancePlugin::eOfflineDist);
     CInfoItem* east = vehicle->infoItems().GetItem(ManualGuidancePlugin::eEast);

@@ -3,6 +3,7 @@
 // new entries, one selection across the lists, and the active slots.
 
 #include "core/Field/FeatureDictionary.h"
+#include "core/GUI/Pictures.h"
 #include "core/GUI/LineEditX.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "plugins/Mapping/FeatureEditForms.h"
@@ -314,6 +315,56 @@ TEST_F(FeatureFormTest, ASlotTakesTheChosenEntryAndOkStoresTheLocations)
     form.findChild<QPushButton*>("pushButtonOK")->click();
     EXPECT_EQ(preferences.m_pointFeatures.Get(), 2);
     EXPECT_EQ(preferences.m_lineAndAreaFeatures.Get(), 0);
+}
+
+TEST_F(FeatureFormTest, TheSlotsShowTheFeaturesTypePictureInTheFeaturesColour)
+{
+    ASSERT_TRUE(InstallPictures({"point_feature_icon.png", "line_feature_icon.png", "area_feature_icon.png",
+                                 "no_feature_icon.png"}));
+    SPointFeatureEntry point = Point(1, "Well", 5, 10);
+    point.m_color = 3;
+    ASSERT_TRUE(points.AppendEntry(point));
+    SLineFeatureEntry line = Line(10001, "Fence");
+    line.m_color = 5;
+    ASSERT_TRUE(lines.AppendEntry(line));
+    SAreaFeatureEntry area = Area(20001, "Pond", 0, false, false);
+    area.m_color = 7;
+    ASSERT_TRUE(areas.AppendEntry(area));
+    preferences.m_activeFeatureId1.Set(1);
+    preferences.m_activeFeatureId2.Set(10001);
+    preferences.m_activeFeatureId3.Set(20001);
+    preferences.m_activeFeatureId4.Set(4242); // in no dictionary
+
+    SelectActiveFeature form;
+    ShowFrameless(&form);
+    struct Case
+    {
+        int slot;
+        const char* picture;
+        int colour;
+    };
+    for (const Case& c : {Case{0, "point_feature_icon.png", 3}, Case{1, "line_feature_icon.png", 5},
+                          Case{2, "area_feature_icon.png", 7}}) {
+        SCOPED_TRACE(c.picture);
+        // The picture's colour table: entry 1 is the tinted part.
+        const QImage original(Pictures::PathOf(c.picture));
+        ASSERT_EQ(original.format(), QImage::Format_Indexed8);
+        const QImage shown = form.SlotButton(c.slot)->icon().pixmap(QSize(48, 48)).toImage();
+        ASSERT_EQ(shown.size(), original.size());
+        const QColor tint = FormFeatureColor::PaletteColour(c.colour);
+        int tinted = 0;
+        for (int y = 0; y < original.height(); ++y)
+            for (int x = 0; x < original.width(); ++x) {
+                if (original.pixelIndex(x, y) == 1) {
+                    ++tinted;
+                    EXPECT_EQ(shown.pixelColor(x, y).rgb(), tint.rgb()) << x << "," << y;
+                } else if (qAlpha(original.pixel(x, y)) == 255) {
+                    EXPECT_EQ(shown.pixel(x, y), original.pixel(x, y)) << "the rest as drawn";
+                }
+            }
+        EXPECT_GT(tinted, 20);
+    }
+    EXPECT_EQ(Pictures::NameOf(form.SlotButton(3)->icon()), "no_feature_icon.png") << "untinted";
 }
 
 } // namespace

@@ -335,9 +335,9 @@ TEST_F(ToolbarTest, PagesAndButtonsSitWhereTheDriverExpectsThem)
     };
     const Case cases[] = {
         {0, T::eSwaths, "Swaths\n...", {2, 2, 112, 48}}, {0, T::eSkip, "Skip", {119, 2, 53, 48}},
-        {0, T::ePause, "Pause", {177, 2, 53, 48}},       {1, T::eDone, "Done", {176, 2, 53, 48}},
-        {4, T::eCancel, "Back to\nHL", {2, 2, 53, 48}}, {6, T::eInfill, "Define\nFF", {60, 2, 53, 48}},
-        {6, T::eSkip, "Next\nPath", {118, 2, 53, 48}},  {7, T::eRecord, "Free\nForm", {60, 2, 53, 48}},
+        {0, T::ePause, "Pause", {177, 2, 53, 48}},       {1, T::eDone, "Done", {174, 2, 57, 48}},
+        {4, T::eCancel, "Back to\nHL", {0, 2, 57, 48}}, {6, T::eInfill, "Define\nFF", {58, 2, 57, 48}},
+        {6, T::eSkip, "Next\nPath", {116, 2, 57, 48}},  {7, T::eRecord, "Free\nForm", {58, 2, 57, 48}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.caption);

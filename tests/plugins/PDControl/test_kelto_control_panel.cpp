@@ -79,7 +79,7 @@ TEST_F(ControlPanel, UnboundPanelShowsFourEmptyRowsAndDashes)
 {
     CKeltoControlPanel panel;
     EXPECT_EQ(panel.GetStack()->count(), 1);
-    EXPECT_EQ(panel.GetStack()->geometry(), QRect(0, 0, 240, 208));
+    EXPECT_EQ(panel.GetStack()->geometry(), QRect(0, 0, 238, 207));
     EXPECT_EQ(panel.GetRowTable()->geometry(), QRect(4, 4, 172, 56));
     EXPECT_EQ(panel.GetImplementLabel()->geometry(), QRect(180, 4, 56, 56));
     EXPECT_FALSE(panel.IsImplementShownDown());

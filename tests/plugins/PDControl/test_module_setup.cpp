@@ -66,10 +66,10 @@ QString Text(QWidget* form, const char* name)
 }
 
 // The colour in the middle of a list entry's icon.
-QColor IconColour(QListWidgetItem* item)
+// The picture of a module's row, by the name it was loaded under.
+QString IconName(QListWidgetItem* item)
 {
-    const QImage image = item->icon().pixmap(QSize(24, 24)).toImage();
-    return image.isNull() ? QColor() : image.pixelColor(image.width() / 2, image.height() / 2);
+    return Pictures::NameOf(item->icon());
 }
 
 struct STimerState
@@ -98,7 +98,7 @@ protected:
         ASSERT_TRUE(hub.IsListening());
         ASSERT_TRUE(hub.WaitForClients(0, 1));
         ASSERT_TRUE(hub.WaitForClients(1, 1));
-        ASSERT_TRUE(GuiHarness::WritePictures(Pictures::PathOf(""), kIcons, QSize(24, 24)));
+        ASSERT_TRUE(GuiHarness::InstallPictures(kIcons));
         CKelto::SetCanManager(&manager);
         persona.SetModel(0, 0);
         persona.SetModuleCount(2);
@@ -323,9 +323,9 @@ TEST_F(ModuleSetup, ListShowsTheReportedModulesTheirStatusesAndIconsAndRefreshes
         EXPECT_EQ(SelectedRow(form), 0);
         auto* list = Child<QListWidget>(&form, "workingSetList");
         ASSERT_EQ(list->count(), 3);
-        EXPECT_EQ(IconColour(list->item(0)), GuiHarness::PictureColour("kelto_master_icon.png"));
-        EXPECT_EQ(IconColour(list->item(1)), GuiHarness::PictureColour("kelto_member_offline_icon.png"));
-        EXPECT_EQ(IconColour(list->item(2)), GuiHarness::PictureColour("kelto_member_failed_icon.png"));
+        EXPECT_EQ(IconName(list->item(0)), "kelto_master_icon.png");
+        EXPECT_EQ(IconName(list->item(1)), "kelto_member_offline_icon.png");
+        EXPECT_EQ(IconName(list->item(2)), "kelto_member_failed_icon.png");
         for (int tick = 2; tick <= 4; ++tick)
             Expire(form, 3000, false);
         EXPECT_EQ(Entries(form), first);
@@ -341,7 +341,7 @@ TEST_F(ModuleSetup, ListShowsTheReportedModulesTheirStatusesAndIconsAndRefreshes
         ReportStatus(2, 0);
         Expire(form, 3000, false);
         EXPECT_EQ(list->item(1)->text(), "18R  #1911 [OK]");
-        EXPECT_EQ(IconColour(list->item(1)), GuiHarness::PictureColour("kelto_member_icon.png"));
+        EXPECT_EQ(IconName(list->item(1)), "kelto_member_icon.png");
         EXPECT_EQ(SelectedRow(form), 1);
         EXPECT_EQ(Text(&form, "rowRange"), "9 - 24");
         EXPECT_EQ(Child<QStackedWidget>(&form, "sensorOptions")->currentIndex(), 0);

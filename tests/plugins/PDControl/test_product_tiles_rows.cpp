@@ -101,12 +101,13 @@ TEST_F(ProductPanels, TileTextsAndColoursFollowTheReading)
 
 TEST_F(ProductPanels, TileKindPicksThePictureOrABlankTile)
 {
-    ASSERT_TRUE(GuiHarness::WritePictures(Pictures::PathOf(""), {"fan_rpm_icon.png"}, QSize(24, 24)));
+    ASSERT_TRUE(GuiHarness::InstallPictures({"fan_rpm_icon.png"}));
     CAccessorySensorTile tile;
     tile.SetKind(CAccessorySensorTile::eFanRpm);
     GuiHarness::ShowFrameless(&tile);
     EXPECT_TRUE(tile.GetIconLabel()->isVisible());
-    EXPECT_EQ(Pixel(&tile, 12, 12), GuiHarness::PictureColour("fan_rpm_icon.png").rgb());
+    EXPECT_EQ(Pictures::NameOf(tile.GetIconLabel()->pixmap()), "fan_rpm_icon.png");
+    EXPECT_EQ(Pixel(&tile, 12, 12), GuiHarness::PicturePixel("fan_rpm_icon.png", QPoint(11, 11)).rgb()) << "inside the frame";
     tile.SetKind(0);
     EXPECT_FALSE(tile.GetIconLabel()->isVisible());
     EXPECT_EQ(tile.GetBackground(), CAccessorySensorTile::kBlankColour);
@@ -121,7 +122,7 @@ protected:
     void SetUp() override
     {
         ProductPanels::SetUp();
-        ASSERT_TRUE(GuiHarness::WritePictures(Pictures::PathOf(""), kPictures, QSize(32, 32)));
+        ASSERT_TRUE(GuiHarness::InstallPictures(kPictures));
         grid = std::make_unique<CRowSensorConfigPanel>();
         grid->resize(8 + 4 * 32, 8 + 2 * 48); // four columns, two lines
         QObject::connect(grid.get(), &CRowSensorConfigPanel::valueChanged, [this] { ++changes; });
@@ -132,7 +133,8 @@ protected:
         GuiHarness::Click(grid.get(), grid->CellRect(position).center());
     }
     QRgb Drawn(int position) { return Pixel(grid.get(), grid->CellRect(position).x() + 16, grid->CellRect(position).y() + 10); }
-    static QRgb Colour(const char* name) { return GuiHarness::PictureColour(name).rgb(); }
+    // The picture's own pixel at the sampled place (opaque there in all four).
+    static QRgb Colour(const char* name) { return GuiHarness::PicturePixel(name, QPoint(16, 10)).rgb(); }
 
     inline static const QStringList kPictures = {"population_seed_sensor.png", "blockage_seed_sensor.png",
                                                  "no_seed_sensor.png", "disabled_seed_sensor.png"};

@@ -104,7 +104,7 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
-        ASSERT_TRUE(WritePictures(Pictures::PathOf(QString()), {"camera_1.png"}, QSize(22, 21)));
+        ASSERT_TRUE(InstallPictures({"camera_1.png"}));
         CNoAutoTracker::Reset();
         SGuiServices services;
         services.externalCardReady = [this] { return cardReady; };

@@ -84,7 +84,7 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
-        ASSERT_TRUE(WritePictures(Pictures::PathOf(QString()), kOrientationPictures, QSize(64, 48)));
+        ASSERT_TRUE(InstallPictures(kOrientationPictures));
     }
     LoggedTempRoot root;
     CInputTestPreferences preferences{0};
@@ -136,8 +136,8 @@ struct SOrientationForm
         form.GetAngles(y, p, r);
         return {y, p, r};
     }
-    // The picture drawn in the frame, by its colour.
-    QColor Shown() { return PixelAt(form.findChild<QLabel*>("pixmapController"), QPoint(180, 155)); }
+    // The picture shown in the frame, by the name it was loaded under.
+    QString Shown() { return Pictures::NameOf(form.findChild<QLabel*>("pixmapController")->pixmap()); }
 };
 
 TEST_F(ValueFormTest, OrientationOpensAtTheIdentityInRotationMode)
@@ -149,7 +149,7 @@ TEST_F(ValueFormTest, OrientationOpensAtTheIdentityInRotationMode)
     EXPECT_EQ(o.form.size(), QSize(640, 480));
     EXPECT_EQ(S(o.form.GetTitleLabel()->text()), "Steerline Controller Orientation");
     EXPECT_EQ(S(o.form.ShownPicture()), "ilvar_0_0_0.png");
-    EXPECT_EQ(o.Shown(), PictureColour("ilvar_0_0_0.png"));
+    EXPECT_EQ(o.Shown(), "ilvar_0_0_0.png");
     for (CLineEditX* f : {o.yaw, o.pitch, o.roll})
         EXPECT_EQ(S(f->text()), "0.00");
     EXPECT_TRUE(o.rotation->isVisible());
@@ -189,7 +189,7 @@ TEST_F(ValueFormTest, EachRotationButtonTurnsAQuarterAndFourTurnsComeBack)
         o.Press(c.button);
         EXPECT_EQ(o.Angles(), c.angles);
         EXPECT_EQ(S(o.form.ShownPicture()), c.picture);
-        EXPECT_EQ(o.Shown(), PictureColour(c.picture));
+        EXPECT_EQ(o.Shown(), c.picture);
         EXPECT_EQ(S(o.yaw->text()), S(QString::number(c.angles[0], 'f', 2)));
         EXPECT_EQ(S(o.pitch->text()), S(QString::number(c.angles[1], 'f', 2)));
         EXPECT_EQ(S(o.roll->text()), S(QString::number(c.angles[2], 'f', 2)));
@@ -294,9 +294,9 @@ TEST_F(ValueFormTest, OrientationPicturesAreReadOnceAndCancelIsRejected)
     // Once read, the pictures no longer need their files.
     std::filesystem::remove_all(Pictures::PathOf(QString()).toStdString());
     o.Press("pushButtonClockwise");
-    EXPECT_EQ(o.Shown(), PictureColour("ilvar_1_0_0.png"));
+    EXPECT_EQ(o.Shown(), "ilvar_1_0_0.png");
     o.form.SetAngles(45, 0, 0);
-    EXPECT_EQ(o.Shown(), PictureColour("non_orthogonal.png"));
+    EXPECT_EQ(o.Shown(), "non_orthogonal.png");
     EXPECT_EQ(RunAndPress(o.form, "pushButtonClose"), QDialog::Rejected);
     SOrientationForm accepted;
     EXPECT_EQ(RunAndPress(accepted.form, "pushButtonOK"), QDialog::Accepted);

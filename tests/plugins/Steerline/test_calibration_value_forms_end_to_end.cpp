@@ -43,7 +43,7 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
-        ASSERT_TRUE(WritePictures(Pictures::PathOf(QString()), {"camera_1.png", "ilvar_0_0_0.png"}, QSize(22, 21)));
+        ASSERT_TRUE(InstallPictures({"camera_1.png", "ilvar_0_0_0.png"}));
         SGuiServices services;
         services.externalCardReady = [] { return true; };
         GuiServices::Install(services);

@@ -48,7 +48,7 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
-        ASSERT_TRUE(WritePictures(Pictures::PathOf(QString()), {"camera_1.png"}, QSize(22, 21)));
+        ASSERT_TRUE(InstallPictures({"camera_1.png"}));
         CNoAutoTracker::Reset();
         SGuiServices services;
         services.externalCardReady = [] { return true; };

@@ -61,7 +61,7 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
-        ASSERT_TRUE(WritePictures(Pictures::PathOf(QString()), {"camera_1.png"}, QSize(22, 21)));
+        ASSERT_TRUE(InstallPictures({"camera_1.png"}));
         CNoAutoTracker::Reset();
         vehicle.Start(QThread::NormalPriority);
         implement.Start(QThread::NormalPriority);

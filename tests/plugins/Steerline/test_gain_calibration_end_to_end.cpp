@@ -40,7 +40,7 @@ protected:
     {
         GuiTest::SetUp();
         CNoAutoTracker::Reset();
-        ASSERT_TRUE(WritePictures(Pictures::PathOf(QString()), {"camera_1.png"}, QSize(22, 21)));
+        ASSERT_TRUE(InstallPictures({"camera_1.png"}));
         ScriptCalibrationController(m_controller, {"5", "9"});
         pages.Install(m_controller);
         m_manager = std::make_unique<CWiredManager>(eSteeringPurposeVehicle, &m_port, m_controller);

@@ -111,7 +111,7 @@ TEST_F(SteeringControlPanelTest, WidgetsSitWhereTheDriverExpectsThem)
         {"nudgeLeftButton", {20, 16, 48, 48}, "<", &kFontHelvetica16},
         {"nudgeRightButton", {148, 16, 48, 48}, ">", &kFontHelvetica16},
         {"nudgeCaption", {80, 18, 64, 24}, "Nudge", &kFontHelvetica16},
-        {"noIncrementLabel", {20, 18, 128, 24}, "No nudge increment", &kFontHelvetica16},
+        {"noIncrementLabel", {20, 18, 196, 24}, "No nudge increment", &kFontHelvetica16},
         {"nudgeTotalLabel", {70, 45, 70, 16}, nullptr, &kFontHelvetica16},
         {"aggrDecrementButton", {20, 80, 48, 48}, "-", &kFontHelvetica24Bold},
         {"aggrIncrementButton", {148, 80, 48, 48}, "+", &kFontHelvetica16},
@@ -156,6 +156,19 @@ TEST_F(SteeringControlPanelTest, CaptionsAreTranslatedAndFollowTheTrimMode)
     EXPECT_EQ(Text("noIncrementLabel"), Tagged("No trim increment"));
     panel->SetTrimMode(false);
     EXPECT_EQ(Text("nudgeCaption"), Tagged("Nudge"));
+}
+
+TEST_F(SteeringControlPanelTest, TheNoIncrementTextFitsItsLabelInBothModes)
+{
+    Make(true);
+    auto* label = panel->findChild<QLabel*>("noIncrementLabel");
+    ASSERT_NE(label, nullptr);
+    for (bool trim : {false, true}) {
+        SCOPED_TRACE(trim);
+        panel->SetTrimMode(trim);
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width())
+            << label->text().toStdString();
+    }
 }
 
 TEST_F(SteeringControlPanelTest, PreferenceMapsOntoTheDisplayScaleInStepsOfFive)

@@ -31,7 +31,7 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
-        ASSERT_TRUE(WritePictures(Pictures::PathOf(QString()), {"camera_1.png"}, QSize(22, 21)));
+        ASSERT_TRUE(InstallPictures({"camera_1.png"}));
         CSXFaultLog::Init(kLogPath, 1048576, 8192);
         CSteerlineManager::ResetCurrentFaultNumber();
         Services(false, true);

@@ -99,7 +99,7 @@ TEST_F(SteeringPluginTest, TheCalibrationHubListsTheControllersMenuAndWritesAnAc
     ASSERT_TRUE(WaitFor([&] { return controller->IsReady(); }, 60000)) << Log();
 
     GuiHarness::Init();
-    ASSERT_TRUE(GuiHarness::WritePictures(Pictures::PathOf(QString()), {"camera_1.png"}, QSize(22, 21)));
+    ASSERT_TRUE(GuiHarness::InstallPictures({"camera_1.png"}));
     ModalWatchdog watchdog(60000);
     QStringList names;
     QPoint corner(-1, -1);

@@ -91,8 +91,7 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
-        ASSERT_TRUE(WritePictures(Pictures::PathOf(""), {"engage_red.png", "engage_gray.png", "engage_green.png"},
-                                  QSize(64, 64)));
+        ASSERT_TRUE(InstallPictures({"engage_red.png", "engage_gray.png", "engage_green.png"}));
         ASSERT_TRUE(RunScreenTestSupport::OpenRunScreen(field, subscriber, screen, map));
         subscriber->Start();
         CSteerlinePlugin::SetClockForTest([this] { return nowMs; });

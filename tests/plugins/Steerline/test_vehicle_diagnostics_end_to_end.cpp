@@ -35,8 +35,7 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
-        ASSERT_TRUE(WritePictures(Pictures::PathOf(QString()), {"camera_1.png", "grey_led.png", "green_led.png"},
-                                  QSize(22, 21)));
+        ASSERT_TRUE(InstallPictures({"camera_1.png", "grey_led.png", "green_led.png"}));
         preferences.m_globalSettingsUnits.Set(0);
         preferences.m_nudgeIncrement.Set(0.125);
         for (CScriptedSteeringController* c : {&m_vehicle, &m_implement}) {

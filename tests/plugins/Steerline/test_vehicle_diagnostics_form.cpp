@@ -57,7 +57,7 @@ protected:
     void SetUp() override
     {
         GuiTest::SetUp();
-        ASSERT_TRUE(WritePictures(Pictures::PathOf(QString()), {"camera_1.png", "grey_led.png", "green_led.png"}, QSize(22, 21)));
+        ASSERT_TRUE(InstallPictures({"camera_1.png", "grey_led.png", "green_led.png"}));
         for (int type : {kCoreUIMessage, kSteeringCommandMessage, kOperationEventMessage, kTAPValueMessage,
                          kSettingChangeMessage})
             recorder.Subscribe(type);
@@ -808,9 +808,9 @@ TEST_F(VehicleDiagnosticsTest, TheFixOfThisControllersPositionSourceAndTheBlinki
     Open(1);
     auto* led = form->findChild<QLabel*>("textLabelPPSLED");
     ASSERT_NE(led, nullptr);
-    const QColor grey = PictureColour("grey_led.png");
-    const QColor green = PictureColour("green_led.png");
-    auto colour = [&] { return led->pixmap().toImage().pixelColor(10, 10); };
+    const QString grey = "grey_led.png";
+    const QString green = "green_led.png";
+    auto colour = [&] { return Pictures::NameOf(led->pixmap()); };
     EXPECT_EQ(colour(), grey);
     // A moving count alternates the LED; a count that stops leaves it grey.
     struct SPulse

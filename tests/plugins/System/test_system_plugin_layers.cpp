@@ -104,7 +104,7 @@ TEST_F(SystemPluginLayersTest, WithoutAProductPluginTheOwnLayoutIsOneCaptionless
     // The panel's geometry on the bottom tab.
     EXPECT_EQ(plugin->layerUpButton()->geometry(), QRect(8, 8, 40, 40));
     EXPECT_EQ(plugin->layerDownButton()->geometry(), QRect(8, 48, 40, 40));
-    EXPECT_EQ(plugin->layerStack()->geometry(), QRect(48, 0, 288, 96));
+    EXPECT_EQ(plugin->layerStack()->geometry(), QRect(48, 0, 288, 94));
 }
 
 TEST_F(SystemPluginLayersTest, LayersOfOneProductAreNumberedFromTheSecondOn)

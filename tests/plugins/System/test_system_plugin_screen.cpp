@@ -36,8 +36,9 @@ using namespace GuiHarness;
 namespace {
 
 // The box around the caption's pixels: those at least three quarters
-// covered by the black text, whatever the background picture's colour.
-QRect CaptionBox(const QImage& image, const QColor& background)
+// covered by the black text over a background of that colour (the pictures'
+// light face by default, whose rim is lighter than the caption too).
+QRect CaptionBox(const QImage& image, const QColor& background = QColor(250, 250, 250))
 {
     const int backgroundMax = std::max({background.red(), background.green(), background.blue()});
     QRect box;
@@ -79,7 +80,7 @@ protected:
 
 TEST_F(SystemPluginScreenTest, TheLoggingButtonShowsItsPictureAndPressesItsCaptionInWhenOn)
 {
-    ASSERT_TRUE(WritePictures(Pictures::PathOf(""), {"logging_on.png", "logging_off.png"}, QSize(64, 64)));
+    ASSERT_TRUE(InstallPictures({"logging_on.png", "logging_off.png"}));
     plugin = std::make_unique<CSystemPlugin>();
     plugin->setRunScreen(screen);
     plugin->start();
@@ -93,8 +94,8 @@ TEST_F(SystemPluginScreenTest, TheLoggingButtonShowsItsPictureAndPressesItsCapti
 
     ShowFrameless(screen);
     const QImage off = Grab(button);
-    EXPECT_EQ(off.pixelColor(2, 2), PictureColour("logging_off.png"));
-    const QRect offCaption = CaptionBox(off, PictureColour("logging_off.png"));
+    EXPECT_EQ(off.pixelColor(4, 4), PicturePixel("logging_off.png", QPoint(4, 4)));
+    const QRect offCaption = CaptionBox(off);
     ASSERT_FALSE(offCaption.isEmpty());
     EXPECT_TRUE(QRect(8, 24, 48, 16).contains(offCaption)) << "in (8, 24, 48, 16)";
 
@@ -102,8 +103,8 @@ TEST_F(SystemPluginScreenTest, TheLoggingButtonShowsItsPictureAndPressesItsCapti
     EXPECT_TRUE(button->isOn());
     EXPECT_TRUE(plugin->IsLogging());
     const QImage on = Grab(button);
-    EXPECT_EQ(on.pixelColor(2, 2), PictureColour("logging_on.png"));
-    EXPECT_EQ(CaptionBox(on, PictureColour("logging_on.png")), offCaption.translated(1, 1)) << "one pixel right and down";
+    EXPECT_EQ(on.pixelColor(4, 4), PicturePixel("logging_on.png", QPoint(4, 4)));
+    EXPECT_EQ(CaptionBox(on), offCaption.translated(1, 1)) << "one pixel right and down";
 }
 
 TEST_F(SystemPluginScreenTest, WithoutItsPicturesTheButtonStillShowsItsCaption)

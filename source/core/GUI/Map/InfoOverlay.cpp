@@ -6,6 +6,7 @@
 
 #include <QBrush>
 #include <QFont>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPen>
 
@@ -23,13 +24,43 @@ QFont Helvetica(int pixels, QFont::Weight weight)
     return font;
 }
 
-const QFont& CaptionFont()
+} // namespace
+
+QString CInfoOverlay::FitText(const QString& text, int room, QFont& font)
 {
-    static const QFont font = Helvetica(10, QFont::Normal);
-    return font;
+    if (QFontMetrics(font).horizontalAdvance(text) <= room)
+        return text;
+    static const int kDisplaySizes[] = {52, 28, 24, 18, 16, 14, 12, 10};
+    const int own = font.pixelSize();
+    for (const int size : kDisplaySizes) {
+        if (own > 0 && size >= own)
+            continue;
+        font.setPixelSize(size);
+        if (QFontMetrics(font).horizontalAdvance(text) <= room)
+            return text;
+    }
+    return QFontMetrics(font).elidedText(text, Qt::ElideRight, room);
 }
 
-} // namespace
+QFont CInfoOverlay::CaptionFont()
+{
+    return Helvetica(10, QFont::Normal);
+}
+
+QFont CInfoOverlay::ValueFont()
+{
+    return Helvetica(16, QFont::Bold);
+}
+
+QFont CInfoBarOverlay::SmallValueFont()
+{
+    return Helvetica(18, QFont::DemiBold);
+}
+
+QFont CInfoBarOverlay::LargeValueFont()
+{
+    return Helvetica(52, QFont::Bold);
+}
 
 // ---------------------------------------------------------------------------
 
@@ -67,16 +98,21 @@ void CInfoOverlay::draw(QPainter* painter)
     painter->setClipRect(painter->transform().inverted().mapRect(QRect(0, 0, kPanelWidth, 400)));
     if (m_open) {
         const int top = m_outline.point(0).y();
-        static const QFont valueFont = Helvetica(16, QFont::Bold);
+        static const QFont captionFont = CaptionFont();
+        static const QFont valueFont = ValueFont();
         painter->setPen(kOverlayText);
         for (int i = 0; i < kMaxSlots; ++i) {
             const CInfoItem* item = Item(i);
             if (!item)
                 continue;
-            painter->setFont(CaptionFont());
-            painter->drawText(-120, top + kRowHeight * i + 20, item->GetName());
-            painter->setFont(valueFont);
-            painter->drawText(-96, top + kRowHeight * i + 40, item->GetValue());
+            QFont font = captionFont;
+            QString text = FitText(item->GetName(), -kCaptionLeft, font);
+            painter->setFont(font);
+            painter->drawText(kCaptionLeft, top + kRowHeight * i + 20, text);
+            font = valueFont;
+            text = FitText(item->GetValue(), -kValueLeft, font);
+            painter->setFont(font);
+            painter->drawText(kValueLeft, top + kRowHeight * i + 40, text);
         }
     }
     painter->restore();
@@ -126,8 +162,9 @@ void CInfoBarOverlay::draw(QPainter* painter)
 {
     if (!painter)
         return;
-    static const QFont smallValue = Helvetica(18, QFont::DemiBold);
-    static const QFont largeValue = Helvetica(52, QFont::Bold);
+    static const QFont caption = CInfoOverlay::CaptionFont();
+    static const QFont smallValue = SmallValueFont();
+    static const QFont largeValue = LargeValueFont();
     const int flags = Qt::AlignHCenter | Qt::AlignTop;
     painter->save();
     painter->setPen(kBarText);
@@ -136,16 +173,24 @@ void CInfoBarOverlay::draw(QPainter* painter)
             const CInfoItem* item = Item(p);
             if (!item)
                 continue;
-            painter->setFont(CaptionFont());
-            painter->drawText(CaptionRect(p), flags, item->GetName());
-            painter->setFont(smallValue);
-            painter->drawText(ValueRect(p), flags, item->GetValue());
+            QFont font = caption;
+            QString text = CInfoOverlay::FitText(item->GetName(), CaptionRect(p).width(), font);
+            painter->setFont(font);
+            painter->drawText(CaptionRect(p), flags, text);
+            font = smallValue;
+            text = CInfoOverlay::FitText(item->GetValue(), ValueRect(p).width(), font);
+            painter->setFont(font);
+            painter->drawText(ValueRect(p), flags, text);
         }
     } else if (const CInfoItem* item = Item(m_selected)) {
-        painter->setFont(CaptionFont());
-        painter->drawText(QRect(4, 4, 280, 16), flags, item->GetName());
-        painter->setFont(largeValue);
-        painter->drawText(QRect(4, 16, 280, 52), flags, item->GetValue());
+        QFont font = caption;
+        QString text = CInfoOverlay::FitText(item->GetName(), LargeCaptionRect().width(), font);
+        painter->setFont(font);
+        painter->drawText(LargeCaptionRect(), flags, text);
+        font = largeValue;
+        text = CInfoOverlay::FitText(item->GetValue(), LargeValueRect().width(), font);
+        painter->setFont(font);
+        painter->drawText(LargeValueRect(), flags, text);
     }
     painter->restore();
 }

@@ -23,6 +23,17 @@ public:
     static constexpr int kPanelWidth = 128;
     static constexpr int kTabWidth = 16;
     static constexpr int kRowHeight = 32;
+    // An open panel writes a slot's caption and its value from these x
+    // positions to its right edge at x 0, in these fonts.
+    static constexpr int kCaptionLeft = -120;
+    static constexpr int kValueLeft = -96;
+    static QFont CaptionFont();
+    static QFont ValueFont();
+    // A text as the overlay and the bar write it in a room of that width: in
+    // the font when it fits, else in the largest smaller size of the
+    // display's fonts that holds it, else cut short with an ellipsis in the
+    // smallest. The font is changed to the one used.
+    static QString FitText(const QString& text, int room, QFont& font);
 
     CInfoOverlay(CMapWidget* mapWidget, int top, int slotCount);
 
@@ -56,10 +67,17 @@ public:
 
     // -1 every slot, else the one slot shown large.
     int SelectedSlot() const { return m_selected; }
+    // The fonts of the values side by side and of the one value shown
+    // large; the captions take CInfoOverlay::CaptionFont.
+    static QFont SmallValueFont();
+    static QFont LargeValueFont();
 
     // Where the all-slots layout draws the caption and the value of a slot.
     static QRect CaptionRect(int slot);
     static QRect ValueRect(int slot);
+    // Where the one slot shown large draws its caption and its value.
+    static QRect LargeCaptionRect() { return QRect(4, 4, 280, 16); }
+    static QRect LargeValueRect() { return QRect(4, 16, 280, 52); }
 
 private:
     int m_selected = -1;

@@ -182,6 +182,8 @@ void CGPSInfoDialog::ShowNetId()
 
 void CGPSInfoDialog::OnGuidanceData(const SNavDataMessage* navData)
 {
+    // The dialog lives as long as its panel, across changes of the units.
+    PreferenceAccess::ApplyUnitsPreference(*m_pUnits);
     const SGPSData* fix = CGPSStatusPanel::FixOf(navData, m_nReceiverSelector);
     const bool hasPosition = fix && !fix->m_Position.IsNull();
 
@@ -271,21 +273,28 @@ CGPSStatusPanel::CGPSStatusPanel(const QPixmap* normalIcon, const QPixmap* stale
     m_pButton->setGeometry(1, 1, 47, 47);
     SetStaleIcon(false);
 
-    m_pSatellites = MakeLabel(this, "satelliteCount", QRect(48, 1, 64, 46), Helvetica(24, true));
+    // The two-digit count leaves the texts 138 pixels: a correction source
+    // with its solution ("HP/VBS: Unconverged") takes one line of the
+    // 12-pixel font; "Autonomous: No Corrections", which has no age line,
+    // takes the age line's place as its second line.
+    m_pSatellites = MakeLabel(this, "satelliteCount", QRect(48, 1, 40, 46), Helvetica(24, true));
     m_pSatellites->setText(NotAvailable());
     m_pSatellites->setAlignment(Qt::AlignCenter);
     SetColours(m_pSatellites, kPanelColour, kYellow);
 
-    m_pSatelliteIcon = MakeLabel(this, "satelliteIcon", QRect(96, 16, 8, 8), font());
+    m_pSatelliteIcon = MakeLabel(this, "satelliteIcon", QRect(84, 16, 8, 8), font());
     m_pSatelliteIcon->setPixmap(Pictures::Load("sat_count_icon.png"));
 
-    m_pSeparator = MakeLabel(this, "separator", QRect(111, 1, 3, 46), font());
+    m_pSeparator = MakeLabel(this, "separator", QRect(95, 1, 3, 46), font());
     m_pSeparator->setFrameStyle(QFrame::VLine | QFrame::Plain);
     SetColours(m_pSeparator, QColor(), Qt::black);
 
-    m_pQuality = MakeLabel(this, "qualityLabel", QRect(120, 1, 116, 24), Helvetica(14, true));
+    m_pQuality = MakeLabel(this, "qualityLabel", QRect(100, 1, 138, 46), Helvetica(12, true));
+    m_pQuality->setWordWrap(true);
+    m_pQuality->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     SetColours(m_pQuality, QColor(), kYellow);
-    m_pAge = MakeLabel(this, "ageLabel", QRect(120, 23, 116, 24), Helvetica(14, true));
+    m_pAge = MakeLabel(this, "ageLabel", QRect(100, 24, 138, 23), Helvetica(12, true));
+    m_pAge->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     SetColours(m_pAge, QColor(), kYellow);
 
     m_pNoGPS = MakeLabel(this, "noGPSLabel", QRect(48, 0, 192, 48), Helvetica(28, true));

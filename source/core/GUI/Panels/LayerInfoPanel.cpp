@@ -75,7 +75,7 @@ CLayerInfoPanel::CLayerInfoPanel(QWidget* parent) : QWidget(parent), m_subscript
 
     m_pThemeBox = new QComboBox(this);
     m_pThemeBox->setObjectName("themeBox");
-    m_pThemeBox->setGeometry(172, 8, 112, 32);
+    m_pThemeBox->setGeometry(170, 8, 118, 32);
 
     m_pLegendBar = new CLegendBar(this, "legendBar");
     m_pLegendBar->setGeometry(4, 48, 284, 32);

@@ -1,0 +1,434 @@
+#ifndef TESTS_SCREENS_SCREENCHECKS_H
+#define TESTS_SCREENS_SCREENCHECKS_H
+
+// What the screens walks check on a shown form or window, as the driver sees
+// it at 640 x 480: no label's, button's, list choice's or value field's text
+// is wider (or, over several lines, higher) than its widget in the widget's
+// own font; every picture a rich text names loads; no widget lies under the
+// form's title bar, outside the screen or outside its parent. Each page of
+// the widget stacks and tab widgets is checked in turn. With
+// PELVAN_SCREENS_OUT set to a folder, a picture of the form is written there
+// ("<name>-metric.png", "<name>-imperial.png"; scripts/screens).
+
+#include "core/GUI/BaseDialog.h"
+#include "core/GUI/LineEditX.h"
+#include "core/GUI/NumberEdit.h"
+
+#include "GuiHarness.h"
+
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QSet>
+#include <QStackedWidget>
+#include <QStyleOptionComboBox>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextDocument>
+#include <QUrl>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <functional>
+
+namespace ScreenChecks {
+
+const QRect kScreen(0, 0, 640, 480);
+
+inline QString Describe(const QWidget* widget, const QString& text = QString())
+{
+    QString who = QString::fromLatin1(widget->metaObject()->className());
+    if (!widget->objectName().isEmpty())
+        who += " " + widget->objectName();
+    if (!text.isEmpty())
+        who += " \"" + QString(text).replace('\n', "|") + "\"";
+    return who;
+}
+
+inline QString Rect(const QRect& r)
+{
+    return QString::asprintf("(%d, %d, %d x %d)", r.x(), r.y(), r.width(), r.height());
+}
+
+// Parts of Qt's own compound widgets (a list's scroll bars, a spin box's
+// editor, a tab bar's buttons): laid out by Qt, not by the form.
+inline bool InsideCompound(const QWidget* widget, const QWidget* form)
+{
+    for (const QWidget* up = widget->parentWidget(); up && up != form; up = up->parentWidget())
+        if (qobject_cast<const QAbstractScrollArea*>(up) || qobject_cast<const QComboBox*>(up) ||
+            qobject_cast<const QAbstractSpinBox*>(up) || qobject_cast<const QTabBar*>(up) ||
+            qobject_cast<const QLineEdit*>(up) || qobject_cast<const QAbstractButton*>(up))
+            return true;
+    return qobject_cast<const QScrollBar*>(widget) || qobject_cast<const QTabBar*>(widget) ||
+           widget->objectName().startsWith("qt_");
+}
+
+inline bool Within(const QWidget* widget, const QWidget* ancestor)
+{
+    for (const QWidget* up = widget; up; up = up->parentWidget())
+        if (up == ancestor)
+            return true;
+    return false;
+}
+
+// A caption as shown: "&&" is an ampersand, a single "&" marks a shortcut.
+inline QString Plain(QString text)
+{
+    return text.replace("&&", "\x01").remove('&').replace('\x01', '&');
+}
+
+// The width of the widest line.
+inline int TextWidth(const QFontMetrics& metrics, const QString& text)
+{
+    int widest = 0;
+    for (const QString& line : text.split('\n'))
+        widest = std::max(widest, metrics.horizontalAdvance(line));
+    return widest;
+}
+
+// The sources of the pictures a rich text names, an empty one for an <img>
+// without a source.
+inline QStringList ImageSources(const QString& html)
+{
+    static const QRegularExpression image(QStringLiteral(R"re(<img\b([^>]*)>)re"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression source(QStringLiteral(R"re(\bsrc\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s>]+)))re"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    QStringList sources;
+    for (auto match = image.globalMatch(html); match.hasNext();) {
+        const QRegularExpressionMatch named = source.match(match.next().captured(1));
+        QString name;
+        for (int i = 1; i <= 3 && named.hasMatch() && name.isEmpty(); ++i)
+            name = named.captured(i);
+        sources << name;
+    }
+    return sources;
+}
+
+inline bool IsRichText(const QLabel* label)
+{
+    return label->textFormat() == Qt::RichText ||
+           (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(label->text()));
+}
+
+// The room a label's text has: its contents less margin and indent.
+inline QRect LabelRoom(const QLabel* label)
+{
+    const QFontMetrics metrics = label->fontMetrics();
+    QRect room = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(), -label->margin());
+    int indent = label->indent();
+    if (indent < 0 && label->frameWidth() > 0)
+        indent = metrics.horizontalAdvance('x') / 2;
+    if (indent > 0)
+        room.setWidth(room.width() - indent);
+    return room;
+}
+
+inline QString Needs(const QWidget* widget, const QString& text, int width, int height, const QRect& room)
+{
+    return Describe(widget, text) + " needs " + QString::number(width) + " x " + QString::number(height) + ", has " +
+           QString::number(room.width()) + " x " + QString::number(room.height());
+}
+
+inline QStringList RichTextFaults(const QLabel* label)
+{
+    QStringList faults;
+    const QRect room = LabelRoom(label);
+    // Laid out as the label lays it out: its font, no margin, wrapped at
+    // its width when it wraps.
+    QTextDocument document;
+    document.setDefaultFont(label->font());
+    document.setDocumentMargin(0);
+    document.setHtml(label->text());
+    if (label->wordWrap())
+        document.setTextWidth(room.width());
+    const int width = static_cast<int>(std::ceil(document.idealWidth()));
+    const int height = static_cast<int>(std::ceil(document.size().height()));
+    if (width > room.width() || height > room.height())
+        faults << Needs(label, document.toPlainText(), width, height, room);
+    for (const QString& source : ImageSources(label->text()))
+        if (document.resource(QTextDocument::ImageResource, QUrl(source)).isNull())
+            faults << Describe(label) + " names the picture \"" + source + "\", which does not load";
+    return faults;
+}
+
+inline QStringList LabelFaults(const QLabel* label)
+{
+    const QString text = label->text();
+    if (text.isEmpty() || !label->pixmap().isNull())
+        return {};
+    if (IsRichText(label))
+        return RichTextFaults(label);
+    QStringList faults;
+    const QFontMetrics metrics = label->fontMetrics();
+    const QRect room = LabelRoom(label);
+    const QString shown = Plain(text);
+    if (label->wordWrap()) {
+        const QRect needed = metrics.boundingRect(QRect(room.topLeft(), QSize(room.width(), 10000)),
+                                                  Qt::TextWordWrap | label->alignment(), shown);
+        if (needed.width() > room.width() || needed.height() > room.height())
+            faults << Needs(label, text, needed.width(), needed.height(), room);
+        return faults;
+    }
+    const int width = TextWidth(metrics, shown);
+    const int lines = static_cast<int>(shown.count('\n')) + 1;
+    const int height = metrics.height() + (lines - 1) * metrics.lineSpacing();
+    if (width > room.width())
+        faults << Describe(label, text) + " is " + QString::number(width) + " wide in a room of " +
+                      QString::number(room.width());
+    else if (lines > 1 && height > room.height())
+        faults << Needs(label, text, width, height, room);
+    return faults;
+}
+
+inline QStringList ComboFaults(const QComboBox* combo)
+{
+    QStringList faults;
+    const QFontMetrics metrics = combo->fontMetrics();
+    QStyleOptionComboBox option;
+    option.initFrom(combo);
+    option.editable = combo->isEditable();
+    option.frame = combo->hasFrame();
+    const QRect field =
+        combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+    for (int i = 0; i < combo->count(); ++i) {
+        const QString text = combo->itemText(i);
+        const int icon = combo->itemIcon(i).isNull() ? 0 : combo->iconSize().width() + 4;
+        if (metrics.horizontalAdvance(text) + icon > field.width())
+            faults << Describe(combo, text) + " is " + QString::number(metrics.horizontalAdvance(text) + icon) +
+                          " wide in a field of " + QString::number(field.width());
+    }
+    return faults;
+}
+
+inline QStringList ButtonFaults(const QAbstractButton* button)
+{
+    const QString text = Plain(button->text());
+    if (text.isEmpty())
+        return {};
+    int room = button->width();
+    if (qobject_cast<const QCheckBox*>(button))
+        room -= button->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, button) +
+                button->style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, button);
+    else if (qobject_cast<const QRadioButton*>(button))
+        room -= button->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, button) +
+                button->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, button);
+    else
+        room -= 4; // the frame, two pixels each side
+    if (!button->icon().isNull())
+        room -= button->iconSize().width() + 4;
+    const int width = TextWidth(button->fontMetrics(), text);
+    if (width > room)
+        return {Describe(button, button->text()) + " is " + QString::number(width) + " wide in a room of " +
+                QString::number(room)};
+    return {};
+}
+
+// A value field's text: the frame and Qt's two-pixel margins each side.
+inline QStringList LineEditFaults(const QLineEdit* edit)
+{
+    const QString text = edit->echoMode() == QLineEdit::Normal ? edit->text() : QString();
+    if (text.isEmpty())
+        return {};
+    const int frame = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit) : 0;
+    const QMargins margins = edit->textMargins();
+    const int room = edit->contentsRect().width() - 2 * frame - 2 * 2 - margins.left() - margins.right();
+    const int width = edit->fontMetrics().horizontalAdvance(text);
+    if (width > room)
+        return {Describe(edit, text) + " is " + QString::number(width) + " wide in a room of " +
+                QString::number(room)};
+    return {};
+}
+
+// The texts of the widget that do not fit it, one line each.
+inline QStringList TextFaults(QWidget* widget)
+{
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        return LabelFaults(label);
+    if (auto* combo = qobject_cast<QComboBox*>(widget))
+        return ComboFaults(combo);
+    if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        return ButtonFaults(button);
+    if (auto* edit = qobject_cast<QLineEdit*>(widget))
+        return LineEditFaults(edit);
+    return {};
+}
+
+// How far the widget could grow to the right before it met a visible
+// sibling or its parent's edge: a hint for the mend.
+inline int FreeToTheRight(const QWidget* widget)
+{
+    const QWidget* parent = widget->parentWidget();
+    if (!parent)
+        return 0;
+    const QRect own = widget->geometry();
+    int right = parent->width();
+    for (const QObject* object : parent->children()) {
+        const auto* sibling = qobject_cast<const QWidget*>(object);
+        if (!sibling || sibling == widget || !sibling->isVisibleTo(parent) || sibling->isWindow())
+            continue;
+        const QRect other = sibling->geometry();
+        if (other.left() > own.right() && other.top() <= own.bottom() && other.bottom() >= own.top())
+            right = std::min(right, other.left());
+    }
+    return right - own.right() - 1;
+}
+
+// Everything that is cut or misplaced on the form as it is shown now.
+inline QStringList LayoutFaults(QWidget* form)
+{
+    QStringList faults;
+    const auto* dialog = qobject_cast<CBaseDialog*>(form);
+    const QWidget* titleBar = dialog ? dialog->GetTitleLabel() : nullptr;
+    const int titleBottom = titleBar && titleBar->isVisibleTo(form) ? titleBar->geometry().bottom() + 1 : 0;
+    for (QWidget* widget : form->findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(form) || widget->isWindow() || InsideCompound(widget, form))
+            continue;
+        const QRect place(widget->mapTo(form, QPoint(0, 0)), widget->size());
+        if (!kScreen.contains(place))
+            faults << Describe(widget) + " lies outside the screen at " + Rect(place);
+        else if (titleBottom > 0 && !Within(widget, titleBar) && place.top() < titleBottom)
+            faults << Describe(widget) + " lies under the title bar at " + Rect(place);
+        QWidget* parent = widget->parentWidget();
+        if (parent && parent != form && !QRect(QPoint(0, 0), parent->size()).contains(widget->geometry()))
+            faults << Describe(widget) + " is cut by its parent " + Describe(parent) + " at " + Rect(widget->geometry());
+        for (const QString& fault : TextFaults(widget))
+            faults << fault + " (free to the right: " + QString::number(FreeToTheRight(widget)) + ")";
+    }
+    return faults;
+}
+
+// The nearest page container (widget stack or tab widget) strictly between
+// the widget and the scope, or null.
+inline QWidget* EnclosingPages(const QWidget* widget, const QWidget* scope)
+{
+    for (QWidget* up = widget->parentWidget(); up && up != scope; up = up->parentWidget())
+        if (qobject_cast<QStackedWidget*>(up) || qobject_cast<QTabWidget*>(up))
+            return up;
+    return nullptr;
+}
+
+// Runs the check on every page of every page container in the scope in turn
+// (a container inside a page while that page is shown), then shows again
+// the pages that were shown. The container's own page at the start is left
+// to the caller's first check.
+inline void VisitPages(QWidget* top, QWidget* scope, const std::function<void()>& check)
+{
+    QList<QWidget*> containers;
+    for (QWidget* widget : scope->findChildren<QWidget*>()) {
+        const bool stack = qobject_cast<QStackedWidget*>(widget) &&
+                           !qobject_cast<QTabWidget*>(widget->parentWidget());
+        if ((stack || qobject_cast<QTabWidget*>(widget)) && !EnclosingPages(widget, scope) &&
+            widget->isVisibleTo(top) && !InsideCompound(widget, top))
+            containers << widget;
+    }
+    for (QWidget* container : containers) {
+        auto* tabs = qobject_cast<QTabWidget*>(container);
+        auto* stack = qobject_cast<QStackedWidget*>(container);
+        const int count = tabs ? tabs->count() : stack->count();
+        const int shown = tabs ? tabs->currentIndex() : stack->currentIndex();
+        auto show = [&](int page) {
+            if (tabs)
+                tabs->setCurrentIndex(page);
+            else
+                stack->setCurrentIndex(page);
+            GuiHarness::ProcessEvents(5);
+        };
+        for (int page = 0; page < count; ++page) {
+            QWidget* content = tabs ? tabs->widget(page) : stack->widget(page);
+            if (page != shown) {
+                show(page);
+                check();
+            }
+            if (content)
+                VisitPages(top, content, check);
+        }
+        show(shown);
+    }
+}
+
+// The faults of the form on every one of its pages, each named once.
+inline QStringList FaultsOnEveryPage(QWidget* form)
+{
+    QStringList faults;
+    QSet<QString> seen;
+    auto check = [&] {
+        for (const QString& fault : LayoutFaults(form))
+            if (!seen.contains(fault)) {
+                seen.insert(fault);
+                faults << fault;
+            }
+    };
+    check();
+    VisitPages(form, form, check);
+    return faults;
+}
+
+// Every value field of the form at one end of the range it takes, where its
+// numbers give their longest texts (with the sign at the lower end). Fields
+// without limits keep their value.
+inline void SetValueFieldsToTheirLimit(QWidget* form, bool upper)
+{
+    for (CLineEditX* field : form->findChildren<CLineEditX*>()) {
+        if (!field->HasClampRange())
+            continue;
+        if (field->GetWidgetType() == CLineEditX::eInt)
+            field->SetInt(upper ? INT_MAX : INT_MIN + 1);
+        else if (field->GetWidgetType() == CLineEditX::eDouble)
+            field->SetDouble(upper ? 1e12 : -1e12, field->GetDecimals());
+    }
+    for (CNumberEdit* field : form->findChildren<CNumberEdit*>()) {
+        if (field->IsIntegerMode()) {
+            if (field->GetIntLower() != INT_MIN + 1 || field->GetIntUpper() != INT_MAX)
+                field->SetInt(upper ? field->GetIntUpper() : field->GetIntLower());
+        } else if (field->GetLower() > -1e11 || field->GetUpper() < 1e11) {
+            field->SetValue(upper ? field->GetUpper() : field->GetLower());
+        }
+    }
+    GuiHarness::ProcessEvents(5);
+}
+
+// The faults of the form on every page as it is filled now, then with its
+// value fields at the top and at the bottom of their ranges, each named once.
+inline QStringList FaultsWithEveryValue(QWidget* form)
+{
+    QStringList faults;
+    QSet<QString> seen;
+    auto add = [&](const QStringList& found) {
+        for (const QString& fault : found)
+            if (!seen.contains(fault)) {
+                seen.insert(fault);
+                faults << fault;
+            }
+    };
+    add(FaultsOnEveryPage(form));
+    for (const bool upper : {true, false}) {
+        SetValueFieldsToTheirLimit(form, upper);
+        add(FaultsOnEveryPage(form));
+    }
+    return faults;
+}
+
+// With PELVAN_SCREENS_OUT set, the shown form as "<name>-<units>.png" there.
+inline void WritePicture(QWidget* form, const QString& name, const char* unitsName)
+{
+    const QByteArray out = qgetenv("PELVAN_SCREENS_OUT");
+    if (out.isEmpty())
+        return;
+    const QString folder = QString::fromLocal8Bit(out);
+    QDir().mkpath(folder);
+    GuiHarness::Grab(form).save(folder + "/" + name + "-" + QString::fromLatin1(unitsName) + ".png");
+}
+
+} // namespace ScreenChecks
+
+#endif

@@ -1,0 +1,309 @@
+// The run screen's panels and the home screen as the program shows them at
+// 640 x 480, in metric and in imperial units: the root window is made and
+// the system started as the program does it, with the plugins of one
+// configuration the plugin selection allows; a GPS fix of every quality on a
+// guidance line is fed in, and the run screen is checked with each of its
+// side and bottom tab pages (and their own pages) shown in turn, with the
+// lightbar, the status panels and the run buttons (the checks of
+// ScreenChecks.h). So are the information dialogs of the GPS status panels,
+// the home screen with the plugins' status rows and their pictures, and the
+// items of the information overlay and bar, whose texts the map draws.
+#include "core/Field/Field.h"
+#include "core/Field/FieldDirectory.h"
+#include "core/GUI/GuiServices.h"
+#include "core/GUI/HomeWindow.h"
+#include "core/GUI/InfoItem.h"
+#include "core/GUI/Map/InfoOverlay.h"
+#include "core/GUI/Panels/GPSStatusPanel.h"
+#include "core/GUI/RootWindow.h"
+#include "core/GUI/RunScreen.h"
+#include "core/GUI/TabPanels.h"
+#include "core/Guidance/GPSQuality.h"
+#include "core/Preferences/PreferenceAccess.h"
+#include "core/Preferences/PreferencesEntry.h"
+#include "core/System.h"
+#include "plugins/PluginManager/Plugin.h"
+#include "plugins/PluginManager/PluginManager.h"
+#include "plugins/System/SystemPlugin.h"
+#include "libs/fpl/base/FPLLocalTangentPlane.h"
+#include "utilities/Configuration.h"
+#include "utilities/UnitsConverter.h"
+
+#include "GuiHarness.h"
+#include "ScreenChecks.h"
+#include "ScreenSetUp.h"
+
+#include <QFontMetrics>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace ScreenChecks;
+using namespace ScreenSetUp;
+
+// The plugins of one display, besides System and Mapping (always active),
+// as the plugin selection lets them be chosen together: at most two on the
+// serial ports, one rate controller, no rate control beside levelling.
+// Product control opens no field without its working-set master, which this
+// walk has not: its run screen is shown without one.
+struct SConfiguration
+{
+    std::string name;
+    std::vector<const char*> plugins;
+    bool opensField = true;
+};
+
+const SConfiguration kConfigurations[] = {
+    {"SteeringAndRemoteOutput", {"Steerline", "Yawguard", "Remote Output"}},
+    {"ProductControl", {"Steerline", "Multi-Application Control"}, false},
+    {"ManualGuidanceBoomControlAndProductivity", {"Manual Guidance", "Swiftarm", "Productivity Monitoring"}},
+    {"Levelling", {"Gradeon", "Tandem/Dual", "Gradeon Survey/Design"}},
+    {"ImplementGuidanceAndSerialRateControl", {"Implement Guidance", "Serial Rate Control"}},
+    {"SteeringAndSerialDataInput", {"Steerline", "Serial Data Input"}},
+};
+
+std::string ConfigurationName(const ::testing::TestParamInfo<SConfiguration>& info)
+{
+    return info.param.name;
+}
+
+// The plugins' "active" switches for the configuration, as the plugin
+// selection stores them.
+void Activate(const SConfiguration& configuration)
+{
+    ConfigItem* root = CSystem::getConfigRoot();
+    CPluginManager* manager = CSystem::getPluginManager();
+    ASSERT_NE(root, nullptr);
+    ASSERT_NE(manager, nullptr);
+    for (CPlugin* plugin : manager->getPlugins()) {
+        const QString name = plugin->name(0);
+        bool active = false;
+        for (const char* wanted : configuration.plugins)
+            active = active || name == QLatin1String(wanted);
+        root->setBool("plugins." + name.toStdString() + ".active", active);
+    }
+}
+
+// An information item's texts against the room the overlay and the bar
+// give them: each must show whole, in its own font or a smaller one of the
+// display's fonts.
+QStringList InfoItemFaults(const CInfoItem& item, const QString& owner)
+{
+    QStringList faults;
+    auto check = [&](const QString& text, const QFont& font, int room, const char* where) {
+        QFont used = font;
+        if (CInfoOverlay::FitText(text, room, used) != text)
+            faults << owner + "'s item \"" + item.GetName() + "\": \"" + text + "\" is " +
+                          QString::number(QFontMetrics(used).horizontalAdvance(text)) + " wide at " +
+                          QString::number(used.pixelSize()) + " pixels in a room of " + QString::number(room) +
+                          " (" + where + ")";
+    };
+    // The overlay writes from a fixed x to its panel's right edge; the bar's
+    // narrowest slot is its second.
+    check(item.GetName(), CInfoOverlay::CaptionFont(), -CInfoOverlay::kCaptionLeft, "overlay caption");
+    check(item.GetValue(), CInfoOverlay::ValueFont(), -CInfoOverlay::kValueLeft, "overlay value");
+    check(item.GetName(), CInfoOverlay::CaptionFont(), CInfoBarOverlay::CaptionRect(1).width(), "bar caption");
+    check(item.GetValue(), CInfoBarOverlay::SmallValueFont(), CInfoBarOverlay::ValueRect(1).width(), "bar value");
+    check(item.GetName(), CInfoOverlay::CaptionFont(), CInfoBarOverlay::LargeCaptionRect().width(),
+          "bar caption shown large");
+    check(item.GetValue(), CInfoBarOverlay::LargeValueFont(), CInfoBarOverlay::LargeValueRect().width(),
+          "bar value shown large");
+    return faults;
+}
+
+// Every tab that raises a page shows its owner's icon.
+QStringList TabFaults(const QWidget& root)
+{
+    QStringList faults;
+    for (const CIconTabPanel* tabs : root.findChildren<CIconTabPanel*>())
+        for (int i = 0; i < tabs->PageCount(); ++i) {
+            const CIconTabButton* tab = tabs->Tab(i);
+            const QWidget* page = tabs->Stack()->widget(i);
+            if (!tab->Icon() || tab->Icon()->isNull())
+                faults << tabs->objectName() + "'s tab " + QString::number(i) + " (" +
+                              (page ? page->objectName() : QString()) + ") has no icon";
+        }
+    return faults;
+}
+
+// Every item an information slot may be set to: those of the active plugins.
+QStringList InfoDisplayFaults()
+{
+    QStringList faults;
+    for (CPlugin* plugin : CSystem::getPluginManager()->getPlugins()) {
+        if (!plugin->isActive())
+            continue;
+        CInfoItemList& items = plugin->infoItems();
+        for (int i = 0; i < items.Count(); ++i)
+            if (const CInfoItem* item = items.GetItem(i))
+                faults << InfoItemFaults(*item, plugin->name(0));
+    }
+    return faults;
+}
+
+class RunScreen : public ::testing::TestWithParam<SConfiguration>
+{
+protected:
+    void SetUp() override
+    {
+        GuiHarness::Init();
+        PrepareAsTheProgramDoes();
+        ASSERT_TRUE(GuiHarness::InstallPictures());
+        ASSERT_NE(g_pPreferences, nullptr);
+        // The field's origin, a few kilometres from the fixes.
+        FPL_ltp_set_origin(LLAPoint{-33.86, -151.20, 0.0});
+    }
+    void TearDown() override
+    {
+        GuiHarness::CloseModals();
+        FPL_ltp_clear_origin();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    void Fail(const QStringList& faults)
+    {
+        for (const QString& fault : faults)
+            if (!m_seen.contains(fault)) {
+                m_seen.insert(fault);
+                ADD_FAILURE() << fault.toStdString();
+            }
+    }
+
+    // The screens of the configuration in the units.
+    void Check(const SConfiguration& configuration, int units, const char* unitsName)
+    {
+        SCOPED_TRACE(unitsName);
+        m_seen.clear();
+        g_pPreferences->m_globalSettingsUnits.Set(units);
+        GuiHarness::ModalWatchdog watchdog(60000);
+        Activate(configuration);
+
+        // As the program starts: the root window with its screens, the home
+        // screen, then the system with its plugins. The root window's key
+        // and Run times follow a stepped clock.
+        qint64 now = 5000000;
+        CRootWindow::SetClock([&now] { return now; });
+        auto root = std::make_unique<CRootWindow>();
+        root->move(0, 0);
+        GuiHarness::ShowFrameless(root.get());
+        root->CreateWindows(CSystem::getGUISubscriber());
+        StartScreensAndSystem(*CPelvanApplication::Instance(), *root);
+        GuiHarness::ProcessEvents(200);
+        now += 3000; // Run counts from three seconds after the start
+        Walk(configuration, *root, unitsName);
+        // Closed without its summary, as a removed card closes it; the
+        // system stops with no field open.
+        if (GuiServices::AppState() == eFieldDefined)
+            root->CloseField(false);
+        GuiHarness::ProcessUntil([] { return GuiServices::AppState() == eNoField; }, 10000);
+        CSystem::stop();
+        GuiHarness::ProcessEvents(50);
+        root.reset();
+        CRootWindow::SetClock(nullptr);
+        GuiHarness::CloseModals();
+    }
+
+    // The home screen, Run, the run screen with its data and the panels'
+    // dialogs, with the system started.
+    void Walk(const SConfiguration& configuration, CRootWindow& root, const char* unitsName)
+    {
+        const QString name = QString::fromStdString(configuration.name);
+        for (const char* plugin : configuration.plugins)
+            EXPECT_TRUE(CSystem::isActive(TypeOf(plugin))) << plugin << " is not active";
+
+        // The home screen with the status rows of the running plugins: it
+        // reads them each time it is shown.
+        root.ShowWindow(root.GetRunScreen());
+        root.ShowWindow(root.GetHomeWindow());
+        GuiHarness::ProcessEvents(50);
+        Fail(FaultsOnEveryPage(&root));
+        WritePicture(&root, name + "-home", unitsName);
+
+        // Run, as the driver presses it, opens a field: the one the field
+        // selection is answered with.
+        if (configuration.opensField) {
+            const CField::FieldChooser chooser = CField::GetFieldChooser();
+            CField::SetFieldChooser([](SFieldSelection& selection) {
+                selection.m_chosenClient = QStringLiteral("Panel Client");
+                selection.m_chosenFarm = QStringLiteral("Panel Farm");
+                selection.m_chosenField = QStringLiteral("Panel Field");
+                selection.m_chosenEvent = QStringLiteral("Panel Event");
+                return true;
+            });
+            root.onRunClick();
+            CField::SetFieldChooser(chooser);
+            ASSERT_TRUE(GuiHarness::ProcessUntil(
+                [&root] { return root.GetCurrentWindow() == root.GetRunScreen() && root.IsReady(); }, 20000));
+        } else {
+            // The maps have no field to draw: one colour, not what lay there.
+            root.ShowWindow(root.GetRunScreen());
+            if (IRunScreenMap* map = root.GetRunScreen()->GetMainMap())
+                map->ClearPictures(QColor(153, 204, 0));
+        }
+        GuiHarness::ProcessEvents(100);
+
+        // The run screen with every quality of fix, at the field's height
+        // and at the longest, on the guidance line.
+        for (const double altitude : {76.5, -1234.567}) {
+            for (int quality = 0; quality < kQualityCodes; ++quality) {
+                GuiHarness::PublishAndProcess(Record(LongFix(quality, altitude), -9.87), 100);
+                Fail(FaultsOnEveryPage(&root));
+                Fail(InfoDisplayFaults());
+            }
+        }
+        Fail(TabFaults(root));
+        // The picture with a good fix at the field's height.
+        GuiHarness::PublishAndProcess(Record(LongFix(eGPSQualityRTKFloat, 76.5), -9.87), 100);
+        WritePicture(&root, name + "-run", unitsName);
+
+        // The GPS status panels' information dialogs, as their buttons open
+        // them, with the last fix (of an RTK float quality: every row set).
+        // (The panel has no meta-object of its own: found by its C++ type.)
+        for (QFrame* frame : root.findChildren<QFrame*>()) {
+            auto* panel = dynamic_cast<CGPSStatusPanel*>(frame);
+            if (!panel || !panel->isVisibleTo(&root))
+                continue;
+            CGPSInfoDialog* dialog = panel->Dialog();
+            ASSERT_NE(dialog, nullptr);
+            dialog->show();
+            for (const double altitude : {76.5, -1234.567}) {
+                const auto record = Record(LongFix(eGPSQualityRTKFloat, altitude), -9.87);
+                panel->OnGuidanceData(record.get());
+                GuiHarness::ProcessEvents(20);
+                Fail(FaultsOnEveryPage(dialog));
+                // In the units now chosen, however long the dialog has lived.
+                CUnitsConverter units;
+                PreferenceAccess::ApplyUnitsPreference(units);
+                EXPECT_EQ(dialog->ValueLabel(CGPSInfoDialog::eAltitude)->text(), units.FormatLength(altitude, 2, true));
+                if (altitude > 0.0)
+                    WritePicture(dialog, name + "-" + panel->objectName(), unitsName);
+            }
+            dialog->hide();
+        }
+    }
+
+    static int TypeOf(const char* pluginName)
+    {
+        for (CPlugin* plugin : CSystem::getPluginManager()->getPlugins())
+            if (plugin->name(0) == QLatin1String(pluginName))
+                return plugin->type();
+        return -1;
+    }
+
+    QSet<QString> m_seen;
+};
+
+TEST_P(RunScreen, PanelsFitAt640x480InMetricAndImperial)
+{
+    Check(GetParam(), 0, "metric");
+    Check(GetParam(), 1, "imperial");
+}
+
+INSTANTIATE_TEST_SUITE_P(Panels, RunScreen, ::testing::ValuesIn(kConfigurations), ConfigurationName);
+
+} // namespace
