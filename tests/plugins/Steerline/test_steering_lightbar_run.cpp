@@ -93,8 +93,8 @@ protected:
         ASSERT_TRUE(m_pty.Open());
         // P4 is "/dev/ttyS1".
         std::filesystem::create_symlink(m_pty.SlavePath(), m_root.path("/dev/ttyS1"));
-        ASSERT_TRUE(WritePictures(Pictures::PathOf(QString()), {"engage_red.png", "engage_gray.png", "engage_green.png"},
-                                  QSize(64, 64)));
+        ASSERT_TRUE(InstallPictures({"engage_red.png", "engage_gray.png", "engage_green.png", "grey_led.png",
+                                     "green_led.png", "red_led.png", "orange_led.png"}));
         // The card as scripts/run-steering leaves it.
         const std::string command =
             "PELVAN_ROOT='" + m_root.dir() + "' '" DEMO_FIELD_PROGRAM "' '" PELVAN_DEMO_DRIVE "' >/dev/null";
@@ -183,16 +183,15 @@ protected:
     std::string Leds()
     {
         CLightbarWidget* bar = m_screen->GetLightbar();
-        const QImage image = Grab(bar);
         std::string leds;
         for (int i = 0; i < kLeds; ++i) {
-            const QColor c = image.pixelColor(18 * i + 6 + 8, 8 + 8);
+            const std::string name = bar->LedPictureName(i);
             char shown = '?';
-            for (const auto& [name, letter] : {std::pair<const char*, char>{"grey_led.png", '.'},
-                                              {"green_led.png", 'G'},
-                                              {"red_led.png", 'R'},
-                                              {"orange_led.png", 'O'}})
-                if (c == PictureColour(name))
+            for (const auto& [picture, letter] : {std::pair<const char*, char>{"grey_led.png", '.'},
+                                                 {"green_led.png", 'G'},
+                                                 {"red_led.png", 'R'},
+                                                 {"orange_led.png", 'O'}})
+                if (name == picture)
                     shown = letter;
             leds += shown;
         }
