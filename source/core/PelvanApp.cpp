@@ -119,6 +119,10 @@ CPelvanApplication::CPelvanApplication(int& argc, char** argv) : QApplication(ar
         CField* field = CSystem::getField();
         return field ? field->GetEventPath() : QString();
     };
+    eventAccess.eventMaterial = [] {
+        CField* field = CSystem::getField();
+        return field ? field->GetEventRecord().GetMaterialText() : QString();
+    };
     eventAccess.eventVariety = [](int index) -> CVariety* {
         CField* field = CSystem::getField();
         return field ? field->GetEventRecord().GetVariety(index) : nullptr;

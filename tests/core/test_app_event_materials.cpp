@@ -123,4 +123,64 @@ TEST(EventMaterialsAppTest, RowMaterialsReachTheEventTheTableAndTheReload)
     FPL_ltp_clear_origin();
 }
 
+// A strip without a material is written with the event's "Material" text
+// (as the event attributes form sets it) and MaterialID -1.
+TEST(EventMaterialsAppTest, AStripWithoutMaterialTakesTheEventsMaterialText)
+{
+    CPelvanApplication* app = CPelvanApplication::Instance();
+    ASSERT_NE(app, nullptr);
+    Platform::Shell::Mount("/dev/hdc1", "/mnt/cardext");
+    std::filesystem::create_directories(Platform::Path(std::string("/mnt/cardext/Tillnav/Data")));
+    InitDbfFieldDefinitions();
+    CCoverageLayer::NoteStateRequest(2);
+    app->LoadImplements();
+
+    CField* field = CSystem::getField();
+    ASSERT_TRUE(field->Open("C", "F", "South", "Autumn"));
+    FPL_ltp_set_origin(LLAPoint{-33.86, 151.20, 40.0});
+    SEventInfo info;
+    field->GetEventAttributes(info);
+    info.m_Material = "Barley";
+    field->SetEventAttributes(info);
+    EXPECT_EQ(field->GetEventRecord().GetMaterialText(), QString("Barley"));
+
+    CSectionLayout layout;
+    layout.SetSectionCount(1);
+    layout.SetSectionWidth(0, 6.0);
+    layout.SetSectionOnMask(1);
+    CImplement boom;
+    boom.setSectionCount(1);
+    boom.setApplicationWidth(6.0);
+    {
+        CCoverageLayer layer;
+        layer.SetIndex(0);
+        layer.SetSource(&layout);
+        layer.SetImplement(&boom);
+        layer.LoadAllExistingCoverage();
+        for (int i = 0; i <= 20; ++i)
+            layer.OnFix(Fix(i * 0.5));
+        layer.CloseStrips();
+        ASSERT_EQ(layer.GetCoverageStore()->GetCount(), 1);
+    }
+    const std::string folder = (field->DataRoot() + "/C/F/South/Autumn").toStdString();
+    field->Close();
+    FPL_ltp_clear_origin();
+
+    int coverageTables = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() != ".dbf" || name == "Materials.dbf" || name == "EventHistory.dbf")
+            continue;
+        CDbaseTable table;
+        if (!table.Read(QFileInfo(QString::fromStdString(entry.path().string()))) ||
+            !table.GetRecord(0) || !table.GetRecord(0)->FindValue("MaterialID"))
+            continue;
+        ++coverageTables;
+        ASSERT_EQ(table.GetRecordCount(), 1) << name;
+        EXPECT_EQ(table.GetRecord(0)->FindValue("Material")->GetText().trimmed(), QString("Barley")) << name;
+        EXPECT_EQ(table.GetRecord(0)->FindValue("MaterialID")->GetText().trimmed(), QString("-1")) << name;
+    }
+    EXPECT_EQ(coverageTables, 1) << "one coverage table in " << folder;
+}
+
 } // namespace

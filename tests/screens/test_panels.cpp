@@ -26,14 +26,18 @@
 #include "plugins/PluginManager/PluginManager.h"
 #include "plugins/System/SystemPlugin.h"
 #include "libs/fpl/base/FPLLocalTangentPlane.h"
+#include "platform/Paths.h"
 #include "utilities/Configuration.h"
 #include "utilities/UnitsConverter.h"
 
 #include "GuiHarness.h"
+#include "PtyPeer.h"
 #include "ScreenChecks.h"
 #include "ScreenSetUp.h"
 
 #include <QFontMetrics>
+
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -155,6 +159,16 @@ protected:
         PrepareAsTheProgramDoes();
         ASSERT_TRUE(GuiHarness::InstallPictures());
         ASSERT_NE(g_pPreferences, nullptr);
+        // Both serial ports have a line behind them (silent), as on the
+        // board: the plugins that use them open them without a box.
+        std::filesystem::create_directories(Platform::Path(std::string("/dev")));
+        for (const auto& [peer, device] : {std::pair<PtyPeer*, const char*>{&m_ports[0], "/dev/ttyS0"},
+                                          {&m_ports[1], "/dev/ttyS1"}}) {
+            ASSERT_TRUE(peer->Open());
+            const std::string path = Platform::Path(std::string(device));
+            std::filesystem::remove(path);
+            std::filesystem::create_symlink(peer->SlavePath(), path);
+        }
         // The field's origin, a few kilometres from the fixes.
         FPL_ltp_set_origin(LLAPoint{-33.86, -151.20, 0.0});
     }
@@ -296,6 +310,7 @@ protected:
     }
 
     QSet<QString> m_seen;
+    PtyPeer m_ports[2];
 };
 
 TEST_P(RunScreen, PanelsFitAt640x480InMetricAndImperial)

@@ -164,6 +164,19 @@ CEventRecord::~CEventRecord()
     m_pMaterialsTable = nullptr;
 }
 
+void CEventRecord::SetMaterial(const QString& text)
+{
+    m_Material = text;
+    std::lock_guard<std::mutex> lock(m_materialTextLock);
+    m_materialText = text;
+}
+
+QString CEventRecord::GetMaterialText() const
+{
+    std::lock_guard<std::mutex> lock(m_materialTextLock);
+    return m_materialText;
+}
+
 void CEventRecord::Clear()
 {
     m_Version = kVersion;
@@ -172,6 +185,7 @@ void CEventRecord::Clear()
                        &m_WGSpeed, &m_WDirection, &m_SkyCond, &m_Soil, &m_SoilType, &m_Crop, &m_Pest, &m_Custom1,
                        &m_Custom2, &m_Custom3, &m_Custom4})
         s->clear();
+    SetMaterial(QString());
     m_visitOpen = m_visitClose = QDateTime::currentDateTime();
     m_visitDuration = 0.0;
     m_Temper = m_Humidity = 0.0;
@@ -430,7 +444,7 @@ void CEventRecord::SetFromRow(const SEventHistoryRow& r)
     m_Field = r.m_Field;
     m_Event = r.m_Event;
     m_Operator = r.m_Operator;
-    m_Material = r.m_Material;
+    SetMaterial(r.m_Material);
     m_visitOpen = Join(r.m_DateOpen, r.m_TimeOpen);
     m_visitClose = Join(r.m_DateClose, r.m_TimeClose);
     m_visitDuration = r.m_Duration == kNull ? 0.0 : r.m_Duration;

@@ -151,6 +151,12 @@ public:
     double m_Temper = 0.0;
     double m_Humidity = 0.0;
     QString m_Crop, m_Pest, m_Custom1, m_Custom2, m_Custom3, m_Custom4;
+    // Sets m_Material and the copy of it that other threads read.
+    void SetMaterial(const QString& text);
+    // The event's "Material" text for the coverage logging thread (the text
+    // a strip without a named variety is written with); the GUI thread
+    // keeps it in step with m_Material through SetMaterial.
+    QString GetMaterialText() const;
     QDateTime m_visitOpen, m_visitClose;
     QString m_PrimaryAB, m_ABLine;
     double m_visitDuration = 0.0;
@@ -176,6 +182,8 @@ private:
     // The variety copies of m_materials by index, and those of earlier
     // events (still pointed at until their layouts were cleared).
     mutable std::mutex m_varietyLock;
+    mutable std::mutex m_materialTextLock;
+    QString m_materialText;
     std::vector<std::unique_ptr<CVariety>> m_varieties;
     std::vector<std::unique_ptr<CVariety>> m_retiredVarieties;
     CEventHistoryDbfFile m_table;

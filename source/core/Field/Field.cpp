@@ -470,7 +470,7 @@ void CField::SetEventAttributes(const SEventInfo& i)
     r.m_Custom2 = i.m_Custom2;
     r.m_Custom3 = i.m_Custom3;
     r.m_Custom4 = i.m_Custom4;
-    r.m_Material = i.m_Material;
+    r.SetMaterial(i.m_Material);
 }
 
 // ---------------------------------------------------------------------------
