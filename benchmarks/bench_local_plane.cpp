@@ -2,8 +2,8 @@
 // points within 5 km of the origin (heights -50 to 400 m) taken to the plane
 // and a million plane points taken back, by each library in the same run.
 // The ratio lines at the end give our time over GeographicLib's (below 1:
-// ours is faster); each benchmark's max_mm counter is the largest distance,
-// in millimetres, between the two libraries' results. Without GeographicLib
+// ours is faster); each benchmark's max_diff_m counter is the largest distance,
+// in metres, between the two libraries' results. Without GeographicLib
 // (libgeographiclib-dev) only our conversions run.
 
 #include "RatioReport.h"
@@ -83,7 +83,7 @@ void BM_Forward(benchmark::State& state)
         worst = std::max(worst, std::sqrt((x - out[i].east) * (x - out[i].east) + (y - out[i].north) * (y - out[i].north) +
                                           (z - out[i].up) * (z - out[i].up)));
     }
-    state.counters["max_mm"] = worst * 1000.0;
+    state.counters["max_diff_m"] = worst;
 #endif
 }
 BENCHMARK(BM_Forward)->Unit(benchmark::kMillisecond);
@@ -107,7 +107,7 @@ void BM_Reverse(benchmark::State& state)
         reference.Reverse(p.local[i].east, p.local[i].north, p.local[i].up, r.latitude, r.longitude, r.altitude);
         worst = std::max(worst, Metres(r, out[i]));
     }
-    state.counters["max_mm"] = worst * 1000.0;
+    state.counters["max_diff_m"] = worst;
 #endif
 }
 BENCHMARK(BM_Reverse)->Unit(benchmark::kMillisecond);
