@@ -74,7 +74,7 @@ void PublishPlane(const SPlane& plane)
 
 // Each thread keeps the plane it last read with the count it was read at:
 // while the count stays, no publish has begun since, and the copy is the
-// plane (saving a conversion the copying of every value).
+// plane, and a conversion need not copy every value again.
 const SPlane& CurrentPlane()
 {
     thread_local SPlane t_plane;
