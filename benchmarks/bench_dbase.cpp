@@ -31,9 +31,13 @@ bool AlwaysReady()
     return true;
 }
 
+bool g_folderMade = false;
+
+// A fresh folder for the run's tables, removed when the run ends.
 const QString& Folder()
 {
     static QString folder = [] {
+        g_folderMade = true;
         char pattern[] = "/tmp/bench-dbase-XXXXXX";
         const char* dir = ::mkdtemp(pattern);
         FieldFiles::SetCardReadyQuery(&AlwaysReady);
@@ -262,8 +266,11 @@ BENCHMARK(BM_Shapelib_Read100kRows)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    return pelvanbench::RunWithRatios(argc, argv,
-                                      {{"BM_Read100kRows", "BM_Shapelib_Read100kRows"},
-                                       {"BM_AppendCoverageRow", "BM_Shapelib_AppendCoverageRow"},
-                                       {"BM_AppendTrackLogRow", "BM_Shapelib_AppendTrackLogRow"}});
+    const int result = pelvanbench::RunWithRatios(argc, argv,
+                                                   {{"BM_Read100kRows", "BM_Shapelib_Read100kRows"},
+                                                    {"BM_AppendCoverageRow", "BM_Shapelib_AppendCoverageRow"},
+                                                    {"BM_AppendTrackLogRow", "BM_Shapelib_AppendTrackLogRow"}});
+    if (g_folderMade && Folder() != QLatin1String("/tmp"))
+        QDir(Folder()).removeRecursively();
+    return result;
 }
