@@ -1,7 +1,10 @@
 // dBase table speed: appending a coverage row (96 bytes) and a track-log row
 // (262 bytes) with the record count deferred, as the logging threads do, and
 // reading a 100,000-row track log. Where shapelib is installed the same rows
-// go through DBFWrite*Attribute / DBFRead*Attribute in the same run.
+// go through DBFWrite*Attribute / DBFRead*Attribute in the same run, and the
+// ratio lines at the end compare the two (below 1: ours takes less time).
+
+#include "RatioReport.h"
 
 #include "core/Field/Files/CardReady.h"
 #include "core/Field/Files/PelvanDbfFiles.h"
@@ -28,9 +31,13 @@ bool AlwaysReady()
     return true;
 }
 
+bool g_folderMade = false;
+
+// A fresh folder for the run's tables, removed when the run ends.
 const QString& Folder()
 {
     static QString folder = [] {
+        g_folderMade = true;
         char pattern[] = "/tmp/bench-dbase-XXXXXX";
         const char* dir = ::mkdtemp(pattern);
         FieldFiles::SetCardReadyQuery(&AlwaysReady);
@@ -257,4 +264,13 @@ BENCHMARK(BM_Shapelib_Read100kRows)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    const int result = pelvanbench::RunWithRatios(argc, argv,
+                                                   {{"BM_Read100kRows", "BM_Shapelib_Read100kRows"},
+                                                    {"BM_AppendCoverageRow", "BM_Shapelib_AppendCoverageRow"},
+                                                    {"BM_AppendTrackLogRow", "BM_Shapelib_AppendTrackLogRow"}});
+    if (g_folderMade && Folder() != QLatin1String("/tmp"))
+        QDir(Folder()).removeRecursively();
+    return result;
+}

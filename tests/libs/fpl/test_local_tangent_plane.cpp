@@ -3,9 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
+#include <vector>
+
+#ifdef PELVAN_HAVE_GEOGRAPHICLIB
+#include <GeographicLib/LocalCartesian.hpp>
+#endif
 
 namespace {
 
@@ -24,6 +30,47 @@ protected:
         g_hookCalls = 0;
     }
 };
+
+// Origins where the conversions are most easily wrong: the equator, both
+// hemispheres, beside the poles, both sides of the date line.
+const LLAPoint kOrigins[] = {{52.2, 5.6, 12.0},    {-33.9, 151.2, 40.0}, {0.0, 0.0, 0.0},
+                             {89.95, 30.0, 100.0}, {-89.9, -120.0, 2800.0}, {45.0, 179.999, 0.0},
+                             {-60.0, -179.99, -50.0}, {71.0, -8.0, 1500.0}};
+
+// Plane points around an origin: eight directions at distances from a
+// metre to beyond 300 km, at heights from below the origin to above it.
+std::vector<ENUPoint> PlanePoints()
+{
+    std::vector<ENUPoint> points = {{0.0, 0.0, 0.0}};
+    const double distances[] = {1.0, 250.0, 5000.0, 10000.0, 60000.0, 150000.0, 290000.0, 320000.0};
+    const double heights[] = {-120.0, 0.0, 35.0, 900.0};
+    for (double d : distances)
+        for (int k = 0; k < 8; ++k)
+            for (double h : heights) {
+                const double a = 0.785398163397448 * k + 0.1;
+                points.push_back({d * std::cos(a), d * std::sin(a), h});
+            }
+    return points;
+}
+
+// Ground distance in metres between two geodetic points close together.
+double Apart(const LLAPoint& a, const LLAPoint& b)
+{
+    const double north = (a.latitude - b.latitude) * 111320.0;
+    double east = a.longitude - b.longitude;
+    if (east > 180.0)
+        east -= 360.0;
+    else if (east < -180.0)
+        east += 360.0;
+    east *= 111320.0 * std::cos(a.latitude / kFPLDegreesPerRadian);
+    const double up = a.altitude - b.altitude;
+    return std::sqrt(north * north + east * east + up * up);
+}
+
+double Apart(const ENUPoint& a, double e, double n, double u)
+{
+    return std::sqrt((a.east - e) * (a.east - e) + (a.north - n) * (a.north - n) + (a.up - u) * (a.up - u));
+}
 
 void ExpectNullENU(const ENUPoint& p)
 {
@@ -207,3 +254,78 @@ TEST_F(LocalTangentPlane, AgreesWithCartConvertToOneMillimetre)
         }
     }
 }
+
+// Both directions against the plain earth-centred route built from the
+// library's other public pieces (origin and point through earth-centred
+// coordinates and the plane's rotation), which shares nothing with the
+// conversions' way near the origin. That route's iteration stops some 10
+// micrometres short, so points up to 10 km out agree to 30 micrometres,
+// points farther (some taking the general way themselves) to 0.1 mm; a point
+// is taken back where it came from as closely.
+TEST_F(LocalTangentPlane, AgreesWithTheEarthCentredRoute)
+{
+    const std::vector<ENUPoint> points = PlanePoints();
+    for (const LLAPoint& o : kOrigins) {
+        FPL_ltp_set_origin(o);
+        double m[3][3];
+        FPL_ltp_rotation(o.latitude, o.longitude, m);
+        const FPL_Ecef e0 = FPL_ltp_lla_to_ecef(o);
+        for (const ENUPoint& l : points) {
+            const double v[3] = {l.east, l.north, l.up};
+            double d[3];
+            FPL_ltp_rotate_back(v, d, m);
+            const LLAPoint g = FPL_ltp_ecef_to_lla({e0.x + d[0], e0.y + d[1], e0.z + d[2]});
+            const double limit = std::hypot(l.east, l.north) <= 10000.0 ? 3e-5 : 1e-4;
+            const LLAPoint back = FPL_ltp_enu_to_lla(l);
+            EXPECT_LT(Apart(back, g), limit) << "origin " << o.latitude << " " << o.longitude << ", point "
+                                            << l.east << " " << l.north << " " << l.up;
+            const ENUPoint there = FPL_ltp_lla_to_enu(g);
+            EXPECT_LT(Apart(there, l.east, l.north, l.up), limit)
+                << "origin " << o.latitude << " " << o.longitude << ", point " << l.east << " " << l.north;
+            const ENUPoint round = FPL_ltp_lla_to_enu(back);
+            EXPECT_LT(Apart(round, l.east, l.north, l.up), limit);
+        }
+    }
+}
+
+#ifdef PELVAN_HAVE_GEOGRAPHICLIB
+// Against GeographicLib's LocalCartesian in the same process, over random
+// points in a 10 km disc of each origin and the fixed points farther out:
+// within 10 km the two stay a few micrometres apart (the goal is 1 mm).
+TEST_F(LocalTangentPlane, AgreesWithGeographicLibLocalCartesian)
+{
+    std::mt19937 rng(8901u);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<ENUPoint> points = PlanePoints();
+    for (int i = 0; i < 2000; ++i) {
+        const double r = 10000.0 * std::sqrt(unit(rng));
+        const double a = 6.283185307179586 * unit(rng);
+        points.push_back({r * std::cos(a), r * std::sin(a), -200.0 + 1200.0 * unit(rng)});
+    }
+    double worstNear = 0.0;
+    for (const LLAPoint& o : kOrigins) {
+        FPL_ltp_set_origin(o);
+        const GeographicLib::LocalCartesian reference(o.latitude, o.longitude, o.altitude);
+        for (const ENUPoint& l : points) {
+            const bool near = std::hypot(l.east, l.north) <= 10000.0;
+            LLAPoint g;
+            reference.Reverse(l.east, l.north, l.up, g.latitude, g.longitude, g.altitude);
+            const double reverse = Apart(FPL_ltp_enu_to_lla(l), g);
+            double e, n, u;
+            reference.Forward(g.latitude, g.longitude, g.altitude, e, n, u);
+            const double forward = Apart(FPL_ltp_lla_to_enu(g), e, n, u);
+            EXPECT_LT(std::max(forward, reverse), near ? 1e-5 : 1e-4)
+                << "origin " << o.latitude << " " << o.longitude << ", point " << l.east << " " << l.north << " "
+                << l.up << ": forward " << forward << " m, reverse " << reverse << " m";
+            if (near)
+                worstNear = std::max({worstNear, forward, reverse});
+        }
+    }
+    RecordProperty("worst_within_10km_um", std::to_string(worstNear * 1e6));
+}
+#else
+TEST_F(LocalTangentPlane, AgreesWithGeographicLibLocalCartesian)
+{
+    GTEST_SKIP() << "GeographicLib (libgeographiclib-dev) was not found at configure time";
+}
+#endif

@@ -190,7 +190,8 @@ CDbfFile::CDbfFile(CDbfFieldDefinitions* expected, bool ownsExpected)
     : m_OpenMode(0), m_Readable(false), m_Writable(false), m_LastError(0), m_pOwnDefinitions(nullptr),
       m_OwnsExpected(ownsExpected), m_pExpectedDefinitions(expected), m_DefinitionStatus(0),
       m_DifferenceIndex(0), m_HeaderFieldCount(0), m_CountDeferred(false), m_ReadTypeChecking(false),
-      m_WriteTypeChecking(true), m_CurrentRecord(0), m_Formatter(-1, 0, 1, false, true), m_OnCard(false),
+      m_WriteTypeChecking(true), m_CurrentRecord(0), m_Formatter(-1, 0, 1, false, true), m_WindowStart(0),
+      m_WindowLength(0), m_OnCard(false),
       m_KnownSize(0)
 {
     std::memset(&m_Header, 0, sizeof(m_Header));
@@ -248,8 +249,11 @@ bool CDbfFile::WriteBytes(QFile& file, qint64 position, const void* data, qint64
     if (!file.isOpen() || (m_OnCard && !Platform::Card::CardWritableNow()) ||
         !FieldFiles::PositionedWrite(file, position, data, length)) {
         m_LastError = eWriteFailed;
+        DropReadWindow(); // the bytes may have changed in part
         return false;
     }
+    if (position < m_WindowStart + m_WindowLength && position + length > m_WindowStart)
+        DropReadWindow();
     if (position + length > m_KnownSize)
         m_KnownSize = position + length;
     return true;
@@ -257,6 +261,8 @@ bool CDbfFile::WriteBytes(QFile& file, qint64 position, const void* data, qint64
 
 bool CDbfFile::CutFile(qint64 size)
 {
+    if (size < m_WindowStart + m_WindowLength)
+        DropReadWindow();
     if (!m_File.isOpen() || (m_OnCard && !Platform::Card::CardWritableNow()) || !FieldFiles::Cut(m_File, size)) {
         m_LastError = eWriteFailed;
         return false;
@@ -340,6 +346,7 @@ bool CDbfFile::OpenHandles(int qtMode)
 
 void CDbfFile::CloseHandles()
 {
+    DropReadWindow();
     if (m_File.isOpen())
         m_File.close();
     if (m_HeaderFile.isOpen())
@@ -412,6 +419,7 @@ bool CDbfFile::Open(const QString& name, int mode)
 
 bool CDbfFile::PrepareOpenedFile()
 {
+    DropReadWindow();
     bool ok;
     if (m_Writable && m_KnownSize == 0)
         ok = UseExpectedDefinitions() && WriteHeader() && WriteFieldDefinitions();
@@ -481,6 +489,7 @@ void CDbfFile::RepairRecordCount()
 
 void CDbfFile::Close(bool skipHeaderUpdate)
 {
+    DropReadWindow();
     if (m_File.isOpen()) {
         if (m_Writable && !skipHeaderUpdate) {
             if (m_CountDeferred)
@@ -648,11 +657,52 @@ bool CDbfFile::ReadRecord(int n)
     }
     if (position + length > m_KnownSize)
         m_KnownSize = m_File.size();
-    if (position + length > m_KnownSize || !ReadBytes(m_File, position, m_RecordBuffer.data(), length)) {
+    if (position + length > m_KnownSize || !ReadRecordBytes(n, position, length)) {
         m_LastError = eReadPastEnd;
         return false;
     }
     m_CurrentRecord = n + 1;
+    return true;
+}
+
+// The window serves only the scan that filled it: any other access reads the
+// file again, so a table another handle changes in place is seen as fresh as
+// before, except for records a forward scan has already read ahead (as any
+// buffered reader of the format would).
+bool CDbfFile::ReadRecordBytes(int n, qint64 position, qint64 length)
+{
+    if (n != m_CurrentRecord) {
+        DropReadWindow();
+        return ReadBytes(m_File, position, m_RecordBuffer.data(), length);
+    }
+    if (position < m_WindowStart || position + length > m_WindowStart + m_WindowLength) {
+        if (!FillReadWindow(n, position, length))
+            return ReadBytes(m_File, position, m_RecordBuffer.data(), length);
+    }
+    std::memcpy(m_RecordBuffer.data(), m_ReadWindow.data() + (position - m_WindowStart),
+                static_cast<std::size_t>(length));
+    return true;
+}
+
+// Up to 32 KiB of whole records from record n on, never past the count nor
+// past the bytes the file holds; false (no window) when fewer than two
+// records would fit or the read fails, and the caller reads the one record.
+bool CDbfFile::FillReadWindow(int n, qint64 position, qint64 length)
+{
+    const qint64 kWindowBytes = 32 * 1024;
+    DropReadWindow();
+    qint64 records = kWindowBytes / length;
+    records = std::min(records, static_cast<qint64>(m_Header.recordCount) - n);
+    records = std::min(records, (m_KnownSize - position) / length);
+    if (records < 2)
+        return false;
+    const qint64 bytes = records * length;
+    if (static_cast<qint64>(m_ReadWindow.size()) < bytes)
+        m_ReadWindow.resize(static_cast<std::size_t>(bytes));
+    if (!ReadBytes(m_File, position, m_ReadWindow.data(), bytes))
+        return false;
+    m_WindowStart = position;
+    m_WindowLength = bytes;
     return true;
 }
 

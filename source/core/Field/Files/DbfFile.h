@@ -221,6 +221,11 @@ private:
     bool WriteBytes(QFile& file, qint64 position, const void* data, qint64 length);
     bool CutFile(qint64 size);
     bool ReadBytes(QFile& file, qint64 position, void* data, qint64 length);
+    // Record n's bytes into the record buffer: from the read-ahead window
+    // while a forward scan continues, else straight from the file.
+    bool ReadRecordBytes(int n, qint64 position, qint64 length);
+    bool FillReadWindow(int n, qint64 position, qint64 length);
+    void DropReadWindow() { m_WindowLength = 0; }
     void DropOwnDefinitions();
     void PutTodayIntoHeader();
     void EncodeHeader(unsigned char* bytes) const;
@@ -252,6 +257,12 @@ private:
     std::vector<bool> m_OverflowLogged; // per column, since the open
     int m_CurrentRecord;
     SG_DoubleFormatter m_Formatter;
+
+    // Whole records read ahead for a forward scan (ReadRecord n, n + 1, ...),
+    // so a scan costs one read per window, not one per record.
+    std::vector<char> m_ReadWindow;
+    qint64 m_WindowStart;   // file position of the window's first byte
+    qint64 m_WindowLength;  // 0: no window
 
     bool m_OnCard;          // writes ask the card layer first
     qint64 m_KnownSize;     // file size as last seen (grows with appends)

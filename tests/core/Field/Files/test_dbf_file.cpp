@@ -303,6 +303,92 @@ TEST_F(DbfFileTest, ReadingPastTheRecordsFails)
     EXPECT_EQ(3, seen);
 }
 
+// A forward scan reads records ahead in blocks; these rows span several
+// blocks. The scan must still see the table's own writes, another handle's
+// rewrite once the scan jumps, and stop at the records the file holds.
+TEST_F(DbfFileTest, ForwardScansAcrossReadAheadBlocks)
+{
+    const int rows = 3000; // about 1100 rows of 29 bytes to a block
+    WriteRows(rows, true);
+    auto expectScan = [&](CDbfFile& table, int from, int to) {
+        int n = -1;
+        for (int i = from; i < to; ++i) {
+            ASSERT_TRUE(table.ReadRecord(i)) << i;
+            ASSERT_TRUE(table.GetInt(2, n));
+            ASSERT_EQ(i, n);
+        }
+    };
+    {
+        CDbfFile reader(m_schema.get(), false);
+        ASSERT_TRUE(reader.Open(QString::fromStdString(m_path), 1));
+        ASSERT_EQ(rows, reader.GetRecordCount());
+        expectScan(reader, 0, rows);
+        EXPECT_FALSE(reader.ReadNextRecord());
+        EXPECT_EQ(CDbfFile::eReadPastEnd, reader.GetLastError());
+        // Backwards and from the start again.
+        int n = -1;
+        for (int i : {rows - 1, 1500, 0, 1, 2}) {
+            ASSERT_TRUE(reader.ReadRecord(i));
+            ASSERT_TRUE(reader.GetInt(2, n));
+            EXPECT_EQ(i, n);
+        }
+    }
+    {
+        CDbfFile table(m_schema.get(), false);
+        ASSERT_TRUE(table.Open(QString::fromStdString(m_path), 3));
+        CDbfFile other(m_schema.get(), false);
+        ASSERT_TRUE(other.Open(QString::fromStdString(m_path), 1));
+        expectScan(table, 0, 4);
+        expectScan(other, 0, 10);
+        // The table's own writes inside the block it read ahead.
+        ASSERT_TRUE(table.WriteField(4, 2, "4444", 4));
+        int n = -1;
+        ASSERT_TRUE(table.ReadRecord(4));
+        ASSERT_TRUE(table.GetInt(2, n));
+        EXPECT_EQ(4444, n);
+        ASSERT_TRUE(table.SetInt(2, 5555));
+        ASSERT_TRUE(table.WriteRecord(5));
+        ASSERT_TRUE(table.ReadRecord(5));
+        ASSERT_TRUE(table.GetInt(2, n));
+        EXPECT_EQ(5555, n);
+        ASSERT_TRUE(table.SetInt(2, 7));
+        ASSERT_TRUE(table.AppendRecord(false));
+        ASSERT_TRUE(table.ReadRecord(rows));
+        ASSERT_TRUE(table.GetInt(2, n));
+        EXPECT_EQ(7, n);
+        // The other handle sees the rewrite as soon as it leaves its scan.
+        ASSERT_TRUE(other.ReadRecord(4));
+        ASSERT_TRUE(other.GetInt(2, n));
+        EXPECT_EQ(4444, n);
+        ASSERT_TRUE(other.ReadRecord(5));
+        ASSERT_TRUE(other.GetInt(2, n));
+        EXPECT_EQ(5555, n);
+        // Cutting its own rows drops what was read ahead of them.
+        expectScan(table, 10, 20);
+        ASSERT_TRUE(table.TruncateRecords(15));
+        EXPECT_FALSE(table.ReadRecord(15));
+        EXPECT_EQ(CDbfFile::eReadPastEnd, table.GetLastError());
+        ASSERT_TRUE(table.ReadRecord(14));
+    }
+    // A file cut in the middle of a row, its header still counting them all:
+    // the whole rows read and the scan stops at the broken one.
+    std::string b = Read(m_path);
+    b.resize(static_cast<std::size_t>(kHeaderLength + 2500 * kRecordLength + 13));
+    b[4] = static_cast<char>(rows & 0xFF);
+    b[5] = static_cast<char>(rows >> 8);
+    Write(m_path, b);
+    CDbfFile reader(m_schema.get(), false);
+    ASSERT_TRUE(reader.Open(QString::fromStdString(m_path), 1));
+    EXPECT_EQ(2500, reader.GetRecordCount());
+    int n = -1, seen = 0;
+    while (reader.ReadNextRecord()) {
+        ASSERT_TRUE(reader.GetInt(2, n));
+        ++seen;
+    }
+    EXPECT_EQ(2500, seen);
+    EXPECT_EQ(CDbfFile::eReadPastEnd, reader.GetLastError());
+}
+
 TEST_F(DbfFileTest, NumericTextIsRightAlignedAndRoundTrips)
 {
     struct Case {
