@@ -256,7 +256,7 @@ TEST_F(LocalTangentPlane, AgreesWithCartConvertToOneMillimetre)
 }
 
 // Both directions against the plain earth-centred route built from the
-// library's other public pieces (origin and point through earth-centred
+// library's other public functions (origin and point through earth-centred
 // coordinates and the plane's rotation), which shares nothing with the
 // conversions' way near the origin. That route's iteration stops some 10
 // micrometres short, so points up to 10 km out agree to 30 micrometres,
