@@ -226,8 +226,12 @@ int GenerateGuidanceLineSwaths(const C2DPositionVector& points, const SGuidanceL
             CProgramLog::Log(eLogDetail, "Pivot center: %s", centre.ToLLAString().c_str());
         } else if (k == ePTRN_EQUIDISTANT_CURVES) {
             FPL_Swath& base = _fpl_MainSwath[kFPLMainSwathIndexOfZero];
-            if (base.pPoint)
+            if (base.pPoint) {
+                // To the tolerance the swaths are built to from it: at 5 m
+                // alone a chord cuts 4 cm off a curve of 80 m.
+                FPL_ScopedSwathChordTolerance tolerance(kFPLCurveChordTolerance);
                 FPL_ResampleSwath(&base, kResampleSpacing, 0);
+            }
             for (int i = 0; i < kFPLMainSwathsInUse; ++i)
                 if (i != kFPLMainSwathIndexOfZero)
                     FPL_EmptySwath(&_fpl_MainSwath[i]);

@@ -283,12 +283,14 @@ struct SCurveCase
     const char* name;
     std::vector<SArc> line;
     double width;
+    bool withinFourCentimetres; // the whole swath, points and chords
 };
 
 // Curve swaths of an arc of radius 80 m (swath widths 9 and 24 m) and of an
-// S of two arcs of 40 m lie at their exact offset from the reference line,
-// to within the chord of the 5 m point spacing, wherever the offset radius
-// stays above the turn radius (10 m); in both builder sets.
+// S of two arcs of 40 m lie within 4 cm of their exact offset from the
+// reference line, at their points and along their chords, wherever the
+// offset radius stays above the turn radius (10 m); in both builder sets.
+// Every one of them can be driven with the turn radius.
 TEST_F(PatternSwathAccuracyTest, CurveSwathsLieAtTheirExactOffsetFromTheReferenceLine)
 {
     const double turnRadius = 10.0;
@@ -298,11 +300,11 @@ TEST_F(PatternSwathAccuracyTest, CurveSwathsLieAtTheirExactOffsetFromTheReferenc
     // about (-40, 80), tangent where they meet at (-40, 40).
     const std::vector<SArc> s40 = {{-40.0, 0.0, 40.0, 0.0, 0.5 * kFPLPi}, {-40.0, 80.0, 40.0, -0.5 * kFPLPi, -kFPLPi}};
     const SCurveCase cases[] = {
-        {"arc of 80 m, W 9 m", arc80, 9.0},
-        {"arc of 80 m, W 24 m", arc80, 24.0},
-        {"200 degrees of 80 m, W 24 m", long80, 24.0},
-        {"S of two 40 m arcs, W 9 m", s40, 9.0},
-        {"S of two 40 m arcs, W 24 m", s40, 24.0},
+        {"arc of 80 m, W 9 m", arc80, 9.0, true},
+        {"arc of 80 m, W 24 m", arc80, 24.0, true},
+        {"200 degrees of 80 m, W 24 m", long80, 24.0, false},
+        {"S of two 40 m arcs, W 9 m", s40, 9.0, true},
+        {"S of two 40 m arcs, W 24 m", s40, 24.0, true},
     };
     for (const bool otherDensity : {false, true}) {
         for (const SCurveCase& c : cases) {
@@ -315,6 +317,7 @@ TEST_F(PatternSwathAccuracyTest, CurveSwathsLieAtTheirExactOffsetFromTheReferenc
                 smallestRadius = std::min(smallestRadius, arc.r);
             SOffsetErrors worst;
             double worstEnd = 0.0;
+            double tightest = 1e300;
             int measured = 0;
             for (int k = -6; k <= 6; ++k) {
                 const double d = std::abs(k) * c.width;
@@ -326,10 +329,16 @@ TEST_F(PatternSwathAccuracyTest, CurveSwathsLieAtTheirExactOffsetFromTheReferenc
                 const SOffsetErrors e = OffsetErrors(c.line, s, d, rho, 2.0 * c.width);
                 // The display's own builder set (spline resampling) keeps the
                 // points on the offset wherever the swath's ends do not reach.
-                if (!otherDensity) {
+                if (c.withinFourCentimetres) {
+                    EXPECT_LE(e.atPoints, 0.04) << "swath " << k << " of " << s->PointCount << " points";
+                    EXPECT_LE(e.alongChords, 0.04) << "swath " << k;
+                } else if (!otherDensity) {
                     EXPECT_LT(e.inside, 0.15) << "swath " << k << " of " << s->PointCount << " points";
                     EXPECT_LT(e.beyondSagitta, 0.2) << "swath " << k;
                 }
+                const double radius = SmallestThreePointRadius(s);
+                EXPECT_GE(radius, turnRadius) << "swath " << k;
+                tightest = std::min(tightest, radius);
                 // Every swath ends abeam the reference line's ends, not on the
                 // straight runs the generation adds beyond them.
                 const double start = EndOvershoot(c.line.front(), c.line.front().a0, *FPL_Pt(s->pPoint[0]));
@@ -346,9 +355,9 @@ TEST_F(PatternSwathAccuracyTest, CurveSwathsLieAtTheirExactOffsetFromTheReferenc
             EXPECT_GE(measured, 3);
             std::printf("[ figure ] %s, builder set %d, %d swaths: largest distance from the exact offset %.3f m at "
                         "the points (%.3f m beyond 2 W from the ends), %.3f m along the chords; ends %.2f m from "
-                        "the reference's ends\n",
+                        "the reference's ends; smallest three-point radius %.1f m\n",
                         c.name, otherDensity ? 0 : 1, measured, worst.atPoints, worst.inside, worst.alongChords,
-                        worstEnd);
+                        worstEnd, tightest);
         }
     }
 }
