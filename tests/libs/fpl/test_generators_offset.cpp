@@ -7,6 +7,8 @@
 #include "libs/fpl/patterns/FPLHeadlands.h"
 #include "libs/fpl/swaths/FPLSwathCleanUp.h"
 #include "libs/fpl/swaths/FPLPointDensity.h"
+#include "libs/fpl/swaths/FPLPointReduction.h"
+#include "libs/fpl/swaths/FPLSpline.h"
 #include "libs/fpl/swaths/FPLSwathCleanUp.h"
 
 #include <gtest/gtest.h>
@@ -333,6 +335,86 @@ TEST_F(GeneratorsWithOffset, CurveSwathsStayAtTheExactOffsetInBothBuilderSets)
                         "at the points, %.3f m along the chords; smallest three-point radius %.1f m\n",
                         c.name, set, measured, worstPoints, worstChords, tightest);
         }
+    }
+}
+
+// The three steps that thin or resample a swath, each on a half circle of
+// 20 m: by their literal rules their chords cut the curve by 5 to 16 cm
+// (0.6 x 5 m thinning and 0.1 m point reduction of points every metre, 5 m
+// spline spacing of points every 5 m); with the chord tolerance set they
+// stay within it (the spline's own points to a few millimetres). A straight
+// line comes out as without the tolerance: the same points from the
+// thinning steps, and no gap above the spacing from the resampling.
+TEST_F(GeneratorsWithOffset, ChordToleranceKeepsThinningAndResamplingOnTheCurve)
+{
+    const double r = 20.0;
+    FPL_SetImplementGeometry(10.0, 0.0, 0.0, 10.0);
+    FPL_SetDataReduction(0.1, 50, 5);
+    FPL_UseMinPointSeparation(true);
+    auto halfCircle = [r](int segments) {
+        std::vector<ENUPoint> arc;
+        for (int i = 0; i <= segments; ++i) {
+            const double a = kFPLPi * i / segments;
+            arc.push_back({r - r * std::cos(a), r * std::sin(a), 0.0});
+        }
+        return arc;
+    };
+    const std::vector<ENUPoint> straight = Line({0, 0, 0}, 0.3, 30.0, 3);
+    struct SStep
+    {
+        const char* name;
+        void (*run)(FPL_Swath*);
+        int segments;   // of the half circle: 1 m or 5 m apart
+        double literal; // what the literal rule leaves at least
+        bool resamples; // places new points rather than dropping some
+    };
+    const SStep steps[] = {
+        {"density thinning", [](FPL_Swath* s) { FPL_GeneratePointDensity(s, 5.0, true); }, 63, 0.04, false},
+        {"point reduction", [](FPL_Swath* s) { FPL_ReduceSwathPoints(s, false); }, 63, 0.06, false},
+        {"spline resampling", [](FPL_Swath* s) { FPL_GenerateConstantPointDensity2(s, 5.0, false); }, 13, 0.1, true},
+    };
+    auto chordError = [&](const FPL_Swath* s) {
+        double worst = 0.0;
+        for (int i = 0; i + 1 < s->PointCount; ++i)
+            for (int q = 0; q <= 20; ++q) {
+                const double t = q / 20.0;
+                const double e = s->pPoint[i].east + t * (s->pPoint[i + 1].east - s->pPoint[i].east);
+                const double n = s->pPoint[i].north + t * (s->pPoint[i + 1].north - s->pPoint[i].north);
+                worst = std::max(worst, std::fabs(std::hypot(e - r, n) - r));
+            }
+        return worst;
+    };
+    FPL_ScopedLock lock;
+    for (const SStep& step : steps) {
+        SCOPED_TRACE(step.name);
+        const std::vector<ENUPoint> arc = halfCircle(step.segments);
+        OwnedSwath literal(arc);
+        step.run(literal.get());
+        FPL_UpdateSwathGeometry(literal.get());
+        EXPECT_GT(chordError(literal.get()), step.literal);
+        OwnedSwath plainLine(straight);
+        step.run(plainLine.get());
+        {
+            FPL_ScopedSwathChordTolerance tolerance(0.015);
+            OwnedSwath held(arc);
+            step.run(held.get());
+            FPL_UpdateSwathGeometry(held.get());
+            EXPECT_LE(chordError(held.get()), 0.02);
+            EXPECT_NEAR(held->pPoint[0].east, arc.front().east, 1e-9);
+            EXPECT_NEAR(held->pPoint[held->PointCount - 1].north, arc.back().north, 1e-6);
+            OwnedSwath line(straight);
+            step.run(line.get());
+            if (!step.resamples) {
+                EXPECT_EQ(line->PointCount, plainLine->PointCount);
+            }
+            for (int i = 0; i < line->PointCount; ++i) {
+                EXPECT_NEAR(RightOfLine(straight.front(), 0.3, *FPL_Pt(line->pPoint[i])), 0.0, 1e-4) << i;
+                if (step.resamples && i > 0) {
+                    EXPECT_LE(FPL_Distance2D(FPL_Pt(line->pPoint[i - 1]), FPL_Pt(line->pPoint[i])), 5.0 + 1e-3) << i;
+                }
+            }
+        }
+        EXPECT_EQ(_fpl_swathChordTolerance, 0.0) << "the tolerance is put back";
     }
 }
 

@@ -203,8 +203,12 @@ bool FPL_SplineFit(SplineWorkspace* ws)
     } else {
         a0 = 0.5 * FPL_NormalizeAngle(p[0].heading - p[1].heading);
         t0 = p[0].heading + a0;
-        a1 = 0.5 * FPL_NormalizeAngle(p[n - 1].heading - p[n - 3].heading);
-        t1 = p[n - 1].heading + a1;
+        // The end's tangent from the last segment, as the start's from the
+        // first: the last point's own heading is the chord from a point
+        // half a swath width back, which turned the end tangent by most of
+        // a segment's turn and bent the curve's last metres off it.
+        a1 = 0.5 * FPL_NormalizeAngle(p[n - 2].heading - p[n - 3].heading);
+        t1 = p[n - 2].heading + a1;
     }
     if (FPL_IsNull(a0) || FPL_IsNull(a1) || FPL_IsNull(t0) || FPL_IsNull(t1))
         return false;
