@@ -195,6 +195,15 @@ int GenerateGuidanceLineSwaths(const C2DPositionVector& points, const SGuidanceL
     if (pivotFailed)
         FallBackToCurve(c, k, p);
     Reset(c, k);
+    if (n > 2) {
+        // The reset has put the pattern's thinning back (0.1 m); building
+        // the pattern would thin the points recorded since the last
+        // thinning with it, and a curve line's last stretch would come out
+        // in chords 6 cm off the line (every third point of a line given
+        // every 2 m on a curve of 80 m). The line's points stay as given.
+        FPL_ScopedLock lock;
+        _fpl_RecordReductionCounter = 0;
+    }
 
     if (!FPL_MakePattern()) {
         FPL_ScopedLock lock;

@@ -283,11 +283,10 @@ struct SCurveCase
     const char* name;
     std::vector<SArc> line;
     double width;
-    bool withinFourCentimetres; // the whole swath, points and chords
 };
 
-// Curve swaths of an arc of radius 80 m (swath widths 9 and 24 m) and of an
-// S of two arcs of 40 m lie within 4 cm of their exact offset from the
+// Curve swaths of an arc of radius 80 m (swath widths 9 and 24 m, and 200
+// degrees of it at 24 m) and of an S of two arcs of 40 m lie within 4 cm of their exact offset from the
 // reference line, at their points and along their chords, wherever the
 // offset radius stays above the turn radius (10 m); in both builder sets.
 // Every one of them can be driven with the turn radius.
@@ -300,11 +299,11 @@ TEST_F(PatternSwathAccuracyTest, CurveSwathsLieAtTheirExactOffsetFromTheReferenc
     // about (-40, 80), tangent where they meet at (-40, 40).
     const std::vector<SArc> s40 = {{-40.0, 0.0, 40.0, 0.0, 0.5 * kFPLPi}, {-40.0, 80.0, 40.0, -0.5 * kFPLPi, -kFPLPi}};
     const SCurveCase cases[] = {
-        {"arc of 80 m, W 9 m", arc80, 9.0, true},
-        {"arc of 80 m, W 24 m", arc80, 24.0, true},
-        {"200 degrees of 80 m, W 24 m", long80, 24.0, false},
-        {"S of two 40 m arcs, W 9 m", s40, 9.0, true},
-        {"S of two 40 m arcs, W 24 m", s40, 24.0, true},
+        {"arc of 80 m, W 9 m", arc80, 9.0},
+        {"arc of 80 m, W 24 m", arc80, 24.0},
+        {"200 degrees of 80 m, W 24 m", long80, 24.0},
+        {"S of two 40 m arcs, W 9 m", s40, 9.0},
+        {"S of two 40 m arcs, W 24 m", s40, 24.0},
     };
     for (const bool otherDensity : {false, true}) {
         for (const SCurveCase& c : cases) {
@@ -329,13 +328,8 @@ TEST_F(PatternSwathAccuracyTest, CurveSwathsLieAtTheirExactOffsetFromTheReferenc
                 const SOffsetErrors e = OffsetErrors(c.line, s, d, rho, 2.0 * c.width);
                 // The display's own builder set (spline resampling) keeps the
                 // points on the offset wherever the swath's ends do not reach.
-                if (c.withinFourCentimetres) {
-                    EXPECT_LE(e.atPoints, 0.04) << "swath " << k << " of " << s->PointCount << " points";
-                    EXPECT_LE(e.alongChords, 0.04) << "swath " << k;
-                } else if (!otherDensity) {
-                    EXPECT_LT(e.inside, 0.15) << "swath " << k << " of " << s->PointCount << " points";
-                    EXPECT_LT(e.beyondSagitta, 0.2) << "swath " << k;
-                }
+                EXPECT_LE(e.atPoints, 0.04) << "swath " << k << " of " << s->PointCount << " points";
+                EXPECT_LE(e.alongChords, 0.04) << "swath " << k;
                 const double radius = SmallestThreePointRadius(s);
                 EXPECT_GE(radius, turnRadius) << "swath " << k;
                 tightest = std::min(tightest, radius);
