@@ -350,8 +350,12 @@ void CGenerationThread::MakeNewSwath(int command)
                 record->lineData.push_back(Held(_fpl_Field.PointB));
             } else if (m_Pattern == ePTRN_EQUIDISTANT_CURVES) {
                 FPL_Swath& base = _fpl_MainSwath[kFPLMainSwathIndexOfZero];
-                if (base.pPoint)
+                if (base.pPoint) {
+                    // To the tolerance the swaths are built to from it: at 5 m
+                    // alone a chord cuts 4 cm off a curve of 80 m.
+                    FPL_ScopedSwathChordTolerance tolerance(kFPLCurveChordTolerance);
                     FPL_ResampleSwath(&base, kResampleSpacing, 0);
+                }
                 for (int i = 0; i < kFPLMainSwathsInUse; ++i)
                     if (i != kFPLMainSwathIndexOfZero)
                         FPL_EmptySwath(&_fpl_MainSwath[i]);

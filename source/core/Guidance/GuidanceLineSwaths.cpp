@@ -195,6 +195,15 @@ int GenerateGuidanceLineSwaths(const C2DPositionVector& points, const SGuidanceL
     if (pivotFailed)
         FallBackToCurve(c, k, p);
     Reset(c, k);
+    if (n > 2) {
+        // The reset has put the pattern's thinning back (0.1 m); building
+        // the pattern would thin the points recorded since the last
+        // thinning with it, and a curve line's last stretch would come out
+        // in chords 6 cm off the line (every third point of a line given
+        // every 2 m on a curve of 80 m). The line's points stay as given.
+        FPL_ScopedLock lock;
+        _fpl_RecordReductionCounter = 0;
+    }
 
     if (!FPL_MakePattern()) {
         FPL_ScopedLock lock;
@@ -226,8 +235,12 @@ int GenerateGuidanceLineSwaths(const C2DPositionVector& points, const SGuidanceL
             CProgramLog::Log(eLogDetail, "Pivot center: %s", centre.ToLLAString().c_str());
         } else if (k == ePTRN_EQUIDISTANT_CURVES) {
             FPL_Swath& base = _fpl_MainSwath[kFPLMainSwathIndexOfZero];
-            if (base.pPoint)
+            if (base.pPoint) {
+                // To the tolerance the swaths are built to from it: at 5 m
+                // alone a chord cuts 4 cm off a curve of 80 m.
+                FPL_ScopedSwathChordTolerance tolerance(kFPLCurveChordTolerance);
                 FPL_ResampleSwath(&base, kResampleSpacing, 0);
+            }
             for (int i = 0; i < kFPLMainSwathsInUse; ++i)
                 if (i != kFPLMainSwathIndexOfZero)
                     FPL_EmptySwath(&_fpl_MainSwath[i]);

@@ -285,10 +285,11 @@ struct SCurveCase
     double width;
 };
 
-// Curve swaths of an arc of radius 80 m (swath widths 9 and 24 m) and of an
-// S of two arcs of 40 m lie at their exact offset from the reference line,
-// to within the chord of the 5 m point spacing, wherever the offset radius
-// stays above the turn radius (10 m); in both builder sets.
+// Curve swaths of an arc of radius 80 m (swath widths 9 and 24 m, and 200
+// degrees of it at 24 m) and of an S of two arcs of 40 m lie within 4 cm of their exact offset from the
+// reference line, at their points and along their chords, wherever the
+// offset radius stays above the turn radius (10 m); in both builder sets.
+// Every one of them can be driven with the turn radius.
 TEST_F(PatternSwathAccuracyTest, CurveSwathsLieAtTheirExactOffsetFromTheReferenceLine)
 {
     const double turnRadius = 10.0;
@@ -315,6 +316,7 @@ TEST_F(PatternSwathAccuracyTest, CurveSwathsLieAtTheirExactOffsetFromTheReferenc
                 smallestRadius = std::min(smallestRadius, arc.r);
             SOffsetErrors worst;
             double worstEnd = 0.0;
+            double tightest = 1e300;
             int measured = 0;
             for (int k = -6; k <= 6; ++k) {
                 const double d = std::abs(k) * c.width;
@@ -326,10 +328,11 @@ TEST_F(PatternSwathAccuracyTest, CurveSwathsLieAtTheirExactOffsetFromTheReferenc
                 const SOffsetErrors e = OffsetErrors(c.line, s, d, rho, 2.0 * c.width);
                 // The display's own builder set (spline resampling) keeps the
                 // points on the offset wherever the swath's ends do not reach.
-                if (!otherDensity) {
-                    EXPECT_LT(e.inside, 0.15) << "swath " << k << " of " << s->PointCount << " points";
-                    EXPECT_LT(e.beyondSagitta, 0.2) << "swath " << k;
-                }
+                EXPECT_LE(e.atPoints, 0.04) << "swath " << k << " of " << s->PointCount << " points";
+                EXPECT_LE(e.alongChords, 0.04) << "swath " << k;
+                const double radius = SmallestThreePointRadius(s);
+                EXPECT_GE(radius, turnRadius) << "swath " << k;
+                tightest = std::min(tightest, radius);
                 // Every swath ends abeam the reference line's ends, not on the
                 // straight runs the generation adds beyond them.
                 const double start = EndOvershoot(c.line.front(), c.line.front().a0, *FPL_Pt(s->pPoint[0]));
@@ -346,9 +349,9 @@ TEST_F(PatternSwathAccuracyTest, CurveSwathsLieAtTheirExactOffsetFromTheReferenc
             EXPECT_GE(measured, 3);
             std::printf("[ figure ] %s, builder set %d, %d swaths: largest distance from the exact offset %.3f m at "
                         "the points (%.3f m beyond 2 W from the ends), %.3f m along the chords; ends %.2f m from "
-                        "the reference's ends\n",
+                        "the reference's ends; smallest three-point radius %.1f m\n",
                         c.name, otherDensity ? 0 : 1, measured, worst.atPoints, worst.inside, worst.alongChords,
-                        worstEnd);
+                        worstEnd, tightest);
         }
     }
 }

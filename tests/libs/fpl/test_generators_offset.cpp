@@ -7,11 +7,16 @@
 #include "libs/fpl/patterns/FPLHeadlands.h"
 #include "libs/fpl/swaths/FPLSwathCleanUp.h"
 #include "libs/fpl/swaths/FPLPointDensity.h"
+#include "libs/fpl/swaths/FPLPointReduction.h"
+#include "libs/fpl/swaths/FPLSpline.h"
 #include "libs/fpl/swaths/FPLSwathCleanUp.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <utility>
 
 using namespace fpltest;
 
@@ -204,6 +209,212 @@ TEST_F(GeneratorsWithOffset, GeneratedSwathsCanBeFollowedWithTheTurnRadius)
             ASSERT_TRUE(s && s->pPoint && s->PointCount > 3) << "swath " << k;
             EXPECT_GE(SmallestThreePointRadius(s), margin * R) << "swath " << k;
         }
+    }
+}
+
+// Exact offsets of a reference line made of circular arcs: the distance of
+// a point from the offset at d of the arc whose sector holds it (the nearer
+// when two do); negative when no sector does (beyond the line's ends).
+struct SArc
+{
+    double ce, cn, r, a0, a1; // centre, radius, angles from east, anticlockwise
+};
+
+double ExactOffsetError(const std::vector<SArc>& line, double east, double north, double d)
+{
+    double best = -1.0;
+    for (const SArc& arc : line) {
+        const double a = std::atan2(north - arc.cn, east - arc.ce);
+        bool inSector = false;
+        for (double w = a - 4.0 * kFPLPi; w <= a + 4.0 * kFPLPi; w += 2.0 * kFPLPi)
+            inSector = inSector || (w >= std::min(arc.a0, arc.a1) && w <= std::max(arc.a0, arc.a1));
+        if (!inSector)
+            continue;
+        const double e = std::fabs(std::fabs(std::hypot(east - arc.ce, north - arc.cn) - arc.r) - d);
+        if (best < 0.0 || e < best)
+            best = e;
+    }
+    return best;
+}
+
+// The largest distance from the exact offset at the swath's points and
+// along its chords (every 5 cm).
+std::pair<double, double> ExactOffsetErrors(const std::vector<SArc>& line, const FPL_Swath* s, double d)
+{
+    double atPoints = 0.0;
+    double alongChords = 0.0;
+    for (int i = 0; i < s->PointCount; ++i)
+        atPoints = std::max(atPoints, ExactOffsetError(line, s->pPoint[i].east, s->pPoint[i].north, d));
+    for (int i = 0; i + 1 < s->PointCount; ++i) {
+        const FPL_SwathPoint& a = s->pPoint[i];
+        const FPL_SwathPoint& b = s->pPoint[i + 1];
+        const int steps = std::max(1, static_cast<int>(std::ceil(std::hypot(b.east - a.east, b.north - a.north) / 0.05)));
+        for (int q = 0; q <= steps; ++q) {
+            const double t = static_cast<double>(q) / steps;
+            alongChords = std::max(alongChords, ExactOffsetError(line, a.east + t * (b.east - a.east),
+                                                                 a.north + t * (b.north - a.north), d));
+        }
+    }
+    return {atPoints, alongChords};
+}
+
+std::vector<ENUPoint> SampleArcs(const std::vector<SArc>& line, double spacing)
+{
+    std::vector<ENUPoint> out;
+    for (const SArc& arc : line) {
+        const int n = std::max(2, static_cast<int>(std::ceil(arc.r * std::fabs(arc.a1 - arc.a0) / spacing)));
+        for (int i = out.empty() ? 0 : 1; i <= n; ++i) {
+            const double a = arc.a0 + (arc.a1 - arc.a0) * i / n;
+            out.push_back({arc.ce + arc.r * std::cos(a), arc.cn + arc.r * std::sin(a), 0.0});
+        }
+    }
+    return out;
+}
+
+// Curve swaths of an arc of 80 m (W 9 and 24 m) and of an S of two 40 m
+// arcs, built in the display's settings from a line recorded every 2 m,
+// stay within 4 cm of the exact offset of the line, at their points and
+// along their chords, on every swath whose offset radius stays above the
+// turn radius (10 m); in both builder sets. Each swath is the offset of the
+// one before it, so an error of one swath is carried into the next: the
+// figures printed are the largest over up to six swaths either side.
+// Every such swath can also be driven with the turn radius.
+TEST_F(GeneratorsWithOffset, CurveSwathsStayAtTheExactOffsetInBothBuilderSets)
+{
+    const double R = 10.0;
+    const std::vector<SArc> arc80 = {{-80.0, 0.0, 80.0, 0.0, 0.5 * kFPLPi}};
+    // A quarter turn left about (-40, 0), then a quarter turn right about
+    // (-40, 80), tangent where they meet.
+    const std::vector<SArc> s40 = {{-40.0, 0.0, 40.0, 0.0, 0.5 * kFPLPi}, {-40.0, 80.0, 40.0, -0.5 * kFPLPi, -kFPLPi}};
+    struct SCase
+    {
+        const char* name;
+        std::vector<SArc> line;
+        double width;
+    };
+    const SCase cases[] = {{"arc of 80 m, W 9 m", arc80, 9.0},
+                           {"arc of 80 m, W 24 m", arc80, 24.0},
+                           {"S of two 40 m arcs, W 9 m", s40, 9.0},
+                           {"S of two 40 m arcs, W 24 m", s40, 24.0}};
+    for (const int set : {0, 1}) {
+        for (const SCase& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << ", builder set " << set);
+            FPL_SetDataReduction(0.1, 50, 5);
+            FPL_UseMinPointSeparation(true);
+            FPL_SetResampleAfterOffset(1);
+            ASSERT_EQ(FPL_SetPattern(ePTRN_EQUIDISTANT_CURVES), ePTRN_EQUIDISTANT_CURVES);
+            FPL_SelectSwathBuilders(set);
+            FPL_SetImplementGeometry(c.width, 0.0, 0.0, R);
+            FPL_SetAccessPaths(-1.0, -1, -1, -1);
+            ASSERT_TRUE(FillSwath(&_fpl_MainSwath[kFPLMainSwathIndexOfZero], SampleArcs(c.line, 2.0)));
+            double smallest = 1e300;
+            for (const SArc& arc : c.line)
+                smallest = std::min(smallest, arc.r);
+            double worstPoints = 0.0;
+            double worstChords = 0.0;
+            double tightest = 1e300;
+            int measured = 0;
+            for (const int dir : {1, -1}) {
+                for (int step = 1; step <= 6 && smallest - step * c.width > R; ++step) {
+                    const int k = dir * step;
+                    const FPL_Swath* s = Curve(k);
+                    ASSERT_TRUE(s && s->pPoint && s->PointCount >= 2) << "swath " << k;
+                    const auto e = ExactOffsetErrors(c.line, s, step * c.width);
+                    EXPECT_LE(e.first, 0.04) << "swath " << k << " at its points";
+                    EXPECT_LE(e.second, 0.04) << "swath " << k << " along its chords";
+                    const double radius = SmallestThreePointRadius(s);
+                    EXPECT_GE(radius, R) << "swath " << k;
+                    worstPoints = std::max(worstPoints, e.first);
+                    worstChords = std::max(worstChords, e.second);
+                    tightest = std::min(tightest, radius);
+                    ++measured;
+                }
+            }
+            EXPECT_GE(measured, 2); // at W 24 m the S keeps one swath either side above 10 m
+            std::printf("[ figure ] %s, builder set %d, %d swaths: largest distance from the exact offset %.3f m "
+                        "at the points, %.3f m along the chords; smallest three-point radius %.1f m\n",
+                        c.name, set, measured, worstPoints, worstChords, tightest);
+        }
+    }
+}
+
+// The three steps that thin or resample a swath, each on a half circle of
+// 20 m: by their literal rules their chords cut the curve by 5 to 16 cm
+// (0.6 x 5 m thinning and 0.1 m point reduction of points every metre, 5 m
+// spline spacing of points every 5 m); with the chord tolerance set they
+// stay within it (the spline's own points to a few millimetres). A straight
+// line comes out as without the tolerance: the same points from the
+// thinning steps, and no gap above the spacing from the resampling.
+TEST_F(GeneratorsWithOffset, ChordToleranceKeepsThinningAndResamplingOnTheCurve)
+{
+    const double r = 20.0;
+    FPL_SetImplementGeometry(10.0, 0.0, 0.0, 10.0);
+    FPL_SetDataReduction(0.1, 50, 5);
+    FPL_UseMinPointSeparation(true);
+    auto halfCircle = [r](int segments) {
+        std::vector<ENUPoint> arc;
+        for (int i = 0; i <= segments; ++i) {
+            const double a = kFPLPi * i / segments;
+            arc.push_back({r - r * std::cos(a), r * std::sin(a), 0.0});
+        }
+        return arc;
+    };
+    const std::vector<ENUPoint> straight = Line({0, 0, 0}, 0.3, 30.0, 3);
+    struct SStep
+    {
+        const char* name;
+        void (*run)(FPL_Swath*);
+        int segments;   // of the half circle: 1 m or 5 m apart
+        double literal; // what the literal rule leaves at least
+        bool resamples; // places new points rather than dropping some
+    };
+    const SStep steps[] = {
+        {"density thinning", [](FPL_Swath* s) { FPL_GeneratePointDensity(s, 5.0, true); }, 63, 0.04, false},
+        {"point reduction", [](FPL_Swath* s) { FPL_ReduceSwathPoints(s, false); }, 63, 0.06, false},
+        {"spline resampling", [](FPL_Swath* s) { FPL_GenerateConstantPointDensity2(s, 5.0, false); }, 13, 0.1, true},
+    };
+    auto chordError = [&](const FPL_Swath* s) {
+        double worst = 0.0;
+        for (int i = 0; i + 1 < s->PointCount; ++i)
+            for (int q = 0; q <= 20; ++q) {
+                const double t = q / 20.0;
+                const double e = s->pPoint[i].east + t * (s->pPoint[i + 1].east - s->pPoint[i].east);
+                const double n = s->pPoint[i].north + t * (s->pPoint[i + 1].north - s->pPoint[i].north);
+                worst = std::max(worst, std::fabs(std::hypot(e - r, n) - r));
+            }
+        return worst;
+    };
+    FPL_ScopedLock lock;
+    for (const SStep& step : steps) {
+        SCOPED_TRACE(step.name);
+        const std::vector<ENUPoint> arc = halfCircle(step.segments);
+        OwnedSwath literal(arc);
+        step.run(literal.get());
+        FPL_UpdateSwathGeometry(literal.get());
+        EXPECT_GT(chordError(literal.get()), step.literal);
+        OwnedSwath plainLine(straight);
+        step.run(plainLine.get());
+        {
+            FPL_ScopedSwathChordTolerance tolerance(0.015);
+            OwnedSwath held(arc);
+            step.run(held.get());
+            FPL_UpdateSwathGeometry(held.get());
+            EXPECT_LE(chordError(held.get()), 0.02);
+            EXPECT_NEAR(held->pPoint[0].east, arc.front().east, 1e-9);
+            EXPECT_NEAR(held->pPoint[held->PointCount - 1].north, arc.back().north, 1e-6);
+            OwnedSwath line(straight);
+            step.run(line.get());
+            if (!step.resamples) {
+                EXPECT_EQ(line->PointCount, plainLine->PointCount);
+            }
+            for (int i = 0; i < line->PointCount; ++i) {
+                EXPECT_NEAR(RightOfLine(straight.front(), 0.3, *FPL_Pt(line->pPoint[i])), 0.0, 1e-4) << i;
+                if (step.resamples && i > 0) {
+                    EXPECT_LE(FPL_Distance2D(FPL_Pt(line->pPoint[i - 1]), FPL_Pt(line->pPoint[i])), 5.0 + 1e-3) << i;
+                }
+            }
+        }
+        EXPECT_EQ(_fpl_swathChordTolerance, 0.0) << "the tolerance is put back";
     }
 }
 

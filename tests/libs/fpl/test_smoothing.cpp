@@ -223,11 +223,29 @@ Pts RightAngleDense()
     return p;
 }
 
+// An arc of radius r turning right from (0, 0) heading north, through
+// `degrees`, with points `step` metres apart along it.
+Pts Arc(double r, double degrees, double step)
+{
+    Pts p;
+    const double sweep = degrees * kPi / 180.0;
+    const int n = static_cast<int>(std::ceil(r * sweep / step));
+    for (int i = 0; i <= n; ++i) {
+        const double a = sweep * i / n;
+        p.emplace_back(r - r * std::cos(a), r * std::sin(a));
+    }
+    return p;
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, FilletUnchanged,
                          ::testing::Values(UnchangedCase{"twoPoints", {{0, 0}, {0, 50}}, true},
                                            UnchangedCase{"threePointRightAngle", {{0, -60}, {0, 0}, {60, 0}}, true},
                                            UnchangedCase{"bend20", Bend20(), true},
-                                           UnchangedCase{"smoothingOff", RightAngleDense(), false}),
+                                           UnchangedCase{"smoothingOff", RightAngleDense(), false},
+                                           // curves that can already be followed with the 10 m
+                                           // turn radius: a fillet would pull them inward
+                                           UnchangedCase{"arcOf26m", Arc(26.0, 150.0, 5.0), true},
+                                           UnchangedCase{"arcOf11m", Arc(11.0, 150.0, 5.0), true}),
                          [](const ::testing::TestParamInfo<UnchangedCase>& i) { return std::string(i.param.name); });
 
 TEST_F(Smoothing, FilletDropsNarrowZigZag)
@@ -327,6 +345,29 @@ TEST_F(Smoothing, FilletRoundsKinksSpreadOverTheCorner)
     EXPECT_GE(smallest(out), 0.97 * R);
     EXPECT_NEAR(Dist(out.front(), kinked.front()), 0.0, 1e-9);
     EXPECT_NEAR(Dist(out.back(), kinked.back()), 0.0, 1e-9);
+}
+
+// A curve tighter than the turn radius is still rounded: an arc of 7 m
+// sampled every 3 m comes out with every three neighbouring points on a
+// circle of at least the 10 m turn radius.
+TEST_F(Smoothing, FilletStillRoundsACurveTighterThanTheTurnRadius)
+{
+    const double R = 10.0;
+    FPL_SetImplementGeometry(12.0, 0.0, 0.0, R);
+    Pts in;
+    AddLeg(in, {0, -60}, {0, 0}, 5.0);
+    for (const Pt& p : Arc(7.0, 90.0, 3.0))
+        in.push_back(p);
+    AddLeg(in, {7.0 + 5.0, 7.0}, {67.0, 7.0}, 5.0);
+    in.emplace_back(67.0, 7.0);
+    FPL_Swath* s = Make(in);
+    FPL_FilletCorners(s, false);
+    const Pts out = PointsOf(s);
+    ASSERT_GE(out.size(), 3u);
+    double smallest = 1e300;
+    for (size_t i = 1; i + 1 < out.size(); ++i)
+        smallest = std::min(smallest, Circumradius(out[i - 1], out[i], out[i + 1]));
+    EXPECT_GE(smallest, 0.97 * R);
 }
 
 TEST_F(Smoothing, LimitReplacesSharpVertexByArcPoint)

@@ -1,6 +1,7 @@
 #include "libs/fpl/patterns/FPLEquidistantCurves.h"
 
 #include "libs/fpl/base/FPLGeometry.h"
+#include "libs/fpl/swaths/FPLPointDensity.h"
 #include "libs/fpl/swaths/FPLRecording.h"
 #include "libs/fpl/base/FPLState.h"
 #include "libs/fpl/swaths/FPLSwathCleanUp.h"
@@ -114,35 +115,29 @@ SSwathEnd EndOf(const FPL_Swath& base, int end, int step)
     return {*p0, FPL_NormalizeHeading(inward + kFPLPi)};
 }
 
-// A point `distance` beyond the end point `end` of src, in the direction
-// from the first point at least half a swath width from that end (counted
-// from index `from` by `step`, `fallback` when none is that far).
-FPL_SwathPoint Extension(const FPL_Swath& src, int end, int from, int step, int fallback, double distance)
+// A point `distance` beyond the end point `end` of src, along the tangent
+// of the base swath's end (the ends of every swath lie square to it).
+FPL_SwathPoint Extension(const FPL_Swath& src, int end, const SSwathEnd& baseEnd, double distance)
 {
-    const double W = _fpl_Field.SwathWidth;
-    const double r2 = (W / 2.0) * (W / 2.0);
-    const FPL_SwathPoint& p = src.pPoint[end];
-    int j = fallback;
-    for (int i = from; i >= 1 && i <= src.PointCount - 2; i += step)
-        if (FPL_Distance2DSquared(FPL_AsPoint(&src.pPoint[i]), FPL_AsPoint(&p)) >= r2) {
-            j = i;
-            break;
-        }
     ENUPoint out;
-    FPL_ProjectPoint(FPL_AsPoint(&p), FPL_Heading(FPL_AsPoint(&src.pPoint[j]), FPL_AsPoint(&p)), distance, &out);
+    FPL_ProjectPoint(FPL_AsPoint(&src.pPoint[end]), baseEnd.heading, distance, &out);
     return {out.east, out.north, out.up, 0.0, 0.0, 0.0};
 }
 
 // dst becomes src with a point added before its start and after its end,
-// 3 W out, so that the offset covers the full length at both ends.
-void CopyExtended(const FPL_Swath& src, FPL_Swath& dst)
+// 3 W out along the base's end tangents, so that the offset covers the full
+// length at both ends. The runs go on the swath's own direction at its
+// ends: a run along the chord to a point further in would kink away from
+// the curve by half that chord's turn, and the offset would carry the kink
+// (as a step of a good part of a metre at W 24 m) into the swath's ends.
+void CopyExtended(const FPL_Swath& src, FPL_Swath& dst, const SSwathEnd& first, const SSwathEnd& last)
 {
     const int n = src.PointCount;
     const double out = 3.0 * _fpl_Field.SwathWidth;
     dst.PointCount = static_cast<int16_t>(n + 2);
-    std::memcpy(dst.pPoint + 1, src.pPoint, static_cast<size_t>(n) * sizeof(FPL_SwathPoint));
-    dst.pPoint[0] = Extension(src, 0, 1, 1, n - 1, out);
-    dst.pPoint[n + 1] = Extension(src, n - 1, n - 2, -1, 0, out);
+    std::memmove(dst.pPoint + 1, src.pPoint, static_cast<size_t>(n) * sizeof(FPL_SwathPoint));
+    dst.pPoint[0] = Extension(src, 0, first, out);
+    dst.pPoint[n + 1] = Extension(src, n - 1, last, out);
     FPL_UpdateSwathGeometry(&dst);
 }
 
@@ -245,10 +240,14 @@ FPL_Swath* FPL_GenerateEquidistantSwath(short k)
         return nullptr;
     }
 
+    // The swath is built to the chord tolerance: every swath is the offset
+    // of the one before it, so what one swath's chords cut off its curve
+    // the next one carries on and adds to.
+    FPL_ScopedSwathChordTolerance tolerance(kFPLCurveChordTolerance);
     const int nb = base.PointCount;
     const SSwathEnd first = EndOf(base, 0, 1);
     const SSwathEnd last = EndOf(base, nb - 1, -1);
-    CopyExtended(src, dst);
+    CopyExtended(src, dst, first, last);
     const int16_t sd = FPL_SwathTurnDirection(&src);
     const short rc = _fpl_OffsetSwath ? _fpl_OffsetSwath(&dst, -OffsetBetween(ks, kt), 0) : -1;
     if (rc != 0 || !dst.pPoint || dst.PointCount < 1) {

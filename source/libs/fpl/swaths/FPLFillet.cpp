@@ -13,6 +13,9 @@
 namespace {
 
 constexpr double kSharpTurn = 0.25; // rad between two consecutive segments
+// The most a vertex of an already followable stretch may turn (rad): a
+// curve of the fillet radius sampled at 5 m turns 0.5 rad a vertex.
+constexpr double kGentleTurn = kFPLPi / 6.0;
 constexpr double kCloseRing = 0.001; // m
 
 // Signed difference of two headings in [-pi, pi); 0 when either is unset
@@ -263,7 +266,12 @@ ENUPoint Filleting::CornerVertex(const Window& v, int i, const ENUPoint& cur, co
 // vertices spread over more than the arc, none of them on a circle tighter
 // than R with its neighbours. (Spread sharp vertices alone do not make a
 // corner followable: the offset of a filleted ring turns each fillet point
-// into a kink of the offset's radius.)
+// into a kink of the offset's radius.) A window that is a curve already
+// followable, every vertex on a circle of at least R with its neighbours
+// and none turning more than kGentleTurn, gets no fillet either: a fillet
+// there would lay a circle of R inside the legs of the window's chord
+// polygon and pull a smooth curve of a larger radius off itself by up to
+// half a metre (an offset curve swath is such a window along its length).
 bool Filleting::Fillet(int& i, Window& v, const ENUPoint& last)
 {
     const ENUPoint F = v.F;
@@ -283,7 +291,8 @@ bool Filleting::Fillet(int& i, Window& v, const ENUPoint& last)
     const double tanHalf = std::tan(interior / 2.0);
     double tanLen = std::fabs(tanHalf) > 1e-12 ? std::fabs(R / tanHalf) : maxTangent;
     tanLen = std::min(tanLen, maxTangent);
-    if (tanLen <= S / 2.0 || (zone >= arc && v.minRadius >= R))
+    const bool followable = v.minRadius >= R && v.maxTurn <= kGentleTurn;
+    if (tanLen <= S / 2.0 || (zone >= arc && v.minRadius >= R) || followable)
         return false;
     const double t1 = std::min(legIn, tanLen);
     const double t2 = std::min(legOut, tanLen);

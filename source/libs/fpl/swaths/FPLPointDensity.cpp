@@ -19,10 +19,35 @@ FPL_DensityFunction _fpl_densityFunction = &FPL_GeneratePointDensity;
 FPL_SmoothingFunction _fpl_smoothingFunction = nullptr;
 FPL_SmoothingFunction _fpl_FilletCornersStep = &FPL_FilletCorners;
 FPL_SmoothingFunction _fpl_LimitCurvatureStep = &FPL_LimitCurvature;
+double _fpl_swathChordTolerance = 0.0;
 double _fpl_densityLength = 0.0;
 int _fpl_densityPointCount = 0;
 double _fpl_densityMinGap = 0.0;
 double _fpl_densityMaxGap = 0.0;
+
+double FPL_DistanceToChord(const ENUPoint* a, const ENUPoint* b, const ENUPoint* p)
+{
+    const double ex = b->east - a->east;
+    const double ny = b->north - a->north;
+    const double l2 = ex * ex + ny * ny;
+    double t = l2 > 0.0 ? ((p->east - a->east) * ex + (p->north - a->north) * ny) / l2 : 0.0;
+    t = std::min(1.0, std::max(0.0, t));
+    return std::hypot(a->east + t * ex - p->east, a->north + t * ny - p->north);
+}
+
+namespace {
+
+// Whether the points from..to of `pts` (at most the last 16 of them) lie
+// within `tol` of the chord a-b.
+bool ChordCovers(const FPL_SwathPoint* pts, int from, int to, const ENUPoint* a, const ENUPoint* b, double tol)
+{
+    for (int q = std::max(from, to - 15); q <= to; ++q)
+        if (FPL_DistanceToChord(a, b, FPL_AsPoint(&pts[q])) > tol)
+            return false;
+    return true;
+}
+
+} // namespace
 
 void FPL_SelectSwathBuilders(int set)
 {
@@ -144,20 +169,38 @@ void FPL_GeneratePointDensity(FPL_Swath* swath, double spacing, bool thinOnly)
         append(*FPL_AsPoint(&in[k]));
     }
 
-    // Thin from the last point kept; the end of the path never moves.
+    // Thin from the last point kept; the end of the path never moves. While
+    // a chord tolerance is set, a point goes only when the chord from the
+    // last point kept to the next one passes within it of the point and of
+    // the points dropped since, and the end replaces the last point kept
+    // only when that point lies within it of the chord to the end (else
+    // both stay): on a curve the thinning would otherwise leave chords of
+    // up to twice 0.6 spacing, a quarter of a metre off a curve of 13 m.
     const double limit = (0.6 * spacing) * (0.6 * spacing);
+    const double tol = _fpl_swathChordTolerance;
     int kept = 0;
+    int keptAt = 0; // where the last point kept stood in the input
     for (int p = 1; p < used; ++p) {
-        if (FPL_Distance2DSquared(FPL_AsPoint(&out[p]), FPL_AsPoint(&out[kept])) < limit) {
+        bool drop = FPL_Distance2DSquared(FPL_AsPoint(&out[p]), FPL_AsPoint(&out[kept])) < limit;
+        if (drop && tol > 0.0 && p + 1 < used)
+            drop = ChordCovers(out, keptAt + 1, p, FPL_AsPoint(&out[kept]), FPL_AsPoint(&out[p + 1]), tol);
+        if (drop) {
             if (p == used - 1) {
                 if (kept == 0)
                     out[++kept] = out[p]; // keep both ends of a very short path
+                else if (tol > 0.0
+                         && (FPL_DistanceToChord(FPL_AsPoint(&out[kept - 1]), FPL_AsPoint(&out[p]),
+                                                 FPL_AsPoint(&out[kept])) > tol
+                             || !ChordCovers(out, keptAt + 1, p - 1, FPL_AsPoint(&out[kept - 1]),
+                                             FPL_AsPoint(&out[p]), tol)))
+                    out[++kept] = out[p];
                 else
                     out[kept] = out[p];
             }
             continue;
         }
         out[++kept] = out[p];
+        keptAt = p;
     }
     const int result = kept + 1;
 

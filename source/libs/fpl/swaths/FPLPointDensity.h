@@ -14,6 +14,39 @@ extern FPL_SmoothingFunction _fpl_smoothingFunction;
 extern FPL_SmoothingFunction _fpl_FilletCornersStep;
 extern FPL_SmoothingFunction _fpl_LimitCurvatureStep;
 
+// While above 0 (metres), the swath-building steps keep the swath they
+// build within this distance of its points: the thinning of the density
+// step and of the point reduction drops a point only when the chord that
+// replaces it passes within it, and the spline resampling places its
+// points close enough along each stretch that no chord strays further than
+// it from the curve there (on stretches no tighter than the turn radius).
+// 0, the literal rules, except while the equidistant-curve generator
+// builds a swath or the display resamples that pattern's base curve
+// (FPL_ScopedSwathChordTolerance).
+extern double _fpl_swathChordTolerance;
+// The tolerance curve swaths are built to, and their base curve resampled
+// to (metres).
+constexpr double kFPLCurveChordTolerance = 0.015;
+
+// Sets the tolerance for its lifetime and puts the old value back.
+class FPL_ScopedSwathChordTolerance
+{
+public:
+    explicit FPL_ScopedSwathChordTolerance(double tolerance) : m_old(_fpl_swathChordTolerance)
+    {
+        _fpl_swathChordTolerance = tolerance;
+    }
+    ~FPL_ScopedSwathChordTolerance() { _fpl_swathChordTolerance = m_old; }
+    FPL_ScopedSwathChordTolerance(const FPL_ScopedSwathChordTolerance&) = delete;
+    FPL_ScopedSwathChordTolerance& operator=(const FPL_ScopedSwathChordTolerance&) = delete;
+
+private:
+    double m_old;
+};
+
+// How far p lies from the segment a-b (plane distance).
+double FPL_DistanceToChord(const ENUPoint* a, const ENUPoint* b, const ENUPoint* p);
+
 // Statistics of the last FPL_GeneratePointDensity run.
 extern double _fpl_densityLength;
 extern int _fpl_densityPointCount;

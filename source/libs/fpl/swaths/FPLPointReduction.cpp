@@ -2,6 +2,7 @@
 
 #include "libs/fpl/base/FPLGeometry.h"
 #include "libs/fpl/base/FPLHeap.h"
+#include "libs/fpl/swaths/FPLPointDensity.h"
 #include "libs/fpl/swaths/FPLRecording.h"
 #include "libs/fpl/base/FPLState.h"
 #include "libs/fpl/swaths/FPLSwaths.h"
@@ -40,7 +41,10 @@ short FPL_ReduceSwathPoints(FPL_Swath* path, bool shrink)
     double along = 1000.0;
     if (_fpl_useMinPointSeparation && path != &_fpl_BoundarySwath && _fpl_minPointSeparation > 0)
         along = _fpl_minPointSeparation;
-    const double tol = _fpl_Config.DataReductionLimit;
+    // A swath being built to a chord tolerance keeps its points within it.
+    double tol = _fpl_Config.DataReductionLimit;
+    if (_fpl_swathChordTolerance > 0.0 && _fpl_swathChordTolerance < tol)
+        tol = _fpl_swathChordTolerance;
     FPL_SwathPoint* pt = path->pPoint;
     const int count = path->PointCount;
     int k = 0;

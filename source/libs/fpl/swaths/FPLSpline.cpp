@@ -3,8 +3,11 @@
 #include "libs/fpl/base/FPLGeometry.h"
 #include "libs/fpl/base/FPLHeap.h"
 #include "libs/fpl/base/FPLLock.h"
+#include "libs/fpl/base/FPLState.h"
+#include "libs/fpl/swaths/FPLPointDensity.h"
 #include "libs/fpl/swaths/FPLSwathGeometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -200,8 +203,12 @@ bool FPL_SplineFit(SplineWorkspace* ws)
     } else {
         a0 = 0.5 * FPL_NormalizeAngle(p[0].heading - p[1].heading);
         t0 = p[0].heading + a0;
-        a1 = 0.5 * FPL_NormalizeAngle(p[n - 1].heading - p[n - 3].heading);
-        t1 = p[n - 1].heading + a1;
+        // The end's tangent from the last segment, as the start's from the
+        // first: the last point's own heading is the chord from a point
+        // half a swath width back, which turned the end tangent by most of
+        // a segment's turn and bent the curve's last metres off it.
+        a1 = 0.5 * FPL_NormalizeAngle(p[n - 2].heading - p[n - 3].heading);
+        t1 = p[n - 2].heading + a1;
     }
     if (FPL_IsNull(a0) || FPL_IsNull(a1) || FPL_IsNull(t0) || FPL_IsNull(t1))
         return false;
@@ -229,6 +236,105 @@ int FPL_DropRepeatedPoints(FPL_Swath* swath)
     swath->PointCount = static_cast<int16_t>(w);
     return removed;
 }
+
+namespace {
+
+// Curvature (1 / radius) of the circle through three points; 0 when they
+// lie on a line.
+double Curvature(const ENUPoint* a, const ENUPoint* b, const ENUPoint* c)
+{
+    const double abE = b->east - a->east, abN = b->north - a->north;
+    const double acE = c->east - a->east, acN = c->north - a->north;
+    const double cross = std::fabs(abE * acN - abN * acE);
+    const double lengths = std::hypot(abE, abN) * std::hypot(c->east - b->east, c->north - b->north)
+                           * std::hypot(acE, acN);
+    return lengths > 0.0 ? 2.0 * cross / lengths : 0.0;
+}
+
+// The turn radius below which a stretch is a corner for the smoothing step
+// rather than a curve: the field's turn radius, else 0.8 W.
+double CurveRadiusLimit()
+{
+    const double r = _fpl_Field.SmoothedTurnRadius;
+    return (r >= 1.0 && !FPL_IsNull(r)) ? r : 0.8 * _fpl_Field.SwathWidth;
+}
+
+// Pieces each old segment of the swath is cut into along the spline: as
+// many as its length needs at `spacing`, and on a curve no tighter than the
+// turn radius as many as keep the sagitta of each piece on the tighter of
+// the circles through the segment's ends and their neighbours within
+// `tol` (l^2 / 8 r <= tol). 0 for a segment of no length.
+int Pieces(const FPL_Swath* s, int i, double spacing, double tol)
+{
+    const int n = s->PointCount;
+    const ENUPoint* a = FPL_Pt(s->pPoint[i]);
+    const ENUPoint* b = FPL_Pt(s->pPoint[i + 1]);
+    const double len = FPL_Distance2D(a, b);
+    if (!(len > 0.0))
+        return 0;
+    double k = 0.0;
+    if (i > 0)
+        k = Curvature(FPL_Pt(s->pPoint[i - 1]), a, b);
+    if (i + 2 < n)
+        k = std::max(k, Curvature(a, b, FPL_Pt(s->pPoint[i + 2])));
+    double piece = spacing;
+    const double limit = CurveRadiusLimit();
+    if (k > 0.0 && (!(limit > 0.0) || k * limit <= 1.0))
+        piece = std::min(piece, std::sqrt(8.0 * tol / k));
+    constexpr double kShortestPiece = 0.5; // m
+    piece = std::max(piece, kShortestPiece);
+    return std::max(1, static_cast<int>(std::ceil(len / piece - 1e-9)));
+}
+
+// The resampling while a chord tolerance is set: every old point stays (it
+// lies on the curve) and each old segment gets its pieces' points along its
+// spline, evenly. Without heap room the swath stays as it was.
+void ResampleWithinTolerance(FPL_Swath* swath, const SplineWorkspace& ws, double spacing, double tol)
+{
+    const int oldCount = swath->PointCount;
+    long total = 1;
+    for (int i = 0; i + 1 < oldCount; ++i)
+        total += Pieces(swath, i, spacing, tol);
+    if (total > 32767) {
+        FPL_Message("Cannot create new swath - too many points [%ld]", total);
+        return;
+    }
+    const int count = static_cast<int>(total);
+    auto* out = static_cast<FPL_SwathPoint*>(FPL_HeapAlloc(count * static_cast<int>(sizeof(FPL_SwathPoint))));
+    if (!out)
+        return;
+    const FPL_SwathPoint* old = swath->pPoint;
+    int stored = 0;
+    auto put = [&](double e, double no, double u) {
+        out[stored] = {e, no, u, kFPLNullDouble, kFPLNullDouble, kFPLNullDouble};
+        ++stored;
+    };
+    put(old[0].east, old[0].north, old[0].up);
+    double length = 0.0;
+    for (int i = 0; i + 1 < oldCount; ++i) {
+        const int m = Pieces(swath, i, spacing, tol);
+        if (m == 0)
+            continue;
+        const FPL_SwathPoint& a = old[i];
+        const FPL_SwathPoint& b = old[i + 1];
+        const double len = FPL_Distance2D(FPL_Pt(a), FPL_Pt(b));
+        for (int q = 1; q < m; ++q) {
+            const double t = static_cast<double>(q) / m;
+            ENUPoint p = {a.east + t * (b.east - a.east), a.north + t * (b.north - a.north), a.up + t * (b.up - a.up)};
+            FPL_SplinePoint(&ws, i, t * len, &p);
+            put(p.east, p.north, a.up + t * (b.up - a.up));
+        }
+        put(b.east, b.north, b.up);
+    }
+    for (int i = 0; i + 1 < stored; ++i)
+        length += FPL_Distance2D(FPL_Pt(out[i]), FPL_Pt(out[i + 1]));
+    FPL_HeapFreeBlock(swath->pPoint);
+    swath->pPoint = out;
+    swath->PointCount = static_cast<int16_t>(stored);
+    swath->Length = length;
+}
+
+} // namespace
 
 void FPL_GenerateConstantPointDensity2(FPL_Swath* swath, double spacing, bool /*thinOnly*/)
 {
@@ -273,6 +379,11 @@ void FPL_GenerateConstantPointDensity2(FPL_Swath* swath, double spacing, bool /*
     const double floorSpacing = static_cast<double>(_fpl_minPointSeparation) / 2.0;
     if (floorSpacing > spacing)
         spacing = floorSpacing;
+    if (_fpl_swathChordTolerance > 0.0) {
+        ResampleWithinTolerance(swath, ws, spacing, _fpl_swathChordTolerance);
+        FPL_SplineFree(&ws);
+        return;
+    }
     int n = oldCount;
     if (total / spacing > n)
         n = static_cast<int>(total / spacing);
