@@ -140,6 +140,34 @@ bool ApplySerialParameters(PortSettings& settings, int baudCode, int dataBits, i
     return valid;
 }
 
+bool ApplyLineValues(PortSettings& settings, int bitsPerSecond, int dataBits, char parity, int stopBits)
+{
+    int baudCode = -1;
+    for (int code = 0; code < kBaudCount; ++code) {
+        if (kBaudRates[code] == bitsPerSecond)
+            baudCode = code;
+    }
+    int parityCode = -1;
+    switch (parity) {
+    case 'N': parityCode = PAR_NONE; break;
+    case 'O': parityCode = PAR_ODD; break;
+    case 'E': parityCode = PAR_EVEN; break;
+    case 'M': parityCode = PAR_MARK; break;
+    case 'S': parityCode = PAR_SPACE; break;
+    default: break;
+    }
+    const int stopCode = stopBits == 1 ? STOP_1 : stopBits == 2 ? STOP_2 : -1;
+    // The data bits' codes count from 5 bits.
+    bool valid = ApplySerialParameters(settings, 0, dataBits - 5, parityCode, stopCode);
+    if (baudCode >= 0) {
+        settings.BaudRate = static_cast<BaudRateType>(baudCode);
+    } else {
+        settings.BaudRate = BAUD9600;
+        valid = false;
+    }
+    return valid;
+}
+
 bool IsValidPortSettings(const PortSettings& settings)
 {
     return BaudRateValue(settings.BaudRate) > 0 && settings.DataBits >= DATA_5 && settings.DataBits <= DATA_8 &&
