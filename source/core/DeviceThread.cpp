@@ -175,7 +175,7 @@ void CDeviceThread::LogCardState(int status) const
 
 void CDeviceThread::PublishHardwareEvent(int subType)
 {
-    g_Dispatcher.Publish(MakeThreadedMessage<SThreadedMessage>(static_cast<int>(eHardwareEventMessage), subType));
+    g_Dispatcher.Publish(MakeThreadedMessage<SThreadedMessage>(kHardwareEventMessage, subType));
 }
 
 void CDeviceThread::run()

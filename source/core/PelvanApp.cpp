@@ -24,6 +24,7 @@
 #include "core/GUI/Map/DrawThread.h"
 #include "core/GUI/Map/VectorIcon.h"
 #include "core/GUI/ProgramVersion.h"
+#include "core/Bus/BusMessageTypes.h"
 #include "core/Bus/MessagingProtocol.h"
 #include "utilities/NumberFormat.h"
 #include "platform/Paths.h"
@@ -382,7 +383,7 @@ void CPelvanApplication::CheckSettingsVersion()
         }
     }
     StateChange(eNoField);
-    g_Dispatcher.Publish(SThreadedMessagePtr(new SThreadedMessage(1, 17)));
+    g_Dispatcher.Publish(SThreadedMessagePtr(new SThreadedMessage(kNoticeMessage, eReceiverStatusNotice)));
 }
 
 void CPelvanApplication::SetTimeZone(int hours)

@@ -18,6 +18,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -138,6 +139,34 @@ bool ApplySerialParameters(PortSettings& settings, int baudCode, int dataBits, i
         valid = false;
     }
     return valid;
+}
+
+bool ApplyLineValues(PortSettings& settings, int bitsPerSecond, int dataBits, char parity, int stopBits)
+{
+    // The rates the receivers and controllers state for their lines.
+    static const std::pair<int, BaudRateType> kLineRates[] = {
+        {2400, BAUD2400},   {4800, BAUD4800},   {9600, BAUD9600},    {19200, BAUD19200},
+        {38400, BAUD38400}, {57600, BAUD57600}, {115200, BAUD115200},
+    };
+    int parityCode = -1;
+    switch (parity) {
+    case 'N': parityCode = PAR_NONE; break;
+    case 'O': parityCode = PAR_ODD; break;
+    case 'E': parityCode = PAR_EVEN; break;
+    default: break;
+    }
+    const int stopCode = stopBits == 1 ? STOP_1 : stopBits == 2 ? STOP_2 : -1;
+    // The data bits' codes count from 5 bits.
+    bool valid = ApplySerialParameters(settings, 0, dataBits - 5, parityCode, stopCode);
+    settings.BaudRate = BAUD9600;
+    bool rateValid = false;
+    for (const auto& rate : kLineRates) {
+        if (rate.first == bitsPerSecond) {
+            settings.BaudRate = rate.second;
+            rateValid = true;
+        }
+    }
+    return valid && rateValid;
 }
 
 bool IsValidPortSettings(const PortSettings& settings)

@@ -69,6 +69,12 @@ BaudRateType BaudRateFromCode(int baudCode);
 // data-bit, parity or stop-bit code outside its table gives 8 data bits, no
 // parity or one stop bit, and the result is false.
 bool ApplySerialParameters(PortSettings& settings, int baudCode, int dataBits, int parity, int stopBits);
+// Puts the line's values as a device states them (2400, 4800, 9600, 19200,
+// 38400, 57600 or 115200 bit/s, 5 .. 8 data bits, parity 'N', 'O' or 'E',
+// 1 or 2 stop bits) into the record (flow control and time-outs stay). A
+// value outside those gives 9600 bit/s, 8 data bits, no parity or one stop
+// bit, and the result is false; the record is usable either way.
+bool ApplyLineValues(PortSettings& settings, int bitsPerSecond, int dataBits, char parity, int stopBits);
 // Whether every code of the record is one the port can apply.
 bool IsValidPortSettings(const PortSettings& settings);
 

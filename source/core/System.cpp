@@ -191,8 +191,11 @@ void InstallLowerLayerHooks()
 
     SSoundManagerHooks sound;
     sound.settings = &PreferenceAccess::SoundSettings;
-    sound.publish = [](int type, int subType) {
-        g_Dispatcher.Publish(MakeThreadedMessage<SThreadedMessage>(type, subType));
+    // The sound manager's one message, the external buzzer's request, is
+    // an operation event.
+    static_assert(CSoundManager::kExternalAlarmMessageType == kOperationEventMessage, "the buzzer's bus type");
+    sound.publish = [](int, int subType) {
+        g_Dispatcher.Publish(MakeThreadedMessage<SThreadedMessage>(kOperationEventMessage, subType));
     };
     CSoundManager::SetHooks(std::move(sound));
     SetSharedRadioQuery(&PreferenceAccess::SharedRadio);

@@ -12,8 +12,9 @@ const int kCoreUIMessage = 0;
 const int eTimeZoneChanged = 34;
 
 // Type 1: notices that some subsystem's information changed; sub-type 17,
-// a receiver was identified, lost, or reported its configuration (the
-// status pages and the GPS status form read the receivers again).
+// a receiver or a controller was identified, lost, or reported its
+// configuration (the status pages and the GPS status form read the devices
+// again).
 const int kNoticeMessage = 1;
 const int eReceiverStatusNotice = 17;
 
@@ -99,6 +100,9 @@ const int kSettingChangeMessage = 17;
 // reads its remote-output settings again.
 const int eSettingSteeringPreferences = 0;
 const int eSettingRemoteOutput = 11;
+// Sub-type 10: a setting changed that takes effect only when the system
+// starts again (the root window restarts it).
+const int eSettingRestartNeeded = 10;
 // Type 22: sub-type 0 disables, 1 enables the home screen's Shutdown and
 // Lock Configuration buttons (the hopper test uses the type too).
 const int kButtonStateMessage = 22;

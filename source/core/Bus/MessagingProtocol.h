@@ -17,6 +17,8 @@
 // queue lock. A subscriber never publishes, subscribes or unsubscribes while
 // it holds its own queue lock.
 
+#include "core/Bus/BusMessageTypes.h"
+
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -113,7 +115,7 @@ struct SMessageBoxCloseRequest
 // (an SSingleIntMessage with the request id) when a box has ended.
 struct SMessageBoxDataMessage : public SThreadedMessage
 {
-    enum { eMessageType = 14, eShow = 0, eClose = 1, eEnded = 2 };
+    enum { eMessageType = kMessageBoxMessage, eShow = 0, eClose = 1, eEnded = 2 };
 
     explicit SMessageBoxDataMessage(const SMessageBoxRequest& request);
     explicit SMessageBoxDataMessage(std::shared_ptr<const SMessageBoxCloseRequest> closeRequest);
@@ -138,7 +140,7 @@ struct SMessageBoxResult
 // Bus type 15, sub-type 0.
 struct SMessageBoxResultMessage : public SThreadedMessage
 {
-    enum { eMessageType = 15 };
+    enum { eMessageType = kMessageBoxResultMessage };
 
     SMessageBoxResultMessage(int requestId, int result);
 

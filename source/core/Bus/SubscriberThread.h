@@ -15,7 +15,7 @@
 //   };
 //
 //   PELVAN_BEGIN_MESSAGE_MAP(CMyThread)
-//       PELVAN_ON_MESSAGE(4, OnGpsData)
+//       PELVAN_ON_MESSAGE(kGPSDataMessage, OnGpsData)
 //   PELVAN_END_MESSAGE_MAP()
 //
 // The handlers run on this thread with the queue lock released, so they may

@@ -21,10 +21,12 @@ const int kLongQueue = 20;
 const int kCountLine = 300;
 const qint64 kCountWindowMs = 300000;
 
-// The types the subscriber collects, in the order it subscribes (7 twice:
+// The types the subscriber collects, in the order it subscribes (type 7
+// twice, as the steering notices and as the implement's steering records:
 // the dispatcher keeps one record per type).
 const int kListenedTypes[] = {kAppStateMessage, kHardwareEventMessage, kGPSEventMessage, kNavDataMessage,
-                              kOperationEventMessage, 7, kNoticeMessage, kSettingChangeMessage, 6, 7, 8,
+                              kOperationEventMessage, kSteeringNoticeMessage, kNoticeMessage, kSettingChangeMessage,
+                              kSteeringInfoMessage, kImplementSteeringInfoMessage, kSteeringCommandMessage,
                               kCoreUIMessage, kMessageBoxResultMessage};
 
 // Type-5 events that carry the receiver configuration, and the one without.

@@ -393,7 +393,7 @@ void CRootWindow::onSettingChangeEvent(SThreadedMessagePtr message)
     // that takes effect only when the system starts again.
     if (message->m_SubType == 5)
         m_bAlarmBoxShown = false;
-    else if (message->m_SubType == 10)
+    else if (message->m_SubType == eSettingRestartNeeded)
         RootServices::RestartSystem();
 }
 

@@ -14,6 +14,7 @@
 // little-endian, never the memory image: the host's padding of a double
 // after an int is not the board's.
 
+#include "core/Bus/BusMessageTypes.h"
 #include "core/Bus/MessagingProtocol.h"
 #include "libs/fpl/guidance/FPLSwathTransfer.h"
 
@@ -25,8 +26,6 @@ typedef FPL_NewSwathData SSwathBySwathInit;
 typedef FPL_NewSectionData SSwathSectionDefinition;
 typedef FPL_NewPivotData SPivotPatternDefinition;
 
-// Bus type 8: commands and records for the steering controller.
-const int kSwathRecordMessageType = 8;
 
 // Ids of the swath records on bus type 8.
 enum ESbySMessageId {
@@ -40,15 +39,15 @@ enum ESbySMessageId {
 struct SSbySDataMessage : public SSingleIntMessage
 {
     explicit SSbySDataMessage(std::shared_ptr<const SSwathBySwathInit> record)
-        : SSingleIntMessage(kSwathRecordMessageType, eSbyS_NewSwath, 0), m_pNewSwath(std::move(record))
+        : SSingleIntMessage(kSteeringCommandMessage, eSbyS_NewSwath, 0), m_pNewSwath(std::move(record))
     {
     }
     explicit SSbySDataMessage(std::shared_ptr<const SSwathSectionDefinition> record)
-        : SSingleIntMessage(kSwathRecordMessageType, eSbyS_SwathSection, 0), m_pSection(std::move(record))
+        : SSingleIntMessage(kSteeringCommandMessage, eSbyS_SwathSection, 0), m_pSection(std::move(record))
     {
     }
     explicit SSbySDataMessage(std::shared_ptr<const SPivotPatternDefinition> record)
-        : SSingleIntMessage(kSwathRecordMessageType, eSbyS_NewPivot, 0), m_pPivot(std::move(record))
+        : SSingleIntMessage(kSteeringCommandMessage, eSbyS_NewPivot, 0), m_pPivot(std::move(record))
     {
     }
 

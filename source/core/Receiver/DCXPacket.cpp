@@ -105,7 +105,16 @@ void CDCXFramer::ReceiveBytes(const std::uint8_t* data, int count)
                 m_buffer[0] = b;
                 m_count = 1;
             } else if (b == CDCXPacket::kACK || b == CDCXPacket::kNAK) {
-                // A NAK is a refusal: the listener is told so.
+                // A NAK is the receiver's refusal of the command it answers,
+                // and the listener is told so (flag 0). Taken as an ACK, a
+                // refused application file would move the link on to 115200
+                // bit/s with the receiver's ports and outputs unset, or a
+                // refused port command would leave the receiver on its old
+                // rate: either way the line falls silent, the link restarts
+                // from its serial break after 5 s and the same refusal comes
+                // back, for ever and with no word to the driver. As a
+                // refusal, the step is sent again a bounded number of times
+                // and then the driver is told the configuration failed.
                 if (m_pListener != nullptr)
                     m_pListener->OnDCXAcknowledge(b == CDCXPacket::kACK ? 1 : 0, this);
             }

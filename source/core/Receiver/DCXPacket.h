@@ -60,7 +60,7 @@ class IDCXPacketListener
 public:
     virtual ~IDCXPacketListener() = default;
     virtual void OnDCXPacket(const CDCXPacket& packet, CDCXFramer* receiver) = 0;
-    // flag: 1 for ACK, 0 for NAK.
+    // flag: 1 for ACK, 0 for NAK (a refusal: CDCXFramer::ReceiveBytes says why).
     virtual void OnDCXAcknowledge(int flag, CDCXFramer* receiver) = 0;
 };
 

@@ -46,7 +46,6 @@ constexpr int kHighestStoredNetID = 250;
 constexpr int kNetworkIdPurpose = 4;
 constexpr int kPortSettingsChanged = 5;
 constexpr int kApplyNmeaOutputCommand = 54;
-constexpr int kControllerCommandMessage = 8;
 
 QString Tr(const char* text)
 {
@@ -546,7 +545,7 @@ void CGPSReceiverSettingsDialog::onNmeaOutputClick()
 {
     CNMEAOutputSettingsDialog form(this);
     if (form.exec() == QDialog::Accepted)
-        Publish(std::make_shared<SSingleIntCommandMessage>(kControllerCommandMessage, kApplyNmeaOutputCommand, 0));
+        Publish(std::make_shared<SSingleIntCommandMessage>(kSteeringCommandMessage, kApplyNmeaOutputCommand, 0));
 }
 
 void CGPSReceiverSettingsDialog::onPanelinkClick()

@@ -22,7 +22,6 @@
 #include <QtDebug>
 
 #include <cctype>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -285,42 +284,11 @@ PortSettings CVorbel::MakePortSettings(int baudRate, int dataBits, int stopBits,
     s.FlowControl = FLOW_OFF;
     s.Timeout_Sec = 0;
     s.Timeout_Millisec = 0;
-    switch (baudRate) {
-    case 2400: s.BaudRate = BAUD2400; break;
-    case 4800: s.BaudRate = BAUD4800; break;
-    case 9600: s.BaudRate = BAUD9600; break;
-    case 19200: s.BaudRate = BAUD19200; break;
-    case 38400: s.BaudRate = BAUD38400; break;
-    case 57600: s.BaudRate = BAUD57600; break;
-    case 115200: s.BaudRate = BAUD115200; break;
-    default:
-        std::fprintf(stderr, "Invalid baud rate: %d\n", baudRate);
-        s.BaudRate = BAUD9600;
-        break;
-    }
-    if (dataBits >= 5 && dataBits <= 8) {
-        s.DataBits = static_cast<DataBitsType>(DATA_5 + (dataBits - 5));
-    } else {
-        std::fprintf(stderr, "Invalid data bits: %d\n", dataBits);
-        s.DataBits = DATA_8;
-    }
-    if (stopBits == 1) {
-        s.StopBits = STOP_1;
-    } else if (stopBits == 2) {
-        s.StopBits = STOP_2;
-    } else {
-        std::fprintf(stderr, "Invalid stop bits: %d\n", stopBits);
-        s.StopBits = STOP_1;
-    }
-    switch (parity) {
-    case 'E': s.Parity = PAR_EVEN; break;
-    case 'O': s.Parity = PAR_ODD; break;
-    case 'N': s.Parity = PAR_NONE; break;
-    default:
-        std::fprintf(stderr, "Invalid parity: %c\n", parity);
-        s.Parity = PAR_NONE;
-        break;
-    }
+    if (!ApplyLineValues(s, baudRate, dataBits, parity, stopBits))
+        CProgramLog::Log(eLogWarning, "Levelling receiver: serial line %d %d %d %c not valid, used as %d %d %d %c",
+                         baudRate, dataBits, stopBits, std::isprint(static_cast<unsigned char>(parity)) ? parity : '?',
+                         BaudRateValue(s.BaudRate), 5 + static_cast<int>(s.DataBits), s.StopBits == STOP_2 ? 2 : 1,
+                         "NOEMS"[s.Parity]);
     return s;
 }
 
@@ -453,7 +421,7 @@ void CVorbel::OnDCXPacket(const CDCXPacket& packet, CDCXFramer* framer)
     else if (type == kRadioPacketType)
         OnRadioReply(packet);
     else
-        std::fprintf(stderr, "Received unknown DCX packet type: %d\n", type);
+        CProgramLog::Log(eLogDebug, "Levelling receiver: DCX packet of unknown type %d", type);
 }
 
 void CVorbel::PublishFix()
@@ -617,7 +585,7 @@ void CVorbel::OnRadioReply(const CDCXPacket& packet)
     if (length >= 3 && networkReply) {
         const int id = data[2] + (data[1] == kBRVChannelQuery ? 1 : 0);
         m_networkID = id;
-        std::fprintf(stderr, "Got NetID: %d\n", id);
+        CProgramLog::Log(eLogInfo, "Levelling receiver: radio network id %d", id);
         CGPSConfig::SetRTKNetworkID(id);
         PublishConfigurationInfo();
     } else if (length == 2 && networkReply) {

@@ -126,8 +126,7 @@ public:
     SGPSConfigurationInfo ConfigurationInfo() const;
 
     // Serial settings from the identification's values; an invalid value is
-    // reported on standard error and replaced by 9600, 8 data bits, 1 stop
-    // bit or no parity.
+    // logged and replaced by 9600, 8 data bits, 1 stop bit or no parity.
     static PortSettings MakePortSettings(int baudRate, int dataBits, int stopBits, char parity);
     // The GGA quality indicator of a GSR quality code.
     static int GGAQualityFromQualityCode(int qualityCode);

@@ -1,5 +1,6 @@
 #include "plugins/PDControl/Kelto.h"
 
+#include "core/Bus/BusMessageTypes.h"
 #include "core/Bus/MessagingProtocol.h"
 #include "core/Guidance/GPSFix.h"
 #include "core/Operations/Coverage/CoverageLoggingThread.h"
@@ -555,7 +556,7 @@ void CKelto::PublishBox(int icon, const QString& heading, const QString& text, i
 
 void CKelto::PublishRefresh()
 {
-    g_Dispatcher.Publish(std::make_shared<SThreadedMessage>(1, 17));
+    g_Dispatcher.Publish(std::make_shared<SThreadedMessage>(kNoticeMessage, eReceiverStatusNotice));
 }
 
 void CKelto::PostNotification(int id, const QString& text)

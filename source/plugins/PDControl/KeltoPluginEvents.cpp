@@ -4,6 +4,7 @@
 // alarms and the prescription rates of the open field.
 #include "plugins/PDControl/KeltoPlugin.h"
 
+#include "core/Bus/BusMessageTypes.h"
 #include "core/Bus/MessagingProtocol.h"
 #include "core/Bus/NavDataMessage.h"
 #include "core/Field/Field.h"
@@ -324,7 +325,7 @@ void CKeltoPlugin::OnSettingChange(int value)
     // its sections are checked against the clutch outputs' rows.
     if (value != 7 || m_fieldOpen)
         return;
-    g_Dispatcher.Publish(std::make_shared<SThreadedMessage>(17, 10));
+    g_Dispatcher.Publish(std::make_shared<SThreadedMessage>(kSettingChangeMessage, eSettingRestartNeeded));
     CheckRowsToSections();
 }
 

@@ -5,6 +5,7 @@
 
 #include "plugins/PDControl/Kelto.h"
 
+#include "core/Bus/BusMessageTypes.h"
 #include "core/Bus/MessagingProtocol.h"
 #include "plugins/PDControl/KeltoConfig.h"
 #include "plugins/PDControl/KeltoEvents.h"
@@ -281,7 +282,7 @@ bool CKelto::IdentifyMaster(int index, int serial)
                       "configuration."));
     }
     if (switched)
-        g_Dispatcher.Publish(std::make_shared<SThreadedMessage>(17, 10));
+        g_Dispatcher.Publish(std::make_shared<SThreadedMessage>(kSettingChangeMessage, eSettingRestartNeeded));
     return true;
 }
 

@@ -55,7 +55,7 @@ void CSteerlineManager::TransmitPath(const std::uint8_t* packet, std::size_t siz
 
 void CSteerlineManager::OnSbySData(const SThreadedMessagePtr& message)
 {
-    if (!message || message->m_Type != kSwathRecordMessageType)
+    if (!message || message->m_Type != kSteeringCommandMessage)
         return;
     auto* data = static_cast<const SSbySDataMessage*>(message.get());
     switch (data->m_SubType) {

@@ -734,7 +734,7 @@ void CVRNalve::Update()
         CProgramLog::Log(eLogVerbose, "Swiftarm comms timeout.");
         m_device->SetOnline(false);
         ClearLinkReadings();
-        Publish(MakeThreadedMessage<SThreadedMessage>(1, 17));
+        Publish(MakeThreadedMessage<SThreadedMessage>(kNoticeMessage, eReceiverStatusNotice));
         Publish(MakeThreadedMessage<SThreadedMessage>(kHardwareEventMessage, kLostLinkEvent));
     }
 }
@@ -816,7 +816,7 @@ void CVRNalve::SendPeriodic(std::uint64_t now)
         SendTargetRateCommand(rate);
     if (!m_connectedNotice) {
         m_connectedNotice = true;
-        Publish(MakeThreadedMessage<SThreadedMessage>(1, 17));
+        Publish(MakeThreadedMessage<SThreadedMessage>(kNoticeMessage, eReceiverStatusNotice));
     }
 }
 

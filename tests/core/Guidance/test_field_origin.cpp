@@ -153,7 +153,7 @@ TEST_F(FieldOriginTest, WithoutAnOriginTheFirstGoodFixAfterTheFieldIsDefinedFoun
     EXPECT_FALSE(FPL_ltp_origin_is_set());
     m_thread->Handle(State(eNoField));
     m_thread->Handle(State(eCreatingField));
-    EXPECT_TRUE(m_sink.Of(kSwathRecordMessageType, eSbyS_NewSwath).empty()) << "no origin records without an origin";
+    EXPECT_TRUE(m_sink.Of(kSteeringCommandMessage, eSbyS_NewSwath).empty()) << "no origin records without an origin";
     m_thread->Handle(State(eFieldDefined));
     m_thread->Handle(GeodeticFix(kLatitude + 0.001, kLongitude + 0.002, 305.0, 0));
     EXPECT_FALSE(FPL_ltp_origin_is_set()) << "a fix without a position quality does not either";
@@ -177,8 +177,8 @@ TEST_F(FieldOriginTest, TheSteeringSideIsToldTheOriginByATwoPointLineAtFiveHundr
     m_thread->Handle(State(eCreatingField));
     m_thread->Handle(State(eFieldDefined));
     // Once at the field set-up and again when the field is defined.
-    const auto headers = m_sink.Of(kSwathRecordMessageType, eSbyS_NewSwath);
-    const auto sections = m_sink.Of(kSwathRecordMessageType, eSbyS_SwathSection);
+    const auto headers = m_sink.Of(kSteeringCommandMessage, eSbyS_NewSwath);
+    const auto sections = m_sink.Of(kSteeringCommandMessage, eSbyS_SwathSection);
     ASSERT_EQ(headers.size(), 2u);
     ASSERT_EQ(sections.size(), 2u);
     const SSwathBySwathInit& h = *std::static_pointer_cast<SSbySDataMessage>(headers[0])->m_pNewSwath;

@@ -179,7 +179,7 @@ TEST_F(PatternThreadTest, NothingReachesTheSteeringSideAfterFieldDefinedUntilAFa
         m_thread->Handle(GuidanceTest::State(eFieldDefined));
         m_answer = {static_cast<int16_t>(r.level + 1), eSwathMain};
         Step(12.0 * (r.level + 1), north += 5.0, 0.0, r.level);
-        const bool sent = !RecordSink().Of(kSwathRecordMessageType, eSbyS_NewSwath).empty();
+        const bool sent = !RecordSink().Of(kSteeringCommandMessage, eSbyS_NewSwath).empty();
         EXPECT_EQ(sent, r.sends);
         EXPECT_EQ(m_thread->IsGoodFixSeen(), r.sends);
     }

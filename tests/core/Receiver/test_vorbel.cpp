@@ -360,7 +360,9 @@ TEST(VorbelCodes, PortSettingsAndQualityCodes)
         {38400, 8, 1, 'N', BAUD38400, DATA_8, STOP_1, PAR_NONE},
         {115200, 7, 2, 'E', BAUD115200, DATA_7, STOP_2, PAR_EVEN},
         {2400, 5, 1, 'O', BAUD2400, DATA_5, STOP_1, PAR_ODD},
+        {19200, 6, 1, 'O', BAUD19200, DATA_6, STOP_1, PAR_ODD},
         {14400, 9, 3, 'X', BAUD9600, DATA_8, STOP_1, PAR_NONE}, // every value invalid: the defaults
+        {1200, 4, 0, 'e', BAUD9600, DATA_8, STOP_1, PAR_NONE},  // a port rate no receiver states; lower case
     };
     for (const Case& c : cases) {
         const PortSettings s = CVorbel::MakePortSettings(c.baud, c.data, c.stop, c.parity);

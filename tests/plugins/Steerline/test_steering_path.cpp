@@ -413,7 +413,7 @@ TEST_F(SteeringPathQueue, AnEngageOnAnAcknowledgedPathGoesAtOnceAndASendCancelsA
 
 TEST_F(SteeringPathQueue, APivotWaitsForTheOriginThenGoesOnceToANewEnoughController)
 {
-    m_recorder->Subscribe(kSwathRecordMessageType);
+    m_recorder->Subscribe(kSteeringCommandMessage);
     CWiredManager& m = Ready();
     m.SetSimOriginSet(false);
     Give(Pivot());
@@ -422,8 +422,8 @@ TEST_F(SteeringPathQueue, APivotWaitsForTheOriginThenGoesOnceToANewEnoughControl
 
     m.SetSimOriginSet(true);
     m.RepostPendingPivot(&*std::make_shared<SPivotPatternDefinition>(Pivot()));
-    ASSERT_TRUE(Published(kSwathRecordMessageType, eSbyS_RepostPivot));
-    m.OnSbySData(m_recorder->Last<SThreadedMessage>(kSwathRecordMessageType, eSbyS_RepostPivot));
+    ASSERT_TRUE(Published(kSteeringCommandMessage, eSbyS_RepostPivot));
+    m.OnSbySData(m_recorder->Last<SThreadedMessage>(kSteeringCommandMessage, eSbyS_RepostPivot));
     const auto pivots = m_controller.PathSends(6);
     ASSERT_EQ(pivots.size(), 1u);
     EXPECT_EQ(pivots[0].bytes.size(), 122u);

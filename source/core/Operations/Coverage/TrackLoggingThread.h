@@ -19,6 +19,7 @@
 // installs its own); dates and times written into the track log come from
 // the display's wall clock.
 
+#include "core/Bus/BusMessageTypes.h"
 #include "core/Bus/MessagingProtocol.h"
 #include "core/Bus/SubscriberThread.h"
 #include "core/Field/Files/PelvanDbfFiles.h"
@@ -75,7 +76,7 @@ struct SNearestPointFeature
 // or end the recording of a feature.
 struct SCreateFeatureMessage : public SThreadedMessage
 {
-    enum { eMessageType = 0, ePoint = 24, eLine = 25, eArea = 26 };
+    enum { eMessageType = kCoreUIMessage, ePoint = 24, eLine = 25, eArea = 26 };
 
     SCreateFeatureMessage(int id, int kind, int featureId)
         : SThreadedMessage(eMessageType, id), m_Kind(kind), m_FeatureId(featureId)
