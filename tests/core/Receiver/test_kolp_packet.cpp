@@ -6,6 +6,7 @@
 #include "libs/records/KOLPPacket.h"
 #include "../../libs/records/ReceiverTestPackets.h"
 #include "ReceiverTestSupport.h"
+#include "TempRoot.h"
 
 #include <gtest/gtest.h>
 
@@ -91,4 +92,20 @@ TEST(KOLPProcessingThread, SendWithoutPortSendsNothingAndOversizedPacketsAreRefu
     Bytes frame;
     EXPECT_FALSE(KOLP::Frame(huge.data(), huge.size(), frame));
     EXPECT_TRUE(frame.empty());
+}
+
+// The packet code logs through the records library's hook; in the program
+// that hook is the program log from the start.
+TEST(KOLPPacket, AnOverlongPacketIsReportedInTheProgramLog)
+{
+    LoggedTempRoot root;
+    KOLP::CPacketAssembler assembler;
+    Bytes stream{0x10, 0x8F};
+    stream.insert(stream.end(), KOLP::kMaxPacketSize + 10, 0x20);
+    assembler.Append(stream.data(), stream.size());
+    while (assembler.PendingCount() > 0)
+        assembler.Assemble();
+    EXPECT_EQ(assembler.OverlongCount(), 1u);
+    EXPECT_NE(root.logText().find("KOLP packet 0x8F longer than 512 bytes dropped"), std::string::npos)
+        << root.logText();
 }
