@@ -10,6 +10,8 @@
 // the bytes before it. Reading the file and uploading the blocks is the
 // firmware upload's (core/FWUpload/NalveFile.h).
 
+#include "libs/records/SRecordLine.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -38,8 +40,7 @@ private:
     int m_length = 0;
 };
 
-// Hex digit value (0 for anything else) and high-byte-first reads.
-int HexDigitValue(char c);
+// High-byte-first reads.
 std::uint16_t GetBigEndian16(const std::uint8_t* p);
 std::uint32_t GetBigEndian32(const std::uint8_t* p);
 // CRC-16/MODBUS (0x4B37 for "123456789"), continuing from crc.
@@ -48,8 +49,8 @@ std::uint16_t NalveCrc16(const std::uint8_t* data, std::size_t size, std::uint16
 namespace Fw2Image {
 
 constexpr int kHeaderSize = 340;
-// The longest S-record line: "S", type, 255 bytes as hex pairs.
-constexpr int kMaxLine = 514;
+// The longest S-record line.
+constexpr int kMaxLine = SRecord::kMaxLine;
 
 // The fields of a header (kHeaderSize bytes).
 struct SHeader {
