@@ -6,7 +6,7 @@
 
 #include "core/Receiver/DCXPacket.h"
 #include "core/Receiver/GSRParser.h"
-#include "core/Receiver/KOLPPacket.h"
+#include "libs/records/KOLPPacket.h"
 #include "utilities/ProgramLog.h"
 
 #include <benchmark/benchmark.h>

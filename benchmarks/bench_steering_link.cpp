@@ -19,8 +19,8 @@
 
 #include "core/PortClock.h"
 #include "core/PortThread.h"
-#include "core/Receiver/KOLPPacket.h"
-#include "plugins/Steerline/SteeringPacket.h"
+#include "libs/records/KOLPPacket.h"
+#include "libs/records/SteeringPacket.h"
 #include "plugins/Steerline/SteerlineManager.h"
 #include "utilities/ProgramLog.h"
 

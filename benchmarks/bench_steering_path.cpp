@@ -19,7 +19,7 @@
 
 #include "core/PortClock.h"
 #include "core/PortThread.h"
-#include "core/Receiver/KOLPPacket.h"
+#include "libs/records/KOLPPacket.h"
 #include "plugins/Steerline/SteerlineManager.h"
 #include "utilities/ProgramLog.h"
 

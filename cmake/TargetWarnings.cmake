@@ -29,3 +29,22 @@ endif()
 if(PELVAN_WARNINGS_AS_ERRORS)
   add_compile_options(-Werror)
 endif()
+
+# The libraries that need no Qt (PELVAN_QT_FREE_LIBS) are the ones the ARM
+# cross build compiles and tests (scripts/test-arm). In every build for ARM,
+# the whole program's too, their code and their tests keep the two warnings
+# above as errors, whatever PELVAN_TARGET_WARNINGS and
+# PELVAN_WARNINGS_AS_ERRORS say: source/libs and tests/libs call this for
+# each such folder once it is added.
+function(pelvan_strict_warnings dir)
+  if(NOT CMAKE_SYSTEM_PROCESSOR MATCHES "^arm")
+    return()
+  endif()
+  get_property(_targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(_target ${_targets})
+    get_target_property(_type ${_target} TYPE)
+    if(_type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+      target_compile_options(${_target} PRIVATE -Wcast-align=strict -Wconversion -Werror)
+    endif()
+  endforeach()
+endfunction()

@@ -3,7 +3,7 @@
 // packet limit, its checksum test stays inside it, and a packet that passes
 // is framed again and must assemble back to itself.
 
-#include "core/Receiver/KOLPPacket.h"
+#include "libs/records/KOLPPacket.h"
 #include "utilities/ProgramLog.h"
 
 #include <QtGlobal>

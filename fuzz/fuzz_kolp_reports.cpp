@@ -4,7 +4,7 @@
 // remote-screen line reader and every report reader. None may read outside
 // the report, and what they find must lie inside it.
 
-#include "core/Receiver/KOLPPacket.h"
+#include "libs/records/KOLPPacket.h"
 #include "core/Receiver/KOLPReports.h"
 #include "utilities/ProgramLog.h"
 

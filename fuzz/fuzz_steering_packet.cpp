@@ -4,8 +4,8 @@
 // reading it as a parameter reply and as a relayed sentence must stay
 // inside it.
 
-#include "core/Receiver/KOLPPacket.h"
-#include "plugins/Steerline/SteeringPacket.h"
+#include "libs/records/KOLPPacket.h"
+#include "libs/records/SteeringPacket.h"
 #include "utilities/ProgramLog.h"
 
 #include <QtGlobal>

@@ -1,5 +1,7 @@
 #include "utilities/ProgramLog.h"
 
+#include "libs/records/RecordLog.h"
+
 #include <QtGlobal>
 
 #include <atomic>
@@ -297,6 +299,15 @@ bool FormatMessage(char* out, const char* format, va_list args, const char* who)
     }
     return true;
 }
+
+// The record and packet codecs (libs/records) log into this log from the
+// start: their hook is set while the program's statics are built, before any
+// of them can run.
+void LogRecordLine(int level, const char* text)
+{
+    CProgramLog::Log(level, "%s", text);
+}
+const bool g_recordLogHooked = (Records::SetLogHook(&LogRecordLine), true);
 
 } // namespace
 

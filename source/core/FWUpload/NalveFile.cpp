@@ -16,96 +16,8 @@ namespace {
 
 constexpr int kReplyKind = 10;
 constexpr int kDiagnosticPgn = 0xDA00;
-constexpr char kTag[] = "VC SWIFTA 2010";
-
-struct CrcTable {
-    std::uint16_t entry[256];
-    CrcTable()
-    {
-        for (int i = 0; i < 256; ++i) {
-            std::uint16_t c = static_cast<std::uint16_t>(i);
-            for (int b = 0; b < 8; ++b)
-                c = (c & 1) ? static_cast<std::uint16_t>((c >> 1) ^ 0xA001) : static_cast<std::uint16_t>(c >> 1);
-            entry[i] = c;
-        }
-    }
-};
-
-const CrcTable& Crc()
-{
-    static const CrcTable table;
-    return table;
-}
-
-int HexPair(const char* p)
-{
-    return HexDigitValue(p[0]) * 16 + HexDigitValue(p[1]);
-}
 
 } // namespace
-
-int HexDigitValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return 0;
-}
-
-std::uint16_t GetBigEndian16(const std::uint8_t* p)
-{
-    return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
-}
-
-std::uint32_t GetBigEndian32(const std::uint8_t* p)
-{
-    return (static_cast<std::uint32_t>(p[0]) << 24) | (static_cast<std::uint32_t>(p[1]) << 16)
-        | (static_cast<std::uint32_t>(p[2]) << 8) | p[3];
-}
-
-std::uint16_t NalveCrc16(const std::uint8_t* data, std::size_t size, std::uint16_t crc)
-{
-    const CrcTable& t = Crc();
-    for (std::size_t i = 0; i < size; ++i)
-        crc = static_cast<std::uint16_t>((crc >> 8) ^ t.entry[(crc ^ data[i]) & 0xFF]);
-    return crc;
-}
-
-void SNalveBlock::Clear()
-{
-    std::memset(m_bytes, 0xFF, sizeof(m_bytes));
-    m_length = 0;
-}
-
-bool SNalveBlock::Append(const std::uint8_t* bytes, int n)
-{
-    if (n < 0 || !Fits(n))
-        return false;
-    if (n > 0)
-        std::memcpy(m_bytes + m_length, bytes, static_cast<std::size_t>(n));
-    m_length += n;
-    return true;
-}
-
-bool SNalveBlock::AppendAddress(std::uint32_t address)
-{
-    const std::uint8_t a[4] = {static_cast<std::uint8_t>(address >> 24), static_cast<std::uint8_t>(address >> 16),
-                               static_cast<std::uint8_t>(address >> 8), static_cast<std::uint8_t>(address)};
-    return Append(a, 4);
-}
-
-void SNalveBlock::AppendXor()
-{
-    if (m_length >= kMaxLength)
-        return;
-    std::uint8_t x = 0;
-    for (int i = 0; i < m_length; ++i)
-        x ^= m_bytes[i];
-    m_bytes[m_length++] = x;
-}
 
 namespace {
 std::mutex g_securityLock;
@@ -162,15 +74,14 @@ void CNalveFile::Load()
         EndNalveUpload();
         return;
     }
-    std::memcpy(m_text1, header + 256, 16);
-    m_text1[16] = '\0';
-    std::memcpy(m_text2, header + 272, 16);
-    m_text2[16] = '\0';
-    m_versionText = QString::asprintf("%02d.%02d.%02d.%02d", header[252], header[253], header[254], header[255]);
+    const Fw2Image::SHeader fields = Fw2Image::ReadHeader(header);
+    m_text1 = fields.firstText;
+    m_text2 = fields.secondText;
+    m_versionText = QString::fromStdString(fields.versionText);
 
-    if (!file.seek(kHeaderSize) || !ReadImage(GetBigEndian32(header + 336), file)) {
+    if (!file.seek(kHeaderSize) || !ReadImage(fields.imageLength, file)) {
         CProgramLog::Log(eLogInfo, "Swifta Firmware image could not be read (%u bytes)",
-                         static_cast<unsigned>(GetBigEndian32(header + 336)));
+                         static_cast<unsigned>(fields.imageLength));
         EndNalveUpload();
         return;
     }
@@ -191,14 +102,15 @@ bool CNalveFile::CheckHeader(QFile& file, std::uint8_t* header)
                          kHeaderSize);
         return false;
     }
-    const std::uint32_t length = GetBigEndian32(header + 336);
-    const std::uint16_t stored = GetBigEndian16(header + 334);
+    const Fw2Image::SHeader fields = Fw2Image::ReadHeader(header);
+    const std::uint32_t length = fields.imageLength;
+    const std::uint16_t stored = fields.imageCrc;
     if (size != static_cast<qint64>(length) + kHeaderSize) {
         CProgramLog::Log(eLogTrace4, "Swifta Firmware file length wrong %lld %lld", static_cast<long long>(size),
                          static_cast<long long>(length) + kHeaderSize);
         return false;
     }
-    if (std::memcmp(header + 236, kTag, 14) != 0)
+    if (!fields.tagMatches)
         return false;
     const std::uint16_t computed = ComputeImageCrc(file);
     if (computed != stored) {
@@ -230,7 +142,6 @@ bool CNalveFile::ReadImage(std::uint32_t length, QFile& file)
     if (length > kMaxImage)
         return false;
     m_image.resize(length);
-    m_imagePosition = 0;
     qint64 got = 0;
     while (got < static_cast<qint64>(length)) {
         const qint64 n = file.read(reinterpret_cast<char*>(m_image.data()) + got, static_cast<qint64>(length) - got);
@@ -245,115 +156,23 @@ bool CNalveFile::ReadImage(std::uint32_t length, QFile& file)
     return true;
 }
 
-std::size_t CNalveFile::ReadImageBytes(std::uint8_t* destination, std::size_t count)
-{
-    const std::size_t left = m_image.size() - m_imagePosition;
-    const std::size_t n = count < left ? count : left;
-    if (n)
-        std::memcpy(destination, m_image.data() + m_imagePosition, n);
-    m_imagePosition += n;
-    return n;
-}
-
 void CNalveFile::FreeImage()
 {
     std::vector<std::uint8_t>().swap(m_image);
-    m_imagePosition = 0;
-}
-
-int CNalveFile::ReadLine(char* buffer)
-{
-    const std::size_t size = m_image.size();
-    if (m_imagePosition >= size)
-        return -1;
-    int n = 0;
-    bool tooLong = false;
-    while (m_imagePosition < size) {
-        const char c = static_cast<char>(m_image[m_imagePosition++]);
-        if (c == '\r' || c == '\n') {
-            // A CR LF (or LF CR) pair is one line end.
-            if (m_imagePosition < size) {
-                const char next = static_cast<char>(m_image[m_imagePosition]);
-                if ((next == '\r' || next == '\n') && next != c)
-                    ++m_imagePosition;
-            }
-            break;
-        }
-        if (n < kMaxLine)
-            buffer[n++] = c;
-        else
-            tooLong = true;
-    }
-    if (tooLong)
-        n = kMaxLine + 1;
-    buffer[n < kMaxLine ? n : kMaxLine] = '\0';
-    return n;
-}
-
-void CNalveFile::FinishBlock(SNalveBlock& block)
-{
-    block.AppendXor();
-    m_blocks.push_back(block);
-    ++m_blockCount;
 }
 
 // The data records into blocks. False (the upload ended as aborted) on a
 // bad data record.
 bool CNalveFile::ReadLoop()
 {
-    char line[kMaxLine + 1];
-    std::uint8_t data[256];
-    SNalveBlock work;
-    bool hasPrevious = false;
-    std::uint32_t previousAddress = 0;
-    int previousLength = 0;
     m_mainState = eReading;
-    for (;;) {
-        const int length = ReadLine(line);
-        if (length < 0)
-            break;
-        // Blank lines are skipped: only the end of the image ends it.
-        if (length == 0 || line[0] != 'S' || length < 2 || line[1] < '1' || line[1] > '3')
-            continue;
-        const int addressBytes = line[1] - '0' + 1;
-        const int count = length >= 4 ? HexPair(line + 2) : 0;
-        const int dataLength = count - addressBytes - 1;
-        bool good = length <= kMaxLine && length == 4 + 2 * count && dataLength >= 0;
-        if (good) {
-            unsigned sum = 0;
-            for (int i = 0; i < count; ++i) // count, address and data
-                sum += static_cast<unsigned>(HexPair(line + 2 + 2 * i));
-            const unsigned computed = ~sum & 0xFF;
-            good = computed == static_cast<unsigned>(HexPair(line + length - 2));
-        }
-        if (!good || m_blockCount == 0xFFFF) {
-            Raise(4);
-            CProgramLog::Log(eLogTrace4, "S Record Error");
-            EndNalveUpload();
-            return false;
-        }
-        std::uint32_t address = 0;
-        for (int i = 0; i < addressBytes; ++i)
-            address = (address << 8) | static_cast<std::uint32_t>(HexPair(line + 4 + 2 * i));
-        for (int i = 0; i < dataLength; ++i)
-            data[i] = static_cast<std::uint8_t>(HexPair(line + 4 + 2 * addressBytes + 2 * i));
-
-        if (work.IsEmpty())
-            work.AppendAddress(address);
-        const bool continues = !hasPrevious || address - previousAddress == static_cast<std::uint32_t>(previousLength);
-        if (!continues || !work.Fits(dataLength)) {
-            FinishBlock(work);
-            m_mainState = eStartBlock;
-            work.Clear();
-            work.AppendAddress(address);
-            m_mainState = eReading;
-        }
-        work.Append(data, dataLength);
-        hasPrevious = true;
-        previousAddress = address;
-        previousLength = dataLength;
+    const bool good = Fw2Image::CutBlocks(m_image.data(), m_image.size(), m_blocks);
+    m_blockCount = static_cast<std::uint16_t>(m_blocks.size());
+    if (!good) {
+        Raise(4);
+        EndNalveUpload();
+        return false;
     }
-    FinishBlock(work);
     m_mainState = eImageRead;
     return true;
 }

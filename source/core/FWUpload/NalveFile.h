@@ -3,13 +3,9 @@
 
 // Firmware for the Swiftarm boom controller: the ".fw2" file and its upload.
 //
-// The file is a 340-byte header (tag "VC SWIFTA 2010" at 236, version bytes
-// 252-255, two kept texts at 256 and 272, the image's CRC-16/MODBUS at 334
-// and its length at 336, both high byte first) followed by the image in
-// S-record text. CNalveFile::Load checks the header, checks every data
-// record and cuts the data into transfer blocks: a 4-byte address (high byte
-// first), the data of whole consecutive records (at most 256 bytes) and the
-// XOR of the bytes before it.
+// The file's bytes, its header and the transfer blocks cut from its image,
+// are the records library's (libs/records/Fw2Image.h). CNalveFile::Load
+// reads the file, checks its length, tag and CRC and has the blocks cut.
 //
 // The same object then uploads the blocks to the controller at 0xE4 with
 // diagnostic services on PGN 0xDA00: security access, programming session,
@@ -25,6 +21,8 @@
 // controller maker's: they are installed with SetSecurity and are never
 // logged. Without them the upload ends at once as aborted.
 
+#include "libs/records/Fw2Image.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -32,6 +30,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 class CanRemoteDevice;
@@ -69,41 +68,11 @@ struct SNalveSecurity {
 void SetNalveSecurityRule(const SNalveSecurity& security);
 SNalveSecurity GetNalveSecurityRule();
 
-// One transfer block: address, data, XOR; at most 261 bytes.
-class SNalveBlock
-{
-public:
-    static constexpr int kMaxLength = 261;
-    static constexpr int kMaxBeforeXor = 260;
-
-    SNalveBlock() { Clear(); }
-    void Clear();
-    bool IsEmpty() const { return m_length == 0; }
-    bool Fits(int n) const { return m_length + n <= kMaxBeforeXor; }
-    // False (nothing appended) when the bytes do not fit.
-    bool Append(const std::uint8_t* bytes, int n);
-    bool AppendAddress(std::uint32_t address);
-    void AppendXor();
-    const std::uint8_t* Data() const { return m_bytes; }
-    int Length() const { return m_length; }
-
-private:
-    std::uint8_t m_bytes[kMaxLength];
-    int m_length = 0;
-};
-
-// Hex digit value (0 for anything else) and high-byte-first reads.
-int HexDigitValue(char c);
-std::uint16_t GetBigEndian16(const std::uint8_t* p);
-std::uint32_t GetBigEndian32(const std::uint8_t* p);
-// CRC-16/MODBUS (0x4B37 for "123456789"), continuing from crc.
-std::uint16_t NalveCrc16(const std::uint8_t* data, std::size_t size, std::uint16_t crc = 0xFFFF);
-
 class CNalveFile
 {
 public:
     static constexpr std::uint8_t kControllerAddress = 0xE4;
-    static constexpr int kHeaderSize = 340;
+    static constexpr int kHeaderSize = Fw2Image::kHeaderSize;
     static constexpr int kTimeoutMs = 3000;
     static constexpr int kResetWaitMs = 3000;
     // Retries of the whole sequence, and resends asked for (0x43) in a row
@@ -139,21 +108,15 @@ public:
     std::uint16_t GetBlockCount() const { return m_blockCount; }
     const std::vector<SNalveBlock>& GetBlocks() const { return m_blocks; }
     QString GetVersionText() const { return m_versionText; }
-    QString GetFirstText() const { return QString::fromLatin1(m_text1); }
-    QString GetSecondText() const { return QString::fromLatin1(m_text2); }
+    QString GetFirstText() const { return QString::fromLatin1(m_text1.c_str()); }
+    QString GetSecondText() const { return QString::fromLatin1(m_text2.c_str()); }
     bool IsAborted() const { return m_aborted; }
 
 private:
     bool CheckHeader(class QFile& file, std::uint8_t* header);
     std::uint16_t ComputeImageCrc(class QFile& file);
     bool ReadImage(std::uint32_t length, class QFile& file);
-    std::size_t ReadImageBytes(std::uint8_t* destination, std::size_t count);
     void FreeImage();
-    // The next line (without its line end) into buffer; its length, -1 at
-    // the end of the image. Lines longer than kMaxLine are cut and marked
-    // with the length kMaxLine + 1.
-    int ReadLine(char* buffer);
-    void FinishBlock(SNalveBlock& block);
     void Raise(int kind, int value = 0);
     bool ReadLoop();
 
@@ -185,7 +148,7 @@ private:
     std::uint8_t AwaitedService() const;
 
 public:
-    static constexpr int kMaxLine = 514;
+    static constexpr int kMaxLine = Fw2Image::kMaxLine;
 
 private:
     QString m_path;
@@ -207,12 +170,11 @@ private:
     CanRemoteDevice* m_device = nullptr;
 
     std::vector<std::uint8_t> m_image;
-    std::size_t m_imagePosition = 0;
     std::vector<SNalveBlock> m_blocks;
     std::uint16_t m_blockCount = 0;
     QString m_versionText;
-    char m_text1[17] = {0};
-    char m_text2[17] = {0};
+    std::string m_text1;
+    std::string m_text2;
 };
 
 #endif

@@ -257,22 +257,6 @@ CSRecordFile::ELineRead CSRecordFile::ReadLine()
     return eLineRead;
 }
 
-int CSRecordFile::HexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return 0;
-}
-
-bool CSRecordFile::IsHexDigit(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 bool CSRecordFile::IsBlankLine() const
 {
     if (m_lineLength > kMaxLine)
@@ -285,59 +269,27 @@ bool CSRecordFile::IsBlankLine() const
 
 bool CSRecordFile::ParseRecord()
 {
-    const char* t = m_line + 2;
-    const int length = m_lineLength - 2;
-    const int count = length >= 2 ? HexValue(t[0]) * 16 + HexValue(t[1]) : 0;
-    // count bytes follow the count field: the record bytes and the checksum.
-    if (count == 0 || length < 2 * count + 2 || m_lineLength > kMaxLine) {
+    switch (SRecord::CheckLine(m_line, m_lineLength, m_recordBytes, m_recordByteCount)) {
+    case SRecord::eLineGood:
+        return true;
+    case SRecord::eLineTooShort:
         Fail("Invalid S-Record: Not Enough characters for Length on line %u",
              QT_TRANSLATE_NOOP("CSRecordFile", "Invalid S-Record: Not Enough characters for Length on line %1"));
         return false;
-    }
-    // One record a line: a second record run on after a lost line end, or
-    // anything else after the checksum, is not part of this one.
-    if (length > 2 * count + 2) {
+    case SRecord::eLineTrailing:
         Fail("Invalid S-Record: Characters after the checksum on line %u",
              QT_TRANSLATE_NOOP("CSRecordFile", "Invalid S-Record: Characters after the checksum on line %1"));
         return false;
-    }
-    for (int i = 0; i < length; ++i) {
-        if (!IsHexDigit(t[i])) {
-            Fail("Invalid S-Record: Not a hexadecimal digit on line %u",
-                 QT_TRANSLATE_NOOP("CSRecordFile", "Invalid S-Record: Not a hexadecimal digit on line %1"));
-            return false;
-        }
-    }
-    m_recordByteCount = count - 1;
-    unsigned sum = static_cast<unsigned>(count);
-    for (int i = 0; i < m_recordByteCount; ++i) {
-        const std::uint8_t b = static_cast<std::uint8_t>(HexValue(t[2 + 2 * i]) * 16 + HexValue(t[3 + 2 * i]));
-        m_recordBytes[i] = b;
-        sum += b;
-    }
-    m_recordBytes[m_recordByteCount] = 0;
-    const int at = 2 + 2 * m_recordByteCount;
-    const unsigned checksum = static_cast<unsigned>(HexValue(t[at]) * 16 + HexValue(t[at + 1]));
-    if ((sum & 0xFF) + checksum != 255) {
-        Fail("Invalid S-Record: Checksum failure on line %u",
-             QT_TRANSLATE_NOOP("CSRecordFile", "Invalid S-Record: Checksum failure on line %1"));
+    case SRecord::eLineNotHex:
+        Fail("Invalid S-Record: Not a hexadecimal digit on line %u",
+             QT_TRANSLATE_NOOP("CSRecordFile", "Invalid S-Record: Not a hexadecimal digit on line %1"));
         return false;
+    case SRecord::eLineBadChecksum:
+        break;
     }
-    return true;
-}
-
-bool CSRecordFile::ParseHardwareId(const char* text, std::uint16_t& id) const
-{
-    id = 0;
-    for (int i = 0; i < 4; ++i) {
-        const char c = text[i];
-        if (c == ' ' || c == '\0')
-            return true;
-        if (!IsHexDigit(c))
-            return false;
-        id = static_cast<std::uint16_t>(id * 16 + HexValue(c));
-    }
-    return true;
+    Fail("Invalid S-Record: Checksum failure on line %u",
+         QT_TRANSLATE_NOOP("CSRecordFile", "Invalid S-Record: Checksum failure on line %1"));
+    return false;
 }
 
 bool CSRecordFile::ReadHeader()
@@ -354,7 +306,7 @@ bool CSRecordFile::ReadHeader()
         return false;
     }
     std::uint16_t id = 0;
-    if (!ParseHardwareId(found + 5, id)) {
+    if (!SRecord::ParseHardwareId(found + 5, id)) {
         Fail("Invalid Target Hardware ID found in S0 Record: Line %u  Record MUST contain HWID=xxxx",
              Tr("Invalid Target Hardware ID found in S0 Record: Line") + QStringLiteral(" %1\n").arg(m_lineNumber)
                  + QStringLiteral("  ") + Tr("Record MUST contain HWID=xxxx"));
@@ -502,8 +454,8 @@ void CSRecordFile::ReadVersion()
     if (m_previousLength < 46)
         return;
     const char* p = m_previousLine;
-    m_majorVersion = static_cast<std::uint16_t>(10 * HexValue(p[44]) + HexValue(p[45]));
-    m_minorVersion = static_cast<std::uint16_t>(10 * HexValue(p[42]) + HexValue(p[43]));
+    m_majorVersion = static_cast<std::uint16_t>(10 * HexDigitValue(p[44]) + HexDigitValue(p[45]));
+    m_minorVersion = static_cast<std::uint16_t>(10 * HexDigitValue(p[42]) + HexDigitValue(p[43]));
 }
 
 std::uint16_t CSRecordFile::ReadBlock(std::uint16_t index)

@@ -20,6 +20,8 @@
 // read; lines of any valid record length (up to 514 characters) are read;
 // an image larger than the block table is refused.
 
+#include "libs/records/SRecordLine.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -38,7 +40,7 @@ public:
     static constexpr int kBlockSize = 1024;
     static constexpr int kMaxBlocks = 2048;
     // The longest record line: "S", type, 255 bytes as hex pairs.
-    static constexpr int kMaxLine = 514;
+    static constexpr int kMaxLine = SRecord::kMaxLine;
 
     CSRecordFile(const QString& path, bool loadImage);
     virtual ~CSRecordFile();
@@ -70,9 +72,6 @@ private:
     bool ParseRecord();
     std::uint16_t ReadBlock(std::uint16_t index);
     void ReadVersion();
-    bool ParseHardwareId(const char* text, std::uint16_t& id) const;
-    static int HexValue(char c);
-    static bool IsHexDigit(char c);
     bool IsBlankLine() const;
     // Logs logFormat with the line number (linesBack lines before the one
     // just read) and keeps the translation of its text with that number.

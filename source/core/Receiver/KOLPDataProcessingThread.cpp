@@ -4,6 +4,8 @@
 #include "utilities/ProgramLog.h"
 #include "core/Receiver/RemoteScreenMessages.h"
 
+#include <Qt>
+
 #include <cstring>
 
 CKOLPDataProcessingThread::CKOLPDataProcessingThread(int purpose, CGPSConfig* config)
@@ -141,6 +143,24 @@ void CKOLPDataProcessingThread::LogPacket(const std::vector<std::uint8_t>& packe
 {
     LogBytes(packet.data(), static_cast<int>(packet.size()), label);
 }
+
+namespace KOLP {
+
+int RemoteKeyCode(int qtKey)
+{
+    switch (qtKey) {
+    case Qt::Key_Escape: return 4;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: return 0;
+    case Qt::Key_Left: return 8;
+    case Qt::Key_Up: return 1;
+    case Qt::Key_Right: return 3;
+    case Qt::Key_Down: return 2;
+    default: return -1;
+    }
+}
+
+} // namespace KOLP
 
 void CKOLPDataProcessingThread::RemoteDeviceInterfaceKeyPress(int qtKey)
 {

@@ -9,7 +9,7 @@
 // and saved to the plugin's "gps" node.
 
 #include "core/Receiver/GPSConfigurationInfo.h"
-#include "core/Receiver/KOLPPacket.h"
+#include "libs/records/KOLPPacket.h"
 #include "core/PortClock.h"
 #include "core/Receiver/PortSubscriberThread.h"
 
@@ -19,6 +19,12 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
+
+namespace KOLP {
+// The remote-screen key code of a Qt key (Escape 4, Return/Enter 0, Left 8,
+// Up 1, Right 3, Down 2), or -1 for any other key.
+int RemoteKeyCode(int qtKey);
+} // namespace KOLP
 
 class CGPSConfig;
 

@@ -1,7 +1,7 @@
 #include "core/Receiver/KOLPReports.h"
 
 #include "core/Receiver/GPSConfig.h"
-#include "core/Receiver/KOLPPacket.h"
+#include "libs/records/KOLPPacket.h"
 #include "utilities/ProgramLog.h"
 
 namespace KOLP {

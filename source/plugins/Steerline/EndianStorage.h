@@ -7,7 +7,7 @@
 // check their whole layout with HasData first and drop a short packet, so
 // the readers' zero for a field outside is a last guard, never a value.
 
-#include "plugins/Steerline/SteeringPacket.h"
+#include "libs/records/SteeringPacket.h"
 
 #include <QByteArray>
 

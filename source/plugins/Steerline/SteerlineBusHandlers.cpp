@@ -14,7 +14,7 @@
 #include "core/System.h"
 #include "core/Receiver/GPSConfigurationInfo.h"
 #include "core/Receiver/RemoteScreenMessages.h"
-#include "plugins/Steerline/SteeringPacket.h"
+#include "libs/records/SteeringPacket.h"
 #include "utilities/ProgramLog.h"
 
 #include <QCoreApplication>

@@ -7,7 +7,7 @@
 #include "plugins/Steerline/SteerlineManager.h"
 
 #include "core/Guidance/SwathRecords.h"
-#include "plugins/Steerline/SteeringPacket.h"
+#include "libs/records/SteeringPacket.h"
 #include "utilities/ProgramLog.h"
 
 namespace {

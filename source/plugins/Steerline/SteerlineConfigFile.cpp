@@ -21,7 +21,7 @@
 
 #include "core/DeviceThread.h"
 #include "platform/Paths.h"
-#include "plugins/Steerline/SteeringPacket.h"
+#include "libs/records/SteeringPacket.h"
 #include "utilities/ProgramLog.h"
 
 #include <QCoreApplication>

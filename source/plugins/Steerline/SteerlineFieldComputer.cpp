@@ -5,7 +5,7 @@
 
 #include "core/Receiver/ReceiverMessages.h"
 #include "libs/fpl/base/Position.h"
-#include "plugins/Steerline/SteeringPacket.h"
+#include "libs/records/SteeringPacket.h"
 #include "utilities/ProgramLog.h"
 
 #include <QStringList>

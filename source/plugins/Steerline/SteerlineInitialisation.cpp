@@ -9,7 +9,7 @@
 #include "core/Receiver/GPSConfig.h"
 #include "core/Receiver/GPSConfigurationInfo.h"
 #include "plugins/Steerline/CalibrationProcedures.h"
-#include "plugins/Steerline/SteeringPacket.h"
+#include "libs/records/SteeringPacket.h"
 #include "utilities/ProgramLog.h"
 
 #include <QCoreApplication>

@@ -8,7 +8,7 @@
 #include "core/Receiver/NMEAProcessingThread.h"
 #include "core/Receiver/ReceiverMessages.h"
 #include "core/System.h"
-#include "plugins/Steerline/SteeringPacket.h"
+#include "libs/records/SteeringPacket.h"
 #include "plugins/Steerline/SteerlineFaultDialog.h"
 #include "plugins/Steerline/VehicleDiagnosticsDialog.h"
 #include "core/GUI/RootWindow.h"

@@ -16,8 +16,9 @@
 #include "core/Receiver/KOLPDataProcessingThread.h"
 #include "core/Receiver/PortSubscriberThread.h"
 #include "core/Guidance/SteerlineMessages.h"
+#include "core/Guidance/SwathRecords.h"
 #include "plugins/Steerline/TAPRequest.h"
-#include "plugins/Steerline/SteeringPathPacket.h"
+#include "libs/records/SteeringPathPacket.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -5,7 +5,7 @@
 
 #include "core/Preferences/PreferencesEntry.h"
 #include "core/System.h"
-#include "plugins/Steerline/SteeringPacket.h"
+#include "libs/records/SteeringPacket.h"
 #include "plugins/Steerline/SteerlineTexts.h"
 #include "utilities/ProgramLog.h"
 

@@ -3,7 +3,7 @@
 
 #include "plugins/Steerline/SteerlineManager.h"
 
-#include "plugins/Steerline/SteeringPacket.h"
+#include "libs/records/SteeringPacket.h"
 #include "utilities/ProgramLog.h"
 
 #include <cstring>

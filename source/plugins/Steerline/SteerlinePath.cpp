@@ -8,7 +8,7 @@
 #include "core/Operations/Implement.h"
 #include "core/PelvanApp.h"
 #include "core/Preferences/PreferencesEntry.h"
-#include "plugins/Steerline/SteeringPacket.h"
+#include "libs/records/SteeringPacket.h"
 #include "utilities/ProgramLog.h"
 
 #include <cmath>

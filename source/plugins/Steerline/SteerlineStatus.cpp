@@ -14,7 +14,7 @@
 #include "core/Preferences/PreferencesEntry.h"
 #include "core/Receiver/GPSConfig.h"
 #include "core/Receiver/GPSConfigurationInfo.h"
-#include "plugins/Steerline/SteeringPacket.h"
+#include "libs/records/SteeringPacket.h"
 #include "plugins/Steerline/SteerlineFaultLog.h"
 #include "utilities/ProgramLog.h"
 

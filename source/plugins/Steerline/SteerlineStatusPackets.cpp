@@ -10,7 +10,7 @@
 
 #include "core/Preferences/PreferencesEntry.h"
 #include "plugins/Steerline/EndianStorage.h"
-#include "plugins/Steerline/SteeringPacket.h"
+#include "libs/records/SteeringPacket.h"
 #include "plugins/Steerline/SteerlineFaultLog.h"
 #include "utilities/ProgramLog.h"
 

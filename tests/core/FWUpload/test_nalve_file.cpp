@@ -1,6 +1,7 @@
-// The boom-controller ".fw2" file: its header checks, the transfer blocks
-// cut from its image, and both against a Python oracle (struct and crcmod)
-// on images that srec_cat makes.
+// The boom-controller ".fw2" file as the upload loads it: its header checks,
+// the transfer blocks cut from its image, and both against a Python oracle
+// (struct and crcmod) on images that srec_cat makes. The byte layouts alone
+// (CRC, header fields, block cutting) are tested in tests/libs/records.
 
 #include "core/FWUpload/NalveFile.h"
 
@@ -90,13 +91,6 @@ protected:
 };
 
 } // namespace
-
-TEST_F(NalveFile, TheCrcIsModbus)
-{
-    const char* check = "123456789";
-    EXPECT_EQ(0x4B37, NalveCrc16(reinterpret_cast<const std::uint8_t*>(check), 9));
-    EXPECT_EQ(0x4B37, Modbus(check));
-}
 
 TEST_F(NalveFile, ABadHeaderEndsTheUpload)
 {

@@ -10,7 +10,7 @@
 #include "TestTime.h"
 #include "core/Receiver/KOLPDataProcessingThread.h"
 #include "PtyPeer.h"
-#include "ReceiverTestPackets.h"
+#include "../../libs/records/ReceiverTestPackets.h"
 #include "platform/SerialLine.h"
 #include "core/Bus/SubscriberThread.h"
 

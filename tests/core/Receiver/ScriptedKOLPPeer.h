@@ -11,10 +11,10 @@
 // here, independently of the code under test.
 
 #include "core/Receiver/GPSReceiver.h"
-#include "core/Receiver/KOLPPacket.h"
+#include "libs/records/KOLPPacket.h"
 #include "core/Receiver/NMEAProcessingThread.h"
 #include "ReceiverSystemFixture.h"
-#include "ReceiverTestPackets.h"
+#include "../../libs/records/ReceiverTestPackets.h"
 #include "ReceiverTestSupport.h"
 
 #include "core/PortThread.h"

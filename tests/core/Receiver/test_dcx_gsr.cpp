@@ -2,7 +2,7 @@
 
 #include "core/Receiver/DCXPacket.h"
 #include "core/Receiver/GSRParser.h"
-#include "ReceiverTestPackets.h"
+#include "../../libs/records/ReceiverTestPackets.h"
 
 #include <gtest/gtest.h>
 

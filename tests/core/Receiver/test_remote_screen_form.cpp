@@ -5,7 +5,8 @@
 #include "core/Receiver/RemoteDeviceInterface.h"
 
 #include "core/Bus/BusMessageTypes.h"
-#include "core/Receiver/KOLPPacket.h"
+#include "core/Receiver/KOLPDataProcessingThread.h"
+#include "libs/records/KOLPPacket.h"
 #include "core/Receiver/RemoteScreenMessages.h"
 #include "core/System.h"
 

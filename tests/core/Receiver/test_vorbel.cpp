@@ -8,7 +8,7 @@
 
 #include "core/Receiver/ReceiverComponents.h"
 #include "ReceiverSystemFixture.h"
-#include "ReceiverTestPackets.h"
+#include "../../libs/records/ReceiverTestPackets.h"
 
 #include "utilities/Configuration.h"
 #include "core/Receiver/GPSConfig.h"

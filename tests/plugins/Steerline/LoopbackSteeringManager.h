@@ -9,7 +9,7 @@
 #include "ScriptedSteeringController.h"
 
 #include "core/PortClock.h"
-#include "core/Receiver/KOLPPacket.h"
+#include "libs/records/KOLPPacket.h"
 #include "plugins/Steerline/SteerlineManager.h"
 
 #include <functional>

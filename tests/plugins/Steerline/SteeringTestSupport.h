@@ -15,7 +15,7 @@
 #include "core/Bus/MessagingProtocol.h"
 #include "core/Bus/SubscriberThread.h"
 #include "core/PortThread.h"
-#include "core/Receiver/KOLPPacket.h"
+#include "libs/records/KOLPPacket.h"
 #include "core/Receiver/ReceiverMessages.h"
 #include "plugins/Steerline/SteerlineManager.h"
 

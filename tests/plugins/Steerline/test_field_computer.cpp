@@ -7,7 +7,7 @@
 #include "SteeringPathSupport.h"
 
 #include "core/GUI/EngageButton.h"
-#include "core/Receiver/KOLPPacket.h"
+#include "libs/records/KOLPPacket.h"
 #include "plugins/Steerline/SteerlinePlugin.h"
 
 #include <chrono>

@@ -8,7 +8,7 @@
 #include "core/Preferences/PreferencesEntry.h"
 #include "core/Receiver/GPSConfigurationInfo.h"
 #include "core/Receiver/NMEAProcessingThread.h"
-#include "plugins/Steerline/SteeringPacket.h"
+#include "libs/records/SteeringPacket.h"
 #include "plugins/Steerline/VehicleDiagnosticsDialog.h"
 
 #include <algorithm>

@@ -30,24 +30,7 @@ std::string Native(const QString& path)
     return QFile::encodeName(path).toStdString();
 }
 
-inline void PutU16(unsigned char* p, unsigned v)
-{
-    p[0] = static_cast<unsigned char>(v & 0xFF);
-    p[1] = static_cast<unsigned char>((v >> 8) & 0xFF);
-}
-
-inline void PutU32(unsigned char* p, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<unsigned char>((v >> (8 * i)) & 0xFF);
-}
-
-inline std::uint32_t GetU32(const unsigned char* p)
-{
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
+using DbaseRecords::PutU32;
 
 // The "%d:%d:%f%2s" scan of a time text: number of items read.
 int ScanTime(const char* text, int& hour, int& minute, float& seconds, char suffix[3])
@@ -108,80 +91,6 @@ bool ContainsIgnoringCase(const char* text, const char* word)
 }
 
 } // namespace
-
-// ---------------------------------------------------------------------------
-// CDbfFieldDefinition
-
-CDbfFieldDefinition::CDbfFieldDefinition(const char* name, char type, unsigned char length,
-                                         unsigned char decimals)
-    : m_Type(type), m_Length(length), m_Decimals(decimals), m_Offset(0)
-{
-    const std::string strName(name ? name : "");
-    PELVAN_ASSERT(strName.length() <= 10);
-    std::memset(m_Name, 0, sizeof(m_Name));
-    for (std::size_t i = 0; i < strName.length() && i < 10; ++i)
-        m_Name[i] = strName[i] == ' ' ? '_' : strName[i];
-}
-
-CDbfFieldDefinition::CDbfFieldDefinition(const unsigned char* descriptor)
-    : m_Type(static_cast<char>(descriptor[11])), m_Length(descriptor[16]), m_Decimals(descriptor[17]),
-      m_Offset(0)
-{
-    std::memcpy(m_Name, descriptor, 11);
-    m_Name[10] = '\0';
-}
-
-void CDbfFieldDefinition::ToDescriptor(unsigned char* descriptor) const
-{
-    std::memset(descriptor, 0, 32);
-    std::memcpy(descriptor, m_Name, strnlen(m_Name, 10));
-    descriptor[11] = static_cast<unsigned char>(m_Type);
-    descriptor[16] = m_Length;
-    descriptor[17] = m_Decimals;
-}
-
-// ---------------------------------------------------------------------------
-// CDbfFieldDefinitions
-
-CDbfFieldDefinitions::CDbfFieldDefinitions() : m_RecordLength(1) {}
-
-CDbfFieldDefinitions::~CDbfFieldDefinitions()
-{
-    Clear();
-}
-
-void CDbfFieldDefinitions::Clear()
-{
-    for (CDbfFieldDefinition* field : m_Fields)
-        delete field;
-    m_Fields.clear();
-    m_RecordLength = 1;
-}
-
-void CDbfFieldDefinitions::AddField(int index, CDbfFieldDefinition* definition)
-{
-    if (!definition)
-        return;
-    if (index != -1 && index != size())
-        CProgramLog(__LINE__, __FILE__).LogAndAssert("Incorrect index in AddField()");
-    definition->SetOffset(static_cast<unsigned short>(m_RecordLength > 0xFFFF ? 0xFFFF : m_RecordLength));
-    m_RecordLength += definition->GetLength();
-    m_Fields.push_back(definition);
-}
-
-CDbfFieldDefinition* CDbfFieldDefinitions::GetField(int i) const
-{
-    if (static_cast<unsigned>(i) >= m_Fields.size())
-        return nullptr;
-    return m_Fields[static_cast<std::size_t>(i)];
-}
-
-void AddDbfFieldDefinition(CDbfFieldDefinitions& definitions, int index, const char* name, char type,
-                           int length, int decimals)
-{
-    definitions.AddField(index, new CDbfFieldDefinition(name, type, static_cast<unsigned char>(length),
-                                                        static_cast<unsigned char>(decimals)));
-}
 
 // ---------------------------------------------------------------------------
 // CDbfFile: construction and schema
@@ -294,24 +203,12 @@ bool CDbfFile::ReadBytes(QFile& file, qint64 position, void* data, qint64 length
 
 void CDbfFile::EncodeHeader(unsigned char* bytes) const
 {
-    bytes[0] = m_Header.version;
-    bytes[1] = m_Header.year;
-    bytes[2] = m_Header.month;
-    bytes[3] = m_Header.day;
-    PutU32(bytes + 4, m_Header.recordCount);
-    PutU16(bytes + 8, m_Header.headerLength);
-    PutU16(bytes + 10, m_Header.recordLength);
+    DbaseRecords::EncodeHeader(m_Header, bytes);
 }
 
 void CDbfFile::DecodeHeader(const unsigned char* bytes)
 {
-    m_Header.version = bytes[0];
-    m_Header.year = bytes[1];
-    m_Header.month = bytes[2];
-    m_Header.day = bytes[3];
-    m_Header.recordCount = GetU32(bytes + 4);
-    m_Header.headerLength = static_cast<std::uint16_t>(bytes[8] | (bytes[9] << 8));
-    m_Header.recordLength = static_cast<std::uint16_t>(bytes[10] | (bytes[11] << 8));
+    DbaseRecords::DecodeHeader(bytes, m_Header);
 }
 
 void CDbfFile::PutTodayIntoHeader()
@@ -1314,13 +1211,7 @@ bool CDbfFile::ConvertTable()
     header.recordLength = static_cast<std::uint16_t>(newLength);
 
     std::vector<unsigned char> head(static_cast<std::size_t>(header.headerLength), 0);
-    head[0] = header.version;
-    head[1] = header.year;
-    head[2] = header.month;
-    head[3] = header.day;
-    PutU32(head.data() + 4, header.recordCount);
-    PutU16(head.data() + 8, header.headerLength);
-    PutU16(head.data() + 10, header.recordLength);
+    DbaseRecords::EncodeHeader(header, head.data());
     for (int i = 0; i < newCount; ++i)
         m_pExpectedDefinitions->GetField(i)->ToDescriptor(head.data() + 32 + 32 * i);
     head[head.size() - 1] = kTerminator;

@@ -16,6 +16,7 @@
 // Failures are a false result and a last-error code (see the enum).
 
 #include "core/Field/Files/SG_DoubleFormatter.h"
+#include "libs/records/DbaseRecords.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -25,62 +26,8 @@
 #include <string>
 #include <vector>
 
-// One column: name (at most 10 characters), type letter C, N or D, length in
-// bytes, decimals of an N column and its offset in the record (the first
-// column sits at 1, after the deletion flag).
-class CDbfFieldDefinition
-{
-public:
-    // Spaces in the name become '_'; a name longer than 10 characters is cut.
-    CDbfFieldDefinition(const char* name, char type, unsigned char length, unsigned char decimals);
-    // From a 32-byte field descriptor of a file, taken as stored.
-    explicit CDbfFieldDefinition(const unsigned char* descriptor);
-
-    const char* GetName() const { return m_Name; }
-    char GetType() const { return m_Type; }
-    unsigned char GetLength() const { return m_Length; }
-    unsigned char GetDecimals() const { return m_Decimals; }
-    unsigned short GetOffset() const { return m_Offset; }
-    void SetOffset(unsigned short offset) { m_Offset = offset; }
-
-    // The 32-byte descriptor of this column.
-    void ToDescriptor(unsigned char* descriptor) const;
-
-private:
-    char m_Name[11];
-    char m_Type;
-    unsigned char m_Length;
-    unsigned char m_Decimals;
-    unsigned short m_Offset;
-};
-
-// A table's column list with offsets and the record length.
-class CDbfFieldDefinitions
-{
-public:
-    CDbfFieldDefinitions();
-    virtual ~CDbfFieldDefinitions();
-    CDbfFieldDefinitions(const CDbfFieldDefinitions&) = delete;
-    CDbfFieldDefinitions& operator=(const CDbfFieldDefinitions&) = delete;
-
-    // Takes ownership. index -1 appends; any other index must be the count.
-    void AddField(int index, CDbfFieldDefinition* definition);
-    int size() const { return static_cast<int>(m_Fields.size()); }
-    int GetCount() const { return size(); }
-    // Null when i is not below the count.
-    CDbfFieldDefinition* GetField(int i) const;
-    int GetRecordLength() const { return m_RecordLength; }
-    // Deletes every column (record length back to 1).
-    void Clear();
-
-private:
-    std::vector<CDbfFieldDefinition*> m_Fields;
-    int m_RecordLength;
-};
-
-void AddDbfFieldDefinition(CDbfFieldDefinitions& definitions, int index, const char* name, char type,
-                           int length, int decimals);
-
+// The column definitions and the header's bytes are the records library's
+// (libs/records/DbaseRecords.h).
 class CDbfFile
 {
 public:
@@ -192,15 +139,7 @@ public:
     bool ConvertTable();
 
 protected:
-    struct SHeader {
-        unsigned char version;
-        unsigned char year;
-        unsigned char month;
-        unsigned char day;
-        std::uint32_t recordCount;
-        std::uint16_t headerLength;
-        std::uint16_t recordLength;
-    };
+    typedef DbaseRecords::SHeader SHeader;
 
     bool ReadHeader();
     bool ReadFieldDefinitions();

@@ -8,11 +8,8 @@
 #include "utilities/ProgramLog.h"
 
 #include <QFileInfo>
-#include <QtEndian>
 
-#include <algorithm>
 #include <chrono>
-#include <cfloat>
 #include <cstring>
 #include <string>
 
@@ -21,41 +18,12 @@ std::atomic<int> CShapeFileGroup::s_FlushingInstanceID(0);
 
 namespace {
 
-const int kHeaderBytes = 100;
+using ShapeRecords::kHeaderBytes;
+using ShapeRecords::GetBig32;
 
 std::string Native(const QString& path)
 {
     return path.toLocal8Bit().toStdString();
-}
-
-void PutBig(unsigned char* at, int value)
-{
-    qToBigEndian<qint32>(value, at);
-}
-
-void PutLittle(unsigned char* at, int value)
-{
-    qToLittleEndian<qint32>(value, at);
-}
-
-void PutDouble(unsigned char* at, double value)
-{
-    quint64 bits;
-    std::memcpy(&bits, &value, sizeof(bits));
-    qToLittleEndian<quint64>(bits, at);
-}
-
-double GetDouble(const unsigned char* at)
-{
-    const quint64 bits = qFromLittleEndian<quint64>(at);
-    double value;
-    std::memcpy(&value, &bits, sizeof(value));
-    return value;
-}
-
-int GetBig(const unsigned char* at)
-{
-    return qFromBigEndian<qint32>(at);
 }
 
 bool ReadAt(QFile& file, qint64 position, void* data, qint64 length)
@@ -72,101 +40,6 @@ const int kHeaderTailBytes = kHeaderBytes - kHeaderTailOffset;
 } // namespace
 
 // ---------------------------------------------------------------------------
-// Bounding box
-
-void CShapeBoundingBox::Reset()
-{
-    m_XMin = m_YMin = m_ZMin = m_MMin = DBL_MAX;
-    m_XMax = m_YMax = m_ZMax = m_MMax = -DBL_MAX;
-}
-
-namespace {
-
-void ExtendRange(double v, double& low, double& high)
-{
-    if (v < low)
-        low = v;
-    if (v > high)
-        high = v;
-}
-
-} // namespace
-
-void CShapeBoundingBox::ExtendX(double v)
-{
-    ExtendRange(v, m_XMin, m_XMax);
-}
-
-void CShapeBoundingBox::ExtendY(double v)
-{
-    ExtendRange(v, m_YMin, m_YMax);
-}
-
-void CShapeBoundingBox::ExtendZ(double v)
-{
-    ExtendRange(v, m_ZMin, m_ZMax);
-}
-
-void CShapeBoundingBox::ExtendM(double v)
-{
-    ExtendRange(v, m_MMin, m_MMax);
-}
-
-// A range that nothing has widened yet is written as 0 to 0, the box of an
-// empty shapefile, not as the +/-1.8e308 it starts from.
-namespace {
-
-void PutRange(unsigned char* low, unsigned char* high, double min, double max)
-{
-    const bool empty = min > max;
-    PutDouble(low, empty ? 0.0 : min);
-    PutDouble(high, empty ? 0.0 : max);
-}
-
-} // namespace
-
-void CShapeBoundingBox::PutXY(unsigned char* b) const
-{
-    if (m_XMin > m_XMax || m_YMin > m_YMax) {
-        PutRange(b, b + 16, 1.0, 0.0);
-        PutRange(b + 8, b + 24, 1.0, 0.0);
-        return;
-    }
-    PutRange(b, b + 16, m_XMin, m_XMax);
-    PutRange(b + 8, b + 24, m_YMin, m_YMax);
-}
-
-void CShapeBoundingBox::PutZ(unsigned char* b) const
-{
-    PutRange(b, b + 8, m_ZMin, m_ZMax);
-}
-
-void CShapeBoundingBox::PutM(unsigned char* b) const
-{
-    PutRange(b, b + 8, m_MMin, m_MMax);
-}
-
-void CShapeBoundingBox::GetXY(const unsigned char* b)
-{
-    m_XMin = GetDouble(b);
-    m_YMin = GetDouble(b + 8);
-    m_XMax = GetDouble(b + 16);
-    m_YMax = GetDouble(b + 24);
-}
-
-void CShapeBoundingBox::GetZ(const unsigned char* b)
-{
-    m_ZMin = GetDouble(b);
-    m_ZMax = GetDouble(b + 8);
-}
-
-void CShapeBoundingBox::GetM(const unsigned char* b)
-{
-    m_MMin = GetDouble(b);
-    m_MMax = GetDouble(b + 8);
-}
-
-// ---------------------------------------------------------------------------
 // Headers
 
 bool CShapeFileHeaderIO::ReadHeader()
@@ -176,36 +49,9 @@ bool CShapeFileHeaderIO::ReadHeader()
     unsigned char b[kHeaderBytes];
     if (!ReadAt(*m_pFile, 0, b, kHeaderBytes))
         return false;
-    m_Header.m_FileCode = GetBig(b);
-    m_Header.m_FileLength = GetBig(b + 24);
-    m_Header.m_Version = qFromLittleEndian<qint32>(b + 28);
-    m_Header.m_ShapeType = qFromLittleEndian<qint32>(b + 32);
-    m_Header.m_Box.GetXY(b + 36);
-    m_Header.m_Box.GetZ(b + 68);
-    m_Header.m_Box.GetM(b + 84);
-    m_Header.m_bRead = true;
+    ShapeRecords::DecodeHeader(b, m_Header);
     return true;
 }
-
-namespace {
-
-// The header as the writers store it; Z and M ranges only for tracking
-// groups (0.0, all zero bytes, otherwise).
-void EncodeHeader(const CShapeFileHeader& header, bool tracking, unsigned char* b)
-{
-    std::memset(b, 0, kHeaderBytes);
-    PutBig(b, kShapeFileCode);
-    PutBig(b + 24, header.m_FileLength);
-    PutLittle(b + 28, kShapeFileVersion);
-    PutLittle(b + 32, header.m_ShapeType);
-    header.m_Box.PutXY(b + 36);
-    if (tracking) {
-        header.m_Box.PutZ(b + 68);
-        header.m_Box.PutM(b + 84);
-    }
-}
-
-} // namespace
 
 bool CShapeFileHeaderIO::WriteAt(qint64 position, const void* data, qint64 length)
 {
@@ -236,14 +82,14 @@ bool CShapeFileHeaderIO::CutTo(qint64 size)
 bool CShapeFileHeaderIO::WriteHeader()
 {
     unsigned char b[kHeaderBytes];
-    EncodeHeader(m_Header, m_bTracking, b);
+    ShapeRecords::EncodeHeader(m_Header, m_bTracking, b);
     return WriteAt(0, b, kHeaderBytes);
 }
 
 bool CShapeFileHeaderIO::UpdateHeader()
 {
     unsigned char b[kHeaderBytes];
-    EncodeHeader(m_Header, m_bTracking, b);
+    ShapeRecords::EncodeHeader(m_Header, m_bTracking, b);
     return WriteAt(kHeaderTailOffset, b + kHeaderTailOffset, kHeaderTailBytes);
 }
 
@@ -269,14 +115,12 @@ bool CShpFile::AppendRecord(CShxFile& shx, int contentWords)
     const qint64 shpEnd = m_End;
     const qint64 shxEnd = shx.End();
     // The record header goes in front of the content already in the buffer.
-    unsigned char* bytes = reinterpret_cast<unsigned char*>(m_Buffer.data());
-    PutBig(bytes, m_NextRecordNumber);
-    PutBig(bytes + 4, contentWords);
-    unsigned char index[8];
-    PutBig(index, static_cast<int>(shpEnd / 2));
-    PutBig(index + 4, contentWords);
+    std::uint8_t* bytes = m_Buffer.data();
+    ShapeRecords::EncodeRecordHead(bytes, m_NextRecordNumber, contentWords);
+    std::uint8_t index[8];
+    ShapeRecords::EncodeIndexEntry(index, static_cast<int>(shpEnd / 2), contentWords);
     // The record before the index entry that points at it.
-    if (!Append(bytes, m_Buffer.size())) {
+    if (!Append(bytes, static_cast<qint64>(m_Buffer.size()))) {
         CutTo(shpEnd);
         return false;
     }
@@ -307,148 +151,18 @@ bool CShpFile::UndoLastRecord(CShxFile& shx)
     return ok;
 }
 
-bool CShpFile::FillPointRecord(int shapeType, const C2DPosition& point, const STrackingAttributes* za)
-{
-    const bool z = shapeType == eShapePointZ;
-    const int contentWords = z ? 18 : 10;
-    m_Buffer.resize(8 + contentWords * 2);
-    unsigned char* b = reinterpret_cast<unsigned char*>(m_Buffer.data()) + 8;
-    PutLittle(b, shapeType);
-    PutDouble(b + 4, point.GetX());
-    PutDouble(b + 12, point.GetY());
-    if (z) {
-        PutDouble(b + 20, za ? za->m_Z : 0.0);
-        PutDouble(b + 28, za ? za->m_M : 0.0);
-    }
-    return true;
-}
-
-bool CShpFile::FillPolyRecord(int shapeType, C2DPosition* points, std::size_t n, STrackingAttributes** za,
-                              std::size_t zaCount)
-{
-    const bool tracking = shapeType == eShapePolyLineZ || shapeType == eShapePolygonZ;
-    if ((shapeType == eShapePolygon || shapeType == eShapePolygonZ) && !IsClockwise(points, n)) {
-        std::reverse(points, points + n);
-        if (tracking && za)
-            std::reverse(za, za + zaCount);
-    }
-    if (tracking && (!za || n != zaCount)) {
-        PelvanAssertFailed("pCoordArray->size() == pTrackingAttributesArray->size()", __FILE__, __LINE__);
-        CProgramLog::Log(eLogWarning, "Number of points in 2DPositionVector not the same as the number in TrackingAttributesArray");
-        return false;
-    }
-    // The largest record the format can describe in its 32-bit word counts.
-    if (n > 0x3FFFFFFu / (tracking ? 16 : 8))
-        return false;
-    const int parts = 1;
-    const int contentWords =
-        tracking ? 2 * parts + 16 * static_cast<int>(n) + 38 : 2 * parts + 8 * static_cast<int>(n) + 22;
-
-    CShapeBoundingBox box;
-    for (std::size_t i = 0; i < n; ++i)
-        box.Extend(points[i]);
-    if (tracking) {
-        for (std::size_t i = 0; i < n; ++i) {
-            box.ExtendZ(za[i] ? za[i]->m_Z : 0.0);
-            box.ExtendM(za[i] ? za[i]->m_M : 0.0);
-        }
-    }
-
-    m_Buffer.resize(8 + contentWords * 2);
-    unsigned char* b = reinterpret_cast<unsigned char*>(m_Buffer.data()) + 8;
-    PutLittle(b, shapeType);
-    box.PutXY(b + 4);
-    PutLittle(b + 36, parts);
-    PutLittle(b + 40, static_cast<int>(n));
-    PutLittle(b + 44, 0);
-    unsigned char* at = b + 48;
-    for (std::size_t i = 0; i < n; ++i) {
-        PutDouble(at, points[i].GetX());
-        PutDouble(at + 8, points[i].GetY());
-        at += 16;
-    }
-    if (tracking) {
-        box.PutZ(at);
-        at += 16;
-        for (std::size_t i = 0; i < n; ++i) {
-            PutDouble(at, za[i] ? za[i]->m_Z : 0.0);
-            at += 8;
-        }
-        box.PutM(at);
-        at += 16;
-        for (std::size_t i = 0; i < n; ++i) {
-            PutDouble(at, za[i] ? za[i]->m_M : 0.0);
-            at += 8;
-        }
-    }
-    return true;
-}
-
 bool CShpFile::WriteRecord(CShxFile& shx, int shapeType, C2DPosition* points, std::size_t n,
                            STrackingAttributes** za, std::size_t zaCount)
 {
     bool filled = false;
     if (IsPointShapeType(shapeType))
-        filled = n > 0 && FillPointRecord(shapeType, points[0], za && zaCount > 0 ? za[0] : nullptr);
+        filled = n > 0 && ShapeRecords::EncodePointRecord(m_Buffer, shapeType, points[0], za && zaCount > 0 ? za[0] : nullptr);
     else if (IsPolyShapeType(shapeType))
-        filled = FillPolyRecord(shapeType, points, n, za, zaCount);
+        filled = ShapeRecords::EncodePolyRecord(m_Buffer, shapeType, points, n, za, zaCount);
     if (!filled)
         return false;
     const int contentWords = static_cast<int>((m_Buffer.size() - 8) / 2);
     return AppendRecord(shx, contentWords);
-}
-
-// ---------------------------------------------------------------------------
-// Ring orientation
-
-bool IsClockwise(const C2DPositionVector& points)
-{
-    return IsClockwise(points.data(), points.size());
-}
-
-bool IsClockwise(const C2DPosition* points, std::size_t n)
-{
-    if (n < 3)
-        return true;
-    // The lowest vertex, the rightmost among equally low ones: the turn there
-    // has the ring's orientation.
-    std::size_t k = 0;
-    for (std::size_t i = 1; i < n; ++i) {
-        const C2DPosition& p = points[i];
-        const C2DPosition& low = points[k];
-        if (p.GetY() < low.GetY() || (p.GetY() == low.GetY() && p.GetX() > low.GetX()))
-            k = i;
-    }
-    const C2DPosition& low = points[k];
-    // Its nearest neighbours that differ from it: repeats of the vertex (a
-    // closed ring's last point, a vehicle standing still) decide nothing.
-    std::size_t prev = (k + n - 1) % n;
-    while (prev != k && points[prev] == low)
-        prev = (prev + n - 1) % n;
-    std::size_t next = (k + 1) % n;
-    while (next != k && points[next] == low)
-        next = (next + 1) % n;
-    if (prev != k && next != k) {
-        const double dx0 = points[prev].GetX() - low.GetX();
-        const double dy0 = points[prev].GetY() - low.GetY();
-        const double dx1 = points[next].GetX() - low.GetX();
-        const double dy1 = points[next].GetY() - low.GetY();
-        // Twice the signed area of (prev, low, next): positive anticlockwise.
-        const double cross = dx1 * dy0 - dx0 * dy1;
-        if (cross != 0.0)
-            return cross < 0.0;
-    }
-    // No turn there (a spike or a straight ring): the ring's signed area,
-    // each vertex's X taken from the first vertex times the rise between its
-    // neighbours (the shoelace sum in differences).
-    const double x0 = points[0].GetX();
-    double sum = 0.0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const C2DPosition& before = points[(i + n - 1) % n];
-        const C2DPosition& after = points[(i + 1) % n];
-        sum += (points[i].GetX() - x0) * (after.GetY() - before.GetY());
-    }
-    return sum <= 0.0;
 }
 
 // ---------------------------------------------------------------------------
@@ -655,7 +369,7 @@ bool CShapeFileGroup::ReconcileCounts(int& shapeCount)
         } else {
             unsigned char last[8];
             if (ReadAt(m_ShxHandle, shxSize - 8, last, 8)) {
-                const qint64 end = static_cast<qint64>(GetBig(last)) * 2 + 8 + static_cast<qint64>(GetBig(last + 4)) * 2;
+                const qint64 end = static_cast<qint64>(GetBig32(last)) * 2 + 8 + static_cast<qint64>(GetBig32(last + 4)) * 2;
                 indexGood = end == shpSize;
             }
         }
@@ -699,12 +413,11 @@ bool CShapeFileGroup::RebuildIndex(int& shapeCount)
         unsigned char head[8];
         if (!ReadAt(m_ShpHandle, at, head, 8))
             break;
-        const qint64 words = GetBig(head + 4);
+        const qint64 words = GetBig32(head + 4);
         if (words < 2 || at + 8 + words * 2 > shpSize)
             break;
         unsigned char entry[8];
-        PutBig(entry, static_cast<int>(at / 2));
-        PutBig(entry + 4, static_cast<int>(words));
+        ShapeRecords::EncodeIndexEntry(entry, static_cast<int>(at / 2), static_cast<int>(words));
         index.append(reinterpret_cast<const char*>(entry), 8);
         at += 8 + words * 2;
         ++count;
@@ -735,7 +448,7 @@ bool CShapeFileGroup::TrimShapes(int count)
     unsigned char entry[8];
     if (!ReadAt(m_ShxHandle, kHeaderBytes + static_cast<qint64>(count) * 8, entry, 8))
         return false;
-    const qint64 shpEnd = static_cast<qint64>(GetBig(entry)) * 2;
+    const qint64 shpEnd = static_cast<qint64>(GetBig32(entry)) * 2;
     if (shpEnd < kHeaderBytes || shpEnd > m_ShpHandle.size())
         return false;
     m_pShpFile->Header().m_FileLength = static_cast<int>(shpEnd / 2);

@@ -29,7 +29,8 @@
 // kFlushWaitLimitMs logs it and goes ahead, so the logging threads never
 // stall behind a slow card.
 
-#include <QByteArray>
+#include "libs/records/ShapeRecords.h"
+
 #include <QFile>
 #include <QString>
 
@@ -38,110 +39,6 @@
 #include <vector>
 
 class CDbfFile;
-
-class C2DPosition
-{
-public:
-    C2DPosition() : m_X(0.0), m_Y(0.0) {}
-    C2DPosition(double x, double y) : m_X(x), m_Y(y) {}
-    void SetX(double x) { m_X = x; }
-    void SetY(double y) { m_Y = y; }
-    double GetX() const { return m_X; }
-    double GetY() const { return m_Y; }
-    bool operator==(const C2DPosition& o) const { return m_X == o.m_X && m_Y == o.m_Y; }
-    bool operator!=(const C2DPosition& o) const { return !(*this == o); }
-
-private:
-    double m_X;
-    double m_Y;
-};
-
-typedef std::vector<C2DPosition> C2DPositionVector;
-
-// Z, then M of one point of a tracking group.
-struct STrackingAttributes {
-    double m_Z;
-    double m_M;
-};
-
-typedef std::vector<STrackingAttributes*> CTrackingAttributesArray;
-
-class CShapeBoundingBox
-{
-public:
-    CShapeBoundingBox() { Reset(); }
-    void Reset();
-    bool IsEmpty() const { return m_XMin > m_XMax; }
-    void ExtendX(double v);
-    void ExtendY(double v);
-    void ExtendZ(double v);
-    void ExtendM(double v);
-    void Extend(const C2DPosition& p)
-    {
-        ExtendX(p.GetX());
-        ExtendY(p.GetY());
-    }
-    // Little-endian doubles into (or out of) a byte buffer: X min, Y min,
-    // X max, Y max (32 bytes); Z min, Z max (16); M min, M max (16).
-    void PutXY(unsigned char* bytes) const;
-    void PutZ(unsigned char* bytes) const;
-    void PutM(unsigned char* bytes) const;
-    void GetXY(const unsigned char* bytes);
-    void GetZ(const unsigned char* bytes);
-    void GetM(const unsigned char* bytes);
-
-    double m_XMin, m_XMax, m_YMin, m_YMax, m_ZMin, m_ZMax, m_MMin, m_MMax;
-};
-
-// Shape type codes as the files store them (ESRI numbering).
-enum EShapeType {
-    eShapeNull = 0,
-    eShapePoint = 1,
-    eShapePolyLine = 3,
-    eShapePolygon = 5,
-    eShapeMultiPoint = 8,
-    eShapePointZ = 11,
-    eShapePolyLineZ = 13,
-    eShapePolygonZ = 15,
-    eShapeMultiPointZ = 18,
-    eShapePointM = 21,
-    eShapePolyLineM = 23,
-    eShapePolygonM = 25,
-    eShapeMultiPointM = 28
-};
-
-// The first word of every .shp and .shx, and the version they carry.
-const int kShapeFileCode = 9994;
-const int kShapeFileVersion = 1000;
-
-inline bool IsPointShapeType(int type)
-{
-    return type == eShapePoint || type == eShapePointZ;
-}
-inline bool IsPolyShapeType(int type)
-{
-    return type == eShapePolyLine || type == eShapePolygon || type == eShapePolyLineZ || type == eShapePolygonZ;
-}
-// Types whose records carry Z and M for every point.
-inline bool IsTrackingShapeType(int type)
-{
-    return type == eShapePointZ || type == eShapePolyLineZ || type == eShapePolygonZ;
-}
-
-class CShapeFileHeader
-{
-public:
-    CShapeFileHeader()
-        : m_FileCode(kShapeFileCode), m_FileLength(50), m_Version(kShapeFileVersion), m_ShapeType(0), m_bRead(false)
-    {
-    }
-    int m_FileCode;
-    int m_FileLength; // 16-bit words, header included
-    int m_Version;
-    int m_ShapeType;
-    CShapeBoundingBox m_Box;
-    bool m_bRead;
-};
 
 // Shared by the .shp and .shx writers: one 100-byte header, and the end of
 // the file as this writer has made it (appends go there, no size is asked).
@@ -204,25 +101,15 @@ public:
     bool UndoLastRecord(CShxFile& shx);
 
 private:
-    bool FillPointRecord(int shapeType, const C2DPosition& point, const STrackingAttributes* za);
-    bool FillPolyRecord(int shapeType, C2DPosition* points, std::size_t n, STrackingAttributes** za,
-                        std::size_t zaCount);
     bool AppendRecord(CShxFile& shx, int contentWords);
 
     int m_NextRecordNumber;
-    QByteArray m_Buffer; // reused record image
+    std::vector<std::uint8_t> m_Buffer; // reused record image
     qint64 m_LastShpEnd = -1;
     qint64 m_LastShxEnd = -1;
     int m_LastContentWords = 0;
 };
 
-// Orientation of a ring: true when clockwise (or degenerate: no area).
-// Decided at the lowest (then rightmost) vertex by the turn to its nearest
-// distinct neighbours, computed from coordinate differences so that the
-// small steps of a recorded boundary far from (0, 0) are not lost to
-// rounding; a ring without such a turn falls back to its signed area.
-bool IsClockwise(const C2DPositionVector& points);
-bool IsClockwise(const C2DPosition* points, std::size_t n);
 
 class CShapeFileGroup
 {

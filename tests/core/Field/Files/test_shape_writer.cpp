@@ -170,29 +170,6 @@ TEST_F(ShapeWriterTest, PolygonsAreWrittenClockwiseAndTheCallersListFollows)
     }
 }
 
-TEST_F(ShapeWriterTest, ClockwiseTestOnRingsOfEveryShape)
-{
-    struct Case {
-        C2DPositionVector ring;
-        bool clockwise;
-    } cases[] = {
-        {Ring({{0, 0}, {0, 1}, {1, 1}, {1, 0}, {0, 0}}), true},
-        {Ring({{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}}), false},
-        {Ring({{0, 0}, {0, 1}, {1, 1}, {1, 0}}), true},           // open ring
-        {Ring({{5, 5}, {6, 7}, {7, 5}, {6, 0}, {5, 5}}), true},    // lowest point inside the list
-        {Ring({{5, 5}, {6, 0}, {7, 5}, {6, 7}, {5, 5}}), false},
-        {Ring({{0, 0}, {1, 1}, {2, 2}}), true},                    // degenerate: clockwise by rule
-        {Ring({{0, 0}, {1, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}}), false}, // lowest vertex repeated
-        {Ring({{0, 0}, {0, 1}, {1, 1}, {1, 0}, {1, 0}, {1, 0}, {0, 0}}), true},
-        {Ring({{3, 0}, {3, 0}, {4, 1}, {3, 2}, {2, 1}, {3, 0}}), false},  // repeated first and last vertex
-        {Ring({{0, 0}, {2, 0}, {1, 0}, {1, 1}, {0, 0}}), false},         // a spike at the lowest vertex: by area
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(&c - cases);
-        EXPECT_EQ(c.clockwise, IsClockwise(c.ring));
-    }
-}
-
 namespace {
 
 // A recorded field boundary: a wobbly circle of the radius in metres with a

@@ -1,5 +1,5 @@
-#ifndef PLUGINS_STEERLINE_STEERINGPACKET_H
-#define PLUGINS_STEERLINE_STEERINGPACKET_H
+#ifndef LIBS_RECORDS_STEERINGPACKET_H
+#define LIBS_RECORDS_STEERINGPACKET_H
 
 // The steering controller's packets, free of threads and locks so that they
 // can be tested and fuzzed on their own.

@@ -1,6 +1,6 @@
-#include "plugins/Steerline/SteeringPathPacket.h"
+#include "libs/records/SteeringPathPacket.h"
 
-#include "plugins/Steerline/SteeringPacket.h"
+#include "libs/records/SteeringPacket.h"
 
 #include <cstring>
 
@@ -31,7 +31,7 @@ int Signed16(const std::uint8_t* at)
 
 } // namespace
 
-std::size_t MakeNewSwath(std::uint8_t* out, const SSwathBySwathInit& swath, bool freeForm)
+std::size_t MakeNewSwath(std::uint8_t* out, const FPL_NewSwathData& swath, bool freeForm)
 {
     const std::size_t n = kNewSwathPacketSize;
     const bool forced = swath.shape == eTransferShapeNone;
@@ -44,7 +44,7 @@ std::size_t MakeNewSwath(std::uint8_t* out, const SSwathBySwathInit& swath, bool
     return n;
 }
 
-std::size_t MakeSwathSection(std::uint8_t* out, const SSwathSectionDefinition& section)
+std::size_t MakeSwathSection(std::uint8_t* out, const FPL_NewSectionData& section)
 {
     if (section.sectionCount < 1 || section.sectionCount > kFPLSectionPoints)
         return 0;
@@ -62,7 +62,7 @@ std::size_t MakeSwathSection(std::uint8_t* out, const SSwathSectionDefinition& s
     return n;
 }
 
-std::size_t MakeNewPivot(std::uint8_t* out, const SPivotPatternDefinition& pivot)
+std::size_t MakeNewPivot(std::uint8_t* out, const FPL_NewPivotData& pivot)
 {
     const std::size_t n = kNewPivotPacketSize;
     StartPathPacket(out, n, kPatternPivot);

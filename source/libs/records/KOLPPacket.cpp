@@ -1,8 +1,6 @@
-#include "core/Receiver/KOLPPacket.h"
+#include "libs/records/KOLPPacket.h"
 
-#include "utilities/ProgramLog.h"
-
-#include <Qt>
+#include "libs/records/RecordLog.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -104,20 +102,6 @@ bool Frame(const std::uint8_t* packet, std::size_t size, std::vector<std::uint8_
     return true;
 }
 
-int RemoteKeyCode(int qtKey)
-{
-    switch (qtKey) {
-    case Qt::Key_Escape: return 4;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return 0;
-    case Qt::Key_Left: return 8;
-    case Qt::Key_Up: return 1;
-    case Qt::Key_Right: return 3;
-    case Qt::Key_Down: return 2;
-    default: return -1;
-    }
-}
-
 void MakeRemoteKeyPacket(int code, std::vector<std::uint8_t>& out)
 {
     const std::uint8_t body[7] = {0x8C, 0x00, static_cast<std::uint8_t>(code), 0, 0, 0, 0};
@@ -203,8 +187,8 @@ std::size_t CPacketAssembler::Append(const std::uint8_t* bytes, std::size_t coun
     const std::size_t taken = std::min(room, count);
     if (taken < count) {
         if (m_overrun == 0)
-            CProgramLog::Log(eLogWarning, "KOLP receive buffer full (%d bytes): dropping received data",
-                             static_cast<int>(kMaxPendingBytes));
+            Records::Log(3, "KOLP receive buffer full (%d bytes): dropping received data",
+                         static_cast<int>(kMaxPendingBytes));
         m_overrun += count - taken;
     }
     m_receive.insert(m_receive.end(), bytes, bytes + taken);
@@ -289,8 +273,8 @@ bool CPacketAssembler::Assemble()
             // No DLE ETX within the longest packet: drop it and start again
             // at the next DLE.
             ++m_overlong;
-            CProgramLog::Log(eLogWarning, "KOLP packet 0x%02X longer than %d bytes dropped", m_packet[1],
-                             static_cast<int>(kMaxPacketSize));
+            Records::Log(3, "KOLP packet 0x%02X longer than %d bytes dropped", m_packet[1],
+                         static_cast<int>(kMaxPacketSize));
             ClearPacket();
             while (i < end && data[i] != kDLE)
                 ++i;

@@ -1,8 +1,8 @@
 // The steering packets: building, stuffing, assembly from any split of the
 // byte stream, sorting and the parameter replies.
 
-#include "core/Receiver/KOLPPacket.h"
-#include "plugins/Steerline/SteeringPacket.h"
+#include "libs/records/KOLPPacket.h"
+#include "libs/records/SteeringPacket.h"
 
 #include <gtest/gtest.h>
 

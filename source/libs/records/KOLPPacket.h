@@ -1,5 +1,5 @@
-#ifndef CORE_RECEIVER_KOLPPACKET_H
-#define CORE_RECEIVER_KOLPPACKET_H
+#ifndef LIBS_RECORDS_KOLPPACKET_H
+#define LIBS_RECORDS_KOLPPACKET_H
 
 // The KOLP wire format, free of threads and locks so that it can be tested
 // and fuzzed on its own.
@@ -86,10 +86,8 @@ void MakePacket(std::uint8_t id, const std::uint8_t* body, std::size_t bodySize,
 // bytes or longer than kMaxPacketSize.
 bool Frame(const std::uint8_t* packet, std::size_t size, std::vector<std::uint8_t>& out);
 
-// The remote-screen key code of a Qt key (Escape 4, Return/Enter 0, Left 8,
-// Up 1, Right 3, Down 2), or -1 for any other key.
-int RemoteKeyCode(int qtKey);
-// The 13-byte key packet for a code from RemoteKeyCode.
+// The 13-byte key packet for a remote-screen key code (the receiver's
+// numbering: 0 enter, 1 up, 2 down, 3 right, 4 escape, 8 left).
 void MakeRemoteKeyPacket(int code, std::vector<std::uint8_t>& out);
 // The 8-byte refresh packet.
 void MakeRemoteRefreshPacket(std::vector<std::uint8_t>& out);

@@ -1,13 +1,14 @@
-#ifndef PLUGINS_STEERLINE_STEERINGPATHPACKET_H
-#define PLUGINS_STEERLINE_STEERINGPATHPACKET_H
+#ifndef LIBS_RECORDS_STEERINGPATHPACKET_H
+#define LIBS_RECORDS_STEERINGPATHPACKET_H
 
 // The guidance path packets of the field-computer page (sub-id 0x4C, page
 // 1, command 0x17) and the controller's acknowledgements of them. Free of
 // threads, so that the byte layouts can be tested on their own. The
-// records are the guidance core's own (core/Guidance/SwathRecords.h); each
-// field is written in turn, big-endian, never the memory image.
+// records are the guidance path library's own (the guidance core hands them
+// on as they are: core/Guidance/SwathRecords.h); each field is written in
+// turn, big-endian, never the memory image.
 
-#include "core/Guidance/SwathRecords.h"
+#include "libs/fpl/guidance/FPLSwathTransfer.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -30,14 +31,14 @@ const std::size_t kSectionPacketMax = kSectionPacketBase + kSectionPacketPerPoin
 
 // The NewSwath packet (74 bytes) into out; FreeForm swaths other than a
 // forced resend (shape 255) take the FreeForm sub-command. Returns the size.
-std::size_t MakeNewSwath(std::uint8_t* out, const SSwathBySwathInit& swath, bool freeForm);
+std::size_t MakeNewSwath(std::uint8_t* out, const FPL_NewSwathData& swath, bool freeForm);
 // The section packet (26 + 24n bytes, out must hold kSectionPacketMax).
 // 0, nothing built, when the point count is below 1 or above what the
 // record holds.
-std::size_t MakeSwathSection(std::uint8_t* out, const SSwathSectionDefinition& section);
+std::size_t MakeSwathSection(std::uint8_t* out, const FPL_NewSectionData& section);
 // The pivot packet (122 bytes): the record's three points and radius, two
 // zero doubles.
-std::size_t MakeNewPivot(std::uint8_t* out, const SPivotPatternDefinition& pivot);
+std::size_t MakeNewPivot(std::uint8_t* out, const FPL_NewPivotData& pivot);
 
 // One acknowledgement of a path packet, read from a de-stuffed reply.
 struct SPatternAck

@@ -1,5 +1,5 @@
-#ifndef TESTS_CORE_RECEIVER_RECEIVERTESTPACKETS_H
-#define TESTS_CORE_RECEIVER_RECEIVERTESTPACKETS_H
+#ifndef TESTS_LIBS_RECORDS_RECEIVERTESTPACKETS_H
+#define TESTS_LIBS_RECORDS_RECEIVERTESTPACKETS_H
 
 // Binary packets of the receiver tests, built and summed by hand here,
 // independently of the code under test: KOLP reports in memory and on the

@@ -1,7 +1,7 @@
-#include "plugins/Steerline/SteeringPacket.h"
+#include "libs/records/SteeringPacket.h"
 
-#include "core/Receiver/KOLPPacket.h"
-#include "utilities/ProgramLog.h"
+#include "libs/records/KOLPPacket.h"
+#include "libs/records/RecordLog.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -11,7 +11,7 @@ namespace Steering {
 
 void BuildPacket(std::uint8_t* packet, std::size_t n, std::uint8_t sub, std::uint8_t page, std::uint8_t command)
 {
-    PELVAN_ASSERT(n >= kMinPacketSize);
+    RECORDS_ASSERT(n >= kMinPacketSize);
     if (packet == nullptr || n < 7)
         return;
     packet[0] = KOLP::kDLE;
@@ -144,7 +144,7 @@ std::size_t MakeDisplayVersion(std::uint8_t* out, float version)
     out[5] = 0x01;
     out[6] = 0x04;
     out[7] = 0x01;
-    PELVAN_ASSERT(version != kNullFloat);
+    RECORDS_ASSERT(version != kNullFloat);
     PutFloat(out + 8, version == kNullFloat ? 0.0f : version);
     std::memset(out + 12, 0, 8);
     InsertChecksum(out, 25);
@@ -158,11 +158,11 @@ std::size_t MakeNMEAOutput(std::uint8_t* out, std::uint32_t mask, std::uint32_t 
 
 std::size_t MakeTAPGet(std::uint8_t* out, const char* label)
 {
-    PELVAN_ASSERT(label != nullptr);
+    RECORDS_ASSERT(label != nullptr);
     if (label == nullptr)
         return 0;
     const std::size_t length = std::strlen(label);
-    PELVAN_ASSERT(length <= kMaxGetLabel);
+    RECORDS_ASSERT(length <= kMaxGetLabel);
     if (length == 0 || length > kMaxGetLabel)
         return 0;
     const std::size_t n = length + 10;
@@ -174,11 +174,11 @@ std::size_t MakeTAPGet(std::uint8_t* out, const char* label)
 
 std::size_t MakeTAPSet(std::uint8_t* out, const char* label, const char* value)
 {
-    PELVAN_ASSERT(label != nullptr);
+    RECORDS_ASSERT(label != nullptr);
     if (label == nullptr || value == nullptr)
         return 0;
     const std::size_t labelLength = std::strlen(label);
-    PELVAN_ASSERT(labelLength >= kMinSetLabel && labelLength <= kMaxSetLabel);
+    RECORDS_ASSERT(labelLength >= kMinSetLabel && labelLength <= kMaxSetLabel);
     const std::size_t valueLength = std::strlen(value);
     const std::size_t textLength = labelLength + 2 + valueLength;
     if (labelLength < kMinSetLabel || labelLength > kMaxSetLabel || textLength > kMaxSetText)
