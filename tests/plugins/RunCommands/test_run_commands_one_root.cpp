@@ -482,6 +482,11 @@ struct SOrder {
     std::vector<EDemo> demos;
 };
 
+void PrintTo(const SOrder& order, std::ostream* out)
+{
+    *out << order.name;
+}
+
 class RunCommandsOnOneRoot : public ::testing::TestWithParam<SOrder>
 {
 };
