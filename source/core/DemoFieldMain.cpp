@@ -7,8 +7,12 @@
 // the field also gets the A-B line its passes follow, named in the drive's
 // "# A-B line:" header, stored as the display stores a line the driver sets:
 // the field's first swath ("AB Line 1", selected when the field opens), with
-// the field's origin at its A point. A card that already holds a field is
-// left as it is, so whatever the driver did there stays.
+// the field's origin at its A point. A card that already holds fields is
+// left as it is, so whatever the driver did there stays, with one exception:
+// the demo field itself, made without the line (by a run without the drive,
+// or by a release that made it so), gets the line when it holds none and has
+// no origin far from the line's A point, so that the run commands sharing a
+// root each find the line they show.
 
 #include "core/Field/Field.h"
 #include "core/Field/Files/PelvanDbfFiles.h"
@@ -33,6 +37,8 @@ const char* const kFarm = "Demo Farm";
 const char* const kField = "Demo Field";
 const char* const kEvent = "Demo Event";
 const char* const kLineHeader = "# A-B line:";
+// A demo field whose origin lies within this of the line's A point takes the line.
+const double kNearMetres = 1000.0;
 
 int Usage()
 {
@@ -80,12 +86,18 @@ int main(int argc, char** argv)
         return 1;
 
     const QString data = CField::DataRoot();
-    if (!QDir(data).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+    const QString folder = data + "/" + kClient + "/" + kFarm + "/" + kField;
+    const bool fresh = QDir(data).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot);
+    if (!fresh && (argc < 2 || !QDir(folder + "/" + kEvent).exists())) {
         std::printf("Card: it holds fields already, left as they are\n");
         return 0;
     }
-    const QString folder = data + "/" + kClient + "/" + kFarm + "/" + kField;
-    if (!QDir().mkpath(folder + "/" + kEvent)) {
+    // Only what this run made is taken away again when it fails.
+    const auto undo = [&] {
+        if (fresh)
+            QDir(data + "/" + kClient).removeRecursively();
+    };
+    if (fresh && !QDir().mkpath(folder + "/" + kEvent)) {
         std::fprintf(stderr, "demo-field: cannot make %s\n", folder.toLocal8Bit().constData());
         return 1;
     }
@@ -100,7 +112,7 @@ int main(int argc, char** argv)
     InitDbfFieldDefinitions();
     if (Platform::Shell::Mount("/dev/hdc1", "/mnt/cardext") != 0 || !Platform::Card::IsReady()) {
         std::fprintf(stderr, "demo-field: the data card %s is not ready\n", Platform::Card::MountPoint().c_str());
-        QDir(data + "/" + kClient).removeRecursively();
+        undo();
         return 1;
     }
     FPL_ltp_set_origin(a);
@@ -108,6 +120,19 @@ int main(int argc, char** argv)
     SSwathLine line;
     line.lineData.resize(2);
     bool ok = field.Open(folder) && line.lineData[0].SetLLA(a, true) && line.lineData[1].SetLLA(b, true);
+    if (ok && !fresh) {
+        // The demo field from an earlier run: a line of its own, or an
+        // origin elsewhere (a receiver log of another place), stays.
+        field.OpenStoredSwaths();
+        CPosition origin;
+        const bool elsewhere = field.GetFieldOrigin(origin) && !(origin.DistanceTo(line.lineData[0]) < kNearMetres);
+        if (!field.GetSwathList().empty() || elsewhere) {
+            field.Close();
+            std::printf("Card: it holds the demo field already%s, left as it is\n",
+                        elsewhere ? " at another place (start on a new root for the drive's line)" : " with its lines");
+            return 0;
+        }
+    }
     if (ok) {
         line.length = line.lineData[0].DistanceTo(line.lineData[1]);
         line.dist1 = 0.0;
@@ -122,8 +147,8 @@ int main(int argc, char** argv)
     field.Close();
     if (!ok) {
         std::fprintf(stderr, "demo-field: the A-B line could not be stored in %s\n", folder.toLocal8Bit().constData());
-        // The card stays without fields, as it was.
-        QDir(data + "/" + kClient).removeRecursively();
+        // A card that had no fields stays without them.
+        undo();
         return 1;
     }
     return 0;

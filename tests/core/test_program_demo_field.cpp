@@ -195,9 +195,61 @@ TEST_F(DemoFieldProgram, ACardWithFieldsIsLeftAndABadDriveLeavesNoField)
     const std::vector<std::string> folders = {"Demo Client", "Demo Client/Demo Farm", "Demo Client/Demo Farm/Demo Field",
                                               "Demo Client/Demo Farm/Demo Field/Demo Event"};
     EXPECT_EQ(folders, Entries(Data()));
-    // A card with a field already: left as it is, drive or none.
-    ASSERT_EQ(0, RunTool(root, Quoted(PELVAN_DEMO_DRIVE)));
+    // Again without a drive: left as it is.
+    ASSERT_EQ(0, RunTool(root, ""));
     EXPECT_EQ(folders, Entries(Data()));
+}
+
+TEST_F(DemoFieldProgram, TheDemoFieldWithoutALineGetsTheDrivesLineAndOtherFieldsStay)
+{
+    const std::string field = root.path(kField);
+    const auto swathFiles = [&] {
+        std::vector<std::string> names;
+        for (const std::string& name : Entries(field))
+            if (name.rfind("Swaths", 0) == 0)
+                names.push_back(name);
+        return names;
+    };
+    // The demo field as a run without the drive left it, with an event's
+    // file of its own: it gets the line, the rest stays.
+    ASSERT_EQ(0, RunTool(root, ""));
+    std::ofstream(field + "/Demo Event/notes.txt") << "kept";
+    ASSERT_TRUE(swathFiles().empty());
+    ASSERT_EQ(0, RunTool(root, Quoted(PELVAN_DEMO_DRIVE)));
+    const std::vector<std::string> stored = swathFiles();
+    EXPECT_FALSE(stored.empty()) << "the line is stored";
+    EXPECT_EQ("kept", TempRoot::ReadFile(field + "/Demo Event/notes.txt"));
+    // A line is there: nothing more is stored.
+    const std::vector<std::string> before = Entries(Data());
+    ASSERT_EQ(0, RunTool(root, Quoted(PELVAN_DEMO_DRIVE)));
+    EXPECT_EQ(before, Entries(Data()));
+    ASSERT_EQ(0, Platform::Shell::Mount("/dev/hdc1", "/mnt/cardext"));
+    {
+        CField opened;
+        ASSERT_TRUE(opened.Open(QString::fromStdString(field)));
+        opened.OpenStoredSwaths();
+        EXPECT_EQ(1u, opened.GetSwathList().size());
+    }
+    Platform::Shell::Umount("/mnt/cardext", false);
+    FPL_ltp_clear_origin();
+
+    // The demo field with an origin far from the line (a receiver log of
+    // another place): left without the line.
+    std::filesystem::remove_all(Data());
+    ASSERT_EQ(0, RunTool(root, ""));
+    CPosition far;
+    ASSERT_TRUE(far.SetLLA(-33.86, 151.20, 40.0, true));
+    std::ofstream(field + "/" + CField::OriginFileName(far).toStdString()).close();
+    const std::vector<std::string> elsewhere = Entries(Data());
+    ASSERT_EQ(0, RunTool(root, Quoted(PELVAN_DEMO_DRIVE)));
+    EXPECT_EQ(elsewhere, Entries(Data()));
+
+    // Another field only: left as it is.
+    std::filesystem::remove_all(Data());
+    std::filesystem::create_directories(Data() + "/Client/Farm/North/Spring");
+    const std::vector<std::string> other = Entries(Data());
+    ASSERT_EQ(0, RunTool(root, Quoted(PELVAN_DEMO_DRIVE)));
+    EXPECT_EQ(other, Entries(Data()));
 }
 
 } // namespace

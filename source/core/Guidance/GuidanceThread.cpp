@@ -511,6 +511,7 @@ void CGuidanceThread::Compute()
 void CGuidanceThread::RunGuidanceStep(FPL_VehicleFix& state, FPL_GuidanceInfo& nav, bool guide)
 {
     FPL_ClearGuidanceInfo(&nav);
+    m_ShownCrossTrack = kFPLNullDouble;
     if (!guide) {
         // The library's vehicle is kept up to date, but it never founds the
         // plane from here: the field (or its first good fix) gives the origin.
@@ -532,12 +533,36 @@ void CGuidanceThread::RunGuidanceStep(FPL_VehicleFix& state, FPL_GuidanceInfo& n
         }
     }
 
-    if (Null(m_SteeringCrossTrack))
-        nav.LookAheadXTE = MeanCrossTrack(Null(nav.LookAheadXTE) ? kFPLNullDouble : -nav.LookAheadXTE);
-    else
-        nav.LookAheadXTE = m_SteeringCrossTrack;
     if (!Null(m_ImplementSteeringCrossTrack))
         nav.Spare0 = m_ImplementSteeringCrossTrack;
+    const bool fromController = !Null(m_SteeringCrossTrack);
+    if (fromController != m_bCrossTrackFromController) {
+        m_CrossTrackIndex = 0;
+        m_CrossTrackCount = 0;
+        m_bCrossTrackFromController = fromController;
+        m_nTakeOverFixes = fromController ? 0 : kTakeOverFixes;
+    }
+    if (fromController) {
+        nav.LookAheadXTE = m_SteeringCrossTrack;
+        m_LastControllerCrossTrack = m_SteeringCrossTrack;
+        return;
+    }
+    // Taken over from the controller: while it steered the display's swath
+    // stayed where it was (the swath follows the published cross-track,
+    // which was the controller's), so the vehicle may be a pass or more on.
+    // Beyond half a swath from it the swath is about to be picked again:
+    // the lightbar keeps the controller's last value for those fixes
+    // instead of going to its end.
+    if (m_nTakeOverFixes > 0) {
+        --m_nTakeOverFixes;
+        const double w = FPL_GetSwathWidth();
+        if (!Null(nav.LookAheadXTE) && w > 0.0 && std::fabs(nav.LookAheadXTE) > w / 2.0) {
+            m_ShownCrossTrack = m_LastControllerCrossTrack;
+            return;
+        }
+        m_nTakeOverFixes = 0;
+    }
+    nav.LookAheadXTE = MeanCrossTrack(Null(nav.LookAheadXTE) ? kFPLNullDouble : -nav.LookAheadXTE);
 }
 
 double CGuidanceThread::MeanCrossTrack(double value)
@@ -612,7 +637,7 @@ void CGuidanceThread::PublishNavigation(const FPL_GuidanceInfo& nav, const SGPSD
     message->m_pVehicleGPSData = std::make_shared<const SGPSData>(vehicle);
     message->m_pImplementGPSData = std::make_shared<const SGPSData>(m_ImplementGPS);
     message->m_pSecondImplementGPSData = std::make_shared<const SGPSData>(m_AuxiliaryGPS);
-    message->m_CrossTrackError = nav.LookAheadXTE;
+    message->m_CrossTrackError = Null(m_ShownCrossTrack) ? nav.LookAheadXTE : m_ShownCrossTrack;
     message->m_ImplementCrossTrackError = nav.Spare0;
     message->m_bTightTurn = nav.TightTurn;
     message->m_TurnPointEast = nav.TightTurnPoint.east;

@@ -143,6 +143,19 @@ private:
     double m_CrossTrackHistory[10];
     int m_CrossTrackIndex = 0;
     int m_CrossTrackCount = 0;
+    // Whether the last cross-track handed out was the steering controller's:
+    // the display's own mean starts afresh when it takes over again, so that
+    // it never averages in what the vehicle did before the controller
+    // steered (a headland turn's metres put the lightbar at its end).
+    bool m_bCrossTrackFromController = false;
+    // After the controller let go: the fixes the lightbar may still show
+    // its last cross-track while the display's swath is picked again, the
+    // last one, and the value shown in this step in place of the library's
+    // (null: the library's).
+    static constexpr int kTakeOverFixes = 5;
+    int m_nTakeOverFixes = 0;
+    double m_LastControllerCrossTrack = kFPLNullDouble;
+    double m_ShownCrossTrack = kFPLNullDouble;
     int m_VehicleLinkPercent = 255;
     int m_ImplementLinkPercent = 255;
     bool m_bVehicleFixSeen = false;

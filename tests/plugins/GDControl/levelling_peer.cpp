@@ -1,12 +1,15 @@
 // The levelling plugin's peers, for trying the display by hand
 // (scripts/run-levelling starts it):
 //
-//     levelling_peer ROOT [--height METRES]
+//     levelling_peer ROOT [--height METRES] [--at LAT LON ALT]
 //
 // ROOT/dev/ttyS0 (port P5) becomes a symbolic link to a pseudo-terminal on
 // which the blade's receiver gives RTK-fixed GGA ten times a second, and the
 // CAN test hub listens at the root's bus devices with a valve module on bus
-// 0. The blade plant starts METRES (default 0.3) above the local origin and
+// 0. The local origin is LAT LON ALT (degrees, metres; default -33.86 151.20
+// 40, scripts/run-levelling gives the demo field's origin), the blade's
+// bench a few metres from it. The blade plant starts METRES (default 0.3)
+// above the local origin and
 // moves by the module's valve commands; the tractor stands (for the bench)
 // until the first valve command (automatic control is on), then drives east
 // at 2 m/s over ground that rises and falls 8 cm every 40 m, so that the
@@ -50,11 +53,12 @@ void OnSignal(int)
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s ROOT [--height METRES]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s ROOT [--height METRES] [--at LAT LON ALT]\n", argv[0]);
         return 2;
     }
     const std::string root = argv[1];
     double height = 0.3;
+    LLAPoint origin{-33.86, 151.20, 40.0};
     for (int i = 2; i + 1 < argc; i += 2) {
         if (std::strcmp(argv[i], "--height") == 0) {
             char* end = nullptr;
@@ -63,6 +67,20 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "--height takes metres between -0.5 and 0.5\n");
                 return 2;
             }
+        } else if (std::strcmp(argv[i], "--at") == 0 && i + 3 < argc) {
+            double v[3];
+            for (int k = 0; k < 3; ++k) {
+                char* end = nullptr;
+                v[k] = std::strtod(argv[i + 1 + k], &end);
+                if (!end || *end != '\0' || !std::isfinite(v[k]))
+                    v[0] = 1000.0;
+            }
+            if (!(std::fabs(v[0]) <= 89.0) || !(std::fabs(v[1]) <= 180.0) || !(std::fabs(v[2]) <= 9000.0)) {
+                std::fprintf(stderr, "--at takes a latitude, a longitude and a height\n");
+                return 2;
+            }
+            origin = {v[0], v[1], v[2]};
+            i += 2;
         } else {
             std::fprintf(stderr, "unknown option %s\n", argv[i]);
             return 2;
@@ -71,7 +89,7 @@ int main(int argc, char** argv)
     std::signal(SIGINT, OnSignal);
     std::signal(SIGTERM, OnSignal);
     Platform::SetRoot(root);
-    FPL_ltp_set_origin({-33.86, 151.20, 40.0});
+    FPL_ltp_set_origin(origin);
 
     PtyPeer pty;
     if (!pty.Open()) {

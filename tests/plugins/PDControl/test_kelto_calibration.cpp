@@ -412,10 +412,19 @@ TEST_F(GroundSpeedSession, DrivingTheDistanceGivesTheConstantAndSaveStoresAndSen
                 EXPECT_TRUE(Wait([&] { return start->isEnabled(); }));
                 GuiHarness::Click(start);
                 EXPECT_TRUE(WaitSet(0, 14, 0xF008, 1001));
+                // Every set the display made is answered first: one whose
+                // answer came late (a loaded machine) is sent again, and a
+                // second "count from 0" would reset the master's count under
+                // the pulses below.
+                ASSERT_TRUE(Wait([&] { return plugin.Kelto().GetCheckListSize() == 0; }));
                 // The first fix only sets the start.
                 Drive(Fix(5.0));
                 EXPECT_DOUBLE_EQ(form->DistanceTravelled(), 0.0);
+                // The count crosses the bus: the form has it before the
+                // next fix, or that fix finds no pulses after 50 m.
                 Pulses(40);
+                ASSERT_TRUE(Wait([&] { return form->NewConstant() == 40; }))
+                    << Text(form, "instructionsBodyLabel").toStdString();
                 Drive(Fix(55.0));
                 Pulses(100);
                 EXPECT_TRUE(Wait([&] { return form->NewConstant() == 100; }));

@@ -8,8 +8,11 @@
 // on a shown run screen. Before the driver engages the lightbar shows the
 // display's own guidance, the vehicle on the line; once the controller
 // steers, the cross-track the controller reports, LED by LED, until the
-// driver disengages. With PELVAN_SCREENSHOT_DIR set the run screen is saved
-// there (under Xvfb the screen itself too).
+// driver disengages; on the way in and out the lightbar goes straight from
+// the one to the other, never to its end (also when the controller steered
+// the vehicle out of a headland turn onto the next pass). With
+// PELVAN_SCREENSHOT_DIR set the run screen is saved there (under Xvfb the
+// screen itself too).
 
 #include "GuiHarness.h"
 #include "PtyPeer.h"
@@ -112,6 +115,9 @@ protected:
         m_relay = std::thread([this] {
             auto next = std::chrono::steady_clock::now();
             for (std::size_t i = 0; !m_stop.load() && i < m_epochs.size(); ++i) {
+                const long jump = m_jumpTo.exchange(-1);
+                if (jump >= 0 && static_cast<std::size_t>(jump) < m_epochs.size())
+                    i = static_cast<std::size_t>(jump);
                 for (const std::string& sentence : m_epochs[i])
                     m_controller.RelaySentence(sentence);
                 next += std::chrono::milliseconds(200);
@@ -163,6 +169,30 @@ protected:
         Platform::Shell::ResetHostState();
     }
 
+    // The first epoch from the epoch on whose course (its RMC's) is the
+    // one given, or is no longer the one at the epoch when course is
+    // negative.
+    std::size_t EpochOfCourse(std::size_t from, double course) const
+    {
+        const auto courseOf = [this](std::size_t i) {
+            for (const std::string& sentence : m_epochs[i])
+                if (sentence.compare(3, 3, "RMC") == 0) {
+                    std::size_t at = 0;
+                    for (int comma = 0; comma < 8 && at != std::string::npos; ++comma)
+                        at = sentence.find(',', at + 1);
+                    return at == std::string::npos ? -1.0 : std::atof(sentence.c_str() + at + 1);
+                }
+            return -1.0;
+        };
+        const double start = courseOf(from);
+        for (std::size_t i = from; i < m_epochs.size(); ++i) {
+            const double c = courseOf(i);
+            if (course >= 0.0 ? c == course : c != start)
+                return i;
+        }
+        return m_epochs.size();
+    }
+
     // Run, then OK on the field selection: the field is opened as the root
     // window opens it (its stored line loaded between the two states).
     void OpenDemoField()
@@ -210,6 +240,38 @@ protected:
         return ProcessUntil([&] { return m_screen->GetLightbar()->IsActive() && Leds() == LitAbout(offset, colour); },
                             ScaledTimeoutMs(8000));
     }
+    // Watches the lightbar until it shows the offset: every LED group it
+    // showed on the way, as "<offset>" or "dark", in order, once each.
+    std::vector<std::string> ShownUntil(int offset, char colour)
+    {
+        std::vector<std::string> shown;
+        ProcessUntil([&] {
+            CLightbarWidget* bar = m_screen->GetLightbar();
+            const std::string now = bar->IsActive() ? std::to_string(bar->GetPrimaryOffset()) : "dark";
+            if (shown.empty() || shown.back() != now)
+                shown.push_back(now);
+            return bar->IsActive() && Leds() == LitAbout(offset, colour);
+        }, ScaledTimeoutMs(8000));
+        return shown;
+    }
+    // Whether every LED group shown lies between the two offsets (one LED
+    // of rounding either side) and the last one is the second offset.
+    static bool Between(const std::vector<std::string>& shown, int from, int to)
+    {
+        if (shown.empty() || shown.back() != std::to_string(to))
+            return false;
+        for (const std::string& s : shown)
+            if (s == "dark" || std::stoi(s) < std::min(from, to) - 1 || std::stoi(s) > std::max(from, to) + 1)
+                return false;
+        return true;
+    }
+    static std::string Joined(const std::vector<std::string>& shown)
+    {
+        std::string text;
+        for (const std::string& s : shown)
+            text += s + " ";
+        return text;
+    }
     void Shot(const char* name)
     {
         if (const char* folder = std::getenv("PELVAN_SCREENSHOT_DIR")) {
@@ -235,6 +297,8 @@ protected:
     std::vector<std::vector<std::string>> m_epochs;
     std::thread m_relay;
     std::atomic<bool> m_stop{false};
+    // The epoch the relay goes on from, once (-1: none).
+    std::atomic<long> m_jumpTo{-1};
     std::unique_ptr<CGUISubscriber> m_screenSubscriber;
     CRunScreen* m_screen = nullptr;
     CRunScreenMap* m_map = nullptr;
@@ -271,6 +335,10 @@ TEST_F(SteeringLightbarRunTest, TheLightbarShowsTheControllersCrossTrackWhileItS
     // lightbar moves to its cross-track, then follows it.
     ASSERT_EQ(0u, EngageCommands(true));
     PostClick(button);
+    // From the centre straight to the controller's 6 LEDs: no end LED, no
+    // dark bar on the way.
+    const std::vector<std::string> engaging = ShownUntil(6, 'R');
+    EXPECT_TRUE(Between(engaging, 0, 6)) << Joined(engaging);
     ASSERT_TRUE(ProcessUntil([&] { return EngageCommands(true) == 1; }, ScaledTimeoutMs(10000))) << m_root.logText();
     ASSERT_TRUE(ProcessUntil([button] { return button->GetVehicleState() == CEngageButton::ENGAGED; },
                              ScaledTimeoutMs(10000)));
@@ -284,12 +352,73 @@ TEST_F(SteeringLightbarRunTest, TheLightbarShowsTheControllersCrossTrackWhileItS
     // Disengaged from the button: the controller lets go, and the lightbar
     // shows the display's own guidance again, whatever the controller says.
     m_controller.SetValue("ROXTE", "-0.25");
+    EXPECT_TRUE(LightbarShows(-8, 'R')) << Leds();
     const std::size_t disengages = EngageCommands(false);
     PostClick(button);
+    // From the controller's -8 LEDs back to the centre, nothing beyond.
+    const std::vector<std::string> disengaging = ShownUntil(0, 'G');
+    EXPECT_TRUE(Between(disengaging, -8, 0)) << Joined(disengaging);
     ASSERT_TRUE(ProcessUntil([&] { return EngageCommands(false) > disengages; }, ScaledTimeoutMs(10000)));
     ASSERT_TRUE(ProcessUntil([button] { return button->GetVehicleState() == CEngageButton::NOT_ENGAGED; },
                              ScaledTimeoutMs(10000)));
     EXPECT_TRUE(LightbarShows(0, 'G')) << Leds();
+}
+
+// Engaged in a headland turn, where the display's own guidance is far off
+// the first pass's line, and disengaged on the next pass: the lightbar goes
+// from the controller's cross-track straight to the display's guidance of
+// now, the vehicle on the pass, never to what it showed in the turn.
+TEST_F(SteeringLightbarRunTest, DisengagedOnTheNextPassTheLightbarShowsNoneOfTheTurn)
+{
+    m_controller.SetValue("ROXTE", "-0.25");
+    CAbstractController* controller = nullptr;
+    ASSERT_TRUE(ProcessUntil([&] {
+        controller = CSystem::getControllerManager()->FindControllerByType(7);
+        return controller && controller->IsReady();
+    }, ScaledTimeoutMs(60000))) << m_root.logText();
+    OpenDemoField();
+    CEngageButton* button = m_plugin->engageButton();
+    ASSERT_NE(nullptr, button);
+    ASSERT_TRUE(ProcessUntil([button] { return button->GetVehicleState() == CEngageButton::NOT_ENGAGED; },
+                             ScaledTimeoutMs(20000)))
+        << m_root.logText();
+
+    // Into the turn at the end of the first pass: the bar's end.
+    const std::size_t turn = EpochOfCourse(0, -1.0);
+    const std::size_t secondPass = EpochOfCourse(turn, 180.0);
+    ASSERT_LT(secondPass, m_epochs.size());
+    m_jumpTo = static_cast<long>(turn + (secondPass - turn) / 2);
+    ASSERT_TRUE(ProcessUntil([this] {
+        CLightbarWidget* bar = m_screen->GetLightbar();
+        return bar->IsActive() && std::abs(bar->GetPrimaryOffset()) == kLeds / 2;
+    }, ScaledTimeoutMs(10000))) << Leds();
+
+    // Engaged there: the controller's -8 LEDs.
+    PostClick(button);
+    ASSERT_TRUE(ProcessUntil([button] { return button->GetVehicleState() == CEngageButton::ENGAGED; },
+                             ScaledTimeoutMs(10000)));
+    ASSERT_TRUE(LightbarShows(-8, 'R')) << Leds();
+    // Out of the turn onto the second pass, its line under the vehicle: the
+    // display's vehicle heads south for three seconds (on a loaded machine
+    // the display's fixes come later than the relay's).
+    struct SSouthbound : IGuidanceListener {
+        std::atomic<int> fixes{0};
+        void OnGuidanceData(const SNavDataMessage* nav) override
+        {
+            const SGPSData* fix = nav ? nav->m_pVehicleGPSData.get() : nullptr;
+            const bool south = fix && !fix->m_Position.IsNull() && std::fabs(fix->m_Heading - M_PI) < 0.05;
+            fixes = south ? fixes.load() + 1 : 0;
+        }
+    } southbound;
+    CSystem::getGUISubscriber()->AddGuidanceListener(&southbound);
+    const bool onPass = ProcessUntil([&] { return southbound.fixes >= 15; }, ScaledTimeoutMs(30000));
+    CSystem::getGUISubscriber()->RemoveGuidanceListener(&southbound);
+    ASSERT_TRUE(onPass) << "the vehicle never drove the second pass";
+    ASSERT_TRUE(LightbarShows(-8, 'R')) << Leds();
+
+    PostClick(button);
+    const std::vector<std::string> disengaging = ShownUntil(0, 'G');
+    EXPECT_TRUE(Between(disengaging, -8, 0)) << Joined(disengaging);
 }
 
 } // namespace

@@ -1,0 +1,73 @@
+// Entry of the run commands' test. Started by ctest it runs the orders of
+// demos, each demo in a child process of this same program; as such a child
+// (PELVAN_DEMO_ROOT names the shared root, PELVAN_DEMO the demo) it builds
+// the system object and the display's application object on that root, in
+// the order the program builds them, with what the root holds, and runs
+// the demo's test. The levelling demo's valve-module bus (the CAN test
+// hub) is there before the program, as scripts/run-levelling starts its
+// peer first.
+#include "CanHub.h"
+#include "PtyPeer.h"
+#include "RunCommandsDemo.h"
+
+#include "core/PelvanApp.h"
+#include "core/System.h"
+#include "platform/Paths.h"
+#include "utilities/ProgramLog.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+CCanHub* RunCommandsDemo::g_hub = nullptr;
+PtyPeer* RunCommandsDemo::g_pty = nullptr;
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    ::testing::InitGoogleTest(&argc, argv);
+    const char* shared = std::getenv("PELVAN_DEMO_ROOT");
+    if (!shared || !*shared)
+        return RUN_ALL_TESTS();
+
+    Platform::SetRoot(shared);
+    std::filesystem::create_directories(std::string(shared) + "/var/log");
+    const std::string log = std::string(shared) + "/var/log/ProgramLog.txt";
+    CProgramLog::SetLogLevel(8);
+    CProgramLog::Init(log.c_str(), 64 * 1048576, 8192);
+    const char* demo = std::getenv("PELVAN_DEMO");
+    const bool levelling = demo && std::string(demo) == "levelling";
+    std::unique_ptr<CCanHub> hub;
+    if (levelling) {
+        hub = std::make_unique<CCanHub>();
+        RunCommandsDemo::g_hub = hub.get();
+    }
+    // P5 is "/dev/ttyS0", P4 "/dev/ttyS1".
+    PtyPeer pty;
+    const std::string port = std::string(shared) + (levelling ? "/dev/ttyS0" : "/dev/ttyS1");
+    std::error_code error;
+    std::filesystem::create_directories(std::string(shared) + "/dev", error);
+    std::filesystem::remove(port, error);
+    if (pty.Open()) {
+        std::filesystem::create_symlink(pty.SlavePath(), port, error);
+        RunCommandsDemo::g_pty = &pty;
+    }
+    CSystem::create();
+    int result = 0;
+    {
+        CPelvanApplication app(argc, argv);
+        result = RUN_ALL_TESTS();
+        CSystem::stop();
+        CProgramLog::Close();
+        CSystem::destroy();
+    }
+    RunCommandsDemo::g_hub = nullptr;
+    RunCommandsDemo::g_pty = nullptr;
+    hub.reset();
+    std::filesystem::remove(port, error);
+    return result;
+}

@@ -1,0 +1,540 @@
+// The three run commands started one after another on one root, in several
+// orders, each showing its own demo whatever the one before left there (its
+// plugins, the card's field, line, coverage and levelling site, the
+// preferences). A step is what the run command does before the display
+// starts, scripts/demo-root (the plugins, the demo field), then the whole
+// program on that root in a child process: the system object and the
+// application from the root's files, the root window, its Run with the demo
+// field chosen, and the demo's peers. The child checks that its demo's
+// plugin is on and the other demos' off, and that the demo works:
+//   run        the demo drive on P4: the field's line guides (the lightbar
+//              at its centre on the line), and LOGGING covers ground;
+//   steering   the scripted controller on P4: it is set up, gets the line,
+//              engages from the button, and the lightbar shows its
+//              cross-track;
+//   levelling  the blade's receiver on P5 and a valve module on the bus: the
+//              module is found, the bench completes, AUTO engages and the
+//              valve commands change as the blade comes onto the plane.
+// The program ends as on a SIGTERM: the open field saved and closed, the
+// configuration saved.
+
+#include "GuiHarness.h"
+#include "PtyPeer.h"
+#include "PtySteeringPeer.h"
+#include "RunCommandsDemo.h"
+#include "ScriptedSteeringController.h"
+#include "ShellCommand.h"
+#include "TempRoot.h"
+#include "TestTime.h"
+
+#include "BladeReceiverPeer.h"
+#include "CanHub.h"
+
+#include "core/Bus/MessagingProtocol.h"
+#include "core/ControllerManager.h"
+#include "core/DisplayMain.h"
+#include "core/Field/Field.h"
+#include "core/Field/Files/PelvanDbfFiles.h"
+#include "core/Field/Files/PindleDbfFiles.h"
+#include "core/GUI/EngageButton.h"
+#include "core/GUI/GuiServices.h"
+#include "core/GUI/LightbarWidget.h"
+#include "core/GUI/RootWindow.h"
+#include "core/GUI/RunScreen.h"
+#include "core/LevellingControlLink.h"
+#include "core/Operations/Coverage/CoverageLayer.h"
+#include "core/Operations/Coverage/CoverageLoggingThread.h"
+#include "core/Operations/LevellingDesign.h"
+#include "core/PelvanApp.h"
+#include "core/Receiver/ReceiverPluginServices.h"
+#include "core/System.h"
+#include "platform/Paths.h"
+#include "platform/Shell.h"
+#include "plugins/GDControl/DesignSurface.h"
+#include "plugins/GDControl/GDController.h"
+#include "plugins/GDControl/GDEngageButton.h"
+#include "plugins/GDControl/GradeonPlugin.h"
+#include "plugins/PluginManager/PluginManager.h"
+#include "plugins/Steerline/SteeringPluginServices.h"
+#include "plugins/Steerline/SteerlinePlugin.h"
+#include "plugins/System/SystemPlugin.h"
+
+#include <QElapsedTimer>
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace GuiHarness;
+
+namespace {
+
+enum EDemo { ePlain, eSteering, eLevelling };
+
+// The plugins' types.
+const int kManualGuidance = 2;
+const int kSteerline = 3;
+const int kGradeon = 8;
+const int kLeds = 35;
+
+const char* DemoName(EDemo demo)
+{
+    return demo == ePlain ? "run" : demo == eSteering ? "steering" : "levelling";
+}
+
+const char* DemoTest(EDemo demo)
+{
+    return demo == ePlain ? "Plain" : demo == eSteering ? "Steering" : "Levelling";
+}
+
+// The demo drive's sentences, one epoch (from a GGA on) each.
+std::vector<std::string> Epochs()
+{
+    std::vector<std::string> epochs;
+    std::ifstream in(PELVAN_DEMO_DRIVE);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.size() < 7 || line[0] != '$')
+            continue;
+        if (epochs.empty() || line.compare(3, 3, "GGA") == 0)
+            epochs.emplace_back();
+        epochs.back() += line + "\r\n";
+    }
+    return epochs;
+}
+
+// The A point of the demo drive's line (its "# A-B line:" header), where
+// scripts/run-levelling puts the blade's local origin.
+bool DriveLineStart(CPosition& a)
+{
+    std::ifstream in(PELVAN_DEMO_DRIVE);
+    std::string line;
+    while (std::getline(in, line) && !line.empty() && line[0] == '#') {
+        double lat = 0.0, lon = 0.0, alt = 0.0;
+        if (std::sscanf(line.c_str(), "# A-B line: %lf %lf %lf", &lat, &lon, &alt) == 3)
+            return a.SetLLA(lat, lon, alt, true);
+    }
+    return false;
+}
+
+// ---- the program on the shared root (a child process) ------------------------
+
+class DemoOnSharedRoot : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("PELVAN_DEMO_ROOT"))
+            GTEST_SKIP() << "a step of RunCommandsOnOneRoot, started by it";
+        GuiHarness::Init();
+        m_app = CPelvanApplication::Instance();
+        ASSERT_NE(m_app, nullptr);
+        std::filesystem::create_directories(Platform::Path(std::string("/dev")));
+        Platform::Shell::Mount("/dev/hdc1", "/mnt/cardext");
+        ReceiverPluginServices::Install();
+        SteeringPluginServices::Install();
+        LevellingControlServices::Install();
+        // OK on the field selection: the demo field.
+        CField::SetFieldChooser([](SFieldSelection& selection) {
+            selection.m_chosenClient = "Demo Client";
+            selection.m_chosenFarm = "Demo Farm";
+            selection.m_chosenField = "Demo Field";
+            selection.m_chosenEvent = "Demo Event";
+            return true;
+        });
+        GuiServices::Install(MakeGuiServices(*m_app));
+        CRootWindow::SetClock([this] { return m_rootClockMs.load(); });
+        m_root = new CRootWindow();
+        m_root->CreateWindows(CSystem::getGUISubscriber());
+        InitDbfFieldDefinitions();
+        InitLayerDbfFieldDefinitions();
+        m_app->LoadImplements();
+        m_app->CheckSettingsVersion();
+        // The driver answers every box the program shows: Yes where it asks
+        // (the valve module found), else OK; each one's text is kept.
+        m_answerer = new QTimer(QCoreApplication::instance());
+        m_answerer->setInterval(50);
+        QObject::connect(m_answerer, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible())
+                return;
+            QString text;
+            for (QLabel* label : modal->findChildren<QLabel*>())
+                text += label->text() + " ";
+            m_boxes.push_back(text.toStdString());
+            QAbstractButton* answer = FindButton(modal, "Yes");
+            if (!answer)
+                answer = FindButton(modal, "OK");
+            if (answer)
+                answer->click();
+            else
+                modal->close();
+        });
+        m_answerer->start();
+    }
+    // The boxes the program showed, one a line.
+    std::string Boxes() const
+    {
+        std::string text;
+        for (const std::string& box : m_boxes)
+            text += "box: " + box + "\n";
+        return text;
+    }
+    void TearDown() override
+    {
+        if (!m_app)
+            return;
+        if (HasFailure())
+            std::printf("%s", Boxes().c_str());
+        delete m_answerer;
+        m_answerer = nullptr;
+        CloseModals();
+        // As on a SIGTERM: the open field saved and closed.
+        if (m_app->inState(eFieldDefined)) {
+            m_root->SaveAndCloseField(false);
+            ProcessUntil([this] { return m_app->inState(eNoField); }, ScaledTimeoutMs(20000));
+        }
+        m_stop = true;
+        if (m_feed.joinable())
+            m_feed.join();
+        if (m_receiver)
+            m_receiver->Stop();
+        CSystem::stop();
+        CLevelDesignStore::SetServices({});
+        CGradeonPlugin::SetClockForTest(nullptr);
+        m_receiver.reset();
+        m_module.reset();
+        m_peer.reset();
+        delete m_root;
+        CRootWindow::SetClock(nullptr);
+        GuiServices::Uninstall();
+        CField::SetFieldChooser(nullptr);
+        LevellingControlServices::Uninstall();
+        SteeringPluginServices::Uninstall();
+        ReceiverPluginServices::Uninstall();
+    }
+
+    // The demo's plugin on, the other demos' off, as the program took them
+    // from the root's settings.
+    void ExpectPluginsOf(int active)
+    {
+        for (int type : {kManualGuidance, kSteerline, kGradeon}) {
+            CPlugin* plugin = CSystem::getPlugin(type);
+            ASSERT_NE(plugin, nullptr) << type;
+            EXPECT_EQ(plugin->isActive(), type == active) << plugin->name(0).toStdString();
+        }
+    }
+    // Run (F6), then OK on the field selection.
+    void Run()
+    {
+        m_rootClockMs += 10000;
+        m_root->onRunClick();
+        ASSERT_TRUE(ProcessUntil([this] { return m_app->inState(eFieldDefined); }, ScaledTimeoutMs(20000)))
+            << "the demo field did not open";
+        CField* field = CSystem::getField();
+        ASSERT_TRUE(field->IsOpen());
+        EXPECT_EQ("Demo Field", field->GetFieldName().toStdString());
+    }
+    // Its stored line, selected.
+    void ExpectTheDemoLine()
+    {
+        CField* field = CSystem::getField();
+        const std::vector<SSwathDesc> swaths = field->GetSwathList();
+        ASSERT_FALSE(swaths.empty()) << "the demo field has no line";
+        EXPECT_EQ("AB Line 1", swaths[0].name.toStdString());
+        EXPECT_EQ(0, field->GetActiveSwathIndex());
+    }
+    CRunScreen* Screen() const { return m_root->GetRunScreen(); }
+    // The pictures the lightbar shows: '.' grey, 'G' green, 'R' red, 'O'
+    // orange.
+    std::string Leds() const
+    {
+        CLightbarWidget* bar = Screen()->GetLightbar();
+        std::string leds;
+        for (int i = 0; i < kLeds; ++i) {
+            const std::string name = bar->LedPictureName(i);
+            leds += name == "green_led.png" ? 'G' : name == "red_led.png" ? 'R' : name == "orange_led.png" ? 'O' : '.';
+        }
+        return leds;
+    }
+    static std::string LitAbout(int offset, char colour)
+    {
+        std::string leds(kLeds, '.');
+        for (int i = offset + kLeds / 2 - 1; i <= offset + kLeds / 2 + 1; ++i)
+            leds[static_cast<std::size_t>(i)] = colour;
+        return leds;
+    }
+    bool LightbarShows(int offset, char colour)
+    {
+        return ProcessUntil([&] { return Screen()->GetLightbar()->IsActive() && Leds() == LitAbout(offset, colour); },
+                            ScaledTimeoutMs(10000));
+    }
+    // The demo drive fed to the pseudo-terminal, five epochs a second.
+    void Feed(const std::function<void(const std::string&)>& send)
+    {
+        m_epochs = Epochs();
+        ASSERT_GT(m_epochs.size(), 1000u);
+        m_feed = std::thread([this, send] {
+            auto next = std::chrono::steady_clock::now();
+            for (std::size_t i = 0; !m_stop.load() && i < m_epochs.size(); ++i) {
+                send(m_epochs[i]);
+                next += std::chrono::milliseconds(200);
+                std::this_thread::sleep_until(next);
+            }
+        });
+    }
+    std::string LogTail() const
+    {
+        const std::string text = TempRoot::ReadFile(Platform::Path(std::string("/var/log/ProgramLog.txt")));
+        return text.size() > 4000 ? text.substr(text.size() - 4000) : text;
+    }
+
+    CPelvanApplication* m_app = nullptr;
+    CRootWindow* m_root = nullptr;
+    QTimer* m_answerer = nullptr;
+    std::vector<std::string> m_boxes;
+    std::atomic<qint64> m_rootClockMs{1000000};
+    std::vector<std::string> m_epochs;
+    std::thread m_feed;
+    std::atomic<bool> m_stop{false};
+    // The steering demo's controller.
+    SteeringTest::CScriptedSteeringController m_controller;
+    std::unique_ptr<SteeringTest::CPtySteeringPeer> m_peer;
+    // The levelling demo's valve module and blade receiver.
+    std::unique_ptr<CValvePersona> m_module;
+    std::unique_ptr<BladeReceiverPeer::CBladeReceiver> m_receiver;
+    static inline QElapsedTimer s_started;
+};
+
+TEST_F(DemoOnSharedRoot, Plain)
+{
+    // The receiver on P4.
+    ASSERT_NE(RunCommandsDemo::g_pty, nullptr);
+    Feed([this](const std::string& epoch) { RunCommandsDemo::g_pty->WriteAll(epoch, 1000); });
+    CSystem::start();
+    ExpectPluginsOf(kManualGuidance);
+    Run();
+    ExpectTheDemoLine();
+    // The vehicle drives on the line: the lightbar lit at its centre.
+    EXPECT_TRUE(LightbarShows(0, 'G')) << Leds() << "\n" << LogTail();
+
+    // LOGGING: the implement's swath is recorded as the vehicle drives.
+    CCoverageLoggingThread* coverage = m_app->GetOperationsManager().GetCoverageLoggingThread();
+    ASSERT_NE(coverage, nullptr);
+    ASSERT_TRUE(ProcessUntil([&] { return coverage->IsFieldActive(); }, ScaledTimeoutMs(10000)));
+    CSystemPlugin* system = CSystemPlugin::Instance();
+    ASSERT_NE(system, nullptr);
+    ASSERT_TRUE(system->SetLogging(true));
+    EXPECT_TRUE(ProcessUntil([&] { return coverage->GetLayerCount() > 0 && coverage->GetLayer(0)->GetLoggedArea() > 100.0; },
+                             ScaledTimeoutMs(20000)))
+        << (coverage->GetLayerCount() > 0 ? coverage->GetLayer(0)->GetLoggedArea() : -1.0) << "\n" << LogTail();
+    system->SetLogging(false);
+    EXPECT_EQ(std::string::npos, Boxes().find("too far")) << Boxes();
+}
+
+TEST_F(DemoOnSharedRoot, Steering)
+{
+    // The scripted controller on P4, there before the display, relaying the
+    // demo drive as its receiver's sentences; 0.2 m off its line.
+    ASSERT_NE(RunCommandsDemo::g_pty, nullptr);
+    SteeringTest::ScriptFullController(m_controller);
+    m_controller.systemState = 2;
+    m_controller.SetValue("ROXTE", "0.2");
+    m_peer = std::make_unique<SteeringTest::CPtySteeringPeer>(*RunCommandsDemo::g_pty, m_controller);
+    m_peer->Start();
+    Feed([this](const std::string& epoch) {
+        std::size_t from = 0;
+        for (std::size_t end; (end = epoch.find('\n', from)) != std::string::npos; from = end + 1)
+            m_controller.RelaySentence(epoch.substr(from, end + 1 - from));
+    });
+    CSystem::start();
+    ExpectPluginsOf(kSteerline);
+    ASSERT_TRUE(ProcessUntil([] {
+        CAbstractController* c = CSystem::getControllerManager()->FindControllerByType(7);
+        return c && c->IsReady();
+    }, ScaledTimeoutMs(60000))) << "the controller was not set up\n" << LogTail();
+    Run();
+    ExpectTheDemoLine();
+
+    auto* plugin = dynamic_cast<CSteerlinePlugin*>(CSystem::getPlugin(kSteerline));
+    ASSERT_NE(plugin, nullptr);
+    CEngageButton* button = plugin->engageButton();
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(ProcessUntil([button] { return button->GetVehicleState() == CEngageButton::NOT_ENGAGED; },
+                             ScaledTimeoutMs(30000)))
+        << "the button never became ready\n" << LogTail();
+    EXPECT_FALSE(m_controller.PathSends().empty()) << "the line went to the controller";
+    EXPECT_TRUE(LightbarShows(0, 'G')) << Leds();
+
+    // ENGAGE: the controller steers and the lightbar shows its cross-track
+    // (0.2 m: 6 LEDs at 0.03 m an LED).
+    PostClick(button);
+    ASSERT_TRUE(ProcessUntil([button] { return button->GetVehicleState() == CEngageButton::ENGAGED; },
+                             ScaledTimeoutMs(10000)))
+        << LogTail();
+    EXPECT_TRUE(LightbarShows(6, 'R')) << Leds();
+    // ENGAGE again: disengaged, the display's own guidance again.
+    PostClick(button);
+    ASSERT_TRUE(ProcessUntil([button] { return button->GetVehicleState() == CEngageButton::NOT_ENGAGED; },
+                             ScaledTimeoutMs(10000)));
+    EXPECT_TRUE(LightbarShows(0, 'G')) << Leds();
+    EXPECT_EQ(std::string::npos, Boxes().find("too far")) << Boxes();
+}
+
+TEST_F(DemoOnSharedRoot, Levelling)
+{
+    CCanHub* hub = RunCommandsDemo::g_hub;
+    ASSERT_NE(hub, nullptr);
+    ASSERT_TRUE(hub->WaitForClients(0, 1));
+    m_module = std::make_unique<CValvePersona>(*hub, 0, 0x80, CValvePersona::Settings());
+    m_module->Claim();
+    // The blade's receiver on P5.
+    ASSERT_NE(RunCommandsDemo::g_pty, nullptr);
+    CSystem::start();
+    ExpectPluginsOf(kGradeon);
+    auto* plugin = dynamic_cast<CGradeonPlugin*>(CSystem::getPlugin(kGradeon));
+    ASSERT_NE(plugin, nullptr);
+    Run();
+    // The blade stands a few metres from the field's origin, the demo line's
+    // A point (scripts/run-levelling's --at).
+    CPosition origin;
+    ASSERT_TRUE(CSystem::getField()->GetFieldOrigin(origin)) << "the demo field has no origin";
+    CPosition a;
+    ASSERT_TRUE(DriveLineStart(a));
+    EXPECT_LT(origin.DistanceTo(a), 0.01) << "the field's origin is not where scripts/run-levelling puts the blade";
+    m_receiver = std::make_unique<BladeReceiverPeer::CBladeReceiver>(*RunCommandsDemo::g_pty, *m_module, BladeReceiverPeer::kAntennaHeight);
+    m_receiver->SetHeight(0.3);
+    m_receiver->Start();
+    // The plugin's averaging runs ten times the wall clock.
+    s_started.start();
+    CGradeonPlugin::SetClockForTest([] { return s_started.elapsed() * 10; });
+
+    // The valve module is found; the driver answers Yes.
+    CGDController* controller = plugin->GetController();
+    ASSERT_NE(controller, nullptr);
+    ASSERT_TRUE(ProcessUntil([controller] { return controller->IsAwaitingConfirmation() || !controller->IsDetecting(); },
+                             ScaledTimeoutMs(20000)))
+        << LogTail();
+    ASSERT_TRUE(ProcessUntil([controller] { return !controller->IsDetecting(); }, ScaledTimeoutMs(10000))) << LogTail();
+    // The blade's fixes reach the plugin (they are good for levelling only
+    // once benched, the display's default).
+    ASSERT_TRUE(ProcessUntil([plugin] { return plugin->GetBladePoint().LengthSquared() > 0.0; }, ScaledTimeoutMs(10000)))
+        << LogTail();
+
+    // Bench: the averaging completes and makes the master benchmark.
+    QPushButton* bench = plugin->GetControlPanel()->findChild<QPushButton*>("gdBenchButton");
+    ASSERT_NE(bench, nullptr);
+    bench->click();
+    ASSERT_TRUE(bench->isChecked());
+    ASSERT_TRUE(ProcessUntil([bench] { return !bench->isChecked(); }, ScaledTimeoutMs(30000))) << LogTail();
+    CGradeonSystem* site = CSystem::getField()->GetGradeonSystem();
+    ASSERT_NE(site, nullptr);
+    EXPECT_TRUE(site->HasOrigin());
+    EXPECT_TRUE(site->GetBenchedFlag());
+
+    // A plane 0.25 m below the blade; AUTO.
+    auto* plane = dynamic_cast<CPlaneSurface*>(g_pDesignSurface.Get().get());
+    ASSERT_NE(plane, nullptr) << "no plane surface";
+    plane->SetPlane(0.0f, 0.0f, 0.05f);
+    CGDEngageButton* button = plugin->GetEngageButton();
+    ASSERT_TRUE(ProcessUntil([button] { return button->isEnabled(); }, ScaledTimeoutMs(10000))) << LogTail();
+    PostClick(button);
+    ASSERT_TRUE(ProcessUntil([controller] { return controller->GetState() != CGDController::eManual; },
+                             ScaledTimeoutMs(10000)))
+        << LogTail();
+
+    // The valve lowers the blade onto the plane, its command changing with
+    // the blade's height, and holds it there.
+    std::set<int> commands;
+    const bool onGrade = ProcessUntil([&] {
+        CValvePersona::Command command{};
+        if (m_module->LastCommand(0, command))
+            commands.insert(command.magnitude * 16 + command.code);
+        return std::fabs(m_receiver->Height() - 0.05) < 0.03 && commands.size() >= 2;
+    }, ScaledTimeoutMs(30000));
+    EXPECT_TRUE(onGrade) << "blade at " << m_receiver->Height() << ", " << commands.size() << " valve commands";
+    PostClick(button);
+    EXPECT_TRUE(ProcessUntil([controller] { return controller->GetState() == CGDController::eManual; },
+                             ScaledTimeoutMs(10000)));
+}
+
+// ---- the orders ---------------------------------------------------------------
+
+struct SOrder {
+    const char* name;
+    std::vector<EDemo> demos;
+};
+
+void PrintTo(const SOrder& order, std::ostream* out)
+{
+    *out << order.name;
+}
+
+class RunCommandsOnOneRoot : public ::testing::TestWithParam<SOrder>
+{
+};
+
+std::string Quoted(const std::string& text)
+{
+    return "'" + text + "'";
+}
+
+TEST_P(RunCommandsOnOneRoot, EachCommandShowsItsOwnDemo)
+{
+    if (std::getenv("PELVAN_DEMO_ROOT"))
+        GTEST_SKIP() << "not inside a step";
+    TempRoot root;
+    const std::string out = root.dir() + "/step.txt";
+    // The installation's pictures, as scripts/run copies them.
+    const std::string images = root.dir() + "/opt/Dravolt/Velcora/bin/images";
+    std::filesystem::create_directories(images);
+    for (const auto& entry : std::filesystem::directory_iterator(PELVAN_SOURCE_DIR "/data/images"))
+        std::filesystem::copy_file(entry.path(), images + "/" + entry.path().filename().string());
+    int step = 0;
+    for (EDemo demo : GetParam().demos) {
+        ++step;
+        SCOPED_TRACE(testing::Message() << "step " << step << ": " << DemoName(demo));
+        // What the run command does before it starts the display.
+        const std::string setup = "DEMO_FIELD=" + Quoted(DEMO_FIELD_PROGRAM) + " " +
+                                  Quoted(PELVAN_SOURCE_DIR "/scripts/demo-root") + " " + DemoName(demo) + " " +
+                                  Quoted(root.dir()) + " " + Quoted(PELVAN_DEMO_DRIVE) + " >" + Quoted(out) + " 2>&1";
+        ASSERT_EQ(0, std::system(setup.c_str())) << TempRoot::ReadFile(out);
+        // The display on that root.
+        const std::string program = "timeout 300 env PELVAN_DEMO_ROOT=" + Quoted(root.dir()) + " PELVAN_DEMO=" + DemoName(demo) +
+                                    " " + Quoted(std::filesystem::read_symlink("/proc/self/exe").string()) +
+                                    " --gtest_filter=DemoOnSharedRoot." + DemoTest(demo) + " >" + Quoted(out) + " 2>&1";
+        const int status = std::system(program.c_str());
+        const std::string printed = TempRoot::ReadFile(out);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+                    printed.find("[  PASSED  ] 1 test.") != std::string::npos)
+            << printed;
+    }
+}
+
+const SOrder kOrders[] = {
+    {"LevellingRunSteeringLevelling", {eLevelling, ePlain, eSteering, eLevelling}},
+    {"RunLevellingLevellingSteeringRun", {ePlain, eLevelling, eLevelling, eSteering, ePlain}},
+    {"SteeringRunLevellingSteering", {eSteering, ePlain, eLevelling, eSteering}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Orders, RunCommandsOnOneRoot, ::testing::ValuesIn(kOrders),
+                         [](const testing::TestParamInfo<SOrder>& info) { return std::string(info.param.name); });
+
+} // namespace
