@@ -149,6 +149,16 @@ public:
         if (lost && systemState == 3)
             systemState = 2;
     }
+    // Starts the controller's file store afresh (then lets the script set
+    // it up) while a late packet of an earlier transfer may still be
+    // answered on another thread.
+    void ResetConfigFiles(const std::function<void(SConfigFileStore&)>& script = nullptr)
+    {
+        std::lock_guard<std::recursive_mutex> g(m_lock);
+        configFiles = SConfigFileStore();
+        if (script)
+            script(configFiles);
+    }
     // The system state now, read while the controller answers on another thread.
     int SystemState() const
     {

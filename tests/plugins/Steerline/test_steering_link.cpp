@@ -133,9 +133,7 @@ TEST_F(SteeringLinkTest, AnUploadOverTheLineIsRefusedWhenTooLargeAndCancelledWhe
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
-        m_controller.configFiles = SConfigFileStore();
-        if (c.script)
-            c.script(m_controller.configFiles);
+        m_controller.ResetConfigFiles(c.script);
         m_controller.ClearSent();
         const QString path = folder + "profile.cfg";
         {

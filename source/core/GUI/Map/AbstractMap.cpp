@@ -144,13 +144,20 @@ void CAbstractMap::SetField(CField* field)
 
 void CAbstractMap::SetCoverageLayer(CCoverageLayer* layer)
 {
+    CField* field = nullptr;
+    {
+        QMutexLocker guard(&m_stateMutex);
+        field = m_pField;
+    }
+    // The rate range asks the plugins for the layer's channel: not under the
+    // map's lock, which the plugins' theme lists take in their turn.
+    double minimum = 0.0;
+    double maximum = 0.0;
+    if (layer && field)
+        field->GetPrescriptionStore()->GetRateRange(layer->GetIndex(), minimum, maximum);
     QMutexLocker guard(&m_stateMutex);
     m_pLayer = layer;
     ++m_coverageEpoch;
-    double minimum = 0.0;
-    double maximum = 0.0;
-    if (layer && m_pField)
-        m_pField->GetPrescriptionStore()->GetRateRange(layer->GetIndex(), minimum, maximum);
     m_rateMinimum = minimum;
     m_rateMaximum = maximum;
 }

@@ -17,6 +17,7 @@
 #include <QMutex>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -126,7 +127,8 @@ private:
     double m_LoggedAmount;
     double m_LoadedArea;
     double m_LoadedAmount;
-    int m_LoadState;
+    // 0 none, 1 loading, 2 loaded: set by the coverage thread, read by others.
+    std::atomic<int> m_LoadState;
     bool m_bVarietyCapable;
     // Stored strips (owned by the store) whose record is not yet on the card.
     std::vector<CCoveragePolygon*> m_Unwritten;
