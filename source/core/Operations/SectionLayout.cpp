@@ -221,7 +221,7 @@ void CSectionLayout::SetSectionOnMask(int mask)
 
 void CSectionLayout::RebuildGrouping()
 {
-    unsigned int bits = static_cast<unsigned int>(m_SectionOnMask);
+    unsigned int bits = static_cast<unsigned int>(m_SectionOnMask.load());
     if (m_SectionCount < 32)
         bits &= (1u << m_SectionCount) - 1u;
     m_Grouping.Build(static_cast<int>(bits));

@@ -15,6 +15,7 @@
 
 #include <QMutex>
 
+#include <atomic>
 #include <functional>
 
 class CCoveragePolygon;
@@ -88,12 +89,13 @@ protected:
 
 private:
     bool m_bChanged;
-    int m_ZoneCount;
+    std::atomic<int> m_ZoneCount; // written under the lock, read without it
     double m_Zones[kMaxZones][2];
     double m_SectionWidths[kMaxSections];
     int m_SectionCount;
     CSectionGrouping m_Grouping;
-    int m_SectionOnMask;
+    // Set by the boom's owner, read without the lock by the coverage thread.
+    std::atomic<int> m_SectionOnMask;
     double m_AppliedRate;
     int m_RateSampleCount;
     double m_RateSampleSum;

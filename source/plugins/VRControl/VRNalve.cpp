@@ -283,6 +283,9 @@ CVRNalve::CVRNalve(CanRemoteDevice* device, CImplement* implement) : m_device(de
 
 CVRNalve::~CVRNalve()
 {
+    // The coverage recording lets go of the boom's layout first.
+    if (CCoverageLoggingThread* coverage = CCoverageLoggingThread::GetInstance())
+        coverage->ForgetSource(&m_layout);
     if (m_faultLog)
         m_faultLog->Save();
 }

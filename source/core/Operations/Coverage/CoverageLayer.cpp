@@ -43,6 +43,13 @@ CCoverageLayer::SEventAccess s_Event;
 std::function<void(int, bool)> s_LoggingLock;
 std::atomic<int> s_RequestedState{0};
 
+// The layer's totals have one writer (the coverage thread) and readers on
+// other threads.
+void Add(std::atomic<double>& total, double value)
+{
+    total.store(total.load() + value);
+}
+
 CCoverageLayer::SEventAccess EventAccess()
 {
     std::lock_guard<std::mutex> guard(s_HookLock);
@@ -281,11 +288,11 @@ void CCoverageLayer::CloseStrips()
                 m_pSource->StampAppliedRate(static_cast<int>(i), *strip);
             const double area = strip->GetArea();
             if (m_pCoverageHistory && area > 0.0 && area < kSingleMax) {
-                m_LoggedArea += area;
+                Add(m_LoggedArea, area);
                 const int type = m_pSource ? m_pSource->GetMaterialType() : CSectionLayout::kDefaultMaterialType;
                 const CVariety* variety = strip->GetVariety();
                 m_pCoverageHistory->AddArea(type, variety ? variety->GetIndex() : -1, area);
-                m_LoggedAmount += area * strip->GetRate() / 10000.0;
+                Add(m_LoggedAmount, area * strip->GetRate() / 10000.0);
             }
             if (m_Store.Add(strip))
                 stored.push_back(strip);
@@ -342,7 +349,8 @@ void CCoverageLayer::Reset()
         m_pSource = nullptr;
         m_Unwritten.clear();
         m_Store.Clear();
-        m_LoggedArea = m_LoggedAmount = m_LoadedArea = m_LoadedAmount = 0.0;
+        for (std::atomic<double>* total : {&m_LoggedArea, &m_LoggedAmount, &m_LoadedArea, &m_LoadedAmount})
+            total->store(0.0);
         m_LoadState = 0;
         m_StartTime = QDateTime();
         m_EndTime = QDateTime();
@@ -551,8 +559,8 @@ void CCoverageLayer::LoadFile(const QString& path, bool own)
         strip->SetRate(rate);
         const double area = strip->GetArea();
         if (area > 0.0 && area < kSingleMax) {
-            m_LoadedArea += area;
-            m_LoadedAmount += area * rate / 10000.0;
+            Add(m_LoadedArea, area);
+            Add(m_LoadedAmount, area * rate / 10000.0);
         }
         if (!m_Store.Add(strip))
             delete strip;
@@ -563,7 +571,7 @@ void CCoverageLayer::LoadFile(const QString& path, bool own)
     if (m_LoadState == 1) {
         m_LoadState = 2;
         const CUnitsConverter* units = PreferenceAccess::UnitsConverter();
-        const QString area = units ? units->FormatArea(m_LoadedArea, 2) : QString::number(m_LoadedArea, 'f', 2);
+        const QString area = units ? units->FormatArea(m_LoadedArea.load(), 2) : QString::number(m_LoadedArea.load(), 'f', 2);
         CProgramLog::Log(eLogInfo, "Complete Loading Existing Coverage: NumberOfRecords(%d); Area(%s)", count,
                          qPrintable(area));
     }

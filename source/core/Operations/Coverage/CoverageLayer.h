@@ -72,10 +72,10 @@ public:
     CSectionLayout* GetSource() const { return m_pSource; }
     int GetIndex() const { return m_Index; }
     CCoverageStore* GetCoverageStore() { return &m_Store; }
-    double GetLoggedArea() const { return m_LoggedArea; }
-    double GetLoggedAmount() const { return m_LoggedAmount; }
-    double GetLoadedArea() const { return m_LoadedArea; }
-    double GetLoadedAmount() const { return m_LoadedAmount; }
+    double GetLoggedArea() const { return m_LoggedArea.load(); }
+    double GetLoggedAmount() const { return m_LoggedAmount.load(); }
+    double GetLoadedArea() const { return m_LoadedArea.load(); }
+    double GetLoadedAmount() const { return m_LoadedAmount.load(); }
     int GetLoadState() const { return m_LoadState; }
     QDateTime GetStartTime() const { return m_StartTime; }
     QDateTime GetEndTime() const { return m_EndTime; }
@@ -123,13 +123,14 @@ private:
     int m_Index;
     double m_ZoneEdges[kMaxZones][2];
     CCoverageHistory* m_pCoverageHistory;
-    double m_LoggedArea;
-    double m_LoggedAmount;
-    double m_LoadedArea;
-    double m_LoadedAmount;
+    // Written by the coverage thread, read by the GUI's status items.
+    std::atomic<double> m_LoggedArea;
+    std::atomic<double> m_LoggedAmount;
+    std::atomic<double> m_LoadedArea;
+    std::atomic<double> m_LoadedAmount;
     // 0 none, 1 loading, 2 loaded: set by the coverage thread, read by others.
     std::atomic<int> m_LoadState;
-    bool m_bVarietyCapable;
+    std::atomic<bool> m_bVarietyCapable; // set while loading, read by the GUI thread
     // Stored strips (owned by the store) whose record is not yet on the card.
     std::vector<CCoveragePolygon*> m_Unwritten;
     bool m_bWriteFailureShown;

@@ -111,8 +111,8 @@ bool CCoverageLoggingThread::GetVisitTotals(SCoverageTotals& totals)
 {
     // Not while a message is being handled: the totals are whole.
     QMutexLocker guard(&m_HandlingLock);
-    totals.m_loggedTime = m_LoggingTime;
-    totals.m_loggedDistance = m_LoggingDistance;
+    totals.m_loggedTime = m_LoggingTime.load();
+    totals.m_loggedDistance = m_LoggingDistance.load();
     totals.m_visitArea = m_Layers[0].GetLoggedArea();
     totals.m_visitQuantity = m_Layers[0].GetLoggedAmount();
     return true;
@@ -223,10 +223,10 @@ void CCoverageLoggingThread::OnNavData(SThreadedMessagePtr message)
     }
     const qint64 now = GuidanceNowMs();
     if (anyOn && m_bLogging && m_pLastFix) {
-        m_LoggingTime += static_cast<double>(now - m_LastFixTimeMs) / 1000.0;
+        m_LoggingTime.store(m_LoggingTime.load() + static_cast<double>(now - m_LastFixTimeMs) / 1000.0);
         const ENUPoint a = fix.m_Position.GetENU();
         const ENUPoint b = m_pLastFix->m_Position.GetENU();
-        m_LoggingDistance += std::hypot(a.east - b.east, a.north - b.north);
+        m_LoggingDistance.store(m_LoggingDistance.load() + std::hypot(a.east - b.east, a.north - b.north));
     }
     m_bLogging = anyOn;
     if (m_pLastFix)

@@ -45,8 +45,8 @@ public:
     CCoverageLayer* FindLayerForSource(CSectionLayout* source);
     CBoundingRect GetCoverageExtent();
     bool IsFieldActive() const { return m_bFieldActive.load(); }
-    double GetLoggingTime() const { return m_LoggingTime; }
-    double GetLoggingDistance() const { return m_LoggingDistance; }
+    double GetLoggingTime() const { return m_LoggingTime.load(); }
+    double GetLoggingDistance() const { return m_LoggingDistance.load(); }
     bool IsLogging() const { return m_bLogging; }
     // The visit so far as the event record writes it: the time and distance
     // logged, and layer 0's area and quantity (taken between two messages).
@@ -88,8 +88,9 @@ private:
     std::atomic<int> m_LayerCount;
     qint64 m_LastFixTimeMs;
     bool m_bLogging;
-    double m_LoggingTime;
-    double m_LoggingDistance;
+    // Summed by this thread, read by the GUI thread's status items.
+    std::atomic<double> m_LoggingTime;
+    std::atomic<double> m_LoggingDistance;
 
     QMutex m_HandlingLock; // held while one message is handled
     QMutex m_HandledLock;
