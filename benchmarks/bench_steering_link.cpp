@@ -20,8 +20,8 @@
 #include "core/PortClock.h"
 #include "core/PortThread.h"
 #include "core/Receiver/KOLPPacket.h"
-#include "plugins/Steerline/SteeringPacket.h"
-#include "plugins/Steerline/SteerlineManager.h"
+#include "steering/SteeringPacket.h"
+#include "steering/SteerlineManager.h"
 #include "utilities/ProgramLog.h"
 
 #include <benchmark/benchmark.h>

@@ -20,7 +20,7 @@
 #include "core/PortClock.h"
 #include "core/PortThread.h"
 #include "core/Receiver/KOLPPacket.h"
-#include "plugins/Steerline/SteerlineManager.h"
+#include "steering/SteerlineManager.h"
 #include "utilities/ProgramLog.h"
 
 #include <benchmark/benchmark.h>

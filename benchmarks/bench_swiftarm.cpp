@@ -16,7 +16,7 @@
 #include "libs/can/J1939.h"
 #include "libs/fpl/base/FPLLocalTangentPlane.h"
 #include "platform/CanDevice.h"
-#include "plugins/VRControl/VRNalve.h"
+#include "ratecontrol/VRNalve.h"
 
 #include "CanHub.h"
 #include "NalveBenchRig.h"

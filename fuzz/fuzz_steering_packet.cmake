@@ -4,4 +4,4 @@
 pelvan_add_fuzzer(fuzz_steering_packet fuzz_steering_packet.cpp LIBS pelvan_utilities Qt6::Core)
 target_sources(fuzz_steering_packet PRIVATE
   ${CMAKE_SOURCE_DIR}/source/core/Receiver/KOLPPacket.cpp
-  ${CMAKE_SOURCE_DIR}/source/plugins/Steerline/SteeringPacket.cpp)
+  ${CMAKE_SOURCE_DIR}/source/steering/SteeringPacket.cpp)

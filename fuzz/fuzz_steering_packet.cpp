@@ -5,7 +5,7 @@
 // inside it.
 
 #include "core/Receiver/KOLPPacket.h"
-#include "plugins/Steerline/SteeringPacket.h"
+#include "steering/SteeringPacket.h"
 #include "utilities/ProgramLog.h"
 
 #include <QtGlobal>

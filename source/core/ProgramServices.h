@@ -15,8 +15,8 @@
 #include "core/Receiver/GPSConfig.h"
 #include "core/Receiver/ReceiverPluginServices.h"
 #include "core/Receiver/SystemDiagnosticsServices.h"
-#include "plugins/Steerline/SteeringPluginServices.h"
-#include "plugins/VRControl/RateControlServices.h"
+#include "steering/SteeringPluginServices.h"
+#include "ratecontrol/RateControlServices.h"
 
 inline void InstallProgramServices()
 {

@@ -3,7 +3,7 @@
 #include "core/GUI/DialogEntryUnits.h"
 #include "core/GUI/UnitsTranslation.h"
 #include "core/Preferences/PreferencesEntry.h"
-#include "plugins/VRControl/LegacyVRProcessor.h"
+#include "ratecontrol/LegacyVRProcessor.h"
 #include "plugins/VRControl/LegacyVRPlugin.h"
 #include "utilities/FontsAndPalettes.h"
 #include "utilities/ProgramLog.h"
