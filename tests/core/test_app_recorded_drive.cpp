@@ -8,7 +8,7 @@
 // event history, the materials table, the coverage shapefile, the coverage
 // history, the track log and the summary pages then agree with each other
 // and with dbfdump, ogrinfo and shapely.
-#include "../plugins/VRControl/DickeyJohnPersona.h"
+#include "../ratecontrol/DickeyJohnPersona.h"
 
 #include "core/Bus/BusMessageTypes.h"
 #include "core/DisplayMain.h"
