@@ -34,7 +34,7 @@
 #include "platform/SerialLine.h"
 #include "steering/SteeringPluginServices.h"
 #include "steering/SteerlineManager.h"
-#include "core/Guidance/SteerlineMessages.h"
+#include "core/Bus/SteerlineMessages.h"
 #include "plugins/Steerline/SteerlinePlugin.h"
 #include "utilities/Configuration.h"
 #include "utilities/ProgramLog.h"

@@ -5,7 +5,7 @@
 
 #include "core/Bus/BusMessageTypes.h"
 #include "core/Bus/MessagingProtocol.h"
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "core/Operations/Implement.h"
 #include "core/Operations/ChannelRateEvent.h"
 #include "core/Operations/SectionStatusEvent.h"

@@ -8,7 +8,7 @@
 #include "steering/SteerlineManager.h"
 
 #include "core/Field/Field.h"
-#include "core/Guidance/GPSConfigurationRecord.h"
+#include "core/Bus/GPSConfigurationRecord.h"
 #include "core/Operations/Implement.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "core/System.h"

@@ -3,7 +3,7 @@
 
 #include "steering/SteerlineManager.h"
 
-#include "core/Receiver/ReceiverMessages.h"
+#include "core/Bus/ReceiverMessages.h"
 #include "libs/fpl/base/Position.h"
 #include "steering/SteeringPacket.h"
 #include "utilities/ProgramLog.h"

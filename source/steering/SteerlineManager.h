@@ -15,7 +15,7 @@
 #include "core/Receiver/GPSConfigurationInfo.h"
 #include "core/Receiver/KOLPDataProcessingThread.h"
 #include "core/Receiver/PortSubscriberThread.h"
-#include "core/Guidance/SteerlineMessages.h"
+#include "core/Bus/SteerlineMessages.h"
 #include "steering/TAPRequest.h"
 #include "steering/SteeringPathPacket.h"
 
@@ -506,7 +506,7 @@ private:
     SSX_NMEAConfigurationInfo m_InternalNMEA;
     SSX_NMEAConfigurationInfo m_ExternalNMEA;
     SSX_CalibrationConfigurationInfo m_Calibration;
-    SSX_GPSStatusInfo m_GPSStatus;   // the shared record (core/Guidance/SteeringInfo.h)
+    SSX_GPSStatusInfo m_GPSStatus;   // the shared record (core/Bus/SteeringInfo.h)
     SSX_GuidanceInfo m_Guidance;
     SSX_SensorHydraulicsInfo m_Sensors;
     SSX_RawSensorInfo m_RawSensors;

@@ -17,7 +17,7 @@
 #include "core/Field/Files/PelvanDbfFiles.h"
 #include "core/Field/Files/PindleDbfFiles.h"
 #include "core/Field/Files/ShapeFile.h"
-#include "core/Guidance/GPSConfigurationRecord.h"
+#include "core/Bus/GPSConfigurationRecord.h"
 #include "core/GUI/GuiServices.h"
 #include "core/GUI/MainWindow.h"
 #include "core/GUI/RootWindow.h"

@@ -11,7 +11,7 @@
 #include "core/GUI/Map/SectionStatusBar.h"
 #include "core/Field/Files/PrescriptionStore.h"
 #include "core/Guidance/GPSData.h"
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "libs/fpl/base/FPLLocalTangentPlane.h"
 #include "plugins/System/SystemPlugin.h"
 #include "core/Guidance/GuidanceClock.h"

@@ -16,7 +16,7 @@
 #include "core/Bus/SubscriberThread.h"
 #include "core/PortThread.h"
 #include "core/Receiver/KOLPPacket.h"
-#include "core/Receiver/ReceiverMessages.h"
+#include "core/Bus/ReceiverMessages.h"
 #include "steering/SteerlineManager.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 
 #include "SteeringTestSupport.h"
 
-#include "core/Guidance/GPSConfigurationRecord.h"
+#include "core/Bus/GPSConfigurationRecord.h"
 #include "core/Guidance/GPSData.h"
 #include "core/Guidance/SwathRecords.h"
 #include "core/Receiver/GPSConfigurationInfo.h"

@@ -7,7 +7,7 @@
 #include "core/GUI/GUISubscriber.h"
 #include "core/GUI/Panels/GPSStatusPanel.h"
 #include "core/GUI/Pictures.h"
-#include "core/Guidance/GPSConfigurationRecord.h"
+#include "core/Bus/GPSConfigurationRecord.h"
 #include "core/Guidance/GPSData.h"
 #include "core/Guidance/GuidanceThread.h"
 #include "core/GUI/Map/MapView2D.h"

@@ -9,7 +9,7 @@
 #include "core/GUI/Pictures.h"
 #include "core/GUI/RunScreen.h"
 #include "core/GUI/UnitsTranslation.h"
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "core/Operations/BenchmarkOffset.h"
 #include "core/Operations/CoverageTheme.h"
 #include "core/Operations/LevellingDesign.h"

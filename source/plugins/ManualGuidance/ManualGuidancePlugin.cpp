@@ -10,7 +10,7 @@
 #include "core/GUI/Pictures.h"
 #include "core/GUI/RunScreen.h"
 #include "core/GUI/UnitsTranslation.h"
-#include "core/Guidance/GPSConfigurationRecord.h"
+#include "core/Bus/GPSConfigurationRecord.h"
 #include "core/Guidance/GPSCorrectionType.h"
 #include "core/Guidance/GPSData.h"
 #include "core/Preferences/PreferencesEntry.h"

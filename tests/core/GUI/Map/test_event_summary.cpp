@@ -8,7 +8,7 @@
 #include "core/GUI/Map/DrawThread.h"
 #include "core/GUI/Map/EventSummaryWriter.h"
 #include "core/GUI/Map/MapWidget.h"
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "core/Operations/Coverage/CoverageLayer.h"
 #include "core/Operations/CoverageHistory.h"
 #include "core/Operations/CoveragePolygon.h"

@@ -8,7 +8,7 @@
 #include "core/GUI/Map/MapView3D.h"
 #include "core/GUI/Map/RunScreenMap.h"
 #include "core/GUI/RunScreen.h"
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "libs/fpl/base/FPLLocalTangentPlane.h"
 #include "libs/fpl/base/FPLState.h"
 #include "libs/fpl/patterns/FPLContour.h"

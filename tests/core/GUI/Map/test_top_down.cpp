@@ -17,7 +17,7 @@
 #include "libs/fpl/base/FPLLocalTangentPlane.h"
 #include "libs/fpl/base/FPLTypes.h"
 #include "libs/fpl/swaths/FPLRecording.h"
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "core/Operations/CoverageTheme.h"
 #include "core/Operations/Implement.h"
 #include "core/Operations/LevellingDesign.h"

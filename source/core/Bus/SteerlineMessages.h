@@ -1,10 +1,10 @@
-#ifndef CORE_GUIDANCE_STEERLINEMESSAGES_H
-#define CORE_GUIDANCE_STEERLINEMESSAGES_H
+#ifndef CORE_BUS_STEERLINEMESSAGES_H
+#define CORE_BUS_STEERLINEMESSAGES_H
 
 // The steering controllers' bus records. Every message carries the purpose
 // of the controller it comes from or is meant for (1 the vehicle's, 4 the
 // implement's, 0 any): types 6 and 7 as SSteeringInfoBase::m_Source (the
-// family of core/Guidance/SteeringInfo.h, which the guidance side reads),
+// family of core/Bus/SteeringInfo.h, which the guidance side reads),
 // the others as SSingleIntMessage::m_nValue. Information messages carry a
 // constant copy of the manager's record (m_pRecord), so that later replies
 // never reach a message already sent.
@@ -15,7 +15,7 @@
 
 #include "core/Bus/BusMessageTypes.h"
 #include "core/Bus/MessagingProtocol.h"
-#include "core/Guidance/SteeringInfo.h"
+#include "core/Bus/SteeringInfo.h"
 
 #include <QString>
 #include <QStringList>
@@ -31,7 +31,7 @@ enum ESteeringPurpose {
 };
 
 // The identifiers shared by types 6, 7 and 8, beside the ones
-// core/Guidance/SteeringInfo.h names (eSX_StatusInfo 0, eSX_StatusInfo2 1,
+// core/Bus/SteeringInfo.h names (eSX_StatusInfo 0, eSX_StatusInfo2 1,
 // eSX_GPSStatusInfo 5, eSX_HandshakeComplete 11, eSX_GuidanceInfo 12,
 // eSX_PerformSXInitialization 35).
 enum ESXMessageId {
@@ -253,7 +253,7 @@ struct SSX_CalibrationHydPumpKneesInfo
 // ---- messages --------------------------------------------------------------
 
 // Information and notice messages: SSteeringInfoMessage<Record>(type, id,
-// purpose, record) of core/Guidance/SteeringInfo.h; SSX_GuidanceInfoMessage,
+// purpose, record) of core/Bus/SteeringInfo.h; SSX_GuidanceInfoMessage,
 // SSX_GPSStatusInfoMessage and SSX_StatusInfoMessage are named there.
 typedef SSteeringInfoMessage<SSX_HardwareConfigurationInfo> SSX_HardwareConfigurationInfoMessage;
 typedef SSteeringInfoMessage<SSX_PlatformConfigurationInfo> SSX_PlatformConfigurationInfoMessage;

@@ -1,5 +1,5 @@
-#ifndef CORE_GUIDANCE_GPSCONFIGURATIONRECORD_H
-#define CORE_GUIDANCE_GPSCONFIGURATIONRECORD_H
+#ifndef CORE_BUS_GPSCONFIGURATIONRECORD_H
+#define CORE_BUS_GPSCONFIGURATIONRECORD_H
 
 // The configuration of the receiver at the other end of a port (model,
 // corrections, RTK network) and its bus message. The receivers publish it;

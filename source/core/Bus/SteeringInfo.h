@@ -1,5 +1,5 @@
-#ifndef CORE_GUIDANCE_STEERINGINFO_H
-#define CORE_GUIDANCE_STEERINGINFO_H
+#ifndef CORE_BUS_STEERINGINFO_H
+#define CORE_BUS_STEERINGINFO_H
 
 // What a steering controller reports, as the steering controller manager
 // publishes it on bus types 6 and 7 (kSteeringInfoMessage,

@@ -1,4 +1,4 @@
-#include "core/Guidance/SteerlineMessages.h"
+#include "core/Bus/SteerlineMessages.h"
 
 #include "platform/Shell.h"
 

@@ -1,5 +1,5 @@
-#ifndef CORE_RECEIVER_RECEIVERMESSAGES_H
-#define CORE_RECEIVER_RECEIVERMESSAGES_H
+#ifndef CORE_BUS_RECEIVERMESSAGES_H
+#define CORE_BUS_RECEIVERMESSAGES_H
 
 // Bus messages of the receivers that carry no record of their own.
 
@@ -37,8 +37,5 @@ struct SIOPortMessage : public SThreadedMessage
     int m_Purpose;
     int m_nValue;
 };
-
-// The time setup form, whose open flag the receivers read.
-#include "core/Receiver/TimeSetupDialog.h"
 
 #endif

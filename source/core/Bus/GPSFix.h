@@ -1,5 +1,5 @@
-#ifndef CORE_GUIDANCE_GPSFIX_H
-#define CORE_GUIDANCE_GPSFIX_H
+#ifndef CORE_BUS_GPSFIX_H
+#define CORE_BUS_GPSFIX_H
 
 // One GPS fix as the receivers make it and the guidance thread hands it to
 // the controllers, and the codes it carries. The bus message that carries a

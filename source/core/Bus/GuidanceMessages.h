@@ -1,5 +1,5 @@
-#ifndef CORE_GUIDANCE_GUIDANCEMESSAGES_H
-#define CORE_GUIDANCE_GUIDANCEMESSAGES_H
+#ifndef CORE_BUS_GUIDANCEMESSAGES_H
+#define CORE_BUS_GUIDANCEMESSAGES_H
 
 // Bus records the guidance thread takes and sends besides the fixes and the
 // navigation record: operation events with one double or the levelling
