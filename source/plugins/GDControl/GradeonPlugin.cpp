@@ -13,7 +13,7 @@
 #include "core/GUI/Map/MapView2D.h"
 #include "core/GUI/Map/MapWidget.h"
 #include "core/GUI/RunScreen.h"
-#include "core/Operations/CoverageTheme.h"
+#include "core/Operations/Coverage/CoverageTheme.h"
 #include "core/Operations/LevellingDesign.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "plugins/GDControl/DesignSurface.h"

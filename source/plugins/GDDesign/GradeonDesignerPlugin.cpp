@@ -11,7 +11,7 @@
 #include "core/GUI/UnitsTranslation.h"
 #include "core/Bus/GPSFix.h"
 #include "core/Operations/BenchmarkOffset.h"
-#include "core/Operations/CoverageTheme.h"
+#include "core/Operations/Coverage/CoverageTheme.h"
 #include "core/Operations/LevellingDesign.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "plugins/GDControl/DesignSurface.h"

@@ -12,7 +12,7 @@
 #include "core/Operations/Coverage/CoverageLayer.h"
 #include "core/Operations/CoverageHistory.h"
 #include "core/Operations/CoveragePolygon.h"
-#include "core/Operations/CoverageTheme.h"
+#include "core/Operations/Coverage/CoverageTheme.h"
 #include "core/Operations/Implement.h"
 #include "core/Operations/SectionLayout.h"
 #include "core/Operations/Variety.h"

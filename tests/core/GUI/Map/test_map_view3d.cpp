@@ -19,7 +19,7 @@
 #include "core/Operations/Coverage/CoverageLayer.h"
 #include "core/Operations/CoveragePolygon.h"
 #include "core/Operations/CoverageStore.h"
-#include "core/Operations/CoverageTheme.h"
+#include "core/Operations/Coverage/CoverageTheme.h"
 #include "core/Operations/LevellingDesign.h"
 
 #include <gtest/gtest.h>

@@ -18,7 +18,7 @@
 #include "libs/fpl/base/FPLTypes.h"
 #include "libs/fpl/swaths/FPLRecording.h"
 #include "core/Bus/GPSFix.h"
-#include "core/Operations/CoverageTheme.h"
+#include "core/Operations/Coverage/CoverageTheme.h"
 #include "core/Operations/Implement.h"
 #include "core/Operations/LevellingDesign.h"
 #include "core/Operations/Variety.h"

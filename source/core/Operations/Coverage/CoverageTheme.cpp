@@ -1,4 +1,4 @@
-#include "core/Operations/CoverageTheme.h"
+#include "core/Operations/Coverage/CoverageTheme.h"
 
 #include "core/Operations/Coverage/CoverageLayer.h"
 #include "core/Operations/CoveragePolygon.h"

@@ -1,5 +1,5 @@
-#ifndef CORE_OPERATIONS_COVERAGETHEME_H
-#define CORE_OPERATIONS_COVERAGETHEME_H
+#ifndef CORE_OPERATIONS_COVERAGE_COVERAGETHEME_H
+#define CORE_OPERATIONS_COVERAGE_COVERAGETHEME_H
 
 // Colour themes of the coverage drawn on the maps: each knows its title,
 // prepares its value range from a coverage layer, gives the colour of one
