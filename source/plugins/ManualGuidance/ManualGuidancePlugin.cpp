@@ -2,7 +2,7 @@
 
 #include "core/Bus/BusMessageTypes.h"
 #include "core/Bus/NavDataMessage.h"
-#include "core/ControllerManager.h"
+#include "plugins/PluginManager/AbstractController.h"
 #include "core/GUI/EditVehicleDialog.h"
 #include "core/GUI/GUISubscriber.h"
 #include "core/GUI/Map/MapView2D.h"

@@ -9,9 +9,9 @@
 // controller it shows but does not own it; everything runs on the GUI
 // thread.
 
-#include "core/ControllerPanel.h"
+#include "plugins/PluginManager/ControllerPanel.h"
 
-class CLegacyVRProcessor;
+class ILegacyRateDriver;
 class QLabel;
 class QPushButton;
 class QTimer;

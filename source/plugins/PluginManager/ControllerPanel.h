@@ -1,5 +1,5 @@
-#ifndef CORE_CONTROLLERPANEL_H
-#define CORE_CONTROLLERPANEL_H
+#ifndef PLUGINS_PLUGINMANAGER_CONTROLLERPANEL_H
+#define PLUGINS_PLUGINMANAGER_CONTROLLERPANEL_H
 
 // The base of the run-screen panels that show one controller. The panel
 // keeps the controller it shows but does not own it; the plugin that owns the
