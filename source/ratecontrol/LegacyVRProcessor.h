@@ -26,6 +26,7 @@
 // success.
 
 #include "core/PortThread.h"
+#include "plugins/VRControl/LegacyRateDriver.h"
 #include "ratecontrol/VRController.h"
 #include "utilities/RingBuffer.h"
 
@@ -75,7 +76,7 @@ enum EVRResult {
     eVRInternal = 666,
 };
 
-class CLegacyVRProcessor : public CVRController, public CPortDataReceiver
+class CLegacyVRProcessor : public CVRController, public CPortDataReceiver, public ILegacyRateDriver
 {
 public:
     static constexpr int kMaxChannels = 10;
@@ -111,6 +112,11 @@ public:
     QString GetRateUnitsText() override;
     double GetAppliedRate() override;
     double GetVolumeApplied() override;
+    bool HasLoggingSwitch() override { return CVRController::HasLoggingSwitch(); }
+    void SetRateOffset(double offset) override { CVRController::SetRateOffset(offset); }
+
+    // ILegacyRateDriver: what the plugin and its panel reach.
+    CAbstractController* AsController() override { return this; }
 
     // The processor's own operations.
     virtual QString GetThreadName() { return GetName(); }
@@ -122,15 +128,14 @@ public:
     virtual void SendTargetRates() {}
     // True when any value changed.
     virtual bool UpdateChannelValues();
-    virtual int SetChannelTarget(int channel, double rate);
+    int SetChannelTarget(int channel, double rate) override;
     // The limits of the +/- buttons; returns the step.
-    virtual double GetRateLimits(double* max, double* min);
+    double GetRateLimits(double* max, double* min) override;
     virtual void SetStepSize(double step) { m_stepSize.store(static_cast<float>(step)); }
     // Reads the driver's application-type preference again (the plugin
     // calls it when a field opens and when the display units change);
-    // nothing for a driver without one. Here so that the plugin, which sees
-    // drivers only through this class, reaches it.
-    virtual void ApplyApplicationType() {}
+    // nothing for a driver without one.
+    void ApplyApplicationType() override {}
 
     // The serial driver interface: every driver implements all of it; what
     // its controller lacks answers 40.
@@ -202,7 +207,7 @@ public:
     int GetActiveChannelIndex() const { return m_activeIndex.load(); }
     int GetPollPeriod() const { return m_pollPeriod.load(); }
     double GetDisplayTarget() const;
-    bool IsLoggingOn() const { return m_loggingOn.load(); }
+    bool IsLoggingOn() const override { return m_loggingOn.load(); }
 
 protected:
     // The port's thread, read under m_portMutex.

@@ -69,11 +69,14 @@ TEST_F(RateControlServicesTest, TheDriverIsMadeByNameOnAFreePortOnly)
     const SRateControllerResult made = PluginServices::MakeRateController(request);
     ASSERT_TRUE(made.m_bPortAvailable);
     ASSERT_NE(nullptr, made.m_pDriver);
-    EXPECT_EQ("Dickey John", made.m_pDriver->GetName());
-    EXPECT_EQ(1, made.m_pDriver->GetType());
-    EXPECT_TRUE(made.m_pDriver->HasRateControl());
+    auto* driver = dynamic_cast<CLegacyVRProcessor*>(made.m_pDriver);
+    ASSERT_NE(nullptr, driver);
+    EXPECT_EQ(made.m_pDriver->AsController(), static_cast<CAbstractController*>(driver));
+    EXPECT_EQ("Dickey John", driver->GetName());
+    EXPECT_EQ(1, driver->GetType());
+    EXPECT_TRUE(driver->HasRateControl());
     CPortThread* port = CSystem::getPortManager()->GetPortThread(1, true);
-    EXPECT_EQ(static_cast<CPortDataReceiver*>(made.m_pDriver), port->GetDataReceiver());
+    EXPECT_EQ(static_cast<CPortDataReceiver*>(driver), port->GetDataReceiver());
 
     // The port is claimed now.
     const SRateControllerResult again = PluginServices::MakeRateController(request);
@@ -90,7 +93,7 @@ TEST_F(RateControlServicesTest, TheDriverIsMadeByNameOnAFreePortOnly)
     EXPECT_EQ(nullptr, CSystem::getPortManager()->GetPortThread(0, true)->GetDataReceiver());
 
     // Deleting the driver lets go of its port.
-    delete made.m_pDriver;
+    delete driver;
     EXPECT_EQ(nullptr, port->GetDataReceiver());
 
     RateControlServices::Uninstall();
