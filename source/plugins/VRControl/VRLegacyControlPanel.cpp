@@ -76,7 +76,7 @@ void CVRLegacyControlPanel::languageChange()
 void CVRLegacyControlPanel::SetVRController(ILegacyRateDriver* controller)
 {
     m_pVRController = controller;
-    CControllerPanel::SetController(controller);
+    CControllerPanel::SetController(controller ? controller->AsController() : nullptr);
     ReloadSettings();
     UpdatePanel();
 }
