@@ -133,8 +133,8 @@ TEST_F(RateControlServicesTest, ASerialRateControllerBesideAGPSReceiverIsNoRecei
     request.m_Port = 1;
     const SRateControllerResult made = PluginServices::MakeRateController(request);
     ASSERT_NE(nullptr, made.m_pDriver);
-    manager->AddController(made.m_pDriver);
+    manager->AddController(made.m_pDriver->AsController());
     EXPECT_EQ(1, manager->CountGPSReceivers());
     EXPECT_EQ(1, GuidanceServices::GPSReceiverCount());
-    EXPECT_EQ(made.m_pDriver, manager->FindControllerByType(1));
+    EXPECT_EQ(made.m_pDriver->AsController(), manager->FindControllerByType(1));
 }
