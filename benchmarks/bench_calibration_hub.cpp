@@ -18,7 +18,7 @@
 #include "core/Bus/MessagingProtocol.h"
 #include "core/GUI/Pictures.h"
 #include "plugins/Steerline/SteerlineCalibrationDialog.h"
-#include "core/Guidance/SteerlineMessages.h"
+#include "core/Bus/SteerlineMessages.h"
 
 #include <benchmark/benchmark.h>
 

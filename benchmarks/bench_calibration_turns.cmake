@@ -3,6 +3,6 @@
 # manager, and the GUI time of one poll's records.
 pelvan_add_benchmark(bench_calibration_turns pelvan_steering pelvan_receiver pelvan_test_support)
 if(TARGET bench_calibration_turns)
-  target_include_directories(bench_calibration_turns PRIVATE ${CMAKE_SOURCE_DIR}/tests/plugins/Steerline
+  target_include_directories(bench_calibration_turns PRIVATE ${CMAKE_SOURCE_DIR}/tests/plugins/Steerline ${CMAKE_SOURCE_DIR}/tests/steering
     ${CMAKE_SOURCE_DIR}/tests/common)
 endif()

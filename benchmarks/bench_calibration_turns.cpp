@@ -21,7 +21,7 @@
 #include "plugins/Steerline/SteerlineCalTestDriver.h"
 #include "plugins/Steerline/SteerlineCalHydIntGainDialog.h"
 #include "plugins/Steerline/SteerlineCalPGainDialog.h"
-#include "core/Guidance/SteerlineMessages.h"
+#include "core/Bus/SteerlineMessages.h"
 
 #include <benchmark/benchmark.h>
 

@@ -27,7 +27,7 @@
 #include "plugins/Steerline/SteerlineCalLineAcquisition.h"
 #include "plugins/Steerline/SteerlineCalManualOverride.h"
 #include "plugins/Steerline/SteerlineCalOrientationDialog.h"
-#include "core/Guidance/SteerlineMessages.h"
+#include "core/Bus/SteerlineMessages.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,7 +6,7 @@
 //     the coverage shapefile; the counter is the bytes of an hour (x 6).
 
 #include "core/Field/Files/CardReady.h"
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "core/Operations/Coverage/CoverageFile.h"
 #include "core/Operations/Coverage/CoverageLayer.h"
 #include "core/Operations/CoveragePolygon.h"

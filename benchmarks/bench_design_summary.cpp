@@ -16,7 +16,7 @@
 #include "core/GUI/Map/VectorIcon.h"
 #include "core/Operations/Coverage/CoverageLayer.h"
 #include "core/Operations/CoveragePolygon.h"
-#include "core/Operations/CoverageTheme.h"
+#include "core/Operations/Coverage/CoverageTheme.h"
 #include "core/Operations/Implement.h"
 #include "core/Operations/SectionLayout.h"
 #include "libs/fpl/base/FPLLocalTangentPlane.h"

@@ -6,7 +6,7 @@
 
 #include "core/Field/Files/DesignGrid.h"
 #include "core/Operations/CoveragePolygon.h"
-#include "core/Operations/CoverageTheme.h"
+#include "core/Operations/Coverage/CoverageTheme.h"
 #include "libs/fpl/base/FPLLocalTangentPlane.h"
 #include "platform/SystemInfo.h"
 #include "plugins/GDControl/DesignSurface.h"

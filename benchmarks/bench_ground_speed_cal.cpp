@@ -17,7 +17,7 @@
 #include "TempRoot.h"
 #include "WsmPersona.h"
 #include "core/ConfigGroups/ConfigStore.h"
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "libs/can/CanManager.h"
 #include "libs/fpl/base/FPLLocalTangentPlane.h"
 #include "platform/CanDevice.h"

@@ -10,7 +10,7 @@
 #include "core/ConfigGroups/ConfigStore.h"
 #include "core/Field/Field.h"
 #include "core/Field/Files/PrescriptionStore.h"
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "libs/fpl/base/FPLLocalTangentPlane.h"
 #include "plugins/PDControl/KeltoEvents.h"
 #include "plugins/PDControl/KeltoPlugin.h"

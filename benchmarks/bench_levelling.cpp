@@ -16,7 +16,7 @@
 #include "TempRoot.h"
 #include "ValvePersona.h"
 
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "libs/can/CanManager.h"
 #include "libs/can/CanPort.h"
 #include "libs/can/J1939.h"

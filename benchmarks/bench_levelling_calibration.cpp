@@ -12,7 +12,7 @@
 
 #include "TempRoot.h"
 
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "libs/fpl/base/FPLLocalTangentPlane.h"
 #include "plugins/GDControl/GDCalibration.h"
 #include "plugins/GDControl/GDController.h"

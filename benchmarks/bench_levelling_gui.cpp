@@ -13,7 +13,7 @@
 
 #include "core/Bus/NavDataMessage.h"
 #include "core/Field/Field.h"
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "core/Operations/LevellingDesign.h"
 #include "libs/fpl/base/FPLLocalTangentPlane.h"
 #include "plugins/GDControl/GradeonPlugin.h"

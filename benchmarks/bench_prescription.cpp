@@ -8,7 +8,7 @@
 #include "core/Field/Files/DbfFile.h"
 #include "core/Field/Files/PrescriptionStore.h"
 #include "core/Field/Files/ShapeFile.h"
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "libs/fpl/base/FPLLocalTangentPlane.h"
 #include "utilities/ProgramLog.h"
 

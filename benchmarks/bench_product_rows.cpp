@@ -18,7 +18,7 @@
 #include <QWidget>
 #include <benchmark/benchmark.h>
 #include "core/Bus/MessagingProtocol.h"
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "core/Guidance/GuidanceClock.h"
 #include "core/Operations/Coverage/OperationsManager.h"
 #include "core/Operations/Coverage/SectionSwitchController.h"

@@ -5,7 +5,7 @@
 // 5 ms: the appends wait on the appender's thread, never on the GUI's), and
 // the traffic log bytes the card still had to write when the run ended.
 
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "platform/Paths.h"
 #include "plugins/ProductivityMonitoring/ProductivityLink.h"
 #include "utilities/ProgramLog.h"

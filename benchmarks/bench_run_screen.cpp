@@ -26,7 +26,7 @@
 #include "core/GUI/Map/RunScreenMap.h"
 #include "core/GUI/Map/VectorIcon.h"
 #include "core/GUI/RunScreen.h"
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "core/Operations/Coverage/CoverageLayer.h"
 #include "core/Operations/CoveragePolygon.h"
 #include "libs/fpl/base/FPLLocalTangentPlane.h"

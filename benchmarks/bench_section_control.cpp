@@ -6,7 +6,7 @@
 //     (the recording and the map drawing wait on it); the counters give the
 //     mean and the longest hold in microseconds.
 
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "core/Guidance/GuidanceClock.h"
 #include "core/Operations/Coverage/SectionSwitchController.h"
 #include "core/Operations/CoveragePolygon.h"

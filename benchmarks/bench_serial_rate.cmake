@@ -4,7 +4,7 @@
 pelvan_add_benchmark(bench_serial_rate pelvan_ratecontrol)
 if(TARGET bench_serial_rate)
   target_include_directories(bench_serial_rate PRIVATE ${CMAKE_SOURCE_DIR}/tests/common
-    ${CMAKE_SOURCE_DIR}/tests/plugins/VRControl)
+    ${CMAKE_SOURCE_DIR}/tests/plugins/VRControl ${CMAKE_SOURCE_DIR}/tests/ratecontrol)
 endif()
 # The Flex-Air and MID-TECH drivers' figures, in the same program.
 if(TARGET bench_serial_rate)

@@ -35,9 +35,9 @@
 
 #include "core/PortThread.h"
 #include "platform/Paths.h"
-#include "plugins/VRControl/VRDickeyJohn.h"
-#include "plugins/VRControl/VRRaven.h"
-#include "plugins/VRControl/VRRawson.h"
+#include "ratecontrol/VRDickeyJohn.h"
+#include "ratecontrol/VRRaven.h"
+#include "ratecontrol/VRRawson.h"
 #include "utilities/ProgramLog.h"
 
 #include <benchmark/benchmark.h>

@@ -23,8 +23,8 @@
 
 #include "core/PortThread.h"
 #include "platform/Paths.h"
-#include "plugins/VRControl/VRFlexAir.h"
-#include "plugins/VRControl/VRMidtech.h"
+#include "ratecontrol/VRFlexAir.h"
+#include "ratecontrol/VRMidtech.h"
 #include "utilities/ProgramLog.h"
 
 #include <benchmark/benchmark.h>

@@ -21,7 +21,8 @@
 #include "core/PortThread.h"
 #include "libs/records/KOLPPacket.h"
 #include "libs/records/SteeringPacket.h"
-#include "plugins/Steerline/SteerlineManager.h"
+#include "steering/SteerlineManager.h"
+#include "core/Receiver/KOLPPacket.h"
 #include "utilities/ProgramLog.h"
 
 #include <benchmark/benchmark.h>

@@ -20,7 +20,8 @@
 #include "core/PortClock.h"
 #include "core/PortThread.h"
 #include "libs/records/KOLPPacket.h"
-#include "plugins/Steerline/SteerlineManager.h"
+#include "steering/SteerlineManager.h"
+#include "core/Receiver/KOLPPacket.h"
 #include "utilities/ProgramLog.h"
 
 #include <benchmark/benchmark.h>

@@ -8,7 +8,7 @@
 //    100 ms) with the driver connected to the persona on the fake CAN clock;
 //    reports the manager's lock hold time per 200 ms cycle (mean and worst),
 //    the cycle sending sections, speed and target.
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "core/Operations/CoverageStore.h"
 #include "core/Operations/Implement.h"
 #include "core/Preferences/PreferencesEntry.h"
@@ -16,7 +16,7 @@
 #include "libs/can/J1939.h"
 #include "libs/fpl/base/FPLLocalTangentPlane.h"
 #include "platform/CanDevice.h"
-#include "plugins/VRControl/VRNalve.h"
+#include "ratecontrol/VRNalve.h"
 
 #include "CanHub.h"
 #include "NalveBenchRig.h"

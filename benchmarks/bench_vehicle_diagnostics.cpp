@@ -16,8 +16,8 @@
 
 #include "SteeringLoopbackBench.h"
 
-#include "plugins/Steerline/SteerlineFaultDialog.h"
-#include "plugins/Steerline/SteerlineFaultLog.h"
+#include "steering/SteerlineFaultDialog.h"
+#include "steering/SteerlineFaultLog.h"
 #include "plugins/Steerline/VehicleDiagnosticsDialog.h"
 #include "utilities/ProgramLog.h"
 

@@ -3,7 +3,7 @@
 // unset or a finite number, the switch a plain state, and a well-formed
 // packet after a resynchronising '$'-free gap is still read.
 
-#include "plugins/VRControl/VRDickeyJohn.h"
+#include "ratecontrol/VRDickeyJohn.h"
 #include "utilities/ProgramLog.h"
 
 #include <QtGlobal>

@@ -3,7 +3,7 @@
 // makes it. Whatever arrives, the getters give finite values or "none",
 // and a well-formed packet after a line end is still read exactly.
 
-#include "plugins/VRControl/VRFlexAir.h"
+#include "ratecontrol/VRFlexAir.h"
 #include "FuzzSupport.h"
 
 #include <algorithm>

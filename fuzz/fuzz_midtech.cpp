@@ -3,7 +3,7 @@
 // them. Whatever arrives, the getters give finite values or "none", and a
 // well-formed status frame after enough filler is still read exactly.
 
-#include "plugins/VRControl/VRMidtech.h"
+#include "ratecontrol/VRMidtech.h"
 #include "FuzzSupport.h"
 
 #include <algorithm>

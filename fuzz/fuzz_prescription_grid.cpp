@@ -4,7 +4,7 @@
 // than the file has cells (each cell takes a character or a separator).
 
 #include "core/Field/Files/PrescriptionStore.h"
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "FuzzCardSupport.h"
 #include "libs/fpl/base/FPLLocalTangentPlane.h"
 

@@ -6,7 +6,7 @@
 
 #include "core/Field/Files/PrescriptionImporterSHP.h"
 #include "core/Field/Files/PrescriptionStore.h"
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "FuzzCardSupport.h"
 #include "libs/fpl/base/FPLLocalTangentPlane.h"
 

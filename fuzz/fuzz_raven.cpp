@@ -5,7 +5,7 @@
 // its buffer, and a well-formed line after the noise is still read.
 
 #include "FuzzSupport.h"
-#include "plugins/VRControl/VRRaven.h"
+#include "ratecontrol/VRRaven.h"
 
 #include <algorithm>
 #include <cmath>

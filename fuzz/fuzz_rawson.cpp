@@ -4,7 +4,7 @@
 // byte with bits 6 and 7 clear is ever taken.
 
 #include "FuzzSupport.h"
-#include "plugins/VRControl/VRRawson.h"
+#include "ratecontrol/VRRawson.h"
 
 #include <algorithm>
 #include <cmath>

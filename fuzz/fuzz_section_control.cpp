@@ -6,7 +6,7 @@
 //   - a fix without speed, heading or position leaves every section off;
 //   - bits at and above the section count stay set while moving.
 
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "core/Guidance/GuidanceClock.h"
 #include "core/Operations/Coverage/SectionSwitchController.h"
 #include "core/Operations/CoveragePolygon.h"

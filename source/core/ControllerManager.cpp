@@ -11,18 +11,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-CAbstractController::CAbstractController(int kind) : m_kind(kind) {}
-
-CAbstractController::~CAbstractController() = default;
-
-void CAbstractController::PostEvent(QEvent* event)
-{
-    if (m_pEventReceiver)
-        g_Dispatcher.PostEvent(m_pEventReceiver, event);
-    else
-        delete event;
-}
-
 CControllerManager::CControllerManager() = default;
 
 CControllerManager::~CControllerManager()

@@ -15,7 +15,7 @@
 #include "core/Forms/FieldSelectDialog.h"
 #include "core/Forms/ImplementFormServices.h"
 #include "core/GUI/Panels/VehicleConfigDisplay.h"
-#include "core/Forms/UploadFirmwareWindow.h"
+#include "core/UploadFirmwareWindow.h"
 #include "core/GUI/GUISubscriber.h"
 #include "core/GUI/GuiServices.h"
 #include "core/GUI/Map/EventSummaryWriter.h"

@@ -15,6 +15,7 @@
 // again at a bounded rate for as long as the port is wanted open. The retry
 // pace and the log pacing are on the port clock (PortClock.h).
 
+#include "platform/PortListeners.h"
 #include "utilities/ThreadEndMark.h"
 #include "core/PortClock.h"
 #include "utilities/RingBuffer.h"
@@ -77,27 +78,6 @@ bool ApplySerialParameters(PortSettings& settings, int baudCode, int dataBits, i
 bool ApplyLineValues(PortSettings& settings, int bitsPerSecond, int dataBits, char parity, int stopBits);
 // Whether every code of the record is one the port can apply.
 bool IsValidPortSettings(const PortSettings& settings);
-
-// Implemented by every object that takes the bytes read from a serial port.
-// ReceiveData runs on the port thread with the port lock held: copy the bytes
-// and return; do not wait on anything another thread may hold while it calls
-// into this port.
-class CPortDataReceiver
-{
-public:
-    virtual ~CPortDataReceiver() = default;
-    virtual void ReceiveData(const char* data, int count) = 0;
-};
-
-// A traffic monitor (the diagnostics forms): told of each block sent and
-// received, on the port thread with the port lock held.
-class IPortMonitor
-{
-public:
-    virtual ~IPortMonitor() = default;
-    virtual void DataSent(const char* data, int count, int portNumber) = 0;
-    virtual void DataReceived(const char* data, int count, int portNumber) = 0;
-};
 
 // The fixed device of a port: 1 → "/dev/ttyS0", any other → "/dev/ttyS1".
 QString GetPortDeviceName(int portNumber);

@@ -6,7 +6,8 @@
 // receivers, ports, steering managers and controller drivers that sit above
 // them. The display program installs them first thing and removes them
 // last; so do the tests that run the program's screens. Header only: its
-// includer links the layers above.
+// includer links the layers above. It belongs to the display program, not to
+// the core runtime library, whose folder it shares with the program's main.
 
 #include "core/Field/Field.h"
 #include "core/LevellingControlLink.h"
@@ -15,8 +16,8 @@
 #include "core/Receiver/GPSConfig.h"
 #include "core/Receiver/ReceiverPluginServices.h"
 #include "core/Receiver/SystemDiagnosticsServices.h"
-#include "plugins/Steerline/SteeringPluginServices.h"
-#include "plugins/VRControl/RateControlServices.h"
+#include "steering/SteeringPluginServices.h"
+#include "ratecontrol/RateControlServices.h"
 
 inline void InstallProgramServices()
 {

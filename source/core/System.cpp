@@ -13,7 +13,7 @@
 #include "core/GUI/Map/RunScreenMap.h"
 #include "core/Guidance/GuidanceManager.h"
 #include "core/Guidance/GuidanceServices.h"
-#include "core/Operations/CoverageTheme.h"
+#include "core/Operations/Coverage/CoverageTheme.h"
 #include "core/Guidance/GenerationServices.h"
 #include "core/Operations/Implement.h"
 #include "core/GUI/InfoItem.h"

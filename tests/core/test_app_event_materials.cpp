@@ -9,7 +9,7 @@
 #include "core/Operations/CoverageHistory.h"
 #include "core/Operations/CoveragePolygon.h"
 #include "core/Operations/CoverageStore.h"
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "core/Operations/Implement.h"
 #include "core/Operations/SectionLayout.h"
 #include "core/Operations/Variety.h"

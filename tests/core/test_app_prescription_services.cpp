@@ -7,7 +7,7 @@
 #include "core/DisplayMain.h"
 #include "core/Field/Field.h"
 #include "core/Field/Files/PrescriptionStore.h"
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "core/PelvanApp.h"
 #include "core/System.h"
 #include "libs/fpl/base/FPLLocalTangentPlane.h"

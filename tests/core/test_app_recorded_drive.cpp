@@ -8,7 +8,7 @@
 // event history, the materials table, the coverage shapefile, the coverage
 // history, the track log and the summary pages then agree with each other
 // and with dbfdump, ogrinfo and shapely.
-#include "../plugins/VRControl/DickeyJohnPersona.h"
+#include "../ratecontrol/DickeyJohnPersona.h"
 
 #include "core/Bus/BusMessageTypes.h"
 #include "core/DisplayMain.h"
@@ -17,7 +17,7 @@
 #include "core/Field/Files/PelvanDbfFiles.h"
 #include "core/Field/Files/PindleDbfFiles.h"
 #include "core/Field/Files/ShapeFile.h"
-#include "core/Guidance/GPSConfigurationRecord.h"
+#include "core/Bus/GPSConfigurationRecord.h"
 #include "core/GUI/GuiServices.h"
 #include "core/GUI/MainWindow.h"
 #include "core/GUI/RootWindow.h"
@@ -41,8 +41,8 @@
 #include "plugins/PluginManager/PluginManager.h"
 #include "plugins/System/SystemPlugin.h"
 #include "plugins/VRControl/LegacyVRPlugin.h"
-#include "plugins/VRControl/LegacyVRProcessor.h"
-#include "plugins/VRControl/RateControlServices.h"
+#include "ratecontrol/LegacyVRProcessor.h"
+#include "ratecontrol/RateControlServices.h"
 #include "utilities/Configuration.h"
 #include "utilities/ProgramLog.h"
 #include "utilities/UnitsConverter.h"

@@ -121,7 +121,7 @@ enum EKeyCommand {
 };
 
 // Types 6 and 7: what the vehicle's and the implement's steering controllers
-// report (records in core/Guidance/SteeringInfo.h); the sub-type is the
+// report (records in core/Bus/SteeringInfo.h); the sub-type is the
 // record's id.
 const int kSteeringInfoMessage = 6;
 const int kImplementSteeringInfoMessage = 7;
@@ -131,7 +131,7 @@ const int kSteeringCommandMessage = 8;
 // configuration groups) of either controller, told apart by the source.
 const int kSteeringNoticeMessage = kImplementSteeringInfoMessage;
 // Type 16: parameter requests of the parameter form and the managers'
-// replies (core/Guidance/SteerlineMessages.h).
+// replies (core/Bus/SteerlineMessages.h).
 const int kTAPValueMessage = 16;
 // Type 20: a boom-controller upload's status (core/Forms/UploadNalveHelper.h).
 const int kUploadNalveMessage = 20;

@@ -8,7 +8,7 @@
 #include "core/Operations/LevellingDesign.h"
 #include "core/Operations/SectionLayout.h"
 #include "core/Preferences/PreferencesEntry.h"
-#include "core/Receiver/GPSConfigurationInfo.h"
+#include "core/Bus/GPSConfigurationRecord.h"
 #include "libs/fpl/base/FPLGeometry.h"
 #include "libs/fpl/base/FPLLocalTangentPlane.h"
 #include "libs/fpl/base/FPLState.h"

@@ -9,7 +9,7 @@
 #include "core/Field/Files/FieldFileUtilities.h"
 #include "core/Field/Files/ShapeFile.h"
 #include "core/Field/Files/ShapeFileReader.h"
-#include "core/Guidance/GuidanceMessages.h"
+#include "core/Bus/GuidanceMessages.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "libs/fpl/base/FPLLocalTangentPlane.h"
 #include "utilities/ProgramLog.h"

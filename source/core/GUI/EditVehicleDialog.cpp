@@ -10,7 +10,7 @@
 #include "core/GUI/VehicleFileForms.h"
 #include "core/GUI/VehicleProfiles.h"
 #include "core/Preferences/PreferencesEntry.h"
-#include "core/Guidance/SteerlineMessages.h"
+#include "core/Bus/SteerlineMessages.h"
 #include "utilities/FontsAndPalettes.h"
 #include "utilities/ProgramLog.h"
 #include "utilities/Unit.h"

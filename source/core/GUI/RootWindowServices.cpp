@@ -9,10 +9,10 @@
 #include "core/GUI/MainWindow.h"
 #include "core/GUI/MessageBox.h"
 #include "core/GUI/RootWindow.h"
-#include "core/Guidance/GPSConfigurationRecord.h"
-#include "core/Guidance/SteeringInfo.h"
+#include "core/Bus/GPSConfigurationRecord.h"
+#include "core/Bus/SteeringInfo.h"
 #include "core/Preferences/PreferencesEntry.h"
-#include "core/Receiver/ReceiverMessages.h"
+#include "core/Bus/ReceiverMessages.h"
 #include "utilities/ProgramLog.h"
 
 #include <QApplication>

@@ -7,7 +7,7 @@
 #include "core/GUI/LightbarWidget.h"
 #include "core/GUI/MessageBox.h"
 #include "core/GUI/TabPanels.h"
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "utilities/ProgramLog.h"
 #include "utilities/SoundManager.h"

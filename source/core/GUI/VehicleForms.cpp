@@ -8,7 +8,7 @@
 #include "core/GUI/MessageBox.h"
 #include "core/GUI/MessageMap.h"
 #include "core/Preferences/PreferencesEntry.h"
-#include "core/Guidance/SteerlineMessages.h"
+#include "core/Bus/SteerlineMessages.h"
 #include "utilities/FontsAndPalettes.h"
 #include "utilities/ProgramLog.h"
 

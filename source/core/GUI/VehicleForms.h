@@ -8,7 +8,7 @@
 #include "core/GUI/BaseDialog.h"
 #include "core/GUI/EditVehicleDialog.h"
 #include "core/GUI/SteeringDialog.h"
-#include "core/Guidance/SteerlineMessages.h"
+#include "core/Bus/SteerlineMessages.h"
 
 #include <QStringList>
 

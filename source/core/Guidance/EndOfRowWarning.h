@@ -16,7 +16,7 @@
 // calls from one thread (the GUI thread).
 
 #include "core/Bus/MessagingProtocol.h"
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 
 #include <functional>
 

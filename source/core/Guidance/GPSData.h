@@ -1,11 +1,11 @@
 #ifndef CORE_GUIDANCE_GPSDATA_H
 #define CORE_GUIDANCE_GPSDATA_H
 
-// The bus message of one GPS fix (the fix record is in GPSFix.h). Every
+// The bus message of one GPS fix (the fix record is in core/Bus/GPSFix.h). Every
 // message carries its own copy.
 
 #include "core/Bus/BusMessageTypes.h"
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "core/Bus/MessagingProtocol.h"
 
 #include <memory>

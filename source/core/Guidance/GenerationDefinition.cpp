@@ -6,7 +6,7 @@
 #include "core/Guidance/GenerationServices.h"
 #include "core/Guidance/GenerationThread.h"
 #include "core/Guidance/GuidanceManager.h"
-#include "core/Guidance/GuidanceMessages.h"
+#include "core/Bus/GuidanceMessages.h"
 #include "core/Guidance/GuidanceServices.h"
 #include "core/Guidance/PatternGeometry.h"
 #include "core/Preferences/PreferencesEntry.h"

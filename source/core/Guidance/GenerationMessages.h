@@ -10,7 +10,7 @@
 #include "core/Bus/BusMessageTypes.h"
 #include "core/Bus/MessagingProtocol.h"
 #include "core/Field/StoredSwaths.h"
-#include "core/Guidance/GuidanceMessages.h"
+#include "core/Bus/GuidanceMessages.h"
 #include "libs/fpl/base/Position.h"
 
 #include <memory>
@@ -68,7 +68,7 @@ enum EPatternBoxId {
 // A new line travels as the field stores it (SSwathLine: points with both
 // forms held, its length, dist1 the radius of a pivot, else 0, and dist2
 // its heading, null when none); operation events 10 and 12 carry it in an
-// SVoidPtrMessage (GuidanceMessages.h).
+// SVoidPtrMessage (core/Bus/GuidanceMessages.h).
 
 // An A or B press: the position of A first, then of B. The two ints are
 // the sender's (2 and 0) and are not read.

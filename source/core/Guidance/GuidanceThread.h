@@ -15,7 +15,7 @@
 
 #include "core/Guidance/GPSData.h"
 #include "core/Guidance/GPSQuality.h"
-#include "core/Guidance/SteeringInfo.h"
+#include "core/Bus/SteeringInfo.h"
 #include "core/Bus/NavDataMessage.h"
 #include "core/Bus/SubscriberThread.h"
 #include "libs/fpl/base/FPLTypes.h"

@@ -2,13 +2,13 @@
 #define CORE_RECEIVER_GPSCONFIGURATIONINFO_H
 
 // The records that describe the receiver at the other end of a port: its
-// configuration (model, corrections, RTK network; GPSConfigurationRecord.h)
+// configuration (model, corrections, RTK network; core/Bus/GPSConfigurationRecord.h)
 // and its OmniSTAR subscriptions, their bus messages, and the tables that
 // turn receiver codes into display texts.
 
 #include "core/Bus/BusMessageTypes.h"
 #include "core/Bus/MessagingProtocol.h"
-#include "core/Guidance/GPSConfigurationRecord.h"
+#include "core/Bus/GPSConfigurationRecord.h"
 
 #include <QString>
 

@@ -6,7 +6,7 @@
 #include "core/Receiver/GPSConfig.h"
 #include "core/Receiver/NMEAProcessingThread.h"
 #include "utilities/ProgramLog.h"
-#include "core/Receiver/ReceiverMessages.h"
+#include "core/Bus/ReceiverMessages.h"
 #include "core/Receiver/RemoteScreenMessages.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "core/Receiver/KOLPReports.h"
 #include "core/Receiver/NMEAProcessingThread.h"
 #include "utilities/ProgramLog.h"
-#include "core/Receiver/ReceiverMessages.h"
+#include "core/Bus/ReceiverMessages.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -17,7 +17,7 @@
 #include "core/Bus/MessagingProtocol.h"
 #include "core/GUI/BaseDialog.h"
 #include "core/GUI/MessageMap.h"
-#include "core/Guidance/GPSConfigurationRecord.h"
+#include "core/Bus/GPSConfigurationRecord.h"
 
 #include <QPointer>
 #include <QTimer>

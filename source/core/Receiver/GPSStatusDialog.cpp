@@ -6,7 +6,7 @@
 #include "core/GUI/FormWidgets.h"
 #include "core/GUI/UnitsTranslation.h"
 #include "core/Guidance/GPSData.h"
-#include "core/Guidance/GuidanceMessages.h"
+#include "core/Bus/GuidanceMessages.h"
 #include "core/PortClock.h"
 #include "core/System.h"
 #include "libs/fpl/base/FPLTypes.h"

@@ -4,7 +4,8 @@
 #include "core/PelvanApp.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "utilities/ProgramLog.h"
-#include "core/Receiver/ReceiverMessages.h"
+#include "core/Bus/ReceiverMessages.h"
+#include "core/Receiver/TimeSetupDialog.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

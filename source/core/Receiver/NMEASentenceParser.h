@@ -15,7 +15,7 @@
 // alike for the four sentences.
 
 #include "core/Receiver/GPSDateTime.h"
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "core/Receiver/NMEAText.h"
 #include "core/PortClock.h"
 

@@ -10,7 +10,7 @@
 // in its 10 ms task.
 
 #include "core/ControllerManager.h"
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "core/PortThread.h"
 #include "core/Bus/SubscriberThread.h"
 

@@ -4,7 +4,7 @@
 #include "core/Bus/NavDataMessage.h"
 #include "core/Field/Field.h"
 #include "core/Guidance/GPSQuality.h"
-#include "core/Guidance/GuidanceMessages.h"
+#include "core/Bus/GuidanceMessages.h"
 #include "core/Operations/Coverage/CoverageLayer.h"
 #include "core/Operations/Coverage/CoverageLoggingThread.h"
 #include "core/Operations/SectionLayout.h"

@@ -11,7 +11,7 @@
 // on this thread only (a row a record with a log interval of 0, else one
 // every interval), each row flushed to the card as it is written.
 
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "core/PortClock.h"
 #include "core/Receiver/PortSubscriberThread.h"
 #include "utilities/RecordCutter.h"

@@ -13,7 +13,8 @@
 #include "core/Bus/MessagingProtocol.h"
 #include "core/PelvanApp.h"
 #include "utilities/ProgramLog.h"
-#include "core/Receiver/ReceiverMessages.h"
+#include "core/Bus/ReceiverMessages.h"
+#include "core/Receiver/TimeSetupDialog.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

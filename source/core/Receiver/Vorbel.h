@@ -20,7 +20,7 @@
 
 #include "core/Receiver/AppFile.h"
 #include "core/Receiver/DCXPacket.h"
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "core/Receiver/GSRParser.h"
 #include "core/Receiver/LevellingIdentification.h"
 #include "core/Receiver/NMEAPacket.h"

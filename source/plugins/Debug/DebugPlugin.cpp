@@ -3,7 +3,7 @@
 #include "core/Bus/NavDataMessage.h"
 #include "core/GUI/GUISubscriber.h"
 #include "core/GUI/Pictures.h"
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "plugins/Debug/DebugDialog.h"
 #include "utilities/Configuration.h"
 #include "utilities/NumberFormat.h"

@@ -8,7 +8,7 @@
 // listener, so the port's next owner finds it free.
 
 #include "core/GUI/GUIListeners.h"
-#include "core/PortThread.h"
+#include "platform/PortListeners.h"
 #include "plugins/PluginManager/AccessoryServices.h"
 #include "plugins/PluginManager/Plugin.h"
 

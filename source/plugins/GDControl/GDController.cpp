@@ -9,7 +9,7 @@
 
 #include "core/Bus/BusMessageTypes.h"
 #include "core/Bus/MessagingProtocol.h"
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "libs/can/CanManager.h"
 #include "libs/can/CanPort.h"

@@ -22,7 +22,7 @@
 #include "plugins/GDControl/ValveModule.h"
 
 #include "core/Bus/MessagingProtocol.h"
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "core/Operations/LevellingDesign.h"
 #include "libs/fpl/base/Position.h"
 

@@ -8,7 +8,7 @@
 #include "core/Bus/MessagingProtocol.h"
 #include "core/GUI/GuiServices.h"
 #include "core/GUI/MessageBox.h"
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "core/Operations/BenchmarkOffset.h"
 #include "core/Operations/LevellingDesign.h"
 #include "plugins/GDControl/DesignSurface.h"

@@ -3,7 +3,7 @@
 #include "plugins/GDControl/GradeonPlugin.h"
 
 #include "core/GUI/UnitsTranslation.h"
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "core/Operations/LevellingDesign.h"
 #include "plugins/GDControl/GDController.h"
 #include "utilities/GPSStatusAssociation.h"

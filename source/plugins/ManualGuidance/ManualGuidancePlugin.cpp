@@ -2,7 +2,7 @@
 
 #include "core/Bus/BusMessageTypes.h"
 #include "core/Bus/NavDataMessage.h"
-#include "core/ControllerManager.h"
+#include "plugins/PluginManager/AbstractController.h"
 #include "core/GUI/EditVehicleDialog.h"
 #include "core/GUI/GUISubscriber.h"
 #include "core/GUI/Map/MapView2D.h"
@@ -10,7 +10,7 @@
 #include "core/GUI/Pictures.h"
 #include "core/GUI/RunScreen.h"
 #include "core/GUI/UnitsTranslation.h"
-#include "core/Guidance/GPSConfigurationRecord.h"
+#include "core/Bus/GPSConfigurationRecord.h"
 #include "core/Guidance/GPSCorrectionType.h"
 #include "core/Guidance/GPSData.h"
 #include "core/Preferences/PreferencesEntry.h"

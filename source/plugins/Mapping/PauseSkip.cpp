@@ -4,7 +4,7 @@
 #include "core/Field/Field.h"
 #include "core/GUI/NumberKeyboard.h"
 #include "core/Guidance/GenerationMessages.h"
-#include "core/Guidance/GuidanceMessages.h"
+#include "core/Bus/GuidanceMessages.h"
 #include "core/Operations/Coverage/OperationsManager.h"
 #include "core/Operations/Implement.h"
 #include "libs/fpl/base/FPLLock.h"

@@ -1,6 +1,6 @@
 #include "plugins/PDControl/GroundSpeedCalibrationDialog.h"
 
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "core/Preferences/PreferenceAccess.h"
 #include "plugins/PDControl/CalibrationFormParts.h"
 #include "plugins/PDControl/Kelto.h"

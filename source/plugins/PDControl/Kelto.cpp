@@ -2,7 +2,7 @@
 
 #include "core/Bus/BusMessageTypes.h"
 #include "core/Bus/MessagingProtocol.h"
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "core/Operations/Coverage/CoverageLoggingThread.h"
 #include "core/Operations/Coverage/SectionSwitchController.h"
 #include "core/Operations/SectionLayout.h"

@@ -6,7 +6,7 @@
 
 #include "plugins/PDControl/Kelto.h"
 
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "core/Operations/Coverage/CoverageLayer.h"
 #include "core/Operations/Coverage/CoverageLoggingThread.h"
 #include "core/Operations/Coverage/OperationsManager.h"

@@ -18,7 +18,7 @@
 
 #include "core/Bus/MessagingProtocol.h"
 #include "core/GUI/MessageBox.h"
-#include "core/Guidance/SteerlineMessages.h"
+#include "core/Bus/SteerlineMessages.h"
 #include "platform/Paths.h"
 #include "utilities/Configuration.h"
 #include "utilities/FileUtilities.h"

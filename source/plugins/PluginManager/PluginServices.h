@@ -13,7 +13,7 @@
 #include <string>
 
 class CAbstractController;
-class CLegacyVRProcessor;
+class ILegacyRateDriver;
 class CPDController;
 class CGDController;
 class ConfigItem;
@@ -75,7 +75,7 @@ struct SRateControllerResult
     bool m_bPortAvailable = false;
     // The driver on that port, owned by the caller until it is handed to the
     // controller manager; null for an unknown driver name or a busy port.
-    CLegacyVRProcessor* m_pDriver = nullptr;
+    ILegacyRateDriver* m_pDriver = nullptr;
 };
 
 struct SPluginServices

@@ -1,6 +1,6 @@
 #include "plugins/ProductivityMonitoring/ProductivityLink.h"
 
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "platform/Paths.h"
 #include "plugins/PluginManager/AccessoryServices.h"
 #include "utilities/ProgramLog.h"

@@ -15,7 +15,7 @@
 // traffic log and the download file are written by the link's own file
 // appender thread, so a slow card never holds up the GUI thread.
 
-#include "core/PortThread.h"
+#include "platform/PortListeners.h"
 #include "utilities/FileAppender.h"
 #include "utilities/RingBuffer.h"
 

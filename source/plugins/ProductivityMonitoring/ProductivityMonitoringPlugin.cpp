@@ -10,7 +10,7 @@
 #include "core/Field/Field.h"
 #include "plugins/ProductivityMonitoring/CodeNumberKeyboard.h"
 #include "plugins/ProductivityMonitoring/ProductivityMonitoringSetupDialog.h"
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "utilities/Configuration.h"
 #include "utilities/GPSStatusAssociation.h"

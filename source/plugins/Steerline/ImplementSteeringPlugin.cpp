@@ -3,7 +3,7 @@
 #include "core/GUI/EngageButton.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "plugins/PluginManager/PluginManager.h"
-#include "core/Guidance/SteerlineMessages.h"
+#include "core/Bus/SteerlineMessages.h"
 #include "utilities/ProgramLog.h"
 
 #include <QCoreApplication>

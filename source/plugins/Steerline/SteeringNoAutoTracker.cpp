@@ -1,6 +1,6 @@
 #include "plugins/Steerline/SteeringNoAutoTracker.h"
 
-#include "core/Guidance/SteerlineMessages.h"
+#include "core/Bus/SteerlineMessages.h"
 
 CNoAutoTracker::SRecord CNoAutoTracker::s_records[3];
 

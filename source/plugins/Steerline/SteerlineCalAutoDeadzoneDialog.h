@@ -12,7 +12,7 @@
 
 #include "core/Bus/MessagingProtocol.h"
 #include "core/GUI/SteeringDialog.h"
-#include "core/Guidance/SteerlineMessages.h"
+#include "core/Bus/SteerlineMessages.h"
 
 class QLabel;
 class QLineEdit;

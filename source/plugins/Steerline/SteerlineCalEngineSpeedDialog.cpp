@@ -5,9 +5,9 @@
 #include "core/GUI/DialogEntryUnits.h"
 #include "core/GUI/LineEditX.h"
 #include "core/GUI/MessageMap.h"
-#include "core/Guidance/SteeringInfo.h"
+#include "core/Bus/SteeringInfo.h"
 #include "plugins/Steerline/CalibrationSliderPosition.h"
-#include "core/Guidance/SteerlineMessages.h"
+#include "core/Bus/SteerlineMessages.h"
 #include "utilities/FontsAndPalettes.h"
 
 #include <QLabel>

@@ -2,7 +2,7 @@
 
 #include "core/GUI/MessageMap.h"
 #include "plugins/Steerline/SteerlineCalTurnRateParts.h"
-#include "core/Guidance/SteerlineMessages.h"
+#include "core/Bus/SteerlineMessages.h"
 #include "utilities/FontsAndPalettes.h"
 #include "utilities/ProgramLog.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/GUI/MessageMap.h"
 #include "plugins/Steerline/SteerlineCalWizardParts.h"
-#include "core/Guidance/SteerlineMessages.h"
+#include "core/Bus/SteerlineMessages.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -4,7 +4,7 @@
 #include "plugins/Steerline/SteerlineCalFormWidgets.h"
 #include "core/Bus/MessagingProtocol.h"
 #include "plugins/Steerline/CalibrationSliderPosition.h"
-#include "core/Guidance/SteerlineMessages.h"
+#include "core/Bus/SteerlineMessages.h"
 #include "utilities/FontsAndPalettes.h"
 
 #include <QLabel>

@@ -3,9 +3,9 @@
 #include "core/Bus/BusMessageTypes.h"
 #include "plugins/Steerline/SteerlineCalFormWidgets.h"
 #include "core/GUI/MessageMap.h"
-#include "core/Guidance/SteeringInfo.h"
+#include "core/Bus/SteeringInfo.h"
 #include "plugins/Steerline/CalibrationSliderPosition.h"
-#include "core/Guidance/SteerlineMessages.h"
+#include "core/Bus/SteerlineMessages.h"
 #include "utilities/FontsAndPalettes.h"
 
 #include <QLabel>

@@ -3,7 +3,7 @@
 #include "core/GUI/BaseDialog.h"
 #include "plugins/Steerline/CalibrationFormSupport.h"
 #include "plugins/Steerline/SteeringNoAutoTracker.h"
-#include "core/Guidance/SteerlineMessages.h"
+#include "core/Bus/SteerlineMessages.h"
 #include "utilities/FontsAndPalettes.h"
 #include "utilities/ProgramLog.h"
 #include "utilities/NumberFormat.h"

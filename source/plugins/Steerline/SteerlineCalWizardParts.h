@@ -7,7 +7,7 @@
 // of the steering information they receive.
 
 #include "core/GUI/BaseDialog.h"
-#include "core/Guidance/SteerlineMessages.h"
+#include "core/Bus/SteerlineMessages.h"
 
 #include <QString>
 #include <QTimer>

@@ -14,7 +14,7 @@
 // report to the data card.
 
 #include "core/GUI/SteeringDialog.h"
-#include "core/Guidance/SteerlineMessages.h"
+#include "core/Bus/SteerlineMessages.h"
 
 #include <QPoint>
 #include <QString>

@@ -9,7 +9,7 @@
 #include "core/GUI/Pictures.h"
 #include "core/GUI/ReadOnlySlider.h"
 #include "core/Guidance/GPSData.h"
-#include "core/Guidance/SteeringInfo.h"
+#include "core/Bus/SteeringInfo.h"
 #include "core/Preferences/PreferenceAccess.h"
 #include "plugins/Steerline/SteerlineControlPanel.h"
 #include "utilities/FontsAndPalettes.h"

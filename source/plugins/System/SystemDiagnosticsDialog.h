@@ -16,7 +16,7 @@
 // has come in, so a refresh never waits for the bus.
 
 #include "core/GUI/BaseDialog.h"
-#include "core/PortThread.h"
+#include "platform/PortListeners.h"
 
 #include <atomic>
 #include <functional>

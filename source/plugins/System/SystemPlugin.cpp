@@ -20,7 +20,7 @@
 #include "core/Operations/Coverage/CoverageLayer.h"
 #include "core/Operations/Coverage/CoverageLoggingThread.h"
 #include "core/Operations/Coverage/OperationsManager.h"
-#include "core/Operations/CoverageTheme.h"
+#include "core/Operations/Coverage/CoverageTheme.h"
 #include "core/Operations/Implement.h"
 #include "core/Operations/Variety.h"
 #include "core/Operations/VarietyList.h"

@@ -18,10 +18,10 @@
 #include "core/Preferences/PreferencesEntry.h"
 #include "plugins/PluginManager/PluginServices.h"
 #include "plugins/System/SystemPlugin.h"
-#include "plugins/VRControl/LegacyVRProcessor.h"
+#include "plugins/PluginManager/AbstractController.h"
+#include "plugins/VRControl/LegacyRateDriver.h"
 #include "core/Operations/SectionStatusEvent.h"
 #include "plugins/VRControl/SelectVRController.h"
-#include "plugins/VRControl/VRDickeyJohn.h"
 #include "plugins/VRControl/VRLegacyControlPanel.h"
 #include "utilities/Configuration.h"
 #include "utilities/ProgramLog.h"
@@ -121,7 +121,7 @@ int CLegacyVRPlugin::ChannelIndexFor(const QString& name, const QString& activeC
     return 0;
 }
 
-CLegacyVRProcessor* CLegacyVRPlugin::CreateDriver(const QString& name)
+ILegacyRateDriver* CLegacyVRPlugin::CreateDriver(const QString& name)
 {
     SRateControllerRequest request;
     request.m_Driver = name.toLatin1().toStdString();
@@ -183,12 +183,12 @@ void CLegacyVRPlugin::start()
     m_pDriver = nullptr;
     const QString name = g_pPreferences->m_auxController.ToQString();
     if (!name.isEmpty() && name != QLatin1String("None")) {
-        if (CLegacyVRProcessor* driver = CreateDriver(name)) {
+        if (ILegacyRateDriver* driver = CreateDriver(name)) {
             m_pSectionBar->SetImplement(COperationsManager::CurrentImplement());
             m_pPanel->SetVRController(driver);
-            PluginServices::AddController(driver);
+            PluginServices::AddController(driver->AsController());
             m_pDriver = driver;
-            driver->SetEventReceiver(this);
+            driver->AsController()->SetEventReceiver(this);
             m_pUpdateTimer->start(kUpdateMs);
             if (g_pPreferences->m_boomSwitchingEnabled.Get() && m_pRunScreen)
                 m_pRunScreen->AddBottomTab(&m_icon, m_pSectionBarPage);

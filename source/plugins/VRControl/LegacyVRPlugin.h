@@ -28,7 +28,7 @@
 
 #include <functional>
 
-class CLegacyVRProcessor;
+class ILegacyRateDriver;
 class QTimer;
 class QWidget;
 
@@ -101,13 +101,13 @@ public:
 
     // Makes the driver of the name on the configured port (null for none);
     // sets the channel index, the application type and the layer's material.
-    CLegacyVRProcessor* CreateDriver(const QString& name);
+    ILegacyRateDriver* CreateDriver(const QString& name);
     QString FormatRate(double value) const;
     // Every 1000 ms while a field is open: the four run-screen items.
     void onUpdateTimeout();
 
     // Read-outs (the run screen's owners and the tests).
-    CLegacyVRProcessor* Driver() const { return m_pDriver; }
+    ILegacyRateDriver* Driver() const { return m_pDriver; }
     CVRLegacyControlPanel* Panel() const { return m_pPanel; }
     CSectionStatusBar* SectionBar() const { return m_pSectionBar; }
     QWidget* SectionBarPage() const { return m_pSectionBarPage; }
@@ -127,7 +127,7 @@ private:
     // Logging on or off from the controller's switch.
     void SwitchLogging(bool on);
 
-    CLegacyVRProcessor* m_pDriver = nullptr;
+    ILegacyRateDriver* m_pDriver = nullptr;
     QPointer<CVRLegacyControlPanel> m_pPanel;
     QTimer* m_pUpdateTimer = nullptr;
     bool m_running = false;

@@ -3,7 +3,7 @@
 #include "core/Bus/BusMessageTypes.h"
 #include "core/Bus/MessagingProtocol.h"
 #include "core/Bus/NavDataMessage.h"
-#include "core/ControllerManager.h"
+#include "plugins/PluginManager/AbstractController.h"
 #include "core/Field/Field.h"
 #include "core/Field/Files/PrescriptionStore.h"
 #include "core/GUI/GUISubscriber.h"

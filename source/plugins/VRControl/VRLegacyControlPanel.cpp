@@ -3,7 +3,7 @@
 #include "core/GUI/DialogEntryUnits.h"
 #include "core/GUI/UnitsTranslation.h"
 #include "core/Preferences/PreferencesEntry.h"
-#include "plugins/VRControl/LegacyVRProcessor.h"
+#include "plugins/VRControl/LegacyRateDriver.h"
 #include "plugins/VRControl/LegacyVRPlugin.h"
 #include "utilities/FontsAndPalettes.h"
 #include "utilities/ProgramLog.h"
@@ -73,10 +73,10 @@ void CVRLegacyControlPanel::languageChange()
     m_pRateLabel->setText(Tr("Rate"));
 }
 
-void CVRLegacyControlPanel::SetVRController(CLegacyVRProcessor* controller)
+void CVRLegacyControlPanel::SetVRController(ILegacyRateDriver* controller)
 {
     m_pVRController = controller;
-    CControllerPanel::SetController(controller);
+    CControllerPanel::SetController(controller ? controller->AsController() : nullptr);
     ReloadSettings();
     UpdatePanel();
 }

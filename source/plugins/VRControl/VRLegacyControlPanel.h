@@ -9,9 +9,9 @@
 // controller it shows but does not own it; everything runs on the GUI
 // thread.
 
-#include "core/ControllerPanel.h"
+#include "plugins/PluginManager/ControllerPanel.h"
 
-class CLegacyVRProcessor;
+class ILegacyRateDriver;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -34,7 +34,7 @@ public:
 
     // The controller shown from now on (null for none); settings re-read
     // and the buttons brought up to date.
-    virtual void SetVRController(CLegacyVRProcessor* controller);
+    virtual void SetVRController(ILegacyRateDriver* controller);
     // The DICKEY-john choice and application type from the preferences.
     virtual void ReloadSettings();
     // Offset back to 0, also on the controller.
@@ -42,7 +42,7 @@ public:
     void UpdatePanel() override { updateRate(eRefresh); }
 
     double Offset() const { return m_offset; }
-    CLegacyVRProcessor* VRController() const { return m_pVRController; }
+    ILegacyRateDriver* VRController() const { return m_pVRController; }
 
 public slots:
     void onRateIncrement() { updateRate(eIncrement); }
@@ -62,7 +62,7 @@ private:
     double m_offset = 0.0;
     bool m_isDickeyJohn = false;
     int m_applicationType = 0;
-    CLegacyVRProcessor* m_pVRController = nullptr;
+    ILegacyRateDriver* m_pVRController = nullptr;
 };
 
 #endif

@@ -11,7 +11,7 @@
 #include "core/ConfigGroups/ConfigStore.h"
 #include "core/Field/Files/PindleDbfFiles.h"
 #include "core/Field/Files/ShapeFile.h"
-#include "core/Guidance/GuidanceMessages.h"
+#include "core/Bus/GuidanceMessages.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "utilities/Configuration.h"
 

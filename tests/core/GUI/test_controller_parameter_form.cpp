@@ -13,7 +13,7 @@
 #include "core/GUI/MessageBox.h"
 #include "core/GUI/Pictures.h"
 #include "core/GUI/VehicleForms.h"
-#include "core/Guidance/SteerlineMessages.h"
+#include "core/Bus/SteerlineMessages.h"
 
 #include <QLabel>
 #include <QPushButton>

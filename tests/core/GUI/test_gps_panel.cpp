@@ -5,7 +5,7 @@
 #include "core/GUI/Panels/GPSStatusPanel.h"
 
 #include "core/Bus/NavDataMessage.h"
-#include "core/Guidance/GPSConfigurationRecord.h"
+#include "core/Bus/GPSConfigurationRecord.h"
 #include "core/Guidance/GPSCorrectionType.h"
 #include "core/Guidance/GPSData.h"
 #include "core/Guidance/GPSQuality.h"

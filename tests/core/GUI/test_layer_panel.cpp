@@ -10,7 +10,7 @@
 #include "core/GUI/Map/MapView3D.h"
 #include "core/GUI/Map/MapWidget.h"
 #include "core/Operations/Coverage/CoverageLayer.h"
-#include "core/Operations/CoverageTheme.h"
+#include "core/Operations/Coverage/CoverageTheme.h"
 
 #include "GuiHarness.h"
 #include "TempRoot.h"

@@ -7,10 +7,10 @@
 #include "core/Field/Field.h"
 #include "core/GUI/MessageBox.h"
 #include "core/GUI/RootWindowServices.h"
-#include "core/Guidance/GPSConfigurationRecord.h"
-#include "core/Guidance/SteeringInfo.h"
+#include "core/Bus/GPSConfigurationRecord.h"
+#include "core/Bus/SteeringInfo.h"
 #include "core/Preferences/PreferencesEntry.h"
-#include "core/Receiver/ReceiverMessages.h"
+#include "core/Bus/ReceiverMessages.h"
 
 #include <QFile>
 #include <QImage>

@@ -12,7 +12,7 @@
 #include "core/Preferences/PreferencesEntry.h"
 #include "utilities/ProgramLog.h"
 #include "core/GUI/RunScreen.h"
-#include "core/Forms/UploadFirmwareWindow.h"
+#include "core/UploadFirmwareWindow.h"
 
 #include <QDialog>
 #include <QFile>

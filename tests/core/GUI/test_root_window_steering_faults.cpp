@@ -7,7 +7,7 @@
 
 #include "core/Bus/BusMessageTypes.h"
 #include "core/GUI/RootWindow.h"
-#include "core/Guidance/SteeringInfo.h"
+#include "core/Bus/SteeringInfo.h"
 
 #include <QDialog>
 

@@ -18,7 +18,7 @@
 #include "core/GUI/Pictures.h"
 #include "core/GUI/RunScreen.h"
 #include "core/GUI/TabPanels.h"
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "libs/fpl/base/FPLLocalTangentPlane.h"
 

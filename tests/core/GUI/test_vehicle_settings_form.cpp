@@ -13,7 +13,7 @@
 #include "core/GUI/LineEditX.h"
 #include "core/GUI/VehicleForms.h"
 #include "core/Preferences/PreferencesEntry.h"
-#include "core/Guidance/SteerlineMessages.h"
+#include "core/Bus/SteerlineMessages.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -16,7 +16,7 @@
 #include "core/Guidance/GenerationServices.h"
 #include "core/Guidance/GenerationThread.h"
 #include "core/Guidance/GuidanceManager.h"
-#include "core/Guidance/GuidanceMessages.h"
+#include "core/Bus/GuidanceMessages.h"
 #include "core/Guidance/SwathRecords.h"
 #include "core/Operations/Implement.h"
 #include "core/Preferences/PreferencesEntry.h"

@@ -7,7 +7,7 @@
 
 #include "core/Field/Field.h"
 #include "core/Guidance/GuidanceManager.h"
-#include "core/Guidance/GuidanceMessages.h"
+#include "core/Bus/GuidanceMessages.h"
 #include "core/Operations/Implement.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "core/Receiver/GPSConfigurationInfo.h"

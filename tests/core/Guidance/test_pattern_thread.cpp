@@ -4,7 +4,7 @@
 
 #include "PatternTestSupport.h"
 
-#include "core/Guidance/SteeringInfo.h"
+#include "core/Bus/SteeringInfo.h"
 
 using namespace PatternTest;
 

@@ -10,7 +10,7 @@
 #include "core/Bus/MessagingProtocol.h"
 #include "core/Bus/NavDataMessage.h"
 #include "core/ConfigGroups/ConfigStore.h"
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "core/Guidance/GuidanceClock.h"
 #include "core/Operations/Coverage/CoverageFile.h"
 #include "core/Operations/Coverage/CoverageLayer.h"

@@ -11,7 +11,7 @@
 #include "core/Field/Files/PelvanDbfFiles.h"
 #include "core/Field/Files/ShapeFile.h"
 #include "core/Field/Files/ShapeFileReader.h"
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "core/Guidance/GPSQuality.h"
 #include "core/Guidance/GuidanceClock.h"
 #include "core/Operations/Coverage/CoverageFile.h"

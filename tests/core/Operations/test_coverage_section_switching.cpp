@@ -3,7 +3,7 @@
 // lead times and timers on a fake clock, and drives over stored coverage
 // that a coverage layer recorded, the mask read back fix by fix.
 
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "core/Guidance/GuidanceClock.h"
 #include "core/Operations/Coverage/CoverageLayer.h"
 #include "core/Operations/Coverage/SectionSwitchController.h"

@@ -6,7 +6,7 @@
 #include "core/Operations/CoverageLegend.h"
 #include "core/Operations/CoveragePolygon.h"
 #include "core/Operations/CoverageStore.h"
-#include "core/Operations/CoverageTheme.h"
+#include "core/Operations/Coverage/CoverageTheme.h"
 #include "core/Operations/LevellingDesign.h"
 #include "core/Operations/SectionLayout.h"
 #include "core/Operations/Variety.h"

@@ -13,7 +13,7 @@
 #include "core/Bus/NavDataMessage.h"
 #include "core/ControllerManager.h"
 #include "core/Guidance/GPSData.h"
-#include "core/Guidance/GuidanceMessages.h"
+#include "core/Bus/GuidanceMessages.h"
 #include "core/System.h"
 
 #include "GuiHarness.h"

@@ -5,7 +5,7 @@
 #include "core/Receiver/NMEAProcessingThread.h"
 
 #include "core/Receiver/PortSubscriberThread.h"
-#include "core/Receiver/ReceiverMessages.h"
+#include "core/Bus/ReceiverMessages.h"
 #include "ReceiverTestSupport.h"
 #include "TestPortClock.h"
 

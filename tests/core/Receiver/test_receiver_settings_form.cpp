@@ -6,7 +6,7 @@
 
 #include "core/Bus/BusMessageTypes.h"
 #include "core/GUI/LineEditX.h"
-#include "core/Guidance/GPSConfigurationRecord.h"
+#include "core/Bus/GPSConfigurationRecord.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "core/Receiver/GPSConfig.h"
 #include "core/Receiver/RemoteDeviceInterface.h"

@@ -6,7 +6,7 @@
 #include "core/Receiver/GPSReceiver.h"
 #include "core/Receiver/GPSReceiverSettingsDialog.h"
 #include "core/Receiver/NMEAProcessingThread.h"
-#include "core/Receiver/ReceiverMessages.h"
+#include "core/Bus/ReceiverMessages.h"
 #include "ScriptedKOLPPeer.h"
 
 #include "utilities/Configuration.h"

@@ -6,7 +6,7 @@
 #include "core/Bus/BusMessageTypes.h"
 #include "core/Bus/NavDataMessage.h"
 #include "core/Field/Field.h"
-#include "core/Guidance/GuidanceMessages.h"
+#include "core/Bus/GuidanceMessages.h"
 #include "core/Operations/Coverage/CoverageLoggingThread.h"
 #include "core/Operations/CoveragePolygon.h"
 #include "core/Operations/SectionLayout.h"

@@ -9,7 +9,7 @@
 #include "core/Receiver/GPSDateTime.h"
 #include "core/Receiver/NMEAController.h"
 #include "core/Receiver/NMEAProcessingThread.h"
-#include "core/Receiver/ReceiverMessages.h"
+#include "core/Bus/ReceiverMessages.h"
 #include "core/System.h"
 #include "platform/Shell.h"
 

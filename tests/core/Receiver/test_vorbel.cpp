@@ -13,7 +13,8 @@
 #include "utilities/Configuration.h"
 #include "core/Receiver/GPSConfig.h"
 #include "core/Receiver/GPSConfigurationInfo.h"
-#include "core/Receiver/ReceiverMessages.h"
+#include "core/Bus/ReceiverMessages.h"
+#include "core/Receiver/TimeSetupDialog.h"
 
 #include <gtest/gtest.h>
 

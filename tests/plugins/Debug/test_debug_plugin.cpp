@@ -7,7 +7,7 @@
 #include "core/Bus/NavDataMessage.h"
 #include "core/GUI/GUISubscriber.h"
 #include "core/GUI/GuiServices.h"
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "core/PortThread.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "core/Receiver/AccessoryPortServices.h"

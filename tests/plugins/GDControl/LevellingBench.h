@@ -19,7 +19,7 @@
 
 #include "core/Bus/MessagingProtocol.h"
 #include "core/Bus/SubscriberThread.h"
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "libs/can/CanManager.h"
 #include "libs/can/CanPort.h"
 #include "libs/can/J1939.h"

@@ -10,7 +10,7 @@
 #include "GuiHarness.h"
 
 #include "core/Bus/NavDataMessage.h"
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "core/Operations/BenchmarkOffset.h"
 #include "core/Operations/LevellingDesign.h"
 #include "libs/fpl/base/FPLLocalTangentPlane.h"

@@ -10,7 +10,7 @@
 
 #include "core/GUI/Map/MapView2D.h"
 #include "core/Operations/Coverage/CoverageLoggingThread.h"
-#include "core/Operations/CoverageTheme.h"
+#include "core/Operations/Coverage/CoverageTheme.h"
 #include "plugins/GDControl/DesignSurface.h"
 #include "plugins/GDControl/GradeonPlugin.h"
 #include "plugins/System/SystemPlugin.h"

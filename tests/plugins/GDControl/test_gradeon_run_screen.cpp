@@ -13,7 +13,7 @@
 #include "core/Bus/NavDataMessage.h"
 #include "core/GUI/Map/DrawThread.h"
 #include "core/GUI/Map/MapWidget.h"
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "core/Operations/BenchmarkOffset.h"
 #include "libs/fpl/base/FPLLocalTangentPlane.h"
 #include "plugins/GDControl/DesignSurface.h"

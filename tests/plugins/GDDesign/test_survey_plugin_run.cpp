@@ -12,7 +12,7 @@
 #include "core/Bus/NavDataMessage.h"
 #include "core/GUI/GuiServices.h"
 #include "core/GUI/UnitsTranslation.h"
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "core/Operations/BenchmarkOffset.h"
 #include "core/Operations/LevellingDesign.h"
 #include "libs/fpl/base/FPLLocalTangentPlane.h"

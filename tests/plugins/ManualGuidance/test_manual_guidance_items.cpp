@@ -3,7 +3,7 @@
 // on the run screen: the status panel, the listeners and the status row.
 #include "core/Bus/NavDataMessage.h"
 #include "core/GUI/GUISubscriber.h"
-#include "core/Guidance/GPSConfigurationRecord.h"
+#include "core/Bus/GPSConfigurationRecord.h"
 #include "core/Guidance/GPSData.h"
 #include "core/Preferences/PreferenceAccess.h"
 #include "core/Preferences/PreferencesEntry.h"

@@ -8,7 +8,7 @@
 #include "core/GUI/Map/MapView2D.h"
 #include "core/GUI/NumberKeyboard.h"
 #include "core/Guidance/GenerationMessages.h"
-#include "core/Guidance/GuidanceMessages.h"
+#include "core/Bus/GuidanceMessages.h"
 #include "libs/fpl/guidance/FPLGuidance.h"
 #include "plugins/Mapping/PauseSkip.h"
 

@@ -14,7 +14,7 @@
 #include "TestTime.h"
 #include "WsmPersona.h"
 #include "core/Bus/NavDataMessage.h"
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "libs/fpl/base/FPLLocalTangentPlane.h"
 #include "core/GUI/NumberEdit.h"
 #include "core/Preferences/PreferenceAccess.h"

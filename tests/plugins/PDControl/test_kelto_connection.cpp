@@ -4,7 +4,7 @@
 // master, the machine speed and the commands on the wire.
 #include "KeltoBench.h"
 
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "libs/can/CanFrame.h"
 
 #include <gtest/gtest.h>

@@ -13,7 +13,7 @@
 #include "core/Bus/NavDataMessage.h"
 #include "core/Field/Field.h"
 #include "core/GUI/GuiServices.h"
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "core/Operations/Coverage/OperationsManager.h"
 #include "core/Operations/Implement.h"
 #include "core/Preferences/PreferencesEntry.h"

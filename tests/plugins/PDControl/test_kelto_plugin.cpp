@@ -21,7 +21,7 @@
 #include "core/GUI/TabPanels.h"
 #include "core/Field/Field.h"
 #include "core/Field/Files/PrescriptionStore.h"
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "core/Operations/Coverage/OperationsManager.h"
 #include "core/Operations/Implement.h"
 #include "libs/fpl/base/FPLLocalTangentPlane.h"

@@ -27,7 +27,7 @@
 #include "core/GUI/LabelTable.h"
 #include "core/GUI/RunScreen.h"
 #include "core/GUI/TabPanels.h"
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "core/Operations/Implement.h"
 #include "core/Preferences/PreferenceAccess.h"
 #include "core/Preferences/PreferencesEntry.h"

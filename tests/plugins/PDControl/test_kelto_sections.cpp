@@ -8,7 +8,7 @@
 #include "KeltoTree.h"
 #include "TempRoot.h"
 
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "core/Guidance/GuidanceClock.h"
 #include "core/Operations/CoveragePolygon.h"
 #include "core/Operations/CoverageStore.h"

@@ -10,7 +10,7 @@
 #include "KeltoTree.h"
 #include "TempRoot.h"
 
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "core/Preferences/PreferenceAccess.h"
 #include "core/Operations/SectionLayout.h"
 #include "core/Operations/SectionStatusEvent.h"

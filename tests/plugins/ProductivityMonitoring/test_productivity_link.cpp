@@ -2,7 +2,7 @@
 // either way, the log download into its file, the watchdogs on a test clock
 // and the receive side's resynchronisation.
 
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "plugins/ProductivityMonitoring/ProductivityLink.h"
 
 #include "RecordingPort.h"

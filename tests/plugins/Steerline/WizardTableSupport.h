@@ -12,7 +12,7 @@
 #include "GuiHarness.h"
 #include "SteeringResponder.h"
 
-#include "core/Guidance/SteerlineMessages.h"
+#include "core/Bus/SteerlineMessages.h"
 
 #include <QCoreApplication>
 #include <QTimer>

@@ -15,7 +15,7 @@
 #include "core/GUI/LineEditX.h"
 #include "core/GUI/NumberKeyboard.h"
 #include "core/GUI/Pictures.h"
-#include "core/Guidance/SteeringInfo.h"
+#include "core/Bus/SteeringInfo.h"
 #include "plugins/Steerline/SteerlineCalAntennaCompDialog.h"
 #include "plugins/Steerline/SteerlineCalDividozorDialog.h"
 #include "plugins/Steerline/SteerlineCalEngineSpeedDialog.h"
@@ -23,7 +23,7 @@
 #include "plugins/Steerline/SteerlineCalManualOverride.h"
 #include "plugins/Steerline/SteerlineCalOrientationDialog.h"
 #include "plugins/Steerline/SteerlineCalTrackWidthDialog.h"
-#include "core/Guidance/SteerlineMessages.h"
+#include "core/Bus/SteerlineMessages.h"
 
 #include <QGroupBox>
 #include <QLabel>

@@ -38,7 +38,7 @@
 #include "platform/SerialLine.h"
 #include "platform/Shell.h"
 #include "plugins/PluginManager/PluginManager.h"
-#include "plugins/Steerline/SteeringPluginServices.h"
+#include "steering/SteeringPluginServices.h"
 #include "plugins/Steerline/SteerlinePlugin.h"
 #include "utilities/Configuration.h"
 

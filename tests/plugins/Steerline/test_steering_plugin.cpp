@@ -15,7 +15,7 @@
 #include "plugins/Steerline/SteerlineCalPGainDialog.h"
 #include "plugins/Steerline/SteerlineCalibrationDialog.h"
 #include "plugins/Steerline/SteerlinePlugin.h"
-#include "plugins/Steerline/SteeringPluginServices.h"
+#include "steering/SteeringPluginServices.h"
 #include "utilities/Configuration.h"
 
 #include <QGuiApplication>

@@ -17,7 +17,7 @@
 #include "core/GUI/ReadOnlyDial.h"
 #include "core/GUI/ReadOnlySlider.h"
 #include "core/Guidance/GPSData.h"
-#include "core/Guidance/SteeringInfo.h"
+#include "core/Bus/SteeringInfo.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "plugins/Steerline/VehicleDiagnosticsDialog.h"
 #include "utilities/GPSStatusAssociation.h"

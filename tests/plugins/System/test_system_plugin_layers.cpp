@@ -8,7 +8,7 @@
 #include "utilities/Configuration.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "core/Operations/Coverage/CoverageLoggingThread.h"
-#include "core/Operations/CoverageTheme.h"
+#include "core/Operations/Coverage/CoverageTheme.h"
 #include "core/Operations/SectionLayout.h"
 #include "plugins/PDControl/KeltoPlugin.h"
 #include "plugins/PluginManager/PluginManager.h"

@@ -6,7 +6,7 @@
 // limits) is the real one; the driver interface answers from fields the test
 // sets and records every target it is given.
 
-#include "plugins/VRControl/LegacyVRProcessor.h"
+#include "ratecontrol/LegacyVRProcessor.h"
 
 #include <utility>
 #include <vector>

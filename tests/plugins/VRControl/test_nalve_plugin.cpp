@@ -14,10 +14,10 @@
 #include "core/Operations/SectionStatusEvent.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "plugins/System/SystemPlugin.h"
-#include "plugins/VRControl/NalveForms.h"
+#include "ratecontrol/NalveForms.h"
 #include "plugins/VRControl/NalvePlugin.h"
-#include "plugins/VRControl/NalveTestDialog.h"
-#include "plugins/VRControl/VRNalveSetup.h"
+#include "ratecontrol/NalveTestDialog.h"
+#include "ratecontrol/VRNalveSetup.h"
 #include "utilities/Configuration.h"
 
 #include "GuiHarness.h"

@@ -30,8 +30,8 @@
 #include "plugins/PluginManager/PluginManager.h"
 #include "plugins/System/SystemPlugin.h"
 #include "plugins/VRControl/LegacyVRPlugin.h"
-#include "plugins/VRControl/LegacyVRProcessor.h"
-#include "plugins/VRControl/RateControlServices.h"
+#include "ratecontrol/LegacyVRProcessor.h"
+#include "ratecontrol/RateControlServices.h"
 #include "utilities/Configuration.h"
 #include "utilities/Geometry.h"
 #include "utilities/UnitsConverter.h"
@@ -226,7 +226,7 @@ TEST_F(SerialRateControlTest, AReceiverAndTheControllerGiveGuidanceAndEachZonesR
 {
     ASSERT_NE(m_plugin, nullptr);
     ASSERT_TRUE(m_plugin->isActive());
-    CLegacyVRProcessor* driver = m_plugin->Driver();
+    auto* driver = dynamic_cast<CLegacyVRProcessor*>(m_plugin->Driver());
     ASSERT_NE(driver, nullptr) << m_root.logText();
     EXPECT_EQ(driver->GetName(), QString("Dickey John"));
     // The serial controller is no GPS receiver: one position per computation.
@@ -293,7 +293,7 @@ TEST_F(SerialRateControlTest, AReceiverAndTheControllerGiveGuidanceAndEachZonesR
 TEST_F(SerialRateControlTest, ASwitchAlreadyOnWhenTheFieldOpensTurnsLoggingOn)
 {
     ASSERT_NE(m_plugin, nullptr);
-    CLegacyVRProcessor* driver = m_plugin->Driver();
+    auto* driver = dynamic_cast<CLegacyVRProcessor*>(m_plugin->Driver());
     ASSERT_NE(driver, nullptr) << m_root.logText();
     ASSERT_TRUE(Until([&] { return driver->IsConnected(); }, 10000)) << m_root.logText();
     m_persona->switchOn = true;

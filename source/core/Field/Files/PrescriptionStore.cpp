@@ -1,6 +1,6 @@
 #include "core/Field/Files/PrescriptionStore.h"
 
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "libs/fpl/base/FPLGeometry.h"
 #include "utilities/AreEqual.h"

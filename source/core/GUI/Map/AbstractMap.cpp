@@ -5,7 +5,7 @@
 #include "core/Operations/Coverage/CoverageLayer.h"
 #include "core/Operations/Coverage/CoverageLoggingThread.h"
 #include "core/Operations/Coverage/TrackLoggingThread.h"
-#include "core/Operations/CoverageTheme.h"
+#include "core/Operations/Coverage/CoverageTheme.h"
 #include "utilities/ProgramLog.h"
 
 #include <cmath>

@@ -5,7 +5,7 @@
 #include "core/GUI/Map/RasterCanvas.h"
 #include "core/Operations/CoveragePolygon.h"
 #include "core/Operations/CoverageStore.h"
-#include "core/Operations/CoverageTheme.h"
+#include "core/Operations/Coverage/CoverageTheme.h"
 #include "core/Operations/Variety.h"
 
 #include <QImage>

@@ -9,7 +9,7 @@
 #include "core/GUI/Panels/LegendWidgets.h"
 #include "core/Operations/Coverage/CoverageLayer.h"
 #include "core/Operations/Coverage/CoverageLoggingThread.h"
-#include "core/Operations/CoverageTheme.h"
+#include "core/Operations/Coverage/CoverageTheme.h"
 #include "core/Operations/SectionLayout.h"
 #include "libs/fpl/swaths/FPLReferencePoints.h"
 #include "platform/Paths.h"

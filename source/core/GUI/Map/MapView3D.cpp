@@ -8,7 +8,7 @@
 #include "core/GUI/Map/RasterCanvas.h"
 #include "core/Operations/Coverage/CoverageLayer.h"
 #include "core/Operations/CoveragePolygon.h"
-#include "core/Operations/CoverageTheme.h"
+#include "core/Operations/Coverage/CoverageTheme.h"
 #include "core/Operations/Implement.h"
 #include "libs/fpl/base/FPLLock.h"
 #include "libs/fpl/base/FPLState.h"

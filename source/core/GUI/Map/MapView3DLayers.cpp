@@ -10,7 +10,7 @@
 #include "core/GUI/Map/RasterCanvas.h"
 #include "core/Operations/Coverage/CoverageLayer.h"
 #include "core/Operations/CoveragePolygon.h"
-#include "core/Operations/CoverageTheme.h"
+#include "core/Operations/Coverage/CoverageTheme.h"
 #include "core/Operations/Implement.h"
 #include "core/Operations/LevellingDesign.h"
 #include "libs/fpl/base/FPLLock.h"

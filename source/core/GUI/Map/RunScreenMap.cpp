@@ -7,7 +7,7 @@
 #include "core/GUI/Map/MapView3D.h"
 #include "core/GUI/Map/MapWidget.h"
 #include "core/GUI/Map/MessageOverlay.h"
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "core/Preferences/PreferencesEntry.h"
 
 namespace {

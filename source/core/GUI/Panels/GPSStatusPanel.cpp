@@ -2,7 +2,7 @@
 
 #include "core/Bus/NavDataMessage.h"
 #include "core/GUI/Pictures.h"
-#include "core/Guidance/GPSConfigurationRecord.h"
+#include "core/Bus/GPSConfigurationRecord.h"
 #include "core/Guidance/GPSCorrectionType.h"
 #include "core/Guidance/GPSData.h"
 #include "core/Guidance/GPSQuality.h"

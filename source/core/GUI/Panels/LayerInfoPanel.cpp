@@ -7,7 +7,7 @@
 #include "core/GUI/Map/MapView3D.h"
 #include "core/GUI/Panels/LegendWidgets.h"
 #include "core/Operations/Coverage/CoverageLayer.h"
-#include "core/Operations/CoverageTheme.h"
+#include "core/Operations/Coverage/CoverageTheme.h"
 #include "utilities/NumberFormat.h"
 #include "utilities/ProgramLog.h"
 

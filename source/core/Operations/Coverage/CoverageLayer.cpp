@@ -2,7 +2,7 @@
 
 #include "core/Bus/MessagingProtocol.h"
 #include "core/Field/Files/ShapeFileReader.h"
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "core/Operations/Coverage/CoverageFile.h"
 #include "core/Operations/CoverageHistory.h"
 #include "core/Operations/CoveragePolygon.h"

@@ -3,7 +3,7 @@
 #include "core/Bus/BusMessageTypes.h"
 #include "core/Bus/NavDataMessage.h"
 #include "core/Field/EventRecord.h"
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "core/Guidance/GuidanceClock.h"
 #include "core/Operations/CoverageStore.h"
 #include "core/Operations/SectionLayout.h"

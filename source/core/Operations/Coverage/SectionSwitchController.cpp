@@ -1,7 +1,7 @@
 #include "core/Operations/Coverage/SectionSwitchController.h"
 
 #include "core/Field/Field.h"
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "core/Guidance/GuidanceClock.h"
 #include "core/Guidance/GuidanceServices.h"
 #include "core/Operations/CoverageStore.h"

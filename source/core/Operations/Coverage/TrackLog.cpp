@@ -7,7 +7,7 @@
 #include "core/Bus/NavDataMessage.h"
 #include "core/Field/Field.h"
 #include "core/Field/Files/ShapeFile.h"
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "core/Guidance/GuidanceClock.h"
 #include "core/Operations/Coverage/CoverageFile.h"
 #include "core/Operations/Coverage/CoverageLayer.h"

@@ -5,7 +5,7 @@
 #include "core/Operations/Coverage/TrackLoggingThread.h"
 
 #include "core/Bus/NavDataMessage.h"
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "core/Guidance/GuidanceClock.h"
 #include "core/Operations/LevellingDesign.h"
 #include "core/Preferences/PreferencesEntry.h"

@@ -4,7 +4,7 @@
 #include "core/Bus/NavDataMessage.h"
 #include "core/Field/FeatureDictionary.h"
 #include "core/Field/Field.h"
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "core/Guidance/GuidanceClock.h"
 #include "core/Operations/LevellingDesign.h"
 #include "core/Preferences/PreferencesEntry.h"

@@ -7,7 +7,7 @@
 #include "DbaseTestSupport.h"
 
 #include "core/Field/Files/PrescriptionStore.h"
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 
 #include <QDir>
 #include <QFile>

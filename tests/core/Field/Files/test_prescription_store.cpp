@@ -7,7 +7,7 @@
 #include "TempRoot.h"
 
 #include "core/Field/Files/PrescriptionStore.h"
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "libs/fpl/base/FPLLocalTangentPlane.h"
 
 #include <gtest/gtest.h>

@@ -10,7 +10,7 @@
 #include "core/GUI/Map/MapWidget.h"
 #include "core/GUI/Map/RunScreenMap.h"
 #include "core/GUI/RunScreen.h"
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "libs/fpl/base/FPLLocalTangentPlane.h"
 
 #include "GuiHarness.h"

@@ -7,7 +7,7 @@
 #include "core/GUI/Map/RasterCanvas.h"
 #include "core/Operations/Coverage/CoverageLayer.h"
 #include "core/Operations/Coverage/CoverageLoggingThread.h"
-#include "core/Operations/CoverageTheme.h"
+#include "core/Operations/Coverage/CoverageTheme.h"
 
 #include "GuiHarness.h"
 

@@ -8,7 +8,7 @@
 #include "core/GUI/Map/MapView3D.h"
 #include "core/GUI/Map/RunScreenMap.h"
 #include "core/GUI/RunScreen.h"
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "libs/fpl/base/FPLLocalTangentPlane.h"
 #include "libs/fpl/base/FPLState.h"
 #include "libs/fpl/patterns/FPLContour.h"
@@ -19,7 +19,7 @@
 #include "core/Operations/Coverage/CoverageLayer.h"
 #include "core/Operations/CoveragePolygon.h"
 #include "core/Operations/CoverageStore.h"
-#include "core/Operations/CoverageTheme.h"
+#include "core/Operations/Coverage/CoverageTheme.h"
 #include "core/Operations/LevellingDesign.h"
 
 #include <gtest/gtest.h>

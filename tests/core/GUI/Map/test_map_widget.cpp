@@ -11,7 +11,7 @@
 #include "core/GUI/Map/RasterCanvas.h"
 #include "core/GUI/Map/RunScreenMap.h"
 #include "core/GUI/RunScreen.h"
-#include "core/Guidance/GPSFix.h"
+#include "core/Bus/GPSFix.h"
 #include "libs/fpl/base/FPLLocalTangentPlane.h"
 
 #include "GuiHarness.h"

@@ -1,0 +1,57 @@
+#ifndef CORE_BUS_GPSFIX_H
+#define CORE_BUS_GPSFIX_H
+
+// One GPS fix as the receivers make it and the guidance thread hands it to
+// the controllers, and the codes it carries. The bus message that carries a
+// copy of it is SGPSDataMessage (GPSData.h); a parser that only fills fixes
+// needs this header alone.
+
+#include "libs/fpl/base/Position.h"
+
+// Port purpose codes: the number a plugin gives its receiver. It travels in
+// every fix (the data source), configuration report and remote-screen
+// message; the values not named here belong to an implement's receiver.
+enum EPortPurpose {
+    ePurpose_VehicleReceiver = 1,     // the vehicle's receiver and steering controller
+    ePurpose_ImplementController = 4, // the implement's steering controller
+    ePurpose_SecondImplement = 7,     // 7 and 8: a second implement's receiver
+    ePurpose_SecondImplementOther = 8,
+    ePurpose_InvalidPort = 9,         // no port: the data source of a new fix record
+};
+
+// The NMEA fix quality of a fix whose sentence held no valid position.
+const int kNMEAQualityInvalid = 13;
+
+struct SGPSData
+{
+    // Seconds since midnight (UTC), rising past 86400 after each midnight.
+    double m_Time = 0.0;
+    CPosition m_Position;
+    // The GGA quality indicator, or kNMEAQualityInvalid while the fix is invalid.
+    int m_NMEAQuality = 0;
+    // 2 RTK fixed, 5 DGPS, 6 RTK float, 11 autonomous, 0 none.
+    int m_GPSQuality = 0;
+    int m_QualityLevel = 0;
+    // Satellites in use; negated while the fix is invalid, -1 before any fix.
+    int m_NumSatellites = -1;
+    float m_PDOP = 999.9f;
+    float m_HDOP = 999.9f;
+    float m_VDOP = 999.9f;
+    float m_VerticalSigma = 999.9f;
+    double m_GeoidSeparation = 0.0;
+    // Seconds; kFPLNullDouble when the receiver gives none.
+    double m_CorrectionAge = -1.0;
+    int m_StationID = -2;
+    double m_Speed = kFPLNullDouble;             // km/h
+    double m_Heading = kFPLNullDouble;           // radians, 0 north, clockwise
+    double m_AltitudeDeviation = kFPLNullDouble; // m
+    double m_HorizontalError = kFPLNullDouble;   // m, twice the GST semi-major deviation
+    int m_Percentage = 255;
+    int m_Reserved = 0;
+    // The purpose code of the receiver that made the fix.
+    int m_DataSource = ePurpose_InvalidPort;
+    // Changes with every new fix; 0 in a record that holds no fix yet.
+    int m_FixCounter = 0;
+};
+
+#endif

@@ -1,0 +1,158 @@
+#include "steering/SteerlineFaultDialog.h"
+
+#include "core/GUI/FormWidgets.h"
+#include "core/GUI/GuiServices.h"
+#include "core/GUI/MessageBox.h"
+#include "steering/SteerlineFaultLog.h"
+#include "steering/SteerlineManager.h"
+#include "utilities/FontsAndPalettes.h"
+#include "utilities/ProgramLog.h"
+
+#include <QDateTime>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+
+CSteerlineFaultDialog::CSteerlineFaultDialog(QWidget* parent, const char* name)
+    : CBaseDialog(parent, name ? name : "CSteerlineFaultDialog", true)
+{
+    setFixedSize(640, 480);
+    LabelActive = FormWidgets::Label(this, tr("Active"), QStringLiteral("LabelActive"), QRect(4, 48, 112, 110));
+    listBoxActiveFaults = new QListWidget(this);
+    listBoxActiveFaults->setObjectName(QStringLiteral("listBoxActiveFaults"));
+    listBoxActiveFaults->setGeometry(120, 48, 515, 110);
+    listBoxActiveFaults->setLineWidth(1);
+    textLabel2 = FormWidgets::Label(this, QString(), QStringLiteral("textLabel2"), QRect(4, 166, 112, 40));
+    listBoxFaultHistory = new QListWidget(this);
+    listBoxFaultHistory->setObjectName(QStringLiteral("listBoxFaultHistory"));
+    listBoxFaultHistory->setGeometry(120, 166, 515, 245);
+    for (QLabel* label : {LabelActive, textLabel2})
+        label->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    buttonClose = FormWidgets::Button(this, QString(), QStringLiteral("buttonClose"), QRect(10, 422, 140, 48));
+    buttonRefresh = FormWidgets::Button(this, QString(), QStringLiteral("buttonRefresh"), QRect(165, 422, 140, 48));
+    buttonClearHistory =
+        FormWidgets::Button(this, QString(), QStringLiteral("buttonClearHistory"), QRect(320, 422, 140, 48));
+    buttonCloseClear = FormWidgets::Button(this, QString(), QStringLiteral("buttonCloseClear"), QRect(475, 422, 155, 48));
+    languageChange();
+    connect(buttonCloseClear, &QPushButton::clicked, this, &CSteerlineFaultDialog::onOKButton);
+    connect(buttonClearHistory, &QPushButton::clicked, this, &CSteerlineFaultDialog::onClearHistory);
+    connect(buttonClose, &QPushButton::clicked, this, &CSteerlineFaultDialog::onCloseButton);
+    connect(buttonRefresh, &QPushButton::clicked, this, &CSteerlineFaultDialog::onRefreshButton);
+
+    SetTitle(windowTitle());
+    for (QWidget* widget : std::initializer_list<QWidget*>{LabelActive, textLabel2, buttonClose, buttonRefresh,
+                                                           buttonClearHistory, buttonCloseClear})
+        widget->setFont(kFontHelvetica16);
+    for (QPushButton* button : {buttonClose, buttonRefresh, buttonClearHistory, buttonCloseClear})
+        button->setFixedHeight(48);
+    // The time the form was opened, on four lines.
+    QString active = tr("Active:|as at|") + QDateTime::currentDateTime().toString(QStringLiteral("ddMMMyy\nhh:mm:ss"));
+    active.replace(QLatin1Char('|'), QLatin1Char('\n'));
+    LabelActive->setText(active);
+    ReinitializeScreenItems();
+}
+
+int CSteerlineFaultDialog::Run(int /*controller*/, const QString& serialText)
+{
+    CSteerlineFaultDialog form;
+    form.SetControllerSerialNumberString(serialText);
+    return form.exec();
+}
+
+void CSteerlineFaultDialog::languageChange()
+{
+    setWindowTitle(tr("Steerline Faults"));
+    textLabel2->setText(tr("History"));
+    buttonClose->setText(tr("Cancel"));
+    buttonRefresh->setText(tr("Refresh Fault Lists"));
+    buttonClearHistory->setText(tr("Clear History"));
+    buttonCloseClear->setText(tr("Close && Clear Faults"));
+}
+
+void CSteerlineFaultDialog::ReinitializeScreenItems()
+{
+    m_History.clear();
+    m_Active.clear();
+    listBoxActiveFaults->clear();
+    listBoxFaultHistory->clear();
+}
+
+void CSteerlineFaultDialog::SetControllerSerialNumberString(QString text)
+{
+    m_SerialText = text;
+    ReinitializeScreenItems();
+    RefreshFaultList();
+}
+
+void CSteerlineFaultDialog::AppendNewestFirst(const QStringList& lines, QListWidget* box)
+{
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+        if (it->isEmpty())
+            continue;
+        QString line = *it;
+        line.remove(QStringLiteral("\r\n"));
+        box->addItem(line);
+    }
+}
+
+void CSteerlineFaultDialog::RefreshFaultList()
+{
+    if (!CSXFaultLog::GetFaultList(m_Active, m_SerialText, true))
+        CProgramLog::Log(eLogError, "CSteerlineFaultDialog::RefreshFaultList() - GetFaultList() (active) operation failed");
+    AppendNewestFirst(m_Active, listBoxActiveFaults);
+    if (m_Active.isEmpty()) {
+        const int critical = CSteerlineManager::CurrentFaultNumber();
+        if (critical > 0)
+            listBoxActiveFaults->addItem(tr("Critical Fault %1").arg(critical));
+    }
+    if (!CSXFaultLog::GetFaultList(m_History, m_SerialText, false))
+        CProgramLog::Log(eLogError,
+                         "CSteerlineFaultDialog::RefreshFaultList() - GetFaultList() (history) operation failed");
+    AppendNewestFirst(m_History, listBoxFaultHistory);
+    buttonClearHistory->setEnabled(!m_History.isEmpty() && GuiServices::IsAdminMode() &&
+                                   GuiServices::ExternalCardReady());
+    buttonCloseClear->setEnabled(listBoxActiveFaults->count() > 0);
+}
+
+void CSteerlineFaultDialog::onOKButton()
+{
+    // The critical fault line alone is cleared like any logged fault: only a
+    // form that lists nothing closes without asking.
+    if (listBoxActiveFaults->count() == 0) {
+        reject();
+        return;
+    }
+    const int answer = CMessageBox::Warning(nullptr,
+                                            tr("All active faults on the Steerline controller will now be cleared.") +
+                                                "\n" + tr("Do you want to continue?"),
+                                            CMessageBox::eOk, CMessageBox::eCancel);
+    if (answer == CMessageBox::eOk)
+        accept();
+    else
+        reject();
+}
+
+void CSteerlineFaultDialog::onCloseButton()
+{
+    reject();
+}
+
+void CSteerlineFaultDialog::onClearHistory()
+{
+    const int answer = CMessageBox::Warning(nullptr,
+                                            tr("The Steerline controller fault history will now be cleared. ") + "\n" +
+                                                tr("Do you want to continue?"),
+                                            CMessageBox::eOk, CMessageBox::eCancel);
+    if (answer != CMessageBox::eOk)
+        return;
+    if (!CSXFaultLog::ClearFaultHistory(m_SerialText))
+        CProgramLog::Log(eLogError, "CSteerlineFaultDialog::onClearHistory - ClearFaultHistory operation failed");
+    ReinitializeScreenItems();
+    RefreshFaultList();
+}
+
+void CSteerlineFaultDialog::onRefreshButton()
+{
+    ReinitializeScreenItems();
+    RefreshFaultList();
+}

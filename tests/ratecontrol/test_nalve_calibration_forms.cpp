@@ -1,0 +1,291 @@
+// The Swiftarm calibration forms: the flow wizard's arithmetic, the flow
+// form's recalibration through the wizard against the controller persona,
+// the pressure slopes and a gauge reading sent for either sensor, and the
+// valve settings as the controller's configuration carries them.
+
+#include "NalveBench.h"
+
+#include "GuiHarness.h"
+#include "TempRoot.h"
+
+#include "core/GUI/LineEditX.h"
+#include "core/Operations/Coverage/OperationsManager.h"
+#include "core/Preferences/PreferencesEntry.h"
+#include "libs/can/J1939.h"
+#include "plugins/PluginManager/PluginServices.h"
+#include "ratecontrol/FlowCalibrationWizard.h"
+#include "ratecontrol/NalveForms.h"
+#include "ratecontrol/VRNalveFlowCalibration.h"
+#include "ratecontrol/VRNalvePressureCalibration.h"
+#include "ratecontrol/VRNalveValveCalibration.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+using namespace NalveProtocol;
+using NalveBytes::V;
+
+namespace {
+
+class NalveCalibration : public NalveBench
+{
+protected:
+    void SetUp() override
+    {
+        NalveBench::SetUp();
+        GuiHarness::Init();
+        NalveForms::SetDriverFinder([this] { return driver.get(); });
+    }
+    void TearDown() override
+    {
+        NalveForms::SetDriverFinder(nullptr);
+        GuiHarness::CloseModals();
+        NalveBench::TearDown();
+    }
+    // Steps the clock with the controller talking; tick() steps the driver
+    // as the form does, else the driver is stepped as the controller
+    // thread would.
+    void Run(int ms, const std::function<void()>& tick = nullptr)
+    {
+        for (int t = 0; t < ms; t += 10) {
+            if (t % 500 == 0)
+                Broadcast(kRateSwitchPgn, V({0x00}));
+            Step(10);
+            if (tick)
+                tick();
+            else
+                driver->Update();
+            hub->Settle();
+        }
+    }
+    std::vector<std::vector<std::uint8_t>> Sent(std::size_t size, int code)
+    {
+        std::vector<std::vector<std::uint8_t>> out;
+        for (const auto& m : persona->Received()) {
+            if (m.pgn == kCommandPgn && m.data.size() == size && m.data[1] == code)
+                out.push_back(m.data);
+        }
+        return out;
+    }
+
+    TempRoot root;
+    CPreferences preferences;
+};
+
+} // namespace
+
+TEST(FlowCalibrationArithmetic, FlowsAveragesAndTheNewCalibration)
+{
+    // 10 mph, 20 US gal/ac, 12 m of boom.
+    EXPECT_NEAR(CFlowCalibrationTestDialog::CalculatedFlow(16.09344 / 3.6, 187.08, 12.0), 60.22, 0.005);
+    EXPECT_DOUBLE_EQ(CFlowCalibrationTestDialog::CalculatedFlow(0.0, 187.08, 12.0), 0.0);
+
+    struct Average {
+        std::vector<double> samples;
+        double expected;
+    } averages[] = {
+        {{10, 20, 30}, 20.0},
+        {std::vector<double>(20, 10.0), 10.0},
+        {[] { std::vector<double> v(20, 10.0); v.push_back(30.0); return v; }(), 11.0},
+        {[] { std::vector<double> v(20, 10.0); v.insert(v.end(), 20, 0.0); return v; }(), 0.0},
+    };
+    GuiHarness::Init();
+    CFlowCalibrationTestDialog test;
+    for (const Average& a : averages) {
+        test.ResetAverage(CFlowCalibrationTestDialog::kWindow);
+        for (double s : a.samples)
+            test.AddFlowSample(s);
+        EXPECT_NEAR(test.GetAveragedFlow(), a.expected, 1e-9);
+    }
+
+    struct Recalibration {
+        double old, averaged, measured, expected;
+    } recalibrations[] = {
+        {1081.55, 8.0, 10.0, 1351.9375}, // the nozzles gave more: more volume per pulse
+        {1081.55, 10.0, 8.0, 865.24},
+        {1000.0, 12.5, 12.5, 1000.0},
+    };
+    for (const Recalibration& r : recalibrations)
+        EXPECT_NEAR(CVRNalveFlowCalibration::Recalibrated(r.old, r.averaged, r.measured), r.expected, 1e-9);
+    // Pulses per 10 litres shown for a calibration, and back.
+    EXPECT_NEAR(CVRNalveFlowCalibration::PulsesFromCalibration(1081.55), 924.60, 0.01);
+    EXPECT_NEAR(CVRNalveFlowCalibration::CalibrationFromPulses(924.6), 1081.55, 0.01);
+    EXPECT_DOUBLE_EQ(CVRNalveFlowCalibration::PulsesFromCalibration(0.0), 99999.0);
+}
+
+TEST_F(NalveCalibration, FlowFormRecalibratesFromTheWizardsTest)
+{
+    GuiHarness::ModalWatchdog watchdog(60000);
+    implement.setSectionCount(4);
+    for (int i = 0; i < 4; ++i)
+        implement.setSectionWidth(i, 3.0);
+    COperationsManager::SetImplementSource([this] { return &implement; });
+    Connect();
+    driver->SetSpeedSource(2);
+    const double old = g_pPreferences->m_nalveFlowmeterCalibration.Get();
+
+    CVRNalveFlowCalibration form;
+    // The defaults as shown: "No", 1 s, 0 L/min, 2 %, 925 pulses.
+    EXPECT_EQ(form.GetCloseValveCombo()->currentIndex(), 1);
+    EXPECT_DOUBLE_EQ(form.GetField(CVRNalveFlowCalibration::eDelay)->GetDouble(), 1.0);
+    EXPECT_EQ(std::lround(form.GetField(CVRNalveFlowCalibration::eCalibration)->GetDouble()), 925);
+
+    double averaged = 0.0;
+    double calculated = 0.0;
+    std::vector<std::uint8_t> speedDuring, rateDuring, sectionsDuring;
+    GuiHarness::WhenModal(
+        [&](QWidget* setup) {
+            GuiHarness::WhenModal(
+                [&](QWidget* modal) {
+                    auto* test = static_cast<CFlowCalibrationTestDialog*>(modal);
+                    calculated = test->GetCalculatedFlow();
+                    const auto tick = [test] { test->TimerTick(); };
+                    // The binding restarted the link.
+                    Run(3500, tick);
+                    auto* start = test->findChild<QPushButton*>("buttonStartFlow");
+                    EXPECT_TRUE(start->isEnabled());
+                    start->click();
+                    for (int i = 0; i < 30; ++i) {
+                        Broadcast(kFlowPgn, V({0xFF, 0xE8, 0x03, 0x00, 0x00, 0xFF, 0xFF, 0xFF}));
+                        Run(10, tick);
+                    }
+                    Run(300, tick);
+                    speedDuring = Sent(8, 1).back();
+                    rateDuring = Sent(8, 0).back();
+                    sectionsDuring = Sent(8, 10).back();
+                    start->click(); // stop
+                    averaged = test->GetAveragedFlow();
+                    GuiHarness::WhenModal(
+                        [&](QWidget* result) {
+                            auto* r = static_cast<CFlowCalibrationResultDialog*>(result);
+                            auto* ok = r->findChild<QPushButton*>("buttonOK");
+                            EXPECT_FALSE(ok->isEnabled());
+                            r->GetMeasuredField()->SetDouble(averaged / 20.0 * 1.25, 2);
+                            r->MeasuredFlowChanged();
+                            EXPECT_TRUE(ok->isEnabled());
+                            GuiHarness::PostClick(ok);
+                        },
+                        "CFlowCalibrationResultDialog");
+                    auto* next = test->findChild<QPushButton*>("buttonNext");
+                    EXPECT_TRUE(next->isEnabled());
+                    GuiHarness::PostClick(next);
+                },
+                "CFlowCalibrationTestDialog");
+            GuiHarness::PostClick(setup->findChild<QPushButton*>("buttonNext"));
+        },
+        "CFlowCalibrationSetupDialog");
+    GuiHarness::Click(form.findChild<QPushButton*>("flowmeterCalibrate"));
+
+    // The test ran at the defaults: 447 cm/s, 187.08 L/ha, every section on.
+    EXPECT_NEAR(calculated, 4.4704 * 0.018708 * 12.0 * 60.0, 1e-9);
+    EXPECT_EQ(speedDuring, V(Speed(447)));
+    EXPECT_EQ(rateDuring, V(TargetRate(187080)));
+    EXPECT_EQ(sectionsDuring, V(Sections(0xFFFFFFFFu, driver->GetBoom())));
+    ASSERT_GT(averaged, 0.0);
+    // The nozzles gave a quarter more than the flowmeter counted.
+    EXPECT_NEAR(g_pPreferences->m_nalveFlowmeterCalibration.Get(), old * 1.25, 1e-6);
+    // The form shows the new pulses; the test left the sections closed.
+    EXPECT_NEAR(form.GetField(CVRNalveFlowCalibration::eCalibration)->GetDouble(),
+                CVRNalveFlowCalibration::PulsesFromCalibration(g_pPreferences->m_nalveFlowmeterCalibration.Get()),
+                1e-9);
+    EXPECT_EQ(driver->GetSectionOnMask(), 0);
+
+    // OK stores the field values in their units.
+    form.GetField(CVRNalveFlowCalibration::eMinFlow)->SetDouble(0.5, 1);
+    form.GetField(CVRNalveFlowCalibration::eAllowableError)->SetDouble(20.0, 0);
+    GuiHarness::Click(form.findChild<QPushButton*>("okButton"));
+    EXPECT_EQ(g_pPreferences->m_nalveMinFlow.Get(), 8);
+    EXPECT_EQ(g_pPreferences->m_nalveAllowableError.Get(), 9);
+    COperationsManager::SetImplementSource(nullptr);
+}
+
+TEST_F(NalveCalibration, PressureSlopesAndAGaugeReadingForEitherSensor)
+{
+    GuiHarness::ModalWatchdog watchdog(30000);
+    // The stored slope is 10000 / (mV/kPa).
+    struct Slope {
+        double millivoltsPerKpa, stored;
+    } slopes[] = {{2.3207, 4309.04}, {4.0, 2500.0}, {10000.0, 1.0}};
+    for (const Slope& s : slopes) {
+        EXPECT_NEAR(CVRNalvePressureCalibration::StoredSlope(s.millivoltsPerKpa), s.stored, 0.01);
+        EXPECT_NEAR(CVRNalvePressureCalibration::SlopeOf(s.stored), s.millivoltsPerKpa, 1e-3);
+    }
+    {
+        CVRNalvePressureCalibration form;
+        EXPECT_EQ(form.GetEnabledCombo(true)->currentIndex(), 1);
+        EXPECT_FALSE(form.GetSlopeField(true)->isEnabled());
+        EXPECT_FALSE(form.findChild<QPushButton*>("primarySensorCalibrate")->isEnabled());
+        form.GetEnabledCombo(true)->setCurrentIndex(0);
+        form.onUsePrimarySensorChange(0);
+        EXPECT_TRUE(form.findChild<QPushButton*>("primarySensorCalibrate")->isEnabled());
+        form.GetSlopeField(true)->SetDouble(4.0, 0);
+        form.GetSlopeField(false)->SetDouble(0.0, 0);
+        GuiHarness::Click(form.findChild<QPushButton*>("okButton"));
+    }
+    EXPECT_TRUE(g_pPreferences->m_nalvePressureSensorEnabled.Get());
+    EXPECT_DOUBLE_EQ(g_pPreferences->m_nalvePresssureSlope.Get(), 2500.0);
+    EXPECT_FALSE(g_pPreferences->m_nalveSecondPressureSensorEnabled.Get());
+    EXPECT_DOUBLE_EQ(g_pPreferences->m_nalveSecondPresssureSlope.Get(), 64255.0); // 10000 / 0, clamped
+
+    Connect();
+    struct Sensor {
+        bool primary;
+        std::uint32_t slope;
+    } sensors[] = {{true, 2500}, {false, kSensorDisabled}};
+    for (const Sensor& s : sensors) {
+        SCOPED_TRACE(s.primary);
+        NalvePressureCalibrateDialog calibrate;
+        calibrate.setUsePrimarySensor(s.primary);
+        EXPECT_EQ(calibrate.GetTimer()->interval(), NalvePressureCalibrateDialog::kTickMs);
+        auto* send = calibrate.findChild<QPushButton*>("sendCalibration");
+        EXPECT_FALSE(send->isEnabled());
+        // The form made the driver re-read its settings and steps it itself.
+        Run(3500, [&] { calibrate.onTimerTick(); });
+        EXPECT_EQ(calibrate.findChild<QLabel*>("status")->text(), "OK");
+        ASSERT_TRUE(send->isEnabled());
+        calibrate.GetReadingField()->SetDouble(300.0, 0);
+        GuiHarness::Click(send);
+        Run(20, [&] { calibrate.onTimerTick(); });
+        EXPECT_EQ(Sent(9, 2).back(), V(PressureCalibration(s.primary, 300.0, s.slope)));
+    }
+}
+
+TEST_F(NalveCalibration, ValveTypeAndGainReachTheControllersConfiguration)
+{
+    EXPECT_EQ(CVRNalveValveCalibration::StoredValveType(0), 0);
+    EXPECT_EQ(CVRNalveValveCalibration::StoredValveType(5), 5);
+    EXPECT_EQ(CVRNalveValveCalibration::StoredValveType(6), 10);
+    for (int stored : {7, 8, 9, 10})
+        EXPECT_EQ(CVRNalveValveCalibration::IndexOfValveType(stored), 6);
+    Connect();
+    const std::size_t configurationsBefore = Sent(kConfigurationLength, 1).size();
+    {
+        CVRNalveValveCalibration form;
+        EXPECT_EQ(form.GetValveType()->currentText(), "Inline Servo");
+        EXPECT_NEAR(form.GetField(CVRNalveValveCalibration::eGain)->GetDouble(), 1585.0 / 60.0, 1e-9);
+        form.GetValveType()->setCurrentIndex(6);
+        form.GetField(CVRNalveValveCalibration::eGain)->SetDouble(26.4, 1);
+        form.GetField(CVRNalveValveCalibration::eResponse1)->SetDouble(5.0, 0);
+        form.GetField(CVRNalveValveCalibration::eFrequency)->SetDouble(2000.0, 0);
+        GuiHarness::Click(form.findChild<QPushButton*>("okButton"));
+    }
+    EXPECT_EQ(g_pPreferences->m_nalveValveType.Get(), 10);
+    EXPECT_NEAR(g_pPreferences->m_nalvePwmGain.Get(), 1584.0, 1e-9);
+    EXPECT_EQ(g_pPreferences->m_nalveValveResponse1.Get(), 10);
+    EXPECT_EQ(g_pPreferences->m_nalvePwmFrequency.Get(), 1000);
+    // The driver re-read them and sends them in its next configuration.
+    ASSERT_TRUE(TickUntil([&] { return Sent(kConfigurationLength, 1).size() > configurationsBefore; }, 5000));
+    const auto configurations = Sent(kConfigurationLength, 1);
+    const auto& c = configurations.back();
+    EXPECT_EQ(c[3], 10);
+    EXPECT_EQ(J1939_GetU32(&c[18]), 1584u);
+    EXPECT_EQ(c[11], 10);
+    EXPECT_EQ(J1939_GetU16(&c[16]), 1000);
+    {
+        CVRNalveValveCalibration again;
+        EXPECT_EQ(again.GetValveType()->currentText(), "None");
+        GuiHarness::Click(again.findChild<QPushButton*>("cancelButton"));
+    }
+    EXPECT_EQ(g_pPreferences->m_nalveValveType.Get(), 10);
+}
