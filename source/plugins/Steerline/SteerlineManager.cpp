@@ -71,6 +71,7 @@ CSteerlineManager::~CSteerlineManager()
         m_pNMEAThread = nullptr;
     }
     m_RequestQueue.clear();
+    PublishQueueLength();
     CloseFaultLog();
 }
 
