@@ -137,21 +137,28 @@ void CKelto::SetDDI(int element, int subElement, int ddi, std::uint32_t value)
     PELVAN_ASSERT((subElement >= 0) && (subElement <= 0xFF));
     PELVAN_ASSERT((ddi >= 0) && (ddi <= 0xFFFF));
     SProcessDataMessage m(SProcessDataMessage::eValue, element, subElement, ddi, value);
+    // A set of a listed target replaces the earlier one, whose value is no
+    // longer wanted: it leaves the list before the new value goes out (an
+    // echo that comes at once must find the new set only), and its node
+    // comes back at the end with the new set.
+    CheckList earlier;
+    auto entry = m_checkIndex.extract(TargetOf(m));
+    if (!entry.empty())
+        earlier.splice(earlier.end(), m_checkList, entry.mapped());
     if (m_commsState > eStateFinish && ddi != 0xF008) {
         SendMessage(m);
         m.m_attempts = 1;
     }
     m.m_sentTime = m_clock();
-    // A set of a listed target takes the earlier one's place at the end of
-    // the list: the earlier value is no longer wanted.
-    const auto found = m_checkIndex.find(TargetOf(m));
-    if (found != m_checkIndex.end()) {
-        m_checkList.splice(m_checkList.end(), m_checkList, found->second);
-        *found->second = m;
+    if (earlier.empty()) {
+        m_checkList.push_back(m);
+        m_checkIndex.emplace(TargetOf(m), std::prev(m_checkList.end()));
         return;
     }
-    m_checkList.push_back(m);
-    m_checkIndex.emplace(TargetOf(m), std::prev(m_checkList.end()));
+    earlier.front() = m;
+    m_checkList.splice(m_checkList.end(), earlier);
+    entry.mapped() = std::prev(m_checkList.end());
+    m_checkIndex.insert(std::move(entry));
 }
 
 CKelto::CheckList::iterator CKelto::EraseCheck(CheckList::iterator it)
