@@ -14,6 +14,9 @@
 // 0 the steering angle sensor's point accepted (one round trip), 1 the
 // bias wizard's step, shown with its next poll's answer (a poll and a round
 // trip). p50_ms and max_ms.
+//
+// BM_QueueCheckSeesGrowth: the queue check of the first, on a queue that
+// grows (labels the controller never answers); it must see the growth.
 
 #include "LoopbackSteeringManager.h"
 #include "SteeringLoopbackBench.h"
@@ -22,6 +25,7 @@
 #include "TempRoot.h"
 
 #include "core/Bus/MessagingProtocol.h"
+#include "core/Guidance/SteerlineMessages.h"
 #include "core/PortThread.h"
 #include "plugins/Steerline/SteeringNoAutoTracker.h"
 #include "plugins/Steerline/SteerlineCalAutoDeadzoneDialog.h"
@@ -204,6 +208,43 @@ void BM_NextToStepShown(benchmark::State& state)
     state.counters["max_ms"] = ms.back();
 }
 BENCHMARK(BM_NextToStepShown)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// The queue check itself, against a queue that does grow: four reads a
+// second of a label the controller never answers, each of which waits out
+// its three sends (1.5 s) before the next goes out. Fails when the check
+// does not see it.
+void BM_QueueCheckSeesGrowth(benchmark::State& state)
+{
+    SController& c = Controller();
+    if (!c.ready) {
+        state.SkipWithError("the manager did not get ready");
+        return;
+    }
+    const std::string label = "NoSuchLabel";
+    SteeringBench::SLinkLoad load;
+    for (auto _ : state) {
+        c.controller.neverAnswered = {label};
+        QTimer reads;
+        QObject::connect(&reads, &QTimer::timeout, [&label] {
+            g_Dispatcher.Publish(std::make_shared<STAPValueRequestMessage>(
+                STAPValueRequest(QString::fromStdString(label), "", eTAPRequestGet), 1));
+        });
+        reads.start(250);
+        RunFor(600);
+        load = SteeringBench::MeasureLinkLoad(*c.manager, 3000);
+        SteeringBench::PrintLinkLoad("unanswered reads", 0, load);
+        reads.stop();
+        // What is left is answered before the next benchmark.
+        c.controller.neverAnswered.clear();
+        c.controller.values[label] = "0";
+        RunUntil([&c] { return c.manager->QueuedRequestCountAnyThread() == 0; }, 120000);
+    }
+    state.counters["queue_least_first_s"] = static_cast<double>(load.floorStart);
+    state.counters["queue_least_last_s"] = static_cast<double>(load.floorEnd);
+    if (!SteeringBench::QueueGrows(load))
+        state.SkipWithError("the queue check missed a queue that grows");
+}
+BENCHMARK(BM_QueueCheckSeesGrowth)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

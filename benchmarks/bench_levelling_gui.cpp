@@ -2,11 +2,11 @@
 // blade's site coordinates, all 26 information items shown, the near
 // benchmark search over a site of 1,000 benchmarks while the bench button is
 // released, and the averaging with its drift extent while it is pressed.
-// Reports the heap blocks the thread takes per record: a text is made only
-// when what it shows changed, so a standing blade (with or without the
-// near search) takes none after its first record, and a walking one only
-// those of the position texts that moved. While benching, only the records
-// that bring the averaging box up to date (one in five) may take any.
+// Reports the heap blocks the thread takes per record, and fails on any
+// after the first record, walking or standing: a text is made only when what
+// it shows changed, and a changed one is written on the stack and over the
+// item's old text in its own buffer. While benching, only the records that
+// bring the averaging box up to date (one in five) may take any.
 
 #include "AllocationCounter.h"
 #include "FieldBenchRoot.h"
@@ -116,8 +116,9 @@ void Run(benchmark::State& state, bool benching, EWalk walk)
         state.SkipWithError("the averaging stopped");
     else if (benching && allocating > records / kProgressEvery + 1)
         state.SkipWithError("records between the averaging boxes took heap blocks");
-    else if (!benching && standing && blocks != 0)
-        state.SkipWithError("a record of a standing blade took heap blocks");
+    else if (!benching && blocks != 0)
+        state.SkipWithError(standing ? "a record of a standing blade took heap blocks"
+                                     : "a record of a walking blade took heap blocks");
 }
 
 void BM_RecordWithNearSearch(benchmark::State& state)

@@ -2,10 +2,13 @@
 // benchmarks with every item shown: the benchmark watch (the nearest
 // benchmark search) while the vehicle drives or stands, and recording
 // interior points through the thinning while it drives. Reports the heap
-// blocks the thread takes per fix: a standing vehicle's fixes take none
-// after the first, since an item's text is made only when what it shows
-// changed. Last, the save of a survey of 50,000 points: what the GUI thread
-// waits for (the copy a worker thread writes from) and the whole write.
+// blocks the thread takes per fix, and fails on any after the first fixes,
+// walking or standing: a text is made only when what it shows changed, and
+// then on the stack and over the item's old text in its own buffer. While
+// recording, a fix that adds a point to the survey stores it (one block,
+// reported per added point); the thinned fixes, which only move the last
+// point, take none. Last, the save of a survey of 50,000 points: what the GUI
+// thread waits for (the copy a worker thread writes from) and the whole write.
 
 #include "AllocationCounter.h"
 #include "FieldBenchRoot.h"
@@ -95,22 +98,41 @@ void Run(benchmark::State& state, EMode mode)
     }
     if (mode == EMode::eRecording)
         run.plugin.GetPanel()->findChild<QPushButton*>("gdsRecordButton")->click();
+    const CSurveyMesh& mesh = run.field.GetGradeonSystem()->GetSurveyMesh();
     long blocks = 0;
     long fixes = 0;
+    // The fixes that added a point, and their blocks.
+    long adding = 0;
+    long addingBlocks = 0;
     int i = 6;
     for (auto _ : state) {
         state.PauseTiming();
         run.Step(i++, standing);
+        const int points = mesh.GetNumPoints();
         state.ResumeTiming();
         const long before = t_heapBlocks;
         run.plugin.OnGuidanceData(&run.record);
-        blocks += t_heapBlocks - before;
+        const long took = t_heapBlocks - before;
+        state.PauseTiming();
+        if (mesh.GetNumPoints() > points) {
+            ++adding;
+            addingBlocks += took;
+        } else {
+            blocks += took;
+        }
         ++fixes;
+        state.ResumeTiming();
     }
-    state.counters["heap_blocks_per_fix"] = static_cast<double>(blocks) / static_cast<double>(fixes ? fixes : 1);
-    state.counters["survey_points"] = run.field.GetGradeonSystem()->GetSurveyMesh().GetNumPoints();
-    if (standing && blocks != 0)
-        state.SkipWithError("a standing vehicle's fix took heap blocks");
+    const long other = fixes - adding;
+    state.counters["heap_blocks_per_fix"] = static_cast<double>(blocks + addingBlocks) / static_cast<double>(fixes ? fixes : 1);
+    state.counters["heap_blocks_per_fix_adding_none"] = static_cast<double>(blocks) / static_cast<double>(other ? other : 1);
+    state.counters["heap_blocks_per_added_point"] = static_cast<double>(addingBlocks) / static_cast<double>(adding ? adding : 1);
+    state.counters["survey_points"] = mesh.GetNumPoints();
+    if (blocks != 0)
+        state.SkipWithError(standing ? "a standing vehicle's fix took heap blocks"
+                                     : "a fix that added no survey point took heap blocks");
+    else if (mode == EMode::eRecording && adding == 0)
+        state.SkipWithError("the recording added no point");
 }
 
 void BM_WatchWalking(benchmark::State& state)

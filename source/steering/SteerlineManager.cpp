@@ -72,6 +72,7 @@ CSteerlineManager::~CSteerlineManager()
         m_pNMEAThread = nullptr;
     }
     m_RequestQueue.clear();
+    PublishQueueLength();
     CloseFaultLog();
 }
 

@@ -296,6 +296,8 @@ public:
 
     // ---- the manager's thread only (and tests that drive it) ----------------
     std::size_t QueuedRequestCount() const { return m_RequestQueue.size(); }
+    // The same as it stood after the queue's last change, for any thread.
+    std::size_t QueuedRequestCountAnyThread() const { return m_queuedRequests.load(std::memory_order_relaxed); }
     bool IsSequentialPending() const { return m_bSequentialPending; }
     const QString& SerialNumber() const { return m_SerialNumber; }
     float ActualVersion() const { return m_actualSteerlineVersion; }
@@ -488,6 +490,9 @@ private:
     std::atomic<bool> m_bInitFailed{false};
 
     std::deque<std::unique_ptr<CTAPRequest>> m_RequestQueue;
+    // m_RequestQueue's length, published after each change.
+    std::atomic<std::size_t> m_queuedRequests{0};
+    void PublishQueueLength() { m_queuedRequests.store(m_RequestQueue.size(), std::memory_order_relaxed); }
     bool m_bSequentialPending = false;
     CClockStopwatch m_RequestClock;
 

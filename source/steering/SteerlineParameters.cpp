@@ -135,6 +135,7 @@ void CSteerlineManager::EnqueueRequest(std::unique_ptr<CTAPRequest> request)
     request->m_Stamp = PortClock().NowMs();
     CTAPRequest& item = *request;
     m_RequestQueue.push_back(std::move(request));
+    PublishQueueLength();
     if (item.m_nSequential && m_bSequentialPending)
         return;
     SendRequest(item);
@@ -194,6 +195,7 @@ void CSteerlineManager::NextSequentialRequest()
 void CSteerlineManager::ClearRequestQueue()
 {
     m_RequestQueue.clear();
+    PublishQueueLength();
     // Nothing is waiting for a reply any more.
     m_bSequentialPending = false;
 }
@@ -218,6 +220,7 @@ void CSteerlineManager::CheckRequestTimeout()
                      head.m_nAttempts);
     std::unique_ptr<CTAPRequest> dropped = std::move(m_RequestQueue.front());
     m_RequestQueue.pop_front();
+    PublishQueueLength();
     // A dropped sequential request no longer waits: the chain goes on with
     // the next one, or nothing is pending.
     if (dropped->m_nSequential)
@@ -249,6 +252,7 @@ void CSteerlineManager::ProcessTAPReply(const std::vector<std::uint8_t>& packet)
         }
         std::unique_ptr<CTAPRequest> done = std::move(*it);
         m_RequestQueue.erase(it);
+        PublishQueueLength();
         if (done->m_nSequential)
             NextSequentialRequest();
         break;

@@ -1,6 +1,7 @@
 #include "utilities/NumberFormat.h"
 
 #include "utilities/ProgramLog.h"
+#include "utilities/TextBuilder.h"
 #include "utilities/UnitsConverter.h"
 
 #include <QCoreApplication>
@@ -14,9 +15,9 @@ namespace {
 std::atomic<int> g_numberFormatUnits{eMeters};
 
 // The number at the start of a formatted text ("11.99" of "11.99\"").
-double LeadingNumber(const QString& text)
+double LeadingNumber(QStringView text)
 {
-    int end = 0;
+    qsizetype end = 0;
     while (end < text.size()) {
         const QChar c = text.at(end);
         if (!(c.isDigit() || c == '.' || c == '-' || c == '+'))
@@ -26,6 +27,59 @@ double LeadingNumber(const QString& text)
     bool ok = false;
     const double value = text.left(end).toDouble(&ok);
     return ok ? value : 0.0;
+}
+
+QString NotAvailable()
+{
+    return QCoreApplication::translate("CNumberFormat", "n/a");
+}
+
+// The decimal format's rule on a text of `size` chars in `text` (room for
+// `room`): at least `minimumDecimals` decimals, digits beyond
+// `maximumSignificant` dropped after the point or written as 0 before it,
+// no point left at the end. The new length.
+int LimitDigits(char* text, int size, int room, int minimumDecimals, int maximumSignificant)
+{
+    int point = -1;
+    for (int i = 0; i < size; ++i)
+        if (text[i] == '.') {
+            point = i;
+            break;
+        }
+    if (point >= 0) {
+        for (int decimals = size - point - 1; decimals < minimumDecimals && size < room; ++decimals)
+            text[size++] = '0';
+    } else if (minimumDecimals > 0 && size < room) {
+        text[size++] = '.';
+        for (int i = 0; i < minimumDecimals && size < room; ++i)
+            text[size++] = '0';
+    }
+
+    // Count significant digits from the left: leading zeros do not count.
+    int counted = 0;
+    bool afterPoint = false;
+    for (int i = 0; i < size; ++i) {
+        const char c = text[i];
+        if (c == '.') {
+            afterPoint = true;
+            continue;
+        }
+        if (c == '-')
+            continue;
+        if (counted == 0 && c == '0')
+            continue;
+        ++counted;
+        if (counted > maximumSignificant) {
+            if (afterPoint) {
+                size = i;
+                break;
+            }
+            text[i] = '0';
+        }
+    }
+    if (size > 0 && text[size - 1] == '.')
+        --size;
+    return size;
 }
 
 } // namespace
@@ -42,6 +96,13 @@ int GetNumberFormatUnits()
     return g_numberFormatUnits.load(std::memory_order_relaxed);
 }
 
+QString CNumberFormat::Format(double value) const
+{
+    CTextBuilder text;
+    Write(text, value);
+    return text.ToString();
+}
+
 // ---------------------------------------------------------------------------
 
 CDecimalFormat::CDecimalFormat(int minimumDecimals, int precision, int maximumSignificant)
@@ -50,46 +111,23 @@ CDecimalFormat::CDecimalFormat(int minimumDecimals, int precision, int maximumSi
 {
 }
 
-QString CDecimalFormat::Format(double value) const
+void CDecimalFormat::Write(CTextBuilder& out, double value) const
 {
-    QString text = QString::asprintf("%.*f", m_precision < 0 ? 0 : m_precision, value);
-
-    const int point = text.indexOf('.');
-    if (point >= 0) {
-        const int decimals = static_cast<int>(text.size()) - point - 1;
-        if (decimals < m_minimumDecimals)
-            text.append(QString(m_minimumDecimals - decimals, '0'));
-    } else if (m_minimumDecimals > 0) {
-        text.append('.');
-        text.append(QString(m_minimumDecimals, '0'));
+    const int precision = m_precision < 0 ? 0 : m_precision;
+    char text[128];
+    const int room = static_cast<int>(sizeof text);
+    int size = FormatFixedDecimals(text, room - 32, value, precision);
+    if (size >= 0 && m_minimumDecimals < 32) {
+        out.AppendLatin1(text, LimitDigits(text, size, room, m_minimumDecimals, m_maximumSignificant));
+        return;
     }
-
-    // Count significant digits from the left: leading zeros do not count.
-    int counted = 0;
-    bool afterPoint = false;
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c == '.') {
-            afterPoint = true;
-            continue;
-        }
-        if (c == '-')
-            continue;
-        if (counted == 0 && c == '0')
-            continue;
-        ++counted;
-        if (counted > m_maximumSignificant) {
-            if (afterPoint) {
-                text.truncate(i);
-                break;
-            }
-            text[i] = '0';
-        }
-    }
-
-    if (text.endsWith('.'))
-        text.chop(1);
-    return text;
+    // What the writer declines (no finite number, very large, many
+    // decimals): the same rule over Qt's own text.
+    QByteArray wide = QString::asprintf("%.*f", precision, value).toLatin1();
+    wide.resize(wide.size() + (m_minimumDecimals > 0 ? m_minimumDecimals + 1 : 0));
+    size = LimitDigits(wide.data(), static_cast<int>(wide.size() - (m_minimumDecimals > 0 ? m_minimumDecimals + 1 : 0)),
+                       static_cast<int>(wide.size()), m_minimumDecimals, m_maximumSignificant);
+    out.AppendLatin1(wide.constData(), size);
 }
 
 CPercentFormat::CPercentFormat(int minimumDecimals, int precision)
@@ -97,9 +135,10 @@ CPercentFormat::CPercentFormat(int minimumDecimals, int precision)
 {
 }
 
-QString CPercentFormat::Format(double value) const
+void CPercentFormat::Write(CTextBuilder& out, double value) const
 {
-    return CDecimalFormat::Format(value) + '%';
+    CDecimalFormat::Write(out, value);
+    out.Append(QLatin1Char('%'));
 }
 
 CUnitSuffixFormat::CUnitSuffixFormat(const CNumberFormat* inner, const CUnit& unit)
@@ -107,43 +146,55 @@ CUnitSuffixFormat::CUnitSuffixFormat(const CNumberFormat* inner, const CUnit& un
 {
 }
 
-QString CUnitSuffixFormat::Format(double value) const
+void CUnitSuffixFormat::Write(CTextBuilder& out, double value) const
 {
-    const QString number = m_pInner ? m_pInner->Format(value) : QString::number(value);
-    return number + QString::fromLatin1(m_unit.GetName());
+    if (m_pInner)
+        m_pInner->Write(out, value);
+    else
+        out.Append(QString::number(value));
+    out.AppendLatin1(m_unit.GetName());
 }
 
 CFeetInchesFormat::CFeetInchesFormat(const CNumberFormat* inner) : m_pInner(inner) {}
 
-QString CFeetInchesFormat::Format(double value) const
+void CFeetInchesFormat::Write(CTextBuilder& out, double value) const
 {
     const bool negative = value < 0.0;
     const double magnitude = std::fabs(value);
     // Beyond the range of an int no feet-and-inches text makes sense.
-    if (!(magnitude < 2.0e9))
-        return QCoreApplication::translate("CNumberFormat", "n/a");
+    if (!(magnitude < 2.0e9)) {
+        out.Append(NotAvailable());
+        return;
+    }
 
     long long wholeFeet = static_cast<long long>(std::floor(magnitude));
     double inches = (magnitude - static_cast<double>(wholeFeet)) * 12.0;
     if (inches < 0.0)
         inches = 0.0;
 
-    auto inchText = [this](double inchValue) {
-        return m_pInner ? m_pInner->Format(inchValue) : QString::number(inchValue);
+    CTextBuilder inchesText;
+    auto inchText = [this, &inchesText](double inchValue) {
+        inchesText.Clear();
+        if (m_pInner)
+            m_pInner->Write(inchesText, inchValue);
+        else
+            inchesText.Append(QString::number(inchValue));
     };
-    QString inchesText = inchText(inches);
+    inchText(inches);
     // 11.96 inches shown with one decimal are "12.0": that is the next foot.
-    if (LeadingNumber(inchesText) >= 12.0) {
+    if (LeadingNumber(inchesText.View()) >= 12.0) {
         ++wholeFeet;
-        inchesText = inchText(0.0);
+        inchText(0.0);
     }
 
-    QString text = QString::number(negative ? -wholeFeet : wholeFeet) + "' " + inchesText + '"';
     // Less than a foot below zero: the sign goes in front, unless the inches
     // show as zero too.
-    if (negative && wholeFeet == 0 && LeadingNumber(inchesText) != 0.0)
-        text.prepend('-');
-    return text;
+    if (negative && wholeFeet == 0 && LeadingNumber(inchesText.View()) != 0.0)
+        out.Append(QLatin1Char('-'));
+    out.AppendInt(negative ? -wholeFeet : wholeFeet);
+    out.AppendLatin1("' ", 2);
+    out.Append(inchesText.View());
+    out.Append(QLatin1Char('"'));
 }
 
 CUnitsSystemFormat::CUnitsSystemFormat(const CNumberFormat* metric,
@@ -153,10 +204,12 @@ CUnitsSystemFormat::CUnitsSystemFormat(const CNumberFormat* metric,
 {
 }
 
-QString CUnitsSystemFormat::Format(double value) const
+void CUnitsSystemFormat::Write(CTextBuilder& out, double value) const
 {
-    if (value == kFPLNullDouble)
-        return QCoreApplication::translate("CNumberFormat", "n/a");
+    if (value == kFPLNullDouble) {
+        out.Append(NotAvailable());
+        return;
+    }
     const CNumberFormat* format = nullptr;
     double shown = value;
     switch (GetNumberFormatUnits()) {
@@ -172,7 +225,10 @@ QString CUnitsSystemFormat::Format(double value) const
         shown = value * m_factor;
         break;
     }
-    return format ? format->Format(shown) : QString::number(shown);
+    if (format)
+        format->Write(out, shown);
+    else
+        out.Append(QString::number(shown));
 }
 
 // ---------------------------------------------------------------------------

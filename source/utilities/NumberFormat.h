@@ -15,11 +15,17 @@
 
 #include <QString>
 
+class CTextBuilder;
+
 class CNumberFormat
 {
 public:
     virtual ~CNumberFormat() = default;
-    virtual QString Format(double value) const = 0;
+    // The text of value.
+    QString Format(double value) const;
+    // Appends the same text to out; the formats here take nothing from the
+    // heap for a number they can show (a text made on every fix).
+    virtual void Write(CTextBuilder& out, double value) const = 0;
 };
 
 // Fixed notation with `precision` decimals, at least `minimumDecimals`
@@ -29,7 +35,7 @@ class CDecimalFormat : public CNumberFormat
 {
 public:
     CDecimalFormat(int minimumDecimals, int precision, int maximumSignificant);
-    QString Format(double value) const override;
+    void Write(CTextBuilder& out, double value) const override;
 
 protected:
     int m_minimumDecimals;
@@ -42,7 +48,7 @@ class CPercentFormat : public CDecimalFormat
 {
 public:
     CPercentFormat(int minimumDecimals, int precision);
-    QString Format(double value) const override;
+    void Write(CTextBuilder& out, double value) const override;
 };
 
 // The inner format's text followed directly by the unit's name.
@@ -50,7 +56,7 @@ class CUnitSuffixFormat : public CNumberFormat
 {
 public:
     CUnitSuffixFormat(const CNumberFormat* inner, const CUnit& unit);
-    QString Format(double value) const override;
+    void Write(CTextBuilder& out, double value) const override;
 
 private:
     CUnit m_unit;
@@ -63,7 +69,7 @@ class CFeetInchesFormat : public CNumberFormat
 {
 public:
     explicit CFeetInchesFormat(const CNumberFormat* inner);
-    QString Format(double value) const override;
+    void Write(CTextBuilder& out, double value) const override;
 
 private:
     const CNumberFormat* m_pInner; // not owned
@@ -76,7 +82,7 @@ class CUnitsSystemFormat : public CNumberFormat
 public:
     CUnitsSystemFormat(const CNumberFormat* metric, const CNumberFormat* imperial,
                        const CNumberFormat* decimalFeet, double factor);
-    QString Format(double value) const override;
+    void Write(CTextBuilder& out, double value) const override;
 
 private:
     double m_factor;

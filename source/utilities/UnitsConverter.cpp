@@ -1,5 +1,7 @@
 #include "utilities/UnitsConverter.h"
 
+#include "utilities/TextBuilder.h"
+
 #include "utilities/ProgramLog.h"
 
 #include <QCoreApplication>
@@ -592,54 +594,67 @@ QString CUnitsConverter::FormatDistance(double metres, int decimals) const
 
 QString CUnitsConverter::FormatLength(double metres, int mode, bool stripZeros) const
 {
-    QString result = Tr("n/a");
-    if (IsNull(metres) || !(std::fabs(metres) <= kLargestDistance))
-        return result;
+    CTextBuilder text;
+    WriteLength(text, metres, mode, stripZeros);
+    return text.ToString();
+}
+
+void CUnitsConverter::WriteLength(CTextBuilder& out, double metres, int mode, bool stripZeros) const
+{
+    if (IsNull(metres) || !(std::fabs(metres) <= kLargestDistance)) {
+        out.Append(Tr("n/a"));
+        return;
+    }
 
     const bool longUnits = ResolveDistanceMode(metres, mode) == eLongUnits;
-    QString number;
+    CTextBuilder number;
     if (m_distanceUnits == eMeters) {
-        number = longUnits ? QString::asprintf("%.2f", metres / 1000.0)
-                           : QString::asprintf("%.3f", metres);
+        if (longUnits)
+            number.AppendFixed(metres / 1000.0, 2);
+        else
+            number.AppendFixed(metres, 3);
     } else if (m_distanceUnits == eImperialFeetAndInches) {
         if (longUnits) {
-            number = QString::asprintf("%.2f", metres * kMilesPerMetre);
+            number.AppendFixed(metres * kMilesPerMetre, 2);
         } else {
             int wholeFeet = 0;
             double inches = 0.0;
             FeetAndRoundedInches(metres, 2, wholeFeet, inches);
-            number = QString::asprintf("%d' %.2f", wholeFeet, inches);
             if (wholeFeet == 0 && metres < 0.0 && inches != 0.0)
-                number.prepend('-');
+                number.Append(QLatin1Char('-'));
+            number.AppendInt(wholeFeet);
+            number.AppendLatin1("' ", 2);
+            number.AppendFixed(inches, 2);
         }
     } else if (m_distanceUnits == eImperialDecimalFeet) {
-        number = longUnits ? QString::asprintf("%.2f", metres * kMilesPerMetre)
-                           : QString::asprintf("%.2f", metres * kFeetPerMetre);
+        number.AppendFixed(longUnits ? metres * kMilesPerMetre : metres * kFeetPerMetre, 2);
     } else {
         PELVAN_ASSERT(false);
     }
 
-    if (stripZeros && number.contains('.')) {
-        while (number.endsWith('0'))
-            number.chop(1);
-        if (number.endsWith('.'))
-            number.chop(1);
+    if (stripZeros && number.View().contains(QLatin1Char('.'))) {
+        while (number.View().endsWith(QLatin1Char('0')))
+            number.Truncate(number.Size() - 1);
+        if (number.View().endsWith(QLatin1Char('.')))
+            number.Truncate(number.Size() - 1);
     }
     if (m_distanceUnits == eImperialFeetAndInches && !longUnits)
-        number += '"';
-    if (number.isEmpty())
-        return result;
-
-    result = number;
-    if (!result.contains('\'')) {
-        if (longUnits)
-            result += stripZeros ? m_longDistanceAbbrevLabel : m_longDistanceLabel;
-        else
-            result += m_distanceLabel;
+        number.Append(QLatin1Char('"'));
+    if (number.IsEmpty()) {
+        out.Append(Tr("n/a"));
+        return;
     }
-    if (result.size() > 30)
-        result = Tr("error");
-    return result;
+
+    if (!number.View().contains(QLatin1Char('\''))) {
+        if (longUnits)
+            number.Append(stripZeros ? m_longDistanceAbbrevLabel : m_longDistanceLabel);
+        else
+            number.Append(m_distanceLabel);
+    }
+    if (number.Size() > 30)
+        out.Append(Tr("error"));
+    else
+        out.Append(number.View());
 }
 
 QString CUnitsConverter::FormatDuration(double seconds, int style) const
@@ -691,15 +706,28 @@ QString CUnitsConverter::FormatClockHoursMinutes(double seconds)
     return result;
 }
 
+void CUnitsConverter::WriteSpeed(CTextBuilder& out, double kph, int decimals) const
+{
+    const char* label = "mph";
+    double shown = kph / kKphPerMph;
+    if (m_speedUnits == eKph) {
+        label = "kph";
+        shown = kph;
+    } else if (m_speedUnits == eKnots) {
+        label = "knt";
+        shown = kph / kKphPerKnot;
+    }
+    out.AppendFixed(shown, decimals);
+    out.Append(QLatin1Char(' '));
+    // The label the units were set with (the same translation).
+    out.Append(m_speedLabel.isEmpty() ? Tr(label) : m_speedLabel);
+}
+
 QString CUnitsConverter::FormatSpeed(double kph, int decimals) const
 {
-    switch (m_speedUnits) {
-    case eKph: return QString::asprintf("%.*f %s", decimals, kph, qPrintable(Tr("kph")));
-    case eKnots:
-        return QString::asprintf("%.*f %s", decimals, kph / kKphPerKnot, qPrintable(Tr("knt")));
-    default:
-        return QString::asprintf("%.*f %s", decimals, kph / kKphPerMph, qPrintable(Tr("mph")));
-    }
+    CTextBuilder text;
+    WriteSpeed(text, kph, decimals);
+    return text.ToString();
 }
 
 namespace {

@@ -61,6 +61,8 @@ enum EUnits
     eLastUnit = 36
 };
 
+class CTextBuilder;
+
 class CUnitsConverter
 {
 public:
@@ -175,11 +177,16 @@ public:
 
     QString FormatDistance(double metres, int decimals) const;
     QString FormatLength(double metres, int mode, bool stripZeros) const;
+    // FormatLength's text appended to out, from the heap only for "n/a".
+    void WriteLength(CTextBuilder& out, double metres, int mode, bool stripZeros) const;
     // Styles: 0 "%2dhr %2dm" (days from 3 days on), 1 "hhmmss.hh",
     // 2 whole seconds, 3 seconds with one decimal.
     QString FormatDuration(double seconds, int style) const;
 
     QString FormatSpeed(double kph, int decimals) const; // takes kilometres per hour
+    // FormatSpeed's text appended to out; the unit's label is the one part
+    // taken from the heap.
+    void WriteSpeed(CTextBuilder& out, double kph, int decimals) const;
     QString FormatVolume(double litres, int decimals) const;
     QString FormatMass(double kilograms, int decimals) const;
     QString FormatMassFlow(double kilogramsPerHour, int decimals) const;

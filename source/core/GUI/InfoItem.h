@@ -5,6 +5,8 @@
 // The plugin owns its items; a display only points to them and marks the
 // ones it shows visible, so that the plugin computes only those values.
 
+#include "utilities/TextBuilder.h"
+
 #include <QList>
 #include <QString>
 
@@ -22,6 +24,14 @@ public:
     void SetValue(const QString& value)
     {
         m_value = value;
+        m_number = kUnsetNumber;
+    }
+    // The same for a text made on every fix: it is written over the old
+    // one in the item's own buffer, which takes nothing from the heap once
+    // the buffer is big enough and no display still holds the old text.
+    void SetValueText(QStringView value)
+    {
+        CTextBuilder::CopyInto(m_value, value);
         m_number = kUnsetNumber;
     }
     bool IsVisible() const { return m_visible != 0; }
@@ -61,6 +71,11 @@ public:
     {
         if (CInfoItem* item = GetItem(n))
             item->SetValue(value);
+    }
+    void SetItemText(int n, QStringView value)
+    {
+        if (CInfoItem* item = GetItem(n))
+            item->SetValueText(value);
     }
 
 private:

@@ -4,6 +4,7 @@
 #include "utilities/NumberFormat.h"
 #include "core/Preferences/PreferenceAccess.h"
 #include "utilities/ProgramLog.h"
+#include "utilities/TextBuilder.h"
 #include "utilities/UnitsConverter.h"
 
 #include <QCoreApplication>
@@ -112,6 +113,33 @@ const CUnitsConverter& CUnitsTranslation::Units()
 QString CUnitsTranslation::FormatLength(double metres)
 {
     return Units().FormatLength(metres, CUnitsConverter::eAutoUnits, false);
+}
+
+void CUnitsTranslation::WriteLength(CTextBuilder& out, double metres)
+{
+    Units().WriteLength(out, metres, CUnitsConverter::eAutoUnits, false);
+}
+
+void CUnitsTranslation::WriteValue(CTextBuilder& out, double value, int kind, int decimals) const
+{
+    if (value == kFPLNullDouble || !(std::fabs(value) <= kLargestShown)) {
+        out.Append(Tr("n/a"));
+        return;
+    }
+    const int shown = decimals < 0 ? 0 : (decimals > kMostDecimals ? kMostDecimals : decimals);
+    const char* suffix = nullptr;
+    switch (kind) {
+    case eDecimal: suffix = ""; break;
+    case eDegrees: suffix = "\xb0"; break;
+    case eSeconds: suffix = " s"; break;
+    case eMilliseconds: suffix = " ms"; break;
+    case ePercent: suffix = " %"; break;
+    case eFrequency: suffix = " Hz"; break;
+    case eSpeed: m_pConverter->WriteSpeed(out, value, shown); return;
+    default: out.Append(FormatValue(value, kind, decimals)); return;
+    }
+    out.AppendFixed(value, shown);
+    out.AppendLatin1(suffix);
 }
 
 QString CUnitsTranslation::FormatValue(double value, int kind, int decimals) const

@@ -11,6 +11,7 @@
 
 #include <QString>
 
+class CTextBuilder;
 class CUnitsConverter;
 
 class CUnitsTranslation
@@ -28,11 +29,16 @@ public:
     // A length in the system's units, long units from 10000 short ones on;
     // "n/a" for the unset value.
     static QString FormatLength(double metres);
+    // The same text appended to out (from the heap only for "n/a").
+    static void WriteLength(CTextBuilder& out, double metres);
 
     // "n/a" for the unset value 1e308, for magnitudes above 1e38 and for a
     // kind outside eIntegerOnly..ePulsesPerDistance (the last one is also a
     // caller error, reported on the warning channel).
     QString FormatValue(double value, int kind, int decimals) const;
+    // FormatValue's text appended to out; a plain number, degrees, seconds,
+    // milliseconds, percent, hertz and speed take nothing from the heap.
+    void WriteValue(CTextBuilder& out, double value, int kind, int decimals) const;
 
     // While one lives, texts made with the system's converter use this
     // units system instead (0 metric, 1 feet and inches, 2 decimal feet),

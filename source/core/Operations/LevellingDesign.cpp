@@ -258,7 +258,8 @@ void CGradeonSystem::RecordSectionPoint(const CPosition& position, bool newLine)
     if (newLine)
         ++m_sectionLineIndex;
     const CPoint3D site = PositionToSite(position);
-    AddThinnedPoint(new CSectionPoint(std::max(0, m_sectionLineIndex), site.x, site.y, site.z));
+    if (!ThinIntoLast(site))
+        m_surveyMesh.AddPoint(new CSectionPoint(std::max(0, m_sectionLineIndex), site.x, site.y, site.z));
 }
 
 void CGradeonSystem::RecordBoundaryPoint(const CPosition& position)
@@ -267,7 +268,8 @@ void CGradeonSystem::RecordBoundaryPoint(const CPosition& position)
     if (HoldPointLocked(eBOUNDARY, position, false))
         return;
     const CPoint3D site = PositionToSite(position);
-    AddThinnedPoint(new CSurveyPoint(eBOUNDARY, site.x, site.y, site.z));
+    if (!ThinIntoLast(site))
+        m_surveyMesh.AddPoint(new CSurveyPoint(eBOUNDARY, site.x, site.y, site.z));
 }
 
 void CGradeonSystem::RecordSurveyPoint(const CPosition& position)
@@ -276,34 +278,33 @@ void CGradeonSystem::RecordSurveyPoint(const CPosition& position)
     if (HoldPointLocked(eSURVEY, position, false))
         return;
     const CPoint3D site = PositionToSite(position);
-    AddThinnedPoint(new CSurveyPoint(eSURVEY, site.x, site.y, site.z));
+    if (!ThinIntoLast(site))
+        m_surveyMesh.AddPoint(new CSurveyPoint(eSURVEY, site.x, site.y, site.z));
 }
 
-void CGradeonSystem::AddThinnedPoint(CSurveyPoint* point)
+bool CGradeonSystem::ThinIntoLast(const CPoint3D& site)
 {
     const std::vector<CSurveyPoint*>& list = m_surveyMesh.GetPointList();
     const std::size_t n = list.size();
     SurveyChangedLocked();
     if (n < 3) {
         m_thinningSum = 0.0;
-        m_surveyMesh.AddPoint(point);
-        return;
+        return false;
     }
     CSurveyPoint* last = list[n - 1];
     const CSurveyPoint* before = list[n - 2];
     const CPoint3D a(before->x - last->x, before->y - last->y, before->z - last->z);
-    const CPoint3D b(point->x - last->x, point->y - last->y, point->z - last->z);
+    const CPoint3D b(site.x - last->x, site.y - last->y, site.z - last->z);
     CPoint3D cross;
     a.Cross(b, cross);
     m_thinningSum += cross.Length();
     // A benchmark (the master included) stays where it was measured.
     if (m_thinningSum < ThinningThreshold(m_surveyPointDensity) && !last->IsBenchmark()) {
-        m_surveyMesh.MovePoint(last, point->x, point->y, point->z);
-        delete point;
-        return;
+        m_surveyMesh.MovePoint(last, site.x, site.y, site.z);
+        return true;
     }
     m_thinningSum = 0.0;
-    m_surveyMesh.AddPoint(point);
+    return false;
 }
 
 CSurveyPoint* CGradeonSystem::FindBenchmark(const CPosition& position, float radius) const

@@ -174,7 +174,10 @@ private:
     void SetTransformLocked(const CPoint3D& transform);
     void UpdateSiteOffsetLocked() const;
     void RecomputeSiteOffsetLocked() const;
-    void AddThinnedPoint(CSurveyPoint* point);
+    // A recorded point at site: true when it took the last point's place
+    // (the last one moved there), false when the caller adds it. Deciding
+    // before the point is made keeps the thinned-away ones off the heap.
+    bool ThinIntoLast(const CPoint3D& site);
     void ImportLines(const QByteArray& text);
     bool ReadSiteFile();
     void SurveyChangedLocked() const { ++m_surveyVersion; }

@@ -8,12 +8,14 @@
 #include "plugins/GDControl/GDController.h"
 #include "utilities/GPSStatusAssociation.h"
 #include "utilities/NumberFormat.h"
+#include "utilities/TextBuilder.h"
 #include "utilities/UnitsConverter.h"
 
 #include <QCoreApplication>
 #include <QStringList>
 
 #include <cmath>
+#include <string_view>
 
 namespace {
 
@@ -42,9 +44,12 @@ QString Tr(const char* text)
     return QCoreApplication::translate("CGradeonPlugin", text);
 }
 
-QString Format(const CNumberFormat& format, double value, const QString& notAvailable)
+void Write(CTextBuilder& out, const CNumberFormat& format, double value, const QString& notAvailable)
 {
-    return value == kUnset ? notAvailable : format.Format(value);
+    if (value == kUnset)
+        out.Append(notAvailable);
+    else
+        format.Write(out, value);
 }
 
 // Equal, or both not a number.
@@ -62,9 +67,70 @@ bool GeodeticValid(const CPosition& position)
            std::fabs(lla.altitude) <= kLocalLimit && std::fabs(lla.latitude) <= 90.0;
 }
 
-QString Local(double metres, const QString& notAvailable)
+void Local(CTextBuilder& out, double metres, const QString& notAvailable)
 {
-    return std::fabs(metres) < kLocalLimit ? CUnitsTranslation::FormatLength(metres) : notAvailable;
+    if (std::fabs(metres) < kLocalLimit)
+        CUnitsTranslation::WriteLength(out, metres);
+    else
+        out.Append(notAvailable);
+}
+
+// UTF-8 of the position texts (ASCII and the degree sign) into out; false
+// for any other byte.
+bool AppendPositionText(CTextBuilder& out, const char* text, std::size_t size)
+{
+    for (std::size_t i = 0; i < size; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            out.Append(QLatin1Char(static_cast<char>(c)));
+        } else if (c == 0xC2 && i + 1 < size && static_cast<unsigned char>(text[i + 1]) == 0xB0) {
+            out.Append(QChar(0x00B0));
+            ++i;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The latitude and longitude of "DMS: <lat>, <lon>, <height>", without the
+// blank after each degree sign; false when the text has not that form.
+bool SplitDms(const CPosition& position, CTextBuilder& latitude, CTextBuilder& longitude)
+{
+    char raw[256];
+    const std::size_t size = position.WriteDMS(raw, sizeof raw);
+    const std::string_view prefix("DMS: ");
+    const std::string_view degreeBlank("\xc2\xb0 ");
+    // The prefix out, then each degree sign's blank.
+    char stripped[256];
+    std::size_t n = 0;
+    const std::string_view all(raw, size);
+    for (std::size_t i = 0; i < size;) {
+        if (all.compare(i, prefix.size(), prefix) == 0) {
+            i += prefix.size();
+            continue;
+        }
+        stripped[n++] = raw[i++];
+    }
+    char text[256];
+    std::size_t m = 0;
+    const std::string_view once(stripped, n);
+    for (std::size_t i = 0; i < n;) {
+        if (once.compare(i, degreeBlank.size(), degreeBlank) == 0) {
+            text[m++] = stripped[i];
+            text[m++] = stripped[i + 1];
+            i += degreeBlank.size();
+            continue;
+        }
+        text[m++] = stripped[i++];
+    }
+    const std::string_view dms(text, m);
+    const std::size_t first = dms.find(", ");
+    const std::size_t last = dms.rfind(", ");
+    if (first == std::string_view::npos || first == 0 || last <= first)
+        return false;
+    return AppendPositionText(latitude, text, first) &&
+           AppendPositionText(longitude, text + first + 2, last - first - 2);
 }
 
 } // namespace
@@ -89,8 +155,8 @@ bool CGradeonPlugin::SItemInputs::operator==(const SItemInputs& other) const
     return true;
 }
 
-template <class Make>
-void CGradeonPlugin::ShowItem(int item, const SItemInputs& inputs, Make&& make)
+template <class Write>
+void CGradeonPlugin::ShowItem(int item, const SItemInputs& inputs, Write&& write)
 {
     if (!m_infoItems.IsItemVisible(item))
         return;
@@ -98,7 +164,9 @@ void CGradeonPlugin::ShowItem(int item, const SItemInputs& inputs, Make&& make)
     if (shown == inputs)
         return;
     shown = inputs;
-    m_infoItems.SetItemValue(item, make());
+    CTextBuilder text;
+    write(text);
+    m_infoItems.SetItemText(item, text.View());
 }
 
 void CGradeonPlugin::ForgetShownItems()
@@ -114,6 +182,9 @@ void CGradeonPlugin::CreateInfoItems()
         m_infoItems.Append(new CInfoItem(prefix + Tr(name)));
     m_notAvailableText = Tr("n/a");
     m_rebenchText = Tr("Rebench");
+    m_cutText = Tr("Cut");
+    m_fillText = Tr("Fill");
+    m_gradeText = Tr("Grade");
 }
 
 void CGradeonPlugin::SetAllItems(const QString& text)
@@ -125,11 +196,23 @@ void CGradeonPlugin::SetAllItems(const QString& text)
 
 QString CGradeonPlugin::CutFillText()
 {
+    CTextBuilder text;
+    WriteCutFill(text);
+    return text.ToString();
+}
+
+void CGradeonPlugin::WriteCutFill(CTextBuilder& out)
+{
     const double error = m_pController ? m_pController->GetHeightError() : kUnset;
-    if (error == kUnset || !(std::fabs(error) < kLocalLimit))
-        return Tr("n/a");
-    const char* side = error > 0.0 ? "Cut" : error < 0.0 ? "Fill" : "Grade";
-    return CUnitsTranslation::FormatLength(std::fabs(error)) + QLatin1Char(' ') + Tr(side);
+    if (error == kUnset || !(std::fabs(error) < kLocalLimit)) {
+        out.Append(Tr("n/a"));
+        return;
+    }
+    CUnitsTranslation::WriteLength(out, std::fabs(error));
+    out.Append(QLatin1Char(' '));
+    // The words translated when the items were made (or now, before that).
+    const QString& side = error > 0.0 ? m_cutText : error < 0.0 ? m_fillText : m_gradeText;
+    out.Append(side.isEmpty() ? Tr(error > 0.0 ? "Cut" : error < 0.0 ? "Fill" : "Grade") : side);
 }
 
 void CGradeonPlugin::FillInfoItems(const SGPSData* fix, bool hasFix)
@@ -156,71 +239,85 @@ void CGradeonPlugin::FillInfoItems(const SGPSData* fix, bool hasFix)
     if (fix) {
         const bool geodetic = GeodeticValid(fix->m_Position);
         const ENUPoint enu = hasFix ? fix->m_Position.GetENU() : ENUPoint{kUnset, kUnset, kUnset};
-        ShowItem(eAltitude, inputs(geodetic, lla.altitude), [&] {
-            return geodetic ? CUnitsTranslation::FormatLength(lla.altitude) : na;
+        ShowItem(eAltitude, inputs(geodetic, lla.altitude), [&](CTextBuilder& t) {
+            if (geodetic)
+                CUnitsTranslation::WriteLength(t, lla.altitude);
+            else
+                t.Append(na);
         });
-        ShowItem(eCMRPercent, inputs(fix->m_Percentage), [&] {
-            return fix->m_Percentage == 255 ? na : CUnitsTranslation().FormatValue(fix->m_Percentage, kPercentUnit, 0);
+        ShowItem(eCMRPercent, inputs(fix->m_Percentage), [&](CTextBuilder& t) {
+            if (fix->m_Percentage == 255)
+                t.Append(na);
+            else
+                CUnitsTranslation().WriteValue(t, fix->m_Percentage, kPercentUnit, 0);
         });
-        ShowItem(eCorrectionAge, inputs(fix->m_CorrectionAge), [&] {
-            return fix->m_CorrectionAge == kUnset ? na
-                                                  : CUnitsTranslation().FormatValue(fix->m_CorrectionAge, kSecondsUnit, 1);
+        ShowItem(eCorrectionAge, inputs(fix->m_CorrectionAge), [&](CTextBuilder& t) {
+            if (fix->m_CorrectionAge == kUnset)
+                t.Append(na);
+            else
+                CUnitsTranslation().WriteValue(t, fix->m_CorrectionAge, kSecondsUnit, 1);
         });
-        ShowItem(eCorrectionType, inputs(fix->m_GPSQuality), [&] {
+        ShowItem(eCorrectionType, inputs(fix->m_GPSQuality), [&](CTextBuilder& t) {
             QString text = na;
             CGPSStatusAssociation().GetCorrectionSourceText(fix->m_GPSQuality, text);
-            return text;
+            t.Append(text);
         });
-        ShowItem(eGPSStatus, inputs(fix->m_GPSQuality), [&] {
+        ShowItem(eGPSStatus, inputs(fix->m_GPSQuality), [&](CTextBuilder& t) {
             QString text = na;
             CGPSStatusAssociation().GetSolutionText(fix->m_GPSQuality, text);
-            return text;
+            t.Append(text);
         });
-        ShowItem(eEast, inputs(enu.east), [&] { return Local(enu.east, na); });
-        ShowItem(eNorth, inputs(enu.north), [&] { return Local(enu.north, na); });
-        ShowItem(eUp, inputs(enu.up), [&] { return Local(enu.up, na); });
-        ShowItem(eHDOP, inputs(fix->m_HDOP), [&] { return QString::asprintf("%.1f", static_cast<double>(fix->m_HDOP)); });
-        ShowItem(eHeading, inputs(fix->m_Heading), [&] {
-            return fix->m_Heading == kUnset ? na
-                                            : CUnitsTranslation().FormatValue(fix->m_Heading * kDegreesPerRadian, kDegreesUnit, 2);
+        ShowItem(eEast, inputs(enu.east), [&](CTextBuilder& t) { Local(t, enu.east, na); });
+        ShowItem(eNorth, inputs(enu.north), [&](CTextBuilder& t) { Local(t, enu.north, na); });
+        ShowItem(eUp, inputs(enu.up), [&](CTextBuilder& t) { Local(t, enu.up, na); });
+        ShowItem(eHDOP, inputs(fix->m_HDOP),
+                 [&](CTextBuilder& t) { t.AppendFixed(static_cast<double>(fix->m_HDOP), 1); });
+        ShowItem(eHeading, inputs(fix->m_Heading), [&](CTextBuilder& t) {
+            if (fix->m_Heading == kUnset)
+                t.Append(na);
+            else
+                CUnitsTranslation().WriteValue(t, fix->m_Heading * kDegreesPerRadian, kDegreesUnit, 2);
         });
         ShowItem(eHError, inputs(fix->m_HorizontalError),
-                 [&] { return CUnitsTranslation::FormatLength(fix->m_HorizontalError); });
+                 [&](CTextBuilder& t) { CUnitsTranslation::WriteLength(t, fix->m_HorizontalError); });
         if (m_infoItems.IsItemVisible(eLatitude) || m_infoItems.IsItemVisible(eLongitude)) {
             const SItemInputs position = inputs(geodetic, lla.latitude, lla.longitude, lla.altitude);
             if (!(m_shownInputs[eLatitude] == position) || !(m_shownInputs[eLongitude] == position)) {
                 m_shownInputs[eLatitude] = position;
                 m_shownInputs[eLongitude] = position;
-                QString latitude = na;
-                QString longitude = na;
-                if (geodetic) {
-                    // "DMS: <lat>, <lon>, <height>", without the blank after each degree sign.
-                    QString dms = QString::fromStdString(fix->m_Position.ToDMSString());
-                    dms.remove(QStringLiteral("DMS: "));
-                    dms.replace(QString::fromUtf8("\xc2\xb0 "), QString::fromUtf8("\xc2\xb0"));
-                    const int first = dms.indexOf(QStringLiteral(", "));
-                    const int last = dms.lastIndexOf(QStringLiteral(", "));
-                    if (first > 0 && last > first) {
-                        latitude = dms.left(first);
-                        longitude = dms.mid(first + 2, last - first - 2);
-                    }
+                CTextBuilder latitude;
+                CTextBuilder longitude;
+                if (!geodetic || !SplitDms(fix->m_Position, latitude, longitude)) {
+                    latitude.Clear();
+                    longitude.Clear();
+                    latitude.Append(na);
+                    longitude.Append(na);
                 }
-                m_infoItems.SetItemValue(eLatitude, latitude);
-                m_infoItems.SetItemValue(eLongitude, longitude);
+                m_infoItems.SetItemText(eLatitude, latitude.View());
+                m_infoItems.SetItemText(eLongitude, longitude.View());
             }
         }
-        ShowItem(eSatellites, inputs(fix->m_NumSatellites), [&] { return QString::asprintf("%d", fix->m_NumSatellites); });
-        ShowItem(eSpeed, inputs(fix->m_Speed), [&] {
-            return fix->m_Speed == kUnset ? na : CUnitsTranslation::Units().FormatSpeed(fix->m_Speed, 2);
+        ShowItem(eSatellites, inputs(fix->m_NumSatellites), [&](CTextBuilder& t) { t.AppendInt(fix->m_NumSatellites); });
+        ShowItem(eSpeed, inputs(fix->m_Speed), [&](CTextBuilder& t) {
+            if (fix->m_Speed == kUnset)
+                t.Append(na);
+            else
+                CUnitsTranslation::Units().WriteSpeed(t, fix->m_Speed, 2);
         });
-        ShowItem(eVDOP, inputs(hasFix, fix->m_VDOP), [&] {
-            return hasFix && fix->m_VDOP < 100.0f ? QString::asprintf("%.1f", static_cast<double>(fix->m_VDOP)) : na;
+        ShowItem(eVDOP, inputs(hasFix, fix->m_VDOP), [&](CTextBuilder& t) {
+            if (hasFix && fix->m_VDOP < 100.0f)
+                t.AppendFixed(static_cast<double>(fix->m_VDOP), 1);
+            else
+                t.Append(na);
         });
-        ShowItem(eVerticalErrorEstimate, inputs(hasFix, fix->m_VerticalSigma), [&] {
-            return hasFix ? CUnitsTranslation::FormatLength(fix->m_VerticalSigma) : na;
+        ShowItem(eVerticalErrorEstimate, inputs(hasFix, fix->m_VerticalSigma), [&](CTextBuilder& t) {
+            if (hasFix)
+                CUnitsTranslation::WriteLength(t, fix->m_VerticalSigma);
+            else
+                t.Append(na);
         });
     }
-    ShowItem(eBladeHeight, inputs(m_bladePoint.z), [&] { return Format(kHeightFormat, m_bladePoint.z, na); });
+    ShowItem(eBladeHeight, inputs(m_bladePoint.z), [&](CTextBuilder& t) { Write(t, kHeightFormat, m_bladePoint.z, na); });
     if (m_pController) {
         auto siteHeight = [this, &lla](double altitude) {
             CPosition point;
@@ -231,26 +328,42 @@ void CGradeonPlugin::FillInfoItems(const SGPSData* fix, bool hasFix)
         // A height out of the local range leaves the last text standing.
         const double design = m_pController->GetDesignHeight();
         if (!benched || std::fabs(design) < kLocalLimit)
-            ShowItem(eDesignHeight, inputs(benched, design, lla.latitude, lla.longitude), [&] {
-                return benched ? Format(kHeightFormat, siteHeight(design), na) : rebench;
+            ShowItem(eDesignHeight, inputs(benched, design, lla.latitude, lla.longitude), [&](CTextBuilder& t) {
+                if (benched)
+                    Write(t, kHeightFormat, siteHeight(design), na);
+                else
+                    t.Append(rebench);
             });
         const double target = m_pController->GetTargetHeight();
         if (!benched || std::fabs(target) < kLocalLimit)
-            ShowItem(eTargetHeight, inputs(benched, target, lla.latitude, lla.longitude), [&] {
-                return benched ? Format(kHeightFormat, siteHeight(target), na) : rebench;
+            ShowItem(eTargetHeight, inputs(benched, target, lla.latitude, lla.longitude), [&](CTextBuilder& t) {
+                if (benched)
+                    Write(t, kHeightFormat, siteHeight(target), na);
+                else
+                    t.Append(rebench);
             });
-        ShowItem(eCutFill, inputs(benched, m_pController->GetHeightError()),
-                 [&] { return benched ? CutFillText() : rebench; });
+        ShowItem(eCutFill, inputs(benched, m_pController->GetHeightError()), [&](CTextBuilder& t) {
+            if (benched)
+                WriteCutFill(t);
+            else
+                t.Append(rebench);
+        });
         const double distance = m_pController->GetDistance();
-        ShowItem(eDistanceTraveled, inputs(distance), [&] { return Format(kHeightFormat, distance, na); });
+        ShowItem(eDistanceTraveled, inputs(distance), [&](CTextBuilder& t) { Write(t, kHeightFormat, distance, na); });
         const double offset = m_pController->GetOffset();
-        ShowItem(eOffset, inputs(offset), [&] { return Format(kHeightFormat, offset, na); });
+        ShowItem(eOffset, inputs(offset), [&](CTextBuilder& t) { Write(t, kHeightFormat, offset, na); });
     }
     const bool pointSet = m_bladePoint.x != kUnset && m_bladePoint.y != kUnset && m_bladePoint.z != kUnset;
-    ShowItem(eOffsetX, inputs(benched, pointSet, m_bladePoint.x), [&] {
-        return !benched ? rebench : pointSet ? Format(kCoordinateFormat, m_bladePoint.x, na) : QString();
+    ShowItem(eOffsetX, inputs(benched, pointSet, m_bladePoint.x), [&](CTextBuilder& t) {
+        if (!benched)
+            t.Append(rebench);
+        else if (pointSet)
+            Write(t, kCoordinateFormat, m_bladePoint.x, na);
     });
-    ShowItem(eOffsetY, inputs(benched, pointSet, m_bladePoint.y), [&] {
-        return !benched ? rebench : pointSet ? Format(kCoordinateFormat, m_bladePoint.y, na) : QString();
+    ShowItem(eOffsetY, inputs(benched, pointSet, m_bladePoint.y), [&](CTextBuilder& t) {
+        if (!benched)
+            t.Append(rebench);
+        else if (pointSet)
+            Write(t, kCoordinateFormat, m_bladePoint.y, na);
     });
 }

@@ -55,6 +55,7 @@ private:
     double m_maxNorth = 0.0;
 };
 
+class CTextBuilder;
 class CGradeonPlugin : public CPlugin,
                        public IGuidanceListener,
                        public IGPSEventListener,
@@ -119,6 +120,7 @@ public:
     void onPlaneEditClick();
     // The controller's height error as cut/fill text, "n/a" when unset.
     QString CutFillText();
+    void WriteCutFill(CTextBuilder& out);
 
     CGDEngageButton* GetEngageButton() const { return m_pEngageButton.data(); }
     CGDRunPanel* GetControlPanel() const { return m_pControlPanel.data(); }
@@ -211,8 +213,9 @@ private:
         bool valid = false;
         bool operator==(const SItemInputs& other) const;
     };
-    template <class Make>
-    void ShowItem(int item, const SItemInputs& inputs, Make&& make);
+    // write(CTextBuilder&) makes the text when the inputs changed.
+    template <class Write>
+    void ShowItem(int item, const SItemInputs& inputs, Write&& write);
     // Every text is made again at the next record (a setting changed).
     void ForgetShownItems();
 
@@ -221,6 +224,9 @@ private:
     // The fixed item texts, translated once.
     QString m_notAvailableText;
     QString m_rebenchText;
+    QString m_cutText;
+    QString m_fillText;
+    QString m_gradeText;
 
     void CreateInfoItems();
     void SetAllItems(const QString& text);

@@ -22,6 +22,7 @@
 #include "utilities/FontsAndPalettes.h"
 #include "utilities/NumberFormat.h"
 #include "utilities/ProgramLog.h"
+#include "utilities/TextBuilder.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -94,6 +95,9 @@ CGradeonDesignerPlugin::CGradeonDesignerPlugin()
         m_infoItems.Append(new CInfoItem(Tr(name)));
     m_notAvailable = Tr("n/a");
     m_rebench = Tr("Rebench");
+    m_cutText = Tr("Cut");
+    m_fillText = Tr("Fill");
+    m_gradeText = Tr("Grade");
     BuildPanel();
 }
 
@@ -505,10 +509,14 @@ void CGradeonDesignerPlugin::EnableAutoFit()
 void CGradeonDesignerPlugin::ShowSurveyCount()
 {
     if (m_pSite)
-        m_infoItems.SetItemValue(eSurveyPoints, QString::number(m_pSite->GetSurveyMesh().GetNumPoints()));
+    {
+        CTextBuilder count;
+        count.AppendInt(m_pSite->GetSurveyMesh().GetNumPoints());
+        m_infoItems.SetItemText(eSurveyPoints, count.View());
+    }
 }
 
-template <class Make> void CGradeonDesignerPlugin::ShowItem(int item, double key, Make&& make)
+template <class Write> void CGradeonDesignerPlugin::ShowItem(int item, double key, Write&& write)
 {
     // Another units system makes every text anew.
     const int units = GetNumberFormatUnits();
@@ -519,7 +527,9 @@ template <class Make> void CGradeonDesignerPlugin::ShowItem(int item, double key
     SShown& shown = m_shown[item];
     if (shown.valid && std::memcmp(&shown.key, &key, sizeof key) == 0)
         return;
-    m_infoItems.SetItemValue(item, make());
+    CTextBuilder text;
+    write(text);
+    m_infoItems.SetItemText(item, text.View());
     shown.key = key;
     shown.valid = true;
 }
@@ -542,22 +552,31 @@ void CGradeonDesignerPlugin::UpdateHeightItems()
     const bool known = m_sitePoint.x != kUnset && m_sitePoint.y != kUnset && m_sitePoint.z != kUnset;
     if (blade)
         ShowItem(eBladeHeight, known ? m_sitePoint.z : kUnset,
-                 [&] { return known ? height.Format(m_sitePoint.z) : m_notAvailable; });
+                 [&](CTextBuilder& t) {
+                     if (known)
+                         height.Write(t, m_sitePoint.z);
+                     else
+                         t.Append(m_notAvailable);
+                 });
     if (!known || !plane.IsSet()) {
         if (cutFill)
-            ShowItem(eCutFill, kUnset, [&] { return m_notAvailable; });
+            ShowItem(eCutFill, kUnset, [&](CTextBuilder& t) { t.Append(m_notAvailable); });
         if (design)
-            ShowItem(eDesignHeight, kUnset, [&] { return m_notAvailable; });
+            ShowItem(eDesignHeight, kUnset, [&](CTextBuilder& t) { t.Append(m_notAvailable); });
         return;
     }
     const float designHeight = plane.m_xSlope * static_cast<float>(m_sitePoint.x) +
                                plane.m_ySlope * static_cast<float>(m_sitePoint.y) + plane.m_offset;
     if (design)
-        ShowItem(eDesignHeight, designHeight, [&] { return height.Format(designHeight); });
+        ShowItem(eDesignHeight, designHeight, [&](CTextBuilder& t) { height.Write(t, designHeight); });
     if (cutFill) {
         const double d = m_sitePoint.z - static_cast<double>(designHeight);
-        const char* side = d > 0.0 ? "Cut" : d < 0.0 ? "Fill" : "Grade";
-        ShowItem(eCutFill, d, [&] { return CUnitsTranslation::FormatLength(std::fabs(d)) + " " + Tr(side); });
+        ShowItem(eCutFill, d, [&](CTextBuilder& t) {
+            CUnitsTranslation::WriteLength(t, std::fabs(d));
+            t.Append(QLatin1Char(' '));
+            const QString& side = d > 0.0 ? m_cutText : d < 0.0 ? m_fillText : m_gradeText;
+            t.Append(side.isEmpty() ? Tr(d > 0.0 ? "Cut" : d < 0.0 ? "Fill" : "Grade") : side);
+        });
     }
 }
 
@@ -573,7 +592,12 @@ void CGradeonDesignerPlugin::UpdateOffsetItems()
             continue;
         // Keys apart from any coordinate for the two fixed texts.
         const double key = !benched ? -kUnset : known ? values[i] : kUnset;
-        ShowItem(item, key, [&] { return !benched ? m_rebench : known ? coordinate.Format(values[i]) : QString(); });
+        ShowItem(item, key, [&](CTextBuilder& t) {
+            if (!benched)
+                t.Append(m_rebench);
+            else if (known)
+                coordinate.Write(t, values[i]);
+        });
     }
 }
 
@@ -585,18 +609,21 @@ void CGradeonDesignerPlugin::UpdateGpsItems(const SGPSData* first, const SGPSDat
         return;
     if (!first) {
         if (vdop)
-            ShowItem(eVDOP, kUnset, [&] { return m_notAvailable; });
+            ShowItem(eVDOP, kUnset, [&](CTextBuilder& t) { t.Append(m_notAvailable); });
         if (vertical)
-            ShowItem(eVerticalErrorEstimate, kUnset, [&] { return m_notAvailable; });
+            ShowItem(eVerticalErrorEstimate, kUnset, [&](CTextBuilder& t) { t.Append(m_notAvailable); });
         return;
     }
     if (vdop)
-        ShowItem(eVDOP, fix->m_VDOP < kNoVdop ? static_cast<double>(fix->m_VDOP) : kUnset, [&] {
-            return fix->m_VDOP < kNoVdop ? QString::asprintf("%.1f", static_cast<double>(fix->m_VDOP)) : m_notAvailable;
+        ShowItem(eVDOP, fix->m_VDOP < kNoVdop ? static_cast<double>(fix->m_VDOP) : kUnset, [&](CTextBuilder& t) {
+            if (fix->m_VDOP < kNoVdop)
+                t.AppendFixed(static_cast<double>(fix->m_VDOP), 1);
+            else
+                t.Append(m_notAvailable);
         });
     if (vertical)
         ShowItem(eVerticalErrorEstimate, static_cast<double>(fix->m_VerticalSigma),
-                 [&] { return CUnitsTranslation::FormatLength(static_cast<double>(fix->m_VerticalSigma)); });
+                 [&](CTextBuilder& t) { CUnitsTranslation::WriteLength(t, static_cast<double>(fix->m_VerticalSigma)); });
 }
 
 bool CGradeonDesignerPlugin::TriangulateSurvey(CGradeonSystem* site, ISurveyProgress* progress)

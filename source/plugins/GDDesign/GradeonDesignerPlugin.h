@@ -109,7 +109,8 @@ private:
     qint64 ElapsedMs() const;
     // An item's text is made again only when what it shows (the key)
     // changed, so a standing vehicle's fixes make no new strings.
-    template <class Make> void ShowItem(int item, double key, Make&& make);
+    // write(CTextBuilder&) makes the text when the key changed.
+    template <class Write> void ShowItem(int item, double key, Write&& write);
     void ForgetShownItems();
     void Publish(int id, int icon, const QString& text);
     void CloseBox(int id);
@@ -142,6 +143,10 @@ private:
     SShown m_shown[eInfoItemCount];
     int m_shownUnits = -1;
     QString m_notAvailable;
+    // The cut/fill item's words, translated once.
+    QString m_cutText;
+    QString m_fillText;
+    QString m_gradeText;
     QString m_rebench;
 };
 

@@ -345,7 +345,7 @@ void CKelto::RunStateMachine(std::int64_t t0, std::int64_t t1)
                 if (!m_checkList.empty())
                     CProgramLog::Log(eLogDebug, "Clearing check list of %d entries.",
                                      static_cast<int>(m_checkList.size()));
-                m_checkList.clear();
+                ClearCheckList();
                 DropFrontRequest();
             }
             m_lastPhase = eStateModuleCount;

@@ -342,7 +342,11 @@ public:
     // The queues, for the configuration phases and the tests (mutex held).
     std::size_t GetCheckListSize() const { return m_checkList.size(); }
     std::size_t GetRequestQueueSize() const { return m_requestQueue.size(); }
-    const std::deque<SProcessDataMessage>& GetCheckList() const { return m_checkList; }
+    // A copy of the listed sets, oldest first.
+    std::vector<SProcessDataMessage> GetCheckList() const
+    {
+        return std::vector<SProcessDataMessage>(m_checkList.begin(), m_checkList.end());
+    }
     std::vector<SProcessDataMessage> GetQueuedRequests() const;
     // Restarts the resend timers of every listed set (after a bulk write).
     void RestartCheckListTimers();
@@ -845,6 +849,33 @@ private:
     // A queued request's identity (command, element, sub-element, DDI).
     static std::uint64_t RequestKey(const SProcessDataMessage& m);
     void QueueRequest(const SProcessDataMessage& message);
+    // A listed set's target (element, sub-element, DDI): a set of the same
+    // target replaces it.
+    struct SSetTarget
+    {
+        int element;
+        int subElement;
+        int ddi;
+        bool operator==(const SSetTarget& other) const
+        {
+            return element == other.element && subElement == other.subElement && ddi == other.ddi;
+        }
+    };
+    struct SSetTargetHash
+    {
+        std::size_t operator()(const SSetTarget& t) const
+        {
+            const std::uint64_t packed = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(t.element)) << 32)
+                                         ^ (static_cast<std::uint64_t>(static_cast<std::uint32_t>(t.subElement)) << 16)
+                                         ^ static_cast<std::uint64_t>(static_cast<std::uint32_t>(t.ddi));
+            return std::hash<std::uint64_t>()(packed);
+        }
+    };
+    using CheckList = std::list<SProcessDataMessage>;
+    static SSetTarget TargetOf(const SProcessDataMessage& m) { return {m.m_element, m.m_subElement, m.m_ddi}; }
+    // Removes a listed set (and its index entry); the entry after it.
+    CheckList::iterator EraseCheck(CheckList::iterator it);
+    void ClearCheckList();
     // The lock rule of the queueing calls: true when the caller holds the
     // mutex; otherwise it is reported and the mutex is taken here.
     bool AcquireIfNotHeld();
@@ -893,7 +924,11 @@ private:
     // Exchange.
     std::list<SProcessDataMessage> m_requestQueue;
     std::unordered_map<std::uint64_t, std::list<SProcessDataMessage>::iterator> m_requestIndex;
-    std::deque<SProcessDataMessage> m_checkList;
+    // The sets awaiting their echo, oldest first, and where each target's
+    // set stands in that order, so that a new set finds its predecessor at
+    // once whatever the list's length.
+    CheckList m_checkList;
+    std::unordered_map<SSetTarget, CheckList::iterator, SSetTargetHash> m_checkIndex;
     int m_droppedSets = 0;
     bool m_queueFullLogged = false;
 

@@ -136,19 +136,41 @@ void CKelto::SetDDI(int element, int subElement, int ddi, std::uint32_t value)
 {
     PELVAN_ASSERT((subElement >= 0) && (subElement <= 0xFF));
     PELVAN_ASSERT((ddi >= 0) && (ddi <= 0xFFFF));
-    for (auto it = m_checkList.begin(); it != m_checkList.end(); ++it) {
-        if (it->m_element == element && it->m_ddi == ddi && it->m_subElement == subElement) {
-            m_checkList.erase(it);
-            break;
-        }
-    }
     SProcessDataMessage m(SProcessDataMessage::eValue, element, subElement, ddi, value);
+    // A set of a listed target replaces the earlier one, whose value is no
+    // longer wanted: it leaves the list before the new value goes out (an
+    // echo that comes at once must find the new set only), and its node
+    // comes back at the end with the new set.
+    CheckList earlier;
+    auto entry = m_checkIndex.extract(TargetOf(m));
+    if (!entry.empty())
+        earlier.splice(earlier.end(), m_checkList, entry.mapped());
     if (m_commsState > eStateFinish && ddi != 0xF008) {
         SendMessage(m);
         m.m_attempts = 1;
     }
     m.m_sentTime = m_clock();
-    m_checkList.push_back(m);
+    if (earlier.empty()) {
+        m_checkList.push_back(m);
+        m_checkIndex.emplace(TargetOf(m), std::prev(m_checkList.end()));
+        return;
+    }
+    earlier.front() = m;
+    m_checkList.splice(m_checkList.end(), earlier);
+    entry.mapped() = std::prev(m_checkList.end());
+    m_checkIndex.insert(std::move(entry));
+}
+
+CKelto::CheckList::iterator CKelto::EraseCheck(CheckList::iterator it)
+{
+    m_checkIndex.erase(TargetOf(*it));
+    return m_checkList.erase(it);
+}
+
+void CKelto::ClearCheckList()
+{
+    m_checkList.clear();
+    m_checkIndex.clear();
 }
 
 void CKelto::RequestDDI(int element, int subElement, int ddi)
@@ -442,19 +464,19 @@ void CKelto::UpdateCheckList(const SProcessDataMessage& received)
                 // other answer to it does.
                 if (m.m_ddi == 0xF008)
                     m_longCommandPending = false;
-                m_checkList.erase(it);
+                EraseCheck(it);
                 break;
             }
             if (received.m_ddi == 0xF000 && (received.m_value & 0xFFF) != m.m_value) {
                 CProgramLog::Log(eLogTrace, "%d alarm cleared", static_cast<int>(m.m_value));
-                m_checkList.erase(it);
+                EraseCheck(it);
                 break;
             }
             switch (received.m_ddi) {
             case 0xE20E: case 0xE21F: case 0xF008: case 0xE405: case 0xF001: case 0xE203: case 0xF206:
                 if (received.m_ddi == 0xF008)
                     m_longCommandPending = false;
-                m_checkList.erase(it);
+                EraseCheck(it);
                 it = m_checkList.end();
                 break;
             default:
@@ -499,7 +521,7 @@ void CKelto::UpdateCheckList(const SProcessDataMessage& received)
     for (auto it = m_checkList.begin(); it != m_checkList.end(); ++it) {
         if (it->m_attempts > 9) {
             const SProcessDataMessage dropped = *it;
-            m_checkList.erase(it);
+            EraseCheck(it);
             GiveUp(dropped);
             break;
         }

@@ -11,6 +11,7 @@
 
 #include "core/Bus/NavDataMessage.h"
 #include "core/Bus/GPSFix.h"
+#include "core/GUI/UnitsTranslation.h"
 #include "core/Operations/BenchmarkOffset.h"
 #include "core/Operations/LevellingDesign.h"
 #include "libs/fpl/base/FPLLocalTangentPlane.h"
@@ -159,6 +160,65 @@ TEST_F(GradeonPluginRunTest, AnItemTextIsMadeAgainOnlyWhenWhatItShowsChanged)
     m_plugin->OnSettingChange(0);
     Feed(7.5, 2, 3);
     EXPECT_EQ("12", satellites->GetValue());
+}
+
+// The texts of a moving blade are the formats' texts, written over the
+// items' old texts in their own buffers (no new string per fix once the
+// buffers are big enough and no display holds the old ones).
+TEST_F(GradeonPluginRunTest, AMovingBladesTextsAreTheFormatsTextsInTheItemsOwnBuffers)
+{
+    CInfoItemList& items = m_plugin->infoItems();
+    for (int i = 0; i < items.Count(); ++i)
+        items.GetItem(i)->SetVisible(true);
+    // The latitude and longitude as the position's DMS text gives them.
+    auto dms = [](const CPosition& position, QString& latitude, QString& longitude) {
+        QString text = QString::fromStdString(position.ToDMSString());
+        text.remove(QStringLiteral("DMS: "));
+        text.replace(QString::fromUtf8("\xc2\xb0 "), QString::fromUtf8("\xc2\xb0"));
+        const int first = text.indexOf(QStringLiteral(", "));
+        const int last = text.lastIndexOf(QStringLiteral(", "));
+        latitude = text.left(first);
+        longitude = text.mid(first + 2, last - first - 2);
+    };
+    const QChar* eastBuffer = nullptr;
+    const QChar* latitudeBuffer = nullptr;
+    const double points[][3] = {{1.25, 2.0, 3.0}, {-7.5, 12.345, 3.5}, {1234.5678, -987.25, -0.0625}, {0.0, 0.0, 0.0}};
+    for (int units = 0; units < 3; ++units) {
+        SetNumberFormatUnits(units);
+        for (const auto& p : points) {
+            Feed(p[0], p[1], p[2]);
+            const CPosition position(FPL_ltp_enu_to_lla({p[0], p[1], p[2]}), true);
+            const ENUPoint enu = position.GetENU();
+            SCOPED_TRACE(QString("units %1 at %2, %3, %4").arg(units).arg(p[0]).arg(p[1]).arg(p[2]).toStdString());
+            EXPECT_EQ(CUnitsTranslation::FormatLength(enu.east), items.GetItem(CGradeonPlugin::eEast)->GetValue());
+            EXPECT_EQ(CUnitsTranslation::FormatLength(enu.north), items.GetItem(CGradeonPlugin::eNorth)->GetValue());
+            EXPECT_EQ(CUnitsTranslation::FormatLength(position.GetLLA().altitude),
+                      items.GetItem(CGradeonPlugin::eAltitude)->GetValue());
+            QString latitude, longitude;
+            dms(position, latitude, longitude);
+            EXPECT_EQ(latitude, items.GetItem(CGradeonPlugin::eLatitude)->GetValue());
+            EXPECT_EQ(longitude, items.GetItem(CGradeonPlugin::eLongitude)->GetValue());
+            EXPECT_EQ("12", items.GetItem(CGradeonPlugin::eSatellites)->GetValue());
+            EXPECT_EQ("1.0", items.GetItem(CGradeonPlugin::eVDOP)->GetValue());
+        }
+    }
+    SetNumberFormatUnits(0);
+    // Moves between texts of one length: each is written where the last was.
+    Feed(10.5, 20.5, 3);
+    Feed(11.5, 21.5, 3);
+    eastBuffer = items.GetItem(CGradeonPlugin::eEast)->GetValue().constData();
+    latitudeBuffer = items.GetItem(CGradeonPlugin::eLatitude)->GetValue().constData();
+    const QString before = items.GetItem(CGradeonPlugin::eEast)->GetValue();
+    EXPECT_FALSE(before.isEmpty());
+    Feed(12.5, 22.5, 3);
+    // A copy still held keeps its text; the item moved to a buffer of its own.
+    EXPECT_NE(before, items.GetItem(CGradeonPlugin::eEast)->GetValue());
+    EXPECT_EQ(eastBuffer, before.constData());
+    Feed(13.5, 23.5, 3);
+    const QChar* ownBuffer = items.GetItem(CGradeonPlugin::eEast)->GetValue().constData();
+    Feed(14.5, 24.5, 3);
+    EXPECT_EQ(ownBuffer, items.GetItem(CGradeonPlugin::eEast)->GetValue().constData());
+    EXPECT_EQ(latitudeBuffer, items.GetItem(CGradeonPlugin::eLatitude)->GetValue().constData());
 }
 
 TEST_F(GradeonPluginRunTest, GpsIsGoodOnlyForRtkOrCorrectedDgpsWithPositionQualityThree)

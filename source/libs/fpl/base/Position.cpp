@@ -399,11 +399,29 @@ std::string CPosition::ToLLAString() const
 
 std::string CPosition::ToDMSString() const
 {
-    if (IsNull() || m_latitude == kFPLNullDouble || !LatLonValid(m_latitude, m_longitude))
-        return "DMS: NULL";
-    const Dms lat = SplitDms(m_latitude);
-    const Dms lon = SplitDms(m_longitude);
-    return Format("DMS: %d%s%2u'%.2f\"%c, %d%s%2u'%.2f\"%c, %6.3fm", lat.degrees, kDegreeSign, lat.minutes,
-                  static_cast<double>(lat.seconds), m_latitude < 0.0 ? 'S' : 'N', lon.degrees, kDegreeSign,
-                  lon.minutes, static_cast<double>(lon.seconds), m_longitude < 0.0 ? 'W' : 'E', m_altitude);
+    char text[256];
+    WriteDMS(text, sizeof text);
+    return text;
+}
+
+std::size_t CPosition::WriteDMS(char* out, std::size_t size) const
+{
+    if (!out || size == 0)
+        return 0;
+    int n = 0;
+    if (IsNull() || m_latitude == kFPLNullDouble || !LatLonValid(m_latitude, m_longitude)) {
+        n = std::snprintf(out, size, "DMS: NULL");
+    } else {
+        const Dms lat = SplitDms(m_latitude);
+        const Dms lon = SplitDms(m_longitude);
+        n = std::snprintf(out, size, "DMS: %d%s%2u'%.2f\"%c, %d%s%2u'%.2f\"%c, %6.3fm", lat.degrees, kDegreeSign,
+                          lat.minutes, static_cast<double>(lat.seconds), m_latitude < 0.0 ? 'S' : 'N', lon.degrees,
+                          kDegreeSign, lon.minutes, static_cast<double>(lon.seconds), m_longitude < 0.0 ? 'W' : 'E',
+                          m_altitude);
+    }
+    if (n < 0) {
+        out[0] = '\0';
+        return 0;
+    }
+    return static_cast<std::size_t>(n) < size ? static_cast<std::size_t>(n) : size - 1;
 }

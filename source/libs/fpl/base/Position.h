@@ -50,6 +50,9 @@ public:
     std::string ToENUString() const;
     std::string ToLLAString() const;
     std::string ToDMSString() const;
+    // The same text into out (UTF-8, cut to fit, always terminated), from
+    // no heap; its length.
+    std::size_t WriteDMS(char* out, std::size_t size) const;
 
     void Project(double heading, double distance);
     CPosition Projected(double heading, double distance) const;
