@@ -25,7 +25,7 @@
 #include "TempRoot.h"
 
 #include "core/Bus/MessagingProtocol.h"
-#include "core/Guidance/SteerlineMessages.h"
+#include "core/Bus/SteerlineMessages.h"
 #include "core/PortThread.h"
 #include "plugins/Steerline/SteeringNoAutoTracker.h"
 #include "plugins/Steerline/SteerlineCalAutoDeadzoneDialog.h"

@@ -22,7 +22,7 @@
 #include "libs/records/KOLPPacket.h"
 #include "libs/records/SteeringPacket.h"
 #include "steering/SteerlineManager.h"
-#include "core/Receiver/KOLPPacket.h"
+#include "libs/records/KOLPPacket.h"
 #include "utilities/ProgramLog.h"
 
 #include <benchmark/benchmark.h>

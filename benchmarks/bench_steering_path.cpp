@@ -21,7 +21,7 @@
 #include "core/PortThread.h"
 #include "libs/records/KOLPPacket.h"
 #include "steering/SteerlineManager.h"
-#include "core/Receiver/KOLPPacket.h"
+#include "libs/records/KOLPPacket.h"
 #include "utilities/ProgramLog.h"
 
 #include <benchmark/benchmark.h>

@@ -6,7 +6,7 @@
 
 #include "libs/records/KOLPPacket.h"
 #include "libs/records/SteeringPacket.h"
-#include "core/Receiver/KOLPPacket.h"
+#include "libs/records/KOLPPacket.h"
 #include "utilities/ProgramLog.h"
 
 #include <QtGlobal>

@@ -11,7 +11,7 @@
 #include "core/PortClock.h"
 #include "libs/records/KOLPPacket.h"
 #include "steering/SteerlineManager.h"
-#include "core/Receiver/KOLPPacket.h"
+#include "libs/records/KOLPPacket.h"
 
 #include <functional>
 

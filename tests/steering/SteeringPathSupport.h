@@ -11,7 +11,7 @@
 #include "core/Guidance/SwathRecords.h"
 #include "libs/records/SteeringPacket.h"
 
-#include "../../libs/records/SwathRecordBuilders.h"
+#include "../libs/records/SwathRecordBuilders.h"
 
 namespace SteeringTest {
 

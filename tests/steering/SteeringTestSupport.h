@@ -18,7 +18,7 @@
 #include "libs/records/KOLPPacket.h"
 #include "core/Bus/ReceiverMessages.h"
 #include "steering/SteerlineManager.h"
-#include "core/Receiver/KOLPPacket.h"
+#include "libs/records/KOLPPacket.h"
 
 #include <gtest/gtest.h>
 

@@ -55,7 +55,7 @@
 #include "plugins/GDControl/GDEngageButton.h"
 #include "plugins/GDControl/GradeonPlugin.h"
 #include "plugins/PluginManager/PluginManager.h"
-#include "plugins/Steerline/SteeringPluginServices.h"
+#include "steering/SteeringPluginServices.h"
 #include "plugins/Steerline/SteerlinePlugin.h"
 #include "plugins/System/SystemPlugin.h"
 
