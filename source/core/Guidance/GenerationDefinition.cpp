@@ -267,8 +267,11 @@ void CGenerationThread::PointsAndClosing(int command, const SThreadedMessage* me
             FPL_ClearPointB();
             if (m_Pattern == ePTRN_PARALLEL_AB) {
                 const ENUPoint a = _fpl_Field.PointA;
+                // More than 50 m from A; a point pressed at 50 m comes back
+                // from the plane's round trip a few nanometres either side.
+                constexpr double kRoundTripSlack = 1e-6; // m
                 if (!FPL_PointIsNull(&a) && LocalPointUsable(pressedLocal) &&
-                    std::hypot(pressedLocal.east - a.east, pressedLocal.north - a.north) > 50.0)
+                    std::hypot(pressedLocal.east - a.east, pressedLocal.north - a.north) > 50.0 + kRoundTripSlack)
                     FPL_SetPointB(&state);
             } else if (m_Pattern == ePTRN_PIVOT_ACB_AUTO) {
                 FPL_CopyPointAToB();

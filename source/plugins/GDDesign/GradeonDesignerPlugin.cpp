@@ -570,7 +570,11 @@ void CGradeonDesignerPlugin::UpdateHeightItems()
     if (design)
         ShowItem(eDesignHeight, designHeight, [&](CTextBuilder& t) { height.Write(t, designHeight); });
     if (cutFill) {
-        const double d = m_sitePoint.z - static_cast<double>(designHeight);
+        double d = m_sitePoint.z - static_cast<double>(designHeight);
+        // A blade on the plane comes back from the plane's conversions a
+        // few nanometres off it: that is on grade, not a cut or a fill.
+        if (std::fabs(d) < 1e-6)
+            d = 0.0;
         ShowItem(eCutFill, d, [&](CTextBuilder& t) {
             CUnitsTranslation::WriteLength(t, std::fabs(d));
             t.Append(QLatin1Char(' '));
