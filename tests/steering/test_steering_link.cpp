@@ -113,6 +113,27 @@ TEST_F(SteeringLinkTest, AnUploadOverTheLineIsRefusedWhenTooLargeAndCancelledWhe
     ASSERT_TRUE(WaitFor([&] { return m_subscriber->Count(kSteeringNoticeMessage, eSX_InitialisationFinished) >= 1; },
                         60000))
         << Log();
+    // The transfer results posted so far, oldest first.
+    const auto results = [&] {
+        std::vector<SSX_ConfigFileTransferResult> found;
+        for (const SThreadedMessagePtr& m : m_subscriber->Messages())
+            if (m->m_Type == kSteeringInfoMessage && m->m_SubType == eSX_ConfigFileTransferResult)
+                found.push_back(*static_cast<const SSX_ConfigFileTransferResultMessage&>(*m).m_pRecord);
+        return found;
+    };
+    // The display backs up the controller's advanced page beside the last
+    // steps of its setup, so that download may still run when the setup is
+    // reported finished (on a slow processor it does): the uploads start
+    // once it is over, as a driver's would be refused while it runs.
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            for (const SSX_ConfigFileTransferResult& r : results())
+                if (r.m_nPage == 6 && r.m_bDownload)
+                    return true;
+            return false;
+        },
+        20000))
+        << Log();
     const QString folder = Platform::Path(QString("/mnt/cardext/Tillnav/"));
     QDir().mkpath(folder);
 
@@ -141,16 +162,13 @@ TEST_F(SteeringLinkTest, AnUploadOverTheLineIsRefusedWhenTooLargeAndCancelledWhe
             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
             ASSERT_TRUE(file.resize(c.size));
         }
-        const std::size_t results = m_subscriber->Count(kSteeringInfoMessage, eSX_ConfigFileTransferResult);
+        const std::size_t before = results().size();
         g_Dispatcher.Publish(
             std::make_shared<SIOFilePtrMessage>(kIOPortMessage, eSX_FileUploadConfiguration, 1, 0, path));
-        ASSERT_TRUE(WaitFor(
-            [&] { return m_subscriber->Count(kSteeringInfoMessage, eSX_ConfigFileTransferResult) > results; }, 20000))
-            << Log();
-        SSX_ConfigFileTransferResult result;
-        for (const SThreadedMessagePtr& m : m_subscriber->Messages())
-            if (m->m_Type == kSteeringInfoMessage && m->m_SubType == eSX_ConfigFileTransferResult)
-                result = *static_cast<const SSX_ConfigFileTransferResultMessage&>(*m).m_pRecord;
+        ASSERT_TRUE(WaitFor([&] { return results().size() > before; }, 20000)) << Log();
+        const std::vector<SSX_ConfigFileTransferResult> after = results();
+        ASSERT_EQ(after.size(), before + 1) << "one result for the one transfer";
+        const SSX_ConfigFileTransferResult result = after.back();
         EXPECT_EQ(result.m_nPage, 5);
         EXPECT_FALSE(result.m_bDownload);
         EXPECT_EQ(result.m_bDone, c.done);
