@@ -1,6 +1,3 @@
-// Large files on the 32-bit board too: the stream's offsets are 64 bits.
-#define _FILE_OFFSET_BITS 64
-
 #include "libs/records/ByteSource.h"
 
 #include <cstring>
