@@ -497,7 +497,8 @@ TEST(ShapeFileDecoder, TruncatedFileReadsUpToTheCut)
     const std::size_t recordBytes = PolyRecord(eShapePolyLine, kLine).size();
     Records::MemoryByteSource shx(whole.shx.data(), whole.shx.size());
     for (const std::size_t cut : {std::size_t(1), std::size_t(7), std::size_t(8), recordBytes - 1}) {
-        for (Records::ByteSource* index : {static_cast<Records::ByteSource*>(&shx), static_cast<Records::ByteSource*>(nullptr)}) {
+        Records::ByteSource* const indexes[] = {&shx, nullptr};
+        for (Records::ByteSource* index : indexes) {
             SCOPED_TRACE(std::to_string(cut) + (index ? " bytes, with index" : " bytes, without index"));
             const Bytes shp(whole.shp.begin(),
                             whole.shp.begin() + static_cast<std::ptrdiff_t>(100 + 2 * recordBytes + cut));
