@@ -3,13 +3,17 @@
 // reader (as point and as poly shapes) and the geographic reader, and the
 // pair is then opened as an existing group with a one-column table and one
 // shape appended (their header words made a polygon file's), so the index
-// check, the rebuild and the count reconciliation run on garbage too.
+// check, the rebuild and the count reconciliation run on garbage too. The
+// same bytes go through the record decoder from memory as well, skipping
+// refused records, and must read as the card's reader reads them.
 
 #include "core/Field/Files/DbfFile.h"
 #include "core/Field/Files/GeoShapeFileReader.h"
 #include "FuzzCardSupport.h"
 #include "core/Field/Files/ShapeFile.h"
 #include "core/Field/Files/ShapeFileReader.h"
+#include "libs/records/ByteSource.h"
+#include "libs/records/ShapeFileDecoder.h"
 
 #include <QFile>
 #include <QString>
@@ -31,11 +35,71 @@ struct Setup {
     CDbfFieldDefinitions schema;
 };
 
-void ReadEverything(const QString& shp)
+// The poly shapes the decoder reads from the bytes before its first refusal
+// (-1 when it takes no header), read as poly shapes whatever the file's type
+// as the card's reader is below; on after refusals to every record it can
+// get to, and again as points.
+int DecodeInMemory(const uint8_t* shp, size_t shpSize, const uint8_t* shx, size_t shxSize)
 {
+    Records::MemoryByteSource main(shp, shpSize);
+    Records::MemoryByteSource index(shx, shxSize);
+    Records::ByteSource* indexOrNone = shx ? &index : nullptr;
+    int before = -1;
+    {
+        Records::ShapeFileDecoder d(main, "memory.shp");
+        if (!d.ReadHeader(indexOrNone))
+            return -1;
+        before = 0;
+        bool refused = false;
+        C2DPositionVector points;
+        std::vector<int> starts;
+        for (int i = 0; i < 100000; ++i) {
+            bool isNull = false;
+            if (!d.ReadPoly(isNull, points, starts)) {
+                if (d.AtEnd())
+                    break;
+                refused = true; // a skip counts the refused record as passed
+                if (!d.SkipRecord(indexOrNone))
+                    break;
+                continue;
+            }
+            if (!refused)
+                ++before;
+            for (size_t p = 0; p < starts.size(); ++p)
+                if (starts[p] < 0 || static_cast<size_t>(starts[p]) >= points.size() ||
+                    (p > 0 && starts[p] <= starts[p - 1]))
+                    std::abort(); // part starts must rise inside the points
+            if (isNull && (!points.empty() || !starts.empty()))
+                std::abort();
+        }
+        // Read one after the other, each by its own length, the records are
+        // among those that walking the heads finds.
+        if (!refused && d.GetRecordsPassed() > d.CountRecordsInFile())
+            std::abort();
+    }
+    {
+        Records::ShapeFileDecoder d(main, "memory.shp");
+        if (d.ReadHeader(indexOrNone) && IsPointShapeType(d.GetFileShapeType())) {
+            for (int i = 0; i < 100000; ++i) {
+                bool isNull = false;
+                C2DPosition p;
+                if (!d.ReadPoint(isNull, p) && (d.AtEnd() || !d.SkipRecord(indexOrNone)))
+                    break;
+            }
+        }
+    }
+    return before;
+}
+
+// The poly shapes the card's reader reads before its first refusal, -1
+// when it takes no header.
+int ReadEverything(const QString& shp)
+{
+    int before = -1;
     {
         CShapeFileReader r(shp);
         if (r.IsHeaderRead()) {
+            before = 0;
             r.GetRecordCount();
             r.GetMinPoint();
             r.GetMaxPoint();
@@ -46,6 +110,7 @@ void ReadEverything(const QString& shp)
                 int* starts = nullptr;
                 if (!r.ReadNextPolyShape(isNull, points, n, starts, parts))
                     break;
+                ++before;
                 for (int p = 0; p < parts; ++p)
                     if (starts[p] < 0 || starts[p] >= n)
                         std::abort(); // the reader promised starts inside the list
@@ -76,6 +141,15 @@ void ReadEverything(const QString& shp)
                     break;
         }
     }
+    return before;
+}
+
+// The reader and the decoder take the same header and read as many shapes
+// (the reader reads poly shapes of poly files only).
+void CompareWithDecoder(int reader, int decoder)
+{
+    if ((reader < 0) != (decoder < 0) || (decoder >= 0 && reader != decoder))
+        std::abort();
 }
 
 } // namespace
@@ -93,12 +167,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QFile::remove(base + QStringLiteral(".dbf"));
     FuzzSupport::WriteFile(shp, data + 2, split);
     FuzzSupport::WriteFile(base + QStringLiteral(".shx"), data + 2 + split, body - split);
-    ReadEverything(shp);
+    CompareWithDecoder(ReadEverything(shp), DecodeInMemory(data + 2, split, data + 2 + split, body - split));
 
     // The same bytes as a whole .shp with no index.
     FuzzSupport::WriteFile(shp, data, size);
     QFile::remove(base + QStringLiteral(".shx"));
-    ReadEverything(shp);
+    CompareWithDecoder(ReadEverything(shp), DecodeInMemory(data, size, nullptr, 0));
 
     if (size < 65536) {
         // A group appends only to a polygon file: the code, version and type

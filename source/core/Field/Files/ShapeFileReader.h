@@ -5,40 +5,33 @@
 // count from its ".shx". The attribute table beside it is read separately
 // (CDbfFile), row n - 1 with shape n.
 //
-// Everything that comes from the file is checked against the file before it
-// is used: a record's part and point counts must fit in its content length,
-// the content must fit in what is left of the file, and part starts must
-// rise within the point count. A record that does not is refused (false);
-// nothing is allocated for it. Every record's own shape type must be the
-// header's (or the null shape): a record of another type is refused with
-// eRecordTypeMismatch and logged, so a file whose header lies about its
-// records never reads as shapes of the wrong kind.
-//
-// A refused record leaves the read position undefined: SkipRecord moves on
-// to the record after it, where the ".shx" says that one starts (or, without
-// a usable index, past the refused record's own length), so one damaged
-// record does not hide the records behind it.
+// The records are decoded and checked by Records::ShapeFileDecoder (see
+// there what is checked and how a refused record is passed over); this
+// class finds the files on the card, opens them and hands them over, and
+// gives the shapes in the arrays its callers own.
 
 #include "core/Field/Files/ShapeFile.h"
+
+#include "libs/records/ByteSource.h"
+#include "libs/records/ShapeFileDecoder.h"
 
 #include <QString>
 
 #include <memory>
 
-class QFile;
-
 class CShapeFileReader
 {
 public:
     enum _ShapeType { ePoint = 0, eArc = 1, ePolygon = 2, eMultiPoint = 3, ePointZ = 4, eUnsupported = 5 };
+    // The decoder's codes; an unopened file is eOpenFailed.
     enum {
-        eNoError = 0,
-        eOpenFailed = 2,
-        eBadFileCode = 7,
-        eBadHeader = 8,
-        eUnsupportedZM = 9,
-        eUnsupportedType = 10,
-        eRecordTypeMismatch = 11
+        eNoError = Records::ShapeFileDecoder::eNoError,
+        eOpenFailed = Records::ShapeFileDecoder::eOpenFailed,
+        eBadFileCode = Records::ShapeFileDecoder::eBadFileCode,
+        eBadHeader = Records::ShapeFileDecoder::eBadHeader,
+        eUnsupportedZM = Records::ShapeFileDecoder::eUnsupportedZM,
+        eUnsupportedType = Records::ShapeFileDecoder::eUnsupportedType,
+        eRecordTypeMismatch = Records::ShapeFileDecoder::eRecordTypeMismatch
     };
 
     explicit CShapeFileReader(const QString& fileName);
@@ -52,8 +45,8 @@ public:
     bool IsHeaderRead();
     int GetRecordCount();
     int GetShapeType();
-    bool HasError() const { return m_Error != eNoError; }
-    int GetError() const { return m_Error; }
+    bool HasError() const { return GetError() != eNoError; }
+    int GetError() const;
     QString GetFileName() const { return m_FileName; }
     // The .shp handle is at the end of the file (true also when not open).
     bool AtEnd() const;
@@ -69,45 +62,24 @@ public:
     // header says where it starts).
     bool SkipRecord();
     // Records read or skipped so far.
-    int GetRecordsPassed() const { return m_NextRecord; }
+    int GetRecordsPassed() const { return m_pDecoder ? m_pDecoder->GetRecordsPassed() : 0; }
     // The number of whole records in the ".shp", counted by walking their
     // headers from the first one; for a file whose index gives no count.
     // The read position is back at the first record afterwards.
     int CountRecordsInFile();
 
 private:
+    // Opens the .shp (and makes its decoder) when it is not open yet.
     bool Open();
-    bool CheckFileCode();
     bool ReadHeader();
-    bool ReadBoundingBox();
-    bool ReadExactly(void* data, qint64 length);
-    bool ReadPointRecord(bool& isNull, C2DPosition& point);
-    bool ReadPolyRecord(bool& isNull, C2DPositionVector*& points, int& pointCount, int*& partStarts,
-                        int& partCount);
-    // A record's shape type against the header's; false (logged once) when
-    // it is neither that type nor the null shape.
-    bool RecordTypeFits(int recordType, qint64 recordStart);
-    // Notes the start of a read attempt and moves the count on after it.
-    void BeginRecord();
-    bool EndRecord(bool ok);
-    // Where the index says record n (0-based) starts; -1 when it cannot say.
-    qint64 IndexedRecordStart(int n);
+    // The ".shx" beside a ".shp", opened into source; false without one.
+    bool OpenIndex(Records::FileByteSource& source) const;
 
     QString m_FileName;
-    int m_Error;
-    QFile* _File;
-    bool m_bHeaderRead;
-    int m_RecordCount;
-    int m_FileLength;
-    double m_XMin, m_YMin, m_XMax, m_YMax;
-    int _ShapeType;
-    int m_FileShapeType; // the code the header stores
-    int m_Version;
-    bool m_bFileCodeChecked;
-    qint64 m_FileSize;
-    int m_NextRecord = 0;           // records read or skipped
-    qint64 m_RecordStart = -1;      // where the last read attempt began
-    std::unique_ptr<QFile> m_pIndex; // the ".shx", opened when a skip needs it
+    int m_OpenError = eNoError;
+    Records::FileByteSource m_File;
+    std::unique_ptr<Records::ShapeFileDecoder> m_pDecoder; // while the .shp is open
+    Records::FileByteSource m_Index; // the ".shx", opened when a skip needs it
     bool m_bIndexTried = false;
 };
 
