@@ -47,8 +47,8 @@ bool PutNumberText(char* cell, int width, const char* text, int length);
 ECellResult PutDouble(char* cell, int width, int decimals, double value, char* text);
 // As PutDouble, but a value too wide at the column's decimals is written
 // with as many of them as fit (12345.678 in N 8.3 holds "12345.68"); only a
-// value whose whole part does not fit fills the cell with '*'. text holds
-// the widest text tried when it does not fit.
+// value whose whole part does not fit fills the cell with '*' (text then
+// holds it without decimals).
 ECellResult PutDoubleFitted(char* cell, int width, int decimals, double value, char* text);
 ECellResult PutInt(char* cell, int width, int value, char* text);
 
