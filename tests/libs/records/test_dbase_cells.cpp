@@ -26,6 +26,14 @@ struct Record {
     std::string bytes;
 };
 
+// A value into a numeric column of width and decimals, and the cell it gives.
+struct NumberCase {
+    int width, decimals;
+    double value;
+    const char* cell;
+    ECellResult result;
+};
+
 std::string Stars(int width)
 {
     return std::string(static_cast<std::size_t>(width), '*');
@@ -40,12 +48,7 @@ std::string Spaces(int width)
 
 TEST(DbaseCells, NumbersIntoNumericCells)
 {
-    const struct {
-        int width, decimals;
-        double value;
-        const char* cell;
-        ECellResult result;
-    } cases[] = {
+    const NumberCase cases[] = {
         {8, 2, 2.0, "       2", eCellWritten},       // no trailing zeros, no point
         {8, 2, 2.256, "    2.26", eCellWritten},
         {8, 2, 2.25, "    2.25", eCellWritten},
@@ -208,12 +211,7 @@ TEST(DbaseCells, NotFiniteValuesAreRefused)
 // Totals give up decimals before the figure.
 TEST(DbaseCells, FittedNumbersKeepTheDecimalsThatFit)
 {
-    const struct {
-        int width, decimals;
-        double value;
-        const char* cell;
-        ECellResult result;
-    } cases[] = {
+    const NumberCase cases[] = {
         {8, 3, 456.25, "  456.25", eCellWritten},
         {8, 3, 9999.999, "9999.999", eCellWritten},
         {8, 3, 12345.678, "12345.68", eCellWritten},
