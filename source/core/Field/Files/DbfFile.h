@@ -114,6 +114,9 @@ public:
     bool SetString(int i, const QString& text);
     bool SetString(int i, const char* text);
     bool GetString(int i, QString& text, const QString& defaultText = QString(), bool trim = true);
+    // The null value 1e308 and a value that is no number (NaN, infinite)
+    // leave the cell blank; a number too wide for the column fills it with
+    // '*' and returns false (eValueTooWide).
     bool SetDouble(int i, double value);
     // As SetDouble, but a value too wide for the column's decimals is written
     // with as many of them as fit (12345.678 in N 8.3 holds "12345.68"); only
