@@ -417,6 +417,8 @@ TEST(DbaseCells, TimesOfDayRead)
         {"01:02:03.25PM", eTimeRead, {13, 2, 3, 250}},
         {"07:05:09pm", eTimeRead, {19, 5, 9, 0}},
         {"11:59:59AM", eTimeRead, {11, 59, 59, 0}},
+        {"12:00:00AM", eTimeRead, {0, 0, 0, 0}},   // either case
+        {"12:00:00Pm", eTimeRead, {12, 0, 0, 0}},
         {"23:15:00      ", eTimeRead, {23, 15, 0, 0}},
         {" 7:5:9 pm", eTimeRead, {19, 5, 9, 0}},
         // milliseconds are cut in single precision: 9.4f - 9 is 0.39999...
