@@ -4,8 +4,9 @@
 // The bytes of a dBase III table's header as the display writes and reads
 // them: the 32-byte head (version, last-update date, record count, header
 // and record length, little-endian), one 32-byte descriptor per column, and
-// the column list that gives each column its offset in a record. Reading
-// and writing the tables is the field files' (core/Field/Files/DbfFile.h).
+// the column list that gives each column its offset in a record. The cells'
+// bytes are DbaseCells.h's; reading and writing the tables is the field
+// files' (core/Field/Files/DbfFile.h).
 
 #include <cstdint>
 #include <string>

@@ -3,13 +3,12 @@
 #include "platform/Card.h"
 #include "utilities/FileUtilities.h"
 #include "utilities/ProgramLog.h"
-#include "core/Field/Files/SG_DoubleFormatter.h"
 #include "core/Field/Files/SG_MiscUtilities.h"
+#include "libs/records/DbaseCells.h"
 
 #include <QFile>
 #include <QSaveFile>
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -78,14 +77,11 @@ CDbaseValue::~CDbaseValue() = default;
 
 void CDbaseValue::SetText(const char* text)
 {
-    const std::size_t length = m_Buffer.size();
-    std::size_t n = 0;
-    if (text) {
-        while (n < length && text[n] != '\0')
-            ++n;
-        std::memcpy(m_Buffer.data(), text, n);
-    }
-    std::memset(m_Buffer.data() + n, ' ', length - n);
+    const int width = GetLength();
+    int n = 0;
+    while (text && n < width && text[n] != '\0')
+        ++n;
+    DbaseRecords::PutText(m_Buffer.data(), width, text, n, false);
 }
 
 void CDbaseValue::SetText(const QString& text)
@@ -100,23 +96,23 @@ void CDbaseValue::SetBytes(const char* bytes)
 
 void CDbaseValue::SetNumberText(const char* text, int length)
 {
-    const int width = GetLength();
-    if (length > width) {
-        std::memset(m_Buffer.data(), '*', m_Buffer.size());
-        CProgramLog::Log(eLogWarning, "dBase table: %s does not fit column %s (N %d.%d): the cell holds '*'", text,
-                         GetName().toLatin1().constData(), width, m_pField->GetDecimals());
-        return;
-    }
-    std::memset(m_Buffer.data(), ' ', static_cast<std::size_t>(width - length));
-    std::memcpy(m_Buffer.data() + (width - length), text, static_cast<std::size_t>(length));
+    if (!DbaseRecords::PutNumberText(m_Buffer.data(), GetLength(), text, length))
+        LogTooWide(text);
+}
+
+void CDbaseValue::LogTooWide(const char* text) const
+{
+    CProgramLog::Log(eLogWarning, "dBase table: %s does not fit column %s (N %d.%d): the cell holds '*'", text,
+                     GetName().toLatin1().constData(), GetLength(), m_pField->GetDecimals());
 }
 
 void CDbaseValue::SetInt(int value)
 {
     switch (m_pField->GetType()) {
     case 'N': {
-        char text[16];
-        SetNumberText(text, std::snprintf(text, sizeof(text), "%d", value));
+        char text[DbaseRecords::kNumberTextSize];
+        if (DbaseRecords::PutInt(m_Buffer.data(), GetLength(), value, text) == DbaseRecords::eCellTooWide)
+            LogTooWide(text);
         break;
     }
     case 'I': {
@@ -136,9 +132,10 @@ void CDbaseValue::SetDouble(double value)
         return;
     // As the record tables format numbers: at most the column's decimals,
     // rounded, no trailing zeros; the null value and non-finite values blank.
-    const SG_DoubleFormatter formatter(m_pField->GetDecimals(), 0, 1, false, true);
-    char text[SG_DoubleFormatter::kMaxText + 1];
-    SetNumberText(text, formatter.FormatTo(value, text));
+    char text[DbaseRecords::kNumberTextSize];
+    if (DbaseRecords::PutDouble(m_Buffer.data(), GetLength(), m_pField->GetDecimals(), value, text) ==
+        DbaseRecords::eCellTooWide)
+        LogTooWide(text);
 }
 
 QString CDbaseValue::GetText() const
@@ -164,13 +161,8 @@ double CDbaseValue::GetDouble() const
 int CDbaseValue::GetInt() const
 {
     switch (m_pField->GetType()) {
-    case 'N': {
-        int n = 0;
-        const int length = GetLength();
-        while (n < length && m_Buffer[static_cast<std::size_t>(n)] != '\0')
-            ++n;
-        return SG_MiscUtilities::ParseIntBytes(m_Buffer.data(), n);
-    }
+    case 'N':
+        return DbaseRecords::GetInt(m_Buffer.data(), GetLength());
     case 'I': {
         unsigned u = 0;
         for (std::size_t i = 0; i < 4 && i < m_Buffer.size(); ++i)

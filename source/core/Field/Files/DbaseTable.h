@@ -79,6 +79,8 @@ public:
     const CDbaseField* GetField() const { return m_pField; }
 
 private:
+    void LogTooWide(const char* text) const;
+
     const CDbaseField* m_pField;
     std::vector<char> m_Buffer;
 };

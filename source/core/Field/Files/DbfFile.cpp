@@ -6,7 +6,6 @@
 #include "utilities/FileUtilities.h"
 #include "core/Field/Files/FileWrites.h"
 #include "utilities/ProgramLog.h"
-#include "core/Field/Files/SG_MiscUtilities.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
@@ -20,7 +19,6 @@
 
 namespace {
 
-const double kNullDouble = 1e308;
 const unsigned char kTerminator = 0x0D;
 const unsigned char kEndMarker = 0x1A;
 const int kMaxFieldCount = (0xFFFF - 33) / 32; // header length must fit 16 bits
@@ -32,64 +30,6 @@ std::string Native(const QString& path)
 
 using DbaseRecords::PutU32;
 
-// The "%d:%d:%f%2s" scan of a time text: number of items read.
-int ScanTime(const char* text, int& hour, int& minute, float& seconds, char suffix[3])
-{
-    auto skipSpace = [](const char*& p) {
-        while (*p == ' ' || (*p >= 9 && *p <= 13))
-            ++p;
-    };
-    auto readInt = [&](const char*& p, int& out) {
-        skipSpace(p);
-        const char* start = p;
-        if (*p == '+' || *p == '-')
-            ++p;
-        if (!(*p >= '0' && *p <= '9')) {
-            p = start;
-            return false;
-        }
-        out = SG_MiscUtilities::ParseIntBytes(start, static_cast<int>(std::strlen(start)));
-        while (*p >= '0' && *p <= '9')
-            ++p;
-        return true;
-    };
-    const char* p = text;
-    int items = 0;
-    if (!readInt(p, hour))
-        return items;
-    ++items;
-    if (*p != ':')
-        return items;
-    ++p;
-    if (!readInt(p, minute))
-        return items;
-    ++items;
-    if (*p != ':')
-        return items;
-    ++p;
-    skipSpace(p);
-    char* end = nullptr;
-    const float s = std::strtof(p, &end);
-    if (end == p)
-        return items;
-    seconds = s;
-    ++items;
-    p = end;
-    skipSpace(p);
-    int n = 0;
-    while (n < 2 && *p && !(*p == ' ' || (*p >= 9 && *p <= 13)))
-        suffix[n++] = *p++;
-    suffix[n] = '\0';
-    if (n > 0)
-        ++items;
-    return items;
-}
-
-bool ContainsIgnoringCase(const char* text, const char* word)
-{
-    return QByteArray(text).toLower().contains(word);
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -99,7 +39,7 @@ CDbfFile::CDbfFile(CDbfFieldDefinitions* expected, bool ownsExpected)
     : m_OpenMode(0), m_Readable(false), m_Writable(false), m_LastError(0), m_pOwnDefinitions(nullptr),
       m_OwnsExpected(ownsExpected), m_pExpectedDefinitions(expected), m_DefinitionStatus(0),
       m_DifferenceIndex(0), m_HeaderFieldCount(0), m_CountDeferred(false), m_ReadTypeChecking(false),
-      m_WriteTypeChecking(true), m_CurrentRecord(0), m_Formatter(-1, 0, 1, false, true), m_WindowStart(0),
+      m_WriteTypeChecking(true), m_CurrentRecord(0), m_WindowStart(0),
       m_WindowLength(0), m_OnCard(false),
       m_KnownSize(0)
 {
@@ -507,6 +447,7 @@ bool CDbfFile::AllocateRecordBuffer()
     m_RecordBuffer.assign(static_cast<std::size_t>(length) + 1, ' ');
     m_RecordBuffer[static_cast<std::size_t>(length)] = '\0';
     m_OverflowLogged.assign(static_cast<std::size_t>(GetFieldCount()), false);
+    m_NonFiniteLogged.assign(static_cast<std::size_t>(GetFieldCount()), false);
     return true;
 }
 
@@ -746,36 +687,44 @@ const CDbfFieldDefinition* CDbfFile::CheckField(int i, bool forWrite, char typeA
     return field;
 }
 
-bool CDbfFile::SetFieldText(const CDbfFieldDefinition* field, const char* text, int length, bool rightAlign)
+char* CDbfFile::Cell(const CDbfFieldDefinition* field)
 {
-    const int width = field->GetLength();
-    char* p = m_RecordBuffer.data() + field->GetOffset();
-    if (length > width)
-        length = width; // the leftmost characters
-    if (rightAlign) {
-        std::memset(p, ' ', static_cast<std::size_t>(width - length));
-        std::memcpy(p + (width - length), text, static_cast<std::size_t>(length));
-    } else {
-        std::memcpy(p, text, static_cast<std::size_t>(length));
-        std::memset(p + length, ' ', static_cast<std::size_t>(width - length));
-    }
-    return true;
+    return m_RecordBuffer.data() + field->GetOffset();
 }
 
-bool CDbfFile::SetNumberText(int i, const CDbfFieldDefinition* field, const char* text, int length)
+bool CDbfFile::NumberWritten(int i, const CDbfFieldDefinition* field, DbaseRecords::ECellResult result,
+                             const char* text)
 {
-    if (length <= field->GetLength())
-        return SetFieldText(field, text, length, true);
-    std::memset(m_RecordBuffer.data() + field->GetOffset(), '*', field->GetLength());
+    switch (result) {
+    case DbaseRecords::eCellWritten:
+    case DbaseRecords::eCellBlank:
+        return true;
+    case DbaseRecords::eCellNotFinite:
+        // The cell stays blank (no value), as for the null value, so a table
+        // conversion or a row goes on without it.
+        if (FirstForColumn(m_NonFiniteLogged, i))
+            CProgramLog::Log(eLogWarning, "dBase file %s: a value that is not a number for column %s (%c %d.%d): the cell is left blank",
+                             Native(m_FileName).c_str(), field->GetName(), field->GetType(), field->GetLength(),
+                             field->GetDecimals());
+        return true;
+    case DbaseRecords::eCellTooWide:
+        break;
+    }
     m_LastError = eValueTooWide;
-    const std::size_t column = static_cast<std::size_t>(i);
-    if (column < m_OverflowLogged.size() && !m_OverflowLogged[column]) {
-        m_OverflowLogged[column] = true;
+    if (FirstForColumn(m_OverflowLogged, i))
         CProgramLog::Log(eLogWarning, "dBase file %s: %s does not fit column %s (%c %d.%d): the cell holds '*'",
                          Native(m_FileName).c_str(), text, field->GetName(), field->GetType(), field->GetLength(),
                          field->GetDecimals());
-    }
     return false;
+}
+
+bool CDbfFile::FirstForColumn(std::vector<bool>& logged, int i)
+{
+    const std::size_t column = static_cast<std::size_t>(i);
+    if (column >= logged.size() || logged[column])
+        return false;
+    logged[column] = true;
+    return true;
 }
 
 bool CDbfFile::SetString(int i, const QString& text)
@@ -784,7 +733,8 @@ bool CDbfFile::SetString(int i, const QString& text)
     const CDbfFieldDefinition* field = CheckField(i, true, 'C');
     if (!field)
         return false;
-    return SetFieldText(field, bytes.constData(), static_cast<int>(bytes.size()), false);
+    DbaseRecords::PutText(Cell(field), field->GetLength(), bytes.constData(), static_cast<int>(bytes.size()), false);
+    return true;
 }
 
 bool CDbfFile::SetString(int i, const char* text)
@@ -793,7 +743,8 @@ bool CDbfFile::SetString(int i, const char* text)
     if (!field)
         return false;
     const int length = text ? static_cast<int>(std::strlen(text)) : 0;
-    return SetFieldText(field, text ? text : "", length, false);
+    DbaseRecords::PutText(Cell(field), field->GetLength(), text, length, false);
+    return true;
 }
 
 bool CDbfFile::GetString(int i, QString& text, const QString& defaultText, bool trim)
@@ -803,14 +754,8 @@ bool CDbfFile::GetString(int i, QString& text, const QString& defaultText, bool 
         text = defaultText;
         return false;
     }
-    const char* p = m_RecordBuffer.data() + field->GetOffset();
-    int length = 0;
-    while (length < field->GetLength() && p[length] != '\0')
-        ++length;
-    if (trim) {
-        while (length > 0 && p[length - 1] == ' ')
-            --length;
-    }
+    const char* p = Cell(field);
+    const int length = DbaseRecords::TextLength(p, field->GetLength(), trim);
     text = length > 0 ? QString::fromLatin1(p, length) : QString(QLatin1String(""));
     return true;
 }
@@ -820,12 +765,9 @@ bool CDbfFile::SetDouble(int i, double value)
     const CDbfFieldDefinition* field = CheckField(i, true, 'N');
     if (!field)
         return false;
-    if (value == kNullDouble)
-        return SetFieldText(field, "", 0, true);
-    m_Formatter.SetPrecision(field->GetDecimals());
-    char text[SG_DoubleFormatter::kMaxText + 1];
-    const int length = m_Formatter.FormatTo(value, text);
-    return SetNumberText(i, field, text, length);
+    char text[DbaseRecords::kNumberTextSize];
+    return NumberWritten(i, field, DbaseRecords::PutDouble(Cell(field), field->GetLength(), field->GetDecimals(), value, text),
+                         text);
 }
 
 bool CDbfFile::SetDoubleFitted(int i, double value)
@@ -833,17 +775,9 @@ bool CDbfFile::SetDoubleFitted(int i, double value)
     const CDbfFieldDefinition* field = CheckField(i, true, 'N');
     if (!field)
         return false;
-    if (value == kNullDouble)
-        return SetFieldText(field, "", 0, true);
-    char text[SG_DoubleFormatter::kMaxText + 1];
-    int length = 0;
-    for (int decimals = field->GetDecimals(); decimals >= 0; --decimals) {
-        m_Formatter.SetPrecision(decimals);
-        length = m_Formatter.FormatTo(value, text);
-        if (length <= field->GetLength())
-            break;
-    }
-    return SetNumberText(i, field, text, length);
+    char text[DbaseRecords::kNumberTextSize];
+    return NumberWritten(
+        i, field, DbaseRecords::PutDoubleFitted(Cell(field), field->GetLength(), field->GetDecimals(), value, text), text);
 }
 
 bool CDbfFile::GetDouble(int i, double& value, double defaultValue)
@@ -853,10 +787,7 @@ bool CDbfFile::GetDouble(int i, double& value, double defaultValue)
         value = defaultValue;
         return false;
     }
-    char text[256];
-    std::memcpy(text, m_RecordBuffer.data() + field->GetOffset(), field->GetLength());
-    text[field->GetLength()] = '\0';
-    value = SG_MiscUtilities::ParseDoubleOrNull(text);
+    value = DbaseRecords::GetDouble(Cell(field), field->GetLength());
     return true;
 }
 
@@ -865,9 +796,8 @@ bool CDbfFile::SetInt(int i, int value)
     const CDbfFieldDefinition* field = CheckField(i, true, 'N');
     if (!field)
         return false;
-    char text[16];
-    const int length = std::snprintf(text, sizeof(text), "%d", value);
-    return SetNumberText(i, field, text, length);
+    char text[DbaseRecords::kNumberTextSize];
+    return NumberWritten(i, field, DbaseRecords::PutInt(Cell(field), field->GetLength(), value, text), text);
 }
 
 bool CDbfFile::GetInt(int i, int& value, int defaultValue)
@@ -877,11 +807,7 @@ bool CDbfFile::GetInt(int i, int& value, int defaultValue)
         value = defaultValue;
         return false;
     }
-    const char* p = m_RecordBuffer.data() + field->GetOffset();
-    int length = 0;
-    while (length < field->GetLength() && p[length] != '\0')
-        ++length;
-    value = SG_MiscUtilities::ParseIntBytes(p, length);
+    value = DbaseRecords::GetInt(Cell(field), field->GetLength());
     return true;
 }
 
@@ -891,16 +817,14 @@ bool CDbfFile::SetDate(int i, const QDateTime& DateTime)
     const CDbfFieldDefinition* field = CheckField(i, true, 'D');
     if (!field)
         return false;
-    if (field->GetLength() != 8) {
+    const QDate date = DateTime.date();
+    const DbaseRecords::SDate day = {date.year(), date.month(), date.day()};
+    const bool known = DateTime.isValid() && date.isValid();
+    if (!DbaseRecords::PutDate(Cell(field), field->GetLength(), known ? &day : nullptr)) {
         m_LastError = eDateLength;
         return false;
     }
-    const QDate date = DateTime.date();
-    if (!DateTime.isValid() || !date.isValid() || date.year() < 0 || date.year() > 9999)
-        return SetFieldText(field, "", 0, false); // an unknown date stays blank
-    char text[16];
-    std::snprintf(text, sizeof(text), "%04d%02d%02d", date.year(), date.month(), date.day());
-    return SetFieldText(field, text, 8, false);
+    return true;
 }
 
 bool CDbfFile::GetDate(int i, QDate& date)
@@ -908,12 +832,12 @@ bool CDbfFile::GetDate(int i, QDate& date)
     const CDbfFieldDefinition* field = CheckField(i, false, 'D');
     if (!field)
         return false;
-    if (field->GetLength() != 8) {
+    DbaseRecords::SDate day = {0, 0, 0};
+    if (!DbaseRecords::GetDate(Cell(field), field->GetLength(), day)) {
         m_LastError = eDateLength;
         return false;
     }
-    const char* p = m_RecordBuffer.data() + field->GetOffset();
-    date.setDate(SG_MiscUtilities::ParseIntBytes(p, 4), SG_MiscUtilities::ParseIntBytes(p + 4, 2), SG_MiscUtilities::ParseIntBytes(p + 6, 2));
+    date.setDate(day.year, day.month, day.day);
     return true;
 }
 
@@ -930,57 +854,30 @@ bool CDbfFile::SetTime(int i, const QDateTime& DateTime, int hourFormat, int mil
 {
     PELVAN_ASSERT(DateTime.isValid());
     const QTime time = DateTime.time();
-    if (!DateTime.isValid() || !time.isValid())
-        return SetString(i, "");
-    int hour = time.hour();
-    const char* suffix = "";
-    if (hourFormat == 1) {
-        suffix = hour < 12 ? "am" : "pm";
-        hour %= 12;
-        if (hour == 0)
-            hour = 12;
+    char text[DbaseRecords::kTimeTextSize] = {0};
+    if (DateTime.isValid() && time.isValid()) {
+        const DbaseRecords::STime t = {time.hour(), time.minute(), time.second(), time.msec()};
+        DbaseRecords::FormatTime(t, hourFormat == 1, milliseconds > 0, text);
     }
-    char text[32];
-    if (milliseconds > 0)
-        std::snprintf(text, sizeof(text), "%02d:%02d:%02d.%03d%s", hour, time.minute(), time.second(), time.msec(),
-                      suffix);
-    else
-        std::snprintf(text, sizeof(text), "%02d:%02d:%02d%s", hour, time.minute(), time.second(), suffix);
     return SetString(i, text);
 }
 
 bool CDbfFile::GetTime(int i, QDateTime& dateTime)
 {
-    QString text;
-    if (!GetString(i, text, QString(), true))
+    const CDbfFieldDefinition* field = CheckField(i, false, 'C');
+    if (!field)
         return false;
-    const QByteArray bytes = text.toLatin1();
-    int hour = 0, minute = 0;
-    float seconds = 0.0f;
-    char suffix[3] = {0, 0, 0};
-    const int items = ScanTime(bytes.constData(), hour, minute, seconds, suffix);
-    if (items < 3)
+    DbaseRecords::STime t = {0, 0, 0, 0};
+    switch (DbaseRecords::GetTime(Cell(field), field->GetLength(), t)) {
+    case DbaseRecords::eTimeBlank:
         return true; // a blank field leaves the time as it was
-    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || !(seconds >= 0.0f) || !(seconds < 60.0f)) {
+    case DbaseRecords::eTimeBad:
         m_LastError = eBadTime;
         return false;
+    case DbaseRecords::eTimeRead:
+        break;
     }
-    bool am = false, pm = false;
-    if (items == 4) {
-        am = ContainsIgnoringCase(suffix, "am");
-        pm = !am && ContainsIgnoringCase(suffix, "pm");
-    }
-    if ((am || pm) && hour > 12) {
-        m_LastError = eBadTime;
-        return false;
-    }
-    if (pm && hour <= 11)
-        hour += 12;
-    else if (am && hour == 12)
-        hour = 0;
-    const int whole = static_cast<int>(seconds);
-    const int msec = static_cast<int>((seconds - static_cast<float>(whole)) * 1000.0f);
-    dateTime.setTime(QTime(hour, minute, whole, msec));
+    dateTime.setTime(QTime(t.hour, t.minute, t.second, t.msec));
     return true;
 }
 

@@ -15,7 +15,7 @@
 //
 // Failures are a false result and a last-error code (see the enum).
 
-#include "core/Field/Files/SG_DoubleFormatter.h"
+#include "libs/records/DbaseCells.h"
 #include "libs/records/DbaseRecords.h"
 
 #include <QDateTime>
@@ -26,8 +26,9 @@
 #include <string>
 #include <vector>
 
-// The column definitions and the header's bytes are the records library's
-// (libs/records/DbaseRecords.h).
+// The column definitions, the header's bytes and the cells' bytes are the
+// records library's (libs/records/DbaseRecords.h, DbaseCells.h); this class
+// reads and writes the file and turns Qt's strings and dates into them.
 class CDbfFile
 {
 public:
@@ -113,6 +114,9 @@ public:
     bool SetString(int i, const QString& text);
     bool SetString(int i, const char* text);
     bool GetString(int i, QString& text, const QString& defaultText = QString(), bool trim = true);
+    // The null value 1e308 and a value that is no number (NaN, infinite)
+    // leave the cell blank; a number too wide for the column fills it with
+    // '*' and returns false (eValueTooWide).
     bool SetDouble(int i, double value);
     // As SetDouble, but a value too wide for the column's decimals is written
     // with as many of them as fit (12345.678 in N 8.3 holds "12345.68"); only
@@ -169,11 +173,15 @@ private:
     void PutTodayIntoHeader();
     void EncodeHeader(unsigned char* bytes) const;
     void DecodeHeader(const unsigned char* bytes);
-    bool SetFieldText(const CDbfFieldDefinition* field, const char* text, int length, bool rightAlign);
-    // A number's text into its column; text wider than the column is never
-    // cut (that would be another number): the cell is filled with '*', as
-    // dBase marks an overflow, logged once per column, and false returned.
-    bool SetNumberText(int i, const CDbfFieldDefinition* field, const char* text, int length);
+    // The bytes of field's cell in the record buffer.
+    char* Cell(const CDbfFieldDefinition* field);
+    // What a number setter returns for result: false (and eValueTooWide)
+    // when the cell holds '*'. A number too wide (its text is never cut:
+    // that would be another number) and a value that is not a number are
+    // each logged once per column.
+    bool NumberWritten(int i, const CDbfFieldDefinition* field, DbaseRecords::ECellResult result, const char* text);
+    // True the first time for column i (logged[i] then set).
+    static bool FirstForColumn(std::vector<bool>& logged, int i);
 
     QString m_FileName;
     QFile m_File;
@@ -193,9 +201,9 @@ private:
     bool m_ReadTypeChecking;
     bool m_WriteTypeChecking;
     std::vector<char> m_RecordBuffer;
-    std::vector<bool> m_OverflowLogged; // per column, since the open
+    std::vector<bool> m_OverflowLogged;  // per column, since the open
+    std::vector<bool> m_NonFiniteLogged; // per column, since the open
     int m_CurrentRecord;
-    SG_DoubleFormatter m_Formatter;
 
     // Whole records read ahead for a forward scan (ReadRecord n, n + 1, ...),
     // so a scan costs one read per window, not one per record.

@@ -16,116 +16,8 @@ const double kPi = 3.1415926535897932384626433832795;
 const int kExponentLimit = 100000;
 
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-inline bool IsSpace(char c) { return c == ' ' || (c >= 9 && c <= 13); }
-
-// Up to 9 fraction digits (divisor grows while below 1e9).
-const char* ReadFractionChunk(const char* p, double& integer, double& divisor, bool& any)
-{
-    std::uint32_t value = 0;
-    std::uint32_t div = 1;
-    while (IsDigit(*p) && div < 1000000000u) {
-        value = value * 10u + static_cast<std::uint32_t>(*p - '0');
-        div *= 10u;
-        ++p;
-        any = true;
-    }
-    integer = value;
-    divisor = div;
-    return p;
-}
 
 } // namespace
-
-double ParseDouble(const char* text, const char** end)
-{
-    if (end)
-        *end = text;
-    if (!text)
-        return 0.0;
-    const char* p = text;
-    while (IsSpace(*p))
-        ++p;
-    double sign = 1.0;
-    if (*p == '+' || *p == '-') {
-        if (*p == '-')
-            sign = -1.0;
-        ++p;
-    }
-
-    bool any = false;
-    std::uint32_t first = 0;
-    while (IsDigit(*p) && first < 100000000u) {
-        first = first * 10u + static_cast<std::uint32_t>(*p - '0');
-        ++p;
-        any = true;
-    }
-    double value = first;
-    if (IsDigit(*p)) {
-        std::uint32_t second = 0;
-        double scale = 1.0;
-        while (IsDigit(*p) && second < 100000000u) {
-            second = second * 10u + static_cast<std::uint32_t>(*p - '0');
-            scale *= 10.0;
-            ++p;
-        }
-        value = value * scale + second;
-        while (IsDigit(*p)) {
-            value *= 10.0;
-            ++p;
-        }
-    }
-
-    if (*p == '.') {
-        ++p;
-        if (IsDigit(*p)) {
-            double integer = 0.0, divisor = 1.0;
-            p = ReadFractionChunk(p, integer, divisor, any);
-            value += integer / divisor;
-            if (IsDigit(*p)) {
-                double integer2 = 0.0, divisor2 = 1.0;
-                p = ReadFractionChunk(p, integer2, divisor2, any);
-                value += (integer2 / 1e9) / divisor2;
-                while (IsDigit(*p))
-                    ++p;
-            }
-        }
-    }
-    value *= sign;
-
-    if (!any)
-        return 0.0;
-
-    if (*p == 'e' || *p == 'E' || *p == 'd' || *p == 'D') {
-        const char* q = p + 1;
-        int expSign = 1;
-        if (*q == '+' || *q == '-') {
-            if (*q == '-')
-                expSign = -1;
-            ++q;
-        }
-        if (IsDigit(*q)) {
-            int exponent = 0;
-            while (IsDigit(*q)) {
-                if (exponent < kExponentLimit)
-                    exponent = exponent * 10 + (*q - '0');
-                ++q;
-            }
-            if (value != 0.0) // 0 times an overflowing power stays 0
-                value *= IntegerPower(10.0, expSign * exponent);
-            p = q;
-        }
-    }
-    if (end)
-        *end = p;
-    return value;
-}
-
-double ParseDoubleOrNull(const char* text)
-{
-    const char* end = text;
-    const double value = ParseDouble(text, &end);
-    return end == text ? kNullDouble : value;
-}
 
 double ParseNumber(const char* text)
 {
@@ -230,31 +122,6 @@ int ParseHex(const char* text, const char** end)
     return static_cast<int>(result);
 }
 
-double IntegerPower(double base, int n)
-{
-    if (n == 0)
-        return 1.0;
-    const int magnitude = n < 0 ? -n : n;
-    if (magnitude < 8) {
-        double product = 1.0;
-        for (int i = 0; i < magnitude; ++i)
-            product *= base;
-        if (n < 0)
-            return product == 0.0 ? 9.999999e300 : 1.0 / product;
-        return product;
-    }
-    return Power(base, n);
-}
-
-double Power(double base, double exponent)
-{
-    if (exponent == 0.0)
-        return 1.0;
-    if (base == 0.0)
-        return 0.0;
-    return std::exp(std::log(base) * exponent);
-}
-
 double SecondsSince1970(const QDateTime& RecentDateTime)
 {
     PELVAN_ASSERT(RecentDateTime.isValid());
@@ -300,31 +167,6 @@ bool IsReverseHeading(double a, double b)
     }
     const double d = NormaliseAngle(b - a, 0.0);
     return d > kPi / 2.0 && d < 3.0 * kPi / 2.0;
-}
-
-int ParseIntBytes(const char* p, int length)
-{
-    int i = 0;
-    while (i < length && (p[i] == ' ' || (p[i] >= 9 && p[i] <= 13)))
-        ++i;
-    bool negative = false;
-    if (i < length && (p[i] == '+' || p[i] == '-')) {
-        negative = p[i] == '-';
-        ++i;
-    }
-    long long value = 0;
-    while (i < length && p[i] >= '0' && p[i] <= '9') {
-        if (value < 10000000000LL)
-            value = value * 10 + (p[i] - '0');
-        ++i;
-    }
-    if (negative)
-        value = -value;
-    if (value > 2147483647LL)
-        return 2147483647;
-    if (value < -2147483647LL - 1)
-        return -2147483647 - 1;
-    return static_cast<int>(value);
 }
 
 } // namespace SG_MiscUtilities

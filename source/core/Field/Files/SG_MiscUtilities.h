@@ -4,25 +4,21 @@
 // Number parsers for the decimal text of the data-card tables and imported
 // files, and the date and angle helpers beside them. Angles are in radians.
 
+#include "libs/records/DecimalText.h"
+
 #include <QDateTime>
 
 namespace SG_MiscUtilities {
 
-// The number at the start of text (white space skipped; "e", "E", "d" or "D"
-// exponents); *end (optional) is where it stops, or text when none was read.
-double ParseDouble(const char* text, const char** end = nullptr);
-// ParseDouble, but 1e308 (the null value) when no number was read.
-double ParseDoubleOrNull(const char* text);
+// The decimal text parsers are the records library's (libs/records/DecimalText.h).
+using DecimalText::IntegerPower;
+using DecimalText::ParseDouble;
+using DecimalText::ParseDoubleOrNull;
+using DecimalText::ParseIntBytes;
+using DecimalText::Power;
 // The plain number of a controller reply (at most 9 digits per part).
 double ParseNumber(const char* text);
 int ParseHex(const char* text, const char** end = nullptr);
-// Digits read as a decimal integer from a run of bytes (not zero-terminated):
-// optional white space, optional sign, digits; 0 when there are none.
-// Clamped to the int range instead of overflowing.
-int ParseIntBytes(const char* p, int length);
-
-double IntegerPower(double base, int n);
-double Power(double base, double exponent);
 
 // Seconds from 1 January 1970 00:00 to the given date-time, both taken as
 // wall-clock local time.

@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDateTime>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -508,6 +509,35 @@ TEST_F(DbfFileTest, NumbersWiderThanTheirColumnAreRefused)
     EXPECT_NE(std::string::npos, log.find("-2147483648 does not fit column Wide (N 10.0): the cell holds '*'"));
     EXPECT_NE(std::string::npos, log.find("123.5 does not fit column Rate (N 4.1)"));
     EXPECT_EQ(std::string::npos, log.find("12345 does not fit")) << "one line per column";
+}
+
+// A value that is no number (a failed computation) leaves its cell blank,
+// as the null value does, so the row is still written; the column is
+// logged once.
+TEST_F(DbfFileTest, NotANumberLeavesTheCellBlank)
+{
+    CDbfFile table(m_schema.get(), false);
+    ASSERT_TRUE(table.Open(QString::fromStdString(m_path), 3));
+    char* buffer = nullptr;
+    int size = 0;
+    ASSERT_TRUE(table.GetRecordBuffer(buffer, size));
+    for (const double v : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+        ASSERT_TRUE(table.SetDouble(1, 7.5));
+        EXPECT_TRUE(table.SetDouble(1, v)) << v;
+        EXPECT_EQ(std::string(8, ' '), std::string(buffer + 9, 8)) << v;
+        EXPECT_TRUE(table.SetDoubleFitted(1, v)) << v;
+        EXPECT_EQ(std::string(8, ' '), std::string(buffer + 9, 8)) << v;
+    }
+    ASSERT_TRUE(table.AppendRecord(false));
+    ASSERT_TRUE(table.ReadRecord(0));
+    double back = 0;
+    ASSERT_TRUE(table.GetDouble(1, back));
+    EXPECT_EQ(1e308, back);
+    const std::string log = Log();
+    const std::string line = "a value that is not a number for column Seed_Rate (N 8.2): the cell is left blank";
+    const std::size_t first = log.find(line);
+    EXPECT_NE(std::string::npos, first) << log;
+    EXPECT_EQ(std::string::npos, log.find(line, first + 1)) << "one line per column";
 }
 
 // Totals keep as many decimals as the column has room for; only a whole
