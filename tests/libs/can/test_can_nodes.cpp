@@ -2,7 +2,7 @@
 // loopback test between the two buses.
 
 #include "CanTestBench.h"
-#include "libs/can/J1939Nodes.h"
+#include "libs/j1939/J1939Nodes.h"
 
 #include <mutex>
 #include <string>
