@@ -4,7 +4,7 @@
 #pragma once
 
 #include "libs/can/CanManager.h"
-#include "libs/can/J1939.h"
+#include "libs/j1939/J1939.h"
 #include "platform/CanDevice.h"
 
 #include "CanHub.h"

@@ -6,10 +6,10 @@
 // - the longest wait on the stack lock while a broadcast is paced out;
 // - with a dead peer, the sender's CPU time and log lines a second.
 #include "platform/CanDevice.h"
-#include "libs/can/CanFrame.h"
+#include "libs/j1939/CanFrame.h"
 #include "libs/can/CanManager.h"
 #include "libs/can/CanPort.h"
-#include "libs/can/J1939.h"
+#include "libs/j1939/J1939.h"
 #include "platform/Paths.h"
 #include "utilities/ProgramLog.h"
 

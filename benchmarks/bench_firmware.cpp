@@ -15,7 +15,7 @@
 #include "TempRoot.h"
 #include "libs/can/CanManager.h"
 #include "libs/can/CanPort.h"
-#include "libs/can/J1939.h"
+#include "libs/j1939/J1939.h"
 #include "platform/CanDevice.h"
 
 #include <benchmark/benchmark.h>

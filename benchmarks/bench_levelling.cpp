@@ -19,7 +19,7 @@
 #include "core/Bus/GPSFix.h"
 #include "libs/can/CanManager.h"
 #include "libs/can/CanPort.h"
-#include "libs/can/J1939.h"
+#include "libs/j1939/J1939.h"
 #include "libs/fpl/base/FPLLocalTangentPlane.h"
 #include "platform/CanDevice.h"
 #include "plugins/GDControl/DesignSurface.h"

@@ -13,7 +13,7 @@
 #include "core/Operations/Implement.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "libs/can/CanManager.h"
-#include "libs/can/J1939.h"
+#include "libs/j1939/J1939.h"
 #include "libs/fpl/base/FPLLocalTangentPlane.h"
 #include "platform/CanDevice.h"
 #include "ratecontrol/VRNalve.h"

@@ -9,7 +9,7 @@
 #include "core/Operations/Coverage/OperationsManager.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "libs/can/CanManager.h"
-#include "libs/can/J1939.h"
+#include "libs/j1939/J1939.h"
 #include "platform/CanDevice.h"
 #include "plugins/PluginManager/PluginServices.h"
 #include "ratecontrol/FlowCalibrationWizard.h"

@@ -6,8 +6,8 @@
 #include "platform/CanDevice.h"
 #include "libs/can/CanManager.h"
 #include "libs/can/CanPort.h"
-#include "libs/can/J1939.h"
-#include "libs/can/J1939Nodes.h"
+#include "libs/j1939/J1939.h"
+#include "libs/j1939/J1939Nodes.h"
 #include "platform/Paths.h"
 
 #include <cstdint>

@@ -13,7 +13,7 @@
 #include "core/Preferences/PreferencesEntry.h"
 #include "core/System.h"
 #include "libs/can/CanPort.h"
-#include "libs/can/J1939.h"
+#include "libs/j1939/J1939.h"
 #include "platform/CanDevice.h"
 #include "platform/Paths.h"
 #include "utilities/FaultLogFile.h"

@@ -11,7 +11,7 @@
 #include "core/GUI/LineEditX.h"
 #include "core/Operations/Coverage/OperationsManager.h"
 #include "core/Preferences/PreferencesEntry.h"
-#include "libs/can/J1939.h"
+#include "libs/j1939/J1939.h"
 #include "plugins/PluginManager/PluginServices.h"
 #include "ratecontrol/FlowCalibrationWizard.h"
 #include "ratecontrol/NalveForms.h"

@@ -1,9 +1,9 @@
 #include "core/FWUpload/EcuUpload.h"
 
 #include "core/FWUpload/SRecordFile.h"
-#include "libs/can/CanFrame.h"
+#include "libs/j1939/CanFrame.h"
 #include "libs/can/CanPort.h"
-#include "libs/can/J1939.h"
+#include "libs/j1939/J1939.h"
 #include "platform/CanDevice.h"
 #include "utilities/ProgramLog.h"
 #include "utilities/CrossThreadEvent.h"

@@ -1,9 +1,9 @@
 #include "core/FWUpload/NalveFile.h"
 
-#include "libs/can/CanFrame.h"
+#include "libs/j1939/CanFrame.h"
 #include "libs/can/CanPort.h"
-#include "libs/can/J1939.h"
-#include "libs/can/J1939Nodes.h"
+#include "libs/j1939/J1939.h"
+#include "libs/j1939/J1939Nodes.h"
 #include "utilities/ProgramLog.h"
 
 #include <QFile>

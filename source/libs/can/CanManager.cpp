@@ -1,9 +1,9 @@
 #include "libs/can/CanManager.h"
 
 #include "platform/BoardIdentity.h"
-#include "libs/can/CanFrame.h"
+#include "libs/can/CanDeviceLink.h"
 #include "libs/can/CanPort.h"
-#include "libs/can/J1939.h"
+#include "libs/j1939/J1939.h"
 #include "utilities/ProgramLog.h"
 
 #include <chrono>

@@ -9,7 +9,7 @@
 // device list, each device's NAME, online flag and queue are guarded, so
 // applications look them up and take messages from any thread.
 
-#include "libs/can/J1939.h"
+#include "libs/j1939/J1939.h"
 
 #include <QElapsedTimer>
 

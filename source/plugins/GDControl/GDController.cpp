@@ -13,7 +13,7 @@
 #include "core/Preferences/PreferencesEntry.h"
 #include "libs/can/CanManager.h"
 #include "libs/can/CanPort.h"
-#include "libs/can/J1939.h"
+#include "libs/j1939/J1939.h"
 #include "utilities/Configuration.h"
 #include "utilities/Filter.h"
 #include "utilities/ProgramLog.h"

@@ -7,7 +7,7 @@
 #include "core/FWUpload/EcuUpload.h"
 #include "core/FWUpload/EcuUploadThread.h"
 #include "core/FWUpload/SRecordFile.h"
-#include "libs/can/CanFrame.h"
+#include "libs/j1939/CanFrame.h"
 
 #include "CanTestBench.h"
 #include "EcuPersona.h"

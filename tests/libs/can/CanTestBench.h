@@ -10,7 +10,7 @@
 #include "libs/can/CanManager.h"
 #include "CanPersonas.h"
 #include "libs/can/CanPort.h"
-#include "libs/can/J1939.h"
+#include "libs/j1939/J1939.h"
 #include "TempRoot.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // test hub (the frame record itself: tests/libs/records).
 
 #include "platform/CanDevice.h"
-#include "libs/can/CanFrame.h"
+#include "libs/can/CanDeviceLink.h"
 #include "CanHub.h"
 #include "libs/can/CanManager.h"
 #include "TempRoot.h"

@@ -2,7 +2,7 @@
 // loopback test between the two buses.
 
 #include "CanTestBench.h"
-#include "libs/can/J1939Nodes.h"
+#include "libs/j1939/J1939Nodes.h"
 
 #include <mutex>
 #include <string>
@@ -56,21 +56,6 @@ int RequestsFor(CCanHub& hub, std::size_t from, std::uint8_t destination)
 }
 
 } // namespace
-
-TEST(J1939IdText, TheBuiltTextReadsBack)
-{
-    J1939IdInfo info;
-    info.first = 12;
-    info.second = 34;
-    info.versionMajor = 1;
-    info.versionMinor = 2;
-    info.date1 = 3;
-    info.date2 = 4;
-    info.year = 108;
-    info.flags = 1 | 2;
-    info.plusFlags = 2;
-    EXPECT_EQ(kText, J1939_BuildIdText(0x0807060504030201ull, info));
-}
 
 TEST_F(CanBench, AnIdentifiedNodesCommandsBecomeEvents)
 {
@@ -224,13 +209,6 @@ TEST_F(CanBench, TheLoopbackTestCrossesTheBridge)
         if (line.find(" can1 18ECBCBB#10") != std::string::npos)
             sawBus1 = true;
     EXPECT_TRUE(sawBus1);
-}
-
-TEST(J1939TimeDate, OneEncoder)
-{
-    // Not claimed: nothing is sent, and the encoder is checked by its frame
-    // in the stack test below.
-    EXPECT_FALSE(J1939_SendTimeDate(0, 2024, 5, 17, 13, 45, 30));
 }
 
 TEST_F(CanBench, TimeAndDateAreSentDayTimesFour)

@@ -20,42 +20,6 @@ const std::uint64_t kLowName = CanTestName(77, 100, 128, 5); // far below the di
 
 } // namespace
 
-TEST(J1939Helpers, ClaimDelayGeneratorAndElapsedTime)
-{
-    std::vector<int> fromBB;
-    std::uint8_t seed = 0xBB;
-    for (int i = 0; i < 4; ++i)
-        fromBB.push_back(seed = J1939_NextRandom(seed, 128, 207));
-    EXPECT_EQ((std::vector<int>{137, 202, 188, 153}), fromBB);
-    std::vector<int> fromBC;
-    seed = 0xBC;
-    for (int i = 0; i < 4; ++i)
-        fromBC.push_back(seed = J1939_NextRandom(seed, 128, 207));
-    EXPECT_EQ((std::vector<int>{153, 194, 190, 161}), fromBC);
-    std::vector<int> delays;
-    seed = 0;
-    for (int i = 0; i < 5; ++i)
-        delays.push_back(seed = J1939_NextRandom(seed, 0, 153));
-    EXPECT_EQ((std::vector<int>{142, 71, 108, 54, 27}), delays);
-    EXPECT_EQ(1, J1939_ElapsedMs(0, 65535));
-
-    std::uint64_t name = 0;
-    name = J1939_NameSetIdentity(name, 0x1FFFFF);
-    name = J1939_NameSetManufacturer(name, 0x3AB);
-    name = J1939_NameSetFunction(name, 130);
-    name = J1939_NameSetVehicleSystem(name, 0x55);
-    name = J1939_NameSetIndustryGroup(name, 2);
-    name = J1939_NameSetAac(name, 1);
-    EXPECT_EQ(0x1FFFFFu, J1939_NameGetIdentity(name));
-    EXPECT_EQ(0x3ABu, J1939_NameGetManufacturer(name));
-    EXPECT_EQ(130u, J1939_NameGetFunction(name));
-    EXPECT_EQ(0x55u, J1939_NameGetVehicleSystem(name));
-    EXPECT_EQ(CanTestName(0x1FFFFF, 0x3AB, 130, 0x55, true), name);
-    std::uint8_t b[8];
-    J1939_PutName(b, name);
-    EXPECT_EQ(name, J1939_GetName8(b));
-}
-
 TEST_F(CanBench, BothBusesClaimTheirPreferredAddressesAfter250Ms)
 {
     Step();

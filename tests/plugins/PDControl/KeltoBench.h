@@ -15,7 +15,7 @@
 #include "core/Bus/SubscriberThread.h"
 #include "libs/can/CanManager.h"
 #include "libs/can/CanPort.h"
-#include "libs/can/J1939.h"
+#include "libs/j1939/J1939.h"
 #include "platform/CanDevice.h"
 #include "plugins/PDControl/Kelto.h"
 #include "CanHub.h"

@@ -5,7 +5,7 @@
 #include "KeltoBench.h"
 
 #include "core/Bus/GPSFix.h"
-#include "libs/can/CanFrame.h"
+#include "libs/j1939/CanFrame.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,8 @@
 // everyone; RTS, CTS and end-of-message acknowledgement to one node) and the
 // ISO 15765 segmentation on PGN 0xDA00.
 
-#include "libs/can/J1939Internal.h"
-#include "libs/can/J1939Nodes.h"
-
-#include "utilities/ProgramLog.h"
+#include "libs/j1939/J1939Internal.h"
+#include "libs/j1939/J1939Nodes.h"
 
 #include <algorithm>
 #include <cstring>

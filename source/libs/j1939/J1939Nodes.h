@@ -1,5 +1,5 @@
-#ifndef LIBS_CAN_J1939NODES_H
-#define LIBS_CAN_J1939NODES_H
+#ifndef LIBS_J1939_J1939NODES_H
+#define LIBS_J1939_J1939NODES_H
 
 // What nodes tell about themselves in their identification text, the node
 // table built from it, and the proprietary command messages.

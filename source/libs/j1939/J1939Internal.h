@@ -1,13 +1,13 @@
-#ifndef LIBS_CAN_J1939INTERNAL_H
-#define LIBS_CAN_J1939INTERNAL_H
+#ifndef LIBS_J1939_J1939INTERNAL_H
+#define LIBS_J1939_J1939INTERNAL_H
 
 // The stack's shared tables and the pieces its source files share. Every
 // function named ...Locked runs with the stack lock held and only collects
 // what is to be written or reported in an Out; Out is flushed after the
 // lock is released.
 
-#include "libs/can/CanFrame.h"
-#include "libs/can/J1939.h"
+#include "libs/j1939/CanFrame.h"
+#include "libs/j1939/J1939.h"
 
 #include <atomic>
 #include <mutex>

@@ -1,11 +1,9 @@
 // The node table (who identified itself, and who speaks the proprietary
 // commands), the identification text and the proprietary command messages.
 
-#include "libs/can/J1939Internal.h"
-#include "libs/can/J1939Nodes.h"
-
-#include "platform/CanDevice.h"
-#include "utilities/ProgramLog.h"
+#include "libs/j1939/J1939Internal.h"
+#include "libs/j1939/CanFrame.h"
+#include "libs/j1939/J1939Nodes.h"
 
 #include <cstdio>
 #include <cstring>
@@ -175,7 +173,7 @@ void OnProprietaryLocked(const J1939Message& m, Out& out)
         return;
     const int kind = LookupLocked(m.bus, m.source);
     if (kind == 0) {
-        const std::uint64_t now = Platform::CanClock::NowMs();
+        const std::uint64_t now = CanClockNowMs();
         bool& asked = g_asked[m.bus][m.source];
         std::uint64_t& at = g_askedAt[m.bus][m.source];
         const bool stored = StoreLocked(m.bus, m.source, 0, J1939IdInfo());

@@ -1,8 +1,8 @@
-#include "libs/can/J1939.h"
+#include "libs/j1939/J1939.h"
 
-#include "libs/can/CanFrame.h"
-#include "libs/can/J1939Internal.h"
-#include "utilities/ProgramLog.h"
+#include "libs/j1939/CanFrame.h"
+#include "libs/j1939/J1939Internal.h"
+#include "libs/records/RecordLog.h"
 
 #include <chrono>
 #include <cstring>
@@ -442,14 +442,14 @@ void J1939_ResetLockStatistics()
 
 void J1939Detail::Out::WriteLogs()
 {
+    // Levels of the program log: 6 details, 14 every trace.
     for (const LogNote& n : logs) {
         if (n.level == 6)
-            CProgramLog::Log(eLogDetail, "CAN%d: address %d lost to a lower NAME; claiming %d after %d ms", n.bus, n.a, n.b,
-                             n.c);
+            Records::Log(6, "CAN%d: address %d lost to a lower NAME; claiming %d after %d ms", n.bus, n.a, n.b, n.c);
         else if (n.level == 14)
-            CProgramLog::Log(eLogTraceAll, "CAN%d: address %d claimed", n.bus, n.a);
+            Records::Log(14, "CAN%d: address %d claimed", n.bus, n.a);
         else
-            CProgramLog::Log(n.level, "CAN%d: %s (%d, %d, %d)", n.bus, n.text ? n.text : "", n.a, n.b, n.c);
+            Records::Log(n.level, "CAN%d: %s (%d, %d, %d)", n.bus, n.text ? n.text : "", n.a, n.b, n.c);
     }
     logs.clear();
 }

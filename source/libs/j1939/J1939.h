@@ -1,5 +1,5 @@
-#ifndef LIBS_CAN_J1939_H
-#define LIBS_CAN_J1939_H
+#ifndef LIBS_J1939_J1939_H
+#define LIBS_J1939_J1939_H
 
 // The display's ISO 11783/J1939 network stack: one block of state per bus
 // (0 and 1), stepped by J1939_Poll on the CAN manager thread; J1939_Send may
