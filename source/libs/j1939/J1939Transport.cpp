@@ -537,7 +537,9 @@ bool TransmitUnlocked(int bus, int pgn, int priority, const std::uint8_t* data, 
         Out out;
         std::uint8_t bam[8] = {32, static_cast<std::uint8_t>(length & 0xFF), static_cast<std::uint8_t>(length >> 8),
                                static_cast<std::uint8_t>(packets), 255, 0, 0, 0};
-        J1939_PutPgn(bam + 5, pgn);
+        // The PGN of a destination-specific message carries no destination
+        // (PS 0): the announcement names 0xEF00, not 0xEFFF.
+        J1939_PutPgn(bam + 5, pf < 240 ? J1939_PgnSetPs(pgn, 0) : pgn);
         out.Frame(bus, 0xECFF, 6, source, bam, 8);
         bool f = false;
         out.Flush(&f);

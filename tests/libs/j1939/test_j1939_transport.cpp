@@ -99,13 +99,14 @@ TEST_F(J1939Transport, ABroadcastIsSentPacedOneMsAFrame)
         int pgn;
         int size;
         bool pacing;
-        bool paced; // 1 ms after each frame
+        bool paced;    // 1 ms after each frame
+        int announced; // the PGN the BAM names
     } cases[] = {
-        {"20 bytes", 0xFECA, 20, true, true},
-        {"to everyone below PF 240", 0xEFFF, 9, true, true},
-        {"the largest", 0xFECA, 1785, true, true},
-        {"data page 1 is not paced", 0x1FECA, 20, true, false},
-        {"pacing off", 0xFECA, 20, false, false},
+        {"20 bytes", 0xFECA, 20, true, true, 0xFECA},
+        {"to everyone below PF 240", 0xEFFF, 9, true, true, 0xEF00},
+        {"the largest", 0xFECA, 1785, true, true, 0xFECA},
+        {"data page 1 is not paced", 0x1FECA, 20, true, false, 0x1FECA},
+        {"pacing off", 0xFECA, 20, false, false, 0xFECA},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -118,7 +119,7 @@ TEST_F(J1939Transport, ABroadcastIsSentPacedOneMsAFrame)
         const int packets = Packets(c.size);
         ASSERT_EQ(static_cast<std::size_t>(1 + packets), frames.size());
         EXPECT_EQ(0x18ECFFBBu, frames[0].id);
-        EXPECT_EQ(Bam(c.size, c.pgn), frames[0].data);
+        EXPECT_EQ(Bam(c.size, c.announced), frames[0].data);
         for (int p = 1; p <= packets; ++p) {
             const WrittenFrame& f = frames[static_cast<std::size_t>(p)];
             EXPECT_EQ(0x18EBFFBBu, f.id) << p;
