@@ -186,7 +186,8 @@ private:
             ++m_lineNumber;
             const CLineReader::ERead r = m_reader.Next(m_text, m_lineLength);
             if (r != CLineReader::eRead) {
-                m_out.line = m_lineNumber;
+                // At the end, the lines of the file; else the line not read.
+                m_out.line = r == CLineReader::eEnd ? m_lineNumber - 1 : m_lineNumber;
                 m_out.result = r == CLineReader::eEnd ? eFileNoHeader : eFileHeaderReadFailed;
                 return false;
             }

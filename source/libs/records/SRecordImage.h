@@ -48,7 +48,7 @@ constexpr std::uint32_t kMaxImage = std::uint32_t(kBlockSize) * kMaxBlocks;
 enum EFileResult {
     eFileGood,
     // Before and in the header.
-    eFileNoHeader,          // the file ends before any record line
+    eFileNoHeader,          // the file ends before any record line (line: the lines of the file)
     eFileHeaderReadFailed,  // the source failed before the header was read
     eFileDataBeforeHeader,  // the first record line is not an S0
     eFileNoHardwareId,      // no "HWID=" in the header's text
