@@ -67,8 +67,9 @@ void Check(const std::uint8_t* data, std::size_t size)
         std::abort(); // header mode reads no blocks
     const SRecord::SFileImage image = SRecord::ReadFile(data, size, SRecord::eFileImage);
     if (!image.Good()) {
-        if (!image.image.empty() || image.BlockCount() != 0 || image.line == 0)
-            std::abort(); // a refused file offers no blocks and names its line
+        if (!image.image.empty() || image.BlockCount() != 0
+            || (image.line == 0 && image.result != SRecord::eFileNoHeader))
+            std::abort(); // a refused file offers no blocks and names its line (an empty file has none)
         return;
     }
     const std::size_t blocks = image.BlockCount();

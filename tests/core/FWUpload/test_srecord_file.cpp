@@ -575,15 +575,7 @@ TEST_F(SRecordFile, DamagedCopiesAreRefusedOrReadAsSrecCatReadsThem)
         const std::string name = entry.path().filename().string();
         if (entry.path().extension() == ".md" || name.find("bad_crc") != std::string::npos)
             continue;
-        // Our header in place of the file's own, or before its first line.
-        std::vector<std::string> lines = SplitLines(ReadBytes(entry.path().string()));
-        const bool crlf = !lines.empty() && lines[0].size() > 1 && lines[0][lines[0].size() - 2] == '\r';
-        const std::string ours = header + (crlf ? "\r\n" : "\n");
-        if (!lines.empty() && lines[0].rfind("S0", 0) == 0)
-            lines[0] = ours;
-        else
-            lines.insert(lines.begin(), ours);
-        originals.push_back(Join(lines));
+        originals.push_back(WithHeader(ReadBytes(entry.path().string()), header));
     }
     std::sort(originals.begin(), originals.end());
     ASSERT_GE(originals.size(), 10u);

@@ -2,7 +2,8 @@
 #define TESTS_LIBS_RECORDS_SRECORDDAMAGE_H
 
 // Damaged copies of S-record files, as a card or a copy damages them, for the
-// tests that check every damaged copy is refused or read as it should be.
+// tests that check every damaged copy is refused or read as it should be; and
+// the sample files given a header of the tests' own.
 
 #include <cstddef>
 #include <random>
@@ -32,6 +33,20 @@ inline std::string Join(const std::vector<std::string>& lines)
     for (const std::string& l : lines)
         s += l;
     return s;
+}
+
+// A file with header in place of its own S0 line, or before its first line,
+// with the line end of that first line.
+inline std::string WithHeader(const std::string& text, const std::string& header)
+{
+    std::vector<std::string> lines = SplitLines(text);
+    const bool crlf = !lines.empty() && lines[0].size() > 1 && lines[0][lines[0].size() - 2] == '\r';
+    const std::string ours = header + (crlf ? "\r\n" : "\n");
+    if (!lines.empty() && lines[0].rfind("S0", 0) == 0)
+        lines[0] = ours;
+    else
+        lines.insert(lines.begin(), ours);
+    return Join(lines);
 }
 
 // One damage of the kinds a card or a copy gives: a character changed, lost

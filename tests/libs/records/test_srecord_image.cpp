@@ -374,19 +374,6 @@ std::string ReadBytes(const std::string& path)
     return s.str();
 }
 
-// A sample file with our header in place of its own, or before its first line.
-std::string WithOurHeader(const std::string& text)
-{
-    std::vector<std::string> lines = FirmwareTools::SplitLines(text);
-    const bool crlf = !lines.empty() && lines[0].size() > 1 && lines[0][lines[0].size() - 2] == '\r';
-    const std::string ours = kHeader + (crlf ? "\r\n" : "\n");
-    if (!lines.empty() && lines[0].rfind("S0", 0) == 0)
-        lines[0] = ours;
-    else
-        lines.insert(lines.begin(), ours);
-    return FirmwareTools::Join(lines);
-}
-
 // The parser and the reference decoder agree on a file: both refuse it, or
 // both read the same image from the same start. False (with a message) when
 // they disagree.
@@ -430,11 +417,12 @@ TEST(SRecordImage, SampleFilesReadAsTheReferenceReadsThem)
         }
         // As served (no S0, or none with "HWID="): refused.
         EXPECT_FALSE(Read(original).Good());
+        const std::string ours = FirmwareTools::WithHeader(original, kHeader);
         bool ok = false;
-        EXPECT_TRUE(AgreesWithTheReference(WithOurHeader(original), ok));
+        EXPECT_TRUE(AgreesWithTheReference(ours, ok));
         accepted += ok;
         if (ok) {
-            const SRecord::SFileImage listed = Read(WithOurHeader(original), SRecord::eFileHeaderOnly);
+            const SRecord::SFileImage listed = Read(ours, SRecord::eFileHeaderOnly);
             EXPECT_TRUE(listed.Good()) << Name(listed.result) << " on line " << listed.line;
         }
     }
