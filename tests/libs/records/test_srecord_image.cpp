@@ -225,6 +225,14 @@ TEST(SRecordImage, DamagedFilesNameTheirFailureAndLine)
     f = Read(Lines({kHeader, d2, d1}));
     EXPECT_EQ(0u, f.found) << "the record's address";
     EXPECT_EQ(0x20u, f.expected) << "the lowest address it may take";
+    // Line numbers past 16 bits: a 2 MB image of small records has more lines.
+    std::vector<std::string> many = {kHeader};
+    for (std::uint32_t a = 0; a < 70000; ++a)
+        many.push_back(Record(2, a, {static_cast<std::uint8_t>(a)}));
+    many[69999] += "0";
+    f = Read(Lines(many));
+    EXPECT_EQ(SRecord::eFileTrailing, f.result) << Name(f.result);
+    EXPECT_EQ(70000u, f.line);
     f = Read(Lines({kHeader, d1, "S1\x01" "0000\t"}));
     EXPECT_EQ(SRecord::eFileNotARecord, f.result);
     EXPECT_EQ("S1?0000?", f.excerpt) << "control characters are shown as '?'";
