@@ -269,26 +269,20 @@ private:
         const std::uint8_t* data = m_bytes + m_addressBytes;
         const std::uint32_t n = static_cast<std::uint32_t>(m_byteCount - m_addressBytes);
         std::vector<std::uint8_t>& image = m_out.image;
-        if (image.empty()) {
+        if (image.empty())
             m_out.startAddress = m_address;
-        } else {
-            const std::uint64_t next = std::uint64_t(m_out.startAddress) + image.size();
-            m_out.found = m_address;
-            // Once the block table is full, any more data is too much.
-            if (image.size() >= kMaxImage) {
-                m_out.expected = static_cast<std::uint32_t>(next - 1);
-                return Fail(eFileTooLarge);
-            }
-            if (m_address < next) {
-                m_out.expected = static_cast<std::uint32_t>(next);
-                return Fail(eFileAddressOrder);
-            }
-        }
+        const std::uint64_t next = std::uint64_t(m_out.startAddress) + image.size();
         const std::uint64_t offset = std::uint64_t(m_address) - m_out.startAddress;
-        if (offset + n > kMaxImage) {
+        // Once the block table is full, any more data is too much.
+        if (image.size() >= kMaxImage || (m_address >= next && offset + n > kMaxImage)) {
             m_out.found = m_address;
             m_out.expected = static_cast<std::uint32_t>(std::uint64_t(m_out.startAddress) + kMaxImage - 1);
             return Fail(eFileTooLarge);
+        }
+        if (m_address < next) {
+            m_out.found = m_address;
+            m_out.expected = static_cast<std::uint32_t>(next);
+            return Fail(eFileAddressOrder);
         }
         image.resize(static_cast<std::size_t>(offset), 0xFF);
         image.insert(image.end(), data, data + n);

@@ -65,7 +65,7 @@ enum EFileResult {
     eFileSecondHeader,
     eFileCountMismatch,     // found: the count record's count, expected: the data records read
     eFileAddressOrder,      // found: the record's address, expected: the lowest it may take
-    eFileTooLarge,          // found: the record's address; expected: the image's end
+    eFileTooLarge,          // found: the record's address, expected: the last address the image may take
     eFileNoData,            // line: the lines of the file
     eFileReadFailed,        // the source failed after the header
 };

@@ -359,6 +359,9 @@ TEST(SRecordImage, TheBlocksAndTheirBound)
         EXPECT_EQ(c.line, f.line);
         EXPECT_TRUE(f.image.empty());
     }
+    f = Read(beyond[2].text);
+    EXPECT_EQ(0x10 + SRecord::kMaxImage, f.found) << "the record's address";
+    EXPECT_EQ(0x10 + SRecord::kMaxImage - 1, f.expected) << "the last address the image may take";
     // The byte just inside the bound loads.
     f = Read(Lines({kHeader, Record(3, 0x10, {1}), Record(3, 0x10 + SRecord::kMaxImage - 1, {2})}));
     ASSERT_TRUE(f.Good());
