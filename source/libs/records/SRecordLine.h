@@ -4,8 +4,8 @@
 // One line of Motorola S-record text: "S", the type digit, the count of the
 // bytes that follow (address, data, checksum) as a hex pair, those bytes as
 // hex pairs, the checksum last: the complement of the low byte of the sum of
-// the count and every byte before it. The firmware readers
-// (core/FWUpload/SRecordFile.h, Fw2Image.h) read their files through these.
+// the count and every byte before it. The firmware file parsers
+// (SRecordImage.h, Fw2Image.h) read their files through these.
 
 #include <cstdint>
 
