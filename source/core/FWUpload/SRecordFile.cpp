@@ -15,16 +15,16 @@ QString Tr(const char* text)
 }
 
 // The open file, read by offset for the parser.
-class CFileSource : public SRecord::IByteSource
+class CFileSource : public Records::ByteSource
 {
 public:
     explicit CFileSource(QFile& file) : m_file(file) {}
-    std::uint64_t Size() override { return static_cast<std::uint64_t>(std::max<qint64>(m_file.size(), 0)); }
-    long Read(std::uint64_t offset, char* buffer, std::size_t count) override
+    std::int64_t Size() const override { return std::max<qint64>(m_file.size(), 0); }
+    bool ReadAt(std::int64_t position, void* data, std::size_t length) override
     {
-        if (m_file.pos() != static_cast<qint64>(offset) && !m_file.seek(static_cast<qint64>(offset)))
-            return -1;
-        return static_cast<long>(m_file.read(buffer, static_cast<qint64>(count)));
+        if (m_file.pos() != position && !m_file.seek(position))
+            return false;
+        return m_file.read(static_cast<char*>(data), static_cast<qint64>(length)) == static_cast<qint64>(length);
     }
 
 private:

@@ -5,14 +5,25 @@
 
 namespace SRecord {
 
-long CMemorySource::Read(std::uint64_t offset, char* buffer, std::size_t count)
+namespace {
+
+std::uint64_t SizeOf(Records::ByteSource& source)
 {
-    if (offset >= m_size)
-        return 0;
-    const std::size_t n = std::min(count, m_size - static_cast<std::size_t>(offset));
-    std::memcpy(buffer, m_bytes + offset, n);
-    return static_cast<long>(n);
+    return static_cast<std::uint64_t>(std::max<std::int64_t>(source.Size(), 0));
 }
+
+// Up to count bytes from offset into buffer: how many (0 at the end), or -1
+// when the source failed.
+long ReadSome(Records::ByteSource& source, std::uint64_t offset, char* buffer, std::size_t count)
+{
+    const std::uint64_t size = SizeOf(source);
+    if (offset >= size)
+        return 0;
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count, size - offset));
+    return source.ReadAt(static_cast<std::int64_t>(offset), buffer, n) ? static_cast<long>(n) : -1;
+}
+
+} // namespace
 
 std::uint16_t SFileImage::BlockCount() const
 {
@@ -37,7 +48,7 @@ class CLineReader
 public:
     enum ERead { eRead, eEnd, eFailed };
 
-    explicit CLineReader(IByteSource& source) : m_source(source) {}
+    explicit CLineReader(Records::ByteSource& source) : m_source(source) {}
 
     void Seek(std::uint64_t offset)
     {
@@ -96,14 +107,14 @@ private:
     {
         m_bufferStart += m_have;
         m_at = m_have = 0;
-        const long got = m_source.Read(m_bufferStart, m_buffer, sizeof m_buffer);
+        const long got = ReadSome(m_source, m_bufferStart, m_buffer, sizeof m_buffer);
         if (got < 0)
             return eFailed;
         m_have = static_cast<std::size_t>(got);
         return got == 0 ? eEnd : eRead;
     }
 
-    IByteSource& m_source;
+    Records::ByteSource& m_source;
     char m_buffer[4096];
     std::uint64_t m_bufferStart = 0;
     std::size_t m_at = 0;
@@ -124,7 +135,7 @@ bool IsBlank(const char* line, int length)
 class CFileParser
 {
 public:
-    CFileParser(IByteSource& source, SFileImage& out) : m_source(source), m_reader(source), m_out(out) {}
+    CFileParser(Records::ByteSource& source, SFileImage& out) : m_source(source), m_reader(source), m_out(out) {}
 
     void Run(EFileMode mode)
     {
@@ -218,7 +229,7 @@ private:
     void ReadTail()
     {
         const std::uint64_t here = m_reader.Position();
-        const std::uint64_t size = m_source.Size();
+        const std::uint64_t size = SizeOf(m_source);
         if (size <= 255)
             return;
         const std::uint64_t end = ContentEnd(here, size);
@@ -246,7 +257,7 @@ private:
     void ReadImage()
     {
         // Most of a file's characters are data digits: two for a byte.
-        m_out.image.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(m_source.Size() / 2, kMaxImage)));
+        m_out.image.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(SizeOf(m_source) / 2, kMaxImage)));
         for (;;) {
             const ERecord r = ReadRecord();
             if (r == eRecordFailed)
@@ -405,7 +416,7 @@ private:
         while (end > from) {
             const std::uint64_t start = end - std::min<std::uint64_t>(end - from, sizeof buffer);
             const std::size_t want = static_cast<std::size_t>(end - start);
-            if (m_source.Read(start, buffer, want) != static_cast<long>(want))
+            if (ReadSome(m_source, start, buffer, want) != static_cast<long>(want))
                 return size;
             for (std::size_t i = want; i > 0; --i) {
                 const char c = buffer[i - 1];
@@ -429,7 +440,7 @@ private:
         std::uint32_t lines = 0;
         while (at < m_skippedTo) {
             const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, m_skippedTo - at));
-            const long got = m_source.Read(at, buffer, want);
+            const long got = ReadSome(m_source, at, buffer, want);
             if (got <= 0)
                 break;
             lines += static_cast<std::uint32_t>(std::count(buffer, buffer + got, '\n'));
@@ -438,7 +449,7 @@ private:
         m_lineNumber += lines;
     }
 
-    IByteSource& m_source;
+    Records::ByteSource& m_source;
     CLineReader m_reader;
     SFileImage& m_out;
     char m_text[kMaxLine + 2] = {0};
@@ -459,7 +470,7 @@ private:
 
 } // namespace
 
-SFileImage ReadFile(IByteSource& source, EFileMode mode)
+SFileImage ReadFile(Records::ByteSource& source, EFileMode mode)
 {
     SFileImage out;
     CFileParser(source, out).Run(mode);
@@ -468,7 +479,7 @@ SFileImage ReadFile(IByteSource& source, EFileMode mode)
 
 SFileImage ReadFile(const void* bytes, std::size_t size, EFileMode mode)
 {
-    CMemorySource source(bytes, size);
+    Records::MemoryByteSource source(bytes, size);
     return ReadFile(source, mode);
 }
 

@@ -31,6 +31,7 @@
 // record is checked only when the tail reaches the header; a shorter file is
 // not read past its header.
 
+#include "libs/records/ByteSource.h"
 #include "libs/records/SRecordLine.h"
 
 #include <cstddef>
@@ -73,30 +74,6 @@ enum EFileResult {
 // Header mode (the file list) or image mode (before an upload).
 enum EFileMode { eFileHeaderOnly, eFileImage };
 
-// The bytes of a file, read by offset.
-class IByteSource
-{
-public:
-    virtual ~IByteSource() = default;
-    virtual std::uint64_t Size() = 0;
-    // Up to count bytes from offset into buffer: how many (0 at the end),
-    // or -1 when the source failed.
-    virtual long Read(std::uint64_t offset, char* buffer, std::size_t count) = 0;
-};
-
-// Bytes in memory; they must outlive the source.
-class CMemorySource : public IByteSource
-{
-public:
-    CMemorySource(const void* bytes, std::size_t size) : m_bytes(static_cast<const char*>(bytes)), m_size(size) {}
-    std::uint64_t Size() override { return m_size; }
-    long Read(std::uint64_t offset, char* buffer, std::size_t count) override;
-
-private:
-    const char* m_bytes;
-    std::size_t m_size;
-};
-
 struct SFileImage {
     EFileResult result = eFileGood;
     // The line at fault (counted from 1, skipped lines included); on
@@ -128,7 +105,7 @@ struct SFileImage {
     std::uint16_t BlockLength(std::uint16_t index) const;
 };
 
-SFileImage ReadFile(IByteSource& source, EFileMode mode);
+SFileImage ReadFile(Records::ByteSource& source, EFileMode mode);
 SFileImage ReadFile(const void* bytes, std::size_t size, EFileMode mode);
 
 } // namespace SRecord

@@ -68,16 +68,16 @@ const char* Name(SRecord::EFileResult r)
 const std::string kHeader = Record(0, 0, Text("HWID=0112 WSMT"));
 
 // A source that fails once its reads reach an offset.
-class CFailingSource : public SRecord::IByteSource
+class CFailingSource : public Records::ByteSource
 {
 public:
     CFailingSource(const std::string& text, std::uint64_t failAt) : m_text(text), m_failAt(failAt) {}
-    std::uint64_t Size() override { return m_text.size(); }
-    long Read(std::uint64_t offset, char* buffer, std::size_t count) override
+    std::int64_t Size() const override { return static_cast<std::int64_t>(m_text.size()); }
+    bool ReadAt(std::int64_t position, void* data, std::size_t length) override
     {
-        if (offset + count > m_failAt)
-            return -1;
-        return SRecord::CMemorySource(m_text.data(), m_text.size()).Read(offset, buffer, count);
+        if (static_cast<std::uint64_t>(position) + length > m_failAt)
+            return false;
+        return Records::MemoryByteSource(m_text.data(), m_text.size()).ReadAt(position, data, length);
     }
 
 private:
