@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <deque>
@@ -115,7 +116,8 @@ public:
         CanData frame;
         frame.identifier = id;
         frame.length = static_cast<std::uint8_t>(data.size());
-        std::memcpy(frame.data, data.data(), data.size());
+        if (!data.empty())
+            std::memcpy(frame.data, data.data(), std::min(data.size(), sizeof frame.data));
         Bytes record(kCanDeviceFrameSize);
         CanEncodeDeviceFrame(frame, record.data());
         incoming.push_back(record);
