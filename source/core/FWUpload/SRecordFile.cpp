@@ -1,11 +1,10 @@
 #include "core/FWUpload/SRecordFile.h"
 
+#include "libs/records/ByteSource.h"
 #include "utilities/ProgramLog.h"
 
 #include <QCoreApplication>
-#include <QFile>
 
-#include <algorithm>
 
 namespace {
 
@@ -13,23 +12,6 @@ QString Tr(const char* text)
 {
     return QCoreApplication::translate("CSRecordFile", text);
 }
-
-// The open file, read by offset for the parser.
-class CFileSource : public Records::ByteSource
-{
-public:
-    explicit CFileSource(QFile& file) : m_file(file) {}
-    std::int64_t Size() const override { return std::max<qint64>(m_file.size(), 0); }
-    bool ReadAt(std::int64_t position, void* data, std::size_t length) override
-    {
-        if (m_file.pos() != position && !m_file.seek(position))
-            return false;
-        return m_file.read(static_cast<char*>(data), static_cast<qint64>(length)) == static_cast<qint64>(length);
-    }
-
-private:
-    QFile& m_file;
-};
 
 // The log line (with the line number for %u) and the text (with it for %1)
 // of the failures that name their line alone.
@@ -69,17 +51,16 @@ const SLineFailure kLineFailures[] = {
 CSRecordFile::CSRecordFile(const QString& path, bool loadImage)
 {
     const QByteArray native = path.toLocal8Bit();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    Records::FileByteSource source;
+    if (!source.Open(native.toStdString())) {
         CProgramLog::Log(eLogInfo, "File Cannot be Openned: %s", native.constData());
         m_errorText = Tr("File Cannot be Openned") + QStringLiteral(": %1").arg(path);
         m_error = true;
         return;
     }
     CProgramLog::Log(eLogTrace4, "Source File Open: %s", native.constData());
-    CFileSource source(file);
     m_file = SRecord::ReadFile(source, loadImage ? SRecord::eFileImage : SRecord::eFileHeaderOnly);
-    file.close();
+    source.Close();
     if (!m_file.Good()) {
         Report(path);
         m_error = true;
