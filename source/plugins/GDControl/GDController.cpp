@@ -388,8 +388,6 @@ void CGDController::AskOperator(std::uint64_t name)
     m_askedName = name;
     m_waitLogged = false;
     m_detect = eDetectConfirm;
-    m_awaitingAnswer.store(true);
-    AnnounceStatus();
     {
         // An answer to an earlier question is no answer to this one.
         QMutexLocker guard(&m_answerLock);
@@ -413,6 +411,11 @@ void CGDController::AskOperator(std::uint64_t name)
     request.SetID(kBoxConfirmModule);
     request.SetKeep(true);
     g_Dispatcher.Publish(std::make_shared<SMessageBoxDataMessage>(request));
+    // Only now is there a question to answer: an answer that comes once
+    // this shows is queued, never cleared above nor missed for want of
+    // the subscription.
+    m_awaitingAnswer.store(true);
+    AnnounceStatus();
 }
 
 int CGDController::TakeAnswer()
