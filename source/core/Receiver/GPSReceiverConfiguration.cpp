@@ -63,8 +63,9 @@ bool CGPSReceiver::RunConfigurationSequence()
             done = true;
     }
     CProgramLog::Log(eLogDetail, "Configure Receiver() number of attempts %d", attempts);
-    PublishConfigurationInfo(eGPSReceiverReport);
+    // Counted before it is told: whoever sees the report sees the run done.
     ++m_configurationRuns;
+    PublishConfigurationInfo(eGPSReceiverReport);
     return result;
 }
 

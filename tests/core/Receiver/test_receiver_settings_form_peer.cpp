@@ -135,12 +135,18 @@ TEST_F(ReceiverSettingsPeerTest, TheReceiversReportReachesTheFormAndTheFormsChoi
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_TRUE(probe.WaitFor(kGPSEventMessage, eGPSRadioConfirmed));
 
+    // Any complete report of the purpose closes the form, and on a loaded
+    // machine one the receiver was already sending before OK can be the
+    // one: the command may still be on its way then.
     const Bytes rtkCommand = KOLPReport(0x8E, {0x9E, 0x01, 0x00, 0x00, 0x00, 0x06, 0x00, 0x00});
-    bool commanded = false;
-    const std::vector<Bytes> commands = m_scripted.Sent(0x8E, 0x9E);
-    for (std::size_t n = commandsBefore; n < commands.size(); ++n)
-        commanded = commanded || commands[n] == rtkCommand;
-    EXPECT_TRUE(commanded) << "the receiver was not told RTK";
+    const auto commanded = [&] {
+        const std::vector<Bytes> commands = m_scripted.Sent(0x8E, 0x9E);
+        for (std::size_t n = commandsBefore; n < commands.size(); ++n)
+            if (commands[n] == rtkCommand)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(GuiHarness::ProcessUntil(commanded, ScaledTimeoutMs(30000))) << "the receiver was not told RTK\n" << Log();
     EXPECT_EQ(m_config.GetSelectedCorrectionType(), CGPSReceiverSettingsDialog::kRTKCorrection);
     EXPECT_EQ(m_receiver->ConfigurationInfo().m_SelectedCorrectionType, CGPSReceiverSettingsDialog::kRTKCorrection);
     EXPECT_EQ(m_receiver->ConfigurationInfo().m_RTKNetworkID, 7);
@@ -153,16 +159,22 @@ TEST_F(ReceiverSettingsPeerTest, OkWithoutChangesSendsTheReceiverNothing)
     Connect();
     if (HasFatalFailure())
         return;
+    const int runsAtConnect = m_receiver->GetConfigurationRuns();
     GuiHarness::BusProbe probe({kGPSEventMessage});
     CGPSReceiverSettingsDialog form;
     Open(form);
     ASSERT_TRUE(GuiHarness::ProcessUntil([&] { return Summary(form).contains("Scripted Rx"); }, ScaledTimeoutMs(30000)))
         << Log();
-    // On a slow machine the first configuration can run out of retries; the
-    // receiver then tries again after its back-off. Only a configured
-    // receiver (its machine id kept) has no run of its own to come.
-    ASSERT_TRUE(GuiHarness::ProcessUntil([&] { return m_receiver->GetMachineId() != 0; }, ScaledTimeoutMs(30000)))
-        << Log();
+    // Opening asks for the reports, which runs the configuration again; on
+    // a slow machine the first one can also run out of retries, and the
+    // receiver then tries again after its back-off. The summary may still
+    // be the connection's report: wait for the run the form asked for, to
+    // a configured receiver (its machine id kept), which has no run of its
+    // own to come.
+    ASSERT_TRUE(GuiHarness::ProcessUntil([&] {
+        return m_receiver->GetConfigurationRuns() > runsAtConnect && m_receiver->GetMode() == 0
+            && m_receiver->GetMachineId() != 0;
+    }, ScaledTimeoutMs(30000))) << Log();
     const std::size_t commandsBefore = m_scripted.Sent(0x8E, 0x9E).size();
     const int runsBefore = m_receiver->GetConfigurationRuns();
     probe.Clear();
