@@ -9,8 +9,14 @@
 #include "libs/can/CanManager.h"
 #include "platform/CanDevice.h"
 #include "plugins/PDControl/Kelto.h"
+#include "TestTime.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <chrono>
 #include <functional>
+#include <thread>
 
 // The fake CAN clock, set before the hub and the CAN manager exist.
 struct SFakeCanClock
@@ -30,12 +36,24 @@ inline void KeltoStep(CanManager& manager, CCanHub& hub, CKelto& kelto)
 }
 
 // Steps until done (checked before each step), at most limitMs of the clock.
+// What the manager posts to a window travels through the dispatcher's own
+// thread, on the real clock: a loaded machine can run all the steps before
+// it passes the last event on. So once the steps are used up, the posted
+// events are still delivered for a while of real time, the clock standing.
 inline bool KeltoStepUntil(const std::function<void()>& step, const std::function<bool()>& done, int limitMs)
 {
     for (int t = 0; t <= limitMs; t += 10) {
         if (done())
             return true;
         step();
+    }
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < ScaledTimeoutMs(2000)) {
+        QCoreApplication::sendPostedEvents();
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return done();
 }
