@@ -163,10 +163,7 @@ protected:
         CRootWindow::SetClock([this] { return m_rootClockMs.load(); });
         m_root = new CRootWindow();
         m_root->CreateWindows(CSystem::getGUISubscriber());
-        InitDbfFieldDefinitions();
-        InitLayerDbfFieldDefinitions();
         m_app->LoadImplements();
-        m_app->CheckSettingsVersion();
         // The driver answers every box the program shows: Yes where it asks
         // (the valve module found), else OK; each one's text is kept.
         m_answerer = new QTimer(QCoreApplication::instance());
@@ -241,6 +238,9 @@ protected:
             EXPECT_EQ(plugin->isActive(), type == active) << plugin->name(0).toStdString();
         }
     }
+    // The program's start: the home screen, then the system with its
+    // plugins (a box a plugin asks for at once needs a screen to show on).
+    void Start() { StartScreensAndSystem(*m_app, *m_root); }
     // Run (F6), then OK on the field selection.
     void Run()
     {
@@ -328,7 +328,7 @@ TEST_F(DemoOnSharedRoot, Plain)
     // The receiver on P4.
     ASSERT_NE(RunCommandsDemo::g_pty, nullptr);
     Feed([this](const std::string& epoch) { RunCommandsDemo::g_pty->WriteAll(epoch, 1000); });
-    CSystem::start();
+    Start();
     ExpectPluginsOf(kManualGuidance);
     Run();
     ExpectTheDemoLine();
@@ -364,7 +364,7 @@ TEST_F(DemoOnSharedRoot, Steering)
         for (std::size_t end; (end = epoch.find('\n', from)) != std::string::npos; from = end + 1)
             m_controller.RelaySentence(epoch.substr(from, end + 1 - from));
     });
-    CSystem::start();
+    Start();
     ExpectPluginsOf(kSteerline);
     ASSERT_TRUE(ProcessUntil([] {
         CAbstractController* c = CSystem::getControllerManager()->FindControllerByType(7);
@@ -407,7 +407,7 @@ TEST_F(DemoOnSharedRoot, Levelling)
     m_module->Claim();
     // The blade's receiver on P5.
     ASSERT_NE(RunCommandsDemo::g_pty, nullptr);
-    CSystem::start();
+    Start();
     ExpectPluginsOf(kGradeon);
     auto* plugin = dynamic_cast<CGradeonPlugin*>(CSystem::getPlugin(kGradeon));
     ASSERT_NE(plugin, nullptr);
