@@ -353,9 +353,21 @@ bool BusProbe::WaitFor(int type, int subType, int count, int timeoutMs)
 
 bool BusProbe::Flush(int timeoutMs)
 {
-    const int want = ++m_nFlushesSent;
-    g_Dispatcher.PostEvent(this, new CFlushEvent);
-    return ProcessUntil([&] { return m_nFlushesSeen >= want; }, timeoutMs);
+    // The dispatcher hands its posted events over after each pass, and a
+    // pass delivers a bounded number of messages: a flood of them takes
+    // several. Passes are waited for until one brings this probe nothing,
+    // or a few more have gone by (a type published all the time brings
+    // something on every one).
+    for (int round = 0; round < 10; ++round) {
+        const std::size_t before = m_received.size();
+        const int want = ++m_nFlushesSent;
+        g_Dispatcher.PostEvent(this, new CFlushEvent);
+        if (!ProcessUntil([&] { return m_nFlushesSeen >= want; }, timeoutMs))
+            return false;
+        if (m_received.size() == before)
+            break;
+    }
+    return true;
 }
 
 void BusProbe::customEvent(QEvent* event)

@@ -59,9 +59,10 @@
 //                                (Received: type, sub-type, the message, the
 //                                milliseconds since the probe was made).
 //   probe.WaitFor(type, sub, n, ms)  runs events until n such messages came.
-//   probe.Flush(ms)              returns once the dispatcher has made a pass
-//                                after the call: every message published
-//                                before it (up to a pass's worth) has then
+//   probe.Flush(ms)              returns once the dispatcher has made passes
+//                                after the call until one brought the probe
+//                                nothing (at most ten): every message
+//                                published before it, a flood too, has then
 //                                reached the windows.
 //   PublishAndProcess(msg, ms)   publishes, then runs events for ms.
 //   PublishAndWait(msg, cond, ms)  publishes, then runs events until cond().
