@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 
-
 namespace {
 
 QString Tr(const char* text)
