@@ -377,18 +377,41 @@ TEST_F(DemoOnSharedRoot, Steering)
     ASSERT_NE(plugin, nullptr);
     CEngageButton* button = plugin->engageButton();
     ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(ProcessUntil([this] { return !m_controller.PathSends().empty(); }, ScaledTimeoutMs(30000)))
+        << "the line never went to the controller\n" << LogTail();
     ASSERT_TRUE(ProcessUntil([button] { return button->GetVehicleState() == CEngageButton::NOT_ENGAGED; },
                              ScaledTimeoutMs(30000)))
         << "the button never became ready\n" << LogTail();
-    EXPECT_FALSE(m_controller.PathSends().empty()) << "the line went to the controller";
     EXPECT_TRUE(LightbarShows(0, 'G')) << Leds();
 
     // ENGAGE: the controller steers and the lightbar shows its cross-track
-    // (0.2 m: 6 LEDs at 0.03 m an LED).
-    PostClick(button);
-    ASSERT_TRUE(ProcessUntil([button] { return button->GetVehicleState() == CEngageButton::ENGAGED; },
-                             ScaledTimeoutMs(10000)))
-        << LogTail();
+    // (0.2 m: 6 LEDs at 0.03 m an LED). The button is unavailable for a few
+    // seconds after each new line, and the line's generation reaches the
+    // screen on its own way, not with the line to the controller: on a
+    // loaded machine it can come just after the button was seen ready, and
+    // the press is lost as a driver's would be. The button shows that
+    // (cannot engage), and the press is given again once it is back.
+    const auto engageAsked = [this] {
+        for (const SteeringTest::Bytes& b : m_controller.FieldComputerSends(0x0B))
+            if (b.size() > 5 && b[5] != 0)
+                return true;
+        return false;
+    };
+    bool engaged = false;
+    for (int press = 0; press < 2 && !engaged; ++press) {
+        ASSERT_TRUE(ProcessUntil([button] { return button->GetVehicleState() == CEngageButton::NOT_ENGAGED; },
+                                 ScaledTimeoutMs(30000)))
+            << LogTail();
+        PostClick(button);
+        bool wentUnavailable = false;
+        engaged = ProcessUntil([&] {
+            const int state = button->GetVehicleState();
+            wentUnavailable = wentUnavailable || state == CEngageButton::CANNOT_ENGAGE;
+            return state == CEngageButton::ENGAGED && engageAsked();
+        }, ScaledTimeoutMs(10000));
+        ASSERT_TRUE(engaged || wentUnavailable) << "the press was lost on a ready button\n" << LogTail();
+    }
+    ASSERT_TRUE(engaged) << LogTail();
     EXPECT_TRUE(LightbarShows(6, 'R')) << Leds();
     // ENGAGE again: disengaged, the display's own guidance again.
     PostClick(button);
