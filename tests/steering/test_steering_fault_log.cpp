@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -263,12 +264,20 @@ TEST_F(FaultLogTest, TheFormReadsWholeLinesWhileAManagerWrites)
                     if (!line.endsWith("\r\n") || !line.contains("F#") || !line.contains(", end"))
                         ++torn;
             CSXFaultLog::ClearActiveFaultsInLog();
+            // A form lists when it opens or is pressed, not back to back: a
+            // writer waiting for the lock (it looks every 7 ms) gets it
+            // between two rounds, where a reader that never paused could
+            // keep it from the writer for good on a slow processor.
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     });
+    int refused = 0;
     for (int i = 0; i < n; ++i)
-        ASSERT_TRUE(CSXFaultLog::Log("Vehicle SN1 F#%d, %s, end", i, std::string(200, 'q').c_str()));
+        if (!CSXFaultLog::Log("Vehicle SN1 F#%d, %s, end", i, std::string(200, 'q').c_str()))
+            ++refused;
     done = true;
     form.join();
+    EXPECT_EQ(refused, 0) << "faults the manager logged were refused";
     EXPECT_EQ(torn.load(), 0);
     ASSERT_TRUE(CSXFaultLog::ClearActiveFaultsInLog());
     QStringList history;
