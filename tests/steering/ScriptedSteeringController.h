@@ -207,6 +207,16 @@ public:
                 out.push_back(p.bytes);
         return out;
     }
+    // Engage commands (0x0B) the display sent asking to engage (on) or to
+    // disengage.
+    std::size_t EngageCommands(bool on) const
+    {
+        std::size_t n = 0;
+        for (const Bytes& b : FieldComputerSends(0x0B))
+            if (b.size() > 5 && (b[5] != 0) == on)
+                ++n;
+        return n;
+    }
     // A packet of the controller's on page 1: command and data.
     static Bytes FieldComputerPacket(std::uint8_t command, const Bytes& data)
     {

@@ -391,12 +391,6 @@ TEST_F(DemoOnSharedRoot, Steering)
     // loaded machine it can come just after the button was seen ready, and
     // the press is lost as a driver's would be. The button shows that
     // (cannot engage), and the press is given again once it is back.
-    const auto engageAsked = [this] {
-        for (const SteeringTest::Bytes& b : m_controller.FieldComputerSends(0x0B))
-            if (b.size() > 5 && b[5] != 0)
-                return true;
-        return false;
-    };
     bool engaged = false;
     for (int press = 0; press < 2 && !engaged; ++press) {
         ASSERT_TRUE(ProcessUntil([button] { return button->GetVehicleState() == CEngageButton::NOT_ENGAGED; },
@@ -407,7 +401,7 @@ TEST_F(DemoOnSharedRoot, Steering)
         engaged = ProcessUntil([&] {
             const int state = button->GetVehicleState();
             wentUnavailable = wentUnavailable || state == CEngageButton::CANNOT_ENGAGE;
-            return state == CEngageButton::ENGAGED && engageAsked();
+            return state == CEngageButton::ENGAGED && m_controller.EngageCommands(true) > 0;
         }, ScaledTimeoutMs(10000));
         ASSERT_TRUE(engaged || wentUnavailable) << "the press was lost on a ready button\n" << LogTail();
     }

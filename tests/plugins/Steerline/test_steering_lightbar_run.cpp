@@ -281,14 +281,6 @@ protected:
                 screen->grabWindow(0).save(QString::fromLocal8Bit(folder) + "/" + name + "_screen.png");
         }
     }
-    std::size_t EngageCommands(bool on)
-    {
-        std::size_t n = 0;
-        for (const SteeringTest::Bytes& b : m_controller.FieldComputerSends(0x0B))
-            if (b.size() > 5 && (b[5] != 0) == on)
-                ++n;
-        return n;
-    }
 
     LoggedTempRoot m_root{8, 4 * 1048576, 8192};
     PtyPeer m_pty;
@@ -333,13 +325,13 @@ TEST_F(SteeringLightbarRunTest, TheLightbarShowsTheControllersCrossTrackWhileItS
 
     // ENGAGE on the screen: the controller engages and steers, and the
     // lightbar moves to its cross-track, then follows it.
-    ASSERT_EQ(0u, EngageCommands(true));
+    ASSERT_EQ(0u, m_controller.EngageCommands(true));
     PostClick(button);
     // From the centre straight to the controller's 6 LEDs: no end LED, no
     // dark bar on the way.
     const std::vector<std::string> engaging = ShownUntil(6, 'R');
     EXPECT_TRUE(Between(engaging, 0, 6)) << Joined(engaging);
-    ASSERT_TRUE(ProcessUntil([&] { return EngageCommands(true) == 1; }, ScaledTimeoutMs(10000))) << m_root.logText();
+    ASSERT_TRUE(ProcessUntil([&] { return m_controller.EngageCommands(true) == 1; }, ScaledTimeoutMs(10000))) << m_root.logText();
     ASSERT_TRUE(ProcessUntil([button] { return button->GetVehicleState() == CEngageButton::ENGAGED; },
                              ScaledTimeoutMs(10000)));
     EXPECT_TRUE(LightbarShows(6, 'R')) << Leds();
@@ -353,12 +345,12 @@ TEST_F(SteeringLightbarRunTest, TheLightbarShowsTheControllersCrossTrackWhileItS
     // shows the display's own guidance again, whatever the controller says.
     m_controller.SetValue("ROXTE", "-0.25");
     EXPECT_TRUE(LightbarShows(-8, 'R')) << Leds();
-    const std::size_t disengages = EngageCommands(false);
+    const std::size_t disengages = m_controller.EngageCommands(false);
     PostClick(button);
     // From the controller's -8 LEDs back to the centre, nothing beyond.
     const std::vector<std::string> disengaging = ShownUntil(0, 'G');
     EXPECT_TRUE(Between(disengaging, -8, 0)) << Joined(disengaging);
-    ASSERT_TRUE(ProcessUntil([&] { return EngageCommands(false) > disengages; }, ScaledTimeoutMs(10000)));
+    ASSERT_TRUE(ProcessUntil([&] { return m_controller.EngageCommands(false) > disengages; }, ScaledTimeoutMs(10000)));
     ASSERT_TRUE(ProcessUntil([button] { return button->GetVehicleState() == CEngageButton::NOT_ENGAGED; },
                              ScaledTimeoutMs(10000)));
     EXPECT_TRUE(LightbarShows(0, 'G')) << Leds();
