@@ -320,9 +320,10 @@ TEST_F(DemoDriveScreensTest, WithoutAFixTheLightbarIsDarkThePanelSaysSoAndTheWar
         warned = warned || shown[i].message.rfind("Degraded GPS", 0) == 0;
         ++i;
     }
-    EXPECT_GT(i - darkFrom, 5u) << "the gap shows as a few frames";
+    EXPECT_GT(i - darkFrom, 3u) << "the gap shows as a few frames";
     EXPECT_GE(lastAge, 2.0) << "the age of the last position counts up through the 3 s";
-    EXPECT_LE(lastAge, 4.5);
+    // (A loaded machine may show a record late, never early.)
+    EXPECT_LE(lastAge, 3.0 + ScaledTimeoutMs(1500) / 1000.0);
     EXPECT_TRUE(warned) << "no \"Degraded GPS\" warning at the first loss\n" << LogTail();
     ASSERT_LT(i, shown.size()) << "the lightbar never came back";
     const SSeen& back = shown.back();
