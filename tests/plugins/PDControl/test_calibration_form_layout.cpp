@@ -125,7 +125,7 @@ TEST_F(CalibrationFormLayoutTest, TheCautionShowsItsWholePictureAndAWarningInThe
         EXPECT_FALSE(picture->geometry().intersects(text->geometry()));
         // Shown whole, at the picture's own size: its word under the sign
         // as large as the warning.
-        EXPECT_EQ(picture->size(), QSize(CalibrationForm::kCautionPictureSize, CalibrationForm::kCautionPictureSize));
+        EXPECT_EQ(picture->size(), QSize(100, 100));
         // Every solid pixel of the picture on the screen, the word's among
         // them.
         int solid = 0;
@@ -146,8 +146,8 @@ TEST_F(CalibrationFormLayoutTest, TheCautionShowsItsWholePictureAndAWarningInThe
 }
 
 // The ground speed constant, as long as the master reports it and with its
-// imperial unit, stands clear of its caption, and no two readings' texts
-// meet.
+// imperial unit, stands clear of its caption: no two readings' texts come
+// closer than two spaces.
 TEST_F(CalibrationFormLayoutTest, TheGroundSpeedConstantStandsClearOfItsCaption)
 {
     CGroundSpeedCalibrationDialog form;
@@ -158,6 +158,7 @@ TEST_F(CalibrationFormLayoutTest, TheGroundSpeedConstantStandsClearOfItsCaption)
     auto* value = form.findChild<QLabel*>("oldGroundSpeedConstantValue");
     ASSERT_NE(value, nullptr);
     EXPECT_TRUE(value->text().endsWith("pul/400ft")) << value->text().toStdString();
+    const int kGap = 2 * value->fontMetrics().horizontalAdvance(' ');
     QList<QLabel*> texts;
     for (QLabel* label : form.findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly))
         if (label->isVisible() && !label->text().isEmpty() && !label->wordWrap() && label->pixmap().isNull() &&
@@ -166,7 +167,7 @@ TEST_F(CalibrationFormLayoutTest, TheGroundSpeedConstantStandsClearOfItsCaption)
     ASSERT_GE(texts.size(), 6);
     for (int a = 0; a < texts.size(); ++a)
         for (int b = a + 1; b < texts.size(); ++b)
-            EXPECT_FALSE(TextPlace(texts[a]).intersects(TextPlace(texts[b])))
+            EXPECT_FALSE(TextPlace(texts[a]).adjusted(-kGap, 0, kGap, 0).intersects(TextPlace(texts[b])))
                 << texts[a]->objectName().toStdString() << " \"" << texts[a]->text().toStdString() << "\" / "
                 << texts[b]->objectName().toStdString() << " \"" << texts[b]->text().toStdString() << "\"";
 }
