@@ -334,6 +334,19 @@ TEST_F(ChannelForms, ProductLevelUnitsFollowTheMaterialAndTheUnitsSetting)
     g_pPreferences->m_globalSettingsUnits.Set(0);
 }
 
+// Before a channel names its product the amount's unit is the mass unit of
+// the chosen system, written as everywhere else.
+TEST_F(ChannelForms, ProductLevelShowsTheChosenMassUnitBeforeAChannel)
+{
+    for (const auto& c : {std::pair<int, const char*>{0, "kg"}, {1, "lbs"}, {2, "lbs"}}) {
+        SCOPED_TRACE(c.second);
+        g_pPreferences->m_globalSettingsUnits.Set(c.first);
+        KeltoChannelProductLevelDialog form;
+        EXPECT_EQ(Child<QLabel>(&form, "accumulatedLevelUnitsLabel")->text(), QString(c.second));
+    }
+    g_pPreferences->m_globalSettingsUnits.Set(0);
+}
+
 TEST_F(ChannelForms, ProductLevelWithoutManagerRefusesWhileAFieldIsOpenAndAsksAboutALevelAboveTheCapacity)
 {
     ConfigItem* node = Channel0(1);
