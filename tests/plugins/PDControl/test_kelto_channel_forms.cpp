@@ -426,6 +426,26 @@ TEST_F(ChannelForms, ConfigurationOfAPlanterSeedChannelWithNoSettings)
     EXPECT_DOUBLE_EQ(node->getDouble("gear_ratio", 0.0), 5.5);
 }
 
+// "New Toolbar" is offered only for a channel whose product an earlier
+// channel already has: not before a channel is set, not for the first.
+TEST_F(ChannelForms, ConfigurationOffersANewToolbarOnlyAfterAChannelOfTheSameProduct)
+{
+    for (int i = 0; i < 2; ++i)
+        addChannel(set, 0);
+    addMaterial("Liquid A", ProductKinds::eMaterialLiquid);
+    ConfigItem* channels = set->getItem("channels", false);
+    {
+        KeltoChannelConfigDialog form;
+        EXPECT_TRUE(Child<QPushButton>(&form, "newToolbarButton")->isHidden());
+    }
+    for (const auto& c : {std::pair<int, bool>{0, false}, {1, true}}) {
+        SCOPED_TRACE(c.first);
+        KeltoChannelConfigDialog form;
+        form.setChannel(c.first, channels->getChild(c.first));
+        EXPECT_EQ(!Child<QPushButton>(&form, "newToolbarButton")->isHidden(), c.second);
+    }
+}
+
 TEST_F(ChannelForms, ConfigurationDriveTypesByChannelAndTheirFrequencies)
 {
     for (int i = 0; i < 4; ++i)
