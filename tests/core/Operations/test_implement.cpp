@@ -273,7 +273,8 @@ TEST(ImplementDescriptionTest, NameIsShownAsText)
 TEST(ImplementDescriptionTest, LengthsFollowTheUnits)
 {
     const CUnitsConverter feet(2);
-    auto F = [&feet](double metres) { return feet.FormatLength(metres, CUnitsConverter::eAutoUnits, true); };
+    // Both widths with the hundredths one of them needs (68.90 beside 65.62).
+    auto F = [&feet](double metres) { return feet.FormatLength(metres, CUnitsConverter::eAutoUnits, false); };
     EXPECT_NE(F(20), L(20));
     EXPECT_EQ(Lines(CImplement().getHtmlDescription(feet)),
               Join("New implement", F(20) + " swath width", F(21) + " application width, 32 rows"));
