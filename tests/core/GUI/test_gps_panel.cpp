@@ -401,7 +401,12 @@ TEST_F(GpsPanelTest, ButtonOpensTheDialogAndOkClosesIt)
         [&](QWidget* w) {
             seen = w == panel->Dialog();
             EXPECT_EQ(w->geometry(), QRect(138, 42, 365, 432));
-            EXPECT_EQ(static_cast<QLabel*>(w->findChild<QLabel*>("caption0"))->text(), "Longitude : ");
+            EXPECT_EQ(static_cast<QLabel*>(w->findChild<QLabel*>("caption0"))->text(), "Longitude: ");
+            // Every caption's colon stands against its name.
+            for (int row = 0; row < CGPSInfoDialog::kRows; ++row) {
+                const QString caption = panel->Dialog()->CaptionLabel(row)->text();
+                EXPECT_TRUE(caption.endsWith(": ") && !caption.contains(" :")) << caption.toStdString();
+            }
             // While open the dialog follows every record.
             SGPSData fix = Fix(2, 9, 1.0);
             Feed(fix);

@@ -126,7 +126,8 @@ CGPSInfoDialog::CGPSInfoDialog(int receiverSelector, GPSCorrectionTypeReader cor
             QLabel* caption = MakeLabel(frame, "", QRect(5, 30 * i + 7, half, 26), font);
             caption->setObjectName(QString("caption%1").arg(row));
             caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            caption->setText(QCoreApplication::translate("CGPSInfoDialog", kRowNames[row]) + " : ");
+            // The colon against its name, as on every other form.
+            caption->setText(QCoreApplication::translate("CGPSInfoDialog", kRowNames[row]) + ": ");
             SetColours(caption, QColor(), kDialogText);
             QLabel* value = MakeLabel(frame, "", QRect(half + 13, 30 * i + 7, half - 15, 26), font);
             value->setObjectName(QString("value%1").arg(row));
