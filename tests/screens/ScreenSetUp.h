@@ -50,10 +50,11 @@ inline void PrepareAsTheProgramDoes()
 }
 
 // The product-control channels as a driver sets them up on a four-channel
-// master: seed on 24 rows (channel 1), liquid (2), granular fertiliser (3)
-// and anhydrous (4), each with its product, the product's rates (the
-// second preset the default) and density.
-enum EProductChannel { eSeedChannel = 0, eLiquidChannel = 1, eGranularChannel = 2, eAnhydrousChannel = 3 };
+// planter master (model 0, which takes seed): seed on 24 rows (channel 1),
+// liquid (2), granular fertiliser (3) and granular seed (4), each with its
+// product (named as drivers name them: short, for the drop-downs that list
+// them), the product's rates (the second preset the default) and density.
+enum EProductChannel { eSeedChannel = 0, eLiquidChannel = 1, eGranularChannel = 2, eGranularSeedChannel = 3 };
 
 inline void ProductControlChannels()
 {
@@ -67,11 +68,11 @@ inline void ProductControlChannels()
     root->getItem("VRWorkingSets", true)->removeChild(std::string("workingSet"));
     ConfigItem* plugin = root->getItem("plugins.Multi-Application Control", true);
     plugin->setInt("current_WSMT_serial", 41230);
-    plugin->setInt("current_WSMT_model", 1);
+    plugin->setInt("current_WSMT_model", 0);
     ConfigItem* materials = root->getItem("VRMaterials", true);
     auto* set = new ConfigItem("workingSet");
     set->setInt("WSMT_serial", 41230);
-    set->setInt("WSMT_model", 1);
+    set->setInt("WSMT_model", 0);
     root->getItem("VRWorkingSets", true)->addChild(set);
     const struct
     {
@@ -81,10 +82,10 @@ inline void ProductControlChannels()
         double density;
         int rows;
     } products[] = {
-        {"Hybrid corn 2210", CMaterial::eSeed, {78000.0, 84000.0}, 0.0, 24},
-        {"Liquid starter 10-34", CMaterial::eLiquid, {93.5, 140.3}, 1.2, 0},
-        {"Granular blend 11-52", CMaterial::eGranularFertilizer, {112.0, 168.1}, 0.98, 0},
-        {"Anhydrous ammonia", CMaterial::eAnhydrous, {112.1, 168.1}, 0.62, 0},
+        {"Corn 2210", CMaterial::eSeed, {78000.0, 84000.0}, 0.0, 24},
+        {"Starter", CMaterial::eLiquid, {93.5, 140.3}, 1.2, 0},
+        {"Blend 11-52", CMaterial::eGranularFertilizer, {112.0, 168.1}, 0.98, 0},
+        {"Cover mix", CMaterial::eGranularSeed, {22.4, 33.6}, 0.45, 0},
     };
     int index = 0;
     for (const auto& product : products) {

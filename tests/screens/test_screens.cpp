@@ -203,8 +203,7 @@ const std::vector<SKnownFault> kKnownFaults = {
     // metric and the forms get their set-up (cut texts, issue 100 item 5).
     {"ImplementBoomSetup", "CLineEditX sectionField", "issue 100 item 5 (cut texts)"},
     {"CKeltoValveCalibrationDialog", "anhydrousMaxRateEdit \"99999.9 kg/ha\" is", "issue 100 item 5 (cut texts)"},
-    {"CKeltoValveCalibrationDialogAnhydrous", "anhydrousMaxRateEdit \"99999.9 kg/ha\" is",
-     "issue 100 item 5 (cut texts)"},
+    {"CApplicationRateSetupDialogGranular", "maxRateEdit \"999999999.00 kg/ha\" is", "issue 100 item 5 (cut texts)"},
     {"CNalveTestDialog", "Enter Target Rate \"100000.00 L/ha\" is", "issue 100 item 5 (cut texts)"},
     {"CVRNalveSetup", " L/ha\" is 105 wide", "issue 100 item 5 (cut texts)"},
     {"CVRNalvePressureCalibration", "Enter Pressure Slope \"1034 mV/kPa\" is", "issue 100 item 5 (cut texts)"},
@@ -370,6 +369,49 @@ std::unique_ptr<QWidget> ChannelSetupWithChannels()
     return form;
 }
 
+// A form of the material setup on the product of one channel, as the
+// material list's buttons open it.
+template <class T>
+SScreen OnProduct(const char* name, int channel)
+{
+    return {name,
+            [channel] {
+                ProductControlChannels();
+                CKeltoConfig config;
+                auto form = std::make_unique<T>(nullptr);
+                ConfigItem* material = config.GetChannelMaterial(channel);
+                EXPECT_NE(material, nullptr);
+                form->setMaterial(material);
+                return std::unique_ptr<QWidget>(form.release());
+            },
+            {}};
+}
+
+// The material list, the row sensors and the ground speed calibration as
+// the product-control setup and calibration menu open them.
+std::unique_ptr<QWidget> MaterialsOfTheProducts()
+{
+    ProductControlChannels();
+    auto form = std::make_unique<CMaterialSetupDialog>(nullptr);
+    form->setMaterialsNode(CKeltoConfig().GetMaterialsNode());
+    return form;
+}
+
+std::unique_ptr<QWidget> RowSensorsOfThePlanter()
+{
+    ProductControlChannels();
+    auto form = std::make_unique<CRowSensorSetupDialog>(nullptr);
+    form->setConfig(CKeltoConfig().GetPluginNode());
+    return form;
+}
+
+std::unique_ptr<QWidget> GroundSpeedOfTheFirstSensor()
+{
+    auto form = std::make_unique<CGroundSpeedCalibrationDialog>(nullptr);
+    form->SetSensor(1);
+    return form;
+}
+
 // One channel's configuration, as the channel setup opens it.
 std::unique_ptr<QWidget> ChannelConfigOf(int channel)
 {
@@ -416,6 +458,13 @@ Fills VehicleCalibrationFills()
         GuiHarness::PublishAndProcess(std::make_shared<SSX_PlatformConfigurationInfoMessage>(
                                           kSteeringNoticeMessage, eSX_PlatformConfigurationInfo,
                                           eSteeringPurposeVehicle, record),
+                                      100);
+        // And its calibration record, whole: the list can be chosen from.
+        SSX_CalibrationConfigurationInfo calibration;
+        calibration.m_bComplete = 1;
+        GuiHarness::PublishAndProcess(std::make_shared<SSX_CalibrationConfigurationInfoMessage>(
+                                          kSteeringInfoMessage, eSX_CalibrationConfigurationInfo,
+                                          eSteeringPurposeVehicle, calibration),
                                       100);
     }};
 }
@@ -536,8 +585,9 @@ const SScreen kScreens[] = {
     Form<AutoFitSetupDialog>("AutoFitSetupDialog"),
     Form<CAccessorySensorSetupDialog>("CAccessorySensorSetupDialog"),
     Form<CAdvancedSystemDialog>("CAdvancedSystemDialog"),
-    Form<CAlarmsSetupDialog>("CAlarmsSetupDialog"),
-    Form<CApplicationRateSetupDialog>("CApplicationRateSetupDialog"),
+    OnProduct<CAlarmsSetupDialog>("CAlarmsSetupDialog", eSeedChannel),
+    OnProduct<CApplicationRateSetupDialog>("CApplicationRateSetupDialog", eLiquidChannel),
+    OnProduct<CApplicationRateSetupDialog>("CApplicationRateSetupDialogGranular", eGranularChannel),
     Form<CBoundarySetupDialog>("CBoundarySetupDialog"),
     {"CCalibrationParameters", [] { return CalibrationParametersOf(1); }, {}},
     {"CCalibrationParametersServo", [] { return CalibrationParametersOf(2); }, {}},
@@ -552,14 +602,12 @@ const SScreen kScreens[] = {
     Form<CGDVMCalibrationDialog>("CGDVMCalibrationDialog"),
     Form<CGPSReceiverSettingsDialog>("CGPSReceiverSettingsDialog"),
     Form<CGPSStatusDialog>("CGPSStatusDialog", GPSStatusFills()),
-    Form<CGroundSpeedCalibrationDialog>("CGroundSpeedCalibrationDialog", GroundSpeedCalibrationFills()),
+    {"CGroundSpeedCalibrationDialog", &GroundSpeedOfTheFirstSensor, GroundSpeedCalibrationFills()},
     Calibrating<CKeltoValveCalibrationDialog>("CKeltoValveCalibrationDialog", eLiquidChannel, ChannelDetailsFills()),
-    Calibrating<CKeltoValveCalibrationDialog>("CKeltoValveCalibrationDialogAnhydrous", eAnhydrousChannel,
-                                              ChannelDetailsFills()),
     Form<CLightbarSettingsDialog>("CLightbarSettingsDialog"),
     Calibrating<CLiquidFlowCalibrationDialog>("CLiquidFlowCalibrationDialog", eLiquidChannel, ChannelDetailsFills()),
     Form<CLiquidPressureSensorsCalibrationDialog>("CLiquidPressureSensorsCalibrationDialog"),
-    Form<CMaterialSetupDialog>("CMaterialSetupDialog"),
+    {"CMaterialSetupDialog", &MaterialsOfTheProducts, {}},
     Form<CMouseCalibrationDlg>("CMouseCalibrationDlg", TouchTargetFills()),
     Form<CNalveFlushDialog>("CNalveFlushDialog"),
     {"CNalveTestDialog", &NalveTestWithImplement, {}},
@@ -568,7 +616,7 @@ const SScreen kScreens[] = {
     Form<CPortSettingsDialog>("CPortSettingsDialog"),
     Form<CProductivityMonitoringSetupDialog>("CProductivityMonitoringSetupDialog"),
     Form<CRawSerialDataDialog>("CRawSerialDataDialog"),
-    Form<CRowSensorSetupDialog>("CRowSensorSetupDialog"),
+    {"CRowSensorSetupDialog", &RowSensorsOfThePlanter, {}},
     Form<CSaveKeltoConfigDialog>("CSaveKeltoConfigDialog"),
     Form<CSaveVehicleConfigDialog>("CSaveVehicleConfigDialog"),
     Calibrating<CSeedChannelTestDialog>("CSeedChannelTestDialog", eSeedChannel),
@@ -585,7 +633,14 @@ const SScreen kScreens[] = {
     Form<CSteerlineCalEngineSpeedDialog>("CSteerlineCalEngineSpeedDialog"),
     Form<CSteerlineCalHydIntGainDialog>("CSteerlineCalHydIntGainDialog"),
     Form<CSteerlineCalHydPumpKneesDialog>("CSteerlineCalHydPumpKneesDialog"),
-    Form<CSteerlineCalibrationDialog>("CSteerlineCalibrationDialog", VehicleCalibrationFills()),
+    {"CSteerlineCalibrationDialog",
+     [] {
+         // As the steering plugin runs it: for the vehicle's controller.
+         auto form = std::make_unique<CSteerlineCalibrationDialog>();
+         form->SetController(eSteeringPurposeVehicle);
+         return std::unique_ptr<QWidget>(form.release());
+     },
+     VehicleCalibrationFills()},
     Form<CSteerlineCalImplSteeringAngleSensorDialog>("CSteerlineCalImplSteeringAngleSensorDialog"),
     Form<CSteerlineCalJDSteeringDialog>("CSteerlineCalJDSteeringDialog"),
     Form<cSteerlineCalJDxx30TInterfaceDialog>("cSteerlineCalJDxx30TInterfaceDialog"),
