@@ -191,14 +191,12 @@ const std::vector<SKnownFault> kKnownFaults = {
     {"CSteerlineCalLineAcquisition", "\"Warning: Vehicle Stability needs to be checked at 5 mph",
      "nothing: a text the system fixes"},
     // Units of the other system on these forms (issue 100 item 9).
-    {"CApplicationRateSetupDialog", "spreaderConstantUnits \"Pul/ft^3\"", "issue 100 item 9 (units)"},
     {"CGPSStatusDialog", "textLabelENU", "issue 100 item 9 (units)"},
     {"CGPSStatusDialog", "textLabelLLA", "issue 100 item 9 (units)"},
     {"CVehicleDiagnosticsDialog", "psi\" shows imperial units (psi) in a metric picture", "issue 100 item 9 (units)"},
     {"CVehicleDiagnosticsDialog", "meter\" shows metric units (meter) in a imperial picture",
      "issue 100 item 9 (units)"},
     {"GD2PointSlopePlaneDialog", "per 100 m\" shows imperial units", "issue 100 item 9 (units)"},
-    {"KeltoChannelProductLevelDialog", "accumulatedLevelUnitsLabel \"Kg\"", "issue 100 item 9 (units)"},
     // Value fields too narrow for their longest texts now that metric is
     // metric and the forms get their set-up (cut texts, issue 100 item 5).
     {"ImplementBoomSetup", "CLineEditX sectionField", "issue 100 item 5 (cut texts)"},
