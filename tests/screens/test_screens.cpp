@@ -197,14 +197,16 @@ const std::vector<SKnownFault> kKnownFaults = {
     {"CVehicleDiagnosticsDialog", "meter\" shows metric units (meter) in a imperial picture",
      "issue 100 item 9 (units)"},
     {"GD2PointSlopePlaneDialog", "per 100 m\" shows imperial units", "issue 100 item 9 (units)"},
-    // Value fields too narrow for their longest texts now that metric is
-    // metric and the forms get their set-up (cut texts, issue 100 item 5).
-    {"ImplementBoomSetup", "CLineEditX sectionField", "issue 100 item 5 (cut texts)"},
-    {"CKeltoValveCalibrationDialog", "anhydrousMaxRateEdit \"99999.9 kg/ha\" is", "issue 100 item 5 (cut texts)"},
-    {"CApplicationRateSetupDialogGranular", "maxRateEdit \"999999999.00 kg/ha\" is", "issue 100 item 5 (cut texts)"},
-    {"CNalveTestDialog", "Enter Target Rate \"100000.00 L/ha\" is", "issue 100 item 5 (cut texts)"},
-    {"CVRNalveSetup", " L/ha\" is 105 wide", "issue 100 item 5 (cut texts)"},
-    {"CVRNalvePressureCalibration", "Enter Pressure Slope \"1034 mV/kPa\" is", "issue 100 item 5 (cut texts)"},
+    // Value fields too narrow for their longest texts, shown now that metric
+    // is metric and the forms get their set-up; none of them is in issue
+    // 100's list of cut texts (item 5): each waits for a mend of its own.
+    {"ImplementBoomSetup", "CLineEditX sectionField",
+     "a section layout for more than 12 sections (16 fields of 39 pixels a page)"},
+    {"CKeltoValveCalibrationDialog", "anhydrousMaxRateEdit \"99999.9 kg/ha\" is", "a wider field (metric, 2 pixels)"},
+    {"CApplicationRateSetupDialogGranular", "maxRateEdit \"999999999.00 kg/ha\" is", "a wider field (metric, 2 pixels)"},
+    {"CNalveTestDialog", "Enter Target Rate \"100000.00 L/ha\" is", "a wider field (metric, 5 pixels)"},
+    {"CVRNalveSetup", " L/ha\" is 105 wide", "a wider field (metric, 3 pixels)"},
+    {"CVRNalvePressureCalibration", "Enter Pressure Slope \"1034 mV/kPa\" is", "a wider field (metric, 6 pixels)"},
     // Cut or clipped (issue 100 item 5).
     {"CLiquidFlowCalibrationDialog", "QLabel cautionPixmap shows a picture of 100 x 100 unscaled",
      "issue 100 item 5 (clipped pictures)"},
