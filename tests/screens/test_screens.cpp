@@ -290,7 +290,7 @@ TEST_P(Screens, FitAt640x480)
 // The implement list as the program keeps it: the "New implement" every
 // display starts with and a wide implement whose description is as long as
 // descriptions get, the current one.
-std::unique_ptr<QWidget> EditImplementWithImplements()
+void WideImplementCurrent()
 {
     CPelvanApplication* app = CPelvanApplication::Instance();
     if (app && app->GetImplementCount() < 2) {
@@ -305,6 +305,11 @@ std::unique_ptr<QWidget> EditImplementWithImplements()
     }
     if (app)
         app->SelectImplement(app->GetImplementCount() - 1);
+}
+
+std::unique_ptr<QWidget> EditImplementWithImplements()
+{
+    WideImplementCurrent();
     return std::make_unique<EditImplement>();
 }
 
@@ -326,7 +331,7 @@ std::unique_ptr<QWidget> NalveTestWithImplement()
 // implement (the wide one of the list) for the controllers in use.
 std::unique_ptr<QWidget> BoomSetupWithImplement()
 {
-    std::unique_ptr<QWidget> list = EditImplementWithImplements();
+    WideImplementCurrent();
     auto form = std::make_unique<ImplementBoomSetup>();
     EXPECT_TRUE(form->SetUp());
     return form;
