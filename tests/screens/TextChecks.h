@@ -6,10 +6,10 @@
 // - no two visible sibling widgets carrying text lie over each other, and
 //   no label shows a picture larger than itself without scaling it;
 // - every text stands out from what lies behind it by at least 4.5:1
-//   (relative luminance), measured on the form's own pixels: the widget is
-//   drawn once with its text and once without, the pixels that differ are
-//   the text's, and the strongest of them (the ink) is compared with the
-//   pixels behind it;
+//   (relative luminance), measured on the form's own pixels: the widget (or
+//   the row of a list) is drawn once with its text and once without, the
+//   pixels that differ are the text's, and the strongest of them (the ink)
+//   is compared with the pixels behind it;
 // - a picture in metric units shows no imperial unit, and one in imperial
 //   units no metric unit.
 // A short list of known faults waiting for their mend elsewhere may be
@@ -276,9 +276,52 @@ inline std::function<void()> TakeText(QWidget* widget)
     return {};
 }
 
+inline QString ContrastFault(const QString& who, const SContrast& measured)
+{
+    return who + " stands out " + QString::number(measured.ratio, 'f', 2) + ":1 from what lies behind it (" +
+           QColor(measured.ink).name() + " on " + QColor(measured.behind).name() + ")";
+}
+
+// The rows a list, tree or table shows now, each enabled item's text
+// measured as the widgets' are: the item's text taken away (the model's
+// signals held), the place drawn again and put back.
+inline QStringList ItemContrastFaults(QWidget* form, QAbstractItemView* view, const QImage& whole)
+{
+    QStringList faults;
+    QAbstractItemModel* model = view->model();
+    QWidget* viewport = view->viewport();
+    if (!model || !viewport)
+        return faults;
+    const QRect formRect(QPoint(0, 0), form->size());
+    const QRect shown(QPoint(0, 0), viewport->size());
+    for (int row = 0; row < model->rowCount() && row < 500; ++row)
+        for (int column = 0; column < model->columnCount(); ++column) {
+            const QModelIndex index = model->index(row, column);
+            const QString text = index.data(Qt::DisplayRole).toString();
+            if (text.trimmed().isEmpty() || !(model->flags(index) & Qt::ItemIsEnabled))
+                continue;
+            const QRect cell = view->visualRect(index).intersected(shown);
+            if (cell.isEmpty())
+                continue;
+            const QRect place = QRect(viewport->mapTo(form, cell.topLeft()), cell.size()).intersected(formRect);
+            if (place.isEmpty())
+                continue;
+            const QSignalBlocker hold(model);
+            if (!model->setData(index, QString(), Qt::DisplayRole))
+                continue;
+            const QImage bare = form->grab(place).toImage();
+            model->setData(index, text, Qt::DisplayRole);
+            const SContrast measured = MeasureContrast(whole.copy(place), bare);
+            if (measured.ratio > 0.0 && measured.ratio < kLeastContrast)
+                faults << ContrastFault(Describe(view, text), measured);
+        }
+    return faults;
+}
+
 // Every enabled text of the form (labels, buttons, value fields, list
-// choices, group titles) whose contrast with what lies behind it is below
-// kLeastContrast. Disabled texts are meant to recede.
+// choices, group titles, the rows of lists, trees and tables) whose
+// contrast with what lies behind it is below kLeastContrast. Disabled texts
+// are meant to recede.
 inline QStringList ContrastFaults(QWidget* form)
 {
     QStringList faults;
@@ -291,6 +334,10 @@ inline QStringList ContrastFaults(QWidget* form)
         const QRect place = QRect(widget->mapTo(form, QPoint(0, 0)), widget->size()).intersected(formRect);
         if (place.isEmpty())
             continue;
+        if (auto* view = qobject_cast<QAbstractItemView*>(widget)) {
+            faults << ItemContrastFaults(form, view, whole);
+            continue;
+        }
         const QString text = ShownText(widget);
         const std::function<void()> restore = TakeText(widget);
         if (!restore)
@@ -299,9 +346,7 @@ inline QStringList ContrastFaults(QWidget* form)
         restore();
         const SContrast measured = MeasureContrast(whole.copy(place), bare);
         if (measured.ratio > 0.0 && measured.ratio < kLeastContrast)
-            faults << Describe(widget, text) + " stands out " + QString::number(measured.ratio, 'f', 2) +
-                          ":1 from what lies behind it (" + QColor(measured.ink).name() + " on " +
-                          QColor(measured.behind).name() + ")";
+            faults << ContrastFault(Describe(widget, text), measured);
     }
     return faults;
 }

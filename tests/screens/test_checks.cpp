@@ -6,6 +6,7 @@
 #include "TextChecks.h"
 
 #include <QLabel>
+#include <QListWidget>
 #include <QPixmap>
 #include <QPushButton>
 #include <QWidget>
@@ -130,6 +131,23 @@ TEST_F(TextChecks, FaintTextFailsAndDarkTextPasses)
         // The text is put back.
         EXPECT_EQ(label->text(), "RTK: Float");
     }
+}
+
+TEST_F(TextChecks, AFaintRowOfAListFailsAndItsTextStays)
+{
+    auto* list = new QListWidget(m_form.get());
+    list->setGeometry(10, 10, 200, 100);
+    list->addItems({"Corn 2210", "Starter"});
+    Show();
+    EXPECT_TRUE(ContrastFaults(m_form.get()).isEmpty()) << ContrastFaults(m_form.get()).join('\n').toStdString();
+    list->item(1)->setForeground(QColor(230, 230, 230));
+    const QStringList faults = ContrastFaults(m_form.get());
+    ASSERT_EQ(faults.size(), 1) << faults.join('\n').toStdString();
+    EXPECT_TRUE(faults[0].contains("\"Starter\"")) << faults[0].toStdString();
+    EXPECT_EQ(list->item(1)->text(), "Starter");
+    // A row the list shows disabled is meant to recede.
+    list->item(1)->setFlags(list->item(1)->flags() & ~Qt::ItemIsEnabled);
+    EXPECT_TRUE(ContrastFaults(m_form.get()).isEmpty());
 }
 
 TEST_F(TextChecks, DisabledTextsAreLeftOut)
