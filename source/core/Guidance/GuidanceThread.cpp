@@ -553,11 +553,12 @@ void CGuidanceThread::RunGuidanceStep(FPL_VehicleFix& state, FPL_GuidanceInfo& n
     // Beyond half a swath from it the swath is about to be picked again:
     // the lightbar keeps the controller's last value for those fixes
     // instead of going to its end. A fix-less record picks nothing (the
-    // swath is picked on positions), so it does not count: a controller
-    // that let go for want of a fix hands over when the fix is back.
+    // swath is picked on positions), so it does not count, and it has no
+    // cross-track to show: a controller that let go for want of a fix
+    // hands over when the fix is back.
     if (m_nTakeOverFixes > 0) {
         if (m_VehicleGPS.m_QualityLevel == eGPSLevelBad) {
-            m_ShownCrossTrack = m_LastControllerCrossTrack;
+            nav.LookAheadXTE = kFPLNullDouble;
             return;
         }
         --m_nTakeOverFixes;
