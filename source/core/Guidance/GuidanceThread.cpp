@@ -552,8 +552,15 @@ void CGuidanceThread::RunGuidanceStep(FPL_VehicleFix& state, FPL_GuidanceInfo& n
     // which was the controller's), so the vehicle may be a pass or more on.
     // Beyond half a swath from it the swath is about to be picked again:
     // the lightbar keeps the controller's last value for those fixes
-    // instead of going to its end.
+    // instead of going to its end. A fix-less record picks nothing (the
+    // swath is picked on positions), so it does not count, and it has no
+    // cross-track to show: a controller that let go for want of a fix
+    // hands over when the fix is back.
     if (m_nTakeOverFixes > 0) {
+        if (m_VehicleGPS.m_QualityLevel == eGPSLevelBad) {
+            nav.LookAheadXTE = kFPLNullDouble;
+            return;
+        }
         --m_nTakeOverFixes;
         const double w = FPL_GetSwathWidth();
         if (!Null(nav.LookAheadXTE) && w > 0.0 && std::fabs(nav.LookAheadXTE) > w / 2.0) {
@@ -814,6 +821,8 @@ void CGuidanceThread::OnSteeringInfo(SThreadedMessagePtr message)
             m_SteeringCrossTrack = kFPLNullDouble;
             m_ImplementSteeringCrossTrack = kFPLNullDouble;
             ResyncSteering(status->m_pRecord->m_StatusWord0);
+        } else {
+            EndResync("the controller steers");
         }
         break;
     }
@@ -866,8 +875,10 @@ void CGuidanceThread::ResyncSteering(int statusWord0)
         FPL_ScopedLock lock;
         patternDefined = _fpl_Field.PatternDefined;
     }
-    if (!m_bFieldDefined || !patternDefined || defining || statusWord0 == kSX_NoState)
+    if (!m_bFieldDefined || !patternDefined || defining || statusWord0 == kSX_NoState) {
+        EndResync(defining ? "a line is being defined" : "no line or no controller state");
         return;
+    }
     const qint64 now = GuidanceNowMs();
     if (m_bResyncStarted && now - m_ResyncTime <= kResyncPeriodMs)
         return;
@@ -875,10 +886,22 @@ void CGuidanceThread::ResyncSteering(int statusWord0)
     const FPL_SwathId swath = LockedCurrentSwath();
     if (swath.kind != eSwathNone) {
         const int number = swath.kind == eSwathHeadland ? kHeadlandRingBase + swath.number : swath.number;
-        CProgramLog::Log(eLogDebug, "Attempting to re-sync swath guidance with Rudmar.");
+        // Every period while the controller does not steer: the log says
+        // so once, when it starts.
+        if (!m_bResyncing)
+            CProgramLog::Log(eLogDebug, "Attempting to re-sync swath guidance with Rudmar.");
+        m_bResyncing = true;
         Send(std::make_shared<SSingleIntMessage>(kOperationEventMessage, eOpSelectSwath, number));
     }
     m_ResyncTime = now;
+}
+
+void CGuidanceThread::EndResync(const char* reason)
+{
+    if (!m_bResyncing)
+        return;
+    m_bResyncing = false;
+    CProgramLog::Log(eLogDebug, "Swath guidance re-sync with Rudmar ended: %s.", reason);
 }
 
 // ---------------------------------------------------------------------------

@@ -113,6 +113,8 @@ private:
     void EstablishOrigin();
     void SendOriginRecords();
     void ResyncSteering(int statusWord0);
+    // Ends the re-sync state (logged, with the reason) when it was on.
+    void EndResync(const char* reason);
 
     void Send(const SThreadedMessagePtr& message);
 
@@ -175,6 +177,9 @@ private:
     bool m_bSteeringGPS = true;
     qint64 m_ResyncTime = 0;
     bool m_bResyncStarted = false;
+    // The swath is being handed to the steering controller again now and
+    // then: logged once when that starts and once when it ends.
+    bool m_bResyncing = false;
 
     static std::atomic<CGuidanceThread*> s_pInstance;
     static QMutex s_CopyMutex;

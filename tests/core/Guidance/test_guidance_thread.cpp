@@ -349,6 +349,50 @@ TEST_F(GuidanceThreadTest, SteeringResyncAtMostEveryNineSecondsHeadlandsAsTenTho
     EXPECT_EQ(resyncs().size(), 2u) << "nor without a controller state";
 }
 
+// Five minutes of a controller that does not steer: the swath is handed
+// to it every 9 s, the log says so once when that starts and once when it
+// ends (the controller steers), and again when it starts anew.
+TEST_F(GuidanceThreadTest, TheSteeringResyncIsLoggedOnceWhenItStartsAndOnceWhenItEnds)
+{
+    DefineField();
+    LayLine({0.0, 0.0, 0.0}, 0.0, 500.0);
+    auto status = [](int word0) {
+        SSX_StatusInfo record;
+        record.m_StatusWord0 = word0;
+        return std::make_shared<SSX_StatusInfoMessage>(kSteeringInfoMessage, eSX_StatusInfo, 1, record);
+    };
+    auto count = [this](const std::string& text) {
+        const std::string log = m_root.logText();
+        std::size_t n = 0;
+        for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++n;
+        return n;
+    };
+    const std::string started = "Attempting to re-sync swath guidance with Rudmar.";
+    const std::string ended = "Swath guidance re-sync with Rudmar ended: the controller steers.";
+    struct Row {
+        const char* what;
+        int word0;     // the status the controller reports, once a second
+        int seconds;
+        std::size_t resyncs, starts, ends; // totals after the row
+    } rows[] = {
+        // More than 9 s apart: every tenth status.
+        {"five minutes not steering", 1, 300, 30, 1, 0},
+        {"steering", kSX_Steering, 60, 30, 1, 1},
+        {"not steering again", 1, 20, 32, 2, 1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        for (int i = 0; i < r.seconds; ++i) {
+            m_thread->Handle(status(r.word0));
+            m_clock.Advance(1000);
+        }
+        EXPECT_EQ(m_sink.Of(kOperationEventMessage, eOpSelectSwath).size(), r.resyncs);
+        EXPECT_EQ(count(started), r.starts);
+        EXPECT_EQ(count(ended), r.ends);
+    }
+}
+
 TEST_F(GuidanceThreadTest, TheQualityFollowsTheReceiversCorrectionTypeAndTheTextsAreServed)
 {
     DefineField();
