@@ -452,9 +452,20 @@ TEST_F(CoverageTest, AReloadReadsPastDamagedRecords)
             if (std::find(c.lost.begin(), c.lost.end(), r) == c.lost.end())
                 expectedArea += 6.0 * stripLength(r);
         const size_t logStart = m_root->logText().size();
+        CCollector notices;
+        notices.Subscribe(kMessageBoxMessage, false);
         CCoverageLayer again;
         MakeLayer(again, 6.0);
         const std::string log = m_root->logText().substr(logStart);
+        // The driver is told how many of the records were lost.
+        const std::vector<QString> texts = NoticeTexts(notices);
+        if (c.lost.empty()) {
+            EXPECT_TRUE(texts.empty()) << texts.front().toStdString();
+        } else {
+            ASSERT_EQ(texts.size(), 1u);
+            EXPECT_EQ(texts[0].toStdString(),
+                      std::to_string(c.lost.size()) + " of 10 coverage records could not be read");
+        }
         EXPECT_EQ(again.GetLoadState(), 2);
         EXPECT_EQ(again.GetCoverageStore()->GetCount(), 10 - int(c.lost.size())) << log;
         EXPECT_NEAR(again.GetLoadedArea(), expectedArea, 0.05) << log;
@@ -1112,4 +1123,87 @@ TEST_F(LoggingThreadTest, ThePluginsLayoutIsLetGoWhenThePluginGoesFirst)
     State(4);
     State(6); // reaches no freed layout
     EXPECT_EQ(thread->GetLayerCount(), 0);
+}
+
+namespace {
+
+// The three files of a coverage set, copied as a power cut would leave them.
+void CopyCoverageSet(const QString& from, const QString& to)
+{
+    QDir().mkpath(to);
+    for (const char* name : {"Coverage.shp", "Coverage.shx", "Coverage.dbf"}) {
+        QFile::remove(QDir(to).filePath(name));
+        QFile::copy(QDir(from).filePath(name), QDir(to).filePath(name));
+    }
+}
+
+} // namespace
+
+// The open strip is on the card as the file's last record, written again
+// in its place every 2 s of fixes as it grows: a power cut at any fix (at a
+// strip's start, in its middle, at its end) loses at most 2 s of driving,
+// the files read whole with the shx, shp and dbf counts in step, and the
+// finished drive holds no record more than its strips.
+TEST_F(CoverageTest, ACutLosesAtMostTwoSecondsOfTheOpenStrip)
+{
+    const double width = 6.0;
+    const double speed = 3.0;    // m/s
+    const double interval = 0.2; // s between fixes
+    const int fixes = 101;       // 60 m: strips close at about 20 m (34 fixes)
+    CCoverageLayer layer;
+    MakeLayer(layer, width);
+    const QString cut = m_folder + "_cut";
+    // A cut after every fix: at the strips' starts, middles and ends.
+    double worstLoss = 0.0;
+    for (int i = 0; i < fixes; ++i) {
+        SGPSData fix = Fix(0.0, i * speed * interval, 0.0);
+        fix.m_Time = 36000.0 + i * interval;
+        layer.OnFix(fix);
+        SCOPED_TRACE(testing::Message() << "cut at fix " << i);
+        CopyCoverageSet(m_folder, cut);
+        const int shapes = CShapeFileGroup::RecordCountFromIndex(cut + "/Coverage");
+        CCoverageDbfFile table;
+        int rows = 0;
+        if (QFileInfo::exists(cut + "/Coverage.dbf")) {
+            ASSERT_TRUE(table.Open(cut + "/Coverage.dbf", CDbfFile::eRead));
+            rows = table.GetRecordCount();
+            table.Close(true);
+        }
+        EXPECT_EQ(shapes, rows);
+        CCoverageLayer::SEventAccess access;
+        access.eventFolder = [cut] { return cut; };
+        CCoverageLayer::SetEventAccess(access);
+        const size_t logStart = m_root->logText().size();
+        CCoverageLayer after;
+        after.SetIndex(0);
+        after.SetSource(&m_layout);
+        after.SetImplement(&m_implement);
+        after.LoadAllExistingCoverage();
+        const std::string log = m_root->logText().substr(logStart);
+        EXPECT_EQ(log.find("could not be read"), std::string::npos) << log;
+        EXPECT_EQ(log.find("index does not match"), std::string::npos) << log;
+        const double driven = width * i * speed * interval;
+        const double lost = (driven - after.GetLoadedArea()) / (width * speed);
+        EXPECT_GE(lost, -1e-6);
+        EXPECT_LE(lost, CCoverageLayer::kProvisionalSeconds + interval + 1e-6) << "s of driving lost";
+        worstLoss = std::max(worstLoss, lost);
+        CCoverageLayer::SEventAccess own;
+        const QString folder = m_folder;
+        own.eventFolder = [folder] { return folder; };
+        CCoverageLayer::SetEventAccess(own);
+    }
+    layer.CloseStrips();
+    std::printf("worst loss at a cut: %.2f s of driving\n", worstLoss);
+    EXPECT_EQ(layer.GetProvisionalBase(), -1);
+    const int strips = layer.GetCoverageStore()->GetCount();
+    EXPECT_EQ(strips, 3);
+    EXPECT_EQ(CShapeFileGroup::RecordCountFromIndex(m_folder + "/Coverage"), strips);
+    CShapeFileReader reader(Path("Coverage.shp"));
+    ASSERT_TRUE(reader.IsHeaderRead());
+    EXPECT_EQ(reader.GetRecordCount(), strips);
+    EXPECT_NEAR(layer.GetLoggedArea(), width * (fixes - 1) * speed * interval, 1e-6);
+    if (HaveTool("shpdump")) {
+        const std::string out = RunCommand("shpdump -validate '" + Path("Coverage.shp").toStdString() + "' 2>&1");
+        EXPECT_NE(out.find("0 object has invalid ring orderings"), std::string::npos) << out;
+    }
 }
