@@ -1207,3 +1207,158 @@ TEST_F(CoverageTest, ACutLosesAtMostTwoSecondsOfTheOpenStrip)
         EXPECT_NE(out.find("0 object has invalid ring orderings"), std::string::npos) << out;
     }
 }
+
+namespace {
+
+void CopyFolder(const QString& from, const QString& to)
+{
+    QDir().mkpath(to);
+    const QDir source(from);
+    for (const QFileInfo& entry : source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString target = QDir(to).filePath(entry.fileName());
+        if (entry.isDir()) {
+            CopyFolder(entry.absoluteFilePath(), target);
+        } else {
+            QFile::remove(target);
+            QFile::copy(entry.absoluteFilePath(), target);
+        }
+    }
+}
+
+struct SVisitFigures {
+    double time = 0.0, distance = 0.0, area = 0.0;
+    QDateTime open, close;
+    double duration = 0.0;
+};
+
+SVisitFigures ReadVisit(const QString& historyPath, int index)
+{
+    SVisitFigures f;
+    CEventHistoryDbfFile table;
+    EXPECT_TRUE(table.Open(historyPath, CDbfFile::eRead));
+    EXPECT_GT(table.GetRecordCount(), index);
+    if (!table.ReadRecord(index))
+        return f;
+    typedef CEventHistoryDbfFile H;
+    table.GetDouble(H::eCoverTime, f.time, 1e308);
+    table.GetDouble(H::eCoverDist, f.distance, 1e308);
+    table.GetDouble(H::eCoverArea, f.area, 1e308);
+    table.GetDouble(H::eDuration, f.duration, 1e308);
+    QDateTime d, t;
+    table.GetDate(H::eDateOpen, d);
+    table.GetTime(H::eTimeOpen, t);
+    f.open = QDateTime(d.date(), t.time());
+    table.GetDate(H::eDateClose, d);
+    table.GetTime(H::eTimeClose, t);
+    f.close = QDateTime(d.date(), t.time());
+    table.Close(true);
+    return f;
+}
+
+} // namespace
+
+// A visit cut off by a power failure (its files copied as the card holds
+// them at that moment, at a strip's close and in a strip's middle) is
+// finished at the next open from the strips on the card: its area, distance
+// and time within the last 2 s of driving of what a clean close records, its
+// close at the last strip, its session in the coverage history; the log
+// says what was repaired, and the reopened event counts the visit.
+TEST_F(LoggingThreadTest, ACutVisitIsRepairedFromItsCoverageAtTheNextOpen)
+{
+    InitDbfFieldDefinitions();
+    const double step = 0.3;     // m a fix: 3 m/s at 10 fixes a second
+    const double interval = 0.1; // s
+    struct SCase {
+        const char* name;
+        int afterClose; // fixes driven after the second run's first strip closed
+    };
+    const SCase cases[] = {{"at a strip's close", 0}, {"in a strip's middle", 35}};
+    const QString fieldFolder = QFileInfo(m_folder).absolutePath();
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(fieldFolder).removeRecursively();
+        QDir().mkpath(m_folder);
+        const QString cutField = fieldFolder + "Cut";
+        QDir(cutField).removeRecursively();
+        // The card's clock runs with the fixes.
+        const QDateTime start = QDateTime::currentDateTime().addSecs(1);
+        auto now = std::make_shared<std::atomic<qint64>>(0);
+        SetCoverageWallClock([start, now] { return start.addMSecs(now->load()); });
+
+        CEventRecord record;
+        record.m_Event = "Event";
+        record.ResetForOpen();
+        ASSERT_TRUE(record.Open(fieldFolder));
+        State(2);
+        State(3);
+        CCoverageLoggingThread* thread = m_ops->GetCoverageLoggingThread();
+        CCoverageLayer* layer = thread->GetLayer(0);
+        ASSERT_TRUE(m_plugin->SetLogging(true));
+        // Each fix handled before the next: the strips are written at its time.
+        int fix = 0;
+        auto drive = [&](int count) {
+            for (int i = 0; i < count; ++i, ++fix) {
+                now->store(static_cast<qint64>(std::llround(fix * interval * 1000.0)));
+                PublishFix(0.0, fix * step, 0.0, false, 36000.0 + fix * interval);
+                State(3); // handled in order: the fix is behind it
+            }
+        };
+        drive(200); // 60 m, 20 s
+        // The sections off for 9 m, then on again: a strip that starts afresh.
+        ASSERT_TRUE(m_plugin->SetLogging(false));
+        drive(30);
+        ASSERT_TRUE(m_plugin->SetLogging(true));
+        const int stored = layer->GetCoverageStore()->GetCount();
+        for (int i = 0; i < 200 && layer->GetCoverageStore()->GetCount() == stored; ++i)
+            drive(1);
+        ASSERT_GT(layer->GetCoverageStore()->GetCount(), stored);
+        drive(c.afterClose);
+        State(3);
+        // The power fails here: the card as it is.
+        CopyFolder(fieldFolder, cutField);
+        // The clean close of the same visit, for comparison.
+        State(4);
+        ASSERT_TRUE(record.Close());
+        State(1);
+        m_plugin->SetLogging(false);
+        const SVisitFigures clean = ReadVisit(fieldFolder + "/EventHistory.dbf", 0);
+
+        const size_t logStart = m_root->logText().size();
+        CEventRecord reopened;
+        reopened.m_Event = "Event";
+        reopened.ResetForOpen();
+        ASSERT_TRUE(reopened.Open(cutField));
+        const std::string log = m_root->logText().substr(logStart);
+        const SVisitFigures repaired = ReadVisit(cutField + "/EventHistory.dbf", 0);
+        std::printf("%s: clean close %.1f m2 %.1f m %.1f s; repaired %.1f m2 %.1f m %.1f s, closed %s\n", c.name,
+                    clean.area, clean.distance, clean.time, repaired.area, repaired.distance, repaired.time,
+                    qPrintable(repaired.close.toString(Qt::ISODate)));
+        EXPECT_NE(log.find("was cut off: repaired from"), std::string::npos) << log;
+        // What a cut loses: at most 2 s of driving (and the card's clock
+        // keeps whole seconds).
+        const double width = 21.0;
+        const double lostSeconds = CCoverageLayer::kProvisionalSeconds + 2 * interval;
+        EXPECT_LE(repaired.area, clean.area + 0.5);
+        EXPECT_GE(repaired.area, clean.area - width * step / interval * lostSeconds);
+        EXPECT_LE(repaired.distance, clean.distance + 0.5);
+        EXPECT_GE(repaired.distance, clean.distance - step / interval * lostSeconds);
+        EXPECT_NEAR(repaired.time, clean.time, lostSeconds + 2.0);
+        // Closed at its last strip, the time the card's clock gave it.
+        const QDateTime lastFix = start.addMSecs(now->load());
+        EXPECT_LE(repaired.close, lastFix.addSecs(1));
+        EXPECT_GE(repaired.close, lastFix.addSecs(-3));
+        EXPECT_EQ(repaired.duration, static_cast<double>(repaired.open.secsTo(repaired.close)));
+        // The visit's session in the coverage history.
+        CCoverageHistory history;
+        history.SetFileName(cutField + "/Event/CoverageHistory.xml");
+        ASSERT_TRUE(history.Load());
+        const std::vector<CCoverageHistory::Period> periods = history.GetPeriods();
+        ASSERT_EQ(periods.size(), 1u);
+        ASSERT_EQ(periods[0].size(), 1u);
+        EXPECT_NEAR(periods[0][0].m_Area, repaired.area, 0.01);
+        // The reopened event counts the repaired visit.
+        EXPECT_NEAR(reopened.GetEarlierCoverArea(), repaired.area, 0.01);
+        EXPECT_TRUE(reopened.Close());
+        SetCoverageWallClock([] { return QDateTime(QDate(2026, 5, 4), QTime(14, 15, 30)); });
+    }
+}
