@@ -334,6 +334,9 @@ bool CEventRecord::RepairCutVisit(const QString& fieldFolder, int index)
     }
     const QDateTime closed = repair.m_lastClose > opened ? repair.m_lastClose : opened;
     const double duration = static_cast<double>(opened.secsTo(closed));
+    // Driving with the sections on fits in the visit (the estimate of the
+    // strips that start afresh may not, by the card's whole seconds).
+    repair.m_time = std::min(repair.m_time, duration);
     m_table.SetDate(H::eDateClose, closed);
     m_table.SetTime(H::eTimeClose, closed, 1, 0);
     m_table.SetDoubleFitted(H::eDuration, duration);

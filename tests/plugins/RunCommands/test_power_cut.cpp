@@ -425,15 +425,17 @@ TEST_P(PowerCut, TheCutVisitIsRepairedFromTheCard)
     table.GetDouble(H::eCoverDist, repairedDistance, 1e308);
     table.GetDouble(H::eDuration, duration, 1e308);
     table.Close(true);
-    // What the cut lost, in seconds of the visit's mean rate of covering.
+    // What the cut lost: the ground covered in memory at the cut that the
+    // card does not hold, in seconds at the visit's mean rate of covering.
     const double rate = covered / time;
-    const double lost = (covered - area) / rate;
+    const double lost = (covered - loaded) / rate;
     std::printf("%s: at the cut %.1f m2, %.1f m, %.1f s; repaired %.1f m2, %.1f m, %.1f s (duration %.0f s); "
-                "reloaded %.1f m2; lost %.2f s of driving\n",
-                cut.name, covered, distance, time, area, repairedDistance, repairedTime, duration, loaded, lost);
-    EXPECT_NEAR(area, loaded, 0.01 * loaded) << "the repaired area is not the ground on the card";
+                "reloaded %.1f m2; lost %.1f m2, %.2f s of driving\n",
+                cut.name, covered, distance, time, area, repairedDistance, repairedTime, duration, loaded,
+                covered - loaded, lost);
     EXPECT_LE(lost, 2.5) << "s of driving lost";
     EXPECT_GE(lost, -0.5);
+    EXPECT_NEAR(area, loaded, 0.01 * loaded) << "the repaired area is not the ground on the card";
     EXPECT_NEAR(repairedDistance, distance, 3.0 * 2.5 + 0.02 * distance);
     EXPECT_NEAR(repairedTime, time, 2.5 + 0.05 * time);
     EXPECT_GE(duration, repairedTime - 1.0);
@@ -450,6 +452,7 @@ TEST_P(PowerCut, TheCutVisitIsRepairedFromTheCard)
 const SCut kCuts[] = {
     {"AtAStripsClose", 6, 0},
     {"InAStripsMiddle", 6, 3500},
+    {"InALaterStripsMiddle", 9, 5000},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cuts, PowerCut, ::testing::ValuesIn(kCuts),

@@ -348,9 +348,9 @@ void CCoverageLayer::WriteOpenStripsIfDue(double fixTime)
             const double area = m_OpenStrips[i]->GetArea();
             if (!(area > 0.0 && area < kSingleMax))
                 continue;
+            // The rate the strip carries since it opened: its mean over the
+            // samples is taken once, when it closes.
             copies.push_back(*m_OpenStrips[i]);
-            if (m_pSource)
-                m_pSource->StampAppliedRate(static_cast<int>(i), copies.back());
         }
     }
     if (copies.empty() && m_ProvisionalBase < 0)
