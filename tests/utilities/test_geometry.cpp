@@ -280,6 +280,11 @@ TEST(TowedImplement, AnyFiniteHeadingWrapsIntoOneTurn)
         {"minus one turn", -twoPi},
         {"ten turns and a quarter", 10.25 * twoPi},
         {"2^53 rad", 9007199254740992.0},
+        // A quotient and product of 2 pi leave 1.4e39 of this one: past
+        // the float range of the rotation, which then gave NaN.
+        {"-1.0275876900000001e55 rad", -1.0275876900000001e55},
+        {"-2.1425403206404181e55 rad", -2.1425403206404181e55},
+        {"2.7146830656805121e26 rad", -2.7146830656805121e26},
     };
     for (int towed = 0; towed < 2; ++towed) {
         for (const SCase& c : cases) {
