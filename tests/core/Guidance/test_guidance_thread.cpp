@@ -160,13 +160,18 @@ TEST_F(GuidanceThreadTest, AFixWithoutAPositionQualityKeepsTheLastGoodPositionWi
 {
     DefineField();
     LayLine({0.0, 0.0, 0.0}, 0.0, 500.0);
-    Step(FixAt(2.0, 20.0, 0.0, 0.0, 10.0, 2, 1, 36001.0));
+    SGPSData good = FixAt(2.0, 20.0, 0.0, 0.0, 10.0, 2, 1, 36001.0);
+    good.m_Date = 20260315;
+    Step(good);
     for (double t : {36001.2, 36001.4, 36001.6}) {
         SCOPED_TRACE(t);
-        Step(FixAt(2.0, 20.0 + (t - 36001.0) * 3.0, 0.0, 0.0, 10.0, 0, 1, t));
+        SGPSData bad = FixAt(2.0, 20.0 + (t - 36001.0) * 3.0, 0.0, 0.0, 10.0, 0, 1, t);
+        bad.m_Date = 20260316;
+        Step(bad);
         const SGPSData& shown = *LastNav()->m_pVehicleGPSData;
         EXPECT_NEAR(shown.m_Position.GetENU().north, 20.0, 1e-6);
         EXPECT_DOUBLE_EQ(shown.m_Time, 36001.0);
+        EXPECT_EQ(shown.m_Date, 20260315);
         EXPECT_DOUBLE_EQ(LastNav()->m_pImplementGPSData->m_Time, 36001.0);
     }
     Step(FixAt(2.0, 22.4, 0.0, 0.0, 10.0, 2, 1, 36001.8));
