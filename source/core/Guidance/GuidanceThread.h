@@ -135,9 +135,16 @@ private:
     float m_SteeringAngle = 500.0f;
     float m_ImplementSteeringAngle = 500.0f;
     SGPSData m_VehicleGPS;
+    // The last good positions and the times (and dates) they were measured
+    // at: a fix without a position quality is published at the one with
+    // the other.
     CPosition m_LastGoodVehiclePosition;
+    double m_LastGoodVehicleTime = 0.0;
+    int m_LastGoodVehicleDate = 0;
     SGPSData m_ImplementGPS;
     CPosition m_LastGoodImplementPosition;
+    double m_LastGoodImplementTime = 0.0;
+    int m_LastGoodImplementDate = 0;
     SGPSData m_AuxiliaryGPS;
     SSX_GPSStatusInfo m_SteeringGPSStatus;
     std::atomic<int> m_CorrectionType{0};

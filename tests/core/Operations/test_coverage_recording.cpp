@@ -745,6 +745,66 @@ TEST_F(CoverageTest, AReceiverJumpEndsTheStripsAndTheyStartAgainAfterIt)
     }
 }
 
+// A fix whose time is not after the last one's ends the strips however
+// near it lies (a replayed drive starting again: the time goes back 610 s),
+// except at midnight, where the time of day wraps from 86399 to 0 and the
+// interval across it is the one the jump rule takes.
+TEST_F(CoverageTest, TimeRunningBackEndsTheStripsExceptAcrossMidnight)
+{
+    struct SCase {
+        const char* name;
+        double lastTime;  // s: the time of the last fix before the step
+        double nextTime;  // s: the time of the first fix after it
+        double gap;       // m between the two fixes
+        bool broken;
+    };
+    const SCase cases[] = {
+        {"the replay starts again: 100 m back, 610 s back", 36610.0, 36000.0, -100.0, true},
+        {"610 s back, 0.5 m on", 36610.0, 36000.0, 0.5, true},
+        {"0.3 s back, 0.5 m on", 36610.0, 36609.7, 0.5, true},
+        {"midnight, 0.5 m on in 0.2 s", 86399.9, 0.1, 0.5, false},
+        {"midnight, from 23:59:59.9 to 00:00:00.0", 86399.9, 0.0, 0.5, false},
+        {"midnight, 10 m in 0.2 s", 86399.9, 0.1, 10.0, true},
+        {"midnight, 10 m in 5 s", 86397.0, 2.0, 10.0, false},
+    };
+    auto Lines = [this](const char* text) {
+        const std::string log = m_root->logText();
+        int n = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++n;
+        return n;
+    };
+    int run = 0;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int ends = Lines("Coverage strips end at");
+        const QString sub = QDir(m_folder).filePath(QString("back%1").arg(run++));
+        QDir().mkpath(sub);
+        CCoverageLayer::SEventAccess access;
+        access.eventFolder = [sub] { return sub; };
+        CCoverageLayer::SetEventAccess(access);
+        CCoverageHistory history;
+        CCoverageLayer layer;
+        MakeLayer(layer, 6.0, 2);
+        layer.SetCoverageHistory(&history);
+        // 15 m north at 0.5 m a fix 0.1 s apart up to the step, 15 m on from
+        // the far side of it.
+        auto drive = [&](double fromNorth, double fromTime) {
+            for (int i = 0; i <= 30; ++i) {
+                SGPSData fix = Fix(0.0, fromNorth + 0.5 * i, 0.0);
+                fix.m_Time = fromTime + 0.1 * i;
+                layer.OnFix(fix);
+            }
+        };
+        drive(200.0, c.lastTime - 3.0);
+        drive(215.0 + c.gap, c.nextTime);
+        layer.CloseStrips();
+        const double painted = (c.broken ? 30.0 : 30.0 + std::fabs(c.gap)) * 6.0;
+        EXPECT_NEAR(layer.GetLoggedArea(), painted, 1e-6);
+        EXPECT_EQ(Lines("Coverage strips end at") - ends, c.broken ? 1 : 0) << "one log line per break";
+    }
+}
+
 TEST_F(CoverageTest, OverlapsCountTwice)
 {
     CCoverageLayer layer;

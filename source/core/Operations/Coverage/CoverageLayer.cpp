@@ -33,11 +33,15 @@ const double kSingleMax = static_cast<double>(1e38f);
 // A strip never spans two fixes farther apart than the implement can
 // travel between them: 60 km/h (above any field work) over their
 // interval, plus 1 m for the receivers' own scatter. Fixes whose times do
-// not give an interval (missing, repeated, running back) count as 1 s
-// apart.
+// not give an interval (missing, repeated) count as 1 s apart. A time that
+// runs back (a replayed drive starting again) ends the strips whatever the
+// distance, except across midnight, where the time of day starts again at
+// 0 and the interval is the one across it.
 const double kTopSpeed = 60.0 / 3.6;       // m/s
 const double kJumpAllowance = 1.0;         // m
 const double kUnknownFixInterval = 1.0;    // s
+const double kSecondsPerDay = 86400.0;
+const double kLongestMidnightGap = 3600.0; // s: a wrap of the time of day
 
 std::mutex s_HookLock;
 CCoverageLayer::SEventAccess s_Event;
@@ -238,7 +242,20 @@ bool CCoverageLayer::JumpedFromLastFix(const SGPSData& fix) const
     const ENUPoint here = fix.m_Position.GetENU();
     const double distance = std::hypot(here.east - m_LastFixEast, here.north - m_LastFixNorth);
     double interval = fix.m_Time - m_LastFixTime;
-    if (!std::isfinite(interval) || interval <= 0.0)
+    // A time of 0 is no time, but for the first fix of a day.
+    const bool timed = m_LastFixTime > 0.0 && std::isfinite(interval) &&
+                       (fix.m_Time > 0.0 || (fix.m_Time == 0.0 && std::fmod(m_LastFixTime, kSecondsPerDay) >=
+                                                                      kSecondsPerDay - kLongestMidnightGap));
+    if (timed && interval < 0.0) {
+        if (interval + kSecondsPerDay > 0.0 && interval + kSecondsPerDay <= kLongestMidnightGap) {
+            interval += kSecondsPerDay;
+        } else {
+            CProgramLog::Log(eLogWarning, "Coverage strips end at a fix %.2f s before the last one (%.1f m away)",
+                             -interval, distance);
+            return true;
+        }
+    }
+    if (!timed || !(interval > 0.0))
         interval = kUnknownFixInterval;
     const double reach = kTopSpeed * interval + kJumpAllowance;
     if (!(distance > reach))
