@@ -134,8 +134,10 @@ void CGradeonPlugin::CloseAveragingProgress()
 
 void CGradeonPlugin::CloseBenchmarkBoxes()
 {
-    CloseBox(kBoxNearBenchmark);
+    // The result under the notice first: it must not come up for a moment
+    // when the notice goes.
     CloseBox(kBoxBenchResult);
+    CloseBox(kBoxNearBenchmark);
     m_nearNoticeDesign = kUnset;
 }
 

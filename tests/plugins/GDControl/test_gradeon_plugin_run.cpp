@@ -494,6 +494,8 @@ TEST_F(GradeonPluginRunTest, TheBenchmarkNoticeHoldsTheDesignAndGoesWhenTheMachi
     events = BoxEvents(probe);
     EXPECT_GT(Last(events, "close " + near), Last(events, "show " + near)) << Joined(events);
     EXPECT_GT(Last(events, "close " + result), Last(events, "show " + result)) << Joined(events);
+    // The result under the notice goes first, so it does not come up alone.
+    EXPECT_LT(Last(events, "close " + result), Last(events, "close " + near)) << Joined(events);
     EXPECT_EQ(nullptr, m_plugin->GetNearBenchmark());
 }
 
