@@ -343,6 +343,15 @@ protected:
         const std::vector<std::string> faults = LogLines(mark, "could not be opened");
         EXPECT_TRUE(faults.empty()) << faults.front();
     }
+    // The message the run screen's map shows ("" for none): heading, text.
+    std::string Overlay() const
+    {
+        IRunScreenMap* map = Screen() ? Screen()->GetMainMap() : nullptr;
+        IMessageOverlay* overlay = map ? map->MessageOverlay() : nullptr;
+        if (!overlay || !overlay->IsShown())
+            return std::string();
+        return (overlay->GetHeading() + "|" + overlay->GetText()).toStdString();
+    }
     std::string LogTail() const
     {
         const std::string text = TempRoot::ReadFile(Platform::Path(std::string("/var/log/ProgramLog.txt")));
@@ -520,10 +529,23 @@ TEST_F(DemoOnSharedRoot, Levelling)
     EXPECT_TRUE(site->HasOrigin());
     EXPECT_TRUE(site->GetBenchedFlag());
 
-    // A plane 0.25 m below the blade; AUTO.
+    // The map's message: the bench's result on top (the notice of the
+    // benchmark under it).
+    EXPECT_TRUE(ProcessUntil([&] { return Overlay().find(rebench ? "Rebench completed" : "Benching complete.") == 0; },
+                             ScaledTimeoutMs(5000)))
+        << Overlay();
+
+    // A plane 0.25 m below the blade: the notice of the benchmark comes up
+    // again with the design height there; AUTO.
     auto* plane = dynamic_cast<CPlaneSurface*>(g_pDesignSurface.Get().get());
     ASSERT_NE(plane, nullptr) << "no plane surface";
     plane->SetPlane(0.0f, 0.0f, 0.05f);
+    EXPECT_TRUE(ProcessUntil([&] {
+        const std::string shown = Overlay();
+        return shown.find("Close To Bench Mark") == 0 && shown.find("Design Height: ") != std::string::npos &&
+               shown.find("n/a") == std::string::npos;
+    }, ScaledTimeoutMs(5000)))
+        << Overlay();
     CGDEngageButton* button = plugin->GetEngageButton();
     ASSERT_TRUE(ProcessUntil([button] { return button->isEnabled(); }, ScaledTimeoutMs(10000))) << LogTail();
     PostClick(button);
@@ -551,6 +573,10 @@ TEST_F(DemoOnSharedRoot, Levelling)
             seen += leds + "\n";
     }
     EXPECT_TRUE(seen.empty()) << "the lightbar off the line:\n" << seen;
+    // Away from the benchmark neither its notice nor the bench's result
+    // holds: the map shows neither.
+    EXPECT_TRUE(ProcessUntil([&] { return Overlay().find("Bench") == std::string::npos; }, ScaledTimeoutMs(5000)))
+        << Overlay();
     PostClick(button);
     EXPECT_TRUE(ProcessUntil([controller] { return controller->GetState() == CGDController::eManual; },
                              ScaledTimeoutMs(10000)));
