@@ -680,6 +680,8 @@ void CGradeonPlugin::fieldClosing()
         m_pController->SetDesignSurface(nullptr);
     g_pDesignSurface.Reset();
     m_pGradeonSystem = nullptr;
+    if (m_pNearBenchmark)
+        CloseBenchmarkBoxes();
     m_pNearBenchmark = nullptr;
 }
 
