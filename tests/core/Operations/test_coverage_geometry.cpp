@@ -30,6 +30,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -593,5 +594,73 @@ TEST_F(CoverageGeometryTest, AReloadGivesTheAreaTheVisitLogged)
         EXPECT_NEAR(again.GetLoadedArea(), logged, logged * 1e-7);
         std::printf("[ figure ] %-26s logged %.6f m², reloaded %.6f m² (%+.2e)\n", c.name, logged,
                     again.GetLoadedArea(), (again.GetLoadedArea() - logged) / logged);
+    }
+}
+
+// Headland turns of a 20 m implement onto the next pass, at 8 km/h and five
+// fixes a second: wide (radius 16 m, both ends go forward), on the inner
+// end (radius 10 m, it stands still) and tight (radius 4 m, it runs back
+// round a circle of 6 m), without and with the receiver's noise. The rings
+// stay simple and clockwise, and their union is the ground the implement
+// swept: the two passes (overlapping on a tight turn) and the half ring
+// the implement sweeps beyond the headland (a half disc when the inner end
+// stands or runs back).
+TEST_F(CoverageGeometryTest, HeadlandTurnsCoverTheirGround)
+{
+    struct SCase {
+        const char* name;
+        double radius;
+        bool noise;
+    };
+    const SCase cases[] = {
+        {"radius 16 m", 16.0, false},       {"radius 10 m", 10.0, false},       {"radius 4 m", 4.0, false},
+        {"radius 16 m, noise", 16.0, true}, {"radius 10 m, noise", 10.0, true}, {"radius 4 m, noise", 4.0, true},
+    };
+    const double width = 20.0;
+    const double length = 60.0;
+    const double step = 8.0 / 3.6 * 0.2;
+    int run = 0;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = UseFolder(QString("turn%1").arg(run++));
+        std::mt19937 random(3 + run);
+        std::normal_distribution<double> position(0.0, c.noise ? kPositionNoise : 0.0);
+        std::normal_distribution<double> heading(0.0, c.noise ? kHeadingNoise : 0.0);
+        double logged = 0.0;
+        {
+            CCoverageLayer layer;
+            MakeLayer(layer, width, 1);
+            double time = 30000.0;
+            auto fix = [&](double east, double north, double course) {
+                layer.OnFix(Fix(east + position(random), north + position(random), 0.0, course + heading(random), time));
+                time += 0.2;
+            };
+            const double r = c.radius;
+            for (double s = 0.0; s < length; s += step)
+                fix(-r, s, 0.0);
+            for (double a = 0.0; a < M_PI; a += step / r) // clockwise over the headland
+                fix(-r * std::cos(a), length + r * std::sin(a), a);
+            for (double s = 0.0; s <= length; s += step)
+                fix(r, length - s, M_PI);
+            layer.CloseStrips();
+            logged = layer.GetLoggedArea();
+        }
+        const SRings rings = ReadRings(QDir(folder).filePath("Coverage.shp"));
+        EXPECT_EQ(rings.notSimple, 0) << "of " << rings.rings.size() << " rings";
+        EXPECT_EQ(rings.anticlockwise, 0) << "of " << rings.rings.size() << " rings";
+        EXPECT_NEAR(rings.sum, logged, logged * 1e-6);
+        const double outer = c.radius + width / 2.0;
+        const double inner = std::max(0.0, c.radius - width / 2.0);
+        const double ground =
+            length * (width + std::min(2.0 * c.radius, width)) + M_PI * (outer * outer - inner * inner) / 2.0;
+        SShapely shapely;
+        if (MeasureWithShapely(rings, folder, shapely)) {
+            EXPECT_EQ(shapely.invalid, 0);
+            EXPECT_NEAR(shapely.unionArea, ground, ground * 0.004) << "the ground swept";
+            std::printf("[ figure ] %-20s %2zu rings, logged %.1f m², union %.1f m² (%+.3f %% of the ground swept, "
+                        "%.1f m²), %d invalid\n",
+                        c.name, rings.rings.size(), logged, shapely.unionArea,
+                        100.0 * (shapely.unionArea - ground) / ground, ground, shapely.invalid);
+        }
     }
 }
