@@ -664,3 +664,60 @@ TEST_F(CoverageGeometryTest, HeadlandTurnsCoverTheirGround)
         }
     }
 }
+
+namespace {
+
+SCoverageEdgePair Across(double leftEast, double leftNorth, double rightEast, double rightNorth)
+{
+    SCoverageEdgePair pair;
+    pair.m_LeftEast = leftEast;
+    pair.m_LeftNorth = leftNorth;
+    pair.m_RightEast = rightEast;
+    pair.m_RightNorth = rightNorth;
+    pair.m_CentreEast = (leftEast + rightEast) / 2.0;
+    pair.m_CentreNorth = (leftNorth + rightNorth) / 2.0;
+    pair.m_CentreUp = 0.0;
+    return pair;
+}
+
+} // namespace
+
+// A strip recorded live holds an end that comes behind its last edge where
+// that edge left it (the other end still moves on), keeps both ends of a
+// pair that faces the other way (a lone first pair it replaces), and still
+// takes every fix's centre; a ring read back keeps its pairs as they are.
+TEST(CoveragePolygonEdges, AnEndBehindTheLastEdgeIsHeldWhereItWas)
+{
+    CCoveragePolygon strip;
+    strip.AddPair(Across(-5, 0, 5, 0), true);
+    strip.AddPair(Across(-5, 1, 5, 1), true);
+    // The left end swings 0.2 m back, the right one 0.5 m on.
+    strip.AddPair(Across(-5, 0.8, 5, 1.5), true);
+    const int n = strip.GetPairCount();
+    ASSERT_GE(n, 2);
+    EXPECT_DOUBLE_EQ(strip.GetLeftPoint(n - 1).north, 1.0);
+    EXPECT_DOUBLE_EQ(strip.GetRightPoint(n - 1).north, 1.5);
+    EXPECT_NEAR(strip.GetArea(), 12.5, 1e-9);
+    // Turned round: nothing more covered, the fix's centre taken.
+    strip.AddPair(Across(5, 2, -5, 2), true);
+    EXPECT_NEAR(strip.GetArea(), 12.5, 1e-9);
+    EXPECT_DOUBLE_EQ(strip.GetPair(strip.GetPairCount() - 1).m_CentreNorth, 2.0);
+    EXPECT_DOUBLE_EQ(strip.GetLeftPoint(strip.GetPairCount() - 1).east, -5.0);
+    // Both ends back (the vehicle rolls back): held, nothing more covered.
+    strip.AddPair(Across(-5, 0.5, 5, 0.5), true);
+    EXPECT_NEAR(strip.GetArea(), 12.5, 1e-9);
+
+    CCoveragePolygon lone;
+    lone.AddPair(Across(-5, 0, 5, 0), true);
+    lone.AddPair(Across(5, 1, -5, 1), true);
+    ASSERT_EQ(lone.GetPairCount(), 1);
+    EXPECT_DOUBLE_EQ(lone.GetLeftPoint(0).east, 5.0);
+
+    // Read back: the fold stays, and the ring's area is what it encloses.
+    CCoveragePolygon read;
+    read.AddPair(Across(-5, 0, 5, 0), false);
+    read.AddPair(Across(-5, 1, 5, 1), false);
+    read.AddPair(Across(-5, 0.8, 5, 1.5), false);
+    EXPECT_EQ(read.GetPairCount(), 3);
+    EXPECT_DOUBLE_EQ(read.GetLeftPoint(2).north, 0.8);
+}
