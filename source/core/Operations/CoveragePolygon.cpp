@@ -20,10 +20,10 @@ double PairArea(const SCoverageEdgePair& a, const SCoverageEdgePair& b)
     return 0.5 * (dx1 * dy2 - dy1 * dx2);
 }
 
-// How far a point lies ahead of the edge of a kept pair (from its point
-// from), along the direction of travel that edge faces: the left-hand
-// normal of the edge from its left to its right point, scaled by its
-// length. Negative behind.
+// How far a point lies ahead of one end of a kept pair (at fromEast,
+// fromNorth), along the direction of travel the pair's edge faces: the
+// left-hand normal of the edge from its left to its right point, scaled by
+// the edge's length. Negative behind.
 double Ahead(const SCoverageEdgePair& kept, double east, double north, double fromEast, double fromNorth)
 {
     const double ax = kept.m_RightEast - kept.m_LeftEast;

@@ -40,9 +40,9 @@ public:
     // left it, and a pair facing the other way (the implement cannot turn
     // round between two fixes) keeps both ends of the last pair (or, as a
     // strip's only pair, replaces it). Every fix still adds its centre.
-    // So the outline stays simple and clockwise however the ends
-    // swing with the receiver's noise, and the inner end of a tight turn
-    // stands still while the outer one sweeps round it.
+    // So the outline stays simple and clockwise however the ends swing with
+    // the receiver's noise, and the inner end of a tight turn stands still
+    // while the outer one sweeps round it.
     // Nearly collinear fixes then replace the last pair instead of adding
     // one: while the deviation accumulated since the last kept pair stays
     // below 1 m², the strip's area between the last two kept pairs stays
