@@ -74,11 +74,13 @@ CNalveTestDialog::CNalveTestDialog(QWidget* parent, const char* name)
         m_sectionButtons[i]->setCheckable(true);
         connect(m_sectionButtons[i], &QPushButton::clicked, this, &CNalveTestDialog::onSectionEdit);
     }
-    targetRateIncrement = FormWidgets::Button(this, "+", "targetRateIncrement", QRect(576, 96, 48, 40));
-    targetRateDecrement = FormWidgets::Button(this, "-", "targetRateDecrement", QRect(520, 96, 48, 40));
-    speedIncrement = FormWidgets::Button(this, "+", "speedIncrement", QRect(576, 144, 48, 40));
-    speedDecrement = FormWidgets::Button(this, "-", "speedDecrement", QRect(520, 144, 48, 40));
-    refilTank = FormWidgets::Button(this, QString(), "refilTank", QRect(520, 48, 104, 41));
+    // The entry fields take the room for the largest target rate with its
+    // unit ("100000.00 L/ha"); the buttons beside them end where OK ends.
+    targetRateIncrement = FormWidgets::Button(this, "+", "targetRateIncrement", QRect(580, 96, 48, 40));
+    targetRateDecrement = FormWidgets::Button(this, "-", "targetRateDecrement", QRect(524, 96, 48, 40));
+    speedIncrement = FormWidgets::Button(this, "+", "speedIncrement", QRect(580, 144, 48, 40));
+    speedDecrement = FormWidgets::Button(this, "-", "speedDecrement", QRect(524, 144, 48, 40));
+    refilTank = FormWidgets::Button(this, QString(), "refilTank", QRect(524, 48, 104, 41));
     flowDial = DisplayDial(this, "flowDial", QRect(24, 152, 97, 97));
     pressureDial = DisplayDial(this, "pressureDial", QRect(144, 152, 97, 97));
     flowLabel = CentredLabel(this, "flowLabel", QRect(16, 256, 112, 40));
@@ -88,11 +90,11 @@ CNalveTestDialog::CNalveTestDialog(QWidget* parent, const char* name)
     versionLabel = FormWidgets::Label(this, QString(), "versionLabel", QRect(2, 96, 70, 40));
     version = FormWidgets::Label(this, QString(), "version", QRect(72, 96, 224, 40));
     tankVolumeLabel = FormWidgets::Label(this, QString(), "tankVolumeLabel", QRect(296, 48, 88, 40));
-    tankVolume = FormWidgets::Placed<QWidget>(this, "tankVolume", QRect(388, 48, 128, 41));
+    tankVolume = FormWidgets::Placed<QWidget>(this, "tankVolume", QRect(386, 48, 134, 41));
     targetRateLabel = FormWidgets::Label(this, QString(), "targetRateLabel", QRect(272, 96, 112, 40));
-    targetRate = FormWidgets::Placed<QWidget>(this, "targetRate", QRect(388, 96, 128, 40));
+    targetRate = FormWidgets::Placed<QWidget>(this, "targetRate", QRect(386, 96, 134, 40));
     speedLabel = FormWidgets::Label(this, QString(), "speedLabel", QRect(272, 144, 112, 40));
-    speed = FormWidgets::Placed<QWidget>(this, "speed", QRect(388, 144, 128, 41));
+    speed = FormWidgets::Placed<QWidget>(this, "speed", QRect(386, 144, 134, 41));
     appliedRateLabel = FormWidgets::Label(this, QString(), "appliedRateLabel", QRect(272, 192, 112, 30));
     appliedRate = FormWidgets::Label(this, QString(), "appliedRate", QRect(396, 192, 110, 30));
     modeLabel = FormWidgets::Label(this, QString(), "modeLabel", QRect(272, 232, 112, 33));

@@ -53,11 +53,13 @@ CVRNalvePressureCalibration::CVRNalvePressureCalibration(QWidget* parent, const 
     const char* prefixes[] = {"primarySensor", "secondarySensor"};
     for (int s = 0; s < 2; ++s) {
         const QString prefix = prefixes[s];
-        QGroupBox* group = FormWidgets::Group(this, QString(), prefix + "Group", QRect(s ? 336 : 40, 88, 248, 232));
+        // Wide enough for the steepest slope with its unit ("1034 mV/kPa"),
+        // the two groups evenly about the middle of the form.
+        QGroupBox* group = FormWidgets::Group(this, QString(), prefix + "Group", QRect(s ? 348 : 36, 88, 256, 232));
         FormWidgets::Label(group, QString(), prefix + "EnabledLabel", QRect(16, 40, 104, 40));
         *combos[s] = FormWidgets::Placed<QComboBox>(group, prefix + "Enabled", QRect(136, 40, 88, 40));
         FormWidgets::Label(group, QString(), prefix + "SlopeLabel", QRect(16, 112, 116, 32));
-        placeholders[s] = FormWidgets::Placed<QWidget>(group, prefix + "Slope", QRect(134, 104, 110, 40));
+        placeholders[s] = FormWidgets::Placed<QWidget>(group, prefix + "Slope", QRect(134, 104, 118, 40));
         *buttons[s] = FormWidgets::Button(group, QString(), prefix + "Calibrate", QRect(16, 168, 208, 48));
     }
     QPushButton* cancel = FormWidgets::Button(this, QString(), "cancelButton", QRect(10, 420, 128, 48));

@@ -33,11 +33,13 @@ struct SFieldSpec {
     double upper; // < 0: the stored tank capacity
 };
 
+// The two rate fields are as wide as the tank fields, room for the largest
+// rate with its unit ("5000.00 L/ha").
 const SFieldSpec kFields[CVRNalveSetup::eFields] = {
     {QT_TRANSLATE_NOOP("CVRNalveSetup", "Enter Valve On Latency (Seconds)"), "valveLatency", 0, QRect(472, 24, 110, 33), eSeconds, 1, 10.0},
     {QT_TRANSLATE_NOOP("CVRNalveSetup", "Enter Valve Off Latency (Seconds)"), "valveLatencyOff", 0, QRect(472, 72, 110, 33), eSeconds, 1, 10.0},
-    {QT_TRANSLATE_NOOP("CVRNalveSetup", "Enter Rate 1"), "rate1", 1, QRect(168, 24, 110, 33), eVolumePerArea, 2, 5000.0},
-    {QT_TRANSLATE_NOOP("CVRNalveSetup", "Enter Rate 2"), "rate2", 1, QRect(168, 64, 110, 33), eVolumePerArea, 2, 5000.0},
+    {QT_TRANSLATE_NOOP("CVRNalveSetup", "Enter Rate 1"), "rate1", 1, QRect(168, 24, 114, 33), eVolumePerArea, 2, 5000.0},
+    {QT_TRANSLATE_NOOP("CVRNalveSetup", "Enter Rate 2"), "rate2", 1, QRect(168, 64, 114, 33), eVolumePerArea, 2, 5000.0},
     {QT_TRANSLATE_NOOP("CVRNalveSetup", "Enter Rate Increment"), "rateIncrement", 1, QRect(472, 24, 110, 32), eVolumePerArea, 2, 100.0},
     {QT_TRANSLATE_NOOP("CVRNalveSetup", "Enter Tank Capacity"), "tankVolume", 2, QRect(168, 24, 114, 33), eVolume, 2, 100000.0},
     {QT_TRANSLATE_NOOP("CVRNalveSetup", "Enter Current Volume"), "currentVolume", 2, QRect(480, 20, 114, 33), eVolume, 2, -1.0},

@@ -84,21 +84,9 @@ std::string ConfigurationName(const ::testing::TestParamInfo<SConfigurationInUni
     return std::get<0>(info.param).name + (std::get<1>(info.param) == 0 ? "_metric" : "_imperial");
 }
 
-// Faults of the screens that other changes mend, allowed until they land;
-// each names the change it waits for.
-const std::vector<SKnownFault> kKnownFaults = {
-    // The nudge items keep a converter of their own (issue 100 item 9).
-    {"SteeringAndRemoteOutput", "item \"Nudge/Trim\": \"0' 0.0\"\" shows units of the other system",
-     "issue 100 item 9 (units)"},
-    {"SteeringAndRemoteOutput", "item \"Impl. Nudge/Trim\": \"0' 0.0\"\" shows units of the other system",
-     "issue 100 item 9 (units)"},
-    {"ProductControl", "item \"Nudge/Trim\": \"0' 0.0\"\" shows units of the other system", "issue 100 item 9 (units)"},
-    {"SteeringAndSerialDataInput", "item \"Nudge/Trim\": \"0' 0.0\"\" shows units of the other system",
-     "issue 100 item 9 (units)"},
-    // The boom control's rates in litres per hectare in imperial (issue 100 item 9).
-    {"ManualGuidanceBoomControlAndProductivity", "\" shows metric units (ha, L) in a imperial picture",
-     "issue 100 item 9 (units)"},
-};
+// Texts a driver reads as the system fixes them would be allowed here for
+// good, each with the reason it stays; the panels have none.
+const std::vector<SKnownFault> kKnownFaults = {};
 
 // The plugins' "active" switches for the configuration, as the plugin
 // selection stores them.

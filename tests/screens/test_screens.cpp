@@ -180,36 +180,23 @@ std::string ScreenName(const ::testing::TestParamInfo<SScreenInUnits>& info)
     return std::get<0>(info.param).name + (std::get<1>(info.param) == 0 ? "_metric" : "_imperial");
 }
 
-// Faults of screens that other changes mend, allowed until they land; each
-// names the change it waits for. Texts a driver reads as the system fixes
-// them stay in the list for good, named so.
+// Texts a driver reads as the system fixes them: allowed for good, each with
+// the reason it stays. Every other fault fails the walk.
 const std::vector<SKnownFault> kKnownFaults = {
-    // For good: the keyboard's letter keys are no units.
+    // The keyboard's letter keys are no units.
     {"Keyboard", "QPushButton \"l\" shows metric units", "nothing: the letter key l"},
     {"Keyboard", "QPushButton \"m\" shows metric units", "nothing: the letter key m"},
-    // For good: the warning's speed is the system's own text.
+    // The warning's speed is the system's own text.
     {"CSteerlineCalLineAcquisition", "\"Warning: Vehicle Stability needs to be checked at 5 mph",
      "nothing: a text the system fixes"},
-    // Units of the other system on these forms (issue 100 item 9).
-    {"CGPSStatusDialog", "textLabelENU", "issue 100 item 9 (units)"},
-    {"CGPSStatusDialog", "textLabelLLA", "issue 100 item 9 (units)"},
-    {"CVehicleDiagnosticsDialog", "psi\" shows imperial units (psi) in a metric picture", "issue 100 item 9 (units)"},
-    {"CVehicleDiagnosticsDialog", "meter\" shows metric units (meter) in a imperial picture",
-     "issue 100 item 9 (units)"},
-    {"GD2PointSlopePlaneDialog", "per 100 m\" shows imperial units", "issue 100 item 9 (units)"},
-    // Value fields too narrow for their longest texts, shown now that metric
-    // is metric and the forms get their set-up; none of them is in issue
-    // 100's list of cut texts (item 5): each waits for a mend of its own.
-    {"ImplementBoomSetup", "CLineEditX sectionField",
-     "a section layout for more than 12 sections (16 fields of 39 pixels a page)"},
-    {"CKeltoValveCalibrationDialog", "anhydrousMaxRateEdit \"99999.9 kg/ha\" is", "a wider field (metric, 2 pixels)"},
-    {"CApplicationRateSetupDialogGranular", "maxRateEdit \"999999999.00 kg/ha\" is", "a wider field (metric, 2 pixels)"},
-    {"CNalveTestDialog", "Enter Target Rate \"100000.00 L/ha\" is", "a wider field (metric, 5 pixels)"},
-    {"CVRNalveSetup", " L/ha\" is 105 wide", "a wider field (metric, 3 pixels)"},
-    {"CVRNalvePressureCalibration", "Enter Pressure Slope \"1034 mV/kPa\" is", "a wider field (metric, 6 pixels)"},
-    // Cut or clipped (issue 100 item 5).
-    {"CLiquidFlowCalibrationDialog", "QLabel cautionPixmap shows a picture of 100 x 100 unscaled",
-     "issue 100 item 5 (clipped pictures)"},
+    // The position lines are the position's own texts, with heights and
+    // local coordinates in metres whatever the display units.
+    {"CGPSStatusDialog", "textLabelENU", "nothing: the position's own text, in metres"},
+    {"CGPSStatusDialog", "textLabelLLA", "nothing: the position's own text, in metres"},
+    // The steering controller reports its valve pressures in psi and the
+    // form shows them as it reports them.
+    {"CVehicleDiagnosticsDialog", "psi\" shows imperial units (psi) in a metric picture",
+     "nothing: the controller's pressures, shown in psi as it reports them"},
 };
 
 class Screens : public ::testing::TestWithParam<SScreenInUnits>

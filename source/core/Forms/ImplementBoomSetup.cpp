@@ -27,6 +27,11 @@ constexpr double kWidthTolerance = 0.005;
 constexpr int kSignageRightLeft = 2;
 constexpr int kSignageForwardBack = 3;
 const QRect kStrip(8, 328, 624, 32);
+// The page arrows below the strip, where the fence buttons also go; raised
+// over the top view's lower corners, just above the strip, while the fence
+// buttons are shown.
+constexpr int kArrowY = 368;
+constexpr int kRaisedArrowY = 284;
 
 CLineEditX* NumberField(QWidget* form, const char* prompt, const char* name, const QRect& place, int kind,
                         int signage)
@@ -57,8 +62,8 @@ QLabel* ColouredLabel(QWidget* form, const char* name, const QRect& place)
 class CBoomTopView : public QWidget
 {
 public:
-    CBoomTopView(QWidget* parent, const CImplement& implement, const bool& secondPage)
-        : QWidget(parent), m_implement(implement), m_secondPage(secondPage)
+    CBoomTopView(QWidget* parent, const CImplement& implement, const int& first, const int& count)
+        : QWidget(parent), m_implement(implement), m_first(first), m_count(count)
     {
         setObjectName(QStringLiteral("vehicleConfigDisplay"));
         setAttribute(Qt::WA_OpaquePaintEvent);
@@ -68,13 +73,14 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
-        if (!ImplementForms::DrawImplement(painter, size(), m_implement, m_secondPage))
+        if (!ImplementForms::DrawImplement(painter, size(), m_implement, m_first, m_count))
             painter.fillRect(rect(), QColor(153, 204, 0));
     }
 
 private:
     const CImplement& m_implement;
-    const bool& m_secondPage;
+    const int& m_first;
+    const int& m_count;
 };
 
 } // namespace
@@ -83,7 +89,7 @@ ImplementBoomSetup::ImplementBoomSetup(QWidget* parent, const char* name)
     : CBaseDialog(parent, name ? name : "ImplementBoomSetup", true)
 {
     setFixedSize(640, 480);
-    m_topView = new CBoomTopView(this, m_edit, m_secondPage);
+    m_topView = new CBoomTopView(this, m_edit, m_shownFirst, m_shownCount);
     m_topView->setGeometry(8, 96, 624, 232);
     m_typeLabel = FormWidgets::Label(this, QString(), "typeLabel", QRect(6, 48, 50, 40));
     m_type = FormWidgets::Placed<QComboBox>(this, "type", QRect(64, 48, 97, 41));
@@ -207,7 +213,7 @@ bool ImplementBoomSetup::SetUp(CImplement* implement)
 
     m_sectionCount->SetRange(1, m_maxSections);
     m_sectionCount->SetInt(m_edit.getSectionCount());
-    m_secondPage = false;
+    m_page = 0;
     if (m_rowsMode)
         assignRowsFromWidths();
     handleImplementEdit(true);
@@ -408,37 +414,72 @@ void ImplementBoomSetup::deleteSectionEditors()
     }
 }
 
+int ImplementBoomSetup::PageCount() const
+{
+    const int count = m_edit.getSectionCount();
+    return count <= 1 ? 1 : (count + kSectionsPerPage - 1) / kSectionsPerPage;
+}
+
+// Pages of even sizes, the first ones one larger where they cannot all be.
+int ImplementBoomSetup::PageFirst(int page) const
+{
+    const int pages = PageCount();
+    const int count = m_edit.getSectionCount();
+    return page * (count / pages) + std::min(page, count % pages);
+}
+
+int ImplementBoomSetup::PageSize(int page) const
+{
+    const int pages = PageCount();
+    const int count = m_edit.getSectionCount();
+    return count / pages + (page < count % pages ? 1 : 0);
+}
+
 void ImplementBoomSetup::rebuildSectionEditors()
 {
     const int count = m_edit.getSectionCount();
+    m_shownFirst = 0;
+    m_shownCount = count;
     if (count <= 1) {
         m_sectionEditors->hide();
         return;
     }
     m_sectionEditors->show();
-    if (count <= kSectionsPerPage) {
+    const int pages = PageCount();
+    m_page = std::clamp(m_page, 0, pages - 1);
+    if (pages == 1) {
         createSectionEditors(0, count);
         return;
     }
-    const int half = (count + 1) / 2;
+    auto range = [this](int page) {
+        return QStringLiteral("%1 - %2").arg(PageFirst(page) + 1).arg(PageFirst(page) + PageSize(page));
+    };
+    // Each arrow names the page it leads to; at either end it names the
+    // page shown and is disabled.
+    const bool previous = m_page > 0;
+    const bool next = m_page < pages - 1;
+    m_leftArrow->setText(tr("<<< %1").arg(range(previous ? m_page - 1 : m_page)));
+    m_rightArrow->setText(tr("%1 >>>").arg(range(next ? m_page + 1 : m_page)));
+    m_leftArrow->setEnabled(previous);
+    m_rightArrow->setEnabled(next);
+    const int arrowY = m_leftFence->isHidden() && m_rightFence->isHidden() ? kArrowY : kRaisedArrowY;
+    m_leftArrow->move(m_leftArrow->x(), arrowY);
+    m_rightArrow->move(m_rightArrow->x(), arrowY);
     m_leftArrow->show();
     m_rightArrow->show();
-    m_rightArrow->setText(tr("%1 - %2 >>>").arg(half + 1).arg(count));
-    m_leftArrow->setText(tr("<<< %1 - %2").arg(1).arg(half));
-    m_rightArrow->setEnabled(!m_secondPage);
-    m_leftArrow->setEnabled(m_secondPage);
-    // The page not shown is built first, hidden under the page shown.
-    if (m_secondPage) {
-        createSectionEditors(0, half);
-        for (int i = 0; i < half; ++i)
+    m_leftArrow->raise();
+    m_rightArrow->raise();
+    // The pages not shown are built first, hidden under the page shown.
+    for (int page = 0; page < pages; ++page) {
+        if (page == m_page)
+            continue;
+        createSectionEditors(PageFirst(page), PageSize(page));
+        for (int i = PageFirst(page); i < PageFirst(page) + PageSize(page); ++i)
             m_sectionFields[static_cast<size_t>(i)]->hide();
-        createSectionEditors(half, count - half);
-    } else {
-        createSectionEditors(half, count - half);
-        for (int i = half; i < count; ++i)
-            m_sectionFields[static_cast<size_t>(i)]->hide();
-        createSectionEditors(0, half);
     }
+    m_shownFirst = PageFirst(m_page);
+    m_shownCount = PageSize(m_page);
+    createSectionEditors(m_shownFirst, m_shownCount);
 }
 
 void ImplementBoomSetup::createSectionEditors(int first, int count)
@@ -466,6 +507,8 @@ void ImplementBoomSetup::createSectionEditors(int first, int count)
             field->SetDouble(m_edit.getSectionWidth(i), 2);
             field->SetCustomUnit(tr("Rows"), spacing);
         }
+        // The body text's size, so a page's fields hold their longest width.
+        field->setFont(kFontHelvetica16);
         field->setGeometry(x, kStrip.y(), width, kStrip.height());
         x += width + (k < spare ? 1 : 0);
         field->setVisible(m_sectionsEditable);
@@ -478,7 +521,7 @@ void ImplementBoomSetup::createSectionEditors(int first, int count)
 
 void ImplementBoomSetup::rightArrow_clicked()
 {
-    m_secondPage = true;
+    m_page = std::min(m_page + 1, PageCount() - 1);
     deleteSectionEditors();
     rebuildSectionEditors();
     m_topView->update();
@@ -486,7 +529,7 @@ void ImplementBoomSetup::rightArrow_clicked()
 
 void ImplementBoomSetup::leftArrow_clicked()
 {
-    m_secondPage = false;
+    m_page = std::max(m_page - 1, 0);
     deleteSectionEditors();
     rebuildSectionEditors();
     m_topView->update();

@@ -29,7 +29,10 @@ class ImplementBoomSetup : public CBaseDialog
 public:
     static constexpr int kMaxSections = CImplement::kMaxSections;
     static constexpr int kMaxRows = 214;
-    static constexpr int kSectionsPerPage = 12;
+    // Section fields on one page of the strip: each is wide enough for the
+    // longest width it takes ("1000' 0.0"" in the body text's 16 pixels).
+    // More sections are shown in as few pages as hold them, of even sizes.
+    static constexpr int kSectionsPerPage = 7;
     static constexpr int kCanBoomSectionLimit = 10;
 
     explicit ImplementBoomSetup(QWidget* parent = nullptr, const char* name = nullptr);
@@ -43,7 +46,10 @@ public:
     int MaxSections() const { return m_maxSections; }
     bool IsRowsMode() const { return m_rowsMode; }
     bool SectionsEditable() const { return m_sectionsEditable; }
-    bool IsSecondPage() const { return m_secondPage; }
+    // The page of section fields shown (0 the first) and the pages there
+    // are (1 without paging).
+    int Page() const { return m_page; }
+    int PageCount() const;
     int RowsOfSection(int i) const;
     // The field of section i while it exists (null otherwise).
     CLineEditX* SectionField(int i) const;
@@ -93,13 +99,20 @@ private:
     void assignRowsFromWidths();
     int assignedRows() const;
     void showSectionCount(bool shown);
+    // The first section and the number of sections of a page.
+    int PageFirst(int page) const;
+    int PageSize(int page) const;
 
     CImplement m_edit;
     CImplement* m_target = nullptr;
     int m_maxSections = kMaxSections;
     bool m_sectionsEditable = false;
     bool m_rowsMode = false;
-    bool m_secondPage = false;
+    int m_page = 0;
+    // The sections whose fields the strip shows, for the top view's lead
+    // lines (the whole implement without paging).
+    int m_shownFirst = 0;
+    int m_shownCount = 0;
     bool m_serialFields = false; // section fields read-only
     ESerial m_serial = eNoSerial;
     QString m_serialName;

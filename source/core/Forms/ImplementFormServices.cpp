@@ -158,12 +158,13 @@ void RunVarietySetup()
 
 namespace ImplementForms {
 
-bool DrawImplement(QPainter& painter, const QSize& size, const CImplement& implement, bool secondPage)
+bool DrawImplement(QPainter& painter, const QSize& size, const CImplement& implement, int firstSection,
+                   int sectionCount)
 {
     const auto& call = Installed().drawing;
     if (!call)
         return false;
-    call(painter, size, implement, secondPage);
+    call(painter, size, implement, firstSection, sectionCount);
     return true;
 }
 

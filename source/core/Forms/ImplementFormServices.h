@@ -77,10 +77,12 @@ void SetProductSectionCheck(std::function<void(const QString&, CImplement&, int)
 void SetRowsToSectionsCheck(std::function<void(const CImplement*)> check);
 // Runs the variety setup form for the implement form's button.
 void SetVarietySetup(std::function<void()> run);
-// Draws the implement seen from above over a painter of the given size; with
-// more than one page of sections, secondPage says which page the lead lines
-// go to. Installed by the program with the map's implement picture.
-using ImplementDrawing = std::function<void(QPainter&, const QSize&, const CImplement&, bool secondPage)>;
+// Draws the implement seen from above over a painter of the given size; the
+// lead lines go to the page of section fields shown: sectionCount fields
+// from firstSection on. Installed by the program with the map's implement
+// picture.
+using ImplementDrawing =
+    std::function<void(QPainter&, const QSize&, const CImplement&, int firstSection, int sectionCount)>;
 void SetImplementDrawing(ImplementDrawing draw);
 
 int Count();                  // 0
@@ -99,7 +101,8 @@ void CheckRowsToSections(const CImplement* implement);
 bool HasVarietySetup();
 void RunVarietySetup();
 // False (nothing drawn) while no drawing is installed.
-bool DrawImplement(QPainter& painter, const QSize& size, const CImplement& implement, bool secondPage);
+bool DrawImplement(QPainter& painter, const QSize& size, const CImplement& implement, int firstSection,
+                   int sectionCount);
 
 } // namespace ImplementForms
 

@@ -3,6 +3,7 @@
 #include "core/GUI/DialogEntryUnits.h"
 #include "core/GUI/LineEditX.h"
 #include "core/GUI/Pictures.h"
+#include "core/GUI/UnitsTranslation.h"
 #include "core/Operations/LevellingDesign.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "libs/fpl/base/FPLGeometry.h"
@@ -183,7 +184,8 @@ QString GD2PointSlopePlaneDialog::GradientText(double slope) const
     const bool metric = IsMetric();
     const double reference = metric ? kReferenceMetres : kReferenceMetres / kFeetPerMetre;
     const double rise = std::min(std::fabs(slope) * reference, reference);
-    return CUnitsConverter().FormatDistance(rise, 3) + (metric ? tr(" per 100 m") : tr(" per 100'"));
+    // In the display's distance units, as the reference length is.
+    return CUnitsTranslation::Units().FormatDistance(rise, 3) + (metric ? tr(" per 100 m") : tr(" per 100'"));
 }
 
 void GD2PointSlopePlaneDialog::UpdateGradients()

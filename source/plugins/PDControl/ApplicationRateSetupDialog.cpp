@@ -72,7 +72,9 @@ CApplicationRateSetupDialog::CApplicationRateSetupDialog(QWidget* parent, const 
     setFixedSize(640, 480);
     const int top = kTitleHeight + 6;
     materialNameLabel = Label(this, "materialNameLabel", 10, top, 400, 34);
-    SRows rows{10, 195, 205, 170, 34, 40, top + 40};
+    // Fields wide enough for the largest rate with its unit ("999999999.00
+    // kg/ha"), still clear of the preset list.
+    SRows rows{10, 195, 205, 176, 34, 40, top + 40};
     auto row = [this, &rows](QLabel*& label, const char* labelName, CNumberEdit*& field, const char* fieldName,
                              const QString& title) { rows.Add(this, label, labelName, field, fieldName, title); };
     row(minRateLabel, "minRateLabel", minRateEdit, "minRateEdit", Tr("Minimum application rate"));

@@ -120,12 +120,14 @@ CKeltoValveCalibrationDialog::CKeltoValveCalibrationDialog(QWidget* parent, cons
     m_pDecrement = Button(s, "decrementMaxPWMButton", QRect(80, 110, 75, 50));
     m_pReset = Button(s, "resetLimitButton", QRect(160, 110, 80, 50));
     QWidget* a = m_pAnhydrousPage;
-    m_pMaxRateCaption = Label(a, "anhydrousMaxRateLabel", QRect(0, 0, 130, 30));
+    // The two entry fields start a little left of the readings below them
+    // (their captions are short), so the largest rate shows whole.
+    m_pMaxRateCaption = Label(a, "anhydrousMaxRateLabel", QRect(0, 0, 120, 30));
     m_pMaxRate = new CNumberEdit(a, "anhydrousMaxRateEdit");
-    m_pMaxRate->setGeometry(130, 0, 120, 30);
-    m_pMaxSpeedCaption = Label(a, "anhydrousMaxSpeedLabel", QRect(0, 35, 130, 30));
+    m_pMaxRate->setGeometry(120, 0, 130, 30);
+    m_pMaxSpeedCaption = Label(a, "anhydrousMaxSpeedLabel", QRect(0, 35, 120, 30));
     m_pMaxSpeed = new CNumberEdit(a, "anhydrousMaxSpeedEdit");
-    m_pMaxSpeed->setGeometry(130, 35, 120, 30);
+    m_pMaxSpeed->setGeometry(120, 35, 130, 30);
     m_pSpeedCaption = Label(a, "anhydrousCurrentSpeedLabel", QRect(0, 70, 130, 30));
     m_pSpeed = Label(a, "anhydrousCurrentSpeedValue", QRect(130, 70, 120, 30));
     m_pNh3FlowCaption = Label(a, "anhydrousFlowRateLabel", QRect(0, 105, 130, 30));

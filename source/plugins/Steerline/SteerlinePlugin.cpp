@@ -136,7 +136,7 @@ CSteerlinePlugin::CSteerlinePlugin() : CSteerlinePlugin("Steerline", eSteerlineP
 }
 
 CSteerlinePlugin::CSteerlinePlugin(const QString& name, int type, const QString& iconName)
-    : CPlugin(name, type, Pictures::Load(iconName)), m_formatter(&m_units)
+    : CPlugin(name, type, Pictures::Load(iconName))
 {
     if (g_pPreferences != nullptr)
         g_pPreferences->m_connectedToSteerline.Set(false);
@@ -631,17 +631,21 @@ void CSteerlinePlugin::SetInfoItem(int index, const QString& text)
 
 void CSteerlinePlugin::RefreshGPSItems(const SGPSData& gps)
 {
+    // The system's converter: the texts follow the display units as the
+    // driver switches them.
+    const CUnitsConverter& units = CUnitsTranslation::Units();
+    const CUnitsTranslation formatter;
     const bool geodetic = !gps.m_Position.IsNull();
     if (ItemVisible(eAltitude))
-        SetInfoItem(eAltitude, geodetic ? m_units.FormatLength(gps.m_Position.GetLLA().altitude, 2, true)
+        SetInfoItem(eAltitude, geodetic ? units.FormatLength(gps.m_Position.GetLLA().altitude, 2, true)
                                         : NotAvailableText());
     if (ItemVisible(eCMRPercent))
         SetInfoItem(eCMRPercent, gps.m_Percentage != kNoPercentage
-                                     ? m_formatter.FormatValue(gps.m_Percentage, kKindPercent, 0)
+                                     ? formatter.FormatValue(gps.m_Percentage, kKindPercent, 0)
                                      : NotAvailableText());
     if (ItemVisible(eCorrectionAge))
         SetInfoItem(eCorrectionAge, IsAvailable(gps.m_CorrectionAge) && gps.m_CorrectionAge >= 0.0
-                                        ? m_formatter.FormatValue(gps.m_CorrectionAge, kKindSeconds, 1)
+                                        ? formatter.FormatValue(gps.m_CorrectionAge, kKindSeconds, 1)
                                         : NotAvailableText());
     if (ItemVisible(eCorrectionType)) {
         QString text = NotAvailableText();
@@ -655,7 +659,7 @@ void CSteerlinePlugin::RefreshGPSItems(const SGPSData& gps)
         for (int i = 0; i < 3; ++i) {
             if (ItemVisible(items[i]))
                 SetInfoItem(items[i], geodetic && std::fabs(values[i]) < kLargestCoordinate
-                                          ? m_units.FormatLength(values[i], 2, true)
+                                          ? units.FormatLength(values[i], 2, true)
                                           : NotAvailableText());
         }
     }
@@ -668,10 +672,10 @@ void CSteerlinePlugin::RefreshGPSItems(const SGPSData& gps)
         SetInfoItem(eHDOP, QString::asprintf("%.1f", static_cast<double>(gps.m_HDOP)));
     if (m_nPurpose == 1 && ItemVisible(eHeading))
         SetInfoItem(eHeading, IsAvailable(gps.m_Heading)
-                                  ? m_formatter.FormatValue(gps.m_Heading * kRadiansToDegrees, kKindDegrees, 2)
+                                  ? formatter.FormatValue(gps.m_Heading * kRadiansToDegrees, kKindDegrees, 2)
                                   : NotAvailableText());
     if (ItemVisible(eHError))
-        SetInfoItem(eHError, m_units.FormatLength(gps.m_HorizontalError, 2, true));
+        SetInfoItem(eHError, units.FormatLength(gps.m_HorizontalError, 2, true));
     if (ItemVisible(eLatitude) || ItemVisible(eLongitude)) {
         QString latitude = NotAvailableText();
         QString longitude = NotAvailableText();
@@ -693,13 +697,15 @@ void CSteerlinePlugin::RefreshGPSItems(const SGPSData& gps)
     if (ItemVisible(eSatellites))
         SetInfoItem(eSatellites, CUnitsTranslation::FormatInt(gps.m_NumSatellites));
     if (ItemVisible(eSpeed))
-        SetInfoItem(eSpeed, IsAvailable(gps.m_Speed) ? m_units.FormatSpeed(gps.m_Speed, 2) : NotAvailableText());
+        SetInfoItem(eSpeed, IsAvailable(gps.m_Speed) ? units.FormatSpeed(gps.m_Speed, 2) : NotAvailableText());
 }
 
 void CSteerlinePlugin::OnGuidanceData(const SNavDataMessage* navData)
 {
     if (navData == nullptr)
         return;
+    const CUnitsConverter& units = CUnitsTranslation::Units();
+    const CUnitsTranslation formatter;
     ++m_nGuidanceMessages;
     const bool implement = m_nPurpose == 4;
     const SGPSData* gps = implement ? navData->m_pImplementGPSData.get() : navData->m_pVehicleGPSData.get();
@@ -712,7 +718,7 @@ void CSteerlinePlugin::OnGuidanceData(const SNavDataMessage* navData)
         RefreshGPSItems(*gps);
     if (ItemVisible(eSteeringAngle))
         SetInfoItem(eSteeringAngle, angle != kNoSteeringAngle
-                                        ? m_formatter.FormatValue(angle, kKindDegrees, 1)
+                                        ? formatter.FormatValue(angle, kKindDegrees, 1)
                                         : NotAvailableText());
     if (navData->m_pNavParam) {
         if (ItemVisible(eOfflineDist)) {
@@ -724,7 +730,7 @@ void CSteerlinePlugin::OnGuidanceData(const SNavDataMessage* navData)
                     const char arrow = m_bArrowsNormal ? (x < 0 ? '<' : '>') : (x < 0 ? '>' : '<');
                     text = QString::asprintf("%c ", arrow);
                 }
-                text += m_units.FormatDistance(std::fabs(x), 2);
+                text += units.FormatDistance(std::fabs(x), 2);
             }
             SetInfoItem(eOfflineDist, text);
         }
@@ -739,7 +745,7 @@ void CSteerlinePlugin::OnGuidanceData(const SNavDataMessage* navData)
         if (system != nullptr && system->IsLogging())
             system->SetLogging(false);
     }
-    const QString nudge = m_units.FormatDistance(ControlPanelNudgeTotal(), 2);
+    const QString nudge = units.FormatDistance(ControlPanelNudgeTotal(), 2);
     CInfoItem* item = Item(eNudgeTrim);
     if (item != nullptr && item->GetValue() != nudge)
         item->SetValue(nudge);

@@ -235,8 +235,6 @@ protected:
     double m_dEngagedSeconds = 0.0;
     bool m_bTiming = false;
     bool m_bEngageRequestPending = false;
-    CUnitsConverter m_units;
-    CUnitsTranslation m_formatter;
     CGPSStatusAssociation m_gpsTexts;
     quint32 m_nGuidanceMessages = 0;
     bool m_bCoverageLogControl = false;

@@ -1,9 +1,11 @@
 #include "plugins/VRControl/VRNalveControlPanel.h"
 
 #include "core/Bus/MessagingProtocol.h"
+#include "core/GUI/UnitsTranslation.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "plugins/VRControl/NalveDriver.h"
 #include "utilities/FontsAndPalettes.h"
+#include "utilities/UnitsConverter.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -142,7 +144,8 @@ QString CVRNalveControlPanel::RateText(double value) const
     const bool off = g_pPreferences && g_pPreferences->m_nalveValveType.Get() == 10;
     if (value >= kNull || off)
         return QStringLiteral("n/a");
-    return QString::asprintf("%.*f %s", 1, value, "L/ha");
+    // In the application rate unit of the display's units system.
+    return CUnitsTranslation::Units().FormatVolumePerArea(value, 1);
 }
 
 void CVRNalveControlPanel::UpdatePanel()

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QStyle>
 
 #include <gtest/gtest.h>
 
@@ -270,29 +271,104 @@ TEST_F(ImplementFormsTest, ProductControlWithoutOutputsStillLeavesOneSection)
 // ---------------------------------------------------------------------------
 // Boom setup: widths, pages, rows
 
-TEST_F(ImplementFormsTest, ThirteenSectionsArePagedAndTwelveAreNot)
+// Whether a section field shows its longest width whole: the frame and Qt's
+// two-pixel margins each side take the rest.
+bool HoldsTheLongestWidth(const CLineEditX* field)
 {
-    Implement(12);
-    ImplementBoomSetup& twelve = Open();
-    EXPECT_FALSE(Shown(twelve, twelve.LeftArrow()));
-    for (int i = 0; i < 12; ++i)
-        EXPECT_TRUE(Shown(twelve, twelve.SectionField(i))) << i;
+    const QString longest = QStringLiteral("1000' 0.0\"");
+    const int frame = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, field);
+    const int room = field->contentsRect().width() - 2 * frame - 4;
+    EXPECT_LE(field->fontMetrics().horizontalAdvance(longest), room) << field->objectName().toStdString();
+    return field->fontMetrics().horizontalAdvance(longest) <= room;
+}
 
-    Implement(13);
+TEST_F(ImplementFormsTest, SectionsArePagedSoEveryFieldShowsItsWidthWhole)
+{
+    g_pPreferences->m_globalSettingsUnits.Set(1);
+    struct SCase
+    {
+        int sections;
+        std::vector<int> pageSizes;
+        const char* left;  // the arrows on the first page
+        const char* right;
+    };
+    const SCase cases[] = {
+        {7, {7}, "", ""},
+        {8, {4, 4}, "<<< 1 - 4", "5 - 8 >>>"},
+        {12, {6, 6}, "<<< 1 - 6", "7 - 12 >>>"},
+        {13, {7, 6}, "<<< 1 - 7", "8 - 13 >>>"},
+        {32, {7, 7, 6, 6, 6}, "<<< 1 - 7", "8 - 14 >>>"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.sections);
+        Implement(c.sections);
+        ImplementBoomSetup& form = Open();
+        const int pages = static_cast<int>(c.pageSizes.size());
+        EXPECT_EQ(form.PageCount(), pages);
+        EXPECT_EQ(Shown(form, form.LeftArrow()), pages > 1);
+        EXPECT_EQ(Shown(form, form.RightArrow()), pages > 1);
+        if (pages > 1) {
+            EXPECT_EQ(form.LeftArrow()->text(), QString::fromLatin1(c.left));
+            EXPECT_EQ(form.RightArrow()->text(), QString::fromLatin1(c.right));
+        }
+        int first = 0;
+        for (int page = 0; page < pages; ++page) {
+            SCOPED_TRACE(page);
+            ASSERT_EQ(form.Page(), page);
+            if (pages > 1) {
+                EXPECT_EQ(form.LeftArrow()->isEnabled(), page > 0);
+                EXPECT_EQ(form.RightArrow()->isEnabled(), page < pages - 1);
+            }
+            const int size = c.pageSizes[static_cast<size_t>(page)];
+            for (int i = 0; i < c.sections; ++i) {
+                const bool onPage = i >= first && i < first + size;
+                ASSERT_NE(form.SectionField(i), nullptr) << i;
+                EXPECT_EQ(Shown(form, form.SectionField(i)), onPage) << i;
+                if (onPage) {
+                    EXPECT_TRUE(HoldsTheLongestWidth(form.SectionField(i))) << i;
+                    EXPECT_TRUE(form.SectionStrip()->geometry().contains(form.SectionField(i)->geometry())) << i;
+                }
+            }
+            first += size;
+            if (page < pages - 1)
+                form.RightArrow()->click();
+        }
+        // And back, one page at a time, to the first.
+        for (int page = pages - 1; page > 0; --page)
+            form.LeftArrow()->click();
+        EXPECT_EQ(form.Page(), 0);
+        EXPECT_TRUE(Shown(form, form.SectionField(0)));
+    }
+}
+
+TEST_F(ImplementFormsTest, WithTheFenceButtonsThePageArrowsStandAboveTheStrip)
+{
+    SetPlugins({ImplementForms::kCanBoomPlugin});
+    SetRate(Controller("Swiftarm"));
+    Implement(10);
     ImplementBoomSetup& form = Open();
+    ASSERT_TRUE(Shown(form, form.LeftFence()));
     ASSERT_TRUE(Shown(form, form.LeftArrow()));
-    EXPECT_EQ(form.LeftArrow()->text(), QStringLiteral("<<< 1 - 7"));
-    EXPECT_EQ(form.RightArrow()->text(), QStringLiteral("8 - 13 >>>"));
-    EXPECT_FALSE(form.LeftArrow()->isEnabled());
-    EXPECT_TRUE(form.RightArrow()->isEnabled());
-    EXPECT_TRUE(Shown(form, form.SectionField(0)));
-    EXPECT_FALSE(Shown(form, form.SectionField(7)));
-    form.RightArrow()->click();
-    EXPECT_TRUE(form.IsSecondPage());
-    EXPECT_TRUE(Shown(form, form.SectionField(7)));
-    EXPECT_FALSE(Shown(form, form.SectionField(0)));
-    EXPECT_TRUE(form.LeftArrow()->isEnabled());
-    EXPECT_FALSE(form.RightArrow()->isEnabled());
+    EXPECT_EQ(form.PageCount(), 2);
+    for (QPushButton* arrow : {form.LeftArrow(), form.RightArrow()}) {
+        SCOPED_TRACE(arrow->objectName().toStdString());
+        for (QPushButton* fence : {form.LeftFence(), form.RightFence()})
+            EXPECT_FALSE(arrow->geometry().intersects(fence->geometry()));
+        EXPECT_FALSE(arrow->geometry().intersects(form.SectionStrip()->geometry()));
+        EXPECT_TRUE(form.TopView()->geometry().contains(arrow->geometry()));
+    }
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(HoldsTheLongestWidth(form.SectionField(i))) << i;
+
+    // Without the fence buttons the arrows keep their place below the strip.
+    SetPlugins({});
+    Implement(13);
+    ImplementBoomSetup& plain = Open();
+    ASSERT_FALSE(Shown(plain, plain.LeftFence()));
+    for (QPushButton* arrow : {plain.LeftArrow(), plain.RightArrow()}) {
+        EXPECT_GT(arrow->y(), plain.SectionStrip()->geometry().bottom());
+        EXPECT_FALSE(arrow->geometry().intersects(plain.TopView()->geometry()));
+    }
 }
 
 TEST_F(ImplementFormsTest, WidthsFollowTheSectionCountAndTheApplicationWidth)

@@ -242,6 +242,41 @@ TEST_F(TopViewTest, SectionsAndLeadLines)
     EXPECT_FALSE(LeadAt(image, 90));
 }
 
+TEST_F(TopViewTest, LeadLinesGoToThePageOfFieldsShown)
+{
+    sectionsShown = true;
+    implement.setSectionCount(16);
+    implement.setApplicationWidth(9.0);
+    auto boundary = [](int i) { return static_cast<int>(18.0 * (-5.0 + (i + 1) * 0.5625 * 10.0 / 9.0)); };
+    struct Case
+    {
+        int first;
+        int count;
+        bool leftEnd;
+        bool rightEnd;
+    };
+    // The three pages of 16 sections, and a page of all of them.
+    const Case cases[] = {{0, 6, true, false}, {6, 5, false, false}, {11, 5, false, true}, {0, 16, true, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first << " + " << c.count);
+        Draw();
+        view->SetSectionPage(c.first, c.count);
+        const QImage image = Draw();
+        // From the boundary before the page's first section to the one after
+        // its last; a shallow lead line passes over its next neighbours'
+        // starts, so those further away show that the others have none.
+        for (int i = 0; i <= 14; ++i) {
+            const int last = c.first + c.count - 1;
+            if (i >= c.first - 1 && i <= last)
+                EXPECT_TRUE(LeadAt(image, boundary(i))) << i;
+            else if (i < c.first - 2 || i > last + 1)
+                EXPECT_FALSE(LeadAt(image, boundary(i))) << i;
+        }
+        EXPECT_EQ(LeadAt(image, -90), c.leftEnd);
+        EXPECT_EQ(LeadAt(image, 90), c.rightEnd);
+    }
+}
+
 TEST_F(TopViewTest, ImplementsWithoutWidthOrRowsAreRefused)
 {
     struct Case

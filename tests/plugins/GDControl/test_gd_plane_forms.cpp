@@ -115,9 +115,12 @@ TEST_F(GDPlaneFormsTest, TheGradientTextsAndArrowsFollowTheSlopes)
         }
         EXPECT_EQ(t.arrows, Arrows(form));
         const QString per = t.units == 0 ? " per 100 m" : " per 100'";
-        const CUnitsConverter units;
-        EXPECT_EQ(units.FormatDistance(t.mainRise, 3) + per, Child<QLabel>(form, "m_pGradientAB")->text());
+        // The rise in the display's own units: metres beside "per 100 m".
+        const CUnitsConverter units(t.units);
+        const QString mainText = Child<QLabel>(form, "m_pGradientAB")->text();
+        EXPECT_EQ(units.FormatDistance(t.mainRise, 3) + per, mainText);
         EXPECT_EQ(units.FormatDistance(t.crossRise, 3) + per, Child<QLabel>(form, "m_pGradientToC")->text());
+        EXPECT_EQ(mainText.contains(QLatin1Char('\'')), t.units != 0) << mainText.toStdString();
         form.reject();
     }
 }

@@ -8,6 +8,7 @@
 #include "core/Bus/MessagingProtocol.h"
 #include "core/Bus/NavDataMessage.h"
 #include "core/Field/Field.h"
+#include "core/Forms/DisplaySetup.h"
 #include "core/GUI/EngageButton.h"
 #include "core/GUI/GUISubscriber.h"
 #include "core/GUI/Map/DrawThread.h"
@@ -608,6 +609,36 @@ TEST_F(SteeringPluginScreenTest, InformationItemsCarryTheirFormats)
     EXPECT_TRUE(latitude.startsWith("33") || latitude.startsWith("-33") || latitude.startsWith("S"))
         << latitude.toStdString();
     EXPECT_FALSE(latitude.contains(", "));
+}
+
+TEST_F(SteeringPluginScreenTest, DistanceItemsFollowTheDisplayUnitsAsTheDriverSwitchesThem)
+{
+    StartPlugins();
+    ASSERT_NE(steerline->controlPanel(), nullptr);
+    steerline->controlPanel()->SetNudgeTotal(0.254);
+    CInfoItemList& items = steerline->infoItems();
+    for (int i = 0; i < items.Count(); ++i)
+        items.GetItem(i)->SetVisible(true);
+    struct Case
+    {
+        int units;
+        const char* nudge;
+        const char* offline;
+    };
+    // Both ways and back: a converter of the plugin's own would keep one.
+    const Case cases[] = {{0, "0.25 m", "> 1.50 m"}, {1, "0' 10.0\"", "> 4' 11.1\""}, {0, "0.25 m", "> 1.50 m"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.units);
+        DisplaySetup::SetDisplayUnits(c.units);
+        // GPS items are refreshed on every fifth record.
+        for (int i = 0; i < 5; ++i)
+            steerline->OnGuidanceData(NavRecord(1.5).get());
+        EXPECT_EQ(items.GetItem(CSteerlinePlugin::eNudgeTrim)->GetValue(), QString::fromUtf8(c.nudge));
+        EXPECT_EQ(items.GetItem(CSteerlinePlugin::eOfflineDist)->GetValue(), QString::fromUtf8(c.offline));
+        const QString altitude = items.GetItem(CSteerlinePlugin::eAltitude)->GetValue();
+        EXPECT_EQ(altitude.endsWith(QLatin1Char('m')), c.units == 0) << altitude.toStdString();
+        EXPECT_EQ(altitude.contains(QLatin1Char('\'')), c.units != 0) << altitude.toStdString();
+    }
 }
 
 TEST_F(SteeringPluginScreenTest, TheEngagedStateDrivesCoverageLoggingUnderTheLockBit)

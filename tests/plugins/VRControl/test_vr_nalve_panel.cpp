@@ -1,6 +1,7 @@
 // The Swiftarm run-screen page against a scripted driver on a test clock:
 // which notices it raises, replaces and closes, and what it shows.
 
+#include "../../core/GUI/InputTestSupport.h"
 #include "ScriptedNalve.h"
 
 #include "core/Bus/MessagingProtocol.h"
@@ -56,6 +57,8 @@ protected:
         return n;
     }
 
+    // Metric unless a test switches the units.
+    CInputTestPreferences preferences{0};
     std::int64_t now = 1000;
     CScriptedNalve driver;
     CVRNalveControlPanel panel{nullptr, nullptr};
@@ -129,4 +132,31 @@ TEST_F(NalvePanel, IconBlinksWhileProductFlowsAndValuesShowTheRates)
     // The first update counted once already (the mode changed from none to
     // Rate 1); from then on the phase turns every third update.
     EXPECT_EQ(phases, (std::vector<bool>{phase, !phase, !phase, !phase, phase, phase}));
+}
+
+TEST_F(NalvePanel, RatesReadInTheApplicationRateUnitOfTheDisplayUnits)
+{
+    driver.rate2 = 93.54;
+    auto* rate1 = panel.findChild<QLabel*>("rate1Value");
+    auto* rate2 = panel.findChild<QLabel*>("rate2Value");
+    ASSERT_NE(rate1, nullptr);
+    ASSERT_NE(rate2, nullptr);
+    struct Case
+    {
+        int units;
+        const char* rate1;
+        const char* rate2;
+    };
+    // Switched as the display setup form switches them; the plugin then
+    // resets the panel, which writes both rates anew.
+    const Case cases[] = {{0, "187.1 L/ha", "93.5 L/ha"}, {1, "20.0 gal/a", "10.0 gal/a"},
+                          {2, "20.0 gal/a", "10.0 gal/a"}, {0, "187.1 L/ha", "93.5 L/ha"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.units);
+        preferences.SetUnitsSystem(c.units);
+        panel.ResetDisplayState();
+        panel.UpdatePanel();
+        EXPECT_EQ(rate1->text(), QString(c.rate1));
+        EXPECT_EQ(rate2->text(), QString(c.rate2));
+    }
 }

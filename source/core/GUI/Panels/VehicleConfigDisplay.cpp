@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPen>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -66,6 +67,13 @@ void CVehicleConfigDisplay::SetRightHalf(bool rightHalf)
     update();
 }
 
+void CVehicleConfigDisplay::SetSectionPage(int first, int count)
+{
+    m_pageFirst = std::max(first, 0);
+    m_pageCount = std::max(count, 0);
+    update();
+}
+
 void CVehicleConfigDisplay::SetSectionQuery(std::function<bool()> query)
 {
     SectionQuery() = std::move(query);
@@ -79,7 +87,8 @@ bool CVehicleConfigDisplay::SectionsShown()
 ImplementForms::ImplementDrawing CVehicleConfigDisplay::FormDrawing()
 {
     auto view = std::make_shared<std::unique_ptr<CVehicleConfigDisplay>>();
-    return [view](QPainter& painter, const QSize& size, const CImplement& implement, bool secondPage) {
+    return [view](QPainter& painter, const QSize& size, const CImplement& implement, int firstSection,
+                  int sectionCount) {
         if (!*view)
             *view = std::make_unique<CVehicleConfigDisplay>();
         CVehicleConfigDisplay& shown = **view;
@@ -87,8 +96,8 @@ ImplementForms::ImplementDrawing CVehicleConfigDisplay::FormDrawing()
             shown.resize(size);
         if (shown.m_pImplement != &implement)
             shown.SetImplement(&implement);
-        // Its right half is the first page of sections.
-        shown.m_rightHalf = !secondPage;
+        shown.m_pageFirst = std::max(firstSection, 0);
+        shown.m_pageCount = std::max(sectionCount, 0);
         shown.Draw(painter);
     };
 }
@@ -213,6 +222,17 @@ void CVehicleConfigDisplay::Draw(QPainter& painter)
             painter.drawRect(Trunc(a / -2.0 * 18.0), -3, barWidth - 1, 17);
 
         if (SectionsShown()) {
+            // The page of fields the lead lines go to: the one set, or else
+            // all sections up to 12 and one half of them from 13 on.
+            int first = 0;
+            int count = n;
+            if (m_pageCount > 0) {
+                first = std::min(m_pageFirst, std::max(n - 1, 0));
+                count = std::min(m_pageCount, n - first);
+            } else if (n > kSectionsOnOneRow) {
+                first = m_rightHalf ? 0 : half;
+                count = m_rightHalf ? half : n - half;
+            }
             double x = a / -2.0;
             const QPen dashed = Pen(kRed, Qt::DashLine);
             for (int i = 0; i <= n - 2; ++i) {
@@ -220,29 +240,19 @@ void CVehicleConfigDisplay::Draw(QPainter& painter)
                 const int px = Trunc(18.0 * x);
                 painter.setPen(Qt::black);
                 painter.drawLine(px, -3, px, 14);
-                bool lead = true;
-                int X = 0;
-                if (n < 13) {
-                    X = ((i + 1) * w) / n - w / 2;
-                } else if (!m_rightHalf) {
-                    lead = i >= half - 1 && n - half > 0;
-                    if (lead)
-                        X = (w * (i - half + 1)) / (n - half) - w / 2;
-                } else {
-                    lead = i < half;
-                    if (lead)
-                        X = ((i + 1) * w) / half - w / 2;
-                }
-                if (lead) {
+                // The boundary after section i, from the page's left edge
+                // (the boundary before its first section) to its right one.
+                if (count > 0 && i >= first - 1 && i <= first + count - 1) {
+                    const int X = (w * (i + 1 - first)) / count - w / 2;
                     painter.setPen(dashed);
                     painter.drawLine(px, 15, X, h / 2 - 66);
                 }
             }
             if (n > 1) {
                 painter.setPen(dashed);
-                if (m_rightHalf || n < 13)
+                if (first == 0)
                     painter.drawLine(Trunc(a * -18.0 / 2.0), 15, -w / 2, h / 2 - 66);
-                if (!m_rightHalf || n < 13)
+                if (first + count >= n)
                     painter.drawLine(Trunc(a * 18.0 / 2.0), 15, w / 2, h / 2 - 66);
             }
         }

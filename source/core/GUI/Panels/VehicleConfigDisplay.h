@@ -39,6 +39,10 @@ public:
     // true the left-hand ones.
     void SetRightHalf(bool rightHalf);
     bool IsRightHalf() const { return m_rightHalf; }
+    // The page of section fields the lead lines go to: count fields from
+    // the first section on, spread over the view's width. A count of 0
+    // goes back to the halves above.
+    void SetSectionPage(int first, int count);
 
     // Whether the controller in use sets sections one by one; installed by
     // the system object (none: false).
@@ -69,6 +73,8 @@ private:
     const CImplement* m_pImplement = nullptr;
     QPixmap m_tractor;
     bool m_rightHalf = false;
+    int m_pageFirst = 0;
+    int m_pageCount = 0;
     QPixmap m_buffer;
 };
 
