@@ -486,7 +486,7 @@ struct SKnownFault
 {
     const char* screen; // the screen's name in the walk
     const char* text;   // a part of the fault's line
-    const char* until;  // what mends it
+    const char* until;  // why it stays
 };
 
 inline const SKnownFault* KnownFault(const std::vector<SKnownFault>& known, const QString& screen,

@@ -205,7 +205,7 @@ protected:
             if (!m_seen.contains(fault)) {
                 m_seen.insert(fault);
                 if (const SKnownFault* known = KnownFault(kKnownFaults, m_screen, fault))
-                    std::printf("Known fault, waiting for %s: %s\n", known->until, qPrintable(fault));
+                    std::printf("Allowed (%s): %s\n", known->until, qPrintable(fault));
                 else
                     ADD_FAILURE() << fault.toStdString();
             }

@@ -184,19 +184,19 @@ std::string ScreenName(const ::testing::TestParamInfo<SScreenInUnits>& info)
 // the reason it stays. Every other fault fails the walk.
 const std::vector<SKnownFault> kKnownFaults = {
     // The keyboard's letter keys are no units.
-    {"Keyboard", "QPushButton \"l\" shows metric units", "nothing: the letter key l"},
-    {"Keyboard", "QPushButton \"m\" shows metric units", "nothing: the letter key m"},
+    {"Keyboard", "QPushButton \"l\" shows metric units", "the letter key l"},
+    {"Keyboard", "QPushButton \"m\" shows metric units", "the letter key m"},
     // The warning's speed is the system's own text.
     {"CSteerlineCalLineAcquisition", "\"Warning: Vehicle Stability needs to be checked at 5 mph",
-     "nothing: a text the system fixes"},
+     "a text the system fixes"},
     // The position lines are the position's own texts, with heights and
     // local coordinates in metres whatever the display units.
-    {"CGPSStatusDialog", "textLabelENU", "nothing: the position's own text, in metres"},
-    {"CGPSStatusDialog", "textLabelLLA", "nothing: the position's own text, in metres"},
+    {"CGPSStatusDialog", "textLabelENU", "the position's own text, in metres"},
+    {"CGPSStatusDialog", "textLabelLLA", "the position's own text, in metres"},
     // The steering controller reports its valve pressures in psi and the
     // form shows them as it reports them.
     {"CVehicleDiagnosticsDialog", "psi\" shows imperial units (psi) in a metric picture",
-     "nothing: the controller's pressures, shown in psi as it reports them"},
+     "the controller's pressures, shown in psi as it reports them"},
 };
 
 class Screens : public ::testing::TestWithParam<SScreenInUnits>
@@ -222,7 +222,7 @@ protected:
             return;
         m_seen.insert(fault);
         if (const SKnownFault* known = KnownFault(kKnownFaults, screen, fault))
-            std::printf("Known fault, waiting for %s: %s\n", known->until, qPrintable(fault));
+            std::printf("Allowed (%s): %s\n", known->until, qPrintable(fault));
         else
             ADD_FAILURE() << fault.toStdString();
     }
