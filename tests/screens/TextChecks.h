@@ -481,7 +481,8 @@ inline FormChecks EveryCheck(bool metric)
 
 // ---- known faults ----------------------------------------------------------------
 
-// A fault of a screen another change mends: allowed while it is listed.
+// A finding of a screen that is no fault (a text the system fixes, a key
+// that is no unit): allowed on that screen only.
 struct SKnownFault
 {
     const char* screen; // the screen's name in the walk
