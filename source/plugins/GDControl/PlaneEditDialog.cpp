@@ -157,7 +157,7 @@ void PlaneEditDialog::setGDSystem(CGradeonSystem* site)
     if (!site)
         return;
     // A plane the site does not hold yet starts level at 0; it reaches the
-    // site with the first change.
+    // site with the first change, or with OK as it is shown.
     const SPlaneDesign stored = site->GetPlaneDesign();
     m_plane = stored.IsSet() ? CPlane(stored.m_xSlope, stored.m_ySlope, stored.m_offset) : CPlane(0.0f, 0.0f, 0.0f);
     const int count = BenchmarkCount();
@@ -172,6 +172,13 @@ void PlaneEditDialog::setGDSystem(CGradeonSystem* site)
 
 void PlaneEditDialog::onOkClick()
 {
+    // OK takes the plane shown as the design, whether or not a field was
+    // touched: edits are already in the site, but a plane the site did not
+    // hold yet (the level one the form starts with) is stored here. Without
+    // a benchmark nothing anchors the plane shown, so nothing is stored.
+    // Closing the form any other way keeps only what was already written.
+    if (BenchmarkCount() > 0)
+        StorePlane();
     accept();
 }
 

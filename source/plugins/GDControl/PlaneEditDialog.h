@@ -5,7 +5,8 @@
 // one of the site's benchmarks. The plane is fitted through benchmarks picked
 // in the list, or set from a downhill heading and a slope, or from its two
 // component slopes; the pivot's offset from the plane can be entered too.
-// Every accepted entry goes straight into the site's plane (no cancel).
+// Every accepted entry goes straight into the site's plane (no cancel), and
+// OK stores the plane shown even when nothing was changed.
 
 #include "core/GUI/BaseDialog.h"
 #include "core/Operations/SurveyGeometry.h"

@@ -46,6 +46,7 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
 
@@ -59,6 +60,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <ostream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -254,5 +256,89 @@ TEST_F(GradeonLevellingRunTest, TheDriverBenchesChoosesAPlaneAndTheValveBringsTh
     ASSERT_TRUE(ProcessUntil([controller] { return controller->GetState() == CGDController::eManual; },
                              ScaledTimeoutMs(5000)));
 }
+
+// The walkthrough's Design step: after the bench the driver opens the plane
+// editor from Design and presses OK without changing a field, having
+// generated the plane through the master benchmark picked in the list, or on
+// the plane the editor shows. That plane is the design and AUTO engages.
+struct SDesignPath {
+    const char* name;
+    bool generate;
+};
+
+void PrintTo(const SDesignPath& path, std::ostream* out)
+{
+    *out << path.name;
+}
+
+class GradeonLevellingDesignTest : public GradeonLevellingRunTest, public ::testing::WithParamInterface<SDesignPath>
+{
+};
+
+TEST_P(GradeonLevellingDesignTest, ThePlaneAcceptedUnchangedMakesAutoAvailable)
+{
+    CGDController* controller = m_plugin->GetController();
+    ASSERT_NE(nullptr, controller);
+    ASSERT_TRUE(ProcessUntil([controller] { return controller->IsAwaitingConfirmation() || !controller->IsDetecting(); },
+                             ScaledTimeoutMs(10000)));
+    if (controller->IsAwaitingConfirmation())
+        ConfirmModule();
+    ASSERT_TRUE(ProcessUntil([controller] { return !controller->IsDetecting(); }, ScaledTimeoutMs(10000)));
+    ASSERT_TRUE(ProcessUntil([this] { return m_plugin->IsGpsOk(); }, ScaledTimeoutMs(10000)));
+
+    QPushButton* bench = m_plugin->GetControlPanel()->findChild<QPushButton*>("gdBenchButton");
+    ASSERT_NE(nullptr, bench);
+    bench->click();
+    ASSERT_TRUE(ProcessUntil([bench] { return !bench->isChecked(); }, ScaledTimeoutMs(20000)));
+    CGradeonSystem* site = CSystem::getField()->GetGradeonSystem();
+    ASSERT_NE(nullptr, site);
+    ASSERT_TRUE(site->HasOrigin());
+    CGDEngageButton* button = m_plugin->GetEngageButton();
+    ProcessEvents(300);
+    EXPECT_FALSE(button->isEnabled()) << "AUTO before any design";
+
+    QPushButton* design = m_plugin->GetControlPanel()->findChild<QPushButton*>("gdDesignButton");
+    ASSERT_NE(nullptr, design);
+    const bool generate = GetParam().generate;
+    bool opened = false;
+    WhenModal(
+        [&opened, generate](QWidget* widget) {
+            opened = true;
+            auto* list = widget->findChild<QListWidget*>("benchmarkList");
+            ASSERT_NE(nullptr, list);
+            ASSERT_EQ(1, list->count());
+            EXPECT_TRUE(list->item(0)->text().startsWith("Master Benchmark")) << list->item(0)->text().toStdString();
+            if (generate) {
+                Click(list->viewport(), list->visualItemRect(list->item(0)).center());
+                EXPECT_TRUE(list->item(0)->isSelected());
+                Click(widget->findChild<QPushButton*>("generatePlaneButton"));
+            }
+            Click(widget->findChild<QPushButton*>("okButton"));
+        },
+        "PlaneEditDialog");
+    design->click();
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(site->GetPlaneDesign().IsSet());
+    const std::shared_ptr<CDesignSurface> surface = controller->GetDesignSurface();
+    ASSERT_NE(nullptr, surface);
+    EXPECT_EQ(CDesignSurface::ePlaneLeveling, surface->GetType());
+    EXPECT_TRUE(surface->IsAvailable()) << "no design after OK";
+    ASSERT_TRUE(ProcessUntil([button] { return button->isEnabled(); }, ScaledTimeoutMs(5000))) << "AUTO stays disabled";
+    // The plane is level through the master benchmark, where the blade stands.
+    CGDGradeIndicator* indicator = m_plugin->GetGradeIndicator();
+    EXPECT_TRUE(ProcessUntil([indicator] { return std::fabs(indicator->GetHeightError()) < 0.05; }, ScaledTimeoutMs(5000)))
+        << indicator->GetHeightError();
+    PostClick(button);
+    EXPECT_TRUE(ProcessUntil([controller] { return controller->GetState() != CGDController::eManual; },
+                             ScaledTimeoutMs(5000)));
+    EXPECT_TRUE(button->isChecked());
+    PostClick(button);
+    EXPECT_TRUE(ProcessUntil([controller] { return controller->GetState() == CGDController::eManual; },
+                             ScaledTimeoutMs(5000)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, GradeonLevellingDesignTest,
+                         ::testing::Values(SDesignPath{"GeneratePlaneThenOk", true}, SDesignPath{"OkOnThePlaneShown", false}),
+                         [](const ::testing::TestParamInfo<SDesignPath>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "plugins/GDControl/PlaneEditDialog.h"
 
 #include <QComboBox>
+#include <QListWidget>
 
 #include <memory>
 
@@ -85,6 +86,64 @@ TEST_F(GradeonPlaneEditTest, TheEditedPlaneReachesThePlaneDesign)
     EXPECT_NEAR(11.5, surface->GetDesignHeight(4.0, -3.0, 12.0), 1e-3);
     EXPECT_NEAR(11.4, surface->GetDesignHeight(14.0, -3.0, 12.0), 1e-3);
     EXPECT_NEAR(11.5, surface->GetDesignHeight(4.0, 40.0, 12.0), 1e-3);
+}
+
+// The driver presses OK without touching a field, on the plane the editor
+// shows or on the one Generate Plane fitted through the master picked in the
+// list: that plane is the design. Closing the editor otherwise leaves none.
+TEST_F(GradeonPlaneEditTest, ThePlaneShownAcceptedUnchangedBecomesTheDesign)
+{
+    CGradeonSystem* site = m_field.GetGradeonSystem();
+    ASSERT_NE(nullptr, site);
+    site->AddSurveyPoint(CPosition(FPL_ltp_enu_to_lla({4.0, -3.0, 12.0}), true));
+    ASSERT_EQ(1, site->GetNumBenchmarks());
+    const std::shared_ptr<CDesignSurface> surface = g_pDesignSurface.Get();
+    ASSERT_NE(nullptr, surface);
+    struct SCase {
+        const char* what;
+        bool generate;
+        bool ok;
+    };
+    const SCase cases[] = {
+        {"closed without OK", false, false},
+        {"OK on the plane shown", false, true},
+        {"Generate Plane, then OK", true, true},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        site->SetPlaneDesign(SPlaneDesign());
+        auto* plane = dynamic_cast<CPlaneSurface*>(surface.get());
+        ASSERT_NE(nullptr, plane);
+        bool opened = false;
+        WhenModal(
+            [&opened, &c](QWidget* widget) {
+                opened = true;
+                auto* list = widget->findChild<QListWidget*>("benchmarkList");
+                ASSERT_EQ(1, list->count());
+                if (c.generate) {
+                    Click(list->viewport(), list->visualItemRect(list->item(0)).center());
+                    EXPECT_TRUE(list->item(0)->isSelected());
+                    Click(widget->findChild<QPushButton*>("generatePlaneButton"));
+                }
+                if (c.ok)
+                    Click(widget->findChild<QPushButton*>("okButton"));
+                else
+                    Key(widget, Qt::Key_Escape);
+            },
+            "PlaneEditDialog");
+        m_plugin->onPlaneEditClick();
+        ASSERT_TRUE(opened);
+        if (!c.ok) {
+            EXPECT_FALSE(site->GetPlaneDesign().IsSet());
+            EXPECT_FALSE(surface->IsAvailable());
+            continue;
+        }
+        ASSERT_TRUE(site->GetPlaneDesign().IsSet());
+        ASSERT_TRUE(surface->IsAvailable());
+        // Level through the master.
+        EXPECT_NEAR(12.0, surface->GetDesignHeight(4.0, -3.0, 12.0), 1e-3);
+        EXPECT_NEAR(12.0, surface->GetDesignHeight(40.0, 30.0, 12.0), 1e-3);
+    }
 }
 
 } // namespace

@@ -247,3 +247,71 @@ TEST_F(PlaneEditTest, WithoutBenchmarksEditsChangeNothing)
         EXPECT_EQ(2.0f, Plane().m_offset);
     }
 }
+
+// OK makes the plane shown the site's design, changed or not; closing the
+// form otherwise keeps only what an edit or Generate Plane wrote.
+TEST_F(PlaneEditTest, OkStoresThePlaneShownAndClosingOtherwiseDoesNot)
+{
+    SPlaneDesign tilted;
+    tilted.m_xSlope = 0.002f;
+    tilted.m_ySlope = -0.001f;
+    tilted.m_offset = 7.5f;
+    struct SCase {
+        const char* what;
+        bool benchmarks;
+        bool stored;      // the site holds the tilted plane before
+        bool generate;    // Generate Plane with the master picked
+        bool ok;          // OK, else the form is rejected (Escape)
+        bool expectSet;
+        float a, b, c;
+    };
+    const SCase cases[] = {
+        {"OK on the level plane shown", true, false, false, true, true, 0.0f, 0.0f, 0.0f},
+        {"closed without OK: nothing stored", true, false, false, false, false, 0, 0, 0},
+        {"generated, then OK", true, false, true, true, true, 0.0f, 0.0f, 10.0f},
+        {"generated, then closed: Generate stored it", true, false, true, false, true, 0.0f, 0.0f, 10.0f},
+        {"OK keeps the site's plane", true, true, false, true, true, 0.002f, -0.001f, 7.5f},
+        {"OK without benchmarks stores nothing", false, false, false, true, false, 0, 0, 0},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CGradeonSystem site;
+        if (c.benchmarks) {
+            site.SetOrigin(CPosition(FPL_ltp_enu_to_lla({0.0, 0.0, 0.0}), true));
+            site.SetTransform(CPoint3D(0.0, 0.0, 10.0));
+            site.EditSurvey([](CSurveyMesh& mesh) { mesh.AddPoint(new CBenchmark(1, 30.0, 40.0, 10.5)); });
+        }
+        if (c.stored)
+            site.SetPlaneDesign(tilted);
+        PlaneEditDialog form;
+        form.setGDSystem(&site);
+        auto* list = form.findChild<QListWidget*>("benchmarkList");
+        ASSERT_NE(nullptr, list);
+        if (c.generate) {
+            ASSERT_LT(0, list->count());
+            Click(list->viewport(), list->visualItemRect(list->item(0)).center());
+            ASSERT_TRUE(list->item(0)->isSelected());
+            form.findChild<QPushButton*>("generatePlaneButton")->click();
+        }
+        bool closed = false;
+        WhenModal(
+            [&closed, &c](QWidget* widget) {
+                closed = true;
+                if (c.ok)
+                    Click(widget->findChild<QPushButton*>("okButton"));
+                else
+                    Key(widget, Qt::Key_Escape);
+            },
+            "PlaneEditDialog");
+        const int result = form.exec();
+        ASSERT_TRUE(closed);
+        EXPECT_EQ(c.ok ? QDialog::Accepted : QDialog::Rejected, result);
+        const SPlaneDesign plane = site.GetPlaneDesign();
+        ASSERT_EQ(c.expectSet, plane.IsSet());
+        if (!c.expectSet)
+            continue;
+        EXPECT_NEAR(c.a, plane.m_xSlope, 1e-7);
+        EXPECT_NEAR(c.b, plane.m_ySlope, 1e-7);
+        EXPECT_NEAR(c.c, plane.m_offset, 1e-5);
+    }
+}

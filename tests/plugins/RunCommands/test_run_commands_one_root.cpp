@@ -70,6 +70,7 @@
 #include <QElapsedTimer>
 #include <QApplication>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
 
@@ -531,6 +532,35 @@ TEST_F(DemoOnSharedRoot, Levelling)
     EXPECT_TRUE(ProcessUntil([&] { return Overlay().find(rebench ? "Rebench completed" : "Benching complete.") == 0; },
                              ScaledTimeoutMs(5000)))
         << Overlay();
+
+    // Design, as the README walks it: the master benchmark picked in the plane
+    // editor's list, Generate Plane, OK. The site holds the plane and AUTO
+    // can be pressed.
+    {
+        m_answerer->stop();
+        QPushButton* design = plugin->GetControlPanel()->findChild<QPushButton*>("gdDesignButton");
+        ASSERT_NE(design, nullptr);
+        bool opened = false;
+        WhenModal(
+            [&opened](QWidget* widget) {
+                opened = true;
+                auto* list = widget->findChild<QListWidget*>("benchmarkList");
+                ASSERT_NE(list, nullptr);
+                ASSERT_EQ(1, list->count());
+                Click(list->viewport(), list->visualItemRect(list->item(0)).center());
+                EXPECT_TRUE(list->item(0)->isSelected());
+                Click(widget->findChild<QPushButton*>("generatePlaneButton"));
+                Click(widget->findChild<QPushButton*>("okButton"));
+            },
+            "PlaneEditDialog");
+        design->click();
+        m_answerer->start();
+        ASSERT_TRUE(opened);
+        EXPECT_TRUE(site->GetPlaneDesign().IsSet());
+        CGDEngageButton* button = plugin->GetEngageButton();
+        EXPECT_TRUE(ProcessUntil([button] { return button->isEnabled(); }, ScaledTimeoutMs(10000)))
+            << "AUTO not available after Design";
+    }
 
     // A plane 0.25 m below the blade: the notice of the benchmark comes up
     // again with the design height there; AUTO.
