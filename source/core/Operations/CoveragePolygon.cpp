@@ -46,6 +46,44 @@ bool NotBehind(const SCoverageEdgePair& kept, const SCoverageEdgePair& pair)
            Ahead(kept, pair.m_RightEast, pair.m_RightNorth, kept.m_RightEast, kept.m_RightNorth) >= 0.0;
 }
 
+// A strip that has swept less than a band this deep across its first edge
+// covers nothing yet: its pairs are where the implement stood (the
+// receiver's scatter at a standstill), not ground driven over.
+const double kStartDepth = 0.1; // m
+
+// The strip's pairs sweep less than the start's band (the pieces between
+// them added up whichever way each runs; stops as soon as they reach it).
+bool CoversNothingYet(const std::vector<SCoverageEdgePair>& pairs)
+{
+    const SCoverageEdgePair& first = pairs.front();
+    const double band =
+        kStartDepth * std::hypot(first.m_RightEast - first.m_LeftEast, first.m_RightNorth - first.m_LeftNorth);
+    double swept = 0.0;
+    for (size_t i = 1; i < pairs.size(); ++i) {
+        swept += std::fabs(PairArea(pairs[i - 1], pairs[i]));
+        if (swept >= band)
+            return false;
+    }
+    return true;
+}
+
+// The pair's ends moved with it to where the centre of another pair lies:
+// the implement as it is now, standing where that pair was taken.
+SCoverageEdgePair MovedTo(const SCoverageEdgePair& pair, const SCoverageEdgePair& at)
+{
+    SCoverageEdgePair moved = pair;
+    const double east = at.m_CentreEast - pair.m_CentreEast;
+    const double north = at.m_CentreNorth - pair.m_CentreNorth;
+    moved.m_LeftEast += east;
+    moved.m_LeftNorth += north;
+    moved.m_RightEast += east;
+    moved.m_RightNorth += north;
+    moved.m_CentreEast = at.m_CentreEast;
+    moved.m_CentreNorth = at.m_CentreNorth;
+    moved.m_CentreUp = moved.m_LeftUp = moved.m_RightUp = at.m_CentreUp;
+    return moved;
+}
+
 // A merged pair may change the area between the last two kept pairs by at
 // most this share of the ground the fixes merged into it swept (and never
 // by more than a few square centimetres on ground that small).
@@ -68,14 +106,31 @@ void CCoveragePolygon::AddPair(const SCoverageEdgePair& added, bool reduce)
         const SCoverageEdgePair& kept = m_Pairs.back();
         // The implement cannot turn round between two fixes: a pair facing
         // the other way (the course reversed at a standstill, in reverse or
-        // at a turn back) would cross the strip's last edge. It takes the
-        // place of a lone first pair, which covers nothing yet; otherwise it
-        // keeps both ends of the last pair and adds only its fix.
+        // at a turn back) would cross the strip's last edge. On a strip that
+        // covers nothing yet (its only pair, or the pairs of fixes taken
+        // standing) the pairs so far carry a course the implement no longer
+        // has, the last one the receiver gave before it stood: the strip
+        // starts again where the first of them was taken, with the new
+        // pair's edge, so that the ground from there on is the strip's (or,
+        // where the new pair lies behind that start, on the new pair).
+        // Otherwise it keeps both ends of the last pair and adds only its fix.
         const bool reversed = !SameFacing(kept, pair);
-        if (reversed && m_Pairs.size() == 1) {
-            m_Pairs.back() = pair;
+        if (reversed && CoversNothingYet(m_Pairs)) {
+            const SCoverageEdgePair start = MovedTo(pair, m_Pairs.front());
+            m_Pairs.clear();
+            m_Deviation = 0.0;
+            m_SweptSinceKept = 0.0;
             m_Rect.Extend(static_cast<int>(pair.m_LeftEast), static_cast<int>(pair.m_LeftNorth));
             m_Rect.Extend(static_cast<int>(pair.m_RightEast), static_cast<int>(pair.m_RightNorth));
+            if (!NotBehind(start, pair)) {
+                m_Pairs.push_back(pair);
+                return;
+            }
+            m_Rect.Extend(static_cast<int>(start.m_LeftEast), static_cast<int>(start.m_LeftNorth));
+            m_Rect.Extend(static_cast<int>(start.m_RightEast), static_cast<int>(start.m_RightNorth));
+            m_Pairs.push_back(start);
+            m_Pairs.push_back(pair);
+            m_SweptSinceKept = PairArea(start, pair);
             return;
         }
         // The strip's edges never fold back: an end that lies behind the

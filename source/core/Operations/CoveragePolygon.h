@@ -38,8 +38,11 @@ public:
     // an end of the new pair that lies behind the last pair's edge (along
     // the direction of travel that edge faces) is held where the last pair
     // left it, and a pair facing the other way (the implement cannot turn
-    // round between two fixes) keeps both ends of the last pair (or, as a
-    // strip's only pair, replaces it). Every fix still adds its centre.
+    // round between two fixes) keeps both ends of the last pair, but on a
+    // strip that covers nothing yet (a lone pair, or pairs taken standing)
+    // the strip starts again with the new pair's edge at the first pair's
+    // centre (on the new pair where it lies behind that). Every fix still
+    // adds its centre.
     // So the outline stays simple and clockwise however the ends swing with
     // the receiver's noise, and the inner end of a tight turn stands still
     // while the outer one sweeps round it.

@@ -665,6 +665,69 @@ TEST_F(CoverageGeometryTest, HeadlandTurnsCoverTheirGround)
     }
 }
 
+// A pass that starts where the vehicle stood: the receiver's course at a
+// standstill is the last one it had (the headland turn's, or the other way
+// round), the sections go on while it stands, and it drives off down the
+// pass. The strip covers the pass from where the implement stood: the
+// course it stood with is no edge of the strip, and no fix of the new
+// course is held back behind it.
+TEST_F(CoverageGeometryTest, AStripStartedStandingCoversThePassDrivenOff)
+{
+    struct SCase {
+        const char* name;
+        double standingCourse; // radians; the pass runs south (pi)
+        int standing;          // fixes standing before driving off
+        int oldCourseMetres;   // metres driven on with the standing course
+        bool noise;
+    };
+    const SCase cases[] = {
+        {"the headland's course, standing", 0.526, 40, 0, false},
+        {"the course turned right round, standing", 0.0, 40, 0, false},
+        {"the headland's course, standing, then a metre on it", 0.526, 40, 1, false},
+        {"one fix of the headland's course", 0.526, 1, 0, false},
+        {"the headland's course, standing with noise", 0.526, 40, 1, true},
+    };
+    const double width = 6.0;
+    const double length = 50.0;
+    int run = 0;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = UseFolder(QString("standing%1").arg(run++));
+        std::mt19937 random(11 + run);
+        std::normal_distribution<double> position(0.0, c.noise ? kPositionNoise : 0.0);
+        std::normal_distribution<double> heading(0.0, c.noise ? kHeadingNoise : 0.0);
+        double logged = 0.0;
+        {
+            CCoverageLayer layer;
+            MakeLayer(layer, width, 2);
+            double time = 21600.0;
+            auto fix = [&](double north, double course) {
+                layer.OnFix(Fix(position(random), north + position(random), 0.0, course + heading(random), time));
+                time += 0.1;
+            };
+            for (int i = 0; i < c.standing; ++i)
+                fix(0.0, c.standingCourse);
+            for (int m = 1; m <= length; ++m)
+                fix(-m, m <= c.oldCourseMetres ? c.standingCourse : M_PI);
+            layer.CloseStrips();
+            logged = layer.GetLoggedArea();
+        }
+        const double ground = length * width;
+        EXPECT_NEAR(logged, ground, ground * 0.002) << "the pass from where the implement stood";
+        const SRings rings = ReadRings(QDir(folder).filePath("Coverage.shp"));
+        EXPECT_EQ(rings.notSimple, 0) << "of " << rings.rings.size() << " rings";
+        EXPECT_EQ(rings.anticlockwise, 0) << "of " << rings.rings.size() << " rings";
+        EXPECT_NEAR(rings.sum, logged, logged * 1e-6);
+        SShapely shapely;
+        if (MeasureWithShapely(rings, folder, shapely)) {
+            EXPECT_EQ(shapely.invalid, 0);
+            EXPECT_NEAR(shapely.unionArea, ground, ground * 0.002) << "the ground swept";
+        }
+        std::printf("[ figure ] %-52s logged %.2f m² of %.2f m², %zu rings\n", c.name, logged, ground,
+                    rings.rings.size());
+    }
+}
+
 namespace {
 
 SCoverageEdgePair Across(double leftEast, double leftNorth, double rightEast, double rightNorth)
