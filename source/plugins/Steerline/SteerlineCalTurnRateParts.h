@@ -1,5 +1,5 @@
-#ifndef PLUGINS_STEERLINE_STEERINGTURNCALIBRATION_H
-#define PLUGINS_STEERLINE_STEERINGTURNCALIBRATION_H
+#ifndef PLUGINS_STEERLINE_STEERLINECALTURNRATEPARTS_H
+#define PLUGINS_STEERLINE_STEERLINECALTURNRATEPARTS_H
 
 // What the turn-test calibration forms (pump knees, valve steering, track
 // steering) share: the centre voltage slider, the two turn-rate bars, the
