@@ -89,11 +89,17 @@ SGuiServices MakeGuiServices(CPelvanApplication& app)
         QString shown = text;
         app.WarnCardNotReady(shown);
     };
-    // The field's client, farm, field and event names come with its records.
+    // The open field with its client, farm, field and event names.
     services.openField = [] {
         SOpenField open;
         const CField* field = CSystem::getField();
         open.m_bOpen = field && field->IsOpen();
+        if (open.m_bOpen) {
+            open.m_Client = field->GetClientName();
+            open.m_Farm = field->GetFarmName();
+            open.m_Field = field->GetFieldName();
+            open.m_Event = field->GetEventName();
+        }
         return open;
     };
     services.activePluginsStatusHtml = &CSystem::getActivePluginsStatusHtml;

@@ -199,7 +199,8 @@ NalvePressureCalibrateDialog::NalvePressureCalibrateDialog(QWidget* parent, cons
 
     SetTitle(tr("Swiftarm Pressure Calibration"));
     doneButton->setGeometry(500, 420, 128, 48);
-    pressureUnits->setText(Metric() ? tr("kPa") : tr("psi"));
+    // The unit stands beside a reading only: none until the box reports one.
+    pressureUnits->clear();
     m_nalve = NalveForms::FindDriver();
     if (m_nalve)
         m_nalve->ReloadSettings();
@@ -218,7 +219,7 @@ void NalvePressureCalibrateDialog::languageChange()
     findChild<QLabel*>("nalveState")->setText(tr("Swiftarm State:"));
     status->setText(tr("Connecting..."));
     findChild<QLabel*>("measuredPressureLabel")->setText(tr("Measured Pressure:"));
-    pressureUnits->setText(tr("n/a"));
+    pressureUnits->clear();
     findChild<QLabel*>("actualPressureLabel")->setText(tr("Actual Pressure:"));
     sendCalibration->setText(tr("Send Calibration"));
     doneButton->setText(tr("OK"));
@@ -254,6 +255,10 @@ void NalvePressureCalibrateDialog::onTimerTick()
                     const double kpa = m_usePrimary ? m_nalve->GetPressure1() : m_nalve->GetPressure2();
                     const double shown = kpa >= 1e308 ? kpa : CUnitsTranslation::Units().PressureToDisplay(kpa);
                     pressure->setText(kpa >= 1e308 ? tr("n/a") : QString::number(shown, 'g', 6));
+                    if (kpa >= 1e308)
+                        pressureUnits->clear();
+                    else
+                        pressureUnits->setText(Metric() ? tr("kPa") : tr("psi"));
                     sendCalibration->setEnabled(true);
                 }
             }

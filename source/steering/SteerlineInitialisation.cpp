@@ -140,7 +140,7 @@ void CSteerlineManager::AdvanceInitialisationAt(int step)
 void CSteerlineManager::SetInitialisationEnabled(bool enabled)
 {
     m_bInitialisationEnabled = enabled;
-    Post(std::make_shared<SThreadedMessage>(kNoticeMessage, eReceiverStatusNotice));
+    PostStatusNotice();
     PublishLink(enabled ? eSX_InitialisationStarted : eSX_InitialisationFinished);
 }
 
@@ -606,7 +606,7 @@ void CSteerlineManager::PublishGPSConfiguration()
     Post(std::make_shared<SGPSConfigurationInfoMessage>(
         m_purpose == eSteeringPurposeVehicle ? eGPSSteeringVehicleReport : eGPSSteeringImplementReport, info));
     if (m_GPS.m_NetworkId >= 0)
-        Post(std::make_shared<SThreadedMessage>(kNoticeMessage, eReceiverStatusNotice));
+        PostStatusNotice();
 }
 
 void CSteerlineManager::OnGPSConfigComplete()
@@ -829,7 +829,7 @@ bool CSteerlineManager::RunFollowUp(const std::string& label, const std::string&
         if (m_GPS.m_ReceiverTypeName.isEmpty() && simulation)
             m_GPS.m_ReceiverTypeName = QCoreApplication::translate("CSteerlineManager", "Simulated");
         if (!m_GPS.m_ReceiverTypeName.isEmpty())
-            Post(std::make_shared<SThreadedMessage>(kNoticeMessage, eReceiverStatusNotice));
+            PostStatusNotice();
     } else if (is("APILTPOriginLat") || is("APILTPOriginLon") || is("APILTPOriginAlt")) {
         const char* what = is("APILTPOriginLat") ? "Lat" : is("APILTPOriginLon") ? "Lon" : "Alt";
         CProgramLog::Log(eLogInfo, "%d Steerline LTP %s: %s", m_purpose, what, value.c_str());

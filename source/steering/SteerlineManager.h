@@ -384,6 +384,9 @@ public:
     QString BuildStatusText(bool detail);
     // The manager thread's part of a status page request.
     void RefreshStatusSnapshot();
+    // Tells the status pages that the controller's information changed,
+    // with the snapshot they read brought up to date first (manager thread).
+    void PostStatusNotice();
     const SSX_StatusInfo& ControllerStatus() const { return m_ControllerStatus; }
     const SSX_IMUDataInfo& IMURecord() const { return m_IMU; }
     const QStringList& VehicleModels() const { return m_VehicleModels; }

@@ -147,6 +147,12 @@ void CSteerlineManager::RefreshStatusSnapshot()
         s.subscription = *m_pSubscriptionInfo;
 }
 
+void CSteerlineManager::PostStatusNotice()
+{
+    RefreshStatusSnapshot();
+    Post(std::make_shared<SThreadedMessage>(kNoticeMessage, eReceiverStatusNotice));
+}
+
 QString CSteerlineManager::BuildStatusText(bool detail)
 {
     m_bStatusRefreshWanted = true;

@@ -240,9 +240,18 @@ TEST_F(NalveCalibration, PressureSlopesAndAGaugeReadingForEitherSensor)
         EXPECT_EQ(calibrate.GetTimer()->interval(), NalvePressureCalibrateDialog::kTickMs);
         auto* send = calibrate.findChild<QPushButton*>("sendCalibration");
         EXPECT_FALSE(send->isEnabled());
+        // No unit stands beside the measured pressure until there is one.
+        auto* reading = calibrate.findChild<QLabel*>("pressure");
+        auto* unit = calibrate.findChild<QLabel*>("pressureUnits");
+        EXPECT_EQ(reading->text(), "");
+        EXPECT_EQ(unit->text(), "");
         // The form made the driver re-read its settings and steps it itself.
         Run(3500, [&] { calibrate.onTimerTick(); });
         EXPECT_EQ(calibrate.findChild<QLabel*>("status")->text(), "OK");
+        bool number = false;
+        reading->text().toDouble(&number);
+        EXPECT_TRUE(number) << reading->text().toStdString();
+        EXPECT_EQ(unit->text(), g_pPreferences->m_globalSettingsUnits.Get() == 0 ? "kPa" : "psi");
         ASSERT_TRUE(send->isEnabled());
         calibrate.GetReadingField()->SetDouble(300.0, 0);
         GuiHarness::Click(send);

@@ -456,6 +456,21 @@ TEST_F(SteeringStatusTest, TheStatusTextShowsTheVersionsAndEscapesTheControllers
     EXPECT_NE(detail.find("Guidance: XTE 0.000, swath offset 0"), std::string::npos) << detail;
 }
 
+TEST_F(SteeringStatusTest, TheNoticeThatTheSetUpEndedComesWithTheControllersVehicle)
+{
+    // The home screen reads the status page once, when the notice that the
+    // controller's set-up ended comes: the vehicle the controller reported
+    // during the set-up must be on the page then, not only after the next
+    // heartbeat.
+    ScriptIdentity(m_controller);
+    CWiredManager& m = Make();
+    ASSERT_TRUE(TasksUntil([&] { return m.IsReady(); }, 3000));
+    ASSERT_TRUE(Published(kNoticeMessage, eReceiverStatusNotice, 2)) << "set-up started and ended";
+    const std::string s = m_manager->GetStatusText(false).toStdString();
+    EXPECT_NE(s.find("<br>Vehicle: Field &lt;b&gt;Tractor&lt;/b&gt; &amp; Co"), std::string::npos) << s;
+    EXPECT_NE(s.find("Serial Number: SN100"), std::string::npos) << s;
+}
+
 TEST_F(SteeringStatusTest, ATrialVersionShowsItsExpiryAndARadioItsState)
 {
     m_controller.values["AppVerCVMajor"] = "41";

@@ -517,7 +517,8 @@ void Caution(QPainter& p, double w, double h)
 {
     Polygon(p, w, h, {{0.5, 0.05}, {0.95, 0.78}, {0.05, 0.78}}, kAmber, kInk, 3);
     Text(p, QRectF(0, h * 0.22, w, h * 0.5), QStringLiteral("!"), kInk, int(h * 0.42));
-    Text(p, QRectF(0, h * 0.8, w, h * 0.2), QStringLiteral("CAUTION"), kInk, int(h * 0.15));
+    // The word as large as the warning beside it (17 pixels at 100).
+    Text(p, QRectF(0, h * 0.79, w, h * 0.21), QStringLiteral("CAUTION"), kInk, int(h * 0.17));
 }
 
 // A sprayer boom with nozzles.

@@ -5,6 +5,7 @@
 #include "utilities/ProgramLog.h"
 #include "core/GUI/RootWindow.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 
@@ -15,6 +16,10 @@ const int kScreenHeight = 480;
 const QColor kTitleBackground(50, 82, 143);
 const QRect kCameraButtonGeometry(608, 3, 28, 27);
 const int kTitleLineWidth = 2;
+// A long title is set smaller, down to this size, so that it ends before the
+// camera button; it stays bold.
+const int kSmallestTitlePixels = 16;
+const int kTitleGapBeforeCamera = 4;
 const int kStopTimeoutMs = 5000;
 
 } // namespace
@@ -71,6 +76,11 @@ void CBaseDialog::SetTitle(const QString& text)
         m_pTitleLabel->show();
     }
     m_pTitleLabel->setText(text);
+    QFont font = kFontHelvetica24Bold;
+    const int room = kCameraButtonGeometry.left() - kTitleGapBeforeCamera - m_pTitleLabel->contentsRect().left();
+    while (font.pixelSize() > kSmallestTitlePixels && QFontMetrics(font).horizontalAdvance(text) > room)
+        font.setPixelSize(font.pixelSize() - 1);
+    m_pTitleLabel->setFont(font);
 }
 
 bool CBaseDialog::Subscribe(int messageType)

@@ -30,7 +30,9 @@ public:
     ~CBaseDialog() override;
 
     // The first text creates the title bar (a 640 x 32 label with the camera
-    // button); every call sets its text. A null text does nothing.
+    // button); every call sets its text, in 24-pixel bold, smaller (still
+    // bold) when that would run under the camera button. A null text does
+    // nothing.
     void SetTitle(const char* text);
     void SetTitle(const QString& text);
     QLabel* GetTitleLabel() const { return m_pTitleLabel; }

@@ -4,6 +4,7 @@
 
 #include "core/Bus/BusMessageTypes.h"
 #include "core/GUI/ConfigScreen.h"
+#include "core/GUI/FocusReturn.h"
 #include "core/Forms/FieldManagement.h"
 #include "core/GUI/GuiServices.h"
 #include "core/GUI/HomeWindow.h"
@@ -126,6 +127,8 @@ CRootWindow::CRootWindow() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHi
         Subscribe(entry.m_Type);
 
     grabKeyboard();
+    // A box that closes gives the focus back to the window under it.
+    new CFocusReturn(this);
     m_bReady = true;
 
     // The card's state at start reaches this window (and every listener) as

@@ -393,8 +393,9 @@ void CRunScreen::UpdateLightbar(const SNavDataMessage& navData)
         m_pLightbar->SetPrimaryOffset(levellingOffset);
         return;
     }
-    const SGPSData* fix = navData.m_pVehicleGPSData.get();
-    if (fix && !fix->m_Position.IsNull() && std::fabs(navData.m_CrossTrackError) < kLightbarRange) {
+    // Without a fix the record holds the last good position: the bar goes
+    // dark rather than show guidance from where the vehicle was.
+    if (HasValidFix(navData) && std::fabs(navData.m_CrossTrackError) < kLightbarRange) {
         m_pLightbar->SetActive(true);
         const int sign = m_bSameDirection ? 1 : -1;
         m_pLightbar->SetPrimaryOffset(sign * static_cast<int>(m_ledScale * navData.m_CrossTrackError));

@@ -288,6 +288,15 @@ SDegradedGPSNotice CDegradedGPSTracker::Update(int vehicleCode, int vehicleLevel
     const bool useImplement = implementPositionValid && implementLevel < vehicleLevel;
     const int level = useImplement ? implementLevel : vehicleLevel;
     const int code = useImplement ? implementCode : vehicleCode;
+    if (!m_bFixSeen) {
+        // The first fix sets the level the later ones are measured against:
+        // it shows nothing, and a good one arms the notice for the first loss.
+        m_bFixSeen = true;
+        if (level == m_LastQualityLevel) {
+            m_bDegradedNoticeArmed = level != eGPSLevelBad;
+            return notice;
+        }
+    }
     if (level == m_LastQualityLevel)
         return notice;
 

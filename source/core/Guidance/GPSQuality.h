@@ -114,8 +114,10 @@ struct SDegradedGPSNotice
 };
 
 // Follows the quality level of the fixes and tells when the box is due.
-// Starts at level 3 with the notice disarmed, so the first change after
-// start-up shows nothing. Used on the guidance thread only.
+// Starts at level 3 with the notice disarmed, so the first fix after
+// start-up shows nothing whatever its level; a first fix at level 3 arms
+// the notice, so that the first loss after it is shown like every later
+// one. Used on the guidance thread only.
 class CDegradedGPSTracker
 {
 public:
@@ -137,6 +139,7 @@ public:
 private:
     int m_LastQualityLevel = eGPSLevelGood;
     bool m_bDegradedNoticeArmed = false;
+    bool m_bFixSeen = false;
 };
 
 #endif

@@ -98,10 +98,11 @@ CGPSStatusDialog::CGPSStatusDialog(QWidget* parent, const char* name) : CBaseDia
     languageChange();
     connect(m_pOk, &QPushButton::clicked, this, &CGPSStatusDialog::onOkClick);
 
-    SetTitle(windowTitle());
     setGeometry(0, 0, 640, 480);
     for (QWidget* widget : findChildren<QWidget*>())
         widget->setFont(kFontHelvetica16);
+    // After the body's font: the title bar keeps its own.
+    SetTitle(windowTitle());
     m_pLLA->setText(Tr("No vehicle position available!"));
     m_pENU->clear();
     for (int type : {kGPSDataMessage, kNavDataMessage, kRemoteInputDataMessage})

@@ -90,9 +90,10 @@ void CNMEAOutputSettingsDialog::languageChange()
 
 void CNMEAOutputSettingsDialog::setUp()
 {
-    SetTitle(windowTitle());
     for (QWidget* widget : findChildren<QWidget*>())
         widget->setFont(kFontHelvetica16);
+    // After the body's font: the title bar keeps its own.
+    SetTitle(windowTitle());
     if (g_pPreferences) {
         m_baudIndex = g_pPreferences->m_nmeaOutputBaudRate.Get();
         m_rateIndex = g_pPreferences->m_nmeaOutputMessageRate.Get();

@@ -56,9 +56,10 @@ CPortSettingsDialog::CPortSettingsDialog(QWidget* parent, const char* name) : CB
     connect(m_pOk, &QPushButton::clicked, this, &CPortSettingsDialog::onOkay);
     connect(m_pCancel, &QPushButton::clicked, this, &CPortSettingsDialog::onCancel);
 
-    SetTitle(windowTitle());
     for (QWidget* widget : findChildren<QWidget*>())
         widget->setFont(kFontHelvetica16);
+    // After the body's font: the title bar keeps its own.
+    SetTitle(windowTitle());
     m_pOk->move(500, 420);
     m_pCancel->move(10, 420);
 }

@@ -72,6 +72,8 @@ CGDVMCalibrationDialog::CGDVMCalibrationDialog(QWidget* parent, const char* name
 
     if (QWidget* main = QApplication::activeWindow())
         move(main->mapToGlobal(QPoint(0, 0)));
+    // The blue bar from the start; the settings handed over name it.
+    SetTitle(windowTitle());
     status->setText(tr("none"));
     StartStopCal->setText(tr("Start"));
     m_running = false;

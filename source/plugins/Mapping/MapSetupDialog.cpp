@@ -76,7 +76,9 @@ MapSetupDialog::MapSetupDialog(CPluginManager* plugins, QWidget* parent, const c
     m_pItemsLabel = FormWidgets::Label(this, QString(), "infoItemsLabel", QRect(336, 147, 224, 32));
     m_pSlots = new QListWidget(this);
     m_pSlots->setObjectName("infoSlots");
-    m_pSlots->setGeometry(16, 184, 176, 160);
+    // The five places as wide as the longest item name an active plugin
+    // offers ("P Vertical Error Estimate").
+    m_pSlots->setGeometry(8, 184, 228, 160);
     m_pSlots->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     m_pSlots->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_pSlots->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -84,13 +86,13 @@ MapSetupDialog::MapSetupDialog(CPluginManager* plugins, QWidget* parent, const c
     m_pSlots->setFocusPolicy(Qt::NoFocus);
     m_pPicture = new QLabel(this);
     m_pPicture->setObjectName("pixmapLabel3");
-    m_pPicture->setGeometry(192, 184, 16, 160);
+    m_pPicture->setGeometry(236, 184, 16, 160);
     m_pPicture->setPixmap(Pictures::Load("tab_image.png"));
     m_pPicture->setScaledContents(true);
-    m_pSetItem = FormWidgets::Button(this, QString(), "setItemButton", QRect(224, 184, 96, 48));
+    m_pSetItem = FormWidgets::Button(this, QString(), "setItemButton", QRect(256, 184, 90, 48));
     m_pItems = new QTreeWidget(this);
     m_pItems->setObjectName("infoItems");
-    m_pItems->setGeometry(328, 184, 297, 225);
+    m_pItems->setGeometry(350, 184, 278, 225);
     m_pItems->setColumnCount(1);
     m_pItems->setFont(kFontHelvetica16);
     m_pItems->setFocusPolicy(Qt::NoFocus);

@@ -90,6 +90,15 @@ void CAlarmsSetupDialog::init()
     rowFailRateSeedsEdit->SetIntRange(0, 99);
     rowFailRateSecsEdit->SetIntRange(0, 10);
     productLevelAlarmEdit->SetRange(0.0, 999999.99);
+    // Each field shows a value with its unit from the start: the values a
+    // material without alarm settings gets.
+    highPopAlarmEdit->SetValue(20.0);
+    lowPopAlarmEdit->SetValue(20.0);
+    highAlarmDelayEdit->SetValue(5.0);
+    lowAlarmDelayEdit->SetValue(5.0);
+    rowFailRateSeedsEdit->SetInt(2);
+    rowFailRateSecsEdit->SetInt(1);
+    productLevelAlarmEdit->SetValue(0.0);
 }
 
 bool CAlarmsSetupDialog::IsBlockageOnly()

@@ -3,6 +3,7 @@
 #include "core/Bus/MessagingProtocol.h"
 #include "core/ConfigGroups/ConfigStore.h"
 #include "core/GUI/BaseDialog.h"
+#include "core/GUI/Pictures.h"
 #include "core/Preferences/PreferenceAccess.h"
 #include "plugins/PDControl/Kelto.h"
 #include "plugins/PDControl/KeltoConfig.h"
@@ -85,13 +86,26 @@ void ValueLabels(std::initializer_list<QLabel*> labels)
     }
 }
 
-QLabel* Caution(QWidget* parent, const QRect& place, const QRect& textPlace)
+QLabel* Caution(QWidget* parent, const QRect& place, bool withPicture)
 {
     auto* caution = new QGroupBox(parent);
     caution->setObjectName("cautionGroup");
     caution->setGeometry(place);
-    QLabel* text = Label(caution, "cautionDetailsLabel", textPlace, 10);
+    const int gap = 5;
+    int textLeft = gap;
+    if (withPicture) {
+        const int top = (place.height() - kCautionPictureSize) / 2;
+        QLabel* picture =
+            Label(caution, "cautionPixmap", QRect(gap, top, kCautionPictureSize, kCautionPictureSize));
+        picture->setPixmap(Pictures::Load("caution_label.png"));
+        picture->setScaledContents(true);
+        textLeft += kCautionPictureSize + gap;
+    }
+    QLabel* text = Label(caution, "cautionDetailsLabel",
+                         QRect(textLeft, gap, place.width() - textLeft - gap, place.height() - 2 * gap),
+                         kCautionPixels, true);
     text->setWordWrap(true);
+    text->setAlignment(Qt::AlignCenter);
     return text;
 }
 

@@ -29,8 +29,13 @@ QLabel* Instructions(QWidget* parent, const QRect& place);
 void BuildPlainForm(QDialog* form, const QString& title, QLabel*& description, QLabel*& instructions);
 // Value labels: right-aligned, with their placeholder until filled.
 void ValueLabels(std::initializer_list<QLabel*> labels);
-// The caution frame with its text; the label of the text.
-QLabel* Caution(QWidget* parent, const QRect& place, const QRect& textPlace);
+// The caution frame: the caution picture at its own size (its word as large
+// as the text) when asked for, beside the warning in the forms' body size,
+// bold; the label of the text. The frame is at least kCautionHeight high.
+constexpr int kCautionPixels = 16;
+constexpr int kCautionPictureSize = 100;
+constexpr int kCautionHeight = kCautionPictureSize + 14;
+QLabel* Caution(QWidget* parent, const QRect& place, bool withPicture = true);
 QString CautionText();
 // Volumes in litres unless the display units say otherwise.
 bool MetricVolume();

@@ -54,12 +54,9 @@ CFillDiskDialog::CFillDiskDialog(QWidget* parent, const char* name)
     m_pCombined->setFont(kFontHelvetica12Bold);
     m_pCombined->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_pStatus = Label(this, "statusLabel", QRect(10, top + 60, 620, 30), 14, true);
-    m_pInstructions = CalibrationForm::Instructions(this, QRect(10, top + 95, 620, 160));
+    m_pInstructions = CalibrationForm::Instructions(this, QRect(10, top + 95, 620, 158));
     m_pInstructions->setFont(kFontHelvetica12Bold);
-    m_pCaution = CalibrationForm::Caution(this, QRect(10, top + 260, 620, 110), QRect(110, 5, 505, 100));
-    QLabel* picture = Label(m_pCaution->parentWidget(), "cautionPixmap", QRect(5, 5, 100, 100));
-    picture->setScaledContents(true);
-    picture->setPixmap(Pictures::Load("caution_label.png"));
+    m_pCaution = CalibrationForm::Caution(this, QRect(10, top + 258, 620, CalibrationForm::kCautionHeight));
     m_pStartStop = Button(this, "startStopButton", QRect(10, 415, 140, 55));
     m_pOk = Button(this, "okButton", QRect(490, 415, 140, 55));
     languageChange();

@@ -62,18 +62,19 @@ CGroundSpeedCalibrationDialog::CGroundSpeedCalibrationDialog(QWidget* parent, co
     m_pIcon = Label(this, "speedSensorIcon", QRect(10, top + 5, 50, 50));
     m_pIcon->setScaledContents(true);
     m_pDescription = Label(this, "descriptionLabel", QRect(70, top + 5, 400, 50), 16);
-    // The readings column is wide enough for a constant with its unit
-    // ("24999 pul/100m"); the new constant stands under its caption.
+    // A constant with its unit ("30479 pul/400ft") takes as much room as its
+    // caption: both constants stand under their captions, the other
+    // readings beside theirs.
     m_pInstructions = CalibrationForm::Instructions(this, QRect(10, top + 60, 345, 250));
-    m_pOldCaption = Label(this, "oldGroundSpeedConstantLabel", QRect(365, top + 60, 150, 30));
-    m_pOld = Label(this, "oldGroundSpeedConstantValue", QRect(515, top + 60, 115, 30));
-    m_pPulsesCaption = Label(this, "pulseCountLabel", QRect(365, top + 95, 150, 30));
-    m_pPulses = Label(this, "pulseCountValue", QRect(515, top + 95, 115, 30));
-    m_pToGoCaption = Label(this, "distanceToGoLabel", QRect(365, top + 130, 150, 30));
-    m_pToGo = Label(this, "distanceToGoValue", QRect(515, top + 130, 115, 30));
+    m_pOldCaption = Label(this, "oldGroundSpeedConstantLabel", QRect(365, top + 60, 265, 30));
+    m_pOld = Label(this, "oldGroundSpeedConstantValue", QRect(365, top + 90, 265, 30));
+    m_pPulsesCaption = Label(this, "pulseCountLabel", QRect(365, top + 130, 150, 30));
+    m_pPulses = Label(this, "pulseCountValue", QRect(515, top + 130, 115, 30));
+    m_pToGoCaption = Label(this, "distanceToGoLabel", QRect(365, top + 165, 150, 30));
+    m_pToGo = Label(this, "distanceToGoValue", QRect(515, top + 165, 115, 30));
     m_pStack = new QStackedWidget(this);
     m_pStack->setObjectName("groundSpeedCalStack");
-    m_pStack->setGeometry(365, top + 170, 265, 130);
+    m_pStack->setGeometry(365, top + 205, 265, 130);
     m_pSavePage = new QWidget;
     m_pSavePage->setObjectName("saveNewConstantPage");
     m_pBlankPage = new QWidget;

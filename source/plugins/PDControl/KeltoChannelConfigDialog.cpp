@@ -169,6 +169,8 @@ void KeltoChannelConfigDialog::init()
     m_pRangeCaption = channelRowsLabel;
     m_pRangeLabel = channelRowRange;
     newToolbarButton->setCheckable(true);
+    // Offered only once a channel is set and an earlier one has its product.
+    newToolbarButton->hide();
     m_rowSpacing = 0.0;
     m_anhydrousMeasure = 0;
     m_driveTypeItem = -1;

@@ -93,7 +93,10 @@ void KeltoChannelProductLevelDialog::languageChange()
     descriptionLabel->setText(Tr("Channel Description"));
     accumulatedLevelTextLabel->setText(Tr("Accumulated Level"));
     accumulatedLevelValueLabel->setText(QStringLiteral("0.00"));
-    accumulatedLevelUnitsLabel->setText(Tr("Kg"));
+    // Until a channel names its product: the mass unit of the chosen system.
+    accumulatedLevelUnitsLabel->setText(m_unitsText.isEmpty()
+                                            ? (PreferenceAccess::UnitsSystem() != 0 ? Tr("lbs") : Tr("kg"))
+                                            : m_unitsText);
     zeroAccumulatorButton->setText(Tr("Zero Accum."));
     currentLevelLabel->setText(Tr("Current Level"));
     refillButton->setText(Tr("Refill"));

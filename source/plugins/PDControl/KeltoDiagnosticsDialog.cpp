@@ -18,9 +18,11 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -246,6 +248,19 @@ void KeltoDiagnosticsDialog::init()
     listChannels->header()->setSectionsClickable(false);
     listChannels->header()->setSectionsMovable(false);
     listChannels->header()->setStretchLastSection(false);
+    // Every caption whole and every column in view: each column as wide as
+    // its caption needs, the room left over shared out among them.
+    {
+        QHeaderView* columns = listChannels->header();
+        const int room = listChannels->width() - 2 * listChannels->frameWidth() -
+                         listChannels->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, listChannels);
+        int needed = kFirstColumnWidth;
+        for (int c = 1; c < kChannelColumns; ++c)
+            needed += columns->sectionSizeHint(c);
+        const int share = std::max(0, room - needed) / (kChannelColumns - 1);
+        for (int c = 1; c < kChannelColumns; ++c)
+            listChannels->setColumnWidth(c, columns->sectionSizeHint(c) + share);
+    }
 
     listSensor->setColumnCount(2);
     listSensor->setHeaderLabels(QStringList() << QString() << QString());

@@ -95,12 +95,12 @@ CKeltoValveCalibrationDialog::CKeltoValveCalibrationDialog(QWidget* parent, cons
     m_pIcon->setScaledContents(true);
     m_pDescription = Label(this, "descriptionLabel", QRect(70, top + 5, 400, 50), 16);
     m_pInstructions = CalibrationForm::Instructions(this, QRect(10, top + 60, 360, 250));
-    m_pCaution = CalibrationForm::Caution(this, QRect(380, top + 60, 250, 80), QRect(5, 5, 240, 70));
-    Label(m_pCaution->parentWidget(), "cautionPixmap", QRect(0, 0, 1, 1));
+    // No room for the picture beside the warning in this column.
+    m_pCaution = CalibrationForm::Caution(this, QRect(380, top + 60, 250, CalibrationForm::kCautionHeight), false);
 
     m_pStack = new QStackedWidget(this);
     m_pStack->setObjectName("valveCalStack");
-    m_pStack->setGeometry(380, top + 145, 250, 230);
+    m_pStack->setGeometry(380, top + 180, 250, 195);
     m_pStandardPage = new QWidget;
     m_pStandardPage->setObjectName("standardPage");
     m_pAnhydrousPage = new QWidget;

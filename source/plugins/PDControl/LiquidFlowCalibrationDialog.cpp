@@ -66,14 +66,12 @@ CLiquidFlowCalibrationDialog::CLiquidFlowCalibrationDialog(QWidget* parent, cons
     m_pIcon = Label(this, "channelMaterialIcon", QRect(10, top + 5, 50, 50));
     m_pIcon->setScaledContents(true);
     m_pDescription = Label(this, "descriptionLabel", QRect(70, top + 5, 400, 50), 16);
-    m_pInstructions = CalibrationForm::Instructions(this, QRect(10, top + 60, 360, 250));
+    m_pInstructions = CalibrationForm::Instructions(this, QRect(10, top + 60, 360, 190));
     m_pOldKCaption = Label(this, "oldKFactorLabel", QRect(380, top + 60, 120, 30));
     m_pOldK = Label(this, "oldKFactorValue", QRect(500, top + 60, 130, 30));
     m_pPulsesCaption = Label(this, "pulseCountLabel", QRect(380, top + 95, 120, 30));
     m_pPulses = Label(this, "pulseCountValue", QRect(500, top + 95, 130, 30));
-    m_pCaution = CalibrationForm::Caution(this, QRect(10, top + 315, 360, 60), QRect(60, 5, 295, 50));
-    QLabel* picture = Label(m_pCaution->parentWidget(), "cautionPixmap", QRect(5, 5, 50, 50));
-    picture->setPixmap(Pictures::Load("caution_label.png"));
+    m_pCaution = CalibrationForm::Caution(this, QRect(10, top + 255, 360, CalibrationForm::kCautionHeight));
 
     m_pStack = new QStackedWidget(this);
     m_pStack->setObjectName("liquidFlowCalStack");

@@ -63,9 +63,10 @@ CSaveKeltoConfigDialog::CSaveKeltoConfigDialog(QWidget* parent, const char* name
     // File names and file contents come from the card: shown as they are.
     m_pFileInfo->setTextFormat(Qt::PlainText);
     m_pFileInfo->setGeometry(320, top + 80, 310, 250);
-    m_pOk = MakeButton(this, "buttonOK", QRect(320, 420, 100, 50));
-    m_pCancel = MakeButton(this, "buttonCancel", QRect(425, 420, 100, 50));
-    m_pRemove = MakeButton(this, "buttonRemove", QRect(530, 420, 100, 50));
+    // Cancel on the left and OK on the right, as on every other form.
+    m_pCancel = MakeButton(this, "buttonCancel", QRect(320, 420, 100, 50));
+    m_pRemove = MakeButton(this, "buttonRemove", QRect(425, 420, 100, 50));
+    m_pOk = MakeButton(this, "buttonOK", QRect(530, 420, 100, 50));
 
     connect(m_pOk, &QPushButton::clicked, this, &CSaveKeltoConfigDialog::onButtonOK);
     connect(m_pCancel, &QPushButton::clicked, this, &CSaveKeltoConfigDialog::onButtonCancel);

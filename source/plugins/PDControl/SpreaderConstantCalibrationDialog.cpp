@@ -68,10 +68,7 @@ CSpreaderConstantCalibrationDialog::CSpreaderConstantCalibrationDialog(QWidget* 
     m_pOld = Label(this, "oldSpreaderConstantValue", QRect(520, top + 5, 110, 30));
     m_pPulsesCaption = Label(this, "pulseCountLabel", QRect(380, top + 40, 140, 30));
     m_pPulses = Label(this, "pulseCountValue", QRect(520, top + 40, 110, 30));
-    m_pCaution = CalibrationForm::Caution(this, QRect(10, top + 55, 360, 60), QRect(60, 5, 295, 50));
-    QLabel* picture = Label(m_pCaution->parentWidget(), "cautionPixmap", QRect(5, 5, 50, 50));
-    picture->setScaledContents(true);
-    picture->setPixmap(Pictures::Load("caution_label.png"));
+    m_pCaution = CalibrationForm::Caution(this, QRect(10, top + 55, 360, CalibrationForm::kCautionHeight));
 
     m_pStack = new QStackedWidget(this);
     m_pStack->setObjectName("spreaderCalStack");
@@ -109,7 +106,7 @@ CSpreaderConstantCalibrationDialog::CSpreaderConstantCalibrationDialog(QWidget* 
     m_pStop = Button(this, "stopButton", QRect(380, top + 235, 140, 55));
     m_pRestart = Button(this, "restartButton", QRect(380, top + 235, 140, 55));
     m_pMaster = Button(this, "masterButton", QRect(530, top + 235, 100, 55));
-    m_pInstructions = CalibrationForm::Instructions(this, QRect(10, top + 120, 360, 255));
+    m_pInstructions = CalibrationForm::Instructions(this, QRect(10, top + 175, 360, 200));
     m_pDiscFill = Button(this, "discFillButton", QRect(10, 415, 140, 55));
     m_pOk = Button(this, "okButton", QRect(490, 415, 140, 55));
     languageChange();
@@ -152,7 +149,6 @@ void CSpreaderConstantCalibrationDialog::init()
     connect(m_pDiscFill, &QPushButton::clicked, this, &CSpreaderConstantCalibrationDialog::onDiscFillClick);
     m_pInstructions->setFont(kFontHelvetica12Bold);
     m_pInstructions->setText(SettingsInstructions());
-    m_pCaution->setFont(kFontHelvetica10);
     m_pStop->hide();
     m_pRestart->hide();
     m_pContinue->setEnabled(false);

@@ -4,6 +4,7 @@
 #include "core/GUI/GuiServices.h"
 #include "core/GUI/MessageBox.h"
 #include "platform/Paths.h"
+#include "utilities/FontsAndPalettes.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -42,9 +43,9 @@ CodeNumberKeyboard::CodeNumberKeyboard(QWidget* parent, const char* name, const 
     setMinimumSize(640, 480);
     setMaximumSize(640, 480);
     setBaseSize(640, 480);
-    QFont tahoma(QStringLiteral("Tahoma"));
-    tahoma.setPixelSize(10);
-    setFont(tahoma);
+    // The forms' body size, so the driver reads the entries and the keys as
+    // on every other form.
+    setFont(kFontHelvetica16);
     setFocusPolicy(Qt::NoFocus);
 
     m_pCode = new QLineEdit(this);
@@ -62,6 +63,8 @@ CodeNumberKeyboard::CodeNumberKeyboard(QWidget* parent, const char* name, const 
                                        : QRect(kColumns[(digit - 1) % 3], kRows[(digit - 1) / 3], 55, 55);
         const QByteArray name = "button" + QByteArray::number(digit);
         QPushButton* button = MakeButton(this, name.constData(), QString::number(digit), place);
+        // The digits as large and bold as the number keyboard's.
+        button->setFont(kFontHelvetica24Bold);
         button->setShortcut(QKeySequence(QString::number(digit)));
         connect(button, &QPushButton::clicked, this, [this, button] { AddKey(button); });
     }

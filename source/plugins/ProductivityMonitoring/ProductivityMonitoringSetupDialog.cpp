@@ -79,6 +79,12 @@ CProductivityMonitoringSetupDialog::CProductivityMonitoringSetupDialog(QWidget* 
     connect(m_pTimer, &QTimer::timeout, this, &CProductivityMonitoringSetupDialog::timerTick);
     languageChange();
     SetTitle(windowTitle());
+    // Each field shows a value with its unit from the start: the values
+    // settings without these entries get.
+    m_pRateOpen->SetDouble(m_rateOpen, 2);
+    m_pRateClosed->SetDouble(m_rateClosed, 2);
+    m_pMinimumSpeed->SetDouble(m_minimumSpeed, 2);
+    m_pMaximumStoppage->SetDouble(m_maximumStoppage, 2);
 }
 
 QComboBox* CProductivityMonitoringSetupDialog::Combo(const char* name, const QStringList& items, const QRect& place)

@@ -17,7 +17,7 @@ const char kContext[] = "CSteerlineCalImplSteeringAngleSensorDialog";
 
 const char* const kInstructions[] = {
     QT_TRANSLATE_NOOP("CSteerlineCalImplSteeringAngleSensorDialog",
-                      "Steering Sensor Calibration - Please run engine at full throttle.Coulter wheels will be "
+                      "Steering Sensor Calibration - Please run engine at full throttle. Coulter wheels will be "
                       "steered. Press Start to proceed. "),
     QT_TRANSLATE_NOOP("CSteerlineCalImplSteeringAngleSensorDialog", "Please wait - performing calibration"),
     QT_TRANSLATE_NOOP("CSteerlineCalImplSteeringAngleSensorDialog", "Calibration Complete"),

@@ -80,6 +80,20 @@ void SetBackground(QPushButton* button, int number)
                                      : QStringLiteral("background-color: rgb(153,153,153);"));
 }
 
+
+// The two nudge steps in the chosen units: 36 and 12 inches, or 100 and
+// 10 centimetres.
+void ShowNudgeSteps(QPushButton* large, QPushButton* small)
+{
+    if (PreferenceAccess::UnitsSystem() != 0) {
+        large->setText(QString::asprintf("%d in", 36));
+        small->setText(QString::asprintf("%d in", 12));
+    } else {
+        large->setText(QString::asprintf("%d cm", 100));
+        small->setText(QString::asprintf("%d cm", 10));
+    }
+}
+
 } // namespace
 
 CVehicleDiagnosticsDialog::CVehicleDiagnosticsDialog(QWidget* parent, const char* name, bool modal,
@@ -381,8 +395,7 @@ void CVehicleDiagnosticsDialog::languageChange()
     pushButtonNudgeLeft->setText(tr("<< Nudge Left"));
     pushButtonNudgeRight->setText(tr("Nudge Right >>"));
     textLabelNudgeIncrement->setText(tr("Nudge Increment"));
-    pushButtonNudgeDistance1->setText(tr("1 meter"));
-    pushButtonNudgeDistance2->setText(tr("0.1 meter"));
+    ShowNudgeSteps(pushButtonNudgeDistance1, pushButtonNudgeDistance2);
     textLabelXTEHistory->setText(tr("Cross Track Error History"));
     textLabelXTEHistoryMin->setText(QStringLiteral("-0 in"));
     textLabelXTEHistoryMid->setText(QStringLiteral("0"));
@@ -687,13 +700,7 @@ void CVehicleDiagnosticsDialog::SetNudgeDistance(bool large)
 
 void CVehicleDiagnosticsDialog::UpdateNudgeButtons()
 {
-    if (PreferenceAccess::UnitsSystem() != 0) {
-        pushButtonNudgeDistance1->setText(QString::asprintf("%d in", 36));
-        pushButtonNudgeDistance2->setText(QString::asprintf("%d in", 12));
-    } else {
-        pushButtonNudgeDistance1->setText(QString::asprintf("%d cm", 100));
-        pushButtonNudgeDistance2->setText(QString::asprintf("%d cm", 10));
-    }
+    ShowNudgeSteps(pushButtonNudgeDistance1, pushButtonNudgeDistance2);
     SendNudgeIncrement(static_cast<double>(m_fNudgeIncrement));
 }
 

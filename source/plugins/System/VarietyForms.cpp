@@ -95,6 +95,8 @@ CVarietyEdit::CVarietyEdit(QWidget* parent, const char* name) : CBaseDialog(pare
     m_cancelButton = FormWidgets::Button(this, QString(), "cancelButton", QRect(12, 420, 128, 48));
     m_okButton = FormWidgets::Button(this, QString(), "okButton", QRect(500, 420, 128, 48));
     languageChange();
+    // The blue bar from the start, with the title the variety setup gives it.
+    SetTitle(tr("Variety Attributes"));
     connect(m_okButton, &QPushButton::clicked, this, &CVarietyEdit::onOkClick);
     connect(m_cancelButton, &QPushButton::clicked, this, &CVarietyEdit::onCancelClick);
 }
@@ -215,6 +217,8 @@ CVarietyAssignment::CVarietyAssignment(int rows, QWidget* parent, const char* na
     m_startField = field(QT_TR_NOOP("Enter Start Row Number"), "startRow", 100);
     m_endField = field(QT_TR_NOOP("Enter End Row Number"), "endRow", 160);
     languageChange();
+    // The blue bar from the start, with the title the variety setup gives it.
+    SetTitle(tr("Set row range for variety"));
     connect(m_okButton, &QPushButton::clicked, this, &CVarietyAssignment::onOkClick);
     connect(m_cancelButton, &QPushButton::clicked, this, &CVarietyAssignment::onCancelClick);
 }

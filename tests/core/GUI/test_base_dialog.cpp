@@ -9,6 +9,7 @@
 #include "TempRoot.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 
@@ -208,4 +209,37 @@ TEST_F(BaseDialogTest, MainWindowCoversItsParent)
     CMainWindow alone(nullptr);
     EXPECT_TRUE(alone.isWindow());
     EXPECT_TRUE(alone.windowFlags() & Qt::FramelessWindowHint);
+}
+
+// A title as long as the longest a form sets ends before the camera button,
+// in bold; a short one keeps the bar's 24 pixels; a shorter one set after a
+// long one gets them back.
+TEST_F(BaseDialogTest, LongTitleEndsBeforeTheCameraButton)
+{
+    ASSERT_TRUE(InstallPictures({"camera_1.png"}));
+    struct SCase
+    {
+        const char* title;
+        bool full;
+    };
+    const SCase cases[] = {
+        {"Steerline Hydraulic Pump Response Time Calibration", false},
+        {"Save Multi-Application Control Configuration", false},
+        {"Setup", true},
+    };
+    CBaseDialog form;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.title);
+        form.SetTitle(c.title);
+        QLabel* bar = form.GetTitleLabel();
+        ASSERT_NE(bar, nullptr);
+        const QFont font = bar->font();
+        EXPECT_TRUE(font.bold());
+        EXPECT_GE(font.pixelSize(), 16);
+        if (c.full) {
+            EXPECT_EQ(font.pixelSize(), 24);
+        }
+        const int textRight = bar->contentsRect().left() + QFontMetrics(font).horizontalAdvance(bar->text());
+        EXPECT_LT(textRight, form.GetCameraButton()->geometry().left());
+    }
 }

@@ -9,6 +9,7 @@
 #include "core/Guidance/GPSCorrectionType.h"
 #include "core/Guidance/GPSData.h"
 #include "core/Guidance/GPSQuality.h"
+#include "core/Guidance/GuidanceClock.h"
 
 #include "GuiHarness.h"
 
@@ -187,13 +188,22 @@ TEST_F(GpsPanelTest, FacesFollowTheQuality)
     };
     const Step steps[] = {
         {2, eCorrectionRTK, false, false, "RTK: Fixed", "1.5 sec"},
-        {12, eCorrectionRTK, true, false, nullptr, nullptr},
-        // Qualities 0, 1 and 13 keep the face.
-        {13, eCorrectionRTK, true, false, nullptr, nullptr},
+        // No position (the receiver reports no fix, or its sentence held
+        // none): "No fix", never the last position's quality.
+        {12, eCorrectionRTK, false, false, "No fix", nullptr},
+        {14, eCorrectionRTK, true, false, nullptr, nullptr},
+        {13, eCorrectionRTK, false, false, "No fix", nullptr},
+        // Quality 0 keeps the face.
+        {0, eCorrectionRTK, false, false, "No fix", nullptr},
+        {14, eCorrectionRTK, true, false, nullptr, nullptr},
         {0, eCorrectionRTK, true, false, nullptr, nullptr},
         {6, eCorrectionRTK, false, false, "RTK: Float", "1.5 sec"},
         {11, eCorrectionWAAS, false, true, nullptr, nullptr},
+        // Qualities 0 and 1 keep the face; "No fix" takes the place of
+        // "No Corrections".
         {1, eCorrectionWAAS, false, true, nullptr, nullptr},
+        {13, eCorrectionWAAS, false, false, "No fix", nullptr},
+        {11, eCorrectionWAAS, false, true, nullptr, nullptr},
         {14, eCorrectionWAAS, true, false, nullptr, nullptr},
         // No corrections expected: the quality text and an empty age.
         {11, eCorrectionAuto, false, false, "Autonomous: No Corrections", ""},
@@ -222,6 +232,48 @@ TEST_F(GpsPanelTest, FacesFollowTheQuality)
             EXPECT_EQ(PixelAt(panel.get(), QPoint(60, 4)), QColor(204, 102, 102));
         }
     }
+}
+
+TEST_F(GpsPanelTest, WithoutAFixTheAgeOfTheLastPositionCountsUp)
+{
+    struct SClock : IGuidanceClock
+    {
+        qint64 now = 50000;
+        qint64 NowMs() override { return now; }
+    } clock;
+    SetGuidanceClock(&clock);
+    // Before any position the age is not known.
+    Feed(Fix(eGPSQualityNoPosition, 0, kFPLNullDouble));
+    EXPECT_EQ(Label("qualityLabel")->text(), "No fix");
+    EXPECT_EQ(Label("ageLabel")->text(), "n/a");
+    // time (ms), quality, quality text, age text
+    struct Step { qint64 at; int quality; const char* quality_; const char* age; };
+    const Step steps[] = {
+        {1000, eGPSQualityRTKFixed, "RTK: Fixed", "1.0 sec"},
+        {1200, eGPSQualityRTKFixed, "RTK: Fixed", "1.0 sec"},
+        {1400, eGPSQualityInvalid, "No fix", "0.2 sec"},
+        {1600, eGPSQualityInvalid, "No fix", "0.4 sec"},
+        {4200, eGPSQualityNoPosition, "No fix", "3.0 sec"},
+        {4400, eGPSQualityRTKFixed, "RTK: Fixed", "1.0 sec"},
+        {4600, eGPSQualityInvalid, "No fix", "0.2 sec"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.at);
+        clock.now = 50000 + step.at;
+        Feed(Fix(step.quality, step.quality == eGPSQualityRTKFixed ? 14 : 0, 1.0));
+        EXPECT_EQ(Label("qualityLabel")->text(), step.quality_);
+        EXPECT_EQ(Label("ageLabel")->text(), step.age);
+        EXPECT_TRUE(Label("qualityLabel")->isVisible());
+        EXPECT_TRUE(Label("ageLabel")->isVisible());
+        EXPECT_FALSE(Label("noGPSLabel")->isVisible());
+    }
+    // Each new age reaches the dialog, which shows the quality's status.
+    panel->Dialog()->show();
+    clock.now += 500;
+    Feed(Fix(eGPSQualityInvalid, 0, kFPLNullDouble));
+    EXPECT_EQ(Row(CGPSInfoDialog::eStatus), "Invalid GPS");
+    panel->Dialog()->hide();
+    SetGuidanceClock(nullptr);
 }
 
 TEST_F(GpsPanelTest, CorrectionAgeChoosesTheIcon)
@@ -349,7 +401,12 @@ TEST_F(GpsPanelTest, ButtonOpensTheDialogAndOkClosesIt)
         [&](QWidget* w) {
             seen = w == panel->Dialog();
             EXPECT_EQ(w->geometry(), QRect(138, 42, 365, 432));
-            EXPECT_EQ(static_cast<QLabel*>(w->findChild<QLabel*>("caption0"))->text(), "Longitude : ");
+            EXPECT_EQ(static_cast<QLabel*>(w->findChild<QLabel*>("caption0"))->text(), "Longitude: ");
+            // Every caption's colon stands against its name.
+            for (int row = 0; row < CGPSInfoDialog::kRows; ++row) {
+                const QString caption = panel->Dialog()->CaptionLabel(row)->text();
+                EXPECT_TRUE(caption.endsWith(": ") && !caption.contains(" :")) << caption.toStdString();
+            }
             // While open the dialog follows every record.
             SGPSData fix = Fix(2, 9, 1.0);
             Feed(fix);

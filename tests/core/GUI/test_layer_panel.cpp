@@ -231,6 +231,20 @@ TEST_F(LayerPanelTest, ThemesInTheOrderAdded)
     EXPECT_EQ(panel->ThemeCount(), CLayerInfoPanel::kMaxThemes);
 }
 
+// The theme choice shows only while it offers something: not empty before
+// the first theme or after the themes are cleared.
+TEST_F(LayerPanelTest, TheThemeChoiceShowsOnlyWithThemes)
+{
+    ShowFrameless(panel.get());
+    EXPECT_FALSE(panel->ThemeBox()->isVisible());
+    ASSERT_TRUE(panel->AddTheme(0));
+    EXPECT_TRUE(panel->ThemeBox()->isVisible());
+    panel->ClearThemes();
+    EXPECT_FALSE(panel->ThemeBox()->isVisible());
+    panel->SetLayer(&layer);
+    EXPECT_FALSE(panel->ThemeBox()->isVisible()) << "no prescription: still nothing to choose";
+}
+
 TEST_F(LayerPanelTest, ChoosingAThemeColoursBothMapsAndPicksTheLegend)
 {
     panel->AddTheme(0);

@@ -334,9 +334,9 @@ TEST_F(RootWindowTest, DataManagementNeedsAReadyCard)
 }
 
 // On the board no window manager makes the root window active again when a
-// message box closes: no window is active then, and the keys are the
-// screens' all the same. A modal box that was never made active still
-// holds them.
+// message box closes: the box gives the focus back itself, and were no
+// window active the keys would be the screens' all the same. A modal box
+// that was never made active still holds them.
 TEST_F(RootWindowTest, KeysWorkRightAfterAMessageBoxCloses)
 {
     services.state = eFieldDefined; // Run shows the run screen of an open field
@@ -364,7 +364,10 @@ TEST_F(RootWindowTest, KeysWorkRightAfterAMessageBoxCloses)
         Advance(3000);
         Press(Qt::Key_F5);
         services.cardReady = true;
-        ASSERT_EQ(QApplication::activeWindow(), nullptr) << "as on the board, nothing is active";
+        EXPECT_EQ(QApplication::activeWindow(), &root) << "the closing box gives the focus back";
+        // And when nothing is active all the same, the keys still work.
+        QApplication::setActiveWindow(nullptr);
+        ASSERT_EQ(QApplication::activeWindow(), nullptr);
         Advance(3000);
         Press(c.key);
         EXPECT_EQ(root.GetCurrentWindow(), c.screen);

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -166,6 +167,64 @@ TEST_F(RootWindowXTest, SideBarKeysWorkRightAfterAMessageBoxCloses)
         }
         EXPECT_TRUE(ProcessUntil([&] { return root.GetCurrentWindow() == c.screen; }, 3000))
             << "the key did nothing after the box closed";
+    }
+}
+
+TEST_F(RootWindowXTest, AfterTheFinishedBoxTheRunScreenHasTheFocusAndTheKeysWork)
+{
+    // On the run screen of an open field, Home (F1) asks whether the driver
+    // has finished with it; "No" is clicked with the X pointer. The window
+    // under the box takes the X input focus back, so the keys reach the
+    // display wherever the pointer is left (here off its window: with the
+    // focus on the screen's root window X would give them to no one).
+    services.state = eFieldDefined;
+    CRootWindow& root = MakeRoot();
+    const std::string rootWindow = std::to_string(root.winId());
+    const auto focus = [] {
+        std::string out = g_environment->X().Tool({"xdotool", "getwindowfocus"}).out;
+        while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+            out.pop_back();
+        return out;
+    };
+    const auto pointerOffTheDisplay = [this] { return Tool({"xdotool", "mousemove", "1000", "740"}); };
+    ASSERT_TRUE(ShowAndCloseACardBox());
+    Advance(3000);
+    ASSERT_TRUE(PressOnX("F6"));
+    ASSERT_TRUE(ProcessUntil([&] { return root.GetCurrentWindow() == root.GetRunScreen(); }, 3000));
+    EXPECT_EQ(focus(), rootWindow) << "the card box gave the focus back";
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        QPointer<QWidget> box;
+        WhenModal(
+            [&](QWidget* modal) {
+                box = modal;
+                ProcessUntil([modal] { return modal->isVisible() && modal->windowHandle() &&
+                                              modal->windowHandle()->isExposed(); },
+                             3000);
+                EXPECT_EQ(modal->objectName(), "finishedWithFieldBox");
+                EXPECT_TRUE(ClickOnX(static_cast<CMessageBox*>(modal)->GetButton(1))); // "No"
+            },
+            "CMessageBox");
+        Advance(3000);
+        ASSERT_TRUE(PressOnX("F1"));
+        ASSERT_TRUE(ProcessUntil([&] { return root.GetCurrentWindow() == root.GetHomeWindow(); }, 5000))
+            << "Home did not ask or the answer did not come";
+        ASSERT_TRUE(ProcessUntil([&] { return !box || !box->isVisible(); }, 3000));
+        ProcessUntil([&] { return focus() == rootWindow; }, 2000);
+        EXPECT_EQ(focus(), rootWindow) << "the focus stayed with the screen's root window after the box";
+
+        // F6 with the pointer off the display's window: the run screen.
+        ASSERT_TRUE(pointerOffTheDisplay());
+        Advance(3000);
+        ASSERT_TRUE(PressOnX("F6"));
+        EXPECT_TRUE(ProcessUntil([&] { return root.GetCurrentWindow() == root.GetRunScreen(); }, 3000))
+            << "F6 got no answer after the box";
+        if (round == 0 && std::getenv("PELVAN_SCREENSHOT_DIR")) {
+            ProcessEvents(300);
+            Tool({"sh", "-c", std::string("xwd -root -silent > '") + std::getenv("PELVAN_SCREENSHOT_DIR") +
+                                  "/run_screen_after_box.xwd'"});
+        }
     }
 }
 

@@ -223,6 +223,30 @@ TEST_F(DegradedGPSTest, FirstChangeAfterStartUpShowsNothing)
     EXPECT_EQ(Vehicle(5).m_Action, SDegradedGPSNotice::eShow);
 }
 
+TEST_F(DegradedGPSTest, EveryLossAfterAGoodStartIsShownTheFirstIncluded)
+{
+    // A receiver with an RTK fix from the first sentence on: no change of
+    // level before the first loss of fix.
+    struct Step { int raw; SDegradedGPSNotice::EAction action; const char* heading; };
+    const Step steps[] = {
+        {4, SDegradedGPSNotice::eNone, ""},
+        {4, SDegradedGPSNotice::eNone, ""},
+        {13, SDegradedGPSNotice::eShow, "Degraded GPS: Invalid GPS"}, // the sentence held no position
+        {13, SDegradedGPSNotice::eNone, ""},
+        {4, SDegradedGPSNotice::eClose, ""},
+        {0, SDegradedGPSNotice::eShow, "Degraded GPS: No Position"},
+        {4, SDegradedGPSNotice::eClose, ""},
+        {5, SDegradedGPSNotice::eShow, "Degraded GPS: RTK Float"},
+    };
+    int i = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(i++);
+        const SDegradedGPSNotice notice = Vehicle(step.raw);
+        EXPECT_EQ(notice.m_Action, step.action);
+        EXPECT_EQ(notice.m_Heading, step.heading);
+    }
+}
+
 TEST_F(DegradedGPSTest, OneBoxPerDropFromGood)
 {
     Vehicle(0);

@@ -377,11 +377,11 @@ TEST_F(GuidanceThreadTest, ADropFromRTKFixedToFloatShowsTheDegradedNoticeAndTheR
         int raw;
         size_t shown, closed;
     } rows[] = {
-        {4, 0, 0}, // RTK fixed: the starting level, nothing
-        {5, 0, 0}, // float: the first change after the start arms the notice
-        {4, 0, 1}, // fixed again: the box is closed
-        {5, 1, 1}, // float: shown
-        {4, 1, 2}, // fixed: closed
+        {4, 0, 0}, // RTK fixed: the first fix, nothing, and the notice is armed
+        {5, 1, 0}, // float: the first drop is shown like every later one
+        {4, 1, 1}, // fixed again: the box is closed
+        {5, 2, 1}, // float: shown
+        {4, 2, 2}, // fixed: closed
     };
     double north = 0.0;
     for (const Row& r : rows) {

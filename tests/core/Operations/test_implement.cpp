@@ -243,8 +243,10 @@ TEST(ImplementDescriptionTest, OffsetSectionsAndSingleRow)
 {
     struct Row { double offset; int sections; int rows; QString line1; QString line2; };
     const Row rows[] = {
-        {-0.5, 1, 32, L(20) + " swath width with " + L(-0.5) + " offset left", L(21) + " application width, 32 rows"},
-        {1.25, 1, 32, L(20) + " swath width with " + L(1.25) + " offset right", L(21) + " application width, 32 rows"},
+        // The offset by its size, and the three lengths with one precision.
+        {-0.5, 1, 32, "20.0m swath width with 0.5m offset left", "21.0m application width, 32 rows"},
+        {1.25, 1, 32, "20.00m swath width with 1.25m offset right", "21.00m application width, 32 rows"},
+        {2.0, 1, 32, "20m swath width with 2m offset right", "21m application width, 32 rows"},
         {0.0, 3, 1, L(20) + " swath width", L(63) + " application width, 3 sections"},
         {0.0, 2, 8, L(20) + " swath width", L(42) + " application width, 2 sections, 8 rows"},
         {0.0, 1, 1, L(20) + " swath width", L(21) + " application width"},
@@ -271,8 +273,30 @@ TEST(ImplementDescriptionTest, NameIsShownAsText)
 TEST(ImplementDescriptionTest, LengthsFollowTheUnits)
 {
     const CUnitsConverter feet(2);
-    auto F = [&feet](double metres) { return feet.FormatLength(metres, CUnitsConverter::eAutoUnits, true); };
+    // Both widths with the hundredths one of them needs (68.90 beside 65.62).
+    auto F = [&feet](double metres) { return feet.FormatLength(metres, CUnitsConverter::eAutoUnits, false); };
     EXPECT_NE(F(20), L(20));
     EXPECT_EQ(Lines(CImplement().getHtmlDescription(feet)),
               Join("New implement", F(20) + " swath width", F(21) + " application width, 32 rows"));
+}
+
+// In feet and inches the widths and the offset beside them keep the inches'
+// hundredths when one of them needs them.
+TEST(ImplementDescriptionTest, NeighbouringLengthsShareTheirPrecision)
+{
+    const CUnitsConverter feet(1);
+    CImplement implement;
+    implement.setWidth(36.576);
+    implement.setAntennaLeftRightOffset(10.677);
+    implement.setSectionCount(2);
+    implement.setSectionWidth(0, 18.288);
+    implement.setSectionWidth(1, 18.288);
+    implement.setRows(1);
+    EXPECT_EQ(Lines(implement.getHtmlDescription(feet)),
+              Join("New implement", "120' 0.00\" swath width with 35' 0.35\" offset right",
+                   "120' 0.00\" application width, 2 sections"));
+    implement.setAntennaLeftRightOffset(-0.3048);
+    EXPECT_EQ(Lines(implement.getHtmlDescription(feet)),
+              Join("New implement", "120' 0\" swath width with 1' 0\" offset left",
+                   "120' 0\" application width, 2 sections"));
 }

@@ -1,6 +1,8 @@
 // The NMEA output settings form (the preferences it edits, the choices it
 // disables while the output is off) and the port settings form (its four
-// lists preset and read back as serial parameter codes).
+// lists preset and read back as serial parameter codes); the title bars of
+// these and of the GPS status form.
+#include "core/Receiver/GPSStatusDialog.h"
 #include "core/Receiver/NMEAOutputSettingsDialog.h"
 #include "core/Receiver/PortSettingsDialog.h"
 
@@ -15,6 +17,9 @@
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
 
 using namespace GuiHarness;
 
@@ -166,3 +171,31 @@ TEST_F(PortAndOutputFormsTest, ThePortFormReturnsItsPresetsAsCodes)
 }
 
 } // namespace
+
+// The three receiver forms set their body in 16 pixels; their title bars keep
+// the bold 24 pixels of every other form's bar.
+TEST_F(PortAndOutputFormsTest, TitleBarsKeepTheirBoldFontOverTheBodyFont)
+{
+    struct SCase
+    {
+        const char* title;
+        std::function<std::unique_ptr<CBaseDialog>()> make;
+    };
+    const SCase cases[] = {
+        {"GPS Status", [] { return std::make_unique<CGPSStatusDialog>(); }},
+        {"NMEA Message Output Settings", [] { return std::make_unique<CNMEAOutputSettingsDialog>(); }},
+        {"Port Settings", [] { return std::make_unique<CPortSettingsDialog>(); }},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.title);
+        std::unique_ptr<CBaseDialog> form = c.make();
+        QLabel* bar = form->GetTitleLabel();
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->text(), c.title);
+        EXPECT_EQ(bar->font().pixelSize(), 24);
+        EXPECT_TRUE(bar->font().bold());
+        auto* ok = form->findChild<QPushButton*>(QString(), Qt::FindDirectChildrenOnly);
+        ASSERT_NE(ok, nullptr);
+        EXPECT_EQ(ok->font().pixelSize(), 16) << "the body's font";
+    }
+}

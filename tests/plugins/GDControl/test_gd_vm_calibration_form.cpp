@@ -436,3 +436,16 @@ TEST_F(GDValveFormsTest, AfterTheCalibrationFormTheModuleIsDrivenByTheSettingsIt
 }
 
 } // namespace
+
+// The valve calibration carries the blue title bar from the start, above its
+// first group.
+TEST_F(GDValveFormsTest, TheCalibrationFormHasItsTitleBarFromTheStart)
+{
+    CGDVMCalibrationDialog form;
+    QLabel* bar = form.GetTitleLabel();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->text(), "Gradeon Calibration");
+    EXPECT_EQ(bar->geometry(), QRect(0, 0, 640, CBaseDialog::kTitleHeight));
+    EXPECT_TRUE(bar->font().bold());
+    EXPECT_GE(Child<QWidget>(form, "groupBox1")->geometry().top(), CBaseDialog::kTitleHeight);
+}

@@ -20,10 +20,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace GuiHarness;
@@ -197,7 +199,7 @@ TEST_F(MapSetupTest, TheTreeOffersTheActivePluginsItemsSortedThenBlank)
         EXPECT_EQ(form->GetSelectedItemId(), c.id);
     }
     EXPECT_FALSE(form->findChild<QComboBox*>("preset")->isVisible());
-    EXPECT_EQ(B("setItemButton")->geometry(), QRect(224, 184, 96, 48));
+    EXPECT_EQ(B("setItemButton")->geometry(), QRect(256, 184, 90, 48));
 }
 
 TEST_F(MapSetupTest, SetItemFillsThePlacesInTurnAndOkStoresThem)
@@ -297,3 +299,45 @@ TEST_F(MapSetupTest, TheDisplaySetupButtonsOpenBothForms)
 }
 
 } // namespace
+
+// The longest item names the plugins offer stand whole in the five places
+// and in the item tree, and no two of the form's widgets overlap.
+TEST_F(MapSetupTest, TheLongestItemNamesStandWholeInThePlacesAndTheTree)
+{
+    const QStringList names = {"Session Coverage Area", "Event Coverage Distance", "P Vertical Error Estimate",
+                               "Implement L/R Offset", "S Vertical Error Estimate"};
+    manager.addPlugin(new TestPlugin("Long", 4, names, true));
+    Open();
+    QListWidget* places = form->SlotList();
+    for (int i = 0; i < names.size(); ++i) {
+        Choose("Long", names[i]);
+        places->setCurrentRow(i);
+        B("setItemButton")->click();
+    }
+    const QStyle* style = places->style();
+    const int margin = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, places) + 1);
+    for (int i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i].toStdString());
+        QListWidgetItem* entry = places->item(i);
+        ASSERT_EQ(entry->text(), names[i]);
+        EXPECT_LE(places->fontMetrics().horizontalAdvance(names[i]) + margin,
+                  std::min(places->visualItemRect(entry).width(), places->viewport()->width()));
+    }
+    QTreeWidget* tree = form->ItemTree();
+    for (QTreeWidgetItem* row : tree->findItems("Long", Qt::MatchExactly)) {
+        for (int j = 0; j < row->childCount(); ++j) {
+            const QRect cell = tree->visualItemRect(row->child(j));
+            EXPECT_LE(cell.left() + tree->fontMetrics().horizontalAdvance(row->child(j)->text(0)) + margin,
+                      tree->viewport()->width())
+                << row->child(j)->text(0).toStdString();
+        }
+    }
+    const QList<QWidget*> placed = {places, form->findChild<QWidget*>("pixmapLabel3"), B("setItemButton"), tree};
+    for (int a = 0; a < placed.size(); ++a)
+        for (int b = a + 1; b < placed.size(); ++b) {
+            ASSERT_NE(placed[a], nullptr);
+            ASSERT_NE(placed[b], nullptr);
+            EXPECT_FALSE(placed[a]->geometry().intersects(placed[b]->geometry()))
+                << placed[a]->objectName().toStdString() << " " << placed[b]->objectName().toStdString();
+        }
+}

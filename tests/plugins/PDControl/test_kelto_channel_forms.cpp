@@ -334,6 +334,19 @@ TEST_F(ChannelForms, ProductLevelUnitsFollowTheMaterialAndTheUnitsSetting)
     g_pPreferences->m_globalSettingsUnits.Set(0);
 }
 
+// Before a channel names its product the amount's unit is the mass unit of
+// the chosen system, written as everywhere else.
+TEST_F(ChannelForms, ProductLevelShowsTheChosenMassUnitBeforeAChannel)
+{
+    for (const auto& c : {std::pair<int, const char*>{0, "kg"}, {1, "lbs"}, {2, "lbs"}}) {
+        SCOPED_TRACE(c.second);
+        g_pPreferences->m_globalSettingsUnits.Set(c.first);
+        KeltoChannelProductLevelDialog form;
+        EXPECT_EQ(Child<QLabel>(&form, "accumulatedLevelUnitsLabel")->text(), QString(c.second));
+    }
+    g_pPreferences->m_globalSettingsUnits.Set(0);
+}
+
 TEST_F(ChannelForms, ProductLevelWithoutManagerRefusesWhileAFieldIsOpenAndAsksAboutALevelAboveTheCapacity)
 {
     ConfigItem* node = Channel0(1);
@@ -411,6 +424,26 @@ TEST_F(ChannelForms, ConfigurationOfAPlanterSeedChannelWithNoSettings)
     EXPECT_TRUE(node->getBool("config_complete", false));
     EXPECT_EQ(node->getInt("flush_enable", 5), 0);
     EXPECT_DOUBLE_EQ(node->getDouble("gear_ratio", 0.0), 5.5);
+}
+
+// "New Toolbar" is offered only for a channel whose product an earlier
+// channel already has: not before a channel is set, not for the first.
+TEST_F(ChannelForms, ConfigurationOffersANewToolbarOnlyAfterAChannelOfTheSameProduct)
+{
+    for (int i = 0; i < 2; ++i)
+        addChannel(set, 0);
+    addMaterial("Liquid A", ProductKinds::eMaterialLiquid);
+    ConfigItem* channels = set->getItem("channels", false);
+    {
+        KeltoChannelConfigDialog form;
+        EXPECT_TRUE(Child<QPushButton>(&form, "newToolbarButton")->isHidden());
+    }
+    for (const auto& c : {std::pair<int, bool>{0, false}, {1, true}}) {
+        SCOPED_TRACE(c.first);
+        KeltoChannelConfigDialog form;
+        form.setChannel(c.first, channels->getChild(c.first));
+        EXPECT_EQ(!Child<QPushButton>(&form, "newToolbarButton")->isHidden(), c.second);
+    }
 }
 
 TEST_F(ChannelForms, ConfigurationDriveTypesByChannelAndTheirFrequencies)

@@ -325,6 +325,21 @@ TEST_F(AlarmForm, ANullMaterialShowsNoFieldAndStoresNothing)
     EXPECT_EQ(form->result(), QDialog::Accepted);
 }
 
+// Before a material is handed over every field already shows a value with
+// its unit: the values a material without alarm settings gets.
+TEST_F(AlarmForm, EveryFieldShowsAValueWithItsUnitFromTheStart)
+{
+    form = std::make_unique<CAlarmsSetupDialog>();
+    const std::pair<const char*, const char*> shown[] = {
+        {"highPopAlarmEdit", "20.00 %"}, {"lowPopAlarmEdit", "20.00 %"}, {"highAlarmDelayEdit", "5.00 s"},
+        {"lowAlarmDelayEdit", "5.00 s"}, {"rowFailRateSeedsEdit", "2"},   {"rowFailRateSecsEdit", "1"},
+    };
+    for (const auto& [name, text] : shown)
+        EXPECT_EQ(Text(form.get(), name), text) << name;
+    const std::string level = Text(form.get(), "productLevelAlarmEdit");
+    EXPECT_TRUE(level == "0.00 kg" || level == "0 kg") << level;
+}
+
 class MaterialForm : public SetupFormTest
 {
 protected:

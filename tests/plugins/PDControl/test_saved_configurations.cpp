@@ -720,3 +720,24 @@ TEST_F(SaveForm, ListShowsTheSavedFilesAndTheirSummary)
 }
 
 } // namespace
+
+// Cancel stands left of the confirming button and that one rightmost, on one
+// row, as on every other form, in both modes.
+TEST_F(SaveForm, CancelStandsLeftAndTheConfirmingButtonRightmost)
+{
+    for (const int mode : {CSaveKeltoConfigDialog::eModeSave, CSaveKeltoConfigDialog::eModeRestore}) {
+        SCOPED_TRACE(mode);
+        CSaveKeltoConfigDialog form;
+        form.setMode(mode);
+        auto* ok = form.findChild<QPushButton*>("buttonOK");
+        auto* cancel = form.findChild<QPushButton*>("buttonCancel");
+        auto* remove = form.findChild<QPushButton*>("buttonRemove");
+        ASSERT_NE(ok, nullptr);
+        ASSERT_NE(cancel, nullptr);
+        ASSERT_NE(remove, nullptr);
+        EXPECT_LT(cancel->geometry().right(), remove->geometry().left());
+        EXPECT_LT(remove->geometry().right(), ok->geometry().left());
+        EXPECT_EQ(cancel->geometry().top(), ok->geometry().top());
+        EXPECT_LE(ok->geometry().right(), 639);
+    }
+}

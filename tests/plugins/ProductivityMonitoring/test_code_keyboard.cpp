@@ -109,3 +109,30 @@ TEST_F(CodeKeyboardTest, WithoutTheCodeFileItWarnsAndClosesWithNoResult)
     EXPECT_TRUE(warning.contains("No Stoppage reasons defined.")) << warning.toStdString();
     EXPECT_EQ(k.GetOperator(), "Ana");
 }
+
+// The keypad the driver reads at a stop: its digits bold and at least the
+// forms' body size, every other text at the body size, each digit drawn whole
+// on its key, and the entries in the body size too.
+TEST_F(CodeKeyboardTest, TheDigitsAreBoldAndTheTextsAtTheBodySize)
+{
+    WriteLdl();
+    Read();
+    CodeNumberKeyboard k(nullptr, "CodeNumberKeyboard", &dictionary);
+    ShowFrameless(&k);
+    for (int digit = 0; digit <= 9; ++digit) {
+        SCOPED_TRACE(digit);
+        auto* key = k.findChild<QPushButton*>(QStringLiteral("button%1").arg(digit));
+        ASSERT_NE(key, nullptr);
+        EXPECT_TRUE(key->font().bold());
+        EXPECT_GE(key->font().pixelSize(), 16);
+        EXPECT_GE(key->fontMetrics().capHeight(), 11) << "the capitals a driver reads";
+        EXPECT_LE(key->fontMetrics().horizontalAdvance(key->text()), key->width() - 8);
+    }
+    for (const char* name : {"buttonClear", "buttonBackSpace", "buttonOkay", "textLabelOperator", "listBoxEntries",
+                             "lineEditCode", "textEditOperator"}) {
+        SCOPED_TRACE(name);
+        auto* widget = k.findChild<QWidget*>(QLatin1String(name));
+        ASSERT_NE(widget, nullptr);
+        EXPECT_GE(widget->font().pixelSize(), 16);
+    }
+}

@@ -3,6 +3,7 @@
 // three outcomes, the CCT switch's effect on the other buttons, and which
 // settings OK stores.
 
+#include "core/Preferences/PreferencesEntry.h"
 #include "plugins/ProductivityMonitoring/ProductivityLink.h"
 #include "plugins/ProductivityMonitoring/ProductivityMonitoringSetupDialog.h"
 #include "utilities/Configuration.h"
@@ -14,6 +15,7 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 
@@ -207,4 +209,28 @@ TEST_F(ProductivitySetupTest, OkStoresOnlyTheGroupsThatChanged)
         EXPECT_EQ(settings.getDouble("Rate Field Open", -1) != 77.0, c.detection);
         EXPECT_EQ(settings.getBool("Enable VTG", false), c.detection);
     }
+}
+
+// Before its settings are handed over the form's number fields already show
+// the values settings without them get, each with its unit.
+TEST(ProductivitySetupFields, EveryNumberFieldShowsAValueWithItsUnitFromTheStart)
+{
+    GuiHarness::Init();
+    LoggedTempRoot root;
+    CPreferences preferences;
+    preferences.m_globalSettingsUnits.Set(0);
+    CProductivityMonitoringSetupDialog form;
+    const std::pair<const char*, const char*> shown[] = {
+        {"lineEditLoggingRateWhileFieldOpen", "2.00 s"},
+        {"lineEditLoggingRateWhileFieldClosed", "10.00 s"},
+        {"lineEditMaximumStoppageTime", "15.00 s"},
+    };
+    for (const auto& [name, text] : shown) {
+        auto* field = form.findChild<QLabel*>(QLatin1String(name));
+        ASSERT_NE(field, nullptr) << name;
+        EXPECT_EQ(field->text(), text) << name;
+    }
+    auto* speed = form.findChild<QLabel*>(QStringLiteral("lineEditMinimumOperatingSpeed"));
+    ASSERT_NE(speed, nullptr);
+    EXPECT_TRUE(speed->text().endsWith(" kph") || speed->text().endsWith(" km/h")) << speed->text().toStdString();
 }

@@ -38,6 +38,7 @@
 #include "core/Field/Files/PindleDbfFiles.h"
 #include "core/GUI/EngageButton.h"
 #include "core/GUI/GuiServices.h"
+#include "core/GUI/HomeWindow.h"
 #include "core/GUI/LightbarWidget.h"
 #include "core/GUI/RootWindow.h"
 #include "core/GUI/RunScreen.h"
@@ -370,6 +371,13 @@ TEST_F(DemoOnSharedRoot, Steering)
         CAbstractController* c = CSystem::getControllerManager()->FindControllerByType(7);
         return c && c->IsReady();
     }, ScaledTimeoutMs(60000))) << "the controller was not set up\n" << LogTail();
+    // The home screen names the controller and the vehicle it reports once
+    // the display has set it up, as the README tells.
+    ASSERT_EQ(m_root->GetCurrentWindow(), m_root->GetHomeWindow());
+    QLabel* status = m_root->GetHomeWindow()->GetStatusLabel();
+    EXPECT_TRUE(ProcessUntil([status] {
+        return status->text().contains("Tillnav Steerline Controller") && status->text().contains("Vehicle: Tractor A");
+    }, ScaledTimeoutMs(10000))) << status->text().toStdString();
     Run();
     ExpectTheDemoLine();
 

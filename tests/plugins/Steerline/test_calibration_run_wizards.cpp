@@ -460,7 +460,7 @@ TEST_F(RunWizardTest, ImplementSteeringSensorReportsTheControllersResultOnce)
     const std::vector<TRow<CImplForm>> rows = {
         {"opened", nullptr, {},
          [](CImplForm& f) {
-             ImplAt("Steering Sensor Calibration - Please run engine at full throttle.Coulter wheels will be steered. "
+             ImplAt("Steering Sensor Calibration - Please run engine at full throttle. Coulter wheels will be steered. "
                     "Press Start to proceed. ",
                     true, false)(f);
              EXPECT_EQ(Text(&f, "textLabelError"), "Error: Steering Angle Sensor Calibration Failed");

@@ -1124,3 +1124,26 @@ TEST_F(VehicleDiagnosticsTest, TheAPlusLineButtonIsHiddenAndStaysDisabled)
 }
 
 } // namespace
+
+// The nudge steps are offered in the chosen units from the moment the form is
+// built, before any controller is chosen, and nothing is sent for them yet.
+TEST_F(VehicleDiagnosticsTest, TheNudgeStepsShowTheChosenUnitsBeforeAControllerIsChosen)
+{
+    struct SCase
+    {
+        int units;
+        const char* large;
+        const char* small;
+    };
+    for (const SCase& c : {SCase{0, "100 cm", "10 cm"}, SCase{1, "36 in", "12 in"}, SCase{2, "36 in", "12 in"}}) {
+        SCOPED_TRACE(c.units);
+        preferences.m_globalSettingsUnits.Set(c.units);
+        form = std::make_unique<CVehicleDiagnosticsDialog>();
+        EXPECT_EQ(Button("pushButtonNudgeDistance1")->text(), QString(c.large));
+        EXPECT_EQ(Button("pushButtonNudgeDistance2")->text(), QString(c.small));
+        form.reset();
+    }
+    ProcessEvents(50);
+    for (const auto& command : SteeringCommands())
+        EXPECT_NE(command.first, eSX_NudgeIncrementChangedCommand);
+}

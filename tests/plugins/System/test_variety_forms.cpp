@@ -294,3 +294,27 @@ TEST_F(VarietyFormsTest, OkSavesTheListAndTheAssignments)
 }
 
 } // namespace
+
+// Both small forms carry the blue title bar from the start, with the titles
+// the variety setup gives them, above their first row.
+TEST_F(VarietyFormsTest, BothFormsHaveTheirTitleBarFromTheStart)
+{
+    CVarietyEdit edit;
+    CVarietyAssignment assignment(16);
+    struct SCase
+    {
+        CBaseDialog* form;
+        const char* title;
+    };
+    for (const SCase& c : {SCase{&edit, "Variety Attributes"}, SCase{&assignment, "Set row range for variety"}}) {
+        SCOPED_TRACE(c.title);
+        QLabel* bar = c.form->GetTitleLabel();
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->text(), c.title);
+        EXPECT_EQ(bar->geometry(), QRect(0, 0, 640, CBaseDialog::kTitleHeight));
+        EXPECT_TRUE(bar->font().bold());
+    }
+    edit.SetVariety(Variety(QStringLiteral("Corn")));
+    EXPECT_GE(edit.NameField()->geometry().top(), CBaseDialog::kTitleHeight);
+    EXPECT_GE(assignment.StartField()->geometry().top(), CBaseDialog::kTitleHeight);
+}

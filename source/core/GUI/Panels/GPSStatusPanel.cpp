@@ -6,6 +6,7 @@
 #include "core/Guidance/GPSCorrectionType.h"
 #include "core/Guidance/GPSData.h"
 #include "core/Guidance/GPSQuality.h"
+#include "core/Guidance/GuidanceClock.h"
 #include "core/Preferences/PreferenceAccess.h"
 #include "utilities/UnitsConverter.h"
 
@@ -125,7 +126,8 @@ CGPSInfoDialog::CGPSInfoDialog(int receiverSelector, GPSCorrectionTypeReader cor
             QLabel* caption = MakeLabel(frame, "", QRect(5, 30 * i + 7, half, 26), font);
             caption->setObjectName(QString("caption%1").arg(row));
             caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            caption->setText(QCoreApplication::translate("CGPSInfoDialog", kRowNames[row]) + " : ");
+            // The colon against its name, as on every other form.
+            caption->setText(QCoreApplication::translate("CGPSInfoDialog", kRowNames[row]) + ": ");
             SetColours(caption, QColor(), kDialogText);
             QLabel* value = MakeLabel(frame, "", QRect(half + 13, 30 * i + 7, half - 15, 26), font);
             value->setObjectName(QString("value%1").arg(row));
@@ -339,6 +341,16 @@ void CGPSStatusPanel::SetStaleIcon(bool stale)
     }
 }
 
+CUnitsConverter* CGPSStatusPanel::Units()
+{
+    CUnitsConverter* units = PreferenceAccess::UnitsConverter();
+    if (units)
+        return units;
+    if (!m_pFallbackUnits)
+        m_pFallbackUnits = std::make_unique<CUnitsConverter>();
+    return m_pFallbackUnits.get();
+}
+
 void CGPSStatusPanel::ShowNoGPSFace(bool noGPS)
 {
     m_pNoGPS->setVisible(noGPS);
@@ -369,17 +381,14 @@ void CGPSStatusPanel::OnGuidanceData(const SNavDataMessage* navData)
     const int correctionType = CorrectionType();
     bool changed = false;
 
+    const qint64 now = GuidanceNowMs();
+    if (quality >= eGPSQualityMilitary && quality <= eGPSQualityNoCorrections)
+        m_nLastFixMs = now;
+
     if (quality >= eGPSQualityRTKFixed && quality <= eGPSQualityNoCorrections) {
         QString ageText;
-        if (quality != eGPSQualityNoCorrections) {
-            CUnitsConverter* units = PreferenceAccess::UnitsConverter();
-            if (!units) {
-                if (!m_pFallbackUnits)
-                    m_pFallbackUnits = std::make_unique<CUnitsConverter>();
-                units = m_pFallbackUnits.get();
-            }
-            ageText = AgeIsSet(age) ? units->FormatDuration(age, 3) : NotAvailable();
-        }
+        if (quality != eGPSQualityNoCorrections)
+            ageText = AgeIsSet(age) ? Units()->FormatDuration(age, 3) : NotAvailable();
         if (m_pNoGPS->isVisibleTo(this))
             ShowNoGPSFace(false);
         const QString qualityText =
@@ -405,7 +414,30 @@ void CGPSStatusPanel::OnGuidanceData(const SNavDataMessage* navData)
             m_pQuality->show();
             m_pAge->show();
         }
-    } else if (quality == eGPSQualityNoPosition || quality == eGPSQualityNoGPS) {
+    } else if (quality == eGPSQualityNoPosition || quality == eGPSQualityInvalid) {
+        // The receiver talks but has no position: the record carries the
+        // last good one, so the panel says there is no fix and how old the
+        // last one is, never the quality of a position that is gone.
+        if (m_pNoGPS->isVisibleTo(this))
+            ShowNoGPSFace(false);
+        if (m_pNoCorrections->isVisibleTo(this)) {
+            m_pNoCorrections->hide();
+            m_pQuality->show();
+            m_pAge->show();
+        }
+        const QString qualityText = QCoreApplication::translate("QFrame", "No fix");
+        const QString ageText =
+            m_nLastFixMs >= 0 ? Units()->FormatDuration(static_cast<double>(now - m_nLastFixMs) / 1000.0, 3)
+                              : NotAvailable();
+        if (m_pQuality->text() != qualityText) {
+            m_pQuality->setText(qualityText);
+            changed = true;
+        }
+        if (m_pAge->text() != ageText) {
+            m_pAge->setText(ageText);
+            changed = true;
+        }
+    } else if (quality == eGPSQualityNoGPS) {
         if (!m_pNoGPS->isVisibleTo(this))
             ShowNoGPSFace(true);
     }

@@ -3,8 +3,9 @@
 
 // The run screen's GPS status panel (240 x 48): satellite count, correction
 // source and solution, correction age and the "No GPS" / "No Corrections"
-// faces of one receiver. Its button opens the GPS information dialog with the
-// full status of the same receiver. Both live on the GUI thread and hear the
+// faces of one receiver; while the receiver reports no fix, "No fix" and the
+// age of its last position, counting up. Its button opens the GPS
+// information dialog with the full status of the same receiver. Both live on the GUI thread and hear the
 // navigation records and receiver events through the GUI subscriber; the
 // dialog only through its panel.
 //
@@ -99,6 +100,8 @@ public:
 
 private:
     int CorrectionType() const { return m_correctionType ? m_correctionType() : 0; }
+    // The system's units, or the panel's own before the system has them.
+    CUnitsConverter* Units();
     void SetStaleIcon(bool stale);
     // The "No GPS" face, or back to the count and the texts.
     void ShowNoGPSFace(bool noGPS);
@@ -109,6 +112,9 @@ private:
     GPSCorrectionTypeReader m_correctionType;
     CGPSInfoDialog* m_pDialog;
     int m_nLastSatellites = -1;
+    // When the last record with a position came (the guidance clock, ms);
+    // -1 before the first.
+    qint64 m_nLastFixMs = -1;
     bool m_bStaleIcon = false;
     std::unique_ptr<CUnitsConverter> m_pFallbackUnits;
 

@@ -76,6 +76,8 @@ CLayerInfoPanel::CLayerInfoPanel(QWidget* parent) : QWidget(parent), m_subscript
     m_pThemeBox = new QComboBox(this);
     m_pThemeBox->setObjectName("themeBox");
     m_pThemeBox->setGeometry(170, 8, 118, 32);
+    // Shown once it offers a theme: an empty choice says nothing.
+    m_pThemeBox->hide();
 
     m_pLegendBar = new CLegendBar(this, "legendBar");
     m_pLegendBar->setGeometry(4, 48, 284, 32);
@@ -124,12 +126,14 @@ bool CLayerInfoPanel::AddTheme(int kind)
     // The themes come before any "Prescription" entry.
     m_pThemeBox->insertItem(ThemeCount(), theme->GetTitle());
     m_themes.push_back(std::move(theme));
+    m_pThemeBox->show();
     return true;
 }
 
 void CLayerInfoPanel::ClearThemes()
 {
     m_pThemeBox->clear();
+    m_pThemeBox->hide();
     // The maps let go of their shared copies; one still drawing keeps its
     // theme until the picture is done.
     if (m_pTopDown)
@@ -175,6 +179,7 @@ void CLayerInfoPanel::UpdatePrescriptionEntry()
         m_pThemeBox->removeItem(entry);
         m_pThemeBox->setCurrentIndex(0);
     }
+    m_pThemeBox->setVisible(m_pThemeBox->count() > 0);
 }
 
 void CLayerInfoPanel::ShowLegendFor(CCoverageTheme& theme)

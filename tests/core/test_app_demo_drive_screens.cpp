@@ -1,0 +1,371 @@
+// The demo drive on the running display as the driver sees it: the demo
+// field as the run commands put it on the card (demo-field, with the A-B
+// line of the drive's passes), the Manual Guidance plugin's NMEA receiver on
+// P4 (a pseudo-terminal fed the built demo drive, five epochs a second), the
+// root window's Run with the demo field chosen, the run screen with its
+// lightbar, the plugin's GPS status panel and the message overlay, and the
+// home screen.
+//
+// The loss of fix on the third pass: before the gap the vehicle is on the
+// line, the lightbar's centre lit green, the panel "RTK: Fixed". In the 3 s
+// without a position the lightbar is dark, the panel says "No fix" with the
+// age of the last position counting up, and the "Degraded GPS" warning is
+// up, at this first loss of the run already. With the fix back the lightbar
+// and the panel show it again and the warning goes. With
+// PELVAN_SCREENSHOT_DIR set the run screen is saved there in the gap (under
+// Xvfb the screen itself too).
+//
+// Home with the field kept open ("No" to whether it is finished): the home
+// screen names the open field's client, farm, field and event.
+#include "core/Bus/MessagingProtocol.h"
+#include "core/DisplayMain.h"
+#include "core/Field/Field.h"
+#include "core/GUI/GuiServices.h"
+#include "core/GUI/HomeWindow.h"
+#include "core/GUI/LightbarWidget.h"
+#include "core/GUI/RootWindow.h"
+#include "core/GUI/RunScreen.h"
+#include "core/PelvanApp.h"
+#include "core/Receiver/ReceiverPluginServices.h"
+#include "core/System.h"
+#include "platform/Paths.h"
+#include "platform/Shell.h"
+#include "plugins/PluginManager/Plugin.h"
+#include "plugins/PluginManager/PluginManager.h"
+#include "utilities/Configuration.h"
+#include "utilities/ProgramLog.h"
+
+#include "GuiHarness.h"
+#include "PtyPeer.h"
+#include "TempRoot.h"
+#include "TestTime.h"
+
+#include <QAbstractButton>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using GuiHarness::ProcessUntil;
+
+namespace {
+
+const int kLeds = 35;
+const int kManualGuidance = 2;
+
+// The demo drive's sentences, one epoch (from a GGA on) each.
+std::vector<std::string> Epochs()
+{
+    std::vector<std::string> epochs;
+    std::ifstream in(PELVAN_DEMO_DRIVE);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.size() < 7 || line[0] != '$')
+            continue;
+        if (epochs.empty() || line.compare(3, 3, "GGA") == 0)
+            epochs.emplace_back();
+        epochs.back() += line + "\r\n";
+    }
+    return epochs;
+}
+
+// An epoch without a position: a GGA of quality 0 with empty latitude.
+bool WithoutFix(const std::string& epoch)
+{
+    return epoch.find("GGA,") != std::string::npos && epoch.find(",,,,,0,") != std::string::npos;
+}
+
+std::string LogTail()
+{
+    const std::string log = TempRoot::ReadFile(Platform::Path(std::string("/var/log/ProgramLog.txt")));
+    return log.size() > 6000 ? log.substr(log.size() - 6000) : log;
+}
+
+// What the driver sees at one moment: the LEDs ('.' grey, 'G' green, 'R'
+// red, 'O' orange), the GPS panel's two text lines and the map's message.
+struct SSeen
+{
+    std::string leds;
+    std::string quality;
+    std::string age;
+    std::string message; // empty: no message shown
+
+    bool operator==(const SSeen& o) const
+    {
+        return leds == o.leds && quality == o.quality && age == o.age && message == o.message;
+    }
+    std::string Text() const { return "[" + leds + "] \"" + quality + "\" \"" + age + "\" \"" + message + "\""; }
+};
+
+std::string LitAtCentre()
+{
+    std::string leds(kLeds, '.');
+    for (int i = kLeds / 2 - 1; i <= kLeds / 2 + 1; ++i)
+        leds[static_cast<std::size_t>(i)] = 'G';
+    return leds;
+}
+
+// The seconds of an age text ("2.4 sec"), -1 when it is none.
+double Seconds(const std::string& age)
+{
+    if (age.empty() || (age[0] < '0' || age[0] > '9'))
+        return -1.0;
+    return std::atof(age.c_str());
+}
+
+class DemoDriveScreensTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_app = CPelvanApplication::Instance();
+        ASSERT_NE(m_app, nullptr);
+        GuiHarness::Init();
+        ASSERT_TRUE(GuiHarness::InstallPictures());
+        std::filesystem::create_directories(Platform::Path(std::string("/dev")));
+        ASSERT_TRUE(m_gps.Open());
+        // P4 is "dev/ttyS1".
+        std::filesystem::remove(Platform::Path(std::string("/dev/ttyS1")));
+        std::filesystem::create_symlink(m_gps.SlavePath(), Platform::Path(std::string("/dev/ttyS1")));
+        // The card as the run commands leave it: the demo field with its line.
+        const std::string command =
+            "PELVAN_ROOT='" + Platform::Root() + "' '" DEMO_FIELD_PROGRAM "' '" PELVAN_DEMO_DRIVE "' >/dev/null";
+        ASSERT_EQ(0, std::system(command.c_str()));
+        ASSERT_EQ(0, Platform::Shell::Mount("/dev/hdc1", "/mnt/cardext"));
+        ReceiverPluginServices::Install();
+
+        // scripts/run's plugins: Manual Guidance with an NMEA receiver on P4.
+        ConfigItem* plugins = CSystem::getConfigRoot()->getItem("plugins", true);
+        for (CPlugin* plugin : CSystem::getPluginManager()->getPlugins())
+            plugins->getItem(plugin->name(0).toStdString(), true)
+                ->setBool("active", plugin->type() == 0 || plugin->type() == kManualGuidance);
+        ConfigItem* gps = plugins->getItem("Manual Guidance", true)->getItem("gps", true);
+        gps->setInt("selected_receiver_type", 2);
+        gps->setInt("port", 0);
+
+        CField::SetFieldChooser([](SFieldSelection& selection) {
+            selection.m_chosenClient = "Demo Client";
+            selection.m_chosenFarm = "Demo Farm";
+            selection.m_chosenField = "Demo Field";
+            selection.m_chosenEvent = "Demo Event";
+            return true;
+        });
+        GuiServices::Install(MakeGuiServices(*m_app));
+        CRootWindow::SetClock([this] { return m_rootClockMs.load(); });
+        m_root = new CRootWindow();
+        m_root->move(0, 0);
+        GuiHarness::ShowFrameless(m_root);
+        m_root->CreateWindows(CSystem::getGUISubscriber());
+        m_app->LoadImplements();
+    }
+    void TearDown() override
+    {
+        if (!m_app)
+            return;
+        m_stop = true;
+        if (m_feed.joinable())
+            m_feed.join();
+        GuiHarness::CloseModals();
+        if (m_root && m_app->inState(eFieldDefined)) {
+            m_root->SaveAndCloseField(false);
+            ProcessUntil([this] { return m_app->inState(eNoField); }, ScaledTimeoutMs(20000));
+        }
+        CSystem::stop();
+        delete m_root;
+        CRootWindow::SetClock(nullptr);
+        GuiServices::Uninstall();
+        CField::SetFieldChooser(nullptr);
+        ReceiverPluginServices::Uninstall();
+    }
+
+    // The drive fed from the epoch on, five epochs a second, as the
+    // receiver sends it.
+    void Feed(std::size_t from)
+    {
+        m_feed = std::thread([this, from] {
+            auto next = std::chrono::steady_clock::now();
+            for (std::size_t i = from; !m_stop.load() && i < m_epochs.size(); ++i) {
+                m_gps.WriteAll(m_epochs[i], 1000);
+                m_sent = static_cast<long>(i);
+                next += std::chrono::milliseconds(200);
+                std::this_thread::sleep_until(next);
+            }
+        });
+    }
+
+    CRunScreen* Screen() const { return m_root->GetRunScreen(); }
+    SSeen Seen() const
+    {
+        SSeen seen;
+        CLightbarWidget* bar = Screen()->GetLightbar();
+        for (int i = 0; i < kLeds; ++i) {
+            const std::string name = bar->LedPictureName(i);
+            seen.leds += name == "green_led.png"    ? 'G'
+                         : name == "red_led.png"    ? 'R'
+                         : name == "orange_led.png" ? 'O'
+                         : name == "grey_led.png"   ? '.'
+                                                    : '?';
+        }
+        if (QWidget* panel = Screen()->GetStatusPanel(0)) {
+            if (auto* quality = panel->findChild<QLabel*>("qualityLabel"))
+                seen.quality = quality->isVisibleTo(panel) ? quality->text().toStdString() : "(hidden)";
+            if (auto* age = panel->findChild<QLabel*>("ageLabel"))
+                seen.age = age->isVisibleTo(panel) ? age->text().toStdString() : "(hidden)";
+            if (auto* noGps = panel->findChild<QLabel*>("noGPSLabel"); noGps && noGps->isVisibleTo(panel))
+                seen.quality = "No GPS face";
+        }
+        IRunScreenMap* map = Screen()->GetMainMap();
+        IMessageOverlay* overlay = map ? map->MessageOverlay() : nullptr;
+        if (overlay && overlay->IsShown())
+            seen.message = overlay->GetHeading().toStdString();
+        return seen;
+    }
+    void Shot(const char* name)
+    {
+        if (const char* folder = std::getenv("PELVAN_SCREENSHOT_DIR")) {
+            GuiHarness::Grab(m_root).save(QString::fromLocal8Bit(folder) + "/" + name + ".png");
+            if (QScreen* screen = QGuiApplication::primaryScreen())
+                screen->grabWindow(0).save(QString::fromLocal8Bit(folder) + "/" + name + "_screen.png");
+        }
+    }
+
+    CPelvanApplication* m_app = nullptr;
+    CRootWindow* m_root = nullptr;
+    PtyPeer m_gps;
+    std::vector<std::string> m_epochs = Epochs();
+    std::thread m_feed;
+    std::atomic<bool> m_stop{false};
+    std::atomic<long> m_sent{-1};
+    std::atomic<qint64> m_rootClockMs{1000000};
+};
+
+TEST_F(DemoDriveScreensTest, WithoutAFixTheLightbarIsDarkThePanelSaysSoAndTheWarningIsUp)
+{
+    ASSERT_GT(m_epochs.size(), 1000u);
+    std::size_t gap = 0;
+    while (gap < m_epochs.size() && !WithoutFix(m_epochs[gap]))
+        ++gap;
+    ASSERT_LT(gap, m_epochs.size()) << "the demo drive has no loss of fix";
+    std::size_t gapEnd = gap;
+    while (gapEnd < m_epochs.size() && WithoutFix(m_epochs[gapEnd]))
+        ++gapEnd;
+    ASSERT_EQ(gapEnd - gap, 15u) << "3 s at five epochs a second";
+
+    // The program's start, then the receiver 30 s before the gap, Run and OK.
+    StartScreensAndSystem(*m_app, *m_root);
+    ASSERT_TRUE(CSystem::isActive(kManualGuidance));
+    Feed(gap - 150);
+    m_rootClockMs += 10000;
+    m_root->onRunClick();
+    ASSERT_TRUE(ProcessUntil([this] { return m_app->inState(eFieldDefined); }, ScaledTimeoutMs(20000)))
+        << LogTail();
+    ASSERT_TRUE(ProcessUntil([this] { return m_root->GetCurrentWindow() == Screen(); }, ScaledTimeoutMs(10000)));
+    ASSERT_NE(Screen()->GetStatusPanel(0), nullptr) << "the plugin's GPS panel";
+
+    // Before the gap: on the line, RTK fixed, no message.
+    ASSERT_TRUE(ProcessUntil([this] { return Seen().leds == LitAtCentre() && Seen().quality == "RTK: Fixed"; },
+                             ScaledTimeoutMs(20000)))
+        << Seen().Text() << "\n" << LogTail();
+    ASSERT_LT(m_sent.load(), static_cast<long>(gap) - 10) << "the field took too long to open";
+    EXPECT_EQ(Seen().message, "") << "a message before the fix was lost";
+
+    // Everything shown from here to well after the gap, once each.
+    std::vector<SSeen> shown{Seen()};
+    bool shot = false;
+    ProcessUntil([&] {
+        const SSeen now = Seen();
+        if (!(now == shown.back()))
+            shown.push_back(now);
+        if (!shot && now.leds == std::string(kLeds, '.') && Seconds(now.age) >= 1.5) {
+            shot = true;
+            Shot("loss_of_fix");
+        }
+        return m_sent.load() >= static_cast<long>(gapEnd) + 25;
+    }, ScaledTimeoutMs(60000));
+    ASSERT_GE(m_sent.load(), static_cast<long>(gapEnd) + 25) << "the feed stalled";
+    std::string timeline;
+    for (const SSeen& s : shown)
+        timeline += s.Text() + "\n";
+    SCOPED_TRACE(timeline);
+
+    // In order: lit on the line; dark with "No fix", the age counting up
+    // past 2 s and the warning up; lit on the line again without it.
+    std::size_t i = 0;
+    while (i < shown.size() && shown[i].leds == LitAtCentre() && shown[i].quality == "RTK: Fixed")
+        ++i;
+    ASSERT_GT(i, 0u);
+    ASSERT_LT(i, shown.size()) << "nothing changed in the gap";
+    const std::size_t darkFrom = i;
+    double lastAge = -1.0;
+    bool warned = false;
+    while (i < shown.size() && shown[i].leds != LitAtCentre()) {
+        SCOPED_TRACE(shown[i].Text());
+        EXPECT_EQ(shown[i].leds, std::string(kLeds, '.')) << "the lightbar is lit without a fix";
+        EXPECT_EQ(shown[i].quality, "No fix");
+        const double age = Seconds(shown[i].age);
+        EXPECT_GE(age, lastAge) << "the age of the last position goes back";
+        lastAge = std::max(lastAge, age);
+        warned = warned || shown[i].message.rfind("Degraded GPS", 0) == 0;
+        ++i;
+    }
+    EXPECT_GT(i - darkFrom, 3u) << "the gap shows as a few frames";
+    EXPECT_GE(lastAge, 2.0) << "the age of the last position counts up through the 3 s";
+    // (A loaded machine may show a record late, never early.)
+    EXPECT_LE(lastAge, 3.0 + ScaledTimeoutMs(1500) / 1000.0);
+    EXPECT_TRUE(warned) << "no \"Degraded GPS\" warning at the first loss\n" << LogTail();
+    ASSERT_LT(i, shown.size()) << "the lightbar never came back";
+    const SSeen& back = shown.back();
+    EXPECT_EQ(back.leds, LitAtCentre());
+    EXPECT_EQ(back.quality, "RTK: Fixed");
+    EXPECT_EQ(back.age, "1.0 sec");
+    EXPECT_EQ(back.message, "") << "the warning stays after the fix came back";
+}
+
+TEST_F(DemoDriveScreensTest, HomeWithTheFieldKeptOpenNamesItsClientFarmFieldAndEvent)
+{
+    StartScreensAndSystem(*m_app, *m_root);
+    Feed(0);
+    m_rootClockMs += 10000;
+    m_root->onRunClick();
+    ASSERT_TRUE(ProcessUntil([this] { return m_app->inState(eFieldDefined); }, ScaledTimeoutMs(20000)))
+        << LogTail();
+    ASSERT_TRUE(ProcessUntil([this] { return m_root->GetCurrentWindow() == Screen(); }, ScaledTimeoutMs(10000)));
+
+    // Home (F1): "No" to whether the driver has finished with the field.
+    bool asked = false;
+    GuiHarness::WhenModal([&asked](QWidget* box) {
+        asked = true;
+        if (QAbstractButton* no = GuiHarness::FindButton(box, "No"))
+            no->click();
+    }, "CMessageBox");
+    m_rootClockMs += 10000;
+    m_root->onHomeClick();
+    ASSERT_TRUE(asked);
+    ASSERT_TRUE(ProcessUntil([this] { return m_root->GetCurrentWindow() == m_root->GetHomeWindow(); },
+                             ScaledTimeoutMs(10000)));
+    ASSERT_TRUE(m_app->inState(eFieldDefined)) << "the field is kept open";
+    const std::string text = m_root->GetHomeWindow()->GetInformationLabel()->text().toStdString();
+    const std::size_t open = text.find("Field Open:");
+    ASSERT_NE(open, std::string::npos) << text;
+    std::size_t at = open;
+    for (const char* name : {"Demo Client", "Demo Farm", "Demo Field", "Demo Event"}) {
+        SCOPED_TRACE(name);
+        const std::size_t found = text.find(name, at);
+        ASSERT_NE(found, std::string::npos) << "not shown, or out of order: " << text;
+        at = found;
+    }
+}
+
+} // namespace
