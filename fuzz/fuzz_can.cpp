@@ -9,6 +9,7 @@
 #include "libs/j1939/J1939.h"
 #include "libs/j1939/J1939Nodes.h"
 #include "platform/Paths.h"
+#include "FuzzSupport.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -29,9 +30,7 @@ struct Bench {
 
     Bench()
     {
-        char pattern[] = "/tmp/pelvan-fuzz-can-XXXXXX";
-        const char* dir = ::mkdtemp(pattern);
-        Platform::SetRoot(dir ? dir : "/tmp");
+        Platform::SetRoot(FuzzSupport::ScratchFolder("pelvan-fuzz-can"));
         Platform::CanClock::UseFake(1000);
         for (int bus = 0; bus < 2; ++bus) {
             const std::string path = Platform::Path(Platform::CanDevice::FixedPath(bus));

@@ -2,7 +2,9 @@
 // parser, and every fix it makes goes to the guidance thread (handled and
 // its task run here, the thread not started) on a guidance clock the input
 // moves, with an A-B line laid and a field defined. Nothing may crash, and
-// nothing published may hold a NaN.
+// nothing published may hold a NaN, an infinity or a value its field
+// cannot hold (a heading outside [0, 2 pi), a latitude past the pole, a
+// speed no vehicle drives); the null value stands for none.
 
 #include "FuzzSupport.h"
 
@@ -31,9 +33,27 @@ public:
 CFuzzClock g_clock;
 int g_published = 0;
 
+const double kTwoPi = 6.283185307179586;
+
+bool Null(double v)
+{
+    return v == kFPLNullDouble;
+}
+
+// A number or the null value: no NaN, no infinity.
 bool Finite(double v)
 {
-    return !std::isnan(v);
+    return std::isfinite(v);
+}
+
+bool Within(double v, double low, double high)
+{
+    return Null(v) || (std::isfinite(v) && v >= low && v <= high);
+}
+
+bool Heading(double v)
+{
+    return Null(v) || (std::isfinite(v) && v >= 0.0 && v < kTwoPi);
 }
 
 void Check(const SThreadedMessagePtr& message)
@@ -54,8 +74,11 @@ void Check(const SThreadedMessagePtr& message)
             continue;
         const ENUPoint e = fix->m_Position.GetENU();
         const LLAPoint l = fix->m_Position.GetLLA();
-        ok = ok && Finite(e.east) && Finite(e.north) && Finite(l.latitude) && Finite(l.longitude) &&
-             Finite(fix->m_Heading) && Finite(fix->m_Speed);
+        ok = ok && Finite(e.east) && Finite(e.north) && Finite(e.up) && Within(l.latitude, -90.0, 90.0) &&
+             Within(l.longitude, -180.0, 180.0) && Finite(l.altitude) && Heading(fix->m_Heading) &&
+             Within(fix->m_Speed, -2000.0, 2000.0) && Finite(fix->m_Time) && Finite(fix->m_HDOP) &&
+             Finite(fix->m_VDOP) && Finite(fix->m_CorrectionAge) && Finite(fix->m_AltitudeDeviation) &&
+             Finite(fix->m_HorizontalError) && Finite(fix->m_GeoidSeparation);
     }
     if (!ok)
         std::abort();

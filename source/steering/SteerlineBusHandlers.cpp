@@ -111,7 +111,6 @@ void CSteerlineManager::OnApplicationState(int state)
 {
     switch (state) {
     case eCreatingField: {
-        m_bCloseFieldDue = false;
         CProgramLog::Log(eLogTrace4, "Sending FIELD_COMPUTER_CLOSE_FIELD on CreateField Event >>>> ");
         SendFCCommand(kFCCloseField);
         m_bFieldClosedNoJump = true;
@@ -129,7 +128,6 @@ void CSteerlineManager::OnApplicationState(int state)
         return;
     }
     case eFieldDefined: {
-        m_bCloseFieldDue = false;
         m_bImplementEngageDelayed = false;
         m_bFieldOpen = true;
         m_bSimOriginSet = true;
@@ -145,11 +143,15 @@ void CSteerlineManager::OnApplicationState(int state)
         if (m_GPS.m_CorrectionType == kCorrectionRTK)
             SetTotalNudge(0.0f);
         RestoreXTEBoundsCheck("field closed");
-        // The close-field command follows the disengage after a pause; the
-        // manager's thread goes on meanwhile.
+        // The controller takes the disengage before the close-field
+        // command: the manager's thread holds for the pause (on the port
+        // clock), so that nothing of its own, a heartbeat say, goes out
+        // between the two. The port thread writes the disengage meanwhile.
+        PortClock().SleepMs(kCloseFieldPauseMs);
+        CProgramLog::Log(eLogTrace4, "Sending FIELD_COMPUTER_CLOSE_FIELD >>>> ");
+        SendFCCommand(kFCCloseField);
         m_bFieldOpen = false;
-        m_bCloseFieldDue = true;
-        m_CloseFieldTimer.Restart();
+        m_bFieldClosedNoJump = true;
         return;
     default:
         return;
@@ -172,16 +174,6 @@ void CSteerlineManager::SetSimulationOrigin()
                      lla.longitude, lla.altitude);
     QueueSet("APISetSimOrigin", eTAPUInt8, 1, nullptr, false);
     m_bSimOriginSet = false;
-}
-
-void CSteerlineManager::RunCloseFieldTask()
-{
-    if (!m_bCloseFieldDue || m_CloseFieldTimer.Elapsed() < kCloseFieldPauseMs)
-        return;
-    m_bCloseFieldDue = false;
-    CProgramLog::Log(eLogTrace4, "Sending FIELD_COMPUTER_CLOSE_FIELD >>>> ");
-    SendFCCommand(kFCCloseField);
-    m_bFieldClosedNoJump = true;
 }
 
 // ---- type 5 --------------------------------------------------------------------

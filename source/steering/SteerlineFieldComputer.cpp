@@ -185,8 +185,16 @@ void CSteerlineManager::HeartbeatReport(const std::vector<std::uint8_t>& packet)
     PELVAN_ASSERT(length == static_cast<int>(n - 7));
     if (length >= 5) {
         // The decoded status first: the path's sends follow its system state.
+        const int previousState = m_nControlState;
         processHeartbeatReply(packet);
         m_nControlState = m_ControllerStatus.m_StatusWord1;
+        // A controller that reported itself engaged and now reports another
+        // system state has let go (it lost its fix, say), whether or not it
+        // sent a control-state report.
+        if (m_bEngaged && previousState == 3 && m_nControlState != 3) {
+            m_bEngaged = false;
+            CProgramLog::Log(eLogDebug, "%d Steerline let go: system state %d", m_purpose, m_nControlState);
+        }
         ServiceSectionQueue();
         m_SilenceTimer.Restart();
         const int alarm = m_purpose == eSteeringPurposeImplement ? eAlarmNoImplementControllerComms
@@ -204,11 +212,11 @@ void CSteerlineManager::HeartbeatReport(const std::vector<std::uint8_t>& packet)
     }
     if (!m_bLinkUp.load()) {
         m_bLinkUp = true;
-        // The first pass reads the identity in its own step; a link that
-        // comes back reads it at once, so that a swapped controller
-        // (another serial number) starts the sequence again.
-        if (!first)
-            RequestIdentity();
+        // The link comes up (first or again): the display's version goes
+        // out and the controller's identity is read at once, ahead of
+        // anything the set-up queues. A controller swapped meanwhile
+        // (another serial number) starts the set-up again.
+        RequestIdentity();
         PublishLink(eSX_LinkUp);
     }
 }

@@ -158,7 +158,6 @@ void CSteerlineManager::periodicTask()
     }
     CheckRequestTimeout();
     RunConfigTransferTask();
-    RunCloseFieldTask();
     CheckStatusRequests();
     ServiceEngageTimers();
 }

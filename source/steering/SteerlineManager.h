@@ -633,7 +633,8 @@ public:
     static constexpr int kConfigPageCalibrationReport = 8;
     static constexpr std::uint8_t kSubConfigFile = 0x41;
     static constexpr std::uint8_t kSubBootMonitor = 0x46;
-    // Between the disengage of a field close and the close-field command.
+    // Between the disengage of a field close and the close-field command
+    // (the manager's thread holds for it).
     static constexpr int kCloseFieldPauseMs = 100;
 
     // Starts a transfer of the file at the path (a real path): a download
@@ -719,10 +720,7 @@ private:
     bool OnConfigDownloadPart(const std::uint8_t* p, std::size_t n);
     bool OnConfigUploadAck(std::uint16_t acked, int status);
     void SendResetPacket(std::uint8_t command);
-    void RunCloseFieldTask();
     void SetSimulationOrigin();
-    bool m_bCloseFieldDue = false;
-    CClockStopwatch m_CloseFieldTimer;
     void PaceSubscriptionRead(unsigned g);
     void RequestSubscriptionInfo();
     void TakeSubscriptionRecord();

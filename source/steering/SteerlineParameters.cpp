@@ -145,10 +145,13 @@ void CSteerlineManager::EnqueueRequest(std::unique_ptr<CTAPRequest> request)
 
 void CSteerlineManager::SendRequest(CTAPRequest& request)
 {
+    // The reply time runs from the first send: a request that waited in the
+    // queue gets its whole time. The resends after a time-out keep that
+    // stamp, so an unanswered request goes out again on the next two tasks
+    // and is dropped on the one after (kTAPMaxSends sends in all).
+    if (request.m_nAttempts == 0)
+        request.m_Stamp = PortClock().NowMs();
     ++request.m_nAttempts;
-    // Every send starts the request's own reply time: a resend waits its
-    // full time for an answer too.
-    request.m_Stamp = PortClock().NowMs();
     if (request.m_nMode == eTAPGet) {
         SendTAPGet(request.m_Label);
     } else if (request.m_nDataType != eTAPNone) {

@@ -147,6 +147,61 @@ std::string FolderOf(const std::string& path)
     return path.substr(0, slash);
 }
 
+// XML 1.0 holds tab, LF and CR of the characters below the space and none
+// of the others (not even as a character reference): a string value with
+// one of them cannot be written to a configuration file. which: the first.
+bool XmlCannotHoldCharacter(char c)
+{
+    const unsigned char u = static_cast<unsigned char>(c);
+    return u < 0x20 && u != '\t' && u != '\n' && u != '\r';
+}
+
+bool XmlCannotHold(const std::string& value, unsigned char* which)
+{
+    for (const char c : value) {
+        if (XmlCannotHoldCharacter(c)) {
+            *which = static_cast<unsigned char>(c);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The XML printer that keeps a CR: a reader turns every CR of the file's
+// text (in CDATA as well) into a LF, so a CR of a value or a name is
+// written as the reference "&#13;", which reads back as the CR. The
+// printer itself writes none of its own.
+class CConfigPrinter : public tinyxml2::XMLPrinter
+{
+public:
+    explicit CConfigPrinter(FILE* file) : XMLPrinter(file) {}
+    using XMLPrinter::Write;
+
+protected:
+    void Write(const char* data, size_t size) override
+    {
+        const char* start = data;
+        const char* const end = data + size;
+        for (const char* p = data; p < end; ++p) {
+            if (*p != '\r')
+                continue;
+            if (p > start)
+                XMLPrinter::Write(start, static_cast<size_t>(p - start));
+            XMLPrinter::Write("&#13;", 5);
+            start = p + 1;
+        }
+        if (end > start)
+            XMLPrinter::Write(start, static_cast<size_t>(end - start));
+    }
+    void Putc(char ch) override
+    {
+        if (ch == '\r')
+            XMLPrinter::Write("&#13;", 5);
+        else
+            XMLPrinter::Putc(ch);
+    }
+};
+
 // Writes the document so that a power cut at any moment leaves either the old
 // or the new file whole: the text goes to a temporary file in the same folder,
 // which is flushed to the medium and then renamed over the old file.
@@ -193,7 +248,9 @@ bool WriteDocumentSafely(const std::string& requestedPath, tinyxml2::XMLDocument
 
     // tinyxml2 does not check its writes; a short write shows in the stream's
     // error flag or in the flush.
-    bool ok = document.SaveFile(file) == tinyxml2::XML_SUCCESS;
+    CConfigPrinter printer(file);
+    document.Print(&printer);
+    bool ok = !document.Error();
     ok = std::fflush(file) == 0 && ok;
     ok = !std::ferror(file) && ok;
     if (ok && hadOldFile)
@@ -768,6 +825,14 @@ T ConfigItem::getByPath(const std::string& path, const T& defaultValue)
 
 void ConfigItem::setStringValue(const std::string& value)
 {
+    // What a file cannot hold is refused at once: the tree never holds a
+    // value that would read back otherwise.
+    unsigned char which = 0;
+    if (XmlCannotHold(value, &which)) {
+        CProgramLog::Log(eLogWarning, "Config item %s: a value holding the character 0x%02X refused (a configuration "
+                         "file cannot hold it)", getName().c_str(), which);
+        return;
+    }
     setValue(value);
 }
 
@@ -974,9 +1039,19 @@ void ConfigItem::writeXml(tinyxml2::XMLElement* element)
     if (const char* typeName = TypeName(type)) {
         // A typed node is a leaf in the file: its value, never its children.
         element->SetAttribute("type", typeName);
+        unsigned char which = 0;
+        if (XmlCannotHold(value, &which)) {
+            // Only a default can bring one here (a set refuses it).
+            CProgramLog::Log(eLogWarning, "Config item %s: the character 0x%02X left out of its value (a configuration "
+                             "file cannot hold it)", name.c_str(), which);
+            value.erase(std::remove_if(value.begin(), value.end(), XmlCannotHoldCharacter), value.end());
+        }
         tinyxml2::XMLText* text = document->NewText(value.c_str());
-        // The parser drops text that is only white space; as CDATA it is kept.
-        if (!value.empty() && value.find_first_not_of(" \t\r\n") == std::string::npos)
+        // The parser drops text that is only white space; as CDATA it is
+        // kept. A CR is written as a reference (CConfigPrinter), which CDATA
+        // would not read: a value with one is plain text, and that text is
+        // never only white space in the file.
+        if (!value.empty() && value.find_first_not_of(" \t\n") == std::string::npos)
             text->SetCData(true);
         element->InsertEndChild(text);
         return;

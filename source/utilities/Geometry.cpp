@@ -10,12 +10,18 @@ namespace {
 
 const double kPi = 3.14159265358979323846;
 
-// The angle in [0, 2π).
+// Any finite angle in [0, 2π). The remainder is exact for every magnitude
+// (a multiple of 2π taken by floor and a product loses all its digits past
+// 1e16 and left -1.7e41 of 1.55e57); a value that is no angle gives 0.
 double WrapAngle(double angle)
 {
+    if (!std::isfinite(angle))
+        return 0.0;
     const double twoPi = 2.0 * kPi;
-    double wrapped = angle - twoPi * std::floor(angle / twoPi);
-    if (wrapped >= twoPi)
+    double wrapped = std::fmod(angle, twoPi);
+    if (wrapped < 0.0)
+        wrapped += twoPi;
+    if (!(wrapped < twoPi) || !(wrapped >= 0.0))
         wrapped = 0.0;
     return wrapped;
 }

@@ -235,6 +235,33 @@ TEST_F(AdminPasswordTest, RepeatedWrongPasswordsMakeEachFurtherCheckWaitLonger)
     }
 }
 
+// A display that never had an administration password: whatever is typed,
+// the form that follows says that none is set, not that the typing was wrong.
+TEST_F(AdminPasswordTest, WithoutAnAdministrationPasswordTheFormSaysNoneIsSet)
+{
+    g_pPreferences->m_admin.Set(std::string());
+    ModalWatchdog watchdog;
+    QString message;
+    QString title;
+    WhenModal(
+        [&](QWidget* modal) {
+            WhenModal(
+                [&](QWidget* wrong) {
+                    message = wrong->findChild<QLabel*>("textLabel2")->text();
+                    if (auto* form = qobject_cast<CBaseDialog*>(wrong); form && form->GetTitleLabel())
+                        title = form->GetTitleLabel()->text();
+                    Press(wrong, "pushButtonCancel");
+                },
+                "WrongPwdDialog");
+            Type(modal, "7318");
+        },
+        "Keyboard");
+    EXPECT_FALSE(CPelvanApplication::Instance()->RequestAdminMode("Enter Administration Password", false));
+    EXPECT_EQ(message.toStdString(), "No administration password is set");
+    EXPECT_EQ(title.toStdString(), "No administration password is set");
+    EXPECT_FALSE(CPelvanApplication::Instance()->IsAdminMode());
+}
+
 TEST_F(AdminPasswordTest, NoPasswordInstalledMatchesNothing)
 {
     g_pPreferences->m_master.Set(std::string());

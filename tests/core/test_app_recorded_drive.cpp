@@ -112,10 +112,13 @@ std::string Gga(double east, double north, double utcSeconds)
 {
     const double latitude = kLatitude + north / kMetresPerDegree;
     const double longitude = kLongitude + east / (kMetresPerDegree * std::cos(kLatitude * M_PI / 180.0));
-    const int whole = static_cast<int>(utcSeconds);
+    // Rounded to hundredths as a whole, so that a time just below a second
+    // (21600.9999) is the next second, not the start of its own again.
+    const long long hundredths = std::llround(utcSeconds * 100.0);
+    const int whole = static_cast<int>(hundredths / 100);
     char time[32];
     std::snprintf(time, sizeof time, "%02d%02d%02d.%02d", whole / 3600, (whole / 60) % 60, whole % 60,
-                  static_cast<int>(std::lround((utcSeconds - whole) * 100.0)) % 100);
+                  static_cast<int>(hundredths % 100));
     return Sentence(std::string("GPGGA,") + time + "," + Angle(latitude, 2) + "," + (latitude < 0 ? "S" : "N") + "," +
                     Angle(longitude, 3) + "," + (longitude < 0 ? "W" : "E") + ",1,09,0.9,40.0,M,0.0,M,,");
 }
@@ -399,7 +402,7 @@ TEST_F(RecordedDriveTest, TheRecordsOfADriveAgreeWithEachOtherAndTheReaders)
     ASSERT_GT(points.size(), 10u);
     for (const auto& point : points) {
         EXPECT_EQ(point.at("UTC_Time").substr(0, 4), "06:0") << point.at("UTC_Time");
-        EXPECT_EQ(point.at("VDOP"), "99.9") << "the receiver gives no VDOP (GGA only)";
+        EXPECT_EQ(point.at("VDOP"), "(NULL)") << "the receiver gives no VDOP (GGA only): the cell is blank";
     }
     const std::string log = TempRoot::ReadFile(Platform::Path(std::string("/var/log/ProgramLog.txt")));
     EXPECT_EQ(log.find("does not fit column"), std::string::npos);

@@ -356,13 +356,16 @@ inline void VisitPages(QWidget* top, QWidget* scope, const std::function<void()>
     }
 }
 
+// The checks run on a form as it is shown now.
+using FormChecks = std::function<QStringList(QWidget*)>;
+
 // The faults of the form on every one of its pages, each named once.
-inline QStringList FaultsOnEveryPage(QWidget* form)
+inline QStringList FaultsOnEveryPage(QWidget* form, const FormChecks& checks = LayoutFaults)
 {
     QStringList faults;
     QSet<QString> seen;
     auto check = [&] {
-        for (const QString& fault : LayoutFaults(form))
+        for (const QString& fault : checks(form))
             if (!seen.contains(fault)) {
                 seen.insert(fault);
                 faults << fault;
@@ -399,7 +402,7 @@ inline void SetValueFieldsToTheirLimit(QWidget* form, bool upper)
 
 // The faults of the form on every page as it is filled now, then with its
 // value fields at the top and at the bottom of their ranges, each named once.
-inline QStringList FaultsWithEveryValue(QWidget* form)
+inline QStringList FaultsWithEveryValue(QWidget* form, const FormChecks& checks = LayoutFaults)
 {
     QStringList faults;
     QSet<QString> seen;
@@ -410,10 +413,10 @@ inline QStringList FaultsWithEveryValue(QWidget* form)
                 faults << fault;
             }
     };
-    add(FaultsOnEveryPage(form));
+    add(FaultsOnEveryPage(form, checks));
     for (const bool upper : {true, false}) {
         SetValueFieldsToTheirLimit(form, upper);
-        add(FaultsOnEveryPage(form));
+        add(FaultsOnEveryPage(form, checks));
     }
     return faults;
 }

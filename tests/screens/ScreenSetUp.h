@@ -5,6 +5,7 @@
 // does at start-up, and the GPS data they feed the screens with.
 
 #include "core/Bus/NavDataMessage.h"
+#include "core/ConfigGroups/ConfigStore.h"
 #include "core/DeviceThread.h"
 #include "core/DisplayMain.h"
 #include "core/DisplayStyle.h"
@@ -14,6 +15,9 @@
 #include "libs/fpl/base/FPLTypes.h"
 #include "platform/Paths.h"
 #include "platform/Shell.h"
+#include "plugins/PDControl/KeltoConfig.h"
+#include "plugins/PDControl/Material.h"
+#include "utilities/Configuration.h"
 
 #include "GuiHarness.h"
 
@@ -43,6 +47,69 @@ inline void PrepareAsTheProgramDoes()
     Platform::Shell::Mount("/dev/hdc1", "/mnt/cardext");
     QDir().mkpath(Platform::Path("/mnt/cardext/Tillnav"));
     GuiHarness::ProcessUntil([] { return CDeviceThread::externalCardReady(); }, 5000);
+}
+
+// The product-control channels as a driver sets them up on a four-channel
+// planter master (model 0, which takes seed): seed on 24 rows (channel 1),
+// liquid (2), granular fertiliser (3) and granular seed (4), each with its
+// product (named as drivers name them: short, for the drop-downs that list
+// them), the product's rates (the second preset the default) and density.
+enum EProductChannel { eSeedChannel = 0, eLiquidChannel = 1, eGranularChannel = 2, eGranularSeedChannel = 3 };
+
+inline void ProductControlChannels()
+{
+    static bool made = false;
+    ConfigItem* root = ConfigStore::Root();
+    if (made || !root)
+        return;
+    made = true;
+    // Whatever the product-control settings held before.
+    root->getItem("VRMaterials", true)->removeChild(std::string("material"));
+    root->getItem("VRWorkingSets", true)->removeChild(std::string("workingSet"));
+    ConfigItem* plugin = root->getItem("plugins.Multi-Application Control", true);
+    plugin->setInt("current_WSMT_serial", 41230);
+    plugin->setInt("current_WSMT_model", 0);
+    ConfigItem* materials = root->getItem("VRMaterials", true);
+    auto* set = new ConfigItem("workingSet");
+    set->setInt("WSMT_serial", 41230);
+    set->setInt("WSMT_model", 0);
+    root->getItem("VRWorkingSets", true)->addChild(set);
+    const struct
+    {
+        const char* name;
+        int type;
+        double presets[2];
+        double density;
+        int rows;
+    } products[] = {
+        {"Corn 2210", CMaterial::eSeed, {78000.0, 84000.0}, 0.0, 24},
+        {"Starter", CMaterial::eLiquid, {93.5, 140.3}, 1.2, 0},
+        {"Blend 11-52", CMaterial::eGranularFertilizer, {112.0, 168.1}, 0.98, 0},
+        {"Cover mix", CMaterial::eGranularSeed, {22.4, 33.6}, 0.45, 0},
+    };
+    int index = 0;
+    for (const auto& product : products) {
+        auto* material = new ConfigItem("material");
+        material->setString("name", product.name);
+        material->setInt("type", product.type);
+        material->setDouble("density", product.density);
+        ConfigItem* presets = material->getItem("rates.presets", true);
+        for (const double rate : product.presets) {
+            auto* preset = new ConfigItem("preset");
+            preset->setType(ConfigItem::eFloat);
+            preset->setDoubleValue(rate);
+            presets->addChild(preset);
+        }
+        material->setInt("rates.defaultPreset", 1);
+        materials->addChild(material);
+        auto* channel = new ConfigItem("channel");
+        channel->setInt("material", index++);
+        channel->setInt("control_mode", 0);
+        channel->setBool("channel_on", true);
+        if (product.rows > 0)
+            channel->setInt("number_of_rows", product.rows);
+        set->getItem("channels", true)->addChild(channel);
+    }
 }
 
 constexpr int kQualityCodes = 15; // the GPS quality codes 0 to 14

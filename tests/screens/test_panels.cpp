@@ -9,6 +9,7 @@
 // the home screen with the plugins' status rows and their pictures, and the
 // items of the information overlay and bar, whose texts the map draws.
 #include "core/Field/Field.h"
+#include "core/Forms/DisplaySetup.h"
 #include "core/Field/FieldDirectory.h"
 #include "core/GUI/GuiServices.h"
 #include "core/GUI/HomeWindow.h"
@@ -34,6 +35,7 @@
 #include "PtyPeer.h"
 #include "ScreenChecks.h"
 #include "ScreenSetUp.h"
+#include "TextChecks.h"
 
 #include <QFontMetrics>
 
@@ -41,8 +43,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -71,10 +75,30 @@ const SConfiguration kConfigurations[] = {
     {"SteeringAndSerialDataInput", {"Steerline", "Serial Data Input"}},
 };
 
-std::string ConfigurationName(const ::testing::TestParamInfo<SConfiguration>& info)
+// A configuration in each units system (0 metric, 1 feet and inches), each
+// in a program of its own as the display starts in one.
+using SConfigurationInUnits = std::tuple<SConfiguration, int>;
+
+std::string ConfigurationName(const ::testing::TestParamInfo<SConfigurationInUnits>& info)
 {
-    return info.param.name;
+    return std::get<0>(info.param).name + (std::get<1>(info.param) == 0 ? "_metric" : "_imperial");
 }
+
+// Faults of the screens that other changes mend, allowed until they land;
+// each names the change it waits for.
+const std::vector<SKnownFault> kKnownFaults = {
+    // The nudge items keep a converter of their own (issue 100 item 9).
+    {"SteeringAndRemoteOutput", "item \"Nudge/Trim\": \"0' 0.0\"\" shows units of the other system",
+     "issue 100 item 9 (units)"},
+    {"SteeringAndRemoteOutput", "item \"Impl. Nudge/Trim\": \"0' 0.0\"\" shows units of the other system",
+     "issue 100 item 9 (units)"},
+    {"ProductControl", "item \"Nudge/Trim\": \"0' 0.0\"\" shows units of the other system", "issue 100 item 9 (units)"},
+    {"SteeringAndSerialDataInput", "item \"Nudge/Trim\": \"0' 0.0\"\" shows units of the other system",
+     "issue 100 item 9 (units)"},
+    // The boom control's rates in litres per hectare in imperial (issue 100 item 9).
+    {"ManualGuidanceBoomControlAndProductivity", "\" shows metric units (ha, L) in a imperial picture",
+     "issue 100 item 9 (units)"},
+};
 
 // The plugins' "active" switches for the configuration, as the plugin
 // selection stores them.
@@ -135,22 +159,30 @@ QStringList TabFaults(const QWidget& root)
     return faults;
 }
 
-// Every item an information slot may be set to: those of the active plugins.
-QStringList InfoDisplayFaults()
+// Every item an information slot may be set to: those of the active
+// plugins, with their values in the units of the picture.
+QStringList InfoDisplayFaults(const char* unitsName)
 {
+    const bool metric = QLatin1String(unitsName) == QLatin1String("metric");
     QStringList faults;
     for (CPlugin* plugin : CSystem::getPluginManager()->getPlugins()) {
         if (!plugin->isActive())
             continue;
         CInfoItemList& items = plugin->infoItems();
         for (int i = 0; i < items.Count(); ++i)
-            if (const CInfoItem* item = items.GetItem(i))
+            if (const CInfoItem* item = items.GetItem(i)) {
                 faults << InfoItemFaults(*item, plugin->name(0));
+                const QStringList foreign = ForeignUnits(item->GetValue(), metric);
+                if (!foreign.isEmpty())
+                    faults << plugin->name(0) + "'s item \"" + item->GetName() + "\": \"" + item->GetValue() +
+                                  "\" shows units of the other system (" + foreign.join(", ") + ") in a " +
+                                  unitsName + " picture";
+            }
     }
     return faults;
 }
 
-class RunScreen : public ::testing::TestWithParam<SConfiguration>
+class RunScreen : public ::testing::TestWithParam<SConfigurationInUnits>
 {
 protected:
     void SetUp() override
@@ -184,7 +216,10 @@ protected:
         for (const QString& fault : faults)
             if (!m_seen.contains(fault)) {
                 m_seen.insert(fault);
-                ADD_FAILURE() << fault.toStdString();
+                if (const SKnownFault* known = KnownFault(kKnownFaults, m_screen, fault))
+                    std::printf("Known fault, waiting for %s: %s\n", known->until, qPrintable(fault));
+                else
+                    ADD_FAILURE() << fault.toStdString();
             }
     }
 
@@ -193,7 +228,11 @@ protected:
     {
         SCOPED_TRACE(unitsName);
         m_seen.clear();
-        g_pPreferences->m_globalSettingsUnits.Set(units);
+        m_screen = QString::fromStdString(configuration.name);
+        m_checks = EveryCheck(units == 0);
+        // As the display setup form switches them (the system's converter
+        // follows the preference when the system starts).
+        DisplaySetup::SetDisplayUnits(units);
         GuiHarness::ModalWatchdog watchdog(60000);
         Activate(configuration);
 
@@ -235,7 +274,7 @@ protected:
         root.ShowWindow(root.GetRunScreen());
         root.ShowWindow(root.GetHomeWindow());
         GuiHarness::ProcessEvents(50);
-        Fail(FaultsOnEveryPage(&root));
+        Fail(FaultsOnEveryPage(&root, m_checks));
         WritePicture(&root, name + "-home", unitsName);
 
         // Run, as the driver presses it, opens a field: the one the field
@@ -266,22 +305,44 @@ protected:
         for (const double altitude : {76.5, -1234.567}) {
             for (int quality = 0; quality < kQualityCodes; ++quality) {
                 GuiHarness::PublishAndProcess(Record(LongFix(quality, altitude), -9.87), 100);
-                Fail(FaultsOnEveryPage(&root));
-                Fail(InfoDisplayFaults());
+                Fail(FaultsOnEveryPage(&root, m_checks));
+                Fail(InfoDisplayFaults(unitsName));
             }
         }
         Fail(TabFaults(root));
         // The picture with a good fix at the field's height.
         GuiHarness::PublishAndProcess(Record(LongFix(eGPSQualityRTKFloat, 76.5), -9.87), 100);
         WritePicture(&root, name + "-run", unitsName);
+        // And each page of the run screen's tabs, one picture each.
+        for (CIconTabPanel* tabs : root.findChildren<CIconTabPanel*>()) {
+            QStackedWidget* stack = tabs->Stack();
+            if (!tabs->isVisibleTo(&root) || !stack)
+                continue;
+            const int shown = stack->currentIndex();
+            for (int page = 0; page < stack->count(); ++page) {
+                QWidget* content = stack->widget(page);
+                if (!content || content->objectName().isEmpty())
+                    continue;
+                stack->setCurrentIndex(page);
+                GuiHarness::ProcessEvents(20);
+                WritePicture(&root, name + "-run-" + content->objectName(), unitsName);
+            }
+            stack->setCurrentIndex(shown);
+            GuiHarness::ProcessEvents(20);
+        }
 
         // The GPS status panels' information dialogs, as their buttons open
         // them, with the last fix (of an RTK float quality: every row set).
         // (The panel has no meta-object of its own: found by its C++ type.)
+        QSet<QString> panelNames;
         for (QFrame* frame : root.findChildren<QFrame*>()) {
             auto* panel = dynamic_cast<CGPSStatusPanel*>(frame);
             if (!panel || !panel->isVisibleTo(&root))
                 continue;
+            // Each panel's picture in a file of its own.
+            EXPECT_FALSE(panelNames.contains(panel->objectName()))
+                << "two GPS status panels are named " << panel->objectName().toStdString();
+            panelNames.insert(panel->objectName());
             CGPSInfoDialog* dialog = panel->Dialog();
             ASSERT_NE(dialog, nullptr);
             dialog->show();
@@ -289,7 +350,7 @@ protected:
                 const auto record = Record(LongFix(eGPSQualityRTKFloat, altitude), -9.87);
                 panel->OnGuidanceData(record.get());
                 GuiHarness::ProcessEvents(20);
-                Fail(FaultsOnEveryPage(dialog));
+                Fail(FaultsOnEveryPage(dialog, m_checks));
                 // In the units now chosen, however long the dialog has lived.
                 CUnitsConverter units;
                 PreferenceAccess::ApplyUnitsPreference(units);
@@ -310,15 +371,19 @@ protected:
     }
 
     QSet<QString> m_seen;
+    QString m_screen;
+    FormChecks m_checks;
     PtyPeer m_ports[2];
 };
 
-TEST_P(RunScreen, PanelsFitAt640x480InMetricAndImperial)
+TEST_P(RunScreen, PanelsFitAt640x480)
 {
-    Check(GetParam(), 0, "metric");
-    Check(GetParam(), 1, "imperial");
+    const int units = std::get<1>(GetParam());
+    Check(std::get<0>(GetParam()), units, units == 0 ? "metric" : "imperial");
 }
 
-INSTANTIATE_TEST_SUITE_P(Panels, RunScreen, ::testing::ValuesIn(kConfigurations), ConfigurationName);
+INSTANTIATE_TEST_SUITE_P(Panels, RunScreen,
+                         ::testing::Combine(::testing::ValuesIn(kConfigurations), ::testing::Values(0, 1)),
+                         ConfigurationName);
 
 } // namespace

@@ -99,6 +99,22 @@ public:
     int badSums = 0;                          // the next n replies carry a bad sum
     bool noise = false;                       // garbage before every reply
     bool upperCaseLabels = false;             // replies name the label in capitals
+    bool answerParameters = true;             // false: no parameter request is answered
+    // Every packet both ways, in order, while set: the display's as the
+    // controller read them, the controller's own as sent (before stuffing),
+    // each stamped by `clock` when it is set.
+    bool recordTrace = false;
+    struct STraceEntry
+    {
+        long long atMs = 0;
+        bool fromDisplay = false;
+        Bytes bytes;
+    };
+    std::vector<STraceEntry> Trace() const
+    {
+        std::lock_guard<std::recursive_mutex> g(m_lock);
+        return m_trace;
+    }
     // The configuration files (sub-id 0x41).
     SConfigFileStore configFiles;
     // Configuration-file packets the display sent.
@@ -581,6 +597,8 @@ private:
                          p[p.size() - 5] == p.size() - 7;
         }
         m_sent.push_back(sent);
+        if (recordTrace)
+            m_trace.push_back({clock ? clock() : 0, true, p});
         if (silent || !sent.sumOK)
             return;
         if (sent.IsHeartbeat()) {
@@ -603,7 +621,7 @@ private:
         const std::string text = sent.Text();
         const std::size_t colon = text.find(": ");
         std::string label = colon == std::string::npos ? text : text.substr(0, colon);
-        if (neverAnswered.count(label))
+        if (!answerParameters || neverAnswered.count(label))
             return;
         std::string value;
         if (refused.count(label)) {
@@ -631,6 +649,8 @@ private:
 
     void Emit(Bytes packet)
     {
+        if (recordTrace)
+            m_trace.push_back({clock ? clock() : 0, false, packet});
         if (badSums > 0) {
             --badSums;
             packet[packet.size() - 3] ^= 0x5A;
@@ -662,6 +682,7 @@ private:
     bool m_inPacket = false;
     bool m_dle = false;
     std::vector<SSentPacket> m_sent;
+    std::vector<STraceEntry> m_trace;
 };
 
 // The controller of the full setup: identity, versions, radio, platform.

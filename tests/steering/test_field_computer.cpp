@@ -308,21 +308,26 @@ TEST_F(FieldComputer, TheCrossTrackBoundsOverrideIsAlwaysSwitchedBack)
     {
         const char* what;
         std::function<void(CWiredManager&)> trigger;
+        // The sends of the one restore: a silent controller has it sent
+        // again until it is dropped.
+        std::size_t sends;
     };
     const Case cases[] = {
-        {"disengage", [](CWiredManager& m) { m.Engage(false); }},
+        {"disengage", [](CWiredManager& m) { m.Engage(false); }, 1},
         {"link loss",
          [this](CWiredManager&) {
              m_controller.silent = true;
              Tasks(CSteerlineManager::kSilenceLimitMs / 10 + 200);
-         }},
+         },
+         CSteerlineManager::kTAPMaxSends},
         {"field closed",
          [](CWiredManager& m) {
              g_Dispatcher.Publish(std::make_shared<SThreadedMessage>(kAppStateMessage, eNoField));
              ASSERT_TRUE(WaitFor([&] { return m.PendingMessageCount() > 0; }));
              m.Drain();
-         }},
-        {"time limit", [this](CWiredManager&) { Tasks(CSteerlineManager::kOverrideLimitMs / 10 + 5); }},
+         },
+         1},
+        {"time limit", [this](CWiredManager&) { Tasks(CSteerlineManager::kOverrideLimitMs / 10 + 5); }, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -337,11 +342,11 @@ TEST_F(FieldComputer, TheCrossTrackBoundsOverrideIsAlwaysSwitchedBack)
         Tasks(2);
         m_controller.silent = false;
         EXPECT_FALSE(m.IsXTEBoundsOverridden());
-        EXPECT_EQ(restores(), 1u);
+        EXPECT_EQ(restores(), c.sends);
         EXPECT_GE(m_controller.CountTAP("vtpe: 0"), 1u);
         m.Engage(false);
-        Tasks(2);
-        EXPECT_EQ(restores(), 1u) << "restored once";
+        Tasks(60);
+        EXPECT_EQ(restores(), c.sends) << "restored once";
     }
 }
 
@@ -377,6 +382,16 @@ TEST_F(FieldComputer, AControllerWithoutAFixCannotEngageAndLetsGo)
 
     m_controller.SetFixLost(true);
     ASSERT_TRUE(TasksUntil([&] { return m.ControlState() == 2; }, 500)) << "it lets go";
+    // It sent no control-state report: its heartbeats tell the manager, and
+    // a swath handed to it now is not one for an engaged controller.
+    EXPECT_FALSE(m.IsEngaged());
+    EXPECT_NE(Log().find("1 Steerline let go: system state 2"), std::string::npos);
+    SSwathBySwathInit swath{};
+    swath.swathNumber = 2;
+    swath.pointCount = 2;
+    m.SendNewSwath(swath);
+    EXPECT_NE(Log().find("SbyS: >>SX NewSwath   2"), std::string::npos);
+    EXPECT_EQ(Log().find("NewSwath whilst ENGAGED"), std::string::npos);
     ASSERT_TRUE(until([&] { return shown(2, CScriptedSteeringController::kNoAutoNoFix) == CEngageButton::CANNOT_ENGAGE; }));
     m_controller.ClearSent();
     m.Engage(true);

@@ -16,6 +16,8 @@
 
 #include <QComboBox>
 
+#include <atomic>
+
 #include <gtest/gtest.h>
 
 using namespace SteeringTest;
@@ -340,7 +342,7 @@ TEST_F(CommandFixture, AnsweringTheFaultWarningWithViewOpensTheFaultForm)
     EXPECT_EQ(m.WarningTracker().BoxId(), -1);
 }
 
-TEST_F(CommandFixture, ClosingAFieldSendsCloseFieldAPauseLaterAndANewFieldCancelsIt)
+TEST_F(CommandFixture, ClosingAFieldHoldsTheThreadForThePauseThenSendsCloseFieldOnce)
 {
     CWiredManager& m = Start();
     const std::vector<int> closeField{0x4C, 0x01, 0x0A};
@@ -353,27 +355,75 @@ TEST_F(CommandFixture, ClosingAFieldSendsCloseFieldAPauseLaterAndANewFieldCancel
     Deliver(m, std::make_shared<SThreadedMessage>(kAppStateMessage, eFieldDefined));
     EXPECT_TRUE(m.IsFieldOpen());
     m_controller.ClearSent();
+    const long long sleeps = m_clock.Sleeps();
     g_Dispatcher.Publish(std::make_shared<SThreadedMessage>(kAppStateMessage, eClosingField));
     ASSERT_TRUE(WaitFor([&] { return m.PendingMessageCount() > 0; }));
     m.Drain();
-    EXPECT_FALSE(m.IsFieldOpen());
-    Tasks(CSteerlineManager::kCloseFieldPauseMs / 10 - 2);
-    EXPECT_EQ(closes(), 0u) << "not before the pause";
-    Tasks(3);
+    // The handler itself paused on the port clock and sent the command.
+    EXPECT_GT(m_clock.Sleeps(), sleeps) << "the manager's thread held for the pause";
     EXPECT_EQ(closes(), 1u);
+    EXPECT_FALSE(m.IsFieldOpen());
     Tasks(20);
     EXPECT_EQ(closes(), 1u) << "once";
 
-    // A field created during the pause: its own close-field, none later.
+    // A field created right after: the close's command, then the new
+    // field's own.
     m_controller.ClearSent();
     g_Dispatcher.Publish(std::make_shared<SThreadedMessage>(kAppStateMessage, eNoField));
     ASSERT_TRUE(WaitFor([&] { return m.PendingMessageCount() > 0; }));
     m.Drain();
     Deliver(m, std::make_shared<SThreadedMessage>(kAppStateMessage, eCreatingField));
     Tasks(30);
-    EXPECT_EQ(closes(), 1u);
+    EXPECT_EQ(closes(), 2u);
     EXPECT_EQ(m_controller.CountTAP("PelvanPerformSXPathConfig"), 1u);
     EXPECT_EQ(m_controller.CountTAP("pce: 0"), 1u);
+}
+
+namespace {
+
+// A port clock on which a pause passes at once: the clock moves by it.
+class CPausePassesClock : public IPortClock
+{
+public:
+    qint64 NowMs() override { return m_now.load(); }
+    void SleepMs(int ms) override { m_now += ms > 0 ? ms : 0; }
+    std::atomic<qint64> m_now{2000000};
+};
+
+} // namespace
+
+// A manager started while no field is open (the state reaches it before
+// its first task): the disengage, the pause, the close-field command, and
+// only then the first heartbeat; nothing of the manager's goes out in the
+// pause.
+TEST_F(CommandFixture, AtStartTheNoFieldStateClosesTheFieldBeforeTheFirstHeartbeat)
+{
+    CPausePassesClock clock;
+    SetPortClock(&clock);
+    m_controller.recordTrace = true;
+    m_controller.clock = [&clock] { return static_cast<long long>(clock.NowMs()); };
+    CWiredManager& m = Make(1);
+    g_Dispatcher.Publish(std::make_shared<SThreadedMessage>(kAppStateMessage, eNoField));
+    ASSERT_TRUE(WaitFor([&] { return m.PendingMessageCount() > 0; }));
+    const qint64 start = clock.NowMs();
+    m.Drain();
+    for (int i = 0; i < 3; ++i) {
+        clock.m_now += 10;
+        m.DoTask();
+    }
+    std::vector<std::string> sent;
+    for (const CScriptedSteeringController::STraceEntry& e : m_controller.Trace()) {
+        if (!e.fromDisplay || e.bytes.size() < 5 || e.bytes[2] != 0x4C || e.bytes[3] != 0x01)
+            continue;
+        const char* what = e.bytes[4] == 0x0B ? "disengage" : e.bytes[4] == 0x0A ? "close field"
+                         : e.bytes[4] == 0x00 ? "heartbeat" : "other";
+        sent.push_back(std::to_string(e.atMs - start) + " " + what);
+    }
+    m_manager.reset();
+    SetPortClock(&m_clock);
+    ASSERT_GE(sent.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(sent.begin(), sent.begin() + 3),
+              (std::vector<std::string>{"0 disengage", "100 close field", "110 heartbeat"}));
 }
 
 struct SEngageCase
@@ -421,7 +471,7 @@ TEST_F(CommandFixture, SwathRecordsOnTheBusReachThePathTransferOnlyWithAFieldOpe
     EXPECT_EQ(m.PathMode(), 58);
 }
 
-TEST_F(CommandFixture, AFieldCloseDisengagesFirstAndClosesAPauseLater)
+TEST_F(CommandFixture, AFieldCloseDisengagesFirstAndClosesAfterThePause)
 {
     CWiredManager& m = Start();
     Deliver(m, std::make_shared<SThreadedMessage>(kAppStateMessage, eFieldDefined));
@@ -429,11 +479,10 @@ TEST_F(CommandFixture, AFieldCloseDisengagesFirstAndClosesAPauseLater)
     g_Dispatcher.Publish(std::make_shared<SThreadedMessage>(kAppStateMessage, eClosingField));
     ASSERT_TRUE(WaitFor([&] { return m.PendingMessageCount() > 0; }));
     m.Drain();
-    EXPECT_EQ(Packets(), (std::vector<std::vector<int>>{{0x4C, 0x01, 0x0B}})) << "the disengage at once";
-    Tasks(CSteerlineManager::kCloseFieldPauseMs / 10 + 1);
-    const std::vector<std::vector<int>> packets = Packets();
-    ASSERT_GE(packets.size(), 2u);
-    EXPECT_EQ(packets[1], (std::vector<int>{0x4C, 0x01, 0x0A}));
+    // The disengage, then (after the pause) the close-field command,
+    // nothing between them.
+    EXPECT_EQ(Packets(), (std::vector<std::vector<int>>{{0x4C, 0x01, 0x0B}, {0x4C, 0x01, 0x0A}}));
+    EXPECT_EQ(m_controller.Sent().size(), 2u);
     EXPECT_TRUE(m.IsFieldClosedNoJump());
 }
 

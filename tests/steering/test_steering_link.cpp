@@ -73,6 +73,20 @@ TEST_F(SteeringLinkTest, AControllerOnTheLineIsTakenThroughItsSetup)
     EXPECT_GE(m_subscriber->Count(kSteeringInfoMessage, eSX_CalibrationConfigurationInfo), 1u);
     EXPECT_EQ(m_controller.BadSumsSeen(), 0u) << "every packet reached the controller whole";
     EXPECT_GE(m_controller.HeartbeatsSeen(), 1u);
+    // The first link over the line: a heartbeat, then the display's version
+    // and the identity read, one request after another, before anything
+    // else of the set-up.
+    std::vector<std::string> first;
+    bool versionFirst = false;
+    for (const SSentPacket& p : m_controller.Sent()) {
+        if (first.empty() && p.sub() == 0x4C && p.page() == 0x01 && p.command() == 0x19)
+            versionFirst = m_controller.Sent().front().IsHeartbeat();
+        if (p.IsTAP() && first.size() < 4)
+            first.push_back(p.Text());
+    }
+    EXPECT_TRUE(versionFirst) << "the version packet after a heartbeat, before any parameter";
+    EXPECT_EQ(first, (std::vector<std::string>{"OptionsSerialNum", "OptionsNumDefinedOptions", "cis", "srl"}));
+    EXPECT_EQ(m_manager->SerialNumber(), QString("SN300"));
 
     // Relayed sentences reach the manager's NMEA thread and become fixes.
     unsigned sum = 0;

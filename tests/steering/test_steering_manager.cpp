@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 
 using namespace SteeringTest;
 
@@ -113,18 +114,20 @@ TEST_F(SteeringManagerFixture, TheWholeSetupRunsInOrderAndPublishesEveryGroup)
     ASSERT_TRUE(Published(kSteeringNoticeMessage, eSX_InitialisationFinished, 1, 1));
     EXPECT_EQ(m.InitStep(), 0);
 
+    // The link's identity read (answered at once here, its options with
+    // it) completes first; step 2 reads the identity again.
     const std::vector<std::string> expected = {
-        "PelvanPerformSXINMEAConfig",   "PelvanPublishSXHWInfo",           "PelvanPublishSXSWInfo",
-        "PelvanPerformSXPathConfig",    "PelvanPerformSXOpsConfig",        "PelvanPublishSXGPSConfigInfo",
-        "PelvanPublishSXOpsConfigInfo", "PelvanPublishSXPlatformConfigInfo", "PelvanPublishSXSafetyConfigInfo",
-        "PelvanPublishSXCalibrationConfigInfo", "PelvanPerformSXINMEAConfig"};
+        "PelvanPublishSXHWInfo",        "PelvanPerformSXINMEAConfig",      "PelvanPublishSXHWInfo",
+        "PelvanPublishSXSWInfo",        "PelvanPerformSXPathConfig",       "PelvanPerformSXOpsConfig",
+        "PelvanPublishSXGPSConfigInfo", "PelvanPublishSXOpsConfigInfo",    "PelvanPublishSXPlatformConfigInfo",
+        "PelvanPublishSXSafetyConfigInfo", "PelvanPublishSXCalibrationConfigInfo", "PelvanPerformSXINMEAConfig"};
     EXPECT_EQ(CompletionLabels(m_controller), expected);
 
-    // Identity, options and version.
+    // Identity, options and version: each option read once a pass.
     EXPECT_EQ(m.SerialNumber(), QString("SN100"));
     EXPECT_EQ(m_controller.CountTAP("OptionsOption0") + m_controller.CountTAP("OptionsOption1") +
                   m_controller.CountTAP("OptionsOption2"),
-              3u);
+              6u);
     EXPECT_EQ(m_controller.CountTAP("OptionsOption3"), 0u);
     EXPECT_EQ(m.HardwareRecord().m_Options, (std::vector<std::uint8_t>{0, 1, 0}));
     EXPECT_FLOAT_EQ(m.ActualVersion(), 2.6f + 1e-6f);
@@ -188,6 +191,99 @@ TEST_F(SteeringManagerFixture, TheWholeSetupRunsInOrderAndPublishesEveryGroup)
     EXPECT_EQ(m.QueuedRequestCount(), 0u);
 }
 
+// The first link, packet by packet, both ways, with the port-clock ms of
+// each: the controller's replies reach the display one task (10 ms) after
+// its packet, as on the line. The first heartbeat's reply sets the link up
+// and has the identity read at once, each request after the reply to the
+// one before, ahead of the set-up's lightbar settings; the relayed
+// sentences are switched off beside them.
+TEST_F(SteeringManagerFixture, TheFirstLinkReadsTheIdentityFirstThenTheLightbarSettings)
+{
+    CPreferences preferences; // lightbar settings that all differ from the controller's
+    preferences.m_globalSettingsUnits.Set(1);
+    preferences.m_innerLEDSpacing.Set(0.25);
+    preferences.m_ledBrightness.Set(3);
+    preferences.m_correctionMode.Set(1);
+    preferences.m_textMessage.Set(1);
+    preferences.m_mountMode.Set(1);
+    ScriptFullController(m_controller);
+    m_controller.glue = true;
+    m_controller.recordTrace = true;
+    m_controller.clock = [this] { return static_cast<long long>(m_clock.NowMs()); };
+    CWiredManager& m = Make(1);
+    const long long start = m_clock.NowMs() + 10;
+    for (int i = 0; i < 25; ++i) {
+        Tasks(1);
+        m_controller.Flush();
+    }
+    const auto describe = [](const CScriptedSteeringController::STraceEntry& e) {
+        const Bytes& p = e.bytes;
+        const std::string text = p.size() >= 10 ? std::string(p.begin() + 5, p.end() - 5) : std::string();
+        char buffer[64];
+        if (p.size() > 4 && p[2] == 0x4C && p[3] == 0x01) {
+            switch (p[4]) {
+            case 0x00: return std::string("> heartbeat");
+            case 0x01: return std::string("< heartbeat reply");
+            case 0x19: return std::string("> display version");
+            case 0x11:
+                std::snprintf(buffer, sizeof buffer, "> NMEA 0x%03X %u", (p[7] << 8) | p[8],
+                              static_cast<unsigned>((p[9] << 24) | (p[10] << 16) | (p[11] << 8) | p[12]));
+                return std::string(buffer);
+            default: break;
+            }
+        }
+        if (p.size() > 4 && p[2] == 0x40 && p[3] == 0x14)
+            return std::string(e.fromDisplay ? "> " : "< ") + text;
+        std::snprintf(buffer, sizeof buffer, "%c packet %02X %02X %02X", e.fromDisplay ? '>' : '<', p[2], p[3], p[4]);
+        return std::string(buffer);
+    };
+    std::vector<std::string> trace;
+    for (const CScriptedSteeringController::STraceEntry& e : m_controller.Trace()) {
+        const std::string text = describe(e);
+        // The spacing's text is its float; the rows stop at step 0's end.
+        trace.push_back(std::to_string(e.atMs - start) + " " + (text.rfind("> ldi: ", 0) == 0 ? "> ldi" : text.rfind("< ldi: ", 0) == 0 ? "< ldi" : text));
+        if (text == "< PelvanPerformSXINMEAConfig: ")
+            break;
+    }
+    const std::vector<std::string> expected = {
+        "0 > heartbeat",
+        "0 < heartbeat reply",
+        "10 > display version",
+        "10 > OptionsSerialNum",
+        "10 < OptionsSerialNum: \"SN100\"",
+        "20 > OptionsNumDefinedOptions",
+        "20 < OptionsNumDefinedOptions: 3",
+        "20 > NMEA 0x001 0",
+        "20 > NMEA 0x004 0",
+        "20 > NMEA 0x010 0",
+        "20 > NMEA 0x400 0",
+        "20 > NMEA 0x020 0",
+        "30 > cis",
+        "30 < cis: 0",
+        "40 > srl",
+        "40 < srl: 0",
+        "50 > ldm: 0",
+        "50 < ldm: 0",
+        "60 > dsu: 2",
+        "60 < dsu: 2",
+        "70 > ldi",
+        "70 < ldi",
+        "80 > lbi: 3",
+        "80 < lbi: 3",
+        "90 > lxm: 1",
+        "90 < lxm: 1",
+        "100 > lsf: 1",
+        "100 < lsf: 1",
+        "110 > lbm: 1",
+        "110 < lbm: 1",
+        "120 > PelvanPerformSXINMEAConfig",
+        "120 < PelvanPerformSXINMEAConfig: ",
+    };
+    EXPECT_EQ(trace, expected);
+    EXPECT_TRUE(m.IsLinkUp());
+    EXPECT_EQ(m.SerialNumber(), QString("SN100"));
+}
+
 TEST_F(SteeringManagerFixture, AFourDigitVersionUsesTheOtherFormat)
 {
     ScriptFullController(m_controller);
@@ -211,26 +307,33 @@ TEST_F(SteeringManagerFixture, TheSetupStartsWithEveryLightbarSettingAndASwapped
     ScriptFullController(m_controller);
     CWiredManager& m = Make(1);
     ASSERT_TRUE(TasksUntil([&] { return m.IsReady(); }, 3000));
-    const std::vector<std::string> lightbar = {"ldm: 0", "dsu: 2", "lbi: 3", "lxm: 1", "lsf: 1", "lbm: 1"};
+    const std::vector<std::string> lightbar = {"ldm: 0", "dsu: 2", "ldi", "lbi: 3", "lxm: 1", "lsf: 1", "lbm: 1"};
+    // The writes of step 0, in order (the spacing as "ldi"): what goes out
+    // before the first completion label, less the identity that the link
+    // reads ahead of them (answered at once here, with its options).
     auto firstWrites = [&] {
+        static const char* const kIdentity[] = {"OptionsSerialNum", "OptionsNumDefinedOptions", "cis", "srl",
+                                                "APISimulationMode"};
         std::vector<std::string> out;
         std::string spacing;
         for (const std::string& t : m_controller.TAPTexts()) {
-            if (t.rfind("Pelvan", 0) == 0)
-                break; // the first completion label ends step 0's writes
-            if (t.rfind("ldi: ", 0) == 0)
+            if (t.rfind("PelvanPerformSX", 0) == 0)
+                break; // step 1's completion label ends step 0's writes
+            if (t.rfind("Pelvan", 0) == 0 || t.rfind("OptionsOption", 0) == 0 ||
+                std::find(std::begin(kIdentity), std::end(kIdentity), t) != std::end(kIdentity))
+                continue;
+            if (t.rfind("ldi: ", 0) == 0) {
                 spacing = t;
-            else
+                out.push_back("ldi");
+            } else {
                 out.push_back(t);
+            }
         }
         EXPECT_NEAR(std::atof(spacing.c_str() + 5), 0.25, 1e-6) << spacing;
         return out;
     };
+    // The spacing goes between the units and the brightness.
     EXPECT_EQ(firstWrites(), lightbar);
-    // The order of the writes: the spacing goes between the units and the brightness.
-    const std::vector<std::string> all = m_controller.TAPTexts();
-    ASSERT_GE(all.size(), 7u);
-    EXPECT_EQ(all[2].rfind("ldi: ", 0), 0u) << all[2];
 
     // Another controller (new serial number) starts the setup again: it
     // gets every setting, unchanged as they are on the display.
@@ -355,45 +458,94 @@ TEST_F(SteeringManagerFixture, SequentialRequestsGoOneAtATimeAndLiveOnesPassThem
     EXPECT_EQ(order, expected);
 }
 
-TEST_F(SteeringManagerFixture, AnUnansweredRequestIsSentThreeTimesSpacedAndDropped)
+TEST_F(SteeringManagerFixture, AnUnansweredRequestIsSentAgainTwiceAfterItsReplyTimeThenDropped)
 {
     m_controller.answerHeartbeats = false;
-    m_controller.neverAnswered = {"lat"};
+    m_controller.neverAnswered = {"lat", "vti"};
     CWiredManager& m = Make(1);
     Tasks(1);
     const qint64 start = PortClock().NowMs();
     float lat = 0;
-    std::uint32_t vti = 0;
-    m_controller.values["vti"] = "4";
+    std::uint32_t vti = 0, lab = 0;
+    m_controller.values["lab"] = "4";
     m.QueueGet("lat", &lat, false);
     m.QueueGet("vti", &vti, false);
-    Tasks(400);
-    std::vector<qint64> latSends;
-    qint64 vtiSend = -1;
-    for (const auto& s : m.tapSends) {
-        if (s.second == "lat")
-            latSends.push_back(s.first - start);
-        if (s.second == "vti" && vtiSend < 0)
-            vtiSend = s.first - start;
-    }
-    ASSERT_EQ(latSends.size(), 3u);
-    EXPECT_EQ(latSends[0], 0);
-    // Each resend waits a full reply time after the one before.
-    EXPECT_GE(latSends[1] - latSends[0], 501);
-    EXPECT_LT(latSends[1] - latSends[0], 520);
-    EXPECT_GE(latSends[2] - latSends[1], 501);
-    EXPECT_LT(latSends[2] - latSends[1], 520);
-    // Dropped after the third send's time: the chain goes on at once.
-    EXPECT_GE(vtiSend - latSends[2], 501);
-    EXPECT_LT(vtiSend - latSends[2], 520);
-    EXPECT_EQ(vti, 4u);
+    m.QueueGet("lab", &lab, false);
+    Tasks(150);
+    // The sends of each label, port-clock ms after the first request.
+    std::map<std::string, std::vector<qint64>> sends;
+    for (const auto& s : m.tapSends)
+        sends[s.second].push_back(s.first - start);
+    // Sent at once; again at the first task past the reply time (501 ms,
+    // tasks every 10 ms), again at the next task; dropped at the one after,
+    // when the next request goes out with a whole reply time of its own.
+    EXPECT_EQ(sends["lat"], (std::vector<qint64>{0, 510, 520}));
+    EXPECT_EQ(sends["vti"], (std::vector<qint64>{530, 1040, 1050}));
+    EXPECT_EQ(sends["lab"], (std::vector<qint64>{1060}));
+    EXPECT_EQ(lab, 4u) << "the queue went on to the answered one";
     EXPECT_FALSE(m.IsSequentialPending()) << "nothing waits any more";
     EXPECT_EQ(m.QueuedRequestCount(), 0u);
+    EXPECT_NE(Log().find("TAP \"lat\" dropped: no reply after 3 sends"), std::string::npos);
 
     // A later sequential request is sent at once, not after a time-out.
     const std::size_t before = m.tapSends.size();
-    m.QueueGet("vti", &vti, false);
+    m.QueueGet("lab", &lab, false);
     EXPECT_EQ(m.tapSends.size(), before + 1);
+}
+
+// A request that waited in the queue behind one answered late still has its
+// whole reply time from its own first send.
+TEST_F(SteeringManagerFixture, ARequestSentAfterASlowReplyWaitsItsWholeReplyTime)
+{
+    m_controller.answerHeartbeats = false;
+    m_controller.glue = true; // replies only when the test flushes
+    m_controller.neverAnswered = {"vti"};
+    CWiredManager& m = Make(1);
+    Tasks(1);
+    const qint64 start = PortClock().NowMs();
+    std::uint32_t lat = 0, vti = 0;
+    m.QueueGet("lat", &lat, false);
+    m.QueueGet("vti", &vti, false);
+    Tasks(40); // the answer to "lat" comes 400 ms late
+    m_controller.Flush();
+    Tasks(100);
+    std::vector<qint64> vtiSends;
+    for (const auto& s : m.tapSends)
+        if (s.second == "vti")
+            vtiSends.push_back(s.first - start);
+    ASSERT_EQ(vtiSends.size(), 3u);
+    EXPECT_EQ(vtiSends[0], 410);
+    EXPECT_EQ(vtiSends[1] - vtiSends[0], 510) << "its reply time runs from its own first send";
+    EXPECT_EQ(vtiSends[2] - vtiSends[1], 10);
+}
+
+// A controller that answers its heartbeats but no parameter request: each
+// request of the link's identity read is sent at 0 ms, again one reply time
+// later and once more at the next task, then dropped, and the queue goes on
+// to the next one.
+TEST_F(SteeringManagerFixture, ASilentControllerHasEachRequestSentThreeTimesAndTheQueueMovesOn)
+{
+    ScriptFullController(m_controller);
+    m_controller.answerParameters = false;
+    CWiredManager& m = Make(1);
+    ASSERT_TRUE(TasksUntil([&] { return !m.tapSends.empty(); }, 10));
+    const qint64 start = m.tapSends.front().first;
+    Tasks(220);
+    std::vector<std::pair<qint64, std::string>> sends;
+    for (const auto& s : m.tapSends)
+        if (s.first - start < 2200)
+            sends.emplace_back(s.first - start, s.second);
+    const std::vector<std::pair<qint64, std::string>> expected = {
+        {0, "OptionsSerialNum"},            {510, "OptionsSerialNum"},           {520, "OptionsSerialNum"},
+        {530, "OptionsNumDefinedOptions"},  {1040, "OptionsNumDefinedOptions"},  {1050, "OptionsNumDefinedOptions"},
+        {1060, "cis"},                      {1570, "cis"},                       {1580, "cis"},
+        {1590, "srl"},                      {2100, "srl"},                       {2110, "srl"},
+        {2120, "ldm: 0"}};
+    EXPECT_EQ(sends, expected);
+    EXPECT_TRUE(m.IsLinkUp());
+    for (const char* label : {"OptionsSerialNum", "OptionsNumDefinedOptions", "cis", "srl"})
+        EXPECT_NE(Log().find(std::string("TAP \"") + label + "\" dropped: no reply after 3 sends"), std::string::npos)
+            << label;
 }
 
 TEST_F(SteeringManagerFixture, AReplyOnlyAnswersARequestThatWasSent)

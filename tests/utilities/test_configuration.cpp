@@ -589,6 +589,95 @@ TEST_F(ConfigDocumentTest, WriteThenReadReproducesTheTree)
     EXPECT_EQ(loaded->getItem("implement", false)->getString("name", ""), "Boom 0");
 }
 
+// Every value of white space goes through a save and a load as it was:
+// the parser drops text that is only white space, and turns every CR of a
+// file into a LF (in CDATA too), so such a value is kept in CDATA and a CR
+// written as "&#13;". A character XML 1.0 cannot hold at all (a vertical
+// tab, a form feed, the other control characters) is refused when set,
+// with a log line, and the item keeps its value. Found by fuzzing: a
+// "\v" in CDATA was saved as plain text and read back as "".
+TEST_F(ConfigDocumentTest, EveryWhiteSpaceValueReadsBackAndWhatXmlCannotHoldIsRefused)
+{
+    struct SCase {
+        const char* name;
+        std::string value;
+    };
+    const SCase kept[] = {
+        {"space", " "},
+        {"tab", "\t"},
+        {"LF", "\n"},
+        {"CR", "\r"},
+        {"CR LF", "\r\n"},
+        {"LF CR", "\n\r"},
+        {"all four", " \t\r\n"},
+        {"CR between spaces", "  \r  "},
+        {"text with a CR", "one\rtwo"},
+        {"CR at the ends", "\rmiddle\r"},
+    };
+    for (const SCase& c : kept) {
+        SCOPED_TRACE(c.name);
+        ConfigItem group("Strings");
+        group.setString("Before", std::string("a"));
+        group.setString("Value", c.value);
+        group.setString("After", std::string("b"));
+        const std::string path = file("Strings.xml");
+        ASSERT_TRUE(group.save(path));
+        std::unique_ptr<ConfigItem> loaded;
+        ASSERT_EQ(ConfigItem::loadFile(path, loaded), ConfigLoadResult::Loaded);
+        EXPECT_EQ(loaded->getString("Value", "missing"), c.value);
+        EXPECT_EQ(loaded->getString("After", ""), "b");
+        // A second save of what was read writes the same bytes.
+        const std::string again = file("Again.xml");
+        ASSERT_TRUE(loaded->save(again));
+        EXPECT_EQ(TempRoot::ReadFile(again), TempRoot::ReadFile(path));
+    }
+
+    const SCase refused[] = {
+        {"vertical tab", "\v"},
+        {"form feed", "\f"},
+        {"vertical tab among spaces", " \v "},
+        {"form feed in text", "page\fbreak"},
+        {"NUL", std::string(1, '\0')},
+        {"0x01", "\x01"},
+        {"0x1F", "\x1f"},
+    };
+    for (const SCase& c : refused) {
+        SCOPED_TRACE(c.name);
+        ConfigItem group("Strings");
+        group.setString("Value", std::string("kept"));
+        const std::size_t logged = log().size();
+        group.setString("Value", c.value);
+        EXPECT_EQ(group.getString("Value", ""), "kept");
+        EXPECT_NE(log().find("refused (a configuration file cannot hold it)", logged), std::string::npos);
+        const std::string path = file("Strings.xml");
+        ASSERT_TRUE(group.save(path));
+        const std::string text = TempRoot::ReadFile(path);
+        for (const char ch : text) {
+            const unsigned char u = static_cast<unsigned char>(ch);
+            EXPECT_TRUE(u >= 0x20 || u == '\t' || u == '\n' || u == '\r') << "a character XML 1.0 does not allow";
+        }
+        std::unique_ptr<ConfigItem> loaded;
+        ASSERT_EQ(ConfigItem::loadFile(path, loaded), ConfigLoadResult::Loaded);
+        EXPECT_EQ(loaded->getString("Value", ""), "kept");
+    }
+
+    // The fuzzer's file: the value is refused on reading, and the group
+    // saves and reads back the same.
+    const std::string path = file("Fuzzed.xml");
+    write(path, "<configuration name=\"Fuzzed\"><item name=\"\" type=\"string\"><![CDATA[\v]]></item>"
+                "<item name=\"f\" type=\"string\"><![CDATA[\f]]></item></configuration>");
+    std::unique_ptr<ConfigItem> fuzzed;
+    ASSERT_EQ(ConfigItem::loadFile(path, fuzzed), ConfigLoadResult::Loaded);
+    ASSERT_EQ(fuzzed->getChildCount(), 2);
+    EXPECT_EQ(fuzzed->getChild(0)->getStringValue(), "");
+    EXPECT_EQ(fuzzed->getChild(1)->getStringValue(), "");
+    const std::string saved = file("FuzzedSaved.xml");
+    ASSERT_TRUE(fuzzed->save(saved));
+    std::unique_ptr<ConfigItem> again;
+    ASSERT_EQ(ConfigItem::loadFile(saved, again), ConfigLoadResult::Loaded);
+    ExpectSameTree(*fuzzed, *again, "");
+}
+
 TEST_F(ConfigDocumentTest, DocumentTextIsTheStoredForm)
 {
     ConfigItem group("Units");

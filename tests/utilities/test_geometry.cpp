@@ -258,3 +258,56 @@ TEST(TowedImplement, AnImplementAheadOfTheVehicleIsPushedBack)
 }
 
 } // namespace
+
+// Any finite heading is an angle: the vehicle's is taken into [0, 2 pi)
+// exactly as its remainder, and the implement's position and heading stay
+// numbers. Found by fuzzing the position road: a course of 1.55e57 rad
+// wrapped to -1.74e41 and turned the implement's place into infinity and
+// NaN.
+TEST(TowedImplement, AnyFiniteHeadingWrapsIntoOneTurn)
+{
+    const double twoPi = 2.0 * 3.14159265358979323846;
+    struct SCase {
+        const char* name;
+        double heading;
+    };
+    const SCase cases[] = {
+        {"a 60-digit course", 8.88e59 * 0.017453292519943295},
+        {"1.55e57 rad", 1.55e57},
+        {"minus 1.55e57 rad", -1.55e57},
+        {"the largest double", 1.7976931348623157e308},
+        {"just below zero", -1e-300},
+        {"minus one turn", -twoPi},
+        {"ten turns and a quarter", 10.25 * twoPi},
+        {"2^53 rad", 9007199254740992.0},
+        // A quotient and product of 2 pi leave 1.4e39 of this one: past
+        // the float range of the rotation, which then gave NaN.
+        {"-1.0275876900000001e55 rad", -1.0275876900000001e55},
+        {"-2.1425403206404181e55 rad", -2.1425403206404181e55},
+        {"2.7146830656805121e26 rad", -2.7146830656805121e26},
+    };
+    for (int towed = 0; towed < 2; ++towed) {
+        for (const SCase& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << (towed ? ", towed" : ", rigid"));
+            CTowedImplement implement(towed, CVector2D(0, 0));
+            implement.SetOffset(CVector2D(1, -3));
+            implement.SetVehiclePose(100, 200, c.heading);
+            implement.Update();
+            const double heading = implement.GetImplementHeading();
+            EXPECT_TRUE(heading >= 0.0 && heading < twoPi) << heading;
+            EXPECT_TRUE(std::isfinite(implement.GetImplementEast()));
+            EXPECT_TRUE(std::isfinite(implement.GetImplementNorth()));
+            // The rigid implement sits 1 m right and 3 m back of the vehicle
+            // whatever the turn: its distance shows the rotation stayed one.
+            if (!towed) {
+                EXPECT_NEAR(std::hypot(implement.GetImplementEast() - 100, implement.GetImplementNorth() - 200),
+                            std::sqrt(10.0), 1e-3);
+            }
+        }
+    }
+    // The heading of a whole number of turns is the heading itself.
+    CTowedImplement implement(0, CVector2D(0, 0));
+    implement.SetVehiclePose(0, 0, 0.5 + 4.0 * twoPi);
+    implement.Update();
+    EXPECT_NEAR(implement.GetImplementHeading(), 0.5, 1e-9);
+}

@@ -26,6 +26,9 @@ struct SGPSData
 {
     // Seconds since midnight (UTC), rising past 86400 after each midnight.
     double m_Time = 0.0;
+    // The receiver's UTC date of the fix as yyyymmdd (from its RMC or ZDA);
+    // 0 when it gave none.
+    int m_Date = 0;
     CPosition m_Position;
     // The GGA quality indicator, or kNMEAQualityInvalid while the fix is invalid.
     int m_NMEAQuality = 0;

@@ -3,6 +3,7 @@
 #include "core/Field/Files/CardReady.h"
 #include "core/Field/Files/DbaseTable.h"
 #include "core/Field/Files/FieldFileUtilities.h"
+#include "core/Field/VisitRepair.h"
 #include "core/Operations/Variety.h"
 #include "utilities/ProgramLog.h"
 
@@ -188,7 +189,7 @@ void CEventRecord::Clear()
     SetMaterial(QString());
     m_visitOpen = m_visitClose = QDateTime::currentDateTime();
     m_visitDuration = 0.0;
-    m_Temper = m_Humidity = 0.0;
+    m_Temper = m_Humidity = kNull;
     m_EngageTime = 0.0;
     m_patternMode = 6;
     m_visitRecordIndex = -1;
@@ -235,6 +236,9 @@ bool CEventRecord::Open(const QString& fieldFolder)
     }
 
     const int count = m_table.GetRecordCount();
+    // The last visit, when it was cut off, is finished from the card first:
+    // the totals below then count it.
+    const bool cut = count > 0 && RepairCutVisit(fieldFolder, count - 1);
     bool found = false;
     bool inaccurate = false;
     double ownEngageTime = kNull;
@@ -281,7 +285,7 @@ bool CEventRecord::Open(const QString& fieldFolder)
             if (Join(dOpen, tOpen) < Join(dClose, tClose)) {
                 m_table.GetString(H::ePrimaryAB, m_PrimaryAB);
                 m_table.GetString(H::eABLine, m_ABLine);
-            } else {
+            } else if (!cut) {
                 CProgramLog::Log(eLogError, "Bad things happened in the EventHistory file last time!");
             }
         }
@@ -301,6 +305,58 @@ bool CEventRecord::Open(const QString& fieldFolder)
     if (written)
         m_visitRecordIndex = index;
     return written;
+}
+
+bool CEventRecord::RepairCutVisit(const QString& fieldFolder, int index)
+{
+    if (!m_table.ReadRecord(index))
+        return false;
+    QDateTime dOpen, tOpen, dClose, tClose;
+    m_table.GetDate(H::eDateOpen, dOpen);
+    m_table.GetTime(H::eTimeOpen, tOpen);
+    m_table.GetDate(H::eDateClose, dClose);
+    m_table.GetTime(H::eTimeClose, tClose);
+    const QDateTime opened = Join(dOpen, tOpen);
+    if (!opened.isValid() || opened < Join(dClose, tClose))
+        return false;
+    CProgramLog::Log(eLogError, "Bad things happened in the EventHistory file last time!");
+    QString event;
+    m_table.GetString(H::eEvent, event);
+    event = event.trimmed();
+    const QString eventFolder = fieldFolder + "/" + event;
+    const QByteArray name = event.toLocal8Bit();
+    const QByteArray when = opened.toString(Qt::ISODate).toLocal8Bit();
+    SVisitRepair repair;
+    if (event.isEmpty() || !QDir(eventFolder).exists() || !CollectVisitCoverage(eventFolder, opened, repair)) {
+        CProgramLog::Log(eLogError, "Visit of event %s opened %s was cut off; no coverage of it on the card: left as it is",
+                         name.constData(), when.constData());
+        return true;
+    }
+    const QDateTime closed = repair.m_lastClose > opened ? repair.m_lastClose : opened;
+    const double duration = static_cast<double>(opened.secsTo(closed));
+    // Driving with the sections on fits in the visit (the estimate of the
+    // strips that start afresh may not, by the card's whole seconds).
+    repair.m_time = std::min(repair.m_time, duration);
+    m_table.SetDate(H::eDateClose, closed);
+    m_table.SetTime(H::eTimeClose, closed, 1, 0);
+    m_table.SetDoubleFitted(H::eDuration, duration);
+    m_table.SetDoubleFitted(H::eCoverTime, repair.m_time);
+    m_table.SetDoubleFitted(H::eCoverDist, repair.m_distance);
+    m_table.SetDoubleFitted(H::eCoverArea, repair.m_area);
+    m_table.SetDoubleFitted(H::eCoverVol, repair.m_quantity);
+    if (!m_table.WriteRecord(index)) {
+        ReportTableError(true, m_table);
+        return true;
+    }
+    const bool session = AddVisitSession(eventFolder, repair);
+    CProgramLog::Log(eLogError,
+                     "Visit of event %s opened %s was cut off: repaired from %d coverage strips on the card: closed %s, "
+                     "duration %.0f s, area %.1f m2, distance %.1f m, coverage time %.0f s, quantity %.3f; %s",
+                     name.constData(), when.constData(), repair.m_strips,
+                     closed.toString(Qt::ISODate).toLocal8Bit().constData(), duration, repair.m_area, repair.m_distance,
+                     repair.m_time, repair.m_quantity,
+                     session ? "its session added to the coverage history" : "its coverage history session not saved");
+    return true;
 }
 
 bool CEventRecord::Close()
@@ -346,8 +402,11 @@ bool CEventRecord::WriteRecord(int index)
     };
     for (const auto& a : attributes)
         m_table.SetString(a.first, *a.second);
-    m_table.SetDouble(H::eTemper, m_Temper);
-    m_table.SetDouble(H::eHumidity, m_Humidity);
+    // Conditions nobody entered stay blank rather than read as 0.
+    if (m_Temper < kNull)
+        m_table.SetDouble(H::eTemper, m_Temper);
+    if (m_Humidity < kNull)
+        m_table.SetDouble(H::eHumidity, m_Humidity);
     m_table.SetDate(H::eDateOpen, m_visitOpen);
     m_table.SetTime(H::eTimeOpen, m_visitOpen, 1, 0);
     m_table.SetDate(H::eDateClose, m_visitClose);
@@ -467,8 +526,8 @@ void CEventRecord::SetFromRow(const SEventHistoryRow& r)
     m_SkyCond = r.m_SkyCond;
     m_SoilType = r.m_SoilType;
     m_Soil = r.m_Soil;
-    m_Temper = r.m_Temper == kNull ? 0.0 : r.m_Temper;
-    m_Humidity = r.m_Humidity == kNull ? 0.0 : r.m_Humidity;
+    m_Temper = r.m_Temper < kNull ? r.m_Temper : kNull;
+    m_Humidity = r.m_Humidity < kNull ? r.m_Humidity : kNull;
     m_Crop = r.m_Crop;
     m_Pest = r.m_Pest;
     m_Custom1 = r.m_Custom1;

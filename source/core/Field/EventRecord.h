@@ -148,8 +148,9 @@ public:
     QString m_Client, m_Farm, m_Field, m_Event, m_Operator, m_Material;
     QString m_OpEPA, m_HarvestYr, m_FarmLoc, m_Vehicle, m_Implement, m_AppMethod;
     QString m_WindSpeed, m_WGSpeed, m_WDirection, m_SkyCond, m_Soil, m_SoilType;
-    double m_Temper = 0.0;
-    double m_Humidity = 0.0;
+    // 1e308 while nobody entered them: the cells are then left blank.
+    double m_Temper = 1e308;
+    double m_Humidity = 1e308;
     QString m_Crop, m_Pest, m_Custom1, m_Custom2, m_Custom3, m_Custom4;
     // Sets m_Material and the copy of it that other threads read.
     void SetMaterial(const QString& text);
@@ -164,6 +165,10 @@ public:
     int m_patternMode = 6;
 
 private:
+    // Record index of the open table, when it is a visit that was never
+    // closed (cut off by a power failure), is finished from the coverage
+    // its event folder holds (logged); true when it was such a visit.
+    bool RepairCutVisit(const QString& fieldFolder, int index);
     void ReportTableError(bool writing, const CDbfFile& table) const;
     void CreateMaterialsTable(const QString& path);
     void LoadMaterials();

@@ -19,8 +19,9 @@ struct SEventInfo
     bool m_bExists = false;
     QString m_OpEPA, m_HarvestYr, m_FarmLoc, m_Vehicle, m_Implement, m_AppMethod;
     QString m_WindSpeed, m_WGSpeed, m_WDirection, m_SkyCond, m_Soil, m_SoilType;
-    double m_Temper = 0.0;
-    double m_Humidity = 0.0;
+    // 1e308 while not entered.
+    double m_Temper = 1e308;
+    double m_Humidity = 1e308;
     QString m_Crop, m_Pest, m_Custom1, m_Custom2, m_Custom3, m_Custom4;
     QString m_Material;
 };

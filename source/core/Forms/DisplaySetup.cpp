@@ -312,14 +312,21 @@ void DisplaySetup::showEvent(QShowEvent* event)
     CBaseDialog::showEvent(event);
 }
 
+void DisplaySetup::SetDisplayUnits(int units)
+{
+    if (!g_pPreferences)
+        return;
+    g_pPreferences->m_globalSettingsUnits.Set(units);
+    SetNumberFormatUnits(g_pPreferences->m_globalSettingsUnits.Get());
+    if (CUnitsConverter* converter = PreferenceAccess::UnitsConverter())
+        PreferenceAccess::ApplyUnitsPreference(*converter);
+}
+
 void DisplaySetup::onOkClick()
 {
     if (g_pPreferences) {
         g_pPreferences->m_qwertyKeyboard.Set(m_pKeyboard->currentRow() != 0);
-        g_pPreferences->m_globalSettingsUnits.Set(m_pUnits->currentRow());
-        SetNumberFormatUnits(g_pPreferences->m_globalSettingsUnits.Get());
-        if (CUnitsConverter* converter = PreferenceAccess::UnitsConverter())
-            PreferenceAccess::ApplyUnitsPreference(*converter);
+        SetDisplayUnits(m_pUnits->currentRow());
     }
     Publish(MakeThreadedMessage<SThreadedMessage>(kSettingChangeMessage, kDisplayUnitsChanged));
     Publish(MakeThreadedMessage<SThreadedMessage>(kSettingChangeMessage, kDisplaySettingsChanged));

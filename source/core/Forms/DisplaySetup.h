@@ -59,6 +59,11 @@ public:
 
     static const char* LanguageName(int language);
 
+    // Makes the units system (0 metric, 1 feet and inches, 2 decimal feet)
+    // the display's: the stored preference, the number formatting and the
+    // system's units converter, as OK does for the chosen row.
+    static void SetDisplayUnits(int units);
+
     int PreferencesCount() const { return m_preferencesCount; }
     int PreferencesSavedCount() const { return m_preferencesSavedCount; }
     const QStringList& PreferencesFiles() const { return m_preferences; }

@@ -250,7 +250,8 @@ void CMouseCalibrationDlg::paintEvent(QPaintEvent* event)
         return;
     const QPoint t = kTargetTable[m_count];
     QPainter painter(this);
-    painter.setPen(QPen(Qt::yellow, 1));
+    // Black on the form's grey: yellow stood out only 1.4:1 from it.
+    painter.setPen(QPen(Qt::black, 1));
     painter.drawLine(t.x(), t.y() - kArm, t.x(), t.y() - 3);
     painter.drawLine(t.x(), t.y() + 2, t.x(), t.y() + kArm);
     painter.drawLine(t.x() - kArm, t.y(), t.x() - 3, t.y());

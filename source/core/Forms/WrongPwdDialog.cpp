@@ -98,8 +98,12 @@ WrongPwdDialog::WrongPwdDialog(QWidget* parent) : CBaseDialog(parent, "WrongPwdD
 
 void WrongPwdDialog::languageChange()
 {
-    setWindowTitle(tr("Password Incorrect"));
-    m_pMessage->setText(tr("Password Incorrect"));
+    // Without a stored administration password nothing typed can match: the
+    // form says so rather than blaming the typing.
+    const bool none = g_pPreferences && g_pPreferences->m_admin.Get().empty();
+    const QString message = none ? tr("No administration password is set") : tr("Password Incorrect");
+    setWindowTitle(message);
+    m_pMessage->setText(message);
     m_pAdmin->setText(tr("Enter Administration Password"));
     m_pMaster->setText(tr("Enter Master Password"));
     m_pCancel->setText(tr("Cancel"));

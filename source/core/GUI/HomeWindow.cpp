@@ -15,6 +15,7 @@
 #include "platform/SystemInfo.h"
 
 #include <QLabel>
+#include <QPalette>
 #include <QPushButton>
 
 #include <cstdint>
@@ -47,6 +48,11 @@ QLabel* MakeTextLabel(const QRect& geometry, QWidget* parent)
     label->setFont(Helvetica12());
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setTextFormat(Qt::RichText);
+    // White over the splash picture's sky: black stood out under 4:1 from
+    // its blue.
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    label->setPalette(palette);
     return label;
 }
 

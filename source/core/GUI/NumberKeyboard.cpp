@@ -257,6 +257,9 @@ void NumberKeyboard::BuildWidgets()
     textLabelTitle = new QLabel(this);
     textLabelTitle->setObjectName(QStringLiteral("textLabelTitle"));
     textLabelTitle->setGeometry(0, 0, 640, 32);
+    // The prompt shows in the form's title bar, which lies here: this label
+    // stays out of its way.
+    textLabelTitle->hide();
 
     txtRange = new QLabel(this);
     txtRange->setObjectName(QStringLiteral("txtRange"));

@@ -672,7 +672,8 @@ CMessageBox* CRootWindow::createMessageBox(SMessageBoxRequest& request)
                      static_cast<unsigned int>(reinterpret_cast<quintptr>(box) & 0xffffffffu));
     QString logged = request.m_Heading + request.m_Text;
     logged.replace(QLatin1Char('\n'), QLatin1Char('|'));
-    CProgramLog::Log(eLogVerbose, "Message Box: %s", logged.left(55).toLocal8Bit().constData());
+    if (m_messageLog.ShouldLog(request.m_IdText, logged))
+        CProgramLog::Log(eLogVerbose, "Message Box: %s", logged.left(55).toLocal8Bit().constData());
     if (ids[1] != 0 || !request.m_Button0Label.isEmpty()) {
         if (!request.m_Button0Label.isEmpty())
             box->SetButtonText(1, request.m_Button0Label);

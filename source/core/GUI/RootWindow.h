@@ -9,6 +9,7 @@
 // one box is shown at a time, the most important first, and the answer goes
 // back as type 15), carries out the shut-down request and takes screenshots.
 
+#include "core/GUI/MessageLogFilter.h"
 #include "core/GUI/MessageMap.h"
 #include "core/Bus/MessagingProtocol.h"
 #include "core/GUI/WindowSubscription.h"
@@ -256,6 +257,8 @@ private:
     quint64 m_nArrivals = 0;
     QString m_currentIdText;
     bool m_bBoxReplaced = false;
+    // The boxes in the program log.
+    CMessageLogFilter m_messageLog;
     bool m_bClosedByRequest = false;
     bool m_bAlarmBoxShown = false;
 

@@ -450,8 +450,10 @@ bool CRunScreen::DisplayMessageRequest(std::shared_ptr<SMessageBoxRequest> reque
     overlay->SetShown(true);
     QString logged = heading + text;
     logged.replace('\n', '|');
-    logged.truncate(kMessageLogLength);
-    CProgramLog::Log(eLogVerbose, "Message Pop: %s", logged.toLocal8Bit().constData());
+    if (m_messageLog.ShouldLog(request->m_IdText, logged)) {
+        logged.truncate(kMessageLogLength);
+        CProgramLog::Log(eLogVerbose, "Message Pop: %s", logged.toLocal8Bit().constData());
+    }
     if (icon == 3 || id == kDisplayAlarmId) {
         if (id < kLastAlarmSoundBelow || id > kFirstAlarmSoundAbove)
             CSoundManager::Play(0, false);

@@ -15,6 +15,7 @@
 
 #include "core/GUI/GUIListeners.h"
 #include "core/GUI/MainWindow.h"
+#include "core/GUI/MessageLogFilter.h"
 
 #include <QColor>
 #include <QPointer>
@@ -206,6 +207,8 @@ private:
     bool m_bSameDirection = true;
     bool m_bOffFieldCheckPending = true;
     bool m_bFarFromField = false;
+    // The overlay's messages in the program log.
+    CMessageLogFilter m_messageLog;
     bool m_bTightTurn = false;
     int m_nOffFieldCountdown = kOffFieldFixes;
     QTimer m_messageOverlayTimer;

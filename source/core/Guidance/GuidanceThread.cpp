@@ -431,9 +431,17 @@ void CGuidanceThread::ClassifyFixes()
     v.m_GPSQuality = ClassifyQuality(v.m_NMEAQuality, correction, kind, true);
     v.m_QualityLevel = QualityLevel(v.m_GPSQuality, correction);
     if (v.m_QualityLevel == eGPSLevelBad) {
+        // The last good position with its own time: the next good fix is
+        // measured from it over the time that really passed.
         v.m_Position = m_LastGoodVehiclePosition;
+        if (!m_LastGoodVehiclePosition.IsNull()) {
+            v.m_Time = m_LastGoodVehicleTime;
+            v.m_Date = m_LastGoodVehicleDate;
+        }
     } else {
         m_LastGoodVehiclePosition = v.m_Position;
+        m_LastGoodVehicleTime = v.m_Time;
+        m_LastGoodVehicleDate = v.m_Date;
         if (v.m_QualityLevel >= eGPSLevelFair) {
             if (!m_bVehicleFixGood && (m_AppState == eCreatingField || m_AppState == eFieldDefined))
                 UpgradeFieldOrigin();
@@ -448,8 +456,14 @@ void CGuidanceThread::ClassifyFixes()
     i.m_QualityLevel = QualityLevel(i.m_GPSQuality, correction);
     if (i.m_QualityLevel == eGPSLevelBad) {
         i.m_Position = m_LastGoodImplementPosition;
+        if (!m_LastGoodImplementPosition.IsNull()) {
+            i.m_Time = m_LastGoodImplementTime;
+            i.m_Date = m_LastGoodImplementDate;
+        }
     } else if (i.m_Position.IsNull() == false) {
         m_LastGoodImplementPosition = i.m_Position;
+        m_LastGoodImplementTime = i.m_Time;
+        m_LastGoodImplementDate = i.m_Date;
         if (m_PositionMode == ePositionLevelling && ENUKnown(i.m_Position)) {
             const ENUPoint e = i.m_Position.GetENU();
             m_HitchModel.SetVehiclePose(e.east, e.north, UsableCourse(i.m_Heading));
@@ -552,8 +566,15 @@ void CGuidanceThread::RunGuidanceStep(FPL_VehicleFix& state, FPL_GuidanceInfo& n
     // which was the controller's), so the vehicle may be a pass or more on.
     // Beyond half a swath from it the swath is about to be picked again:
     // the lightbar keeps the controller's last value for those fixes
-    // instead of going to its end.
+    // instead of going to its end. A fix-less record picks nothing (the
+    // swath is picked on positions), so it does not count, and it has no
+    // cross-track to show: a controller that let go for want of a fix
+    // hands over when the fix is back.
     if (m_nTakeOverFixes > 0) {
+        if (m_VehicleGPS.m_QualityLevel == eGPSLevelBad) {
+            nav.LookAheadXTE = kFPLNullDouble;
+            return;
+        }
         --m_nTakeOverFixes;
         const double w = FPL_GetSwathWidth();
         if (!Null(nav.LookAheadXTE) && w > 0.0 && std::fabs(nav.LookAheadXTE) > w / 2.0) {
@@ -660,8 +681,12 @@ void CGuidanceThread::PublishNavigation(const FPL_GuidanceInfo& nav, const SGPSD
 // comes.
 void CGuidanceThread::CheckFixTimeOuts(qint64 now)
 {
-    auto makeNoGPS = [](SGPSData& record, const CPosition& lastGood) {
+    auto makeNoGPS = [](SGPSData& record, const CPosition& lastGood, double lastGoodTime, int lastGoodDate) {
         record.m_Position = lastGood;
+        if (!lastGood.IsNull()) {
+            record.m_Time = lastGoodTime;
+            record.m_Date = lastGoodDate;
+        }
         record.m_Speed = 0.0;
         record.m_GPSQuality = eGPSQualityNoGPS;
         record.m_QualityLevel = eGPSLevelBad;
@@ -675,16 +700,16 @@ void CGuidanceThread::CheckFixTimeOuts(qint64 now)
     };
     bool changed = false;
     if (m_bVehicleFixSeen && !m_bVehicleTimedOut && now - m_VehicleFixTime > kNoGPSTimeOutMs) {
-        makeNoGPS(m_VehicleGPS, m_LastGoodVehiclePosition);
+        makeNoGPS(m_VehicleGPS, m_LastGoodVehiclePosition, m_LastGoodVehicleTime, m_LastGoodVehicleDate);
         m_bVehicleTimedOut = true;
         changed = true;
         // Without an implement receiver the implement's record is the
         // vehicle's: it goes silent with it.
         if (!m_bImplementFixSeen)
-            makeNoGPS(m_ImplementGPS, m_LastGoodImplementPosition);
+            makeNoGPS(m_ImplementGPS, m_LastGoodImplementPosition, m_LastGoodImplementTime, m_LastGoodImplementDate);
     }
     if (m_bImplementFixSeen && !m_bImplementTimedOut && now - m_ImplementFixTime > kNoGPSTimeOutMs) {
-        makeNoGPS(m_ImplementGPS, m_LastGoodImplementPosition);
+        makeNoGPS(m_ImplementGPS, m_LastGoodImplementPosition, m_LastGoodImplementTime, m_LastGoodImplementDate);
         m_bImplementTimedOut = true;
         changed = true;
     }
@@ -814,6 +839,8 @@ void CGuidanceThread::OnSteeringInfo(SThreadedMessagePtr message)
             m_SteeringCrossTrack = kFPLNullDouble;
             m_ImplementSteeringCrossTrack = kFPLNullDouble;
             ResyncSteering(status->m_pRecord->m_StatusWord0);
+        } else {
+            EndResync("the controller steers");
         }
         break;
     }
@@ -866,8 +893,10 @@ void CGuidanceThread::ResyncSteering(int statusWord0)
         FPL_ScopedLock lock;
         patternDefined = _fpl_Field.PatternDefined;
     }
-    if (!m_bFieldDefined || !patternDefined || defining || statusWord0 == kSX_NoState)
+    if (!m_bFieldDefined || !patternDefined || defining || statusWord0 == kSX_NoState) {
+        EndResync(defining ? "a line is being defined" : "no line or no controller state");
         return;
+    }
     const qint64 now = GuidanceNowMs();
     if (m_bResyncStarted && now - m_ResyncTime <= kResyncPeriodMs)
         return;
@@ -875,10 +904,22 @@ void CGuidanceThread::ResyncSteering(int statusWord0)
     const FPL_SwathId swath = LockedCurrentSwath();
     if (swath.kind != eSwathNone) {
         const int number = swath.kind == eSwathHeadland ? kHeadlandRingBase + swath.number : swath.number;
-        CProgramLog::Log(eLogDebug, "Attempting to re-sync swath guidance with Rudmar.");
+        // Every period while the controller does not steer: the log says
+        // so once, when it starts.
+        if (!m_bResyncing)
+            CProgramLog::Log(eLogDebug, "Attempting to re-sync swath guidance with Rudmar.");
+        m_bResyncing = true;
         Send(std::make_shared<SSingleIntMessage>(kOperationEventMessage, eOpSelectSwath, number));
     }
     m_ResyncTime = now;
+}
+
+void CGuidanceThread::EndResync(const char* reason)
+{
+    if (!m_bResyncing)
+        return;
+    m_bResyncing = false;
+    CProgramLog::Log(eLogDebug, "Swath guidance re-sync with Rudmar ended: %s.", reason);
 }
 
 // ---------------------------------------------------------------------------

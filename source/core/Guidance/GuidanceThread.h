@@ -113,6 +113,8 @@ private:
     void EstablishOrigin();
     void SendOriginRecords();
     void ResyncSteering(int statusWord0);
+    // Ends the re-sync state (logged, with the reason) when it was on.
+    void EndResync(const char* reason);
 
     void Send(const SThreadedMessagePtr& message);
 
@@ -133,9 +135,16 @@ private:
     float m_SteeringAngle = 500.0f;
     float m_ImplementSteeringAngle = 500.0f;
     SGPSData m_VehicleGPS;
+    // The last good positions and the times (and dates) they were measured
+    // at: a fix without a position quality is published at the one with
+    // the other.
     CPosition m_LastGoodVehiclePosition;
+    double m_LastGoodVehicleTime = 0.0;
+    int m_LastGoodVehicleDate = 0;
     SGPSData m_ImplementGPS;
     CPosition m_LastGoodImplementPosition;
+    double m_LastGoodImplementTime = 0.0;
+    int m_LastGoodImplementDate = 0;
     SGPSData m_AuxiliaryGPS;
     SSX_GPSStatusInfo m_SteeringGPSStatus;
     std::atomic<int> m_CorrectionType{0};
@@ -175,6 +184,9 @@ private:
     bool m_bSteeringGPS = true;
     qint64 m_ResyncTime = 0;
     bool m_bResyncStarted = false;
+    // The swath is being handed to the steering controller again now and
+    // then: logged once when that starts and once when it ends.
+    bool m_bResyncing = false;
 
     static std::atomic<CGuidanceThread*> s_pInstance;
     static QMutex s_CopyMutex;

@@ -115,6 +115,8 @@ void CNMEAProcessingThread::ProcessReceived()
         m_parser.Feed(m_work.data(), static_cast<int>(m_work.size()));
         m_work.clear();
     }
+    // A GGA that waited long enough for the VTG of its epoch.
+    m_parser.ReleaseOverdue();
 }
 
 void CNMEAProcessingThread::DoTask()

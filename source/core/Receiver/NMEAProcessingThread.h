@@ -5,7 +5,9 @@
 // port thread (or from the receiver thread that owns the port), which wakes
 // this thread to cut and parse them at once (the 10 ms task keeps the
 // time-outs and picks up anything left), and a copy of the fix is published as
-// SGPSDataMessage after every GGA sentence. It keeps the process-wide GPS
+// SGPSDataMessage after every GGA sentence (once the VTG of its epoch came,
+// for a receiver that sends it after the GGA: the task lets a GGA wait for
+// it no longer than the parser's kVTGWaitMs). It keeps the process-wide GPS
 // date and time, sets the time zone from the longitude while none has been
 // chosen, and raises and clears the no-positions alarm.
 

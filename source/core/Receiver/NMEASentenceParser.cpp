@@ -84,6 +84,13 @@ void CNMEASentenceParser::Reset()
     m_eveningSeen = false;
     m_autoTimeZone = 0;
     m_framer.Reset();
+    m_epoch = m_ggaEpoch = m_vtgEpoch = m_untimedEpoch = kNoEpoch;
+    m_vtgAfterGGA = 0;
+    m_missedWaits = 0;
+    m_held = false;
+    m_heldSince.Invalidate();
+    m_date = QDate();
+    m_dateSeconds = 0.0;
 }
 
 double CNMEASentenceParser::ReadNumber(const char* text, bool* hasDigits)
@@ -264,6 +271,9 @@ char CNMEASentenceParser::TakeSentence(const char* text, int length)
             kind = 'S';
             fieldsNeeded = 10;
             exactly = true;
+        } else if (std::memcmp(text + 3, "RMC", 3) == 0) {
+            kind = 'R';
+            fieldsNeeded = 10;
         }
     }
     if (kind == 0)
@@ -287,9 +297,84 @@ char CNMEASentenceParser::TakeSentence(const char* text, int length)
     case 'G': ParseGGA(); break;
     case 'V': ParseVTG(); break;
     case 'Z': ParseZDA(); break;
+    case 'R': ParseRMC(); break;
     default: ParseGST(); break;
     }
     return kind;
+}
+
+bool CNMEASentenceParser::InRange(SText field, double low, double high, const char* what, double& value,
+                                  bool& given)
+{
+    bool digits = false;
+    value = ReadNumber(field.p, field.n, &digits);
+    given = digits;
+    if (!digits)
+        return true;
+    if (std::isfinite(value) && value >= low && value <= high)
+        return true;
+    NoteDropped(what, &m_outOfRange);
+    return false;
+}
+
+long long CNMEASentenceParser::EpochKey(SText utc)
+{
+    bool digits = false;
+    const double v = ReadNumber(utc.p, utc.n, &digits);
+    if (!digits || !(v >= 0.0) || v >= 240000.0)
+        return kNoEpoch;
+    return std::llround(v * 1000.0);
+}
+
+void CNMEASentenceParser::EnterEpoch(long long key)
+{
+    if (key == kNoEpoch)
+        return;
+    if (m_held && key != m_epoch) {
+        // The epoch ended without its VTG: the GGA goes with what is known.
+        PublishFix();
+    }
+    m_epoch = key;
+}
+
+void CNMEASentenceParser::ReleaseOverdue()
+{
+    if (!m_held || m_heldSince.Elapsed() < kVTGWaitMs)
+        return;
+    if (m_missedWaits < kVTGWaitsMissed)
+        ++m_missedWaits;
+    PublishFix();
+}
+
+void CNMEASentenceParser::NoteDate(const QDate& date, double secondsOfDay)
+{
+    if (!date.isValid() || date.year() < 1980 || date.year() > 2200)
+        return;
+    m_date = date;
+    m_dateSeconds = secondsOfDay;
+}
+
+void CNMEASentenceParser::PublishFix()
+{
+    m_held = false;
+    m_heldSince.Invalidate();
+    // The date of the fix: the receiver's last one, a day on or back when
+    // the fix's time of day lies across midnight from the date's.
+    m_fix.m_Date = 0;
+    if (m_date.isValid() && m_fix.m_Time > 0.0) {
+        const double ofDay = std::fmod(m_fix.m_Time, 86400.0);
+        QDate date = m_date;
+        if (ofDay < m_dateSeconds - 43200.0)
+            date = date.addDays(1);
+        else if (ofDay > m_dateSeconds + 43200.0)
+            date = date.addDays(-1);
+        m_fix.m_Date = date.year() * 10000 + date.month() * 100 + date.day();
+    }
+    ++m_fix.m_FixCounter;
+    if (m_fix.m_FixCounter <= 0)
+        m_fix.m_FixCounter = 1; // 0 means "no fix yet" to the controllers
+    if (m_pListener)
+        m_pListener->OnGGAFix(m_fix);
 }
 
 void CNMEASentenceParser::ParseGGA()
@@ -297,14 +382,34 @@ void CNMEASentenceParser::ParseGGA()
     const SText lat = Field(2), lon = Field(4), alt = Field(9);
     CProgramLog::Log(eLogTraceAll, "GGA %.*s %.*s, %.*s", lat.n, lat.p, lon.n, lon.p, alt.n, alt.p);
 
+    // A number its field cannot hold refuses the sentence before anything
+    // of it is taken.
+    double quality = 0.0, hdop = 0.0, separation = 0.0, age = 0.0, station = 0.0;
+    bool qualityGiven = false, hdopGiven = false, separationGiven = false, ageGiven = false, stationGiven = false;
+    if (!InRange(Field(6), 0.0, 9.0, "fix quality out of range", quality, qualityGiven) ||
+        !InRange(Field(8), 0.0, 999.9, "HDOP out of range", hdop, hdopGiven) ||
+        !InRange(Field(11), -1000.0, 1000.0, "geoid separation out of range", separation, separationGiven) ||
+        !InRange(Field(13), 0.0, 86400.0, "correction age out of range", age, ageGiven) ||
+        !InRange(Field(14), 0.0, 9999.0, "station out of range", station, stationGiven))
+        return;
+
+    // A GGA still held goes first, whatever this one's epoch.
+    if (m_held)
+        PublishFix();
+
+    // Time of day: hhmmss with optional hundredths.
+    const SText utc = Field(1);
+    long long key = EpochKey(utc);
+    if (key == kNoEpoch)
+        key = --m_untimedEpoch < -1000000000LL ? (m_untimedEpoch = -2) : m_untimedEpoch;
+    EnterEpoch(key);
+
     double latitude = kFPLNullDouble;
     double longitude = kFPLNullDouble;
     double altitude = kFPLNullDouble;
     int valid = 0;
 
-    // Time of day: hhmmss with optional hundredths.
-    const SText utc = Field(1);
-    m_fix.m_Time = 0.0;
+    double time = 0.0;
     if (!Empty(utc)) {
         const double UTC_Raw = ReadNumber(utc.p, utc.n);
         // The field's first 20 characters as well: a longer field that reads
@@ -334,7 +439,7 @@ void CNMEASentenceParser::ParseGGA()
                 if (utc.n > 8 && t[8] >= '0' && t[8] <= '9')
                     hundredths += t[8] - '0';
             }
-            m_fix.m_Time = hh * 3600.0 + mm * 60.0 + ss + hundredths / 100.0 + m_dayOffset;
+            time = hh * 3600.0 + mm * 60.0 + ss + hundredths / 100.0 + m_dayOffset;
         }
     }
 
@@ -355,13 +460,13 @@ void CNMEASentenceParser::ParseGGA()
         }
     }
     const int previousQuality = m_fix.m_NMEAQuality;
-    m_fix.m_NMEAQuality = TruncatedInt(Number(Field(6)));
+    m_fix.m_NMEAQuality = TruncatedInt(quality);
     // A receiver reports 0 to 99 satellites (two digits): anything else is a
     // damaged field, held to that range so that the negation of an invalid
     // fix below stays defined.
     m_fix.m_NumSatellites = qBound(0, TruncatedInt(Number(Field(7))), kMaxSatellites);
-    if (!Empty(Field(8)))
-        m_fix.m_HDOP = ToFloat(Number(Field(8)));
+    if (hdopGiven)
+        m_fix.m_HDOP = ToFloat(hdop);
     if (ReadCleanNumber(alt, number)) {
         const double value = number;
         if (value > -1000.0 && value < 50000.0) {
@@ -369,50 +474,89 @@ void CNMEASentenceParser::ParseGGA()
             ++valid;
         }
     }
-    if (!Empty(Field(11)))
-        m_fix.m_GeoidSeparation = Number(Field(11));
-    m_fix.m_CorrectionAge = Empty(Field(13)) ? kFPLNullDouble : Number(Field(13));
-    m_fix.m_StationID = Empty(Field(14)) ? -2 : TruncatedInt(Number(Field(14)));
+    if (separationGiven)
+        m_fix.m_GeoidSeparation = separation;
+    m_fix.m_CorrectionAge = ageGiven ? age : kFPLNullDouble;
+    m_fix.m_StationID = stationGiven ? TruncatedInt(station) : -2;
 
     if (valid == 3) {
+        // A position, and the time it was measured at.
         m_fix.m_Position.SetLLA(latitude, longitude, altitude, FPL_ltp_origin_is_set());
+        m_fix.m_Time = time;
         if (previousQuality == kNMEAQualityInvalid && m_fix.m_NMEAQuality != kNMEAQualityInvalid)
             CProgramLog::Log(eLogDebug, "..Valid NMEA: %.*s", m_sentence.n, m_sentence.p);
     } else {
+        // No fix: the last position stays with its own time, so that the
+        // next fix is measured from it (3 s of lost fix are 3 s, not 0.2 s).
         if (previousQuality != kNMEAQualityInvalid)
             CProgramLog::Log(eLogWarning, "Invalid NMEA: %.*s", m_sentence.n, m_sentence.p);
         m_fix.m_NMEAQuality = kNMEAQualityInvalid;
         m_fix.m_NumSatellites = -m_fix.m_NumSatellites;
+        if (m_fix.m_Position.IsNull())
+            m_fix.m_Time = time;
     }
 
     m_fix.m_DataSource = m_purpose;
-    ++m_fix.m_FixCounter;
-    if (m_fix.m_FixCounter <= 0)
-        m_fix.m_FixCounter = 1; // 0 means "no fix yet" to the controllers
-    if (m_pListener)
-        m_pListener->OnGGAFix(m_fix);
+    m_ggaEpoch = key;
+    // The VTG of this epoch came first, or the receiver sends none after
+    // its GGA: out at once. Otherwise the GGA waits for its VTG.
+    if (m_vtgEpoch != key && m_vtgAfterGGA >= 2 && m_missedWaits < kVTGWaitsMissed) {
+        m_held = true;
+        m_heldSince.Start();
+    } else {
+        PublishFix();
+    }
 
-    QTime time;
-    if (g_GPSDateTime.IsValid() && ParseUTCTime(utc.p, utc.n, time) && (time.hour() >= 1 || time.minute() >= 2))
-        g_GPSDateTime.SetTime(time);
+    QTime clock;
+    if (g_GPSDateTime.IsValid() && ParseUTCTime(utc.p, utc.n, clock) && (clock.hour() >= 1 || clock.minute() >= 2))
+        g_GPSDateTime.SetTime(clock);
 }
 
 void CNMEASentenceParser::ParseVTG()
 {
-    if (!Empty(Field(1)))
-        m_fix.m_Heading = Number(Field(1)) * kDegreesToRadians;
-    if (!Empty(Field(7)))
-        m_fix.m_Speed = Number(Field(7));
+    // Course over ground (true) 0 to 360 degrees, speed 0 to 2000 km/h.
+    double course = 0.0, speed = 0.0;
+    bool courseGiven = false, speedGiven = false;
+    if (!InRange(Field(1), 0.0, 360.0, "course out of range", course, courseGiven) ||
+        !InRange(Field(7), 0.0, 2000.0, "speed out of range", speed, speedGiven))
+        return;
+    if (courseGiven)
+        m_fix.m_Heading = (course >= 360.0 ? 0.0 : course) * kDegreesToRadians;
+    if (speedGiven)
+        m_fix.m_Speed = speed;
+
+    // The VTG belongs to the epoch of the timed sentence before it.
+    if (m_epoch == kNoEpoch)
+        return;
+    const bool afterItsGGA = m_ggaEpoch == m_epoch;
+    if (afterItsGGA) {
+        if (m_vtgEpoch != m_epoch && m_vtgAfterGGA < 2)
+            ++m_vtgAfterGGA;
+    } else {
+        m_vtgAfterGGA = 0;
+    }
+    m_vtgEpoch = m_epoch;
+    if (m_held && afterItsGGA) {
+        m_missedWaits = 0;
+        PublishFix();
+    }
 }
 
 void CNMEASentenceParser::ParseZDA()
 {
-    QTime time;
     const SText utc = Field(1);
+    double day = 0.0, month = 0.0, year = 0.0;
+    bool dayGiven = false, monthGiven = false, yearGiven = false;
+    if (!InRange(Field(2), 1.0, 31.0, "day out of range", day, dayGiven) ||
+        !InRange(Field(3), 1.0, 12.0, "month out of range", month, monthGiven) ||
+        !InRange(Field(4), 0.0, 9999.0, "year out of range", year, yearGiven))
+        return;
+    EnterEpoch(EpochKey(utc));
+    QTime time;
     if (!ParseUTCTime(utc.p, utc.n, time))
         return;
-    const QDate date(TruncatedInt(Number(Field(4))), TruncatedInt(Number(Field(3))),
-                     TruncatedInt(Number(Field(2))));
+    const QDate date(TruncatedInt(year), TruncatedInt(month), TruncatedInt(day));
+    NoteDate(date, time.msecsSinceStartOfDay() / 1000.0);
     g_GPSDateTime.Set(date, time);
     if (m_pListener)
         m_pListener->OnZDA(m_autoTimeZone);
@@ -420,6 +564,33 @@ void CNMEASentenceParser::ParseZDA()
 
 void CNMEASentenceParser::ParseGST()
 {
-    m_fix.m_AltitudeDeviation = Empty(Field(8)) ? kFPLNullDouble : Number(Field(8));
-    m_fix.m_HorizontalError = Empty(Field(4)) ? kFPLNullDouble : 2.0 * Number(Field(3));
+    // Deviations in metres: none negative, none past 100 km.
+    double major = 0.0, altitude = 0.0;
+    bool majorGiven = false, altitudeGiven = false;
+    if (!InRange(Field(3), 0.0, 100000.0, "deviation out of range", major, majorGiven) ||
+        !InRange(Field(8), 0.0, 100000.0, "deviation out of range", altitude, altitudeGiven))
+        return;
+    EnterEpoch(EpochKey(Field(1)));
+    m_fix.m_AltitudeDeviation = Empty(Field(8)) ? kFPLNullDouble : altitude;
+    m_fix.m_HorizontalError = Empty(Field(4)) ? kFPLNullDouble : 2.0 * major;
+}
+
+void CNMEASentenceParser::ParseRMC()
+{
+    // Only the epoch and the date: the position and the motion come from
+    // GGA and VTG.
+    const SText utc = Field(1);
+    EnterEpoch(EpochKey(utc));
+    const SText d = Field(9);
+    QTime time;
+    if (d.n != 6 || !ParseUTCTime(utc.p, utc.n, time))
+        return;
+    for (int i = 0; i < 6; ++i)
+        if (d.p[i] < '0' || d.p[i] > '9')
+            return;
+    const int day = (d.p[0] - '0') * 10 + (d.p[1] - '0');
+    const int month = (d.p[2] - '0') * 10 + (d.p[3] - '0');
+    const int yy = (d.p[4] - '0') * 10 + (d.p[5] - '0');
+    // Two digits of the year: 1980 to 2079.
+    NoteDate(QDate(yy < 80 ? 2000 + yy : 1900 + yy, month, day), time.msecsSinceStartOfDay() / 1000.0);
 }

@@ -1,8 +1,8 @@
 #ifndef CORE_RECEIVER_NMEASENTENCEPARSER_H
 #define CORE_RECEIVER_NMEASENTENCEPARSER_H
 
-// Cuts NMEA 0183 text into sentences and takes GGA, VTG, ZDA and GST into
-// one GPS fix. It runs on the NMEA processing thread alone (no lock): the
+// Cuts NMEA 0183 text into sentences and takes GGA, VTG, ZDA, GST and the
+// date of RMC into one GPS fix. It runs on the NMEA processing thread alone (no lock): the
 // thread hands it the bytes the port delivered and publishes what it reports.
 //
 // The cutter never allocates and copies nothing but a sentence that a block
@@ -12,7 +12,23 @@
 // nothing. A sentence that carries '*' and two hex digits is checked against
 // its XOR checksum and dropped when they differ (a garbled line on the
 // tractor must not move the position). Talkers "$GP" and "$GN" are taken
-// alike for the four sentences.
+// alike for the five sentences. A number outside the range its field can
+// hold (a course past 360 degrees, a negative dilution, a 60-digit speed)
+// drops its sentence, logged as a damaged one is.
+//
+// One epoch, one fix: a receiver sends its sentences of an epoch one after
+// the other, and only the timed ones (GGA, RMC, ZDA, GST) say which epoch
+// they belong to. A VTG belongs to the epoch of the timed sentence before
+// it. A receiver that sends the VTG before its GGA has it in the fix at
+// once; one that sends it after the GGA (learned from two epochs in a row)
+// has the GGA held until its VTG comes, a sentence of the next epoch comes
+// or kVTGWaitMs pass (ReleaseOverdue), so that the fix always carries the
+// course and speed of its own epoch. A receiver whose VTG keeps missing the
+// wait is no longer waited for.
+//
+// A GGA without a position (the receiver lost its fix) is published as an
+// invalid fix at the last position with that position's time: nothing
+// downstream sees a position with a time it was not measured at.
 
 #include "core/Receiver/GPSDateTime.h"
 #include "core/Bus/GPSFix.h"
@@ -24,7 +40,8 @@
 class INMEAParserListener
 {
 public:
-    // After every GGA sentence, valid or not, with the fix as it stands.
+    // After every GGA sentence, valid or not, with the fix as it stands
+    // (once the VTG of its epoch came, for a receiver that sends it later).
     virtual void OnGGAFix(const SGPSData& fix) = 0;
     // After every ZDA sentence that set the GPS date and time, with the time
     // zone (POSIX sign: positive west of Greenwich) of the last longitude.
@@ -39,6 +56,11 @@ class CNMEASentenceParser
 public:
     // Longest sentence taken, '$' to the checksum digits, without CR LF.
     static const int kMaxSentence = 255;
+    // How long a GGA waits for the VTG of its epoch (port clock).
+    static const int kVTGWaitMs = 100;
+    // Timed-out waits in a row after which the receiver's VTG is no longer
+    // waited for.
+    static const int kVTGWaitsMissed = 3;
 
     CNMEASentenceParser();
 
@@ -52,8 +74,13 @@ public:
     // Cuts the bytes into sentences and parses each complete one.
     void Feed(const char* data, int count);
     // Parses one sentence (from '$', without CR LF). Returns the kind taken:
-    // 'G' GGA, 'V' VTG, 'Z' ZDA, 'S' GST, 0 none.
+    // 'G' GGA, 'V' VTG, 'Z' ZDA, 'S' GST, 'R' RMC, 0 none.
     char ParseSentence(const char* text, int length);
+    // Publishes a GGA held for its VTG once kVTGWaitMs passed; the owner
+    // calls it at every task.
+    void ReleaseOverdue();
+    // Whether a GGA waits for the VTG of its epoch.
+    bool HoldingFix() const { return m_held; }
 
     SGPSData& Fix() { return m_fix; }
     const SGPSData& Fix() const { return m_fix; }
@@ -63,6 +90,8 @@ public:
     int ChecksumFailures() const { return m_checksumFailures; }
     // Sentences dropped for length since construction.
     int OverlongSentences() const { return m_overlong; }
+    // Sentences dropped for a number outside its field's range.
+    int OutOfRangeSentences() const { return m_outOfRange; }
     // Back to the state of a new parser (the fix keeps its data source).
     void Reset();
 
@@ -97,6 +126,19 @@ private:
     void ParseVTG();
     void ParseZDA();
     void ParseGST();
+    void ParseRMC();
+    // The epoch of a timed sentence (its time field as milliseconds of
+    // hhmmss.sss; kNoEpoch for an empty or unreadable one). A sentence of
+    // another epoch first publishes a held GGA.
+    static long long EpochKey(SText utc);
+    void EnterEpoch(long long key);
+    // The listener's call for the fix as it stands.
+    void PublishFix();
+    // The receiver's date (RMC, ZDA) with the time of day it came at.
+    void NoteDate(const QDate& date, double secondsOfDay);
+    // A field read as a number within [low, high]; false (the sentence is
+    // refused, logged) for one outside. An empty field is no value and true.
+    bool InRange(SText field, double low, double high, const char* what, double& value, bool& given);
     SText Field(int index) const { return index < m_fieldCount ? m_fields[index] : SText{"", 0}; }
     static bool Empty(SText field) { return field.n == 0; }
     static bool FirstIs(SText field, char c) { return field.n > 0 && field.p[0] == c; }
@@ -124,6 +166,22 @@ private:
 
     int m_checksumFailures = 0;
     int m_overlong = 0;
+    int m_outOfRange = 0;
+
+    // The epochs: the last timed sentence's, the last GGA's and the last
+    // VTG's; the order the receiver sends VTG and GGA in; the GGA held.
+    static constexpr long long kNoEpoch = -1;
+    long long m_epoch = kNoEpoch;
+    long long m_ggaEpoch = kNoEpoch;
+    long long m_vtgEpoch = kNoEpoch;
+    long long m_untimedEpoch = kNoEpoch; // counts down: each untimed GGA an epoch of its own
+    int m_vtgAfterGGA = 0;  // epochs in a row whose VTG came after their GGA
+    int m_missedWaits = 0;  // waits in a row that ended without the VTG
+    bool m_held = false;
+    CClockStopwatch m_heldSince;
+    // The receiver's last date and the time of day it was given at.
+    QDate m_date;
+    double m_dateSeconds = 0.0;
     // Dropped sentences are logged at most once a minute (port clock), with
     // a count.
     CClockStopwatch m_lastDropLog;

@@ -30,6 +30,9 @@ namespace {
 constexpr double kUnset = 1e308;
 // The progress box is refreshed on every fifth fix.
 constexpr int kProgressEvery = 5;
+// A design height that moved by more than this makes the near-benchmark
+// notice anew (metres).
+constexpr double kNoticeDesignStep = 0.005;
 
 
 CGradeonPlugin::Clock& BenchClock()
@@ -119,9 +122,23 @@ void CGradeonPlugin::ShowBox(int id, const QString& text)
     g_Dispatcher.Publish(std::make_shared<SMessageBoxDataMessage>(request));
 }
 
+void CGradeonPlugin::CloseBox(int id)
+{
+    g_Dispatcher.Publish(SMessageBoxDataMessage::Close(QString::number(id), -1));
+}
+
 void CGradeonPlugin::CloseAveragingProgress()
 {
-    g_Dispatcher.Publish(SMessageBoxDataMessage::Close(QString::number(kBoxAveraging), -1));
+    CloseBox(kBoxAveraging);
+}
+
+void CGradeonPlugin::CloseBenchmarkBoxes()
+{
+    // The result under the notice first: it must not come up for a moment
+    // when the notice goes.
+    CloseBox(kBoxBenchResult);
+    CloseBox(kBoxNearBenchmark);
+    m_nearNoticeDesign = kUnset;
 }
 
 void CGradeonPlugin::ShowAveragingProgress()
@@ -158,6 +175,8 @@ void CGradeonPlugin::onBenchClick()
     if (m_pBenchButton->isChecked()) {
         m_benchAverage.Clear();
         m_benchFirstMs = -1;
+        // A result of an earlier bench no longer holds.
+        CloseBox(kBoxBenchResult);
         ShowAveragingProgress();
         return;
     }
@@ -194,12 +213,20 @@ void CGradeonPlugin::FinishBench()
     CBenchmarkOffset::Add(offset.east, offset.north, offset.up);
     m_pGradeonSystem->SetBenchedFlag(true);
     CloseAveragingProgress();
-    ShowBox(kBoxBenchResult, text);
     const std::shared_ptr<CDesignSurface> surface = Surface();
     if (chosen && surface && surface->GetType() == CDesignSurface::eContourLeveling) {
-        const CPosition position = m_pGradeonSystem->SiteToPosition(*chosen);
+        CPosition position = m_pGradeonSystem->SiteToPosition(*chosen);
+        position.SetLLAHeld(true);
         static_cast<CContourSurface*>(surface.get())->SetHeight(position.GetLLA().altitude);
     }
+    // The machine stands on the benchmark it benched: the notice of it goes
+    // under the result, which the driver sees first and which goes with the
+    // notice when the machine leaves.
+    if (chosen && !m_pNearBenchmark)
+        SetNearBenchmark(chosen);
+    else if (m_pNearBenchmark)
+        ShowBenchmarkNearNotice();
+    ShowBox(kBoxBenchResult, text);
 }
 
 void CGradeonPlugin::AbortBench(const QString& text)
@@ -218,6 +245,7 @@ void CGradeonPlugin::SetNearBenchmark(CSurveyPoint* point)
     if (!point) {
         m_pBenchButton->setText(Tr("Create\nBenchmark"));
         m_pDeleteBenchButton->setEnabled(false);
+        CloseBenchmarkBoxes();
         return;
     }
     m_pBenchButton->setText(Tr("Rebench"));
@@ -264,24 +292,50 @@ void CGradeonPlugin::BenchStep(const SGPSData* fix, bool hasFix)
         SetNearBenchmark(found);
     else if (m_pNearBenchmark && !found)
         SetNearBenchmark(nullptr);
+    else if (m_pNearBenchmark && ++m_nearNoticeCheck % kProgressEvery == 0 && NearDesignChanged())
+        // A design chosen or changed while the machine stands here: the
+        // notice's design height no longer holds.
+        ShowBenchmarkNearNotice();
+}
+
+bool CGradeonPlugin::NearDesignChanged() const
+{
+    const double now = NearBenchmarkDesignHeight();
+    if ((now == kUnset) != (m_nearNoticeDesign == kUnset))
+        return true;
+    return now != kUnset && std::fabs(now - m_nearNoticeDesign) > kNoticeDesignStep;
+}
+
+double CGradeonPlugin::NearBenchmarkDesignHeight() const
+{
+    const std::shared_ptr<CDesignSurface> surface = Surface();
+    if (!m_pNearBenchmark || !surface || !surface->IsAvailable() || !m_pGradeonSystem)
+        return kUnset;
+    // The benchmark's geodetic form: the design is asked at its latitude
+    // and longitude.
+    CPosition position = m_pGradeonSystem->SiteToPosition(*m_pNearBenchmark);
+    if (!position.SetLLAHeld(true))
+        return kUnset;
+    const ENUPoint local = position.GetENU();
+    const double design = surface->GetDesignHeight(local.east, local.north, local.up);
+    if (design == kUnset || !std::isfinite(design))
+        return kUnset;
+    const LLAPoint lla = position.GetLLA();
+    CPosition point;
+    if (!point.SetLLA(lla.latitude, lla.longitude, design, true) || point.GetENU().east == kFPLNullDouble)
+        return kUnset;
+    const double height = m_pGradeonSystem->PositionToSite(point).z;
+    return std::isfinite(height) ? height : kUnset;
 }
 
 void CGradeonPlugin::ShowBenchmarkNearNotice()
 {
-    const std::shared_ptr<CDesignSurface> surface = Surface();
-    if (!m_pNearBenchmark || !surface || !m_pGradeonSystem)
+    if (!m_pNearBenchmark || !Surface() || !m_pGradeonSystem)
         return;
-    const CPosition position = m_pGradeonSystem->SiteToPosition(*m_pNearBenchmark);
-    const ENUPoint local = position.GetENU();
-    const double design = surface->GetDesignHeight(local.east, local.north, local.up);
-    QString designPart;
-    if (design != kUnset) {
-        const LLAPoint lla = position.GetLLA();
-        CPosition point;
-        if (point.SetLLA(lla.latitude, lla.longitude, design, true))
-            designPart = "\n" + Tr("Design Height") + ": " +
-                         CGradeonPlugin::HeightFormat().Format(m_pGradeonSystem->PositionToSite(point).z);
-    }
+    const double design = NearBenchmarkDesignHeight();
+    m_nearNoticeDesign = design;
+    const QString designPart =
+        design == kUnset ? QString() : "\n" + Tr("Design Height") + ": " + CGradeonPlugin::HeightFormat().Format(design);
     const QString cutFill = CutFillText();
     const QString cutFillPart = cutFill == Tr("n/a") ? QString() : "\n" + cutFill;
     ShowBox(kBoxNearBenchmark, Tr("Close To Bench Mark") + ": " + m_pNearBenchmark->GetLabel() +

@@ -314,6 +314,9 @@ void CGradeonPlugin::StartRunScreenItems()
         m_pGPSStatusPanel = new CGPSStatusPanel(&m_gpsIcon, &m_gpsPoorIcon, m_kind, [gps] {
             return gps ? gps->getInt("selected_correction_type", 9) : 9;
         });
+        // The primary blade's and the tandem or dual blade's panels: one name each.
+        m_pGPSStatusPanel->setObjectName(m_role == CGDController::ePrimary ? "gradeonGPSStatusPanel"
+                                                                           : "tandemDualGPSStatusPanel");
     }
     if (m_pRunScreen)
         m_pRunScreen->AddStatusPanel(m_pGPSStatusPanel.data());
@@ -677,6 +680,8 @@ void CGradeonPlugin::fieldClosing()
         m_pController->SetDesignSurface(nullptr);
     g_pDesignSurface.Reset();
     m_pGradeonSystem = nullptr;
+    if (m_pNearBenchmark)
+        CloseBenchmarkBoxes();
     m_pNearBenchmark = nullptr;
 }
 

@@ -205,6 +205,10 @@ protected:
     qint64 m_benchFirstMs = -1;
     qint64 m_benchLastMs = -1;
     CSurveyPoint* m_pNearBenchmark = nullptr;
+    // The design height (site coordinates, kUnset for none) the shown
+    // near-benchmark notice gives; the notice is made again when it changes.
+    double m_nearNoticeDesign = 1e308;
+    int m_nearNoticeCheck = 0;
 
 private:
     void RunLevellingSetup();
@@ -244,6 +248,14 @@ private:
     void ShowAveragingProgress();
     void CloseAveragingProgress();
     void ShowBenchmarkNearNotice();
+    // The design height over the near benchmark in site coordinates, or
+    // kUnset without a near benchmark or a design there.
+    double NearBenchmarkDesignHeight() const;
+    bool NearDesignChanged() const;
+    // The notice and the bench result no longer hold (the machine left the
+    // benchmark, the field closes).
+    void CloseBenchmarkBoxes();
+    static void CloseBox(int id);
     static void ShowBox(int id, const QString& text);
     qint64 BenchElapsedMs() const;
     std::shared_ptr<CDesignSurface> Surface() const;

@@ -106,6 +106,22 @@ int CFeatureButtons::FeatureType(int index)
     }
 }
 
+QString CFeatureButtons::Caption(int index)
+{
+    const QString name = FeatureName(index);
+    if (!name.isEmpty())
+        return name;
+    // No feature chosen for the button (a card without feature
+    // dictionaries, or fewer entries than buttons): it says what a press
+    // records.
+    switch (FeatureType(index)) {
+    case ePoint: return tr("Point");
+    case eLine: return tr("Line");
+    case eArea: return tr("Area");
+    default: return QString();
+    }
+}
+
 bool CFeatureButtons::Averages(int featureId)
 {
     return g_pPointDictionary && g_pPointDictionary->GetAveragePosition(featureId);
@@ -145,7 +161,7 @@ void CFeatureButtons::Configure()
     for (int i = 0; i < CMappingPlugin::kFeatureButtons; ++i) {
         QPushButton* button = m_pButtons[i];
         const int kind = FeatureType(i);
-        button->setText(FeatureName(i));
+        button->setText(Caption(i));
         button->setCheckable(kind != ePoint || Averages(FeatureId(i)));
         m_pPlugin->SetFeatureKind(i, kind);
         button->setEnabled(kind != eNone);

@@ -6,9 +6,10 @@
 // preferences): a point button records a point at the vehicle, a line or
 // area button starts a recording and stops it on the next press, and a
 // point type with position averaging behaves as a line button until the
-// averaging ends. The buttons only send commands (SCreateFeatureMessage,
-// operator commands 24, 25, 26); the track-logging thread records the
-// features. While something is recorded the buttons that would interfere
+// averaging ends. A button without a chosen feature (a card without feature
+// dictionaries) is captioned with the kind it records. The buttons only
+// send commands (SCreateFeatureMessage, operator commands 24, 25, 26); the
+// track-logging thread records the features. While something is recorded the buttons that would interfere
 // are disabled. GUI thread only.
 
 #include "plugins/Mapping/MappingPlugin.h"
@@ -41,6 +42,9 @@ public:
     static int FeatureId(int index);
     static QString FeatureName(int index);
     static int FeatureType(int index);
+    // The caption of button index: its feature's name, or without one the
+    // kind it records ("Point", "Line", "Area"); empty for no feature.
+    static QString Caption(int index);
 
     QPushButton* Button(int index) const;
     // Captions, toggling and enabled states from the preferences.

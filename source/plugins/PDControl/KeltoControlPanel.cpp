@@ -19,16 +19,33 @@
 #include <QPushButton>
 #include <QStackedWidget>
 
+#include <cmath>
+
 namespace {
 
 constexpr int kControlModeMonitor = 3;
 constexpr int kPopulationPixels = 11;
 
+// Black or white, whichever stands out more from the background (white
+// on the dark grey of an empty channel, black on the lighter colours).
+QColor TextColourOn(QRgb background)
+{
+    auto linear = [](int channel) {
+        const double c = channel / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    const double luminance = 0.2126 * linear(qRed(background)) + 0.7152 * linear(qGreen(background)) +
+                             0.0722 * linear(qBlue(background));
+    const double againstBlack = (luminance + 0.05) / 0.05;
+    const double againstWhite = 1.05 / (luminance + 0.05);
+    return againstWhite > againstBlack ? QColor(Qt::white) : QColor(Qt::black);
+}
+
 void Paint(QWidget* widget, QRgb background)
 {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::Window, QColor(background));
-    palette.setColor(QPalette::WindowText, Qt::black);
+    palette.setColor(QPalette::WindowText, TextColourOn(background));
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
 }

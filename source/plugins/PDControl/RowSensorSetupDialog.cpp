@@ -122,6 +122,8 @@ CRowSensorSetupDialog::CRowSensorSetupDialog(QWidget* parent, const char* name)
     for (const SLegend& entry : legends) {
         QLabel* icon = setupform::Label(legend, entry.iconName, x, 4, 30, 44);
         icon->setPixmap(Pictures::Load(entry.icon));
+        // The 32-pixel pictures fit the 30-pixel column scaled, not cut.
+        icon->setScaledContents(true);
         QLabel* text = Caption(legend, entry.textName, Tr(entry.text), x + 32, 14, 86);
         if (entry.icon == legends[3].icon) {
             m_pNoSensorLegend = icon;

@@ -58,6 +58,8 @@ const SRow kRows[CRecordKeepingEventAttributes::kRowCount] = {
 };
 
 constexpr int kTemperatureRow = 13;
+// A number row's value while nobody entered it.
+constexpr double kNotEntered = 1e308;
 constexpr int kRowX = 50;
 constexpr int kEntryX = 250;
 constexpr int kRowTop = 20;
@@ -134,14 +136,20 @@ CRecordKeepingEventAttributes::CRecordKeepingEventAttributes(QWidget* parent, co
             edit->SetMaxLength(kMaxTextLength);
             if (row.section >= 0)
                 edit->SetSuggestions(&m_suggestions[i]);
-        } else if (i == kTemperatureRow) {
-            edit->Attach(placeholder, eTemperature, 1, 2);
-            edit->SetRange(-100.0, 100.0);
-            edit->SetDouble(info.*row.number, 2);
         } else {
-            edit->Attach(placeholder, ePercent, 0, 2);
-            edit->SetRange(0.0, 100.0);
-            edit->SetDouble(info.*row.number, 2);
+            if (i == kTemperatureRow) {
+                edit->Attach(placeholder, eTemperature, 1, 2);
+                edit->SetRange(-100.0, 100.0);
+            } else {
+                edit->Attach(placeholder, ePercent, 0, 2);
+                edit->SetRange(0.0, 100.0);
+            }
+            // A reading nobody entered shows blank (the keypad opens at 0)
+            // and stays not entered unless a value is put in.
+            const double value = info.*row.number;
+            edit->SetDouble(value < kNotEntered ? value : 0.0, 2);
+            if (!(value < kNotEntered))
+                edit->setText(QString());
         }
     }
     rows->setFixedSize(616, 350 + 30 * kRowCount);
@@ -217,7 +225,7 @@ void CRecordKeepingEventAttributes::onOkClick()
             info.*row.text = GetOperatorName();
         else if (row.kind == eTextRow)
             info.*row.text = m_pEdits[i]->GetString();
-        else
+        else if (!m_pEdits[i]->text().isEmpty())
             info.*row.number = m_pEdits[i]->GetDouble();
     }
     if (m_pField)

@@ -73,7 +73,8 @@ CSteerlineCalOrientationDialog::CSteerlineCalOrientationDialog(QWidget* parent, 
 
     pixmapController = new QLabel(this);
     pixmapController->setObjectName(QStringLiteral("pixmapController"));
-    pixmapController->setGeometry(10, 40, 360, 310);
+    // Its box around the whole 360 x 310 picture.
+    pixmapController->setGeometry(9, 39, 362, 312);
     pixmapController->setFrameShape(QFrame::Box);
     pixmapController->setScaledContents(false);
     pixmapController->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);

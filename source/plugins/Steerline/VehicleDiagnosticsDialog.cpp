@@ -207,7 +207,8 @@ CVehicleDiagnosticsDialog::CVehicleDiagnosticsDialog(QWidget* parent, const char
     }
     textLabelHeadingErrorLabel = guidanceLabel("textLabelHeadingErrorLabel", 10, 166, 110);
     textLabelHeadingError = guidanceLabel("textLabelHeadingError", 10, 188, 110);
-    textLabel7_3 = guidanceLabel("textLabel7_3", 120, 166, 100);
+    // The caption a little above its readout: their texts must not touch.
+    textLabel7_3 = guidanceLabel("textLabel7_3", 120, 162, 100);
     textLabelRoll = guidanceLabel("textLabelRoll", 120, 188, 100);
     textLabel6_3 = guidanceLabel("textLabel6_3", 10, 242, 70);
     textLabelHeading = guidanceLabel("textLabelHeading", 80, 242, 100);

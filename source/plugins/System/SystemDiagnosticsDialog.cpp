@@ -44,6 +44,14 @@ QLabel* Grey(QLabel* label)
     return label;
 }
 
+// The memory and storage rows lie on the background picture's light grey:
+// the display's yellow text would hardly show there, black reads.
+QLabel* OnPicture(QLabel* label)
+{
+    label->setStyleSheet(QStringLiteral("color: black;"));
+    return label;
+}
+
 } // namespace
 
 void SystemDiagnosticsDialog::SetCalls(const SCalls& calls)
@@ -92,15 +100,18 @@ SystemDiagnosticsDialog::SystemDiagnosticsDialog(QWidget* parent, const char* na
         m_pCanValues[bus] =
             Grey(FormWidgets::Label(this, QStringLiteral("0"), canValues[bus], QRect(440, canY[bus], 104, 16)));
     }
-    m_pMemoryCaption = FormWidgets::Label(this, QString(), QStringLiteral("textLabel1"), QRect(20, 300, 266, 21));
-    m_pMemory = FormWidgets::Label(this, QStringLiteral("0"), QStringLiteral("labelMemory"), QRect(290, 300, 100, 20));
-    m_pInternalCaption = FormWidgets::Label(this, QString(), QStringLiteral("textLabel1_3"), QRect(20, 330, 266, 21));
-    m_pInternal = FormWidgets::Label(this, QStringLiteral("0"), QStringLiteral("labelDiskSpaceInternal"),
-                                     QRect(290, 330, 100, 21));
+    m_pMemoryCaption =
+        OnPicture(FormWidgets::Label(this, QString(), QStringLiteral("textLabel1"), QRect(20, 300, 266, 21)));
+    m_pMemory = OnPicture(
+        FormWidgets::Label(this, QStringLiteral("0"), QStringLiteral("labelMemory"), QRect(290, 300, 100, 20)));
+    m_pInternalCaption =
+        OnPicture(FormWidgets::Label(this, QString(), QStringLiteral("textLabel1_3"), QRect(20, 330, 266, 21)));
+    m_pInternal = OnPicture(FormWidgets::Label(this, QStringLiteral("0"), QStringLiteral("labelDiskSpaceInternal"),
+                                               QRect(290, 330, 100, 21)));
     m_pExternalCaption =
-        FormWidgets::Label(this, QString(), QStringLiteral("textLabel1_3_2"), QRect(20, 360, 266, 21));
-    m_pExternal = FormWidgets::Label(this, QStringLiteral("0"), QStringLiteral("labelDiskSpaceExternal"),
-                                     QRect(290, 360, 100, 21));
+        OnPicture(FormWidgets::Label(this, QString(), QStringLiteral("textLabel1_3_2"), QRect(20, 360, 266, 21)));
+    m_pExternal = OnPicture(FormWidgets::Label(this, QStringLiteral("0"), QStringLiteral("labelDiskSpaceExternal"),
+                                               QRect(290, 360, 100, 21)));
     m_pViewP4 = FormWidgets::Button(this, QString(), QStringLiteral("viewP4Button"), QRect(490, 57, 68, 45));
     m_pViewP5 = FormWidgets::Button(this, QString(), QStringLiteral("viewP5Button"), QRect(490, 113, 68, 45));
     m_pAdvanced = FormWidgets::Button(this, QString(), QStringLiteral("advancedButton"), QRect(340, 416, 129, 49));

@@ -289,3 +289,58 @@ TEST_F(EventHistoryTest, ATableWithoutEngageTimeIsConverted)
 }
 
 } // namespace
+
+// Temperature and humidity nobody entered are blank cells (a reader sees no
+// reading, not 0 degrees and 0 %); entered ones, 0 included, are numbers,
+// and a reopened event keeps them as they were.
+TEST_F(EventHistoryTest, ConditionsNobodyEnteredStayBlank)
+{
+    struct SCase {
+        const char* event;
+        double temperature; // 1e308: not entered
+        double humidity;
+        const char* temperatureCell;
+        const char* humidityCell;
+    };
+    const SCase cases[] = {
+        {"Blank", 1e308, 1e308, "", ""},
+        {"Zeros", 0.0, 0.0, "0", "0"},
+        {"Mixed", -3.5, 1e308, "-3.5", ""},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.event);
+        CField field;
+        ASSERT_TRUE(field.Open("C", "F", "North", c.event));
+        SEventInfo info;
+        field.GetEventAttributes(info);
+        EXPECT_EQ(1e308, info.m_Temper) << "a new event has no temperature";
+        EXPECT_EQ(1e308, info.m_Humidity) << "a new event has no humidity";
+        info.m_Temper = c.temperature;
+        info.m_Humidity = c.humidity;
+        field.SetEventAttributes(info);
+        field.Close();
+    }
+    CEventHistoryDbfFile t;
+    ASSERT_TRUE(t.Open(History(), CDbfFile::eRead));
+    ASSERT_EQ(3, t.GetRecordCount());
+    for (int r = 0; r < 3; ++r) {
+        const SCase& c = cases[r];
+        SCOPED_TRACE(c.event);
+        ASSERT_TRUE(t.ReadRecord(r));
+        QString temperature, humidity;
+        t.GetString(H::eTemper, temperature);
+        t.GetString(H::eHumidity, humidity);
+        EXPECT_EQ(c.temperatureCell, temperature.trimmed().toStdString());
+        EXPECT_EQ(c.humidityCell, humidity.trimmed().toStdString());
+    }
+    t.Close(true);
+    // The last visit's record, as the field selection reads it back.
+    CEventRecord record;
+    record.LoadLastRecord(History());
+    EXPECT_EQ(-3.5, record.m_Temper);
+    EXPECT_EQ(1e308, record.m_Humidity);
+    if (HaveTool("dbfdump")) {
+        const QString dump = Tool("dbfdump", {History()});
+        EXPECT_TRUE(dump.contains("-3.5")) << dump.toStdString();
+    }
+}

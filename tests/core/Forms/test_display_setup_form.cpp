@@ -8,6 +8,7 @@
 #include "core/GUI/GuiServices.h"
 #include "core/GUI/MessageBox.h"
 #include "core/GUI/UnitsTranslation.h"
+#include "core/Preferences/PreferenceAccess.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "core/System.h"
 #include "utilities/NumberFormat.h"
@@ -170,6 +171,28 @@ TEST_F(DisplaySetupTest, OkStoresKeyboardAndUnitsAndAnnouncesUnitsThenDisplay)
     EXPECT_EQ(messages[0].subType, 3);
     EXPECT_EQ(messages[1].subType, 1);
     EXPECT_TRUE(m_calls.empty()); // same language: no prompt, nothing else
+}
+
+// What OK does with the chosen units, on its own for a caller that switches
+// units as the form does: the preference, the number formatting and the
+// system's converter, each of the three systems from each other.
+TEST_F(DisplaySetupTest, SetDisplayUnitsSwitchesThePreferenceTheFormattingAndTheConverter)
+{
+    CUnitsConverter* const installed = PreferenceAccess::UnitsConverter();
+    CUnitsConverter converter(1);
+    PreferenceAccess::SetUnitsConverter(&converter);
+    for (const int from : {0, 1, 2})
+        for (const int to : {0, 1, 2}) {
+            SCOPED_TRACE(std::to_string(from) + " to " + std::to_string(to));
+            DisplaySetup::SetDisplayUnits(from);
+            DisplaySetup::SetDisplayUnits(to);
+            EXPECT_EQ(g_pPreferences->m_globalSettingsUnits.Get(), to);
+            EXPECT_EQ(GetNumberFormatUnits(), to);
+            EXPECT_EQ(converter.GetDistanceUnits(), CUnitsConverter(to).GetDistanceUnits());
+            EXPECT_EQ(converter.FormatLength(1.5, 2, true), CUnitsConverter(to).FormatLength(1.5, 2, true));
+        }
+    PreferenceAccess::SetUnitsConverter(installed);
+    DisplaySetup::SetDisplayUnits(1);
 }
 
 TEST_F(DisplaySetupTest, AnotherLanguageAsksAndOnYesInstallsItAndEndsTheProgram)

@@ -187,13 +187,14 @@ TEST_F(TouchCalibrationTest, PressesCloserThanFiftyRawUnitsAreIgnored)
     }
     // No raw press reached the windows while the form collected.
     EXPECT_TRUE(m_recorder.presses.empty());
-    // The cross-hair is drawn at the current target only.
+    // The cross-hair is drawn at the current target only, in black (which
+    // stands out from the form's grey).
     form.show();
     ProcessEvents(0);
     const QPoint target = CMouseCalibrationDlg::Target(form.SampleCount());
-    EXPECT_EQ(PixelAt(&form, target + QPoint(0, -10)), QColor(Qt::yellow));
-    EXPECT_NE(PixelAt(&form, target), QColor(Qt::yellow));
-    EXPECT_NE(PixelAt(&form, CMouseCalibrationDlg::Target(0) + QPoint(0, -10)), QColor(Qt::yellow));
+    EXPECT_EQ(PixelAt(&form, target + QPoint(0, -10)), QColor(Qt::black));
+    EXPECT_NE(PixelAt(&form, target), QColor(Qt::black));
+    EXPECT_NE(PixelAt(&form, CMouseCalibrationDlg::Target(0) + QPoint(0, -10)), QColor(Qt::black));
 }
 
 TEST(TouchCalibrationFit, CollinearPointsGiveNoFitAndLeaveTheOutputAlone)

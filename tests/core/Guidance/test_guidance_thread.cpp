@@ -11,12 +11,17 @@
 #include "core/Operations/Implement.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "core/Receiver/GPSConfigurationInfo.h"
+#include "core/Receiver/NMEASentenceParser.h"
 #include "core/System.h"
 #include "TempRoot.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
 
 using namespace GuidanceTest;
 
@@ -145,6 +150,85 @@ TEST_F(GuidanceThreadTest, LevelZeroKeepsTheLastGoodPositionAndOnlyGuidanceInAFi
     m_thread->Handle(State(eClosingField));
     Step(FixAt(2.0, 30.0, 0.0, 0.0, 5.0, 2));
     EXPECT_TRUE(AllNull(*LastNav()->m_pNavParam));
+}
+
+// A fix without a position quality is published at the last good position
+// with the time that position was measured at, and so is the no-GPS record
+// of a silent receiver: nothing downstream sees a position with a time it
+// was not measured at (the next good fix would look like a jump).
+TEST_F(GuidanceThreadTest, AFixWithoutAPositionQualityKeepsTheLastGoodPositionWithItsTime)
+{
+    DefineField();
+    LayLine({0.0, 0.0, 0.0}, 0.0, 500.0);
+    SGPSData good = FixAt(2.0, 20.0, 0.0, 0.0, 10.0, 2, 1, 36001.0);
+    good.m_Date = 20260315;
+    Step(good);
+    for (double t : {36001.2, 36001.4, 36001.6}) {
+        SCOPED_TRACE(t);
+        SGPSData bad = FixAt(2.0, 20.0 + (t - 36001.0) * 3.0, 0.0, 0.0, 10.0, 0, 1, t);
+        bad.m_Date = 20260316;
+        Step(bad);
+        const SGPSData& shown = *LastNav()->m_pVehicleGPSData;
+        EXPECT_NEAR(shown.m_Position.GetENU().north, 20.0, 1e-6);
+        EXPECT_DOUBLE_EQ(shown.m_Time, 36001.0);
+        EXPECT_EQ(shown.m_Date, 20260315);
+        EXPECT_DOUBLE_EQ(LastNav()->m_pImplementGPSData->m_Time, 36001.0);
+    }
+    Step(FixAt(2.0, 22.4, 0.0, 0.0, 10.0, 2, 1, 36001.8));
+    EXPECT_DOUBLE_EQ(LastNav()->m_pVehicleGPSData->m_Time, 36001.8);
+    EXPECT_LT(LastNav()->m_pVehicleGPSData->m_Speed, 12.0) << "3 m/s over the loss, not 2.4 m in 0.2 s";
+
+    Step(FixAt(2.0, 30.0, 0.0, 0.0, 10.0, 0, 1, 36002.0));
+    m_clock.Advance(5000);
+    m_thread->DoTask();
+    const SGPSData& none = *LastNav()->m_pVehicleGPSData;
+    EXPECT_EQ(none.m_GPSQuality, eGPSQualityNoGPS);
+    EXPECT_NEAR(none.m_Position.GetENU().north, 22.4, 1e-6);
+    EXPECT_DOUBLE_EQ(none.m_Time, 36001.8);
+}
+
+// The demo drive, parsed as the receiver's port gives it, into the thread
+// fix by fix: across the drive's 3 s loss of fix the vehicle keeps the
+// speed it drives (8 to 12 km/h), not the 119.64 km/h of a 9.6 m "jump"
+// in 0.2 s.
+TEST_F(GuidanceThreadTest, TheDemoDrivesLossOfFixKeepsTheVehiclesSpeed)
+{
+    std::ifstream in(PELVAN_DEMO_DRIVE, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string log = text.str();
+    ASSERT_FALSE(log.empty()) << PELVAN_DEMO_DRIVE;
+
+    class CFeed : public INMEAParserListener
+    {
+    public:
+        explicit CFeed(std::function<void(const SGPSData&)> step) : m_step(std::move(step)) {}
+        void OnGGAFix(const SGPSData& fix) override { m_step(fix); }
+        void OnZDA(int) override {}
+
+    private:
+        std::function<void(const SGPSData&)> m_step;
+    };
+    FPL_ltp_clear_origin();
+    DefineField();
+    int fixes = 0, lost = 0;
+    CFeed feed([&](const SGPSData& fix) {
+        m_clock.Advance(200);
+        Step(fix);
+        ++fixes;
+        const SGPSData& vehicle = *LastNav()->m_pVehicleGPSData;
+        if (fix.m_NMEAQuality == kNMEAQualityInvalid) {
+            ++lost;
+        } else if (fixes > 10) {
+            EXPECT_LT(vehicle.m_Speed, 13.0) << "at " << fix.m_Time;
+        }
+    });
+    CNMEASentenceParser parser;
+    parser.SetListener(&feed);
+    parser.SetPurpose(1);
+    parser.Feed(log.data(), static_cast<int>(log.size()));
+    EXPECT_GT(fixes, 3000);
+    EXPECT_EQ(lost, 15);
 }
 
 TEST_F(GuidanceThreadTest, PublishedCrossTrackIsTheNegatedMeanOfTheLastTenAndANullEmptiesTheRing)
@@ -347,6 +431,50 @@ TEST_F(GuidanceThreadTest, SteeringResyncAtMostEveryNineSecondsHeadlandsAsTenTho
     idle.m_StatusWord0 = kSX_NoState;
     m_thread->Handle(std::make_shared<SSX_StatusInfoMessage>(kSteeringInfoMessage, eSX_StatusInfo, 1, idle));
     EXPECT_EQ(resyncs().size(), 2u) << "nor without a controller state";
+}
+
+// Five minutes of a controller that does not steer: the swath is handed
+// to it every 9 s, the log says so once when that starts and once when it
+// ends (the controller steers), and again when it starts anew.
+TEST_F(GuidanceThreadTest, TheSteeringResyncIsLoggedOnceWhenItStartsAndOnceWhenItEnds)
+{
+    DefineField();
+    LayLine({0.0, 0.0, 0.0}, 0.0, 500.0);
+    auto status = [](int word0) {
+        SSX_StatusInfo record;
+        record.m_StatusWord0 = word0;
+        return std::make_shared<SSX_StatusInfoMessage>(kSteeringInfoMessage, eSX_StatusInfo, 1, record);
+    };
+    auto count = [this](const std::string& text) {
+        const std::string log = m_root.logText();
+        std::size_t n = 0;
+        for (std::size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++n;
+        return n;
+    };
+    const std::string started = "Attempting to re-sync swath guidance with Rudmar.";
+    const std::string ended = "Swath guidance re-sync with Rudmar ended: the controller steers.";
+    struct Row {
+        const char* what;
+        int word0;     // the status the controller reports, once a second
+        int seconds;
+        std::size_t resyncs, starts, ends; // totals after the row
+    } rows[] = {
+        // More than 9 s apart: every tenth status.
+        {"five minutes not steering", 1, 300, 30, 1, 0},
+        {"steering", kSX_Steering, 60, 30, 1, 1},
+        {"not steering again", 1, 20, 32, 2, 1},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        for (int i = 0; i < r.seconds; ++i) {
+            m_thread->Handle(status(r.word0));
+            m_clock.Advance(1000);
+        }
+        EXPECT_EQ(m_sink.Of(kOperationEventMessage, eOpSelectSwath).size(), r.resyncs);
+        EXPECT_EQ(count(started), r.starts);
+        EXPECT_EQ(count(ended), r.ends);
+    }
 }
 
 TEST_F(GuidanceThreadTest, TheQualityFollowsTheReceiversCorrectionTypeAndTheTextsAreServed)

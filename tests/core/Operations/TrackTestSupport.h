@@ -71,6 +71,7 @@ struct SFixSpec
     double east = 0.0;
     double north = 0.0;
     double utc = 0.0;        // seconds since midnight
+    int date = 0;            // the receiver's date, yyyymmdd (0: none)
     double speedKmh = 0.0;
     float vdop = 1.0f;
     bool vehicleSteer = false;
@@ -83,6 +84,7 @@ inline std::shared_ptr<SNavDataMessage> MakeNav(const SFixSpec& spec)
 {
     auto fix = std::make_shared<SGPSData>();
     fix->m_Time = spec.utc;
+    fix->m_Date = spec.date;
     fix->m_Position.SetENU(spec.east, spec.north, 0.0);
     fix->m_Position.UpdateLLA();
     fix->m_NMEAQuality = 4;

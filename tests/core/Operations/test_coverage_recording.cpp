@@ -452,9 +452,20 @@ TEST_F(CoverageTest, AReloadReadsPastDamagedRecords)
             if (std::find(c.lost.begin(), c.lost.end(), r) == c.lost.end())
                 expectedArea += 6.0 * stripLength(r);
         const size_t logStart = m_root->logText().size();
+        CCollector notices;
+        notices.Subscribe(kMessageBoxMessage, false);
         CCoverageLayer again;
         MakeLayer(again, 6.0);
         const std::string log = m_root->logText().substr(logStart);
+        // The driver is told how many of the records were lost.
+        const std::vector<QString> texts = NoticeTexts(notices);
+        if (c.lost.empty()) {
+            EXPECT_TRUE(texts.empty()) << texts.front().toStdString();
+        } else {
+            ASSERT_EQ(texts.size(), 1u);
+            EXPECT_EQ(texts[0].toStdString(),
+                      std::to_string(c.lost.size()) + " of 10 coverage records could not be read");
+        }
         EXPECT_EQ(again.GetLoadState(), 2);
         EXPECT_EQ(again.GetCoverageStore()->GetCount(), 10 - int(c.lost.size())) << log;
         EXPECT_NEAR(again.GetLoadedArea(), expectedArea, 0.05) << log;
@@ -731,6 +742,66 @@ TEST_F(CoverageTest, AReceiverJumpEndsTheStripsAndTheyStartAgainAfterIt)
             gapPainted = gapPainted || store->Get(i)->IsInside(1.0, 30.0 + c.gap / 2.0);
         EXPECT_EQ(gapPainted, !c.broken);
         EXPECT_EQ(JumpLines() - jumpLines, c.broken ? 1 : 0) << "one log line per jump";
+    }
+}
+
+// A fix whose time is not after the last one's ends the strips however
+// near it lies (a replayed drive starting again: the time goes back 610 s),
+// except at midnight, where the time of day wraps from 86399 to 0 and the
+// interval across it is the one the jump rule takes.
+TEST_F(CoverageTest, TimeRunningBackEndsTheStripsExceptAcrossMidnight)
+{
+    struct SCase {
+        const char* name;
+        double lastTime;  // s: the time of the last fix before the step
+        double nextTime;  // s: the time of the first fix after it
+        double gap;       // m between the two fixes
+        bool broken;
+    };
+    const SCase cases[] = {
+        {"the replay starts again: 100 m back, 610 s back", 36610.0, 36000.0, -100.0, true},
+        {"610 s back, 0.5 m on", 36610.0, 36000.0, 0.5, true},
+        {"0.3 s back, 0.5 m on", 36610.0, 36609.7, 0.5, true},
+        {"midnight, 0.5 m on in 0.2 s", 86399.9, 0.1, 0.5, false},
+        {"midnight, from 23:59:59.9 to 00:00:00.0", 86399.9, 0.0, 0.5, false},
+        {"midnight, 10 m in 0.2 s", 86399.9, 0.1, 10.0, true},
+        {"midnight, 10 m in 5 s", 86397.0, 2.0, 10.0, false},
+    };
+    auto Lines = [this](const char* text) {
+        const std::string log = m_root->logText();
+        int n = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+            ++n;
+        return n;
+    };
+    int run = 0;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int ends = Lines("Coverage strips end at");
+        const QString sub = QDir(m_folder).filePath(QString("back%1").arg(run++));
+        QDir().mkpath(sub);
+        CCoverageLayer::SEventAccess access;
+        access.eventFolder = [sub] { return sub; };
+        CCoverageLayer::SetEventAccess(access);
+        CCoverageHistory history;
+        CCoverageLayer layer;
+        MakeLayer(layer, 6.0, 2);
+        layer.SetCoverageHistory(&history);
+        // 15 m north at 0.5 m a fix 0.1 s apart up to the step, 15 m on from
+        // the far side of it.
+        auto drive = [&](double fromNorth, double fromTime) {
+            for (int i = 0; i <= 30; ++i) {
+                SGPSData fix = Fix(0.0, fromNorth + 0.5 * i, 0.0);
+                fix.m_Time = fromTime + 0.1 * i;
+                layer.OnFix(fix);
+            }
+        };
+        drive(200.0, c.lastTime - 3.0);
+        drive(215.0 + c.gap, c.nextTime);
+        layer.CloseStrips();
+        const double painted = (c.broken ? 30.0 : 30.0 + std::fabs(c.gap)) * 6.0;
+        EXPECT_NEAR(layer.GetLoggedArea(), painted, 1e-6);
+        EXPECT_EQ(Lines("Coverage strips end at") - ends, c.broken ? 1 : 0) << "one log line per break";
     }
 }
 
@@ -1112,4 +1183,242 @@ TEST_F(LoggingThreadTest, ThePluginsLayoutIsLetGoWhenThePluginGoesFirst)
     State(4);
     State(6); // reaches no freed layout
     EXPECT_EQ(thread->GetLayerCount(), 0);
+}
+
+namespace {
+
+// The three files of a coverage set, copied as a power cut would leave them.
+void CopyCoverageSet(const QString& from, const QString& to)
+{
+    QDir().mkpath(to);
+    for (const char* name : {"Coverage.shp", "Coverage.shx", "Coverage.dbf"}) {
+        QFile::remove(QDir(to).filePath(name));
+        QFile::copy(QDir(from).filePath(name), QDir(to).filePath(name));
+    }
+}
+
+} // namespace
+
+// The open strip is on the card as the file's last record, written again
+// in its place every 2 s of fixes as it grows: a power cut at any fix (at a
+// strip's start, in its middle, at its end) loses at most 2 s of driving,
+// the files read whole with the shx, shp and dbf counts in step, and the
+// finished drive holds no record more than its strips.
+TEST_F(CoverageTest, ACutLosesAtMostTwoSecondsOfTheOpenStrip)
+{
+    const double width = 6.0;
+    const double speed = 3.0;    // m/s
+    const double interval = 0.2; // s between fixes
+    const int fixes = 101;       // 60 m: strips close at about 20 m (34 fixes)
+    CCoverageLayer layer;
+    MakeLayer(layer, width);
+    const QString cut = m_folder + "_cut";
+    // A cut after every fix: at the strips' starts, middles and ends.
+    double worstLoss = 0.0;
+    for (int i = 0; i < fixes; ++i) {
+        SGPSData fix = Fix(0.0, i * speed * interval, 0.0);
+        fix.m_Time = 36000.0 + i * interval;
+        layer.OnFix(fix);
+        SCOPED_TRACE(testing::Message() << "cut at fix " << i);
+        CopyCoverageSet(m_folder, cut);
+        const int shapes = CShapeFileGroup::RecordCountFromIndex(cut + "/Coverage");
+        CCoverageDbfFile table;
+        int rows = 0;
+        if (QFileInfo::exists(cut + "/Coverage.dbf")) {
+            ASSERT_TRUE(table.Open(cut + "/Coverage.dbf", CDbfFile::eRead));
+            rows = table.GetRecordCount();
+            table.Close(true);
+        }
+        EXPECT_EQ(shapes, rows);
+        CCoverageLayer::SEventAccess access;
+        access.eventFolder = [cut] { return cut; };
+        CCoverageLayer::SetEventAccess(access);
+        const size_t logStart = m_root->logText().size();
+        CCoverageLayer after;
+        after.SetIndex(0);
+        after.SetSource(&m_layout);
+        after.SetImplement(&m_implement);
+        after.LoadAllExistingCoverage();
+        const std::string log = m_root->logText().substr(logStart);
+        EXPECT_EQ(log.find("could not be read"), std::string::npos) << log;
+        EXPECT_EQ(log.find("index does not match"), std::string::npos) << log;
+        const double driven = width * i * speed * interval;
+        const double lost = (driven - after.GetLoadedArea()) / (width * speed);
+        EXPECT_GE(lost, -1e-6);
+        EXPECT_LE(lost, CCoverageLayer::kProvisionalSeconds + interval + 1e-6) << "s of driving lost";
+        worstLoss = std::max(worstLoss, lost);
+        CCoverageLayer::SEventAccess own;
+        const QString folder = m_folder;
+        own.eventFolder = [folder] { return folder; };
+        CCoverageLayer::SetEventAccess(own);
+    }
+    layer.CloseStrips();
+    std::printf("worst loss at a cut: %.2f s of driving\n", worstLoss);
+    EXPECT_EQ(layer.GetProvisionalBase(), -1);
+    const int strips = layer.GetCoverageStore()->GetCount();
+    EXPECT_EQ(strips, 3);
+    EXPECT_EQ(CShapeFileGroup::RecordCountFromIndex(m_folder + "/Coverage"), strips);
+    CShapeFileReader reader(Path("Coverage.shp"));
+    ASSERT_TRUE(reader.IsHeaderRead());
+    EXPECT_EQ(reader.GetRecordCount(), strips);
+    EXPECT_NEAR(layer.GetLoggedArea(), width * (fixes - 1) * speed * interval, 1e-6);
+    if (HaveTool("shpdump")) {
+        const std::string out = RunCommand("shpdump -validate '" + Path("Coverage.shp").toStdString() + "' 2>&1");
+        EXPECT_NE(out.find("0 object has invalid ring orderings"), std::string::npos) << out;
+    }
+}
+
+namespace {
+
+void CopyFolder(const QString& from, const QString& to)
+{
+    QDir().mkpath(to);
+    const QDir source(from);
+    for (const QFileInfo& entry : source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString target = QDir(to).filePath(entry.fileName());
+        if (entry.isDir()) {
+            CopyFolder(entry.absoluteFilePath(), target);
+        } else {
+            QFile::remove(target);
+            QFile::copy(entry.absoluteFilePath(), target);
+        }
+    }
+}
+
+struct SVisitFigures {
+    double time = 0.0, distance = 0.0, area = 0.0;
+    QDateTime open, close;
+    double duration = 0.0;
+};
+
+SVisitFigures ReadVisit(const QString& historyPath, int index)
+{
+    SVisitFigures f;
+    CEventHistoryDbfFile table;
+    EXPECT_TRUE(table.Open(historyPath, CDbfFile::eRead));
+    EXPECT_GT(table.GetRecordCount(), index);
+    if (!table.ReadRecord(index))
+        return f;
+    typedef CEventHistoryDbfFile H;
+    table.GetDouble(H::eCoverTime, f.time, 1e308);
+    table.GetDouble(H::eCoverDist, f.distance, 1e308);
+    table.GetDouble(H::eCoverArea, f.area, 1e308);
+    table.GetDouble(H::eDuration, f.duration, 1e308);
+    QDateTime d, t;
+    table.GetDate(H::eDateOpen, d);
+    table.GetTime(H::eTimeOpen, t);
+    f.open = QDateTime(d.date(), t.time());
+    table.GetDate(H::eDateClose, d);
+    table.GetTime(H::eTimeClose, t);
+    f.close = QDateTime(d.date(), t.time());
+    table.Close(true);
+    return f;
+}
+
+} // namespace
+
+// A visit cut off by a power failure (its files copied as the card holds
+// them at that moment, at a strip's close and in a strip's middle) is
+// finished at the next open from the strips on the card: its area, distance
+// and time within the last 2 s of driving of what a clean close records, its
+// close at the last strip, its session in the coverage history; the log
+// says what was repaired, and the reopened event counts the visit.
+TEST_F(LoggingThreadTest, ACutVisitIsRepairedFromItsCoverageAtTheNextOpen)
+{
+    InitDbfFieldDefinitions();
+    const double step = 0.3;     // m a fix: 3 m/s at 10 fixes a second
+    const double interval = 0.1; // s
+    struct SCase {
+        const char* name;
+        int afterClose; // fixes driven after the second run's first strip closed
+    };
+    const SCase cases[] = {{"at a strip's close", 0}, {"in a strip's middle", 35}};
+    const QString fieldFolder = QFileInfo(m_folder).absolutePath();
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(fieldFolder).removeRecursively();
+        QDir().mkpath(m_folder);
+        const QString cutField = fieldFolder + "Cut";
+        QDir(cutField).removeRecursively();
+        // The card's clock runs with the fixes.
+        const QDateTime start = QDateTime::currentDateTime().addSecs(1);
+        auto now = std::make_shared<std::atomic<qint64>>(0);
+        SetCoverageWallClock([start, now] { return start.addMSecs(now->load()); });
+
+        CEventRecord record;
+        record.m_Event = "Event";
+        record.ResetForOpen();
+        ASSERT_TRUE(record.Open(fieldFolder));
+        State(2);
+        State(3);
+        CCoverageLoggingThread* thread = m_ops->GetCoverageLoggingThread();
+        CCoverageLayer* layer = thread->GetLayer(0);
+        ASSERT_TRUE(m_plugin->SetLogging(true));
+        // Each fix handled before the next: the strips are written at its time.
+        int fix = 0;
+        auto drive = [&](int count) {
+            for (int i = 0; i < count; ++i, ++fix) {
+                now->store(static_cast<qint64>(std::llround(fix * interval * 1000.0)));
+                PublishFix(0.0, fix * step, 0.0, false, 36000.0 + fix * interval);
+                State(3); // handled in order: the fix is behind it
+            }
+        };
+        drive(200); // 60 m, 20 s
+        // The sections off for 9 m, then on again: a strip that starts afresh.
+        ASSERT_TRUE(m_plugin->SetLogging(false));
+        drive(30);
+        ASSERT_TRUE(m_plugin->SetLogging(true));
+        const int stored = layer->GetCoverageStore()->GetCount();
+        for (int i = 0; i < 200 && layer->GetCoverageStore()->GetCount() == stored; ++i)
+            drive(1);
+        ASSERT_GT(layer->GetCoverageStore()->GetCount(), stored);
+        drive(c.afterClose);
+        State(3);
+        // The power fails here: the card as it is.
+        CopyFolder(fieldFolder, cutField);
+        // The clean close of the same visit, for comparison.
+        State(4);
+        ASSERT_TRUE(record.Close());
+        State(1);
+        m_plugin->SetLogging(false);
+        const SVisitFigures clean = ReadVisit(fieldFolder + "/EventHistory.dbf", 0);
+
+        const size_t logStart = m_root->logText().size();
+        CEventRecord reopened;
+        reopened.m_Event = "Event";
+        reopened.ResetForOpen();
+        ASSERT_TRUE(reopened.Open(cutField));
+        const std::string log = m_root->logText().substr(logStart);
+        const SVisitFigures repaired = ReadVisit(cutField + "/EventHistory.dbf", 0);
+        std::printf("%s: clean close %.1f m2 %.1f m %.1f s; repaired %.1f m2 %.1f m %.1f s, closed %s\n", c.name,
+                    clean.area, clean.distance, clean.time, repaired.area, repaired.distance, repaired.time,
+                    qPrintable(repaired.close.toString(Qt::ISODate)));
+        EXPECT_NE(log.find("was cut off: repaired from"), std::string::npos) << log;
+        // What a cut loses: at most 2 s of driving (and the card's clock
+        // keeps whole seconds).
+        const double width = 21.0;
+        const double lostSeconds = CCoverageLayer::kProvisionalSeconds + 2 * interval;
+        EXPECT_LE(repaired.area, clean.area + 0.5);
+        EXPECT_GE(repaired.area, clean.area - width * step / interval * lostSeconds);
+        EXPECT_LE(repaired.distance, clean.distance + 0.5);
+        EXPECT_GE(repaired.distance, clean.distance - step / interval * lostSeconds);
+        EXPECT_NEAR(repaired.time, clean.time, lostSeconds + 2.0);
+        // Closed at its last strip, the time the card's clock gave it.
+        const QDateTime lastFix = start.addMSecs(now->load());
+        EXPECT_LE(repaired.close, lastFix.addSecs(1));
+        EXPECT_GE(repaired.close, lastFix.addSecs(-3));
+        EXPECT_EQ(repaired.duration, static_cast<double>(repaired.open.secsTo(repaired.close)));
+        // The visit's session in the coverage history.
+        CCoverageHistory history;
+        history.SetFileName(cutField + "/Event/CoverageHistory.xml");
+        ASSERT_TRUE(history.Load());
+        const std::vector<CCoverageHistory::Period> periods = history.GetPeriods();
+        ASSERT_EQ(periods.size(), 1u);
+        ASSERT_EQ(periods[0].size(), 1u);
+        EXPECT_NEAR(periods[0][0].m_Area, repaired.area, 0.01);
+        // The reopened event counts the repaired visit.
+        EXPECT_NEAR(reopened.GetEarlierCoverArea(), repaired.area, 0.01);
+        EXPECT_TRUE(reopened.Close());
+        SetCoverageWallClock([] { return QDateTime(QDate(2026, 5, 4), QTime(14, 15, 30)); });
+    }
 }

@@ -180,10 +180,12 @@ TEST_F(TrackLogTest, ARecordCarriesTheFixTheGuidanceAndTheClocks)
 }
 
 // The record's UTC date and time are the receiver's time of the fix (on the
-// display's date, a day on when the two lie across midnight), the local
-// time that moment on the display's zone; a fix without a time keeps the
-// display's clock. A receiver's 999.9 "no dilution" is written as 99.9, the
-// most its column holds, and no overflow is logged.
+// receiver's date when it gave one, otherwise on the display's date, a day
+// on when the two lie across midnight), the local time that moment on the
+// display's zone; a fix without a time keeps the display's clock. A
+// dilution the receiver never gave (the fix's 999.9) leaves its cell
+// blank; one above 99.9 is written as 99.9, the most its column holds, and
+// no overflow is logged.
 TEST_F(TrackLogTest, TheRecordTakesTheReceiversTimeAndDopsThatFitTheirColumns)
 {
     struct SCase {
@@ -195,10 +197,15 @@ TEST_F(TrackLogTest, TheRecordTakesTheReceiversTimeAndDopsThatFitTheirColumns)
         QDate utcDate;
         const char* localTime;
         double vdopCell;
+        int fixDate = 0; // the receiver's date, yyyymmdd
     };
     const SCase cases[] = {
         {"a replayed log", At(2026, 5, 4, 18, 29, 40, 0, 0), 6 * 3600 + 12.3, 999.9f, "06:00:12.3", QDate(2026, 5, 4),
-         "06:00:12.3", 99.9},
+         "06:00:12.3", kFPLNullDouble},
+        {"a replayed log with the receiver's date", At(2026, 12, 29, 18, 29, 40, 0, 0), 10 * 3600 + 95.0, 999.9f,
+         "10:01:35.0", QDate(2026, 3, 15), "10:01:35.0", kFPLNullDouble, 20260315},
+        {"the receiver's date a day on", At(2026, 12, 29, 9, 59, 50, 0, 36000), 86400.0 + 5.0, 1.5f, "00:00:05.0",
+         QDate(2026, 3, 16), "10:00:05.0", 1.5, 20260316},
         {"the fix just after midnight", At(2026, 5, 5, 9, 59, 50, 0, 36000), 5.0, 1.5f, "00:00:05.0",
          QDate(2026, 5, 5), "10:00:05.0", 1.5},
         {"the fix just before midnight", At(2026, 5, 5, 0, 0, 10, 0, 0), 86395.0, 99.95f, "23:59:55.0",
@@ -216,6 +223,7 @@ TEST_F(TrackLogTest, TheRecordTakesTheReceiversTimeAndDopsThatFitTheirColumns)
         const QString base = thread.GetTrackLogBaseName();
         SFixSpec spec;
         spec.utc = c.fixUtc;
+        spec.date = c.fixDate;
         spec.vdop = c.vdop;
         steering = !steering; // each change of the steering writes a point at once
         spec.vehicleSteer = steering;

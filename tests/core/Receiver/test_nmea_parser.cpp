@@ -6,11 +6,13 @@
 
 #include "libs/fpl/base/FPLLocalTangentPlane.h"
 #include "ReceiverTestSupport.h"
+#include "core/PortClock.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -30,6 +32,15 @@ public:
 
     std::vector<SGPSData> fixes;
     std::vector<int> zdaHours;
+};
+
+// A port clock that stands still until the test moves it.
+class CStillClock : public IPortClock
+{
+public:
+    qint64 NowMs() override { return now; }
+    void SleepMs(int ms) override { now += ms; }
+    qint64 now = 1000;
 };
 
 class NMEAParserTest : public ::testing::Test
@@ -425,11 +436,17 @@ TEST_F(NMEAParserTest, TheSameStreamInBlocksOfAnySizeGivesTheSameFixesAndCounts)
 
     struct Result { std::vector<double> times; int checksums; int overlong; };
     auto run = [&](std::size_t block) {
+        CStillClock clock;
+        SetPortClock(&clock);
         CNMEASentenceParser fresh;
         Listener got;
         fresh.SetListener(&got);
         for (std::size_t at = 0; at < stream.size(); at += block)
             fresh.Feed(stream.data() + at, static_cast<int>(std::min(block, stream.size() - at)));
+        // The stream's VTGs follow their GGAs: the last GGA waits for one.
+        clock.now += CNMEASentenceParser::kVTGWaitMs;
+        fresh.ReleaseOverdue();
+        SetPortClock(nullptr);
         Result r {{}, fresh.ChecksumFailures(), fresh.OverlongSentences()};
         for (const SGPSData& f : got.fixes)
             r.times.push_back(f.m_Time);
@@ -521,3 +538,240 @@ TEST(NMEAConversions, NumbersReadAsStrtodReadsThemInTheCLocale)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------
+// Fixes that are not fixes, the epoch of a VTG, the receiver's date and the
+// ranges of the fields.
+
+class NMEAEpochTest : public NMEAParserTest
+{
+protected:
+    void SetUp() override
+    {
+        NMEAParserTest::SetUp();
+        SetPortClock(&clock);
+    }
+    void TearDown() override { SetPortClock(nullptr); }
+    // A GGA at hhmmss.ss with a latitude that moves north a metre a second.
+    static std::string GGA(int second, int hundredths)
+    {
+        char body[128];
+        std::snprintf(body, sizeof body, "GPGGA,1000%02d.%02d,4807.%06d,N,01131.000000,E,4,14,0.8,545.4,M,46.9,M,1.0,0001",
+                      second, hundredths, 38000 + second * 540 + hundredths * 5);
+        return WithChecksum(body);
+    }
+    static std::string Timed(const char* kind, int second, int hundredths)
+    {
+        char body[128];
+        if (std::string(kind) == "RMC")
+            std::snprintf(body, sizeof body, "GPRMC,1000%02d.%02d,A,4807.038,N,01131.000,E,5.4,%d.0,150326,,,D", second,
+                          hundredths, 10 * second);
+        else if (std::string(kind) == "ZDA")
+            std::snprintf(body, sizeof body, "GPZDA,1000%02d.%02d,15,03,2026,00,00", second, hundredths);
+        else
+            std::snprintf(body, sizeof body, "GPGST,1000%02d.%02d,0.006,0.023,0.020,273.6,0.023,0.020,0.031", second,
+                          hundredths);
+        return WithChecksum(body);
+    }
+    // The VTG of an epoch: course 10 degrees a second, speed the second.
+    static std::string VTG(int second)
+    {
+        char body[96];
+        std::snprintf(body, sizeof body, "GPVTG,%d.00,T,,M,1.0,N,%d.0,K,D", 10 * second, second);
+        return WithChecksum(body);
+    }
+
+    CStillClock clock;
+};
+
+// The receiver loses its fix for three epochs: the fixes published then are
+// invalid and hold the last position with the time it was measured at, and
+// the next fix's interval from it is the whole loss.
+TEST_F(NMEAEpochTest, ALostFixHoldsTheLastPositionWithItsOwnTime)
+{
+    Line(GGA(1, 0));
+    const SGPSData last = listener.fixes.back();
+    for (int s = 2; s <= 4; ++s) {
+        char body[64];
+        std::snprintf(body, sizeof body, "GPGGA,1000%02d.00,,,,,0,00,99.9,,M,,M,,", s);
+        Line(WithChecksum(body));
+    }
+    ASSERT_EQ(listener.fixes.size(), 4u);
+    for (std::size_t k = 1; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        const SGPSData& lost = listener.fixes[k];
+        EXPECT_EQ(lost.m_NMEAQuality, kNMEAQualityInvalid);
+        EXPECT_EQ(lost.m_Position.GetLLA().latitude, last.m_Position.GetLLA().latitude);
+        EXPECT_DOUBLE_EQ(lost.m_Time, last.m_Time) << "a position goes with its own time";
+    }
+    Line(GGA(5, 0));
+    EXPECT_EQ(listener.fixes.back().m_NMEAQuality, 4);
+    EXPECT_DOUBLE_EQ(listener.fixes.back().m_Time - last.m_Time, 4.0);
+}
+
+// Each GGA goes out with the VTG of its own epoch, whichever the receiver
+// sends first: the orders of the receivers in the shared logs. A receiver
+// that sends the VTG after its GGA has it learned from two epochs; the GGA
+// then waits for its VTG (or for the next epoch's first sentence).
+TEST_F(NMEAEpochTest, EveryGGAGoesOutWithTheVTGOfItsOwnEpoch)
+{
+    struct SOrder {
+        const char* name;
+        std::vector<std::string> kinds; // of one epoch, in order
+        int learnedFrom;                // the first epoch paired
+    };
+    const SOrder orders[] = {
+        {"GGA VTG RMC (the demo drive)", {"GGA", "VTG", "RMC"}, 2},
+        {"RMC VTG GGA (u-blox)", {"RMC", "VTG", "GGA"}, 0},
+        {"GGA VTG ZDA (Hemisphere)", {"GGA", "VTG", "ZDA"}, 2},
+        {"ZDA GGA GST RMC VTG (SiRF)", {"ZDA", "GGA", "GST", "RMC", "VTG"}, 2},
+        {"GGA VTG", {"GGA", "VTG"}, 2},
+        {"RMC VTG ZDA GGA (Quectel)", {"RMC", "VTG", "ZDA", "GGA"}, 0},
+    };
+    for (const SOrder& order : orders) {
+        SCOPED_TRACE(order.name);
+        CNMEASentenceParser fresh;
+        Listener got;
+        fresh.SetListener(&got);
+        const int epochs = 8;
+        for (int s = 1; s <= epochs; ++s) {
+            for (const std::string& kind : order.kinds) {
+                const std::string line =
+                    (kind == "GGA" ? GGA(s, 0) : kind == "VTG" ? VTG(s) : Timed(kind.c_str(), s, 0)) + "\r\n";
+                fresh.Feed(line.data(), static_cast<int>(line.size()));
+            }
+            // Each epoch is out by its own last sentence: nothing waits for the next.
+            ASSERT_EQ(got.fixes.size(), static_cast<std::size_t>(s));
+        }
+        for (int k = order.learnedFrom; k < epochs; ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_NEAR(got.fixes[k].m_Heading, 10.0 * (k + 1) * M_PI / 180.0, 1e-9);
+            EXPECT_DOUBLE_EQ(got.fixes[k].m_Speed, k + 1.0);
+        }
+    }
+}
+
+// A receiver that sends its VTG after the GGA but skips one: the GGA waits
+// kVTGWaitMs on the port clock, no longer; after three waits in a row that
+// end without the VTG it is not waited for again.
+TEST_F(NMEAEpochTest, AGGAWaitsForItsVTGNoLongerThanTheWait)
+{
+    for (int s = 1; s <= 3; ++s) {
+        Line(GGA(s, 0));
+        Line(VTG(s));
+    }
+    ASSERT_EQ(listener.fixes.size(), 3u);
+    Line(GGA(4, 0));
+    EXPECT_TRUE(parser.HoldingFix());
+    EXPECT_EQ(listener.fixes.size(), 3u);
+    clock.now += CNMEASentenceParser::kVTGWaitMs - 1;
+    parser.ReleaseOverdue();
+    EXPECT_EQ(listener.fixes.size(), 3u);
+    clock.now += 1;
+    parser.ReleaseOverdue();
+    ASSERT_EQ(listener.fixes.size(), 4u);
+    EXPECT_FALSE(parser.HoldingFix());
+    EXPECT_NEAR(listener.fixes.back().m_Heading, 30.0 * M_PI / 180.0, 1e-9) << "the last course known";
+
+    // Two more waits that time out: the third one in a row is the last.
+    for (int s = 5; s <= 6; ++s) {
+        Line(GGA(s, 0));
+        EXPECT_TRUE(parser.HoldingFix());
+        clock.now += CNMEASentenceParser::kVTGWaitMs;
+        parser.ReleaseOverdue();
+    }
+    Line(VTG(6)); // late
+    Line(GGA(7, 0));
+    EXPECT_FALSE(parser.HoldingFix());
+    EXPECT_EQ(listener.fixes.size(), 7u);
+}
+
+// The date of a fix is the receiver's (RMC, ZDA), a day on when the fix
+// lies past the midnight after it; none without one.
+TEST_F(NMEAEpochTest, TheFixCarriesTheReceiversDate)
+{
+    Line(GGA(1, 0));
+    EXPECT_EQ(listener.fixes.back().m_Date, 0);
+    Line(Timed("RMC", 1, 0));
+    Line(GGA(2, 0));
+    EXPECT_EQ(listener.fixes.back().m_Date, 20260315);
+
+    CNMEASentenceParser fresh;
+    Listener got;
+    fresh.SetListener(&got);
+    for (const std::string& sentence :
+         {WithChecksum("GPRMC,235000.00,A,4807.038,N,01131.000,E,5.4,10.0,150326,,,D"),
+          WithChecksum("GPGGA,235000.00,4807.038,N,01131.000,E,4,14,0.8,545.4,M,46.9,M,,"),
+          WithChecksum("GPGGA,000000.00,4807.038,N,01131.000,E,4,14,0.8,545.4,M,46.9,M,,"),
+          WithChecksum("GPZDA,000000.20,01,01,2027,00,00"),
+          WithChecksum("GPGGA,000000.20,4807.038,N,01131.000,E,4,14,0.8,545.4,M,46.9,M,,")}) {
+        const std::string line = sentence + "\r\n";
+        fresh.Feed(line.data(), static_cast<int>(line.size()));
+    }
+    ASSERT_EQ(got.fixes.size(), 3u);
+    EXPECT_EQ(got.fixes[0].m_Date, 20260315);
+    EXPECT_EQ(got.fixes[1].m_Date, 20260316) << "past midnight";
+    EXPECT_EQ(got.fixes[2].m_Date, 20270101);
+}
+
+// A number outside the range its field can hold drops the sentence: the
+// fix keeps what it had, and the drop is counted (and logged as a damaged
+// sentence is). Found by fuzzing: a 60-digit course became a heading of
+// 1.55e57 rad on the guidance thread.
+TEST_F(NMEAEpochTest, NumbersOutsideTheirFieldsRangeDropTheSentence)
+{
+    const std::string huge(60, '8');
+    const char* const gga = "GPGGA,100001.00,4807.038,N,01131.000,E,%s,14,%s,545.4,M,%s,M,%s,%s";
+    auto GGAWith = [&](const char* quality, const char* hdop, const char* separation, const char* age,
+                       const char* station) {
+        char body[256];
+        std::snprintf(body, sizeof body, gga, quality, hdop, separation, age, station);
+        return WithChecksum(body);
+    };
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"a 60-digit course", WithChecksum("GPVTG," + huge + ".802,T,,M,5.0,N,9.3,K,D")},
+        {"a 60-digit course, no checksum", "$GPVTG," + huge + ".802,T,,M,5.0,N,9.3,K,D"},
+        {"course past 360", WithChecksum("GPVTG,360.5,T,,M,5.0,N,9.3,K,D")},
+        {"negative course", WithChecksum("GPVTG,-0.5,T,,M,5.0,N,9.3,K,D")},
+        {"negative speed", WithChecksum("GPVTG,10.0,T,,M,5.0,N,-9.3,K,D")},
+        {"a 60-digit speed", WithChecksum("GPVTG,10.0,T,,M,5.0,N," + huge + ",K,D")},
+        {"fix quality 1e50", GGAWith(("1" + std::string(50, '0')).c_str(), "0.8", "46.9", "1.0", "0001")},
+        {"fix quality -1", GGAWith("-1", "0.8", "46.9", "1.0", "0001")},
+        {"negative HDOP", GGAWith("4", "-0.8", "46.9", "1.0", "0001")},
+        {"HDOP 1e40", GGAWith("4", ("1" + std::string(40, '0')).c_str(), "46.9", "1.0", "0001")},
+        {"geoid separation 1e5", GGAWith("4", "0.8", "100000", "1.0", "0001")},
+        {"negative correction age", GGAWith("4", "0.8", "46.9", "-1.0", "0001")},
+        {"station 1e6", GGAWith("4", "0.8", "46.9", "1.0", "1000000")},
+        {"negative deviation", WithChecksum("GPGST,100001.00,0.006,-0.023,0.020,273.6,0.023,0.020,0.031")},
+        {"altitude deviation 1e9", WithChecksum("GPGST,100001.00,0.006,0.023,0.020,273.6,0.023,0.020,1000000000")},
+        {"day 32", WithChecksum("GPZDA,100001.00,32,03,2026,00,00")},
+        {"month 13", WithChecksum("GPZDA,100001.00,15,13,2026,00,00")},
+    };
+    Line(WithChecksum("GPVTG,45.0,T,,M,5.0,N,9.3,K,D"));
+    Line(WithChecksum("GPGST,100000.00,0.006,0.023,0.020,273.6,0.023,0.020,0.031"));
+    Line(GGA(0, 0));
+    ASSERT_EQ(listener.fixes.size(), 1u);
+    const SGPSData before = listener.fixes.back();
+    int dropped = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        Line(c.second);
+        EXPECT_EQ(parser.OutOfRangeSentences(), ++dropped);
+        EXPECT_EQ(listener.fixes.size(), 1u) << "no fix from a refused GGA";
+        const SGPSData& now = parser.Fix();
+        EXPECT_EQ(now.m_Heading, before.m_Heading);
+        EXPECT_EQ(now.m_Speed, before.m_Speed);
+        EXPECT_EQ(now.m_HDOP, before.m_HDOP);
+        EXPECT_EQ(now.m_GeoidSeparation, before.m_GeoidSeparation);
+        EXPECT_EQ(now.m_AltitudeDeviation, before.m_AltitudeDeviation);
+        EXPECT_EQ(now.m_NMEAQuality, before.m_NMEAQuality);
+    }
+    EXPECT_FALSE(g_GPSDateTime.IsValid()) << "no date from a refused ZDA";
+    // The ends of the ranges are taken; a course of 360 is north.
+    Line(WithChecksum("GPVTG,360.0,T,,M,5.0,N,0.0,K,D"));
+    EXPECT_EQ(parser.Fix().m_Heading, 0.0);
+    EXPECT_EQ(parser.Fix().m_Speed, 0.0);
+    Line(GGAWith("9", "999.9", "-1000", "0", "9999"));
+    EXPECT_EQ(parser.OutOfRangeSentences(), dropped);
+    EXPECT_EQ(listener.fixes.size(), 2u);
+}

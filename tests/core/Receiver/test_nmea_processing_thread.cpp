@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
+#include <cstdio>
 
 using ReceiverTest::RecordingSubscriber;
 using ReceiverTest::WaitFor;
@@ -206,6 +208,38 @@ TEST_F(ProcessingThreadTest, AGGAShortensTheTimeOutAndStoppingRestoresIt)
     ASSERT_TRUE(TaskRunsPass(processor, 2));
     EXPECT_TRUE(subscriber.Fixes().empty());
     EXPECT_EQ(subscriber.Count(kDisplayAlarmMessage, eDisplayAlarmOn), 0u);
+}
+
+// A receiver that sends its VTG after the GGA: the thread publishes each
+// GGA with its own epoch's course once the VTG came; a GGA whose VTG does
+// not come goes out after the parser's wait on the port clock, by the task.
+TEST_F(ProcessingThreadTest, AGGAGoesOutWithItsOwnVTGOrAfterTheWait)
+{
+    TestProcessor processor(1);
+    processor.StartProcessing();
+    auto epoch = [](int second, bool withVTG) {
+        char gga[96], vtg[64];
+        std::snprintf(gga, sizeof gga, "GPGGA,1000%02d.00,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,", second);
+        std::snprintf(vtg, sizeof vtg, "GPVTG,%d.0,T,,M,1.0,N,%d.0,K,A", 10 * second, second);
+        return WithChecksum(gga) + "\r\n" + (withVTG ? WithChecksum(vtg) + "\r\n" : std::string());
+    };
+    for (int s = 1; s <= 4; ++s) {
+        const std::string text = epoch(s, true);
+        processor.ReceiveData(text.data(), static_cast<int>(text.size()));
+        ASSERT_TRUE(WaitFor([&] { return subscriber.Fixes().size() == static_cast<std::size_t>(s); }, 3000));
+    }
+    // Learned from the first two: the third and fourth carry their own VTG.
+    EXPECT_NEAR(subscriber.Fixes()[2].m_Heading, 30.0 * M_PI / 180.0, 1e-9);
+    EXPECT_NEAR(subscriber.Fixes()[3].m_Heading, 40.0 * M_PI / 180.0, 1e-9);
+    EXPECT_DOUBLE_EQ(subscriber.Fixes()[3].m_Speed, 4.0);
+
+    const std::string alone = epoch(5, false);
+    processor.ReceiveData(alone.data(), static_cast<int>(alone.size()));
+    ASSERT_TRUE(TaskRunsPass(processor, 3));
+    EXPECT_EQ(subscriber.Fixes().size(), 4u) << "waiting for its VTG";
+    clock.Advance(CNMEASentenceParser::kVTGWaitMs);
+    ASSERT_TRUE(WaitFor([&] { return subscriber.Fixes().size() == 5; }, 3000));
+    EXPECT_DOUBLE_EQ(subscriber.Fixes()[4].m_Time, 10 * 3600 + 5.0);
 }
 
 TEST_F(ProcessingThreadTest, AStalledTaskBoundsTheReceiveBuffer)

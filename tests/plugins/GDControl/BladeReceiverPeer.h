@@ -5,8 +5,11 @@
 // period the blade plant moves by the newest valve command a valve module
 // persona holds, and an RTK-fixed GGA of the antenna over the blade goes
 // out. The tractor stands (for a bench) until it is told to drive or the
-// valve first moves, then drives east. Used by the levelling run test and
-// by the levelling peer program (scripts/run-levelling).
+// valve first moves, then drives north, along the line through the local
+// origin that the demo field's A-B line follows (its A point is the origin
+// scripts/run-levelling gives), so that the guidance the run screen shows
+// is the tractor's on that line. Used by the levelling run test and by the
+// levelling peer program (scripts/run-levelling).
 
 #include "BladePlant.h"
 #include "PtyPeer.h"
@@ -24,8 +27,9 @@
 
 namespace BladeReceiverPeer {
 
-// Where the blade starts, local metres, and its speed east.
-constexpr double kEast = 10.0;
+// Where the blade starts, local metres (on the line north through the
+// origin), and its speed north.
+constexpr double kEast = 0.0;
 constexpr double kNorth = 10.0;
 constexpr double kSpeed = 2.0;
 // The antenna stands this far above the blade (the plugin's default
@@ -81,9 +85,10 @@ public:
     // display sends them only in automatic control), not only at the first
     // that moves the blade.
     void DriveOnFirstCommand() { m_driveOnCommand = true; }
-    // The ground under the blade (metres up by metres east, flat when
-    // unset): the blade rides on it, so a bump lifts it off the design.
-    void SetGround(double (*ground)(double east)) { m_ground = ground; }
+    // The ground under the blade (metres up by metres driven from the
+    // start, flat when unset): the blade rides on it, so a bump lifts it off
+    // the design.
+    void SetGround(double (*ground)(double travelled)) { m_ground = ground; }
     double Height()
     {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -93,7 +98,7 @@ public:
     double BladeHeight()
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        return m_plant.height + (m_ground ? m_ground(m_east) : 0.0);
+        return m_plant.height + (m_ground ? m_ground(m_travelled) : 0.0);
     }
     void SetHeight(double height)
     {
@@ -113,7 +118,7 @@ private:
             last = now;
             seconds += kFixPeriodMs / 1000.0;
             double measured = 0.0;
-            double east = 0.0;
+            double travelled = 0.0;
             {
                 std::lock_guard<std::mutex> guard(m_lock);
                 CValvePersona::Command command{};
@@ -126,21 +131,21 @@ private:
                     m_driving = true;
                 m_plant.Move(m_percent, step);
                 if (m_driving)
-                    m_east += kSpeed * kFixPeriodMs / 1000.0;
-                measured = m_plant.Measured() + (m_ground ? m_ground(m_east) : 0.0);
-                east = m_east;
+                    m_travelled += kSpeed * kFixPeriodMs / 1000.0;
+                measured = m_plant.Measured() + (m_ground ? m_ground(m_travelled) : 0.0);
+                travelled = m_travelled;
             }
-            m_peer.WriteAll(Gga(seconds, east, m_base + measured), 1000);
+            m_peer.WriteAll(Gga(seconds, travelled, m_base + measured), 1000);
         }
     }
-    std::string Gga(double seconds, double east, double up) const
+    std::string Gga(double seconds, double travelled, double up) const
     {
-        // East along the parallel; over a few hundred metres the earth's
+        // North along the meridian; over a few hundred metres the earth's
         // curvature is well below the plant's noise.
         constexpr double kEarthRadius = 6378137.0;
         constexpr double kDegreesPerRadian = 57.29577951308232;
         LLAPoint lla = m_start;
-        lla.longitude += (east - kEast) / (kEarthRadius * std::cos(m_start.latitude / kDegreesPerRadian)) * kDegreesPerRadian;
+        lla.latitude += travelled / kEarthRadius * kDegreesPerRadian;
         lla.altitude += up;
         const int s = static_cast<int>(seconds);
         char time[16];
@@ -158,12 +163,13 @@ private:
     std::mutex m_lock;
     SBladePlant m_plant;
     double m_percent = 0.0;
-    double m_east = kEast;
+    // Metres driven north from the start.
+    double m_travelled = 0.0;
     LLAPoint m_start{0.0, 0.0, 0.0};
     std::atomic<bool> m_run{false};
     std::atomic<bool> m_driving{false};
     std::atomic<bool> m_driveOnCommand{false};
-    double (*m_ground)(double east) = nullptr;
+    double (*m_ground)(double travelled) = nullptr;
     std::thread m_thread;
 };
 

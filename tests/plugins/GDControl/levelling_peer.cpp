@@ -7,13 +7,14 @@
 // which the blade's receiver gives RTK-fixed GGA ten times a second, and the
 // CAN test hub listens at the root's bus devices with a valve module on bus
 // 0. The local origin is LAT LON ALT (degrees, metres; default -33.86 151.20
-// 40, scripts/run-levelling gives the demo field's origin), the blade's
-// bench a few metres from it. The blade plant starts METRES (default 0.3)
+// 40, scripts/run-levelling gives the demo field's origin, the A point of
+// its A-B line, which runs north), the blade's bench on that line 10 m north
+// of it. The blade plant starts METRES (default 0.3)
 // above the local origin and
 // moves by the module's valve commands; the tractor stands (for the bench)
-// until the first valve command (automatic control is on), then drives east
-// at 2 m/s over ground that rises and falls 8 cm every 40 m, so that the
-// commands follow the blade off and back onto the design. Every change of
+// until the first valve command (automatic control is on), then drives north
+// along the line at 2 m/s over ground that rises and falls 8 cm every 40 m,
+// so that the commands follow the blade off and back onto the design. Every change of
 // valve command is printed with the blade's height. SIGINT or SIGTERM ends
 // it and removes the link.
 #include "BladeReceiverPeer.h"
@@ -36,11 +37,11 @@ namespace {
 
 std::atomic<bool> g_stop{false};
 
-// Waves of 8 cm every 40 m east of the bench, level at the bench itself.
-double Ground(double east)
+// Waves of 8 cm every 40 m driven from the bench, level at the bench itself.
+double Ground(double travelled)
 {
     constexpr double kPi = 3.14159265358979323846;
-    return 0.08 * std::sin(2.0 * kPi * (east - BladeReceiverPeer::kEast) / 40.0);
+    return 0.08 * std::sin(2.0 * kPi * travelled / 40.0);
 }
 
 void OnSignal(int)

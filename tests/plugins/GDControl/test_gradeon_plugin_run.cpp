@@ -28,6 +28,8 @@
 #include <QPushButton>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 using namespace GuiHarness;
 
@@ -96,6 +98,35 @@ protected:
             if (box->m_pRequest && box->m_pRequest->m_nRequestId == id)
                 text = box->m_pRequest->m_Heading;
         }
+        return text;
+    }
+    // The boxes shown ("show ID HEADING") and closed ("close ID") in order.
+    static std::vector<std::string> BoxEvents(BusProbe& probe)
+    {
+        probe.Flush();
+        std::vector<std::string> events;
+        for (const BusProbe::Received& r : probe.Of(SMessageBoxDataMessage::eMessageType)) {
+            auto* box = static_cast<const SMessageBoxDataMessage*>(r.message.get());
+            if (r.subType == SMessageBoxDataMessage::eShow && box->m_pRequest)
+                events.push_back("show " + std::to_string(box->m_pRequest->m_nRequestId) + " " +
+                                 box->m_pRequest->m_Heading.toStdString());
+            else if (r.subType == SMessageBoxDataMessage::eClose && box->m_pCloseRequest)
+                events.push_back("close " + box->m_pCloseRequest->m_IdText.toStdString());
+        }
+        return events;
+    }
+    static int Last(const std::vector<std::string>& events, const std::string& start)
+    {
+        for (std::size_t i = events.size(); i-- > 0;)
+            if (events[i].compare(0, start.size(), start) == 0)
+                return static_cast<int>(i);
+        return -1;
+    }
+    static std::string Joined(const std::vector<std::string>& events)
+    {
+        std::string text;
+        for (const std::string& e : events)
+            text += e + "\n";
         return text;
     }
     // Steady fixes at (east, north, up) every 100 ms for the seconds given.
@@ -416,6 +447,56 @@ TEST_F(GradeonPluginRunTest, ReBenchingAddsTheStoredMinusMeasuredAndTheSearchRad
     const SBenchmarkOffset offset = CBenchmarkOffset::Get();
     EXPECT_NEAR(0.02, offset.m_Up, 1e-6);
     EXPECT_NEAR(-0.1, offset.m_East, 1e-6);
+}
+
+// The plane model, as the levelling demo runs it: the bench makes the
+// master benchmark the machine stands on. Its result is on top of the
+// notice of the benchmark; the notice gives the design height once a plane
+// is chosen; both go when the machine leaves the benchmark.
+TEST_F(GradeonPluginRunTest, TheBenchmarkNoticeHoldsTheDesignAndGoesWhenTheMachineLeaves)
+{
+    m_plugin->fieldClosing();
+    m_preferences.root.setInt("Gradeon.Model", 1);
+    OpenField();
+    m_plugin->fieldOpened();
+    auto* plane = dynamic_cast<CPlaneSurface*>(g_pDesignSurface.Get().get());
+    ASSERT_NE(nullptr, plane);
+    const std::string near = std::to_string(CGradeonPlugin::kBoxNearBenchmark);
+    const std::string result = std::to_string(CGradeonPlugin::kBoxBenchResult);
+
+    BusProbe probe({SMessageBoxDataMessage::eMessageType});
+    Bench()->click();
+    Steady(0, 0, 0, 30.0);
+    Steady(0, 0, 0, 2.0);
+    ASSERT_TRUE(Site()->HasOrigin());
+    std::vector<std::string> events = BoxEvents(probe);
+    // The result last: the driver sees "Benching complete." first.
+    ASSERT_GE(Last(events, "show " + near), 0) << Joined(events);
+    EXPECT_LT(Last(events, "show " + near), Last(events, "show " + result + " Benching complete.")) << Joined(events);
+    // No plane yet: no design height.
+    EXPECT_EQ(std::string::npos, events[static_cast<std::size_t>(Last(events, "show " + near))].find("Design Height"))
+        << Joined(events);
+
+    // A plane 0.25 m below the benchmark: the notice is made anew with it.
+    plane->SetPlane(0.0, 0.0, -0.25);
+    Steady(0, 0, 0, 1.0);
+    events = BoxEvents(probe);
+    const std::string notice = events[static_cast<std::size_t>(Last(events, "show " + near))];
+    EXPECT_NE(std::string::npos, notice.find("Design Height: " + CGradeonPlugin::HeightFormat().Format(-0.25).toStdString()))
+        << Joined(events);
+    EXPECT_EQ(std::string::npos, notice.find("n/a")) << notice;
+
+    // Standing on: nothing closes. Driving off (benched: 1 m): both go.
+    EXPECT_EQ(-1, Last(events, "close " + near)) << Joined(events);
+    Steady(0.5, 0, 0, 1.0);
+    EXPECT_EQ(-1, Last(BoxEvents(probe), "close " + near));
+    Steady(3.0, 0, 0, 0.5);
+    events = BoxEvents(probe);
+    EXPECT_GT(Last(events, "close " + near), Last(events, "show " + near)) << Joined(events);
+    EXPECT_GT(Last(events, "close " + result), Last(events, "show " + result)) << Joined(events);
+    // The result under the notice goes first, so it does not come up alone.
+    EXPECT_LT(Last(events, "close " + result), Last(events, "close " + near)) << Joined(events);
+    EXPECT_EQ(nullptr, m_plugin->GetNearBenchmark());
 }
 
 TEST_F(GradeonPluginRunTest, TheReceiverPagesOpenTheBladesFormsAndANewPortNeedsARestart)

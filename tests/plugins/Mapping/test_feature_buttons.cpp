@@ -216,6 +216,35 @@ TEST_F(FeatureButtonsTest, AButtonWithoutAFeatureStaysDisabled)
     EXPECT_FALSE(Feature(0)->isEnabled());
 }
 
+// A fresh display, or a card without feature dictionaries: no feature was
+// chosen for any button (names empty, id 0). Each button says what a press
+// records instead of standing blank, and presses as that kind.
+TEST_F(FeatureButtonsTest, AButtonWithoutAChosenFeatureSaysWhatItRecords)
+{
+    const SButtonFeature features[4] = {{"", 0, 0}, {"", 0, 1}, {"", 0, 2}, {"", 0, 255}};
+    Open(features);
+    struct Row
+    {
+        const char* caption;
+        bool enabled;
+    };
+    const Row rows[4] = {{"Point", true}, {"Line", true}, {"Area", true}, {"", false}};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Feature(i)->text().toStdString(), rows[i].caption);
+        EXPECT_EQ(Feature(i)->isEnabled(), rows[i].enabled);
+    }
+    BusProbe probe({kCoreUIMessage});
+    Press(0);
+    const std::vector<const SCreateFeatureMessage*> sent = Commands(probe);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0]->m_SubType, SCreateFeatureMessage::ePoint);
+    // A field opened again keeps the captions.
+    m_plugin->fieldClosing();
+    m_plugin->fieldOpened();
+    EXPECT_EQ(Feature(1)->text().toStdString(), "Line");
+}
+
 TEST_F(FeatureButtonsTest, TheTrackThreadRecordsWhatTheButtonsAskFor)
 {
     Open(kMixed);

@@ -181,6 +181,29 @@ TEST_F(EventAttributesTest, TemperatureIsShownInTheChosenUnitAndStoredInCelsius)
     EXPECT_DOUBLE_EQ(field.GetEventRecord().m_Temper, 100.0);
 }
 
+// A temperature or humidity nobody entered shows blank and stays not
+// entered through OK; a value put in, 0 included, is stored.
+TEST_F(EventAttributesTest, ConditionsNobodyEnteredStayNotEntered)
+{
+    ReadDictionary(false);
+    field.GetEventRecord().m_Temper = 1e308;
+    field.GetEventRecord().m_Humidity = 1e308;
+    {
+        auto form = Form();
+        EXPECT_TRUE(form->RowEdit(13)->text().isEmpty()) << form->RowEdit(13)->text().toStdString();
+        EXPECT_TRUE(form->RowEdit(14)->text().isEmpty()) << form->RowEdit(14)->text().toStdString();
+        Click(form->findChild<QPushButton*>(QStringLiteral("okButton")));
+    }
+    EXPECT_EQ(1e308, field.GetEventRecord().m_Temper);
+    EXPECT_EQ(1e308, field.GetEventRecord().m_Humidity);
+
+    auto form = Form();
+    form->RowEdit(14)->SetDouble(0.0, 2);
+    Click(form->findChild<QPushButton*>(QStringLiteral("okButton")));
+    EXPECT_EQ(1e308, field.GetEventRecord().m_Temper);
+    EXPECT_EQ(0.0, field.GetEventRecord().m_Humidity);
+}
+
 TEST_F(EventAttributesTest, OperatorRowIsTheCodeBoxOnlyWhileThePluginRunsInCodeMode)
 {
     ReadDictionary(true);

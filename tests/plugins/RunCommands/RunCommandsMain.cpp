@@ -5,7 +5,9 @@
 // the order the program builds them, with what the root holds, and runs
 // the demo's test. The levelling demo's valve-module bus (the CAN test
 // hub) is there before the program, as scripts/run-levelling starts its
-// peer first.
+// peer first; so is the silent line at the serial port the demo leaves
+// unused, which scripts/run starts (scripts/spare-ports) once the demo's
+// peer is at its own port.
 #include "CanHub.h"
 #include "PtyPeer.h"
 #include "RunCommandsDemo.h"
@@ -17,10 +19,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 CCanHub* RunCommandsDemo::g_hub = nullptr;
 PtyPeer* RunCommandsDemo::g_pty = nullptr;
@@ -56,6 +64,19 @@ int main(int argc, char** argv)
         std::filesystem::create_symlink(pty.SlavePath(), port, error);
         RunCommandsDemo::g_pty = &pty;
     }
+    // The unused port's silent line, as scripts/run starts it.
+    const pid_t spare = fork();
+    if (spare == 0) {
+        const std::string script = PELVAN_SOURCE_DIR "/scripts/spare-ports";
+        execl(script.c_str(), script.c_str(), shared, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    for (int i = 0; i < 100; ++i) {
+        if (std::filesystem::exists(std::string(shared) + "/dev/ttyS0") &&
+            std::filesystem::exists(std::string(shared) + "/dev/ttyS1"))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     CSystem::create();
     int result = 0;
     {
@@ -69,5 +90,9 @@ int main(int argc, char** argv)
     RunCommandsDemo::g_pty = nullptr;
     hub.reset();
     std::filesystem::remove(port, error);
+    if (spare > 0) {
+        kill(spare, SIGTERM);
+        waitpid(spare, nullptr, 0);
+    }
     return result;
 }

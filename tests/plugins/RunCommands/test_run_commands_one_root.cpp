@@ -13,8 +13,13 @@
 //              engages from the button, and the lightbar shows its
 //              cross-track;
 //   levelling  the blade's receiver on P5 and a valve module on the bus: the
-//              module is found, the bench completes, AUTO engages and the
-//              valve commands change as the blade comes onto the plane.
+//              module is found, the bench completes (its progress logged
+//              once), AUTO engages, the valve commands change as the blade
+//              comes onto the plane, and the lightbar shows the guidance on
+//              the line the tractor drives along.
+// In each, the System Diagnostics form watches both serial ports: the one
+// the demo leaves unused has its silent line (scripts/spare-ports, as the
+// run commands start it), so no port fault is reported.
 // The program ends as on a SIGTERM: the open field saved and closed, the
 // configuration saved.
 
@@ -48,6 +53,7 @@
 #include "core/Operations/LevellingDesign.h"
 #include "core/PelvanApp.h"
 #include "core/Receiver/ReceiverPluginServices.h"
+#include "core/Receiver/SystemDiagnosticsServices.h"
 #include "core/System.h"
 #include "platform/Paths.h"
 #include "platform/Shell.h"
@@ -152,6 +158,7 @@ protected:
         ReceiverPluginServices::Install();
         SteeringPluginServices::Install();
         LevellingControlServices::Install();
+        SystemDiagnosticsServices::Install();
         // OK on the field selection: the demo field.
         CField::SetFieldChooser([](SFieldSelection& selection) {
             selection.m_chosenClient = "Demo Client";
@@ -224,6 +231,7 @@ protected:
         CRootWindow::SetClock(nullptr);
         GuiServices::Uninstall();
         CField::SetFieldChooser(nullptr);
+        SystemDiagnosticsServices::Uninstall();
         LevellingControlServices::Uninstall();
         SteeringPluginServices::Uninstall();
         ReceiverPluginServices::Uninstall();
@@ -301,6 +309,50 @@ protected:
             }
         });
     }
+    std::string Log() const { return TempRoot::ReadFile(Platform::Path(std::string("/var/log/ProgramLog.txt"))); }
+    // The lines of the log from the offset on that hold the text.
+    std::vector<std::string> LogLines(std::size_t from, const std::string& text) const
+    {
+        const std::string log = Log();
+        std::vector<std::string> lines;
+        std::size_t at = std::min(from, log.size());
+        while (at < log.size()) {
+            std::size_t end = log.find('\n', at);
+            if (end == std::string::npos)
+                end = log.size();
+            const std::string line = log.substr(at, end - at);
+            if (line.find(text) != std::string::npos)
+                lines.push_back(line);
+            at = end + 1;
+        }
+        return lines;
+    }
+    // System Diagnostics opened and closed (the driver's OK) as from the
+    // System plugin's page: it watches both serial ports, and neither is
+    // reported as a port that cannot be opened.
+    void ExpectDiagnosticsWithoutPortFault()
+    {
+        const std::size_t mark = Log().size();
+        const std::size_t boxes = m_boxes.size();
+        CSystemPlugin* system = CSystemPlugin::Instance();
+        ASSERT_NE(system, nullptr);
+        system->runDiagnostics(0);
+        // A port thread reports a failed open on its own time.
+        ProcessEvents(1500);
+        for (std::size_t i = boxes; i < m_boxes.size(); ++i)
+            EXPECT_EQ(std::string::npos, m_boxes[i].find("could not be opened")) << m_boxes[i];
+        const std::vector<std::string> faults = LogLines(mark, "could not be opened");
+        EXPECT_TRUE(faults.empty()) << faults.front();
+    }
+    // The message the run screen's map shows ("" for none): heading, text.
+    std::string Overlay() const
+    {
+        IRunScreenMap* map = Screen() ? Screen()->GetMainMap() : nullptr;
+        IMessageOverlay* overlay = map ? map->MessageOverlay() : nullptr;
+        if (!overlay || !overlay->IsShown())
+            return std::string();
+        return (overlay->GetHeading() + "|" + overlay->GetText()).toStdString();
+    }
     std::string LogTail() const
     {
         const std::string text = TempRoot::ReadFile(Platform::Path(std::string("/var/log/ProgramLog.txt")));
@@ -331,6 +383,7 @@ TEST_F(DemoOnSharedRoot, Plain)
     Feed([this](const std::string& epoch) { RunCommandsDemo::g_pty->WriteAll(epoch, 1000); });
     Start();
     ExpectPluginsOf(kManualGuidance);
+    ExpectDiagnosticsWithoutPortFault();
     Run();
     ExpectTheDemoLine();
     // The vehicle drives on the line: the lightbar lit at its centre.
@@ -367,6 +420,7 @@ TEST_F(DemoOnSharedRoot, Steering)
     });
     Start();
     ExpectPluginsOf(kSteerline);
+    ExpectDiagnosticsWithoutPortFault();
     ASSERT_TRUE(ProcessUntil([] {
         CAbstractController* c = CSystem::getControllerManager()->FindControllerByType(7);
         return c && c->IsReady();
@@ -434,10 +488,11 @@ TEST_F(DemoOnSharedRoot, Levelling)
     ASSERT_NE(RunCommandsDemo::g_pty, nullptr);
     Start();
     ExpectPluginsOf(kGradeon);
+    ExpectDiagnosticsWithoutPortFault();
     auto* plugin = dynamic_cast<CGradeonPlugin*>(CSystem::getPlugin(kGradeon));
     ASSERT_NE(plugin, nullptr);
     Run();
-    // The blade stands a few metres from the field's origin, the demo line's
+    // The blade stands on the demo line 10 m from the field's origin, the line's
     // A point (scripts/run-levelling's --at).
     CPosition origin;
     ASSERT_TRUE(CSystem::getField()->GetFieldOrigin(origin)) << "the demo field has no origin";
@@ -466,18 +521,39 @@ TEST_F(DemoOnSharedRoot, Levelling)
     // Bench: the averaging completes and makes the master benchmark.
     QPushButton* bench = plugin->GetControlPanel()->findChild<QPushButton*>("gdBenchButton");
     ASSERT_NE(bench, nullptr);
+    const std::size_t benchStart = Log().size();
     bench->click();
     ASSERT_TRUE(bench->isChecked());
     ASSERT_TRUE(ProcessUntil([bench] { return !bench->isChecked(); }, ScaledTimeoutMs(30000))) << LogTail();
+    // The log has the averaging once as it starts and its end once, not
+    // every progress refresh (a demo before this one on the root leaves the
+    // master benchmark: then it is a rebench).
+    ProcessEvents(500);
+    const bool rebench = !LogLines(benchStart, "Re-benching").empty();
+    EXPECT_EQ(1u, LogLines(benchStart, rebench ? "Re-benching" : "Creating Benchmark").size()) << LogTail();
+    EXPECT_EQ(1u, LogLines(benchStart, rebench ? "Rebench completed" : "Benching complete.").size()) << LogTail();
     CGradeonSystem* site = CSystem::getField()->GetGradeonSystem();
     ASSERT_NE(site, nullptr);
     EXPECT_TRUE(site->HasOrigin());
     EXPECT_TRUE(site->GetBenchedFlag());
 
-    // A plane 0.25 m below the blade; AUTO.
+    // The map's message: the bench's result on top (the notice of the
+    // benchmark under it).
+    EXPECT_TRUE(ProcessUntil([&] { return Overlay().find(rebench ? "Rebench completed" : "Benching complete.") == 0; },
+                             ScaledTimeoutMs(5000)))
+        << Overlay();
+
+    // A plane 0.25 m below the blade: the notice of the benchmark comes up
+    // again with the design height there; AUTO.
     auto* plane = dynamic_cast<CPlaneSurface*>(g_pDesignSurface.Get().get());
     ASSERT_NE(plane, nullptr) << "no plane surface";
     plane->SetPlane(0.0f, 0.0f, 0.05f);
+    EXPECT_TRUE(ProcessUntil([&] {
+        const std::string shown = Overlay();
+        return shown.find("Close To Bench Mark") == 0 && shown.find("Design Height: ") != std::string::npos &&
+               shown.find("n/a") == std::string::npos;
+    }, ScaledTimeoutMs(5000)))
+        << Overlay();
     CGDEngageButton* button = plugin->GetEngageButton();
     ASSERT_TRUE(ProcessUntil([button] { return button->isEnabled(); }, ScaledTimeoutMs(10000))) << LogTail();
     PostClick(button);
@@ -495,6 +571,20 @@ TEST_F(DemoOnSharedRoot, Levelling)
         return std::fabs(m_receiver->Height() - 0.05) < 0.03 && commands.size() >= 2;
     }, ScaledTimeoutMs(30000));
     EXPECT_TRUE(onGrade) << "blade at " << m_receiver->Height() << ", " << commands.size() << " valve commands";
+    // The plane model: the lightbar shows the guidance, the tractor on the
+    // line it drives along (lit at its centre), for the whole drive.
+    std::string seen;
+    for (int i = 0; i < 20; ++i) {
+        ProcessEvents(150);
+        const std::string leds = Leds();
+        if (!Screen()->GetLightbar()->IsActive() || leds != LitAbout(0, 'G'))
+            seen += leds + "\n";
+    }
+    EXPECT_TRUE(seen.empty()) << "the lightbar off the line:\n" << seen;
+    // Away from the benchmark neither its notice nor the bench's result
+    // holds: the map shows neither.
+    EXPECT_TRUE(ProcessUntil([&] { return Overlay().find("Bench") == std::string::npos; }, ScaledTimeoutMs(5000)))
+        << Overlay();
     PostClick(button);
     EXPECT_TRUE(ProcessUntil([controller] { return controller->GetState() == CGDController::eManual; },
                              ScaledTimeoutMs(10000)));

@@ -53,6 +53,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -81,6 +82,20 @@ std::vector<std::vector<std::string>> Epochs(const char* path)
         epochs.back().push_back(line + "\r\n");
     }
     return epochs;
+}
+
+// Whether an epoch's GGA has no position fix (quality 0).
+bool WithoutFix(const std::vector<std::string>& epoch)
+{
+    for (const std::string& sentence : epoch) {
+        if (sentence.compare(3, 3, "GGA") != 0)
+            continue;
+        std::size_t at = 0;
+        for (int field = 0; field < 6 && at != std::string::npos; ++field)
+            at = sentence.find(',', at + 1);
+        return at == std::string::npos || sentence.compare(at + 1, 2, "0,") == 0;
+    }
+    return false;
 }
 
 class SteeringLightbarRunTest : public ::testing::Test
@@ -118,6 +133,13 @@ protected:
                 const long jump = m_jumpTo.exchange(-1);
                 if (jump >= 0 && static_cast<std::size_t>(jump) < m_epochs.size())
                     i = static_cast<std::size_t>(jump);
+                // As the demo's controller does: without a fix it lets go
+                // and refuses to engage until the fix is back.
+                const bool lost = WithoutFix(m_epochs[i]);
+                if (lost != m_fixLost.load()) {
+                    m_fixLost = lost;
+                    m_controller.SetFixLost(lost);
+                }
                 for (const std::string& sentence : m_epochs[i])
                     m_controller.RelaySentence(sentence);
                 next += std::chrono::milliseconds(200);
@@ -291,6 +313,8 @@ protected:
     std::atomic<bool> m_stop{false};
     // The epoch the relay goes on from, once (-1: none).
     std::atomic<long> m_jumpTo{-1};
+    // The relayed epoch has no fix (the controller was told so).
+    std::atomic<bool> m_fixLost{false};
     std::unique_ptr<CGUISubscriber> m_screenSubscriber;
     CRunScreen* m_screen = nullptr;
     CRunScreenMap* m_map = nullptr;
@@ -413,4 +437,109 @@ TEST_F(SteeringLightbarRunTest, DisengagedOnTheNextPassTheLightbarShowsNoneOfThe
     EXPECT_TRUE(Between(disengaging, -8, 0)) << Joined(disengaging);
 }
 
+// The demo drive's 3 s without a fix on the third pass, the controller
+// engaged on the second pass and steering the vehicle on to the third (the
+// relay moves it there, as the demo drive does through the turn). While the
+// controller steers the display keeps the swath it handed it (the second
+// pass); without a fix the controller lets go. The spell leaves that swath
+// as it was: the display hands the controller no other and picks none
+// until the fix is back, then the vehicle's pass; the lightbar never goes
+// to its end on the way; and once the controller has let go no swath is
+// logged as sent to an engaged controller.
+TEST_F(SteeringLightbarRunTest, ALossOfFixLeavesTheSelectedSwathAsItWas)
+{
+    m_controller.SetValue("ROXTE", "0.02");
+    CAbstractController* controller = nullptr;
+    ASSERT_TRUE(ProcessUntil([&] {
+        controller = CSystem::getControllerManager()->FindControllerByType(7);
+        return controller && controller->IsReady();
+    }, ScaledTimeoutMs(60000))) << m_root.logText();
+    std::size_t loss = 0;
+    for (std::size_t i = 0; i < m_epochs.size() && loss == 0; ++i)
+        if (WithoutFix(m_epochs[i]))
+            loss = i;
+    const std::size_t secondPass = EpochOfCourse(EpochOfCourse(0, -1.0), 180.0);
+    ASSERT_LT(secondPass + 100, loss);
+
+    // The swath of every guidance record, in order, once each.
+    struct SSwaths : IGuidanceListener {
+        std::mutex lock;
+        std::vector<int> seen;
+        std::atomic<int> now{-9999};
+        void OnGuidanceData(const SNavDataMessage* nav) override
+        {
+            if (!nav)
+                return;
+            now = nav->m_CurrentSwathNumber;
+            std::lock_guard<std::mutex> g(lock);
+            if (seen.empty() || seen.back() != nav->m_CurrentSwathNumber)
+                seen.push_back(nav->m_CurrentSwathNumber);
+        }
+        std::vector<int> Since(std::size_t from)
+        {
+            std::lock_guard<std::mutex> g(lock);
+            return std::vector<int>(seen.begin() + static_cast<long>(std::min(from, seen.size())), seen.end());
+        }
+        std::size_t Count()
+        {
+            std::lock_guard<std::mutex> g(lock);
+            return seen.size();
+        }
+    } swaths;
+    CSystem::getGUISubscriber()->AddGuidanceListener(&swaths);
+
+    // On the second pass (swath 1), engaged.
+    m_jumpTo = static_cast<long>(secondPass + 50);
+    OpenDemoField();
+    CEngageButton* button = m_plugin->engageButton();
+    ASSERT_NE(nullptr, button);
+    ASSERT_TRUE(ProcessUntil([&] { return swaths.now == 1 && button->GetVehicleState() == CEngageButton::NOT_ENGAGED; },
+                             ScaledTimeoutMs(20000)))
+        << swaths.now << " " << m_root.logText();
+    PostClick(button);
+    ASSERT_TRUE(ProcessUntil([button] { return button->GetVehicleState() == CEngageButton::ENGAGED; },
+                             ScaledTimeoutMs(10000)));
+
+    // Steered on to the third pass: the display keeps the swath it handed
+    // the controller.
+    m_jumpTo = static_cast<long>(loss - 40);
+    std::string ends; // the lightbar at its end, from the loss on
+    const auto watchEnds = [&] {
+        CLightbarWidget* bar = m_screen->GetLightbar();
+        if (bar->IsActive() && std::abs(bar->GetPrimaryOffset()) == kLeds / 2)
+            ends = Leds();
+    };
+    ASSERT_TRUE(ProcessUntil([&] { return m_fixLost.load(); }, ScaledTimeoutMs(20000)));
+    EXPECT_EQ(swaths.now.load(), 1);
+    const std::size_t atLoss = swaths.Count() - 1;
+    const std::size_t pathSends = m_controller.PathSends().size();
+    const std::size_t logAtLoss = m_root.logText().size();
+
+    // The spell: the controller lets go, the swath stays.
+    ASSERT_TRUE(ProcessUntil([&] {
+        watchEnds();
+        return !m_fixLost.load();
+    }, ScaledTimeoutMs(10000)));
+    EXPECT_TRUE(button->GetVehicleState() != CEngageButton::ENGAGED) << "the controller let go";
+    EXPECT_EQ(swaths.Since(atLoss), std::vector<int>{1}) << "the swaths shown in the spell";
+    const std::vector<CScriptedSteeringController::SPathSend> sends = m_controller.PathSends();
+    for (std::size_t i = pathSends; i < sends.size(); ++i) {
+        if (sends[i].subCommand() == 16) {
+            EXPECT_EQ(sends[i].swath(), 1) << "a new swath sent to the controller in the spell";
+        }
+    }
+
+    // The fix back: the vehicle's pass, the lightbar straight to it.
+    ProcessUntil([&] {
+        watchEnds();
+        return false;
+    }, ScaledTimeoutMs(4000));
+    CSystem::getGUISubscriber()->RemoveGuidanceListener(&swaths);
+    EXPECT_EQ(swaths.Since(atLoss), (std::vector<int>{1, 2}));
+    EXPECT_EQ(ends, "") << "the lightbar at its end";
+    const std::string log = m_root.logText().substr(logAtLoss);
+    EXPECT_EQ(log.find("NewSwath whilst ENGAGED"), std::string::npos) << log;
+}
+
 } // namespace
+

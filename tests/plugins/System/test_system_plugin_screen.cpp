@@ -1,6 +1,7 @@
 // The System plugin on the run screen and its configuration pages: the
 // logging button's pictures and caption, the layer tab, and the setup,
 // touch calibration and diagnostics forms it opens.
+#include "core/DisplayStyle.h"
 #include "core/GUI/GuiServices.h"
 #include "core/GUI/MessageBox.h"
 #include "core/GUI/Pictures.h"
@@ -25,11 +26,17 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyleFactory>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace GuiHarness;
 
@@ -49,6 +56,44 @@ QRect CaptionBox(const QImage& image, const QColor& background = QColor(250, 250
                 box |= QRect(x, y, 1, 1);
         }
     return box;
+}
+
+// Relative luminance of a screen colour (sRGB).
+double Luminance(const QColor& c)
+{
+    const auto channel = [](int v) {
+        const double s = v / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.red()) + 0.7152 * channel(c.green()) + 0.0722 * channel(c.blue());
+}
+
+double Contrast(const QColor& a, const QColor& b)
+{
+    const double la = Luminance(a);
+    const double lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The contrast of a text in its area of a picture: the background is the
+// commonest colour there, the text the pixel that stands out most from it.
+double TextContrast(const QImage& image, const QRect& area)
+{
+    std::map<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[image.pixel(x, y)];
+    QRgb background = 0;
+    int most = 0;
+    for (const auto& [colour, count] : counts)
+        if (count > most) {
+            most = count;
+            background = colour;
+        }
+    double best = 1.0;
+    for (const auto& entry : counts)
+        best = std::max(best, Contrast(QColor(entry.first), QColor(background)));
+    return best;
 }
 
 class SystemPluginScreenTest : public GuiTest
@@ -203,6 +248,40 @@ TEST_F(SystemPluginScreenTest, SetupAndDiagnosticsOpenTheirForms)
     plugin->runDiagnostics(0);
     EXPECT_EQ(memory, QString("2048"));
     Platform::SystemInfo::Host::Reset();
+}
+
+// The memory and storage readings and their captions, in the display's
+// own style (its yellow text), read on the form's pixels: at least 4.5:1
+// against the light grey of the background picture under them.
+TEST_F(SystemPluginScreenTest, DiagnosticsReadingsStandOutFromTheirBackground)
+{
+    ASSERT_TRUE(InstallPictures({"diagnostic_background.png"}));
+    TempRoot::WriteFile(root.dir() + "/meminfo", "MemTotal: 4000 kB\nMemAvailable: 2048 kB\n");
+    Platform::SystemInfo::Host::SetMemInfoFile(root.dir() + "/meminfo");
+    QApplication::setStyle(new CDisplayStyle());
+    QApplication::setPalette(CDisplayStyle::DisplayPalette());
+    plugin = std::make_unique<CSystemPlugin>();
+    ModalWatchdog watchdog(ScaledTimeoutMs(20000));
+    std::vector<std::pair<std::string, double>> measured;
+    WhenModal([&](QWidget* form) {
+        ProcessEvents(50);
+        const QImage image = Grab(form);
+        for (const char* name : {"textLabel1", "labelMemory", "textLabel1_3", "labelDiskSpaceInternal", "textLabel1_3_2",
+                                 "labelDiskSpaceExternal"}) {
+            QLabel* label = form->findChild<QLabel*>(name);
+            measured.emplace_back(name, label ? TextContrast(image, label->geometry()) : 0.0);
+        }
+        static_cast<QDialog*>(form)->accept();
+    });
+    plugin->runDiagnostics(0);
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setPalette(FixedPalette());
+    Platform::SystemInfo::Host::Reset();
+    ASSERT_EQ(measured.size(), 6u);
+    for (const auto& [name, contrast] : measured) {
+        SCOPED_TRACE(name);
+        EXPECT_GE(contrast, 4.5);
+    }
 }
 
 TEST_F(SystemPluginScreenTest, ARunScreenThatGoesFirstLeavesThePluginWhole)

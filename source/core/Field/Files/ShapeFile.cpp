@@ -138,6 +138,11 @@ bool CShpFile::AppendRecord(CShxFile& shx, int contentWords)
     return true;
 }
 
+void CShpFile::ForgetLastRecord()
+{
+    m_LastShpEnd = m_LastShxEnd = -1;
+}
+
 bool CShpFile::UndoLastRecord(CShxFile& shx)
 {
     if (m_LastShpEnd < 0)
@@ -455,6 +460,29 @@ bool CShapeFileGroup::TrimShapes(int count)
     m_pShxFile->Header().m_FileLength = 50 + 4 * count;
     return m_pShxFile->UpdateHeader() && m_pShpFile->UpdateHeader() &&
            m_pShxFile->CutTo(kHeaderBytes + static_cast<qint64>(count) * 8) && m_pShpFile->CutTo(shpEnd);
+}
+
+bool CShapeFileGroup::RemoveShapesFrom(int count)
+{
+    if (!CanWrite())
+        return false;
+    const int shapes = GetRecordCount();
+    if (count < 0 || count > shapes)
+        return false;
+    if (count == shapes)
+        return true;
+    // A deferred count would be written back over the lowered one.
+    if (m_bHeadersPending && !WritePendingHeaders())
+        return false;
+    if (!m_pDbfFile->TruncateRecords(count) || !TrimShapes(count))
+        return false;
+    m_pShpFile->SetNextRecordNumber(count + 1);
+    // The last record written is no longer there to take back.
+    m_pShpFile->ForgetLastRecord();
+    m_ShpHandle.flush();
+    m_ShxHandle.flush();
+    m_pDbfFile->Flush();
+    return true;
 }
 
 bool CShapeFileGroup::AppendAttributeRow(bool deferHeaders)

@@ -99,6 +99,8 @@ public:
 
     // Takes back the last record written (after its attribute row failed).
     bool UndoLastRecord(CShxFile& shx);
+    // The shapes were cut back: no record is there to take back.
+    void ForgetLastRecord();
 
 private:
     bool AppendRecord(CShxFile& shx, int contentWords);
@@ -149,6 +151,11 @@ public:
     const CShapeBoundingBox& GetExtent() const { return m_Extent; }
     // Number of shape records now in the group (0 when not open).
     int GetRecordCount() const;
+    // Takes the shapes from index count on off the end, their attribute
+    // rows first, then the index and the geometry (each file's header
+    // lowered before its cut), so that a set cut off between two steps
+    // reads as whole records. The header box is left as it was.
+    bool RemoveShapesFrom(int count);
 
     static int RecordCountFromIndex(const QString& baseName);
 

@@ -373,14 +373,15 @@ void CEventSummaryWriter::WriteEventPage(const QString& path, const SSummaryLaye
     t += "</table>\n";
 
     const CUnitsTranslation translation(&units);
-    auto measured = [&](double value, int kind) {
-        return value < kNull ? translation.FormatValue(value, kind, 2) : na;
-    };
     t += "<table>\n<tr><th colspan='2'><h1>Environmental Conditions</h1></th></tr>\n";
     t += Row("<tr class='alt'><td width='30%'>Soil Conditions</td><td>", info.m_Soil);
     t += Row("<tr><td>Soil Type</td><td>", info.m_SoilType);
-    t += Row("<tr class='alt'><td>Temperature</td><td>", measured(info.m_Temper, eTemperature));
-    t += Row("<tr><td>Humidity</td><td>", measured(info.m_Humidity, ePercent));
+    // Conditions nobody entered show a dash, never a reading of 0.
+    auto entered = [&](double value, int kind) {
+        return value < kNull ? translation.FormatValue(value, kind, 2) : QStringLiteral("-");
+    };
+    t += Row("<tr class='alt'><td>Temperature</td><td>", entered(info.m_Temper, eTemperature));
+    t += Row("<tr><td>Humidity</td><td>", entered(info.m_Humidity, ePercent));
     t += Row("<tr class='alt'><td>Wind Speed</td><td>", info.m_WindSpeed);
     t += Row("<tr><td>Wind Direction</td><td>", info.m_WDirection);
     t += Row("<tr class='alt'><td>Wind Gust Speed</td><td>", info.m_WGSpeed);

@@ -23,7 +23,9 @@ namespace {
 
 const QColor kPanelColour(102, 153, 153);
 const QColor kAlarmColour(204, 102, 102);
-const QColor kYellow(255, 255, 0);
+// The panel's readings: black, which stands out from the panel's teal and
+// from the alarm red (yellow stood out under 3:1 from either).
+const QColor kReadingText(0, 0, 0);
 const QColor kDialogText(255, 255, 127);
 const QColor kDialogTitle(153, 153, 102);
 
@@ -282,7 +284,7 @@ CGPSStatusPanel::CGPSStatusPanel(const QPixmap* normalIcon, const QPixmap* stale
     m_pSatellites = MakeLabel(this, "satelliteCount", QRect(48, 1, 40, 46), Helvetica(24, true));
     m_pSatellites->setText(NotAvailable());
     m_pSatellites->setAlignment(Qt::AlignCenter);
-    SetColours(m_pSatellites, kPanelColour, kYellow);
+    SetColours(m_pSatellites, kPanelColour, kReadingText);
 
     m_pSatelliteIcon = MakeLabel(this, "satelliteIcon", QRect(84, 16, 8, 8), font());
     m_pSatelliteIcon->setPixmap(Pictures::Load("sat_count_icon.png"));
@@ -294,10 +296,10 @@ CGPSStatusPanel::CGPSStatusPanel(const QPixmap* normalIcon, const QPixmap* stale
     m_pQuality = MakeLabel(this, "qualityLabel", QRect(100, 1, 138, 46), Helvetica(12, true));
     m_pQuality->setWordWrap(true);
     m_pQuality->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    SetColours(m_pQuality, QColor(), kYellow);
+    SetColours(m_pQuality, QColor(), kReadingText);
     m_pAge = MakeLabel(this, "ageLabel", QRect(100, 24, 138, 23), Helvetica(12, true));
     m_pAge->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    SetColours(m_pAge, QColor(), kYellow);
+    SetColours(m_pAge, QColor(), kReadingText);
 
     m_pNoGPS = MakeLabel(this, "noGPSLabel", QRect(48, 0, 192, 48), Helvetica(28, true));
     m_pNoGPS->setText(QCoreApplication::translate("QFrame", "No GPS"));
@@ -445,7 +447,7 @@ void CGPSStatusPanel::OnGuidanceData(const SNavDataMessage* navData)
     if (satellites != m_nLastSatellites) {
         m_nLastSatellites = satellites;
         m_pSatellites->setText(QString::number(satellites));
-        SetColours(m_pSatellites, satellites > 3 ? kPanelColour : kAlarmColour, kYellow);
+        SetColours(m_pSatellites, satellites > 3 ? kPanelColour : kAlarmColour, kReadingText);
         changed = true;
     }
 

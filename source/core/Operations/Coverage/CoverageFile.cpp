@@ -49,55 +49,116 @@ CCoverageDbfFile::CCoverageDbfFile() : CDbfFile(NewDefinitions(), true)
 {
 }
 
-bool WriteCoveragePolygon(CCoveragePolygon* polygon, const QFileInfo& file, const QString& eventMaterial)
+namespace {
+
+// The strip's table row and ring, appended to the open group; false (logged)
+// when the group refuses them.
+bool AppendCoverageRecord(CShapeFileGroup& group, CCoverageDbfFile& table, const CCoveragePolygon& polygon,
+                          const QString& eventMaterial, double originHeight, const QString& base)
 {
-    if (!polygon || polygon->GetPairCount() < 1)
-        return false;
-    const LLAPoint origin = FPL_ltp_enu_to_lla(ENUPoint{0.0, 0.0, 0.0});
-    const double originHeight = origin.altitude < 1e300 ? origin.altitude : 0.0;
-
-    CCoverageDbfFile table;
-    CShapeFileGroup group(eShapePolygon, &table);
-    const QString path = file.absoluteFilePath();
-    if (path.endsWith("Source"))
-        std::fprintf(stderr, "Writing coverage to: %s\n", qPrintable(path));
-    const QString base = path.left(path.length() - 4);
-    if (!group.Open(base, CShapeFileGroup::eRead | CShapeFileGroup::eWrite)) {
-        CProgramLog::Log(eLogError, "OPEN Coverage SHAPEFILE GROUP %s Error (%d)", qPrintable(base),
-                         group.GetErrorCode());
-        return false;
-    }
-
     const QDateTime now = CoverageWallClockNow();
     QString qualityText;
-    CGPSStatusAssociation().GetQualityText(polygon->GetGpsQuality(), qualityText);
-    const CVariety* variety = polygon->GetVariety();
+    CGPSStatusAssociation().GetQualityText(polygon.GetGpsQuality(), qualityText);
+    const CVariety* variety = polygon.GetVariety();
     QString material = variety ? variety->GetName() : QString();
     if (material.isEmpty())
         material = eventMaterial;
     table.ClearRecordBuffer();
     table.SetString(eCovVersion, "5.20");
-    table.SetInt(eCovGpsStatus, polygon->GetGpsQuality());
+    table.SetInt(eCovGpsStatus, polygon.GetGpsQuality());
     table.SetString(eCovStatusText, qualityText);
-    table.SetInt(eCovSwath, polygon->GetSwathNumber());
-    table.SetDouble(eCovHeight, polygon->GetMeanHeight() + originHeight);
+    table.SetInt(eCovSwath, polygon.GetSwathNumber());
+    table.SetDouble(eCovHeight, polygon.GetMeanHeight() + originHeight);
     table.SetDate(eCovDateClosed, now);
     table.SetTime(eCovTimeClosed, now, 1, 0);
-    table.SetDouble(eCovAppliedRate, polygon->GetRate());
+    table.SetDouble(eCovAppliedRate, polygon.GetRate());
     table.SetString(eCovMaterial, material);
-    table.SetInt(eCovMaterialId, variety ? variety->GetIndex() : polygon->GetMaterialId());
+    table.SetInt(eCovMaterialId, variety ? variety->GetIndex() : polygon.GetMaterialId());
 
     C2DPositionVector points;
-    const int count = polygon->GetVertexCount();
+    const int count = polygon.GetVertexCount();
     points.reserve(static_cast<size_t>(count) + 1);
     for (int i = 0; i <= count; ++i) {
-        const LLAPoint lla = FPL_ltp_enu_to_lla(polygon->GetVertex(i));
+        const LLAPoint lla = FPL_ltp_enu_to_lla(polygon.GetVertex(i));
         points.emplace_back(lla.longitude, lla.latitude);
     }
     const bool written = group.WriteShape(&points, false, nullptr);
     if (!written)
         CProgramLog::Log(eLogError, "Coverage record not written to %s: %s (%d)", qPrintable(base),
                          qPrintable(group.GetErrorText()), group.GetErrorCode());
+    return written;
+}
+
+double OriginHeight()
+{
+    const LLAPoint origin = FPL_ltp_enu_to_lla(ENUPoint{0.0, 0.0, 0.0});
+    return origin.altitude < 1e300 ? origin.altitude : 0.0;
+}
+
+bool OpenCoverageGroup(CShapeFileGroup& group, const QFileInfo& file, QString& base)
+{
+    const QString path = file.absoluteFilePath();
+    if (path.endsWith("Source"))
+        std::fprintf(stderr, "Writing coverage to: %s\n", qPrintable(path));
+    base = path.left(path.length() - 4);
+    if (!group.Open(base, CShapeFileGroup::eRead | CShapeFileGroup::eWrite)) {
+        CProgramLog::Log(eLogError, "OPEN Coverage SHAPEFILE GROUP %s Error (%d)", qPrintable(base),
+                         group.GetErrorCode());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool WriteCoveragePolygon(CCoveragePolygon* polygon, const QFileInfo& file, const QString& eventMaterial)
+{
+    if (!polygon || polygon->GetPairCount() < 1)
+        return false;
+    const double originHeight = OriginHeight();
+    CCoverageDbfFile table;
+    CShapeFileGroup group(eShapePolygon, &table);
+    QString base;
+    if (!OpenCoverageGroup(group, file, base))
+        return false;
+    const bool written = AppendCoverageRecord(group, table, *polygon, eventMaterial, originHeight, base);
     group.Close();
     return written;
+}
+
+bool WriteCoverageTail(const QFileInfo& file, int keep, const std::vector<const CCoveragePolygon*>& polygons,
+                       const QString& eventMaterial, int& base, std::size_t& written)
+{
+    base = -1;
+    written = 0;
+    const double originHeight = OriginHeight();
+    CCoverageDbfFile table;
+    CShapeFileGroup group(eShapePolygon, &table);
+    QString name;
+    if (!OpenCoverageGroup(group, file, name))
+        return false;
+    const int count = group.GetRecordCount();
+    if (keep >= 0 && keep < count) {
+        if (!group.RemoveShapesFrom(keep)) {
+            CProgramLog::Log(eLogError, "Coverage file %s: the %d provisional records could not be taken back",
+                             qPrintable(name), count - keep);
+            group.Close();
+            return false;
+        }
+        base = keep;
+    } else {
+        base = count;
+    }
+    bool ok = true;
+    for (const CCoveragePolygon* polygon : polygons) {
+        if (!polygon || polygon->GetPairCount() < 1)
+            continue;
+        if (!AppendCoverageRecord(group, table, *polygon, eventMaterial, originHeight, name)) {
+            ok = false;
+            break;
+        }
+        ++written;
+    }
+    group.Close();
+    return ok;
 }

@@ -10,7 +10,9 @@
 #include <QDateTime>
 #include <QFileInfo>
 
+#include <cstddef>
 #include <functional>
+#include <vector>
 
 class CCoveragePolygon;
 
@@ -36,6 +38,15 @@ public:
 // has no name.
 bool WriteCoveragePolygon(CCoveragePolygon* polygon, const QFileInfo& file,
                           const QString& eventMaterial = QString());
+
+// Takes the records from index keep on off the file (strips written there
+// provisionally while they grew; nothing when keep < 0 or the file holds no
+// more), then appends the polygons in order, in one opening of the group.
+// base is the file's record count before the appended ones (-1 when the
+// file could not be opened or cut back), written how many were appended;
+// false, logged, when not all of it was done.
+bool WriteCoverageTail(const QFileInfo& file, int keep, const std::vector<const CCoveragePolygon*>& polygons,
+                       const QString& eventMaterial, int& base, std::size_t& written);
 
 // The wall clock of the table's closing date and time; a test may replace
 // it (null restores the system's).

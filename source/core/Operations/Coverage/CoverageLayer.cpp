@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QMutexLocker>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -32,11 +33,15 @@ const double kSingleMax = static_cast<double>(1e38f);
 // A strip never spans two fixes farther apart than the implement can
 // travel between them: 60 km/h (above any field work) over their
 // interval, plus 1 m for the receivers' own scatter. Fixes whose times do
-// not give an interval (missing, repeated, running back) count as 1 s
-// apart.
+// not give an interval (missing, repeated) count as 1 s apart. A time that
+// runs back (a replayed drive starting again) ends the strips whatever the
+// distance, except across midnight, where the time of day starts again at
+// 0 and the interval is the one across it.
 const double kTopSpeed = 60.0 / 3.6;       // m/s
 const double kJumpAllowance = 1.0;         // m
 const double kUnknownFixInterval = 1.0;    // s
+const double kSecondsPerDay = 86400.0;
+const double kLongestMidnightGap = 3600.0; // s: a wrap of the time of day
 
 std::mutex s_HookLock;
 CCoverageLayer::SEventAccess s_Event;
@@ -101,7 +106,8 @@ CCoverageLayer::CCoverageLayer()
     : m_pImplement(nullptr), m_pMutex(new QMutex()), m_pSource(nullptr), m_GpsQuality(0), m_SwathNumber(0),
       m_Index(-1), m_pCoverageHistory(nullptr), m_LoggedArea(0.0), m_LoggedAmount(0.0), m_LoadedArea(0.0),
       m_LoadedAmount(0.0), m_LoadState(0), m_bVarietyCapable(false), m_bWriteFailureShown(false), m_bLastFix(false),
-      m_LastFixEast(0.0), m_LastFixNorth(0.0), m_LastFixTime(0.0)
+      m_LastFixEast(0.0), m_LastFixNorth(0.0), m_LastFixTime(0.0), m_ProvisionalBase(-1),
+      m_bProvisionalClock(false), m_ProvisionalTime(0.0)
 {
     for (auto& edges : m_ZoneEdges)
         edges[0] = edges[1] = 0.0;
@@ -236,7 +242,20 @@ bool CCoverageLayer::JumpedFromLastFix(const SGPSData& fix) const
     const ENUPoint here = fix.m_Position.GetENU();
     const double distance = std::hypot(here.east - m_LastFixEast, here.north - m_LastFixNorth);
     double interval = fix.m_Time - m_LastFixTime;
-    if (!std::isfinite(interval) || interval <= 0.0)
+    // A time of 0 is no time, but for the first fix of a day.
+    const bool timed = m_LastFixTime > 0.0 && std::isfinite(interval) &&
+                       (fix.m_Time > 0.0 || (fix.m_Time == 0.0 && std::fmod(m_LastFixTime, kSecondsPerDay) >=
+                                                                      kSecondsPerDay - kLongestMidnightGap));
+    if (timed && interval < 0.0) {
+        if (interval + kSecondsPerDay > 0.0 && interval + kSecondsPerDay <= kLongestMidnightGap) {
+            interval += kSecondsPerDay;
+        } else {
+            CProgramLog::Log(eLogWarning, "Coverage strips end at a fix %.2f s before the last one (%.1f m away)",
+                             -interval, distance);
+            return true;
+        }
+    }
+    if (!timed || !(interval > 0.0))
         interval = kUnknownFixInterval;
     const double reach = kTopSpeed * interval + kJumpAllowance;
     if (!(distance > reach))
@@ -266,8 +285,12 @@ void CCoverageLayer::OnFix(const SGPSData& fix)
         }
         m_GpsQuality = fix.m_GPSQuality;
         OpenStrips(hadStrips);
+        // New strips are a whole interval old before their first copy.
+        m_bProvisionalClock = std::isfinite(fix.m_Time);
+        m_ProvisionalTime = fix.m_Time;
     }
     AppendPair(pair);
+    WriteOpenStripsIfDue(fix.m_Time);
     const ENUPoint here = fix.m_Position.GetENU();
     m_bLastFix = true;
     m_LastFixEast = here.east;
@@ -310,22 +333,77 @@ void CCoverageLayer::CloseStrips()
     WritePending();
 }
 
+void CCoverageLayer::WriteOpenStripsIfDue(double fixTime)
+{
+    if (!std::isfinite(fixTime))
+        return;
+    if (!m_bProvisionalClock) {
+        m_bProvisionalClock = true;
+        m_ProvisionalTime = fixTime;
+        return;
+    }
+    double elapsed = fixTime - m_ProvisionalTime;
+    if (elapsed < -43200.0)
+        elapsed += 86400.0; // the time of day wrapped at midnight
+    if (elapsed < 0.0) {
+        // Time ran back (a replayed log): count from here.
+        m_ProvisionalTime = fixTime;
+        return;
+    }
+    if (elapsed < kProvisionalSeconds)
+        return;
+    m_ProvisionalTime = fixTime;
+    // Strips that wait for the card go first, at the next close; a file no
+    // reload chose is not written.
+    if (!m_Unwritten.empty() || m_FileInfo.filePath().isEmpty())
+        return;
+    std::vector<CCoveragePolygon> copies;
+    {
+        QMutexLocker guard(m_pMutex);
+        copies.reserve(m_OpenStrips.size());
+        for (size_t i = 0; i < m_OpenStrips.size(); ++i) {
+            const double area = m_OpenStrips[i]->GetArea();
+            if (!(area > 0.0 && area < kSingleMax))
+                continue;
+            // The rate the strip carries since it opened: its mean over the
+            // samples is taken once, when it closes.
+            copies.push_back(*m_OpenStrips[i]);
+        }
+    }
+    if (copies.empty() && m_ProvisionalBase < 0)
+        return;
+    std::vector<const CCoveragePolygon*> polygons;
+    polygons.reserve(copies.size());
+    for (const CCoveragePolygon& copy : copies)
+        polygons.push_back(&copy);
+    const QString material = EventAccess().eventMaterial ? EventAccess().eventMaterial() : QString();
+    int base = -1;
+    size_t written = 0;
+    WriteCoverageTail(m_FileInfo, m_ProvisionalBase, polygons, material, base, written);
+    // Without a base the file was not opened or not cut back: whatever
+    // copies it holds are still behind the old base.
+    if (base >= 0)
+        m_ProvisionalBase = base;
+}
+
 void CCoverageLayer::WritePending()
 {
-    if (m_Unwritten.empty())
+    if (m_Unwritten.empty() && m_ProvisionalBase < 0)
         return;
     if (m_FileInfo.filePath().isEmpty()) {
         // No reload chose a file (recording outside a field): nothing to write to.
         m_Unwritten.clear();
+        m_ProvisionalBase = -1;
         return;
     }
     const QString material = EventAccess().eventMaterial ? EventAccess().eventMaterial() : QString();
+    // The closed strips take the place of their provisional copies.
+    const std::vector<const CCoveragePolygon*> polygons(m_Unwritten.begin(), m_Unwritten.end());
+    int base = -1;
     size_t done = 0;
-    while (done < m_Unwritten.size()) {
-        if (!WriteCoveragePolygon(m_Unwritten[done], m_FileInfo, material))
-            break;
-        ++done;
-    }
+    WriteCoverageTail(m_FileInfo, m_ProvisionalBase, polygons, material, base, done);
+    if (base >= 0)
+        m_ProvisionalBase = -1;
     m_Unwritten.erase(m_Unwritten.begin(), m_Unwritten.begin() + static_cast<std::ptrdiff_t>(done));
     if (!m_Unwritten.empty()) {
         if (!m_bWriteFailureShown) {
@@ -356,6 +434,8 @@ void CCoverageLayer::Reset()
         m_EndTime = QDateTime();
         m_bWriteFailureShown = false;
         m_bLastFix = false;
+        m_ProvisionalBase = -1;
+        m_bProvisionalClock = false;
     }
     m_pCoverageHistory = nullptr;
 }
@@ -372,6 +452,7 @@ void CCoverageLayer::LoadAllExistingCoverage()
 {
     CProgramLog::Log(eLogTrace, "LoadAllExistingCoverage()...");
     m_Unwritten.clear();
+    m_ProvisionalBase = -1;
     m_Store.Clear();
     const SEventAccess access = EventAccess();
     const QString folder = access.eventFolder ? access.eventFolder() : QString();
@@ -462,6 +543,7 @@ void CCoverageLayer::LoadFile(const QString& path, bool own)
                          path.toLocal8Bit().constData(), count);
     }
     int skipped = 0;
+    int refused = 0;
     for (int r = 1; r <= count; ++r) {
         if (r % 5 == 0) {
             const int state = LastStateRequest();
@@ -502,6 +584,7 @@ void CCoverageLayer::LoadFile(const QString& path, bool own)
         const bool good = finite && !first.IsNull() && !last.IsNull() && first.DistanceTo(last) <= kMaxEndGap &&
                           first.DistanceTo(nullIsland) >= kMinFromNullIsland;
         if (!good) {
+            ++refused;
             if (CProgramLog::GetLogLevel() >= eLogTrace2) {
                 CProgramLog::Log(eLogTrace2, "*** Aborted load of bad Coverage polygon! (in %s)", "Coverage");
                 CProgramLog::Log(eLogTrace2, "Bad polygon has %d points", pointCount);
@@ -568,6 +651,16 @@ void CCoverageLayer::LoadFile(const QString& path, bool own)
     if (skipped > 0)
         CProgramLog::Log(eLogError, "Coverage file %s: %d of %d records could not be read and were skipped",
                          path.toLocal8Bit().constData(), skipped, count);
+    if (refused > 0)
+        CProgramLog::Log(eLogError, "Coverage file %s: %d of %d records hold no usable strip and were skipped",
+                         path.toLocal8Bit().constData(), refused, count);
+    // The driver sees that ground recorded earlier is missing from the map
+    // and the totals (not when the load was abandoned: the field is gone).
+    if (skipped + refused > 0 && m_LoadState == 1) {
+        const int lost = std::min(skipped + refused, count);
+        // A box of its own: the file definition's notice may stand beside it.
+        PublishNotice(2, QObject::tr("%1 of %2 coverage records could not be read").arg(lost).arg(count), 0);
+    }
     if (m_LoadState == 1) {
         m_LoadState = 2;
         const CUnitsConverter* units = PreferenceAccess::UnitsConverter();

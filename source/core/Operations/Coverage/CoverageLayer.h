@@ -9,6 +9,13 @@
 // A strip whose record could not be written stays in the store and is
 // written again at the next close (oldest first); the operator is told once
 // per failure spell.
+//
+// The open strips are on the card too: every kProvisionalSeconds of fixes
+// they are written as the file's last records and, as they grow, written
+// again in their place (the earlier copies taken off first); closing them
+// replaces the copies with the finished strips. A power cut so loses at
+// most that much driving, without a record more than closing the strips
+// gives.
 
 #include "core/Operations/CoverageStore.h"
 
@@ -35,6 +42,8 @@ public:
     // The fixed id of the layer's notices (file definition, write failures).
     static const int kNoticeBoxId = 57409;
     static const int kMaxZones = 32;
+    // Seconds of fixes between two provisional writes of the open strips.
+    static constexpr double kProvisionalSeconds = 2.0;
 
     // Where the layer finds the open event: its folder and its "Material"
     // text. Installed by whoever opens events.
@@ -84,6 +93,9 @@ public:
     QString OwnFileName() const;
     // Strips whose record still waits to be written.
     int GetUnwrittenCount() const { return static_cast<int>(m_Unwritten.size()); }
+    // The file's record count before the open strips' provisional records;
+    // -1 while none are on the card.
+    int GetProvisionalBase() const { return m_ProvisionalBase; }
 
     CCoveragePolygon* GetStrip(int i);
     int GetStripCount();
@@ -108,6 +120,9 @@ private:
     void LoadFile(const QString& path, bool own);
     void CheckCoverageDefinition(class CDbfFile& table);
     void WritePending();
+    // Writes the open strips provisionally when kProvisionalSeconds of fixes
+    // passed since they opened or were last written (fix time of day).
+    void WriteOpenStripsIfDue(double fixTime);
     static void PublishNotice(int icon, const QString& text, int id);
 
     QDateTime m_StartTime;
@@ -140,6 +155,10 @@ private:
     double m_LastFixEast;
     double m_LastFixNorth;
     double m_LastFixTime;
+    // Provisional records of the open strips (see above).
+    int m_ProvisionalBase;
+    bool m_bProvisionalClock;
+    double m_ProvisionalTime;
 };
 
 #endif

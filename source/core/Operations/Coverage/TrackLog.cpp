@@ -199,9 +199,27 @@ QDateTime FixUtc(double fixSeconds, const QDateTime& displayUtc)
     return best;
 }
 
+// The fix's UTC date and time: the receiver's date (RMC, ZDA) with the
+// fix's time of day when it gave one, FixUtc otherwise.
+QDateTime ReceiverUtc(const SGPSData& fix, const QDateTime& displayUtc)
+{
+    const QDate date(fix.m_Date / 10000, fix.m_Date / 100 % 100, fix.m_Date % 100);
+    if (fix.m_Date <= 0 || !date.isValid() || !(fix.m_Time >= 0.0) || !std::isfinite(fix.m_Time))
+        return FixUtc(fix.m_Time, displayUtc);
+    const qint64 ofDay = static_cast<qint64>(std::llround(std::fmod(fix.m_Time, 86400.0) * 1000.0)) % 86400000;
+    return QDateTime(date, QTime(0, 0), QTimeZone::utc()).addMSecs(ofDay);
+}
+
+// A dilution the receiver never gave (the fix record's 999.9) is no value:
+// its cell stays blank.
+double GivenDop(float dop)
+{
+    return dop >= 999.0f || !std::isfinite(dop) ? kFPLNullDouble : static_cast<double>(dop);
+}
+
 // The largest value a numeric column of this width and these decimals
-// holds (99.9 for 4.1): a dilution of 999.9, the receiver's "none", is
-// written as the worst the column can say instead of overflowing it.
+// holds (99.9 for 4.1): a dilution the receiver gave above it is written
+// as the worst the column can say instead of overflowing it.
 double Capped(double value, int width, int decimals)
 {
     if (value == kFPLNullDouble)
@@ -352,7 +370,7 @@ void CTrackLoggingThread::WriteTrackPoint(const SNavDataMessage& nav)
         return;
 
     const QDateTime display = CoverageWallClockNow();
-    const QDateTime utc = FixUtc(fix.m_Time, display.toUTC());
+    const QDateTime utc = ReceiverUtc(fix, display.toUTC());
     const QDateTime local = utc.toOffsetFromUtc(display.offsetFromUtc());
     const LLAPoint lla = fix.m_Position.GetLLA();
     CImplement* implement = COperationsManager::CurrentImplement();
@@ -372,8 +390,8 @@ void CTrackLoggingThread::WriteTrackPoint(const SNavDataMessage& nav)
     row.SetInt(T::eGPSStatus, fix.m_NMEAQuality);
     row.SetString(T::eStatusTxt, qualityText.left(8));
     row.SetInt(T::eNumSats, fix.m_NumSatellites);
-    row.SetDouble(T::eHDOP, Capped(fix.m_HDOP, 4, 1));
-    row.SetDouble(T::eVDOP, Capped(fix.m_VDOP, 4, 1));
+    row.SetDouble(T::eHDOP, Capped(GivenDop(fix.m_HDOP), 4, 1));
+    row.SetDouble(T::eVDOP, Capped(GivenDop(fix.m_VDOP), 4, 1));
     row.SetDouble(T::eCorctAge, fix.m_CorrectionAge);
     row.SetDouble(T::eAntLat, lla.latitude);
     row.SetDouble(T::eAntLong, lla.longitude);

@@ -382,6 +382,40 @@ TEST_F(EventSummaryTest, TheAntennaOffsetNamesItsSide)
     PreferenceAccess::SetUnitsConverter(nullptr);
 }
 
+// Temperature and humidity are shown as the driver entered them; a reading
+// nobody entered is a dash, never 32 degrees Fahrenheit or 0 %.
+TEST_F(EventSummaryTest, ConditionsNobodyEnteredShowADash)
+{
+    struct SCase {
+        double temperature; // 1e308: not entered
+        double humidity;
+        const char* temperatureText;
+        const char* humidityText;
+    };
+    const SCase cases[] = {
+        {1e308, 1e308, "-", "-"},
+        {0.0, 0.0, "32.00", "0.00"},
+        {20.0, 1e308, "68.00", "-"},
+    };
+    CUnitsConverter imperial(1);
+    PreferenceAccess::SetUnitsConverter(&imperial);
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.temperatureText);
+        SEventInfo info;
+        field.GetEventAttributes(info);
+        info.m_Temper = c.temperature;
+        info.m_Humidity = c.humidity;
+        field.SetEventAttributes(info);
+        Write();
+        const QString page = EventPage();
+        const QString temperature = "<tr class='alt'><td>Temperature</td><td>" + QString::fromLatin1(c.temperatureText);
+        const QString humidity = "<tr><td>Humidity</td><td>" + QString::fromLatin1(c.humidityText);
+        EXPECT_TRUE(page.contains(temperature)) << page.toStdString();
+        EXPECT_TRUE(page.contains(humidity)) << page.toStdString();
+    }
+    PreferenceAccess::SetUnitsConverter(nullptr);
+}
+
 // A card can carry any text in its names and event records: it is shown
 // as text, never as markup, and no file is written outside the folder.
 TEST_F(EventSummaryTest, MarkupAndPathCharactersStayText)

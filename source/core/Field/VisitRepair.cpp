@@ -1,0 +1,273 @@
+#include "core/Field/VisitRepair.h"
+
+#include "core/Field/Files/DbfFile.h"
+#include "core/Field/Files/ShapeFileReader.h"
+#include "core/Operations/CoverageHistory.h"
+#include "core/Operations/CoveragePolygon.h"
+#include "core/Operations/SectionLayout.h"
+#include "utilities/ProgramLog.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+const int kLayers = 4;
+const double kPi = 3.14159265358979323846;
+// Two strips meet when the second starts within this of the first's end
+// (a strip that restarts on its length starts at the very pair the last
+// one ended with).
+const double kJoinGap = 0.5; // m
+
+QString LayerFileName(int layer)
+{
+    return layer == 0 ? QStringLiteral("Coverage.shp") : QStringLiteral("Coverage%1.shp").arg(layer);
+}
+
+int Column(const CDbfFile& table, const char* name)
+{
+    CDbfFieldDefinitions* definitions = nullptr;
+    if (!table.GetFieldDefinitions(definitions) || !definitions)
+        return -1;
+    for (int i = 0; i < definitions->size(); ++i) {
+        if (std::strcmp(definitions->GetField(i)->GetName(), name) == 0)
+            return i;
+    }
+    return -1;
+}
+
+// Metres per radian of latitude and of longitude on the WGS84 ellipsoid.
+void Radii(double latitude, double& north, double& east)
+{
+    const double a = 6378137.0;
+    const double f = 1.0 / 298.257223563;
+    const double e2 = f * (2.0 - f);
+    const double s = std::sin(latitude * kPi / 180.0);
+    const double w = std::sqrt(1.0 - e2 * s * s);
+    north = a * (1.0 - e2) / (w * w * w);
+    east = a / w * std::cos(latitude * kPi / 180.0);
+}
+
+// One strip as the layer's reload rebuilds it: pair k from ring point k
+// (left) and ring point n - 2 - k (right).
+struct SStrip
+{
+    CCoveragePolygon polygon;
+    double length = 0.0; // along the centres
+    QDateTime closed;
+    double rate = 0.0;
+    int materialId = -1;
+    // The centre line's ends in degrees (longitude, latitude).
+    double startX = 0.0, startY = 0.0, endX = 0.0, endY = 0.0;
+};
+
+bool ReadStrip(CShapeFileReader& reader, SStrip& strip, bool& readable)
+{
+    bool isNull = false;
+    C2DPositionVector* points = nullptr;
+    int pointCount = 0;
+    int* parts = nullptr;
+    int partCount = 0;
+    readable = reader.ReadNextPolyShape(isNull, points, pointCount, parts, partCount);
+    std::unique_ptr<C2DPositionVector> ownedPoints(points);
+    std::unique_ptr<int[]> ownedParts(parts);
+    if (!readable || isNull || !points || pointCount < 5 || static_cast<int>(points->size()) < pointCount)
+        return false;
+    const C2DPosition& origin = (*points)[0];
+    if (!std::isfinite(origin.GetX()) || !std::isfinite(origin.GetY()) || std::fabs(origin.GetY()) > 90.0)
+        return false;
+    double north = 0.0;
+    double east = 0.0;
+    Radii(origin.GetY(), north, east);
+    auto local = [&](const C2DPosition& p, double& e, double& n) {
+        e = (p.GetX() - origin.GetX()) * kPi / 180.0 * east;
+        n = (p.GetY() - origin.GetY()) * kPi / 180.0 * north;
+        return std::isfinite(e) && std::isfinite(n);
+    };
+    double lastEast = 0.0;
+    double lastNorth = 0.0;
+    for (int k = 0; k < (pointCount - 1) / 2; ++k) {
+        SCoverageEdgePair pair;
+        if (!local((*points)[static_cast<size_t>(k)], pair.m_LeftEast, pair.m_LeftNorth) ||
+            !local((*points)[static_cast<size_t>(pointCount - 2 - k)], pair.m_RightEast, pair.m_RightNorth))
+            return false;
+        pair.m_LeftUp = pair.m_RightUp = pair.m_CentreUp = 0.0;
+        pair.m_CentreEast = (pair.m_LeftEast + pair.m_RightEast) / 2.0;
+        pair.m_CentreNorth = (pair.m_LeftNorth + pair.m_RightNorth) / 2.0;
+        if (k > 0)
+            strip.length += std::hypot(pair.m_CentreEast - lastEast, pair.m_CentreNorth - lastNorth);
+        lastEast = pair.m_CentreEast;
+        lastNorth = pair.m_CentreNorth;
+        strip.polygon.AddPair(pair, false);
+    }
+    const int pairs = (pointCount - 1) / 2;
+    const C2DPosition& a = (*points)[static_cast<size_t>(pointCount - 2)];
+    const C2DPosition& l = (*points)[static_cast<size_t>(pairs - 1)];
+    const C2DPosition& r = (*points)[static_cast<size_t>(pointCount - 1 - pairs)];
+    strip.startX = (origin.GetX() + a.GetX()) / 2.0;
+    strip.startY = (origin.GetY() + a.GetY()) / 2.0;
+    strip.endX = (l.GetX() + r.GetX()) / 2.0;
+    strip.endY = (l.GetY() + r.GetY()) / 2.0;
+    return true;
+}
+
+// Metres between two points given in degrees (a few metres apart at most
+// where it matters).
+double Metres(double x0, double y0, double x1, double y1)
+{
+    double north = 0.0;
+    double east = 0.0;
+    Radii(y0, north, east);
+    return std::hypot((x1 - x0) * kPi / 180.0 * east, (y1 - y0) * kPi / 180.0 * north);
+}
+
+struct SLayerDriving
+{
+    double distance = 0.0;
+    double joinedDistance = 0.0; // strips that carry on from the one before
+    double joinedTime = 0.0;
+    double freshDistance = 0.0;  // strips that start afresh
+};
+
+} // namespace
+
+bool CollectVisitCoverage(const QString& eventFolder, const QDateTime& opened, SVisitRepair& repair)
+{
+    repair = SVisitRepair();
+    const QDir dir(eventFolder);
+    SLayerDriving best;
+    double bestSpan = 0.0; // s between the visit's opening and the layer's last strip
+    for (int layer = 0; layer < kLayers; ++layer) {
+        const QString path = dir.filePath(LayerFileName(layer));
+        if (!QFileInfo::exists(path))
+            continue;
+        CShapeFileReader reader(path);
+        if (!reader.IsHeaderRead())
+            continue;
+        CDbfFile table;
+        if (!table.Open(path.left(path.length() - 4) + ".dbf", CDbfFile::eRead))
+            continue;
+        const int dateColumn = Column(table, "DateClosed");
+        const int timeColumn = Column(table, "TimeClosed");
+        const int rateColumn = Column(table, "AppldRate");
+        const int materialColumn = Column(table, "MaterialID");
+        if (dateColumn < 0 || timeColumn < 0) {
+            table.Close(true);
+            continue;
+        }
+        int count = reader.GetRecordCount();
+        if (count < 0)
+            count = reader.CountRecordsInFile();
+        SLayerDriving driving;
+        // The strips a layer closes together (one per zone) are one step of
+        // the driving; where the last step's strips ended (degrees).
+        bool havePrevious = false;
+        QDateTime previousClose;
+        std::vector<std::pair<double, double>> previousEnds;
+        std::vector<std::pair<double, double>> stepEnds;
+        QDateTime lastClose;
+        for (int r = 0; r < count; ++r) {
+            SStrip strip;
+            bool readable = false;
+            const bool good = ReadStrip(reader, strip, readable);
+            if (!readable && !reader.SkipRecord())
+                break;
+            if (!good || !table.ReadRecord(r))
+                continue;
+            QDate date;
+            QDateTime time;
+            if (!table.GetDate(dateColumn, date) || !table.GetTime(timeColumn, time) || !date.isValid())
+                continue;
+            strip.closed = QDateTime(date, time.time());
+            if (strip.closed < opened)
+                continue;
+            if (rateColumn >= 0) {
+                table.GetDouble(rateColumn, strip.rate, 0.0);
+                if (!(strip.rate < 1e300))
+                    strip.rate = 0.0;
+            }
+            if (materialColumn >= 0)
+                table.GetInt(materialColumn, strip.materialId, -1);
+            const double area = strip.polygon.GetArea();
+            if (!(area > 0.0) || !std::isfinite(area))
+                continue;
+            ++repair.m_strips;
+            if (layer == 0) {
+                repair.m_area += area;
+                repair.m_quantity += area * strip.rate / 10000.0;
+            }
+            repair.m_areaByMaterial[{strip.materialId, layer}] += area;
+            if (!repair.m_lastClose.isValid() || strip.closed > repair.m_lastClose)
+                repair.m_lastClose = strip.closed;
+            lastClose = strip.closed;
+
+            auto joins = [&strip](const std::vector<std::pair<double, double>>& ends) {
+                for (const auto& end : ends) {
+                    if (Metres(end.first, end.second, strip.startX, strip.startY) <= kJoinGap)
+                        return true;
+                }
+                return false;
+            };
+            const bool sameStep = havePrevious && strip.closed == previousClose && !joins(stepEnds);
+            if (!sameStep) {
+                // A zone beside the step's first strip adds no driving.
+                if (havePrevious) {
+                    previousEnds.swap(stepEnds);
+                    stepEnds.clear();
+                }
+                const double interval = havePrevious ? previousClose.msecsTo(strip.closed) / 1000.0 : -1.0;
+                driving.distance += strip.length;
+                if (joins(previousEnds) && interval >= 0.0) {
+                    driving.joinedDistance += strip.length;
+                    driving.joinedTime += interval;
+                } else {
+                    driving.freshDistance += strip.length;
+                }
+            }
+            stepEnds.emplace_back(strip.endX, strip.endY);
+            previousClose = strip.closed;
+            havePrevious = true;
+        }
+        table.Close(true);
+        if (driving.distance > best.distance) {
+            best = driving;
+            bestSpan = lastClose.isValid() ? opened.msecsTo(lastClose) / 1000.0 : 0.0;
+        }
+    }
+    if (repair.m_strips == 0)
+        return false;
+    repair.m_distance = best.distance;
+    double speed = best.joinedTime > 0.0 ? best.joinedDistance / best.joinedTime : 0.0;
+    if (!(speed > 0.0) && bestSpan > 0.0)
+        speed = best.distance / bestSpan;
+    repair.m_time = best.joinedTime + (speed > 0.0 ? best.freshDistance / speed : 0.0);
+    return true;
+}
+
+bool AddVisitSession(const QString& eventFolder, const SVisitRepair& repair)
+{
+    CCoverageHistory history;
+    history.SetFileName(QDir(eventFolder).filePath(QStringLiteral("CoverageHistory.xml")));
+    history.Load();
+    // The material type of a material as an earlier session recorded it.
+    std::map<int, int> types;
+    for (const CCoverageHistory::Period& period : history.GetPeriods()) {
+        for (const SCoverageHistoryEntry& entry : period)
+            types[entry.m_MaterialId] = entry.m_MaterialType;
+    }
+    bool any = false;
+    for (const auto& item : repair.m_areaByMaterial) {
+        if (!(item.second > 0.0))
+            continue;
+        const int id = item.first.first;
+        const auto type = types.find(id);
+        history.AddArea(type != types.end() ? type->second : CSectionLayout::kDefaultMaterialType, id, item.second);
+        any = true;
+    }
+    return any ? history.Save() : true;
+}

@@ -1,0 +1,51 @@
+#ifndef CORE_FIELD_VISITREPAIR_H
+#define CORE_FIELD_VISITREPAIR_H
+
+// A visit cut off by a power failure: its record in "EventHistory.dbf" was
+// appended when the event opened and never finished. What the visit did is
+// still on the card, in the strips the coverage layers filed while it ran
+// ("Coverage.shp", "Coverage1.shp" .. "Coverage3.shp" of the event folder,
+// each strip with the date and time it was written). From the strips filed
+// at or after the visit's opening this works out what its record would
+// have held:
+//   - its area and quantity from the first layer's strips (the record's
+//     figures are the first layer's), with the reload's own area rule;
+//   - the distance along the strips' centre lines and the time driven: a
+//     strip that carries on where the one before ended took the time
+//     between their closings; one that starts afresh (after a turn with
+//     the sections off, a pause) took its length at the visit's mean
+//     speed; the layer with the most driving gives both;
+//   - its end: the closing of the last strip;
+//   - the area per material of every layer, for the visit's session of
+//     the coverage history.
+// Positions are taken on a plane tangent at each strip's first point, so
+// nothing depends on the field's origin being set.
+
+#include <QDateTime>
+#include <QString>
+
+#include <map>
+
+struct SVisitRepair
+{
+    int m_strips = 0;          // strips of the visit, all layers
+    double m_area = 0.0;       // m^2, first layer
+    double m_quantity = 0.0;   // area x rate / 10000, first layer
+    double m_distance = 0.0;   // m
+    double m_time = 0.0;       // s
+    QDateTime m_lastClose;     // the last strip's closing
+    // Area per (material id, layer) of every layer, in m^2.
+    std::map<std::pair<int, int>, double> m_areaByMaterial;
+};
+
+// Reads the strips of the event folder written at or after opened into
+// repair; false when the folder holds none.
+bool CollectVisitCoverage(const QString& eventFolder, const QDateTime& opened, SVisitRepair& repair);
+
+// Adds the visit's session to the event's "CoverageHistory.xml" (an entry
+// per material, of the material type an earlier session gave that
+// material, else the default type) and saves it; false when it could not
+// be saved.
+bool AddVisitSession(const QString& eventFolder, const SVisitRepair& repair);
+
+#endif

@@ -1,0 +1,461 @@
+// A power failure while the display logs coverage, through the whole
+// program: scripts/demo-root sets a root up as scripts/run does, then the
+// program runs on it in a child process (this test's own executable, with
+// the entry of RunCommandsMain.cpp), the demo drive on P4, Run, LOGGING.
+// The child reports what it has covered as it drives; the test kills it
+// with SIGKILL, at a strip's close or in a strip's middle, and looks at the
+// card as the cut left it: every coverage file reads whole, with its
+// index, geometry and table in step. A second program on the root opens
+// the field again (the cut visit is repaired) and closes it; then the
+// visit's record in EventHistory.dbf (read with dbfdump when installed),
+// its session in CoverageHistory.xml and what the cut lost are checked.
+
+#include "GuiHarness.h"
+#include "PtyPeer.h"
+#include "RunCommandsDemo.h"
+#include "ShellCommand.h"
+#include "TempRoot.h"
+#include "TestTime.h"
+
+#include "core/DisplayMain.h"
+#include "core/Field/Field.h"
+#include "core/Field/Files/PelvanDbfFiles.h"
+#include "core/Field/Files/ShapeFile.h"
+#include "core/GUI/GuiServices.h"
+#include "core/GUI/RootWindow.h"
+#include "core/LevellingControlLink.h"
+#include "core/Operations/Coverage/CoverageLayer.h"
+#include "core/Operations/Coverage/CoverageLoggingThread.h"
+#include "core/Operations/CoveragePolygon.h"
+#include "core/PelvanApp.h"
+#include "core/Receiver/ReceiverPluginServices.h"
+#include "core/System.h"
+#include "platform/Paths.h"
+#include "platform/Shell.h"
+#include "plugins/System/SystemPlugin.h"
+#include "steering/SteeringPluginServices.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+using namespace GuiHarness;
+
+namespace {
+
+// The demo drive's sentences, one epoch (from a GGA on) each.
+std::vector<std::string> Epochs()
+{
+    std::vector<std::string> epochs;
+    std::ifstream in(PELVAN_DEMO_DRIVE);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.size() < 7 || line[0] != '$')
+            continue;
+        if (epochs.empty() || line.compare(3, 3, "GGA") == 0)
+            epochs.emplace_back();
+        epochs.back() += line + "\r\n";
+    }
+    return epochs;
+}
+
+// The child's report, one "key value" a line, replaced whole each time.
+void WriteStatus(const std::string& path, const std::string& text)
+{
+    const std::string temporary = path + ".new";
+    {
+        std::ofstream out(temporary, std::ios::trunc);
+        out << text;
+    }
+    std::rename(temporary.c_str(), path.c_str());
+}
+
+double StatusValue(const std::string& text, const std::string& key)
+{
+    std::istringstream in(text);
+    std::string k;
+    double v = 0.0;
+    while (in >> k >> v) {
+        if (k == key)
+            return v;
+    }
+    return -1.0;
+}
+
+// ---- the program on the root (a child process) ---------------------------------
+
+class PowerCutProgram : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("PELVAN_DEMO_ROOT") || !std::getenv("PELVAN_CUT_STATUS"))
+            GTEST_SKIP() << "a step of PowerCut, started by it";
+        m_status = std::getenv("PELVAN_CUT_STATUS");
+        GuiHarness::Init();
+        m_app = CPelvanApplication::Instance();
+        ASSERT_NE(m_app, nullptr);
+        Platform::Shell::Mount("/dev/hdc1", "/mnt/cardext");
+        ReceiverPluginServices::Install();
+        SteeringPluginServices::Install();
+        LevellingControlServices::Install();
+        CField::SetFieldChooser([](SFieldSelection& selection) {
+            selection.m_chosenClient = "Demo Client";
+            selection.m_chosenFarm = "Demo Farm";
+            selection.m_chosenField = "Demo Field";
+            selection.m_chosenEvent = "Demo Event";
+            return true;
+        });
+        GuiServices::Install(MakeGuiServices(*m_app));
+        CRootWindow::SetClock([this] { return m_rootClockMs.load(); });
+        m_root = new CRootWindow();
+        m_root->CreateWindows(CSystem::getGUISubscriber());
+        m_app->LoadImplements();
+        // The driver closes every box with OK; their texts are kept.
+        m_answerer = new QTimer(QCoreApplication::instance());
+        m_answerer->setInterval(50);
+        QObject::connect(m_answerer, &QTimer::timeout, [this] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible())
+                return;
+            QString text;
+            for (QLabel* label : modal->findChildren<QLabel*>())
+                text += label->text() + " ";
+            m_boxes += text.toStdString() + "\n";
+            if (QAbstractButton* ok = FindButton(modal, "OK"))
+                ok->click();
+            else
+                modal->close();
+        });
+        m_answerer->start();
+        StartScreensAndSystem(*m_app, *m_root);
+    }
+    void TearDown() override
+    {
+        if (!m_app)
+            return;
+        delete m_answerer;
+        m_answerer = nullptr;
+        CloseModals();
+        if (m_app->inState(eFieldDefined)) {
+            m_root->SaveAndCloseField(false);
+            ProcessUntil([this] { return m_app->inState(eNoField); }, ScaledTimeoutMs(20000));
+        }
+        m_stop = true;
+        if (m_feed.joinable())
+            m_feed.join();
+        CSystem::stop();
+        delete m_root;
+        CRootWindow::SetClock(nullptr);
+        GuiServices::Uninstall();
+        CField::SetFieldChooser(nullptr);
+        LevellingControlServices::Uninstall();
+        SteeringPluginServices::Uninstall();
+        ReceiverPluginServices::Uninstall();
+    }
+    void Run()
+    {
+        m_rootClockMs += 10000;
+        m_root->onRunClick();
+        ASSERT_TRUE(ProcessUntil([this] { return m_app->inState(eFieldDefined); }, ScaledTimeoutMs(20000)))
+            << "the demo field did not open";
+    }
+    // The demo drive on P4, five epochs a second.
+    void Feed()
+    {
+        ASSERT_NE(RunCommandsDemo::g_pty, nullptr);
+        m_epochs = Epochs();
+        ASSERT_GT(m_epochs.size(), 1000u);
+        m_feed = std::thread([this] {
+            auto next = std::chrono::steady_clock::now();
+            for (std::size_t i = 0; !m_stop.load() && i < m_epochs.size(); ++i) {
+                RunCommandsDemo::g_pty->WriteAll(m_epochs[i], 1000);
+                next += std::chrono::milliseconds(200);
+                std::this_thread::sleep_until(next);
+            }
+        });
+    }
+    CCoverageLoggingThread* Coverage() const { return m_app->GetOperationsManager().GetCoverageLoggingThread(); }
+
+    CPelvanApplication* m_app = nullptr;
+    CRootWindow* m_root = nullptr;
+    QTimer* m_answerer = nullptr;
+    std::string m_boxes;
+    std::string m_status;
+    std::atomic<qint64> m_rootClockMs{1000000};
+    std::vector<std::string> m_epochs;
+    std::thread m_feed;
+    std::atomic<bool> m_stop{false};
+};
+
+// Logs the demo drive until it is killed, reporting as it goes: the strips
+// filed, the ground covered with the open strips, the logged time and
+// distance.
+TEST_F(PowerCutProgram, LogsUntilKilled)
+{
+    Feed();
+    Run();
+    CCoverageLoggingThread* coverage = Coverage();
+    ASSERT_TRUE(ProcessUntil([&] { return coverage->IsFieldActive() && coverage->GetLayerCount() > 0; },
+                             ScaledTimeoutMs(10000)));
+    CSystemPlugin* system = CSystemPlugin::Instance();
+    ASSERT_NE(system, nullptr);
+    ASSERT_TRUE(system->SetLogging(true));
+    CCoverageLayer* layer = coverage->GetLayer(0);
+    ProcessUntil([&] {
+        double open = 0.0;
+        layer->VisitOpenStrips([&open](const CCoveragePolygon& strip) { open += strip.GetArea(); });
+        std::ostringstream text;
+        text << "strips " << layer->GetCoverageStore()->GetCount() << "\nlogged " << layer->GetLoggedArea()
+             << "\ncovered " << layer->GetLoggedArea() + open << "\ntime " << coverage->GetLoggingTime()
+             << "\ndistance " << coverage->GetLoggingDistance() << "\n";
+        WriteStatus(m_status, text.str());
+        return false;
+    }, ScaledTimeoutMs(600000));
+}
+
+// Opens the field again after the cut, reports the coverage it reloaded
+// and closes the field.
+TEST_F(PowerCutProgram, ReopensAndCloses)
+{
+    Run();
+    CCoverageLoggingThread* coverage = Coverage();
+    ASSERT_TRUE(ProcessUntil([&] {
+        return coverage->IsFieldActive() && coverage->GetLayerCount() > 0 && coverage->GetLayer(0)->GetLoadState() == 2;
+    }, ScaledTimeoutMs(20000)));
+    std::ostringstream text;
+    text << "loaded " << coverage->GetLayer(0)->GetLoadedArea() << "\n";
+    WriteStatus(m_status, text.str());
+    m_root->SaveAndCloseField(false);
+    ASSERT_TRUE(ProcessUntil([this] { return m_app->inState(eNoField); }, ScaledTimeoutMs(20000)));
+    if (!m_boxes.empty())
+        std::printf("boxes:\n%s", m_boxes.c_str());
+}
+
+// ---- the cuts -------------------------------------------------------------------
+
+std::string Quoted(const std::string& text)
+{
+    return "'" + text + "'";
+}
+
+pid_t StartProgram(const std::string& root, const std::string& status, const char* test)
+{
+    std::vector<std::string> env = {"PELVAN_DEMO_ROOT=" + root, "PELVAN_DEMO=run", "PELVAN_CUT_STATUS=" + status,
+                                    "QT_QPA_PLATFORM=offscreen"};
+    for (char** e = environ; *e; ++e) {
+        const std::string entry(*e);
+        if (entry.rfind("PELVAN_DEMO", 0) != 0 && entry.rfind("PELVAN_CUT_STATUS=", 0) != 0 &&
+            entry.rfind("QT_QPA_PLATFORM=", 0) != 0)
+            env.push_back(entry);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
+    std::string filter = std::string("--gtest_filter=PowerCutProgram.") + test;
+    char* argv[] = {program.data(), filter.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    const std::string out = root + "/" + test + ".txt";
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// Waits for the child's end (at most limit); false when it had to be killed.
+bool WaitForEnd(pid_t pid, int limitMs, int& status)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    return false;
+}
+
+struct SCut {
+    const char* name;
+    int strips;      // the cut comes once this many strips are filed...
+    int afterMs;     // ...and this long after
+};
+
+void PrintTo(const SCut& cut, std::ostream* out)
+{
+    *out << cut.name;
+}
+
+class PowerCut : public ::testing::TestWithParam<SCut>
+{
+};
+
+TEST_P(PowerCut, TheCutVisitIsRepairedFromTheCard)
+{
+    if (std::getenv("PELVAN_DEMO_ROOT"))
+        GTEST_SKIP() << "not inside a step";
+    const SCut& cut = GetParam();
+    TempRoot root;
+    const std::string images = root.dir() + "/opt/Dravolt/Velcora/bin/images";
+    std::filesystem::create_directories(images);
+    for (const auto& entry : std::filesystem::directory_iterator(PELVAN_SOURCE_DIR "/data/images"))
+        std::filesystem::copy_file(entry.path(), images + "/" + entry.path().filename().string());
+    const std::string setupOut = root.dir() + "/setup.txt";
+    const std::string setup = "DEMO_FIELD=" + Quoted(DEMO_FIELD_PROGRAM) + " " +
+                              Quoted(PELVAN_SOURCE_DIR "/scripts/demo-root") + " run " + Quoted(root.dir()) + " " +
+                              Quoted(PELVAN_DEMO_DRIVE) + " >" + Quoted(setupOut) + " 2>&1";
+    ASSERT_EQ(0, std::system(setup.c_str())) << TempRoot::ReadFile(setupOut);
+    const std::string status = root.dir() + "/status.txt";
+
+    // Logging, until the cut.
+    const pid_t logging = StartProgram(root.dir(), status, "LogsUntilKilled");
+    ASSERT_GT(logging, 0);
+    std::string last;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+    bool reached = false;
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::string text = TempRoot::ReadFile(status);
+        if (!text.empty())
+            last = text;
+        if (StatusValue(last, "strips") >= cut.strips) {
+            reached = true;
+            break;
+        }
+        int ended = 0;
+        if (waitpid(logging, &ended, WNOHANG) == logging)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (reached && cut.afterMs > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(cut.afterMs));
+        last = TempRoot::ReadFile(status);
+    }
+    kill(logging, SIGKILL);
+    int ended = 0;
+    waitpid(logging, &ended, 0);
+    ASSERT_TRUE(reached) << TempRoot::ReadFile(root.dir() + "/LogsUntilKilled.txt") << "\n" << last;
+    const double covered = StatusValue(last, "covered");
+    const double time = StatusValue(last, "time");
+    const double distance = StatusValue(last, "distance");
+    ASSERT_GT(covered, 0.0) << last;
+
+    // The card as the cut left it: each file whole, the three in step.
+    const std::string field = root.dir() + "/mnt/cardext/Tillnav/Data/Demo Client/Demo Farm/Demo Field";
+    const std::string event = field + "/Demo Event";
+    const std::string base = event + "/Coverage";
+    ASSERT_TRUE(std::filesystem::exists(base + ".shp"));
+    const int shapes = CShapeFileGroup::RecordCountFromIndex(QString::fromStdString(base));
+    EXPECT_GT(shapes, 0);
+    std::ifstream dbf(base + ".dbf", std::ios::binary);
+    unsigned char header[8] = {};
+    dbf.read(reinterpret_cast<char*>(header), 8);
+    const int rows = header[4] | (header[5] << 8) | (header[6] << 16) | (header[7] << 24);
+    EXPECT_EQ(shapes, rows) << "the index and the table disagree";
+    const std::uintmax_t shpSize = std::filesystem::file_size(base + ".shp");
+    std::ifstream shp(base + ".shp", std::ios::binary);
+    unsigned char shpHeader[28] = {};
+    shp.read(reinterpret_cast<char*>(shpHeader), 28);
+    const std::uintmax_t claimed =
+        2u * ((std::uintmax_t(shpHeader[24]) << 24) | (shpHeader[25] << 16) | (shpHeader[26] << 8) | shpHeader[27]);
+    EXPECT_EQ(claimed, shpSize) << "the .shp header claims another length";
+    if (testtools::HaveTool("shpdump")) {
+        const std::string out = testtools::RunCommand("shpdump -validate " + Quoted(base + ".shp") + " 2>&1");
+        EXPECT_NE(out.find("# of Shapes: " + std::to_string(shapes)), std::string::npos) << out;
+        EXPECT_NE(out.find("0 object has invalid ring orderings"), std::string::npos) << out;
+    }
+    if (testtools::HaveTool("dbfdump")) {
+        const std::string out = testtools::RunCommand("dbfdump " + Quoted(base + ".dbf") + " 2>&1 | wc -l");
+        EXPECT_EQ(std::atoi(out.c_str()), rows + 1) << out;
+    }
+
+    // The next start opens the field: the visit is repaired, then closed.
+    const pid_t reopening = StartProgram(root.dir(), status, "ReopensAndCloses");
+    ASSERT_GT(reopening, 0);
+    int reopened = 0;
+    ASSERT_TRUE(WaitForEnd(reopening, 120000, reopened));
+    const std::string printed = TempRoot::ReadFile(root.dir() + "/ReopensAndCloses.txt");
+    ASSERT_TRUE(WIFEXITED(reopened) && WEXITSTATUS(reopened) == 0 &&
+                printed.find("[  PASSED  ] 1 test.") != std::string::npos)
+        << printed;
+    const double loaded = StatusValue(TempRoot::ReadFile(status), "loaded");
+    const std::string log = TempRoot::ReadFile(root.dir() + "/var/log/ProgramLog.txt");
+    EXPECT_NE(log.find("was cut off: repaired from"), std::string::npos) << log.substr(log.size() > 6000 ? log.size() - 6000 : 0);
+
+    InitDbfFieldDefinitions();
+    Platform::Shell::ResetHostState();
+    ASSERT_EQ(0, Platform::Shell::Mount("/dev/hdc1", "/mnt/cardext"));
+    const QString history = QString::fromStdString(field + "/EventHistory.dbf");
+    CEventHistoryDbfFile table;
+    ASSERT_TRUE(table.Open(history, CDbfFile::eRead));
+    ASSERT_EQ(table.GetRecordCount(), 2);
+    ASSERT_TRUE(table.ReadRecord(0));
+    typedef CEventHistoryDbfFile H;
+    double area = 0, repairedTime = 0, repairedDistance = 0, duration = 0;
+    table.GetDouble(H::eCoverArea, area, 1e308);
+    table.GetDouble(H::eCoverTime, repairedTime, 1e308);
+    table.GetDouble(H::eCoverDist, repairedDistance, 1e308);
+    table.GetDouble(H::eDuration, duration, 1e308);
+    table.Close(true);
+    // What the cut lost: the ground covered in memory at the cut that the
+    // card does not hold, in seconds at the visit's mean rate of covering.
+    const double rate = covered / time;
+    const double lost = (covered - loaded) / rate;
+    std::printf("%s: at the cut %.1f m2, %.1f m, %.1f s; repaired %.1f m2, %.1f m, %.1f s (duration %.0f s); "
+                "reloaded %.1f m2; lost %.1f m2, %.2f s of driving\n",
+                cut.name, covered, distance, time, area, repairedDistance, repairedTime, duration, loaded,
+                covered - loaded, lost);
+    EXPECT_LE(lost, 2.5) << "s of driving lost";
+    EXPECT_GE(lost, -0.5);
+    EXPECT_NEAR(area, loaded, 0.01 * loaded) << "the repaired area is not the ground on the card";
+    EXPECT_NEAR(repairedDistance, distance, 3.0 * 2.5 + 0.02 * distance);
+    EXPECT_NEAR(repairedTime, time, 2.5 + 0.05 * time);
+    EXPECT_GE(duration, repairedTime - 1.0);
+    if (testtools::HaveTool("dbfdump")) {
+        const std::string out = testtools::RunCommand("dbfdump -m " + Quoted(history.toStdString()) + " 2>&1");
+        EXPECT_NE(out.find("Cover_Area"), std::string::npos) << out;
+        std::printf("%s", out.c_str());
+    }
+    // The visit's session in the coverage history, beside the next visit's.
+    const std::string sessions = TempRoot::ReadFile(event + "/CoverageHistory.xml");
+    EXPECT_NE(sessions.find("<session>"), std::string::npos) << sessions;
+}
+
+const SCut kCuts[] = {
+    {"AtAStripsClose", 6, 0},
+    {"InAStripsMiddle", 6, 3500},
+    {"InALaterStripsMiddle", 9, 5000},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cuts, PowerCut, ::testing::ValuesIn(kCuts),
+                         [](const testing::TestParamInfo<SCut>& info) { return std::string(info.param.name); });
+
+} // namespace
