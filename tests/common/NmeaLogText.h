@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,38 @@ inline bool ChecksumHolds(const std::string& sentence)
 inline double Degrees(double ddmm)
 {
     return std::trunc(ddmm / 100) + std::fmod(ddmm, 100) / 60;
+}
+
+// A receiver log's sentences grouped by epoch, each epoch from a GGA on (the
+// sentences before the first GGA make the first epoch); every sentence ends
+// in CR LF. Lines that are no sentence (comments, blanks) are left out.
+inline std::vector<std::vector<std::string>> LogEpochs(const char* path)
+{
+    std::vector<std::vector<std::string>> epochs;
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.size() < 7 || line[0] != '$')
+            continue;
+        if (epochs.empty() || line.compare(3, 3, "GGA") == 0)
+            epochs.emplace_back();
+        epochs.back().push_back(line + "\r\n");
+    }
+    return epochs;
+}
+
+// The same epochs, each as one text.
+inline std::vector<std::string> LogEpochTexts(const char* path)
+{
+    std::vector<std::string> texts;
+    for (const std::vector<std::string>& epoch : LogEpochs(path)) {
+        texts.emplace_back();
+        for (const std::string& sentence : epoch)
+            texts.back() += sentence;
+    }
+    return texts;
 }
 
 } // namespace NmeaLogText

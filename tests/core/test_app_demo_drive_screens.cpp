@@ -17,6 +17,7 @@
 //
 // Home with the field kept open ("No" to whether it is finished): the home
 // screen names the open field's client, farm, field and event.
+#include "NmeaLogText.h"
 #include "core/Bus/MessagingProtocol.h"
 #include "core/DisplayMain.h"
 #include "core/Field/Field.h"
@@ -66,19 +67,7 @@ const int kManualGuidance = 2;
 // The demo drive's sentences, one epoch (from a GGA on) each.
 std::vector<std::string> Epochs()
 {
-    std::vector<std::string> epochs;
-    std::ifstream in(PELVAN_DEMO_DRIVE);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.size() < 7 || line[0] != '$')
-            continue;
-        if (epochs.empty() || line.compare(3, 3, "GGA") == 0)
-            epochs.emplace_back();
-        epochs.back() += line + "\r\n";
-    }
-    return epochs;
+    return NmeaLogText::LogEpochTexts(PELVAN_DEMO_DRIVE);
 }
 
 // An epoch without a position: a GGA of quality 0 with empty latitude.

@@ -2,20 +2,48 @@
 
 #include "core/Operations/Variety.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
-double TriangleArea(double ax, double ay, double bx, double by, double cx, double cy)
-{
-    return std::fabs((bx - ax) * (cy - ay) - (cx - ax) * (by - ay)) * 0.5;
-}
-
-// The ground between two consecutive pairs, as the strip's area counts it.
+// The ground between two consecutive pairs: the signed area of the quad
+// a.left, b.left, b.right, a.right, positive when it runs clockwise (a
+// strip driven forward). Summed over a strip's pairs it is the signed area
+// of the strip's outline, the figure a GIS gives for the written ring.
 double PairArea(const SCoverageEdgePair& a, const SCoverageEdgePair& b)
 {
-    return TriangleArea(a.m_LeftEast, a.m_LeftNorth, a.m_RightEast, a.m_RightNorth, b.m_LeftEast, b.m_LeftNorth) +
-           TriangleArea(b.m_RightEast, b.m_RightNorth, a.m_RightEast, a.m_RightNorth, b.m_LeftEast, b.m_LeftNorth);
+    const double dx1 = b.m_RightEast - a.m_LeftEast;
+    const double dy1 = b.m_RightNorth - a.m_LeftNorth;
+    const double dx2 = b.m_LeftEast - a.m_RightEast;
+    const double dy2 = b.m_LeftNorth - a.m_RightNorth;
+    return 0.5 * (dx1 * dy2 - dy1 * dx2);
+}
+
+// How far a point lies ahead of one end of a kept pair (at fromEast,
+// fromNorth), along the direction of travel the pair's edge faces: the
+// left-hand normal of the edge from its left to its right point, scaled by
+// the edge's length. Negative behind.
+double Ahead(const SCoverageEdgePair& kept, double east, double north, double fromEast, double fromNorth)
+{
+    const double ax = kept.m_RightEast - kept.m_LeftEast;
+    const double ay = kept.m_RightNorth - kept.m_LeftNorth;
+    return ax * (north - fromNorth) - ay * (east - fromEast);
+}
+
+// The edges of the two pairs point the same way (the implement has not
+// turned round between them).
+bool SameFacing(const SCoverageEdgePair& a, const SCoverageEdgePair& b)
+{
+    return (a.m_RightEast - a.m_LeftEast) * (b.m_RightEast - b.m_LeftEast) +
+               (a.m_RightNorth - a.m_LeftNorth) * (b.m_RightNorth - b.m_LeftNorth) >= 0.0;
+}
+
+// Neither end of the pair lies behind the kept pair's edge.
+bool NotBehind(const SCoverageEdgePair& kept, const SCoverageEdgePair& pair)
+{
+    return Ahead(kept, pair.m_LeftEast, pair.m_LeftNorth, kept.m_LeftEast, kept.m_LeftNorth) >= 0.0 &&
+           Ahead(kept, pair.m_RightEast, pair.m_RightNorth, kept.m_RightEast, kept.m_RightNorth) >= 0.0;
 }
 
 // A merged pair may change the area between the last two kept pairs by at
@@ -33,8 +61,40 @@ CCoveragePolygon::CCoveragePolygon()
 
 CCoveragePolygon::~CCoveragePolygon() = default;
 
-void CCoveragePolygon::AddPair(const SCoverageEdgePair& pair, bool reduce)
+void CCoveragePolygon::AddPair(const SCoverageEdgePair& added, bool reduce)
 {
+    SCoverageEdgePair pair = added;
+    if (reduce && !m_Pairs.empty()) {
+        const SCoverageEdgePair& kept = m_Pairs.back();
+        // The implement cannot turn round between two fixes: a pair facing
+        // the other way (the course reversed at a standstill, in reverse or
+        // at a turn back) would cross the strip's last edge. It takes the
+        // place of a lone first pair, which covers nothing yet; otherwise it
+        // keeps both ends of the last pair and adds only its fix.
+        const bool reversed = !SameFacing(kept, pair);
+        if (reversed && m_Pairs.size() == 1) {
+            m_Pairs.back() = pair;
+            m_Rect.Extend(static_cast<int>(pair.m_LeftEast), static_cast<int>(pair.m_LeftNorth));
+            m_Rect.Extend(static_cast<int>(pair.m_RightEast), static_cast<int>(pair.m_RightNorth));
+            return;
+        }
+        // The strip's edges never fold back: an end that lies behind the
+        // last kept pair's edge stays where that pair left it. The ground
+        // behind the kept edge is in the strip already (or in the one
+        // before it), so nothing is lost, and the inner end of a tight turn
+        // stands still while the outer end sweeps round it.
+        if (reversed || Ahead(kept, pair.m_LeftEast, pair.m_LeftNorth, kept.m_LeftEast, kept.m_LeftNorth) < 0.0) {
+            pair.m_LeftEast = kept.m_LeftEast;
+            pair.m_LeftNorth = kept.m_LeftNorth;
+            pair.m_LeftUp = kept.m_LeftUp;
+        }
+        if (reversed ||
+            Ahead(kept, pair.m_RightEast, pair.m_RightNorth, kept.m_RightEast, kept.m_RightNorth) < 0.0) {
+            pair.m_RightEast = kept.m_RightEast;
+            pair.m_RightNorth = kept.m_RightNorth;
+            pair.m_RightUp = kept.m_RightUp;
+        }
+    }
     m_Rect.Extend(static_cast<int>(pair.m_LeftEast), static_cast<int>(pair.m_LeftNorth));
     m_Rect.Extend(static_cast<int>(pair.m_RightEast), static_cast<int>(pair.m_RightNorth));
     if (!reduce || m_Pairs.size() < 2) {
@@ -53,12 +113,13 @@ void CCoveragePolygon::AddPair(const SCoverageEdgePair& pair, bool reduce)
     // The last pair is always the newest fix's: the ground swept since the
     // last kept pair is known fix by fix. On a bend the chords between kept
     // pairs cut the outer edge shorter than they lengthen the inner one, so
-    // merging is allowed only while the strip's area keeps the ground swept.
+    // merging is allowed only while the strip's area keeps the ground swept,
+    // and only while the merged pair does not lie behind the kept one.
     const double last = PairArea(q, pair);
     const double swept = m_SweptSinceKept + last;
     const double merged = PairArea(p, pair);
     const bool keepsArea = std::fabs(merged - swept) <= std::max(kMergedAreaFloor, kMergedAreaShare * swept);
-    if (m_Deviation < 1.0 && keepsArea) {
+    if (m_Deviation < 1.0 && keepsArea && SameFacing(p, pair) && NotBehind(p, pair)) {
         m_Pairs.back() = pair;
         m_SweptSinceKept = swept;
     } else {
@@ -108,7 +169,9 @@ double CCoveragePolygon::GetArea() const
     double area = 0.0;
     for (size_t i = 1; i < m_Pairs.size(); ++i)
         area += PairArea(m_Pairs[i - 1], m_Pairs[i]);
-    return area;
+    // The outline's own area whichever way it runs (a ring read from an
+    // older file may run anticlockwise).
+    return std::fabs(area);
 }
 
 double CCoveragePolygon::GetLength() const

@@ -34,12 +34,23 @@ public:
     CCoveragePolygon();
     virtual ~CCoveragePolygon();
 
-    // With reduce, nearly collinear fixes replace the last pair instead of
-    // adding one: while the deviation accumulated since the last kept pair
-    // stays below 1 m², and the strip's area between the last two kept pairs
-    // stays within 0.1 % of the ground the fixes merged into them swept (on
-    // a bend the chords between kept pairs would otherwise lose ground on
-    // the outside: up to 1.4 % at a 15 m radius).
+    // With reduce (live recording), the strip's outline never folds back:
+    // an end of the new pair that lies behind the last pair's edge (along
+    // the direction of travel that edge faces) is held where the last pair
+    // left it, and a pair facing the other way (the implement cannot turn
+    // round between two fixes) keeps both ends of the last pair (or, as a
+    // strip's only pair, replaces it). Every fix still adds its centre.
+    // So the outline stays simple and clockwise however the ends swing with
+    // the receiver's noise, and the inner end of a tight turn stands still
+    // while the outer one sweeps round it.
+    // Nearly collinear fixes then replace the last pair instead of adding
+    // one: while the deviation accumulated since the last kept pair stays
+    // below 1 m², the strip's area between the last two kept pairs stays
+    // within 0.1 % of the ground the fixes merged into them swept (on a bend
+    // the chords between kept pairs would otherwise lose ground on the
+    // outside: up to 1.4 % at a 15 m radius), and the merged pair does not
+    // lie behind the pair before it.
+    // Without reduce (a ring read back) every pair is kept as it is.
     void AddPair(const SCoverageEdgePair& pair, bool reduce);
     int GetPairCount() const { return static_cast<int>(m_Pairs.size()); }
     // An empty pair for an index outside the pairs.
@@ -50,6 +61,8 @@ public:
     // 0 .. 2n, vertex 2n repeating vertex 0.
     ENUPoint GetVertex(int i) const;
 
+    // The area of the outline (the ring written to the file, as a GIS
+    // measures it): the same rule for a strip recorded and read back.
     double GetArea() const;
     double GetLength() const;
     bool IsInside(double east, double north) const;

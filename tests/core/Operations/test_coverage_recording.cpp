@@ -1067,6 +1067,32 @@ TEST_F(LoggingThreadTest, TheSummarysCloseFilesTheOpenStripsAndHoldsRecording)
     m_plugin->SetLogging(false);
 }
 
+// The layer's coverage starts at the moment LOGGING is switched on, not
+// when its first strip closes six seconds of driving later; the end is the
+// close of the last strip.
+TEST_F(LoggingThreadTest, CoverageStartsWhenLoggingIsSwitchedOn)
+{
+    static std::atomic<int> seconds;
+    seconds = 0;
+    const QDateTime on(QDate(2026, 5, 4), QTime(13, 53, 0));
+    SetCoverageWallClock([on] { return on.addSecs(seconds.load()); });
+    State(2);
+    State(3);
+    ASSERT_TRUE(m_plugin->SetLogging(true));
+    State(3); // handled after the switch
+    seconds = 6;
+    for (int i = 0; i <= 60; ++i) // 30 m: the first strip closes at 20.5 m
+        PublishFix(0.0, i * 0.5, 0.0);
+    State(4);
+    CCoverageLayer* layer = m_ops->GetCoverageLoggingThread()->GetLayer(0);
+    ASSERT_EQ(layer->GetCoverageStore()->GetCount(), 2);
+    EXPECT_EQ(layer->GetStartTime().toString(Qt::ISODate), on.toString(Qt::ISODate));
+    EXPECT_EQ(layer->GetEndTime().toString(Qt::ISODate), on.addSecs(6).toString(Qt::ISODate));
+    State(1);
+    m_plugin->SetLogging(false);
+    SetCoverageWallClock([] { return QDateTime(QDate(2026, 5, 4), QTime(14, 15, 30)); });
+}
+
 TEST_F(LoggingThreadTest, OnlyIntervalsWithSectionsOnAtBothEndsCount)
 {
     State(2);

@@ -10,6 +10,7 @@
 // visit's record in EventHistory.dbf (read with dbfdump when installed),
 // its session in CoverageHistory.xml and what the cut lost are checked.
 
+#include "NmeaLogText.h"
 #include "GuiHarness.h"
 #include "PtyPeer.h"
 #include "RunCommandsDemo.h"
@@ -66,19 +67,7 @@ namespace {
 // The demo drive's sentences, one epoch (from a GGA on) each.
 std::vector<std::string> Epochs()
 {
-    std::vector<std::string> epochs;
-    std::ifstream in(PELVAN_DEMO_DRIVE);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.size() < 7 || line[0] != '$')
-            continue;
-        if (epochs.empty() || line.compare(3, 3, "GGA") == 0)
-            epochs.emplace_back();
-        epochs.back() += line + "\r\n";
-    }
-    return epochs;
+    return NmeaLogText::LogEpochTexts(PELVAN_DEMO_DRIVE);
 }
 
 // The child's report, one "key value" a line, replaced whole each time.

@@ -23,6 +23,7 @@
 // The program ends as on a SIGTERM: the open field saved and closed, the
 // configuration saved.
 
+#include "NmeaLogText.h"
 #include "GuiHarness.h"
 #include "PtyPeer.h"
 #include "PtySteeringPeer.h"
@@ -112,19 +113,7 @@ const char* DemoTest(EDemo demo)
 // The demo drive's sentences, one epoch (from a GGA on) each.
 std::vector<std::string> Epochs()
 {
-    std::vector<std::string> epochs;
-    std::ifstream in(PELVAN_DEMO_DRIVE);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.size() < 7 || line[0] != '$')
-            continue;
-        if (epochs.empty() || line.compare(3, 3, "GGA") == 0)
-            epochs.emplace_back();
-        epochs.back() += line + "\r\n";
-    }
-    return epochs;
+    return NmeaLogText::LogEpochTexts(PELVAN_DEMO_DRIVE);
 }
 
 // The A point of the demo drive's line (its "# A-B line:" header), where

@@ -14,6 +14,7 @@
 // PELVAN_SCREENSHOT_DIR set the run screen is saved there (under Xvfb the
 // screen itself too).
 
+#include "NmeaLogText.h"
 #include "GuiHarness.h"
 #include "PtyPeer.h"
 #include "PtySteeringPeer.h"
@@ -69,19 +70,7 @@ const int kLeds = 35;
 // The demo drive's sentences, one epoch (from a GGA on) each.
 std::vector<std::vector<std::string>> Epochs(const char* path)
 {
-    std::vector<std::vector<std::string>> epochs;
-    std::ifstream in(path);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.size() < 7 || line[0] != '$')
-            continue;
-        if (epochs.empty() || line.compare(3, 3, "GGA") == 0)
-            epochs.emplace_back();
-        epochs.back().push_back(line + "\r\n");
-    }
-    return epochs;
+    return NmeaLogText::LogEpochs(path);
 }
 
 // Whether an epoch's GGA has no position fix (quality 0).

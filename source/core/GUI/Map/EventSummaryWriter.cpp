@@ -245,10 +245,28 @@ void CEventSummaryWriter::SaveLegend(QWidget* legend, int x, int y, int width, i
     SavePixmap(legend->grab(QRect(0, 0, width, height)), m_imagesFolder + fileName);
 }
 
+void CEventSummaryWriter::FitLayer(const SSummaryLayer& entry)
+{
+    // The field and every polygon of the layer (the headland turns reach
+    // beyond the field's lines): the rectangles hold whole metres cut
+    // toward zero, so one more metre each way, and the fit leaves a margin.
+    CBoundingRect rect = m_pField->GetExtents();
+    if (entry.m_pLayer) {
+        const CBoundingRect covered = entry.m_pLayer->GetCoverageStore()->GetRect();
+        if (covered.IsValid()) {
+            CBoundingRect grown = covered;
+            grown.Inflate(1);
+            rect.Extend(grown);
+        }
+    }
+    m_pMapView->FitExtent(rect);
+}
+
 void CEventSummaryWriter::RenderLayerImages(const SSummaryLayer& entry, SSummaryTheme* themes)
 {
     const QString n = QString::number(entry.m_Index);
     CopyFileByShell(Platform::Path(kTitlePicture), m_imagesFolder + "/" + kTitlePictureName);
+    FitLayer(entry);
 
     CPrescriptionStore* store = m_pField->GetPrescriptionStore();
     if (store->HasPrescription(entry.m_Index)) {

@@ -104,6 +104,8 @@ public:
     CMapView2D* MapView() const { return m_pMapView; }
 
 private:
+    // The map's view over the field and all of the layer's coverage.
+    void FitLayer(const SSummaryLayer& entry);
     void RenderLayerImages(const SSummaryLayer& entry, SSummaryTheme* themes);
     void WriteLayerPage(const QString& path, const SSummaryLayer& entry, const SSummaryTheme* themes);
     void WriteEventPage(const QString& path, const SSummaryLayer* entries, int count);

@@ -126,23 +126,28 @@ void CMapView2D::SetViewMode(int mode)
                 rect.Extend(TruncInt(vehicle.east - kVehicleMargin), TruncInt(vehicle.north - kVehicleMargin));
             }
         }
-        CMapWidget* widget = MapWidget();
-        if (rect.IsValid() && widget) {
-            const int centreEast = static_cast<int>((static_cast<long long>(rect.GetMinX()) + rect.GetMaxX()) / 2);
-            const int centreNorth = static_cast<int>((static_cast<long long>(rect.GetMinY()) + rect.GetMaxY()) / 2);
-            SetViewCentre({static_cast<double>(centreEast), static_cast<double>(centreNorth), 0.0});
-            const double fit = std::min(static_cast<double>(widget->width()) / rect.Width(),
-                                        static_cast<double>(widget->height()) / rect.Height());
-            m_scale.store(static_cast<float>(fit) * 0.9f);
-        } else {
-            m_scale.store(1.0f);
-        }
+        FitExtent(rect);
     } else {
         if (mode >= 0 && mode < kNumZooms)
             m_scale.store(kZoomTable[mode]);
         SetViewCentre(VehiclePosition());
     }
     CAbstractMap::SetViewMode(mode);
+}
+
+void CMapView2D::FitExtent(const CBoundingRect& rect)
+{
+    CMapWidget* widget = MapWidget();
+    if (rect.IsValid() && widget) {
+        const int centreEast = static_cast<int>((static_cast<long long>(rect.GetMinX()) + rect.GetMaxX()) / 2);
+        const int centreNorth = static_cast<int>((static_cast<long long>(rect.GetMinY()) + rect.GetMaxY()) / 2);
+        SetViewCentre({static_cast<double>(centreEast), static_cast<double>(centreNorth), 0.0});
+        const double fit = std::min(static_cast<double>(widget->width()) / rect.Width(),
+                                    static_cast<double>(widget->height()) / rect.Height());
+        m_scale.store(static_cast<float>(fit) * 0.9f);
+    } else {
+        m_scale.store(1.0f);
+    }
 }
 
 void CMapView2D::Update()

@@ -47,6 +47,10 @@ public:
     void Render(CRasterCanvas* canvas) override;
     void SetViewMode(int mode) override;
     void Update() override;
+    // Centres the view on a rectangle of the plane (metres) and scales it to
+    // fill nine tenths of the widget's narrower fit, so the rectangle is
+    // seen whole with a margin; an invalid rectangle gives 1 pixel a metre.
+    void FitExtent(const CBoundingRect& rect);
 
     void SetNorthUp(bool northUp);
     bool IsNorthUp() const { return m_northUp.load(); }

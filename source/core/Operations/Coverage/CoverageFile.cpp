@@ -75,11 +75,19 @@ bool AppendCoverageRecord(CShapeFileGroup& group, CCoverageDbfFile& table, const
     table.SetString(eCovMaterial, material);
     table.SetInt(eCovMaterialId, variety ? variety->GetIndex() : polygon.GetMaterialId());
 
+    // The ring keeps latitude and longitude only, and a reload puts its
+    // points at the strip's height from the table: each point is converted
+    // at that height, so the reload finds the plane's points again and the
+    // strip's area is the one logged (a point's own height would move it by
+    // its difference times its distance over the earth's radius).
     C2DPositionVector points;
     const int count = polygon.GetVertexCount();
+    const double height = polygon.GetMeanHeight();
     points.reserve(static_cast<size_t>(count) + 1);
     for (int i = 0; i <= count; ++i) {
-        const LLAPoint lla = FPL_ltp_enu_to_lla(polygon.GetVertex(i));
+        ENUPoint vertex = polygon.GetVertex(i);
+        vertex.up = height;
+        const LLAPoint lla = FPL_ltp_enu_to_lla(vertex);
         points.emplace_back(lla.longitude, lla.latitude);
     }
     const bool written = group.WriteShape(&points, false, nullptr);

@@ -104,7 +104,7 @@ int CCoverageLayer::LastStateRequest()
 
 CCoverageLayer::CCoverageLayer()
     : m_pImplement(nullptr), m_pMutex(new QMutex()), m_pSource(nullptr), m_GpsQuality(0), m_SwathNumber(0),
-      m_Index(-1), m_pCoverageHistory(nullptr), m_LoggedArea(0.0), m_LoggedAmount(0.0), m_LoadedArea(0.0),
+      m_Index(-1), m_ZoneCount(0), m_pCoverageHistory(nullptr), m_LoggedArea(0.0), m_LoggedAmount(0.0), m_LoadedArea(0.0),
       m_LoadedAmount(0.0), m_LoadState(0), m_bVarietyCapable(false), m_bWriteFailureShown(false), m_bLastFix(false),
       m_LastFixEast(0.0), m_LastFixNorth(0.0), m_LastFixTime(0.0), m_ProvisionalBase(-1),
       m_bProvisionalClock(false), m_ProvisionalTime(0.0)
@@ -210,20 +210,25 @@ void CCoverageLayer::AppendPair(const SCoverageEdgePair& centre)
     }
 }
 
-void CCoverageLayer::OpenStrips(bool stampRate)
+bool CCoverageLayer::OpenStrips(bool stampRate)
 {
     QMutexLocker guard(m_pMutex);
     m_OpenStrips.clear();
-    if (!m_pSource)
-        return;
+    if (!m_pSource) {
+        m_ZoneCount = 0;
+        return false;
+    }
     int zones = m_pSource->GetZoneCount();
     if (zones > kMaxZones)
         zones = kMaxZones;
+    bool sameZones = zones == m_ZoneCount;
     for (int i = 0; i < zones; ++i) {
         CCoveragePolygon* strip = new CCoveragePolygon();
         double left = 0.0;
         double right = 0.0;
         m_pSource->GetZoneEdges(i, left, right);
+        if (i >= m_ZoneCount || m_ZoneEdges[i][0] != left || m_ZoneEdges[i][1] != right)
+            sameZones = false;
         m_ZoneEdges[i][0] = left;
         m_ZoneEdges[i][1] = right;
         strip->SetVariety(m_pSource->GetZoneVariety(i));
@@ -233,6 +238,8 @@ void CCoverageLayer::OpenStrips(bool stampRate)
             m_pSource->StampAppliedRate(i, *strip);
         m_OpenStrips.push_back(strip);
     }
+    m_ZoneCount = zones;
+    return sameZones && zones > 0;
 }
 
 bool CCoverageLayer::JumpedFromLastFix(const SGPSData& fix) const
@@ -278,24 +285,54 @@ void CCoverageLayer::OnFix(const SGPSData& fix)
     const bool restart = RestartNeeded(fix);
     if (jumped || restart) {
         const bool hadStrips = GetStripCount() > 0;
+        int closing = 0;
         if (hadStrips) {
-            if (!jumped)
+            if (!jumped) {
                 AppendPair(pair);
+                closing = TakeClosingPairs();
+            }
             CloseStrips();
         }
         m_GpsQuality = fix.m_GPSQuality;
-        OpenStrips(hadStrips);
+        // The strips that follow on over the same zones begin on the pairs
+        // the closed ones ended on (as the outline kept them): neither a
+        // gap nor an overlap between the two.
+        if (OpenStrips(hadStrips) && closing == GetStripCount())
+            StartOnClosingPairs();
+        else
+            AppendPair(pair);
+        if (m_StartTime.isNull() && GetStripCount() > 0)
+            m_StartTime = m_LoggingOnTime.isValid() ? m_LoggingOnTime : CoverageWallClockNow();
         // New strips are a whole interval old before their first copy.
         m_bProvisionalClock = std::isfinite(fix.m_Time);
         m_ProvisionalTime = fix.m_Time;
+    } else {
+        AppendPair(pair);
     }
-    AppendPair(pair);
     WriteOpenStripsIfDue(fix.m_Time);
     const ENUPoint here = fix.m_Position.GetENU();
     m_bLastFix = true;
     m_LastFixEast = here.east;
     m_LastFixNorth = here.north;
     m_LastFixTime = fix.m_Time;
+}
+
+int CCoverageLayer::TakeClosingPairs()
+{
+    QMutexLocker guard(m_pMutex);
+    const int count = static_cast<int>(m_OpenStrips.size());
+    for (int i = 0; i < count; ++i) {
+        const CCoveragePolygon* strip = m_OpenStrips[static_cast<size_t>(i)];
+        m_ClosingPairs[i] = strip->GetPair(strip->GetPairCount() - 1);
+    }
+    return count;
+}
+
+void CCoverageLayer::StartOnClosingPairs()
+{
+    QMutexLocker guard(m_pMutex);
+    for (size_t i = 0; i < m_OpenStrips.size(); ++i)
+        m_OpenStrips[i]->AddPair(m_ClosingPairs[i], true);
 }
 
 void CCoverageLayer::CloseStrips()
@@ -432,6 +469,8 @@ void CCoverageLayer::Reset()
         m_LoadState = 0;
         m_StartTime = QDateTime();
         m_EndTime = QDateTime();
+        m_LoggingOnTime = QDateTime();
+        m_ZoneCount = 0;
         m_bWriteFailureShown = false;
         m_bLastFix = false;
         m_ProvisionalBase = -1;

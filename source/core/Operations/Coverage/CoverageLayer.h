@@ -17,6 +17,7 @@
 // most that much driving, without a record more than closing the strips
 // gives.
 
+#include "core/Operations/CoveragePolygon.h"
 #include "core/Operations/CoverageStore.h"
 
 #include <QDateTime>
@@ -33,7 +34,6 @@ class CCoveragePolygon;
 class CImplement;
 class CSectionLayout;
 class CVariety;
-struct SCoverageEdgePair;
 struct SGPSData;
 
 class CCoverageLayer
@@ -104,6 +104,10 @@ public:
     // reads them only here. visit must not call back into the layer.
     void VisitOpenStrips(const std::function<void(const CCoveragePolygon&)>& visit);
     void OnFix(const SGPSData& fix);
+    // The operator switched logging on: the start of the layer's coverage
+    // when none is known yet and strips open after it (without such a
+    // moment, strips opened by the sections alone start it when they open).
+    void NoteLoggingOn(const QDateTime& when) { m_LoggingOnTime = when; }
     void CloseStrips();
     void Reset();
     void LoadAllExistingCoverage();
@@ -116,7 +120,13 @@ private:
     // in their interval (logged).
     bool JumpedFromLastFix(const SGPSData& fix) const;
     void AppendPair(const SCoverageEdgePair& pair);
-    void OpenStrips(bool stampRate);
+    // Opens a strip per zone; true when the zones are those of the strips
+    // opened before (none changed, none added or gone).
+    bool OpenStrips(bool stampRate);
+    // Notes the last pair of every open strip (returns how many) and starts
+    // the newly opened strips on them.
+    int TakeClosingPairs();
+    void StartOnClosingPairs();
     void LoadFile(const QString& path, bool own);
     void CheckCoverageDefinition(class CDbfFile& table);
     void WritePending();
@@ -127,6 +137,7 @@ private:
 
     QDateTime m_StartTime;
     QDateTime m_EndTime;
+    QDateTime m_LoggingOnTime;
     QFileInfo m_FileInfo;
     CImplement* m_pImplement;
     QMutex* m_pMutex;
@@ -137,6 +148,10 @@ private:
     int m_SwathNumber;
     int m_Index;
     double m_ZoneEdges[kMaxZones][2];
+    int m_ZoneCount; // zones of the strips opened last
+    // The pairs the strips closed at a restart ended on (no allocation per
+    // restart).
+    SCoverageEdgePair m_ClosingPairs[kMaxZones];
     CCoverageHistory* m_pCoverageHistory;
     // Written by the coverage thread, read by the GUI's status items.
     std::atomic<double> m_LoggedArea;

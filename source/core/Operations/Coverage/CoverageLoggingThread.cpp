@@ -5,6 +5,7 @@
 #include "core/Field/EventRecord.h"
 #include "core/Bus/GPSFix.h"
 #include "core/Guidance/GuidanceClock.h"
+#include "core/Operations/Coverage/CoverageFile.h"
 #include "core/Operations/CoverageStore.h"
 #include "core/Operations/SectionLayout.h"
 #include "utilities/ProgramLog.h"
@@ -197,8 +198,11 @@ void CCoverageLoggingThread::Dispatch(const SThreadedMessagePtr& message)
     case kAppStateMessage:
         OnAppStateChange(message);
         break;
+    case kCoreUIMessage:
+        OnOperatorCommand(message);
+        break;
     default:
-        break; // operator commands and the rest: drained and dropped
+        break; // the rest: drained and dropped
     }
 }
 
@@ -238,6 +242,18 @@ void CCoverageLoggingThread::OnNavData(SThreadedMessagePtr message)
 
 void CCoverageLoggingThread::OnOperationEvent(SThreadedMessagePtr)
 {
+}
+
+void CCoverageLoggingThread::OnOperatorCommand(SThreadedMessagePtr message)
+{
+    // The layers' coverage of this visit starts when the operator switches
+    // logging on, not when its first strip closes.
+    if (message->m_SubType != kLoggingOnCommand)
+        return;
+    const QDateTime now = CoverageWallClockNow();
+    const int count = m_LayerCount.load();
+    for (int i = 0; i < count; ++i)
+        m_Layers[i].NoteLoggingOn(now);
 }
 
 void CCoverageLoggingThread::OnNotificationResponse(SThreadedMessagePtr message)

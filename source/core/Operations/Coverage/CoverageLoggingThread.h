@@ -26,6 +26,8 @@ class CCoverageLoggingThread : public CSubscriberThread
 public:
     static const int kMaxLayers = 4;
     static const int kLongQueue = 20;
+    // The operator's command (core UI sub-type) that switches logging on.
+    static const int kLoggingOnCommand = 1;
 
     explicit CCoverageLoggingThread(COperationsManager* owner);
     ~CCoverageLoggingThread() override;
@@ -74,6 +76,7 @@ private:
     void Dispatch(const SThreadedMessagePtr& message);
     void OnNavData(SThreadedMessagePtr message);
     void OnOperationEvent(SThreadedMessagePtr message);
+    void OnOperatorCommand(SThreadedMessagePtr message);
     void OnNotificationResponse(SThreadedMessagePtr message);
     void OnAppStateChange(SThreadedMessagePtr message);
     void LogOff();

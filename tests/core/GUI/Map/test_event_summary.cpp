@@ -38,6 +38,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <vector>
@@ -294,6 +295,45 @@ TEST_F(EventSummaryTest, PicturesHaveTheirSizesAndTheThemesColours)
     EXPECT_EQ(Colours(QImage(Image("overhead_gps_quality_0.png"))).count(kMapYellow), 0u);
     EXPECT_EQ(QFile(Image("event_summary_title.jpeg")).exists(),
               QFile(Platform::Path("/opt/Dravolt/Velcora/bin/images/event_summary_title.jpeg")).exists());
+}
+
+// The map of a layer holds all of its coverage with a margin, also where the
+// headland turns reach beyond the field's lines (here 30 m south of the
+// field and 30 m north of it, 20 m each side): no covered pixel lies at the
+// picture's edge, and the coverage spans most of its height.
+TEST_F(EventSummaryTest, TheMapHoldsEveryPolygonOfTheLayer)
+{
+    STestLayer& entry = AddLayer(0);
+    const double strips[][4] = {{-20, -30, 120, -10}, {-20, 90, 120, 110}};
+    for (const auto& s : strips) {
+        auto polygon = std::make_unique<CCoveragePolygon>();
+        polygon->AddPair(EdgePair(s[0], s[1], s[2], s[1]), false);
+        polygon->AddPair(EdgePair(s[0], s[3], s[2], s[3]), false);
+        ASSERT_TRUE(entry.layer.GetCoverageStore()->Add(polygon.get()));
+        polygon.release();
+    }
+    Write();
+    const QImage map = QImage(Image("overhead_overlap_0.png")).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(map.isNull());
+    int top = map.height(), bottom = -1, left = map.width(), right = -1;
+    for (int y = 0; y < map.height(); ++y) {
+        for (int x = 0; x < map.width(); ++x) {
+            if ((map.pixel(x, y) | 0xff000000u) != kMapYellow)
+                continue;
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+    }
+    ASSERT_GE(bottom, 0) << "no coverage on the map";
+    const int margin = 5;
+    EXPECT_GE(top, margin);
+    EXPECT_GE(left, margin);
+    EXPECT_LT(bottom, map.height() - margin);
+    EXPECT_LT(right, map.width() - margin);
+    // 140 m of coverage north to south, fitted to nine tenths of the height.
+    EXPECT_GT(bottom - top, map.height() * 8 / 10);
 }
 
 // The title picture the project draws (scripts/make-summary-title), installed
