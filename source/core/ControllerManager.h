@@ -1,5 +1,5 @@
-#ifndef CORE_OPERATIONS_CONTROLLERMANAGER_H
-#define CORE_OPERATIONS_CONTROLLERMANAGER_H
+#ifndef CORE_CONTROLLERMANAGER_H
+#define CORE_CONTROLLERMANAGER_H
 
 // Device drivers ("controllers") and the thread that steps them every 10 ms.
 

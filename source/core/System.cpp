@@ -1,4 +1,5 @@
 #include "core/System.h"
+#include "core/SystemPlugins.h"
 
 #include "core/ConfigGroups/ConfigGroups.h"
 #include "core/ConfigGroups/ConfigStore.h"
@@ -482,7 +483,7 @@ CPluginManager* CSystem::getPluginManager()
     if (!system->m_pPluginManager) {
         system->m_pPluginManager = new CPluginManager();
         system->m_pPluginManager->setGUISubscriber(system->m_pGUISubscriber);
-        CPluginManager::AddSystemPlugins(system->m_pPluginManager);
+        AddSystemPlugins(system->m_pPluginManager);
     }
     return system->m_pPluginManager;
 }

@@ -1,5 +1,5 @@
-#ifndef CORE_OPERATIONS_SYSTEM_H
-#define CORE_OPERATIONS_SYSTEM_H
+#ifndef CORE_SYSTEM_H
+#define CORE_SYSTEM_H
 
 // The one system object. It owns the configuration tree and the table of
 // configuration groups with their XML files, and it creates, owns, starts

@@ -1,5 +1,5 @@
-#ifndef CORE_FORMS_UPLOADFIRMWAREWINDOW_H
-#define CORE_FORMS_UPLOADFIRMWAREWINDOW_H
+#ifndef CORE_UPLOADFIRMWAREWINDOW_H
+#define CORE_UPLOADFIRMWAREWINDOW_H
 
 // The firmware upload screen, opened by the home screen's Upgrade. It lists
 // the controllers whose plugin is active (the Swiftarm boom controller with

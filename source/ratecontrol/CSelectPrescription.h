@@ -1,5 +1,5 @@
-#ifndef PLUGINS_VRCONTROL_CSELECTPRESCRIPTION_H
-#define PLUGINS_VRCONTROL_CSELECTPRESCRIPTION_H
+#ifndef RATECONTROL_CSELECTPRESCRIPTION_H
+#define RATECONTROL_CSELECTPRESCRIPTION_H
 
 // "Select Prescription": the prescription for the open field and, per
 // product channel, its rate column, the rate off the prescription's zones

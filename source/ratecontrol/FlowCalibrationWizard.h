@@ -1,5 +1,5 @@
-#ifndef PLUGINS_VRCONTROL_FLOWCALIBRATIONWIZARD_H
-#define PLUGINS_VRCONTROL_FLOWCALIBRATIONWIZARD_H
+#ifndef RATECONTROL_FLOWCALIBRATIONWIZARD_H
+#define RATECONTROL_FLOWCALIBRATIONWIZARD_H
 
 // The three steps of the boom flowmeter check: the test's rate, speed and
 // nozzle count; the test itself (the boom sprays at that rate and speed

@@ -1,6 +1,10 @@
-#ifndef PLUGINS_VRCONTROL_LEGACYVRPROCESSOR_H
-#define PLUGINS_VRCONTROL_LEGACYVRPROCESSOR_H
+#ifndef RATECONTROL_LEGACYVRPROCESSOR_H
+#define RATECONTROL_LEGACYVRPROCESSOR_H
 
+// VR: variable-rate control, the rate controllers the display drives
+// (serial drivers here, the Swiftarm boom controller's Nalve driver beside
+// them); their plugins are in plugins/VRControl.
+//
 // An outside rate controller on a serial port, seen as a rate controller.
 // The processor owns the link to the port, the table of product channels,
 // the cycle that enables the driver, polls it and disables it again, the

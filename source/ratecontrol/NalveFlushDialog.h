@@ -1,5 +1,5 @@
-#ifndef PLUGINS_VRCONTROL_NALVEFLUSHDIALOG_H
-#define PLUGINS_VRCONTROL_NALVEFLUSHDIALOG_H
+#ifndef RATECONTROL_NALVEFLUSHDIALOG_H
+#define RATECONTROL_NALVEFLUSHDIALOG_H
 
 // "Swiftarm Flush": while open (and the controller connected) every 20 ms
 // the boom is commanded the flow-calibration speed and test rate with every

@@ -1,5 +1,5 @@
-#ifndef PLUGINS_VRCONTROL_NALVEFORMS_H
-#define PLUGINS_VRCONTROL_NALVEFORMS_H
+#ifndef RATECONTROL_NALVEFORMS_H
+#define RATECONTROL_NALVEFORMS_H
 
 // What the Swiftarm forms share: the step of the driver that a form makes
 // from its own timer, serialised with the controller manager's steps, and

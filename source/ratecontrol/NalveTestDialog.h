@@ -1,5 +1,5 @@
-#ifndef PLUGINS_VRCONTROL_NALVETESTDIALOG_H
-#define PLUGINS_VRCONTROL_NALVETESTDIALOG_H
+#ifndef RATECONTROL_NALVETESTDIALOG_H
+#define RATECONTROL_NALVETESTDIALOG_H
 
 // "Swiftarm Diagnostics": the boom controller's link, version, flow and
 // pressure, rates, mode, tank and speed, with hand control of the speed,

@@ -1,5 +1,5 @@
-#ifndef PLUGINS_VRCONTROL_RATECONTROLSERVICES_H
-#define PLUGINS_VRCONTROL_RATECONTROLSERVICES_H
+#ifndef RATECONTROL_RATECONTROLSERVICES_H
+#define RATECONTROL_RATECONTROLSERVICES_H
 
 // The serial rate-controller drivers sit above the core runtime (they use
 // its port threads); the serial rate-control plugin, below it, makes its

@@ -1,5 +1,5 @@
-#ifndef PLUGINS_VRCONTROL_SERIALDRIVERSUPPORT_H
-#define PLUGINS_VRCONTROL_SERIALDRIVERSUPPORT_H
+#ifndef RATECONTROL_SERIALDRIVERSUPPORT_H
+#define RATECONTROL_SERIALDRIVERSUPPORT_H
 
 // What the serial drivers share beside the processor: the out-parameter
 // rules of the driver interface (a null pointer is 2, a channel the

@@ -1,5 +1,5 @@
-#ifndef PLUGINS_VRCONTROL_VRCONTROLLER_H
-#define PLUGINS_VRCONTROL_VRCONTROLLER_H
+#ifndef RATECONTROL_VRCONTROLLER_H
+#define RATECONTROL_VRCONTROLLER_H
 
 // The base of every rate controller: the serial drivers (LegacyVRProcessor.h)
 // and the Swiftarm boom controller. The controller manager steps it every

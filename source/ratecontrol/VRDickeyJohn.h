@@ -1,5 +1,5 @@
-#ifndef PLUGINS_VRCONTROL_VRDICKEYJOHN_H
-#define PLUGINS_VRCONTROL_VRDICKEYJOHN_H
+#ifndef RATECONTROL_VRDICKEYJOHN_H
+#define RATECONTROL_VRDICKEYJOHN_H
 
 // The DICKEY-john rate controller on a serial port (19200 8N1, no flow
 // control). It connects (connect packet and a switch-state request) and

@@ -1,5 +1,5 @@
-#ifndef PLUGINS_VRCONTROL_VRFLEXAIR_H
-#define PLUGINS_VRCONTROL_VRFLEXAIR_H
+#ifndef RATECONTROL_VRFLEXAIR_H
+#define RATECONTROL_VRFLEXAIR_H
 
 // The Flex-Air air-cart controller on a serial port (9600 8N1, no flow
 // control, RTS raised while the port is configured). Four products ("Main",

@@ -1,5 +1,5 @@
-#ifndef PLUGINS_VRCONTROL_VRMIDTECH_H
-#define PLUGINS_VRCONTROL_VRMIDTECH_H
+#ifndef RATECONTROL_VRMIDTECH_H
+#define RATECONTROL_VRMIDTECH_H
 
 // The MID-TECH rate controller speaking its binary "New Protocol" (19200
 // 8N1, the port thread's RTS/CTS handshake on). Eight product channels

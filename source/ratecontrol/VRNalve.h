@@ -1,5 +1,5 @@
-#ifndef PLUGINS_VRCONTROL_VRNALVE_H
-#define PLUGINS_VRCONTROL_VRNALVE_H
+#ifndef RATECONTROL_VRNALVE_H
+#define RATECONTROL_VRNALVE_H
 
 // The Swiftarm boom section and rate controller on CAN (source address
 // 228). The display commands it on PGN 0xEF00 (priority 6, addressed to the

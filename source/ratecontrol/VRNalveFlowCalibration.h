@@ -1,5 +1,5 @@
-#ifndef PLUGINS_VRCONTROL_VRNALVEFLOWCALIBRATION_H
-#define PLUGINS_VRCONTROL_VRNALVEFLOWCALIBRATION_H
+#ifndef RATECONTROL_VRNALVEFLOWCALIBRATION_H
+#define RATECONTROL_VRNALVEFLOWCALIBRATION_H
 
 // "Swiftarm Flow Calibration": close valve on zero flow, flow control
 // delay, minimum flow, allowable error and the flowmeter calibration, which

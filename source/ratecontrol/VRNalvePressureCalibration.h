@@ -1,5 +1,5 @@
-#ifndef PLUGINS_VRCONTROL_VRNALVEPRESSURECALIBRATION_H
-#define PLUGINS_VRCONTROL_VRNALVEPRESSURECALIBRATION_H
+#ifndef RATECONTROL_VRNALVEPRESSURECALIBRATION_H
+#define RATECONTROL_VRNALVEPRESSURECALIBRATION_H
 
 // "Swiftarm Pressure Calibration": whether each of the two pressure
 // sensors is fitted and its slope, and (NalvePressureCalibrateDialog) the

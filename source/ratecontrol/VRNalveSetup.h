@@ -1,5 +1,5 @@
-#ifndef PLUGINS_VRCONTROL_VRNALVESETUP_H
-#define PLUGINS_VRCONTROL_VRNALVESETUP_H
+#ifndef RATECONTROL_VRNALVESETUP_H
+#define RATECONTROL_VRNALVESETUP_H
 
 // "Swiftarm Setup": boom switching, valve latencies, the two preset rates
 // and the rate step, the tank figures, and the manual flush. Stores on OK

@@ -1,5 +1,5 @@
-#ifndef PLUGINS_VRCONTROL_VRNALVEVALVECALIBRATION_H
-#define PLUGINS_VRCONTROL_VRNALVEVALVECALIBRATION_H
+#ifndef RATECONTROL_VRNALVEVALVECALIBRATION_H
+#define RATECONTROL_VRNALVEVALVECALIBRATION_H
 
 // "Swiftarm Valve Calibration": the control valve's type, the servo
 // responses and threshold, and the PWM offset, frequency and gain. OK

@@ -1,5 +1,5 @@
-#ifndef PLUGINS_VRCONTROL_VRRAVEN_H
-#define PLUGINS_VRCONTROL_VRRAVEN_H
+#ifndef RATECONTROL_VRRAVEN_H
+#define RATECONTROL_VRRAVEN_H
 
 // The Raven rate controller on a serial port: 9600 baud, no parity, two
 // stop bits, the port thread's RTS/CTS handshake on while enabled, ASCII

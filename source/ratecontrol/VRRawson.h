@@ -1,5 +1,5 @@
-#ifndef PLUGINS_VRCONTROL_VRRAWSON_H
-#define PLUGINS_VRCONTROL_VRRAWSON_H
+#ifndef RATECONTROL_VRRAWSON_H
+#define RATECONTROL_VRRAWSON_H
 
 // The Rawson drive controller (and the New Leader, which speaks the same
 // protocol) on a serial port: 9600 8N1, single bytes. The controller runs

@@ -1,5 +1,5 @@
-#ifndef PLUGINS_VRCONTROL_VRSERIALLINK_H
-#define PLUGINS_VRCONTROL_VRSERIALLINK_H
+#ifndef RATECONTROL_VRSERIALLINK_H
+#define RATECONTROL_VRSERIALLINK_H
 
 // The port open of the Raven and Rawson drivers: the open that never waits
 // on the port thread (SerialDriverSupport.h), with the drivers' log lines

@@ -1,5 +1,5 @@
-#ifndef PLUGINS_STEERLINE_ENDIANSTORAGE_H
-#define PLUGINS_STEERLINE_ENDIANSTORAGE_H
+#ifndef STEERING_ENDIANSTORAGE_H
+#define STEERING_ENDIANSTORAGE_H
 
 // Big-endian fields of a received controller packet (in memory, DLE
 // doubling undone). A field is read only when it lies inside the packet's

@@ -1,5 +1,5 @@
-#ifndef PLUGINS_STEERLINE_STEERINGPLUGINSERVICES_H
-#define PLUGINS_STEERLINE_STEERINGPLUGINSERVICES_H
+#ifndef STEERING_STEERINGPLUGINSERVICES_H
+#define STEERING_STEERINGPLUGINSERVICES_H
 
 // The program's steering-manager service for the steering plugins
 // (PluginServices::MakeSteeringManager): a manager on the system's port,

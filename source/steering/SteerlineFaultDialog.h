@@ -1,5 +1,5 @@
-#ifndef PLUGINS_STEERLINE_STEERLINEFAULTDIALOG_H
-#define PLUGINS_STEERLINE_STEERLINEFAULTDIALOG_H
+#ifndef STEERING_STEERLINEFAULTDIALOG_H
+#define STEERING_STEERLINEFAULTDIALOG_H
 
 // One steering controller's faults from the fault log: the faults active now
 // (newest first, or the controller's critical fault number when the log holds

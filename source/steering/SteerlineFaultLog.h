@@ -1,5 +1,5 @@
-#ifndef PLUGINS_STEERLINE_STEERLINEFAULTLOG_H
-#define PLUGINS_STEERLINE_STEERLINEFAULTLOG_H
+#ifndef STEERING_STEERLINEFAULTLOG_H
+#define STEERING_STEERLINEFAULTLOG_H
 
 // The steering controllers' fault history: one text file shared by both
 // controllers, and the lines logged since it was opened in memory. Every

@@ -1,6 +1,9 @@
-#ifndef PLUGINS_STEERLINE_STEERLINEMANAGER_H
-#define PLUGINS_STEERLINE_STEERLINEMANAGER_H
+#ifndef STEERING_STEERLINEMANAGER_H
+#define STEERING_STEERLINEMANAGER_H
 
+// Steerline: the automatic steering controller; SX names its bus records,
+// TAP its named parameters. The plugin and forms are in plugins/Steerline.
+//
 // The display's end of the serial link to one automatic-steering controller
 // (the vehicle's, purpose 1, or the implement's, purpose 4). A bus worker
 // thread and a binary-packet processing thread at once: it sends the
@@ -176,8 +179,8 @@ public:
     void RequestIMUData();
 
     // ---- message texts and calibration commands ------------------------------
-    static const int kWarningBoxBase = 43981; // 0xABCD + warning number
-    static const int kUIMessageBoxBase = 56506; // 0xDCBA + UI message number
+    static const int kWarningBoxBase = SMessageBoxRequest::kSteeringWarningIdBase;
+    static const int kUIMessageBoxBase = SMessageBoxRequest::kSteeringMessageIdBase;
     static const int kMaxTextCount = 1024;
     static const int kMaxTextLength = 1024;
     QString GetWarningText(int number);

@@ -1,5 +1,5 @@
-#ifndef PLUGINS_STEERLINE_STEERLINETEXTS_H
-#define PLUGINS_STEERLINE_STEERLINETEXTS_H
+#ifndef STEERING_STEERLINETEXTS_H
+#define STEERING_STEERLINETEXTS_H
 
 // The built-in texts of the steering controller's numbered messages: the
 // two-part liability notice, warnings, error types of the diagnostic

@@ -1,5 +1,5 @@
-#ifndef PLUGINS_STEERLINE_TAPREQUEST_H
-#define PLUGINS_STEERLINE_TAPREQUEST_H
+#ifndef STEERING_TAPREQUEST_H
+#define STEERING_TAPREQUEST_H
 
 // One queued controller parameter request, and the conversions between
 // parameter values and their texts.

@@ -5,8 +5,8 @@
 // mismatched sizes stays all zero, an assignment of another size copies the
 // overlap), so a caller's slip never crashes the display.
 
-#ifndef PELVAN_UTILITIES_MATRIX_H
-#define PELVAN_UTILITIES_MATRIX_H
+#ifndef UTILITIES_MATRIX_H
+#define UTILITIES_MATRIX_H
 
 #include "utilities/ProgramLog.h"
 

@@ -1,5 +1,5 @@
-#ifndef CORE_MESSAGINGPROTOCOL_H
-#define CORE_MESSAGINGPROTOCOL_H
+#ifndef CORE_BUS_MESSAGINGPROTOCOL_H
+#define CORE_BUS_MESSAGINGPROTOCOL_H
 
 // The message bus. Live data passes between the threads as messages on one
 // dispatcher, g_Dispatcher. A message is an SThreadedMessage (or a record
@@ -73,6 +73,11 @@ struct SMessageBoxRequest
     // that a later request or close with the same id reaches their box, lie
     // above it.
     static constexpr int kLastAutomaticRequestId = 43980;
+    // The steering controller's boxes have fixed ids from these bases: its
+    // warning number n is box kSteeringWarningIdBase + n, its operator
+    // message n box kSteeringMessageIdBase + n.
+    static constexpr int kSteeringWarningIdBase = 43981;  // 0xABCD
+    static constexpr int kSteeringMessageIdBase = 56506;  // 0xDCBA
 
     // Takes the next automatic id from the program-wide counter (safe from
     // any thread).

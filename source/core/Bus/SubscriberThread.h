@@ -1,5 +1,5 @@
-#ifndef CORE_SUBSCRIBERTHREAD_H
-#define CORE_SUBSCRIBERTHREAD_H
+#ifndef CORE_BUS_SUBSCRIBERTHREAD_H
+#define CORE_BUS_SUBSCRIBERTHREAD_H
 
 // The base of every worker thread on the message bus. It owns a message
 // queue that the dispatcher fills and runs a loop that handles the waiting

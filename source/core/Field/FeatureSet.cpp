@@ -315,6 +315,46 @@ bool CFeatureSet::WriteFeatureShape(const SFeatureCopy& feature, CShapeFileGroup
     return result;
 }
 
+bool CFeatureSet::OpenFeatureGroup(const char* kind, CShapeFileGroup& group) const
+{
+    const QString base = GroupPath(kind);
+    if (!base.isEmpty() && group.Open(base, CShapeFileGroup::eRead | CShapeFileGroup::eWrite))
+        return true;
+    CProgramLog::Log(eLogError, "OPEN %s SHAPEFILE GROUP %s Error (%d)", kind, Local(group.GetErrorText()).constData(),
+                     group.GetErrorCode());
+    return false;
+}
+
+bool CFeatureSet::WritePolyFeature(CFeature* feature, const char* kind, int shapeType, CFeatureDbfFile& table,
+                                   const CFeatureDictionary* dictionary,
+                                   const std::function<void(const SFeatureCopy&, bool)>& written)
+{
+    std::lock_guard<std::mutex> writing(m_writeMutex);
+    SFeatureCopy copy;
+    if (!CopyFeature(feature, copy) || copy.m_bSaved)
+        return true;
+    CShapeFileGroup group(shapeType, &table);
+    if (!OpenFeatureGroup(kind, group)) {
+        NoteWriteResult(feature, false);
+        return false;
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    table.ClearRecordBuffer();
+    table.SetId(copy.m_id);
+    table.SetName(dictionary ? dictionary->GetName(copy.m_id) : QString(""));
+    table.SetFeatureDate(now);
+    table.SetFeatureTime(now);
+    table.SetVersion(kVersionText);
+    const bool result = WriteFeatureShape(copy, &group);
+    group.Close();
+    if (written)
+        written(copy, result);
+    NoteWriteResult(feature, result);
+    if (result)
+        AdoptFieldOrigin(feature);
+    return result;
+}
+
 bool CFeatureSet::LoadFromFieldUp(const QString& name)
 {
     QString path = GroupPath(name);
@@ -386,12 +426,9 @@ bool CPointFeatureSet::WriteFeature(CFeature* feature)
             return true; // no longer in the set: nothing of it to store
         GetFeatureAttributes(feature, name, alarmRadius, warningRadius);
     }
-    const QString base = GroupPath("PointFeature");
     CPointFeatureDbfFile table;
     CShapeFileGroup group(eShapePoint, &table);
-    if (base.isEmpty() || !group.Open(base, CShapeFileGroup::eRead | CShapeFileGroup::eWrite)) {
-        CProgramLog::Log(eLogError, "OPEN PointFeature SHAPEFILE GROUP %s Error (%d)",
-                         Local(group.GetErrorText()).constData(), group.GetErrorCode());
+    if (!OpenFeatureGroup("PointFeature", group)) {
         NoteWriteResult(feature, false);
         return false;
     }
@@ -538,6 +575,59 @@ void AddToFeatureAreaTotal(CField* field, const std::vector<CPosition>& points)
     field->SetFeatureAreaTotal(field->GetFeatureAreaTotal() + area);
 }
 
+// Where the loaded features of a field must lie, and at what height their
+// points go.
+struct SLoadFrame
+{
+    CPosition origin;
+    bool hasOrigin = false;
+    double altitude = 0.0;
+};
+
+// The frame of the line and area loaders: reads the group's records one by
+// one and hands each shape that is not null, with its id, to take. Stops
+// when keepLoading says so (logging "Bailing out of <what> loading"); false
+// when the shapes cannot be read, or loading was stopped.
+template <class Take>
+bool LoadPolyRecords(const QString& path, CFeatureDbfFile& table, CField* field, const char* what,
+                     const std::function<bool()>& keepLoading, Take take)
+{
+    CShapeFileReader reader(path);
+    bool result = reader.IsHeaderRead();
+    if (!table.Open(path, CDbfFile::eRead))
+        return result;
+    SLoadFrame frame;
+    frame.hasOrigin = field && field->GetFieldOrigin(frame.origin);
+    frame.altitude = LineAltitude(field);
+
+    result = table.ReadRecord(0);
+    const int count = table.GetRecordCount();
+    for (int n = 0; n <= count; ++n) {
+        if (!keepLoading()) {
+            CProgramLog::Log(eLogTrace, "Bailing out of %s loading", what);
+            result = false;
+            break;
+        }
+        int id = 0;
+        if (!table.GetId(id))
+            id = 0;
+        SPolyShape shape = ReadPolyShape(reader);
+        if (!shape.ok || reader.HasError()) {
+            table.Close();
+            return false;
+        }
+        if (!shape.isNull)
+            take(id, shape, frame);
+        result = table.ReadRecord(n + 1);
+        if (!result && table.GetLastError() == CDbfFile::eReadPastEnd) {
+            result = true;
+            break;
+        }
+    }
+    table.Close();
+    return result;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -567,32 +657,8 @@ bool CLineFeatureSet::WriteMostRecentFeature()
 
 bool CLineFeatureSet::WriteFeature(CFeature* feature)
 {
-    std::lock_guard<std::mutex> writing(m_writeMutex);
-    SFeatureCopy copy;
-    if (!CopyFeature(feature, copy) || copy.m_bSaved)
-        return true;
-    const QString base = GroupPath("LineFeature");
     CLineFeatureDbfFile table;
-    CShapeFileGroup group(eShapePolyLine, &table);
-    if (base.isEmpty() || !group.Open(base, CShapeFileGroup::eRead | CShapeFileGroup::eWrite)) {
-        CProgramLog::Log(eLogError, "OPEN LineFeature SHAPEFILE GROUP %s Error (%d)",
-                         Local(group.GetErrorText()).constData(), group.GetErrorCode());
-        NoteWriteResult(feature, false);
-        return false;
-    }
-    const QDateTime now = QDateTime::currentDateTime();
-    table.ClearRecordBuffer();
-    table.SetId(copy.m_id);
-    table.SetName(g_pLineDictionary ? g_pLineDictionary->GetName(copy.m_id) : QString(""));
-    table.SetFeatureDate(now);
-    table.SetFeatureTime(now);
-    table.SetVersion(kVersionText);
-    const bool result = WriteFeatureShape(copy, &group);
-    group.Close();
-    NoteWriteResult(feature, result);
-    if (result)
-        AdoptFieldOrigin(feature);
-    return result;
+    return WritePolyFeature(feature, "LineFeature", eShapePolyLine, table, g_pLineDictionary, nullptr);
 }
 
 bool CLineFeatureSet::LoadAll()
@@ -602,56 +668,27 @@ bool CLineFeatureSet::LoadAll()
 
 bool CLineFeatureSet::Load(const QString& path)
 {
-    CShapeFileReader reader(path);
-    bool result = reader.IsHeaderRead();
     CLineFeatureDbfFile table;
-    if (!table.Open(path, CDbfFile::eRead))
-        return result;
-    CPosition origin;
-    const bool hasOrigin = m_pField && m_pField->GetFieldOrigin(origin);
-    const double altitude = LineAltitude(m_pField);
-
-    result = table.ReadRecord(0);
-    const int count = table.GetRecordCount();
-    for (int n = 0; n <= count; ++n) {
-        if (!KeepLoading()) {
-            CProgramLog::Log(eLogTrace, "Bailing out of line feature loading");
-            result = false;
-            break;
+    return LoadPolyRecords(path, table, m_pField, "line feature", [this] { return KeepLoading(); },
+                           [&](int id, const SPolyShape& shape, const SLoadFrame& frame) {
+        if (shape.pointCount <= 0)
+            return;
+        std::unique_ptr<CLineFeature> feature(new CLineFeature());
+        feature->SetId(id);
+        feature->ReservePoints(shape.pointCount);
+        bool valid = true;
+        for (int i = 0; i < shape.pointCount && valid; ++i) {
+            feature->AddPoint(ShapePosition((*shape.points)[static_cast<std::size_t>(i)], frame.altitude));
+            valid = !feature->GetPoints().back().IsNull();
         }
-        int id = 0;
-        if (!table.GetId(id))
-            id = 0;
-        SPolyShape shape = ReadPolyShape(reader);
-        if (!shape.ok || reader.HasError()) {
-            table.Close();
-            return false;
+        if (!valid)
+            CProgramLog::Log(eLogWarning, "Line feature %d of %s has a point off the earth: not loaded", id,
+                             Local(path).constData());
+        else if (IsNearField(feature->GetPoints().back(), frame.origin, frame.hasOrigin) && feature->GetNumPoints() > 1) {
+            feature->SetSaved(true);
+            AddFeature(feature.release());
         }
-        if (!shape.isNull && shape.pointCount > 0) {
-            std::unique_ptr<CLineFeature> feature(new CLineFeature());
-            feature->SetId(id);
-            feature->ReservePoints(shape.pointCount);
-            bool valid = true;
-            for (int i = 0; i < shape.pointCount && valid; ++i) {
-                feature->AddPoint(ShapePosition((*shape.points)[static_cast<std::size_t>(i)], altitude));
-                valid = !feature->GetPoints().back().IsNull();
-            }
-            if (!valid)
-                CProgramLog::Log(eLogWarning, "Line feature %d of %s has a point off the earth: not loaded", id,
-                                 Local(path).constData());
-            else if (IsNearField(feature->GetPoints().back(), origin, hasOrigin) && feature->GetNumPoints() > 1) {
-                feature->SetSaved(true);
-                AddFeature(feature.release());
-            }
-        }
-        result = table.ReadRecord(n + 1);
-        if (!result && table.GetLastError() == CDbfFile::eReadPastEnd) {
-            result = true;
-            break;
-        }
-    }
-    table.Close();
-    return result;
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -681,39 +718,15 @@ bool CAreaFeatureSet::WriteMostRecentFeature()
 
 bool CAreaFeatureSet::WriteFeature(CFeature* feature)
 {
-    std::lock_guard<std::mutex> writing(m_writeMutex);
-    SFeatureCopy copy;
-    if (!CopyFeature(feature, copy) || copy.m_bSaved)
-        return true;
-    const QString base = GroupPath("AreaFeature");
     CAreaFeatureDbfFile table;
-    CShapeFileGroup group(eShapePolygon, &table);
-    if (base.isEmpty() || !group.Open(base, CShapeFileGroup::eRead | CShapeFileGroup::eWrite)) {
-        CProgramLog::Log(eLogError, "OPEN AreaFeature SHAPEFILE GROUP %s Error (%d)",
-                         Local(group.GetErrorText()).constData(), group.GetErrorCode());
-        NoteWriteResult(feature, false);
-        return false;
-    }
-    const QDateTime now = QDateTime::currentDateTime();
-    table.ClearRecordBuffer();
-    table.SetId(copy.m_id);
-    table.SetName(g_pAreaDictionary ? g_pAreaDictionary->GetName(copy.m_id) : QString(""));
-    table.SetFeatureDate(now);
-    table.SetFeatureTime(now);
-    table.SetVersion(kVersionText);
-    const bool result = WriteFeatureShape(copy, &group);
-    group.Close();
-    if (result && g_pAreaDictionary && g_pAreaDictionary->IsNonProductiveArea(copy.m_id))
-        AddToFeatureAreaTotal(m_pField, copy.m_points);
-    {
+    return WritePolyFeature(feature, "AreaFeature", eShapePolygon, table, g_pAreaDictionary,
+                            [this, feature](const SFeatureCopy& copy, bool stored) {
+        if (stored && g_pAreaDictionary && g_pAreaDictionary->IsNonProductiveArea(copy.m_id))
+            AddToFeatureAreaTotal(m_pField, copy.m_points);
         std::lock_guard<std::recursive_mutex> lock(FeatureMutex());
         if (IndexOf(feature) >= 0)
             static_cast<CAreaFeature*>(feature)->UpdateExtent();
-    }
-    NoteWriteResult(feature, result);
-    if (result)
-        AdoptFieldOrigin(feature);
-    return result;
+    });
 }
 
 bool CAreaFeatureSet::LoadAll()
@@ -723,83 +736,54 @@ bool CAreaFeatureSet::LoadAll()
 
 bool CAreaFeatureSet::Load(const QString& path)
 {
-    CShapeFileReader reader(path);
-    bool result = reader.IsHeaderRead();
     CAreaFeatureDbfFile table;
-    if (!table.Open(path, CDbfFile::eRead))
-        return result;
-    CPosition origin;
-    const bool hasOrigin = m_pField && m_pField->GetFieldOrigin(origin);
-    const double altitude = LineAltitude(m_pField);
-
-    result = table.ReadRecord(0);
-    const int count = table.GetRecordCount();
-    for (int n = 0; n <= count; ++n) {
-        if (!KeepLoading()) {
-            CProgramLog::Log(eLogTrace, "Bailing out of area feature loading");
-            result = false;
-            break;
-        }
-        int id = 0;
-        if (!table.GetId(id))
-            id = 0;
-        SPolyShape shape = ReadPolyShape(reader);
-        if (!shape.ok || reader.HasError()) {
-            table.Close();
-            return false;
-        }
-        if (!shape.isNull && shape.pointCount > 2) {
-            std::unique_ptr<CAreaFeature> feature(new CAreaFeature());
-            feature->SetId(id);
-            // The outline thinned: a point goes while the triangles it
-            // would add stay below 1 m² together.
-            ENUPoint anchor{};
-            ENUPoint previous{};
-            double doubledArea = 0.0;
-            bool valid = true;
-            for (int i = 0; i < shape.pointCount && valid; ++i) {
-                const CPosition position =
-                    ShapePosition((*shape.points)[static_cast<std::size_t>(i)], altitude);
-                valid = !position.IsNull();
-                const ENUPoint c = position.GetENU();
-                if (i < 2) {
+    return LoadPolyRecords(path, table, m_pField, "area feature", [this] { return KeepLoading(); },
+                           [&](int id, const SPolyShape& shape, const SLoadFrame& frame) {
+        if (shape.pointCount <= 2)
+            return;
+        std::unique_ptr<CAreaFeature> feature(new CAreaFeature());
+        feature->SetId(id);
+        // The outline thinned: a point goes while the triangles it
+        // would add stay below 1 m² together.
+        ENUPoint anchor{};
+        ENUPoint previous{};
+        double doubledArea = 0.0;
+        bool valid = true;
+        for (int i = 0; i < shape.pointCount && valid; ++i) {
+            const CPosition position =
+                ShapePosition((*shape.points)[static_cast<std::size_t>(i)], frame.altitude);
+            valid = !position.IsNull();
+            const ENUPoint c = position.GetENU();
+            if (i < 2) {
+                feature->AddPoint(position);
+                anchor = previous;
+            } else {
+                doubledArea += std::fabs((anchor.east - previous.east) * (c.north - previous.north) -
+                                         (c.east - previous.east) * (anchor.north - previous.north));
+                if (doubledArea < 1.0) {
+                    feature->ReplaceLastPoint(position);
+                } else {
+                    doubledArea = 0.0;
                     feature->AddPoint(position);
                     anchor = previous;
-                } else {
-                    doubledArea += std::fabs((anchor.east - previous.east) * (c.north - previous.north) -
-                                             (c.east - previous.east) * (anchor.north - previous.north));
-                    if (doubledArea < 1.0) {
-                        feature->ReplaceLastPoint(position);
-                    } else {
-                        doubledArea = 0.0;
-                        feature->AddPoint(position);
-                        anchor = previous;
-                    }
                 }
-                previous = c;
             }
-            if (!valid)
-                CProgramLog::Log(eLogWarning, "Area feature %d of %s has a point off the earth: not loaded", id,
-                                 Local(path).constData());
-            else if (IsNearField(feature->GetPoints().back(), origin, hasOrigin)) {
-                const int thinned = feature->GetNumPoints();
-                const CPosition first = feature->GetPoint(0);
-                if (!first.IsNear(feature->GetPoints().back(), 0.05))
-                    feature->AddPoint(first);
-                if (feature->IsNonProductiveArea())
-                    AddToFeatureAreaTotal(m_pField, feature->GetPoints());
-                feature->UpdateExtent();
-                feature->SetSaved(true);
-                AddFeature(feature.release());
-                CProgramLog::Log(eLogInfo, "Loaded Area Feature with %d points", thinned);
-            }
+            previous = c;
         }
-        result = table.ReadRecord(n + 1);
-        if (!result && table.GetLastError() == CDbfFile::eReadPastEnd) {
-            result = true;
-            break;
+        if (!valid)
+            CProgramLog::Log(eLogWarning, "Area feature %d of %s has a point off the earth: not loaded", id,
+                             Local(path).constData());
+        else if (IsNearField(feature->GetPoints().back(), frame.origin, frame.hasOrigin)) {
+            const int thinned = feature->GetNumPoints();
+            const CPosition first = feature->GetPoint(0);
+            if (!first.IsNear(feature->GetPoints().back(), 0.05))
+                feature->AddPoint(first);
+            if (feature->IsNonProductiveArea())
+                AddToFeatureAreaTotal(m_pField, feature->GetPoints());
+            feature->UpdateExtent();
+            feature->SetSaved(true);
+            AddFeature(feature.release());
+            CProgramLog::Log(eLogInfo, "Loaded Area Feature with %d points", thinned);
         }
-    }
-    table.Close();
-    return result;
+    });
 }

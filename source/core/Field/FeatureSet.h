@@ -29,6 +29,8 @@
 class CField;
 class CShapeFileGroup;
 class CPointFeatureDbfFile;
+class CFeatureDbfFile;
+class CFeatureDictionary;
 
 class CFeatureSet
 {
@@ -101,6 +103,17 @@ protected:
     QString GroupPath(const QString& name) const;
     // The loaders' common frame: the four folders from the field up.
     bool LoadFromFieldUp(const QString& name);
+    // Opens the field folder's group of a kind ("PointFeature", "LineFeature",
+    // "AreaFeature") to add a record; logs and answers false when it does
+    // not open.
+    bool OpenFeatureGroup(const char* kind, CShapeFileGroup& group) const;
+    // The write of a line or an area feature: the record's common attributes
+    // (id, the dictionary's name, date and time of the write, version) and
+    // its shape, in the kind's group. written, when given, runs after the
+    // group is closed with the copy written and whether it was stored.
+    bool WritePolyFeature(CFeature* feature, const char* kind, int shapeType, CFeatureDbfFile& table,
+                          const CFeatureDictionary* dictionary,
+                          const std::function<void(const SFeatureCopy&, bool)>& written);
 
     // A write that failed is noted for the retry at close, a write that
     // succeeded clears it.

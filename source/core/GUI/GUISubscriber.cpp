@@ -246,9 +246,9 @@ void CGUISubscriber::Deliver(const SThreadedMessagePtr& message)
             m_gpsEventListeners[i]->OnGPSEvent(gpsEvent);
         break;
     }
-    case 6:
-    case 7:
-    case 8:
+    case kSteeringInfoMessage:
+    case kImplementSteeringInfoMessage:
+    case kSteeringCommandMessage:
         for (std::size_t i = 0; i < m_steerlineEventListeners.size(); ++i)
             m_steerlineEventListeners[i]->OnSteerlineEvent(message);
         break;

@@ -44,7 +44,7 @@ const int kStopTimeoutMs = 5000;
 const char* const kScreenshotFolder = "/mnt/cardext/Tillnav/Diagnostics/Screenshots";
 const char* const kScreenshotSound = "/opt/Dravolt/Velcora/etc/mouseonscreen_alt.wav";
 // Ids of which boxes play no alarm sound, and the ids that get the warning sound.
-const int kQuietAlarmFirstId = 56506;
+const int kQuietAlarmFirstId = SMessageBoxRequest::kSteeringMessageIdBase;
 const int kQuietAlarmLastId = 57406;
 const int kAlarmSoundId = 56517;
 const int kSoundAlarm = 0;

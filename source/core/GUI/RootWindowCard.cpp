@@ -160,7 +160,7 @@ void CRootWindow::onCardRemoved()
 
 void CRootWindow::onRemount()
 {
-    qDebug("CRootWindow::onOpalisEvent() %ld eRemountDataCard  %ld", ProcessorClock(),
+    qDebug("CRootWindow::onRemount() %ld eRemountDataCard  %ld", ProcessorClock(),
            static_cast<long>(CLOCKS_PER_SEC));
     if (RemountDataCard()) {
         m_nRemountAttempts = 0;

@@ -32,10 +32,14 @@ const int kMessageLogLength = 55;
 const double kLightbarRange = 1000.0;
 // Operation event: the vehicle is too far from the field to work in it.
 const int kTooFarOperationEvent = 16;
-// Warning ids at or below the automatic ones go to a box, and so do these.
-const int kWarningsForBoxes[] = {43982, 43983, 43984, 43985, 44004, 44005};
-const int kLastInformationForBox = 56505;
-const int kLastAlarmSoundBelow = 56506;
+// Warning ids at or below the automatic ones go to a box, and so do the
+// steering controller's warnings 1 to 4, 23 and 24.
+constexpr int kSteeringWarning = SMessageBoxRequest::kSteeringWarningIdBase;
+const int kWarningsForBoxes[] = {kSteeringWarning + 1, kSteeringWarning + 2, kSteeringWarning + 3,
+                                 kSteeringWarning + 4, kSteeringWarning + 23, kSteeringWarning + 24};
+// Information boxes below the steering controller's operator messages go to a box.
+const int kLastInformationForBox = SMessageBoxRequest::kSteeringMessageIdBase - 1;
+const int kLastAlarmSoundBelow = SMessageBoxRequest::kSteeringMessageIdBase;
 const int kFirstAlarmSoundAbove = 57406;
 
 SRunScreenServices g_services;

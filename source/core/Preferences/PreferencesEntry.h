@@ -1,5 +1,5 @@
-#ifndef CORE_PREFERENCESENTRY_H
-#define CORE_PREFERENCESENTRY_H
+#ifndef CORE_PREFERENCES_PREFERENCESENTRY_H
+#define CORE_PREFERENCES_PREFERENCESENTRY_H
 
 // Typed access to the settings of the configuration tree. Each preference is
 // one CPreferencesEntry<T>: a key "Group.Setting Name" into the tree, a

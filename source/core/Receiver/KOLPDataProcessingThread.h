@@ -1,6 +1,9 @@
 #ifndef CORE_RECEIVER_KOLPDATAPROCESSINGTHREAD_H
 #define CORE_RECEIVER_KOLPDATAPROCESSINGTHREAD_H
 
+// KOLP: the binary receiver protocol (framed packets carrying GSR records),
+// also spoken by the steering controller's link.
+//
 // The processing thread of a device that speaks the binary KOLP protocol on
 // a serial port: the port thread hands its bytes over (ReceiveData), the
 // derived class's task assembles packets out of them, looks for the reports

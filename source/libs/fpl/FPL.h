@@ -1,4 +1,4 @@
-// The guidance path library: plain FPL_ functions over one library-wide
+// FPL, the guidance path library: plain FPL_ functions over one library-wide
 // state, with its own lock and private heap. No Qt, no dependency on the
 // rest of the program; problems leave through the message and log hooks.
 #pragma once

@@ -102,7 +102,7 @@ void ClaimAddressLocked(int bus, std::uint8_t address, Out& out)
     s.ownAddress = address;
     std::uint8_t name[8];
     J1939_PutName(name, s.name);
-    out.Frame(bus, 0xEEFF, 6, address, name, 8);
+    out.Frame(bus, kJ1939PgnAddressClaimed | kJ1939GlobalAddress, kJ1939DefaultPriority, address, name, 8);
     out.addressChanges.push_back({bus, address});
 }
 
@@ -147,7 +147,7 @@ void OnAddressClaimLocked(int bus, const CanData& frame, Out& out)
         } else {
             std::uint8_t name[8];
             J1939_PutName(name, s.name);
-            out.Frame(bus, 0xEEFF, 6, source, name, 8);
+            out.Frame(bus, kJ1939PgnAddressClaimed | kJ1939GlobalAddress, kJ1939DefaultPriority, source, name, 8);
             if (s.aac) {
                 const std::uint8_t next = J1939_NextRandom(source, 128, 207);
                 g_random = J1939_NextRandom(g_random, 0, 153);
@@ -158,14 +158,14 @@ void OnAddressClaimLocked(int bus, const CanData& frame, Out& out)
                 out.addressChanges.push_back({bus, next});
                 out.logs.push_back({6, bus, source, next, s.claimDelay});
             } else {
-                s.ownAddress = 254;
+                s.ownAddress = kJ1939NullAddress;
                 s.state = 3;
-                out.logs.push_back({6, bus, source, 254, 0});
+                out.logs.push_back({6, bus, source, kJ1939NullAddress, 0});
             }
         }
     }
     DropConflictingNodesLocked(bus, source, theirs);
-    RaiseMessageEvent(eJ1939Frame, 2, frame, 0xEE00, out);
+    RaiseMessageEvent(eJ1939Frame, 2, frame, kJ1939PgnAddressClaimed, out);
 }
 
 void OnRequestLocked(int bus, const CanData& frame, Out& out)
@@ -174,7 +174,7 @@ void OnRequestLocked(int bus, const CanData& frame, Out& out)
     if (frame.length < 3)
         return;
     const int requested = J1939_GetPgn(frame.data);
-    if (requested == 0xEE00)
+    if (requested == kJ1939PgnAddressClaimed)
         ClaimAddressLocked(bus, s.ownAddress, out);
     J1939Event e;
     e.bus = bus;
@@ -182,7 +182,7 @@ void OnRequestLocked(int bus, const CanData& frame, Out& out)
     e.kind = eJ1939Request;
     e.value = requested;
     e.message.bus = bus;
-    e.message.pgn = 0xEA00;
+    e.message.pgn = kJ1939PgnRequest;
     e.message.source = e.source;
     out.Event(e, frame.data, frame.length);
 }
@@ -193,35 +193,35 @@ bool DispatchLocked(int bus, const CanData& frame, Out& out)
 {
     J1939BusState& s = g_bus[bus];
     int pgn = J1939_IdGetPgn(frame.identifier);
-    if (J1939_PgnGetPf(pgn) < 240)
+    if (J1939_PgnGetPf(pgn) < kJ1939PfFirstBroadcast)
         pgn = J1939_PgnSetPs(pgn, 0);
     if (s.state == 1) {
-        if (pgn == 0xEE00)
+        if (pgn == kJ1939PgnAddressClaimed)
             OnAddressClaimLocked(bus, frame, out);
         return false;
     }
     if (s.state != 2)
         return false;
     switch (pgn) {
-    case 0xEC00:
+    case kJ1939PgnTpConnection:
         TpOnCmLocked(bus, frame, out);
         break;
-    case 0xEB00:
+    case kJ1939PgnTpData:
         TpOnDtLocked(bus, frame, out);
         break;
-    case 0xEA00:
+    case kJ1939PgnRequest:
         OnRequestLocked(bus, frame, out);
         break;
-    case 0xEE00:
+    case kJ1939PgnAddressClaimed:
         OnAddressClaimLocked(bus, frame, out);
         return false; // reported by the handler
-    case 0xCC00:
+    case kJ1939PgnCc00:
         RaiseMessageEvent(eJ1939Cc00, 0, frame, pgn, out);
         break;
-    case 0xFE0F:
+    case kJ1939PgnFe0f:
         RaiseMessageEvent(eJ1939Fe0f, 2, frame, pgn, out);
         break;
-    case 0xDA00: {
+    case kJ1939PgnIso15765: {
         const int type = frame.length > 0 ? frame.data[0] >> 4 : 0;
         const int small = frame.length > 0 ? frame.data[0] & 0x0F : 0;
         if (type >= 1 && type <= 3)
@@ -230,8 +230,8 @@ bool DispatchLocked(int bus, const CanData& frame, Out& out)
             RaiseMessageEvent(eJ1939IsoTp, 2, frame, pgn, out);
         break;
     }
-    case 0xEF00:
-    case 0xFF86: {
+    case kJ1939PgnProprietaryA:
+    case kJ1939PgnProprietaryCommand: {
         J1939Message m;
         m.bus = bus;
         m.pgn = pgn;
@@ -241,7 +241,7 @@ bool DispatchLocked(int bus, const CanData& frame, Out& out)
         OnProprietaryLocked(m, out);
         break;
     }
-    case 0xFEDA: {
+    case kJ1939PgnSoftwareId: {
         J1939Message m;
         m.bus = bus;
         m.pgn = pgn;
@@ -332,14 +332,14 @@ void J1939_Poll(int bus)
                 out.logs.push_back({14, bus, s.ownAddress, 0, 0});
                 J1939Event e;
                 e.bus = bus;
-                e.source = 255;
+                e.source = kJ1939GlobalAddress;
                 e.kind = eJ1939Request;
-                e.value = 0xFEDA;
+                e.value = kJ1939PgnSoftwareId;
                 e.message.bus = bus;
-                e.message.pgn = 0xEA00;
-                e.message.source = 255;
+                e.message.pgn = kJ1939PgnRequest;
+                e.message.source = kJ1939GlobalAddress;
                 std::uint8_t req[3];
-                J1939_PutPgn(req, 0xFEDA);
+                J1939_PutPgn(req, kJ1939PgnSoftwareId);
                 out.Event(e, req, 3);
             }
         }
@@ -361,13 +361,13 @@ void J1939_Poll(int bus)
             const int pgn = J1939_IdGetPgn(frame.identifier);
             const int pf = J1939_PgnGetPf(pgn);
             const int ps = J1939_PgnGetPs(pgn);
-            if (pf >= 240 || ps == 255) {
+            if (pf >= kJ1939PfFirstBroadcast || ps == kJ1939GlobalAddress) {
                 DispatchLocked(bus, frame, out);
             } else if (ps == s.ownAddress) {
                 toOwn = true;
                 DispatchLocked(bus, frame, out);
                 ownAddress = s.ownAddress;
-                ackPgn = (pf == 0xEA && frame.length >= 3) ? J1939_GetPgn(frame.data) : pgn;
+                ackPgn = (pf == kJ1939PfRequest && frame.length >= 3) ? J1939_GetPgn(frame.data) : pgn;
             }
         }
         out.WriteLogs();
@@ -375,10 +375,11 @@ void J1939_Poll(int bus)
         out.TellAddressChanges();
         const int result = answer >= 0 ? answer : 0;
         if (toOwn && (result == 0 || result == 1)) {
-            std::uint8_t ack[8] = {static_cast<std::uint8_t>(result == 1 ? 0 : 1), 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0};
+            std::uint8_t ack[8] = {static_cast<std::uint8_t>(result == 1 ? 0 : 1), kJ1939PadByte, kJ1939PadByte,
+                                   kJ1939PadByte, kJ1939PadByte, 0, 0, 0};
             J1939_PutPgn(ack + 5, ackPgn);
             Out reply;
-            reply.Frame(bus, 0xE8FF, 6, ownAddress, ack, 8);
+            reply.Frame(bus, kJ1939PgnAcknowledgement | kJ1939GlobalAddress, kJ1939DefaultPriority, ownAddress, ack, 8);
             reply.Flush(nullptr);
         }
         frame = CanData();

@@ -21,6 +21,54 @@ constexpr int kJ1939TransferCount = 5;
 constexpr int kJ1939NodeCount = 20;
 constexpr int kJ1939MaxIdPayload = 201;
 
+// Parameter group numbers that the stack handles itself or hands on by kind
+// (J1939-21 transport and requests, J1939-81 address claim, ISO 15765-3
+// segmentation). A PDU1 group (PF below 240) is written with PS 0: the
+// destination goes into PS when the message is sent.
+constexpr int kJ1939PgnCc00 = 0xCC00;             // handed on as an eJ1939Cc00 event
+constexpr int kJ1939PgnIso15765 = 0xDA00;         // ISO 15765 segments and single frames
+constexpr int kJ1939PgnVtToEcu = 0xE600;          // no handler; accepted in an RTS
+constexpr int kJ1939PgnAcknowledgement = 0xE800;
+constexpr int kJ1939PgnRequest = 0xEA00;
+constexpr int kJ1939PgnTpData = 0xEB00;           // TP.DT
+constexpr int kJ1939PgnTpConnection = 0xEC00;     // TP.CM
+constexpr int kJ1939PgnAddressClaimed = 0xEE00;
+constexpr int kJ1939PgnProprietaryA = 0xEF00;
+constexpr int kJ1939PgnFe0f = 0xFE0F;             // handed on as an eJ1939Fe0f event
+constexpr int kJ1939PgnSoftwareId = 0xFEDA;
+constexpr int kJ1939PgnTimeDate = 0xFEE6;
+constexpr int kJ1939PgnProprietaryB = 0xFF00;     // the first of the proprietary B groups
+constexpr int kJ1939PgnProprietaryCommand = 0xFF86; // the proprietary commands to everyone
+
+// PDU formats of the groups above, as J1939_PgnGetPf gives them.
+constexpr int kJ1939PfIso15765 = 0xDA;
+constexpr int kJ1939PfRequest = 0xEA;
+constexpr int kJ1939PfProprietaryA = 0xEF;
+// From this PDU format on (PDU2) the PS is a group extension, not a destination.
+constexpr int kJ1939PfFirstBroadcast = 240;
+
+// Source and destination addresses with a meaning of their own.
+constexpr std::uint8_t kJ1939GlobalAddress = 255; // to everyone
+constexpr std::uint8_t kJ1939NullAddress = 254;   // no address claimed
+// The priority of every message the stack sends.
+constexpr int kJ1939DefaultPriority = 6;
+// Unused data bytes of a frame.
+constexpr std::uint8_t kJ1939PadByte = 0xFF;
+
+// TP.CM control bytes (J1939-21), data byte 0 of a connection management frame.
+constexpr std::uint8_t kJ1939TpRts = 16;            // request to send
+constexpr std::uint8_t kJ1939TpCts = 17;            // clear to send
+constexpr std::uint8_t kJ1939TpEndOfMessageAck = 19;
+constexpr std::uint8_t kJ1939TpBam = 32;            // broadcast announce
+constexpr std::uint8_t kJ1939TpAbort = 255;
+
+// ISO 15765-2 frame types: the high nibble of data byte 0; the low nibble
+// holds a length, a sequence number or a flow status.
+constexpr std::uint8_t kIsoTpSingleFrame = 0x00;
+constexpr std::uint8_t kIsoTpFirstFrame = 0x10;
+constexpr std::uint8_t kIsoTpConsecutiveFrame = 0x20;
+constexpr std::uint8_t kIsoTpFlowControl = 0x30;
+
 // A received message, or the body of an event. data is valid during the
 // callback only.
 struct J1939Message {

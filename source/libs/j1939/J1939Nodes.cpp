@@ -15,7 +15,7 @@ namespace {
 
 struct NodeEntry {
     std::uint64_t name = 0;
-    std::uint8_t address = 254;
+    std::uint8_t address = kJ1939NullAddress;
     int kind = 0;
     int first = 0;
     int second = 0;
@@ -41,7 +41,7 @@ bool StoreLocked(int bus, std::uint8_t address, std::uint64_t name, const J1939I
         }
     if (!entry)
         for (NodeEntry& e : g_nodes[bus])
-            if (e.address == 254) {
+            if (e.address == kJ1939NullAddress) {
                 entry = &e;
                 break;
             }
@@ -68,7 +68,7 @@ void RequestRaw(Out& out, int bus, std::uint8_t destination, int pgn)
 {
     std::uint8_t req[3];
     J1939_PutPgn(req, pgn);
-    out.Frame(bus, 0xEA00 | destination, 6, g_bus[bus].ownAddress, req, 3);
+    out.Frame(bus, kJ1939PgnRequest | destination, kJ1939DefaultPriority, g_bus[bus].ownAddress, req, 3);
 }
 
 } // namespace
@@ -83,7 +83,7 @@ void ClearNodeTableLocked(int bus)
 void DropConflictingNodesLocked(int bus, std::uint8_t address, std::uint64_t name)
 {
     for (NodeEntry& e : g_nodes[bus])
-        if (e.address != 254 && ((e.address == address) != (e.name == name)))
+        if (e.address != kJ1939NullAddress && ((e.address == address) != (e.name == name)))
             e = NodeEntry();
 }
 
@@ -163,7 +163,7 @@ void OnSoftwareIdLocked(const J1939Message& m, Out& out)
     e.kind = eJ1939SoftwareId;
     e.value = m.data[0];
     e.message = m;
-    e.message.pgn = 0xFEDA;
+    e.message.pgn = kJ1939PgnSoftwareId;
     out.Event(e, m.data, m.length > kJ1939MaxIdPayload ? kJ1939MaxIdPayload : m.length);
 }
 
@@ -180,7 +180,7 @@ void OnProprietaryLocked(const J1939Message& m, Out& out)
         if (stored || !asked || now - at >= kAskIntervalMs) {
             asked = true;
             at = now;
-            RequestRaw(out, m.bus, m.source, 0xFEDA);
+            RequestRaw(out, m.bus, m.source, kJ1939PgnSoftwareId);
         }
         return;
     }
@@ -213,7 +213,7 @@ void OnProprietaryLocked(const J1939Message& m, Out& out)
         if (m.length < 4)
             return;
         e.kind = eJ1939Proprietary8;
-        e.status = m.pgn == 0xFF86 ? 2 : 0;
+        e.status = m.pgn == kJ1939PgnProprietaryCommand ? 2 : 0;
         const int length = J1939_GetU16(d + 1);
         e.value = length;
         e.value2 = d[3];
@@ -240,17 +240,17 @@ void TpDeliverLocked(const J1939Message& m, Out& out)
     e.source = m.source;
     e.status = 2;
     e.message = m;
-    if (J1939_PgnGetPf(m.pgn) == 0xDA) {
+    if (J1939_PgnGetPf(m.pgn) == kJ1939PfIso15765) {
         e.kind = eJ1939IsoTp;
-        e.message.pgn = 0xDA00;
+        e.message.pgn = kJ1939PgnIso15765;
         out.Event(e, m.data, m.length);
         return;
     }
-    if (m.pgn == 0xFEDA) {
+    if (m.pgn == kJ1939PgnSoftwareId) {
         OnSoftwareIdLocked(m, out);
         return;
     }
-    if (J1939_PgnGetPf(m.pgn) == 0xEF || m.pgn == 0xFF86)
+    if (J1939_PgnGetPf(m.pgn) == kJ1939PfProprietaryA || m.pgn == kJ1939PgnProprietaryCommand)
         OnProprietaryLocked(m, out);
     // The whole message also goes to the application, as a frame does.
     e.kind = eJ1939Frame;
@@ -276,7 +276,7 @@ int J1939_ListNodes(int bus, std::uint8_t* addresses, int* kinds)
     StackLock lock;
     int n = 0;
     for (const NodeEntry& e : g_nodes[bus]) {
-        if (e.address == 254)
+        if (e.address == kJ1939NullAddress)
             continue;
         if (addresses)
             addresses[n] = e.address;
@@ -341,7 +341,7 @@ bool J1939_SendSoftwareId(int bus, int fieldCount, const std::string& text)
     std::string payload(1, static_cast<char>(fieldCount));
     payload += text;
     payload += '*';
-    return J1939_Send(bus, 0xFEDA, 6, reinterpret_cast<const std::uint8_t*>(payload.data()),
+    return J1939_Send(bus, kJ1939PgnSoftwareId, kJ1939DefaultPriority, reinterpret_cast<const std::uint8_t*>(payload.data()),
                       static_cast<std::uint16_t>(payload.size()));
 }
 
@@ -355,7 +355,7 @@ bool J1939_SendProprietary2(int bus, int pgn, const std::uint8_t values[3], std:
     const std::uint8_t d[8] = {static_cast<std::uint8_t>(answer ? 3 : 2), static_cast<std::uint8_t>(J1939_PgnGetDp(pgn)),
                                static_cast<std::uint8_t>(J1939_PgnGetPf(pgn)), static_cast<std::uint8_t>(J1939_PgnGetPs(pgn)),
                                values[0], values[1], values[2], 0};
-    return J1939_Send(bus, 0xEF00 | destination, 6, d, 8);
+    return J1939_Send(bus, kJ1939PgnProprietaryA | destination, kJ1939DefaultPriority, d, 8);
 }
 
 bool J1939_SendProprietary8(int bus, std::uint8_t tag, const std::uint8_t* payload, std::uint16_t length,
@@ -371,23 +371,23 @@ bool J1939_SendProprietary8(int bus, std::uint8_t tag, const std::uint8_t* paylo
         std::memcpy(buffer + 4, payload, length);
     std::uint16_t total = static_cast<std::uint16_t>(length + 4);
     if (length <= 2) {
-        std::memset(buffer + 4 + length, 0xFF, 8 - 4 - length);
+        std::memset(buffer + 4 + length, kJ1939PadByte, 8 - 4 - length);
         total = 8;
     }
-    const int pgn = destination < 0 ? 0xFF86 : (0xEF00 | (destination & 0xFF));
-    return J1939_Send(bus, pgn, 6, buffer, total);
+    const int pgn = destination < 0 ? kJ1939PgnProprietaryCommand : (kJ1939PgnProprietaryA | (destination & 0xFF));
+    return J1939_Send(bus, pgn, kJ1939DefaultPriority, buffer, total);
 }
 
 bool J1939_SendProprietary11(int bus, const std::uint8_t values[2], std::uint8_t destination, bool flag)
 {
     const std::uint8_t d[8] = {11, static_cast<std::uint8_t>(flag ? 0 : 1), values[0], values[1], 0, 0, 0, 0};
-    return J1939_Send(bus, 0xEF00 | destination, 6, d, 8);
+    return J1939_Send(bus, kJ1939PgnProprietaryA | destination, kJ1939DefaultPriority, d, 8);
 }
 
 bool J1939_SendTimeDate(int bus, int year, int month, int day, int hours, int minutes, int seconds)
 {
     const std::uint8_t d[8] = {static_cast<std::uint8_t>(seconds * 4), static_cast<std::uint8_t>(minutes),
                                static_cast<std::uint8_t>(hours), static_cast<std::uint8_t>(month),
-                               static_cast<std::uint8_t>(day * 4), static_cast<std::uint8_t>(year - 1985), 0xFF, 0xFF};
-    return J1939_Send(bus, 0xFEE6, 6, d, 8);
+                               static_cast<std::uint8_t>(day * 4), static_cast<std::uint8_t>(year - 1985), kJ1939PadByte, kJ1939PadByte};
+    return J1939_Send(bus, kJ1939PgnTimeDate, kJ1939DefaultPriority, d, 8);
 }

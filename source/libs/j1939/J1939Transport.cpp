@@ -53,8 +53,9 @@ int Packets(int size)
 bool Accepted(int pgn)
 {
     switch (pgn) {
-    case 0xDA00: case 0xE600: case 0xEA00: case 0xEB00: case 0xEC00:
-    case 0xEE00: case 0xEF00: case 0xFF00: case 0xFEDA:
+    case kJ1939PgnIso15765: case kJ1939PgnVtToEcu: case kJ1939PgnRequest: case kJ1939PgnTpData:
+    case kJ1939PgnTpConnection: case kJ1939PgnAddressClaimed: case kJ1939PgnProprietaryA:
+    case kJ1939PgnProprietaryB: case kJ1939PgnSoftwareId:
         return true;
     default:
         return false;
@@ -127,22 +128,24 @@ void Cm(Out& out, const Transfer& t, std::uint8_t control, std::uint8_t b1, std:
     std::uint8_t frame[8];
     std::memcpy(frame, cm, 8);
     J1939_PutPgn(frame + 5, t.pgn);
-    out.Frame(t.bus, 0xEC00 | t.peer, 6, g_bus[t.bus].ownAddress, frame, 8);
+    out.Frame(t.bus, kJ1939PgnTpConnection | t.peer, kJ1939DefaultPriority, g_bus[t.bus].ownAddress, frame, 8);
 }
 
 void Abort(Out& out, int bus, std::uint8_t peer, int pgn)
 {
-    std::uint8_t frame[8] = {255, 255, 255, 255, 255, 0, 0, 0};
+    std::uint8_t frame[8] = {kJ1939TpAbort, kJ1939PadByte, kJ1939PadByte, kJ1939PadByte, kJ1939PadByte, 0, 0, 0};
     J1939_PutPgn(frame + 5, pgn);
-    out.Frame(bus, 0xEC00 | peer, 6, g_bus[bus].ownAddress, frame, 8);
+    out.Frame(bus, kJ1939PgnTpConnection | peer, kJ1939DefaultPriority, g_bus[bus].ownAddress, frame, 8);
 }
 
 void IsoFlow(Out& out, int bus, std::uint8_t peer, std::uint8_t status)
 {
-    std::uint8_t frame[8] = {static_cast<std::uint8_t>(0x30 | status), 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    std::uint8_t frame[8];
+    std::memset(frame, kJ1939PadByte, sizeof(frame));
+    frame[0] = static_cast<std::uint8_t>(kIsoTpFlowControl | status);
     if (status == 0)
         frame[2] = 10;
-    out.Frame(bus, 0xDA00 | peer, 6, g_bus[bus].ownAddress, frame, 8);
+    out.Frame(bus, kJ1939PgnIso15765 | peer, kJ1939DefaultPriority, g_bus[bus].ownAddress, frame, 8);
 }
 
 // The first frame of a sending transfer: the RTS, or the ISO 15765 first frame.
@@ -150,13 +153,13 @@ void FirstFrame(Out& out, const Transfer& t)
 {
     if (t.iso) {
         std::uint8_t frame[8];
-        frame[0] = static_cast<std::uint8_t>(0x10 | ((t.size >> 8) & 0x0F));
+        frame[0] = static_cast<std::uint8_t>(kIsoTpFirstFrame | ((t.size >> 8) & 0x0F));
         frame[1] = static_cast<std::uint8_t>(t.size & 0xFF);
         std::memcpy(frame + 2, t.data, 6);
-        out.Frame(t.bus, 0xDA00 | t.peer, 6, g_bus[t.bus].ownAddress, frame, 8);
+        out.Frame(t.bus, kJ1939PgnIso15765 | t.peer, kJ1939DefaultPriority, g_bus[t.bus].ownAddress, frame, 8);
     } else {
-        Cm(out, t, 16, static_cast<std::uint8_t>(t.size & 0xFF), static_cast<std::uint8_t>(t.size >> 8),
-           static_cast<std::uint8_t>(Packets(t.size)), 255);
+        Cm(out, t, kJ1939TpRts, static_cast<std::uint8_t>(t.size & 0xFF), static_cast<std::uint8_t>(t.size >> 8),
+           static_cast<std::uint8_t>(Packets(t.size)), kJ1939PadByte);
     }
 }
 
@@ -195,7 +198,8 @@ void RequestMore(Out& out, Transfer& t)
         const int next = t.nextPacket;
         const int ask = std::min(packets - next + 1, t.maxWindow);
         t.windowEnd = next + ask - 1;
-        Cm(out, t, 17, static_cast<std::uint8_t>(ask), static_cast<std::uint8_t>(next), 255, 255);
+        Cm(out, t, kJ1939TpCts, static_cast<std::uint8_t>(ask), static_cast<std::uint8_t>(next), kJ1939PadByte,
+           kJ1939PadByte);
     }
     t.state = eWaiting;
     t.timer = CanGetTimeMs();
@@ -205,8 +209,8 @@ void Complete(Out& out, int index)
 {
     Transfer& t = g_tp[index];
     if (t.mode == kConnection && !t.iso)
-        Cm(out, t, 19, static_cast<std::uint8_t>(t.size & 0xFF), static_cast<std::uint8_t>(t.size >> 8),
-           static_cast<std::uint8_t>(Packets(t.size)), 255);
+        Cm(out, t, kJ1939TpEndOfMessageAck, static_cast<std::uint8_t>(t.size & 0xFF),
+           static_cast<std::uint8_t>(t.size >> 8), static_cast<std::uint8_t>(Packets(t.size)), kJ1939PadByte);
     J1939Message m;
     m.bus = t.bus;
     m.pgn = t.pgn;
@@ -223,11 +227,11 @@ void SendPackets(Out& out, Transfer& t, int first, int count)
     const int packets = Packets(t.size);
     for (int p = first; p < first + count && p <= packets; ++p) {
         std::uint8_t frame[8];
-        std::memset(frame, 0xFF, sizeof(frame));
+        std::memset(frame, kJ1939PadByte, sizeof(frame));
         frame[0] = static_cast<std::uint8_t>(p);
         const int offset = (p - 1) * 7;
         std::memcpy(frame + 1, t.data + offset, std::min(7, t.size - offset));
-        out.Frame(t.bus, 0xEB00 | t.peer, 6, g_bus[t.bus].ownAddress, frame, 8);
+        out.Frame(t.bus, kJ1939PgnTpData | t.peer, kJ1939DefaultPriority, g_bus[t.bus].ownAddress, frame, 8);
     }
 }
 
@@ -243,10 +247,10 @@ void TpOnCmLocked(int bus, const CanData& frame, Out& out)
     const int pgn = J1939_GetPgn(d + 5);
     const int size = J1939_GetU16(d + 1);
     switch (d[0]) {
-    case 16: { // RTS
-        if (destination == 255)
+    case kJ1939TpRts: {
+        if (destination == kJ1939GlobalAddress)
             return; // a connection needs a destination: nobody answers it
-        const bool sound = destination != 255 && size >= 9 && size <= kJ1939MaxMessage && d[3] == Packets(size);
+        const bool sound = destination != kJ1939GlobalAddress && size >= 9 && size <= kJ1939MaxMessage && d[3] == Packets(size);
         const int index = sound && Accepted(pgn) ? Open(bus, source, kReceive, kConnection) : -1;
         if (index < 0) {
             Abort(out, bus, source, pgn);
@@ -259,7 +263,7 @@ void TpOnCmLocked(int bus, const CanData& frame, Out& out)
         RequestMore(out, t);
         return;
     }
-    case 17: { // CTS
+    case kJ1939TpCts: {
         const int index = Find(bus, source, kSend, kConnection);
         if (index < 0 || g_tp[index].iso)
             return;
@@ -276,16 +280,16 @@ void TpOnCmLocked(int bus, const CanData& frame, Out& out)
         SendPackets(out, t, d[2], d[1]);
         return;
     }
-    case 19: { // end of message acknowledged
+    case kJ1939TpEndOfMessageAck: {
         const int index = Find(bus, source, kSend, kConnection);
         if (index < 0 || g_tp[index].iso)
             return;
-        Report(out, g_tp[index], eJ1939TransferDone, 19);
+        Report(out, g_tp[index], eJ1939TransferDone, kJ1939TpEndOfMessageAck);
         Close(index);
         return;
     }
-    case 32: { // BAM
-        if (destination != 255 || size < 1 || size > kJ1939MaxMessage || d[3] != Packets(size))
+    case kJ1939TpBam: {
+        if (destination != kJ1939GlobalAddress || size < 1 || size > kJ1939MaxMessage || d[3] != Packets(size))
             return;
         const int index = Open(bus, source, kReceive, kBroadcast);
         if (index < 0)
@@ -297,7 +301,7 @@ void TpOnCmLocked(int bus, const CanData& frame, Out& out)
         t.timer = CanGetTimeMs();
         return;
     }
-    case 255: { // abort
+    case kJ1939TpAbort: {
         const int sending = Find(bus, source, kSend, kConnection);
         if (sending >= 0 && !g_tp[sending].iso)
             Fail(out, sending, 2);
@@ -316,7 +320,7 @@ void TpOnDtLocked(int bus, const CanData& frame, Out& out)
     const std::uint8_t source = J1939_IdGetSource(frame.identifier);
     // Packets to everyone belong to the sender's broadcast, packets to the
     // display to its connection-mode transfer.
-    const bool toEveryone = J1939_PgnGetPs(J1939_IdGetPgn(frame.identifier)) == 255;
+    const bool toEveryone = J1939_PgnGetPs(J1939_IdGetPgn(frame.identifier)) == kJ1939GlobalAddress;
     const int index = Find(bus, source, kReceive, toEveryone ? kBroadcast : kConnection);
     if (index < 0 || frame.length < 1)
         return;
@@ -396,7 +400,7 @@ void IsoTpOnFrameLocked(int bus, const CanData& frame, Out& out)
             return;
         }
         Transfer& t = g_tp[index];
-        t.pgn = 0xDA00;
+        t.pgn = kJ1939PgnIso15765;
         t.size = static_cast<std::uint16_t>(size);
         t.iso = true;
         t.state = eRunning;
@@ -451,11 +455,11 @@ void IsoTpOnFrameLocked(int bus, const CanData& frame, Out& out)
         const int offset = 6 + 7 * (n - 1);
         const int take = std::min(7, t.size - offset);
         std::uint8_t cf[8];
-        cf[0] = static_cast<std::uint8_t>(0x20 | (n & 0x0F));
+        cf[0] = static_cast<std::uint8_t>(kIsoTpConsecutiveFrame | (n & 0x0F));
         std::memcpy(cf + 1, t.data + offset, take);
-        out.Frame(bus, 0xDA00 | t.peer, 6, g_bus[bus].ownAddress, cf, 1 + take);
+        out.Frame(bus, kJ1939PgnIso15765 | t.peer, kJ1939DefaultPriority, g_bus[bus].ownAddress, cf, 1 + take);
     }
-    Report(out, t, eJ1939TransferDone, 0x20);
+    Report(out, t, eJ1939TransferDone, kIsoTpConsecutiveFrame);
     Close(index);
 }
 
@@ -520,7 +524,7 @@ bool TransmitUnlocked(int bus, int pgn, int priority, const std::uint8_t* data, 
         out.Flush(&failed);
         return !failed;
     }
-    if (pf >= 240 || ps == 255) {
+    if (pf >= kJ1939PfFirstBroadcast || ps == kJ1939GlobalAddress) {
         // One broadcast at a time on a bus, paced outside the stack lock.
         std::lock_guard<std::mutex> one(g_broadcastLock[bus]);
         std::uint8_t source;
@@ -535,12 +539,13 @@ bool TransmitUnlocked(int bus, int pgn, int priority, const std::uint8_t* data, 
         const int packets = Packets(length);
         bool failed = false;
         Out out;
-        std::uint8_t bam[8] = {32, static_cast<std::uint8_t>(length & 0xFF), static_cast<std::uint8_t>(length >> 8),
-                               static_cast<std::uint8_t>(packets), 255, 0, 0, 0};
+        std::uint8_t bam[8] = {kJ1939TpBam, static_cast<std::uint8_t>(length & 0xFF),
+                               static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(packets),
+                               kJ1939PadByte, 0, 0, 0};
         // The PGN of a destination-specific message carries no destination
         // (PS 0): the announcement names 0xEF00, not 0xEFFF.
         J1939_PutPgn(bam + 5, pf < 240 ? J1939_PgnSetPs(pgn, 0) : pgn);
-        out.Frame(bus, 0xECFF, 6, source, bam, 8);
+        out.Frame(bus, kJ1939PgnTpConnection | kJ1939GlobalAddress, kJ1939DefaultPriority, source, bam, 8);
         bool f = false;
         out.Flush(&f);
         failed |= f;
@@ -548,11 +553,11 @@ bool TransmitUnlocked(int bus, int pgn, int priority, const std::uint8_t* data, 
             sleep(1);
         for (int p = 1; p <= packets && !failed; ++p) {
             std::uint8_t dt[8];
-            std::memset(dt, 0xFF, sizeof(dt));
+            std::memset(dt, kJ1939PadByte, sizeof(dt));
             dt[0] = static_cast<std::uint8_t>(p);
             const int offset = (p - 1) * 7;
             std::memcpy(dt + 1, data + offset, std::min(7, length - offset));
-            out.Frame(bus, 0xEBFF, 6, source, dt, 8);
+            out.Frame(bus, kJ1939PgnTpData | kJ1939GlobalAddress, kJ1939DefaultPriority, source, dt, 8);
             out.Flush(&f);
             failed |= f;
             if (pace)
@@ -580,7 +585,7 @@ bool OpenConnectionUnlocked(int bus, int pgn, const std::uint8_t* data, std::uin
         t.pgn = pgn & 0xFF00;
         t.size = length;
         t.count = length;
-        t.iso = pf == 0xDA;
+        t.iso = pf == kJ1939PfIso15765;
         std::memcpy(t.data, data, length);
         t.state = eWaiting;
         t.timer = CanGetTimeMs();
@@ -603,7 +608,7 @@ bool OpenConnectionUnlocked(int bus, int pgn, const std::uint8_t* data, std::uin
 bool J1939_SendIsoTp(int bus, int pgn, const std::uint8_t* data, std::uint16_t length)
 {
     using namespace J1939Detail;
-    if (!ValidBus(bus) || length == 0 || !data || length > kJ1939MaxMessage || J1939_PgnGetPf(pgn) != 0xDA)
+    if (!ValidBus(bus) || length == 0 || !data || length > kJ1939MaxMessage || J1939_PgnGetPf(pgn) != kJ1939PfIso15765)
         return false;
     {
         StackLock lock;
@@ -613,10 +618,10 @@ bool J1939_SendIsoTp(int bus, int pgn, const std::uint8_t* data, std::uint16_t l
     if (length > 7)
         return OpenConnectionUnlocked(bus, pgn, data, length);
     std::uint8_t single[8];
-    std::memset(single, 0xFF, sizeof(single));
+    std::memset(single, kJ1939PadByte, sizeof(single));
     single[0] = static_cast<std::uint8_t>(length);
     std::memcpy(single + 1, data, length);
-    return TransmitUnlocked(bus, pgn, 6, single, 8);
+    return TransmitUnlocked(bus, pgn, kJ1939DefaultPriority, single, 8);
 }
 
 bool J1939_TpBusy()
@@ -654,7 +659,7 @@ bool J1939_LoopbackTest(bool start)
     const int length = static_cast<int>(sizeof(kLoopbackText)) - 1;
     if (start) {
         const std::uint8_t destination = J1939_GetOwnAddress(1);
-        J1939_Send(0, 0xEF00 | destination, 6, reinterpret_cast<const std::uint8_t*>(kLoopbackText),
+        J1939_Send(0, kJ1939PgnProprietaryA | destination, kJ1939DefaultPriority, reinterpret_cast<const std::uint8_t*>(kLoopbackText),
                    static_cast<std::uint16_t>(length));
         StackLock lock;
         g_loopbackState = 2;

@@ -1,6 +1,9 @@
 #ifndef PLUGINS_GDCONTROL_GRADEONPLUGIN_H
 #define PLUGINS_GDCONTROL_GRADEONPLUGIN_H
 
+// Gradeon (GD): land levelling. This folder drives the blades; GDDesign
+// makes the surfaces they follow.
+//
 // The land-levelling plugins: one for a single blade (type 8), one for tandem or
 // dual blades (type 9). The levelling controller and its panels come with land levelling.
 //

@@ -1,6 +1,8 @@
 #ifndef PLUGINS_GDDESIGN_GRADEONDESIGNERPLUGIN_H
 #define PLUGINS_GDDESIGN_GRADEONDESIGNERPLUGIN_H
 
+// Gradeon (GD) design: surveys and the design surfaces land levelling follows.
+//
 // The survey and design plugin (type 14). While a field is open it makes
 // and re-benches benchmarks by averaging RTK fixes, records boundary,
 // interior and section points while the vehicle drives (only on RTK fixed

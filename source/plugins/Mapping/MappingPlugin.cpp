@@ -69,11 +69,6 @@ CMappingPlugin::NearestPointSource& NearestSource()
     return source;
 }
 
-std::function<void()>& PauseChangeHook()
-{
-    static std::function<void()> hook;
-    return hook;
-}
 
 bool IsNullPoint(const ENUPoint& point)
 {
@@ -125,11 +120,6 @@ void CMappingPlugin::SetNearestPointSource(NearestPointSource source)
     NearestSource() = std::move(source);
 }
 
-void CMappingPlugin::SetPauseChangeHook(std::function<void()> hook)
-{
-    PauseChangeHook() = std::move(hook);
-}
-
 void CMappingPlugin::CheckPauseChange()
 {
     const bool paused = m_pField && m_pField->HasPausePosition();
@@ -137,8 +127,7 @@ void CMappingPlugin::CheckPauseChange()
         return;
     m_bPaused = paused;
     RedrawMarkers();
-    if (PauseChangeHook())
-        PauseChangeHook()();
+    PluginHooks::PauseChanged();
 }
 
 void CMappingPlugin::AddPagePart(CMappingPagePart* part)
@@ -251,8 +240,7 @@ void CMappingPlugin::fieldOpened()
     m_bSetAAllowed = !m_pField || m_pField->GetActiveSwathIndex() < 0;
     m_bPaused = m_pField && m_pField->HasPausePosition();
     RedrawMarkers();
-    if (PauseChangeHook())
-        PauseChangeHook()();
+    PluginHooks::PauseChanged();
     if (!m_bPaused)
         m_bSetAAllowed = true;
     for (CMappingPagePart* part : m_Parts)

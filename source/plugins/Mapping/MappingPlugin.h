@@ -18,6 +18,7 @@
 #include "libs/fpl/base/FPLTypes.h"
 #include "libs/fpl/base/Position.h"
 #include "plugins/PluginManager/Plugin.h"
+#include "plugins/PluginManager/PluginHooks.h"
 
 #include <QButtonGroup>
 #include <QColor>
@@ -67,8 +68,8 @@ public:
     // The information items in list order.
     enum EItem
     {
-        eDistToPause = 0,
-        eHeadingToPause,
+        eDistToPause = PluginHooks::kMappingDistToPauseItem,
+        eHeadingToPause = PluginHooks::kMappingHeadingToPauseItem,
         eDistToFeature,
         eHeadingToFeature,
         eNearestPointName,
@@ -159,10 +160,8 @@ public:
     // installs it; null clears it).
     typedef std::function<bool(SNearestPointFeature&)> NearestPointSource;
     static void SetNearestPointSource(NearestPointSource source);
-    // Called when the field gains or loses its pause position (the System
-    // plugin's information bar follows it); null clears it.
-    static void SetPauseChangeHook(std::function<void()> hook);
-    // Looks at the field's pause position and calls the hook on a change.
+    // Looks at the field's pause position and tells the other plugins of a
+    // change (PluginHooks::PauseChanged).
     void CheckPauseChange();
 
 private:

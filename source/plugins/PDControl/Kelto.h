@@ -1,6 +1,8 @@
 #ifndef PLUGINS_PDCONTROL_KELTO_H
 #define PLUGINS_PDCONTROL_KELTO_H
 
+// Kelto is the code name of the product-control system (this folder, PD).
+//
 // The manager of the product-control working-set master (WSMT): it keeps the
 // model of the working set (system model, modules, rows, channels, sensors),
 // runs the connection and configuration sequence with the master, and

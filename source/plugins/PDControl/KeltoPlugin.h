@@ -1,6 +1,9 @@
 #ifndef PLUGINS_PDCONTROL_KELTOPLUGIN_H
 #define PLUGINS_PDCONTROL_KELTOPLUGIN_H
 
+// Kelto (PD, product control): the "Multi-Application Control" of planters,
+// drills and spreaders through an ISO 11783 working-set master on CAN.
+//
 // The multi-application product-control plugin. At start it makes the
 // product-control manager with the master found on the bus (or none), hands
 // it to the controller manager and receives its events; at stop it takes
@@ -125,6 +128,7 @@ public:
     void LoggingChanged(bool logging) override { OnLoggingChanged(logging); }
     void OnLoggingChanged(bool logging);
     bool needsRestart() override { return m_needsRestart; }
+    int varietyLayer() override { return m_varietyLayer; }
     void start() override;
     void stop() override;
     void fieldOpened() override;
@@ -144,9 +148,6 @@ public:
     int EventCount(int number) const;
     // Auto-config results taken over from the manager so far.
     int AutoConfigResultCount() const { return m_autoConfigResults; }
-    // The index, among the layers the plugin registers with the System
-    // plugin, of the one whose rows carry the varieties; -1 while none.
-    int GetVarietyLayer() const { return m_varietyLayer; }
     // The leading layer (the first seed layer, else the first granular seed
     // layer, else the first of another product; 0 when none) and its
     // section layout (null without a manager).

@@ -51,6 +51,10 @@ public:
     virtual CInfoItemList& infoItems() { return m_infoItems; }
     virtual ConfigItem* configurationNode() { return m_pConfiguration; }
     virtual bool needsRestart() { return true; }
+    // The index, among the coverage layers the plugin registers with the
+    // System plugin, of the one whose rows carry the varieties; -1 while
+    // none (only the product-control plugin has one).
+    virtual int varietyLayer() { return -1; }
     // Tells the operator that the serial port this plugin wants is taken.
     virtual void portInUse(int port);
     // The manager that holds the plugin (set when it is added).

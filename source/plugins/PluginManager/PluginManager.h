@@ -17,9 +17,8 @@ public:
     CPluginManager();
     virtual ~CPluginManager();
 
-    // Adds the display's plugins in their fixed order.
-    static void AddSystemPlugins(CPluginManager* manager);
-
+    // The display's plugins are added by the program (core/SystemPlugins.h),
+    // the one place that knows them all.
     void addPlugin(CPlugin* plugin);
     const QList<CPlugin*>& getPlugins() const { return m_plugins; }
     CPlugin* findPlugin(int type) const;

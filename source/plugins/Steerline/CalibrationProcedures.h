@@ -1,8 +1,8 @@
 // Names of the steering controller's calibration procedures, by the
 // procedure number the controller uses, and back.
 
-#ifndef PELVAN_STEERLINE_CALIBRATIONPROCEDURES_H
-#define PELVAN_STEERLINE_CALIBRATIONPROCEDURES_H
+#ifndef PLUGINS_STEERLINE_CALIBRATIONPROCEDURES_H
+#define PLUGINS_STEERLINE_CALIBRATIONPROCEDURES_H
 
 #include <QString>
 

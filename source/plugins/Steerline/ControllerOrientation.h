@@ -3,8 +3,8 @@
 // yaw, pitch and roll. A rotation that is none of the 24 is "non-orthogonal"
 // (number 24). A plain value class: it needs no GUI application.
 
-#ifndef PELVAN_STEERLINE_CONTROLLERORIENTATION_H
-#define PELVAN_STEERLINE_CONTROLLERORIENTATION_H
+#ifndef PLUGINS_STEERLINE_CONTROLLERORIENTATION_H
+#define PLUGINS_STEERLINE_CONTROLLERORIENTATION_H
 
 #include "utilities/Matrix.h"
 

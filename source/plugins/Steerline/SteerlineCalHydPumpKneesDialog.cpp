@@ -212,21 +212,12 @@ void CSteerlineCalHydPumpKneesDialog::init()
     new CSliderWriteLimiter(sliderRightPumpKnee, [this](int v) { onSliderRightPumpKneeValueChanged(v); });
     new CSliderWriteLimiter(sliderLeftPumpKnee, [this](int v) { onSliderLeftPumpKneeValueChanged(v); });
 
-    m_Timer = new QTimer(this);
-    connect(m_Timer, &QTimer::timeout, this, &CSteerlineCalHydPumpKneesDialog::onTimer);
-    m_Timer->start(kPollMs);
-    Subscribe(kSteeringInfoMessage);
-    Subscribe(kSteeringNoticeMessage);
+    m_Poll.Start(this, kPollMs, [this] { onTimer(); });
 }
 
 void CSteerlineCalHydPumpKneesDialog::destroy()
 {
-    if (m_Timer)
-        m_Timer->stop();
-    Unsubscribe(kSteeringInfoMessage);
-    Unsubscribe(kSteeringNoticeMessage);
-    delete m_Timer;
-    m_Timer = nullptr;
+    m_Poll.Stop();
     delete m_TurnRateIndicator;
     m_TurnRateIndicator = nullptr;
 }
@@ -310,8 +301,7 @@ void CSteerlineCalHydPumpKneesDialog::postUIMessage(int code)
 
 void CSteerlineCalHydPumpKneesDialog::onTimer()
 {
-    Publish(std::make_shared<SSingleIntMessage>(kSteeringCommandMessage, eSX_RequestCalibrationHydPumpKneesInfo,
-                                                eSteeringPurposeAny));
+    m_Poll.Request(eSX_RequestCalibrationHydPumpKneesInfo, eSteeringPurposeAny);
 }
 
 void CSteerlineCalHydPumpKneesDialog::onButtonNext()

@@ -12,6 +12,7 @@
 // knees record (6, 31).
 
 #include "core/GUI/BaseDialog.h"
+#include "plugins/Steerline/SteerlineCalTurnRateParts.h"
 
 class CReadOnlySlider;
 class QGroupBox;
@@ -19,10 +20,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSlider;
-class QTimer;
-namespace TurnCalibration {
-class CSliderWriteLimiter;
-}
 
 class CSteerlineCalHydPumpKneesDialog : public CBaseDialog
 {
@@ -93,7 +90,7 @@ private:
     float m_LeftSavedKnee = 0.0f;
     float m_RightSavedKnee = 0.0f;
     int m_Step = 0;
-    QTimer* m_Timer = nullptr;
+    TurnCalibration::CCalibrationPoll m_Poll;
 };
 
 #endif

@@ -166,21 +166,12 @@ void CSteerlineCalJDSteeringDialog::init()
     m_Step = 0;
     setStep(0);
 
-    m_Timer = new QTimer(this);
-    connect(m_Timer, &QTimer::timeout, this, &CSteerlineCalJDSteeringDialog::onTimer);
-    m_Timer->start(kPollMs);
-    Subscribe(kSteeringInfoMessage);
-    Subscribe(kSteeringNoticeMessage);
+    m_Poll.Start(this, kPollMs, [this] { onTimer(); });
 }
 
 void CSteerlineCalJDSteeringDialog::destroy()
 {
-    if (m_Timer)
-        m_Timer->stop();
-    Unsubscribe(kSteeringInfoMessage);
-    Unsubscribe(kSteeringNoticeMessage);
-    delete m_Timer;
-    m_Timer = nullptr;
+    m_Poll.Stop();
 }
 
 float CSteerlineCalJDSteeringDialog::CenterVoltage() const
@@ -246,8 +237,7 @@ void CSteerlineCalJDSteeringDialog::postUIMessage(int code)
 
 void CSteerlineCalJDSteeringDialog::onTimer()
 {
-    Publish(std::make_shared<SSingleIntMessage>(kSteeringCommandMessage, eSX_RequestCalibrationELCSteeringInfo,
-                                                GetController()));
+    m_Poll.Request(eSX_RequestCalibrationELCSteeringInfo, GetController());
 }
 
 void CSteerlineCalJDSteeringDialog::onButtonNext()

@@ -20,7 +20,6 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QSlider;
-class QTimer;
 
 class CSteerlineCalJDSteeringDialog : public CSteeringDialog
 {
@@ -81,7 +80,7 @@ private:
     QPushButton* pushButtonOK;
 
     int m_Step = 0;
-    QTimer* m_Timer = nullptr;
+    TurnCalibration::CCalibrationPoll m_Poll;
     std::unique_ptr<TurnCalibration::CTurnRateBars> m_Bars;
     std::unique_ptr<TurnCalibration::CCentreVoltage> m_Centre;
     std::unique_ptr<TurnCalibration::CSteeringRecordView> m_View;

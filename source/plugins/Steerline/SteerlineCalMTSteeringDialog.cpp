@@ -238,23 +238,14 @@ void CSteerlineCalMTSteeringDialog::init()
     });
     new CSliderWriteLimiter(sliderDeadband, [this](int position) { onSliderDeadbandValueChanged(position); });
 
-    m_Timer = new QTimer(this);
-    connect(m_Timer, &QTimer::timeout, this, &CSteerlineCalMTSteeringDialog::onTimer);
-    m_Timer->start(kPollMs);
     m_Step = 0;
     updateScreen(0);
-    Subscribe(kSteeringInfoMessage);
-    Subscribe(kSteeringNoticeMessage);
+    m_Poll.Start(this, kPollMs, [this] { onTimer(); });
 }
 
 void CSteerlineCalMTSteeringDialog::destroy()
 {
-    if (m_Timer)
-        m_Timer->stop();
-    Unsubscribe(kSteeringInfoMessage);
-    Unsubscribe(kSteeringNoticeMessage);
-    delete m_Timer;
-    m_Timer = nullptr;
+    m_Poll.Stop();
 }
 
 float CSteerlineCalMTSteeringDialog::CenterVoltage() const
@@ -368,8 +359,7 @@ void CSteerlineCalMTSteeringDialog::postUIMessage(int code)
 
 void CSteerlineCalMTSteeringDialog::onTimer()
 {
-    Publish(std::make_shared<SSingleIntMessage>(kSteeringCommandMessage, eSX_RequestCalibrationELCSteeringInfo,
-                                                GetController()));
+    m_Poll.Request(eSX_RequestCalibrationELCSteeringInfo, GetController());
 }
 
 void CSteerlineCalMTSteeringDialog::onButtonNext()

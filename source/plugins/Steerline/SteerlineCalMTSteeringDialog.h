@@ -23,7 +23,6 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QSlider;
-class QTimer;
 
 class CSteerlineCalMTSteeringDialog : public CSteeringDialog
 {
@@ -103,7 +102,7 @@ private:
     float m_Deadband = 0.0f;
     float m_TrackSpacing = 0.0f;
     int m_Step = 0;
-    QTimer* m_Timer = nullptr;
+    TurnCalibration::CCalibrationPoll m_Poll;
     CLineEditX* m_TrackSpacingEdit = nullptr;
     std::unique_ptr<TurnCalibration::CTurnRateBars> m_Bars;
     std::unique_ptr<TurnCalibration::CCentreVoltage> m_Centre;

@@ -280,6 +280,37 @@ unsigned FloatBits(float value)
     return bits;
 }
 
+void CCalibrationPoll::Start(CBaseDialog* form, int periodMs, const std::function<void()>& tick)
+{
+    Stop();
+    if (!form)
+        return;
+    m_form = form;
+    m_timer = new QTimer(form);
+    QObject::connect(m_timer, &QTimer::timeout, form, tick);
+    m_timer->start(periodMs);
+    form->Subscribe(kSteeringInfoMessage);
+    form->Subscribe(kSteeringNoticeMessage);
+}
+
+void CCalibrationPoll::Stop()
+{
+    if (!m_form)
+        return;
+    m_timer->stop();
+    m_form->Unsubscribe(kSteeringInfoMessage);
+    m_form->Unsubscribe(kSteeringNoticeMessage);
+    delete m_timer;
+    m_timer = nullptr;
+    m_form = nullptr;
+}
+
+void CCalibrationPoll::Request(int request, int selector) const
+{
+    if (m_form)
+        m_form->Publish(std::make_shared<SSingleIntMessage>(kSteeringCommandMessage, request, selector));
+}
+
 SThreadedMessagePtr SteeringCommand(int code, float value, int selector)
 {
     SSX_CalibrationValueCommand c;

@@ -1,5 +1,5 @@
-#ifndef PLUGINS_STEERLINE_STEERINGTURNCALIBRATION_H
-#define PLUGINS_STEERLINE_STEERINGTURNCALIBRATION_H
+#ifndef PLUGINS_STEERLINE_STEERLINECALTURNRATEPARTS_H
+#define PLUGINS_STEERLINE_STEERLINECALTURNRATEPARTS_H
 
 // What the turn-test calibration forms (pump knees, valve steering, track
 // steering) share: the centre voltage slider, the two turn-rate bars, the
@@ -205,6 +205,31 @@ enum ESteeringCalCommand {
     eCalCentreAndDeadband = 9, // track steering: the centre and deadband part
     eCalTrackSpacing = 10,     // track steering: the track spacing part
 };
+// A turn-test form's link to its controller while the form is open: every
+// period it asks for the calibration's record (request, e.g.
+// eSX_RequestCalibrationELCSteeringInfo, with the selector), and it keeps
+// the form subscribed to the steering records and notices. Start in the
+// form's set-up; Stop (also at destruction) stops the polls and unsubscribes.
+class CCalibrationPoll
+{
+public:
+    CCalibrationPoll() = default;
+    CCalibrationPoll(const CCalibrationPoll&) = delete;
+    CCalibrationPoll& operator=(const CCalibrationPoll&) = delete;
+    ~CCalibrationPoll() { Stop(); }
+
+    // tick runs on each period, on the GUI thread (the form's onTimer slot,
+    // which calls Request).
+    void Start(CBaseDialog* form, int periodMs, const std::function<void()>& tick);
+    void Stop();
+    // One poll's request to the controller's manager.
+    void Request(int request, int selector) const;
+
+private:
+    CBaseDialog* m_form = nullptr;
+    QTimer* m_timer = nullptr;
+};
+
 // A steering calibration command (8, 74) with its value.
 SThreadedMessagePtr SteeringCommand(int code, float value, int selector);
 // Asks the controller's manager to show its message `code` (8, 51).

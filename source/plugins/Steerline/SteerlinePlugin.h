@@ -1,6 +1,9 @@
 #ifndef PLUGINS_STEERLINE_STEERLINEPLUGIN_H
 #define PLUGINS_STEERLINE_STEERLINEPLUGIN_H
 
+// Steerline: the automatic steering controller. This folder holds its
+// plugins and forms; source/steering holds its serial link.
+//
 // The steering-controller plugin (type 3, the vehicle's controller, purpose
 // 1): the only plugin active on a first start. At start it makes the
 // steering manager on the configured serial port ("port", 0 unless set) and

@@ -31,8 +31,7 @@
 #include "libs/fpl/swaths/FPLSwathGeometry.h"
 #include "libs/fpl/swaths/FPLSwaths.h"
 #include "platform/SystemInfo.h"
-#include "plugins/Mapping/MappingPlugin.h"
-#include "plugins/PDControl/KeltoPlugin.h"
+#include "plugins/PluginManager/PluginHooks.h"
 #include "plugins/PluginManager/PluginManager.h"
 #include "plugins/System/LoggingButton.h"
 #include "plugins/System/SystemDiagnosticsDialog.h"
@@ -62,8 +61,8 @@ constexpr int kNorthArrowX = 312;
 constexpr int kNorthArrowY = 104;
 // The Mapping plugin's "Dist to Pause" and "Heading to Pause" items.
 constexpr int kMappingPluginType = 1;
-const int kPauseItemIds[2] = {(kMappingPluginType << 16) | CMappingPlugin::eDistToPause,
-                              (kMappingPluginType << 16) | CMappingPlugin::eHeadingToPause};
+const int kPauseItemIds[2] = {(kMappingPluginType << 16) | PluginHooks::kMappingDistToPauseItem,
+                              (kMappingPluginType << 16) | PluginHooks::kMappingHeadingToPauseItem};
 // Guidance patterns whose field area comes from the recorded boundary.
 constexpr int kHeadlandPattern = 2;
 constexpr int kPivotPattern = 6;
@@ -159,7 +158,7 @@ CSystemPlugin::CSystemPlugin() : CPlugin("System", 0, Pictures::Load(QStringLite
 
     COperationsManager::SetLayerRegistrar(
         [this](CCoverageLoggingThread* thread, CCoverageHistory* history) { AttachCoverageLayers(thread, history); });
-    CMappingPlugin::SetPauseChangeHook([this] { UpdateInfoDisplays(); });
+    PluginHooks::SetPauseChangeHook([this] { UpdateInfoDisplays(); });
     CCoverageLayer::SetLoggingLockHook([this](int bit, bool set) {
         if (set)
             SetLoggingLock(bit);
@@ -174,7 +173,7 @@ CSystemPlugin::~CSystemPlugin()
     if (CCoverageLoggingThread* thread = CCoverageLoggingThread::GetInstance())
         thread->ForgetSource(&m_OwnLayout);
     COperationsManager::SetLayerRegistrar(nullptr);
-    CMappingPlugin::SetPauseChangeHook(nullptr);
+    PluginHooks::SetPauseChangeHook(nullptr);
     CCoverageLayer::SetLoggingLockHook(nullptr);
     // The run screen may have taken the widgets; they are ours still.
     delete m_pLoggingButton.data();
@@ -404,8 +403,8 @@ bool CSystemPlugin::PluginActive(int type) const
 
 int CSystemPlugin::VarietyLayer() const
 {
-    auto* kelto = dynamic_cast<CKeltoPlugin*>(FindPlugin(kProductControlPlugin));
-    return kelto && kelto->isActive() ? kelto->GetVarietyLayer() : 0;
+    CPlugin* productControl = FindPlugin(kProductControlPlugin);
+    return productControl && productControl->isActive() ? productControl->varietyLayer() : 0;
 }
 
 void CSystemPlugin::ApplyImplement()

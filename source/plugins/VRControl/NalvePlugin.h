@@ -1,6 +1,10 @@
 #ifndef PLUGINS_VRCONTROL_NALVEPLUGIN_H
 #define PLUGINS_VRCONTROL_NALVEPLUGIN_H
 
+// VR: variable-rate control. Swiftarm is the CAN boom controller, Nalve its
+// driver and firmware; the serial rate-controller drivers are in
+// source/ratecontrol.
+//
 // The Swiftarm boom-controller plugin (type 7): makes the driver when it
 // starts, hands it to the controller manager, gives it the current
 // implement and the speed source, receives its events, and shows its

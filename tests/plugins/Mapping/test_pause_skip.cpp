@@ -114,7 +114,7 @@ protected:
 TEST_F(PauseSkipTest, PauseMarksThePositionAndResumeClearsIt)
 {
     int hookCalls = 0;
-    CMappingPlugin::SetPauseChangeHook([&hookCalls] { ++hookCalls; });
+    PluginHooks::SetPauseChangeHook([&hookCalls] { ++hookCalls; });
     Guide(4.0, 50.0, 0.0, 0.0, 0.0);
     QPushButton* pause = Button(T::ePause, T::ePageGuidance);
     ASSERT_NE(pause, nullptr);
@@ -161,7 +161,7 @@ TEST_F(PauseSkipTest, PauseMarksThePositionAndResumeClearsIt)
     }
     if (field.HasPausePosition())
         field.ClearPausePosition();
-    CMappingPlugin::SetPauseChangeHook(nullptr);
+    PluginHooks::SetPauseChangeHook(nullptr);
 }
 
 TEST_F(PauseSkipTest, ASkipIsReducedIntoOneSwathWidth)

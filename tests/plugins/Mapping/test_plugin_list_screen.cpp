@@ -3,6 +3,7 @@
 // holds and put their parts on the run screen; the guidance plugins keep
 // their places in the list and wait for the plugin selection.
 #include "core/ConfigGroups/ConfigStore.h"
+#include "core/SystemPlugins.h"
 #include "core/GUI/GUISubscriber.h"
 #include "core/GUI/Map/InfoOverlay.h"
 #include "core/GUI/Map/MapWidget.h"
@@ -78,7 +79,7 @@ TEST_F(PluginListScreenTest, FirstStartRunsTheBuiltInPluginsAndListsTheGuidanceP
 {
     manager = std::make_unique<CPluginManager>();
     manager->setGUISubscriber(subscriber.get());
-    CPluginManager::AddSystemPlugins(manager.get());
+    AddSystemPlugins(manager.get());
     // The built-in two stay active even when their nodes say otherwise.
     s_pRoot->setBool("plugins.System.active", false);
     s_pRoot->setBool("plugins.Mapping.active", false);

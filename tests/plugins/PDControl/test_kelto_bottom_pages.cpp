@@ -363,7 +363,7 @@ TEST_F(PluginLayers, StartJoinsTheChannelsLayersAndChoosesTheLeadingOne)
     EXPECT_EQ(kelto.GetChannelLayer(1), 0) << "the same liquid shares the first channel's layer";
     EXPECT_EQ(kelto.GetChannelLayer(2), 1);
     EXPECT_EQ(kelto.GetChannelLayer(3), 2) << "a layer of its own";
-    EXPECT_EQ(plugin.GetVarietyLayer(), 1) << "the seed layer leads";
+    EXPECT_EQ(plugin.varietyLayer(), 1) << "the seed layer leads";
     EXPECT_EQ(plugin.GetMasterLayer(), kelto.GetLayerSource(1));
     plugin.stop();
     EXPECT_EQ(plugin.GetMasterLayer(), nullptr);

@@ -1,5 +1,5 @@
-#ifndef FIELDFILES_CARDREADY_H
-#define FIELDFILES_CARDREADY_H
+#ifndef CORE_FIELD_FILES_CARDREADY_H
+#define CORE_FIELD_FILES_CARDREADY_H
 
 // The one question the table code asks of the rest of the system before it
 // touches the data card: is the card ready? By default the card layer of the

@@ -1,5 +1,5 @@
-#ifndef FIELDFILES_DBASETABLE_H
-#define FIELDFILES_DBASETABLE_H
+#ifndef CORE_FIELD_FILES_DBASETABLE_H
+#define CORE_FIELD_FILES_DBASETABLE_H
 
 // A whole dBase III table held in memory: read from the file at once and
 // written back at once. Every write goes to a temporary file beside the table

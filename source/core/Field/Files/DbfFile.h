@@ -1,5 +1,5 @@
-#ifndef FIELDFILES_DBFFILE_H
-#define FIELDFILES_DBFFILE_H
+#ifndef CORE_FIELD_FILES_DBFFILE_H
+#define CORE_FIELD_FILES_DBFFILE_H
 
 // A dBase III table on the data card, read and written one record at a time
 // through a record buffer with typed field access. Derived tables hold their

@@ -1,5 +1,5 @@
-#ifndef FIELDFILES_FIELDFILEUTILITIES_H
-#define FIELDFILES_FIELDFILEUTILITIES_H
+#ifndef CORE_FIELD_FILES_FIELDFILEUTILITIES_H
+#define CORE_FIELD_FILES_FIELDFILEUTILITIES_H
 
 // Small file helpers shared by the field's file code (the general file
 // helpers of the utilities are in FileUtilities.h). Paths are real paths

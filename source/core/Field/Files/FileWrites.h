@@ -1,5 +1,5 @@
-#ifndef FIELDFILES_FILEWRITES_H
-#define FIELDFILES_FILEWRITES_H
+#ifndef CORE_FIELD_FILES_FILEWRITES_H
+#define CORE_FIELD_FILES_FILEWRITES_H
 
 // The two ways the dBase and shapefile writers change the bytes of a file:
 // a positioned write (one system call for the whole buffer, retried only

@@ -1,5 +1,5 @@
-#ifndef FIELDFILES_GEOSHAPEFILEREADER_H
-#define FIELDFILES_GEOSHAPEFILEREADER_H
+#ifndef CORE_FIELD_FILES_GEOSHAPEFILEREADER_H
+#define CORE_FIELD_FILES_GEOSHAPEFILEREADER_H
 
 // A shapefile of longitude/latitude shapes (prescriptions): its header, its
 // geographic extent and centre, and its shapes as closed rings or as single

@@ -1,5 +1,5 @@
-#ifndef FIELDFILES_PELVANDBFFILES_H
-#define FIELDFILES_PELVANDBFFILES_H
+#ifndef CORE_FIELD_FILES_PELVANDBFFILES_H
+#define CORE_FIELD_FILES_PELVANDBFFILES_H
 
 // The dBase tables of the field data: the event history, the attribute
 // tables of the track log and of the coverage shapefiles, and the three

@@ -1,5 +1,5 @@
-#ifndef FIELDFILES_PINDLEDBFFILES_H
-#define FIELDFILES_PINDLEDBFFILES_H
+#ifndef CORE_FIELD_FILES_PINDLEDBFFILES_H
+#define CORE_FIELD_FILES_PINDLEDBFFILES_H
 
 // The field summary table: the attribute table beside the line files that
 // are imported as A-B lines, one record per line.

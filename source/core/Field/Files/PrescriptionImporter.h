@@ -1,5 +1,5 @@
-#ifndef FIELDFILES_PRESCRIPTIONIMPORTER_H
-#define FIELDFILES_PRESCRIPTIONIMPORTER_H
+#ifndef CORE_FIELD_FILES_PRESCRIPTIONIMPORTER_H
+#define CORE_FIELD_FILES_PRESCRIPTIONIMPORTER_H
 
 // The readers of prescription files: their common base, the result codes
 // they return, the file types by extension and the log line of one file's

@@ -1,5 +1,5 @@
-#ifndef FIELDFILES_PRESCRIPTIONIMPORTERGDX_H
-#define FIELDFILES_PRESCRIPTIONIMPORTERGDX_H
+#ifndef CORE_FIELD_FILES_PRESCRIPTIONIMPORTERGDX_H
+#define CORE_FIELD_FILES_PRESCRIPTIONIMPORTERGDX_H
 
 // A grid prescription (".gdx"): a six-line header ("ncols", "nrows",
 // "xllcorner", "yllcorner", "cellsize", "nodata_value", each key, one space

@@ -1,5 +1,5 @@
-#ifndef FIELDFILES_PRESCRIPTIONIMPORTERSHP_H
-#define FIELDFILES_PRESCRIPTIONIMPORTERSHP_H
+#ifndef CORE_FIELD_FILES_PRESCRIPTIONIMPORTERSHP_H
+#define CORE_FIELD_FILES_PRESCRIPTIONIMPORTERSHP_H
 
 // A shapefile prescription: polygon (or polyline) shapes in longitude and
 // latitude with a dBase table of the same base name holding the rates, one

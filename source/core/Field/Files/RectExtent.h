@@ -1,5 +1,5 @@
-#ifndef FIELDFILES_RECTEXTENT_H
-#define FIELDFILES_RECTEXTENT_H
+#ifndef CORE_FIELD_FILES_RECTEXTENT_H
+#define CORE_FIELD_FILES_RECTEXTENT_H
 
 // An axis-aligned rectangle in the field's local plane (metres): minimum
 // east, minimum north, maximum east, maximum north. Null while any bound is

@@ -1,5 +1,5 @@
-#ifndef FIELDFILES_SG_DOUBLEFORMATTER_H
-#define FIELDFILES_SG_DOUBLEFORMATTER_H
+#ifndef CORE_FIELD_FILES_SG_DOUBLEFORMATTER_H
+#define CORE_FIELD_FILES_SG_DOUBLEFORMATTER_H
 
 // The decimal formatter of the data-card tables (libs/records/DecimalText.h)
 // with its text as a QString for the Qt code.

@@ -1,5 +1,5 @@
-#ifndef FIELDFILES_SG_MISCUTILITIES_H
-#define FIELDFILES_SG_MISCUTILITIES_H
+#ifndef CORE_FIELD_FILES_SG_MISCUTILITIES_H
+#define CORE_FIELD_FILES_SG_MISCUTILITIES_H
 
 // Number parsers for the decimal text of the data-card tables and imported
 // files, and the date and angle helpers beside them. Angles are in radians.

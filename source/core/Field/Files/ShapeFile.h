@@ -1,5 +1,5 @@
-#ifndef FIELDFILES_SHAPEFILE_H
-#define FIELDFILES_SHAPEFILE_H
+#ifndef CORE_FIELD_FILES_SHAPEFILE_H
+#define CORE_FIELD_FILES_SHAPEFILE_H
 
 // ESRI shapefile groups on the data card: the main file ".shp", its index
 // ".shx", the attribute table ".dbf" and, for tracking groups, an empty

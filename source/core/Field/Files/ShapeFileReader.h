@@ -1,5 +1,5 @@
-#ifndef FIELDFILES_SHAPEFILEREADER_H
-#define FIELDFILES_SHAPEFILEREADER_H
+#ifndef CORE_FIELD_FILES_SHAPEFILEREADER_H
+#define CORE_FIELD_FILES_SHAPEFILEREADER_H
 
 // Reads an ESRI shapefile record by record, in file order, with the record
 // count from its ".shx". The attribute table beside it is read separately

@@ -1,5 +1,5 @@
-#ifndef CORE_OPERATIONS_OPERATIONSMANAGER_H
-#define CORE_OPERATIONS_OPERATIONSMANAGER_H
+#ifndef CORE_OPERATIONS_COVERAGE_OPERATIONSMANAGER_H
+#define CORE_OPERATIONS_COVERAGE_OPERATIONSMANAGER_H
 
 // Owner of the coverage logging thread (from construction to destruction)
 // and of the track logging thread (per field), driven by the application's
