@@ -1162,8 +1162,8 @@ TEST_F(LoggingThreadTest, AReopenedLayerStartsWhenLoggingWasSwitchedOn)
     ASSERT_EQ(layer->GetCoverageStore()->GetCount(), 2);
     const QDateTime start = layer->GetStartTime();
     const QDateTime end = layer->GetEndTime();
-    EXPECT_EQ(start, on);
-    EXPECT_EQ(end, on.addSecs(6));
+    EXPECT_EQ(start.toString(Qt::ISODateWithMs).toStdString(), on.toString(Qt::ISODateWithMs).toStdString());
+    EXPECT_EQ(end.toString(Qt::ISODateWithMs).toStdString(), on.addSecs(6).toString(Qt::ISODateWithMs).toStdString());
     State(1);
     m_plugin->SetLogging(false);
     const std::string history = TempRoot::ReadFile(Path("CoverageHistory.xml").toStdString());
@@ -1554,6 +1554,26 @@ TEST_F(LoggingThreadTest, ACutVisitIsRepairedFromItsCoverageAtTheNextOpen)
         ASSERT_EQ(periods.size(), 1u);
         ASSERT_EQ(periods[0].size(), 1u);
         EXPECT_NEAR(periods[0][0].m_Area, repaired.area, 0.01);
+        // It starts where the visit's first strip closed (the card does not
+        // hold the LOGGING switch); the clean close kept the switch itself.
+        CCoverageRecordDbfFile coverage;
+        ASSERT_TRUE(coverage.Open(cutField + "/Event/Coverage.dbf", CDbfFile::eRead));
+        ASSERT_TRUE(coverage.ReadRecord(0));
+        QDate firstDate;
+        QDateTime firstTime;
+        ASSERT_TRUE(coverage.GetDate(CCoverageRecordDbfFile::eDateClosed, firstDate) &&
+                    coverage.GetTime(CCoverageRecordDbfFile::eTimeClosed, firstTime));
+        coverage.Close(true);
+        const std::vector<QDateTime> starts = history.GetPeriodStarts();
+        ASSERT_EQ(starts.size(), 1u);
+        EXPECT_EQ(starts[0].toString(Qt::ISODateWithMs).toStdString(),
+                  QDateTime(firstDate, firstTime.time()).toString(Qt::ISODateWithMs).toStdString());
+        CCoverageHistory cleanHistory;
+        cleanHistory.SetFileName(fieldFolder + "/Event/CoverageHistory.xml");
+        ASSERT_TRUE(cleanHistory.Load());
+        ASSERT_EQ(cleanHistory.GetPeriodStarts().size(), 1u);
+        EXPECT_EQ(cleanHistory.GetPeriodStarts()[0].toString(Qt::ISODateWithMs).toStdString(),
+                  start.toString(Qt::ISODateWithMs).toStdString());
         // The reopened event counts the repaired visit.
         EXPECT_NEAR(reopened.GetEarlierCoverArea(), repaired.area, 0.01);
         EXPECT_TRUE(reopened.Close());
