@@ -204,6 +204,8 @@ bool CollectVisitCoverage(const QString& eventFolder, const QDateTime& opened, S
             repair.m_areaByMaterial[{strip.materialId, layer}] += area;
             if (!repair.m_lastClose.isValid() || strip.closed > repair.m_lastClose)
                 repair.m_lastClose = strip.closed;
+            if (!repair.m_firstClose.isValid() || strip.closed < repair.m_firstClose)
+                repair.m_firstClose = strip.closed;
             lastClose = strip.closed;
 
             auto joins = [&strip](const std::vector<std::pair<double, double>>& ends) {
@@ -269,5 +271,8 @@ bool AddVisitSession(const QString& eventFolder, const SVisitRepair& repair)
         history.AddArea(type != types.end() ? type->second : CSectionLayout::kDefaultMaterialType, id, item.second);
         any = true;
     }
-    return any ? history.Save() : true;
+    if (!any)
+        return true;
+    history.NotePeriodStart(repair.m_firstClose);
+    return history.Save();
 }

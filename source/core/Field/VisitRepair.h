@@ -33,6 +33,7 @@ struct SVisitRepair
     double m_quantity = 0.0;   // area x rate / 10000, first layer
     double m_distance = 0.0;   // m
     double m_time = 0.0;       // s
+    QDateTime m_firstClose;    // the first strip's closing
     QDateTime m_lastClose;     // the last strip's closing
     // Area per (material id, layer) of every layer, in m^2.
     std::map<std::pair<int, int>, double> m_areaByMaterial;
@@ -44,8 +45,9 @@ bool CollectVisitCoverage(const QString& eventFolder, const QDateTime& opened, S
 
 // Adds the visit's session to the event's "CoverageHistory.xml" (an entry
 // per material, of the material type an earlier session gave that
-// material, else the default type) and saves it; false when it could not
-// be saved.
+// material, else the default type; its start the first strip's closing, as
+// the moment LOGGING was switched on is not on the card) and saves it;
+// false when it could not be saved.
 bool AddVisitSession(const QString& eventFolder, const SVisitRepair& repair);
 
 #endif

@@ -15,6 +15,7 @@
 namespace {
 
 const qint64 kMaxHistoryBytes = 4 * 1024 * 1024;
+const char* const kStartAttribute = "start_time";
 
 QString FreeAsideName(const QString& path)
 {
@@ -46,6 +47,13 @@ QString CCoverageHistory::GetFileName() const
 
 bool CCoverageHistory::Parse(const char* text, size_t length, std::vector<Period>& periods)
 {
+    std::vector<QDateTime> starts;
+    return Parse(text, length, periods, starts);
+}
+
+bool CCoverageHistory::Parse(const char* text, size_t length, std::vector<Period>& periods,
+                             std::vector<QDateTime>& starts)
+{
     tinyxml2::XMLDocument document;
     if (!text || document.Parse(text, length) != tinyxml2::XML_SUCCESS)
         return false;
@@ -54,6 +62,15 @@ bool CCoverageHistory::Parse(const char* text, size_t length, std::vector<Period
         return true;
     for (const tinyxml2::XMLElement* session = event->FirstChildElement("session"); session;
          session = session->NextSiblingElement("session")) {
+        QDateTime start;
+        if (const char* value = session->Attribute(kStartAttribute)) {
+            start = QDateTime::fromString(QString::fromUtf8(value), Qt::ISODateWithMs);
+            if (!start.isValid()) {
+                start = QDateTime();
+                CProgramLog::Log(eLogWarning, "Coverage history: a session's start \"%.40s\" is not a date and "
+                                              "time; it is left out", value);
+            }
+        }
         Period period;
         for (const tinyxml2::XMLElement* coverage = session->FirstChildElement("coverage"); coverage;
              coverage = coverage->NextSiblingElement("coverage")) {
@@ -69,6 +86,7 @@ bool CCoverageHistory::Parse(const char* text, size_t length, std::vector<Period
             period.push_back(entry);
         }
         periods.push_back(std::move(period));
+        starts.push_back(start);
     }
     return true;
 }
@@ -86,7 +104,8 @@ bool CCoverageHistory::Load()
         file.close();
     }
     std::vector<Period> periods;
-    if (!read || !Parse(bytes.constData(), static_cast<size_t>(bytes.size()), periods)) {
+    std::vector<QDateTime> starts;
+    if (!read || !Parse(bytes.constData(), static_cast<size_t>(bytes.size()), periods, starts)) {
         CProgramLog::Log(eLogError, "Error loading coverage history.");
         const QString aside = FreeAsideName(m_FileName);
         if (QFile::rename(m_FileName, aside))
@@ -96,8 +115,10 @@ bool CCoverageHistory::Load()
                              qPrintable(m_FileName));
         return false;
     }
-    for (Period& period : periods)
-        m_Periods.push_back(std::move(period));
+    for (size_t i = 0; i < periods.size(); ++i) {
+        m_Periods.push_back(std::move(periods[i]));
+        m_Starts.push_back(i < starts.size() ? starts[i] : QDateTime());
+    }
     return true;
 }
 
@@ -108,8 +129,11 @@ bool CCoverageHistory::Save()
     tinyxml2::XMLElement* event = document.NewElement("event");
     document.InsertEndChild(event);
     char number[64];
-    for (const Period& period : m_Periods) {
+    for (size_t p = 0; p < m_Periods.size(); ++p) {
+        const Period& period = m_Periods[p];
         tinyxml2::XMLElement* session = document.NewElement("session");
+        if (p < m_Starts.size() && m_Starts[p].isValid())
+            session->SetAttribute(kStartAttribute, m_Starts[p].toString(Qt::ISODateWithMs).toUtf8().constData());
         event->InsertEndChild(session);
         for (const SCoverageHistoryEntry& entry : period) {
             tinyxml2::XMLElement* coverage = document.NewElement("coverage");
@@ -142,6 +166,7 @@ void CCoverageHistory::Reset()
     QMutexLocker guard(&m_Lock);
     m_CurrentPeriod = -1;
     m_Periods.clear();
+    m_Starts.clear();
 }
 
 void CCoverageHistory::AddArea(int materialType, int materialId, double area)
@@ -149,6 +174,7 @@ void CCoverageHistory::AddArea(int materialType, int materialId, double area)
     QMutexLocker guard(&m_Lock);
     if (m_CurrentPeriod < 0) {
         m_Periods.emplace_back();
+        m_Starts.emplace_back();
         m_CurrentPeriod = static_cast<int>(m_Periods.size()) - 1;
     }
     Period& period = m_Periods[static_cast<size_t>(m_CurrentPeriod)];
@@ -165,10 +191,39 @@ void CCoverageHistory::AddArea(int materialType, int materialId, double area)
     period.push_back(entry);
 }
 
+void CCoverageHistory::NotePeriodStart(const QDateTime& when)
+{
+    if (!when.isValid())
+        return;
+    QMutexLocker guard(&m_Lock);
+    if (m_CurrentPeriod < 0 || static_cast<size_t>(m_CurrentPeriod) >= m_Starts.size())
+        return;
+    QDateTime& start = m_Starts[static_cast<size_t>(m_CurrentPeriod)];
+    if (!start.isValid() || when < start)
+        start = when;
+}
+
 std::vector<CCoverageHistory::Period> CCoverageHistory::GetPeriods() const
 {
     QMutexLocker guard(&m_Lock);
     return m_Periods;
+}
+
+std::vector<QDateTime> CCoverageHistory::GetPeriodStarts() const
+{
+    QMutexLocker guard(&m_Lock);
+    return m_Starts;
+}
+
+QDateTime CCoverageHistory::GetEarliestStart() const
+{
+    QMutexLocker guard(&m_Lock);
+    QDateTime earliest;
+    for (const QDateTime& start : m_Starts) {
+        if (start.isValid() && (!earliest.isValid() || start < earliest))
+            earliest = start;
+    }
+    return earliest;
 }
 
 int CCoverageHistory::GetCurrentPeriod() const

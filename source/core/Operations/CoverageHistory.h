@@ -5,12 +5,21 @@
 // the event's folder as "CoverageHistory.xml". The first area after a load
 // or reset opens a new period at the end; later areas go into it.
 //
+// A period may also know when its coverage began (the moment LOGGING was
+// switched on, else the opening of its first strip): its "session" element
+// then carries it as the attribute "start_time", the local date and time in
+// ISO form with milliseconds ("2026-05-04T13:53:00.000"). The coverage
+// records hold only their closing times, so this is what a reloaded layer
+// takes its start from. Files written without it, and periods that never
+// got one, load and save as they are, without the attribute.
+//
 // Saving writes a temporary file beside the history and renames it over the
 // old one, so a failed write leaves the old file whole. A file that cannot
 // be read is moved aside (".bad", ".bad1", ...) before anything is saved,
 // so its periods are never overwritten unseen. Its own lock lets the
 // coverage thread add areas while another thread saves.
 
+#include <QDateTime>
 #include <QMutex>
 #include <QString>
 
@@ -42,17 +51,30 @@ public:
     // Into the entry of the same material type and id of the current period.
     void AddArea(int materialType, int materialId, double area);
 
+    // The start of the current period's coverage: kept when the period has
+    // none yet or a later one (several layers record into one period).
+    // Nothing happens while no period is open or when the time is null.
+    void NotePeriodStart(const QDateTime& when);
+
     std::vector<Period> GetPeriods() const;
+    // One per period, in order: null where the period recorded no start.
+    std::vector<QDateTime> GetPeriodStarts() const;
+    // The earliest start a period recorded; null when none did.
+    QDateTime GetEarliestStart() const;
     int GetCurrentPeriod() const;
 
-    // Reads a history document from memory into periods; false when it does
-    // not parse. Used by Load and by the input checks.
+    // Reads a history document from memory into periods (and their starts,
+    // one per period, null where a session has none or an unreadable one);
+    // false when it does not parse. Used by Load and by the input checks.
     static bool Parse(const char* text, size_t length, std::vector<Period>& periods);
+    static bool Parse(const char* text, size_t length, std::vector<Period>& periods,
+                      std::vector<QDateTime>& starts);
 
 private:
     mutable QMutex m_Lock;
     QString m_FileName;
     std::vector<Period> m_Periods;
+    std::vector<QDateTime> m_Starts; // beside m_Periods, one per period
     int m_CurrentPeriod;
 };
 

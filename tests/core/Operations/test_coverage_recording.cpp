@@ -317,6 +317,49 @@ TEST_F(CoverageTest, TheFileReadsThroughTheOraclesAndReloads)
     EXPECT_NEAR(first->GetRightPoint(0).east, 10.5, 0.001);
 }
 
+// A reloaded layer starts at the earliest start the event's coverage
+// history kept, unless the coverage file's first strip closed before it
+// (earlier periods written before starts were kept); a start that is not a
+// date and time is left out.
+TEST_F(CoverageTest, AReloadTakesItsStartFromTheCoverageHistory)
+{
+    {
+        CCoverageLayer layer; // its strips close at 14:15:30
+        MakeLayer(layer, 6.0);
+        Drive(layer, 0.0, 0.0, 0.0, 10.0);
+        layer.CloseStrips();
+    }
+    const QDateTime closed(QDate(2026, 5, 4), QTime(14, 15, 30));
+    struct SCase
+    {
+        const char* sessions;
+        QDateTime start;
+    };
+    const SCase cases[] = {
+        {"", closed},
+        {"<session/>", closed},
+        {"<session start_time=\"2026-05-04T14:10:05.125\"/>", QDateTime(QDate(2026, 5, 4), QTime(14, 10, 5, 125))},
+        {"<session/><session start_time=\"2026-05-04T14:12:00.000\"/>"
+         "<session start_time=\"2026-05-04T14:11:00.000\"/>",
+         QDateTime(QDate(2026, 5, 4), QTime(14, 11, 0))},
+        {"<session/><session start_time=\"2026-05-04T16:00:00.000\"/>", closed},
+        {"<session start_time=\"14:10\"/>", closed},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.sessions);
+        TempRoot::WriteFile(Path("CoverageHistory.xml").toStdString(), std::string("<event>") + c.sessions + "</event>");
+        m_history.Reset();
+        m_history.SetFileName(Path("CoverageHistory.xml"));
+        ASSERT_TRUE(m_history.Load());
+        CCoverageLayer again;
+        MakeLayer(again, 6.0);
+        ASSERT_EQ(again.GetLoadState(), 2);
+        EXPECT_EQ(again.GetStartTime().toString(Qt::ISODateWithMs).toStdString(),
+                  c.start.toString(Qt::ISODateWithMs).toStdString());
+        EXPECT_EQ(again.GetEndTime(), closed);
+    }
+}
+
 TEST_F(CoverageTest, AMidnightTimeReadsBack)
 {
     SetCoverageWallClock([] { return QDateTime(QDate(2026, 5, 4), QTime(0, 5, 0)); });
@@ -1093,6 +1136,75 @@ TEST_F(LoggingThreadTest, CoverageStartsWhenLoggingIsSwitchedOn)
     SetCoverageWallClock([] { return QDateTime(QDate(2026, 5, 4), QTime(14, 15, 30)); });
 }
 
+// Closed and opened again without new coverage, the layer starts where it
+// did before the close: at the LOGGING switch its period of the coverage
+// history kept, not at the close of the first strip the coverage file
+// holds, and the history is saved again as it was. A history of the form
+// written before starts were kept still loads, and the start is then the
+// first strip's close, as it was.
+TEST_F(LoggingThreadTest, AReopenedLayerStartsWhenLoggingWasSwitchedOn)
+{
+    static std::atomic<int> seconds;
+    seconds = 0;
+    const QDateTime on(QDate(2026, 5, 4), QTime(13, 53, 0, 250));
+    SetCoverageWallClock([on] { return on.addSecs(seconds.load()); });
+    State(2);
+    State(3);
+    ASSERT_TRUE(m_plugin->SetLogging(true));
+    State(3); // handled after the switch
+    seconds = 2;
+    for (int i = 0; i <= 60; ++i) // 30 m: the first strip closes at 20.5 m
+        PublishFix(0.0, i * 0.5, 0.0);
+    State(3);
+    seconds = 6;
+    State(4);
+    CCoverageLayer* layer = m_ops->GetCoverageLoggingThread()->GetLayer(0);
+    ASSERT_EQ(layer->GetCoverageStore()->GetCount(), 2);
+    const QDateTime start = layer->GetStartTime();
+    const QDateTime end = layer->GetEndTime();
+    EXPECT_EQ(start.toString(Qt::ISODateWithMs).toStdString(), on.toString(Qt::ISODateWithMs).toStdString());
+    EXPECT_EQ(end.toString(Qt::ISODateWithMs).toStdString(), on.addSecs(6).toString(Qt::ISODateWithMs).toStdString());
+    State(1);
+    m_plugin->SetLogging(false);
+    const std::string history = TempRoot::ReadFile(Path("CoverageHistory.xml").toStdString());
+    EXPECT_NE(history.find("<session start_time=\"2026-05-04T13:53:00.250\">"), std::string::npos) << history;
+
+    struct SCase
+    {
+        const char* name;
+        bool oldHistory;   // the session's start taken out of the file
+        QDateTime start;   // of the reloaded layer
+    };
+    const SCase cases[] = {
+        {"the history keeps the start", false, on},
+        {"a history from before starts were kept", true, QDateTime(QDate(2026, 5, 4), QTime(13, 53, 2))},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string stored = history;
+        if (c.oldHistory) {
+            const size_t at = stored.find(" start_time=");
+            ASSERT_NE(at, std::string::npos);
+            stored.erase(at, stored.find('>', at) - at);
+        }
+        TempRoot::WriteFile(Path("CoverageHistory.xml").toStdString(), stored);
+        seconds = 3600; // opened again an hour later, nothing covered
+        State(2);
+        State(3);
+        layer = m_ops->GetCoverageLoggingThread()->GetLayer(0);
+        ASSERT_EQ(layer->GetLoadState(), 2);
+        EXPECT_EQ(layer->GetCoverageStore()->GetCount(), 2);
+        EXPECT_EQ(layer->GetStartTime().toString(Qt::ISODateWithMs).toStdString(),
+                  c.start.toString(Qt::ISODateWithMs).toStdString());
+        EXPECT_EQ(layer->GetEndTime().toString(Qt::ISODate).toStdString(), end.toString(Qt::ISODate).toStdString());
+        State(4);
+        State(1);
+        EXPECT_EQ(TempRoot::ReadFile(Path("CoverageHistory.xml").toStdString()), stored)
+            << "the history saved again without new coverage";
+    }
+    SetCoverageWallClock([] { return QDateTime(QDate(2026, 5, 4), QTime(14, 15, 30)); });
+}
+
 TEST_F(LoggingThreadTest, OnlyIntervalsWithSectionsOnAtBothEndsCount)
 {
     State(2);
@@ -1442,6 +1554,26 @@ TEST_F(LoggingThreadTest, ACutVisitIsRepairedFromItsCoverageAtTheNextOpen)
         ASSERT_EQ(periods.size(), 1u);
         ASSERT_EQ(periods[0].size(), 1u);
         EXPECT_NEAR(periods[0][0].m_Area, repaired.area, 0.01);
+        // It starts where the visit's first strip closed (the card does not
+        // hold the LOGGING switch); the clean close kept the switch itself.
+        CCoverageRecordDbfFile coverage;
+        ASSERT_TRUE(coverage.Open(cutField + "/Event/Coverage.dbf", CDbfFile::eRead));
+        ASSERT_TRUE(coverage.ReadRecord(0));
+        QDate firstDate;
+        QDateTime firstTime;
+        ASSERT_TRUE(coverage.GetDate(CCoverageRecordDbfFile::eDateClosed, firstDate) &&
+                    coverage.GetTime(CCoverageRecordDbfFile::eTimeClosed, firstTime));
+        coverage.Close(true);
+        const std::vector<QDateTime> starts = history.GetPeriodStarts();
+        ASSERT_EQ(starts.size(), 1u);
+        EXPECT_EQ(starts[0].toString(Qt::ISODateWithMs).toStdString(),
+                  QDateTime(firstDate, firstTime.time()).toString(Qt::ISODateWithMs).toStdString());
+        CCoverageHistory cleanHistory;
+        cleanHistory.SetFileName(fieldFolder + "/Event/CoverageHistory.xml");
+        ASSERT_TRUE(cleanHistory.Load());
+        ASSERT_EQ(cleanHistory.GetPeriodStarts().size(), 1u);
+        EXPECT_EQ(cleanHistory.GetPeriodStarts()[0].toString(Qt::ISODateWithMs).toStdString(),
+                  start.toString(Qt::ISODateWithMs).toStdString());
         // The reopened event counts the repaired visit.
         EXPECT_NEAR(reopened.GetEarlierCoverArea(), repaired.area, 0.01);
         EXPECT_TRUE(reopened.Close());

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -130,6 +131,75 @@ TEST(CoverageHistory, StoredPeriodsPlusNewWorkSaveFour)
     EXPECT_DOUBLE_EQ(periods[3][0].m_Area, 6.0);
     EXPECT_EQ(periods[3][1].m_MaterialType, 2);
     EXPECT_DOUBLE_EQ(periods[3][1].m_Area, 7.0);
+}
+
+// A period's start is an attribute of its session: a file without it (as
+// written before starts were kept) loads with no starts and is saved as it
+// was; a start is kept for the period that is open, the earliest of those
+// given, and reads back to the millisecond.
+TEST(CoverageHistory, APeriodsStartIsKeptOnItsSession)
+{
+    LoggedTempRoot root;
+    const QString path = QDir(QString::fromStdString(root.dir())).filePath("CoverageHistory.xml");
+    const std::string old =
+        "<event>\n"
+        " <session><coverage material_id=\"-1\" material_type=\"0\"><area>10.5</area></coverage></session>\n"
+        " <session start_time=\"2026-05-03T08:10:00.500\"><coverage material_id=\"-1\" material_type=\"0\">"
+        "<area>2</area></coverage></session>\n"
+        " <session start_time=\"yesterday\"><coverage material_id=\"0\" material_type=\"0\"/></session>\n"
+        "</event>\n";
+    TempRoot::WriteFile(path.toStdString(), old);
+    CCoverageHistory history;
+    history.SetFileName(path);
+    ASSERT_TRUE(history.Load());
+    ASSERT_EQ(history.GetPeriods().size(), 3u);
+    std::vector<QDateTime> starts = history.GetPeriodStarts();
+    ASSERT_EQ(starts.size(), 3u);
+    EXPECT_FALSE(starts[0].isValid()) << "no attribute: no start";
+    EXPECT_EQ(starts[1], QDateTime(QDate(2026, 5, 3), QTime(8, 10, 0, 500)));
+    EXPECT_FALSE(starts[2].isValid()) << "not a date and time: no start";
+    EXPECT_NE(root.logText().find("\"yesterday\" is not a date and time"), std::string::npos) << root.logText();
+    EXPECT_EQ(history.GetEarliestStart(), starts[1]);
+
+    // No period is open before the first area: a start has nowhere to go.
+    const QDateTime on(QDate(2026, 5, 4), QTime(13, 53, 0, 250));
+    history.NotePeriodStart(on.addSecs(-60));
+    history.AddArea(0, -1, 5.0);
+    history.NotePeriodStart(on.addSecs(30)); // a second layer, switched on later
+    history.NotePeriodStart(on);
+    history.NotePeriodStart(on.addSecs(10));
+    history.NotePeriodStart(QDateTime());
+    starts = history.GetPeriodStarts();
+    ASSERT_EQ(starts.size(), 4u);
+    EXPECT_EQ(starts[3], on);
+    EXPECT_EQ(history.GetEarliestStart(), starts[1]);
+    ASSERT_TRUE(history.Save());
+    const std::string text = TempRoot::ReadFile(path.toStdString());
+    EXPECT_NE(text.find("<session start_time=\"2026-05-04T13:53:00.250\">"), std::string::npos) << text;
+    EXPECT_NE(text.find("<session start_time=\"2026-05-03T08:10:00.500\">"), std::string::npos) << text;
+    size_t plain = 0;
+    for (size_t at = text.find("<session>"); at != std::string::npos; at = text.find("<session>", at + 1))
+        ++plain;
+    EXPECT_EQ(plain, 2u) << "the sessions without a readable start are written without one\n" << text;
+    EXPECT_EQ(text.find("yesterday"), std::string::npos) << text;
+    CCoverageHistory again;
+    again.SetFileName(path);
+    ASSERT_TRUE(again.Load());
+    EXPECT_EQ(again.GetPeriodStarts(), history.GetPeriodStarts());
+    again.Reset();
+    EXPECT_TRUE(again.GetPeriodStarts().empty());
+    EXPECT_FALSE(again.GetEarliestStart().isValid());
+
+    // A history of the old form only, saved again, is the same history.
+    TempRoot::WriteFile(path.toStdString(),
+                        "<event><session><coverage material_id=\"-1\" material_type=\"0\"><area>1</area>"
+                        "</coverage></session></event>");
+    CCoverageHistory plainHistory;
+    plainHistory.SetFileName(path);
+    ASSERT_TRUE(plainHistory.Load());
+    EXPECT_FALSE(plainHistory.GetEarliestStart().isValid());
+    ASSERT_TRUE(plainHistory.Save());
+    EXPECT_EQ(TempRoot::ReadFile(path.toStdString()).find("start_time"), std::string::npos);
 }
 
 TEST(CoverageHistory, AnUnreadableFileIsKeptAsideNotOverwritten)

@@ -433,9 +433,22 @@ TEST_P(PowerCut, TheCutVisitIsRepairedFromTheCard)
         EXPECT_NE(out.find("Cover_Area"), std::string::npos) << out;
         std::printf("%s", out.c_str());
     }
-    // The visit's session in the coverage history, beside the next visit's.
+    // The visit's session in the coverage history, beside the next visit's:
+    // it starts where the visit's first strip closed (when LOGGING was
+    // switched on is not on the card).
     const std::string sessions = TempRoot::ReadFile(event + "/CoverageHistory.xml");
-    EXPECT_NE(sessions.find("<session>"), std::string::npos) << sessions;
+    CCoverageRecordDbfFile coverage;
+    ASSERT_TRUE(coverage.Open(QString::fromStdString(base + ".dbf"), CDbfFile::eRead));
+    ASSERT_TRUE(coverage.ReadRecord(0));
+    QDate firstDate;
+    QDateTime firstTime;
+    ASSERT_TRUE(coverage.GetDate(CCoverageRecordDbfFile::eDateClosed, firstDate) &&
+                coverage.GetTime(CCoverageRecordDbfFile::eTimeClosed, firstTime));
+    coverage.Close(true);
+    const QDateTime firstClose(firstDate, firstTime.time());
+    EXPECT_NE(sessions.find("<session start_time=\"" + firstClose.toString(Qt::ISODateWithMs).toStdString() + "\">"),
+              std::string::npos)
+        << sessions;
 }
 
 const SCut kCuts[] = {

@@ -301,8 +301,15 @@ void CCoverageLayer::OnFix(const SGPSData& fix)
             StartOnClosingPairs();
         else
             AppendPair(pair);
-        if (m_StartTime.isNull() && GetStripCount() > 0)
-            m_StartTime = m_LoggingOnTime.isValid() ? m_LoggingOnTime : CoverageWallClockNow();
+        if (GetStripCount() > 0 && (m_StartTime.isNull() || m_PeriodStartTime.isNull())) {
+            const QDateTime start = m_LoggingOnTime.isValid() ? m_LoggingOnTime : CoverageWallClockNow();
+            if (m_StartTime.isNull())
+                m_StartTime = start;
+            // This visit's own start, for its period of the coverage
+            // history (a reloaded layer's start is the event's first).
+            if (m_PeriodStartTime.isNull())
+                m_PeriodStartTime = start;
+        }
         // New strips are a whole interval old before their first copy.
         m_bProvisionalClock = std::isfinite(fix.m_Time);
         m_ProvisionalTime = fix.m_Time;
@@ -352,6 +359,7 @@ void CCoverageLayer::CloseStrips()
                 const int type = m_pSource ? m_pSource->GetMaterialType() : CSectionLayout::kDefaultMaterialType;
                 const CVariety* variety = strip->GetVariety();
                 m_pCoverageHistory->AddArea(type, variety ? variety->GetIndex() : -1, area);
+                m_pCoverageHistory->NotePeriodStart(m_PeriodStartTime);
                 Add(m_LoggedAmount, area * strip->GetRate() / 10000.0);
             }
             if (m_Store.Add(strip))
@@ -470,6 +478,7 @@ void CCoverageLayer::Reset()
         m_StartTime = QDateTime();
         m_EndTime = QDateTime();
         m_LoggingOnTime = QDateTime();
+        m_PeriodStartTime = QDateTime();
         m_ZoneCount = 0;
         m_bWriteFailureShown = false;
         m_bLastFix = false;
@@ -570,6 +579,13 @@ void CCoverageLayer::LoadFile(const QString& path, bool own)
         QDateTime time;
         if (table.GetDate(eCovDateClosed, date) && table.GetTime(eCovTimeClosed, time))
             m_StartTime = QDateTime(date, time.time());
+        // The records hold only their closing times; the event's coverage
+        // history keeps when its periods began (the LOGGING switch). Its
+        // earliest start is the layer's, unless the first record closed
+        // before it (periods from before starts were kept).
+        const QDateTime begun = m_pCoverageHistory ? m_pCoverageHistory->GetEarliestStart() : QDateTime();
+        if (begun.isValid() && (!m_StartTime.isValid() || begun < m_StartTime))
+            m_StartTime = begun;
     }
 
     m_LoadState = 1;

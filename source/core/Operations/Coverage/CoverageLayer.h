@@ -138,6 +138,10 @@ private:
     QDateTime m_StartTime;
     QDateTime m_EndTime;
     QDateTime m_LoggingOnTime;
+    // When this visit's coverage began (its first strips' opening, at the
+    // LOGGING switch when there was one), recorded with its period of the
+    // coverage history; m_StartTime stays the event's first start.
+    QDateTime m_PeriodStartTime;
     QFileInfo m_FileInfo;
     CImplement* m_pImplement;
     QMutex* m_pMutex;

@@ -9,6 +9,7 @@
 #include "core/GUI/Map/EventSummaryWriter.h"
 #include "core/GUI/Map/MapWidget.h"
 #include "core/Bus/GPSFix.h"
+#include "core/Operations/Coverage/CoverageFile.h"
 #include "core/Operations/Coverage/CoverageLayer.h"
 #include "core/Operations/CoverageHistory.h"
 #include "core/Operations/CoveragePolygon.h"
@@ -19,7 +20,9 @@
 #include "core/Operations/VarietyList.h"
 #include "libs/fpl/base/FPLLocalTangentPlane.h"
 #include "core/Preferences/PreferenceAccess.h"
+#include "platform/Card.h"
 #include "platform/Paths.h"
+#include "platform/Shell.h"
 #include "utilities/UnitsConverter.h"
 #include "utilities/FontsAndPalettes.h"
 
@@ -39,6 +42,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <set>
 #include <vector>
@@ -334,6 +338,117 @@ TEST_F(EventSummaryTest, TheMapHoldsEveryPolygonOfTheLayer)
     EXPECT_LT(right, map.width() - margin);
     // 140 m of coverage north to south, fitted to nine tenths of the height.
     EXPECT_GT(bottom - top, map.height() * 8 / 10);
+}
+
+// The cell of a row of a layer page, by the row's caption.
+static QString RowCell(const QString& page, const QString& caption)
+{
+    const QRegularExpression row(QRegularExpression::escape(caption) + "</td><td>([^<]*)</td></tr>");
+    const QRegularExpressionMatch match = row.match(page);
+    return match.hasMatch() ? match.captured(1) : QStringLiteral("(no row)");
+}
+
+// A layer that recorded its coverage (LOGGING switched on at 13:53:00, the
+// first strip closed at 13:53:06, the last at 13:53:09), its field closed
+// and opened again without new coverage: the page written again gives the
+// start and end of the first, the start being the LOGGING switch the
+// event's coverage history kept. A history without it (as written before
+// starts were kept) gives the first strip's close, as before.
+TEST_F(EventSummaryTest, APageWrittenAgainAfterAReopenGivesTheSameStartAndEnd)
+{
+    FPL_ltp_set_origin(LLAPoint{-33.86, 151.20, 40.0});
+    // The coverage file is written to the data card only.
+    Platform::Shell::ResetHostState();
+    Platform::Card::ResetHostState();
+    ASSERT_EQ(0, Platform::Shell::Mount("/dev/hdc1", "/mnt/cardext"));
+    const QString event =
+        QString::fromStdString(Platform::Card::MountPoint() + "/Tillnav/Data/Hill_Top/East/Long/Spring");
+    ASSERT_TRUE(QDir().mkpath(event));
+    const QString historyPath = event + "/CoverageHistory.xml";
+    CCoverageLayer::SEventAccess access;
+    access.eventFolder = [event] { return event; };
+    CCoverageLayer::SetEventAccess(access);
+    CCoverageLayer::NoteStateRequest(2);
+    static std::atomic<int> seconds;
+    seconds = 0;
+    const QDateTime on(QDate(2026, 5, 4), QTime(13, 53, 0));
+    SetCoverageWallClock([on] { return on.addSecs(seconds.load()); });
+    implement.setApplicationWidth(6.0);
+    layers.push_back(std::make_unique<STestLayer>());
+    STestLayer& entry = *layers.back();
+    entry.layout.SetSectionCount(1);
+    entry.layout.SetSectionWidth(0, 6.0);
+    entry.layout.SetSectionOnMask(1);
+    entry.layout.SetTargetRate(120.0);
+    entry.themes.push_back(std::make_shared<COverlapTheme>());
+    CCoverageHistory history;
+    auto open = [&] {
+        entry.layer.Reset();
+        entry.layer.SetIndex(0);
+        entry.layer.SetSource(&entry.layout);
+        entry.layer.SetImplement(&implement);
+        history.Reset();
+        history.SetFileName(historyPath);
+        ASSERT_TRUE(history.Load());
+        entry.layer.SetCoverageHistory(&history);
+        entry.layer.LoadAllExistingCoverage();
+    };
+    auto page = [&] {
+        Write();
+        const QStringList pages = QDir(EventFolder()).entryList({"layer *.html"});
+        return pages.size() == 1 ? ReadText(EventFolder() + "/" + pages.front()) : QString();
+    };
+    open();
+    entry.layer.NoteLoggingOn(on);
+    seconds = 6;
+    for (int i = 0; i <= 50; ++i) { // 25 m north: the first strip closes at 20.5 m
+        SGPSData fix;
+        fix.m_Position.SetENU(0.0, i * 0.5, 0.0);
+        fix.m_Heading = 0.0;
+        fix.m_GPSQuality = 4;
+        entry.layer.OnFix(fix);
+    }
+    seconds = 9;
+    entry.layer.CloseStrips();
+    ASSERT_EQ(entry.layer.GetCoverageStore()->GetCount(), 2);
+    const QString first = page();
+    EXPECT_EQ(RowCell(first, "Coverage Start Date/Time").toStdString(), "2026-May-04 13:53:00");
+    EXPECT_EQ(RowCell(first, "Coverage End Date/Time").toStdString(), "2026-May-04 13:53:09");
+    ASSERT_TRUE(history.Save());
+
+    struct SCase
+    {
+        const char* name;
+        bool oldHistory;
+        const char* start;
+    };
+    const SCase cases[] = {
+        {"the history keeps the start", false, "2026-May-04 13:53:00"},
+        {"a history from before starts were kept", true, "2026-May-04 13:53:06"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.oldHistory) {
+            std::string text = TempRoot::ReadFile(historyPath.toStdString());
+            const size_t at = text.find(" start_time=");
+            ASSERT_NE(at, std::string::npos) << text;
+            text.erase(at, text.find('>', at) - at);
+            TempRoot::WriteFile(historyPath.toStdString(), text);
+        }
+        seconds = 3600;
+        open();
+        ASSERT_EQ(entry.layer.GetLoadState(), 2);
+        ASSERT_EQ(entry.layer.GetCoverageStore()->GetCount(), 2);
+        const QString again = page();
+        EXPECT_EQ(RowCell(again, "Coverage Start Date/Time").toStdString(), c.start);
+        EXPECT_EQ(RowCell(again, "Coverage End Date/Time").toStdString(), "2026-May-04 13:53:09");
+    }
+    entry.layer.Reset();
+    SetCoverageWallClock(nullptr);
+    CCoverageLayer::SetEventAccess(CCoverageLayer::SEventAccess());
+    Platform::Card::ResetHostState();
+    Platform::Shell::ResetHostState();
+    FPL_ltp_clear_origin();
 }
 
 // The title picture the project draws (scripts/make-summary-title), installed
