@@ -267,10 +267,11 @@ TEST_F(TopViewTest, LeadLinesGoToThePageOfFieldsShown)
         // starts, so those further away show that the others have none.
         for (int i = 0; i <= 14; ++i) {
             const int last = c.first + c.count - 1;
-            if (i >= c.first - 1 && i <= last)
+            if (i >= c.first - 1 && i <= last) {
                 EXPECT_TRUE(LeadAt(image, boundary(i))) << i;
-            else if (i < c.first - 2 || i > last + 1)
+            } else if (i < c.first - 2 || i > last + 1) {
                 EXPECT_FALSE(LeadAt(image, boundary(i))) << i;
+            }
         }
         EXPECT_EQ(LeadAt(image, -90), c.leftEnd);
         EXPECT_EQ(LeadAt(image, 90), c.rightEnd);
