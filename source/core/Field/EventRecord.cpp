@@ -94,19 +94,6 @@ QDateTime Join(const QDateTime& date, const QDateTime& time)
     return QDateTime(date.date(), time.time());
 }
 
-// The file's own position of a column, by its name; -1 when it has none.
-int FileColumn(const CDbfFile& table, const char* name)
-{
-    CDbfFieldDefinitions* definitions = nullptr;
-    if (!table.GetFieldDefinitions(definitions) || !definitions)
-        return -1;
-    for (int i = 0; i < definitions->size(); ++i) {
-        if (std::strcmp(definitions->GetField(i)->GetName(), name) == 0)
-            return i;
-    }
-    return -1;
-}
-
 // A free name beside path: path + "_old", then "_old1", "_old2", ...
 QString UniqueAside(const QString& path)
 {
@@ -613,7 +600,7 @@ bool CEventRecord::ConvertOldTable(const QString& fieldFolder)
     }
     // The columns of a table of an older display sit at other places:
     // whether it is current is told by the column's name.
-    if (FileColumn(table, "EngageTime") >= 0) {
+    if (table.GetFieldIndex("EngageTime") >= 0) {
         table.Close(true);
         return false;
     }
@@ -675,7 +662,7 @@ bool CEventRecord::CopyTableRecords(const SEventHistoryRow& defaults, CEventHist
                 continue;
             const CDbfFieldDefinition* column = CEventHistoryDbfFile::m_FieldDefinitions.GetField(i);
             // Columns are matched by name: the older table lacks some.
-            const int from = FileColumn(source, column->GetName());
+            const int from = source.GetFieldIndex(column->GetName());
             const char type = column->GetType();
             if (type == 'N') {
                 double value = kNull;

@@ -1,6 +1,7 @@
 #include "core/Field/VisitRepair.h"
 
 #include "core/Field/Files/DbfFile.h"
+#include "core/Field/Files/FieldFileUtilities.h"
 #include "core/Field/Files/ShapeFileReader.h"
 #include "core/Operations/CoverageHistory.h"
 #include "core/Operations/CoveragePolygon.h"
@@ -23,23 +24,6 @@ const double kPi = 3.14159265358979323846;
 // (a strip that restarts on its length starts at the very pair the last
 // one ended with).
 const double kJoinGap = 0.5; // m
-
-QString LayerFileName(int layer)
-{
-    return layer == 0 ? QStringLiteral("Coverage.shp") : QStringLiteral("Coverage%1.shp").arg(layer);
-}
-
-int Column(const CDbfFile& table, const char* name)
-{
-    CDbfFieldDefinitions* definitions = nullptr;
-    if (!table.GetFieldDefinitions(definitions) || !definitions)
-        return -1;
-    for (int i = 0; i < definitions->size(); ++i) {
-        if (std::strcmp(definitions->GetField(i)->GetName(), name) == 0)
-            return i;
-    }
-    return -1;
-}
 
 // Metres per radian of latitude and of longitude on the WGS84 ellipsoid.
 void Radii(double latitude, double& north, double& east)
@@ -143,7 +127,7 @@ bool CollectVisitCoverage(const QString& eventFolder, const QDateTime& opened, S
     SLayerDriving best;
     double bestSpan = 0.0; // s between the visit's opening and the layer's last strip
     for (int layer = 0; layer < kLayers; ++layer) {
-        const QString path = dir.filePath(LayerFileName(layer));
+        const QString path = dir.filePath(CoverageFileName(layer));
         if (!QFileInfo::exists(path))
             continue;
         CShapeFileReader reader(path);
@@ -152,10 +136,10 @@ bool CollectVisitCoverage(const QString& eventFolder, const QDateTime& opened, S
         CDbfFile table;
         if (!table.Open(path.left(path.length() - 4) + ".dbf", CDbfFile::eRead))
             continue;
-        const int dateColumn = Column(table, "DateClosed");
-        const int timeColumn = Column(table, "TimeClosed");
-        const int rateColumn = Column(table, "AppldRate");
-        const int materialColumn = Column(table, "MaterialID");
+        const int dateColumn = table.GetFieldIndex("DateClosed");
+        const int timeColumn = table.GetFieldIndex("TimeClosed");
+        const int rateColumn = table.GetFieldIndex("AppldRate");
+        const int materialColumn = table.GetFieldIndex("MaterialID");
         if (dateColumn < 0 || timeColumn < 0) {
             table.Close(true);
             continue;

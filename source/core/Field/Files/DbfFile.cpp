@@ -84,6 +84,17 @@ bool CDbfFile::GetFieldDefinitions(CDbfFieldDefinitions*& definitions) const
     return definitions != nullptr;
 }
 
+int CDbfFile::GetFieldIndex(const char* name) const
+{
+    if (!m_pOwnDefinitions || !name)
+        return -1;
+    for (int i = 0; i < m_pOwnDefinitions->size(); ++i) {
+        if (std::strcmp(m_pOwnDefinitions->GetField(i)->GetName(), name) == 0)
+            return i;
+    }
+    return -1;
+}
+
 int CDbfFile::GetFieldCount() const
 {
     return m_pOwnDefinitions ? m_pOwnDefinitions->size() : 0;

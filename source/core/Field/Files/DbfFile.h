@@ -83,6 +83,8 @@ public:
 
     bool SetFieldDefinitions(CDbfFieldDefinitions* definitions, bool owns);
     bool GetFieldDefinitions(CDbfFieldDefinitions*& definitions) const;
+    // The file's own position of a column, by its name; -1 when it has none.
+    int GetFieldIndex(const char* name) const;
     CDbfFieldDefinitions* GetExpectedDefinitions() const { return m_pExpectedDefinitions; }
 
     bool IsOpen() const { return m_Readable || m_Writable; }

@@ -134,3 +134,7 @@ bool RepairShapefileExtensions(const QString& folderPath, const QString& baseNam
     return ok;
 }
 
+QString CoverageFileName(int layerIndex)
+{
+    return layerIndex <= 0 ? QStringLiteral("Coverage.shp") : QStringLiteral("Coverage%1.shp").arg(layerIndex);
+}

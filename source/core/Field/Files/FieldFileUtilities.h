@@ -31,6 +31,10 @@ bool IsOpen(const QFile& file);
 // existing file failed; a failed second step renames the file back.
 bool RepairShapefileExtensions(const QString& folder, const QString& baseName);
 
+// The shapefile of a coverage layer in its event folder: "Coverage.shp" for
+// the first layer (index 0), "Coverage<index>.shp" for the others.
+QString CoverageFileName(int layerIndex);
+
 // Removes every tab, carriage return and line feed.
 void RemoveTabsAndLineBreaks(QString& text);
 

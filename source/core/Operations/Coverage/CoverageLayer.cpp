@@ -1,6 +1,7 @@
 #include "core/Operations/Coverage/CoverageLayer.h"
 
 #include "core/Bus/MessagingProtocol.h"
+#include "core/Field/Files/FieldFileUtilities.h"
 #include "core/Field/Files/ShapeFileReader.h"
 #include "core/Bus/GPSFix.h"
 #include "core/Operations/Coverage/CoverageFile.h"
@@ -125,7 +126,7 @@ CCoverageLayer::~CCoverageLayer()
 
 QString CCoverageLayer::OwnFileName() const
 {
-    return m_Index <= 0 ? QString("Coverage.shp") : QString("Coverage%1.shp").arg(m_Index);
+    return CoverageFileName(m_Index);
 }
 
 CCoveragePolygon* CCoverageLayer::GetStrip(int i)
