@@ -207,13 +207,16 @@ TEST_F(TurnCalibrationEndToEndTest, TrackSteeringWritesTheDeadbandToBothDeadzone
         f.onButtonSetTrackWidth();
         if (!ProcessUntil([&] { return controller.CountTAP("trw: 3.00000") == 1; }, 10000))
             return false;
+        // The form's own deadband write reached both deadzones once; the
+        // hub writes them again as soon as OK closes the form.
+        if (controller.CountTAP("dk0: 0.06000") != 1)
+            return false;
         f.onButtonOK();
         return true;
     });
     const std::vector<int> codes{0, 7, 9, 9, 10, 3, 1};
     ProcessUntil([&] { return page.CommandCodes().size() >= codes.size(); }, 10000);
     EXPECT_EQ(page.CommandCodes(), codes);
-    EXPECT_EQ(controller.CountTAP("dk0: 0.06000"), 1u);
     // The hub's write after OK: both deadzones and the spacing again.
     ASSERT_TRUE(ProcessUntil([&] { return controller.CountTAP("trw: 3.00000") == 2; }, 10000)) << m_root.logText();
     ASSERT_TRUE(ProcessUntil([&] { return controller.CountTAP("dk1: 0.06000") == 2; }, 10000));
