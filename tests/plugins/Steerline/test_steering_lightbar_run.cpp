@@ -131,6 +131,7 @@ protected:
                 }
                 for (const std::string& sentence : m_epochs[i])
                     m_controller.RelaySentence(sentence);
+                m_relayed = static_cast<long>(i);
                 next += std::chrono::milliseconds(200);
                 std::this_thread::sleep_until(next);
             }
@@ -304,6 +305,8 @@ protected:
     std::atomic<long> m_jumpTo{-1};
     // The relayed epoch has no fix (the controller was told so).
     std::atomic<bool> m_fixLost{false};
+    // The last epoch relayed (-1: none yet).
+    std::atomic<long> m_relayed{-1};
     std::unique_ptr<CGUISubscriber> m_screenSubscriber;
     CRunScreen* m_screen = nullptr;
     CRunScreenMap* m_map = nullptr;
@@ -518,10 +521,14 @@ TEST_F(SteeringLightbarRunTest, ALossOfFixLeavesTheSelectedSwathAsItWas)
         }
     }
 
-    // The fix back: the vehicle's pass, the lightbar straight to it.
+    // The fix back: the vehicle's pass, the lightbar straight to it. Watched
+    // over the next 4 s of the drive (20 epochs) and until the display shows
+    // the vehicle's pass: a slow machine takes longer to show it, but the
+    // stretch of the drive watched stays short of the next headland.
+    const long backAt = m_relayed.load();
     ProcessUntil([&] {
         watchEnds();
-        return false;
+        return m_relayed.load() >= backAt + 20 && swaths.now.load() == 2;
     }, ScaledTimeoutMs(4000));
     CSystem::getGUISubscriber()->RemoveGuidanceListener(&swaths);
     EXPECT_EQ(swaths.Since(atLoss), (std::vector<int>{1, 2}));
