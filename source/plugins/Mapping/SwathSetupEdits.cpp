@@ -166,8 +166,15 @@ void CSwathSetup::btnDelete_clicked()
     box.SetButtonText(CMessageBox::eNo, tr("No"));
     if (box.exec() != CMessageBox::eYes)
         return;
-    if (!m_pField->RenameSwath(index, QString::fromLatin1(kDeletedSwathName)))
+    if (!m_pField->DeleteSwath(index)) {
         CProgramLog::Log(eLogWarning, "Swath %d could not be deleted", index);
+        return;
+    }
+    // The entries after it moved up one place, a pending radius with them.
+    if (m_RadiusSwath == index)
+        m_RadiusSwath = -1;
+    else if (m_RadiusSwath > index)
+        --m_RadiusSwath;
     delete m_pSwathsList->takeItem(index);
     RefreshSwathList();
     UpdateButtons();

@@ -236,21 +236,26 @@ void SystemDiagnosticsDialog::CountDevices(int bus)
     // A snapshot taken under the port's lock: the CAN thread may add
     // devices meanwhile; each device lives as long as its port.
     const std::vector<CanRemoteDevice*> devices = port->GetDevices();
-    bool marked = false;
-    int online = 0;
+    bool silent = false;
+    int seen = 0;
     for (CanRemoteDevice* device : devices) {
         const long long silentMs = device->MsSinceLastMessage();
+        bool asked = false;
         if (silentMs >= 0 && silentMs / 1000 > kSilentSeconds) {
+            // A module that only answers (a valve module between
+            // commands) is quiet for long: its claim answers for it. The
+            // GUI thread does not wait for the answer; the device counts
+            // in this refresh if it was online, and the next one knows.
+            asked = device->IsOnline();
             device->SetOnline(false);
-            marked = true;
+            silent = true;
         }
-        if (device->IsOnline())
-            ++online;
+        if (asked || device->IsOnline())
+            ++seen;
     }
-    // Devices still there answer; a later refresh counts them again.
-    if (marked)
+    if (silent)
         port->RequestAddressClaims();
-    m_pCanValues[bus]->setText(QString::number(online));
+    m_pCanValues[bus]->setText(QString::number(seen));
 }
 
 void SystemDiagnosticsDialog::timerHandler()

@@ -32,8 +32,9 @@ class SystemDiagnosticsDialog : public CBaseDialog, public IPortMonitor
 
 public:
     static constexpr int kRefreshMs = 1000;
-    // A device whose last message is older than this many whole seconds
-    // is marked offline.
+    // A device whose last frame is older than this many whole seconds is
+    // marked offline and asked for its address claim; it counts until the
+    // next refresh shows whether it answered.
     static constexpr int kSilentSeconds = 5;
     static constexpr int kPorts = 2;
     static constexpr int kBuses = 2;
