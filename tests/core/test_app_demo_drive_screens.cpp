@@ -248,8 +248,8 @@ protected:
     }
 
     // Start, the drive fed from its first epoch, Run with the demo field:
-    // the run screen guiding along the demo line.
-    void RunOnTheLine()
+    // the run screen.
+    void RunFromTheStart()
     {
         StartScreensAndSystem(*m_app, *m_root);
         Feed(0);
@@ -258,6 +258,13 @@ protected:
         ASSERT_TRUE(ProcessUntil([this] { return m_app->inState(eFieldDefined); }, ScaledTimeoutMs(20000)))
             << LogTail();
         ASSERT_TRUE(ProcessUntil([this] { return m_root->GetCurrentWindow() == Screen(); }, ScaledTimeoutMs(10000)));
+    }
+    // The same, guiding along the demo line.
+    void RunOnTheLine()
+    {
+        RunFromTheStart();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(ProcessUntil([this] { return Seen().leds == LitAtCentre(); }, ScaledTimeoutMs(20000)))
             << Seen().Text() << "\n" << LogTail();
     }
@@ -428,13 +435,9 @@ TEST_F(DemoDriveScreensTest, WithoutAFixTheLightbarIsDarkThePanelSaysSoAndTheWar
 
 TEST_F(DemoDriveScreensTest, HomeWithTheFieldKeptOpenNamesItsClientFarmFieldAndEvent)
 {
-    StartScreensAndSystem(*m_app, *m_root);
-    Feed(0);
-    m_rootClockMs += 10000;
-    m_root->onRunClick();
-    ASSERT_TRUE(ProcessUntil([this] { return m_app->inState(eFieldDefined); }, ScaledTimeoutMs(20000)))
-        << LogTail();
-    ASSERT_TRUE(ProcessUntil([this] { return m_root->GetCurrentWindow() == Screen(); }, ScaledTimeoutMs(10000)));
+    RunFromTheStart();
+    if (HasFatalFailure())
+        return;
 
     // Home (F1): "No" to whether the driver has finished with the field.
     bool asked = false;
