@@ -242,6 +242,8 @@ protected:
     {
         if (const char* folder = std::getenv("PELVAN_SCREENSHOT_DIR")) {
             GuiHarness::Grab(widget ? widget : m_root).save(QString::fromLocal8Bit(folder) + "/" + name + ".png");
+            // The screen shows what the server has drawn by now.
+            GuiHarness::ProcessEvents(300);
             if (QScreen* screen = QGuiApplication::primaryScreen())
                 screen->grabWindow(0).save(QString::fromLocal8Bit(folder) + "/" + name + "_screen.png");
         }
