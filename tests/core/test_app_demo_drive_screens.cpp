@@ -283,7 +283,7 @@ protected:
     {
         QPushButton* swaths = ToolbarButton(0, 0);
         ASSERT_NE(swaths, nullptr);
-        ASSERT_TRUE(ProcessUntil([swaths] { return swaths->isVisible() && swaths->isEnabled(); }));
+        ASSERT_TRUE(ProcessUntil([swaths] { return swaths->isVisible() && swaths->isEnabled(); }, ScaledTimeoutMs(5000)));
         bool shown = false;
         GuiHarness::WhenModal([&](QWidget* form) {
             shown = true;
@@ -494,7 +494,8 @@ TEST_F(DemoDriveScreensTest, ADeletedLineLeavesTheSwathsListAtOnceAndTheLineInUs
         GuiHarness::Click(FormButton(form, "btnOK"));
     });
     CField* field = CSystem::getField();
-    ASSERT_TRUE(ProcessUntil([field] { return field->GetActiveSwathIndex() == 1; })) << LogTail();
+    ASSERT_TRUE(ProcessUntil([field] { return field->GetActiveSwathIndex() == 1; }, ScaledTimeoutMs(5000)))
+        << LogTail();
 
     // The demo line, no longer in use, deleted: gone from the list at once,
     // the copy guiding on.
@@ -516,7 +517,7 @@ TEST_F(DemoDriveScreensTest, ADeletedLineLeavesTheSwathsListAtOnceAndTheLineInUs
     WithSwathsForm([](QWidget* form) { GuiHarness::Click(FormButton(form, "btnNewSwath")); });
     QPushButton* cancel = ToolbarButton(1, 3);
     ASSERT_NE(cancel, nullptr);
-    ASSERT_TRUE(ProcessUntil([cancel] { return cancel->isVisible() && cancel->isEnabled(); }));
+    ASSERT_TRUE(ProcessUntil([cancel] { return cancel->isVisible() && cancel->isEnabled(); }, ScaledTimeoutMs(5000)));
     GuiHarness::Click(cancel);
     ASSERT_TRUE(PatternDefined());
     WithSwathsForm([](QWidget* form) {
