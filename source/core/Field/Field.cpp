@@ -329,6 +329,7 @@ void CField::ClearFieldData()
         // Other threads read the stored swaths under the field's lock.
         QMutexLocker guard(&m_mutex);
         m_activeSwathIndex = -1;
+        m_guidedSwathRecord = 0;
         m_swathList.clear();
         m_freeFormLines.clear();
     }

@@ -1,6 +1,6 @@
 // Loading Swaths.shp: the list, the line handed to guidance and its pattern
 // type, the rescue of a lost table, deleted rows, bad geometry and the
-// targeted load.
+// targeted load; deleting a swath.
 
 #include "SwathTestSupport.h"
 
@@ -211,6 +211,59 @@ TEST_F(StoredSwathLoadTest, OnlyTheExactMarkerDeletesASwath)
     ASSERT_TRUE(m_field.LoadSwaths(QString(), -1));
     EXPECT_EQ((std::vector<std::string>{"Old line deleted", "deleted", "Deleted ruts", "DELETED X"}), ListedNames());
     EXPECT_EQ(4u, m_field.GetFreeFormLines().size());
+}
+
+// A deleted swath leaves the list (and the free-form store) at once; the
+// entries after it move up, the active one with them. Deleting the line
+// guidance was given (the active one, or the one still guiding after
+// "New" made none active) hands guidance an empty line: no line.
+TEST_F(StoredSwathLoadTest, ADeletedSwathLeavesTheListAtOnceAndTheGuidingOneLeavesGuidanceWithoutALine)
+{
+    struct Case {
+        const char* what;
+        int loaded;   // the entry handed to guidance
+        bool none;    // then "New": no entry active
+        int deleted;
+        int active;   // afterwards
+        bool emptied; // guidance given an empty line
+    };
+    const Case cases[] = {
+        {"one before the active one", 2, false, 0, 1, false},
+        {"one after the active one", 0, false, 2, 0, false},
+        {"the active one", 1, false, 1, -1, true},
+        {"the guiding one after New", 1, true, 1, -1, true},
+        {"another after New", 1, true, 0, -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* ending : {".shp", ".shx", ".dbf"})
+            QFile::remove(SwathBase() + ending);
+        ASSERT_TRUE(WriteSwathFile(SwathBase(), ThreeLines()));
+        ASSERT_TRUE(m_field.LoadSwaths(QString(), -1));
+        ASSERT_TRUE(m_field.SelectSwath(c.loaded));
+        if (c.none) {
+            ASSERT_TRUE(m_field.SelectSwath(-1));
+        }
+        Messages();
+        std::vector<std::string> names = {"L1", "L2", "L3"};
+        names.erase(names.begin() + c.deleted);
+
+        ASSERT_TRUE(m_field.DeleteSwath(c.deleted));
+        EXPECT_EQ(names, ListedNames());
+        EXPECT_EQ(c.active, m_field.GetActiveSwathIndex());
+        EXPECT_EQ(2u, m_field.GetFreeFormLines().size());
+        const auto messages = Messages();
+        if (c.emptied) {
+            EXPECT_EQ((std::vector<int>{eOpNewGuidanceLine}), SubTypes(messages));
+            EXPECT_TRUE(HandedOver(messages).empty());
+        } else {
+            EXPECT_TRUE(messages.empty());
+        }
+        // Never loaded again: the next full load lists the same.
+        EXPECT_FALSE(m_field.DeleteSwath(2)) << "an index past the list";
+        ASSERT_TRUE(m_field.LoadSwaths(QString(), -1));
+        EXPECT_EQ(names, ListedNames());
+    }
 }
 
 TEST_F(StoredSwathLoadTest, LinesNearLatitudeAndLongitudeZeroLoadUnlessTheyStartAtIt)

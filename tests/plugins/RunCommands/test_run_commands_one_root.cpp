@@ -19,7 +19,8 @@
 //              the line the tractor drives along.
 // In each, the System Diagnostics form watches both serial ports: the one
 // the demo leaves unused has its silent line (scripts/spare-ports, as the
-// run commands start it), so no port fault is reported.
+// run commands start it), so no port fault is reported; in the levelling
+// demo it counts the valve module on CAN A.
 // The program ends as on a SIGTERM: the open field saved and closed, the
 // configuration saved.
 
@@ -334,6 +335,58 @@ protected:
         const std::vector<std::string> faults = LogLines(mark, "could not be opened");
         EXPECT_TRUE(faults.empty()) << faults.front();
     }
+    // System Diagnostics kept open: at every refresh CAN A counts the valve
+    // module, also once it has been quiet long enough to be asked for its
+    // address claim (it sends only when the display asks), and CAN B, where
+    // no node is, none. Ends two refreshes after the module answered a
+    // request the form made.
+    void ExpectDiagnosticsCountTheValveModule(CCanHub& hub)
+    {
+        auto claims = [&hub] {
+            int n = 0;
+            for (const CanHubFrame& f : hub.Frames())
+                n += f.bus == 0 && f.Pgn() == 0xEE00 && f.Source() == 0x80 ? 1 : 0;
+            return n;
+        };
+        m_answerer->stop();
+        std::vector<std::string> counts;
+        bool shown = false;
+        bool answered = false;
+        WhenModal([&](QWidget* form) {
+            shown = true;
+            QLabel* a = form->findChild<QLabel*>("CanADeviceCountValue");
+            QLabel* b = form->findChild<QLabel*>("CanBDeviceCountValue");
+            QTimer* refresh = form->findChild<QTimer*>();
+            if (a && b && refresh) {
+                counts.push_back(a->text().toStdString() + "/" + b->text().toStdString());
+                QObject::connect(refresh, &QTimer::timeout, form, [&counts, a, b] {
+                    counts.push_back(a->text().toStdString() + "/" + b->text().toStdString());
+                });
+                const int before = claims();
+                std::size_t answeredAt = 0;
+                ProcessUntil([&] {
+                    if (!answered && claims() > before) {
+                        answered = true;
+                        answeredAt = counts.size();
+                    }
+                    return answered && counts.size() >= answeredAt + 2;
+                }, ScaledTimeoutMs(20000));
+            }
+            static_cast<QDialog*>(form)->accept();
+        }, "SystemDiagnosticsDialog");
+        CSystemPlugin* system = CSystemPlugin::Instance();
+        ASSERT_NE(system, nullptr);
+        system->runDiagnostics(0);
+        m_answerer->start();
+        ASSERT_TRUE(shown);
+        std::string shownCounts;
+        for (const std::string& c : counts)
+            shownCounts += c + " ";
+        EXPECT_TRUE(answered) << "the form never asked the quiet module for its claim: " << shownCounts;
+        ASSERT_FALSE(counts.empty());
+        for (const std::string& c : counts)
+            EXPECT_EQ("1/0", c) << "CAN A/CAN B devices at each refresh: " << shownCounts;
+    }
     // The message the run screen's map shows ("" for none): heading, text.
     std::string Overlay() const
     {
@@ -607,6 +660,9 @@ TEST_F(DemoOnSharedRoot, Levelling)
     PostClick(button);
     EXPECT_TRUE(ProcessUntil([controller] { return controller->GetState() == CGDController::eManual; },
                              ScaledTimeoutMs(10000)));
+    // The module, which has claimed its address and taken the valve
+    // commands, is counted on its bus.
+    ExpectDiagnosticsCountTheValveModule(*hub);
 }
 
 // ---- the orders ---------------------------------------------------------------
