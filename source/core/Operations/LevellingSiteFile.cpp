@@ -198,7 +198,7 @@ bool CGradeonSystem::ReadSiteFile()
     // hold leaves the whole file unread.
     const tinyxml2::XMLElement* transformElement = origin->FirstChildElement("transform");
     CPoint3D transform;
-    if (transformElement && !CSurveyMesh::ReadPoint3D(transformElement, transform)) {
+    if (transformElement && CSurveyMesh::ReadPoint3D(transformElement, transform) == CSurveyMesh::ePointOutOfSite) {
         CProgramLog::Log(eLogWarning, "Levelling site file %s: the transform is no site position",
                          m_siteFile.absoluteFilePath().toLocal8Bit().constData());
         return false;
@@ -211,7 +211,7 @@ bool CGradeonSystem::ReadSiteFile()
     SetTransform(transform);
     if (const tinyxml2::XMLElement* offset = origin->FirstChildElement("gps_offset")) {
         CPoint3D p;
-        if (CSurveyMesh::ReadPoint3D(offset, p))
+        if (CSurveyMesh::ReadPoint3D(offset, p) != CSurveyMesh::ePointOutOfSite)
             CBenchmarkOffset::Set(p.x, p.y, p.z);
         else
             CProgramLog::Log(eLogWarning, "Levelling site file %s: the GPS offset is no site offset, left out",

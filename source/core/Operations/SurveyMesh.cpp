@@ -532,7 +532,7 @@ void CSurveyMesh::ReadXml(const tinyxml2::XMLElement* survey)
         for (const tinyxml2::XMLElement* pt = list ? list->FirstChildElement("pt") : nullptr; pt;
              pt = pt->NextSiblingElement("pt")) {
             CPoint3D p;
-            if (!ReadPoint3D(pt, p)) {
+            if (ReadPoint3D(pt, p) != ePointWhole) {
                 ++skipped;
                 continue;
             }
@@ -637,7 +637,7 @@ void CSurveyMesh::WritePoint3D(tinyxml2::XMLElement* parent, const CPoint3D& poi
     }
 }
 
-bool CSurveyMesh::ReadPoint3D(const tinyxml2::XMLElement* parent, CPoint3D& point)
+CSurveyMesh::EPointText CSurveyMesh::ReadPoint3D(const tinyxml2::XMLElement* parent, CPoint3D& point)
 {
     double read[3] = {0.0, 0.0, 0.0};
     const char* const names[3] = {"x", "y", "z"};
@@ -653,5 +653,7 @@ bool CSurveyMesh::ReadPoint3D(const tinyxml2::XMLElement* parent, CPoint3D& poin
     point.Set(NarrowToFloat(read[0]), NarrowToFloat(read[1]), NarrowToFloat(read[2]));
     // Checked as read: the narrowing would make NaN 0 and hold infinities
     // at float's limits.
-    return whole && IsSiteCoordinate(read[0], read[1], read[2]);
+    if (!IsSiteCoordinate(read[0], read[1], read[2]))
+        return ePointOutOfSite;
+    return whole ? ePointWhole : ePointPartial;
 }

@@ -196,10 +196,12 @@ public:
     const std::vector<CSurveyPoint*>& GetPointList() const { return m_points; }
 
     // The three elements "x", "y", "z" of a point, each "%f" cut to 15
-    // characters; read back through float. False when one is missing or
-    // holds no number, or the three are no site coordinate (IsSiteCoordinate).
+    // characters; read back through float. Partial when one is missing or
+    // holds no number (read as 0); out of the site when a number is not
+    // finite or the three are no site coordinate (IsSiteCoordinate).
+    enum EPointText { ePointWhole, ePointPartial, ePointOutOfSite };
     static void WritePoint3D(tinyxml2::XMLElement* parent, const CPoint3D& point);
-    static bool ReadPoint3D(const tinyxml2::XMLElement* parent, CPoint3D& point);
+    static EPointText ReadPoint3D(const tinyxml2::XMLElement* parent, CPoint3D& point);
 
 private:
     // The points of one section line in their recorded order, and the side
