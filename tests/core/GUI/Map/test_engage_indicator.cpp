@@ -48,12 +48,17 @@ protected:
         FPL_ltp_clear_origin();
         GuiTest::TearDown();
     }
+    // A row of a 32-bit picture (its rows are aligned for their pixels).
+    static const QRgb* Line(const QImage& picture, int y)
+    {
+        return static_cast<const QRgb*>(static_cast<const void*>(picture.constScanLine(y)));
+    }
     // Pixels of each state's arrow colours in a picture.
     static std::array<int, 3> ArrowPixels(const QImage& picture)
     {
         std::array<int, 3> counts{0, 0, 0};
         for (int y = 0; y < picture.height(); ++y) {
-            const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+            const QRgb* line = Line(picture, y);
             for (int x = 0; x < picture.width(); ++x)
                 for (int state = 0; state < 3; ++state)
                     for (QRgb colour : CMapView3D::kArrowColours[state])
@@ -85,7 +90,7 @@ protected:
         for (QRgb colour : CMapView3D::kArrowColours[state]) {
             bool seen = false;
             for (int y = 0; y < picture.height() && !seen; ++y) {
-                const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+                const QRgb* line = Line(picture, y);
                 for (int x = 0; x < picture.width() && !seen; ++x)
                     seen = (line[x] | 0xff000000u) == (colour | 0xff000000u);
             }
