@@ -340,12 +340,15 @@ bool CEventRecord::RepairCutVisit(const QString& fieldFolder, int index)
         return true;
     }
     const bool session = AddVisitSession(eventFolder, repair);
+    const QByteArray loggingOn = repair.m_loggingOn.isValid()
+                                     ? ("LOGGING last switched on " + repair.m_loggingOn.toString(Qt::ISODateWithMs)).toLocal8Bit()
+                                     : QByteArray("no LOGGING switch kept");
     CProgramLog::Log(eLogError,
                      "Visit of event %s opened %s was cut off: repaired from %d coverage strips on the card: closed %s, "
-                     "duration %.0f s, area %.1f m2, distance %.1f m, coverage time %.0f s, quantity %.3f; %s",
+                     "duration %.0f s, area %.1f m2, distance %.1f m, coverage time %.1f s (%s), quantity %.3f; %s",
                      name.constData(), when.constData(), repair.m_strips,
                      closed.toString(Qt::ISODate).toLocal8Bit().constData(), duration, repair.m_area, repair.m_distance,
-                     repair.m_time, repair.m_quantity,
+                     repair.m_time, loggingOn.constData(), repair.m_quantity,
                      session ? "its session added to the coverage history" : "its coverage history session not saved");
     return true;
 }

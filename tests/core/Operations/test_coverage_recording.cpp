@@ -1505,6 +1505,8 @@ TEST_F(LoggingThreadTest, ACutVisitIsRepairedFromItsCoverageAtTheNextOpen)
         // The sections off for 9 m, then on again: a strip that starts afresh.
         ASSERT_TRUE(m_plugin->SetLogging(false));
         drive(30);
+        const QDateTime secondOn = start.addMSecs(now->load());
+        const double loggedBefore = thread->GetLoggingTime();
         ASSERT_TRUE(m_plugin->SetLogging(true));
         const int stored = layer->GetCoverageStore()->GetCount();
         for (int i = 0; i < 200 && layer->GetCoverageStore()->GetCount() == stored; ++i)
@@ -1554,20 +1556,18 @@ TEST_F(LoggingThreadTest, ACutVisitIsRepairedFromItsCoverageAtTheNextOpen)
         ASSERT_EQ(periods.size(), 1u);
         ASSERT_EQ(periods[0].size(), 1u);
         EXPECT_NEAR(periods[0][0].m_Area, repaired.area, 0.01);
-        // It starts where the visit's first strip closed (the card does not
-        // hold the LOGGING switch); the clean close kept the switch itself.
-        CCoverageRecordDbfFile coverage;
-        ASSERT_TRUE(coverage.Open(cutField + "/Event/Coverage.dbf", CDbfFile::eRead));
-        ASSERT_TRUE(coverage.ReadRecord(0));
-        QDate firstDate;
-        QDateTime firstTime;
-        ASSERT_TRUE(coverage.GetDate(CCoverageRecordDbfFile::eDateClosed, firstDate) &&
-                    coverage.GetTime(CCoverageRecordDbfFile::eTimeClosed, firstTime));
-        coverage.Close(true);
+        // It starts when LOGGING was first switched on, as the clean close's
+        // does: the history kept the moment on the card at the switch.
         const std::vector<QDateTime> starts = history.GetPeriodStarts();
         ASSERT_EQ(starts.size(), 1u);
         EXPECT_EQ(starts[0].toString(Qt::ISODateWithMs).toStdString(),
-                  QDateTime(firstDate, firstTime.time()).toString(Qt::ISODateWithMs).toStdString());
+                  start.toString(Qt::ISODateWithMs).toStdString());
+        // No more time than LOGGING was on: what was logged before its
+        // second switch, then up to the last strip's close; at most the
+        // interval to the first fix after a switch more than the clean
+        // close logged.
+        EXPECT_LE(repaired.time, loggedBefore + secondOn.msecsTo(repaired.close) / 1000.0 + 0.001);
+        EXPECT_LE(repaired.time, clean.time + interval + 0.001);
         CCoverageHistory cleanHistory;
         cleanHistory.SetFileName(fieldFolder + "/Event/CoverageHistory.xml");
         ASSERT_TRUE(cleanHistory.Load());

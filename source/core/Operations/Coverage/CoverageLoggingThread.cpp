@@ -254,6 +254,11 @@ void CCoverageLoggingThread::OnOperatorCommand(SThreadedMessagePtr message)
     const int count = m_LayerCount.load();
     for (int i = 0; i < count; ++i)
         m_Layers[i].NoteLoggingOn(now);
+    // The moment goes on the card at once: a visit cut off by a power
+    // failure is repaired from it.
+    if (m_pOwner && m_bFieldActive.load() && !m_pOwner->GetCoverageHistory().NoteLoggingOn(now, m_LoggingTime.load()))
+        CProgramLog::Log(eLogWarning, "Coverage logging: the moment LOGGING was switched on could not be kept in the "
+                                      "coverage history");
 }
 
 void CCoverageLoggingThread::OnNotificationResponse(SThreadedMessagePtr message)
