@@ -56,6 +56,36 @@ TEST(ScaleBarTest, LengthsForAScale)
     }
 }
 
+// Where the usual length would run out of the map, the longest shorter
+// one that fits is taken (the figures of a 580 pixel wide map at 9.95
+// pixels a metre, whose usual "100 m" bar would be 995 pixels long).
+TEST(ScaleBarTest, ASmallMapTakesTheLongestLengthThatFits)
+{
+    const struct
+    {
+        float scale;
+        int room;
+        const char* metric;
+        int metricPixels;
+        const char* imperial;
+        int imperialPixels;
+    } cases[] = {
+        {9.95f, 564, "50 m", 498, "100 ft", 303},
+        {9.95f, 2000, "100 m", 995, "200 ft", 607},
+        {10.0f, 184, "10 m", 100, "50 ft", 152},
+        {4.0f, 564, "100 m", 400, "200 ft", 244},
+        {40.0f, 64, "1 m", 40, "5 ft", 61},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.scale << " px/m in " << c.room << " px");
+        const CScaleBarOverlay::SChoice choice = CScaleBarOverlay::Choose(c.scale, c.room);
+        EXPECT_EQ(CScaleBarOverlay::MetricLabel(choice.metricIndex), c.metric);
+        EXPECT_EQ(choice.metricPixels, c.metricPixels);
+        EXPECT_EQ(CScaleBarOverlay::ImperialLabel(choice.imperialIndex), c.imperial);
+        EXPECT_EQ(choice.imperialPixels, c.imperialPixels);
+    }
+}
+
 class ScaleBarDrawTest : public GuiTest
 {
 };
@@ -92,6 +122,30 @@ TEST_F(ScaleBarDrawTest, BarAndTicksInTheBottomLeftCorner)
             labelPixels += IsDark(at(x, yy)) ? 1 : 0;
     }
     EXPECT_GT(labelPixels, 5) << "the metric label above the line";
+}
+
+// The summary's 580 pixel wide map at 9.95 pixels a metre: "50 m" and
+// "100 ft", each ending at its mark inside the picture.
+TEST_F(ScaleBarDrawTest, OnASmallMapTheBarEndsAtItsMarksInsideThePicture)
+{
+    CMapWidget widget(nullptr);
+    widget.resize(580, 520);
+    CMapView2D view(nullptr, &widget);
+    view.SetScale(9.95f);
+    CScaleBarOverlay* bar = new CScaleBarOverlay(&widget, &view);
+    QPixmap picture(580, 520);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    bar->draw(&painter);
+    painter.end();
+    const QImage image = picture.toImage();
+    const int y = 520 - 16;
+    auto at = [&](int x, int yy) { return QColor(image.pixel(x, yy)); };
+    EXPECT_TRUE(IsDark(at(8 + 498, y - 5))) << "the metric mark at 498 pixels";
+    EXPECT_TRUE(IsDark(at(8 + 303, y + 5))) << "the imperial mark at 303 pixels";
+    EXPECT_TRUE(IsDark(at(8 + 497, y)));
+    EXPECT_FALSE(IsDark(at(8 + 500, y))) << "the line ends at the longer mark";
+    EXPECT_FALSE(IsDark(at(579, y)));
 }
 
 class SectionBarTest : public GuiTest
