@@ -509,7 +509,8 @@ TEST_P(PowerCut, TheCutVisitIsRepairedFromTheCard)
     const QDateTime firstClose(firstDate, firstTime.time());
     const qint64 loggingOn = static_cast<qint64>(StatusValue(last, "loggingOn"));
     EXPECT_GE(sessionStart.toMSecsSinceEpoch(), loggingOn) << sessions;
-    EXPECT_LT(sessionStart, firstClose) << sessions;
+    EXPECT_LT(sessionStart, firstClose) << "the first strip closed " << firstClose.toString(Qt::ISODate).toStdString()
+                                        << "\n" << sessions;
     const double span = sessionStart.msecsTo(repairedClose) / 1000.0;
     const double summarySpan = (StatusValue(reopenedStatus, "end") - StatusValue(reopenedStatus, "start")) / 1000.0;
     const double eventTime = StatusValue(reopenedStatus, "coverTime");
