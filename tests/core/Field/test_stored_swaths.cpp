@@ -1,6 +1,6 @@
 // Loading Swaths.shp: the list, the line handed to guidance and its pattern
-// type, the rescue of a lost table, deleted rows, bad geometry and the
-// targeted load.
+// type, the rescue of a lost table, deleted rows, bad geometry, the
+// targeted load, and the line in use as the open visit's record keeps it.
 
 #include "SwathTestSupport.h"
 

@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <memory>
+
 using namespace GuiHarness;
 
 namespace {
@@ -30,37 +33,13 @@ bool IsDark(QColor c)
 
 } // namespace
 
+// The usual lengths from 100 m and 200 ft up; where the usual length would
+// run out of the map (room: the pixels it has), the longest shorter one
+// that fits (a 580 pixel wide map at 9.95 pixels a metre, whose usual
+// "100 m" bar would be 995 pixels long, shows "50 m").
 TEST(ScaleBarTest, LengthsForAScale)
 {
-    const struct
-    {
-        float scale;
-        const char* metric;
-        int metricPixels;
-        const char* imperial;
-        int imperialPixels;
-    } cases[] = {
-        {4.0f, "100 m", 400, "200 ft", 244},
-        {0.1f, "500 m", 50, "2000 ft", 61},
-        {0.001f, "20 km", 20, "10 mi", 16},
-        {0.32f, "100 m", 32, "500 ft", 49},
-        {0.01f, "5 km", 50, "2 mi", 32},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.scale);
-        const CScaleBarOverlay::SChoice choice = CScaleBarOverlay::Choose(c.scale);
-        EXPECT_EQ(CScaleBarOverlay::MetricLabel(choice.metricIndex), c.metric);
-        EXPECT_EQ(choice.metricPixels, c.metricPixels);
-        EXPECT_EQ(CScaleBarOverlay::ImperialLabel(choice.imperialIndex), c.imperial);
-        EXPECT_EQ(choice.imperialPixels, c.imperialPixels);
-    }
-}
-
-// Where the usual length would run out of the map, the longest shorter
-// one that fits is taken (the figures of a 580 pixel wide map at 9.95
-// pixels a metre, whose usual "100 m" bar would be 995 pixels long).
-TEST(ScaleBarTest, ASmallMapTakesTheLongestLengthThatFits)
-{
+    const int any = INT_MAX;
     const struct
     {
         float scale;
@@ -70,6 +49,11 @@ TEST(ScaleBarTest, ASmallMapTakesTheLongestLengthThatFits)
         const char* imperial;
         int imperialPixels;
     } cases[] = {
+        {4.0f, any, "100 m", 400, "200 ft", 244},
+        {0.1f, any, "500 m", 50, "2000 ft", 61},
+        {0.001f, any, "20 km", 20, "10 mi", 16},
+        {0.32f, any, "100 m", 32, "500 ft", 49},
+        {0.01f, any, "5 km", 50, "2 mi", 32},
         {9.95f, 564, "50 m", 498, "100 ft", 303},
         {9.95f, 2000, "100 m", 995, "200 ft", 607},
         {10.0f, 184, "10 m", 100, "50 ft", 152},
@@ -78,7 +62,8 @@ TEST(ScaleBarTest, ASmallMapTakesTheLongestLengthThatFits)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.scale << " px/m in " << c.room << " px");
-        const CScaleBarOverlay::SChoice choice = CScaleBarOverlay::Choose(c.scale, c.room);
+        const CScaleBarOverlay::SChoice choice =
+            c.room == any ? CScaleBarOverlay::Choose(c.scale) : CScaleBarOverlay::Choose(c.scale, c.room);
         EXPECT_EQ(CScaleBarOverlay::MetricLabel(choice.metricIndex), c.metric);
         EXPECT_EQ(choice.metricPixels, c.metricPixels);
         EXPECT_EQ(CScaleBarOverlay::ImperialLabel(choice.imperialIndex), c.imperial);
@@ -88,24 +73,43 @@ TEST(ScaleBarTest, ASmallMapTakesTheLongestLengthThatFits)
 
 class ScaleBarDrawTest : public GuiTest
 {
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        widget = std::make_unique<CMapWidget>(nullptr);
+        view = std::make_unique<CMapView2D>(nullptr, widget.get());
+        bar = new CScaleBarOverlay(widget.get(), view.get()); // the widget's item
+    }
+    void TearDown() override
+    {
+        view.reset();
+        widget.reset();
+        GuiTest::TearDown();
+    }
+    // The bar of a map of the size at the scale, drawn on white.
+    QImage Draw(QSize size, float scale)
+    {
+        widget->resize(size);
+        view->SetScale(scale);
+        QPixmap picture(size);
+        picture.fill(Qt::white);
+        QPainter painter(&picture);
+        bar->draw(&painter);
+        painter.end();
+        return picture.toImage();
+    }
+
+    std::unique_ptr<CMapWidget> widget;
+    std::unique_ptr<CMapView2D> view;
+    CScaleBarOverlay* bar = nullptr;
 };
 
 TEST_F(ScaleBarDrawTest, BarAndTicksInTheBottomLeftCorner)
 {
-    CMapWidget widget(nullptr);
-    widget.resize(500, 100);
-    CMapView2D view(nullptr, &widget);
-    view.SetScale(4.0f);
-    CScaleBarOverlay* bar = new CScaleBarOverlay(&widget, &view);
-    ASSERT_EQ(widget.Items().size(), 1);
+    ASSERT_EQ(widget->Items().size(), 1);
     EXPECT_FALSE(bar->hitTest(10, 84)) << "the bar takes no presses";
-
-    QPixmap picture(500, 100);
-    picture.fill(Qt::white);
-    QPainter painter(&picture);
-    bar->draw(&painter);
-    painter.end();
-    const QImage image = picture.toImage();
+    const QImage image = Draw(QSize(500, 100), 4.0f);
     const int y = 100 - 16;
     auto at = [&](int x, int yy) { return QColor(image.pixel(x, yy)); };
     EXPECT_TRUE(IsDark(at(8, y - 7))) << "the end mark";
@@ -128,17 +132,7 @@ TEST_F(ScaleBarDrawTest, BarAndTicksInTheBottomLeftCorner)
 // "100 ft", each ending at its mark inside the picture.
 TEST_F(ScaleBarDrawTest, OnASmallMapTheBarEndsAtItsMarksInsideThePicture)
 {
-    CMapWidget widget(nullptr);
-    widget.resize(580, 520);
-    CMapView2D view(nullptr, &widget);
-    view.SetScale(9.95f);
-    CScaleBarOverlay* bar = new CScaleBarOverlay(&widget, &view);
-    QPixmap picture(580, 520);
-    picture.fill(Qt::white);
-    QPainter painter(&picture);
-    bar->draw(&painter);
-    painter.end();
-    const QImage image = picture.toImage();
+    const QImage image = Draw(QSize(580, 520), 9.95f);
     const int y = 520 - 16;
     auto at = [&](int x, int yy) { return QColor(image.pixel(x, yy)); };
     EXPECT_TRUE(IsDark(at(8 + 498, y - 5))) << "the metric mark at 498 pixels";
