@@ -6,12 +6,13 @@
 // event's materials in "Materials.dbf" of the event folder.
 //
 // A visit whose record could not be appended is never closed onto another
-// visit's record: Close then writes nothing. While the visit is open, the
-// line in use and the engage time are written into its record each time
-// they change, so that a visit cut off by a power failure still names
-// them. The EngageTime of a reopened
+// visit's record: Close then writes nothing. The EngageTime of a reopened
 // event starts from that event's own last record, not from whichever event
 // the field visited last.
+//
+// While the visit is open, the line in use and the engage time are written
+// into its record each time they change, so that a visit cut off by a
+// power failure still names them.
 
 #include "core/Field/Files/PelvanDbfFiles.h"
 
