@@ -308,6 +308,11 @@ private:
     void RepairSwathTable(const QString& shpPath, int recordCount, const std::vector<SSwathDesc>& list,
                           int firstRow);
     static double ImplementWidth();
+    // The active stored line as the visit record names it (takes m_mutex).
+    SActiveLineNames ActiveLineNames() const;
+    // Writes the active line into the open visit's record when it changed;
+    // called without m_mutex held, after anything that may change it.
+    void KeepActiveLine();
 
     mutable QMutex m_mutex;
     bool m_open = false;

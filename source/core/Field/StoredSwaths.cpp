@@ -183,6 +183,26 @@ std::vector<SSwathDesc> CField::GetSwathList() const
     return m_swathList;
 }
 
+SActiveLineNames CField::ActiveLineNames() const
+{
+    SActiveLineNames names;
+    QMutexLocker guard(&m_mutex);
+    const int i = m_activeSwathIndex;
+    if (i >= 0 && i < static_cast<int>(m_swathList.size())) {
+        names.m_primaryAB = m_swathList[static_cast<std::size_t>(i)].name;
+        if (m_swathList[static_cast<std::size_t>(i)].patternCode == eLine_Headland && i > 0)
+            names.m_abLine = m_swathList[static_cast<std::size_t>(i) - 1].name;
+    }
+    return names;
+}
+
+void CField::KeepActiveLine()
+{
+    // A visit cut off by a power failure reopens on the line it was using.
+    if (m_eventRecord.IsVisitOpen())
+        m_eventRecord.KeepActiveLine(ActiveLineNames());
+}
+
 int CField::GetActiveSwathIndex() const
 {
     QMutexLocker guard(&m_mutex);
@@ -191,8 +211,11 @@ int CField::GetActiveSwathIndex() const
 
 void CField::SetActiveSwathIndex(int index)
 {
-    QMutexLocker guard(&m_mutex);
-    m_activeSwathIndex = index;
+    {
+        QMutexLocker guard(&m_mutex);
+        m_activeSwathIndex = index;
+    }
+    KeepActiveLine();
 }
 
 std::vector<std::vector<CPosition>> CField::GetFreeFormLines() const
@@ -243,8 +266,11 @@ bool CField::SelectSwath(int index)
             const int pattern = PatternPreference();
             if (pattern == eSwathKind_FreeForm || pattern == kLineFeaturePattern)
                 m_guidedSwathRecord = 0;
-            return true;
         }
+    }
+    if (index == -1) {
+        KeepActiveLine();
+        return true;
     }
     if (index < 0 || index >= size)
         return false;
@@ -256,6 +282,12 @@ bool CField::SelectSwath(int index)
 
 bool CField::LoadSwaths(const QString& shpPath, int targetSwathIndex)
 {
+    // However the load ends, the visit record names the line it leaves
+    // active (the field's lock is no longer held by then).
+    struct SKeepLine {
+        CField* field;
+        ~SKeepLine() { field->KeepActiveLine(); }
+    } keepLine{this};
     const QString path = shpPath.isEmpty() ? m_folder + "/Swaths.shp" : shpPath;
     const bool full = targetSwathIndex < 0;
     CPosition origin;
@@ -756,6 +788,8 @@ bool CField::StoreSwath(const SSwathLine& NewSwath, QString& name, bool select, 
                              d.recordNumber, d.pointCount, std::fabs(d.dist2) < 99999.0 ? d.dist2 : 0.0);
         }
     }
+    guard.unlock();
+    KeepActiveLine();
     return result;
 }
 
@@ -792,6 +826,7 @@ bool CField::RenameSwath(int index, const QString& newName)
         }
     }
     table.Close();
+    KeepActiveLine();
     return result;
 }
 
@@ -856,6 +891,9 @@ bool CField::DeleteSwath(int index)
         Publish(MakeThreadedMessage<SVoidPtrMessage>(kOperationEventMessage, eOpNewGuidanceLine,
                                                      std::shared_ptr<const void>(none, none.get())));
     }
+    // The open visit's record follows the list: a deleted line is no
+    // longer the one in use.
+    KeepActiveLine();
     return true;
 }
 
@@ -903,5 +941,6 @@ bool CField::UpdateSwathRecord(int sourceRecord, int targetRecord, int change, c
         }
     }
     table.Close();
+    KeepActiveLine();
     return result;
 }

@@ -1136,6 +1136,61 @@ TEST_F(LoggingThreadTest, CoverageStartsWhenLoggingIsSwitchedOn)
     SetCoverageWallClock([] { return QDateTime(QDate(2026, 5, 4), QTime(14, 15, 30)); });
 }
 
+// Each switch of LOGGING to on is on the card at once, in the event's
+// coverage history (the moment and the coverage time logged before it); a
+// controller reporting its switch on again writes nothing new, and the
+// field's close leaves the history without the marks.
+TEST_F(LoggingThreadTest, EachSwitchOfLoggingToOnIsOnTheCardAtOnce)
+{
+    static std::atomic<int> milliseconds;
+    milliseconds = 0;
+    const QDateTime on(QDate(2026, 5, 4), QTime(13, 53, 0, 250));
+    SetCoverageWallClock([on] { return on.addMSecs(milliseconds.load()); });
+    const std::string history = Path("CoverageHistory.xml").toStdString();
+    auto marks = [&history] {
+        const std::string text = TempRoot::ReadFile(history);
+        const size_t at = text.find(" logging_on=");
+        const size_t time = text.find("logged_time=\"", at);
+        if (at == std::string::npos || time == std::string::npos)
+            return std::string("(none)");
+        return text.substr(at + 1, text.find('"', time + 13) - at);
+    };
+    State(2);
+    State(3);
+    ASSERT_TRUE(m_plugin->SetLogging(true));
+    State(3);
+    EXPECT_EQ(marks(), "logging_on=\"2026-05-04T13:53:00.250\" logged_time=\"0.000\"");
+    int fix = 0;
+    auto drive = [&](int count) {
+        for (int i = 0; i < count; ++i, ++fix) {
+            milliseconds += 200;
+            PublishFix(0.0, fix * 0.5, 0.0);
+            State(3);
+        }
+    };
+    drive(51); // 25 m, 10 s of the card's clock
+    ASSERT_TRUE(m_plugin->SetLogging(true));
+    State(3);
+    EXPECT_EQ(marks(), "logging_on=\"2026-05-04T13:53:00.250\" logged_time=\"0.000\"") << "a repeated on";
+    ASSERT_TRUE(m_plugin->SetLogging(false));
+    drive(10);
+    const double logged = m_ops->GetCoverageLoggingThread()->GetLoggingTime();
+    EXPECT_GT(logged, 4.0);
+    ASSERT_TRUE(m_plugin->SetLogging(true));
+    State(3);
+    char expected[128];
+    std::snprintf(expected, sizeof expected, "logging_on=\"2026-05-04T13:53:12.450\" logged_time=\"%.3f\"", logged);
+    EXPECT_EQ(marks(), expected);
+    EXPECT_NE(TempRoot::ReadFile(history).find("start_time=\"2026-05-04T13:53:00.250\""), std::string::npos)
+        << TempRoot::ReadFile(history);
+    drive(10);
+    State(4);
+    EXPECT_EQ(marks(), "(none)") << TempRoot::ReadFile(history);
+    State(1);
+    m_plugin->SetLogging(false);
+    SetCoverageWallClock([] { return QDateTime(QDate(2026, 5, 4), QTime(14, 15, 30)); });
+}
+
 // Closed and opened again without new coverage, the layer starts where it
 // did before the close: at the LOGGING switch its period of the coverage
 // history kept, not at the close of the first strip the coverage file
@@ -1505,6 +1560,8 @@ TEST_F(LoggingThreadTest, ACutVisitIsRepairedFromItsCoverageAtTheNextOpen)
         // The sections off for 9 m, then on again: a strip that starts afresh.
         ASSERT_TRUE(m_plugin->SetLogging(false));
         drive(30);
+        const QDateTime secondOn = start.addMSecs(now->load());
+        const double loggedBefore = thread->GetLoggingTime();
         ASSERT_TRUE(m_plugin->SetLogging(true));
         const int stored = layer->GetCoverageStore()->GetCount();
         for (int i = 0; i < 200 && layer->GetCoverageStore()->GetCount() == stored; ++i)
@@ -1554,20 +1611,18 @@ TEST_F(LoggingThreadTest, ACutVisitIsRepairedFromItsCoverageAtTheNextOpen)
         ASSERT_EQ(periods.size(), 1u);
         ASSERT_EQ(periods[0].size(), 1u);
         EXPECT_NEAR(periods[0][0].m_Area, repaired.area, 0.01);
-        // It starts where the visit's first strip closed (the card does not
-        // hold the LOGGING switch); the clean close kept the switch itself.
-        CCoverageRecordDbfFile coverage;
-        ASSERT_TRUE(coverage.Open(cutField + "/Event/Coverage.dbf", CDbfFile::eRead));
-        ASSERT_TRUE(coverage.ReadRecord(0));
-        QDate firstDate;
-        QDateTime firstTime;
-        ASSERT_TRUE(coverage.GetDate(CCoverageRecordDbfFile::eDateClosed, firstDate) &&
-                    coverage.GetTime(CCoverageRecordDbfFile::eTimeClosed, firstTime));
-        coverage.Close(true);
+        // It starts when LOGGING was first switched on, as the clean close's
+        // does: the history kept the moment on the card at the switch.
         const std::vector<QDateTime> starts = history.GetPeriodStarts();
         ASSERT_EQ(starts.size(), 1u);
         EXPECT_EQ(starts[0].toString(Qt::ISODateWithMs).toStdString(),
-                  QDateTime(firstDate, firstTime.time()).toString(Qt::ISODateWithMs).toStdString());
+                  start.toString(Qt::ISODateWithMs).toStdString());
+        // No more time than LOGGING was on: what was logged before its
+        // second switch, then up to the last strip's close; at most the
+        // interval to the first fix after a switch more than the clean
+        // close logged.
+        EXPECT_LE(repaired.time, loggedBefore + secondOn.msecsTo(repaired.close) / 1000.0 + 0.001);
+        EXPECT_LE(repaired.time, clean.time + interval + 0.001);
         CCoverageHistory cleanHistory;
         cleanHistory.SetFileName(fieldFolder + "/Event/CoverageHistory.xml");
         ASSERT_TRUE(cleanHistory.Load());

@@ -79,6 +79,7 @@ void CCoverageLoggingThread::ResetTotals()
 {
     m_pLastFix.reset();
     m_bLogging = false;
+    m_bLoggingSwitchedOn = false;
     m_LoggingTime = 0.0;
     m_LoggingDistance = 0.0;
 }
@@ -246,6 +247,8 @@ void CCoverageLoggingThread::OnOperationEvent(SThreadedMessagePtr)
 
 void CCoverageLoggingThread::OnOperatorCommand(SThreadedMessagePtr message)
 {
+    if (message->m_SubType == kLoggingOffCommand)
+        m_bLoggingSwitchedOn = false;
     // The layers' coverage of this visit starts when the operator switches
     // logging on, not when its first strip closes.
     if (message->m_SubType != kLoggingOnCommand)
@@ -254,6 +257,15 @@ void CCoverageLoggingThread::OnOperatorCommand(SThreadedMessagePtr message)
     const int count = m_LayerCount.load();
     for (int i = 0; i < count; ++i)
         m_Layers[i].NoteLoggingOn(now);
+    // The moment goes on the card at once: a visit cut off by a power
+    // failure is repaired from it. A controller that reports its switch
+    // again and again writes it once.
+    if (m_bLoggingSwitchedOn || !m_pOwner || !m_bFieldActive.load())
+        return;
+    m_bLoggingSwitchedOn = true;
+    if (!m_pOwner->GetCoverageHistory().NoteLoggingOn(now, m_LoggingTime.load()))
+        CProgramLog::Log(eLogWarning, "Coverage logging: the moment LOGGING was switched on could not be kept in the "
+                                      "coverage history");
 }
 
 void CCoverageLoggingThread::OnNotificationResponse(SThreadedMessagePtr message)

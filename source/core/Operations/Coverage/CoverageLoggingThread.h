@@ -26,8 +26,10 @@ class CCoverageLoggingThread : public CSubscriberThread
 public:
     static const int kMaxLayers = 4;
     static const int kLongQueue = 20;
-    // The operator's command (core UI sub-type) that switches logging on.
+    // The operator's commands (core UI sub-types) that switch logging on
+    // and off.
     static const int kLoggingOnCommand = 1;
+    static const int kLoggingOffCommand = 2;
 
     explicit CCoverageLoggingThread(COperationsManager* owner);
     ~CCoverageLoggingThread() override;
@@ -91,6 +93,9 @@ private:
     std::atomic<int> m_LayerCount;
     qint64 m_LastFixTimeMs;
     bool m_bLogging;
+    // LOGGING was switched on since the last off (this thread): a repeated
+    // on is not kept on the card again.
+    bool m_bLoggingSwitchedOn = false;
     // Summed by this thread, read by the GUI thread's status items.
     std::atomic<double> m_LoggingTime;
     std::atomic<double> m_LoggingDistance;
