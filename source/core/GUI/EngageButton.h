@@ -10,6 +10,9 @@
 
 #include <QAbstractButton>
 #include <QPixmap>
+#include <QPointer>
+
+#include <vector>
 
 class CEngageButton : public QAbstractButton
 {
@@ -17,6 +20,7 @@ public:
     enum EState { CANNOT_ENGAGE = 0, NOT_ENGAGED = 1, ENGAGED = 2 };
 
     explicit CEngageButton(QWidget* parent = nullptr, const char* name = nullptr);
+    ~CEngageButton() override;
 
     // Available: both states become NOT_ENGAGED; unavailable: CANNOT_ENGAGE
     // and presses do nothing.
@@ -33,6 +37,17 @@ public:
     // A press from both NOT_ENGAGED engages the implement alone first.
     void SetImplementOnlyEngage(bool allowed) { m_bImplementOnlyEngage = allowed; }
 
+    // From now on this button shows what the source shows (its
+    // availability, both states and the implement lamp) and hands every
+    // press on to it: the source changes its state and emits clicked() as
+    // on a press of its own, so its owner acts as it always does. This
+    // button still emits clicked() after. Null: on its own again, as it is.
+    void Follow(CEngageButton* source);
+    CEngageButton* Source() const { return m_pSource.data(); }
+    // What a driver's completed press does: the state changes as a request,
+    // then clicked(). Nothing while unavailable or disabled.
+    void Press();
+
     // Repaints asked for since construction (state changes, not paints).
     int RepaintRequests() const { return m_nRepaints; }
 
@@ -47,6 +62,8 @@ protected:
 private:
     void Repaint();
     void Pressed();
+    void TellFollowers();
+    void CopyOf(const CEngageButton& source);
 
     int m_nVehicleState = CANNOT_ENGAGE;
     int m_nImplementState = CANNOT_ENGAGE;
@@ -55,6 +72,8 @@ private:
     bool m_bImplementOnlyEngage = false;
     int m_nRepaints = 0;
     QPixmap m_pictures[3];
+    QPointer<CEngageButton> m_pSource;
+    std::vector<QPointer<CEngageButton>> m_followers;
 };
 
 #endif
