@@ -309,7 +309,7 @@ TEST_F(FieldComputer, TheCrossTrackBoundsOverrideIsAlwaysSwitchedBack)
         const char* what;
         std::function<void(CWiredManager&)> trigger;
         // The sends of the one restore: a silent controller has it sent
-        // again until it is dropped.
+        // again, a whole reply time after each send, until it is dropped.
         std::size_t sends;
     };
     const Case cases[] = {
@@ -317,7 +317,10 @@ TEST_F(FieldComputer, TheCrossTrackBoundsOverrideIsAlwaysSwitchedBack)
         {"link loss",
          [this](CWiredManager&) {
              m_controller.silent = true;
-             Tasks(CSteerlineManager::kSilenceLimitMs / 10 + 200);
+             // The override's three writes, each sent three times a reply
+             // time apart, after the link loss.
+             Tasks(CSteerlineManager::kSilenceLimitMs / 10 + 3 * CSteerlineManager::kTAPMaxSends *
+                                                               (CSteerlineManager::kTAPTimeoutMs / 10 + 1) + 50);
          },
          CSteerlineManager::kTAPMaxSends},
         {"field closed",
