@@ -603,6 +603,9 @@ private:
     void TransmitPath(const std::uint8_t* packet, std::size_t size);
     int m_nFCControlState = -13;
     bool m_bEngaged = false;
+    // The engage command (1) or disengage (0) sent and not yet answered by a
+    // control-state report; -1 none.
+    int m_nEngageAsked = -1;
     int m_nControlState = 0;       // the decoded system state (2 ready, 3 engaged), 5 while held
     bool m_bImplementEngageDelayed = false;
     qint64 m_ImplementEngageSince = 0;

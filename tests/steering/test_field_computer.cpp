@@ -353,6 +353,42 @@ TEST_F(FieldComputer, TheCrossTrackBoundsOverrideIsAlwaysSwitchedBack)
     }
 }
 
+// ENGAGE pressed twice at once: the disengage goes out whether or not the
+// controller's control-state report of the engage has come (no heartbeat
+// has told its system state yet), and the controller lets go; and an
+// engage right after the disengage goes out too.
+TEST_F(FieldComputer, AnEngageAndADisengageAtOnceBothGoOutBeforeAHeartbeatTellsTheFirst)
+{
+    struct SCase
+    {
+        const char* what;
+        int tasksBetween; // 1: the report of the engage is read first
+    };
+    for (const SCase& c : {SCase{"before the controller's report", 0}, SCase{"after its report", 1}}) {
+        SCOPED_TRACE(c.what);
+        CWiredManager& m = Ready();
+        m.Engage(true);
+        Tasks(c.tasksBetween);
+        EXPECT_EQ(m.IsEngaged(), c.tasksBetween > 0);
+        ASSERT_EQ(m.ControlState(), 2) << "no heartbeat yet";
+        m.Engage(false);
+        EXPECT_EQ(Engages(1), 1u);
+        EXPECT_EQ(Engages(0), 1u);
+        EXPECT_TRUE(TasksUntil([&] { return m.ControlState() == 2 && !m.IsEngaged(); }, 200));
+        EXPECT_EQ(m_controller.SystemState(), 2) << "the controller let go";
+        // Disengaged and told so: another disengage is not sent.
+        m.Engage(false);
+        EXPECT_EQ(Engages(0), 1u);
+        // Engaged again, and off again at once while it still reports 3.
+        m.Engage(true);
+        ASSERT_TRUE(TasksUntil([&] { return m.ControlState() == 3; }, 200));
+        m.Engage(false);
+        m.Engage(true);
+        EXPECT_EQ(Engages(1), 3u) << "the engage after the disengage goes out";
+        EXPECT_TRUE(TasksUntil([&] { return m.ControlState() == 3 && m.IsEngaged(); }, 200));
+    }
+}
+
 // The scripted controller of the steering demo: while its receiver has no
 // fix it reports that it cannot engage, lets go when engaged and refuses
 // an engage; the button follows its reports.
