@@ -6,7 +6,9 @@
 // state; a small lamp below the caption shows the implement controller's
 // state when an implement controller is in use. A press changes the state
 // shown at once, as a request; the owner hears clicked() (after the change)
-// and corrects the states from what the controllers report.
+// and corrects the states from what the controllers report. A button on a
+// form may follow the run screen's: it shows the same and its presses are
+// the run screen's button's.
 
 #include <QAbstractButton>
 #include <QPixmap>
@@ -43,7 +45,6 @@ public:
     // on a press of its own, so its owner acts as it always does. This
     // button still emits clicked() after. Null: on its own again, as it is.
     void Follow(CEngageButton* source);
-    CEngageButton* Source() const { return m_pSource.data(); }
     // What a driver's completed press does: the state changes as a request,
     // then clicked(). Nothing while unavailable or disabled.
     void Press();

@@ -8,7 +8,9 @@
 // through the bus: it asks for the controller's configurations when its
 // selector is set, mirrors the status reports in two engage buttons (one on
 // the guidance page, one on the steering page) and sends engage and
-// disengage as operator commands. Which page is shown is kept in class-wide
+// disengage as operator commands. Opened by the steering plugin, the two
+// follow the run screen's engage button instead: they show what it shows,
+// and a press on them is a press on it. Which page is shown is kept in class-wide
 // atomic flags that the steering manager's thread reads to decide which
 // extra readings it asks the controller for.
 //
