@@ -155,8 +155,9 @@ void CSteerlineManager::EnqueueRequest(std::unique_ptr<CTAPRequest> request)
 int CSteerlineManager::PacketBytes(const CTAPRequest& request)
 {
     // The packet as built (framing adds a byte for each DLE in it).
-    const std::size_t text = request.m_nMode == eTAPGet ? request.m_Label.size()
-                                                        : request.m_Label.size() + 2 + TAPText::FormatValue(request).size();
+    std::size_t text = request.m_Label.size();
+    if (request.m_nMode != eTAPGet)
+        text += 2 + TAPText::FormatValue(request).size();
     return static_cast<int>(text) + 10;
 }
 

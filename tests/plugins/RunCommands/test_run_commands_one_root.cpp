@@ -386,7 +386,8 @@ protected:
         ASSERT_EQ(m_root->GetCurrentWindow(), m_root->GetHomeWindow());
         QLabel* status = m_root->GetHomeWindow()->GetStatusLabel();
         EXPECT_TRUE(ProcessUntil([status] {
-            return status->text().contains("Tillnav Steerline Controller") && status->text().contains("Vehicle: Tractor A");
+            return status->text().contains("Tillnav Steerline Controller") &&
+                   status->text().contains("Vehicle: Tractor A");
         }, ScaledTimeoutMs(10000))) << status->text().toStdString();
         Run();
         ExpectTheDemoLine();
@@ -824,12 +825,14 @@ void RunStep(const TempRoot& root, EDemo demo, const char* test)
                               Quoted(PELVAN_SOURCE_DIR "/scripts/demo-root") + " " + DemoName(demo) + " " +
                               Quoted(root.dir()) + " " + Quoted(PELVAN_DEMO_DRIVE) + " >" + Quoted(out) + " 2>&1";
     ASSERT_EQ(0, std::system(setup.c_str())) << TempRoot::ReadFile(out);
-    const std::string program = "timeout 300 env PELVAN_DEMO_ROOT=" + Quoted(root.dir()) + " PELVAN_DEMO=" + DemoName(demo) +
-                                " " + Quoted(std::filesystem::read_symlink("/proc/self/exe").string()) +
+    const std::string program = "timeout 300 env PELVAN_DEMO_ROOT=" + Quoted(root.dir()) +
+                                " PELVAN_DEMO=" + DemoName(demo) + " " +
+                                Quoted(std::filesystem::read_symlink("/proc/self/exe").string()) +
                                 " --gtest_filter=DemoOnSharedRoot." + test + " >" + Quoted(out) + " 2>&1";
     const int status = std::system(program.c_str());
     const std::string printed = TempRoot::ReadFile(out);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0 && printed.find("[  PASSED  ] 1 test.") != std::string::npos)
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+                printed.find("[  PASSED  ] 1 test.") != std::string::npos)
         << printed;
     // What the child reports for the record.
     for (std::size_t at = printed.find("Reported: "); at != std::string::npos; at = printed.find("Reported: ", at + 1))
