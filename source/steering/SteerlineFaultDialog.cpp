@@ -95,9 +95,22 @@ void CSteerlineFaultDialog::AppendNewestFirst(const QStringList& lines, QListWid
     }
 }
 
+void CSteerlineFaultDialog::AppendUnreadable(const QString& text, QListWidget* box)
+{
+    // Told in the list itself, set apart in italics: a line the driver
+    // reads, not a fault that can be selected or cleared.
+    auto* item = new QListWidgetItem(text);
+    item->setFlags(Qt::ItemIsEnabled);
+    QFont font = item->font();
+    font.setItalic(true);
+    item->setFont(font);
+    box->addItem(item);
+}
+
 void CSteerlineFaultDialog::RefreshFaultList()
 {
-    if (!CSXFaultLog::GetFaultList(m_Active, m_SerialText, true))
+    const bool activeRead = CSXFaultLog::GetFaultList(m_Active, m_SerialText, true);
+    if (!activeRead)
         CProgramLog::Log(eLogError, "CSteerlineFaultDialog::RefreshFaultList() - GetFaultList() (active) operation failed");
     AppendNewestFirst(m_Active, listBoxActiveFaults);
     if (m_Active.isEmpty()) {
@@ -105,20 +118,27 @@ void CSteerlineFaultDialog::RefreshFaultList()
         if (critical > 0)
             listBoxActiveFaults->addItem(tr("Critical Fault %1").arg(critical));
     }
-    if (!CSXFaultLog::GetFaultList(m_History, m_SerialText, false))
+    const bool activeLines = listBoxActiveFaults->count() > 0;
+    if (!activeRead)
+        AppendUnreadable(tr("The active faults could not be read."), listBoxActiveFaults);
+    // No history is an empty list; only a log that cannot be read is a
+    // failure, and the driver is told so.
+    if (!CSXFaultLog::GetFaultList(m_History, m_SerialText, false)) {
         CProgramLog::Log(eLogError,
                          "CSteerlineFaultDialog::RefreshFaultList() - GetFaultList() (history) operation failed");
+        AppendUnreadable(tr("The fault history could not be read."), listBoxFaultHistory);
+    }
     AppendNewestFirst(m_History, listBoxFaultHistory);
     buttonClearHistory->setEnabled(!m_History.isEmpty() && GuiServices::IsAdminMode() &&
                                    GuiServices::ExternalCardReady());
-    buttonCloseClear->setEnabled(listBoxActiveFaults->count() > 0);
+    buttonCloseClear->setEnabled(activeLines);
 }
 
 void CSteerlineFaultDialog::onOKButton()
 {
     // The critical fault line alone is cleared like any logged fault: only a
-    // form that lists nothing closes without asking.
-    if (listBoxActiveFaults->count() == 0) {
+    // form that lists no active fault closes without asking.
+    if (!buttonCloseClear->isEnabled()) {
         reject();
         return;
     }

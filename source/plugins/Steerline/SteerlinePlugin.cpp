@@ -845,7 +845,7 @@ void CSteerlinePlugin::runCalibration(int page)
 void CSteerlinePlugin::runDiagnostics(int page)
 {
     if (page == 0) {
-        CVehicleDiagnosticsDialog::Run(m_pRunScreen, m_nPurpose);
+        CVehicleDiagnosticsDialog::Run(m_pRunScreen, m_nPurpose, m_pEngageButton.data());
     } else if (page == 1) {
         SGPSStatusFormRequest request;
         request.m_CaptionPrefix = m_name;

@@ -533,9 +533,21 @@ void CVehicleDiagnosticsDialog::SetController(int controller)
         Publish(std::make_shared<SSingleIntCommandMessage>(kSteeringCommandMessage, id, controller));
 }
 
-int CVehicleDiagnosticsDialog::Run(QWidget* parent, int selector)
+void CVehicleDiagnosticsDialog::FollowEngageButton(CEngageButton* runScreenButton)
+{
+    m_bEngageFollows = runScreenButton != nullptr;
+    for (CEngageButton* button : {m_pEngageGuidance, m_pEngageSteering}) {
+        button->Follow(runScreenButton);
+        // Whether a press does anything is the run screen's button's to say.
+        if (runScreenButton)
+            button->setEnabled(true);
+    }
+}
+
+int CVehicleDiagnosticsDialog::Run(QWidget* parent, int selector, CEngageButton* runScreenButton)
 {
     CVehicleDiagnosticsDialog form;
+    form.FollowEngageButton(runScreenButton);
     form.SetController(selector == eSteeringPurposeImplement ? eSteeringPurposeImplement : eSteeringPurposeVehicle);
     if (QWidget* window = parent ? parent->window() : nullptr)
         form.move(window->frameGeometry().topLeft());
@@ -819,6 +831,11 @@ void CVehicleDiagnosticsDialog::OnStatus(const SSX_StatusInfo& status)
 
 void CVehicleDiagnosticsDialog::SetEngageState(int systemState, bool disable, int noAuto)
 {
+    m_nLastSystemState = systemState;
+    // The run screen's button, which these follow, is kept right by its
+    // plugin from the same reports.
+    if (m_bEngageFollows)
+        return;
     for (CEngageButton* button : {m_pEngageGuidance, m_pEngageSteering}) {
         if (disable) {
             button->setEnabled(false);
@@ -832,7 +849,6 @@ void CVehicleDiagnosticsDialog::SetEngageState(int systemState, bool disable, in
             state = CEngageButton::NOT_ENGAGED;
         button->SetVehicleState(state);
     }
-    m_nLastSystemState = systemState;
 }
 
 void CVehicleDiagnosticsDialog::SetFaultNumber(int number)
@@ -845,7 +861,8 @@ void CVehicleDiagnosticsDialog::SetFaultNumber(int number)
 void CVehicleDiagnosticsDialog::SetWarningNumber(int number)
 {
     SetBackground(pushButtonAckWarning, number);
-    pushButtonAckWarning->setEnabled(true);
+    // Only a warning the controller reports can be shown again.
+    pushButtonAckWarning->setEnabled(number > 0);
     m_nLastWarning = number;
 }
 
@@ -982,6 +999,10 @@ void CVehicleDiagnosticsDialog::onButtonOK()
 
 void CVehicleDiagnosticsDialog::onButtonEngage()
 {
+    // A button that follows the run screen's handed the press to it; that
+    // button's plugin asks for the engage or disengage.
+    if (m_bEngageFollows)
+        return;
     // The button changed its own state on release, before clicked().
     CEngageButton* button = pushButtonGuidance->isChecked() ? m_pEngageGuidance : m_pEngageSteering;
     if (button->GetVehicleState() == CEngageButton::ENGAGED) {
@@ -1002,6 +1023,8 @@ void CVehicleDiagnosticsDialog::onButtonViewFaultLog()
 
 void CVehicleDiagnosticsDialog::onButtonAckWarning()
 {
+    if (m_nLastWarning <= 0)
+        return;
     SSX_PostWarningRequest request;
     request.m_nWarning = m_nLastWarning;
     Publish(std::make_shared<SSX_CommandMessage<SSX_PostWarningRequest>>(eSX_PostWarningRequest, request,

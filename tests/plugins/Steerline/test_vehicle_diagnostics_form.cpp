@@ -220,6 +220,45 @@ TEST_F(VehicleDiagnosticsTest, EngageAndDisengageGoAsOperatorCommandsAndTheNextR
     EXPECT_NE(m_root.logText().find("Button: Disengage"), std::string::npos);
 }
 
+// Opened from the steering plugin the form's engage buttons show the run
+// screen's button, whatever the controller's steering state, and a press on
+// either is a press on it: the form itself sends nothing.
+TEST_F(VehicleDiagnosticsTest, FollowingTheRunScreensButtonBothShowItAndPressIt)
+{
+    CEngageButton runScreen(nullptr, "engageButton");
+    int runScreenClicks = 0;
+    QObject::connect(&runScreen, &QAbstractButton::clicked, [&] { ++runScreenClicks; });
+    runScreen.SetAvailable(true);
+    form = std::make_unique<CVehicleDiagnosticsDialog>();
+    form->FollowEngageButton(&runScreen);
+    form->SetController(1);
+    ShowFrameless(form.get());
+    ASSERT_TRUE(ProcessUntil([&] { return form->GetSteeringSystemType() == kAnsweredType; }));
+    CEngageButton* guidance = form->GetGuidanceEngageButton();
+    CEngageButton* steering = form->GetSteeringEngageButton();
+    // The controller is ready but does not steer yet: the run screen's
+    // button says ready, and so do the form's.
+    Report(1, {2, 2});
+    for (CEngageButton* button : {guidance, steering}) {
+        EXPECT_TRUE(button->isEnabled());
+        EXPECT_EQ(States(button), CEngageButton::NOT_ENGAGED);
+    }
+    Click(guidance);
+    EXPECT_EQ(runScreenClicks, 1);
+    EXPECT_EQ(States(&runScreen), CEngageButton::ENGAGED);
+    EXPECT_EQ(States(steering), CEngageButton::ENGAGED);
+    // Reports change nothing the run screen's button does not show.
+    Report(1, {2, 2, 0, 0, 5});
+    EXPECT_EQ(States(guidance), CEngageButton::ENGAGED);
+    runScreen.SetAvailable(false);
+    EXPECT_EQ(States(guidance), CEngageButton::CANNOT_ENGAGE);
+    Click(guidance);
+    EXPECT_EQ(runScreenClicks, 1) << "unavailable, as on the run screen";
+    ProcessEvents(50);
+    EXPECT_TRUE(CoreCommands().empty()) << "the run screen's plugin asks, not the form";
+    form.reset();
+}
+
 TEST_F(VehicleDiagnosticsTest, AControllerThatDoesNotSteerDisablesTheButtonsButKeepsTheirPictures)
 {
     Open(1);
@@ -241,13 +280,9 @@ TEST_F(VehicleDiagnosticsTest, FaultAndWarningButtonsFollowTheNumbersOfThisContr
     EXPECT_FALSE(faults->isEnabled());
     EXPECT_FALSE(warning->isEnabled());
     EXPECT_EQ(warning->text(), QString("View\nWarning"));
-    // "View Warning" before any report asks for warning -1.
+    // "View Warning" has nothing to show before any report: even its slot
+    // asks for nothing.
     form->onButtonAckWarning();
-    ASSERT_TRUE(WaitFor([&] { return recorder.Count(kSteeringCommandMessage, eSX_PostWarningRequest) == 1; }));
-    auto post = recorder.Last<SSX_CommandMessage<SSX_PostWarningRequest>>(kSteeringCommandMessage,
-                                                                          eSX_PostWarningRequest);
-    EXPECT_EQ(post->m_pData->m_nWarning, -1);
-    EXPECT_EQ(post->m_nValue, 1);
 
     // Another controller's numbers are not this form's.
     Report(4, {kSX_Steering, 2, 6, 12});
@@ -268,9 +303,18 @@ TEST_F(VehicleDiagnosticsTest, FaultAndWarningButtonsFollowTheNumbersOfThisContr
     }
     EXPECT_TRUE(warning->isEnabled());
     Click(warning);
-    ASSERT_TRUE(WaitFor([&] { return recorder.Count(kSteeringCommandMessage, eSX_PostWarningRequest) == 2; }));
-    post = recorder.Last<SSX_CommandMessage<SSX_PostWarningRequest>>(kSteeringCommandMessage, eSX_PostWarningRequest);
+    ASSERT_TRUE(WaitFor([&] { return recorder.Count(kSteeringCommandMessage, eSX_PostWarningRequest) == 1; }));
+    auto post = recorder.Last<SSX_CommandMessage<SSX_PostWarningRequest>>(kSteeringCommandMessage,
+                                                                          eSX_PostWarningRequest);
     EXPECT_EQ(post->m_pData->m_nWarning, 17);
+    EXPECT_EQ(post->m_nValue, 1);
+    // Once the controller reports no warning, there is none to show.
+    Report(1, {kSX_Steering, 2, 0, 0});
+    EXPECT_FALSE(warning->isEnabled());
+    EXPECT_TRUE(warning->styleSheet().contains("rgb(153,153,153)"));
+    form->onButtonAckWarning();
+    Sync();
+    EXPECT_EQ(recorder.Count(kSteeringCommandMessage, eSX_PostWarningRequest), 1);
 
     Click(faults);
     ASSERT_TRUE(WaitFor([&] { return recorder.Count(kSteeringCommandMessage, eSX_RequestShowFaults, 1) == 1; }));
