@@ -8,6 +8,7 @@
 
 #include "core/Bus/SubscriberThread.h"
 #include "core/Operations/Coverage/CoverageLayer.h"
+#include "core/Operations/Coverage/FixMotion.h"
 #include "utilities/Geometry.h"
 
 #include <QMutex>
@@ -87,6 +88,11 @@ private:
     std::atomic<bool> m_bFieldActive;
     std::atomic<bool> m_bHeld{false}; // no fix taken until the next field
     std::shared_ptr<SGPSData> m_pLastFix;
+    // Each fix classified once, for the totals and every layer.
+    CFixMotion m_Motion;
+    // Where the logged distance was last measured to (the plane, m).
+    double m_DrivenFromEast = 0.0;
+    double m_DrivenFromNorth = 0.0;
     CCoverageLayer m_Layers[kMaxLayers];
     std::atomic<int> m_LayerCount;
     qint64 m_LastFixTimeMs;
