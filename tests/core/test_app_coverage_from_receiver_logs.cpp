@@ -13,7 +13,7 @@
 // - A parked receiver (the u-blox ZED-F9P log of the sample data: 0.04 to
 //   0.2 km/h of noise, no course), looped for 66 s of LOGGING: no ground and
 //   no distance.
-// - A slow real start (written here): standing 10 s with a receiver's
+// - A slow real start (written here): standing 20 s with a receiver's
 //   scatter, then pulling away at 0.25 m/s² to 8 km/h, 50 m in all. The
 //   coverage is the pass from where the implement stood, as wide as the
 //   implement: nothing from the standing scatter, no edge swung round.
@@ -25,12 +25,12 @@
 #include "core/Bus/NavDataMessage.h"
 #include "core/Bus/SubscriberThread.h"
 #include "core/DisplayMain.h"
+#include "core/Field/EventRecord.h"
 #include "core/Field/Field.h"
 #include "core/Field/Files/PelvanDbfFiles.h"
 #include "core/Field/Files/ShapeFileReader.h"
 #include "core/GUI/GuiServices.h"
 #include "core/GUI/RootWindow.h"
-#include "core/Operations/Coverage/CoverageLayer.h"
 #include "core/Operations/Coverage/CoverageLoggingThread.h"
 #include "core/Operations/Implement.h"
 #include "core/PelvanApp.h"
@@ -331,6 +331,19 @@ protected:
         ASSERT_TRUE(ProcessUntil([&] { return coverage->IsFieldActive() && coverage->GetLayerCount() > 0; },
                                  ScaledTimeoutMs(20000)));
     }
+    // Waits until the coverage thread has handled every fix published so
+    // far: the dispatcher has passed them on, the thread's queue is empty
+    // and the message it took last is done.
+    void CoverageCaughtUp()
+    {
+        GuiHarness::BusProbe probe({kNavDataMessage});
+        ASSERT_TRUE(probe.Flush(ScaledTimeoutMs(5000)));
+        CCoverageLoggingThread* coverage = Coverage();
+        ASSERT_TRUE(ProcessUntil([&] { return coverage->PendingMessageCount() == 0; }, ScaledTimeoutMs(10000)));
+        GuiHarness::ProcessEvents(50);
+        SCoverageTotals totals;
+        coverage->GetVisitTotals(totals);
+    }
     void Logging(bool on)
     {
         CSystemPlugin* system = CSystemPlugin::Instance();
@@ -390,27 +403,28 @@ TEST_F(CoverageFromReceiverLogsTest, ALoopingDriveLogsTheStripsNotTheJumpAndTheS
         Send(epochs[i]);
     Run();
     for (std::size_t i = first - 50; i < first; ++i)
-        Send(epochs[i], 200);
+        Send(epochs[i], 50);
     ASSERT_TRUE(m_nav.OnASwath()) << "the demo field's line gives no swath";
     const int lastPass = m_nav.LastSwath();
+    CoverageCaughtUp();
     Logging(true);
-    // What the receiver drives while LOGGING is on, without the way back.
+    // What the receiver drives from fix to fix while LOGGING is on, without
+    // the way back.
     double driven = 0.0;
     double jump = 0.0;
-    SLogFix last = FixOf(epochs[first - 1]);
+    SLogFix last;
     for (std::size_t k = 0; k < before + after; ++k) {
         const std::string& epoch = epochs[k < before ? first + k : k - before];
-        Send(epoch, 200);
+        Send(epoch, 50); // four times the receiver's rate
         const SLogFix here = FixOf(epoch);
         if (!here.valid)
             continue;
-        (k == before ? jump : driven) += Metres(last, here);
+        if (last.valid)
+            (k == before ? jump : driven) += Metres(last, here);
         last = here;
     }
     const int firstPass = m_nav.LastSwath();
-    CCoverageLoggingThread* coverage = Coverage();
-    ASSERT_TRUE(ProcessUntil([&] { return coverage->GetLoggingDistance() > 0.8 * driven; }, ScaledTimeoutMs(10000)))
-        << coverage->GetLoggingDistance() << " of " << driven << " m";
+    CoverageCaughtUp();
     Logging(false);
     Close();
 
@@ -419,8 +433,7 @@ TEST_F(CoverageFromReceiverLogsTest, ALoopingDriveLogsTheStripsNotTheJumpAndTheS
     VisitRecord(area, distance);
     ASSERT_GT(jump, 90.0) << "the loop goes back to the drive's start";
     ASSERT_NE(firstPass, lastPass) << "the drive's first and last passes";
-    // LOGGING takes effect a fix or two after the switch: a metre or two.
-    EXPECT_NEAR(distance, driven, 3.0) << "Cover_Dist is the distance driven, not the " << jump << " m back";
+    EXPECT_NEAR(distance, driven, 1.0) << "Cover_Dist is the distance driven, not the " << jump << " m back";
 
     // The strips: the last one of the last pass and the first one back at
     // the start lie 100 m apart; the one after the jump carries the swath
@@ -467,11 +480,7 @@ TEST_F(CoverageFromReceiverLogsTest, AParkedReceiverRecordsNoCoverage)
     const int seconds = 66; // one epoch a second
     for (int k = 0; k < seconds; ++k)
         Send(epochs[(6 + static_cast<std::size_t>(k)) % epochs.size()]);
-    CCoverageLoggingThread* coverage = Coverage();
-    CCoverageLayer* layer = coverage->GetLayer(0);
-    ASSERT_NE(layer, nullptr);
-    double open = 0.0;
-    layer->VisitOpenStrips([&open](const CCoveragePolygon& strip) { open += strip.GetArea(); });
+    CoverageCaughtUp();
     Logging(false);
     Close();
 
@@ -486,7 +495,7 @@ TEST_F(CoverageFromReceiverLogsTest, AParkedReceiverRecordsNoCoverage)
     EXPECT_LT(distance, 0.05) << "the receiver's scatter is no distance driven";
 }
 
-// A vehicle that stands 10 s with the LOGGING on and then pulls away.
+// A vehicle that stands 20 s with the LOGGING on and then pulls away.
 TEST_F(CoverageFromReceiverLogsTest, ASlowStartCoversThePassFromWhereItStood)
 {
     Start(false, "Client", "Farm", "Start", "Spring");
@@ -496,7 +505,7 @@ TEST_F(CoverageFromReceiverLogsTest, ASlowStartCoversThePassFromWhereItStood)
     double utc = 9 * 3600.0;
     const double dt = 0.2; // five epochs a second
     std::vector<std::string> standing;
-    for (int i = 0; i < 50; ++i, utc += dt)
+    for (int i = 0; i < 110; ++i, utc += dt)
         standing.push_back(Epoch(scatter(random), scatter(random), noiseSpeed(random), -1.0, utc));
     for (std::size_t i = 0; i < 5; ++i)
         Send(standing[i]);
@@ -515,9 +524,7 @@ TEST_F(CoverageFromReceiverLogsTest, ASlowStartCoversThePassFromWhereItStood)
         along = std::min(along + speed * dt, length);
         Send(Epoch(scatter(random), along + scatter(random), speed * 3.6, 0.0, utc += dt));
     }
-    CCoverageLoggingThread* coverage = Coverage();
-    ASSERT_TRUE(ProcessUntil([&] { return coverage->GetLoggingDistance() > 0.9 * length; }, ScaledTimeoutMs(10000)))
-        << coverage->GetLoggingDistance();
+    CoverageCaughtUp();
     const CImplement* implement = m_app->GetCurrentImplement();
     ASSERT_NE(implement, nullptr);
     const double width = implement->getApplicationWidth();
@@ -553,5 +560,7 @@ TEST_F(CoverageFromReceiverLogsTest, ASlowStartCoversThePassFromWhereItStood)
     // track is the receiver's, shifted back).
     EXPECT_NEAR(area, width * length, width * length * 0.02);
     EXPECT_LT(widest, width + 0.2) << "no edge swung round the standing implement";
-    EXPECT_NEAR(distance, length, 0.5) << "the standing scatter is no distance driven";
+    // The scatter of the moving fixes lengthens their path a little; that
+    // of the standing ones (5 cm a fix) is no distance driven.
+    EXPECT_NEAR(distance, length, 1.0) << "the standing scatter is no distance driven";
 }
