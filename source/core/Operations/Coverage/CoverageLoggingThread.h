@@ -3,8 +3,10 @@
 
 // Records the ground covered while a field is open: for every navigation
 // fix it hands the implement's fix to each registered coverage layer, and it
-// keeps the time and distance driven with sections on. One instance for the
-// life of the program (GetInstance), made by the operations manager.
+// keeps the time and distance driven with sections on. A jump of the
+// position adds neither, a fix taken standing no distance (FixMotion.h).
+// One instance for the life of the program (GetInstance), made by the
+// operations manager.
 
 #include "core/Bus/SubscriberThread.h"
 #include "core/Operations/Coverage/CoverageLayer.h"
