@@ -495,7 +495,9 @@ TEST_F(CoverageFromReceiverLogsTest, AParkedReceiverRecordsNoCoverage)
     EXPECT_LT(distance, 0.05) << "the receiver's scatter is no distance driven";
 }
 
-// A vehicle that stands 20 s with the LOGGING on and then pulls away.
+// A vehicle that stands 20 s with the LOGGING on and then pulls away on a
+// course of 60 degrees (the receiver gives none standing, the guidance's
+// last one is north).
 TEST_F(CoverageFromReceiverLogsTest, ASlowStartCoversThePassFromWhereItStood)
 {
     Start(false, "Client", "Farm", "Start", "Spring");
@@ -516,13 +518,15 @@ TEST_F(CoverageFromReceiverLogsTest, ASlowStartCoversThePassFromWhereItStood)
     for (std::size_t i = 10; i < standing.size(); ++i)
         Send(standing[i]);
     // Off at 0.25 m/s² to 8 km/h, then on at that speed to 50 m.
+    const double course = 60.0 * M_PI / 180.0;
     const double length = 50.0;
     double along = 0.0;
     double speed = 0.0; // m/s
     while (along < length) {
         speed = std::min(speed + 0.25 * dt, 8.0 / 3.6);
         along = std::min(along + speed * dt, length);
-        Send(Epoch(scatter(random), along + scatter(random), speed * 3.6, 0.0, utc += dt));
+        Send(Epoch(along * std::sin(course) + scatter(random), along * std::cos(course) + scatter(random), speed * 3.6,
+                   60.0, utc += dt));
     }
     CoverageCaughtUp();
     const CImplement* implement = m_app->GetCurrentImplement();
@@ -536,30 +540,30 @@ TEST_F(CoverageFromReceiverLogsTest, ASlowStartCoversThePassFromWhereItStood)
     VisitRecord(area, distance);
     const std::vector<SStrip> strips = ReadStrips(EventFolder() + "/Coverage.shp");
     ASSERT_FALSE(strips.empty());
-    // How far each strip's ring reaches across the pass (east) and back
-    // behind where the vehicle stood (south).
+    // How far each strip's ring reaches across the pass, and back behind
+    // where the vehicle stood.
     const SLogFix corner = FixOf(standing[0]);
     double widest = 0.0;
     double behind = 0.0;
     for (const SStrip& strip : strips) {
-        double west = 1e9, east = -1e9;
+        double left = 1e9, right = -1e9;
         for (const SLogFix& p : strip.ring) {
-            SLogFix eastOnly = corner;
-            eastOnly.longitude = p.longitude;
-            const double e = (p.longitude >= corner.longitude ? 1.0 : -1.0) * Metres(corner, eastOnly);
-            west = std::min(west, e);
-            east = std::max(east, e);
-            behind = std::max(behind, p.latitude < corner.latitude ? (corner.latitude - p.latitude) * 111132.0 : 0.0);
+            const double north = (p.latitude - corner.latitude) * 111132.0;
+            const double east = (p.longitude - corner.longitude) * 111320.0 * std::cos(corner.latitude * M_PI / 180.0);
+            const double across = east * std::cos(course) - north * std::sin(course);
+            left = std::min(left, across);
+            right = std::max(right, across);
+            behind = std::max(behind, -(east * std::sin(course) + north * std::cos(course)));
         }
-        widest = std::max(widest, east - west);
+        widest = std::max(widest, right - left);
     }
     std::printf("[ figure ] slow start, %.1f m implement: Cover_Area %.1f m2 for %.1f m2 driven, %zu polygons, "
-                "widest %.2f m, %.2f m behind the start; Cover_Dist %.2f m for %.1f m\n",
+                "widest %.2f m across, %.2f m behind the start; Cover_Dist %.2f m for %.1f m\n",
                 width, area, width * length, strips.size(), widest, behind, distance, length);
-    // The pass from where it stood (the implement trails the receiver: its
-    // track is the receiver's, shifted back).
+    // The pass from where it stood.
     EXPECT_NEAR(area, width * length, width * length * 0.02);
     EXPECT_LT(widest, width + 0.2) << "no edge swung round the standing implement";
+    EXPECT_LT(behind, 0.2) << "nothing painted behind where it stood";
     // The scatter of the moving fixes lengthens their path a little; that
     // of the standing ones (5 cm a fix) is no distance driven.
     EXPECT_NEAR(distance, length, 1.0) << "the standing scatter is no distance driven";
