@@ -356,6 +356,23 @@ protected:
         m_root->SaveAndCloseField(false);
         ASSERT_TRUE(ProcessUntil([this] { return m_app->inState(eNoField); }, ScaledTimeoutMs(20000)));
     }
+    // What the card holds of the visit: its record's area and distance,
+    // and the strips of its coverage file.
+    struct SVisit {
+        double area = -1.0;
+        double distance = -1.0;
+        std::vector<SStrip> strips;
+    };
+    // LOGGING off once the coverage thread has taken every fix, the field
+    // closed, and the visit read back.
+    void FinishVisit(SVisit& visit)
+    {
+        CoverageCaughtUp();
+        Logging(false);
+        Close();
+        VisitRecord(visit.area, visit.distance);
+        visit.strips = ReadStrips(EventFolder() + "/Coverage.shp");
+    }
     CCoverageLoggingThread* Coverage() const { return m_app->GetOperationsManager().GetCoverageLoggingThread(); }
     QString FieldFolder() const
     {
@@ -424,13 +441,10 @@ TEST_F(CoverageFromReceiverLogsTest, ALoopingDriveLogsTheStripsNotTheJumpAndTheS
         last = here;
     }
     const int firstPass = m_nav.LastSwath();
-    CoverageCaughtUp();
-    Logging(false);
-    Close();
-
-    double area = 0.0;
-    double distance = 0.0;
-    VisitRecord(area, distance);
+    SVisit visit;
+    ASSERT_NO_FATAL_FAILURE(FinishVisit(visit));
+    const double distance = visit.distance;
+    const std::vector<SStrip>& strips = visit.strips;
     ASSERT_GT(jump, 90.0) << "the loop goes back to the drive's start";
     ASSERT_NE(firstPass, lastPass) << "the drive's first and last passes";
     EXPECT_NEAR(distance, driven, 1.0) << "Cover_Dist is the distance driven, not the " << jump << " m back";
@@ -438,7 +452,6 @@ TEST_F(CoverageFromReceiverLogsTest, ALoopingDriveLogsTheStripsNotTheJumpAndTheS
     // The strips: the last one of the last pass and the first one back at
     // the start lie 100 m apart; the one after the jump carries the swath
     // the guidance gives there.
-    const std::vector<SStrip> strips = ReadStrips(EventFolder() + "/Coverage.shp");
     ASSERT_GT(strips.size(), 4u);
     const SLogFix start = FixOf(epochs[0]);
     std::size_t back = strips.size();
@@ -456,7 +469,7 @@ TEST_F(CoverageFromReceiverLogsTest, ALoopingDriveLogsTheStripsNotTheJumpAndTheS
     EXPECT_EQ(strips[back].swath, firstPass) << "the first strip after the jump lies on the first pass";
     std::printf("[ figure ] looping drive: driven %.1f m, back %.1f m, Cover_Dist %.1f m, Cover_Area %.1f m2; "
                 "strip %zu after the jump: swath %d (first pass %d, last pass %d)\n",
-                driven, jump, distance, area, back, strips[back].swath, firstPass, lastPass);
+                driven, jump, distance, visit.area, back, strips[back].swath, firstPass, lastPass);
 }
 
 // The sample log of a receiver that stood still, looped for 66 s of LOGGING.
@@ -480,14 +493,11 @@ TEST_F(CoverageFromReceiverLogsTest, AParkedReceiverRecordsNoCoverage)
     const int seconds = 66; // one epoch a second
     for (int k = 0; k < seconds; ++k)
         Send(epochs[(6 + static_cast<std::size_t>(k)) % epochs.size()]);
-    CoverageCaughtUp();
-    Logging(false);
-    Close();
-
-    double area = 0.0;
-    double distance = 0.0;
-    VisitRecord(area, distance);
-    const std::vector<SStrip> strips = ReadStrips(EventFolder() + "/Coverage.shp");
+    SVisit visit;
+    ASSERT_NO_FATAL_FAILURE(FinishVisit(visit));
+    const double area = visit.area;
+    const double distance = visit.distance;
+    const std::vector<SStrip>& strips = visit.strips;
     std::printf("[ figure ] parked receiver, %d s of LOGGING: Cover_Area %.1f m2 in %zu polygons, Cover_Dist %.2f m\n",
                 seconds, area, strips.size(), distance);
     EXPECT_EQ(area, 0.0) << "in " << strips.size() << " polygons";
@@ -528,17 +538,14 @@ TEST_F(CoverageFromReceiverLogsTest, ASlowStartCoversThePassFromWhereItStood)
         Send(Epoch(along * std::sin(course) + scatter(random), along * std::cos(course) + scatter(random), speed * 3.6,
                    60.0, utc += dt));
     }
-    CoverageCaughtUp();
     const CImplement* implement = m_app->GetCurrentImplement();
     ASSERT_NE(implement, nullptr);
     const double width = implement->getApplicationWidth();
-    Logging(false);
-    Close();
-
-    double area = 0.0;
-    double distance = 0.0;
-    VisitRecord(area, distance);
-    const std::vector<SStrip> strips = ReadStrips(EventFolder() + "/Coverage.shp");
+    SVisit visit;
+    ASSERT_NO_FATAL_FAILURE(FinishVisit(visit));
+    const double area = visit.area;
+    const double distance = visit.distance;
+    const std::vector<SStrip>& strips = visit.strips;
     ASSERT_FALSE(strips.empty());
     // How far each strip's ring reaches across the pass, and back behind
     // where the vehicle stood.
