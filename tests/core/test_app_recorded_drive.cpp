@@ -407,6 +407,21 @@ TEST_F(RecordedDriveTest, TheRecordsOfADriveAgreeWithEachOtherAndTheReaders)
     const std::string log = TempRoot::ReadFile(Platform::Path(std::string("/var/log/ProgramLog.txt")));
     EXPECT_EQ(log.find("does not fit column"), std::string::npos);
 
+    // --- Both sets name their coordinate system: GDAL reads longitude and
+    // latitude on WGS 84.
+    QString track = tracks[0];
+    track.replace(".dbf", ".shp");
+    for (const QString& set : {QString("Coverage.shp"), track}) {
+        const std::string summary = RunCommand("ogrinfo -ro -so -al '" + (EventFolder() + "/" + set).toStdString() + "' 2>&1");
+        const std::size_t at = summary.find("Layer SRS WKT:");
+        ASSERT_NE(at, std::string::npos) << summary;
+        const std::string srs = summary.substr(at);
+        EXPECT_EQ(srs.find("(unknown)"), std::string::npos) << srs;
+        EXPECT_NE(srs.find("GEOGCRS[\"WGS 84\""), std::string::npos) << srs;
+        EXPECT_NE(srs.find("ID[\"EPSG\",4326]"), std::string::npos) << srs;
+        EXPECT_NE(srs.find("Data axis to CRS axis mapping: 2,1"), std::string::npos) << srs;
+    }
+
     // --- The summary: the event page and the layer page state the visit's
     // area; the title picture is in the folder.
     const QString summary = QString::fromStdString(Platform::Path(std::string("/mnt/cardext/Tillnav/Summaries"))) +

@@ -902,15 +902,19 @@ protected:
             ASSERT_TRUE(m_ops->GetCoverageLoggingThread()->WaitForStateHandled(state, 10000));
     }
 
-    void PublishFix(double east, double north, double heading, bool nullPosition = false, double time = 0.0)
+    // A navigation record of the implement's fix on a swath (-2 unless
+    // given), with the receiver's speed when one is given (km/h).
+    void PublishFix(double east, double north, double heading, bool nullPosition = false, double time = 0.0,
+                    int swath = -2, double kmh = kFPLNullDouble)
     {
         auto nav = std::make_shared<SNavDataMessage>();
         SGPSData fix = Fix(east, north, heading);
         fix.m_Time = time;
+        fix.m_Speed = kmh;
         if (nullPosition)
             fix.m_Position = CPosition();
         nav->m_pImplementGPSData = std::make_shared<SGPSData>(fix);
-        nav->m_CurrentSwathNumber = 0xFFFE; // swath -2
+        nav->m_CurrentSwathNumber = swath & 0xFFFF;
         g_Dispatcher.Publish(nav);
     }
 
@@ -1009,6 +1013,93 @@ TEST_F(LoggingThreadTest, AJumpInTheNavigationStreamIsNotPainted)
     for (int i = 0; i < store->GetCount(); ++i)
         EXPECT_FALSE(store->Get(i)->IsInside(0.0, 40.0)) << "strip " << i << " spans the jump";
     EXPECT_EQ(Count("position jump of 40.0 m"), 1u);
+    State(1);
+    m_plugin->SetLogging(false);
+}
+
+// The distance and time logged are those the strips were driven: a jump
+// that ends the strips adds neither (a position 40 m on in 0.1 s; a replay
+// that starts again, its time back to the start of a 7.4 m loop, five
+// times), and a receiver standing with the sections on (its speed below
+// the standing speed, its position scattering, its course any) adds time
+// but neither distance nor ground.
+TEST_F(LoggingThreadTest, OnlyTheDrivenStripsAddDistanceAndTime)
+{
+    struct SCase {
+        const char* name;
+        double distance; // m: the strips' length
+        double time;     // s: 100 ms per interval logged
+    };
+    const SCase cases[] = {
+        {"a jump of 40 m", 40.0, 8.0},
+        {"a 7.4 m loop replayed five times", 5 * 7.4, 5 * 37 * 0.1},
+        {"standing 4 s in the middle", 20.0, 12.0},
+    };
+    std::mt19937 random(5);
+    std::normal_distribution<double> scatter(0.0, 0.03);
+    std::uniform_real_distribution<double> creep(0.04, 0.2);
+    std::uniform_real_distribution<double> anyCourse(0.0, 2.0 * M_PI);
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        State(2);
+        State(3);
+        CCoverageLoggingThread* thread = m_ops->GetCoverageLoggingThread();
+        ASSERT_TRUE(m_plugin->SetLogging(true));
+        double time = 50000.0;
+        const int index = static_cast<int>(&c - cases);
+        if (index == 0) {
+            for (int i = 0; i <= 40; ++i, time += 0.1)
+                PublishFix(0.0, i * 0.5, 0.0, false, time);
+            for (int i = 0; i <= 40; ++i, time += 0.1)
+                PublishFix(0.0, 60.0 + i * 0.5, 0.0, false, time);
+        } else if (index == 1) {
+            // 0.2 m a fix over 7.4 m, and back to the start with the log.
+            for (int loop = 0; loop < 5; ++loop)
+                for (int i = 0; i <= 37; ++i)
+                    PublishFix(0.0, i * 0.2, 0.0, false, time + 0.1 * i, -2, 7.2);
+        } else {
+            for (int i = 0; i <= 40; ++i, time += 0.1)
+                PublishFix(0.0, i * 0.25, 0.0, false, time, -2, 9.0);
+            for (int i = 0; i < 40; ++i, time += 0.1)
+                PublishFix(scatter(random), 10.0 + scatter(random), anyCourse(random), false, time, -2, creep(random));
+            for (int i = 1; i <= 40; ++i, time += 0.1)
+                PublishFix(0.0, 10.0 + i * 0.25, 0.0, false, time, -2, 9.0);
+        }
+        State(4);
+        EXPECT_NEAR(thread->GetLoggingDistance(), c.distance, index == 2 ? 0.1 : 1e-6);
+        EXPECT_NEAR(thread->GetLoggingTime(), c.time, 1e-6);
+        EXPECT_NEAR(thread->GetLayer(0)->GetLoggedArea(), c.distance * 21.0, c.distance * 21.0 * 0.01);
+        State(1);
+        m_plugin->SetLogging(false);
+    }
+}
+
+// The swath number a strip carries is the swath it lies on: after a jump
+// the guidance's current swath is the last pass's for a fix or two, and a
+// strip driven from one swath onto the next is the one it was driven on
+// the longest.
+TEST_F(LoggingThreadTest, AStripCarriesTheSwathItLiesOn)
+{
+    State(2);
+    State(3);
+    ASSERT_TRUE(m_plugin->SetLogging(true));
+    double time = 50000.0;
+    // 15 m on swath 5, the jump 100 m back to swath 0 (numbered 5 for two
+    // more fixes), 15 m there.
+    for (int i = 0; i <= 30; ++i, time += 0.1)
+        PublishFix(100.0, i * 0.5, 0.0, false, time, 5);
+    for (int i = 0; i <= 30; ++i, time += 0.1)
+        PublishFix(0.0, i * 0.5, 0.0, false, time, i < 2 ? 5 : 0);
+    // On past 20 m (a new strip from 21 m), then 10 m more on swath 0 and
+    // 4 m onto swath 1.
+    for (int i = 31; i <= 70; ++i, time += 0.1)
+        PublishFix(0.0, i * 0.5, 0.0, false, time, i <= 62 ? 0 : 1);
+    State(4);
+    CCoverageStore* store = m_ops->GetCoverageLoggingThread()->GetLayer(0)->GetCoverageStore();
+    ASSERT_EQ(store->GetCount(), 3);
+    EXPECT_EQ(store->Get(0)->GetSwathNumber(), 5);
+    EXPECT_EQ(store->Get(1)->GetSwathNumber(), 0) << "the first strip after the jump";
+    EXPECT_EQ(store->Get(2)->GetSwathNumber(), 0) << "driven 10 m on swath 0 and 4 m on swath 1";
     State(1);
     m_plugin->SetLogging(false);
 }

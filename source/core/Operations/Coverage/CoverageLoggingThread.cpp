@@ -78,6 +78,7 @@ void CCoverageLoggingThread::StopThread()
 void CCoverageLoggingThread::ResetTotals()
 {
     m_pLastFix.reset();
+    m_Motion.Reset();
     m_bLogging = false;
     m_bLoggingSwitchedOn = false;
     m_LoggingTime = 0.0;
@@ -218,20 +219,32 @@ void CCoverageLoggingThread::OnNavData(SThreadedMessagePtr message)
     bool anyOn = false;
     const int count = m_LayerCount.load();
     const int swath = static_cast<qint16>(nav->m_CurrentSwathNumber & 0xFFFF);
+    const CFixMotion::SMotion motion = m_Motion.Take(fix);
     for (int i = 0; i < count; ++i) {
         m_Layers[i].SetSwathNumber(swath);
-        m_Layers[i].OnFix(fix);
+        m_Layers[i].OnFix(fix, motion);
         if (CSectionLayout* source = m_Layers[i].GetSource()) {
             if (source->IsAnySectionOn())
                 anyOn = true;
         }
     }
     const qint64 now = GuidanceNowMs();
-    if (anyOn && m_bLogging && m_pLastFix) {
+    // A jump ends the strips: the interval across it is neither driven nor
+    // logged. Standing, the sections' time goes on but the receiver's
+    // scatter is no distance driven: the distance is measured from where
+    // the implement last moved to.
+    const ENUPoint here = fix.m_Position.GetENU();
+    if (anyOn && m_bLogging && m_pLastFix && !motion.jumped) {
         m_LoggingTime.store(m_LoggingTime.load() + static_cast<double>(now - m_LastFixTimeMs) / 1000.0);
-        const ENUPoint a = fix.m_Position.GetENU();
-        const ENUPoint b = m_pLastFix->m_Position.GetENU();
-        m_LoggingDistance.store(m_LoggingDistance.load() + std::hypot(a.east - b.east, a.north - b.north));
+        if (!motion.standing) {
+            m_LoggingDistance.store(m_LoggingDistance.load() +
+                                    std::hypot(here.east - m_DrivenFromEast, here.north - m_DrivenFromNorth));
+            m_DrivenFromEast = here.east;
+            m_DrivenFromNorth = here.north;
+        }
+    } else {
+        m_DrivenFromEast = here.east;
+        m_DrivenFromNorth = here.north;
     }
     m_bLogging = anyOn;
     if (m_pLastFix)
