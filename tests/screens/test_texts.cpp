@@ -342,7 +342,8 @@ TEST_F(ScreenTexts, EachValueWithItsUnitInTheDriversSystemAndOnePrecision)
             const QString shown = QString(std::string(said.object) == "titleBar"
                                               ? static_cast<CBaseDialog*>(form.get())->GetTitleLabel()->text()
                                               : Shown(form.get(), said.object))
-                                      .replace('\n', ' ');
+                                      .replace('\n', ' ')
+                                      .replace(QChar::Nbsp, ' ');
             const QString expected = QString::fromStdString(units == 0 ? said.metric : said.imperial);
             if (said.whole)
                 EXPECT_EQ(shown.toStdString(), expected.toStdString());
@@ -361,7 +362,7 @@ TEST_F(ScreenTexts, ThePositionOfTheGPSStatusIsInTheDriversUnits)
         SCOPED_TRACE(UnitsName(units));
         std::unique_ptr<QWidget> form = Open(&StatusWithAFix, units);
         for (const char* line : {"textLabelLLA", "textLabelENU"}) {
-            const QString text = Shown(form.get(), line);
+            const QString text = Shown(form.get(), line).replace(QChar::Nbsp, ' ');
             SCOPED_TRACE(text.toStdString());
             EXPECT_TRUE(UnitFaults(form.get(), units == 0).isEmpty()) << UnitFaults(form.get(), units == 0).join("; ").toStdString();
             EXPECT_TRUE(text.contains(units == 0 ? " m" : "'"));

@@ -55,6 +55,12 @@ QString NoValue()
     return QStringLiteral("-");
 }
 
+// A length of a position line, kept whole where the line wraps.
+QString Unbroken(QString length)
+{
+    return length.replace(QLatin1Char(' '), QChar::Nbsp);
+}
+
 // The position's line of latitude and longitude with its height in the
 // driver's units.
 QString PositionLine(const CPosition& position, const CUnitsConverter& units)
@@ -63,7 +69,8 @@ QString PositionLine(const CPosition& position, const CUnitsConverter& units)
     const int height = line.lastIndexOf(QStringLiteral(", "));
     if (position.IsNull() || height < 0)
         return line;
-    return line.left(height + 2) + units.FormatLength(position.GetLLA().altitude, CUnitsConverter::eAutoUnits, true);
+    return line.left(height + 2) +
+           Unbroken(units.FormatLength(position.GetLLA().altitude, CUnitsConverter::eAutoUnits, true));
 }
 
 // The position's local east, north and up in the driver's units; the
@@ -74,7 +81,7 @@ QString LocalLine(const CPosition& position, const CUnitsConverter& units)
         return QString::fromStdString(position.ToENUString());
     const ENUPoint local = position.GetENU();
     auto length = [&units](double metres) {
-        return units.FormatLength(metres, CUnitsConverter::eShortUnits, false);
+        return Unbroken(units.FormatLength(metres, CUnitsConverter::eShortUnits, false));
     };
     return QStringLiteral("ENU: ") + length(local.east) + ", " + length(local.north) + ", " + length(local.up);
 }
