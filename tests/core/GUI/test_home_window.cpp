@@ -307,8 +307,11 @@ TEST_F(HomeWindowTest, TextsStandOutFromTheSplashAndTheKeysShowTheirCaptionsWhol
 {
     services.adminMode = true;
     services.field = {true, "Demo Client", "Demo Farm", "North Paddock", "Spring Sowing"};
-    services.statusHtml = "<table><tr><td>Receiver: 0<br>Corrections: None</td></tr>"
-                          "<tr><td>Steerline: Ready<br>Vehicle: Row crop tractor 240</td></tr></table>";
+    // A steering controller's row, as long as the display's: its last
+    // lines lie on the pale sky near the horizon.
+    services.statusHtml = "<table><tr><td>Steerline Controller<br>Version: 2.60<br>Serial Number: SN100<br>"
+                          "Vehicle: Row crop tractor 240<br><br>Receiver: 0<br>Corrections: None<br>"
+                          "Omni* ID: 0</td></tr></table>";
     CHomeWindow& home = Home();
     ProcessEvents(20);
     ASSERT_TRUE(home.GetLockButton()->isVisible());
