@@ -216,7 +216,10 @@ std::unique_ptr<QWidget> StatusWithAFix()
     auto form = std::make_unique<CGPSStatusDialog>();
     FPL_ltp_set_origin(LLAPoint{-33.86, -151.20, 0.0});
     GuiHarness::ShowFrameless(form.get());
-    PublishRecord(LongFix(4, 76.5));
+    QLabel* satellites = form->findChild<QLabel*>("textLabelNumSatsValue");
+    EXPECT_TRUE(GuiHarness::PublishAndWait(Record(LongFix(4, 76.5), -9.87),
+                                           [satellites] { return satellites && satellites->text() == "24"; }))
+        << "the fix reaches the form";
     FPL_ltp_clear_origin();
     return form;
 }
@@ -242,11 +245,13 @@ std::unique_ptr<QWidget> CalibrationOfTheController()
         record.m_CalScreenIds.push_back(id);
     record.m_NumCalScreens = static_cast<std::int32_t>(record.m_CalScreenIds.size());
     record.m_bComplete = true;
-    GuiHarness::PublishAndProcess(std::make_shared<SSX_PlatformConfigurationInfoMessage>(
-                                      kSteeringNoticeMessage, eSX_PlatformConfigurationInfo,
-                                      eSteeringPurposeVehicle, record),
-                                  100);
-    return form;
+    QListWidget* list = form->findChild<QListWidget*>("listBoxCalibrationItems");
+    EXPECT_TRUE(GuiHarness::PublishAndWait(std::make_shared<SSX_PlatformConfigurationInfoMessage>(
+                                               kSteeringNoticeMessage, eSX_PlatformConfigurationInfo,
+                                               eSteeringPurposeVehicle, record),
+                                           [list] { return list && list->count() > 0; }))
+        << "the controller's answer reaches the form";
+    return std::unique_ptr<QWidget>(form.release());
 }
 
 std::unique_ptr<QWidget> LineAcquisitionAt(float given)
