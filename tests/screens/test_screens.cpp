@@ -186,17 +186,6 @@ const std::vector<SKnownFault> kKnownFaults = {
     // The keyboard's letter keys are no units.
     {"Keyboard", "QPushButton \"l\" shows metric units", "the letter key l"},
     {"Keyboard", "QPushButton \"m\" shows metric units", "the letter key m"},
-    // The warning's speed is the system's own text.
-    {"CSteerlineCalLineAcquisition", "\"Warning: Vehicle Stability needs to be checked at 5 mph",
-     "a text the system fixes"},
-    // The position lines are the position's own texts, with heights and
-    // local coordinates in metres whatever the display units.
-    {"CGPSStatusDialog", "textLabelENU", "the position's own text, in metres"},
-    {"CGPSStatusDialog", "textLabelLLA", "the position's own text, in metres"},
-    // The steering controller reports its valve pressures in psi and the
-    // form shows them as it reports them.
-    {"CVehicleDiagnosticsDialog", "psi\" shows imperial units (psi) in a metric picture",
-     "the controller's pressures, shown in psi as it reports them"},
 };
 
 class Screens : public ::testing::TestWithParam<SScreenInUnits>

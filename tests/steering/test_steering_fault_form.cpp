@@ -123,8 +123,8 @@ TEST_F(FaultFormTest, ShowsOneControllersFaultsNewestFirstAndEnablesItsButtons)
     ASSERT_EQ(label.size(), 4);
     EXPECT_EQ(label[0], QString("Active:"));
     EXPECT_EQ(label[1], QString("as at"));
-    EXPECT_EQ(Button(form, "buttonCloseClear")->text(), QString("Close && Clear Faults"));
-    EXPECT_EQ(Button(form, "buttonCloseClear")->height(), 48);
+    EXPECT_EQ(Button(form, "buttonCloseClear")->text(), QString("Close && Clear\nFaults"));
+    EXPECT_EQ(Button(form, "buttonCloseClear")->height(), 52);
 }
 
 TEST_F(FaultFormTest, TheCriticalFaultLineStandsInForAnEmptyLog)

@@ -591,8 +591,8 @@ TEST_F(VehicleDiagnosticsTest, TheValveOutputsShowTheTurnDirectionAndThePressure
         EXPECT_EQ(direction->text(), QString(c.direction)) << c.pwm1;
     }
     EXPECT_EQ(form->findChild<QProgressBar*>("progressBarMeasPressure1")->value(), 130);
-    EXPECT_EQ(form->findChild<QLabel*>("textLabelMeasPressure1")->text(), QString(" 130.4 psi"));
-    EXPECT_EQ(form->findChild<QLabel*>("textLabelMeasPressure2")->text(), QString("  99.9 psi"));
+    EXPECT_EQ(form->findChild<QLabel*>("textLabelMeasPressure1")->text(), QString("130.4 psi"));
+    EXPECT_EQ(form->findChild<QLabel*>("textLabelMeasPressure2")->text(), QString("99.9 psi"));
     SSX_GuidanceInfo guidance;
     guidance.ROCmdPressureLeft = 150.0f;
     guidance.ROCmdPressureRight = 12.25f;
@@ -600,7 +600,7 @@ TEST_F(VehicleDiagnosticsTest, TheValveOutputsShowTheTurnDirectionAndThePressure
         std::make_shared<SSX_GuidanceInfoMessage>(kSteeringInfoMessage, eSX_GuidanceInfo, 1, guidance));
     Sync();
     EXPECT_EQ(form->findChild<QProgressBar*>("progressBarCmdPressure2")->value(), 12);
-    EXPECT_EQ(form->findChild<QLabel*>("textLabelCmdPressure1")->text(), QString(" 150.0 psi"));
+    EXPECT_EQ(form->findChild<QLabel*>("textLabelCmdPressure1")->text(), QString("150.0 psi"));
     // The other controller's outputs are not this form's.
     SSX_SensorHydraulicsInfo other;
     other.m_PWM1 = 90.0f;
@@ -759,7 +759,7 @@ TEST_F(VehicleDiagnosticsTest, TheSpeedOfThisControllersFixesIsShownInTheChosenU
         int units;
         const char* shown;
     };
-    for (const SCase& c : {SCase{0, "  36.0 kph"}, SCase{1, "  22.4 mph"}}) {
+    for (const SCase& c : {SCase{0, "36.0 kph"}, SCase{1, "22.4 mph"}}) {
         preferences.m_globalSettingsUnits.Set(c.units);
         Open(1);
         auto* speed = form->findChild<QLabel*>("textLabelSpeed");
@@ -830,11 +830,11 @@ TEST_F(VehicleDiagnosticsTest, TheFixOfThisControllersPositionSourceAndTheBlinki
         int selector;
         const char* shown;
     };
-    for (const SCase& c : {SCase{1, "Q2-11"}, SCase{4, "Q5-7"}}) {
+    for (const SCase& c : {SCase{1, "Q2, 11 sats"}, SCase{4, "Q5, 7 sats"}}) {
         Open(c.selector);
         auto* status = form->findChild<QLabel*>("textLabelGPSStatus");
         ASSERT_NE(status, nullptr);
-        EXPECT_EQ(status->text(), QString("Q0-0"));
+        EXPECT_EQ(status->text(), QString("Q0, 0 sats"));
         SGPSData vehicleFix, implementFix;
         vehicleFix.m_GPSQuality = 2;
         vehicleFix.m_NumSatellites = 11;

@@ -610,7 +610,7 @@ TEST_F(EventSummaryTest, TheAntennaOffsetNamesItsSide)
         double offset;
         const char* text;
     };
-    const SCase cases[] = {{-0.5, "[Offset 0.5m Left]"}, {0.0, "[Offset 0m]"}, {0.25, "[Offset 0.25m Right]"}};
+    const SCase cases[] = {{-0.5, "[Offset 0.5 m Left]"}, {0.0, "[Offset 0 m]"}, {0.25, "[Offset 0.25 m Right]"}};
     CUnitsConverter metric(0);
     PreferenceAccess::SetUnitsConverter(&metric);
     for (const SCase& c : cases) {
