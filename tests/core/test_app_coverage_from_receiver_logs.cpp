@@ -12,7 +12,8 @@
 //   it carries the swath it lies on, not the last pass's.
 // - A parked receiver (the u-blox ZED-F9P log of the sample data: 0.04 to
 //   0.2 km/h of noise, no course), looped for 66 s of LOGGING: no ground and
-//   no distance.
+//   no distance; the same with its GGA sentences only, the display making
+//   the speed from the scattered positions.
 // - A slow real start (written here): standing 20 s with a receiver's
 //   scatter, then pulling away at 0.25 m/s² to 8 km/h, 50 m in all. The
 //   coverage is the pass from where the implement stood, as wide as the
@@ -473,15 +474,38 @@ TEST_F(CoverageFromReceiverLogsTest, ALoopingDriveLogsTheStripsNotTheJumpAndTheS
 }
 
 // The sample log of a receiver that stood still, looped for 66 s of LOGGING.
-TEST_F(CoverageFromReceiverLogsTest, AParkedReceiverRecordsNoCoverage)
+// Only the GGA sentences of an epoch: a receiver that gives no speed or
+// course, whose speed the display makes from the positions.
+std::string PositionsOnly(const std::string& epoch)
+{
+    std::string out;
+    std::size_t at = 0;
+    while (at < epoch.size()) {
+        std::size_t end = epoch.find('\n', at);
+        end = end == std::string::npos ? epoch.size() : end + 1;
+        const std::string line = epoch.substr(at, end - at);
+        if (line.size() > 6 && line[0] == '$' && line.compare(3, 3, "GGA") == 0)
+            out += line;
+        at = end;
+    }
+    return out;
+}
+
+class CoverageFromParkedReceiverTest : public CoverageFromReceiverLogsTest,
+                                       public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(CoverageFromParkedReceiverTest, AParkedReceiverRecordsNoCoverage)
 {
     if (!std::filesystem::exists(kParkedLog))
         GTEST_SKIP() << kParkedLog << " (the shared sample data) is not there";
+    const bool positionsOnly = GetParam();
     Start(false, "Client", "Farm", "Parked", "Spring");
     std::vector<std::string> epochs;
     for (const std::string& epoch : NmeaLogText::LogEpochTexts(kParkedLog)) {
         if (FixOf(epoch).valid)
-            epochs.push_back(epoch);
+            epochs.push_back(positionsOnly ? PositionsOnly(epoch) : epoch);
     }
     ASSERT_GT(epochs.size(), 20u);
     for (std::size_t i = 0; i < 3; ++i)
@@ -504,6 +528,11 @@ TEST_F(CoverageFromReceiverLogsTest, AParkedReceiverRecordsNoCoverage)
     EXPECT_EQ(strips.size(), 0u);
     EXPECT_LT(distance, 0.05) << "the receiver's scatter is no distance driven";
 }
+
+INSTANTIATE_TEST_SUITE_P(Receivers, CoverageFromParkedReceiverTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "PositionsOnly" : "WithSpeedAndCourse";
+                         });
 
 // A vehicle that stands 20 s with the LOGGING on and then pulls away on a
 // course of 60 degrees (the receiver gives none standing, the guidance's
