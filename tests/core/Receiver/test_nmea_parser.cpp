@@ -483,22 +483,76 @@ TEST(NMEAText, WordAtATimeScansFindWhatAByteLoopFinds)
                 ++stop;
             ASSERT_EQ(NMEA::FindSentenceStop(begin, end) - begin, static_cast<std::ptrdiff_t>(stop));
 
+            // The sum and the '*' of every head of the text (the word-wise
+            // scans take the last bytes of a text as the top of a word).
             unsigned sum = 0;
             bool star = false;
-            std::vector<int> separators;
-            for (std::size_t i = 0; i < text.size(); ++i) {
-                sum ^= static_cast<unsigned char>(text[i]);
-                star = star || text[i] == '*';
-                if (text[i] == ',' || text[i] == '*')
-                    separators.push_back(static_cast<int>(i));
+            for (std::size_t n = 1; n <= text.size(); ++n) {
+                sum ^= static_cast<unsigned char>(text[n - 1]);
+                star = star || text[n - 1] == '*';
+                bool foundStar = !star;
+                ASSERT_EQ(NMEA::XorAndStar(begin, static_cast<int>(n), &foundStar), sum) << n;
+                ASSERT_EQ(foundStar, star) << n;
             }
-            bool foundStar = false;
-            ASSERT_EQ(NMEA::XorOf(begin, static_cast<int>(text.size()), &foundStar), sum);
-            ASSERT_EQ(foundStar, star);
-            std::vector<int> found;
-            NMEA::ForEachSeparator(begin, static_cast<int>(text.size()), [&](int i) { found.push_back(i); });
-            ASSERT_EQ(found, separators);
+            ASSERT_EQ(NMEA::XorOf(begin, static_cast<int>(text.size())), sum);
+
+            // The commas: the first, and the place after the first to
+            // fourth, searched up to each end (bytes past it readable).
+            std::vector<std::size_t> commas;
+            for (std::size_t i = 0; i < text.size(); ++i)
+                if (text[i] == ',')
+                    commas.push_back(i);
+            for (std::size_t n = 0; n <= text.size(); n += 3) {
+                const char* const stopAt = begin + n;
+                std::size_t first = n;
+                for (std::size_t c : commas)
+                    if (c < n) {
+                        first = c;
+                        break;
+                    }
+                ASSERT_EQ(NMEA::FindComma(begin, stopAt, end) - begin, static_cast<std::ptrdiff_t>(first)) << n;
+                for (int k = 1; k <= 4; ++k) {
+                    int missing = k;
+                    const char* after = NMEA::AfterCommas(begin, stopAt, end, &missing);
+                    int before = 0;
+                    for (std::size_t c : commas)
+                        before += c < n ? 1 : 0;
+                    if (before >= k) {
+                        ASSERT_EQ(missing, 0) << n << " " << k;
+                        ASSERT_EQ(after - begin, static_cast<std::ptrdiff_t>(commas[k - 1] + 1)) << n << " " << k;
+                    } else {
+                        ASSERT_EQ(missing, k - before) << n << " " << k;
+                        ASSERT_EQ(after, stopAt) << n << " " << k;
+                    }
+                }
+            }
         }
+    }
+
+    // Several bytes that matter in one word: the first stop is found
+    // whatever the carries and borrows of the others do.
+    const char kBytes[] = {'A', '0', '9', ',', '*', '$', '\r', '\n', '\x01', '\x1f', ' ', '~', '\x7f', '\x80', '\xa0', '\xff'};
+    std::mt19937 random(99);
+    for (int i = 0; i < 5000; ++i) {
+        std::string text(24, 'A');
+        for (char& c : text)
+            if (random() % 3 == 0)
+                c = kBytes[random() % sizeof kBytes];
+        SCOPED_TRACE(::testing::PrintToString(text));
+        std::size_t stop = 0;
+        while (stop < text.size() && NMEA::IsSentenceText(static_cast<unsigned char>(text[stop])))
+            ++stop;
+        ASSERT_EQ(NMEA::FindSentenceStop(text.data(), text.data() + text.size()) - text.data(),
+                  static_cast<std::ptrdiff_t>(stop));
+        unsigned sum = 0;
+        bool star = false;
+        for (char c : text) {
+            sum ^= static_cast<unsigned char>(c);
+            star = star || c == '*';
+        }
+        bool foundStar = !star;
+        ASSERT_EQ(NMEA::XorAndStar(text.data(), static_cast<int>(text.size()), &foundStar), sum);
+        ASSERT_EQ(foundStar, star);
     }
 }
 
