@@ -227,7 +227,8 @@ void CNMEASentenceParser::Reset()
     m_eveningSeen = false;
     m_autoTimeZone = 0;
     m_framer.Reset();
-    m_epoch = m_ggaEpoch = m_vtgEpoch = m_dopEpoch = m_untimedEpoch = kNoEpoch;
+    m_epoch = m_ggaEpoch = m_vtgEpoch = m_untimedEpoch = kNoEpoch;
+    m_epochMs = m_ggaMs = m_dopMs = kNoEpoch;
     m_dopsHeld = false;
     m_epochDOPs = false;
     m_vtgAfterGGA = 0;
@@ -273,6 +274,7 @@ CNMEASentenceParser::SText CNMEASentenceParser::CFields::AfterBody()
     }
     const SText digits = {m_checksum, 2};
     m_checksum = nullptr;
+    m_checksumRead = true;
     return digits;
 }
 
@@ -280,6 +282,7 @@ void CNMEASentenceParser::CFields::Beyond(int count)
 {
     if (count > 0 && m_checksum) {
         m_checksum = nullptr;
+        m_checksumRead = true;
         --count;
     }
     if (count > 0)
@@ -708,10 +711,11 @@ inline bool CNMEASentenceParser::InRange(double value, bool given, double low, d
     return false;
 }
 
-void CNMEASentenceParser::EnterEpoch(long long key)
+void CNMEASentenceParser::EnterEpoch(long long key, long long ms)
 {
     if (key == kNoEpoch)
         return;
+    m_epochMs = ms;
     if (key != m_epoch) {
         // The epoch ended without its VTG: the GGA goes with what is known.
         if (m_held)
@@ -744,19 +748,19 @@ void CNMEASentenceParser::NoteDate(int year, int month, int day, int msOfDay)
     m_dateSeconds = msOfDay / 1000.0;
 }
 
-bool CNMEASentenceParser::DOPsCurrent(long long dopEpoch, long long fixEpoch)
+bool CNMEASentenceParser::DOPsCurrent(long long dopMs, long long fixMs)
 {
-    if (dopEpoch >= 0 && fixEpoch >= 0) {
+    if (dopMs >= 0 && fixMs >= 0) {
         // Receiver time from the GSA's epoch to the fix's, across midnight;
         // a time that ran back (a log replayed again) is a day's age.
-        long long age = fixEpoch - dopEpoch;
+        long long age = fixMs - dopMs;
         if (age < 0)
             age += kDayMs;
         return age <= kDOPHoldMs;
     }
-    // A receiver that gives no times counts its epochs down from -2 (-1
-    // before the first one): the same or the last epoch.
-    return dopEpoch < 0 && fixEpoch < 0 && dopEpoch - fixEpoch >= 0 && dopEpoch - fixEpoch <= 1;
+    // A receiver that gives no times counts its epochs down from -2: the
+    // same or the last epoch.
+    return dopMs < -1 && fixMs < -1 && dopMs - fixMs >= 0 && dopMs - fixMs <= 1;
 }
 
 void CNMEASentenceParser::PublishFix()
@@ -774,11 +778,16 @@ void CNMEASentenceParser::PublishFix()
             date = NeighbourDay(date, -1);
         m_fix.m_Date = date;
     }
-    // Dilutions that are no longer the receiver's current ones go.
-    if (m_dopsHeld && !DOPsCurrent(m_dopEpoch, m_ggaEpoch)) {
-        m_fix.m_PDOP = kNoDOP;
-        m_fix.m_VDOP = kNoDOP;
-        m_dopsHeld = false;
+    // Dilutions that are no longer the receiver's current ones go; those of
+    // a GSA before any time came are aged from this first fix on.
+    if (m_dopsHeld) {
+        if (m_dopMs == kNoEpoch)
+            m_dopMs = m_ggaMs;
+        if (!DOPsCurrent(m_dopMs, m_ggaMs)) {
+            m_fix.m_PDOP = kNoDOP;
+            m_fix.m_VDOP = kNoDOP;
+            m_dopsHeld = false;
+        }
     }
     ++m_fix.m_FixCounter;
     if (m_fix.m_FixCounter <= 0)
@@ -841,7 +850,10 @@ bool CNMEASentenceParser::ParseGGA()
     long long key = clock.key;
     if (key == kNoEpoch)
         key = --m_untimedEpoch < -1000000000LL ? (m_untimedEpoch = -2) : m_untimedEpoch;
-    EnterEpoch(key);
+    // The epoch's time of day for the age of the dilutions (an untimed
+    // GGA's count for a receiver without times).
+    const long long ms = clock.key == kNoEpoch ? key : clock.msOfDay;
+    EnterEpoch(key, ms);
 
     double latitude = kFPLNullDouble;
     double longitude = kFPLNullDouble;
@@ -925,6 +937,7 @@ bool CNMEASentenceParser::ParseGGA()
 
     m_fix.m_DataSource = m_purpose;
     m_ggaEpoch = key;
+    m_ggaMs = ms;
     // The VTG of this epoch came first, or the receiver sends none after
     // its GGA: out at once. Otherwise the GGA waits for its VTG.
     if (m_vtgEpoch != key && m_vtgAfterGGA >= 2 && m_missedWaits < kVTGWaitsMissed) {
@@ -996,7 +1009,7 @@ bool CNMEASentenceParser::ParseZDA()
         !InRange(year, yearGiven, 0.0, 9999.0, "year out of range"))
         return true;
     const STimeField clock = ReadTime(utc, Limit(), false);
-    EnterEpoch(clock.key);
+    EnterEpoch(clock.key, clock.msOfDay);
     if (clock.msOfDay < 0)
         return true;
     const int y = TruncatedInt(year), m = TruncatedInt(month), d = TruncatedInt(day);
@@ -1027,7 +1040,8 @@ bool CNMEASentenceParser::ParseGST()
     if (!InRange(major, majorGiven, 0.0, 100000.0, "deviation out of range") ||
         !InRange(altitude, altitudeGiven, 0.0, 100000.0, "deviation out of range"))
         return true;
-    EnterEpoch(ReadTime(utc, Limit(), false).key);
+    const STimeField clock = ReadTime(utc, Limit(), false);
+    EnterEpoch(clock.key, clock.msOfDay);
     m_fix.m_AltitudeDeviation = altitudeEmpty ? kFPLNullDouble : altitude;
     m_fix.m_HorizontalError = Empty(minor) ? kFPLNullDouble : 2.0 * major;
     return true;
@@ -1044,7 +1058,7 @@ bool CNMEASentenceParser::ParseRMC()
     if (!fields.Complete())
         return false;
     const STimeField clock = ReadTime(utc, Limit(), false);
-    EnterEpoch(clock.key);
+    EnterEpoch(clock.key, clock.msOfDay);
     if (clock.msOfDay < 0 || d.n != 6)
         return true;
     for (int i = 0; i < 6; ++i)
@@ -1069,10 +1083,12 @@ bool CNMEASentenceParser::ParseGSA()
     const double pdop = fields.Number(&pdopGiven);
     const double hdop = fields.Number(&hdopGiven);
     const double vdop = fields.Number(&vdopGiven);
-    // 18 fields to 20: the system of a newer receiver and the checksum may
-    // follow; a sentence with more satellites than twelve is none of the
-    // standard's, whose dilutions would be read from the wrong fields.
-    if (!fields.Complete() || fields.Left(3) > 2)
+    // The dilutions are fields of the text (not the checksum digits), 18
+    // fields to 20 in all: the system of a newer receiver and the checksum
+    // may follow. A sentence with fewer or more satellites than twelve is
+    // none of the standard's, whose dilutions would be read from the wrong
+    // fields.
+    if (!fields.WithinText() || fields.Left(3) > 2)
         return false;
     if (!InRange(pdop, pdopGiven, 0.0, 999.9, "PDOP out of range") ||
         !InRange(hdop, hdopGiven, 0.0, 999.9, "HDOP out of range") ||
@@ -1084,7 +1100,7 @@ bool CNMEASentenceParser::ParseGSA()
     m_fix.m_PDOP = solution && pdopGiven ? ToFloat(pdop) : kNoDOP;
     m_fix.m_VDOP = solution && vdopGiven ? ToFloat(vdop) : kNoDOP;
     // The GSA belongs to the epoch of the timed sentence before it.
-    m_dopEpoch = m_epoch;
+    m_dopMs = m_epoch == kNoEpoch ? kNoEpoch : m_epochMs;
     m_dopsHeld = true;
     m_epochDOPs = true;
     return true;

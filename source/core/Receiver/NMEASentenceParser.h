@@ -38,8 +38,9 @@
 // kDOPHoldMs of receiver time before the fix's epoch (a receiver sends GSA
 // after its GGA, and often only every few seconds; the dilutions change
 // slowly), or in the same or the last epoch of a receiver that gives no
-// times; otherwise the fix has none (999.9), so a receiver that stopped
-// sending GSA leaves no old values in the record.
+// times (a GSA before the first time counts from the first fix); otherwise
+// the fix has none (999.9), so a receiver that stopped sending GSA leaves
+// no old values in the record.
 //
 // A GGA without a position (the receiver lost its fix) is published as an
 // invalid fix at the last position with that position's time: nothing
@@ -187,11 +188,14 @@ private:
     // fix's time of day only when fixTime is set.
     static STimeField ReadTime(SText field, const char* limit, bool fixTime);
     // A sentence of another epoch first publishes a held GGA.
-    void EnterEpoch(long long key);
+    // ms: its time of day (milliseconds) where it has one, kNoEpoch where
+    // not, an untimed GGA's count.
+    void EnterEpoch(long long key, long long ms);
     // The listener's call for the fix as it stands.
     void PublishFix();
-    // Whether a GSA of dopEpoch still goes with a fix of fixEpoch.
-    static bool DOPsCurrent(long long dopEpoch, long long fixEpoch);
+    // Whether a GSA of the epoch at dopMs still goes with a fix of the
+    // epoch at fixMs (times of day, or the counts of untimed GGAs).
+    static bool DOPsCurrent(long long dopMs, long long fixMs);
     // The receiver's date (RMC, ZDA) with the time of day it came at.
     void NoteDate(int year, int month, int day, int msOfDay);
     // A number read from its field within [low, high]; false (the sentence
@@ -214,6 +218,9 @@ private:
         // No field read or skipped was missing (the sentence had them all,
         // the checksum digits counted as one).
         bool Complete() const { return !m_short; }
+        // Every field read or skipped was one of the text before the
+        // checksum.
+        bool WithinText() const { return !m_short && !m_checksumRead; }
         // The fields after those read, counted up to most.
         int Left(int most) const;
 
@@ -224,11 +231,12 @@ private:
         SText AfterBody();
         // count fields skipped past the text before the checksum.
         void Beyond(int count);
-        const char* m_p;           // the next field's first character
-        const char* m_end;         // the end of the text before the checksum
-        const char* m_limit;       // the end of the sentence: reads stay before it
-        const char* m_checksum;    // its digits; null when it has none or they were taken
-        bool m_short = false;      // a field was read that the sentence does not have
+        const char* m_p;             // the next field's first character
+        const char* m_end;           // the end of the text before the checksum
+        const char* m_limit;         // the end of what may be read
+        const char* m_checksum;      // its digits; null when it has none or they were taken
+        bool m_short = false;        // a field was read that the sentence does not have
+        bool m_checksumRead = false; // the checksum digits were read as a field
     };
     CFields Fields() const { return CFields(m_sentence.p, m_sentence.n, m_bodyEnd, m_readable); }
     // The end of what may be read of the sentence being parsed.
@@ -272,13 +280,16 @@ private:
     qint64 m_now = 0;
     bool m_nowKnown = false;
 
-    // The epochs: the last timed sentence's, the last GGA's, the last
-    // VTG's and the last GSA's; the order the receiver sends VTG and GGA
-    // in; the GGA held.
+    // The epochs: the last timed sentence's, the last GGA's and the last
+    // VTG's; the order the receiver sends VTG and GGA in; the GGA held.
     long long m_epoch = kNoEpoch;
     long long m_ggaEpoch = kNoEpoch;
     long long m_vtgEpoch = kNoEpoch;
-    long long m_dopEpoch = kNoEpoch;
+    // Their times of day (the last timed sentence's, the last GGA's, the
+    // last GSA's epoch's) for the age of the dilutions.
+    long long m_epochMs = kNoEpoch;
+    long long m_ggaMs = kNoEpoch;
+    long long m_dopMs = kNoEpoch;
     bool m_dopsHeld = false;  // the fix holds the dilutions of a GSA
     bool m_epochDOPs = false; // a GSA of this epoch gave them
     long long m_untimedEpoch = kNoEpoch; // counts down: each untimed GGA an epoch of its own
