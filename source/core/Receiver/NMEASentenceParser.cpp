@@ -643,7 +643,10 @@ char CNMEASentenceParser::KindOf(const char* text)
         {"GSA", 'A'}, {"", 0}, {"", 0}, {"ZDA", 'Z'}, {"", 0}, {"GST", 'S'}, {"", 0}, {"", 0},
         {"GGA", 'G'}, {"VTG", 'V'}, {"", 0}, {"RMC", 'R'}, {"", 0}, {"", 0}, {"", 0}, {"", 0},
     };
-    const SName& entry = kNames[(text[3] ^ (text[4] << 1) ^ text[5]) & 15];
+    // Any bytes may follow a '$' here (the cutter asks before it looks).
+    const unsigned letters = static_cast<unsigned char>(text[3]) ^ (static_cast<unsigned char>(text[4]) << 1u) ^
+                             static_cast<unsigned char>(text[5]);
+    const SName& entry = kNames[letters & 15u];
     if (entry.kind == 0 || text[6] != ',' || std::memcmp(text + 3, entry.name, 3) != 0)
         return 0;
     if (entry.kind == 'A')
