@@ -597,8 +597,8 @@ void CNMEASentenceParser::Cut(const char* data, int count)
                 return true;
             m_namedText = start;
             m_namedKind = KindOf(start);
-            // A receiver of several systems sends one GSA for each, all
-            // with the dilutions of its one solution: the first is read.
+            // A receiver of several systems sends one GSA for each: once
+            // one gave the epoch's dilutions, the others are not read.
             if (m_namedKind == 'A' && m_epochDOPs)
                 return false;
             return m_namedKind != 0;
@@ -1097,6 +1097,10 @@ bool CNMEASentenceParser::ParseGSA()
         !InRange(hdop, hdopGiven, 0.0, 999.9, "HDOP out of range") ||
         !InRange(vdop, vdopGiven, 0.0, 999.9, "VDOP out of range"))
         return true;
+    // One GSA of the epoch gave its solution's dilutions already: the
+    // others of the epoch (of other systems) give the same, or none.
+    if (m_epochDOPs)
+        return true;
     // Fix type 1: no solution, whose dilutions say nothing. An empty field
     // is a dilution the receiver does not give.
     const bool solution = !FirstIs(type, '1');
@@ -1105,6 +1109,6 @@ bool CNMEASentenceParser::ParseGSA()
     // The GSA belongs to the epoch of the timed sentence before it.
     m_dopMs = m_epoch == kNoEpoch ? kNoEpoch : m_epochMs;
     m_dopsHeld = true;
-    m_epochDOPs = true;
+    m_epochDOPs = solution && (pdopGiven || vdopGiven);
     return true;
 }

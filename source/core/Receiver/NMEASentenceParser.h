@@ -16,8 +16,8 @@
 // garbled line on the tractor must not move the position). Talkers "$GP"
 // and "$GN" are taken alike for GGA, VTG, ZDA, GST and RMC; GSA from any
 // satellite system's talker: a receiver of several systems sends one for
-// each, all with the dilutions of its one solution, and the first of an
-// epoch is read. A number outside the range its field can hold (a course
+// each, all with the dilutions of its one solution (or none, for a system
+// without one), and the first of an epoch that gives them is the one read. A number outside the range its field can hold (a course
 // past 360 degrees, a negative dilution, a 60-digit speed) drops its
 // sentence, logged as a damaged one is. Each field is read once, in order,
 // and only when the sentence uses it; the time of day is read once for all
@@ -76,7 +76,8 @@ class CNMEASentenceParser
 public:
     // Longest sentence taken, '$' to the checksum digits, without CR LF.
     static const int kMaxSentence = 255;
-    // Bytes past a sentence the parser may read (a line end or zeros).
+    // The zeros behind a sentence parsed on its own, as the cutter leaves
+    // them behind one it collects across blocks.
     static const int kReadablePast = NMEA::CSentenceFramer<kMaxSentence>::kReadablePast;
     // How long a GGA waits for the VTG of its epoch (port clock).
     static const int kVTGWaitMs = 100;
@@ -159,7 +160,7 @@ private:
     struct STimeField {
         bool given = false;       // it holds a number
         double raw = 0.0;         // that number (the midnight rule): read for the fix only
-        long long key = kNoEpoch; // its epoch: milliseconds of hhmmss.sss
+        long long key = kNoEpoch; // its epoch: hhmmss.sss as a number, times 1000
         bool fixed = false;       // in the form hhmmss[.dd...]: the fix's time of day below
         double seconds = 0.0;     // hh * 3600 + mm * 60 + ss + hundredths / 100
         int msOfDay = -1;         // as a time of day, -1 when it is none (ParseUTCTime's rule)
@@ -187,9 +188,9 @@ private:
     // The time field (bytes up to limit may be read); its number and the
     // fix's time of day only when fixTime is set.
     static STimeField ReadTime(SText field, const char* limit, bool fixTime);
-    // A sentence of another epoch first publishes a held GGA.
-    // ms: its time of day (milliseconds) where it has one, kNoEpoch where
-    // not, an untimed GGA's count.
+    // The epoch of a timed sentence; ms its time of day in milliseconds
+    // (kNoEpoch for none; an untimed GGA's count). A sentence of another
+    // epoch first publishes a held GGA.
     void EnterEpoch(long long key, long long ms);
     // The listener's call for the fix as it stands.
     void PublishFix();
@@ -221,7 +222,8 @@ private:
         // Every field read or skipped was one of the text before the
         // checksum.
         bool WithinText() const { return !m_short && !m_checksumRead; }
-        // The fields after those read, counted up to most.
+        // How many fields follow those read: exact up to most, more than
+        // most when there are more.
         int Left(int most) const;
 
     private:
@@ -291,7 +293,7 @@ private:
     long long m_ggaMs = kNoEpoch;
     long long m_dopMs = kNoEpoch;
     bool m_dopsHeld = false;  // the fix holds the dilutions of a GSA
-    bool m_epochDOPs = false; // a GSA of this epoch gave them
+    bool m_epochDOPs = false; // a GSA of this epoch gave a solution's dilutions
     long long m_untimedEpoch = kNoEpoch; // counts down: each untimed GGA an epoch of its own
     int m_vtgAfterGGA = 0;  // epochs in a row whose VTG came after their GGA
     int m_missedWaits = 0;  // waits in a row that ended without the VTG

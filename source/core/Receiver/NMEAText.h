@@ -3,7 +3,9 @@
 
 // The NMEA 0183 text rules shared by the sentence parser of the receiver
 // components and the GGA framer of the levelling receiver link: the hex
-// digit, the XOR checksum and the cutting of a byte stream into sentences.
+// digit, the XOR checksum, the cutting of a byte stream into sentences and
+// the searches in a sentence's text (its end, '$', ',' and '*'), eight
+// bytes at a time.
 
 #include <cstdint>
 #include <cstring>

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -482,6 +483,7 @@ TEST(NMEAText, WordAtATimeScansFindWhatAByteLoopFinds)
             while (stop < text.size() && NMEA::IsSentenceText(static_cast<unsigned char>(text[stop])))
                 ++stop;
             ASSERT_EQ(NMEA::FindSentenceStop(begin, end) - begin, static_cast<std::ptrdiff_t>(stop));
+            ASSERT_EQ(NMEA::FindDollar(begin, end), std::memchr(begin, '$', text.size()));
 
             // The sum and the '*' of every head of the text (the word-wise
             // scans take the last bytes of a text as the top of a word).
@@ -544,6 +546,7 @@ TEST(NMEAText, WordAtATimeScansFindWhatAByteLoopFinds)
             ++stop;
         ASSERT_EQ(NMEA::FindSentenceStop(text.data(), text.data() + text.size()) - text.data(),
                   static_cast<std::ptrdiff_t>(stop));
+        ASSERT_EQ(NMEA::FindDollar(text.data(), text.data() + text.size()), std::memchr(text.data(), '$', text.size()));
         unsigned sum = 0;
         bool star = false;
         for (char c : text) {
@@ -1021,24 +1024,53 @@ TEST_F(NMEADilutionTest, TheDilutionsOfAGSAGoWithTheFixesOfTenSecondsOfReceiverT
 }
 
 // A receiver of several systems sends a GSA for each in every epoch after
-// its GGA, all with its one solution's dilutions: each fix carries those of
-// the epoch before it.
-TEST_F(NMEADilutionTest, AnEpochOfSeveralGSAsGivesTheNextFixThatEpochsDilutions)
+// its GGA, all with its one solution's dilutions, or none for a system
+// without a solution: each fix carries the solution's of the epoch before
+// it, whichever system's GSA comes first.
+TEST_F(NMEADilutionTest, AnEpochOfSeveralGSAsGivesTheNextFixItsSolutionsDilutions)
 {
+    struct SEpoch {
+        std::vector<std::string> gsas;
+        float vdop; // of the next fix
+    };
+    const SEpoch epochs[] = {
+        {{GSA("GN", "3", "1.9", "0.8", "1.4", "1"), GSA("GN", "3", "1.9", "0.8", "1.4", "2"),
+          GSA("GN", "3", "1.9", "0.8", "1.4", "3")},
+         1.4f},
+        {{GSA("GL", "1", "", "", ""), GSA("GP", "3", "2.0", "1.1", "2.6")}, 2.6f},
+        {{GSA("GP", "3", "1.5", "0.7", "0.9"), GSA("GL", "1", "", "", "")}, 0.9f},
+        {{GSA("GL", "1", "", "", "")}, CNMEASentenceParser::kNoDOP},
+    };
     std::string stream;
-    const char* const vdops[] = {"1.4", "2.6", "0.9"};
-    for (int s = 1; s <= 3; ++s) {
-        stream += GGAAtSecond(s) + "\r\n";
-        for (const char* system : {"1", "2", "3"})
-            stream += GSA("GN", "3", "1.9", "0.8", vdops[s - 1], system) + "\r\n";
+    int second = 1;
+    for (const SEpoch& epoch : epochs) {
+        stream += GGAAtSecond(second++) + "\r\n";
+        for (const std::string& gsa : epoch.gsas)
+            stream += gsa + "\r\n";
     }
-    stream += GGAAtSecond(4) + "\r\n";
-    Feed(stream);
-    ASSERT_EQ(listener.fixes.size(), 4u);
-    EXPECT_EQ(listener.fixes[0].m_VDOP, CNMEASentenceParser::kNoDOP);
-    EXPECT_EQ(listener.fixes[1].m_VDOP, 1.4f);
-    EXPECT_EQ(listener.fixes[2].m_VDOP, 2.6f);
-    EXPECT_EQ(listener.fixes[3].m_VDOP, 0.9f);
+    stream += GGAAtSecond(second) + "\r\n";
+    // Whole, and sentence by sentence (each a block of its own).
+    for (bool whole : {true, false}) {
+        SCOPED_TRACE(whole ? "one block" : "a block a sentence");
+        CNMEASentenceParser fresh;
+        Listener got;
+        fresh.SetListener(&got);
+        if (whole) {
+            fresh.Feed(stream.data(), static_cast<int>(stream.size()));
+        } else {
+            for (std::size_t at = 0; at < stream.size();) {
+                const std::size_t end = stream.find('\n', at) + 1;
+                fresh.Feed(stream.data() + at, static_cast<int>(end - at));
+                at = end;
+            }
+        }
+        ASSERT_EQ(got.fixes.size(), 5u);
+        EXPECT_EQ(got.fixes[0].m_VDOP, CNMEASentenceParser::kNoDOP);
+        for (std::size_t k = 0; k < 4; ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(got.fixes[k + 1].m_VDOP, epochs[k].vdop);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
