@@ -82,6 +82,13 @@ inline unsigned FoldedXor(std::uint64_t word)
     return static_cast<unsigned>(word & 0xFF);
 }
 
+// The high bit of the first zero byte of the word at least: set when it
+// has one (exact as to whether).
+inline std::uint64_t ZeroBytes(std::uint64_t w)
+{
+    return (w - kOnes) & ~w & kHighs;
+}
+
 // The high bit of each byte of the word that equals c, and of no other.
 inline std::uint64_t BytesEqual(std::uint64_t w, unsigned char c)
 {
@@ -123,8 +130,7 @@ inline const char* FindDollar(const char* p, const char* end)
 {
     if (IsLittleEndian()) {
         for (int words = 0; words < 16 && end - p >= 8; ++words, p += 8) {
-            const std::uint64_t w = Detail::Load8(p) ^ (Detail::kOnes * '$');
-            const std::uint64_t zero = (w - Detail::kOnes) & ~w & Detail::kHighs;
+            const std::uint64_t zero = Detail::ZeroBytes(Detail::Load8(p) ^ (Detail::kOnes * '$'));
             if (zero != 0)
                 return p + Detail::FirstMarkedByte(zero);
         }
@@ -156,7 +162,7 @@ inline unsigned XorAndStar(const char* p, int count, bool* star)
         for (; i + 8 <= count; i += 8) {
             const std::uint64_t w = Detail::Load8(p + i);
             word ^= w;
-            stars |= Detail::BytesEqual(w, '*');
+            stars |= Detail::ZeroBytes(w ^ (Detail::kOnes * '*'));
         }
         if (i < count) {
             // The last bytes as the top of the word that ends with them,
@@ -164,7 +170,7 @@ inline unsigned XorAndStar(const char* p, int count, bool* star)
             // in are no '*' and leave the sum alone.
             const std::uint64_t w = Detail::Load8(p + count - 8) >> (8 * (8 - (count - i)));
             word ^= w;
-            stars |= Detail::BytesEqual(w, '*');
+            stars |= Detail::ZeroBytes(w ^ (Detail::kOnes * '*'));
         }
         *star = stars != 0;
         return Detail::FoldedXor(word);
