@@ -215,14 +215,14 @@ TEST_F(ChannelPanel, AppRateShowsTheFirstActiveStateWord)
         {on | (1 << 12), 0, 5, "HIGH FLOW"},
         {on | (1 << 14), 0, 0, "LOW RPM"},
         {on | (1 << 14), 0, 2, "LOW FLOW"},
-        {on | (1 << 14), 0, 5, "12.5kg/ha"}, // no word for anhydrous: the rate
+        {on | (1 << 14), 0, 5, "12.5 kg/ha"}, // no word for anhydrous: the rate
         {on | (1 << 20), 0, 0, "FAILED"},
         {on, 1 << 4, 0, "FLUSH"},
         {on, 1 << 2, 0, "DELAY"},
         {on, 1, 0, "CHARGE"},
         {0, 0, 0, "OFF"},
-        {on | (2 << 24) | (3 << 10), 2, 0, "12.5kS/ha"}, // fields of 2 and 3 are not active
-        {on, 0, 0, "12.5kS/ha"},
+        {on | (2 << 24) | (3 << 10), 2, 0, "12.5 kS/ha"}, // fields of 2 and 3 are not active
+        {on, 0, 0, "12.5 kS/ha"},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -247,8 +247,8 @@ TEST_F(ChannelPanel, BlinkingWordAlternatesWithTheRateAboutEverySecond)
     Show();
     panel->SetChannelStatus(1 | (1 << 12));
     struct SStep { qint64 ms; const char* text; };
-    const SStep steps[] = {{0, "HIGH RPM"},  {500, "HIGH RPM"},  {1000, "HIGH RPM"}, {1001, "17.0kS/ha"},
-                           {1500, "17.0kS/ha"}, {2000, "HIGH RPM"}, {2900, "HIGH RPM"}, {3100, "17.0kS/ha"},
+    const SStep steps[] = {{0, "HIGH RPM"},  {500, "HIGH RPM"},  {1000, "HIGH RPM"}, {1001, "17.0 kS/ha"},
+                           {1500, "17.0 kS/ha"}, {2000, "HIGH RPM"}, {2900, "HIGH RPM"}, {3100, "17.0 kS/ha"},
                            {4050, "HIGH RPM"}};
     for (const SStep& s : steps) {
         SCOPED_TRACE(s.ms);
