@@ -198,6 +198,40 @@ TEST_F(ChannelPanel, SlotOneButtonFollowsTheMaterial)
     }
 }
 
+// The flow, total and level rows in the driver's units, a blank between
+// each number and its unit.
+TEST_F(ChannelPanel, FlowTotalAndLevelStandABlankBeforeTheDriversUnits)
+{
+    Bind(ProductKinds::eMaterialLiquid);
+    Show();
+    struct SCase
+    {
+        int system;
+        int productType;
+        const char* flow;
+        const char* total;
+        const char* level;
+    };
+    const SCase cases[] = {
+        {0, ProductKinds::eChannelLiquid, "3.00 L/min", "12.0 L", "4.5 L"},
+        {1, ProductKinds::eChannelLiquid, "0.79 gal/min", "3.2 gal", "1.2 gal"},
+        {0, ProductKinds::eChannelGranularFertiliser, "3.00 kg/hr", "12.0 kg", "4.5 kg"},
+        {1, ProductKinds::eChannelGranularFertiliser, "6.61 lbs/hr", "26.5 lbs", "9.9 lbs"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(std::string(c.flow) + (c.system == 0 ? " metric" : " imperial"));
+        SetUnitsSystem(c.system);
+        kelto.GetChannel(0)->SetType(c.productType);
+        panel->SetChannel(&kelto, 0);
+        panel->SetFlow(3.0);     // litres a minute, or kilograms an hour
+        panel->SetTotal(12.0);   // litres, or kilograms
+        panel->SetLevel(4500.0); // millilitres, or grams
+        EXPECT_EQ(panel->GetCellText(1).toStdString(), c.flow);
+        EXPECT_EQ(panel->GetCellText(2).toStdString(), c.total);
+        EXPECT_EQ(panel->GetCellText(3).toStdString(), c.level);
+    }
+}
+
 TEST_F(ChannelPanel, AppRateShowsTheFirstActiveStateWord)
 {
     Bind(ProductKinds::eMaterialSeed);
