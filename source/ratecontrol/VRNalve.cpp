@@ -4,6 +4,7 @@
 #include "core/Operations/Coverage/CoverageLoggingThread.h"
 
 #include "core/Bus/BusMessageTypes.h"
+#include "core/GUI/UnitsTranslation.h"
 #include "core/Bus/MessagingProtocol.h"
 #include "core/Bus/GPSFix.h"
 #include "core/Operations/Implement.h"
@@ -18,6 +19,8 @@
 #include "platform/Paths.h"
 #include "utilities/FaultLogFile.h"
 #include "utilities/InputDebouncer.h"
+#include "utilities/NumberFormat.h"
+#include "utilities/UnitsConverter.h"
 #include "utilities/ProgramLog.h"
 
 #include <QCoreApplication>
@@ -242,13 +245,14 @@ QString ErrorDetail(int code, int reason, int data)
         if (reason >= 1 && reason <= count)
             text = Tr(code == 81 ? kValve[reason - 1] : kBoom[reason - 1]);
         if (code != 81 || reason == 1 || reason == 2)
-            text += " (" + QString::number(data) + " mA)";
+            text += " (" + WithUnitName(QString::number(data), u"mA") + ")";
     } else if (code == 82 || code == 83) {
         if (reason == 1)
             text = Tr("Pressure Below Minimum");
         else if (reason == 2)
             text = Tr("Pressure Above Maximum");
-        text += " (" + QString::number(data) + " kPa)";
+        // The boom controller reports kilopascals; shown in the driver's units.
+        text += " (" + CUnitsTranslation::Units().FormatPressure(data, 0) + ")";
     }
     return text;
 }

@@ -84,6 +84,43 @@ int LimitDigits(char* text, int size, int room, int minimumDecimals, int maximum
 
 } // namespace
 
+bool UnitFollowsNumberDirectly(QStringView name)
+{
+    if (name.isEmpty())
+        return true;
+    const QChar first = name.front();
+    return first == QLatin1Char('\'') || first == QLatin1Char('"') ||
+           (name.size() == 1 && first == QChar(0x00B0));
+}
+
+void AppendUnitName(CTextBuilder& out, QStringView name)
+{
+    if (!UnitFollowsNumberDirectly(name))
+        out.Append(QLatin1Char(' '));
+    out.Append(name);
+}
+
+void AppendUnitName(CTextBuilder& out, const char* latin1Name)
+{
+    const char* name = latin1Name ? latin1Name : "";
+    const QChar first = QLatin1Char(name[0]);
+    // The Latin-1 degree sign is one byte, so a name of one byte is the mark
+    // only when that byte is 0xB0.
+    const bool direct = name[0] == '\0' || name[0] == '\'' || name[0] == '"' ||
+                        (first == QChar(0x00B0) && name[1] == '\0');
+    if (!direct)
+        out.Append(QLatin1Char(' '));
+    out.AppendLatin1(name);
+}
+
+QString WithUnitName(const QString& number, QStringView name)
+{
+    CTextBuilder text;
+    text.Append(number);
+    AppendUnitName(text, name);
+    return text.ToString();
+}
+
 void SetNumberFormatUnits(int unitsToCache)
 {
     PELVAN_ASSERT(unitsToCache >= eMeters);
@@ -138,7 +175,7 @@ CPercentFormat::CPercentFormat(int minimumDecimals, int precision)
 void CPercentFormat::Write(CTextBuilder& out, double value) const
 {
     CDecimalFormat::Write(out, value);
-    out.Append(QLatin1Char('%'));
+    AppendUnitName(out, "%");
 }
 
 CUnitSuffixFormat::CUnitSuffixFormat(const CNumberFormat* inner, const CUnit& unit)
@@ -152,12 +189,7 @@ void CUnitSuffixFormat::Write(CTextBuilder& out, double value) const
         m_pInner->Write(out, value);
     else
         out.Append(QString::number(value));
-    const char* name = m_unit.GetName();
-    // A unit's name stands a blank after its number; the foot and inch
-    // marks follow it directly.
-    if (name[0] != '\0' && name[0] != '\'' && name[0] != '"')
-        out.Append(QLatin1Char(' '));
-    out.AppendLatin1(name);
+    AppendUnitName(out, m_unit.GetName());
 }
 
 CFeetInchesFormat::CFeetInchesFormat(const CNumberFormat* inner) : m_pInner(inner) {}

@@ -43,7 +43,7 @@ protected:
     int m_maximumSignificant;
 };
 
-// The decimal text followed by "%"; at most 10 significant digits.
+// The decimal text, a blank and "%"; at most 10 significant digits.
 class CPercentFormat : public CDecimalFormat
 {
 public:
@@ -91,6 +91,17 @@ private:
     const CNumberFormat* m_pImperial;    // not owned
     const CNumberFormat* m_pDecimalFeet; // not owned
 };
+
+// A unit's name after the number written before it: a blank between them,
+// except for the marks that follow a number directly (the foot and inch
+// marks, and the degree sign of an angle); an empty name adds nothing. Every
+// text that puts a unit after a number does it through these, so the
+// spacing is the same on every screen.
+bool UnitFollowsNumberDirectly(QStringView name);
+void AppendUnitName(CTextBuilder& out, QStringView name);
+void AppendUnitName(CTextBuilder& out, const char* latin1Name);
+// The number's text followed by the unit's name as above.
+QString WithUnitName(const QString& number, QStringView name);
 
 // The units system the switching formats follow: 0 metric, 1 feet and
 // inches, 2 decimal feet. 0 until first set. An out-of-range value is

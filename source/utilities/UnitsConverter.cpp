@@ -1,5 +1,6 @@
 #include "utilities/UnitsConverter.h"
 
+#include "utilities/NumberFormat.h"
 #include "utilities/TextBuilder.h"
 
 #include "utilities/ProgramLog.h"
@@ -601,6 +602,26 @@ QString CUnitsConverter::FormatLength(double metres, int mode, bool stripZeros) 
 
 void CUnitsConverter::WriteLength(CTextBuilder& out, double metres, int mode, bool stripZeros) const
 {
+    // Heights and levels: millimetres, hundredths of an inch or of a foot.
+    WriteLengthIn(out, metres, mode, stripZeros, 3, 2);
+}
+
+QString CUnitsConverter::FormatFieldLength(double metres, int mode) const
+{
+    CTextBuilder text;
+    WriteFieldLength(text, metres, mode);
+    return text.ToString();
+}
+
+void CUnitsConverter::WriteFieldLength(CTextBuilder& out, double metres, int mode) const
+{
+    // FormatDistance's precision with kLengthDecimals: one inch decimal fewer.
+    WriteLengthIn(out, metres, mode, false, kLengthDecimals, kLengthDecimals - 1);
+}
+
+void CUnitsConverter::WriteLengthIn(CTextBuilder& out, double metres, int mode, bool stripZeros,
+                                    int metreDecimals, int inchDecimals) const
+{
     if (IsNull(metres) || !(std::fabs(metres) <= kLargestDistance)) {
         out.Append(Tr("n/a"));
         return;
@@ -612,19 +633,19 @@ void CUnitsConverter::WriteLength(CTextBuilder& out, double metres, int mode, bo
         if (longUnits)
             number.AppendFixed(metres / 1000.0, 2);
         else
-            number.AppendFixed(metres, 3);
+            number.AppendFixed(metres, metreDecimals);
     } else if (m_distanceUnits == eImperialFeetAndInches) {
         if (longUnits) {
             number.AppendFixed(metres * kMilesPerMetre, 2);
         } else {
             int wholeFeet = 0;
             double inches = 0.0;
-            FeetAndRoundedInches(metres, 2, wholeFeet, inches);
+            FeetAndRoundedInches(metres, inchDecimals, wholeFeet, inches);
             if (wholeFeet == 0 && metres < 0.0 && inches != 0.0)
                 number.Append(QLatin1Char('-'));
             number.AppendInt(wholeFeet);
             number.AppendLatin1("' ", 2);
-            number.AppendFixed(inches, 2);
+            number.AppendFixed(inches, inchDecimals);
         }
     } else if (m_distanceUnits == eImperialDecimalFeet) {
         number.AppendFixed(longUnits ? metres * kMilesPerMetre : metres * kFeetPerMetre, 2);
@@ -648,11 +669,7 @@ void CUnitsConverter::WriteLength(CTextBuilder& out, double metres, int mode, bo
     if (!number.View().contains(QLatin1Char('\''))) {
         const QString& label = longUnits ? (stripZeros ? m_longDistanceAbbrevLabel : m_longDistanceLabel)
                                          : m_distanceLabel;
-        // A unit's name stands a blank after its number; the foot mark
-        // follows it directly.
-        if (!label.startsWith(QLatin1Char('\'')))
-            number.Append(QLatin1Char(' '));
-        number.Append(label);
+        AppendUnitName(number, label);
     }
     if (number.Size() > 30)
         out.Append(Tr("error"));
@@ -721,9 +738,8 @@ void CUnitsConverter::WriteSpeed(CTextBuilder& out, double kph, int decimals) co
         shown = kph / kKphPerKnot;
     }
     out.AppendFixed(shown, decimals);
-    out.Append(QLatin1Char(' '));
     // The label the units were set with (the same translation).
-    out.Append(m_speedLabel.isEmpty() ? Tr(label) : m_speedLabel);
+    AppendUnitName(out, m_speedLabel.isEmpty() ? Tr(label) : m_speedLabel);
 }
 
 QString CUnitsConverter::FormatSpeed(double kph, int decimals) const
@@ -734,9 +750,17 @@ QString CUnitsConverter::FormatSpeed(double kph, int decimals) const
 }
 
 namespace {
+QString FormatWithLabel(double value, int decimals, const QString& label)
+{
+    CTextBuilder text;
+    text.AppendFixed(value, decimals);
+    AppendUnitName(text, label);
+    return text.ToString();
+}
+
 QString FormatWithLabel(double value, int decimals, const char* label)
 {
-    return QString::asprintf("%.*f ", decimals, value) + Tr(label);
+    return FormatWithLabel(value, decimals, Tr(label));
 }
 } // namespace
 
@@ -769,7 +793,7 @@ QString CUnitsConverter::FormatPerVolume(double perLitre, int decimals) const
 
 QString CUnitsConverter::FormatArea(double squareMetres, int decimals) const
 {
-    return QString::asprintf("%.*f ", decimals, AreaToDisplay(squareMetres)) + m_areaLabel;
+    return FormatWithLabel(AreaToDisplay(squareMetres), decimals, m_areaLabel);
 }
 
 QString CUnitsConverter::FormatVolumePerArea(double litresPerHectare, int decimals) const
@@ -820,17 +844,16 @@ QString CUnitsConverter::FormatDensity(double kilogramsPerLitre, int decimals) c
 QString CUnitsConverter::FormatPulsesPerDistance(double pulsesPer100Metres, int decimals) const
 {
     return m_pulseRateUnits == ePulsesPer100Metres
-               ? FormatWithLabel(pulsesPer100Metres, decimals, "pul/100m")
+               ? FormatWithLabel(pulsesPer100Metres, decimals, m_pulseRateLabel)
                : FormatWithLabel(pulsesPer100Metres * kPulsesPer400FeetPerPulsesPer100Metres,
-                                 decimals, "pul/400ft");
+                                 decimals, m_pulseRateLabel);
 }
 
 QString CUnitsConverter::FormatTemperature(double celsius, int decimals) const
 {
-    const QChar degree(0x00B0);
     if (m_temperatureUnits == eCelsius)
-        return QString::asprintf("%.*f ", decimals, celsius) + degree + Tr("C");
-    return QString::asprintf("%.*f ", decimals, celsius * 9.0 / 5.0 + 32.0) + degree + Tr("F");
+        return FormatWithLabel(celsius, decimals, m_temperatureLabel);
+    return FormatWithLabel(celsius * 9.0 / 5.0 + 32.0, decimals, m_temperatureLabel);
 }
 
 // ---------------------------------------------------------------------------

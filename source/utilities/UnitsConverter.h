@@ -85,6 +85,8 @@ public:
     // (widths, offsets, spacings, antenna places): FormatDistance with them
     // gives centimetres, tenths of an inch or hundredths of a foot.
     static constexpr int kLengthDecimals = 2;
+    // The decimals of a ground speed wherever the display shows one.
+    static constexpr int kSpeedDecimals = 1;
 
     // Feet and inches, miles per hour: the units settings' defaults. The
     // system selects the configured units with SetUnitsSystem.
@@ -180,9 +182,19 @@ public:
     static void SplitFeetInches(double metres, QString& feet, QString& inches, int decimals);
 
     QString FormatDistance(double metres, int decimals) const;
+    // A height, a level or a position's coordinate: metres with three
+    // decimals, feet and inches with two inch decimals, or decimal feet with
+    // two decimals.
     QString FormatLength(double metres, int mode, bool stripZeros) const;
     // FormatLength's text appended to out, from the heap only for "n/a".
     void WriteLength(CTextBuilder& out, double metres, int mode, bool stripZeros) const;
+    // A length a driver sets or reads while driving (a width, an offset, a
+    // distance to a place, the length of a swath): the short units in the
+    // precision of kLengthDecimals, as FormatDistance writes them; in the
+    // automatic mode kilometres or miles with two decimals from 10000 short
+    // units on.
+    QString FormatFieldLength(double metres, int mode = eAutoUnits) const;
+    void WriteFieldLength(CTextBuilder& out, double metres, int mode = eAutoUnits) const;
     // Styles: 0 "%2dhr %2dm" (days from 3 days on), 1 "hhmmss.hh",
     // 2 whole seconds, 3 seconds with one decimal.
     QString FormatDuration(double seconds, int style) const;
@@ -216,6 +228,9 @@ private:
     }
     // Resolves the automatic mode to short or long units.
     int ResolveDistanceMode(double metres, int mode) const;
+    // A length with the decimals of the short metric and the inch units.
+    void WriteLengthIn(CTextBuilder& out, double metres, int mode, bool stripZeros, int metreDecimals,
+                       int inchDecimals) const;
     // Whole feet (cut toward zero, carried when the inches round to 12) and
     // rounded inches of a length in metres.
     static void FeetAndRoundedInches(double metres, int inchDecimals, int& wholeFeet,

@@ -19,6 +19,7 @@
 #include "core/Operations/CoverageStore.h"
 #include "core/Operations/Coverage/OperationsManager.h"
 #include "core/Operations/Implement.h"
+#include "core/Preferences/PreferenceAccess.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "plugins/VRControl/NalvePlugin.h"
 #include "ratecontrol/VRNalve.h"
@@ -131,12 +132,20 @@ TEST(NalveProtocol, ErrorTexts)
         {71, 9, -5, "Boom 1 Error:  (-5 mA)"},
         {81, 4, 7, "Flow Control Valve Error: Close Error"},
         {81, 1, 900, "Flow Control Valve Error: Over Current (900 mA)"},
-        {82, 2, 700, "Pressure 1 Error: Pressure Above Maximum (700 kPa)"},
         {69, 0, 0, "Setup Invalid"},
         {108, 0, 0, "Unknown Error: 6c"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ErrorText(c.code, c.reason, c.data).toStdString(), c.text) << c.code;
+    // The controller's kilopascals in the driver's units.
+    CUnitsConverter units;
+    PreferenceAccess::SetUnitsConverter(&units);
+    for (const auto& [system, text] : {std::pair<int, const char*>{0, "Pressure 1 Error: Pressure Above Maximum (700 kPa)"},
+                                       {1, "Pressure 1 Error: Pressure Above Maximum (102 psi)"}}) {
+        units.SetUnitsSystem(system);
+        EXPECT_EQ(ErrorText(82, 2, 700).toStdString(), text) << system;
+    }
+    PreferenceAccess::SetUnitsConverter(nullptr);
     EXPECT_TRUE(IsCritical(110, 0));
     EXPECT_TRUE(IsCritical(81, 6));
     EXPECT_FALSE(IsCritical(81, 4));

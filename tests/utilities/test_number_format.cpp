@@ -1,4 +1,5 @@
 #include "utilities/NumberFormat.h"
+#include "utilities/TextBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -47,8 +48,8 @@ TEST_F(NumberFormat, DecimalFormatsLimitSignificantDigits)
         {&kFormat3Dp, 1.0005, "1.000"},
         {&kFormat1Dp6Sig, 1234567.8, "1234560"}, // digits beyond the limit are cut, not rounded
         {&precision0Min2, 12.0, "12.00"},
-        {&kFormatPercent3Dp, 12.5, "12.500%"},
-        {&kFormatPercent3Dp, 0.0, "0.000%"},
+        {&kFormatPercent3Dp, 12.5, "12.500 %"},
+        {&kFormatPercent3Dp, 0.0, "0.000 %"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(S(c.format->Format(c.value)), c.text) << c.value;
@@ -63,6 +64,38 @@ TEST_F(NumberFormat, UnitSuffixes)
     EXPECT_EQ(S(kFormatThousandSeedsPerAcre2Dp4Sig.Format(32.124)), "32.12 kS/a");
     EXPECT_EQ(S(kFormatKph1Dp.Format(12.0)), "12.0 kph");
     EXPECT_EQ(S(kFormatCubicYards1Dp.Format(3.0)), "3.0 cy");
+}
+
+// A unit's name stands a blank after its number; the foot and inch marks
+// and an angle's degree sign follow it directly.
+TEST_F(NumberFormat, UnitNamesAfterTheirNumbers)
+{
+    const QString degree(QChar(0x00B0));
+    struct Case
+    {
+        QString number;
+        QString name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"34.6", "kS/ha", "34.6 kS/ha"},
+        {"150", "m", "150 m"},
+        {"12.5", "%", "12.5 %"},
+        {"12", "V", "12 V"},
+        {"150", "'", "150'"},
+        {"9.2", "\"", "9.2\""},
+        {"90", degree, "90" + degree.toStdString()},
+        {"21.5", degree + "C", "21.5 " + (degree + "C").toStdString()},
+        {"7", "", "7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(WithUnitName(c.number, c.name).toStdString(), c.text);
+        CTextBuilder built;
+        built.Append(c.number);
+        AppendUnitName(built, c.name.toLatin1().constData());
+        EXPECT_EQ(built.ToString().toStdString(), c.text) << "from a Latin-1 name";
+    }
 }
 
 // Inches that the inner format shows as 12 belong to the next foot.

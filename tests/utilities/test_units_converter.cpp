@@ -343,6 +343,48 @@ TEST(UnitsConverter, FormatLength)
     EXPECT_EQ(S(c.FormatLength(1200.0, 0, true)), "3937'");
 }
 
+// The lengths a driver sets and reads while driving: the forms' precision
+// (FormatDistance with kLengthDecimals) in the short units, kilometres or
+// miles from 10000 short units on.
+TEST(UnitsConverter, FieldLengthsShowTheFormsPrecision)
+{
+    const double ft = 1.0 / kSurveyFeetPerMetre;
+    struct Case
+    {
+        int system;
+        double metres;
+        int mode;
+        std::string text;
+    };
+    const Case cases[] = {
+        {0, 6.6294, CUnitsConverter::eAutoUnits, "6.63 m"},
+        {0, 0.625, CUnitsConverter::eAutoUnits, "0.63 m"},
+        {0, -12.0, CUnitsConverter::eAutoUnits, "-12.00 m"},
+        {0, 9999.994, CUnitsConverter::eAutoUnits, "9999.99 m"},
+        {0, 12346.0, CUnitsConverter::eAutoUnits, "12.35 km"},
+        {0, 12346.0, CUnitsConverter::eShortUnits, "12346.00 m"},
+        {0, 500.0, CUnitsConverter::eLongUnits, "0.50 km"},
+        {1, 21 * ft + 9.17 / 12 * ft, CUnitsConverter::eAutoUnits, "21' 9.2" + kInch},
+        {1, 11 * ft + 11.96 / 12 * ft, CUnitsConverter::eAutoUnits, "12' 0.0" + kInch},
+        {1, -0.3 / 12 * ft, CUnitsConverter::eAutoUnits, "-0' 0.3" + kInch},
+        {1, 12345.0, CUnitsConverter::eAutoUnits, "7.67 miles"},
+        {2, 1200.0, CUnitsConverter::eAutoUnits, "3937.00'"},
+        {2, 1200.0 * 5.0, CUnitsConverter::eAutoUnits, "3.73 miles"},
+        {0, kFPLNullDouble, CUnitsConverter::eAutoUnits, "n/a"},
+        {1, 41000001.0, CUnitsConverter::eAutoUnits, "n/a"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.system) + ": " + std::to_string(k.metres) + " m");
+        CUnitsConverter c(k.system);
+        EXPECT_EQ(S(c.FormatFieldLength(k.metres, k.mode)), k.text);
+        // Below the long units, the forms' text of the same length.
+        if (k.metres != kFPLNullDouble && std::fabs(k.metres) < 1000.0 && k.mode != CUnitsConverter::eLongUnits) {
+            EXPECT_EQ(S(c.FormatFieldLength(k.metres, k.mode)),
+                      S(c.FormatDistance(k.metres, CUnitsConverter::kLengthDecimals)));
+        }
+    }
+}
+
 TEST(UnitsConverter, FormatDuration)
 {
     CUnitsConverter c(0);

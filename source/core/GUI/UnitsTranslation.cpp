@@ -112,12 +112,29 @@ const CUnitsConverter& CUnitsTranslation::Units()
 
 QString CUnitsTranslation::FormatLength(double metres)
 {
-    return Units().FormatLength(metres, CUnitsConverter::eAutoUnits, false);
+    return Units().FormatLength(metres, CUnitsConverter::eAutoUnits, true);
 }
 
 void CUnitsTranslation::WriteLength(CTextBuilder& out, double metres)
 {
-    Units().WriteLength(out, metres, CUnitsConverter::eAutoUnits, false);
+    Units().WriteLength(out, metres, CUnitsConverter::eAutoUnits, true);
+}
+
+QString CUnitsTranslation::FormatFieldLength(double metres)
+{
+    return Units().FormatFieldLength(metres, CUnitsConverter::eAutoUnits);
+}
+
+void CUnitsTranslation::WriteFieldLength(CTextBuilder& out, double metres)
+{
+    Units().WriteFieldLength(out, metres, CUnitsConverter::eAutoUnits);
+}
+
+QString CUnitsTranslation::FormatSpeedGivenInMph(double mph, int decimals)
+{
+    const CUnitsConverter& units = Units();
+    const int shown = units.GetSpeedUnits() == eMph ? decimals : CUnitsConverter::kSpeedDecimals;
+    return units.FormatSpeed(mph * CUnitsConverter::kKilometresPerMile, shown);
 }
 
 void CUnitsTranslation::WriteValue(CTextBuilder& out, double value, int kind, int decimals) const
@@ -127,19 +144,19 @@ void CUnitsTranslation::WriteValue(CTextBuilder& out, double value, int kind, in
         return;
     }
     const int shown = decimals < 0 ? 0 : (decimals > kMostDecimals ? kMostDecimals : decimals);
-    const char* suffix = nullptr;
+    const char* unit = nullptr;
     switch (kind) {
-    case eDecimal: suffix = ""; break;
-    case eDegrees: suffix = "\xb0"; break;
-    case eSeconds: suffix = " s"; break;
-    case eMilliseconds: suffix = " ms"; break;
-    case ePercent: suffix = " %"; break;
-    case eFrequency: suffix = " Hz"; break;
+    case eDecimal: unit = ""; break;
+    case eDegrees: unit = "\xb0"; break;
+    case eSeconds: unit = "s"; break;
+    case eMilliseconds: unit = "ms"; break;
+    case ePercent: unit = "%"; break;
+    case eFrequency: unit = "Hz"; break;
     case eSpeed: m_pConverter->WriteSpeed(out, value, shown); return;
     default: out.Append(FormatValue(value, kind, decimals)); return;
     }
     out.AppendFixed(value, shown);
-    out.AppendLatin1(suffix);
+    AppendUnitName(out, unit);
 }
 
 QString CUnitsTranslation::FormatValue(double value, int kind, int decimals) const
@@ -161,30 +178,30 @@ QString CUnitsTranslation::FormatValue(double value, int kind, int decimals) con
     case eDistance: return units.FormatDistance(value, decimals);
     case eArea: return units.FormatArea(value, decimals);
     case eVolume: return units.FormatVolume(value, decimals);
-    case eDegrees: return Number(value, decimals) + degree;
-    case eMinutes: return NearestWhole(value) + QLatin1String(" min");
-    case eSeconds: return Number(value, decimals) + QLatin1String(" s");
-    case eMilliseconds: return Number(value, decimals) + QLatin1String(" ms");
+    case eDegrees: return WithUnitName(Number(value, decimals), QStringView(&degree, 1));
+    case eMinutes: return WithUnitName(NearestWhole(value), u"min");
+    case eSeconds: return WithUnitName(Number(value, decimals), u"s");
+    case eMilliseconds: return WithUnitName(Number(value, decimals), u"ms");
     case eVolumePerArea: return units.FormatVolumePerArea(value, decimals);
     case ePressure: return units.FormatPressure(value, decimals);
     case eSpeed: return units.FormatSpeed(value, decimals);
-    case ePercent: return Number(value, decimals) + QLatin1String(" %");
+    case ePercent: return WithUnitName(Number(value, decimals), u"%");
     case eTemperature: return units.FormatTemperature(value, decimals);
     case eVolumePerMinute: return units.FormatVolume(value, decimals) + Tr("/min");
-    case eFrequency: return Number(value, decimals) + QLatin1String(" Hz");
+    case eFrequency: return WithUnitName(Number(value, decimals), u"Hz");
     case ePulsesPerVolume: return InsertLabelPrefix(units.FormatPerVolume(value, decimals), Tr("pul/"));
     case ePulsesPerTenVolumes: return InsertLabelPrefix(units.FormatPerVolume(value, decimals), Tr("pul/10 "));
     case eMillivoltsPerPressure:
         return InsertLabelPrefix(units.FormatPerPressure(value, decimals), Tr("mV/"));
     case ePerVolume: return units.FormatPerVolume(value, decimals);
-    case eRpm: return Number(value, decimals) + QLatin1Char(' ') + Tr("rpm");
-    case ePulsesPerRevolution: return Number(value, decimals) + QLatin1Char(' ') + Tr("pul/rev");
+    case eRpm: return WithUnitName(Number(value, decimals), Tr("rpm"));
+    case ePulsesPerRevolution: return WithUnitName(Number(value, decimals), Tr("pul/rev"));
     case eSeedRate: return units.FormatSeedRate(value, decimals);
     case eMassPerArea: return units.FormatMassPerArea(value, decimals);
     case eMass: return units.FormatMass(value, decimals);
     case eMassPerHour: return units.FormatMassFlow(value, decimals);
     case eDensity: return units.FormatDensity(value, decimals);
-    case eThousandSeeds: return Number(value, decimals) + QLatin1Char(' ') + Tr("kS");
+    case eThousandSeeds: return WithUnitName(Number(value, decimals), Tr("kS"));
     case ePulsesPerDistance: return units.FormatPulsesPerDistance(value, 0);
     default:
         PELVAN_ASSERT(0);

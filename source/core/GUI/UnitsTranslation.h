@@ -26,11 +26,24 @@ public:
     // The system's units converter (or, before the system has one, a
     // converter of the units preference).
     static const CUnitsConverter& Units();
-    // A length in the system's units, long units from 10000 short ones on;
-    // "n/a" for the unset value.
+    // A position's height or coordinate, or a receiver's error estimate, in
+    // the system's units: millimetres, hundredths of an inch or of a foot,
+    // trailing zeros dropped, long units from 10000 short ones on; "n/a" for
+    // the unset value. The GPS status, its panels and every plugin's items
+    // show these quantities so.
     static QString FormatLength(double metres);
     // The same text appended to out (from the heap only for "n/a").
     static void WriteLength(CTextBuilder& out, double metres);
+    // A length a driver sets or reads while driving (a width, an offset, a
+    // distance to a place, a swath's length) in the forms' precision
+    // (centimetres, tenths of an inch, hundredths of a foot), long units
+    // from 10000 short ones on; "n/a" for the unset value.
+    static QString FormatFieldLength(double metres);
+    static void WriteFieldLength(CTextBuilder& out, double metres);
+    // A speed that a text gives in miles per hour, in the driver's speed
+    // units: in miles per hour with the text's own decimals, in another unit
+    // with the decimals the display gives a ground speed.
+    static QString FormatSpeedGivenInMph(double mph, int decimals);
 
     // "n/a" for the unset value 1e308, for magnitudes above 1e38 and for a
     // kind outside eIntegerOnly..ePulsesPerTenVolumes (the last one is also a

@@ -11,7 +11,9 @@
 #include "core/Guidance/PatternGeometry.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "libs/fpl/FPL.h"
+#include "utilities/NumberFormat.h"
 #include "utilities/ProgramLog.h"
+#include "utilities/UnitsConverter.h"
 
 #include <QCoreApplication>
 
@@ -67,12 +69,12 @@ double CGenerationThread::MinimumDistanceFromA(int pattern, double swathWidth)
 
 QString CGenerationThread::DistanceText(double metres, int units)
 {
-    if (units == 0) {
-        const int whole = static_cast<int>(metres);
-        return QString::number(whole - whole % 5) + Tr("m");
-    }
-    const int feet = static_cast<int>(metres * 3.28083333333);
-    return QString::asprintf("%d'", feet - feet % 10);
+    // Whole metres down to a multiple of 5, or whole feet down to a
+    // multiple of 10, with the units' own label.
+    const CUnitsConverter converter(units);
+    const int whole = static_cast<int>(converter.DistanceToDisplay(metres, CUnitsConverter::eShortUnits));
+    const int step = units == 0 ? 5 : 10;
+    return WithUnitName(QString::number(whole - whole % step), converter.GetDistanceLabel());
 }
 
 QString CGenerationThread::PromptText(int pattern, int command, int promptsShown, double minimumDistance, int units)

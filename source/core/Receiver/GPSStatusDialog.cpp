@@ -27,8 +27,6 @@ constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr int kImplementSteeringPlugin = 5;
 // FormatLength's style for the horizontal error.
 constexpr int kErrorLengthStyle = 2;
-// The speed's decimals, as the run screen's readouts show it.
-constexpr int kSpeedDecimals = 1;
 
 QString Tr(const char* text)
 {
@@ -73,15 +71,16 @@ QString PositionLine(const CPosition& position, const CUnitsConverter& units)
            Unbroken(units.FormatLength(position.GetLLA().altitude, CUnitsConverter::eAutoUnits, true));
 }
 
-// The position's local east, north and up in the driver's units; the
-// position's own text when it has no local form.
+// The position's local east, north and up in the driver's units, as the
+// run screen's items show them; the position's own text when it has no local
+// form.
 QString LocalLine(const CPosition& position, const CUnitsConverter& units)
 {
     if (position.IsNull() || !position.IsLocal())
         return QString::fromStdString(position.ToENUString());
     const ENUPoint local = position.GetENU();
     auto length = [&units](double metres) {
-        return Unbroken(units.FormatLength(metres, CUnitsConverter::eShortUnits, false));
+        return Unbroken(units.FormatLength(metres, CUnitsConverter::eAutoUnits, true));
     };
     return QStringLiteral("ENU: ") + length(local.east) + ", " + length(local.north) + ", " + length(local.up);
 }
@@ -263,7 +262,7 @@ void CGPSStatusDialog::ShowGPSData(const SGPSData& fix)
             return NoValue();
         return IsNull(value) ? notAvailable : text();
     };
-    SetValue(m_pSpeed, reading(fix.m_Speed, [&] { return units.FormatSpeed(fix.m_Speed, kSpeedDecimals); }));
+    SetValue(m_pSpeed, reading(fix.m_Speed, [&] { return units.FormatSpeed(fix.m_Speed, CUnitsConverter::kSpeedDecimals); }));
     SetValue(m_pHeading, reading(fix.m_Heading, [&] {
                  return QString::asprintf("%.1f", fix.m_Heading * kDegreesPerRadian) + QChar(176);
              }));

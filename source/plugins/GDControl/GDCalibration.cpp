@@ -253,7 +253,7 @@ void CGDValveTablePoint::setOutput(double output)
 void CGDValveTablePoint::rebuildName()
 {
     char text[48];
-    std::snprintf(text, sizeof text, "%s%.3g%%", m_direction == BLADE_RAISE ? "Raise " : "Lower ", signedOutput());
+    std::snprintf(text, sizeof text, "%s%.3g %%", m_direction == BLADE_RAISE ? "Raise " : "Lower ", signedOutput());
     setName(text);
 }
 

@@ -78,7 +78,7 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QRect& geometry)
 
 QString OffsetText(double metres)
 {
-    return CUnitsTranslation::Units().FormatLength(metres, CUnitsConverter::eAutoUnits, true);
+    return CUnitsTranslation::FormatLength(metres);
 }
 
 double StoredSlopePercent()
@@ -252,7 +252,7 @@ void CGDControlPanel::UpdateSlope()
     if (m_gradeonModelType != CDesignSurface::ePointSlopeLeveling)
         PelvanAssertFailed("m_gradeonModelType == ePointSlopeLeveling", "source/plugins/GDControl/GDControlPanel",
                            268);
-    m_pSlopeLabel->setText(QString::asprintf("%.2f%%", m_slopePercent));
+    m_pSlopeLabel->setText(CUnitsTranslation().FormatValue(m_slopePercent, ePercent, 2));
     const double angle = std::atan(m_slopePercent / 100.0) * kDegreesPerRadian;
     const std::shared_ptr<CDesignSurface> surface = m_pPrimary->GetDesignSurface();
     if (g_pPreferences && !AreEqual(angle, g_pPreferences->m_slope.Get(), 0.001)) {

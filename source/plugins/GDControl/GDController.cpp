@@ -945,8 +945,8 @@ QString CGDController::GetCalibrationStatus() const
     if (m_cal->isRunning())
         return QString::fromStdString(m_cal->getName());
     if (GetValveModuleType() == 3)
-        return Tr("Lower implement, set throttle to 100% and press Start");
-    return Tr("Set throttle to 100% and press Start");
+        return Tr("Lower implement, set throttle to 100 % and press Start");
+    return Tr("Set throttle to 100 % and press Start");
 }
 
 bool CGDController::SaveCalibration(ConfigItem* node)

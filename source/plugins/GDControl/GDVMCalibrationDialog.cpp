@@ -107,8 +107,8 @@ void CGDVMCalibrationDialog::languageChange()
     statusLabel->setText(tr("Status:"));
     status->setText(tr("n/a"));
     groupBox2->setTitle(tr("Manual Calibration"));
-    textLabel1->setText(tr("Valve Speed Raise") + "\n" + tr("Range 25-150%"));
-    textLabel1_2->setText(tr("Valve Speed Lower") + "\n" + tr("Range 25-150%"));
+    textLabel1->setText(tr("Valve Speed Raise") + "\n" + tr("Range 25-150 %"));
+    textLabel1_2->setText(tr("Valve Speed Lower") + "\n" + tr("Range 25-150 %"));
     textLabel1_3->setText(tr("Control DeadBand"));
     textLabel1_3_2->setText(tr("Valve Table"));
     setDefaultValveTableButton->setText(tr("Default"));

@@ -208,7 +208,8 @@ void CGradeonPlugin::WriteCutFill(CTextBuilder& out)
         out.Append(Tr("n/a"));
         return;
     }
-    CUnitsTranslation::WriteLength(out, std::fabs(error));
+    // A cut or a fill is a height: in the levelling heights' precision.
+    kHeightFormat.Write(out, std::fabs(error));
     out.Append(QLatin1Char(' '));
     // The words translated when the items were made (or now, before that).
     const QString& side = error > 0.0 ? m_cutText : error < 0.0 ? m_fillText : m_gradeText;
@@ -302,7 +303,7 @@ void CGradeonPlugin::FillInfoItems(const SGPSData* fix, bool hasFix)
             if (fix->m_Speed == kUnset)
                 t.Append(na);
             else
-                CUnitsTranslation::Units().WriteSpeed(t, fix->m_Speed, 2);
+                CUnitsTranslation::Units().WriteSpeed(t, fix->m_Speed, CUnitsConverter::kSpeedDecimals);
         });
         ShowItem(eVDOP, inputs(hasFix, fix->m_VDOP), [&](CTextBuilder& t) {
             if (hasFix && fix->m_VDOP < 100.0f)
@@ -349,7 +350,13 @@ void CGradeonPlugin::FillInfoItems(const SGPSData* fix, bool hasFix)
                 t.Append(rebench);
         });
         const double distance = m_pController->GetDistance();
-        ShowItem(eDistanceTraveled, inputs(distance), [&](CTextBuilder& t) { Write(t, kHeightFormat, distance, na); });
+        // A distance driven, in the forms' length precision.
+        ShowItem(eDistanceTraveled, inputs(distance), [&](CTextBuilder& t) {
+            if (distance == kUnset)
+                t.Append(na);
+            else
+                CUnitsTranslation::WriteFieldLength(t, distance);
+        });
         const double offset = m_pController->GetOffset();
         ShowItem(eOffset, inputs(offset), [&](CTextBuilder& t) { Write(t, kHeightFormat, offset, na); });
     }

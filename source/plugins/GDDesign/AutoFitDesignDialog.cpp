@@ -24,7 +24,6 @@
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr double kCubicMetresPerYard = 0.764554858;
 constexpr double kSquareMetresPerHa = 10000.0;
 constexpr int kSingleBladePlugin = 8;
 constexpr float kOffsetTolerance = 0.01f;
@@ -65,10 +64,6 @@ SPlaneDesign ToDesign(const CPlane& plane)
     return design;
 }
 
-QString WholeYards(double cubicMetres)
-{
-    return QString::number(static_cast<long long>(std::trunc(cubicMetres / kCubicMetresPerYard))) + " cy";
-}
 
 } // namespace
 
@@ -298,8 +293,9 @@ void AutoFitDesignDialog::solutionUpdate(double ewSlope, double nsSlope, double 
     northSouthSlope->SetValue(nsSlope * 100.0, kUnitPercent, 4);
     eastWestSlope->SetValue(ewSlope * 100.0, kUnitPercent, 4);
     const double r = cutFillRatio->GetValue();
-    m_pStats->GetRow(0)->SetText(1, WholeYards(cut));
-    m_pStats->GetRow(1)->SetText(1, WholeYards(r > 0.0 ? cut / r : 0.0));
+    // As the plane's statistics show them after the fit: in the driver's units.
+    m_pStats->GetRow(0)->SetText(1, kFormatVolume.Format(cut));
+    m_pStats->GetRow(1)->SetText(1, kFormatVolume.Format(r > 0.0 ? cut / r : 0.0));
     QApplication::processEvents();
 }
 

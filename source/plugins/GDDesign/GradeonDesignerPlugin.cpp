@@ -576,7 +576,8 @@ void CGradeonDesignerPlugin::UpdateHeightItems()
         if (std::fabs(d) < 1e-6)
             d = 0.0;
         ShowItem(eCutFill, d, [&](CTextBuilder& t) {
-            CUnitsTranslation::WriteLength(t, std::fabs(d));
+            // A cut or a fill in the precision of the heights beside it.
+            height.Write(t, std::fabs(d));
             t.Append(QLatin1Char(' '));
             const QString& side = d > 0.0 ? m_cutText : d < 0.0 ? m_fillText : m_gradeText;
             t.Append(side.isEmpty() ? Tr(d > 0.0 ? "Cut" : d < 0.0 ? "Fill" : "Grade") : side);

@@ -334,7 +334,7 @@ void ManualGuidancePlugin::UpdateFixItems(const SGPSData& fix)
     if (m_infoItems.IsItemVisible(eSatellites))
         m_infoItems.SetItemValue(eSatellites, CUnitsTranslation::FormatInt(fix.m_NumSatellites));
     if (m_infoItems.IsItemVisible(eSpeed))
-        m_infoItems.SetItemValue(eSpeed, IsNull(fix.m_Speed) ? NotAvailable() : CUnitsTranslation::Units().FormatSpeed(fix.m_Speed, 2));
+        m_infoItems.SetItemValue(eSpeed, IsNull(fix.m_Speed) ? NotAvailable() : CUnitsTranslation::Units().FormatSpeed(fix.m_Speed, CUnitsConverter::kSpeedDecimals));
     if (m_infoItems.IsItemVisible(eUp))
         m_infoItems.SetItemValue(eUp, valid ? Coordinate(enu.up) : NotAvailable());
 }
@@ -349,11 +349,11 @@ void ManualGuidancePlugin::UpdateOfflineItem(const SNavDataMessage& navData)
     if (std::fabs(value) < kCrossTrackLimit) {
         const double magnitude = std::fabs(value);
         if (magnitude <= kOnLine) {
-            text = CUnitsTranslation::Units().FormatDistance(value, 2);
+            text = CUnitsTranslation::Units().FormatDistance(value, CUnitsConverter::kLengthDecimals);
         } else {
             const bool towards = m_bArrowTowardsLine.load();
             const char arrow = (value < 0.0) == towards ? '<' : '>';
-            text = QString::asprintf("%c ", arrow) + CUnitsTranslation::Units().FormatDistance(magnitude, 2);
+            text = QString::asprintf("%c ", arrow) + CUnitsTranslation::Units().FormatDistance(magnitude, CUnitsConverter::kLengthDecimals);
         }
     }
     m_infoItems.SetItemValue(eOfflineDist, text);

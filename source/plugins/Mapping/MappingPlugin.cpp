@@ -415,7 +415,7 @@ void CMappingPlugin::UpdatePauseItems()
         relative = r / (kPi / 180.0);
     }
     if (m_infoItems.IsItemVisible(eDistToPause))
-        m_infoItems.SetItemValue(eDistToPause, CUnitsTranslation::FormatLength(distance));
+        m_infoItems.SetItemValue(eDistToPause, CUnitsTranslation::FormatFieldLength(distance));
     if (m_infoItems.IsItemVisible(eHeadingToPause))
         m_infoItems.SetItemValue(eHeadingToPause, RelativeDirection(relative, QStringLiteral("0") + kDegree));
 }
@@ -432,7 +432,7 @@ void CMappingPlugin::UpdateFeatureItems()
     const bool known = std::fabs(nearest.m_Distance) < kFPLNullDouble;
     const QString none = Tr("n/a");
     if (m_infoItems.IsItemVisible(eDistToFeature))
-        m_infoItems.SetItemValue(eDistToFeature, known ? CUnitsTranslation::FormatLength(nearest.m_Distance) : none);
+        m_infoItems.SetItemValue(eDistToFeature, known ? CUnitsTranslation::FormatFieldLength(nearest.m_Distance) : none);
     if (m_infoItems.IsItemVisible(eHeadingToFeature)) {
         QString text = none;
         if (known) {
@@ -472,7 +472,7 @@ void CMappingPlugin::UpdateSwathItems()
     }
     FPL_Unlock();
     if (m_infoItems.IsItemVisible(eSwathLength))
-        m_infoItems.SetItemValue(eSwathLength, CUnitsTranslation::FormatLength(length));
+        m_infoItems.SetItemValue(eSwathLength, CUnitsTranslation::FormatFieldLength(length));
     if (m_infoItems.IsItemVisible(eSwathPoints))
         m_infoItems.SetItemValue(eSwathPoints, QString::asprintf("%d", points));
     if (m_infoItems.IsItemVisible(eSwathNumber)) {

@@ -53,15 +53,16 @@ double CSwathSetup::ReducedShift(double distance, double width, bool curve)
 
 QString CSwathSetup::ShiftedName(const QString& source, double distance)
 {
+    // The side a blank after the length, clear of its unit.
     return source + QStringLiteral(", ") + tr("Shifted") + QLatin1Char(' ') +
-           CUnitsTranslation::FormatLength(std::fabs(distance)) +
-           (distance < 0.0 ? QStringLiteral("L") : QStringLiteral("R"));
+           CUnitsTranslation::FormatFieldLength(std::fabs(distance)) +
+           (distance < 0.0 ? QStringLiteral(" L") : QStringLiteral(" R"));
 }
 
 QString CSwathSetup::PivotShiftedName(const QString& source, double distance)
 {
     return source + QStringLiteral(", ") + (distance < 0.0 ? tr("Shrank") : tr("Expanded")) + QLatin1Char(' ') +
-           CUnitsTranslation::FormatLength(std::fabs(distance));
+           CUnitsTranslation::FormatFieldLength(std::fabs(distance));
 }
 
 std::vector<CPosition> CSwathSetup::LoadSwathShape(int recordNumber) const
@@ -272,7 +273,7 @@ void CSwathSetup::ShiftLine(const SSwathDesc& entry)
 void CSwathSetup::ShiftPivot(const SSwathDesc& entry)
 {
     QString prompt = tr("Enter Edge Shift distance (Edge radius currently %DIST%)");
-    prompt.replace(QStringLiteral("%DIST%"), CUnitsTranslation::FormatLength(entry.dist1));
+    prompt.replace(QStringLiteral("%DIST%"), CUnitsTranslation::FormatFieldLength(entry.dist1));
     NumberKeyboard keypad;
     keypad.setWindowTitle(prompt);
     keypad.SetTitle(prompt);

@@ -112,7 +112,7 @@ void CAccessorySensorTile::SetValue(double value, int number)
     case eShaftRpm:
     case eFanRpm: {
         static const CDecimalFormat format(0, 2, 4);
-        SetText(format.Format(value) + " " + Tr("RPM"));
+        SetText(WithUnitName(format.Format(value), Tr("rpm")));
         break;
     }
     case ePressure:
@@ -126,7 +126,7 @@ void CAccessorySensorTile::SetValue(double value, int number)
         // A reading out of any int's range is clamped rather than overflowed.
         const double clamped = std::max(-1e9, std::min(1e9, std::isfinite(value) ? value : 0.0));
         const int percent = static_cast<int>(clamped);
-        SetText(QString::number(percent) + "%");
+        SetText(CUnitsTranslation().FormatValue(percent, ePercent, 0));
         if (percent > kFlowHigh)
             SetBackground(kAlarmColour);
         else if (percent >= 1 && percent < kFlowLow)

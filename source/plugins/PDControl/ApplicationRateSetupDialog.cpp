@@ -148,7 +148,8 @@ void CApplicationRateSetupDialog::languageChange()
     minRPMOrFlowLimitLabel->setText(Tr("Min RPM/Flow Limit"));
     maxRPMOrFlowLimitLabel->setText(Tr("Max RPM/Flow Limit"));
     spreaderConstantLabel->setText(Tr("Spreader Const"));
-    spreaderConstantUnits->setText(TrGeneral("pul/ft^3"));
+    // Until a material is set: the unit of the chosen system.
+    spreaderConstantUnits->setText(PreferenceAccess::UnitsSystem() == 0 ? TrGeneral("pul/L") : TrGeneral("pul/ft^3"));
     presetRatesLabel->setText(Tr("Preset Rate(s)"));
     addButton->setText(Tr("Add"));
     setDefaultButton->setText(Tr("Set Default"));

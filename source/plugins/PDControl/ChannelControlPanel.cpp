@@ -20,6 +20,7 @@
 #include "utilities/NumberFormat.h"
 #include "utilities/ProgramLog.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QLabel>
 #include <QPalette>
@@ -47,15 +48,69 @@ bool Active(int word, int bit)
     return ((word >> bit) & 3) == 1;
 }
 
+// Rates and flows: at most three significant digits, at most two decimals.
+const CDecimalFormat kRateFormat(0, 2, 3);
+
 QString FormatRate(double value)
 {
-    static const CDecimalFormat format(0, 2, 3);
-    return format.Format(value);
+    return kRateFormat.Format(value);
 }
 
-QString FormatFixed1(double value)
+// A value in the display unit, in the format, with the unit's name after it.
+QString WithUnit(const CNumberFormat& format, double value, const CUnit& unit)
 {
-    return QString::number(value, 'f', 1);
+    return CUnitSuffixFormat(&format, unit).Format(value);
+}
+
+// A product level in the display unit with one decimal; "n/a" when unset.
+QString LevelIn(const CUnit& base, const CUnit& shown, double level)
+{
+    if (level >= kUnsetValue)
+        return QCoreApplication::translate("CChannelControlPanel", "n/a");
+    return WithUnit(kFormat1Dp, base.Convert(shown, level), shown);
+}
+
+// Base, metric and imperial unit of rate, flow, level and total.
+struct SUnits
+{
+    CUnit units[4][3];
+};
+
+const SUnits& UnitsOfProduct(int productType)
+{
+    static constexpr SUnits kGranularSeed{{
+        {kUnitKilogramsPerHectare, kUnitKilogramsPerHectare, kUnitPoundsPerAcre},
+        {kUnitKilogramsPerHour, kUnitKilogramsPerMinute, kUnitPoundsPerMinute},
+        {kUnitGrams, kUnitKilograms, kUnitPounds},
+        {kUnitKilograms, kUnitKilograms, kUnitPounds}}};
+    static constexpr SUnits kGranular{{
+        {kUnitKilogramsPerHectare, kUnitKilogramsPerHectare, kUnitPoundsPerAcre},
+        {kUnitKilogramsPerHour, kUnitKilogramsPerHour, kUnitPoundsPerHour},
+        {kUnitGrams, kUnitKilograms, kUnitPounds},
+        {kUnitKilograms, kUnitKilograms, kUnitPounds}}};
+    static constexpr SUnits kLiquid{{
+        {kUnitLitresPerHectare, kUnitLitresPerHectare, kUnitGallonsPerAcre},
+        {kUnitLitresPerMinute, kUnitLitresPerMinute, kUnitGallonsPerMinute},
+        {kUnitMillilitres, kUnitLitres, kUnitGallons},
+        {kUnitLitres, kUnitLitres, kUnitGallons}}};
+    static constexpr SUnits kSeed{{
+        {kUnitThousandSeedsPerHectare, kUnitThousandSeedsPerHectare, kUnitThousandSeedsPerAcre},
+        {kUnitThousandSeedsPerMinute, kUnitThousandSeedsPerMinute, kUnitThousandSeedsPerMinute},
+        {kUnitSeeds, kUnitThousandSeeds, kUnitThousandSeeds},
+        {kUnitSeeds, kUnitThousandSeeds, kUnitThousandSeeds}}};
+    switch (productType) {
+    case ProductKinds::eChannelGranularSeed: return kGranularSeed;
+    case ProductKinds::eChannelGranularFertiliser:
+    case ProductKinds::eChannelAnhydrous: return kGranular;
+    case ProductKinds::eChannelLiquid: return kLiquid;
+    default: return kSeed;
+    }
+}
+
+// The display column of the units system preference: metric or imperial.
+int ShownUnitsColumn()
+{
+    return PreferenceAccess::UnitsSystem() != 0 ? 2 : 1;
 }
 
 void SetBackground(QWidget* widget, QRgb rgb)
@@ -242,40 +297,8 @@ void CChannelControlPanel::SetChannel(CKelto* manager, int channel)
 
 void CChannelControlPanel::SelectUnits()
 {
-    // Base, metric and imperial unit of rate, flow, level and total.
-    struct SUnits
-    {
-        CUnit units[4][3];
-    };
-    static constexpr SUnits kGranularSeed{{
-        {kUnitKilogramsPerHectare, kUnitKilogramsPerHectare, kUnitPoundsPerAcre},
-        {kUnitKilogramsPerHour, kUnitKilogramsPerMinute, kUnitPoundsPerMinute},
-        {kUnitGrams, kUnitKilograms, kUnitPounds},
-        {kUnitKilograms, kUnitKilograms, kUnitPounds}}};
-    static constexpr SUnits kGranular{{
-        {kUnitKilogramsPerHectare, kUnitKilogramsPerHectare, kUnitPoundsPerAcre},
-        {kUnitKilogramsPerHour, kUnitKilogramsPerHour, kUnitPoundsPerHour},
-        {kUnitGrams, kUnitKilograms, kUnitPounds},
-        {kUnitKilograms, kUnitKilograms, kUnitPounds}}};
-    static constexpr SUnits kLiquid{{
-        {kUnitLitresPerHectare, kUnitLitresPerHectare, kUnitGallonsPerAcre},
-        {kUnitLitresPerMinute, kUnitLitresPerMinute, kUnitGallonsPerMinute},
-        {kUnitMillilitres, kUnitLitres, kUnitGallons},
-        {kUnitLitres, kUnitLitres, kUnitGallons}}};
-    static constexpr SUnits kSeed{{
-        {kUnitThousandSeedsPerHectare, kUnitThousandSeedsPerHectare, kUnitThousandSeedsPerAcre},
-        {kUnitThousandSeedsPerMinute, kUnitThousandSeedsPerMinute, kUnitThousandSeedsPerMinute},
-        {kUnitSeeds, kUnitThousandSeeds, kUnitThousandSeeds},
-        {kUnitSeeds, kUnitThousandSeeds, kUnitThousandSeeds}}};
-    const SUnits* table = &kSeed;
-    switch (m_productType) {
-    case ProductKinds::eChannelGranularSeed: table = &kGranularSeed; break;
-    case ProductKinds::eChannelGranularFertiliser:
-    case ProductKinds::eChannelAnhydrous: table = &kGranular; break;
-    case ProductKinds::eChannelLiquid: table = &kLiquid; break;
-    default: break;
-    }
-    const int shown = PreferenceAccess::UnitsSystem() != 0 ? 2 : 1;
+    const SUnits* table = &UnitsOfProduct(m_productType);
+    const int shown = ShownUnitsColumn();
     for (int quantity = 0; quantity < 4; ++quantity) {
         m_units[2 * quantity] = table->units[quantity][0];
         m_units[2 * quantity + 1] = table->units[quantity][shown];
@@ -379,9 +402,9 @@ void CChannelControlPanel::ManualDecrease()
 void CChannelControlPanel::onPresetsClick()
 {
     QStringList items;
-    const QString unit = QString::fromLatin1(m_units[eRateShown].GetName());
+    // Each preset as the target it becomes is shown.
     for (double preset : m_presets)
-        items << FormatFixed1(m_units[eRateBase].Convert(m_units[eRateShown], preset)) + " " + unit;
+        items << WithUnit(kRateFormat, m_units[eRateBase].Convert(m_units[eRateShown], preset), m_units[eRateShown]);
     CItemSelectDialog dialog(tr("Select Rate"), items, this);
     dialog.exec();
     const int index = dialog.GetSelectedItem();
@@ -596,8 +619,7 @@ void CChannelControlPanel::SetAppliedRate(double rate)
     if (blink)
         UpdateBlink();
     if (m_stateText.isEmpty())
-        m_stateText = FormatRate(m_units[eRateBase].Convert(m_units[eRateShown], rate))
-                      + QString::fromLatin1(m_units[eRateShown].GetName());
+        m_stateText = WithUnit(kRateFormat, m_units[eRateBase].Convert(m_units[eRateShown], rate), m_units[eRateShown]);
     if (m_lastText.isEmpty())
         m_lastText = m_stateText;
     SetCell(eRowAppRate, m_stateText);
@@ -634,28 +656,27 @@ void CChannelControlPanel::SetFlow(double flow)
 {
     if (!isVisible())
         return;
-    SetCell(eRowFlow, FormatRate(m_units[eFlowBase].Convert(m_units[eFlowShown], flow))
-                          + QString::fromLatin1(m_units[eFlowShown].GetName()));
+    SetCell(eRowFlow, WithUnit(kRateFormat, m_units[eFlowBase].Convert(m_units[eFlowShown], flow), m_units[eFlowShown]));
 }
 
 void CChannelControlPanel::SetTotal(double total)
 {
     if (!isVisible())
         return;
-    SetCell(eRowTotal, FormatFixed1(m_units[eTotalBase].Convert(m_units[eTotalShown], total))
-                           + QString::fromLatin1(m_units[eTotalShown].GetName()));
+    SetCell(eRowTotal, WithUnit(kFormat1Dp, m_units[eTotalBase].Convert(m_units[eTotalShown], total), m_units[eTotalShown]));
 }
 
 void CChannelControlPanel::SetLevel(double level)
 {
     if (!isVisible())
         return;
-    if (level >= kUnsetValue) {
-        SetCell(eRowLevel, tr("n/a"));
-        return;
-    }
-    SetCell(eRowLevel, FormatFixed1(m_units[eLevelBase].Convert(m_units[eLevelShown], level))
-                           + QString::fromLatin1(m_units[eLevelShown].GetName()));
+    SetCell(eRowLevel, LevelIn(m_units[eLevelBase], m_units[eLevelShown], level));
+}
+
+QString CChannelControlPanel::LevelText(int productType, double level)
+{
+    const SUnits& table = UnitsOfProduct(productType);
+    return LevelIn(table.units[2][0], table.units[2][ShownUnitsColumn()], level);
 }
 
 void CChannelControlPanel::SetManualOutput(double value)

@@ -88,6 +88,10 @@ public:
     QPushButton* GetBackButton() const { return m_pBackButton; }
     // The text of an info-table value cell (0 App Rate .. 3 Level).
     QString GetCellText(int row) const;
+    // A product level (in the base unit of its product type) as the Level
+    // row shows it: in the display unit with one decimal and the unit's
+    // name, "n/a" for the unset value.
+    static QString LevelText(int productType, double level);
 
     // The material type whose channels fill their metering discs; the flush
     // button gives way to the disc-fill button on it.

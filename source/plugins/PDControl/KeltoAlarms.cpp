@@ -8,6 +8,7 @@
 #include "core/Bus/MessagingProtocol.h"
 #include "core/Operations/Coverage/CoverageLoggingThread.h"
 #include "plugins/PDControl/KeltoConfig.h"
+#include "utilities/NumberFormat.h"
 #include "utilities/ProgramLog.h"
 
 #include <QCoreApplication>
@@ -248,7 +249,8 @@ QString CKelto::FormatModuleVoltages(std::uint32_t mask) const
             continue;
         if (!text.isEmpty())
             text += ", ";
-        text += QString::asprintf("Module %d %.1fV", i + 1, m_modules[i].m_supplyVoltage);
+        text += QString::asprintf("Module %d ", i + 1) +
+                WithUnitName(QString::asprintf("%.1f", m_modules[i].m_supplyVoltage), u"V");
     }
     return text;
 }

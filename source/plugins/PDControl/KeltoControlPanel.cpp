@@ -325,7 +325,7 @@ void CKeltoControlPanel::ShowPopulation(int row, int rowNumber, double populatio
     }
     if (withRow)
         SetRowCell(row, 1, QString::number(rowNumber + 1));
-    SetRowCell(row, 2, kFormat1Dp4Sig.Format(value) + QString::fromLatin1(m_populationUnit.GetName()));
+    SetRowCell(row, 2, CUnitSuffixFormat(&kFormat1Dp4Sig, m_populationUnit).Format(value));
 }
 
 void CKeltoControlPanel::UpdateRowOverview(int highRow, int lowRow, double high, double low, double average)

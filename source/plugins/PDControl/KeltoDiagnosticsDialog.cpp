@@ -67,9 +67,10 @@ const CUnitsConverter& Units()
     return units ? *units : fallback;
 }
 
+// A voltage with six significant digits and its unit, as the labels start.
 QString Volts(double volts)
 {
-    return QString::number(volts, 'g', 6);
+    return WithUnitName(QString::number(volts, 'g', 6), u"V");
 }
 
 // A channel's rate in the display unit, or the raw value in the channel's
@@ -81,8 +82,8 @@ QString RateText(double value, const CUnit& channelUnit, const CUnit& displayUni
     if (text.endsWith('.'))
         text.chop(1);
     if (std::isfinite(shown) && text.size() <= kLongestRateText)
-        return text + " " + QString::fromLatin1(displayUnit.GetName());
-    return QString::number(value, 'g', 6) + " " + QString::fromLatin1(channelUnit.GetName());
+        return WithUnitName(text, QString::fromLatin1(displayUnit.GetName()));
+    return WithUnitName(QString::number(value, 'g', 6), QString::fromLatin1(channelUnit.GetName()));
 }
 
 // The display unit of a channel type's rates (the unit without a name for
@@ -349,7 +350,7 @@ void KeltoDiagnosticsDialog::updateDiagnosticValues()
 
     if (m_view.groundSpeed < kUnsetValue) {
         const QString source = m_view.speedSource == 255 ? Tr("Source unknown") : SpeedSourceName(m_view.speedSource);
-        setTextIfChanged(labelSpeed, Units().FormatSpeed(m_view.groundSpeed, 2) + "  (" + source + ")");
+        setTextIfChanged(labelSpeed, Units().FormatSpeed(m_view.groundSpeed, CUnitsConverter::kSpeedDecimals) + "  (" + source + ")");
     } else {
         setTextIfChanged(labelSpeed, Tr("N/A"));
     }
@@ -514,8 +515,8 @@ void KeltoDiagnosticsDialog::displayPressureInfo()
     fillCountedGroup(m_moduleTotals.pressureSensors, Tr("Pressure Sensor "), Tr("No pressure sensor"),
                      CPDSensor::ePressure, [this](int i) {
                          const auto& sensor = m_view.pressures[i < CKelto::kPressureSensorCount ? i : 0];
-                         return pressureText(sensor.pressure) + ", " + QString::number(sensor.frequency) + " " +
-                                Tr("Hz");
+                         return pressureText(sensor.pressure) + ", " +
+                                WithUnitName(QString::number(sensor.frequency), Tr("Hz"));
                      });
 }
 
@@ -523,8 +524,8 @@ void KeltoDiagnosticsDialog::displayRPMInfo()
 {
     fillCountedGroup(m_moduleTotals.rpmSensors, Tr("RPM Sensor "), Tr("No RPM sensor"), CPDSensor::eRpm, [this](int i) {
         const auto& sensor = m_view.rpms[i < CKelto::kRpmSensorCount ? i : 0];
-        return QString::number(sensor.rpm) + " " + Tr("RPM") + ", " + QString::number(sensor.frequency) + " " +
-               Tr("Hz");
+        return WithUnitName(QString::number(sensor.rpm), Tr("rpm")) + ", " +
+               WithUnitName(QString::number(sensor.frequency), Tr("Hz"));
     });
 }
 
@@ -536,7 +537,7 @@ void KeltoDiagnosticsDialog::displayLiquidPressureInfo()
         if (!sensor.enabled)
             continue;
         const QString volts =
-            sensor.millivolts < 0 ? Tr("N/A") : QString::number(sensor.millivolts / 1000.0, 'f', 1) + "V";
+            sensor.millivolts < 0 ? Tr("N/A") : WithUnitName(QString::number(sensor.millivolts / 1000.0, 'f', 1), u"V");
         addSensorRow(Tr("Liquid Pressure ") + QString::number(i + 1), pressureText(sensor.pressure) + ", " + volts,
                      CPDSensor::eLiquidPressure);
     }

@@ -11,9 +11,11 @@
 #include "core/Field/Files/PrescriptionStore.h"
 #include "core/GUI/GUIListeners.h"
 #include "core/Preferences/PreferenceAccess.h"
+#include "plugins/PDControl/ChannelControlPanel.h"
 #include "plugins/PDControl/KeltoConfig.h"
 #include "plugins/System/SystemPlugin.h"
 #include "utilities/Configuration.h"
+#include "utilities/NumberFormat.h"
 #include "utilities/ProgramLog.h"
 #include "utilities/UnitsConverter.h"
 
@@ -238,19 +240,10 @@ void CKeltoPlugin::OnMasterSwitchReport(const CMasterSwitchEvent& report)
 
 namespace {
 
-constexpr double kHectaresPerAcre = 0.40468564224;
-constexpr double kInchesPerCentimetre = 1.0 / 2.54;
-
 bool Imperial()
 {
     const CUnitsConverter* units = PreferenceAccess::UnitsConverter();
     return units && units->GetDistanceUnits() != eMeters && units->GetDistanceUnits() != eLengthMetres;
-}
-
-// At most four significant digits, one decimal below 1000.
-QString FourDigits(double value, int decimals)
-{
-    return QString::number(value, 'f', value >= 1000.0 ? 0 : decimals);
 }
 
 } // namespace
@@ -267,10 +260,12 @@ void CKeltoPlugin::UpdateInfoItems(QEvent* event, int number)
     switch (number) {
     case eKeltoPopulation: {
         // Thousands of seeds per hectare, or per acre.
+        // One decimal, at most four significant digits, as the run screen's
+        // row overview shows populations.
         const double perHectare = static_cast<const CPopulationEvent*>(event)->m_overall;
-        const bool imperial = Imperial();
-        const double value = imperial ? perHectare * kHectaresPerAcre : perHectare;
-        SetInfoValue(eInfoPopulation, value < 0.0 ? Tr("n/a") : FourDigits(value, 1) + (imperial ? "kS/a" : "kS/ha"));
+        const CUnit& unit = Imperial() ? kUnitThousandSeedsPerAcre : kUnitThousandSeedsPerHectare;
+        const double value = kUnitThousandSeedsPerHectare.Convert(unit, perHectare);
+        SetInfoValue(eInfoPopulation, value < 0.0 ? Tr("n/a") : CUnitSuffixFormat(&kFormat1Dp4Sig, unit).Format(value));
         break;
     }
     case eKeltoGroundSpeed: {
@@ -279,17 +274,17 @@ void CKeltoPlugin::UpdateInfoItems(QEvent* event, int number)
         if (speed >= kFPLNullDouble)
             SetInfoValue(eInfoSpeed, Tr("n/a"));
         else
-            SetInfoValue(eInfoSpeed, units ? units->FormatSpeed(speed, 2) : QString::number(speed, 'f', 2));
+            SetInfoValue(eInfoSpeed, units ? units->FormatSpeed(speed, CUnitsConverter::kSpeedDecimals)
+                                           : QString::number(speed, 'f', CUnitsConverter::kSpeedDecimals));
         break;
     }
     case eKeltoSpacing: {
         const double metres = static_cast<const CSpacingEvent*>(event)->m_overall;
+        // Centimetres with one decimal, or inches with two.
         if (metres < 0.0)
             SetInfoValue(eInfoSpacing, Tr("n/a"));
-        else if (Imperial())
-            SetInfoValue(eInfoSpacing, FourDigits(metres * 100.0 * kInchesPerCentimetre, 2) + " in");
         else
-            SetInfoValue(eInfoSpacing, QString::number(metres * 100.0, 'f', 1) + " cm");
+            SetInfoValue(eInfoSpacing, kFormatSmallLength.Format(metres * 100.0));
         break;
     }
     case eKeltoChannelStatus: {
@@ -298,8 +293,9 @@ void CKeltoPlugin::UpdateInfoItems(QEvent* event, int number)
             break;
         const CPDChannel* channel = m_pKelto->GetChannel(status->m_channel);
         const bool product = channel && channel->GetType() != -1;
+        // The level as the channel's page shows it, in its display unit.
         SetInfoValue(eInfoLevel + status->m_channel,
-                     product ? QString::number(status->m_productContent, 'f', 1) : Tr("n/a"));
+                     product ? CChannelControlPanel::LevelText(channel->GetType(), status->m_productContent) : Tr("n/a"));
         break;
     }
     default:

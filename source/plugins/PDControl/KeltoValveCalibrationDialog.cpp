@@ -2,6 +2,7 @@
 
 #include "core/GUI/MessageBox.h"
 #include "core/GUI/NumberEdit.h"
+#include "core/GUI/UnitsTranslation.h"
 #include "core/Preferences/PreferenceAccess.h"
 #include "plugins/PDControl/CalibrationFormParts.h"
 #include "plugins/PDControl/CalibrationParameters.h"
@@ -56,11 +57,13 @@ QString UnlimitedWarning()
 
 QString AnhydrousInstructions()
 {
+    // The speed in the driver's units.
     return Lines({"- Ensure that all safety precautions are observed (details in manual).",
                   "- Set the maximum desired application rate and speed.", "- Ensure implement is in the ground.",
-                  "- Ensure that there is adequate distance to accomplish test without interference with speed above 1mph.",
+                  "- Ensure that there is adequate distance to accomplish test without interference with speed above %SPD%.",
                   "- Caution! During calibration the system will dispense NH3!"},
-                 false);
+                 false)
+        .replace(QStringLiteral("%SPD%"), CUnitsTranslation::FormatSpeedGivenInMph(1.0, 0));
 }
 
 QString LimitInstructions()
@@ -511,7 +514,8 @@ void CKeltoValveCalibrationDialog::OnGroundSpeed(QEvent* event)
         return;
     }
     const CUnitsConverter* units = PreferenceAccess::UnitsConverter();
-    m_pSpeed->setText(units ? units->FormatSpeed(speed->m_speed, 2) : QString::number(speed->m_speed, 'f', 2));
+    const int decimals = CUnitsConverter::kSpeedDecimals;
+    m_pSpeed->setText(units ? units->FormatSpeed(speed->m_speed, decimals) : QString::number(speed->m_speed, 'f', decimals));
 }
 
 void CKeltoValveCalibrationDialog::OnSections()

@@ -50,7 +50,7 @@ const SCalibrationStepText kSteps[] = {
                        "Caution - The tractor may move abruptly during this test! Press Next."),
      nullptr, QT_TRANSLATE_NOOP("CSteerlineCalHydIntGainDialog", "Next >>")},
     {QT_TRANSLATE_NOOP("CSteerlineCalHydIntGainDialog",
-                       "The rise time of both pumps should be less than 150 ms and the overshoot less than 5%. "
+                       "The rise time of both pumps should be less than 150 ms and the overshoot less than 5 %. "
                        "Adjust the gain as necessary. Repeat several times."),
      nullptr, QT_TRANSLATE_NOOP("CSteerlineCalHydIntGainDialog", "Run Response Test")},
     {QT_TRANSLATE_NOOP("CSteerlineCalHydIntGainDialog", "Please wait - Response test in progress..."), nullptr,

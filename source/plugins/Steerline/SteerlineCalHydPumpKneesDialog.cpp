@@ -47,7 +47,7 @@ const char* const kInstructions[kSteps] = {
     QT_TRANSLATE_NOOP("CSteerlineCalHydPumpKneesDialog", "Please wait while the gyro bias is being computed."),
     QT_TRANSLATE_NOOP("CSteerlineCalHydPumpKneesDialog",
                       "Drive to an open field. Use a low gear and high RPMs for this test. The tractor speed should "
-                      "be 3 mph. Press Next."),
+                      "be %SPD%. Press Next."),
     QT_TRANSLATE_NOOP("CSteerlineCalHydPumpKneesDialog",
                       "By adjusting the pump knees and pressing Turn Left and Turn Right determine the pump knee value "
                       "(the pump pressure just below the value that causes the tractor to slowly turn)."),
@@ -228,7 +228,7 @@ void CSteerlineCalHydPumpKneesDialog::setStep(int step)
         CProgramLog::Log(eLogWarning, "CSteerlineCalHydPumpKneesDialog: no step %d", step);
         return;
     }
-    textLabelInstructions->setText(Translated(kInstructions[step]));
+    textLabelInstructions->setText(WithSpeed(Translated(kInstructions[step]), "%SPD%", 3.0, 0));
     pushButtonNext->setText(Translated(kNextCaptions[step]));
     pushButtonTurnRight->setText(Translated(kTurnRightCaptions[step]));
     pushButtonTurnLeft->setText(Translated(kTurnLeftCaptions[step]));

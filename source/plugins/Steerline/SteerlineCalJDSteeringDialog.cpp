@@ -32,7 +32,7 @@ const char* const kInstructions[kSteps] = {
     QT_TRANSLATE_NOOP("CSteerlineCalJDSteeringDialog", "Gyro calibration in progress - please wait"),
     QT_TRANSLATE_NOOP("CSteerlineCalJDSteeringDialog", "Drive to a straight road or flat open field and press Next"),
     QT_TRANSLATE_NOOP("CSteerlineCalJDSteeringDialog",
-                      "Make sure that the vehicle speed is in the range of 2.5 - 3.5 mph when performing this "
+                      "Make sure that the vehicle speed is in the range of %LOW% - %HIGH% when performing this "
                       "calibration. Press Next."),
     QT_TRANSLATE_NOOP("CSteerlineCalJDSteeringDialog",
                       "Caution - The vehicle will automatically steer during this calibration procedure. Press Next."),
@@ -185,7 +185,8 @@ void CSteerlineCalJDSteeringDialog::setStep(int step)
         CProgramLog::Log(eLogWarning, "CSteerlineCalJDSteeringDialog: no step %d", step);
         return;
     }
-    textLabelInstructions->setText(Translated(kInstructions[step]));
+    textLabelInstructions->setText(
+        WithSpeed(WithSpeed(Translated(kInstructions[step]), "%LOW%", 2.5, 1), "%HIGH%", 3.5, 1));
     pushButtonNext->setText(Translated(kNextCaptions[step]));
     const SStepWidgets& w = kStepWidgets[step];
     pushButtonOK->setEnabled(w.ok);

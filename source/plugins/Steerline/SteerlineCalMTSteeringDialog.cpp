@@ -44,7 +44,7 @@ const char* const kInstructions[kSteps] = {
     QT_TRANSLATE_NOOP("CSteerlineCalMTSteeringDialog", "Gyro calibration in progress - please wait"),
     QT_TRANSLATE_NOOP("CSteerlineCalMTSteeringDialog", "Drive to a straight road or flat open field and press Next"),
     QT_TRANSLATE_NOOP("CSteerlineCalMTSteeringDialog",
-                      "Make sure that the vehicle speed is in the range of 1.0 - 2.0 mph when performing this "
+                      "Make sure that the vehicle speed is in the range of %LOW% - %HIGH% when performing this "
                       "calibration. Press Next."),
     QT_TRANSLATE_NOOP("CSteerlineCalMTSteeringDialog",
                       "Caution - The vehicle will automatically steer during this calibration procedure. Press Next."),
@@ -271,7 +271,8 @@ void CSteerlineCalMTSteeringDialog::updateScreen(int step)
         CProgramLog::Log(eLogWarning, "CSteerlineCalMTSteeringDialog: no step %d", step);
         return;
     }
-    textLabelInstructions->setText(Translated(kInstructions[step]));
+    textLabelInstructions->setText(
+        WithSpeed(WithSpeed(Translated(kInstructions[step]), "%LOW%", 1.0, 1), "%HIGH%", 2.0, 1));
     pushButtonNext->setText(Translated(kNextCaptions[step]));
     const SStepWidgets& w = kStepWidgets[step];
     pushButtonOK->setEnabled(w.ok);

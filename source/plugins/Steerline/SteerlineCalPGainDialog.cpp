@@ -68,7 +68,7 @@ const SCalibrationStepText kSteps[] = {
                        "minimizes slew time and overshoot percentage. Press Ok when completed."),
      QT_TRANSLATE_NOOP("CSteerlineCalPGainDialog",
                        "By pressing Turn Left or Turn Right and adjusting the Gain determine the value that "
-                       "minimizes slew time with an overshoot percentage not more than 10%. Press Ok when "
+                       "minimizes slew time with an overshoot percentage not more than 10 %. Press Ok when "
                        "completed."),
      QT_TRANSLATE_NOOP("CSteerlineCalPGainDialog", "Next >>")},
     {QT_TRANSLATE_NOOP("CSteerlineCalPGainDialog", "Please wait - Left turn in progress..."), nullptr,

@@ -1,6 +1,7 @@
 #include "plugins/Steerline/SteerlineCalTurnRateParts.h"
 
 #include "core/GUI/BaseDialog.h"
+#include "core/GUI/UnitsTranslation.h"
 #include "plugins/Steerline/CalibrationFormSupport.h"
 #include "plugins/Steerline/SteeringNoAutoTracker.h"
 #include "core/Bus/SteerlineMessages.h"
@@ -95,6 +96,11 @@ QString SpeedWarning(const char* context, float lowestMs, float highestMs)
     text.replace(QStringLiteral("%LOW%"), kph(lowestMs));
     text.replace(QStringLiteral("%HIGH%"), kph(highestMs));
     return text;
+}
+
+QString WithSpeed(QString text, const char* token, double mph, int decimals)
+{
+    return text.replace(QLatin1String(token), CUnitsTranslation::FormatSpeedGivenInMph(mph, decimals));
 }
 
 // ---- the write limiter ---------------------------------------------------------

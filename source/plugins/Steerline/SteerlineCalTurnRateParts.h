@@ -79,6 +79,11 @@ private:
 // in the operator's speed unit, translated in the form's context.
 QString SpeedWarning(const char* context, float lowestMs, float highestMs);
 
+// An instruction's speed, which its text gives in miles per hour, in the
+// operator's speed units: every token in the text becomes the speed with
+// its unit (miles per hour with the decimals given).
+QString WithSpeed(QString text, const char* token, double mph, int decimals);
+
 // Limits the writes of a slider the operator drags: the first move writes
 // at once, later moves at most one each 100 ms, and the release writes the
 // last value if it has not gone out. Clicks and key presses (the slider

@@ -642,7 +642,7 @@ void CSteerlinePlugin::RefreshGPSItems(const SGPSData& gps)
     const CUnitsTranslation formatter;
     const bool geodetic = !gps.m_Position.IsNull();
     if (ItemVisible(eAltitude))
-        SetInfoItem(eAltitude, geodetic ? units.FormatLength(gps.m_Position.GetLLA().altitude, 2, true)
+        SetInfoItem(eAltitude, geodetic ? CUnitsTranslation::FormatLength(gps.m_Position.GetLLA().altitude)
                                         : NotAvailableText());
     if (ItemVisible(eCMRPercent))
         SetInfoItem(eCMRPercent, gps.m_Percentage != kNoPercentage
@@ -664,7 +664,7 @@ void CSteerlinePlugin::RefreshGPSItems(const SGPSData& gps)
         for (int i = 0; i < 3; ++i) {
             if (ItemVisible(items[i]))
                 SetInfoItem(items[i], geodetic && std::fabs(values[i]) < kLargestCoordinate
-                                          ? units.FormatLength(values[i], 2, true)
+                                          ? CUnitsTranslation::FormatLength(values[i])
                                           : NotAvailableText());
         }
     }
@@ -680,7 +680,7 @@ void CSteerlinePlugin::RefreshGPSItems(const SGPSData& gps)
                                   ? formatter.FormatValue(gps.m_Heading * kRadiansToDegrees, kKindDegrees, 2)
                                   : NotAvailableText());
     if (ItemVisible(eHError))
-        SetInfoItem(eHError, units.FormatLength(gps.m_HorizontalError, 2, true));
+        SetInfoItem(eHError, CUnitsTranslation::FormatLength(gps.m_HorizontalError));
     if (ItemVisible(eLatitude) || ItemVisible(eLongitude)) {
         QString latitude = NotAvailableText();
         QString longitude = NotAvailableText();
@@ -702,7 +702,7 @@ void CSteerlinePlugin::RefreshGPSItems(const SGPSData& gps)
     if (ItemVisible(eSatellites))
         SetInfoItem(eSatellites, CUnitsTranslation::FormatInt(gps.m_NumSatellites));
     if (ItemVisible(eSpeed))
-        SetInfoItem(eSpeed, IsAvailable(gps.m_Speed) ? units.FormatSpeed(gps.m_Speed, 2) : NotAvailableText());
+        SetInfoItem(eSpeed, IsAvailable(gps.m_Speed) ? units.FormatSpeed(gps.m_Speed, CUnitsConverter::kSpeedDecimals) : NotAvailableText());
 }
 
 void CSteerlinePlugin::OnGuidanceData(const SNavDataMessage* navData)
@@ -735,7 +735,7 @@ void CSteerlinePlugin::OnGuidanceData(const SNavDataMessage* navData)
                     const char arrow = m_bArrowsNormal ? (x < 0 ? '<' : '>') : (x < 0 ? '>' : '<');
                     text = QString::asprintf("%c ", arrow);
                 }
-                text += units.FormatDistance(std::fabs(x), 2);
+                text += units.FormatDistance(std::fabs(x), CUnitsConverter::kLengthDecimals);
             }
             SetInfoItem(eOfflineDist, text);
         }
@@ -750,7 +750,7 @@ void CSteerlinePlugin::OnGuidanceData(const SNavDataMessage* navData)
         if (system != nullptr && system->IsLogging())
             system->SetLogging(false);
     }
-    const QString nudge = units.FormatDistance(ControlPanelNudgeTotal(), 2);
+    const QString nudge = units.FormatDistance(ControlPanelNudgeTotal(), CUnitsConverter::kLengthDecimals);
     CInfoItem* item = Item(eNudgeTrim);
     if (item != nullptr && item->GetValue() != nudge)
         item->SetValue(nudge);

@@ -51,7 +51,14 @@ QString PressureText(float psi)
 QString SpeedText(float metresPerSecond)
 {
     constexpr double kKphPerMetrePerSecond = 3.6;
-    return CUnitsTranslation::Units().FormatSpeed(static_cast<double>(metresPerSecond) * kKphPerMetrePerSecond, 1);
+    return CUnitsTranslation::Units().FormatSpeed(static_cast<double>(metresPerSecond) * kKphPerMetrePerSecond,
+                                                  CUnitsConverter::kSpeedDecimals);
+}
+
+// The aggressiveness as the slider's percentage: 0.5 is 100 %.
+QString AggressivenessText(double aggressiveness)
+{
+    return CUnitsTranslation().FormatValue(static_cast<int>(aggressiveness * 100.0 + 50.0), ePercent, 0);
 }
 
 const TMessageMapEntry<CVehicleDiagnosticsDialog> kMessageMap[] = {
@@ -398,7 +405,7 @@ void CVehicleDiagnosticsDialog::languageChange()
         m_Details[i].scaledValue->setText(tr("n/a"));
     }
     textLabel3->setText(tr("Aggressiveness"));
-    textLabelAggrValue->setText(QStringLiteral("100%"));
+    textLabelAggrValue->setText(AggressivenessText(0.5));
     textLabel8->setText(tr("Speed"));
     textLabel6_3->setText(tr("Heading"));
     textLabel10->setText(tr("Direction"));
@@ -683,7 +690,7 @@ void CVehicleDiagnosticsDialog::SetAggressiveness(float aggressiveness)
         const QSignalBlocker blocker(sliderSteeringAggressiveness);
         sliderSteeringAggressiveness->setValue(static_cast<int>(150.0 - rounded * 100.0));
     }
-    textLabelAggrValue->setText(QString::asprintf("%2d%%", static_cast<int>(rounded * 100.0 + 50.0)));
+    textLabelAggrValue->setText(AggressivenessText(rounded));
 }
 
 void CVehicleDiagnosticsDialog::onSliderAggrValueChanged(int value)
@@ -703,7 +710,7 @@ void CVehicleDiagnosticsDialog::onSliderAggrValueChanged(int value)
         else
             g_pPreferences->m_implementControllerSteeringAggressiveness.Set(aggressiveness);
     }
-    textLabelAggrValue->setText(QString::asprintf("%2d%%", static_cast<int>(aggressiveness * 100.0 + 50.0)));
+    textLabelAggrValue->setText(AggressivenessText(aggressiveness));
     if (GetController() == 0)
         return;
     Publish(std::make_shared<SThreadedMessage>(kOperationEventMessage,
@@ -1172,7 +1179,7 @@ void CVehicleDiagnosticsDialog::SetXTEHistoryScale(float metres)
 void CVehicleDiagnosticsDialog::SetXTE(float metres)
 {
     if (textLabelXTE->isEnabled())
-        textLabelXTE->setText(CUnitsTranslation::Units().FormatLength(metres, CUnitsConverter::eAutoUnits, true));
+        textLabelXTE->setText(CUnitsTranslation::FormatFieldLength(metres));
     if (m_pLightbar->isEnabled()) {
         const float position = m_fLightbarScale * metres;
         // A garbled error must not become an undefined conversion.

@@ -108,9 +108,10 @@ QString ProductName(int kind)
     }
 }
 
+// Widths, offsets and distances covered: the forms' length precision.
 QString Distance(double metres)
 {
-    return kFormatLength1Dp.Format(metres);
+    return CUnitsTranslation::FormatFieldLength(metres);
 }
 
 QString AreaOfSquareMetres(double squareMetres)

@@ -96,7 +96,7 @@ void CSelectVRController::languageChange()
     portNumber->setCurrentIndex(port);
     const int step = m_pcomboBoxStepSize->currentIndex();
     m_pcomboBoxStepSize->clear();
-    m_pcomboBoxStepSize->addItems({tr("2%"), tr("4%"), tr("6 2/3%")});
+    m_pcomboBoxStepSize->addItems({tr("2 %"), tr("4 %"), tr("6 2/3 %")});
     m_pcomboBoxStepSize->setCurrentIndex(step);
     const int type = m_pcomboBoxApplicationType->currentIndex();
     m_pcomboBoxApplicationType->clear();

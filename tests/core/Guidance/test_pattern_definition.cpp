@@ -78,9 +78,9 @@ TEST_F(PatternDefinitionTest, MinimumDistanceAndItsTextInMetresAndFeet)
         const char* metric;
         const char* imperial;
     } rows[] = {
-        {ePTRN_PARALLEL_AB, 12.0, 50.0, "50m", "160'"},
-        {ePTRN_PIVOT_ACB_AUTO, 12.0, 154.0, "150m", "500'"},
-        {ePTRN_PIVOT_ACB_AUTO, 40.0, 160.0, "160m", "520'"},
+        {ePTRN_PARALLEL_AB, 12.0, 50.0, "50 m", "160'"},
+        {ePTRN_PIVOT_ACB_AUTO, 12.0, 154.0, "150 m", "500'"},
+        {ePTRN_PIVOT_ACB_AUTO, 40.0, 160.0, "160 m", "520'"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.metric);
@@ -90,13 +90,13 @@ TEST_F(PatternDefinitionTest, MinimumDistanceAndItsTextInMetresAndFeet)
         EXPECT_EQ(CGenerationThread::DistanceText(d, 1), r.imperial);
         EXPECT_EQ(CGenerationThread::DistanceText(d, 2), r.imperial);
     }
-    // Through the thread: the A press of a pivot at W 12 prompts with 150m.
+    // Through the thread: the A press of a pivot at W 12 prompts with 150 m.
     m_thread->Handle(Event(eOpPatternPivot));
     Step(0.0, 0.0, 0.0);
     m_thread->Handle(Press(eCmdPointA, 0.0, 0.0));
     const std::vector<QString> prompts = BoxTexts(m_sink, eBoxOperatorPrompt);
     ASSERT_EQ(prompts.size(), 1u);
-    EXPECT_EQ(prompts[0], "Drive at least 150m away from the A point on an outer Tower Rut to set the B point.");
+    EXPECT_EQ(prompts[0], "Drive at least 150 m away from the A point on an outer Tower Rut to set the B point.");
     EXPECT_EQ(m_thread->PromptCount(), 1);
 }
 
@@ -111,7 +111,7 @@ TEST_F(PatternDefinitionTest, HeadlandPromptsTheHeadlandTextThenTheAPlusTextThen
     ASSERT_EQ(prompts.size(), 2u);
     EXPECT_TRUE(prompts[0].startsWith("Press Record to start the Headland."));
     EXPECT_TRUE(prompts[0].endsWith("The Record button can be used to create straight segments in the Headland."));
-    EXPECT_EQ(prompts[1], "Drive at least 50m away from the A point to set the B point, or use A+ now.");
+    EXPECT_EQ(prompts[1], "Drive at least 50 m away from the A point to set the B point, or use A+ now.");
 }
 
 TEST_F(PatternDefinitionTest, APivotPathOfFifteenPointsIsNeverJudgedSixteenWithMoreThanFiveNewAre)

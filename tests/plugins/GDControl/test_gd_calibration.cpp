@@ -267,8 +267,8 @@ TEST_F(ValveTablePhase, DeadZoneRuleShiftsTheHigherOutputsByTheLastOutputThatDid
                 EXPECT_NEAR(0.0, std::remainder(out, 0.4), 1e-9) << c.what;
                 EXPECT_LE(out, 100.0) << c.what;
             }
-        EXPECT_EQ(c.repeats ? "Raise 1.2%" : "Raise 0.8%", table.point(BLADE_RAISE, 2).ownName()) << c.what;
-        EXPECT_EQ("Lower -0%", table.point(BLADE_LOWER, 0).ownName()) << c.what;
+        EXPECT_EQ(c.repeats ? "Raise 1.2 %" : "Raise 0.8 %", table.point(BLADE_RAISE, 2).ownName()) << c.what;
+        EXPECT_EQ("Lower -0 %", table.point(BLADE_LOWER, 0).ownName()) << c.what;
         EXPECT_TRUE(results.valveTable.IsValid()) << c.what;
         EXPECT_EQ(0.0, LastCommand()) << c.what;
     }
@@ -318,7 +318,7 @@ TEST_F(ValveTablePhase, AValveThatNeverMovesDoublesUpTo51AndShiftsBy25)
     EXPECT_NEAR(60.0 + 25.6, table.point(BLADE_RAISE, 10).output(), 1e-9);
     EXPECT_NEAR(100.0, table.point(BLADE_RAISE, 11).output(), 1e-9);
     // The lowering points cannot reach their start above the blade.
-    EXPECT_EQ("Lower -0.4% - Reposition - Move - Timeout", table.getFailureMessage());
+    EXPECT_EQ("Lower -0.4 % - Reposition - Move - Timeout", table.getFailureMessage());
     EXPECT_EQ(0.0, LastCommand());
 }
 
@@ -398,7 +398,7 @@ TEST_F(GDCalibrationTest, PlantVariantsEndInAResultOrInAFailureText)
         {"slow valve", 0.0008, 3.0, 0.002, 0.6, false, ""},
         {"large dead zone", 0.002, 30.0, 0.002, 0.2, false, ""},
         {"noisy receiver", 0.002, 3.0, 0.012, 0.2, false, ""},
-        {"sticks at the top", 0.002, 3.0, 0.002, 0.2, true, "Valve Table - Raise 0.4% - Reposition - Move - Timeout"},
+        {"sticks at the top", 0.002, 3.0, 0.002, 0.2, true, "Valve Table - Raise 0.4 % - Reposition - Move - Timeout"},
     };
     for (const SVariant& v : variants) {
         plant = SBladePlant();

@@ -51,7 +51,7 @@ TEST_F(GDCalibrationControllerTest, TheCalibrationTunesTheGainsTheControllerThen
     plant.lag = 0.2;
     ASSERT_TRUE(Ready());
     ASSERT_TRUE(controller->CreateCalibration());
-    EXPECT_EQ("Set throttle to 100% and press Start", controller->GetCalibrationStatus());
+    EXPECT_EQ("Set throttle to 100 % and press Start", controller->GetCalibrationStatus());
     controller->StartCalibration();
     int samples = 0;
     while (CalibrationSample() && samples < 40 * 60 * 5)
@@ -128,7 +128,7 @@ TEST_F(GDCalibrationControllerTest, StoppingTheCalibrationStopsTheValve)
     EXPECT_EQ(0, c.magnitude);
     EXPECT_EQ(0, c.code);
     EXPECT_FALSE(controller->IsCalibrating());
-    EXPECT_EQ("Set throttle to 100% and press Start", controller->GetCalibrationStatus());
+    EXPECT_EQ("Set throttle to 100 % and press Start", controller->GetCalibrationStatus());
     // Ticks after the stop move nothing.
     const std::size_t sent = module->Commands().size();
     CalibrationSample();

@@ -122,7 +122,7 @@ TEST_F(GDControlPanelTest, SlopeStepsStayWithinAHundredPercentAndStoreTheAngle)
         const double angle = std::atan(c.expected / 100.0) * 57.29577951308232;
         EXPECT_NEAR(angle, g_pPreferences->m_slope.Get(), 1e-5);
         EXPECT_NEAR(angle, surface->lastSlope, 1e-5);
-        EXPECT_EQ(QString::asprintf("%.2f%%", c.expected), Child<QLabel>(panel, "gdSlopeLabel")->text());
+        EXPECT_EQ(QString::asprintf("%.2f %%", c.expected), Child<QLabel>(panel, "gdSlopeLabel")->text());
     }
 }
 

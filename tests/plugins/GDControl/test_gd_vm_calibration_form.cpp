@@ -171,7 +171,7 @@ TEST_F(GDValveFormsTest, AWholeAutoCalRunsFromTheTicksAndCancelKeepsItsResults)
     auto* defaults = Child<QPushButton>(form, "setDefaultValveTableButton");
     EXPECT_EQ("Start", startStop->text());
     form.onTimerTick();
-    EXPECT_EQ("Set throttle to 100% and press Start", status->text());
+    EXPECT_EQ("Set throttle to 100 % and press Start", status->text());
 
     // Start releases "Default"; Stop shows "Restart", which starts again.
     Click(defaults);

@@ -13,6 +13,7 @@
 #include "plugins/PluginManager/Plugin.h"
 #include "plugins/PluginManager/PluginManager.h"
 #include "libs/fpl/base/FPLLocalTangentPlane.h"
+#include "utilities/NumberFormat.h"
 #include "SurveyFixtures.h"
 
 #include "GuiHarness.h"
@@ -281,7 +282,7 @@ TEST_F(AutoFitTest, AnUnsetPlaneOpensLevelAtZero)
     EXPECT_FALSE(site.GetPlaneDesign().IsSet());
 }
 
-TEST_F(AutoFitTest, BestFitShowsWholeYardsWhileItRunsAndTheVolumeFormatAfter)
+TEST_F(AutoFitTest, BestFitShowsTheVolumesInTheDriversUnitsWhileItRunsAndAfter)
 {
     CGradeonSystem site;
     SGround g;
@@ -296,10 +297,22 @@ TEST_F(AutoFitTest, BestFitShowsWholeYardsWhileItRunsAndTheVolumeFormatAfter)
     EXPECT_EQ(QString("Cut"), stats->GetRow(0)->GetCell(0)->text());
     EXPECT_EQ(QString("Area"), stats->GetRow(2)->GetCell(0)->text());
 
-    // The slots the fit calls.
-    form.solutionUpdate(0.01, -0.02, 100.0);
-    EXPECT_EQ(QString("130 cy"), stats->GetRow(0)->GetCell(1)->text()); // 100 m^3 = 130.8 cy
-    EXPECT_EQ(QString("108 cy"), stats->GetRow(1)->GetCell(1)->text()); // / 1.2
+    // The slots the fit calls, in each units system as the plane's
+    // statistics show volumes after it.
+    struct SVolumes
+    {
+        int units;
+        const char* cut;
+        const char* fill;
+    };
+    for (const SVolumes& v : {SVolumes{0, "100.0 m^3", "83.3 m^3"}, SVolumes{1, "130.8 cy", "109.0 cy"}}) {
+        SCOPED_TRACE(v.units);
+        SetNumberFormatUnits(v.units);
+        form.solutionUpdate(0.01, -0.02, 100.0);
+        EXPECT_EQ(QString(v.cut), stats->GetRow(0)->GetCell(1)->text()); // 100 m^3 = 130.8 cy
+        EXPECT_EQ(QString(v.fill), stats->GetRow(1)->GetCell(1)->text()); // / 1.2
+    }
+    SetNumberFormatUnits(0);
     EXPECT_TRUE(Child<CNumberEdit>(&form, "northSouthSlope")->text().contains("-2.0000"));
 
     Child<QPushButton>(&form, "bestFitButton")->click();

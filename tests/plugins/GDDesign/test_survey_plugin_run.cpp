@@ -465,9 +465,10 @@ TEST_F(SurveyPluginTest, TheItemsShowHeightsAgainstTheDesignAndTheFixQuality)
         const QString cutFill = items.GetItem(CGradeonDesignerPlugin::eCutFill)->GetValue();
         EXPECT_TRUE(cutFill.endsWith(QString(" ") + c.side)) << cutFill.toStdString();
         const QString size = cutFill.left(cutFill.size() - static_cast<int>(strlen(c.side)) - 1);
-        EXPECT_TRUE(size == CUnitsTranslation::FormatLength(c.size) ||
-                    size == CUnitsTranslation::FormatLength(c.size + 1e-6) ||
-                    size == CUnitsTranslation::FormatLength(c.size - 1e-6))
+        // In the precision of the heights beside it.
+        const CNumberFormat& height = CGradeonPlugin::HeightFormat();
+        EXPECT_TRUE(size == height.Format(c.size) || size == height.Format(c.size + 1e-6) ||
+                    size == height.Format(c.size - 1e-6))
             << size.toStdString();
         EXPECT_EQ(CGradeonPlugin::CoordinateFormat().Format(site.y), items.GetItem(CGradeonDesignerPlugin::eOffsetY)->GetValue());
     }

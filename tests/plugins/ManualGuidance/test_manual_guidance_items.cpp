@@ -134,7 +134,9 @@ TEST_F(ManualGuidanceItemsTest, FixItemsAndTheirLimits)
         {"east inside the plane", [](SGPSData& f) { f.m_Position.SetENU(99999.99, 0.0, 0.0); }, ManualGuidancePlugin::eEast, {}},
         {"east at the plane's edge", [](SGPSData& f) { f.m_Position.SetENU(100000.0, 0.0, 0.0); }, ManualGuidancePlugin::eEast, kNA},
         {"north beyond the edge", [](SGPSData& f) { f.m_Position.SetENU(0.0, -100000.0, 0.0); }, ManualGuidancePlugin::eNorth, kNA},
-        {"up", [](SGPSData& f) { f.m_Position.SetENU(0.0, 0.0, 2.5); }, ManualGuidancePlugin::eUp, "2.500 m"},
+        {"up", [](SGPSData& f) { f.m_Position.SetENU(0.0, 0.0, 2.5); }, ManualGuidancePlugin::eUp, "2.5 m"},
+        // A coordinate to the millimetre, as the GPS status shows it.
+        {"up to the millimetre", [](SGPSData& f) { f.m_Position.SetENU(0.0, 0.0, 2.5126); }, ManualGuidancePlugin::eUp, "2.513 m"},
         {"no position: altitude", [](SGPSData& f) { f.m_Position.Clear(); }, ManualGuidancePlugin::eAltitude, kNA},
         {"no position: latitude", [](SGPSData& f) { f.m_Position.Clear(); }, ManualGuidancePlugin::eLatitude, kNA},
         {"CMR percent 255", [](SGPSData& f) { f.m_Percentage = 255; }, ManualGuidancePlugin::eCMRPercent, kNA},
@@ -142,7 +144,7 @@ TEST_F(ManualGuidanceItemsTest, FixItemsAndTheirLimits)
         {"no correction age", [](SGPSData& f) { f.m_CorrectionAge = kFPLNullDouble; }, ManualGuidancePlugin::eCorrectionAge, kNA},
         {"no heading", [](SGPSData& f) { f.m_Heading = kFPLNullDouble; }, ManualGuidancePlugin::eHeading, kNA},
         {"no speed", [](SGPSData& f) { f.m_Speed = kFPLNullDouble; }, ManualGuidancePlugin::eSpeed, kNA},
-        {"speed", [](SGPSData& f) { f.m_Speed = 12.345; }, ManualGuidancePlugin::eSpeed, "12.35 kph"},
+        {"speed", [](SGPSData& f) { f.m_Speed = 12.345; }, ManualGuidancePlugin::eSpeed, "12.3 kph"},
         {"no accuracy", [](SGPSData& f) { f.m_HorizontalError = kFPLNullDouble; }, ManualGuidancePlugin::eHError, kNA},
         {"HDOP", [](SGPSData& f) { f.m_HDOP = 1.3f; }, ManualGuidancePlugin::eHDOP, "1.3"},
         {"satellites", [](SGPSData& f) { f.m_NumSatellites = 11; }, ManualGuidancePlugin::eSatellites, "11"},
@@ -222,7 +224,7 @@ TEST_F(ManualGuidanceItemsTest, EachPluginTakesOnlyItsOwnReceiversFix)
     EXPECT_EQ(Value(vehicle, ManualGuidancePlugin::eOfflineDist), "> 1.50 m");
 
     implement.OnGuidanceData(Record(nullptr, &implementFix, Nav(0.0, -3.0)).get());
-    EXPECT_EQ(Value(implement, ManualGuidancePlugin::eEast), "5.000 m");
+    EXPECT_EQ(Value(implement, ManualGuidancePlugin::eEast), "5 m");
     EXPECT_EQ(Value(implement, ManualGuidancePlugin::eOfflineDist), "< 3.00 m");
 
     // Without navigation the distance stays as it was.
@@ -270,7 +272,7 @@ TEST_F(ManualGuidanceItemsTest, ItemsNotShownAreNotComputed)
     vehicle.OnGuidanceData(Record(&fix, nullptr, Nav(2.0, 0.0)).get());
     EXPECT_TRUE(Value(vehicle, ManualGuidancePlugin::eEast).isEmpty());
     EXPECT_TRUE(Value(vehicle, ManualGuidancePlugin::eOfflineDist).isEmpty());
-    EXPECT_EQ(Value(vehicle, ManualGuidancePlugin::eNorth), "20.000 m");
+    EXPECT_EQ(Value(vehicle, ManualGuidancePlugin::eNorth), "20 m");
 }
 
 TEST(ManualGuidanceStatusRow, ReceiverTextKeepsItsLineBreaksAndLosesOtherMarkup)
@@ -354,7 +356,7 @@ TEST_F(ManualGuidanceScreenTest, StartPutsThePanelOnTheScreenAndRecordsOnTheBusR
     ASSERT_TRUE(PublishAndWait(Record(&fix, nullptr, Nav(-0.25, 0.0)),
                                [&] { return !offline->GetValue().isEmpty(); }, ScaledTimeoutMs(5000)));
     EXPECT_EQ(offline->GetValue(), "< 0.25 m");
-    EXPECT_EQ(east->GetValue(), "10.000 m");
+    EXPECT_EQ(east->GetValue(), "10 m");
 }
 
 TEST_F(ManualGuidanceScreenTest, APortInUseLeavesNoReceiverNoPanelAndNoListeners)

@@ -166,26 +166,36 @@ TEST_F(MappingPluginTest, PauseItemsGiveDistanceAndSideOfThePausePosition)
         double east, north, heading; // the vehicle
         double pauseEast, pauseNorth;
         QString distance, direction;
+        int system; // 0 metric, 1 feet and inches, 2 decimal feet
     };
     const Case cases[] = {
-        {0, 0, 0, 0, 10, "10.000 m", "0" + kDegree},
-        {5, 5, kPi / 2, 15, 5, "10.000 m", "0" + kDegree},
-        {0, 0, 0, 10, 0, "10.000 m", "90.0" + kDegree + " >"},
-        {0, 0, 0, -10, 0, "10.000 m", "< 90.0" + kDegree},
-        {0, 0, kPi / 4, 0, 10, "10.000 m", "< 45.0" + kDegree},
-        {0, 0, 0, 0, -3, "3.000 m", "180.0" + kDegree + " >"},
-        {0, 0, -kPi / 2, 0, -3, "3.000 m", "< 90.0" + kDegree},
+        {0, 0, 0, 0, 10, "10.00 m", "0" + kDegree, 0},
+        {5, 5, kPi / 2, 15, 5, "10.00 m", "0" + kDegree, 0},
+        {0, 0, 0, 10, 0, "10.00 m", "90.0" + kDegree + " >", 0},
+        {0, 0, 0, -10, 0, "10.00 m", "< 90.0" + kDegree, 0},
+        {0, 0, kPi / 4, 0, 10, "10.00 m", "< 45.0" + kDegree, 0},
+        {0, 0, 0, 0, -3, "3.00 m", "180.0" + kDegree + " >", 0},
+        {0, 0, -kPi / 2, 0, -3, "3.00 m", "< 90.0" + kDegree, 0},
+        // A distance the driver reads while driving: the forms' tenths of an
+        // inch, not a levelling height's hundredths.
+        {0, 0, 0, 0, 10, "32' 9.7\"", "0" + kDegree, 1},
+        {0, 0, 0, 0, -3, "9' 10.1\"", "180.0" + kDegree + " >", 1},
+        {0, 0, 0, 0, 10, "32.81'", "0" + kDegree, 2},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.pauseEast << "," << c.pauseNorth << " heading " << c.heading);
+        SCOPED_TRACE(testing::Message() << c.pauseEast << "," << c.pauseNorth << " heading " << c.heading
+                                        << " units " << c.system);
+        CUnitsConverter shown(c.system);
+        PreferenceAccess::SetUnitsConverter(&shown);
         Pause(c.pauseEast, c.pauseNorth);
         plugin->OnGuidanceData(Record(c.east, c.north, c.heading).get());
         EXPECT_EQ(Value(CMappingPlugin::eDistToPause), c.distance);
         EXPECT_EQ(Value(CMappingPlugin::eHeadingToPause), c.direction);
+        PreferenceAccess::SetUnitsConverter(&metric);
     }
     field.ClearPausePosition();
     plugin->OnGuidanceData(Record(1, 1, 0).get());
-    EXPECT_EQ(Value(CMappingPlugin::eDistToPause), "0.000 m");
+    EXPECT_EQ(Value(CMappingPlugin::eDistToPause), "0.00 m");
     EXPECT_EQ(Value(CMappingPlugin::eHeadingToPause), "0" + kDegree);
 }
 
@@ -206,10 +216,10 @@ TEST_F(MappingPluginTest, FeatureItemsFromTheTrackThreadsNearestPoint)
         QString text, direction;
     };
     const Case cases[] = {
-        {12.5, 0.0, 0.0, "12.500 m", "0.0" + kDegree},
-        {12.5, 90.0, 0.0, "12.500 m", "90.0" + kDegree + " >"},
-        {12.5, 350.0, 0.0, "12.500 m", "< 10.0" + kDegree},
-        {3.0, 10.0, kPi / 2, "3.000 m", "< 80.0" + kDegree},
+        {12.5, 0.0, 0.0, "12.50 m", "0.0" + kDegree},
+        {12.5, 90.0, 0.0, "12.50 m", "90.0" + kDegree + " >"},
+        {12.5, 350.0, 0.0, "12.50 m", "< 10.0" + kDegree},
+        {3.0, 10.0, kPi / 2, "3.00 m", "< 80.0" + kDegree},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.bearing << " heading " << c.heading);
@@ -421,7 +431,7 @@ TEST_F(MappingPluginTest, TheSystemBarShowsThePauseItemsWhileTheFieldHasAPausePo
         // The items no longer shown are no longer computed.
         EXPECT_EQ(plugin->infoItems().GetItem(CMappingPlugin::eDistToPause)->IsVisible(), s.paused);
     }
-    EXPECT_EQ(bar->Item(0)->GetValue(), "20.000 m");
+    EXPECT_EQ(bar->Item(0)->GetValue(), "20.00 m");
     EXPECT_EQ(bar->Item(1)->GetValue(), "0" + kDegree);
     CSystemPlugin::SetInfoItemFinder(nullptr);
 }

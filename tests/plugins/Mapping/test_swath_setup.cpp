@@ -280,12 +280,11 @@ TEST_F(SwathSetupTest, ShiftingALineStoresAParallelCopyNamedByTheDistanceAndSide
         int row;
         double typed;
         double moved; // east
-        const char* side;
-        double named;
+        const char* named; // the length and the side, in metric units
     };
     const SCase cases[] = {
-        {0, 3.0, 3.0, "R", 3.0},     {0, -3.0, -3.0, "L", 3.0},  {0, 23.0, 23.0, "R", 23.0},
-        {1, 23.0, 3.0, "R", 3.0},    {1, -23.0, -3.0, "L", 3.0},
+        {0, 3.0, 3.0, "3.00 m R"},   {0, -3.0, -3.0, "3.00 m L"}, {0, 23.0, 23.0, "23.00 m R"},
+        {1, 23.0, 3.0, "3.00 m R"},  {1, -23.0, -3.0, "3.00 m L"},
     };
     Open();
     for (const SCase& c : cases) {
@@ -297,7 +296,7 @@ TEST_F(SwathSetupTest, ShiftingALineStoresAParallelCopyNamedByTheDistanceAndSide
         W("btnShift")->click();
         ASSERT_EQ(m_field.GetSwathList().size(), before + 1);
         const SSwathDesc made = m_field.GetSwathList().back();
-        EXPECT_EQ(made.name, source.name + ", Shifted " + CUnitsTranslation::FormatLength(c.named) + c.side);
+        EXPECT_EQ(made.name, source.name + ", Shifted " + c.named);
         EXPECT_EQ(made.patternCode, source.patternCode);
         EXPECT_EQ(Swaths()->currentRow(), static_cast<int>(before));
         EXPECT_NEAR(FirstEast(made) - FirstEast(source), c.moved, 0.05);
@@ -337,7 +336,7 @@ TEST_F(SwathSetupTest, APivotShiftChangesOnlyItsRadiusWithinAMile)
         const SSwathDesc made = m_field.GetSwathList().back();
         EXPECT_EQ(made.patternCode, eLine_Pivot);
         EXPECT_NEAR(made.dist1, c.radius, 1e-6);
-        EXPECT_EQ(made.name, QString("Circle, ") + c.word + " " + CUnitsTranslation::FormatLength(12.0));
+        EXPECT_EQ(made.name, QString("Circle, ") + c.word + " 12.00 m");
         EXPECT_NEAR(FirstEast(made), FirstEast(m_field.GetSwathList()[0]), 1e-6);
         EXPECT_NEAR(form->PivotRadiusField()->GetDouble(), c.radius, 1e-6);
     }

@@ -198,6 +198,40 @@ TEST_F(ChannelPanel, SlotOneButtonFollowsTheMaterial)
     }
 }
 
+// The flow, total and level rows in the driver's units, a blank between
+// each number and its unit.
+TEST_F(ChannelPanel, FlowTotalAndLevelStandABlankBeforeTheDriversUnits)
+{
+    Bind(ProductKinds::eMaterialLiquid);
+    Show();
+    struct SCase
+    {
+        int system;
+        int productType;
+        const char* flow;
+        const char* total;
+        const char* level;
+    };
+    const SCase cases[] = {
+        {0, ProductKinds::eChannelLiquid, "3.00 L/min", "12.0 L", "4.5 L"},
+        {1, ProductKinds::eChannelLiquid, "0.79 gal/min", "3.2 gal", "1.2 gal"},
+        {0, ProductKinds::eChannelGranularFertiliser, "3.00 kg/hr", "12.0 kg", "4.5 kg"},
+        {1, ProductKinds::eChannelGranularFertiliser, "6.61 lbs/hr", "26.5 lbs", "9.9 lbs"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(std::string(c.flow) + (c.system == 0 ? " metric" : " imperial"));
+        SetUnitsSystem(c.system);
+        kelto.GetChannel(0)->SetType(c.productType);
+        panel->SetChannel(&kelto, 0);
+        panel->SetFlow(3.0);     // litres a minute, or kilograms an hour
+        panel->SetTotal(12.0);   // litres, or kilograms
+        panel->SetLevel(4500.0); // millilitres, or grams
+        EXPECT_EQ(panel->GetCellText(1).toStdString(), c.flow);
+        EXPECT_EQ(panel->GetCellText(2).toStdString(), c.total);
+        EXPECT_EQ(panel->GetCellText(3).toStdString(), c.level);
+    }
+}
+
 TEST_F(ChannelPanel, AppRateShowsTheFirstActiveStateWord)
 {
     Bind(ProductKinds::eMaterialSeed);
@@ -215,14 +249,14 @@ TEST_F(ChannelPanel, AppRateShowsTheFirstActiveStateWord)
         {on | (1 << 12), 0, 5, "HIGH FLOW"},
         {on | (1 << 14), 0, 0, "LOW RPM"},
         {on | (1 << 14), 0, 2, "LOW FLOW"},
-        {on | (1 << 14), 0, 5, "12.5kg/ha"}, // no word for anhydrous: the rate
+        {on | (1 << 14), 0, 5, "12.5 kg/ha"}, // no word for anhydrous: the rate
         {on | (1 << 20), 0, 0, "FAILED"},
         {on, 1 << 4, 0, "FLUSH"},
         {on, 1 << 2, 0, "DELAY"},
         {on, 1, 0, "CHARGE"},
         {0, 0, 0, "OFF"},
-        {on | (2 << 24) | (3 << 10), 2, 0, "12.5kS/ha"}, // fields of 2 and 3 are not active
-        {on, 0, 0, "12.5kS/ha"},
+        {on | (2 << 24) | (3 << 10), 2, 0, "12.5 kS/ha"}, // fields of 2 and 3 are not active
+        {on, 0, 0, "12.5 kS/ha"},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -247,8 +281,8 @@ TEST_F(ChannelPanel, BlinkingWordAlternatesWithTheRateAboutEverySecond)
     Show();
     panel->SetChannelStatus(1 | (1 << 12));
     struct SStep { qint64 ms; const char* text; };
-    const SStep steps[] = {{0, "HIGH RPM"},  {500, "HIGH RPM"},  {1000, "HIGH RPM"}, {1001, "17.0kS/ha"},
-                           {1500, "17.0kS/ha"}, {2000, "HIGH RPM"}, {2900, "HIGH RPM"}, {3100, "17.0kS/ha"},
+    const SStep steps[] = {{0, "HIGH RPM"},  {500, "HIGH RPM"},  {1000, "HIGH RPM"}, {1001, "17.0 kS/ha"},
+                           {1500, "17.0 kS/ha"}, {2000, "HIGH RPM"}, {2900, "HIGH RPM"}, {3100, "17.0 kS/ha"},
                            {4050, "HIGH RPM"}};
     for (const SStep& s : steps) {
         SCOPED_TRACE(s.ms);

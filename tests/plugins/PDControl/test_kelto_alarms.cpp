@@ -230,7 +230,7 @@ TEST_F(Alarms, SideActionsOfTheCatalogue)
     EXPECT_EQ(Cleared(), std::vector<std::uint32_t>{252u});
     boxes.Drain();
     ASSERT_EQ(boxes.m_shown.size(), 3u);
-    EXPECT_EQ(boxes.m_shown[0].heading, QString("8 Volt Supply Failure Module 1 7.2V, Module 3 6.9V [602]"));
+    EXPECT_EQ(boxes.m_shown[0].heading, QString("8 Volt Supply Failure Module 1 7.2 V, Module 3 6.9 V [602]"));
     EXPECT_EQ(boxes.m_shown[0].id, 58039);
     EXPECT_EQ(boxes.m_shown[1].heading, QString("Invalid Master Switch Assignment [201]"));
     EXPECT_EQ(boxes.m_shown[2].heading, QString("Master Switch Off [252]"));

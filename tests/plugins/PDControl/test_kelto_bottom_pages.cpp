@@ -178,7 +178,7 @@ TEST_F(BottomPages, GaugesFollowTheSensorKindsInOrder)
     // Rpm sensor 1 is the fourth gauge.
     CSensorValueEvent rpm(1, 1, 1500.0, 0);
     pages->HandleEvent(&rpm);
-    EXPECT_EQ(pages->GetGauge(3)->GetTextLabel()->text(), "1500 RPM");
+    EXPECT_EQ(pages->GetGauge(3)->GetTextLabel()->text(), "1500 rpm");
     EXPECT_TRUE(pages->GetGauge(2)->GetTextLabel()->text().isEmpty());
     // Pressure sensor 1 would be the seventh: no gauge changes.
     std::vector<QString> before;

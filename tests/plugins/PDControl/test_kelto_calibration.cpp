@@ -30,6 +30,8 @@
 #include "plugins/PDControl/LiquidFlowCalibrationDialog.h"
 #include "plugins/PDControl/LiquidPressureSensorsCalibrationDialog.h"
 #include "plugins/PDControl/MasterSwitchDialog.h"
+#include "plugins/PDControl/Material.h"
+#include "plugins/PDControl/ProductKinds.h"
 #include "plugins/PluginManager/PluginServices.h"
 
 #include <QAbstractButton>
@@ -349,6 +351,30 @@ TEST(CalibrationParametersRows, TheDriveTypeChoosesTheRows)
             EXPECT_GT(form.Field(id)->y(), lastY) << id;
             lastY = form.Field(id)->y();
         }
+    }
+}
+
+// The anhydrous page asks for a test speed in the driver's speed unit.
+TEST_F(ValveSession, TheAnhydrousInstructionsGiveTheTestSpeedInTheDriversUnit)
+{
+    CMaterial anhydrous;
+    anhydrous.SetType(ProductKinds::eMaterialAnhydrous);
+    plugin.Kelto().SetChannelMaterial(0, anhydrous);
+    struct SCase
+    {
+        int system;
+        const char* speed;
+    };
+    for (const SCase& c : {SCase{0, "1.6 kph"}, SCase{1, "1 mph"}}) {
+        SCOPED_TRACE(c.speed);
+        g_pPreferences->m_globalSettingsUnits.Set(c.system);
+        PreferenceAccess::ApplyUnitsPreference(units.converter);
+        CKeltoValveCalibrationDialog form;
+        form.SetChannel(0);
+        const QString text = Text(&form, "instructionsBodyLabel");
+        EXPECT_NE(text.indexOf(QString("without interference with speed above %1.").arg(c.speed)), -1)
+            << text.toStdString();
+        EXPECT_EQ(text.indexOf(c.system == 0 ? "mph" : "kph"), -1) << text.toStdString();
     }
 }
 

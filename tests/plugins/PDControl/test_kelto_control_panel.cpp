@@ -164,13 +164,13 @@ TEST_F(ControlPanel, StatusRowsShowControlledMonitorAndDisabledChannels)
     // turn the row red and the page's state text shows instead.
     CChannelStatusEvent normal(0, 1, 31.5, 2.0, 30.0, 12000.0, 1e308, 0);
     EXPECT_TRUE(panel.HandleEvent(&normal));
-    EXPECT_EQ(seed->GetValueLabel()->text(), "31.5kS/ha");
+    EXPECT_EQ(seed->GetValueLabel()->text(), "31.5 kS/ha");
     EXPECT_EQ(seed->GetBackground(), kBeige);
     CChannelStatusEvent fullOpen(0, 1 << 24, 31.5, 2.0, 30.0, 12000.0, 1e308, 0);
     panel.HandleEvent(&fullOpen);
     EXPECT_EQ(seed->GetBackground(), kRed);
     EXPECT_EQ(seed->GetValueLabel()->text(), panel.GetChannelPanel(0)->GetCellText(0));
-    EXPECT_NE(seed->GetValueLabel()->text(), "31.5kS/ha");
+    EXPECT_NE(seed->GetValueLabel()->text(), "31.5 kS/ha");
     panel.HandleEvent(&normal);
     EXPECT_EQ(seed->GetBackground(), kBeige);
 
@@ -208,8 +208,8 @@ TEST_F(ControlPanel, RowOverviewFormatsPopulationsInTheDisplayUnit)
         const char* valueText;
     };
     const SCase cases[] = {
-        {0, 34.56, "6", "34.6kS/ha"}, {0, 0.0, "6", "0.0kS/ha"},   {0, 12345.6, "6", "12340kS/ha"},
-        {0, -1.0, "-", "-"},          {1, 80.0, "6", "32.4kS/a"},
+        {0, 34.56, "6", "34.6 kS/ha"}, {0, 0.0, "6", "0.0 kS/ha"},   {0, 12345.6, "6", "12340 kS/ha"},
+        {0, -1.0, "-", "-"},          {1, 80.0, "6", "32.4 kS/a"},
     };
     for (const SCase& c : cases) {
         g_pPreferences->m_globalSettingsUnits.Set(c.units);
@@ -228,10 +228,10 @@ TEST_F(ControlPanel, RowOverviewFormatsPopulationsInTheDisplayUnit)
     CPopulationEvent population(34.56, 2, 9, 38.2, 30.04);
     EXPECT_TRUE(panel.HandleEvent(&population));
     EXPECT_EQ(panel.GetRowCellText(0, 1), "3");
-    EXPECT_EQ(panel.GetRowCellText(0, 2), "38.2kS/ha");
-    EXPECT_EQ(panel.GetRowCellText(1, 2), "34.6kS/ha");
+    EXPECT_EQ(panel.GetRowCellText(0, 2), "38.2 kS/ha");
+    EXPECT_EQ(panel.GetRowCellText(1, 2), "34.6 kS/ha");
     EXPECT_EQ(panel.GetRowCellText(2, 1), "10");
-    EXPECT_EQ(panel.GetRowCellText(2, 2), "30.0kS/ha");
+    EXPECT_EQ(panel.GetRowCellText(2, 2), "30.0 kS/ha");
 }
 
 TEST_F(ControlPanel, VirtualChannelsShareTargetRateAndRunState)

@@ -166,13 +166,13 @@ TEST_F(Diagnostics, ImplementStateAndVoltagesOutsideTheirRangeStandOut)
             // Asked for by the manager's own periodic check, shown by the
             // form's next refresh.
             ASSERT_TRUE(Shown(form, [&] {
-                return sensor->text() == QString::number(c.sensorVolts, 'g', 6) &&
-                       ground->text() == QString::number(c.groundVolts, 'g', 6);
+                return sensor->text() == QString::number(c.sensorVolts, 'g', 6) + " V" &&
+                       ground->text() == QString::number(c.groundVolts, 'g', 6) + " V";
             })) << sensor->text().toStdString() << " " << ground->text().toStdString();
             EXPECT_EQ(IsAlarmStyle(sensor), c.sensorAlarm);
             EXPECT_EQ(IsAlarmStyle(ground), c.groundAlarm);
-            EXPECT_EQ(Text(form, "labelSolenVolt"), "13.8");
-            EXPECT_EQ(Text(form, "labelECUVolt"), "12.5");
+            EXPECT_EQ(Text(form, "labelSolenVolt"), "13.8 V");
+            EXPECT_EQ(Text(form, "labelECUVolt"), "12.5 V");
         }
         // Back in range the label has the ECU label's look again.
         auto* ecu = form->findChild<QLabel*>("labelECUVolt");
@@ -192,7 +192,7 @@ TEST_F(Diagnostics, ImplementStateAndVoltagesOutsideTheirRangeStandOut)
         plugin.Kelto().SetSwitchStatus(0, 0);
         EXPECT_TRUE(Shown(form, [&] { return Text(form, "labelImplementVal") == "Unknown"; }));
         Report(0, 202, 0xF200, (2500u << 16) | 5u); // 9 km/h from GPS
-        EXPECT_TRUE(Shown(form, [&] { return Text(form, "labelSpeed") == "9.00 kph  (GPS)"; }))
+        EXPECT_TRUE(Shown(form, [&] { return Text(form, "labelSpeed") == "9.0 kph  (GPS)"; }))
             << Text(form, "labelSpeed").toStdString();
     });
 }
@@ -266,7 +266,7 @@ TEST_F(Diagnostics, SensorGroupsShowTheirStatesAndWhatIsMissing)
         ASSERT_EQ(sensors->topLevelItemCount(), 1);
         EXPECT_EQ(Row(sensors, 0), (QStringList{"Liquid Pressure 1", "36.3 psi, N/A"}));
         Report(13, 1, 0xF202, 2345);
-        EXPECT_TRUE(Shown(form, [&] { return Row(sensors, 0).value(1) == "36.3 psi, 2.3V"; }))
+        EXPECT_TRUE(Shown(form, [&] { return Row(sensors, 0).value(1) == "36.3 psi, 2.3 V"; }))
             << Row(sensors, 0).value(1).toStdString();
     });
 }

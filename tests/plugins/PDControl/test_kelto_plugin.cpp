@@ -30,9 +30,12 @@
 #include "plugins/PDControl/Kelto.h"
 #include "plugins/PDControl/KeltoPlugin.h"
 #include "plugins/PDControl/KeltoSetupDialog.h"
+#include "plugins/PDControl/Material.h"
+#include "plugins/PDControl/ProductKinds.h"
 #include "plugins/PDControl/RowStatusDisplay.h"
 #include "plugins/System/SystemPlugin.h"
 #include "utilities/FaultLogFile.h"
+#include "utilities/NumberFormat.h"
 
 #include <QCoreApplication>
 #include <QPushButton>
@@ -517,7 +520,7 @@ TEST_F(PluginEvents, InformationItemsShowTheManagersValuesWhileVisible)
     EXPECT_EQ(items.GetItem(CKeltoPlugin::eInfoPopulation)->GetValue(), "");
     items.GetItem(CKeltoPlugin::eInfoPopulation)->SetVisible(true);
     Send(CPopulationEvent(34.6, 2, 7, 38.0, 31.0));
-    EXPECT_EQ(items.GetItem(CKeltoPlugin::eInfoPopulation)->GetValue(), "34.6kS/ha");
+    EXPECT_EQ(items.GetItem(CKeltoPlugin::eInfoPopulation)->GetValue(), "34.6 kS/ha");
     Send(CPopulationEvent(-1.0, 2, 7, 38.0, 31.0));
     EXPECT_EQ(items.GetItem(CKeltoPlugin::eInfoPopulation)->GetValue(), "n/a");
 
@@ -534,6 +537,54 @@ TEST_F(PluginEvents, InformationItemsShowTheManagersValuesWhileVisible)
     status.m_productContent = 120.0;
     Send(std::move(status));
     EXPECT_EQ(items.GetItem(CKeltoPlugin::eInfoLevel + 1)->GetValue(), "n/a");
+}
+
+// The run screen's items in the driver's units, each number a blank before
+// its unit, a speed in the decimals of every speed the display shows and a
+// product level in the unit of the channel's page.
+TEST_F(PluginEvents, InformationItemsWriteTheDriversUnitsAfterABlank)
+{
+    SKeltoMetricUnits units;
+    CMaterial seed;
+    seed.SetType(ProductKinds::eMaterialSeed);
+    CMaterial liquid;
+    liquid.SetType(ProductKinds::eMaterialLiquid);
+    plugin.Kelto().SetChannelMaterial(0, seed);
+    plugin.Kelto().SetChannelMaterial(2, liquid);
+    CInfoItemList& items = plugin.infoItems();
+    for (int item : {int(CKeltoPlugin::eInfoPopulation), int(CKeltoPlugin::eInfoSpeed), int(CKeltoPlugin::eInfoSpacing),
+                     int(CKeltoPlugin::eInfoLevel), CKeltoPlugin::eInfoLevel + 2})
+        items.GetItem(item)->SetVisible(true);
+    struct SCase
+    {
+        int system;
+        int item;
+        const char* text;
+    };
+    const SCase cases[] = {
+        {0, CKeltoPlugin::eInfoPopulation, "34.6 kS/ha"}, {1, CKeltoPlugin::eInfoPopulation, "14.0 kS/a"},
+        {0, CKeltoPlugin::eInfoSpeed, "8.5 kph"},         {1, CKeltoPlugin::eInfoSpeed, "5.3 mph"},
+        {0, CKeltoPlugin::eInfoSpacing, "15.2 cm"},       {1, CKeltoPlugin::eInfoSpacing, "6.00\""},
+        {0, CKeltoPlugin::eInfoLevel, "120.0 kS"},        {1, CKeltoPlugin::eInfoLevel, "120.0 kS"},
+        {0, CKeltoPlugin::eInfoLevel + 2, "120.0 L"},     {1, CKeltoPlugin::eInfoLevel + 2, "31.7 gal"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(items.GetItem(c.item)->GetName().toStdString() + (c.system == 0 ? " metric" : " imperial"));
+        g_pPreferences->m_globalSettingsUnits.Set(c.system);
+        PreferenceAccess::ApplyUnitsPreference(units.converter);
+        SetNumberFormatUnits(c.system);
+        Send(CPopulationEvent(34.56, 2, 7, 38.0, 31.0));
+        Send(CGroundSpeedEvent(0, 8.5));
+        Send(CSpacingEvent(3, 0.10, 0.20, 0.15, 0.1524));
+        for (int channel : {0, 2}) {
+            CChannelStatusEvent status;
+            status.m_channel = channel;
+            status.m_productContent = 120000.0; // seeds, or millilitres
+            Send(std::move(status));
+        }
+        EXPECT_EQ(items.GetItem(c.item)->GetValue().toStdString(), c.text);
+    }
+    SetNumberFormatUnits(0);
 }
 
 // A monitored channel: the logging lock and the field's start and end at

@@ -180,17 +180,17 @@ TEST_F(RunScreenSession, DriverSeesTheMastersValuesAndDrivesItFromTheRunScreen)
     Send(3, 5, 12, 3820);
     Send(3, 12, 12, 3004);
     Send(0, 200, 12, 3456);
-    ASSERT_TRUE(StepUntil([&] { return panel->GetRowCellText(1, 2) == "34.6kS/ha"; }, 5000))
+    ASSERT_TRUE(StepUntil([&] { return panel->GetRowCellText(1, 2) == "34.6 kS/ha"; }, 5000))
         << panel->GetRowCellText(0, 2).toStdString() << " " << panel->GetRowCellText(1, 2).toStdString() << " "
         << panel->GetRowCellText(2, 2).toStdString() << " state " << kelto->Kelto().GetCommsState() << " at "
         << CanMs();
     EXPECT_EQ(panel->GetRowCellText(0, 0), "High");
     EXPECT_EQ(panel->GetRowCellText(0, 1), "5");
-    EXPECT_EQ(panel->GetRowCellText(0, 2), "38.2kS/ha");
+    EXPECT_EQ(panel->GetRowCellText(0, 2), "38.2 kS/ha");
     EXPECT_EQ(panel->GetRowCellText(1, 0), "Avg");
     EXPECT_EQ(panel->GetRowCellText(2, 0), "Low");
     EXPECT_EQ(panel->GetRowCellText(2, 1), "12");
-    EXPECT_EQ(panel->GetRowCellText(2, 2), "30.0kS/ha");
+    EXPECT_EQ(panel->GetRowCellText(2, 2), "30.0 kS/ha");
 
     // The seed channel's row: its name, an arrow, its applied rate.
     CChannelStatusFrame* seed = panel->GetStatusFrame(0);

@@ -73,14 +73,14 @@ TEST_F(ProductPanels, TileTextsAndColoursFollowTheReading)
         {CAccessorySensorTile::eHopper, 0, 100.0, 3, "3 - OK", normal},
         {CAccessorySensorTile::eHopper, 0, 0.0, 3, "3 - Empty", normal},
         {CAccessorySensorTile::eHopper, 1, 100.0, 3, "", alarm},
-        {CAccessorySensorTile::eFlowRate, 0, 60.0, 1, "60%", normal},
-        {CAccessorySensorTile::eFlowRate, 0, 110.9, 1, "110%", alarm},
-        {CAccessorySensorTile::eFlowRate, 0, 30.0, 1, "30%", CAccessorySensorTile::kLowFlowColour},
-        {CAccessorySensorTile::eFlowRate, 0, 0.0, 1, "0%", normal},
-        {CAccessorySensorTile::eFlowRate, 0, 105.0, 1, "105%", normal},
-        {CAccessorySensorTile::eFlowRate, 0, 1e300, 1, "1000000000%", alarm}, // no overflow
-        {CAccessorySensorTile::eShaftRpm, 0, 1234.5, 1, "1234 RPM", normal},
-        {CAccessorySensorTile::eFanRpm, 0, 45.25, 1, "45.25 RPM", normal},
+        {CAccessorySensorTile::eFlowRate, 0, 60.0, 1, "60 %", normal},
+        {CAccessorySensorTile::eFlowRate, 0, 110.9, 1, "110 %", alarm},
+        {CAccessorySensorTile::eFlowRate, 0, 30.0, 1, "30 %", CAccessorySensorTile::kLowFlowColour},
+        {CAccessorySensorTile::eFlowRate, 0, 0.0, 1, "0 %", normal},
+        {CAccessorySensorTile::eFlowRate, 0, 105.0, 1, "105 %", normal},
+        {CAccessorySensorTile::eFlowRate, 0, 1e300, 1, "1000000000 %", alarm}, // no overflow
+        {CAccessorySensorTile::eShaftRpm, 0, 1234.5, 1, "1234 rpm", normal},
+        {CAccessorySensorTile::eFanRpm, 0, 45.25, 1, "45.25 rpm", normal},
         {CAccessorySensorTile::ePressure, 0, 20000.0, 1, "20.000 kPa", normal},
         {CAccessorySensorTile::eLiquidPressure, 0, 200000.0, 1, "200.0 kPa", normal},
         {CAccessorySensorTile::eNone, 0, 5.0, 1, "", CAccessorySensorTile::kBlankColour},
@@ -91,7 +91,7 @@ TEST_F(ProductPanels, TileTextsAndColoursFollowTheReading)
         tile.SetKind(c.kind);
         tile.SetNoValue(c.noValue);
         tile.SetValue(c.value, c.number);
-        EXPECT_EQ(tile.GetTextLabel()->text().remove(QChar(' ')), QString(c.text).remove(QChar(' ')));
+        EXPECT_EQ(tile.GetTextLabel()->text().toStdString(), c.text);
         EXPECT_EQ(tile.GetBackground(), c.background);
         GuiHarness::ShowFrameless(&tile);
         // Beside the text, inside the frame.
@@ -472,9 +472,9 @@ TEST_F(RunPages, EventsReachTheChannelPanelTheTilesAndTheRows)
     EXPECT_FALSE(page.GetOverview()->isVisible());
     CChannelStatusEvent status(0, 1, 31.5, 2.0, 30.0, 12000.0, 1e308, 0);
     EXPECT_TRUE(page.HandleEvent(&status));
-    EXPECT_EQ(panel->GetCellText(0), QString("31.5kS/ha"));
+    EXPECT_EQ(panel->GetCellText(0), QString("31.5 kS/ha"));
     EXPECT_EQ(panel->GetCellText(3), QString("n/a"));
-    EXPECT_EQ(panel->GetCellText(2), QString("12.0kS"));
+    EXPECT_EQ(panel->GetCellText(2), QString("12.0 kS"));
     CChannelStatusEvent stray(9, 1, 1.0, 1.0, 1.0, 1.0, 1.0, 0);
     EXPECT_FALSE(page.HandleEvent(&stray));
     panel->GetBackButton()->click();

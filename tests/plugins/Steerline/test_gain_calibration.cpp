@@ -265,8 +265,8 @@ TEST_F(GainFormTest, TheImplementsControllerGetsTheCoulterTexts)
     for (int step : {0, 2, 3})
         EXPECT_FALSE(texts[1][step].contains("coulter")) << step;
     EXPECT_EQ(texts[4][1], texts[1][1]) << "step 1 reads the same for both";
-    EXPECT_TRUE(texts[4][4].contains("not more than 10%"));
-    EXPECT_FALSE(texts[1][4].contains("10%"));
+    EXPECT_TRUE(texts[4][4].contains("not more than 10 %"));
+    EXPECT_FALSE(texts[1][4].contains("10 %"));
 }
 
 TEST_F(GainFormTest, TurnsSendTheirCodesOrAskForTheControllersReason)

@@ -9,6 +9,7 @@
 
 #include "core/GUI/LineEditX.h"
 #include "core/GUI/ReadOnlySlider.h"
+#include "core/GUI/UnitsTranslation.h"
 #include "plugins/Steerline/SteeringNoAutoTracker.h"
 #include "plugins/Steerline/SteerlineCalTurnRateParts.h"
 #include "plugins/Steerline/SteerlineCalHydPumpKneesDialog.h"
@@ -27,6 +28,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 using namespace GuiHarness;
@@ -290,6 +292,52 @@ TEST_F(TurnCalibrationTest, KneesStepThroughTheGyroBiasAndTheTurnsAndOkReturnsTh
     EXPECT_EQ(form.leftKnee(), 25.3f);
     Barrier(vehicle, [&] { form.onTimer(); }, eSX_RequestCalibrationHydPumpKneesInfo);
     EXPECT_EQ(KneesCodes(vehicle), (std::vector<int>{0, 11, 14, 15, 14, 14, 1}));
+}
+
+// The steps that ask for a driving speed give it in the operator's speed
+// unit, a blank before the unit.
+TEST_F(TurnCalibrationTest, TheSpeedStepsNameTheSpeedInTheOperatorsUnit)
+{
+    const std::function<QString()> knees = [] {
+        CSteerlineCalHydPumpKneesDialog form;
+        form.setStep(3);
+        return Child<QLabel>(&form, "textLabelInstructions")->text();
+    };
+    const std::function<QString()> valve = [] {
+        CSteerlineCalJDSteeringDialog form;
+        form.SetController(eSteeringPurposeVehicle);
+        form.setStep(3);
+        return Child<QLabel>(&form, "textLabelInstructions")->text();
+    };
+    const std::function<QString()> track = [] {
+        CSteerlineCalMTSteeringDialog form;
+        form.SetController(eSteeringPurposeVehicle);
+        form.updateScreen(3);
+        return Child<QLabel>(&form, "textLabelInstructions")->text();
+    };
+    const char kKnees[] = "Drive to an open field. Use a low gear and high RPMs for this test. The tractor speed "
+                          "should be %1. Press Next.";
+    const char kRange[] = "Make sure that the vehicle speed is in the range of %1 when performing this calibration. "
+                          "Press Next.";
+    struct SCase
+    {
+        const char* form;
+        const std::function<QString()>* text;
+        int units;
+        const char* pattern;
+        const char* speed;
+    } cases[] = {
+        {"pump knees", &knees, 0, kKnees, "4.8 kph"},       {"pump knees", &knees, 1, kKnees, "3 mph"},
+        {"valve steering", &valve, 0, kRange, "4.0 kph - 5.6 kph"},
+        {"valve steering", &valve, 1, kRange, "2.5 mph - 3.5 mph"},
+        {"track steering", &track, 0, kRange, "1.6 kph - 3.2 kph"},
+        {"track steering", &track, 2, kRange, "1.0 mph - 2.0 mph"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(std::string(c.form) + " in units " + std::to_string(c.units));
+        const CUnitsTranslation::CPreviewUnits units(c.units);
+        EXPECT_EQ((*c.text)().toStdString(), QString::fromLatin1(c.pattern).arg(c.speed).toStdString());
+    }
 }
 
 TEST_F(TurnCalibrationTest, KneesTurnRateIndicatorAndNoAutoRefusal)

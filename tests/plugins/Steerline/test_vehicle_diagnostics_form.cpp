@@ -927,10 +927,10 @@ TEST_F(VehicleDiagnosticsTest, TheCrossTrackErrorMovesTheLightbarFromOpeningAndI
         int steering; // reported before the error; -1: none
         double xte;
         int offset;
-        bool readout;
+        const char* readout; // in feet and inches to tenths; null: unchanged
     };
-    for (const SCase& c : {SCase{-1, 0.17, 3, false}, SCase{kSX_Steering, -0.26, -5, true},
-                           SCase{-1, 2.0, 11, true}, SCase{0, 0.1, 11, false}}) {
+    for (const SCase& c : {SCase{-1, 0.17, 3, nullptr}, SCase{kSX_Steering, -0.26, -5, "-0' 10.2\""},
+                           SCase{-1, 2.0, 11, "6' 6.7\""}, SCase{0, 0.1, 11, nullptr}}) {
         if (c.steering >= 0)
             Report(1, {c.steering, 2});
         const QString before = xte->text();
@@ -940,8 +940,7 @@ TEST_F(VehicleDiagnosticsTest, TheCrossTrackErrorMovesTheLightbarFromOpeningAndI
             std::make_shared<SSX_GuidanceInfoMessage>(kSteeringInfoMessage, eSX_GuidanceInfo, 1, guidance));
         Sync();
         EXPECT_EQ(bar->GetPrimaryOffset(), c.offset) << c.xte;
-        EXPECT_EQ(xte->text(), c.readout ? CUnitsConverter().FormatLength(static_cast<float>(c.xte), 2, true) : before)
-            << c.xte;
+        EXPECT_EQ(xte->text(), c.readout ? QString(c.readout) : before) << c.xte;
     }
     EXPECT_NE(xte->text(), opened);
 }
@@ -955,8 +954,8 @@ TEST_F(VehicleDiagnosticsTest, TheAggressivenessIsShownOnOpeningAndStoredOnlyWhe
         int slider;
         const char* shown;
     };
-    for (const SCase& c : {SCase{1, 0.5, 100, "100%"}, SCase{1, 0.66, 84, "116%"}, SCase{4, 0.0, 150, "50%"},
-                           SCase{4, 1.0, 50, "150%"}}) {
+    for (const SCase& c : {SCase{1, 0.5, 100, "100 %"}, SCase{1, 0.66, 84, "116 %"}, SCase{4, 0.0, 150, "50 %"},
+                           SCase{4, 1.0, 50, "150 %"}}) {
         preferences.m_steerlineControllerSteeringAggressiveness.Set(c.controller == 1 ? c.stored : 0.3);
         preferences.m_implementControllerSteeringAggressiveness.Set(c.controller == 4 ? c.stored : 0.3);
         Open(c.controller);
@@ -981,7 +980,7 @@ TEST_F(VehicleDiagnosticsTest, TheAggressivenessIsShownOnOpeningAndStoredOnlyWhe
     EXPECT_EQ(slider->value(), 70);
     EXPECT_FLOAT_EQ(float(preferences.m_steerlineControllerSteeringAggressiveness.Get()), 0.8f);
     EXPECT_FLOAT_EQ(float(preferences.m_implementControllerSteeringAggressiveness.Get()), 0.3f);
-    EXPECT_EQ(form->findChild<QLabel*>("textLabelAggrValue")->text(), QString("130%"));
+    EXPECT_EQ(form->findChild<QLabel*>("textLabelAggrValue")->text(), QString("130 %"));
     ASSERT_TRUE(WaitFor([&] { return !Events(recorder).empty(); }));
     ProcessEvents(20);
     EXPECT_EQ(Events(recorder), std::vector<int>{33});

@@ -204,26 +204,33 @@ TEST_F(SystemPluginItemsTest, AnOpenFieldGivesTheLayerValuesAndTheImplementFigur
     plugin.AttachCoverageLayers(&thread, nullptr);
     ASSERT_EQ(thread.GetLayerCount(), 2);
     ShowAll();
+    // The widths and offsets in the forms' precision, in the driver's units.
     struct SOffsets
     {
+        int units;
         double leftRight;
         double frontBack;
+        const char* width;
         const char* lr;
         const char* fb;
     };
-    const SOffsets offsets[] = {{0.0, 0.0, " Right", " Front"}, {-1.5, -2.0, " Left", " Back"},
-                                {1.5, 2.0, " Right", " Front"}};
+    const SOffsets offsets[] = {
+        {0, 0.0, 0.0, "12.00 m", "0.00 m Right", "0.00 m Front"},
+        {0, -1.5, -2.0, "12.00 m", "1.50 m Left", "2.00 m Back"},
+        {0, 1.5, 2.0, "12.00 m", "1.50 m Right", "2.00 m Front"},
+        {1, -1.5, -2.0, "39' 4.4\"", "4' 11.1\" Left", "6' 6.7\" Back"},
+        {1, 0.0, 0.0, "39' 4.4\"", "0' 0.0\" Right", "0' 0.0\" Front"},
+    };
     for (const SOffsets& o : offsets) {
-        SCOPED_TRACE(o.leftRight);
+        SCOPED_TRACE(std::to_string(o.units) + ": " + o.lr);
+        const CUnitsTranslation::CPreviewUnits units(o.units);
         implement.setAntennaLeftRightOffset(o.leftRight);
         implement.setAntennaFrontBackOffset(o.frontBack);
         plugin.fieldOpened();
         EXPECT_EQ(Item(CSystemPlugin::eImplement), QString("Test Bar"));
-        EXPECT_EQ(Item(CSystemPlugin::eImplementWidth), kFormatLength1Dp.Format(12.0));
-        EXPECT_EQ(Item(CSystemPlugin::eImplementLROffset),
-                  kFormatLength1Dp.Format(std::abs(o.leftRight)) + QString(o.lr));
-        EXPECT_EQ(Item(CSystemPlugin::eImplementFBOffset),
-                  kFormatLength1Dp.Format(std::abs(o.frontBack)) + QString(o.fb));
+        EXPECT_EQ(Item(CSystemPlugin::eImplementWidth).toStdString(), o.width);
+        EXPECT_EQ(Item(CSystemPlugin::eImplementLROffset).toStdString(), o.lr);
+        EXPECT_EQ(Item(CSystemPlugin::eImplementFBOffset).toStdString(), o.fb);
     }
 
     FieldArea(2, 20000.0, true);

@@ -121,7 +121,7 @@ QString AreaText(const CUnitsConverter& units, double area)
 {
     if (area == kNull)
         return QCoreApplication::translate("CEventSummaryWriter", "n/a");
-    return QString::number(units.AreaToDisplay(area), 'g', 6) + units.GetAreaLabel();
+    return WithUnitName(QString::number(units.AreaToDisplay(area), 'g', 6), units.GetAreaLabel());
 }
 
 // Writes the text replacing the file; false (nothing written) when it cannot
@@ -190,7 +190,7 @@ QString CEventSummaryWriter::AppliedQuantityText(int type, double value)
     case 5: source = target = &kNoUnit; break;
     default: return NotAvailable();
     }
-    return kFormat2Dp4Sig.Format(source->Convert(*target, value)) + QString::fromLatin1(target->GetName());
+    return CUnitSuffixFormat(&kFormat2Dp4Sig, *target).Format(source->Convert(*target, value));
 }
 
 QString CEventSummaryWriter::RateText(int type, double value)

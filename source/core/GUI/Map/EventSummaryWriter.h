@@ -99,6 +99,11 @@ public:
     static QString SafeFileName(const QString& name);
     // "Summaries" on the card (real path).
     static QString SummariesRoot();
+    // A layer's applied amount (thousands of seeds, litres or kilograms by
+    // the material type) and its rates, in the display units with the
+    // unit's name after a blank.
+    static QString AppliedQuantityText(int type, double value);
+    static QString RateText(int type, double value);
 
     CMapWidget* MapWidget() const { return m_pMapWidget; }
     CMapView2D* MapView() const { return m_pMapView; }
@@ -118,8 +123,6 @@ private:
 
     QString MaterialName(int type) const;
     static QString AppliedQuantityLabel(int type);
-    static QString AppliedQuantityText(int type, double value);
-    static QString RateText(int type, double value);
     QString TitleText() const;
 
     CField* m_pField = nullptr;

@@ -91,12 +91,11 @@ bool CCoverageTheme::IsPluginActive(int type)
 
 QString CCoverageTheme::DistanceText(double metres)
 {
-    const CUnitsConverter* units = PreferenceAccess::UnitsConverter();
-    if (units)
+    if (const CUnitsConverter* units = PreferenceAccess::UnitsConverter())
         return units->FormatDistance(metres, 1);
-    if (IsNullValue(metres))
-        return Tr("CCoverageTheme", "n/a");
-    return QString::asprintf("%.1f m", metres);
+    // Before the system has its converter: the units the preference holds.
+    const CUnitsConverter fallback(PreferenceAccess::UnitsSystem());
+    return fallback.FormatDistance(metres, 1);
 }
 
 double CCoverageTheme::OriginHeight()

@@ -20,6 +20,8 @@
 #include "core/Operations/VarietyList.h"
 #include "libs/fpl/base/FPLLocalTangentPlane.h"
 #include "core/Preferences/PreferenceAccess.h"
+#include "core/Preferences/PreferencesEntry.h"
+#include "utilities/NumberFormat.h"
 #include "platform/Card.h"
 #include "platform/Paths.h"
 #include "platform/Shell.h"
@@ -537,7 +539,7 @@ TEST_F(EventSummaryTest, TheTitlePictureAndTheEventPagesAreas)
         PreferenceAccess::ApplyUnitsPreference(fallback);
         units = &fallback;
     }
-    const QString area = QString::number(units->AreaToDisplay(240.0), 'g', 6) + units->GetAreaLabel();
+    const QString area = QString::number(units->AreaToDisplay(240.0), 'g', 6) + " " + units->GetAreaLabel();
     EXPECT_TRUE(page.contains("<tr class='alt'><td>Coverage Time</td><td>")) << page.toStdString();
     EXPECT_TRUE(page.contains("<tr><td>Coverage Area</td><td>" + CEventSummaryWriter::HtmlText(area) + "</td></tr>\n</table>"))
         << page.toStdString();
@@ -591,6 +593,40 @@ TEST_F(EventSummaryTest, TheCoverageTimeIsRoundedToTheMinuteOrGivenInSecondsUnde
         Write();
         EXPECT_EQ(RowCell(EventPage(), "<td>Coverage Time").toStdString(), c.text);
     }
+}
+
+// A layer's amount and rates in the display units, each number a blank
+// before its unit.
+TEST_F(EventSummaryTest, AmountsAndRatesStandABlankBeforeTheirUnits)
+{
+    struct SCase
+    {
+        int units;
+        int type;
+        double amount;
+        const char* amountText;
+        double rate;
+        const char* rateText;
+    };
+    const SCase cases[] = {
+        {0, 0, 34.56, "34.56 kS", 80.0, "80.00 kS/ha"},
+        {0, 1, 1200.0, "1200 L", 100.0, "100.0 L/ha"},
+        {0, 2, 850.0, "850.0 kg", 150.0, "150.0 kg/ha"},
+        {1, 1, 378.5411784, "100.0 gal", 100.0, "10.69 gal/a"},
+        {1, 3, 45.359237, "100.0 lbs", 100.0, "89.22 lbs/a"},
+        {1, 0, 34.56, "34.56 kS", 80.0, "32.37 kS/a"},
+    };
+    std::unique_ptr<CPreferences> preferences;
+    if (!g_pPreferences)
+        preferences = std::make_unique<CPreferences>();
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.units) + " " + c.amountText);
+        g_pPreferences->m_globalSettingsUnits.Set(c.units);
+        SetNumberFormatUnits(c.units);
+        EXPECT_EQ(CEventSummaryWriter::AppliedQuantityText(c.type, c.amount).toStdString(), c.amountText);
+        EXPECT_EQ(CEventSummaryWriter::RateText(c.type, c.rate).toStdString(), c.rateText);
+    }
+    SetNumberFormatUnits(0);
 }
 
 TEST_F(EventSummaryTest, TheIndexListsEventFoldersButNotHiddenOnes)
