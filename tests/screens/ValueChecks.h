@@ -106,8 +106,23 @@ struct SQuantity
     double base = 0.0; // in the dimension's base unit
     double step = 0.0; // the base value of one step of its last digit
     int decimals = 0;
-    bool glued = false; // no space between a number and a letter unit
+    bool glued = false;   // no space between a number and a letter unit
+    bool perUnit = false; // the number of a compound unit: "pul/100m", "per 100 m"
+    bool prose = false;   // its unit written out as a word ("100 meters")
 };
+
+// Whether the number at `start` is that of a compound unit ("/100m",
+// "per 100 m").
+inline bool OfCompoundUnit(const QString& text, int start)
+{
+    int i = start - 1;
+    while (i >= 0 && text[i].isSpace())
+        --i;
+    if (i >= 0 && text[i] == '/')
+        return true;
+    return i >= 2 && text.mid(i - 2, 3).compare(QLatin1String("per"), Qt::CaseInsensitive) == 0 &&
+           (i < 3 || !text[i - 3].isLetter());
+}
 
 inline int DecimalsOf(const QString& number)
 {
@@ -146,6 +161,7 @@ inline std::vector<SQuantity> QuantitiesIn(const QString& text)
         q.decimals = m.captured(2).isEmpty() ? 0 : DecimalsOf(m.captured(2));
         q.base = (std::abs(feet) * 0.3048 + inches * 0.0254) * (m.captured(1).startsWith('-') ? -1.0 : 1.0);
         q.step = 0.0254 * std::pow(10.0, -q.decimals);
+        q.perUnit = OfCompoundUnit(plain, static_cast<int>(m.capturedStart(0)));
         found.push_back(q);
     }
     plain.replace(feetInches, QStringLiteral(" "));
@@ -157,6 +173,7 @@ inline std::vector<SQuantity> QuantitiesIn(const QString& text)
         q.decimals = DecimalsOf(m.captured(1));
         q.base = m.captured(1).toDouble() * 0.0254;
         q.step = 0.0254 * std::pow(10.0, -q.decimals);
+        q.perUnit = OfCompoundUnit(plain, static_cast<int>(m.capturedStart(0)));
         found.push_back(q);
     }
     for (auto match = withUnit.globalMatch(plain); match.hasNext();) {
@@ -173,6 +190,8 @@ inline std::vector<SQuantity> QuantitiesIn(const QString& text)
             q.base = m.captured(1).toDouble() * spelling.factor;
             q.step = spelling.factor * std::pow(10.0, -q.decimals);
             q.glued = m.captured(2).isEmpty();
+            q.perUnit = OfCompoundUnit(plain, static_cast<int>(m.capturedStart(0)));
+            q.prose = unit.size() > 3 && unit.front().isLower() && !unit.contains('/');
             found.push_back(q);
             break;
         }
@@ -211,7 +230,10 @@ inline QStringList SpellingFaults(const std::vector<SShownText>& texts)
     };
     std::vector<SSeen> seen;
     for (const SShownText& shown : texts) {
-        const std::vector<SQuantity> quantities = QuantitiesIn(shown.text);
+        std::vector<SQuantity> quantities = QuantitiesIn(shown.text);
+        quantities.erase(std::remove_if(quantities.begin(), quantities.end(),
+                                        [](const SQuantity& q) { return q.perUnit; }),
+                         quantities.end());
         for (const SQuantity& q : quantities)
             if (q.glued)
                 faults << shown.where + " \"" + shown.text + "\" shows \"" + q.spelled +
@@ -224,7 +246,8 @@ inline QStringList SpellingFaults(const std::vector<SShownText>& texts)
                     break;
                 }
         for (const SQuantity& q : quantities)
-            seen.push_back({q, &shown});
+            if (!q.prose)
+                seen.push_back({q, &shown});
     }
     // One value (within half the step of the coarser of the two) spelled
     // two ways; zeros are left out (they are of many quantities at once).
@@ -310,7 +333,7 @@ inline QWidget* RightNeighbour(const std::vector<std::pair<QWidget*, QRect>>& wi
         if (widget == self || rect.center().y() < place.top() || rect.center().y() > place.bottom())
             continue;
         const int distance = rect.left() - place.right();
-        if (distance >= -2 && distance < gap && rect.left() > place.left()) {
+        if (distance >= -2 && distance < gap && rect.left() > place.left() && !rect.contains(place)) {
             gap = distance;
             nearest = widget;
         }
@@ -369,10 +392,15 @@ inline QStringList PlaceholderFaults(QWidget* form)
     const auto widgets = TextWidgets(form);
     for (const auto& [widget, place] : widgets) {
         if (IsValueField(widget)) {
+            // A text field waits for the driver's text; a number field
+            // always shows its number, and a field that only shows (read
+            // only or disabled) its value.
             const auto* edit = qobject_cast<const QLineEdit*>(widget);
-            if (edit && edit->echoMode() != QLineEdit::Normal)
-                continue;
-            if (ShownText(widget).trimmed().isEmpty())
+            const auto* line = qobject_cast<const CLineEditX*>(widget);
+            const bool awaitsText = (edit && (edit->echoMode() != QLineEdit::Normal ||
+                                              (!edit->isReadOnly() && edit->isEnabled()))) ||
+                                    (line && line->GetWidgetType() == CLineEditX::eString);
+            if (!awaitsText && ShownText(widget).trimmed().isEmpty())
                 faults << Describe(widget) + " is an empty value field";
             continue;
         }
@@ -389,7 +417,12 @@ inline QStringList PlaceholderFaults(QWidget* form)
         }
         if (!text.endsWith(':') || text.contains('\n'))
             continue;
-        QWidget* beside = RightNeighbour(widgets, widget, place, 320);
+        // From the end of its text: a wide label's room may run under its value.
+        QRect written = place;
+        const QRect drawn = TextPlace(widget);
+        if (!drawn.isEmpty() && widget->parentWidget())
+            written = QRect(widget->parentWidget()->mapTo(form, drawn.topLeft()), drawn.size());
+        QWidget* beside = RightNeighbour(widgets, widget, written, 320);
         if (!beside || ShownText(beside).trimmed().isEmpty())
             faults << Describe(widget, text) + " is a caption with no value beside it";
     }
@@ -410,7 +443,7 @@ inline bool NamesMeasuredQuantity(const QString& caption)
 
 inline bool NamesCount(const QString& caption)
 {
-    static const QRegularExpression words(QStringLiteral(R"re(\b(satellites|rows|sections|count|number of)\b)re"),
+    static const QRegularExpression words(QStringLiteral(R"re(\b(satellites|rows|sections|sensors|modules|count|number of)\b)re"),
                                           QRegularExpression::CaseInsensitiveOption);
     return words.match(caption).hasMatch();
 }
@@ -453,7 +486,7 @@ inline QStringList UnitlessNumberFaults(QWidget* form)
             faults << Describe(widget, text) + " shows a count (\"" + captionText.trimmed() + "\") with decimals";
             continue;
         }
-        if (!NamesMeasuredQuantity(captionText) || ShowsUnit(captionText))
+        if (NamesCount(captionText) || !NamesMeasuredQuantity(captionText) || ShowsUnit(captionText))
             continue;
         QWidget* after = RightNeighbour(widgets, widget, place, 60);
         if (after && ShowsUnit(ShownText(after)))
@@ -494,6 +527,8 @@ inline QStringList LimitFaults(QWidget* form)
         // The field hands out its value within its range: shown again, a
         // value outside it shows otherwise (then the form's text is put back).
         const QString shown = field->text();
+        if (shown.trimmed().isEmpty())
+            continue; // an empty field (PlaceholderFaults)
         if (field->IsIntegerMode())
             field->SetInt(field->GetInt());
         else
@@ -594,16 +629,21 @@ inline QStringList ButtonEdgeFaults(QWidget* form)
             continue;
         const int margin = kButtonFrame + kLeastTextGap;
         const QRect room = QRect(QPoint(0, 0), button->size()).adjusted(margin, margin, -margin, -margin);
+        if (room.contains(ink))
+            continue;
+        const int gap = std::min({ink.left(), ink.top(), button->width() - 1 - ink.right(),
+                                  button->height() - 1 - ink.bottom()});
+        // Cut: the text's lines need more than the room inside the frame,
+        // and its ink runs into the frame at the top or the bottom.
         const QFontMetrics metrics = button->fontMetrics();
         const int lines = static_cast<int>(text.count('\n')) + 1;
         const int needed = metrics.ascent() + metrics.descent() + (lines - 1) * metrics.lineSpacing();
-        if (needed > button->height() - 2 * kButtonFrame)
+        const bool intoFrame = ink.top() < kButtonFrame || ink.bottom() > button->height() - 1 - kButtonFrame;
+        if (needed > button->height() - 2 * kButtonFrame && intoFrame)
             faults << Describe(button, button->text()) + " is cut at its top or bottom: its text needs " +
                           QString::number(needed) + " px of " + QString::number(button->height() - 2 * kButtonFrame);
-        else if (!room.contains(ink))
-            faults << Describe(button, button->text()) + " has its text " +
-                          QString::number(std::min({ink.left(), ink.top(), button->width() - 1 - ink.right(),
-                                                    button->height() - 1 - ink.bottom()})) +
+        else
+            faults << Describe(button, button->text()) + " has its text " + QString::number(gap) +
                           " px from its edge (at least " + QString::number(margin) + ")";
     }
     return faults;
@@ -649,7 +689,7 @@ inline QStringList GaugeFaults(QWidget* form)
 inline bool ShowsQuantity(QWidget* form)
 {
     static const QRegularExpression named(
-        QStringLiteral(R"re(\b(speed|width|height|distance|spacing|length|offset|area|rate|radius|altitude)\b)re"),
+        QStringLiteral(R"re(\b(speed|width|height|distance|spacing|length|offset|area|radius|altitude)\b)re"),
         QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression number(QStringLiteral(R"re(\d)re"));
     for (const auto& [widget, text] : TextsShown(form))

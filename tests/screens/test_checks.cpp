@@ -250,18 +250,22 @@ TEST_F(TextChecks, PlaceholdersAndEmptyValueFieldsFailAndValuesPass)
         EXPECT_EQ(PlaceholderFaults(m_form.get()).size(), row.placeholder ? 1 : 0)
             << PlaceholderFaults(m_form.get()).join('\n').toStdString();
     }
-    // A value field left empty, then given its value.
-    label->setText("Boom Name");
+    // A number field left empty, then given its value; a text field that
+    // waits for the driver's text is no value field.
+    label->setText("Boom Width");
+    auto* width = new CNumberEdit(m_form.get(), "boomWidthEdit");
+    width->setGeometry(220, 10, 90, 30);
+    width->show();
     auto* placeholder = new QWidget(m_form.get());
-    placeholder->setGeometry(220, 10, 90, 30);
-    auto* field = new CLineEditX(m_form.get(), "Enter Boom Name");
-    field->Attach(placeholder, eText, 0, 0);
-    field->SetString(QString());
-    field->show();
+    placeholder->setGeometry(220, 50, 90, 30);
+    auto* name = new CLineEditX(m_form.get(), "Enter Boom Name");
+    name->Attach(placeholder, eText, 0, 0);
+    name->SetString(QString());
+    name->show();
     GuiHarness::ProcessEvents(5);
-    ASSERT_EQ(PlaceholderFaults(m_form.get()).size(), 1);
-    EXPECT_TRUE(PlaceholderFaults(m_form.get())[0].contains("empty value field"));
-    field->SetString("Front boom");
+    ASSERT_EQ(PlaceholderFaults(m_form.get()).size(), 1) << PlaceholderFaults(m_form.get()).join('\n').toStdString();
+    EXPECT_TRUE(PlaceholderFaults(m_form.get())[0].contains("boomWidthEdit is an empty value field"));
+    width->SetValue(12.0, kUnitMetres, 2);
     EXPECT_TRUE(PlaceholderFaults(m_form.get()).isEmpty()) << PlaceholderFaults(m_form.get()).join('\n').toStdString();
 }
 
@@ -363,6 +367,9 @@ TEST(TextQuantities, OneQuantityInTwoSpellingsFails)
         {"one spacing two units", {"62.5 cm", "0.63 m"}, "one value is shown as"},
         {"one density two precisions", {"0.980 kg/l", "0.98 kg/l"}, "one value is shown as"},
         {"two widths", {"36.58 m", "12.00 m"}, ""},
+        {"the number of a compound unit", {"Constant 7620 pul/100m"}, ""},
+        {"a gradient", {"0.000 m per 100 m"}, ""},
+        {"a distance in words", {"Drive 100 meters", "To go: 100 m"}, ""},
         {"two zeros", {"0.0 m", "0.00 m"}, ""},
         {"one spelling twice", {"36.58 m", "36.58 m"}, ""},
         {"another dimension", {"36.58 m", "36.6 km/h"}, ""},

@@ -24,6 +24,7 @@
 #include "core/GUI/NumberKeyboard.h"
 #include "core/GUI/VehicleFileForms.h"
 #include "core/GUI/VehicleForms.h"
+#include "core/GUI/VehicleSetup.h"
 #include "core/Receiver/GPSReceiverSettingsDialog.h"
 #include "core/Receiver/GPSStatusDialog.h"
 #include "core/Receiver/NMEAOutputSettingsDialog.h"
@@ -120,10 +121,14 @@
 
 #include "GuiHarness.h"
 #include "ScreenChecks.h"
+#include "ScreenRigs.h"
 #include "ScreenSetUp.h"
 #include "TextChecks.h"
+#include "ValueChecks.h"
 
 #include <QCoreApplication>
+#include <QListWidget>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -139,23 +144,64 @@ namespace {
 
 using namespace ScreenChecks;
 using namespace ScreenSetUp;
+using ScreenRigs::ProductControl;
+using ScreenRigs::Steering;
 
 // Run on the shown form one after the other, each followed by the checks:
 // they put what the form shows into it, the longest values it can show
-// among them.
+// among them, or (a screen's typical fills) the values it shows in use.
 using Fills = std::vector<std::function<void(QWidget*)>>;
 
 struct SScreen
 {
     std::string name;
+    // Makes the form as its opener makes it...
     std::function<std::unique_ptr<QWidget>()> make;
     Fills fills;
+    // ... and then these, the values of a day's work: the "-filled" picture.
+    Fills typical = {};
+    // Or, for a form a plugin or another form opens modally: the program's
+    // own action that opens it (the form of that class is checked while it
+    // is open, then closed).
+    std::function<void()> open = {};
+    const char* modalClass = nullptr;
+    // The real time the form is given after it opens (and, with `ready`,
+    // after its controller's answers have come: until ready holds).
+    int settleMs = 20;
+    std::function<bool(QWidget*)> ready = {};
 };
+
+// Ready once the form's widget of that name shows a text.
+std::function<bool(QWidget*)> Shows(const char* name)
+{
+    return [name](QWidget* form) {
+        const auto* widget = form->findChild<QWidget*>(QString::fromLatin1(name));
+        return widget && !ShownText(widget).trimmed().isEmpty();
+    };
+}
+
+// The screen, ready once `ready` holds.
+SScreen When(SScreen screen, std::function<bool(QWidget*)> ready)
+{
+    screen.ready = std::move(ready);
+    return screen;
+}
 
 template <class T>
 SScreen Form(const char* name, Fills fills = {})
 {
     return {name, [] { return std::unique_ptr<QWidget>(new T()); }, std::move(fills)};
+}
+
+// A form the program opens modally, by the action that opens it.
+SScreen OpenedBy(const char* name, const char* modalClass, std::function<void()> open, Fills typical = {},
+                 Fills fills = {})
+{
+    SScreen screen{name, nullptr, std::move(fills), std::move(typical)};
+    screen.open = std::move(open);
+    screen.modalClass = modalClass;
+    screen.settleMs = 100;
+    return screen;
 }
 
 // The form's own fill, for a form of the type.
@@ -213,6 +259,7 @@ protected:
     void TearDown() override
     {
         GuiHarness::CloseModals();
+        ScreenRigs::ReleaseAll();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
@@ -227,40 +274,88 @@ protected:
             ADD_FAILURE() << fault.toStdString();
     }
 
+    // Opens the screen in the units system as the program opens it and runs
+    // `shown` on it while it is open; false when it did not open.
+    static bool Opened(const SScreen& screen, int units, const std::function<void(QWidget*)>& shown)
+    {
+        // As the display setup form switches them.
+        DisplaySetup::SetDisplayUnits(units);
+        EXPECT_EQ(GetNumberFormatUnits(), units);
+        auto settle = [&screen, &shown](QWidget* form) {
+            if (screen.ready)
+                GuiHarness::ProcessUntil([&] { return screen.ready(form); }, ScaledTimeoutMs(30000));
+            GuiHarness::ProcessEvents(screen.settleMs);
+            shown(form);
+        };
+        if (screen.open) {
+            bool reached = false;
+            GuiHarness::WhenModal(
+                [&](QWidget* form) {
+                    reached = true;
+                    settle(form);
+                    // Closed as its Cancel closes it.
+                    if (auto* dialog = qobject_cast<QDialog*>(form); dialog && dialog->isVisible())
+                        dialog->reject();
+                },
+                screen.modalClass, ScaledTimeoutMs(30000));
+            screen.open();
+            GuiHarness::CloseModals();
+            return reached;
+        }
+        std::unique_ptr<QWidget> form = screen.make();
+        if (!form)
+            return false;
+        if (form->isWindow() && form->size() == QSize(640, 480))
+            form->move(0, 0);
+        GuiHarness::ShowFrameless(form.get());
+        settle(form.get());
+        form->hide();
+        GuiHarness::CloseModals();
+        return true;
+    }
+
     // Shows the screen in the units, checks it on every page and writes its
-    // picture.
+    // pictures: as it opens, each of its pages, and filled. In metric units
+    // its picture as it opens in imperial units is taken too: a screen that
+    // shows a length, speed, area or rate differs in the two.
     void Check(const SScreen& screen, int units)
     {
         const char* unitsName = units == 0 ? "metric" : "imperial";
         SCOPED_TRACE(unitsName);
-        // As the display setup form switches them.
-        DisplaySetup::SetDisplayUnits(units);
-        ASSERT_EQ(GetNumberFormatUnits(), units);
-        GuiHarness::ModalWatchdog watchdog(20000);
-        std::unique_ptr<QWidget> form = screen.make();
-        ASSERT_NE(form, nullptr);
-        if (form->isWindow() && form->size() == QSize(640, 480))
-            form->move(0, 0);
-        GuiHarness::ShowFrameless(form.get());
-        GuiHarness::ProcessEvents(20);
-        // The picture as the form opens; the checks with every value.
+        GuiHarness::ModalWatchdog watchdog(ScaledTimeoutMs(120000));
         const QString name = QString::fromStdString(screen.name);
-        WritePicture(form.get(), name, unitsName);
-        const FormChecks checks = EveryCheck(units == 0);
-        auto check = [&] {
-            for (const QString& fault : FaultsWithEveryValue(form.get(), checks))
-                Fail(name, fault);
-        };
-        check();
-        for (std::size_t i = 0; i < screen.fills.size(); ++i) {
-            screen.fills[i](form.get());
-            GuiHarness::ProcessEvents(20);
-            if (i + 1 == screen.fills.size())
-                WritePicture(form.get(), name + "-filled", unitsName);
+        QImage opening;
+        bool showsQuantity = false;
+        const bool opened = Opened(screen, units, [&](QWidget* form) {
+            // The picture as the form opens; the checks with every value.
+            opening = GuiHarness::Grab(form);
+            showsQuantity = ShowsQuantity(form);
+            WritePicture(form, name, unitsName);
+            WritePagePictures(form, name, unitsName);
+            const FormChecks checks = EveryCheck(units == 0);
+            auto check = [&] {
+                for (const QString& fault : FaultsWithEveryValue(form, checks, ValueFaults))
+                    Fail(name, fault);
+            };
             check();
-        }
-        form->hide();
-        GuiHarness::CloseModals();
+            Fills all = screen.fills;
+            all.insert(all.end(), screen.typical.begin(), screen.typical.end());
+            for (std::size_t i = 0; i < all.size(); ++i) {
+                all[i](form);
+                GuiHarness::ProcessEvents(20);
+                if (i + 1 == all.size())
+                    WritePicture(form, name + "-filled", unitsName);
+                check();
+            }
+        });
+        ASSERT_TRUE(opened) << "the screen did not open";
+        if (units != 0 || !showsQuantity)
+            return;
+        QImage imperial;
+        Opened(screen, 1, [&](QWidget* form) { imperial = GuiHarness::Grab(form); });
+        DisplaySetup::SetDisplayUnits(0);
+        if (!imperial.isNull() && imperial == opening)
+            Fail(name, name + " shows a length, speed, area or rate and looks the same in metric and imperial units");
     }
 
     std::unique_ptr<CPreferences> m_preferences;
@@ -324,40 +419,13 @@ std::unique_ptr<QWidget> BoomSetupWithImplement()
     return form;
 }
 
-// A product-control calibration form as the calibration menu opens it: on
-// one of the channels the driver set up.
-template <class T>
-SScreen Calibrating(const char* name, int channel, Fills fills = {})
-{
-    return {name,
-            [channel] {
-                ProductControlChannels();
-                auto form = std::make_unique<T>(nullptr);
-                form->SetChannel(channel);
-                return std::unique_ptr<QWidget>(form.release());
-            },
-            std::move(fills)};
-}
-
 // The valve calibration's parameters as its "Parameters" button opens
 // them: for the channel's type and drive (1 PWM, 2 servo).
 std::unique_ptr<QWidget> CalibrationParametersOf(int driveType)
 {
-    ProductControlChannels();
+    ProductControl();
     auto form = std::make_unique<CCalibrationParameters>();
     form->setChannelInfo(eLiquidChannel, CMaterial::eLiquid, driveType);
-    return form;
-}
-
-// The channel setup as the product-control setup opens it, on the working
-// set's channels and the products.
-std::unique_ptr<QWidget> ChannelSetupWithChannels()
-{
-    ProductControlChannels();
-    CKeltoConfig config;
-    auto form = std::make_unique<KeltoChannelSetupDialog>();
-    form->setKelto(nullptr);
-    form->setConfig(config.GetChannelsNode(false), config.GetMaterialsNode());
     return form;
 }
 
@@ -377,31 +445,6 @@ SScreen OnProduct(const char* name, int channel)
                 return std::unique_ptr<QWidget>(form.release());
             },
             {}};
-}
-
-// The material list, the row sensors and the ground speed calibration as
-// the product-control setup and calibration menu open them.
-std::unique_ptr<QWidget> MaterialsOfTheProducts()
-{
-    ProductControlChannels();
-    auto form = std::make_unique<CMaterialSetupDialog>(nullptr);
-    form->setMaterialsNode(CKeltoConfig().GetMaterialsNode());
-    return form;
-}
-
-std::unique_ptr<QWidget> RowSensorsOfThePlanter()
-{
-    ProductControlChannels();
-    auto form = std::make_unique<CRowSensorSetupDialog>(nullptr);
-    form->setConfig(CKeltoConfig().GetPluginNode());
-    return form;
-}
-
-std::unique_ptr<QWidget> GroundSpeedOfTheFirstSensor()
-{
-    auto form = std::make_unique<CGroundSpeedCalibrationDialog>(nullptr);
-    form->SetSensor(1);
-    return form;
 }
 
 // One channel's configuration, as the channel setup opens it.
@@ -436,41 +479,62 @@ std::unique_ptr<QWidget> VarietyEditWithVariety()
     return form;
 }
 
-// The vehicle calibration with the procedures its steering controller
-// reports, as the controller answers when the form opens.
-Fills VehicleCalibrationFills()
+// The GPS status as the status panel opens it, its receiver giving fixes.
+std::unique_ptr<QWidget> GPSStatusWithAFix()
 {
-    return {[](QWidget*) {
-        SSX_PlatformConfigurationInfo record;
-        record.m_VehicleModel = QStringLiteral("Row crop tractor 240");
-        for (std::uint32_t id = 1; id < kCalibrationProcedureCount; ++id)
-            record.m_CalScreenIds.push_back(id);
-        record.m_NumCalScreens = static_cast<std::int32_t>(record.m_CalScreenIds.size());
-        record.m_bComplete = true;
-        GuiHarness::PublishAndProcess(std::make_shared<SSX_PlatformConfigurationInfoMessage>(
-                                          kSteeringNoticeMessage, eSX_PlatformConfigurationInfo,
-                                          eSteeringPurposeVehicle, record),
-                                      100);
-        // And its calibration record, whole: the list can be chosen from.
-        SSX_CalibrationConfigurationInfo calibration;
-        calibration.m_bComplete = 1;
-        GuiHarness::PublishAndProcess(std::make_shared<SSX_CalibrationConfigurationInfoMessage>(
-                                          kSteeringInfoMessage, eSX_CalibrationConfigurationInfo,
-                                          eSteeringPurposeVehicle, calibration),
-                                      100);
-    }};
+    auto form = std::make_unique<CGPSStatusDialog>();
+    FPL_ltp_set_origin(LLAPoint{-33.86, -151.20, 0.0});
+    PublishRecord(TypicalFix(), 0.04);
+    return form;
 }
 
-// The number keypad as a value field opens it: a length (its units keys)
-// or a plain number, with the field's value, range and prompt.
+void PublishTypicalFix(QWidget*)
+{
+    FPL_ltp_set_origin(LLAPoint{-33.86, -151.20, 0.0});
+    PublishRecord(TypicalFix(), 0.04);
+}
+
+// A calibration form's channel as the master reports it at work: half
+// output, the frequency and count of a running channel.
+Fills TypicalChannelDetails()
+{
+    return {On<CBaseCalibrationDialog>([](CBaseCalibrationDialog& form) {
+        CChannelDetailsEvent details(form.GetChannel(), 0, 48.5, 212.0, 62.4, 1840, 118.0, 117.5, 3.2, 101.5);
+        form.HandleEvent(&details);
+    })};
+}
+
+// The vehicle's steering controller's setup as the steering plugin opens
+// it, and the vehicle edit it opens, the controller answering.
+std::unique_ptr<QWidget> VehicleSetupOfTheTractor()
+{
+    Steering();
+    auto form = std::make_unique<CVehicleSetup>(nullptr);
+    form->SetConfig(CSystem::getConfigRoot()->getItem("plugins.Steerline", true));
+    form->EnablePortSettings(true);
+    form->setSelectedVehicleModelString(QStringLiteral("Row crop tractor 240"));
+    form->SetController(eSteeringPurposeVehicle);
+    return form;
+}
+
+std::unique_ptr<QWidget> EditVehicleOfTheTractor()
+{
+    Steering();
+    auto form = std::make_unique<CEditVehicleDialog>();
+    form->SetControllerType(eSteeringPurposeVehicle);
+    return form;
+}
+
+// The number keypad as a value field opens it: a length (its units keys),
+// with the field's value, range and prompt, or a plain number.
 std::unique_ptr<QWidget> KeypadFor(int kind)
 {
     auto keypad = std::make_unique<NumberKeyboard>(nullptr);
     keypad->SetHint(QString(), Qt::AlignLeft);
-    keypad->SetDouble(12.5, kind, 0);
+    keypad->SetDouble(kind == eDistance ? 12.5 : 1.25, kind, 0);
     keypad->SetDecimals(2);
     keypad->SetRange(0.0, 100.0);
-    keypad->SetTitle(QStringLiteral("Section Width"));
+    keypad->SetTitle(kind == eDistance ? QStringLiteral("Section Width") : QStringLiteral("Scale Factor"));
     return keypad;
 }
 
@@ -485,6 +549,123 @@ Fills TouchTargetFills()
         EXPECT_GE(Contrast(arm, behind), kLeastContrast)
             << "the target " << QColor(arm).name().toStdString() << " on " << QColor(behind).name().toStdString();
     })};
+}
+
+// ---- forms opened by the plugins, their controllers answering ----------------
+
+// While `open` runs, the modal form of class `outer` it opens gets `inside`
+// (which opens the next form from it, as a driver's touch does) and is then
+// closed.
+std::function<void()> Within(const char* outer, std::function<void(QWidget*)> inside, std::function<void()> open)
+{
+    return [outer, inside, open] {
+        GuiHarness::WhenModal(
+            [inside](QWidget* form) {
+                GuiHarness::ProcessEvents(100);
+                inside(form);
+                if (auto* dialog = qobject_cast<QDialog*>(form); dialog && dialog->isVisible())
+                    dialog->reject();
+            },
+            outer, ScaledTimeoutMs(30000));
+        open();
+    };
+}
+
+// A touch on the form's button of that name.
+std::function<void(QWidget*)> Press(const char* button)
+{
+    return [button](QWidget* form) {
+        auto* pressed = form->findChild<QAbstractButton*>(QString::fromLatin1(button));
+        // A button that waits for the controller's answer.
+        GuiHarness::ProcessUntil([pressed] { return pressed && pressed->isEnabled(); }, ScaledTimeoutMs(30000));
+        if (!pressed || !pressed->isEnabled()) {
+            ADD_FAILURE() << "no enabled button " << button << " on " << form->metaObject()->className();
+            return;
+        }
+        GuiHarness::Click(pressed);
+    };
+}
+
+// The product-control plugin's setup, calibration menu and diagnostics, as
+// the configuration screen runs them.
+void OpenSetupHub()
+{
+    ProductControl().Plugin().runSetup(true, 0);
+}
+
+void OpenCalibrationMenu()
+{
+    ProductControl().Plugin().runCalibration(0);
+}
+
+void OpenProductDiagnostics()
+{
+    ProductControl().Plugin().runDiagnostics(0);
+}
+
+// A form the setup hub opens with one of its buttons.
+std::function<void()> FromSetupHub(const char* button)
+{
+    return Within("KeltoSetupDialog", Press(button), &OpenSetupHub);
+}
+
+// A calibration the menu opens: the item under the group (a channel, or the
+// speed sensors' group) with that id.
+std::function<void()> FromCalibrationMenu(int group, int item)
+{
+    return Within(
+        "KeltoCalibrationDialog",
+        [group, item](QWidget* form) {
+            auto* menu = qobject_cast<KeltoCalibrationDialog*>(form);
+            auto* items = form->findChild<QTreeWidget*>("calibrationItems");
+            ASSERT_TRUE(menu && items);
+            for (int i = 0; i < items->topLevelItemCount(); ++i) {
+                QTreeWidgetItem* top = items->topLevelItem(i);
+                for (int c = 0; c < top->childCount(); ++c)
+                    if (KeltoCalibrationDialog::ItemId(top) == group &&
+                        KeltoCalibrationDialog::ItemId(top->child(c)) == item) {
+                        menu->onCalibrationItemClick(top->child(c));
+                        return;
+                    }
+            }
+            ADD_FAILURE() << "the calibration menu has no item " << item << " under " << group;
+        },
+        &OpenCalibrationMenu);
+}
+
+// A steering calibration form as the vehicle calibration hub opens it for
+// the procedure, with the calibration record it read from the controller.
+std::function<void()> FromSteeringCalibration(int procedure)
+{
+    return [procedure] {
+        Steering();
+        CSteerlineCalibrationDialog hub;
+        hub.SetController(eSteeringPurposeVehicle);
+        hub.move(0, 0);
+        GuiHarness::ShowFrameless(&hub);
+        EXPECT_TRUE(GuiHarness::ProcessUntil([&hub] { return hub.GetList()->isEnabled(); }, ScaledTimeoutMs(30000)))
+            << "the calibration hub got no record from the controller";
+        hub.RunCalibration(procedure);
+        hub.hide();
+    };
+}
+
+// A form the vehicle's steering controller's setup opens, made as it makes
+// it, with the controller answering.
+template <class T>
+SScreen ForSteering(const char* name, Fills typical = {})
+{
+    SScreen screen{name,
+                   [] {
+                       Steering();
+                       auto form = std::make_unique<T>();
+                       form->SetController(eSteeringPurposeVehicle);
+                       return std::unique_ptr<QWidget>(form.release());
+                   },
+                   {},
+                   std::move(typical)};
+    screen.settleMs = 500;
+    return screen;
 }
 
 // ---- the longest values the forms show --------------------------------------
@@ -575,31 +756,42 @@ const SScreen kScreens[] = {
     Form<AccessPathSetupDialog>("AccessPathSetupDialog"),
     Form<AutoFitDesignDialog>("AutoFitDesignDialog"),
     Form<AutoFitSetupDialog>("AutoFitSetupDialog"),
-    Form<CAccessorySensorSetupDialog>("CAccessorySensorSetupDialog"),
+    OpenedBy("CAccessorySensorSetupDialog", "CAccessorySensorSetupDialog", FromSetupHub("otherSensorSetupButton")),
     Form<CAdvancedSystemDialog>("CAdvancedSystemDialog"),
     OnProduct<CAlarmsSetupDialog>("CAlarmsSetupDialog", eSeedChannel),
     OnProduct<CApplicationRateSetupDialog>("CApplicationRateSetupDialog", eLiquidChannel),
     OnProduct<CApplicationRateSetupDialog>("CApplicationRateSetupDialogGranular", eGranularChannel),
     Form<CBoundarySetupDialog>("CBoundarySetupDialog"),
-    {"CCalibrationParameters", [] { return CalibrationParametersOf(1); }, {}},
+    OpenedBy("CCalibrationParameters", "CCalibrationParameters",
+             Within("CKeltoValveCalibrationDialog", Press("buttonEditChannelParameters"),
+                    FromCalibrationMenu(eLiquidChannel, KeltoCalibrationDialog::eValve))),
     {"CCalibrationParametersServo", [] { return CalibrationParametersOf(2); }, {}},
     Form<CDataDictionarySetup>("CDataDictionarySetup"),
-    Form<CEditVehicleDialog>("CEditVehicleDialog"),
+    When({"CEditVehicleDialog", &EditVehicleOfTheTractor, {}, {}, {}, nullptr, 100},
+         [](QWidget* form) { return !static_cast<CEditVehicleDialog*>(form)->GetModelTable().isEmpty(); }),
     Form<CFieldSelectDialog>("CFieldSelectDialog"),
-    Calibrating<CFillDiskDialog>("CFillDiskDialog", eSeedChannel),
+    OpenedBy("CFillDiskDialog", "CFillDiskDialog",
+             Within("CSpreaderConstantCalibrationDialog", Press("discFillButton"),
+                    FromCalibrationMenu(eGranularChannel, KeltoCalibrationDialog::eSpreader))),
     Form<CFlowCalibrationResultDialog>("CFlowCalibrationResultDialog"),
     Form<CFlowCalibrationSetupDialog>("CFlowCalibrationSetupDialog"),
     Form<CFlowCalibrationTestDialog>("CFlowCalibrationTestDialog"),
     Form<CGDValveSetup>("CGDValveSetup"),
     Form<CGDVMCalibrationDialog>("CGDVMCalibrationDialog"),
     Form<CGPSReceiverSettingsDialog>("CGPSReceiverSettingsDialog"),
-    Form<CGPSStatusDialog>("CGPSStatusDialog", GPSStatusFills()),
-    {"CGroundSpeedCalibrationDialog", &GroundSpeedOfTheFirstSensor, GroundSpeedCalibrationFills()},
-    Calibrating<CKeltoValveCalibrationDialog>("CKeltoValveCalibrationDialog", eLiquidChannel, ChannelDetailsFills()),
+    {"CGPSStatusDialog", &GPSStatusWithAFix, GPSStatusFills(), {&PublishTypicalFix}},
+    OpenedBy("CGroundSpeedCalibrationDialog", "CGroundSpeedCalibrationDialog",
+             FromCalibrationMenu(KeltoCalibrationDialog::ePrimarySpeed, KeltoCalibrationDialog::ePrimarySpeed), {},
+             GroundSpeedCalibrationFills()),
+    OpenedBy("CKeltoValveCalibrationDialog", "CKeltoValveCalibrationDialog",
+             FromCalibrationMenu(eLiquidChannel, KeltoCalibrationDialog::eValve), TypicalChannelDetails(),
+             ChannelDetailsFills()),
     Form<CLightbarSettingsDialog>("CLightbarSettingsDialog"),
-    Calibrating<CLiquidFlowCalibrationDialog>("CLiquidFlowCalibrationDialog", eLiquidChannel, ChannelDetailsFills()),
+    OpenedBy("CLiquidFlowCalibrationDialog", "CLiquidFlowCalibrationDialog",
+             FromCalibrationMenu(eLiquidChannel, KeltoCalibrationDialog::eLiquidFlow), TypicalChannelDetails(),
+             ChannelDetailsFills()),
     Form<CLiquidPressureSensorsCalibrationDialog>("CLiquidPressureSensorsCalibrationDialog"),
-    {"CMaterialSetupDialog", &MaterialsOfTheProducts, {}},
+    OpenedBy("CMaterialSetupDialog", "CMaterialSetupDialog", FromSetupHub("materialSetupButton")),
     Form<CMouseCalibrationDlg>("CMouseCalibrationDlg", TouchTargetFills()),
     Form<CNalveFlushDialog>("CNalveFlushDialog"),
     {"CNalveTestDialog", &NalveTestWithImplement, {}},
@@ -608,45 +800,66 @@ const SScreen kScreens[] = {
     Form<CPortSettingsDialog>("CPortSettingsDialog"),
     Form<CProductivityMonitoringSetupDialog>("CProductivityMonitoringSetupDialog"),
     Form<CRawSerialDataDialog>("CRawSerialDataDialog"),
-    {"CRowSensorSetupDialog", &RowSensorsOfThePlanter, {}},
+    OpenedBy("CRowSensorSetupDialog", "CRowSensorSetupDialog", FromSetupHub("rowSensorSetupButton")),
     Form<CSaveKeltoConfigDialog>("CSaveKeltoConfigDialog"),
     Form<CSaveVehicleConfigDialog>("CSaveVehicleConfigDialog"),
-    Calibrating<CSeedChannelTestDialog>("CSeedChannelTestDialog", eSeedChannel),
+    OpenedBy("CSeedChannelTestDialog", "CSeedChannelTestDialog",
+             FromCalibrationMenu(eSeedChannel, KeltoCalibrationDialog::eSeedTest)),
     Form<CSelectDesignDialog>("CSelectDesignDialog"),
     Form<CSelectPrescriptionDialog>("CSelectPrescriptionDialog"),
     Form<CSelectVehicleModelDialog>("CSelectVehicleModelDialog"),
     Form<CSerialDataInputDialog>("CSerialDataInputDialog"),
-    Calibrating<CSpreaderConstantCalibrationDialog>("CSpreaderConstantCalibrationDialog", eGranularChannel,
-                                                    ChannelDetailsFills()),
-    Form<CSteerlineCalAntennaCompDialog>("CSteerlineCalAntennaCompDialog"),
-    Form<CSteerlineCalAutoDeadzoneDialog>("CSteerlineCalAutoDeadzoneDialog"),
-    Form<CSteerlineCalDividozorDialog>("CSteerlineCalDividozorDialog"),
-    Form<CSteerlineCalELCManualOverrideDialog>("CSteerlineCalELCManualOverrideDialog"),
-    Form<CSteerlineCalEngineSpeedDialog>("CSteerlineCalEngineSpeedDialog"),
-    Form<CSteerlineCalHydIntGainDialog>("CSteerlineCalHydIntGainDialog"),
-    Form<CSteerlineCalHydPumpKneesDialog>("CSteerlineCalHydPumpKneesDialog"),
-    {"CSteerlineCalibrationDialog",
-     [] {
-         // As the steering plugin runs it: for the vehicle's controller.
-         auto form = std::make_unique<CSteerlineCalibrationDialog>();
-         form->SetController(eSteeringPurposeVehicle);
-         return std::unique_ptr<QWidget>(form.release());
-     },
-     VehicleCalibrationFills()},
-    Form<CSteerlineCalImplSteeringAngleSensorDialog>("CSteerlineCalImplSteeringAngleSensorDialog"),
-    Form<CSteerlineCalJDSteeringDialog>("CSteerlineCalJDSteeringDialog"),
-    Form<cSteerlineCalJDxx30TInterfaceDialog>("cSteerlineCalJDxx30TInterfaceDialog"),
-    Form<CSteerlineCalLineAcquisition>("CSteerlineCalLineAcquisition"),
-    Form<CSteerlineCalManualOverride>("CSteerlineCalManualOverride"),
-    Form<CSteerlineCalMTSteeringDialog>("CSteerlineCalMTSteeringDialog"),
-    Form<CSteerlineCalOrientationDialog>("CSteerlineCalOrientationDialog"),
-    Form<CSteerlineCalPGainDialog>("CSteerlineCalPGainDialog"),
-    Form<CSteerlineCalSteeringAngleSensorDialog>("CSteerlineCalSteeringAngleSensorDialog"),
-    Form<CSteerlineCalTrackWidthDialog>("CSteerlineCalTrackWidthDialog"),
-    Form<CSteerlineFaultDialog>("CSteerlineFaultDialog"),
+    OpenedBy("CSpreaderConstantCalibrationDialog", "CSpreaderConstantCalibrationDialog",
+             FromCalibrationMenu(eGranularChannel, KeltoCalibrationDialog::eSpreader), TypicalChannelDetails(),
+             ChannelDetailsFills()),
+    OpenedBy("CSteerlineCalAntennaCompDialog", "CSteerlineCalAntennaCompDialog", FromSteeringCalibration(6)),
+    OpenedBy("CSteerlineCalAutoDeadzoneDialog", "CSteerlineCalAutoDeadzoneDialog", FromSteeringCalibration(16)),
+    OpenedBy("CSteerlineCalDividozorDialog", "CSteerlineCalDividozorDialog", FromSteeringCalibration(15)),
+    When(OpenedBy("CSteerlineCalELCManualOverrideDialog", "CSteerlineCalELCManualOverrideDialog",
+                  FromSteeringCalibration(11)),
+         Shows("lineEditCurrentBias")),
+    When(OpenedBy("CSteerlineCalEngineSpeedDialog", "CSteerlineCalEngineSpeedDialog", FromSteeringCalibration(10)),
+         Shows("Enter Engine RPM Reading From Vehicle Console")),
+    OpenedBy("CSteerlineCalHydIntGainDialog", "CSteerlineCalHydIntGainDialog", FromSteeringCalibration(9)),
+    OpenedBy("CSteerlineCalHydPumpKneesDialog", "CSteerlineCalHydPumpKneesDialog", FromSteeringCalibration(8)),
+    When(ForSteering<CSteerlineCalibrationDialog>("CSteerlineCalibrationDialog"),
+         [](QWidget* form) { return static_cast<CSteerlineCalibrationDialog*>(form)->GetList()->isEnabled(); }),
+    OpenedBy("CSteerlineCalImplSteeringAngleSensorDialog", "CSteerlineCalImplSteeringAngleSensorDialog", FromSteeringCalibration(19)),
+    OpenedBy("CSteerlineCalJDSteeringDialog", "CSteerlineCalJDSteeringDialog", FromSteeringCalibration(12)),
+    OpenedBy("cSteerlineCalJDxx30TInterfaceDialog", "cSteerlineCalJDxx30TInterfaceDialog", FromSteeringCalibration(22)),
+    OpenedBy("CSteerlineCalLineAcquisition", "CSteerlineCalLineAcquisition", FromSteeringCalibration(21)),
+    When(OpenedBy("CSteerlineCalManualOverride", "CSteerlineCalManualOverride", FromSteeringCalibration(2)),
+         [](QWidget* form) {
+             const auto* label = form->findChild<QLabel*>("textLabelOverrideActive");
+             return label && label->text().endsWith("(1.25 V)");
+         }),
+    OpenedBy("CSteerlineCalMTSteeringDialog", "CSteerlineCalMTSteeringDialog", FromSteeringCalibration(13)),
+    OpenedBy("CSteerlineCalOrientationDialog", "CSteerlineCalOrientationDialog", FromSteeringCalibration(1)),
+    OpenedBy("CSteerlineCalPGainDialog", "CSteerlineCalPGainDialog", FromSteeringCalibration(5)),
+    OpenedBy("CSteerlineCalSteeringAngleSensorDialog", "CSteerlineCalSteeringAngleSensorDialog", FromSteeringCalibration(3)),
+    OpenedBy("CSteerlineCalTrackWidthDialog", "CSteerlineCalTrackWidthDialog", FromSteeringCalibration(7)),
+    OpenedBy("CSteerlineFaultDialog", "CSteerlineFaultDialog",
+             [] {
+                 Steering();
+                 CSteerlineFaultDialog::Run(eSteeringPurposeVehicle, QStringLiteral("4321-56"));
+             }),
     {"CVarietyEdit", &VarietyEditWithVariety, {}},
-    Form<CVehicleDiagnosticsDialog>("CVehicleDiagnosticsDialog", VehicleDiagnosticsFills()),
-    Form<CVehicleSettingsDialog>("CVehicleSettingsDialog"),
+    When(OpenedBy("CVehicleDiagnosticsDialog", "CVehicleDiagnosticsDialog",
+             [] {
+                 Steering();
+                 CVehicleDiagnosticsDialog::Run(nullptr, eSteeringPurposeVehicle);
+             },
+             {On<CVehicleDiagnosticsDialog>([](CVehicleDiagnosticsDialog& form) {
+                 // The controller's own readings again, on the guidance page.
+                 form.onButtonGuidance();
+                 auto* xte = form.findChild<QLabel*>("textLabelXTE");
+                 const QString extreme = xte ? xte->text() : QString();
+                 GuiHarness::ProcessUntil([&] { return xte && xte->text() != extreme; }, ScaledTimeoutMs(30000));
+             })},
+             VehicleDiagnosticsFills()),
+         Shows("textLabelXTE")),
+    ForSteering<CVehicleSettingsDialog>("CVehicleSettingsDialog"),
+    {"CVehicleSetup", &VehicleSetupOfTheTractor, {}, {}, {}, nullptr, 500},
     Form<CVRNalveFlowCalibration>("CVRNalveFlowCalibration"),
     Form<CVRNalvePressureCalibration>("CVRNalvePressureCalibration"),
     Form<CVRNalveSetup>("CVRNalveSetup"),
@@ -662,17 +875,19 @@ const SScreen kScreens[] = {
     {"ImplementBoomSetup", &BoomSetupWithImplement, {}},
     Form<ImplementCalibrationDialog>("ImplementCalibrationDialog"),
     Form<ImportSwaths>("ImportSwaths"),
-    Form<KeltoCalibrationDialog>("KeltoCalibrationDialog"),
-    {"KeltoChannelConfigDialog", [] { return ChannelConfigOf(eSeedChannel); }, {}},
+    OpenedBy("KeltoCalibrationDialog", "KeltoCalibrationDialog", &OpenCalibrationMenu),
+    OpenedBy("KeltoChannelConfigDialog", "KeltoChannelConfigDialog",
+             Within("KeltoChannelSetupDialog", Press("configureChannel"), FromSetupHub("channelSetupButton"))),
     {"KeltoChannelConfigDialogLiquid", [] { return ChannelConfigOf(eLiquidChannel); }, {}},
     {"KeltoChannelProductLevelDialog", [] { return ProductLevelOf(eGranularChannel); }, {}},
-    {"KeltoChannelSetupDialog", &ChannelSetupWithChannels, {}},
-    Form<KeltoDiagnosticsDialog>("KeltoDiagnosticsDialog"),
-    Form<KeltoErrorHistory>("KeltoErrorHistory"),
-    Form<KeltoSetupDialog>("KeltoSetupDialog"),
+    OpenedBy("KeltoChannelSetupDialog", "KeltoChannelSetupDialog", FromSetupHub("channelSetupButton")),
+    When(OpenedBy("KeltoDiagnosticsDialog", "KeltoDiagnosticsDialog", &OpenProductDiagnostics), Shows("labelWSMT")),
+    OpenedBy("KeltoErrorHistory", "KeltoErrorHistory",
+             Within("KeltoDiagnosticsDialog", Press("viewFaultLogButton"), &OpenProductDiagnostics)),
+    OpenedBy("KeltoSetupDialog", "KeltoSetupDialog", &OpenSetupHub),
     Form<Keyboard>("Keyboard"),
     Form<MappingScreen>("MappingScreen"),
-    Form<ModuleSetupDialog>("ModuleSetupDialog"),
+    OpenedBy("ModuleSetupDialog", "ModuleSetupDialog", FromSetupHub("moduleSetupButton")),
     Form<NalveErrorHistory>("NalveErrorHistory"),
     Form<NalvePressureCalibrateDialog>("NalvePressureCalibrateDialog"),
     Form<NewAdminPwdDialog>("NewAdminPwdDialog"),
@@ -685,7 +900,7 @@ const SScreen kScreens[] = {
     Form<SelectActiveFeature>("SelectActiveFeature"),
     Form<SelectFeature>("SelectFeature"),
     Form<SoundsDialog>("SoundsDialog"),
-    Form<SteerlineTAPdialog>("SteerlineTAPdialog"),
+    ForSteering<SteerlineTAPdialog>("SteerlineTAPdialog"),
     Form<SystemDiagnosticsDialog>("SystemDiagnosticsDialog"),
     Form<TimeSetupDialog>("TimeSetupDialog"),
     Form<VarietySetupDialog>("VarietySetupDialog"),

@@ -1,0 +1,266 @@
+#ifndef TESTS_SCREENS_SCREENRIGS_H
+#define TESTS_SCREENS_SCREENRIGS_H
+
+// The controllers behind the forms the screens walk opens, answering as in
+// the cab, each made on first use and gone at the end of the test:
+// - the product-control plugin with its manager on the CAN test hub, where
+//   the working-set master persona (a four-channel planter master with its
+//   master module of 24 rows) answers, on the fake CAN clock that a timer
+//   of the GUI thread moves on 10 ms a millisecond;
+// - a steering manager wired to the scripted steering controller (a
+//   tractor's, with its calibration record, its model and its readings),
+//   its tasks run by a timer on a test port clock, 10 ms a millisecond.
+// The forms the plugins open modally are opened by the plugins' own
+// actions (OpenedBy).
+
+#include "KeltoCanSteps.h"
+#include "ScreenSetUp.h"
+#include "SteeringTestSupport.h"
+
+#include "CanHub.h"
+#include "GuiHarness.h"
+#include "WsmPersona.h"
+#include "core/Bus/SteerlineMessages.h"
+#include "libs/can/CanManager.h"
+#include "platform/CanDevice.h"
+#include "plugins/PDControl/Kelto.h"
+#include "plugins/PDControl/KeltoPlugin.h"
+
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ScreenRigs {
+
+// ---- product control -------------------------------------------------------
+
+inline std::int64_t CanMs()
+{
+    return static_cast<std::int64_t>(Platform::CanClock::NowMs());
+}
+
+class CProductControlRig
+{
+public:
+    static constexpr int kRows = 24;
+
+    CProductControlRig() : m_master(m_hub, 1, MasterSettings()), m_plugin(&CanMs) {}
+    ~CProductControlRig()
+    {
+        m_steps.stop();
+        GuiHarness::CloseModals();
+        m_plugin.stop();
+        CKelto::SetCanManager(nullptr);
+    }
+
+    // The settings as the walk's set-up gives them, the master found, the
+    // plugin started and its manager running; false (with the reason
+    // logged) when the master was not reached.
+    bool Start()
+    {
+        if (!m_hub.IsListening() || !m_hub.WaitForClients(0, 1) || !m_hub.WaitForClients(1, 1)) {
+            ADD_FAILURE() << "the CAN manager did not reach the test hub";
+            return false;
+        }
+        CKelto::SetCanManager(&m_can);
+        m_master.SetModel(0, 0);
+        m_master.SetModuleCount(1);
+        m_master.SetModule(1, 0, ScreenSetUp::kMasterSerial, kRows);
+        SetCalibrationValues();
+        m_master.Claim();
+        ScreenSetUp::ProductControlChannels();
+        m_plugin.start();
+        m_plugin.setActive(true);
+        QObject::connect(&m_steps, &QTimer::timeout, [this] {
+            m_master.Tick();
+            KeltoStep(m_can, m_hub, m_plugin.Kelto());
+        });
+        m_steps.start(1);
+        const bool running = GuiHarness::ProcessUntil(
+            [this] { return m_plugin.HasManager() && m_plugin.Kelto().GetCommsState() == CKelto::eStateRunning; },
+            ScaledTimeoutMs(30000));
+        EXPECT_TRUE(running) << "the product-control manager did not reach its master (state "
+                             << (m_plugin.HasManager() ? m_plugin.Kelto().GetCommsState() : -1) << ")";
+        // Until the values asked at the start have come.
+        GuiHarness::ProcessUntil(
+            [this] {
+                CKeltoLocker guard(m_plugin.Kelto().GetMutex());
+                return m_plugin.Kelto().GetCheckListSize() == 0 && m_plugin.Kelto().GetRequestQueueSize() == 0;
+            },
+            ScaledTimeoutMs(10000));
+        return running;
+    }
+
+    CKeltoPlugin& Plugin() { return m_plugin; }
+    CKelto& Kelto() { return m_plugin.Kelto(); }
+    CWsmPersona& Master() { return m_master; }
+
+private:
+    // Each channel's valve calibration as a tuned master holds it: the
+    // thirteen parameters on the channel element (2), sub-element channel
+    // + 1, gains in millionths, the PWM limits and ramp and the cycles
+    // packed.
+    void SetCalibrationValues()
+    {
+        constexpr int kChannelElement = 2;
+        auto millionths = [](double value) { return static_cast<std::uint32_t>(value * 1000000.0); };
+        for (int channel = 0; channel < 4; ++channel) {
+            const int sub = channel + 1;
+            m_master.SetValue(kChannelElement, sub, 0xE220, millionths(1.25));
+            m_master.SetValue(kChannelElement, sub, 0xE221, millionths(0.15));
+            // min PWM 20, max PWM 95, ramp 2.50
+            m_master.SetValue(kChannelElement, sub, 0xE222, 20u | (95u << 8) | (250u << 16));
+            m_master.SetValue(kChannelElement, sub, 0xE223, millionths(0.45));
+            m_master.SetValue(kChannelElement, sub, 0xE224, millionths(0.12));
+            m_master.SetValue(kChannelElement, sub, 0xE225, millionths(0.3));
+            // start cycles 3, start delay 5, delay cycles 2
+            m_master.SetValue(kChannelElement, sub, 0xE226, 3u | (5u << 8) | (2u << 16) | 0xFF000000u);
+            m_master.SetValue(kChannelElement, sub, 0xE227, millionths(1.0));
+            m_master.SetValue(kChannelElement, sub, 0xE228, millionths(0.8));
+        }
+    }
+
+    static CWsmPersona::Settings MasterSettings()
+    {
+        CWsmPersona::Settings settings;
+        settings.model = 0;
+        settings.hardware = 0;
+        settings.masterSerial = ScreenSetUp::kMasterSerial;
+        return settings;
+    }
+
+    SFakeCanClock m_clock;
+    CCanHub m_hub;
+    CanManager m_can;
+    CWsmPersona m_master;
+    CKeltoPlugin m_plugin;
+    QTimer m_steps;
+};
+
+inline std::unique_ptr<CProductControlRig>& ProductControlSlot()
+{
+    static std::unique_ptr<CProductControlRig> rig;
+    return rig;
+}
+
+// The product-control plugin running with its master; made on first use.
+inline CProductControlRig& ProductControl()
+{
+    std::unique_ptr<CProductControlRig>& rig = ProductControlSlot();
+    if (!rig) {
+        rig = std::make_unique<CProductControlRig>();
+        rig->Start();
+    }
+    return *rig;
+}
+
+// ---- steering ----------------------------------------------------------------
+
+class CSteeringRig
+{
+public:
+    CSteeringRig()
+    {
+        Script(m_controller);
+        m_manager = std::make_unique<SteeringTest::CWiredManager>(eSteeringPurposeVehicle, &m_port, m_controller);
+        m_manager->cardReady = true;
+        QObject::connect(&m_tasks, &QTimer::timeout, [this] {
+            m_clock.Advance(10);
+            m_manager->Drain();
+            m_manager->DoTask();
+        });
+        m_tasks.start(1);
+        const bool ready = GuiHarness::ProcessUntil([this] { return m_manager->IsReady(); }, ScaledTimeoutMs(30000));
+        EXPECT_TRUE(ready) << "the steering manager did not get ready with its controller";
+    }
+    ~CSteeringRig()
+    {
+        m_tasks.stop();
+        GuiHarness::CloseModals();
+        m_manager.reset();
+    }
+
+    SteeringTest::CScriptedSteeringController& Controller() { return m_controller; }
+    SteeringTest::CWiredManager& Manager() { return *m_manager; }
+
+    // A tractor's controller as a dealer left it: its options, platform and
+    // model, a calibration menu of every procedure the calibration hub has a
+    // form for, the calibration record of a set-up tractor and the readings
+    // of one standing at the line.
+    static void Script(SteeringTest::CScriptedSteeringController& c)
+    {
+        SteeringTest::ScriptFullController(c);
+        c.values["OptionsSerialNum"] = "\"4321-56\"";
+        c.values["vti"] = "5";
+        c.values["vtt"] = "2";
+        c.values["vms"] = "\"Row crop tractor 240\"";
+        const std::vector<std::string> screens = {"1", "2", "3", "5", "6", "7", "8", "9", "10", "11",
+                                                  "12", "13", "15", "16", "19", "21", "22"};
+        c.values["ROCalMaxScreens"] = std::to_string(screens.size());
+        c.values["ROCalActiveScreenID"] = screens.back();
+        c.sequences["ROCalActiveScreenID"] = screens;
+        const std::pair<const char*, const char*> values[] = {
+            // Mounting, antenna and vehicle.
+            {"iay", "90.00000"}, {"iap", "0.00000"}, {"iar", "0.00000"}, {"alx", "1.52000"}, {"aly", "0.00000"},
+            {"alz", "-3.20000"}, {"rod", "0.05000"}, {"trw", "1.83000"},
+            // Override, line acquisition, engine speed, gains and deadzones.
+            {"orv", "1.20000"}, {"var", "2.50000"}, {"vad", "2.50000"}, {"sfm", "1.00000"}, {"pgr", "25.0"},
+            {"pgl", "24.0"}, {"dzr", "3.5"}, {"dzl", "4.5"}, {"igr", "1.8"}, {"igl", "1.7"}, {"swl", "1"},
+            {"gud", "0"},
+            // Readings of a tractor at idle beside its line.
+            {"ROManualOverrideRaw", "1.25000"}, {"ROEngineRPMRaw", "1500.00000"}, {"ROEngineRPMScaled", "1500.00000"},
+            {"ROXTE", "0.04"}, {"ROHeadingError", "1.5"}, {"ROFiltRoll", "-0.8"}, {"ROVehDirection", "1"},
+            {"ROSwathOffset", "0.0"}, {"ROMeasSteeringAngleScaled", "-2.5"}, {"ROCmdSteeringAngle", "-2.0"},
+            {"ROSystemVoltage", "13.8"}, {"ROPWM1", "40.7"}, {"ROPWM2", "12.2"},
+        };
+        for (const auto& [label, value] : values)
+            c.values[label] = value;
+        // The manual override's bias as its calibration page reports it
+        // (page 10, command 4: the current and the new bias, the state).
+        SteeringTest::Bytes bias;
+        SteeringTest::CScriptedSteeringController::PutFloatBE(bias, 2.1f);
+        SteeringTest::CScriptedSteeringController::PutFloatBE(bias, 2.1f);
+        SteeringTest::CScriptedSteeringController::PutU32BE(bias, 0);
+        c.calibrationAnswers[{0x0A, 4}] = bias;
+        // The profiles of its own table.
+        c.vehicleModels = {"Row crop tractor 240", "Articulated tractor 600", "Self-propelled sprayer 36"};
+        c.status.system = 2;
+        c.status.steering = kSX_Steering;
+    }
+
+private:
+    CTestPortClock m_clock;
+    CPortThread m_port{0};
+    SteeringTest::CScriptedSteeringController m_controller;
+    std::unique_ptr<SteeringTest::CWiredManager> m_manager;
+    QTimer m_tasks;
+};
+
+inline std::unique_ptr<CSteeringRig>& SteeringSlot()
+{
+    static std::unique_ptr<CSteeringRig> rig;
+    return rig;
+}
+
+// The vehicle's steering controller answering; made on first use.
+inline CSteeringRig& Steering()
+{
+    std::unique_ptr<CSteeringRig>& rig = SteeringSlot();
+    if (!rig)
+        rig = std::make_unique<CSteeringRig>();
+    return *rig;
+}
+
+// Every controller gone, as at the end of a screen's test.
+inline void ReleaseAll()
+{
+    SteeringSlot().reset();
+    ProductControlSlot().reset();
+}
+
+} // namespace ScreenRigs
+
+#endif
