@@ -5,11 +5,14 @@
 // the cab, each made on first use and gone at the end of the test:
 // - the product-control plugin with its manager on the CAN test hub, where
 //   the working-set master persona (a four-channel planter master with its
-//   master module of 24 rows) answers, on the fake CAN clock that a timer
+//   master module of 24 rows) and the tractor's ECU answer, on the fake CAN clock that a timer
 //   of the GUI thread moves on 10 ms a millisecond;
 // - a steering manager wired to the scripted steering controller (a
 //   tractor's, with its calibration record, its model and its readings),
 //   its tasks run by a timer on a test port clock, 10 ms a millisecond.
+// For the run screen's walk, with the program's own CAN manager and serial
+// ports: the same master on the hub (CPlanterMasterOnTheBus) and the same
+// controller script (CSteeringRig::Script) behind a pseudo-terminal.
 // The forms the plugins open modally are opened by the plugins' own
 // actions (OpenedBy).
 
@@ -18,6 +21,7 @@
 #include "SteeringTestSupport.h"
 
 #include "CanHub.h"
+#include "CanPersonas.h"
 #include "GuiHarness.h"
 #include "WsmPersona.h"
 #include "core/Bus/SteerlineMessages.h"
@@ -42,12 +46,61 @@ inline std::int64_t CanMs()
     return static_cast<std::int64_t>(Platform::CanClock::NowMs());
 }
 
+// The tractor's ECU beside the master: its software identification.
+inline const char* const kTractorIdentification = "TECU*2.10*";
+
+// Each channel's valve calibration as a tuned master holds it: the
+// thirteen parameters on the channel element (2), sub-element channel + 1,
+// gains in millionths, the PWM limits and ramp and the cycles packed.
+inline void SetTunedCalibration(CWsmPersona& master)
+{
+    constexpr int kChannelElement = 2;
+    auto millionths = [](double value) { return static_cast<std::uint32_t>(value * 1000000.0); };
+    for (int channel = 0; channel < 4; ++channel) {
+        const int sub = channel + 1;
+        master.SetValue(kChannelElement, sub, 0xE220, millionths(1.25));
+        master.SetValue(kChannelElement, sub, 0xE221, millionths(0.15));
+        // min PWM 20, max PWM 95, ramp 2.50
+        master.SetValue(kChannelElement, sub, 0xE222, 20u | (95u << 8) | (250u << 16));
+        master.SetValue(kChannelElement, sub, 0xE223, millionths(0.45));
+        master.SetValue(kChannelElement, sub, 0xE224, millionths(0.12));
+        master.SetValue(kChannelElement, sub, 0xE225, millionths(0.3));
+        // start cycles 3, start delay 5, delay cycles 2
+        master.SetValue(kChannelElement, sub, 0xE226, 3u | (5u << 8) | (2u << 16) | 0xFF000000u);
+        master.SetValue(kChannelElement, sub, 0xE227, millionths(1.0));
+        master.SetValue(kChannelElement, sub, 0xE228, millionths(0.8));
+    }
+}
+
+// The four-channel planter master of the walk's set-up.
+inline CWsmPersona::Settings PlanterMaster()
+{
+    CWsmPersona::Settings settings;
+    settings.model = 0;
+    settings.hardware = 0;
+    settings.masterSerial = ScreenSetUp::kMasterSerial;
+    return settings;
+}
+
+inline void SetUpPlanterMaster(CWsmPersona& master, int rows)
+{
+    master.SetModel(0, 0);
+    master.SetModuleCount(1);
+    master.SetModule(1, 0, ScreenSetUp::kMasterSerial, rows);
+    SetTunedCalibration(master);
+}
+
 class CProductControlRig
 {
 public:
     static constexpr int kRows = 24;
 
-    CProductControlRig() : m_master(m_hub, 1, MasterSettings()), m_plugin(&CanMs) {}
+    CProductControlRig()
+        : m_master(m_hub, 1, PlanterMaster()),
+          m_tractor(m_hub, 1, CanTestName(77, 300, 134), CKelto::kTecuAddress, kTractorIdentification),
+          m_plugin(&CanMs)
+    {
+    }
     ~CProductControlRig()
     {
         m_steps.stop();
@@ -66,10 +119,8 @@ public:
             return false;
         }
         CKelto::SetCanManager(&m_can);
-        m_master.SetModel(0, 0);
-        m_master.SetModuleCount(1);
-        m_master.SetModule(1, 0, ScreenSetUp::kMasterSerial, kRows);
-        SetCalibrationValues();
+        SetUpPlanterMaster(m_master, kRows);
+        m_tractor.Claim();
         m_master.Claim();
         ScreenSetUp::ProductControlChannels();
         m_plugin.start();
@@ -99,45 +150,44 @@ public:
     CWsmPersona& Master() { return m_master; }
 
 private:
-    // Each channel's valve calibration as a tuned master holds it: the
-    // thirteen parameters on the channel element (2), sub-element channel
-    // + 1, gains in millionths, the PWM limits and ramp and the cycles
-    // packed.
-    void SetCalibrationValues()
-    {
-        constexpr int kChannelElement = 2;
-        auto millionths = [](double value) { return static_cast<std::uint32_t>(value * 1000000.0); };
-        for (int channel = 0; channel < 4; ++channel) {
-            const int sub = channel + 1;
-            m_master.SetValue(kChannelElement, sub, 0xE220, millionths(1.25));
-            m_master.SetValue(kChannelElement, sub, 0xE221, millionths(0.15));
-            // min PWM 20, max PWM 95, ramp 2.50
-            m_master.SetValue(kChannelElement, sub, 0xE222, 20u | (95u << 8) | (250u << 16));
-            m_master.SetValue(kChannelElement, sub, 0xE223, millionths(0.45));
-            m_master.SetValue(kChannelElement, sub, 0xE224, millionths(0.12));
-            m_master.SetValue(kChannelElement, sub, 0xE225, millionths(0.3));
-            // start cycles 3, start delay 5, delay cycles 2
-            m_master.SetValue(kChannelElement, sub, 0xE226, 3u | (5u << 8) | (2u << 16) | 0xFF000000u);
-            m_master.SetValue(kChannelElement, sub, 0xE227, millionths(1.0));
-            m_master.SetValue(kChannelElement, sub, 0xE228, millionths(0.8));
-        }
-    }
-
-    static CWsmPersona::Settings MasterSettings()
-    {
-        CWsmPersona::Settings settings;
-        settings.model = 0;
-        settings.hardware = 0;
-        settings.masterSerial = ScreenSetUp::kMasterSerial;
-        return settings;
-    }
-
     SFakeCanClock m_clock;
     CCanHub m_hub;
     CanManager m_can;
     CWsmPersona m_master;
+    CCanIdentifyingNode m_tractor;
     CKeltoPlugin m_plugin;
     QTimer m_steps;
+};
+
+// The planter master on the CAN test hub for the program's own CAN manager
+// (on the real clock, as the program runs): it reports its values at the
+// intervals the display asks, from a timer of the GUI thread.
+class CPlanterMasterOnTheBus
+{
+public:
+    CPlanterMasterOnTheBus()
+        : m_master(m_hub, 1, PlanterMaster()),
+          m_tractor(m_hub, 1, CanTestName(77, 300, 134), CKelto::kTecuAddress, kTractorIdentification)
+    {
+        SetUpPlanterMaster(m_master, CProductControlRig::kRows);
+        QObject::connect(&m_ticks, &QTimer::timeout, [this] { m_master.Tick(); });
+        m_ticks.start(10);
+    }
+    // Claims its address once the program's CAN manager is on the hub.
+    bool Claim()
+    {
+        if (!m_hub.IsListening() || !m_hub.WaitForClients(1, 1))
+            return false;
+        m_tractor.Claim();
+        m_master.Claim();
+        return true;
+    }
+
+private:
+    CCanHub m_hub;
+    CWsmPersona m_master;
+    CCanIdentifyingNode m_tractor;
+    QTimer m_ticks;
 };
 
 inline std::unique_ptr<CProductControlRig>& ProductControlSlot()

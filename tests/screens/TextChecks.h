@@ -321,15 +321,20 @@ inline QStringList ItemContrastFaults(QWidget* form, QAbstractItemView* view, co
 // Every enabled text of the form (labels, buttons, value fields, list
 // choices, group titles, the rows of lists, trees and tables) whose
 // contrast with what lies behind it is below kLeastContrast. Disabled texts
-// are meant to recede.
+// are meant to recede, but for the caption of a disabled button held down
+// (a state shown, not a control).
 inline QStringList ContrastFaults(QWidget* form)
 {
     QStringList faults;
     const QImage whole = form->grab().toImage();
     const QRect formRect(QPoint(0, 0), form->size());
     for (QWidget* widget : form->findChildren<QWidget*>()) {
-        if (!widget->isVisibleTo(form) || widget->isWindow() || !widget->isEnabled() ||
-            InsideCompound(widget, form))
+        if (!widget->isVisibleTo(form) || widget->isWindow() || InsideCompound(widget, form))
+            continue;
+        // A disabled text recedes, but a disabled button held down shows a
+        // state the driver reads (the unit a keypad enters).
+        const auto* button = qobject_cast<const QAbstractButton*>(widget);
+        if (!widget->isEnabled() && !(button && button->isChecked()))
             continue;
         const QRect place = QRect(widget->mapTo(form, QPoint(0, 0)), widget->size()).intersected(formRect);
         if (place.isEmpty())

@@ -4,7 +4,8 @@
 // What the screens walks check on what a shown form says, beside where its
 // texts stand (ScreenChecks.h, TextChecks.h), as a driver reads it:
 // - no placeholder: no empty value field, no "??", "New Item", designer
-//   default or "-0", no caption ("Speed:") with no value beside it;
+//   default or "-0", no caption ("Speed:") with no value beside it, no
+//   list that offers one entry twice;
 // - a number beside a caption that names a quantity with a unit (speed,
 //   height, width, pressure, rate...) carries its unit, in the value or in
 //   the caption, and a count (satellites, rows) is a whole number;
@@ -389,6 +390,41 @@ inline QStringList PlaceholderFaults(QWidget* form)
         if (!placeholder.isEmpty())
             faults << Describe(widget, text) + " shows " + placeholder;
     }
+    // A list or drop-down that offers one entry twice (as a driver reads
+    // it: spaces at its ends are not seen).
+    for (QWidget* widget : form->findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(form) || widget->isWindow())
+            continue;
+        QStringList entries;
+        if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+            for (int i = 0; i < combo->count(); ++i)
+                entries << combo->itemText(i).simplified();
+        } else if (auto* view = qobject_cast<QAbstractItemView*>(widget); view && view->model()) {
+            // Siblings of one level: the same entry under two groups is two entries.
+            std::function<void(const QModelIndex&)> level = [&](const QModelIndex& parent) {
+                QStringList siblings;
+                for (int row = 0; row < view->model()->rowCount(parent) && row < 500; ++row) {
+                    const QModelIndex index = view->model()->index(row, 0, parent);
+                    siblings << index.data(Qt::DisplayRole).toString().simplified();
+                    level(index);
+                }
+                QSet<QString> once;
+                for (const QString& entry : siblings)
+                    if (!entry.trimmed().isEmpty() && once.contains(entry))
+                        faults << Describe(widget) + " lists \"" + entry + "\" twice";
+                    else
+                        once.insert(entry);
+            };
+            level(QModelIndex());
+            continue;
+        }
+        QSet<QString> once;
+        for (const QString& entry : entries)
+            if (!entry.trimmed().isEmpty() && once.contains(entry))
+                faults << Describe(widget) + " lists \"" + entry + "\" twice";
+            else
+                once.insert(entry);
+    }
     const auto widgets = TextWidgets(form);
     for (const auto& [widget, place] : widgets) {
         if (IsValueField(widget)) {
@@ -459,7 +495,8 @@ inline bool ShowsUnit(const QString& text)
         for (const SUnitSpelling& unit : UnitSpellings())
             alternatives << QRegularExpression::escape(QString::fromUtf8(unit.text));
         return QRegularExpression(QStringLiteral(R"re((?<![A-Za-z])()re") + alternatives.join('|') +
-                                  QStringLiteral(R"re()(?![A-Za-z]))re"));
+                                      QStringLiteral(R"re()(?![A-Za-z]))re"),
+                                  QRegularExpression::CaseInsensitiveOption);
     }();
     return !QuantitiesIn(text).empty() || others.match(text).hasMatch() || anyUnit.match(text).hasMatch() ||
            text.contains('\'') || text.contains('"');
@@ -490,6 +527,15 @@ inline QStringList UnitlessNumberFaults(QWidget* form)
             continue;
         QWidget* after = RightNeighbour(widgets, widget, place, 60);
         if (after && ShowsUnit(ShownText(after)))
+            continue;
+        // Or just under it (a keypad's unit caption).
+        const bool unitBelow = std::any_of(widgets.begin(), widgets.end(), [&](const auto& other) {
+            const QRect& rect = other.second;
+            return other.first != widget && rect.top() >= place.bottom() - 2 && rect.top() <= place.bottom() + 10 &&
+                   rect.left() <= place.center().x() && rect.right() >= place.center().x() &&
+                   ShowsUnit(ShownText(other.first));
+        });
+        if (unitBelow)
             continue;
         faults << Describe(widget, text) + " shows \"" + captionText.trimmed() + "\" without its unit";
     }

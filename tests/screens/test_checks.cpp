@@ -21,6 +21,7 @@
 #include <QListWidget>
 #include <QPixmap>
 #include <QPushButton>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -171,6 +172,19 @@ TEST_F(TextChecks, DisabledTextsAreLeftOut)
     EXPECT_EQ(ContrastFaults(m_form.get()).size(), 1);
     label->setEnabled(false);
     EXPECT_TRUE(ContrastFaults(m_form.get()).isEmpty());
+    // A button held down and disabled shows a state (a keypad's unit): its
+    // caption is read, greyed or not.
+    auto* unit = new QPushButton("Meters", m_form.get());
+    unit->setGeometry(10, 60, 200, 40);
+    unit->setCheckable(true);
+    unit->setChecked(true);
+    unit->setEnabled(false);
+    unit->show();
+    GuiHarness::ProcessEvents(5);
+    ASSERT_EQ(ContrastFaults(m_form.get()).size(), 1) << ContrastFaults(m_form.get()).join('\n').toStdString();
+    EXPECT_TRUE(ContrastFaults(m_form.get())[0].contains("\"Meters\""));
+    unit->setChecked(false);
+    EXPECT_TRUE(ContrastFaults(m_form.get()).isEmpty());
 }
 
 TEST(TextUnits, ForeignUnitsOfEachSystem)
@@ -279,6 +293,23 @@ TEST_F(TextChecks, ACaptionWithNoValueBesideItFails)
     EXPECT_EQ(PlaceholderFaults(m_form.get()).size(), 1);
     value->setText("0.25 m");
     EXPECT_TRUE(PlaceholderFaults(m_form.get()).isEmpty()) << PlaceholderFaults(m_form.get()).join('\n').toStdString();
+}
+
+TEST_F(TextChecks, AListThatOffersOneEntryTwiceFails)
+{
+    auto* list = new QListWidget(m_form.get());
+    list->setGeometry(10, 10, 200, 120);
+    list->addItems({"Manual Override", "Steering Calibration", "Track Spacing"});
+    auto* tree = new QTreeWidget(m_form.get());
+    tree->setGeometry(10, 140, 200, 90);
+    for (const char* channel : {"Channel 1", "Channel 2"})
+        new QTreeWidgetItem(new QTreeWidgetItem(tree, QStringList(channel)), QStringList("Control Valve Calibration"));
+    Show();
+    EXPECT_TRUE(PlaceholderFaults(m_form.get()).isEmpty()) << PlaceholderFaults(m_form.get()).join('\n').toStdString();
+    list->addItem("Manual Override ");
+    const QStringList faults = PlaceholderFaults(m_form.get());
+    ASSERT_EQ(faults.size(), 1) << faults.join('\n').toStdString();
+    EXPECT_TRUE(faults[0].contains("\"Manual Override\" twice")) << faults[0].toStdString();
 }
 
 TEST_F(TextChecks, ANumberBesideAMeasuredQuantityWithoutItsUnitFails)

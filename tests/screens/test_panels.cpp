@@ -35,9 +35,14 @@
 #include "PtyPeer.h"
 #include "ScreenChecks.h"
 #include "ScreenSetUp.h"
+#include "ScreenRigs.h"
 #include "TextChecks.h"
+#include "ValueChecks.h"
+#include "PtySteeringPeer.h"
 
+#include <QApplication>
 #include <QFontMetrics>
+#include <QTimer>
 
 #include <filesystem>
 
@@ -57,22 +62,23 @@ using namespace ScreenSetUp;
 // The plugins of one display, besides System and Mapping (always active),
 // as the plugin selection lets them be chosen together: at most two on the
 // serial ports, one rate controller, no rate control beside levelling.
-// Product control opens no field without its working-set master, which this
-// walk has not: its run screen is shown without one.
+// The configurations with steering have the tractor's steering controller
+// answering on P4; product control has its planter master on the CAN bus.
 struct SConfiguration
 {
     std::string name;
     std::vector<const char*> plugins;
-    bool opensField = true;
+    bool steering = false;
+    bool productMaster = false;
 };
 
 const SConfiguration kConfigurations[] = {
-    {"SteeringAndRemoteOutput", {"Steerline", "Yawguard", "Remote Output"}},
-    {"ProductControl", {"Steerline", "Multi-Application Control"}, false},
+    {"SteeringAndRemoteOutput", {"Steerline", "Yawguard", "Remote Output"}, true},
+    {"ProductControl", {"Steerline", "Multi-Application Control"}, true, true},
     {"ManualGuidanceBoomControlAndProductivity", {"Manual Guidance", "Swiftarm", "Productivity Monitoring"}},
     {"Levelling", {"Gradeon", "Tandem/Dual", "Gradeon Survey/Design"}},
     {"ImplementGuidanceAndSerialRateControl", {"Implement Guidance", "Serial Rate Control"}},
-    {"SteeringAndSerialDataInput", {"Steerline", "Serial Data Input"}},
+    {"SteeringAndSerialDataInput", {"Steerline", "Serial Data Input"}, true},
 };
 
 // A configuration in each units system (0 metric, 1 feet and inches), each
@@ -217,7 +223,7 @@ protected:
         SCOPED_TRACE(unitsName);
         m_seen.clear();
         m_screen = QString::fromStdString(configuration.name);
-        m_checks = EveryCheck(units == 0);
+        m_checks = [layout = EveryCheck(units == 0)](QWidget* shown) { return layout(shown) << ValueFaults(shown); };
         // As the display setup form switches them (the system's converter
         // follows the preference when the system starts).
         DisplaySetup::SetDisplayUnits(units);
@@ -227,6 +233,19 @@ protected:
         // As the program starts: the root window with its screens, the home
         // screen, then the system with its plugins. The root window's key
         // and Run times follow a stepped clock.
+        // The controllers there before the program, as in the cab.
+        std::unique_ptr<ScreenRigs::CPlanterMasterOnTheBus> master;
+        if (configuration.productMaster) {
+            ScreenSetUp::ProductControlChannels();
+            master = std::make_unique<ScreenRigs::CPlanterMasterOnTheBus>();
+        }
+        SteeringTest::CScriptedSteeringController controller;
+        std::unique_ptr<SteeringTest::CPtySteeringPeer> steering;
+        if (configuration.steering) {
+            ScreenRigs::CSteeringRig::Script(controller);
+            steering = std::make_unique<SteeringTest::CPtySteeringPeer>(m_ports[1], controller);
+            steering->Start();
+        }
         qint64 now = 5000000;
         CRootWindow::SetClock([&now] { return now; });
         auto root = std::make_unique<CRootWindow>();
@@ -234,16 +253,29 @@ protected:
         GuiHarness::ShowFrameless(root.get());
         root->CreateWindows(CSystem::getGUISubscriber());
         StartScreensAndSystem(*CPelvanApplication::Instance(), *root);
+        if (master) {
+            EXPECT_TRUE(master->Claim()) << "the program's CAN manager did not reach the test hub";
+        }
         GuiHarness::ProcessEvents(200);
         now += 3000; // Run counts from three seconds after the start
         Walk(configuration, *root, unitsName);
         // Closed without its summary, as a removed card closes it; the
         // system stops with no field open.
+        // (The product-control plugin asks for the master switch off as
+        // the field closes: the driver answers its box.)
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [] {
+            if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->inherits("CMasterSwitchDialog"))
+                GuiHarness::CloseModals();
+        });
+        answer.start(20);
         if (GuiServices::AppState() == eFieldDefined)
             root->CloseField(false);
         GuiHarness::ProcessUntil([] { return GuiServices::AppState() == eNoField; }, 10000);
         CSystem::stop();
         GuiHarness::ProcessEvents(50);
+        steering.reset();
+        master.reset();
         root.reset();
         CRootWindow::SetClock(nullptr);
         GuiHarness::CloseModals();
@@ -259,34 +291,39 @@ protected:
 
         // The home screen with the status rows of the running plugins: it
         // reads them each time it is shown.
+        m_screen = name + "-home";
         root.ShowWindow(root.GetRunScreen());
         root.ShowWindow(root.GetHomeWindow());
         GuiHarness::ProcessEvents(50);
         Fail(FaultsOnEveryPage(&root, m_checks));
         WritePicture(&root, name + "-home", unitsName);
 
+        // Product control lets a field open once its master's working set
+        // is up.
+        if (configuration.productMaster) {
+            CPlugin* plugin = CSystem::getPlugin(TypeOf("Multi-Application Control"));
+            ASSERT_NE(plugin, nullptr);
+            ASSERT_TRUE(GuiHarness::ProcessUntil([plugin] { return plugin->isReady(); }, ScaledTimeoutMs(60000)))
+                << "the product-control working set did not get ready: " << plugin->unavailableReason(0).toStdString();
+        }
+
         // Run, as the driver presses it, opens a field: the one the field
         // selection is answered with.
-        if (configuration.opensField) {
-            const CField::FieldChooser chooser = CField::GetFieldChooser();
-            CField::SetFieldChooser([](SFieldSelection& selection) {
-                selection.m_chosenClient = QStringLiteral("Panel Client");
-                selection.m_chosenFarm = QStringLiteral("Panel Farm");
-                selection.m_chosenField = QStringLiteral("Panel Field");
-                selection.m_chosenEvent = QStringLiteral("Panel Event");
-                return true;
-            });
-            root.onRunClick();
-            CField::SetFieldChooser(chooser);
-            ASSERT_TRUE(GuiHarness::ProcessUntil(
-                [&root] { return root.GetCurrentWindow() == root.GetRunScreen() && root.IsReady(); }, 20000));
-        } else {
-            // The maps have no field to draw: one colour, not what lay there.
-            root.ShowWindow(root.GetRunScreen());
-            if (IRunScreenMap* map = root.GetRunScreen()->GetMainMap())
-                map->ClearPictures(QColor(153, 204, 0));
-        }
+        const CField::FieldChooser chooser = CField::GetFieldChooser();
+        CField::SetFieldChooser([](SFieldSelection& selection) {
+            selection.m_chosenClient = QStringLiteral("Panel Client");
+            selection.m_chosenFarm = QStringLiteral("Panel Farm");
+            selection.m_chosenField = QStringLiteral("Panel Field");
+            selection.m_chosenEvent = QStringLiteral("Panel Event");
+            return true;
+        });
+        root.onRunClick();
+        CField::SetFieldChooser(chooser);
+        ASSERT_TRUE(GuiHarness::ProcessUntil(
+            [&root] { return root.GetCurrentWindow() == root.GetRunScreen() && root.IsReady(); },
+            ScaledTimeoutMs(20000)));
         GuiHarness::ProcessEvents(100);
+        m_screen = name + "-run";
 
         // The run screen with every quality of fix, at the field's height
         // and at the longest, on the guidance line.
@@ -348,6 +385,73 @@ protected:
             }
             dialog->hide();
         }
+
+        // The home screen with the field open, as the driver goes back to it.
+        GuiHarness::PublishAndProcess(Record(LongFix(eGPSQualityRTKFloat, 76.5), -9.87), 100);
+        m_screen = name + "-home-field";
+        root.ShowWindow(root.GetHomeWindow());
+        GuiHarness::ProcessEvents(50);
+        Fail(FaultsOnEveryPage(&root, m_checks));
+        WritePicture(&root, name + "-home-field", unitsName);
+        // And as a dealer sees it, in administration mode.
+        if (CPelvanApplication* app = CPelvanApplication::Instance()) {
+            m_screen = name + "-home-admin";
+            app->SetAdminMode(true);
+            root.ShowWindow(root.GetRunScreen());
+            root.ShowWindow(root.GetHomeWindow());
+            GuiHarness::ProcessEvents(50);
+            Fail(FaultsOnEveryPage(&root, m_checks));
+            WritePicture(&root, name + "-home-admin", unitsName);
+            app->SetAdminMode(false);
+        }
+        root.ShowWindow(root.GetRunScreen());
+        GuiHarness::ProcessEvents(50);
+
+        // The field's event attributes, as the home screen's button opens them.
+        m_screen = name + "-event-attributes";
+        bool attributes = false;
+        GuiHarness::WhenModal(
+            [&](QWidget* form) {
+                attributes = true;
+                GuiHarness::ProcessEvents(50);
+                Fail(FaultsOnEveryPage(form, m_checks));
+                WritePicture(form, name + "-event-attributes", unitsName);
+                static_cast<QDialog*>(form)->reject();
+            },
+            "CRecordKeepingEventAttributes", ScaledTimeoutMs(20000));
+        GuiServices::EditEventAttributes();
+        EXPECT_TRUE(attributes) << "the event attributes did not open";
+
+        // Paused, as the driver pauses at the line (the guidance page of
+        // the mapping toolbar), and on again.
+        if (QAbstractButton* pause = VisiblePause(root)) {
+            m_screen = name + "-run-paused";
+            GuiHarness::Click(pause);
+            GuiHarness::ProcessUntil([pause] { return Plain(pause->text()) != QLatin1String("Pause"); },
+                                     ScaledTimeoutMs(5000));
+            GuiHarness::ProcessEvents(50);
+            Fail(FaultsOnEveryPage(&root, m_checks));
+            WritePicture(&root, name + "-run-paused", unitsName);
+            GuiHarness::CloseModals();
+            GuiHarness::Click(pause);
+            GuiHarness::ProcessEvents(50);
+        }
+    }
+
+    // The mapping toolbar's Pause, on its guidance page (shown for it).
+    static QAbstractButton* VisiblePause(CRootWindow& root)
+    {
+        for (QAbstractButton* button : root.findChildren<QAbstractButton*>()) {
+            if (Plain(button->text()) != QLatin1String("Pause"))
+                continue;
+            for (QWidget* up = button->parentWidget(); up && up != &root; up = up->parentWidget())
+                if (auto* stack = qobject_cast<QStackedWidget*>(up->parentWidget()))
+                    stack->setCurrentWidget(up);
+            GuiHarness::ProcessEvents(20);
+            if (button->isVisibleTo(&root) && button->isEnabled())
+                return button;
+        }
+        return nullptr;
     }
 
     static int TypeOf(const char* pluginName)

@@ -887,12 +887,26 @@ const SScreen kScreens[] = {
     OpenedBy("KeltoSetupDialog", "KeltoSetupDialog", &OpenSetupHub),
     Form<Keyboard>("Keyboard"),
     Form<MappingScreen>("MappingScreen"),
-    OpenedBy("ModuleSetupDialog", "ModuleSetupDialog", FromSetupHub("moduleSetupButton")),
+    When(OpenedBy("ModuleSetupDialog", "ModuleSetupDialog", FromSetupHub("moduleSetupButton")),
+         [](QWidget* form) {
+             // The modules with the states the master reports.
+             const auto* list = form->findChild<QListWidget*>();
+             return list && list->count() > 0 && !list->item(0)->text().endsWith("...");
+         }),
     Form<NalveErrorHistory>("NalveErrorHistory"),
     Form<NalvePressureCalibrateDialog>("NalvePressureCalibrateDialog"),
     Form<NewAdminPwdDialog>("NewAdminPwdDialog"),
     {"NumberKeyboard", [] { return KeypadFor(eDistance); }, {}},
     {"NumberKeyboardDecimal", [] { return KeypadFor(eDecimal); }, {}},
+    {"NumberKeyboardRows",
+     [] {
+         // A spacing field that also takes a count of rows, switched to rows.
+         auto keypad = KeypadFor(eDistance);
+         static_cast<NumberKeyboard*>(keypad.get())->SetCustomUnit(QStringLiteral("Rows"), 0.625);
+         return keypad;
+     },
+     {},
+     {[](QWidget* keypad) { Press("buttonCustomUnit1")(keypad); }}},
     Form<PlaneEditDialog>("PlaneEditDialog"),
     Form<RelativeHeightSetup>("RelativeHeightSetup"),
     Form<RemoteDeviceInterface>("RemoteDeviceInterface"),
