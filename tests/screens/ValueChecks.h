@@ -209,19 +209,21 @@ struct SShownText
 {
     QString where;
     QString text;
+    QString screen = QString();
 };
 
 inline std::vector<SShownText> ShownTexts(QWidget* form, const QString& screen = QString())
 {
     std::vector<SShownText> texts;
     for (const auto& [widget, text] : TextsShown(form))
-        texts.push_back({(screen.isEmpty() ? QString() : screen + ": ") + Describe(widget), text});
+        texts.push_back({(screen.isEmpty() ? QString() : screen + ": ") + Describe(widget), text, screen});
     return texts;
 }
 
 // A number glued to its unit, one text with one unit in two precisions,
-// and one value spelled two ways among the texts.
-inline QStringList SpellingFaults(const std::vector<SShownText>& texts)
+// and one value spelled two ways among the texts; with acrossScreens only
+// the last, between the texts of two screens.
+inline QStringList SpellingFaults(const std::vector<SShownText>& texts, bool acrossScreens = false)
 {
     QStringList faults;
     struct SSeen
@@ -236,12 +238,13 @@ inline QStringList SpellingFaults(const std::vector<SShownText>& texts)
                                         [](const SQuantity& q) { return q.perUnit; }),
                          quantities.end());
         for (const SQuantity& q : quantities)
-            if (q.glued)
+            if (q.glued && !acrossScreens)
                 faults << shown.where + " \"" + shown.text + "\" shows \"" + q.spelled +
                               "\" without a space between the number and its unit";
         for (std::size_t i = 0; i < quantities.size(); ++i)
             for (std::size_t j = i + 1; j < quantities.size(); ++j)
-                if (quantities[i].unit == quantities[j].unit && quantities[i].decimals != quantities[j].decimals) {
+                if (!acrossScreens && quantities[i].unit == quantities[j].unit &&
+                    quantities[i].decimals != quantities[j].decimals) {
                     faults << shown.where + " \"" + shown.text + "\" shows \"" + quantities[i].spelled + "\" and \"" +
                                   quantities[j].spelled + "\" in two precisions";
                     break;
@@ -268,6 +271,8 @@ inline QStringList SpellingFaults(const std::vector<SShownText>& texts)
             if (a.base == 0.0 || b.base == 0.0 || std::abs(a.base - b.base) > std::max(a.step, b.step) / 2.0 + 1e-9)
                 continue;
             if (a.unit == b.unit && a.decimals == b.decimals)
+                continue;
+            if (acrossScreens && seen[i].text->screen == seen[j].text->screen)
                 continue;
             const QString key = a.spelled + "|" + b.spelled;
             if (named.contains(key))

@@ -420,6 +420,25 @@ TEST(TextQuantities, OneQuantityInTwoSpellingsFails)
     }
 }
 
+TEST(TextQuantities, OneQuantityOnTwoScreensInTwoSpellingsFails)
+{
+    const std::vector<SShownText> texts = {
+        {"EditImplement: QLabel", "36.576 m swath width", "EditImplement"},
+        {"ImplementBoomSetup: QLabel", "36.58 m", "ImplementBoomSetup"},
+        {"CFieldSelectDialog: QLabel", "36.576 m swath width", "CFieldSelectDialog"},
+    };
+    // The width as 36.58 m on the boom setup and as 36.576 m on the two
+    // others.
+    const QStringList faults = SpellingFaults(texts, true);
+    EXPECT_EQ(faults.size(), 2) << faults.join('\n').toStdString();
+    for (const QString& fault : faults)
+        EXPECT_TRUE(fault.contains("ImplementBoomSetup")) << fault.toStdString();
+    EXPECT_TRUE(SpellingFaults({texts[0], texts[2]}, true).isEmpty());
+    // Two spellings on one screen are that screen's own fault, not one
+    // between screens.
+    EXPECT_TRUE(SpellingFaults({texts[0], {"EditImplement: QLabel", "Width 36.58 m", "EditImplement"}}, true).isEmpty());
+}
+
 TEST_F(TextChecks, AValueOutsideTheFormsLimitsFails)
 {
     // In metric units.

@@ -245,7 +245,8 @@ const std::vector<SKnownFault> kKnownFaults = {
      "the controller's pressures, shown in psi as it reports them"},
 };
 
-class Screens : public ::testing::TestWithParam<SScreenInUnits>
+template <class TParam>
+class Walk : public ::testing::TestWithParam<TParam>
 {
 protected:
     void SetUp() override
@@ -361,6 +362,8 @@ protected:
     std::unique_ptr<CPreferences> m_preferences;
     QSet<QString> m_seen;
 };
+
+using Screens = Walk<SScreenInUnits>;
 
 TEST_P(Screens, FitAt640x480)
 {
@@ -769,7 +772,13 @@ const SScreen kScreens[] = {
     Form<CDataDictionarySetup>("CDataDictionarySetup"),
     When({"CEditVehicleDialog", &EditVehicleOfTheTractor, {}, {}, {}, nullptr, 100},
          [](QWidget* form) { return !static_cast<CEditVehicleDialog*>(form)->GetModelTable().isEmpty(); }),
-    Form<CFieldSelectDialog>("CFieldSelectDialog"),
+    {"CFieldSelectDialog",
+     [] {
+         // With the implement in use.
+         WideImplementCurrent();
+         return std::unique_ptr<QWidget>(new CFieldSelectDialog());
+     },
+     {}},
     OpenedBy("CFillDiskDialog", "CFillDiskDialog",
              Within("CSpreaderConstantCalibrationDialog", Press("discFillButton"),
                     FromCalibrationMenu(eGranularChannel, KeltoCalibrationDialog::eSpreader))),
@@ -930,5 +939,57 @@ const SScreen kScreens[] = {
 
 INSTANTIATE_TEST_SUITE_P(Forms, Screens, ::testing::Combine(::testing::ValuesIn(kScreens), ::testing::Values(0, 1)),
                          ScreenName);
+
+// ---- one quantity on the screens that show it --------------------------------
+
+// Screens that show one quantity of the walk's set-up (the implement's
+// width, a planter's row spacing, a product's density), opened one after
+// the other in one program: each value is spelled alike on all of them.
+struct SSharedQuantity
+{
+    std::string name;
+    std::vector<std::string> screens;
+};
+
+const SSharedQuantity kSharedQuantities[] = {
+    {"ImplementWidth", {"EditImplement", "ImplementBoomSetup", "CFieldSelectDialog"}},
+    {"RowSpacing", {"CRowSensorSetupDialog", "KeltoChannelConfigDialog"}},
+    {"ProductDensity",
+     {"CMaterialSetupDialog", "CApplicationRateSetupDialogGranular", "KeltoChannelProductLevelDialog",
+      "CSpreaderConstantCalibrationDialog"}},
+};
+
+using SSharedQuantityInUnits = std::tuple<SSharedQuantity, int>;
+using SharedQuantities = Walk<SSharedQuantityInUnits>;
+
+TEST_P(SharedQuantities, SpelledAlikeOnEveryScreen)
+{
+    const SSharedQuantity& shared = std::get<0>(GetParam());
+    const int units = std::get<1>(GetParam());
+    SCOPED_TRACE(units == 0 ? "metric" : "imperial");
+    GuiHarness::ModalWatchdog watchdog(ScaledTimeoutMs(120000));
+    std::vector<SShownText> texts;
+    for (const std::string& wanted : shared.screens) {
+        const SScreen* screen = nullptr;
+        for (const SScreen& candidate : kScreens)
+            if (candidate.name == wanted)
+                screen = &candidate;
+        ASSERT_NE(screen, nullptr) << wanted << " is not a screen of the walk";
+        const QString name = QString::fromStdString(wanted);
+        EXPECT_TRUE(Opened(*screen, units, [&](QWidget* form) {
+            for (const SShownText& text : ShownTexts(form, name))
+                texts.push_back(text);
+        })) << wanted << " did not open";
+    }
+    for (const QString& fault : SpellingFaults(texts, true))
+        Fail(QString::fromStdString(shared.name), fault);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, SharedQuantities,
+                         ::testing::Combine(::testing::ValuesIn(kSharedQuantities), ::testing::Values(0, 1)),
+                         [](const ::testing::TestParamInfo<SSharedQuantityInUnits>& info) {
+                             return std::get<0>(info.param).name +
+                                    (std::get<1>(info.param) == 0 ? "_metric" : "_imperial");
+                         });
 
 } // namespace
