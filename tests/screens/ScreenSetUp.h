@@ -40,8 +40,11 @@ inline void PrepareAsTheProgramDoes()
         return;
     prepared = true;
     InstallProgramServices();
-    // The program's own style, as it sets it at start-up.
+    // The program's own style, as it sets it at start-up, with the palette
+    // the style gives the program (the harness's fixed palette set before
+    // would otherwise stay the application's).
     QApplication::setStyle(new CDisplayStyle());
+    QApplication::setPalette(CDisplayStyle::DisplayPalette());
     if (CPelvanApplication* app = CPelvanApplication::Instance())
         InstallWindowServices(*app);
     Platform::Shell::Mount("/dev/hdc1", "/mnt/cardext");

@@ -451,7 +451,9 @@ inline QStringList PlaceholderFaults(QWidget* form)
         const QString text = ShownText(widget).trimmed();
         if (text.isEmpty()) {
             // A framed label is a value box.
-            if (label->frameShape() != QFrame::NoFrame && label->children().isEmpty() &&
+            const QFrame::Shape shape = label->frameShape();
+            if (shape != QFrame::NoFrame && shape != QFrame::HLine && shape != QFrame::VLine &&
+                label->children().isEmpty() &&
                 label->findChildren<QWidget*>().isEmpty())
                 faults << Describe(widget) + " is an empty value box";
             continue;
@@ -670,12 +672,19 @@ inline QStringList ButtonEdgeFaults(QWidget* form)
             continue;
         const QString text = Plain(button->text());
         const QImage shown = button->grab().toImage();
-        const std::function<void()> restore = TakeText(button);
-        if (!restore)
-            continue;
-        const QImage bare = button->grab().toImage();
-        restore();
-        const QRect ink = DifferingPixels(shown, bare);
+        // A button drawn as it was measured before is not measured again.
+        static QHash<SDrawnKey, QRect> measured;
+        const SDrawnKey key{button, ImageDigest(shown)};
+        auto known = measured.find(key);
+        if (known == measured.end()) {
+            const std::function<void()> restore = TakeText(button);
+            if (!restore)
+                continue;
+            const QImage bare = button->grab().toImage();
+            restore();
+            known = measured.insert(key, DifferingPixels(shown, bare));
+        }
+        const QRect ink = known.value();
         if (ink.isEmpty())
             continue;
         const int margin = kButtonFrame + kLeastTextGap;

@@ -17,6 +17,7 @@
 #include "utilities/Unit.h"
 
 #include <QDial>
+#include <QFrame>
 #include <QLabel>
 #include <QListWidget>
 #include <QPixmap>
@@ -145,6 +146,39 @@ TEST_F(TextChecks, FaintTextFailsAndDarkTextPasses)
         // The text is put back.
         EXPECT_EQ(label->text(), "RTK: Float");
     }
+}
+
+TEST_F(TextChecks, AFaintLineOfALabelOverTwoBackgroundsFails)
+{
+    // A sky, dark above and light at the horizon, and white lines across it.
+    auto band = [this](const QRect& place, const QColor& colour) {
+        auto* frame = new QFrame(m_form.get());
+        frame->setGeometry(place);
+        frame->setAutoFillBackground(true);
+        QPalette palette = frame->palette();
+        palette.setColor(QPalette::Window, colour);
+        frame->setPalette(palette);
+        frame->show();
+    };
+    band(QRect(0, 0, 320, 40), QColor(30, 60, 120));
+    QLabel* label = Label("Field Open:\nDemo Client", QRect(10, 10, 200, 60));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    label->setPalette(palette);
+    label->raise();
+    Show();
+    // Both lines on the dark sky stand out.
+    band(QRect(0, 40, 320, 60), QColor(30, 60, 120));
+    label->raise();
+    GuiHarness::ProcessEvents(5);
+    EXPECT_TRUE(ContrastFaults(m_form.get()).isEmpty()) << ContrastFaults(m_form.get()).join('\n').toStdString();
+    // The second on the light sky does not.
+    band(QRect(0, 40, 320, 60), QColor(120, 170, 230));
+    label->raise();
+    GuiHarness::ProcessEvents(5);
+    const QStringList faults = ContrastFaults(m_form.get());
+    ASSERT_EQ(faults.size(), 1) << faults.join('\n').toStdString();
+    EXPECT_TRUE(faults[0].contains("Demo Client")) << faults[0].toStdString();
 }
 
 TEST_F(TextChecks, AFaintRowOfAListFailsAndItsTextStays)
