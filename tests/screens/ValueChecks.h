@@ -19,20 +19,29 @@
 // - a button's text at least 2 px inside its frame, not cut at its top or
 //   bottom (measured on the button's own pixels);
 // - a gauge's (dial's) ticks at least kLeastTickSpacing apart;
+// - the map's message not drawn over the map's other items;
 // - a screen that shows a length, speed, area or rate looks different in
 //   metric and in imperial units (ShowsQuantity, for the walks to compare).
 
 #include "TextChecks.h"
 
 #include "core/GUI/LineEditX.h"
+#include "core/GUI/Map/MapItem.h"
+#include "core/GUI/Map/MapWidget.h"
+#include "core/GUI/Map/MessageOverlay.h"
 #include "core/GUI/NumberEdit.h"
 
 #include <QDial>
+#include <QPainter>
 #include <QPushButton>
+
+#include <cxxabi.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <typeinfo>
 #include <functional>
 #include <map>
 #include <vector>
@@ -742,6 +751,94 @@ inline QStringList GaugeFaults(QWidget* form)
     return faults;
 }
 
+// ---- the map's message over its other items -------------------------------------------------
+
+constexpr std::size_t kLeastCoveredPixels = 10;
+
+// The C++ type of an object (map items have no meta-object of their own).
+inline QString TypeName(const CMapItem& item)
+{
+    const char* mangled = typeid(item).name();
+    int status = 0;
+    char* plain = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    const QString name = QString::fromLatin1(status == 0 && plain ? plain : mangled);
+    std::free(plain);
+    return name;
+}
+
+// The pixels that differ between two pictures of one size.
+inline std::vector<bool> DifferingMask(const QImage& shown, const QImage& bare)
+{
+    const QImage a = shown.convertToFormat(QImage::Format_RGB32);
+    const QImage b = bare.convertToFormat(QImage::Format_RGB32);
+    std::vector<bool> mask(static_cast<std::size_t>(a.width()) * static_cast<std::size_t>(a.height()), false);
+    if (a.size() != b.size())
+        return mask;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* ra = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* rb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x)
+            mask[static_cast<std::size_t>(y) * static_cast<std::size_t>(a.width()) + static_cast<std::size_t>(x)] =
+                (ra[x] & 0xFFFFFF) != (rb[x] & 0xFFFFFF);
+    }
+    return mask;
+}
+
+// A message the map shows drawn over one of the map's other items (a grade
+// indicator's bar, the north arrow): each item's pixels are those it paints
+// when drawn alone.
+inline QStringList MapItemOverlapFaults(QWidget* form)
+{
+    QStringList faults;
+    for (QWidget* widget : form->findChildren<QWidget*>()) {
+        // (The map widget has no meta-object of its own: found by its C++ type.)
+        auto* map = dynamic_cast<CMapWidget*>(widget);
+        if (!map || !map->isVisibleTo(form))
+            continue;
+        const QList<CMapItem*> items = map->Items();
+        // What the item paints, as the map's drawing paints it over its
+        // picture: on black and on white, the pixels it changes on either.
+        auto pixelsOf = [map](CMapItem* item) {
+            std::vector<bool> mask;
+            for (const QColor ground : {QColor(Qt::black), QColor(Qt::white)}) {
+                QImage blank(map->size(), QImage::Format_RGB32);
+                blank.fill(ground);
+                QImage drawn = blank;
+                QPainter painter(&drawn);
+                item->draw(&painter);
+                painter.end();
+                const std::vector<bool> changed = DifferingMask(drawn, blank);
+                if (mask.empty())
+                    mask = changed;
+                else
+                    for (std::size_t i = 0; i < mask.size() && i < changed.size(); ++i)
+                        mask[i] = mask[i] || changed[i];
+            }
+            return mask;
+        };
+        for (CMapItem* item : items) {
+            auto* message = dynamic_cast<CMessageOverlay*>(item);
+            if (!message || !message->IsShown() || !message->isEnabled())
+                continue;
+            const std::vector<bool> mine = pixelsOf(message);
+            for (CMapItem* other : items) {
+                if (other == item || !other->isVisible() || !other->isEnabled())
+                    continue;
+                const std::vector<bool> theirs = pixelsOf(other);
+                std::size_t common = 0;
+                for (std::size_t i = 0; i < mine.size() && i < theirs.size(); ++i)
+                    common += mine[i] && theirs[i] ? 1 : 0;
+                // A line's touch is no cover.
+                if (common >= kLeastCoveredPixels)
+                    faults << "the map's message \"" + QString(message->GetHeading()).replace('\n', '|') +
+                                  "\" is drawn over its " + TypeName(*other) + " (" + QString::number(common) +
+                                  " pixels)";
+            }
+        }
+    }
+    return faults;
+}
+
 // ---- metric against imperial --------------------------------------------------------------
 
 // Whether the form shows a length, speed, area or rate: with its unit, or
@@ -776,7 +873,7 @@ inline QStringList ValueFaults(QWidget* form)
 {
     QStringList faults = PlaceholderFaults(form);
     faults << UnitlessNumberFaults(form) << SpellingFaults(form) << LimitFaults(form) << CaptionSpellingFaults(form)
-           << ButtonEdgeFaults(form) << GaugeFaults(form);
+           << ButtonEdgeFaults(form) << GaugeFaults(form) << MapItemOverlapFaults(form);
     return faults;
 }
 

@@ -12,6 +12,9 @@
 
 #include "core/GUI/DialogEntryUnits.h"
 #include "core/GUI/LineEditX.h"
+#include "core/GUI/Map/MapItem.h"
+#include "core/GUI/Map/MapWidget.h"
+#include "core/GUI/Map/MessageOverlay.h"
 #include "core/GUI/NumberEdit.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "utilities/Unit.h"
@@ -20,6 +23,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -576,6 +580,36 @@ TEST_F(TextChecks, ADialsMergingTicksFail)
     dial->setSingleStep(100);
     dial->setPageStep(500);
     EXPECT_TRUE(GaugeFaults(m_form.get()).isEmpty()) << GaugeFaults(m_form.get()).join('\n').toStdString();
+}
+
+// A bar the map draws, as a grade indicator does.
+class CBarItem : public CMapItem
+{
+public:
+    CBarItem(CMapWidget* map, const QRect& place) : CMapItem(map), m_place(place) {}
+    void draw(QPainter* painter) override { painter->fillRect(m_place, Qt::green); }
+    QRect m_place;
+};
+
+TEST_F(TextChecks, TheMapsMessageOverAnotherOfItsItemsFails)
+{
+    auto* map = new CMapWidget(m_form.get());
+    map->setGeometry(0, 0, 320, 240);
+    auto* message = new CMessageOverlay(map);
+    message->SetHeading(QStringLiteral("Close To Bench Mark: Master Benchmark"));
+    message->SetShown(true);
+    // Away from the message, in the map's upper left.
+    auto* bar = new CBarItem(map, QRect(10, 10, 40, 6));
+    Show();
+    EXPECT_TRUE(MapItemOverlapFaults(m_form.get()).isEmpty()) << MapItemOverlapFaults(m_form.get()).join('\n').toStdString();
+    // Where the message is drawn (the map's lower right).
+    bar->m_place = QRect(map->width() - 60, map->height() - 40, 40, 6);
+    const QStringList faults = MapItemOverlapFaults(m_form.get());
+    ASSERT_EQ(faults.size(), 1) << faults.join('\n').toStdString();
+    EXPECT_TRUE(faults[0].contains("Close To Bench Mark")) << faults[0].toStdString();
+    // A message no longer shown is over nothing.
+    message->SetShown(false);
+    EXPECT_TRUE(MapItemOverlapFaults(m_form.get()).isEmpty());
 }
 
 TEST_F(TextChecks, AScreenShowsAQuantityByItsUnitOrItsCaption)

@@ -23,6 +23,8 @@
 #include "core/Preferences/PreferenceAccess.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "core/System.h"
+#include "plugins/GDControl/GradeonPlugin.h"
+#include "core/GUI/Map/MapItem.h"
 #include "plugins/PluginManager/Plugin.h"
 #include "plugins/PluginManager/PluginManager.h"
 #include "plugins/System/SystemPlugin.h"
@@ -211,9 +213,9 @@ protected:
             if (!m_seen.contains(fault)) {
                 m_seen.insert(fault);
                 if (const SKnownFault* known = KnownFault(kKnownFaults, m_screen, fault))
-                    std::printf("Allowed (%s): %s\n", known->until, qPrintable(fault));
+                    std::printf("Allowed (%s) [%s]: %s\n", known->until, qPrintable(m_screen), qPrintable(fault));
                 else
-                    ADD_FAILURE() << fault.toStdString();
+                    ADD_FAILURE() << "[" << m_screen.toStdString() << "] " << fault.toStdString();
             }
     }
 
@@ -370,6 +372,7 @@ protected:
             panelNames.insert(panel->objectName());
             CGPSInfoDialog* dialog = panel->Dialog();
             ASSERT_NE(dialog, nullptr);
+            m_screen = name + "-" + panel->objectName();
             dialog->show();
             for (const double altitude : {76.5, -1234.567}) {
                 const auto record = Record(LongFix(eGPSQualityRTKFloat, altitude), -9.87);
@@ -385,6 +388,11 @@ protected:
             }
             dialog->hide();
         }
+
+        // Levelling: the driver benches on the spot and the map shows the
+        // benchmark the blade stands on.
+        if (CSystem::isActive(TypeOf("Gradeon")))
+            BenchAndShowTheBenchmark(root, name, unitsName);
 
         // The home screen with the field open, as the driver goes back to it.
         GuiHarness::PublishAndProcess(Record(LongFix(eGPSQualityRTKFloat, 76.5), -9.87), 100);
@@ -436,6 +444,48 @@ protected:
             GuiHarness::Click(pause);
             GuiHarness::ProcessEvents(50);
         }
+    }
+
+    // Bench as the levelling panel's Bench does it: the blade steady for
+    // thirty seconds of the plugin's clock (stepped) at one spot; then the
+    // bench's result is dismissed as the driver taps it and the run screen
+    // shows the notice of the master benchmark there.
+    void BenchAndShowTheBenchmark(CRootWindow& root, const QString& name, const char* unitsName)
+    {
+        auto* plugin = dynamic_cast<CGradeonPlugin*>(CSystem::getPlugin(TypeOf("Gradeon")));
+        ASSERT_NE(plugin, nullptr);
+        QPushButton* bench = plugin->GetControlPanel()->findChild<QPushButton*>("gdBenchButton");
+        ASSERT_NE(bench, nullptr);
+        static qint64 clock = 0;
+        CGradeonPlugin::SetClockForTest([] { return clock; });
+        SGPSData blade = LongFix(2, 76.5);
+        blade.m_QualityLevel = 3;
+        blade.m_DataSource = 2;
+        blade.m_Speed = 0.0;
+        bench->click();
+        for (int tenth = 0; tenth < 320 && bench->isChecked(); ++tenth) {
+            clock += 100;
+            blade.m_FixCounter = tenth + 1;
+            GuiHarness::PublishAndProcess(Record(blade, 0.0), 2);
+        }
+        EXPECT_FALSE(bench->isChecked()) << "the bench did not end";
+        IRunScreenMap* map = root.GetRunScreen()->GetMainMap();
+        IMessageOverlay* message = map ? map->MessageOverlay() : nullptr;
+        ASSERT_NE(message, nullptr);
+        // The result on top: tapped away, the notice under it comes up.
+        for (int taps = 0; taps < 3; ++taps) {
+            GuiHarness::ProcessUntil([message] { return message->IsShown(); }, ScaledTimeoutMs(5000));
+            if (message->GetHeading().startsWith("Close To Bench Mark"))
+                break;
+            if (auto* item = dynamic_cast<CMapItem*>(message))
+                item->clicked();
+        }
+        EXPECT_TRUE(message->GetHeading().startsWith("Close To Bench Mark")) << message->GetHeading().toStdString();
+        GuiHarness::ProcessEvents(100);
+        m_screen = name + "-run-benchmark";
+        Fail(FaultsOnEveryPage(&root, m_checks));
+        WritePicture(&root, name + "-run-benchmark", unitsName);
+        CGradeonPlugin::SetClockForTest(nullptr);
     }
 
     // The mapping toolbar's Pause, on its guidance page (shown for it).

@@ -270,9 +270,9 @@ protected:
             return;
         m_seen.insert(fault);
         if (const SKnownFault* known = KnownFault(kKnownFaults, screen, fault))
-            std::printf("Allowed (%s): %s\n", known->until, qPrintable(fault));
+            std::printf("Allowed (%s) [%s]: %s\n", known->until, qPrintable(screen), qPrintable(fault));
         else
-            ADD_FAILURE() << fault.toStdString();
+            ADD_FAILURE() << "[" << screen.toStdString() << "] " << fault.toStdString();
     }
 
     // Opens the screen in the units system as the program opens it and runs
