@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
 #include <QStackedWidget>
@@ -59,19 +60,6 @@ inline QString Rect(const QRect& r)
     return QString::asprintf("(%d, %d, %d x %d)", r.x(), r.y(), r.width(), r.height());
 }
 
-// Parts of Qt's own compound widgets (a list's scroll bars, a spin box's
-// editor, a tab bar's buttons): laid out by Qt, not by the form.
-inline bool InsideCompound(const QWidget* widget, const QWidget* form)
-{
-    for (const QWidget* up = widget->parentWidget(); up && up != form; up = up->parentWidget())
-        if (qobject_cast<const QAbstractScrollArea*>(up) || qobject_cast<const QComboBox*>(up) ||
-            qobject_cast<const QAbstractSpinBox*>(up) || qobject_cast<const QTabBar*>(up) ||
-            qobject_cast<const QLineEdit*>(up) || qobject_cast<const QAbstractButton*>(up))
-            return true;
-    return qobject_cast<const QScrollBar*>(widget) || qobject_cast<const QTabBar*>(widget) ||
-           widget->objectName().startsWith("qt_");
-}
-
 inline bool Within(const QWidget* widget, const QWidget* ancestor)
 {
     for (const QWidget* up = widget; up; up = up->parentWidget())
@@ -79,6 +67,25 @@ inline bool Within(const QWidget* widget, const QWidget* ancestor)
             return true;
     return false;
 }
+
+// Parts of Qt's own compound widgets (a list's scroll bars, a spin box's
+// editor, a tab bar's buttons): laid out by Qt, not by the form. With
+// scrolledContent, the form's own widgets in a scroll area's content count
+// as the form's (what a driver reads there; its place is the scroll area's).
+inline bool InsideCompound(const QWidget* widget, const QWidget* form, bool scrolledContent = false)
+{
+    for (const QWidget* up = widget->parentWidget(); up && up != form; up = up->parentWidget())
+        if ((qobject_cast<const QAbstractScrollArea*>(up) &&
+             !(scrolledContent && qobject_cast<const QScrollArea*>(up) &&
+               Within(widget, qobject_cast<const QScrollArea*>(up)->widget()))) ||
+            qobject_cast<const QComboBox*>(up) ||
+            qobject_cast<const QAbstractSpinBox*>(up) || qobject_cast<const QTabBar*>(up) ||
+            qobject_cast<const QLineEdit*>(up) || qobject_cast<const QAbstractButton*>(up))
+            return true;
+    return qobject_cast<const QScrollBar*>(widget) || qobject_cast<const QTabBar*>(widget) ||
+           widget->objectName().startsWith("qt_");
+}
+
 
 // A caption as shown: "&&" is an ampersand, a single "&" marks a shortcut.
 inline QString Plain(QString text)

@@ -397,7 +397,7 @@ inline QStringList ContrastFaults(QWidget* form)
     const QImage whole = form->grab().toImage();
     const QRect formRect(QPoint(0, 0), form->size());
     for (QWidget* widget : form->findChildren<QWidget*>()) {
-        if (!widget->isVisibleTo(form) || widget->isWindow() || InsideCompound(widget, form))
+        if (!widget->isVisibleTo(form) || widget->isWindow() || InsideCompound(widget, form, true))
             continue;
         // A disabled text recedes, but a disabled button held down shows a
         // state the driver reads (the unit a keypad enters).

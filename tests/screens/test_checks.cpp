@@ -26,6 +26,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTreeWidget>
 #include <QWidget>
 
@@ -200,6 +201,25 @@ TEST_F(TextChecks, AFaintRowOfAListFailsAndItsTextStays)
     // A row the list shows disabled is meant to recede.
     list->item(1)->setFlags(list->item(1)->flags() & ~Qt::ItemIsEnabled);
     EXPECT_TRUE(ContrastFaults(m_form.get()).isEmpty());
+}
+
+TEST_F(TextChecks, AFaintLabelInAScrolledListOfFieldsFails)
+{
+    // The form's own labels in a scroll area's content, as a list of
+    // attributes is laid out.
+    auto* area = new QScrollArea(m_form.get());
+    area->setGeometry(10, 10, 300, 100);
+    auto* content = new QWidget;
+    content->resize(280, 200);
+    auto* label = new QLabel("Operator Name", content);
+    label->setGeometry(10, 10, 200, 24);
+    area->setWidget(content);
+    Show();
+    EXPECT_TRUE(ContrastFaults(m_form.get()).isEmpty()) << ContrastFaults(m_form.get()).join('\n').toStdString();
+    label->setStyleSheet("color: #dddddd");
+    const QStringList faults = ContrastFaults(m_form.get());
+    ASSERT_EQ(faults.size(), 1) << faults.join('\n').toStdString();
+    EXPECT_TRUE(faults[0].contains("Operator Name")) << faults[0].toStdString();
 }
 
 TEST_F(TextChecks, DisabledTextsAreLeftOut)

@@ -169,6 +169,8 @@ struct SScreen
     // after its controller's answers have come: until ready holds).
     int settleMs = 20;
     std::function<bool(QWidget*)> ready = {};
+    // A check of the form's own, besides those of every form.
+    FormChecks extra = {};
 };
 
 // Ready once the form's widget of that name shows a text.
@@ -178,6 +180,13 @@ std::function<bool(QWidget*)> Shows(const char* name)
         const auto* widget = form->findChild<QWidget*>(QString::fromLatin1(name));
         return widget && !ShownText(widget).trimmed().isEmpty();
     };
+}
+
+// The screen with a check of its own.
+SScreen WithCheck(SScreen screen, FormChecks extra)
+{
+    screen.extra = std::move(extra);
+    return screen;
 }
 
 // The screen, ready once `ready` holds.
@@ -334,8 +343,14 @@ protected:
             WritePicture(form, name, unitsName);
             WritePagePictures(form, name, unitsName);
             const FormChecks checks = EveryCheck(units == 0);
+            const FormChecks asShown = [&screen](QWidget* shown) {
+                QStringList faults = ValueFaults(shown);
+                if (screen.extra)
+                    faults << screen.extra(shown);
+                return faults;
+            };
             auto check = [&] {
-                for (const QString& fault : FaultsWithEveryValue(form, checks, ValueFaults))
+                for (const QString& fault : FaultsWithEveryValue(form, checks, asShown))
                     Fail(name, fault);
             };
             check();
@@ -542,16 +557,16 @@ std::unique_ptr<QWidget> KeypadFor(int kind)
 }
 
 // The touch-screen calibration's target stands out from the form.
-Fills TouchTargetFills()
+QStringList TouchTargetFaults(QWidget* form)
 {
-    return {On<CMouseCalibrationDlg>([](CMouseCalibrationDlg& form) {
-        const QImage shown = GuiHarness::Grab(&form).convertToFormat(QImage::Format_RGB32);
-        const QPoint target = CMouseCalibrationDlg::Target(0);
-        const QRgb arm = shown.pixel(target.x(), target.y() - CMouseCalibrationDlg::kArm + 2);
-        const QRgb behind = shown.pixel(target.x() + CMouseCalibrationDlg::kArm + 6, target.y() - CMouseCalibrationDlg::kArm);
-        EXPECT_GE(Contrast(arm, behind), kLeastContrast)
-            << "the target " << QColor(arm).name().toStdString() << " on " << QColor(behind).name().toStdString();
-    })};
+    const QImage shown = GuiHarness::Grab(form).convertToFormat(QImage::Format_RGB32);
+    const QPoint target = CMouseCalibrationDlg::Target(0);
+    const QRgb arm = shown.pixel(target.x(), target.y() - CMouseCalibrationDlg::kArm + 2);
+    const QRgb behind = shown.pixel(target.x() + CMouseCalibrationDlg::kArm + 6, target.y() - CMouseCalibrationDlg::kArm);
+    if (Contrast(arm, behind) >= kLeastContrast)
+        return {};
+    return {"the touch target " + QColor(arm).name() + " stands out " + QString::number(Contrast(arm, behind), 'f', 2) +
+            ":1 from the form's " + QColor(behind).name()};
 }
 
 // ---- forms opened by the plugins, their controllers answering ----------------
@@ -801,7 +816,7 @@ const SScreen kScreens[] = {
              ChannelDetailsFills()),
     Form<CLiquidPressureSensorsCalibrationDialog>("CLiquidPressureSensorsCalibrationDialog"),
     OpenedBy("CMaterialSetupDialog", "CMaterialSetupDialog", FromSetupHub("materialSetupButton")),
-    Form<CMouseCalibrationDlg>("CMouseCalibrationDlg", TouchTargetFills()),
+    WithCheck(Form<CMouseCalibrationDlg>("CMouseCalibrationDlg"), &TouchTargetFaults),
     Form<CNalveFlushDialog>("CNalveFlushDialog"),
     {"CNalveTestDialog", &NalveTestWithImplement, {}},
     Form<CNMEAOutputSettingsDialog>("CNMEAOutputSettingsDialog"),
