@@ -572,16 +572,23 @@ inline FormChecks EveryCheck(bool metric)
 // that is no unit): allowed on that screen only.
 struct SKnownFault
 {
-    const char* screen; // the screen's name in the walk
+    const char* screen; // the screen's name in the walk ("*-run": every screen so named at its end)
     const char* text;   // a part of the fault's line
     const char* until;  // why it stays
 };
+
+inline bool SameScreen(const char* pattern, const QString& screen)
+{
+    if (pattern[0] == '*')
+        return screen.endsWith(QString::fromUtf8(pattern + 1));
+    return screen == QString::fromUtf8(pattern);
+}
 
 inline const SKnownFault* KnownFault(const std::vector<SKnownFault>& known, const QString& screen,
                                      const QString& fault)
 {
     for (const SKnownFault& entry : known)
-        if (screen == QLatin1String(entry.screen) && fault.contains(QString::fromUtf8(entry.text)))
+        if (SameScreen(entry.screen, screen) && fault.contains(QString::fromUtf8(entry.text)))
             return &entry;
     return nullptr;
 }

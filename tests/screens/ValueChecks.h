@@ -229,6 +229,12 @@ inline std::vector<SShownText> ShownTexts(QWidget* form, const QString& screen =
     return texts;
 }
 
+// A text on one line, as the faults name it.
+inline QString OneLine(const QString& text)
+{
+    return QString(text).replace('\n', '|');
+}
+
 // A number glued to its unit, one text with one unit in two precisions,
 // and one value spelled two ways among the texts; with acrossScreens only
 // the last, between the texts of two screens.
@@ -248,13 +254,14 @@ inline QStringList SpellingFaults(const std::vector<SShownText>& texts, bool acr
                          quantities.end());
         for (const SQuantity& q : quantities)
             if (q.glued && !acrossScreens)
-                faults << shown.where + " \"" + shown.text + "\" shows \"" + q.spelled +
+                faults << shown.where + " \"" + OneLine(shown.text) + "\" shows \"" + q.spelled +
                               "\" without a space between the number and its unit";
         for (std::size_t i = 0; i < quantities.size(); ++i)
             for (std::size_t j = i + 1; j < quantities.size(); ++j)
                 if (!acrossScreens && quantities[i].unit == quantities[j].unit &&
                     quantities[i].decimals != quantities[j].decimals) {
-                    faults << shown.where + " \"" + shown.text + "\" shows \"" + quantities[i].spelled + "\" and \"" +
+                    faults << shown.where + " \"" + OneLine(shown.text) + "\" shows \"" + quantities[i].spelled +
+                                  "\" and \"" +
                                   quantities[j].spelled + "\" in two precisions";
                     break;
                 }
@@ -536,7 +543,7 @@ inline QStringList UnitlessNumberFaults(QWidget* form)
             continue;
         const QString captionText = ShownText(caption);
         if (NamesCount(captionText) && text.contains('.')) {
-            faults << Describe(widget, text) + " shows a count (\"" + captionText.trimmed() + "\") with decimals";
+            faults << Describe(widget, text) + " shows a count (\"" + OneLine(captionText.trimmed()) + "\") with decimals";
             continue;
         }
         if (NamesCount(captionText) || !NamesMeasuredQuantity(captionText) || ShowsUnit(captionText))
@@ -553,7 +560,7 @@ inline QStringList UnitlessNumberFaults(QWidget* form)
         });
         if (unitBelow)
             continue;
-        faults << Describe(widget, text) + " shows \"" + captionText.trimmed() + "\" without its unit";
+        faults << Describe(widget, text) + " shows \"" + OneLine(captionText.trimmed()) + "\" without its unit";
     }
     return faults;
 }

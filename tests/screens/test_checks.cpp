@@ -651,6 +651,11 @@ TEST(KnownFaults, AFaultIsAllowedOnlyOnItsScreen)
     EXPECT_NE(KnownFault(known, "VehicleDiagnostics", "QComboBox \"1 meter\" shows metric units"), nullptr);
     EXPECT_EQ(KnownFault(known, "Lightbar", "QComboBox \"1 meter\" shows metric units"), nullptr);
     EXPECT_EQ(KnownFault(known, "VehicleDiagnostics", "QComboBox \"2 meter\" shows metric units"), nullptr);
+    // A screen named by its end: the run screen of every configuration.
+    const std::vector<SKnownFault> everyRun = {{"*-run", "\"Record\"", "the toolbar's Record"}};
+    EXPECT_NE(KnownFault(everyRun, "Levelling-run", "QPushButton \"Record\" has its text 2 px from its edge"), nullptr);
+    EXPECT_EQ(KnownFault(everyRun, "Levelling-run-paused", "QPushButton \"Record\" has its text 2 px from its edge"),
+              nullptr);
 }
 
 } // namespace
