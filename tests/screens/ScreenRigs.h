@@ -18,6 +18,7 @@
 
 #include "KeltoCanSteps.h"
 #include "ScreenSetUp.h"
+#include "CalibrationHubSupport.h"
 #include "SteeringTestSupport.h"
 
 #include "CanHub.h"
@@ -190,16 +191,18 @@ private:
     QTimer m_ticks;
 };
 
-inline std::unique_ptr<CProductControlRig>& ProductControlSlot()
+// Where a rig lives while a test uses it.
+template <class TRig>
+std::unique_ptr<TRig>& RigSlot()
 {
-    static std::unique_ptr<CProductControlRig> rig;
+    static std::unique_ptr<TRig> rig;
     return rig;
 }
 
 // The product-control plugin running with its master; made on first use.
 inline CProductControlRig& ProductControl()
 {
-    std::unique_ptr<CProductControlRig>& rig = ProductControlSlot();
+    std::unique_ptr<CProductControlRig>& rig = RigSlot<CProductControlRig>();
     if (!rig) {
         rig = std::make_unique<CProductControlRig>();
         rig->Start();
@@ -242,16 +245,12 @@ public:
     // of one standing at the line.
     static void Script(SteeringTest::CScriptedSteeringController& c)
     {
-        SteeringTest::ScriptFullController(c);
-        c.values["OptionsSerialNum"] = "\"4321-56\"";
-        c.values["vti"] = "5";
+        // A calibration menu of every procedure the calibration hub has a
+        // form for.
+        SteeringTest::ScriptCalibrationController(c, {"1", "2", "3", "5", "6", "7", "8", "9", "10", "11", "12", "13",
+                                                      "15", "16", "19", "21", "22"});
         c.values["vtt"] = "2";
         c.values["vms"] = "\"Row crop tractor 240\"";
-        const std::vector<std::string> screens = {"1", "2", "3", "5", "6", "7", "8", "9", "10", "11",
-                                                  "12", "13", "15", "16", "19", "21", "22"};
-        c.values["ROCalMaxScreens"] = std::to_string(screens.size());
-        c.values["ROCalActiveScreenID"] = screens.back();
-        c.sequences["ROCalActiveScreenID"] = screens;
         const std::pair<const char*, const char*> values[] = {
             // Mounting, antenna and vehicle.
             {"iay", "90.00000"}, {"iap", "0.00000"}, {"iar", "0.00000"}, {"alx", "1.52000"}, {"aly", "0.00000"},
@@ -289,16 +288,10 @@ private:
     QTimer m_tasks;
 };
 
-inline std::unique_ptr<CSteeringRig>& SteeringSlot()
-{
-    static std::unique_ptr<CSteeringRig> rig;
-    return rig;
-}
-
 // The vehicle's steering controller answering; made on first use.
 inline CSteeringRig& Steering()
 {
-    std::unique_ptr<CSteeringRig>& rig = SteeringSlot();
+    std::unique_ptr<CSteeringRig>& rig = RigSlot<CSteeringRig>();
     if (!rig)
         rig = std::make_unique<CSteeringRig>();
     return *rig;
@@ -307,8 +300,8 @@ inline CSteeringRig& Steering()
 // Every controller gone, as at the end of a screen's test.
 inline void ReleaseAll()
 {
-    SteeringSlot().reset();
-    ProductControlSlot().reset();
+    RigSlot<CSteeringRig>().reset();
+    RigSlot<CProductControlRig>().reset();
 }
 
 } // namespace ScreenRigs
