@@ -166,7 +166,7 @@ TEST_F(TextChecks, AFaintLineOfALabelOverTwoBackgroundsFails)
         frame->show();
     };
     band(QRect(0, 0, 320, 40), QColor(30, 60, 120));
-    QLabel* label = Label("Field Open:\nDemo Client", QRect(10, 10, 200, 60));
+    QLabel* label = Label("Data Card: 3862.4 MB available\nDemo Client", QRect(10, 10, 300, 60));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, Qt::white);
     label->setPalette(palette);
