@@ -404,7 +404,13 @@ inline QStringList ContrastFaults(QWidget* form)
         const auto* button = qobject_cast<const QAbstractButton*>(widget);
         if (!widget->isEnabled() && !(button && button->isChecked()))
             continue;
-        const QRect place = QRect(widget->mapTo(form, QPoint(0, 0)), widget->size()).intersected(formRect);
+        QRect place = QRect(widget->mapTo(form, QPoint(0, 0)), widget->size()).intersected(formRect);
+        // A group box's title alone: without it the frame's line runs where
+        // the title was, which is no text.
+        if (qobject_cast<QGroupBox*>(widget) && widget->parentWidget()) {
+            const QRect title = TextPlace(widget);
+            place = QRect(widget->parentWidget()->mapTo(form, title.topLeft()), title.size()).intersected(formRect);
+        }
         if (place.isEmpty())
             continue;
         if (auto* view = qobject_cast<QAbstractItemView*>(widget)) {
@@ -584,12 +590,16 @@ inline bool SameScreen(const char* pattern, const QString& screen)
     return screen == QString::fromUtf8(pattern);
 }
 
+// The entry that allows the fault on the screen, or null. With
+// PELVAN_SCREENS_TO_MEND set, the faults waiting for their mend ("to
+// mend: ...") are not allowed: the walk fails on each, to show them all.
 inline const SKnownFault* KnownFault(const std::vector<SKnownFault>& known, const QString& screen,
                                      const QString& fault)
 {
+    static const bool showToMend = !qEnvironmentVariableIsEmpty("PELVAN_SCREENS_TO_MEND");
     for (const SKnownFault& entry : known)
         if (SameScreen(entry.screen, screen) && fault.contains(QString::fromUtf8(entry.text)))
-            return &entry;
+            return showToMend && QByteArray(entry.until).startsWith("to mend") ? nullptr : &entry;
     return nullptr;
 }
 

@@ -10,6 +10,7 @@
 #include "TextChecks.h"
 #include "ValueChecks.h"
 
+#include "core/DisplayStyle.h"
 #include "core/GUI/DialogEntryUnits.h"
 #include "core/GUI/LineEditX.h"
 #include "core/GUI/Map/MapItem.h"
@@ -21,6 +22,7 @@
 
 #include <QDial>
 #include <QFrame>
+#include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
@@ -184,6 +186,24 @@ TEST_F(TextChecks, AFaintLineOfALabelOverTwoBackgroundsFails)
     const QStringList faults = ContrastFaults(m_form.get());
     ASSERT_EQ(faults.size(), 1) << faults.join('\n').toStdString();
     EXPECT_TRUE(faults[0].contains("Demo Client")) << faults[0].toStdString();
+}
+
+TEST_F(TextChecks, AGroupBoxTitleIsMeasuredInItsOwnPlace)
+{
+    // A dark frame on a mid blue, as the display's group boxes are drawn:
+    // without its title the frame's line moves up, and that is no text.
+    m_form->setStyle(new CDisplayStyle());
+    m_form->setPalette(CDisplayStyle::DisplayPalette());
+    auto* box = new QGroupBox("Position", m_form.get());
+    box->setGeometry(10, 10, 250, 120);
+    Show();
+    EXPECT_TRUE(ContrastFaults(m_form.get()).isEmpty()) << ContrastFaults(m_form.get()).join('\n').toStdString();
+    QPalette faint = box->palette();
+    faint.setColor(QPalette::WindowText, QColor(80, 120, 150));
+    box->setPalette(faint);
+    const QStringList faults = ContrastFaults(m_form.get());
+    ASSERT_EQ(faults.size(), 1) << faults.join('\n').toStdString();
+    EXPECT_TRUE(faults[0].contains("\"Position\"")) << faults[0].toStdString();
 }
 
 TEST_F(TextChecks, AFaintRowOfAListFailsAndItsTextStays)

@@ -347,16 +347,10 @@ const std::vector<SKnownFault> kKnownFaults = {
     {"CCalibrationParametersServo", "QLabel caption9 \"Start Cycles\" stands out", "to mend: contrast below 4.5:1"},
     // CEditVehicleDialog
     {"CEditVehicleDialog", "QComboBox comboBoxVehicleList \"Articulated trac\" stands out", "to mend: contrast below 4.5:1"},
-    {"CEditVehicleDialog", "QGroupBox groupBox1 \"Vehicle Profile Location\" stands out", "to mend: contrast below 4.5:1"},
     {"CEditVehicleDialog", "QPushButton pushButtonSaveConfig \"Save Vehicle To File\" has its text", "to mend: a text on its button's frame"},
     // CFieldSelectDialog
     {"CFieldSelectDialog", "QLabel textLabelImplementValue \"Front fold bar 36 row|36.576m swath width with 10.677m offset right|36.576m application width, 32 sections, 96 rows\" shows \"10.677m\"", "to mend: no space between number and unit"},
     {"CFieldSelectDialog", "QLabel textLabelImplementValue \"Front fold bar 36 row|36.576m swath width with 10.677m offset right|36.576m application width, 32 sections, 96 rows\" shows \"36.576m\"", "to mend: no space between number and unit"},
-    // CFillDiskDialog
-    {"CFillDiskDialog", "QGroupBox instructionsGroup \"Instructions\" stands out", "to mend: contrast below 4.5:1"},
-    // CGDVMCalibrationDialog
-    {"CGDVMCalibrationDialog", "QGroupBox groupBox1 \"AutoCal\" stands out", "to mend: contrast below 4.5:1"},
-    {"CGDVMCalibrationDialog", "QGroupBox groupBox2 \"Manual Calibration\" stands out", "to mend: contrast below 4.5:1"},
     // CGDValveSetup
     {"CGDValveSetup", "QComboBox CAN_Bus \"P3 CAN A\" stands out", "to mend: contrast below 4.5:1"},
     {"CGDValveSetup", "QComboBox ValveInverted \"Not Inverted\" stands out", "to mend: contrast below 4.5:1"},
@@ -364,22 +358,13 @@ const std::vector<SKnownFault> kKnownFaults = {
     {"CGPSReceiverSettingsDialog", "QComboBox defaultSettingList \"Restore\" stands out", "to mend: contrast below 4.5:1"},
     {"CGPSReceiverSettingsDialog", "QComboBox portNumber \"P4 Controller\" stands out", "to mend: contrast below 4.5:1"},
     // CGPSStatusDialog
-    {"CGPSStatusDialog", "QGroupBox groupBoxPosition \"Position\" stands out", "to mend: contrast below 4.5:1"},
     {"CGPSStatusDialog", "QLabel textLabelGPSQuality \"GPS Quality:\" is a caption", "to mend: a caption with no value"},
     {"CGPSStatusDialog", "QLabel textLabelHorizErrorValue \"0.021m\" shows \"0.021m\"", "to mend: no space between number and unit"},
     {"CGPSStatusDialog", "QLabel textLabelHorizErrorValue \"99.999m\" shows \"99.999m\"", "to mend: no space between number and unit"},
-    // CGroundSpeedCalibrationDialog
-    {"CGroundSpeedCalibrationDialog", "QGroupBox instructionsGroup \"Instructions\" stands out", "to mend: contrast below 4.5:1"},
-    // CKeltoValveCalibrationDialog
-    {"CKeltoValveCalibrationDialog", "QGroupBox instructionsGroup \"Instructions\" stands out", "to mend: contrast below 4.5:1"},
     // CLightbarSettingsDialog
     {"CLightbarSettingsDialog", "QComboBox comboBoxMountingMode \"Dash\" stands out", "to mend: contrast below 4.5:1"},
     {"CLightbarSettingsDialog", "QComboBox comboBoxTextMessage \"none\" stands out", "to mend: contrast below 4.5:1"},
-    // CLiquidFlowCalibrationDialog
-    {"CLiquidFlowCalibrationDialog", "QGroupBox instructionsGroup \"Instructions\" stands out", "to mend: contrast below 4.5:1"},
     // CLiquidPressureSensorsCalibrationDialog
-    {"CLiquidPressureSensorsCalibrationDialog", "QGroupBox boxPressureSensors \"Liquid Pressure Sensors\" stands out", "to mend: contrast below 4.5:1"},
-    {"CLiquidPressureSensorsCalibrationDialog", "QGroupBox instructionsGroup \"Instructions\" stands out", "to mend: contrast below 4.5:1"},
     {"CLiquidPressureSensorsCalibrationDialog", "looks the same in metric and imperial", "to mend: metric and imperial pictures alike"},
     // CMaterialSetupDialog
     {"CMaterialSetupDialog", "QComboBox materialType \"Planter\" stands out", "to mend: contrast below 4.5:1"},
@@ -402,8 +387,6 @@ const std::vector<SKnownFault> kKnownFaults = {
     {"CRowSensorSetupDialog", "one value is shown as \"62.5cm\" (QLabel rowWidth) and as \"0.63 m\" (CLineEditX Enter Seed Spacing)", "to mend: one quantity in two spellings"},
     // CSaveVehicleConfigDialog
     {"CSaveVehicleConfigDialog", "CLineEditX saveFileNameEdit is an empty value", "to mend: an empty value field"},
-    // CSeedChannelTestDialog
-    {"CSeedChannelTestDialog", "QGroupBox instructionsGroup \"Instructions\" stands out", "to mend: contrast below 4.5:1"},
     // CSelectPrescriptionDialog
     {"CSelectPrescriptionDialog", "QLabel textLabelLeadTime \"Lead Time:\" is a caption", "to mend: a caption with no value"},
     {"CSelectPrescriptionDialog", "QLabel textLabelOffPrescription \"When off prescription use:\" is a caption", "to mend: a caption with no value"},
@@ -416,21 +399,15 @@ const std::vector<SKnownFault> kKnownFaults = {
     {"CSerialDataInputDialog", "QComboBox comboBoxParity \"None\" stands out", "to mend: contrast below 4.5:1"},
     {"CSerialDataInputDialog", "QComboBox comboBoxStopBits \"1\" stands out", "to mend: contrast below 4.5:1"},
     // CSpreaderConstantCalibrationDialog
-    {"CSpreaderConstantCalibrationDialog", "QGroupBox instructionsGroup \"Instructions\" stands out", "to mend: contrast below 4.5:1"},
     {"CSpreaderConstantCalibrationDialog", "QLabel oldSpreaderConstantValue \"100.00\" shows \"Spreader Constant\"", "to mend: a number without its unit"},
     {"CSpreaderConstantCalibrationDialog", "QLabel oldSpreaderConstantValue \"2831.68\" shows \"Spreader Constant\"", "to mend: a number without its unit"},
     // CSteerlineCalDividozorDialog
-    {"CSteerlineCalDividozorDialog", "QGroupBox groupBoxMountingOptions \"Mounting Options\" stands out", "to mend: contrast below 4.5:1"},
-    {"CSteerlineCalDividozorDialog", "QGroupBox groupBoxMountingOrientation \"Orientation\" stands out", "to mend: contrast below 4.5:1"},
-    {"CSteerlineCalDividozorDialog", "QGroupBox groupBoxMoutingLocation \"Location\" stands out", "to mend: contrast below 4.5:1"},
     {"CSteerlineCalDividozorDialog", "QPushButton pushButtonLeftWheel \"Left Wheel\" stands out", "to mend: contrast below 4.5:1"},
     // CSteerlineCalLineAcquisition
     {"CSteerlineCalLineAcquisition", "QLabel textLabelWarning \"Warning: Vehicle Stability needs to be checked at 5.6 mph or at maximum engagement speed.\" shows ", "to mend: units of the other system"},
     {"CSteerlineCalLineAcquisition", "looks the same in metric and imperial", "to mend: metric and imperial pictures alike"},
     // CSteerlineCalManualOverride
     {"CSteerlineCalManualOverride", "QLabel textLabelWarning \"Warning: This calibration adjustment should only be made by qualified personnel. Misadjustment of this calibration setting could result in the failure of this critical safety feature.\" stands out", "to mend: contrast below 4.5:1"},
-    // CSteerlineCalOrientationDialog
-    {"CSteerlineCalOrientationDialog", "QGroupBox groupBoxRotationControls \"Rotation Controls\" stands out", "to mend: contrast below 4.5:1"},
     // CSteerlineCalibrationDialog
     {"CSteerlineCalibrationDialog", "QListWidget listBoxCalibrationItems lists ", "to mend: an entry listed twice"},
     // CSteerlineFaultDialog
@@ -441,16 +418,9 @@ const std::vector<SKnownFault> kKnownFaults = {
     {"CSwathSetup", "QPushButton btnToggleAutoDetect \"Auto-Detect U-Turn\" stands out", "to mend: contrast below 4.5:1"},
     // CVRNalvePressureCalibration
     {"CVRNalvePressureCalibration", "QComboBox secondarySensorEnabled \"No\" stands out", "to mend: contrast below 4.5:1"},
-    {"CVRNalvePressureCalibration", "QGroupBox primarySensorGroup \"Primary Sensor\" stands out", "to mend: contrast below 4.5:1"},
-    {"CVRNalvePressureCalibration", "QGroupBox secondarySensorGroup \"Secondary Sensor\" stands out", "to mend: contrast below 4.5:1"},
     // CVRNalveSetup
     {"CVRNalveSetup", "QComboBox turnOffWhenStopped \"Yes\" stands out", "to mend: contrast below 4.5:1"},
-    {"CVRNalveSetup", "QGroupBox boomGroup \"Boom\" stands out", "to mend: contrast below 4.5:1"},
-    {"CVRNalveSetup", "QGroupBox rateGroup \"Rate\" stands out", "to mend: contrast below 4.5:1"},
-    {"CVRNalveSetup", "QGroupBox tankGroup \"Tank\" stands out", "to mend: contrast below 4.5:1"},
     // CVRNalveValveCalibration
-    {"CVRNalveValveCalibration", "QGroupBox groupBox1 \"Servo\" stands out", "to mend: contrast below 4.5:1"},
-    {"CVRNalveValveCalibration", "QGroupBox groupBox2 \"PWM\" stands out", "to mend: contrast below 4.5:1"},
     {"CVRNalveValveCalibration", "looks the same in metric and imperial", "to mend: metric and imperial pictures alike"},
     // CVarietyEdit
     {"CVarietyEdit", "QLabel attributeLabel0 \"Coverage Color\" stands out", "to mend: contrast below 4.5:1"},
@@ -461,9 +431,6 @@ const std::vector<SKnownFault> kKnownFaults = {
     {"CVarietyEdit", "QLabel attributeLabel5 \"Fertilizer Rate\" stands out", "to mend: contrast below 4.5:1"},
     {"CVarietyEdit", "QLabel attributeLabel6 \"Fertilizer Rate Units\" stands out", "to mend: contrast below 4.5:1"},
     // CVehicleDiagnosticsDialog
-    {"CVehicleDiagnosticsDialog", "QGroupBox groupBoxAngleYawRate \"Turn Rate\" stands out", "to mend: contrast below 4.5:1"},
-    {"CVehicleDiagnosticsDialog", "QGroupBox groupBoxPressure \"Valve Pressure\" stands out", "to mend: contrast below 4.5:1"},
-    {"CVehicleDiagnosticsDialog", "QGroupBox groupBoxSelectDiagnostics \"Select\" stands out", "to mend: contrast below 4.5:1"},
     {"CVehicleDiagnosticsDialog", "QLabel textLabelGPSStatus \"-0\" shows a negative", "to mend: a placeholder"},
     {"CVehicleDiagnosticsDialog", "QLabel textLabelHeadingErrorLabel \"Heading Error\" and QLabel textLabelHeadingError \"-179.9 deg\" lie over each other", "to mend: texts over each other"},
     {"CVehicleDiagnosticsDialog", "QLabel textLabelXTE \"-328' 0.61\"\" shows ", "to mend: units of the other system"},
@@ -471,13 +438,8 @@ const std::vector<SKnownFault> kKnownFaults = {
     {"CVehicleDiagnosticsDialog", "QPushButton pushButtonNudgeDistance1 \"36 in\" stands out", "to mend: contrast below 4.5:1"},
     {"CVehicleDiagnosticsDialog", "QPushButton pushButtonSteering \"Steering\" stands out", "to mend: contrast below 4.5:1"},
     // CVehicleSettingsDialog
-    {"CVehicleSettingsDialog", "QGroupBox groupBoxSensors \"Sensor Options\" stands out", "to mend: contrast below 4.5:1"},
     {"CVehicleSettingsDialog", "QPushButton useGearLeverButton \"Use Gear Lever\" stands out", "to mend: contrast below 4.5:1"},
     {"CVehicleSettingsDialog", "QPushButton useWheelSpeedButton \"Use Wheel Speed\" stands out", "to mend: contrast below 4.5:1"},
-    // CVehicleSetup
-    {"CVehicleSetup", "QGroupBox portGroup \"Vehicle Controller Port\" stands out", "to mend: contrast below 4.5:1"},
-    {"CVehicleSetup", "QGroupBox steeringGroup \"Steerline Settings\" stands out", "to mend: contrast below 4.5:1"},
-    {"CVehicleSetup", "QGroupBox vehicleGroup \"Vehicle Controller Settings\" stands out", "to mend: contrast below 4.5:1"},
     // CodeNumberKeyboard
     {"CodeNumberKeyboard", "QLineEdit lineEditCode is an empty value", "to mend: an empty value field"},
     {"CodeNumberKeyboard", "QLineEdit textEditOperator is an empty value", "to mend: an empty value field"},
@@ -522,7 +484,6 @@ const std::vector<SKnownFault> kKnownFaults = {
     {"KeltoChannelSetupDialog", "QComboBox controlModeSelect \"Auto\" stands out", "to mend: contrast below 4.5:1"},
     {"KeltoChannelSetupDialog", "QComboBox materialSelect \"Corn 2210\" stands out", "to mend: contrast below 4.5:1"},
     // KeltoDiagnosticsDialog
-    {"KeltoDiagnosticsDialog", "QGroupBox groupBox26 \"Voltages(V)\" stands out", "to mend: contrast below 4.5:1"},
     {"KeltoDiagnosticsDialog", "QLabel labelSensorVolt \"0\" stands out", "to mend: contrast below 4.5:1"},
     // Keyboard
     {"Keyboard", "QPushButton clearButton \"CLEAR\" is spelled", "to mend: a shared caption spelled otherwise"},
