@@ -146,6 +146,11 @@ public:
         return running;
     }
 
+    // The bus and its clock stand still while a form is judged (its values
+    // stay as they came); then they go on.
+    void Pause() { m_steps.stop(); }
+    void Resume() { m_steps.start(1); }
+
     CKeltoPlugin& Plugin() { return m_plugin; }
     CKelto& Kelto() { return m_plugin.Kelto(); }
     CWsmPersona& Master() { return m_master; }
@@ -236,6 +241,11 @@ public:
         m_manager.reset();
     }
 
+    // The manager's tasks and their clock stand still while a form is
+    // judged (its readings stay as they came); then they go on.
+    void Pause() { m_tasks.stop(); }
+    void Resume() { m_tasks.start(1); }
+
     SteeringTest::CScriptedSteeringController& Controller() { return m_controller; }
     SteeringTest::CWiredManager& Manager() { return *m_manager; }
 
@@ -295,6 +305,23 @@ inline CSteeringRig& Steering()
     if (!rig)
         rig = std::make_unique<CSteeringRig>();
     return *rig;
+}
+
+// The rigs made so far stand still while a form is judged, and go on.
+inline void PauseAll()
+{
+    if (auto& steering = RigSlot<CSteeringRig>())
+        steering->Pause();
+    if (auto& product = RigSlot<CProductControlRig>())
+        product->Pause();
+}
+
+inline void ResumeAll()
+{
+    if (auto& steering = RigSlot<CSteeringRig>())
+        steering->Resume();
+    if (auto& product = RigSlot<CProductControlRig>())
+        product->Resume();
 }
 
 // Every controller gone, as at the end of a screen's test.

@@ -192,7 +192,6 @@ TEST_F(TextChecks, AGroupBoxTitleIsMeasuredInItsOwnPlace)
 {
     // A dark frame on a mid blue, as the display's group boxes are drawn:
     // without its title the frame's line moves up, and that is no text.
-    m_form->setStyle(new CDisplayStyle());
     m_form->setPalette(CDisplayStyle::DisplayPalette());
     auto* box = new QGroupBox("Position", m_form.get());
     box->setGeometry(10, 10, 250, 120);

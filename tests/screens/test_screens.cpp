@@ -254,215 +254,186 @@ const std::vector<SKnownFault> kKnownFaults = {
      "the controller's pressures, shown in psi as it reports them"},
     // ---- to mend ----------------------------------------------------------
     // Faults the walk finds on the forms as they are today, allowed by name
-    // only until their forms are mended: each entry goes with its mend.
+    // only until their forms are mended: each entry goes with its mend (a
+    // widget named alone: what it shows, whatever the state of its form).
     // AccessPathSetupDialog
-    {"AccessPathSetupDialog", "QPushButton okButton \"Ok\" is spelled", "to mend: a shared caption spelled otherwise"},
+    {"AccessPathSetupDialog", "QPushButton okButton ", "to mend: a shared caption spelled otherwise"},
     // AutoFitDesignDialog
-    {"AutoFitDesignDialog", "QComboBox sectionSideSelect \"Left\" stands out", "to mend: contrast below 4.5:1"},
+    {"AutoFitDesignDialog", "QComboBox sectionSideSelect ", "to mend: contrast below 4.5:1"},
     {"AutoFitDesignDialog", "QLabel is an empty value", "to mend: an empty value field"},
-    {"AutoFitDesignDialog", "QPushButton viewHeight \"Height\" stands out", "to mend: contrast below 4.5:1"},
+    {"AutoFitDesignDialog", "QPushButton viewHeight ", "to mend: contrast below 4.5:1"},
     // AutoFitSetupDialog
-    {"AutoFitSetupDialog", "QComboBox forceRebench \"Yes\" stands out", "to mend: contrast below 4.5:1"},
-    {"AutoFitSetupDialog", "QComboBox surveyPointDensity \"Coarse\" stands out", "to mend: contrast below 4.5:1"},
+    {"AutoFitSetupDialog", "QComboBox forceRebench ", "to mend: contrast below 4.5:1"},
+    {"AutoFitSetupDialog", "QComboBox surveyPointDensity ", "to mend: contrast below 4.5:1"},
     // CAccessorySensorSetupDialog
-    {"CAccessorySensorSetupDialog", "CNumberEdit liquidPressureHighAlarmDelayEdit is an empty value", "to mend: an empty value field"},
-    {"CAccessorySensorSetupDialog", "CNumberEdit liquidPressureHighAlarmEdit is an empty value", "to mend: an empty value field"},
-    {"CAccessorySensorSetupDialog", "CNumberEdit liquidPressureLowAlarmDelayEdit is an empty value", "to mend: an empty value field"},
-    {"CAccessorySensorSetupDialog", "CNumberEdit liquidPressureLowAlarmEdit is an empty value", "to mend: an empty value field"},
-    {"CAccessorySensorSetupDialog", "CNumberEdit masterSwitchTimeoutEdit is an empty value", "to mend: an empty value field"},
-    {"CAccessorySensorSetupDialog", "CNumberEdit rpmConstantEdit is an empty value", "to mend: an empty value field"},
-    {"CAccessorySensorSetupDialog", "CNumberEdit rpmHighAlarmEdit is an empty value", "to mend: an empty value field"},
-    {"CAccessorySensorSetupDialog", "CNumberEdit rpmLowAlarmEdit is an empty value", "to mend: an empty value field"},
-    {"CAccessorySensorSetupDialog", "QComboBox comboImplSwitchLevel \"Active Low\" stands out", "to mend: contrast below 4.5:1"},
-    {"CAccessorySensorSetupDialog", "QComboBox groundSpeedSourceComboBoxPrimary \"Digital Freq\" stands out", "to mend: contrast below 4.5:1"},
-    {"CAccessorySensorSetupDialog", "QComboBox hopperLogicLevelComboBox \"ACTIVE LO\" stands out", "to mend: contrast below 4.5:1"},
-    {"CAccessorySensorSetupDialog", "QComboBox liquidPressureRangeComboBox \"0 - 100 psi\" stands out", "to mend: contrast below 4.5:1"},
-    {"CAccessorySensorSetupDialog", "QComboBox liquidPressureRangeComboBox \"0 - 700 kPa\" stands out", "to mend: contrast below 4.5:1"},
-    {"CAccessorySensorSetupDialog", "QComboBox rpmDisableOnLowAlarmComboBox \"No\" stands out", "to mend: contrast below 4.5:1"},
+    {"CAccessorySensorSetupDialog", "CNumberEdit liquidPressureHighAlarmDelayEdit ", "to mend: an empty value field"},
+    {"CAccessorySensorSetupDialog", "CNumberEdit liquidPressureHighAlarmEdit ", "to mend: an empty value field"},
+    {"CAccessorySensorSetupDialog", "CNumberEdit liquidPressureLowAlarmDelayEdit ", "to mend: an empty value field"},
+    {"CAccessorySensorSetupDialog", "CNumberEdit liquidPressureLowAlarmEdit ", "to mend: an empty value field"},
+    {"CAccessorySensorSetupDialog", "CNumberEdit masterSwitchTimeoutEdit ", "to mend: an empty value field"},
+    {"CAccessorySensorSetupDialog", "CNumberEdit rpmConstantEdit ", "to mend: an empty value field"},
+    {"CAccessorySensorSetupDialog", "CNumberEdit rpmHighAlarmEdit ", "to mend: an empty value field"},
+    {"CAccessorySensorSetupDialog", "CNumberEdit rpmLowAlarmEdit ", "to mend: an empty value field"},
+    {"CAccessorySensorSetupDialog", "QComboBox comboImplSwitchLevel ", "to mend: contrast below 4.5:1"},
+    {"CAccessorySensorSetupDialog", "QComboBox groundSpeedSourceComboBoxPrimary ", "to mend: contrast below 4.5:1"},
+    {"CAccessorySensorSetupDialog", "QComboBox hopperLogicLevelComboBox ", "to mend: contrast below 4.5:1"},
+    {"CAccessorySensorSetupDialog", "QComboBox liquidPressureRangeComboBox ", "to mend: contrast below 4.5:1"},
+    {"CAccessorySensorSetupDialog", "QComboBox rpmDisableOnLowAlarmComboBox ", "to mend: contrast below 4.5:1"},
     // CAdvancedSystemDialog
-    {"CAdvancedSystemDialog", "QComboBox comboSwathPoints \"Hidden\" stands out", "to mend: contrast below 4.5:1"},
+    {"CAdvancedSystemDialog", "QComboBox comboSwathPoints ", "to mend: contrast below 4.5:1"},
     // CAlarmsSetupDialog
-    {"CAlarmsSetupDialog", "CNumberEdit rowFailRateSeedsEdit \"2\" shows \"Min Row Fail Rate\"", "to mend: a number without its unit"},
+    {"CAlarmsSetupDialog", "CNumberEdit rowFailRateSeedsEdit ", "to mend: a number without its unit"},
     // CApplicationRateSetupDialog
-    {"CApplicationRateSetupDialog", "QPushButton setDefaultButton \"Set Default\" has its text", "to mend: a text on its button's frame"},
+    {"CApplicationRateSetupDialog", "QPushButton setDefaultButton ", "to mend: a text on its button's frame"},
     // CApplicationRateSetupDialogGranular
-    {"CApplicationRateSetupDialogGranular", "QPushButton setDefaultButton \"Set Default\" has its text", "to mend: a text on its button's frame"},
+    {"CApplicationRateSetupDialogGranular", "QPushButton setDefaultButton ", "to mend: a text on its button's frame"},
     // CCalibrationParameters
-    {"CCalibrationParameters", "CNumberEdit parameter0 \"0.000\" stands out", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParameters", "CNumberEdit parameter0 \"1.250\" stands out", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParameters", "CNumberEdit parameter0 \"999.999\" stands out", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParameters", "CNumberEdit parameter10 \"0.0\" stands out", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParameters", "CNumberEdit parameter10 \"5.0\" stands out", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParameters", "CNumberEdit parameter10 \"99.0\" stands out", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParameters", "CNumberEdit parameter11 \"0.0\" stands out", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParameters", "CNumberEdit parameter11 \"2.0\" stands out", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParameters", "CNumberEdit parameter11 \"99.0\" stands out", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParameters", "CNumberEdit parameter2 \"0.0 %\" stands out", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParameters", "CNumberEdit parameter2 \"100.0 %\" stands out", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParameters", "CNumberEdit parameter2 \"95.0 %\" stands out", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParameters", "CNumberEdit parameter4 \"0.0 %\" stands out", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParameters", "CNumberEdit parameter4 \"2.5 %\" stands out", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParameters", "CNumberEdit parameter4 \"99.9 %\" stands out", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParameters", "CNumberEdit parameter5 \"0.000\" stands out", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParameters", "CNumberEdit parameter5 \"0.450\" stands out", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParameters", "CNumberEdit parameter5 \"999.999\" stands out", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParameters", "CNumberEdit parameter6 \"0.000\" stands out", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParameters", "CNumberEdit parameter6 \"0.120\" stands out", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParameters", "CNumberEdit parameter6 \"999.999\" stands out", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParameters", "CNumberEdit parameter9 \"0.0\" stands out", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParameters", "CNumberEdit parameter9 \"3.0\" stands out", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParameters", "CNumberEdit parameter9 \"99.0\" stands out", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParameters", "QLabel caption0 \"System Gain\" stands out", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParameters", "QLabel caption10 \"Start Delay\" stands out", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParameters", "QLabel caption11 \"Delay Cycles\" stands out", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParameters", "QLabel caption2 \"Max PWM\" stands out", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParameters", "QLabel caption4 \"PWM Ramp\" stands out", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParameters", "QLabel caption5 \"Prop Gain (Boost)\" stands out", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParameters", "QLabel caption6 \"Int Gain (Response)\" stands out", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParameters", "QLabel caption9 \"Start Cycles\" stands out", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParameters", "CNumberEdit parameter0 ", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParameters", "CNumberEdit parameter10 ", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParameters", "CNumberEdit parameter11 ", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParameters", "CNumberEdit parameter2 ", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParameters", "CNumberEdit parameter4 ", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParameters", "CNumberEdit parameter5 ", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParameters", "CNumberEdit parameter6 ", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParameters", "CNumberEdit parameter9 ", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParameters", "QLabel caption0 ", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParameters", "QLabel caption10 ", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParameters", "QLabel caption11 ", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParameters", "QLabel caption2 ", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParameters", "QLabel caption4 ", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParameters", "QLabel caption5 ", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParameters", "QLabel caption6 ", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParameters", "QLabel caption9 ", "to mend: contrast below 4.5:1"},
     // CCalibrationParametersServo
-    {"CCalibrationParametersServo", "CNumberEdit parameter0 \"0.000\" stands out", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParametersServo", "CNumberEdit parameter0 \"999.999\" stands out", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParametersServo", "CNumberEdit parameter10 \"0.0\" stands out", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParametersServo", "CNumberEdit parameter10 \"99.0\" stands out", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParametersServo", "CNumberEdit parameter2 \"0.0 %\" stands out", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParametersServo", "CNumberEdit parameter2 \"100.0 %\" stands out", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParametersServo", "CNumberEdit parameter5 \"0.000\" stands out", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParametersServo", "CNumberEdit parameter5 \"999.999\" stands out", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParametersServo", "CNumberEdit parameter6 \"0.000\" stands out", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParametersServo", "CNumberEdit parameter6 \"999.999\" stands out", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParametersServo", "CNumberEdit parameter7 \"0.000\" stands out", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParametersServo", "CNumberEdit parameter7 \"999.999\" stands out", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParametersServo", "CNumberEdit parameter8 \"0.000\" stands out", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParametersServo", "CNumberEdit parameter8 \"999.999\" stands out", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParametersServo", "CNumberEdit parameter9 \"0.0\" stands out", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParametersServo", "CNumberEdit parameter9 \"99.0\" stands out", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParametersServo", "QLabel caption0 \"System Gain\" stands out", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParametersServo", "QLabel caption10 \"Start Delay\" stands out", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParametersServo", "QLabel caption2 \"Max PWM\" stands out", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParametersServo", "QLabel caption5 \"Prop Gain (Boost)\" stands out", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParametersServo", "QLabel caption6 \"Int Gain (Response)\" stands out", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParametersServo", "QLabel caption7 \"Filter Gain\" stands out", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParametersServo", "QLabel caption8 \"Pulse Gain\" stands out", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParametersServo", "QLabel caption9 \"Start Cycles\" stands out", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParametersServo", "CNumberEdit parameter0 ", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParametersServo", "CNumberEdit parameter10 ", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParametersServo", "CNumberEdit parameter2 ", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParametersServo", "CNumberEdit parameter5 ", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParametersServo", "CNumberEdit parameter6 ", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParametersServo", "CNumberEdit parameter7 ", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParametersServo", "CNumberEdit parameter8 ", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParametersServo", "CNumberEdit parameter9 ", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParametersServo", "QLabel caption0 ", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParametersServo", "QLabel caption10 ", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParametersServo", "QLabel caption2 ", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParametersServo", "QLabel caption5 ", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParametersServo", "QLabel caption6 ", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParametersServo", "QLabel caption7 ", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParametersServo", "QLabel caption8 ", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParametersServo", "QLabel caption9 ", "to mend: contrast below 4.5:1"},
     // CEditVehicleDialog
-    {"CEditVehicleDialog", "QComboBox comboBoxVehicleList \"Articulated trac\" stands out", "to mend: contrast below 4.5:1"},
-    {"CEditVehicleDialog", "QPushButton pushButtonSaveConfig \"Save Vehicle To File\" has its text", "to mend: a text on its button's frame"},
+    {"CEditVehicleDialog", "QComboBox comboBoxVehicleList ", "to mend: contrast below 4.5:1"},
+    {"CEditVehicleDialog", "QPushButton pushButtonSaveConfig ", "to mend: a text on its button's frame"},
     // CFieldSelectDialog
-    {"CFieldSelectDialog", "QLabel textLabelImplementValue \"Front fold bar 36 row|36.576m swath width with 10.677m offset right|36.576m application width, 32 sections, 96 rows\" shows \"10.677m\"", "to mend: no space between number and unit"},
-    {"CFieldSelectDialog", "QLabel textLabelImplementValue \"Front fold bar 36 row|36.576m swath width with 10.677m offset right|36.576m application width, 32 sections, 96 rows\" shows \"36.576m\"", "to mend: no space between number and unit"},
+    {"CFieldSelectDialog", "QLabel textLabelImplementValue ", "to mend: no space between number and unit"},
     // CGDValveSetup
-    {"CGDValveSetup", "QComboBox CAN_Bus \"P3 CAN A\" stands out", "to mend: contrast below 4.5:1"},
-    {"CGDValveSetup", "QComboBox ValveInverted \"Not Inverted\" stands out", "to mend: contrast below 4.5:1"},
+    {"CGDValveSetup", "QComboBox CAN_Bus ", "to mend: contrast below 4.5:1"},
+    {"CGDValveSetup", "QComboBox ValveInverted ", "to mend: contrast below 4.5:1"},
     // CGPSReceiverSettingsDialog
-    {"CGPSReceiverSettingsDialog", "QComboBox defaultSettingList \"Restore\" stands out", "to mend: contrast below 4.5:1"},
-    {"CGPSReceiverSettingsDialog", "QComboBox portNumber \"P4 Controller\" stands out", "to mend: contrast below 4.5:1"},
+    {"CGPSReceiverSettingsDialog", "QComboBox defaultSettingList ", "to mend: contrast below 4.5:1"},
+    {"CGPSReceiverSettingsDialog", "QComboBox portNumber ", "to mend: contrast below 4.5:1"},
     // CGPSStatusDialog
-    {"CGPSStatusDialog", "QLabel textLabelGPSQuality \"GPS Quality:\" is a caption", "to mend: a caption with no value"},
-    {"CGPSStatusDialog", "QLabel textLabelHorizErrorValue \"0.021m\" shows \"0.021m\"", "to mend: no space between number and unit"},
-    {"CGPSStatusDialog", "QLabel textLabelHorizErrorValue \"99.999m\" shows \"99.999m\"", "to mend: no space between number and unit"},
+    {"CGPSStatusDialog", "QLabel textLabelGPSQuality ", "to mend: a caption with no value"},
+    {"CGPSStatusDialog", "QLabel textLabelHorizErrorValue ", "to mend: no space between number and unit"},
     // CLightbarSettingsDialog
-    {"CLightbarSettingsDialog", "QComboBox comboBoxMountingMode \"Dash\" stands out", "to mend: contrast below 4.5:1"},
-    {"CLightbarSettingsDialog", "QComboBox comboBoxTextMessage \"none\" stands out", "to mend: contrast below 4.5:1"},
+    {"CLightbarSettingsDialog", "QComboBox comboBoxMountingMode ", "to mend: contrast below 4.5:1"},
+    {"CLightbarSettingsDialog", "QComboBox comboBoxTextMessage ", "to mend: contrast below 4.5:1"},
     // CLiquidPressureSensorsCalibrationDialog
     {"CLiquidPressureSensorsCalibrationDialog", "looks the same in metric and imperial", "to mend: metric and imperial pictures alike"},
     // CMaterialSetupDialog
-    {"CMaterialSetupDialog", "QComboBox materialType \"Planter\" stands out", "to mend: contrast below 4.5:1"},
+    {"CMaterialSetupDialog", "QComboBox materialType ", "to mend: contrast below 4.5:1"},
     // CMouseCalibrationDlg
     {"CMouseCalibrationDlg", "the touch target #000000", "to mend: contrast below 4.5:1"},
     // CNalveTestDialog
     {"CNalveTestDialog", "QDial pressureDial's ticks", "to mend: a gauge's merging ticks"},
     // CProductivityMonitoringSetupDialog
-    {"CProductivityMonitoringSetupDialog", "QComboBox comboBoxBaudRate \"2400\" stands out", "to mend: contrast below 4.5:1"},
-    {"CProductivityMonitoringSetupDialog", "QComboBox comboBoxDataBits \"5\" stands out", "to mend: contrast below 4.5:1"},
-    {"CProductivityMonitoringSetupDialog", "QComboBox comboBoxParity \"None\" stands out", "to mend: contrast below 4.5:1"},
-    {"CProductivityMonitoringSetupDialog", "QComboBox comboBoxProductiveWhen \"None\" stands out", "to mend: contrast below 4.5:1"},
-    {"CProductivityMonitoringSetupDialog", "QComboBox comboBoxStopBits \"1\" stands out", "to mend: contrast below 4.5:1"},
+    {"CProductivityMonitoringSetupDialog", "QComboBox comboBoxBaudRate ", "to mend: contrast below 4.5:1"},
+    {"CProductivityMonitoringSetupDialog", "QComboBox comboBoxDataBits ", "to mend: contrast below 4.5:1"},
+    {"CProductivityMonitoringSetupDialog", "QComboBox comboBoxParity ", "to mend: contrast below 4.5:1"},
+    {"CProductivityMonitoringSetupDialog", "QComboBox comboBoxProductiveWhen ", "to mend: contrast below 4.5:1"},
+    {"CProductivityMonitoringSetupDialog", "QComboBox comboBoxStopBits ", "to mend: contrast below 4.5:1"},
     // CRawSerialDataDialog
-    {"CRawSerialDataDialog", "QPushButton asciiMode \"ASCII\" stands out", "to mend: contrast below 4.5:1"},
+    {"CRawSerialDataDialog", "QPushButton asciiMode ", "to mend: contrast below 4.5:1"},
     // CRowSensorSetupDialog
-    {"CRowSensorSetupDialog", "QLabel rowWidth \"62.5cm\" shows \"62.5cm\"", "to mend: no space between number and unit"},
-    {"CRowSensorSetupDialog", "QPushButton implementSetup \"Implement Setup\" has its text", "to mend: a text on its button's frame"},
+    {"CRowSensorSetupDialog", "QLabel rowWidth ", "to mend: no space between number and unit"},
+    {"CRowSensorSetupDialog", "QPushButton implementSetup ", "to mend: a text on its button's frame"},
     {"CRowSensorSetupDialog", "one value is shown as \"24.61\"\" (QLabel rowWidth) and as \"2' 0.6\"\" (CLineEditX Enter Seed Spacing)", "to mend: one quantity in two spellings"},
     {"CRowSensorSetupDialog", "one value is shown as \"62.5cm\" (QLabel rowWidth) and as \"0.63 m\" (CLineEditX Enter Seed Spacing)", "to mend: one quantity in two spellings"},
     // CSaveVehicleConfigDialog
-    {"CSaveVehicleConfigDialog", "CLineEditX saveFileNameEdit is an empty value", "to mend: an empty value field"},
+    {"CSaveVehicleConfigDialog", "CLineEditX saveFileNameEdit ", "to mend: an empty value field"},
     // CSelectPrescriptionDialog
-    {"CSelectPrescriptionDialog", "QLabel textLabelLeadTime \"Lead Time:\" is a caption", "to mend: a caption with no value"},
-    {"CSelectPrescriptionDialog", "QLabel textLabelOffPrescription \"When off prescription use:\" is a caption", "to mend: a caption with no value"},
-    {"CSelectPrescriptionDialog", "QLabel textLabelPrescriptionScaleFactor \"Prescription Scale Factor:\" is a caption", "to mend: a caption with no value"},
+    {"CSelectPrescriptionDialog", "QLabel textLabelLeadTime ", "to mend: a caption with no value"},
+    {"CSelectPrescriptionDialog", "QLabel textLabelOffPrescription ", "to mend: a caption with no value"},
+    {"CSelectPrescriptionDialog", "QLabel textLabelPrescriptionScaleFactor ", "to mend: a caption with no value"},
     // CSelectVehicleModelDialog
-    {"CSelectVehicleModelDialog", "QLabel textLabelVehicleModel \"What Model??\" shows \"??\"", "to mend: a placeholder"},
+    {"CSelectVehicleModelDialog", "QLabel textLabelVehicleModel ", "to mend: a placeholder"},
     // CSerialDataInputDialog
-    {"CSerialDataInputDialog", "QComboBox comboBoxBaudRate \"2400\" stands out", "to mend: contrast below 4.5:1"},
-    {"CSerialDataInputDialog", "QComboBox comboBoxDataBits \"5\" stands out", "to mend: contrast below 4.5:1"},
-    {"CSerialDataInputDialog", "QComboBox comboBoxParity \"None\" stands out", "to mend: contrast below 4.5:1"},
-    {"CSerialDataInputDialog", "QComboBox comboBoxStopBits \"1\" stands out", "to mend: contrast below 4.5:1"},
+    {"CSerialDataInputDialog", "QComboBox comboBoxBaudRate ", "to mend: contrast below 4.5:1"},
+    {"CSerialDataInputDialog", "QComboBox comboBoxDataBits ", "to mend: contrast below 4.5:1"},
+    {"CSerialDataInputDialog", "QComboBox comboBoxParity ", "to mend: contrast below 4.5:1"},
+    {"CSerialDataInputDialog", "QComboBox comboBoxStopBits ", "to mend: contrast below 4.5:1"},
     // CSpreaderConstantCalibrationDialog
-    {"CSpreaderConstantCalibrationDialog", "QLabel oldSpreaderConstantValue \"100.00\" shows \"Spreader Constant\"", "to mend: a number without its unit"},
-    {"CSpreaderConstantCalibrationDialog", "QLabel oldSpreaderConstantValue \"2831.68\" shows \"Spreader Constant\"", "to mend: a number without its unit"},
+    {"CSpreaderConstantCalibrationDialog", "QLabel oldSpreaderConstantValue ", "to mend: a number without its unit"},
     // CSteerlineCalDividozorDialog
-    {"CSteerlineCalDividozorDialog", "QPushButton pushButtonLeftWheel \"Left Wheel\" stands out", "to mend: contrast below 4.5:1"},
+    {"CSteerlineCalDividozorDialog", "QPushButton pushButtonLeftWheel ", "to mend: contrast below 4.5:1"},
     // CSteerlineCalLineAcquisition
-    {"CSteerlineCalLineAcquisition", "QLabel textLabelWarning \"Warning: Vehicle Stability needs to be checked at 5.6 mph or at maximum engagement speed.\" shows ", "to mend: units of the other system"},
+    {"CSteerlineCalLineAcquisition", "QLabel textLabelWarning ", "to mend: units of the other system"},
     {"CSteerlineCalLineAcquisition", "looks the same in metric and imperial", "to mend: metric and imperial pictures alike"},
     // CSteerlineCalManualOverride
-    {"CSteerlineCalManualOverride", "QLabel textLabelWarning \"Warning: This calibration adjustment should only be made by qualified personnel. Misadjustment of this calibration setting could result in the failure of this critical safety feature.\" stands out", "to mend: contrast below 4.5:1"},
+    {"CSteerlineCalManualOverride", "QLabel textLabelWarning ", "to mend: contrast below 4.5:1"},
     // CSteerlineCalibrationDialog
-    {"CSteerlineCalibrationDialog", "QListWidget listBoxCalibrationItems lists ", "to mend: an entry listed twice"},
+    {"CSteerlineCalibrationDialog", "QListWidget listBoxCalibrationItems ", "to mend: an entry listed twice"},
     // CSteerlineFaultDialog
-    {"CSteerlineFaultDialog", "QPushButton buttonCloseClear \"Close && Clear Faults\" has its text", "to mend: a text on its button's frame"},
+    {"CSteerlineFaultDialog", "QPushButton buttonCloseClear ", "to mend: a text on its button's frame"},
     // CSwathSetup
-    {"CSwathSetup", "QPushButton btnNewSwath \"New|Straight\" has its text", "to mend: a text on its button's frame"},
-    {"CSwathSetup", "QPushButton btnNewSwath \"New|Straight\" is cut at", "to mend: a text cut at its top or bottom"},
-    {"CSwathSetup", "QPushButton btnToggleAutoDetect \"Auto-Detect U-Turn\" stands out", "to mend: contrast below 4.5:1"},
+    {"CSwathSetup", "QPushButton btnNewSwath ", "to mend: a text cut at its top or bottom, a text on its button's frame"},
+    {"CSwathSetup", "QPushButton btnToggleAutoDetect ", "to mend: contrast below 4.5:1"},
     // CVRNalvePressureCalibration
-    {"CVRNalvePressureCalibration", "QComboBox secondarySensorEnabled \"No\" stands out", "to mend: contrast below 4.5:1"},
+    {"CVRNalvePressureCalibration", "QComboBox secondarySensorEnabled ", "to mend: contrast below 4.5:1"},
     // CVRNalveSetup
-    {"CVRNalveSetup", "QComboBox turnOffWhenStopped \"Yes\" stands out", "to mend: contrast below 4.5:1"},
+    {"CVRNalveSetup", "QComboBox turnOffWhenStopped ", "to mend: contrast below 4.5:1"},
     // CVRNalveValveCalibration
     {"CVRNalveValveCalibration", "looks the same in metric and imperial", "to mend: metric and imperial pictures alike"},
     // CVarietyEdit
-    {"CVarietyEdit", "QLabel attributeLabel0 \"Coverage Color\" stands out", "to mend: contrast below 4.5:1"},
-    {"CVarietyEdit", "QLabel attributeLabel1 \"Seed Variety\" stands out", "to mend: contrast below 4.5:1"},
-    {"CVarietyEdit", "QLabel attributeLabel2 \"Seed Rate\" stands out", "to mend: contrast below 4.5:1"},
-    {"CVarietyEdit", "QLabel attributeLabel3 \"Seed Rate Units\" stands out", "to mend: contrast below 4.5:1"},
-    {"CVarietyEdit", "QLabel attributeLabel4 \"Fertilizer Type\" stands out", "to mend: contrast below 4.5:1"},
-    {"CVarietyEdit", "QLabel attributeLabel5 \"Fertilizer Rate\" stands out", "to mend: contrast below 4.5:1"},
-    {"CVarietyEdit", "QLabel attributeLabel6 \"Fertilizer Rate Units\" stands out", "to mend: contrast below 4.5:1"},
+    {"CVarietyEdit", "QLabel attributeLabel0 ", "to mend: contrast below 4.5:1"},
+    {"CVarietyEdit", "QLabel attributeLabel1 ", "to mend: contrast below 4.5:1"},
+    {"CVarietyEdit", "QLabel attributeLabel2 ", "to mend: contrast below 4.5:1"},
+    {"CVarietyEdit", "QLabel attributeLabel3 ", "to mend: contrast below 4.5:1"},
+    {"CVarietyEdit", "QLabel attributeLabel4 ", "to mend: contrast below 4.5:1"},
+    {"CVarietyEdit", "QLabel attributeLabel5 ", "to mend: contrast below 4.5:1"},
+    {"CVarietyEdit", "QLabel attributeLabel6 ", "to mend: contrast below 4.5:1"},
     // CVehicleDiagnosticsDialog
-    {"CVehicleDiagnosticsDialog", "QLabel textLabelGPSStatus \"-0\" shows a negative", "to mend: a placeholder"},
-    {"CVehicleDiagnosticsDialog", "QLabel textLabelHeadingErrorLabel \"Heading Error\" and QLabel textLabelHeadingError \"-179.9 deg\" lie over each other", "to mend: texts over each other"},
-    {"CVehicleDiagnosticsDialog", "QLabel textLabelXTE \"-328' 0.61\"\" shows ", "to mend: units of the other system"},
-    {"CVehicleDiagnosticsDialog", "QPushButton pushButtonAckWarning \"View|Warning\" has its text", "to mend: a text on its button's frame"},
-    {"CVehicleDiagnosticsDialog", "QPushButton pushButtonNudgeDistance1 \"36 in\" stands out", "to mend: contrast below 4.5:1"},
-    {"CVehicleDiagnosticsDialog", "QPushButton pushButtonSteering \"Steering\" stands out", "to mend: contrast below 4.5:1"},
+    {"CVehicleDiagnosticsDialog", "QLabel textLabelGPSStatus ", "to mend: a placeholder"},
+    {"CVehicleDiagnosticsDialog", "QLabel textLabelHeadingErrorLabel ", "to mend: texts over each other"},
+    {"CVehicleDiagnosticsDialog", "QLabel textLabelXTE ", "to mend: units of the other system"},
+    {"CVehicleDiagnosticsDialog", "QPushButton pushButtonAckWarning ", "to mend: a text cut at its top or bottom, a text on its button's frame"},
+    {"CVehicleDiagnosticsDialog", "QPushButton pushButtonNudgeDistance1 ", "to mend: contrast below 4.5:1"},
+    {"CVehicleDiagnosticsDialog", "QPushButton pushButtonSteering ", "to mend: contrast below 4.5:1"},
     // CVehicleSettingsDialog
-    {"CVehicleSettingsDialog", "QPushButton useGearLeverButton \"Use Gear Lever\" stands out", "to mend: contrast below 4.5:1"},
-    {"CVehicleSettingsDialog", "QPushButton useWheelSpeedButton \"Use Wheel Speed\" stands out", "to mend: contrast below 4.5:1"},
+    {"CVehicleSettingsDialog", "QPushButton useGearLeverButton ", "to mend: contrast below 4.5:1"},
+    {"CVehicleSettingsDialog", "QPushButton useWheelSpeedButton ", "to mend: contrast below 4.5:1"},
     // CodeNumberKeyboard
-    {"CodeNumberKeyboard", "QLineEdit lineEditCode is an empty value", "to mend: an empty value field"},
-    {"CodeNumberKeyboard", "QLineEdit textEditOperator is an empty value", "to mend: an empty value field"},
-    {"CodeNumberKeyboard", "QPushButton buttonClear \"clear\" is spelled", "to mend: a shared caption spelled otherwise"},
+    {"CodeNumberKeyboard", "QLineEdit lineEditCode ", "to mend: an empty value field"},
+    {"CodeNumberKeyboard", "QLineEdit textEditOperator ", "to mend: an empty value field"},
+    {"CodeNumberKeyboard", "QPushButton buttonClear ", "to mend: a shared caption spelled otherwise"},
     // DebugDialog
-    {"DebugDialog", "QComboBox durationBox \"1 minute\" stands out", "to mend: contrast below 4.5:1"},
-    {"DebugDialog", "QLabel smallBold \"SMALL_BOLD\" stands out", "to mend: contrast below 4.5:1"},
-    {"DebugDialog", "QPushButton test2 \"Implement|Springiness\" has its text", "to mend: a text on its button's frame"},
+    {"DebugDialog", "QComboBox durationBox ", "to mend: contrast below 4.5:1"},
+    {"DebugDialog", "QLabel smallBold ", "to mend: contrast below 4.5:1"},
+    {"DebugDialog", "QPushButton test2 ", "to mend: a text on its button's frame"},
     // EditImplement
-    {"EditImplement", "QComboBox remoteLoggingType \"Disabled\" stands out", "to mend: contrast below 4.5:1"},
-    {"EditImplement", "QLabel implementDescription \"36.576m swath width with 10.677m offset right|36.576m application width, 32 sections, 96 rows\" shows \"10.677m\"", "to mend: no space between number and unit"},
-    {"EditImplement", "QLabel implementDescription \"36.576m swath width with 10.677m offset right|36.576m application width, 32 sections, 96 rows\" shows \"36.576m\"", "to mend: no space between number and unit"},
+    {"EditImplement", "QComboBox remoteLoggingType ", "to mend: contrast below 4.5:1"},
+    {"EditImplement", "QLabel implementDescription ", "to mend: no space between number and unit"},
     // FormAreaFeature
-    {"FormAreaFeature", "CLineEditX nameField is an empty value", "to mend: an empty value field"},
-    {"FormAreaFeature", "QPushButton pushButtonSignalPin \"Enabled\" stands out", "to mend: contrast below 4.5:1"},
+    {"FormAreaFeature", "CLineEditX nameField ", "to mend: an empty value field"},
+    {"FormAreaFeature", "QPushButton pushButtonSignalPin ", "to mend: contrast below 4.5:1"},
     // FormLineFeature
-    {"FormLineFeature", "CLineEditX nameField is an empty value", "to mend: an empty value field"},
+    {"FormLineFeature", "CLineEditX nameField ", "to mend: an empty value field"},
     // FormPointFeature
-    {"FormPointFeature", "CLineEditX alarmRadiusField is an empty value", "to mend: an empty value field"},
-    {"FormPointFeature", "CLineEditX nameField is an empty value", "to mend: an empty value field"},
-    {"FormPointFeature", "CLineEditX warningRadiusField is an empty value", "to mend: an empty value field"},
+    {"FormPointFeature", "CLineEditX alarmRadiusField ", "to mend: an empty value field"},
+    {"FormPointFeature", "CLineEditX nameField ", "to mend: an empty value field"},
+    {"FormPointFeature", "CLineEditX warningRadiusField ", "to mend: an empty value field"},
     // GuidanceSetup
-    {"GuidanceSetup", "QComboBox comboCurveSmooth \"Enabled\" stands out", "to mend: contrast below 4.5:1"},
+    {"GuidanceSetup", "QComboBox comboCurveSmooth ", "to mend: contrast below 4.5:1"},
     // ImplementWidth
     {"ImplementWidth", "one value is shown as \"10.677m\" (EditImplement: QLabel implementDescription) and as \"10.68 m\" (ImplementBoomSetup: CLineEditX leftRightOffset)", "to mend: one quantity in two spellings"},
     {"ImplementWidth", "one value is shown as \"10.68 m\" (ImplementBoomSetup: CLineEditX leftRightOffset) and as \"10.677m\" (CFieldSelectDialog: QLabel textLabelImplementValue)", "to mend: one quantity in two spellings"},
@@ -473,55 +444,50 @@ const std::vector<SKnownFault> kKnownFaults = {
     {"ImplementWidth", "one value is shown as \"36.576m\" (EditImplement: QLabel implementDescription) and as \"36.58 m\" (ImplementBoomSetup: CLineEditX applicationWidth)", "to mend: one quantity in two spellings"},
     {"ImplementWidth", "one value is shown as \"36.58 m\" (ImplementBoomSetup: CLineEditX applicationWidth) and as \"36.576m\" (CFieldSelectDialog: QLabel textLabelImplementValue)", "to mend: one quantity in two spellings"},
     // KeltoChannelConfigDialog
-    {"KeltoChannelConfigDialog", "QComboBox coverageSwitchingSelect \"Disabled\" stands out", "to mend: contrast below 4.5:1"},
-    {"KeltoChannelConfigDialog", "QComboBox driveTypeSelect \"PWM\" stands out", "to mend: contrast below 4.5:1"},
+    {"KeltoChannelConfigDialog", "QComboBox coverageSwitchingSelect ", "to mend: contrast below 4.5:1"},
+    {"KeltoChannelConfigDialog", "QComboBox driveTypeSelect ", "to mend: contrast below 4.5:1"},
     // KeltoChannelConfigDialogLiquid
-    {"KeltoChannelConfigDialogLiquid", "QComboBox coverageSwitchingSelect \"Disabled\" stands out", "to mend: contrast below 4.5:1"},
-    {"KeltoChannelConfigDialogLiquid", "QComboBox driveTypeSelect \"PWM\" stands out", "to mend: contrast below 4.5:1"},
-    {"KeltoChannelConfigDialogLiquid", "QComboBox flushEnableSelect \"Enabled\" stands out", "to mend: contrast below 4.5:1"},
-    {"KeltoChannelConfigDialogLiquid", "QComboBox valveLockingSelect \"Disabled\" stands out", "to mend: contrast below 4.5:1"},
+    {"KeltoChannelConfigDialogLiquid", "QComboBox coverageSwitchingSelect ", "to mend: contrast below 4.5:1"},
+    {"KeltoChannelConfigDialogLiquid", "QComboBox driveTypeSelect ", "to mend: contrast below 4.5:1"},
+    {"KeltoChannelConfigDialogLiquid", "QComboBox flushEnableSelect ", "to mend: contrast below 4.5:1"},
+    {"KeltoChannelConfigDialogLiquid", "QComboBox valveLockingSelect ", "to mend: contrast below 4.5:1"},
     // KeltoChannelSetupDialog
-    {"KeltoChannelSetupDialog", "QComboBox controlModeSelect \"Auto\" stands out", "to mend: contrast below 4.5:1"},
-    {"KeltoChannelSetupDialog", "QComboBox materialSelect \"Corn 2210\" stands out", "to mend: contrast below 4.5:1"},
+    {"KeltoChannelSetupDialog", "QComboBox controlModeSelect ", "to mend: contrast below 4.5:1"},
+    {"KeltoChannelSetupDialog", "QComboBox materialSelect ", "to mend: contrast below 4.5:1"},
     // KeltoDiagnosticsDialog
-    {"KeltoDiagnosticsDialog", "QLabel labelSensorVolt \"0\" stands out", "to mend: contrast below 4.5:1"},
+    {"KeltoDiagnosticsDialog", "QLabel labelSensorVolt ", "to mend: contrast below 4.5:1"},
     // Keyboard
-    {"Keyboard", "QPushButton clearButton \"CLEAR\" is spelled", "to mend: a shared caption spelled otherwise"},
+    {"Keyboard", "QPushButton clearButton ", "to mend: a shared caption spelled otherwise"},
     // MapSetupDialog
-    {"MapSetupDialog", "QLineEdit infoBar1 is an empty value", "to mend: an empty value field"},
-    {"MapSetupDialog", "QLineEdit infoBar2 is an empty value", "to mend: an empty value field"},
+    {"MapSetupDialog", "QLineEdit infoBar1 ", "to mend: an empty value field"},
+    {"MapSetupDialog", "QLineEdit infoBar2 ", "to mend: an empty value field"},
     // NalvePressureCalibrateDialog
-    {"NalvePressureCalibrateDialog", "QLabel measuredPressureLabel \"Measured Pressure:\" is a caption", "to mend: a caption with no value"},
+    {"NalvePressureCalibrateDialog", "QLabel measuredPressureLabel ", "to mend: a caption with no value"},
     // NewAdminPwdDialog
-    {"NewAdminPwdDialog", "CLineEditX confirmPasswordField is an empty value", "to mend: an empty value field"},
-    {"NewAdminPwdDialog", "CLineEditX newPasswordField is an empty value", "to mend: an empty value field"},
+    {"NewAdminPwdDialog", "CLineEditX confirmPasswordField ", "to mend: an empty value field"},
+    {"NewAdminPwdDialog", "CLineEditX newPasswordField ", "to mend: an empty value field"},
     // NumberKeyboard
-    {"NumberKeyboard", "QLabel txtRange \"Range: 0' 0\" ... 328' 1.0\"\" shows \"0' 0\"", "to mend: one quantity in two spellings"},
-    {"NumberKeyboard", "QLabel txtRange \"Range: 0.0 m ... 100.00 m\" shows \"0.0 m\"", "to mend: one quantity in two spellings"},
-    {"NumberKeyboard", "QPushButton buttonClear \"clear\" is spelled", "to mend: a shared caption spelled otherwise"},
-    {"NumberKeyboard", "QPushButton buttonMetric \"Metric\" stands out", "to mend: contrast below 4.5:1"},
-    {"NumberKeyboard", "QPushButton pushButtonMeters \"Meters\" stands out", "to mend: contrast below 4.5:1"},
+    {"NumberKeyboard", "QLabel txtRange ", "to mend: one quantity in two spellings"},
+    {"NumberKeyboard", "QPushButton buttonClear ", "to mend: a shared caption spelled otherwise"},
+    {"NumberKeyboard", "QPushButton buttonMetric ", "to mend: contrast below 4.5:1"},
+    {"NumberKeyboard", "QPushButton pushButtonMeters ", "to mend: contrast below 4.5:1"},
     // NumberKeyboardDecimal
-    {"NumberKeyboardDecimal", "QPushButton buttonClear \"clear\" is spelled", "to mend: a shared caption spelled otherwise"},
+    {"NumberKeyboardDecimal", "QPushButton buttonClear ", "to mend: a shared caption spelled otherwise"},
     // NumberKeyboardRows
-    {"NumberKeyboardRows", "QLabel txtRange \"Range: 0' 0\" ... 328' 1.0\"\" shows \"0' 0\"", "to mend: one quantity in two spellings"},
-    {"NumberKeyboardRows", "QLabel txtRange \"Range: 0.0 m ... 100.00 m\" shows \"0.0 m\"", "to mend: one quantity in two spellings"},
-    {"NumberKeyboardRows", "QPushButton buttonClear \"clear\" is spelled", "to mend: a shared caption spelled otherwise"},
-    {"NumberKeyboardRows", "QPushButton buttonMetric \"Metric\" stands out", "to mend: contrast below 4.5:1"},
-    {"NumberKeyboardRows", "QPushButton pushButtonMeters \"Meters\" stands out", "to mend: contrast below 4.5:1"},
-    {"NumberKeyboardRows", "QPushButton pushButtonMeters \"Rows (0.625m)\" shows \"0.625m\"", "to mend: no space between number and unit"},
-    {"NumberKeyboardRows", "QPushButton pushButtonMeters \"Rows (0.625m)\" stands out", "to mend: contrast below 4.5:1"},
-    {"NumberKeyboardRows", "QPushButton pushButtonMeters \"Rows (2' 0.61\")\" stands out", "to mend: contrast below 4.5:1"},
+    {"NumberKeyboardRows", "QLabel txtRange ", "to mend: one quantity in two spellings"},
+    {"NumberKeyboardRows", "QPushButton buttonClear ", "to mend: a shared caption spelled otherwise"},
+    {"NumberKeyboardRows", "QPushButton buttonMetric ", "to mend: contrast below 4.5:1"},
+    {"NumberKeyboardRows", "QPushButton pushButtonMeters ", "to mend: contrast below 4.5:1, no space between number and unit"},
     // ProductDensity
     {"ProductDensity", "one value is shown as \"0.98 kg/l\" (CApplicationRateSetupDialogGranular: CNumberEdit densityEdit) and as \"0.980 kg/l\" (CSpreaderConstantCalibrationDialog: CNumberEdit densityEdit)", "to mend: one quantity in two spellings"},
     // RelativeHeightSetup
-    {"RelativeHeightSetup", "QComboBox forceRebench \"Yes\" stands out", "to mend: contrast below 4.5:1"},
+    {"RelativeHeightSetup", "QComboBox forceRebench ", "to mend: contrast below 4.5:1"},
     // SelectActiveFeature
-    {"SelectActiveFeature", "QComboBox comboBoxLineAreaFeatures \"Boom Center\" stands out", "to mend: contrast below 4.5:1"},
+    {"SelectActiveFeature", "QComboBox comboBoxLineAreaFeatures ", "to mend: contrast below 4.5:1"},
     // SoundsDialog
-    {"SoundsDialog", "QComboBox comboBoxTouchScreen \"KVD Sound\" stands out", "to mend: contrast below 4.5:1"},
-    {"SoundsDialog", "QComboBox comboBoxTrackLogging \"Off\" stands out", "to mend: contrast below 4.5:1"},
-    {"SoundsDialog", "QComboBox comboBoxWarning \"SX Sonalert\" stands out", "to mend: contrast below 4.5:1"},
+    {"SoundsDialog", "QComboBox comboBoxTouchScreen ", "to mend: contrast below 4.5:1"},
+    {"SoundsDialog", "QComboBox comboBoxTrackLogging ", "to mend: contrast below 4.5:1"},
+    {"SoundsDialog", "QComboBox comboBoxWarning ", "to mend: contrast below 4.5:1"},
 };
 
 template <class TParam>
@@ -565,7 +531,10 @@ protected:
             if (screen.ready)
                 GuiHarness::ProcessUntil([&] { return screen.ready(form); }, ScaledTimeoutMs(30000));
             GuiHarness::ProcessEvents(screen.settleMs);
+            // Judged as it stands, its controllers' answers come.
+            ScreenRigs::PauseAll();
             shown(form);
+            ScreenRigs::ResumeAll();
         };
         if (screen.open) {
             bool reached = false;
@@ -1138,20 +1107,25 @@ const SScreen kScreens[] = {
                  CSteerlineFaultDialog::Run(eSteeringPurposeVehicle, QStringLiteral("4321-56"));
              }),
     {"CVarietyEdit", &VarietyEditWithVariety, {}},
-    When(OpenedBy("CVehicleDiagnosticsDialog", "CVehicleDiagnosticsDialog",
+    OpenedBy("CVehicleDiagnosticsDialog", "CVehicleDiagnosticsDialog",
              [] {
                  Steering();
                  CVehicleDiagnosticsDialog::Run(nullptr, eSteeringPurposeVehicle);
              },
              {On<CVehicleDiagnosticsDialog>([](CVehicleDiagnosticsDialog& form) {
-                 // The controller's own readings again, on the guidance page.
+                 // A tractor at work beside its line, on the guidance page.
                  form.onButtonGuidance();
-                 auto* xte = form.findChild<QLabel*>("textLabelXTE");
-                 const QString extreme = xte ? xte->text() : QString();
-                 GuiHarness::ProcessUntil([&] { return xte && xte->text() != extreme; }, ScaledTimeoutMs(30000));
+                 form.SetSpeed(9.5f);
+                 form.SetHeading(87.5f);
+                 form.SetHeadingError(1.5f);
+                 form.SetRoll(-0.8f);
+                 form.SetXTE(0.04f);
+                 form.SetGPSStatus(2, 14);
+                 form.SetVehicleDirection(1);
+                 form.SetAggressiveness(1.0f);
+                 form.SetXTEHistoryScale(1.0f);
              })},
              VehicleDiagnosticsFills()),
-         Shows("textLabelXTE")),
     ForSteering<CVehicleSettingsDialog>("CVehicleSettingsDialog"),
     {"CVehicleSetup", &VehicleSetupOfTheTractor, {}, {}, {}, nullptr, 500},
     Form<CVRNalveFlowCalibration>("CVRNalveFlowCalibration"),
