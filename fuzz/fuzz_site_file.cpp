@@ -1,7 +1,8 @@
 // Bad input for the levelling site file reader: the bytes are a field's
 // "Gradeon.xml". The site either takes the file whole (an origin, the master
-// benchmark first in both lists) or leaves it unread and unchanged; a site
-// that took it saves and reads back to the same survey.
+// benchmark first in both lists, only points a site holds) or leaves it
+// unread and unchanged; a site that took it saves and reads back to the
+// same survey.
 
 #include "core/Operations/BenchmarkOffset.h"
 #include "core/Operations/LevellingDesign.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QString>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -34,6 +36,12 @@ void CheckMaster(const CGradeonSystem& site)
     for (int i = 1; i < mesh.GetNumBenchmarks(); ++i) {
         if (mesh.GetBenchmark(i)->getType() != eBENCHMARK)
             std::abort(); // a second master
+    }
+    for (int i = 0; i < mesh.GetNumPoints(); ++i) {
+        const CSurveyPoint& p = *mesh.GetPoint(i);
+        // Finite checked on its own: the site's limit check is under test.
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z) || !IsSiteCoordinate(p.x, p.y, p.z))
+            std::abort(); // a point no site holds
     }
 }
 

@@ -1,6 +1,7 @@
 // Bad input for the survey text reader: the bytes are a "MultiPlane.txt".
-// The survey keeps exactly one master benchmark, first; an export of it
-// imports again with the master's own line added as benchmark 0.
+// The survey keeps exactly one master benchmark, first, and only points a
+// site holds (finite, within its limits); an export of it imports again
+// with the master's own line added as benchmark 0.
 
 #include "core/Operations/LevellingDesign.h"
 #include "FuzzSupport.h"
@@ -9,6 +10,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
@@ -22,14 +24,18 @@ struct Setup {
     QString folder;
 };
 
-void CheckMaster(const CGradeonSystem& site)
+void CheckSurvey(const CGradeonSystem& site)
 {
     const CSurveyMesh& mesh = site.GetSurveyMesh();
     if (mesh.GetNumPoints() < 1 || mesh.GetPoint(0)->getType() != eMASTER_BENCHMARK)
         std::abort(); // the master is not first
-    for (int i = 1; i < mesh.GetNumPoints(); ++i) {
-        if (mesh.GetPoint(i)->getType() == eMASTER_BENCHMARK)
+    for (int i = 0; i < mesh.GetNumPoints(); ++i) {
+        const CSurveyPoint& p = *mesh.GetPoint(i);
+        if (i > 0 && p.getType() == eMASTER_BENCHMARK)
             std::abort(); // a second master
+        // Finite checked on its own: the site's limit check is under test.
+        if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z) || !IsSiteCoordinate(p.x, p.y, p.z))
+            std::abort(); // a point no site holds
     }
 }
 
@@ -44,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FuzzSupport::WriteFile(input, data, size);
     CGradeonSystem site;
     site.ImportMultiPlane(input);
-    CheckMaster(site);
+    CheckSurvey(site);
     const int points = site.GetSurveyMesh().GetNumPoints();
     // A point needs four fields and a line end: at least eight bytes.
     const std::size_t lines = static_cast<std::size_t>(std::count(data, data + size, '\n')) + 1;
@@ -54,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     CGradeonSystem back;
     back.ImportMultiPlane(output);
-    CheckMaster(back);
+    CheckSurvey(back);
     if (back.GetSurveyMesh().GetNumPoints() != points + 1)
         std::abort(); // the export does not import again
     return 0;

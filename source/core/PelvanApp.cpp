@@ -444,12 +444,27 @@ void CPelvanApplication::PrepareDataCard()
         QStringList vehicles;
         ListFilesInDirectory(vdbFolder, vehicles, "*.vdb", nullptr, false);
         if (vehicles.isEmpty()) {
-            const QString source = Platform::Path("/opt/Dravolt/Velcora/etc/VDBs/*.vdb");
-            if (CopyFilePattern(source, vdbFolder)) {
+            // An installation without vehicle profiles has nothing to copy:
+            // that is no problem. A profile that does not copy is named.
+            const QString installedFolder = Platform::Path("/opt/Dravolt/Velcora/etc/VDBs/");
+            QStringList installed;
+            ListFilesInDirectory(installedFolder, installed, "*.vdb", nullptr, false);
+            QStringList failed;
+            for (const QString& name : installed) {
+                if (!CopyFile(QFileInfo(installedFolder + name), QFileInfo(vdbFolder + name)))
+                    failed.append(name);
+            }
+            if (installed.isEmpty()) {
+                CProgramLog::Log(eLogDetail, "Vehicle Database: no profiles installed in %s",
+                                 installedFolder.toLocal8Bit().constData());
+            } else if (failed.isEmpty()) {
                 ListFilesInDirectory(vdbFolder, vehicles, "*.vdb", nullptr, false);
                 CProgramLog::Log(eLogInfo, "Copied Vehicle Database: %d files", static_cast<int>(vehicles.size()));
-            } else
-                CProgramLog::Log(eLogInfo, "Vehicle Database: some problems copying the files");
+            } else {
+                CProgramLog::Log(eLogInfo, "Vehicle Database: some problems copying the files (%s not copied to %s)",
+                                 failed.join(QStringLiteral(", ")).toLocal8Bit().constData(),
+                                 vdbFolder.toLocal8Bit().constData());
+            }
         }
         for (const char* name : kFeatureDictionaryFiles) {
             const QString onCard = Platform::Path(QString(kCardRoot) + name);

@@ -302,6 +302,10 @@ bool CPortThread::Write(const char* data, int count)
         NoteRefusedWrite(count);
         return false;
     }
+    const int waiting = m_transmit.GetCount();
+    int peak = m_transmitPeak.load(std::memory_order_relaxed);
+    while (waiting > peak && !m_transmitPeak.compare_exchange_weak(peak, waiting, std::memory_order_relaxed)) {
+    }
     Wake();
     return true;
 }

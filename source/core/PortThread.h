@@ -120,6 +120,10 @@ public:
     int GetTransmitCount() const { return m_transmit.GetCount(); }
     // Writes refused since construction.
     int GetRefusedWriteCount() const { return m_refusedWrites.load(); }
+    // The most bytes that waited in the transmit ring at once (just after a
+    // write) since construction or the last reset.
+    int GetTransmitPeak() const { return m_transmitPeak.load(); }
+    void ResetTransmitPeak() { m_transmitPeak = 0; }
 
     // The requests below are carried out on the port thread; called from
     // another thread they wait for its answer (a bounded wait), called from
@@ -266,6 +270,7 @@ private:
     int m_refusedSinceLog = 0;
     long long m_refusedBytesSinceLog = 0;
     std::atomic<int> m_refusedWrites{0};
+    std::atomic<int> m_transmitPeak{0};
 };
 
 class CPortManager

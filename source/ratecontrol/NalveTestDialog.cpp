@@ -60,6 +60,14 @@ QDial* DisplayDial(QWidget* parent, const char* name, const QRect& geometry)
     return dial;
 }
 
+// A tick on the dial every step of its range: a dial ticks its single steps,
+// merged into fewer only where they would come closer than its notch target.
+void SetTickStep(QDial* dial, int step)
+{
+    dial->setSingleStep(step);
+    dial->setPageStep(2 * step);
+}
+
 } // namespace
 
 CNalveTestDialog::CNalveTestDialog(QWidget* parent, const char* name)
@@ -167,6 +175,10 @@ void CNalveTestDialog::init()
     m_metric = !g_pPreferences || g_pPreferences->m_globalSettingsUnits.Get() == 0;
     pressureDial->setMaximum(m_metric ? 1000 : 150);
     flowDial->setMaximum(m_metric ? 100 : 30);
+    // A tick every 50 kPa or 10 psi, every 5 L/min or 2 gal/min: ticks the
+    // eye can count on a dial this small.
+    SetTickStep(pressureDial, m_metric ? 50 : 10);
+    SetTickStep(flowDial, m_metric ? 5 : 2);
 
     m_sectionBar = new CSectionStatusBar(this, "sectionBar");
     // In its row, without sections until the implement is known.
@@ -345,7 +357,7 @@ void CNalveTestDialog::onTimerTick()
     }
     const QTime now = QTime::currentTime();
     if (m_statusHoldUntil < now)
-        status->setText(tr("Ok."));
+        status->setText(tr("OK."));
     version->setText(m_nalve->GetFirmwareVersion());
 
     const CUnitsConverter& units = CUnitsTranslation::Units();

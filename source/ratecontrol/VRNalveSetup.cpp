@@ -22,6 +22,33 @@ namespace {
 constexpr int kSectionOnlyValveType = 10;
 constexpr double kThousandths = 1000.0;
 
+// Each group in two columns of captions with their values beside them: the
+// captions of a column start at one x, and each value keeps clear of the
+// longest caption of its column.
+constexpr int kLeftCaptionX = 24;
+constexpr int kLeftCaptionWidth = 172;
+constexpr int kLeftValueX = 204;
+constexpr int kRightCaptionX = 330;
+constexpr int kRightCaptionWidth = 140;
+constexpr int kRightValueX = 474;
+constexpr int kValueWidth = 114;
+constexpr int kRowHeight = 33;
+
+constexpr QRect ValueAt(int x, int y)
+{
+    return QRect(x, y, kValueWidth, kRowHeight);
+}
+
+constexpr QRect LeftCaptionAt(int y)
+{
+    return QRect(kLeftCaptionX, y, kLeftCaptionWidth, kRowHeight);
+}
+
+constexpr QRect RightCaptionAt(int y)
+{
+    return QRect(kRightCaptionX, y, kRightCaptionWidth, kRowHeight);
+}
+
 // One entry field of the form: where it sits, how it is typed and limited.
 struct SFieldSpec {
     const char* title;
@@ -36,14 +63,14 @@ struct SFieldSpec {
 // The two rate fields are as wide as the tank fields, room for the largest
 // rate with its unit ("5000.00 L/ha").
 const SFieldSpec kFields[CVRNalveSetup::eFields] = {
-    {QT_TRANSLATE_NOOP("CVRNalveSetup", "Enter Valve On Latency (Seconds)"), "valveLatency", 0, QRect(472, 24, 110, 33), eSeconds, 1, 10.0},
-    {QT_TRANSLATE_NOOP("CVRNalveSetup", "Enter Valve Off Latency (Seconds)"), "valveLatencyOff", 0, QRect(472, 72, 110, 33), eSeconds, 1, 10.0},
-    {QT_TRANSLATE_NOOP("CVRNalveSetup", "Enter Rate 1"), "rate1", 1, QRect(168, 24, 114, 33), eVolumePerArea, 2, 5000.0},
-    {QT_TRANSLATE_NOOP("CVRNalveSetup", "Enter Rate 2"), "rate2", 1, QRect(168, 64, 114, 33), eVolumePerArea, 2, 5000.0},
-    {QT_TRANSLATE_NOOP("CVRNalveSetup", "Enter Rate Increment"), "rateIncrement", 1, QRect(472, 24, 110, 32), eVolumePerArea, 2, 100.0},
-    {QT_TRANSLATE_NOOP("CVRNalveSetup", "Enter Tank Capacity"), "tankVolume", 2, QRect(168, 24, 114, 33), eVolume, 2, 100000.0},
-    {QT_TRANSLATE_NOOP("CVRNalveSetup", "Enter Current Volume"), "currentVolume", 2, QRect(480, 20, 114, 33), eVolume, 2, -1.0},
-    {QT_TRANSLATE_NOOP("CVRNalveSetup", "Enter Warning Level"), "warningLevel", 2, QRect(168, 64, 114, 33), eVolume, 2, -1.0},
+    {QT_TRANSLATE_NOOP("CVRNalveSetup", "Enter Valve On Latency (Seconds)"), "valveLatency", 0, ValueAt(kRightValueX, 24), eSeconds, 1, 10.0},
+    {QT_TRANSLATE_NOOP("CVRNalveSetup", "Enter Valve Off Latency (Seconds)"), "valveLatencyOff", 0, ValueAt(kRightValueX, 72), eSeconds, 1, 10.0},
+    {QT_TRANSLATE_NOOP("CVRNalveSetup", "Enter Rate 1"), "rate1", 1, ValueAt(kLeftValueX, 24), eVolumePerArea, 2, 5000.0},
+    {QT_TRANSLATE_NOOP("CVRNalveSetup", "Enter Rate 2"), "rate2", 1, ValueAt(kLeftValueX, 64), eVolumePerArea, 2, 5000.0},
+    {QT_TRANSLATE_NOOP("CVRNalveSetup", "Enter Rate Increment"), "rateIncrement", 1, ValueAt(kRightValueX, 24), eVolumePerArea, 2, 100.0},
+    {QT_TRANSLATE_NOOP("CVRNalveSetup", "Enter Tank Capacity"), "tankVolume", 2, ValueAt(kLeftValueX, 24), eVolume, 2, 100000.0},
+    {QT_TRANSLATE_NOOP("CVRNalveSetup", "Enter Current Volume"), "currentVolume", 2, ValueAt(kRightValueX, 24), eVolume, 2, -1.0},
+    {QT_TRANSLATE_NOOP("CVRNalveSetup", "Enter Warning Level"), "warningLevel", 2, ValueAt(kLeftValueX, 64), eVolume, 2, -1.0},
 };
 
 // The stored value of each field, in the field's base unit.
@@ -93,23 +120,24 @@ CVRNalveSetup::CVRNalveSetup(QWidget* parent, const char* name)
     boomGroup = FormWidgets::Group(this, QString(), "boomGroup", QRect(8, 40, 617, 120));
     rateGroup = FormWidgets::Group(this, QString(), "rateGroup", QRect(8, 168, 617, 112));
     tankGroup = FormWidgets::Group(this, QString(), "tankGroup", QRect(8, 288, 617, 112));
-    overlapSwitchingEnabled = FormWidgets::Placed<QComboBox>(boomGroup, "overlapSwitchingEnabled", QRect(196, 24, 72, 32));
-    turnOffWhenStopped = FormWidgets::Placed<QComboBox>(boomGroup, "turnOffWhenStopped", QRect(196, 72, 72, 32));
-    manualFlush = FormWidgets::Button(tankGroup, QString(), "manualFlush", QRect(328, 65, 130, 32));
-    refillTank = FormWidgets::Button(tankGroup, QString(), "refillTank", QRect(464, 65, 130, 32));
+    overlapSwitchingEnabled =
+        FormWidgets::Placed<QComboBox>(boomGroup, "overlapSwitchingEnabled", QRect(kLeftValueX, 24, 72, 32));
+    turnOffWhenStopped = FormWidgets::Placed<QComboBox>(boomGroup, "turnOffWhenStopped", QRect(kLeftValueX, 72, 72, 32));
+    manualFlush = FormWidgets::Button(tankGroup, QString(), "manualFlush", QRect(kRightCaptionX, 65, 126, 32));
+    refillTank = FormWidgets::Button(tankGroup, QString(), "refillTank", QRect(kRightValueX - 12, 65, 126, 32));
     QGroupBox* groups[] = {boomGroup, rateGroup, tankGroup};
     for (int i = 0; i < eFields; ++i)
         m_placeholders[i] = FormWidgets::Placed<QWidget>(groups[kFields[i].group], kFields[i].placeholder, kFields[i].geometry);
-    GroupLabel(boomGroup, "Boom Switching", "textLabel1_3", QRect(24, 24, 136, 32));
-    GroupLabel(boomGroup, "Turn Off When Stopped", "turnOffWhenStoppedLabel", QRect(24, 72, 170, 32));
-    GroupLabel(boomGroup, "Valve On Latency", "textLabel2", QRect(298, 24, 150, 33));
-    GroupLabel(boomGroup, "Valve Off Latency", "textLabel2_2", QRect(298, 72, 150, 33));
-    GroupLabel(rateGroup, "Rate 1 (default)", "textLabel4", QRect(10, 24, 150, 32));
-    GroupLabel(rateGroup, "Rate 2", "textLabel4_2", QRect(64, 64, 90, 32));
-    GroupLabel(rateGroup, "Rate Increment", "textLabel1_2", QRect(336, 24, 130, 33));
-    GroupLabel(tankGroup, "Tank Capacity", "textLabel6", QRect(24, 24, 130, 33));
-    GroupLabel(tankGroup, "Warning Level", "textLabel6_2", QRect(24, 64, 130, 33));
-    GroupLabel(tankGroup, "Current Volume", "textLabel6_3", QRect(320, 24, 150, 33));
+    GroupLabel(boomGroup, "Boom Switching", "textLabel1_3", LeftCaptionAt(24));
+    GroupLabel(boomGroup, "Turn Off When Stopped", "turnOffWhenStoppedLabel", LeftCaptionAt(72));
+    GroupLabel(boomGroup, "Valve On Latency", "textLabel2", RightCaptionAt(24));
+    GroupLabel(boomGroup, "Valve Off Latency", "textLabel2_2", RightCaptionAt(72));
+    GroupLabel(rateGroup, "Rate 1 (default)", "textLabel4", LeftCaptionAt(24));
+    GroupLabel(rateGroup, "Rate 2", "textLabel4_2", LeftCaptionAt(64));
+    GroupLabel(rateGroup, "Rate Increment", "textLabel1_2", RightCaptionAt(24));
+    GroupLabel(tankGroup, "Tank Capacity", "textLabel6", LeftCaptionAt(24));
+    GroupLabel(tankGroup, "Warning Level", "textLabel6_2", LeftCaptionAt(64));
+    GroupLabel(tankGroup, "Current Volume", "textLabel6_3", RightCaptionAt(24));
     languageChange();
     connect(cancelButton, &QPushButton::clicked, this, &CVRNalveSetup::onCancelClick);
     connect(okButton, &QPushButton::clicked, this, &CVRNalveSetup::onOkClick);

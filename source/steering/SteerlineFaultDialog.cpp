@@ -28,11 +28,11 @@ CSteerlineFaultDialog::CSteerlineFaultDialog(QWidget* parent, const char* name)
     listBoxFaultHistory->setGeometry(120, 166, 515, 245);
     for (QLabel* label : {LabelActive, textLabel2})
         label->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    buttonClose = FormWidgets::Button(this, QString(), QStringLiteral("buttonClose"), QRect(10, 422, 140, 48));
-    buttonRefresh = FormWidgets::Button(this, QString(), QStringLiteral("buttonRefresh"), QRect(165, 422, 140, 48));
+    buttonClose = FormWidgets::Button(this, QString(), QStringLiteral("buttonClose"), QRect(10, 418, 140, 52));
+    buttonRefresh = FormWidgets::Button(this, QString(), QStringLiteral("buttonRefresh"), QRect(165, 418, 140, 52));
     buttonClearHistory =
-        FormWidgets::Button(this, QString(), QStringLiteral("buttonClearHistory"), QRect(320, 422, 140, 48));
-    buttonCloseClear = FormWidgets::Button(this, QString(), QStringLiteral("buttonCloseClear"), QRect(475, 422, 155, 48));
+        FormWidgets::Button(this, QString(), QStringLiteral("buttonClearHistory"), QRect(320, 418, 140, 52));
+    buttonCloseClear = FormWidgets::Button(this, QString(), QStringLiteral("buttonCloseClear"), QRect(475, 418, 155, 52));
     languageChange();
     connect(buttonCloseClear, &QPushButton::clicked, this, &CSteerlineFaultDialog::onOKButton);
     connect(buttonClearHistory, &QPushButton::clicked, this, &CSteerlineFaultDialog::onClearHistory);
@@ -43,8 +43,9 @@ CSteerlineFaultDialog::CSteerlineFaultDialog(QWidget* parent, const char* name)
     for (QWidget* widget : std::initializer_list<QWidget*>{LabelActive, textLabel2, buttonClose, buttonRefresh,
                                                            buttonClearHistory, buttonCloseClear})
         widget->setFont(kFontHelvetica16);
+    // Tall enough for the two-line captions.
     for (QPushButton* button : {buttonClose, buttonRefresh, buttonClearHistory, buttonCloseClear})
-        button->setFixedHeight(48);
+        button->setFixedHeight(52);
     // The time the form was opened, on four lines.
     QString active = tr("Active:|as at|") + QDateTime::currentDateTime().toString(QStringLiteral("ddMMMyy\nhh:mm:ss"));
     active.replace(QLatin1Char('|'), QLatin1Char('\n'));
@@ -64,9 +65,10 @@ void CSteerlineFaultDialog::languageChange()
     setWindowTitle(tr("Steerline Faults"));
     textLabel2->setText(tr("History"));
     buttonClose->setText(tr("Cancel"));
-    buttonRefresh->setText(tr("Refresh Fault Lists"));
+    // The longer captions on two lines, clear of their keys' edges.
+    buttonRefresh->setText(tr("Refresh\nFault Lists"));
     buttonClearHistory->setText(tr("Clear History"));
-    buttonCloseClear->setText(tr("Close && Clear Faults"));
+    buttonCloseClear->setText(tr("Close && Clear\nFaults"));
 }
 
 void CSteerlineFaultDialog::ReinitializeScreenItems()
@@ -95,9 +97,22 @@ void CSteerlineFaultDialog::AppendNewestFirst(const QStringList& lines, QListWid
     }
 }
 
+void CSteerlineFaultDialog::AppendUnreadable(const QString& text, QListWidget* box)
+{
+    // Told in the list itself, set apart in italics: a line the driver
+    // reads, not a fault that can be selected or cleared.
+    auto* item = new QListWidgetItem(text);
+    item->setFlags(Qt::ItemIsEnabled);
+    QFont font = item->font();
+    font.setItalic(true);
+    item->setFont(font);
+    box->addItem(item);
+}
+
 void CSteerlineFaultDialog::RefreshFaultList()
 {
-    if (!CSXFaultLog::GetFaultList(m_Active, m_SerialText, true))
+    const bool activeRead = CSXFaultLog::GetFaultList(m_Active, m_SerialText, true);
+    if (!activeRead)
         CProgramLog::Log(eLogError, "CSteerlineFaultDialog::RefreshFaultList() - GetFaultList() (active) operation failed");
     AppendNewestFirst(m_Active, listBoxActiveFaults);
     if (m_Active.isEmpty()) {
@@ -105,20 +120,27 @@ void CSteerlineFaultDialog::RefreshFaultList()
         if (critical > 0)
             listBoxActiveFaults->addItem(tr("Critical Fault %1").arg(critical));
     }
-    if (!CSXFaultLog::GetFaultList(m_History, m_SerialText, false))
+    const bool activeLines = listBoxActiveFaults->count() > 0;
+    if (!activeRead)
+        AppendUnreadable(tr("The active faults could not be read."), listBoxActiveFaults);
+    // No history is an empty list; only a log that cannot be read is a
+    // failure, and the driver is told so.
+    if (!CSXFaultLog::GetFaultList(m_History, m_SerialText, false)) {
         CProgramLog::Log(eLogError,
                          "CSteerlineFaultDialog::RefreshFaultList() - GetFaultList() (history) operation failed");
+        AppendUnreadable(tr("The fault history could not be read."), listBoxFaultHistory);
+    }
     AppendNewestFirst(m_History, listBoxFaultHistory);
     buttonClearHistory->setEnabled(!m_History.isEmpty() && GuiServices::IsAdminMode() &&
                                    GuiServices::ExternalCardReady());
-    buttonCloseClear->setEnabled(listBoxActiveFaults->count() > 0);
+    buttonCloseClear->setEnabled(activeLines);
 }
 
 void CSteerlineFaultDialog::onOKButton()
 {
     // The critical fault line alone is cleared like any logged fault: only a
-    // form that lists nothing closes without asking.
-    if (listBoxActiveFaults->count() == 0) {
+    // form that lists no active fault closes without asking.
+    if (!buttonCloseClear->isEnabled()) {
         reject();
         return;
     }

@@ -43,6 +43,7 @@ private slots:
 
 private:
     static void AppendNewestFirst(const QStringList& lines, QListWidget* box);
+    static void AppendUnreadable(const QString& text, QListWidget* box);
 
     QString m_SerialText;
     QStringList m_History;

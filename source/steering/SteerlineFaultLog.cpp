@@ -348,10 +348,11 @@ bool CSXFaultLog::GetFaultList(QStringList& list, const QString& kind, bool acti
         }
         return true;
     }
-    if (!FolderReady(s.path))
-        return false;
+    // A log that was never written (no file, not even its folder) holds no
+    // history: an empty one. Only a file that is there and cannot be read
+    // fails.
     std::vector<QByteArray> lines;
-    if (!ReadLines(s.path, lines, false))
+    if (FolderReady(s.path) && !ReadLines(s.path, lines, true))
         return false;
     for (const QByteArray& line : lines) {
         if (IsMarker(line))

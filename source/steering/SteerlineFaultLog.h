@@ -50,7 +50,9 @@ public:
     static bool ClearActiveFaultsInLog();
     // Appends the active lines (logged since the last clear, from memory)
     // or the history lines (above the first marker, holding "F#") that
-    // contain kind, each with kind removed and still ending in CR LF.
+    // contain kind, each with kind removed and still ending in CR LF. A log
+    // without a file has an empty history; false when the file is there but
+    // cannot be read (or the log is closed, or its lock not had).
     static bool GetFaultList(QStringList& list, const QString& kind, bool active);
     // Removes the history lines that contain kind; the file before the
     // change stays under the path followed by ".old".

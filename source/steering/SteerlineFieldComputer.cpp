@@ -232,6 +232,7 @@ void CSteerlineManager::ControlStateReport(const std::vector<std::uint8_t>& pack
     if (changed)
         m_bControlStateChanged = true;
     m_bEngaged = state != 0;
+    m_nEngageAsked = -1;
     if (changed) {
         CProgramLog::Log(eLogDebug, "%d CONTROL STATE %d", m_purpose, state);
         m_nFCControlState = state;
@@ -352,10 +353,16 @@ void CSteerlineManager::Engage(bool on)
                          delaying);
         return;
     }
-    if ((on && m_nControlState == 3) || (!on && m_nControlState == 2))
+    // Left out only when the controller already is as asked and no command
+    // the other way waits for its answer: the control-state report comes
+    // before the heartbeat that moves the system state, and a driver who
+    // presses again at once must still be heard.
+    const bool otherWayAsked = m_nEngageAsked == (on ? 0 : 1);
+    if (!otherWayAsked && ((on && m_nControlState == 3) || (!on && m_nControlState == 2 && !m_bEngaged)))
         return;
     CProgramLog::Log(eLogTrace, "%d FIELD_COMPUTER_CONTROL_STATE send \"%sengage\" command%s", m_purpose, verb,
                      delaying);
+    m_nEngageAsked = on ? 1 : 0;
     SendCommandByte(11, on ? 1 : 0);
 }
 

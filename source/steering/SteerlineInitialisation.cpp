@@ -307,6 +307,16 @@ void CSteerlineManager::ConfigureInternalNMEA()
 
 // ---- the information groups ----------------------------------------------------
 
+namespace {
+// The labels that end the live reads' rounds: the controller's answer
+// publishes the round.
+const char kGuidanceInfoDone[] = "PelvanPublishSXGuidanceInfo";
+const char kSensorInfoDone[] = "PelvanPublishSXSensorHydInfo";
+const char kGPSStatusDone[] = "PelvanPublishSXGPSStatusInfo";
+const char kEngineSpeedDone[] = "PelvanPublishSXCalEngineSpeedInfo";
+const char kAutoDeadzoneDone[] = "PelvanPublishSXCalAutoDZInfo";
+} // namespace
+
 void CSteerlineManager::RequestSoftwareInfo()
 {
     SSX_SoftwareConfigurationInfo& r = m_Software;
@@ -433,7 +443,9 @@ void CSteerlineManager::RequestCalibrationConfig()
 
 void CSteerlineManager::RequestGuidanceInfo(bool pageFields)
 {
-    if (IsRequestQueueBusy())
+    // A round still queued serves this one too: rounds asked for faster
+    // than the controller answers never pile up on the line.
+    if (IsRequestQueueBusy() || IsQueued(kGuidanceInfoDone))
         return;
     QueueGet("ROXTE", &m_Guidance.ROXTE, true);
     QueueGet("ROSwathOffset", &m_Guidance.ROSwathOffset, true);
@@ -450,12 +462,12 @@ void CSteerlineManager::RequestGuidanceInfo(bool pageFields)
         QueueGet("ROCmdPressureLeft", &g.ROCmdPressureLeft, true);
         QueueGet("ROCmdPressureRight", &g.ROCmdPressureRight, true);
     }
-    QueueCommand("PelvanPublishSXGuidanceInfo", true);
+    QueueCommand(kGuidanceInfoDone, true);
 }
 
 void CSteerlineManager::RequestSensorInfo()
 {
-    if (IsRequestQueueBusy())
+    if (IsRequestQueueBusy() || IsQueued(kSensorInfoDone))
         return;
     SSX_SensorHydraulicsInfo& s = m_Sensors;
     QueueGet("RODiagOpsSwitchScaled", &s.m_OpsSwitch, true);
@@ -472,7 +484,7 @@ void CSteerlineManager::RequestSensorInfo()
     QueueGet("ROMeasPumpPressureLeftScaled", &s.m_PumpPressureLeft, true);
     QueueGet("ROMeasPumpPressureRightScaled", &s.m_PumpPressureRight, true);
     QueueGet("ROEngineRPMScaled", &s.m_EngineRPM, true);
-    QueueCommand("PelvanPublishSXSensorHydInfo", true);
+    QueueCommand(kSensorInfoDone, true);
 }
 
 void CSteerlineManager::RequestRawSensorInfo()
@@ -500,6 +512,8 @@ void CSteerlineManager::RequestRawSensorInfo()
 
 void CSteerlineManager::RequestGPSStatus()
 {
+    if (IsQueued(kGPSStatusDone))
+        return;
     QueueGet("HPAutoSeedStatus", &m_GPSStatus.HPAutoSeedStatus, true);
     QueueGet("ROCmrPercentage", &m_GPSStatus.ROCmrPercentage, true);
     QueueGet("pfq", &m_GPSStatus.pfq, true);
@@ -508,18 +522,22 @@ void CSteerlineManager::RequestGPSStatus()
     QueueGet(omni ? "ROHPPositionError" : "ROEstHorzPosErr", &m_GPSStatus.ROEstHorzPosErr, true);
     if (m_GPS.m_ReceiverTypeName.isEmpty())
         QueueGet("RORcvrTypeString", &m_GPS.m_ReceiverTypeName, false);
-    QueueCommand("PelvanPublishSXGPSStatusInfo", true);
+    QueueCommand(kGPSStatusDone, true);
 }
 
 void CSteerlineManager::RequestEngineSpeed()
 {
+    if (IsQueued(kEngineSpeedDone))
+        return;
     QueueGet("ROEngineRPMRaw", &m_EngineSpeed.m_RawRPM, true);
     QueueGet("ROEngineRPMScaled", &m_EngineSpeed.m_ScaledRPM, true);
-    QueueCommand("PelvanPublishSXCalEngineSpeedInfo", true);
+    QueueCommand(kEngineSpeedDone, true);
 }
 
 void CSteerlineManager::RequestAutoDeadzone()
 {
+    if (IsQueued(kAutoDeadzoneDone))
+        return;
     SSX_CalibrationAutoDeadzoneInfo& d = m_AutoDeadzone;
     QueueGet("DZSwpCmd", &d.m_Command, true);
     QueueGet("DZSwpDZl", &d.m_Left, true);
@@ -528,7 +546,7 @@ void CSteerlineManager::RequestAutoDeadzone()
     QueueGet("DZSwpErr", &d.m_Error, true);
     QueueGet("DZSwpNumFineLeft", &d.m_NumFineLeft, true);
     QueueGet("DZSwpSide", &d.m_Side, true);
-    QueueCommand("PelvanPublishSXCalAutoDZInfo", true);
+    QueueCommand(kAutoDeadzoneDone, true);
 }
 
 void CSteerlineManager::RequestIMUData()

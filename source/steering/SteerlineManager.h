@@ -82,6 +82,11 @@ public:
     static const int kInitSilenceLimitMs = 5000;
     static const int kTAPTimeoutMs = 501;
     static const int kTAPMaxSends = 3;
+    // The bytes of parameter requests that may be on their way to the
+    // controller, unanswered, at once: about a tenth of a second of the
+    // line at 38400 baud. Others wait in the queue, in order, until answers
+    // make room, so that no group of reads fills the port's transmit ring.
+    static constexpr int kTAPWindowBytes = 384;
     static const int kBusyQueue = 40;
     static const int kInitStepCount = 17;
     // A step that hears no reply for this long is given up; the sequence
@@ -140,6 +145,9 @@ public:
     void QueueFormGet(const QString& label);
     void QueueFormSet(const QString& label, const QString& value);
     bool IsRequestQueueBusy() const { return m_RequestQueue.size() > static_cast<std::size_t>(kBusyQueue); }
+    // Whether a request of the label waits in the queue (sent or not).
+    bool IsQueued(const char* label) const;
+    int TAPBytesInFlight() const { return m_nTAPBytesInFlight; }
     void ClearRequestQueue();
     void CheckRequestTimeout();
     void ProcessTAPReply(const std::vector<std::uint8_t>& packet);
@@ -467,7 +475,11 @@ private:
     void PublishLink(int id);
     void EnqueueRequest(std::unique_ptr<CTAPRequest> request);
     void SendRequest(CTAPRequest& request);
-    void NextSequentialRequest();
+    void SendQueuedRequests();
+    static int PacketBytes(const CTAPRequest& request);
+    bool HasRoomFor(const CTAPRequest& request) const;
+    // The request leaves the queue: its bytes no longer wait for a reply.
+    void Forget(const CTAPRequest& request);
     void QueueItem(const char* label, int mode, int dataType, void* storage, bool immediate);
     void SendTAPGet(const std::string& label);
     void SendTAPSetText(const std::string& label, const std::string& text);
@@ -500,6 +512,8 @@ private:
     std::atomic<std::size_t> m_queuedRequests{0};
     void PublishQueueLength() { m_queuedRequests.store(m_RequestQueue.size(), std::memory_order_relaxed); }
     bool m_bSequentialPending = false;
+    bool m_bRequestsHeld = false; // a request waits for room in the window
+    int m_nTAPBytesInFlight = 0;
     CClockStopwatch m_RequestClock;
 
     QString m_SerialNumber;
@@ -589,6 +603,9 @@ private:
     void TransmitPath(const std::uint8_t* packet, std::size_t size);
     int m_nFCControlState = -13;
     bool m_bEngaged = false;
+    // The engage command (1) or disengage (0) sent and not yet answered by a
+    // control-state report; -1 none.
+    int m_nEngageAsked = -1;
     int m_nControlState = 0;       // the decoded system state (2 ready, 3 engaged), 5 while held
     bool m_bImplementEngageDelayed = false;
     qint64 m_ImplementEngageSince = 0;

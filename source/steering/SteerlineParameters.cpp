@@ -6,6 +6,7 @@
 #include "libs/records/SteeringPacket.h"
 #include "utilities/ProgramLog.h"
 
+#include <algorithm>
 #include <cstring>
 
 void CSteerlineManager::QueueItem(const char* label, int mode, int dataType, void* storage, bool immediate)
@@ -136,21 +137,46 @@ void CSteerlineManager::EnqueueRequest(std::unique_ptr<CTAPRequest> request)
     CTAPRequest& item = *request;
     m_RequestQueue.push_back(std::move(request));
     PublishQueueLength();
+    // Requests go out in the order they were queued: behind one that waits
+    // for room, this one waits too.
+    if (m_bRequestsHeld)
+        return;
     if (item.m_nSequential && m_bSequentialPending)
         return;
+    if (!HasRoomFor(item)) {
+        m_bRequestsHeld = true;
+        return;
+    }
     SendRequest(item);
     if (item.m_nSequential)
         m_bSequentialPending = true;
 }
 
+int CSteerlineManager::PacketBytes(const CTAPRequest& request)
+{
+    // The packet as built (framing adds a byte for each DLE in it).
+    std::size_t text = request.m_Label.size();
+    if (request.m_nMode != eTAPGet)
+        text += 2 + TAPText::FormatValue(request).size();
+    return static_cast<int>(text) + 10;
+}
+
+bool CSteerlineManager::HasRoomFor(const CTAPRequest& request) const
+{
+    return m_nTAPBytesInFlight == 0 || m_nTAPBytesInFlight + PacketBytes(request) <= kTAPWindowBytes;
+}
+
 void CSteerlineManager::SendRequest(CTAPRequest& request)
 {
-    // The reply time runs from the first send: a request that waited in the
-    // queue gets its whole time. The resends after a time-out keep that
-    // stamp, so an unanswered request goes out again on the next two tasks
-    // and is dropped on the one after (kTAPMaxSends sends in all).
-    if (request.m_nAttempts == 0)
-        request.m_Stamp = PortClock().NowMs();
+    // The reply time runs from each send: a request that waited in the
+    // queue gets its whole time, and one sent again waits a whole reply
+    // time for its answer before it goes once more (kTAPMaxSends sends in
+    // all), never twice in a row.
+    request.m_Stamp = PortClock().NowMs();
+    if (request.m_nAttempts == 0) {
+        request.m_nWireBytes = PacketBytes(request);
+        m_nTAPBytesInFlight += request.m_nWireBytes;
+    }
     ++request.m_nAttempts;
     if (request.m_nMode == eTAPGet) {
         SendTAPGet(request.m_Label);
@@ -159,6 +185,20 @@ void CSteerlineManager::SendRequest(CTAPRequest& request)
     }
     if (m_RequestQueue.size() >= 2)
         m_RequestQueue[1]->m_Stamp = PortClock().NowMs();
+}
+
+void CSteerlineManager::Forget(const CTAPRequest& request)
+{
+    if (request.m_nAttempts > 0)
+        m_nTAPBytesInFlight = std::max(0, m_nTAPBytesInFlight - request.m_nWireBytes);
+}
+
+bool CSteerlineManager::IsQueued(const char* label) const
+{
+    for (const auto& request : m_RequestQueue)
+        if (request->m_Label == label)
+            return true;
+    return false;
 }
 
 void CSteerlineManager::SendTAPGet(const std::string& label)
@@ -183,16 +223,26 @@ void CSteerlineManager::SendTAPSetText(const std::string& label, const std::stri
     Transmit(packet, n);
 }
 
-void CSteerlineManager::NextSequentialRequest()
+void CSteerlineManager::SendQueuedRequests()
 {
-    for (auto& request : m_RequestQueue) {
-        if (request->m_nSequential) {
-            SendRequest(*request);
+    // A sequential request waits while another is answered; the rest go out
+    // in order as long as the window has room.
+    m_bSequentialPending = false;
+    for (const auto& request : m_RequestQueue)
+        if (request->m_nSequential && request->m_nAttempts > 0)
             m_bSequentialPending = true;
+    m_bRequestsHeld = false;
+    for (const auto& request : m_RequestQueue) {
+        if (request->m_nAttempts > 0 || (request->m_nSequential && m_bSequentialPending))
+            continue;
+        if (!HasRoomFor(*request)) {
+            m_bRequestsHeld = true;
             return;
         }
+        SendRequest(*request);
+        if (request->m_nSequential)
+            m_bSequentialPending = true;
     }
-    m_bSequentialPending = false;
 }
 
 void CSteerlineManager::ClearRequestQueue()
@@ -201,6 +251,8 @@ void CSteerlineManager::ClearRequestQueue()
     PublishQueueLength();
     // Nothing is waiting for a reply any more.
     m_bSequentialPending = false;
+    m_bRequestsHeld = false;
+    m_nTAPBytesInFlight = 0;
 }
 
 void CSteerlineManager::CheckRequestTimeout()
@@ -224,10 +276,10 @@ void CSteerlineManager::CheckRequestTimeout()
     std::unique_ptr<CTAPRequest> dropped = std::move(m_RequestQueue.front());
     m_RequestQueue.pop_front();
     PublishQueueLength();
-    // A dropped sequential request no longer waits: the chain goes on with
-    // the next one, or nothing is pending.
-    if (dropped->m_nSequential)
-        NextSequentialRequest();
+    Forget(*dropped);
+    // A dropped request no longer waits: the chain goes on with the next
+    // one, and its room goes to those waiting.
+    SendQueuedRequests();
 }
 
 void CSteerlineManager::ProcessTAPReply(const std::vector<std::uint8_t>& packet)
@@ -256,8 +308,9 @@ void CSteerlineManager::ProcessTAPReply(const std::vector<std::uint8_t>& packet)
         std::unique_ptr<CTAPRequest> done = std::move(*it);
         m_RequestQueue.erase(it);
         PublishQueueLength();
-        if (done->m_nSequential)
-            NextSequentialRequest();
+        Forget(*done);
+        if (done->m_nSequential || m_bRequestsHeld)
+            SendQueuedRequests();
         break;
     }
     if (!RunFollowUp(reply.m_Label, reply.m_Value, error) && error) {

@@ -23,6 +23,7 @@ struct CTAPRequest
     int m_nSequential = 0;
     int m_nAttempts = 0;
     qint64 m_Stamp = 0; // port-clock ms of the last (re)stamp
+    int m_nWireBytes = 0; // the packet's bytes, counted while it waits for its reply
     std::string m_Label;
     void* m_pStorage = nullptr; // by m_nDataType: uint8_t, uint16_t, uint32_t, float, double or QString
     std::uint32_t m_uValue = 0;

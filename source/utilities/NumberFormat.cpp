@@ -152,7 +152,12 @@ void CUnitSuffixFormat::Write(CTextBuilder& out, double value) const
         m_pInner->Write(out, value);
     else
         out.Append(QString::number(value));
-    out.AppendLatin1(m_unit.GetName());
+    const char* name = m_unit.GetName();
+    // A unit's name stands a blank after its number; the foot and inch
+    // marks follow it directly.
+    if (name[0] != '\0' && name[0] != '\'' && name[0] != '"')
+        out.Append(QLatin1Char(' '));
+    out.AppendLatin1(name);
 }
 
 CFeetInchesFormat::CFeetInchesFormat(const CNumberFormat* inner) : m_pInner(inner) {}

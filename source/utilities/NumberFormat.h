@@ -51,7 +51,8 @@ public:
     void Write(CTextBuilder& out, double value) const override;
 };
 
-// The inner format's text followed directly by the unit's name.
+// The inner format's text, a blank and the unit's name; a foot or inch mark
+// follows the number directly.
 class CUnitSuffixFormat : public CNumberFormat
 {
 public:

@@ -646,10 +646,13 @@ void CUnitsConverter::WriteLength(CTextBuilder& out, double metres, int mode, bo
     }
 
     if (!number.View().contains(QLatin1Char('\''))) {
-        if (longUnits)
-            number.Append(stripZeros ? m_longDistanceAbbrevLabel : m_longDistanceLabel);
-        else
-            number.Append(m_distanceLabel);
+        const QString& label = longUnits ? (stripZeros ? m_longDistanceAbbrevLabel : m_longDistanceLabel)
+                                         : m_distanceLabel;
+        // A unit's name stands a blank after its number; the foot mark
+        // follows it directly.
+        if (!label.startsWith(QLatin1Char('\'')))
+            number.Append(QLatin1Char(' '));
+        number.Append(label);
     }
     if (number.Size() > 30)
         out.Append(Tr("error"));

@@ -81,6 +81,10 @@ public:
     static constexpr double kKilometresPerMile = 1.609344;
     // Miles per metre.
     static constexpr double kMilesPerMetre = 0.0006213699494943182;
+    // The decimals of the lengths a driver sets and reads on the forms
+    // (widths, offsets, spacings, antenna places): FormatDistance with them
+    // gives centimetres, tenths of an inch or hundredths of a foot.
+    static constexpr int kLengthDecimals = 2;
 
     // Feet and inches, miles per hour: the units settings' defaults. The
     // system selects the configured units with SetUnitsSystem.

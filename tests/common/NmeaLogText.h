@@ -1,9 +1,11 @@
-// Reading receiver logs in tests, independently of the program's parser:
-// fields of a sentence, its checksum, and NMEA's ddmm.mmmm angles.
+// Reading and writing receiver logs in tests, independently of the
+// program's parser: fields of a sentence, its checksum, and NMEA's
+// ddmm.mmmm angles.
 #ifndef PELVAN_TESTS_COMMON_NMEA_LOG_TEXT_H
 #define PELVAN_TESTS_COMMON_NMEA_LOG_TEXT_H
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -48,6 +50,29 @@ inline bool ChecksumHolds(const std::string& sentence)
 inline double Degrees(double ddmm)
 {
     return std::trunc(ddmm / 100) + std::fmod(ddmm, 100) / 60;
+}
+
+// The sentence of a body: "$" + body + "*" + the XOR of the body's
+// characters as two upper-case hex digits, then CR LF.
+inline std::string Sentence(const std::string& body)
+{
+    unsigned sum = 0;
+    for (unsigned char c : body)
+        sum ^= c;
+    char tail[8];
+    std::snprintf(tail, sizeof tail, "*%02X\r\n", sum & 0xFF);
+    return "$" + body + tail;
+}
+
+// An angle's size as NMEA writes it: whole degrees in width digits, then
+// minutes with seven decimals (the hemisphere goes in its own field).
+inline std::string Angle(double degrees, int width)
+{
+    degrees = std::fabs(degrees);
+    const int whole = static_cast<int>(degrees);
+    char text[32];
+    std::snprintf(text, sizeof text, "%0*d%010.7f", width, whole, (degrees - whole) * 60.0);
+    return text;
 }
 
 // A receiver log's sentences grouped by epoch, each epoch from a GGA on (the

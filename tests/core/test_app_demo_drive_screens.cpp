@@ -17,6 +17,14 @@
 //
 // Home with the field kept open ("No" to whether it is finished): the home
 // screen names the open field's client, farm, field and event.
+//
+// Swaths ... on the guidance tab: a line deleted there leaves the list at
+// once and is never loaded; the line guiding when it is deleted (still in
+// use after "New" was cancelled) leaves guidance without a line. With
+// PELVAN_SCREENSHOT_DIR set the list after the delete is saved there.
+//
+// Skip on the guidance tab, accepted with a distance, moves the line and
+// logs no error (the guidance library's lock is taken once).
 #include "NmeaLogText.h"
 #include "core/Bus/MessagingProtocol.h"
 #include "core/DisplayMain.h"
@@ -28,9 +36,13 @@
 #include "core/GUI/RunScreen.h"
 #include "core/PelvanApp.h"
 #include "core/Receiver/ReceiverPluginServices.h"
+#include "core/GUI/NumberKeyboard.h"
 #include "core/System.h"
+#include "libs/fpl/base/FPLLock.h"
+#include "libs/fpl/base/FPLState.h"
 #include "platform/Paths.h"
 #include "platform/Shell.h"
+#include "plugins/Mapping/MappingPlugin.h"
 #include "plugins/PluginManager/Plugin.h"
 #include "plugins/PluginManager/PluginManager.h"
 #include "utilities/Configuration.h"
@@ -44,7 +56,11 @@
 #include <QAbstractButton>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
 #include <QScreen>
+
+#include <cmath>
 
 #include <gtest/gtest.h>
 
@@ -62,6 +78,7 @@ using GuiHarness::ProcessUntil;
 namespace {
 
 const int kLeds = 35;
+const int kMapping = 1;
 const int kManualGuidance = 2;
 
 // The demo drive's sentences, one epoch (from a GGA on) each.
@@ -221,13 +238,109 @@ protected:
             seen.message = overlay->GetHeading().toStdString();
         return seen;
     }
-    void Shot(const char* name)
+    void Shot(const char* name, QWidget* widget = nullptr)
     {
         if (const char* folder = std::getenv("PELVAN_SCREENSHOT_DIR")) {
-            GuiHarness::Grab(m_root).save(QString::fromLocal8Bit(folder) + "/" + name + ".png");
+            GuiHarness::Grab(widget ? widget : m_root).save(QString::fromLocal8Bit(folder) + "/" + name + ".png");
+            // The screen shows what the server has drawn by now.
+            GuiHarness::ProcessEvents(300);
             if (QScreen* screen = QGuiApplication::primaryScreen())
                 screen->grabWindow(0).save(QString::fromLocal8Bit(folder) + "/" + name + "_screen.png");
         }
+    }
+
+    // Start, the drive fed from its first epoch, Run with the demo field:
+    // the run screen.
+    void RunFromTheStart()
+    {
+        StartScreensAndSystem(*m_app, *m_root);
+        Feed(0);
+        m_rootClockMs += 10000;
+        m_root->onRunClick();
+        ASSERT_TRUE(ProcessUntil([this] { return m_app->inState(eFieldDefined); }, ScaledTimeoutMs(20000)))
+            << LogTail();
+        ASSERT_TRUE(ProcessUntil([this] { return m_root->GetCurrentWindow() == Screen(); }, ScaledTimeoutMs(10000)));
+    }
+    // The same, guiding along the demo line.
+    void RunOnTheLine()
+    {
+        RunFromTheStart();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(ProcessUntil([this] { return Seen().leds == LitAtCentre(); }, ScaledTimeoutMs(20000)))
+            << Seen().Text() << "\n" << LogTail();
+    }
+    // A button of the Mapping plugin's guidance toolbar: its page, its kind.
+    static QPushButton* ToolbarButton(int page, int kind)
+    {
+        auto* mapping = dynamic_cast<CMappingPlugin*>(CSystem::getPlugin(kMapping));
+        if (!mapping || !mapping->Toolbar())
+            return nullptr;
+        return mapping->Toolbar()->findChild<QPushButton*>(QStringLiteral("ToolbarButton%1_%2").arg(page).arg(kind));
+    }
+    // "Swaths ..." pressed; the form, once up, is handed to the action.
+    void WithSwathsForm(const std::function<void(QWidget*)>& action)
+    {
+        QPushButton* swaths = ToolbarButton(0, 0);
+        ASSERT_NE(swaths, nullptr);
+        ASSERT_TRUE(ProcessUntil([swaths] { return swaths->isVisible() && swaths->isEnabled(); }, ScaledTimeoutMs(5000)));
+        bool shown = false;
+        GuiHarness::WhenModal([&](QWidget* form) {
+            shown = true;
+            action(form);
+            if (form->isVisible())
+                static_cast<QDialog*>(form)->reject();
+        }, "CSwathSetup");
+        GuiHarness::Click(swaths);
+        ASSERT_TRUE(shown);
+    }
+    static std::vector<std::string> Entries(QWidget* form)
+    {
+        std::vector<std::string> texts;
+        if (auto* list = form->findChild<QListWidget*>("SwathsListBox"))
+            for (int i = 0; i < list->count(); ++i)
+                texts.push_back(list->item(i)->text().toStdString());
+        return texts;
+    }
+    static std::string Joined(const std::vector<std::string>& texts)
+    {
+        std::string all;
+        for (const std::string& t : texts)
+            all += "\"" + t + "\" ";
+        return all;
+    }
+    // Clicks the entry whose text starts with the prefix; false when none does.
+    static bool PickEntry(QWidget* form, const std::string& prefix)
+    {
+        auto* list = form->findChild<QListWidget*>("SwathsListBox");
+        for (int i = 0; list && i < list->count(); ++i) {
+            if (list->item(i)->text().toStdString().rfind(prefix, 0) == 0) {
+                GuiHarness::Click(list->viewport(), list->visualItemRect(list->item(i)).center());
+                return list->currentRow() == i && list->item(i)->isSelected();
+            }
+        }
+        return false;
+    }
+    static QPushButton* FormButton(QWidget* form, const char* name) { return form->findChild<QPushButton*>(name); }
+    // The entry picked, Delete, "Yes, Delete" on the question.
+    static void DeletePicked(QWidget* form)
+    {
+        QPushButton* remove = FormButton(form, "btnDelete");
+        ASSERT_NE(remove, nullptr);
+        ASSERT_TRUE(remove->isEnabled());
+        bool asked = false;
+        GuiHarness::WhenModal([&asked](QWidget* box) {
+            asked = true;
+            if (QAbstractButton* yes = GuiHarness::FindButton(box, "Yes, Delete"))
+                yes->click();
+        }, "CMessageBox");
+        GuiHarness::Click(remove);
+        ASSERT_TRUE(asked);
+    }
+    static bool PatternDefined()
+    {
+        FPL_ScopedLock lock;
+        return _fpl_Field.PatternDefined;
     }
 
     CPelvanApplication* m_app = nullptr;
@@ -324,13 +437,9 @@ TEST_F(DemoDriveScreensTest, WithoutAFixTheLightbarIsDarkThePanelSaysSoAndTheWar
 
 TEST_F(DemoDriveScreensTest, HomeWithTheFieldKeptOpenNamesItsClientFarmFieldAndEvent)
 {
-    StartScreensAndSystem(*m_app, *m_root);
-    Feed(0);
-    m_rootClockMs += 10000;
-    m_root->onRunClick();
-    ASSERT_TRUE(ProcessUntil([this] { return m_app->inState(eFieldDefined); }, ScaledTimeoutMs(20000)))
-        << LogTail();
-    ASSERT_TRUE(ProcessUntil([this] { return m_root->GetCurrentWindow() == Screen(); }, ScaledTimeoutMs(10000)));
+    RunFromTheStart();
+    if (HasFatalFailure())
+        return;
 
     // Home (F1): "No" to whether the driver has finished with the field.
     bool asked = false;
@@ -355,6 +464,141 @@ TEST_F(DemoDriveScreensTest, HomeWithTheFieldKeptOpenNamesItsClientFarmFieldAndE
         ASSERT_NE(found, std::string::npos) << "not shown, or out of order: " << text;
         at = found;
     }
+}
+
+TEST_F(DemoDriveScreensTest, ADeletedLineLeavesTheSwathsListAtOnceAndTheLineInUseLeavesGuidance)
+{
+    RunOnTheLine();
+    if (HasFatalFailure())
+        return;
+    const std::size_t logStart = TempRoot::ReadFile(Platform::Path(std::string("/var/log/ProgramLog.txt"))).size();
+    // The driver entered administration mode before (Delete asks for it).
+    m_app->SetAdminMode(true);
+
+    // A copy of the demo line 20 m to the right, loaded: it guides.
+    WithSwathsForm([](QWidget* form) {
+        ASSERT_EQ(Entries(form), (std::vector<std::string>{"AB Line 1 - Straight (Current)"}));
+        ASSERT_TRUE(PickEntry(form, "AB Line 1"));
+        EXPECT_FALSE(FormButton(form, "btnDelete")->isEnabled()) << "the line in use can be deleted";
+        GuiHarness::WhenModal([](QWidget* widget) {
+            auto* keypad = static_cast<NumberKeyboard*>(widget);
+            keypad->onButtonClear();
+            for (QChar ch : QStringLiteral("20"))
+                keypad->AddCharacter(QString(ch));
+            keypad->GetOkKey()->click();
+        }, "NumberKeyboard");
+        GuiHarness::Click(FormButton(form, "btnShift"));
+        const std::vector<std::string> entries = Entries(form);
+        ASSERT_EQ(entries.size(), 2u) << Joined(entries);
+        ASSERT_TRUE(PickEntry(form, "AB Line 1, Shifted")) << Joined(entries);
+        GuiHarness::Click(FormButton(form, "btnOK"));
+    });
+    CField* field = CSystem::getField();
+    ASSERT_TRUE(ProcessUntil([field] { return field->GetActiveSwathIndex() == 1; }, ScaledTimeoutMs(5000)))
+        << LogTail();
+
+    // The demo line, no longer in use, deleted: gone from the list at once,
+    // the copy guiding on.
+    WithSwathsForm([this](QWidget* form) {
+        ASSERT_TRUE(PickEntry(form, "AB Line 1 - Straight")) << Joined(Entries(form));
+        DeletePicked(form);
+        const std::vector<std::string> entries = Entries(form);
+        ASSERT_EQ(entries.size(), 1u) << Joined(entries);
+        EXPECT_EQ(entries[0].rfind("AB Line 1, Shifted", 0), 0u) << entries[0];
+        EXPECT_NE(entries[0].find("(Current)"), std::string::npos) << entries[0];
+        Shot("swaths_after_delete", form);
+    });
+    ASSERT_EQ(field->GetSwathList().size(), 1u);
+    EXPECT_EQ(field->GetActiveSwathIndex(), 0);
+    EXPECT_TRUE(PatternDefined()) << "deleting a line not in use ended guidance";
+
+    // "New", then Cancel on the A-B page: the copy guides on, though no
+    // entry is current; deleted, it leaves guidance without a line.
+    WithSwathsForm([](QWidget* form) { GuiHarness::Click(FormButton(form, "btnNewSwath")); });
+    QPushButton* cancel = ToolbarButton(1, 3);
+    ASSERT_NE(cancel, nullptr);
+    ASSERT_TRUE(ProcessUntil([cancel] { return cancel->isVisible() && cancel->isEnabled(); }, ScaledTimeoutMs(5000)));
+    GuiHarness::Click(cancel);
+    ASSERT_TRUE(PatternDefined());
+    WithSwathsForm([](QWidget* form) {
+        const std::vector<std::string> entries = Entries(form);
+        ASSERT_EQ(entries.size(), 1u) << Joined(entries);
+        EXPECT_EQ(entries[0].find("(Current)"), std::string::npos) << entries[0];
+        ASSERT_TRUE(PickEntry(form, "AB Line 1, Shifted"));
+        DeletePicked(form);
+        EXPECT_TRUE(Entries(form).empty()) << Joined(Entries(form));
+        EXPECT_FALSE(FormButton(form, "btnOK")->isEnabled()) << "Load offered with nothing to load";
+    });
+    EXPECT_TRUE(field->GetSwathList().empty());
+    EXPECT_FALSE(field->SelectSwath(0));
+    ASSERT_TRUE(ProcessUntil([] { return !PatternDefined(); }, ScaledTimeoutMs(5000)))
+        << "guidance kept the deleted line\n" << LogTail();
+    // The lightbar goes dark, as in a field without a line, and stays dark
+    // over the next records while the vehicle drives where the line was.
+    ASSERT_TRUE(ProcessUntil([this] { return Seen().leds == std::string(kLeds, '.'); }, ScaledTimeoutMs(10000)))
+        << "the lightbar guides without a line: " << Seen().Text() << "\n" << LogTail();
+    const long sent = m_sent.load();
+    std::string seen;
+    ProcessUntil([&] {
+        const SSeen now = Seen();
+        if (now.leds != std::string(kLeds, '.'))
+            seen += now.leds + "\n";
+        return m_sent.load() >= sent + 10;
+    }, ScaledTimeoutMs(20000));
+    EXPECT_GE(m_sent.load(), sent + 10) << "the feed stalled";
+    EXPECT_TRUE(seen.empty()) << "the lightbar lit again without a line:\n" << seen;
+    const std::string log = TempRoot::ReadFile(Platform::Path(std::string("/var/log/ProgramLog.txt"))).substr(logStart);
+    EXPECT_EQ(log.find("Loading swath \"DELETED"), std::string::npos) << log;
+}
+
+TEST_F(DemoDriveScreensTest, SkipMovesTheLineAndLogsNoError)
+{
+    RunOnTheLine();
+    if (HasFatalFailure())
+        return;
+    QPushButton* skip = ToolbarButton(0, 1);
+    ASSERT_NE(skip, nullptr);
+    ASSERT_TRUE(ProcessUntil([skip] { return skip->isVisible() && skip->isEnabled(); }, ScaledTimeoutMs(20000)))
+        << "Skip not offered on the line\n" << LogTail();
+    ENUPoint before, beforeB;
+    {
+        FPL_ScopedLock lock;
+        before = _fpl_Field.PointA;
+        beforeB = _fpl_Field.PointB;
+    }
+    const std::size_t logStart = TempRoot::ReadFile(Platform::Path(std::string("/var/log/ProgramLog.txt"))).size();
+    // 10 in the keypad's unit (metres or rows): the distance it gives.
+    double entered = 0.0;
+    GuiHarness::WhenModal([&entered](QWidget* widget) {
+        auto* keypad = static_cast<NumberKeyboard*>(widget);
+        keypad->onButtonClear();
+        for (QChar ch : QStringLiteral("10"))
+            keypad->AddCharacter(QString(ch));
+        entered = keypad->GetDouble();
+        keypad->GetOkKey()->click();
+    }, "NumberKeyboard");
+    GuiHarness::Click(skip);
+    ASSERT_GT(entered, 1.0);
+    // The line moved sideways by the distance entered; the guidance goes
+    // on along it.
+    auto moved = [&before, &beforeB] {
+        ENUPoint a;
+        {
+            FPL_ScopedLock lock;
+            a = _fpl_Field.PointA;
+        }
+        const double de = beforeB.east - before.east, dn = beforeB.north - before.north;
+        const double length = std::hypot(de, dn);
+        return length > 0.0 ? std::fabs((a.east - before.east) * dn - (a.north - before.north) * de) / length : 0.0;
+    };
+    ASSERT_TRUE(ProcessUntil([&] { return moved() > entered / 2.0; }, ScaledTimeoutMs(5000))) << LogTail();
+    EXPECT_NEAR(moved(), entered, 0.05);
+    const long sent = m_sent.load();
+    ASSERT_TRUE(ProcessUntil([&] { return m_sent.load() >= sent + 5 && Seen().leds != std::string(kLeds, '.'); },
+                             ScaledTimeoutMs(20000)));
+    const std::string log = TempRoot::ReadFile(Platform::Path(std::string("/var/log/ProgramLog.txt"))).substr(logStart);
+    EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
+    EXPECT_EQ(log.find("recursive lock"), std::string::npos) << log;
 }
 
 } // namespace

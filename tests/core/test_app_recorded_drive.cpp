@@ -4,10 +4,11 @@
 // pseudo-terminal fed a receiver log written here from the GGA format) and
 // a DICKEY-john rate controller on P5 (a persona whose switch is on before
 // the field opens) drive three 100 m passes with a planter whose rows carry
-// one material, and the field is closed from Home with its summary. The
-// event history, the materials table, the coverage shapefile, the coverage
-// history, the track log and the summary pages then agree with each other
-// and with dbfdump, ogrinfo and shapely.
+// one material, and the field is closed from Home with its summary. From
+// the first pass's 30th metre to its end the receiver sends a GSA after
+// every GGA. The event history, the materials table, the coverage
+// shapefile, the coverage history, the track log and the summary pages
+// then agree with each other and with dbfdump, ogrinfo and shapely.
 #include "../ratecontrol/DickeyJohnPersona.h"
 
 #include "core/Bus/BusMessageTypes.h"
@@ -248,11 +249,15 @@ protected:
         ReceiverPluginServices::Uninstall();
     }
 
-    // The receiver's next fix; the display's event loop runs 20 ms.
+    // The receiver's next fix, with its GSA (VDOP 1.4) after it while the
+    // receiver sends one; the display's event loop runs 20 ms.
     void Fix(double east, double north)
     {
         m_utc += 0.1;
-        ASSERT_TRUE(m_gps.WriteAll(Gga(east, north, m_utc)));
+        std::string text = Gga(east, north, m_utc);
+        if (m_sendGsa)
+            text += Sentence("GNGSA,A,3,03,06,11,19,22,24,,,,,,,1.9,0.9,1.4");
+        ASSERT_TRUE(m_gps.WriteAll(text));
         GuiHarness::ProcessEvents(20);
     }
 
@@ -265,6 +270,7 @@ protected:
     std::unique_ptr<CDickeyJohnPersona> m_persona;
     CRootWindow* m_root = nullptr;
     double m_utc = 6 * 3600.0; // the receiver's log starts at 06:00:00 UTC
+    bool m_sendGsa = false;
     std::atomic<qint64> m_rootClockMs{1000000};
 };
 
@@ -307,11 +313,22 @@ TEST_F(RecordedDriveTest, TheRecordsOfADriveAgreeWithEachOtherAndTheReaders)
         ASSERT_EQ(system->IsLogging(), on);
     };
     int start = 0;
+    double firstGsa = 0.0; // the receiver times of the first and the last GSA
+    double lastGsa = 0.0;
     for (int pass = 0; pass < 3; ++pass) {
         const double east = 6.0 * pass;
         const bool up = pass % 2 == 0;
-        for (int i = start; i <= 100; ++i)
+        for (int i = start; i <= 100; ++i) {
+            if (pass == 0 && i == 30) {
+                m_sendGsa = true;
+                firstGsa = m_utc + 0.1;
+            }
             Fix(east, up ? i : 100 - i);
+        }
+        if (m_sendGsa) {
+            m_sendGsa = false;
+            lastGsa = m_utc;
+        }
         if (pass == 2)
             break;
         const double end = up ? 100.0 : 0.0;
@@ -395,17 +412,55 @@ TEST_F(RecordedDriveTest, TheRecordsOfADriveAgreeWithEachOtherAndTheReaders)
             historyArea += entry.m_Area;
     EXPECT_NEAR(historyArea, coverArea, 0.01);
 
-    // --- The track log: the receiver's times, dilutions that fit.
+    // --- The track log: the receiver's times, dilutions that fit. The VDOP
+    // of a point is the receiver's last GSA's while it is at most 10 s old
+    // (receiver time): blank before the first, 1.4 after it, blank again
+    // once the receiver has sent none for longer.
     const QStringList tracks = QDir(EventFolder()).entryList({"Track3D_*.dbf"});
     ASSERT_EQ(tracks.size(), 1);
     const auto points = DbfRecords((EventFolder() + "/" + tracks[0]).toStdString());
     ASSERT_GT(points.size(), 10u);
+    const double hold = 10.0;
+    int blankBefore = 0, given = 0, blankAfter = 0;
     for (const auto& point : points) {
-        EXPECT_EQ(point.at("UTC_Time").substr(0, 4), "06:0") << point.at("UTC_Time");
-        EXPECT_EQ(point.at("VDOP"), "(NULL)") << "the receiver gives no VDOP (GGA only): the cell is blank";
+        const std::string time = point.at("UTC_Time");
+        EXPECT_EQ(time.substr(0, 4), "06:0") << time;
+        int hours = 0, minutes = 0;
+        double seconds = 0.0;
+        ASSERT_EQ(std::sscanf(time.c_str(), "%d:%d:%lf", &hours, &minutes, &seconds), 3) << time;
+        const double utc = hours * 3600.0 + minutes * 60.0 + seconds;
+        const std::string vdop = point.at("VDOP");
+        if (utc < firstGsa - 0.05) {
+            ++blankBefore;
+            EXPECT_EQ(vdop, "(NULL)") << time << ": no GSA yet";
+        } else if (utc <= lastGsa + hold + 0.05) {
+            ++given;
+            EXPECT_EQ(vdop, "1.4") << time;
+        } else {
+            ++blankAfter;
+            EXPECT_EQ(vdop, "(NULL)") << time << ": the last GSA is older than " << hold << " s";
+        }
     }
+    EXPECT_GT(blankBefore, 0);
+    EXPECT_GT(given, 2);
+    EXPECT_GT(blankAfter, 2);
     const std::string log = TempRoot::ReadFile(Platform::Path(std::string("/var/log/ProgramLog.txt")));
     EXPECT_EQ(log.find("does not fit column"), std::string::npos);
+
+    // --- Both sets name their coordinate system: GDAL reads longitude and
+    // latitude on WGS 84.
+    QString track = tracks[0];
+    track.replace(".dbf", ".shp");
+    for (const QString& set : {QString("Coverage.shp"), track}) {
+        const std::string summary = RunCommand("ogrinfo -ro -so -al '" + (EventFolder() + "/" + set).toStdString() + "' 2>&1");
+        const std::size_t at = summary.find("Layer SRS WKT:");
+        ASSERT_NE(at, std::string::npos) << summary;
+        const std::string srs = summary.substr(at);
+        EXPECT_EQ(srs.find("(unknown)"), std::string::npos) << srs;
+        EXPECT_NE(srs.find("GEOGCRS[\"WGS 84\""), std::string::npos) << srs;
+        EXPECT_NE(srs.find("ID[\"EPSG\",4326]"), std::string::npos) << srs;
+        EXPECT_NE(srs.find("Data axis to CRS axis mapping: 2,1"), std::string::npos) << srs;
+    }
 
     // --- The summary: the event page and the layer page state the visit's
     // area; the title picture is in the folder.
@@ -431,9 +486,10 @@ TEST_F(RecordedDriveTest, TheRecordsOfADriveAgreeWithEachOtherAndTheReaders)
     EXPECT_TRUE(QFile::exists(summary + "/images/event_summary_title.jpeg"));
     std::fprintf(stderr,
                  "drive: %d strips, Cover_Area %.3f m2, shapely %.3f m2, history %.3f m2, summary %s, "
-                 "Cover_Dist %.3f m, Cover_Vol %.4f (shapely %.4f), %zu track points\n",
+                 "Cover_Dist %.3f m, Cover_Vol %.4f (shapely %.4f), %zu track points (VDOP: %d blank before the "
+                 "first GSA, %d 1.4, %d blank after the last)\n",
                  features, coverArea, shapelyArea, historyArea, onEventPage.captured(1).toLatin1().constData(),
-                 coverDist, coverVol, shapelyVolume, points.size());
+                 coverDist, coverVol, shapelyVolume, points.size(), blankBefore, given, blankAfter);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // program under the offscreen platform, a signal to stop it.
 #include "core/DisplayMain.h"
 #include "core/ConfigGroups/ConfigGroups.h"
+#include "PtyPeer.h"
 #include "TempRoot.h"
 #include "platform/kestro_util.h"
 
@@ -102,6 +103,25 @@ void ExpectInOrder(const std::string& text, std::initializer_list<const char*> p
     }
 }
 
+// The log's lines that report a failure: errors, failed checks, and the
+// vehicle database's copy problems.
+std::string FailureLines(const std::string& log)
+{
+    std::string found;
+    std::size_t at = 0;
+    while (at < log.size()) {
+        std::size_t end = log.find('\n', at);
+        if (end == std::string::npos)
+            end = log.size();
+        const std::string line = log.substr(at, end - at);
+        if (line.find("ERROR") != std::string::npos || line.find("ASSERT") != std::string::npos ||
+            line.find("problems copying") != std::string::npos)
+            found += line + "\n";
+        at = end + 1;
+    }
+    return found;
+}
+
 class ProgramTest : public ::testing::TestWithParam<int>
 {
 };
@@ -122,6 +142,25 @@ TEST_P(ProgramTest, StartsOnAnEmptyRootAndStopsInOrder)
         EXPECT_TRUE(std::filesystem::exists(root.path(group.file))) << group.file;
     const std::string pid = TempRoot::ReadFile(root.path("/var/run/kill-me.pid"));
     EXPECT_FALSE(pid.empty());
+}
+
+// A fresh root whose two serial ports have their lines (silent ones, as
+// the run commands give a port no peer stands at): no CAN bus is there and
+// the installation has no vehicle profiles, and neither is a fault.
+TEST(ProgramSoundRootTest, StartsAndStopsWithoutReportingAFailure)
+{
+    TempRoot root;
+    std::filesystem::create_directories(root.path("/dev"));
+    PtyPeer p4, p5;
+    ASSERT_TRUE(p4.Open());
+    ASSERT_TRUE(p5.Open());
+    std::filesystem::create_symlink(p4.SlavePath(), root.path("/dev/ttyS1"));
+    std::filesystem::create_symlink(p5.SlavePath(), root.path("/dev/ttyS0"));
+    const SProgramRun run = RunAndSignal(root, SIGTERM);
+    ASSERT_TRUE(run.exited) << run.log;
+    EXPECT_EQ(run.exitCode, 0);
+    ExpectInOrder(run.log, {"StateChange: 0 -> 1", "***** Cropdeck Display exited *****"});
+    EXPECT_EQ("", FailureLines(run.log)) << run.log;
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ProgramTest, ::testing::Values(SIGTERM, SIGQUIT),

@@ -254,7 +254,7 @@ TEST_F(NalveForms, DiagnosticsDrivesTheBoomByHandAndReadsTheController)
     const auto tick = [&] { form.onTimerTick(); };
     Run(3500, CNalveTestDialog::kTickMs, tick);
     ASSERT_EQ(driver->GetCommsState(), 4);
-    EXPECT_EQ(form.findChild<QLabel*>("status")->text(), "Ok.");
+    EXPECT_EQ(form.findChild<QLabel*>("status")->text(), "OK.");
     lockedSteps = 0;
     GuiHarness::Click(form.GetSectionButton(1));
     EXPECT_EQ(form.SectionMask(), 1);

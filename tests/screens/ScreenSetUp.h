@@ -40,16 +40,21 @@ inline void PrepareAsTheProgramDoes()
         return;
     prepared = true;
     InstallProgramServices();
-    // The program's own style, as it sets it at start-up, with the palette
-    // the style gives the program (the harness's fixed palette set before
-    // would otherwise stay the application's).
+    // The program's own style, as it sets it at start-up.
     QApplication::setStyle(new CDisplayStyle());
-    QApplication::setPalette(CDisplayStyle::DisplayPalette());
     if (CPelvanApplication* app = CPelvanApplication::Instance())
         InstallWindowServices(*app);
     Platform::Shell::Mount("/dev/hdc1", "/mnt/cardext");
     QDir().mkpath(Platform::Path("/mnt/cardext/Tillnav"));
     GuiHarness::ProcessUntil([] { return CDeviceThread::externalCardReady(); }, 5000);
+}
+
+// The palette the display's style gives the program, in place of the
+// harness's fixed one (which would otherwise stay the application's): the
+// walks judge the screens in the colours the driver sees.
+inline void UseTheDisplaysColours()
+{
+    QApplication::setPalette(CDisplayStyle::DisplayPalette());
 }
 
 // The product-control channels as a driver sets them up on a four-channel

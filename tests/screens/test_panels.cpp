@@ -99,62 +99,24 @@ const std::vector<SKnownFault> kKnownFaults = {
     // Faults the walk finds on the run screen and the home screen as they are
     // today, allowed by name only until they are mended: each entry goes
     // with its mend ("*-run": the run screen of every configuration).
-    // event-attributes
-    {"*-event-attributes", "QLabel \"Application Method\" stands out", "to mend: contrast below 4.5:1"},
-    {"*-event-attributes", "QLabel \"Farm Location\" stands out", "to mend: contrast below 4.5:1"},
-    {"*-event-attributes", "QLabel \"Harvest Year\" stands out", "to mend: contrast below 4.5:1"},
-    {"*-event-attributes", "QLabel \"Implement\" stands out", "to mend: contrast below 4.5:1"},
-    {"*-event-attributes", "QLabel \"Operator EPA#\" stands out", "to mend: contrast below 4.5:1"},
-    {"*-event-attributes", "QLabel \"Operator Name\" stands out", "to mend: contrast below 4.5:1"},
-    {"*-event-attributes", "QLabel \"Vehicle\" stands out", "to mend: contrast below 4.5:1"},
-    // gpsStatusPanel
-    {"*-gpsStatusPanel", "QLabel value2 ", "to mend: no space between number and unit"},
-    // gradeonGPSStatusPanel
-    {"Levelling-gradeonGPSStatusPanel", "QLabel value2 ", "to mend: no space between number and unit"},
-    // home
-    {"ManualGuidanceBoomControlAndProductivity-home", "Connecting to Receiver ...", "to mend: contrast below 4.5:1"},
-    // home-admin
-    {"*-home-admin", "QLabel \"Version: ", "to mend: contrast below 4.5:1"},
-    {"*-home-admin", "QPushButton \"Lock|Configuration\" has its text", "to mend: a text on its button's frame"},
-    {"*-home-admin", "QPushButton \"Lock|Configuration\" is ", "to mend: a text that does not fit"},
-    // home-field
-    {"*-home-field", "QLabel \"Version: ", "to mend: contrast below 4.5:1"},
-    {"*-home-field", "Tillnav Steerline Controller ", "to mend: contrast below 4.5:1"},
     // run
     {"Levelling-run", "QComboBox gdsModeBox ", "to mend: contrast below 4.5:1"},
     {"*-run", "QComboBox themeBox ", "to mend: contrast below 4.5:1"},
-    {"*-run", "QLabel aggrCaption ", "to mend: contrast below 4.5:1"},
-    {"*-run", "QLabel aggressivenessLabel ", "to mend: contrast below 4.5:1"},
     {"ProductControl-run", "QLabel channelName ", "to mend: a text that does not fit"},
-    {"Levelling-run", "QLabel gdLeftOffsetLabel ", "to mend: contrast below 4.5:1, no space between number and unit"},
-    {"Levelling-run", "QLabel gdOffsetLabel ", "to mend: contrast below 4.5:1, no space between number and unit"},
-    {"Levelling-run", "QLabel gdRightOffsetLabel ", "to mend: contrast below 4.5:1, no space between number and unit"},
-    {"ImplementGuidanceAndSerialRateControl-run", "QLabel m_pOffsetLabel ", "to mend: contrast below 4.5:1"},
-    {"ImplementGuidanceAndSerialRateControl-run", "QLabel m_pRateLabel ", "to mend: contrast below 4.5:1"},
-    {"ImplementGuidanceAndSerialRateControl-run", "QLabel m_pRateValue ", "to mend: contrast below 4.5:1"},
-    {"ManualGuidanceBoomControlAndProductivity-run", "QLabel manualCaption ", "to mend: contrast below 4.5:1"},
-    {"*-run", "QLabel noIncrementLabel ", "to mend: contrast below 4.5:1"},
-    {"ManualGuidanceBoomControlAndProductivity-run", "QLabel rate1Caption ", "to mend: contrast below 4.5:1"},
-    {"ManualGuidanceBoomControlAndProductivity-run", "QLabel rate1Value ", "to mend: contrast below 4.5:1"},
-    {"ManualGuidanceBoomControlAndProductivity-run", "QLabel rate2Caption ", "to mend: contrast below 4.5:1"},
-    {"ManualGuidanceBoomControlAndProductivity-run", "QLabel rate2Value ", "to mend: contrast below 4.5:1"},
     {"*-run", "QLabel titleLabel ", "to mend: a text that does not fit, contrast below 4.5:1"},
     {"*-run", "QPushButton ToolbarButton2_7 ", "to mend: a text on its button's frame"},
     {"*-run", "QPushButton ToolbarButton3_7 ", "to mend: a text on its button's frame"},
     {"*-run", "QPushButton ToolbarButton4_3 ", "to mend: a text on its button's frame"},
     {"*-run", "QPushButton ToolbarButton4_7 ", "to mend: a text on its button's frame"},
     {"*-run", "QPushButton ToolbarButton5_7 ", "to mend: a text on its button's frame"},
-    {"*-run", "QPushButton ToolbarButton6_0 ", "to mend: a text on its button's frame"},
-    {"Levelling-run", "QPushButton gdCoarse ", "to mend: a text on its button's frame"},
-    {"Levelling-run", "QPushButton gdLeftCoarse ", "to mend: a text on its button's frame"},
-    {"Levelling-run", "QPushButton gdRightCoarse ", "to mend: a text on its button's frame"},
     {"Levelling-run", "QPushButton gdUpHillLeft ", "to mend: a text on its button's frame"},
     {"Levelling-run", "QPushButton gdUpHillRight ", "to mend: a text cut at its top or bottom"},
-    {"*-run", "Steerline's item \"Vehicle Model\": \"Row crop tractor 240\" is ", "to mend: to mend"},
+    {"*-run", "Steerline's item \"Vehicle Model\": \"Row crop tractor 240\" is ", "to mend: a text that does not fit"},
     // run-benchmark
-    {"Levelling-run-benchmark", "the map's message \"Close To Bench Mark: Master Benchmark|X:0' 0.0\" Y:0' 0.0\" H:0' 0.00\"\" is drawn over its CGDGradeIndicator", "to mend: texts over each other"},
-    {"Levelling-run-benchmark", "the map's message \"Close To Bench Mark: Master Benchmark|X:0.0m Y:0.0m H:0.000m\" is drawn over its CGDGradeIndicator", "to mend: texts over each other"},
+    {"Levelling-run-benchmark", "the map's message \"Close To Bench Mark: Master Benchmark|", "to mend: texts over each other"},
     // run-paused
+    {"*-run-paused", "QPushButton ToolbarButton6_8 ", "to mend: a text on its button's frame"},
+    {"Levelling-run-paused", "the map's message \"Your pause position is marked by the pause icon.", "to mend: texts over each other"},
     {"ProductControl-run-paused", "QLabel \"0.00L/min\" shows \"0.00L/min\"", "to mend: no space between number and unit"},
     {"ProductControl-run-paused", "QLabel \"0.00gal/min\" shows \"0.00gal/min\"", "to mend: no space between number and unit"},
     {"ProductControl-run-paused", "QLabel \"0.0L\" shows \"0.0L\"", "to mend: no space between number and unit"},
@@ -162,11 +124,6 @@ const std::vector<SKnownFault> kKnownFaults = {
     {"ProductControl-run-paused", "QLabel \"0.0kg\" shows \"0.0kg\"", "to mend: no space between number and unit"},
     {"ProductControl-run-paused", "QLabel \"0.0lbs\" shows \"0.0lbs\"", "to mend: no space between number and unit"},
     {"ProductControl-run-paused", "QLabel targetValue ", "to mend: a number without its unit"},
-    {"*-run-paused", "QPushButton ToolbarButton0_2 ", "to mend: a text on its button's frame, a text that does not fit"},
-    {"*-run-paused", "QPushButton ToolbarButton6_2 ", "to mend: a text on its button's frame, a text that does not fit"},
-    {"Levelling-run-paused", "the map's message \"Your pause position is marked by the pause icon. Press the resume button when ready.\" is drawn over its CGDGradeIndicator", "to mend: texts over each other"},
-    // steerlineGPSStatusPanel
-    {"*-steerlineGPSStatusPanel", "QLabel value2 ", "to mend: no space between number and unit"},
 };
 
 // The plugins' "active" switches for the configuration, as the plugin
@@ -258,6 +215,7 @@ protected:
     {
         GuiHarness::Init();
         PrepareAsTheProgramDoes();
+        UseTheDisplaysColours();
         ASSERT_TRUE(GuiHarness::InstallPictures());
         ASSERT_NE(g_pPreferences, nullptr);
         // Both serial ports have a line behind them (silent), as on the

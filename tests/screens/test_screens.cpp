@@ -241,23 +241,10 @@ const std::vector<SKnownFault> kKnownFaults = {
     // The keyboard's letter keys are no units.
     {"Keyboard", "QPushButton \"l\" shows metric units", "the letter key l"},
     {"Keyboard", "QPushButton \"m\" shows metric units", "the letter key m"},
-    // The warning's speed is the system's own text.
-    {"CSteerlineCalLineAcquisition", "\"Warning: Vehicle Stability needs to be checked at 5 mph",
-     "a text the system fixes"},
-    // The position lines are the position's own texts, with heights and
-    // local coordinates in metres whatever the display units.
-    {"CGPSStatusDialog", "textLabelENU", "the position's own text, in metres"},
-    {"CGPSStatusDialog", "textLabelLLA", "the position's own text, in metres"},
-    // The steering controller reports its valve pressures in psi and the
-    // form shows them as it reports them.
-    {"CVehicleDiagnosticsDialog", "psi\" shows imperial units (psi) in a metric picture",
-     "the controller's pressures, shown in psi as it reports them"},
     // ---- to mend ----------------------------------------------------------
     // Faults the walk finds on the forms as they are today, allowed by name
     // only until their forms are mended: each entry goes with its mend (a
     // widget named alone: what it shows, whatever the state of its form).
-    // AccessPathSetupDialog
-    {"AccessPathSetupDialog", "QPushButton okButton ", "to mend: a shared caption spelled otherwise"},
     // AutoFitDesignDialog
     {"AutoFitDesignDialog", "QComboBox sectionSideSelect ", "to mend: contrast below 4.5:1"},
     {"AutoFitDesignDialog", "QLabel is an empty value", "to mend: an empty value field"},
@@ -323,9 +310,8 @@ const std::vector<SKnownFault> kKnownFaults = {
     {"CCalibrationParametersServo", "QLabel caption9 ", "to mend: contrast below 4.5:1"},
     // CEditVehicleDialog
     {"CEditVehicleDialog", "QComboBox comboBoxVehicleList ", "to mend: contrast below 4.5:1"},
+    {"CEditVehicleDialog", "QPushButton pushButtonFromController ", "to mend: contrast below 4.5:1"},
     {"CEditVehicleDialog", "QPushButton pushButtonSaveConfig ", "to mend: a text on its button's frame"},
-    // CFieldSelectDialog
-    {"CFieldSelectDialog", "QLabel textLabelImplementValue ", "to mend: no space between number and unit"},
     // CGDValveSetup
     {"CGDValveSetup", "QComboBox CAN_Bus ", "to mend: contrast below 4.5:1"},
     {"CGDValveSetup", "QComboBox ValveInverted ", "to mend: contrast below 4.5:1"},
@@ -334,7 +320,6 @@ const std::vector<SKnownFault> kKnownFaults = {
     {"CGPSReceiverSettingsDialog", "QComboBox portNumber ", "to mend: contrast below 4.5:1"},
     // CGPSStatusDialog
     {"CGPSStatusDialog", "QLabel textLabelGPSQuality ", "to mend: a caption with no value"},
-    {"CGPSStatusDialog", "QLabel textLabelHorizErrorValue ", "to mend: no space between number and unit"},
     // CLightbarSettingsDialog
     {"CLightbarSettingsDialog", "QComboBox comboBoxMountingMode ", "to mend: contrast below 4.5:1"},
     {"CLightbarSettingsDialog", "QComboBox comboBoxTextMessage ", "to mend: contrast below 4.5:1"},
@@ -344,8 +329,6 @@ const std::vector<SKnownFault> kKnownFaults = {
     {"CMaterialSetupDialog", "QComboBox materialType ", "to mend: contrast below 4.5:1"},
     // CMouseCalibrationDlg
     {"CMouseCalibrationDlg", "the touch target #000000", "to mend: contrast below 4.5:1"},
-    // CNalveTestDialog
-    {"CNalveTestDialog", "QDial pressureDial's ticks", "to mend: a gauge's merging ticks"},
     // CProductivityMonitoringSetupDialog
     {"CProductivityMonitoringSetupDialog", "QComboBox comboBoxBaudRate ", "to mend: contrast below 4.5:1"},
     {"CProductivityMonitoringSetupDialog", "QComboBox comboBoxDataBits ", "to mend: contrast below 4.5:1"},
@@ -355,18 +338,13 @@ const std::vector<SKnownFault> kKnownFaults = {
     // CRawSerialDataDialog
     {"CRawSerialDataDialog", "QPushButton asciiMode ", "to mend: contrast below 4.5:1"},
     // CRowSensorSetupDialog
-    {"CRowSensorSetupDialog", "QLabel rowWidth ", "to mend: no space between number and unit"},
     {"CRowSensorSetupDialog", "QPushButton implementSetup ", "to mend: a text on its button's frame"},
-    {"CRowSensorSetupDialog", "one value is shown as \"24.61\"\" (QLabel rowWidth) and as \"2' 0.6\"\" (CLineEditX Enter Seed Spacing)", "to mend: one quantity in two spellings"},
-    {"CRowSensorSetupDialog", "one value is shown as \"62.5cm\" (QLabel rowWidth) and as \"0.63 m\" (CLineEditX Enter Seed Spacing)", "to mend: one quantity in two spellings"},
     // CSaveVehicleConfigDialog
     {"CSaveVehicleConfigDialog", "CLineEditX saveFileNameEdit ", "to mend: an empty value field"},
     // CSelectPrescriptionDialog
     {"CSelectPrescriptionDialog", "QLabel textLabelLeadTime ", "to mend: a caption with no value"},
     {"CSelectPrescriptionDialog", "QLabel textLabelOffPrescription ", "to mend: a caption with no value"},
     {"CSelectPrescriptionDialog", "QLabel textLabelPrescriptionScaleFactor ", "to mend: a caption with no value"},
-    // CSelectVehicleModelDialog
-    {"CSelectVehicleModelDialog", "QLabel textLabelVehicleModel ", "to mend: a placeholder"},
     // CSerialDataInputDialog
     {"CSerialDataInputDialog", "QComboBox comboBoxBaudRate ", "to mend: contrast below 4.5:1"},
     {"CSerialDataInputDialog", "QComboBox comboBoxDataBits ", "to mend: contrast below 4.5:1"},
@@ -376,15 +354,8 @@ const std::vector<SKnownFault> kKnownFaults = {
     {"CSpreaderConstantCalibrationDialog", "QLabel oldSpreaderConstantValue ", "to mend: a number without its unit"},
     // CSteerlineCalDividozorDialog
     {"CSteerlineCalDividozorDialog", "QPushButton pushButtonLeftWheel ", "to mend: contrast below 4.5:1"},
-    // CSteerlineCalLineAcquisition
-    {"CSteerlineCalLineAcquisition", "QLabel textLabelWarning ", "to mend: units of the other system"},
-    {"CSteerlineCalLineAcquisition", "looks the same in metric and imperial", "to mend: metric and imperial pictures alike"},
     // CSteerlineCalManualOverride
     {"CSteerlineCalManualOverride", "QLabel textLabelWarning ", "to mend: contrast below 4.5:1"},
-    // CSteerlineCalibrationDialog
-    {"CSteerlineCalibrationDialog", "QListWidget listBoxCalibrationItems ", "to mend: an entry listed twice"},
-    // CSteerlineFaultDialog
-    {"CSteerlineFaultDialog", "QPushButton buttonCloseClear ", "to mend: a text on its button's frame"},
     // CSwathSetup
     {"CSwathSetup", "QPushButton btnNewSwath ", "to mend: a text cut at its top or bottom, a text on its button's frame"},
     {"CSwathSetup", "QPushButton btnToggleAutoDetect ", "to mend: contrast below 4.5:1"},
@@ -403,9 +374,6 @@ const std::vector<SKnownFault> kKnownFaults = {
     {"CVarietyEdit", "QLabel attributeLabel5 ", "to mend: contrast below 4.5:1"},
     {"CVarietyEdit", "QLabel attributeLabel6 ", "to mend: contrast below 4.5:1"},
     // CVehicleDiagnosticsDialog
-    {"CVehicleDiagnosticsDialog", "QLabel textLabelGPSStatus ", "to mend: a placeholder"},
-    {"CVehicleDiagnosticsDialog", "QLabel textLabelHeadingErrorLabel ", "to mend: texts over each other"},
-    {"CVehicleDiagnosticsDialog", "QLabel textLabelXTE ", "to mend: units of the other system"},
     {"CVehicleDiagnosticsDialog", "QPushButton pushButtonAckWarning ", "to mend: a text cut at its top or bottom, a text on its button's frame"},
     {"CVehicleDiagnosticsDialog", "QPushButton pushButtonNudgeDistance1 ", "to mend: contrast below 4.5:1"},
     {"CVehicleDiagnosticsDialog", "QPushButton pushButtonSteering ", "to mend: contrast below 4.5:1"},
@@ -422,7 +390,6 @@ const std::vector<SKnownFault> kKnownFaults = {
     {"DebugDialog", "QPushButton test2 ", "to mend: a text on its button's frame"},
     // EditImplement
     {"EditImplement", "QComboBox remoteLoggingType ", "to mend: contrast below 4.5:1"},
-    {"EditImplement", "QLabel implementDescription ", "to mend: no space between number and unit"},
     // FormAreaFeature
     {"FormAreaFeature", "CLineEditX nameField ", "to mend: an empty value field"},
     {"FormAreaFeature", "QPushButton pushButtonSignalPin ", "to mend: contrast below 4.5:1"},
@@ -434,15 +401,6 @@ const std::vector<SKnownFault> kKnownFaults = {
     {"FormPointFeature", "CLineEditX warningRadiusField ", "to mend: an empty value field"},
     // GuidanceSetup
     {"GuidanceSetup", "QComboBox comboCurveSmooth ", "to mend: contrast below 4.5:1"},
-    // ImplementWidth
-    {"ImplementWidth", "one value is shown as \"10.677m\" (EditImplement: QLabel implementDescription) and as \"10.68 m\" (ImplementBoomSetup: CLineEditX leftRightOffset)", "to mend: one quantity in two spellings"},
-    {"ImplementWidth", "one value is shown as \"10.68 m\" (ImplementBoomSetup: CLineEditX leftRightOffset) and as \"10.677m\" (CFieldSelectDialog: QLabel textLabelImplementValue)", "to mend: one quantity in two spellings"},
-    {"ImplementWidth", "one value is shown as \"120' 0.0\"\" (ImplementBoomSetup: CLineEditX applicationWidth) and as \"120' 0.00\"\" (CFieldSelectDialog: QLabel textLabelImplementValue)", "to mend: one quantity in two spellings"},
-    {"ImplementWidth", "one value is shown as \"120' 0.00\"\" (EditImplement: QLabel implementDescription) and as \"120' 0.0\"\" (ImplementBoomSetup: CLineEditX applicationWidth)", "to mend: one quantity in two spellings"},
-    {"ImplementWidth", "one value is shown as \"35' 0.35\"\" (EditImplement: QLabel implementDescription) and as \"35' 0.4\"\" (ImplementBoomSetup: CLineEditX leftRightOffset)", "to mend: one quantity in two spellings"},
-    {"ImplementWidth", "one value is shown as \"35' 0.4\"\" (ImplementBoomSetup: CLineEditX leftRightOffset) and as \"35' 0.35\"\" (CFieldSelectDialog: QLabel textLabelImplementValue)", "to mend: one quantity in two spellings"},
-    {"ImplementWidth", "one value is shown as \"36.576m\" (EditImplement: QLabel implementDescription) and as \"36.58 m\" (ImplementBoomSetup: CLineEditX applicationWidth)", "to mend: one quantity in two spellings"},
-    {"ImplementWidth", "one value is shown as \"36.58 m\" (ImplementBoomSetup: CLineEditX applicationWidth) and as \"36.576m\" (CFieldSelectDialog: QLabel textLabelImplementValue)", "to mend: one quantity in two spellings"},
     // KeltoChannelConfigDialog
     {"KeltoChannelConfigDialog", "QComboBox coverageSwitchingSelect ", "to mend: contrast below 4.5:1"},
     {"KeltoChannelConfigDialog", "QComboBox driveTypeSelect ", "to mend: contrast below 4.5:1"},
@@ -467,19 +425,13 @@ const std::vector<SKnownFault> kKnownFaults = {
     {"NewAdminPwdDialog", "CLineEditX confirmPasswordField ", "to mend: an empty value field"},
     {"NewAdminPwdDialog", "CLineEditX newPasswordField ", "to mend: an empty value field"},
     // NumberKeyboard
-    {"NumberKeyboard", "QLabel txtRange ", "to mend: one quantity in two spellings"},
     {"NumberKeyboard", "QPushButton buttonClear ", "to mend: a shared caption spelled otherwise"},
     {"NumberKeyboard", "QPushButton buttonMetric ", "to mend: contrast below 4.5:1"},
-    {"NumberKeyboard", "QPushButton pushButtonMeters ", "to mend: contrast below 4.5:1"},
     // NumberKeyboardDecimal
     {"NumberKeyboardDecimal", "QPushButton buttonClear ", "to mend: a shared caption spelled otherwise"},
     // NumberKeyboardRows
-    {"NumberKeyboardRows", "QLabel txtRange ", "to mend: one quantity in two spellings"},
     {"NumberKeyboardRows", "QPushButton buttonClear ", "to mend: a shared caption spelled otherwise"},
     {"NumberKeyboardRows", "QPushButton buttonMetric ", "to mend: contrast below 4.5:1"},
-    {"NumberKeyboardRows", "QPushButton pushButtonMeters ", "to mend: contrast below 4.5:1, no space between number and unit"},
-    // ProductDensity
-    {"ProductDensity", "one value is shown as \"0.98 kg/l\" (CApplicationRateSetupDialogGranular: CNumberEdit densityEdit) and as \"0.980 kg/l\" (CSpreaderConstantCalibrationDialog: CNumberEdit densityEdit)", "to mend: one quantity in two spellings"},
     // RelativeHeightSetup
     {"RelativeHeightSetup", "QComboBox forceRebench ", "to mend: contrast below 4.5:1"},
     // SelectActiveFeature
@@ -498,6 +450,7 @@ protected:
     {
         GuiHarness::Init();
         PrepareAsTheProgramDoes();
+        UseTheDisplaysColours();
         ASSERT_TRUE(GuiHarness::InstallPictures());
         if (!g_pPreferences)
             m_preferences = std::make_unique<CPreferences>();

@@ -139,8 +139,9 @@ public:
     // ---- the guidance path and engage ---------------------------------------
     // With systemState >= 0 heartbeats are answered with the full status
     // (that system state: 2 ready, 3 engaged; the steering state 3 while
-    // engaged, when the controller steers, and 2 otherwise; RTK fix and no
-    // reason against engaging unless SetFixLost says otherwise). Path
+    // engaged, when the controller steers, and 2 otherwise; the warning,
+    // fault and level of `status`; RTK fix and no reason against engaging
+    // unless SetFixLost says otherwise). Path
     // packets (command 0x17) are acknowledged when ackPath is set, except
     // every dropEvery-th section transmission (counted from 1); the next
     // nackSections section acknowledgements carry status 1 and the next
@@ -174,6 +175,14 @@ public:
         configFiles = SConfigFileStore();
         if (script)
             script(configFiles);
+    }
+    // The warning (and its level) the heartbeats report from now on, told
+    // while the controller answers on another thread.
+    void SetWarning(int number, int level)
+    {
+        std::lock_guard<std::recursive_mutex> g(m_lock);
+        status.warning = static_cast<std::uint8_t>(number);
+        status.level = static_cast<std::uint8_t>(level);
     }
     // The system state now, read while the controller answers on another thread.
     int SystemState() const
@@ -260,7 +269,8 @@ private:
     {
         const std::uint8_t steering = systemState == 3 ? 3 : 2;
         const std::uint16_t noAuto = m_fixLost ? kNoAutoNoFix : 0;
-        return FieldComputerPacket(0x01, {0x1A, steering, 0x0A, static_cast<std::uint8_t>(systemState), 0, 0, 0,
+        return FieldComputerPacket(0x01, {0x1A, steering, 0x0A, static_cast<std::uint8_t>(systemState), status.warning,
+                                          status.fault, status.level,
                                           static_cast<std::uint8_t>(m_fixLost ? 0 : 4),
                                           static_cast<std::uint8_t>(noAuto >> 8),
                                           static_cast<std::uint8_t>(noAuto & 0xff)});

@@ -309,7 +309,7 @@ TEST_F(FieldComputer, TheCrossTrackBoundsOverrideIsAlwaysSwitchedBack)
         const char* what;
         std::function<void(CWiredManager&)> trigger;
         // The sends of the one restore: a silent controller has it sent
-        // again until it is dropped.
+        // again, a whole reply time after each send, until it is dropped.
         std::size_t sends;
     };
     const Case cases[] = {
@@ -317,7 +317,10 @@ TEST_F(FieldComputer, TheCrossTrackBoundsOverrideIsAlwaysSwitchedBack)
         {"link loss",
          [this](CWiredManager&) {
              m_controller.silent = true;
-             Tasks(CSteerlineManager::kSilenceLimitMs / 10 + 200);
+             // The override's three writes, each sent three times a reply
+             // time apart, after the link loss.
+             Tasks(CSteerlineManager::kSilenceLimitMs / 10 + 3 * CSteerlineManager::kTAPMaxSends *
+                                                               (CSteerlineManager::kTAPTimeoutMs / 10 + 1) + 50);
          },
          CSteerlineManager::kTAPMaxSends},
         {"field closed",
@@ -347,6 +350,42 @@ TEST_F(FieldComputer, TheCrossTrackBoundsOverrideIsAlwaysSwitchedBack)
         m.Engage(false);
         Tasks(60);
         EXPECT_EQ(restores(), c.sends) << "restored once";
+    }
+}
+
+// ENGAGE pressed twice at once: the disengage goes out whether or not the
+// controller's control-state report of the engage has come (no heartbeat
+// has told its system state yet), and the controller lets go; and an
+// engage right after the disengage goes out too.
+TEST_F(FieldComputer, AnEngageAndADisengageAtOnceBothGoOutBeforeAHeartbeatTellsTheFirst)
+{
+    struct SCase
+    {
+        const char* what;
+        int tasksBetween; // 1: the report of the engage is read first
+    };
+    for (const SCase& c : {SCase{"before the controller's report", 0}, SCase{"after its report", 1}}) {
+        SCOPED_TRACE(c.what);
+        CWiredManager& m = Ready();
+        m.Engage(true);
+        Tasks(c.tasksBetween);
+        EXPECT_EQ(m.IsEngaged(), c.tasksBetween > 0);
+        ASSERT_EQ(m.ControlState(), 2) << "no heartbeat yet";
+        m.Engage(false);
+        EXPECT_EQ(Engages(1), 1u);
+        EXPECT_EQ(Engages(0), 1u);
+        EXPECT_TRUE(TasksUntil([&] { return m.ControlState() == 2 && !m.IsEngaged(); }, 200));
+        EXPECT_EQ(m_controller.SystemState(), 2) << "the controller let go";
+        // Disengaged and told so: another disengage is not sent.
+        m.Engage(false);
+        EXPECT_EQ(Engages(0), 1u);
+        // Engaged again, and off again at once while it still reports 3.
+        m.Engage(true);
+        ASSERT_TRUE(TasksUntil([&] { return m.ControlState() == 3; }, 200));
+        m.Engage(false);
+        m.Engage(true);
+        EXPECT_EQ(Engages(1), 3u) << "the engage after the disengage goes out";
+        EXPECT_TRUE(TasksUntil([&] { return m.ControlState() == 3 && m.IsEngaged(); }, 200));
     }
 }
 

@@ -19,6 +19,8 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include <filesystem>
+
 using namespace GuiHarness;
 
 namespace {
@@ -121,8 +123,8 @@ TEST_F(FaultFormTest, ShowsOneControllersFaultsNewestFirstAndEnablesItsButtons)
     ASSERT_EQ(label.size(), 4);
     EXPECT_EQ(label[0], QString("Active:"));
     EXPECT_EQ(label[1], QString("as at"));
-    EXPECT_EQ(Button(form, "buttonCloseClear")->text(), QString("Close && Clear Faults"));
-    EXPECT_EQ(Button(form, "buttonCloseClear")->height(), 48);
+    EXPECT_EQ(Button(form, "buttonCloseClear")->text(), QString("Close && Clear\nFaults"));
+    EXPECT_EQ(Button(form, "buttonCloseClear")->height(), 52);
 }
 
 TEST_F(FaultFormTest, TheCriticalFaultLineStandsInForAnEmptyLog)
@@ -216,4 +218,39 @@ TEST_F(FaultFormTest, ClearingTheHistoryRemovesOnlyThisControllersLines)
     ASSERT_TRUE(CSXFaultLog::GetFaultList(implement, QStringLiteral("SN200"), false));
     ASSERT_EQ(implement.size(), 1);
     EXPECT_TRUE(implement[0].contains("old implement"));
+}
+
+TEST_F(FaultFormTest, NoHistoryFileIsAnEmptyHistoryAndAnUnreadableOneIsToldInTheList)
+{
+    struct SCase
+    {
+        const char* what;
+        bool unreadable; // a folder stands where the file should be
+        QStringList history;
+        bool error;
+    } cases[] = {
+        {"no file yet", false, {}, false},
+        {"a file that cannot be read", true, {"The fault history could not be read."}, true},
+    };
+    Services(true, true);
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(m_root.path(kLogPath));
+        if (c.unreadable)
+            std::filesystem::create_directories(m_root.path(kLogPath));
+        const std::size_t mark = m_root.logText().size();
+        CSteerlineFaultDialog form;
+        form.SetControllerSerialNumberString(QStringLiteral("SN100"));
+        EXPECT_EQ(Lines(List(form, "listBoxFaultHistory")), c.history);
+        EXPECT_TRUE(Lines(List(form, "listBoxActiveFaults")).isEmpty());
+        EXPECT_FALSE(Button(form, "buttonClearHistory")->isEnabled()) << "nothing to clear";
+        EXPECT_FALSE(Button(form, "buttonCloseClear")->isEnabled());
+        const std::string logged = m_root.logText().substr(mark);
+        EXPECT_EQ(logged.find("GetFaultList() (history) operation failed") != std::string::npos, c.error) << logged;
+        EXPECT_EQ(logged.find("ERROR: ") != std::string::npos, c.error) << logged;
+        // The driver's line is no fault: it cannot be selected.
+        QListWidget* history = List(form, "listBoxFaultHistory");
+        for (int i = 0; i < history->count(); ++i)
+            EXPECT_FALSE(history->item(i)->flags() & Qt::ItemIsSelectable);
+    }
 }

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -143,6 +144,34 @@ TEST_F(FaultLogTest, HistoryListsAndClearsOneControllerAboveTheFirstMarker)
     history.clear();
     ASSERT_TRUE(CSXFaultLog::GetFaultList(history, "Vehicle", false));
     EXPECT_TRUE(history.isEmpty());
+}
+
+TEST_F(FaultLogTest, ALogNeverWrittenHasAnEmptyHistoryAndOnlyAnUnreadableFileFails)
+{
+    struct SCase
+    {
+        const char* what;
+        std::function<void()> prepare;
+        bool read;
+    };
+    const SCase cases[] = {
+        {"no file", [this] { std::filesystem::remove(m_root.path(kFixedPath)); }, true},
+        {"not even its folder", [this] { std::filesystem::remove_all(m_root.path("/var/log")); }, true},
+        {"a folder where the file should be",
+         [this] {
+             std::filesystem::remove_all(m_root.path(kFixedPath));
+             std::filesystem::create_directories(m_root.path(kFixedPath));
+         },
+         false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::create_directories(m_root.path("/var/log"));
+        c.prepare();
+        QStringList history{"kept"};
+        EXPECT_EQ(CSXFaultLog::GetFaultList(history, "Vehicle", false), c.read);
+        EXPECT_EQ(history, QStringList{"kept"}) << "nothing is appended";
+    }
 }
 
 TEST_F(FaultLogTest, LongLinesStayWholeThroughReadsAndRewrites)

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 
 using namespace SteeringTest;
@@ -458,7 +459,7 @@ TEST_F(SteeringManagerFixture, SequentialRequestsGoOneAtATimeAndLiveOnesPassThem
     EXPECT_EQ(order, expected);
 }
 
-TEST_F(SteeringManagerFixture, AnUnansweredRequestIsSentAgainTwiceAfterItsReplyTimeThenDropped)
+TEST_F(SteeringManagerFixture, AnUnansweredRequestIsSentAgainAWholeReplyTimeAfterEachSendThenDropped)
 {
     m_controller.answerHeartbeats = false;
     m_controller.neverAnswered = {"lat", "vti"};
@@ -471,17 +472,19 @@ TEST_F(SteeringManagerFixture, AnUnansweredRequestIsSentAgainTwiceAfterItsReplyT
     m.QueueGet("lat", &lat, false);
     m.QueueGet("vti", &vti, false);
     m.QueueGet("lab", &lab, false);
-    Tasks(150);
+    Tasks(320);
     // The sends of each label, port-clock ms after the first request.
     std::map<std::string, std::vector<qint64>> sends;
     for (const auto& s : m.tapSends)
         sends[s.second].push_back(s.first - start);
     // Sent at once; again at the first task past the reply time (501 ms,
-    // tasks every 10 ms), again at the next task; dropped at the one after,
-    // when the next request goes out with a whole reply time of its own.
-    EXPECT_EQ(sends["lat"], (std::vector<qint64>{0, 510, 520}));
-    EXPECT_EQ(sends["vti"], (std::vector<qint64>{530, 1040, 1050}));
-    EXPECT_EQ(sends["lab"], (std::vector<qint64>{1060}));
+    // tasks every 10 ms), and again a whole reply time after that, never
+    // twice without waiting for the answer; dropped at the first task past
+    // its third reply time, when the next request goes out with a whole
+    // reply time of its own.
+    EXPECT_EQ(sends["lat"], (std::vector<qint64>{0, 510, 1020}));
+    EXPECT_EQ(sends["vti"], (std::vector<qint64>{1530, 2040, 2550}));
+    EXPECT_EQ(sends["lab"], (std::vector<qint64>{3060}));
     EXPECT_EQ(lab, 4u) << "the queue went on to the answered one";
     EXPECT_FALSE(m.IsSequentialPending()) << "nothing waits any more";
     EXPECT_EQ(m.QueuedRequestCount(), 0u);
@@ -508,7 +511,7 @@ TEST_F(SteeringManagerFixture, ARequestSentAfterASlowReplyWaitsItsWholeReplyTime
     m.QueueGet("vti", &vti, false);
     Tasks(40); // the answer to "lat" comes 400 ms late
     m_controller.Flush();
-    Tasks(100);
+    Tasks(160);
     std::vector<qint64> vtiSends;
     for (const auto& s : m.tapSends)
         if (s.second == "vti")
@@ -516,13 +519,13 @@ TEST_F(SteeringManagerFixture, ARequestSentAfterASlowReplyWaitsItsWholeReplyTime
     ASSERT_EQ(vtiSends.size(), 3u);
     EXPECT_EQ(vtiSends[0], 410);
     EXPECT_EQ(vtiSends[1] - vtiSends[0], 510) << "its reply time runs from its own first send";
-    EXPECT_EQ(vtiSends[2] - vtiSends[1], 10);
+    EXPECT_EQ(vtiSends[2] - vtiSends[1], 510) << "and again from its second";
 }
 
 // A controller that answers its heartbeats but no parameter request: each
 // request of the link's identity read is sent at 0 ms, again one reply time
-// later and once more at the next task, then dropped, and the queue goes on
-// to the next one.
+// later and once more a reply time after that, then dropped, and the queue
+// goes on to the next one.
 TEST_F(SteeringManagerFixture, ASilentControllerHasEachRequestSentThreeTimesAndTheQueueMovesOn)
 {
     ScriptFullController(m_controller);
@@ -530,22 +533,114 @@ TEST_F(SteeringManagerFixture, ASilentControllerHasEachRequestSentThreeTimesAndT
     CWiredManager& m = Make(1);
     ASSERT_TRUE(TasksUntil([&] { return !m.tapSends.empty(); }, 10));
     const qint64 start = m.tapSends.front().first;
-    Tasks(220);
+    Tasks(620);
     std::vector<std::pair<qint64, std::string>> sends;
     for (const auto& s : m.tapSends)
-        if (s.first - start < 2200)
+        if (s.first - start < 6200)
             sends.emplace_back(s.first - start, s.second);
     const std::vector<std::pair<qint64, std::string>> expected = {
-        {0, "OptionsSerialNum"},            {510, "OptionsSerialNum"},           {520, "OptionsSerialNum"},
-        {530, "OptionsNumDefinedOptions"},  {1040, "OptionsNumDefinedOptions"},  {1050, "OptionsNumDefinedOptions"},
-        {1060, "cis"},                      {1570, "cis"},                       {1580, "cis"},
-        {1590, "srl"},                      {2100, "srl"},                       {2110, "srl"},
-        {2120, "ldm: 0"}};
+        {0, "OptionsSerialNum"},            {510, "OptionsSerialNum"},           {1020, "OptionsSerialNum"},
+        {1530, "OptionsNumDefinedOptions"}, {2040, "OptionsNumDefinedOptions"},  {2550, "OptionsNumDefinedOptions"},
+        {3060, "cis"},                      {3570, "cis"},                       {4080, "cis"},
+        {4590, "srl"},                      {5100, "srl"},                       {5610, "srl"},
+        {6120, "ldm: 0"}};
     EXPECT_EQ(sends, expected);
     EXPECT_TRUE(m.IsLinkUp());
     for (const char* label : {"OptionsSerialNum", "OptionsNumDefinedOptions", "cis", "srl"})
         EXPECT_NE(Log().find(std::string("TAP \"") + label + "\" dropped: no reply after 3 sends"), std::string::npos)
             << label;
+}
+
+// The rounds the diagnostics form's guidance page has the manager read on
+// one fix: more bytes than the window. No more than the window goes out
+// unanswered; the rest follow, in their order, as answers come, and each
+// round is published with every value it read.
+TEST_F(SteeringManagerFixture, LiveReadsBeyondTheWindowWaitForAnswersAndGoInTheirOrder)
+{
+    m_controller.answerHeartbeats = false;
+    m_controller.glue = true; // replies only when the test flushes
+    m_controller.values["ROPWM1"] = "40.5";
+    m_controller.values["ROEngineRPMScaled"] = "1234";
+    m_controller.values["ROXTE"] = "0.25";
+    m_controller.values["ROCmdPressureRight"] = "77";
+    CWiredManager& m = Make(1);
+    Tasks(1);
+    const auto bytesSent = [&m] {
+        int bytes = 0;
+        for (const auto& send : m.tapSends)
+            bytes += static_cast<int>(send.second.size()) + 10;
+        return bytes;
+    };
+    m.RequestSensorInfo();
+    m.RequestGuidanceInfo(true);
+    m.RequestGPSStatus();
+    const std::size_t queued = m.QueuedRequestCount();
+    EXPECT_LE(bytesSent(), CSteerlineManager::kTAPWindowBytes);
+    EXPECT_LT(m.tapSends.size(), queued) << "the rest wait for answers";
+    int most = m.TAPBytesInFlight();
+    for (int i = 0; i < 100 && m.QueuedRequestCount() > 0; ++i) {
+        m_controller.Flush();
+        Tasks(1);
+        most = std::max(most, m.TAPBytesInFlight());
+    }
+    EXPECT_EQ(m.QueuedRequestCount(), 0u);
+    EXPECT_EQ(m.tapSends.size(), queued) << "each went out once";
+    EXPECT_LE(most, CSteerlineManager::kTAPWindowBytes);
+    EXPECT_EQ(m.TAPBytesInFlight(), 0);
+    // Each round's publish came after all of its values.
+    ASSERT_TRUE(Published(kSteeringInfoMessage, eSX_SensorHydraulicsInfo));
+    auto sensors = m_recorder->Last<SSX_SensorHydraulicsInfoMessage>(kSteeringInfoMessage, eSX_SensorHydraulicsInfo);
+    ASSERT_TRUE(sensors && sensors->m_pRecord);
+    EXPECT_FLOAT_EQ(sensors->m_pRecord->m_PWM1, 40.5f);
+    EXPECT_FLOAT_EQ(sensors->m_pRecord->m_EngineRPM, 1234.0f);
+    ASSERT_TRUE(Published(kSteeringInfoMessage, eSX_GuidanceInfo));
+    auto guidance = m_recorder->Last<SSX_GuidanceInfoMessage>(kSteeringInfoMessage, eSX_GuidanceInfo);
+    ASSERT_TRUE(guidance && guidance->m_pRecord);
+    EXPECT_DOUBLE_EQ(guidance->m_pRecord->ROXTE, 0.25);
+    EXPECT_FLOAT_EQ(guidance->m_pRecord->ROCmdPressureRight, 77.0f);
+}
+
+// Rounds asked for faster than the controller answers: a round still queued
+// serves the next request for it, so none piles up behind it.
+TEST_F(SteeringManagerFixture, ALiveRoundStillQueuedServesTheNextRequestForIt)
+{
+    m_controller.answerHeartbeats = false;
+    m_controller.glue = true;
+    CWiredManager& m = Make(1);
+    Tasks(1);
+    struct SCase
+    {
+        const char* what;
+        std::function<void()> request;
+    };
+    const SCase cases[] = {
+        {"guidance", [&m] { m.RequestGuidanceInfo(); }},
+        {"sensors", [&m] { m.RequestSensorInfo(); }},
+        {"GPS status", [&m] { m.RequestGPSStatus(); }},
+        {"engine speed", [&m] { m.RequestEngineSpeed(); }},
+        {"automatic deadzone", [&m] { m.RequestAutoDeadzone(); }},
+    };
+    const auto answerAll = [&] {
+        for (int i = 0; i < 100 && m.QueuedRequestCount() > 0; ++i) {
+            m_controller.Flush();
+            Tasks(1);
+        }
+        return m.QueuedRequestCount() == 0;
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.request();
+        const std::size_t round = m.QueuedRequestCount();
+        ASSERT_GT(round, 0u);
+        c.request();
+        c.request();
+        EXPECT_EQ(m.QueuedRequestCount(), round);
+        ASSERT_TRUE(answerAll());
+        // Answered, the next request reads again.
+        c.request();
+        EXPECT_GT(m.QueuedRequestCount(), 0u);
+        ASSERT_TRUE(answerAll());
+    }
 }
 
 TEST_F(SteeringManagerFixture, AReplyOnlyAnswersARequestThatWasSent)

@@ -56,13 +56,13 @@ TEST_F(NumberFormat, DecimalFormatsLimitSignificantDigits)
 
 TEST_F(NumberFormat, UnitSuffixes)
 {
-    EXPECT_EQ(S(kFormatMetres1Dp.Format(12.345)), "12.3m");
+    EXPECT_EQ(S(kFormatMetres1Dp.Format(12.345)), "12.3 m");
     EXPECT_EQ(S(kFormatFeet3Dp.Format(40.5)), "40.500'");
     EXPECT_EQ(S(kFormatInches2Dp4Sig.Format(4.5)), "4.50" + kInch);
-    EXPECT_EQ(S(kFormatLitresPerHectare1Dp3Sig.Format(187.25)), "187L/ha");
-    EXPECT_EQ(S(kFormatThousandSeedsPerAcre2Dp4Sig.Format(32.124)), "32.12kS/a");
-    EXPECT_EQ(S(kFormatKph1Dp.Format(12.0)), "12.0kph");
-    EXPECT_EQ(S(kFormatCubicYards1Dp.Format(3.0)), "3.0cy");
+    EXPECT_EQ(S(kFormatLitresPerHectare1Dp3Sig.Format(187.25)), "187 L/ha");
+    EXPECT_EQ(S(kFormatThousandSeedsPerAcre2Dp4Sig.Format(32.124)), "32.12 kS/a");
+    EXPECT_EQ(S(kFormatKph1Dp.Format(12.0)), "12.0 kph");
+    EXPECT_EQ(S(kFormatCubicYards1Dp.Format(3.0)), "3.0 cy");
 }
 
 // Inches that the inner format shows as 12 belong to the next foot.
@@ -97,10 +97,10 @@ TEST_F(NumberFormat, FeetAndInchesCarryIntoTheFeet)
 TEST_F(NumberFormat, UnitsSystemFormats)
 {
     SetNumberFormatUnits(0);
-    EXPECT_EQ(S(kFormatLength1Dp.Format(12.345)), "12.3m");
-    EXPECT_EQ(S(kFormatApplicationRate.Format(100.0)), "100.0L/ha");
-    EXPECT_EQ(S(kFormatSpeed.Format(16.09344)), "16.1kph");
-    EXPECT_EQ(S(kFormatArea1Dp.Format(2.0)), "2.0ha");
+    EXPECT_EQ(S(kFormatLength1Dp.Format(12.345)), "12.3 m");
+    EXPECT_EQ(S(kFormatApplicationRate.Format(100.0)), "100.0 L/ha");
+    EXPECT_EQ(S(kFormatSpeed.Format(16.09344)), "16.1 kph");
+    EXPECT_EQ(S(kFormatArea1Dp.Format(2.0)), "2.0 ha");
 
     SetNumberFormatUnits(1);
     EXPECT_EQ(S(kFormatLength1Dp.Format(12.345)), "40' 6.0" + kInch);
@@ -108,19 +108,19 @@ TEST_F(NumberFormat, UnitsSystemFormats)
     EXPECT_EQ(S(kFormatLength3Dp.Format(3.6576)), "12' 0.00" + kInch);
     EXPECT_EQ(S(kFormatLength3Dp.Format(3.6576 - 0.0254 * 0.01)), "11' 11.99" + kInch);
     // 100 L/ha = 100 * 0.404686 ha/acre / 3.785412 L/gal = 10.69 gal/a.
-    EXPECT_EQ(S(kFormatApplicationRate.Format(100.0)), "10.69gal/a");
-    EXPECT_EQ(S(kFormatSpeed.Format(16.09344)), "10.0mph");
+    EXPECT_EQ(S(kFormatApplicationRate.Format(100.0)), "10.69 gal/a");
+    EXPECT_EQ(S(kFormatSpeed.Format(16.09344)), "10.0 mph");
     // 1 ha is 2.4710538 acres.
-    EXPECT_EQ(S(kFormatArea1Dp.Format(1.0)), "2.5a");
-    EXPECT_EQ(S(kFormatArea6Sig.Format(100.0)), "247.1a");
+    EXPECT_EQ(S(kFormatArea1Dp.Format(1.0)), "2.5 a");
+    EXPECT_EQ(S(kFormatArea6Sig.Format(100.0)), "247.1 a");
     // 2.54 cm is one inch.
     EXPECT_EQ(S(kFormatSmallLength.Format(2.54)), "1.00" + kInch);
     // 1 m^3 is 1.30795 cubic yards.
-    EXPECT_EQ(S(kFormatVolume.Format(1.0)), "1.3cy");
+    EXPECT_EQ(S(kFormatVolume.Format(1.0)), "1.3 cy");
     // 100 kg/ha: 100 / 0.45359237 lb / 2.4710538 acres = 89.22 lbs/a.
-    EXPECT_EQ(S(kFormatMassRate.Format(100.0)), "89.22lbs/a");
+    EXPECT_EQ(S(kFormatMassRate.Format(100.0)), "89.22 lbs/a");
     // 80 kS/ha: 80 / 2.4710538 = 32.37 kS/a.
-    EXPECT_EQ(S(kFormatSeedRate.Format(80.0)), "32.37kS/a");
+    EXPECT_EQ(S(kFormatSeedRate.Format(80.0)), "32.37 kS/a");
 
     SetNumberFormatUnits(2);
     EXPECT_EQ(S(kFormatLength1Dp.Format(12.345)), "40.5'");

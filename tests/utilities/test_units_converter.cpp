@@ -320,19 +320,19 @@ TEST(UnitsConverter, FormatLength)
 {
     CUnitsConverter c(0);
     c.SetUnitsSystem(0, false);
-    EXPECT_EQ(S(c.FormatLength(12.5, 0, true)), "12.5m");
-    EXPECT_EQ(S(c.FormatLength(12.5, 0, false)), "12.500m");
-    EXPECT_EQ(S(c.FormatLength(12346.0, 1, false)), "12.35km");
-    EXPECT_EQ(S(c.FormatLength(12346.0, 1, true)), "12.35km");
-    EXPECT_EQ(S(c.FormatLength(20.0, 2, true)), "20m");
-    EXPECT_EQ(S(c.FormatLength(12000.0, 2, true)), "12km");
+    EXPECT_EQ(S(c.FormatLength(12.5, 0, true)), "12.5 m");
+    EXPECT_EQ(S(c.FormatLength(12.5, 0, false)), "12.500 m");
+    EXPECT_EQ(S(c.FormatLength(12346.0, 1, false)), "12.35 km");
+    EXPECT_EQ(S(c.FormatLength(12346.0, 1, true)), "12.35 km");
+    EXPECT_EQ(S(c.FormatLength(20.0, 2, true)), "20 m");
+    EXPECT_EQ(S(c.FormatLength(12000.0, 2, true)), "12 km");
     EXPECT_EQ(S(c.FormatLength(kFPLNullDouble, 2, true)), "n/a");
     EXPECT_EQ(S(c.FormatLength(41000001.0, 2, true)), "n/a");
 
     c.SetUnitsSystem(1, false);
     EXPECT_EQ(S(c.FormatLength(1.0, 0, false)), "3' 3.37" + kInch);
-    EXPECT_EQ(S(c.FormatLength(12345.0, 1, false)), "7.67miles");
-    EXPECT_EQ(S(c.FormatLength(12345.0, 1, true)), "7.67mi");
+    EXPECT_EQ(S(c.FormatLength(12345.0, 1, false)), "7.67 miles");
+    EXPECT_EQ(S(c.FormatLength(12345.0, 1, true)), "7.67 mi");
     const double ft = 1.0 / kSurveyFeetPerMetre;
     EXPECT_EQ(S(c.FormatLength(11 * ft + 11.996 / 12 * ft, 0, false)), "12' 0.00" + kInch);
     EXPECT_EQ(S(c.FormatLength(11 * ft + 11.99 / 12 * ft, 0, false)), "11' 11.99" + kInch);

@@ -10,7 +10,7 @@
 
 // Operation events (type 11) of guidance.
 enum EGuidanceOperationEvent {
-    eOpNewGuidanceLine = 9,     // SVoidPtrMessage with a C2DPositionVector: build the pattern from it
+    eOpNewGuidanceLine = 9,     // SVoidPtrMessage with a C2DPositionVector: build the pattern from it (an empty one: no line)
     eOpSwathStored = 10,        // SVoidPtrMessage with the SSwathLine just stored
     eOpPivotRadius = 14,        // SSingleDoubleValueMessage
     eOpSelectSwath = 17,        // SSingleIntMessage: the swath to send to the steering controller

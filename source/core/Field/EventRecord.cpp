@@ -179,6 +179,7 @@ void CEventRecord::Clear()
     m_Temper = m_Humidity = kNull;
     m_EngageTime = 0.0;
     m_patternMode = 6;
+    std::lock_guard<std::mutex> lock(m_recordLock);
     m_visitRecordIndex = -1;
 }
 
@@ -189,6 +190,7 @@ void CEventRecord::ResetForOpen()
     m_totalDuration = m_totalCoverTime = m_totalCoverArea = m_totalCoverDist = m_totalCoverVol = 0.0;
     m_PrimaryAB.clear();
     m_ABLine.clear();
+    std::lock_guard<std::mutex> lock(m_recordLock);
     m_visitRecordIndex = -1;
 }
 
@@ -200,6 +202,7 @@ void CEventRecord::ReportTableError(bool writing, const CDbfFile& table) const
 
 bool CEventRecord::Open(const QString& fieldFolder)
 {
+    std::lock_guard<std::mutex> lock(m_recordLock);
     m_visitRecordIndex = -1;
     ConvertOldTable(fieldFolder);
     m_historyPath = fieldFolder + "/EventHistory.dbf";
@@ -269,10 +272,11 @@ bool CEventRecord::Open(const QString& fieldFolder)
             m_table.GetTime(H::eTimeOpen, tOpen);
             m_table.GetDate(H::eDateClose, dClose);
             m_table.GetTime(H::eTimeClose, tClose);
-            if (Join(dOpen, tOpen) < Join(dClose, tClose)) {
+            // A visit cut off still named the line it was using.
+            if (cut || Join(dOpen, tOpen) < Join(dClose, tClose)) {
                 m_table.GetString(H::ePrimaryAB, m_PrimaryAB);
                 m_table.GetString(H::eABLine, m_ABLine);
-            } else if (!cut) {
+            } else {
                 CProgramLog::Log(eLogError, "Bad things happened in the EventHistory file last time!");
             }
         }
@@ -336,12 +340,15 @@ bool CEventRecord::RepairCutVisit(const QString& fieldFolder, int index)
         return true;
     }
     const bool session = AddVisitSession(eventFolder, repair);
+    const QByteArray loggingOn = repair.m_loggingOn.isValid()
+                                     ? ("LOGGING last switched on " + repair.m_loggingOn.toString(Qt::ISODateWithMs)).toLocal8Bit()
+                                     : QByteArray("no LOGGING switch kept");
     CProgramLog::Log(eLogError,
                      "Visit of event %s opened %s was cut off: repaired from %d coverage strips on the card: closed %s, "
-                     "duration %.0f s, area %.1f m2, distance %.1f m, coverage time %.0f s, quantity %.3f; %s",
+                     "duration %.0f s, area %.1f m2, distance %.1f m, coverage time %.1f s (%s), quantity %.3f; %s",
                      name.constData(), when.constData(), repair.m_strips,
                      closed.toString(Qt::ISODate).toLocal8Bit().constData(), duration, repair.m_area, repair.m_distance,
-                     repair.m_time, repair.m_quantity,
+                     repair.m_time, loggingOn.constData(), repair.m_quantity,
                      session ? "its session added to the coverage history" : "its coverage history session not saved");
     return true;
 }
@@ -356,6 +363,7 @@ bool CEventRecord::Close()
         m_pMaterialsTable = nullptr;
     }
     bool written = false;
+    std::unique_lock<std::mutex> lock(m_recordLock);
     if (m_visitRecordIndex < 0) {
         // The open appended no record: there is no record of this visit to
         // finish, and every other record belongs to another visit.
@@ -367,9 +375,72 @@ bool CEventRecord::Close()
         ReportTableError(false, m_table);
     }
     m_visitRecordIndex = -1;
+    lock.unlock();
     ClearMaterials();
     m_stopwatch.invalidate();
     return written;
+}
+
+bool CEventRecord::IsVisitOpen() const
+{
+    std::lock_guard<std::mutex> lock(m_recordLock);
+    return m_visitRecordIndex >= 0;
+}
+
+int CEventRecord::GetVisitRecordIndex() const
+{
+    std::lock_guard<std::mutex> lock(m_recordLock);
+    return m_visitRecordIndex;
+}
+
+bool CEventRecord::RewriteVisitRecord(const std::function<void(CEventHistoryDbfFile&)>& set)
+{
+    if (m_visitRecordIndex < 0)
+        return false;
+    if (!m_table.Open(m_historyPath, CDbfFile::eRead | CDbfFile::eWrite)) {
+        ReportTableError(false, m_table);
+        return false;
+    }
+    bool ok = m_table.ReadRecord(m_visitRecordIndex);
+    if (ok) {
+        set(m_table);
+        ok = m_table.WriteRecord(m_visitRecordIndex);
+    }
+    if (!ok)
+        ReportTableError(true, m_table);
+    m_table.Close();
+    return ok;
+}
+
+bool CEventRecord::KeepActiveLine(const SActiveLineNames& names)
+{
+    std::lock_guard<std::mutex> lock(m_recordLock);
+    if (m_visitRecordIndex < 0)
+        return false;
+    if (names == m_keptLine)
+        return true;
+    const bool ok = RewriteVisitRecord([&names](CEventHistoryDbfFile& table) {
+        table.SetString(H::ePrimaryAB, names.m_primaryAB);
+        table.SetString(H::eABLine, names.m_abLine);
+    });
+    if (ok)
+        m_keptLine = names;
+    return ok;
+}
+
+bool CEventRecord::KeepEngageTime(double seconds)
+{
+    m_EngageTime = seconds;
+    std::lock_guard<std::mutex> lock(m_recordLock);
+    if (m_visitRecordIndex < 0)
+        return false;
+    if (seconds == m_keptEngageTime)
+        return true;
+    const bool ok = RewriteVisitRecord(
+        [seconds](CEventHistoryDbfFile& table) { table.SetDoubleFitted(H::eEngageTime, seconds); });
+    if (ok)
+        m_keptEngageTime = seconds;
+    return ok;
 }
 
 bool CEventRecord::WriteRecord(int index)
@@ -405,6 +476,8 @@ bool CEventRecord::WriteRecord(int index)
     const SActiveLineNames names = lines ? lines() : SActiveLineNames();
     m_table.SetString(H::ePrimaryAB, names.m_primaryAB);
     m_table.SetString(H::eABLine, names.m_abLine);
+    m_keptLine = names;
+    m_keptEngageTime = m_EngageTime;
 
     const CoverageSource coverage = Copy(g_coverageSource);
     SCoverageTotals totals;

@@ -9,6 +9,10 @@
 // visit's record: Close then writes nothing. The EngageTime of a reopened
 // event starts from that event's own last record, not from whichever event
 // the field visited last.
+//
+// While the visit is open, the line in use and the engage time are written
+// into its record each time they change, so that a visit cut off by a
+// power failure still names them.
 
 #include "core/Field/Files/PelvanDbfFiles.h"
 
@@ -72,6 +76,10 @@ struct SActiveLineNames
 {
     QString m_primaryAB;
     QString m_abLine;
+    bool operator==(const SActiveLineNames& other) const
+    {
+        return m_primaryAB == other.m_primaryAB && m_abLine == other.m_abLine;
+    }
 };
 
 class CEventRecord
@@ -117,8 +125,15 @@ public:
     // of "Materials.dbf" hold them.
     static SEventMaterial MaterialOf(const CVariety& variety);
 
-    bool IsVisitOpen() const { return m_visitRecordIndex >= 0; }
-    int GetVisitRecordIndex() const { return m_visitRecordIndex; }
+    // The line in use, and the running engage time (which also becomes
+    // m_EngageTime), written into the open visit's record when they differ
+    // from what it holds (KeepActiveLine may be called from any thread).
+    // False when no visit is open or the record could not be written.
+    bool KeepActiveLine(const SActiveLineNames& names);
+    bool KeepEngageTime(double seconds);
+
+    bool IsVisitOpen() const;
+    int GetVisitRecordIndex() const;
     QString GetHistoryPath() const { return m_historyPath; }
     QDateTime GetFirstOpen() const { return m_firstOpen; }
     double GetEarlierDuration() const { return m_totalDuration; }
@@ -169,6 +184,9 @@ private:
     // closed (cut off by a power failure), is finished from the coverage
     // its event folder holds (logged); true when it was such a visit.
     bool RepairCutVisit(const QString& fieldFolder, int index);
+    // Rewrites the open visit's record with set's columns (under the
+    // record lock); false when none is open or it could not be written.
+    bool RewriteVisitRecord(const std::function<void(CEventHistoryDbfFile&)>& set);
     void ReportTableError(bool writing, const CDbfFile& table) const;
     void CreateMaterialsTable(const QString& path);
     void LoadMaterials();
@@ -191,6 +209,12 @@ private:
     QString m_materialText;
     std::vector<std::unique_ptr<CVariety>> m_varieties;
     std::vector<std::unique_ptr<CVariety>> m_retiredVarieties;
+    // The history table, its path, the visit's record index and what the
+    // record holds of the line and the engage time, under m_recordLock
+    // (the line may change on the pattern generation thread).
+    mutable std::mutex m_recordLock;
+    SActiveLineNames m_keptLine;
+    double m_keptEngageTime = 0.0;
     CEventHistoryDbfFile m_table;
     CDbaseTable* m_pMaterialsTable = nullptr;
     QString m_historyPath;

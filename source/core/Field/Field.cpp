@@ -91,19 +91,8 @@ CField::CField()
     FPL_ClearPausePosition();
     s_pEventFileField.store(this);
     CEventRecord::SetActiveLineSource([] {
-        SActiveLineNames names;
         CField* field = s_pEventFileField.load();
-        if (!field)
-            return names;
-        QMutexLocker guard(&field->m_mutex);
-        const std::vector<SSwathDesc>& lines = field->m_swathList;
-        const int i = field->m_activeSwathIndex;
-        if (i >= 0 && i < static_cast<int>(lines.size())) {
-            names.m_primaryAB = lines[static_cast<std::size_t>(i)].name;
-            if (lines[static_cast<std::size_t>(i)].patternCode == eLine_Headland && i > 0)
-                names.m_abLine = lines[static_cast<std::size_t>(i) - 1].name;
-        }
-        return names;
+        return field ? field->ActiveLineNames() : SActiveLineNames();
     });
     // The row varieties of a section layout join the open event's
     // materials: the layout keeps the event's copy, whose index the
@@ -329,6 +318,7 @@ void CField::ClearFieldData()
         // Other threads read the stored swaths under the field's lock.
         QMutexLocker guard(&m_mutex);
         m_activeSwathIndex = -1;
+        m_guidedSwathRecord = 0;
         m_swathList.clear();
         m_freeFormLines.clear();
     }

@@ -218,7 +218,15 @@ public:
     // stored.
     bool StoreSwath(const SSwathLine& NewSwath, QString& name, bool select, int kind,
                     EStoreSwathOutcome* outcome = nullptr);
+    // A name that marks the swath deleted (kDeletedSwathName) deletes it.
     bool RenameSwath(int index, const QString& newName);
+    // Marks the swath's row deleted and takes the entry out of the list at
+    // once (the entries after it move up one index). When it is the active
+    // entry or the line guidance was last given from the stored lines,
+    // guidance is left without a line, as at a field with none. False (the
+    // list as it was) when no field is open, the index is out of range or
+    // the row cannot be written.
+    bool DeleteSwath(int index);
     // Record numbers from 1; target 0 or less is the last row; change 1
     // writes desc's name, 2 its dist1.
     bool UpdateSwathRecord(int sourceRecord, int targetRecord, int change, const SSwathDesc* desc);
@@ -300,6 +308,11 @@ private:
     void RepairSwathTable(const QString& shpPath, int recordCount, const std::vector<SSwathDesc>& list,
                           int firstRow);
     static double ImplementWidth();
+    // The active stored line as the visit record names it (takes m_mutex).
+    SActiveLineNames ActiveLineNames() const;
+    // Writes the active line into the open visit's record when it changed;
+    // called without m_mutex held, after anything that may change it.
+    void KeepActiveLine();
 
     mutable QMutex m_mutex;
     bool m_open = false;
@@ -309,6 +322,10 @@ private:
     QDateTime m_openTime;
     std::vector<SSwathDesc> m_swathList;
     int m_activeSwathIndex = -1;
+    // The record (from 1) of the stored line guidance was last given, 0 for
+    // none: after "New" the old line guides on until a new one is set,
+    // though no entry is active.
+    int m_guidedSwathRecord = 0;
     std::vector<CLineFeature> m_freeFormLines;
     std::atomic<bool> m_bImporting{false};
     bool m_bHasOriginFile = true;

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -40,6 +41,8 @@ const double kClosedLoopGap = 0.1;
 const int kNameWidth = 48;
 // The feature id of the lines in the free-form store.
 const int kFreeFormFeatureId = 9;
+// The "Field.Pattern" of guidance along the field's line features.
+const int kLineFeaturePattern = 5;
 
 std::mutex g_widthLock;
 CField::ImplementWidthSource g_widthSource;
@@ -180,6 +183,26 @@ std::vector<SSwathDesc> CField::GetSwathList() const
     return m_swathList;
 }
 
+SActiveLineNames CField::ActiveLineNames() const
+{
+    SActiveLineNames names;
+    QMutexLocker guard(&m_mutex);
+    const int i = m_activeSwathIndex;
+    if (i >= 0 && i < static_cast<int>(m_swathList.size())) {
+        names.m_primaryAB = m_swathList[static_cast<std::size_t>(i)].name;
+        if (m_swathList[static_cast<std::size_t>(i)].patternCode == eLine_Headland && i > 0)
+            names.m_abLine = m_swathList[static_cast<std::size_t>(i) - 1].name;
+    }
+    return names;
+}
+
+void CField::KeepActiveLine()
+{
+    // A visit cut off by a power failure reopens on the line it was using.
+    if (m_eventRecord.IsVisitOpen())
+        m_eventRecord.KeepActiveLine(ActiveLineNames());
+}
+
 int CField::GetActiveSwathIndex() const
 {
     QMutexLocker guard(&m_mutex);
@@ -188,8 +211,11 @@ int CField::GetActiveSwathIndex() const
 
 void CField::SetActiveSwathIndex(int index)
 {
-    QMutexLocker guard(&m_mutex);
-    m_activeSwathIndex = index;
+    {
+        QMutexLocker guard(&m_mutex);
+        m_activeSwathIndex = index;
+    }
+    KeepActiveLine();
 }
 
 std::vector<std::vector<CPosition>> CField::GetFreeFormLines() const
@@ -235,8 +261,16 @@ bool CField::SelectSwath(int index)
         size = static_cast<int>(m_swathList.size());
         if (index == -1) {
             m_activeSwathIndex = -1;
-            return true;
+            // A FreeForm or line-feature guide replaces the stored line;
+            // a new line of the other kinds guides only once it is set.
+            const int pattern = PatternPreference();
+            if (pattern == eSwathKind_FreeForm || pattern == kLineFeaturePattern)
+                m_guidedSwathRecord = 0;
         }
+    }
+    if (index == -1) {
+        KeepActiveLine();
+        return true;
     }
     if (index < 0 || index >= size)
         return false;
@@ -248,6 +282,12 @@ bool CField::SelectSwath(int index)
 
 bool CField::LoadSwaths(const QString& shpPath, int targetSwathIndex)
 {
+    // However the load ends, the visit record names the line it leaves
+    // active (the field's lock is no longer held by then).
+    struct SKeepLine {
+        CField* field;
+        ~SKeepLine() { field->KeepActiveLine(); }
+    } keepLine{this};
     const QString path = shpPath.isEmpty() ? m_folder + "/Swaths.shp" : shpPath;
     const bool full = targetSwathIndex < 0;
     CPosition origin;
@@ -507,6 +547,7 @@ bool CField::LoadSwaths(const QString& shpPath, int targetSwathIndex)
             m_activeSwathIndex = targetSwathIndex;
         else
             m_activeSwathIndex = selectedIndex;
+        m_guidedSwathRecord = selected.recordNumber;
     }
     return true;
 }
@@ -709,8 +750,10 @@ bool CField::StoreSwath(const SSwathLine& NewSwath, QString& name, bool select, 
                         PelvanAssertFailed("newSwathDesc.recordNumber > (int)m_swathList.size()", __FILE__,
                                            __LINE__);
                     m_swathList.push_back(desc);
-                    if (select)
+                    if (select) {
                         m_activeSwathIndex = static_cast<int>(m_swathList.size()) - 1;
+                        m_guidedSwathRecord = desc.recordNumber;
+                    }
                     if (m_fieldInfo.m_origin.IsNull()) {
                         CPosition newOrigin = NewSwath.lineData.front();
                         newOrigin.UpdateLLA();
@@ -745,6 +788,8 @@ bool CField::StoreSwath(const SSwathLine& NewSwath, QString& name, bool select, 
                              d.recordNumber, d.pointCount, std::fabs(d.dist2) < 99999.0 ? d.dist2 : 0.0);
         }
     }
+    guard.unlock();
+    KeepActiveLine();
     return result;
 }
 
@@ -755,6 +800,9 @@ bool CField::RenameSwath(int index, const QString& newName)
 {
     if (!m_open || m_folder.isEmpty())
         return false;
+    // The next load would skip the row: the swath goes now.
+    if (IsDeletedSwathName(newName.left(kNameWidth)))
+        return DeleteSwath(index);
     int recordNumber = 0;
     {
         QMutexLocker guard(&m_mutex);
@@ -778,7 +826,75 @@ bool CField::RenameSwath(int index, const QString& newName)
         }
     }
     table.Close();
+    KeepActiveLine();
     return result;
+}
+
+bool CField::DeleteSwath(int index)
+{
+    if (!m_open || m_folder.isEmpty())
+        return false;
+    SSwathDesc entry;
+    {
+        QMutexLocker guard(&m_mutex);
+        if (index < 0 || index >= static_cast<int>(m_swathList.size()))
+            return false;
+        entry = m_swathList[static_cast<std::size_t>(index)];
+    }
+    CSwathDbfFile table;
+    bool marked = false;
+    if (table.Open(m_folder + "/Swaths.dbf", CDbfFile::eRead | CDbfFile::eWrite)) {
+        const int row = entry.recordNumber - 1;
+        marked = row >= 0 && row < table.GetRecordCount() && table.ReadRecord(row) &&
+                 table.SetName(QString::fromLatin1(kDeletedSwathName)) && table.WriteRecord(row);
+        table.Close();
+    }
+    if (!marked) {
+        CProgramLog::Log(eLogWarning, "Swath \"%s\" (record %d) could not be marked deleted in %s/Swaths.dbf",
+                         Local(entry.name).constData(), entry.recordNumber, Local(m_folder).constData());
+        return false;
+    }
+    bool guided = false;
+    {
+        QMutexLocker guard(&m_mutex);
+        // Found again by its record: the list may have moved meanwhile.
+        std::size_t i = 0;
+        while (i < m_swathList.size() && m_swathList[i].recordNumber != entry.recordNumber)
+            ++i;
+        if (i < m_swathList.size()) {
+            // The free-form store holds the lines of codes 0, 8 and 9 in
+            // list order; its line goes with the entry.
+            auto inStore = [](const SSwathDesc& d) {
+                return d.patternCode == eLine_ABStraight || d.patternCode == eLine_FreeFormOld ||
+                       d.patternCode == eLine_FreeForm;
+            };
+            const auto before = std::count_if(m_swathList.begin(), m_swathList.begin() + static_cast<long>(i), inStore);
+            const auto stored = std::count_if(m_swathList.begin(), m_swathList.end(), inStore);
+            if (inStore(m_swathList[i]) && stored == static_cast<long>(m_freeFormLines.size()))
+                m_freeFormLines.erase(m_freeFormLines.begin() + before);
+            m_swathList.erase(m_swathList.begin() + static_cast<long>(i));
+            const int position = static_cast<int>(i);
+            guided = m_activeSwathIndex == position || m_guidedSwathRecord == entry.recordNumber;
+            if (guided) {
+                m_activeSwathIndex = -1;
+                m_guidedSwathRecord = 0;
+            } else if (m_activeSwathIndex > position) {
+                --m_activeSwathIndex;
+            }
+        }
+    }
+    CProgramLog::Log(eLogInfo, "Deleted swath \"%s\" (record %d)%s", Local(entry.name).constData(),
+                     entry.recordNumber, guided ? ": guidance has no line" : "");
+    if (guided) {
+        // A line without points leaves guidance without a pattern.
+        auto none = std::make_shared<C2DPositionVector>();
+        Publish(MakeThreadedMessage<SVoidPtrMessage>(kOperationEventMessage, eOpNewGuidanceLine,
+                                                     std::shared_ptr<const void>(none, none.get())));
+    }
+    // The open visit's record follows the list: a deleted line is no
+    // longer the one in use.
+    KeepActiveLine();
+    return true;
 }
 
 bool CField::UpdateSwathRecord(int sourceRecord, int targetRecord, int change, const SSwathDesc* desc)
@@ -825,5 +941,6 @@ bool CField::UpdateSwathRecord(int sourceRecord, int targetRecord, int change, c
         }
     }
     table.Close();
+    KeepActiveLine();
     return result;
 }

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -108,6 +109,25 @@ double Metres(double x0, double y0, double x1, double y1)
     double east = 0.0;
     Radii(y0, north, east);
     return std::hypot((x1 - x0) * kPi / 180.0 * east, (y1 - y0) * kPi / 180.0 * north);
+}
+
+// The event's coverage history, loaded.
+void LoadHistory(const QString& eventFolder, CCoverageHistory& history)
+{
+    history.SetFileName(QDir(eventFolder).filePath(QStringLiteral("CoverageHistory.xml")));
+    history.Load();
+}
+
+// The open visit the history marks, when it is the visit opened then (a
+// mark left by an earlier visit is not this one's).
+CCoverageHistory::SOpenVisit OpenVisitOf(const QString& eventFolder, const QDateTime& opened)
+{
+    CCoverageHistory history;
+    LoadHistory(eventFolder, history);
+    const CCoverageHistory::SOpenVisit open = history.GetOpenVisit();
+    if (open.m_Period < 0 || !open.m_LoggingOn.isValid() || open.m_LoggingOn < opened)
+        return CCoverageHistory::SOpenVisit();
+    return open;
 }
 
 struct SLayerDriving
@@ -232,20 +252,32 @@ bool CollectVisitCoverage(const QString& eventFolder, const QDateTime& opened, S
     if (!(speed > 0.0) && bestSpan > 0.0)
         speed = best.distance / bestSpan;
     repair.m_time = best.joinedTime + (speed > 0.0 ? best.freshDistance / speed : 0.0);
+
+    // The visit logged no longer than LOGGING was on (the closings are
+    // whole seconds, never later than the real ones).
+    const CCoverageHistory::SOpenVisit open = OpenVisitOf(eventFolder, opened);
+    if (open.m_LoggingOn.isValid()) {
+        repair.m_loggingOn = open.m_LoggingOn;
+        repair.m_loggedBefore = open.m_LoggedBefore;
+        const double since = std::max(0.0, open.m_LoggingOn.msecsTo(repair.m_lastClose) / 1000.0);
+        repair.m_time = std::min(repair.m_time, open.m_LoggedBefore + since);
+    }
     return true;
 }
 
 bool AddVisitSession(const QString& eventFolder, const SVisitRepair& repair)
 {
     CCoverageHistory history;
-    history.SetFileName(QDir(eventFolder).filePath(QStringLiteral("CoverageHistory.xml")));
-    history.Load();
+    LoadHistory(eventFolder, history);
     // The material type of a material as an earlier session recorded it.
     std::map<int, int> types;
     for (const CCoverageHistory::Period& period : history.GetPeriods()) {
         for (const SCoverageHistoryEntry& entry : period)
             types[entry.m_MaterialId] = entry.m_MaterialType;
     }
+    // The session the visit kept open takes its areas again; its start is
+    // the moment LOGGING went on.
+    const bool resumed = repair.m_loggingOn.isValid() && history.ResumeOpenVisit();
     bool any = false;
     for (const auto& item : repair.m_areaByMaterial) {
         if (!(item.second > 0.0))
@@ -255,8 +287,9 @@ bool AddVisitSession(const QString& eventFolder, const SVisitRepair& repair)
         history.AddArea(type != types.end() ? type->second : CSectionLayout::kDefaultMaterialType, id, item.second);
         any = true;
     }
-    if (!any)
+    if (!any && !resumed)
         return true;
-    history.NotePeriodStart(repair.m_firstClose);
+    if (!resumed)
+        history.NotePeriodStart(repair.m_firstClose);
     return history.Save();
 }

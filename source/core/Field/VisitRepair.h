@@ -18,6 +18,10 @@
 //   - its end: the closing of the last strip;
 //   - the area per material of every layer, for the visit's session of
 //     the coverage history.
+// When LOGGING was switched on in the visit, the event's coverage history
+// kept the moment (and the coverage time logged before it): the visit's
+// session starts at the first such moment, and its time is no more than
+// that logged time plus the time from the last switch to the last strip.
 // Positions are taken on a plane tangent at each strip's first point, so
 // nothing depends on the field's origin being set.
 
@@ -35,6 +39,10 @@ struct SVisitRepair
     double m_time = 0.0;       // s
     QDateTime m_firstClose;    // the first strip's closing
     QDateTime m_lastClose;     // the last strip's closing
+    // The last switch of LOGGING to on as the coverage history kept it
+    // (null when it kept none of this visit) and the time logged before.
+    QDateTime m_loggingOn;
+    double m_loggedBefore = 0.0; // s
     // Area per (material id, layer) of every layer, in m^2.
     std::map<std::pair<int, int>, double> m_areaByMaterial;
 };
@@ -45,9 +53,9 @@ bool CollectVisitCoverage(const QString& eventFolder, const QDateTime& opened, S
 
 // Adds the visit's session to the event's "CoverageHistory.xml" (an entry
 // per material, of the material type an earlier session gave that
-// material, else the default type; its start the first strip's closing, as
-// the moment LOGGING was switched on is not on the card) and saves it;
-// false when it could not be saved.
+// material, else the default type) and saves it: the session the visit
+// kept open there when LOGGING went on, with its start, else a new one
+// starting at the first strip's closing; false when it could not be saved.
 bool AddVisitSession(const QString& eventFolder, const SVisitRepair& repair);
 
 #endif

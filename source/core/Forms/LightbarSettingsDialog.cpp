@@ -101,9 +101,10 @@ void CLightbarSettingsDialog::SetUp()
 {
     m_steering = !g_pPreferences || g_pPreferences->m_steerline.Get();
     SetTitle(windowTitle());
+    // The drop-downs in their captions' font.
     for (QWidget* widget : std::initializer_list<QWidget*>{m_pLookAheadLabel, m_pSpacingLabel, m_pBrightnessLabel,
                                                            m_pCorrectionLabel, m_pTextLabel, m_pMountLabel,
-                                                           m_pCancel, m_pOk})
+                                                           m_pCorrection, m_pText, m_pMount, m_pCancel, m_pOk})
         widget->setFont(kFontHelvetica16);
     m_pCancel->setGeometry(10, 420, 128, 48);
     m_pOk->setGeometry(500, 420, 128, 48);

@@ -37,12 +37,13 @@ enum EDialogEntryUnits
     eMassPerHour = 27,       // kilograms per hour
     eDensity = 28,           // kilograms per litre
     eThousandSeeds = 29,     // thousands of seeds
-    ePulsesPerDistance = 30  // pulses per 100 metres
+    ePulsesPerDistance = 30, // pulses per 100 metres
+    ePulsesPerTenVolumes = 31 // pulses per 10 litres (a flowmeter's constant)
 };
 
 // The first and last kind that holds a number.
 const int kFirstNumericEntry = eIntegerOnly;
-const int kLastNumericEntry = ePulsesPerDistance;
+const int kLastNumericEntry = ePulsesPerTenVolumes;
 
 inline bool IsNumericEntry(int kind)
 {

@@ -155,9 +155,10 @@ void CEditVehicleDialog::languageChange()
 {
     setWindowTitle(tr("Edit Vehicle"));
     m_pLocationGroup->setTitle(tr("Vehicle Profile Location"));
-    m_pFromController->setText(tr("From Controller (new)"));
-    m_pFromDatabase->setText(tr("From Database (new)"));
-    m_pFromStoredCfg->setText(tr("From Saved File (existing)"));
+    // On two lines each: a caption on one would fill its key to the edges.
+    m_pFromController->setText(tr("From Controller\n(new)"));
+    m_pFromDatabase->setText(tr("From Database\n(new)"));
+    m_pFromStoredCfg->setText(tr("From Saved File\n(existing)"));
     m_pModelCaption->setText(tr("Model"));
     m_pSelectVehicle->setText(tr("Browse..."));
     m_pInitMessage->setText(tr("Please Wait..."));

@@ -8,6 +8,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace {
 
 bool IsState(int state) { return state >= CEngageButton::CANNOT_ENGAGE && state <= CEngageButton::ENGAGED; }
@@ -25,6 +27,59 @@ CEngageButton::CEngageButton(QWidget* parent, const char* name) : QAbstractButto
     resize(64, 64);
     for (int state = CANNOT_ENGAGE; state <= ENGAGED; ++state)
         m_pictures[state] = Pictures::Load(PictureName(state));
+}
+
+CEngageButton::~CEngageButton()
+{
+    Follow(nullptr);
+}
+
+void CEngageButton::Follow(CEngageButton* source)
+{
+    if (source == this)
+        source = nullptr;
+    if (m_pSource) {
+        auto& followers = m_pSource->m_followers;
+        followers.erase(std::remove(followers.begin(), followers.end(), QPointer<CEngageButton>(this)),
+                        followers.end());
+    }
+    m_pSource = source;
+    if (!source)
+        return;
+    auto& followers = source->m_followers;
+    followers.erase(std::remove(followers.begin(), followers.end(), QPointer<CEngageButton>()), followers.end());
+    followers.push_back(this);
+    CopyOf(*source);
+}
+
+void CEngageButton::CopyOf(const CEngageButton& source)
+{
+    const bool changed = m_nVehicleState != source.m_nVehicleState ||
+                         m_nImplementState != source.m_nImplementState ||
+                         m_bShowImplementState != source.m_bShowImplementState;
+    m_bAvailable = source.m_bAvailable;
+    m_nVehicleState = source.m_nVehicleState;
+    m_nImplementState = source.m_nImplementState;
+    m_bShowImplementState = source.m_bShowImplementState;
+    if (changed)
+        Repaint();
+    else
+        TellFollowers();
+}
+
+void CEngageButton::TellFollowers()
+{
+    for (const QPointer<CEngageButton>& follower : m_followers)
+        if (follower)
+            follower->CopyOf(*this);
+}
+
+void CEngageButton::Press()
+{
+    if (!m_bAvailable || !isEnabled())
+        return;
+    Pressed();
+    emit clicked(false);
 }
 
 QString CEngageButton::PictureName(int state)
@@ -55,14 +110,17 @@ void CEngageButton::Repaint()
 {
     ++m_nRepaints;
     update();
+    TellFollowers();
 }
 
 void CEngageButton::SetAvailable(bool available)
 {
     m_bAvailable = available;
     const int state = available ? NOT_ENGAGED : CANNOT_ENGAGE;
-    if (state == m_nVehicleState && state == m_nImplementState)
+    if (state == m_nVehicleState && state == m_nImplementState) {
+        TellFollowers();
         return;
+    }
     m_nVehicleState = state;
     m_nImplementState = state;
     Repaint();
@@ -87,6 +145,7 @@ void CEngageButton::SetImplementState(int state)
 void CEngageButton::SetShowImplementState(bool show)
 {
     m_bShowImplementState = show;
+    TellFollowers();
 }
 
 void CEngageButton::mousePressEvent(QMouseEvent* event)
@@ -106,8 +165,12 @@ void CEngageButton::mouseReleaseEvent(QMouseEvent* event)
     }
     // Only a completed press (released over the button) changes the state;
     // the base then emits clicked().
-    if (event->button() == Qt::LeftButton && isDown() && hitButton(event->position().toPoint()))
-        Pressed();
+    if (event->button() == Qt::LeftButton && isDown() && hitButton(event->position().toPoint())) {
+        if (m_pSource)
+            m_pSource->Press();
+        else
+            Pressed();
+    }
     QAbstractButton::mouseReleaseEvent(event);
 }
 

@@ -41,6 +41,13 @@ QPushButton* MakeButton(const QString& caption, const QRect& geometry, QWidget* 
     return button;
 }
 
+// The room each text has over the splash picture: a label takes as much of
+// it as its text needs.
+const QRect kInformationRoom(10, 90, 330, 250);
+const QRect kStatusRoom(350, 90, 290, 330);
+// Around the text, inside its shade.
+const int kShadeMargin = 4;
+
 QLabel* MakeTextLabel(const QRect& geometry, QWidget* parent)
 {
     auto* label = new QLabel(parent);
@@ -48,12 +55,22 @@ QLabel* MakeTextLabel(const QRect& geometry, QWidget* parent)
     label->setFont(Helvetica12());
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     label->setTextFormat(Qt::RichText);
-    // White over the splash picture's sky: black stood out under 4:1 from
-    // its blue.
+    label->setMargin(kShadeMargin);
+    // White on a shade of the splash picture: the picture's sky runs from
+    // deep blue to pale near the horizon, where white alone stood out less
+    // than 4.5:1.
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, Qt::white);
+    palette.setColor(QPalette::Window, QColor(0, 0, 0, 140));
     label->setPalette(palette);
+    label->setAutoFillBackground(true);
     return label;
+}
+
+// The label as large as its text, within its room.
+void FitToText(QLabel* label, const QRect& room)
+{
+    label->setGeometry(QRect(room.topLeft(), label->sizeHint().boundedTo(room.size())));
 }
 
 // The build's date and the hours and minutes of its time.
@@ -89,15 +106,17 @@ CHomeWindow::CHomeWindow(QWidget* parent) : CMainWindow(parent, "CHomeWindow")
     m_pSplashLabel->setGeometry(0, 0, 640, 480);
     m_pSplashLabel->setPixmap(Pictures::Load("PelvanSplash.png"));
 
-    m_pShutdownButton = MakeButton(tr("Shutdown"), QRect(24, 372, 96, 36), this);
+    // Tall enough for the two lines of "Lock Configuration", wide enough for
+    // its longer line clear of the edges.
+    m_pShutdownButton = MakeButton(tr("Shutdown"), QRect(24, 364, 112, 52), this);
     m_pShutdownButton->setFocusPolicy(Qt::NoFocus);
-    m_pUpgradeButton = MakeButton(tr("Upgrade"), QRect(128, 372, 96, 36), this);
+    m_pUpgradeButton = MakeButton(tr("Upgrade"), QRect(144, 364, 112, 52), this);
     m_pLockButton = MakeButton(tr("Lock|Configuration").replace(QLatin1Char('|'), QLatin1Char('\n')),
-                               QRect(232, 372, 96, 36), this);
+                               QRect(264, 364, 112, 52), this);
     m_pLockButton->setFocusPolicy(Qt::NoFocus);
     // Over the splash picture, which shows through.
-    m_pInformationLabel = MakeTextLabel(QRect(10, 90, 330, 250), this);
-    m_pStatusLabel = MakeTextLabel(QRect(350, 90, 290, 330), this);
+    m_pInformationLabel = MakeTextLabel(kInformationRoom, this);
+    m_pStatusLabel = MakeTextLabel(kStatusRoom, this);
 
     connect(m_pShutdownButton, &QPushButton::clicked, this, &CHomeWindow::onShutdownButton);
     connect(m_pUpgradeButton, &QPushButton::clicked, this, &CHomeWindow::onUpgradeButton);
@@ -130,6 +149,8 @@ void CHomeWindow::Refresh()
 {
     m_pInformationLabel->setText(InformationText());
     m_pStatusLabel->setText(GuiServices::ActivePluginsStatusHtml());
+    FitToText(m_pInformationLabel, kInformationRoom);
+    FitToText(m_pStatusLabel, kStatusRoom);
 }
 
 QString CHomeWindow::InformationText() const

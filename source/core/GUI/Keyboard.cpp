@@ -51,6 +51,8 @@ Keyboard::Keyboard(QWidget* parent, const char* name)
 {
     BuildForm();
     languageChange();
+    // The prompt of a keyboard its caller does not name.
+    SetTitle(windowTitle());
 
     connect(alphaButtons, &QButtonGroup::idClicked, this, &Keyboard::onAlphaKeyPress);
     connect(numberButtons, &QButtonGroup::idClicked, this, &Keyboard::onNumberKeyPress);
@@ -162,7 +164,7 @@ void Keyboard::SetKeyCaptions(bool caps)
 
 void Keyboard::languageChange()
 {
-    setWindowTitle(tr("Form1"));
+    setWindowTitle(tr("Enter Text"));
     clearButton->setText(tr("CLEAR"));
     backspaceButton->setText(tr("<<"));
     shiftButton->setText(tr("CAPS"));

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPolygon>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -12,8 +13,11 @@ const char* const kRedLed = "red_led.png";
 const char* const kGreyLed = "grey_led.png";
 const char* const kGreenLed = "green_led.png";
 const char* const kOrangeLed = "orange_led.png";
+// The LEDs stand 18 pixels apart, the middle one at the middle of the bar;
+// a bar too narrow for its LEDs at that pitch draws them closer and smaller.
 const int kLedPitch = 18;
-const int kLedLeft = 6;
+const int kLedGap = 2;
+const int kMinLedPitch = 4;
 const QColor kHousing(153, 153, 153);
 } // namespace
 
@@ -86,12 +90,40 @@ const QPixmap& CLightbarWidget::LedPicture(int led) const
 {
     const char* name = LedPictureName(led);
     if (name == kGreenLed)
-        return m_green;
+        return m_scaled[eGreen];
     if (name == kOrangeLed)
-        return m_orange;
+        return m_scaled[eOrange];
     if (name == kRedLed)
-        return m_red;
-    return m_grey;
+        return m_scaled[eRed];
+    return m_scaled[eGrey];
+}
+
+int CLightbarWidget::LedPitch() const
+{
+    return std::clamp(width() / m_nLedCount, kMinLedPitch, kLedPitch);
+}
+
+QRect CLightbarWidget::LedRect(int led, int middleY) const
+{
+    const int pitch = LedPitch();
+    const int size = pitch - kLedGap;
+    const int middle = width() / 2 + (led - m_nLedCount / 2) * pitch;
+    return QRect(middle - size / 2, middleY - size / 2, size, size);
+}
+
+void CLightbarWidget::ScalePictures()
+{
+    const int size = LedPitch() - kLedGap;
+    if (size == m_nScaledSize)
+        return;
+    m_nScaledSize = size;
+    const QPixmap* pictures[eColours] = {&m_red, &m_grey, &m_green, &m_orange};
+    for (int i = 0; i < eColours; ++i) {
+        const QPixmap& picture = *pictures[i];
+        m_scaled[i] = picture.isNull() || picture.width() <= size
+                          ? picture
+                          : picture.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    }
 }
 
 void CLightbarWidget::paintEvent(QPaintEvent*)
@@ -99,6 +131,7 @@ void CLightbarWidget::paintEvent(QPaintEvent*)
     if (m_pixmap.size() != size())
         m_pixmap = QPixmap(size());
     m_pixmap.fill(palette().color(QPalette::Window));
+    ScalePictures();
     {
         QPainter painter(&m_pixmap);
         if (m_bDualRow)
@@ -110,27 +143,30 @@ void CLightbarWidget::paintEvent(QPaintEvent*)
     screen.drawPixmap(0, 0, m_pixmap);
 }
 
-void CLightbarWidget::DrawLeds(QPainter& painter, int y)
+void CLightbarWidget::DrawLeds(QPainter& painter, int middleY)
 {
     for (int i = 0; i < m_nLedCount; ++i)
-        painter.drawPixmap(kLedPitch * i + kLedLeft, y, LedPicture(i));
+        painter.drawPixmap(LedRect(i, middleY).topLeft(), LedPicture(i));
 }
 
 void CLightbarWidget::DrawSingleRow(QPainter& painter)
 {
     const int w = width();
     const int m = w / 2;
+    // The housing leaves the three middle LEDs open, one and a half LEDs
+    // either side of the middle.
+    const int open = LedPitch() * 3 / 2;
     painter.setBrush(kHousing);
     painter.setPen(Qt::black);
     QPolygon left;
-    left << QPoint(0, 4) << QPoint(0, 28) << QPoint(m - 31, 28) << QPoint(m - 27, 24) << QPoint(m - 27, 8)
-         << QPoint(m - 31, 4);
+    left << QPoint(0, 4) << QPoint(0, 28) << QPoint(m - open - 4, 28) << QPoint(m - open, 24)
+         << QPoint(m - open, 8) << QPoint(m - open - 4, 4);
     QPolygon right;
-    right << QPoint(w - 1, 4) << QPoint(w - 1, 28) << QPoint(m + 30, 28) << QPoint(m + 26, 24) << QPoint(m + 26, 8)
-          << QPoint(m + 30, 4);
+    right << QPoint(w - 1, 4) << QPoint(w - 1, 28) << QPoint(m + open + 3, 28) << QPoint(m + open - 1, 24)
+          << QPoint(m + open - 1, 8) << QPoint(m + open + 3, 4);
     painter.drawPolygon(left);
     painter.drawPolygon(right);
-    DrawLeds(painter, 8);
+    DrawLeds(painter, kSingleRowMiddle);
 }
 
 void CLightbarWidget::DrawDualRow(QPainter& painter)
@@ -141,7 +177,7 @@ void CLightbarWidget::DrawDualRow(QPainter& painter)
     housing << QPoint(0, 0) << QPoint(0, 24) << QPoint(232, 24) << QPoint(238, 30) << QPoint(400, 30)
             << QPoint(406, 24) << QPoint(639, 24) << QPoint(639, 0);
     painter.drawPolygon(housing);
-    DrawLeds(painter, 2);
+    DrawLeds(painter, kDualRowMiddle);
     for (int j = 0; j < kLamps; ++j) {
         const int offset = j - kLamps / 2;
         const bool lit = m_bActive && std::abs(offset - m_nSecondaryOffset) <= 1;

@@ -9,6 +9,7 @@
 // Also the trimming of texts read from devices (trailing line ends, padding).
 
 #include <QPixmap>
+#include <QRect>
 #include <QString>
 #include <QWidget>
 
@@ -46,8 +47,19 @@ protected:
 private:
     void DrawSingleRow(QPainter& painter);
     void DrawDualRow(QPainter& painter);
-    void DrawLeds(QPainter& painter, int y);
+    // Where LED i is drawn: the middle LED at the middle of the bar, its
+    // neighbours 18 pixels apart, closer (and the LEDs smaller) when the
+    // bar is too narrow for that. middleY is the row the LEDs are centred
+    // on (kSingleRowMiddle, or kDualRowMiddle with the second row).
+    static constexpr int kSingleRowMiddle = 16;
+    static constexpr int kDualRowMiddle = 10;
+    QRect LedRect(int led, int middleY) const;
+    int LedPitch() const;
+    void DrawLeds(QPainter& painter, int middleY);
     const QPixmap& LedPicture(int led) const;
+    // The pictures at the size the LEDs are drawn now; made again only
+    // when that size changes.
+    void ScalePictures();
 
     QPixmap m_pixmap;
     int m_nPrimaryOffset = 0;
@@ -60,6 +72,9 @@ private:
     QPixmap m_grey;
     QPixmap m_green;
     QPixmap m_orange;
+    enum { eRed, eGrey, eGreen, eOrange, eColours };
+    QPixmap m_scaled[eColours];
+    int m_nScaledSize = -1;
 };
 
 // The text without the characters after its last letter or digit.

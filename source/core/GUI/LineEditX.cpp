@@ -223,7 +223,8 @@ void CLineEditX::EditText()
     keyboard.SetPasswordMode(m_DialogEntryUnits == ePassword);
     keyboard.ShowBackslashKey(m_DialogEntryUnits == eTextWithBackslash);
     keyboard.SetText(m_textValue);
-    keyboard.SetTitle(m_prompt);
+    if (!m_prompt.isEmpty())
+        keyboard.SetTitle(m_prompt);
     if (keyboard.exec() != QDialog::Accepted)
         return;
     const QString text = keyboard.GetText();

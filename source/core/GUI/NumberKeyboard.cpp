@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -159,6 +160,7 @@ SKindUnits UnitsOfKind(int kind)
     case ePulsesPerVolume: return {ePerLitre, ePerGallon};
     case eMillivoltsPerPressure: return {ePerKiloPascal, ePerPsi};
     case ePerVolume: return {ePerLitre, ePerGallon};
+    case ePulsesPerTenVolumes: return {ePerLitre, ePerGallon};
     case eSeedRate: return {eThousandSeedsPerHectare, eThousandSeedsPerAcre};
     case eMassPerArea: return {eKilogramsPerHectare, ePoundsPerAcre};
     case eMass: return {eKilograms, ePounds};
@@ -192,6 +194,7 @@ void UnitCaptions(int kind, QString& metric, QString& imperial)
         break;
     case eVolumePerMinute: metric = tr("L") + tr("/min"); imperial = tr("gal") + tr("/min"); break;
     case ePulsesPerVolume: metric = tr("pul/") + tr("L"); imperial = tr("pul/") + tr("gal"); break;
+    case ePulsesPerTenVolumes: metric = tr("pul/10 ") + tr("L"); imperial = tr("pul/10 ") + tr("gal"); break;
     case eMillivoltsPerPressure: metric = tr("mV/") + tr("kPa"); imperial = tr("mV/") + tr("psi"); break;
     case eSeedRate: metric = tr("kS/ha"); imperial = tr("kS/a"); break;
     case eMassPerArea: metric = tr("kg/ha"); imperial = tr("lbs/a"); break;
@@ -286,7 +289,12 @@ void NumberKeyboard::BuildWidgets()
     pushButtonInches = MakeKey(this, "pushButtonInches", 330, 120, 130, 40, true);
     pushButtonFeet->setFocusPolicy(Qt::StrongFocus);
     pushButtonInches->setFocusPolicy(Qt::StrongFocus);
-    pushButtonMeters = MakeKey(this, "pushButtonMeters", 180, 120, 260, 40, true);
+    pushButtonMeters = MakeKey(this, "pushButtonMeters", 180, 120, 260, 40, false);
+    // The unit's tag above the entry: a plain key no touch moves, its
+    // caption as readable as any key's (a disabled key's grey, or any text
+    // on a held key's hatching, stands out under 4:1).
+    pushButtonMeters->setAttribute(Qt::WA_TransparentForMouseEvents);
+    pushButtonMeters->setFocusPolicy(Qt::NoFocus);
     buttonMinus = MakeKey(this, "buttonMinus", 32, 180, 160, 50, true);
     buttonPlus = MakeKey(this, "buttonPlus", 32, 236, 160, 50, true);
     buttonPlus->setChecked(true);
@@ -834,7 +842,7 @@ void NumberKeyboard::SetCustomUnit(const QString& name, double metresPerUnit)
     if (!units)
         units = &fallback;
     m_customLabel = name + QStringLiteral(" (")
-                    + units->FormatLength(metresPerUnit, CUnitsConverter::eAutoUnits, true)
+                    + units->FormatDistance(metresPerUnit, CUnitsConverter::kLengthDecimals)
                     + QStringLiteral(")");
     buttonCustomUnit1->setText(name);
     buttonCustomUnit1->setVisible(!name.isEmpty());
@@ -911,8 +919,6 @@ void NumberKeyboard::ApplyUnitCodeWidgets(int code)
         lineEdit->setFocus();
         pushButtonMeters->setText(tag);
         pushButtonMeters->show();
-        pushButtonMeters->setChecked(true);
-        pushButtonMeters->setEnabled(false);
         pushButtonFeet->hide();
         pushButtonInches->hide();
     };
@@ -1149,11 +1155,14 @@ void NumberKeyboard::UpdateRangeText(int unitsSystem)
     }
 
     const int upperDecimals = m_decimals > 0 ? m_decimals : 1;
+    // Both ends of the range with one precision: the field's, or more where
+    // the lower end needs more.
+    int decimals = upperDecimals;
     QString lower;
     if (lo != kFPLNullDouble) {
         if (lo == 0.0) {
             m_rangeDecimals = 1;
-            lower = translation.FormatValue(0.0, kind, m_rangeDecimals);
+            lower = translation.FormatValue(0.0, kind, decimals);
         } else {
             const double x = std::fabs(m_unitsSystem != 0 ? m_rangeMinDisplay : lo);
             double t = x + 0.000005;
@@ -1166,12 +1175,13 @@ void NumberKeyboard::UpdateRangeText(int unitsSystem)
                     m_rangeDecimals = i;
             }
             lo = m_rangeMinBase;
-            lower = translation.FormatValue(lo, kind, m_rangeDecimals);
+            decimals = std::max(decimals, m_rangeDecimals);
+            lower = translation.FormatValue(lo, kind, decimals);
         }
     }
     QString text = lower + QStringLiteral(" ... ");
     if (hi != kFPLNullDouble)
-        text += translation.FormatValue(hi, kind, upperDecimals);
+        text += translation.FormatValue(hi, kind, decimals);
     if (text == QLatin1String(" ... ") || m_unitCode == eCustomUnits)
         text.clear();
     else

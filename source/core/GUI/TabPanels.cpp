@@ -25,6 +25,17 @@ void SetBackground(QWidget* widget, const QColor& colour)
     widget->setPalette(palette);
     widget->setAutoFillBackground(true);
 }
+
+// A page's texts in black: the display's yellow stands out under 3:1 from
+// the page's colour, black over 6:1.
+void SetPageColours(QWidget* page)
+{
+    SetBackground(page, kPageColour);
+    QPalette palette = page->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, QPalette::WindowText, Qt::black);
+    page->setPalette(palette);
+}
 } // namespace
 
 CIconTabButton::CIconTabButton(QWidget* parent, bool alongTop) : QAbstractButton(parent), m_bAlongTop(alongTop)
@@ -100,7 +111,7 @@ void CIconTabPanel::AddPage(const QPixmap* icon, QWidget* page)
         return;
     const int id = m_nPageCount;
     m_pStack->insertWidget(id, page);
-    SetBackground(page, kPageColour);
+    SetPageColours(page);
     CIconTabButton* tab = Tab(id);
     tab->setEnabled(true);
     tab->setChecked(true);

@@ -173,6 +173,7 @@ QString CUnitsTranslation::FormatValue(double value, int kind, int decimals) con
     case eVolumePerMinute: return units.FormatVolume(value, decimals) + Tr("/min");
     case eFrequency: return Number(value, decimals) + QLatin1String(" Hz");
     case ePulsesPerVolume: return InsertLabelPrefix(units.FormatPerVolume(value, decimals), Tr("pul/"));
+    case ePulsesPerTenVolumes: return InsertLabelPrefix(units.FormatPerVolume(value, decimals), Tr("pul/10 "));
     case eMillivoltsPerPressure:
         return InsertLabelPrefix(units.FormatPerPressure(value, decimals), Tr("mV/"));
     case ePerVolume: return units.FormatPerVolume(value, decimals);

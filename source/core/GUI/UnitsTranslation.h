@@ -33,7 +33,7 @@ public:
     static void WriteLength(CTextBuilder& out, double metres);
 
     // "n/a" for the unset value 1e308, for magnitudes above 1e38 and for a
-    // kind outside eIntegerOnly..ePulsesPerDistance (the last one is also a
+    // kind outside eIntegerOnly..ePulsesPerTenVolumes (the last one is also a
     // caller error, reported on the warning channel).
     QString FormatValue(double value, int kind, int decimals) const;
     // FormatValue's text appended to out; a plain number, degrees, seconds,

@@ -74,7 +74,7 @@ void CSelectVehicleModelDialog::languageChange()
     m_pHeading->setText(tr("Configuration"));
     m_pSelectedCaption->setText(tr("Vehicle Model Selected"));
     if (m_FileName.isNull())
-        m_pModel->setText(tr("What Model??"));
+        m_pModel->setText(tr("No File Selected"));
     m_pCancel->setText(tr("Cancel"));
     m_pOk->setText(tr("OK"));
 }

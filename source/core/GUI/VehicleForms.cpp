@@ -260,6 +260,8 @@ CVehicleSettingsDialog::CVehicleSettingsDialog(QWidget* parent, const char* name
 {
     constexpr int kCaptionWidth = 248;
     constexpr int kRowHeight = 52;
+    // The drop-downs as wide as their choices take in the captions' font.
+    constexpr int kChoiceWidth = 146;
     const int left = 8, field = left + kCaptionWidth + 4, top = 56;
     auto row = [&](int n) { return top + n * kRowHeight; };
     textLabelNudgeTrimIncrement = Caption(this, "textLabelNudgeTrimIncrement", QRect(left, row(0), kCaptionWidth, 40));
@@ -272,12 +274,12 @@ CVehicleSettingsDialog::CVehicleSettingsDialog(QWidget* parent, const char* name
     swathSmoothingLabel = Caption(this, "swathSmoothingLabel", QRect(left, row(3), kCaptionWidth, 40));
     smoothingTurnRadius = Placeholder(this, "smoothingTurnRadius", QRect(field, row(3), 130, 40));
     controlCoverageLogLabel = Caption(this, "controlCoverageLogLabel", QRect(left, row(4), kCaptionWidth, 40));
-    controlCoverageLog = Combo(this, "controlCoverageLog", QRect(field, row(4), 130, 40), 2);
+    controlCoverageLog = Combo(this, "controlCoverageLog", QRect(field, row(4), kChoiceWidth, 40), 2);
     swathChangeoverLabel = Caption(this, "swathChangeoverLabel", QRect(left, row(4), kCaptionWidth, 40));
-    swathChangeoverPoint = Combo(this, "swathChangeoverPoint", QRect(field, row(4), 130, 40), 2);
+    swathChangeoverPoint = Combo(this, "swathChangeoverPoint", QRect(field, row(4), kChoiceWidth, 40), 2);
     swathChangeoverPoint->setEnabled(false);
     twoStageEngageLabel = Caption(this, "twoStageEngageLabel", QRect(left, row(5), kCaptionWidth, 40));
-    twoStageEngage = Combo(this, "twoStageEngage", QRect(field, row(5), 130, 40), 2);
+    twoStageEngage = Combo(this, "twoStageEngage", QRect(field, row(5), kChoiceWidth, 40), 2);
     groupBoxSensors = FormWidgets::Group(this, QString(), QStringLiteral("groupBoxSensors"), QRect(410, 56, 220, 220));
     useWheelSpeedButton = Toggle(groupBoxSensors, "useWheelSpeedButton", QRect(16, 36, 188, 48));
     useGearLeverButton = Toggle(groupBoxSensors, "useGearLeverButton", QRect(16, 96, 188, 48));
@@ -340,7 +342,8 @@ void CVehicleSettingsDialog::init()
     for (QWidget* widget : std::initializer_list<QWidget*>{
              groupBoxSensors, buttonOK, buttonCancel, useWheelSpeedButton, useGearLeverButton, useDividozorButton,
              textLabelNudgeTrimIncrement, textLabelEORWarning, textLabelOperatorAlertTimeout, swathSmoothingLabel,
-             swathChangeoverLabel, twoStageEngageLabel})
+             swathChangeoverLabel, twoStageEngageLabel, controlCoverageLogLabel, controlCoverageLog,
+             swathChangeoverPoint, twoStageEngage})
         widget->setFont(kFontHelvetica16);
     CPreferences* prefs = g_pPreferences;
 

@@ -753,6 +753,21 @@ void CGuidanceThread::OnOperationEvent(SThreadedMessagePtr message)
             CProgramLog::Log(eLogWarning, "New guidance line without points ignored");
             break;
         }
+        if (points->empty()) {
+            // The field's line in use was deleted: no line to guide along,
+            // as in a field without one, and none for the steering either.
+            FPL_SetPattern(0);
+            {
+                // The generation thread may be reading the current swath.
+                FPL_ScopedLock lock;
+                FPL_ResetGuidanceState();
+            }
+            Send(std::make_shared<SSingleIntMessage>(kSteeringCommandMessage, eSteeringCommandResetGuidance, 0));
+            m_CrossTrackIndex = 0;
+            m_CrossTrackCount = 0;
+            CProgramLog::Log(eLogDetail, "Guidance line removed");
+            break;
+        }
         SGuidanceLineContext context;
         context.manager = m_pManager;
         context.pivotRadius = m_PivotRadius;

@@ -8,6 +8,7 @@
 #include <QMutexLocker>
 #include <QSaveFile>
 
+#include <cmath>
 #include <cstdio>
 
 #include <tinyxml2.h>
@@ -16,6 +17,24 @@ namespace {
 
 const qint64 kMaxHistoryBytes = 4 * 1024 * 1024;
 const char* const kStartAttribute = "start_time";
+const char* const kLoggingOnAttribute = "logging_on";
+const char* const kLoggedTimeAttribute = "logged_time";
+
+// A date and time attribute of a session; null when absent or unreadable
+// (logged).
+QDateTime TimeAttribute(const tinyxml2::XMLElement* session, const char* name)
+{
+    const char* value = session->Attribute(name);
+    if (!value)
+        return QDateTime();
+    const QDateTime when = QDateTime::fromString(QString::fromUtf8(value), Qt::ISODateWithMs);
+    if (!when.isValid()) {
+        CProgramLog::Log(eLogWarning, "Coverage history: a session's %s \"%.40s\" is not a date and time; it is "
+                                      "left out", name, value);
+        return QDateTime();
+    }
+    return when;
+}
 
 QString FreeAsideName(const QString& path)
 {
@@ -52,8 +71,10 @@ bool CCoverageHistory::Parse(const char* text, size_t length, std::vector<Period
 }
 
 bool CCoverageHistory::Parse(const char* text, size_t length, std::vector<Period>& periods,
-                             std::vector<QDateTime>& starts)
+                             std::vector<QDateTime>& starts, SOpenVisit* open)
 {
+    if (open)
+        *open = SOpenVisit();
     tinyxml2::XMLDocument document;
     if (!text || document.Parse(text, length) != tinyxml2::XML_SUCCESS)
         return false;
@@ -62,14 +83,16 @@ bool CCoverageHistory::Parse(const char* text, size_t length, std::vector<Period
         return true;
     for (const tinyxml2::XMLElement* session = event->FirstChildElement("session"); session;
          session = session->NextSiblingElement("session")) {
-        QDateTime start;
-        if (const char* value = session->Attribute(kStartAttribute)) {
-            start = QDateTime::fromString(QString::fromUtf8(value), Qt::ISODateWithMs);
-            if (!start.isValid()) {
-                start = QDateTime();
-                CProgramLog::Log(eLogWarning, "Coverage history: a session's start \"%.40s\" is not a date and "
-                                              "time; it is left out", value);
-            }
+        const QDateTime start = TimeAttribute(session, kStartAttribute);
+        // The marks of a visit that was open when the file was saved.
+        const QDateTime loggingOn = TimeAttribute(session, kLoggingOnAttribute);
+        if (open && loggingOn.isValid()) {
+            double logged = session->DoubleAttribute(kLoggedTimeAttribute, 0.0);
+            if (!std::isfinite(logged) || logged < 0.0)
+                logged = 0.0;
+            open->m_Period = static_cast<int>(periods.size());
+            open->m_LoggingOn = loggingOn;
+            open->m_LoggedBefore = logged;
         }
         Period period;
         for (const tinyxml2::XMLElement* coverage = session->FirstChildElement("coverage"); coverage;
@@ -105,7 +128,8 @@ bool CCoverageHistory::Load()
     }
     std::vector<Period> periods;
     std::vector<QDateTime> starts;
-    if (!read || !Parse(bytes.constData(), static_cast<size_t>(bytes.size()), periods, starts)) {
+    SOpenVisit open;
+    if (!read || !Parse(bytes.constData(), static_cast<size_t>(bytes.size()), periods, starts, &open)) {
         CProgramLog::Log(eLogError, "Error loading coverage history.");
         const QString aside = FreeAsideName(m_FileName);
         if (QFile::rename(m_FileName, aside))
@@ -115,6 +139,9 @@ bool CCoverageHistory::Load()
                              qPrintable(m_FileName));
         return false;
     }
+    if (open.m_Period >= 0)
+        open.m_Period += static_cast<int>(m_Periods.size());
+    m_Open = open;
     for (size_t i = 0; i < periods.size(); ++i) {
         m_Periods.push_back(std::move(periods[i]));
         m_Starts.push_back(i < starts.size() ? starts[i] : QDateTime());
@@ -125,15 +152,31 @@ bool CCoverageHistory::Load()
 bool CCoverageHistory::Save()
 {
     QMutexLocker guard(&m_Lock);
+    return Write(false);
+}
+
+bool CCoverageHistory::Write(bool marks)
+{
     tinyxml2::XMLDocument document;
     tinyxml2::XMLElement* event = document.NewElement("event");
     document.InsertEndChild(event);
     char number[64];
     for (size_t p = 0; p < m_Periods.size(); ++p) {
         const Period& period = m_Periods[p];
+        const bool current = static_cast<int>(p) == m_CurrentPeriod;
+        // A visit that switched LOGGING on and covered nothing leaves no
+        // session behind.
+        if (!marks && current && period.empty())
+            continue;
         tinyxml2::XMLElement* session = document.NewElement("session");
         if (p < m_Starts.size() && m_Starts[p].isValid())
             session->SetAttribute(kStartAttribute, m_Starts[p].toString(Qt::ISODateWithMs).toUtf8().constData());
+        if (marks && current && static_cast<int>(p) == m_Open.m_Period && m_Open.m_LoggingOn.isValid()) {
+            session->SetAttribute(kLoggingOnAttribute,
+                                  m_Open.m_LoggingOn.toString(Qt::ISODateWithMs).toUtf8().constData());
+            std::snprintf(number, sizeof number, "%.3f", m_Open.m_LoggedBefore);
+            session->SetAttribute(kLoggedTimeAttribute, number);
+        }
         event->InsertEndChild(session);
         for (const SCoverageHistoryEntry& entry : period) {
             tinyxml2::XMLElement* coverage = document.NewElement("coverage");
@@ -167,6 +210,42 @@ void CCoverageHistory::Reset()
     m_CurrentPeriod = -1;
     m_Periods.clear();
     m_Starts.clear();
+    m_Open = SOpenVisit();
+}
+
+bool CCoverageHistory::NoteLoggingOn(const QDateTime& when, double loggedBefore)
+{
+    if (!when.isValid())
+        return false;
+    QMutexLocker guard(&m_Lock);
+    if (m_CurrentPeriod < 0) {
+        m_Periods.emplace_back();
+        m_Starts.emplace_back();
+        m_CurrentPeriod = static_cast<int>(m_Periods.size()) - 1;
+    }
+    KeepEarlierStart(when);
+    m_Open.m_Period = m_CurrentPeriod;
+    m_Open.m_LoggingOn = when;
+    m_Open.m_LoggedBefore = std::isfinite(loggedBefore) && loggedBefore > 0.0 ? loggedBefore : 0.0;
+    if (m_FileName.isEmpty())
+        return true; // no event folder: nothing to keep
+    return Write(true);
+}
+
+CCoverageHistory::SOpenVisit CCoverageHistory::GetOpenVisit() const
+{
+    QMutexLocker guard(&m_Lock);
+    return m_Open;
+}
+
+bool CCoverageHistory::ResumeOpenVisit()
+{
+    QMutexLocker guard(&m_Lock);
+    if (m_Open.m_Period < 0 || static_cast<size_t>(m_Open.m_Period) >= m_Periods.size())
+        return false;
+    m_CurrentPeriod = m_Open.m_Period;
+    m_Periods[static_cast<size_t>(m_CurrentPeriod)].clear();
+    return true;
 }
 
 void CCoverageHistory::AddArea(int materialType, int materialId, double area)
@@ -196,6 +275,11 @@ void CCoverageHistory::NotePeriodStart(const QDateTime& when)
     if (!when.isValid())
         return;
     QMutexLocker guard(&m_Lock);
+    KeepEarlierStart(when);
+}
+
+void CCoverageHistory::KeepEarlierStart(const QDateTime& when)
+{
     if (m_CurrentPeriod < 0 || static_cast<size_t>(m_CurrentPeriod) >= m_Starts.size())
         return;
     QDateTime& start = m_Starts[static_cast<size_t>(m_CurrentPeriod)];

@@ -13,6 +13,14 @@
 // takes its start from. Files written without it, and periods that never
 // got one, load and save as they are, without the attribute.
 //
+// While a visit runs, each switch of LOGGING to on saves the history at
+// once with the visit's period marked as open: its session then also
+// carries "logging_on" (the moment of that switch, in the same form) and
+// "logged_time" (seconds of coverage time logged before it). A power cut
+// leaves them on the card for the repair of the visit; the save at the
+// visit's close writes no marks, and leaves out a period of the visit that
+// recorded nothing.
+//
 // Saving writes a temporary file beside the history and renames it over the
 // old one, so a failed write leaves the old file whole. A file that cannot
 // be read is moved aside (".bad", ".bad1", ...) before anything is saved,
@@ -37,6 +45,14 @@ class CCoverageHistory
 public:
     typedef std::vector<SCoverageHistoryEntry> Period;
 
+    // The visit a history saved while LOGGING was on marks as open.
+    struct SOpenVisit
+    {
+        int m_Period = -1;            // its period; -1 when none is marked
+        QDateTime m_LoggingOn;        // when LOGGING was last switched on
+        double m_LoggedBefore = 0.0;  // s of coverage time logged before
+    };
+
     CCoverageHistory();
     virtual ~CCoverageHistory();
     CCoverageHistory(const CCoverageHistory&) = delete;
@@ -46,6 +62,7 @@ public:
     QString GetFileName() const;
     // False when an existing file could not be read (it was moved aside).
     bool Load();
+    // The save at a visit's close: no marks.
     bool Save();
     void Reset();
     // Into the entry of the same material type and id of the current period.
@@ -55,6 +72,19 @@ public:
     // none yet or a later one (several layers record into one period).
     // Nothing happens while no period is open or when the time is null.
     void NotePeriodStart(const QDateTime& when);
+
+    // LOGGING switched on at when, with loggedBefore seconds of coverage
+    // time logged in the visit until then: the current period (opened
+    // when there is none) starts no later than when and the history is
+    // saved with the visit's marks (when it has a file). False when it
+    // could not be saved.
+    bool NoteLoggingOn(const QDateTime& when, double loggedBefore);
+    // The open visit the loaded file marks (m_Period -1 when none).
+    SOpenVisit GetOpenVisit() const;
+    // Takes the marked period up again as the current one, its areas
+    // cleared (the visit's coverage is counted again); false when the file
+    // marked none.
+    bool ResumeOpenVisit();
 
     std::vector<Period> GetPeriods() const;
     // One per period, in order: null where the period recorded no start.
@@ -68,14 +98,19 @@ public:
     // false when it does not parse. Used by Load and by the input checks.
     static bool Parse(const char* text, size_t length, std::vector<Period>& periods);
     static bool Parse(const char* text, size_t length, std::vector<Period>& periods,
-                      std::vector<QDateTime>& starts);
+                      std::vector<QDateTime>& starts, SOpenVisit* open = nullptr);
 
 private:
+    // Both under the lock.
+    bool Write(bool marks);
+    void KeepEarlierStart(const QDateTime& when);
+
     mutable QMutex m_Lock;
     QString m_FileName;
     std::vector<Period> m_Periods;
     std::vector<QDateTime> m_Starts; // beside m_Periods, one per period
     int m_CurrentPeriod;
+    SOpenVisit m_Open; // as loaded, or as noted in this visit
 };
 
 #endif

@@ -7,56 +7,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
 
 namespace {
 
 QString Tr(const char* text)
 {
     return QCoreApplication::translate("CImplement", text);
-}
-
-// The trailing zeros of the fraction of a formatted length ("120' 0.00\""
-// has two), and where that fraction's point is (-1 without one).
-int TrailingZeros(const QString& text, int& point)
-{
-    point = text.lastIndexOf(QLatin1Char('.'));
-    if (point < 0)
-        return 0;
-    int end = point + 1;
-    while (end < text.size() && text[end].isDigit())
-        ++end;
-    int zeros = 0;
-    while (end - zeros - 1 > point && text[end - zeros - 1] == QLatin1Char('0'))
-        ++zeros;
-    return zeros;
-}
-
-// Lengths shown side by side with one precision: the zeros every one of
-// them ends in are left off ("120' 0\"" beside "35' 0.35\"" would not be).
-void StripCommonZeros(std::initializer_list<QString*> lengths)
-{
-    int common = -1;
-    for (const QString* length : lengths) {
-        int point = 0;
-        const int zeros = TrailingZeros(*length, point);
-        if (point >= 0)
-            common = common < 0 ? zeros : std::min(common, zeros);
-    }
-    if (common <= 0)
-        return;
-    for (QString* length : lengths) {
-        int point = 0;
-        const int zeros = TrailingZeros(*length, point);
-        if (point < 0)
-            continue;
-        int end = point + 1;
-        while (end < length->size() && (*length)[end].isDigit())
-            ++end;
-        length->remove(end - common, common);
-        if (zeros == common && end - common == point + 1)
-            length->remove(point, 1);
-    }
 }
 
 } // namespace
@@ -201,18 +157,12 @@ QString CImplement::getHtmlDescription() const
 
 QString CImplement::getHtmlDescription(const CUnitsConverter& units) const
 {
-    auto length = [&units](double metres) {
-        return units.FormatLength(metres, CUnitsConverter::eAutoUnits, false);
-    };
-    // The three lengths with one precision; the offset by its size, its side
-    // in words.
-    QString width = length(m_width);
-    QString offset = length(std::fabs(m_antennaLeftRight));
-    QString applicationWidth = length(getApplicationWidth());
-    if (m_antennaLeftRight != 0.0)
-        StripCommonZeros({&width, &offset, &applicationWidth});
-    else
-        StripCommonZeros({&width, &applicationWidth});
+    // The lengths as the implement's own forms show them; the offset by its
+    // size, its side in words.
+    auto length = [&units](double metres) { return units.FormatDistance(metres, CUnitsConverter::kLengthDecimals); };
+    const QString width = length(m_width);
+    const QString offset = length(std::fabs(m_antennaLeftRight));
+    const QString applicationWidth = length(getApplicationWidth());
     // The name is the user's text: shown as text, never as markup.
     QString result = "<b>" + m_name.toHtmlEscaped() + "</b><br>";
 

@@ -29,6 +29,8 @@ const char* const kCutFillImage = "cutfillmap.png";
 // A survey text is a few thousand lines; anything this large is not one.
 constexpr qint64 kMaxSurveyTextBytes = 64 * 1024 * 1024;
 constexpr double kPi = 3.14159265358979323846;
+// A survey text's rotation beyond a whole turn either way is no angle.
+constexpr double kMaxRotationDegrees = 360.0;
 
 bool SurveyInFeet()
 {
@@ -59,6 +61,17 @@ double ChildNumber(const tinyxml2::XMLElement* parent, const char* name)
     const tinyxml2::XMLElement* e = parent->FirstChildElement(name);
     const char* text = e ? e->GetText() : nullptr;
     return text ? std::atof(text) : 0.0;
+}
+
+// A plane a levelling design can be: slopes no steeper than 100 % (what
+// the slope entries allow) and the offset, the plane's height at the site
+// frame's zero, within what such a plane through the site's points reaches
+// there. NaN fails every comparison.
+bool IsPlaneDesign(double xSlope, double ySlope, double offset)
+{
+    constexpr double kMaxSlope = 1.0;
+    constexpr double kMaxOffset = kSiteMaxHeight + 2.0 * kMaxSlope * kSiteMaxDistance;
+    return std::fabs(xSlope) <= kMaxSlope && std::fabs(ySlope) <= kMaxSlope && std::fabs(offset) <= kMaxOffset;
 }
 
 bool WriteWhole(const QString& path, const QByteArray& bytes)
@@ -181,24 +194,44 @@ bool CGradeonSystem::ReadSiteFile()
                          m_siteFile.absoluteFilePath().toLocal8Bit().constData(), lat, lon, alt);
         return false;
     }
+    // The master benchmark sits at the transform: a site frame it cannot
+    // hold leaves the whole file unread.
+    const tinyxml2::XMLElement* transformElement = origin->FirstChildElement("transform");
+    CPoint3D transform;
+    if (transformElement && CSurveyMesh::ReadPoint3D(transformElement, transform) == CSurveyMesh::ePointOutOfSite) {
+        CProgramLog::Log(eLogWarning, "Levelling site file %s: the transform is no site position",
+                         m_siteFile.absoluteFilePath().toLocal8Bit().constData());
+        return false;
+    }
     CPosition position;
     position.SetLLA(latitude, longitude, altitude, true);
 
     const std::lock_guard<std::recursive_mutex> guard(m_Lock);
     SetOrigin(position);
-    const tinyxml2::XMLElement* transform = origin->FirstChildElement("transform");
-    SetTransform(transform ? CSurveyMesh::ReadPoint3D(transform) : CPoint3D());
+    SetTransform(transform);
     if (const tinyxml2::XMLElement* offset = origin->FirstChildElement("gps_offset")) {
-        const CPoint3D p = CSurveyMesh::ReadPoint3D(offset);
-        CBenchmarkOffset::Set(p.x, p.y, p.z);
+        CPoint3D p;
+        if (CSurveyMesh::ReadPoint3D(offset, p) != CSurveyMesh::ePointOutOfSite)
+            CBenchmarkOffset::Set(p.x, p.y, p.z);
+        else
+            CProgramLog::Log(eLogWarning, "Levelling site file %s: the GPS offset is no site offset, left out",
+                             m_siteFile.absoluteFilePath().toLocal8Bit().constData());
     }
     m_surveyMesh.ReadXml(survey);
     m_sectionLineIndex = m_surveyMesh.GetSectionCount() - 1;
     const tinyxml2::XMLElement* designs = root->FirstChildElement("designs");
     if (const tinyxml2::XMLElement* plane = designs ? designs->FirstChildElement("plane_design") : nullptr) {
-        m_planeDesign.m_xSlope = static_cast<float>(NarrowToFloat(ChildNumber(plane, "x_slope")));
-        m_planeDesign.m_ySlope = static_cast<float>(NarrowToFloat(ChildNumber(plane, "y_slope")));
-        m_planeDesign.m_offset = static_cast<float>(NarrowToFloat(ChildNumber(plane, "offset")));
+        const double xSlope = ChildNumber(plane, "x_slope");
+        const double ySlope = ChildNumber(plane, "y_slope");
+        const double offset = ChildNumber(plane, "offset");
+        if (IsPlaneDesign(xSlope, ySlope, offset)) {
+            m_planeDesign.m_xSlope = static_cast<float>(xSlope);
+            m_planeDesign.m_ySlope = static_cast<float>(ySlope);
+            m_planeDesign.m_offset = static_cast<float>(offset);
+        } else {
+            CProgramLog::Log(eLogWarning, "Levelling site file %s: the plane design is no plane, left unset",
+                             m_siteFile.absoluteFilePath().toLocal8Bit().constData());
+        }
     }
     SurveyChangedLocked();
     return true;
@@ -388,6 +421,11 @@ void CGradeonSystem::ImportLines(const QByteArray& text)
         if (fields.size() < 4)
             continue;
         CSurveyPoint* point = CSurveyPoint::ParseLine(fields, feet);
+        if (!point) {
+            CProgramLog::Log(eLogWarning, "Survey text line %d: a coordinate is no number a site holds, skipped",
+                             lineNumber);
+            continue;
+        }
         if (point->getType() == eMASTER_BENCHMARK) {
             const CPoint3D site = *point;
             delete point;
@@ -404,7 +442,12 @@ void CGradeonSystem::ImportLines(const QByteArray& text)
                 continue;
             }
             const double degrees = fields.size() > 8 ? std::atof(fields[8].c_str()) : 0.0;
-            rotation = static_cast<float>(NarrowToFloat(-degrees * kPi / 180.0));
+            if (!(std::fabs(degrees) <= kMaxRotationDegrees)) {
+                CProgramLog::Log(eLogWarning, "Survey text line %d: rotation %.40s is no angle, skipped", lineNumber,
+                                 fields[8].c_str());
+                continue;
+            }
+            rotation = static_cast<float>(-degrees * kPi / 180.0);
             // The points read so far stay: the origin is taken without
             // clearing the survey again.
             SetOriginLocked(origin);
@@ -415,6 +458,12 @@ void CGradeonSystem::ImportLines(const QByteArray& text)
         const double s = std::sin(rotation);
         const double x = point->x * c - point->y * s;
         const double y = point->x * s + point->y * c;
+        if (!IsSiteCoordinate(x, y, point->z)) {
+            CProgramLog::Log(eLogWarning, "Survey text line %d: the rotation turns the point out of the site, skipped",
+                             lineNumber);
+            delete point;
+            continue;
+        }
         point->Set(x, y, point->z);
         m_surveyMesh.AddPoint(point);
     }

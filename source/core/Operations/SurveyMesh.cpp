@@ -38,6 +38,12 @@ double NarrowToFloat(double value)
     return static_cast<double>(static_cast<float>(std::clamp(value, -limit, limit)));
 }
 
+bool IsSiteCoordinate(double x, double y, double z)
+{
+    // Written so that NaN fails every comparison.
+    return std::fabs(x) <= kSiteMaxDistance && std::fabs(y) <= kSiteMaxDistance && std::fabs(z) <= kSiteMaxHeight;
+}
+
 int ReadWholeNumber(const char* text)
 {
     const long long value = std::strtoll(text, nullptr, 10);
@@ -129,6 +135,8 @@ CSurveyPoint* CSurveyPoint::ParseLine(const std::vector<std::string>& fields, bo
         y *= kSurveyMetresPerFoot;
         z *= kSurveyMetresPerFoot;
     }
+    if (!IsSiteCoordinate(x, y, z))
+        return nullptr;
     const std::string code = fields.size() > 4 ? fields[4] : std::string();
     if (code == "B")
         return new CSurveyPoint(eBOUNDARY, x, y, z);
@@ -524,7 +532,7 @@ void CSurveyMesh::ReadXml(const tinyxml2::XMLElement* survey)
         for (const tinyxml2::XMLElement* pt = list ? list->FirstChildElement("pt") : nullptr; pt;
              pt = pt->NextSiblingElement("pt")) {
             CPoint3D p;
-            if (!ReadPoint3D(pt, p)) {
+            if (ReadPoint3D(pt, p) != ePointWhole) {
                 ++skipped;
                 continue;
             }
@@ -629,27 +637,23 @@ void CSurveyMesh::WritePoint3D(tinyxml2::XMLElement* parent, const CPoint3D& poi
     }
 }
 
-bool CSurveyMesh::ReadPoint3D(const tinyxml2::XMLElement* parent, CPoint3D& point)
+CSurveyMesh::EPointText CSurveyMesh::ReadPoint3D(const tinyxml2::XMLElement* parent, CPoint3D& point)
 {
-    double values[3] = {0.0, 0.0, 0.0};
+    double read[3] = {0.0, 0.0, 0.0};
     const char* const names[3] = {"x", "y", "z"};
     bool whole = parent != nullptr;
     for (int i = 0; i < 3; ++i) {
         const tinyxml2::XMLElement* e = parent ? parent->FirstChildElement(names[i]) : nullptr;
         const char* text = e ? e->GetText() : nullptr;
         char* end = nullptr;
-        const double value = text ? std::strtod(text, &end) : 0.0;
+        read[i] = text ? std::strtod(text, &end) : 0.0;
         if (!text || end == text)
             whole = false;
-        values[i] = NarrowToFloat(text ? value : 0.0);
     }
-    point.Set(values[0], values[1], values[2]);
-    return whole;
-}
-
-CPoint3D CSurveyMesh::ReadPoint3D(const tinyxml2::XMLElement* parent)
-{
-    CPoint3D p;
-    ReadPoint3D(parent, p);
-    return p;
+    point.Set(NarrowToFloat(read[0]), NarrowToFloat(read[1]), NarrowToFloat(read[2]));
+    // Checked as read: the narrowing would make NaN 0 and hold infinities
+    // at float's limits.
+    if (!IsSiteCoordinate(read[0], read[1], read[2]))
+        return ePointOutOfSite;
+    return whole ? ePointWhole : ePointPartial;
 }

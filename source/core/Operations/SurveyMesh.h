@@ -32,6 +32,14 @@ double NarrowToFloat(double value);
 // A whole number of a file's text as atoi reads it, held to the int range.
 int ReadWholeNumber(const char* text);
 
+// What a levelling site holds: site x and y within 1000 km of the site
+// frame's zero, heights within 10 km of it. The site file's numbers (15
+// characters of "%f") keep every such value whole.
+constexpr double kSiteMaxDistance = 1.0e6;
+constexpr double kSiteMaxHeight = 1.0e4;
+// x, y, z finite and within those limits.
+bool IsSiteCoordinate(double x, double y, double z);
+
 enum ESurveyPointKind {
     eBOUNDARY = 0,
     eSURVEY = 1,
@@ -79,8 +87,9 @@ public:
     static void AppendLine(std::string& text, const SSurveyPointValue& point, int lineNumber, bool feet);
     SSurveyPointValue Value() const { return {x, y, z, m_kind, m_number}; }
     // A point from a survey text line's fields (field 0 the line number);
-    // null when there are fewer than four fields. fields[4] "MB" gives a
-    // master benchmark, which the caller must not add to a mesh as is.
+    // null when there are fewer than four fields or a coordinate (in
+    // metres) is no site coordinate (IsSiteCoordinate). fields[4] "MB"
+    // gives a master benchmark, which the caller must not add to a mesh as is.
     static CSurveyPoint* ParseLine(const std::vector<std::string>& fields, bool feet);
 
 private:
@@ -187,11 +196,12 @@ public:
     const std::vector<CSurveyPoint*>& GetPointList() const { return m_points; }
 
     // The three elements "x", "y", "z" of a point, each "%f" cut to 15
-    // characters; read back through float. False when one is missing or
-    // holds no number.
+    // characters; read back through float. Partial when one is missing or
+    // holds no number (read as 0); out of the site when a number is not
+    // finite or the three are no site coordinate (IsSiteCoordinate).
+    enum EPointText { ePointWhole, ePointPartial, ePointOutOfSite };
     static void WritePoint3D(tinyxml2::XMLElement* parent, const CPoint3D& point);
-    static CPoint3D ReadPoint3D(const tinyxml2::XMLElement* parent);
-    static bool ReadPoint3D(const tinyxml2::XMLElement* parent, CPoint3D& point);
+    static EPointText ReadPoint3D(const tinyxml2::XMLElement* parent, CPoint3D& point);
 
 private:
     // The points of one section line in their recorded order, and the side

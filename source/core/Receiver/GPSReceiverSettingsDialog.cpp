@@ -90,11 +90,8 @@ CGPSReceiverSettingsDialog::CGPSReceiverSettingsDialog(QWidget* parent, const ch
     m_pCancel = PushButton(this, "cancelButton", QRect(10, 420, 130, 50), false);
     m_pOk = PushButton(this, "okButton", QRect(499, 419, 130, 50), false);
     m_pTypeLabel = Caption(this, "typeLabel", QRect(10, 32, 170, 46));
-    // The receivers' names at 14 pixels, to fit beside the settings stack.
-    m_pReceiverType = Combo(this, "receiverType", QRect(10, 80, 188, 48));
-    QFont names = kFontHelvetica16;
-    names.setPixelSize(14);
-    m_pReceiverType->setFont(names);
+    m_pReceiverType = Combo(this, "receiverType", QRect(10, 80, 200, 48));
+    m_pReceiverType->setFont(kFontHelvetica16);
     m_pPortLabel = Caption(this, "portLabel", QRect(10, 160, 170, 48));
     m_pPortNumber = Combo(this, "portNumber", QRect(10, 210, 180, 48));
     m_pDefaultSettingLabel = Caption(this, "defaultSettingLabel", QRect(10, 300, 170, 48));
@@ -104,7 +101,7 @@ CGPSReceiverSettingsDialog::CGPSReceiverSettingsDialog(QWidget* parent, const ch
     // The summary holds the receiver's own name: never markup.
     m_pReceiverSettingsLabel->setTextFormat(Qt::PlainText);
 
-    m_pStack = FormWidgets::Placed<QStackedWidget>(this, "optionalSettingsStack", QRect(200, 30, 430, 370));
+    m_pStack = FormWidgets::Placed<QStackedWidget>(this, "optionalSettingsStack", QRect(214, 30, 416, 370));
     m_pPortSettingsPage = new QWidget(m_pStack);
     m_pPortSettingsPage->setObjectName("portSettingsPage");
     m_pGpsSettingsPage = new QWidget(m_pStack);

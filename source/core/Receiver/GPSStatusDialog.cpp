@@ -27,6 +27,8 @@ constexpr double kDegreesPerRadian = 57.29577951308232;
 constexpr int kImplementSteeringPlugin = 5;
 // FormatLength's style for the horizontal error.
 constexpr int kErrorLengthStyle = 2;
+// The speed's decimals, as the run screen's readouts show it.
+constexpr int kSpeedDecimals = 1;
 
 QString Tr(const char* text)
 {
@@ -45,6 +47,43 @@ QLabel* Row(QWidget* parent, const char* name, const QRect& geometry)
     label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     label->setTextFormat(Qt::PlainText);
     return label;
+}
+
+// A reading without a fix to give it.
+QString NoValue()
+{
+    return QStringLiteral("-");
+}
+
+// A length of a position line, kept whole where the line wraps.
+QString Unbroken(QString length)
+{
+    return length.replace(QLatin1Char(' '), QChar::Nbsp);
+}
+
+// The position's line of latitude and longitude with its height in the
+// driver's units.
+QString PositionLine(const CPosition& position, const CUnitsConverter& units)
+{
+    QString line = QString::fromStdString(position.ToDMSString());
+    const int height = line.lastIndexOf(QStringLiteral(", "));
+    if (position.IsNull() || height < 0)
+        return line;
+    return line.left(height + 2) +
+           Unbroken(units.FormatLength(position.GetLLA().altitude, CUnitsConverter::eAutoUnits, true));
+}
+
+// The position's local east, north and up in the driver's units; the
+// position's own text when it has no local form.
+QString LocalLine(const CPosition& position, const CUnitsConverter& units)
+{
+    if (position.IsNull() || !position.IsLocal())
+        return QString::fromStdString(position.ToENUString());
+    const ENUPoint local = position.GetENU();
+    auto length = [&units](double metres) {
+        return Unbroken(units.FormatLength(metres, CUnitsConverter::eShortUnits, false));
+    };
+    return QStringLiteral("ENU: ") + length(local.east) + ", " + length(local.north) + ", " + length(local.up);
 }
 
 // Markup in a component's text shown as text; its "<br>" breaks kept.
@@ -129,9 +168,10 @@ void CGPSStatusDialog::languageChange()
     m_pQualityCaption->setText(Tr("GPS Quality:"));
     m_pCorrectionCaption->setText(Tr("Correction Age:"));
     m_pErrorCaption->setText(Tr("H Error:"));
+    // Nothing to show until a fix comes: no figure, no device.
     for (QLabel* value : {m_pSpeed, m_pHeading, m_pSats, m_pQuality, m_pCorrection, m_pError})
-        value->setText(Tr("0.0"));
-    m_pDescription->setText(Tr("Device"));
+        value->setText(NoValue());
+    m_pDescription->clear();
     m_pRemoteInput->clear();
 }
 
@@ -207,20 +247,35 @@ void CGPSStatusDialog::SetValue(QLabel* label, const QString& text)
 void CGPSStatusDialog::ShowGPSData(const SGPSData& fix)
 {
     const QString notAvailable = Tr("n/a");
-    m_pLLA->setText(QString::fromStdString(fix.m_Position.ToDMSString()));
-    m_pENU->setText(QString::fromStdString(fix.m_Position.ToENUString()));
     const CUnitsConverter& units = CUnitsTranslation::Units();
-    SetValue(m_pSpeed, IsNull(fix.m_Speed) ? notAvailable : units.FormatSpeed(fix.m_Speed, 2));
-    SetValue(m_pHeading, IsNull(fix.m_Heading)
-                             ? notAvailable
-                             : QString::asprintf("%.1f", fix.m_Heading * kDegreesPerRadian) + QChar(176));
+    // A fix without a position gives no speed, heading or error either.
+    const bool located = !fix.m_Position.IsNull();
+    if (located) {
+        m_pLLA->setText(PositionLine(fix.m_Position, units));
+        m_pENU->setText(LocalLine(fix.m_Position, units));
+    } else {
+        m_pLLA->setText(Tr("No vehicle position available!"));
+        m_pENU->clear();
+    }
+    // The text of a reading that the fix has, written only then.
+    auto reading = [&](double value, const auto& text) -> QString {
+        if (!located)
+            return NoValue();
+        return IsNull(value) ? notAvailable : text();
+    };
+    SetValue(m_pSpeed, reading(fix.m_Speed, [&] { return units.FormatSpeed(fix.m_Speed, kSpeedDecimals); }));
+    SetValue(m_pHeading, reading(fix.m_Heading, [&] {
+                 return QString::asprintf("%.1f", fix.m_Heading * kDegreesPerRadian) + QChar(176);
+             }));
     QString quality;
     m_quality.GetQualityText(fix.m_GPSQuality, quality);
     SetValue(m_pQuality, quality);
-    SetValue(m_pCorrection, IsNull(fix.m_CorrectionAge) ? notAvailable : QString::number(fix.m_CorrectionAge, 'f', 1));
+    // The age as the GPS status panels show it.
+    SetValue(m_pCorrection, IsNull(fix.m_CorrectionAge) ? notAvailable : units.FormatDuration(fix.m_CorrectionAge, 3));
     SetValue(m_pSats, QString::number(fix.m_NumSatellites));
-    SetValue(m_pError, IsNull(fix.m_HorizontalError) ? notAvailable
-                                                     : units.FormatLength(fix.m_HorizontalError, kErrorLengthStyle, true));
+    SetValue(m_pError, reading(fix.m_HorizontalError, [&] {
+                 return units.FormatLength(fix.m_HorizontalError, kErrorLengthStyle, true);
+             }));
     UpdateDeviceDescription();
 }
 

@@ -51,7 +51,7 @@ float CNMEAPacket::GetFieldAsFloat(int index) const
 void CNMEAGGAFramer::ReceiveData(const char* data, int count)
 {
     m_framer.Feed(
-        data, count, [this](const char* text, int length) { OnSentence(text, length); }, [] {});
+        data, count, [this](const char* text, int length, int) { OnSentence(text, length); }, [] {});
 }
 
 void CNMEAGGAFramer::OnSentence(const char* text, int length)

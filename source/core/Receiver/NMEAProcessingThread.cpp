@@ -110,13 +110,15 @@ void CNMEAProcessingThread::ProcessReceived()
         m_work.swap(m_receive);
         m_overrunLogged = false;
     }
+    // One reading of the port clock for everything the parser times now.
+    const qint64 now = PortClock().NowMs();
     if (!m_work.empty()) {
         m_parser.SetAltitudeOffset(m_altitudeOffset.load());
-        m_parser.Feed(m_work.data(), static_cast<int>(m_work.size()));
+        m_parser.Feed(m_work.data(), static_cast<int>(m_work.size()), now);
         m_work.clear();
     }
     // A GGA that waited long enough for the VTG of its epoch.
-    m_parser.ReleaseOverdue();
+    m_parser.ReleaseOverdue(now);
 }
 
 void CNMEAProcessingThread::DoTask()

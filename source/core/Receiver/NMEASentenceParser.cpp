@@ -15,6 +15,12 @@ namespace {
 const double kDegreesToRadians = 0.017453292519943295;
 const qint64 kDropLogIntervalMs = 60000;
 const int kMaxSatellites = 99;
+const long long kDayMs = 86400000LL;
+// The GPS date's time of day follows the GGA times from 00:02:00 on.
+const int kGGATimeFromMs = 2 * 60 * 1000;
+// The receiver's dates taken (RMC, ZDA).
+const int kFirstYear = 1980;
+const int kLastYear = 2200;
 
 // Truncation toward zero that stays defined for any double.
 int TruncatedInt(double value)
@@ -48,30 +54,167 @@ double ScaledByTen(double value, int exponent)
     return exponent >= 0 ? value * kPowersOfTen[exponent] : value / kPowersOfTen[-exponent];
 }
 
-} // namespace
+// The digits of a decimal number from p on (digits, a point, digits) as one
+// integer and a power of ten; past 18 significant digits the rest only
+// moves the decimal point. stop is the first character after them.
+struct SDecimal {
+    std::uint64_t mantissa;
+    int exponent;
+    bool digits;
+    const char* stop;
+};
 
-// The field as a number when it holds nothing else: an optional sign,
-// digits and at most one decimal point (a position field with letters or a
-// second point in it must not put the vehicle anywhere).
-bool CNMEASentenceParser::ReadCleanNumber(SText field, double& value)
+const std::uint64_t kTens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+
+inline bool IsDigit(char c)
 {
-    int at = 0;
-    if (at < field.n && (field.p[at] == '-' || field.p[at] == '+'))
-        ++at;
-    int points = 0;
-    bool digits = false;
-    for (; at < field.n; ++at) {
-        const char c = field.p[at];
-        if (c >= '0' && c <= '9')
-            digits = true;
-        else if (c != '.' || ++points > 1)
-            return false;
-    }
-    if (!digits)
-        return false;
-    value = ReadNumber(field.p, field.n);
-    return true;
+    return c >= '0' && c <= '9';
 }
+
+// The number of digits the word (eight characters, the first in its lowest
+// byte) starts with: a byte is no digit when it is above '9' (its sum with
+// 0x46 reaches the high bit), below '0' (the borrow of the subtraction) or
+// above 127; carries and borrows mark bytes after a non-digit only.
+inline int DigitRun(std::uint64_t w)
+{
+    const std::uint64_t ones = 0x0101010101010101ULL;
+    const std::uint64_t other = (w | (w + ones * 0x46) | (w - ones * '0')) & 0x8080808080808080ULL;
+    return other == 0 ? 8 : NMEA::Detail::FirstMarkedByte(other);
+}
+
+// The value of the first count (1 to 8) digits of the word: moved up to
+// its top with zeros below them, then pairs, fours and the eight combined.
+inline std::uint64_t DigitsValue(std::uint64_t w, int count)
+{
+    std::uint64_t d = (w - 0x3030303030303030ULL) << (8 * (8 - count));
+    d = d * 10 + (d >> 8);
+    d = ((d & 0x000000FF000000FFULL) * (100 + (1000000ULL << 32)) +
+         ((d >> 16) & 0x000000FF000000FFULL) * (1 + (10000ULL << 32))) >> 32;
+    return d & 0xFFFFFFFFULL;
+}
+
+inline SDecimal ScanDecimal(const char* p, const char* end)
+{
+    const std::uint64_t kRoom = 100000000000000000ULL; // 1e17
+    SDecimal d = {0, 0, false, p};
+    for (; p < end && IsDigit(*p); ++p) {
+        d.digits = true;
+        if (d.mantissa < kRoom)
+            d.mantissa = d.mantissa * 10 + static_cast<unsigned>(*p - '0');
+        else
+            ++d.exponent;
+    }
+    if (p < end && *p == '.') {
+        for (++p; p < end && IsDigit(*p); ++p) {
+            d.digits = true;
+            if (d.mantissa < kRoom) {
+                d.mantissa = d.mantissa * 10 + static_cast<unsigned>(*p - '0');
+                --d.exponent;
+            }
+        }
+    }
+    d.stop = p;
+    return d;
+}
+
+inline double DecimalValue(const SDecimal& d, bool negative)
+{
+    const double value = ScaledByTen(static_cast<double>(d.mantissa), d.exponent);
+    return negative ? -value : value;
+}
+
+// The number at p (before end) as ReadNumber reads it: spaces, a sign,
+// digits, a point, digits. clean: it has digits and nothing of it but the
+// sign, the digits and the point lies before stop, where the reading
+// ended.
+struct SNumber {
+    double value;
+    bool digits;
+    bool clean;
+    const char* stop;
+};
+
+inline SNumber ScanNumber(const char* p, const char* end)
+{
+    const char* const start = p;
+    while (p < end && *p == ' ')
+        ++p;
+    const bool spaced = p != start;
+    bool negative = false;
+    if (p < end && (*p == '-' || *p == '+')) {
+        negative = *p == '-';
+        ++p;
+    }
+    const SDecimal d = ScanDecimal(p, end);
+    return {DecimalValue(d, negative), d.digits, d.digits && !spaced, d.stop};
+}
+
+// Two digits at p as a number.
+inline int TwoDigits(const char* p)
+{
+    return (p[0] - '0') * 10 + (p[1] - '0');
+}
+
+// The calendar in plain numbers (yyyymmdd): the proleptic Gregorian one,
+// as QDate has it, for the years 1 to 9999.
+bool LeapYear(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int DaysInMonth(int year, int month)
+{
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && LeapYear(year) ? 29 : kDays[month - 1];
+}
+
+bool ValidDate(int year, int month, int day)
+{
+    return year >= 1 && year <= 9999 && month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month);
+}
+
+// The day after (step 1) or before (step -1) a valid date.
+int NeighbourDay(int date, int step)
+{
+    int year = date / 10000;
+    int month = date / 100 % 100;
+    int day = date % 100 + step;
+    if (day > DaysInMonth(year, month)) {
+        day = 1;
+        if (++month > 12) {
+            month = 1;
+            ++year;
+        }
+    } else if (day < 1) {
+        if (--month < 1) {
+            month = 12;
+            --year;
+        }
+        day = DaysInMonth(year, month);
+    }
+    return year * 10000 + month * 100 + day;
+}
+
+// The fix's time of day of a time field that starts with six digits
+// (hhmmss): the seconds and the hundredths after the point, more digits
+// left out.
+double FixSeconds(const char* c, int n)
+{
+    double hundredths = 0.0;
+    if (n > 7 && IsDigit(c[7])) {
+        hundredths = (c[7] - '0') * 10;
+        if (n > 8 && IsDigit(c[8]))
+            hundredths += c[8] - '0';
+    }
+    return TwoDigits(c) * 3600.0 + TwoDigits(c + 2) * 60.0 + TwoDigits(c + 4) + hundredths / 100.0;
+}
+
+bool UpperLetter(char c)
+{
+    return c >= 'A' && c <= 'Z';
+}
+
+} // namespace
 
 CNMEASentenceParser::CNMEASentenceParser() = default;
 
@@ -85,12 +228,17 @@ void CNMEASentenceParser::Reset()
     m_autoTimeZone = 0;
     m_framer.Reset();
     m_epoch = m_ggaEpoch = m_vtgEpoch = m_untimedEpoch = kNoEpoch;
+    m_epochMs = m_ggaMs = m_dopMs = kNoEpoch;
+    m_dopsHeld = false;
+    m_epochDOPs = false;
     m_vtgAfterGGA = 0;
     m_missedWaits = 0;
     m_held = false;
-    m_heldSince.Invalidate();
-    m_date = QDate();
+    m_holdUntimed = false;
+    m_heldSinceMs = 0;
+    m_date = 0;
     m_dateSeconds = 0.0;
+    m_fixTimeOfDay = 0.0;
 }
 
 double CNMEASentenceParser::ReadNumber(const char* text, bool* hasDigits)
@@ -100,45 +248,162 @@ double CNMEASentenceParser::ReadNumber(const char* text, bool* hasDigits)
 
 double CNMEASentenceParser::ReadNumber(const char* text, int length, bool* hasDigits)
 {
-    if (hasDigits)
-        *hasDigits = false;
-    if (!text || length <= 0)
+    if (!text || length <= 0) {
+        if (hasDigits)
+            *hasDigits = false;
         return 0.0;
-    const char* p = text;
-    const char* const end = text + length;
-    while (p < end && *p == ' ')
-        ++p;
-    bool negative = false;
-    if (p < end && (*p == '-' || *p == '+')) {
-        negative = *p == '-';
-        ++p;
     }
-    // The digits as one integer and a power of ten; past 18 significant
-    // digits the rest only moves the decimal point.
-    const std::uint64_t kRoom = 100000000000000000ULL; // 1e17
-    std::uint64_t mantissa = 0;
-    int exponent = 0;
-    bool digits = false;
-    for (; p < end && *p >= '0' && *p <= '9'; ++p) {
-        digits = true;
-        if (mantissa < kRoom)
-            mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
-        else
-            ++exponent;
+    const SNumber number = ScanNumber(text, text + length);
+    if (hasDigits)
+        *hasDigits = number.digits;
+    return number.value;
+}
+
+CNMEASentenceParser::CFields::CFields(const char* text, int length, int bodyEnd, int readable)
+    : m_p(text + 7), m_end(text + bodyEnd), m_limit(text + readable),
+      m_checksum(bodyEnd < length ? text + length - 2 : nullptr)
+{
+    // Field 1 starts after the name's comma ("$GPGGA,").
+}
+
+CNMEASentenceParser::SText CNMEASentenceParser::CFields::AfterBody()
+{
+    if (!m_checksum) {
+        m_short = true;
+        return {"", 0};
     }
-    if (p < end && *p == '.') {
-        for (++p; p < end && *p >= '0' && *p <= '9'; ++p) {
-            digits = true;
-            if (mantissa < kRoom) {
-                mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
-                --exponent;
-            }
+    const SText digits = {m_checksum, 2};
+    m_checksum = nullptr;
+    m_checksumRead = true;
+    return digits;
+}
+
+void CNMEASentenceParser::CFields::Beyond(int count)
+{
+    if (count > 0 && m_checksum) {
+        m_checksum = nullptr;
+        m_checksumRead = true;
+        --count;
+    }
+    if (count > 0)
+        m_short = true;
+}
+
+int CNMEASentenceParser::CFields::Left(int most) const
+{
+    if (m_p > m_end)
+        return m_checksum ? 1 : 0;
+    // The body's fields from here (its commas and one), the checksum.
+    int missing = most;
+    NMEA::AfterCommas(m_p, m_end, m_limit, &missing);
+    const int bodyFields = most - missing + 1;
+    return bodyFields + (m_checksum ? 1 : 0);
+}
+
+inline CNMEASentenceParser::SText CNMEASentenceParser::CFields::Text()
+{
+    if (m_p > m_end)
+        return AfterBody();
+    const char* const start = m_p;
+    // Most fields of a letter or none.
+    const char* comma = start;
+    if (comma < m_end && *comma != ',')
+        comma = comma + 1 < m_end && comma[1] != ',' ? NMEA::FindComma(comma + 1, m_end, m_limit) : comma + 1;
+    m_p = comma + 1; // past m_end after the last field
+    return {start, static_cast<int>(comma - start)};
+}
+
+inline double CNMEASentenceParser::CFields::Number(bool* given, bool* clean, bool* empty)
+{
+    // The field as most are: digits, a point, digits, up to the comma. The
+    // text before the checksum is followed by a '*', a line end or a zero,
+    // which ends the digits there at the latest.
+    const char* q = m_p;
+    if (q <= m_end) {
+        const bool negative = *q == '-';
+        if (negative || *q == '+')
+            ++q;
+        std::uint64_t mantissa = 0;
+        const char* const first = q;
+        for (unsigned digit; (digit = static_cast<unsigned char>(*q) - 48u) < 10u; ++q)
+            mantissa = mantissa * 10 + digit;
+        const int whole = static_cast<int>(q - first);
+        int fraction = 0;
+        if (*q == '.') {
+            const char* const point = ++q;
+            for (unsigned digit; (digit = static_cast<unsigned char>(*q) - 48u) < 10u; ++q)
+                mantissa = mantissa * 10 + digit;
+            fraction = static_cast<int>(q - point);
+        }
+        if ((*q == ',' || q == m_end) && whole + fraction <= 17) {
+            *given = whole + fraction > 0;
+            if (clean)
+                *clean = *given;
+            if (empty)
+                *empty = q == m_p;
+            m_p = q + 1;
+            // As ReadNumber has it: an exact power of ten (the mantissa,
+            // below 10^17, converts as a signed number).
+            const double value = static_cast<double>(static_cast<long long>(mantissa)) / kPowersOfTen[fraction];
+            return negative ? -value : value;
         }
     }
-    if (hasDigits)
-        *hasDigits = digits;
-    const double value = ScaledByTen(static_cast<double>(mantissa), exponent);
-    return negative ? -value : value;
+    return OtherNumber(given, clean, empty);
+}
+
+double CNMEASentenceParser::CFields::OtherNumber(bool* given, bool* clean, bool* empty)
+{
+    if (m_p > m_end) {
+        const SText field = AfterBody();
+        const SNumber number = ScanNumber(field.p, field.p + field.n);
+        *given = number.digits;
+        if (clean)
+            *clean = number.clean && number.stop == field.p + field.n;
+        if (empty)
+            *empty = field.n == 0;
+        return number.value;
+    }
+    // The number ends the field, or the rest of the field is skipped.
+    const SNumber number = ScanNumber(m_p, m_end);
+    const char* fieldEnd = number.stop;
+    if (fieldEnd < m_end && *fieldEnd != ',')
+        fieldEnd = NMEA::FindComma(fieldEnd, m_end, m_limit);
+    if (empty)
+        *empty = fieldEnd == m_p;
+    m_p = fieldEnd + 1;
+    *given = number.digits;
+    if (clean)
+        *clean = number.clean && number.stop == fieldEnd;
+    return number.value;
+}
+
+void CNMEASentenceParser::CFields::Skip(int count)
+{
+    // Most often a unit's letter or an empty field.
+    for (; count > 0 && m_p < m_end; --count) {
+        if (*m_p == ',')
+            ++m_p;
+        else if (m_p + 1 < m_end && m_p[1] == ',')
+            m_p += 2;
+        else
+            break;
+    }
+    if (count <= 0)
+        return;
+    if (m_p > m_end) {
+        Beyond(count);
+        return;
+    }
+    int missing = count;
+    const char* const next = NMEA::AfterCommas(m_p, m_end, m_limit, &missing);
+    if (missing == 0) {
+        m_p = next;
+        return;
+    }
+    // Fewer commas than fields: the last field was among them, and what
+    // follows the body too when more were skipped than that.
+    m_p = m_end + 1;
+    Beyond(missing - 1);
 }
 
 float CNMEASentenceParser::ToFloat(double value)
@@ -157,27 +422,105 @@ bool CNMEASentenceParser::ParseUTCTime(const char* text, QTime& time)
 
 bool CNMEASentenceParser::ParseUTCTime(const char* text, int length, QTime& time)
 {
-    bool digits = false;
-    const double v = ReadNumber(text, length, &digits);
-    if (!digits || v < 0.0 || v >= 1000000.0)
+    const char* const from = text ? text : "";
+    const int count = text && length > 0 ? length : 0;
+    const STimeField t = ReadTime({from, count}, from + count, false);
+    if (t.msOfDay < 0)
         return false;
-    const int i = static_cast<int>(v);
-    const int hours = i / 10000;
-    const int minutes = i / 100 - hours * 100;
-    const int seconds = i % 100;
-    const int milliseconds = static_cast<int>((v - i) * 1000.0);
-    const QTime parsed(hours, minutes, seconds, milliseconds);
-    if (!parsed.isValid())
-        return false;
-    time = parsed;
+    time = QTime::fromMSecsSinceStartOfDay(t.msOfDay);
     return true;
+}
+
+CNMEASentenceParser::STimeField CNMEASentenceParser::ReadTime(SText field, const char* limit, bool fixTime)
+{
+    STimeField t;
+    const char* const c = field.p;
+    const int n = field.n;
+    // As receivers write it, read a word at a time: hhmmss, then nothing or
+    // a point and up to seven digits.
+    const bool sixDigits = n >= 6 && (NMEA::IsLittleEndian() && limit - c >= 16
+                                          ? DigitRun(NMEA::Detail::Load8(c)) >= 6
+                                          : IsDigit(c[0]) && IsDigit(c[1]) && IsDigit(c[2]) && IsDigit(c[3]) &&
+                                                IsDigit(c[4]) && IsDigit(c[5]));
+    if (sixDigits && (n == 6 || c[6] == '.') && n <= 14) {
+        const int digits = n > 7 ? n - 7 : 0;
+        std::uint64_t fraction = 0;
+        bool allDigits = true;
+        if (digits > 0) {
+            if (NMEA::IsLittleEndian() && limit - c >= 16) {
+                const std::uint64_t f = NMEA::Detail::Load8(c + 7);
+                allDigits = DigitRun(f) >= digits;
+                if (allDigits)
+                    fraction = DigitsValue(f, digits);
+            } else {
+                for (int k = 7; k < n && allDigits; ++k) {
+                    allDigits = IsDigit(c[k]);
+                    fraction = fraction * 10 + static_cast<unsigned>(c[k] - '0');
+                }
+            }
+        }
+        if (allDigits) {
+            const int hh = TwoDigits(c), mm = TwoDigits(c + 2), ss = TwoDigits(c + 4);
+            const int hhmmss = hh * 10000 + mm * 100 + ss;
+            t.given = true;
+            // The number as ReadNumber reads it, for the fix.
+            if (fixTime)
+                t.raw = static_cast<double>(hhmmss * kTens[digits] + fraction) / kPowersOfTen[digits];
+            // Milliseconds: rounded for the epoch, cut for the time of day
+            // (a division only for more than three digits).
+            std::uint64_t rounded = fraction * kTens[3 - (digits < 3 ? digits : 3)];
+            std::uint64_t cut = rounded;
+            if (digits > 3) {
+                const std::uint64_t scale = kTens[digits - 3];
+                cut = fraction / scale;
+                rounded = (fraction + scale / 2) / scale;
+            }
+            if (hhmmss < 240000)
+                t.key = hhmmss * 1000LL + static_cast<long long>(rounded);
+            if (hh < 24 && mm < 60 && ss < 60)
+                t.msOfDay = ((hh * 60 + mm) * 60 + ss) * 1000 + static_cast<int>(cut);
+            if (fixTime) {
+                t.fixed = true;
+                t.seconds = FixSeconds(c, n);
+            }
+            return t;
+        }
+    }
+    // Anything else as a number: its integer part as hhmmss, the fraction's
+    // milliseconds cut; the fix's time only in the form above (six digits,
+    // then nothing or a point).
+    const SNumber number = ScanNumber(c, c + n);
+    const double v = number.value;
+    t.raw = v;
+    if (!number.digits)
+        return t;
+    t.given = true;
+    if (v >= 0.0 && v < 240000.0)
+        t.key = std::llround(v * 1000.0);
+    if (v >= 0.0 && v < 1000000.0) {
+        const int i = static_cast<int>(v);
+        const int hours = i / 10000;
+        const int minutes = i / 100 - hours * 100;
+        const int seconds = i % 100;
+        const int milliseconds = static_cast<int>((v - i) * 1000.0);
+        if (hours < 24 && minutes < 60 && seconds < 60 && milliseconds < 1000)
+            t.msOfDay = ((hours * 60 + minutes) * 60 + seconds) * 1000 + milliseconds;
+    }
+    if (fixTime && sixDigits && (n == 6 || c[6] == '.')) {
+        t.fixed = true;
+        t.seconds = FixSeconds(c, n);
+    }
+    return t;
 }
 
 double CNMEASentenceParser::NMEAToDegrees(double value)
 {
     if (!std::isfinite(value))
         return value;
-    const double d = std::trunc(std::trunc(value) / 100.0);
+    // The whole degrees, (integer part of the value) / 100; below 1e15 the
+    // truncation of the quotient is the same and a plain conversion.
+    const double d = std::fabs(value) < 1e15 ? static_cast<double>(static_cast<long long>(value / 100.0))
+                                             : std::trunc(std::trunc(value) / 100.0);
     return d + (value - d * 100.0) / 60.0;
 }
 
@@ -189,29 +532,83 @@ double CNMEASentenceParser::DegreesToNMEA(double degrees)
     return whole * 100.0 + (degrees - whole) * 60.0;
 }
 
+qint64 CNMEASentenceParser::Now()
+{
+    if (!m_nowKnown) {
+        m_now = PortClock().NowMs();
+        m_nowKnown = true;
+    }
+    return m_now;
+}
+
 void CNMEASentenceParser::NoteDropped(const char* what, int* counter)
 {
+    // Logged when the block is through (EndBlock).
     ++*counter;
-    ++m_droppedSinceLog;
-    if (m_lastDropLog.IsValid() && m_lastDropLog.Elapsed() < kDropLogIntervalMs)
-        return;
-    CProgramLog::Log(eLogWarning, "NMEA sentence dropped (%s); %d dropped since the last report",
-                     what, m_droppedSinceLog);
-    m_lastDropLog.Start();
-    m_droppedSinceLog = 0;
+    if (m_droppedSinceLog++ == 0)
+        m_dropReason = what;
+}
+
+void CNMEASentenceParser::EndBlock()
+{
+    // A GGA held since this block waits from the time of the block.
+    if (m_held && m_holdUntimed) {
+        m_heldSinceMs = Now();
+        m_holdUntimed = false;
+    }
+    if (m_droppedSinceLog > 0) {
+        const qint64 now = Now();
+        if (!m_dropLogged || now - m_lastDropLogMs >= kDropLogIntervalMs) {
+            CProgramLog::Log(eLogWarning, "NMEA sentence dropped (%s); %d dropped since the last report",
+                             m_dropReason, m_droppedSinceLog);
+            m_lastDropLogMs = now;
+            m_dropLogged = true;
+            m_droppedSinceLog = 0;
+        }
+    }
+    m_nowKnown = false;
+    m_namedText = nullptr;
 }
 
 void CNMEASentenceParser::Feed(const char* data, int count)
+{
+    m_nowKnown = false;
+    Cut(data, count);
+}
+
+void CNMEASentenceParser::Feed(const char* data, int count, qint64 nowMs)
+{
+    m_now = nowMs;
+    m_nowKnown = true;
+    Cut(data, count);
+}
+
+void CNMEASentenceParser::Cut(const char* data, int count)
 {
     // The framer hands on only printable text from a '$', at most 255
     // characters: it is taken where it lies, without a copy.
     m_framer.Feed(
         data, count,
-        [this](const char* text, int length) {
+        // A sentence's name (seven characters with its '$') tells whether
+        // it is one of ours; the kind found goes with the sentence when it
+        // is handed on from there.
+        [this](const char* start, int available) {
+            if (available < 7)
+                return true;
+            m_namedText = start;
+            m_namedKind = KindOf(start);
+            // A receiver of several systems sends one GSA for each: once
+            // one gave the epoch's dilutions, the others are not read.
+            if (m_namedKind == 'A' && m_epochDOPs)
+                return false;
+            return m_namedKind != 0;
+        },
+        [this](const char* text, int length, int readable) {
             if (length > 12)
-                TakeSentence(text, length);
+                TakeSentence(text, length, readable);
         },
         [this] { NoteDropped("longer than 255 characters", &m_overlong); });
+    EndBlock();
 }
 
 char CNMEASentenceParser::ParseSentence(const char* text, int length)
@@ -223,152 +620,177 @@ char CNMEASentenceParser::ParseSentence(const char* text, int length)
     for (const char* p = text; (p = NMEA::FindSentenceStop(p, end)) != end; ++p)
         if (*p != '$')
             return 0;
-    return TakeSentence(text, length);
-}
-
-char CNMEASentenceParser::TakeSentence(const char* text, int length)
-{
-    // A checksum is "*hh" at the very end. A '*' anywhere else (a checksum
-    // cut short or followed by more text) marks a damaged sentence. The sum
-    // and the search for a stray '*' are one pass.
-    const bool tail = text[length - 3] == '*';
-    bool stray = false;
-    const unsigned sum = NMEA::XorOf(text + 1, tail ? length - 4 : length - 1, &stray);
-    if (stray) {
-        NoteDropped("damaged checksum", &m_checksumFailures);
-        return 0;
-    }
-    if (tail) {
-        const int high = NMEA::HexDigit(text[length - 2]);
-        const int low = NMEA::HexDigit(text[length - 1]);
-        if (high < 0 || low < 0) {
-            NoteDropped("damaged checksum", &m_checksumFailures);
-            return 0;
-        }
-        if (static_cast<int>(sum) != high * 16 + low) {
-            NoteDropped("checksum differs", &m_checksumFailures);
-            return 0;
-        }
-    }
-
-    // "$GP" or "$GN", the three letters, then the first field: anything
-    // else is no sentence of ours and is not split at all.
-    char kind = 0;
-    int fieldsNeeded = 0;
-    bool exactly = false;
-    if (text[1] == 'G' && (text[2] == 'P' || text[2] == 'N') && text[6] == ',') {
-        if (std::memcmp(text + 3, "GGA", 3) == 0) {
-            kind = 'G';
-            fieldsNeeded = 15;
-        } else if (std::memcmp(text + 3, "VTG", 3) == 0) {
-            kind = 'V';
-            fieldsNeeded = 8;
-        } else if (std::memcmp(text + 3, "ZDA", 3) == 0) {
-            kind = 'Z';
-            fieldsNeeded = 8;
-            exactly = true;
-        } else if (std::memcmp(text + 3, "GST", 3) == 0) {
-            kind = 'S';
-            fieldsNeeded = 10;
-            exactly = true;
-        } else if (std::memcmp(text + 3, "RMC", 3) == 0) {
-            kind = 'R';
-            fieldsNeeded = 10;
-        }
-    }
-    if (kind == 0)
-        return 0;
-
-    // The fields between ',' and '*', where they lie.
-    m_sentence = {text, length};
-    m_fieldCount = 1;
-    int fieldStart = 0;
-    NMEA::ForEachSeparator(text, length, [&](int at) {
-        m_fields[m_fieldCount - 1] = {text + fieldStart, at - fieldStart};
-        fieldStart = at + 1;
-        if (m_fieldCount < kMaxFields)
-            ++m_fieldCount;
-    });
-    m_fields[m_fieldCount - 1] = {text + fieldStart, length - fieldStart};
-    if (exactly ? m_fieldCount != fieldsNeeded : m_fieldCount < fieldsNeeded)
-        return 0;
-
-    switch (kind) {
-    case 'G': ParseGGA(); break;
-    case 'V': ParseVTG(); break;
-    case 'Z': ParseZDA(); break;
-    case 'R': ParseRMC(); break;
-    default: ParseGST(); break;
-    }
+    // Parsed from a copy with room behind it, as the cutter hands them on.
+    char copy[kMaxSentence + kReadablePast] = {};
+    std::memcpy(copy, text, static_cast<std::size_t>(length));
+    m_nowKnown = false;
+    const char kind = TakeSentence(copy, length, length + kReadablePast);
+    EndBlock();
     return kind;
 }
 
-bool CNMEASentenceParser::InRange(SText field, double low, double high, const char* what, double& value,
-                                  bool& given)
+char CNMEASentenceParser::KindOf(const char* text)
 {
-    bool digits = false;
-    value = ReadNumber(field.p, field.n, &digits);
-    given = digits;
-    if (!digits)
+    // The name's three letters and its comma: one of the five sentences of
+    // "$GP" or "$GN", or a GSA of any talker (two capitals, not a maker's
+    // 'P'). The letters pick one place of the table, whose name is then
+    // compared whole.
+    struct SName {
+        char name[4];
+        char kind;
+    };
+    static const SName kNames[16] = {
+        {"GSA", 'A'}, {"", 0}, {"", 0}, {"ZDA", 'Z'}, {"", 0}, {"GST", 'S'}, {"", 0}, {"", 0},
+        {"GGA", 'G'}, {"VTG", 'V'}, {"", 0}, {"RMC", 'R'}, {"", 0}, {"", 0}, {"", 0}, {"", 0},
+    };
+    // Any bytes may follow a '$' here (the cutter asks before it looks).
+    const unsigned letters = static_cast<unsigned char>(text[3]) ^ (static_cast<unsigned char>(text[4]) << 1u) ^
+                             static_cast<unsigned char>(text[5]);
+    const SName& entry = kNames[letters & 15u];
+    if (entry.kind == 0 || text[6] != ',' || std::memcmp(text + 3, entry.name, 3) != 0)
+        return 0;
+    if (entry.kind == 'A')
+        return UpperLetter(text[1]) && UpperLetter(text[2]) && text[1] != 'P' ? 'A' : 0;
+    return text[1] == 'G' && (text[2] == 'P' || text[2] == 'N') ? entry.kind : 0;
+}
+
+char CNMEASentenceParser::TakeSentence(const char* text, int length, int readable)
+{
+    // The name decides before anything else is looked at: nothing else is
+    // summed or split at all.
+    const char kind = text == m_namedText ? m_namedKind : KindOf(text);
+    if (kind == 0 || !ChecksumHolds(text, length))
+        return 0;
+    m_readable = readable;
+    // Each takes its fields when it has as many as it needs.
+    bool taken = false;
+    switch (kind) {
+    case 'G': taken = ParseGGA(); break;
+    case 'V': taken = ParseVTG(); break;
+    case 'Z': taken = ParseZDA(); break;
+    case 'R': taken = ParseRMC(); break;
+    case 'A': taken = ParseGSA(); break;
+    default: taken = ParseGST(); break;
+    }
+    return taken ? kind : 0;
+}
+
+bool CNMEASentenceParser::ChecksumHolds(const char* text, int length)
+{
+    // A checksum is "*hh" at the very end. A '*' anywhere else (a checksum
+    // cut short or followed by more text) marks a damaged sentence. The
+    // sum and the search for a stray '*' are one pass over the text between
+    // '$' and the checksum; the fields are found as they are read.
+    const bool tail = text[length - 3] == '*';
+    m_sentence = {text, length};
+    m_bodyEnd = tail ? length - 3 : length;
+    bool stray = false;
+    const unsigned sum = NMEA::XorAndStar(text + 1, m_bodyEnd - 1, &stray);
+    if (stray) {
+        NoteDropped("damaged checksum", &m_checksumFailures);
+        return false;
+    }
+    if (!tail)
         return true;
-    if (std::isfinite(value) && value >= low && value <= high)
+    const int high = NMEA::HexDigit(text[length - 2]);
+    const int low = NMEA::HexDigit(text[length - 1]);
+    if (high < 0 || low < 0) {
+        NoteDropped("damaged checksum", &m_checksumFailures);
+        return false;
+    }
+    if (static_cast<int>(sum) != high * 16 + low) {
+        NoteDropped("checksum differs", &m_checksumFailures);
+        return false;
+    }
+    return true;
+}
+
+inline bool CNMEASentenceParser::InRange(double value, bool given, double low, double high, const char* what)
+{
+    // Not-a-number and the infinities lie outside any range.
+    if (!given || (value >= low && value <= high))
         return true;
     NoteDropped(what, &m_outOfRange);
     return false;
 }
 
-long long CNMEASentenceParser::EpochKey(SText utc)
-{
-    bool digits = false;
-    const double v = ReadNumber(utc.p, utc.n, &digits);
-    if (!digits || !(v >= 0.0) || v >= 240000.0)
-        return kNoEpoch;
-    return std::llround(v * 1000.0);
-}
-
-void CNMEASentenceParser::EnterEpoch(long long key)
+void CNMEASentenceParser::EnterEpoch(long long key, long long ms)
 {
     if (key == kNoEpoch)
         return;
-    if (m_held && key != m_epoch) {
+    m_epochMs = ms;
+    if (key != m_epoch) {
         // The epoch ended without its VTG: the GGA goes with what is known.
-        PublishFix();
+        if (m_held)
+            PublishFix();
+        m_epochDOPs = false;
     }
     m_epoch = key;
 }
 
 void CNMEASentenceParser::ReleaseOverdue()
 {
-    if (!m_held || m_heldSince.Elapsed() < kVTGWaitMs)
+    if (m_held)
+        ReleaseOverdue(PortClock().NowMs());
+}
+
+void CNMEASentenceParser::ReleaseOverdue(qint64 nowMs)
+{
+    if (!m_held || nowMs - m_heldSinceMs < kVTGWaitMs)
         return;
     if (m_missedWaits < kVTGWaitsMissed)
         ++m_missedWaits;
     PublishFix();
 }
 
-void CNMEASentenceParser::NoteDate(const QDate& date, double secondsOfDay)
+void CNMEASentenceParser::NoteDate(int year, int month, int day, int msOfDay)
 {
-    if (!date.isValid() || date.year() < 1980 || date.year() > 2200)
+    if (year < kFirstYear || year > kLastYear || !ValidDate(year, month, day))
         return;
-    m_date = date;
-    m_dateSeconds = secondsOfDay;
+    m_date = year * 10000 + month * 100 + day;
+    m_dateSeconds = msOfDay / 1000.0;
+}
+
+bool CNMEASentenceParser::DOPsCurrent(long long dopMs, long long fixMs)
+{
+    if (dopMs >= 0 && fixMs >= 0) {
+        // Receiver time from the GSA's epoch to the fix's, across midnight;
+        // a time that ran back (a log replayed again) is a day's age.
+        long long age = fixMs - dopMs;
+        if (age < 0)
+            age += kDayMs;
+        return age <= kDOPHoldMs;
+    }
+    // A receiver that gives no times counts its epochs down from -2: the
+    // same or the last epoch.
+    return dopMs < -1 && fixMs < -1 && dopMs - fixMs >= 0 && dopMs - fixMs <= 1;
 }
 
 void CNMEASentenceParser::PublishFix()
 {
     m_held = false;
-    m_heldSince.Invalidate();
+    m_holdUntimed = false;
     // The date of the fix: the receiver's last one, a day on or back when
     // the fix's time of day lies across midnight from the date's.
     m_fix.m_Date = 0;
-    if (m_date.isValid() && m_fix.m_Time > 0.0) {
-        const double ofDay = std::fmod(m_fix.m_Time, 86400.0);
-        QDate date = m_date;
-        if (ofDay < m_dateSeconds - 43200.0)
-            date = date.addDays(1);
-        else if (ofDay > m_dateSeconds + 43200.0)
-            date = date.addDays(-1);
-        m_fix.m_Date = date.year() * 10000 + date.month() * 100 + date.day();
+    if (m_date != 0 && m_fix.m_Time > 0.0) {
+        int date = m_date;
+        if (m_fixTimeOfDay < m_dateSeconds - 43200.0)
+            date = NeighbourDay(date, 1);
+        else if (m_fixTimeOfDay > m_dateSeconds + 43200.0)
+            date = NeighbourDay(date, -1);
+        m_fix.m_Date = date;
+    }
+    // Dilutions that are no longer the receiver's current ones go; those of
+    // a GSA before any time came are aged from this first fix on.
+    if (m_dopsHeld) {
+        if (m_dopMs == kNoEpoch)
+            m_dopMs = m_ggaMs;
+        if (!DOPsCurrent(m_dopMs, m_ggaMs)) {
+            m_fix.m_PDOP = kNoDOP;
+            m_fix.m_VDOP = kNoDOP;
+            m_dopsHeld = false;
+        }
     }
     ++m_fix.m_FixCounter;
     if (m_fix.m_FixCounter <= 0)
@@ -377,32 +799,64 @@ void CNMEASentenceParser::PublishFix()
         m_pListener->OnGGAFix(m_fix);
 }
 
-void CNMEASentenceParser::ParseGGA()
+bool CNMEASentenceParser::ParseGGA()
 {
-    const SText lat = Field(2), lon = Field(4), alt = Field(9);
-    CProgramLog::Log(eLogTraceAll, "GGA %.*s %.*s, %.*s", lat.n, lat.p, lon.n, lon.p, alt.n, alt.p);
+    // Every field read once, in order, before anything of it is taken; 15
+    // fields at least.
+    CFields fields = Fields();
+    const SText utc = fields.Text();
+    bool latGiven = false, latClean = false, lonGiven = false, lonClean = false;
+    const double latNumber = fields.Number(&latGiven, &latClean);
+    const SText latHemisphere = fields.Text();
+    const double lonNumber = fields.Number(&lonGiven, &lonClean);
+    const SText lonHemisphere = fields.Text();
+    bool qualityGiven = false, satellitesGiven = false, hdopGiven = false, altGiven = false, altClean = false;
+    const double quality = fields.Number(&qualityGiven);
+    const double satellites = fields.Number(&satellitesGiven);
+    const double hdop = fields.Number(&hdopGiven);
+    const double altNumber = fields.Number(&altGiven, &altClean);
+    fields.Skip(1); // the altitude's unit
+    bool separationGiven = false, ageGiven = false, stationGiven = false;
+    const double separation = fields.Number(&separationGiven);
+    fields.Skip(1); // the separation's unit
+    const double age = fields.Number(&ageGiven);
+    const double station = fields.Number(&stationGiven);
+    if (!fields.Complete())
+        return false;
 
-    // A number its field cannot hold refuses the sentence before anything
-    // of it is taken.
-    double quality = 0.0, hdop = 0.0, separation = 0.0, age = 0.0, station = 0.0;
-    bool qualityGiven = false, hdopGiven = false, separationGiven = false, ageGiven = false, stationGiven = false;
-    if (!InRange(Field(6), 0.0, 9.0, "fix quality out of range", quality, qualityGiven) ||
-        !InRange(Field(8), 0.0, 999.9, "HDOP out of range", hdop, hdopGiven) ||
-        !InRange(Field(11), -1000.0, 1000.0, "geoid separation out of range", separation, separationGiven) ||
-        !InRange(Field(13), 0.0, 86400.0, "correction age out of range", age, ageGiven) ||
-        !InRange(Field(14), 0.0, 9999.0, "station out of range", station, stationGiven))
-        return;
+    if (CProgramLog::GetLogLevel() >= eLogTraceAll) {
+        CFields texts = Fields();
+        texts.Skip(1);
+        const SText lat = texts.Text();
+        texts.Skip(1);
+        const SText lon = texts.Text();
+        texts.Skip(4);
+        const SText alt = texts.Text();
+        CProgramLog::Log(eLogTraceAll, "GGA %.*s %.*s, %.*s", lat.n, lat.p, lon.n, lon.p, alt.n, alt.p);
+    }
+
+    // A number its field cannot hold refuses the sentence.
+    if (!InRange(quality, qualityGiven, 0.0, 9.0, "fix quality out of range") ||
+        !InRange(hdop, hdopGiven, 0.0, 999.9, "HDOP out of range") ||
+        !InRange(separation, separationGiven, -1000.0, 1000.0, "geoid separation out of range") ||
+        !InRange(age, ageGiven, 0.0, 86400.0, "correction age out of range") ||
+        !InRange(station, stationGiven, 0.0, 9999.0, "station out of range"))
+        return true;
 
     // A GGA still held goes first, whatever this one's epoch.
     if (m_held)
         PublishFix();
 
-    // Time of day: hhmmss with optional hundredths.
-    const SText utc = Field(1);
-    long long key = EpochKey(utc);
+    // The time of day, read once: the epoch, the midnight rule, the fix's
+    // time (hhmmss with optional hundredths) and the GPS date's time.
+    const STimeField clock = ReadTime(utc, Limit(), true);
+    long long key = clock.key;
     if (key == kNoEpoch)
         key = --m_untimedEpoch < -1000000000LL ? (m_untimedEpoch = -2) : m_untimedEpoch;
-    EnterEpoch(key);
+    // The epoch's time of day for the age of the dilutions (an untimed
+    // GGA's count for a receiver without times).
+    const long long ms = clock.key == kNoEpoch ? key : clock.msOfDay;
+    EnterEpoch(key, ms);
 
     double latitude = kFPLNullDouble;
     double longitude = kFPLNullDouble;
@@ -410,8 +864,9 @@ void CNMEASentenceParser::ParseGGA()
     int valid = 0;
 
     double time = 0.0;
+    double timeOfDay = 0.0;
     if (!Empty(utc)) {
-        const double UTC_Raw = ReadNumber(utc.p, utc.n);
+        const double UTC_Raw = clock.raw;
         // The field's first 20 characters as well: a longer field that reads
         // otherwise is worth a line.
         if (utc.n > 20 && UTC_Raw != ReadNumber(utc.p, 20))
@@ -423,38 +878,25 @@ void CNMEASentenceParser::ParseGGA()
             m_eveningSeen = false;
             m_dayOffset += 86400.0;
         }
-
-        const char* t = utc.p;
-        bool digits = utc.n >= 6;
-        for (int i = 0; digits && i < 6; ++i)
-            if (t[i] < '0' || t[i] > '9')
-                digits = false;
-        if (digits && (utc.n == 6 || t[6] == '.')) {
-            const int hh = (t[0] - '0') * 10 + (t[1] - '0');
-            const int mm = (t[2] - '0') * 10 + (t[3] - '0');
-            const int ss = (t[4] - '0') * 10 + (t[5] - '0');
-            double hundredths = 0.0;
-            if (utc.n > 7 && t[7] >= '0' && t[7] <= '9') {
-                hundredths = (t[7] - '0') * 10;
-                if (utc.n > 8 && t[8] >= '0' && t[8] <= '9')
-                    hundredths += t[8] - '0';
-            }
-            time = hh * 3600.0 + mm * 60.0 + ss + hundredths / 100.0 + m_dayOffset;
+        if (clock.fixed) {
+            timeOfDay = clock.seconds < 86400.0 ? clock.seconds : std::fmod(clock.seconds, 86400.0);
+            time = clock.seconds + m_dayOffset;
         }
     }
 
-    double number = 0.0;
-    if (ReadCleanNumber(lat, number)) {
-        const double value = NMEAToDegrees(number);
+    // A position field with letters or a second point in it must not put
+    // the vehicle anywhere: only a clean number counts.
+    if (latClean) {
+        const double value = NMEAToDegrees(latNumber);
         if (value >= -90.0 && value <= 90.0) {
-            latitude = FirstIs(Field(3), 'S') ? -value : value;
+            latitude = FirstIs(latHemisphere, 'S') ? -value : value;
             ++valid;
         }
     }
-    if (ReadCleanNumber(lon, number)) {
-        const double value = NMEAToDegrees(number);
+    if (lonClean) {
+        const double value = NMEAToDegrees(lonNumber);
         if (value >= -180.0 && value <= 180.0) {
-            longitude = FirstIs(Field(5), 'W') ? -value : value;
+            longitude = FirstIs(lonHemisphere, 'W') ? -value : value;
             ++valid;
             m_autoTimeZone = TruncatedInt(-(longitude / 15.0));
         }
@@ -464,15 +906,12 @@ void CNMEASentenceParser::ParseGGA()
     // A receiver reports 0 to 99 satellites (two digits): anything else is a
     // damaged field, held to that range so that the negation of an invalid
     // fix below stays defined.
-    m_fix.m_NumSatellites = qBound(0, TruncatedInt(Number(Field(7))), kMaxSatellites);
+    m_fix.m_NumSatellites = qBound(0, TruncatedInt(satellites), kMaxSatellites);
     if (hdopGiven)
         m_fix.m_HDOP = ToFloat(hdop);
-    if (ReadCleanNumber(alt, number)) {
-        const double value = number;
-        if (value > -1000.0 && value < 50000.0) {
-            altitude = value - m_altitudeOffset;
-            ++valid;
-        }
+    if (altClean && altNumber > -1000.0 && altNumber < 50000.0) {
+        altitude = altNumber - m_altitudeOffset;
+        ++valid;
     }
     if (separationGiven)
         m_fix.m_GeoidSeparation = separation;
@@ -483,6 +922,7 @@ void CNMEASentenceParser::ParseGGA()
         // A position, and the time it was measured at.
         m_fix.m_Position.SetLLA(latitude, longitude, altitude, FPL_ltp_origin_is_set());
         m_fix.m_Time = time;
+        m_fixTimeOfDay = timeOfDay;
         if (previousQuality == kNMEAQualityInvalid && m_fix.m_NMEAQuality != kNMEAQualityInvalid)
             CProgramLog::Log(eLogDebug, "..Valid NMEA: %.*s", m_sentence.n, m_sentence.p);
     } else {
@@ -492,34 +932,46 @@ void CNMEASentenceParser::ParseGGA()
             CProgramLog::Log(eLogWarning, "Invalid NMEA: %.*s", m_sentence.n, m_sentence.p);
         m_fix.m_NMEAQuality = kNMEAQualityInvalid;
         m_fix.m_NumSatellites = -m_fix.m_NumSatellites;
-        if (m_fix.m_Position.IsNull())
+        if (m_fix.m_Position.IsNull()) {
             m_fix.m_Time = time;
+            m_fixTimeOfDay = timeOfDay;
+        }
     }
 
     m_fix.m_DataSource = m_purpose;
     m_ggaEpoch = key;
+    m_ggaMs = ms;
     // The VTG of this epoch came first, or the receiver sends none after
     // its GGA: out at once. Otherwise the GGA waits for its VTG.
     if (m_vtgEpoch != key && m_vtgAfterGGA >= 2 && m_missedWaits < kVTGWaitsMissed) {
+        // The time of the block: known, or read once the block is through
+        // unless its VTG came in it.
         m_held = true;
-        m_heldSince.Start();
+        m_holdUntimed = !m_nowKnown;
+        m_heldSinceMs = m_now;
     } else {
         PublishFix();
     }
 
-    QTime clock;
-    if (g_GPSDateTime.IsValid() && ParseUTCTime(utc.p, utc.n, clock) && (clock.hour() >= 1 || clock.minute() >= 2))
-        g_GPSDateTime.SetTime(clock);
+    if (clock.msOfDay >= kGGATimeFromMs)
+        g_GPSDateTime.SetTimeOfDay(clock.msOfDay);
+    return true;
 }
 
-void CNMEASentenceParser::ParseVTG()
+bool CNMEASentenceParser::ParseVTG()
 {
-    // Course over ground (true) 0 to 360 degrees, speed 0 to 2000 km/h.
-    double course = 0.0, speed = 0.0;
+    // Course over ground (true) 0 to 360 degrees, speed 0 to 2000 km/h; 8
+    // fields at least.
+    CFields fields = Fields();
     bool courseGiven = false, speedGiven = false;
-    if (!InRange(Field(1), 0.0, 360.0, "course out of range", course, courseGiven) ||
-        !InRange(Field(7), 0.0, 2000.0, "speed out of range", speed, speedGiven))
-        return;
+    const double course = fields.Number(&courseGiven);
+    fields.Skip(5); // its reference, the magnetic course and the speed in knots
+    const double speed = fields.Number(&speedGiven);
+    if (!fields.Complete())
+        return false;
+    if (!InRange(course, courseGiven, 0.0, 360.0, "course out of range") ||
+        !InRange(speed, speedGiven, 0.0, 2000.0, "speed out of range"))
+        return true;
     if (courseGiven)
         m_fix.m_Heading = (course >= 360.0 ? 0.0 : course) * kDegreesToRadians;
     if (speedGiven)
@@ -527,7 +979,7 @@ void CNMEASentenceParser::ParseVTG()
 
     // The VTG belongs to the epoch of the timed sentence before it.
     if (m_epoch == kNoEpoch)
-        return;
+        return true;
     const bool afterItsGGA = m_ggaEpoch == m_epoch;
     if (afterItsGGA) {
         if (m_vtgEpoch != m_epoch && m_vtgAfterGGA < 2)
@@ -540,57 +992,123 @@ void CNMEASentenceParser::ParseVTG()
         m_missedWaits = 0;
         PublishFix();
     }
+    return true;
 }
 
-void CNMEASentenceParser::ParseZDA()
+bool CNMEASentenceParser::ParseZDA()
 {
-    const SText utc = Field(1);
-    double day = 0.0, month = 0.0, year = 0.0;
+    CFields fields = Fields();
+    const SText utc = fields.Text();
     bool dayGiven = false, monthGiven = false, yearGiven = false;
-    if (!InRange(Field(2), 1.0, 31.0, "day out of range", day, dayGiven) ||
-        !InRange(Field(3), 1.0, 12.0, "month out of range", month, monthGiven) ||
-        !InRange(Field(4), 0.0, 9999.0, "year out of range", year, yearGiven))
-        return;
-    EnterEpoch(EpochKey(utc));
-    QTime time;
-    if (!ParseUTCTime(utc.p, utc.n, time))
-        return;
-    const QDate date(TruncatedInt(year), TruncatedInt(month), TruncatedInt(day));
-    NoteDate(date, time.msecsSinceStartOfDay() / 1000.0);
-    g_GPSDateTime.Set(date, time);
+    const double day = fields.Number(&dayGiven);
+    const double month = fields.Number(&monthGiven);
+    const double year = fields.Number(&yearGiven);
+    // Exactly 8 fields: the two of the local zone and the checksum follow.
+    fields.Skip(3);
+    if (!fields.Complete() || fields.Left(1) != 0)
+        return false;
+    if (!InRange(day, dayGiven, 1.0, 31.0, "day out of range") ||
+        !InRange(month, monthGiven, 1.0, 12.0, "month out of range") ||
+        !InRange(year, yearGiven, 0.0, 9999.0, "year out of range"))
+        return true;
+    const STimeField clock = ReadTime(utc, Limit(), false);
+    EnterEpoch(clock.key, clock.msOfDay);
+    if (clock.msOfDay < 0)
+        return true;
+    const int y = TruncatedInt(year), m = TruncatedInt(month), d = TruncatedInt(day);
+    NoteDate(y, m, d, clock.msOfDay);
+    // A date that is none (a field left empty) leaves the GPS date unset.
+    g_GPSDateTime.Set(ValidDate(y, m, d) ? y * 10000 + m * 100 + d : 0, clock.msOfDay);
     if (m_pListener)
         m_pListener->OnZDA(m_autoTimeZone);
+    return true;
 }
 
-void CNMEASentenceParser::ParseGST()
+bool CNMEASentenceParser::ParseGST()
 {
     // Deviations in metres: none negative, none past 100 km.
-    double major = 0.0, altitude = 0.0;
+    CFields fields = Fields();
+    const SText utc = fields.Text();
+    fields.Skip(1); // the deviation of the ranges
     bool majorGiven = false, altitudeGiven = false;
-    if (!InRange(Field(3), 0.0, 100000.0, "deviation out of range", major, majorGiven) ||
-        !InRange(Field(8), 0.0, 100000.0, "deviation out of range", altitude, altitudeGiven))
-        return;
-    EnterEpoch(EpochKey(Field(1)));
-    m_fix.m_AltitudeDeviation = Empty(Field(8)) ? kFPLNullDouble : altitude;
-    m_fix.m_HorizontalError = Empty(Field(4)) ? kFPLNullDouble : 2.0 * major;
+    const double major = fields.Number(&majorGiven);
+    const SText minor = fields.Text();
+    fields.Skip(3); // the orientation and the deviations of latitude and longitude
+    bool altitudeEmpty = true;
+    const double altitude = fields.Number(&altitudeGiven, nullptr, &altitudeEmpty);
+    // Exactly 10 fields: the checksum follows.
+    fields.Skip(1);
+    if (!fields.Complete() || fields.Left(1) != 0)
+        return false;
+    if (!InRange(major, majorGiven, 0.0, 100000.0, "deviation out of range") ||
+        !InRange(altitude, altitudeGiven, 0.0, 100000.0, "deviation out of range"))
+        return true;
+    const STimeField clock = ReadTime(utc, Limit(), false);
+    EnterEpoch(clock.key, clock.msOfDay);
+    m_fix.m_AltitudeDeviation = altitudeEmpty ? kFPLNullDouble : altitude;
+    m_fix.m_HorizontalError = Empty(minor) ? kFPLNullDouble : 2.0 * major;
+    return true;
 }
 
-void CNMEASentenceParser::ParseRMC()
+bool CNMEASentenceParser::ParseRMC()
 {
     // Only the epoch and the date: the position and the motion come from
-    // GGA and VTG.
-    const SText utc = Field(1);
-    EnterEpoch(EpochKey(utc));
-    const SText d = Field(9);
-    QTime time;
-    if (d.n != 6 || !ParseUTCTime(utc.p, utc.n, time))
-        return;
+    // GGA and VTG. 10 fields at least.
+    CFields fields = Fields();
+    const SText utc = fields.Text();
+    fields.Skip(7); // status, position, speed and course
+    const SText d = fields.Text();
+    if (!fields.Complete())
+        return false;
+    const STimeField clock = ReadTime(utc, Limit(), false);
+    EnterEpoch(clock.key, clock.msOfDay);
+    if (clock.msOfDay < 0 || d.n != 6)
+        return true;
     for (int i = 0; i < 6; ++i)
-        if (d.p[i] < '0' || d.p[i] > '9')
-            return;
-    const int day = (d.p[0] - '0') * 10 + (d.p[1] - '0');
-    const int month = (d.p[2] - '0') * 10 + (d.p[3] - '0');
-    const int yy = (d.p[4] - '0') * 10 + (d.p[5] - '0');
+        if (!IsDigit(d.p[i]))
+            return true;
+    const int yy = TwoDigits(d.p + 4);
     // Two digits of the year: 1980 to 2079.
-    NoteDate(QDate(yy < 80 ? 2000 + yy : 1900 + yy, month, day), time.msecsSinceStartOfDay() / 1000.0);
+    NoteDate(yy < 80 ? 2000 + yy : 1900 + yy, TwoDigits(d.p + 2), TwoDigits(d.p), clock.msOfDay);
+    return true;
+}
+
+bool CNMEASentenceParser::ParseGSA()
+{
+    // PDOP, HDOP and VDOP within the range GGA's HDOP has. The HDOP stays
+    // the GGA's, given with every position; the GSA's is checked so that a
+    // damaged sentence gives none of its numbers.
+    CFields fields = Fields();
+    fields.Skip(1); // the mode
+    const SText type = fields.Text();
+    fields.Skip(12); // the satellites used
+    bool pdopGiven = false, hdopGiven = false, vdopGiven = false;
+    const double pdop = fields.Number(&pdopGiven);
+    const double hdop = fields.Number(&hdopGiven);
+    const double vdop = fields.Number(&vdopGiven);
+    // The dilutions are fields of the text (not the checksum digits), 18
+    // fields to 20 in all: the system of a newer receiver and the checksum
+    // may follow. A sentence with fewer or more satellites than twelve is
+    // none of the standard's, whose dilutions would be read from the wrong
+    // fields.
+    if (!fields.WithinText() || fields.Left(3) > 2)
+        return false;
+    if (!InRange(pdop, pdopGiven, 0.0, 999.9, "PDOP out of range") ||
+        !InRange(hdop, hdopGiven, 0.0, 999.9, "HDOP out of range") ||
+        !InRange(vdop, vdopGiven, 0.0, 999.9, "VDOP out of range"))
+        return true;
+    // One GSA of the epoch gave its solution's dilutions already: the
+    // others of the epoch (of other systems) give the same, or none.
+    if (m_epochDOPs)
+        return true;
+    // Fix type 1: no solution, whose dilutions say nothing. An empty field
+    // is a dilution the receiver does not give.
+    const bool solution = !FirstIs(type, '1');
+    m_fix.m_PDOP = solution && pdopGiven ? ToFloat(pdop) : kNoDOP;
+    m_fix.m_VDOP = solution && vdopGiven ? ToFloat(vdop) : kNoDOP;
+    // The GSA belongs to the epoch of the timed sentence before it.
+    m_dopMs = m_epoch == kNoEpoch ? kNoEpoch : m_epochMs;
+    m_dopsHeld = true;
+    m_epochDOPs = solution && (pdopGiven || vdopGiven);
+    return true;
 }

@@ -3,7 +3,9 @@
 
 // The NMEA 0183 text rules shared by the sentence parser of the receiver
 // components and the GGA framer of the levelling receiver link: the hex
-// digit, the XOR checksum and the cutting of a byte stream into sentences.
+// digit, the XOR checksum, the cutting of a byte stream into sentences and
+// the searches in a sentence's text (its end, '$', ',' and '*'), eight
+// bytes at a time.
 
 #include <cstdint>
 #include <cstring>
@@ -43,17 +45,48 @@ inline std::uint64_t Load8(const char* p)
 constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
 constexpr std::uint64_t kHighs = 0x8080808080808080ULL;
 
-// Some byte of the word is below 32, above 126, or '$': the high bit of the
-// byte (below 128), a byte below 32 by the borrow of the subtraction, DEL
-// and '$' as zero bytes after the XOR. Exact as to whether one exists.
-inline bool HasStop(std::uint64_t w)
+// The high bit of the bytes of the word that are below 32, above 126, or
+// '$': the high bit of the byte (above 127), a byte below 32 by the borrow
+// of the subtraction, DEL and '$' as zero bytes after the XOR. Exact as to
+// whether one exists, and for the first one (the lowest): a borrow marks
+// bytes above a stop only.
+inline std::uint64_t StopBits(std::uint64_t w)
 {
     const std::uint64_t below32 = (w - kOnes * 32) & ~w;
     const std::uint64_t del = w ^ (kOnes * 0x7F);
     const std::uint64_t dollar = w ^ (kOnes * '$');
     const std::uint64_t zeroDel = (del - kOnes) & ~del;
     const std::uint64_t zeroDollar = (dollar - kOnes) & ~dollar;
-    return ((w | below32 | zeroDel | zeroDollar) & kHighs) != 0;
+    return (w | below32 | zeroDel | zeroDollar) & kHighs;
+}
+
+// The index of the lowest byte whose high bit is set in bits (not 0), on a
+// little-endian machine the first of them in the text.
+inline int FirstMarkedByte(std::uint64_t bits)
+{
+    return __builtin_ctzll(bits) / 8;
+}
+
+// The number of bytes whose high bit is set in bits (high bits only).
+inline int MarkedBytes(std::uint64_t bits)
+{
+    return static_cast<int>(((bits >> 7) * kOnes) >> 56);
+}
+
+// The XOR of the bytes of the word folded into one byte.
+inline unsigned FoldedXor(std::uint64_t word)
+{
+    word ^= word >> 32;
+    word ^= word >> 16;
+    word ^= word >> 8;
+    return static_cast<unsigned>(word & 0xFF);
+}
+
+// The high bit of the first zero byte of the word at least: set when it
+// has one (exact as to whether).
+inline std::uint64_t ZeroBytes(std::uint64_t w)
+{
+    return (w - kOnes) & ~w & kHighs;
 }
 
 // The high bit of each byte of the word that equals c, and of no other.
@@ -77,11 +110,32 @@ inline bool IsSentenceText(unsigned char c)
 // Eight bytes at a time: a sentence's text is read as fast as it is copied.
 inline const char* FindSentenceStop(const char* p, const char* end)
 {
-    while (end - p >= 8 && !Detail::HasStop(Detail::Load8(p)))
+    while (end - p >= 8) {
+        const std::uint64_t stops = Detail::StopBits(Detail::Load8(p));
+        if (stops != 0) {
+            if (IsLittleEndian())
+                return p + Detail::FirstMarkedByte(stops);
+            break; // the bytes one by one below
+        }
         p += 8;
+    }
     while (p < end && IsSentenceText(static_cast<unsigned char>(*p)))
         ++p;
     return p;
+}
+
+// The first '$' from p on before end, or null: a few words at a time, then
+// the C library's search.
+inline const char* FindDollar(const char* p, const char* end)
+{
+    if (IsLittleEndian()) {
+        for (int words = 0; words < 16 && end - p >= 8; ++words, p += 8) {
+            const std::uint64_t zero = Detail::ZeroBytes(Detail::Load8(p) ^ (Detail::kOnes * '$'));
+            if (zero != 0)
+                return p + Detail::FirstMarkedByte(zero);
+        }
+    }
+    return static_cast<const char*>(std::memchr(p, '$', static_cast<std::size_t>(end - p)));
 }
 
 // The XOR of count bytes, eight at a time.
@@ -91,32 +145,39 @@ inline unsigned XorOf(const char* p, int count)
     int i = 0;
     for (; i + 8 <= count; i += 8)
         word ^= Detail::Load8(p + i);
-    word ^= word >> 32;
-    word ^= word >> 16;
-    word ^= word >> 8;
-    unsigned sum = static_cast<unsigned>(word & 0xFF);
+    unsigned sum = Detail::FoldedXor(word);
     for (; i < count; ++i)
         sum ^= static_cast<unsigned char>(p[i]);
     return sum;
 }
 
-// The XOR of count bytes and whether a '*' is among them, in one pass.
-inline unsigned XorOf(const char* p, int count, bool* star)
+// The XOR of count bytes and, in the same pass, whether a '*' is among
+// them. Eight bytes at a time without a branch on what they hold.
+inline unsigned XorAndStar(const char* p, int count, bool* star)
 {
-    std::uint64_t word = 0;
-    std::uint64_t stars = 0;
-    int i = 0;
-    for (; i + 8 <= count; i += 8) {
-        const std::uint64_t w = Detail::Load8(p + i);
-        word ^= w;
-        stars |= Detail::BytesEqual(w, '*');
+    if (IsLittleEndian() && count >= 8) {
+        std::uint64_t word = 0;
+        std::uint64_t stars = 0;
+        int i = 0;
+        for (; i + 8 <= count; i += 8) {
+            const std::uint64_t w = Detail::Load8(p + i);
+            word ^= w;
+            stars |= Detail::ZeroBytes(w ^ (Detail::kOnes * '*'));
+        }
+        if (i < count) {
+            // The last bytes as the top of the word that ends with them,
+            // shifted down over the bytes already taken: the zeros shifted
+            // in are no '*' and leave the sum alone.
+            const std::uint64_t w = Detail::Load8(p + count - 8) >> (8 * (8 - (count - i)));
+            word ^= w;
+            stars |= Detail::ZeroBytes(w ^ (Detail::kOnes * '*'));
+        }
+        *star = stars != 0;
+        return Detail::FoldedXor(word);
     }
-    word ^= word >> 32;
-    word ^= word >> 16;
-    word ^= word >> 8;
-    unsigned sum = static_cast<unsigned>(word & 0xFF);
-    bool found = stars != 0;
-    for (; i < count; ++i) {
+    unsigned sum = 0;
+    bool found = false;
+    for (int i = 0; i < count; ++i) {
         sum ^= static_cast<unsigned char>(p[i]);
         found = found || p[i] == '*';
     }
@@ -124,31 +185,53 @@ inline unsigned XorOf(const char* p, int count, bool* star)
     return sum;
 }
 
-// Calls onSeparator(at) for the index of every ',' and '*' among count
-// bytes, in order; eight bytes at a time.
-template <typename OnSeparator>
-inline void ForEachSeparator(const char* p, int count, OnSeparator&& onSeparator)
+// The first ',' from p on before end, or end; bytes up to limit (at or
+// after end) may be read. Eight bytes at a time.
+inline const char* FindComma(const char* p, const char* end, const char* limit)
 {
-    int i = 0;
-    for (; i + 8 <= count; i += 8) {
-        const std::uint64_t w = Detail::Load8(p + i);
-        std::uint64_t hits = Detail::BytesEqual(w, ',') | Detail::BytesEqual(w, '*');
-        // Byte k of the word is byte k of the text on a little-endian
-        // machine; elsewhere the bytes are taken one by one.
-        if (hits != 0 && !IsLittleEndian()) {
-            for (int k = 0; k < 8; ++k)
-                if (p[i + k] == ',' || p[i + k] == '*')
-                    onSeparator(i + k);
-            continue;
-        }
-        while (hits != 0) {
-            onSeparator(i + __builtin_ctzll(hits) / 8);
-            hits &= hits - 1;
+    if (IsLittleEndian()) {
+        for (; limit - p >= 8 && p < end; p += 8) {
+            const std::uint64_t marks = Detail::BytesEqual(Detail::Load8(p), ',');
+            if (marks != 0) {
+                const char* comma = p + Detail::FirstMarkedByte(marks);
+                return comma < end ? comma : end;
+            }
         }
     }
-    for (; i < count; ++i)
-        if (p[i] == ',' || p[i] == '*')
-            onSeparator(i);
+    for (; p < end; ++p)
+        if (*p == ',')
+            return p;
+    return end;
+}
+
+// The place after the *count-th ',' from p on before end; end when there
+// are fewer, with *count left at the number missing (0 when found). Bytes
+// up to limit (at or after end) may be read.
+inline const char* AfterCommas(const char* p, const char* end, const char* limit, int* count)
+{
+    int left = *count;
+    if (IsLittleEndian()) {
+        while (left > 0 && limit - p >= 8 && p < end) {
+            std::uint64_t marks = Detail::BytesEqual(Detail::Load8(p), ',');
+            if (end - p < 8)
+                marks &= (1ULL << (8 * (end - p))) - 1; // none past the end
+            const int here = Detail::MarkedBytes(marks);
+            if (here < left) {
+                left -= here;
+                p += 8;
+                continue;
+            }
+            for (; left > 1; --left)
+                marks &= marks - 1;
+            *count = 0;
+            return p + Detail::FirstMarkedByte(marks) + 1;
+        }
+    }
+    for (; left > 0 && p < end; ++p)
+        if (*p == ',')
+            --left;
+    *count = left;
+    return left > 0 ? end : p;
 }
 
 // A sentence ('$' to its last character, without CR LF) whose last two
@@ -172,16 +255,31 @@ inline bool ChecksumMatches(const char* sentence, int length)
 // line), and one that grows past Capacity characters is dropped and the
 // line skipped up to the next '$'. A sentence that lies whole in one block
 // is handed on where it lies; only one that a block boundary cuts is
-// collected here. Holds no lock: one thread feeds it.
+// collected here. A sentence its reader does not want is skipped from its
+// name on. Holds no lock: one thread feeds it.
 template <int Capacity>
 class CSentenceFramer
 {
 public:
-    // onSentence(text, length) for every sentence ended by CR or LF, the
-    // text from its '$' without the line end (valid during the call only);
-    // onOverlong() once for every sentence dropped for its length.
+    // The zeros behind a sentence collected across blocks.
+    static const int kReadablePast = 16;
+
+    // onSentence(text, length, readable) for every sentence ended by CR or
+    // LF, the text from its '$' without the line end (valid during the call
+    // only), with the bytes from text on that may be read: the sentence,
+    // its line end (or a zero) and whatever follows it in the block (or
+    // kReadablePast zeros). onOverlong() once for every sentence dropped
+    // for its length.
     template <typename OnSentence, typename OnOverlong>
     void Feed(const char* data, int count, OnSentence&& onSentence, OnOverlong&& onOverlong)
+    {
+        Feed(data, count, [](const char*, int) { return true; }, onSentence, onOverlong);
+    }
+    // The same for the sentences wanted(start, available) takes: false for
+    // one the first available bytes from its '$' show to be of no use,
+    // which is skipped up to the next '$' without a look at the rest.
+    template <typename Wanted, typename OnSentence, typename OnOverlong>
+    void Feed(const char* data, int count, Wanted&& wanted, OnSentence&& onSentence, OnOverlong&& onOverlong)
     {
         if (data == nullptr || count <= 0)
             return;
@@ -203,15 +301,27 @@ public:
                 const char c = *stop;
                 const int length = m_length;
                 m_length = 0;
-                if (c == '\r' || c == '\n')
-                    onSentence(static_cast<const char*>(m_text), length);
+                if (c == '\r' || c == '\n') {
+                    std::memset(m_text + length, 0, kReadablePast);
+                    onSentence(static_cast<const char*>(m_text), length, length + kReadablePast);
+                }
                 p = c == '$' ? stop : stop + 1;
             }
         }
         while (p < end) {
-            const char* start = static_cast<const char*>(std::memchr(p, '$', static_cast<std::size_t>(end - p)));
+            // Most often the next sentence starts right after the line end,
+            // or a word or a few further on.
+            const char* start = p;
+            if (*start == '\n' && start + 1 < end)
+                ++start;
+            if (*start != '$')
+                start = FindDollar(start, end);
             if (start == nullptr)
                 return; // nothing outside a sentence counts
+            if (!wanted(start, static_cast<int>(end - start))) {
+                p = start + 1;
+                continue;
+            }
             const char* stop = FindSentenceStop(start + 1, end);
             const int length = static_cast<int>(stop - start);
             if (length > Capacity) {
@@ -226,7 +336,7 @@ public:
             }
             const char c = *stop;
             if (c == '\r' || c == '\n') {
-                onSentence(start, length);
+                onSentence(start, length, static_cast<int>(end - start));
                 p = stop + 1;
             } else {
                 p = c == '$' ? stop : stop + 1;
@@ -239,7 +349,7 @@ public:
     int Pending() const { return m_length; }
 
 private:
-    char m_text[Capacity] = {};
+    char m_text[Capacity + kReadablePast] = {};
     int m_length = 0;
 };
 

@@ -27,6 +27,11 @@ public:
         }
         return device->Write(record, size);
     }
+    bool IsPresent() override
+    {
+        Platform::CanDevice* device = m_device.load();
+        return device && device->IsOpen();
+    }
 
     std::atomic<Platform::CanDevice*> m_device{nullptr};
 };

@@ -56,6 +56,8 @@ CanRemoteDevice::CanRemoteDevice(CanPort* port, std::uint8_t address) : m_port(p
 CanRemoteDevice::CanRemoteDevice(CanPort* port, std::uint8_t address, std::uint64_t name)
     : m_port(port), m_address(address), m_name(name), m_online(true)
 {
+    // Made from its address claim: heard now.
+    m_lastReceived.start();
 }
 
 CanRemoteDevice::~CanRemoteDevice()
@@ -93,6 +95,12 @@ std::size_t CanRemoteDevice::QueuedCount() const
 {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_queue.size();
+}
+
+void CanRemoteDevice::NoteHeard()
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_lastReceived.start();
 }
 
 long long CanRemoteDevice::MsSinceLastMessage() const
@@ -249,6 +257,7 @@ void CanPort::OnStackMessage(const J1939Event& event)
 
     CanRemoteDevice* device = FindDevice(event.source);
     if (device) {
+        device->NoteHeard();
         if (claim) {
             if (event.message.length >= 8 && event.message.data)
                 device->SetName(J1939_GetName8(event.message.data));

@@ -71,8 +71,11 @@ public:
     CanMessage* TakeMessage();
     bool HasMessages() const;
     std::size_t QueuedCount() const;
-    // Milliseconds since the newest message was queued (-1: none yet).
+    // Milliseconds since the device was last heard (-1: never): any frame
+    // from its address, its address claim too, not only queued messages.
     long long MsSinceLastMessage() const;
+    // The device was heard now (the port calls it for each of its frames).
+    void NoteHeard();
 
     void Send(const CanMessage& message);
     void RequestPgn(int pgn);

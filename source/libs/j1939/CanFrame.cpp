@@ -85,7 +85,8 @@ int CanWriteFrame(const CanData* frame)
     std::atomic<bool>& failing = g_writeFailing[frame->bus];
     if (result < 0) {
         if (!failing.exchange(true))
-            Records::Log(kLogError, "can write error: %d %d", result, error);
+            Records::Log(kLogError, "can write error: %d %d (bus %d, frame %08X not sent: %s)", result, error,
+                         frame->bus, static_cast<unsigned>(frame->identifier), std::strerror(error));
         errno = error;
     } else if (failing.exchange(false)) {
         Records::Log(kLogDebug, "can bus %d: writes accepted again", frame->bus);
@@ -136,6 +137,12 @@ void CanSetFrameDevice(int bus, CanFrameDevice* device)
 CanFrameDevice* CanGetFrameDevice(int bus)
 {
     return ValidBus(bus) ? g_devices[bus].load() : nullptr;
+}
+
+bool CanFrameDevicePresent(int bus)
+{
+    CanFrameDevice* device = CanGetFrameDevice(bus);
+    return device && device->IsPresent();
 }
 
 void CanSetFrameClock(CanFrameClock* clock)

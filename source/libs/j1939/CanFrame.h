@@ -24,6 +24,9 @@ public:
     // Writes one record: size on success, -1 with errno set otherwise
     // (EAGAIN: the transmit queue is full; ENODEV: the device is not open).
     virtual int Write(const void* record, int size) = 0;
+    // Whether the bus's device is there (opened); a bus without one takes
+    // no frames, and the stack waits for it before it claims an address.
+    virtual bool IsPresent() { return true; }
 };
 
 // A millisecond clock of an arbitrary origin.
@@ -48,6 +51,8 @@ std::uint16_t CanGetTimeMs();
 // The device table behind the functions above; null: the bus has none.
 void CanSetFrameDevice(int bus, CanFrameDevice* device);
 CanFrameDevice* CanGetFrameDevice(int bus);
+// True when the bus has a device in the table and it is there.
+bool CanFrameDevicePresent(int bus);
 // The clock (null: a monotonic clock of its own). Installing one does not
 // restart the 16-bit time.
 void CanSetFrameClock(CanFrameClock* clock);

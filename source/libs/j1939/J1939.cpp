@@ -311,11 +311,15 @@ void J1939_Poll(int bus)
         return;
     {
         Out out;
+        // A bus whose device is not there (no board driver, no peer) gets
+        // no address claim: the claim goes out when the device comes, and
+        // until then the stack sends nothing there.
+        const bool present = CanFrameDevicePresent(bus);
         {
             StackLock lock;
             J1939BusState& s = g_bus[bus];
             const std::uint16_t now = CanGetTimeMs();
-            if (s.state == 0) {
+            if (s.state == 0 && present) {
                 ClearNodeTableLocked(bus);
                 s.state = 1;
                 ClaimAddressLocked(bus, s.ownAddress, out);

@@ -36,6 +36,13 @@ QFont Helvetica(int pixels, bool bold)
     return font;
 }
 
+// The coarse toggles' caption: a size smaller than the panel's, so that it
+// stands clear of the key's edges.
+QFont CoarseFont()
+{
+    return Helvetica(14, false);
+}
+
 QPushButton* MakeButton(QWidget* parent, const char* name, const QString& text, const QRect& geometry,
                         bool toggle = false)
 {
@@ -124,6 +131,7 @@ CGDControlPanel::CGDControlPanel(QWidget* parent) : CGDRunPanel(parent)
     m_pOffsetLabel = MakeLabel(this, "gdOffsetLabel", QRect(176, 68, 48, 24));
     m_pSlopeLabel = MakeLabel(pointSlope, "gdSlopeLabel", QRect(0, 52, 48, 24));
     m_pCoarse = MakeButton(this, "gdCoarse", tr("Coarse"), QRect(120, 56, 56, 48), true);
+    m_pCoarse->setFont(CoarseFont());
 
     connect(m_pUp, &QPushButton::clicked, this, &CGDControlPanel::onOffsetUpClick);
     connect(m_pDown, &QPushButton::clicked, this, &CGDControlPanel::onOffsetDownClick);
@@ -285,8 +293,11 @@ double CGDControlPanel::GetLightbarValue() const
 CGDTandemDualControlPanel::CGDTandemDualControlPanel(QWidget* parent) : CGDRunPanel(parent)
 {
     setObjectName(QStringLiteral("gdTandemDualPanel"));
-    m_pLeftCoarse = MakeButton(this, "gdLeftCoarse", tr("Coarse"), QRect(64, 56, 56, 48), true);
-    m_pRightCoarse = MakeButton(this, "gdRightCoarse", tr("Coarse"), QRect(120, 56, 56, 48), true);
+    // Apart, each caption clear of its key's edges.
+    m_pLeftCoarse = MakeButton(this, "gdLeftCoarse", tr("Coarse"), QRect(62, 56, 56, 48), true);
+    m_pRightCoarse = MakeButton(this, "gdRightCoarse", tr("Coarse"), QRect(122, 56, 56, 48), true);
+    for (QPushButton* coarse : {m_pLeftCoarse, m_pRightCoarse})
+        coarse->setFont(CoarseFont());
     m_pLeftUp = MakeArrow(this, "gdLeftOffsetUp", "UpArrow.png", QRect(10, 16, 48, 48));
     m_pLeftDown = MakeArrow(this, "gdLeftOffsetDown", "DownArrow.png", QRect(10, 96, 48, 48));
     m_pRightUp = MakeArrow(this, "gdRightOffsetUp", "UpArrow.png", QRect(180, 16, 48, 48));

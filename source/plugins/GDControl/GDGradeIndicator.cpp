@@ -10,6 +10,12 @@
 
 namespace {
 
+// Half the bar's width, how far a large chevron reaches beyond its shift,
+// and the outline around both.
+constexpr int kHalfWidth = 48;
+constexpr int kLargeReach = 42;
+constexpr int kOutline = 2;
+
 const QPoint kSmallDown[6] = {{0, 6}, {48, -18}, {48, -6}, {0, 18}, {-48, -6}, {-48, -18}};
 const QPoint kLargeDown[6] = {{0, -15}, {48, -42}, {48, -6}, {0, 18}, {-48, -6}, {-48, -42}};
 const QPoint kSmallUp[6] = {{0, -6}, {48, 18}, {48, 6}, {0, -18}, {-48, 6}, {-48, 18}};
@@ -29,6 +35,12 @@ void SetLit(QPainter* painter, bool lit, const QColor& colour)
 } // namespace
 
 CGDGradeIndicator::CGDGradeIndicator(CMapWidget* mapWidget, bool right) : CMapItem(mapWidget), m_right(right) {}
+
+QRect CGDGradeIndicator::KeepClear() const
+{
+    const QPoint corner(kHalfWidth + kOutline, kArrowShift + kLargeReach + kOutline);
+    return QRect(Centre() - corner, Centre() + corner);
+}
 
 void CGDGradeIndicator::Update()
 {

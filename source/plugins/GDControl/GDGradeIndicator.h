@@ -36,6 +36,8 @@ public:
     double GetHeightError() const { return m_heightError; }
     // Where the indicator's centre is drawn.
     QPoint Centre() const { return QPoint(m_right ? kRightX : kLeftX, kY); }
+    // The bar and both chevrons at their largest: the driver watches them.
+    QRect KeepClear() const override;
 
     void draw(QPainter* painter) override;
 

@@ -234,7 +234,7 @@ void CGradeonPlugin::AbortBench(const QString& text)
     CloseAveragingProgress();
     if (m_pBenchButton)
         m_pBenchButton->setChecked(false);
-    CMessageBox::InformationCustom(m_pControlPanel.data(), text, Tr("Ok"));
+    CMessageBox::InformationCustom(m_pControlPanel.data(), text, Tr("OK"));
 }
 
 void CGradeonPlugin::SetNearBenchmark(CSurveyPoint* point)

@@ -388,7 +388,7 @@ void CGradeonDesignerPlugin::AbortAveraging(const QString& text)
     CloseBox(kBoxAveraging);
     if (m_pBenchButton)
         m_pBenchButton->setChecked(false);
-    CMessageBox::InformationCustom(m_pPanel.data(), text, Tr("Ok"));
+    CMessageBox::InformationCustom(m_pPanel.data(), text, Tr("OK"));
 }
 
 void CGradeonDesignerPlugin::ShowAveragingProgress()

@@ -6,6 +6,7 @@
 #include "libs/fpl/base/FPLLock.h"
 #include "libs/fpl/base/FPLState.h"
 #include "utilities/FontsAndPalettes.h"
+#include "utilities/UnitsConverter.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -68,7 +69,7 @@ void AccessPathSetupDialog::languageChange()
 {
     SetTitle(tr("Access Path Setup"));
     m_pCancel->setText(tr("Cancel"));
-    m_pOk->setText(tr("Ok"));
+    m_pOk->setText(tr("OK"));
     m_pWhyNotOk->setText(
         tr("All values must be non-zero.\n(To disable, set \"Swaths between access paths\" to zero)"));
     m_pPeriodLabel->setText(tr("Swaths between access paths"));
@@ -100,10 +101,10 @@ void AccessPathSetupDialog::init()
     m_pPeriod->SetRange(0, kMostSwathsBetween);
     m_pPeriod->SetInt(period);
     m_pWidth = new CLineEditX(this, "pathWidthField");
-    m_pWidth->Attach(Placeholder(this, "pathWidth", QRect(390, 120, 200, 48)), eDistance, 0, 3);
+    m_pWidth->Attach(Placeholder(this, "pathWidth", QRect(390, 120, 200, 48)), eDistance, 0, CUnitsConverter::kLengthDecimals);
     m_pWidth->SetKeypadHint(tr("Enter path width"), Qt::AlignLeft);
     m_pWidth->SetRange(0.0, kWidestPath);
-    m_pWidth->SetDouble(width, 3);
+    m_pWidth->SetDouble(width, CUnitsConverter::kLengthDecimals);
     m_pLinePlace = new CLineEditX(this, "absInTheFirstGroupField");
     m_pLinePlace->Attach(Placeholder(this, "absInTheFirstGroup", QRect(390, 244, 200, 48)), eIntegerOnly, 0, 0);
     m_pLinePlace->SetKeypadHint(tr("Enter AB line # in first group"), Qt::AlignLeft);
@@ -152,7 +153,7 @@ void AccessPathSetupDialog::onValueChanged()
     m_pLinePlace->SetRange(0, firstGroup);
     m_pFirstGroup->SetInt(firstGroup);
     m_pLinePlace->SetInt(linePlace);
-    m_pWidth->SetDouble(width, 3);
+    m_pWidth->SetDouble(width, CUnitsConverter::kLengthDecimals);
 }
 
 void AccessPathSetupDialog::onOkClick()

@@ -29,12 +29,20 @@ namespace {
 const double kPi = 3.14159265358979323846;
 const int kButtonY = 2;
 // Four buttons across the 231-pixel page, wide enough for "Record" and
-// "Back to" in the 16-pixel font; the guidance page's two beside "Swaths"
-// keep their narrower width.
+// "Back to" in the 16-pixel font.
 const int kButtonWidth = 57;
-const int kGuidanceButtonWidth = 53;
 const int kButtonHeight = 48;
 const int kColumns[4] = {0, 58, 116, 174};
+// The pages with the pause key give it the room "Resume" takes, clear of
+// its edges: on the guidance page beside "Swaths" and "Skip", on the
+// free-form guidance page beside "Swaths", "Define" and "Next".
+struct SPlace
+{
+    int x;
+    int width;
+};
+const SPlace kGuidancePlaces[3] = {{2, 90}, {96, 60}, {160, 70}};
+const SPlace kFreeFormGuidePlaces[4] = {{0, 60}, {62, 54}, {118, 43}, {163, 68}};
 
 // Patterns (Field.Pattern).
 enum {
@@ -153,10 +161,13 @@ void CGuidanceToolbar::BuildPages()
         stack->addWidget(pages[i]);
     }
     // The pause, skip and next-path buttons are connected by their own part.
-    AddButton(pages[ePageGuidance], ePageGuidance, eSwaths, "Swaths|...", 2, 112, SLOT(onSwathsClick()));
-    AddButton(pages[ePageGuidance], ePageGuidance, eSkip, "Skip", 119, kGuidanceButtonWidth, nullptr)
+    AddButton(pages[ePageGuidance], ePageGuidance, eSwaths, "Swaths|...", kGuidancePlaces[0].x,
+              kGuidancePlaces[0].width, SLOT(onSwathsClick()));
+    AddButton(pages[ePageGuidance], ePageGuidance, eSkip, "Skip", kGuidancePlaces[1].x, kGuidancePlaces[1].width,
+              nullptr)
         ->setEnabled(false);
-    AddButton(pages[ePageGuidance], ePageGuidance, ePause, "Pause", 177, kGuidanceButtonWidth, nullptr);
+    AddButton(pages[ePageGuidance], ePageGuidance, ePause, "Pause", kGuidancePlaces[2].x, kGuidancePlaces[2].width,
+              nullptr);
 
     struct SButton
     {
@@ -200,7 +211,9 @@ void CGuidanceToolbar::BuildPages()
         const int page = p + 1;
         for (int c = 0; c < 4; ++c) {
             const SButton& b = definition[p][c];
-            QPushButton* button = AddButton(pages[page], page, b.kind, b.caption, kColumns[c], kButtonWidth, b.slot);
+            const SPlace place =
+                page == ePageFreeFormGuide ? kFreeFormGuidePlaces[c] : SPlace{kColumns[c], kButtonWidth};
+            QPushButton* button = AddButton(pages[page], page, b.kind, b.caption, place.x, place.width, b.slot);
             if (b.kind == eRecord) {
                 button->setCheckable(true);
                 button->setEnabled(false);

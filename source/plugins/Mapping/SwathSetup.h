@@ -122,6 +122,9 @@ private:
     bool PassAdminGate();
     // Past the administration gate, the selected entry of the list.
     bool AdminEditTarget(int& index, SSwathDesc& entry);
+    // The entry at index left the field's list: a pending radius edit
+    // follows the entries that moved up one place.
+    void EntryRemoved(int index);
     // The pattern buttons, numeric fields, label, access path and boundary
     // buttons enabled (Swaths tab) or disabled (the other two).
     void EnablePatternChoice(bool on);

@@ -144,13 +144,25 @@ void CSwathSetup::btnRename_clicked()
     const QString name = keyboard.GetText();
     if (name.isEmpty())
         return;
+    const int before = static_cast<int>(m_pField->GetSwathList().size());
     if (!m_pField->RenameSwath(index, name))
         CProgramLog::Log(eLogWarning, "Swath %d could not be renamed", index);
+    // The name that marks a swath deleted deletes it.
+    if (static_cast<int>(m_pField->GetSwathList().size()) < before)
+        EntryRemoved(index);
     m_SelectedSwath = index;
     m_pSwathsList->item(index)->setText(name);
     RefreshSwathList();
     m_pSwathsList->setCurrentRow(index);
     m_pSwathsList->setFocus();
+}
+
+void CSwathSetup::EntryRemoved(int index)
+{
+    if (m_RadiusSwath == index)
+        m_RadiusSwath = -1;
+    else if (m_RadiusSwath > index)
+        --m_RadiusSwath;
 }
 
 void CSwathSetup::btnDelete_clicked()
@@ -166,8 +178,11 @@ void CSwathSetup::btnDelete_clicked()
     box.SetButtonText(CMessageBox::eNo, tr("No"));
     if (box.exec() != CMessageBox::eYes)
         return;
-    if (!m_pField->RenameSwath(index, QString::fromLatin1(kDeletedSwathName)))
+    if (!m_pField->DeleteSwath(index)) {
         CProgramLog::Log(eLogWarning, "Swath %d could not be deleted", index);
+        return;
+    }
+    EntryRemoved(index);
     delete m_pSwathsList->takeItem(index);
     RefreshSwathList();
     UpdateButtons();

@@ -148,7 +148,7 @@ void CApplicationRateSetupDialog::languageChange()
     minRPMOrFlowLimitLabel->setText(Tr("Min RPM/Flow Limit"));
     maxRPMOrFlowLimitLabel->setText(Tr("Max RPM/Flow Limit"));
     spreaderConstantLabel->setText(Tr("Spreader Const"));
-    spreaderConstantUnits->setText(Tr("Pul/ft^3"));
+    spreaderConstantUnits->setText(TrGeneral("pul/ft^3"));
     presetRatesLabel->setText(Tr("Preset Rate(s)"));
     addButton->setText(Tr("Add"));
     setDefaultButton->setText(Tr("Set Default"));

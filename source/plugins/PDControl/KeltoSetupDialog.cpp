@@ -20,12 +20,13 @@
 #include "core/Forms/ImplementFormServices.h"
 #include "core/GUI/GuiServices.h"
 #include "core/GUI/MessageBox.h"
+#include "core/GUI/UnitsTranslation.h"
 #include "core/Operations/Implement.h"
 #include "core/Operations/Coverage/OperationsManager.h"
 #include "utilities/Configuration.h"
 #include "utilities/FontsAndPalettes.h"
-#include "utilities/NumberFormat.h"
 #include "utilities/ProgramLog.h"
+#include "utilities/UnitsConverter.h"
 #include "platform/Paths.h"
 
 #include <QCoreApplication>
@@ -38,6 +39,12 @@
 #include <cstring>
 
 namespace {
+
+// A length of the implement as its own forms show it.
+QString Length(double metres)
+{
+    return CUnitsTranslation::Units().FormatDistance(metres, CUnitsConverter::kLengthDecimals);
+}
 
 QString Tr(const char* text)
 {
@@ -558,8 +565,8 @@ void KeltoSetupDialog::checkImplementSections(const QString& prefix, CImplement&
                           "%NUM3% application width<br>%NUM4% row width<br>");
     settings.replace("%NUM1%", QString::number(implement.getSectionCount()))
         .replace("%NUM2%", QString::number(implement.getRows()))
-        .replace("%NUM3%", kFormatLength3Dp.Format(implement.getApplicationWidth()))
-        .replace("%NUM4%", kFormatSmallLength.Format(implement.getRowSpacing() * 100.0));
+        .replace("%NUM3%", Length(implement.getApplicationWidth()))
+        .replace("%NUM4%", Length(implement.getRowSpacing()));
     const int choice = CMessageBox::InformationCustom(isVisible() ? this : nullptr, lead + settings, Tr("Confirm"), Tr("Undo"));
     if (choice == 0) {
         ImplementForms::Save();

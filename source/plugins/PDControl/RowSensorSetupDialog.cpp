@@ -11,12 +11,13 @@
 #include "core/GUI/MessageBox.h"
 #include "core/GUI/Pictures.h"
 #include "core/GUI/TabPanels.h"
+#include "core/GUI/UnitsTranslation.h"
 #include "core/Operations/Coverage/OperationsManager.h"
 #include "core/Operations/Implement.h"
 #include "utilities/Configuration.h"
 #include "utilities/FontsAndPalettes.h"
-#include "utilities/NumberFormat.h"
 #include "utilities/ProgramLog.h"
+#include "utilities/UnitsConverter.h"
 
 #include <QCoreApplication>
 #include <QFrame>
@@ -163,8 +164,8 @@ void CRowSensorSetupDialog::init()
     m_pPattern->SetRows(6, 1);
     m_pPattern->SetCycleLimit(kPatternMax);
     m_seedSpacingEdit = new CLineEditX(this, Tr("Enter Seed Spacing").toUtf8().constData());
-    m_seedSpacingEdit->Attach(findChild<QLineEdit*>("seedSpacing"), eDistance, 0, 2);
-    m_seedSpacingEdit->SetDouble(0.0, 2);
+    m_seedSpacingEdit->Attach(findChild<QLineEdit*>("seedSpacing"), eDistance, 0, CUnitsConverter::kLengthDecimals);
+    m_seedSpacingEdit->SetDouble(0.0, CUnitsConverter::kLengthDecimals);
     m_pImplementSetup->setEnabled(static_cast<bool>(ImplementSetupHook()) || ImplementForms::Current() != nullptr);
     m_patternUnapplied = false;
     m_sensorCount = 0;
@@ -234,11 +235,14 @@ void CRowSensorSetupDialog::loadImplementSettings()
         CProgramLog::Log(eLogWarning, "Implement of %d rows: the first %d carry row sensors", m_rows, kMaxRows);
         m_rows = kMaxRows;
     }
-    m_pRowWidth->setText(m_rows > 0 ? kFormatSmallLength.Format(m_implementWidth * 100.0 / m_rows) : QString());
+    // The row spacing as its field below shows it.
+    m_pRowWidth->setText(m_rows > 0 ? CUnitsTranslation::Units().FormatDistance(m_implementWidth / m_rows,
+                                                                               CUnitsConverter::kLengthDecimals)
+                                    : QString());
     m_pNumSensors->setText(QString::number(m_sensorCount));
     m_pRowCount->setText(QString::number(m_rows));
     m_seedSpacingEdit->SetRange(RowSpacing(), m_implementWidth);
-    m_seedSpacingEdit->SetDouble(RowSpacing(), 2);
+    m_seedSpacingEdit->SetDouble(RowSpacing(), CUnitsConverter::kLengthDecimals);
 
     // The tab panel lets go of its pages without deleting them.
     std::vector<QWidget*> old;
@@ -316,7 +320,7 @@ void CRowSensorSetupDialog::setConfig(ConfigItem* node)
         SetPosition(k, state);
     }
     if (rowDisabled && sensors)
-        m_seedSpacingEdit->SetDouble(sensors->getDouble("seed_spacing", 0.0), 2);
+        m_seedSpacingEdit->SetDouble(sensors->getDouble("seed_spacing", 0.0), CUnitsConverter::kLengthDecimals);
     m_seedSpacingEdit->setEnabled(rowDisabled);
 
     const int period = findPatternPeriod(rows, m_rows);
@@ -407,7 +411,7 @@ void CRowSensorSetupDialog::onSensorTypeChanged()
             disabled = page->GetRowState(first + i) == Panel::eDisabled;
     }
     if (!disabled)
-        m_seedSpacingEdit->SetDouble(RowSpacing(), 2);
+        m_seedSpacingEdit->SetDouble(RowSpacing(), CUnitsConverter::kLengthDecimals);
     m_seedSpacingEdit->setEnabled(disabled);
 }
 

@@ -139,10 +139,11 @@ void CSpreaderConstantCalibrationDialog::init()
     m_pRevs->SetInt(5);
     SetUpField(m_pRpm, Tr("Enter the speed at which the meter shaft turns during the calibration"),
                kUnitRevolutionsPerMinute, 9999.0, 20.0, 1);
-    SetUpField(m_pDensity, Tr("Enter the product density"), kUnitKilogramsPerLitre, 100.0, kDefaultDensity, 3);
+    SetUpField(m_pDensity, Tr("Enter the product density"), kUnitKilogramsPerLitre, 100.0, kDefaultDensity, 2);
     SetUpField(m_pAmount, Tr("Enter the amount dispensed after the calibration"), kUnitKilograms, 999.9, 0.0, 3);
-    m_pOld->setText("0");
-    m_pNew->setText("0");
+    // No constant until the master reports one.
+    m_pOld->setText("-");
+    m_pNew->setText("-");
     m_pPulses->setText("0 " + Tr("pul"));
     m_pMaster->setCheckable(true);
     UpdateMasterButton();
@@ -180,10 +181,11 @@ void CSpreaderConstantCalibrationDialog::languageChange()
 
 QString CSpreaderConstantCalibrationDialog::FormatConstant(double pulsesPerLitre)
 {
-    double shown = pulsesPerLitre;
-    if (PreferenceAccess::UnitsSystem() != 0)
-        shown = kUnitPulsesPerLitre.Convert(kUnitPulsesPerCubicFoot, pulsesPerLitre);
-    return QString::number(shown, 'f', 2);
+    // Pulses per volume, with the unit the application rate setup names.
+    if (PreferenceAccess::UnitsSystem() == 0)
+        return QString::number(pulsesPerLitre, 'f', 2) + " " + QCoreApplication::translate("@default", "pul/L");
+    return QString::number(kUnitPulsesPerLitre.Convert(kUnitPulsesPerCubicFoot, pulsesPerLitre), 'f', 2) + " " +
+           QCoreApplication::translate("@default", "pul/ft^3");
 }
 
 void CSpreaderConstantCalibrationDialog::SetInstructions(const QString& text)

@@ -113,7 +113,10 @@ CRecordKeepingEventAttributes::CRecordKeepingEventAttributes(QWidget* parent, co
     m_pScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* rows = new QFrame;
     rows->setObjectName(QStringLiteral("attributesFrame"));
-    rows->setStyleSheet(QStringLiteral("QFrame#attributesFrame, QLabel { background-color: rgb(102,153,153); }"));
+    // Black on the rows' colour: the display's yellow stands out under 3:1
+    // from it.
+    rows->setStyleSheet(
+        QStringLiteral("QFrame#attributesFrame, QLabel { background-color: rgb(102,153,153); color: black; }"));
 
     for (int i = 0; i < kRowCount; ++i) {
         const SRow& row = kRows[i];

@@ -6,13 +6,13 @@ namespace {
 
 constexpr const char* kContext = "CalibrationProcedures";
 
-// Indexed by procedure number. Two pairs differ only by a trailing blank:
-// the controller offers both procedures under what reads as one name, and
-// the forms tell them apart by that blank, so it must stay.
+// Indexed by procedure number. The controller offers two manual override
+// and two steering calibrations: each is named by what it sets, so that the
+// driver can tell them apart in the list.
 constexpr const char* kNames[kCalibrationProcedureCount] = {
     QT_TRANSLATE_NOOP("CalibrationProcedures", "None"),
     QT_TRANSLATE_NOOP("CalibrationProcedures", "Controller Orientation"),
-    QT_TRANSLATE_NOOP("CalibrationProcedures", "Manual Override"),
+    QT_TRANSLATE_NOOP("CalibrationProcedures", "Manual Override Sensitivity"),
     QT_TRANSLATE_NOOP("CalibrationProcedures", "Steering Sensor"),
     QT_TRANSLATE_NOOP("CalibrationProcedures", "Valve Deadzone"),
     QT_TRANSLATE_NOOP("CalibrationProcedures", "Steering Gain"),
@@ -21,9 +21,9 @@ constexpr const char* kNames[kCalibrationProcedureCount] = {
     QT_TRANSLATE_NOOP("CalibrationProcedures", "Steering Pump Knees"),
     QT_TRANSLATE_NOOP("CalibrationProcedures", "Pump Response Time"),
     QT_TRANSLATE_NOOP("CalibrationProcedures", "RPM Sensor"),
-    QT_TRANSLATE_NOOP("CalibrationProcedures", "Manual Override "),
-    QT_TRANSLATE_NOOP("CalibrationProcedures", "Steering Calibration"),
-    QT_TRANSLATE_NOOP("CalibrationProcedures", "Steering Calibration "),
+    QT_TRANSLATE_NOOP("CalibrationProcedures", "Manual Override Bias"),
+    QT_TRANSLATE_NOOP("CalibrationProcedures", "Valve Steering Calibration"),
+    QT_TRANSLATE_NOOP("CalibrationProcedures", "Track Steering Calibration"),
     QT_TRANSLATE_NOOP("CalibrationProcedures", "Auto Manual Override"),
     QT_TRANSLATE_NOOP("CalibrationProcedures", "DiviDozor Calibration"),
     QT_TRANSLATE_NOOP("CalibrationProcedures", "Automated Steering Deadzone"),

@@ -3,9 +3,9 @@
 #include "core/Bus/MessagingProtocol.h"
 #include "core/GUI/DialogEntryUnits.h"
 #include "core/GUI/LineEditX.h"
-#include "core/Preferences/PreferenceAccess.h"
 #include "plugins/Steerline/SteerlineCalFormWidgets.h"
 #include "utilities/FontsAndPalettes.h"
+#include "utilities/UnitsConverter.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -128,8 +128,7 @@ void CSteerlineCalAntennaCompDialog::SetController(int controller)
 
 void CSteerlineCalAntennaCompDialog::ShowValue(CLineEditX* field, float metres) const
 {
-    // Three decimals in metric units, two in the others.
-    field->SetDouble(metres, PreferenceAccess::UnitsSystem() == 0 ? 3 : 2);
+    field->SetDouble(metres, CUnitsConverter::kLengthDecimals);
 }
 
 void CSteerlineCalAntennaCompDialog::setAntennaHeight(float value)

@@ -5,8 +5,11 @@
 #include "core/Bus/MessagingProtocol.h"
 #include "plugins/Steerline/CalibrationSliderPosition.h"
 #include "core/Bus/SteerlineMessages.h"
+#include "core/GUI/UnitsTranslation.h"
 #include "utilities/FontsAndPalettes.h"
+#include "utilities/UnitsConverter.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QSlider>
@@ -18,11 +21,20 @@ const char* const kInstructions = QT_TRANSLATE_NOOP(
     "CSteerlineCalLineAcquisition", "Move this control to adjust the Line Acquisition speed of the vehicle. ");
 const char* const kSpeedWarning = QT_TRANSLATE_NOOP(
     "CSteerlineCalLineAcquisition",
-    "Warning: Vehicle Stability needs to be checked at %SPD% mph or at maximum engagement speed.");
+    "Warning: Vehicle Stability needs to be checked at %SPD% or at maximum engagement speed.");
 
-// The value read as metres per second, in miles per hour.
-constexpr double kMphPerValue = 2.2369;
+// The value read as metres per second, in kilometres per hour.
+constexpr double kKphPerValue = 3.6;
 constexpr double kPositionTimesValue = 50.0;
+// The speed to check at before the controller gives one: 5 mph.
+constexpr double kCheckSpeedKph = 5.0 * CUnitsConverter::kKilometresPerMile;
+
+// The warning with the speed in the driver's units.
+QString SpeedWarning(double kph, int decimals)
+{
+    return QCoreApplication::translate("CSteerlineCalLineAcquisition", kSpeedWarning)
+        .replace(QStringLiteral("%SPD%"), CUnitsTranslation::Units().FormatSpeed(kph, decimals));
+}
 
 
 } // namespace
@@ -77,7 +89,7 @@ void CSteerlineCalLineAcquisition::init()
     pushButtonOK->setFocusPolicy(Qt::NoFocus);
     pushButtonCancel->setFocusPolicy(Qt::NoFocus);
     textLabelInstructions->setText(tr(kInstructions));
-    m_WarningText = tr("Warning: Vehicle Stability needs to be checked at 5 mph or at maximum engagement speed.");
+    m_WarningText = SpeedWarning(kCheckSpeedKph, 0);
     textLabelWarning->setText(m_WarningText);
     m_Current = m_Given = 0.0f;
     m_pTimer = CalibrationWidgets::StartPolling(this, &CSteerlineCalLineAcquisition::onTimer, kPollMs);
@@ -107,8 +119,7 @@ void CSteerlineCalLineAcquisition::ShowPercentage()
 
 void CSteerlineCalLineAcquisition::ShowWarning(float value)
 {
-    const double speed = static_cast<double>(value) * kMphPerValue;
-    m_WarningText = tr(kSpeedWarning).replace(QStringLiteral("%SPD%"), QString::number(speed, 'f', 1));
+    m_WarningText = SpeedWarning(static_cast<double>(value) * kKphPerValue, 1);
     textLabelWarning->setText(m_WarningText);
 }
 

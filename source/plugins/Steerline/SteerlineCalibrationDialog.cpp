@@ -188,8 +188,8 @@ void CSteerlineCalibrationDialog::languageChange()
     groupBoxVehicleImplement->setTitle(tr("Guidance Device"));
     pushButtonVehicle->setText(tr("Vehicle"));
     pushButtonImplement->setText(tr("Implement"));
+    // Filled with the procedures the controller reports.
     listBoxCalibrationItems->clear();
-    listBoxCalibrationItems->addItem(tr("New Item"));
 }
 
 void CSteerlineCalibrationDialog::SetController(int controller)
@@ -286,7 +286,9 @@ void CSteerlineCalibrationDialog::UpdateListEnabled()
 
 void CSteerlineCalibrationDialog::ShowModel()
 {
-    textLabelSelectedVehicleModel->setText(tr("Model: ") + ModelPreference(GetController()));
+    // The model the controller reports; the one last stored until it does.
+    const QString model = m_VehicleModel.trimmed().isEmpty() ? ModelPreference(GetController()) : m_VehicleModel;
+    textLabelSelectedVehicleModel->setText(tr("Model: ") + model);
 }
 
 void CSteerlineCalibrationDialog::OnSXEvent(SThreadedMessagePtr message)

@@ -61,7 +61,7 @@ CSteerlineControlPanel::CSteerlineControlPanel(QWidget* parent, bool vehicle)
     m_pNoIncrement = MakeLabel(this, "noIncrementLabel", QRect(20, 18, 196, 24), Qt::AlignLeft | Qt::AlignVCenter);
     m_pNudgeTotal = MakeLabel(this, "nudgeTotalLabel", QRect(70, 45, 70, 16), Qt::AlignCenter);
     m_pAggrDecrement = MakeButton(this, "aggrDecrementButton", "-", QRect(20, 80, 48, 48), kFontHelvetica24Bold);
-    m_pAggrIncrement = MakeButton(this, "aggrIncrementButton", "+", QRect(148, 80, 48, 48), kFontHelvetica16);
+    m_pAggrIncrement = MakeButton(this, "aggrIncrementButton", "+", QRect(148, 80, 48, 48), kFontHelvetica24Bold);
     m_pAggrCaption = MakeLabel(this, "aggrCaption", QRect(90, 80, 64, 24), Qt::AlignLeft | Qt::AlignVCenter);
     m_pAggrCaption->setText(tr("Aggr"));
     m_pAggressiveness = MakeLabel(this, "aggressivenessLabel", QRect(95, 110, 32, 16), Qt::AlignCenter);

@@ -398,7 +398,12 @@ void CSteerlinePlugin::OnCoreUIEvent(int value)
     } else if (value == eAutoGuideOff) {
         m_endOfRow.OnDisengage();
         m_bEngageRequestPending = false;
+        const bool wasTiming = m_bTiming;
         StopTiming();
+        // The event's engaged time goes into the open visit's record now,
+        // so that a power cut keeps it.
+        if (wasTiming && m_nPurpose == 1 && m_pField != nullptr)
+            m_pField->GetEventRecord().KeepEngageTime(m_dEngagedSeconds);
         // A report the controller made before it heard the disengage must
         // not engage it again: the grace holds after an off too.
         m_autoguideChangeMs = NowMs();
@@ -840,7 +845,7 @@ void CSteerlinePlugin::runCalibration(int page)
 void CSteerlinePlugin::runDiagnostics(int page)
 {
     if (page == 0) {
-        CVehicleDiagnosticsDialog::Run(m_pRunScreen, m_nPurpose);
+        CVehicleDiagnosticsDialog::Run(m_pRunScreen, m_nPurpose, m_pEngageButton.data());
     } else if (page == 1) {
         SGPSStatusFormRequest request;
         request.m_CaptionPrefix = m_name;

@@ -7,6 +7,7 @@
 #include "core/GUI/MessageMap.h"
 #include "core/GUI/ReadOnlyDial.h"
 #include "core/GUI/Pictures.h"
+#include "core/GUI/UnitsTranslation.h"
 #include "core/GUI/ReadOnlySlider.h"
 #include "core/Guidance/GPSData.h"
 #include "core/Bus/SteeringInfo.h"
@@ -39,6 +40,19 @@ std::atomic<bool> CVehicleDiagnosticsDialog::s_bSteeringPage{false};
 std::atomic<bool> CVehicleDiagnosticsDialog::s_bDetailsPage{false};
 
 namespace {
+
+// A pressure the controller reports in psi, in the driver's units.
+QString PressureText(float psi)
+{
+    return CUnitsTranslation::Units().FormatPressure(CUnitsConverter::ToMetric(eKiloPascals, psi), 1);
+}
+
+// A speed the controller reports in metres per second, in the driver's units.
+QString SpeedText(float metresPerSecond)
+{
+    constexpr double kKphPerMetrePerSecond = 3.6;
+    return CUnitsTranslation::Units().FormatSpeed(static_cast<double>(metresPerSecond) * kKphPerMetrePerSecond, 1);
+}
 
 const TMessageMapEntry<CVehicleDiagnosticsDialog> kMessageMap[] = {
     {kSteeringInfoMessage, &CVehicleDiagnosticsDialog::OnSXEvent},
@@ -533,9 +547,21 @@ void CVehicleDiagnosticsDialog::SetController(int controller)
         Publish(std::make_shared<SSingleIntCommandMessage>(kSteeringCommandMessage, id, controller));
 }
 
-int CVehicleDiagnosticsDialog::Run(QWidget* parent, int selector)
+void CVehicleDiagnosticsDialog::FollowEngageButton(CEngageButton* runScreenButton)
+{
+    m_bEngageFollows = runScreenButton != nullptr;
+    for (CEngageButton* button : {m_pEngageGuidance, m_pEngageSteering}) {
+        button->Follow(runScreenButton);
+        // Whether a press does anything is the run screen's button's to say.
+        if (runScreenButton)
+            button->setEnabled(true);
+    }
+}
+
+int CVehicleDiagnosticsDialog::Run(QWidget* parent, int selector, CEngageButton* runScreenButton)
 {
     CVehicleDiagnosticsDialog form;
+    form.FollowEngageButton(runScreenButton);
     form.SetController(selector == eSteeringPurposeImplement ? eSteeringPurposeImplement : eSteeringPurposeVehicle);
     if (QWidget* window = parent ? parent->window() : nullptr)
         form.move(window->frameGeometry().topLeft());
@@ -647,10 +673,7 @@ void CVehicleDiagnosticsDialog::SetVehicleDirection(int direction)
 
 void CVehicleDiagnosticsDialog::SetSpeed(float metresPerSecond)
 {
-    const bool imperial = PreferenceAccess::UnitsSystem() != 0;
-    const float factor = imperial ? static_cast<float>(0.0006213699494943182 * 3600.0) : 3.6f;
-    textLabelSpeed->setText(QString::asprintf("%6.1f ", static_cast<double>(factor * metresPerSecond)) +
-                            (imperial ? QStringLiteral("mph") : QStringLiteral("kph")));
+    textLabelSpeed->setText(SpeedText(metresPerSecond));
 }
 
 void CVehicleDiagnosticsDialog::SetAggressiveness(float aggressiveness)
@@ -759,9 +782,12 @@ void CVehicleDiagnosticsDialog::OnNavData(SThreadedMessagePtr message)
 
 void CVehicleDiagnosticsDialog::SetGPSStatus(int quality, int count)
 {
+    // The fix's quality and its satellites, each said in words.
     QString text;
     CGPSStatusAssociation().GetQualityText(quality, text);
-    textLabelGPSStatus->setText(QString::asprintf("%s-%d", text.toUtf8().constData(), count));
+    if (text.isEmpty())
+        text = tr("No GPS");
+    textLabelGPSStatus->setText(text + ", " + tr("%1 sats").arg(count));
 }
 
 void CVehicleDiagnosticsDialog::SetPPSLed(bool on)
@@ -819,6 +845,11 @@ void CVehicleDiagnosticsDialog::OnStatus(const SSX_StatusInfo& status)
 
 void CVehicleDiagnosticsDialog::SetEngageState(int systemState, bool disable, int noAuto)
 {
+    m_nLastSystemState = systemState;
+    // The run screen's button, which these follow, is kept right by its
+    // plugin from the same reports.
+    if (m_bEngageFollows)
+        return;
     for (CEngageButton* button : {m_pEngageGuidance, m_pEngageSteering}) {
         if (disable) {
             button->setEnabled(false);
@@ -832,7 +863,6 @@ void CVehicleDiagnosticsDialog::SetEngageState(int systemState, bool disable, in
             state = CEngageButton::NOT_ENGAGED;
         button->SetVehicleState(state);
     }
-    m_nLastSystemState = systemState;
 }
 
 void CVehicleDiagnosticsDialog::SetFaultNumber(int number)
@@ -845,17 +875,18 @@ void CVehicleDiagnosticsDialog::SetFaultNumber(int number)
 void CVehicleDiagnosticsDialog::SetWarningNumber(int number)
 {
     SetBackground(pushButtonAckWarning, number);
-    pushButtonAckWarning->setEnabled(true);
+    // Only a warning the controller reports can be shown again.
+    pushButtonAckWarning->setEnabled(number > 0);
     m_nLastWarning = number;
 }
 
 void CVehicleDiagnosticsDialog::EnableGuidanceControls(bool enable)
 {
+    // The nudge increment's caption stays readable, as the other captions.
     m_bGuidanceControls = enable;
     for (QWidget* widget : std::initializer_list<QWidget*>{
              pushButtonNudgeLeft, pushButtonNudgeRight, pushButtonNudgeDistance1, pushButtonNudgeDistance2,
-             textLabelXTEHistory, textLabelXTEHistoryMin, textLabelXTEHistoryMid, textLabelXTEHistoryMax,
-             textLabelNudgeIncrement})
+             textLabelXTEHistory, textLabelXTEHistoryMin, textLabelXTEHistoryMid, textLabelXTEHistoryMax})
         widget->setEnabled(enable);
     pushButtonCreateABLine->setEnabled(false);
 }
@@ -982,6 +1013,10 @@ void CVehicleDiagnosticsDialog::onButtonOK()
 
 void CVehicleDiagnosticsDialog::onButtonEngage()
 {
+    // A button that follows the run screen's handed the press to it; that
+    // button's plugin asks for the engage or disengage.
+    if (m_bEngageFollows)
+        return;
     // The button changed its own state on release, before clicked().
     CEngageButton* button = pushButtonGuidance->isChecked() ? m_pEngageGuidance : m_pEngageSteering;
     if (button->GetVehicleState() == CEngageButton::ENGAGED) {
@@ -1002,6 +1037,8 @@ void CVehicleDiagnosticsDialog::onButtonViewFaultLog()
 
 void CVehicleDiagnosticsDialog::onButtonAckWarning()
 {
+    if (m_nLastWarning <= 0)
+        return;
     SSX_PostWarningRequest request;
     request.m_nWarning = m_nLastWarning;
     Publish(std::make_shared<SSX_CommandMessage<SSX_PostWarningRequest>>(eSX_PostWarningRequest, request,
@@ -1135,7 +1172,7 @@ void CVehicleDiagnosticsDialog::SetXTEHistoryScale(float metres)
 void CVehicleDiagnosticsDialog::SetXTE(float metres)
 {
     if (textLabelXTE->isEnabled())
-        textLabelXTE->setText(CUnitsConverter().FormatLength(metres, 2, true));
+        textLabelXTE->setText(CUnitsTranslation::Units().FormatLength(metres, CUnitsConverter::eAutoUnits, true));
     if (m_pLightbar->isEnabled()) {
         const float position = m_fLightbarScale * metres;
         // A garbled error must not become an undefined conversion.
@@ -1146,7 +1183,9 @@ void CVehicleDiagnosticsDialog::SetXTE(float metres)
 
 void CVehicleDiagnosticsDialog::EnableXTE(bool enable)
 {
-    for (QWidget* widget : std::initializer_list<QWidget*>{m_pLightbar, textLabelXTE, textLabelXTELabel})
+    // The caption stays readable: the grey of a disabled text stands out
+    // under 4:1 from the form. Its reading shows whether it is live.
+    for (QWidget* widget : std::initializer_list<QWidget*>{m_pLightbar, textLabelXTE})
         widget->setEnabled(enable);
 }
 
@@ -1161,7 +1200,7 @@ void CVehicleDiagnosticsDialog::SetHeadingError(float degrees)
 void CVehicleDiagnosticsDialog::EnableHeadingError(bool enable)
 {
     for (QWidget* widget :
-         std::initializer_list<QWidget*>{m_pHeadingErrorDial, textLabelHeadingError, textLabelHeadingErrorLabel})
+         std::initializer_list<QWidget*>{m_pHeadingErrorDial, textLabelHeadingError})
         widget->setEnabled(enable);
 }
 
@@ -1187,16 +1226,16 @@ void CVehicleDiagnosticsDialog::SetDesiredPressures(float left, float right)
 {
     progressBarCmdPressure1->setValue(Cut(left));
     progressBarCmdPressure2->setValue(Cut(right));
-    textLabelCmdPressure1->setText(QString::asprintf("%6.1f psi", static_cast<double>(left)));
-    textLabelCmdPressure2->setText(QString::asprintf("%6.1f psi", static_cast<double>(right)));
+    textLabelCmdPressure1->setText(PressureText(left));
+    textLabelCmdPressure2->setText(PressureText(right));
 }
 
 void CVehicleDiagnosticsDialog::SetActualPressures(float left, float right)
 {
     progressBarMeasPressure1->setValue(Cut(left));
     progressBarMeasPressure2->setValue(Cut(right));
-    textLabelMeasPressure1->setText(QString::asprintf("%6.1f psi", static_cast<double>(left)));
-    textLabelMeasPressure2->setText(QString::asprintf("%6.1f psi", static_cast<double>(right)));
+    textLabelMeasPressure1->setText(PressureText(left));
+    textLabelMeasPressure2->setText(PressureText(right));
 }
 
 // ---- details page ----------------------------------------------------------
@@ -1280,7 +1319,7 @@ bool CVehicleDiagnosticsDialog::SetDetailItem(int item, QLabel* rawCaption, QLab
         if (wheelSpeedOff)
             return false;
         rawValue->setText(Reading("%6.1f Hz", r.m_WheelSpeed));
-        scaledValue->setText(Reading("%6.1f m/s", h.m_WheelSpeed));
+        scaledValue->setText(SpeedText(h.m_WheelSpeed));
         return true;
     case 8:
         rawValue->setText(Reading("%6.1f Hz", r.m_EngineRPM));
@@ -1295,11 +1334,11 @@ bool CVehicleDiagnosticsDialog::SetDetailItem(int item, QLabel* rawCaption, QLab
         return true;
     case 11:
         rawValue->setText(Reading("%6.1f V", r.m_PumpPressureRight));
-        scaledValue->setText(Reading("%6.1f psi", h.m_PumpPressureRight));
+        scaledValue->setText(PressureText(h.m_PumpPressureRight));
         return true;
     case 12:
         rawValue->setText(Reading("%6.1f V", r.m_PumpPressureLeft));
-        scaledValue->setText(Reading("%6.1f psi", h.m_PumpPressureLeft));
+        scaledValue->setText(PressureText(h.m_PumpPressureLeft));
         return true;
     case 13:
     case 15:

@@ -8,7 +8,9 @@
 // through the bus: it asks for the controller's configurations when its
 // selector is set, mirrors the status reports in two engage buttons (one on
 // the guidance page, one on the steering page) and sends engage and
-// disengage as operator commands. Which page is shown is kept in class-wide
+// disengage as operator commands. Opened by the steering plugin, the two
+// follow the run screen's engage button instead: they show what it shows,
+// and a press on them is a press on it. Which page is shown is kept in class-wide
 // atomic flags that the steering manager's thread reads to decide which
 // extra readings it asks the controller for.
 //
@@ -55,7 +57,13 @@ public:
 
     // Disable: both engage buttons are disabled and keep their pictures;
     // otherwise both are enabled and show the state for the system state.
+    // While they follow the run screen's button, they show what it shows.
     virtual void SetEngageState(int systemState, bool disable, int noAuto);
+    // Both engage buttons show what the run screen's engage button shows
+    // and a press on them is a press on it, so its plugin engages and
+    // disengages as from the run screen. Null: they follow the status
+    // reports on their own.
+    void FollowEngageButton(CEngageButton* runScreenButton);
     virtual void SetFaultNumber(int number);
     virtual void SetWarningNumber(int number);
     virtual void EnableGuidanceControls(bool enable);
@@ -142,8 +150,9 @@ public:
     static bool IsAnyPageShown() { return IsGuidancePageShown() || IsSteeringPageShown() || IsDetailsPageShown(); }
 
     // Builds the form for the controller, runs it modally at the corner of
-    // the parent's window; QDialog::Accepted or Rejected.
-    static int Run(QWidget* parent, int selector);
+    // the parent's window, its engage buttons following the run screen's
+    // (when given); QDialog::Accepted or Rejected.
+    static int Run(QWidget* parent, int selector, CEngageButton* runScreenButton = nullptr);
 
 public slots:
     void onButtonGuidance();
@@ -274,6 +283,7 @@ private:
     int m_nLastWarning = -1;
     bool m_bGuidanceControls = false;
     bool m_bEngagePending = false;
+    bool m_bEngageFollows = false;
     bool m_bSubscribed = false;
     int m_nOverrideAngle = 0;
     float m_fNudgeIncrement = 1.0f;

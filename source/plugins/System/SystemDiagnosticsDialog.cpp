@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -236,21 +237,39 @@ void SystemDiagnosticsDialog::CountDevices(int bus)
     // A snapshot taken under the port's lock: the CAN thread may add
     // devices meanwhile; each device lives as long as its port.
     const std::vector<CanRemoteDevice*> devices = port->GetDevices();
-    bool marked = false;
-    int online = 0;
+    std::vector<const CanRemoteDevice*>& asked = m_askedDevices[bus];
+    bool silent = false;
+    int seen = 0;
     for (CanRemoteDevice* device : devices) {
         const long long silentMs = device->MsSinceLastMessage();
-        if (silentMs >= 0 && silentMs / 1000 > kSilentSeconds) {
-            device->SetOnline(false);
-            marked = true;
+        if (silentMs < 0) {
+            // Never heard (a place kept for an address nobody claimed yet).
+            if (device->IsOnline())
+                ++seen;
+            continue;
         }
-        if (device->IsOnline())
-            ++online;
+        const auto wasAsked = std::find(asked.begin(), asked.end(), device);
+        if (silentMs / 1000 <= kSilentSeconds) {
+            if (wasAsked != asked.end())
+                asked.erase(wasAsked);
+            ++seen;
+            continue;
+        }
+        // A module that only answers (a valve module between commands) is
+        // quiet for long: its claim answers for it. The GUI thread does not
+        // wait for the answer; the device counts until the next refresh,
+        // which finds it heard again or gone. The online flag is the
+        // drivers' view of their module and no measure here.
+        device->SetOnline(false);
+        silent = true;
+        if (wasAsked == asked.end()) {
+            asked.push_back(device);
+            ++seen;
+        }
     }
-    // Devices still there answer; a later refresh counts them again.
-    if (marked)
+    if (silent)
         port->RequestAddressClaims();
-    m_pCanValues[bus]->setText(QString::number(online));
+    m_pCanValues[bus]->setText(QString::number(seen));
 }
 
 void SystemDiagnosticsDialog::timerHandler()

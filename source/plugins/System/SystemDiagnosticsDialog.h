@@ -20,8 +20,10 @@
 
 #include <atomic>
 #include <functional>
+#include <vector>
 
 class CanPort;
+class CanRemoteDevice;
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -32,8 +34,10 @@ class SystemDiagnosticsDialog : public CBaseDialog, public IPortMonitor
 
 public:
     static constexpr int kRefreshMs = 1000;
-    // A device whose last message is older than this many whole seconds
-    // is marked offline.
+    // A bus's count is of the devices heard (any frame, a claim too) in the
+    // last kSilentSeconds whole seconds. One quiet for longer is marked
+    // offline and asked for its address claim; it counts until the next
+    // refresh, by which a device still there has answered.
     static constexpr int kSilentSeconds = 5;
     static constexpr int kPorts = 2;
     static constexpr int kBuses = 2;
@@ -98,6 +102,8 @@ private:
     QLabel* m_pValues[eCounters];
     QLabel* m_pCanCaptions[kBuses];
     QLabel* m_pCanValues[kBuses];
+    // Per bus: the quiet devices asked for their claim and not heard since.
+    std::vector<const CanRemoteDevice*> m_askedDevices[kBuses];
     QLabel* m_pMemoryCaption;
     QLabel* m_pMemory;
     QLabel* m_pInternalCaption;

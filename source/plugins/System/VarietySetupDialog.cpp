@@ -65,8 +65,25 @@ VarietySetupDialog::VarietySetupDialog(QWidget* parent, const char* name)
     connect(m_assignButton, &QPushButton::clicked, this, &VarietySetupDialog::varietyAssignmentButton_clicked);
     connect(m_clearButton, &QPushButton::clicked, this, &VarietySetupDialog::onClearAllClick);
     connect(m_okButton, &QPushButton::clicked, this, &VarietySetupDialog::onOkClick);
+    connect(m_list, &QListWidget::currentRowChanged, this, [this] { UpdateButtons(); });
     UpdateVarietyList();
     UpdateAssignmentText();
+}
+
+void VarietySetupDialog::UpdateButtons()
+{
+    // A button with nothing to act on is disabled: Edit, Assign and Remove
+    // need a variety chosen in the list, Clear Assignments a row that
+    // carries one.
+    const bool chosen = m_list->currentItem() != nullptr;
+    m_addButton->setEnabled(Varieties() != nullptr);
+    m_editButton->setEnabled(chosen);
+    m_removeButton->setEnabled(chosen);
+    m_assignButton->setEnabled(chosen && m_layout && m_layout->GetRowCount() > 0);
+    bool assigned = false;
+    for (int row = 0; m_layout && row < m_layout->GetRowCount() && !assigned; ++row)
+        assigned = m_layout->GetRowVariety(row) != nullptr;
+    m_clearButton->setEnabled(assigned);
 }
 
 VarietySetupDialog::~VarietySetupDialog() = default;
@@ -135,10 +152,12 @@ void VarietySetupDialog::UpdateVarietyList()
     }
     if (m_list->count() > 0)
         m_list->setCurrentRow(std::clamp(m_current, 0, m_list->count() - 1));
+    UpdateButtons();
 }
 
 void VarietySetupDialog::UpdateAssignmentText()
 {
+    UpdateButtons();
     if (!m_layout) {
         m_assignButton->hide();
         return;

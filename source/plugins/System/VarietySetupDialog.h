@@ -69,6 +69,7 @@ public slots:
 
 private:
     static CVarietyList* Varieties();
+    void UpdateButtons();
     void ClearRowsOf(const CVariety* variety);
 
     bool m_layerMode = false;

@@ -54,7 +54,9 @@ CVRLegacyControlPanel::CVRLegacyControlPanel(QWidget* parent)
     m_pRateValue = Make<QLabel>(this, "m_pRateValue", QRect(60, 25, 100, 18), font());
     m_pRateValue->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     languageChange();
+    // Nothing to show until a controller reports its rate.
     m_pRateValue->setText(Tr("n/a"));
+    m_pOffsetValue->setText(Tr("n/a"));
 
     connect(m_pPlusButton, &QPushButton::clicked, this, &CVRLegacyControlPanel::onRateIncrement);
     connect(m_pMinusButton, &QPushButton::clicked, this, &CVRLegacyControlPanel::onRateDecrement);

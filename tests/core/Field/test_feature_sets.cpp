@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -607,3 +608,49 @@ TEST_F(FeatureSetTest, TablesAndShapesOfDifferentLengthsLoadWhatBothHold)
 }
 
 } // namespace
+
+// Every shapefile set a field's writers create names its coordinate system
+// (longitude and latitude on WGS 84) in a ".prj" beside it: the stored
+// guidance lines, the boundaries and the point, line and area features, as
+// GDAL reads them where it is installed.
+TEST_F(FeatureSetTest, EverySetAFieldWritesNamesItsCoordinateSystem)
+{
+    CField field;
+    OpenWithOrigin(field);
+    SSwathLine line;
+    line.lineData = {Local(0, 0), Local(0, 50)};
+    QString lineName;
+    ASSERT_TRUE(field.StoreSwath(line, lineName, false, 0));
+    SFieldBoundary boundary;
+    boundary.m_points = {Local(0, 0), Local(0, 40), Local(40, 40), Local(0, 0)};
+    ASSERT_TRUE(field.StoreBoundary(boundary, "North"));
+    field.GetPointFeatureSet()->AddFeature(Point(3001, Local(1, 1)));
+    ASSERT_TRUE(field.GetPointFeatureSet()->WriteMostRecentFeature());
+    field.GetLineFeatureSet()->AddFeature(Poly<CLineFeature>(1001, {{0, 0}, {30, 40}}));
+    ASSERT_TRUE(field.GetLineFeatureSet()->WriteMostRecentFeature());
+    field.GetAreaFeatureSet()->AddFeature(Poly<CAreaFeature>(2001, {{0, 0}, {10, 0}, {0, 10}, {0, 0}}));
+    ASSERT_TRUE(field.GetAreaFeatureSet()->WriteMostRecentFeature());
+    field.Close();
+
+    const QStringList sets = QDir(FieldFile("")).entryList({"*.shp"}, QDir::Files, QDir::Name);
+    EXPECT_EQ((QStringList{"AreaFeature.shp", "Boundary.shp", "LineFeature.shp", "PointFeature.shp", "Swaths.shp"}),
+              sets);
+    bool oracle = true;
+    for (const QString& set : sets) {
+        SCOPED_TRACE(set.toStdString());
+        const QString shp = FieldFile(set.toLatin1().constData());
+        QString prj = shp;
+        prj.replace(".shp", ".prj");
+        const std::string text = Read(prj.toStdString());
+        EXPECT_EQ(0u, text.find("GEOGCS[")) << text;
+        EXPECT_NE(std::string::npos, text.find("WGS_1984")) << text;
+        QString srs;
+        if (!OgrLayerSrs(shp, srs)) {
+            oracle = false;
+            continue;
+        }
+        EXPECT_TRUE(IsWgs84LongitudeLatitude(srs)) << srs.toStdString();
+    }
+    if (!oracle)
+        std::fprintf(stderr, "ogrinfo (gdal-bin) not installed: the sets' systems are not read back by GDAL\n");
+}

@@ -1,10 +1,13 @@
 // Loading Swaths.shp: the list, the line handed to guidance and its pattern
-// type, the rescue of a lost table, deleted rows, bad geometry and the
-// targeted load.
+// type, the rescue of a lost table, deleted rows, bad geometry, the
+// targeted load, deleting a swath, and the line in use as the open visit's
+// record keeps it.
 
 #include "SwathTestSupport.h"
 
 #include <QFile>
+
+#include <functional>
 
 using namespace SwathTest;
 
@@ -213,6 +216,59 @@ TEST_F(StoredSwathLoadTest, OnlyTheExactMarkerDeletesASwath)
     EXPECT_EQ(4u, m_field.GetFreeFormLines().size());
 }
 
+// A deleted swath leaves the list (and the free-form store) at once; the
+// entries after it move up, the active one with them. Deleting the line
+// guidance was given (the active one, or the one still guiding after
+// "New" made none active) hands guidance an empty line: no line.
+TEST_F(StoredSwathLoadTest, ADeletedSwathLeavesTheListAtOnceAndTheGuidingOneLeavesGuidanceWithoutALine)
+{
+    struct Case {
+        const char* what;
+        int loaded;   // the entry handed to guidance
+        bool none;    // then "New": no entry active
+        int deleted;
+        int active;   // afterwards
+        bool emptied; // guidance given an empty line
+    };
+    const Case cases[] = {
+        {"one before the active one", 2, false, 0, 1, false},
+        {"one after the active one", 0, false, 2, 0, false},
+        {"the active one", 1, false, 1, -1, true},
+        {"the guiding one after New", 1, true, 1, -1, true},
+        {"another after New", 1, true, 0, -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* ending : {".shp", ".shx", ".dbf"})
+            QFile::remove(SwathBase() + ending);
+        ASSERT_TRUE(WriteSwathFile(SwathBase(), ThreeLines()));
+        ASSERT_TRUE(m_field.LoadSwaths(QString(), -1));
+        ASSERT_TRUE(m_field.SelectSwath(c.loaded));
+        if (c.none) {
+            ASSERT_TRUE(m_field.SelectSwath(-1));
+        }
+        Messages();
+        std::vector<std::string> names = {"L1", "L2", "L3"};
+        names.erase(names.begin() + c.deleted);
+
+        ASSERT_TRUE(m_field.DeleteSwath(c.deleted));
+        EXPECT_EQ(names, ListedNames());
+        EXPECT_EQ(c.active, m_field.GetActiveSwathIndex());
+        EXPECT_EQ(2u, m_field.GetFreeFormLines().size());
+        const auto messages = Messages();
+        if (c.emptied) {
+            EXPECT_EQ((std::vector<int>{eOpNewGuidanceLine}), SubTypes(messages));
+            EXPECT_TRUE(HandedOver(messages).empty());
+        } else {
+            EXPECT_TRUE(messages.empty());
+        }
+        // Never loaded again: the next full load lists the same.
+        EXPECT_FALSE(m_field.DeleteSwath(2)) << "an index past the list";
+        ASSERT_TRUE(m_field.LoadSwaths(QString(), -1));
+        EXPECT_EQ(names, ListedNames());
+    }
+}
+
 TEST_F(StoredSwathLoadTest, LinesNearLatitudeAndLongitudeZeroLoadUnlessTheyStartAtIt)
 {
     // A field in the Gulf of Guinea's coastal waters (0.001°, 0.001°, about
@@ -285,4 +341,93 @@ TEST_F(StoredSwathLoadTest, OpeningWithAnUnlistedPrimaryNameKeepsTheStoredIndex)
     const auto messages = Messages();
     ASSERT_FALSE(messages.empty());
     ExpectSamePoints(lines[2].points, HandedOver(messages));
+}
+
+namespace {
+
+void CopyFolder(const QString& from, const QString& to)
+{
+    QDir().mkpath(to);
+    for (const QFileInfo& entry : QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString target = QDir(to).filePath(entry.fileName());
+        if (entry.isDir())
+            CopyFolder(entry.absoluteFilePath(), target);
+        else
+            QFile::copy(entry.absoluteFilePath(), target);
+    }
+}
+
+// The line in use and the engage time as the open visit's record on the
+// card holds them.
+struct SVisitRecord {
+    QString primaryAB, abLine;
+    double engageTime = -1.0;
+};
+
+SVisitRecord LastVisitRecord(const QString& fieldFolder)
+{
+    SVisitRecord kept;
+    CEventHistoryDbfFile table;
+    if (!table.Open(fieldFolder + "/EventHistory.dbf", CDbfFile::eRead))
+        return kept;
+    if (table.GetRecordCount() > 0 && table.ReadRecord(table.GetRecordCount() - 1)) {
+        table.GetString(CEventHistoryDbfFile::ePrimaryAB, kept.primaryAB);
+        table.GetString(CEventHistoryDbfFile::eABLine, kept.abLine);
+        table.GetDouble(CEventHistoryDbfFile::eEngageTime, kept.engageTime, 1e308);
+    }
+    table.Close(true);
+    return kept;
+}
+
+} // namespace
+
+// A power failure leaves the open visit's record as the card holds it: the
+// line in use, renamed, a headland with its infill line and the engage
+// time are in it from the moment they change, and a reopen after the cut
+// takes them up again rather than the last stored line.
+TEST_F(StoredSwathLoadTest, TheLineInUseAndTheEngageTimeAreOnTheCardBeforeTheVisitCloses)
+{
+    const std::vector<SLine> lines = {
+        {NorthLine(kLat, kLon, 2, 200.0, 0.0), {eLine_ABStraight, "AB Line 1", 0, 0}},
+        {NorthLine(kLat, kLon, 2, 200.0, 10.0), {eLine_ABStraight, "AB Line 2", 0, 0}},
+        {Ring(kLat, kLon, 40, 100.0, 0.05), {eLine_Headland, "Headland 3", 0, 12.0}},
+    };
+    ASSERT_TRUE(WriteSwathFile(SwathBase(), lines));
+    m_field.OpenStoredSwaths();
+    ASSERT_EQ(2, m_field.GetActiveSwathIndex()) << "without a line named, the last one";
+    struct SStep {
+        const char* what;
+        std::function<void()> act;
+        const char* primaryAB;
+        const char* abLine;
+    };
+    const SStep steps[] = {
+        {"opened on the last line", [] {}, "Headland 3", "AB Line 2"},
+        {"the first line chosen", [this] { ASSERT_TRUE(m_field.SelectSwath(0)); }, "AB Line 1", ""},
+        {"the line in use renamed", [this] { ASSERT_TRUE(m_field.RenameSwath(0, "North edge")); }, "North edge", ""},
+        {"another line renamed", [this] { ASSERT_TRUE(m_field.RenameSwath(1, "Middle")); }, "North edge", ""},
+        {"no line", [this] { ASSERT_TRUE(m_field.SelectSwath(-1)); }, "", ""},
+        {"the second line chosen", [this] { ASSERT_TRUE(m_field.SelectSwath(1)); }, "Middle", ""},
+    };
+    for (const SStep& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        const SVisitRecord kept = LastVisitRecord(FieldFolder());
+        EXPECT_EQ(kept.primaryAB.toStdString(), step.primaryAB);
+        EXPECT_EQ(kept.abLine.toStdString(), step.abLine);
+    }
+    // The steering's running total, as the steering plugin hands it over.
+    EXPECT_TRUE(m_field.GetEventRecord().KeepEngageTime(125.5));
+    EXPECT_DOUBLE_EQ(LastVisitRecord(FieldFolder()).engageTime, 125.5);
+
+    // The power fails: the card as it is now, opened again.
+    const QString cut = QString::fromStdString(DataPath("C/F/Cut"));
+    CopyFolder(FieldFolder(), cut);
+    CField reopened;
+    ASSERT_TRUE(reopened.Open("C", "F", "Cut", "E"));
+    EXPECT_EQ(reopened.GetEventRecord().m_PrimaryAB.toStdString(), "Middle");
+    EXPECT_DOUBLE_EQ(reopened.GetEventRecord().m_EngageTime, 125.5);
+    reopened.OpenStoredSwaths();
+    EXPECT_EQ(1, reopened.GetActiveSwathIndex());
+    reopened.Close();
 }

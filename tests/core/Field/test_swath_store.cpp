@@ -178,9 +178,11 @@ TEST_F(SwathStoreTest, RenamingAndDeleting)
 
     ASSERT_TRUE(m_field.RenameSwath(1, "Creek side"));
     EXPECT_EQ("Creek side", m_field.GetSwathList()[1].name.toStdString());
+    // The marker as a new name deletes the swath: gone from the list at
+    // once, and the next full load agrees.
     ASSERT_TRUE(m_field.RenameSwath(0, "DELETED"));
-    // Still listed until the next full load.
-    EXPECT_EQ((std::vector<std::string>{"DELETED", "Creek side", "AB Line 3"}), ListedNames());
+    EXPECT_EQ((std::vector<std::string>{"Creek side", "AB Line 3"}), ListedNames());
+    EXPECT_NE(std::string::npos, DbfDump().find("DELETED"));
     ASSERT_TRUE(m_field.LoadSwaths(QString(), -1));
     EXPECT_EQ((std::vector<std::string>{"Creek side", "AB Line 3"}), ListedNames());
     EXPECT_EQ(2, m_field.GetSwathList()[0].recordNumber);

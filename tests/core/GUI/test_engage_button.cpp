@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -177,6 +178,79 @@ TEST_F(EngageButtonTest, LampShowsTheImplementState)
     button->SetAvailable(false);
     EXPECT_EQ(Lamp(), QColor(204, 0, 0));
     EXPECT_EQ(Picture(), "engage_red.png");
+}
+
+// A second button on a form follows this one (the run screen's): it shows
+// what this one shows, and a press on it is this one's press.
+TEST_F(EngageButtonTest, AFollowerShowsItsSourceAndItsPressesAreTheSources)
+{
+    auto follower = std::make_unique<CEngageButton>(nullptr, "follower");
+    int followerClicks = 0;
+    QObject::connect(follower.get(), &QAbstractButton::clicked, [&] { ++followerClicks; });
+    ShowFrameless(follower.get());
+    button->SetAvailable(false);
+    follower->SetAvailable(true);
+    follower->SetVehicleState(B::ENGAGED);
+    follower->Follow(button.get());
+    const auto shows = [&](int vehicle, int implement, bool available) {
+        return follower->GetVehicleState() == vehicle && follower->GetImplementState() == implement &&
+               follower->IsAvailable() == available;
+    };
+    EXPECT_TRUE(shows(B::CANNOT_ENGAGE, B::CANNOT_ENGAGE, false)) << "it takes the source's state at once";
+    // Unavailable: a press on it does nothing anywhere.
+    Click(follower.get());
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(followerClicks, 0);
+
+    struct SCase
+    {
+        const char* name;
+        std::function<void()> change; // on the source
+        int vehicle, implement;
+        bool lamp;
+    };
+    const SCase cases[] = {
+        {"available", [&] { button->SetAvailable(true); }, B::NOT_ENGAGED, B::NOT_ENGAGED, false},
+        {"the controller engaged", [&] { button->SetVehicleState(B::ENGAGED); }, B::ENGAGED, B::NOT_ENGAGED, false},
+        {"the implement lamp", [&] { button->SetShowImplementState(true); }, B::ENGAGED, B::NOT_ENGAGED, true},
+        {"the implement engaged", [&] { button->SetImplementState(B::ENGAGED); }, B::ENGAGED, B::ENGAGED, true},
+        {"the controller let go", [&] { button->SetVehicleState(B::NOT_ENGAGED); }, B::NOT_ENGAGED, B::ENGAGED, true},
+    };
+    for (const SCase& k : cases) {
+        SCOPED_TRACE(k.name);
+        k.change();
+        EXPECT_TRUE(shows(k.vehicle, k.implement, true));
+        EXPECT_EQ(PixelAt(follower.get(), QPoint(4, 4)), PicturePixel(B::PictureName(k.vehicle), QPoint(4, 4)));
+        EXPECT_EQ(PixelAt(follower.get(), QPoint(32, 45)),
+                  k.lamp ? B::LampColour(k.implement) : PicturePixel(B::PictureName(k.vehicle), QPoint(32, 45)));
+    }
+
+    // A press on the follower is the source's: the source steps its state
+    // and its owner hears clicked() seeing the new state.
+    button->SetShowImplementState(false);
+    button->SetImplementState(B::NOT_ENGAGED);
+    Click(follower.get());
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(statesAtClick, std::make_pair(int(B::ENGAGED), int(B::NOT_ENGAGED)));
+    EXPECT_EQ(followerClicks, 1);
+    EXPECT_TRUE(shows(B::ENGAGED, B::NOT_ENGAGED, true));
+    Click(follower.get());
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(button->GetVehicleState(), B::NOT_ENGAGED);
+    EXPECT_TRUE(shows(B::NOT_ENGAGED, B::NOT_ENGAGED, true));
+
+    // On its own again, it keeps what it shows and steps its own state.
+    follower->Follow(nullptr);
+    button->SetVehicleState(B::ENGAGED);
+    EXPECT_EQ(follower->GetVehicleState(), B::NOT_ENGAGED);
+    Click(follower.get());
+    EXPECT_EQ(clicks, 2);
+    EXPECT_EQ(follower->GetVehicleState(), B::ENGAGED);
+    // A follower that goes first leaves its source working.
+    follower->Follow(button.get());
+    follower.reset();
+    button->SetAvailable(false);
+    EXPECT_EQ(button->GetVehicleState(), B::CANNOT_ENGAGE);
 }
 
 } // namespace

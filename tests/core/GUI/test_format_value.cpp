@@ -65,6 +65,9 @@ TEST(FormatValue, TableOfKinds)
         {12.5, eVolumePerMinute, 1, true, "12.5 L/min"},
         {50.0, eFrequency, 0, true, "50 Hz"},
         {12.5, ePulsesPerVolume, 2, true, "12.50 pul/L"},
+        // A flowmeter's constant: pulses per 10 litres, or per 10 US gallons.
+        {924.6, ePulsesPerTenVolumes, 0, true, "925 pul/10 L"},
+        {924.6, ePulsesPerTenVolumes, 0, false, "3500 pul/10 gal"},
         {3.2, eMillivoltsPerPressure, 2, true, "3.20 mV/kPa"},
         {1.0, eMillivoltsPerPressure, 2, false, "6.89 mV/psi"},
         {2.0, ePerVolume, 1, true, "2.0 L"},
@@ -95,10 +98,10 @@ TEST(FormatValue, KindOutsideTheTableIsNotAvailableAndReported)
     warnings.clear();
     const QtMessageHandler previous = qInstallMessageHandler(
         [](QtMsgType, const QMessageLogContext&, const QString& message) { warnings += message + '\n'; });
-    const QString result31 = t.FormatValue(1.0, 31, 0);
+    const QString resultPastTheLast = t.FormatValue(1.0, kLastNumericEntry + 1, 0);
     const QString result2 = t.FormatValue(1.0, eTextWithBackslash, 0);
     qInstallMessageHandler(previous);
-    EXPECT_EQ(S(result31), "n/a");
+    EXPECT_EQ(S(resultPastTheLast), "n/a");
     EXPECT_EQ(S(result2), "n/a");
     EXPECT_EQ(warnings.count("ASSERT: \"0\""), 2) << S(warnings);
 }

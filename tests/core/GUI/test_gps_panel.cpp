@@ -288,16 +288,16 @@ TEST_F(GpsPanelTest, CorrectionAgeChoosesTheIcon)
         const char* dialogAge;
     };
     const Step steps[] = {
-        {eCorrectionRTK, 2, 6.0, "6.0 sec", true, "6.0 secs"},
-        {eCorrectionRTK, 2, 4.0, "4.0 sec", false, "4.0 secs"},
-        {eCorrectionRTK, 2, 6.0, "6.0 sec", true, "6.0 secs"},
+        {eCorrectionRTK, 2, 6.0, "6.0 sec", true, "6.0 sec"},
+        {eCorrectionRTK, 2, 4.0, "4.0 sec", false, "4.0 sec"},
+        {eCorrectionRTK, 2, 6.0, "6.0 sec", true, "6.0 sec"},
         // Not set: "n/a", and the icon stays as it was.
         {eCorrectionRTK, 2, kFPLNullDouble, "n/a", true, "n/a"},
-        {eCorrectionRTK, 2, 4.0, "4.0 sec", false, "4.0 secs"},
+        {eCorrectionRTK, 2, 4.0, "4.0 sec", false, "4.0 sec"},
         {eCorrectionRTK, 2, -1.0, "n/a", false, "n/a"},
-        {eCorrectionWAAS, 5, 59.0, "59.0 sec", false, "59.0 secs"},
-        {eCorrectionWAAS, 5, 61.0, "61.0 sec", true, "61.0 secs"},
-        {eCorrectionAuto, 5, 500.0, "500.0 sec", false, "500.0 secs"},
+        {eCorrectionWAAS, 5, 59.0, "59.0 sec", false, "59.0 sec"},
+        {eCorrectionWAAS, 5, 61.0, "61.0 sec", true, "61.0 sec"},
+        {eCorrectionAuto, 5, 500.0, "500.0 sec", false, "500.0 sec"},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(testing::Message() << s.age << " s, type " << s.correctionType);
@@ -324,7 +324,7 @@ TEST_F(GpsPanelTest, DialogGetsRecordsOnlyWhenThePanelChanged)
     fix.m_CorrectionAge = 2.0;
     Feed(fix);
     EXPECT_EQ(Row(CGPSInfoDialog::eHDOP), "2.5");
-    EXPECT_EQ(Row(CGPSInfoDialog::eAge), "2.0 secs");
+    EXPECT_EQ(Row(CGPSInfoDialog::eAge), "2.0 sec");
 
     // Reset redraws the count with the next record.
     panel->Reset();
@@ -348,7 +348,7 @@ TEST_F(GpsPanelTest, DialogRowsWithAPosition)
     EXPECT_EQ(Row(CGPSInfoDialog::eVDOP), "n/a"); // 100 and more is no value
     EXPECT_EQ(Row(CGPSInfoDialog::eCorrectionType), "RTK");
     EXPECT_EQ(Row(CGPSInfoDialog::eStatus), "Fixed");
-    EXPECT_EQ(Row(CGPSInfoDialog::eAge), "3.3 secs");
+    EXPECT_EQ(Row(CGPSInfoDialog::eAge), "3.3 sec");
 }
 
 TEST_F(GpsPanelTest, DialogWithoutPositionAndNetworkId)

@@ -2,6 +2,8 @@
 // (version, serial number, card space, open field), the plugins' status,
 // the button states from the bus, the Lock Configuration button and the
 // autoseed warning.
+#include "CaptionRoom.h"
+#include "LineContrast.h"
 #include "RootWindowTestSupport.h"
 
 #include "core/ConfigGroups/ConfigStore.h"
@@ -19,6 +21,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 using namespace GuiHarness;
 
@@ -42,11 +46,15 @@ TEST_F(HomeWindowTest, LayoutOverTheSplashPicture)
     EXPECT_EQ(home.objectName(), "CHomeWindow");
     EXPECT_EQ(home.geometry(), QRect(0, 0, 640, 480));
     EXPECT_TRUE(home.isVisible());
-    EXPECT_EQ(home.GetShutdownButton()->geometry(), QRect(24, 372, 96, 36));
-    EXPECT_EQ(home.GetUpgradeButton()->geometry(), QRect(128, 372, 96, 36));
-    EXPECT_EQ(home.GetLockButton()->geometry(), QRect(232, 372, 96, 36));
-    EXPECT_EQ(home.GetInformationLabel()->geometry(), QRect(10, 90, 330, 250));
-    EXPECT_EQ(home.GetStatusLabel()->geometry(), QRect(350, 90, 290, 330));
+    EXPECT_EQ(home.GetShutdownButton()->geometry(), QRect(24, 364, 112, 52));
+    EXPECT_EQ(home.GetUpgradeButton()->geometry(), QRect(144, 364, 112, 52));
+    EXPECT_EQ(home.GetLockButton()->geometry(), QRect(264, 364, 112, 52));
+    // Each text as large as it needs, from the corner of its room.
+    for (const auto& [label, room] : {std::pair<QLabel*, QRect>{home.GetInformationLabel(), QRect(10, 90, 330, 250)},
+                                      {home.GetStatusLabel(), QRect(350, 90, 290, 330)}}) {
+        EXPECT_EQ(label->geometry().topLeft(), room.topLeft());
+        EXPECT_TRUE(room.contains(label->geometry())) << label->geometry().width() << " x " << label->geometry().height();
+    }
     EXPECT_EQ(home.GetInformationLabel()->font().pixelSize(), 12);
     EXPECT_EQ(home.GetInformationLabel()->alignment(), Qt::AlignLeft | Qt::AlignTop);
     EXPECT_EQ(home.GetShutdownButton()->font().pixelSize(), 16);
@@ -290,4 +298,32 @@ TEST_F(HomeWindowTest, AutoseedWarningComesOnceOnTheFirstShow)
     root.onHomeClick();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_EQ(boxes, 1);
+}
+
+// With a field open, as the administrator sees it: every line of the texts
+// over the splash picture stands out from the sky or the ground behind it,
+// and Lock Configuration shows both its lines whole.
+TEST_F(HomeWindowTest, TextsStandOutFromTheSplashAndTheKeysShowTheirCaptionsWhole)
+{
+    services.adminMode = true;
+    services.field = {true, "Demo Client", "Demo Farm", "North Paddock", "Spring Sowing"};
+    // A steering controller's row, as long as the display's: its last
+    // lines lie on the pale sky near the horizon.
+    services.statusHtml = "<table><tr><td>Steerline Controller<br>Version: 2.60<br>Serial Number: SN100<br>"
+                          "Vehicle: Row crop tractor 240<br><br>Receiver: 0<br>Corrections: None<br>"
+                          "Omni* ID: 0</td></tr></table>";
+    CHomeWindow& home = Home();
+    ProcessEvents(20);
+    ASSERT_TRUE(home.GetLockButton()->isVisible());
+    ASSERT_TRUE(home.GetInformationLabel()->text().contains("Demo Client"));
+    for (QLabel* label : {home.GetInformationLabel(), home.GetStatusLabel()}) {
+        SCOPED_TRACE(label == home.GetInformationLabel() ? "information" : "status");
+        const std::vector<LineContrast::SLine> lines = LineContrast::Lines(&home, label);
+        EXPECT_GE(lines.size(), 4u) << "a line each";
+        for (const QString& fault : LineContrast::Faults(&home, label))
+            ADD_FAILURE() << fault.toStdString();
+    }
+    for (QPushButton* key : {home.GetShutdownButton(), home.GetUpgradeButton(), home.GetLockButton()})
+        for (const QString& fault : CaptionRoom::Faults(key))
+            ADD_FAILURE() << fault.toStdString();
 }

@@ -216,7 +216,7 @@ TEST_F(KeypadTest, RangeTextNamesTheLimits)
     m_keypad.SetDouble(12.0, eDecimal, 0);
     m_keypad.SetDecimals(2);
     m_keypad.SetRange(10.5, 20.0);
-    EXPECT_EQ(S(m_keypad.GetRangeLabel()->text()), "Range: 10.5 ... 20.00");
+    EXPECT_EQ(S(m_keypad.GetRangeLabel()->text()), "Range: 10.50 ... 20.00");
 }
 
 TEST_F(KeypadTest, ResultIsClampedOnlyIntoAUsableRange)

@@ -165,10 +165,10 @@ TEST_F(KeypadUnitsTest, RangeFollowsTheUnitShown)
     m_preferences.SetUnitsSystem(0);
     m_keypad.SetDouble(2.0, eDistance, 0);
     m_keypad.SetRange(1.0, 3.0);
-    EXPECT_EQ(S(m_keypad.GetRangeLabel()->text()), "Range: 1 m ... 3.0 m");
+    EXPECT_EQ(S(m_keypad.GetRangeLabel()->text()), "Range: 1.0 m ... 3.0 m");
 
     Click(Key("pushButtonDecimalFeet"));
-    EXPECT_EQ(S(m_keypad.GetRangeLabel()->text()), "Range: 3.28083' ... 9.8'");
+    EXPECT_EQ(S(m_keypad.GetRangeLabel()->text()), "Range: 3.28083' ... 9.84250'");
     EXPECT_TRUE(m_keypad.GetOkKey()->isEnabled());
     Type("11");
     EXPECT_FALSE(m_keypad.GetOkKey()->isEnabled()); // 11 ft is beyond 3 m

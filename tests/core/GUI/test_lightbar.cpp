@@ -3,8 +3,10 @@
 // bar and the second row; and the trimming of device texts.
 #include "core/GUI/LightbarWidget.h"
 #include "core/GUI/Pictures.h"
+#include "platform/Paths.h"
 
 #include "GuiHarness.h"
+#include "LightbarPixels.h"
 #include "TempRoot.h"
 
 #include <gtest/gtest.h>
@@ -156,6 +158,51 @@ TEST_F(LightbarTest, SecondRowLightsTheImplementLamps)
         }
         // The primary LEDs move up to the top row.
         EXPECT_EQ(image.pixelColor(18 * 17 + 14, 10), PicturePixel("green_led.png", QPoint(8, 8)));
+    }
+}
+
+// A bar narrower than its LEDs at their usual pitch, as the steering
+// diagnostics form has one (23 LEDs in 310 pixels), and the run screen's
+// own: read from the pixels alone, every LED is drawn inside the bar, evenly
+// spaced, the lit group about the bar's middle for the vehicle on the line.
+TEST(LightbarPixelsTest, EveryLedIsDrawnWithTheMiddleOneAtTheMiddleOfTheBar)
+{
+    GuiHarness::Init();
+    TempRoot root;
+    ASSERT_TRUE(LightbarPixels::WriteSolidLedPictures(Platform::Path(QString::fromLatin1(Pictures::kImageFolder))));
+    struct Case
+    {
+        int width;
+        int count;
+        int offset;
+        std::string colours; // the LEDs drawn, left to right
+    };
+    const Case cases[] = {
+        {310, 23, 0, std::string(10, '.') + "GGG" + std::string(10, '.')},
+        {310, 23, 11, std::string(21, '.') + "OO"},
+        {310, 23, -2, std::string(8, '.') + "RRG" + std::string(12, '.')},
+        {640, 35, 0, std::string(16, '.') + "GGG" + std::string(16, '.')},
+        {424, 23, 0, std::string(10, '.') + "GGG" + std::string(10, '.')},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.count) + " LEDs in " + std::to_string(c.width) + " px, offset " +
+                     std::to_string(c.offset));
+        CLightbarWidget bar(nullptr, "lightbar");
+        bar.resize(c.width, 32);
+        bar.SetLedCount(c.count);
+        bar.SetActive(true);
+        bar.SetPrimaryOffset(c.offset);
+        ShowFrameless(&bar);
+        const std::vector<LightbarPixels::SLed> leds = LightbarPixels::Leds(Grab(&bar), 16);
+        EXPECT_EQ(LightbarPixels::Colours(leds), c.colours);
+        ASSERT_EQ(leds.size(), static_cast<std::size_t>(c.count));
+        EXPECT_GE(leds.front().left, 0);
+        EXPECT_LT(leds.back().right, c.width);
+        // The middle LED's middle is the bar's, within half a pixel.
+        EXPECT_NEAR(leds[static_cast<std::size_t>(c.count / 2)].Middle2(), c.width, 1);
+        for (std::size_t i = 1; i < leds.size(); ++i)
+            EXPECT_EQ(leds[i].Middle2() - leds[i - 1].Middle2(), leds[1].Middle2() - leds[0].Middle2())
+                << "LED " << i << " evenly spaced";
     }
 }
 

@@ -109,7 +109,7 @@ TEST_F(ValueFieldTest, TouchOpensTheKeypadAndAnnouncesTheChange)
     GuiHarness::WhenModal(
         [](QWidget* modal) {
             auto* keypad = static_cast<NumberKeyboard*>(modal);
-            EXPECT_EQ(S(keypad->GetRangeLabel()->text()), "Range: 0.0 m ... 10.00 m");
+            EXPECT_EQ(S(keypad->GetRangeLabel()->text()), "Range: 0.00 m ... 10.00 m");
             GuiHarness::Click(keypad->GetDigitKey(7));
             GuiHarness::PostClick(keypad->GetOkKey());
         },

@@ -52,7 +52,7 @@ TEST_F(VehicleFileFormsTest, TheFirstProfileIsHighlightedWithItsModelAndOtherPat
     Write(folder, "c_nomodel.VDB", "sag: 1\n");
     Write(folder, "saved.cfg", "vms: Saved\n");
     CSelectVehicleModelDialog form;
-    EXPECT_EQ(form.GetModelLabel()->text(), "What Model??");
+    EXPECT_EQ(form.GetModelLabel()->text(), "No File Selected");
     EXPECT_EQ(form.GetTitleLabel()->text(), "Select Vehicle Model");
     form.SetDirectory(folder);
     form.SetFilter("*.vdb");

@@ -728,6 +728,96 @@ TEST_F(CoverageGeometryTest, AStripStartedStandingCoversThePassDrivenOff)
     }
 }
 
+// A receiver parked with the sections on: its position scatters (3 cm)
+// and its course is noise or none, its speed (when it gives one) the 0.04
+// to 0.2 km/h of a receiver standing. A minute of it covers nothing. Then
+// the same start with the vehicle pulling away at 0.25 m/s² to 8 km/h down
+// the pass: the strip covers the pass from where the implement stood, and
+// no edge swings round it.
+TEST_F(CoverageGeometryTest, AParkedReceiverCoversNothingAndASlowStartThePassFromWhereItStood)
+{
+    struct SCase {
+        const char* name;
+        bool speed;    // the receiver gives its speed
+        bool course;   // ... and a course standing (noise)
+        bool pullAway; // then drives off
+    };
+    const SCase cases[] = {
+        {"parked, speed and a course of noise", true, true, false},
+        {"parked, no speed, a course of noise", false, true, false},
+        {"parked, no speed, no course", false, false, false},
+        {"a slow start, speed and a course of noise standing", true, true, true},
+        {"a slow start, no speed, a course of noise standing", false, true, true},
+    };
+    const double width = 20.0;
+    const double length = 50.0;
+    int run = 0;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = UseFolder(QString("parked%1").arg(run++));
+        std::mt19937 random(17 + run);
+        std::normal_distribution<double> scatter(0.0, 0.03);
+        std::uniform_real_distribution<double> creep(0.04, 0.2);
+        std::uniform_real_distribution<double> anyCourse(0.0, 2.0 * M_PI);
+        std::normal_distribution<double> heading(0.0, kHeadingNoise);
+        double logged = 0.0;
+        {
+            CCoverageLayer layer;
+            MakeLayer(layer, width, 4);
+            double time = 21600.0;
+            auto fix = [&](double north, double course, double kmh) {
+                SGPSData f = Fix(scatter(random), north + scatter(random), 0.0, course, time);
+                f.m_Speed = c.speed ? kmh : kFPLNullDouble;
+                layer.OnFix(f);
+                time += 0.1;
+            };
+            for (int i = 0; i < 600; ++i)
+                fix(0.0, c.course ? anyCourse(random) : kFPLNullDouble, creep(random));
+            if (c.pullAway) {
+                double along = 0.0;
+                double speed = 0.0;
+                while (along < length) {
+                    speed = std::min(speed + 0.025, 8.0 / 3.6);
+                    along = std::min(along + speed * 0.1, length);
+                    fix(-along, M_PI + heading(random), speed * 3.6);
+                }
+            }
+            layer.CloseStrips();
+            logged = layer.GetLoggedArea();
+        }
+        const double ground = c.pullAway ? length * width : 0.0;
+        EXPECT_NEAR(logged, ground, width * 0.2) << "m²";
+        const QString shp = QDir(folder).filePath("Coverage.shp");
+        if (!c.pullAway && !QFile::exists(shp)) {
+            std::printf("[ figure ] %-52s logged %.2f m², no coverage file\n", c.name, logged);
+            continue; // nothing covered, nothing written
+        }
+        const SRings rings = ReadRings(shp);
+        EXPECT_EQ(rings.notSimple, 0) << "of " << rings.rings.size() << " rings";
+        EXPECT_EQ(rings.anticlockwise, 0) << "of " << rings.rings.size() << " rings";
+        double widest = 0.0;
+        for (const std::vector<SPoint>& ring : rings.rings) {
+            double west = 1e9, east = -1e9;
+            for (const SPoint& p : ring) {
+                west = std::min(west, p.east);
+                east = std::max(east, p.east);
+            }
+            widest = std::max(widest, east - west);
+        }
+        EXPECT_LT(widest, width + 0.5) << "an edge swung round the standing implement";
+        if (!c.pullAway) {
+            EXPECT_TRUE(rings.rings.empty()) << rings.rings.size() << " rings";
+        }
+        SShapely shapely;
+        if (c.pullAway && MeasureWithShapely(rings, folder, shapely)) {
+            EXPECT_EQ(shapely.invalid, 0);
+            EXPECT_NEAR(shapely.unionArea, ground, width * 0.2) << "the ground swept";
+        }
+        std::printf("[ figure ] %-52s logged %.2f m² of %.2f m², %zu rings, widest %.2f m\n", c.name, logged, ground,
+                    rings.rings.size(), widest);
+    }
+}
+
 namespace {
 
 SCoverageEdgePair Across(double leftEast, double leftNorth, double rightEast, double rightNorth)

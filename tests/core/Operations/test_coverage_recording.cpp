@@ -902,15 +902,19 @@ protected:
             ASSERT_TRUE(m_ops->GetCoverageLoggingThread()->WaitForStateHandled(state, 10000));
     }
 
-    void PublishFix(double east, double north, double heading, bool nullPosition = false, double time = 0.0)
+    // A navigation record of the implement's fix on a swath (-2 unless
+    // given), with the receiver's speed when one is given (km/h).
+    void PublishFix(double east, double north, double heading, bool nullPosition = false, double time = 0.0,
+                    int swath = -2, double kmh = kFPLNullDouble)
     {
         auto nav = std::make_shared<SNavDataMessage>();
         SGPSData fix = Fix(east, north, heading);
         fix.m_Time = time;
+        fix.m_Speed = kmh;
         if (nullPosition)
             fix.m_Position = CPosition();
         nav->m_pImplementGPSData = std::make_shared<SGPSData>(fix);
-        nav->m_CurrentSwathNumber = 0xFFFE; // swath -2
+        nav->m_CurrentSwathNumber = swath & 0xFFFF;
         g_Dispatcher.Publish(nav);
     }
 
@@ -1009,6 +1013,93 @@ TEST_F(LoggingThreadTest, AJumpInTheNavigationStreamIsNotPainted)
     for (int i = 0; i < store->GetCount(); ++i)
         EXPECT_FALSE(store->Get(i)->IsInside(0.0, 40.0)) << "strip " << i << " spans the jump";
     EXPECT_EQ(Count("position jump of 40.0 m"), 1u);
+    State(1);
+    m_plugin->SetLogging(false);
+}
+
+// The distance and time logged are those the strips were driven: a jump
+// that ends the strips adds neither (a position 40 m on in 0.1 s; a replay
+// that starts again, its time back to the start of a 7.4 m loop, five
+// times), and a receiver standing with the sections on (its speed below
+// the standing speed, its position scattering, its course any) adds time
+// but neither distance nor ground.
+TEST_F(LoggingThreadTest, OnlyTheDrivenStripsAddDistanceAndTime)
+{
+    struct SCase {
+        const char* name;
+        double distance; // m: the strips' length
+        double time;     // s: 100 ms per interval logged
+    };
+    const SCase cases[] = {
+        {"a jump of 40 m", 40.0, 8.0},
+        {"a 7.4 m loop replayed five times", 5 * 7.4, 5 * 37 * 0.1},
+        {"standing 4 s in the middle", 20.0, 12.0},
+    };
+    std::mt19937 random(5);
+    std::normal_distribution<double> scatter(0.0, 0.03);
+    std::uniform_real_distribution<double> creep(0.04, 0.2);
+    std::uniform_real_distribution<double> anyCourse(0.0, 2.0 * M_PI);
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        State(2);
+        State(3);
+        CCoverageLoggingThread* thread = m_ops->GetCoverageLoggingThread();
+        ASSERT_TRUE(m_plugin->SetLogging(true));
+        double time = 50000.0;
+        const int index = static_cast<int>(&c - cases);
+        if (index == 0) {
+            for (int i = 0; i <= 40; ++i, time += 0.1)
+                PublishFix(0.0, i * 0.5, 0.0, false, time);
+            for (int i = 0; i <= 40; ++i, time += 0.1)
+                PublishFix(0.0, 60.0 + i * 0.5, 0.0, false, time);
+        } else if (index == 1) {
+            // 0.2 m a fix over 7.4 m, and back to the start with the log.
+            for (int loop = 0; loop < 5; ++loop)
+                for (int i = 0; i <= 37; ++i)
+                    PublishFix(0.0, i * 0.2, 0.0, false, time + 0.1 * i, -2, 7.2);
+        } else {
+            for (int i = 0; i <= 40; ++i, time += 0.1)
+                PublishFix(0.0, i * 0.25, 0.0, false, time, -2, 9.0);
+            for (int i = 0; i < 40; ++i, time += 0.1)
+                PublishFix(scatter(random), 10.0 + scatter(random), anyCourse(random), false, time, -2, creep(random));
+            for (int i = 1; i <= 40; ++i, time += 0.1)
+                PublishFix(0.0, 10.0 + i * 0.25, 0.0, false, time, -2, 9.0);
+        }
+        State(4);
+        EXPECT_NEAR(thread->GetLoggingDistance(), c.distance, index == 2 ? 0.1 : 1e-6);
+        EXPECT_NEAR(thread->GetLoggingTime(), c.time, 1e-6);
+        EXPECT_NEAR(thread->GetLayer(0)->GetLoggedArea(), c.distance * 21.0, c.distance * 21.0 * 0.01);
+        State(1);
+        m_plugin->SetLogging(false);
+    }
+}
+
+// The swath number a strip carries is the swath it lies on: after a jump
+// the guidance's current swath is the last pass's for a fix or two, and a
+// strip driven from one swath onto the next is the one it was driven on
+// the longest.
+TEST_F(LoggingThreadTest, AStripCarriesTheSwathItLiesOn)
+{
+    State(2);
+    State(3);
+    ASSERT_TRUE(m_plugin->SetLogging(true));
+    double time = 50000.0;
+    // 15 m on swath 5, the jump 100 m back to swath 0 (numbered 5 for two
+    // more fixes), 15 m there.
+    for (int i = 0; i <= 30; ++i, time += 0.1)
+        PublishFix(100.0, i * 0.5, 0.0, false, time, 5);
+    for (int i = 0; i <= 30; ++i, time += 0.1)
+        PublishFix(0.0, i * 0.5, 0.0, false, time, i < 2 ? 5 : 0);
+    // On past 20 m (a new strip from 21 m), then 10 m more on swath 0 and
+    // 4 m onto swath 1.
+    for (int i = 31; i <= 70; ++i, time += 0.1)
+        PublishFix(0.0, i * 0.5, 0.0, false, time, i <= 62 ? 0 : 1);
+    State(4);
+    CCoverageStore* store = m_ops->GetCoverageLoggingThread()->GetLayer(0)->GetCoverageStore();
+    ASSERT_EQ(store->GetCount(), 3);
+    EXPECT_EQ(store->Get(0)->GetSwathNumber(), 5);
+    EXPECT_EQ(store->Get(1)->GetSwathNumber(), 0) << "the first strip after the jump";
+    EXPECT_EQ(store->Get(2)->GetSwathNumber(), 0) << "driven 10 m on swath 0 and 4 m on swath 1";
     State(1);
     m_plugin->SetLogging(false);
 }
@@ -1131,6 +1222,61 @@ TEST_F(LoggingThreadTest, CoverageStartsWhenLoggingIsSwitchedOn)
     ASSERT_EQ(layer->GetCoverageStore()->GetCount(), 2);
     EXPECT_EQ(layer->GetStartTime().toString(Qt::ISODate), on.toString(Qt::ISODate));
     EXPECT_EQ(layer->GetEndTime().toString(Qt::ISODate), on.addSecs(6).toString(Qt::ISODate));
+    State(1);
+    m_plugin->SetLogging(false);
+    SetCoverageWallClock([] { return QDateTime(QDate(2026, 5, 4), QTime(14, 15, 30)); });
+}
+
+// Each switch of LOGGING to on is on the card at once, in the event's
+// coverage history (the moment and the coverage time logged before it); a
+// controller reporting its switch on again writes nothing new, and the
+// field's close leaves the history without the marks.
+TEST_F(LoggingThreadTest, EachSwitchOfLoggingToOnIsOnTheCardAtOnce)
+{
+    static std::atomic<int> milliseconds;
+    milliseconds = 0;
+    const QDateTime on(QDate(2026, 5, 4), QTime(13, 53, 0, 250));
+    SetCoverageWallClock([on] { return on.addMSecs(milliseconds.load()); });
+    const std::string history = Path("CoverageHistory.xml").toStdString();
+    auto marks = [&history] {
+        const std::string text = TempRoot::ReadFile(history);
+        const size_t at = text.find(" logging_on=");
+        const size_t time = text.find("logged_time=\"", at);
+        if (at == std::string::npos || time == std::string::npos)
+            return std::string("(none)");
+        return text.substr(at + 1, text.find('"', time + 13) - at);
+    };
+    State(2);
+    State(3);
+    ASSERT_TRUE(m_plugin->SetLogging(true));
+    State(3);
+    EXPECT_EQ(marks(), "logging_on=\"2026-05-04T13:53:00.250\" logged_time=\"0.000\"");
+    int fix = 0;
+    auto drive = [&](int count) {
+        for (int i = 0; i < count; ++i, ++fix) {
+            milliseconds += 200;
+            PublishFix(0.0, fix * 0.5, 0.0);
+            State(3);
+        }
+    };
+    drive(51); // 25 m, 10 s of the card's clock
+    ASSERT_TRUE(m_plugin->SetLogging(true));
+    State(3);
+    EXPECT_EQ(marks(), "logging_on=\"2026-05-04T13:53:00.250\" logged_time=\"0.000\"") << "a repeated on";
+    ASSERT_TRUE(m_plugin->SetLogging(false));
+    drive(10);
+    const double logged = m_ops->GetCoverageLoggingThread()->GetLoggingTime();
+    EXPECT_GT(logged, 4.0);
+    ASSERT_TRUE(m_plugin->SetLogging(true));
+    State(3);
+    char expected[128];
+    std::snprintf(expected, sizeof expected, "logging_on=\"2026-05-04T13:53:12.450\" logged_time=\"%.3f\"", logged);
+    EXPECT_EQ(marks(), expected);
+    EXPECT_NE(TempRoot::ReadFile(history).find("start_time=\"2026-05-04T13:53:00.250\""), std::string::npos)
+        << TempRoot::ReadFile(history);
+    drive(10);
+    State(4);
+    EXPECT_EQ(marks(), "(none)") << TempRoot::ReadFile(history);
     State(1);
     m_plugin->SetLogging(false);
     SetCoverageWallClock([] { return QDateTime(QDate(2026, 5, 4), QTime(14, 15, 30)); });
@@ -1505,6 +1651,8 @@ TEST_F(LoggingThreadTest, ACutVisitIsRepairedFromItsCoverageAtTheNextOpen)
         // The sections off for 9 m, then on again: a strip that starts afresh.
         ASSERT_TRUE(m_plugin->SetLogging(false));
         drive(30);
+        const QDateTime secondOn = start.addMSecs(now->load());
+        const double loggedBefore = thread->GetLoggingTime();
         ASSERT_TRUE(m_plugin->SetLogging(true));
         const int stored = layer->GetCoverageStore()->GetCount();
         for (int i = 0; i < 200 && layer->GetCoverageStore()->GetCount() == stored; ++i)
@@ -1554,20 +1702,18 @@ TEST_F(LoggingThreadTest, ACutVisitIsRepairedFromItsCoverageAtTheNextOpen)
         ASSERT_EQ(periods.size(), 1u);
         ASSERT_EQ(periods[0].size(), 1u);
         EXPECT_NEAR(periods[0][0].m_Area, repaired.area, 0.01);
-        // It starts where the visit's first strip closed (the card does not
-        // hold the LOGGING switch); the clean close kept the switch itself.
-        CCoverageRecordDbfFile coverage;
-        ASSERT_TRUE(coverage.Open(cutField + "/Event/Coverage.dbf", CDbfFile::eRead));
-        ASSERT_TRUE(coverage.ReadRecord(0));
-        QDate firstDate;
-        QDateTime firstTime;
-        ASSERT_TRUE(coverage.GetDate(CCoverageRecordDbfFile::eDateClosed, firstDate) &&
-                    coverage.GetTime(CCoverageRecordDbfFile::eTimeClosed, firstTime));
-        coverage.Close(true);
+        // It starts when LOGGING was first switched on, as the clean close's
+        // does: the history kept the moment on the card at the switch.
         const std::vector<QDateTime> starts = history.GetPeriodStarts();
         ASSERT_EQ(starts.size(), 1u);
         EXPECT_EQ(starts[0].toString(Qt::ISODateWithMs).toStdString(),
-                  QDateTime(firstDate, firstTime.time()).toString(Qt::ISODateWithMs).toStdString());
+                  start.toString(Qt::ISODateWithMs).toStdString());
+        // No more time than LOGGING was on: what was logged before its
+        // second switch, then up to the last strip's close; at most the
+        // interval to the first fix after a switch more than the clean
+        // close logged.
+        EXPECT_LE(repaired.time, loggedBefore + secondOn.msecsTo(repaired.close) / 1000.0 + 0.001);
+        EXPECT_LE(repaired.time, clean.time + interval + 0.001);
         CCoverageHistory cleanHistory;
         cleanHistory.SetFileName(fieldFolder + "/Event/CoverageHistory.xml");
         ASSERT_TRUE(cleanHistory.Load());

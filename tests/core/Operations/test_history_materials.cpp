@@ -202,6 +202,76 @@ TEST(CoverageHistory, APeriodsStartIsKeptOnItsSession)
     EXPECT_EQ(TempRoot::ReadFile(path.toStdString()).find("start_time"), std::string::npos);
 }
 
+// Each switch of LOGGING to on saves the history at once, the visit's
+// period marked open with the moment and the time logged before it; the
+// file read after a power cut gives them and takes the period up again
+// without its areas; the save at the close leaves no marks, nor a period
+// of a visit that covered nothing. A reader that knows no marks reads the
+// sessions as before.
+TEST(CoverageHistory, TheSwitchToLoggingIsKeptAtOnceAndTheCloseLeavesNoMarks)
+{
+    TempRoot root;
+    const QString path = QDir(QString::fromStdString(root.dir())).filePath("CoverageHistory.xml");
+    const std::string earlier =
+        "<event>\n <session start_time=\"2026-05-03T08:10:00.500\"><coverage material_id=\"-1\" "
+        "material_type=\"0\"><area>2</area></coverage></session>\n</event>\n";
+    TempRoot::WriteFile(path.toStdString(), earlier);
+    const QDateTime first(QDate(2026, 5, 4), QTime(13, 53, 0, 250));
+    const QDateTime second = first.addSecs(95);
+    {
+        CCoverageHistory history;
+        history.SetFileName(path);
+        ASSERT_TRUE(history.Load());
+        EXPECT_EQ(history.GetOpenVisit().m_Period, -1);
+        ASSERT_TRUE(history.NoteLoggingOn(first, 0.0));
+        const std::string text = TempRoot::ReadFile(path.toStdString());
+        EXPECT_NE(text.find("<session start_time=\"2026-05-04T13:53:00.250\" logging_on=\"2026-05-04T13:53:00.250\" "
+                            "logged_time=\"0.000\""),
+                  std::string::npos)
+            << text;
+        history.AddArea(0, -1, 40.0);
+        ASSERT_TRUE(history.NoteLoggingOn(second, 61.25));
+        // The power fails here.
+    }
+    const std::string cut = TempRoot::ReadFile(path.toStdString());
+    std::vector<CCoverageHistory::Period> plain;
+    ASSERT_TRUE(CCoverageHistory::Parse(cut.data(), cut.size(), plain));
+    ASSERT_EQ(plain.size(), 2u);
+    EXPECT_DOUBLE_EQ(plain[1][0].m_Area, 40.0);
+
+    CCoverageHistory repaired;
+    repaired.SetFileName(path);
+    ASSERT_TRUE(repaired.Load());
+    const CCoverageHistory::SOpenVisit open = repaired.GetOpenVisit();
+    EXPECT_EQ(open.m_Period, 1);
+    EXPECT_EQ(open.m_LoggingOn, second);
+    EXPECT_DOUBLE_EQ(open.m_LoggedBefore, 61.25);
+    ASSERT_TRUE(repaired.ResumeOpenVisit());
+    EXPECT_TRUE(repaired.GetPeriods()[1].empty()) << "its areas are counted again";
+    repaired.AddArea(0, -1, 55.0);
+    ASSERT_TRUE(repaired.Save());
+    const std::string closed = TempRoot::ReadFile(path.toStdString());
+    EXPECT_EQ(closed.find("logging_on"), std::string::npos) << closed;
+    EXPECT_EQ(closed.find("logged_time"), std::string::npos) << closed;
+    CCoverageHistory reread;
+    reread.SetFileName(path);
+    ASSERT_TRUE(reread.Load());
+    EXPECT_EQ(reread.GetOpenVisit().m_Period, -1);
+    ASSERT_EQ(reread.GetPeriods().size(), 2u);
+    EXPECT_DOUBLE_EQ(reread.GetPeriods()[1][0].m_Area, 55.0);
+    EXPECT_EQ(reread.GetPeriodStarts()[1], first) << "the visit starts at its first switch";
+
+    // A visit that switched LOGGING on and covered nothing.
+    reread.NoteLoggingOn(second.addSecs(3600), 0.0);
+    ASSERT_EQ(reread.GetPeriods().size(), 3u);
+    ASSERT_TRUE(reread.Save());
+    CCoverageHistory last;
+    last.SetFileName(path);
+    ASSERT_TRUE(last.Load());
+    EXPECT_EQ(last.GetPeriods().size(), 2u);
+    EXPECT_FALSE(last.ResumeOpenVisit());
+}
+
 TEST(CoverageHistory, AnUnreadableFileIsKeptAsideNotOverwritten)
 {
     LoggedTempRoot root;

@@ -39,10 +39,10 @@ std::string Lines(const QString& html)
 
 const CUnitsConverter kMetric(0);
 
-// A length as the display writes it.
+// A length as the implement's forms write it.
 QString L(double metres)
 {
-    return kMetric.FormatLength(metres, CUnitsConverter::eAutoUnits, true);
+    return kMetric.FormatDistance(metres, CUnitsConverter::kLengthDecimals);
 }
 
 std::string Join(const QString& a, const QString& b, const QString& c)
@@ -235,18 +235,19 @@ TEST(ImplementDescriptionTest, NewImplement)
     EXPECT_EQ(html, "<b>New implement</b><br>" + L(20.0) + " swath width<br>" + L(21.0)
                         + " application width, 32 rows");
     EXPECT_EQ(Lines(html), Join("New implement", L(20.0) + " swath width", L(21.0) + " application width, 32 rows"));
-    // The converter writes whole metres without decimals.
-    EXPECT_EQ(Lines(html), "New implement | 20m swath width | 21m application width, 32 rows");
+    // Centimetres, whole metres too, as the boom setup shows them.
+    EXPECT_EQ(Lines(html), "New implement | 20.00 m swath width | 21.00 m application width, 32 rows");
 }
 
 TEST(ImplementDescriptionTest, OffsetSectionsAndSingleRow)
 {
     struct Row { double offset; int sections; int rows; QString line1; QString line2; };
     const Row rows[] = {
-        // The offset by its size, and the three lengths with one precision.
-        {-0.5, 1, 32, "20.0m swath width with 0.5m offset left", "21.0m application width, 32 rows"},
-        {1.25, 1, 32, "20.00m swath width with 1.25m offset right", "21.00m application width, 32 rows"},
-        {2.0, 1, 32, "20m swath width with 2m offset right", "21m application width, 32 rows"},
+        // The offset by its size, and the three lengths with one precision
+        // whatever their values.
+        {-0.5, 1, 32, "20.00 m swath width with 0.50 m offset left", "21.00 m application width, 32 rows"},
+        {1.25, 1, 32, "20.00 m swath width with 1.25 m offset right", "21.00 m application width, 32 rows"},
+        {2.0, 1, 32, "20.00 m swath width with 2.00 m offset right", "21.00 m application width, 32 rows"},
         {0.0, 3, 1, L(20) + " swath width", L(63) + " application width, 3 sections"},
         {0.0, 2, 8, L(20) + " swath width", L(42) + " application width, 2 sections, 8 rows"},
         {0.0, 1, 1, L(20) + " swath width", L(21) + " application width"},
@@ -273,15 +274,15 @@ TEST(ImplementDescriptionTest, NameIsShownAsText)
 TEST(ImplementDescriptionTest, LengthsFollowTheUnits)
 {
     const CUnitsConverter feet(2);
-    // Both widths with the hundredths one of them needs (68.90 beside 65.62).
-    auto F = [&feet](double metres) { return feet.FormatLength(metres, CUnitsConverter::eAutoUnits, false); };
+    // Both widths in hundredths of a foot (68.90' beside 65.62').
+    auto F = [&feet](double metres) { return feet.FormatDistance(metres, CUnitsConverter::kLengthDecimals); };
     EXPECT_NE(F(20), L(20));
     EXPECT_EQ(Lines(CImplement().getHtmlDescription(feet)),
               Join("New implement", F(20) + " swath width", F(21) + " application width, 32 rows"));
 }
 
-// In feet and inches the widths and the offset beside them keep the inches'
-// hundredths when one of them needs them.
+// In feet and inches the widths and the offset beside them in tenths of an
+// inch, as the boom setup shows them, whatever their values.
 TEST(ImplementDescriptionTest, NeighbouringLengthsShareTheirPrecision)
 {
     const CUnitsConverter feet(1);
@@ -293,10 +294,10 @@ TEST(ImplementDescriptionTest, NeighbouringLengthsShareTheirPrecision)
     implement.setSectionWidth(1, 18.288);
     implement.setRows(1);
     EXPECT_EQ(Lines(implement.getHtmlDescription(feet)),
-              Join("New implement", "120' 0.00\" swath width with 35' 0.35\" offset right",
-                   "120' 0.00\" application width, 2 sections"));
+              Join("New implement", "120' 0.0\" swath width with 35' 0.4\" offset right",
+                   "120' 0.0\" application width, 2 sections"));
     implement.setAntennaLeftRightOffset(-0.3048);
     EXPECT_EQ(Lines(implement.getHtmlDescription(feet)),
-              Join("New implement", "120' 0\" swath width with 1' 0\" offset left",
-                   "120' 0\" application width, 2 sections"));
+              Join("New implement", "120' 0.0\" swath width with 1' 0.0\" offset left",
+                   "120' 0.0\" application width, 2 sections"));
 }

@@ -119,6 +119,19 @@ void FillSite(CGradeonSystem& site, const CPosition& origin)
     site.RecordSectionPoint(Geodetic(-34.1900, 146.1100, 123.4), true);
 }
 
+// Every point of the site finite and within the site's limits.
+void ExpectSitePoints(const CGradeonSystem& site)
+{
+    const CSurveyMesh& mesh = site.GetSurveyMesh();
+    for (int i = 0; i < mesh.GetNumPoints(); ++i) {
+        const CSurveyPoint& p = *mesh.GetPoint(i);
+        EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z)) << i;
+        EXPECT_LE(std::fabs(p.x), 1.0e6) << i;
+        EXPECT_LE(std::fabs(p.y), 1.0e6) << i;
+        EXPECT_LE(std::fabs(p.z), 1.0e4) << i;
+    }
+}
+
 TEST_F(LevellingSiteTest, SiteFileRoundTripKeepsTheFrameAndTheSurvey)
 {
     if (!testtools::HaveTool("xmllint"))
@@ -251,6 +264,63 @@ TEST_F(LevellingSiteTest, SiteFileWithoutItsPartsIsUnreadableAndKept)
         EXPECT_EQ(c.text, TempRoot::ReadFile(SitePath()));
     }
     EXPECT_NE(std::string::npos, m_root->logText().find("Error loading Gradeon.xml file."));
+}
+
+TEST_F(LevellingSiteTest, SiteFileNumbersNoSiteHoldsAreLeftOut)
+{
+    const auto pt = [](const char* x, const char* y, const char* z) {
+        return std::string("<pt><x>") + x + "</x><y>" + y + "</y><z>" + z + "</z></pt>";
+    };
+    const auto siteFile = [&pt](const std::string& transform, const std::string& offset, const std::string& bad,
+                                const char* slope) {
+        return "<gradeon><origin lat=\"-34.2\" lon=\"146.1\" alt=\"0\">" + transform + offset +
+               "</origin><survey><benchmarks>" + pt("1", "2", "3") + "</benchmarks><survey_points>" +
+               pt("4", "5", "6") + bad + "</survey_points></survey><designs><plane_design><x_slope>" + slope +
+               "</x_slope><y_slope>0.001</y_slope><offset>99.5</offset></plane_design></designs></gradeon>";
+    };
+    const std::string transform = "<transform><x>1000</x><y>2000</y><z>100</z></transform>";
+    const std::string offset = "<gps_offset><x>0.25</x><y>-0.5</y><z>0.125</z></gps_offset>";
+    struct SCase
+    {
+        const char* name;
+        std::string text;
+        bool origin;
+        int points; // the master included
+        bool offsetSet;
+        bool planeSet;
+    };
+    const SCase cases[] = {
+        {"all a site's", siteFile(transform, offset, "", "0.01"), true, 3, true, true},
+        {"infinite easting", siteFile(transform, offset, pt("inf", "5", "6"), "0.01"), true, 3, true, true},
+        {"NaN text", siteFile(transform, offset, pt("4", "nan", "6"), "0.01"), true, 3, true, true},
+        {"northing of 1e300", siteFile(transform, offset, pt("4", "1e300", "6"), "0.01"), true, 3, true, true},
+        {"height of 1e6", siteFile(transform, offset, pt("4", "5", "1e6"), "0.01"), true, 3, true, true},
+        {"transform at infinity", siteFile("<transform><x>1</x><y>3E789</y><z>0</z></transform>", offset, "", "0.01"),
+         false, 1, false, false},
+        {"offset of NaN text", siteFile(transform, "<gps_offset><x>nan</x><y>0</y><z>0</z></gps_offset>", "", "0.01"),
+         true, 3, false, true},
+        {"infinite slope", siteFile(transform, offset, "", "-inf"), true, 3, true, false},
+        {"slope of 1e300", siteFile(transform, offset, "", "1e300"), true, 3, true, false},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CBenchmarkOffset::Clear();
+        TempRoot::WriteFile(SitePath(), c.text);
+        {
+            auto site = Open();
+            EXPECT_EQ(c.origin, site->HasOrigin());
+            EXPECT_EQ(c.points, site->GetSurveyMesh().GetNumPoints());
+            EXPECT_EQ(c.offsetSet, CBenchmarkOffset::Get().m_bSet);
+            EXPECT_EQ(c.planeSet, site->GetPlaneDesign().IsSet());
+            ExpectSitePoints(*site);
+            if (c.origin) {
+                EXPECT_EQ(2000.0, site->GetTransform().y);
+            }
+        }
+        if (!c.origin) {
+            EXPECT_EQ(c.text, TempRoot::ReadFile(SitePath())) << "an unread site file is kept";
+        }
+    }
 }
 
 TEST_F(LevellingSiteTest, SiteOffsetFollowsTheLocalPlaneWhenItsOriginMoves)
@@ -634,6 +704,75 @@ TEST_F(LevellingSiteTest, SurveyTextLinesAreReadWholeWithTheirCodes)
     EXPECT_EQ(eSURVEY, mesh.GetPoint(5)->getType());
     EXPECT_EQ(2, site.GetNumBenchmarks()) << "one master only";
     EXPECT_NE(std::string::npos, m_root->logText().find("master benchmark without its position"));
+}
+
+TEST_F(LevellingSiteTest, SurveyTextLinesWhoseNumbersNoSiteHoldsAreSkipped)
+{
+    // One master benchmark line whose north overflows to infinity: no site
+    // frame is taken from it, and what the site exports reads back.
+    TempRoot::WriteFile(TextPath(), "0\t1\t3E789\t0\tMB S / 0");
+    {
+        CGradeonSystem site;
+        ASSERT_TRUE(site.ImportMultiPlane(QString::fromStdString(TextPath())));
+        EXPECT_FALSE(site.HasOrigin());
+        EXPECT_EQ(0.0, site.GetTransform().y);
+        EXPECT_EQ(1, site.GetSurveyMesh().GetNumPoints());
+        EXPECT_NE(std::string::npos, m_root->logText().find("Survey text line 1: "));
+        const QString exported = m_folder + "/exported.txt";
+        ASSERT_TRUE(site.ExportBenchmarks(exported));
+        CGradeonSystem back;
+        ASSERT_TRUE(back.ImportMultiPlane(exported));
+        EXPECT_EQ(2, back.GetSurveyMesh().GetNumPoints()) << TempRoot::ReadFile(exported.toStdString());
+        ExpectSitePoints(back);
+    }
+
+    struct SCase
+    {
+        const char* name;
+        std::string text;
+        bool feet;
+        int skippedLine;
+        int points; // the master included
+        bool origin;
+    };
+    const std::string header = "0001 100 200 50 MB S33:30:0.000 / E151:15:0.000 ";
+    const std::string around = "2 10 20 1.5 B\r\n";
+    const SCase cases[] = {
+        {"infinite easting", around + "3 1e999 20 1\r\n4 30 40 2\r\n", false, 2, 3, false},
+        {"NaN text", around + "3 10 nan 1 BM1\r\n4 30 40 2\r\n", false, 2, 3, false},
+        {"easting of 1e300", around + "3 1e300 20 1 S1\r\n4 30 40 2\r\n", false, 2, 3, false},
+        {"height of 1e6", around + "3 10 20 1e6\r\n4 30 40 2\r\n", false, 2, 3, false},
+        {"northing past 1000 km", around + "3 10 -1000000.01 1\r\n4 30 40 2\r\n", false, 2, 3, false},
+        {"past 1000 km in feet", around + "3 3400000 20 1\r\n4 30 40 2\r\n", true, 2, 3, false},
+        {"master at infinity", header + "0.000\r\n" + around + "0001 1 3E789 0 MB N1:00:0.000 / E1:00:0.000 0\r\n",
+         false, 3, 2, true},
+        {"master line of NaN text", "0001 nan 2 3 MB N1:00:0.000 / E1:00:0.000 0\r\n" + around, false, 1, 2, false},
+        {"rotation of 1e300", header + "1e300\r\n" + around, false, 1, 2, false},
+        {"rotation of NaN text", header + "nan\r\n" + around, false, 1, 2, false},
+        {"turned out of the site", header + "45\r\n" + around + "3 800000 800000 0\r\n", false, 3, 2, true},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_pPreferences->m_globalSettingsUnits.Set(c.feet ? 2 : 0);
+        TempRoot::WriteFile(TextPath(), c.text);
+        const std::size_t logged = m_root->logText().size();
+        CGradeonSystem site;
+        ASSERT_TRUE(site.ImportMultiPlane(QString::fromStdString(TextPath())));
+        EXPECT_EQ(c.origin, site.HasOrigin());
+        EXPECT_EQ(c.points, site.GetSurveyMesh().GetNumPoints());
+        ExpectSitePoints(site);
+        const std::string log = m_root->logText().substr(logged);
+        EXPECT_NE(std::string::npos, log.find("Survey text line " + std::to_string(c.skippedLine) + ": ")) << log;
+    }
+
+    // The limits themselves are a site's: nothing of these is skipped.
+    g_pPreferences->m_globalSettingsUnits.Set(0);
+    TempRoot::WriteFile(TextPath(), "2 1000000 -1000000 10000\r\n3 -1000000 1000000 -10000 B\r\n");
+    CGradeonSystem site;
+    ASSERT_TRUE(site.ImportMultiPlane(QString::fromStdString(TextPath())));
+    ASSERT_EQ(3, site.GetSurveyMesh().GetNumPoints());
+    EXPECT_EQ(-1.0e6, site.GetSurveyMesh().GetPoint(1)->y);
+    EXPECT_EQ(-1.0e4, site.GetSurveyMesh().GetPoint(2)->z);
 }
 
 TEST_F(LevellingSiteTest, SurveyTextIsImportedWhenTheFieldHasNoSiteFile)

@@ -498,6 +498,8 @@ TEST_P(TrackGroupTest, AnOldGroupIsAppendedToOrMovedAsideNeverBoth)
     const QByteArray dbfBefore = Read(base + ".dbf");
     const QByteArray shpBefore = Read(base + ".shp");
     const QByteArray shxBefore = Read(base + ".shx");
+    const QByteArray prjBefore = Read(base + ".prj");
+    ASSERT_TRUE(prjBefore.startsWith("GEOGCS[")) << prjBefore.toStdString();
 
     const QString again = WriteField(2, 100.0);
     ASSERT_EQ(again, base);
@@ -515,7 +517,9 @@ TEST_P(TrackGroupTest, AnOldGroupIsAppendedToOrMovedAsideNeverBoth)
         if (!shxBefore.isEmpty()) {
             EXPECT_EQ(Read(moved + ".shx"), shxBefore);
         }
+        EXPECT_EQ(Read(moved + ".prj"), prjBefore) << "the set moved aside keeps its coordinate system";
     }
+    EXPECT_EQ(Read(base + ".prj"), prjBefore) << "the track log names its coordinate system";
     if (row.damage == eOld1Taken) {
         EXPECT_EQ(Read(base + "_Old1.dbf"), QByteArray("someone else's"));
     }

@@ -136,14 +136,15 @@ TEST_F(GPSStatusFormTest, ValuesReadAsTheDriverExpectsAndRepeatNothing)
     CGPSStatusDialog form;
     form.setPositionSource(1);
     EXPECT_EQ(Value(form, "textLabelLLA"), "No vehicle position available!");
-    EXPECT_EQ(Value(form, "textLabelHeadingValue"), "0.0");
+    // No figure before a fix gives one.
+    EXPECT_EQ(Value(form, "textLabelHeadingValue"), "-");
 
     SGPSData fix = Fix(1, 9);
     fix.m_Heading = 0.5;
     fix.m_CorrectionAge = 2.24;
     form.ShowGPSData(fix);
     EXPECT_EQ(Value(form, "textLabelHeadingValue"), QString("28.6") + QChar(176));
-    EXPECT_EQ(Value(form, "textLabelGPSCorrectionValue"), "2.2");
+    EXPECT_EQ(Value(form, "textLabelGPSCorrectionValue"), "2.2 sec");
     EXPECT_EQ(Value(form, "textLabelSpeedValue"), "n/a");
     EXPECT_EQ(Value(form, "textLabelHorizErrorValue"), "n/a");
     EXPECT_FALSE(Value(form, "textLabelLLA").contains("No vehicle"));
@@ -171,7 +172,7 @@ TEST_F(GPSStatusFormTest, TheDescriptionKeepsItsBreaksAndShowsMarkupAsText)
 
     DescribedController controller("alpha\n\nbeta\ngamma");
     CGPSStatusDialog form;
-    EXPECT_EQ(Value(form, "textLabelDeviceDescription"), "Device");
+    EXPECT_EQ(Value(form, "textLabelDeviceDescription"), "") << "no heading over nothing";
     form.setCaptionPrefix("Manual Guidance");
     EXPECT_EQ(form.GetTitleLabel()->text(), "Manual Guidance GPS Status");
     form.setController(&controller);

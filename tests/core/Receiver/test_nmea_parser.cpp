@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -482,23 +483,79 @@ TEST(NMEAText, WordAtATimeScansFindWhatAByteLoopFinds)
             while (stop < text.size() && NMEA::IsSentenceText(static_cast<unsigned char>(text[stop])))
                 ++stop;
             ASSERT_EQ(NMEA::FindSentenceStop(begin, end) - begin, static_cast<std::ptrdiff_t>(stop));
+            ASSERT_EQ(NMEA::FindDollar(begin, end), std::memchr(begin, '$', text.size()));
 
+            // The sum and the '*' of every head of the text (the word-wise
+            // scans take the last bytes of a text as the top of a word).
             unsigned sum = 0;
             bool star = false;
-            std::vector<int> separators;
-            for (std::size_t i = 0; i < text.size(); ++i) {
-                sum ^= static_cast<unsigned char>(text[i]);
-                star = star || text[i] == '*';
-                if (text[i] == ',' || text[i] == '*')
-                    separators.push_back(static_cast<int>(i));
+            for (std::size_t n = 1; n <= text.size(); ++n) {
+                sum ^= static_cast<unsigned char>(text[n - 1]);
+                star = star || text[n - 1] == '*';
+                bool foundStar = !star;
+                ASSERT_EQ(NMEA::XorAndStar(begin, static_cast<int>(n), &foundStar), sum) << n;
+                ASSERT_EQ(foundStar, star) << n;
             }
-            bool foundStar = false;
-            ASSERT_EQ(NMEA::XorOf(begin, static_cast<int>(text.size()), &foundStar), sum);
-            ASSERT_EQ(foundStar, star);
-            std::vector<int> found;
-            NMEA::ForEachSeparator(begin, static_cast<int>(text.size()), [&](int i) { found.push_back(i); });
-            ASSERT_EQ(found, separators);
+            ASSERT_EQ(NMEA::XorOf(begin, static_cast<int>(text.size())), sum);
+
+            // The commas: the first, and the place after the first to
+            // fourth, searched up to each end (bytes past it readable).
+            std::vector<std::size_t> commas;
+            for (std::size_t i = 0; i < text.size(); ++i)
+                if (text[i] == ',')
+                    commas.push_back(i);
+            for (std::size_t n = 0; n <= text.size(); n += 3) {
+                const char* const stopAt = begin + n;
+                std::size_t first = n;
+                for (std::size_t c : commas)
+                    if (c < n) {
+                        first = c;
+                        break;
+                    }
+                ASSERT_EQ(NMEA::FindComma(begin, stopAt, end) - begin, static_cast<std::ptrdiff_t>(first)) << n;
+                for (int k = 1; k <= 4; ++k) {
+                    int missing = k;
+                    const char* after = NMEA::AfterCommas(begin, stopAt, end, &missing);
+                    int before = 0;
+                    for (std::size_t c : commas)
+                        before += c < n ? 1 : 0;
+                    if (before >= k) {
+                        ASSERT_EQ(missing, 0) << n << " " << k;
+                        ASSERT_EQ(after - begin, static_cast<std::ptrdiff_t>(commas[k - 1] + 1)) << n << " " << k;
+                    } else {
+                        ASSERT_EQ(missing, k - before) << n << " " << k;
+                        ASSERT_EQ(after, stopAt) << n << " " << k;
+                    }
+                }
+            }
         }
+    }
+
+    // Several bytes that matter in one word: the first stop is found
+    // whatever the carries and borrows of the others do.
+    const char kBytes[] = {'A', '0', '9', ',', '*', '$', '\r', '\n', '\x01', '\x1f', ' ', '~', '\x7f', '\x80', '\xa0', '\xff'};
+    std::mt19937 random(99);
+    for (int i = 0; i < 5000; ++i) {
+        std::string text(24, 'A');
+        for (char& c : text)
+            if (random() % 3 == 0)
+                c = kBytes[random() % sizeof kBytes];
+        SCOPED_TRACE(::testing::PrintToString(text));
+        std::size_t stop = 0;
+        while (stop < text.size() && NMEA::IsSentenceText(static_cast<unsigned char>(text[stop])))
+            ++stop;
+        ASSERT_EQ(NMEA::FindSentenceStop(text.data(), text.data() + text.size()) - text.data(),
+                  static_cast<std::ptrdiff_t>(stop));
+        ASSERT_EQ(NMEA::FindDollar(text.data(), text.data() + text.size()), std::memchr(text.data(), '$', text.size()));
+        unsigned sum = 0;
+        bool star = false;
+        for (char c : text) {
+            sum ^= static_cast<unsigned char>(c);
+            star = star || c == '*';
+        }
+        bool foundStar = !star;
+        ASSERT_EQ(NMEA::XorAndStar(text.data(), static_cast<int>(text.size()), &foundStar), sum);
+        ASSERT_EQ(foundStar, star);
     }
 }
 
@@ -774,4 +831,342 @@ TEST_F(NMEAEpochTest, NumbersOutsideTheirFieldsRangeDropTheSentence)
     Line(GGAWith("9", "999.9", "-1000", "0", "9999"));
     EXPECT_EQ(parser.OutOfRangeSentences(), dropped);
     EXPECT_EQ(listener.fixes.size(), 2u);
+}
+
+// ---------------------------------------------------------------------------
+// The dilutions of GSA: which sentences give them, how long they go with
+// the fixes, what refuses them.
+
+namespace {
+
+// A GSA of the given talker, fix type and dilutions (twelve satellite
+// fields, four of them used), with a system field when one is given.
+std::string GSA(const char* talker, const char* type, const char* pdop, const char* hdop, const char* vdop,
+                const char* system = nullptr)
+{
+    std::string body = std::string(talker) + "GSA,A," + type + ",04,05,,09,12,,,24,,,,," + pdop + "," + hdop + "," +
+                       vdop;
+    if (system)
+        body += std::string(",") + system;
+    return WithChecksum(body);
+}
+
+} // namespace
+
+class NMEADilutionTest : public NMEAEpochTest
+{
+protected:
+    // A GGA at 10:mm:ss.00 (HDOP 0.8).
+    static std::string GGAAtSecond(int second)
+    {
+        char body[128];
+        std::snprintf(body, sizeof body, "GPGGA,10%02d%02d.00,4807.038,N,01131.000,E,4,14,0.8,545.4,M,46.9,M,1.0,0001",
+                      second / 60, second % 60);
+        return WithChecksum(body);
+    }
+};
+
+// The demo drive's order, a GSA after every GGA: the fix of the first GGA
+// has no dilution yet, every later one carries the last GSA's PDOP and
+// VDOP (its HDOP stays the GGA's). A receiver that sends its GSA first has
+// them in the fix of the same epoch.
+TEST_F(NMEADilutionTest, EveryFixAfterAGSACarriesItsPDOPAndVDOP)
+{
+    struct SOrder {
+        const char* name;
+        bool gsaFirst;
+        int firstWith; // the first fix that has them
+    };
+    const SOrder orders[] = {{"GGA then GSA", false, 1}, {"GSA then GGA", true, 0}};
+    for (const SOrder& order : orders) {
+        SCOPED_TRACE(order.name);
+        CNMEASentenceParser fresh;
+        Listener got;
+        fresh.SetListener(&got);
+        for (int s = 1; s <= 5; ++s) {
+            const std::string gga = GGAAtSecond(s) + "\r\n";
+            const std::string gsa = GSA("GN", "3", "1.9", "0.8", "1.4") + "\r\n";
+            const std::string epoch = order.gsaFirst ? gsa + gga : gga + gsa;
+            fresh.Feed(epoch.data(), static_cast<int>(epoch.size()));
+        }
+        ASSERT_EQ(got.fixes.size(), 5u);
+        for (int k = 0; k < 5; ++k) {
+            SCOPED_TRACE(k);
+            const bool with = k >= order.firstWith;
+            EXPECT_EQ(got.fixes[k].m_VDOP, with ? 1.4f : CNMEASentenceParser::kNoDOP);
+            EXPECT_EQ(got.fixes[k].m_PDOP, with ? 1.9f : CNMEASentenceParser::kNoDOP);
+            EXPECT_EQ(got.fixes[k].m_HDOP, 0.8f);
+        }
+    }
+}
+
+// Every system's talker gives a GSA, with the system field of a newer
+// receiver or without a checksum; a maker's sentence, a longer name and
+// a GSA with fewer or more fields than the standard's are none.
+TEST_F(NMEADilutionTest, TheGSAsOfEverySystemAndTheOnesThatAreNone)
+{
+    struct SCase {
+        std::string sentence;
+        bool taken;
+    };
+    const std::string plain = "GPGSA,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1";
+    const SCase cases[] = {
+        {GSA("GP", "3", "2.5", "1.3", "2.1"), true},
+        {GSA("GN", "3", "2.5", "1.3", "2.1"), true},
+        {GSA("GL", "3", "2.5", "1.3", "2.1"), true},
+        {GSA("GA", "3", "2.5", "1.3", "2.1"), true},
+        {GSA("GB", "3", "2.5", "1.3", "2.1"), true},
+        {GSA("BD", "3", "2.5", "1.3", "2.1"), true},
+        {GSA("GQ", "3", "2.5", "1.3", "2.1"), true},
+        {GSA("GN", "3", "2.5", "1.3", "2.1", "1"), true},                     // the system's id
+        {"$" + plain, true},                                                   // no checksum
+        {GSA("PX", "3", "2.5", "1.3", "2.1"), false},                          // a maker's
+        {GSA("gp", "3", "2.5", "1.3", "2.1"), false},
+        {WithChecksum("GPGSAX,A,3,04,05,,09,12,,,24,,,,,2.5,1.3,2.1"), false},
+        {WithChecksum("GPGSA,A,3,04,05,,09,12,,,24,,,,2.5,1.3,2.1"), false},   // eleven satellites
+        {WithChecksum("GPGSA,A,3,04,05,,09,12,,,24,,,,,,2.5,1.3,2.1,1"), false}, // thirteen
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.sentence);
+        CNMEASentenceParser fresh;
+        EXPECT_EQ(fresh.ParseSentence(c.sentence.data(), static_cast<int>(c.sentence.size())), c.taken ? 'A' : 0);
+        EXPECT_EQ(fresh.Fix().m_VDOP, c.taken ? 2.1f : CNMEASentenceParser::kNoDOP);
+        EXPECT_EQ(fresh.Fix().m_PDOP, c.taken ? 2.5f : CNMEASentenceParser::kNoDOP);
+    }
+}
+
+// A GSA of no solution (fix type 1) and an empty field give no dilution;
+// a number outside the range of a dilution (as GGA's HDOP has it) drops
+// the sentence, logged and counted, and the fix keeps what it had.
+TEST_F(NMEADilutionTest, NoSolutionEmptyFieldsAndNumbersOutOfRange)
+{
+    const std::string huge(60, '9');
+    struct SCase {
+        const char* name;
+        std::string sentence;
+        float pdop;
+        float vdop;
+        int dropped;
+    };
+    const float none = CNMEASentenceParser::kNoDOP;
+    const SCase cases[] = {
+        {"a 3D solution", GSA("GN", "3", "1.9", "0.8", "1.4"), 1.9f, 1.4f, 0},
+        {"no solution", GSA("GN", "1", "99.9", "99.9", "99.9"), none, none, 0},
+        {"no VDOP given", GSA("GN", "3", "1.9", "0.8", ""), 1.9f, none, 0},
+        {"none given", GSA("GN", "1", "", "", ""), none, none, 0},
+        {"the ends of the range", GSA("GN", "3", "0", "999.9", "999.9"), 0.0f, 999.9f, 0},
+        {"negative VDOP", GSA("GN", "3", "1.9", "0.8", "-1.4"), 1.9f, 1.4f, 1},
+        {"PDOP 1000", GSA("GN", "3", "1000", "0.8", "1.4"), 1.9f, 1.4f, 1},
+        {"a 60-digit HDOP", GSA("GN", "3", "1.9", huge.c_str(), "1.4"), 1.9f, 1.4f, 1},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CNMEASentenceParser fresh;
+        Listener got;
+        fresh.SetListener(&got);
+        // A good GSA in the epoch before, the case in this one.
+        for (const std::string& sentence :
+             {GGAAtSecond(1), GSA("GN", "3", "1.9", "0.8", "1.4"), GGAAtSecond(2), c.sentence, GGAAtSecond(3)}) {
+            const std::string line = sentence + "\r\n";
+            fresh.Feed(line.data(), static_cast<int>(line.size()));
+        }
+        ASSERT_EQ(got.fixes.size(), 3u);
+        EXPECT_EQ(got.fixes[2].m_PDOP, c.pdop);
+        EXPECT_EQ(got.fixes[2].m_VDOP, c.vdop);
+        EXPECT_EQ(fresh.OutOfRangeSentences(), c.dropped);
+    }
+}
+
+// The dilutions go with the fixes of kDOPHoldMs of receiver time from the
+// GSA's epoch (across midnight too), no longer; a time that runs back (a
+// log replayed again) ends them. A receiver that gives no times has them
+// for the fixes of the same and the next epoch.
+TEST_F(NMEADilutionTest, TheDilutionsOfAGSAGoWithTheFixesOfTenSecondsOfReceiverTime)
+{
+    const int hold = CNMEASentenceParser::kDOPHoldMs / 1000;
+    struct SCase {
+        const char* name;
+        std::vector<std::string> sentences; // the GSA, then the GGAs
+        std::vector<bool> with;             // the fix of each GGA after the GSA has them
+    };
+    const std::string gsa = GSA("GN", "3", "1.9", "0.8", "1.4");
+    auto gga = [](const char* time) {
+        return WithChecksum(std::string("GPGGA,") + time + ",4807.038,N,01131.000,E,4,14,0.8,545.4,M,46.9,M,1.0,0001");
+    };
+    const char* untimed = "GPGGA,,4807.038,N,01131.000,E,4,14,0.8,545.4,M,46.9,M,1.0,0001";
+    const SCase cases[] = {
+        {"the hold, and a moment past it",
+         {gga("100000.00"), gsa, gga("100005.00"), gga("100010.00"), gga("100010.20"), gga("100011.00")},
+         {true, true, false, false}},
+        {"across a minute and an hour",
+         {gga("095955.00"), gsa, gga("100001.00"), gga("100005.00"), gga("100005.20")},
+         {true, true, false}},
+        {"across midnight", {gga("235958.00"), gsa, gga("000005.00"), gga("000008.20")}, {true, false}},
+        {"a time that runs back", {gga("100020.00"), gsa, gga("100010.00")}, {false}},
+        {"no times", {WithChecksum(untimed), gsa, WithChecksum(untimed), WithChecksum(untimed)}, {true, false}},
+    };
+    ASSERT_EQ(hold, 10) << "the rows' times are of a 10 s hold";
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        CNMEASentenceParser fresh;
+        Listener got;
+        fresh.SetListener(&got);
+        for (const std::string& sentence : c.sentences) {
+            const std::string line = sentence + "\r\n";
+            fresh.Feed(line.data(), static_cast<int>(line.size()));
+        }
+        ASSERT_EQ(got.fixes.size(), c.with.size() + 1);
+        for (std::size_t k = 0; k < c.with.size(); ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(got.fixes[k + 1].m_VDOP, c.with[k] ? 1.4f : CNMEASentenceParser::kNoDOP);
+        }
+    }
+}
+
+// A receiver of several systems sends a GSA for each in every epoch after
+// its GGA, all with its one solution's dilutions, or none for a system
+// without a solution: each fix carries the solution's of the epoch before
+// it, whichever system's GSA comes first.
+TEST_F(NMEADilutionTest, AnEpochOfSeveralGSAsGivesTheNextFixItsSolutionsDilutions)
+{
+    struct SEpoch {
+        std::vector<std::string> gsas;
+        float vdop; // of the next fix
+    };
+    const SEpoch epochs[] = {
+        {{GSA("GN", "3", "1.9", "0.8", "1.4", "1"), GSA("GN", "3", "1.9", "0.8", "1.4", "2"),
+          GSA("GN", "3", "1.9", "0.8", "1.4", "3")},
+         1.4f},
+        {{GSA("GL", "1", "", "", ""), GSA("GP", "3", "2.0", "1.1", "2.6")}, 2.6f},
+        {{GSA("GP", "3", "1.5", "0.7", "0.9"), GSA("GL", "1", "", "", "")}, 0.9f},
+        {{GSA("GL", "1", "", "", "")}, CNMEASentenceParser::kNoDOP},
+    };
+    std::string stream;
+    int second = 1;
+    for (const SEpoch& epoch : epochs) {
+        stream += GGAAtSecond(second++) + "\r\n";
+        for (const std::string& gsa : epoch.gsas)
+            stream += gsa + "\r\n";
+    }
+    stream += GGAAtSecond(second) + "\r\n";
+    // Whole, and sentence by sentence (each a block of its own).
+    for (bool whole : {true, false}) {
+        SCOPED_TRACE(whole ? "one block" : "a block a sentence");
+        CNMEASentenceParser fresh;
+        Listener got;
+        fresh.SetListener(&got);
+        if (whole) {
+            fresh.Feed(stream.data(), static_cast<int>(stream.size()));
+        } else {
+            for (std::size_t at = 0; at < stream.size();) {
+                const std::size_t end = stream.find('\n', at) + 1;
+                fresh.Feed(stream.data() + at, static_cast<int>(end - at));
+                at = end;
+            }
+        }
+        ASSERT_EQ(got.fixes.size(), 5u);
+        EXPECT_EQ(got.fixes[0].m_VDOP, CNMEASentenceParser::kNoDOP);
+        for (std::size_t k = 0; k < 4; ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(got.fixes[k + 1].m_VDOP, epochs[k].vdop);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The port clock and the time of day's milliseconds.
+
+namespace {
+
+class CCountingClock : public IPortClock
+{
+public:
+    qint64 NowMs() override
+    {
+        ++reads;
+        return now;
+    }
+    void SleepMs(int ms) override { now += ms; }
+    qint64 now = 5000;
+    int reads = 0;
+};
+
+} // namespace
+
+// A receiver whose VTG comes after its GGA (each GGA waits) and a garbled
+// sentence now and then: with the port's time given the parser reads no
+// clock at all; without it, once a block at most, however many GGAs wait
+// or sentences are dropped in it. The waits end on the time of their block.
+TEST(NMEAPortClock, TheClockIsReadOnceABlockAtMostAndNotWhenThePortsTimeIsGiven)
+{
+    std::string stream;
+    for (int s = 1; s <= 20; ++s) {
+        char gga[128], vtg[64];
+        std::snprintf(gga, sizeof gga, "GPGGA,1000%02d.00,4807.038,N,01131.000,E,4,14,0.8,545.4,M,46.9,M,,", s);
+        std::snprintf(vtg, sizeof vtg, "GPVTG,%d.0,T,,M,1.0,N,%d.0,K,D", s, s);
+        stream += WithChecksum(gga) + "\r\n" + WithChecksum(vtg) + "\r\n";
+        if (s % 4 == 0)
+            stream += "$GPGGA,1000" + std::to_string(s) + ".50,4807.038,N,01131.000,E,4,14,0.8,545.4,M,46.9,M,,*00\r\n";
+    }
+    // The last epoch's GGA without its VTG: it waits past the block.
+    stream += WithChecksum("GPGGA,100021.00,4807.038,N,01131.000,E,4,14,0.8,545.4,M,46.9,M,,") + "\r\n";
+
+    CCountingClock clock;
+    SetPortClock(&clock);
+    {
+        CNMEASentenceParser parser;
+        Listener got;
+        parser.SetListener(&got);
+        parser.Feed(stream.data(), static_cast<int>(stream.size()), clock.now);
+        EXPECT_EQ(clock.reads, 0);
+        EXPECT_EQ(got.fixes.size(), 20u);
+        EXPECT_EQ(parser.ChecksumFailures(), 5);
+        EXPECT_TRUE(parser.HoldingFix());
+        parser.ReleaseOverdue(clock.now + CNMEASentenceParser::kVTGWaitMs - 1);
+        EXPECT_EQ(got.fixes.size(), 20u);
+        parser.ReleaseOverdue(clock.now + CNMEASentenceParser::kVTGWaitMs);
+        EXPECT_EQ(got.fixes.size(), 21u);
+        EXPECT_EQ(clock.reads, 0);
+    }
+    {
+        CNMEASentenceParser parser;
+        Listener got;
+        parser.SetListener(&got);
+        parser.Feed(stream.data(), static_cast<int>(stream.size()));
+        EXPECT_LE(clock.reads, 1);
+        EXPECT_EQ(got.fixes.size(), 20u);
+        clock.now += CNMEASentenceParser::kVTGWaitMs;
+        parser.ReleaseOverdue();
+        EXPECT_EQ(got.fixes.size(), 21u) << "waited from the time of its block";
+    }
+    SetPortClock(nullptr);
+}
+
+// The milliseconds of a time of day are its digits, cut after the third:
+// 0.123 s is 123 ms, not the 122 of a binary fraction times 1000.
+TEST(NMEAConversions, TheMillisecondsOfATimeAreItsDigits)
+{
+    struct SCase {
+        const char* text;
+        QTime time;
+    };
+    const SCase cases[] = {
+        {"123519.123", QTime(12, 35, 19, 123)}, {"000000.001", QTime(0, 0, 0, 1)},
+        {"235959.999", QTime(23, 59, 59, 999)}, {"101010.1239", QTime(10, 10, 10, 123)},
+        {"101010.5", QTime(10, 10, 10, 500)},   {"101010.07", QTime(10, 10, 10, 70)},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        QTime time;
+        ASSERT_TRUE(CNMEASentenceParser::ParseUTCTime(c.text, time));
+        EXPECT_EQ(time, c.time);
+    }
+    // The GPS clock takes a ZDA's time so.
+    g_GPSDateTime.Clear();
+    CNMEASentenceParser parser;
+    const std::string zda = WithChecksum("GPZDA,201530.123,04,07,2002,00,00") + "\r\n";
+    parser.Feed(zda.data(), static_cast<int>(zda.size()));
+    ASSERT_TRUE(g_GPSDateTime.IsValid());
+    EXPECT_EQ(g_GPSDateTime.Get().time(), QTime(20, 15, 30, 123));
+    g_GPSDateTime.Clear();
 }

@@ -66,8 +66,7 @@ protected:
         Platform::SystemInfo::Host::Reset();
         GuiTest::TearDown();
     }
-    // A message of its own: the stack takes the device's time of last
-    // message from these (address claims leave it alone).
+    // A message of its own, besides its address claim: a node that talks.
     static void Chat(CCanGenericNode& node) { node.SendMessage(0xFF10, 255, {1, 2, 3, 4, 5, 6, 7, 8}); }
     QString Text(const char* label) const { return m_form->findChild<QLabel*>(label)->text(); }
     CPortThread* Port(int port) const { return CSystem::getPortManager()->GetPortThread(port, true); }

@@ -134,7 +134,10 @@ public:
     std::vector<WrittenFrame> written;
     int refuseWrites = 0; // the next writes fail with EAGAIN
     bool broken = false;  // every write fails with EIO
+    bool present = true;  // false: the device is not there (not opened)
     int writeCalls = 0;
+
+    bool IsPresent() override { return present; }
 
 private:
     FakeCanClock& m_clock;

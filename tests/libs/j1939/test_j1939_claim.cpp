@@ -1,6 +1,7 @@
 // Address claim: the claim frame, the 250 ms before it stands, contention
 // with lower and higher NAMEs for a stack that can pick another address and
-// for one that cannot, requests and acknowledgements.
+// for one that cannot, requests and acknowledgements; a bus whose device is
+// not there claims once it comes.
 
 #include "J1939Bench.h"
 #include "libs/j1939/J1939Nodes.h"
@@ -21,6 +22,36 @@ std::uint64_t DisplayName(bool arbitraryCapable = true)
 const std::uint64_t kLowName = TestName(77, 100, 128); // below the display's: no AAC bit, lower function
 
 } // namespace
+
+TEST_F(J1939Claim, ABusWithoutItsDeviceClaimsNothingUntilTheDeviceComes)
+{
+    // Absent: a device that is not open, or none in the table at all.
+    for (const bool none : {false, true}) {
+        SCOPED_TRACE(none ? "no device" : "a device not open");
+        devices[1].present = false;
+        CanSetFrameDevice(1, none ? nullptr : &devices[1]);
+        Start(1);
+        for (int i = 0; i < 50; ++i)
+            Step(1, 10);
+        EXPECT_EQ(0, J1939_GetState(1));
+        EXPECT_EQ(0, devices[1].writeCalls);
+        EXPECT_EQ(0, CountLines("can write error"));
+        const std::uint8_t one[1] = {1};
+        EXPECT_FALSE(J1939_Send(1, 0xFF10, 6, one, 1));
+
+        // The device comes: the claim goes out and stands 250 ms later.
+        devices[1].present = true;
+        CanSetFrameDevice(1, &devices[1]);
+        Step(1, 10);
+        const auto frames = devices[1].Take();
+        ASSERT_EQ(1u, frames.size());
+        EXPECT_EQ(0x18EEFFBBu, frames[0].id);
+        Step(1, 250);
+        EXPECT_EQ(2, J1939_GetState(1));
+        EXPECT_EQ(0, CountLines("can write error"));
+        devices[1].writeCalls = 0;
+    }
+}
 
 TEST_F(J1939Claim, TheClaimCarriesTheNameAndStandsAfter250Ms)
 {

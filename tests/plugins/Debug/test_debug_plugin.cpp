@@ -134,13 +134,13 @@ TEST_F(DebugPluginTest, TheSpacingItemShowsTheDistanceBetweenFixesAtFiveASecond)
         SNavDataMessage nav;
         nav.m_pVehicleGPSData = std::make_shared<SGPSData>(fix);
         plugin->OnGuidanceData(&nav);
-        EXPECT_EQ(plugin->SpacingItem()->GetValue(), QString::number(c.metres, 'f', 1) + "m");
+        EXPECT_EQ(plugin->SpacingItem()->GetValue(), QString::number(c.metres, 'f', 1) + " m");
     }
     // A fix without a speed leaves the text.
     SNavDataMessage nav;
     nav.m_pVehicleGPSData = std::make_shared<SGPSData>();
     plugin->OnGuidanceData(&nav);
-    EXPECT_EQ(plugin->SpacingItem()->GetValue(), "0.5m");
+    EXPECT_EQ(plugin->SpacingItem()->GetValue(), "0.5 m");
 }
 
 class DebugFormTest : public GuiTest

@@ -396,6 +396,9 @@ TEST_F(GradeonPluginRunTest, DriftOverTheWholeAveragingOrALostFixAborts)
         WhenModal([&shown](QWidget* box) {
             for (QLabel* label : box->findChildren<QLabel*>())
                 shown += label->text();
+            for (QPushButton* button : box->findChildren<QPushButton*>())
+                if (button->isVisible())
+                    shown += "[" + button->text() + "]";
             CloseModals();
         });
         Bench()->click();
@@ -410,6 +413,8 @@ TEST_F(GradeonPluginRunTest, DriftOverTheWholeAveragingOrALostFixAborts)
         }
         EXPECT_FALSE(Bench()->isChecked());
         EXPECT_TRUE(shown.contains(c.text)) << shown.toStdString();
+        // Closed with the button every form names alike.
+        EXPECT_TRUE(shown.endsWith("[OK]")) << shown.toStdString();
         EXPECT_FALSE(Site()->HasOrigin());
     }
     // Just within the limit goes on.

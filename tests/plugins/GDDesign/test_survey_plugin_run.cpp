@@ -116,11 +116,15 @@ protected:
         ASSERT_TRUE(Site()->HasOrigin());
     }
     // The texts of the next modal box, closed at once.
+    // The box's texts, then its buttons' captions in brackets.
     static void CollectModal(QString& shown)
     {
         WhenModal([&shown](QWidget* box) {
             for (QLabel* label : box->findChildren<QLabel*>())
                 shown += label->text();
+            for (QPushButton* button : box->findChildren<QPushButton*>())
+                if (button->isVisible())
+                    shown += "[" + button->text() + "]";
             CloseModals();
         });
     }
@@ -202,6 +206,8 @@ TEST_F(SurveyPluginTest, BadFixesDriftAndAnEarlyReleaseAbortTheAveraging)
         }
         EXPECT_FALSE(Bench()->isChecked());
         EXPECT_TRUE(shown.contains(c.text)) << shown.toStdString();
+        // Closed with the button every form names alike.
+        EXPECT_TRUE(shown.endsWith("[OK]")) << shown.toStdString();
         EXPECT_FALSE(Site()->HasOrigin());
         EXPECT_FALSE(CBenchmarkOffset::IsSet());
     }

@@ -134,7 +134,7 @@ TEST_F(ManualGuidanceItemsTest, FixItemsAndTheirLimits)
         {"east inside the plane", [](SGPSData& f) { f.m_Position.SetENU(99999.99, 0.0, 0.0); }, ManualGuidancePlugin::eEast, {}},
         {"east at the plane's edge", [](SGPSData& f) { f.m_Position.SetENU(100000.0, 0.0, 0.0); }, ManualGuidancePlugin::eEast, kNA},
         {"north beyond the edge", [](SGPSData& f) { f.m_Position.SetENU(0.0, -100000.0, 0.0); }, ManualGuidancePlugin::eNorth, kNA},
-        {"up", [](SGPSData& f) { f.m_Position.SetENU(0.0, 0.0, 2.5); }, ManualGuidancePlugin::eUp, "2.500m"},
+        {"up", [](SGPSData& f) { f.m_Position.SetENU(0.0, 0.0, 2.5); }, ManualGuidancePlugin::eUp, "2.500 m"},
         {"no position: altitude", [](SGPSData& f) { f.m_Position.Clear(); }, ManualGuidancePlugin::eAltitude, kNA},
         {"no position: latitude", [](SGPSData& f) { f.m_Position.Clear(); }, ManualGuidancePlugin::eLatitude, kNA},
         {"CMR percent 255", [](SGPSData& f) { f.m_Percentage = 255; }, ManualGuidancePlugin::eCMRPercent, kNA},
@@ -222,7 +222,7 @@ TEST_F(ManualGuidanceItemsTest, EachPluginTakesOnlyItsOwnReceiversFix)
     EXPECT_EQ(Value(vehicle, ManualGuidancePlugin::eOfflineDist), "> 1.50 m");
 
     implement.OnGuidanceData(Record(nullptr, &implementFix, Nav(0.0, -3.0)).get());
-    EXPECT_EQ(Value(implement, ManualGuidancePlugin::eEast), "5.000m");
+    EXPECT_EQ(Value(implement, ManualGuidancePlugin::eEast), "5.000 m");
     EXPECT_EQ(Value(implement, ManualGuidancePlugin::eOfflineDist), "< 3.00 m");
 
     // Without navigation the distance stays as it was.
@@ -270,7 +270,7 @@ TEST_F(ManualGuidanceItemsTest, ItemsNotShownAreNotComputed)
     vehicle.OnGuidanceData(Record(&fix, nullptr, Nav(2.0, 0.0)).get());
     EXPECT_TRUE(Value(vehicle, ManualGuidancePlugin::eEast).isEmpty());
     EXPECT_TRUE(Value(vehicle, ManualGuidancePlugin::eOfflineDist).isEmpty());
-    EXPECT_EQ(Value(vehicle, ManualGuidancePlugin::eNorth), "20.000m");
+    EXPECT_EQ(Value(vehicle, ManualGuidancePlugin::eNorth), "20.000 m");
 }
 
 TEST(ManualGuidanceStatusRow, ReceiverTextKeepsItsLineBreaksAndLosesOtherMarkup)
@@ -354,7 +354,7 @@ TEST_F(ManualGuidanceScreenTest, StartPutsThePanelOnTheScreenAndRecordsOnTheBusR
     ASSERT_TRUE(PublishAndWait(Record(&fix, nullptr, Nav(-0.25, 0.0)),
                                [&] { return !offline->GetValue().isEmpty(); }, ScaledTimeoutMs(5000)));
     EXPECT_EQ(offline->GetValue(), "< 0.25 m");
-    EXPECT_EQ(east->GetValue(), "10.000m");
+    EXPECT_EQ(east->GetValue(), "10.000 m");
 }
 
 TEST_F(ManualGuidanceScreenTest, APortInUseLeavesNoReceiverNoPanelAndNoListeners)

@@ -334,10 +334,12 @@ TEST_F(ToolbarTest, PagesAndButtonsSitWhereTheDriverExpectsThem)
         QRect geometry;
     };
     const Case cases[] = {
-        {0, T::eSwaths, "Swaths\n...", {2, 2, 112, 48}}, {0, T::eSkip, "Skip", {119, 2, 53, 48}},
-        {0, T::ePause, "Pause", {177, 2, 53, 48}},       {1, T::eDone, "Done", {174, 2, 57, 48}},
-        {4, T::eCancel, "Back to\nHL", {0, 2, 57, 48}}, {6, T::eInfill, "Define\nFF", {58, 2, 57, 48}},
-        {6, T::eSkip, "Next\nPath", {116, 2, 57, 48}},  {7, T::eRecord, "Free\nForm", {58, 2, 57, 48}},
+        // The pause key with the room "Resume" takes on both its pages.
+        {0, T::eSwaths, "Swaths\n...", {2, 2, 90, 48}},  {0, T::eSkip, "Skip", {96, 2, 60, 48}},
+        {0, T::ePause, "Pause", {160, 2, 70, 48}},       {1, T::eDone, "Done", {174, 2, 57, 48}},
+        {4, T::eCancel, "Back to\nHL", {0, 2, 57, 48}}, {6, T::eInfill, "Define\nFF", {62, 2, 54, 48}},
+        {6, T::eSkip, "Next\nPath", {118, 2, 43, 48}},  {6, T::ePause, "Pause", {163, 2, 68, 48}},
+        {7, T::eRecord, "Free\nForm", {58, 2, 57, 48}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.caption);

@@ -168,13 +168,13 @@ TEST_F(MappingPluginTest, PauseItemsGiveDistanceAndSideOfThePausePosition)
         QString distance, direction;
     };
     const Case cases[] = {
-        {0, 0, 0, 0, 10, "10.000m", "0" + kDegree},
-        {5, 5, kPi / 2, 15, 5, "10.000m", "0" + kDegree},
-        {0, 0, 0, 10, 0, "10.000m", "90.0" + kDegree + " >"},
-        {0, 0, 0, -10, 0, "10.000m", "< 90.0" + kDegree},
-        {0, 0, kPi / 4, 0, 10, "10.000m", "< 45.0" + kDegree},
-        {0, 0, 0, 0, -3, "3.000m", "180.0" + kDegree + " >"},
-        {0, 0, -kPi / 2, 0, -3, "3.000m", "< 90.0" + kDegree},
+        {0, 0, 0, 0, 10, "10.000 m", "0" + kDegree},
+        {5, 5, kPi / 2, 15, 5, "10.000 m", "0" + kDegree},
+        {0, 0, 0, 10, 0, "10.000 m", "90.0" + kDegree + " >"},
+        {0, 0, 0, -10, 0, "10.000 m", "< 90.0" + kDegree},
+        {0, 0, kPi / 4, 0, 10, "10.000 m", "< 45.0" + kDegree},
+        {0, 0, 0, 0, -3, "3.000 m", "180.0" + kDegree + " >"},
+        {0, 0, -kPi / 2, 0, -3, "3.000 m", "< 90.0" + kDegree},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.pauseEast << "," << c.pauseNorth << " heading " << c.heading);
@@ -185,7 +185,7 @@ TEST_F(MappingPluginTest, PauseItemsGiveDistanceAndSideOfThePausePosition)
     }
     field.ClearPausePosition();
     plugin->OnGuidanceData(Record(1, 1, 0).get());
-    EXPECT_EQ(Value(CMappingPlugin::eDistToPause), "0.000m");
+    EXPECT_EQ(Value(CMappingPlugin::eDistToPause), "0.000 m");
     EXPECT_EQ(Value(CMappingPlugin::eHeadingToPause), "0" + kDegree);
 }
 
@@ -206,10 +206,10 @@ TEST_F(MappingPluginTest, FeatureItemsFromTheTrackThreadsNearestPoint)
         QString text, direction;
     };
     const Case cases[] = {
-        {12.5, 0.0, 0.0, "12.500m", "0.0" + kDegree},
-        {12.5, 90.0, 0.0, "12.500m", "90.0" + kDegree + " >"},
-        {12.5, 350.0, 0.0, "12.500m", "< 10.0" + kDegree},
-        {3.0, 10.0, kPi / 2, "3.000m", "< 80.0" + kDegree},
+        {12.5, 0.0, 0.0, "12.500 m", "0.0" + kDegree},
+        {12.5, 90.0, 0.0, "12.500 m", "90.0" + kDegree + " >"},
+        {12.5, 350.0, 0.0, "12.500 m", "< 10.0" + kDegree},
+        {3.0, 10.0, kPi / 2, "3.000 m", "< 80.0" + kDegree},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.bearing << " heading " << c.heading);
@@ -421,7 +421,7 @@ TEST_F(MappingPluginTest, TheSystemBarShowsThePauseItemsWhileTheFieldHasAPausePo
         // The items no longer shown are no longer computed.
         EXPECT_EQ(plugin->infoItems().GetItem(CMappingPlugin::eDistToPause)->IsVisible(), s.paused);
     }
-    EXPECT_EQ(bar->Item(0)->GetValue(), "20.000m");
+    EXPECT_EQ(bar->Item(0)->GetValue(), "20.000 m");
     EXPECT_EQ(bar->Item(1)->GetValue(), "0" + kDegree);
     CSystemPlugin::SetInfoItemFinder(nullptr);
 }

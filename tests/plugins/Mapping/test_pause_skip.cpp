@@ -2,6 +2,7 @@
 // and the captions; the skip entry's default and sign, its reduction into
 // one swath width (a width of 0 refused), headland skips adding up, when
 // Skip is offered, and the guidance the library gives after a skip.
+#include "CaptionRoom.h"
 #include "MappingPageSupport.h"
 
 #include "core/Field/Field.h"
@@ -152,6 +153,13 @@ TEST_F(PauseSkipTest, PauseMarksThePositionAndResumeClearsIt)
         EXPECT_EQ(field.HasPausePosition(), s.pausedAfter);
         EXPECT_EQ(pause->text(), QString::fromLatin1(s.caption));
         EXPECT_EQ(Button(T::ePause, T::ePageFreeFormGuide)->text(), QString::fromLatin1(s.caption));
+        // Whole on both pages, clear of the key's edges, and so are the
+        // keys beside it.
+        for (int page : {int(T::ePageGuidance), int(T::ePageFreeFormGuide)})
+            for (int kind : {int(T::ePause), int(T::eSkip), int(T::eSwaths), int(T::eInfill)})
+                if (QPushButton* key = Button(kind, page))
+                    for (const QString& fault : CaptionRoom::Faults(key))
+                        ADD_FAILURE() << "page " << page << ": " << fault.toStdString();
         EXPECT_EQ(Button(T::eSwaths, T::ePageGuidance)->isEnabled(), !s.pausedAfter);
         EXPECT_EQ(hookCalls, ++calls);
         bool marked = false;

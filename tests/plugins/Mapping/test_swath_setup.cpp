@@ -365,9 +365,13 @@ TEST_F(SwathSetupTest, DeleteAsksWithTheNameAndOnlyYesDeletes)
             "CMessageBox");
         W("btnDelete")->click();
         EXPECT_EQ(asked, "Are you sure you want to delete the swath named Old?");
-        EXPECT_EQ(m_field.GetSwathList()[1].name, yes ? "DELETED" : "Old");
+        // Gone from the field's list and the form's at once.
+        const std::vector<std::string> left = yes ? std::vector<std::string>{"Keep", "UNDELETED x"}
+                                                  : std::vector<std::string>{"Keep", "Old", "UNDELETED x"};
+        EXPECT_EQ(ListedNames(), left);
+        EXPECT_EQ(ListTexts().size(), left.size());
     }
-    // The next opening no longer lists it.
+    // The next opening does not list it either.
     form.reset();
     m_field.Close();
     ASSERT_TRUE(m_field.Open("C", "F", "North", "E"));

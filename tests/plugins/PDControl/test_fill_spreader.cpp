@@ -339,7 +339,7 @@ TEST_F(SpreaderSession, StartSendsDensitySpeedAndRevolutionsAndKeepsTheSettings)
         EXPECT_EQ(Field(form, "targetRPMEdit")->GetValue(), 20.0);
         EXPECT_EQ(Field(form, "numRevsEdit")->GetInt(), 5);
         EXPECT_NEAR(Field(form, "densityEdit")->GetValue(), 0.8, 1e-6);
-        EXPECT_TRUE(Wait([&] { return Text(form, "oldSpreaderConstantValue") == "45.68"; }));
+        EXPECT_TRUE(Wait([&] { return Text(form, "oldSpreaderConstantValue") == "45.68 pul/L"; }));
 
         GuiHarness::Click(Button(form, "startButton"));
         EXPECT_TRUE(WaitSet(2, 1, 0xE20E, 0x000503EA));
@@ -406,7 +406,7 @@ TEST_F(SpreaderSession, TheCatchGoesInGramsAndSaveStoresAndSendsTheNewConstant)
                                                                        0.0, 0.0));
         QCoreApplication::sendPostedEvents();
         EXPECT_EQ(form->NewSpreaderConstant(), 12.3456);
-        EXPECT_EQ(Text(form, "newSpreaderConstantValue"), "12.35");
+        EXPECT_EQ(Text(form, "newSpreaderConstantValue"), "12.35 pul/L");
         EXPECT_EQ(Text(form, "pulseCountValue"), "4321 pul");
         const int saves = savesOf("VRMaterials");
         persona.ClearRecords();
@@ -431,7 +431,7 @@ TEST_F(SpreaderSession, ConstantsShowInTheDisplayUnitsAndAZeroConstantGetsTheSta
     {
         int unitsSystem;
         const char* shown;
-    } cases[] = {{0, "10.00"}, {1, "283.17"}};
+    } cases[] = {{0, "10.00 pul/L"}, {1, "283.17 pul/ft^3"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.unitsSystem);
         g_pPreferences->m_globalSettingsUnits.Set(c.unitsSystem);

@@ -193,9 +193,9 @@ TEST_F(SeedTestSession, KeypadTitlesAndRangesOfTheFields)
     };
     const SCase cases[] = {
         {"numRevsEdit", "Enter the number of revolutions of the seed meters to run for the test", "1 ... 999"},
-        {"groundSpeedEdit", "Enter the ground speed for the test", "0.0 kph ... 199.99 kph"},
+        {"groundSpeedEdit", "Enter the ground speed for the test", "0.00 kph ... 199.99 kph"},
         {"rowToMonitorEdit", "Enter the row number to monitor during the test", "17 ... 24"},
-        {"targetRateEdit", "Enter the target rate for the test", "1 kS/ha ... 999.00 kS/ha"},
+        {"targetRateEdit", "Enter the target rate for the test", "1.00 kS/ha ... 999.00 kS/ha"},
     };
     Start();
     RunSeedTest(1, [&](CSeedChannelTestDialog* form) {

@@ -5,10 +5,14 @@
 // The child reports what it has covered as it drives; the test kills it
 // with SIGKILL, at a strip's close or in a strip's middle, and looks at the
 // card as the cut left it: every coverage file reads whole, with its
-// index, geometry and table in step. A second program on the root opens
-// the field again (the cut visit is repaired) and closes it; then the
-// visit's record in EventHistory.dbf (read with dbfdump when installed),
-// its session in CoverageHistory.xml and what the cut lost are checked.
+// index, geometry and table in step. The field has two lines: the child
+// drives on "AB Line 1" (its only line at the open) and stores "AB Line 2"
+// before LOGGING goes on. A second program on the root opens the field
+// again (the cut visit is repaired) and closes it; then the line it opened
+// on, the visit's record in EventHistory.dbf (read with dbfdump when
+// installed), its session in CoverageHistory.xml, which starts when
+// LOGGING went on and holds no more coverage time than its span, and what
+// the cut lost are checked.
 
 #include "NmeaLogText.h"
 #include "GuiHarness.h"
@@ -27,6 +31,7 @@
 #include "core/LevellingControlLink.h"
 #include "core/Operations/Coverage/CoverageLayer.h"
 #include "core/Operations/Coverage/CoverageLoggingThread.h"
+#include "core/Operations/CoverageHistory.h"
 #include "core/Operations/CoveragePolygon.h"
 #include "core/PelvanApp.h"
 #include "core/Receiver/ReceiverPluginServices.h"
@@ -81,16 +86,35 @@ void WriteStatus(const std::string& path, const std::string& text)
     std::rename(temporary.c_str(), path.c_str());
 }
 
-double StatusValue(const std::string& text, const std::string& key)
+// The rest of the report's line of the key; empty when it has none.
+std::string StatusText(const std::string& text, const std::string& key)
 {
     std::istringstream in(text);
-    std::string k;
-    double v = 0.0;
-    while (in >> k >> v) {
-        if (k == key)
-            return v;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(key + " ", 0) == 0)
+            return line.substr(key.size() + 1);
     }
-    return -1.0;
+    return std::string();
+}
+
+double StatusValue(const std::string& text, const std::string& key)
+{
+    const std::string value = StatusText(text, key);
+    return value.empty() ? -1.0 : std::atof(value.c_str());
+}
+
+// The name of the field's line in use; empty when none is.
+std::string ActiveLine()
+{
+    CField* field = CSystem::getField();
+    if (!field)
+        return std::string();
+    const std::vector<SSwathDesc> lines = field->GetSwathList();
+    const int index = field->GetActiveSwathIndex();
+    return index >= 0 && index < static_cast<int>(lines.size())
+               ? lines[static_cast<std::size_t>(index)].name.toStdString()
+               : std::string();
 }
 
 // ---- the program on the root (a child process) ---------------------------------
@@ -201,7 +225,7 @@ protected:
 
 // Logs the demo drive until it is killed, reporting as it goes: the strips
 // filed, the ground covered with the open strips, the logged time and
-// distance.
+// distance, and the moment just before LOGGING was switched on.
 TEST_F(PowerCutProgram, LogsUntilKilled)
 {
     Feed();
@@ -209,8 +233,24 @@ TEST_F(PowerCutProgram, LogsUntilKilled)
     CCoverageLoggingThread* coverage = Coverage();
     ASSERT_TRUE(ProcessUntil([&] { return coverage->IsFieldActive() && coverage->GetLayerCount() > 0; },
                              ScaledTimeoutMs(10000)));
+    // A second line, stored as the swath setup form's edits store one: the
+    // field keeps driving on its first.
+    ASSERT_EQ(ActiveLine(), "AB Line 1");
+    SSwathLine line;
+    for (int i = 0; i < 2; ++i) {
+        CPosition point;
+        point.SetENU(30.0, 100.0 * i, 0.0);
+        point.UpdateLLA();
+        line.lineData.push_back(point);
+    }
+    line.length = 100.0;
+    QString name;
+    ASSERT_TRUE(CSystem::getField()->StoreSwath(line, name, false, eSwathKind_AB));
+    ASSERT_EQ(name.toStdString(), "AB Line 2");
+    ASSERT_EQ(ActiveLine(), "AB Line 1");
     CSystemPlugin* system = CSystemPlugin::Instance();
     ASSERT_NE(system, nullptr);
+    const qint64 loggingOn = QDateTime::currentMSecsSinceEpoch();
     ASSERT_TRUE(system->SetLogging(true));
     CCoverageLayer* layer = coverage->GetLayer(0);
     ProcessUntil([&] {
@@ -219,14 +259,15 @@ TEST_F(PowerCutProgram, LogsUntilKilled)
         std::ostringstream text;
         text << "strips " << layer->GetCoverageStore()->GetCount() << "\nlogged " << layer->GetLoggedArea()
              << "\ncovered " << layer->GetLoggedArea() + open << "\ntime " << coverage->GetLoggingTime()
-             << "\ndistance " << coverage->GetLoggingDistance() << "\n";
+             << "\ndistance " << coverage->GetLoggingDistance() << "\nloggingOn " << loggingOn << "\n";
         WriteStatus(m_status, text.str());
         return false;
     }, ScaledTimeoutMs(600000));
 }
 
 // Opens the field again after the cut, reports the coverage it reloaded
-// and closes the field.
+// (with the start and end the summary gives it and the event's coverage
+// time) and the line it opened on, and closes the field.
 TEST_F(PowerCutProgram, ReopensAndCloses)
 {
     Run();
@@ -234,8 +275,11 @@ TEST_F(PowerCutProgram, ReopensAndCloses)
     ASSERT_TRUE(ProcessUntil([&] {
         return coverage->IsFieldActive() && coverage->GetLayerCount() > 0 && coverage->GetLayer(0)->GetLoadState() == 2;
     }, ScaledTimeoutMs(20000)));
+    const CCoverageLayer* layer = coverage->GetLayer(0);
     std::ostringstream text;
-    text << "loaded " << coverage->GetLayer(0)->GetLoadedArea() << "\n";
+    text << "loaded " << layer->GetLoadedArea() << "\nstart " << layer->GetStartTime().toMSecsSinceEpoch()
+         << "\nend " << layer->GetEndTime().toMSecsSinceEpoch() << "\ncoverTime "
+         << CSystem::getField()->GetEventRecord().GetEarlierCoverTime() << "\nline " << ActiveLine() << "\n";
     WriteStatus(m_status, text.str());
     m_root->SaveAndCloseField(false);
     ASSERT_TRUE(ProcessUntil([this] { return m_app->inState(eNoField); }, ScaledTimeoutMs(20000)));
@@ -395,7 +439,10 @@ TEST_P(PowerCut, TheCutVisitIsRepairedFromTheCard)
     ASSERT_TRUE(WIFEXITED(reopened) && WEXITSTATUS(reopened) == 0 &&
                 printed.find("[  PASSED  ] 1 test.") != std::string::npos)
         << printed;
-    const double loaded = StatusValue(TempRoot::ReadFile(status), "loaded");
+    const std::string reopenedStatus = TempRoot::ReadFile(status);
+    const double loaded = StatusValue(reopenedStatus, "loaded");
+    // The field opens on the line in use at the cut, not on the last one.
+    EXPECT_EQ(StatusText(reopenedStatus, "line"), "AB Line 1") << reopenedStatus;
     const std::string log = TempRoot::ReadFile(root.dir() + "/var/log/ProgramLog.txt");
     EXPECT_NE(log.find("was cut off: repaired from"), std::string::npos) << log.substr(log.size() > 6000 ? log.size() - 6000 : 0);
 
@@ -413,7 +460,14 @@ TEST_P(PowerCut, TheCutVisitIsRepairedFromTheCard)
     table.GetDouble(H::eCoverTime, repairedTime, 1e308);
     table.GetDouble(H::eCoverDist, repairedDistance, 1e308);
     table.GetDouble(H::eDuration, duration, 1e308);
+    QString primaryAB;
+    table.GetString(H::ePrimaryAB, primaryAB);
+    QDateTime closeDate, closeTime;
+    table.GetDate(H::eDateClose, closeDate);
+    table.GetTime(H::eTimeClose, closeTime);
+    const QDateTime repairedClose(closeDate.date(), closeTime.time());
     table.Close(true);
+    EXPECT_EQ(primaryAB.toStdString(), "AB Line 1");
     // What the cut lost: the ground covered in memory at the cut that the
     // card does not hold, in seconds at the visit's mean rate of covering.
     const double rate = covered / time;
@@ -433,10 +487,17 @@ TEST_P(PowerCut, TheCutVisitIsRepairedFromTheCard)
         EXPECT_NE(out.find("Cover_Area"), std::string::npos) << out;
         std::printf("%s", out.c_str());
     }
-    // The visit's session in the coverage history, beside the next visit's:
-    // it starts where the visit's first strip closed (when LOGGING was
-    // switched on is not on the card).
+    // The visit's session in the coverage history: it starts when LOGGING
+    // was switched on (before the first strip closed), and the repaired
+    // time fits between that and the visit's close, as the reopened
+    // event's coverage time fits in the span its summary gives.
     const std::string sessions = TempRoot::ReadFile(event + "/CoverageHistory.xml");
+    CCoverageHistory visits;
+    visits.SetFileName(QString::fromStdString(event + "/CoverageHistory.xml"));
+    ASSERT_TRUE(visits.Load()) << sessions;
+    ASSERT_EQ(visits.GetPeriodStarts().size(), 1u) << sessions;
+    const QDateTime sessionStart = visits.GetPeriodStarts()[0];
+    ASSERT_TRUE(sessionStart.isValid()) << sessions;
     CCoverageRecordDbfFile coverage;
     ASSERT_TRUE(coverage.Open(QString::fromStdString(base + ".dbf"), CDbfFile::eRead));
     ASSERT_TRUE(coverage.ReadRecord(0));
@@ -446,9 +507,22 @@ TEST_P(PowerCut, TheCutVisitIsRepairedFromTheCard)
                 coverage.GetTime(CCoverageRecordDbfFile::eTimeClosed, firstTime));
     coverage.Close(true);
     const QDateTime firstClose(firstDate, firstTime.time());
-    EXPECT_NE(sessions.find("<session start_time=\"" + firstClose.toString(Qt::ISODateWithMs).toStdString() + "\">"),
-              std::string::npos)
-        << sessions;
+    const qint64 loggingOn = static_cast<qint64>(StatusValue(last, "loggingOn"));
+    EXPECT_GE(sessionStart.toMSecsSinceEpoch(), loggingOn) << sessions;
+    EXPECT_LT(sessionStart, firstClose) << "the first strip closed " << firstClose.toString(Qt::ISODate).toStdString()
+                                        << "\n" << sessions;
+    const double span = sessionStart.msecsTo(repairedClose) / 1000.0;
+    const double summarySpan = (StatusValue(reopenedStatus, "end") - StatusValue(reopenedStatus, "start")) / 1000.0;
+    const double eventTime = StatusValue(reopenedStatus, "coverTime");
+    std::printf("%s: LOGGING on %s, first strip closed %s, session start %s; repaired time %.1f s in a span of %.1f s; "
+                "reopened: %.1f s of coverage time from start to end %.1f s; line \"%s\"\n",
+                cut.name, QDateTime::fromMSecsSinceEpoch(loggingOn).toString(Qt::ISODateWithMs).toLocal8Bit().constData(),
+                firstClose.toString(Qt::ISODate).toLocal8Bit().constData(),
+                sessionStart.toString(Qt::ISODateWithMs).toLocal8Bit().constData(), repairedTime, span, eventTime,
+                summarySpan, StatusText(reopenedStatus, "line").c_str());
+    EXPECT_LE(repairedTime, span + 0.001);
+    EXPECT_NEAR(eventTime, repairedTime, 0.001);
+    EXPECT_LE(eventTime, summarySpan + 0.001);
 }
 
 const SCut kCuts[] = {

@@ -19,12 +19,17 @@
 //              the line the tractor drives along.
 // In each, the System Diagnostics form watches both serial ports: the one
 // the demo leaves unused has its silent line (scripts/spare-ports, as the
-// run commands start it), so no port fault is reported.
+// run commands start it), so no port fault is reported; in the levelling
+// demo it counts the valve module on CAN A.
 // The program ends as on a SIGTERM: the open field saved and closed, the
 // configuration saved.
+// One more step runs on a fresh root of its own: the steering demo's setup
+// form (Vehicle Controller Setup) as a driver first opens it, its lightbar,
+// its ENGAGE, its fault log and warning, and the port they all talk over.
 
 #include "NmeaLogText.h"
 #include "GuiHarness.h"
+#include "LightbarPixels.h"
 #include "PtyPeer.h"
 #include "PtySteeringPeer.h"
 #include "RunCommandsDemo.h"
@@ -53,6 +58,7 @@
 #include "core/Operations/Coverage/CoverageLoggingThread.h"
 #include "core/Operations/LevellingDesign.h"
 #include "core/PelvanApp.h"
+#include "core/PortThread.h"
 #include "core/Receiver/ReceiverPluginServices.h"
 #include "core/Receiver/SystemDiagnosticsServices.h"
 #include "core/System.h"
@@ -65,10 +71,12 @@
 #include "plugins/PluginManager/PluginManager.h"
 #include "steering/SteeringPluginServices.h"
 #include "plugins/Steerline/SteerlinePlugin.h"
+#include "plugins/Steerline/VehicleDiagnosticsDialog.h"
 #include "plugins/System/SystemPlugin.h"
 
 #include <QElapsedTimer>
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -334,6 +342,58 @@ protected:
         const std::vector<std::string> faults = LogLines(mark, "could not be opened");
         EXPECT_TRUE(faults.empty()) << faults.front();
     }
+    // System Diagnostics kept open: at every refresh CAN A counts the valve
+    // module, also once it has been quiet long enough to be asked for its
+    // address claim (it sends only when the display asks), and CAN B, where
+    // no node is, none. Ends two refreshes after the module answered a
+    // request the form made.
+    void ExpectDiagnosticsCountTheValveModule(CCanHub& hub)
+    {
+        auto claims = [&hub] {
+            int n = 0;
+            for (const CanHubFrame& f : hub.Frames())
+                n += f.bus == 0 && f.Pgn() == 0xEE00 && f.Source() == 0x80 ? 1 : 0;
+            return n;
+        };
+        m_answerer->stop();
+        std::vector<std::string> counts;
+        bool shown = false;
+        bool answered = false;
+        WhenModal([&](QWidget* form) {
+            shown = true;
+            QLabel* a = form->findChild<QLabel*>("CanADeviceCountValue");
+            QLabel* b = form->findChild<QLabel*>("CanBDeviceCountValue");
+            QTimer* refresh = form->findChild<QTimer*>();
+            if (a && b && refresh) {
+                counts.push_back(a->text().toStdString() + "/" + b->text().toStdString());
+                QObject::connect(refresh, &QTimer::timeout, form, [&counts, a, b] {
+                    counts.push_back(a->text().toStdString() + "/" + b->text().toStdString());
+                });
+                const int before = claims();
+                std::size_t answeredAt = 0;
+                ProcessUntil([&] {
+                    if (!answered && claims() > before) {
+                        answered = true;
+                        answeredAt = counts.size();
+                    }
+                    return answered && counts.size() >= answeredAt + 2;
+                }, ScaledTimeoutMs(20000));
+            }
+            static_cast<QDialog*>(form)->accept();
+        }, "SystemDiagnosticsDialog");
+        CSystemPlugin* system = CSystemPlugin::Instance();
+        ASSERT_NE(system, nullptr);
+        system->runDiagnostics(0);
+        m_answerer->start();
+        ASSERT_TRUE(shown);
+        std::string shownCounts;
+        for (const std::string& c : counts)
+            shownCounts += c + " ";
+        EXPECT_TRUE(answered) << "the form never asked the quiet module for its claim: " << shownCounts;
+        ASSERT_FALSE(counts.empty());
+        for (const std::string& c : counts)
+            EXPECT_EQ("1/0", c) << "CAN A/CAN B devices at each refresh: " << shownCounts;
+    }
     // The message the run screen's map shows ("" for none): heading, text.
     std::string Overlay() const
     {
@@ -347,6 +407,174 @@ protected:
     {
         const std::string text = TempRoot::ReadFile(Platform::Path(std::string("/var/log/ProgramLog.txt")));
         return text.size() > 4000 ? text.substr(text.size() - 4000) : text;
+    }
+
+    // The steering demo as far as the driver's first ENGAGE: the scripted
+    // controller on P4, there before the display, relaying the demo drive
+    // as its receiver's sentences (its script as the test left it); the
+    // controller set up (the home screen names it and the vehicle), Run
+    // with the demo field and its line, the line at the controller and the
+    // run screen's ENGAGE ready.
+    void StartSteeringDemo(CEngageButton*& button)
+    {
+        ASSERT_NE(RunCommandsDemo::g_pty, nullptr);
+        SteeringTest::ScriptFullController(m_controller);
+        m_controller.systemState = 2;
+        m_peer = std::make_unique<SteeringTest::CPtySteeringPeer>(*RunCommandsDemo::g_pty, m_controller);
+        m_peer->Start();
+        Feed([this](const std::string& epoch) {
+            std::size_t from = 0;
+            for (std::size_t end; (end = epoch.find('\n', from)) != std::string::npos; from = end + 1)
+                m_controller.RelaySentence(epoch.substr(from, end + 1 - from));
+        });
+        Start();
+        ExpectPluginsOf(kSteerline);
+        ExpectDiagnosticsWithoutPortFault();
+        ASSERT_TRUE(ProcessUntil([] {
+            CAbstractController* c = CSystem::getControllerManager()->FindControllerByType(7);
+            return c && c->IsReady();
+        }, ScaledTimeoutMs(60000))) << "the controller was not set up\n" << LogTail();
+        // The home screen names the controller and the vehicle it reports once
+        // the display has set it up, as the README tells.
+        ASSERT_EQ(m_root->GetCurrentWindow(), m_root->GetHomeWindow());
+        QLabel* status = m_root->GetHomeWindow()->GetStatusLabel();
+        EXPECT_TRUE(ProcessUntil([status] {
+            return status->text().contains("Tillnav Steerline Controller") &&
+                   status->text().contains("Vehicle: Tractor A");
+        }, ScaledTimeoutMs(10000))) << status->text().toStdString();
+        Run();
+        ExpectTheDemoLine();
+
+        auto* plugin = dynamic_cast<CSteerlinePlugin*>(CSystem::getPlugin(kSteerline));
+        ASSERT_NE(plugin, nullptr);
+        button = plugin->engageButton();
+        ASSERT_NE(button, nullptr);
+        ASSERT_TRUE(ProcessUntil([this] { return !m_controller.PathSends().empty(); }, ScaledTimeoutMs(30000)))
+            << "the line never went to the controller\n" << LogTail();
+        ASSERT_TRUE(ProcessUntil([button] { return button->GetVehicleState() == CEngageButton::NOT_ENGAGED; },
+                                 ScaledTimeoutMs(30000)))
+            << "the button never became ready\n" << LogTail();
+    }
+
+    // ENGAGE pressed (on the run screen's button or one that follows it)
+    // until the controller steers and the run screen's button shows it. The
+    // button is unavailable for a few seconds after each new line, and the
+    // line's generation reaches the screen on its own way, not with the
+    // line to the controller: on a loaded machine it can come just after
+    // the button was seen ready, and the press is lost as a driver's would
+    // be. The button shows that (cannot engage), and the press is given
+    // again once it is back.
+    void Engage(QWidget* pressed, CEngageButton* button)
+    {
+        const std::size_t before = m_controller.EngageCommands(true);
+        bool engaged = false;
+        for (int press = 0; press < 2 && !engaged; ++press) {
+            ASSERT_TRUE(ProcessUntil([button] { return button->GetVehicleState() == CEngageButton::NOT_ENGAGED; },
+                                     ScaledTimeoutMs(30000)))
+                << LogTail();
+            PostClick(pressed);
+            bool wentUnavailable = false;
+            engaged = ProcessUntil([&] {
+                const int state = button->GetVehicleState();
+                wentUnavailable = wentUnavailable || state == CEngageButton::CANNOT_ENGAGE;
+                return state == CEngageButton::ENGAGED && m_controller.EngageCommands(true) > before;
+            }, ScaledTimeoutMs(10000));
+            ASSERT_TRUE(engaged || wentUnavailable) << "the press was lost on a ready button\n" << LogTail();
+        }
+        ASSERT_TRUE(engaged) << LogTail();
+    }
+
+    // Vehicle Controller Setup as the driver goes through it (see the
+    // SteeringForms test); the log from mark on.
+    void DriveVehicleControllerSetup(CVehicleDiagnosticsDialog& form, CEngageButton* button, std::size_t mark)
+    {
+        // The Guidance page's lightbar: every LED drawn, evenly, the middle
+        // one at the bar's middle and lit with its neighbours.
+        auto* bar = form.findChild<QWidget*>("cLightBarXTE");
+        ASSERT_NE(bar, nullptr);
+        const std::string onLine = std::string(10, '.') + "GGG" + std::string(10, '.');
+        std::vector<LightbarPixels::SLed> leds;
+        EXPECT_TRUE(ProcessUntil([&] {
+            leds = LightbarPixels::Leds(Grab(bar), 16);
+            return LightbarPixels::Colours(leds) == onLine;
+        }, ScaledTimeoutMs(5000))) << LightbarPixels::Colours(leds);
+        EXPECT_EQ(leds.size(), 23u);
+        if (leds.size() == 23u) {
+            EXPECT_GE(leds.front().left, 0);
+            EXPECT_LT(leds.back().right, bar->width());
+            EXPECT_NEAR(leds[11].Middle2(), bar->width(), 1) << "the middle LED at the bar's middle";
+        }
+        ProcessEvents(3000);
+
+        // View Fault Log: the faults form, empty on a card without a
+        // history, no error logged; left open a while.
+        bool faultsShown = false;
+        WhenModal(
+            [&](QWidget* faults) {
+                for (const char* list : {"listBoxActiveFaults", "listBoxFaultHistory"}) {
+                    auto* box = faults->findChild<QListWidget*>(list);
+                    ASSERT_NE(box, nullptr);
+                    EXPECT_EQ(box->count(), 0) << list;
+                }
+                ProcessEvents(3000);
+                faultsShown = true;
+                static_cast<QDialog*>(faults)->reject();
+            },
+            "CSteerlineFaultDialog", ScaledTimeoutMs(10000));
+        Click(form.findChild<QPushButton*>("pushButtonViewFaultLog"));
+        EXPECT_TRUE(ProcessUntil([&] { return faultsShown; }, ScaledTimeoutMs(10000)));
+        const std::vector<std::string> errors = LogLines(mark, "ERROR");
+        EXPECT_TRUE(errors.empty()) << errors.front();
+
+        // View Warning: the controller's warning, shown again; left open a
+        // while.
+        QPushButton* warning = form.findChild<QPushButton*>("pushButtonAckWarning");
+        EXPECT_TRUE(ProcessUntil([&] { return warning->isEnabled(); }, ScaledTimeoutMs(5000)));
+        QString shown;
+        WhenModal(
+            [&](QWidget* box) {
+                for (QLabel* label : box->findChildren<QLabel*>())
+                    shown += label->text();
+                ProcessEvents(3000);
+                if (QAbstractButton* ok = FindButton(box, "OK"))
+                    ok->click();
+                else
+                    box->close();
+            },
+            "CMessageBox", ScaledTimeoutMs(10000));
+        Click(warning);
+        EXPECT_TRUE(ProcessUntil([&] { return !shown.isEmpty(); }, ScaledTimeoutMs(10000)));
+        EXPECT_TRUE(shown.contains("Door Is Open")) << shown.toStdString();
+
+        // The other pages a while each, then back.
+        for (const char* page : {"pushButtonSteering", "pushButtonDetails", "pushButtonGuidance"}) {
+            Click(form.findChild<QPushButton*>(page));
+            ProcessEvents(3000);
+        }
+
+        // The page's ENGAGE: as the run screen's shows it (ready), and a
+        // press engages and disengages as one there does, also at once
+        // after the engage.
+        CEngageButton* engage = form.GetGuidanceEngageButton();
+        EXPECT_TRUE(ProcessUntil([&] {
+            return engage->isEnabled() && engage->GetVehicleState() == button->GetVehicleState() &&
+                   engage->GetVehicleState() == CEngageButton::NOT_ENGAGED;
+        }, ScaledTimeoutMs(5000))) << "the run screen's shows " << button->GetVehicleState() << ", the page's "
+                                   << engage->GetVehicleState() << (engage->isEnabled() ? "" : " (disabled)");
+        ASSERT_NO_FATAL_FAILURE(Engage(engage, button));
+        EXPECT_TRUE(ProcessUntil([&] { return engage->GetVehicleState() == CEngageButton::ENGAGED; },
+                                 ScaledTimeoutMs(5000)));
+        const std::size_t disengages = m_controller.EngageCommands(false);
+        PostClick(engage);
+        EXPECT_TRUE(ProcessUntil([&] {
+            return button->GetVehicleState() == CEngageButton::NOT_ENGAGED &&
+                   engage->GetVehicleState() == CEngageButton::NOT_ENGAGED &&
+                   m_controller.EngageCommands(false) > disengages;
+        }, ScaledTimeoutMs(10000))) << LogTail();
+        // It stays disengaged.
+        ProcessEvents(3000);
+        EXPECT_EQ(button->GetVehicleState(), CEngageButton::NOT_ENGAGED) << LogTail();
+        EXPECT_EQ(m_controller.SystemState(), 2);
     }
 
     CPelvanApplication* m_app = nullptr;
@@ -395,69 +623,15 @@ TEST_F(DemoOnSharedRoot, Plain)
 
 TEST_F(DemoOnSharedRoot, Steering)
 {
-    // The scripted controller on P4, there before the display, relaying the
-    // demo drive as its receiver's sentences; 0.2 m off its line.
-    ASSERT_NE(RunCommandsDemo::g_pty, nullptr);
-    SteeringTest::ScriptFullController(m_controller);
-    m_controller.systemState = 2;
+    // 0.2 m off its line.
     m_controller.SetValue("ROXTE", "0.2");
-    m_peer = std::make_unique<SteeringTest::CPtySteeringPeer>(*RunCommandsDemo::g_pty, m_controller);
-    m_peer->Start();
-    Feed([this](const std::string& epoch) {
-        std::size_t from = 0;
-        for (std::size_t end; (end = epoch.find('\n', from)) != std::string::npos; from = end + 1)
-            m_controller.RelaySentence(epoch.substr(from, end + 1 - from));
-    });
-    Start();
-    ExpectPluginsOf(kSteerline);
-    ExpectDiagnosticsWithoutPortFault();
-    ASSERT_TRUE(ProcessUntil([] {
-        CAbstractController* c = CSystem::getControllerManager()->FindControllerByType(7);
-        return c && c->IsReady();
-    }, ScaledTimeoutMs(60000))) << "the controller was not set up\n" << LogTail();
-    // The home screen names the controller and the vehicle it reports once
-    // the display has set it up, as the README tells.
-    ASSERT_EQ(m_root->GetCurrentWindow(), m_root->GetHomeWindow());
-    QLabel* status = m_root->GetHomeWindow()->GetStatusLabel();
-    EXPECT_TRUE(ProcessUntil([status] {
-        return status->text().contains("Tillnav Steerline Controller") && status->text().contains("Vehicle: Tractor A");
-    }, ScaledTimeoutMs(10000))) << status->text().toStdString();
-    Run();
-    ExpectTheDemoLine();
-
-    auto* plugin = dynamic_cast<CSteerlinePlugin*>(CSystem::getPlugin(kSteerline));
-    ASSERT_NE(plugin, nullptr);
-    CEngageButton* button = plugin->engageButton();
-    ASSERT_NE(button, nullptr);
-    ASSERT_TRUE(ProcessUntil([this] { return !m_controller.PathSends().empty(); }, ScaledTimeoutMs(30000)))
-        << "the line never went to the controller\n" << LogTail();
-    ASSERT_TRUE(ProcessUntil([button] { return button->GetVehicleState() == CEngageButton::NOT_ENGAGED; },
-                             ScaledTimeoutMs(30000)))
-        << "the button never became ready\n" << LogTail();
+    CEngageButton* button = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartSteeringDemo(button));
     EXPECT_TRUE(LightbarShows(0, 'G')) << Leds();
 
     // ENGAGE: the controller steers and the lightbar shows its cross-track
-    // (0.2 m: 6 LEDs at 0.03 m an LED). The button is unavailable for a few
-    // seconds after each new line, and the line's generation reaches the
-    // screen on its own way, not with the line to the controller: on a
-    // loaded machine it can come just after the button was seen ready, and
-    // the press is lost as a driver's would be. The button shows that
-    // (cannot engage), and the press is given again once it is back.
-    bool engaged = false;
-    for (int press = 0; press < 2 && !engaged; ++press) {
-        ASSERT_TRUE(ProcessUntil([button] { return button->GetVehicleState() == CEngageButton::NOT_ENGAGED; },
-                                 ScaledTimeoutMs(30000)))
-            << LogTail();
-        PostClick(button);
-        bool wentUnavailable = false;
-        engaged = ProcessUntil([&] {
-            const int state = button->GetVehicleState();
-            wentUnavailable = wentUnavailable || state == CEngageButton::CANNOT_ENGAGE;
-            return state == CEngageButton::ENGAGED && m_controller.EngageCommands(true) > 0;
-        }, ScaledTimeoutMs(10000));
-        ASSERT_TRUE(engaged || wentUnavailable) << "the press was lost on a ready button\n" << LogTail();
-    }
-    ASSERT_TRUE(engaged) << LogTail();
+    // (0.2 m: 6 LEDs at 0.03 m an LED).
+    ASSERT_NO_FATAL_FAILURE(Engage(button, button));
     EXPECT_TRUE(LightbarShows(6, 'R')) << Leds();
     // ENGAGE again: disengaged, the display's own guidance again.
     PostClick(button);
@@ -465,6 +639,59 @@ TEST_F(DemoOnSharedRoot, Steering)
                              ScaledTimeoutMs(10000)));
     EXPECT_TRUE(LightbarShows(0, 'G')) << Leds();
     EXPECT_EQ(std::string::npos, Boxes().find("too far")) << Boxes();
+}
+
+// The steering demo's setup form as a driver first meets it, on a fresh
+// root (OneDemoOnAFreshRoot, whose LED pictures are solid colours, read by
+// LightbarPixels.h): Configuration, Steerline, Diagnostics opens Vehicle
+// Controller Setup over the run screen. The Guidance page's small lightbar
+// draws all its 23 LEDs, the lit ones about its middle with the vehicle on
+// the line; its ENGAGE shows what the run screen's shows and engages and
+// disengages as that one does. View Fault Log, on a card without a fault
+// history, lists nothing and logs no error; View Warning shows the warning
+// the controller reports. Each is left open a while, the pages too, and all
+// the while the port's transmit ring stays far from full and refuses
+// nothing.
+TEST_F(DemoOnSharedRoot, SteeringForms)
+{
+    // On its line; a warning of no consequence ("Door Is Open") reported
+    // all along, level 0 (not shown by itself), with the texts of 64.
+    m_controller.SetValue("ROXTE", "0");
+    m_controller.SetValue("ROMaxWarnings", "64");
+    m_controller.SetWarning(13, 0);
+    CEngageButton* button = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartSteeringDemo(button));
+    CPortThread* port = CSystem::getPortManager()->GetPortThread(0, true);
+    ASSERT_NE(port, nullptr);
+    auto* plugin = dynamic_cast<CSteerlinePlugin*>(CSystem::getPlugin(kSteerline));
+    ASSERT_NE(plugin, nullptr);
+
+    m_answerer->stop();
+    const std::size_t mark = Log().size();
+    const int refused = port->GetRefusedWriteCount();
+    port->ResetTransmitPeak();
+    bool driven = false;
+    WhenModal(
+        [&](QWidget* modal) {
+            auto* form = qobject_cast<CVehicleDiagnosticsDialog*>(modal);
+            if (form)
+                DriveVehicleControllerSetup(*form, button, mark);
+            driven = form != nullptr;
+            // Closed whatever went wrong: OK.
+            Click(FindButton(modal, "OK"));
+        },
+        "CVehicleDiagnosticsDialog", ScaledTimeoutMs(10000));
+    // Configuration, Steerline (its first page), Diagnostics.
+    plugin->runDiagnostics(0);
+    m_answerer->start();
+    EXPECT_TRUE(driven);
+    const int peak = port->GetTransmitPeak();
+    std::printf("Reported: at most %d bytes waited in P4's transmit ring (of %d)\n", peak,
+                CPortThread::kTransmitCapacity - 1);
+    EXPECT_EQ(port->GetRefusedWriteCount(), refused);
+    const std::vector<std::string> full = LogLines(mark, "transmit buffer full");
+    EXPECT_TRUE(full.empty()) << full.front();
+    EXPECT_LE(peak, CPortThread::kTransmitCapacity * 3 / 4);
 }
 
 TEST_F(DemoOnSharedRoot, Levelling)
@@ -607,6 +834,9 @@ TEST_F(DemoOnSharedRoot, Levelling)
     PostClick(button);
     EXPECT_TRUE(ProcessUntil([controller] { return controller->GetState() == CGDController::eManual; },
                              ScaledTimeoutMs(10000)));
+    // The module, which has claimed its address and taken the valve
+    // commands, is counted on its bus.
+    ExpectDiagnosticsCountTheValveModule(*hub);
 }
 
 // ---- the orders ---------------------------------------------------------------
@@ -630,36 +860,65 @@ std::string Quoted(const std::string& text)
     return "'" + text + "'";
 }
 
+// The installation's pictures below the root, as scripts/run copies them;
+// the folder.
+std::string InstallImages(const TempRoot& root)
+{
+    const std::string images = root.dir() + "/opt/Dravolt/Velcora/bin/images";
+    std::filesystem::create_directories(images);
+    for (const auto& entry : std::filesystem::directory_iterator(PELVAN_SOURCE_DIR "/data/images"))
+        std::filesystem::copy_file(entry.path(), images + "/" + entry.path().filename().string(),
+                                   std::filesystem::copy_options::overwrite_existing);
+    return images;
+}
+
+// One step: what the run command does before it starts the display, then the
+// whole program on the root in a child process running the demo's test.
+void RunStep(const TempRoot& root, EDemo demo, const char* test)
+{
+    const std::string out = root.dir() + "/step.txt";
+    const std::string setup = "DEMO_FIELD=" + Quoted(DEMO_FIELD_PROGRAM) + " " +
+                              Quoted(PELVAN_SOURCE_DIR "/scripts/demo-root") + " " + DemoName(demo) + " " +
+                              Quoted(root.dir()) + " " + Quoted(PELVAN_DEMO_DRIVE) + " >" + Quoted(out) + " 2>&1";
+    ASSERT_EQ(0, std::system(setup.c_str())) << TempRoot::ReadFile(out);
+    const std::string program = "timeout 300 env PELVAN_DEMO_ROOT=" + Quoted(root.dir()) +
+                                " PELVAN_DEMO=" + DemoName(demo) + " " +
+                                Quoted(std::filesystem::read_symlink("/proc/self/exe").string()) +
+                                " --gtest_filter=DemoOnSharedRoot." + test + " >" + Quoted(out) + " 2>&1";
+    const int status = std::system(program.c_str());
+    const std::string printed = TempRoot::ReadFile(out);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+                printed.find("[  PASSED  ] 1 test.") != std::string::npos)
+        << printed;
+    // What the child reports for the record.
+    for (std::size_t at = printed.find("Reported: "); at != std::string::npos; at = printed.find("Reported: ", at + 1))
+        std::printf("%s\n", printed.substr(at, printed.find('\n', at) - at).c_str());
+}
+
 TEST_P(RunCommandsOnOneRoot, EachCommandShowsItsOwnDemo)
 {
     if (std::getenv("PELVAN_DEMO_ROOT"))
         GTEST_SKIP() << "not inside a step";
     TempRoot root;
-    const std::string out = root.dir() + "/step.txt";
-    // The installation's pictures, as scripts/run copies them.
-    const std::string images = root.dir() + "/opt/Dravolt/Velcora/bin/images";
-    std::filesystem::create_directories(images);
-    for (const auto& entry : std::filesystem::directory_iterator(PELVAN_SOURCE_DIR "/data/images"))
-        std::filesystem::copy_file(entry.path(), images + "/" + entry.path().filename().string());
+    InstallImages(root);
     int step = 0;
     for (EDemo demo : GetParam().demos) {
         ++step;
         SCOPED_TRACE(testing::Message() << "step " << step << ": " << DemoName(demo));
-        // What the run command does before it starts the display.
-        const std::string setup = "DEMO_FIELD=" + Quoted(DEMO_FIELD_PROGRAM) + " " +
-                                  Quoted(PELVAN_SOURCE_DIR "/scripts/demo-root") + " " + DemoName(demo) + " " +
-                                  Quoted(root.dir()) + " " + Quoted(PELVAN_DEMO_DRIVE) + " >" + Quoted(out) + " 2>&1";
-        ASSERT_EQ(0, std::system(setup.c_str())) << TempRoot::ReadFile(out);
-        // The display on that root.
-        const std::string program = "timeout 300 env PELVAN_DEMO_ROOT=" + Quoted(root.dir()) + " PELVAN_DEMO=" + DemoName(demo) +
-                                    " " + Quoted(std::filesystem::read_symlink("/proc/self/exe").string()) +
-                                    " --gtest_filter=DemoOnSharedRoot." + DemoTest(demo) + " >" + Quoted(out) + " 2>&1";
-        const int status = std::system(program.c_str());
-        const std::string printed = TempRoot::ReadFile(out);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-                    printed.find("[  PASSED  ] 1 test.") != std::string::npos)
-            << printed;
+        ASSERT_NO_FATAL_FAILURE(RunStep(root, demo, DemoTest(demo)));
     }
+}
+
+// The steering demo's forms on a fresh root, in one step. The LED pictures
+// are solid colours of their own, so that the program's lightbars can be
+// read from their pixels alone.
+TEST(OneDemoOnAFreshRoot, SteeringForms)
+{
+    if (std::getenv("PELVAN_DEMO_ROOT"))
+        GTEST_SKIP() << "not inside a step";
+    TempRoot root;
+    ASSERT_TRUE(LightbarPixels::WriteSolidLedPictures(QString::fromStdString(InstallImages(root))));
+    ASSERT_NO_FATAL_FAILURE(RunStep(root, eSteering, "SteeringForms"));
 }
 
 const SOrder kOrders[] = {

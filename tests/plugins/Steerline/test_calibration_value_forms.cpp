@@ -428,13 +428,14 @@ TEST_F(ValueFormTest, LineAcquisitionTiesSliderPercentageAndWarningSpeed)
         const char* percent;
         const char* speed;
     } cases[] = {
-        {2.5f, 20, "98 %", "5.6"},
-        {2.4f, 21, "102 %", "5.4"},
-        {6.25f, 8, "50 %", "14.0"},
-        {50.0f, 8, "50 %", "111.8"},
-        {1.0f, 33, "150 %", "2.2"},
+        // The speed in the driver's units, here metric.
+        {2.5f, 20, "98 %", "9.0"},
+        {2.4f, 21, "102 %", "8.6"},
+        {6.25f, 8, "50 %", "22.5"},
+        {50.0f, 8, "50 %", "180.0"},
+        {1.0f, 33, "150 %", "3.6"},
         {0.0f, 33, "150 %", "0.0"},
-        {-3.0f, 8, "50 %", "-6.7"},
+        {-3.0f, 8, "50 %", "-10.8"},
         {std::numeric_limits<float>::quiet_NaN(), 33, "150 %", "nan"},
     };
     for (const auto& c : cases) {
@@ -450,7 +451,7 @@ TEST_F(ValueFormTest, LineAcquisitionTiesSliderPercentageAndWarningSpeed)
         if (!std::isnan(c.given)) {
             EXPECT_EQ(S(Text(form, "textLabelWarning")), "Warning: Vehicle Stability needs to be checked at " +
                                                              std::string(c.speed) +
-                                                             " mph or at maximum engagement speed.");
+                                                             " kph or at maximum engagement speed.");
             EXPECT_EQ(form.lineAcquisition(), c.given) << "the value handed in, whatever the slider shows";
         }
     }
@@ -460,14 +461,14 @@ TEST_F(ValueFormTest, LineAcquisitionTiesSliderPercentageAndWarningSpeed)
         const char* percent;
         float value;
         const char* speed;
-    } ends[] = {{8, "50 %", 6.25f, "14.0"}, {33, "150 %", static_cast<float>(50.0 / 33), "3.4"}};
+    } ends[] = {{8, "50 %", 6.25f, "22.5"}, {33, "150 %", static_cast<float>(50.0 / 33), "5.5"}};
     for (const auto& e : ends) {
         CSteerlineCalLineAcquisition form;
         form.setLineAcquisition(2.5f);
         Child<QSlider>(form, "sliderSensitivity")->setValue(e.position);
         EXPECT_EQ(S(Text(form, "textLabelPercentageValue")), e.percent);
         EXPECT_EQ(form.lineAcquisition(), e.value);
-        EXPECT_TRUE(Text(form, "textLabelWarning").contains(QString(" %1 mph").arg(e.speed)));
+        EXPECT_TRUE(Text(form, "textLabelWarning").contains(QString(" %1 kph").arg(e.speed)));
     }
 }
 
@@ -505,11 +506,11 @@ TEST_F(ValueFormTest, AntennaRollOffsetIsShownAsTwiceItsSizeWithItsSide)
         float returned;
         int result;
     } cases[] = {
-        {-0.15f, "0.300 m", true, nullptr, -0.15f, QDialog::Rejected},
-        {0.2f, "0.400 m", false, "pushButtonRight", -0.2f, QDialog::Accepted},
-        {0.0f, "0.000 m", true, "pushButtonLeft", 0.0f, QDialog::Accepted},
-        {-0.3f, "0.600 m", true, "pushButtonLeft", 0.3f, QDialog::Accepted},
-        {0.25f, "0.500 m", false, "pushButtonLeft", 0.25f, QDialog::Accepted},
+        {-0.15f, "0.30 m", true, nullptr, -0.15f, QDialog::Rejected},
+        {0.2f, "0.40 m", false, "pushButtonRight", -0.2f, QDialog::Accepted},
+        {0.0f, "0.00 m", true, "pushButtonLeft", 0.0f, QDialog::Accepted},
+        {-0.3f, "0.60 m", true, "pushButtonLeft", 0.3f, QDialog::Accepted},
+        {0.25f, "0.50 m", false, "pushButtonLeft", 0.25f, QDialog::Accepted},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.given);
@@ -593,7 +594,7 @@ TEST_F(ValueFormTest, AntennaFieldsFollowTheControllerAndTheUnits)
         auto* distance = form.findChild<CLineEditX*>(c.prompt);
         ASSERT_NE(distance, nullptr);
         EXPECT_EQ(form.findChildren<CLineEditX*>().size(), 3);
-        EXPECT_EQ(S(distance->text()), "1.500 m");
+        EXPECT_EQ(S(distance->text()), "1.50 m");
         EXPECT_EQ(S(Text(form, "textLabel7_2")), c.label);
         EXPECT_EQ(S(Text(form, "textLabel2")), c.right);
         InspectKeypad(distance, [&](NumberKeyboard* k) {

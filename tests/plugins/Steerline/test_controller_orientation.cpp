@@ -159,7 +159,7 @@ TEST(CalibrationProcedures, NamesBothWays)
 {
     const char* names[] = {"None",
                            "Controller Orientation",
-                           "Manual Override",
+                           "Manual Override Sensitivity",
                            "Steering Sensor",
                            "Valve Deadzone",
                            "Steering Gain",
@@ -168,9 +168,9 @@ TEST(CalibrationProcedures, NamesBothWays)
                            "Steering Pump Knees",
                            "Pump Response Time",
                            "RPM Sensor",
-                           "Manual Override ",
-                           "Steering Calibration",
-                           "Steering Calibration ",
+                           "Manual Override Bias",
+                           "Valve Steering Calibration",
+                           "Track Steering Calibration",
                            "Auto Manual Override",
                            "DiviDozor Calibration",
                            "Automated Steering Deadzone",
@@ -185,10 +185,11 @@ TEST(CalibrationProcedures, NamesBothWays)
         EXPECT_EQ(GetCalibrationProcedureName(i), QString::fromLatin1(names[i])) << i;
         EXPECT_EQ(GetCalibrationProcedureIndex(QString::fromLatin1(names[i])), i) << names[i];
     }
-    // The trailing blank tells the pairs apart.
-    EXPECT_EQ(GetCalibrationProcedureIndex(QStringLiteral("Manual Override ")), 11u);
-    EXPECT_EQ(GetCalibrationProcedureIndex(QStringLiteral("Manual Override")), 2u);
-    EXPECT_NE(GetCalibrationProcedureName(2), GetCalibrationProcedureName(11));
+    // No two procedures read alike, blanks left aside.
+    for (unsigned i = 0; i < kCalibrationProcedureCount; ++i)
+        for (unsigned j = i + 1; j < kCalibrationProcedureCount; ++j)
+            EXPECT_NE(GetCalibrationProcedureName(i).simplified(), GetCalibrationProcedureName(j).simplified())
+                << i << " and " << j;
 }
 
 TEST(CalibrationProcedures, UnknownNumbersAndNames)
@@ -211,5 +212,5 @@ TEST(CalibrationProcedures, MenuTextNamesTheOfferedProceduresInOrder)
     EXPECT_EQ(CalibrationMenuText({}), QString());
     EXPECT_EQ(CalibrationMenuText({1}), QStringLiteral("Controller Orientation"));
     EXPECT_EQ(CalibrationMenuText({17, 2, 11, 40}),
-              QStringLiteral("Automated Steering Gain; Manual Override; Manual Override ; Unknown Cal Proc #40"));
+              QStringLiteral("Automated Steering Gain; Manual Override Sensitivity; Manual Override Bias; Unknown Cal Proc #40"));
 }

@@ -20,6 +20,7 @@
 #include "core/GUI/VehicleProfiles.h"
 #include "core/Preferences/PreferencesEntry.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
@@ -28,6 +29,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <functional>
 
 using namespace SteeringTest;
 using namespace GuiHarness;
@@ -385,6 +387,35 @@ std::size_t BoxesHeaded(const CSteeringResponder& boxes, const QString& heading)
     return n;
 }
 
+// What the form showed while its upload was under way, looked at before
+// every event the application delivers: a refusal that comes back within
+// one pass of the event loop still finds the state it ends.
+class CUploadWatch : public QObject
+{
+public:
+    CUploadWatch(const CEditVehicleDialog& form, std::function<void()> look) : m_form(form), m_look(std::move(look))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~CUploadWatch() override { qApp->removeEventFilter(this); }
+    bool Seen() const { return m_seen; }
+
+protected:
+    bool eventFilter(QObject*, QEvent*) override
+    {
+        if (m_form.IsUploading() && !m_seen) {
+            m_seen = true;
+            m_look();
+        }
+        return false;
+    }
+
+private:
+    const CEditVehicleDialog& m_form;
+    std::function<void()> m_look;
+    bool m_seen = false;
+};
+
 } // namespace
 
 TEST_F(EditVehicleTest, AnUploadTheControllerDoesNotTakeNamesNoModelAndKeepsTheFormOpen)
@@ -425,15 +456,21 @@ TEST_F(EditVehicleTest, AnUploadTheControllerDoesNotTakeNamesNoModelAndKeepsTheF
         ASSERT_EQ(Items(), QStringList{"Sprayer 9"});
         const std::size_t requests = FileRequests(eSX_FileUploadConfiguration);
         const std::size_t shown = BoxesHeaded(boxes, c.box);
+        // While the controller has not taken the file the model is not named.
+        std::string modelWhileUploading;
+        bool setEnabledWhileUploading = true;
+        CUploadWatch watch(f, [&] {
+            modelWhileUploading = preferences.m_steerlineControllerVehicleModel.Get();
+            setEnabledWhileUploading = Button("pushButtonSet")->isEnabled();
+        });
         Button("pushButtonSet")->click();
-        if (c.sent) {
-            // While the controller has not taken the file the model is not named.
-            ASSERT_TRUE(ProcessUntil([&] { return f.IsUploading(); }, 5000));
-            EXPECT_EQ(preferences.m_steerlineControllerVehicleModel.Get(), named);
-            EXPECT_FALSE(Button("pushButtonSet")->isEnabled());
-        }
         ASSERT_TRUE(ProcessUntil([&] { return BoxesHeaded(boxes, c.box) > shown && !f.IsUploading(); }, 20000))
             << m_root.logText();
+        EXPECT_EQ(watch.Seen(), c.sent);
+        if (c.sent) {
+            EXPECT_EQ(modelWhileUploading, named);
+            EXPECT_FALSE(setEnabledWhileUploading);
+        }
         ProcessEvents(50);
         EXPECT_EQ(f.result(), 0);
         EXPECT_TRUE(f.isVisible());

@@ -114,7 +114,8 @@ TEST_F(SteeringControlPanelTest, WidgetsSitWhereTheDriverExpectsThem)
         {"noIncrementLabel", {20, 18, 196, 24}, "No nudge increment", &kFontHelvetica16},
         {"nudgeTotalLabel", {70, 45, 70, 16}, nullptr, &kFontHelvetica16},
         {"aggrDecrementButton", {20, 80, 48, 48}, "-", &kFontHelvetica24Bold},
-        {"aggrIncrementButton", {148, 80, 48, 48}, "+", &kFontHelvetica16},
+        // "-" and "+" in one size.
+        {"aggrIncrementButton", {148, 80, 48, 48}, "+", &kFontHelvetica24Bold},
         {"aggrCaption", {90, 80, 64, 24}, "Aggr", &kFontHelvetica16},
         {"aggressivenessLabel", {95, 110, 32, 16}, "100", &kFontHelvetica16},
     };

@@ -8,6 +8,7 @@
 #include "core/Bus/MessagingProtocol.h"
 #include "core/Bus/NavDataMessage.h"
 #include "core/Field/Field.h"
+#include "core/Field/Files/PelvanDbfFiles.h"
 #include "core/Forms/DisplaySetup.h"
 #include "core/GUI/EngageButton.h"
 #include "core/GUI/GUISubscriber.h"
@@ -31,6 +32,7 @@
 #include "plugins/Steerline/SteerlinePlugin.h"
 #include "plugins/Steerline/VehicleDiagnosticsDialog.h"
 #include "plugins/System/SystemPlugin.h"
+#include "platform/Shell.h"
 #include "utilities/Configuration.h"
 
 #include "GuiHarness.h"
@@ -456,6 +458,43 @@ TEST_F(SteeringPluginScreenTest, EngagedTimeCountsOnTheMonotonicClockAndTravelsW
     steerline->OnCoreUIEvent(kOff);
     nowMs += 3600 * 1000;
     EXPECT_EQ(steerline->EngagedTimeText(), QString("1:02:15"));
+}
+
+// Each disengage writes the event's engaged time into the open visit's
+// record on the card, so that a power failure while the field is open
+// does not lose it; a period still running reaches it at its disengage.
+TEST_F(SteeringPluginScreenTest, EachDisengageWritesTheEngagedTimeIntoTheOpenVisitsRecord)
+{
+    InitDbfFieldDefinitions();
+    ASSERT_EQ(0, Platform::Shell::Mount("/dev/hdc1", "/mnt/cardext"));
+    ASSERT_TRUE(field.Open("C", "F", "North", "E"));
+    const QString history = CField::DataRoot() + "/C/F/North/EventHistory.dbf";
+    auto onCard = [&history] {
+        CEventHistoryDbfFile table;
+        double seconds = -1.0;
+        if (table.Open(history, CDbfFile::eRead) && table.ReadRecord(table.GetRecordCount() - 1))
+            table.GetDouble(CEventHistoryDbfFile::eEngageTime, seconds, 1e308);
+        table.Close(true);
+        return seconds;
+    };
+    StartPlugins();
+    steerline->fieldOpened();
+    EXPECT_DOUBLE_EQ(onCard(), 0.0);
+    steerline->OnCoreUIEvent(kOn);
+    nowMs += 90 * 1000 + 500;
+    steerline->OnCoreUIEvent(kOff);
+    EXPECT_DOUBLE_EQ(onCard(), 90.5);
+    steerline->OnCoreUIEvent(kOn);
+    nowMs += 30 * 1000;
+    EXPECT_DOUBLE_EQ(onCard(), 90.5) << "still engaged";
+    steerline->OnCoreUIEvent(kOff);
+    EXPECT_DOUBLE_EQ(onCard(), 120.5);
+    nowMs += 30 * 1000;
+    steerline->OnCoreUIEvent(kOff);
+    EXPECT_DOUBLE_EQ(onCard(), 120.5) << "an off while disengaged adds nothing";
+    steerline->fieldClosing();
+    field.Close();
+    EXPECT_DOUBLE_EQ(onCard(), 120.5);
 }
 
 TEST_F(SteeringPluginScreenTest, AStopStartCycleConnectsTheButtonAndMakesItemsOnce)

@@ -470,8 +470,8 @@ TEST_F(ValveSteeringTest, TheSpeedWarningNamesTheLimitsInTheOperatorsUnit)
         float speed;
         const char* text;
     } cases[] = {
-        {0, 0.2f, "Vehicle speed must be between 1.6kph and 3.2kph!"},
-        {1, 1.0f, "Vehicle speed must be between 1.0mph and 2.0mph!"},
+        {0, 0.2f, "Vehicle speed must be between 1.6 kph and 3.2 kph!"},
+        {1, 1.0f, "Vehicle speed must be between 1.0 mph and 2.0 mph!"},
         {0, 0.6f, nullptr},
     };
     float rate = 1.0f;

@@ -199,8 +199,9 @@ TEST_F(DiagnosticsEndToEndTest, TheReadingsOfItsOwnManagerFillThePagesTheManager
         Fix(1, 36.0);
         Fix(4, 72.0);
     }
-    EXPECT_EQ(Label("textLabelSpeed")->text(), QString("  36.0 kph"));
-    const QString error = CUnitsConverter().FormatLength(0.125f, 2, true);
+    EXPECT_EQ(Label("textLabelSpeed")->text(), QString("36.0 kph"));
+    // In the metric units the form is opened in.
+    const QString error = QStringLiteral("0.125 m");
     ASSERT_TRUE(ProcessUntil([&] { return Label("textLabelXTE")->text() == error; }, 10000))
         << Label("textLabelXTE")->text().toStdString();
     // The fields the manager reads only for the guidance and steering pages,

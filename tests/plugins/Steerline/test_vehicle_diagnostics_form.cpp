@@ -220,6 +220,45 @@ TEST_F(VehicleDiagnosticsTest, EngageAndDisengageGoAsOperatorCommandsAndTheNextR
     EXPECT_NE(m_root.logText().find("Button: Disengage"), std::string::npos);
 }
 
+// Opened from the steering plugin the form's engage buttons show the run
+// screen's button, whatever the controller's steering state, and a press on
+// either is a press on it: the form itself sends nothing.
+TEST_F(VehicleDiagnosticsTest, FollowingTheRunScreensButtonBothShowItAndPressIt)
+{
+    CEngageButton runScreen(nullptr, "engageButton");
+    int runScreenClicks = 0;
+    QObject::connect(&runScreen, &QAbstractButton::clicked, [&] { ++runScreenClicks; });
+    runScreen.SetAvailable(true);
+    form = std::make_unique<CVehicleDiagnosticsDialog>();
+    form->FollowEngageButton(&runScreen);
+    form->SetController(1);
+    ShowFrameless(form.get());
+    ASSERT_TRUE(ProcessUntil([&] { return form->GetSteeringSystemType() == kAnsweredType; }));
+    CEngageButton* guidance = form->GetGuidanceEngageButton();
+    CEngageButton* steering = form->GetSteeringEngageButton();
+    // The controller is ready but does not steer yet: the run screen's
+    // button says ready, and so do the form's.
+    Report(1, {2, 2});
+    for (CEngageButton* button : {guidance, steering}) {
+        EXPECT_TRUE(button->isEnabled());
+        EXPECT_EQ(States(button), CEngageButton::NOT_ENGAGED);
+    }
+    Click(guidance);
+    EXPECT_EQ(runScreenClicks, 1);
+    EXPECT_EQ(States(&runScreen), CEngageButton::ENGAGED);
+    EXPECT_EQ(States(steering), CEngageButton::ENGAGED);
+    // Reports change nothing the run screen's button does not show.
+    Report(1, {2, 2, 0, 0, 5});
+    EXPECT_EQ(States(guidance), CEngageButton::ENGAGED);
+    runScreen.SetAvailable(false);
+    EXPECT_EQ(States(guidance), CEngageButton::CANNOT_ENGAGE);
+    Click(guidance);
+    EXPECT_EQ(runScreenClicks, 1) << "unavailable, as on the run screen";
+    ProcessEvents(50);
+    EXPECT_TRUE(CoreCommands().empty()) << "the run screen's plugin asks, not the form";
+    form.reset();
+}
+
 TEST_F(VehicleDiagnosticsTest, AControllerThatDoesNotSteerDisablesTheButtonsButKeepsTheirPictures)
 {
     Open(1);
@@ -241,13 +280,9 @@ TEST_F(VehicleDiagnosticsTest, FaultAndWarningButtonsFollowTheNumbersOfThisContr
     EXPECT_FALSE(faults->isEnabled());
     EXPECT_FALSE(warning->isEnabled());
     EXPECT_EQ(warning->text(), QString("View\nWarning"));
-    // "View Warning" before any report asks for warning -1.
+    // "View Warning" has nothing to show before any report: even its slot
+    // asks for nothing.
     form->onButtonAckWarning();
-    ASSERT_TRUE(WaitFor([&] { return recorder.Count(kSteeringCommandMessage, eSX_PostWarningRequest) == 1; }));
-    auto post = recorder.Last<SSX_CommandMessage<SSX_PostWarningRequest>>(kSteeringCommandMessage,
-                                                                          eSX_PostWarningRequest);
-    EXPECT_EQ(post->m_pData->m_nWarning, -1);
-    EXPECT_EQ(post->m_nValue, 1);
 
     // Another controller's numbers are not this form's.
     Report(4, {kSX_Steering, 2, 6, 12});
@@ -268,9 +303,18 @@ TEST_F(VehicleDiagnosticsTest, FaultAndWarningButtonsFollowTheNumbersOfThisContr
     }
     EXPECT_TRUE(warning->isEnabled());
     Click(warning);
-    ASSERT_TRUE(WaitFor([&] { return recorder.Count(kSteeringCommandMessage, eSX_PostWarningRequest) == 2; }));
-    post = recorder.Last<SSX_CommandMessage<SSX_PostWarningRequest>>(kSteeringCommandMessage, eSX_PostWarningRequest);
+    ASSERT_TRUE(WaitFor([&] { return recorder.Count(kSteeringCommandMessage, eSX_PostWarningRequest) == 1; }));
+    auto post = recorder.Last<SSX_CommandMessage<SSX_PostWarningRequest>>(kSteeringCommandMessage,
+                                                                          eSX_PostWarningRequest);
     EXPECT_EQ(post->m_pData->m_nWarning, 17);
+    EXPECT_EQ(post->m_nValue, 1);
+    // Once the controller reports no warning, there is none to show.
+    Report(1, {kSX_Steering, 2, 0, 0});
+    EXPECT_FALSE(warning->isEnabled());
+    EXPECT_TRUE(warning->styleSheet().contains("rgb(153,153,153)"));
+    form->onButtonAckWarning();
+    Sync();
+    EXPECT_EQ(recorder.Count(kSteeringCommandMessage, eSX_PostWarningRequest), 1);
 
     Click(faults);
     ASSERT_TRUE(WaitFor([&] { return recorder.Count(kSteeringCommandMessage, eSX_RequestShowFaults, 1) == 1; }));
@@ -547,8 +591,8 @@ TEST_F(VehicleDiagnosticsTest, TheValveOutputsShowTheTurnDirectionAndThePressure
         EXPECT_EQ(direction->text(), QString(c.direction)) << c.pwm1;
     }
     EXPECT_EQ(form->findChild<QProgressBar*>("progressBarMeasPressure1")->value(), 130);
-    EXPECT_EQ(form->findChild<QLabel*>("textLabelMeasPressure1")->text(), QString(" 130.4 psi"));
-    EXPECT_EQ(form->findChild<QLabel*>("textLabelMeasPressure2")->text(), QString("  99.9 psi"));
+    EXPECT_EQ(form->findChild<QLabel*>("textLabelMeasPressure1")->text(), QString("130.4 psi"));
+    EXPECT_EQ(form->findChild<QLabel*>("textLabelMeasPressure2")->text(), QString("99.9 psi"));
     SSX_GuidanceInfo guidance;
     guidance.ROCmdPressureLeft = 150.0f;
     guidance.ROCmdPressureRight = 12.25f;
@@ -556,7 +600,7 @@ TEST_F(VehicleDiagnosticsTest, TheValveOutputsShowTheTurnDirectionAndThePressure
         std::make_shared<SSX_GuidanceInfoMessage>(kSteeringInfoMessage, eSX_GuidanceInfo, 1, guidance));
     Sync();
     EXPECT_EQ(form->findChild<QProgressBar*>("progressBarCmdPressure2")->value(), 12);
-    EXPECT_EQ(form->findChild<QLabel*>("textLabelCmdPressure1")->text(), QString(" 150.0 psi"));
+    EXPECT_EQ(form->findChild<QLabel*>("textLabelCmdPressure1")->text(), QString("150.0 psi"));
     // The other controller's outputs are not this form's.
     SSX_SensorHydraulicsInfo other;
     other.m_PWM1 = 90.0f;
@@ -715,7 +759,7 @@ TEST_F(VehicleDiagnosticsTest, TheSpeedOfThisControllersFixesIsShownInTheChosenU
         int units;
         const char* shown;
     };
-    for (const SCase& c : {SCase{0, "  36.0 kph"}, SCase{1, "  22.4 mph"}}) {
+    for (const SCase& c : {SCase{0, "36.0 kph"}, SCase{1, "22.4 mph"}}) {
         preferences.m_globalSettingsUnits.Set(c.units);
         Open(1);
         auto* speed = form->findChild<QLabel*>("textLabelSpeed");
@@ -786,11 +830,11 @@ TEST_F(VehicleDiagnosticsTest, TheFixOfThisControllersPositionSourceAndTheBlinki
         int selector;
         const char* shown;
     };
-    for (const SCase& c : {SCase{1, "Q2-11"}, SCase{4, "Q5-7"}}) {
+    for (const SCase& c : {SCase{1, "Q2, 11 sats"}, SCase{4, "Q5, 7 sats"}}) {
         Open(c.selector);
         auto* status = form->findChild<QLabel*>("textLabelGPSStatus");
         ASSERT_NE(status, nullptr);
-        EXPECT_EQ(status->text(), QString("Q0-0"));
+        EXPECT_EQ(status->text(), QString("Q0, 0 sats"));
         SGPSData vehicleFix, implementFix;
         vehicleFix.m_GPSQuality = 2;
         vehicleFix.m_NumSatellites = 11;

@@ -16,12 +16,14 @@
 #include "GuiHarness.h"
 #include "TempRoot.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -278,6 +280,47 @@ TEST_F(VarietyFormsTest, WithProductControlTheProductRowsAreEdited)
     VarietySetupDialog& plain = Open(nullptr);
     EXPECT_NE(plain.RowLayout(), &product);
     EXPECT_TRUE(plain.AssignButton()->isVisibleTo(&plain));
+}
+
+// A button with nothing to act on is disabled: Edit, Assign and Remove
+// while no variety is listed, Clear Assignments while no row carries one.
+TEST_F(VarietyFormsTest, ButtonsWithNothingToActOnAreDisabled)
+{
+    VarietySetupDialog& form = Open(&layout);
+    ShowFrameless(&form);
+    const auto enabled = [&form] {
+        std::string text;
+        for (const char* name : {"pushButton2", "varietyEditButton", "varietyAssignmentButton", "pushButton2_2",
+                                 "clearAllButton"}) {
+            auto* button = form.findChild<QPushButton*>(name);
+            text += button && button->isEnabled() ? '1' : '0';
+        }
+        return text; // Add, Edit, Assign, Remove, Clear Assignments
+    };
+    struct SStep
+    {
+        const char* what;
+        std::function<void()> act;
+        const char* enabled;
+    };
+    const SStep steps[] = {
+        {"an empty list", [] {}, "10000"},
+        {"a variety added", [&] { form.AddVarietyNamed(QStringLiteral("A")); }, "11110"},
+        {"rows assigned", [&] { form.AssignRows(0, 1, 4); form.UpdateAssignmentText(); }, "11111"},
+        {"the assignments cleared", [&] { Click(form.findChild<QPushButton*>("clearAllButton")); }, "11110"},
+        {"no variety chosen", [&] { form.VarietyList()->setCurrentRow(-1); }, "10000"},
+        {"chosen again", [&] { form.VarietyList()->setCurrentRow(0); }, "11110"},
+        {"the last variety removed", [&] { form.RemoveVarietyAt(0); }, "10000"},
+    };
+    for (const SStep& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        EXPECT_EQ(enabled(), step.enabled);
+    }
+    // A press on a disabled Edit opens nothing over the form.
+    Click(form.findChild<QPushButton*>("varietyEditButton"));
+    ProcessEvents(20);
+    EXPECT_EQ(QApplication::activeModalWidget(), &form);
 }
 
 TEST_F(VarietyFormsTest, OkSavesTheListAndTheAssignments)

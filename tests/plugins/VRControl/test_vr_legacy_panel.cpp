@@ -62,7 +62,9 @@ TEST_F(VRLegacyPanelTest, TheButtonsAndTextsSitWhereThePanelPlacesThem)
     EXPECT_EQ(Plus()->text(), QString("+"));
     EXPECT_EQ(m_panel->findChild<QLabel*>("m_pOffsetLabel")->text(), QString("Offset"));
     EXPECT_EQ(m_panel->findChild<QLabel*>("m_pRateValue")->geometry(), QRect(60, 25, 100, 18));
+    // Before a controller reports, both captions have a value beside them.
     EXPECT_EQ(RateText(), QString("n/a"));
+    EXPECT_EQ(OffsetText(), QString("n/a"));
     EXPECT_EQ(m_panel->objectName(), QString("VRate"));
     // The "+" is drawn: its face differs from the panel's background beside it.
     const QColor face = PixelAt(m_panel.get(), QPoint(192, 60));
@@ -137,7 +139,7 @@ TEST_F(VRLegacyPanelTest, WithoutAControllerNothingChanges)
     m_panel->timerTick();
     EXPECT_DOUBLE_EQ(m_panel->Offset(), 0.0);
     EXPECT_EQ(RateText(), QString("n/a"));
-    EXPECT_EQ(OffsetText(), QString());
+    EXPECT_EQ(OffsetText(), QString("n/a"));
     // A controller taken away again leaves the panel as it was.
     Attach(80.0);
     m_panel->SetVRController(nullptr);

@@ -1017,7 +1017,7 @@ bool CDbfFile::ResolveFieldMismatch()
 
 QString CDbfFile::MakeBackupName(const QString& baseName) const
 {
-    static const char* const kEndings[] = {".dbf", ".shp", ".shx"};
+    static const char* const kEndings[] = {".dbf", ".shp", ".shx", ".prj"};
     auto taken = [](const QString& candidate) {
         for (const char* ending : kEndings) {
             const std::string path = Platform::Card::ResolveCase(Native(candidate + QLatin1String(ending)));
@@ -1041,7 +1041,7 @@ bool CDbfFile::BackupFiles()
         m_LastError = eBackupFailed;
         return false;
     }
-    for (const char* ending : {".shp", ".shx"}) {
+    for (const char* ending : {".shp", ".shx", ".prj"}) {
         const QString member = base + QLatin1String(ending);
         const std::string path = Platform::Card::ResolveCase(Native(member));
         struct stat info;

@@ -37,6 +37,13 @@ bool ReadAt(QFile& file, qint64 position, void* data, qint64 length)
 const int kHeaderTailOffset = 24;
 const int kHeaderTailBytes = kHeaderBytes - kHeaderTailOffset;
 
+// Every set the display writes holds longitude (x) and latitude (y) in
+// degrees on WGS 84: the geographic coordinate system in the form ESRI
+// writes it, which GDAL, shapelib's tools and QGIS read.
+const char kGeographicWgs84[] =
+    "GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\",6378137.0,298.257223563]],"
+    "PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]]";
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -250,6 +257,7 @@ bool CShapeFileGroup::Open(const QString& baseName, int mode)
         Close();
         return false;
     }
+    WriteProjection();
     return true;
 }
 
@@ -343,6 +351,34 @@ bool CShapeFileGroup::OpenFiles(int mode)
         m_ErrorText = shpName;
         return false;
     }
+    return true;
+}
+
+bool CShapeFileGroup::WriteProjection()
+{
+    const std::string path = Platform::Card::ResolveCase(Native(m_BaseName + QLatin1String(".prj")));
+    const QByteArray text(kGeographicWgs84);
+    QFile file(QString::fromStdString(path));
+    // One there already is left alone when it says the same; a foreign one,
+    // or one a power cut left short, is written again.
+    if (file.size() == text.size() && file.open(QIODevice::ReadOnly)) {
+        const bool same = file.readAll() == text;
+        file.close();
+        if (same)
+            return true;
+    }
+    if (WriteWouldLeaveCard(path) || (Platform::Card::IsOnCard(Native(m_ShpHandle.fileName())) &&
+                                      !Platform::Card::CardWritableNow())) {
+        CProgramLog::Log(eLogWarning, "Shape file %s: its coordinate system could not be written", path.c_str());
+        return false;
+    }
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(text) != text.size() || !file.flush()) {
+        CProgramLog::Log(eLogWarning, "Shape file %s: its coordinate system could not be written (%s)", path.c_str(),
+                         qPrintable(file.errorString()));
+        file.close();
+        return false;
+    }
+    file.close();
     return true;
 }
 

@@ -2,8 +2,10 @@
 #define CORE_FIELD_FILES_SHAPEFILE_H
 
 // ESRI shapefile groups on the data card: the main file ".shp", its index
-// ".shx", the attribute table ".dbf" and, for tracking groups, an empty
-// companion ".trx". A group only appends: each shape goes to the end of the
+// ".shx", the attribute table ".dbf", the coordinate system ".prj" (written
+// when a group opens for writing and none that says so is there: the
+// coordinates are longitude and latitude on WGS 84) and, for tracking
+// groups, an empty companion ".trx". A group only appends: each shape goes to the end of the
 // .shp with its index record at the end of the .shx, then its attribute row
 // to the .dbf; the headers are patched in place afterwards. At every moment
 // each file's header claims no more than the file holds, so a set cut off
@@ -174,6 +176,9 @@ private:
     bool AppendShape(C2DPosition* points, std::size_t n, STrackingAttributes** za, std::size_t zaCount,
                      bool deferHeaders, bool inBracket);
     bool OpenFiles(int mode);
+    // The ".prj" beside the set; false (logged) when it could not be
+    // written, which keeps no shape from being written.
+    bool WriteProjection();
     bool IsThisShapeFile(const CShapeFileHeader& header) const;
     bool ReconcileCounts(int& shapeCount);
     bool RebuildIndex(int& shapeCount);

@@ -23,6 +23,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <cmath>
+
 namespace {
 
 const double kNull = 1e308;
@@ -69,9 +71,22 @@ QString NotAvailable()
     return Tr("n/a");
 }
 
+// Every value the summary has none of reads "n/a".
 QString DateText(const QDateTime& when)
 {
-    return when.toString(QString::fromLatin1(kDateFormat));
+    return when.isValid() ? when.toString(QString::fromLatin1(kDateFormat)) : NotAvailable();
+}
+
+// A duration to the nearest minute, or in seconds under a minute: work
+// of 59 s is not 0 minutes.
+QString DurationText(const CUnitsConverter& units, double seconds)
+{
+    if (seconds == kNull || !std::isfinite(seconds))
+        return NotAvailable();
+    const double whole = std::round(seconds);
+    if (std::fabs(whole) < 60.0)
+        return units.FormatDuration(whole, 2);
+    return units.FormatDuration(std::round(seconds / 60.0) * 60.0, 0);
 }
 
 const CUnitsConverter& Converter()
@@ -187,7 +202,7 @@ QString CEventSummaryWriter::RateText(int type, double value)
     case 3:
     case 4: return kFormatMassRate.Format(value);
     case 5: return value == kNull ? NotAvailable() : kFormat2Dp4Sig.Format(value);
-    default: return QString();
+    default: return NotAvailable(); // a layer without a material has no rate
     }
 }
 
@@ -260,7 +275,7 @@ QString LatitudeLongitude(const CField& field)
 {
     CPosition origin;
     if (!field.GetFieldOrigin(origin))
-        return QString();
+        return NotAvailable();
     QString dms = QString::fromStdString(origin.ToDMSString());
     dms.remove(QStringLiteral("DMS: "));
     dms.replace(QChar(0xB0), QChar('*'));
@@ -268,7 +283,7 @@ QString LatitudeLongitude(const CField& field)
     const int first = dms.indexOf(QStringLiteral(", "));
     const int last = dms.lastIndexOf(QStringLiteral(", "));
     if (first < 0 || last <= first)
-        return QString();
+        return NotAvailable();
     QString latitude = dms.left(first);
     QString longitude = dms.mid(first + 2, last - first - 2);
     latitude.replace(QChar('*'), QChar(0xB0));
@@ -316,8 +331,7 @@ void CEventSummaryWriter::WriteEventPage(const QString& path, const SSummaryLaye
     // A field without a boundary has no area (not 0).
     t += Row("<tr><td>Field Area</td><td>", fieldArea == kNull || !(fieldArea > 0.0) ? na : units.FormatArea(fieldArea, 2));
     t += Row("<tr class='alt'><td>Field Latitude/Longitude</td><td>", LatitudeLongitude(field));
-    t += Row("<tr><td>Total Time</td><td>",
-             units.FormatDuration(record.GetEarlierDuration() + record.GetVisitSeconds(), 0));
+    t += Row("<tr><td>Total Time</td><td>", DurationText(units, record.GetEarlierDuration() + record.GetVisitSeconds()));
     t += Row("<tr class='alt'><td>Operator EPA License</td><td>", info.m_OpEPA);
     t += Row("<tr><td>Harvest Year</td><td>", info.m_HarvestYr);
     t += Row("<tr class='alt'><td>Farm Location</td><td>", info.m_FarmLoc);
@@ -340,7 +354,7 @@ void CEventSummaryWriter::WriteEventPage(const QString& path, const SSummaryLaye
              HtmlText(entry.m_pLayer ? entry.m_pLayer->GetName() : QString()) + kRowEnd;
     }
     t += lastAlt ? "<tr>" : "<tr class='alt'>";
-    t += "<td>Coverage Time</td><td>" + HtmlText(units.FormatDuration(coverageTime, 0)) + kRowEnd;
+    t += "<td>Coverage Time</td><td>" + HtmlText(DurationText(units, coverageTime)) + kRowEnd;
     // The ground the first layer covered in the event, the figure of its
     // page (and of the event history's visits).
     if (count > 0) {
@@ -376,9 +390,9 @@ void CEventSummaryWriter::WriteEventPage(const QString& path, const SSummaryLaye
     t += "<table>\n<tr><th colspan='2'><h1>Environmental Conditions</h1></th></tr>\n";
     t += Row("<tr class='alt'><td width='30%'>Soil Conditions</td><td>", info.m_Soil);
     t += Row("<tr><td>Soil Type</td><td>", info.m_SoilType);
-    // Conditions nobody entered show a dash, never a reading of 0.
+    // Conditions nobody entered have no value, never a reading of 0.
     auto entered = [&](double value, int kind) {
-        return value < kNull ? translation.FormatValue(value, kind, 2) : QStringLiteral("-");
+        return value < kNull ? translation.FormatValue(value, kind, 2) : na;
     };
     t += Row("<tr class='alt'><td>Temperature</td><td>", entered(info.m_Temper, eTemperature));
     t += Row("<tr><td>Humidity</td><td>", entered(info.m_Humidity, ePercent));

@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 
 #include <cstdint>
 
@@ -28,6 +29,10 @@ public:
     virtual void clicked();
     virtual void setVisible(bool visible);
     bool isVisible() const { return m_visible; }
+    // The part of the widget the item needs to be seen in (an indicator the
+    // driver watches): messages drawn over the map stay off it. Empty for
+    // an item that may be covered.
+    virtual QRect KeepClear() const { return QRect(); }
     // A disabled item stays in its widget's list but draws nothing.
     void setEnabled(bool enabled) { m_enabled = enabled; }
     bool isEnabled() const { return m_enabled; }

@@ -35,6 +35,21 @@ CMessageOverlay::CMessageOverlay(CMapWidget* mapWidget) : CMapItem(mapWidget)
 
 CMessageOverlay::~CMessageOverlay() = default;
 
+int CMessageOverlay::Top() const
+{
+    const CMapWidget* widget = MapWidget();
+    if (!widget)
+        return 0;
+    const int w = widget->width();
+    const int bottom = widget->height() - kHeight;
+    // At the bottom unless an item the driver watches lies there.
+    const QRect below(w - kWidth, bottom, kWidth, kHeight);
+    for (const CMapItem* item : widget->Items())
+        if (item != this && item->isVisible() && item->isEnabled() && item->KeepClear().intersects(below))
+            return 0;
+    return bottom;
+}
+
 int CMessageOverlay::TextOffset() const
 {
     return m_heading.size() > kOneLineHeading ? kTwoLineTextOffset : kOneLineTextOffset;
@@ -46,12 +61,12 @@ void CMessageOverlay::draw(QPainter* painter)
     if (!m_bShown || !painter || !widget)
         return;
     const int w = widget->width();
-    const int h = widget->height();
+    const int top = Top();
     painter->save();
     painter->setPen(Qt::black);
     painter->setBrush(QBrush(m_colour, Qt::Dense4Pattern));
-    painter->drawRect(w - kWidth, h - kHeight, kWidth, kHeight);
-    const QRect inner(w - kWidth + kInnerMargin, h - kHeight + kInnerMargin, kWidth - 2 * kInnerMargin, 90);
+    painter->drawRect(w - kWidth, top, kWidth, kHeight);
+    const QRect inner(w - kWidth + kInnerMargin, top + kInnerMargin, kWidth - 2 * kInnerMargin, 90);
     if (!m_icon.isNull())
         painter->drawPixmap(inner.topLeft(), m_icon);
     painter->setFont(OverlayFont(true));

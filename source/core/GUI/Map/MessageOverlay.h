@@ -4,8 +4,9 @@
 // The coloured message the run screen paints over the lower right of its
 // main map instead of opening a box: an icon, a bold heading and a body on a
 // dithered background, with the vehicle or implement picture for messages
-// whose heading starts with "[Veh]" or "[Imp]". A tap dismisses it (the run
-// screen then answers the request).
+// whose heading starts with "[Veh]" or "[Imp]". Where an item of the map
+// must stay in view there (CMapItem::KeepClear), the message goes to the
+// top instead. A tap dismisses it (the run screen then answers the request).
 
 #include "core/GUI/Map/MapItem.h"
 #include "core/GUI/RunScreen.h"
@@ -50,6 +51,8 @@ public:
     QRect Area() const { return m_area; }
     // Where the body text starts below the inner rectangle's top.
     int TextOffset() const;
+    // The top of the message in its widget.
+    int Top() const;
 
 private:
     void Repaint();

@@ -236,7 +236,7 @@ void CGPSInfoDialog::OnGuidanceData(const SNavDataMessage* navData)
         texts[eCorrectionType] = GPSCorrectionSourceName(quality, correctionType);
         texts[eStatus] = GPSSolutionName(quality);
         if (AgeIsSet(fix->m_CorrectionAge))
-            texts[eAge] = QString::asprintf("%.1f secs", fix->m_CorrectionAge);
+            texts[eAge] = m_pUnits->FormatDuration(fix->m_CorrectionAge, 3);
     }
     if (m_nRTKNetworkId >= 1 && m_nRTKNetworkId <= 250)
         texts[eNetID] = QString::number(m_nRTKNetworkId);

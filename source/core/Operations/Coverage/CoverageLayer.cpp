@@ -31,19 +31,6 @@ const double kTurnBackLength = 1.0; // m
 const double kMaxEndGap = 60.0;     // m between a reloaded ring's ends
 const double kMinFromNullIsland = 550000.0; // m from latitude 0, longitude 0
 const double kSingleMax = static_cast<double>(1e38f);
-// A strip never spans two fixes farther apart than the implement can
-// travel between them: 60 km/h (above any field work) over their
-// interval, plus 1 m for the receivers' own scatter. Fixes whose times do
-// not give an interval (missing, repeated) count as 1 s apart. A time that
-// runs back (a replayed drive starting again) ends the strips whatever the
-// distance, except across midnight, where the time of day starts again at
-// 0 and the interval is the one across it.
-const double kTopSpeed = 60.0 / 3.6;       // m/s
-const double kJumpAllowance = 1.0;         // m
-const double kUnknownFixInterval = 1.0;    // s
-const double kSecondsPerDay = 86400.0;
-const double kLongestMidnightGap = 3600.0; // s: a wrap of the time of day
-
 std::mutex s_HookLock;
 CCoverageLayer::SEventAccess s_Event;
 std::function<void(int, bool)> s_LoggingLock;
@@ -106,8 +93,8 @@ int CCoverageLayer::LastStateRequest()
 CCoverageLayer::CCoverageLayer()
     : m_pImplement(nullptr), m_pMutex(new QMutex()), m_pSource(nullptr), m_GpsQuality(0), m_SwathNumber(0),
       m_Index(-1), m_ZoneCount(0), m_pCoverageHistory(nullptr), m_LoggedArea(0.0), m_LoggedAmount(0.0), m_LoadedArea(0.0),
-      m_LoadedAmount(0.0), m_LoadState(0), m_bVarietyCapable(false), m_bWriteFailureShown(false), m_bLastFix(false),
-      m_LastFixEast(0.0), m_LastFixNorth(0.0), m_LastFixTime(0.0), m_ProvisionalBase(-1),
+      m_LoadedAmount(0.0), m_LoadState(0), m_bVarietyCapable(false), m_bWriteFailureShown(false), m_bStartPending(false),
+      m_bHeldPair(false), m_LastHeading(0.0), m_SwathCount(0), m_bTallied(false), m_TalliedEast(0.0), m_TalliedNorth(0.0), m_ProvisionalBase(-1),
       m_bProvisionalClock(false), m_ProvisionalTime(0.0)
 {
     for (auto& edges : m_ZoneEdges)
@@ -162,13 +149,16 @@ void CCoverageLayer::MakePair(const SGPSData& fix, SCoverageEdgePair& pair) cons
     pair.m_GpsQuality = fix.m_GPSQuality;
 }
 
-bool CCoverageLayer::RestartNeeded(const SGPSData& fix)
+bool CCoverageLayer::RestartNeeded(const SGPSData& fix, bool standing)
 {
     if (m_pSource && m_pSource->TestAndClearChanged())
         return true;
     QMutexLocker guard(m_pMutex);
     if (m_OpenStrips.empty())
         return true;
+    // Standing, the strips neither grow nor turn back.
+    if (standing)
+        return false;
     const CCoveragePolygon* first = m_OpenStrips.front();
     if (first->GetLength() > kStripLength)
         return true;
@@ -191,6 +181,20 @@ void CCoverageLayer::AppendPair(const SCoverageEdgePair& centre)
 {
     if (!m_pImplement)
         return;
+    m_bHeldPair = false;
+    m_LastHeading = centre.m_Heading;
+    if (m_bStartPending) {
+        // Opened standing: the strips start where the implement stood, on
+        // the course of the fix it drives off to.
+        m_bStartPending = false;
+        SCoverageEdgePair start = centre;
+        start.m_CentreEast = m_PendingStart.m_CentreEast;
+        start.m_CentreNorth = m_PendingStart.m_CentreNorth;
+        start.m_CentreUp = m_PendingStart.m_CentreUp;
+        start.m_GpsQuality = m_PendingStart.m_GpsQuality;
+        AppendPair(start);
+    }
+    TallySwath(centre.m_CentreEast, centre.m_CentreNorth);
     const double halfWidth = m_pImplement->getApplicationWidth() / 2.0;
     const double heading = centre.m_Heading < 1e300 ? centre.m_Heading : 0.0;
     const double theta = heading + M_PI / 2.0;
@@ -211,10 +215,56 @@ void CCoverageLayer::AppendPair(const SCoverageEdgePair& centre)
     }
 }
 
+void CCoverageLayer::TallySwath(double east, double north)
+{
+    if (m_OpenStrips.empty())
+        return;
+    const double along = m_bTallied ? std::hypot(east - m_TalliedEast, north - m_TalliedNorth) : 0.0;
+    m_bTallied = true;
+    m_TalliedEast = east;
+    m_TalliedNorth = north;
+    int entry = 0;
+    while (entry < m_SwathCount && m_SwathTally[entry].number != m_SwathNumber)
+        ++entry;
+    if (entry == m_SwathCount) {
+        if (m_SwathCount < kTalliedSwaths) {
+            ++m_SwathCount;
+        } else {
+            // Full (a strip over more swaths than that is rare): the least
+            // driven one gives way.
+            entry = 0;
+            for (int k = 1; k < m_SwathCount; ++k) {
+                if (m_SwathTally[k].metres < m_SwathTally[entry].metres)
+                    entry = k;
+            }
+        }
+        m_SwathTally[entry].number = m_SwathNumber;
+        m_SwathTally[entry].metres = 0.0;
+    }
+    m_SwathTally[entry].metres += along;
+}
+
+int CCoverageLayer::TalliedSwath() const
+{
+    int best = 0;
+    for (int k = 1; k < m_SwathCount; ++k) {
+        if (m_SwathTally[k].metres > m_SwathTally[best].metres)
+            best = k;
+    }
+    return m_SwathCount > 0 ? m_SwathTally[best].number : m_SwathNumber;
+}
+
 bool CCoverageLayer::OpenStrips(bool stampRate)
 {
     QMutexLocker guard(m_pMutex);
     m_OpenStrips.clear();
+    m_bStartPending = false;
+    m_bHeldPair = false;
+    // The swath the new strips open on, driven no metre yet.
+    m_SwathCount = 1;
+    m_SwathTally[0].number = m_SwathNumber;
+    m_SwathTally[0].metres = 0.0;
+    m_bTallied = false;
     if (!m_pSource) {
         m_ZoneCount = 0;
         return false;
@@ -243,53 +293,40 @@ bool CCoverageLayer::OpenStrips(bool stampRate)
     return sameZones && zones > 0;
 }
 
-bool CCoverageLayer::JumpedFromLastFix(const SGPSData& fix) const
+void CCoverageLayer::OnFix(const SGPSData& fix)
 {
-    if (!m_bLastFix)
-        return false;
-    const ENUPoint here = fix.m_Position.GetENU();
-    const double distance = std::hypot(here.east - m_LastFixEast, here.north - m_LastFixNorth);
-    double interval = fix.m_Time - m_LastFixTime;
-    // A time of 0 is no time, but for the first fix of a day.
-    const bool timed = m_LastFixTime > 0.0 && std::isfinite(interval) &&
-                       (fix.m_Time > 0.0 || (fix.m_Time == 0.0 && std::fmod(m_LastFixTime, kSecondsPerDay) >=
-                                                                      kSecondsPerDay - kLongestMidnightGap));
-    if (timed && interval < 0.0) {
-        if (interval + kSecondsPerDay > 0.0 && interval + kSecondsPerDay <= kLongestMidnightGap) {
-            interval += kSecondsPerDay;
-        } else {
-            CProgramLog::Log(eLogWarning, "Coverage strips end at a fix %.2f s before the last one (%.1f m away)",
-                             -interval, distance);
-            return true;
-        }
-    }
-    if (!timed || !(interval > 0.0))
-        interval = kUnknownFixInterval;
-    const double reach = kTopSpeed * interval + kJumpAllowance;
-    if (!(distance > reach))
-        return false;
-    CProgramLog::Log(eLogWarning, "Coverage strips end at a position jump of %.1f m in %.2f s (more than %.1f m)",
-                     distance, interval, reach);
-    return true;
+    if (!m_pImplement || fix.m_Position.IsNull())
+        return;
+    OnFix(fix, m_Motion.Take(fix));
 }
 
-void CCoverageLayer::OnFix(const SGPSData& fix)
+void CCoverageLayer::OnFix(const SGPSData& fix, const CFixMotion::SMotion& motion)
 {
     if (!m_pImplement || fix.m_Position.IsNull())
         return;
     SCoverageEdgePair pair;
     MakePair(fix, pair);
-    // A jump of the position (a receiver's reacquisition, a replayed log
-    // spliced) ends the strips at the last fix before it: nothing is painted
-    // across ground the implement cannot have reached.
-    const bool jumped = JumpedFromLastFix(fix);
-    const bool restart = RestartNeeded(fix);
-    if (jumped || restart) {
+    // A jump of the position ends the strips at the last fix before it:
+    // nothing is painted across ground the implement cannot have reached.
+    // A fix taken standing adds no pair: its position is the receiver's
+    // scatter and its course no course of the implement's.
+    const bool standing = motion.standing;
+    if (motion.withinNoise && !m_bStartPending && GetStripCount() > 0) {
+        // Where the strips end if they end before the implement is seen to
+        // move on: the last position, on the course it was last seen with.
+        m_bHeldPair = true;
+        m_HeldPair = pair;
+    }
+    const bool restart = RestartNeeded(fix, standing) || motion.jumped;
+    if (restart) {
         const bool hadStrips = GetStripCount() > 0;
         int closing = 0;
         if (hadStrips) {
-            if (!jumped) {
-                AppendPair(pair);
+            if (!motion.jumped) {
+                if (standing)
+                    AppendHeldPair();
+                else
+                    AppendPair(pair);
                 closing = TakeClosingPairs();
             }
             CloseStrips();
@@ -297,11 +334,16 @@ void CCoverageLayer::OnFix(const SGPSData& fix)
         m_GpsQuality = fix.m_GPSQuality;
         // The strips that follow on over the same zones begin on the pairs
         // the closed ones ended on (as the outline kept them): neither a
-        // gap nor an overlap between the two.
-        if (OpenStrips(hadStrips) && closing == GetStripCount())
+        // gap nor an overlap between the two. Strips opened standing begin
+        // where the implement stands, with the course it drives off on.
+        if (OpenStrips(hadStrips) && closing == GetStripCount() && closing > 0) {
             StartOnClosingPairs();
-        else
+        } else if (standing) {
+            m_bStartPending = true;
+            m_PendingStart = pair;
+        } else {
             AppendPair(pair);
+        }
         if (GetStripCount() > 0 && (m_StartTime.isNull() || m_PeriodStartTime.isNull())) {
             const QDateTime start = m_LoggingOnTime.isValid() ? m_LoggingOnTime : CoverageWallClockNow();
             if (m_StartTime.isNull())
@@ -314,15 +356,10 @@ void CCoverageLayer::OnFix(const SGPSData& fix)
         // New strips are a whole interval old before their first copy.
         m_bProvisionalClock = std::isfinite(fix.m_Time);
         m_ProvisionalTime = fix.m_Time;
-    } else {
+    } else if (!standing) {
         AppendPair(pair);
     }
     WriteOpenStripsIfDue(fix.m_Time);
-    const ENUPoint here = fix.m_Position.GetENU();
-    m_bLastFix = true;
-    m_LastFixEast = here.east;
-    m_LastFixNorth = here.north;
-    m_LastFixTime = fix.m_Time;
 }
 
 int CCoverageLayer::TakeClosingPairs()
@@ -331,6 +368,9 @@ int CCoverageLayer::TakeClosingPairs()
     const int count = static_cast<int>(m_OpenStrips.size());
     for (int i = 0; i < count; ++i) {
         const CCoveragePolygon* strip = m_OpenStrips[static_cast<size_t>(i)];
+        // Strips opened standing that never drove off end on nothing.
+        if (strip->GetPairCount() == 0)
+            return 0;
         m_ClosingPairs[i] = strip->GetPair(strip->GetPairCount() - 1);
     }
     return count;
@@ -338,20 +378,36 @@ int CCoverageLayer::TakeClosingPairs()
 
 void CCoverageLayer::StartOnClosingPairs()
 {
+    TallySwath(m_ClosingPairs[0].m_CentreEast, m_ClosingPairs[0].m_CentreNorth);
     QMutexLocker guard(m_pMutex);
     for (size_t i = 0; i < m_OpenStrips.size(); ++i)
         m_OpenStrips[i]->AddPair(m_ClosingPairs[i], true);
 }
 
+void CCoverageLayer::AppendHeldPair()
+{
+    if (!m_bHeldPair)
+        return;
+    // The strips reach the last position taken within the receiver's noise
+    // (a receiver without a speed creeping on), not its course.
+    SCoverageEdgePair last = m_HeldPair;
+    last.m_Heading = m_LastHeading;
+    AppendPair(last);
+}
+
 void CCoverageLayer::CloseStrips()
 {
+    AppendHeldPair();
     std::vector<CCoveragePolygon*> stored;
     bool hadStrips = false;
+    const int swath = TalliedSwath();
     {
         QMutexLocker guard(m_pMutex);
         hadStrips = !m_OpenStrips.empty();
+        m_bStartPending = false;
         for (size_t i = 0; i < m_OpenStrips.size(); ++i) {
             CCoveragePolygon* strip = m_OpenStrips[i];
+            strip->SetSwathNumber(swath);
             if (m_pSource)
                 m_pSource->StampAppliedRate(static_cast<int>(i), *strip);
             const double area = strip->GetArea();
@@ -414,6 +470,7 @@ void CCoverageLayer::WriteOpenStripsIfDue(double fixTime)
             // The rate the strip carries since it opened: its mean over the
             // samples is taken once, when it closes.
             copies.push_back(*m_OpenStrips[i]);
+            copies.back().SetSwathNumber(TalliedSwath());
         }
     }
     if (copies.empty() && m_ProvisionalBase < 0)
@@ -482,7 +539,11 @@ void CCoverageLayer::Reset()
         m_PeriodStartTime = QDateTime();
         m_ZoneCount = 0;
         m_bWriteFailureShown = false;
-        m_bLastFix = false;
+        m_Motion.Reset();
+        m_bStartPending = false;
+        m_bHeldPair = false;
+        m_SwathCount = 0;
+        m_bTallied = false;
         m_ProvisionalBase = -1;
         m_bProvisionalClock = false;
     }

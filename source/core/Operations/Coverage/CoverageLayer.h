@@ -6,6 +6,12 @@
 // its coverage shapefile, adds their areas to the event's coverage history,
 // and reloads the event's stored coverage when a field is created.
 //
+// A jump of the position ends the strips; a fix taken standing adds nothing
+// to them, and strips opened standing start where the implement stood, on
+// the course it drives off with (FixMotion.h). A strip carries the swath it
+// was driven on the longest: the guidance's swath changes a fix or two late
+// after a jump.
+//
 // A strip whose record could not be written stays in the store and is
 // written again at the next close (oldest first); the operator is told once
 // per failure spell.
@@ -17,6 +23,7 @@
 // most that much driving, without a record more than closing the strips
 // gives.
 
+#include "core/Operations/Coverage/FixMotion.h"
 #include "core/Operations/CoveragePolygon.h"
 #include "core/Operations/CoverageStore.h"
 
@@ -103,7 +110,10 @@ public:
     // grow on the coverage thread, so another thread (the map's drawing)
     // reads them only here. visit must not call back into the layer.
     void VisitOpenStrips(const std::function<void(const CCoveragePolygon&)>& visit);
+    // The next fix, classified by the layer itself (a layer fed on its own)
+    // or by whoever feeds every layer (the coverage logging thread).
     void OnFix(const SGPSData& fix);
+    void OnFix(const SGPSData& fix, const CFixMotion::SMotion& motion);
     // The operator switched logging on: the start of the layer's coverage
     // when none is known yet and strips open after it (without such a
     // moment, strips opened by the sections alone start it when they open).
@@ -115,11 +125,19 @@ public:
 
 private:
     void MakePair(const SGPSData& fix, SCoverageEdgePair& pair) const;
-    bool RestartNeeded(const SGPSData& fix);
-    // The fix lies farther from the last one than the implement can travel
-    // in their interval (logged).
-    bool JumpedFromLastFix(const SGPSData& fix) const;
+    bool RestartNeeded(const SGPSData& fix, bool standing);
+    // Adds the fix's pair to every open strip (after the start of strips
+    // opened standing).
     void AppendPair(const SCoverageEdgePair& pair);
+    // Ends the open strips on the last fix taken within a course-less
+    // receiver's noise, if there was one since they last grew.
+    void AppendHeldPair();
+    // The open strips reach the centre given: the metres since the last
+    // one go to the current swath.
+    void TallySwath(double east, double north);
+    // The swath the open strips lie on: the one they were driven on the
+    // longest (the one they opened on before they moved).
+    int TalliedSwath() const;
     // Opens a strip per zone; true when the zones are those of the strips
     // opened before (none changed, none added or gone).
     bool OpenStrips(bool stampRate);
@@ -169,11 +187,31 @@ private:
     std::vector<CCoveragePolygon*> m_Unwritten;
     bool m_bWriteFailureShown;
     QString m_Name;
-    // The last fix taken (position on the plane, time of day).
-    bool m_bLastFix;
-    double m_LastFixEast;
-    double m_LastFixNorth;
-    double m_LastFixTime;
+    // The layer's own view of the fixes, when it is fed on its own.
+    CFixMotion m_Motion;
+    // Strips opened at a fix taken standing: their first pair waits for the
+    // fix the implement drives off to, and is then put where it stood.
+    bool m_bStartPending;
+    SCoverageEdgePair m_PendingStart;
+    // The last fix within a course-less receiver's noise since the open
+    // strips last grew (their end if they close before it moves on), and
+    // the course of the last pair they took.
+    bool m_bHeldPair;
+    SCoverageEdgePair m_HeldPair;
+    double m_LastHeading;
+    // The swaths the open strips were driven on and how far on each (no
+    // allocation per fix); a swath number changes a fix or two late after a
+    // jump, and in a turn half way.
+    static const int kTalliedSwaths = 4;
+    struct SSwathMetres {
+        int number = 0;
+        double metres = 0.0;
+    };
+    SSwathMetres m_SwathTally[kTalliedSwaths];
+    int m_SwathCount;
+    bool m_bTallied;
+    double m_TalliedEast;
+    double m_TalliedNorth;
     // Provisional records of the open strips (see above).
     int m_ProvisionalBase;
     bool m_bProvisionalClock;

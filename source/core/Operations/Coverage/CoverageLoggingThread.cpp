@@ -78,7 +78,9 @@ void CCoverageLoggingThread::StopThread()
 void CCoverageLoggingThread::ResetTotals()
 {
     m_pLastFix.reset();
+    m_Motion.Reset();
     m_bLogging = false;
+    m_bLoggingSwitchedOn = false;
     m_LoggingTime = 0.0;
     m_LoggingDistance = 0.0;
 }
@@ -217,20 +219,32 @@ void CCoverageLoggingThread::OnNavData(SThreadedMessagePtr message)
     bool anyOn = false;
     const int count = m_LayerCount.load();
     const int swath = static_cast<qint16>(nav->m_CurrentSwathNumber & 0xFFFF);
+    const CFixMotion::SMotion motion = m_Motion.Take(fix);
     for (int i = 0; i < count; ++i) {
         m_Layers[i].SetSwathNumber(swath);
-        m_Layers[i].OnFix(fix);
+        m_Layers[i].OnFix(fix, motion);
         if (CSectionLayout* source = m_Layers[i].GetSource()) {
             if (source->IsAnySectionOn())
                 anyOn = true;
         }
     }
     const qint64 now = GuidanceNowMs();
-    if (anyOn && m_bLogging && m_pLastFix) {
+    // A jump ends the strips: the interval across it is neither driven nor
+    // logged. Standing, the sections' time goes on but the receiver's
+    // scatter is no distance driven: the distance is measured from where
+    // the implement last moved to.
+    const ENUPoint here = fix.m_Position.GetENU();
+    if (anyOn && m_bLogging && m_pLastFix && !motion.jumped) {
         m_LoggingTime.store(m_LoggingTime.load() + static_cast<double>(now - m_LastFixTimeMs) / 1000.0);
-        const ENUPoint a = fix.m_Position.GetENU();
-        const ENUPoint b = m_pLastFix->m_Position.GetENU();
-        m_LoggingDistance.store(m_LoggingDistance.load() + std::hypot(a.east - b.east, a.north - b.north));
+        if (!motion.standing) {
+            m_LoggingDistance.store(m_LoggingDistance.load() +
+                                    std::hypot(here.east - m_DrivenFromEast, here.north - m_DrivenFromNorth));
+            m_DrivenFromEast = here.east;
+            m_DrivenFromNorth = here.north;
+        }
+    } else {
+        m_DrivenFromEast = here.east;
+        m_DrivenFromNorth = here.north;
     }
     m_bLogging = anyOn;
     if (m_pLastFix)
@@ -246,6 +260,8 @@ void CCoverageLoggingThread::OnOperationEvent(SThreadedMessagePtr)
 
 void CCoverageLoggingThread::OnOperatorCommand(SThreadedMessagePtr message)
 {
+    if (message->m_SubType == kLoggingOffCommand)
+        m_bLoggingSwitchedOn = false;
     // The layers' coverage of this visit starts when the operator switches
     // logging on, not when its first strip closes.
     if (message->m_SubType != kLoggingOnCommand)
@@ -254,6 +270,15 @@ void CCoverageLoggingThread::OnOperatorCommand(SThreadedMessagePtr message)
     const int count = m_LayerCount.load();
     for (int i = 0; i < count; ++i)
         m_Layers[i].NoteLoggingOn(now);
+    // The moment goes on the card at once: a visit cut off by a power
+    // failure is repaired from it. A controller that reports its switch
+    // again and again writes it once.
+    if (m_bLoggingSwitchedOn || !m_pOwner || !m_bFieldActive.load())
+        return;
+    m_bLoggingSwitchedOn = true;
+    if (!m_pOwner->GetCoverageHistory().NoteLoggingOn(now, m_LoggingTime.load()))
+        CProgramLog::Log(eLogWarning, "Coverage logging: the moment LOGGING was switched on could not be kept in the "
+                                      "coverage history");
 }
 
 void CCoverageLoggingThread::OnNotificationResponse(SThreadedMessagePtr message)

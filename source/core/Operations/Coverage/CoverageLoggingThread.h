@@ -3,11 +3,14 @@
 
 // Records the ground covered while a field is open: for every navigation
 // fix it hands the implement's fix to each registered coverage layer, and it
-// keeps the time and distance driven with sections on. One instance for the
-// life of the program (GetInstance), made by the operations manager.
+// keeps the time and distance driven with sections on. A jump of the
+// position adds neither, a fix taken standing no distance (FixMotion.h).
+// One instance for the life of the program (GetInstance), made by the
+// operations manager.
 
 #include "core/Bus/SubscriberThread.h"
 #include "core/Operations/Coverage/CoverageLayer.h"
+#include "core/Operations/Coverage/FixMotion.h"
 #include "utilities/Geometry.h"
 
 #include <QMutex>
@@ -26,8 +29,10 @@ class CCoverageLoggingThread : public CSubscriberThread
 public:
     static const int kMaxLayers = 4;
     static const int kLongQueue = 20;
-    // The operator's command (core UI sub-type) that switches logging on.
+    // The operator's commands (core UI sub-types) that switch logging on
+    // and off.
     static const int kLoggingOnCommand = 1;
+    static const int kLoggingOffCommand = 2;
 
     explicit CCoverageLoggingThread(COperationsManager* owner);
     ~CCoverageLoggingThread() override;
@@ -87,10 +92,18 @@ private:
     std::atomic<bool> m_bFieldActive;
     std::atomic<bool> m_bHeld{false}; // no fix taken until the next field
     std::shared_ptr<SGPSData> m_pLastFix;
+    // Each fix classified once, for the totals and every layer.
+    CFixMotion m_Motion;
+    // Where the logged distance was last measured to (the plane, m).
+    double m_DrivenFromEast = 0.0;
+    double m_DrivenFromNorth = 0.0;
     CCoverageLayer m_Layers[kMaxLayers];
     std::atomic<int> m_LayerCount;
     qint64 m_LastFixTimeMs;
     bool m_bLogging;
+    // LOGGING was switched on since the last off (this thread): a repeated
+    // on is not kept on the card again.
+    bool m_bLoggingSwitchedOn = false;
     // Summed by this thread, read by the GUI thread's status items.
     std::atomic<double> m_LoggingTime;
     std::atomic<double> m_LoggingDistance;

@@ -40,6 +40,8 @@ CPosition s_PreviousFix;
 double s_PreviousFixUtc = -1.0;
 
 const char* const kGroupEndings[] = {".shp", ".shx", ".dbf", ".trx"};
+// A set moved aside takes its coordinate system with it.
+const char* const kMovedEndings[] = {".shp", ".shx", ".dbf", ".trx", ".prj"};
 
 QString NativePath(const QString& path)
 {
@@ -159,7 +161,7 @@ bool AnyGroupFile(const QString& base)
 bool MoveGroupAside(const QString& base, QString& moved)
 {
     moved = CTrackLogDbfFile::MakeOldName(base);
-    for (const char* ending : kGroupEndings) {
+    for (const char* ending : kMovedEndings) {
         const QString from = base + ending;
         if (!Exists(from))
             continue;

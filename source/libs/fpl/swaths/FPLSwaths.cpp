@@ -123,7 +123,11 @@ FPL_Swath* FPL_GetSwath(FPL_SwathId id)
 {
     if (id.kind == eSwathBoundary)
         return &_fpl_BoundarySwath;
-    FPL_Lock();
+    // A caller that holds the lock already (to use the record it gets) is
+    // not made to take it twice.
+    const bool takeLock = !FPL_IsLocked();
+    if (takeLock)
+        FPL_Lock();
     FPL_Swath* result = nullptr;
     if (id.kind == eSwathHeadland && FPL_PatternHasHeadlands()) {
         const int i = id.number - 1;
@@ -142,7 +146,8 @@ FPL_Swath* FPL_GetSwath(FPL_SwathId id)
             DropIfTooShort(result, 1);
         }
     }
-    FPL_Unlock();
+    if (takeLock)
+        FPL_Unlock();
     if (result && !result->pPoint)
         result = nullptr;
     if (result)

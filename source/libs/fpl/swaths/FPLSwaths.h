@@ -41,6 +41,9 @@ bool FPL_SwathIdsEqual(FPL_SwathId a, FPL_SwathId b);
 // Frees the record's point block (when it lies in the heap) and empties it.
 void FPL_EmptySwath(FPL_Swath* s);
 
+// The record of the swath, made when missing; null when it cannot exist.
+// Takes the library lock unless the calling thread holds it already (and
+// then keeps the record valid while it goes on using it).
 FPL_Swath* FPL_GetSwath(FPL_SwathId id);
 bool FPL_SwathExists(FPL_SwathId id);
 FPL_Swath* FPL_GetMainSwathRecord(int16_t number);

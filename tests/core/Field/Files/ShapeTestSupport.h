@@ -89,4 +89,27 @@ inline bool OgrInfo(const QString& shp, std::vector<Shape>& shapes, std::vector<
     return true;
 }
 
+// ogrinfo -so: the layer's coordinate system as GDAL reads it, from its
+// "Layer SRS WKT:" line to the end of the summary; false when ogrinfo is
+// not installed.
+inline bool OgrLayerSrs(const QString& shp, QString& srs)
+{
+    QString out;
+    if (!RunTool(QStringLiteral("ogrinfo"), {QStringLiteral("-ro"), QStringLiteral("-so"), QStringLiteral("-al"), shp},
+                 out))
+        return false;
+    const int at = out.indexOf(QLatin1String("Layer SRS WKT:"));
+    srs = at < 0 ? QStringLiteral("(no Layer SRS WKT in: ") + out + QLatin1Char(')') : out.mid(at);
+    return true;
+}
+
+// The layer's system, as OgrLayerSrs gives it, is WGS 84's geographic one
+// (EPSG 4326) with the data's first coordinate on its second axis, the
+// longitude.
+inline bool IsWgs84LongitudeLatitude(const QString& srs)
+{
+    return srs.contains(QLatin1String("GEOGCRS[\"WGS 84\"")) && srs.contains(QLatin1String("ID[\"EPSG\",4326]")) &&
+           srs.contains(QLatin1String("Data axis to CRS axis mapping: 2,1"));
+}
+
 #endif

@@ -158,8 +158,9 @@ TEST_F(SchemaCheckTest, BackupNames)
     Write(Card("Coverage.dbf"), "x");
     Write(Card("Coverage_Old.dbf"), "x");
     Write(Card("Coverage_Old1.shx"), "x");
+    Write(Card("Coverage_Old2.prj"), "x");
     CDbfFile table;
-    EXPECT_EQ(QCard("Coverage_Old2"), table.MakeBackupName(QCard("Coverage")));
+    EXPECT_EQ(QCard("Coverage_Old3"), table.MakeBackupName(QCard("Coverage")));
     EXPECT_EQ(QCard("Fresh_Old"), table.MakeBackupName(QCard("Fresh")));
 }
 
@@ -171,6 +172,7 @@ TEST_F(SchemaCheckTest, BackupPolicyStartsANewTable)
     const std::string old = Read(Card("Line.dbf"));
     Write(Card("Line.shp"), "shapes");
     Write(Card("Line.shx"), "index");
+    Write(Card("Line.prj"), "system");
     Write(Card("Line_Old.shp"), "taken");
 
     auto expected = Schema(false);
@@ -180,6 +182,7 @@ TEST_F(SchemaCheckTest, BackupPolicyStartsANewTable)
     EXPECT_EQ(old, Read(Card("Line_Old1.dbf")));
     EXPECT_EQ("shapes", Read(Card("Line_Old1.shp")));
     EXPECT_EQ("index", Read(Card("Line_Old1.shx")));
+    EXPECT_EQ("system", Read(Card("Line_Old1.prj"))) << "the set's coordinate system goes with it";
     EXPECT_EQ("taken", Read(Card("Line_Old.shp")));
     EXPECT_EQ(0, table.GetRecordCount());
     ASSERT_TRUE(table.SetString(0, "first"));

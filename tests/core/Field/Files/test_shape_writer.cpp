@@ -7,10 +7,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <chrono>
 #include <cmath>
 #include <cfloat>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <random>
@@ -89,6 +91,72 @@ protected:
     CDbfFieldDefinitions m_schema;
     std::vector<std::unique_ptr<CDbfFile>> m_tables;
 };
+
+// Every set a group writes says what its coordinates are: longitude and
+// latitude in degrees on WGS 84, in a ".prj" beside it. A set written
+// before without one, one a power cut left short and one that names
+// another system all get the right one when a group next opens the set for
+// writing. GDAL (where installed) reads it as WGS 84 with the longitude
+// first.
+TEST_F(ShapeWriterTest, EverySetNamesItsCoordinateSystem)
+{
+    struct SCase {
+        const char* name;
+        int type;
+        const char* beside; // the ".prj" there before the second open; null: none
+    };
+    const SCase cases[] = {
+        {"points", 1, nullptr},
+        {"lines", 3, nullptr},
+        {"polygons", 5, nullptr},
+        {"track points", 11, nullptr},
+        {"cut short", 5, "GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS"},
+        {"another system", 5,
+         "PROJCS[\"WGS_1984_UTM_Zone_56S\",GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\",SPHEROID[\"WGS_1984\","
+         "6378137.0,298.257223563]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]],"
+         "PROJECTION[\"Transverse_Mercator\"],PARAMETER[\"False_Easting\",500000.0],PARAMETER[\"False_Northing\","
+         "10000000.0],PARAMETER[\"Central_Meridian\",153.0],PARAMETER[\"Scale_Factor\",0.9996],"
+         "PARAMETER[\"Latitude_Of_Origin\",0.0],UNIT[\"Meter\",1.0]]"},
+    };
+    bool oracle = true;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = std::string("crs_") + std::to_string(&c - cases);
+        const std::string prj = Card(name + ".prj");
+        auto put = [&](int id) {
+            auto g = Group(c.type, name);
+            if (c.type == 1 || c.type == 11) {
+                C2DPosition p(151.2, -33.86);
+                STrackingAttributes za{0.5, 10};
+                g->GetDbfFile()->SetInt(0, id);
+                ASSERT_TRUE(g->WriteShape(&p, false, c.type == 11 ? &za : nullptr));
+            } else {
+                ASSERT_TRUE(Put(*g, Ring({{151.2, -33.86}, {151.2, -33.859}, {151.201, -33.859}}), id));
+            }
+        };
+        put(1);
+        ASSERT_TRUE(QFileInfo::exists(QString::fromStdString(prj))) << "a new set";
+        // The set as an earlier release left it, or with what the case puts beside it.
+        if (c.beside)
+            Write(prj, c.beside);
+        else
+            ASSERT_TRUE(QFile::remove(QString::fromStdString(prj)));
+        put(2);
+        const std::string text = Read(prj);
+        EXPECT_EQ(0u, text.find("GEOGCS[")) << text;
+        EXPECT_NE(std::string::npos, text.find("6378137")) << text;
+        EXPECT_NE(std::string::npos, text.find("298.257223563")) << text;
+        EXPECT_EQ(std::string::npos, text.find("PROJCS")) << text;
+        QString srs;
+        if (!OgrLayerSrs(QCard(name + ".shp"), srs)) {
+            oracle = false;
+            continue;
+        }
+        EXPECT_TRUE(IsWgs84LongitudeLatitude(srs)) << srs.toStdString();
+    }
+    if (!oracle)
+        std::fprintf(stderr, "ogrinfo (gdal-bin) not installed: the sets' systems are not read back by GDAL\n");
+}
 
 // The byte layout of the smallest groups, checked against the published
 // format field by field.

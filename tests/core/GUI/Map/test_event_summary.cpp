@@ -42,6 +42,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <memory>
 #include <set>
@@ -131,9 +132,10 @@ protected:
         CDrawThread::Instance()->Stop();
     }
 
-    // A layer of the material type covering a 40 m square, with the
-    // overlap, GPS quality and applied rate themes (and variety when asked).
-    STestLayer& AddLayer(int materialType, bool variety = false)
+    // A layer of the material type covering a square (of 40 m unless
+    // asked), with the overlap, GPS quality and applied rate themes (and
+    // variety when asked).
+    STestLayer& AddLayer(int materialType, bool variety = false, double side = 40.0)
     {
         layers.push_back(std::make_unique<STestLayer>());
         STestLayer& entry = *layers.back();
@@ -142,8 +144,8 @@ protected:
         entry.layer.SetIndex(static_cast<int>(layers.size()) - 1);
         entry.layer.SetSource(&entry.layout);
         auto polygon = std::make_unique<CCoveragePolygon>();
-        polygon->AddPair(EdgePair(10, 10, 50, 10), false);
-        polygon->AddPair(EdgePair(10, 50, 50, 50), false);
+        polygon->AddPair(EdgePair(10, 10, 10 + side, 10), false);
+        polygon->AddPair(EdgePair(10, 10 + side, 10 + side, 10 + side), false);
         if (entry.layer.GetCoverageStore()->Add(polygon.get()))
             polygon.release();
         entry.themes.push_back(std::make_shared<COverlapTheme>());
@@ -241,8 +243,9 @@ TEST_F(EventSummaryTest, ALayerWithoutMaterialIsNamedFromTheMaterialAttribute)
         const QString page = ReadText(EventFolder() + "/" + c.page);
         ASSERT_FALSE(page.isEmpty());
         EXPECT_TRUE(page.contains("<tr><td>Applied Material</td><td>n/a</td></tr>"));
-        // A rate that is set shows no text for a layer without material.
-        EXPECT_TRUE(page.contains("<tr class='alt'><td>Default Rate</td><td></td></tr>"));
+        // A layer without material has no rate, even where its layout has
+        // one set.
+        EXPECT_TRUE(page.contains("<tr class='alt'><td>Default Rate</td><td>n/a</td></tr>"));
         EXPECT_TRUE(page.contains("<tr><td>Average Rate</td><td>n/a</td></tr>"));
     }
 }
@@ -340,6 +343,35 @@ TEST_F(EventSummaryTest, TheMapHoldsEveryPolygonOfTheLayer)
     EXPECT_GT(bottom - top, map.height() * 8 / 10);
 }
 
+// A small map (155 m^2 of coverage in a field framed at about 10 pixels a
+// metre) shows a scale bar that fits: its line ends at its end mark, inside
+// the picture.
+TEST_F(EventSummaryTest, TheScaleBarOfASmallMapEndsAtItsMarkInsideThePicture)
+{
+    field.ClearExtents();
+    CBoundingRect extent;
+    extent.Extend(0, 0);
+    extent.Extend(47, 47);
+    field.ExtendExtents(extent);
+    AddLayer(0, false, std::sqrt(155.0));
+    Write();
+    const QImage map = QImage(Image("overhead_overlap_0.png")).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(map.isNull());
+    auto dark = [&map](int x, int y) {
+        const QRgb c = map.pixel(x, y);
+        return qRed(c) < 100 && qGreen(c) < 100 && qBlue(c) < 100;
+    };
+    const int y = map.height() - 16;
+    const int x0 = 8;
+    ASSERT_TRUE(dark(x0, y - 7) && dark(x0, y + 7)) << "the start mark";
+    int end = x0;
+    while (end + 1 < map.width() && dark(end + 1, y))
+        ++end;
+    EXPECT_GE(end - x0, 32);
+    EXPECT_LE(end, map.width() - x0) << "the bar runs to the picture's edge";
+    EXPECT_TRUE(dark(end, y - 5) || dark(end, y + 5)) << "no end mark at x " << end;
+}
+
 // The cell of a row of a layer page, by the row's caption.
 static QString RowCell(const QString& page, const QString& caption)
 {
@@ -414,6 +446,10 @@ TEST_F(EventSummaryTest, APageWrittenAgainAfterAReopenGivesTheSameStartAndEnd)
     const QString first = page();
     EXPECT_EQ(RowCell(first, "Coverage Start Date/Time").toStdString(), "2026-May-04 13:53:00");
     EXPECT_EQ(RowCell(first, "Coverage End Date/Time").toStdString(), "2026-May-04 13:53:09");
+    // The layout names no material: no rate, on the first page and on the
+    // one written again.
+    EXPECT_EQ(RowCell(first, "Default Rate").toStdString(), "n/a");
+    EXPECT_EQ(RowCell(first, "Average Rate").toStdString(), "n/a");
     ASSERT_TRUE(history.Save());
 
     struct SCase
@@ -442,6 +478,8 @@ TEST_F(EventSummaryTest, APageWrittenAgainAfterAReopenGivesTheSameStartAndEnd)
         const QString again = page();
         EXPECT_EQ(RowCell(again, "Coverage Start Date/Time").toStdString(), c.start);
         EXPECT_EQ(RowCell(again, "Coverage End Date/Time").toStdString(), "2026-May-04 13:53:09");
+        EXPECT_EQ(RowCell(again, "Default Rate").toStdString(), "n/a");
+        EXPECT_EQ(RowCell(again, "Average Rate").toStdString(), "n/a");
     }
     entry.layer.Reset();
     SetCoverageWallClock(nullptr);
@@ -508,6 +546,53 @@ TEST_F(EventSummaryTest, TheTitlePictureAndTheEventPagesAreas)
         << layerPage.toStdString();
 }
 
+// Every value the summary has none of reads "n/a": a layer that never
+// recorded a start or an end, a field without an origin or a boundary.
+TEST_F(EventSummaryTest, ValuesTheSummaryHasNoneOfReadNotAvailable)
+{
+    AddLayer(0);
+    Write();
+    const QString layerPage = ReadText(EventFolder() + "/layer 0 - Seed.html");
+    const QString eventPage = EventPage();
+    const struct {
+        const QString& page;
+        const char* caption;
+    } cases[] = {
+        {layerPage, "Coverage Start Date/Time"},
+        {layerPage, "Coverage End Date/Time"},
+        {eventPage, "Field Area"},
+        {eventPage, "Field Latitude/Longitude"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
+        EXPECT_EQ(RowCell(c.page, c.caption).toStdString(), "n/a");
+    }
+}
+
+// The coverage time of the event page to the nearest minute, and in
+// seconds under a minute: a minute's work is never "0hr 0m".
+TEST_F(EventSummaryTest, TheCoverageTimeIsRoundedToTheMinuteOrGivenInSecondsUnderOne)
+{
+    const struct {
+        double seconds;
+        const char* text;
+    } cases[] = {
+        {58.9, "59 sec"}, {0.0, "0 sec"}, {59.4, "59 sec"}, {59.6, " 0hr  1m"},
+        {89.0, " 0hr  1m"}, {90.0, " 0hr  2m"}, {3599.0, " 1hr  0m"}, {5430.0, " 1hr 31m"},
+    };
+    CEventRecord& record = field.GetEventRecord();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        SEventHistoryRow row;
+        record.GetRow(row);
+        row.m_CoverTime = c.seconds;
+        record.SetFromRow(row);
+        ASSERT_DOUBLE_EQ(record.GetEarlierCoverTime(), c.seconds);
+        Write();
+        EXPECT_EQ(RowCell(EventPage(), "<td>Coverage Time").toStdString(), c.text);
+    }
+}
+
 TEST_F(EventSummaryTest, TheIndexListsEventFoldersButNotHiddenOnes)
 {
     QDir().mkpath(Summaries() + "/.trash");
@@ -525,7 +610,7 @@ TEST_F(EventSummaryTest, TheAntennaOffsetNamesItsSide)
         double offset;
         const char* text;
     };
-    const SCase cases[] = {{-0.5, "[Offset 0.5m Left]"}, {0.0, "[Offset 0m]"}, {0.25, "[Offset 0.25m Right]"}};
+    const SCase cases[] = {{-0.5, "[Offset 0.5 m Left]"}, {0.0, "[Offset 0 m]"}, {0.25, "[Offset 0.25 m Right]"}};
     CUnitsConverter metric(0);
     PreferenceAccess::SetUnitsConverter(&metric);
     for (const SCase& c : cases) {
@@ -538,8 +623,8 @@ TEST_F(EventSummaryTest, TheAntennaOffsetNamesItsSide)
 }
 
 // Temperature and humidity are shown as the driver entered them; a reading
-// nobody entered is a dash, never 32 degrees Fahrenheit or 0 %.
-TEST_F(EventSummaryTest, ConditionsNobodyEnteredShowADash)
+// nobody entered has no value ("n/a"), never 32 degrees Fahrenheit or 0 %.
+TEST_F(EventSummaryTest, ConditionsNobodyEnteredHaveNoValue)
 {
     struct SCase {
         double temperature; // 1e308: not entered
@@ -548,9 +633,9 @@ TEST_F(EventSummaryTest, ConditionsNobodyEnteredShowADash)
         const char* humidityText;
     };
     const SCase cases[] = {
-        {1e308, 1e308, "-", "-"},
+        {1e308, 1e308, "n/a", "n/a"},
         {0.0, 0.0, "32.00", "0.00"},
-        {20.0, 1e308, "68.00", "-"},
+        {20.0, 1e308, "68.00", "n/a"},
     };
     CUnitsConverter imperial(1);
     PreferenceAccess::SetUnitsConverter(&imperial);

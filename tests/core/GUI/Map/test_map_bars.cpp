@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <memory>
+
 using namespace GuiHarness;
 
 namespace {
@@ -30,25 +33,37 @@ bool IsDark(QColor c)
 
 } // namespace
 
+// The usual lengths from 100 m and 200 ft up; where the usual length would
+// run out of the map (room: the pixels it has), the longest shorter one
+// that fits (a 580 pixel wide map at 9.95 pixels a metre, whose usual
+// "100 m" bar would be 995 pixels long, shows "50 m").
 TEST(ScaleBarTest, LengthsForAScale)
 {
+    const int any = INT_MAX;
     const struct
     {
         float scale;
+        int room;
         const char* metric;
         int metricPixels;
         const char* imperial;
         int imperialPixels;
     } cases[] = {
-        {4.0f, "100 m", 400, "200 ft", 244},
-        {0.1f, "500 m", 50, "2000 ft", 61},
-        {0.001f, "20 km", 20, "10 mi", 16},
-        {0.32f, "100 m", 32, "500 ft", 49},
-        {0.01f, "5 km", 50, "2 mi", 32},
+        {4.0f, any, "100 m", 400, "200 ft", 244},
+        {0.1f, any, "500 m", 50, "2000 ft", 61},
+        {0.001f, any, "20 km", 20, "10 mi", 16},
+        {0.32f, any, "100 m", 32, "500 ft", 49},
+        {0.01f, any, "5 km", 50, "2 mi", 32},
+        {9.95f, 564, "50 m", 498, "100 ft", 303},
+        {9.95f, 2000, "100 m", 995, "200 ft", 607},
+        {10.0f, 184, "10 m", 100, "50 ft", 152},
+        {4.0f, 564, "100 m", 400, "200 ft", 244},
+        {40.0f, 64, "1 m", 40, "5 ft", 61},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.scale);
-        const CScaleBarOverlay::SChoice choice = CScaleBarOverlay::Choose(c.scale);
+        SCOPED_TRACE(testing::Message() << c.scale << " px/m in " << c.room << " px");
+        const CScaleBarOverlay::SChoice choice =
+            c.room == any ? CScaleBarOverlay::Choose(c.scale) : CScaleBarOverlay::Choose(c.scale, c.room);
         EXPECT_EQ(CScaleBarOverlay::MetricLabel(choice.metricIndex), c.metric);
         EXPECT_EQ(choice.metricPixels, c.metricPixels);
         EXPECT_EQ(CScaleBarOverlay::ImperialLabel(choice.imperialIndex), c.imperial);
@@ -58,24 +73,43 @@ TEST(ScaleBarTest, LengthsForAScale)
 
 class ScaleBarDrawTest : public GuiTest
 {
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        widget = std::make_unique<CMapWidget>(nullptr);
+        view = std::make_unique<CMapView2D>(nullptr, widget.get());
+        bar = new CScaleBarOverlay(widget.get(), view.get()); // the widget's item
+    }
+    void TearDown() override
+    {
+        view.reset();
+        widget.reset();
+        GuiTest::TearDown();
+    }
+    // The bar of a map of the size at the scale, drawn on white.
+    QImage Draw(QSize size, float scale)
+    {
+        widget->resize(size);
+        view->SetScale(scale);
+        QPixmap picture(size);
+        picture.fill(Qt::white);
+        QPainter painter(&picture);
+        bar->draw(&painter);
+        painter.end();
+        return picture.toImage();
+    }
+
+    std::unique_ptr<CMapWidget> widget;
+    std::unique_ptr<CMapView2D> view;
+    CScaleBarOverlay* bar = nullptr;
 };
 
 TEST_F(ScaleBarDrawTest, BarAndTicksInTheBottomLeftCorner)
 {
-    CMapWidget widget(nullptr);
-    widget.resize(500, 100);
-    CMapView2D view(nullptr, &widget);
-    view.SetScale(4.0f);
-    CScaleBarOverlay* bar = new CScaleBarOverlay(&widget, &view);
-    ASSERT_EQ(widget.Items().size(), 1);
+    ASSERT_EQ(widget->Items().size(), 1);
     EXPECT_FALSE(bar->hitTest(10, 84)) << "the bar takes no presses";
-
-    QPixmap picture(500, 100);
-    picture.fill(Qt::white);
-    QPainter painter(&picture);
-    bar->draw(&painter);
-    painter.end();
-    const QImage image = picture.toImage();
+    const QImage image = Draw(QSize(500, 100), 4.0f);
     const int y = 100 - 16;
     auto at = [&](int x, int yy) { return QColor(image.pixel(x, yy)); };
     EXPECT_TRUE(IsDark(at(8, y - 7))) << "the end mark";
@@ -92,6 +126,20 @@ TEST_F(ScaleBarDrawTest, BarAndTicksInTheBottomLeftCorner)
             labelPixels += IsDark(at(x, yy)) ? 1 : 0;
     }
     EXPECT_GT(labelPixels, 5) << "the metric label above the line";
+}
+
+// The summary's 580 pixel wide map at 9.95 pixels a metre: "50 m" and
+// "100 ft", each ending at its mark inside the picture.
+TEST_F(ScaleBarDrawTest, OnASmallMapTheBarEndsAtItsMarksInsideThePicture)
+{
+    const QImage image = Draw(QSize(580, 520), 9.95f);
+    const int y = 520 - 16;
+    auto at = [&](int x, int yy) { return QColor(image.pixel(x, yy)); };
+    EXPECT_TRUE(IsDark(at(8 + 498, y - 5))) << "the metric mark at 498 pixels";
+    EXPECT_TRUE(IsDark(at(8 + 303, y + 5))) << "the imperial mark at 303 pixels";
+    EXPECT_TRUE(IsDark(at(8 + 497, y)));
+    EXPECT_FALSE(IsDark(at(8 + 500, y))) << "the line ends at the longer mark";
+    EXPECT_FALSE(IsDark(at(579, y)));
 }
 
 class SectionBarTest : public GuiTest

@@ -1,0 +1,606 @@
+// Coverage recorded through the running display from receiver logs that
+// leave the demo's path, each fed to the Manual Guidance plugin's NMEA
+// receiver on P4 (a pseudo-terminal) epoch by epoch, with Run, LOGGING and
+// the field's close as the driver does them; what the card holds afterwards
+// is read back.
+//
+// - The demo drive replayed in a loop on the demo field (the card as the
+//   run commands leave it, with the drive's A-B line): LOGGING on 20 s
+//   before the replay starts again and 15 s after. The 100 m back to the
+//   drive's start ends the strips and is no distance driven: the visit's
+//   Cover_Dist is the length the strips were driven. The first strip after
+//   it carries the swath it lies on, not the last pass's.
+// - A parked receiver (the u-blox ZED-F9P log of the sample data: 0.04 to
+//   0.2 km/h of noise, no course), looped for 66 s of LOGGING: no ground and
+//   no distance; the same with its GGA sentences only, the display making
+//   the speed from the scattered positions.
+// - A slow real start (written here): standing 20 s with a receiver's
+//   scatter, then pulling away at 0.25 m/s² to 8 km/h, 50 m in all. The
+//   coverage is the pass from where the implement stood, as wide as the
+//   implement: nothing from the standing scatter, no edge swung round.
+#include "NmeaLogText.h"
+
+#include "core/Bus/BusMessageTypes.h"
+#include "core/Bus/GPSConfigurationRecord.h"
+#include "core/Bus/GPSFix.h"
+#include "core/Bus/NavDataMessage.h"
+#include "core/Bus/SubscriberThread.h"
+#include "core/DisplayMain.h"
+#include "core/Field/EventRecord.h"
+#include "core/Field/Field.h"
+#include "core/Field/Files/PelvanDbfFiles.h"
+#include "core/Field/Files/ShapeFileReader.h"
+#include "core/GUI/GuiServices.h"
+#include "core/GUI/RootWindow.h"
+#include "core/Operations/Coverage/CoverageLoggingThread.h"
+#include "core/Operations/Implement.h"
+#include "core/PelvanApp.h"
+#include "core/Preferences/PreferenceAccess.h"
+#include "core/Preferences/PreferencesEntry.h"
+#include "core/Receiver/ReceiverPluginServices.h"
+#include "core/System.h"
+#include "platform/Paths.h"
+#include "platform/Shell.h"
+#include "plugins/PluginManager/Plugin.h"
+#include "plugins/PluginManager/PluginManager.h"
+#include "plugins/System/SystemPlugin.h"
+#include "utilities/Configuration.h"
+
+#include "GuiHarness.h"
+#include "PtyPeer.h"
+#include "ShellCommand.h"
+#include "TempRoot.h"
+#include "TestTime.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+using GuiHarness::ProcessUntil;
+
+namespace {
+
+const int kManualGuidance = 2;
+const char* const kParkedLog = PELVAN_SHARED_DATA_DIR "/nmea/gpsd-ublox-zed-f9p-nmea.log";
+
+std::string LogTail()
+{
+    const std::string log = TempRoot::ReadFile(Platform::Path(std::string("/var/log/ProgramLog.txt")));
+    return log.size() > 8000 ? log.substr(log.size() - 8000) : log;
+}
+
+// ---- receiver logs, read and written independently of the program ----------
+
+struct SLogFix {
+    bool valid = false;
+    double latitude = 0.0;  // degrees
+    double longitude = 0.0; // degrees
+};
+
+// The position of an epoch's GGA (invalid without one or without a fix).
+SLogFix FixOf(const std::string& epoch)
+{
+    SLogFix fix;
+    std::size_t at = epoch.find("GGA,");
+    if (at == std::string::npos || at < 3)
+        return fix;
+    const std::size_t end = epoch.find('\r', at);
+    const std::vector<std::string> f = NmeaLogText::SplitFields(epoch.substr(at - 3, end - at + 3));
+    if (f.size() < 7 || f[2].empty() || std::atoi(f[6].c_str()) == 0)
+        return fix;
+    fix.valid = true;
+    fix.latitude = NmeaLogText::Degrees(std::atof(f[2].c_str())) * (f[3] == "S" ? -1.0 : 1.0);
+    fix.longitude = NmeaLogText::Degrees(std::atof(f[4].c_str())) * (f[5] == "W" ? -1.0 : 1.0);
+    return fix;
+}
+
+// Metres between two positions a field apart (a local flat earth).
+double Metres(const SLogFix& a, const SLogFix& b)
+{
+    const double north = (b.latitude - a.latitude) * 111132.0;
+    const double east = (b.longitude - a.longitude) * 111320.0 * std::cos(a.latitude * M_PI / 180.0);
+    return std::hypot(east, north);
+}
+
+// One epoch of a receiver giving GGA and VTG (RTK fixed): a position metres
+// east and north of a corner, its speed (km/h) and its course (degrees; a
+// negative one is left empty, as a receiver standing gives none).
+std::string Epoch(double east, double north, double kmh, double course, double utc)
+{
+    const double lat0 = 48.1520;
+    const double lon0 = 11.9030;
+    const double latitude = lat0 + north / 111132.0;
+    const double longitude = lon0 + east / (111320.0 * std::cos(lat0 * M_PI / 180.0));
+    const long long hundredths = std::llround(utc * 100.0);
+    const int whole = static_cast<int>(hundredths / 100);
+    char time[32];
+    std::snprintf(time, sizeof time, "%02d%02d%02d.%02d", whole / 3600, (whole / 60) % 60, whole % 60,
+                  static_cast<int>(hundredths % 100));
+    const std::string lat = NmeaLogText::Angle(latitude, 2) + ",N";
+    const std::string lon = NmeaLogText::Angle(longitude, 3) + ",E";
+    char speed[64];
+    std::snprintf(speed, sizeof speed, "%.3f,N,%.3f,K", kmh / 1.852, kmh);
+    char heading[32] = "";
+    if (course >= 0.0)
+        std::snprintf(heading, sizeof heading, "%.2f", course);
+    return NmeaLogText::Sentence(std::string("GPGGA,") + time + "," + lat + "," + lon +
+                                 ",4,14,0.8,512.0,M,47.0,M,1.0,0001") +
+           NmeaLogText::Sentence(std::string("GPVTG,") + heading + ",T,,M," + speed + ",R");
+}
+
+// The navigation records as the guidance thread publishes them (delivered
+// at once; the thread never runs).
+class CNavCounter : public CSubscriberThread
+{
+public:
+    CNavCounter() : CSubscriberThread(10, 10) { Subscribe(kNavDataMessage, false); }
+    ~CNavCounter() override { UnSubAll(); }
+    QString GetName() override { return "CNavCounter"; }
+    // Takes what came; the count of records so far.
+    int Count()
+    {
+        SThreadedMessagePtr message;
+        while (TakeMessage(message)) {
+            const auto* nav = static_cast<const SNavDataMessage*>(message.get());
+            ++m_count;
+            m_lastSwath = static_cast<qint16>(nav->m_CurrentSwathNumber & 0xFFFF);
+            m_lastKind = nav->m_CurrentSwathKind;
+        }
+        return m_count;
+    }
+    // The current swath of the last record taken: its number, and whether
+    // there is one.
+    int LastSwath() const { return m_lastSwath; }
+    bool OnASwath() const { return m_lastKind != 0; }
+
+private:
+    int m_count = 0;
+    int m_lastSwath = 0;
+    int m_lastKind = 0;
+};
+
+struct SStrip {
+    int swath = 0;
+    std::vector<SLogFix> ring;
+};
+
+// The strips of a coverage file: its rings and their swath numbers.
+std::vector<SStrip> ReadStrips(const QString& shp)
+{
+    std::vector<SStrip> strips;
+    CShapeFileReader reader(shp);
+    if (!reader.IsHeaderRead())
+        return strips;
+    CCoverageRecordDbfFile table;
+    QString dbf = shp;
+    dbf.replace(".shp", ".dbf");
+    const bool haveTable = table.Open(dbf, CDbfFile::eRead);
+    for (int r = 0; r < reader.GetRecordCount(); ++r) {
+        bool isNull = false;
+        C2DPositionVector* points = nullptr;
+        int count = 0;
+        int* parts = nullptr;
+        int partCount = 0;
+        if (!reader.ReadNextPolyShape(isNull, points, count, parts, partCount))
+            break;
+        std::unique_ptr<C2DPositionVector> ownedPoints(points);
+        std::unique_ptr<int[]> ownedParts(parts);
+        SStrip strip;
+        for (int k = 0; points && k < count; ++k) {
+            SLogFix p;
+            p.valid = true;
+            p.longitude = (*points)[static_cast<std::size_t>(k)].GetX();
+            p.latitude = (*points)[static_cast<std::size_t>(k)].GetY();
+            strip.ring.push_back(p);
+        }
+        if (haveTable && table.ReadRecord(r))
+            table.GetInt(CCoverageRecordDbfFile::eSwath, strip.swath, 0);
+        strips.push_back(strip);
+    }
+    if (haveTable)
+        table.Close(true);
+    return strips;
+}
+
+class CoverageFromReceiverLogsTest : public ::testing::Test
+{
+protected:
+    // The display on the root: an NMEA receiver on P4, the card mounted
+    // (with the demo field the run commands put on it when demoField), Run
+    // opening the field named.
+    void Start(bool demoField, const char* client, const char* farm, const char* field, const char* event)
+    {
+        m_app = CPelvanApplication::Instance();
+        ASSERT_NE(m_app, nullptr);
+        GuiHarness::Init();
+        std::filesystem::create_directories(Platform::Path(std::string("/dev")));
+        ASSERT_TRUE(m_gps.Open());
+        std::filesystem::remove(Platform::Path(std::string("/dev/ttyS1")));
+        std::filesystem::create_symlink(m_gps.SlavePath(), Platform::Path(std::string("/dev/ttyS1")));
+        if (demoField) {
+            const std::string command =
+                "PELVAN_ROOT='" + Platform::Root() + "' '" DEMO_FIELD_PROGRAM "' '" PELVAN_DEMO_DRIVE "' >/dev/null";
+            ASSERT_EQ(0, std::system(command.c_str()));
+        }
+        ASSERT_EQ(0, Platform::Shell::Mount("/dev/hdc1", "/mnt/cardext"));
+        std::filesystem::create_directories(Platform::Path(std::string("/mnt/cardext/Tillnav/Data")));
+        ReceiverPluginServices::Install();
+        g_pPreferences->m_globalSettingsUnits.Set(0);
+        PreferenceAccess::ApplyUnitsPreference(*CSystem::getUnitsConverter());
+        ConfigItem* plugins = CSystem::getConfigRoot()->getItem("plugins", true);
+        for (CPlugin* plugin : CSystem::getPluginManager()->getPlugins())
+            plugins->getItem(plugin->name(0).toStdString(), true)
+                ->setBool("active", plugin->type() == 0 || plugin->type() == kManualGuidance);
+        ConfigItem* gps = plugins->getItem("Manual Guidance", true)->getItem("gps", true);
+        gps->setInt("selected_receiver_type", 2);
+        gps->setInt("port", 0);
+        m_client = client;
+        m_farm = farm;
+        m_field = field;
+        m_event = event;
+        CField::SetFieldChooser([this](SFieldSelection& selection) {
+            selection.m_chosenClient = m_client;
+            selection.m_chosenFarm = m_farm;
+            selection.m_chosenField = m_field;
+            selection.m_chosenEvent = m_event;
+            return true;
+        });
+        GuiServices::Install(MakeGuiServices(*m_app));
+        CRootWindow::SetClock([this] { return m_rootClockMs.load(); });
+        m_root = new CRootWindow();
+        m_root->CreateWindows(CSystem::getGUISubscriber());
+        m_app->LoadImplements();
+        // The driver closes every box with OK (the time zone the receiver's
+        // clock gives, for one).
+        m_answerer = new QTimer(QCoreApplication::instance());
+        m_answerer->setInterval(50);
+        QObject::connect(m_answerer, &QTimer::timeout, [] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || !modal->isVisible())
+                return;
+            if (QAbstractButton* ok = GuiHarness::FindButton(modal, "OK"))
+                ok->click();
+            else
+                modal->close();
+        });
+        m_answerer->start();
+        StartScreensAndSystem(*m_app, *m_root);
+        ASSERT_TRUE(CSystem::isActive(kManualGuidance));
+        // Fixes of every quality count (the receiver's correction "Auto").
+        SGPSConfigurationInfo automatic;
+        automatic.m_SelectedCorrectionType = 1;
+        g_Dispatcher.Publish(std::make_shared<SGPSConfigurationInfoMessage>(eGPSReceiverReport, automatic));
+    }
+    void TearDown() override
+    {
+        if (!m_app)
+            return;
+        delete m_answerer;
+        m_answerer = nullptr;
+        GuiHarness::CloseModals();
+        if (m_root && m_app->inState(eFieldDefined)) {
+            m_root->SaveAndCloseField(false);
+            ProcessUntil([this] { return m_app->inState(eNoField); }, ScaledTimeoutMs(20000));
+        }
+        CSystem::stop();
+        delete m_root;
+        CRootWindow::SetClock(nullptr);
+        GuiServices::Uninstall();
+        CField::SetFieldChooser(nullptr);
+        ReceiverPluginServices::Uninstall();
+    }
+
+    // Sends one epoch and waits until the guidance has published its fix
+    // (an epoch without a position is only sent). With a period, the next
+    // epoch goes no sooner than that after this one, as a receiver sends.
+    void Send(const std::string& epoch, int periodMs = 0)
+    {
+        const auto due = std::chrono::steady_clock::now() + std::chrono::milliseconds(periodMs);
+        const int before = m_nav.Count();
+        ASSERT_TRUE(m_gps.WriteAll(epoch, 5000));
+        if (FixOf(epoch).valid)
+            ASSERT_TRUE(ProcessUntil([&] { return m_nav.Count() > before; }, ScaledTimeoutMs(10000))) << LogTail();
+        else
+            GuiHarness::ProcessEvents(5);
+        while (std::chrono::steady_clock::now() < due)
+            GuiHarness::ProcessEvents(5);
+    }
+
+    // Run and OK: the field opens and the coverage thread takes it up.
+    void Run()
+    {
+        m_rootClockMs += 10000;
+        m_root->onRunClick();
+        ASSERT_TRUE(ProcessUntil([this] { return m_app->inState(eFieldDefined); }, ScaledTimeoutMs(20000)))
+            << LogTail();
+        CCoverageLoggingThread* coverage = Coverage();
+        ASSERT_TRUE(ProcessUntil([&] { return coverage->IsFieldActive() && coverage->GetLayerCount() > 0; },
+                                 ScaledTimeoutMs(20000)));
+    }
+    // Waits until the coverage thread has handled every fix published so
+    // far: the dispatcher has passed them on, the thread's queue is empty
+    // and the message it took last is done.
+    void CoverageCaughtUp()
+    {
+        GuiHarness::BusProbe probe({kNavDataMessage});
+        ASSERT_TRUE(probe.Flush(ScaledTimeoutMs(5000)));
+        CCoverageLoggingThread* coverage = Coverage();
+        ASSERT_TRUE(ProcessUntil([&] { return coverage->PendingMessageCount() == 0; }, ScaledTimeoutMs(10000)));
+        GuiHarness::ProcessEvents(50);
+        SCoverageTotals totals;
+        coverage->GetVisitTotals(totals);
+    }
+    void Logging(bool on)
+    {
+        CSystemPlugin* system = CSystemPlugin::Instance();
+        ASSERT_NE(system, nullptr);
+        ASSERT_TRUE(system->SetLogging(on));
+    }
+    // Home, "No" to whether it is finished: the field closes, its records written.
+    void Close()
+    {
+        m_root->SaveAndCloseField(false);
+        ASSERT_TRUE(ProcessUntil([this] { return m_app->inState(eNoField); }, ScaledTimeoutMs(20000)));
+    }
+    // What the card holds of the visit: its record's area and distance,
+    // and the strips of its coverage file.
+    struct SVisit {
+        double area = -1.0;
+        double distance = -1.0;
+        std::vector<SStrip> strips;
+    };
+    // LOGGING off once the coverage thread has taken every fix, the field
+    // closed, and the visit read back.
+    void FinishVisit(SVisit& visit)
+    {
+        CoverageCaughtUp();
+        Logging(false);
+        Close();
+        VisitRecord(visit.area, visit.distance);
+        visit.strips = ReadStrips(EventFolder() + "/Coverage.shp");
+    }
+    CCoverageLoggingThread* Coverage() const { return m_app->GetOperationsManager().GetCoverageLoggingThread(); }
+    QString FieldFolder() const
+    {
+        return CField::DataRoot() + "/" + m_client + "/" + m_farm + "/" + m_field;
+    }
+    QString EventFolder() const { return FieldFolder() + "/" + m_event; }
+    // The visit's area and distance as its record holds them.
+    void VisitRecord(double& area, double& distance) const
+    {
+        CEventHistoryDbfFile table;
+        ASSERT_TRUE(table.Open(FieldFolder() + "/EventHistory.dbf", CDbfFile::eRead));
+        ASSERT_EQ(table.GetRecordCount(), 1);
+        ASSERT_TRUE(table.ReadRecord(0));
+        area = distance = -1.0;
+        table.GetDouble(CEventHistoryDbfFile::eCoverArea, area, 0.0);
+        table.GetDouble(CEventHistoryDbfFile::eCoverDist, distance, 0.0);
+        table.Close(true);
+    }
+
+    CPelvanApplication* m_app = nullptr;
+    CRootWindow* m_root = nullptr;
+    QTimer* m_answerer = nullptr;
+    PtyPeer m_gps;
+    CNavCounter m_nav;
+    QString m_client, m_farm, m_field, m_event;
+    std::atomic<qint64> m_rootClockMs{1000000};
+};
+
+} // namespace
+
+// The demo drive in a loop, as scripts/run replays it: LOGGING on 20 s
+// before its end, through the jump back to its start, and 15 s after.
+TEST_F(CoverageFromReceiverLogsTest, ALoopingDriveLogsTheStripsNotTheJumpAndTheStripAfterItTakesItsSwath)
+{
+    Start(true, "Demo Client", "Demo Farm", "Demo Field", "Demo Event");
+    const std::vector<std::string> epochs = NmeaLogText::LogEpochTexts(PELVAN_DEMO_DRIVE);
+    ASSERT_GT(epochs.size(), 1000u);
+    const std::size_t rate = 5; // epochs a second
+    const std::size_t before = 20 * rate;
+    const std::size_t after = 15 * rate;
+    const std::size_t first = epochs.size() - before;
+    // The receiver on the last pass, the field open on it and its line's
+    // swaths made.
+    for (std::size_t i = first - 60; i < first - 50; ++i)
+        Send(epochs[i]);
+    Run();
+    for (std::size_t i = first - 50; i < first; ++i)
+        Send(epochs[i], 50);
+    ASSERT_TRUE(m_nav.OnASwath()) << "the demo field's line gives no swath";
+    const int lastPass = m_nav.LastSwath();
+    CoverageCaughtUp();
+    Logging(true);
+    // What the receiver drives from fix to fix while LOGGING is on, without
+    // the way back.
+    double driven = 0.0;
+    double jump = 0.0;
+    SLogFix last;
+    for (std::size_t k = 0; k < before + after; ++k) {
+        const std::string& epoch = epochs[k < before ? first + k : k - before];
+        Send(epoch, 50); // four times the receiver's rate
+        const SLogFix here = FixOf(epoch);
+        if (!here.valid)
+            continue;
+        if (last.valid)
+            (k == before ? jump : driven) += Metres(last, here);
+        last = here;
+    }
+    const int firstPass = m_nav.LastSwath();
+    SVisit visit;
+    ASSERT_NO_FATAL_FAILURE(FinishVisit(visit));
+    const double distance = visit.distance;
+    const std::vector<SStrip>& strips = visit.strips;
+    ASSERT_GT(jump, 90.0) << "the loop goes back to the drive's start";
+    ASSERT_NE(firstPass, lastPass) << "the drive's first and last passes";
+    EXPECT_NEAR(distance, driven, 1.0) << "Cover_Dist is the distance driven, not the " << jump << " m back";
+
+    // The strips: the last one of the last pass and the first one back at
+    // the start lie 100 m apart; the one after the jump carries the swath
+    // the guidance gives there.
+    ASSERT_GT(strips.size(), 4u);
+    const SLogFix start = FixOf(epochs[0]);
+    std::size_t back = strips.size();
+    for (std::size_t s = 0; s < strips.size() && back == strips.size(); ++s) {
+        for (const SLogFix& p : strips[s].ring) {
+            if (Metres(start, p) < 15.0) {
+                back = s;
+                break;
+            }
+        }
+    }
+    ASSERT_LT(back, strips.size()) << "no strip at the drive's start";
+    ASSERT_GT(back, 0u);
+    EXPECT_EQ(strips[back - 1].swath, lastPass) << "the strip before the jump, on the last pass";
+    EXPECT_EQ(strips[back].swath, firstPass) << "the first strip after the jump lies on the first pass";
+    std::printf("[ figure ] looping drive: driven %.1f m, back %.1f m, Cover_Dist %.1f m, Cover_Area %.1f m2; "
+                "strip %zu after the jump: swath %d (first pass %d, last pass %d)\n",
+                driven, jump, distance, visit.area, back, strips[back].swath, firstPass, lastPass);
+}
+
+// The sample log of a receiver that stood still, looped for 66 s of LOGGING.
+// Only the GGA sentences of an epoch: a receiver that gives no speed or
+// course, whose speed the display makes from the positions.
+std::string PositionsOnly(const std::string& epoch)
+{
+    std::string out;
+    std::size_t at = 0;
+    while (at < epoch.size()) {
+        std::size_t end = epoch.find('\n', at);
+        end = end == std::string::npos ? epoch.size() : end + 1;
+        const std::string line = epoch.substr(at, end - at);
+        if (line.size() > 6 && line[0] == '$' && line.compare(3, 3, "GGA") == 0)
+            out += line;
+        at = end;
+    }
+    return out;
+}
+
+class CoverageFromParkedReceiverTest : public CoverageFromReceiverLogsTest,
+                                       public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(CoverageFromParkedReceiverTest, AParkedReceiverRecordsNoCoverage)
+{
+    if (!std::filesystem::exists(kParkedLog))
+        GTEST_SKIP() << kParkedLog << " (the shared sample data) is not there";
+    const bool positionsOnly = GetParam();
+    Start(false, "Client", "Farm", "Parked", "Spring");
+    std::vector<std::string> epochs;
+    for (const std::string& epoch : NmeaLogText::LogEpochTexts(kParkedLog)) {
+        if (FixOf(epoch).valid)
+            epochs.push_back(positionsOnly ? PositionsOnly(epoch) : epoch);
+    }
+    ASSERT_GT(epochs.size(), 20u);
+    for (std::size_t i = 0; i < 3; ++i)
+        Send(epochs[i]);
+    Run();
+    for (std::size_t i = 3; i < 6; ++i)
+        Send(epochs[i]);
+    Logging(true);
+    const int seconds = 66; // one epoch a second
+    for (int k = 0; k < seconds; ++k)
+        Send(epochs[(6 + static_cast<std::size_t>(k)) % epochs.size()]);
+    SVisit visit;
+    ASSERT_NO_FATAL_FAILURE(FinishVisit(visit));
+    const double area = visit.area;
+    const double distance = visit.distance;
+    const std::vector<SStrip>& strips = visit.strips;
+    std::printf("[ figure ] parked receiver, %d s of LOGGING: Cover_Area %.1f m2 in %zu polygons, Cover_Dist %.2f m\n",
+                seconds, area, strips.size(), distance);
+    EXPECT_EQ(area, 0.0) << "in " << strips.size() << " polygons";
+    EXPECT_EQ(strips.size(), 0u);
+    EXPECT_LT(distance, 0.05) << "the receiver's scatter is no distance driven";
+}
+
+INSTANTIATE_TEST_SUITE_P(Receivers, CoverageFromParkedReceiverTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "PositionsOnly" : "WithSpeedAndCourse";
+                         });
+
+// A vehicle that stands 20 s with the LOGGING on and then pulls away on a
+// course of 60 degrees (the receiver gives none standing, the guidance's
+// last one is north).
+TEST_F(CoverageFromReceiverLogsTest, ASlowStartCoversThePassFromWhereItStood)
+{
+    Start(false, "Client", "Farm", "Start", "Spring");
+    std::mt19937 random(7);
+    std::normal_distribution<double> scatter(0.0, 0.03);
+    std::uniform_real_distribution<double> noiseSpeed(0.04, 0.2);
+    double utc = 9 * 3600.0;
+    const double dt = 0.2; // five epochs a second
+    std::vector<std::string> standing;
+    for (int i = 0; i < 110; ++i, utc += dt)
+        standing.push_back(Epoch(scatter(random), scatter(random), noiseSpeed(random), -1.0, utc));
+    for (std::size_t i = 0; i < 5; ++i)
+        Send(standing[i]);
+    Run();
+    for (std::size_t i = 5; i < 10; ++i)
+        Send(standing[i]);
+    Logging(true);
+    for (std::size_t i = 10; i < standing.size(); ++i)
+        Send(standing[i]);
+    // Off at 0.25 m/s² to 8 km/h, then on at that speed to 50 m.
+    const double course = 60.0 * M_PI / 180.0;
+    const double length = 50.0;
+    double along = 0.0;
+    double speed = 0.0; // m/s
+    while (along < length) {
+        speed = std::min(speed + 0.25 * dt, 8.0 / 3.6);
+        along = std::min(along + speed * dt, length);
+        Send(Epoch(along * std::sin(course) + scatter(random), along * std::cos(course) + scatter(random), speed * 3.6,
+                   60.0, utc += dt));
+    }
+    const CImplement* implement = m_app->GetCurrentImplement();
+    ASSERT_NE(implement, nullptr);
+    const double width = implement->getApplicationWidth();
+    SVisit visit;
+    ASSERT_NO_FATAL_FAILURE(FinishVisit(visit));
+    const double area = visit.area;
+    const double distance = visit.distance;
+    const std::vector<SStrip>& strips = visit.strips;
+    ASSERT_FALSE(strips.empty());
+    // How far each strip's ring reaches across the pass, and back behind
+    // where the vehicle stood.
+    const SLogFix corner = FixOf(standing[0]);
+    double widest = 0.0;
+    double behind = 0.0;
+    for (const SStrip& strip : strips) {
+        double left = 1e9, right = -1e9;
+        for (const SLogFix& p : strip.ring) {
+            const double north = (p.latitude - corner.latitude) * 111132.0;
+            const double east = (p.longitude - corner.longitude) * 111320.0 * std::cos(corner.latitude * M_PI / 180.0);
+            const double across = east * std::cos(course) - north * std::sin(course);
+            left = std::min(left, across);
+            right = std::max(right, across);
+            behind = std::max(behind, -(east * std::sin(course) + north * std::cos(course)));
+        }
+        widest = std::max(widest, right - left);
+    }
+    std::printf("[ figure ] slow start, %.1f m implement: Cover_Area %.1f m2 for %.1f m2 driven, %zu polygons, "
+                "widest %.2f m across, %.2f m behind the start; Cover_Dist %.2f m for %.1f m\n",
+                width, area, width * length, strips.size(), widest, behind, distance, length);
+    // The pass from where it stood.
+    EXPECT_NEAR(area, width * length, width * length * 0.02);
+    EXPECT_LT(widest, width + 0.2) << "no edge swung round the standing implement";
+    EXPECT_LT(behind, 0.2) << "nothing painted behind where it stood";
+    // The scatter of the moving fixes lengthens their path a little; that
+    // of the standing ones (5 cm a fix) is no distance driven.
+    EXPECT_NEAR(distance, length, 1.0) << "the standing scatter is no distance driven";
+}
