@@ -10,7 +10,9 @@
 #include "core/DisplayMain.h"
 #include "core/DisplayStyle.h"
 #include "core/Guidance/GPSData.h"
+#include "core/Operations/Implement.h"
 #include "core/PelvanApp.h"
+#include "core/Preferences/PreferencesEntry.h"
 #include "core/ProgramServices.h"
 #include "libs/fpl/base/FPLTypes.h"
 #include "platform/Paths.h"
@@ -47,6 +49,51 @@ inline void PrepareAsTheProgramDoes()
     Platform::Shell::Mount("/dev/hdc1", "/mnt/cardext");
     QDir().mkpath(Platform::Path("/mnt/cardext/Tillnav"));
     GuiHarness::ProcessUntil([] { return CDeviceThread::externalCardReady(); }, 5000);
+}
+
+// What every form a walk opens needs: the harness, the program's services
+// and style, its pictures and, where no program made them, preferences of
+// the test's own (kept in `own`). False when the pictures could not be
+// installed.
+inline bool PrepareForForms(std::unique_ptr<CPreferences>& own)
+{
+    GuiHarness::Init();
+    PrepareAsTheProgramDoes();
+    if (!GuiHarness::InstallPictures())
+        return false;
+    if (!g_pPreferences)
+        own = std::make_unique<CPreferences>();
+    return true;
+}
+
+// The name of a units system (0 metric, 1 feet and inches) in the pictures'
+// file names and the tests' traces.
+inline const char* UnitsName(int units)
+{
+    return units == 0 ? "metric" : "imperial";
+}
+
+// The implement list as the program keeps it: the "New implement" every
+// display starts with and a wide implement whose width, offset, rows and
+// description are as long as the forms show them, the current one (null
+// without the application).
+inline CImplement* WideImplementCurrent()
+{
+    CPelvanApplication* app = CPelvanApplication::Instance();
+    if (!app)
+        return nullptr;
+    if (app->GetImplementCount() < 2) {
+        CImplement* wide = app->AddImplement();
+        wide->setName(QStringLiteral("Front fold bar 36 row"));
+        wide->setWidth(36.576);
+        wide->setAntennaLeftRightOffset(10.677);
+        wide->setRows(96);
+        wide->setSectionCount(32);
+        for (int i = 0; i < 32; ++i)
+            wide->setSectionWidth(i, 36.576 / 32.0);
+    }
+    app->SelectImplement(app->GetImplementCount() - 1);
+    return app->GetCurrentImplement();
 }
 
 // The palette the display's style gives the program, in place of the

@@ -552,7 +552,7 @@ protected:
 TEST_P(RunScreen, PanelsFitAt640x480)
 {
     const int units = std::get<1>(GetParam());
-    Check(std::get<0>(GetParam()), units, units == 0 ? "metric" : "imperial");
+    Check(std::get<0>(GetParam()), units, UnitsName(units));
 }
 
 INSTANTIATE_TEST_SUITE_P(Panels, RunScreen,

@@ -171,6 +171,9 @@ struct SScreen
     std::function<bool(QWidget*)> ready = {};
     // A check of the form's own, besides those of every form.
     FormChecks extra = {};
+    // The pages its own buttons show (not tabs or stacks: those are found),
+    // each shown, checked and pictured after the form as it opens.
+    std::vector<std::pair<const char*, std::function<void(QWidget*)>>> pages = {};
 };
 
 // Ready once the form's widget of that name shows a text.
@@ -186,6 +189,13 @@ std::function<bool(QWidget*)> Shows(const char* name)
 SScreen WithCheck(SScreen screen, FormChecks extra)
 {
     screen.extra = std::move(extra);
+    return screen;
+}
+
+// The screen with the pages its buttons show.
+SScreen WithPages(SScreen screen, decltype(SScreen::pages) pages)
+{
+    screen.pages = std::move(pages);
     return screen;
 }
 
@@ -448,12 +458,8 @@ class Walk : public ::testing::TestWithParam<TParam>
 protected:
     void SetUp() override
     {
-        GuiHarness::Init();
-        PrepareAsTheProgramDoes();
+        ASSERT_TRUE(PrepareForForms(m_preferences));
         UseTheDisplaysColours();
-        ASSERT_TRUE(GuiHarness::InstallPictures());
-        if (!g_pPreferences)
-            m_preferences = std::make_unique<CPreferences>();
     }
     void TearDown() override
     {
@@ -522,7 +528,7 @@ protected:
     // shows a length, speed, area or rate differs in the two.
     void Check(const SScreen& screen, int units)
     {
-        const char* unitsName = units == 0 ? "metric" : "imperial";
+        const char* unitsName = UnitsName(units);
         SCOPED_TRACE(unitsName);
         GuiHarness::ModalWatchdog watchdog(ScaledTimeoutMs(120000));
         const QString name = QString::fromStdString(screen.name);
@@ -546,6 +552,12 @@ protected:
                     Fail(name, fault);
             };
             check();
+            for (const auto& [page, show] : screen.pages) {
+                show(form);
+                GuiHarness::ProcessEvents(20);
+                WritePicture(form, name + "-" + page, unitsName);
+                check();
+            }
             Fills all = screen.fills;
             all.insert(all.end(), screen.typical.begin(), screen.typical.end());
             for (std::size_t i = 0; i < all.size(); ++i) {
@@ -578,26 +590,6 @@ TEST_P(Screens, FitAt640x480)
 }
 
 // ---- forms opened with what the program gives them -------------------------
-
-// The implement list as the program keeps it: the "New implement" every
-// display starts with and a wide implement whose description is as long as
-// descriptions get, the current one.
-void WideImplementCurrent()
-{
-    CPelvanApplication* app = CPelvanApplication::Instance();
-    if (app && app->GetImplementCount() < 2) {
-        CImplement* wide = app->AddImplement();
-        wide->setName(QStringLiteral("Front fold bar 36 row"));
-        wide->setWidth(36.576);
-        wide->setAntennaLeftRightOffset(10.677);
-        wide->setRows(96);
-        wide->setSectionCount(32);
-        for (int i = 0; i < 32; ++i)
-            wide->setSectionWidth(i, 36.576 / 32.0);
-    }
-    if (app)
-        app->SelectImplement(app->GetImplementCount() - 1);
-}
 
 std::unique_ptr<QWidget> EditImplementWithImplements()
 {
@@ -950,6 +942,28 @@ Fills GroundSpeedCalibrationFills()
             On<CGroundSpeedCalibrationDialog>([](CGroundSpeedCalibrationDialog& form) { form.ShowNoGPSFailure(); })};
 }
 
+// The ground speed calibration of a day's work: a good fix, Start pressed,
+// the master reporting the sensor's constant (as the set-up gives it) and
+// the pulses counted on the way, and 20 m driven at working speed.
+Fills GroundSpeedCalibrationUnderWay()
+{
+    return {On<CGroundSpeedCalibrationDialog>([](CGroundSpeedCalibrationDialog& form) {
+        SGPSData fix = TypicalFix();
+        fix.m_QualityLevel = CGroundSpeedCalibrationDialog::kGoodQuality;
+        form.OnPosition(fix);
+        form.onStartClick();
+        form.OnPosition(fix);
+        const LLAPoint start = fix.m_Position.GetLLA();
+        // 20 m on along the parallel.
+        fix.m_Position = CPosition(LLAPoint{start.latitude, start.longitude + 20.0 / (111320.0 * std::cos(start.latitude * M_PI / 180.0)),
+                                            start.altitude},
+                                   true);
+        CPulseValuesEvent pulses(7620, 1524);
+        form.HandleEvent(&pulses);
+        form.OnPosition(fix);
+    })};
+}
+
 // A calibration form's channel as the master reports it at its largest:
 // full output, the highest frequency, speed and count, the largest K-factor
 // and spreader constant.
@@ -997,8 +1011,8 @@ const SScreen kScreens[] = {
     Form<CGPSReceiverSettingsDialog>("CGPSReceiverSettingsDialog"),
     {"CGPSStatusDialog", &GPSStatusWithAFix, GPSStatusFills(), {&PublishTypicalFix}},
     OpenedBy("CGroundSpeedCalibrationDialog", "CGroundSpeedCalibrationDialog",
-             FromCalibrationMenu(KeltoCalibrationDialog::ePrimarySpeed, KeltoCalibrationDialog::ePrimarySpeed), {},
-             GroundSpeedCalibrationFills()),
+             FromCalibrationMenu(KeltoCalibrationDialog::ePrimarySpeed, KeltoCalibrationDialog::ePrimarySpeed),
+             GroundSpeedCalibrationUnderWay(), GroundSpeedCalibrationFills()),
     OpenedBy("CKeltoValveCalibrationDialog", "CKeltoValveCalibrationDialog",
              FromCalibrationMenu(eLiquidChannel, KeltoCalibrationDialog::eValve), TypicalChannelDetails(),
              ChannelDetailsFills()),
@@ -1060,7 +1074,7 @@ const SScreen kScreens[] = {
                  CSteerlineFaultDialog::Run(eSteeringPurposeVehicle, QStringLiteral("4321-56"));
              }),
     {"CVarietyEdit", &VarietyEditWithVariety, {}},
-    OpenedBy("CVehicleDiagnosticsDialog", "CVehicleDiagnosticsDialog",
+    WithPages(OpenedBy("CVehicleDiagnosticsDialog", "CVehicleDiagnosticsDialog",
              [] {
                  Steering();
                  CVehicleDiagnosticsDialog::Run(nullptr, eSteeringPurposeVehicle);
@@ -1079,6 +1093,9 @@ const SScreen kScreens[] = {
                  form.SetXTEHistoryScale(1.0f);
              })},
              VehicleDiagnosticsFills()),
+              {{"Guidance", On<CVehicleDiagnosticsDialog>(&CVehicleDiagnosticsDialog::onButtonGuidance)},
+               {"Steering", On<CVehicleDiagnosticsDialog>(&CVehicleDiagnosticsDialog::onButtonSteering)},
+               {"Details", On<CVehicleDiagnosticsDialog>(&CVehicleDiagnosticsDialog::onButtonDetails)}}),
     ForSteering<CVehicleSettingsDialog>("CVehicleSettingsDialog"),
     {"CVehicleSetup", &VehicleSetupOfTheTractor, {}, {}, {}, nullptr, 500},
     Form<CVRNalveFlowCalibration>("CVRNalveFlowCalibration"),
@@ -1178,7 +1195,7 @@ TEST_P(SharedQuantities, SpelledAlikeOnEveryScreen)
 {
     const SSharedQuantity& shared = std::get<0>(GetParam());
     const int units = std::get<1>(GetParam());
-    SCOPED_TRACE(units == 0 ? "metric" : "imperial");
+    SCOPED_TRACE(UnitsName(units));
     GuiHarness::ModalWatchdog watchdog(ScaledTimeoutMs(120000));
     std::vector<SShownText> texts;
     for (const std::string& wanted : shared.screens) {
