@@ -361,7 +361,7 @@ const std::vector<SKnownFault> kKnownFaults = {
     {"CSerialDataInputDialog", "QComboBox comboBoxParity ", "to mend: contrast below 4.5:1"},
     {"CSerialDataInputDialog", "QComboBox comboBoxStopBits ", "to mend: contrast below 4.5:1"},
     // CSpreaderConstantCalibrationDialog
-    {"CSpreaderConstantCalibrationDialog", "QLabel oldSpreaderConstantValue ", "to mend: a number without its unit"},
+    {"CSpreaderConstantCalibrationDialog", "QLabel oldSpreaderConstantValue ", "to mend: a text that does not fit"},
     // CSteerlineCalDividozorDialog
     {"CSteerlineCalDividozorDialog", "QPushButton pushButtonLeftWheel ", "to mend: contrast below 4.5:1"},
     // CSteerlineCalManualOverride
