@@ -873,6 +873,17 @@ inline bool ShowsQuantity(QWidget* form)
     return false;
 }
 
+// The fault of a screen whose pictures in metric and in imperial units are
+// the same although it shows a length, speed, area or rate (it shows the
+// driver's units nowhere), or none.
+inline QStringList UnitsBlindFaults(const QString& name, bool showsQuantity, const QImage& metric,
+                                    const QImage& imperial)
+{
+    if (!showsQuantity || metric.isNull() || imperial.isNull() || metric != imperial)
+        return {};
+    return {name + " shows a length, speed, area or rate and looks the same in metric and imperial units"};
+}
+
 // ---- all of them --------------------------------------------------------------------------
 
 // The checks of what the form says, on one form as it is shown now.

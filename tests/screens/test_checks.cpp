@@ -664,6 +664,37 @@ TEST_F(TextChecks, AScreenShowsAQuantityByItsUnitOrItsCaption)
     EXPECT_TRUE(ShowsQuantity(m_form.get()));
 }
 
+// A form that shows a length in either system, pictured as it opens in each.
+TEST_F(TextChecks, AQuantityPicturedAlikeInBothSystemsFails)
+{
+    QLabel* caption = Label("Swath Width:", QRect(10, 10, 120, 24));
+    QLabel* value = Label("12.00 m", QRect(140, 10, 100, 24));
+    Show();
+    const bool showsQuantity = ShowsQuantity(m_form.get());
+    const QImage metric = GuiHarness::Grab(m_form.get());
+    const struct
+    {
+        const char* imperial; // the value as the imperial picture shows it
+        bool fails;
+    } cases[] = {
+        {"39' 4.4\"", false}, // in the driver's units
+        {"12.00 m", true},    // the metric picture again
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.imperial);
+        value->setText(QString::fromUtf8(c.imperial));
+        GuiHarness::ProcessEvents(5);
+        const QStringList faults = UnitsBlindFaults("Swath", showsQuantity, metric, GuiHarness::Grab(m_form.get()));
+        EXPECT_EQ(faults.size(), c.fails ? 1 : 0) << faults.join('\n').toStdString();
+    }
+    // A form that shows no quantity may well look the same in both.
+    caption->setText("Name:");
+    value->setText("Corn 2210");
+    GuiHarness::ProcessEvents(5);
+    const QImage same = GuiHarness::Grab(m_form.get());
+    EXPECT_TRUE(UnitsBlindFaults("Name", ShowsQuantity(m_form.get()), same, same).isEmpty());
+}
+
 TEST(KnownFaults, AFaultIsAllowedOnlyOnItsScreen)
 {
     const std::vector<SKnownFault> known = {{"VehicleDiagnostics", "\"1 meter\"", "the units of imperial nudges"}};

@@ -574,8 +574,8 @@ protected:
         QImage imperial;
         Opened(screen, 1, [&](QWidget* form) { imperial = GuiHarness::Grab(form); });
         DisplaySetup::SetDisplayUnits(0);
-        if (!imperial.isNull() && imperial == opening)
-            Fail(name, name + " shows a length, speed, area or rate and looks the same in metric and imperial units");
+        for (const QString& fault : UnitsBlindFaults(name, showsQuantity, opening, imperial))
+            Fail(name, fault);
     }
 
     std::unique_ptr<CPreferences> m_preferences;
