@@ -503,13 +503,19 @@ protected:
         IRunScreenMap* map = root.GetRunScreen()->GetMainMap();
         IMessageOverlay* message = map ? map->MessageOverlay() : nullptr;
         ASSERT_NE(message, nullptr);
-        // The result on top: tapped away, the notice under it comes up.
-        for (int taps = 0; taps < 3; ++taps) {
-            GuiHarness::ProcessUntil([message] { return message->IsShown(); }, ScaledTimeoutMs(5000));
-            if (message->GetHeading().startsWith("Close To Bench Mark"))
-                break;
-            if (auto* item = dynamic_cast<CMapItem*>(message))
+        // The result on top: tapped away, the notice under it comes up. The
+        // notice may reach the map before the result does: the result is
+        // waited for first, then tapped until the notice is up (a tap that
+        // reaches the boxes before the result does brings it back).
+        auto notice = [message] {
+            return message->IsShown() && message->GetHeading().startsWith("Close To Bench Mark");
+        };
+        auto result = [message, &notice] { return message->IsShown() && !notice(); };
+        EXPECT_TRUE(GuiHarness::ProcessUntil(result, ScaledTimeoutMs(5000))) << "the bench's result did not come";
+        for (int taps = 0; taps < 3 && !notice(); ++taps) {
+            if (auto* item = dynamic_cast<CMapItem*>(message); item && result())
                 item->clicked();
+            GuiHarness::ProcessUntil(notice, ScaledTimeoutMs(5000));
         }
         EXPECT_TRUE(message->GetHeading().startsWith("Close To Bench Mark")) << message->GetHeading().toStdString();
         GuiHarness::ProcessEvents(100);
