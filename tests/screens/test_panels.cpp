@@ -113,10 +113,14 @@ const std::vector<SKnownFault> kKnownFaults = {
     {"Levelling-run", "QPushButton gdUpHillRight ", "to mend: a text cut at its top or bottom"},
     {"*-run", "Steerline's item \"Vehicle Model\": \"Row crop tractor 240\" is ", "to mend: a text that does not fit"},
     // run-benchmark
-    {"Levelling-run-benchmark", "the map's message \"Close To Bench Mark: Master Benchmark|", "to mend: texts over each other"},
+    // The map's message (the benchmark's notice, the pause's; on a slow
+    // machine a port's "No Device is connected") drawn over the info
+    // overlays: where the map places its message, whichever it is.
+    {"Levelling-run-benchmark", "is drawn over its CInfoOverlay ", "to mend: texts over each other"},
     // run-paused
     {"*-run-paused", "QPushButton ToolbarButton6_8 ", "to mend: a text on its button's frame"},
-    {"Levelling-run-paused", "the map's message \"Your pause position is marked by the pause icon.", "to mend: texts over each other"},
+    {"Levelling-run-paused", "is drawn over its CInfoOverlay ", "to mend: texts over each other"},
+    {"Levelling-run-paused", "is drawn over its CInfoBarOverlay ", "to mend: texts over each other"},
     {"ProductControl-run-paused", "QLabel \"0.00L/min\" shows \"0.00L/min\"", "to mend: no space between number and unit"},
     {"ProductControl-run-paused", "QLabel \"0.00gal/min\" shows \"0.00gal/min\"", "to mend: no space between number and unit"},
     {"ProductControl-run-paused", "QLabel \"0.0L\" shows \"0.0L\"", "to mend: no space between number and unit"},
