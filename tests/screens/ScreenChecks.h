@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
 #include <QStackedWidget>
@@ -59,19 +60,6 @@ inline QString Rect(const QRect& r)
     return QString::asprintf("(%d, %d, %d x %d)", r.x(), r.y(), r.width(), r.height());
 }
 
-// Parts of Qt's own compound widgets (a list's scroll bars, a spin box's
-// editor, a tab bar's buttons): laid out by Qt, not by the form.
-inline bool InsideCompound(const QWidget* widget, const QWidget* form)
-{
-    for (const QWidget* up = widget->parentWidget(); up && up != form; up = up->parentWidget())
-        if (qobject_cast<const QAbstractScrollArea*>(up) || qobject_cast<const QComboBox*>(up) ||
-            qobject_cast<const QAbstractSpinBox*>(up) || qobject_cast<const QTabBar*>(up) ||
-            qobject_cast<const QLineEdit*>(up) || qobject_cast<const QAbstractButton*>(up))
-            return true;
-    return qobject_cast<const QScrollBar*>(widget) || qobject_cast<const QTabBar*>(widget) ||
-           widget->objectName().startsWith("qt_");
-}
-
 inline bool Within(const QWidget* widget, const QWidget* ancestor)
 {
     for (const QWidget* up = widget; up; up = up->parentWidget())
@@ -79,6 +67,25 @@ inline bool Within(const QWidget* widget, const QWidget* ancestor)
             return true;
     return false;
 }
+
+// Parts of Qt's own compound widgets (a list's scroll bars, a spin box's
+// editor, a tab bar's buttons): laid out by Qt, not by the form. With
+// scrolledContent, the form's own widgets in a scroll area's content count
+// as the form's (what a driver reads there; its place is the scroll area's).
+inline bool InsideCompound(const QWidget* widget, const QWidget* form, bool scrolledContent = false)
+{
+    for (const QWidget* up = widget->parentWidget(); up && up != form; up = up->parentWidget())
+        if ((qobject_cast<const QAbstractScrollArea*>(up) &&
+             !(scrolledContent && qobject_cast<const QScrollArea*>(up) &&
+               Within(widget, qobject_cast<const QScrollArea*>(up)->widget()))) ||
+            qobject_cast<const QComboBox*>(up) ||
+            qobject_cast<const QAbstractSpinBox*>(up) || qobject_cast<const QTabBar*>(up) ||
+            qobject_cast<const QLineEdit*>(up) || qobject_cast<const QAbstractButton*>(up))
+            return true;
+    return qobject_cast<const QScrollBar*>(widget) || qobject_cast<const QTabBar*>(widget) ||
+           widget->objectName().startsWith("qt_");
+}
+
 
 // A caption as shown: "&&" is an ampersand, a single "&" marks a shortcut.
 inline QString Plain(QString text)
@@ -317,11 +324,27 @@ inline QWidget* EnclosingPages(const QWidget* widget, const QWidget* scope)
     return nullptr;
 }
 
+// The name of a page for a picture's file: its tab's caption, else the
+// page's object name, else its number.
+inline QString PageName(QTabWidget* tabs, QStackedWidget* stack, int page)
+{
+    QString name = tabs ? Plain(tabs->tabText(page)) : QString();
+    QWidget* content = tabs ? tabs->widget(page) : stack->widget(page);
+    if (name.trimmed().isEmpty() && content)
+        name = content->objectName();
+    if (name.trimmed().isEmpty() || name.startsWith("qt_"))
+        name = "page" + QString::number(page + 1);
+    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
+    return name;
+}
+
 // Runs the check on every page of every page container in the scope in turn
 // (a container inside a page while that page is shown), then shows again
 // the pages that were shown. The container's own page at the start is left
-// to the caller's first check.
-inline void VisitPages(QWidget* top, QWidget* scope, const std::function<void()>& check)
+// to the caller's first check. The check is told the page's name (the
+// names of the pages it lies in, joined by "-").
+inline void VisitPages(QWidget* top, QWidget* scope, const std::function<void(const QString&)>& check,
+                       const QString& within = QString())
 {
     QList<QWidget*> containers;
     for (QWidget* widget : scope->findChildren<QWidget*>()) {
@@ -345,15 +368,21 @@ inline void VisitPages(QWidget* top, QWidget* scope, const std::function<void()>
         };
         for (int page = 0; page < count; ++page) {
             QWidget* content = tabs ? tabs->widget(page) : stack->widget(page);
+            const QString name = (within.isEmpty() ? QString() : within + "-") + PageName(tabs, stack, page);
             if (page != shown) {
                 show(page);
-                check();
+                check(name);
             }
             if (content)
-                VisitPages(top, content, check);
+                VisitPages(top, content, check, name);
         }
         show(shown);
     }
+}
+
+inline void VisitPages(QWidget* top, QWidget* scope, const std::function<void()>& check)
+{
+    VisitPages(top, scope, [&check](const QString&) { check(); });
 }
 
 // The checks run on a form as it is shown now.
@@ -374,6 +403,53 @@ inline QStringList FaultsOnEveryPage(QWidget* form, const FormChecks& checks = L
     check();
     VisitPages(form, form, check);
     return faults;
+}
+
+// What a value field holds, to put it back after the limits.
+struct SFieldValue
+{
+    QLabel* field;
+    bool integer;
+    int intValue;
+    double value;
+    int decimals;
+    QString text;
+};
+
+inline std::vector<SFieldValue> FieldValues(QWidget* form)
+{
+    std::vector<SFieldValue> values;
+    for (CLineEditX* field : form->findChildren<CLineEditX*>()) {
+        if (!field->HasClampRange())
+            continue;
+        if (field->GetWidgetType() == CLineEditX::eInt)
+            values.push_back({field, true, field->GetInt(), 0.0, 0, field->text()});
+        else if (field->GetWidgetType() == CLineEditX::eDouble)
+            values.push_back({field, false, 0, field->GetDouble(), field->GetDecimals(), field->text()});
+    }
+    for (CNumberEdit* field : form->findChildren<CNumberEdit*>())
+        values.push_back({field, field->IsIntegerMode(), field->IsIntegerMode() ? field->GetInt() : 0,
+                          field->IsIntegerMode() ? 0.0 : field->GetValue(), 0, field->text()});
+    return values;
+}
+
+inline void RestoreFieldValues(const std::vector<SFieldValue>& values)
+{
+    for (const SFieldValue& held : values) {
+        if (auto* line = qobject_cast<CLineEditX*>(held.field)) {
+            if (held.integer)
+                line->SetInt(held.intValue);
+            else
+                line->SetDouble(held.value, held.decimals);
+        } else if (auto* number = qobject_cast<CNumberEdit*>(held.field)) {
+            if (held.integer)
+                number->SetInt(held.intValue);
+            else
+                number->SetValue(held.value);
+        }
+        held.field->setText(held.text);
+    }
+    GuiHarness::ProcessEvents(5);
 }
 
 // Every value field of the form at one end of the range it takes, where its
@@ -400,9 +476,12 @@ inline void SetValueFieldsToTheirLimit(QWidget* form, bool upper)
     GuiHarness::ProcessEvents(5);
 }
 
-// The faults of the form on every page as it is filled now, then with its
-// value fields at the top and at the bottom of their ranges, each named once.
-inline QStringList FaultsWithEveryValue(QWidget* form, const FormChecks& checks = LayoutFaults)
+// The faults of the form on every page as it is filled now (the checks and
+// those of what it says, asShown), then with its value fields at the top
+// and at the bottom of their ranges (the checks alone), each named once.
+// The fields get their values back.
+inline QStringList FaultsWithEveryValue(QWidget* form, const FormChecks& checks = LayoutFaults,
+                                        const FormChecks& asShown = FormChecks())
 {
     QStringList faults;
     QSet<QString> seen;
@@ -413,11 +492,18 @@ inline QStringList FaultsWithEveryValue(QWidget* form, const FormChecks& checks 
                 faults << fault;
             }
     };
-    add(FaultsOnEveryPage(form, checks));
+    add(FaultsOnEveryPage(form, [&](QWidget* shown) {
+        QStringList found = checks(shown);
+        if (asShown)
+            found << asShown(shown);
+        return found;
+    }));
+    const std::vector<SFieldValue> values = FieldValues(form);
     for (const bool upper : {true, false}) {
         SetValueFieldsToTheirLimit(form, upper);
         add(FaultsOnEveryPage(form, checks));
     }
+    RestoreFieldValues(values);
     return faults;
 }
 
@@ -430,6 +516,15 @@ inline void WritePicture(QWidget* form, const QString& name, const char* unitsNa
     const QString folder = QString::fromLocal8Bit(out);
     QDir().mkpath(folder);
     GuiHarness::Grab(form).save(folder + "/" + name + "-" + QString::fromLatin1(unitsName) + ".png");
+}
+
+// With PELVAN_SCREENS_OUT set, a picture of every page of the form besides
+// the one shown, "<name>-<page>-<units>.png".
+inline void WritePagePictures(QWidget* form, const QString& name, const char* unitsName)
+{
+    if (qgetenv("PELVAN_SCREENS_OUT").isEmpty())
+        return;
+    VisitPages(form, form, [&](const QString& page) { WritePicture(form, name + "-" + page, unitsName); });
 }
 
 } // namespace ScreenChecks

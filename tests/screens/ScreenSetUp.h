@@ -10,7 +10,9 @@
 #include "core/DisplayMain.h"
 #include "core/DisplayStyle.h"
 #include "core/Guidance/GPSData.h"
+#include "core/Operations/Implement.h"
 #include "core/PelvanApp.h"
+#include "core/Preferences/PreferencesEntry.h"
 #include "core/ProgramServices.h"
 #include "libs/fpl/base/FPLTypes.h"
 #include "platform/Paths.h"
@@ -49,12 +51,70 @@ inline void PrepareAsTheProgramDoes()
     GuiHarness::ProcessUntil([] { return CDeviceThread::externalCardReady(); }, 5000);
 }
 
+// What every form a walk opens needs: the harness, the program's services
+// and style, its pictures and, where no program made them, preferences of
+// the test's own (kept in `own`). False when the pictures could not be
+// installed.
+inline bool PrepareForForms(std::unique_ptr<CPreferences>& own)
+{
+    GuiHarness::Init();
+    PrepareAsTheProgramDoes();
+    if (!GuiHarness::InstallPictures())
+        return false;
+    if (!g_pPreferences)
+        own = std::make_unique<CPreferences>();
+    return true;
+}
+
+// The name of a units system (0 metric, 1 feet and inches) in the pictures'
+// file names and the tests' traces.
+inline const char* UnitsName(int units)
+{
+    return units == 0 ? "metric" : "imperial";
+}
+
+// The implement list as the program keeps it: the "New implement" every
+// display starts with and a wide implement whose width, offset, rows and
+// description are as long as the forms show them, the current one (null
+// without the application).
+inline CImplement* WideImplementCurrent()
+{
+    CPelvanApplication* app = CPelvanApplication::Instance();
+    if (!app)
+        return nullptr;
+    if (app->GetImplementCount() < 2) {
+        CImplement* wide = app->AddImplement();
+        wide->setName(QStringLiteral("Front fold bar 36 row"));
+        wide->setWidth(36.576);
+        wide->setAntennaLeftRightOffset(10.677);
+        wide->setRows(96);
+        wide->setSectionCount(32);
+        for (int i = 0; i < 32; ++i)
+            wide->setSectionWidth(i, 36.576 / 32.0);
+    }
+    app->SelectImplement(app->GetImplementCount() - 1);
+    return app->GetCurrentImplement();
+}
+
+// The palette the display's style gives the program, in place of the
+// harness's fixed one (which would otherwise stay the application's): the
+// walks judge the screens in the colours the driver sees.
+inline void UseTheDisplaysColours()
+{
+    QApplication::setPalette(CDisplayStyle::DisplayPalette());
+}
+
 // The product-control channels as a driver sets them up on a four-channel
-// planter master (model 0, which takes seed): seed on 24 rows (channel 1),
-// liquid (2), granular fertiliser (3) and granular seed (4), each with its
-// product (named as drivers name them: short, for the drop-downs that list
-// them), the product's rates (the second preset the default) and density.
+// planter master (model 0, which takes seed) with its master module of 24
+// rows: seed on the 24 rows (channel 1), liquid (2), granular fertiliser
+// (3) and granular seed (4), each with its product (named as drivers name
+// them: short, for the drop-downs that list them), the product's rates
+// within its limits (as the store keeps them: seeds in thousands a
+// hectare; the second preset the default) and density; the ground speed
+// from a frequency sensor.
 enum EProductChannel { eSeedChannel = 0, eLiquidChannel = 1, eGranularChannel = 2, eGranularSeedChannel = 3 };
+
+constexpr int kMasterSerial = 41230;
 
 inline void ProductControlChannels()
 {
@@ -67,25 +127,34 @@ inline void ProductControlChannels()
     root->getItem("VRMaterials", true)->removeChild(std::string("material"));
     root->getItem("VRWorkingSets", true)->removeChild(std::string("workingSet"));
     ConfigItem* plugin = root->getItem("plugins.Multi-Application Control", true);
-    plugin->setInt("current_WSMT_serial", 41230);
+    plugin->setInt("current_WSMT_serial", kMasterSerial);
     plugin->setInt("current_WSMT_model", 0);
     ConfigItem* materials = root->getItem("VRMaterials", true);
     auto* set = new ConfigItem("workingSet");
-    set->setInt("WSMT_serial", 41230);
+    set->setInt("WSMT_serial", kMasterSerial);
     set->setInt("WSMT_model", 0);
     root->getItem("VRWorkingSets", true)->addChild(set);
+    auto* module = new ConfigItem("module");
+    module->setInt("type", 0);
+    module->setInt("address", 1);
+    module->setInt("row_count", 24);
+    set->getItem("modules", true)->addChild(module);
+    ConfigItem* speed = set->getItem("sensors.ground_speed_sensors.ground_speed_sensor.primary", true);
+    speed->setInt("speedSource", 2); // "Digital Freq"
+    speed->setInt("groundSpeedConstant", 7620);
     const struct
     {
         const char* name;
         int type;
         double presets[2];
+        double limits[2];
         double density;
         int rows;
     } products[] = {
-        {"Corn 2210", CMaterial::eSeed, {78000.0, 84000.0}, 0.0, 24},
-        {"Starter", CMaterial::eLiquid, {93.5, 140.3}, 1.2, 0},
-        {"Blend 11-52", CMaterial::eGranularFertilizer, {112.0, 168.1}, 0.98, 0},
-        {"Cover mix", CMaterial::eGranularSeed, {22.4, 33.6}, 0.45, 0},
+        {"Corn 2210", CMaterial::eSeed, {78.0, 84.0}, {60.0, 100.0}, 0.0, 24},
+        {"Starter", CMaterial::eLiquid, {93.5, 140.3}, {45.0, 190.0}, 1.2, 0},
+        {"Blend 11-52", CMaterial::eGranularFertilizer, {112.0, 168.1}, {56.0, 224.0}, 0.98, 0},
+        {"Cover mix", CMaterial::eGranularSeed, {22.4, 33.6}, {11.2, 56.0}, 0.45, 0},
     };
     int index = 0;
     for (const auto& product : products) {
@@ -93,6 +162,8 @@ inline void ProductControlChannels()
         material->setString("name", product.name);
         material->setInt("type", product.type);
         material->setDouble("density", product.density);
+        material->setDouble("rates.min_rate", product.limits[0]);
+        material->setDouble("rates.max_rate", product.limits[1]);
         ConfigItem* presets = material->getItem("rates.presets", true);
         for (const double rate : product.presets) {
             auto* preset = new ConfigItem("preset");
@@ -106,6 +177,7 @@ inline void ProductControlChannels()
         channel->setInt("material", index++);
         channel->setInt("control_mode", 0);
         channel->setBool("channel_on", true);
+        channel->setBool("config_complete", true);
         if (product.rows > 0)
             channel->setInt("number_of_rows", product.rows);
         set->getItem("channels", true)->addChild(channel);
@@ -129,6 +201,24 @@ inline SGPSData LongFix(int quality, double altitude)
     fix.m_Speed = 99.99;
     fix.m_Heading = 359.9 / 180.0 * M_PI;
     fix.m_HorizontalError = 99.999;
+    return fix;
+}
+
+// A fix of a day's work near the field's origin: RTK fixed, 14
+// satellites, a second-old correction, working speed on a heading, a
+// centimetre's error.
+inline SGPSData TypicalFix()
+{
+    SGPSData fix;
+    fix.m_Position = CPosition(LLAPoint{-33.8652, -151.2064, 76.5}, true);
+    fix.m_GPSQuality = 2; // RTK fixed
+    fix.m_NumSatellites = 14;
+    fix.m_HDOP = 0.8f;
+    fix.m_VDOP = 1.2f;
+    fix.m_CorrectionAge = 1.2;
+    fix.m_Speed = 9.5;
+    fix.m_Heading = 87.5 / 180.0 * M_PI;
+    fix.m_HorizontalError = 0.021;
     return fix;
 }
 

@@ -9,7 +9,8 @@
 //   (relative luminance), measured on the form's own pixels: the widget (or
 //   the row of a list) is drawn once with its text and once without, the
 //   pixels that differ are the text's, and the strongest of them (the ink)
-//   is compared with the pixels behind it;
+//   is compared with the pixels behind it, line by line of a text over
+//   several;
 // - a picture in metric units shows no imperial unit, and one in imperial
 //   units no metric unit.
 // A short list of known faults waiting for their mend elsewhere may be
@@ -18,6 +19,8 @@
 #include "ScreenChecks.h"
 
 #include <QAbstractItemView>
+#include <QCryptographicHash>
+#include <QHash>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QImage>
@@ -213,6 +216,44 @@ inline SContrast MeasureContrast(const QImage& shown, const QImage& bare)
     return result;
 }
 
+// The contrast of the faintest line of a text over several lines (a label
+// across a sky, light at the horizon): the rows where the text is drawn,
+// split where a row has none of it, each measured as MeasureContrast does.
+inline SContrast MeasureContrastByLine(const QImage& shown, const QImage& bare)
+{
+    if (shown.size() != bare.size())
+        return {};
+    const QImage a = shown.convertToFormat(QImage::Format_RGB32);
+    const QImage b = bare.convertToFormat(QImage::Format_RGB32);
+    std::vector<std::pair<int, int>> lines; // first and last row
+    int start = -1;
+    for (int y = 0; y <= a.height(); ++y) {
+        bool drawn = false;
+        if (y < a.height()) {
+            const auto* ra = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+            const auto* rb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+            for (int x = 0; x < a.width() && !drawn; ++x)
+                drawn = (ra[x] & 0xFFFFFF) != (rb[x] & 0xFFFFFF);
+        }
+        if (drawn && start < 0)
+            start = y;
+        if (!drawn && start >= 0) {
+            lines.emplace_back(start, y - 1);
+            start = -1;
+        }
+    }
+    if (lines.size() < 2)
+        return MeasureContrast(shown, bare);
+    SContrast faintest;
+    for (const auto& [first, last] : lines) {
+        const QRect band(0, first, a.width(), last - first + 1);
+        const SContrast measured = MeasureContrast(a.copy(band), b.copy(band));
+        if (measured.ratio > 0.0 && (faintest.ratio == 0.0 || measured.ratio < faintest.ratio))
+            faintest = measured;
+    }
+    return faintest;
+}
+
 // Takes the widget's text away (signals held) and returns what puts it
 // back; a widget whose text is not its own to take returns nothing.
 inline std::function<void()> TakeText(QWidget* widget)
@@ -276,6 +317,33 @@ inline std::function<void()> TakeText(QWidget* widget)
     return {};
 }
 
+// A widget as it was drawn: the measurements of the same drawing are kept.
+struct SDrawnKey
+{
+    const void* widget;
+    QByteArray digest;
+    bool operator==(const SDrawnKey& other) const { return widget == other.widget && digest == other.digest; }
+};
+
+inline size_t qHash(const SDrawnKey& key, size_t seed = 0)
+{
+    return ::qHash(key.digest, seed) ^ ::qHash(key.widget, seed);
+}
+
+inline QByteArray ImageDigest(const QImage& image)
+{
+    const QImage plain = image.convertToFormat(QImage::Format_RGB32);
+    return QCryptographicHash::hash(
+        QByteArrayView(reinterpret_cast<const char*>(plain.constBits()), plain.sizeInBytes()),
+        QCryptographicHash::Md5) + QByteArray::number(plain.width()) + "x" + QByteArray::number(plain.height());
+}
+
+inline QHash<SDrawnKey, SContrast>& MeasuredContrasts()
+{
+    static QHash<SDrawnKey, SContrast> measured;
+    return measured;
+}
+
 inline QString ContrastFault(const QString& who, const SContrast& measured)
 {
     return who + " stands out " + QString::number(measured.ratio, 'f', 2) + ":1 from what lies behind it (" +
@@ -321,17 +389,28 @@ inline QStringList ItemContrastFaults(QWidget* form, QAbstractItemView* view, co
 // Every enabled text of the form (labels, buttons, value fields, list
 // choices, group titles, the rows of lists, trees and tables) whose
 // contrast with what lies behind it is below kLeastContrast. Disabled texts
-// are meant to recede.
+// are meant to recede, but for the caption of a disabled button held down
+// (a state shown, not a control).
 inline QStringList ContrastFaults(QWidget* form)
 {
     QStringList faults;
     const QImage whole = form->grab().toImage();
     const QRect formRect(QPoint(0, 0), form->size());
     for (QWidget* widget : form->findChildren<QWidget*>()) {
-        if (!widget->isVisibleTo(form) || widget->isWindow() || !widget->isEnabled() ||
-            InsideCompound(widget, form))
+        if (!widget->isVisibleTo(form) || widget->isWindow() || InsideCompound(widget, form, true))
             continue;
-        const QRect place = QRect(widget->mapTo(form, QPoint(0, 0)), widget->size()).intersected(formRect);
+        // A disabled text recedes, but a disabled button held down shows a
+        // state the driver reads (the unit a keypad enters).
+        const auto* button = qobject_cast<const QAbstractButton*>(widget);
+        if (!widget->isEnabled() && !(button && button->isChecked()))
+            continue;
+        QRect place = QRect(widget->mapTo(form, QPoint(0, 0)), widget->size()).intersected(formRect);
+        // A group box's title alone: without it the frame's line runs where
+        // the title was, which is no text.
+        if (qobject_cast<QGroupBox*>(widget) && widget->parentWidget()) {
+            const QRect title = TextPlace(widget);
+            place = QRect(widget->parentWidget()->mapTo(form, title.topLeft()), title.size()).intersected(formRect);
+        }
         if (place.isEmpty())
             continue;
         if (auto* view = qobject_cast<QAbstractItemView*>(widget)) {
@@ -339,12 +418,26 @@ inline QStringList ContrastFaults(QWidget* form)
             continue;
         }
         const QString text = ShownText(widget);
-        const std::function<void()> restore = TakeText(widget);
-        if (!restore)
+        if (text.trimmed().isEmpty())
             continue;
-        const QImage bare = form->grab(place).toImage();
-        restore();
-        const SContrast measured = MeasureContrast(whole.copy(place), bare);
+        // Drawn with its text just before it is drawn without: what a
+        // controller's readings move meanwhile (a gauge's needle) is no text.
+        // A widget drawn as it was measured before is not measured again.
+        const QImage shown = form->grab(place).toImage();
+        const SDrawnKey key{widget, ImageDigest(shown)};
+        auto known = MeasuredContrasts().find(key);
+        if (known == MeasuredContrasts().end()) {
+            const std::function<void()> restore = TakeText(widget);
+            if (!restore)
+                continue;
+            const QImage bare = form->grab(place).toImage();
+            restore();
+            // A label's lines each on what lies behind them (a sky, light at
+            // its horizon); a frame's own lines move with its title.
+            known = MeasuredContrasts().insert(key, qobject_cast<QLabel*>(widget) ? MeasureContrastByLine(shown, bare)
+                                                                                   : MeasureContrast(shown, bare));
+        }
+        const SContrast measured = known.value();
         if (measured.ratio > 0.0 && measured.ratio < kLeastContrast)
             faults << ContrastFault(Describe(widget, text), measured);
     }
@@ -485,17 +578,28 @@ inline FormChecks EveryCheck(bool metric)
 // that is no unit): allowed on that screen only.
 struct SKnownFault
 {
-    const char* screen; // the screen's name in the walk
+    const char* screen; // the screen's name in the walk ("*-run": every screen so named at its end)
     const char* text;   // a part of the fault's line
     const char* until;  // why it stays
 };
 
+inline bool SameScreen(const char* pattern, const QString& screen)
+{
+    if (pattern[0] == '*')
+        return screen.endsWith(QString::fromUtf8(pattern + 1));
+    return screen == QString::fromUtf8(pattern);
+}
+
+// The entry that allows the fault on the screen, or null. With
+// PELVAN_SCREENS_TO_MEND set, the faults waiting for their mend ("to
+// mend: ...") are not allowed: the walk fails on each, to show them all.
 inline const SKnownFault* KnownFault(const std::vector<SKnownFault>& known, const QString& screen,
                                      const QString& fault)
 {
+    static const bool showToMend = !qEnvironmentVariableIsEmpty("PELVAN_SCREENS_TO_MEND");
     for (const SKnownFault& entry : known)
-        if (screen == QLatin1String(entry.screen) && fault.contains(QString::fromUtf8(entry.text)))
-            return &entry;
+        if (SameScreen(entry.screen, screen) && fault.contains(QString::fromUtf8(entry.text)))
+            return showToMend && QByteArray(entry.until).startsWith("to mend") ? nullptr : &entry;
     return nullptr;
 }
 

@@ -1,14 +1,35 @@
-// The screens walks' text checks (TextChecks.h) on small forms with one
-// fault each and on the same forms without it: texts over each other, an
-// unscaled picture larger than its label, a text too faint for what lies
-// behind it, a unit of the other system.
+// The screens walks' text checks (TextChecks.h, ValueChecks.h) on small
+// forms with one fault each and on the same forms without it: texts over
+// each other, an unscaled picture larger than its label, a text too faint
+// for what lies behind it, a unit of the other system; placeholders and
+// empty value fields, a number without its unit, one quantity spelled two
+// ways, a value outside its limits, a shared caption spelled otherwise, a
+// button's text on its frame, a dial's merging ticks, a screen alike in
+// both unit systems.
 #include "GuiHarness.h"
 #include "TextChecks.h"
+#include "ValueChecks.h"
 
+#include "core/DisplayStyle.h"
+#include "core/GUI/DialogEntryUnits.h"
+#include "core/GUI/LineEditX.h"
+#include "core/GUI/Map/MapItem.h"
+#include "core/GUI/Map/MapWidget.h"
+#include "core/GUI/Map/MessageOverlay.h"
+#include "core/GUI/NumberEdit.h"
+#include "core/Preferences/PreferencesEntry.h"
+#include "utilities/Unit.h"
+
+#include <QDial>
+#include <QFrame>
+#include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -38,6 +59,7 @@ protected:
     {
         auto* label = new QLabel(text, m_form.get());
         label->setGeometry(place);
+        label->show();
         return label;
     }
 
@@ -133,6 +155,56 @@ TEST_F(TextChecks, FaintTextFailsAndDarkTextPasses)
     }
 }
 
+TEST_F(TextChecks, AFaintLineOfALabelOverTwoBackgroundsFails)
+{
+    // A sky, dark above and light at the horizon, and white lines across it.
+    auto band = [this](const QRect& place, const QColor& colour) {
+        auto* frame = new QFrame(m_form.get());
+        frame->setGeometry(place);
+        frame->setAutoFillBackground(true);
+        QPalette palette = frame->palette();
+        palette.setColor(QPalette::Window, colour);
+        frame->setPalette(palette);
+        frame->show();
+    };
+    band(QRect(0, 0, 320, 40), QColor(30, 60, 120));
+    QLabel* label = Label("Data Card: 3862.4 MB available\nDemo Client", QRect(10, 10, 300, 60));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    label->setPalette(palette);
+    label->raise();
+    Show();
+    // Both lines on the dark sky stand out.
+    band(QRect(0, 40, 320, 60), QColor(30, 60, 120));
+    label->raise();
+    GuiHarness::ProcessEvents(5);
+    EXPECT_TRUE(ContrastFaults(m_form.get()).isEmpty()) << ContrastFaults(m_form.get()).join('\n').toStdString();
+    // The second on the light sky does not.
+    band(QRect(0, 40, 320, 60), QColor(120, 170, 230));
+    label->raise();
+    GuiHarness::ProcessEvents(5);
+    const QStringList faults = ContrastFaults(m_form.get());
+    ASSERT_EQ(faults.size(), 1) << faults.join('\n').toStdString();
+    EXPECT_TRUE(faults[0].contains("Demo Client")) << faults[0].toStdString();
+}
+
+TEST_F(TextChecks, AGroupBoxTitleIsMeasuredInItsOwnPlace)
+{
+    // A dark frame on a mid blue, as the display's group boxes are drawn:
+    // without its title the frame's line moves up, and that is no text.
+    m_form->setPalette(CDisplayStyle::DisplayPalette());
+    auto* box = new QGroupBox("Position", m_form.get());
+    box->setGeometry(10, 10, 250, 120);
+    Show();
+    EXPECT_TRUE(ContrastFaults(m_form.get()).isEmpty()) << ContrastFaults(m_form.get()).join('\n').toStdString();
+    QPalette faint = box->palette();
+    faint.setColor(QPalette::WindowText, QColor(80, 120, 150));
+    box->setPalette(faint);
+    const QStringList faults = ContrastFaults(m_form.get());
+    ASSERT_EQ(faults.size(), 1) << faults.join('\n').toStdString();
+    EXPECT_TRUE(faults[0].contains("\"Position\"")) << faults[0].toStdString();
+}
+
 TEST_F(TextChecks, AFaintRowOfAListFailsAndItsTextStays)
 {
     auto* list = new QListWidget(m_form.get());
@@ -150,6 +222,25 @@ TEST_F(TextChecks, AFaintRowOfAListFailsAndItsTextStays)
     EXPECT_TRUE(ContrastFaults(m_form.get()).isEmpty());
 }
 
+TEST_F(TextChecks, AFaintLabelInAScrolledListOfFieldsFails)
+{
+    // The form's own labels in a scroll area's content, as a list of
+    // attributes is laid out.
+    auto* area = new QScrollArea(m_form.get());
+    area->setGeometry(10, 10, 300, 100);
+    auto* content = new QWidget;
+    content->resize(280, 200);
+    auto* label = new QLabel("Operator Name", content);
+    label->setGeometry(10, 10, 200, 24);
+    area->setWidget(content);
+    Show();
+    EXPECT_TRUE(ContrastFaults(m_form.get()).isEmpty()) << ContrastFaults(m_form.get()).join('\n').toStdString();
+    label->setStyleSheet("color: #dddddd");
+    const QStringList faults = ContrastFaults(m_form.get());
+    ASSERT_EQ(faults.size(), 1) << faults.join('\n').toStdString();
+    EXPECT_TRUE(faults[0].contains("Operator Name")) << faults[0].toStdString();
+}
+
 TEST_F(TextChecks, DisabledTextsAreLeftOut)
 {
     QLabel* label = Label("Begin", QRect(10, 10, 200, 30));
@@ -157,6 +248,19 @@ TEST_F(TextChecks, DisabledTextsAreLeftOut)
     Show();
     EXPECT_EQ(ContrastFaults(m_form.get()).size(), 1);
     label->setEnabled(false);
+    EXPECT_TRUE(ContrastFaults(m_form.get()).isEmpty());
+    // A button held down and disabled shows a state (a keypad's unit): its
+    // caption is read, greyed or not.
+    auto* unit = new QPushButton("Meters", m_form.get());
+    unit->setGeometry(10, 60, 200, 40);
+    unit->setCheckable(true);
+    unit->setChecked(true);
+    unit->setEnabled(false);
+    unit->show();
+    GuiHarness::ProcessEvents(5);
+    ASSERT_EQ(ContrastFaults(m_form.get()).size(), 1) << ContrastFaults(m_form.get()).join('\n').toStdString();
+    EXPECT_TRUE(ContrastFaults(m_form.get())[0].contains("\"Meters\""));
+    unit->setChecked(false);
     EXPECT_TRUE(ContrastFaults(m_form.get()).isEmpty());
 }
 
@@ -218,12 +322,390 @@ TEST_F(TextChecks, AnImperialTextInAMetricFormFails)
     EXPECT_EQ(UnitFaults(m_form.get(), false).size(), 1);
 }
 
+TEST_F(TextChecks, PlaceholdersAndEmptyValueFieldsFailAndValuesPass)
+{
+    struct SCase
+    {
+        const char* text;
+        bool placeholder;
+    };
+    const SCase cases[] = {
+        {"What Model??", true}, {"New Item", true},  {"-0", true},        {"-0.0", true},     {"TextLabel1", true},
+        {"Model: Row crop", false}, {"0.0", false},  {"-0.5", false},     {"-10.0 m", false}, {"Item", false},
+    };
+    QLabel* label = Label(QString(), QRect(10, 10, 200, 24));
+    Show();
+    for (const SCase& row : cases) {
+        SCOPED_TRACE(row.text);
+        label->setText(QString::fromUtf8(row.text));
+        EXPECT_EQ(PlaceholderFaults(m_form.get()).size(), row.placeholder ? 1 : 0)
+            << PlaceholderFaults(m_form.get()).join('\n').toStdString();
+    }
+    // A number field left empty, then given its value; a text field that
+    // waits for the driver's text is no value field.
+    label->setText("Boom Width");
+    auto* width = new CNumberEdit(m_form.get(), "boomWidthEdit");
+    width->setGeometry(220, 10, 90, 30);
+    width->show();
+    auto* placeholder = new QWidget(m_form.get());
+    placeholder->setGeometry(220, 50, 90, 30);
+    auto* name = new CLineEditX(m_form.get(), "Enter Boom Name");
+    name->Attach(placeholder, eText, 0, 0);
+    name->SetString(QString());
+    name->show();
+    GuiHarness::ProcessEvents(5);
+    ASSERT_EQ(PlaceholderFaults(m_form.get()).size(), 1) << PlaceholderFaults(m_form.get()).join('\n').toStdString();
+    EXPECT_TRUE(PlaceholderFaults(m_form.get())[0].contains("boomWidthEdit is an empty value field"));
+    width->SetValue(12.0, kUnitMetres, 2);
+    EXPECT_TRUE(PlaceholderFaults(m_form.get()).isEmpty()) << PlaceholderFaults(m_form.get()).join('\n').toStdString();
+}
+
+TEST_F(TextChecks, ACaptionWithNoValueBesideItFails)
+{
+    Label("Offset:", QRect(10, 10, 80, 24));
+    Show();
+    ASSERT_EQ(PlaceholderFaults(m_form.get()).size(), 1);
+    EXPECT_TRUE(PlaceholderFaults(m_form.get())[0].contains("no value beside it"));
+    QLabel* value = Label(QString(), QRect(100, 10, 80, 24));
+    EXPECT_EQ(PlaceholderFaults(m_form.get()).size(), 1);
+    value->setText("0.25 m");
+    EXPECT_TRUE(PlaceholderFaults(m_form.get()).isEmpty()) << PlaceholderFaults(m_form.get()).join('\n').toStdString();
+}
+
+TEST_F(TextChecks, AListThatOffersOneEntryTwiceFails)
+{
+    auto* list = new QListWidget(m_form.get());
+    list->setGeometry(10, 10, 200, 120);
+    list->addItems({"Manual Override", "Steering Calibration", "Track Spacing"});
+    auto* tree = new QTreeWidget(m_form.get());
+    tree->setGeometry(10, 140, 200, 90);
+    for (const char* channel : {"Channel 1", "Channel 2"})
+        new QTreeWidgetItem(new QTreeWidgetItem(tree, QStringList(channel)), QStringList("Control Valve Calibration"));
+    Show();
+    EXPECT_TRUE(PlaceholderFaults(m_form.get()).isEmpty()) << PlaceholderFaults(m_form.get()).join('\n').toStdString();
+    list->addItem("Manual Override ");
+    const QStringList faults = PlaceholderFaults(m_form.get());
+    ASSERT_EQ(faults.size(), 1) << faults.join('\n').toStdString();
+    EXPECT_TRUE(faults[0].contains("\"Manual Override\" twice")) << faults[0].toStdString();
+}
+
+TEST_F(TextChecks, ANumberBesideAMeasuredQuantityWithoutItsUnitFails)
+{
+    struct SCase
+    {
+        const char* caption;
+        const char* value;
+        bool fault;
+    };
+    const SCase cases[] = {
+        {"Speed:", "0.0", true},          {"Speed:", "12.5 km/h", false}, {"Speed (km/h):", "12.5", false},
+        {"Heading:", "359.9", true},      {"Heading:", "359.9°", false},  {"Correction Age:", "1.0 s", false},
+        {"Satellites:", "0.0", true},     {"Satellites:", "24", false},   {"Spreader Constant", "0", true},
+        {"Aggr", "100", false},           {"Name:", "12", false},
+    };
+    QLabel* caption = Label(QString(), QRect(10, 10, 140, 24));
+    QLabel* value = Label(QString(), QRect(160, 10, 100, 24));
+    Show();
+    for (const SCase& row : cases) {
+        SCOPED_TRACE(std::string(row.caption) + " " + row.value);
+        caption->setText(QString::fromUtf8(row.caption));
+        value->setText(QString::fromUtf8(row.value));
+        EXPECT_EQ(UnitlessNumberFaults(m_form.get()).size(), row.fault ? 1 : 0)
+            << UnitlessNumberFaults(m_form.get()).join('\n').toStdString();
+    }
+    // A caption above its value counts as well; a unit just right of the
+    // number gives it.
+    caption->setGeometry(10, 10, 100, 24);
+    caption->setText("Row Spacing");
+    value->setGeometry(10, 40, 60, 24);
+    value->setText("0.625");
+    EXPECT_EQ(UnitlessNumberFaults(m_form.get()).size(), 1);
+    Label("m", QRect(75, 40, 30, 24));
+    EXPECT_TRUE(UnitlessNumberFaults(m_form.get()).isEmpty());
+}
+
+TEST(TextQuantities, NumbersWithTheirUnitsAreRead)
+{
+    struct SCase
+    {
+        const char* text;
+        const char* units; // of each quantity found, joined by ","
+        double firstBase;
+        bool glued;
+    };
+    const SCase cases[] = {
+        {"62.5cm", "cm", 0.625, true},
+        {"0.63 m", "m", 0.63, false},
+        {"Range: 0.0 m ... 100.00 m", "m,m", 0.0, false},
+        {"65' 7.40\"", "ft-in", 19.99996, false},
+        {"12.5 km/h", "km/h", 12.5 / 3.6, false},
+        {"84000.00 kS/ha", "kS/ha", 84000000.0, false},
+        {"3500 gal", "gal", 3500 * 3.78541, false},
+        {" 0hr  5m", "", 0.0, false},
+        {"33°57'00.0\"S", "", 0.0, false},
+        {"5 min", "", 0.0, false},
+        {"Rows (0.625m)", "m", 0.625, true},
+    };
+    for (const SCase& row : cases) {
+        SCOPED_TRACE(row.text);
+        const std::vector<SQuantity> found = QuantitiesIn(QString::fromUtf8(row.text));
+        QStringList units;
+        for (const SQuantity& q : found)
+            units << q.unit;
+        EXPECT_EQ(units.join(',').toStdString(), row.units);
+        if (!found.empty()) {
+            EXPECT_NEAR(found[0].base, row.firstBase, 1e-6 * std::max(1.0, row.firstBase));
+            EXPECT_EQ(found[0].glued, row.glued);
+        }
+    }
+}
+
+TEST(TextQuantities, OneQuantityInTwoSpellingsFails)
+{
+    struct SCase
+    {
+        const char* name;
+        std::vector<const char*> texts;
+        const char* fault; // a part of the one fault; empty: none
+    };
+    const SCase cases[] = {
+        {"glued", {"Row spacing 62.5cm"}, "without a space"},
+        {"two precisions in one line", {"Range: 0.0 m ... 100.00 m"}, "two precisions"},
+        {"one width two precisions", {"36.576 m", "Width 36.58 m"}, "one value is shown as"},
+        {"one spacing two units", {"62.5 cm", "0.63 m"}, "one value is shown as"},
+        {"one density two precisions", {"0.980 kg/l", "0.98 kg/l"}, "one value is shown as"},
+        {"two widths", {"36.58 m", "12.00 m"}, ""},
+        {"the number of a compound unit", {"Constant 7620 pul/100m"}, ""},
+        {"a gradient", {"0.000 m per 100 m"}, ""},
+        {"a distance in words", {"Drive 100 meters", "To go: 100 m"}, ""},
+        {"two zeros", {"0.0 m", "0.00 m"}, ""},
+        {"one spelling twice", {"36.58 m", "36.58 m"}, ""},
+        {"another dimension", {"36.58 m", "36.6 km/h"}, ""},
+    };
+    for (const SCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        std::vector<SShownText> texts;
+        for (const char* text : row.texts)
+            texts.push_back({QStringLiteral("QLabel"), QString::fromUtf8(text)});
+        const QStringList faults = SpellingFaults(texts);
+        if (*row.fault == '\0') {
+            EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+            continue;
+        }
+        ASSERT_EQ(faults.size(), 1) << faults.join('\n').toStdString();
+        EXPECT_TRUE(faults[0].contains(QString::fromUtf8(row.fault))) << faults[0].toStdString();
+    }
+}
+
+TEST(TextQuantities, OneQuantityOnTwoScreensInTwoSpellingsFails)
+{
+    const std::vector<SShownText> texts = {
+        {"EditImplement: QLabel", "36.576 m swath width", "EditImplement"},
+        {"ImplementBoomSetup: QLabel", "36.58 m", "ImplementBoomSetup"},
+        {"CFieldSelectDialog: QLabel", "36.576 m swath width", "CFieldSelectDialog"},
+    };
+    // The width as 36.58 m on the boom setup and as 36.576 m on the two
+    // others.
+    const QStringList faults = SpellingFaults(texts, true);
+    EXPECT_EQ(faults.size(), 2) << faults.join('\n').toStdString();
+    for (const QString& fault : faults)
+        EXPECT_TRUE(fault.contains("ImplementBoomSetup")) << fault.toStdString();
+    EXPECT_TRUE(SpellingFaults({texts[0], texts[2]}, true).isEmpty());
+    // Two spellings on one screen are that screen's own fault, not one
+    // between screens.
+    EXPECT_TRUE(SpellingFaults({texts[0], {"EditImplement: QLabel", "Width 36.58 m", "EditImplement"}}, true).isEmpty());
+}
+
+TEST_F(TextChecks, AValueOutsideTheFormsLimitsFails)
+{
+    // In metric units.
+    CPreferences preferences;
+    preferences.m_globalSettingsUnits.Set(0);
+    // A field whose range came after its value.
+    auto* rate = new CNumberEdit(m_form.get(), "presetRateEdit");
+    rate->setGeometry(10, 10, 120, 30);
+    rate->SetValue(112.0, kUnitKilogramsPerHectare, 2);
+    rate->SetRange(0.0, 56.04);
+    Show();
+    ASSERT_EQ(LimitFaults(m_form.get()).size(), 1) << LimitFaults(m_form.get()).join('\n').toStdString();
+    rate->SetValue(33.6);
+    EXPECT_TRUE(LimitFaults(m_form.get()).isEmpty()) << LimitFaults(m_form.get()).join('\n').toStdString();
+
+    // A list of presets above the form's maximum of their unit.
+    auto* maximum = new CNumberEdit(m_form.get(), "maxRateEdit");
+    maximum->setGeometry(10, 50, 120, 30);
+    maximum->SetValue(56.04, kUnitKilogramsPerHectare, 2);
+    auto* presets = new QListWidget(m_form.get());
+    presets->setGeometry(140, 10, 150, 100);
+    presets->addItems({"33.60 kg/ha", "44.80 kg/ha"});
+    maximum->show();
+    presets->show();
+    GuiHarness::ProcessEvents(5);
+    EXPECT_TRUE(LimitFaults(m_form.get()).isEmpty()) << LimitFaults(m_form.get()).join('\n').toStdString();
+    presets->addItem("112.00 kg/ha");
+    const QStringList faults = LimitFaults(m_form.get());
+    ASSERT_EQ(faults.size(), 1) << faults.join('\n').toStdString() << " (the maximum shows \""
+                                << maximum->text().toStdString() << "\")";
+    EXPECT_TRUE(faults[0].contains("112.00 kg/ha")) << faults[0].toStdString();
+}
+
+TEST_F(TextChecks, ASharedCaptionSpelledOtherwiseFails)
+{
+    auto* button = new QPushButton("Ok", m_form.get());
+    button->setGeometry(10, 10, 100, 40);
+    Show();
+    EXPECT_EQ(CaptionSpellingFaults(m_form.get()).size(), 1);
+    for (const char* text : {"OK", "Okay", "&OK"}) {
+        SCOPED_TRACE(text);
+        button->setText(text);
+        EXPECT_TRUE(CaptionSpellingFaults(m_form.get()).isEmpty());
+    }
+}
+
+TEST_F(TextChecks, AButtonsTextOnItsFrameOrCutFails)
+{
+    auto* button = new QPushButton(m_form.get());
+    QFont font = button->font();
+    font.setPixelSize(16);
+    button->setFont(font);
+    Show();
+    // Widths from the text's own: the frame and the gap each side, a few
+    // pixels more or less.
+    const QFontMetrics metrics(font);
+    const int room = 2 * (kButtonFrame + kLeastTextGap);
+    const int wide = metrics.horizontalAdvance("Refresh Fault Lists") + room;
+    const int twoLines = metrics.ascent() + metrics.descent() + metrics.lineSpacing() + 2 * kButtonFrame;
+    struct SCase
+    {
+        const char* text;
+        QSize size;
+        const char* fault; // a part of the fault; empty: none
+    };
+    const SCase cases[] = {
+        {"OK", QSize(120, 44), ""},
+        {"Refresh Fault Lists", QSize(wide + 4, 44), ""},
+        {"Refresh Fault Lists", QSize(wide - 4, 44), "px from its edge"},
+        {"Lock\nConfiguration", QSize(140, twoLines + 4), ""},
+        {"Lock\nConfiguration", QSize(140, twoLines - 6), "cut at its top or bottom"},
+    };
+    for (const SCase& row : cases) {
+        SCOPED_TRACE(std::string(row.text) + " in " + std::to_string(row.size.width()) + " x " +
+                     std::to_string(row.size.height()));
+        button->setText(QString::fromUtf8(row.text));
+        button->setGeometry(QRect(QPoint(10, 10), row.size));
+        GuiHarness::ProcessEvents(5);
+        const QStringList faults = ButtonEdgeFaults(m_form.get());
+        if (*row.fault == '\0') {
+            EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+            continue;
+        }
+        ASSERT_EQ(faults.size(), 1);
+        EXPECT_TRUE(faults[0].contains(QString::fromUtf8(row.fault))) << faults[0].toStdString();
+        EXPECT_EQ(button->text(), QString::fromUtf8(row.text));
+    }
+}
+
+TEST_F(TextChecks, ADialsMergingTicksFail)
+{
+    auto* dial = new QDial(m_form.get());
+    dial->setGeometry(10, 10, 100, 100);
+    dial->setNotchesVisible(true);
+    dial->setRange(0, 3500);
+    Show();
+    EXPECT_EQ(GaugeFaults(m_form.get()).size(), 1);
+    dial->setRange(0, 100);
+    EXPECT_TRUE(GaugeFaults(m_form.get()).isEmpty()) << GaugeFaults(m_form.get()).join('\n').toStdString();
+    dial->setRange(0, 3500);
+    dial->setSingleStep(100);
+    dial->setPageStep(500);
+    EXPECT_TRUE(GaugeFaults(m_form.get()).isEmpty()) << GaugeFaults(m_form.get()).join('\n').toStdString();
+}
+
+// A bar the map draws, as a grade indicator does.
+class CBarItem : public CMapItem
+{
+public:
+    CBarItem(CMapWidget* map, const QRect& place) : CMapItem(map), m_place(place) {}
+    void draw(QPainter* painter) override { painter->fillRect(m_place, Qt::green); }
+    QRect m_place;
+};
+
+TEST_F(TextChecks, TheMapsMessageOverAnotherOfItsItemsFails)
+{
+    auto* map = new CMapWidget(m_form.get());
+    map->setGeometry(0, 0, 320, 240);
+    auto* message = new CMessageOverlay(map);
+    message->SetHeading(QStringLiteral("Close To Bench Mark: Master Benchmark"));
+    message->SetShown(true);
+    // Away from the message, in the map's upper left.
+    auto* bar = new CBarItem(map, QRect(10, 10, 40, 6));
+    Show();
+    EXPECT_TRUE(MapItemOverlapFaults(m_form.get()).isEmpty()) << MapItemOverlapFaults(m_form.get()).join('\n').toStdString();
+    // Where the message is drawn (the map's lower right).
+    bar->m_place = QRect(map->width() - 60, map->height() - 40, 40, 6);
+    const QStringList faults = MapItemOverlapFaults(m_form.get());
+    ASSERT_EQ(faults.size(), 1) << faults.join('\n').toStdString();
+    EXPECT_TRUE(faults[0].contains("Close To Bench Mark")) << faults[0].toStdString();
+    // A message no longer shown is over nothing.
+    message->SetShown(false);
+    EXPECT_TRUE(MapItemOverlapFaults(m_form.get()).isEmpty());
+}
+
+TEST_F(TextChecks, AScreenShowsAQuantityByItsUnitOrItsCaption)
+{
+    QLabel* caption = Label("Name:", QRect(10, 10, 100, 24));
+    QLabel* value = Label("Corn 2210", QRect(120, 10, 100, 24));
+    Show();
+    EXPECT_FALSE(ShowsQuantity(m_form.get()));
+    value->setText("12.00 m");
+    EXPECT_TRUE(ShowsQuantity(m_form.get()));
+    caption->setText("Swath Width:");
+    value->setText("12.00");
+    EXPECT_TRUE(ShowsQuantity(m_form.get()));
+}
+
+// A form that shows a length in either system, pictured as it opens in each.
+TEST_F(TextChecks, AQuantityPicturedAlikeInBothSystemsFails)
+{
+    QLabel* caption = Label("Swath Width:", QRect(10, 10, 120, 24));
+    QLabel* value = Label("12.00 m", QRect(140, 10, 100, 24));
+    Show();
+    const bool showsQuantity = ShowsQuantity(m_form.get());
+    const QImage metric = GuiHarness::Grab(m_form.get());
+    const struct
+    {
+        const char* imperial; // the value as the imperial picture shows it
+        bool fails;
+    } cases[] = {
+        {"39' 4.4\"", false}, // in the driver's units
+        {"12.00 m", true},    // the metric picture again
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.imperial);
+        value->setText(QString::fromUtf8(c.imperial));
+        GuiHarness::ProcessEvents(5);
+        const QStringList faults = UnitsBlindFaults("Swath", showsQuantity, metric, GuiHarness::Grab(m_form.get()));
+        EXPECT_EQ(faults.size(), c.fails ? 1 : 0) << faults.join('\n').toStdString();
+    }
+    // A form that shows no quantity may well look the same in both.
+    caption->setText("Name:");
+    value->setText("Corn 2210");
+    GuiHarness::ProcessEvents(5);
+    const QImage same = GuiHarness::Grab(m_form.get());
+    EXPECT_TRUE(UnitsBlindFaults("Name", ShowsQuantity(m_form.get()), same, same).isEmpty());
+}
+
 TEST(KnownFaults, AFaultIsAllowedOnlyOnItsScreen)
 {
     const std::vector<SKnownFault> known = {{"VehicleDiagnostics", "\"1 meter\"", "the units of imperial nudges"}};
     EXPECT_NE(KnownFault(known, "VehicleDiagnostics", "QComboBox \"1 meter\" shows metric units"), nullptr);
     EXPECT_EQ(KnownFault(known, "Lightbar", "QComboBox \"1 meter\" shows metric units"), nullptr);
     EXPECT_EQ(KnownFault(known, "VehicleDiagnostics", "QComboBox \"2 meter\" shows metric units"), nullptr);
+    // A screen named by its end: the run screen of every configuration.
+    const std::vector<SKnownFault> everyRun = {{"*-run", "\"Record\"", "the toolbar's Record"}};
+    EXPECT_NE(KnownFault(everyRun, "Levelling-run", "QPushButton \"Record\" has its text 2 px from its edge"), nullptr);
+    EXPECT_EQ(KnownFault(everyRun, "Levelling-run-paused", "QPushButton \"Record\" has its text 2 px from its edge"),
+              nullptr);
 }
 
 } // namespace

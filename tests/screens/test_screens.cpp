@@ -24,6 +24,7 @@
 #include "core/GUI/NumberKeyboard.h"
 #include "core/GUI/VehicleFileForms.h"
 #include "core/GUI/VehicleForms.h"
+#include "core/GUI/VehicleSetup.h"
 #include "core/Receiver/GPSReceiverSettingsDialog.h"
 #include "core/Receiver/GPSStatusDialog.h"
 #include "core/Receiver/NMEAOutputSettingsDialog.h"
@@ -120,10 +121,14 @@
 
 #include "GuiHarness.h"
 #include "ScreenChecks.h"
+#include "ScreenRigs.h"
 #include "ScreenSetUp.h"
 #include "TextChecks.h"
+#include "ValueChecks.h"
 
 #include <QCoreApplication>
+#include <QListWidget>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -139,23 +144,83 @@ namespace {
 
 using namespace ScreenChecks;
 using namespace ScreenSetUp;
+using ScreenRigs::ProductControl;
+using ScreenRigs::Steering;
 
 // Run on the shown form one after the other, each followed by the checks:
 // they put what the form shows into it, the longest values it can show
-// among them.
+// among them, or (a screen's typical fills) the values it shows in use.
 using Fills = std::vector<std::function<void(QWidget*)>>;
 
 struct SScreen
 {
     std::string name;
+    // Makes the form as its opener makes it...
     std::function<std::unique_ptr<QWidget>()> make;
     Fills fills;
+    // ... and then these, the values of a day's work: the "-filled" picture.
+    Fills typical = {};
+    // Or, for a form a plugin or another form opens modally: the program's
+    // own action that opens it (the form of that class is checked while it
+    // is open, then closed).
+    std::function<void()> open = {};
+    const char* modalClass = nullptr;
+    // The real time the form is given after it opens (and, with `ready`,
+    // after its controller's answers have come: until ready holds).
+    int settleMs = 20;
+    std::function<bool(QWidget*)> ready = {};
+    // A check of the form's own, besides those of every form.
+    FormChecks extra = {};
+    // The pages its own buttons show (not tabs or stacks: those are found),
+    // each shown, checked and pictured after the form as it opens.
+    std::vector<std::pair<const char*, std::function<void(QWidget*)>>> pages = {};
 };
+
+// Ready once the form's widget of that name shows a text.
+std::function<bool(QWidget*)> Shows(const char* name)
+{
+    return [name](QWidget* form) {
+        const auto* widget = form->findChild<QWidget*>(QString::fromLatin1(name));
+        return widget && !ShownText(widget).trimmed().isEmpty();
+    };
+}
+
+// The screen with a check of its own.
+SScreen WithCheck(SScreen screen, FormChecks extra)
+{
+    screen.extra = std::move(extra);
+    return screen;
+}
+
+// The screen with the pages its buttons show.
+SScreen WithPages(SScreen screen, decltype(SScreen::pages) pages)
+{
+    screen.pages = std::move(pages);
+    return screen;
+}
+
+// The screen, ready once `ready` holds.
+SScreen When(SScreen screen, std::function<bool(QWidget*)> ready)
+{
+    screen.ready = std::move(ready);
+    return screen;
+}
 
 template <class T>
 SScreen Form(const char* name, Fills fills = {})
 {
     return {name, [] { return std::unique_ptr<QWidget>(new T()); }, std::move(fills)};
+}
+
+// A form the program opens modally, by the action that opens it.
+SScreen OpenedBy(const char* name, const char* modalClass, std::function<void()> open, Fills typical = {},
+                 Fills fills = {})
+{
+    SScreen screen{name, nullptr, std::move(fills), std::move(typical)};
+    screen.open = std::move(open);
+    screen.modalClass = modalClass;
+    screen.settleMs = 100;
+    return screen;
 }
 
 // The form's own fill, for a form of the type.
@@ -186,22 +251,220 @@ const std::vector<SKnownFault> kKnownFaults = {
     // The keyboard's letter keys are no units.
     {"Keyboard", "QPushButton \"l\" shows metric units", "the letter key l"},
     {"Keyboard", "QPushButton \"m\" shows metric units", "the letter key m"},
+    // ---- to mend ----------------------------------------------------------
+    // Faults the walk finds on the forms as they are today, allowed by name
+    // only until their forms are mended: each entry goes with its mend (a
+    // widget named alone: what it shows, whatever the state of its form).
+    // AutoFitDesignDialog
+    {"AutoFitDesignDialog", "QComboBox sectionSideSelect ", "to mend: contrast below 4.5:1"},
+    {"AutoFitDesignDialog", "QLabel is an empty value", "to mend: an empty value field"},
+    {"AutoFitDesignDialog", "QPushButton viewHeight ", "to mend: contrast below 4.5:1"},
+    // AutoFitSetupDialog
+    {"AutoFitSetupDialog", "QComboBox forceRebench ", "to mend: contrast below 4.5:1"},
+    {"AutoFitSetupDialog", "QComboBox surveyPointDensity ", "to mend: contrast below 4.5:1"},
+    // CAccessorySensorSetupDialog
+    {"CAccessorySensorSetupDialog", "CNumberEdit liquidPressureHighAlarmDelayEdit ", "to mend: an empty value field"},
+    {"CAccessorySensorSetupDialog", "CNumberEdit liquidPressureHighAlarmEdit ", "to mend: an empty value field"},
+    {"CAccessorySensorSetupDialog", "CNumberEdit liquidPressureLowAlarmDelayEdit ", "to mend: an empty value field"},
+    {"CAccessorySensorSetupDialog", "CNumberEdit liquidPressureLowAlarmEdit ", "to mend: an empty value field"},
+    {"CAccessorySensorSetupDialog", "CNumberEdit masterSwitchTimeoutEdit ", "to mend: an empty value field"},
+    {"CAccessorySensorSetupDialog", "CNumberEdit rpmConstantEdit ", "to mend: an empty value field"},
+    {"CAccessorySensorSetupDialog", "CNumberEdit rpmHighAlarmEdit ", "to mend: an empty value field"},
+    {"CAccessorySensorSetupDialog", "CNumberEdit rpmLowAlarmEdit ", "to mend: an empty value field"},
+    {"CAccessorySensorSetupDialog", "QComboBox comboImplSwitchLevel ", "to mend: contrast below 4.5:1"},
+    {"CAccessorySensorSetupDialog", "QComboBox groundSpeedSourceComboBoxPrimary ", "to mend: contrast below 4.5:1"},
+    {"CAccessorySensorSetupDialog", "QComboBox hopperLogicLevelComboBox ", "to mend: contrast below 4.5:1"},
+    {"CAccessorySensorSetupDialog", "QComboBox liquidPressureRangeComboBox ", "to mend: contrast below 4.5:1"},
+    {"CAccessorySensorSetupDialog", "QComboBox rpmDisableOnLowAlarmComboBox ", "to mend: contrast below 4.5:1"},
+    // CAdvancedSystemDialog
+    {"CAdvancedSystemDialog", "QComboBox comboSwathPoints ", "to mend: contrast below 4.5:1"},
+    // CAlarmsSetupDialog
+    {"CAlarmsSetupDialog", "CNumberEdit rowFailRateSeedsEdit ", "to mend: a number without its unit"},
+    // CApplicationRateSetupDialog
+    {"CApplicationRateSetupDialog", "QPushButton setDefaultButton ", "to mend: a text on its button's frame"},
+    // CApplicationRateSetupDialogGranular
+    {"CApplicationRateSetupDialogGranular", "QPushButton setDefaultButton ", "to mend: a text on its button's frame"},
+    // CCalibrationParameters
+    {"CCalibrationParameters", "CNumberEdit parameter0 ", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParameters", "CNumberEdit parameter10 ", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParameters", "CNumberEdit parameter11 ", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParameters", "CNumberEdit parameter2 ", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParameters", "CNumberEdit parameter4 ", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParameters", "CNumberEdit parameter5 ", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParameters", "CNumberEdit parameter6 ", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParameters", "CNumberEdit parameter9 ", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParameters", "QLabel caption0 ", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParameters", "QLabel caption10 ", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParameters", "QLabel caption11 ", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParameters", "QLabel caption2 ", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParameters", "QLabel caption4 ", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParameters", "QLabel caption5 ", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParameters", "QLabel caption6 ", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParameters", "QLabel caption9 ", "to mend: contrast below 4.5:1"},
+    // CCalibrationParametersServo
+    {"CCalibrationParametersServo", "CNumberEdit parameter0 ", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParametersServo", "CNumberEdit parameter10 ", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParametersServo", "CNumberEdit parameter2 ", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParametersServo", "CNumberEdit parameter5 ", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParametersServo", "CNumberEdit parameter6 ", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParametersServo", "CNumberEdit parameter7 ", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParametersServo", "CNumberEdit parameter8 ", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParametersServo", "CNumberEdit parameter9 ", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParametersServo", "QLabel caption0 ", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParametersServo", "QLabel caption10 ", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParametersServo", "QLabel caption2 ", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParametersServo", "QLabel caption5 ", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParametersServo", "QLabel caption6 ", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParametersServo", "QLabel caption7 ", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParametersServo", "QLabel caption8 ", "to mend: contrast below 4.5:1"},
+    {"CCalibrationParametersServo", "QLabel caption9 ", "to mend: contrast below 4.5:1"},
+    // CEditVehicleDialog
+    {"CEditVehicleDialog", "QComboBox comboBoxVehicleList ", "to mend: contrast below 4.5:1"},
+    {"CEditVehicleDialog", "QPushButton pushButtonFromController ", "to mend: contrast below 4.5:1"},
+    {"CEditVehicleDialog", "QPushButton pushButtonSaveConfig ", "to mend: a text on its button's frame"},
+    // CGDValveSetup
+    {"CGDValveSetup", "QComboBox CAN_Bus ", "to mend: contrast below 4.5:1"},
+    {"CGDValveSetup", "QComboBox ValveInverted ", "to mend: contrast below 4.5:1"},
+    // CGPSReceiverSettingsDialog
+    {"CGPSReceiverSettingsDialog", "QComboBox defaultSettingList ", "to mend: contrast below 4.5:1"},
+    {"CGPSReceiverSettingsDialog", "QComboBox portNumber ", "to mend: contrast below 4.5:1"},
+    // CGPSStatusDialog
+    {"CGPSStatusDialog", "QLabel textLabelGPSQuality ", "to mend: a caption with no value"},
+    // CLightbarSettingsDialog
+    {"CLightbarSettingsDialog", "QComboBox comboBoxMountingMode ", "to mend: contrast below 4.5:1"},
+    {"CLightbarSettingsDialog", "QComboBox comboBoxTextMessage ", "to mend: contrast below 4.5:1"},
+    // CLiquidPressureSensorsCalibrationDialog
+    {"CLiquidPressureSensorsCalibrationDialog", "looks the same in metric and imperial", "to mend: metric and imperial pictures alike"},
+    // CMaterialSetupDialog
+    {"CMaterialSetupDialog", "QComboBox materialType ", "to mend: contrast below 4.5:1"},
+    // CMouseCalibrationDlg
+    {"CMouseCalibrationDlg", "the touch target #000000", "to mend: contrast below 4.5:1"},
+    // CProductivityMonitoringSetupDialog
+    {"CProductivityMonitoringSetupDialog", "QComboBox comboBoxBaudRate ", "to mend: contrast below 4.5:1"},
+    {"CProductivityMonitoringSetupDialog", "QComboBox comboBoxDataBits ", "to mend: contrast below 4.5:1"},
+    {"CProductivityMonitoringSetupDialog", "QComboBox comboBoxParity ", "to mend: contrast below 4.5:1"},
+    {"CProductivityMonitoringSetupDialog", "QComboBox comboBoxProductiveWhen ", "to mend: contrast below 4.5:1"},
+    {"CProductivityMonitoringSetupDialog", "QComboBox comboBoxStopBits ", "to mend: contrast below 4.5:1"},
+    // CRawSerialDataDialog
+    {"CRawSerialDataDialog", "QPushButton asciiMode ", "to mend: contrast below 4.5:1"},
+    // CRowSensorSetupDialog
+    {"CRowSensorSetupDialog", "QPushButton implementSetup ", "to mend: a text on its button's frame"},
+    // CSaveVehicleConfigDialog
+    {"CSaveVehicleConfigDialog", "CLineEditX saveFileNameEdit ", "to mend: an empty value field"},
+    // CSelectPrescriptionDialog
+    {"CSelectPrescriptionDialog", "QLabel textLabelLeadTime ", "to mend: a caption with no value"},
+    {"CSelectPrescriptionDialog", "QLabel textLabelOffPrescription ", "to mend: a caption with no value"},
+    {"CSelectPrescriptionDialog", "QLabel textLabelPrescriptionScaleFactor ", "to mend: a caption with no value"},
+    // CSerialDataInputDialog
+    {"CSerialDataInputDialog", "QComboBox comboBoxBaudRate ", "to mend: contrast below 4.5:1"},
+    {"CSerialDataInputDialog", "QComboBox comboBoxDataBits ", "to mend: contrast below 4.5:1"},
+    {"CSerialDataInputDialog", "QComboBox comboBoxParity ", "to mend: contrast below 4.5:1"},
+    {"CSerialDataInputDialog", "QComboBox comboBoxStopBits ", "to mend: contrast below 4.5:1"},
+    // CSpreaderConstantCalibrationDialog
+    {"CSpreaderConstantCalibrationDialog", "QLabel oldSpreaderConstantValue ", "to mend: a text that does not fit"},
+    // CSteerlineCalDividozorDialog
+    {"CSteerlineCalDividozorDialog", "QPushButton pushButtonLeftWheel ", "to mend: contrast below 4.5:1"},
+    // CSteerlineCalManualOverride
+    {"CSteerlineCalManualOverride", "QLabel textLabelWarning ", "to mend: contrast below 4.5:1"},
+    // CSwathSetup
+    {"CSwathSetup", "QPushButton btnNewSwath ", "to mend: a text cut at its top or bottom, a text on its button's frame"},
+    {"CSwathSetup", "QPushButton btnToggleAutoDetect ", "to mend: contrast below 4.5:1"},
+    // CVRNalvePressureCalibration
+    {"CVRNalvePressureCalibration", "QComboBox secondarySensorEnabled ", "to mend: contrast below 4.5:1"},
+    // CVRNalveSetup
+    {"CVRNalveSetup", "QComboBox turnOffWhenStopped ", "to mend: contrast below 4.5:1"},
+    // CVRNalveValveCalibration
+    {"CVRNalveValveCalibration", "looks the same in metric and imperial", "to mend: metric and imperial pictures alike"},
+    // CVarietyEdit
+    {"CVarietyEdit", "QLabel attributeLabel0 ", "to mend: contrast below 4.5:1"},
+    {"CVarietyEdit", "QLabel attributeLabel1 ", "to mend: contrast below 4.5:1"},
+    {"CVarietyEdit", "QLabel attributeLabel2 ", "to mend: contrast below 4.5:1"},
+    {"CVarietyEdit", "QLabel attributeLabel3 ", "to mend: contrast below 4.5:1"},
+    {"CVarietyEdit", "QLabel attributeLabel4 ", "to mend: contrast below 4.5:1"},
+    {"CVarietyEdit", "QLabel attributeLabel5 ", "to mend: contrast below 4.5:1"},
+    {"CVarietyEdit", "QLabel attributeLabel6 ", "to mend: contrast below 4.5:1"},
+    // CVehicleDiagnosticsDialog
+    {"CVehicleDiagnosticsDialog", "QPushButton pushButtonAckWarning ", "to mend: a text cut at its top or bottom, a text on its button's frame"},
+    {"CVehicleDiagnosticsDialog", "QPushButton pushButtonNudgeDistance1 ", "to mend: contrast below 4.5:1"},
+    {"CVehicleDiagnosticsDialog", "QPushButton pushButtonSteering ", "to mend: contrast below 4.5:1"},
+    // CVehicleSettingsDialog
+    {"CVehicleSettingsDialog", "QPushButton useGearLeverButton ", "to mend: contrast below 4.5:1"},
+    {"CVehicleSettingsDialog", "QPushButton useWheelSpeedButton ", "to mend: contrast below 4.5:1"},
+    // CodeNumberKeyboard
+    {"CodeNumberKeyboard", "QLineEdit lineEditCode ", "to mend: an empty value field"},
+    {"CodeNumberKeyboard", "QLineEdit textEditOperator ", "to mend: an empty value field"},
+    {"CodeNumberKeyboard", "QPushButton buttonClear ", "to mend: a shared caption spelled otherwise"},
+    // DebugDialog
+    {"DebugDialog", "QComboBox durationBox ", "to mend: contrast below 4.5:1"},
+    {"DebugDialog", "QLabel smallBold ", "to mend: contrast below 4.5:1"},
+    {"DebugDialog", "QPushButton test2 ", "to mend: a text on its button's frame"},
+    // EditImplement
+    {"EditImplement", "QComboBox remoteLoggingType ", "to mend: contrast below 4.5:1"},
+    // FormAreaFeature
+    {"FormAreaFeature", "CLineEditX nameField ", "to mend: an empty value field"},
+    {"FormAreaFeature", "QPushButton pushButtonSignalPin ", "to mend: contrast below 4.5:1"},
+    // FormLineFeature
+    {"FormLineFeature", "CLineEditX nameField ", "to mend: an empty value field"},
+    // FormPointFeature
+    {"FormPointFeature", "CLineEditX alarmRadiusField ", "to mend: an empty value field"},
+    {"FormPointFeature", "CLineEditX nameField ", "to mend: an empty value field"},
+    {"FormPointFeature", "CLineEditX warningRadiusField ", "to mend: an empty value field"},
+    // GuidanceSetup
+    {"GuidanceSetup", "QComboBox comboCurveSmooth ", "to mend: contrast below 4.5:1"},
+    // KeltoChannelConfigDialog
+    {"KeltoChannelConfigDialog", "QComboBox coverageSwitchingSelect ", "to mend: contrast below 4.5:1"},
+    {"KeltoChannelConfigDialog", "QComboBox driveTypeSelect ", "to mend: contrast below 4.5:1"},
+    // KeltoChannelConfigDialogLiquid
+    {"KeltoChannelConfigDialogLiquid", "QComboBox coverageSwitchingSelect ", "to mend: contrast below 4.5:1"},
+    {"KeltoChannelConfigDialogLiquid", "QComboBox driveTypeSelect ", "to mend: contrast below 4.5:1"},
+    {"KeltoChannelConfigDialogLiquid", "QComboBox flushEnableSelect ", "to mend: contrast below 4.5:1"},
+    {"KeltoChannelConfigDialogLiquid", "QComboBox valveLockingSelect ", "to mend: contrast below 4.5:1"},
+    // KeltoChannelSetupDialog
+    {"KeltoChannelSetupDialog", "QComboBox controlModeSelect ", "to mend: contrast below 4.5:1"},
+    {"KeltoChannelSetupDialog", "QComboBox materialSelect ", "to mend: contrast below 4.5:1"},
+    // KeltoDiagnosticsDialog
+    {"KeltoDiagnosticsDialog", "QLabel labelSensorVolt ", "to mend: contrast below 4.5:1"},
+    // Keyboard
+    {"Keyboard", "QPushButton clearButton ", "to mend: a shared caption spelled otherwise"},
+    // MapSetupDialog
+    {"MapSetupDialog", "QLineEdit infoBar1 ", "to mend: an empty value field"},
+    {"MapSetupDialog", "QLineEdit infoBar2 ", "to mend: an empty value field"},
+    // NalvePressureCalibrateDialog
+    {"NalvePressureCalibrateDialog", "QLabel measuredPressureLabel ", "to mend: a caption with no value"},
+    // NewAdminPwdDialog
+    {"NewAdminPwdDialog", "CLineEditX confirmPasswordField ", "to mend: an empty value field"},
+    {"NewAdminPwdDialog", "CLineEditX newPasswordField ", "to mend: an empty value field"},
+    // NumberKeyboard
+    {"NumberKeyboard", "QPushButton buttonClear ", "to mend: a shared caption spelled otherwise"},
+    {"NumberKeyboard", "QPushButton buttonMetric ", "to mend: contrast below 4.5:1"},
+    // NumberKeyboardDecimal
+    {"NumberKeyboardDecimal", "QPushButton buttonClear ", "to mend: a shared caption spelled otherwise"},
+    // NumberKeyboardRows
+    {"NumberKeyboardRows", "QPushButton buttonClear ", "to mend: a shared caption spelled otherwise"},
+    {"NumberKeyboardRows", "QPushButton buttonMetric ", "to mend: contrast below 4.5:1"},
+    // RelativeHeightSetup
+    {"RelativeHeightSetup", "QComboBox forceRebench ", "to mend: contrast below 4.5:1"},
+    // SelectActiveFeature
+    {"SelectActiveFeature", "QComboBox comboBoxLineAreaFeatures ", "to mend: contrast below 4.5:1"},
+    // SoundsDialog
+    {"SoundsDialog", "QComboBox comboBoxTouchScreen ", "to mend: contrast below 4.5:1"},
+    {"SoundsDialog", "QComboBox comboBoxTrackLogging ", "to mend: contrast below 4.5:1"},
+    {"SoundsDialog", "QComboBox comboBoxWarning ", "to mend: contrast below 4.5:1"},
 };
 
-class Screens : public ::testing::TestWithParam<SScreenInUnits>
+template <class TParam>
+class Walk : public ::testing::TestWithParam<TParam>
 {
 protected:
     void SetUp() override
     {
-        GuiHarness::Init();
-        PrepareAsTheProgramDoes();
-        ASSERT_TRUE(GuiHarness::InstallPictures());
-        if (!g_pPreferences)
-            m_preferences = std::make_unique<CPreferences>();
+        ASSERT_TRUE(PrepareForForms(m_preferences));
+        UseTheDisplaysColours();
     }
     void TearDown() override
     {
         GuiHarness::CloseModals();
+        ScreenRigs::ReleaseAll();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
@@ -211,50 +474,115 @@ protected:
             return;
         m_seen.insert(fault);
         if (const SKnownFault* known = KnownFault(kKnownFaults, screen, fault))
-            std::printf("Allowed (%s): %s\n", known->until, qPrintable(fault));
+            std::printf("Allowed (%s) [%s]: %s\n", known->until, qPrintable(screen), qPrintable(fault));
         else
-            ADD_FAILURE() << fault.toStdString();
+            ADD_FAILURE() << "[" << screen.toStdString() << "] " << fault.toStdString();
     }
 
-    // Shows the screen in the units, checks it on every page and writes its
-    // picture.
-    void Check(const SScreen& screen, int units)
+    // Opens the screen in the units system as the program opens it and runs
+    // `shown` on it while it is open; false when it did not open.
+    static bool Opened(const SScreen& screen, int units, const std::function<void(QWidget*)>& shown)
     {
-        const char* unitsName = units == 0 ? "metric" : "imperial";
-        SCOPED_TRACE(unitsName);
         // As the display setup form switches them.
         DisplaySetup::SetDisplayUnits(units);
-        ASSERT_EQ(GetNumberFormatUnits(), units);
-        GuiHarness::ModalWatchdog watchdog(20000);
+        EXPECT_EQ(GetNumberFormatUnits(), units);
+        auto settle = [&screen, &shown](QWidget* form) {
+            if (screen.ready)
+                GuiHarness::ProcessUntil([&] { return screen.ready(form); }, ScaledTimeoutMs(30000));
+            GuiHarness::ProcessEvents(screen.settleMs);
+            // Judged as it stands, its controllers' answers come.
+            ScreenRigs::PauseAll();
+            shown(form);
+            ScreenRigs::ResumeAll();
+        };
+        if (screen.open) {
+            bool reached = false;
+            GuiHarness::WhenModal(
+                [&](QWidget* form) {
+                    reached = true;
+                    settle(form);
+                    // Closed as its Cancel closes it.
+                    if (auto* dialog = qobject_cast<QDialog*>(form); dialog && dialog->isVisible())
+                        dialog->reject();
+                },
+                screen.modalClass, ScaledTimeoutMs(30000));
+            screen.open();
+            GuiHarness::CloseModals();
+            return reached;
+        }
         std::unique_ptr<QWidget> form = screen.make();
-        ASSERT_NE(form, nullptr);
+        if (!form)
+            return false;
         if (form->isWindow() && form->size() == QSize(640, 480))
             form->move(0, 0);
         GuiHarness::ShowFrameless(form.get());
-        GuiHarness::ProcessEvents(20);
-        // The picture as the form opens; the checks with every value.
-        const QString name = QString::fromStdString(screen.name);
-        WritePicture(form.get(), name, unitsName);
-        const FormChecks checks = EveryCheck(units == 0);
-        auto check = [&] {
-            for (const QString& fault : FaultsWithEveryValue(form.get(), checks))
-                Fail(name, fault);
-        };
-        check();
-        for (std::size_t i = 0; i < screen.fills.size(); ++i) {
-            screen.fills[i](form.get());
-            GuiHarness::ProcessEvents(20);
-            if (i + 1 == screen.fills.size())
-                WritePicture(form.get(), name + "-filled", unitsName);
-            check();
-        }
+        settle(form.get());
         form->hide();
         GuiHarness::CloseModals();
+        return true;
+    }
+
+    // Shows the screen in the units, checks it on every page and writes its
+    // pictures: as it opens, each of its pages, and filled. In metric units
+    // its picture as it opens in imperial units is taken too: a screen that
+    // shows a length, speed, area or rate differs in the two.
+    void Check(const SScreen& screen, int units)
+    {
+        const char* unitsName = UnitsName(units);
+        SCOPED_TRACE(unitsName);
+        GuiHarness::ModalWatchdog watchdog(ScaledTimeoutMs(120000));
+        const QString name = QString::fromStdString(screen.name);
+        QImage opening;
+        bool showsQuantity = false;
+        const bool opened = Opened(screen, units, [&](QWidget* form) {
+            // The picture as the form opens; the checks with every value.
+            opening = GuiHarness::Grab(form);
+            showsQuantity = ShowsQuantity(form);
+            WritePicture(form, name, unitsName);
+            WritePagePictures(form, name, unitsName);
+            const FormChecks checks = EveryCheck(units == 0);
+            const FormChecks asShown = [&screen](QWidget* shown) {
+                QStringList faults = ValueFaults(shown);
+                if (screen.extra)
+                    faults << screen.extra(shown);
+                return faults;
+            };
+            auto check = [&] {
+                for (const QString& fault : FaultsWithEveryValue(form, checks, asShown))
+                    Fail(name, fault);
+            };
+            check();
+            for (const auto& [page, show] : screen.pages) {
+                show(form);
+                GuiHarness::ProcessEvents(20);
+                WritePicture(form, name + "-" + page, unitsName);
+                check();
+            }
+            Fills all = screen.fills;
+            all.insert(all.end(), screen.typical.begin(), screen.typical.end());
+            for (std::size_t i = 0; i < all.size(); ++i) {
+                all[i](form);
+                GuiHarness::ProcessEvents(20);
+                if (i + 1 == all.size())
+                    WritePicture(form, name + "-filled", unitsName);
+                check();
+            }
+        });
+        ASSERT_TRUE(opened) << "the screen did not open";
+        if (units != 0 || !showsQuantity)
+            return;
+        QImage imperial;
+        Opened(screen, 1, [&](QWidget* form) { imperial = GuiHarness::Grab(form); });
+        DisplaySetup::SetDisplayUnits(0);
+        for (const QString& fault : UnitsBlindFaults(name, showsQuantity, opening, imperial))
+            Fail(name, fault);
     }
 
     std::unique_ptr<CPreferences> m_preferences;
     QSet<QString> m_seen;
 };
+
+using Screens = Walk<SScreenInUnits>;
 
 TEST_P(Screens, FitAt640x480)
 {
@@ -262,26 +590,6 @@ TEST_P(Screens, FitAt640x480)
 }
 
 // ---- forms opened with what the program gives them -------------------------
-
-// The implement list as the program keeps it: the "New implement" every
-// display starts with and a wide implement whose description is as long as
-// descriptions get, the current one.
-void WideImplementCurrent()
-{
-    CPelvanApplication* app = CPelvanApplication::Instance();
-    if (app && app->GetImplementCount() < 2) {
-        CImplement* wide = app->AddImplement();
-        wide->setName(QStringLiteral("Front fold bar 36 row"));
-        wide->setWidth(36.576);
-        wide->setAntennaLeftRightOffset(10.677);
-        wide->setRows(96);
-        wide->setSectionCount(32);
-        for (int i = 0; i < 32; ++i)
-            wide->setSectionWidth(i, 36.576 / 32.0);
-    }
-    if (app)
-        app->SelectImplement(app->GetImplementCount() - 1);
-}
 
 std::unique_ptr<QWidget> EditImplementWithImplements()
 {
@@ -313,40 +621,13 @@ std::unique_ptr<QWidget> BoomSetupWithImplement()
     return form;
 }
 
-// A product-control calibration form as the calibration menu opens it: on
-// one of the channels the driver set up.
-template <class T>
-SScreen Calibrating(const char* name, int channel, Fills fills = {})
-{
-    return {name,
-            [channel] {
-                ProductControlChannels();
-                auto form = std::make_unique<T>(nullptr);
-                form->SetChannel(channel);
-                return std::unique_ptr<QWidget>(form.release());
-            },
-            std::move(fills)};
-}
-
 // The valve calibration's parameters as its "Parameters" button opens
 // them: for the channel's type and drive (1 PWM, 2 servo).
 std::unique_ptr<QWidget> CalibrationParametersOf(int driveType)
 {
-    ProductControlChannels();
+    ProductControl();
     auto form = std::make_unique<CCalibrationParameters>();
     form->setChannelInfo(eLiquidChannel, CMaterial::eLiquid, driveType);
-    return form;
-}
-
-// The channel setup as the product-control setup opens it, on the working
-// set's channels and the products.
-std::unique_ptr<QWidget> ChannelSetupWithChannels()
-{
-    ProductControlChannels();
-    CKeltoConfig config;
-    auto form = std::make_unique<KeltoChannelSetupDialog>();
-    form->setKelto(nullptr);
-    form->setConfig(config.GetChannelsNode(false), config.GetMaterialsNode());
     return form;
 }
 
@@ -366,31 +647,6 @@ SScreen OnProduct(const char* name, int channel)
                 return std::unique_ptr<QWidget>(form.release());
             },
             {}};
-}
-
-// The material list, the row sensors and the ground speed calibration as
-// the product-control setup and calibration menu open them.
-std::unique_ptr<QWidget> MaterialsOfTheProducts()
-{
-    ProductControlChannels();
-    auto form = std::make_unique<CMaterialSetupDialog>(nullptr);
-    form->setMaterialsNode(CKeltoConfig().GetMaterialsNode());
-    return form;
-}
-
-std::unique_ptr<QWidget> RowSensorsOfThePlanter()
-{
-    ProductControlChannels();
-    auto form = std::make_unique<CRowSensorSetupDialog>(nullptr);
-    form->setConfig(CKeltoConfig().GetPluginNode());
-    return form;
-}
-
-std::unique_ptr<QWidget> GroundSpeedOfTheFirstSensor()
-{
-    auto form = std::make_unique<CGroundSpeedCalibrationDialog>(nullptr);
-    form->SetSensor(1);
-    return form;
 }
 
 // One channel's configuration, as the channel setup opens it.
@@ -425,55 +681,193 @@ std::unique_ptr<QWidget> VarietyEditWithVariety()
     return form;
 }
 
-// The vehicle calibration with the procedures its steering controller
-// reports, as the controller answers when the form opens.
-Fills VehicleCalibrationFills()
+// The GPS status as the status panel opens it, its receiver giving fixes.
+std::unique_ptr<QWidget> GPSStatusWithAFix()
 {
-    return {[](QWidget*) {
-        SSX_PlatformConfigurationInfo record;
-        record.m_VehicleModel = QStringLiteral("Row crop tractor 240");
-        for (std::uint32_t id = 1; id < kCalibrationProcedureCount; ++id)
-            record.m_CalScreenIds.push_back(id);
-        record.m_NumCalScreens = static_cast<std::int32_t>(record.m_CalScreenIds.size());
-        record.m_bComplete = true;
-        GuiHarness::PublishAndProcess(std::make_shared<SSX_PlatformConfigurationInfoMessage>(
-                                          kSteeringNoticeMessage, eSX_PlatformConfigurationInfo,
-                                          eSteeringPurposeVehicle, record),
-                                      100);
-        // And its calibration record, whole: the list can be chosen from.
-        SSX_CalibrationConfigurationInfo calibration;
-        calibration.m_bComplete = 1;
-        GuiHarness::PublishAndProcess(std::make_shared<SSX_CalibrationConfigurationInfoMessage>(
-                                          kSteeringInfoMessage, eSX_CalibrationConfigurationInfo,
-                                          eSteeringPurposeVehicle, calibration),
-                                      100);
-    }};
+    auto form = std::make_unique<CGPSStatusDialog>();
+    FPL_ltp_set_origin(LLAPoint{-33.86, -151.20, 0.0});
+    PublishRecord(TypicalFix(), 0.04);
+    return form;
 }
 
-// The number keypad as a value field opens it: a length (its units keys)
-// or a plain number, with the field's value, range and prompt.
+void PublishTypicalFix(QWidget*)
+{
+    FPL_ltp_set_origin(LLAPoint{-33.86, -151.20, 0.0});
+    PublishRecord(TypicalFix(), 0.04);
+}
+
+// A calibration form's channel as the master reports it at work: half
+// output, the frequency and count of a running channel.
+Fills TypicalChannelDetails()
+{
+    return {On<CBaseCalibrationDialog>([](CBaseCalibrationDialog& form) {
+        CChannelDetailsEvent details(form.GetChannel(), 0, 48.5, 212.0, 62.4, 1840, 118.0, 117.5, 3.2, 101.5);
+        form.HandleEvent(&details);
+    })};
+}
+
+// The vehicle's steering controller's setup as the steering plugin opens
+// it, and the vehicle edit it opens, the controller answering.
+std::unique_ptr<QWidget> VehicleSetupOfTheTractor()
+{
+    Steering();
+    auto form = std::make_unique<CVehicleSetup>(nullptr);
+    form->SetConfig(CSystem::getConfigRoot()->getItem("plugins.Steerline", true));
+    form->EnablePortSettings(true);
+    form->setSelectedVehicleModelString(QStringLiteral("Row crop tractor 240"));
+    form->SetController(eSteeringPurposeVehicle);
+    return form;
+}
+
+std::unique_ptr<QWidget> EditVehicleOfTheTractor()
+{
+    Steering();
+    auto form = std::make_unique<CEditVehicleDialog>();
+    form->SetControllerType(eSteeringPurposeVehicle);
+    return form;
+}
+
+// The number keypad as a value field opens it: a length (its units keys),
+// with the field's value, range and prompt, or a plain number.
 std::unique_ptr<QWidget> KeypadFor(int kind)
 {
     auto keypad = std::make_unique<NumberKeyboard>(nullptr);
     keypad->SetHint(QString(), Qt::AlignLeft);
-    keypad->SetDouble(12.5, kind, 0);
+    keypad->SetDouble(kind == eDistance ? 12.5 : 1.25, kind, 0);
     keypad->SetDecimals(2);
     keypad->SetRange(0.0, 100.0);
-    keypad->SetTitle(QStringLiteral("Section Width"));
+    keypad->SetTitle(kind == eDistance ? QStringLiteral("Section Width") : QStringLiteral("Scale Factor"));
     return keypad;
 }
 
 // The touch-screen calibration's target stands out from the form.
-Fills TouchTargetFills()
+QStringList TouchTargetFaults(QWidget* form)
 {
-    return {On<CMouseCalibrationDlg>([](CMouseCalibrationDlg& form) {
-        const QImage shown = GuiHarness::Grab(&form).convertToFormat(QImage::Format_RGB32);
-        const QPoint target = CMouseCalibrationDlg::Target(0);
-        const QRgb arm = shown.pixel(target.x(), target.y() - CMouseCalibrationDlg::kArm + 2);
-        const QRgb behind = shown.pixel(target.x() + CMouseCalibrationDlg::kArm + 6, target.y() - CMouseCalibrationDlg::kArm);
-        EXPECT_GE(Contrast(arm, behind), kLeastContrast)
-            << "the target " << QColor(arm).name().toStdString() << " on " << QColor(behind).name().toStdString();
-    })};
+    const QImage shown = GuiHarness::Grab(form).convertToFormat(QImage::Format_RGB32);
+    const QPoint target = CMouseCalibrationDlg::Target(0);
+    const QRgb arm = shown.pixel(target.x(), target.y() - CMouseCalibrationDlg::kArm + 2);
+    const QRgb behind = shown.pixel(target.x() + CMouseCalibrationDlg::kArm + 6, target.y() - CMouseCalibrationDlg::kArm);
+    if (Contrast(arm, behind) >= kLeastContrast)
+        return {};
+    return {"the touch target " + QColor(arm).name() + " stands out " + QString::number(Contrast(arm, behind), 'f', 2) +
+            ":1 from the form's " + QColor(behind).name()};
+}
+
+// ---- forms opened by the plugins, their controllers answering ----------------
+
+// While `open` runs, the modal form of class `outer` it opens gets `inside`
+// (which opens the next form from it, as a driver's touch does) and is then
+// closed.
+std::function<void()> Within(const char* outer, std::function<void(QWidget*)> inside, std::function<void()> open)
+{
+    return [outer, inside, open] {
+        GuiHarness::WhenModal(
+            [inside](QWidget* form) {
+                GuiHarness::ProcessEvents(100);
+                inside(form);
+                if (auto* dialog = qobject_cast<QDialog*>(form); dialog && dialog->isVisible())
+                    dialog->reject();
+            },
+            outer, ScaledTimeoutMs(30000));
+        open();
+    };
+}
+
+// A touch on the form's button of that name.
+std::function<void(QWidget*)> Press(const char* button)
+{
+    return [button](QWidget* form) {
+        auto* pressed = form->findChild<QAbstractButton*>(QString::fromLatin1(button));
+        // A button that waits for the controller's answer.
+        GuiHarness::ProcessUntil([pressed] { return pressed && pressed->isEnabled(); }, ScaledTimeoutMs(30000));
+        if (!pressed || !pressed->isEnabled()) {
+            ADD_FAILURE() << "no enabled button " << button << " on " << form->metaObject()->className();
+            return;
+        }
+        GuiHarness::Click(pressed);
+    };
+}
+
+// The product-control plugin's setup, calibration menu and diagnostics, as
+// the configuration screen runs them.
+void OpenSetupHub()
+{
+    ProductControl().Plugin().runSetup(true, 0);
+}
+
+void OpenCalibrationMenu()
+{
+    ProductControl().Plugin().runCalibration(0);
+}
+
+void OpenProductDiagnostics()
+{
+    ProductControl().Plugin().runDiagnostics(0);
+}
+
+// A form the setup hub opens with one of its buttons.
+std::function<void()> FromSetupHub(const char* button)
+{
+    return Within("KeltoSetupDialog", Press(button), &OpenSetupHub);
+}
+
+// A calibration the menu opens: the item under the group (a channel, or the
+// speed sensors' group) with that id.
+std::function<void()> FromCalibrationMenu(int group, int item)
+{
+    return Within(
+        "KeltoCalibrationDialog",
+        [group, item](QWidget* form) {
+            auto* menu = qobject_cast<KeltoCalibrationDialog*>(form);
+            auto* items = form->findChild<QTreeWidget*>("calibrationItems");
+            ASSERT_TRUE(menu && items);
+            for (int i = 0; i < items->topLevelItemCount(); ++i) {
+                QTreeWidgetItem* top = items->topLevelItem(i);
+                for (int c = 0; c < top->childCount(); ++c)
+                    if (KeltoCalibrationDialog::ItemId(top) == group &&
+                        KeltoCalibrationDialog::ItemId(top->child(c)) == item) {
+                        menu->onCalibrationItemClick(top->child(c));
+                        return;
+                    }
+            }
+            ADD_FAILURE() << "the calibration menu has no item " << item << " under " << group;
+        },
+        &OpenCalibrationMenu);
+}
+
+// A steering calibration form as the vehicle calibration hub opens it for
+// the procedure, with the calibration record it read from the controller.
+std::function<void()> FromSteeringCalibration(int procedure)
+{
+    return [procedure] {
+        Steering();
+        CSteerlineCalibrationDialog hub;
+        hub.SetController(eSteeringPurposeVehicle);
+        hub.move(0, 0);
+        GuiHarness::ShowFrameless(&hub);
+        EXPECT_TRUE(GuiHarness::ProcessUntil([&hub] { return hub.GetList()->isEnabled(); }, ScaledTimeoutMs(30000)))
+            << "the calibration hub got no record from the controller";
+        hub.RunCalibration(procedure);
+        hub.hide();
+    };
+}
+
+// A form the vehicle's steering controller's setup opens, made as it makes
+// it, with the controller answering.
+template <class T>
+SScreen ForSteering(const char* name, Fills typical = {})
+{
+    SScreen screen{name,
+                   [] {
+                       Steering();
+                       auto form = std::make_unique<T>();
+                       form->SetController(eSteeringPurposeVehicle);
+                       return std::unique_ptr<QWidget>(form.release());
+                   },
+                   {},
+                   std::move(typical)};
+    screen.settleMs = 500;
+    return screen;
 }
 
 // ---- the longest values the forms show --------------------------------------
@@ -548,6 +942,28 @@ Fills GroundSpeedCalibrationFills()
             On<CGroundSpeedCalibrationDialog>([](CGroundSpeedCalibrationDialog& form) { form.ShowNoGPSFailure(); })};
 }
 
+// The ground speed calibration of a day's work: a good fix, Start pressed,
+// the master reporting the sensor's constant (as the set-up gives it) and
+// the pulses counted on the way, and 20 m driven at working speed.
+Fills GroundSpeedCalibrationUnderWay()
+{
+    return {On<CGroundSpeedCalibrationDialog>([](CGroundSpeedCalibrationDialog& form) {
+        SGPSData fix = TypicalFix();
+        fix.m_QualityLevel = CGroundSpeedCalibrationDialog::kGoodQuality;
+        form.OnPosition(fix);
+        form.onStartClick();
+        form.OnPosition(fix);
+        const LLAPoint start = fix.m_Position.GetLLA();
+        // 20 m on along the parallel.
+        fix.m_Position = CPosition(LLAPoint{start.latitude, start.longitude + 20.0 / (111320.0 * std::cos(start.latitude * M_PI / 180.0)),
+                                            start.altitude},
+                                   true);
+        CPulseValuesEvent pulses(7620, 1524);
+        form.HandleEvent(&pulses);
+        form.OnPosition(fix);
+    })};
+}
+
 // A calibration form's channel as the master reports it at its largest:
 // full output, the highest frequency, speed and count, the largest K-factor
 // and spreader constant.
@@ -564,32 +980,49 @@ const SScreen kScreens[] = {
     Form<AccessPathSetupDialog>("AccessPathSetupDialog"),
     Form<AutoFitDesignDialog>("AutoFitDesignDialog"),
     Form<AutoFitSetupDialog>("AutoFitSetupDialog"),
-    Form<CAccessorySensorSetupDialog>("CAccessorySensorSetupDialog"),
+    OpenedBy("CAccessorySensorSetupDialog", "CAccessorySensorSetupDialog", FromSetupHub("otherSensorSetupButton")),
     Form<CAdvancedSystemDialog>("CAdvancedSystemDialog"),
     OnProduct<CAlarmsSetupDialog>("CAlarmsSetupDialog", eSeedChannel),
     OnProduct<CApplicationRateSetupDialog>("CApplicationRateSetupDialog", eLiquidChannel),
     OnProduct<CApplicationRateSetupDialog>("CApplicationRateSetupDialogGranular", eGranularChannel),
     Form<CBoundarySetupDialog>("CBoundarySetupDialog"),
-    {"CCalibrationParameters", [] { return CalibrationParametersOf(1); }, {}},
+    OpenedBy("CCalibrationParameters", "CCalibrationParameters",
+             Within("CKeltoValveCalibrationDialog", Press("buttonEditChannelParameters"),
+                    FromCalibrationMenu(eLiquidChannel, KeltoCalibrationDialog::eValve))),
     {"CCalibrationParametersServo", [] { return CalibrationParametersOf(2); }, {}},
     Form<CDataDictionarySetup>("CDataDictionarySetup"),
-    Form<CEditVehicleDialog>("CEditVehicleDialog"),
-    Form<CFieldSelectDialog>("CFieldSelectDialog"),
-    Calibrating<CFillDiskDialog>("CFillDiskDialog", eSeedChannel),
+    When({"CEditVehicleDialog", &EditVehicleOfTheTractor, {}, {}, {}, nullptr, 100},
+         [](QWidget* form) { return !static_cast<CEditVehicleDialog*>(form)->GetModelTable().isEmpty(); }),
+    {"CFieldSelectDialog",
+     [] {
+         // With the implement in use.
+         WideImplementCurrent();
+         return std::unique_ptr<QWidget>(new CFieldSelectDialog());
+     },
+     {}},
+    OpenedBy("CFillDiskDialog", "CFillDiskDialog",
+             Within("CSpreaderConstantCalibrationDialog", Press("discFillButton"),
+                    FromCalibrationMenu(eGranularChannel, KeltoCalibrationDialog::eSpreader))),
     Form<CFlowCalibrationResultDialog>("CFlowCalibrationResultDialog"),
     Form<CFlowCalibrationSetupDialog>("CFlowCalibrationSetupDialog"),
     Form<CFlowCalibrationTestDialog>("CFlowCalibrationTestDialog"),
     Form<CGDValveSetup>("CGDValveSetup"),
     Form<CGDVMCalibrationDialog>("CGDVMCalibrationDialog"),
     Form<CGPSReceiverSettingsDialog>("CGPSReceiverSettingsDialog"),
-    Form<CGPSStatusDialog>("CGPSStatusDialog", GPSStatusFills()),
-    {"CGroundSpeedCalibrationDialog", &GroundSpeedOfTheFirstSensor, GroundSpeedCalibrationFills()},
-    Calibrating<CKeltoValveCalibrationDialog>("CKeltoValveCalibrationDialog", eLiquidChannel, ChannelDetailsFills()),
+    {"CGPSStatusDialog", &GPSStatusWithAFix, GPSStatusFills(), {&PublishTypicalFix}},
+    OpenedBy("CGroundSpeedCalibrationDialog", "CGroundSpeedCalibrationDialog",
+             FromCalibrationMenu(KeltoCalibrationDialog::ePrimarySpeed, KeltoCalibrationDialog::ePrimarySpeed),
+             GroundSpeedCalibrationUnderWay(), GroundSpeedCalibrationFills()),
+    OpenedBy("CKeltoValveCalibrationDialog", "CKeltoValveCalibrationDialog",
+             FromCalibrationMenu(eLiquidChannel, KeltoCalibrationDialog::eValve), TypicalChannelDetails(),
+             ChannelDetailsFills()),
     Form<CLightbarSettingsDialog>("CLightbarSettingsDialog"),
-    Calibrating<CLiquidFlowCalibrationDialog>("CLiquidFlowCalibrationDialog", eLiquidChannel, ChannelDetailsFills()),
+    OpenedBy("CLiquidFlowCalibrationDialog", "CLiquidFlowCalibrationDialog",
+             FromCalibrationMenu(eLiquidChannel, KeltoCalibrationDialog::eLiquidFlow), TypicalChannelDetails(),
+             ChannelDetailsFills()),
     Form<CLiquidPressureSensorsCalibrationDialog>("CLiquidPressureSensorsCalibrationDialog"),
-    {"CMaterialSetupDialog", &MaterialsOfTheProducts, {}},
-    Form<CMouseCalibrationDlg>("CMouseCalibrationDlg", TouchTargetFills()),
+    OpenedBy("CMaterialSetupDialog", "CMaterialSetupDialog", FromSetupHub("materialSetupButton")),
+    WithCheck(Form<CMouseCalibrationDlg>("CMouseCalibrationDlg"), &TouchTargetFaults),
     Form<CNalveFlushDialog>("CNalveFlushDialog"),
     {"CNalveTestDialog", &NalveTestWithImplement, {}},
     Form<CNMEAOutputSettingsDialog>("CNMEAOutputSettingsDialog"),
@@ -597,45 +1030,74 @@ const SScreen kScreens[] = {
     Form<CPortSettingsDialog>("CPortSettingsDialog"),
     Form<CProductivityMonitoringSetupDialog>("CProductivityMonitoringSetupDialog"),
     Form<CRawSerialDataDialog>("CRawSerialDataDialog"),
-    {"CRowSensorSetupDialog", &RowSensorsOfThePlanter, {}},
+    OpenedBy("CRowSensorSetupDialog", "CRowSensorSetupDialog", FromSetupHub("rowSensorSetupButton")),
     Form<CSaveKeltoConfigDialog>("CSaveKeltoConfigDialog"),
     Form<CSaveVehicleConfigDialog>("CSaveVehicleConfigDialog"),
-    Calibrating<CSeedChannelTestDialog>("CSeedChannelTestDialog", eSeedChannel),
+    OpenedBy("CSeedChannelTestDialog", "CSeedChannelTestDialog",
+             FromCalibrationMenu(eSeedChannel, KeltoCalibrationDialog::eSeedTest)),
     Form<CSelectDesignDialog>("CSelectDesignDialog"),
     Form<CSelectPrescriptionDialog>("CSelectPrescriptionDialog"),
     Form<CSelectVehicleModelDialog>("CSelectVehicleModelDialog"),
     Form<CSerialDataInputDialog>("CSerialDataInputDialog"),
-    Calibrating<CSpreaderConstantCalibrationDialog>("CSpreaderConstantCalibrationDialog", eGranularChannel,
-                                                    ChannelDetailsFills()),
-    Form<CSteerlineCalAntennaCompDialog>("CSteerlineCalAntennaCompDialog"),
-    Form<CSteerlineCalAutoDeadzoneDialog>("CSteerlineCalAutoDeadzoneDialog"),
-    Form<CSteerlineCalDividozorDialog>("CSteerlineCalDividozorDialog"),
-    Form<CSteerlineCalELCManualOverrideDialog>("CSteerlineCalELCManualOverrideDialog"),
-    Form<CSteerlineCalEngineSpeedDialog>("CSteerlineCalEngineSpeedDialog"),
-    Form<CSteerlineCalHydIntGainDialog>("CSteerlineCalHydIntGainDialog"),
-    Form<CSteerlineCalHydPumpKneesDialog>("CSteerlineCalHydPumpKneesDialog"),
-    {"CSteerlineCalibrationDialog",
-     [] {
-         // As the steering plugin runs it: for the vehicle's controller.
-         auto form = std::make_unique<CSteerlineCalibrationDialog>();
-         form->SetController(eSteeringPurposeVehicle);
-         return std::unique_ptr<QWidget>(form.release());
-     },
-     VehicleCalibrationFills()},
-    Form<CSteerlineCalImplSteeringAngleSensorDialog>("CSteerlineCalImplSteeringAngleSensorDialog"),
-    Form<CSteerlineCalJDSteeringDialog>("CSteerlineCalJDSteeringDialog"),
-    Form<cSteerlineCalJDxx30TInterfaceDialog>("cSteerlineCalJDxx30TInterfaceDialog"),
-    Form<CSteerlineCalLineAcquisition>("CSteerlineCalLineAcquisition"),
-    Form<CSteerlineCalManualOverride>("CSteerlineCalManualOverride"),
-    Form<CSteerlineCalMTSteeringDialog>("CSteerlineCalMTSteeringDialog"),
-    Form<CSteerlineCalOrientationDialog>("CSteerlineCalOrientationDialog"),
-    Form<CSteerlineCalPGainDialog>("CSteerlineCalPGainDialog"),
-    Form<CSteerlineCalSteeringAngleSensorDialog>("CSteerlineCalSteeringAngleSensorDialog"),
-    Form<CSteerlineCalTrackWidthDialog>("CSteerlineCalTrackWidthDialog"),
-    Form<CSteerlineFaultDialog>("CSteerlineFaultDialog"),
+    OpenedBy("CSpreaderConstantCalibrationDialog", "CSpreaderConstantCalibrationDialog",
+             FromCalibrationMenu(eGranularChannel, KeltoCalibrationDialog::eSpreader), TypicalChannelDetails(),
+             ChannelDetailsFills()),
+    OpenedBy("CSteerlineCalAntennaCompDialog", "CSteerlineCalAntennaCompDialog", FromSteeringCalibration(6)),
+    OpenedBy("CSteerlineCalAutoDeadzoneDialog", "CSteerlineCalAutoDeadzoneDialog", FromSteeringCalibration(16)),
+    OpenedBy("CSteerlineCalDividozorDialog", "CSteerlineCalDividozorDialog", FromSteeringCalibration(15)),
+    When(OpenedBy("CSteerlineCalELCManualOverrideDialog", "CSteerlineCalELCManualOverrideDialog",
+                  FromSteeringCalibration(11)),
+         Shows("lineEditCurrentBias")),
+    When(OpenedBy("CSteerlineCalEngineSpeedDialog", "CSteerlineCalEngineSpeedDialog", FromSteeringCalibration(10)),
+         Shows("Enter Engine RPM Reading From Vehicle Console")),
+    OpenedBy("CSteerlineCalHydIntGainDialog", "CSteerlineCalHydIntGainDialog", FromSteeringCalibration(9)),
+    OpenedBy("CSteerlineCalHydPumpKneesDialog", "CSteerlineCalHydPumpKneesDialog", FromSteeringCalibration(8)),
+    When(ForSteering<CSteerlineCalibrationDialog>("CSteerlineCalibrationDialog"),
+         [](QWidget* form) { return static_cast<CSteerlineCalibrationDialog*>(form)->GetList()->isEnabled(); }),
+    OpenedBy("CSteerlineCalImplSteeringAngleSensorDialog", "CSteerlineCalImplSteeringAngleSensorDialog", FromSteeringCalibration(19)),
+    OpenedBy("CSteerlineCalJDSteeringDialog", "CSteerlineCalJDSteeringDialog", FromSteeringCalibration(12)),
+    OpenedBy("cSteerlineCalJDxx30TInterfaceDialog", "cSteerlineCalJDxx30TInterfaceDialog", FromSteeringCalibration(22)),
+    OpenedBy("CSteerlineCalLineAcquisition", "CSteerlineCalLineAcquisition", FromSteeringCalibration(21)),
+    When(OpenedBy("CSteerlineCalManualOverride", "CSteerlineCalManualOverride", FromSteeringCalibration(2)),
+         [](QWidget* form) {
+             const auto* label = form->findChild<QLabel*>("textLabelOverrideActive");
+             return label && label->text().endsWith("(1.25 V)");
+         }),
+    OpenedBy("CSteerlineCalMTSteeringDialog", "CSteerlineCalMTSteeringDialog", FromSteeringCalibration(13)),
+    OpenedBy("CSteerlineCalOrientationDialog", "CSteerlineCalOrientationDialog", FromSteeringCalibration(1)),
+    OpenedBy("CSteerlineCalPGainDialog", "CSteerlineCalPGainDialog", FromSteeringCalibration(5)),
+    OpenedBy("CSteerlineCalSteeringAngleSensorDialog", "CSteerlineCalSteeringAngleSensorDialog", FromSteeringCalibration(3)),
+    OpenedBy("CSteerlineCalTrackWidthDialog", "CSteerlineCalTrackWidthDialog", FromSteeringCalibration(7)),
+    OpenedBy("CSteerlineFaultDialog", "CSteerlineFaultDialog",
+             [] {
+                 Steering();
+                 CSteerlineFaultDialog::Run(eSteeringPurposeVehicle, QStringLiteral("4321-56"));
+             }),
     {"CVarietyEdit", &VarietyEditWithVariety, {}},
-    Form<CVehicleDiagnosticsDialog>("CVehicleDiagnosticsDialog", VehicleDiagnosticsFills()),
-    Form<CVehicleSettingsDialog>("CVehicleSettingsDialog"),
+    WithPages(OpenedBy("CVehicleDiagnosticsDialog", "CVehicleDiagnosticsDialog",
+             [] {
+                 Steering();
+                 CVehicleDiagnosticsDialog::Run(nullptr, eSteeringPurposeVehicle);
+             },
+             {On<CVehicleDiagnosticsDialog>([](CVehicleDiagnosticsDialog& form) {
+                 // A tractor at work beside its line, on the guidance page.
+                 form.onButtonGuidance();
+                 form.SetSpeed(9.5f);
+                 form.SetHeading(87.5f);
+                 form.SetHeadingError(1.5f);
+                 form.SetRoll(-0.8f);
+                 form.SetXTE(0.04f);
+                 form.SetGPSStatus(2, 14);
+                 form.SetVehicleDirection(1);
+                 form.SetAggressiveness(1.0f);
+                 form.SetXTEHistoryScale(1.0f);
+             })},
+             VehicleDiagnosticsFills()),
+              {{"Guidance", On<CVehicleDiagnosticsDialog>(&CVehicleDiagnosticsDialog::onButtonGuidance)},
+               {"Steering", On<CVehicleDiagnosticsDialog>(&CVehicleDiagnosticsDialog::onButtonSteering)},
+               {"Details", On<CVehicleDiagnosticsDialog>(&CVehicleDiagnosticsDialog::onButtonDetails)}}),
+    ForSteering<CVehicleSettingsDialog>("CVehicleSettingsDialog"),
+    {"CVehicleSetup", &VehicleSetupOfTheTractor, {}, {}, {}, nullptr, 500},
     Form<CVRNalveFlowCalibration>("CVRNalveFlowCalibration"),
     Form<CVRNalvePressureCalibration>("CVRNalvePressureCalibration"),
     Form<CVRNalveSetup>("CVRNalveSetup"),
@@ -651,22 +1113,38 @@ const SScreen kScreens[] = {
     {"ImplementBoomSetup", &BoomSetupWithImplement, {}},
     Form<ImplementCalibrationDialog>("ImplementCalibrationDialog"),
     Form<ImportSwaths>("ImportSwaths"),
-    Form<KeltoCalibrationDialog>("KeltoCalibrationDialog"),
-    {"KeltoChannelConfigDialog", [] { return ChannelConfigOf(eSeedChannel); }, {}},
+    OpenedBy("KeltoCalibrationDialog", "KeltoCalibrationDialog", &OpenCalibrationMenu),
+    OpenedBy("KeltoChannelConfigDialog", "KeltoChannelConfigDialog",
+             Within("KeltoChannelSetupDialog", Press("configureChannel"), FromSetupHub("channelSetupButton"))),
     {"KeltoChannelConfigDialogLiquid", [] { return ChannelConfigOf(eLiquidChannel); }, {}},
     {"KeltoChannelProductLevelDialog", [] { return ProductLevelOf(eGranularChannel); }, {}},
-    {"KeltoChannelSetupDialog", &ChannelSetupWithChannels, {}},
-    Form<KeltoDiagnosticsDialog>("KeltoDiagnosticsDialog"),
-    Form<KeltoErrorHistory>("KeltoErrorHistory"),
-    Form<KeltoSetupDialog>("KeltoSetupDialog"),
+    OpenedBy("KeltoChannelSetupDialog", "KeltoChannelSetupDialog", FromSetupHub("channelSetupButton")),
+    When(OpenedBy("KeltoDiagnosticsDialog", "KeltoDiagnosticsDialog", &OpenProductDiagnostics), Shows("labelWSMT")),
+    OpenedBy("KeltoErrorHistory", "KeltoErrorHistory",
+             Within("KeltoDiagnosticsDialog", Press("viewFaultLogButton"), &OpenProductDiagnostics)),
+    OpenedBy("KeltoSetupDialog", "KeltoSetupDialog", &OpenSetupHub),
     Form<Keyboard>("Keyboard"),
     Form<MappingScreen>("MappingScreen"),
-    Form<ModuleSetupDialog>("ModuleSetupDialog"),
+    When(OpenedBy("ModuleSetupDialog", "ModuleSetupDialog", FromSetupHub("moduleSetupButton")),
+         [](QWidget* form) {
+             // The modules with the states the master reports.
+             const auto* list = form->findChild<QListWidget*>();
+             return list && list->count() > 0 && !list->item(0)->text().endsWith("...");
+         }),
     Form<NalveErrorHistory>("NalveErrorHistory"),
     Form<NalvePressureCalibrateDialog>("NalvePressureCalibrateDialog"),
     Form<NewAdminPwdDialog>("NewAdminPwdDialog"),
     {"NumberKeyboard", [] { return KeypadFor(eDistance); }, {}},
     {"NumberKeyboardDecimal", [] { return KeypadFor(eDecimal); }, {}},
+    {"NumberKeyboardRows",
+     [] {
+         // A spacing field that also takes a count of rows, switched to rows.
+         auto keypad = KeypadFor(eDistance);
+         static_cast<NumberKeyboard*>(keypad.get())->SetCustomUnit(QStringLiteral("Rows"), 0.625);
+         return keypad;
+     },
+     {},
+     {[](QWidget* keypad) { Press("buttonCustomUnit1")(keypad); }}},
     Form<PlaneEditDialog>("PlaneEditDialog"),
     Form<RelativeHeightSetup>("RelativeHeightSetup"),
     Form<RemoteDeviceInterface>("RemoteDeviceInterface"),
@@ -674,7 +1152,7 @@ const SScreen kScreens[] = {
     Form<SelectActiveFeature>("SelectActiveFeature"),
     Form<SelectFeature>("SelectFeature"),
     Form<SoundsDialog>("SoundsDialog"),
-    Form<SteerlineTAPdialog>("SteerlineTAPdialog"),
+    ForSteering<SteerlineTAPdialog>("SteerlineTAPdialog"),
     Form<SystemDiagnosticsDialog>("SystemDiagnosticsDialog"),
     Form<TimeSetupDialog>("TimeSetupDialog"),
     Form<VarietySetupDialog>("VarietySetupDialog"),
@@ -690,5 +1168,57 @@ const SScreen kScreens[] = {
 
 INSTANTIATE_TEST_SUITE_P(Forms, Screens, ::testing::Combine(::testing::ValuesIn(kScreens), ::testing::Values(0, 1)),
                          ScreenName);
+
+// ---- one quantity on the screens that show it --------------------------------
+
+// Screens that show one quantity of the walk's set-up (the implement's
+// width, a planter's row spacing, a product's density), opened one after
+// the other in one program: each value is spelled alike on all of them.
+struct SSharedQuantity
+{
+    std::string name;
+    std::vector<std::string> screens;
+};
+
+const SSharedQuantity kSharedQuantities[] = {
+    {"ImplementWidth", {"EditImplement", "ImplementBoomSetup", "CFieldSelectDialog"}},
+    {"RowSpacing", {"CRowSensorSetupDialog", "KeltoChannelConfigDialog"}},
+    {"ProductDensity",
+     {"CMaterialSetupDialog", "CApplicationRateSetupDialogGranular", "KeltoChannelProductLevelDialog",
+      "CSpreaderConstantCalibrationDialog"}},
+};
+
+using SSharedQuantityInUnits = std::tuple<SSharedQuantity, int>;
+using SharedQuantities = Walk<SSharedQuantityInUnits>;
+
+TEST_P(SharedQuantities, SpelledAlikeOnEveryScreen)
+{
+    const SSharedQuantity& shared = std::get<0>(GetParam());
+    const int units = std::get<1>(GetParam());
+    SCOPED_TRACE(UnitsName(units));
+    GuiHarness::ModalWatchdog watchdog(ScaledTimeoutMs(120000));
+    std::vector<SShownText> texts;
+    for (const std::string& wanted : shared.screens) {
+        const SScreen* screen = nullptr;
+        for (const SScreen& candidate : kScreens)
+            if (candidate.name == wanted)
+                screen = &candidate;
+        ASSERT_NE(screen, nullptr) << wanted << " is not a screen of the walk";
+        const QString name = QString::fromStdString(wanted);
+        EXPECT_TRUE(Opened(*screen, units, [&](QWidget* form) {
+            for (const SShownText& text : ShownTexts(form, name))
+                texts.push_back(text);
+        })) << wanted << " did not open";
+    }
+    for (const QString& fault : SpellingFaults(texts, true))
+        Fail(QString::fromStdString(shared.name), fault);
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, SharedQuantities,
+                         ::testing::Combine(::testing::ValuesIn(kSharedQuantities), ::testing::Values(0, 1)),
+                         [](const ::testing::TestParamInfo<SSharedQuantityInUnits>& info) {
+                             return std::get<0>(info.param).name +
+                                    (std::get<1>(info.param) == 0 ? "_metric" : "_imperial");
+                         });
 
 } // namespace

@@ -78,21 +78,12 @@ namespace {
 using namespace ScreenChecks;
 using namespace ScreenSetUp;
 
-const char* UnitsName(int units)
-{
-    return units == 0 ? "metric" : "imperial";
-}
-
 class ScreenTexts : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        GuiHarness::Init();
-        PrepareAsTheProgramDoes();
-        ASSERT_TRUE(GuiHarness::InstallPictures());
-        if (!g_pPreferences)
-            m_preferences = std::make_unique<CPreferences>();
+        ASSERT_TRUE(PrepareForForms(m_preferences));
     }
     void TearDown() override
     {
@@ -137,27 +128,6 @@ private:
 };
 
 // ---- the forms as the program opens them -------------------------------------
-
-// The implement list with a wide implement current, its width, offset and
-// rows as long as the forms show them (as the screens walk has it).
-CImplement* WideImplementCurrent()
-{
-    CPelvanApplication* app = CPelvanApplication::Instance();
-    if (!app)
-        return nullptr;
-    if (app->GetImplementCount() < 2) {
-        CImplement* wide = app->AddImplement();
-        wide->setName(QStringLiteral("Front fold bar 36 row"));
-        wide->setWidth(36.576);
-        wide->setAntennaLeftRightOffset(10.677);
-        wide->setRows(96);
-        wide->setSectionCount(32);
-        for (int i = 0; i < 32; ++i)
-            wide->setSectionWidth(i, 36.576 / 32.0);
-    }
-    app->SelectImplement(app->GetImplementCount() - 1);
-    return app->GetCurrentImplement();
-}
 
 template <class T>
 std::unique_ptr<QWidget> Bare()

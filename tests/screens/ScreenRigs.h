@@ -1,0 +1,336 @@
+#ifndef TESTS_SCREENS_SCREENRIGS_H
+#define TESTS_SCREENS_SCREENRIGS_H
+
+// The controllers behind the forms the screens walk opens, answering as in
+// the cab, each made on first use and gone at the end of the test:
+// - the product-control plugin with its manager on the CAN test hub, where
+//   the working-set master persona (a four-channel planter master with its
+//   master module of 24 rows) and the tractor's ECU answer, on the fake CAN clock that a timer
+//   of the GUI thread moves on 10 ms a millisecond;
+// - a steering manager wired to the scripted steering controller (a
+//   tractor's, with its calibration record, its model and its readings),
+//   its tasks run by a timer on a test port clock, 10 ms a millisecond.
+// For the run screen's walk, with the program's own CAN manager and serial
+// ports: the same master on the hub (CPlanterMasterOnTheBus) and the same
+// controller script (CSteeringRig::Script) behind a pseudo-terminal.
+// The forms the plugins open modally are opened by the plugins' own
+// actions (OpenedBy).
+
+#include "KeltoCanSteps.h"
+#include "ScreenSetUp.h"
+#include "CalibrationHubSupport.h"
+#include "SteeringTestSupport.h"
+
+#include "CanHub.h"
+#include "CanPersonas.h"
+#include "GuiHarness.h"
+#include "WsmPersona.h"
+#include "core/Bus/SteerlineMessages.h"
+#include "libs/can/CanManager.h"
+#include "platform/CanDevice.h"
+#include "plugins/PDControl/Kelto.h"
+#include "plugins/PDControl/KeltoPlugin.h"
+
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ScreenRigs {
+
+// ---- product control -------------------------------------------------------
+
+inline std::int64_t CanMs()
+{
+    return static_cast<std::int64_t>(Platform::CanClock::NowMs());
+}
+
+// The tractor's ECU beside the master: its software identification.
+inline const char* const kTractorIdentification = "TECU*2.10*";
+
+// Each channel's valve calibration as a tuned master holds it: the
+// thirteen parameters on the channel element (2), sub-element channel + 1,
+// gains in millionths, the PWM limits and ramp and the cycles packed.
+inline void SetTunedCalibration(CWsmPersona& master)
+{
+    constexpr int kChannelElement = 2;
+    auto millionths = [](double value) { return static_cast<std::uint32_t>(value * 1000000.0); };
+    for (int channel = 0; channel < 4; ++channel) {
+        const int sub = channel + 1;
+        master.SetValue(kChannelElement, sub, 0xE220, millionths(1.25));
+        master.SetValue(kChannelElement, sub, 0xE221, millionths(0.15));
+        // min PWM 20, max PWM 95, ramp 2.50
+        master.SetValue(kChannelElement, sub, 0xE222, 20u | (95u << 8) | (250u << 16));
+        master.SetValue(kChannelElement, sub, 0xE223, millionths(0.45));
+        master.SetValue(kChannelElement, sub, 0xE224, millionths(0.12));
+        master.SetValue(kChannelElement, sub, 0xE225, millionths(0.3));
+        // start cycles 3, start delay 5, delay cycles 2
+        master.SetValue(kChannelElement, sub, 0xE226, 3u | (5u << 8) | (2u << 16) | 0xFF000000u);
+        master.SetValue(kChannelElement, sub, 0xE227, millionths(1.0));
+        master.SetValue(kChannelElement, sub, 0xE228, millionths(0.8));
+    }
+}
+
+// The four-channel planter master of the walk's set-up.
+inline CWsmPersona::Settings PlanterMaster()
+{
+    CWsmPersona::Settings settings;
+    settings.model = 0;
+    settings.hardware = 0;
+    settings.masterSerial = ScreenSetUp::kMasterSerial;
+    return settings;
+}
+
+inline void SetUpPlanterMaster(CWsmPersona& master, int rows)
+{
+    master.SetModel(0, 0);
+    master.SetModuleCount(1);
+    master.SetModule(1, 0, ScreenSetUp::kMasterSerial, rows);
+    SetTunedCalibration(master);
+}
+
+class CProductControlRig
+{
+public:
+    static constexpr int kRows = 24;
+
+    CProductControlRig()
+        : m_master(m_hub, 1, PlanterMaster()),
+          m_tractor(m_hub, 1, CanTestName(77, 300, 134), CKelto::kTecuAddress, kTractorIdentification),
+          m_plugin(&CanMs)
+    {
+    }
+    ~CProductControlRig()
+    {
+        m_steps.stop();
+        GuiHarness::CloseModals();
+        m_plugin.stop();
+        CKelto::SetCanManager(nullptr);
+    }
+
+    // The settings as the walk's set-up gives them, the master found, the
+    // plugin started and its manager running; false (with the reason
+    // logged) when the master was not reached.
+    bool Start()
+    {
+        if (!m_hub.IsListening() || !m_hub.WaitForClients(0, 1) || !m_hub.WaitForClients(1, 1)) {
+            ADD_FAILURE() << "the CAN manager did not reach the test hub";
+            return false;
+        }
+        CKelto::SetCanManager(&m_can);
+        SetUpPlanterMaster(m_master, kRows);
+        m_tractor.Claim();
+        m_master.Claim();
+        ScreenSetUp::ProductControlChannels();
+        m_plugin.start();
+        m_plugin.setActive(true);
+        QObject::connect(&m_steps, &QTimer::timeout, [this] {
+            m_master.Tick();
+            KeltoStep(m_can, m_hub, m_plugin.Kelto());
+        });
+        m_steps.start(1);
+        const bool running = GuiHarness::ProcessUntil(
+            [this] { return m_plugin.HasManager() && m_plugin.Kelto().GetCommsState() == CKelto::eStateRunning; },
+            ScaledTimeoutMs(30000));
+        EXPECT_TRUE(running) << "the product-control manager did not reach its master (state "
+                             << (m_plugin.HasManager() ? m_plugin.Kelto().GetCommsState() : -1) << ")";
+        // Until the values asked at the start have come.
+        GuiHarness::ProcessUntil(
+            [this] {
+                CKeltoLocker guard(m_plugin.Kelto().GetMutex());
+                return m_plugin.Kelto().GetCheckListSize() == 0 && m_plugin.Kelto().GetRequestQueueSize() == 0;
+            },
+            ScaledTimeoutMs(10000));
+        return running;
+    }
+
+    // The bus and its clock stand still while a form is judged (its values
+    // stay as they came); then they go on.
+    void Pause() { m_steps.stop(); }
+    void Resume() { m_steps.start(1); }
+
+    CKeltoPlugin& Plugin() { return m_plugin; }
+    CKelto& Kelto() { return m_plugin.Kelto(); }
+    CWsmPersona& Master() { return m_master; }
+
+private:
+    SFakeCanClock m_clock;
+    CCanHub m_hub;
+    CanManager m_can;
+    CWsmPersona m_master;
+    CCanIdentifyingNode m_tractor;
+    CKeltoPlugin m_plugin;
+    QTimer m_steps;
+};
+
+// The planter master on the CAN test hub for the program's own CAN manager
+// (on the real clock, as the program runs): it reports its values at the
+// intervals the display asks, from a timer of the GUI thread.
+class CPlanterMasterOnTheBus
+{
+public:
+    CPlanterMasterOnTheBus()
+        : m_master(m_hub, 1, PlanterMaster()),
+          m_tractor(m_hub, 1, CanTestName(77, 300, 134), CKelto::kTecuAddress, kTractorIdentification)
+    {
+        SetUpPlanterMaster(m_master, CProductControlRig::kRows);
+        QObject::connect(&m_ticks, &QTimer::timeout, [this] { m_master.Tick(); });
+        m_ticks.start(10);
+    }
+    // Claims its address once the program's CAN manager is on the hub.
+    bool Claim()
+    {
+        if (!m_hub.IsListening() || !m_hub.WaitForClients(1, 1))
+            return false;
+        m_tractor.Claim();
+        m_master.Claim();
+        return true;
+    }
+
+private:
+    CCanHub m_hub;
+    CWsmPersona m_master;
+    CCanIdentifyingNode m_tractor;
+    QTimer m_ticks;
+};
+
+// Where a rig lives while a test uses it.
+template <class TRig>
+std::unique_ptr<TRig>& RigSlot()
+{
+    static std::unique_ptr<TRig> rig;
+    return rig;
+}
+
+// The product-control plugin running with its master; made on first use.
+inline CProductControlRig& ProductControl()
+{
+    std::unique_ptr<CProductControlRig>& rig = RigSlot<CProductControlRig>();
+    if (!rig) {
+        rig = std::make_unique<CProductControlRig>();
+        rig->Start();
+    }
+    return *rig;
+}
+
+// ---- steering ----------------------------------------------------------------
+
+class CSteeringRig
+{
+public:
+    CSteeringRig()
+    {
+        Script(m_controller);
+        m_manager = std::make_unique<SteeringTest::CWiredManager>(eSteeringPurposeVehicle, &m_port, m_controller);
+        m_manager->cardReady = true;
+        QObject::connect(&m_tasks, &QTimer::timeout, [this] {
+            m_clock.Advance(10);
+            m_manager->Drain();
+            m_manager->DoTask();
+        });
+        m_tasks.start(1);
+        const bool ready = GuiHarness::ProcessUntil([this] { return m_manager->IsReady(); }, ScaledTimeoutMs(30000));
+        EXPECT_TRUE(ready) << "the steering manager did not get ready with its controller";
+    }
+    ~CSteeringRig()
+    {
+        m_tasks.stop();
+        GuiHarness::CloseModals();
+        m_manager.reset();
+    }
+
+    // The manager's tasks and their clock stand still while a form is
+    // judged (its readings stay as they came); then they go on.
+    void Pause() { m_tasks.stop(); }
+    void Resume() { m_tasks.start(1); }
+
+    SteeringTest::CScriptedSteeringController& Controller() { return m_controller; }
+    SteeringTest::CWiredManager& Manager() { return *m_manager; }
+
+    // A tractor's controller as a dealer left it: its options, platform and
+    // model, a calibration menu of every procedure the calibration hub has a
+    // form for, the calibration record of a set-up tractor and the readings
+    // of one standing at the line.
+    static void Script(SteeringTest::CScriptedSteeringController& c)
+    {
+        // A calibration menu of every procedure the calibration hub has a
+        // form for.
+        SteeringTest::ScriptCalibrationController(c, {"1", "2", "3", "5", "6", "7", "8", "9", "10", "11", "12", "13",
+                                                      "15", "16", "19", "21", "22"});
+        c.values["vtt"] = "2";
+        c.values["vms"] = "\"Row crop tractor 240\"";
+        const std::pair<const char*, const char*> values[] = {
+            // Mounting, antenna and vehicle.
+            {"iay", "90.00000"}, {"iap", "0.00000"}, {"iar", "0.00000"}, {"alx", "1.52000"}, {"aly", "0.00000"},
+            {"alz", "-3.20000"}, {"rod", "0.05000"}, {"trw", "1.83000"},
+            // Override, line acquisition, engine speed, gains and deadzones.
+            {"orv", "1.20000"}, {"var", "2.50000"}, {"vad", "2.50000"}, {"sfm", "1.00000"}, {"pgr", "25.0"},
+            {"pgl", "24.0"}, {"dzr", "3.5"}, {"dzl", "4.5"}, {"igr", "1.8"}, {"igl", "1.7"}, {"swl", "1"},
+            {"gud", "0"},
+            // Readings of a tractor at idle beside its line.
+            {"ROManualOverrideRaw", "1.25000"}, {"ROEngineRPMRaw", "1500.00000"}, {"ROEngineRPMScaled", "1500.00000"},
+            {"ROXTE", "0.04"}, {"ROHeadingError", "1.5"}, {"ROFiltRoll", "-0.8"}, {"ROVehDirection", "1"},
+            {"ROSwathOffset", "0.0"}, {"ROMeasSteeringAngleScaled", "-2.5"}, {"ROCmdSteeringAngle", "-2.0"},
+            {"ROSystemVoltage", "13.8"}, {"ROPWM1", "40.7"}, {"ROPWM2", "12.2"},
+        };
+        for (const auto& [label, value] : values)
+            c.values[label] = value;
+        // The manual override's bias as its calibration page reports it
+        // (page 10, command 4: the current and the new bias, the state).
+        SteeringTest::Bytes bias;
+        SteeringTest::CScriptedSteeringController::PutFloatBE(bias, 2.1f);
+        SteeringTest::CScriptedSteeringController::PutFloatBE(bias, 2.1f);
+        SteeringTest::CScriptedSteeringController::PutU32BE(bias, 0);
+        c.calibrationAnswers[{0x0A, 4}] = bias;
+        // The profiles of its own table.
+        c.vehicleModels = {"Row crop tractor 240", "Articulated tractor 600", "Self-propelled sprayer 36"};
+        c.status.system = 2;
+        c.status.steering = kSX_Steering;
+    }
+
+private:
+    CTestPortClock m_clock;
+    CPortThread m_port{0};
+    SteeringTest::CScriptedSteeringController m_controller;
+    std::unique_ptr<SteeringTest::CWiredManager> m_manager;
+    QTimer m_tasks;
+};
+
+// The vehicle's steering controller answering; made on first use.
+inline CSteeringRig& Steering()
+{
+    std::unique_ptr<CSteeringRig>& rig = RigSlot<CSteeringRig>();
+    if (!rig)
+        rig = std::make_unique<CSteeringRig>();
+    return *rig;
+}
+
+// The rigs made so far stand still while a form is judged, and go on.
+inline void PauseAll()
+{
+    if (auto& steering = RigSlot<CSteeringRig>())
+        steering->Pause();
+    if (auto& product = RigSlot<CProductControlRig>())
+        product->Pause();
+}
+
+inline void ResumeAll()
+{
+    if (auto& steering = RigSlot<CSteeringRig>())
+        steering->Resume();
+    if (auto& product = RigSlot<CProductControlRig>())
+        product->Resume();
+}
+
+// Every controller gone, as at the end of a screen's test.
+inline void ReleaseAll()
+{
+    RigSlot<CSteeringRig>().reset();
+    RigSlot<CProductControlRig>().reset();
+}
+
+} // namespace ScreenRigs
+
+#endif
