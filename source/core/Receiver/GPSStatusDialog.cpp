@@ -269,7 +269,9 @@ void CGPSStatusDialog::ShowGPSData(const SGPSData& fix)
              }));
     QString quality;
     m_quality.GetQualityText(fix.m_GPSQuality, quality);
-    SetValue(m_pQuality, quality);
+    // No name for the quality (the guidance thread gives the names): the
+    // caption keeps the no-value mark, never an empty place.
+    SetValue(m_pQuality, quality.isEmpty() ? NoValue() : quality);
     // The age as the GPS status panels show it.
     SetValue(m_pCorrection, IsNull(fix.m_CorrectionAge) ? notAvailable : units.FormatDuration(fix.m_CorrectionAge, 3));
     SetValue(m_pSats, QString::number(fix.m_NumSatellites));
