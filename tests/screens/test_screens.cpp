@@ -119,6 +119,8 @@
 #include "plugins/PDControl/Material.h"
 #include "plugins/Steerline/CalibrationProcedures.h"
 #include "libs/fpl/base/FPLLocalTangentPlane.h"
+#include "core/Guidance/GPSQuality.h"
+#include "utilities/GPSStatusAssociation.h"
 #include "utilities/NumberFormat.h"
 
 #include "GuiHarness.h"
@@ -727,10 +729,24 @@ SAreaFeatureEntry TypicalAreaFeature()
     return area;
 }
 
-// The GPS status as the status panel opens it, its receiver giving fixes.
+// The GPS quality names the guidance thread gives the status forms while
+// the program runs, for as long as the form that owns this lives.
+class CQualityNamesWhileOpen : public QObject
+{
+public:
+    explicit CQualityNamesWhileOpen(QObject* form) : QObject(form) { CGPSStatusAssociation::SetTextSource(&m_texts); }
+    ~CQualityNamesWhileOpen() override { CGPSStatusAssociation::SetTextSource(nullptr); }
+
+private:
+    CGPSQualityTexts m_texts;
+};
+
+// The GPS status as the status panel opens it, its receiver giving fixes
+// and the guidance thread naming their quality.
 std::unique_ptr<QWidget> GPSStatusWithAFix()
 {
     auto form = std::make_unique<CGPSStatusDialog>();
+    new CQualityNamesWhileOpen(form.get());
     FPL_ltp_set_origin(LLAPoint{-33.86, -151.20, 0.0});
     PublishRecord(TypicalFix(), 0.04);
     return form;
