@@ -48,8 +48,8 @@ DebugDialog::DebugDialog(QWidget* parent, const char* name) : CBaseDialog(parent
     move(0, 0);
     // One column of keys, each wide and tall enough for the two lines of
     // "Implement Springiness" clear of its edges.
-    const QRect buttons[5] = {QRect(28, 48, 118, 54), QRect(28, 112, 118, 54), QRect(28, 176, 118, 54),
-                              QRect(28, 240, 118, 54), QRect(28, 304, 118, 54)};
+    const QRect buttons[5] = {QRect(28, 48, 118, 56), QRect(28, 112, 118, 56), QRect(28, 176, 118, 56),
+                              QRect(28, 240, 118, 56), QRect(28, 304, 118, 56)};
     const char* const names[5] = {"hopperTestButton", "test2", "test3", "test4", "test5"};
     for (int i = 0; i < 5; ++i)
         m_pTest[i] = FormWidgets::Button(this, QString(), names[i], buttons[i]);

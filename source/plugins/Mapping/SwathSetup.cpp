@@ -116,11 +116,11 @@ CSwathSetup::CSwathSetup(CField* field, QWidget* parent, const char* name)
     m_pBoundary = FormWidgets::Button(this, QString(), "btnBoundary", QRect(520, 352, 110, 48));
     // The bottom row is tall enough for the two lines of "New" and its
     // pattern, each key in line with the others.
-    m_pCancel = FormWidgets::Button(this, QString(), "btnCancel", QRect(10, 416, 100, 52));
-    m_pFreeForm = FormWidgets::Button(this, QString(), "btnFreeForm", QRect(128, 416, 112, 52));
-    m_pImport = FormWidgets::Button(this, QString(), "btnImport", QRect(248, 416, 112, 52));
-    m_pNewSwath = FormWidgets::Button(this, QString(), "btnNewSwath", QRect(390, 416, 112, 52));
-    m_pOk = FormWidgets::Button(this, QString(), "btnOK", QRect(520, 416, 110, 52));
+    m_pCancel = FormWidgets::Button(this, QString(), "btnCancel", QRect(10, 412, 100, 56));
+    m_pFreeForm = FormWidgets::Button(this, QString(), "btnFreeForm", QRect(128, 412, 112, 56));
+    m_pImport = FormWidgets::Button(this, QString(), "btnImport", QRect(248, 412, 112, 56));
+    m_pNewSwath = FormWidgets::Button(this, QString(), "btnNewSwath", QRect(390, 412, 112, 56));
+    m_pOk = FormWidgets::Button(this, QString(), "btnOK", QRect(520, 412, 110, 56));
     m_pShift->setEnabled(false);
     m_pDelete->setEnabled(false);
     languageChange();
