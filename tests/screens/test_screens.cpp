@@ -18,12 +18,14 @@
 #include "core/Forms/LightbarSettingsDialog.h"
 #include "core/Forms/MouseCalibrationDlg.h"
 #include "core/Forms/SoundsDialog.h"
+#include "core/Field/FeatureDictionary.h"
 #include "core/Forms/WrongPwdDialog.h"
 #include "core/GUI/EditVehicleDialog.h"
 #include "core/GUI/Keyboard.h"
 #include "core/GUI/NumberKeyboard.h"
 #include "core/GUI/VehicleFileForms.h"
 #include "core/GUI/VehicleForms.h"
+#include "core/GUI/VehicleProfiles.h"
 #include "core/GUI/VehicleSetup.h"
 #include "core/Receiver/GPSReceiverSettingsDialog.h"
 #include "core/Receiver/GPSStatusDialog.h"
@@ -117,6 +119,8 @@
 #include "plugins/PDControl/Material.h"
 #include "plugins/Steerline/CalibrationProcedures.h"
 #include "libs/fpl/base/FPLLocalTangentPlane.h"
+#include "core/Guidance/GPSQuality.h"
+#include "utilities/GPSStatusAssociation.h"
 #include "utilities/NumberFormat.h"
 
 #include "GuiHarness.h"
@@ -127,6 +131,7 @@
 #include "ValueChecks.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QListWidget>
 #include <QTreeWidget>
 
@@ -251,6 +256,11 @@ const std::vector<SKnownFault> kKnownFaults = {
     // The keyboard's letter keys are no units.
     {"Keyboard", "QPushButton \"l\" shows metric units", "the letter key l"},
     {"Keyboard", "QPushButton \"m\" shows metric units", "the letter key m"},
+    // Fields that take what the driver types: nothing stands in them before.
+    {"NewAdminPwdDialog", "CLineEditX newPasswordField ", "the new password, typed by the driver"},
+    {"NewAdminPwdDialog", "CLineEditX confirmPasswordField ", "the new password again, typed by the driver"},
+    {"CodeNumberKeyboard", "QLineEdit lineEditCode ", "the code the driver types on the pad"},
+    {"CodeNumberKeyboard", "QLineEdit textEditOperator ", "no operator chosen yet: the driver taps it to choose one"},
     // ---- to mend ----------------------------------------------------------
     // Faults the walk finds on the forms as they are today, allowed by name
     // only until their forms are mended: each entry goes with its mend (a
@@ -321,7 +331,6 @@ const std::vector<SKnownFault> kKnownFaults = {
     // CEditVehicleDialog
     {"CEditVehicleDialog", "QComboBox comboBoxVehicleList ", "to mend: contrast below 4.5:1"},
     {"CEditVehicleDialog", "QPushButton pushButtonFromController ", "to mend: contrast below 4.5:1"},
-    {"CEditVehicleDialog", "QPushButton pushButtonSaveConfig ", "to mend: a text on its button's frame"},
     // CGDValveSetup
     {"CGDValveSetup", "QComboBox CAN_Bus ", "to mend: contrast below 4.5:1"},
     {"CGDValveSetup", "QComboBox ValveInverted ", "to mend: contrast below 4.5:1"},
@@ -329,7 +338,6 @@ const std::vector<SKnownFault> kKnownFaults = {
     {"CGPSReceiverSettingsDialog", "QComboBox defaultSettingList ", "to mend: contrast below 4.5:1"},
     {"CGPSReceiverSettingsDialog", "QComboBox portNumber ", "to mend: contrast below 4.5:1"},
     // CGPSStatusDialog
-    {"CGPSStatusDialog", "QLabel textLabelGPSQuality ", "to mend: a caption with no value"},
     // CLightbarSettingsDialog
     {"CLightbarSettingsDialog", "QComboBox comboBoxMountingMode ", "to mend: contrast below 4.5:1"},
     {"CLightbarSettingsDialog", "QComboBox comboBoxTextMessage ", "to mend: contrast below 4.5:1"},
@@ -338,7 +346,6 @@ const std::vector<SKnownFault> kKnownFaults = {
     // CMaterialSetupDialog
     {"CMaterialSetupDialog", "QComboBox materialType ", "to mend: contrast below 4.5:1"},
     // CMouseCalibrationDlg
-    {"CMouseCalibrationDlg", "the touch target #000000", "to mend: contrast below 4.5:1"},
     // CProductivityMonitoringSetupDialog
     {"CProductivityMonitoringSetupDialog", "QComboBox comboBoxBaudRate ", "to mend: contrast below 4.5:1"},
     {"CProductivityMonitoringSetupDialog", "QComboBox comboBoxDataBits ", "to mend: contrast below 4.5:1"},
@@ -350,7 +357,6 @@ const std::vector<SKnownFault> kKnownFaults = {
     // CRowSensorSetupDialog
     {"CRowSensorSetupDialog", "QPushButton implementSetup ", "to mend: a text on its button's frame"},
     // CSaveVehicleConfigDialog
-    {"CSaveVehicleConfigDialog", "CLineEditX saveFileNameEdit ", "to mend: an empty value field"},
     // CSelectPrescriptionDialog
     {"CSelectPrescriptionDialog", "QLabel textLabelLeadTime ", "to mend: a caption with no value"},
     {"CSelectPrescriptionDialog", "QLabel textLabelOffPrescription ", "to mend: a caption with no value"},
@@ -367,7 +373,6 @@ const std::vector<SKnownFault> kKnownFaults = {
     // CSteerlineCalManualOverride
     {"CSteerlineCalManualOverride", "QLabel textLabelWarning ", "to mend: contrast below 4.5:1"},
     // CSwathSetup
-    {"CSwathSetup", "QPushButton btnNewSwath ", "to mend: a text cut at its top or bottom, a text on its button's frame"},
     {"CSwathSetup", "QPushButton btnToggleAutoDetect ", "to mend: contrast below 4.5:1"},
     // CVRNalvePressureCalibration
     {"CVRNalvePressureCalibration", "QComboBox secondarySensorEnabled ", "to mend: contrast below 4.5:1"},
@@ -376,13 +381,6 @@ const std::vector<SKnownFault> kKnownFaults = {
     // CVRNalveValveCalibration
     {"CVRNalveValveCalibration", "looks the same in metric and imperial", "to mend: metric and imperial pictures alike"},
     // CVarietyEdit
-    {"CVarietyEdit", "QLabel attributeLabel0 ", "to mend: contrast below 4.5:1"},
-    {"CVarietyEdit", "QLabel attributeLabel1 ", "to mend: contrast below 4.5:1"},
-    {"CVarietyEdit", "QLabel attributeLabel2 ", "to mend: contrast below 4.5:1"},
-    {"CVarietyEdit", "QLabel attributeLabel3 ", "to mend: contrast below 4.5:1"},
-    {"CVarietyEdit", "QLabel attributeLabel4 ", "to mend: contrast below 4.5:1"},
-    {"CVarietyEdit", "QLabel attributeLabel5 ", "to mend: contrast below 4.5:1"},
-    {"CVarietyEdit", "QLabel attributeLabel6 ", "to mend: contrast below 4.5:1"},
     // CVehicleDiagnosticsDialog
     {"CVehicleDiagnosticsDialog", "QPushButton pushButtonAckWarning ", "to mend: a text cut at its top or bottom, a text on its button's frame"},
     {"CVehicleDiagnosticsDialog", "QPushButton pushButtonNudgeDistance1 ", "to mend: contrast below 4.5:1"},
@@ -391,24 +389,15 @@ const std::vector<SKnownFault> kKnownFaults = {
     {"CVehicleSettingsDialog", "QPushButton useGearLeverButton ", "to mend: contrast below 4.5:1"},
     {"CVehicleSettingsDialog", "QPushButton useWheelSpeedButton ", "to mend: contrast below 4.5:1"},
     // CodeNumberKeyboard
-    {"CodeNumberKeyboard", "QLineEdit lineEditCode ", "to mend: an empty value field"},
-    {"CodeNumberKeyboard", "QLineEdit textEditOperator ", "to mend: an empty value field"},
-    {"CodeNumberKeyboard", "QPushButton buttonClear ", "to mend: a shared caption spelled otherwise"},
     // DebugDialog
     {"DebugDialog", "QComboBox durationBox ", "to mend: contrast below 4.5:1"},
     {"DebugDialog", "QLabel smallBold ", "to mend: contrast below 4.5:1"},
-    {"DebugDialog", "QPushButton test2 ", "to mend: a text on its button's frame"},
     // EditImplement
     {"EditImplement", "QComboBox remoteLoggingType ", "to mend: contrast below 4.5:1"},
     // FormAreaFeature
-    {"FormAreaFeature", "CLineEditX nameField ", "to mend: an empty value field"},
     {"FormAreaFeature", "QPushButton pushButtonSignalPin ", "to mend: contrast below 4.5:1"},
     // FormLineFeature
-    {"FormLineFeature", "CLineEditX nameField ", "to mend: an empty value field"},
     // FormPointFeature
-    {"FormPointFeature", "CLineEditX alarmRadiusField ", "to mend: an empty value field"},
-    {"FormPointFeature", "CLineEditX nameField ", "to mend: an empty value field"},
-    {"FormPointFeature", "CLineEditX warningRadiusField ", "to mend: an empty value field"},
     // GuidanceSetup
     {"GuidanceSetup", "QComboBox comboCurveSmooth ", "to mend: contrast below 4.5:1"},
     // KeltoChannelConfigDialog
@@ -425,22 +414,14 @@ const std::vector<SKnownFault> kKnownFaults = {
     // KeltoDiagnosticsDialog
     {"KeltoDiagnosticsDialog", "QLabel labelSensorVolt ", "to mend: contrast below 4.5:1"},
     // Keyboard
-    {"Keyboard", "QPushButton clearButton ", "to mend: a shared caption spelled otherwise"},
     // MapSetupDialog
-    {"MapSetupDialog", "QLineEdit infoBar1 ", "to mend: an empty value field"},
-    {"MapSetupDialog", "QLineEdit infoBar2 ", "to mend: an empty value field"},
     // NalvePressureCalibrateDialog
     {"NalvePressureCalibrateDialog", "QLabel measuredPressureLabel ", "to mend: a caption with no value"},
     // NewAdminPwdDialog
-    {"NewAdminPwdDialog", "CLineEditX confirmPasswordField ", "to mend: an empty value field"},
-    {"NewAdminPwdDialog", "CLineEditX newPasswordField ", "to mend: an empty value field"},
     // NumberKeyboard
-    {"NumberKeyboard", "QPushButton buttonClear ", "to mend: a shared caption spelled otherwise"},
     {"NumberKeyboard", "QPushButton buttonMetric ", "to mend: contrast below 4.5:1"},
     // NumberKeyboardDecimal
-    {"NumberKeyboardDecimal", "QPushButton buttonClear ", "to mend: a shared caption spelled otherwise"},
     // NumberKeyboardRows
-    {"NumberKeyboardRows", "QPushButton buttonClear ", "to mend: a shared caption spelled otherwise"},
     {"NumberKeyboardRows", "QPushButton buttonMetric ", "to mend: contrast below 4.5:1"},
     // RelativeHeightSetup
     {"RelativeHeightSetup", "QComboBox forceRebench ", "to mend: contrast below 4.5:1"},
@@ -681,10 +662,83 @@ std::unique_ptr<QWidget> VarietyEditWithVariety()
     return form;
 }
 
-// The GPS status as the status panel opens it, its receiver giving fixes.
+// The save form as the vehicle edit's "Save Vehicle To File" opens it: the
+// saved configurations' folder and the name it proposes (at a fixed time,
+// so that both units' pictures propose the same).
+std::unique_ptr<QWidget> SaveVehicleConfigAsProposed()
+{
+    auto form = std::make_unique<CSaveVehicleConfigDialog>();
+    form->SetDirectory(VehicleProfiles::SavedConfigFolder());
+    form->SetFilter(QStringLiteral("*.cfg"));
+    form->SetFileName(VehicleProfiles::ProposedConfigFileName(QDateTime(QDate(2026, 4, 14), QTime(7, 30)),
+                                                              eSteeringPurposeVehicle));
+    form->FillFileList();
+    return form;
+}
+
+// A feature's edit form as the feature selection's Edit opens it: over an
+// entry of its dictionary (one of the walk's own, never written).
+template <class TForm, class TDictionary>
+std::unique_ptr<QWidget> FeatureEditOf(const SFeatureDictionaryEntry& entry)
+{
+    static TDictionary dictionary{QString()};
+    dictionary.Clear();
+    EXPECT_TRUE(dictionary.AppendEntry(entry)) << "the walk's feature is refused";
+    auto form = std::make_unique<TForm>();
+    EXPECT_TRUE(form->SetFeature(&dictionary, 0)) << "the form takes no feature";
+    return form;
+}
+
+SPointFeatureEntry TypicalPointFeature()
+{
+    SPointFeatureEntry point;
+    point.m_id = 3001;
+    point.m_name = QStringLiteral("Rock pile north");
+    point.m_alarmRadius = 5.0;
+    point.m_warningRadius = 12.5;
+    point.m_samplingPeriod = 5;
+    point.m_color = 2;
+    return point;
+}
+
+SLineFeatureEntry TypicalLineFeature()
+{
+    SLineFeatureEntry line;
+    line.m_id = 1001;
+    line.m_name = QStringLiteral("Fence line east");
+    line.m_lineWidth = 2.5;
+    line.m_color = 4;
+    return line;
+}
+
+SAreaFeatureEntry TypicalAreaFeature()
+{
+    SAreaFeatureEntry area;
+    area.m_id = 2001;
+    area.m_name = QStringLiteral("Wet corner");
+    area.m_triggerWarning = SAreaFeatureEntry::eEnteringArea;
+    area.m_color = 1;
+    return area;
+}
+
+// The GPS quality names the guidance thread gives the status forms while
+// the program runs, for as long as the form that owns this lives.
+class CQualityNamesWhileOpen : public QObject
+{
+public:
+    explicit CQualityNamesWhileOpen(QObject* form) : QObject(form) { CGPSStatusAssociation::SetTextSource(&m_texts); }
+    ~CQualityNamesWhileOpen() override { CGPSStatusAssociation::SetTextSource(nullptr); }
+
+private:
+    CGPSQualityTexts m_texts;
+};
+
+// The GPS status as the status panel opens it, its receiver giving fixes
+// and the guidance thread naming their quality.
 std::unique_ptr<QWidget> GPSStatusWithAFix()
 {
     auto form = std::make_unique<CGPSStatusDialog>();
+    new CQualityNamesWhileOpen(form.get());
     FPL_ltp_set_origin(LLAPoint{-33.86, -151.20, 0.0});
     PublishRecord(TypicalFix(), 0.04);
     return form;
@@ -1032,7 +1086,7 @@ const SScreen kScreens[] = {
     Form<CRawSerialDataDialog>("CRawSerialDataDialog"),
     OpenedBy("CRowSensorSetupDialog", "CRowSensorSetupDialog", FromSetupHub("rowSensorSetupButton")),
     Form<CSaveKeltoConfigDialog>("CSaveKeltoConfigDialog"),
-    Form<CSaveVehicleConfigDialog>("CSaveVehicleConfigDialog"),
+    {"CSaveVehicleConfigDialog", &SaveVehicleConfigAsProposed, {}},
     OpenedBy("CSeedChannelTestDialog", "CSeedChannelTestDialog",
              FromCalibrationMenu(eSeedChannel, KeltoCalibrationDialog::eSeedTest)),
     Form<CSelectDesignDialog>("CSelectDesignDialog"),
@@ -1160,9 +1214,13 @@ const SScreen kScreens[] = {
     {"CSwathSetup", [] { return std::unique_ptr<QWidget>(new CSwathSetup(CSystem::getField())); }, {}},
     {"MapSetupDialog", [] { return std::unique_ptr<QWidget>(new MapSetupDialog(CSystem::getPluginManager())); }, {}},
     {"SelectPluginsDialog", [] { return std::unique_ptr<QWidget>(new SelectPluginsDialog(CSystem::getPluginManager())); }, {}},
-    Form<FormPointFeature>("FormPointFeature"),
-    Form<FormLineFeature>("FormLineFeature"),
-    Form<FormAreaFeature>("FormAreaFeature"),
+    {"FormPointFeature",
+     [] { return FeatureEditOf<FormPointFeature, CPointFeatureDictionary>(TypicalPointFeature()); },
+     {}},
+    {"FormLineFeature", [] { return FeatureEditOf<FormLineFeature, CLineFeatureDictionary>(TypicalLineFeature()); },
+     {}},
+    {"FormAreaFeature", [] { return FeatureEditOf<FormAreaFeature, CAreaFeatureDictionary>(TypicalAreaFeature()); },
+     {}},
     {"CVarietyAssignment", [] { return std::unique_ptr<QWidget>(new CVarietyAssignment(8)); }, {}},
 };
 

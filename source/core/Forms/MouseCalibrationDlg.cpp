@@ -250,8 +250,9 @@ void CMouseCalibrationDlg::paintEvent(QPaintEvent* event)
         return;
     const QPoint t = kTargetTable[m_count];
     QPainter painter(this);
-    // Black on the form's grey: yellow stood out only 1.4:1 from it.
-    painter.setPen(QPen(Qt::black, 1));
+    // In the form's own text colour, which its palette makes stand out from
+    // its background (the display's yellow on its blue; black on grey).
+    painter.setPen(QPen(palette().color(QPalette::WindowText), 1));
     painter.drawLine(t.x(), t.y() - kArm, t.x(), t.y() - 3);
     painter.drawLine(t.x(), t.y() + 2, t.x(), t.y() + kArm);
     painter.drawLine(t.x() - kArm, t.y(), t.x() - 3, t.y());

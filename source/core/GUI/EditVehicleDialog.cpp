@@ -104,7 +104,9 @@ CEditVehicleDialog::CEditVehicleDialog(QWidget* parent, const char* name)
     m_pRadiusPlaceholder = Label(m_pPlainPanel, QString(), "smoothingTurnRadius", QRect(350, 130, 200, 40));
 
     m_pSet = Button(this, QString(), "pushButtonSet", QRect(480, 420, 150, 48));
-    m_pSaveConfig = Button(this, QString(), "pushButtonSaveConfig", QRect(245, 420, 153, 48));
+    // Wide enough for "Save Implement To File" clear of its edges, centred
+    // between Cancel and the change key.
+    m_pSaveConfig = Button(this, QString(), "pushButtonSaveConfig", QRect(230, 420, 180, 48));
     m_pCancel = Button(this, QString(), "buttonCancel", QRect(10, 420, 150, 48));
     languageChange();
 

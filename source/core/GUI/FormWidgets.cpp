@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <cmath>
+
 namespace FormWidgets {
 
 QPushButton* Button(QWidget* parent, const QString& text, const QString& name, const QRect& geometry)
@@ -32,6 +34,20 @@ QGroupBox* Group(QWidget* parent, const QString& title, const QString& name, con
     group->setObjectName(name);
     group->setGeometry(geometry);
     return group;
+}
+
+QColor TextColourOn(const QColor& fill)
+{
+    // The relative luminance of the fill, each channel made linear.
+    auto linear = [](int channel) {
+        const double c = channel / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    const double luminance =
+        0.2126 * linear(fill.red()) + 0.7152 * linear(fill.green()) + 0.0722 * linear(fill.blue());
+    const double againstBlack = (luminance + 0.05) / 0.05;
+    const double againstWhite = 1.05 / (luminance + 0.05);
+    return againstWhite > againstBlack ? QColor(Qt::white) : QColor(Qt::black);
 }
 
 } // namespace FormWidgets

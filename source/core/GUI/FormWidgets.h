@@ -5,6 +5,7 @@
 // buttons in helvetica 16 that take no focus (the display has no keyboard
 // focus to show), labels and group boxes.
 
+#include <QColor>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -19,6 +20,10 @@ namespace FormWidgets {
 QPushButton* Button(QWidget* parent, const QString& text, const QString& name, const QRect& geometry);
 QLabel* Label(QWidget* parent, const QString& text, const QString& name, const QRect& geometry);
 QGroupBox* Group(QWidget* parent, const QString& title, const QString& name, const QRect& geometry);
+
+// Black or white, whichever stands out more from `fill`: the text colour of
+// a key painted in a colour the driver chose.
+QColor TextColourOn(const QColor& fill);
 
 // Any widget made at a fixed place with an object name.
 template <class TWidget>

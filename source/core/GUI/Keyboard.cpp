@@ -165,7 +165,7 @@ void Keyboard::SetKeyCaptions(bool caps)
 void Keyboard::languageChange()
 {
     setWindowTitle(tr("Enter Text"));
-    clearButton->setText(tr("CLEAR"));
+    clearButton->setText(tr("Clear"));
     backspaceButton->setText(tr("<<"));
     shiftButton->setText(tr("CAPS"));
     spaceButton->setText(tr("SPACE"));

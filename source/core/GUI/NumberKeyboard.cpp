@@ -342,7 +342,7 @@ void NumberKeyboard::BuildWidgets()
 void NumberKeyboard::languageChange()
 {
     setWindowTitle(tr("NumberKeyboard"));
-    buttonClear->setText(tr("clear"));
+    buttonClear->setText(tr("Clear"));
     buttonBackSpace->setText(tr("<<"));
     pushButtonFeet->setText(tr("Feet"));
     pushButtonInches->setText(tr("Inches"));

@@ -105,6 +105,9 @@ const TMessageMapEntry<CGPSStatusDialog> CGPSStatusDialog::kMessageMap[] = {
 
 CGPSStatusDialog::CGPSStatusDialog(QWidget* parent, const char* name) : CBaseDialog(parent, name, true)
 {
+    // The values reach the device description: room for the longest quality
+    // names ("HP Unconverged").
+    constexpr int kValueWidth = 140;
     m_pOk = FormWidgets::Button(this, QString(), "pushButtonOk", QRect(500, 420, 128, 48));
     // A position line with its height (and altitude) takes two lines.
     m_pPosition = FormWidgets::Group(this, QString(), "groupBoxPosition", QRect(10, 45, 350, 124));
@@ -115,17 +118,17 @@ CGPSStatusDialog::CGPSStatusDialog(QWidget* parent, const char* name) : CBaseDia
         line->setWordWrap(true);
     }
     m_pSpeedCaption = Row(this, "textLabelSpeed", QRect(10, 175, 200, 35));
-    m_pSpeed = Row(this, "textLabelSpeedValue", QRect(225, 175, 120, 35));
+    m_pSpeed = Row(this, "textLabelSpeedValue", QRect(225, 175, kValueWidth, 35));
     m_pHeadingCaption = Row(this, "textLabelHeading", QRect(10, 215, 200, 35));
-    m_pHeading = Row(this, "textLabelHeadingValue", QRect(225, 215, 120, 35));
+    m_pHeading = Row(this, "textLabelHeadingValue", QRect(225, 215, kValueWidth, 35));
     m_pSatsCaption = Row(this, "textLabelNumSats", QRect(10, 255, 200, 35));
-    m_pSats = Row(this, "textLabelNumSatsValue", QRect(225, 255, 120, 35));
+    m_pSats = Row(this, "textLabelNumSatsValue", QRect(225, 255, kValueWidth, 35));
     m_pQualityCaption = Row(this, "textLabelGPSQuality", QRect(10, 295, 200, 35));
-    m_pQuality = Row(this, "textLabelGPSQualityValue", QRect(225, 295, 120, 35));
+    m_pQuality = Row(this, "textLabelGPSQualityValue", QRect(225, 295, kValueWidth, 35));
     m_pCorrectionCaption = Row(this, "textLabelGPSCorrection", QRect(10, 335, 200, 35));
-    m_pCorrection = Row(this, "textLabelGPSCorrectionValue", QRect(225, 335, 120, 35));
+    m_pCorrection = Row(this, "textLabelGPSCorrectionValue", QRect(225, 335, kValueWidth, 35));
     m_pErrorCaption = Row(this, "textLabelHorizError", QRect(10, 375, 200, 35));
-    m_pError = Row(this, "textLabelHorizErrorValue", QRect(225, 375, 120, 35));
+    m_pError = Row(this, "textLabelHorizErrorValue", QRect(225, 375, kValueWidth, 35));
     m_pDescription = FormWidgets::Label(this, QString(), "textLabelDeviceDescription", QRect(365, 45, 270, 360));
     m_pDescription->setTextFormat(Qt::RichText);
     m_pDescription->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -268,7 +271,9 @@ void CGPSStatusDialog::ShowGPSData(const SGPSData& fix)
              }));
     QString quality;
     m_quality.GetQualityText(fix.m_GPSQuality, quality);
-    SetValue(m_pQuality, quality);
+    // No name for the quality (the guidance thread gives the names): the
+    // caption keeps the no-value mark, never an empty place.
+    SetValue(m_pQuality, quality.isEmpty() ? NoValue() : quality);
     // The age as the GPS status panels show it.
     SetValue(m_pCorrection, IsNull(fix.m_CorrectionAge) ? notAvailable : units.FormatDuration(fix.m_CorrectionAge, 3));
     SetValue(m_pSats, QString::number(fix.m_NumSatellites));

@@ -46,8 +46,10 @@ DebugDialog::DebugDialog(QWidget* parent, const char* name) : CBaseDialog(parent
 {
     setFixedSize(640, 480);
     move(0, 0);
-    const QRect buttons[5] = {QRect(32, 48, 113, 48), QRect(30, 110, 113, 49), QRect(32, 176, 113, 49),
-                              QRect(32, 240, 113, 49), QRect(32, 304, 113, 49)};
+    // One column of keys, each wide and tall enough for the two lines of
+    // "Implement Springiness" clear of its edges.
+    const QRect buttons[5] = {QRect(28, 48, 118, 56), QRect(28, 112, 118, 56), QRect(28, 176, 118, 56),
+                              QRect(28, 240, 118, 56), QRect(28, 304, 118, 56)};
     const char* const names[5] = {"hopperTestButton", "test2", "test3", "test4", "test5"};
     for (int i = 0; i < 5; ++i)
         m_pTest[i] = FormWidgets::Button(this, QString(), names[i], buttons[i]);

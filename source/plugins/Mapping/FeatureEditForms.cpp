@@ -16,9 +16,12 @@ namespace {
 constexpr int kGridX[] = {150, 230, 310, 390};
 constexpr int kGridY[] = {50, 130, 210, 290};
 
+// The key in the colour, its caption in black or white, whichever stands
+// out from it.
 void PaintButton(QPushButton* button, const QColor& colour)
 {
-    button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; border: 1px solid black; }").arg(colour.name()));
+    button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: %2; border: 1px solid black; }")
+                              .arg(colour.name(), FormWidgets::TextColourOn(colour).name()));
 }
 
 QPushButton* Toggle(QWidget* parent, const char* name, const QRect& geometry, bool on)

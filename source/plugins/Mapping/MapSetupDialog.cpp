@@ -137,8 +137,12 @@ CInfoItem* MapSetupDialog::FindItem(CPluginManager* plugins, int id)
 
 QString MapSetupDialog::ItemName(int id) const
 {
+    // A place always reads as what it holds: the blank row's name, or
+    // "Empty" for no item (or one no active plugin has), never nothing.
+    if (id == kBlank)
+        return tr("(blank)");
     const CInfoItem* item = FindItem(m_pPlugins, id);
-    return item ? item->GetName() : QString();
+    return item ? item->GetName() : tr("Empty");
 }
 
 void MapSetupDialog::init()

@@ -114,11 +114,13 @@ CSwathSetup::CSwathSetup(CField* field, QWidget* parent, const char* name)
     m_pAccessPaths = FormWidgets::Button(this, QString(), "accessPathsButton", QRect(390, 352, 112, 48));
     m_pAutoDetect = Toggle(this, "btnToggleAutoDetect", QRect(400, 352, 224, 48));
     m_pBoundary = FormWidgets::Button(this, QString(), "btnBoundary", QRect(520, 352, 110, 48));
-    m_pCancel = FormWidgets::Button(this, QString(), "btnCancel", QRect(10, 420, 100, 48));
-    m_pFreeForm = FormWidgets::Button(this, QString(), "btnFreeForm", QRect(128, 420, 112, 48));
-    m_pImport = FormWidgets::Button(this, QString(), "btnImport", QRect(248, 420, 112, 48));
-    m_pNewSwath = FormWidgets::Button(this, QString(), "btnNewSwath", QRect(390, 420, 112, 48));
-    m_pOk = FormWidgets::Button(this, QString(), "btnOK", QRect(520, 420, 110, 48));
+    // The bottom row is tall enough for the two lines of "New" and its
+    // pattern, each key in line with the others.
+    m_pCancel = FormWidgets::Button(this, QString(), "btnCancel", QRect(10, 412, 100, 56));
+    m_pFreeForm = FormWidgets::Button(this, QString(), "btnFreeForm", QRect(128, 412, 112, 56));
+    m_pImport = FormWidgets::Button(this, QString(), "btnImport", QRect(248, 412, 112, 56));
+    m_pNewSwath = FormWidgets::Button(this, QString(), "btnNewSwath", QRect(390, 412, 112, 56));
+    m_pOk = FormWidgets::Button(this, QString(), "btnOK", QRect(520, 412, 110, 56));
     m_pShift->setEnabled(false);
     m_pDelete->setEnabled(false);
     languageChange();

@@ -101,7 +101,7 @@ CodeNumberKeyboard::CodeNumberKeyboard(QWidget* parent, const char* name, const 
 void CodeNumberKeyboard::languageChange()
 {
     setWindowTitle(tr("CodeNumberKeyboard"));
-    m_pClear->setText(tr("clear"));
+    m_pClear->setText(tr("Clear"));
     m_pOkay->setText(tr("OK"));
     m_pCancel->setText(tr("Cancel"));
     m_pOperatorLabel->setText(tr("Operator"));

@@ -130,18 +130,26 @@ void CVarietyEdit::SetVariety(CVariety* variety)
     QPalette palette = panel->palette();
     palette.setColor(QPalette::Window, kPanelColour);
     panel->setPalette(palette);
+    // The captions black on the teal: the display's yellow stands out under
+    // 3:1 from it (the fields keep their own grey).
+    auto caption = [panel](const QString& text, const QString& name, const QRect& geometry) {
+        QLabel* label = FormWidgets::Label(panel, text, name, geometry);
+        QPalette black = label->palette();
+        black.setColor(QPalette::WindowText, Qt::black);
+        label->setPalette(black);
+    };
 
     const CEventAttributes& attributes = variety->GetAttributes();
     const std::vector<SAttributeRow> rows = AttributeRows();
     m_fields.assign(kAttributeRows, nullptr);
-    FormWidgets::Label(panel, tr("Coverage Color"), "attributeLabel0", QRect(50, kRowTop, 150, 33));
+    caption(tr("Coverage Color"), "attributeLabel0", QRect(50, kRowTop, 150, 33));
     m_colour = FormWidgets::Button(panel, QString(), "colourButton", QRect(250, kRowTop, 100, 33));
     PaintButton(m_colour, variety->GetColour());
     connect(m_colour, &QPushButton::clicked, this, &CVarietyEdit::onColourClick);
     for (size_t i = 0; i < rows.size(); ++i) {
         const SAttributeRow& row = rows[i];
         const int y = kRowTop + kRowPitch * static_cast<int>(i + 1);
-        FormWidgets::Label(panel, tr(row.label), QStringLiteral("attributeLabel%1").arg(i + 1), QRect(50, y, 150, 33));
+        caption(tr(row.label), QStringLiteral("attributeLabel%1").arg(i + 1), QRect(50, y, 150, 33));
         auto* field = new CLineEditX(panel, row.rate ? QT_TR_NOOP("Enter Value") : QT_TR_NOOP("Enter Label"));
         field->setObjectName(QStringLiteral("attributeField%1").arg(i + 1));
         if (row.rate) {

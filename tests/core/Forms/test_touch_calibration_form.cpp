@@ -187,14 +187,28 @@ TEST_F(TouchCalibrationTest, PressesCloserThanFiftyRawUnitsAreIgnored)
     }
     // No raw press reached the windows while the form collected.
     EXPECT_TRUE(m_recorder.presses.empty());
-    // The cross-hair is drawn at the current target only, in black (which
-    // stands out from the form's grey).
+    // The cross-hair is drawn at the current target only, in the form's
+    // text colour: black on the plain grey, the display's yellow on its blue.
+    const struct
+    {
+        QColor window;
+        QColor text;
+    } palettes[] = {{form.palette().color(QPalette::Window), QColor(Qt::black)},
+                    {QColor(56, 103, 135), QColor(255, 255, 0)}};
     form.show();
-    ProcessEvents(0);
-    const QPoint target = CMouseCalibrationDlg::Target(form.SampleCount());
-    EXPECT_EQ(PixelAt(&form, target + QPoint(0, -10)), QColor(Qt::black));
-    EXPECT_NE(PixelAt(&form, target), QColor(Qt::black));
-    EXPECT_NE(PixelAt(&form, CMouseCalibrationDlg::Target(0) + QPoint(0, -10)), QColor(Qt::black));
+    for (const auto& p : palettes) {
+        SCOPED_TRACE(p.text.name().toStdString());
+        QPalette palette = form.palette();
+        palette.setColor(QPalette::Window, p.window);
+        palette.setColor(QPalette::WindowText, p.text);
+        form.setPalette(palette);
+        form.update();
+        ProcessEvents(0);
+        const QPoint target = CMouseCalibrationDlg::Target(form.SampleCount());
+        EXPECT_EQ(PixelAt(&form, target + QPoint(0, -10)), p.text);
+        EXPECT_NE(PixelAt(&form, target), p.text);
+        EXPECT_NE(PixelAt(&form, CMouseCalibrationDlg::Target(0) + QPoint(0, -10)), p.text);
+    }
 }
 
 TEST(TouchCalibrationFit, CollinearPointsGiveNoFitAndLeaveTheOutputAlone)

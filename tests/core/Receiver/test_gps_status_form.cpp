@@ -13,8 +13,10 @@
 #include "core/Bus/NavDataMessage.h"
 #include "core/ControllerManager.h"
 #include "core/Guidance/GPSData.h"
+#include "core/Guidance/GPSQuality.h"
 #include "core/Bus/GuidanceMessages.h"
 #include "core/System.h"
+#include "utilities/GPSStatusAssociation.h"
 
 #include "GuiHarness.h"
 #include "TempRoot.h"
@@ -160,6 +162,34 @@ TEST_F(GPSStatusFormTest, ValuesReadAsTheDriverExpectsAndRepeatNothing)
     EXPECT_EQ(Value(form, "textLabelHeadingValue"), "n/a");
     EXPECT_EQ(Value(form, "textLabelGPSCorrectionValue"), "n/a");
     EXPECT_EQ(form.valueWrites(), writes + 2);
+}
+
+// The quality's name as the guidance thread's texts give it, and the
+// no-value mark while nothing names it: never an empty place beside its
+// caption.
+TEST_F(GPSStatusFormTest, TheQualityShowsItsNameOrTheNoValueMark)
+{
+    CGPSQualityTexts texts;
+    const struct
+    {
+        const IGPSStatusTextSource* source;
+        int quality;
+        const char* shown;
+    } cases[] = {{&texts, eGPSQualityRTKFixed, "RTK Fixed"},
+                 {&texts, eGPSQualityNoGPS, "No GPS"},
+                 {nullptr, eGPSQualityRTKFixed, "-"},
+                 {nullptr, eGPSQualityNoGPS, "-"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        CGPSStatusAssociation::SetTextSource(c.source);
+        CGPSStatusDialog form;
+        form.setPositionSource(1);
+        SGPSData fix = Fix(1, 9);
+        fix.m_GPSQuality = c.quality;
+        form.ShowGPSData(fix);
+        EXPECT_EQ(Value(form, "textLabelGPSQualityValue"), c.shown);
+    }
+    CGPSStatusAssociation::SetTextSource(nullptr);
 }
 
 TEST_F(GPSStatusFormTest, TheDescriptionKeepsItsBreaksAndShowsMarkupAsText)

@@ -18,6 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <memory>
 
 using namespace GuiHarness;
@@ -115,6 +118,47 @@ TEST_F(FeatureFormTest, TheColourFormReturnsTheButtonsPaletteIndex)
     ShowFrameless(&cancelled);
     cancelled.findChild<QPushButton*>("pushButtonCancel")->click();
     EXPECT_EQ(cancelled.result(), QDialog::Rejected);
+}
+
+// The contrast of two colours as the display's texts are judged (1 to 21).
+double Contrast(const QColor& a, const QColor& b)
+{
+    auto luminance = [](const QColor& c) {
+        auto linear = [](int channel) {
+            const double v = channel / 255.0;
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c.red()) + 0.7152 * linear(c.green()) + 0.0722 * linear(c.blue());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The edit form's "Color" key is painted in the feature's colour: its
+// caption stands out from each of the sixteen, dark or light.
+TEST_F(FeatureFormTest, TheColourKeysCaptionStandsOutFromEveryFeatureColour)
+{
+    for (int index = 0; index < kFeatureColorCount; ++index) {
+        SCOPED_TRACE(index);
+        points.Clear();
+        SPointFeatureEntry point = Point(3001, "Rock", 1.0, 2.0);
+        point.m_color = index;
+        ASSERT_TRUE(points.AppendEntry(point));
+        FormPointFeature form;
+        ASSERT_TRUE(form.SetFeature(&points, 0));
+        ShowFrameless(&form);
+        QPushButton* key = form.ColorButton();
+        const QColor fill = FormFeatureColor::PaletteColour(index);
+        ASSERT_EQ(PixelAt(key, QPoint(4, 4)), fill);
+        // Inside the border, the caption's pixel that stands out most.
+        const QImage shown = key->grab().toImage();
+        double strongest = 0.0;
+        for (int y = 3; y < shown.height() - 3; ++y)
+            for (int x = 3; x < shown.width() - 3; ++x)
+                strongest = std::max(strongest, Contrast(QColor(shown.pixel(x, y)), fill));
+        EXPECT_GE(strongest, 4.5) << "the caption on " << fill.name().toStdString();
+    }
 }
 
 TEST_F(FeatureFormTest, ThePointFormRaisesTheWarningRadiusToTheAlarmAndCarriesTheRest)

@@ -210,8 +210,12 @@ TEST_F(MapSetupTest, SetItemFillsThePlacesInTurnAndOkStoresThem)
     preferences.m_infoBarSlot2.Set(2 << 16 | 40);
     Open();
     EXPECT_EQ(form->findChild<QComboBox*>("comboBoxTimeout")->currentText(), "30 seconds");
-    EXPECT_EQ(form->SlotList()->item(4)->text(), "");
-    EXPECT_EQ(form->findChild<QLineEdit*>("infoBar2")->text(), "");
+    // A place whose item no active plugin has reads "Empty", as do the
+    // places nothing was put in.
+    EXPECT_EQ(form->SlotList()->item(4)->text(), "Empty");
+    EXPECT_EQ(form->SlotList()->item(3)->text(), "Empty");
+    EXPECT_EQ(form->findChild<QLineEdit*>("infoBar2")->text(), "Empty");
+    EXPECT_EQ(form->findChild<QLineEdit*>("infoBar1")->text(), "Empty");
     EXPECT_EQ(form->SlotList()->currentRow(), 0);
 
     const char* const items[] = {"Rate", "Volume", "Pressure", "Speed", "Heading"};
@@ -228,7 +232,7 @@ TEST_F(MapSetupTest, SetItemFillsThePlacesInTurnAndOkStoresThem)
     Choose("(blank)", "");
     B("setItemButton")->click();
     EXPECT_EQ(form->SlotItem(0), -2);
-    EXPECT_EQ(form->SlotList()->item(0)->text(), "");
+    EXPECT_EQ(form->SlotList()->item(0)->text(), "(blank)");
     EXPECT_EQ(form->SlotList()->currentRow(), 1);
     // Five presses from place 1 wrap round to it.
     form->SlotList()->setCurrentRow(4);

@@ -162,7 +162,7 @@ TEST_F(SwathSetupTest, WithoutStoredSwathsOnlyNewIsOpenAndNewLeavesNoSwathSelect
     EXPECT_TRUE(W("btnCurve")->isChecked());
     EXPECT_FALSE(W("btnShift")->isEnabled());
     EXPECT_FALSE(W("btnDelete")->isEnabled());
-    EXPECT_EQ(W("btnOK")->geometry(), QRect(520, 420, 110, 48));
+    EXPECT_EQ(W("btnOK")->geometry(), QRect(520, 412, 110, 56));
     EXPECT_EQ(W("btnOK")->text(), "Load");
 
     W("btnStraight")->click();
