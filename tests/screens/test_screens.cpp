@@ -241,6 +241,27 @@ const std::vector<SKnownFault> kKnownFaults = {
     // The keyboard's letter keys are no units.
     {"Keyboard", "QPushButton \"l\" shows metric units", "the letter key l"},
     {"Keyboard", "QPushButton \"m\" shows metric units", "the letter key m"},
+    // A sensor's settings page shows once its sensor is chosen in the list,
+    // which fills its fields from the store; the walk turns to every page
+    // without choosing one. The rig's master has no RPM sensor and no liquid
+    // pressure inputs, and the master switch's page is not the first shown.
+    {"CAccessorySensorSetupDialog", "CNumberEdit liquidPressureHighAlarmDelayEdit ", "a page shown only with its sensor"},
+    {"CAccessorySensorSetupDialog", "CNumberEdit liquidPressureHighAlarmEdit ", "a page shown only with its sensor"},
+    {"CAccessorySensorSetupDialog", "CNumberEdit liquidPressureLowAlarmDelayEdit ", "a page shown only with its sensor"},
+    {"CAccessorySensorSetupDialog", "CNumberEdit liquidPressureLowAlarmEdit ", "a page shown only with its sensor"},
+    {"CAccessorySensorSetupDialog", "CNumberEdit masterSwitchTimeoutEdit ", "a page shown only with its sensor"},
+    {"CAccessorySensorSetupDialog", "CNumberEdit rpmConstantEdit ", "a page shown only with its sensor"},
+    {"CAccessorySensorSetupDialog", "CNumberEdit rpmHighAlarmEdit ", "a page shown only with its sensor"},
+    {"CAccessorySensorSetupDialog", "CNumberEdit rpmLowAlarmEdit ", "a page shown only with its sensor"},
+    // The row fail rate reads as one line, "2 Seeds / 1 Sec": the seeds
+    // are named just right of their number.
+    {"CAlarmsSetupDialog", "CNumberEdit rowFailRateSeedsEdit \"2\" shows \"Min Row Fail Rate\" without its unit",
+     "the seeds named beside the number"},
+    // Opened without a master: the rig's planter master has no liquid
+    // pressure inputs (its calibration menu does not offer the form), so
+    // every sensor reads "Disabled" and no pressure is shown in either
+    // system.
+    {"CLiquidPressureSensorsCalibrationDialog", "looks the same in metric and imperial", "no sensor to show"},
     // ---- to mend ----------------------------------------------------------
     // Faults the walk finds on the forms as they are today, allowed by name
     // only until their forms are mended: each entry goes with its mend (a
@@ -253,14 +274,6 @@ const std::vector<SKnownFault> kKnownFaults = {
     {"AutoFitSetupDialog", "QComboBox forceRebench ", "to mend: contrast below 4.5:1"},
     {"AutoFitSetupDialog", "QComboBox surveyPointDensity ", "to mend: contrast below 4.5:1"},
     // CAccessorySensorSetupDialog
-    {"CAccessorySensorSetupDialog", "CNumberEdit liquidPressureHighAlarmDelayEdit ", "to mend: an empty value field"},
-    {"CAccessorySensorSetupDialog", "CNumberEdit liquidPressureHighAlarmEdit ", "to mend: an empty value field"},
-    {"CAccessorySensorSetupDialog", "CNumberEdit liquidPressureLowAlarmDelayEdit ", "to mend: an empty value field"},
-    {"CAccessorySensorSetupDialog", "CNumberEdit liquidPressureLowAlarmEdit ", "to mend: an empty value field"},
-    {"CAccessorySensorSetupDialog", "CNumberEdit masterSwitchTimeoutEdit ", "to mend: an empty value field"},
-    {"CAccessorySensorSetupDialog", "CNumberEdit rpmConstantEdit ", "to mend: an empty value field"},
-    {"CAccessorySensorSetupDialog", "CNumberEdit rpmHighAlarmEdit ", "to mend: an empty value field"},
-    {"CAccessorySensorSetupDialog", "CNumberEdit rpmLowAlarmEdit ", "to mend: an empty value field"},
     {"CAccessorySensorSetupDialog", "QComboBox comboImplSwitchLevel ", "to mend: contrast below 4.5:1"},
     {"CAccessorySensorSetupDialog", "QComboBox groundSpeedSourceComboBoxPrimary ", "to mend: contrast below 4.5:1"},
     {"CAccessorySensorSetupDialog", "QComboBox hopperLogicLevelComboBox ", "to mend: contrast below 4.5:1"},
@@ -268,46 +281,6 @@ const std::vector<SKnownFault> kKnownFaults = {
     {"CAccessorySensorSetupDialog", "QComboBox rpmDisableOnLowAlarmComboBox ", "to mend: contrast below 4.5:1"},
     // CAdvancedSystemDialog
     {"CAdvancedSystemDialog", "QComboBox comboSwathPoints ", "to mend: contrast below 4.5:1"},
-    // CAlarmsSetupDialog
-    {"CAlarmsSetupDialog", "CNumberEdit rowFailRateSeedsEdit ", "to mend: a number without its unit"},
-    // CApplicationRateSetupDialog
-    {"CApplicationRateSetupDialog", "QPushButton setDefaultButton ", "to mend: a text on its button's frame"},
-    // CApplicationRateSetupDialogGranular
-    {"CApplicationRateSetupDialogGranular", "QPushButton setDefaultButton ", "to mend: a text on its button's frame"},
-    // CCalibrationParameters
-    {"CCalibrationParameters", "CNumberEdit parameter0 ", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParameters", "CNumberEdit parameter10 ", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParameters", "CNumberEdit parameter11 ", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParameters", "CNumberEdit parameter2 ", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParameters", "CNumberEdit parameter4 ", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParameters", "CNumberEdit parameter5 ", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParameters", "CNumberEdit parameter6 ", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParameters", "CNumberEdit parameter9 ", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParameters", "QLabel caption0 ", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParameters", "QLabel caption10 ", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParameters", "QLabel caption11 ", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParameters", "QLabel caption2 ", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParameters", "QLabel caption4 ", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParameters", "QLabel caption5 ", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParameters", "QLabel caption6 ", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParameters", "QLabel caption9 ", "to mend: contrast below 4.5:1"},
-    // CCalibrationParametersServo
-    {"CCalibrationParametersServo", "CNumberEdit parameter0 ", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParametersServo", "CNumberEdit parameter10 ", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParametersServo", "CNumberEdit parameter2 ", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParametersServo", "CNumberEdit parameter5 ", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParametersServo", "CNumberEdit parameter6 ", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParametersServo", "CNumberEdit parameter7 ", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParametersServo", "CNumberEdit parameter8 ", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParametersServo", "CNumberEdit parameter9 ", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParametersServo", "QLabel caption0 ", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParametersServo", "QLabel caption10 ", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParametersServo", "QLabel caption2 ", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParametersServo", "QLabel caption5 ", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParametersServo", "QLabel caption6 ", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParametersServo", "QLabel caption7 ", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParametersServo", "QLabel caption8 ", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParametersServo", "QLabel caption9 ", "to mend: contrast below 4.5:1"},
     // CEditVehicleDialog
     {"CEditVehicleDialog", "QComboBox comboBoxVehicleList ", "to mend: contrast below 4.5:1"},
     {"CEditVehicleDialog", "QPushButton pushButtonFromController ", "to mend: contrast below 4.5:1"},
@@ -323,8 +296,6 @@ const std::vector<SKnownFault> kKnownFaults = {
     // CLightbarSettingsDialog
     {"CLightbarSettingsDialog", "QComboBox comboBoxMountingMode ", "to mend: contrast below 4.5:1"},
     {"CLightbarSettingsDialog", "QComboBox comboBoxTextMessage ", "to mend: contrast below 4.5:1"},
-    // CLiquidPressureSensorsCalibrationDialog
-    {"CLiquidPressureSensorsCalibrationDialog", "looks the same in metric and imperial", "to mend: metric and imperial pictures alike"},
     // CMaterialSetupDialog
     {"CMaterialSetupDialog", "QComboBox materialType ", "to mend: contrast below 4.5:1"},
     // CMouseCalibrationDlg
@@ -337,8 +308,6 @@ const std::vector<SKnownFault> kKnownFaults = {
     {"CProductivityMonitoringSetupDialog", "QComboBox comboBoxStopBits ", "to mend: contrast below 4.5:1"},
     // CRawSerialDataDialog
     {"CRawSerialDataDialog", "QPushButton asciiMode ", "to mend: contrast below 4.5:1"},
-    // CRowSensorSetupDialog
-    {"CRowSensorSetupDialog", "QPushButton implementSetup ", "to mend: a text on its button's frame"},
     // CSaveVehicleConfigDialog
     {"CSaveVehicleConfigDialog", "CLineEditX saveFileNameEdit ", "to mend: an empty value field"},
     // CSelectPrescriptionDialog
@@ -350,12 +319,8 @@ const std::vector<SKnownFault> kKnownFaults = {
     {"CSerialDataInputDialog", "QComboBox comboBoxDataBits ", "to mend: contrast below 4.5:1"},
     {"CSerialDataInputDialog", "QComboBox comboBoxParity ", "to mend: contrast below 4.5:1"},
     {"CSerialDataInputDialog", "QComboBox comboBoxStopBits ", "to mend: contrast below 4.5:1"},
-    // CSpreaderConstantCalibrationDialog
-    {"CSpreaderConstantCalibrationDialog", "QLabel oldSpreaderConstantValue ", "to mend: a number without its unit"},
     // CSteerlineCalDividozorDialog
     {"CSteerlineCalDividozorDialog", "QPushButton pushButtonLeftWheel ", "to mend: contrast below 4.5:1"},
-    // CSteerlineCalManualOverride
-    {"CSteerlineCalManualOverride", "QLabel textLabelWarning ", "to mend: contrast below 4.5:1"},
     // CSwathSetup
     {"CSwathSetup", "QPushButton btnNewSwath ", "to mend: a text cut at its top or bottom, a text on its button's frame"},
     {"CSwathSetup", "QPushButton btnToggleAutoDetect ", "to mend: contrast below 4.5:1"},
@@ -374,7 +339,6 @@ const std::vector<SKnownFault> kKnownFaults = {
     {"CVarietyEdit", "QLabel attributeLabel5 ", "to mend: contrast below 4.5:1"},
     {"CVarietyEdit", "QLabel attributeLabel6 ", "to mend: contrast below 4.5:1"},
     // CVehicleDiagnosticsDialog
-    {"CVehicleDiagnosticsDialog", "QPushButton pushButtonAckWarning ", "to mend: a text cut at its top or bottom, a text on its button's frame"},
     {"CVehicleDiagnosticsDialog", "QPushButton pushButtonNudgeDistance1 ", "to mend: contrast below 4.5:1"},
     {"CVehicleDiagnosticsDialog", "QPushButton pushButtonSteering ", "to mend: contrast below 4.5:1"},
     // CVehicleSettingsDialog
@@ -412,8 +376,6 @@ const std::vector<SKnownFault> kKnownFaults = {
     // KeltoChannelSetupDialog
     {"KeltoChannelSetupDialog", "QComboBox controlModeSelect ", "to mend: contrast below 4.5:1"},
     {"KeltoChannelSetupDialog", "QComboBox materialSelect ", "to mend: contrast below 4.5:1"},
-    // KeltoDiagnosticsDialog
-    {"KeltoDiagnosticsDialog", "QLabel labelSensorVolt ", "to mend: contrast below 4.5:1"},
     // Keyboard
     {"Keyboard", "QPushButton clearButton ", "to mend: a shared caption spelled otherwise"},
     // MapSetupDialog
