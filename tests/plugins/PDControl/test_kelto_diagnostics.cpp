@@ -41,9 +41,9 @@ QStringList Row(QTreeWidget* list, int row)
 bool IsAlarmStyle(QLabel* label)
 {
     const QPalette& palette = label->palette();
-    return label->font().bold() && label->autoFillBackground() && palette.color(QPalette::Window) == QColor(255, 0, 0) &&
-           ScreenChecks::Contrast(palette.color(QPalette::WindowText).rgb(), palette.color(QPalette::Window).rgb()) >=
-               ScreenChecks::kLeastContrast;
+    const QRgb face = palette.color(QPalette::Window).rgb();
+    return label->font().bold() && label->autoFillBackground() && face == qRgb(255, 0, 0) &&
+           ScreenChecks::Contrast(palette.color(QPalette::WindowText).rgb(), face) >= ScreenChecks::kLeastContrast;
 }
 
 // Picks a sensor group as the operator does.

@@ -376,8 +376,8 @@ TEST_F(ValueFormTest, OverrideStatusShowsItsControllersWarningAndVoltage)
     // Its text as it stands out from its face, as the screens ask of a text.
     const auto readable = [](QLabel* l) {
         const QPalette& palette = l->palette();
-        return ScreenChecks::Contrast(palette.color(QPalette::WindowText).rgb(), palette.color(QPalette::Window).rgb()) >=
-               ScreenChecks::kLeastContrast;
+        const QRgb face = palette.color(QPalette::Window).rgb();
+        return ScreenChecks::Contrast(palette.color(QPalette::WindowText).rgb(), face) >= ScreenChecks::kLeastContrast;
     };
     QLabel* warning = Child<QLabel>(volts, "textLabelWarning");
     EXPECT_EQ(background(warning), QColor(255, 0, 0));
