@@ -261,6 +261,31 @@ const std::vector<SKnownFault> kKnownFaults = {
     {"NewAdminPwdDialog", "CLineEditX confirmPasswordField ", "the new password again, typed by the driver"},
     {"CodeNumberKeyboard", "QLineEdit lineEditCode ", "the code the driver types on the pad"},
     {"CodeNumberKeyboard", "QLineEdit textEditOperator ", "no operator chosen yet: the driver taps it to choose one"},
+    // A sensor's settings page shows once its sensor is chosen in the list,
+    // which fills its fields from the store; the walk turns to every page
+    // without choosing one. The rig's master has no RPM sensor and no liquid
+    // pressure inputs, and the master switch's page is not the first shown.
+    {"CAccessorySensorSetupDialog", "CNumberEdit liquidPressureHighAlarmDelayEdit ", "a page shown only with its sensor"},
+    {"CAccessorySensorSetupDialog", "CNumberEdit liquidPressureHighAlarmEdit ", "a page shown only with its sensor"},
+    {"CAccessorySensorSetupDialog", "CNumberEdit liquidPressureLowAlarmDelayEdit ", "a page shown only with its sensor"},
+    {"CAccessorySensorSetupDialog", "CNumberEdit liquidPressureLowAlarmEdit ", "a page shown only with its sensor"},
+    {"CAccessorySensorSetupDialog", "CNumberEdit masterSwitchTimeoutEdit ", "a page shown only with its sensor"},
+    {"CAccessorySensorSetupDialog", "CNumberEdit rpmConstantEdit ", "a page shown only with its sensor"},
+    {"CAccessorySensorSetupDialog", "CNumberEdit rpmHighAlarmEdit ", "a page shown only with its sensor"},
+    {"CAccessorySensorSetupDialog", "CNumberEdit rpmLowAlarmEdit ", "a page shown only with its sensor"},
+    // The row fail rate reads as one line, "2 Seeds / 1 Sec": the seeds
+    // are named just right of their number.
+    {"CAlarmsSetupDialog", "CNumberEdit rowFailRateSeedsEdit \"2\" shows \"Min Row Fail Rate\" without its unit",
+     "the seeds named beside the number"},
+    // Opened without a master: the rig's planter master has no liquid
+    // pressure inputs (its calibration menu does not offer the form), so
+    // every sensor reads "Disabled" and no pressure is shown in either
+    // system.
+    {"CLiquidPressureSensorsCalibrationDialog", "looks the same in metric and imperial", "no sensor to show"},
+    // The service page's sample of the small bold font, drawn in the
+    // display's yellow (5.66:1) as every form draws it: its strokes are
+    // thinner than a pixel, so no pixel of it takes the full colour.
+    {"DebugDialog", "QLabel smallBold ", "a font sample in the display's own colour"},
     // ---- to mend ----------------------------------------------------------
     // Faults the walk finds on the forms as they are today, allowed by name
     // only until their forms are mended: each entry goes with its mend (a
@@ -273,14 +298,6 @@ const std::vector<SKnownFault> kKnownFaults = {
     {"AutoFitSetupDialog", "QComboBox forceRebench ", "to mend: contrast below 4.5:1"},
     {"AutoFitSetupDialog", "QComboBox surveyPointDensity ", "to mend: contrast below 4.5:1"},
     // CAccessorySensorSetupDialog
-    {"CAccessorySensorSetupDialog", "CNumberEdit liquidPressureHighAlarmDelayEdit ", "to mend: an empty value field"},
-    {"CAccessorySensorSetupDialog", "CNumberEdit liquidPressureHighAlarmEdit ", "to mend: an empty value field"},
-    {"CAccessorySensorSetupDialog", "CNumberEdit liquidPressureLowAlarmDelayEdit ", "to mend: an empty value field"},
-    {"CAccessorySensorSetupDialog", "CNumberEdit liquidPressureLowAlarmEdit ", "to mend: an empty value field"},
-    {"CAccessorySensorSetupDialog", "CNumberEdit masterSwitchTimeoutEdit ", "to mend: an empty value field"},
-    {"CAccessorySensorSetupDialog", "CNumberEdit rpmConstantEdit ", "to mend: an empty value field"},
-    {"CAccessorySensorSetupDialog", "CNumberEdit rpmHighAlarmEdit ", "to mend: an empty value field"},
-    {"CAccessorySensorSetupDialog", "CNumberEdit rpmLowAlarmEdit ", "to mend: an empty value field"},
     {"CAccessorySensorSetupDialog", "QComboBox comboImplSwitchLevel ", "to mend: contrast below 4.5:1"},
     {"CAccessorySensorSetupDialog", "QComboBox groundSpeedSourceComboBoxPrimary ", "to mend: contrast below 4.5:1"},
     {"CAccessorySensorSetupDialog", "QComboBox hopperLogicLevelComboBox ", "to mend: contrast below 4.5:1"},
@@ -288,46 +305,6 @@ const std::vector<SKnownFault> kKnownFaults = {
     {"CAccessorySensorSetupDialog", "QComboBox rpmDisableOnLowAlarmComboBox ", "to mend: contrast below 4.5:1"},
     // CAdvancedSystemDialog
     {"CAdvancedSystemDialog", "QComboBox comboSwathPoints ", "to mend: contrast below 4.5:1"},
-    // CAlarmsSetupDialog
-    {"CAlarmsSetupDialog", "CNumberEdit rowFailRateSeedsEdit ", "to mend: a number without its unit"},
-    // CApplicationRateSetupDialog
-    {"CApplicationRateSetupDialog", "QPushButton setDefaultButton ", "to mend: a text on its button's frame"},
-    // CApplicationRateSetupDialogGranular
-    {"CApplicationRateSetupDialogGranular", "QPushButton setDefaultButton ", "to mend: a text on its button's frame"},
-    // CCalibrationParameters
-    {"CCalibrationParameters", "CNumberEdit parameter0 ", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParameters", "CNumberEdit parameter10 ", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParameters", "CNumberEdit parameter11 ", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParameters", "CNumberEdit parameter2 ", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParameters", "CNumberEdit parameter4 ", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParameters", "CNumberEdit parameter5 ", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParameters", "CNumberEdit parameter6 ", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParameters", "CNumberEdit parameter9 ", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParameters", "QLabel caption0 ", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParameters", "QLabel caption10 ", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParameters", "QLabel caption11 ", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParameters", "QLabel caption2 ", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParameters", "QLabel caption4 ", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParameters", "QLabel caption5 ", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParameters", "QLabel caption6 ", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParameters", "QLabel caption9 ", "to mend: contrast below 4.5:1"},
-    // CCalibrationParametersServo
-    {"CCalibrationParametersServo", "CNumberEdit parameter0 ", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParametersServo", "CNumberEdit parameter10 ", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParametersServo", "CNumberEdit parameter2 ", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParametersServo", "CNumberEdit parameter5 ", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParametersServo", "CNumberEdit parameter6 ", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParametersServo", "CNumberEdit parameter7 ", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParametersServo", "CNumberEdit parameter8 ", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParametersServo", "CNumberEdit parameter9 ", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParametersServo", "QLabel caption0 ", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParametersServo", "QLabel caption10 ", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParametersServo", "QLabel caption2 ", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParametersServo", "QLabel caption5 ", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParametersServo", "QLabel caption6 ", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParametersServo", "QLabel caption7 ", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParametersServo", "QLabel caption8 ", "to mend: contrast below 4.5:1"},
-    {"CCalibrationParametersServo", "QLabel caption9 ", "to mend: contrast below 4.5:1"},
     // CEditVehicleDialog
     {"CEditVehicleDialog", "QComboBox comboBoxVehicleList ", "to mend: contrast below 4.5:1"},
     {"CEditVehicleDialog", "QPushButton pushButtonFromController ", "to mend: contrast below 4.5:1"},
@@ -341,8 +318,6 @@ const std::vector<SKnownFault> kKnownFaults = {
     // CLightbarSettingsDialog
     {"CLightbarSettingsDialog", "QComboBox comboBoxMountingMode ", "to mend: contrast below 4.5:1"},
     {"CLightbarSettingsDialog", "QComboBox comboBoxTextMessage ", "to mend: contrast below 4.5:1"},
-    // CLiquidPressureSensorsCalibrationDialog
-    {"CLiquidPressureSensorsCalibrationDialog", "looks the same in metric and imperial", "to mend: metric and imperial pictures alike"},
     // CMaterialSetupDialog
     {"CMaterialSetupDialog", "QComboBox materialType ", "to mend: contrast below 4.5:1"},
     // CMouseCalibrationDlg
@@ -354,8 +329,6 @@ const std::vector<SKnownFault> kKnownFaults = {
     {"CProductivityMonitoringSetupDialog", "QComboBox comboBoxStopBits ", "to mend: contrast below 4.5:1"},
     // CRawSerialDataDialog
     {"CRawSerialDataDialog", "QPushButton asciiMode ", "to mend: contrast below 4.5:1"},
-    // CRowSensorSetupDialog
-    {"CRowSensorSetupDialog", "QPushButton implementSetup ", "to mend: a text on its button's frame"},
     // CSaveVehicleConfigDialog
     // CSelectPrescriptionDialog
     {"CSelectPrescriptionDialog", "QLabel textLabelLeadTime ", "to mend: a caption with no value"},
@@ -366,12 +339,8 @@ const std::vector<SKnownFault> kKnownFaults = {
     {"CSerialDataInputDialog", "QComboBox comboBoxDataBits ", "to mend: contrast below 4.5:1"},
     {"CSerialDataInputDialog", "QComboBox comboBoxParity ", "to mend: contrast below 4.5:1"},
     {"CSerialDataInputDialog", "QComboBox comboBoxStopBits ", "to mend: contrast below 4.5:1"},
-    // CSpreaderConstantCalibrationDialog
-    {"CSpreaderConstantCalibrationDialog", "QLabel oldSpreaderConstantValue ", "to mend: a text that does not fit"},
     // CSteerlineCalDividozorDialog
     {"CSteerlineCalDividozorDialog", "QPushButton pushButtonLeftWheel ", "to mend: contrast below 4.5:1"},
-    // CSteerlineCalManualOverride
-    {"CSteerlineCalManualOverride", "QLabel textLabelWarning ", "to mend: contrast below 4.5:1"},
     // CSwathSetup
     {"CSwathSetup", "QPushButton btnToggleAutoDetect ", "to mend: contrast below 4.5:1"},
     // CVRNalvePressureCalibration
@@ -382,7 +351,6 @@ const std::vector<SKnownFault> kKnownFaults = {
     {"CVRNalveValveCalibration", "looks the same in metric and imperial", "to mend: metric and imperial pictures alike"},
     // CVarietyEdit
     // CVehicleDiagnosticsDialog
-    {"CVehicleDiagnosticsDialog", "QPushButton pushButtonAckWarning ", "to mend: a text cut at its top or bottom, a text on its button's frame"},
     {"CVehicleDiagnosticsDialog", "QPushButton pushButtonNudgeDistance1 ", "to mend: contrast below 4.5:1"},
     {"CVehicleDiagnosticsDialog", "QPushButton pushButtonSteering ", "to mend: contrast below 4.5:1"},
     // CVehicleSettingsDialog
@@ -391,7 +359,6 @@ const std::vector<SKnownFault> kKnownFaults = {
     // CodeNumberKeyboard
     // DebugDialog
     {"DebugDialog", "QComboBox durationBox ", "to mend: contrast below 4.5:1"},
-    {"DebugDialog", "QLabel smallBold ", "to mend: contrast below 4.5:1"},
     // EditImplement
     {"EditImplement", "QComboBox remoteLoggingType ", "to mend: contrast below 4.5:1"},
     // FormAreaFeature
@@ -411,8 +378,6 @@ const std::vector<SKnownFault> kKnownFaults = {
     // KeltoChannelSetupDialog
     {"KeltoChannelSetupDialog", "QComboBox controlModeSelect ", "to mend: contrast below 4.5:1"},
     {"KeltoChannelSetupDialog", "QComboBox materialSelect ", "to mend: contrast below 4.5:1"},
-    // KeltoDiagnosticsDialog
-    {"KeltoDiagnosticsDialog", "QLabel labelSensorVolt ", "to mend: contrast below 4.5:1"},
     // Keyboard
     // MapSetupDialog
     // NalvePressureCalibrateDialog

@@ -95,8 +95,9 @@ CApplicationRateSetupDialog::CApplicationRateSetupDialog(QWidget* parent, const 
     presetRatesList = new QListWidget(this);
     presetRatesList->setObjectName("presetRatesList");
     presetRatesList->setGeometry(395, top + 72, 235, 230);
-    addButton = Button(this, "addButton", 395, top + 308, 70, 44);
-    setDefaultButton = Button(this, "setDefaultButton", 470, top + 308, 85, 44);
+    // "Set Default" takes the room "Add" does not need, clear of its key's edges.
+    addButton = Button(this, "addButton", 395, top + 308, 60, 44);
+    setDefaultButton = Button(this, "setDefaultButton", 460, top + 308, 95, 44);
     removeButton = Button(this, "removeButton", 560, top + 308, 70, 44);
     okButton = Button(this, "okButton", 510, 420, 120, 50);
 

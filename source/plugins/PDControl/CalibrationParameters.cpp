@@ -62,7 +62,9 @@ CCalibrationParameters::CCalibrationParameters(QWidget* parent, const char* name
     m_pArea->setGeometry(10, kTitleHeight + 8, 620, 360);
     m_pArea->setFrameShape(QFrame::StyledPanel);
     m_pArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_pArea->setStyleSheet("background-color: rgb(102, 153, 153);");
+    // The captions and values in black on the page's colour: the display's
+    // yellow stands out under 3:1 from it, black over 6:1.
+    m_pArea->setStyleSheet("background-color: rgb(102, 153, 153); color: black;");
     m_pCancel = CalibrationForm::Button(this, "cancelButton", QRect(10, 415, 140, 55));
     m_pOk = CalibrationForm::Button(this, "okButton", QRect(490, 415, 140, 55));
     connect(m_pOk, &QPushButton::clicked, this, &CCalibrationParameters::onOkClick);

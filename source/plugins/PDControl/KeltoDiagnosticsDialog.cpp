@@ -58,6 +58,21 @@ constexpr int kChannelColumns = 8;
 constexpr int kFirstColumnWidth = 35;
 // A rate text longer than this is an unset or absurd value.
 constexpr int kLongestRateText = 20;
+// A supply voltage out of its range: black on a red face. Red text stands
+// out barely 1.5:1 from the form's blue; black on the red over 5:1.
+const QColor kAlarmFace(255, 0, 0);
+const QColor kAlarmText(0, 0, 0);
+
+void ShowAlarmFace(QLabel* label, bool alarm)
+{
+    if (!label)
+        return;
+    const QWidget* behind = label->parentWidget() ? label->parentWidget() : label;
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Window, alarm ? kAlarmFace : behind->palette().color(QPalette::Window));
+    label->setPalette(palette);
+    label->setAutoFillBackground(alarm);
+}
 
 // The units the form formats speed and pressure in.
 const CUnitsConverter& Units()
@@ -388,11 +403,13 @@ void KeltoDiagnosticsDialog::updateSensorVoltText(double volts)
     QFont font;
     QColor color;
     getOriginalStyle(font, color);
-    if (volts > kSensorVoltsHigh || volts < kSensorVoltsLow) {
+    const bool alarm = volts > kSensorVoltsHigh || volts < kSensorVoltsLow;
+    if (alarm) {
         font.setBold(true);
-        color = QColor(255, 0, 0);
+        color = kAlarmText;
     }
     setLableStyleText(labelSensorVolt, Volts(volts), font, color);
+    ShowAlarmFace(labelSensorVolt, alarm);
 }
 
 void KeltoDiagnosticsDialog::updateGroundVoltText(double volts)
@@ -400,11 +417,13 @@ void KeltoDiagnosticsDialog::updateGroundVoltText(double volts)
     QFont font;
     QColor color;
     getOriginalStyle(font, color);
-    if (volts > kGroundVoltsLimit || volts < -kGroundVoltsLimit) {
+    const bool alarm = volts > kGroundVoltsLimit || volts < -kGroundVoltsLimit;
+    if (alarm) {
         font.setBold(true);
-        color = QColor(255, 0, 0);
+        color = kAlarmText;
     }
     setLableStyleText(labelGroundVolt, Volts(volts), font, color);
+    ShowAlarmFace(labelGroundVolt, alarm);
 }
 
 void KeltoDiagnosticsDialog::clearList(QTreeWidget* list)

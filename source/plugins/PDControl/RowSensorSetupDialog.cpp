@@ -82,11 +82,13 @@ CRowSensorSetupDialog::CRowSensorSetupDialog(QWidget* parent, const char* name)
     placeholder->setGeometry(145, top + 60, 150, 30);
 
     Caption(this, "textLabel1_4", Tr("Implement"), 330, top, 300)->setFont(kFontHelvetica16);
-    Caption(this, "textLabel1_3", Tr("Row Width"), 330, top + 30, 110);
-    m_pRowWidth = Caption(this, "rowWidth", QString(), 445, top + 30, 60);
-    Caption(this, "textLabel1_3_2_3", Tr("Row Count"), 330, top + 62, 110);
-    m_pRowCount = Caption(this, "rowCount", QString(), 445, top + 62, 60);
-    m_pImplementSetup = Button(this, "implementSetup", 505, top + 40, 125, 50);
+    // The implement's captions as narrow as they read, for a key whose
+    // caption keeps clear of its edges.
+    Caption(this, "textLabel1_3", Tr("Row Width"), 330, top + 30, 100);
+    m_pRowWidth = Caption(this, "rowWidth", QString(), 435, top + 30, 60);
+    Caption(this, "textLabel1_3_2_3", Tr("Row Count"), 330, top + 62, 100);
+    m_pRowCount = Caption(this, "rowCount", QString(), 435, top + 62, 60);
+    m_pImplementSetup = Button(this, "implementSetup", 497, top + 40, 133, 50);
 
     Caption(this, "textLabel1", Tr("Pattern"), 10, top + 100, 200);
     m_pPattern = new Panel(this);

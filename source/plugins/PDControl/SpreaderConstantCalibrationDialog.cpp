@@ -64,10 +64,11 @@ CSpreaderConstantCalibrationDialog::CSpreaderConstantCalibrationDialog(QWidget* 
     m_pIcon = Label(this, "channelMaterialIcon", QRect(10, top + 10, 35, 35));
     m_pIcon->setScaledContents(true);
     m_pDescription = Label(this, "descriptionLabel", QRect(55, top + 5, 315, 45), 16);
-    m_pOldCaption = Label(this, "oldSpreaderConstantLabel", QRect(380, top + 5, 140, 30));
-    m_pOld = Label(this, "oldSpreaderConstantValue", QRect(520, top + 5, 110, 30));
-    m_pPulsesCaption = Label(this, "pulseCountLabel", QRect(380, top + 40, 140, 30));
-    m_pPulses = Label(this, "pulseCountValue", QRect(520, top + 40, 110, 30));
+    // Room for the caption and for a constant in pulses per cubic foot.
+    m_pOldCaption = Label(this, "oldSpreaderConstantLabel", QRect(380, top + 5, 136, 30));
+    m_pOld = Label(this, "oldSpreaderConstantValue", QRect(516, top + 5, 114, 30));
+    m_pPulsesCaption = Label(this, "pulseCountLabel", QRect(380, top + 40, 136, 30));
+    m_pPulses = Label(this, "pulseCountValue", QRect(516, top + 40, 114, 30));
     m_pCaution = CalibrationForm::Caution(this, QRect(10, top + 55, 360, CalibrationForm::kCautionHeight));
 
     m_pStack = new QStackedWidget(this);

@@ -29,16 +29,21 @@ const char* const kWarning = QT_TRANSLATE_NOOP(
 constexpr int kWarningOverrideActive = 8;
 const QColor kRed(255, 0, 0);
 const QColor kBlue(50, 82, 143);
+// The display's yellow stands out under 4:1 from the red; black over 5:1.
+const QColor kTextOnRed(0, 0, 0);
 
 const TMessageMapEntry<CSteerlineCalManualOverride> kMessageMap[] = {
     {kSteeringInfoMessage, &CSteerlineCalManualOverride::OnSXEvent},
     {kSteeringNoticeMessage, &CSteerlineCalManualOverride::OnSXEvent},
 };
 
-void SetBackground(QLabel* label, const QColor& colour)
+// The label on the colour, its text in the given one.
+void SetColours(QLabel* label, const QColor& background, const QColor& text)
 {
     QPalette palette = label->palette();
-    palette.setColor(QPalette::Window, colour);
+    palette.setColor(QPalette::Window, background);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, QPalette::WindowText, text);
     label->setPalette(palette);
     label->setAutoFillBackground(true);
 }
@@ -101,7 +106,7 @@ void CSteerlineCalManualOverride::init()
     pushButtonCancel->setFocusPolicy(Qt::NoFocus);
     textLabelInstructions->setText(tr(kInstructions));
     textLabelWarning->setText(tr(kWarning));
-    SetBackground(textLabelWarning, kRed);
+    SetColours(textLabelWarning, kRed, kTextOnRed);
     m_InitialThreshold = m_CurrentThreshold = m_SensorVoltage = 0.0f;
     m_pTimer = CalibrationWidgets::StartPolling(this, &CSteerlineCalManualOverride::onTimer, kPollMs);
 }
@@ -186,10 +191,10 @@ void CSteerlineCalManualOverride::OnSXEvent(SThreadedMessagePtr message)
             return;
         QString text;
         if (record->m_WarningNumber == kWarningOverrideActive) {
-            SetBackground(textLabelOverrideActive, kRed);
+            SetColours(textLabelOverrideActive, kRed, kTextOnRed);
             text = tr("Override Active");
         } else {
-            SetBackground(textLabelOverrideActive, kBlue);
+            SetColours(textLabelOverrideActive, kBlue, palette().color(QPalette::WindowText));
             text = tr("Override Inactive");
         }
         if (m_SliderScale != 1.0f)

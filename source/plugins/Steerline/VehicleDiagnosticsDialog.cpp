@@ -226,9 +226,9 @@ CVehicleDiagnosticsDialog::CVehicleDiagnosticsDialog(QWidget* parent, const char
         palette.setColor(QPalette::Active, QPalette::Button, QColor(255, 64, 0));
         dial->setPalette(palette);
     }
-    textLabelHeadingErrorLabel = guidanceLabel("textLabelHeadingErrorLabel", 10, 166, 110);
+    // The captions a little above their readouts: their texts must not touch.
+    textLabelHeadingErrorLabel = guidanceLabel("textLabelHeadingErrorLabel", 10, 162, 110);
     textLabelHeadingError = guidanceLabel("textLabelHeadingError", 10, 188, 110);
-    // The caption a little above its readout: their texts must not touch.
     textLabel7_3 = guidanceLabel("textLabel7_3", 120, 162, 100);
     textLabelRoll = guidanceLabel("textLabelRoll", 120, 188, 100);
     textLabel6_3 = guidanceLabel("textLabel6_3", 10, 242, 70);
@@ -349,6 +349,8 @@ CVehicleDiagnosticsDialog::CVehicleDiagnosticsDialog(QWidget* parent, const char
     line3->setFrameShape(QFrame::HLine);
     pushButtonViewFaultLog = FrameButton(groupBoxSelectDiagnostics, "pushButtonViewFaultLog", 12, 192, false);
     pushButtonAckWarning = FrameButton(groupBoxSelectDiagnostics, "pushButtonAckWarning", 12, 244, false);
+    // Tall enough for its caption's two lines inside the frame.
+    pushButtonAckWarning->resize(128, 54);
     buttonOK = FrameButton(this, "buttonOK", 490, 420, false);
 
     languageChange();

@@ -5,6 +5,7 @@
 // implement state, voltages, sensor groups) and ends the reporting when it
 // closes.
 #include "KeltoDiagnosticsSession.h"
+#include "../../screens/TextChecks.h"
 
 #include "plugins/PDControl/KeltoConfig.h"
 #include "utilities/UnitsConverter.h"
@@ -35,9 +36,14 @@ QStringList Row(QTreeWidget* list, int row)
     return cells;
 }
 
+// Bold on a red face, its text standing out from the face as the screens
+// ask (4.5:1): red text on the form's blue could hardly be read.
 bool IsAlarmStyle(QLabel* label)
 {
-    return label->font().bold() && label->palette().color(QPalette::WindowText) == QColor(255, 0, 0);
+    const QPalette& palette = label->palette();
+    const QRgb face = palette.color(QPalette::Window).rgb();
+    return label->font().bold() && label->autoFillBackground() && face == qRgb(255, 0, 0) &&
+           ScreenChecks::Contrast(palette.color(QPalette::WindowText).rgb(), face) >= ScreenChecks::kLeastContrast;
 }
 
 // Picks a sensor group as the operator does.
@@ -178,6 +184,7 @@ TEST_F(Diagnostics, ImplementStateAndVoltagesOutsideTheirRangeStandOut)
         auto* ecu = form->findChild<QLabel*>("labelECUVolt");
         EXPECT_EQ(sensor->font(), ecu->font());
         EXPECT_EQ(sensor->palette().color(QPalette::WindowText), ecu->palette().color(QPalette::WindowText));
+        EXPECT_EQ(sensor->autoFillBackground(), ecu->autoFillBackground());
 
         struct SState
         {

@@ -10,10 +10,12 @@
 #include "TempRoot.h"
 #include "TestTime.h"
 #include "../../core/GUI/InputTestSupport.h"
+#include "../../screens/TextChecks.h"
 
 #include "core/Bus/BusMessageTypes.h"
 #include "core/GUI/LineEditX.h"
 #include "core/GUI/NumberKeyboard.h"
+#include "core/DisplayStyle.h"
 #include "core/GUI/Pictures.h"
 #include "core/Bus/SteeringInfo.h"
 #include "plugins/Steerline/SteerlineCalAntennaCompDialog.h"
@@ -25,6 +27,7 @@
 #include "plugins/Steerline/SteerlineCalTrackWidthDialog.h"
 #include "core/Bus/SteerlineMessages.h"
 
+#include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -353,6 +356,14 @@ TEST_F(ValueFormTest, OverrideThresholdPicksItsRangeOnceAndOkAcceptsOnlyAChange)
 
 TEST_F(ValueFormTest, OverrideStatusShowsItsControllersWarningAndVoltage)
 {
+    // In the display's colours, as the program draws its forms.
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(CDisplayStyle::DisplayPalette());
+    struct SRestore
+    {
+        QPalette palette;
+        ~SRestore() { QApplication::setPalette(palette); }
+    } restore{before};
     CSteerlineCalManualOverride volts;
     volts.SetController(1);
     volts.setThreshold(1.5f);
@@ -362,11 +373,21 @@ TEST_F(ValueFormTest, OverrideStatusShowsItsControllersWarningAndVoltage)
     QLabel* label = Child<QLabel>(volts, "textLabelOverrideActive");
     EXPECT_EQ(S(label->text()), "Override Is Active");
     const auto background = [](QLabel* l) { return l->palette().color(QPalette::Window); };
+    // Its text as it stands out from its face, as the screens ask of a text.
+    const auto readable = [](QLabel* l) {
+        const QPalette& palette = l->palette();
+        const QRgb face = palette.color(QPalette::Window).rgb();
+        return ScreenChecks::Contrast(palette.color(QPalette::WindowText).rgb(), face) >= ScreenChecks::kLeastContrast;
+    };
+    QLabel* warning = Child<QLabel>(volts, "textLabelWarning");
+    EXPECT_EQ(background(warning), QColor(255, 0, 0));
+    EXPECT_TRUE(readable(warning)) << "the warning on its red face";
 
     ASSERT_TRUE(PublishAndWait(Raw(1, 1.25f), [] { return true; }));
     ASSERT_TRUE(PublishAndWait(Status(1, 8), [&] { return label->text() != "Override Is Active"; }));
     EXPECT_EQ(S(label->text()), "Override Active - (1.25 V)");
     EXPECT_EQ(background(label), QColor(255, 0, 0));
+    EXPECT_TRUE(readable(label)) << "the active override on its red face";
     QLabel* highLabel = Child<QLabel>(high, "textLabelOverrideActive");
     EXPECT_EQ(S(highLabel->text()), "Override Active") << "no voltage in the high range";
 
@@ -381,6 +402,7 @@ TEST_F(ValueFormTest, OverrideStatusShowsItsControllersWarningAndVoltage)
     ASSERT_TRUE(PublishAndWait(Status(1, 3), [&] { return label->text().startsWith("Override Inactive"); }));
     EXPECT_EQ(S(label->text()), "Override Inactive - (0.50 V)");
     EXPECT_EQ(background(label), QColor(50, 82, 143));
+    EXPECT_TRUE(readable(label)) << "the inactive override on its blue face";
 }
 
 TEST_F(ValueFormTest, OverrideAndLineAcquisitionPollRawSensorsWithTheirSelectorUntilClosed)
