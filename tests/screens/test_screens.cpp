@@ -40,6 +40,7 @@
 #include "plugins/GDControl/SelectDesignDialog.h"
 #include "plugins/GDDesign/AutoFitDesignDialog.h"
 #include "plugins/GDDesign/AutoFitSetupDialog.h"
+#include "plugins/GDDesign/GradeonDesignerPlugin.h"
 #include "plugins/Mapping/AccessPathSetupDialog.h"
 #include "plugins/Mapping/FeatureEditForms.h"
 #include "plugins/Mapping/FeatureSelectForms.h"
@@ -109,8 +110,10 @@
 #include "ratecontrol/VRNalveValveCalibration.h"
 
 #include "core/Operations/Implement.h"
+#include "core/Operations/LevellingDesign.h"
 #include "core/Bus/SteerlineMessages.h"
 #include "core/GUI/DialogEntryUnits.h"
+#include "core/Operations/SurveyMesh.h"
 #include "core/Operations/Variety.h"
 #include "core/PelvanApp.h"
 #include "plugins/PDControl/KeltoConfig.h"
@@ -241,13 +244,22 @@ const std::vector<SKnownFault> kKnownFaults = {
     // The keyboard's letter keys are no units.
     {"Keyboard", "QPushButton \"l\" shows metric units", "the letter key l"},
     {"Keyboard", "QPushButton \"m\" shows metric units", "the letter key m"},
+    // The prescription form's right-hand captions stand above their fields
+    // (the lead time, the scale factor, the list of off-prescription rates),
+    // each field right under its caption: nothing stands beside them.
+    {"CSelectPrescriptionDialog", "QLabel textLabelLeadTime ", "its field stands under it"},
+    {"CSelectPrescriptionDialog", "QLabel textLabelOffPrescription ", "its list stands under it"},
+    {"CSelectPrescriptionDialog", "QLabel textLabelPrescriptionScaleFactor ", "its field stands under it"},
+    // The boom controller's valve settings are percentages, a frequency and
+    // plain numbers, alike in both systems; "Zero Flow Offset" is a duty in
+    // per cent, not a length.
+    {"CVRNalveValveCalibration", "looks the same in metric and imperial", "no length, speed, area or rate"},
     // ---- to mend ----------------------------------------------------------
     // Faults the walk finds on the forms as they are today, allowed by name
     // only until their forms are mended: each entry goes with its mend (a
     // widget named alone: what it shows, whatever the state of its form).
     // AutoFitDesignDialog
     {"AutoFitDesignDialog", "QComboBox sectionSideSelect ", "to mend: contrast below 4.5:1"},
-    {"AutoFitDesignDialog", "QLabel is an empty value", "to mend: an empty value field"},
     {"AutoFitDesignDialog", "QPushButton viewHeight ", "to mend: contrast below 4.5:1"},
     // AutoFitSetupDialog
     {"AutoFitSetupDialog", "QComboBox forceRebench ", "to mend: contrast below 4.5:1"},
@@ -341,10 +353,6 @@ const std::vector<SKnownFault> kKnownFaults = {
     {"CRowSensorSetupDialog", "QPushButton implementSetup ", "to mend: a text on its button's frame"},
     // CSaveVehicleConfigDialog
     {"CSaveVehicleConfigDialog", "CLineEditX saveFileNameEdit ", "to mend: an empty value field"},
-    // CSelectPrescriptionDialog
-    {"CSelectPrescriptionDialog", "QLabel textLabelLeadTime ", "to mend: a caption with no value"},
-    {"CSelectPrescriptionDialog", "QLabel textLabelOffPrescription ", "to mend: a caption with no value"},
-    {"CSelectPrescriptionDialog", "QLabel textLabelPrescriptionScaleFactor ", "to mend: a caption with no value"},
     // CSerialDataInputDialog
     {"CSerialDataInputDialog", "QComboBox comboBoxBaudRate ", "to mend: contrast below 4.5:1"},
     {"CSerialDataInputDialog", "QComboBox comboBoxDataBits ", "to mend: contrast below 4.5:1"},
@@ -363,8 +371,6 @@ const std::vector<SKnownFault> kKnownFaults = {
     {"CVRNalvePressureCalibration", "QComboBox secondarySensorEnabled ", "to mend: contrast below 4.5:1"},
     // CVRNalveSetup
     {"CVRNalveSetup", "QComboBox turnOffWhenStopped ", "to mend: contrast below 4.5:1"},
-    // CVRNalveValveCalibration
-    {"CVRNalveValveCalibration", "looks the same in metric and imperial", "to mend: metric and imperial pictures alike"},
     // CVarietyEdit
     {"CVarietyEdit", "QLabel attributeLabel0 ", "to mend: contrast below 4.5:1"},
     {"CVarietyEdit", "QLabel attributeLabel1 ", "to mend: contrast below 4.5:1"},
@@ -419,8 +425,6 @@ const std::vector<SKnownFault> kKnownFaults = {
     // MapSetupDialog
     {"MapSetupDialog", "QLineEdit infoBar1 ", "to mend: an empty value field"},
     {"MapSetupDialog", "QLineEdit infoBar2 ", "to mend: an empty value field"},
-    // NalvePressureCalibrateDialog
-    {"NalvePressureCalibrateDialog", "QLabel measuredPressureLabel ", "to mend: a caption with no value"},
     // NewAdminPwdDialog
     {"NewAdminPwdDialog", "CLineEditX confirmPasswordField ", "to mend: an empty value field"},
     {"NewAdminPwdDialog", "CLineEditX newPasswordField ", "to mend: an empty value field"},
@@ -616,6 +620,42 @@ std::unique_ptr<QWidget> NalveTestWithImplement()
     auto form = std::make_unique<CNalveTestDialog>();
     form->setImplement(&implement);
     form->setVRController(nullptr, false);
+    return form;
+}
+
+// The AutoFit form as the levelling designer's AutoFit key opens it: on the
+// site of a surveyed field (a square of 60 m a few centimetres about its
+// master benchmark, falling gently to the east, rising to the north),
+// triangulated first.
+std::unique_ptr<QWidget> AutoFitOnASurvey()
+{
+    static CGradeonSystem site;
+    site.EditSurvey([](CSurveyMesh& mesh) {
+        if (mesh.IsTriangulated())
+            return;
+        constexpr double kSide = 60.0;
+        constexpr double kSpacing = 5.0;
+        constexpr int kSteps = static_cast<int>(kSide / kSpacing);
+        auto height = [](double x, double y) { return 0.2 - 0.003 * x + 0.002 * y; };
+        // The boundary counter-clockwise from the south-west corner.
+        for (int edge = 0; edge < 4; ++edge)
+            for (int i = 0; i < kSteps; ++i) {
+                const double t = i * kSpacing;
+                const double x = edge == 0 ? t : edge == 1 ? kSide : edge == 2 ? kSide - t : 0.0;
+                const double y = edge == 0 ? 0.0 : edge == 1 ? t : edge == 2 ? kSide : kSide - t;
+                mesh.AddPoint(new CSurveyPoint(eBOUNDARY, x, y, height(x, y)));
+            }
+        for (int i = 1; i < kSteps; ++i)
+            for (int j = 1; j < kSteps; ++j) {
+                // Staggered a little, as a driven survey lies.
+                const double x = i * kSpacing + 0.013 * ((i * 7 + j * 3) % 5);
+                const double y = j * kSpacing + 0.011 * ((i * 5 + j * 11) % 7);
+                mesh.AddPoint(new CSurveyPoint(eSURVEY, x, y, height(x, y)));
+            }
+    });
+    EXPECT_TRUE(CGradeonDesignerPlugin::TriangulateSurvey(&site));
+    auto form = std::make_unique<AutoFitDesignDialog>();
+    form->setGDSystem(&site);
     return form;
 }
 
@@ -964,7 +1004,7 @@ Fills ChannelDetailsFills()
 
 const SScreen kScreens[] = {
     Form<AccessPathSetupDialog>("AccessPathSetupDialog"),
-    Form<AutoFitDesignDialog>("AutoFitDesignDialog"),
+    {"AutoFitDesignDialog", &AutoFitOnASurvey, {}},
     Form<AutoFitSetupDialog>("AutoFitSetupDialog"),
     OpenedBy("CAccessorySensorSetupDialog", "CAccessorySensorSetupDialog", FromSetupHub("otherSensorSetupButton")),
     Form<CAdvancedSystemDialog>("CAdvancedSystemDialog"),
