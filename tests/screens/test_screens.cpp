@@ -113,7 +113,6 @@
 #include "core/Operations/LevellingDesign.h"
 #include "core/Bus/SteerlineMessages.h"
 #include "core/GUI/DialogEntryUnits.h"
-#include "core/Operations/SurveyMesh.h"
 #include "core/Operations/Variety.h"
 #include "core/PelvanApp.h"
 #include "plugins/PDControl/KeltoConfig.h"
@@ -126,6 +125,7 @@
 #include "ScreenChecks.h"
 #include "ScreenRigs.h"
 #include "ScreenSetUp.h"
+#include "SurveyFixtures.h"
 #include "TextChecks.h"
 #include "ValueChecks.h"
 
@@ -630,29 +630,14 @@ std::unique_ptr<QWidget> NalveTestWithImplement()
 std::unique_ptr<QWidget> AutoFitOnASurvey()
 {
     static CGradeonSystem site;
-    site.EditSurvey([](CSurveyMesh& mesh) {
-        if (mesh.IsTriangulated())
-            return;
-        constexpr double kSide = 60.0;
-        constexpr double kSpacing = 5.0;
-        constexpr int kSteps = static_cast<int>(kSide / kSpacing);
-        auto height = [](double x, double y) { return 0.2 - 0.003 * x + 0.002 * y; };
-        // The boundary counter-clockwise from the south-west corner.
-        for (int edge = 0; edge < 4; ++edge)
-            for (int i = 0; i < kSteps; ++i) {
-                const double t = i * kSpacing;
-                const double x = edge == 0 ? t : edge == 1 ? kSide : edge == 2 ? kSide - t : 0.0;
-                const double y = edge == 0 ? 0.0 : edge == 1 ? t : edge == 2 ? kSide : kSide - t;
-                mesh.AddPoint(new CSurveyPoint(eBOUNDARY, x, y, height(x, y)));
-            }
-        for (int i = 1; i < kSteps; ++i)
-            for (int j = 1; j < kSteps; ++j) {
-                // Staggered a little, as a driven survey lies.
-                const double x = i * kSpacing + 0.013 * ((i * 7 + j * 3) % 5);
-                const double y = j * kSpacing + 0.011 * ((i * 5 + j * 11) % 7);
-                mesh.AddPoint(new CSurveyPoint(eSURVEY, x, y, height(x, y)));
-            }
-    });
+    if (!site.GetSurveyMesh().IsTriangulated()) {
+        SGround ground;
+        ground.a = -0.003;
+        ground.b = 0.002;
+        ground.base = 0.2;
+        ground.side = 60.0;
+        site.EditSurvey([&](CSurveyMesh& mesh) { AddGround(mesh, ground, 5.0, false, false); });
+    }
     EXPECT_TRUE(CGradeonDesignerPlugin::TriangulateSurvey(&site));
     auto form = std::make_unique<AutoFitDesignDialog>();
     form->setGDSystem(&site);
