@@ -201,7 +201,9 @@ NalvePressureCalibrateDialog::NalvePressureCalibrateDialog(QWidget* parent, cons
 
     SetTitle(tr("Swiftarm Pressure Calibration"));
     doneButton->setGeometry(500, 420, 128, 48);
-    // The unit stands beside a reading only: none until the box reports one.
+    // The unit stands beside a reading only: none until the box reports one,
+    // and until then the reading says it has none yet.
+    pressure->setText(QStringLiteral("-"));
     pressureUnits->clear();
     m_nalve = NalveForms::FindDriver();
     if (m_nalve)

@@ -240,10 +240,11 @@ TEST_F(NalveCalibration, PressureSlopesAndAGaugeReadingForEitherSensor)
         EXPECT_EQ(calibrate.GetTimer()->interval(), NalvePressureCalibrateDialog::kTickMs);
         auto* send = calibrate.findChild<QPushButton*>("sendCalibration");
         EXPECT_FALSE(send->isEnabled());
-        // No unit stands beside the measured pressure until there is one.
+        // Until the controller gives a reading the measured pressure says
+        // there is none, and no unit stands beside it.
         auto* reading = calibrate.findChild<QLabel*>("pressure");
         auto* unit = calibrate.findChild<QLabel*>("pressureUnits");
-        EXPECT_EQ(reading->text(), "");
+        EXPECT_EQ(reading->text(), "-");
         EXPECT_EQ(unit->text(), "");
         // The form made the driver re-read its settings and steps it itself.
         Run(3500, [&] { calibrate.onTimerTick(); });

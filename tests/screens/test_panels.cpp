@@ -109,8 +109,6 @@ const std::vector<SKnownFault> kKnownFaults = {
     {"*-run", "QPushButton ToolbarButton4_3 ", "to mend: a text on its button's frame"},
     {"*-run", "QPushButton ToolbarButton4_7 ", "to mend: a text on its button's frame"},
     {"*-run", "QPushButton ToolbarButton5_7 ", "to mend: a text on its button's frame"},
-    {"Levelling-run", "QPushButton gdUpHillLeft ", "to mend: a text on its button's frame"},
-    {"Levelling-run", "QPushButton gdUpHillRight ", "to mend: a text cut at its top or bottom"},
     {"*-run", "Steerline's item \"Vehicle Model\": \"Row crop tractor 240\" is ", "to mend: a text that does not fit"},
     // run-benchmark
     // The map's message (the benchmark's notice, the pause's; on a slow

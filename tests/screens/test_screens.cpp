@@ -42,6 +42,7 @@
 #include "plugins/GDControl/SelectDesignDialog.h"
 #include "plugins/GDDesign/AutoFitDesignDialog.h"
 #include "plugins/GDDesign/AutoFitSetupDialog.h"
+#include "plugins/GDDesign/GradeonDesignerPlugin.h"
 #include "plugins/Mapping/AccessPathSetupDialog.h"
 #include "plugins/Mapping/FeatureEditForms.h"
 #include "plugins/Mapping/FeatureSelectForms.h"
@@ -111,6 +112,7 @@
 #include "ratecontrol/VRNalveValveCalibration.h"
 
 #include "core/Operations/Implement.h"
+#include "core/Operations/LevellingDesign.h"
 #include "core/Bus/SteerlineMessages.h"
 #include "core/GUI/DialogEntryUnits.h"
 #include "core/Operations/Variety.h"
@@ -127,6 +129,7 @@
 #include "ScreenChecks.h"
 #include "ScreenRigs.h"
 #include "ScreenSetUp.h"
+#include "SurveyFixtures.h"
 #include "TextChecks.h"
 #include "ValueChecks.h"
 
@@ -286,13 +289,22 @@ const std::vector<SKnownFault> kKnownFaults = {
     // display's yellow (5.66:1) as every form draws it: its strokes are
     // thinner than a pixel, so no pixel of it takes the full colour.
     {"DebugDialog", "QLabel smallBold ", "a font sample in the display's own colour"},
+    // The prescription form's right-hand captions stand above their fields
+    // (the lead time, the scale factor, the list of off-prescription rates),
+    // each field right under its caption: nothing stands beside them.
+    {"CSelectPrescriptionDialog", "QLabel textLabelLeadTime ", "its field stands under it"},
+    {"CSelectPrescriptionDialog", "QLabel textLabelOffPrescription ", "its list stands under it"},
+    {"CSelectPrescriptionDialog", "QLabel textLabelPrescriptionScaleFactor ", "its field stands under it"},
+    // The boom controller's valve settings are percentages, a frequency and
+    // plain numbers, alike in both systems; "Zero Flow Offset" is a duty in
+    // per cent, not a length.
+    {"CVRNalveValveCalibration", "looks the same in metric and imperial", "no length, speed, area or rate"},
     // ---- to mend ----------------------------------------------------------
     // Faults the walk finds on the forms as they are today, allowed by name
     // only until their forms are mended: each entry goes with its mend (a
     // widget named alone: what it shows, whatever the state of its form).
     // AutoFitDesignDialog
     {"AutoFitDesignDialog", "QComboBox sectionSideSelect ", "to mend: contrast below 4.5:1"},
-    {"AutoFitDesignDialog", "QLabel is an empty value", "to mend: an empty value field"},
     {"AutoFitDesignDialog", "QPushButton viewHeight ", "to mend: contrast below 4.5:1"},
     // AutoFitSetupDialog
     {"AutoFitSetupDialog", "QComboBox forceRebench ", "to mend: contrast below 4.5:1"},
@@ -330,10 +342,6 @@ const std::vector<SKnownFault> kKnownFaults = {
     // CRawSerialDataDialog
     {"CRawSerialDataDialog", "QPushButton asciiMode ", "to mend: contrast below 4.5:1"},
     // CSaveVehicleConfigDialog
-    // CSelectPrescriptionDialog
-    {"CSelectPrescriptionDialog", "QLabel textLabelLeadTime ", "to mend: a caption with no value"},
-    {"CSelectPrescriptionDialog", "QLabel textLabelOffPrescription ", "to mend: a caption with no value"},
-    {"CSelectPrescriptionDialog", "QLabel textLabelPrescriptionScaleFactor ", "to mend: a caption with no value"},
     // CSerialDataInputDialog
     {"CSerialDataInputDialog", "QComboBox comboBoxBaudRate ", "to mend: contrast below 4.5:1"},
     {"CSerialDataInputDialog", "QComboBox comboBoxDataBits ", "to mend: contrast below 4.5:1"},
@@ -347,8 +355,6 @@ const std::vector<SKnownFault> kKnownFaults = {
     {"CVRNalvePressureCalibration", "QComboBox secondarySensorEnabled ", "to mend: contrast below 4.5:1"},
     // CVRNalveSetup
     {"CVRNalveSetup", "QComboBox turnOffWhenStopped ", "to mend: contrast below 4.5:1"},
-    // CVRNalveValveCalibration
-    {"CVRNalveValveCalibration", "looks the same in metric and imperial", "to mend: metric and imperial pictures alike"},
     // CVarietyEdit
     // CVehicleDiagnosticsDialog
     {"CVehicleDiagnosticsDialog", "QPushButton pushButtonNudgeDistance1 ", "to mend: contrast below 4.5:1"},
@@ -380,8 +386,6 @@ const std::vector<SKnownFault> kKnownFaults = {
     {"KeltoChannelSetupDialog", "QComboBox materialSelect ", "to mend: contrast below 4.5:1"},
     // Keyboard
     // MapSetupDialog
-    // NalvePressureCalibrateDialog
-    {"NalvePressureCalibrateDialog", "QLabel measuredPressureLabel ", "to mend: a caption with no value"},
     // NewAdminPwdDialog
     // NumberKeyboard
     {"NumberKeyboard", "QPushButton buttonMetric ", "to mend: contrast below 4.5:1"},
@@ -554,6 +558,27 @@ std::unique_ptr<QWidget> NalveTestWithImplement()
     auto form = std::make_unique<CNalveTestDialog>();
     form->setImplement(&implement);
     form->setVRController(nullptr, false);
+    return form;
+}
+
+// The AutoFit form as the levelling designer's AutoFit key opens it: on the
+// site of a surveyed field (a square of 60 m a few centimetres about its
+// master benchmark, falling gently to the east, rising to the north),
+// triangulated first.
+std::unique_ptr<QWidget> AutoFitOnASurvey()
+{
+    static CGradeonSystem site;
+    if (!site.GetSurveyMesh().IsTriangulated()) {
+        SGround ground;
+        ground.a = -0.003;
+        ground.b = 0.002;
+        ground.base = 0.2;
+        ground.side = 60.0;
+        site.EditSurvey([&](CSurveyMesh& mesh) { AddGround(mesh, ground, 5.0, false, false); });
+    }
+    EXPECT_TRUE(CGradeonDesignerPlugin::TriangulateSurvey(&site));
+    auto form = std::make_unique<AutoFitDesignDialog>();
+    form->setGDSystem(&site);
     return form;
 }
 
@@ -997,7 +1022,7 @@ Fills ChannelDetailsFills()
 
 const SScreen kScreens[] = {
     Form<AccessPathSetupDialog>("AccessPathSetupDialog"),
-    Form<AutoFitDesignDialog>("AutoFitDesignDialog"),
+    {"AutoFitDesignDialog", &AutoFitOnASurvey, {}},
     Form<AutoFitSetupDialog>("AutoFitSetupDialog"),
     OpenedBy("CAccessorySensorSetupDialog", "CAccessorySensorSetupDialog", FromSetupHub("otherSensorSetupButton")),
     Form<CAdvancedSystemDialog>("CAdvancedSystemDialog"),

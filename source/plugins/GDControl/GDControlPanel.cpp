@@ -36,9 +36,10 @@ QFont Helvetica(int pixels, bool bold)
     return font;
 }
 
-// The coarse toggles' caption: a size smaller than the panel's, so that it
-// stands clear of the key's edges.
-QFont CoarseFont()
+// The caption of a small toggle (the coarse keys, the two-line up-hill
+// keys): a size smaller than the panel's, so that it stands clear of the
+// key's edges.
+QFont SmallKeyFont()
 {
     return Helvetica(14, false);
 }
@@ -121,6 +122,8 @@ CGDControlPanel::CGDControlPanel(QWidget* parent) : CGDRunPanel(parent)
     m_pUpHillRight = MakeButton(contour, "gdUpHillRight", UpHillText("Right"), QRect(53, 0, 51, 48), true);
     m_pUpHillGroup->addButton(m_pUpHillLeft);
     m_pUpHillGroup->addButton(m_pUpHillRight);
+    m_pUpHillLeft->setFont(SmallKeyFont());
+    m_pUpHillRight->setFont(SmallKeyFont());
     m_pUpHillRight->setChecked(true);
 
     m_pSlopeUp = MakeButton(pointSlope, "gdSlopeUp", QStringLiteral("+"), QRect(0, 0, 48, 48));
@@ -131,7 +134,7 @@ CGDControlPanel::CGDControlPanel(QWidget* parent) : CGDRunPanel(parent)
     m_pOffsetLabel = MakeLabel(this, "gdOffsetLabel", QRect(176, 68, 48, 24));
     m_pSlopeLabel = MakeLabel(pointSlope, "gdSlopeLabel", QRect(0, 52, 48, 24));
     m_pCoarse = MakeButton(this, "gdCoarse", tr("Coarse"), QRect(120, 56, 56, 48), true);
-    m_pCoarse->setFont(CoarseFont());
+    m_pCoarse->setFont(SmallKeyFont());
 
     connect(m_pUp, &QPushButton::clicked, this, &CGDControlPanel::onOffsetUpClick);
     connect(m_pDown, &QPushButton::clicked, this, &CGDControlPanel::onOffsetDownClick);
@@ -297,7 +300,7 @@ CGDTandemDualControlPanel::CGDTandemDualControlPanel(QWidget* parent) : CGDRunPa
     m_pLeftCoarse = MakeButton(this, "gdLeftCoarse", tr("Coarse"), QRect(62, 56, 56, 48), true);
     m_pRightCoarse = MakeButton(this, "gdRightCoarse", tr("Coarse"), QRect(122, 56, 56, 48), true);
     for (QPushButton* coarse : {m_pLeftCoarse, m_pRightCoarse})
-        coarse->setFont(CoarseFont());
+        coarse->setFont(SmallKeyFont());
     m_pLeftUp = MakeArrow(this, "gdLeftOffsetUp", "UpArrow.png", QRect(10, 16, 48, 48));
     m_pLeftDown = MakeArrow(this, "gdLeftOffsetDown", "DownArrow.png", QRect(10, 96, 48, 48));
     m_pRightUp = MakeArrow(this, "gdRightOffsetUp", "UpArrow.png", QRect(180, 16, 48, 48));
