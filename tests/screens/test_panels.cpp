@@ -100,23 +100,12 @@ const std::vector<SKnownFault> kKnownFaults = {
     // today, allowed by name only until they are mended: each entry goes
     // with its mend ("*-run": the run screen of every configuration).
     // run
-    {"Levelling-run", "QComboBox gdsModeBox ", "to mend: contrast below 4.5:1"},
-    {"*-run", "QComboBox themeBox ", "to mend: contrast below 4.5:1"},
     {"ProductControl-run", "QLabel channelName ", "to mend: a text that does not fit"},
     {"*-run", "QLabel titleLabel ", "to mend: a text that does not fit, contrast below 4.5:1"},
-    {"*-run", "QPushButton ToolbarButton2_7 ", "to mend: a text on its button's frame"},
-    {"*-run", "QPushButton ToolbarButton3_7 ", "to mend: a text on its button's frame"},
-    {"*-run", "QPushButton ToolbarButton4_3 ", "to mend: a text on its button's frame"},
-    {"*-run", "QPushButton ToolbarButton4_7 ", "to mend: a text on its button's frame"},
-    {"*-run", "QPushButton ToolbarButton5_7 ", "to mend: a text on its button's frame"},
     {"Levelling-run", "QPushButton gdUpHillLeft ", "to mend: a text on its button's frame"},
     {"Levelling-run", "QPushButton gdUpHillRight ", "to mend: a text cut at its top or bottom"},
-    {"*-run", "Steerline's item \"Vehicle Model\": \"Row crop tractor 240\" is ", "to mend: a text that does not fit"},
     // run-benchmark
-    {"Levelling-run-benchmark", "the map's message \"Close To Bench Mark: Master Benchmark|", "to mend: texts over each other"},
     // run-paused
-    {"*-run-paused", "QPushButton ToolbarButton6_8 ", "to mend: a text on its button's frame"},
-    {"Levelling-run-paused", "the map's message \"Your pause position is marked by the pause icon.", "to mend: texts over each other"},
     {"ProductControl-run-paused", "QLabel \"0.00L/min\" shows \"0.00L/min\"", "to mend: no space between number and unit"},
     {"ProductControl-run-paused", "QLabel \"0.00gal/min\" shows \"0.00gal/min\"", "to mend: no space between number and unit"},
     {"ProductControl-run-paused", "QLabel \"0.0L\" shows \"0.0L\"", "to mend: no space between number and unit"},

@@ -246,12 +246,8 @@ const std::vector<SKnownFault> kKnownFaults = {
     // only until their forms are mended: each entry goes with its mend (a
     // widget named alone: what it shows, whatever the state of its form).
     // AutoFitDesignDialog
-    {"AutoFitDesignDialog", "QComboBox sectionSideSelect ", "to mend: contrast below 4.5:1"},
     {"AutoFitDesignDialog", "QLabel is an empty value", "to mend: an empty value field"},
-    {"AutoFitDesignDialog", "QPushButton viewHeight ", "to mend: contrast below 4.5:1"},
     // AutoFitSetupDialog
-    {"AutoFitSetupDialog", "QComboBox forceRebench ", "to mend: contrast below 4.5:1"},
-    {"AutoFitSetupDialog", "QComboBox surveyPointDensity ", "to mend: contrast below 4.5:1"},
     // CAccessorySensorSetupDialog
     {"CAccessorySensorSetupDialog", "CNumberEdit liquidPressureHighAlarmDelayEdit ", "to mend: an empty value field"},
     {"CAccessorySensorSetupDialog", "CNumberEdit liquidPressureHighAlarmEdit ", "to mend: an empty value field"},
@@ -261,13 +257,7 @@ const std::vector<SKnownFault> kKnownFaults = {
     {"CAccessorySensorSetupDialog", "CNumberEdit rpmConstantEdit ", "to mend: an empty value field"},
     {"CAccessorySensorSetupDialog", "CNumberEdit rpmHighAlarmEdit ", "to mend: an empty value field"},
     {"CAccessorySensorSetupDialog", "CNumberEdit rpmLowAlarmEdit ", "to mend: an empty value field"},
-    {"CAccessorySensorSetupDialog", "QComboBox comboImplSwitchLevel ", "to mend: contrast below 4.5:1"},
-    {"CAccessorySensorSetupDialog", "QComboBox groundSpeedSourceComboBoxPrimary ", "to mend: contrast below 4.5:1"},
-    {"CAccessorySensorSetupDialog", "QComboBox hopperLogicLevelComboBox ", "to mend: contrast below 4.5:1"},
-    {"CAccessorySensorSetupDialog", "QComboBox liquidPressureRangeComboBox ", "to mend: contrast below 4.5:1"},
-    {"CAccessorySensorSetupDialog", "QComboBox rpmDisableOnLowAlarmComboBox ", "to mend: contrast below 4.5:1"},
     // CAdvancedSystemDialog
-    {"CAdvancedSystemDialog", "QComboBox comboSwathPoints ", "to mend: contrast below 4.5:1"},
     // CAlarmsSetupDialog
     {"CAlarmsSetupDialog", "CNumberEdit rowFailRateSeedsEdit ", "to mend: a number without its unit"},
     // CApplicationRateSetupDialog
@@ -309,34 +299,19 @@ const std::vector<SKnownFault> kKnownFaults = {
     {"CCalibrationParametersServo", "QLabel caption8 ", "to mend: contrast below 4.5:1"},
     {"CCalibrationParametersServo", "QLabel caption9 ", "to mend: contrast below 4.5:1"},
     // CEditVehicleDialog
-    {"CEditVehicleDialog", "QComboBox comboBoxVehicleList ", "to mend: contrast below 4.5:1"},
-    {"CEditVehicleDialog", "QPushButton pushButtonFromController ", "to mend: contrast below 4.5:1"},
     {"CEditVehicleDialog", "QPushButton pushButtonSaveConfig ", "to mend: a text on its button's frame"},
     // CGDValveSetup
-    {"CGDValveSetup", "QComboBox CAN_Bus ", "to mend: contrast below 4.5:1"},
-    {"CGDValveSetup", "QComboBox ValveInverted ", "to mend: contrast below 4.5:1"},
     // CGPSReceiverSettingsDialog
-    {"CGPSReceiverSettingsDialog", "QComboBox defaultSettingList ", "to mend: contrast below 4.5:1"},
-    {"CGPSReceiverSettingsDialog", "QComboBox portNumber ", "to mend: contrast below 4.5:1"},
     // CGPSStatusDialog
     {"CGPSStatusDialog", "QLabel textLabelGPSQuality ", "to mend: a caption with no value"},
     // CLightbarSettingsDialog
-    {"CLightbarSettingsDialog", "QComboBox comboBoxMountingMode ", "to mend: contrast below 4.5:1"},
-    {"CLightbarSettingsDialog", "QComboBox comboBoxTextMessage ", "to mend: contrast below 4.5:1"},
     // CLiquidPressureSensorsCalibrationDialog
     {"CLiquidPressureSensorsCalibrationDialog", "looks the same in metric and imperial", "to mend: metric and imperial pictures alike"},
     // CMaterialSetupDialog
-    {"CMaterialSetupDialog", "QComboBox materialType ", "to mend: contrast below 4.5:1"},
     // CMouseCalibrationDlg
     {"CMouseCalibrationDlg", "the touch target #000000", "to mend: contrast below 4.5:1"},
     // CProductivityMonitoringSetupDialog
-    {"CProductivityMonitoringSetupDialog", "QComboBox comboBoxBaudRate ", "to mend: contrast below 4.5:1"},
-    {"CProductivityMonitoringSetupDialog", "QComboBox comboBoxDataBits ", "to mend: contrast below 4.5:1"},
-    {"CProductivityMonitoringSetupDialog", "QComboBox comboBoxParity ", "to mend: contrast below 4.5:1"},
-    {"CProductivityMonitoringSetupDialog", "QComboBox comboBoxProductiveWhen ", "to mend: contrast below 4.5:1"},
-    {"CProductivityMonitoringSetupDialog", "QComboBox comboBoxStopBits ", "to mend: contrast below 4.5:1"},
     // CRawSerialDataDialog
-    {"CRawSerialDataDialog", "QPushButton asciiMode ", "to mend: contrast below 4.5:1"},
     // CRowSensorSetupDialog
     {"CRowSensorSetupDialog", "QPushButton implementSetup ", "to mend: a text on its button's frame"},
     // CSaveVehicleConfigDialog
@@ -346,23 +321,15 @@ const std::vector<SKnownFault> kKnownFaults = {
     {"CSelectPrescriptionDialog", "QLabel textLabelOffPrescription ", "to mend: a caption with no value"},
     {"CSelectPrescriptionDialog", "QLabel textLabelPrescriptionScaleFactor ", "to mend: a caption with no value"},
     // CSerialDataInputDialog
-    {"CSerialDataInputDialog", "QComboBox comboBoxBaudRate ", "to mend: contrast below 4.5:1"},
-    {"CSerialDataInputDialog", "QComboBox comboBoxDataBits ", "to mend: contrast below 4.5:1"},
-    {"CSerialDataInputDialog", "QComboBox comboBoxParity ", "to mend: contrast below 4.5:1"},
-    {"CSerialDataInputDialog", "QComboBox comboBoxStopBits ", "to mend: contrast below 4.5:1"},
     // CSpreaderConstantCalibrationDialog
     {"CSpreaderConstantCalibrationDialog", "QLabel oldSpreaderConstantValue ", "to mend: a number without its unit"},
     // CSteerlineCalDividozorDialog
-    {"CSteerlineCalDividozorDialog", "QPushButton pushButtonLeftWheel ", "to mend: contrast below 4.5:1"},
     // CSteerlineCalManualOverride
     {"CSteerlineCalManualOverride", "QLabel textLabelWarning ", "to mend: contrast below 4.5:1"},
     // CSwathSetup
     {"CSwathSetup", "QPushButton btnNewSwath ", "to mend: a text cut at its top or bottom, a text on its button's frame"},
-    {"CSwathSetup", "QPushButton btnToggleAutoDetect ", "to mend: contrast below 4.5:1"},
     // CVRNalvePressureCalibration
-    {"CVRNalvePressureCalibration", "QComboBox secondarySensorEnabled ", "to mend: contrast below 4.5:1"},
     // CVRNalveSetup
-    {"CVRNalveSetup", "QComboBox turnOffWhenStopped ", "to mend: contrast below 4.5:1"},
     // CVRNalveValveCalibration
     {"CVRNalveValveCalibration", "looks the same in metric and imperial", "to mend: metric and imperial pictures alike"},
     // CVarietyEdit
@@ -375,24 +342,17 @@ const std::vector<SKnownFault> kKnownFaults = {
     {"CVarietyEdit", "QLabel attributeLabel6 ", "to mend: contrast below 4.5:1"},
     // CVehicleDiagnosticsDialog
     {"CVehicleDiagnosticsDialog", "QPushButton pushButtonAckWarning ", "to mend: a text cut at its top or bottom, a text on its button's frame"},
-    {"CVehicleDiagnosticsDialog", "QPushButton pushButtonNudgeDistance1 ", "to mend: contrast below 4.5:1"},
-    {"CVehicleDiagnosticsDialog", "QPushButton pushButtonSteering ", "to mend: contrast below 4.5:1"},
     // CVehicleSettingsDialog
-    {"CVehicleSettingsDialog", "QPushButton useGearLeverButton ", "to mend: contrast below 4.5:1"},
-    {"CVehicleSettingsDialog", "QPushButton useWheelSpeedButton ", "to mend: contrast below 4.5:1"},
     // CodeNumberKeyboard
     {"CodeNumberKeyboard", "QLineEdit lineEditCode ", "to mend: an empty value field"},
     {"CodeNumberKeyboard", "QLineEdit textEditOperator ", "to mend: an empty value field"},
     {"CodeNumberKeyboard", "QPushButton buttonClear ", "to mend: a shared caption spelled otherwise"},
     // DebugDialog
-    {"DebugDialog", "QComboBox durationBox ", "to mend: contrast below 4.5:1"},
     {"DebugDialog", "QLabel smallBold ", "to mend: contrast below 4.5:1"},
     {"DebugDialog", "QPushButton test2 ", "to mend: a text on its button's frame"},
     // EditImplement
-    {"EditImplement", "QComboBox remoteLoggingType ", "to mend: contrast below 4.5:1"},
     // FormAreaFeature
     {"FormAreaFeature", "CLineEditX nameField ", "to mend: an empty value field"},
-    {"FormAreaFeature", "QPushButton pushButtonSignalPin ", "to mend: contrast below 4.5:1"},
     // FormLineFeature
     {"FormLineFeature", "CLineEditX nameField ", "to mend: an empty value field"},
     // FormPointFeature
@@ -400,18 +360,9 @@ const std::vector<SKnownFault> kKnownFaults = {
     {"FormPointFeature", "CLineEditX nameField ", "to mend: an empty value field"},
     {"FormPointFeature", "CLineEditX warningRadiusField ", "to mend: an empty value field"},
     // GuidanceSetup
-    {"GuidanceSetup", "QComboBox comboCurveSmooth ", "to mend: contrast below 4.5:1"},
     // KeltoChannelConfigDialog
-    {"KeltoChannelConfigDialog", "QComboBox coverageSwitchingSelect ", "to mend: contrast below 4.5:1"},
-    {"KeltoChannelConfigDialog", "QComboBox driveTypeSelect ", "to mend: contrast below 4.5:1"},
     // KeltoChannelConfigDialogLiquid
-    {"KeltoChannelConfigDialogLiquid", "QComboBox coverageSwitchingSelect ", "to mend: contrast below 4.5:1"},
-    {"KeltoChannelConfigDialogLiquid", "QComboBox driveTypeSelect ", "to mend: contrast below 4.5:1"},
-    {"KeltoChannelConfigDialogLiquid", "QComboBox flushEnableSelect ", "to mend: contrast below 4.5:1"},
-    {"KeltoChannelConfigDialogLiquid", "QComboBox valveLockingSelect ", "to mend: contrast below 4.5:1"},
     // KeltoChannelSetupDialog
-    {"KeltoChannelSetupDialog", "QComboBox controlModeSelect ", "to mend: contrast below 4.5:1"},
-    {"KeltoChannelSetupDialog", "QComboBox materialSelect ", "to mend: contrast below 4.5:1"},
     // KeltoDiagnosticsDialog
     {"KeltoDiagnosticsDialog", "QLabel labelSensorVolt ", "to mend: contrast below 4.5:1"},
     // Keyboard
@@ -426,20 +377,13 @@ const std::vector<SKnownFault> kKnownFaults = {
     {"NewAdminPwdDialog", "CLineEditX newPasswordField ", "to mend: an empty value field"},
     // NumberKeyboard
     {"NumberKeyboard", "QPushButton buttonClear ", "to mend: a shared caption spelled otherwise"},
-    {"NumberKeyboard", "QPushButton buttonMetric ", "to mend: contrast below 4.5:1"},
     // NumberKeyboardDecimal
     {"NumberKeyboardDecimal", "QPushButton buttonClear ", "to mend: a shared caption spelled otherwise"},
     // NumberKeyboardRows
     {"NumberKeyboardRows", "QPushButton buttonClear ", "to mend: a shared caption spelled otherwise"},
-    {"NumberKeyboardRows", "QPushButton buttonMetric ", "to mend: contrast below 4.5:1"},
     // RelativeHeightSetup
-    {"RelativeHeightSetup", "QComboBox forceRebench ", "to mend: contrast below 4.5:1"},
     // SelectActiveFeature
-    {"SelectActiveFeature", "QComboBox comboBoxLineAreaFeatures ", "to mend: contrast below 4.5:1"},
     // SoundsDialog
-    {"SoundsDialog", "QComboBox comboBoxTouchScreen ", "to mend: contrast below 4.5:1"},
-    {"SoundsDialog", "QComboBox comboBoxTrackLogging ", "to mend: contrast below 4.5:1"},
-    {"SoundsDialog", "QComboBox comboBoxWarning ", "to mend: contrast below 4.5:1"},
 };
 
 template <class TParam>
