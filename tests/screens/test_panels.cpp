@@ -492,8 +492,10 @@ protected:
         IRunScreenMap* map = root.GetRunScreen()->GetMainMap();
         IMessageOverlay* message = map ? map->MessageOverlay() : nullptr;
         ASSERT_NE(message, nullptr);
-        // The result on top: tapped away, the notice under it comes up.
-        for (int taps = 0; taps < 3; ++taps) {
+        // The result on top: tapped away, the notice under it comes up. The
+        // bench's own boxes (its count, the point being set) may still come
+        // first on a loaded machine: each is tapped away as the driver would.
+        for (int taps = 0; taps < 6; ++taps) {
             GuiHarness::ProcessUntil([message] { return message->IsShown(); }, ScaledTimeoutMs(5000));
             if (message->GetHeading().startsWith("Close To Bench Mark"))
                 break;

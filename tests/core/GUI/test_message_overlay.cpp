@@ -185,6 +185,47 @@ TEST_F(MessageOverlayTest, StaysOffTheItemsTheDriverWatches)
     }
 }
 
+// A widget stacked over the map (the run screen's small map at the top
+// right) would hide the message: it goes beside it.
+TEST_F(MessageOverlayTest, StaysOffAWidgetOverTheMap)
+{
+    QWidget area;
+    area.resize(kW, kH);
+    CMapWidget map(&area, "mainMap");
+    map.setGeometry(0, 0, kW, kH);
+    auto* message = new CMessageOverlay(&map);
+    QWidget small(&area);
+    small.setGeometry(kW - 96, 0, 96, 96);
+    ShowFrameless(&area);
+    struct Case
+    {
+        const char* name;
+        std::vector<QRect> indicators;
+        QRect place;
+    };
+    const Case cases[] = {
+        {"nothing at the bottom: the lower right, whole", {}, {kW - 400, kH - 96, 400, 96}},
+        {"an indicator at the lower right: left of it", {{286, 188, 101, 153}}, {kW - 400, kH - 96, 293, 96}},
+        {"indicators at both lower corners: the top, left of the small map",
+         {{6, 188, 101, 153}, {286, 188, 101, 153}},
+         {kW - 400, 0, 303, 96}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::unique_ptr<CWatchedItem>> items;
+        for (const QRect& indicator : c.indicators)
+            items.push_back(std::make_unique<CWatchedItem>(&map, indicator));
+        message->SetShown(true);
+        EXPECT_EQ(message->Place(), c.place);
+        EXPECT_FALSE(message->Place().adjusted(0, 0, 1, 1).intersects(small.geometry()));
+    }
+    small.hide();
+    std::vector<std::unique_ptr<CWatchedItem>> both;
+    both.push_back(std::make_unique<CWatchedItem>(&map, QRect(6, 188, 101, 153)));
+    both.push_back(std::make_unique<CWatchedItem>(&map, QRect(286, 188, 101, 153)));
+    EXPECT_EQ(message->Place(), QRect(kW - 400, 0, 400, 96)) << "a hidden widget hides nothing";
+}
+
 TEST_F(MessageOverlayTest, LongHeadingMovesTheBodyDown)
 {
     overlay->SetShown(true);

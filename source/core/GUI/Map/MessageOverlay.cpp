@@ -50,6 +50,20 @@ QRect CMessageOverlay::Place() const
     for (const CMapItem* item : widget->Items())
         if (item != this && item->isVisible() && item->isEnabled() && !item->KeepClear().isEmpty())
             kept.push_back(item->KeepClear());
+    // And the widgets stacked over the map (the run screen's small map),
+    // which would hide the message.
+    if (const QWidget* parent = widget->parentWidget()) {
+        bool above = false;
+        for (const QObject* child : parent->children()) {
+            const auto* sibling = qobject_cast<const QWidget*>(child);
+            if (sibling == widget)
+                above = true;
+            else if (above && sibling && !sibling->isWindow() && sibling->isVisible())
+                kept.push_back(sibling->geometry().translated(-widget->pos()).intersected(widget->rect()));
+        }
+    }
+    kept.erase(std::remove_if(kept.begin(), kept.end(), [](const QRect& area) { return area.isEmpty(); }),
+               kept.end());
     // At the bottom, else at the top, else beside an item the driver
     // watches (the lowest such place first), where nothing is kept clear
     // in its rows; else in the widest run of columns between what is, as
