@@ -1,6 +1,8 @@
 #include "core/DisplayStyle.h"
 
+#include <QPainter>
 #include <QStyleFactory>
+#include <QStyleOption>
 
 namespace {
 
@@ -46,7 +48,57 @@ void CDisplayStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* 
 {
     if (element == PE_FrameFocusRect)
         return;
+    const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+    if (element == PE_PanelButtonCommand && button && (button->state & State_On) &&
+        !(button->state & State_Sunken)) {
+        // The Windows style draws a button held down as a sunken frame around
+        // the light colour dithered with what lies behind; the face here is
+        // the light colour whole.
+        QStyleOptionButton held(*button);
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            held.palette.setBrush(group, QPalette::Button, held.palette.brush(group, QPalette::Light));
+        held.state &= ~State_On;
+        held.state |= State_Sunken;
+        held.features &= ~QStyleOptionButton::DefaultButton;
+        QProxyStyle::drawPrimitive(element, &held, painter, widget);
+        return;
+    }
     QProxyStyle::drawPrimitive(element, option, painter, widget);
+}
+
+void CDisplayStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                                const QWidget* widget) const
+{
+    const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+    if (element == CE_PushButtonLabel && button && (button->state & State_On) && !(button->state & State_Sunken)) {
+        // A caption held down stays where it is (its face shows the state;
+        // the sideways shift of a pressed caption would take a pixel of a
+        // narrow key's room). Held down but not to be worked, it still
+        // shows a state the driver reads: in the disabled foreground, dark
+        // on the light face, in place of the faint grey of a disabled
+        // caption.
+        QStyleOptionButton held(*button);
+        held.state &= ~State_On;
+        held.palette.setBrush(QPalette::Disabled, QPalette::ButtonText,
+                              held.palette.brush(QPalette::Disabled, QPalette::WindowText));
+        QProxyStyle::drawControl(element, &held, painter, widget);
+        return;
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
+}
+
+void CDisplayStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                                       QPainter* painter, const QWidget* widget) const
+{
+    QProxyStyle::drawComplexControl(control, option, painter, widget);
+    const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option);
+    if (control != CC_ComboBox || !combo || !painter || combo->editable || !(combo->state & State_Enabled))
+        return;
+    // The choice is drawn after the face, in the text colour: it gets the
+    // dark face of a value field, beside the grey arrow button.
+    const QRect field = proxy()->subControlRect(CC_ComboBox, combo, SC_ComboBoxEditField, widget);
+    painter->fillRect(field, combo->palette.brush(QPalette::Base));
+    painter->setPen(combo->palette.color(QPalette::Text));
 }
 
 int CDisplayStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const
@@ -67,6 +119,9 @@ int CDisplayStyle::styleHint(StyleHint hint, const QStyleOption* option, const Q
     case SH_ItemView_ChangeHighlightOnFocus:
     case SH_ToolBox_SelectedPageTitleBold:
     case SH_UnderlineShortcut:
+    // A disabled caption is drawn once, flat: the Windows style's etched
+    // copy a pixel down and right blurs it and widens it by a pixel.
+    case SH_EtchDisabledText:
         return 0;
     default:
         return QProxyStyle::styleHint(hint, option, widget, returnData);

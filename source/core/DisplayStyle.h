@@ -3,7 +3,13 @@
 
 // The display's style: the Windows style with the display's palette, and no
 // focus marks, hover tracking or keyboard accelerators (the display is worked
-// with the finger).
+// with the finger). Two faces differ from the Windows style's so that their
+// texts stay readable in the display's colours: a drop-down shows its choice
+// on the value fields' dark face (the palette's yellow text is unreadable on
+// the light grey of a button), and a button held down has a solid light face
+// (the Windows style dithers it with whatever lies behind the button, here
+// the window's blue, under black text), its caption in the disabled
+// foreground when it cannot be worked.
 
 #include <QProxyStyle>
 
@@ -16,6 +22,10 @@ public:
     using QProxyStyle::polish;
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget = nullptr) const override;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget = nullptr) const override;
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget = nullptr) const override;
     int pixelMetric(PixelMetric metric, const QStyleOption* option = nullptr,
                     const QWidget* widget = nullptr) const override;
     int styleHint(StyleHint hint, const QStyleOption* option = nullptr, const QWidget* widget = nullptr,

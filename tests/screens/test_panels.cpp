@@ -100,25 +100,10 @@ const std::vector<SKnownFault> kKnownFaults = {
     // today, allowed by name only until they are mended: each entry goes
     // with its mend ("*-run": the run screen of every configuration).
     // run
-    {"Levelling-run", "QComboBox gdsModeBox ", "to mend: contrast below 4.5:1"},
-    {"*-run", "QComboBox themeBox ", "to mend: contrast below 4.5:1"},
     {"ProductControl-run", "QLabel channelName ", "to mend: a text that does not fit"},
     {"*-run", "QLabel titleLabel ", "to mend: a text that does not fit, contrast below 4.5:1"},
-    {"*-run", "QPushButton ToolbarButton2_7 ", "to mend: a text on its button's frame"},
-    {"*-run", "QPushButton ToolbarButton3_7 ", "to mend: a text on its button's frame"},
-    {"*-run", "QPushButton ToolbarButton4_3 ", "to mend: a text on its button's frame"},
-    {"*-run", "QPushButton ToolbarButton4_7 ", "to mend: a text on its button's frame"},
-    {"*-run", "QPushButton ToolbarButton5_7 ", "to mend: a text on its button's frame"},
-    {"*-run", "Steerline's item \"Vehicle Model\": \"Row crop tractor 240\" is ", "to mend: a text that does not fit"},
     // run-benchmark
-    // The map's message (the benchmark's notice, the pause's; on a slow
-    // machine a port's "No Device is connected") drawn over the info
-    // overlays: where the map places its message, whichever it is.
-    {"Levelling-run-benchmark", "is drawn over its CInfoOverlay ", "to mend: texts over each other"},
     // run-paused
-    {"*-run-paused", "QPushButton ToolbarButton6_8 ", "to mend: a text on its button's frame"},
-    {"Levelling-run-paused", "is drawn over its CInfoOverlay ", "to mend: texts over each other"},
-    {"Levelling-run-paused", "is drawn over its CInfoBarOverlay ", "to mend: texts over each other"},
     {"ProductControl-run-paused", "QLabel \"0.00L/min\" shows \"0.00L/min\"", "to mend: no space between number and unit"},
     {"ProductControl-run-paused", "QLabel \"0.00gal/min\" shows \"0.00gal/min\"", "to mend: no space between number and unit"},
     {"ProductControl-run-paused", "QLabel \"0.0L\" shows \"0.0L\"", "to mend: no space between number and unit"},
@@ -506,15 +491,17 @@ protected:
         IMessageOverlay* message = map ? map->MessageOverlay() : nullptr;
         ASSERT_NE(message, nullptr);
         // The result on top: tapped away, the notice under it comes up. The
-        // notice may reach the map before the result does: the result is
-        // waited for first, then tapped until the notice is up (a tap that
-        // reaches the boxes before the result does brings it back).
+        // notice may reach the map before the result does, and the bench's
+        // own boxes (its count, the point being set) may still come first on
+        // a loaded machine: the result is waited for, then whatever box is up
+        // is tapped away, as the driver would, until the notice shows (a tap
+        // that reaches the boxes before the result does brings it back).
         auto notice = [message] {
             return message->IsShown() && message->GetHeading().startsWith("Close To Bench Mark");
         };
         auto result = [message, &notice] { return message->IsShown() && !notice(); };
         EXPECT_TRUE(GuiHarness::ProcessUntil(result, ScaledTimeoutMs(5000))) << "the bench's result did not come";
-        for (int taps = 0; taps < 3 && !notice(); ++taps) {
+        for (int taps = 0; taps < 6 && !notice(); ++taps) {
             if (auto* item = dynamic_cast<CMapItem*>(message); item && result())
                 item->clicked();
             GuiHarness::ProcessUntil(notice, ScaledTimeoutMs(5000));

@@ -304,102 +304,46 @@ const std::vector<SKnownFault> kKnownFaults = {
     // only until their forms are mended: each entry goes with its mend (a
     // widget named alone: what it shows, whatever the state of its form).
     // AutoFitDesignDialog
-    {"AutoFitDesignDialog", "QComboBox sectionSideSelect ", "to mend: contrast below 4.5:1"},
-    {"AutoFitDesignDialog", "QPushButton viewHeight ", "to mend: contrast below 4.5:1"},
     // AutoFitSetupDialog
-    {"AutoFitSetupDialog", "QComboBox forceRebench ", "to mend: contrast below 4.5:1"},
-    {"AutoFitSetupDialog", "QComboBox surveyPointDensity ", "to mend: contrast below 4.5:1"},
     // CAccessorySensorSetupDialog
-    {"CAccessorySensorSetupDialog", "QComboBox comboImplSwitchLevel ", "to mend: contrast below 4.5:1"},
-    {"CAccessorySensorSetupDialog", "QComboBox groundSpeedSourceComboBoxPrimary ", "to mend: contrast below 4.5:1"},
-    {"CAccessorySensorSetupDialog", "QComboBox hopperLogicLevelComboBox ", "to mend: contrast below 4.5:1"},
-    {"CAccessorySensorSetupDialog", "QComboBox liquidPressureRangeComboBox ", "to mend: contrast below 4.5:1"},
-    {"CAccessorySensorSetupDialog", "QComboBox rpmDisableOnLowAlarmComboBox ", "to mend: contrast below 4.5:1"},
     // CAdvancedSystemDialog
-    {"CAdvancedSystemDialog", "QComboBox comboSwathPoints ", "to mend: contrast below 4.5:1"},
     // CEditVehicleDialog
-    {"CEditVehicleDialog", "QComboBox comboBoxVehicleList ", "to mend: contrast below 4.5:1"},
-    {"CEditVehicleDialog", "QPushButton pushButtonFromController ", "to mend: contrast below 4.5:1"},
     // CGDValveSetup
-    {"CGDValveSetup", "QComboBox CAN_Bus ", "to mend: contrast below 4.5:1"},
-    {"CGDValveSetup", "QComboBox ValveInverted ", "to mend: contrast below 4.5:1"},
     // CGPSReceiverSettingsDialog
-    {"CGPSReceiverSettingsDialog", "QComboBox defaultSettingList ", "to mend: contrast below 4.5:1"},
-    {"CGPSReceiverSettingsDialog", "QComboBox portNumber ", "to mend: contrast below 4.5:1"},
     // CGPSStatusDialog
     // CLightbarSettingsDialog
-    {"CLightbarSettingsDialog", "QComboBox comboBoxMountingMode ", "to mend: contrast below 4.5:1"},
-    {"CLightbarSettingsDialog", "QComboBox comboBoxTextMessage ", "to mend: contrast below 4.5:1"},
     // CMaterialSetupDialog
-    {"CMaterialSetupDialog", "QComboBox materialType ", "to mend: contrast below 4.5:1"},
     // CMouseCalibrationDlg
     // CProductivityMonitoringSetupDialog
-    {"CProductivityMonitoringSetupDialog", "QComboBox comboBoxBaudRate ", "to mend: contrast below 4.5:1"},
-    {"CProductivityMonitoringSetupDialog", "QComboBox comboBoxDataBits ", "to mend: contrast below 4.5:1"},
-    {"CProductivityMonitoringSetupDialog", "QComboBox comboBoxParity ", "to mend: contrast below 4.5:1"},
-    {"CProductivityMonitoringSetupDialog", "QComboBox comboBoxProductiveWhen ", "to mend: contrast below 4.5:1"},
-    {"CProductivityMonitoringSetupDialog", "QComboBox comboBoxStopBits ", "to mend: contrast below 4.5:1"},
     // CRawSerialDataDialog
-    {"CRawSerialDataDialog", "QPushButton asciiMode ", "to mend: contrast below 4.5:1"},
     // CSaveVehicleConfigDialog
     // CSerialDataInputDialog
-    {"CSerialDataInputDialog", "QComboBox comboBoxBaudRate ", "to mend: contrast below 4.5:1"},
-    {"CSerialDataInputDialog", "QComboBox comboBoxDataBits ", "to mend: contrast below 4.5:1"},
-    {"CSerialDataInputDialog", "QComboBox comboBoxParity ", "to mend: contrast below 4.5:1"},
-    {"CSerialDataInputDialog", "QComboBox comboBoxStopBits ", "to mend: contrast below 4.5:1"},
     // CSteerlineCalDividozorDialog
-    {"CSteerlineCalDividozorDialog", "QPushButton pushButtonLeftWheel ", "to mend: contrast below 4.5:1"},
     // CSwathSetup
-    {"CSwathSetup", "QPushButton btnToggleAutoDetect ", "to mend: contrast below 4.5:1"},
     // CVRNalvePressureCalibration
-    {"CVRNalvePressureCalibration", "QComboBox secondarySensorEnabled ", "to mend: contrast below 4.5:1"},
     // CVRNalveSetup
-    {"CVRNalveSetup", "QComboBox turnOffWhenStopped ", "to mend: contrast below 4.5:1"},
     // CVarietyEdit
     // CVehicleDiagnosticsDialog
-    {"CVehicleDiagnosticsDialog", "QPushButton pushButtonNudgeDistance1 ", "to mend: contrast below 4.5:1"},
-    {"CVehicleDiagnosticsDialog", "QPushButton pushButtonSteering ", "to mend: contrast below 4.5:1"},
     // CVehicleSettingsDialog
-    {"CVehicleSettingsDialog", "QPushButton useGearLeverButton ", "to mend: contrast below 4.5:1"},
-    {"CVehicleSettingsDialog", "QPushButton useWheelSpeedButton ", "to mend: contrast below 4.5:1"},
     // CodeNumberKeyboard
     // DebugDialog
-    {"DebugDialog", "QComboBox durationBox ", "to mend: contrast below 4.5:1"},
     // EditImplement
-    {"EditImplement", "QComboBox remoteLoggingType ", "to mend: contrast below 4.5:1"},
     // FormAreaFeature
-    {"FormAreaFeature", "QPushButton pushButtonSignalPin ", "to mend: contrast below 4.5:1"},
     // FormLineFeature
     // FormPointFeature
     // GuidanceSetup
-    {"GuidanceSetup", "QComboBox comboCurveSmooth ", "to mend: contrast below 4.5:1"},
     // KeltoChannelConfigDialog
-    {"KeltoChannelConfigDialog", "QComboBox coverageSwitchingSelect ", "to mend: contrast below 4.5:1"},
-    {"KeltoChannelConfigDialog", "QComboBox driveTypeSelect ", "to mend: contrast below 4.5:1"},
     // KeltoChannelConfigDialogLiquid
-    {"KeltoChannelConfigDialogLiquid", "QComboBox coverageSwitchingSelect ", "to mend: contrast below 4.5:1"},
-    {"KeltoChannelConfigDialogLiquid", "QComboBox driveTypeSelect ", "to mend: contrast below 4.5:1"},
-    {"KeltoChannelConfigDialogLiquid", "QComboBox flushEnableSelect ", "to mend: contrast below 4.5:1"},
-    {"KeltoChannelConfigDialogLiquid", "QComboBox valveLockingSelect ", "to mend: contrast below 4.5:1"},
     // KeltoChannelSetupDialog
-    {"KeltoChannelSetupDialog", "QComboBox controlModeSelect ", "to mend: contrast below 4.5:1"},
-    {"KeltoChannelSetupDialog", "QComboBox materialSelect ", "to mend: contrast below 4.5:1"},
     // Keyboard
     // MapSetupDialog
     // NewAdminPwdDialog
     // NumberKeyboard
-    {"NumberKeyboard", "QPushButton buttonMetric ", "to mend: contrast below 4.5:1"},
     // NumberKeyboardDecimal
     // NumberKeyboardRows
-    {"NumberKeyboardRows", "QPushButton buttonMetric ", "to mend: contrast below 4.5:1"},
     // RelativeHeightSetup
-    {"RelativeHeightSetup", "QComboBox forceRebench ", "to mend: contrast below 4.5:1"},
     // SelectActiveFeature
-    {"SelectActiveFeature", "QComboBox comboBoxLineAreaFeatures ", "to mend: contrast below 4.5:1"},
     // SoundsDialog
-    {"SoundsDialog", "QComboBox comboBoxTouchScreen ", "to mend: contrast below 4.5:1"},
-    {"SoundsDialog", "QComboBox comboBoxTrackLogging ", "to mend: contrast below 4.5:1"},
-    {"SoundsDialog", "QComboBox comboBoxWarning ", "to mend: contrast below 4.5:1"},
 };
 
 template <class TParam>

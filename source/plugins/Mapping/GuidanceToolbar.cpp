@@ -19,30 +19,39 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QStackedWidget>
+#include <QStringList>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <mutex>
+#include <numeric>
 
 namespace {
 
 const double kPi = 3.14159265358979323846;
 const int kButtonY = 2;
-// Four buttons across the 231-pixel page, wide enough for "Record" and
-// "Back to" in the 16-pixel font.
+const int kPageWidth = 231;
+// Four even columns across the page, for captions (of a translation) too
+// long to share the page by the room each needs.
 const int kButtonWidth = 57;
 const int kButtonHeight = 48;
 const int kColumns[4] = {0, 58, 116, 174};
-// The pages with the pause key give it the room "Resume" takes, clear of
-// its edges: on the guidance page beside "Swaths" and "Skip", on the
-// free-form guidance page beside "Swaths", "Define" and "Next".
+// A key's frame, and the room its caption keeps clear of it on each side.
+const int kKeyFrame = 2;
+const int kCaptionClearance = 2;
+// Between two keys of a page at least.
+const int kKeyGap = 1;
+// The guidance page gives the pause key the room "Resume" takes, clear of
+// its edges, beside "Swaths" and "Skip".
 struct SPlace
 {
     int x;
     int width;
 };
 const SPlace kGuidancePlaces[3] = {{2, 90}, {96, 60}, {160, 70}};
-const SPlace kFreeFormGuidePlaces[4] = {{0, 60}, {62, 54}, {118, 43}, {163, 68}};
 
 // Patterns (Field.Pattern).
 enum {
@@ -70,6 +79,55 @@ QString Tr(const char* text)
 QString Caption(const char* text)
 {
     return Tr(text).replace(QLatin1Char('|'), QLatin1Char('\n'));
+}
+
+// Every caption the key of the kind shows on the page, its first the one it
+// is made with: the Set B key of the A-B and infill pages offers A+, the
+// pause key resumes, the FreeForm Swaths key cancels a definition.
+QStringList CaptionsOf(int page, int kind, const char* caption)
+{
+    QStringList captions{Caption(caption)};
+    if (kind == CGuidanceToolbar::eSetB &&
+        (page == CGuidanceToolbar::ePageABLine || page == CGuidanceToolbar::ePageInfill))
+        captions << Tr("Use A+");
+    if (kind == CGuidanceToolbar::ePause)
+        captions << QCoreApplication::translate("CPauseSkip", "Resume");
+    if (kind == CGuidanceToolbar::eSwaths && page == CGuidanceToolbar::ePageFreeFormGuide)
+        captions << Tr("Cancel") + QLatin1Char('\n') + Tr("FF");
+    return captions;
+}
+
+// The width a key needs for the captions it shows: the ink of its widest
+// line, and on each side the frame and the room clear of it.
+int KeyWidthFor(const QFont& font, const QStringList& captions)
+{
+    const QFontMetrics metrics(font);
+    int widest = 0;
+    for (const QString& caption : captions)
+        for (const QString& line : caption.split(QLatin1Char('\n')))
+            widest = std::max(widest, metrics.boundingRect(line).width());
+    return widest + 2 * (kKeyFrame + kCaptionClearance);
+}
+
+// The places of a page's four keys: each as wide as its captions need and
+// the page's room left over shared among them, a gap between neighbours;
+// the even columns where the captions need more than the page.
+std::array<SPlace, 4> PlacesFor(const std::array<int, 4>& needed)
+{
+    const int spare = kPageWidth - 3 * kKeyGap - std::accumulate(needed.begin(), needed.end(), 0);
+    std::array<SPlace, 4> places{};
+    if (spare < 0) {
+        for (int c = 0; c < 4; ++c)
+            places[static_cast<size_t>(c)] = SPlace{kColumns[c], kButtonWidth};
+        return places;
+    }
+    int x = 0;
+    for (int c = 0; c < 4; ++c) {
+        const int width = needed[static_cast<size_t>(c)] + spare / 4 + (c < spare % 4 ? 1 : 0);
+        places[static_cast<size_t>(c)] = SPlace{x, width};
+        x += width + kKeyGap;
+    }
+    return places;
 }
 
 ENUPoint NullPoint()
@@ -157,7 +215,7 @@ void CGuidanceToolbar::BuildPages()
     for (int i = 0; i < CMappingPlugin::kToolbarPages; ++i) {
         pages[i] = new QWidget(stack);
         pages[i]->setObjectName(QStringLiteral("ToolbarPage%1").arg(i));
-        pages[i]->resize(231, 52);
+        pages[i]->resize(kPageWidth, 52);
         stack->addWidget(pages[i]);
     }
     // The pause, skip and next-path buttons are connected by their own part.
@@ -175,7 +233,7 @@ void CGuidanceToolbar::BuildPages()
         const char* caption;
         const char* slot;
     };
-    const SButton definition[6][4] = {
+    const SButton definition[7][4] = {
         // 1 A-B line
         {{eCancel, "Cancel", SLOT(onCancelClick())},
          {eSetA, "Set A", SLOT(onSetAClick())},
@@ -206,30 +264,30 @@ void CGuidanceToolbar::BuildPages()
          {eInfill, "Define|FF", SLOT(onFreeFormToDefineClick())},
          {eSkip, "Next|Path", nullptr},
          {ePause, "Pause", nullptr}},
+        // 7 FreeForm definition ("Back" is no toggle, "Free|Form" is)
+        {{eCancel, "Back", SLOT(onFreeFormToGuideClick())},
+         {eRecord, "Free|Form", SLOT(onFreeFormDefineClick())},
+         {eSetA, "Set A", SLOT(onSetAClick())},
+         {eSetB, "Set B", SLOT(onFreeFormSetBClick())}},
     };
-    for (int p = 0; p < 6; ++p) {
+    for (int p = 0; p < 7; ++p) {
         const int page = p + 1;
+        std::array<int, 4> needed{};
+        for (int c = 0; c < 4; ++c)
+            needed[static_cast<size_t>(c)] =
+                KeyWidthFor(kFontHelvetica16, CaptionsOf(page, definition[p][c].kind, definition[p][c].caption));
+        const std::array<SPlace, 4> places = PlacesFor(needed);
         for (int c = 0; c < 4; ++c) {
             const SButton& b = definition[p][c];
-            const SPlace place =
-                page == ePageFreeFormGuide ? kFreeFormGuidePlaces[c] : SPlace{kColumns[c], kButtonWidth};
+            const SPlace& place = places[static_cast<size_t>(c)];
             QPushButton* button = AddButton(pages[page], page, b.kind, b.caption, place.x, place.width, b.slot);
             if (b.kind == eRecord) {
                 button->setCheckable(true);
-                button->setEnabled(false);
+                button->setEnabled(page == ePageFreeFormDefine);
             }
         }
     }
     Enable(Button(eInfill, ePageHeadland), false);
-    AddButton(pages[ePageFreeFormDefine], ePageFreeFormDefine, eCancel, "Back", kColumns[0], kButtonWidth,
-              SLOT(onFreeFormToGuideClick()));
-    AddButton(pages[ePageFreeFormDefine], ePageFreeFormDefine, eRecord, "Free|Form", kColumns[1], kButtonWidth,
-              SLOT(onFreeFormDefineClick()))
-        ->setCheckable(true);
-    AddButton(pages[ePageFreeFormDefine], ePageFreeFormDefine, eSetA, "Set A", kColumns[2], kButtonWidth,
-              SLOT(onSetAClick()));
-    AddButton(pages[ePageFreeFormDefine], ePageFreeFormDefine, eSetB, "Set B", kColumns[3], kButtonWidth,
-              SLOT(onFreeFormSetBClick()));
     stack->setCurrentIndex(ePageGuidance);
 }
 

@@ -197,6 +197,46 @@ TEST_F(InfoOverlayTest, ClosedShowsTheTabOpenShowsThePanelAndItsTexts)
     EXPECT_EQ(InkIn(open, QRect(128, 64, 40, 176)), CountOf(open, QRect(128, 64, 40, 176), qRgb(0, 0, 0)));
 }
 
+// A value longer than a short read-out (a vehicle model's name) is written
+// under its caption, whole, in a smaller size where it must be.
+TEST_F(InfoOverlayTest, ALongValueShowsWholeUnderItsCaption)
+{
+    CInfoItem model("Vehicle Model");
+    model.SetValue("Row crop tractor 240");
+    CInfoOverlay overlay(widget.get(), 64, 5);
+    overlay.SetItem(0, &model);
+    overlay.clicked();
+    // The room it is written in holds it, in one of the display's sizes.
+    QFont font = CInfoOverlay::ValueFont();
+    EXPECT_EQ(CInfoOverlay::FitText(model.GetValue(), -CInfoOverlay::kValueLeft, font), model.GetValue());
+    const QImage open = Drawn(overlay);
+    const QRect valueRow(0, 64 + 24, 128, 18);
+    // It starts where its caption starts, 8 pixels into the panel.
+    EXPECT_GT(InkIn(open, QRect(8, valueRow.top(), 24, valueRow.height())), 0);
+    EXPECT_EQ(InkIn(open, QRect(1, valueRow.top(), 6, valueRow.height())), 0);
+}
+
+// The map's messages stay off the overlay's tab or open panel and off the
+// bar once it shows an item.
+TEST_F(InfoOverlayTest, WhereTheyShowIsKeptClear)
+{
+    CInfoOverlay overlay(widget.get(), 64, 5);
+    EXPECT_EQ(overlay.KeepClear(), QRect(0, 64, 17, 176));
+    overlay.clicked();
+    EXPECT_EQ(overlay.KeepClear(), QRect(0, 64, 145, 176));
+
+    CInfoBarOverlay bar(widget.get(), 2);
+    EXPECT_TRUE(bar.KeepClear().isEmpty());
+    bar.SetItem(1, &speed);
+    const QRect kept = bar.KeepClear();
+    EXPECT_EQ(kept, QRect(4, 4, 280, 64));
+    for (int slot = 0; slot < 2; ++slot) {
+        EXPECT_TRUE(kept.contains(CInfoBarOverlay::CaptionRect(slot))) << slot;
+        EXPECT_TRUE(kept.contains(CInfoBarOverlay::ValueRect(slot))) << slot;
+    }
+    EXPECT_TRUE(kept.contains(CInfoBarOverlay::LargeValueRect()));
+}
+
 TEST_F(InfoOverlayTest, BarSlotsAndCycle)
 {
     struct Rects

@@ -1,9 +1,13 @@
 // The message drawn over the run screen's main map: where its panel lies,
-// where the body starts under one- and two-line headings, the vehicle and
-// implement pictures, hit tests while shown and hidden, and what a tap does.
+// where it goes beside the map's items the driver watches, where the body
+// starts under one- and two-line headings, the vehicle and implement
+// pictures, hit tests while shown and hidden, and what a tap does.
 #include "core/Bus/MessagingProtocol.h"
+#include "core/GUI/InfoItem.h"
+#include "core/GUI/Map/InfoOverlay.h"
 #include "core/GUI/Map/MapWidget.h"
 #include "core/GUI/Map/MessageOverlay.h"
+#include "core/GUI/Map/NorthArrowOverlay.h"
 #include "core/GUI/Pictures.h"
 
 #include "GuiHarness.h"
@@ -14,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 using namespace GuiHarness;
 
@@ -90,6 +95,135 @@ TEST_F(MessageOverlayTest, PanelCoversTheLowerRightInADitheredColour)
     EXPECT_EQ(overlay->Area(), QRect(kW - 392, kH - 88, 384, 90));
     // Left of the panel nothing changes.
     EXPECT_EQ(image.pixelColor(0, kH - 120), kBackground);
+}
+
+// An item of the map the driver watches over the area it keeps clear (as
+// the levelling grade indicator keeps its bar and chevrons).
+class CWatchedItem : public CMapItem
+{
+public:
+    CWatchedItem(CMapWidget* widget, const QRect& area) : CMapItem(widget), m_area(area) {}
+    QRect KeepClear() const override { return m_area; }
+
+private:
+    QRect m_area;
+};
+
+TEST_F(MessageOverlayTest, StaysOffTheItemsTheDriverWatches)
+{
+    // The levelling run screen's grade indicators, at its map's lower left
+    // and lower right.
+    const QRect leftIndicator(6, 188, 101, 153);
+    const QRect rightIndicator(286, 188, 101, 153);
+    CInfoItem area("Area");
+    area.SetValue("12.5 ha");
+    struct Case
+    {
+        const char* name;
+        std::vector<QRect> indicators;
+        bool infoBar;     // the bar in the top-left corner, showing an item
+        int infoOverlay;  // 0 none, 1 closed (its tab), 2 open
+        bool northArrow;
+        QRect place;
+        bool clear;       // of every area kept clear
+    };
+    const Case cases[] = {
+        {"nothing watched: the lower right", {}, false, 0, false, {kW - 400, kH - 96, 400, 96}, true},
+        {"the bar, the overlay's tab and the arrow above the bottom", {}, true, 1, true,
+         {kW - 400, kH - 96, 400, 96}, true},
+        {"an indicator at the bottom: the top, whole", {rightIndicator}, false, 0, false, {kW - 400, 0, 400, 96}, true},
+        {"an indicator at the bottom, the bar at the top: left of the indicator", {rightIndicator}, true, 1, true,
+         {kW - 400, kH - 96, 293, 96}, true},
+        // Both indicators and everything at the top: between the overlay's
+        // tab and the arrow, above the indicators.
+        {"indicators, bar, the overlay's tab and the arrow", {leftIndicator, rightIndicator}, true, 1, true,
+         {17, 91, 294, 96}, true},
+        // The open overlay leaves too little beside it: over the top, as
+        // before the overlay closes.
+        {"indicators, bar, the open overlay and the arrow", {leftIndicator, rightIndicator}, true, 2, true,
+         {kW - 400, 0, 400, 96}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::unique_ptr<CMapItem>> items;
+        for (const QRect& indicator : c.indicators)
+            items.push_back(std::make_unique<CWatchedItem>(widget.get(), indicator));
+        if (c.infoBar) {
+            auto bar = std::make_unique<CInfoBarOverlay>(widget.get(), 2);
+            bar->SetItem(0, &area);
+            items.push_back(std::move(bar));
+        }
+        if (c.infoOverlay > 0) {
+            auto panel = std::make_unique<CInfoOverlay>(widget.get(), 64, 5);
+            panel->SetItem(0, &area);
+            if (c.infoOverlay == 2)
+                panel->clicked();
+            items.push_back(std::move(panel));
+        }
+        if (c.northArrow)
+            items.push_back(std::make_unique<CNorthArrowOverlay>(widget.get(), nullptr));
+        overlay->SetShown(true);
+        EXPECT_EQ(overlay->Place(), c.place);
+        EXPECT_EQ(overlay->Top(), c.place.top());
+        // What it draws: inside its place, and nothing where an item is
+        // kept clear.
+        overlay->SetShown(false);
+        const QImage without = Draw();
+        overlay->SetShown(true);
+        const QImage with = Draw();
+        QRect drawn;
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                if (with.pixel(x, y) != without.pixel(x, y))
+                    drawn |= QRect(x, y, 1, 1);
+        EXPECT_TRUE(c.place.adjusted(0, 0, 1, 1).contains(drawn)) << drawn.x() << "," << drawn.y() << " "
+                                                                   << drawn.width() << "x" << drawn.height();
+        bool meets = false;
+        for (const auto& item : items)
+            meets = meets || item->KeepClear().intersects(drawn);
+        EXPECT_EQ(!meets, c.clear);
+    }
+}
+
+// A widget stacked over the map (the run screen's small map at the top
+// right) would hide the message: it goes beside it.
+TEST_F(MessageOverlayTest, StaysOffAWidgetOverTheMap)
+{
+    QWidget area;
+    area.resize(kW, kH);
+    CMapWidget map(&area, "mainMap");
+    map.setGeometry(0, 0, kW, kH);
+    auto* message = new CMessageOverlay(&map);
+    QWidget small(&area);
+    small.setGeometry(kW - 96, 0, 96, 96);
+    ShowFrameless(&area);
+    struct Case
+    {
+        const char* name;
+        std::vector<QRect> indicators;
+        QRect place;
+    };
+    const Case cases[] = {
+        {"nothing at the bottom: the lower right, whole", {}, {kW - 400, kH - 96, 400, 96}},
+        {"an indicator at the lower right: left of it", {{286, 188, 101, 153}}, {kW - 400, kH - 96, 293, 96}},
+        {"indicators at both lower corners: the top, left of the small map",
+         {{6, 188, 101, 153}, {286, 188, 101, 153}},
+         {kW - 400, 0, 303, 96}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::unique_ptr<CWatchedItem>> items;
+        for (const QRect& indicator : c.indicators)
+            items.push_back(std::make_unique<CWatchedItem>(&map, indicator));
+        message->SetShown(true);
+        EXPECT_EQ(message->Place(), c.place);
+        EXPECT_FALSE(message->Place().adjusted(0, 0, 1, 1).intersects(small.geometry()));
+    }
+    small.hide();
+    std::vector<std::unique_ptr<CWatchedItem>> both;
+    both.push_back(std::make_unique<CWatchedItem>(&map, QRect(6, 188, 101, 153)));
+    both.push_back(std::make_unique<CWatchedItem>(&map, QRect(286, 188, 101, 153)));
+    EXPECT_EQ(message->Place(), QRect(kW - 400, 0, 400, 96)) << "a hidden widget hides nothing";
 }
 
 TEST_F(MessageOverlayTest, LongHeadingMovesTheBodyDown)

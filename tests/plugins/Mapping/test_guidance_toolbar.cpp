@@ -5,6 +5,7 @@
 // definition in progress.
 #include "MappingPageSupport.h"
 
+#include "core/DisplayStyle.h"
 #include "core/GUI/NumberKeyboard.h"
 #include "core/Guidance/GenerationMessages.h"
 #include "core/Bus/GuidanceMessages.h"
@@ -14,9 +15,12 @@
 #include "../../libs/fpl/ToolRunner.h"
 
 #include <QDialog>
+#include <QImage>
+#include <QStackedWidget>
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 using namespace GuiHarness;
 using namespace MappingTest;
@@ -331,30 +335,107 @@ TEST_F(ToolbarTest, PagesAndButtonsSitWhereTheDriverExpectsThem)
         int page;
         int kind;
         const char* caption;
-        QRect geometry;
     };
     const Case cases[] = {
-        // The pause key with the room "Resume" takes on both its pages.
-        {0, T::eSwaths, "Swaths\n...", {2, 2, 90, 48}},  {0, T::eSkip, "Skip", {96, 2, 60, 48}},
-        {0, T::ePause, "Pause", {160, 2, 70, 48}},       {1, T::eDone, "Done", {174, 2, 57, 48}},
-        {4, T::eCancel, "Back to\nHL", {0, 2, 57, 48}}, {6, T::eInfill, "Define\nFF", {62, 2, 54, 48}},
-        {6, T::eSkip, "Next\nPath", {118, 2, 43, 48}},  {6, T::ePause, "Pause", {163, 2, 68, 48}},
-        {7, T::eRecord, "Free\nForm", {58, 2, 57, 48}},
+        {0, T::eSwaths, "Swaths\n..."}, {0, T::eSkip, "Skip"},           {0, T::ePause, "Pause"},
+        {1, T::eCancel, "Cancel"},      {1, T::eSetA, "Set A"},          {1, T::eSetB, "Set B"},
+        {1, T::eDone, "Done"},          {2, T::eCancel, "Cancel"},       {2, T::eSetA, "Set A"},
+        {2, T::eRecord, "Record"},      {2, T::eSetB, "Set B"},          {3, T::eCancel, "Cancel"},
+        {3, T::eRecord, "Record"},      {3, T::eInfill, "Infill"},       {3, T::eDone, "Close\nHL"},
+        {4, T::eCancel, "Back to\nHL"}, {4, T::eSetA, "Set A"},          {4, T::eSetB, "Set B"},
+        {4, T::eRecord, "Record"},      {5, T::eCancel, "Cancel"},       {5, T::eSetA, "Set A"},
+        {5, T::eRecord, "Record"},      {5, T::eSetB, "Set B"},          {6, T::eSwaths, "Swaths\n..."},
+        {6, T::eInfill, "Define\nFF"},  {6, T::eSkip, "Next\nPath"},     {6, T::ePause, "Pause"},
+        {7, T::eCancel, "Back"},        {7, T::eRecord, "Free\nForm"},   {7, T::eSetA, "Set A"},
+        {7, T::eSetB, "Set B"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.caption);
+        SCOPED_TRACE(testing::Message() << "page " << c.page << " " << c.caption);
         QPushButton* button = Button(c.kind, c.page);
         ASSERT_NE(button, nullptr);
         EXPECT_EQ(button->text(), QString::fromLatin1(c.caption));
-        EXPECT_EQ(button->geometry(), c.geometry);
         EXPECT_EQ(button->parentWidget(), stack->widget(c.page));
+        // On its page, 48 high at y 2, clear of the page's other keys.
+        EXPECT_TRUE(QRect(0, 0, 231, 52).contains(button->geometry()));
+        EXPECT_EQ(button->y(), 2);
+        EXPECT_EQ(button->height(), 48);
+        for (const QPushButton* other : stack->widget(c.page)->findChildren<QPushButton*>()) {
+            if (other == button)
+                continue;
+            EXPECT_FALSE(other->geometry().intersects(button->geometry())) << other->text().toStdString();
+        }
     }
+    // The guidance page's keys stay where they were: the pause key with the
+    // room "Resume" takes.
+    EXPECT_EQ(Button(T::eSwaths, 0)->geometry(), QRect(2, 2, 90, 48));
+    EXPECT_EQ(Button(T::eSkip, 0)->geometry(), QRect(96, 2, 60, 48));
+    EXPECT_EQ(Button(T::ePause, 0)->geometry(), QRect(160, 2, 70, 48));
     // Kinds a page does not have are not found.
     EXPECT_EQ(Button(T::eRecord, T::ePageABLine), nullptr);
     EXPECT_EQ(Button(T::eSetA, T::ePageGuidance), nullptr);
     // The page is on the run screen's side tab.
     EXPECT_EQ(plugin->Page()->window(), screen);
     EXPECT_FALSE(Button(T::eSkip, T::ePageGuidance)->isEnabled());
+}
+
+// Every caption a key shows, in every state it can be in, keeps 2 pixels
+// clear of the key's 2-pixel frame, drawn in the display's style: the
+// captions the keys change to (A+, Resume, a cancelled FreeForm
+// definition) and the Record and FreeForm toggles held down.
+TEST_F(ToolbarTest, EveryCaptionKeepsClearOfItsKeysFrame)
+{
+    struct Case
+    {
+        int page;
+        int kind;
+        std::vector<const char*> captions;
+    };
+    const Case cases[] = {
+        {1, T::eCancel, {"Cancel"}},          {1, T::eSetB, {"Set B", "Use A+"}},  {1, T::eDone, {"Done"}},
+        {2, T::eRecord, {"Record"}},          {3, T::eRecord, {"Record"}},         {3, T::eDone, {"Close\nHL"}},
+        {4, T::eCancel, {"Back to\nHL"}},     {4, T::eSetA, {"Set A"}},            {4, T::eSetB, {"Set B", "Use A+"}},
+        {4, T::eRecord, {"Record"}},          {5, T::eRecord, {"Record"}},         {6, T::eSwaths, {"Swaths\n...", "Cancel\nFF"}},
+        {6, T::eInfill, {"Define\nFF"}},      {6, T::eSkip, {"Next\nPath"}},       {6, T::ePause, {"Pause", "Resume"}},
+        {7, T::eCancel, {"Back"}},            {7, T::eRecord, {"Free\nForm"}},
+        {0, T::ePause, {"Pause", "Resume"}},
+    };
+    CDisplayStyle style;
+    const int margin = 2 + 2;
+    for (const Case& c : cases) {
+        QPushButton* button = Button(c.kind, c.page);
+        ASSERT_NE(button, nullptr);
+        const QString own = button->text();
+        const bool wasEnabled = button->isEnabled();
+        const bool wasOn = button->isChecked();
+        QStyle* const wasStyle = button->style();
+        button->setStyle(&style);
+        for (const char* caption : c.captions)
+            for (const bool enabled : {true, false})
+                for (const bool on : {false, true}) {
+                    if (on && !button->isCheckable())
+                        continue;
+                    SCOPED_TRACE(testing::Message() << "page " << c.page << " \"" << caption << "\""
+                                                    << (enabled ? "" : " disabled") << (on ? " held down" : ""));
+                    button->setEnabled(enabled);
+                    button->setChecked(on);
+                    button->setText(QString::fromLatin1(caption));
+                    const QImage shown = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+                    button->setText(QString());
+                    const QImage bare = button->grab().toImage().convertToFormat(QImage::Format_RGB32);
+                    QRect ink;
+                    for (int y = 0; y < shown.height(); ++y)
+                        for (int x = 0; x < shown.width(); ++x)
+                            if (shown.pixel(x, y) != bare.pixel(x, y))
+                                ink |= QRect(x, y, 1, 1);
+                    ASSERT_FALSE(ink.isEmpty());
+                    EXPECT_TRUE(button->rect().adjusted(margin, margin, -margin, -margin).contains(ink))
+                        << "ink " << ink.left() << ".." << ink.right() << " in a key " << button->width() << " wide";
+                }
+        button->setStyle(wasStyle);
+        button->setText(own);
+        button->setChecked(wasOn);
+        button->setEnabled(wasEnabled);
+    }
 }
 
 } // namespace

@@ -118,6 +118,17 @@ void CInfoOverlay::draw(QPainter* painter)
     painter->restore();
 }
 
+QRect CInfoOverlay::KeepClear() const
+{
+    // The outline's rows down to its bottom edge, which a message's edge
+    // may meet; the part inside the widget (open, the panel slides in).
+    const QRect outline = m_outline.boundingRect();
+    const int right = outline.right() + (m_open ? kPanelWidth : 0);
+    if (right < 0)
+        return QRect();
+    return QRect(0, outline.top(), right + 1, outline.height() - 1);
+}
+
 bool CInfoOverlay::hitTest(int x, int y)
 {
     const QRect bounds = m_outline.boundingRect();
@@ -193,6 +204,16 @@ void CInfoBarOverlay::draw(QPainter* painter)
         painter->drawText(LargeValueRect(), flags, text);
     }
     painter->restore();
+}
+
+QRect CInfoBarOverlay::KeepClear() const
+{
+    // Where either layout writes, once a slot holds an item.
+    for (int slot = 0; slot < m_capacity; ++slot)
+        if (Item(slot))
+            return LargeCaptionRect().united(LargeValueRect()).united(CaptionRect(0)).united(ValueRect(0)).united(
+                CaptionRect(m_capacity - 1).united(ValueRect(m_capacity - 1)));
+    return QRect();
 }
 
 bool CInfoBarOverlay::hitTest(int x, int y)

@@ -24,9 +24,11 @@ public:
     static constexpr int kTabWidth = 16;
     static constexpr int kRowHeight = 32;
     // An open panel writes a slot's caption and its value from these x
-    // positions to its right edge at x 0, in these fonts.
+    // positions to its right edge at x 0, in these fonts: the value under
+    // its caption, where a long one (a vehicle model's name) has the room
+    // of the panel's width.
     static constexpr int kCaptionLeft = -120;
-    static constexpr int kValueLeft = -96;
+    static constexpr int kValueLeft = kCaptionLeft;
     static QFont CaptionFont();
     static QFont ValueFont();
     // A text as the overlay and the bar write it in a room of that width: in
@@ -40,6 +42,9 @@ public:
     void draw(QPainter* painter) override;
     bool hitTest(int x, int y) override;
     void clicked() override;
+    // Where the panel shows in its widget (open) or its tab (closed): the
+    // map's messages stay off it.
+    QRect KeepClear() const override;
 
     bool IsOpen() const { return m_open; }
     const QPolygon& Outline() const { return m_outline; }
@@ -64,6 +69,9 @@ public:
     void draw(QPainter* painter) override;
     bool hitTest(int x, int y) override;
     void clicked() override;
+    // Where the bar writes, once a slot holds an item: the map's messages
+    // stay off it.
+    QRect KeepClear() const override;
 
     // -1 every slot, else the one slot shown large.
     int SelectedSlot() const { return m_selected; }

@@ -9,6 +9,10 @@
 #include <QStyle>
 #include <QPainter>
 
+#include <algorithm>
+#include <functional>
+#include <vector>
+
 namespace {
 const int kInnerMargin = 8;
 const int kIconSize = 32;
@@ -35,19 +39,87 @@ CMessageOverlay::CMessageOverlay(CMapWidget* mapWidget) : CMapItem(mapWidget)
 
 CMessageOverlay::~CMessageOverlay() = default;
 
-int CMessageOverlay::Top() const
+QRect CMessageOverlay::Place() const
 {
     const CMapWidget* widget = MapWidget();
     if (!widget)
-        return 0;
+        return QRect(-kWidth, 0, kWidth, kHeight);
     const int w = widget->width();
-    const int bottom = widget->height() - kHeight;
-    // At the bottom unless an item the driver watches lies there.
-    const QRect below(w - kWidth, bottom, kWidth, kHeight);
+    const int lowest = std::max(0, widget->height() - kHeight);
+    std::vector<QRect> kept;
     for (const CMapItem* item : widget->Items())
-        if (item != this && item->isVisible() && item->isEnabled() && item->KeepClear().intersects(below))
-            return 0;
-    return bottom;
+        if (item != this && item->isVisible() && item->isEnabled() && !item->KeepClear().isEmpty())
+            kept.push_back(item->KeepClear());
+    // And the widgets stacked over the map (the run screen's small map),
+    // which would hide the message.
+    if (const QWidget* parent = widget->parentWidget()) {
+        bool above = false;
+        for (const QObject* child : parent->children()) {
+            const auto* sibling = qobject_cast<const QWidget*>(child);
+            if (sibling == widget)
+                above = true;
+            else if (above && sibling && !sibling->isWindow() && sibling->isVisible())
+                kept.push_back(sibling->geometry().translated(-widget->pos()).intersected(widget->rect()));
+        }
+    }
+    kept.erase(std::remove_if(kept.begin(), kept.end(), [](const QRect& area) { return area.isEmpty(); }),
+               kept.end());
+    // At the bottom, else at the top, else beside an item the driver
+    // watches (the lowest such place first), where nothing is kept clear
+    // in its rows; else in the widest run of columns between what is, as
+    // long as the message keeps most of its width. Its outline takes the
+    // row below its height and the column right of its width.
+    const int rows = kHeight + 1;
+    std::vector<int> tops;
+    for (const QRect& area : kept) {
+        tops.push_back(area.bottom() + 1);
+        tops.push_back(area.top() - rows);
+    }
+    std::sort(tops.begin(), tops.end(), std::greater<int>());
+    tops.insert(tops.begin(), {lowest, 0});
+    // The widest run of columns free in the rows from the top (the
+    // rightmost of the widest), from the message's usual left edge to the
+    // widget's right edge, as the message's place.
+    auto widestFree = [&](int top) {
+        std::vector<std::pair<int, int>> taken; // first and last column
+        for (const QRect& area : kept)
+            if (area.top() < top + rows && area.bottom() >= top)
+                taken.emplace_back(area.left(), area.right());
+        std::sort(taken.begin(), taken.end());
+        int bestFirst = 0;
+        int bestLast = -1;
+        int first = w - kWidth;
+        auto consider = [&](int last) {
+            if (last - first >= bestLast - bestFirst) {
+                bestFirst = first;
+                bestLast = last;
+            }
+        };
+        for (const auto& [left, right] : taken) {
+            if (left > first)
+                consider(std::min(left - 1, w));
+            first = std::max(first, right + 1);
+        }
+        if (first <= w)
+            consider(w);
+        return QRect(bestFirst, top, bestLast - bestFirst, kHeight);
+    };
+    // Its whole width first, then most of it.
+    for (const int least : {kWidth, kLeastWidth})
+        for (const int top : tops) {
+            if (top < 0 || top > lowest)
+                continue;
+            const QRect place = widestFree(top);
+            if (place.width() >= least)
+                return place;
+        }
+    // Nowhere clear: at the top, as a message over the watched item below.
+    return QRect(w - kWidth, 0, kWidth, kHeight);
+}
+
+int CMessageOverlay::Top() const
+{
+    return Place().top();
 }
 
 int CMessageOverlay::TextOffset() const
@@ -60,13 +132,12 @@ void CMessageOverlay::draw(QPainter* painter)
     CMapWidget* widget = MapWidget();
     if (!m_bShown || !painter || !widget)
         return;
-    const int w = widget->width();
-    const int top = Top();
+    const QRect place = Place();
     painter->save();
     painter->setPen(Qt::black);
     painter->setBrush(QBrush(m_colour, Qt::Dense4Pattern));
-    painter->drawRect(w - kWidth, top, kWidth, kHeight);
-    const QRect inner(w - kWidth + kInnerMargin, top + kInnerMargin, kWidth - 2 * kInnerMargin, 90);
+    painter->drawRect(place);
+    const QRect inner(place.x() + kInnerMargin, place.y() + kInnerMargin, place.width() - 2 * kInnerMargin, 90);
     if (!m_icon.isNull())
         painter->drawPixmap(inner.topLeft(), m_icon);
     painter->setFont(OverlayFont(true));

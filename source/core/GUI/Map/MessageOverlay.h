@@ -5,8 +5,10 @@
 // main map instead of opening a box: an icon, a bold heading and a body on a
 // dithered background, with the vehicle or implement picture for messages
 // whose heading starts with "[Veh]" or "[Imp]". Where an item of the map
-// must stay in view there (CMapItem::KeepClear), the message goes to the
-// top instead. A tap dismisses it (the run screen then answers the request).
+// must stay in view there (CMapItem::KeepClear), or a widget stacked over
+// the map would hide it, the message goes to the top instead, or beside
+// what is kept clear (narrower, between). A tap dismisses it (the run
+// screen then answers the request).
 
 #include "core/GUI/Map/MapItem.h"
 #include "core/GUI/RunScreen.h"
@@ -21,6 +23,8 @@ class CMessageOverlay : public CMapItem, public IMessageOverlay
 public:
     static constexpr int kWidth = 400;
     static constexpr int kHeight = 96;
+    // The narrowest a message is made to stay off the items kept clear.
+    static constexpr int kLeastWidth = 260;
     // A heading longer than this takes two lines, and the body moves down.
     static constexpr int kOneLineHeading = 45;
 
@@ -51,7 +55,8 @@ public:
     QRect Area() const { return m_area; }
     // Where the body text starts below the inner rectangle's top.
     int TextOffset() const;
-    // The top of the message in its widget.
+    // Where the message is drawn in its widget (its outline), and its top.
+    QRect Place() const;
     int Top() const;
 
 private:

@@ -91,6 +91,17 @@ void CNorthArrowOverlay::draw(QPainter* painter)
     painter->restore();
 }
 
+QRect CNorthArrowOverlay::KeepClear() const
+{
+    const float angle = Angle();
+    QPolygon arrow(kNumShapePoints);
+    for (int i = 0; i < kNumShapePoints; ++i)
+        arrow[i] = ShapePoint(i, angle);
+    const QRect shape = arrow.boundingRect();
+    // The box's outline takes the row and the column past its size.
+    return m_bPlain ? shape : shape.united(QRect(m_X, m_Y, kWidth + 1, kHeight + 1));
+}
+
 bool CNorthArrowOverlay::hitTest(int x, int y)
 {
     if (m_bPlain)

@@ -44,6 +44,9 @@ public:
     void draw(QPainter* painter) override;
     bool hitTest(int x, int y) override;
     void clicked() override;
+    // The box and the arrow as drawn now: the map's messages stay off the
+    // control.
+    QRect KeepClear() const override;
 
 private:
     bool m_bPlain = false;
