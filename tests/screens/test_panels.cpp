@@ -92,25 +92,14 @@ std::string ConfigurationName(const ::testing::TestParamInfo<SConfigurationInUni
     return std::get<0>(info.param).name + (std::get<1>(info.param) == 0 ? "_metric" : "_imperial");
 }
 
-// Texts a driver reads as the system fixes them would be allowed here for
-// good, each with the reason it stays; the panels have none.
+// Texts a driver reads as the system fixes them, allowed here for good,
+// each with the reason it stays.
 const std::vector<SKnownFault> kKnownFaults = {
-    // ---- to mend ----------------------------------------------------------
-    // Faults the walk finds on the run screen and the home screen as they are
-    // today, allowed by name only until they are mended: each entry goes
-    // with its mend ("*-run": the run screen of every configuration).
-    // run
-    {"ProductControl-run", "QLabel channelName ", "to mend: a text that does not fit"},
-    {"*-run", "QLabel titleLabel ", "to mend: a text that does not fit, contrast below 4.5:1"},
-    // run-benchmark
-    // run-paused
-    {"ProductControl-run-paused", "QLabel \"0.00L/min\" shows \"0.00L/min\"", "to mend: no space between number and unit"},
-    {"ProductControl-run-paused", "QLabel \"0.00gal/min\" shows \"0.00gal/min\"", "to mend: no space between number and unit"},
-    {"ProductControl-run-paused", "QLabel \"0.0L\" shows \"0.0L\"", "to mend: no space between number and unit"},
-    {"ProductControl-run-paused", "QLabel \"0.0gal\" shows \"0.0gal\"", "to mend: no space between number and unit"},
-    {"ProductControl-run-paused", "QLabel \"0.0kg\" shows \"0.0kg\"", "to mend: no space between number and unit"},
-    {"ProductControl-run-paused", "QLabel \"0.0lbs\" shows \"0.0lbs\"", "to mend: no space between number and unit"},
-    {"ProductControl-run-paused", "QLabel targetValue ", "to mend: a number without its unit"},
+    // The channel's target rate, the set point the driver steps with the
+    // keys beside it, is in the unit of the "App Rate" row right above it on
+    // the same panel, which names it: the box holds the number alone, at the
+    // size read at a glance while driving.
+    {"ProductControl-run-paused", "QLabel targetValue ", "the unit named by the App Rate row above it"},
 };
 
 // The plugins' "active" switches for the configuration, as the plugin

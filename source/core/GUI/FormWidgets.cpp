@@ -2,6 +2,8 @@
 
 #include "utilities/FontsAndPalettes.h"
 
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -48,6 +50,22 @@ QColor TextColourOn(const QColor& fill)
     const double againstBlack = (luminance + 0.05) / 0.05;
     const double againstWhite = 1.05 / (luminance + 0.05);
     return againstWhite > againstBlack ? QColor(Qt::white) : QColor(Qt::black);
+}
+
+void FitText(QLabel* label, const QString& text, const QFont& font, int minPixelSize)
+{
+    // The room the text has inside the label's frame, with a little air on
+    // each side so that it never touches the frame.
+    const int room = label->contentsRect().width() - 4;
+    QFont fitted = font;
+    int size = fitted.pixelSize() > 0 ? fitted.pixelSize() : QFontInfo(fitted).pixelSize();
+    while (size > minPixelSize && QFontMetrics(fitted).horizontalAdvance(text) > room) {
+        --size;
+        fitted.setPixelSize(size);
+    }
+    label->setFont(fitted);
+    const QFontMetrics metrics(fitted);
+    label->setText(metrics.horizontalAdvance(text) > room ? metrics.elidedText(text, Qt::ElideRight, room) : text);
 }
 
 } // namespace FormWidgets

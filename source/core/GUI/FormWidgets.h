@@ -25,6 +25,12 @@ QGroupBox* Group(QWidget* parent, const QString& title, const QString& name, con
 // a key painted in a colour the driver chose.
 QColor TextColourOn(const QColor& fill);
 
+// Shows `text` in `label` in `font`, made smaller (down to minPixelSize)
+// where the text is wider than the label's room, and cut with an ellipsis
+// only where even that size is too wide: a name the driver gave is read
+// whole wherever it can be.
+void FitText(QLabel* label, const QString& text, const QFont& font, int minPixelSize = 11);
+
 // Any widget made at a fixed place with an object name.
 template <class TWidget>
 TWidget* Placed(QWidget* parent, const QString& name, const QRect& geometry)

@@ -7,6 +7,7 @@
 #include "plugins/PDControl/Material.h"
 #include "plugins/PDControl/PDController.h"
 
+#include "core/GUI/FormWidgets.h"
 #include "core/GUI/LabelTable.h"
 #include "core/GUI/Pictures.h"
 #include "core/Preferences/PreferenceAccess.h"
@@ -128,7 +129,7 @@ void CChannelStatusFrame::ShowChannel(const SChannelView* channel, int index)
         SetBackground(kEmptyColour);
         return;
     }
-    m_nameLabel->setText(channel->name);
+    FormWidgets::FitText(m_nameLabel, channel->name, kFontHelvetica16Bold);
     m_nameLabel->show();
     const bool monitor = channel->controlMode == kControlModeMonitor;
     if (monitor || channel->type == -1) {
@@ -137,7 +138,7 @@ void CChannelStatusFrame::ShowChannel(const SChannelView* channel, int index)
         m_valueLabel->show();
         m_moreButton->hide();
         if (monitor && index == monitorChannel) {
-            m_nameLabel->setText(tr("Monitor"));
+            FormWidgets::FitText(m_nameLabel, tr("Monitor"), kFontHelvetica16Bold);
             m_valueLabel->setText(config.GetChannelMaterialName(monitorChannel));
             m_channel = monitorChannel;
             SetBackground(kActiveColour);

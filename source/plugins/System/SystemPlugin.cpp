@@ -789,13 +789,13 @@ bool CSystemPlugin::AddLayer(CSectionLayout* source)
         caption = ProductName(kind);
         for (int i = 0; i < m_layerCount; ++i) {
             if (m_layers[i] && m_layers[i]->GetMaterialType() == kind) {
-                m_pages[static_cast<size_t>(i)]->TitleLabel()->setText(QStringLiteral("%1. %2").arg(i + 1).arg(caption));
+                m_pages[static_cast<size_t>(i)]->SetTitle(QStringLiteral("%1. %2").arg(i + 1).arg(caption));
                 caption = QStringLiteral("%1. %2").arg(m_layerCount + 1).arg(caption);
                 break;
             }
         }
     }
-    page->TitleLabel()->setText(caption);
+    page->SetTitle(caption);
     const int id = m_pStack->insertWidget(m_layerCount, page);
     if (id != m_layerCount)
         CProgramLog::Log(eLogCheckFailed, "System plugin: layer page id == m_layerCount failed (%d, %d)", id,

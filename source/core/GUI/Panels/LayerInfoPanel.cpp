@@ -2,6 +2,7 @@
 
 #include "core/Bus/BusMessageTypes.h"
 #include "core/Field/Field.h"
+#include "core/GUI/FormWidgets.h"
 #include "core/GUI/MessageMap.h"
 #include "core/GUI/Map/MapView2D.h"
 #include "core/GUI/Map/MapView3D.h"
@@ -195,6 +196,21 @@ void CLayerInfoPanel::ShowLegendFor(CCoverageTheme& theme)
         m_pLegendList->hide();
         m_pAttributes->hide();
     }
+    PlaceTitle();
+}
+
+void CLayerInfoPanel::SetTitle(const QString& title)
+{
+    m_title = title;
+    PlaceTitle();
+}
+
+void CLayerInfoPanel::PlaceTitle()
+{
+    // From the panel's edge to the first key right of it, 4 px clear.
+    const int right = m_pAttributes->isHidden() ? m_pThemeBox->x() : m_pAttributes->x();
+    m_pTitle->setGeometry(8, 8, right - 4 - 8, 26);
+    FormWidgets::FitText(m_pTitle, m_title, font());
 }
 
 void CLayerInfoPanel::onThemeSelect(int index)
@@ -208,6 +224,7 @@ void CLayerInfoPanel::onThemeSelect(int index)
         m_pLegendBar->show();
         m_pLegendList->hide();
         m_pAttributes->hide();
+        PlaceTitle();
         return;
     }
     std::shared_ptr<CCoverageTheme> theme = GetThemeAt(index);

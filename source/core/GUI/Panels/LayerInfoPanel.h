@@ -77,6 +77,9 @@ public:
     int ThemeCount() const { return static_cast<int>(m_themes.size()); }
     void UpdatePrescriptionEntry();
 
+    // The page's title (its layer's product): shown whole in the room left
+    // of the theme's keys, in a smaller font where it is long.
+    void SetTitle(const QString& title);
     QLabel* TitleLabel() const { return m_pTitle; }
     QComboBox* ThemeBox() const { return m_pThemeBox; }
     CLegendBar* LegendBar() const { return m_pLegendBar; }
@@ -103,6 +106,8 @@ private:
     bool HasPrescription() const;
 
     QLabel* m_pTitle;
+    QString m_title;
+    void PlaceTitle();
     QComboBox* m_pThemeBox;
     CLegendBar* m_pLegendBar;
     CLegendWidget* m_pLegendList;
