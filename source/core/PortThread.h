@@ -192,24 +192,28 @@ protected:
     void run() override;
 
 private:
-    // Runs fn on the port thread's event loop. The release before the post
-    // and the acquire at the call order what the caller did before it for the
-    // thread checker, which cannot see Qt's own event-queue lock.
+    // Runs fn on the port thread's event loop. For the thread checker, which
+    // cannot see Qt's own event-queue lock: the release after the post
+    // covers the call Qt made of fn as well as what the caller did before,
+    // and the acquire at the call comes before it reads anything of that
+    // call (the counter is one for every port, so that reaching it reads
+    // nothing of the call's own captures). A call that runs before the
+    // release is ordered by Qt alone, as every queued call is.
     template <class Fn>
     void PostToWorker(QObject* context, Fn fn)
     {
-        m_postOrder.fetch_add(1, std::memory_order_release);
         QMetaObject::invokeMethod(
             context,
-            [this, fn = std::move(fn)]() mutable {
-                (void)m_postOrder.load(std::memory_order_acquire);
+            [fn = std::move(fn)]() mutable {
+                (void)s_postOrder.load(std::memory_order_acquire);
                 fn();
             },
             Qt::QueuedConnection);
+        s_postOrder.fetch_add(1, std::memory_order_release);
     }
 
     CThreadEndMark m_endMark;
-    std::atomic<unsigned> m_postOrder{0};
+    inline static std::atomic<unsigned> s_postOrder{0};
     struct SWorker;
 
     bool Request(const char* what, int timeoutMs, const std::function<bool(SWorker&)>& work);

@@ -26,6 +26,8 @@
 #include "GuiHarness.h"
 #include "WsmPersona.h"
 #include "core/Bus/SteerlineMessages.h"
+#include "core/PortThread.h"
+#include "core/System.h"
 #include "libs/can/CanManager.h"
 #include "platform/CanDevice.h"
 #include "plugins/PDControl/Kelto.h"
@@ -90,6 +92,20 @@ inline void SetUpPlanterMaster(CWsmPersona& master, int rows)
     master.SetModule(1, 0, ScreenSetUp::kMasterSerial, rows);
     SetTunedCalibration(master);
 }
+
+// The system's own CAN manager polls the one J1939 stack of the process and
+// its device table, which the rig's manager takes over on the test hub: it
+// is stopped for the rest of the screen's test, so that only the rig's
+// manager reaches the bus and no thread uses a device the rig deletes.
+struct SSystemCanStopped
+{
+    SSystemCanStopped()
+    {
+        if (CPortManager* ports = CSystem::getPortManager())
+            if (CanManager* can = ports->GetCanManager())
+                can->StopAndWait(-1);
+    }
+};
 
 class CProductControlRig
 {
@@ -156,6 +172,7 @@ public:
     CWsmPersona& Master() { return m_master; }
 
 private:
+    SSystemCanStopped m_systemCanStopped;
     SFakeCanClock m_clock;
     CCanHub m_hub;
     CanManager m_can;

@@ -236,7 +236,7 @@ protected:
         // As the display setup form switches them (the system's converter
         // follows the preference when the system starts).
         DisplaySetup::SetDisplayUnits(units);
-        GuiHarness::ModalWatchdog watchdog(60000);
+        GuiHarness::ModalWatchdog watchdog(ScaledTimeoutMs(60000));
         Activate(configuration);
 
         // As the program starts: the root window with its screens, the home

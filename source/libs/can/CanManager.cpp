@@ -7,20 +7,29 @@
 #include "utilities/ProgramLog.h"
 
 #include <chrono>
+#include <thread>
 
 #include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
 
-// The ports the stack's receive callback reaches, by bus.
+// The ports the stack's receive callback reaches, by bus. The stack is one
+// for the process, and any manager's thread may poll it: a forwarder counts
+// itself in before it takes the port, and a manager that takes its port out
+// waits for the forwarders counted in to leave before it deletes the port,
+// so no message reaches a port being deleted. (Counted, not locked: a port
+// takes its own locks while it handles a message, and may send.)
 std::atomic<CanPort*> g_ports[CanManager::kBusCount] = {{nullptr}, {nullptr}};
+std::atomic<int> g_forwarding[CanManager::kBusCount] = {{0}, {0}};
 
 int ForwardToPort(const J1939Event& event)
 {
     if (event.bus >= 0 && event.bus < CanManager::kBusCount) {
+        g_forwarding[event.bus].fetch_add(1);
         if (CanPort* port = g_ports[event.bus].load())
             port->OnStackMessage(event);
+        g_forwarding[event.bus].fetch_sub(1);
     }
     return 3;
 }
@@ -38,6 +47,10 @@ CanManager::~CanManager()
     for (int bus = 0; bus < kBusCount; ++bus) {
         CanPort* expected = m_ports[bus];
         g_ports[bus].compare_exchange_strong(expected, nullptr);
+        // A forwarder may have taken this port before it was taken out (or
+        // before another manager put its own in): it leaves first.
+        while (g_forwarding[bus].load() != 0)
+            std::this_thread::yield();
         delete m_ports[bus];
         m_ports[bus] = nullptr;
         if (CanGetDevice(bus) == m_devices[bus].get())

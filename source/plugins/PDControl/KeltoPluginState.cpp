@@ -106,17 +106,32 @@ QString CKeltoPlugin::statusRow()
     } else if (!m_pKelto->IsCommsActive()) {
         row += Tr("Connecting to Multi-Application Control...");
     } else {
+        // The model and its modules as the manager thread last wrote them,
+        // read under its mutex.
+        int model = 0;
+        int modules = 0;
+        bool haveMaster = false;
+        int firmwareMajor = 0;
+        int firmwareMinor = 0;
+        {
+            CKeltoLocker guard(m_pKelto->GetMutex());
+            model = m_pKelto->GetSystemModel();
+            modules = m_pKelto->GetModuleCount();
+            if (const CKeltoModule* master = m_pKelto->GetMasterModule()) {
+                haveMaster = true;
+                firmwareMajor = master->m_firmwareMajor;
+                firmwareMinor = master->m_firmwareMinor;
+            }
+        }
         // The model name comes from the manager's own table: plain text,
         // escaped like everything else a peer decides.
         row += QStringLiteral("Multi-Application Control<br>");
-        row += CKelto::GetSystemModelName(m_pKelto->GetSystemModel()).toHtmlEscaped() + " " + Tr("Controller");
-        if (const CKeltoModule* master = m_pKelto->GetMasterModule()) {
-            const QString version = master->m_firmwareMajor > 0
-                                        ? QString::asprintf("%d.%.2d", master->m_firmwareMajor, master->m_firmwareMinor)
-                                        : Tr("n/a");
+        row += CKelto::GetSystemModelName(model).toHtmlEscaped() + " " + Tr("Controller");
+        if (haveMaster) {
+            const QString version =
+                firmwareMajor > 0 ? QString::asprintf("%d.%.2d", firmwareMajor, firmwareMinor) : Tr("n/a");
             row += "<br>" + Tr("Version") + ": " + version;
         }
-        const int modules = m_pKelto->GetModuleCount();
         if (modules > 1)
             row += "<br>" + QString::number(modules - 1) + " " + Tr("member modules.");
     }
