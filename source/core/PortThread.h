@@ -192,28 +192,29 @@ protected:
     void run() override;
 
 private:
-    // Runs fn on the port thread's event loop. For the thread checker, which
-    // cannot see Qt's own event-queue lock: the release after the post
-    // covers the call Qt made of fn as well as what the caller did before,
-    // and the acquire at the call comes before it reads anything of that
-    // call (the counter is one for every port, so that reaching it reads
-    // nothing of the call's own captures). A call that runs before the
-    // release is ordered by Qt alone, as every queued call is.
+    // Runs fn on the port thread's event loop. The post is made under a lock
+    // the call takes before it touches anything of the post, so that the
+    // thread checker, which cannot see Qt's own event-queue lock, sees the
+    // call ordered after everything the caller did, the making of the call
+    // included. (One lock for every port: the call reaches it without
+    // reading its own captures. It is held only while a call is posted.)
     template <class Fn>
     void PostToWorker(QObject* context, Fn fn)
     {
+        std::lock_guard<std::mutex> posting(s_postLock);
         QMetaObject::invokeMethod(
             context,
             [fn = std::move(fn)]() mutable {
-                (void)s_postOrder.load(std::memory_order_acquire);
+                {
+                    std::lock_guard<std::mutex> posted(s_postLock);
+                }
                 fn();
             },
             Qt::QueuedConnection);
-        s_postOrder.fetch_add(1, std::memory_order_release);
     }
 
     CThreadEndMark m_endMark;
-    inline static std::atomic<unsigned> s_postOrder{0};
+    inline static std::mutex s_postLock;
     struct SWorker;
 
     bool Request(const char* what, int timeoutMs, const std::function<bool(SWorker&)>& work);

@@ -14,6 +14,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPointer>
@@ -280,8 +281,15 @@ ModalWatchdog::ModalWatchdog(int timeoutMs)
     auto* timer = new QTimer(QCoreApplication::instance());
     timer->setSingleShot(true);
     QObject::connect(timer, &QTimer::timeout, timer, [timeoutMs] {
-        if (QApplication::activeModalWidget()) {
-            ADD_FAILURE() << "a modal dialog was still open after " << timeoutMs << " ms";
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            // What the dialog says, so that a report names what waited.
+            QStringList texts;
+            for (QLabel* label : modal->findChildren<QLabel*>())
+                if (label->isVisible() && !label->text().isEmpty())
+                    texts << label->text();
+            ADD_FAILURE() << "a modal dialog was still open after " << timeoutMs << " ms: "
+                          << modal->metaObject()->className() << " \"" << modal->objectName().toStdString()
+                          << "\" saying \"" << texts.join(" | ").toStdString() << "\"";
             CloseModals();
         }
     });
