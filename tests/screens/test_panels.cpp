@@ -44,6 +44,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QTimer>
 
 #include <filesystem>
@@ -237,6 +238,23 @@ protected:
         // follows the preference when the system starts).
         DisplaySetup::SetDisplayUnits(units);
         GuiHarness::ModalWatchdog watchdog(ScaledTimeoutMs(60000));
+        // On a loaded machine a port's peer may come after the program has
+        // looked for it: the program's "No Device is connected" box is tapped
+        // away, as the driver would, so it does not hold the walk (the box
+        // itself is no screen the walk judges).
+        QTimer portBoxes;
+        QObject::connect(&portBoxes, &QTimer::timeout, [] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            for (QLabel* label : modal->findChildren<QLabel*>()) {
+                if (label->text().contains(QLatin1String("No Device is connected to the port"))) {
+                    modal->close();
+                    return;
+                }
+            }
+        });
+        portBoxes.start(500);
         Activate(configuration);
 
         // As the program starts: the root window with its screens, the home
