@@ -214,13 +214,16 @@ TEST_F(RavenDriverTest, TheControllerManagerRunsTheDriverMadeByTheServices)
     driver->SetTargetRate(12.0);
     // The manager's thread may still be finishing the enable step when the
     // clock moves on, and the driver alternates rate commands with requests:
-    // a poll period at a time, each once the previous line has gone out.
-    for (int i = 0; i < 4 && m_persona.Starting("$R,RC,120\r\n").empty(); ++i) {
+    // a poll period at a time, each once the previous line has gone out. On
+    // a loaded machine the thread may miss a step's wait, so the clock goes
+    // on until the command is out (a dozen periods at most: three would do).
+    const auto commandSent = [&] { return !m_persona.Starting("$R,RC,120\r\n").empty(); };
+    for (int i = 0; i < 12 && !commandSent(); ++i) {
         const std::size_t before = m_persona.Received().size();
         m_clock.Advance(CVRRaven::kPollMs);
-        WaitUntil([&] { return m_persona.Received().size() > before; }, 2000);
+        WaitUntil([&] { return m_persona.Received().size() > before || commandSent(); }, 2000);
     }
-    ASSERT_TRUE(WaitUntil([&] { return !m_persona.Starting("$R,RC,120\r\n").empty(); }, 5000));
+    ASSERT_TRUE(commandSent());
     manager->Stop();
     EXPECT_TRUE(WaitUntil([&] { return !m_port->IsOpen(); }, 5000));
     EXPECT_EQ(nullptr, m_port->GetDataReceiver());

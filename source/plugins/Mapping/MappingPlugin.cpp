@@ -37,6 +37,8 @@ namespace {
 
 const double kPi = 3.14159265358979323846;
 const QChar kDegree(176);
+// Nearer the pause point than this the vehicle stands on it.
+const double kPauseReachedMetres = 0.005;
 // The averaged point feature is finished (operation event).
 const int kEventPointFeatureFinished = 32;
 // Operator commands (bus type 0).
@@ -128,6 +130,9 @@ void CMappingPlugin::CheckPauseChange()
     m_bPaused = paused;
     RedrawMarkers();
     PluginHooks::PauseChanged();
+    // The items just shown get their values from the last position now, not
+    // at the next fix.
+    UpdatePauseItems();
 }
 
 void CMappingPlugin::AddPagePart(CMappingPagePart* part)
@@ -241,6 +246,7 @@ void CMappingPlugin::fieldOpened()
     m_bPaused = m_pField && m_pField->HasPausePosition();
     RedrawMarkers();
     PluginHooks::PauseChanged();
+    UpdatePauseItems();
     if (!m_bPaused)
         m_bSetAAllowed = true;
     for (CMappingPagePart* part : m_Parts)
@@ -399,20 +405,30 @@ void CMappingPlugin::UpdatePauseItems()
 {
     if (!m_infoItems.IsItemVisible(eDistToPause) && !m_infoItems.IsItemVisible(eHeadingToPause))
         return;
+    const bool paused = m_pField && m_pField->HasPausePosition();
+    // Until the vehicle's position is known (a field opened on its pause
+    // before the first fix) there is nothing to measure from.
+    if (paused && IsNullPoint(m_VehicleENU))
+        return;
     double distance = 0.0;
     double relative = 0.0;
-    if (m_pField && m_pField->HasPausePosition() && !IsNullPoint(m_VehicleENU)) {
+    if (paused) {
         const ENUPoint p = m_pField->GetPausePosition().GetENU();
         const double dE = p.east - m_VehicleENU.east;
         const double dN = p.north - m_VehicleENU.north;
         distance = std::sqrt(dE * dE + dN * dN);
-        const double heading = std::fabs(m_Heading) < kFPLNullDouble ? m_Heading : 0.0;
-        double r = (kPi / 2.0 - heading) - std::atan2(dN, dE);
-        if (r < -kPi)
-            r += 2.0 * kPi;
-        else if (r > kPi)
-            r -= 2.0 * kPi;
-        relative = r / (kPi / 180.0);
+        // Standing on the pause point (under the half centimetre the distance
+        // shows) there is no direction to give: straight ahead, not the
+        // angle of a rounding error.
+        if (distance >= kPauseReachedMetres) {
+            const double heading = std::fabs(m_Heading) < kFPLNullDouble ? m_Heading : 0.0;
+            double r = (kPi / 2.0 - heading) - std::atan2(dN, dE);
+            if (r < -kPi)
+                r += 2.0 * kPi;
+            else if (r > kPi)
+                r -= 2.0 * kPi;
+            relative = r / (kPi / 180.0);
+        }
     }
     if (m_infoItems.IsItemVisible(eDistToPause))
         m_infoItems.SetItemValue(eDistToPause, CUnitsTranslation::FormatFieldLength(distance));

@@ -181,6 +181,9 @@ TEST_F(MappingPluginTest, PauseItemsGiveDistanceAndSideOfThePausePosition)
         {0, 0, 0, 0, 10, "32' 9.7\"", "0" + kDegree, 1},
         {0, 0, 0, 0, -3, "9' 10.1\"", "180.0" + kDegree + " >", 1},
         {0, 0, 0, 0, 10, "32.81'", "0" + kDegree, 2},
+        // On the pause point, and a rounding error off it: no side to turn to.
+        {3, 4, 0, 3, 4, "0.00 m", "0" + kDegree, 0},
+        {3, 4, kPi / 3, 3.001, 4.002, "0.00 m", "0" + kDegree, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.pauseEast << "," << c.pauseNorth << " heading " << c.heading
@@ -417,20 +420,31 @@ TEST_F(MappingPluginTest, TheSystemBarShowsThePauseItemsWhileTheFieldHasAPausePo
     const Step steps[] = {{true, CMappingPlugin::eDistToPause, CMappingPlugin::eHeadingToPause},
                           {false, CMappingPlugin::eSwathNumber, CMappingPlugin::eSwathPoints},
                           {true, CMappingPlugin::eDistToPause, CMappingPlugin::eHeadingToPause}};
+    // The vehicle's position is known; then the pause is set and cleared as
+    // the Pause button does it, between fixes: the bar changes at once, and
+    // the pause items carry their values from the last position without
+    // waiting for the next fix (which an outage may hold back).
+    plugin->OnGuidanceData(Record(0, 0, 0).get());
     for (const Step& s : steps) {
         SCOPED_TRACE(s.paused);
         if (s.paused)
             Pause(0.0, 20.0);
         else
             field.ClearPausePosition();
-        plugin->OnGuidanceData(Record(0, 0, 0).get());
+        plugin->CheckPauseChange();
         EXPECT_EQ(system->InfoBarShowsPause(), s.paused);
         EXPECT_EQ(bar->Item(0), plugin->infoItems().GetItem(s.first));
         EXPECT_EQ(bar->Item(1), plugin->infoItems().GetItem(s.second));
         EXPECT_TRUE(bar->Item(0)->IsVisible());
         // The items no longer shown are no longer computed.
         EXPECT_EQ(plugin->infoItems().GetItem(CMappingPlugin::eDistToPause)->IsVisible(), s.paused);
+        if (s.paused) {
+            EXPECT_EQ(bar->Item(0)->GetValue(), "20.00 m");
+            EXPECT_EQ(bar->Item(1)->GetValue(), "0" + kDegree);
+        }
     }
+    // And with the next fix, as before.
+    plugin->OnGuidanceData(Record(0, 0, 0).get());
     EXPECT_EQ(bar->Item(0)->GetValue(), "20.00 m");
     EXPECT_EQ(bar->Item(1)->GetValue(), "0" + kDegree);
     CSystemPlugin::SetInfoItemFinder(nullptr);
