@@ -238,23 +238,25 @@ protected:
         // follows the preference when the system starts).
         DisplaySetup::SetDisplayUnits(units);
         GuiHarness::ModalWatchdog watchdog(ScaledTimeoutMs(60000));
-        // On a loaded machine a port's peer may come after the program has
-        // looked for it: the program's "No Device is connected" box is tapped
-        // away, as the driver would, so it does not hold the walk (the box
-        // itself is no screen the walk judges).
-        QTimer portBoxes;
-        QObject::connect(&portBoxes, &QTimer::timeout, [] {
+        // The program's own boxes are no screens this walk judges, and on a
+        // loaded machine they come where a quick start has none: a port's
+        // peer found late ("No Device is connected to the port"), or the
+        // pause notice shown as a box while another box is up, where the
+        // walk expects it on the map. Each is tapped away as the driver
+        // would, whenever it comes, so that none holds the walk in its loop.
+        QTimer programBoxes;
+        QObject::connect(&programBoxes, &QTimer::timeout, [] {
             QWidget* modal = QApplication::activeModalWidget();
-            if (!modal)
+            if (!modal || !modal->inherits("CMessageBox"))
                 return;
-            for (QLabel* label : modal->findChildren<QLabel*>()) {
-                if (label->text().contains(QLatin1String("No Device is connected to the port"))) {
-                    modal->close();
-                    return;
-                }
-            }
+            QStringList texts;
+            for (QLabel* label : modal->findChildren<QLabel*>())
+                if (!label->text().isEmpty())
+                    texts << label->text();
+            std::printf("Tapped away the program's box: %s\n", qPrintable(texts.join(QLatin1String(" | "))));
+            modal->close();
         });
-        portBoxes.start(500);
+        programBoxes.start(200);
         Activate(configuration);
 
         // As the program starts: the root window with its screens, the home
@@ -554,14 +556,6 @@ protected:
 TEST_P(RunScreen, PanelsFitAt640x480)
 {
     const int units = std::get<1>(GetParam());
-#if defined(__SANITIZE_THREAD__)
-    // Under the thread checker this configuration's start is slow enough
-    // that the program's modal boxes (a port found without its peer, the
-    // pause notice) come up where the walk expects the map's message, and
-    // hold it; it is walked in every other build.
-    if (std::get<0>(GetParam()).name == std::string("ManualGuidanceBoomControlAndProductivity"))
-        GTEST_SKIP() << "walked in every build but the thread checker's";
-#endif
     Check(std::get<0>(GetParam()), units, UnitsName(units));
 }
 

@@ -5,10 +5,10 @@
 const char* const kBladeRaiseText = "Raise";
 const char* const kBladeLowerText = "Lower";
 
-void SetDirection(int direction, double value, double slots[2])
+void SetDirection(int direction, double value, double sides[2])
 {
     LOG_ASSERT((direction == BLADE_LOWER) || (direction == BLADE_RAISE));
-    slots[direction == BLADE_LOWER ? 0 : 1] = value;
+    sides[direction == BLADE_LOWER ? 0 : 1] = value;
 }
 
 double DirectionSign(int direction)

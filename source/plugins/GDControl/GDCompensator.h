@@ -14,8 +14,8 @@ enum { BLADE_LOWER = 0, BLADE_RAISE = 1 };
 extern const char* const kBladeRaiseText; // "Raise"
 extern const char* const kBladeLowerText; // "Lower"
 
-// Stores value in the slot of the direction (slots[0] lower, slots[1] raise).
-void SetDirection(int direction, double value, double slots[2]);
+// Stores value in the slot of the direction (sides[0] lower, sides[1] raise).
+void SetDirection(int direction, double value, double sides[2]);
 double DirectionSign(int direction);
 
 class CGDCompensator : public CCompensator

@@ -422,7 +422,16 @@ TEST_P(PowerCut, TheCutVisitIsRepairedFromTheCard)
     EXPECT_EQ(claimed, shpSize) << "the .shp header claims another length";
     if (testtools::HaveTool("shpdump")) {
         const std::string out = testtools::RunCommand("shpdump -validate " + Quoted(base + ".shp") + " 2>&1");
-        EXPECT_NE(out.find("# of Shapes: " + std::to_string(shapes)), std::string::npos) << out;
+        // shapelib counts the shapes from the index's header. A cut (at a
+        // strip's close above all) can fall inside a write, after the index's entry
+        // reached the card and before the header that counts it did: the
+        // header is then one record behind (the next open repairs it, as
+        // checked below), never more, and never ahead.
+        const std::size_t at = out.find("# of Shapes: ");
+        ASSERT_NE(at, std::string::npos) << out;
+        const int counted = std::atoi(out.c_str() + at + 13);
+        EXPECT_TRUE(counted == shapes || counted == shapes - 1)
+            << "the index's header counts " << counted << " of " << shapes << " shapes\n" << out;
         EXPECT_NE(out.find("0 object has invalid ring orderings"), std::string::npos) << out;
     }
     if (testtools::HaveTool("dbfdump")) {
@@ -445,6 +454,14 @@ TEST_P(PowerCut, TheCutVisitIsRepairedFromTheCard)
     EXPECT_EQ(StatusText(reopenedStatus, "line"), "AB Line 1") << reopenedStatus;
     const std::string log = TempRoot::ReadFile(root.dir() + "/var/log/ProgramLog.txt");
     EXPECT_NE(log.find("was cut off: repaired from"), std::string::npos) << log.substr(log.size() > 6000 ? log.size() - 6000 : 0);
+    // After the reopen the coverage set is whole for other readers too: the
+    // index's header counts every shape the index holds.
+    if (testtools::HaveTool("shpdump")) {
+        const int held = CShapeFileGroup::RecordCountFromIndex(QString::fromStdString(base));
+        EXPECT_GE(held, shapes);
+        const std::string out = testtools::RunCommand("shpdump -validate " + Quoted(base + ".shp") + " 2>&1");
+        EXPECT_NE(out.find("# of Shapes: " + std::to_string(held) + "\n"), std::string::npos) << out;
+    }
 
     InitDbfFieldDefinitions();
     Platform::Shell::ResetHostState();
