@@ -6,8 +6,12 @@
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
 
+#include <algorithm>
 #include <cmath>
 
 namespace FormWidgets {
@@ -66,6 +70,57 @@ void FitText(QLabel* label, const QString& text, const QFont& font, int minPixel
     label->setFont(fitted);
     const QFontMetrics metrics(fitted);
     label->setText(metrics.horizontalAdvance(text) > room ? metrics.elidedText(text, Qt::ElideRight, room) : text);
+}
+
+int ListTextRoom(const QListWidget* list, int rows)
+{
+    const QSize view = list->maximumViewportSize();
+    int room = view.width();
+    if (list->verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded) {
+        int high = 0;
+        for (int row = 0; row < rows && high <= view.height(); ++row)
+            high += list->sizeHintForRow(row) + 2 * list->spacing();
+        if (high > view.height())
+            room -= list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, list->verticalScrollBar());
+    }
+    // The style keeps its focus frame's margin and a pixel each side of an
+    // entry's text.
+    const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+    return room - 2 * margin;
+}
+
+QString FitEntry(const QFontMetrics& metrics, int room, const QString& name, const QString& tail)
+{
+    const QString whole = name + tail;
+    int excess = metrics.horizontalAdvance(whole) - room;
+    if (excess <= 0)
+        return whole;
+    // Kerning across the cut may take or give a pixel: the name's room is
+    // narrowed until the whole fits (or no name is left).
+    int nameRoom = metrics.horizontalAdvance(name) - excess;
+    QString fitted = whole;
+    for (int tries = 0; tries < 4 && excess > 0; ++tries) {
+        fitted = (nameRoom > 0 ? metrics.elidedText(name, Qt::ElideMiddle, nameRoom) : QString()) + tail;
+        excess = metrics.horizontalAdvance(fitted) - room;
+        nameRoom -= std::max(excess, 1);
+    }
+    return fitted;
+}
+
+void FillList(QListWidget* list, const std::vector<std::pair<QString, QString>>& entries)
+{
+    list->clear();
+    for (const auto& [name, tail] : entries)
+        list->addItem(name + tail);
+    const int rows = static_cast<int>(entries.size());
+    const int room = ListTextRoom(list, rows);
+    const QFontMetrics metrics = list->fontMetrics();
+    for (int row = 0; row < rows; ++row) {
+        const auto& [name, tail] = entries[static_cast<std::size_t>(row)];
+        const QString fitted = FitEntry(metrics, room, name, tail);
+        if (fitted != list->item(row)->text())
+            list->item(row)->setText(fitted);
+    }
 }
 
 } // namespace FormWidgets

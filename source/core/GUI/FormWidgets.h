@@ -10,8 +10,13 @@
 #include <QString>
 #include <QWidget>
 
+#include <utility>
+#include <vector>
+
+class QFontMetrics;
 class QGroupBox;
 class QLabel;
+class QListWidget;
 class QPushButton;
 class QWidget;
 
@@ -30,6 +35,23 @@ QColor TextColourOn(const QColor& fill);
 // only where even that size is too wide: a name the driver gave is read
 // whole wherever it can be.
 void FitText(QLabel* label, const QString& text, const QFont& font, int minPixelSize = 11);
+
+// The room across a row of the list for its text when it holds `rows`
+// entries: the rows' width less the margins the style keeps around an
+// entry's text, less the vertical scroll bar when the entries run past the
+// list's foot.
+int ListTextRoom(const QListWidget* list, int rows);
+
+// `name` followed by `tail` within `room` pixels of `metrics`: where the
+// whole is wider, the name is cut in its middle with an ellipsis (its
+// beginning and its end stay readable) and the tail stays whole.
+QString FitEntry(const QFontMetrics& metrics, int room, const QString& name, const QString& tail);
+
+// Fills `list` with one entry for each name and tail (what kind of entry it
+// is, whether it is the current one), each fitted to the list's rows in the
+// list's font as FitEntry fits it. The names themselves are the caller's to
+// keep whole.
+void FillList(QListWidget* list, const std::vector<std::pair<QString, QString>>& entries);
 
 // Any widget made at a fixed place with an object name.
 template <class TWidget>

@@ -27,6 +27,8 @@
 #include <algorithm>
 #include <initializer_list>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -62,6 +64,12 @@ QListWidget* List(QWidget* parent, const char* name)
 void SetOn(QPushButton* button, bool on)
 {
     button->setChecked(on);
+}
+
+// The count after a line feature type's or a FreeForm path's name.
+QString CountTail(int count)
+{
+    return QStringLiteral(" (%1)").arg(count);
 }
 
 } // namespace
@@ -407,15 +415,15 @@ void CSwathSetup::guideToTabChanged(int index)
 void CSwathSetup::FillLineFeatures()
 {
     m_pLineFeaturesList->show();
-    m_pLineFeaturesList->clear();
     m_LineFeatureIds.clear();
+    std::vector<std::pair<QString, QString>> entries;
     int count = 0;
     QString previousName;
     int previousId = -1;
     for (int id : m_LineFeatureTypes) {
         const QString name = g_pLineDictionary ? g_pLineDictionary->GetName(id) : QString::number(id);
         if (name != previousName && !previousName.isEmpty()) {
-            m_pLineFeaturesList->addItem(QString::asprintf("%s (%d)", previousName.toUtf8().constData(), count));
+            entries.emplace_back(previousName, CountTail(count));
             m_LineFeatureIds.push_back(previousId);
             count = 0;
         }
@@ -424,9 +432,10 @@ void CSwathSetup::FillLineFeatures()
         previousId = id;
     }
     if (count > 0) {
-        m_pLineFeaturesList->addItem(QString::asprintf("%s (%d)", previousName.toUtf8().constData(), count));
+        entries.emplace_back(previousName, CountTail(count));
         m_LineFeatureIds.push_back(previousId);
     }
+    FormWidgets::FillList(m_pLineFeaturesList, entries);
 }
 
 void CSwathSetup::EnablePatternChoice(bool on)
@@ -491,11 +500,12 @@ void CSwathSetup::GuideToTypeChanged(int newType)
         m_pRecordFreeForm->show();
         m_pAutoDetect->show();
         m_pFreeFormList->show();
-        m_pFreeFormList->clear();
+        std::vector<std::pair<QString, QString>> entries;
         int number = 0;
         for (const SSwathDesc& entry : m_Swaths)
             if (entry.patternCode == eLine_FreeForm)
-                m_pFreeFormList->addItem(QString::asprintf("%s (%d)", entry.name.toUtf8().constData(), number++));
+                entries.emplace_back(entry.name, CountTail(number++));
+        FormWidgets::FillList(m_pFreeFormList, entries);
         EnablePatternChoice(false);
         SelectPattern(eFreeForm, true);
         break;
@@ -513,30 +523,35 @@ void CSwathSetup::RefreshSwathList()
     m_SelectedSwath = m_ActiveSwath;
     const bool quiet = m_bQuiet;
     m_bQuiet = true;
-    m_pSwathsList->clear();
+    // A name too long for the list (a line shifted once or twice) is cut in
+    // its middle; its kind and the current mark stay whole. Rename and
+    // Delete show the whole name.
+    std::vector<std::pair<QString, QString>> entries;
+    entries.reserve(m_Swaths.size());
     for (std::size_t i = 0; i < m_Swaths.size(); ++i) {
         const SSwathDesc& entry = m_Swaths[i];
-        QString text = entry.name;
+        QString tail;
         switch (entry.patternCode) {
         case eLine_ABStraight:
-            text += QStringLiteral(" - ") + tr("Straight");
+            tail = QStringLiteral(" - ") + tr("Straight");
             break;
         case eLine_ABCurve:
-            text += QStringLiteral(" - ") + tr("Curve");
+            tail = QStringLiteral(" - ") + tr("Curve");
             break;
         case eLine_Pivot:
-            text += QStringLiteral(" - ") + tr("Pivot");
+            tail = QStringLiteral(" - ") + tr("Pivot");
             break;
         case eLine_Headland:
-            text += QStringLiteral(" - ") + tr("Headland");
+            tail = QStringLiteral(" - ") + tr("Headland");
             break;
         default:
             break;
         }
         if (static_cast<int>(i) == m_SelectedSwath)
-            text += QStringLiteral(" (") + tr("Current") + QLatin1Char(')');
-        m_pSwathsList->addItem(text);
+            tail += QStringLiteral(" (") + tr("Current") + QLatin1Char(')');
+        entries.emplace_back(entry.name, tail);
     }
+    FormWidgets::FillList(m_pSwathsList, entries);
     m_bQuiet = quiet;
 }
 

@@ -25,9 +25,11 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 using namespace GuiHarness;
@@ -309,6 +311,135 @@ TEST_F(SwathSetupTest, ShiftingALineStoresAParallelCopyNamedByTheDistanceAndSide
     WhenModal([](QWidget* w) { static_cast<QDialog*>(w)->reject(); }, "NumberKeyboard");
     W("btnShift")->click();
     EXPECT_EQ(m_field.GetSwathList().size(), count);
+}
+
+TEST_F(SwathSetupTest, EveryEntryIsReadWithinTheListItsKindAndCurrentMarkWhole)
+{
+    // Lines as a driver makes them: one with a short name, one shifted,
+    // the shifted one shifted again (the active line), one shifted in
+    // imperial units and one renamed with a long name (the field keeps 48
+    // characters of a name), beside a curve.
+    Store("Main", eSwathKind_AB, 2, 0.0, false);
+    Store("East fence", eSwathKind_AB, 2, 40.0, false);
+    Store("Bend", eSwathKind_Curve, 6, 200.0, false);
+    Store("Line", eSwathKind_AB, 2, 300.0, false);
+    Open();
+    // The keypad takes what the driver types in the units it opens in.
+    auto shift = [this](int row, const QString& typed, bool left) {
+        Highlight(row);
+        WhenModal(
+            [typed, left](QWidget* widget) {
+                auto* keypad = static_cast<NumberKeyboard*>(widget);
+                keypad->onButtonClear();
+                if (left)
+                    keypad->GetMinusKey()->click();
+                for (QChar ch : typed)
+                    keypad->AddCharacter(QString(ch));
+                keypad->GetOkKey()->click();
+                if (keypad->isVisible())
+                    keypad->reject();
+            },
+            "NumberKeyboard");
+        W("btnShift")->click();
+    };
+    shift(1, "3.05", false); // row 4
+    shift(4, "12.5", true);  // row 5, twice shifted
+    g_pPreferences->m_globalSettingsUnits.Set(1);
+    shift(1, "100", false); // row 6, in feet and inches
+    g_pPreferences->m_globalSettingsUnits.Set(0);
+    const QString longName = "Headland of the west field by the drainage ditch";
+    WhenModal(
+        [longName](QWidget* widget) {
+            static_cast<Keyboard*>(widget)->SetText(longName);
+            static_cast<Keyboard*>(widget)->accept();
+        },
+        "Keyboard");
+    Highlight(3);
+    W("btnRename")->click();
+    form.reset();
+    ASSERT_EQ(m_field.GetSwathList().size(), 7u);
+    ASSERT_TRUE(m_field.SelectSwath(5));
+    const std::vector<SSwathDesc> stored = m_field.GetSwathList();
+
+    struct SCase
+    {
+        int row;
+        QString name; // as the field keeps it
+        const char* tail;
+    };
+    const SCase cases[] = {
+        {0, "Main", " - Straight"},
+        {4, "East fence, Shifted 3.05 m R", " - Straight"},
+        {5, "East fence, Shifted 3.05 m R, Shifted 12.50 m L", " - Straight (Current)"},
+        {6, "East fence, Shifted 100' 0.0\" R", " - Straight"},
+        {3, longName, " - Straight"},
+        {2, "Bend", " - Curve"},
+    };
+    // More than any style keeps each side of an entry's text.
+    const int kSpareMargins = 16;
+    // Then with more lines than the list shows at once: its scroll bar
+    // takes a part of the rows' width.
+    for (const bool scrolled : {false, true}) {
+        SCOPED_TRACE(scrolled ? "with a scroll bar" : "all lines shown");
+        for (int pass = 1; scrolled && pass <= 12; ++pass)
+            Store(QString("Pass %1").arg(pass).toUtf8().constData(), eSwathKind_AB, 2, 400.0 + 10.0 * pass, false);
+        bool shown = false;
+        WhenModal(
+            [&](QWidget* widget) {
+                shown = true;
+                auto* list = widget->findChild<QListWidget*>("SwathsListBox");
+                ASSERT_NE(list, nullptr);
+                ASSERT_EQ(list->count(), scrolled ? 19 : 7);
+                ProcessEvents(5);
+                EXPECT_EQ(list->verticalScrollBar()->isVisible(), scrolled);
+                const QFontMetrics metrics = list->fontMetrics();
+                const int room = list->viewport()->width();
+                // Nothing runs past the right edge: the list has nothing to
+                // scroll to sideways, and its widest entry as Qt lays it
+                // out lies within the rows.
+                EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+                EXPECT_LE(list->sizeHintForColumn(0), room);
+                for (const SCase& c : cases) {
+                    SCOPED_TRACE(c.name.toStdString());
+                    const QString shownText = list->item(c.row)->text();
+                    EXPECT_EQ(stored[static_cast<std::size_t>(c.row)].name.toStdString(), c.name.toStdString());
+                    EXPECT_LE(metrics.horizontalAdvance(shownText), room) << shownText.toStdString();
+                    ASSERT_TRUE(shownText.endsWith(QString::fromLatin1(c.tail))) << shownText.toStdString();
+                    const QString name = shownText.chopped(static_cast<int>(std::strlen(c.tail)));
+                    // A name that fits with room to spare for the rows'
+                    // margins is shown whole.
+                    if (metrics.horizontalAdvance(c.name + QString::fromLatin1(c.tail)) + kSpareMargins <= room) {
+                        EXPECT_EQ(name.toStdString(), c.name.toStdString());
+                        continue;
+                    }
+                    // A longer one keeps its beginning and its end (the
+                    // last shift's distance and side) around the cut.
+                    if (name == c.name)
+                        continue; // it fits after all, as checked above
+                    const int cut = static_cast<int>(name.indexOf(QChar(0x2026)));
+                    ASSERT_GT(cut, 3) << name.toStdString();
+                    EXPECT_TRUE(c.name.startsWith(name.left(cut))) << name.toStdString();
+                    EXPECT_TRUE(c.name.endsWith(name.mid(cut + 1))) << name.toStdString();
+                    EXPECT_GT(name.size() - cut - 1, 3) << name.toStdString();
+                }
+                // The whole name where the driver renames the line.
+                Click(list->viewport(), list->visualItemRect(list->item(3)).center());
+                QString offered;
+                WhenModal(
+                    [&offered](QWidget* keyboard) {
+                        offered = static_cast<Keyboard*>(keyboard)->GetText();
+                        static_cast<Keyboard*>(keyboard)->reject();
+                    },
+                    "Keyboard");
+                widget->findChild<QPushButton*>("btnRename")->click();
+                EXPECT_EQ(offered.toStdString(), longName.toStdString());
+                static_cast<QDialog*>(widget)->reject();
+            },
+            "CSwathSetup");
+        CSwathSetup::Run(GuiServices::Field());
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(m_field.GetSwathList()[3].name.toStdString(), longName.toStdString());
+    }
 }
 
 TEST_F(SwathSetupTest, APivotShiftChangesOnlyItsRadiusWithinAMile)
