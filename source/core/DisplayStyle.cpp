@@ -12,6 +12,12 @@ QStyle* BaseStyle()
     return style ? style : QStyleFactory::create("Fusion");
 }
 
+// The caption of a tab that cannot be opened now: a pale grey, apart from
+// the yellow of the open tabs, that stands out 4.9:1 from the window's blue
+// of the tab faces (the disabled foreground, meant for the grey key faces,
+// stands out 2.1:1 there and the driver could not read which page is shut).
+const QColor kShutTabCaption(230, 230, 230);
+
 void SetGroup(QPalette& palette, QPalette::ColorGroup group, const QColor& foreground, const QColor& text)
 {
     palette.setBrush(group, QPalette::WindowText, foreground);
@@ -83,6 +89,19 @@ void CDisplayStyle::drawControl(ControlElement element, const QStyleOption* opti
                               held.palette.brush(QPalette::Disabled, QPalette::WindowText));
         QProxyStyle::drawControl(element, &held, painter, widget);
         return;
+    }
+    const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(option);
+    if (element == CE_TabBarTabLabel && tab && !(tab->state & State_Enabled)) {
+        // A shut tab's caption names its page as an open one's does. A
+        // caption given a colour of its own keeps it.
+        const QPalette::ColorRole role = widget ? widget->foregroundRole() : QPalette::WindowText;
+        const QPalette& own = widget ? widget->palette() : tab->palette;
+        if (tab->palette.color(QPalette::Disabled, role) == own.color(QPalette::Disabled, role)) {
+            QStyleOptionTab shut(*tab);
+            shut.palette.setColor(QPalette::Disabled, role, kShutTabCaption);
+            QProxyStyle::drawControl(element, &shut, painter, widget);
+            return;
+        }
     }
     QProxyStyle::drawControl(element, option, painter, widget);
 }

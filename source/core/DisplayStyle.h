@@ -3,13 +3,15 @@
 
 // The display's style: the Windows style with the display's palette, and no
 // focus marks, hover tracking or keyboard accelerators (the display is worked
-// with the finger). Two faces differ from the Windows style's so that their
-// texts stay readable in the display's colours: a drop-down shows its choice
-// on the value fields' dark face (the palette's yellow text is unreadable on
-// the light grey of a button), and a button held down has a solid light face
-// (the Windows style dithers it with whatever lies behind the button, here
-// the window's blue, under black text), its caption in the disabled
-// foreground when it cannot be worked.
+// with the finger). Where the Windows style's drawing would leave a text
+// unreadable in the display's colours, it is drawn otherwise: a drop-down
+// shows its choice on the value fields' dark face (the palette's yellow text
+// is unreadable on the light grey of a button); a button held down has a
+// solid light face (the Windows style dithers it with whatever lies behind
+// the button, here the window's blue, under black text), its caption in the
+// disabled foreground when it cannot be worked; a tab that cannot be opened
+// has its caption in a pale grey that reads on the tab's face (the window's
+// blue), where the disabled foreground would hardly show.
 
 #include <QProxyStyle>
 

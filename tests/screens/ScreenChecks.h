@@ -72,7 +72,7 @@ inline bool Within(const QWidget* widget, const QWidget* ancestor)
 // editor, a tab bar's buttons): laid out by Qt, not by the form. With
 // scrolledContent, the form's own widgets in a scroll area's content count
 // as the form's (what a driver reads there; its place is the scroll area's).
-inline bool InsideCompound(const QWidget* widget, const QWidget* form, bool scrolledContent = false)
+inline bool UnderCompound(const QWidget* widget, const QWidget* form, bool scrolledContent = false)
 {
     for (const QWidget* up = widget->parentWidget(); up && up != form; up = up->parentWidget())
         if ((qobject_cast<const QAbstractScrollArea*>(up) &&
@@ -82,8 +82,13 @@ inline bool InsideCompound(const QWidget* widget, const QWidget* form, bool scro
             qobject_cast<const QAbstractSpinBox*>(up) || qobject_cast<const QTabBar*>(up) ||
             qobject_cast<const QLineEdit*>(up) || qobject_cast<const QAbstractButton*>(up))
             return true;
-    return qobject_cast<const QScrollBar*>(widget) || qobject_cast<const QTabBar*>(widget) ||
-           widget->objectName().startsWith("qt_");
+    return false;
+}
+
+inline bool InsideCompound(const QWidget* widget, const QWidget* form, bool scrolledContent = false)
+{
+    return UnderCompound(widget, form, scrolledContent) || qobject_cast<const QScrollBar*>(widget) ||
+           qobject_cast<const QTabBar*>(widget) || widget->objectName().startsWith("qt_");
 }
 
 

@@ -7,10 +7,10 @@
 //   no label shows a picture larger than itself without scaling it;
 // - every text stands out from what lies behind it by at least 4.5:1
 //   (relative luminance), measured on the form's own pixels: the widget (or
-//   the row of a list) is drawn once with its text and once without, the
-//   pixels that differ are the text's, and the strongest of them (the ink)
-//   is compared with the pixels behind it, line by line of a text over
-//   several;
+//   the row of a list, or the tab of a tab bar) is drawn once with its text
+//   and once without, the pixels that differ are the text's, and the
+//   strongest of them (the ink) is compared with the pixels behind it, line
+//   by line of a text over several;
 // - a picture in metric units shows no imperial unit, and one in imperial
 //   units no metric unit.
 // A short list of known faults waiting for their mend elsewhere may be
@@ -386,17 +386,53 @@ inline QStringList ItemContrastFaults(QWidget* form, QAbstractItemView* view, co
     return faults;
 }
 
+// The captions of a tab bar, each on its own tab's face: the tab is drawn
+// again with its caption in a colour without ink (taking the caption away
+// would narrow the tab and move the faces beside it). A tab that cannot be
+// opened now is measured too: its caption still names the page the driver
+// looks for, and a shut tab is told by its look, not by a caption too faint
+// to read.
+inline QStringList TabContrastFaults(QWidget* form, QTabBar* bar, const QImage& whole)
+{
+    QStringList faults;
+    const QRect formRect(QPoint(0, 0), form->size());
+    for (int i = 0; i < bar->count(); ++i) {
+        const QString text = Plain(bar->tabText(i));
+        if (text.trimmed().isEmpty() || !bar->isTabVisible(i))
+            continue;
+        const QRect tab = bar->tabRect(i).intersected(bar->rect());
+        const QRect place = QRect(bar->mapTo(form, tab.topLeft()), tab.size()).intersected(formRect);
+        if (place.isEmpty())
+            continue;
+        const QColor colour = bar->tabTextColor(i);
+        bar->setTabTextColor(i, Qt::transparent);
+        const QImage bare = form->grab(place).toImage();
+        bar->setTabTextColor(i, colour);
+        const SContrast measured = MeasureContrast(whole.copy(place), bare);
+        if (measured.ratio > 0.0 && measured.ratio < kLeastContrast)
+            faults << ContrastFault(Describe(bar, text), measured);
+    }
+    return faults;
+}
+
 // Every enabled text of the form (labels, buttons, value fields, list
-// choices, group titles, the rows of lists, trees and tables) whose
-// contrast with what lies behind it is below kLeastContrast. Disabled texts
-// are meant to recede, but for the caption of a disabled button held down
-// (a state shown, not a control).
+// choices, group titles, the rows of lists, trees and tables) and every tab
+// caption whose contrast with what lies behind it is below kLeastContrast.
+// Disabled texts are meant to recede, but for the caption of a disabled
+// button held down (a state shown, not a control) and a shut tab's.
 inline QStringList ContrastFaults(QWidget* form)
 {
     QStringList faults;
     const QImage whole = form->grab().toImage();
     const QRect formRect(QPoint(0, 0), form->size());
     for (QWidget* widget : form->findChildren<QWidget*>()) {
+        // A tab bar is Qt's part of a tab widget, but its captions are the
+        // form's.
+        if (auto* bar = qobject_cast<QTabBar*>(widget)) {
+            if (bar->isVisibleTo(form) && !bar->isWindow() && !UnderCompound(bar, form))
+                faults << TabContrastFaults(form, bar, whole);
+            continue;
+        }
         if (!widget->isVisibleTo(form) || widget->isWindow() || InsideCompound(widget, form, true))
             continue;
         // A disabled text recedes, but a disabled button held down shows a

@@ -29,6 +29,8 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTreeWidget>
 #include <QWidget>
 
@@ -220,6 +222,60 @@ TEST_F(TextChecks, AFaintRowOfAListFailsAndItsTextStays)
     // A row the list shows disabled is meant to recede.
     list->item(1)->setFlags(list->item(1)->flags() & ~Qt::ItemIsEnabled);
     EXPECT_TRUE(ContrastFaults(m_form.get()).isEmpty());
+}
+
+TEST_F(TextChecks, EveryTabCaptionIsMeasuredOnItsOwnFaceShutOrOpen)
+{
+    // Three tabs on the display's window blue, the middle one shut, as the
+    // swath management form shows them on a field without line features.
+    m_form->setPalette(CDisplayStyle::DisplayPalette());
+    auto* tabs = new QTabWidget(m_form.get());
+    tabs->setGeometry(10, 10, 300, 200);
+    for (const char* caption : {"Swaths", "Line Features", "FreeForm"})
+        tabs->addTab(new QWidget, caption);
+    tabs->setTabEnabled(1, false);
+    // The display's style as it drew its tabs before: the shut tab's
+    // caption in the disabled foreground, 2.1:1 on the tab's face.
+    struct CFaintShutTabs : CDisplayStyle
+    {
+        void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                         const QWidget* widget) const override
+        {
+            if (element == CE_TabBarTabLabel)
+                QProxyStyle::drawControl(element, option, painter, widget);
+            else
+                CDisplayStyle::drawControl(element, option, painter, widget);
+        }
+    };
+    // Made after the tabs, with the form: it goes after them.
+    auto* faint = new CFaintShutTabs;
+    faint->setParent(m_form.get());
+    tabs->tabBar()->setStyle(faint);
+    Show();
+    QStringList faults = ContrastFaults(m_form.get());
+    ASSERT_EQ(faults.size(), 1) << faults.join('\n').toStdString();
+    EXPECT_TRUE(faults[0].contains("\"Line Features\"")) << faults[0].toStdString();
+    EXPECT_TRUE(faults[0].contains("#333333 on #386787")) << faults[0].toStdString();
+    // The caption is back as it was, and the tabs keep their places.
+    EXPECT_EQ(tabs->tabBar()->tabTextColor(1), QColor());
+    // The display's own style: every caption reads.
+    auto* display = new CDisplayStyle;
+    display->setParent(m_form.get());
+    tabs->tabBar()->setStyle(display);
+    GuiHarness::ProcessEvents(5);
+    faults = ContrastFaults(m_form.get());
+    EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+    // An open tab's faint caption fails as well, on whichever tab is shown.
+    tabs->tabBar()->setTabTextColor(2, QColor(80, 120, 150));
+    for (const int shown : {0, 2}) {
+        SCOPED_TRACE(shown);
+        tabs->setCurrentIndex(shown);
+        GuiHarness::ProcessEvents(5);
+        faults = ContrastFaults(m_form.get());
+        ASSERT_EQ(faults.size(), 1) << faults.join('\n').toStdString();
+        EXPECT_TRUE(faults[0].contains("\"FreeForm\"")) << faults[0].toStdString();
+    }
+    EXPECT_EQ(tabs->tabBar()->tabTextColor(2), QColor(80, 120, 150));
 }
 
 TEST_F(TextChecks, AFaintLabelInAScrolledListOfFieldsFails)
