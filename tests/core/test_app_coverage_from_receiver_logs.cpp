@@ -30,22 +30,17 @@
 #include "core/Field/Field.h"
 #include "core/Field/Files/PelvanDbfFiles.h"
 #include "core/Field/Files/ShapeFileReader.h"
-#include "core/GUI/GuiServices.h"
 #include "core/GUI/RootWindow.h"
 #include "core/Operations/Coverage/CoverageLoggingThread.h"
 #include "core/Operations/Implement.h"
 #include "core/PelvanApp.h"
 #include "core/Preferences/PreferenceAccess.h"
 #include "core/Preferences/PreferencesEntry.h"
-#include "core/Receiver/ReceiverPluginServices.h"
 #include "core/System.h"
 #include "platform/Paths.h"
-#include "platform/Shell.h"
-#include "plugins/PluginManager/Plugin.h"
-#include "plugins/PluginManager/PluginManager.h"
 #include "plugins/System/SystemPlugin.h"
-#include "utilities/Configuration.h"
 
+#include "DisplayOnRoot.h"
 #include "GuiHarness.h"
 #include "PtyPeer.h"
 #include "ShellCommand.h"
@@ -54,12 +49,8 @@
 
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
-#include <QApplication>
 #include <QDir>
-#include <QTimer>
 
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -77,12 +68,6 @@ namespace {
 
 const int kManualGuidance = 2;
 const char* const kParkedLog = PELVAN_SHARED_DATA_DIR "/nmea/gpsd-ublox-zed-f9p-nmea.log";
-
-std::string LogTail()
-{
-    const std::string log = TempRoot::ReadFile(Platform::Path(std::string("/var/log/ProgramLog.txt")));
-    return log.size() > 8000 ? log.substr(log.size() - 8000) : log;
-}
 
 // ---- receiver logs, read and written independently of the program ----------
 
@@ -217,7 +202,7 @@ std::vector<SStrip> ReadStrips(const QString& shp)
     return strips;
 }
 
-class CoverageFromReceiverLogsTest : public ::testing::Test
+class CoverageFromReceiverLogsTest : public DisplayOnRoot::DisplayTest
 {
 protected:
     // The display on the root: an NMEA receiver on P4, the card mounted
@@ -225,84 +210,25 @@ protected:
     // opening the field named.
     void Start(bool demoField, const char* client, const char* farm, const char* field, const char* event)
     {
-        m_app = CPelvanApplication::Instance();
-        ASSERT_NE(m_app, nullptr);
-        GuiHarness::Init();
-        std::filesystem::create_directories(Platform::Path(std::string("/dev")));
-        ASSERT_TRUE(m_gps.Open());
-        std::filesystem::remove(Platform::Path(std::string("/dev/ttyS1")));
-        std::filesystem::create_symlink(m_gps.SlavePath(), Platform::Path(std::string("/dev/ttyS1")));
+        ASSERT_NO_FATAL_FAILURE(PrepareProgram());
+        ASSERT_TRUE(DisplayOnRoot::ConnectAtPort(m_gps, "/dev/ttyS1"));
         if (demoField) {
-            const std::string command =
-                "PELVAN_ROOT='" + Platform::Root() + "' '" DEMO_FIELD_PROGRAM "' '" PELVAN_DEMO_DRIVE "' >/dev/null";
-            ASSERT_EQ(0, std::system(command.c_str()));
+            ASSERT_EQ(0, DisplayOnRoot::WriteDemoField());
         }
-        ASSERT_EQ(0, Platform::Shell::Mount("/dev/hdc1", "/mnt/cardext"));
         std::filesystem::create_directories(Platform::Path(std::string("/mnt/cardext/Tillnav/Data")));
-        ReceiverPluginServices::Install();
         g_pPreferences->m_globalSettingsUnits.Set(0);
         PreferenceAccess::ApplyUnitsPreference(*CSystem::getUnitsConverter());
-        ConfigItem* plugins = CSystem::getConfigRoot()->getItem("plugins", true);
-        for (CPlugin* plugin : CSystem::getPluginManager()->getPlugins())
-            plugins->getItem(plugin->name(0).toStdString(), true)
-                ->setBool("active", plugin->type() == 0 || plugin->type() == kManualGuidance);
-        ConfigItem* gps = plugins->getItem("Manual Guidance", true)->getItem("gps", true);
-        gps->setInt("selected_receiver_type", 2);
-        gps->setInt("port", 0);
-        m_client = client;
-        m_farm = farm;
-        m_field = field;
-        m_event = event;
-        CField::SetFieldChooser([this](SFieldSelection& selection) {
-            selection.m_chosenClient = m_client;
-            selection.m_chosenFarm = m_farm;
-            selection.m_chosenField = m_field;
-            selection.m_chosenEvent = m_event;
-            return true;
-        });
-        GuiServices::Install(MakeGuiServices(*m_app));
-        CRootWindow::SetClock([this] { return m_rootClockMs.load(); });
-        m_root = new CRootWindow();
-        m_root->CreateWindows(CSystem::getGUISubscriber());
-        m_app->LoadImplements();
+        DisplayOnRoot::ManualGuidanceOnP4();
+        ASSERT_NO_FATAL_FAILURE(MakeRootWindow({client, farm, field, event}));
         // The driver closes every box with OK (the time zone the receiver's
         // clock gives, for one).
-        m_answerer = new QTimer(QCoreApplication::instance());
-        m_answerer->setInterval(50);
-        QObject::connect(m_answerer, &QTimer::timeout, [] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || !modal->isVisible())
-                return;
-            if (QAbstractButton* ok = GuiHarness::FindButton(modal, "OK"))
-                ok->click();
-            else
-                modal->close();
-        });
-        m_answerer->start();
+        AnswerBoxes({"OK"});
         StartScreensAndSystem(*m_app, *m_root);
         ASSERT_TRUE(CSystem::isActive(kManualGuidance));
         // Fixes of every quality count (the receiver's correction "Auto").
         SGPSConfigurationInfo automatic;
         automatic.m_SelectedCorrectionType = 1;
         g_Dispatcher.Publish(std::make_shared<SGPSConfigurationInfoMessage>(eGPSReceiverReport, automatic));
-    }
-    void TearDown() override
-    {
-        if (!m_app)
-            return;
-        delete m_answerer;
-        m_answerer = nullptr;
-        GuiHarness::CloseModals();
-        if (m_root && m_app->inState(eFieldDefined)) {
-            m_root->SaveAndCloseField(false);
-            ProcessUntil([this] { return m_app->inState(eNoField); }, ScaledTimeoutMs(20000));
-        }
-        CSystem::stop();
-        delete m_root;
-        CRootWindow::SetClock(nullptr);
-        GuiServices::Uninstall();
-        CField::SetFieldChooser(nullptr);
-        ReceiverPluginServices::Uninstall();
     }
 
     // Sends one epoch and waits until the guidance has published its fix
@@ -324,10 +250,7 @@ protected:
     // Run and OK: the field opens and the coverage thread takes it up.
     void Run()
     {
-        m_rootClockMs += 10000;
-        m_root->onRunClick();
-        ASSERT_TRUE(ProcessUntil([this] { return m_app->inState(eFieldDefined); }, ScaledTimeoutMs(20000)))
-            << LogTail();
+        ASSERT_NO_FATAL_FAILURE(PressRun());
         CCoverageLoggingThread* coverage = Coverage();
         ASSERT_TRUE(ProcessUntil([&] { return coverage->IsFieldActive() && coverage->GetLayerCount() > 0; },
                                  ScaledTimeoutMs(20000)));
@@ -352,11 +275,7 @@ protected:
         ASSERT_TRUE(system->SetLogging(on));
     }
     // Home, "No" to whether it is finished: the field closes, its records written.
-    void Close()
-    {
-        m_root->SaveAndCloseField(false);
-        ASSERT_TRUE(ProcessUntil([this] { return m_app->inState(eNoField); }, ScaledTimeoutMs(20000)));
-    }
+    void Close() { ASSERT_TRUE(SaveAndCloseField()); }
     // What the card holds of the visit: its record's area and distance,
     // and the strips of its coverage file.
     struct SVisit {
@@ -374,12 +293,11 @@ protected:
         VisitRecord(visit.area, visit.distance);
         visit.strips = ReadStrips(EventFolder() + "/Coverage.shp");
     }
-    CCoverageLoggingThread* Coverage() const { return m_app->GetOperationsManager().GetCoverageLoggingThread(); }
     QString FieldFolder() const
     {
-        return CField::DataRoot() + "/" + m_client + "/" + m_farm + "/" + m_field;
+        return CField::DataRoot() + "/" + m_choice.client + "/" + m_choice.farm + "/" + m_choice.field;
     }
-    QString EventFolder() const { return FieldFolder() + "/" + m_event; }
+    QString EventFolder() const { return FieldFolder() + "/" + m_choice.event; }
     // The visit's area and distance as its record holds them.
     void VisitRecord(double& area, double& distance) const
     {
@@ -393,13 +311,8 @@ protected:
         table.Close(true);
     }
 
-    CPelvanApplication* m_app = nullptr;
-    CRootWindow* m_root = nullptr;
-    QTimer* m_answerer = nullptr;
     PtyPeer m_gps;
     CNavCounter m_nav;
-    QString m_client, m_farm, m_field, m_event;
-    std::atomic<qint64> m_rootClockMs{1000000};
 };
 
 } // namespace
@@ -409,7 +322,7 @@ protected:
 TEST_F(CoverageFromReceiverLogsTest, ALoopingDriveLogsTheStripsNotTheJumpAndTheStripAfterItTakesItsSwath)
 {
     Start(true, "Demo Client", "Demo Farm", "Demo Field", "Demo Event");
-    const std::vector<std::string> epochs = NmeaLogText::LogEpochTexts(PELVAN_DEMO_DRIVE);
+    const std::vector<std::string> epochs = DisplayOnRoot::DemoDriveEpochs();
     ASSERT_GT(epochs.size(), 1000u);
     const std::size_t rate = 5; // epochs a second
     const std::size_t before = 20 * rate;

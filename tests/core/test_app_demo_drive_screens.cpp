@@ -25,32 +25,24 @@
 //
 // Skip on the guidance tab, accepted with a distance, moves the line and
 // logs no error (the guidance library's lock is taken once).
-#include "NmeaLogText.h"
 #include "core/Bus/MessagingProtocol.h"
 #include "core/DisplayMain.h"
 #include "core/Field/Field.h"
-#include "core/GUI/GuiServices.h"
 #include "core/GUI/HomeWindow.h"
 #include "core/GUI/LightbarWidget.h"
 #include "core/GUI/RootWindow.h"
 #include "core/GUI/RunScreen.h"
 #include "core/PelvanApp.h"
-#include "core/Receiver/ReceiverPluginServices.h"
 #include "core/GUI/NumberKeyboard.h"
 #include "core/System.h"
 #include "libs/fpl/base/FPLLock.h"
 #include "libs/fpl/base/FPLState.h"
-#include "platform/Paths.h"
-#include "platform/Shell.h"
 #include "plugins/Mapping/MappingPlugin.h"
-#include "plugins/PluginManager/Plugin.h"
-#include "plugins/PluginManager/PluginManager.h"
-#include "utilities/Configuration.h"
 #include "utilities/ProgramLog.h"
 
+#include "DisplayOnRoot.h"
 #include "GuiHarness.h"
 #include "PtyPeer.h"
-#include "TempRoot.h"
 #include "TestTime.h"
 
 #include <QAbstractButton>
@@ -64,13 +56,8 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 using GuiHarness::ProcessUntil;
@@ -81,22 +68,10 @@ const int kLeds = 35;
 const int kMapping = 1;
 const int kManualGuidance = 2;
 
-// The demo drive's sentences, one epoch (from a GGA on) each.
-std::vector<std::string> Epochs()
-{
-    return NmeaLogText::LogEpochTexts(PELVAN_DEMO_DRIVE);
-}
-
 // An epoch without a position: a GGA of quality 0 with empty latitude.
 bool WithoutFix(const std::string& epoch)
 {
     return epoch.find("GGA,") != std::string::npos && epoch.find(",,,,,0,") != std::string::npos;
-}
-
-std::string LogTail()
-{
-    const std::string log = TempRoot::ReadFile(Platform::Path(std::string("/var/log/ProgramLog.txt")));
-    return log.size() > 6000 ? log.substr(log.size() - 6000) : log;
 }
 
 // What the driver sees at one moment: the LEDs ('.' grey, 'G' green, 'R'
@@ -131,87 +106,33 @@ double Seconds(const std::string& age)
     return std::atof(age.c_str());
 }
 
-class DemoDriveScreensTest : public ::testing::Test
+class DemoDriveScreensTest : public DisplayOnRoot::DisplayTest
 {
 protected:
     void SetUp() override
     {
-        m_app = CPelvanApplication::Instance();
-        ASSERT_NE(m_app, nullptr);
-        GuiHarness::Init();
+        ASSERT_NO_FATAL_FAILURE(PrepareProgram());
         ASSERT_TRUE(GuiHarness::InstallPictures());
-        std::filesystem::create_directories(Platform::Path(std::string("/dev")));
-        ASSERT_TRUE(m_gps.Open());
         // P4 is "dev/ttyS1".
-        std::filesystem::remove(Platform::Path(std::string("/dev/ttyS1")));
-        std::filesystem::create_symlink(m_gps.SlavePath(), Platform::Path(std::string("/dev/ttyS1")));
+        ASSERT_TRUE(DisplayOnRoot::ConnectAtPort(m_gps, "/dev/ttyS1"));
         // The card as the run commands leave it: the demo field with its line.
-        const std::string command =
-            "PELVAN_ROOT='" + Platform::Root() + "' '" DEMO_FIELD_PROGRAM "' '" PELVAN_DEMO_DRIVE "' >/dev/null";
-        ASSERT_EQ(0, std::system(command.c_str()));
-        ASSERT_EQ(0, Platform::Shell::Mount("/dev/hdc1", "/mnt/cardext"));
-        ReceiverPluginServices::Install();
-
-        // scripts/run's plugins: Manual Guidance with an NMEA receiver on P4.
-        ConfigItem* plugins = CSystem::getConfigRoot()->getItem("plugins", true);
-        for (CPlugin* plugin : CSystem::getPluginManager()->getPlugins())
-            plugins->getItem(plugin->name(0).toStdString(), true)
-                ->setBool("active", plugin->type() == 0 || plugin->type() == kManualGuidance);
-        ConfigItem* gps = plugins->getItem("Manual Guidance", true)->getItem("gps", true);
-        gps->setInt("selected_receiver_type", 2);
-        gps->setInt("port", 0);
-
-        CField::SetFieldChooser([](SFieldSelection& selection) {
-            selection.m_chosenClient = "Demo Client";
-            selection.m_chosenFarm = "Demo Farm";
-            selection.m_chosenField = "Demo Field";
-            selection.m_chosenEvent = "Demo Event";
-            return true;
-        });
-        GuiServices::Install(MakeGuiServices(*m_app));
-        CRootWindow::SetClock([this] { return m_rootClockMs.load(); });
-        m_root = new CRootWindow();
-        m_root->move(0, 0);
-        GuiHarness::ShowFrameless(m_root);
-        m_root->CreateWindows(CSystem::getGUISubscriber());
-        m_app->LoadImplements();
+        ASSERT_EQ(0, DisplayOnRoot::WriteDemoField());
+        DisplayOnRoot::ManualGuidanceOnP4();
+        ASSERT_NO_FATAL_FAILURE(MakeRootWindow(DisplayOnRoot::SFieldChoice(), true));
     }
     void TearDown() override
     {
-        if (!m_app)
-            return;
-        m_stop = true;
-        if (m_feed.joinable())
-            m_feed.join();
-        GuiHarness::CloseModals();
-        if (m_root && m_app->inState(eFieldDefined)) {
-            m_root->SaveAndCloseField(false);
-            ProcessUntil([this] { return m_app->inState(eNoField); }, ScaledTimeoutMs(20000));
-        }
-        CSystem::stop();
-        delete m_root;
-        CRootWindow::SetClock(nullptr);
-        GuiServices::Uninstall();
-        CField::SetFieldChooser(nullptr);
-        ReceiverPluginServices::Uninstall();
+        m_feed.Stop();
+        CloseDisplay();
     }
 
     // The drive fed from the epoch on, five epochs a second, as the
     // receiver sends it.
     void Feed(std::size_t from)
     {
-        m_feed = std::thread([this, from] {
-            auto next = std::chrono::steady_clock::now();
-            for (std::size_t i = from; !m_stop.load() && i < m_epochs.size(); ++i) {
-                m_gps.WriteAll(m_epochs[i], 1000);
-                m_sent = static_cast<long>(i);
-                next += std::chrono::milliseconds(200);
-                std::this_thread::sleep_until(next);
-            }
-        });
+        m_feed.Start(m_epochs, from, [this](const std::string& epoch) { m_gps.WriteAll(epoch, 1000); });
     }
 
-    CRunScreen* Screen() const { return m_root->GetRunScreen(); }
     SSeen Seen() const
     {
         SSeen seen;
@@ -255,10 +176,7 @@ protected:
     {
         StartScreensAndSystem(*m_app, *m_root);
         Feed(0);
-        m_rootClockMs += 10000;
-        m_root->onRunClick();
-        ASSERT_TRUE(ProcessUntil([this] { return m_app->inState(eFieldDefined); }, ScaledTimeoutMs(20000)))
-            << LogTail();
+        ASSERT_NO_FATAL_FAILURE(PressRun());
         ASSERT_TRUE(ProcessUntil([this] { return m_root->GetCurrentWindow() == Screen(); }, ScaledTimeoutMs(10000)));
     }
     // The same, guiding along the demo line.
@@ -343,14 +261,8 @@ protected:
         return _fpl_Field.PatternDefined;
     }
 
-    CPelvanApplication* m_app = nullptr;
-    CRootWindow* m_root = nullptr;
     PtyPeer m_gps;
-    std::vector<std::string> m_epochs = Epochs();
-    std::thread m_feed;
-    std::atomic<bool> m_stop{false};
-    std::atomic<long> m_sent{-1};
-    std::atomic<qint64> m_rootClockMs{1000000};
+    std::vector<std::string> m_epochs = DisplayOnRoot::DemoDriveEpochs();
 };
 
 TEST_F(DemoDriveScreensTest, WithoutAFixTheLightbarIsDarkThePanelSaysSoAndTheWarningIsUp)
@@ -369,10 +281,7 @@ TEST_F(DemoDriveScreensTest, WithoutAFixTheLightbarIsDarkThePanelSaysSoAndTheWar
     StartScreensAndSystem(*m_app, *m_root);
     ASSERT_TRUE(CSystem::isActive(kManualGuidance));
     Feed(gap - 150);
-    m_rootClockMs += 10000;
-    m_root->onRunClick();
-    ASSERT_TRUE(ProcessUntil([this] { return m_app->inState(eFieldDefined); }, ScaledTimeoutMs(20000)))
-        << LogTail();
+    ASSERT_NO_FATAL_FAILURE(PressRun());
     ASSERT_TRUE(ProcessUntil([this] { return m_root->GetCurrentWindow() == Screen(); }, ScaledTimeoutMs(10000)));
     ASSERT_NE(Screen()->GetStatusPanel(0), nullptr) << "the plugin's GPS panel";
 
@@ -380,7 +289,7 @@ TEST_F(DemoDriveScreensTest, WithoutAFixTheLightbarIsDarkThePanelSaysSoAndTheWar
     ASSERT_TRUE(ProcessUntil([this] { return Seen().leds == LitAtCentre() && Seen().quality == "RTK: Fixed"; },
                              ScaledTimeoutMs(20000)))
         << Seen().Text() << "\n" << LogTail();
-    ASSERT_LT(m_sent.load(), static_cast<long>(gap) - 10) << "the field took too long to open";
+    ASSERT_LT(m_feed.Sent(), static_cast<long>(gap) - 10) << "the field took too long to open";
     EXPECT_EQ(Seen().message, "") << "a message before the fix was lost";
 
     // Everything shown from here to well after the gap, once each.
@@ -394,9 +303,9 @@ TEST_F(DemoDriveScreensTest, WithoutAFixTheLightbarIsDarkThePanelSaysSoAndTheWar
             shot = true;
             Shot("loss_of_fix");
         }
-        return m_sent.load() >= static_cast<long>(gapEnd) + 25;
+        return m_feed.Sent() >= static_cast<long>(gapEnd) + 25;
     }, ScaledTimeoutMs(60000));
-    ASSERT_GE(m_sent.load(), static_cast<long>(gapEnd) + 25) << "the feed stalled";
+    ASSERT_GE(m_feed.Sent(), static_cast<long>(gapEnd) + 25) << "the feed stalled";
     std::string timeline;
     for (const SSeen& s : shown)
         timeline += s.Text() + "\n";
@@ -471,7 +380,7 @@ TEST_F(DemoDriveScreensTest, ADeletedLineLeavesTheSwathsListAtOnceAndTheLineInUs
     RunOnTheLine();
     if (HasFatalFailure())
         return;
-    const std::size_t logStart = TempRoot::ReadFile(Platform::Path(std::string("/var/log/ProgramLog.txt"))).size();
+    const std::size_t logStart = Log().size();
     // The driver entered administration mode before (Delete asks for it).
     m_app->SetAdminMode(true);
 
@@ -537,17 +446,17 @@ TEST_F(DemoDriveScreensTest, ADeletedLineLeavesTheSwathsListAtOnceAndTheLineInUs
     // over the next records while the vehicle drives where the line was.
     ASSERT_TRUE(ProcessUntil([this] { return Seen().leds == std::string(kLeds, '.'); }, ScaledTimeoutMs(10000)))
         << "the lightbar guides without a line: " << Seen().Text() << "\n" << LogTail();
-    const long sent = m_sent.load();
+    const long sent = m_feed.Sent();
     std::string seen;
     ProcessUntil([&] {
         const SSeen now = Seen();
         if (now.leds != std::string(kLeds, '.'))
             seen += now.leds + "\n";
-        return m_sent.load() >= sent + 10;
+        return m_feed.Sent() >= sent + 10;
     }, ScaledTimeoutMs(20000));
-    EXPECT_GE(m_sent.load(), sent + 10) << "the feed stalled";
+    EXPECT_GE(m_feed.Sent(), sent + 10) << "the feed stalled";
     EXPECT_TRUE(seen.empty()) << "the lightbar lit again without a line:\n" << seen;
-    const std::string log = TempRoot::ReadFile(Platform::Path(std::string("/var/log/ProgramLog.txt"))).substr(logStart);
+    const std::string log = Log().substr(logStart);
     EXPECT_EQ(log.find("Loading swath \"DELETED"), std::string::npos) << log;
 }
 
@@ -566,7 +475,7 @@ TEST_F(DemoDriveScreensTest, SkipMovesTheLineAndLogsNoError)
         before = _fpl_Field.PointA;
         beforeB = _fpl_Field.PointB;
     }
-    const std::size_t logStart = TempRoot::ReadFile(Platform::Path(std::string("/var/log/ProgramLog.txt"))).size();
+    const std::size_t logStart = Log().size();
     // 10 in the keypad's unit (metres or rows): the distance it gives.
     double entered = 0.0;
     GuiHarness::WhenModal([&entered](QWidget* widget) {
@@ -593,10 +502,10 @@ TEST_F(DemoDriveScreensTest, SkipMovesTheLineAndLogsNoError)
     };
     ASSERT_TRUE(ProcessUntil([&] { return moved() > entered / 2.0; }, ScaledTimeoutMs(5000))) << LogTail();
     EXPECT_NEAR(moved(), entered, 0.05);
-    const long sent = m_sent.load();
-    ASSERT_TRUE(ProcessUntil([&] { return m_sent.load() >= sent + 5 && Seen().leds != std::string(kLeds, '.'); },
+    const long sent = m_feed.Sent();
+    ASSERT_TRUE(ProcessUntil([&] { return m_feed.Sent() >= sent + 5 && Seen().leds != std::string(kLeds, '.'); },
                              ScaledTimeoutMs(20000)));
-    const std::string log = TempRoot::ReadFile(Platform::Path(std::string("/var/log/ProgramLog.txt"))).substr(logStart);
+    const std::string log = Log().substr(logStart);
     EXPECT_EQ(log.find("ERROR"), std::string::npos) << log;
     EXPECT_EQ(log.find("recursive lock"), std::string::npos) << log;
 }

@@ -11,6 +11,7 @@
 #include "CanHub.h"
 #include "PtyPeer.h"
 #include "RunCommandsDemo.h"
+#include "TestTime.h"
 
 #include "core/PelvanApp.h"
 #include "core/System.h"
@@ -19,14 +20,13 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,19 +64,22 @@ int main(int argc, char** argv)
         std::filesystem::create_symlink(pty.SlavePath(), port, error);
         RunCommandsDemo::g_pty = &pty;
     }
-    // The unused port's silent line, as scripts/run starts it.
+    // The unused port's silent line, as scripts/run starts it. It ends
+    // with this program (SIGTERM, on which it takes its links away), also
+    // when the program is killed.
+    const pid_t parent = getpid();
     const pid_t spare = fork();
     if (spare == 0) {
+        if (prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || getppid() != parent)
+            _exit(1);
         const std::string script = PELVAN_SOURCE_DIR "/scripts/spare-ports";
         execl(script.c_str(), script.c_str(), shared, static_cast<char*>(nullptr));
         _exit(127);
     }
-    for (int i = 0; i < 100; ++i) {
-        if (std::filesystem::exists(std::string(shared) + "/dev/ttyS0") &&
-            std::filesystem::exists(std::string(shared) + "/dev/ttyS1"))
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
+    WaitUntil([shared] {
+        return std::filesystem::exists(std::string(shared) + "/dev/ttyS0") &&
+               std::filesystem::exists(std::string(shared) + "/dev/ttyS1");
+    }, 5000);
     CSystem::create();
     int result = 0;
     {

@@ -3,18 +3,18 @@
 // program runs on it in a child process (this test's own executable, with
 // the entry of RunCommandsMain.cpp), the demo drive on P4, Run, LOGGING.
 // The child reports what it has covered as it drives; the test kills it
-// with SIGKILL, at a strip's close or in a strip's middle, and looks at the
-// card as the cut left it: every coverage file reads whole, with its
-// index, geometry and table in step. The field has two lines: the child
-// drives on "AB Line 1" (its only line at the open) and stores "AB Line 2"
-// before LOGGING goes on. A second program on the root opens the field
-// again (the cut visit is repaired) and closes it; then the line it opened
-// on, the visit's record in EventHistory.dbf (read with dbfdump when
-// installed), its session in CoverageHistory.xml, which starts when
-// LOGGING went on and holds no more coverage time than its span, and what
-// the cut lost are checked.
+// with SIGKILL, at a strip's close or in a strip's middle (the silent line
+// it started at P5 ends with it), and looks at the card as the cut left
+// it: every coverage file reads whole, with its index, geometry and table
+// in step. The field has two lines: the child drives on "AB Line 1" (its
+// only line at the open) and stores "AB Line 2" before LOGGING goes on. A
+// second program on the root opens the field again (the cut visit is
+// repaired) and closes it; then the line it opened on, the visit's record
+// in EventHistory.dbf (read with dbfdump when installed), its session in
+// CoverageHistory.xml, which starts when LOGGING went on and holds no more
+// coverage time than its span, and what the cut lost are checked.
 
-#include "NmeaLogText.h"
+#include "DisplayOnRoot.h"
 #include "GuiHarness.h"
 #include "PtyPeer.h"
 #include "RunCommandsDemo.h"
@@ -26,7 +26,6 @@
 #include "core/Field/Field.h"
 #include "core/Field/Files/PelvanDbfFiles.h"
 #include "core/Field/Files/ShapeFile.h"
-#include "core/GUI/GuiServices.h"
 #include "core/GUI/RootWindow.h"
 #include "core/LevellingControlLink.h"
 #include "core/Operations/Coverage/CoverageLayer.h"
@@ -34,22 +33,14 @@
 #include "core/Operations/CoverageHistory.h"
 #include "core/Operations/CoveragePolygon.h"
 #include "core/PelvanApp.h"
-#include "core/Receiver/ReceiverPluginServices.h"
 #include "core/System.h"
-#include "platform/Paths.h"
 #include "platform/Shell.h"
 #include "plugins/System/SystemPlugin.h"
 #include "steering/SteeringPluginServices.h"
 
-#include <QApplication>
-#include <QLabel>
-#include <QTimer>
-
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -59,21 +50,12 @@
 #include <thread>
 #include <vector>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 
-extern char** environ;
-
 using namespace GuiHarness;
+using RunCommandsDemo::Quoted;
 
 namespace {
-
-// The demo drive's sentences, one epoch (from a GGA on) each.
-std::vector<std::string> Epochs()
-{
-    return NmeaLogText::LogEpochTexts(PELVAN_DEMO_DRIVE);
-}
 
 // The child's report, one "key value" a line, replaced whole each time.
 void WriteStatus(const std::string& path, const std::string& text)
@@ -119,7 +101,7 @@ std::string ActiveLine()
 
 // ---- the program on the root (a child process) ---------------------------------
 
-class PowerCutProgram : public ::testing::Test
+class PowerCutProgram : public DisplayOnRoot::DisplayTest
 {
 protected:
     void SetUp() override
@@ -127,100 +109,28 @@ protected:
         if (!std::getenv("PELVAN_DEMO_ROOT") || !std::getenv("PELVAN_CUT_STATUS"))
             GTEST_SKIP() << "a step of PowerCut, started by it";
         m_status = std::getenv("PELVAN_CUT_STATUS");
-        GuiHarness::Init();
-        m_app = CPelvanApplication::Instance();
-        ASSERT_NE(m_app, nullptr);
-        Platform::Shell::Mount("/dev/hdc1", "/mnt/cardext");
-        ReceiverPluginServices::Install();
+        ASSERT_NO_FATAL_FAILURE(PrepareProgram());
         SteeringPluginServices::Install();
         LevellingControlServices::Install();
-        CField::SetFieldChooser([](SFieldSelection& selection) {
-            selection.m_chosenClient = "Demo Client";
-            selection.m_chosenFarm = "Demo Farm";
-            selection.m_chosenField = "Demo Field";
-            selection.m_chosenEvent = "Demo Event";
-            return true;
-        });
-        GuiServices::Install(MakeGuiServices(*m_app));
-        CRootWindow::SetClock([this] { return m_rootClockMs.load(); });
-        m_root = new CRootWindow();
-        m_root->CreateWindows(CSystem::getGUISubscriber());
-        m_app->LoadImplements();
+        ASSERT_NO_FATAL_FAILURE(MakeRootWindow());
         // The driver closes every box with OK; their texts are kept.
-        m_answerer = new QTimer(QCoreApplication::instance());
-        m_answerer->setInterval(50);
-        QObject::connect(m_answerer, &QTimer::timeout, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || !modal->isVisible())
-                return;
-            QString text;
-            for (QLabel* label : modal->findChildren<QLabel*>())
-                text += label->text() + " ";
-            m_boxes += text.toStdString() + "\n";
-            if (QAbstractButton* ok = FindButton(modal, "OK"))
-                ok->click();
-            else
-                modal->close();
-        });
-        m_answerer->start();
+        AnswerBoxes({"OK"});
         StartScreensAndSystem(*m_app, *m_root);
     }
     void TearDown() override
     {
-        if (!m_app)
-            return;
-        delete m_answerer;
-        m_answerer = nullptr;
-        CloseModals();
-        if (m_app->inState(eFieldDefined)) {
-            m_root->SaveAndCloseField(false);
-            ProcessUntil([this] { return m_app->inState(eNoField); }, ScaledTimeoutMs(20000));
-        }
-        m_stop = true;
-        if (m_feed.joinable())
-            m_feed.join();
-        CSystem::stop();
-        delete m_root;
-        CRootWindow::SetClock(nullptr);
-        GuiServices::Uninstall();
-        CField::SetFieldChooser(nullptr);
+        CloseDisplay();
         LevellingControlServices::Uninstall();
         SteeringPluginServices::Uninstall();
-        ReceiverPluginServices::Uninstall();
-    }
-    void Run()
-    {
-        m_rootClockMs += 10000;
-        m_root->onRunClick();
-        ASSERT_TRUE(ProcessUntil([this] { return m_app->inState(eFieldDefined); }, ScaledTimeoutMs(20000)))
-            << "the demo field did not open";
     }
     // The demo drive on P4, five epochs a second.
     void Feed()
     {
         ASSERT_NE(RunCommandsDemo::g_pty, nullptr);
-        m_epochs = Epochs();
-        ASSERT_GT(m_epochs.size(), 1000u);
-        m_feed = std::thread([this] {
-            auto next = std::chrono::steady_clock::now();
-            for (std::size_t i = 0; !m_stop.load() && i < m_epochs.size(); ++i) {
-                RunCommandsDemo::g_pty->WriteAll(m_epochs[i], 1000);
-                next += std::chrono::milliseconds(200);
-                std::this_thread::sleep_until(next);
-            }
-        });
+        FeedDemoDrive([](const std::string& epoch) { RunCommandsDemo::g_pty->WriteAll(epoch, 1000); });
     }
-    CCoverageLoggingThread* Coverage() const { return m_app->GetOperationsManager().GetCoverageLoggingThread(); }
 
-    CPelvanApplication* m_app = nullptr;
-    CRootWindow* m_root = nullptr;
-    QTimer* m_answerer = nullptr;
-    std::string m_boxes;
     std::string m_status;
-    std::atomic<qint64> m_rootClockMs{1000000};
-    std::vector<std::string> m_epochs;
-    std::thread m_feed;
-    std::atomic<bool> m_stop{false};
 };
 
 // Logs the demo drive until it is killed, reporting as it goes: the strips
@@ -229,7 +139,7 @@ protected:
 TEST_F(PowerCutProgram, LogsUntilKilled)
 {
     Feed();
-    Run();
+    PressRun();
     CCoverageLoggingThread* coverage = Coverage();
     ASSERT_TRUE(ProcessUntil([&] { return coverage->IsFieldActive() && coverage->GetLayerCount() > 0; },
                              ScaledTimeoutMs(10000)));
@@ -270,7 +180,7 @@ TEST_F(PowerCutProgram, LogsUntilKilled)
 // time) and the line it opened on, and closes the field.
 TEST_F(PowerCutProgram, ReopensAndCloses)
 {
-    Run();
+    PressRun();
     CCoverageLoggingThread* coverage = Coverage();
     ASSERT_TRUE(ProcessUntil([&] {
         return coverage->IsFieldActive() && coverage->GetLayerCount() > 0 && coverage->GetLayer(0)->GetLoadState() == 2;
@@ -281,60 +191,20 @@ TEST_F(PowerCutProgram, ReopensAndCloses)
          << "\nend " << layer->GetEndTime().toMSecsSinceEpoch() << "\ncoverTime "
          << CSystem::getField()->GetEventRecord().GetEarlierCoverTime() << "\nline " << ActiveLine() << "\n";
     WriteStatus(m_status, text.str());
-    m_root->SaveAndCloseField(false);
-    ASSERT_TRUE(ProcessUntil([this] { return m_app->inState(eNoField); }, ScaledTimeoutMs(20000)));
+    ASSERT_TRUE(SaveAndCloseField());
     if (!m_boxes.empty())
-        std::printf("boxes:\n%s", m_boxes.c_str());
+        std::printf("%s", Boxes().c_str());
 }
 
 // ---- the cuts -------------------------------------------------------------------
 
-std::string Quoted(const std::string& text)
-{
-    return "'" + text + "'";
-}
-
+// The program on the root running the step's test, its output in
+// root/<test>.txt; the status file its report goes to.
 pid_t StartProgram(const std::string& root, const std::string& status, const char* test)
 {
-    std::vector<std::string> env = {"PELVAN_DEMO_ROOT=" + root, "PELVAN_DEMO=run", "PELVAN_CUT_STATUS=" + status,
-                                    "QT_QPA_PLATFORM=offscreen"};
-    for (char** e = environ; *e; ++e) {
-        const std::string entry(*e);
-        if (entry.rfind("PELVAN_DEMO", 0) != 0 && entry.rfind("PELVAN_CUT_STATUS=", 0) != 0 &&
-            entry.rfind("QT_QPA_PLATFORM=", 0) != 0)
-            env.push_back(entry);
-    }
-    std::vector<char*> envp;
-    for (std::string& e : env)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
-    std::string filter = std::string("--gtest_filter=PowerCutProgram.") + test;
-    char* argv[] = {program.data(), filter.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    const std::string out = root + "/" + test + ".txt";
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-}
-
-// Waits for the child's end (at most limit); false when it had to be killed.
-bool WaitForEnd(pid_t pid, int limitMs, int& status)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return false;
+    return RunCommandsDemo::StartProgram(root, "run", std::string("PowerCutProgram.") + test,
+                                         root + "/" + test + ".txt",
+                                         {"PELVAN_CUT_STATUS=" + status, "QT_QPA_PLATFORM=offscreen"});
 }
 
 struct SCut {
@@ -358,44 +228,37 @@ TEST_P(PowerCut, TheCutVisitIsRepairedFromTheCard)
         GTEST_SKIP() << "not inside a step";
     const SCut& cut = GetParam();
     TempRoot root;
-    const std::string images = root.dir() + "/opt/Dravolt/Velcora/bin/images";
-    std::filesystem::create_directories(images);
-    for (const auto& entry : std::filesystem::directory_iterator(PELVAN_SOURCE_DIR "/data/images"))
-        std::filesystem::copy_file(entry.path(), images + "/" + entry.path().filename().string());
+    RunCommandsDemo::InstallImages(root.dir());
     const std::string setupOut = root.dir() + "/setup.txt";
-    const std::string setup = "DEMO_FIELD=" + Quoted(DEMO_FIELD_PROGRAM) + " " +
-                              Quoted(PELVAN_SOURCE_DIR "/scripts/demo-root") + " run " + Quoted(root.dir()) + " " +
-                              Quoted(PELVAN_DEMO_DRIVE) + " >" + Quoted(setupOut) + " 2>&1";
-    ASSERT_EQ(0, std::system(setup.c_str())) << TempRoot::ReadFile(setupOut);
+    ASSERT_EQ(0, RunCommandsDemo::PrepareRoot(root.dir(), "run", setupOut)) << TempRoot::ReadFile(setupOut);
     const std::string status = root.dir() + "/status.txt";
 
     // Logging, until the cut.
     const pid_t logging = StartProgram(root.dir(), status, "LogsUntilKilled");
     ASSERT_GT(logging, 0);
     std::string last;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
-    bool reached = false;
-    while (std::chrono::steady_clock::now() < deadline) {
+    bool ended = false;
+    const bool reached = WaitUntil([&] {
         const std::string text = TempRoot::ReadFile(status);
         if (!text.empty())
             last = text;
-        if (StatusValue(last, "strips") >= cut.strips) {
-            reached = true;
-            break;
-        }
-        int ended = 0;
-        if (waitpid(logging, &ended, WNOHANG) == logging)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+        if (StatusValue(last, "strips") >= cut.strips)
+            return true;
+        int code = 0;
+        ended = waitpid(logging, &code, WNOHANG) == logging;
+        return ended;
+    }, 240000) && !ended;
+    // The cut's moment: this long into the strip after.
     if (reached && cut.afterMs > 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(cut.afterMs));
         last = TempRoot::ReadFile(status);
     }
-    kill(logging, SIGKILL);
-    int ended = 0;
-    waitpid(logging, &ended, 0);
+    if (!ended)
+        RunCommandsDemo::KillProgram(logging);
     ASSERT_TRUE(reached) << TempRoot::ReadFile(root.dir() + "/LogsUntilKilled.txt") << "\n" << last;
+    // The helpers it started end with it (the next start finds its ports as
+    // scripts/run leaves them).
+    ASSERT_TRUE(RunCommandsDemo::HelpersGone(root.dir()));
     const double covered = StatusValue(last, "covered");
     const double time = StatusValue(last, "time");
     const double distance = StatusValue(last, "distance");
@@ -442,12 +305,8 @@ TEST_P(PowerCut, TheCutVisitIsRepairedFromTheCard)
     // The next start opens the field: the visit is repaired, then closed.
     const pid_t reopening = StartProgram(root.dir(), status, "ReopensAndCloses");
     ASSERT_GT(reopening, 0);
-    int reopened = 0;
-    ASSERT_TRUE(WaitForEnd(reopening, 120000, reopened));
-    const std::string printed = TempRoot::ReadFile(root.dir() + "/ReopensAndCloses.txt");
-    ASSERT_TRUE(WIFEXITED(reopened) && WEXITSTATUS(reopened) == 0 &&
-                printed.find("[  PASSED  ] 1 test.") != std::string::npos)
-        << printed;
+    ASSERT_TRUE(RunCommandsDemo::EndsPassing(reopening, 120000, root.dir() + "/ReopensAndCloses.txt"));
+    EXPECT_TRUE(RunCommandsDemo::HelpersGone(root.dir()));
     const std::string reopenedStatus = TempRoot::ReadFile(status);
     const double loaded = StatusValue(reopenedStatus, "loaded");
     // The field opens on the line in use at the cut, not on the last one.

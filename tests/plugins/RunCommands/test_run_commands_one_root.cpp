@@ -27,7 +27,7 @@
 // form (Vehicle Controller Setup) as a driver first opens it, its lightbar,
 // its ENGAGE, its fault log and warning, and the port they all talk over.
 
-#include "NmeaLogText.h"
+#include "DisplayOnRoot.h"
 #include "GuiHarness.h"
 #include "LightbarPixels.h"
 #include "PtyPeer.h"
@@ -48,7 +48,6 @@
 #include "core/Field/Files/PelvanDbfFiles.h"
 #include "core/Field/Files/PindleDbfFiles.h"
 #include "core/GUI/EngageButton.h"
-#include "core/GUI/GuiServices.h"
 #include "core/GUI/HomeWindow.h"
 #include "core/GUI/LightbarWidget.h"
 #include "core/GUI/RootWindow.h"
@@ -59,11 +58,8 @@
 #include "core/Operations/LevellingDesign.h"
 #include "core/PelvanApp.h"
 #include "core/PortThread.h"
-#include "core/Receiver/ReceiverPluginServices.h"
 #include "core/Receiver/SystemDiagnosticsServices.h"
 #include "core/System.h"
-#include "platform/Paths.h"
-#include "platform/Shell.h"
 #include "plugins/GDControl/DesignSurface.h"
 #include "plugins/GDControl/GDController.h"
 #include "plugins/GDControl/GDEngageButton.h"
@@ -75,7 +71,6 @@
 #include "plugins/System/SystemPlugin.h"
 
 #include <QElapsedTimer>
-#include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QListWidget>
@@ -84,8 +79,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -94,7 +87,6 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace GuiHarness;
@@ -119,12 +111,6 @@ const char* DemoTest(EDemo demo)
     return demo == ePlain ? "Plain" : demo == eSteering ? "Steering" : "Levelling";
 }
 
-// The demo drive's sentences, one epoch (from a GGA on) each.
-std::vector<std::string> Epochs()
-{
-    return NmeaLogText::LogEpochTexts(PELVAN_DEMO_DRIVE);
-}
-
 // The A point of the demo drive's line (its "# A-B line:" header), where
 // scripts/run-levelling puts the blade's local origin.
 bool DriveLineStart(CPosition& a)
@@ -141,98 +127,40 @@ bool DriveLineStart(CPosition& a)
 
 // ---- the program on the shared root (a child process) ------------------------
 
-class DemoOnSharedRoot : public ::testing::Test
+class DemoOnSharedRoot : public DisplayOnRoot::DisplayTest
 {
 protected:
     void SetUp() override
     {
         if (!std::getenv("PELVAN_DEMO_ROOT"))
             GTEST_SKIP() << "a step of RunCommandsOnOneRoot, started by it";
-        GuiHarness::Init();
-        m_app = CPelvanApplication::Instance();
-        ASSERT_NE(m_app, nullptr);
-        std::filesystem::create_directories(Platform::Path(std::string("/dev")));
-        Platform::Shell::Mount("/dev/hdc1", "/mnt/cardext");
-        ReceiverPluginServices::Install();
+        ASSERT_NO_FATAL_FAILURE(PrepareProgram());
         SteeringPluginServices::Install();
         LevellingControlServices::Install();
         SystemDiagnosticsServices::Install();
         // OK on the field selection: the demo field.
-        CField::SetFieldChooser([](SFieldSelection& selection) {
-            selection.m_chosenClient = "Demo Client";
-            selection.m_chosenFarm = "Demo Farm";
-            selection.m_chosenField = "Demo Field";
-            selection.m_chosenEvent = "Demo Event";
-            return true;
-        });
-        GuiServices::Install(MakeGuiServices(*m_app));
-        CRootWindow::SetClock([this] { return m_rootClockMs.load(); });
-        m_root = new CRootWindow();
-        m_root->CreateWindows(CSystem::getGUISubscriber());
-        m_app->LoadImplements();
+        ASSERT_NO_FATAL_FAILURE(MakeRootWindow());
         // The driver answers every box the program shows: Yes where it asks
         // (the valve module found), else OK; each one's text is kept.
-        m_answerer = new QTimer(QCoreApplication::instance());
-        m_answerer->setInterval(50);
-        QObject::connect(m_answerer, &QTimer::timeout, [this] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || !modal->isVisible())
-                return;
-            QString text;
-            for (QLabel* label : modal->findChildren<QLabel*>())
-                text += label->text() + " ";
-            m_boxes.push_back(text.toStdString());
-            QAbstractButton* answer = FindButton(modal, "Yes");
-            if (!answer)
-                answer = FindButton(modal, "OK");
-            if (answer)
-                answer->click();
-            else
-                modal->close();
-        });
-        m_answerer->start();
+        AnswerBoxes({"Yes", "OK"});
     }
-    // The boxes the program showed, one a line.
-    std::string Boxes() const
-    {
-        std::string text;
-        for (const std::string& box : m_boxes)
-            text += "box: " + box + "\n";
-        return text;
-    }
+    // As on a SIGTERM: the open field saved and closed.
     void TearDown() override
     {
-        if (!m_app)
-            return;
-        if (HasFailure())
-            std::printf("%s", Boxes().c_str());
-        delete m_answerer;
-        m_answerer = nullptr;
-        CloseModals();
-        // As on a SIGTERM: the open field saved and closed.
-        if (m_app->inState(eFieldDefined)) {
-            m_root->SaveAndCloseField(false);
-            ProcessUntil([this] { return m_app->inState(eNoField); }, ScaledTimeoutMs(20000));
-        }
-        m_stop = true;
-        if (m_feed.joinable())
-            m_feed.join();
-        if (m_receiver)
-            m_receiver->Stop();
-        CSystem::stop();
+        CloseDisplay();
         CLevelDesignStore::SetServices({});
         CGradeonPlugin::SetClockForTest(nullptr);
         m_receiver.reset();
         m_module.reset();
         m_peer.reset();
-        delete m_root;
-        CRootWindow::SetClock(nullptr);
-        GuiServices::Uninstall();
-        CField::SetFieldChooser(nullptr);
         SystemDiagnosticsServices::Uninstall();
         LevellingControlServices::Uninstall();
         SteeringPluginServices::Uninstall();
-        ReceiverPluginServices::Uninstall();
+    }
+    void StopPeers() override
+    {
+        if (m_receiver)
+            m_receiver->Stop();
     }
 
     // The demo's plugin on, the other demos' off, as the program took them
@@ -251,10 +179,7 @@ protected:
     // Run (F6), then OK on the field selection.
     void Run()
     {
-        m_rootClockMs += 10000;
-        m_root->onRunClick();
-        ASSERT_TRUE(ProcessUntil([this] { return m_app->inState(eFieldDefined); }, ScaledTimeoutMs(20000)))
-            << "the demo field did not open";
+        ASSERT_NO_FATAL_FAILURE(PressRun());
         CField* field = CSystem::getField();
         ASSERT_TRUE(field->IsOpen());
         EXPECT_EQ("Demo Field", field->GetFieldName().toStdString());
@@ -268,7 +193,6 @@ protected:
         EXPECT_EQ("AB Line 1", swaths[0].name.toStdString());
         EXPECT_EQ(0, field->GetActiveSwathIndex());
     }
-    CRunScreen* Screen() const { return m_root->GetRunScreen(); }
     // The pictures the lightbar shows: '.' grey, 'G' green, 'R' red, 'O'
     // orange.
     std::string Leds() const
@@ -293,21 +217,6 @@ protected:
         return ProcessUntil([&] { return Screen()->GetLightbar()->IsActive() && Leds() == LitAbout(offset, colour); },
                             ScaledTimeoutMs(10000));
     }
-    // The demo drive fed to the pseudo-terminal, five epochs a second.
-    void Feed(const std::function<void(const std::string&)>& send)
-    {
-        m_epochs = Epochs();
-        ASSERT_GT(m_epochs.size(), 1000u);
-        m_feed = std::thread([this, send] {
-            auto next = std::chrono::steady_clock::now();
-            for (std::size_t i = 0; !m_stop.load() && i < m_epochs.size(); ++i) {
-                send(m_epochs[i]);
-                next += std::chrono::milliseconds(200);
-                std::this_thread::sleep_until(next);
-            }
-        });
-    }
-    std::string Log() const { return TempRoot::ReadFile(Platform::Path(std::string("/var/log/ProgramLog.txt"))); }
     // The lines of the log from the offset on that hold the text.
     std::vector<std::string> LogLines(std::size_t from, const std::string& text) const
     {
@@ -403,11 +312,6 @@ protected:
             return std::string();
         return (overlay->GetHeading() + "|" + overlay->GetText()).toStdString();
     }
-    std::string LogTail() const
-    {
-        const std::string text = TempRoot::ReadFile(Platform::Path(std::string("/var/log/ProgramLog.txt")));
-        return text.size() > 4000 ? text.substr(text.size() - 4000) : text;
-    }
 
     // The steering demo as far as the driver's first ENGAGE: the scripted
     // controller on P4, there before the display, relaying the demo drive
@@ -422,7 +326,7 @@ protected:
         m_controller.systemState = 2;
         m_peer = std::make_unique<SteeringTest::CPtySteeringPeer>(*RunCommandsDemo::g_pty, m_controller);
         m_peer->Start();
-        Feed([this](const std::string& epoch) {
+        FeedDemoDrive([this](const std::string& epoch) {
             std::size_t from = 0;
             for (std::size_t end; (end = epoch.find('\n', from)) != std::string::npos; from = end + 1)
                 m_controller.RelaySentence(epoch.substr(from, end + 1 - from));
@@ -577,14 +481,6 @@ protected:
         EXPECT_EQ(m_controller.SystemState(), 2);
     }
 
-    CPelvanApplication* m_app = nullptr;
-    CRootWindow* m_root = nullptr;
-    QTimer* m_answerer = nullptr;
-    std::vector<std::string> m_boxes;
-    std::atomic<qint64> m_rootClockMs{1000000};
-    std::vector<std::string> m_epochs;
-    std::thread m_feed;
-    std::atomic<bool> m_stop{false};
     // The steering demo's controller.
     SteeringTest::CScriptedSteeringController m_controller;
     std::unique_ptr<SteeringTest::CPtySteeringPeer> m_peer;
@@ -598,7 +494,7 @@ TEST_F(DemoOnSharedRoot, Plain)
 {
     // The receiver on P4.
     ASSERT_NE(RunCommandsDemo::g_pty, nullptr);
-    Feed([this](const std::string& epoch) { RunCommandsDemo::g_pty->WriteAll(epoch, 1000); });
+    FeedDemoDrive([](const std::string& epoch) { RunCommandsDemo::g_pty->WriteAll(epoch, 1000); });
     Start();
     ExpectPluginsOf(kManualGuidance);
     ExpectDiagnosticsWithoutPortFault();
@@ -608,7 +504,7 @@ TEST_F(DemoOnSharedRoot, Plain)
     EXPECT_TRUE(LightbarShows(0, 'G')) << Leds() << "\n" << LogTail();
 
     // LOGGING: the implement's swath is recorded as the vehicle drives.
-    CCoverageLoggingThread* coverage = m_app->GetOperationsManager().GetCoverageLoggingThread();
+    CCoverageLoggingThread* coverage = Coverage();
     ASSERT_NE(coverage, nullptr);
     ASSERT_TRUE(ProcessUntil([&] { return coverage->IsFieldActive(); }, ScaledTimeoutMs(10000)));
     CSystemPlugin* system = CSystemPlugin::Instance();
@@ -855,42 +751,20 @@ class RunCommandsOnOneRoot : public ::testing::TestWithParam<SOrder>
 {
 };
 
-std::string Quoted(const std::string& text)
-{
-    return "'" + text + "'";
-}
-
-// The installation's pictures below the root, as scripts/run copies them;
-// the folder.
-std::string InstallImages(const TempRoot& root)
-{
-    const std::string images = root.dir() + "/opt/Dravolt/Velcora/bin/images";
-    std::filesystem::create_directories(images);
-    for (const auto& entry : std::filesystem::directory_iterator(PELVAN_SOURCE_DIR "/data/images"))
-        std::filesystem::copy_file(entry.path(), images + "/" + entry.path().filename().string(),
-                                   std::filesystem::copy_options::overwrite_existing);
-    return images;
-}
-
 // One step: what the run command does before it starts the display, then the
-// whole program on the root in a child process running the demo's test.
+// whole program on the root in a child process running the demo's test; the
+// helpers it started end with it.
 void RunStep(const TempRoot& root, EDemo demo, const char* test)
 {
     const std::string out = root.dir() + "/step.txt";
-    const std::string setup = "DEMO_FIELD=" + Quoted(DEMO_FIELD_PROGRAM) + " " +
-                              Quoted(PELVAN_SOURCE_DIR "/scripts/demo-root") + " " + DemoName(demo) + " " +
-                              Quoted(root.dir()) + " " + Quoted(PELVAN_DEMO_DRIVE) + " >" + Quoted(out) + " 2>&1";
-    ASSERT_EQ(0, std::system(setup.c_str())) << TempRoot::ReadFile(out);
-    const std::string program = "timeout 300 env PELVAN_DEMO_ROOT=" + Quoted(root.dir()) +
-                                " PELVAN_DEMO=" + DemoName(demo) + " " +
-                                Quoted(std::filesystem::read_symlink("/proc/self/exe").string()) +
-                                " --gtest_filter=DemoOnSharedRoot." + test + " >" + Quoted(out) + " 2>&1";
-    const int status = std::system(program.c_str());
-    const std::string printed = TempRoot::ReadFile(out);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-                printed.find("[  PASSED  ] 1 test.") != std::string::npos)
-        << printed;
+    ASSERT_EQ(0, RunCommandsDemo::PrepareRoot(root.dir(), DemoName(demo), out)) << TempRoot::ReadFile(out);
+    const pid_t program =
+        RunCommandsDemo::StartProgram(root.dir(), DemoName(demo), std::string("DemoOnSharedRoot.") + test, out);
+    ASSERT_GT(program, 0);
+    ASSERT_TRUE(RunCommandsDemo::EndsPassing(program, 300000, out));
+    ASSERT_TRUE(RunCommandsDemo::HelpersGone(root.dir()));
     // What the child reports for the record.
+    const std::string printed = TempRoot::ReadFile(out);
     for (std::size_t at = printed.find("Reported: "); at != std::string::npos; at = printed.find("Reported: ", at + 1))
         std::printf("%s\n", printed.substr(at, printed.find('\n', at) - at).c_str());
 }
@@ -900,7 +774,7 @@ TEST_P(RunCommandsOnOneRoot, EachCommandShowsItsOwnDemo)
     if (std::getenv("PELVAN_DEMO_ROOT"))
         GTEST_SKIP() << "not inside a step";
     TempRoot root;
-    InstallImages(root);
+    RunCommandsDemo::InstallImages(root.dir());
     int step = 0;
     for (EDemo demo : GetParam().demos) {
         ++step;
@@ -917,7 +791,7 @@ TEST(OneDemoOnAFreshRoot, SteeringForms)
     if (std::getenv("PELVAN_DEMO_ROOT"))
         GTEST_SKIP() << "not inside a step";
     TempRoot root;
-    ASSERT_TRUE(LightbarPixels::WriteSolidLedPictures(QString::fromStdString(InstallImages(root))));
+    ASSERT_TRUE(LightbarPixels::WriteSolidLedPictures(QString::fromStdString(RunCommandsDemo::InstallImages(root.dir()))));
     ASSERT_NO_FATAL_FAILURE(RunStep(root, eSteering, "SteeringForms"));
 }
 
