@@ -117,13 +117,19 @@ protected:
     // second sign key) and presses its OK.
     static void TypeOnKeypad(double metres)
     {
+        TypeOnKeypad(QString::number(std::fabs(metres), 'f', 4), metres < 0.0);
+    }
+    // Types the keys on the next keypad, in the units it opens in, after
+    // the second sign key for a negative value, and presses its OK.
+    static void TypeOnKeypad(const QString& typed, bool negative)
+    {
         WhenModal(
-            [metres](QWidget* widget) {
+            [typed, negative](QWidget* widget) {
                 auto* keypad = static_cast<NumberKeyboard*>(widget);
                 keypad->onButtonClear();
-                if (metres < 0.0)
+                if (negative)
                     keypad->GetMinusKey()->click();
-                for (QChar ch : QString::number(std::fabs(metres), 'f', 4))
+                for (QChar ch : typed)
                     keypad->AddCharacter(QString(ch));
                 keypad->GetOkKey()->click();
                 if (keypad->isVisible())
@@ -327,19 +333,7 @@ TEST_F(SwathSetupTest, EveryEntryIsReadWithinTheListItsKindAndCurrentMarkWhole)
     // The keypad takes what the driver types in the units it opens in.
     auto shift = [this](int row, const QString& typed, bool left) {
         Highlight(row);
-        WhenModal(
-            [typed, left](QWidget* widget) {
-                auto* keypad = static_cast<NumberKeyboard*>(widget);
-                keypad->onButtonClear();
-                if (left)
-                    keypad->GetMinusKey()->click();
-                for (QChar ch : typed)
-                    keypad->AddCharacter(QString(ch));
-                keypad->GetOkKey()->click();
-                if (keypad->isVisible())
-                    keypad->reject();
-            },
-            "NumberKeyboard");
+        TypeOnKeypad(typed, left);
         W("btnShift")->click();
     };
     shift(1, "3.05", false); // row 4
@@ -383,56 +377,61 @@ TEST_F(SwathSetupTest, EveryEntryIsReadWithinTheListItsKindAndCurrentMarkWhole)
         SCOPED_TRACE(scrolled ? "with a scroll bar" : "all lines shown");
         for (int pass = 1; scrolled && pass <= 12; ++pass)
             Store(QString("Pass %1").arg(pass).toUtf8().constData(), eSwathKind_AB, 2, 400.0 + 10.0 * pass, false);
+        // What the driver sees of each entry, on the form as the program
+        // opens it.
+        auto check = [&](QWidget* widget) {
+            auto* list = widget->findChild<QListWidget*>("SwathsListBox");
+            ASSERT_NE(list, nullptr);
+            ASSERT_EQ(list->count(), scrolled ? 19 : 7);
+            ProcessEvents(5);
+            EXPECT_EQ(list->verticalScrollBar()->isVisible(), scrolled);
+            const QFontMetrics metrics = list->fontMetrics();
+            const int room = list->viewport()->width();
+            // Nothing runs past the right edge: the list has nothing to
+            // scroll to sideways, and its widest entry as Qt lays it
+            // out lies within the rows.
+            EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+            EXPECT_LE(list->sizeHintForColumn(0), room);
+            for (const SCase& c : cases) {
+                SCOPED_TRACE(c.name.toStdString());
+                const QString shownText = list->item(c.row)->text();
+                EXPECT_EQ(stored[static_cast<std::size_t>(c.row)].name.toStdString(), c.name.toStdString());
+                EXPECT_LE(metrics.horizontalAdvance(shownText), room) << shownText.toStdString();
+                ASSERT_TRUE(shownText.endsWith(QString::fromLatin1(c.tail))) << shownText.toStdString();
+                const QString name = shownText.chopped(static_cast<int>(std::strlen(c.tail)));
+                // A name that fits with room to spare for the rows'
+                // margins is shown whole.
+                if (metrics.horizontalAdvance(c.name + QString::fromLatin1(c.tail)) + kSpareMargins <= room) {
+                    EXPECT_EQ(name.toStdString(), c.name.toStdString());
+                    continue;
+                }
+                // A longer one keeps its beginning and its end (the
+                // last shift's distance and side) around the cut.
+                if (name == c.name)
+                    continue; // it fits after all, as checked above
+                const int cut = static_cast<int>(name.indexOf(QChar(0x2026)));
+                ASSERT_GT(cut, 3) << name.toStdString();
+                EXPECT_TRUE(c.name.startsWith(name.left(cut))) << name.toStdString();
+                EXPECT_TRUE(c.name.endsWith(name.mid(cut + 1))) << name.toStdString();
+                EXPECT_GT(name.size() - cut - 1, 3) << name.toStdString();
+            }
+            // The whole name where the driver renames the line.
+            Click(list->viewport(), list->visualItemRect(list->item(3)).center());
+            QString offered;
+            WhenModal(
+                [&offered](QWidget* keyboard) {
+                    offered = static_cast<Keyboard*>(keyboard)->GetText();
+                    static_cast<Keyboard*>(keyboard)->reject();
+                },
+                "Keyboard");
+            widget->findChild<QPushButton*>("btnRename")->click();
+            EXPECT_EQ(offered.toStdString(), longName.toStdString());
+        };
         bool shown = false;
         WhenModal(
             [&](QWidget* widget) {
                 shown = true;
-                auto* list = widget->findChild<QListWidget*>("SwathsListBox");
-                ASSERT_NE(list, nullptr);
-                ASSERT_EQ(list->count(), scrolled ? 19 : 7);
-                ProcessEvents(5);
-                EXPECT_EQ(list->verticalScrollBar()->isVisible(), scrolled);
-                const QFontMetrics metrics = list->fontMetrics();
-                const int room = list->viewport()->width();
-                // Nothing runs past the right edge: the list has nothing to
-                // scroll to sideways, and its widest entry as Qt lays it
-                // out lies within the rows.
-                EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
-                EXPECT_LE(list->sizeHintForColumn(0), room);
-                for (const SCase& c : cases) {
-                    SCOPED_TRACE(c.name.toStdString());
-                    const QString shownText = list->item(c.row)->text();
-                    EXPECT_EQ(stored[static_cast<std::size_t>(c.row)].name.toStdString(), c.name.toStdString());
-                    EXPECT_LE(metrics.horizontalAdvance(shownText), room) << shownText.toStdString();
-                    ASSERT_TRUE(shownText.endsWith(QString::fromLatin1(c.tail))) << shownText.toStdString();
-                    const QString name = shownText.chopped(static_cast<int>(std::strlen(c.tail)));
-                    // A name that fits with room to spare for the rows'
-                    // margins is shown whole.
-                    if (metrics.horizontalAdvance(c.name + QString::fromLatin1(c.tail)) + kSpareMargins <= room) {
-                        EXPECT_EQ(name.toStdString(), c.name.toStdString());
-                        continue;
-                    }
-                    // A longer one keeps its beginning and its end (the
-                    // last shift's distance and side) around the cut.
-                    if (name == c.name)
-                        continue; // it fits after all, as checked above
-                    const int cut = static_cast<int>(name.indexOf(QChar(0x2026)));
-                    ASSERT_GT(cut, 3) << name.toStdString();
-                    EXPECT_TRUE(c.name.startsWith(name.left(cut))) << name.toStdString();
-                    EXPECT_TRUE(c.name.endsWith(name.mid(cut + 1))) << name.toStdString();
-                    EXPECT_GT(name.size() - cut - 1, 3) << name.toStdString();
-                }
-                // The whole name where the driver renames the line.
-                Click(list->viewport(), list->visualItemRect(list->item(3)).center());
-                QString offered;
-                WhenModal(
-                    [&offered](QWidget* keyboard) {
-                        offered = static_cast<Keyboard*>(keyboard)->GetText();
-                        static_cast<Keyboard*>(keyboard)->reject();
-                    },
-                    "Keyboard");
-                widget->findChild<QPushButton*>("btnRename")->click();
-                EXPECT_EQ(offered.toStdString(), longName.toStdString());
+                check(widget);
                 static_cast<QDialog*>(widget)->reject();
             },
             "CSwathSetup");
