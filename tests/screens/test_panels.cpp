@@ -14,6 +14,7 @@
 #include "core/GUI/GuiServices.h"
 #include "core/GUI/HomeWindow.h"
 #include "core/GUI/InfoItem.h"
+#include "core/GUI/MessageBox.h"
 #include "core/GUI/Map/InfoOverlay.h"
 #include "core/GUI/Panels/GPSStatusPanel.h"
 #include "core/GUI/RootWindow.h"
@@ -244,17 +245,16 @@ protected:
         // pause notice shown as a box while another box is up, where the
         // walk expects it on the map. Each is tapped away as the driver
         // would, whenever it comes, so that none holds the walk in its loop.
+        // (A box without buttons, such as the one shown while the field
+        // opens, goes by itself: the driver cannot tap it.)
         QTimer programBoxes;
         QObject::connect(&programBoxes, &QTimer::timeout, [] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || !modal->inherits("CMessageBox"))
+            auto* box = qobject_cast<CMessageBox*>(QApplication::activeModalWidget());
+            if (!box || box->GetButtonCount() == 0 || !box->GetButton(0))
                 return;
-            QStringList texts;
-            for (QLabel* label : modal->findChildren<QLabel*>())
-                if (!label->text().isEmpty())
-                    texts << label->text();
-            std::printf("Tapped away the program's box: %s\n", qPrintable(texts.join(QLatin1String(" | "))));
-            modal->close();
+            std::printf("Tapped \"%s\" on the program's box: %s\n", qPrintable(box->GetButton(0)->text()),
+                        qPrintable(box->GetTextLabel() ? box->GetTextLabel()->text() : QString()));
+            box->GetButton(0)->click();
         });
         programBoxes.start(200);
         Activate(configuration);
