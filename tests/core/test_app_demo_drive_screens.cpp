@@ -413,11 +413,15 @@ TEST_F(DemoDriveScreensTest, ADeletedLineLeavesTheSwathsListAtOnceAndTheLineInUs
         DeletePicked(form);
         const std::vector<std::string> entries = Entries(form);
         ASSERT_EQ(entries.size(), 1u) << Joined(entries);
-        EXPECT_EQ(entries[0].rfind("AB Line 1, Shifted", 0), 0u) << entries[0];
+        // A long name is cut in its middle to fit the list, its kind and
+        // the current mark whole.
+        EXPECT_EQ(entries[0].rfind("AB Line 1, S", 0), 0u) << entries[0];
         EXPECT_NE(entries[0].find("(Current)"), std::string::npos) << entries[0];
         Shot("swaths_after_delete", form);
     });
     ASSERT_EQ(field->GetSwathList().size(), 1u);
+    EXPECT_TRUE(field->GetSwathList()[0].name.startsWith(QLatin1String("AB Line 1, Shifted")))
+        << field->GetSwathList()[0].name.toStdString();
     EXPECT_EQ(field->GetActiveSwathIndex(), 0);
     EXPECT_TRUE(PatternDefined()) << "deleting a line not in use ended guidance";
 
@@ -433,7 +437,7 @@ TEST_F(DemoDriveScreensTest, ADeletedLineLeavesTheSwathsListAtOnceAndTheLineInUs
         const std::vector<std::string> entries = Entries(form);
         ASSERT_EQ(entries.size(), 1u) << Joined(entries);
         EXPECT_EQ(entries[0].find("(Current)"), std::string::npos) << entries[0];
-        ASSERT_TRUE(PickEntry(form, "AB Line 1, Shifted"));
+        ASSERT_TRUE(PickEntry(form, "AB Line 1, S")) << Joined(entries);
         DeletePicked(form);
         EXPECT_TRUE(Entries(form).empty()) << Joined(Entries(form));
         EXPECT_FALSE(FormButton(form, "btnOK")->isEnabled()) << "Load offered with nothing to load";

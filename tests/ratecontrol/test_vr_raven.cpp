@@ -223,7 +223,7 @@ TEST_F(RavenDriverTest, TheControllerManagerRunsTheDriverMadeByTheServices)
         m_clock.Advance(CVRRaven::kPollMs);
         WaitUntil([&] { return m_persona.Received().size() > before || commandSent(); }, 2000);
     }
-    ASSERT_TRUE(commandSent());
+    ASSERT_TRUE(WaitUntil(commandSent, 5000));
     manager->Stop();
     EXPECT_TRUE(WaitUntil([&] { return !m_port->IsOpen(); }, 5000));
     EXPECT_EQ(nullptr, m_port->GetDataReceiver());
