@@ -374,6 +374,19 @@ void CSteerlinePlugin::StopTiming()
     m_bTiming = false;
 }
 
+void CSteerlinePlugin::KeepEngagedTime(bool now)
+{
+    if (m_nPurpose != 1 || m_pField == nullptr)
+        return;
+    double seconds = m_dEngagedSeconds;
+    if (m_bTiming)
+        seconds += static_cast<double>(EngagedClockElapsedMs()) / 1000.0;
+    if (!now && seconds - m_dEngagedKeptSeconds < kEngagedKeepSeconds)
+        return;
+    if (m_pField->GetEventRecord().KeepEngageTime(seconds))
+        m_dEngagedKeptSeconds = seconds;
+}
+
 QString CSteerlinePlugin::EngagedTimeText() const
 {
     long long seconds = static_cast<long long>(m_dEngagedSeconds);
@@ -392,6 +405,8 @@ void CSteerlinePlugin::OnCoreUIEvent(int value)
     if (value == eAutoGuideOn) {
         m_endOfRow.OnEngage();
         m_bEngageRequestPending = false;
+        // An on while already engaged keeps the time engaged so far.
+        StopTiming();
         StartEngagedClock();
         m_bTiming = true;
         logging = true;
@@ -402,8 +417,8 @@ void CSteerlinePlugin::OnCoreUIEvent(int value)
         StopTiming();
         // The event's engaged time goes into the open visit's record now,
         // so that a power cut keeps it.
-        if (wasTiming && m_nPurpose == 1 && m_pField != nullptr)
-            m_pField->GetEventRecord().KeepEngageTime(m_dEngagedSeconds);
+        if (wasTiming)
+            KeepEngagedTime(true);
         // A report the controller made before it heard the disengage must
         // not engage it again: the grace holds after an off too.
         m_autoguideChangeMs = NowMs();
@@ -465,6 +480,7 @@ void CSteerlinePlugin::OnSteerlineEvent(SThreadedMessagePtr message)
         if (status.m_StatusWord0 == 0 && status.m_StatusWord1 == 0 && m_pGPSStatusPanel)
             m_pGPSStatusPanel->Reset();
         SetInfoItem(eEngagedTime, EngagedTimeText());
+        KeepEngagedTime(false);
         return;
     }
     case eSX_EngageAck: {
@@ -577,6 +593,7 @@ void CSteerlinePlugin::fieldOpened()
         if (IsAvailable(stored) && stored > 0.0)
             m_dEngagedSeconds = stored;
     }
+    m_dEngagedKeptSeconds = m_dEngagedSeconds;
     UpdateCoverageLogControl(false);
 }
 

@@ -95,6 +95,10 @@ public:
     // After an engage the controller's reports are not taken as the
     // driver's wish for this long.
     static constexpr qint64 kEngageGraceMs = 1999;
+    // While engaged, the running engaged time is written into the open
+    // visit's record once it has grown this much, so that a power cut in a
+    // long engaged pass loses at most this much of it.
+    static constexpr double kEngagedKeepSeconds = 10.0;
     // The button becomes available this long after the last start or new
     // pattern, once guidance data flows.
     static constexpr qint64 kAvailabilityDelayMs = 5000;
@@ -192,6 +196,9 @@ protected:
     // The engaged clock: started (monotonic ms) or not.
     void StartEngagedClock();
     qint64 EngagedClockElapsedMs() const;
+    // The engaged time into the open visit's record: always with `now`,
+    // else once it has grown by kEngagedKeepSeconds.
+    void KeepEngagedTime(bool now);
     // Since the last Autoguide on or off came back; long past before any.
     qint64 SinceAutoguideChangeMs() const;
     // Adds the running engaged period to the engaged seconds and stops
@@ -236,6 +243,8 @@ protected:
     bool m_bAutoguideChangeSeen = false;
     qint64 m_autoguideChangeMs = 0;
     double m_dEngagedSeconds = 0.0;
+    // The engaged time last written into the open visit's record.
+    double m_dEngagedKeptSeconds = 0.0;
     bool m_bTiming = false;
     bool m_bEngageRequestPending = false;
     CGPSStatusAssociation m_gpsTexts;

@@ -462,7 +462,8 @@ TEST_F(SteeringPluginScreenTest, EngagedTimeCountsOnTheMonotonicClockAndTravelsW
 
 // Each disengage writes the event's engaged time into the open visit's
 // record on the card, so that a power failure while the field is open
-// does not lose it; a period still running reaches it at its disengage.
+// does not lose it; a period still running reaches it with the
+// controller's reports, every ten seconds of it.
 TEST_F(SteeringPluginScreenTest, EachDisengageWritesTheEngagedTimeIntoTheOpenVisitsRecord)
 {
     InitDbfFieldDefinitions();
@@ -486,15 +487,30 @@ TEST_F(SteeringPluginScreenTest, EachDisengageWritesTheEngagedTimeIntoTheOpenVis
     EXPECT_DOUBLE_EQ(onCard(), 90.5);
     steerline->OnCoreUIEvent(kOn);
     nowMs += 30 * 1000;
-    EXPECT_DOUBLE_EQ(onCard(), 90.5) << "still engaged";
+    EXPECT_DOUBLE_EQ(onCard(), 90.5) << "nothing written between the controller's reports";
+    // A long engaged pass: the controller's next report brings the running
+    // time to the card, and so does each one after ten more seconds.
+    steerline->OnSteerlineEvent(Status(1, 3));
+    EXPECT_DOUBLE_EQ(onCard(), 120.5) << "still engaged";
+    nowMs += 9 * 1000;
+    steerline->OnSteerlineEvent(Status(1, 3));
+    EXPECT_DOUBLE_EQ(onCard(), 120.5) << "written again within ten seconds";
+    nowMs += 1 * 1000;
+    steerline->OnSteerlineEvent(Status(1, 3));
+    EXPECT_DOUBLE_EQ(onCard(), 130.5);
+    // A second on while engaged (the controller engaged by itself) keeps
+    // the time engaged so far.
+    nowMs += 5 * 1000;
+    steerline->OnCoreUIEvent(kOn);
+    nowMs += 5 * 1000;
     steerline->OnCoreUIEvent(kOff);
-    EXPECT_DOUBLE_EQ(onCard(), 120.5);
+    EXPECT_DOUBLE_EQ(onCard(), 140.5);
     nowMs += 30 * 1000;
     steerline->OnCoreUIEvent(kOff);
-    EXPECT_DOUBLE_EQ(onCard(), 120.5) << "an off while disengaged adds nothing";
+    EXPECT_DOUBLE_EQ(onCard(), 140.5) << "an off while disengaged adds nothing";
     steerline->fieldClosing();
     field.Close();
-    EXPECT_DOUBLE_EQ(onCard(), 120.5);
+    EXPECT_DOUBLE_EQ(onCard(), 140.5);
 }
 
 TEST_F(SteeringPluginScreenTest, AStopStartCycleConnectsTheButtonAndMakesItemsOnce)
