@@ -291,9 +291,12 @@ QString LatitudeLongitude(const CField& field)
     return latitude + "  " + longitude;
 }
 
+// A row of a caption and its value; an attribute nobody entered reads
+// "n/a" as every other value the summary has none of.
 QString Row(const char* opening, const QString& value)
 {
-    return QString::fromLatin1(opening) + CEventSummaryWriter::HtmlText(value) + kRowEnd;
+    const QString shown = value.trimmed().isEmpty() ? NotAvailable() : value;
+    return QString::fromLatin1(opening) + CEventSummaryWriter::HtmlText(shown) + kRowEnd;
 }
 
 } // namespace

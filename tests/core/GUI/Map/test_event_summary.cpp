@@ -549,7 +549,8 @@ TEST_F(EventSummaryTest, TheTitlePictureAndTheEventPagesAreas)
 }
 
 // Every value the summary has none of reads "n/a": a layer that never
-// recorded a start or an end, a field without an origin or a boundary.
+// recorded a start or an end, a field without an origin or a boundary, the
+// attributes nobody entered.
 TEST_F(EventSummaryTest, ValuesTheSummaryHasNoneOfReadNotAvailable)
 {
     AddLayer(0);
@@ -564,11 +565,18 @@ TEST_F(EventSummaryTest, ValuesTheSummaryHasNoneOfReadNotAvailable)
         {layerPage, "Coverage End Date/Time"},
         {eventPage, "Field Area"},
         {eventPage, "Field Latitude/Longitude"},
+        {eventPage, "Operator EPA License"},
+        {eventPage, "Crop"},
+        {eventPage, "Target Pests"},
+        {eventPage, "Soil Type"},
+        {eventPage, "Wind Direction"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.caption);
         EXPECT_EQ(RowCell(c.page, c.caption).toStdString(), "n/a");
     }
+    // What was entered stands as it was entered.
+    EXPECT_EQ(RowCell(eventPage, "Operator").toStdString(), "Sam");
 }
 
 // The coverage time of the event page to the nearest minute, and in
