@@ -210,7 +210,8 @@ TEST_F(DrawThreadTest, AWidgetDestroyedWhileWaitingIsNeverPainted)
     gone.reset();
     EXPECT_EQ(thread->PendingCount(), 1);
     thread->Start();
-    ASSERT_TRUE(ProcessUntil([&] { return kept.renderer->frames.load() == 1; }));
+    // Its first picture; it may ask for another before this looks.
+    ASSERT_TRUE(ProcessUntil([&] { return kept.renderer->frames.load() >= 1; }));
     ProcessEvents(50);
     // The kept widget may ask again once its picture is shown; the one that
     // went is never drawn.

@@ -91,6 +91,18 @@ protected:
         widget->update();
         ASSERT_TRUE(widget->WaitForPaint());
     }
+    // Every pass over the picture since the redraw drew exactly these items
+    // in this order: a show and an update may each bring a paint, so a
+    // loaded machine may see two passes where an idle one sees one.
+    ::testing::AssertionResult EachPassDrew(const std::vector<SquareItem*>& order) const
+    {
+        if (log.empty() || log.size() % order.size() != 0)
+            return ::testing::AssertionFailure() << log.size() << " items drawn, passes of " << order.size();
+        for (std::size_t i = 0; i < log.size(); ++i)
+            if (log[i] != order[i % order.size()])
+                return ::testing::AssertionFailure() << "draw " << i << " of " << log.size() << " out of order";
+        return ::testing::AssertionSuccess();
+    }
     std::unique_ptr<CMapWidget> widget;
     std::unique_ptr<PlainMap> renderer;
     std::vector<SquareItem*> log;
@@ -105,7 +117,7 @@ TEST_F(MapItemsTest, LaterItemsDrawOverEarlierOnesAndPrependedOnesUnderAll)
     SquareItem c(nullptr, QColor(0, 200, 0), &log);
     widget->AddItem(&c, false);
     Redraw();
-    EXPECT_EQ(log, (std::vector<SquareItem*>{&c, &a, &b}));
+    EXPECT_TRUE(EachPassDrew({&c, &a, &b}));
     EXPECT_EQ(PixelAt(widget.get(), QPoint(20, 20)), QColor(0, 0, 200));
     EXPECT_EQ(PixelAt(widget.get(), QPoint(40, 40)), QColor(10, 10, 10)) << "the picture around the items";
 
@@ -113,7 +125,7 @@ TEST_F(MapItemsTest, LaterItemsDrawOverEarlierOnesAndPrependedOnesUnderAll)
     widget->RemoveItem(&a);
     widget->AddItem(&a, true);
     Redraw();
-    EXPECT_EQ(log, (std::vector<SquareItem*>{&c, &b, &a}));
+    EXPECT_TRUE(EachPassDrew({&c, &b, &a}));
     EXPECT_EQ(PixelAt(widget.get(), QPoint(20, 20)), QColor(200, 0, 0));
 }
 
@@ -124,7 +136,7 @@ TEST_F(MapItemsTest, AHiddenItemIsNotDrawnButStillPressed)
     b.setVisible(false);
     EXPECT_FALSE(b.isVisible());
     Redraw();
-    EXPECT_EQ(log, (std::vector<SquareItem*>{&a}));
+    EXPECT_TRUE(EachPassDrew({&a}));
     EXPECT_EQ(PixelAt(widget.get(), QPoint(20, 20)), QColor(200, 0, 0));
     PostClick(widget.get(), QPoint(20, 20));
     ProcessEvents(50);
@@ -141,7 +153,7 @@ TEST_F(MapItemsTest, ADestroyedItemIsNeverDrawnOrAskedAgain)
     }
     EXPECT_EQ(widget->Items().size(), 1);
     Redraw();
-    EXPECT_EQ(log, (std::vector<SquareItem*>{&a}));
+    EXPECT_TRUE(EachPassDrew({&a}));
     PostClick(widget.get(), QPoint(20, 20));
     ProcessEvents(50);
     EXPECT_EQ(a.clicks, 1);
