@@ -318,6 +318,9 @@ protected:
         GuiServices::Uninstall();
         CField::SetFieldChooser(nullptr);
         ReceiverPluginServices::Uninstall();
+        // The card, the clock offset and the commands as a new start finds
+        // them, for the next test in this process.
+        Platform::Shell::ResetHostState();
         m_app = nullptr;
     }
     // The test's own peers, stopped before the system is.
