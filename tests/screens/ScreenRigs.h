@@ -4,9 +4,11 @@
 // The controllers behind the forms the screens walk opens, answering as in
 // the cab, each made on first use and gone at the end of the test:
 // - the product-control plugin with its manager on the CAN test hub, where
-//   the working-set master persona (a four-channel planter master with its
-//   master module of 24 rows) and the tractor's ECU answer, on the fake CAN clock that a timer
-//   of the GUI thread moves on 10 ms a millisecond;
+//   the working-set master persona (a four-channel planter master with the
+//   24 row sensors of the set-up's planter on its master module and a row
+//   module, and its supply voltages) and the tractor's ECU answer, on the
+//   fake CAN clock that a timer of the GUI thread moves on 10 ms a
+//   millisecond;
 // - a steering manager wired to the scripted steering controller (a
 //   tractor's, with its calibration record, its model and its readings),
 //   its tasks run by a timer on a test port clock, 10 ms a millisecond.
@@ -85,12 +87,22 @@ inline CWsmPersona::Settings PlanterMaster()
     return settings;
 }
 
-inline void SetUpPlanterMaster(CWsmPersona& master, int rows)
+// Its modules as the set-up has them (the master module and the row module,
+// the planter's row sensors between them), its tuned calibration and the
+// supply voltages it measures (system element, sub-elements 208 to 211, in
+// millivolts): solenoid and ECU supply from the tractor's 13.8 V, the
+// sensors' own 8.1 V and a ground 0.05 V off the frame's.
+inline void SetUpPlanterMaster(CWsmPersona& master)
 {
     master.SetModel(0, 0);
-    master.SetModuleCount(1);
-    master.SetModule(1, 0, ScreenSetUp::kMasterSerial, rows);
+    master.SetModuleCount(2);
+    master.SetModule(1, 0, ScreenSetUp::kMasterSerial, ScreenSetUp::kMasterModuleRows);
+    master.SetModule(2, 1, ScreenSetUp::kRowModuleSerial, ScreenSetUp::kRowModuleRows);
     SetTunedCalibration(master);
+    constexpr int kSystemElement = 0;
+    const std::pair<int, std::uint32_t> voltages[] = {{208, 13800u}, {209, 13700u}, {210, 8100u}, {211, 50u}};
+    for (const auto& [sub, millivolts] : voltages)
+        master.SetValue(kSystemElement, sub, 0xF202, millivolts);
 }
 
 // The system's own CAN manager polls the one J1939 stack of the process and
@@ -110,8 +122,6 @@ struct SSystemCanStopped
 class CProductControlRig
 {
 public:
-    static constexpr int kRows = 24;
-
     CProductControlRig()
         : m_master(m_hub, 1, PlanterMaster()),
           m_tractor(m_hub, 1, CanTestName(77, 300, 134), CKelto::kTecuAddress, kTractorIdentification),
@@ -136,9 +146,10 @@ public:
             return false;
         }
         CKelto::SetCanManager(&m_can);
-        SetUpPlanterMaster(m_master, kRows);
+        SetUpPlanterMaster(m_master);
         m_tractor.Claim();
         m_master.Claim();
+        ScreenSetUp::PlanterImplementCurrent();
         ScreenSetUp::ProductControlChannels();
         m_plugin.start();
         m_plugin.setActive(true);
@@ -192,7 +203,7 @@ public:
         : m_master(m_hub, 1, PlanterMaster()),
           m_tractor(m_hub, 1, CanTestName(77, 300, 134), CKelto::kTecuAddress, kTractorIdentification)
     {
-        SetUpPlanterMaster(m_master, CProductControlRig::kRows);
+        SetUpPlanterMaster(m_master);
         QObject::connect(&m_ticks, &QTimer::timeout, [this] { m_master.Tick(); });
         m_ticks.start(10);
     }

@@ -74,26 +74,50 @@ inline const char* UnitsName(int units)
 }
 
 // The implement list as the program keeps it: the "New implement" every
-// display starts with and a wide implement whose width, offset, rows and
-// description are as long as the forms show them, the current one (null
-// without the application).
-inline CImplement* WideImplementCurrent()
+// display starts with; a wide implement whose width, offset, rows and
+// description are as long as the forms show them; and the planter of the
+// product-control set-up below, 24 rows 0.762 m apart. Each is set up
+// again whenever it is made current, whatever a form changed in it before.
+constexpr int kWideImplement = 1;
+constexpr int kPlanterImplement = 2;
+constexpr int kPlanterRows = 24;
+constexpr double kPlanterRowSpacing = 0.762;
+
+inline CImplement* ImplementCurrent(int index)
 {
     CPelvanApplication* app = CPelvanApplication::Instance();
     if (!app)
         return nullptr;
-    if (app->GetImplementCount() < 2) {
-        CImplement* wide = app->AddImplement();
-        wide->setName(QStringLiteral("Front fold bar 36 row"));
-        wide->setWidth(36.576);
-        wide->setAntennaLeftRightOffset(10.677);
-        wide->setRows(96);
-        wide->setSectionCount(32);
-        for (int i = 0; i < 32; ++i)
-            wide->setSectionWidth(i, 36.576 / 32.0);
-    }
-    app->SelectImplement(app->GetImplementCount() - 1);
+    while (app->GetImplementCount() <= kPlanterImplement)
+        app->AddImplement();
+    CImplement* wide = app->GetImplement(kWideImplement);
+    wide->setName(QStringLiteral("Front fold bar 36 row"));
+    wide->setWidth(36.576);
+    wide->setAntennaLeftRightOffset(10.677);
+    wide->setRows(96);
+    wide->setSectionCount(32);
+    wide->setSectionWidth(-1, 36.576 / 32.0);
+    CImplement* planter = app->GetImplement(kPlanterImplement);
+    planter->setName(QStringLiteral("Planter 24 row"));
+    planter->setWidth(kPlanterRows * kPlanterRowSpacing);
+    planter->setAntennaLeftRightOffset(0.0);
+    planter->setRows(kPlanterRows);
+    planter->setSectionCount(1);
+    planter->setSectionWidth(-1, kPlanterRows * kPlanterRowSpacing);
+    app->SelectImplement(index);
     return app->GetCurrentImplement();
+}
+
+// The wide implement, the current one (null without the application).
+inline CImplement* WideImplementCurrent()
+{
+    return ImplementCurrent(kWideImplement);
+}
+
+// The planter the product-control forms are set up for, the current one.
+inline CImplement* PlanterImplementCurrent()
+{
+    return ImplementCurrent(kPlanterImplement);
 }
 
 // The palette the display's style gives the program, in place of the
@@ -105,24 +129,37 @@ inline void UseTheDisplaysColours()
 }
 
 // The product-control channels as a driver sets them up on a four-channel
-// planter master (model 0, which takes seed) with its master module of 24
-// rows: seed on the 24 rows (channel 1), liquid (2), granular fertiliser
-// (3) and granular seed (4), each with its product (named as drivers name
-// them: short, for the drop-downs that list them), the product's rates
-// within its limits (as the store keeps them: seeds in thousands a
-// hectare; the second preset the default) and density; the ground speed
-// from a frequency sensor.
+// planter master (model 0, which takes seed) for the 24-row planter: the
+// master module with its 16 row sensors and a row module with the other 8
+// (each with its serial number, as the master reports them); seed on the
+// 24 rows (channel 1), liquid (2), granular fertiliser (3) and granular
+// seed (4), each with its product (named as drivers name them: short, for
+// the drop-downs that list them) and the values its rate form stores: the
+// rates within the product's limits (as the store keeps them: seeds in
+// thousands a hectare; the second preset the default), the step of the
+// rate keys, the liquid's flow limits and the density; a population sensor
+// on every row; the ground speed from a frequency sensor.
 enum EProductChannel { eSeedChannel = 0, eLiquidChannel = 1, eGranularChannel = 2, eGranularSeedChannel = 3 };
 
 constexpr int kMasterSerial = 41230;
+constexpr int kMasterModuleRows = 16;
+constexpr int kRowModuleSerial = 41231;
+constexpr int kRowModuleRows = kPlanterRows - kMasterModuleRows;
+
+// Made once in each test, afresh: whatever an earlier test of the program
+// left in the store (a form's OK, the reads of a manager that ran) is gone.
+inline bool& ProductControlMade()
+{
+    static bool made = false;
+    return made;
+}
 
 inline void ProductControlChannels()
 {
-    static bool made = false;
     ConfigItem* root = ConfigStore::Root();
-    if (made || !root)
+    if (ProductControlMade() || !root)
         return;
-    made = true;
+    ProductControlMade() = true;
     // Whatever the product-control settings held before.
     root->getItem("VRMaterials", true)->removeChild(std::string("material"));
     root->getItem("VRWorkingSets", true)->removeChild(std::string("workingSet"));
@@ -134,11 +171,22 @@ inline void ProductControlChannels()
     set->setInt("WSMT_serial", kMasterSerial);
     set->setInt("WSMT_model", 0);
     root->getItem("VRWorkingSets", true)->addChild(set);
-    auto* module = new ConfigItem("module");
-    module->setInt("type", 0);
-    module->setInt("address", 1);
-    module->setInt("row_count", 24);
-    set->getItem("modules", true)->addChild(module);
+    const struct
+    {
+        int type;
+        int serial;
+        int rows;
+    } modules[] = {{0, kMasterSerial, kMasterModuleRows}, {1, kRowModuleSerial, kRowModuleRows}};
+    int address = 1;
+    for (const auto& kind : modules) {
+        auto* module = new ConfigItem("module");
+        module->setInt("type", kind.type);
+        module->setInt("address", address++);
+        module->setInt("serial", kind.serial);
+        module->setInt("row_count", kind.rows);
+        set->getItem("modules", true)->addChild(module);
+    }
+    set->setString("sensors.row_sensors.boom_pattern", std::string(kPlanterRows, 'P'));
     ConfigItem* speed = set->getItem("sensors.ground_speed_sensors.ground_speed_sensor.primary", true);
     speed->setInt("speedSource", 2); // "Digital Freq"
     speed->setInt("groundSpeedConstant", 7620);
@@ -151,7 +199,7 @@ inline void ProductControlChannels()
         double density;
         int rows;
     } products[] = {
-        {"Corn 2210", CMaterial::eSeed, {78.0, 84.0}, {60.0, 100.0}, 0.0, 24},
+        {"Corn 2210", CMaterial::eSeed, {78.0, 84.0}, {60.0, 100.0}, 0.0, kPlanterRows},
         {"Starter", CMaterial::eLiquid, {93.5, 140.3}, {45.0, 190.0}, 1.2, 0},
         {"Blend 11-52", CMaterial::eGranularFertilizer, {112.0, 168.1}, {56.0, 224.0}, 0.98, 0},
         {"Cover mix", CMaterial::eGranularSeed, {22.4, 33.6}, {11.2, 56.0}, 0.45, 0},
@@ -164,6 +212,11 @@ inline void ProductControlChannels()
         material->setDouble("density", product.density);
         material->setDouble("rates.min_rate", product.limits[0]);
         material->setDouble("rates.max_rate", product.limits[1]);
+        material->setDouble("rates.rate_inc_dec", 5.0);
+        if (product.type == CMaterial::eLiquid) {
+            material->setDouble("low_flow_limit", 4.0);
+            material->setDouble("high_flow_limit", 45.0);
+        }
         ConfigItem* presets = material->getItem("rates.presets", true);
         for (const double rate : product.presets) {
             auto* preset = new ConfigItem("preset");
@@ -182,6 +235,16 @@ inline void ProductControlChannels()
             channel->setInt("number_of_rows", product.rows);
         set->getItem("channels", true)->addChild(channel);
     }
+}
+
+// What a walk's test sets up again before it opens anything: the
+// product-control settings (made afresh on first use) and the implement
+// the display starts with as the current one.
+inline void StartAfresh()
+{
+    ProductControlMade() = false;
+    if (CPelvanApplication* app = CPelvanApplication::Instance(); app && app->GetImplementCount() > 0)
+        app->SelectImplement(0);
 }
 
 constexpr int kQualityCodes = 15; // the GPS quality codes 0 to 14

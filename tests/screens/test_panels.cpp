@@ -194,6 +194,8 @@ protected:
         GuiHarness::Init();
         PrepareAsTheProgramDoes();
         UseTheDisplaysColours();
+        // The product-control settings made afresh for this test.
+        ProductControlMade() = false;
         ASSERT_TRUE(GuiHarness::InstallPictures());
         ASSERT_NE(g_pPreferences, nullptr);
         // Both serial ports have a line behind them (silent), as on the

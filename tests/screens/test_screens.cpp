@@ -354,6 +354,7 @@ protected:
     {
         ASSERT_TRUE(PrepareForForms(m_preferences));
         UseTheDisplaysColours();
+        StartAfresh();
     }
     void TearDown() override
     {
@@ -553,6 +554,7 @@ SScreen OnProduct(const char* name, int channel)
 {
     return {name,
             [channel] {
+                PlanterImplementCurrent();
                 ProductControlChannels();
                 CKeltoConfig config;
                 auto form = std::make_unique<T>(nullptr);
@@ -567,6 +569,7 @@ SScreen OnProduct(const char* name, int channel)
 // One channel's configuration, as the channel setup opens it.
 std::unique_ptr<QWidget> ChannelConfigOf(int channel)
 {
+    PlanterImplementCurrent();
     ProductControlChannels();
     CKeltoConfig config;
     auto form = std::make_unique<KeltoChannelConfigDialog>();
@@ -577,6 +580,7 @@ std::unique_ptr<QWidget> ChannelConfigOf(int channel)
 // A channel's product level, as the channel's panel opens it.
 std::unique_ptr<QWidget> ProductLevelOf(int channel)
 {
+    PlanterImplementCurrent();
     ProductControlChannels();
     CKeltoConfig config;
     auto form = std::make_unique<KeltoChannelProductLevelDialog>();
@@ -1107,18 +1111,30 @@ const SScreen kScreens[] = {
     {"KeltoChannelConfigDialogLiquid", [] { return ChannelConfigOf(eLiquidChannel); }, {}},
     {"KeltoChannelProductLevelDialog", [] { return ProductLevelOf(eGranularChannel); }, {}},
     OpenedBy("KeltoChannelSetupDialog", "KeltoChannelSetupDialog", FromSetupHub("channelSetupButton")),
-    When(OpenedBy("KeltoDiagnosticsDialog", "KeltoDiagnosticsDialog", &OpenProductDiagnostics), Shows("labelWSMT")),
+    When(OpenedBy("KeltoDiagnosticsDialog", "KeltoDiagnosticsDialog", &OpenProductDiagnostics),
+         [](QWidget* form) {
+             // The master named and its supply voltages measured.
+             const auto* type = form->findChild<QLabel*>("labelWSMT");
+             const auto* sensors = form->findChild<QLabel*>("labelSensorVolt");
+             return type && !type->text().isEmpty() && sensors && sensors->text().startsWith("8.1");
+         }),
     OpenedBy("KeltoErrorHistory", "KeltoErrorHistory",
              Within("KeltoDiagnosticsDialog", Press("viewFaultLogButton"), &OpenProductDiagnostics)),
     OpenedBy("KeltoSetupDialog", "KeltoSetupDialog", &OpenSetupHub),
     Form<Keyboard>("Keyboard"),
     Form<MappingScreen>("MappingScreen"),
-    When(OpenedBy("ModuleSetupDialog", "ModuleSetupDialog", FromSetupHub("moduleSetupButton")),
-         [](QWidget* form) {
-             // The modules with the states the master reports.
-             const auto* list = form->findChild<QListWidget*>();
-             return list && list->count() > 0 && !list->item(0)->text().endsWith("...");
-         }),
+    WithPages(When(OpenedBy("ModuleSetupDialog", "ModuleSetupDialog", FromSetupHub("moduleSetupButton")),
+                   [](QWidget* form) {
+                       // The modules with the states the master reports.
+                       const auto* list = form->findChild<QListWidget*>();
+                       return list && list->count() > 1 && !list->item(0)->text().endsWith("...") &&
+                              !list->item(1)->text().endsWith("...");
+                   }),
+              {{"RowModule", [](QWidget* form) {
+                    // The row module chosen in the list: the planter's other rows.
+                    if (auto* list = form->findChild<QListWidget*>())
+                        list->setCurrentRow(1);
+                }}}),
     Form<NalveErrorHistory>("NalveErrorHistory"),
     Form<NalvePressureCalibrateDialog>("NalvePressureCalibrateDialog"),
     Form<NewAdminPwdDialog>("NewAdminPwdDialog"),

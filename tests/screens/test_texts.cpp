@@ -84,6 +84,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(PrepareForForms(m_preferences));
+        StartAfresh();
     }
     void TearDown() override
     {
@@ -148,7 +149,7 @@ std::unique_ptr<QWidget> KeypadForALength()
 
 std::unique_ptr<QWidget> RowSensorsOfThePlanter()
 {
-    WideImplementCurrent();
+    PlanterImplementCurrent();
     ProductControlChannels();
     auto form = std::make_unique<CRowSensorSetupDialog>(nullptr);
     form->setConfig(CKeltoConfig().GetPluginNode());
@@ -269,8 +270,8 @@ std::vector<SSaid> SaidTable()
          "120' 0.0" + kInch + " application width, 32 sections, 96 rows", false},
         {"keypad range", &KeypadForALength, "txtRange", "Range: 0.00 m ... 100.00 m",
          "Range: 0' 0.0" + kInch + " ... 328' 1.0" + kInch},
-        {"row spacing beside the rows", &RowSensorsOfThePlanter, "rowWidth", "0.38 m", "1' 3.0" + kInch},
-        {"row spacing in its field", &RowSensorsOfThePlanter, "Enter Seed Spacing", "0.38 m", "1' 3.0" + kInch},
+        {"row spacing beside the rows", &RowSensorsOfThePlanter, "rowWidth", "0.76 m", "2' 6.0" + kInch},
+        {"row spacing in its field", &RowSensorsOfThePlanter, "Enter Seed Spacing", "0.76 m", "2' 6.0" + kInch},
         {"antenna height", &AntennaAtTwoAndAHalfMetres, "Enter Antenna Height Above Ground", "2.50 m",
          "8' 2.4" + kInch},
         {"antenna distance", &AntennaAtTwoAndAHalfMetres, "Enter Antenna Distance From Fixed Axle", "1.25 m",
