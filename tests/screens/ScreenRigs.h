@@ -11,7 +11,8 @@
 //   millisecond;
 // - a steering manager wired to the scripted steering controller (a
 //   tractor's, with its calibration record, its model and its readings),
-//   its tasks run by a timer on a test port clock, 10 ms a millisecond.
+//   its tasks run by a timer on a test port clock, 10 ms a millisecond, and
+//   (where a form shows them) the fixes of its receiver.
 // For the run screen's walk, with the program's own CAN manager and serial
 // ports: the same master on the hub (CPlanterMasterOnTheBus) and the same
 // controller script (CSteeringRig::Script) behind a pseudo-terminal.
@@ -28,7 +29,9 @@
 #include "GuiHarness.h"
 #include "WsmPersona.h"
 #include "core/Bus/SteerlineMessages.h"
+#include "core/Guidance/GPSData.h"
 #include "core/PortThread.h"
+#include "core/Preferences/PreferencesEntry.h"
 #include "core/System.h"
 #include "libs/can/CanManager.h"
 #include "platform/CanDevice.h"
@@ -248,13 +251,35 @@ inline CProductControlRig& ProductControl()
 class CSteeringRig
 {
 public:
+    // The tractor's model, as its controller names it and as the display
+    // remembers it from the driver's choice.
+    static constexpr const char* kModel = "Row crop 240";
+
+    // The display's settings while its steering controller is in use, as
+    // the started steering plugin has them (a plugin made and not started
+    // by an earlier test says otherwise), put back at the end: connected to
+    // the controller, and the model it remembers.
     CSteeringRig()
     {
+        if (g_pPreferences) {
+            m_connectedBefore = g_pPreferences->m_connectedToSteerline.Get();
+            g_pPreferences->m_connectedToSteerline.Set(true);
+            m_modelBefore = g_pPreferences->m_steerlineControllerVehicleModel.Get();
+            g_pPreferences->m_steerlineControllerVehicleModel.Set(kModel);
+        }
         Script(m_controller);
         m_manager = std::make_unique<SteeringTest::CWiredManager>(eSteeringPurposeVehicle, &m_port, m_controller);
         m_manager->cardReady = true;
         QObject::connect(&m_tasks, &QTimer::timeout, [this] {
             m_clock.Advance(10);
+            // The receiver's fix every 200 ms, when asked for, and the
+            // guidance's record of it a centimetre or so off the line.
+            if (m_fixes && ++m_ticks % 20 == 0) {
+                SGPSData fix = ScreenSetUp::TypicalFix();
+                fix.m_DataSource = eSteeringPurposeVehicle;
+                g_Dispatcher.Publish(std::make_shared<SGPSDataMessage>(fix));
+                g_Dispatcher.Publish(ScreenSetUp::Record(fix, 0.04));
+            }
             m_manager->Drain();
             m_manager->DoTask();
         });
@@ -267,7 +292,16 @@ public:
         m_tasks.stop();
         GuiHarness::CloseModals();
         m_manager.reset();
+        if (g_pPreferences) {
+            g_pPreferences->m_steerlineControllerVehicleModel.Set(m_modelBefore);
+            g_pPreferences->m_connectedToSteerline.Set(m_connectedBefore);
+        }
     }
+
+    // The controller's receiver gives fixes (a day's work, as the walk's
+    // set-up has them), which pace the manager's reads of the readings a
+    // form shows live, and the guidance its records.
+    void GiveFixes() { m_fixes = true; }
 
     // The manager's tasks and their clock stand still while a form is
     // judged (its readings stay as they came); then they go on.
@@ -288,7 +322,7 @@ public:
         SteeringTest::ScriptCalibrationController(c, {"1", "2", "3", "5", "6", "7", "8", "9", "10", "11", "12", "13",
                                                       "15", "16", "19", "21", "22"});
         c.values["vtt"] = "2";
-        c.values["vms"] = "\"Row crop tractor 240\"";
+        c.values["vms"] = std::string("\"") + kModel + "\"";
         const std::pair<const char*, const char*> values[] = {
             // Mounting, antenna and vehicle.
             {"iay", "90.00000"}, {"iap", "0.00000"}, {"iar", "0.00000"}, {"alx", "1.52000"}, {"aly", "0.00000"},
@@ -297,11 +331,19 @@ public:
             {"orv", "1.20000"}, {"var", "2.50000"}, {"vad", "2.50000"}, {"sfm", "1.00000"}, {"pgr", "25.0"},
             {"pgl", "24.0"}, {"dzr", "3.5"}, {"dzl", "4.5"}, {"igr", "1.8"}, {"igl", "1.7"}, {"swl", "1"},
             {"gud", "0"},
+            // Its steering angle limit (degrees), the range of the angles it
+            // shows and takes.
+            {"msn", "30.0"},
             // Readings of a tractor at idle beside its line.
             {"ROManualOverrideRaw", "1.25000"}, {"ROEngineRPMRaw", "1500.00000"}, {"ROEngineRPMScaled", "1500.00000"},
             {"ROXTE", "0.04"}, {"ROHeadingError", "1.5"}, {"ROFiltRoll", "-0.8"}, {"ROVehDirection", "1"},
             {"ROSwathOffset", "0.0"}, {"ROMeasSteeringAngleScaled", "-2.5"}, {"ROCmdSteeringAngle", "-2.0"},
             {"ROSystemVoltage", "13.8"}, {"ROPWM1", "40.7"}, {"ROPWM2", "12.2"},
+            // Turning gently right on its line: the turn rates (degrees a
+            // second) and the valve pressures commanded and measured (psi).
+            {"ROCmdYawRate", "1.8"}, {"ROFiltYawRate", "1.6"}, {"ROCmdPressureLeft", "45.0"},
+            {"ROCmdPressureRight", "165.0"}, {"ROMeasPumpPressureLeftScaled", "42.5"},
+            {"ROMeasPumpPressureRightScaled", "158.0"},
         };
         for (const auto& [label, value] : values)
             c.values[label] = value;
@@ -312,8 +354,9 @@ public:
         SteeringTest::CScriptedSteeringController::PutFloatBE(bias, 2.1f);
         SteeringTest::CScriptedSteeringController::PutU32BE(bias, 0);
         c.calibrationAnswers[{0x0A, 4}] = bias;
-        // The profiles of its own table.
-        c.vehicleModels = {"Row crop tractor 240", "Articulated tractor 600", "Self-propelled sprayer 36"};
+        // The profiles of its own table, each within the 16 characters a
+        // name of the table carries.
+        c.vehicleModels = {kModel, "Articulated 600", "Sprayer SP 36"};
         c.status.system = 2;
         c.status.steering = kSX_Steering;
     }
@@ -324,6 +367,10 @@ private:
     SteeringTest::CScriptedSteeringController m_controller;
     std::unique_ptr<SteeringTest::CWiredManager> m_manager;
     QTimer m_tasks;
+    bool m_fixes = false;
+    unsigned m_ticks = 0;
+    std::string m_modelBefore;
+    bool m_connectedBefore = true;
 };
 
 // The vehicle's steering controller answering; made on first use.

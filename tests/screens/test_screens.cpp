@@ -136,6 +136,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QListWidget>
+#include <QProgressBar>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -190,6 +191,22 @@ std::function<bool(QWidget*)> Shows(const char* name)
     return [name](QWidget* form) {
         const auto* widget = form->findChild<QWidget*>(QString::fromLatin1(name));
         return widget && !ShownText(widget).trimmed().isEmpty();
+    };
+}
+
+// What `show` does on the form, then the controllers answer (the rigs go
+// on) until `shown` holds and the form has had `settleMs` more to show it,
+// and stand still again.
+std::function<void(QWidget*)> Answered(std::function<void(QWidget*)> show, std::function<bool(QWidget*)> shown,
+                                       const char* what, int settleMs = 0)
+{
+    return [show, shown, what, settleMs](QWidget* form) {
+        show(form);
+        ScreenRigs::ResumeAll();
+        EXPECT_TRUE(GuiHarness::ProcessUntil([&] { return shown(form); }, ScaledTimeoutMs(30000)))
+            << "the controller's " << what << " did not reach the form";
+        GuiHarness::ProcessEvents(settleMs);
+        ScreenRigs::PauseAll();
     };
 }
 
@@ -706,7 +723,7 @@ std::unique_ptr<QWidget> VehicleSetupOfTheTractor()
     auto form = std::make_unique<CVehicleSetup>(nullptr);
     form->SetConfig(CSystem::getConfigRoot()->getItem("plugins.Steerline", true));
     form->EnablePortSettings(true);
-    form->setSelectedVehicleModelString(QStringLiteral("Row crop tractor 240"));
+    form->setSelectedVehicleModelString(QString::fromLatin1(ScreenRigs::CSteeringRig::kModel));
     form->SetController(eSteeringPurposeVehicle);
     return form;
 }
@@ -968,6 +985,20 @@ Fills ChannelDetailsFills()
     })};
 }
 
+// The steering page with what the controller reports: the valve outputs,
+// the pressures commanded and measured on both sides.
+bool SteeringPageReadings(QWidget* form)
+{
+    const auto* pwm = form->findChild<QProgressBar*>("progressBarPWM1");
+    for (const char* name : {"textLabelCmdPressure1", "textLabelCmdPressure2", "textLabelMeasPressure1",
+                             "textLabelMeasPressure2"}) {
+        const auto* label = form->findChild<QLabel*>(name);
+        if (!label || label->text().trimmed().isEmpty())
+            return false;
+    }
+    return pwm && pwm->value() > 0;
+}
+
 const SScreen kScreens[] = {
     Form<AccessPathSetupDialog>("AccessPathSetupDialog"),
     {"AutoFitDesignDialog", &AutoFitOnASurvey, {}},
@@ -1066,9 +1097,13 @@ const SScreen kScreens[] = {
                  CSteerlineFaultDialog::Run(eSteeringPurposeVehicle, QStringLiteral("4321-56"));
              }),
     {"CVarietyEdit", &VarietyEditWithVariety, {}},
-    WithPages(OpenedBy("CVehicleDiagnosticsDialog", "CVehicleDiagnosticsDialog",
+    WithPages(When(OpenedBy("CVehicleDiagnosticsDialog", "CVehicleDiagnosticsDialog",
              [] {
-                 Steering();
+                 // The controller's receiver gives fixes: they pace the
+                 // manager's reads of what the pages show; the guidance
+                 // thread names their quality.
+                 Steering().GiveFixes();
+                 CQualityNamesWhileOpen names(nullptr);
                  CVehicleDiagnosticsDialog::Run(nullptr, eSteeringPurposeVehicle);
              },
              {On<CVehicleDiagnosticsDialog>([](CVehicleDiagnosticsDialog& form) {
@@ -1085,8 +1120,14 @@ const SScreen kScreens[] = {
                  form.SetXTEHistoryScale(1.0f);
              })},
              VehicleDiagnosticsFills()),
+                   [](QWidget* form) {
+                       // The guidance page with the controller's readings.
+                       const auto* error = form->findChild<QLabel*>("textLabelHeadingError");
+                       return error && error->text().trimmed() == "1.5 deg";
+                   }),
               {{"Guidance", On<CVehicleDiagnosticsDialog>(&CVehicleDiagnosticsDialog::onButtonGuidance)},
-               {"Steering", On<CVehicleDiagnosticsDialog>(&CVehicleDiagnosticsDialog::onButtonSteering)},
+               {"Steering", Answered(On<CVehicleDiagnosticsDialog>(&CVehicleDiagnosticsDialog::onButtonSteering),
+                                     &SteeringPageReadings, "valve readings")},
                {"Details", On<CVehicleDiagnosticsDialog>(&CVehicleDiagnosticsDialog::onButtonDetails)}}),
     ForSteering<CVehicleSettingsDialog>("CVehicleSettingsDialog"),
     {"CVehicleSetup", &VehicleSetupOfTheTractor, {}, {}, {}, nullptr, 500},

@@ -235,7 +235,9 @@ CVehicleDiagnosticsDialog::CVehicleDiagnosticsDialog(QWidget* parent, const char
     textLabelHeading = guidanceLabel("textLabelHeading", 80, 242, 100);
     textLabel10 = guidanceLabel("textLabel10", 180, 242, 70);
     textLabelVehicleDirection = guidanceLabel("textLabelVehicleDirection", 250, 242, 80);
-    textLabelGPSStatus = guidanceLabel("textLabelGPSStatus", 180, 214, 150);
+    // The longest quality word with two-digit satellites ("HP Unconverged,
+    // 24 sats"), up to the aggressiveness slider.
+    textLabelGPSStatus = guidanceLabel("textLabelGPSStatus", 180, 214, 188);
     textLabelPPSLED = guidanceLabel("textLabelPPSLED", 240, 54, 24);
     textLabelPPSActive = guidanceLabel("textLabelPPSActive", 268, 54, 60);
     pushButtonNudgeLeft = FrameButton(groupBoxGuidance, "pushButtonNudgeLeft", 10, 290, false);
