@@ -91,8 +91,10 @@ CNalveTestDialog::CNalveTestDialog(QWidget* parent, const char* name)
     refilTank = FormWidgets::Button(this, QString(), "refilTank", QRect(524, 48, 104, 41));
     flowDial = DisplayDial(this, "flowDial", QRect(24, 152, 97, 97));
     pressureDial = DisplayDial(this, "pressureDial", QRect(144, 152, 97, 97));
-    flowLabel = CentredLabel(this, "flowLabel", QRect(16, 256, 112, 40));
-    pressureLabel = CentredLabel(this, "pressureLabel", QRect(136, 256, 112, 40));
+    // Each caption over its reading in brackets: two lines, in the room
+    // between the dial and the section keys.
+    flowLabel = CentredLabel(this, "flowLabel", QRect(16, 252, 112, 48));
+    pressureLabel = CentredLabel(this, "pressureLabel", QRect(136, 252, 112, 48));
     statusLabel = FormWidgets::Label(this, QString(), "statusLabel", QRect(2, 48, 70, 30));
     status = FormWidgets::Label(this, QString(), "status", QRect(72, 48, 224, 30));
     versionLabel = FormWidgets::Label(this, QString(), "versionLabel", QRect(2, 96, 70, 40));

@@ -9,6 +9,9 @@
 //   module, and its supply voltages) and the tractor's ECU answer, on the
 //   fake CAN clock that a timer of the GUI thread moves on 10 ms a
 //   millisecond;
+// - the Swiftarm boom controller's driver with the controller on the CAN
+//   test hub (its identification, rate switch, pressure, flow and valve
+//   states as a sprayer's), on the fake CAN clock, three times real time;
 // - a steering manager wired to the scripted steering controller (a
 //   tractor's, with its calibration record, its model and its readings),
 //   its tasks run by a timer on a test port clock, 10 ms a millisecond, and
@@ -37,9 +40,13 @@
 #include "platform/CanDevice.h"
 #include "plugins/PDControl/Kelto.h"
 #include "plugins/PDControl/KeltoPlugin.h"
+#include "plugins/PluginManager/PluginServices.h"
+#include "ratecontrol/VRNalve.h"
 
+#include <QElapsedTimer>
 #include <QTimer>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -227,6 +234,178 @@ private:
     QTimer m_ticks;
 };
 
+// ---- the Swiftarm boom controller --------------------------------------------
+
+// The Swiftarm on the test hub, as on a sprayer: it answers the display's
+// request for its identification, and a step of the rig sends what it
+// reports while the display commands it: its rate switch on Rate 1, every
+// boom switch on, and while the display gives a speed the valves it
+// commands open, 276 kPa, the flow and the rate it applies (187.00 L/ha,
+// near the 187.08 L/ha target the preferences give, on a 24 m boom at
+// 9.5 km/h: 1185 mL/s).
+class CSwiftarmNode : public CCanGenericNode
+{
+public:
+    explicit CSwiftarmNode(CCanHub& hub) : CCanGenericNode(hub, 1, CanTestName(54, 77, 140), NalveProtocol::kAddress)
+    {
+    }
+
+    // The reports of one step, sent from the GUI thread.
+    void Report(std::uint64_t now)
+    {
+        using namespace NalveProtocol;
+        if (m_identificationAsked.exchange(false)) {
+            const std::string id = "Swiftarm;01.01.00.00;SN 20417*";
+            SendMessage(kSoftwareIdPgn, 255, std::vector<std::uint8_t>(id.begin(), id.end()));
+        }
+        if (now < m_nextReport)
+            return;
+        m_nextReport = now + 100;
+        if (now >= m_nextSwitch) {
+            m_nextSwitch = now + 500;
+            SendMessage(kRateSwitchPgn, 255, {0x00});
+        }
+        const bool spraying = m_speed.load() > 0;
+        const std::uint32_t valves = spraying ? m_slots.load() : 0u;
+        const std::uint16_t kPa = spraying ? 276 : 0;
+        const std::uint32_t mlPerSecond = spraying ? 1185u : 0u;
+        const std::uint32_t mlPerHectare = spraying ? 187000u : 0u;
+        // The boom switches (no logging switch) and the pressures.
+        SendMessage(kPressureSwitchPgn, 255,
+                    {static_cast<std::uint8_t>(kPa & 0xFF), static_cast<std::uint8_t>(kPa >> 8), 0xFF, 0xFF, 0xFF,
+                     0xFF, 0xFF, 0x03});
+        SendMessage(kFlowPgn, 255, {0xFF, Byte(mlPerSecond, 0), Byte(mlPerSecond, 1), Byte(mlPerSecond, 2),
+                                    Byte(mlPerSecond, 3), 0xFF, 0xFF, 0xFF});
+        SendMessage(kAppliedRatePgn, 255, {0xFF, 0xFF, 0xFF, Byte(mlPerHectare, 0), Byte(mlPerHectare, 1),
+                                           Byte(mlPerHectare, 2), Byte(mlPerHectare, 3), 0xFF});
+        SendMessage(kValveStatePgn, 255, {0xFF, 0xFF, 0xFF, 0xFF, Byte(valves, 0), Byte(valves, 1), 0xFF, 0xFF});
+    }
+
+protected:
+    void OnRequest(int pgn, std::uint8_t from) override
+    {
+        if (pgn == NalveProtocol::kSoftwareIdPgn)
+            m_identificationAsked = true;
+        else
+            CCanGenericNode::OnRequest(pgn, from);
+    }
+    // The display's speed (code 1, cm/s) and section (code 10) commands.
+    void OnStored(const CanPersonaMessage& message) override
+    {
+        const std::vector<std::uint8_t>& d = message.data;
+        if (message.pgn != NalveProtocol::kCommandPgn || d.size() != 8 || d[0] != 1)
+            return;
+        if (d[1] == 1) {
+            m_speed = d[2] | (d[3] << 8);
+        } else if (d[1] == 10) {
+            // Twelve 2-bit states from the last byte down; 1 is open.
+            std::uint32_t valves = 0;
+            for (int slot = 0; slot < NalveProtocol::kSlots; ++slot)
+                if (((d[7 - slot / 4] >> (6 - 2 * (slot % 4))) & 3) == 1)
+                    valves |= 1u << slot;
+            m_slots = valves;
+        }
+    }
+
+private:
+    static std::uint8_t Byte(std::uint32_t value, int n) { return static_cast<std::uint8_t>(value >> (8 * n)); }
+
+    std::atomic<bool> m_identificationAsked{false};
+    std::atomic<int> m_speed{0};
+    std::atomic<std::uint32_t> m_slots{0};
+    std::uint64_t m_nextReport = 0;
+    std::uint64_t m_nextSwitch = 0;
+};
+
+// The boom controller's driver as the Swiftarm plugin makes it, on a
+// sprayer's boom (eight sections of 3 m and both fence nozzles: the ten
+// outputs the controller takes) with its primary pressure sensor set up;
+// the rig steps the driver as the controller manager does and the CAN
+// clock runs three times real time (a form's ticks, 100 ms apart, keep its
+// hand commands alive). The preference it sets is put back at the end.
+class CSwiftarmRig
+{
+public:
+    CSwiftarmRig() : m_node(m_hub)
+    {
+        if (g_pPreferences) {
+            m_pressureSensorBefore = g_pPreferences->m_nalvePressureSensorEnabled.Get();
+            g_pPreferences->m_nalvePressureSensorEnabled.Set(true);
+        }
+        m_boom.setName(QStringLiteral("Sprayer boom"));
+        m_boom.setWidth(24.0);
+        m_boom.setSectionCount(8);
+        m_boom.setSectionWidth(-1, 3.0);
+        m_boom.setFenceSections(true, true);
+        m_driver = std::make_unique<CVRNalve>(nullptr, &m_boom);
+        m_driver->SetDeviceFinder([this] { return m_can.FindDevice(NalveProtocol::kAddress); }, [] {});
+        m_driver->SetPublisher([](const std::shared_ptr<SThreadedMessage>&) {});
+        QObject::connect(&m_steps, &QTimer::timeout, [this] { Step(); });
+    }
+    ~CSwiftarmRig()
+    {
+        m_steps.stop();
+        GuiHarness::CloseModals();
+        m_driver.reset();
+        if (g_pPreferences)
+            g_pPreferences->m_nalvePressureSensorEnabled.Set(m_pressureSensorBefore);
+    }
+
+    // The controller found and connected; false (with the reason) when not.
+    bool Start()
+    {
+        if (!m_hub.IsListening() || !m_hub.WaitForClients(0, 1) || !m_hub.WaitForClients(1, 1)) {
+            ADD_FAILURE() << "the CAN manager did not reach the test hub";
+            return false;
+        }
+        m_node.Claim();
+        m_real.start();
+        m_steps.start(1);
+        const bool connected =
+            GuiHarness::ProcessUntil([this] { return m_driver->IsConnected(); }, ScaledTimeoutMs(30000));
+        EXPECT_TRUE(connected) << "the Swiftarm driver did not connect (state " << m_driver->GetCommsState() << ")";
+        return connected;
+    }
+
+    void Pause()
+    {
+        m_steps.stop();
+        m_real.invalidate();
+    }
+    void Resume()
+    {
+        m_real.start();
+        m_steps.start(1);
+    }
+
+    CVRNalve& Driver() { return *m_driver; }
+    CImplement& Boom() { return m_boom; }
+
+private:
+    void Step()
+    {
+        const qint64 elapsed = m_real.isValid() ? m_real.restart() : 0;
+        Platform::CanClock::Advance(static_cast<std::uint64_t>(std::max<qint64>(elapsed, 1) * 3));
+        m_can.PollOnce();
+        m_hub.Settle();
+        PluginServices::RunControllersLocked([this] { m_driver->Update(); });
+        m_node.Report(static_cast<std::uint64_t>(Platform::CanClock::NowMs()));
+        m_can.PollOnce();
+        m_hub.Settle();
+    }
+
+    SSystemCanStopped m_systemCanStopped;
+    SFakeCanClock m_clock;
+    CCanHub m_hub;
+    CanManager m_can;
+    CSwiftarmNode m_node;
+    CImplement m_boom;
+    std::unique_ptr<CVRNalve> m_driver;
+    QTimer m_steps;
+    QElapsedTimer m_real;
+    bool m_pressureSensorBefore = false;
+};
+
 // Where a rig lives while a test uses it.
 template <class TRig>
 std::unique_ptr<TRig>& RigSlot()
@@ -241,6 +420,17 @@ inline CProductControlRig& ProductControl()
     std::unique_ptr<CProductControlRig>& rig = RigSlot<CProductControlRig>();
     if (!rig) {
         rig = std::make_unique<CProductControlRig>();
+        rig->Start();
+    }
+    return *rig;
+}
+
+// The Swiftarm driver connected to its controller; made on first use.
+inline CSwiftarmRig& Swiftarm()
+{
+    std::unique_ptr<CSwiftarmRig>& rig = RigSlot<CSwiftarmRig>();
+    if (!rig) {
+        rig = std::make_unique<CSwiftarmRig>();
         rig->Start();
     }
     return *rig;
@@ -389,6 +579,8 @@ inline void PauseAll()
         steering->Pause();
     if (auto& product = RigSlot<CProductControlRig>())
         product->Pause();
+    if (auto& swiftarm = RigSlot<CSwiftarmRig>())
+        swiftarm->Pause();
 }
 
 inline void ResumeAll()
@@ -397,6 +589,8 @@ inline void ResumeAll()
         steering->Resume();
     if (auto& product = RigSlot<CProductControlRig>())
         product->Resume();
+    if (auto& swiftarm = RigSlot<CSwiftarmRig>())
+        swiftarm->Resume();
 }
 
 // Every controller gone, as at the end of a screen's test.
@@ -404,6 +598,7 @@ inline void ReleaseAll()
 {
     RigSlot<CSteeringRig>().reset();
     RigSlot<CProductControlRig>().reset();
+    RigSlot<CSwiftarmRig>().reset();
 }
 
 } // namespace ScreenRigs

@@ -77,6 +77,7 @@
 #include "plugins/ProductivityMonitoring/ProductivityMonitoringSetupDialog.h"
 #include "plugins/RemoteOutput/RemoteOutputDialog.h"
 #include "plugins/SerialDataInput/SerialDataInputDialog.h"
+#include "plugins/VRControl/NalvePlugin.h"
 #include "plugins/Steerline/SteerlineCalAntennaCompDialog.h"
 #include "plugins/Steerline/SteerlineCalAutoDeadzoneDialog.h"
 #include "plugins/Steerline/SteerlineCalDividozorDialog.h"
@@ -509,18 +510,51 @@ std::unique_ptr<QWidget> EditImplementWithImplements()
     return std::make_unique<EditImplement>();
 }
 
-// The boom test as its plugin opens it: with the current implement, as many
-// sections as the boom controller takes (ten, the fence nozzles counted) and
-// both fence nozzles.
-std::unique_ptr<QWidget> NalveTestWithImplement()
+// The boom test as the Swiftarm plugin opens it before a field is open: on
+// the driver of its controller (answering on the test hub), on the
+// sprayer's boom (as many sections as the controller takes, ten, the fence
+// nozzles counted), the speed given on the form, the states of the sections
+// shown as the plugin passes them on.
+std::unique_ptr<QWidget> NalveTestWithItsController()
 {
-    static CImplement implement;
-    implement.setSectionCount(8);
-    implement.setFenceSections(true, true);
+    ScreenRigs::CSwiftarmRig& rig = ScreenRigs::Swiftarm();
+    rig.Driver().SetSpeedSource(CNalvePlugin::kExternalSpeedSource);
     auto form = std::make_unique<CNalveTestDialog>();
-    form->setImplement(&implement);
-    form->setVRController(nullptr, false);
+    form->setImplement(&rig.Boom());
+    form->setVRController(&rig.Driver(), false);
+    // The section states the driver posts, which its plugin hands to the
+    // form while the form is open.
+    CVRNalve* driver = &rig.Driver();
+    driver->SetEventReceiver(form.get());
+    QObject::connect(form.get(), &QObject::destroyed, [driver] { driver->SetEventReceiver(nullptr); });
     return form;
+}
+
+// Ready once the link is up again (the form restarts it) and the
+// controller has named its firmware.
+bool NalveTestConnected(QWidget* form)
+{
+    const auto* status = form->findChild<QLabel*>("status");
+    const auto* version = form->findChild<QLabel*>("version");
+    return status && status->text() == "OK." && version && version->text().contains('.');
+}
+
+// The boom test at work: a speed given, every section on, and the
+// controller spraying (its readings settled: the applied rate within 2 % of
+// the 187.00 L/ha it reports).
+Fills::value_type NalveTestSpraying()
+{
+    return Answered(
+        On<CNalveTestDialog>([](CNalveTestDialog& form) {
+            form.GetSpeedField()->SetDouble(9.5, 1);
+            form.onSpeedEdit();
+            for (int i = 0; i < CNalveTestDialog::kButtons; ++i)
+                if (QPushButton* section = form.GetSectionButton(i); section && !section->isHidden())
+                    GuiHarness::Click(section);
+        }),
+        [](QWidget*) { return ScreenRigs::Swiftarm().Driver().GetAppliedRate() > 183.0; }, "readings",
+        // The form's ticks show them.
+        3 * CNalveTestDialog::kTickMs);
 }
 
 // The AutoFit form as the levelling designer's AutoFit key opens it: on the
@@ -1047,7 +1081,7 @@ const SScreen kScreens[] = {
     OpenedBy("CMaterialSetupDialog", "CMaterialSetupDialog", FromSetupHub("materialSetupButton")),
     WithCheck(Form<CMouseCalibrationDlg>("CMouseCalibrationDlg"), &TouchTargetFaults),
     Form<CNalveFlushDialog>("CNalveFlushDialog"),
-    {"CNalveTestDialog", &NalveTestWithImplement, {}},
+    When({"CNalveTestDialog", &NalveTestWithItsController, {}, {NalveTestSpraying()}}, &NalveTestConnected),
     Form<CNMEAOutputSettingsDialog>("CNMEAOutputSettingsDialog"),
     Form<CodeNumberKeyboard>("CodeNumberKeyboard"),
     Form<CPortSettingsDialog>("CPortSettingsDialog"),
