@@ -321,47 +321,7 @@ const std::vector<SKnownFault> kKnownFaults = {
     // Faults the walk finds on the forms as they are today, allowed by name
     // only until their forms are mended: each entry goes with its mend (a
     // widget named alone: what it shows, whatever the state of its form).
-    // AutoFitDesignDialog
-    // AutoFitSetupDialog
-    // CAccessorySensorSetupDialog
-    // CAdvancedSystemDialog
-    // CEditVehicleDialog
-    // CGDValveSetup
-    // CGPSReceiverSettingsDialog
-    // CGPSStatusDialog
-    // CLightbarSettingsDialog
-    // CMaterialSetupDialog
-    // CMouseCalibrationDlg
-    // CProductivityMonitoringSetupDialog
-    // CRawSerialDataDialog
-    // CSaveVehicleConfigDialog
-    // CSerialDataInputDialog
-    // CSteerlineCalDividozorDialog
-    // CSwathSetup
-    // CVRNalvePressureCalibration
-    // CVRNalveSetup
-    // CVarietyEdit
-    // CVehicleDiagnosticsDialog
-    // CVehicleSettingsDialog
-    // CodeNumberKeyboard
-    // DebugDialog
-    // EditImplement
-    // FormAreaFeature
-    // FormLineFeature
-    // FormPointFeature
-    // GuidanceSetup
-    // KeltoChannelConfigDialog
-    // KeltoChannelConfigDialogLiquid
-    // KeltoChannelSetupDialog
-    // Keyboard
-    // MapSetupDialog
-    // NewAdminPwdDialog
-    // NumberKeyboard
-    // NumberKeyboardDecimal
-    // NumberKeyboardRows
-    // RelativeHeightSetup
-    // SelectActiveFeature
-    // SoundsDialog
+    // None today.
 };
 
 template <class TParam>
