@@ -297,6 +297,9 @@ DisplaySetup::SSystemCalls MakeDisplaySetupCalls(CPelvanApplication& app)
         CRootWindow* root = CRootWindow::Instance();
         return root && root->IsHopperTestRunning();
     };
+    // The plugins own the information items: each shows its quantities
+    // again in the new units.
+    calls.displayUnitsChanged = &CSystem::displayUnitsChanged;
     return calls;
 }
 

@@ -488,6 +488,20 @@ CPluginManager* CSystem::getPluginManager()
     return system->m_pPluginManager;
 }
 
+void CSystem::displayUnitsChanged()
+{
+    CSystem* system = s_pInstance;
+    if (!system)
+        return;
+    CPluginManager* plugins = nullptr;
+    {
+        QMutexLocker guard(system->m_pLock);
+        plugins = system->m_pPluginManager;
+    }
+    if (plugins)
+        plugins->displayUnitsChanged();
+}
+
 CPlugin* CSystem::getPlugin(int pluginType)
 {
     CPluginManager* manager = getPluginManager();

@@ -44,6 +44,10 @@ public:
     static CUnitsConverter* getUnitsConverter();
     static CGuidanceManager* getGuidanceManager();
     static CPluginManager* getPluginManager();
+    // Tells the plugins that the display units changed, so that each shows
+    // its information items in the new ones; makes no plugin manager where
+    // none was made yet (GUI thread).
+    static void displayUnitsChanged();
     static CPlugin* getPlugin(int pluginType);
     static bool isActive(int pluginType);
     static CInfoItem* findPluginRunScreenItem(int encodedId);

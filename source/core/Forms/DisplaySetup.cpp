@@ -320,6 +320,7 @@ void DisplaySetup::SetDisplayUnits(int units)
     SetNumberFormatUnits(g_pPreferences->m_globalSettingsUnits.Get());
     if (CUnitsConverter* converter = PreferenceAccess::UnitsConverter())
         PreferenceAccess::ApplyUnitsPreference(*converter);
+    Call(SystemCalls().displayUnitsChanged);
 }
 
 void DisplaySetup::onOkClick()

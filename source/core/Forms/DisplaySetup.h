@@ -54,6 +54,9 @@ public:
         std::function<void()> endProgram;
         // The hopper test is armed or running.
         std::function<bool()> hopperTestActive;
+        // The display units have just changed: whatever shows them (the
+        // plugins' information items) is shown again in the new ones.
+        std::function<void()> displayUnitsChanged;
     };
     static void SetSystemCalls(const SSystemCalls& calls);
 
@@ -61,7 +64,9 @@ public:
 
     // Makes the units system (0 metric, 1 feet and inches, 2 decimal feet)
     // the display's: the stored preference, the number formatting and the
-    // system's units converter, as OK does for the chosen row.
+    // system's units converter, as OK does for the chosen row; then tells
+    // the system (SSystemCalls::displayUnitsChanged), so that every
+    // information item shows its value in the new units at once.
     static void SetDisplayUnits(int units);
 
     int PreferencesCount() const { return m_preferencesCount; }

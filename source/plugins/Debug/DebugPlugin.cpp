@@ -20,6 +20,12 @@ constexpr double kMetresPerFoot = 0.3048;
 const CUnitsSystemFormat kSpacingFormat(&kFormatMetres1Dp, &kFormatFeetInches1Dp, &kFormatFeet1Dp,
                                         1.0 / kMetresPerFoot);
 
+// The spacing item's writer (CInfoItem::QuantityWriter), in the display units.
+void WriteSpacing(CTextBuilder& out, double metres, int, const void*)
+{
+    kSpacingFormat.Write(out, metres);
+}
+
 } // namespace
 
 CDebugPlugin::CDebugPlugin() : CPlugin("Debug", kPluginType, Pictures::Load(QStringLiteral("debug_icon.png")))
@@ -86,7 +92,7 @@ void CDebugPlugin::OnGuidanceData(const SNavDataMessage* navData)
     const double speed = navData->m_pVehicleGPSData->m_Speed;
     if (!std::isfinite(speed) || std::fabs(speed) >= 1e38)
         return; // no speed in this fix: the item keeps its text
-    m_pSpacing->SetValue(kSpacingFormat.Format(Spacing(std::fabs(speed))));
+    m_pSpacing->SetQuantity(Spacing(std::fabs(speed)), &WriteSpacing);
 }
 
 void CDebugPlugin::runDiagnostics(int page)

@@ -44,14 +44,6 @@ QString Tr(const char* text)
     return QCoreApplication::translate("CGradeonPlugin", text);
 }
 
-void Write(CTextBuilder& out, const CNumberFormat& format, double value, const QString& notAvailable)
-{
-    if (value == kUnset)
-        out.Append(notAvailable);
-    else
-        format.Write(out, value);
-}
-
 // Equal, or both not a number.
 bool Same(double a, double b)
 {
@@ -67,12 +59,32 @@ bool GeodeticValid(const CPosition& position)
            std::fabs(lla.altitude) <= kLocalLimit && std::fabs(lla.latitude) <= 90.0;
 }
 
-void Local(CTextBuilder& out, double metres, const QString& notAvailable)
+// The writers of the items that show a quantity (CInfoItem::QuantityWriter),
+// in the display units: a GPS height, coordinate or error estimate; a
+// speed; a distance driven; a levelling height; a site coordinate.
+void WriteLength(CTextBuilder& out, double metres, int, const void*)
 {
-    if (std::fabs(metres) < kLocalLimit)
-        CUnitsTranslation::WriteLength(out, metres);
-    else
-        out.Append(notAvailable);
+    CUnitsTranslation::WriteLength(out, metres);
+}
+
+void WriteSpeed(CTextBuilder& out, double kph, int, const void*)
+{
+    CUnitsTranslation::Units().WriteSpeed(out, kph, CUnitsConverter::kSpeedDecimals);
+}
+
+void WriteFieldLength(CTextBuilder& out, double metres, int, const void*)
+{
+    CUnitsTranslation::WriteFieldLength(out, metres);
+}
+
+void WriteHeight(CTextBuilder& out, double metres, int, const void*)
+{
+    kHeightFormat.Write(out, metres);
+}
+
+void WriteCoordinate(CTextBuilder& out, double metres, int, const void*)
+{
+    kCoordinateFormat.Write(out, metres);
 }
 
 // UTF-8 of the position texts (ASCII and the degree sign) into out; false
@@ -169,6 +181,22 @@ void CGradeonPlugin::ShowItem(int item, const SItemInputs& inputs, Write&& write
     m_infoItems.SetItemText(item, text.View());
 }
 
+template <class Value>
+void CGradeonPlugin::ShowQuantity(int item, const SItemInputs& inputs, Value&& value, CInfoItem::QuantityWriter write)
+{
+    if (!m_infoItems.IsItemVisible(item))
+        return;
+    SItemInputs& shown = m_shownInputs[item];
+    if (shown == inputs)
+        return;
+    shown = inputs;
+    const double quantity = value();
+    if (quantity == kUnset)
+        m_infoItems.SetItemText(item, m_notAvailableText);
+    else
+        m_infoItems.SetItemQuantity(item, quantity, write, 0, this);
+}
+
 void CGradeonPlugin::ForgetShownItems()
 {
     for (SItemInputs& inputs : m_shownInputs)
@@ -208,11 +236,19 @@ void CGradeonPlugin::WriteCutFill(CTextBuilder& out)
         out.Append(Tr("n/a"));
         return;
     }
+    WriteCutFillQuantity(out, error, 0, this);
+}
+
+void CGradeonPlugin::WriteCutFillQuantity(CTextBuilder& out, double error, int, const void* owner)
+{
+    const auto* plugin = static_cast<const CGradeonPlugin*>(owner);
     // A cut or a fill is a height: in the levelling heights' precision.
     kHeightFormat.Write(out, std::fabs(error));
     out.Append(QLatin1Char(' '));
     // The words translated when the items were made (or now, before that).
-    const QString& side = error > 0.0 ? m_cutText : error < 0.0 ? m_fillText : m_gradeText;
+    static const QString none;
+    const QString& side = !plugin ? none : error > 0.0 ? plugin->m_cutText : error < 0.0 ? plugin->m_fillText
+                                                                                        : plugin->m_gradeText;
     out.Append(side.isEmpty() ? Tr(error > 0.0 ? "Cut" : error < 0.0 ? "Fill" : "Grade") : side);
 }
 
@@ -240,12 +276,8 @@ void CGradeonPlugin::FillInfoItems(const SGPSData* fix, bool hasFix)
     if (fix) {
         const bool geodetic = GeodeticValid(fix->m_Position);
         const ENUPoint enu = hasFix ? fix->m_Position.GetENU() : ENUPoint{kUnset, kUnset, kUnset};
-        ShowItem(eAltitude, inputs(geodetic, lla.altitude), [&](CTextBuilder& t) {
-            if (geodetic)
-                CUnitsTranslation::WriteLength(t, lla.altitude);
-            else
-                t.Append(na);
-        });
+        ShowQuantity(eAltitude, inputs(geodetic, lla.altitude), [&] { return geodetic ? lla.altitude : kUnset; },
+                     &WriteLength);
         ShowItem(eCMRPercent, inputs(fix->m_Percentage), [&](CTextBuilder& t) {
             if (fix->m_Percentage == 255)
                 t.Append(na);
@@ -268,9 +300,10 @@ void CGradeonPlugin::FillInfoItems(const SGPSData* fix, bool hasFix)
             CGPSStatusAssociation().GetSolutionText(fix->m_GPSQuality, text);
             t.Append(text);
         });
-        ShowItem(eEast, inputs(enu.east), [&](CTextBuilder& t) { Local(t, enu.east, na); });
-        ShowItem(eNorth, inputs(enu.north), [&](CTextBuilder& t) { Local(t, enu.north, na); });
-        ShowItem(eUp, inputs(enu.up), [&](CTextBuilder& t) { Local(t, enu.up, na); });
+        // A local coordinate; "n/a" beyond the local range.
+        for (const auto& [item, metres] : {std::pair<int, double>{eEast, enu.east}, {eNorth, enu.north}, {eUp, enu.up}})
+            ShowQuantity(item, inputs(metres), [m = metres] { return std::fabs(m) < kLocalLimit ? m : kUnset; },
+                         &WriteLength);
         ShowItem(eHDOP, inputs(fix->m_HDOP),
                  [&](CTextBuilder& t) { t.AppendFixed(static_cast<double>(fix->m_HDOP), 1); });
         ShowItem(eHeading, inputs(fix->m_Heading), [&](CTextBuilder& t) {
@@ -279,8 +312,7 @@ void CGradeonPlugin::FillInfoItems(const SGPSData* fix, bool hasFix)
             else
                 CUnitsTranslation().WriteValue(t, fix->m_Heading * kDegreesPerRadian, kDegreesUnit, 2);
         });
-        ShowItem(eHError, inputs(fix->m_HorizontalError),
-                 [&](CTextBuilder& t) { CUnitsTranslation::WriteLength(t, fix->m_HorizontalError); });
+        ShowQuantity(eHError, inputs(fix->m_HorizontalError), [&] { return fix->m_HorizontalError; }, &WriteLength);
         if (m_infoItems.IsItemVisible(eLatitude) || m_infoItems.IsItemVisible(eLongitude)) {
             const SItemInputs position = inputs(geodetic, lla.latitude, lla.longitude, lla.altitude);
             if (!(m_shownInputs[eLatitude] == position) || !(m_shownInputs[eLongitude] == position)) {
@@ -299,26 +331,17 @@ void CGradeonPlugin::FillInfoItems(const SGPSData* fix, bool hasFix)
             }
         }
         ShowItem(eSatellites, inputs(fix->m_NumSatellites), [&](CTextBuilder& t) { t.AppendInt(fix->m_NumSatellites); });
-        ShowItem(eSpeed, inputs(fix->m_Speed), [&](CTextBuilder& t) {
-            if (fix->m_Speed == kUnset)
-                t.Append(na);
-            else
-                CUnitsTranslation::Units().WriteSpeed(t, fix->m_Speed, CUnitsConverter::kSpeedDecimals);
-        });
+        ShowQuantity(eSpeed, inputs(fix->m_Speed), [&] { return fix->m_Speed; }, &WriteSpeed);
         ShowItem(eVDOP, inputs(hasFix, fix->m_VDOP), [&](CTextBuilder& t) {
             if (hasFix && fix->m_VDOP < 100.0f)
                 t.AppendFixed(static_cast<double>(fix->m_VDOP), 1);
             else
                 t.Append(na);
         });
-        ShowItem(eVerticalErrorEstimate, inputs(hasFix, fix->m_VerticalSigma), [&](CTextBuilder& t) {
-            if (hasFix)
-                CUnitsTranslation::WriteLength(t, fix->m_VerticalSigma);
-            else
-                t.Append(na);
-        });
+        ShowQuantity(eVerticalErrorEstimate, inputs(hasFix, fix->m_VerticalSigma),
+                     [&] { return hasFix ? static_cast<double>(fix->m_VerticalSigma) : kUnset; }, &WriteLength);
     }
-    ShowItem(eBladeHeight, inputs(m_bladePoint.z), [&](CTextBuilder& t) { Write(t, kHeightFormat, m_bladePoint.z, na); });
+    ShowQuantity(eBladeHeight, inputs(m_bladePoint.z), [&] { return m_bladePoint.z; }, &WriteHeight);
     if (m_pController) {
         auto siteHeight = [this, &lla](double altitude) {
             CPosition point;
@@ -327,50 +350,39 @@ void CGradeonPlugin::FillInfoItems(const SGPSData* fix, bool hasFix)
             return m_pGradeonSystem->PositionToSite(point).z;
         };
         // A height out of the local range leaves the last text standing.
-        const double design = m_pController->GetDesignHeight();
-        if (!benched || std::fabs(design) < kLocalLimit)
-            ShowItem(eDesignHeight, inputs(benched, design, lla.latitude, lla.longitude), [&](CTextBuilder& t) {
-                if (benched)
-                    Write(t, kHeightFormat, siteHeight(design), na);
-                else
-                    t.Append(rebench);
-            });
-        const double target = m_pController->GetTargetHeight();
-        if (!benched || std::fabs(target) < kLocalLimit)
-            ShowItem(eTargetHeight, inputs(benched, target, lla.latitude, lla.longitude), [&](CTextBuilder& t) {
-                if (benched)
-                    Write(t, kHeightFormat, siteHeight(target), na);
-                else
-                    t.Append(rebench);
-            });
-        ShowItem(eCutFill, inputs(benched, m_pController->GetHeightError()), [&](CTextBuilder& t) {
-            if (benched)
-                WriteCutFill(t);
-            else
-                t.Append(rebench);
-        });
-        const double distance = m_pController->GetDistance();
+        auto showHeight = [&](int item, double height) {
+            if (!benched)
+                ShowItem(item, inputs(benched, height, lla.latitude, lla.longitude),
+                         [&](CTextBuilder& t) { t.Append(rebench); });
+            else if (std::fabs(height) < kLocalLimit)
+                ShowQuantity(item, inputs(benched, height, lla.latitude, lla.longitude),
+                             [&] { return siteHeight(height); }, &WriteHeight);
+        };
+        showHeight(eDesignHeight, m_pController->GetDesignHeight());
+        showHeight(eTargetHeight, m_pController->GetTargetHeight());
+        const double error = m_pController->GetHeightError();
+        if (benched)
+            ShowQuantity(eCutFill, inputs(benched, error),
+                         [error] { return error != kUnset && std::fabs(error) < kLocalLimit ? error : kUnset; },
+                         &CGradeonPlugin::WriteCutFillQuantity);
+        else
+            ShowItem(eCutFill, inputs(benched, error), [&](CTextBuilder& t) { t.Append(rebench); });
         // A distance driven, in the forms' length precision.
-        ShowItem(eDistanceTraveled, inputs(distance), [&](CTextBuilder& t) {
-            if (distance == kUnset)
-                t.Append(na);
-            else
-                CUnitsTranslation::WriteFieldLength(t, distance);
-        });
+        const double distance = m_pController->GetDistance();
+        ShowQuantity(eDistanceTraveled, inputs(distance), [distance] { return distance; }, &WriteFieldLength);
         const double offset = m_pController->GetOffset();
-        ShowItem(eOffset, inputs(offset), [&](CTextBuilder& t) { Write(t, kHeightFormat, offset, na); });
+        ShowQuantity(eOffset, inputs(offset), [offset] { return offset; }, &WriteHeight);
     }
     const bool pointSet = m_bladePoint.x != kUnset && m_bladePoint.y != kUnset && m_bladePoint.z != kUnset;
-    ShowItem(eOffsetX, inputs(benched, pointSet, m_bladePoint.x), [&](CTextBuilder& t) {
-        if (!benched)
-            t.Append(rebench);
-        else if (pointSet)
-            Write(t, kCoordinateFormat, m_bladePoint.x, na);
-    });
-    ShowItem(eOffsetY, inputs(benched, pointSet, m_bladePoint.y), [&](CTextBuilder& t) {
-        if (!benched)
-            t.Append(rebench);
-        else if (pointSet)
-            Write(t, kCoordinateFormat, m_bladePoint.y, na);
-    });
+    const double site[2] = {m_bladePoint.x, m_bladePoint.y};
+    for (int i = 0; i < 2; ++i) {
+        const int item = i == 0 ? eOffsetX : eOffsetY;
+        if (benched && pointSet)
+            ShowQuantity(item, inputs(benched, pointSet, site[i]), [&] { return site[i]; }, &WriteCoordinate);
+        else
+            ShowItem(item, inputs(benched, pointSet, site[i]), [&](CTextBuilder& t) {
+                if (!benched)
+                    t.Append(rebench);
+            });
+    }
 }

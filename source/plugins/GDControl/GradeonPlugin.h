@@ -223,6 +223,14 @@ private:
     // write(CTextBuilder&) makes the text when the inputs changed.
     template <class Write>
     void ShowItem(int item, const SItemInputs& inputs, Write&& write);
+    // The same for the text of a quantity: value() gives it when the inputs
+    // changed (kUnset: "n/a"), and the writer makes its text (this plugin
+    // the owner), again when the display units change.
+    template <class Value>
+    void ShowQuantity(int item, const SItemInputs& inputs, Value&& value, CInfoItem::QuantityWriter write);
+    // The writer of the cut or fill item: the height error's size in the
+    // heights' precision and its side's word.
+    static void WriteCutFillQuantity(CTextBuilder& out, double error, int detail, const void* owner);
     // Every text is made again at the next record (a setting changed).
     void ForgetShownItems();
 

@@ -82,6 +82,24 @@ CPosition LocalPosition(const CPoint3D& local)
     return position;
 }
 
+// The writers of the items that show a quantity (CInfoItem::QuantityWriter),
+// in the display units: a levelling height, a site coordinate, a GPS error
+// estimate.
+void WriteHeight(CTextBuilder& out, double metres, int, const void*)
+{
+    CGradeonPlugin::HeightFormat().Write(out, metres);
+}
+
+void WriteCoordinate(CTextBuilder& out, double metres, int, const void*)
+{
+    CGradeonPlugin::CoordinateFormat().Write(out, metres);
+}
+
+void WriteLength(CTextBuilder& out, double metres, int, const void*)
+{
+    CUnitsTranslation::WriteLength(out, metres);
+}
+
 // Holds the survey while a long run lets events through, so that recorded
 
 } // namespace
@@ -516,7 +534,7 @@ void CGradeonDesignerPlugin::ShowSurveyCount()
     }
 }
 
-template <class Write> void CGradeonDesignerPlugin::ShowItem(int item, double key, Write&& write)
+bool CGradeonDesignerPlugin::NewKey(int item, double key)
 {
     // Another units system makes every text anew.
     const int units = GetNumberFormatUnits();
@@ -526,12 +544,36 @@ template <class Write> void CGradeonDesignerPlugin::ShowItem(int item, double ke
     }
     SShown& shown = m_shown[item];
     if (shown.valid && std::memcmp(&shown.key, &key, sizeof key) == 0)
+        return false;
+    shown.key = key;
+    shown.valid = true;
+    return true;
+}
+
+template <class Write> void CGradeonDesignerPlugin::ShowItem(int item, double key, Write&& write)
+{
+    if (!NewKey(item, key))
         return;
     CTextBuilder text;
     write(text);
     m_infoItems.SetItemText(item, text.View());
-    shown.key = key;
-    shown.valid = true;
+}
+
+void CGradeonDesignerPlugin::ShowQuantity(int item, double key, double value, CInfoItem::QuantityWriter write)
+{
+    if (NewKey(item, key))
+        m_infoItems.SetItemQuantity(item, value, write, 0, this);
+}
+
+void CGradeonDesignerPlugin::WriteCutFill(CTextBuilder& out, double d, int, const void* owner)
+{
+    const auto* plugin = static_cast<const CGradeonDesignerPlugin*>(owner);
+    // A cut or a fill in the precision of the heights beside it.
+    CGradeonPlugin::HeightFormat().Write(out, std::fabs(d));
+    out.Append(QLatin1Char(' '));
+    static const QString none;
+    const QString& side = !plugin ? none : d > 0.0 ? plugin->m_cutText : d < 0.0 ? plugin->m_fillText : plugin->m_gradeText;
+    out.Append(side.isEmpty() ? Tr(d > 0.0 ? "Cut" : d < 0.0 ? "Fill" : "Grade") : side);
 }
 
 void CGradeonDesignerPlugin::ForgetShownItems()
@@ -547,17 +589,14 @@ void CGradeonDesignerPlugin::UpdateHeightItems()
     const bool design = m_infoItems.IsItemVisible(eDesignHeight);
     if (!blade && !cutFill && !design)
         return;
-    const CNumberFormat& height = CGradeonPlugin::HeightFormat();
     const SPlaneDesign plane = m_pSite->GetPlaneDesign();
     const bool known = m_sitePoint.x != kUnset && m_sitePoint.y != kUnset && m_sitePoint.z != kUnset;
-    if (blade)
-        ShowItem(eBladeHeight, known ? m_sitePoint.z : kUnset,
-                 [&](CTextBuilder& t) {
-                     if (known)
-                         height.Write(t, m_sitePoint.z);
-                     else
-                         t.Append(m_notAvailable);
-                 });
+    if (blade) {
+        if (known)
+            ShowQuantity(eBladeHeight, m_sitePoint.z, m_sitePoint.z, &WriteHeight);
+        else
+            ShowItem(eBladeHeight, kUnset, [&](CTextBuilder& t) { t.Append(m_notAvailable); });
+    }
     if (!known || !plane.IsSet()) {
         if (cutFill)
             ShowItem(eCutFill, kUnset, [&](CTextBuilder& t) { t.Append(m_notAvailable); });
@@ -568,26 +607,19 @@ void CGradeonDesignerPlugin::UpdateHeightItems()
     const float designHeight = plane.m_xSlope * static_cast<float>(m_sitePoint.x) +
                                plane.m_ySlope * static_cast<float>(m_sitePoint.y) + plane.m_offset;
     if (design)
-        ShowItem(eDesignHeight, designHeight, [&](CTextBuilder& t) { height.Write(t, designHeight); });
+        ShowQuantity(eDesignHeight, designHeight, designHeight, &WriteHeight);
     if (cutFill) {
         double d = m_sitePoint.z - static_cast<double>(designHeight);
         // A blade on the plane comes back from the plane's conversions a
         // few nanometres off it: that is on grade, not a cut or a fill.
         if (std::fabs(d) < 1e-6)
             d = 0.0;
-        ShowItem(eCutFill, d, [&](CTextBuilder& t) {
-            // A cut or a fill in the precision of the heights beside it.
-            height.Write(t, std::fabs(d));
-            t.Append(QLatin1Char(' '));
-            const QString& side = d > 0.0 ? m_cutText : d < 0.0 ? m_fillText : m_gradeText;
-            t.Append(side.isEmpty() ? Tr(d > 0.0 ? "Cut" : d < 0.0 ? "Fill" : "Grade") : side);
-        });
+        ShowQuantity(eCutFill, d, d, &CGradeonDesignerPlugin::WriteCutFill);
     }
 }
 
 void CGradeonDesignerPlugin::UpdateOffsetItems()
 {
-    const CNumberFormat& coordinate = CGradeonPlugin::CoordinateFormat();
     const bool known = m_sitePoint.x != kUnset && m_sitePoint.y != kUnset && m_sitePoint.z != kUnset;
     const bool benched = m_pSite->GetBenchedFlag();
     const double values[2] = {m_sitePoint.x, m_sitePoint.y};
@@ -597,12 +629,13 @@ void CGradeonDesignerPlugin::UpdateOffsetItems()
             continue;
         // Keys apart from any coordinate for the two fixed texts.
         const double key = !benched ? -kUnset : known ? values[i] : kUnset;
-        ShowItem(item, key, [&](CTextBuilder& t) {
-            if (!benched)
-                t.Append(m_rebench);
-            else if (known)
-                coordinate.Write(t, values[i]);
-        });
+        if (benched && known)
+            ShowQuantity(item, key, values[i], &WriteCoordinate);
+        else
+            ShowItem(item, key, [&](CTextBuilder& t) {
+                if (!benched)
+                    t.Append(m_rebench);
+            });
     }
 }
 
@@ -627,8 +660,8 @@ void CGradeonDesignerPlugin::UpdateGpsItems(const SGPSData* first, const SGPSDat
                 t.Append(m_notAvailable);
         });
     if (vertical)
-        ShowItem(eVerticalErrorEstimate, static_cast<double>(fix->m_VerticalSigma),
-                 [&](CTextBuilder& t) { CUnitsTranslation::WriteLength(t, static_cast<double>(fix->m_VerticalSigma)); });
+        ShowQuantity(eVerticalErrorEstimate, static_cast<double>(fix->m_VerticalSigma),
+                     static_cast<double>(fix->m_VerticalSigma), &WriteLength);
 }
 
 bool CGradeonDesignerPlugin::TriangulateSurvey(CGradeonSystem* site, ISurveyProgress* progress)

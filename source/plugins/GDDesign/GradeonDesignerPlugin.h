@@ -113,6 +113,14 @@ private:
     // changed, so a standing vehicle's fixes make no new strings.
     // write(CTextBuilder&) makes the text when the key changed.
     template <class Write> void ShowItem(int item, double key, Write&& write);
+    // The same for an item that shows a quantity: its text is made by the
+    // writer (this plugin the owner), again when the display units change.
+    void ShowQuantity(int item, double key, double value, CInfoItem::QuantityWriter write);
+    // Whether the item's text is to be made for the key (and the key kept).
+    bool NewKey(int item, double key);
+    // The writer of the cut or fill item: the blade's distance from the
+    // design in the heights' precision and its side's word.
+    static void WriteCutFill(CTextBuilder& out, double difference, int detail, const void* owner);
     void ForgetShownItems();
     void Publish(int id, int icon, const QString& text);
     void CloseBox(int id);

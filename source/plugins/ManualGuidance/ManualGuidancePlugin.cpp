@@ -73,10 +73,36 @@ QString NotAvailable()
     return Tr("n/a");
 }
 
-// A local coordinate; "n/a" at the plane's edge and beyond.
-QString Coordinate(double metres)
+// The writers of the items that show a quantity (CInfoItem::QuantityWriter),
+// in the display units.
+// A height, a local coordinate or an error estimate.
+void WriteLength(CTextBuilder& out, double metres, int, const void*)
 {
-    return std::fabs(metres) < ManualGuidancePlugin::kPlaneLimit ? CUnitsTranslation::FormatLength(metres) : NotAvailable();
+    CUnitsTranslation::WriteLength(out, metres);
+}
+
+void WriteSpeed(CTextBuilder& out, double kph, int, const void*)
+{
+    CUnitsTranslation::Units().WriteSpeed(out, kph, CUnitsConverter::kSpeedDecimals);
+}
+
+// The off-line distance, after its arrow (detail: '<', '>' or 0 for none).
+void WriteOffline(CTextBuilder& out, double metres, int arrow, const void*)
+{
+    if (arrow != 0) {
+        out.Append(QLatin1Char(static_cast<char>(arrow)));
+        out.Append(QLatin1Char(' '));
+    }
+    out.Append(CUnitsTranslation::Units().FormatDistance(metres, CUnitsConverter::kLengthDecimals));
+}
+
+// A local coordinate; "n/a" at the plane's edge and beyond.
+void SetCoordinate(CInfoItemList& items, int item, bool valid, double metres)
+{
+    if (valid && std::fabs(metres) < ManualGuidancePlugin::kPlaneLimit)
+        items.SetItemQuantity(item, metres, &WriteLength);
+    else
+        items.SetItemValue(item, NotAvailable());
 }
 
 bool IsNull(double value)
@@ -282,8 +308,12 @@ void ManualGuidancePlugin::UpdateFixItems(const SGPSData& fix)
     const CUnitsTranslation units;
     const bool valid = !fix.m_Position.IsNull();
     const ENUPoint enu = valid ? fix.m_Position.GetENU() : ENUPoint{kFPLNullDouble, kFPLNullDouble, kFPLNullDouble};
-    if (m_infoItems.IsItemVisible(eAltitude))
-        m_infoItems.SetItemValue(eAltitude, valid ? CUnitsTranslation::FormatLength(fix.m_Position.GetLLA().altitude) : NotAvailable());
+    if (m_infoItems.IsItemVisible(eAltitude)) {
+        if (valid)
+            m_infoItems.SetItemQuantity(eAltitude, fix.m_Position.GetLLA().altitude, &WriteLength);
+        else
+            m_infoItems.SetItemValue(eAltitude, NotAvailable());
+    }
     if (m_infoItems.IsItemVisible(eCMRPercent))
         m_infoItems.SetItemValue(eCMRPercent, fix.m_Percentage == 255 ? NotAvailable() : units.FormatValue(fix.m_Percentage, ePercent, 0));
     if (m_infoItems.IsItemVisible(eCorrectionAge))
@@ -295,7 +325,7 @@ void ManualGuidancePlugin::UpdateFixItems(const SGPSData& fix)
         m_infoItems.SetItemValue(eCorrectionType, text);
     }
     if (m_infoItems.IsItemVisible(eEast))
-        m_infoItems.SetItemValue(eEast, valid ? Coordinate(enu.east) : NotAvailable());
+        SetCoordinate(m_infoItems, eEast, valid, enu.east);
     if (m_infoItems.IsItemVisible(eGPSStatus)) {
         QString text = NotAvailable();
         m_StatusAssociation.GetSolutionText(fix.m_GPSQuality, text);
@@ -307,7 +337,7 @@ void ManualGuidancePlugin::UpdateFixItems(const SGPSData& fix)
         m_infoItems.SetItemValue(eHeading, IsNull(fix.m_Heading) ? NotAvailable()
                                                 : units.FormatValue(fix.m_Heading * kDegreesPerRadian, eDegrees, 2));
     if (m_infoItems.IsItemVisible(eHError))
-        m_infoItems.SetItemValue(eHError, CUnitsTranslation::FormatLength(fix.m_HorizontalError));
+        m_infoItems.SetItemQuantity(eHError, fix.m_HorizontalError, &WriteLength);
     if (m_infoItems.IsItemVisible(eLatitude) || m_infoItems.IsItemVisible(eLongitude)) {
         QString latitude = NotAvailable();
         QString longitude = NotAvailable();
@@ -330,13 +360,17 @@ void ManualGuidancePlugin::UpdateFixItems(const SGPSData& fix)
         m_infoItems.SetItemValue(eLongitude, longitude);
     }
     if (m_infoItems.IsItemVisible(eNorth))
-        m_infoItems.SetItemValue(eNorth, valid ? Coordinate(enu.north) : NotAvailable());
+        SetCoordinate(m_infoItems, eNorth, valid, enu.north);
     if (m_infoItems.IsItemVisible(eSatellites))
         m_infoItems.SetItemValue(eSatellites, CUnitsTranslation::FormatInt(fix.m_NumSatellites));
-    if (m_infoItems.IsItemVisible(eSpeed))
-        m_infoItems.SetItemValue(eSpeed, IsNull(fix.m_Speed) ? NotAvailable() : CUnitsTranslation::Units().FormatSpeed(fix.m_Speed, CUnitsConverter::kSpeedDecimals));
+    if (m_infoItems.IsItemVisible(eSpeed)) {
+        if (IsNull(fix.m_Speed))
+            m_infoItems.SetItemValue(eSpeed, NotAvailable());
+        else
+            m_infoItems.SetItemQuantity(eSpeed, fix.m_Speed, &WriteSpeed);
+    }
     if (m_infoItems.IsItemVisible(eUp))
-        m_infoItems.SetItemValue(eUp, valid ? Coordinate(enu.up) : NotAvailable());
+        SetCoordinate(m_infoItems, eUp, valid, enu.up);
 }
 
 void ManualGuidancePlugin::UpdateOfflineItem(const SNavDataMessage& navData)
@@ -345,18 +379,18 @@ void ManualGuidancePlugin::UpdateOfflineItem(const SNavDataMessage& navData)
     // published cross-track values.
     const FPL_GuidanceInfo& nav = *navData.m_pNavParam;
     const double value = m_Kind == kVehicleKind ? nav.LookAheadXTE : nav.Spare0;
-    QString text = NotAvailable();
-    if (std::fabs(value) < kCrossTrackLimit) {
-        const double magnitude = std::fabs(value);
-        if (magnitude <= kOnLine) {
-            text = CUnitsTranslation::Units().FormatDistance(value, CUnitsConverter::kLengthDecimals);
-        } else {
-            const bool towards = m_bArrowTowardsLine.load();
-            const char arrow = (value < 0.0) == towards ? '<' : '>';
-            text = QString::asprintf("%c ", arrow) + CUnitsTranslation::Units().FormatDistance(magnitude, CUnitsConverter::kLengthDecimals);
-        }
+    if (!(std::fabs(value) < kCrossTrackLimit)) {
+        m_infoItems.SetItemValue(eOfflineDist, NotAvailable());
+        return;
     }
-    m_infoItems.SetItemValue(eOfflineDist, text);
+    const double magnitude = std::fabs(value);
+    if (magnitude <= kOnLine) {
+        m_infoItems.SetItemQuantity(eOfflineDist, value, &WriteOffline);
+    } else {
+        const bool towards = m_bArrowTowardsLine.load();
+        const char arrow = (value < 0.0) == towards ? '<' : '>';
+        m_infoItems.SetItemQuantity(eOfflineDist, magnitude, &WriteOffline, arrow);
+    }
 }
 
 void ManualGuidancePlugin::OnGPSEvent(const SGPSEvent& event)

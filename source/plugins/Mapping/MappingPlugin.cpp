@@ -77,6 +77,13 @@ bool IsNullPoint(const ENUPoint& point)
     return !(std::fabs(point.east) < kFPLNullDouble) || !(std::fabs(point.north) < kFPLNullDouble);
 }
 
+// The distance items' writer (CInfoItem::QuantityWriter): the forms' length
+// precision, in the display units.
+void WriteFieldLength(CTextBuilder& out, double metres, int, const void*)
+{
+    CUnitsTranslation::WriteFieldLength(out, metres);
+}
+
 // A relative direction in degrees, the left side shown "< ", the right " >".
 QString RelativeDirection(double degrees, const QString& straightAhead)
 {
@@ -431,7 +438,7 @@ void CMappingPlugin::UpdatePauseItems()
         }
     }
     if (m_infoItems.IsItemVisible(eDistToPause))
-        m_infoItems.SetItemValue(eDistToPause, CUnitsTranslation::FormatFieldLength(distance));
+        m_infoItems.SetItemQuantity(eDistToPause, distance, &WriteFieldLength);
     if (m_infoItems.IsItemVisible(eHeadingToPause))
         m_infoItems.SetItemValue(eHeadingToPause, RelativeDirection(relative, QStringLiteral("0") + kDegree));
 }
@@ -447,8 +454,12 @@ void CMappingPlugin::UpdateFeatureItems()
         return;
     const bool known = std::fabs(nearest.m_Distance) < kFPLNullDouble;
     const QString none = Tr("n/a");
-    if (m_infoItems.IsItemVisible(eDistToFeature))
-        m_infoItems.SetItemValue(eDistToFeature, known ? CUnitsTranslation::FormatFieldLength(nearest.m_Distance) : none);
+    if (m_infoItems.IsItemVisible(eDistToFeature)) {
+        if (known)
+            m_infoItems.SetItemQuantity(eDistToFeature, nearest.m_Distance, &WriteFieldLength);
+        else
+            m_infoItems.SetItemValue(eDistToFeature, none);
+    }
     if (m_infoItems.IsItemVisible(eHeadingToFeature)) {
         QString text = none;
         if (known) {
@@ -488,7 +499,7 @@ void CMappingPlugin::UpdateSwathItems()
     }
     FPL_Unlock();
     if (m_infoItems.IsItemVisible(eSwathLength))
-        m_infoItems.SetItemValue(eSwathLength, CUnitsTranslation::FormatFieldLength(length));
+        m_infoItems.SetItemQuantity(eSwathLength, length, &WriteFieldLength);
     if (m_infoItems.IsItemVisible(eSwathPoints))
         m_infoItems.SetItemValue(eSwathPoints, QString::asprintf("%d", points));
     if (m_infoItems.IsItemVisible(eSwathNumber)) {

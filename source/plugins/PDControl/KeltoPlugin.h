@@ -198,6 +198,8 @@ private:
     void OnWorkState(const CWorkStateEvent& state);
     void UpdateInfoItems(QEvent* event, int number);
     void SetInfoValue(int item, const QString& value);
+    // An item that shows a quantity: its text follows the display units.
+    void SetInfoQuantity(int item, double value, CInfoItem::QuantityWriter write, int detail = 0);
     void PostWarningBox(const QString& heading, const QString& text, int id);
     void RegisterListeners();
     // The setup hub, made at the first setup and reused; true when the

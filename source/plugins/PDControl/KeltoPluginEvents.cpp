@@ -246,6 +246,37 @@ bool Imperial()
     return units && units->GetDistanceUnits() != eMeters && units->GetDistanceUnits() != eLengthMetres;
 }
 
+// The writers of the items (CInfoItem::QuantityWriter), in the display units.
+// A population of seeds per hectare: thousands per hectare or per acre, one
+// decimal, at most four significant digits, as the run screen's row
+// overview shows populations.
+void WritePopulation(CTextBuilder& out, double perHectare, int, const void*)
+{
+    const CUnit& unit = Imperial() ? kUnitThousandSeedsPerAcre : kUnitThousandSeedsPerHectare;
+    CUnitSuffixFormat(&kFormat1Dp4Sig, unit).Write(out, kUnitThousandSeedsPerHectare.Convert(unit, perHectare));
+}
+
+void WriteSpeed(CTextBuilder& out, double kph, int, const void*)
+{
+    if (const CUnitsConverter* units = PreferenceAccess::UnitsConverter())
+        units->WriteSpeed(out, kph, CUnitsConverter::kSpeedDecimals);
+    else
+        out.AppendFixed(kph, CUnitsConverter::kSpeedDecimals);
+}
+
+// A seed spacing: centimetres with one decimal, or inches with two.
+void WriteSpacing(CTextBuilder& out, double metres, int, const void*)
+{
+    kFormatSmallLength.Write(out, metres * 100.0);
+}
+
+// A channel's product level as its page shows it, in its display unit
+// (detail: the product type).
+void WriteLevel(CTextBuilder& out, double level, int productType, const void*)
+{
+    out.Append(CChannelControlPanel::LevelText(productType, level));
+}
+
 } // namespace
 
 void CKeltoPlugin::SetInfoValue(int item, const QString& value)
@@ -253,6 +284,13 @@ void CKeltoPlugin::SetInfoValue(int item, const QString& value)
     if (CInfoItem* info = m_infoItems.GetItem(item))
         if (info->IsVisible())
             info->SetValue(value);
+}
+
+void CKeltoPlugin::SetInfoQuantity(int item, double value, CInfoItem::QuantityWriter write, int detail)
+{
+    if (CInfoItem* info = m_infoItems.GetItem(item))
+        if (info->IsVisible())
+            info->SetQuantity(value, write, detail);
 }
 
 void CKeltoPlugin::UpdateInfoItems(QEvent* event, int number)
@@ -263,19 +301,18 @@ void CKeltoPlugin::UpdateInfoItems(QEvent* event, int number)
         // One decimal, at most four significant digits, as the run screen's
         // row overview shows populations.
         const double perHectare = static_cast<const CPopulationEvent*>(event)->m_overall;
-        const CUnit& unit = Imperial() ? kUnitThousandSeedsPerAcre : kUnitThousandSeedsPerHectare;
-        const double value = kUnitThousandSeedsPerHectare.Convert(unit, perHectare);
-        SetInfoValue(eInfoPopulation, value < 0.0 ? Tr("n/a") : CUnitSuffixFormat(&kFormat1Dp4Sig, unit).Format(value));
+        if (perHectare < 0.0)
+            SetInfoValue(eInfoPopulation, Tr("n/a"));
+        else
+            SetInfoQuantity(eInfoPopulation, perHectare, &WritePopulation);
         break;
     }
     case eKeltoGroundSpeed: {
         const double speed = static_cast<const CGroundSpeedEvent*>(event)->m_speed;
-        const CUnitsConverter* units = PreferenceAccess::UnitsConverter();
         if (speed >= kFPLNullDouble)
             SetInfoValue(eInfoSpeed, Tr("n/a"));
         else
-            SetInfoValue(eInfoSpeed, units ? units->FormatSpeed(speed, CUnitsConverter::kSpeedDecimals)
-                                           : QString::number(speed, 'f', CUnitsConverter::kSpeedDecimals));
+            SetInfoQuantity(eInfoSpeed, speed, &WriteSpeed);
         break;
     }
     case eKeltoSpacing: {
@@ -284,7 +321,7 @@ void CKeltoPlugin::UpdateInfoItems(QEvent* event, int number)
         if (metres < 0.0)
             SetInfoValue(eInfoSpacing, Tr("n/a"));
         else
-            SetInfoValue(eInfoSpacing, kFormatSmallLength.Format(metres * 100.0));
+            SetInfoQuantity(eInfoSpacing, metres, &WriteSpacing);
         break;
     }
     case eKeltoChannelStatus: {
@@ -294,8 +331,10 @@ void CKeltoPlugin::UpdateInfoItems(QEvent* event, int number)
         const CPDChannel* channel = m_pKelto->GetChannel(status->m_channel);
         const bool product = channel && channel->GetType() != -1;
         // The level as the channel's page shows it, in its display unit.
-        SetInfoValue(eInfoLevel + status->m_channel,
-                     product ? CChannelControlPanel::LevelText(channel->GetType(), status->m_productContent) : Tr("n/a"));
+        if (product)
+            SetInfoQuantity(eInfoLevel + status->m_channel, status->m_productContent, &WriteLevel, channel->GetType());
+        else
+            SetInfoValue(eInfoLevel + status->m_channel, Tr("n/a"));
         break;
     }
     default:

@@ -49,6 +49,11 @@ public:
     virtual void start() = 0;
     virtual void stop() {}
     virtual CInfoItemList& infoItems() { return m_infoItems; }
+    // The driver switched the display units (GUI thread, active or not):
+    // every item that shows a quantity is shown again in the new units at
+    // once, from the value it shows, without waiting for a new reading. A
+    // plugin with more to show in units does that too, after the items.
+    virtual void displayUnitsChanged() { m_infoItems.RemakeQuantities(); }
     virtual ConfigItem* configurationNode() { return m_pConfiguration; }
     virtual bool needsRestart() { return true; }
     // The index, among the coverage layers the plugin registers with the

@@ -70,3 +70,9 @@ void CPluginManager::stop()
     if (m_pGUISubscriber)
         m_pGUISubscriber->ClearListeners();
 }
+
+void CPluginManager::displayUnitsChanged()
+{
+    for (CPlugin* plugin : m_plugins)
+        plugin->displayUnitsChanged();
+}

@@ -30,6 +30,9 @@ public:
     // active ones (only while no field is open).
     void start(CRunScreen* runScreen, CField* field);
     void stop();
+    // Tells every plugin, started or not, that the display units changed
+    // (CPlugin::displayUnitsChanged), in the list's order.
+    void displayUnitsChanged();
 
 private:
     QList<CPlugin*> m_plugins;

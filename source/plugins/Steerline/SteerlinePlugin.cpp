@@ -98,6 +98,28 @@ bool IsAvailable(double value)
     return std::isfinite(value) && std::fabs(value) < kNotAvailable;
 }
 
+// The writers of the items that show a quantity (CInfoItem::QuantityWriter),
+// in the display units: a height, a coordinate or an error estimate; a
+// speed; a distance after its arrow (detail: '<', '>' or 0 for none).
+void WriteLength(CTextBuilder& out, double metres, int, const void*)
+{
+    CUnitsTranslation::WriteLength(out, metres);
+}
+
+void WriteSpeed(CTextBuilder& out, double kph, int, const void*)
+{
+    CUnitsTranslation::Units().WriteSpeed(out, kph, CUnitsConverter::kSpeedDecimals);
+}
+
+void WriteDistance(CTextBuilder& out, double metres, int arrow, const void*)
+{
+    if (arrow != 0) {
+        out.Append(QLatin1Char(static_cast<char>(arrow)));
+        out.Append(QLatin1Char(' '));
+    }
+    out.Append(CUnitsTranslation::Units().FormatDistance(metres, CUnitsConverter::kLengthDecimals));
+}
+
 } // namespace
 
 CAbstractController* StartSteeringManager(CPlugin& plugin, int purpose, int defaultPort)
@@ -651,16 +673,24 @@ void CSteerlinePlugin::SetInfoItem(int index, const QString& text)
         item->SetValue(text);
 }
 
+void CSteerlinePlugin::SetInfoQuantity(int index, double value, CInfoItem::QuantityWriter write, int detail)
+{
+    if (CInfoItem* item = Item(index))
+        item->SetQuantity(value, write, detail);
+}
+
 void CSteerlinePlugin::RefreshGPSItems(const SGPSData& gps)
 {
     // The system's converter: the texts follow the display units as the
     // driver switches them.
-    const CUnitsConverter& units = CUnitsTranslation::Units();
     const CUnitsTranslation formatter;
     const bool geodetic = !gps.m_Position.IsNull();
-    if (ItemVisible(eAltitude))
-        SetInfoItem(eAltitude, geodetic ? CUnitsTranslation::FormatLength(gps.m_Position.GetLLA().altitude)
-                                        : NotAvailableText());
+    if (ItemVisible(eAltitude)) {
+        if (geodetic)
+            SetInfoQuantity(eAltitude, gps.m_Position.GetLLA().altitude, &WriteLength);
+        else
+            SetInfoItem(eAltitude, NotAvailableText());
+    }
     if (ItemVisible(eCMRPercent))
         SetInfoItem(eCMRPercent, gps.m_Percentage != kNoPercentage
                                      ? formatter.FormatValue(gps.m_Percentage, kKindPercent, 0)
@@ -679,10 +709,12 @@ void CSteerlinePlugin::RefreshGPSItems(const SGPSData& gps)
         const double values[3] = {enu.east, enu.north, enu.up};
         const int items[3] = {eEast, eNorth, eUp};
         for (int i = 0; i < 3; ++i) {
-            if (ItemVisible(items[i]))
-                SetInfoItem(items[i], geodetic && std::fabs(values[i]) < kLargestCoordinate
-                                          ? CUnitsTranslation::FormatLength(values[i])
-                                          : NotAvailableText());
+            if (!ItemVisible(items[i]))
+                continue;
+            if (geodetic && std::fabs(values[i]) < kLargestCoordinate)
+                SetInfoQuantity(items[i], values[i], &WriteLength);
+            else
+                SetInfoItem(items[i], NotAvailableText());
         }
     }
     if (ItemVisible(eGPSStatus)) {
@@ -697,7 +729,7 @@ void CSteerlinePlugin::RefreshGPSItems(const SGPSData& gps)
                                   ? formatter.FormatValue(gps.m_Heading * kRadiansToDegrees, kKindDegrees, 2)
                                   : NotAvailableText());
     if (ItemVisible(eHError))
-        SetInfoItem(eHError, CUnitsTranslation::FormatLength(gps.m_HorizontalError));
+        SetInfoQuantity(eHError, gps.m_HorizontalError, &WriteLength);
     if (ItemVisible(eLatitude) || ItemVisible(eLongitude)) {
         QString latitude = NotAvailableText();
         QString longitude = NotAvailableText();
@@ -718,15 +750,18 @@ void CSteerlinePlugin::RefreshGPSItems(const SGPSData& gps)
     }
     if (ItemVisible(eSatellites))
         SetInfoItem(eSatellites, CUnitsTranslation::FormatInt(gps.m_NumSatellites));
-    if (ItemVisible(eSpeed))
-        SetInfoItem(eSpeed, IsAvailable(gps.m_Speed) ? units.FormatSpeed(gps.m_Speed, CUnitsConverter::kSpeedDecimals) : NotAvailableText());
+    if (ItemVisible(eSpeed)) {
+        if (IsAvailable(gps.m_Speed))
+            SetInfoQuantity(eSpeed, gps.m_Speed, &WriteSpeed);
+        else
+            SetInfoItem(eSpeed, NotAvailableText());
+    }
 }
 
 void CSteerlinePlugin::OnGuidanceData(const SNavDataMessage* navData)
 {
     if (navData == nullptr)
         return;
-    const CUnitsConverter& units = CUnitsTranslation::Units();
     const CUnitsTranslation formatter;
     ++m_nGuidanceMessages;
     const bool implement = m_nPurpose == 4;
@@ -745,16 +780,14 @@ void CSteerlinePlugin::OnGuidanceData(const SNavDataMessage* navData)
     if (navData->m_pNavParam) {
         if (ItemVisible(eOfflineDist)) {
             const double x = implement ? navData->m_ImplementCrossTrackError : navData->m_CrossTrackError;
-            QString text = NotAvailableText();
             if (IsAvailable(x) && std::fabs(x) < kLargestCrossTrack) {
-                text.clear();
-                if (std::fabs(x) > kSmallestCrossTrack) {
-                    const char arrow = m_bArrowsNormal ? (x < 0 ? '<' : '>') : (x < 0 ? '>' : '<');
-                    text = QString::asprintf("%c ", arrow);
-                }
-                text += units.FormatDistance(std::fabs(x), CUnitsConverter::kLengthDecimals);
+                char arrow = 0;
+                if (std::fabs(x) > kSmallestCrossTrack)
+                    arrow = m_bArrowsNormal ? (x < 0 ? '<' : '>') : (x < 0 ? '>' : '<');
+                SetInfoQuantity(eOfflineDist, std::fabs(x), &WriteDistance, arrow);
+            } else {
+                SetInfoItem(eOfflineDist, NotAvailableText());
             }
-            SetInfoItem(eOfflineDist, text);
         }
         if (!m_bEngageEnabledOnce && NowMs() - m_availabilityStartMs > kAvailabilityDelayMs && m_pEngageButton) {
             m_pEngageButton->SetAvailable(true);
@@ -767,10 +800,7 @@ void CSteerlinePlugin::OnGuidanceData(const SNavDataMessage* navData)
         if (system != nullptr && system->IsLogging())
             system->SetLogging(false);
     }
-    const QString nudge = units.FormatDistance(ControlPanelNudgeTotal(), CUnitsConverter::kLengthDecimals);
-    CInfoItem* item = Item(eNudgeTrim);
-    if (item != nullptr && item->GetValue() != nudge)
-        item->SetValue(nudge);
+    SetInfoQuantity(eNudgeTrim, ControlPanelNudgeTotal(), &WriteDistance);
 }
 
 // ---- the control panel and the map's engage indicator -------------------------------

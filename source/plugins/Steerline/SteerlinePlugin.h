@@ -188,6 +188,8 @@ protected:
     // Publishes an engage request (type 0) through the GUI subscriber.
     void PublishCoreUI(int value);
     void SetInfoItem(int index, const QString& text);
+    // An item that shows a quantity: its text follows the display units.
+    void SetInfoQuantity(int index, double value, CInfoItem::QuantityWriter write, int detail = 0);
     CInfoItem* Item(int index) const;
     bool ItemVisible(int index) const;
     // The end-of-row warning starts afresh: raised until the next engage,

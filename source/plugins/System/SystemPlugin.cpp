@@ -108,15 +108,37 @@ QString ProductName(int kind)
     }
 }
 
+// The writers of the quantity items (CInfoItem::QuantityWriter), whose
+// texts follow the display units.
 // Widths, offsets and distances covered: the forms' length precision.
-QString Distance(double metres)
+void WriteDistance(CTextBuilder& out, double metres, int, const void*)
 {
-    return CUnitsTranslation::FormatFieldLength(metres);
+    CUnitsTranslation::WriteFieldLength(out, metres);
 }
 
-QString AreaOfSquareMetres(double squareMetres)
+// Coverage areas: one decimal of hectares or acres.
+void WriteCoverageArea(CTextBuilder& out, double squareMetres, int, const void*)
 {
-    return kFormatArea1Dp.Format(squareMetres / kSquareMetresPerHectare);
+    kFormatArea1Dp.Write(out, squareMetres / kSquareMetresPerHectare);
+}
+
+// Field areas: the converter's, with two decimals.
+void WriteFieldArea(CTextBuilder& out, double squareMetres, int, const void*)
+{
+    out.Append(CUnitsTranslation::Units().FormatArea(squareMetres, 2));
+}
+
+// An antenna offset's size and its side (detail: an EOffsetSide).
+enum EOffsetSide { eSideRight, eSideLeft, eSideFront, eSideBack };
+void WriteOffset(CTextBuilder& out, double metres, int side, const void*)
+{
+    static const char* const kSides[] = {QT_TRANSLATE_NOOP("CSystemPlugin", " Right"),
+                                         QT_TRANSLATE_NOOP("CSystemPlugin", " Left"),
+                                         QT_TRANSLATE_NOOP("CSystemPlugin", " Front"),
+                                         QT_TRANSLATE_NOOP("CSystemPlugin", " Back")};
+    CUnitsTranslation::WriteFieldLength(out, metres);
+    if (side >= eSideRight && side <= eSideBack)
+        out.Append(Tr(kSides[side]));
 }
 
 QString Duration(double seconds)
@@ -499,7 +521,7 @@ void CSystemPlugin::SetItem(int item, const QString& text)
 {
     CInfoItem* entry = m_infoItems.GetItem(item);
     // Most ticks repeat the text: no copy then.
-    if (entry && entry->GetValue() != text)
+    if (entry && (entry->GetValue() != text || entry->HoldsQuantity()))
         entry->SetValue(text);
 }
 
@@ -514,6 +536,32 @@ void CSystemPlugin::SetItemFrom(int item, double value, int kind, Make make)
     last.kind = kind;
     last.value = value;
     SetItem(item, kind == 0 ? NotAvailable() : make());
+}
+
+void CSystemPlugin::SetQuantityFrom(int item, double value, int kind, CInfoItem::QuantityWriter write)
+{
+    if (item < 0 || item >= eStatusItemCount)
+        return;
+    SItemInputs& last = m_itemInputs[static_cast<std::size_t>(item)];
+    if (last.kind == kind && last.value == value)
+        return;
+    last.kind = kind;
+    last.value = value;
+    if (kind == 0)
+        SetItem(item, NotAvailable());
+    else
+        m_infoItems.SetItemQuantity(item, value, write);
+}
+
+void CSystemPlugin::displayUnitsChanged()
+{
+    CPlugin::displayUnitsChanged();
+    // The maps under the bar and the overlay draw the new texts now, not
+    // with their next picture.
+    for (const CMapItem* display : {static_cast<const CMapItem*>(m_pInfoBar.get()),
+                                    static_cast<const CMapItem*>(m_pInfoOverlay.get())})
+        if (CMapWidget* widget = display ? display->MapWidget() : nullptr)
+            widget->update();
 }
 
 void CSystemPlugin::onTimerTick()
@@ -545,12 +593,10 @@ void CSystemPlugin::onTimerTick()
     const double fieldArea = m_fieldArea;
     const int areaKind = UnitsKind(fieldArea > 0.0);
     if (ItemVisible(eFieldArea))
-        SetItemFrom(eFieldArea, fieldArea, areaKind,
-                    [fieldArea] { return CUnitsTranslation::Units().FormatArea(fieldArea, 2); });
+        SetQuantityFrom(eFieldArea, fieldArea, areaKind, &WriteFieldArea);
     if (ItemVisible(eProductiveArea)) {
         const double productive = fieldArea - (m_pField ? m_pField->GetNonProductiveArea() : 0.0);
-        SetItemFrom(eProductiveArea, productive, areaKind,
-                    [productive] { return CUnitsTranslation::Units().FormatArea(productive, 2); });
+        SetQuantityFrom(eProductiveArea, productive, areaKind, &WriteFieldArea);
     }
 
     if (ItemVisible(eCoveragePercent)) {
@@ -616,10 +662,10 @@ void CSystemPlugin::UpdateSessionItems()
         SetItemFrom(eSessionTime, seconds, kind, [seconds] { return Duration(seconds); });
     }
     if (ItemVisible(eEventCoverageArea))
-        SetItemFrom(eEventCoverageArea, eventArea, kind, [eventArea] { return AreaOfSquareMetres(eventArea); });
+        SetQuantityFrom(eEventCoverageArea, eventArea, kind, &WriteCoverageArea);
     if (ItemVisible(eEventCoverageDistance)) {
         const double metres = firstLayer ? Known(record.GetEarlierCoverDist()) + thread->GetLoggingDistance() : 0.0;
-        SetItemFrom(eEventCoverageDistance, metres, firstKind, [metres] { return Distance(metres); });
+        SetQuantityFrom(eEventCoverageDistance, metres, firstKind, &WriteDistance);
     }
     if (ItemVisible(eEventCoverageTime)) {
         const double seconds = firstLayer ? Known(record.GetEarlierCoverTime()) + thread->GetLoggingTime() : 0.0;
@@ -629,11 +675,11 @@ void CSystemPlugin::UpdateSessionItems()
         const double seconds = firstLayer ? thread->GetLoggingTime() : 0.0;
         const double metres = firstLayer ? thread->GetLoggingDistance() : 0.0;
         SetItemFrom(eSessionCoverageTime, seconds, firstKind, [seconds] { return Duration(seconds); });
-        SetItemFrom(eSessionCoverageDist, metres, firstKind, [metres] { return Distance(metres); });
+        SetQuantityFrom(eSessionCoverageDist, metres, firstKind, &WriteDistance);
     }
     if (ItemVisible(eSessionCoverageArea)) {
         const double logged = layer->GetLoggedArea();
-        SetItemFrom(eSessionCoverageArea, logged, kind, [logged] { return AreaOfSquareMetres(logged); });
+        SetQuantityFrom(eSessionCoverageArea, logged, kind, &WriteCoverageArea);
     }
 }
 
@@ -646,11 +692,13 @@ void CSystemPlugin::UpdateImplementItems()
         return;
     }
     SetItem(eImplement, implement->getName());
-    SetItem(eImplementWidth, Distance(implement->getWidth()));
+    m_infoItems.SetItemQuantity(eImplementWidth, implement->getWidth(), &WriteDistance);
     const double leftRight = implement->getAntennaLeftRightOffset();
-    SetItem(eImplementLROffset, Distance(std::fabs(leftRight)) + (leftRight < 0.0 ? Tr(" Left") : Tr(" Right")));
+    m_infoItems.SetItemQuantity(eImplementLROffset, std::fabs(leftRight), &WriteOffset,
+                                leftRight < 0.0 ? eSideLeft : eSideRight);
     const double frontBack = implement->getAntennaFrontBackOffset();
-    SetItem(eImplementFBOffset, Distance(std::fabs(frontBack)) + (frontBack < 0.0 ? Tr(" Back") : Tr(" Front")));
+    m_infoItems.SetItemQuantity(eImplementFBOffset, std::fabs(frontBack), &WriteOffset,
+                                frontBack < 0.0 ? eSideBack : eSideFront);
 }
 
 // ---------------------------------------------------------------------------

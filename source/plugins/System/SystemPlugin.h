@@ -10,6 +10,7 @@
 // the display's setup, touch calibration and diagnostics pages.
 
 #include "core/GUI/GUIListeners.h"
+#include "core/GUI/InfoItem.h"
 #include "core/Operations/SectionLayout.h"
 #include "plugins/PluginManager/Plugin.h"
 #include "plugins/System/LoggingButton.h"
@@ -118,6 +119,9 @@ public:
     void stop() override;
     void fieldOpened() override;
     void fieldClosing() override;
+    // The items' quantities in the new units, and the maps under the bar
+    // and the overlay drawn again with them.
+    void displayUnitsChanged() override;
 
     // --- Status items (GUI thread) ---
     // The refresh timer's slot: every visible item's text again.
@@ -240,6 +244,9 @@ private:
     // no text at all.
     template <typename Make>
     void SetItemFrom(int item, double value, int kind, Make make);
+    // The same for an item that shows a quantity: its text is made by the
+    // writer, and made again when the display units change.
+    void SetQuantityFrom(int item, double value, int kind, CInfoItem::QuantityWriter write);
     bool ItemVisible(int item) const { return m_infoItems.IsItemVisible(item); }
     CPlugin* FindPlugin(int type) const;
     bool PluginActive(int type) const;

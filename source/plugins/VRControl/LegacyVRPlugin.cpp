@@ -53,6 +53,13 @@ QString Tr(const char* text)
     return QCoreApplication::translate("CLegacyVRPlugin", text);
 }
 
+// The rate items' writer (CInfoItem::QuantityWriter): the value of its unit
+// kind (detail) in the display units.
+void WriteValue(CTextBuilder& out, double value, int kind, const void*)
+{
+    out.Append(CUnitsTranslation().FormatValue(value, kind, kRateDecimals));
+}
+
 } // namespace
 
 CLegacyVRPlugin::CLegacyVRPlugin()
@@ -330,7 +337,6 @@ void CLegacyVRPlugin::onUpdateTimeout()
         return;
     const double values[4] = {m_pDriver->GetTargetRate(), m_pDriver->GetAppliedRate(),
                               m_pDriver->GetVolumeApplied(), m_pDriver->GetFlowRate()};
-    CUnitsTranslation units;
     for (int i = 0; i < 4; ++i) {
         CInfoItem* item = m_infoItems.GetItem(i);
         const double value = values[i];
@@ -338,12 +344,17 @@ void CLegacyVRPlugin::onUpdateTimeout()
             item->SetValue(Tr("n/a"));
             continue;
         }
+        // The rates by the application type, the volume and the flow.
+        const int kind = i >= 2 ? (i == 2 ? eVolume : eVolumePerMinute)
+                                : m_applicationType == 0 ? eVolumePerArea
+                                : m_applicationType == 1 || m_applicationType == 2 ? eMassPerArea
+                                : -1;
         if (!m_isDickeyJohn)
             item->SetValue(QString::asprintf("%.2f", value));
-        else if (i < 2)
+        else if (kind < 0)
             item->SetValue(FormatRate(value));
         else
-            item->SetValue(units.FormatValue(value, i == 2 ? eVolume : eVolumePerMinute, kRateDecimals));
+            item->SetQuantity(value, &WriteValue, kind);
     }
     if (IsSet(values[1]))
         m_layer.AddAppliedRateSample(values[1]);

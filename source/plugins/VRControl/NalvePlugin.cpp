@@ -66,6 +66,13 @@ QString Tr(const char* text)
     return QCoreApplication::translate("CNalvePlugin", text);
 }
 
+// The items' writer (CInfoItem::QuantityWriter): the value of its unit kind
+// (detail) in the display units.
+void WriteValue(CTextBuilder& out, double value, int kind, const void*)
+{
+    out.Append(CUnitsTranslation().FormatValue(value, kind, CNalvePlugin::kItemDecimals));
+}
+
 } // namespace
 
 void CNalvePlugin::SetDriverMaker(DriverMaker maker)
@@ -377,7 +384,6 @@ void CNalvePlugin::UpdateInfoItems()
     if (m_driver) {
         const bool rateControl = !g_pPreferences || g_pPreferences->m_nalveValveType.Get() != kSectionOnlyValveType;
         const bool loading = m_coverageLayer && m_coverageLayer->GetLoadState() == 1;
-        CUnitsTranslation units;
         for (int i = 0; i < kInfoItemCount; ++i) {
             CInfoItem* item = m_infoItems.GetItem(i);
             // Only the items shown are worth formatting.
@@ -398,13 +404,12 @@ void CNalvePlugin::UpdateInfoItems()
             case 6: value = m_driver->GetPressure2(); break;
             default: value = m_driver->GetAreaRemaining(); break;
             }
-            QString text = Tr("n/a");
-            if (value != kNullValue && rateControl) {
-                text = units.FormatValue(value, kItems[i].kind, kItemDecimals);
-                if (i == 2 && loading)
-                    text = Tr("Loading...");
+            if (value != kNullValue && rateControl && !(i == 2 && loading)) {
+                item->SetQuantity(value, &WriteValue, kItems[i].kind);
+                continue;
             }
-            if (item->GetValue() != text)
+            const QString text = value != kNullValue && rateControl ? Tr("Loading...") : Tr("n/a");
+            if (item->GetValue() != text || item->HoldsQuantity())
                 item->SetValue(text);
         }
     }

@@ -195,6 +195,52 @@ TEST_F(DisplaySetupTest, SetDisplayUnitsSwitchesThePreferenceTheFormattingAndThe
     DisplaySetup::SetDisplayUnits(1);
 }
 
+// A switch of units, by OK or by the call itself, tells the system once the
+// new units are in force everywhere (the preference, the number formatting,
+// the converter), so that what shows quantities shows them in the new ones.
+TEST_F(DisplaySetupTest, ASwitchOfUnitsTellsTheSystemOnceTheNewUnitsAreInForce)
+{
+    CUnitsConverter* const installed = PreferenceAccess::UnitsConverter();
+    CUnitsConverter converter(1);
+    PreferenceAccess::SetUnitsConverter(&converter);
+    struct SCall
+    {
+        int preference;
+        int formatting;
+        QString length;
+    };
+    std::vector<SCall> calls;
+    DisplaySetup::SSystemCalls system;
+    system.displayUnitsChanged = [&calls, &converter] {
+        calls.push_back({g_pPreferences->m_globalSettingsUnits.Get(), GetNumberFormatUnits(),
+                         converter.FormatLength(1.5, 2, true)});
+    };
+    DisplaySetup::SetSystemCalls(system);
+    for (const int to : {0, 2, 1}) {
+        SCOPED_TRACE(to);
+        calls.clear();
+        DisplaySetup::SetDisplayUnits(to);
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].preference, to);
+        EXPECT_EQ(calls[0].formatting, to);
+        EXPECT_EQ(calls[0].length, CUnitsConverter(to).FormatLength(1.5, 2, true));
+    }
+    // OK, with the row chosen.
+    calls.clear();
+    {
+        DisplaySetup form;
+        List(form, "displayUnits")->setCurrentRow(0);
+        ModalWatchdog watchdog;
+        Button(form, "okButton")->click();
+    }
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].preference, 0);
+    EXPECT_EQ(calls[0].formatting, 0);
+    EXPECT_EQ(calls[0].length, CUnitsConverter(0).FormatLength(1.5, 2, true));
+    PreferenceAccess::SetUnitsConverter(installed);
+    DisplaySetup::SetDisplayUnits(1);
+}
+
 TEST_F(DisplaySetupTest, AnotherLanguageAsksAndOnYesInstallsItAndEndsTheProgram)
 {
     struct SCase

@@ -4,7 +4,9 @@
 #include "core/GUI/InfoItem.h"
 #include "core/GUI/Map/InfoOverlay.h"
 #include "core/GUI/Map/MapWidget.h"
+#include "core/GUI/UnitsTranslation.h"
 #include "core/Preferences/PreferencesEntry.h"
+#include "utilities/UnitsConverter.h"
 
 #include "GuiHarness.h"
 #include "TempRoot.h"
@@ -106,6 +108,78 @@ TEST_F(InfoOverlayTest, ItemsAndTheirList)
     EXPECT_EQ(list.GetItem(1), second);
     EXPECT_EQ(list.GetItem(2), nullptr);
     EXPECT_EQ(list.GetItem(-1), nullptr);
+}
+
+// An item that shows a quantity keeps its value and its writer: made again,
+// its text is in the units chosen now; a plain text drops the quantity.
+TEST_F(InfoOverlayTest, AQuantityIsWrittenAgainInTheUnitsChosenNow)
+{
+    struct SOwner
+    {
+        QString side;
+    } owner{" left"};
+    // The length and, with a detail, the owner's word after it.
+    const CInfoItem::QuantityWriter write = [](CTextBuilder& out, double metres, int detail, const void* who) {
+        CUnitsTranslation::WriteFieldLength(out, metres);
+        if (detail != 0 && who)
+            out.Append(static_cast<const SOwner*>(who)->side);
+    };
+    CInfoItem item("Width");
+    item.SetVisible(true);
+    EXPECT_FALSE(item.HoldsQuantity());
+    item.RemakeQuantity();
+    EXPECT_TRUE(item.GetValue().isEmpty()) << "no quantity: nothing to make";
+    item.SetQuantity(12.0, nullptr);
+    EXPECT_TRUE(item.GetValue().isEmpty()) << "no writer: the text stays";
+    EXPECT_FALSE(item.HoldsQuantity());
+    {
+        const CUnitsTranslation::CPreviewUnits metric(0);
+        item.SetQuantity(12.0, write, 1, &owner);
+        EXPECT_EQ(item.GetValue(), CUnitsConverter(0).FormatFieldLength(12.0) + " left");
+        EXPECT_TRUE(item.HoldsQuantity());
+        EXPECT_EQ(item.GetQuantity(), 12.0);
+        EXPECT_EQ(item.GetNumber(), CInfoItem::kUnsetNumber);
+    }
+    // The text stays until it is made again; then it is in the units now.
+    EXPECT_EQ(item.GetValue(), CUnitsConverter(0).FormatFieldLength(12.0) + " left");
+    for (const int units : {1, 2, 0}) {
+        const CUnitsTranslation::CPreviewUnits preview(units);
+        item.RemakeQuantity();
+        EXPECT_EQ(item.GetValue(), CUnitsConverter(units).FormatFieldLength(12.0) + " left") << units;
+    }
+    ASSERT_NE(CUnitsConverter(0).FormatFieldLength(12.0), CUnitsConverter(1).FormatFieldLength(12.0));
+
+    // A list makes every quantity again, shown or not; plain texts stay.
+    CInfoItemList list;
+    auto* shown = new CInfoItem("shown");
+    auto* hidden = new CInfoItem("hidden");
+    auto* plain = new CInfoItem("plain");
+    list.Add(shown);
+    list.Add(hidden);
+    list.Add(plain);
+    shown->SetVisible(true);
+    {
+        const CUnitsTranslation::CPreviewUnits metric(0);
+        list.SetItemQuantity(0, 3.5, write);
+        list.SetItemQuantity(1, 7.25, write);
+        list.SetItemValue(2, "n/a");
+        list.SetItemQuantity(5, 1.0, write); // no such item: nothing
+    }
+    {
+        const CUnitsTranslation::CPreviewUnits imperial(1);
+        list.RemakeQuantities();
+        EXPECT_EQ(shown->GetValue(), CUnitsConverter(1).FormatFieldLength(3.5));
+        EXPECT_EQ(hidden->GetValue(), CUnitsConverter(1).FormatFieldLength(7.25));
+        EXPECT_EQ(plain->GetValue(), "n/a");
+    }
+    // A plain text, set either way, ends the quantity.
+    shown->SetValue("n/a");
+    hidden->SetValueText(u"n/a");
+    EXPECT_FALSE(shown->HoldsQuantity());
+    EXPECT_FALSE(hidden->HoldsQuantity());
+    list.RemakeQuantities();
+    EXPECT_EQ(shown->GetValue(), "n/a");
+    EXPECT_EQ(hidden->GetValue(), "n/a");
 }
 
 TEST_F(InfoOverlayTest, OutlineAndTouchAreas)

@@ -5,6 +5,7 @@
 
 #include "core/Bus/BusMessageTypes.h"
 #include "core/Bus/NavDataMessage.h"
+#include "core/Forms/DisplaySetup.h"
 #include "core/GUI/GUISubscriber.h"
 #include "core/GUI/GuiServices.h"
 #include "core/Bus/GPSFix.h"
@@ -15,6 +16,7 @@
 #include "plugins/Debug/DebugDialog.h"
 #include "plugins/Debug/DebugPlugin.h"
 #include "utilities/Configuration.h"
+#include "utilities/NumberFormat.h"
 
 #include "GuiHarness.h"
 #include "PtyPeer.h"
@@ -141,6 +143,30 @@ TEST_F(DebugPluginTest, TheSpacingItemShowsTheDistanceBetweenFixesAtFiveASecond)
     nav.m_pVehicleGPSData = std::make_shared<SGPSData>();
     plugin->OnGuidanceData(&nav);
     EXPECT_EQ(plugin->SpacingItem()->GetValue(), "0.5 m");
+}
+
+// The spacing is a length in the display units: a switch of units shows
+// it in the new ones at once, without a new fix.
+TEST_F(DebugPluginTest, ASwitchOfUnitsShowsTheSpacingAgainAtOnce)
+{
+    DisplaySetup::SSystemCalls calls;
+    calls.displayUnitsChanged = [this] { plugin->displayUnitsChanged(); };
+    DisplaySetup::SetSystemCalls(calls);
+    DisplaySetup::SetDisplayUnits(0);
+    plugin->start();
+    SGPSData fix;
+    fix.m_Speed = 36.0;
+    SNavDataMessage nav;
+    nav.m_pVehicleGPSData = std::make_shared<SGPSData>(fix);
+    plugin->OnGuidanceData(&nav);
+    ASSERT_EQ(plugin->SpacingItem()->GetValue(), "2.0 m");
+    DisplaySetup::SetDisplayUnits(1);
+    EXPECT_EQ(plugin->SpacingItem()->GetValue(), kFormatFeetInches1Dp.Format(2.0 / 0.3048));
+    DisplaySetup::SetDisplayUnits(2);
+    EXPECT_EQ(plugin->SpacingItem()->GetValue(), kFormatFeet1Dp.Format(2.0 / 0.3048));
+    DisplaySetup::SetDisplayUnits(0);
+    EXPECT_EQ(plugin->SpacingItem()->GetValue(), "2.0 m");
+    DisplaySetup::SetSystemCalls(DisplaySetup::SSystemCalls());
 }
 
 class DebugFormTest : public GuiTest

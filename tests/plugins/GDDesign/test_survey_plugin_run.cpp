@@ -10,6 +10,7 @@
 #include "SurveyBoxes.h"
 
 #include "core/Bus/NavDataMessage.h"
+#include "core/Forms/DisplaySetup.h"
 #include "core/GUI/GuiServices.h"
 #include "core/GUI/UnitsTranslation.h"
 #include "core/Bus/GPSFix.h"
@@ -472,6 +473,59 @@ TEST_F(SurveyPluginTest, TheItemsShowHeightsAgainstTheDesignAndTheFixQuality)
             << size.toStdString();
         EXPECT_EQ(CGradeonPlugin::CoordinateFormat().Format(site.y), items.GetItem(CGradeonDesignerPlugin::eOffsetY)->GetValue());
     }
+}
+
+// The driver switches the display units with the blade standing: the
+// heights, the cut, the site position and the error estimate are in the new
+// units at once, before the next fix; the counts and "Rebench" stay texts.
+TEST_F(SurveyPluginTest, ASwitchOfUnitsShowsTheHeightsAgainAtOnce)
+{
+    DisplaySetup::SSystemCalls calls;
+    calls.displayUnitsChanged = [this] { m_plugin->displayUnitsChanged(); };
+    DisplaySetup::SetSystemCalls(calls);
+    DisplaySetup::SetDisplayUnits(0);
+    CInfoItemList& items = m_plugin->infoItems();
+    for (int i = 0; i < items.Count(); ++i)
+        items.GetItem(i)->SetVisible(true);
+    BenchMaster(0, 0, 5);
+    SPlaneDesign plane;
+    plane.m_xSlope = 0.0f;
+    plane.m_ySlope = 0.01f;
+    plane.m_offset = Site()->GetTransform().z;
+    Site()->SetPlaneDesign(plane);
+    Feed(0, 50, 5.7);
+    const CPoint3D site = Site()->PositionToSite(CPosition(FPL_ltp_enu_to_lla({0, 50, 5.7}), true));
+    const QString vdop = items.GetItem(CGradeonDesignerPlugin::eVDOP)->GetValue();
+    const QString points = items.GetItem(CGradeonDesignerPlugin::eSurveyPoints)->GetValue();
+    const QString cutFill = items.GetItem(CGradeonDesignerPlugin::eCutFill)->GetValue();
+    ASSERT_TRUE(cutFill.endsWith(" Cut")) << cutFill.toStdString();
+    const QString errorMetric = items.GetItem(CGradeonDesignerPlugin::eVerticalErrorEstimate)->GetValue();
+    for (const int units : {1, 2, 0}) {
+        SCOPED_TRACE(units);
+        DisplaySetup::SetDisplayUnits(units);
+        const CNumberFormat& height = CGradeonPlugin::HeightFormat();
+        EXPECT_EQ(items.GetItem(CGradeonDesignerPlugin::eBladeHeight)->GetValue(), height.Format(site.z));
+        EXPECT_EQ(items.GetItem(CGradeonDesignerPlugin::eDesignHeight)->GetValue(),
+                  height.Format(plane.m_offset + 0.01 * 50.0));
+        // The cut in the heights' precision (the plane's arithmetic is in
+        // floats: a micrometre either way).
+        const QString cut = items.GetItem(CGradeonDesignerPlugin::eCutFill)->GetValue();
+        EXPECT_TRUE(cut.endsWith(" Cut")) << cut.toStdString();
+        const QString size = cut.left(cut.size() - 4);
+        const double d = site.z - (plane.m_offset + 0.01 * site.y);
+        EXPECT_TRUE(size == height.Format(d) || size == height.Format(d + 1e-6) || size == height.Format(d - 1e-6))
+            << size.toStdString();
+        EXPECT_EQ(cut == cutFill, units == 0) << cut.toStdString();
+        EXPECT_EQ(items.GetItem(CGradeonDesignerPlugin::eOffsetX)->GetValue(),
+                  CGradeonPlugin::CoordinateFormat().Format(site.x));
+        EXPECT_EQ(items.GetItem(CGradeonDesignerPlugin::eOffsetY)->GetValue(),
+                  CGradeonPlugin::CoordinateFormat().Format(site.y));
+        EXPECT_EQ(items.GetItem(CGradeonDesignerPlugin::eVerticalErrorEstimate)->GetValue() == errorMetric,
+                  units == 0);
+        EXPECT_EQ(items.GetItem(CGradeonDesignerPlugin::eVDOP)->GetValue(), vdop);
+        EXPECT_EQ(items.GetItem(CGradeonDesignerPlugin::eSurveyPoints)->GetValue(), points);
+    }
+    DisplaySetup::SetSystemCalls(DisplaySetup::SSystemCalls());
 }
 
 TEST_F(SurveyPluginTest, AFieldClosedWhileTheAutoFitFormRunsLeavesNothingBehind)

@@ -3,6 +3,7 @@
 // markers on both maps, the state its listeners keep, and the System
 // plugin's bar turning to the pause position.
 #include "core/Bus/NavDataMessage.h"
+#include "core/Forms/DisplaySetup.h"
 #include "core/GUI/GUISubscriber.h"
 #include "core/GUI/Map/InfoOverlay.h"
 #include "core/GUI/Map/MapView2D.h"
@@ -239,6 +240,59 @@ TEST_F(MappingPluginTest, FeatureItemsFromTheTrackThreadsNearestPoint)
     plugin->OnGuidanceData(Record(0, 0, 0).get());
     for (int item : {CMappingPlugin::eDistToFeature, CMappingPlugin::eHeadingToFeature, CMappingPlugin::eNearestPointName})
         EXPECT_EQ(Value(item), kNA) << item;
+}
+
+// The driver switches the display units with the vehicle standing: the
+// distances to the pause position and to the nearest point feature are in
+// the new units at once, without a new record, whether the items are shown
+// or not; the headings and the name stay.
+TEST_F(MappingPluginTest, ASwitchOfUnitsShowsTheDistancesAgainAtOnce)
+{
+    CUnitsConverter system(0);
+    PreferenceAccess::SetUnitsConverter(&system);
+    DisplaySetup::SSystemCalls calls;
+    calls.displayUnitsChanged = [this] { plugin->displayUnitsChanged(); };
+    DisplaySetup::SetSystemCalls(calls);
+    DisplaySetup::SetDisplayUnits(0);
+    SNearestPointFeature answer;
+    answer.m_Name = "Gate";
+    answer.m_Distance = 12.5;
+    answer.m_Bearing = 90.0;
+    CMappingPlugin::SetNearestPointSource([&answer](SNearestPointFeature& nearest) {
+        nearest = answer;
+        return true;
+    });
+    Pause(0, 10);
+    plugin->OnGuidanceData(Record(0, 0, 0).get());
+    ASSERT_EQ(Value(CMappingPlugin::eDistToPause), "10.00 m");
+    ASSERT_EQ(Value(CMappingPlugin::eDistToFeature), "12.50 m");
+    const QString heading = Value(CMappingPlugin::eHeadingToPause);
+    const QString bearing = Value(CMappingPlugin::eHeadingToFeature);
+    // The feature's items leave the overlay: their texts follow all the same.
+    plugin->infoItems().GetItem(CMappingPlugin::eDistToFeature)->SetVisible(false);
+
+    DisplaySetup::SetDisplayUnits(1);
+    EXPECT_EQ(Value(CMappingPlugin::eDistToPause), "32' 9.7\"");
+    EXPECT_EQ(Value(CMappingPlugin::eDistToFeature), CUnitsConverter(1).FormatFieldLength(12.5));
+    EXPECT_EQ(Value(CMappingPlugin::eHeadingToPause), heading);
+    EXPECT_EQ(Value(CMappingPlugin::eHeadingToFeature), bearing);
+    EXPECT_EQ(Value(CMappingPlugin::eNearestPointName), "Gate");
+    DisplaySetup::SetDisplayUnits(2);
+    EXPECT_EQ(Value(CMappingPlugin::eDistToPause), "32.81'");
+    DisplaySetup::SetDisplayUnits(0);
+    EXPECT_EQ(Value(CMappingPlugin::eDistToPause), "10.00 m");
+    EXPECT_EQ(Value(CMappingPlugin::eDistToFeature), "12.50 m");
+
+    // A text that is no quantity ("n/a" without a feature) stays as it is.
+    plugin->infoItems().GetItem(CMappingPlugin::eDistToFeature)->SetVisible(true);
+    answer.Reset();
+    plugin->OnGuidanceData(Record(0, 0, 0).get());
+    ASSERT_EQ(Value(CMappingPlugin::eDistToFeature), kNA);
+    DisplaySetup::SetDisplayUnits(1);
+    EXPECT_EQ(Value(CMappingPlugin::eDistToFeature), kNA);
+    DisplaySetup::SetSystemCalls(DisplaySetup::SSystemCalls());
+    PreferenceAccess::SetUnitsConverter(&metric);
+    field.ClearPausePosition();
 }
 
 TEST_F(MappingPluginTest, SwathNumberAndCountsFromTheCurrentSwath)

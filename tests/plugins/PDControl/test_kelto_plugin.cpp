@@ -15,6 +15,7 @@
 #include "WsmPersona.h"
 #include "core/Bus/BusMessageTypes.h"
 #include "core/Bus/MessagingProtocol.h"
+#include "core/Forms/DisplaySetup.h"
 #include "core/GUI/GUISubscriber.h"
 #include "core/GUI/NumberEdit.h"
 #include "core/GUI/RunScreen.h"
@@ -585,6 +586,50 @@ TEST_F(PluginEvents, InformationItemsWriteTheDriversUnitsAfterABlank)
         EXPECT_EQ(items.GetItem(c.item)->GetValue().toStdString(), c.text);
     }
     SetNumberFormatUnits(0);
+}
+
+// The driver switches the display units while the master reports nothing
+// new: the population, the speed, the spacing and the levels are in the new
+// units at once, with no new report.
+TEST_F(PluginEvents, ASwitchOfUnitsShowsTheManagersValuesAgainAtOnce)
+{
+    SKeltoMetricUnits units;
+    CMaterial seed;
+    seed.SetType(ProductKinds::eMaterialSeed);
+    CMaterial liquid;
+    liquid.SetType(ProductKinds::eMaterialLiquid);
+    plugin.Kelto().SetChannelMaterial(0, seed);
+    plugin.Kelto().SetChannelMaterial(2, liquid);
+    DisplaySetup::SSystemCalls calls;
+    calls.displayUnitsChanged = [this] { plugin.displayUnitsChanged(); };
+    DisplaySetup::SetSystemCalls(calls);
+    DisplaySetup::SetDisplayUnits(0);
+    CInfoItemList& items = plugin.infoItems();
+    const int shown[] = {CKeltoPlugin::eInfoPopulation, CKeltoPlugin::eInfoSpeed, CKeltoPlugin::eInfoSpacing,
+                         CKeltoPlugin::eInfoLevel, CKeltoPlugin::eInfoLevel + 2};
+    for (int item : shown)
+        items.GetItem(item)->SetVisible(true);
+    Send(CPopulationEvent(34.56, 2, 7, 38.0, 31.0));
+    Send(CGroundSpeedEvent(0, 8.5));
+    Send(CSpacingEvent(3, 0.10, 0.20, 0.15, 0.1524));
+    for (int channel : {0, 2}) {
+        CChannelStatusEvent status;
+        status.m_channel = channel;
+        status.m_productContent = 120000.0; // seeds, or millilitres
+        Send(std::move(status));
+    }
+    const char* const texts[2][5] = {{"34.6 kS/ha", "8.5 kph", "15.2 cm", "120.0 kS", "120.0 L"},
+                                     {"14.0 kS/a", "5.3 mph", "6.00\"", "120.0 kS", "31.7 gal"}};
+    for (int i = 0; i < 5; ++i)
+        ASSERT_EQ(items.GetItem(shown[i])->GetValue().toStdString(), texts[0][i]) << i;
+    for (const int system : {1, 0, 1}) {
+        SCOPED_TRACE(system);
+        DisplaySetup::SetDisplayUnits(system);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(items.GetItem(shown[i])->GetValue().toStdString(), texts[system][i]) << i;
+    }
+    DisplaySetup::SetSystemCalls(DisplaySetup::SSystemCalls());
+    DisplaySetup::SetDisplayUnits(0);
 }
 
 // A monitored channel: the logging lock and the field's start and end at

@@ -4,6 +4,7 @@
 // session and event coverage of the current layer and the implement's
 // figures when a field opens. The tests step the timer themselves.
 #include "core/Field/Field.h"
+#include "core/Forms/DisplaySetup.h"
 #include "core/GUI/InfoItem.h"
 #include "core/GUI/Map/InfoOverlay.h"
 #include "core/GUI/UnitsTranslation.h"
@@ -28,7 +29,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <vector>
 
 using namespace GuiHarness;
 
@@ -256,4 +259,78 @@ TEST_F(SystemPluginItemsTest, AnOpenFieldGivesTheLayerValuesAndTheImplementFigur
     EXPECT_EQ(Item(CSystemPlugin::eSessionCoverageDist), QString("n/a"));
     thread.ForgetSource(&seed);
     thread.ForgetSource(&liquid);
+}
+
+// The driver switches the display units with the field open and nothing
+// new to count: every item that shows a quantity (the areas, the distances,
+// the implement's width and offsets) is in the new units as soon as the
+// switch is made, without a tick; the times and counts stay as they are.
+TEST_F(SystemPluginItemsTest, ASwitchOfUnitsShowsEveryQuantityAgainAtOnce)
+{
+    CSectionLayout seed;
+    CCoverageLoggingThread thread(nullptr);
+    plugin.AddLayer(&seed);
+    plugin.AttachCoverageLayers(&thread, nullptr);
+    ASSERT_EQ(thread.GetLayerCount(), 1);
+    DisplaySetup::SSystemCalls calls;
+    calls.displayUnitsChanged = [this] { plugin.displayUnitsChanged(); };
+    DisplaySetup::SetSystemCalls(calls);
+    implement.setAntennaLeftRightOffset(-1.5);
+    implement.setAntennaFrontBackOffset(2.0);
+    ShowAll();
+    DisplaySetup::SetDisplayUnits(0);
+    plugin.fieldOpened();
+    FieldArea(2, 20000.0, true);
+    plugin.onTimerTick();
+
+    // Each quantity's text in each units system (0 metric, 1 feet and
+    // inches): the converter's, and the coverage areas' one decimal.
+    struct SShown
+    {
+        int item;
+        QString text[2];
+    };
+    const CUnitsConverter units[2] = {CUnitsConverter(0), CUnitsConverter(1)};
+    auto both = [&units](int item, const std::function<QString(const CUnitsConverter&)>& text) {
+        return SShown{item, {text(units[0]), text(units[1])}};
+    };
+    const std::vector<SShown> quantities = {
+        both(CSystemPlugin::eFieldArea, [](const CUnitsConverter& u) { return u.FormatArea(20000.0, 2); }),
+        both(CSystemPlugin::eProductiveArea, [](const CUnitsConverter& u) { return u.FormatArea(20000.0, 2); }),
+        {CSystemPlugin::eSessionCoverageArea, {"0.0 ha", "0.0 a"}},
+        {CSystemPlugin::eEventCoverageArea, {"0.0 ha", "0.0 a"}},
+        both(CSystemPlugin::eSessionCoverageDist, [](const CUnitsConverter& u) { return u.FormatFieldLength(0.0); }),
+        both(CSystemPlugin::eEventCoverageDistance, [](const CUnitsConverter& u) { return u.FormatFieldLength(0.0); }),
+        both(CSystemPlugin::eImplementWidth, [](const CUnitsConverter& u) { return u.FormatFieldLength(12.0); }),
+        both(CSystemPlugin::eImplementLROffset,
+             [](const CUnitsConverter& u) { return u.FormatFieldLength(1.5) + " Left"; }),
+        both(CSystemPlugin::eImplementFBOffset,
+             [](const CUnitsConverter& u) { return u.FormatFieldLength(2.0) + " Front"; }),
+    };
+    for (const SShown& q : quantities) {
+        ASSERT_EQ(Item(q.item), q.text[0]) << q.item;
+        ASSERT_NE(q.text[0], q.text[1]) << q.item;
+    }
+    QStringList others;
+    for (int i = 0; i < CSystemPlugin::eStatusItemCount; ++i)
+        others << Item(i);
+
+    // Timer stopped: only the switch itself can make the texts.
+    for (const int system : {1, 0, 1}) {
+        SCOPED_TRACE(system);
+        DisplaySetup::SetDisplayUnits(system);
+        for (const SShown& q : quantities)
+            EXPECT_EQ(Item(q.item), q.text[system]) << q.item;
+        for (int i : {CSystemPlugin::eSessionCoverageTime, CSystemPlugin::eImplement, CSystemPlugin::eSessionTime,
+                      CSystemPlugin::eEventCoverageTime, CSystemPlugin::eAvailableMemory})
+            EXPECT_EQ(Item(i), others[i]) << i;
+    }
+    // A tick with the same figures keeps the texts of the new units.
+    plugin.onTimerTick();
+    for (const SShown& q : quantities)
+        EXPECT_EQ(Item(q.item), q.text[1]) << q.item;
+
+    DisplaySetup::SetSystemCalls(DisplaySetup::SSystemCalls());
+    plugin.fieldClosing();
+    thread.ForgetSource(&seed);
 }

@@ -10,10 +10,13 @@
 
 #include "core/Bus/BusMessageTypes.h"
 #include "core/Bus/NavDataMessage.h"
+#include "core/Forms/DisplaySetup.h"
+#include "core/GUI/DialogEntryUnits.h"
 #include "core/GUI/GUISubscriber.h"
 #include "core/GUI/Map/SectionStatusBar.h"
 #include "core/GUI/RunScreen.h"
 #include "core/GUI/TabPanels.h"
+#include "core/GUI/UnitsTranslation.h"
 #include "core/Guidance/GPSData.h"
 #include "core/Guidance/GuidanceClock.h"
 #include "core/Operations/Coverage/OperationsManager.h"
@@ -25,6 +28,7 @@
 #include "plugins/VRControl/LegacyVRPlugin.h"
 #include "core/Operations/SectionStatusEvent.h"
 #include "utilities/Configuration.h"
+#include "utilities/UnitsConverter.h"
 
 #include "GuiHarness.h"
 #include "RunScreenTestSupport.h"
@@ -377,6 +381,44 @@ TEST_F(LegacyVRPluginTest, TheItemsShowTheDriversValuesEverySecond)
     // Closed: the timer is not re-armed.
     plugin->fieldClosing();
     EXPECT_TRUE(ProcessUntil([&] { return !plugin->UpdateTimer()->isActive(); }, 3000));
+}
+
+// A Dickey John controller's readings are in the display units: when the
+// driver switches them, the rates, the volume and the flow are in the new
+// ones at once, before the next second's readings.
+TEST_F(LegacyVRPluginTest, ASwitchOfUnitsShowsTheDickeyJohnReadingsAgainAtOnce)
+{
+    g_pPreferences->m_auxController.Set("Dickey John");
+    g_pPreferences->m_activeChannelName.Set("1");
+    g_pPreferences->m_vrDickeyJohnApplicationType.Set(0);
+    DisplaySetup::SSystemCalls calls;
+    calls.displayUnitsChanged = [this] { plugin->displayUnitsChanged(); };
+    DisplaySetup::SetSystemCalls(calls);
+    DisplaySetup::SetDisplayUnits(0);
+    plugin->start();
+    ASSERT_NE(Driver(), nullptr);
+    plugin->fieldOpened();
+    Driver()->SetChannelTarget(0, 120.0);
+    Driver()->applied = 118.456;
+    Driver()->volume = 12.5;
+    Driver()->flow = 3.25;
+    ASSERT_TRUE(ProcessUntil([&] { return !plugin->infoItems().GetItem(3)->GetValue().isEmpty(); }, 3000));
+    const double values[] = {120.0, 118.456, 12.5, 3.25};
+    const int kinds[] = {eVolumePerArea, eVolumePerArea, eVolume, eVolumePerMinute};
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(plugin->infoItems().GetItem(i)->GetValue(), CUnitsTranslation().FormatValue(values[i], kinds[i], 2))
+            << i;
+    for (const int units : {1, 0}) {
+        SCOPED_TRACE(units);
+        DisplaySetup::SetDisplayUnits(units);
+        for (int i = 0; i < 4; ++i) {
+            const QString text = plugin->infoItems().GetItem(i)->GetValue();
+            EXPECT_EQ(text, CUnitsTranslation().FormatValue(values[i], kinds[i], 2)) << i;
+        }
+    }
+    EXPECT_NE(CUnitsConverter(0).FormatVolume(12.5, 2), CUnitsConverter(1).FormatVolume(12.5, 2));
+    DisplaySetup::SetSystemCalls(DisplaySetup::SSystemCalls());
+    plugin->fieldClosing();
 }
 
 } // namespace

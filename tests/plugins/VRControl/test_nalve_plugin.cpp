@@ -5,6 +5,7 @@
 
 #include "ScriptedNalve.h"
 
+#include "core/Forms/DisplaySetup.h"
 #include "core/Forms/ImplementCalibrationDialog.h"
 #include "core/GUI/InfoItem.h"
 #include "core/GUI/Map/SectionStatusBar.h"
@@ -19,6 +20,7 @@
 #include "ratecontrol/NalveTestDialog.h"
 #include "ratecontrol/VRNalveSetup.h"
 #include "utilities/Configuration.h"
+#include "utilities/UnitsConverter.h"
 
 #include "GuiHarness.h"
 #include "TempRoot.h"
@@ -150,6 +152,46 @@ TEST_F(NalvePluginTest, TheEightValuesComeFromTheDriverForTheItemsShown)
     plugin->UpdateInfoItems();
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ(ItemTexts()[i], i == 6 ? QString() : QString("n/a")) << i;
+    plugin->fieldClosing();
+}
+
+// The driver switches the display units while the controller reports
+// nothing new: every item is in the new units at once, a hidden one too,
+// and a text that is no reading ("n/a") stays.
+TEST_F(NalvePluginTest, ASwitchOfUnitsShowsEveryValueAgainAtOnce)
+{
+    DisplaySetup::SSystemCalls calls;
+    calls.displayUnitsChanged = [this] { plugin->displayUnitsChanged(); };
+    DisplaySetup::SetSystemCalls(calls);
+    DisplaySetup::SetDisplayUnits(0);
+    driver.rate1 = 110.0;
+    driver.applied = 120.0;
+    driver.volume = 130.0;
+    driver.flow = 14.0;
+    driver.tank = 150.0;
+    driver.pressure1 = 160.0;
+    driver.pressure2 = CScriptedNalve::kNone;
+    driver.areaLeft = 18000.0;
+    const int kinds[] = {eVolumePerArea, eVolumePerArea, eVolume, eVolumePerMinute, eVolume, ePressure, ePressure, eArea};
+    const double values[] = {110.0, 120.0, 130.0, 14.0, 150.0, 160.0, 0.0, 18000.0};
+    CInfoItemList& items = plugin->infoItems();
+    for (int i = 0; i < 8; ++i)
+        items.GetItem(i)->SetVisible(true);
+    plugin->fieldOpened();
+    plugin->UpdateInfoItems();
+    // The tank's level leaves the overlay.
+    items.GetItem(4)->SetVisible(false);
+    for (const int units : {1, 2, 0}) {
+        SCOPED_TRACE(units);
+        DisplaySetup::SetDisplayUnits(units);
+        const QStringList texts = ItemTexts();
+        for (int i = 0; i < 8; ++i) {
+            const QString expected = i == 6 ? QString("n/a") : CUnitsTranslation().FormatValue(values[i], kinds[i], 2);
+            EXPECT_EQ(texts[i], expected) << i;
+        }
+        EXPECT_NE(texts[0], CUnitsConverter(units == 0 ? 1 : 0).FormatVolumePerArea(110.0, 2));
+    }
+    DisplaySetup::SetSystemCalls(DisplaySetup::SSystemCalls());
     plugin->fieldClosing();
 }
 
