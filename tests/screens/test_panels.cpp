@@ -46,6 +46,8 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QListWidget>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <filesystem>
@@ -53,6 +55,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <tuple>
@@ -186,6 +189,110 @@ QStringList InfoDisplayFaults(const char* unitsName)
     return faults;
 }
 
+// What a quantity item shows, and the units each system writes it in
+// (after a number; "a" is the acre of the coverage areas and rates).
+enum EQuantity { eLength, eArea, eSpeed, eVolume, eMass, eRate, eFlow, ePressure };
+struct SQuantityUnits
+{
+    const char* metric;
+    const char* imperial;
+};
+const SQuantityUnits kQuantityUnits[] = {
+    {R"re(\d\s*(m|cm|mm|km)(?![A-Za-z/]))re", R"re(\d\s*('|"|ft|in|mi)(?![A-Za-z/]))re"},
+    {R"re(\d\s*ha(?![A-Za-z/]))re", R"re(\d\s*(a|ac)(?![A-Za-z/]))re"},
+    {R"re(\d\s*(kph|km/h)(?![A-Za-z/]))re", R"re(\d\s*mph(?![A-Za-z/]))re"},
+    {R"re(\d\s*L(?![A-Za-z/]))re", R"re(\d\s*gal(?![A-Za-z/]))re"},
+    {R"re(\d\s*kg(?![A-Za-z/]))re", R"re(\d\s*lbs?(?![A-Za-z/]))re"},
+    {R"re(\d\s*L/ha(?![A-Za-z/]))re", R"re(\d\s*gal/ac?(?![A-Za-z/]))re"},
+    {R"re(\d\s*L/min(?![A-Za-z/]))re", R"re(\d\s*gal/min(?![A-Za-z/]))re"},
+    {R"re(\d\s*kPa(?![A-Za-z/]))re", R"re(\d\s*psi(?![A-Za-z/]))re"},
+};
+
+// The information items that show a quantity, by their plugin's name and
+// their own (without the receiver's prefix). Those of an active plugin are
+// made from the fixes, the field and the controllers the units test gives
+// them; each shows a value there. (The items left out show none in these
+// configurations: a field area needs a boundary, a feature distance a point
+// feature, a swath length a swath, the serial rate items their controller.)
+struct SQuantityItem
+{
+    const char* plugin;
+    const char* item;
+    EQuantity quantity;
+};
+const SQuantityItem kQuantityItems[] = {
+    {"System", "Session Coverage Area", eArea},
+    {"System", "Session Coverage Dist", eLength},
+    {"System", "Event Coverage Area", eArea},
+    {"System", "Event Coverage Distance", eLength},
+    {"System", "Implement Width", eLength},
+    {"System", "Implement L/R Offset", eLength},
+    {"System", "Implement F/B Offset", eLength},
+    {"Mapping", "Dist to Pause", eLength},
+    {"Steerline", "Altitude", eLength},
+    {"Steerline", "East", eLength},
+    {"Steerline", "North", eLength},
+    {"Steerline", "Up", eLength},
+    {"Steerline", "H Error", eLength},
+    {"Steerline", "Speed", eSpeed},
+    {"Steerline", "Offline Dist", eLength},
+    {"Steerline", "Nudge/Trim", eLength},
+    {"Yawguard", "Altitude", eLength},
+    {"Yawguard", "East", eLength},
+    {"Yawguard", "North", eLength},
+    {"Yawguard", "Up", eLength},
+    {"Yawguard", "H Error", eLength},
+    {"Yawguard", "Speed", eSpeed},
+    {"Yawguard", "Offline Dist", eLength},
+    {"Yawguard", "Nudge/Trim", eLength},
+    {"Manual Guidance", "Altitude", eLength},
+    {"Manual Guidance", "East", eLength},
+    {"Manual Guidance", "North", eLength},
+    {"Manual Guidance", "Up", eLength},
+    {"Manual Guidance", "H Error", eLength},
+    {"Manual Guidance", "Speed", eSpeed},
+    {"Manual Guidance", "Offline Dist", eLength},
+    {"Implement Guidance", "Altitude", eLength},
+    {"Implement Guidance", "East", eLength},
+    {"Implement Guidance", "North", eLength},
+    {"Implement Guidance", "Up", eLength},
+    {"Implement Guidance", "H Error", eLength},
+    {"Implement Guidance", "Speed", eSpeed},
+    {"Implement Guidance", "Offline Dist", eLength},
+    {"Gradeon", "Altitude", eLength},
+    {"Gradeon", "East", eLength},
+    {"Gradeon", "North", eLength},
+    {"Gradeon", "Up", eLength},
+    {"Gradeon", "H Error", eLength},
+    {"Gradeon", "Speed", eSpeed},
+    {"Gradeon", "Blade Height", eLength},
+    {"Gradeon", "Distance Traveled", eLength},
+    {"Gradeon", "Offset", eLength},
+    {"Gradeon", "Vertical Error Estimate", eLength},
+    {"Tandem/Dual", "Altitude", eLength},
+    {"Tandem/Dual", "East", eLength},
+    {"Tandem/Dual", "North", eLength},
+    {"Tandem/Dual", "Up", eLength},
+    {"Tandem/Dual", "H Error", eLength},
+    {"Tandem/Dual", "Speed", eSpeed},
+    {"Tandem/Dual", "Blade Height", eLength},
+    {"Tandem/Dual", "Distance Traveled", eLength},
+    {"Tandem/Dual", "Offset", eLength},
+    {"Tandem/Dual", "Vertical Error Estimate", eLength},
+    {"Gradeon Survey/Design", "Blade Height", eLength},
+    {"Gradeon Survey/Design", "Vertical Error Estimate", eLength},
+    {"Multi-Application Control", "Control Speed", eSpeed},
+    {"Multi-Application Control", "Ch2 Product Level", eVolume},
+    {"Multi-Application Control", "Ch3 Product Level", eMass},
+    {"Multi-Application Control", "Ch4 Product Level", eMass},
+    {"Swiftarm", "Applied Rate", eRate},
+    {"Swiftarm", "Total Vol Applied", eVolume},
+    {"Swiftarm", "Current Flow", eFlow},
+    {"Swiftarm", "Tank Level", eVolume},
+    {"Swiftarm", "Pressure", ePressure},
+    {"Swiftarm", "Secondary Pressure", ePressure},
+};
+
 class RunScreen : public ::testing::TestWithParam<SConfigurationInUnits>
 {
 protected:
@@ -213,6 +320,8 @@ protected:
     }
     void TearDown() override
     {
+        // A test that ended early still leaves the program stopped.
+        StopTheProgram();
         GuiHarness::CloseModals();
         FPL_ltp_clear_origin();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -237,10 +346,20 @@ protected:
         m_seen.clear();
         m_screen = QString::fromStdString(configuration.name);
         m_checks = [layout = EveryCheck(units == 0)](QWidget* shown) { return layout(shown) << ValueFaults(shown); };
+        StartTheProgram(configuration, units);
+        Walk(configuration, *m_root, unitsName);
+        StopTheProgram();
+    }
+
+    // The program as it starts with the configuration's plugins, in the
+    // units: the root window with its screens, the home screen, then the
+    // system with its plugins, with the controllers there before it.
+    void StartTheProgram(const SConfiguration& configuration, int units)
+    {
         // As the display setup form switches them (the system's converter
         // follows the preference when the system starts).
         DisplaySetup::SetDisplayUnits(units);
-        GuiHarness::ModalWatchdog watchdog(ScaledTimeoutMs(60000));
+        m_watchdog = std::make_unique<GuiHarness::ModalWatchdog>(ScaledTimeoutMs(60000));
         // The program's own boxes are no screens this walk judges, and on a
         // loaded machine they come where a quick start has none: a port's
         // peer found late ("No Device is connected to the port"), or the
@@ -249,8 +368,8 @@ protected:
         // would, whenever it comes, so that none holds the walk in its loop.
         // (A box without buttons, such as the one shown while the field
         // opens, goes by itself: the driver cannot tap it.)
-        QTimer programBoxes;
-        QObject::connect(&programBoxes, &QTimer::timeout, [] {
+        m_programBoxes = std::make_unique<QTimer>();
+        QObject::connect(m_programBoxes.get(), &QTimer::timeout, [] {
             auto* box = qobject_cast<CMessageBox*>(QApplication::activeModalWidget());
             if (!box || box->GetButtonCount() == 0 || !box->GetButton(0))
                 return;
@@ -258,40 +377,40 @@ protected:
                         qPrintable(box->GetTextLabel() ? box->GetTextLabel()->text() : QString()));
             box->GetButton(0)->click();
         });
-        programBoxes.start(200);
+        m_programBoxes->start(200);
         Activate(configuration);
 
-        // As the program starts: the root window with its screens, the home
-        // screen, then the system with its plugins. The root window's key
-        // and Run times follow a stepped clock.
+        // The root window's key and Run times follow a stepped clock.
         // The controllers there before the program, as in the cab.
-        std::unique_ptr<ScreenRigs::CPlanterMasterOnTheBus> master;
         if (configuration.productMaster) {
             ScreenSetUp::ProductControlChannels();
-            master = std::make_unique<ScreenRigs::CPlanterMasterOnTheBus>();
+            m_master = std::make_unique<ScreenRigs::CPlanterMasterOnTheBus>();
         }
-        SteeringTest::CScriptedSteeringController controller;
-        std::unique_ptr<SteeringTest::CPtySteeringPeer> steering;
         if (configuration.steering) {
-            ScreenRigs::CSteeringRig::Script(controller);
-            steering = std::make_unique<SteeringTest::CPtySteeringPeer>(m_ports[1], controller);
-            steering->Start();
+            ScreenRigs::CSteeringRig::Script(m_controller);
+            m_steering = std::make_unique<SteeringTest::CPtySteeringPeer>(m_ports[1], m_controller);
+            m_steering->Start();
         }
-        qint64 now = 5000000;
-        CRootWindow::SetClock([&now] { return now; });
-        auto root = std::make_unique<CRootWindow>();
-        root->move(0, 0);
-        GuiHarness::ShowFrameless(root.get());
-        root->CreateWindows(CSystem::getGUISubscriber());
-        StartScreensAndSystem(*CPelvanApplication::Instance(), *root);
-        if (master) {
-            EXPECT_TRUE(master->Claim()) << "the program's CAN manager did not reach the test hub";
+        m_now = 5000000;
+        CRootWindow::SetClock([this] { return m_now; });
+        m_root = std::make_unique<CRootWindow>();
+        m_root->move(0, 0);
+        GuiHarness::ShowFrameless(m_root.get());
+        m_root->CreateWindows(CSystem::getGUISubscriber());
+        StartScreensAndSystem(*CPelvanApplication::Instance(), *m_root);
+        if (m_master) {
+            EXPECT_TRUE(m_master->Claim()) << "the program's CAN manager did not reach the test hub";
         }
         GuiHarness::ProcessEvents(200);
-        now += 3000; // Run counts from three seconds after the start
-        Walk(configuration, *root, unitsName);
-        // Closed without its summary, as a removed card closes it; the
-        // system stops with no field open.
+        m_now += 3000; // Run counts from three seconds after the start
+    }
+
+    // Closed without its summary, as a removed card closes it; the system
+    // stops with no field open. Nothing for a program not started.
+    void StopTheProgram()
+    {
+        if (!m_root)
+            return;
         // (The product-control plugin asks for the master switch off as
         // the field closes: the driver answers its box.)
         QTimer answer;
@@ -301,15 +420,44 @@ protected:
         });
         answer.start(20);
         if (GuiServices::AppState() == eFieldDefined)
-            root->CloseField(false);
+            m_root->CloseField(false);
         GuiHarness::ProcessUntil([] { return GuiServices::AppState() == eNoField; }, 10000);
         CSystem::stop();
         GuiHarness::ProcessEvents(50);
-        steering.reset();
-        master.reset();
-        root.reset();
+        m_steering.reset();
+        m_master.reset();
+        m_root.reset();
         CRootWindow::SetClock(nullptr);
         GuiHarness::CloseModals();
+        m_programBoxes.reset();
+        m_watchdog.reset();
+    }
+
+    // Run, as the driver presses it, opens a field: the one the field
+    // selection is answered with (product control lets a field open once
+    // its master's working set is up).
+    void OpenTheField(const SConfiguration& configuration, CRootWindow& root)
+    {
+        if (configuration.productMaster) {
+            CPlugin* plugin = CSystem::getPlugin(TypeOf("Multi-Application Control"));
+            ASSERT_NE(plugin, nullptr);
+            ASSERT_TRUE(GuiHarness::ProcessUntil([plugin] { return plugin->isReady(); }, ScaledTimeoutMs(60000)))
+                << "the product-control working set did not get ready: " << plugin->unavailableReason(0).toStdString();
+        }
+        const CField::FieldChooser chooser = CField::GetFieldChooser();
+        CField::SetFieldChooser([](SFieldSelection& selection) {
+            selection.m_chosenClient = QStringLiteral("Panel Client");
+            selection.m_chosenFarm = QStringLiteral("Panel Farm");
+            selection.m_chosenField = QStringLiteral("Panel Field");
+            selection.m_chosenEvent = QStringLiteral("Panel Event");
+            return true;
+        });
+        root.onRunClick();
+        CField::SetFieldChooser(chooser);
+        ASSERT_TRUE(GuiHarness::ProcessUntil(
+            [&root] { return root.GetCurrentWindow() == root.GetRunScreen() && root.IsReady(); },
+            ScaledTimeoutMs(20000)));
+        GuiHarness::ProcessEvents(100);
     }
 
     // The home screen, Run, the run screen with its data and the panels'
@@ -329,31 +477,8 @@ protected:
         Fail(FaultsOnEveryPage(&root, m_checks));
         WritePicture(&root, name + "-home", unitsName);
 
-        // Product control lets a field open once its master's working set
-        // is up.
-        if (configuration.productMaster) {
-            CPlugin* plugin = CSystem::getPlugin(TypeOf("Multi-Application Control"));
-            ASSERT_NE(plugin, nullptr);
-            ASSERT_TRUE(GuiHarness::ProcessUntil([plugin] { return plugin->isReady(); }, ScaledTimeoutMs(60000)))
-                << "the product-control working set did not get ready: " << plugin->unavailableReason(0).toStdString();
-        }
-
-        // Run, as the driver presses it, opens a field: the one the field
-        // selection is answered with.
-        const CField::FieldChooser chooser = CField::GetFieldChooser();
-        CField::SetFieldChooser([](SFieldSelection& selection) {
-            selection.m_chosenClient = QStringLiteral("Panel Client");
-            selection.m_chosenFarm = QStringLiteral("Panel Farm");
-            selection.m_chosenField = QStringLiteral("Panel Field");
-            selection.m_chosenEvent = QStringLiteral("Panel Event");
-            return true;
-        });
-        root.onRunClick();
-        CField::SetFieldChooser(chooser);
-        ASSERT_TRUE(GuiHarness::ProcessUntil(
-            [&root] { return root.GetCurrentWindow() == root.GetRunScreen() && root.IsReady(); },
-            ScaledTimeoutMs(20000)));
-        GuiHarness::ProcessEvents(100);
+        // Run opens a field.
+        ASSERT_NO_FATAL_FAILURE(OpenTheField(configuration, root));
         m_screen = name + "-run";
 
         // The run screen with every quality of fix, at the field's height
@@ -541,6 +666,109 @@ protected:
         return nullptr;
     }
 
+    // A fix near the field's origin, the metres given east of the first:
+    // the vehicle's receiver's and the implement's.
+    static SGPSData Fix(double east)
+    {
+        SGPSData fix = TypicalFix();
+        const LLAPoint lla = fix.m_Position.GetLLA();
+        // A metre east is about 1.08e-5 degrees of longitude here.
+        fix.m_Position = CPosition(LLAPoint{lla.latitude, lla.longitude + east * 1.0816e-5, lla.altitude}, true);
+        fix.m_FixCounter = 1;
+        return fix;
+    }
+    // The record of the fix as the receivers' sources give it: the
+    // vehicle's, the implement's and the second implement's.
+    static std::shared_ptr<SNavDataMessage> SourcedRecord(const SGPSData& fix, double crossTrack)
+    {
+        auto record = Record(fix, crossTrack);
+        auto source = [&fix](int purpose) {
+            auto copy = std::make_shared<SGPSData>(fix);
+            copy->m_DataSource = purpose;
+            return copy;
+        };
+        record->m_pVehicleGPSData = source(ePurpose_VehicleReceiver);
+        record->m_pImplementGPSData = source(ePurpose_ImplementController);
+        record->m_pSecondImplementGPSData = source(ePurpose_SecondImplement);
+        return record;
+    }
+
+    // Every information item of the active plugins, with its owner's name.
+    static std::vector<std::pair<QString, CInfoItem*>> ItemsOfTheActivePlugins()
+    {
+        std::vector<std::pair<QString, CInfoItem*>> found;
+        for (CPlugin* plugin : CSystem::getPluginManager()->getPlugins()) {
+            if (!plugin->isActive())
+                continue;
+            CInfoItemList& items = plugin->infoItems();
+            for (int i = 0; i < items.Count(); ++i)
+                if (CInfoItem* item = items.GetItem(i))
+                    found.emplace_back(plugin->name(0), item);
+        }
+        return found;
+    }
+
+    struct SQuantityShown
+    {
+        QString owner;
+        CInfoItem* item;
+        EQuantity quantity;
+    };
+    // The items of the table (kQuantityItems) whose plugins the
+    // configuration has.
+    static std::vector<SQuantityShown> QuantityItems(const SConfiguration& configuration)
+    {
+        std::vector<SQuantityShown> found;
+        for (const auto& [owner, item] : ItemsOfTheActivePlugins())
+            for (const SQuantityItem& entry : kQuantityItems)
+                if (owner == QLatin1String(entry.plugin) && Unprefixed(item->GetName()) == QLatin1String(entry.item))
+                    found.push_back({owner, item, entry.quantity});
+        EXPECT_FALSE(found.empty()) << configuration.name;
+        return found;
+    }
+    // A levelling or implement item's name without its receiver's prefix.
+    static QString Unprefixed(const QString& name)
+    {
+        for (const char* prefix : {"P ", "S ", "Impl. "})
+            if (name.startsWith(QLatin1String(prefix)))
+                return name.mid(static_cast<int>(std::strlen(prefix)));
+        return name;
+    }
+    // The quantity shown in the units system's units, and in none of the
+    // other's.
+    static bool InUnits(const SQuantityShown& shown, int units)
+    {
+        const bool metric = units == 0;
+        const QString text = shown.item->GetValue();
+        const SQuantityUnits& written = kQuantityUnits[shown.quantity];
+        const QRegularExpression own(QString::fromUtf8(metric ? written.metric : written.imperial));
+        return own.match(text).hasMatch() && NotInUnits(shown, metric ? 1 : 0);
+    }
+    // No unit of the units system (the other's, "n/a" or a word).
+    static bool NotInUnits(const SQuantityShown& shown, int units)
+    {
+        const bool metric = units == 0;
+        const QString text = shown.item->GetValue();
+        const SQuantityUnits& written = kQuantityUnits[shown.quantity];
+        const QRegularExpression other(QString::fromUtf8(metric ? written.metric : written.imperial));
+        return !other.match(text).hasMatch() && ForeignUnits(text, !metric).isEmpty();
+    }
+    // The item in the units (held: it had a value before the switch), or
+    // at least in none of the others.
+    static void Judge(const SQuantityShown& shown, bool held, int units, const char* when)
+    {
+        if (held)
+            EXPECT_TRUE(InUnits(shown, units)) << Describe(shown) << " " << when << " " << UnitsName(units) << " units";
+        else
+            EXPECT_TRUE(NotInUnits(shown, units == 0 ? 1 : 0))
+                << Describe(shown) << " " << when << " " << UnitsName(units) << " units";
+    }
+    static std::string Describe(const SQuantityShown& shown)
+    {
+        return shown.owner.toStdString() + "'s \"" + shown.item->GetName().toStdString() + "\" reads \"" +
+               shown.item->GetValue().toStdString() + "\"";
+    }
+
     static int TypeOf(const char* pluginName)
     {
         for (CPlugin* plugin : CSystem::getPluginManager()->getPlugins())
@@ -553,12 +781,123 @@ protected:
     QString m_screen;
     FormChecks m_checks;
     PtyPeer m_ports[2];
+    // The program started, with what runs beside it.
+    std::unique_ptr<GuiHarness::ModalWatchdog> m_watchdog;
+    std::unique_ptr<QTimer> m_programBoxes;
+    std::unique_ptr<ScreenRigs::CPlanterMasterOnTheBus> m_master;
+    SteeringTest::CScriptedSteeringController m_controller;
+    std::unique_ptr<SteeringTest::CPtySteeringPeer> m_steering;
+    std::unique_ptr<CRootWindow> m_root;
+    qint64 m_now = 5000000;
 };
 
 TEST_P(RunScreen, PanelsFitAt640x480)
 {
     const int units = std::get<1>(GetParam());
     Check(std::get<0>(GetParam()), units, UnitsName(units));
+}
+
+// The units switch as the driver makes it, on Display Setup's OK, with a
+// field open and the vehicle standing on the run screen: every information
+// item of the configuration's plugins that shows a quantity shows it in the
+// new units at once, with no new fix and no new coverage to make its text
+// again; and so again after the switch back (the program's own
+// SetDisplayUnits). The configuration starts in the parameter's units.
+TEST_P(RunScreen, InfoItemsShowTheNewUnitsAtOnce)
+{
+    const SConfiguration& configuration = std::get<0>(GetParam());
+    const int from = std::get<1>(GetParam());
+    const int to = from == 0 ? 1 : 0;
+    StartTheProgram(configuration, from);
+    ASSERT_NO_FATAL_FAILURE(OpenTheField(configuration, *m_root));
+
+    // Paused, as the driver pauses at the line: the bar shows the distance
+    // to the pause position.
+    QAbstractButton* pause = VisiblePause(*m_root);
+    ASSERT_NE(pause, nullptr);
+    GuiHarness::PublishAndProcess(SourcedRecord(Fix(0.0), -0.25), 100);
+    GuiHarness::Click(pause);
+    ASSERT_TRUE(GuiHarness::ProcessUntil([pause] { return Plain(pause->text()) != QLatin1String("Pause"); },
+                                         ScaledTimeoutMs(5000)));
+    GuiHarness::CloseModals();
+
+    // Every item shown, as if each were in a slot, so that each is made
+    // from the fixes and the ticks; the vehicle some metres on from the
+    // pause position.
+    std::vector<std::pair<CInfoItem*, bool>> shown;
+    for (const auto& [owner, item] : ItemsOfTheActivePlugins()) {
+        shown.emplace_back(item, item->IsVisible());
+        item->SetVisible(true);
+    }
+    for (int fix = 0; fix < 5; ++fix)
+        GuiHarness::PublishAndProcess(SourcedRecord(Fix(12.5), -0.25), 100);
+    const std::vector<SQuantityShown> quantities = QuantityItems(configuration);
+    ASSERT_FALSE(quantities.empty());
+    // The System plugin's items follow its refresh tick.
+    auto allIn = [&quantities](int units) {
+        for (const SQuantityShown& q : quantities)
+            if (!InUnits(q, units))
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(GuiHarness::ProcessUntil([&] { return allIn(from); }, ScaledTimeoutMs(5000)));
+    for (const SQuantityShown& q : quantities)
+        EXPECT_TRUE(InUnits(q, from)) << Describe(q) << " before the switch, not in " << UnitsName(from) << " units";
+
+    // The switch on Display Setup's OK, the vehicle standing: the texts in
+    // the new units when OK returns, before any fix, tick or message. (A
+    // reading the program makes itself while the form opens may leave an
+    // item without a value: those are judged as the others after it.)
+    std::vector<bool> held;
+    {
+        DisplaySetup form;
+        form.show();
+        GuiHarness::ProcessEvents(20);
+        auto* units = form.findChild<QListWidget*>("displayUnits");
+        ASSERT_NE(units, nullptr);
+        units->setCurrentRow(to);
+        for (const SQuantityShown& q : quantities)
+            held.push_back(InUnits(q, from));
+        form.OkButton()->click();
+    }
+    ASSERT_EQ(g_pPreferences->m_globalSettingsUnits.Get(), to);
+    // The session's coverage and the distance to the pause position always
+    // have their values here.
+    for (const char* name : {"Session Coverage Area", "Session Coverage Dist", "Dist to Pause"}) {
+        bool found = false;
+        for (std::size_t i = 0; i < quantities.size(); ++i)
+            if (quantities[i].item->GetName() == QLatin1String(name)) {
+                found = true;
+                EXPECT_TRUE(held[i]) << Describe(quantities[i]) << " before the switch";
+            }
+        EXPECT_TRUE(found) << name;
+    }
+    QStringList checked;
+    for (std::size_t i = 0; i < quantities.size(); ++i) {
+        Judge(quantities[i], held[i], to, "at once after the switch to");
+        if (held[i])
+            checked << quantities[i].owner + ": " + quantities[i].item->GetName();
+    }
+    std::printf("The switch to %s units judged %d items at once: %s\n", UnitsName(to), static_cast<int>(checked.size()),
+                qPrintable(checked.join(", ")));
+    // None goes back to the old units with the events the switch brings
+    // (its messages, a tick; a controller's reading may come too).
+    GuiHarness::ProcessEvents(1200);
+    for (std::size_t i = 0; i < quantities.size(); ++i) {
+        Judge(quantities[i], false, to, "a moment after the switch to");
+        held[i] = InUnits(quantities[i], to);
+    }
+
+    // Back, as the program switches them: every value shown, at once.
+    DisplaySetup::SetDisplayUnits(from);
+    for (std::size_t i = 0; i < quantities.size(); ++i)
+        Judge(quantities[i], held[i], from, "at once after the switch back to");
+
+    for (const auto& [item, visible] : shown)
+        item->SetVisible(visible);
+    GuiHarness::Click(pause);
+    GuiHarness::ProcessEvents(50);
+    StopTheProgram();
 }
 
 INSTANTIATE_TEST_SUITE_P(Panels, RunScreen,
