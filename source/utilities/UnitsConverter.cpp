@@ -629,14 +629,19 @@ void CUnitsConverter::WriteLengthIn(CTextBuilder& out, double metres, int mode, 
 
     const bool longUnits = ResolveDistanceMode(metres, mode) == eLongUnits;
     CTextBuilder number;
+    // A length that shows as zero carries no sign: "-0 m" is no reading.
+    const auto fixed = [&number](double value, int decimals) {
+        const double half = decimals <= 0 ? 0.5 : 0.5 / std::pow(10.0, decimals);
+        number.AppendFixed(std::fabs(value) < half ? 0.0 : value, decimals);
+    };
     if (m_distanceUnits == eMeters) {
         if (longUnits)
-            number.AppendFixed(metres / 1000.0, 2);
+            fixed(metres / 1000.0, 2);
         else
-            number.AppendFixed(metres, metreDecimals);
+            fixed(metres, metreDecimals);
     } else if (m_distanceUnits == eImperialFeetAndInches) {
         if (longUnits) {
-            number.AppendFixed(metres * kMilesPerMetre, 2);
+            fixed(metres * kMilesPerMetre, 2);
         } else {
             int wholeFeet = 0;
             double inches = 0.0;
@@ -648,7 +653,7 @@ void CUnitsConverter::WriteLengthIn(CTextBuilder& out, double metres, int mode, 
             number.AppendFixed(inches, inchDecimals);
         }
     } else if (m_distanceUnits == eImperialDecimalFeet) {
-        number.AppendFixed(longUnits ? metres * kMilesPerMetre : metres * kFeetPerMetre, 2);
+        fixed(longUnits ? metres * kMilesPerMetre : metres * kFeetPerMetre, 2);
     } else {
         PELVAN_ASSERT(false);
     }

@@ -343,6 +343,33 @@ TEST(UnitsConverter, FormatLength)
     EXPECT_EQ(S(c.FormatLength(1200.0, 0, true)), "3937'");
 }
 
+// A small negative length that shows as zero carries no sign (a receiver's
+// east or up a fraction of a millimetre below the origin read "-0 m"); one
+// that shows a digit keeps it.
+TEST(UnitsConverter, ALengthShownAsZeroHasNoSign)
+{
+    const struct {
+        int units;
+        double metres;
+        bool strip;
+        const char* text;
+    } cases[] = {
+        {0, -0.0004, true, "0 m"},      {0, -0.0004, false, "0.000 m"}, {0, -0.0006, false, "-0.001 m"},
+        {0, -0.0, true, "0 m"},         {2, -0.0001, false, "0.00'"},   {2, -0.002, true, "-0.01'"},
+        {1, -0.00001, false, "0' 0.00\""},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.units << " " << k.metres);
+        CUnitsConverter c(0);
+        c.SetUnitsSystem(k.units, false);
+        EXPECT_EQ(S(c.FormatLength(k.metres, 0, k.strip)), k.text);
+    }
+    CUnitsConverter c(0);
+    c.SetUnitsSystem(0, false);
+    EXPECT_EQ(S(c.FormatFieldLength(-0.004)), "0.00 m");
+    EXPECT_EQ(S(c.FormatFieldLength(-0.006)), "-0.01 m");
+}
+
 // The lengths a driver sets and reads while driving: the forms' precision
 // (FormatDistance with kLengthDecimals) in the short units, kilometres or
 // miles from 10000 short units on.
