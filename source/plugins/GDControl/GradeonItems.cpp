@@ -2,6 +2,7 @@
 
 #include "plugins/GDControl/GradeonPlugin.h"
 
+#include "core/GUI/QuantityWriters.h"
 #include "core/GUI/UnitsTranslation.h"
 #include "core/Bus/GPSFix.h"
 #include "core/Operations/LevellingDesign.h"
@@ -59,24 +60,8 @@ bool GeodeticValid(const CPosition& position)
            std::fabs(lla.altitude) <= kLocalLimit && std::fabs(lla.latitude) <= 90.0;
 }
 
-// The writers of the items that show a quantity (CInfoItem::QuantityWriter),
-// in the display units: a GPS height, coordinate or error estimate; a
-// speed; a distance driven; a levelling height; a site coordinate.
-void WriteLength(CTextBuilder& out, double metres, int, const void*)
-{
-    CUnitsTranslation::WriteLength(out, metres);
-}
-
-void WriteSpeed(CTextBuilder& out, double kph, int, const void*)
-{
-    CUnitsTranslation::Units().WriteSpeed(out, kph, CUnitsConverter::kSpeedDecimals);
-}
-
-void WriteFieldLength(CTextBuilder& out, double metres, int, const void*)
-{
-    CUnitsTranslation::WriteFieldLength(out, metres);
-}
-
+// The levelling items' own writers (CInfoItem::QuantityWriter; the others
+// are QuantityWriters'), in the display units: a height, a site coordinate.
 void WriteHeight(CTextBuilder& out, double metres, int, const void*)
 {
     kHeightFormat.Write(out, metres);
@@ -167,15 +152,22 @@ bool CGradeonPlugin::SItemInputs::operator==(const SItemInputs& other) const
     return true;
 }
 
+bool CGradeonPlugin::TakeShownInputs(int item, const SItemInputs& inputs)
+{
+    if (!m_infoItems.IsItemVisible(item))
+        return false;
+    SItemInputs& shown = m_shownInputs[item];
+    if (shown == inputs)
+        return false;
+    shown = inputs;
+    return true;
+}
+
 template <class Write>
 void CGradeonPlugin::ShowItem(int item, const SItemInputs& inputs, Write&& write)
 {
-    if (!m_infoItems.IsItemVisible(item))
+    if (!TakeShownInputs(item, inputs))
         return;
-    SItemInputs& shown = m_shownInputs[item];
-    if (shown == inputs)
-        return;
-    shown = inputs;
     CTextBuilder text;
     write(text);
     m_infoItems.SetItemText(item, text.View());
@@ -184,12 +176,8 @@ void CGradeonPlugin::ShowItem(int item, const SItemInputs& inputs, Write&& write
 template <class Value>
 void CGradeonPlugin::ShowQuantity(int item, const SItemInputs& inputs, Value&& value, CInfoItem::QuantityWriter write)
 {
-    if (!m_infoItems.IsItemVisible(item))
+    if (!TakeShownInputs(item, inputs))
         return;
-    SItemInputs& shown = m_shownInputs[item];
-    if (shown == inputs)
-        return;
-    shown = inputs;
     const double quantity = value();
     if (quantity == kUnset)
         m_infoItems.SetItemText(item, m_notAvailableText);
@@ -277,7 +265,7 @@ void CGradeonPlugin::FillInfoItems(const SGPSData* fix, bool hasFix)
         const bool geodetic = GeodeticValid(fix->m_Position);
         const ENUPoint enu = hasFix ? fix->m_Position.GetENU() : ENUPoint{kUnset, kUnset, kUnset};
         ShowQuantity(eAltitude, inputs(geodetic, lla.altitude), [&] { return geodetic ? lla.altitude : kUnset; },
-                     &WriteLength);
+                     &QuantityWriters::Length);
         ShowItem(eCMRPercent, inputs(fix->m_Percentage), [&](CTextBuilder& t) {
             if (fix->m_Percentage == 255)
                 t.Append(na);
@@ -303,7 +291,7 @@ void CGradeonPlugin::FillInfoItems(const SGPSData* fix, bool hasFix)
         // A local coordinate; "n/a" beyond the local range.
         for (const auto& [item, metres] : {std::pair<int, double>{eEast, enu.east}, {eNorth, enu.north}, {eUp, enu.up}})
             ShowQuantity(item, inputs(metres), [m = metres] { return std::fabs(m) < kLocalLimit ? m : kUnset; },
-                         &WriteLength);
+                         &QuantityWriters::Length);
         ShowItem(eHDOP, inputs(fix->m_HDOP),
                  [&](CTextBuilder& t) { t.AppendFixed(static_cast<double>(fix->m_HDOP), 1); });
         ShowItem(eHeading, inputs(fix->m_Heading), [&](CTextBuilder& t) {
@@ -312,7 +300,7 @@ void CGradeonPlugin::FillInfoItems(const SGPSData* fix, bool hasFix)
             else
                 CUnitsTranslation().WriteValue(t, fix->m_Heading * kDegreesPerRadian, kDegreesUnit, 2);
         });
-        ShowQuantity(eHError, inputs(fix->m_HorizontalError), [&] { return fix->m_HorizontalError; }, &WriteLength);
+        ShowQuantity(eHError, inputs(fix->m_HorizontalError), [&] { return fix->m_HorizontalError; }, &QuantityWriters::Length);
         if (m_infoItems.IsItemVisible(eLatitude) || m_infoItems.IsItemVisible(eLongitude)) {
             const SItemInputs position = inputs(geodetic, lla.latitude, lla.longitude, lla.altitude);
             if (!(m_shownInputs[eLatitude] == position) || !(m_shownInputs[eLongitude] == position)) {
@@ -331,7 +319,7 @@ void CGradeonPlugin::FillInfoItems(const SGPSData* fix, bool hasFix)
             }
         }
         ShowItem(eSatellites, inputs(fix->m_NumSatellites), [&](CTextBuilder& t) { t.AppendInt(fix->m_NumSatellites); });
-        ShowQuantity(eSpeed, inputs(fix->m_Speed), [&] { return fix->m_Speed; }, &WriteSpeed);
+        ShowQuantity(eSpeed, inputs(fix->m_Speed), [&] { return fix->m_Speed; }, &QuantityWriters::Speed);
         ShowItem(eVDOP, inputs(hasFix, fix->m_VDOP), [&](CTextBuilder& t) {
             if (hasFix && fix->m_VDOP < 100.0f)
                 t.AppendFixed(static_cast<double>(fix->m_VDOP), 1);
@@ -339,7 +327,7 @@ void CGradeonPlugin::FillInfoItems(const SGPSData* fix, bool hasFix)
                 t.Append(na);
         });
         ShowQuantity(eVerticalErrorEstimate, inputs(hasFix, fix->m_VerticalSigma),
-                     [&] { return hasFix ? static_cast<double>(fix->m_VerticalSigma) : kUnset; }, &WriteLength);
+                     [&] { return hasFix ? static_cast<double>(fix->m_VerticalSigma) : kUnset; }, &QuantityWriters::Length);
     }
     ShowQuantity(eBladeHeight, inputs(m_bladePoint.z), [&] { return m_bladePoint.z; }, &WriteHeight);
     if (m_pController) {
@@ -369,7 +357,7 @@ void CGradeonPlugin::FillInfoItems(const SGPSData* fix, bool hasFix)
             ShowItem(eCutFill, inputs(benched, error), [&](CTextBuilder& t) { t.Append(rebench); });
         // A distance driven, in the forms' length precision.
         const double distance = m_pController->GetDistance();
-        ShowQuantity(eDistanceTraveled, inputs(distance), [distance] { return distance; }, &WriteFieldLength);
+        ShowQuantity(eDistanceTraveled, inputs(distance), [distance] { return distance; }, &QuantityWriters::FieldLength);
         const double offset = m_pController->GetOffset();
         ShowQuantity(eOffset, inputs(offset), [offset] { return offset; }, &WriteHeight);
     }

@@ -220,6 +220,9 @@ private:
         bool valid = false;
         bool operator==(const SItemInputs& other) const;
     };
+    // Whether a visible item's inputs differ from those of its last text;
+    // they are kept as the shown ones then.
+    bool TakeShownInputs(int item, const SItemInputs& inputs);
     // write(CTextBuilder&) makes the text when the inputs changed.
     template <class Write>
     void ShowItem(int item, const SItemInputs& inputs, Write&& write);

@@ -7,6 +7,7 @@
 #include "core/GUI/GuiServices.h"
 #include "core/GUI/MessageBox.h"
 #include "core/GUI/Pictures.h"
+#include "core/GUI/QuantityWriters.h"
 #include "core/GUI/RunScreen.h"
 #include "core/GUI/UnitsTranslation.h"
 #include "core/Bus/GPSFix.h"
@@ -82,9 +83,8 @@ CPosition LocalPosition(const CPoint3D& local)
     return position;
 }
 
-// The writers of the items that show a quantity (CInfoItem::QuantityWriter),
-// in the display units: a levelling height, a site coordinate, a GPS error
-// estimate.
+// The levelling items' writers (CInfoItem::QuantityWriter), in the display
+// units: a height, a site coordinate.
 void WriteHeight(CTextBuilder& out, double metres, int, const void*)
 {
     CGradeonPlugin::HeightFormat().Write(out, metres);
@@ -93,11 +93,6 @@ void WriteHeight(CTextBuilder& out, double metres, int, const void*)
 void WriteCoordinate(CTextBuilder& out, double metres, int, const void*)
 {
     CGradeonPlugin::CoordinateFormat().Write(out, metres);
-}
-
-void WriteLength(CTextBuilder& out, double metres, int, const void*)
-{
-    CUnitsTranslation::WriteLength(out, metres);
 }
 
 // Holds the survey while a long run lets events through, so that recorded
@@ -661,7 +656,7 @@ void CGradeonDesignerPlugin::UpdateGpsItems(const SGPSData* first, const SGPSDat
         });
     if (vertical)
         ShowQuantity(eVerticalErrorEstimate, static_cast<double>(fix->m_VerticalSigma),
-                     static_cast<double>(fix->m_VerticalSigma), &WriteLength);
+                     static_cast<double>(fix->m_VerticalSigma), &QuantityWriters::Length);
 }
 
 bool CGradeonDesignerPlugin::TriangulateSurvey(CGradeonSystem* site, ISurveyProgress* progress)

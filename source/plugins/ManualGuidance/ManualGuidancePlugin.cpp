@@ -8,6 +8,7 @@
 #include "core/GUI/Map/MapView2D.h"
 #include "core/GUI/Panels/GPSStatusPanel.h"
 #include "core/GUI/Pictures.h"
+#include "core/GUI/QuantityWriters.h"
 #include "core/GUI/RunScreen.h"
 #include "core/GUI/UnitsTranslation.h"
 #include "core/Bus/GPSConfigurationRecord.h"
@@ -73,34 +74,11 @@ QString NotAvailable()
     return Tr("n/a");
 }
 
-// The writers of the items that show a quantity (CInfoItem::QuantityWriter),
-// in the display units.
-// A height, a local coordinate or an error estimate.
-void WriteLength(CTextBuilder& out, double metres, int, const void*)
-{
-    CUnitsTranslation::WriteLength(out, metres);
-}
-
-void WriteSpeed(CTextBuilder& out, double kph, int, const void*)
-{
-    CUnitsTranslation::Units().WriteSpeed(out, kph, CUnitsConverter::kSpeedDecimals);
-}
-
-// The off-line distance, after its arrow (detail: '<', '>' or 0 for none).
-void WriteOffline(CTextBuilder& out, double metres, int arrow, const void*)
-{
-    if (arrow != 0) {
-        out.Append(QLatin1Char(static_cast<char>(arrow)));
-        out.Append(QLatin1Char(' '));
-    }
-    out.Append(CUnitsTranslation::Units().FormatDistance(metres, CUnitsConverter::kLengthDecimals));
-}
-
 // A local coordinate; "n/a" at the plane's edge and beyond.
 void SetCoordinate(CInfoItemList& items, int item, bool valid, double metres)
 {
     if (valid && std::fabs(metres) < ManualGuidancePlugin::kPlaneLimit)
-        items.SetItemQuantity(item, metres, &WriteLength);
+        items.SetItemQuantity(item, metres, &QuantityWriters::Length);
     else
         items.SetItemValue(item, NotAvailable());
 }
@@ -310,7 +288,7 @@ void ManualGuidancePlugin::UpdateFixItems(const SGPSData& fix)
     const ENUPoint enu = valid ? fix.m_Position.GetENU() : ENUPoint{kFPLNullDouble, kFPLNullDouble, kFPLNullDouble};
     if (m_infoItems.IsItemVisible(eAltitude)) {
         if (valid)
-            m_infoItems.SetItemQuantity(eAltitude, fix.m_Position.GetLLA().altitude, &WriteLength);
+            m_infoItems.SetItemQuantity(eAltitude, fix.m_Position.GetLLA().altitude, &QuantityWriters::Length);
         else
             m_infoItems.SetItemValue(eAltitude, NotAvailable());
     }
@@ -337,7 +315,7 @@ void ManualGuidancePlugin::UpdateFixItems(const SGPSData& fix)
         m_infoItems.SetItemValue(eHeading, IsNull(fix.m_Heading) ? NotAvailable()
                                                 : units.FormatValue(fix.m_Heading * kDegreesPerRadian, eDegrees, 2));
     if (m_infoItems.IsItemVisible(eHError))
-        m_infoItems.SetItemQuantity(eHError, fix.m_HorizontalError, &WriteLength);
+        m_infoItems.SetItemQuantity(eHError, fix.m_HorizontalError, &QuantityWriters::Length);
     if (m_infoItems.IsItemVisible(eLatitude) || m_infoItems.IsItemVisible(eLongitude)) {
         QString latitude = NotAvailable();
         QString longitude = NotAvailable();
@@ -367,7 +345,7 @@ void ManualGuidancePlugin::UpdateFixItems(const SGPSData& fix)
         if (IsNull(fix.m_Speed))
             m_infoItems.SetItemValue(eSpeed, NotAvailable());
         else
-            m_infoItems.SetItemQuantity(eSpeed, fix.m_Speed, &WriteSpeed);
+            m_infoItems.SetItemQuantity(eSpeed, fix.m_Speed, &QuantityWriters::Speed);
     }
     if (m_infoItems.IsItemVisible(eUp))
         SetCoordinate(m_infoItems, eUp, valid, enu.up);
@@ -385,11 +363,11 @@ void ManualGuidancePlugin::UpdateOfflineItem(const SNavDataMessage& navData)
     }
     const double magnitude = std::fabs(value);
     if (magnitude <= kOnLine) {
-        m_infoItems.SetItemQuantity(eOfflineDist, value, &WriteOffline);
+        m_infoItems.SetItemQuantity(eOfflineDist, value, &QuantityWriters::ArrowDistance);
     } else {
         const bool towards = m_bArrowTowardsLine.load();
         const char arrow = (value < 0.0) == towards ? '<' : '>';
-        m_infoItems.SetItemQuantity(eOfflineDist, magnitude, &WriteOffline, arrow);
+        m_infoItems.SetItemQuantity(eOfflineDist, magnitude, &QuantityWriters::ArrowDistance, arrow);
     }
 }
 

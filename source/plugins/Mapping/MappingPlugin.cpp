@@ -8,6 +8,7 @@
 #include "core/GUI/Map/MapView2D.h"
 #include "core/GUI/Map/MapView3D.h"
 #include "core/GUI/Pictures.h"
+#include "core/GUI/QuantityWriters.h"
 #include "core/GUI/RunScreen.h"
 #include "core/GUI/UnitsTranslation.h"
 #include "core/Guidance/GPSData.h"
@@ -75,13 +76,6 @@ CMappingPlugin::NearestPointSource& NearestSource()
 bool IsNullPoint(const ENUPoint& point)
 {
     return !(std::fabs(point.east) < kFPLNullDouble) || !(std::fabs(point.north) < kFPLNullDouble);
-}
-
-// The distance items' writer (CInfoItem::QuantityWriter): the forms' length
-// precision, in the display units.
-void WriteFieldLength(CTextBuilder& out, double metres, int, const void*)
-{
-    CUnitsTranslation::WriteFieldLength(out, metres);
 }
 
 // A relative direction in degrees, the left side shown "< ", the right " >".
@@ -438,7 +432,7 @@ void CMappingPlugin::UpdatePauseItems()
         }
     }
     if (m_infoItems.IsItemVisible(eDistToPause))
-        m_infoItems.SetItemQuantity(eDistToPause, distance, &WriteFieldLength);
+        m_infoItems.SetItemQuantity(eDistToPause, distance, &QuantityWriters::FieldLength);
     if (m_infoItems.IsItemVisible(eHeadingToPause))
         m_infoItems.SetItemValue(eHeadingToPause, RelativeDirection(relative, QStringLiteral("0") + kDegree));
 }
@@ -456,7 +450,7 @@ void CMappingPlugin::UpdateFeatureItems()
     const QString none = Tr("n/a");
     if (m_infoItems.IsItemVisible(eDistToFeature)) {
         if (known)
-            m_infoItems.SetItemQuantity(eDistToFeature, nearest.m_Distance, &WriteFieldLength);
+            m_infoItems.SetItemQuantity(eDistToFeature, nearest.m_Distance, &QuantityWriters::FieldLength);
         else
             m_infoItems.SetItemValue(eDistToFeature, none);
     }
@@ -499,7 +493,7 @@ void CMappingPlugin::UpdateSwathItems()
     }
     FPL_Unlock();
     if (m_infoItems.IsItemVisible(eSwathLength))
-        m_infoItems.SetItemQuantity(eSwathLength, length, &WriteFieldLength);
+        m_infoItems.SetItemQuantity(eSwathLength, length, &QuantityWriters::FieldLength);
     if (m_infoItems.IsItemVisible(eSwathPoints))
         m_infoItems.SetItemValue(eSwathPoints, QString::asprintf("%d", points));
     if (m_infoItems.IsItemVisible(eSwathNumber)) {

@@ -9,6 +9,7 @@
 #include "core/GUI/Map/MapView3D.h"
 #include "core/GUI/Panels/GPSStatusPanel.h"
 #include "core/GUI/Pictures.h"
+#include "core/GUI/QuantityWriters.h"
 #include "core/GUI/RunScreen.h"
 #include "core/GUI/RootWindow.h"
 #include "core/GUI/VehicleSetup.h"
@@ -96,28 +97,6 @@ QString NotAvailableText()
 bool IsAvailable(double value)
 {
     return std::isfinite(value) && std::fabs(value) < kNotAvailable;
-}
-
-// The writers of the items that show a quantity (CInfoItem::QuantityWriter),
-// in the display units: a height, a coordinate or an error estimate; a
-// speed; a distance after its arrow (detail: '<', '>' or 0 for none).
-void WriteLength(CTextBuilder& out, double metres, int, const void*)
-{
-    CUnitsTranslation::WriteLength(out, metres);
-}
-
-void WriteSpeed(CTextBuilder& out, double kph, int, const void*)
-{
-    CUnitsTranslation::Units().WriteSpeed(out, kph, CUnitsConverter::kSpeedDecimals);
-}
-
-void WriteDistance(CTextBuilder& out, double metres, int arrow, const void*)
-{
-    if (arrow != 0) {
-        out.Append(QLatin1Char(static_cast<char>(arrow)));
-        out.Append(QLatin1Char(' '));
-    }
-    out.Append(CUnitsTranslation::Units().FormatDistance(metres, CUnitsConverter::kLengthDecimals));
 }
 
 } // namespace
@@ -687,7 +666,7 @@ void CSteerlinePlugin::RefreshGPSItems(const SGPSData& gps)
     const bool geodetic = !gps.m_Position.IsNull();
     if (ItemVisible(eAltitude)) {
         if (geodetic)
-            SetInfoQuantity(eAltitude, gps.m_Position.GetLLA().altitude, &WriteLength);
+            SetInfoQuantity(eAltitude, gps.m_Position.GetLLA().altitude, &QuantityWriters::Length);
         else
             SetInfoItem(eAltitude, NotAvailableText());
     }
@@ -712,7 +691,7 @@ void CSteerlinePlugin::RefreshGPSItems(const SGPSData& gps)
             if (!ItemVisible(items[i]))
                 continue;
             if (geodetic && std::fabs(values[i]) < kLargestCoordinate)
-                SetInfoQuantity(items[i], values[i], &WriteLength);
+                SetInfoQuantity(items[i], values[i], &QuantityWriters::Length);
             else
                 SetInfoItem(items[i], NotAvailableText());
         }
@@ -729,7 +708,7 @@ void CSteerlinePlugin::RefreshGPSItems(const SGPSData& gps)
                                   ? formatter.FormatValue(gps.m_Heading * kRadiansToDegrees, kKindDegrees, 2)
                                   : NotAvailableText());
     if (ItemVisible(eHError))
-        SetInfoQuantity(eHError, gps.m_HorizontalError, &WriteLength);
+        SetInfoQuantity(eHError, gps.m_HorizontalError, &QuantityWriters::Length);
     if (ItemVisible(eLatitude) || ItemVisible(eLongitude)) {
         QString latitude = NotAvailableText();
         QString longitude = NotAvailableText();
@@ -752,7 +731,7 @@ void CSteerlinePlugin::RefreshGPSItems(const SGPSData& gps)
         SetInfoItem(eSatellites, CUnitsTranslation::FormatInt(gps.m_NumSatellites));
     if (ItemVisible(eSpeed)) {
         if (IsAvailable(gps.m_Speed))
-            SetInfoQuantity(eSpeed, gps.m_Speed, &WriteSpeed);
+            SetInfoQuantity(eSpeed, gps.m_Speed, &QuantityWriters::Speed);
         else
             SetInfoItem(eSpeed, NotAvailableText());
     }
@@ -784,7 +763,7 @@ void CSteerlinePlugin::OnGuidanceData(const SNavDataMessage* navData)
                 char arrow = 0;
                 if (std::fabs(x) > kSmallestCrossTrack)
                     arrow = m_bArrowsNormal ? (x < 0 ? '<' : '>') : (x < 0 ? '>' : '<');
-                SetInfoQuantity(eOfflineDist, std::fabs(x), &WriteDistance, arrow);
+                SetInfoQuantity(eOfflineDist, std::fabs(x), &QuantityWriters::ArrowDistance, arrow);
             } else {
                 SetInfoItem(eOfflineDist, NotAvailableText());
             }
@@ -800,7 +779,7 @@ void CSteerlinePlugin::OnGuidanceData(const SNavDataMessage* navData)
         if (system != nullptr && system->IsLogging())
             system->SetLogging(false);
     }
-    SetInfoQuantity(eNudgeTrim, ControlPanelNudgeTotal(), &WriteDistance);
+    SetInfoQuantity(eNudgeTrim, ControlPanelNudgeTotal(), &QuantityWriters::ArrowDistance);
 }
 
 // ---- the control panel and the map's engage indicator -------------------------------

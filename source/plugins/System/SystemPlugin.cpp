@@ -525,28 +525,29 @@ void CSystemPlugin::SetItem(int item, const QString& text)
         entry->SetValue(text);
 }
 
+bool CSystemPlugin::TakeItemInputs(int item, double value, int kind)
+{
+    if (item < 0 || item >= eStatusItemCount)
+        return false;
+    SItemInputs& last = m_itemInputs[static_cast<std::size_t>(item)];
+    if (last.kind == kind && last.value == value)
+        return false;
+    last.kind = kind;
+    last.value = value;
+    return true;
+}
+
 template <typename Make>
 void CSystemPlugin::SetItemFrom(int item, double value, int kind, Make make)
 {
-    if (item < 0 || item >= eStatusItemCount)
-        return;
-    SItemInputs& last = m_itemInputs[static_cast<std::size_t>(item)];
-    if (last.kind == kind && last.value == value)
-        return;
-    last.kind = kind;
-    last.value = value;
-    SetItem(item, kind == 0 ? NotAvailable() : make());
+    if (TakeItemInputs(item, value, kind))
+        SetItem(item, kind == 0 ? NotAvailable() : make());
 }
 
 void CSystemPlugin::SetQuantityFrom(int item, double value, int kind, CInfoItem::QuantityWriter write)
 {
-    if (item < 0 || item >= eStatusItemCount)
+    if (!TakeItemInputs(item, value, kind))
         return;
-    SItemInputs& last = m_itemInputs[static_cast<std::size_t>(item)];
-    if (last.kind == kind && last.value == value)
-        return;
-    last.kind = kind;
-    last.value = value;
     if (kind == 0)
         SetItem(item, NotAvailable());
     else

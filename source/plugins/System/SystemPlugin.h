@@ -239,6 +239,9 @@ private:
     // Its event coverage (square metres), -1 without one.
     double CurrentEventArea() const;
     void SetItem(int item, const QString& text);
+    // Whether the inputs (value, kind) differ from those of the item's last
+    // text; they are kept as the last ones then.
+    bool TakeItemInputs(int item, double value, int kind);
     // Sets the item's text made by make() only when the inputs (value, kind)
     // differ from those of its last text: a tick that repeats them builds
     // no text at all.
