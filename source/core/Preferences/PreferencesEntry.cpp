@@ -171,8 +171,8 @@ bool CPreferences::Initialize(bool reset)
     m_valveLatency.Init("VRController", "Valve Latency", 0.0, 0.0, 10.0, false);
     m_valveLatencyOff.Init("VRController", "Valve Latency Off", 0.0, 0.0, 10.0, false);
     m_simulationMode.Init("SteerlineController", "Simulation Mode", false, false, true, false);
-    m_steerlineControllerVehicleModel.Init("SteerlineController", "Vehicle Model", "Not Available", "", "", true);
-    m_implementControllerVehicleModel.Init("ImplementController", "Vehicle Model", "Not Available", "", "", true);
+    m_steerlineControllerVehicleModel.Init("SteerlineController", "Vehicle Model", kNoVehicleModel, "", "", true);
+    m_implementControllerVehicleModel.Init("ImplementController", "Vehicle Model", kNoVehicleModel, "", "", true);
     m_sharedRadio.Init("ImplementController", "SharedRadio", true, false, true, false);
     m_endOfRowDist.Init("SteerlineController", "End of Row Dist", 50.0, 9.144, 100.584, false);
     m_operatorAlertTimeout.Init("SteerlineController", "Operator Alert Timeout", 300, 180, 900, false);

@@ -28,6 +28,8 @@ class CPreferences;
 extern CPreferences* g_pPreferences;
 // Set only while CPreferences::Initialize runs with its reset request.
 extern bool g_bPreferencesReset;
+// What the controllers' vehicle model settings hold while no model is set.
+const char* const kNoVehicleModel = "Not Available";
 
 namespace PreferencesDetail {
 

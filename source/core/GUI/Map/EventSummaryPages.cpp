@@ -15,6 +15,7 @@
 #include "core/Preferences/PreferencesEntry.h"
 #include "libs/fpl/swaths/FPLSwathGeometry.h"
 #include "utilities/NumberFormat.h"
+#include "utilities/TextBuilder.h"
 #include "utilities/Unit.h"
 #include "utilities/UnitsConverter.h"
 
@@ -115,13 +116,24 @@ double LayerTotal(const CCoverageLayer* layer, double loaded, double visit)
     return visit > 0.0 ? visit : kNull;
 }
 
-// An area in the display's unit with the stream's default number form (at
-// most six significant digits), "n/a" for none.
-QString AreaText(const CUnitsConverter& units, double area)
+// The decimals of an area as the run screen's items show it: a covered
+// area with one, a field's area with two.
+const int kCoverageAreaDecimals = 1;
+const int kFieldAreaDecimals = 2;
+
+// An area in the display's unit, "n/a" for none. The page is read away
+// from the display, where "a" is the are: the acre is named "ac".
+QString AreaText(const CUnitsConverter& units, double area, int decimals)
 {
-    if (area == kNull)
-        return QCoreApplication::translate("CEventSummaryWriter", "n/a");
-    return WithUnitName(QString::number(units.AreaToDisplay(area), 'g', 6), units.GetAreaLabel());
+    if (area == kNull || !std::isfinite(area))
+        return NotAvailable();
+    CTextBuilder text;
+    text.AppendFixed(units.AreaToDisplay(area), decimals);
+    if (units.GetAreaUnits() == eAcres)
+        AppendUnitName(text, Tr("ac"));
+    else
+        AppendUnitName(text, units.GetAreaLabel());
+    return text.ToString();
 }
 
 // Writes the text replacing the file; false (nothing written) when it cannot
@@ -257,7 +269,7 @@ void CEventSummaryWriter::WriteLayerPage(const QString& path, const SSummaryLaye
     t += "<tr class='alt'><td width='30%'>Coverage Start Date/Time</td><td>" + DateText(start) + kRowEnd;
     t += "<tr><td>Coverage End Date/Time</td><td>" + DateText(end) + kRowEnd;
     const CUnitsConverter& units = Converter();
-    t += "<tr class='alt'><td>Coverage Area</td><td>" + AreaText(units, area) + kRowEnd;
+    t += "<tr class='alt'><td>Coverage Area</td><td>" + AreaText(units, area, kCoverageAreaDecimals) + kRowEnd;
     t += "<tr><td>" + HtmlText(AppliedQuantityLabel(type)) + "</td><td>" +
          HtmlText(quantity == kNull ? na : AppliedQuantityText(type, quantity)) + kRowEnd;
     t += "<tr class='alt'><td>Default Rate</td><td>" + HtmlText(defaultRate == kNull ? na : RateText(type, defaultRate)) +
@@ -332,7 +344,7 @@ void CEventSummaryWriter::WriteEventPage(const QString& path, const SSummaryLaye
     t += Row("<tr><td>Event Created</td><td>", DateText(record.GetFirstOpen()));
     t += Row("<tr class='alt'><td>Summary Created</td><td>", DateText(QDateTime::currentDateTime()));
     // A field without a boundary has no area (not 0).
-    t += Row("<tr><td>Field Area</td><td>", fieldArea == kNull || !(fieldArea > 0.0) ? na : units.FormatArea(fieldArea, 2));
+    t += Row("<tr><td>Field Area</td><td>", !(fieldArea > 0.0) ? na : AreaText(units, fieldArea, kFieldAreaDecimals));
     t += Row("<tr class='alt'><td>Field Latitude/Longitude</td><td>", LatitudeLongitude(field));
     t += Row("<tr><td>Total Time</td><td>", DurationText(units, record.GetEarlierDuration() + record.GetVisitSeconds()));
     t += Row("<tr class='alt'><td>Operator EPA License</td><td>", info.m_OpEPA);
@@ -364,21 +376,25 @@ void CEventSummaryWriter::WriteEventPage(const QString& path, const SSummaryLaye
         const CCoverageLayer* first = entries[0].m_pLayer;
         const double covered = first ? LayerTotal(first, first->GetLoadedArea(), first->GetLoggedArea()) : kNull;
         t += lastAlt ? "<tr class='alt'>" : "<tr>";
-        t += "<td>Coverage Area</td><td>" + HtmlText(AreaText(units, covered)) + kRowEnd;
+        t += "<td>Coverage Area</td><td>" + HtmlText(AreaText(units, covered, kCoverageAreaDecimals)) + kRowEnd;
     }
     t += "</table>";
 
+    // The vehicle model setting's "Not Available" (nothing set) reads "n/a"
+    // as every other value the summary has none of.
     QString vehicle = info.m_Vehicle;
-    if (vehicle.isEmpty())
-        vehicle = g_pPreferences ? QString::fromStdString(g_pPreferences->m_steerlineControllerVehicleModel.Get())
-                                 : QStringLiteral("Not Available");
+    if (vehicle.isEmpty() && g_pPreferences)
+        vehicle = QString::fromStdString(g_pPreferences->m_steerlineControllerVehicleModel.Get());
+    if (vehicle == QLatin1String(kNoVehicleModel))
+        vehicle.clear();
     const CImplement* implement = GetServices().implement ? GetServices().implement() : nullptr;
     QString implementName = info.m_Implement;
     if (implementName.isEmpty() && implement)
         implementName = implement->getName();
     const double offset = implement ? implement->getAntennaLeftRightOffset() : 0.0;
     const QString side = offset > 0.0 ? QStringLiteral(" Right") : (offset < 0.0 ? QStringLiteral(" Left") : QString());
-    auto length = [&](double metres) { return implement ? units.FormatLength(metres, 2, true) : na; };
+    // Widths and the offset as the forms show them.
+    auto length = [&](double metres) { return implement ? units.FormatFieldLength(metres) : na; };
 
     t += "<table>\n<tr><th colspan='2'><h1>Equipment</h1></th></tr>\n";
     t += Row("<tr class='alt'><td width='30%'>Vehicle</td><td>", vehicle);

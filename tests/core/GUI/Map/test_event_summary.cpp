@@ -158,6 +158,25 @@ protected:
         return entry;
     }
 
+    // The layer's one section (width metres) driven length metres north
+    // with the section on, its strips closed: width x length logged.
+    static void Cover(STestLayer& entry, CImplement& implement, CCoverageHistory& history, double width, double length)
+    {
+        entry.layout.SetSectionCount(1);
+        entry.layout.SetSectionWidth(0, width);
+        entry.layout.SetSectionOnMask(1);
+        entry.layer.SetImplement(&implement);
+        entry.layer.SetCoverageHistory(&history);
+        const int steps = static_cast<int>(std::lround(length / 0.5));
+        for (int i = 0; i <= steps; ++i) {
+            SGPSData fix;
+            fix.m_Position.SetENU(-30.0, i * 0.5, 0.0);
+            fix.m_Heading = 0.0;
+            entry.layer.OnFix(fix);
+        }
+        entry.layer.CloseStrips();
+    }
+
     void SetMaterialAttribute(const QString& material)
     {
         SEventInfo info;
@@ -505,18 +524,7 @@ TEST_F(EventSummaryTest, TheTitlePictureAndTheEventPagesAreas)
     STestLayer& first = AddLayer(0);
     AddLayer(1);
     CCoverageHistory history;
-    first.layout.SetSectionCount(1);
-    first.layout.SetSectionWidth(0, 6.0);
-    first.layout.SetSectionOnMask(1);
-    first.layer.SetImplement(&implement);
-    first.layer.SetCoverageHistory(&history);
-    for (int i = 0; i <= 80; ++i) {
-        SGPSData fix;
-        fix.m_Position.SetENU(-30.0, i * 0.5, 0.0);
-        fix.m_Heading = 0.0;
-        first.layer.OnFix(fix);
-    }
-    first.layer.CloseStrips();
+    Cover(first, implement, history, 6.0, 40.0);
     ASSERT_NEAR(first.layer.GetLoggedArea(), 240.0, 1e-6);
     Write();
     FPL_ltp_clear_origin();
@@ -539,7 +547,9 @@ TEST_F(EventSummaryTest, TheTitlePictureAndTheEventPagesAreas)
         PreferenceAccess::ApplyUnitsPreference(fallback);
         units = &fallback;
     }
-    const QString area = QString::number(units->AreaToDisplay(240.0), 'g', 6) + " " + units->GetAreaLabel();
+    // One decimal, as the run screen's coverage items.
+    const QString area =
+        QString::number(units->AreaToDisplay(240.0), 'f', 1) + (units->GetAreaUnits() == eAcres ? " ac" : " ha");
     EXPECT_TRUE(page.contains("<tr class='alt'><td>Coverage Time</td><td>")) << page.toStdString();
     EXPECT_TRUE(page.contains("<tr><td>Coverage Area</td><td>" + CEventSummaryWriter::HtmlText(area) + "</td></tr>\n</table>"))
         << page.toStdString();
@@ -654,7 +664,7 @@ TEST_F(EventSummaryTest, TheAntennaOffsetNamesItsSide)
         double offset;
         const char* text;
     };
-    const SCase cases[] = {{-0.5, "[Offset 0.5 m Left]"}, {0.0, "[Offset 0 m]"}, {0.25, "[Offset 0.25 m Right]"}};
+    const SCase cases[] = {{-0.5, "[Offset 0.50 m Left]"}, {0.0, "[Offset 0.00 m]"}, {0.25, "[Offset 0.25 m Right]"}};
     CUnitsConverter metric(0);
     PreferenceAccess::SetUnitsConverter(&metric);
     for (const SCase& c : cases) {
@@ -664,6 +674,52 @@ TEST_F(EventSummaryTest, TheAntennaOffsetNamesItsSide)
         EXPECT_TRUE(EventPage().contains(c.text));
     }
     PreferenceAccess::SetUnitsConverter(nullptr);
+}
+
+// The event page in either units, as the display shows the same values: the
+// covered area with one decimal as the run screen's coverage items (the
+// acre named "ac", "a" being the are), the widths and the offset as the
+// forms give them, and a vehicle model nobody set read "n/a".
+TEST_F(EventSummaryTest, AreasAndWidthsReadAsTheDisplayShowsThem)
+{
+    struct SCase
+    {
+        int units;
+        const char* area;  // 60 m by 1000 m
+        const char* width; // 21 m
+        const char* offset; // 0.5 m to the left
+    };
+    const SCase cases[] = {
+        {0, "6.0 ha", "21.00 m", "21.00 m [Offset 0.50 m Left]"},
+        {1, "14.8 ac", "68' 10.8\"", "68' 10.8\" [Offset 1' 7.7\" Left]"},
+    };
+    std::unique_ptr<CPreferences> preferences;
+    if (!g_pPreferences)
+        preferences = std::make_unique<CPreferences>();
+    g_pPreferences->m_steerlineControllerVehicleModel.Set(kNoVehicleModel);
+    FPL_ltp_set_origin({-33.86, 151.20, 40.0});
+    STestLayer& first = AddLayer(0);
+    CCoverageHistory history;
+    Cover(first, implement, history, 60.0, 1000.0);
+    ASSERT_NEAR(first.layer.GetLoggedArea(), 60000.0, 1e-3);
+    implement.setWidth(21.0);
+    implement.setApplicationWidth(21.0);
+    implement.setAntennaLeftRightOffset(-0.5);
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.units);
+        CUnitsConverter units(c.units);
+        PreferenceAccess::SetUnitsConverter(&units);
+        Write();
+        const QString page = EventPage();
+        EXPECT_EQ(RowCell(page, "<td>Coverage Area").toStdString(), c.area);
+        EXPECT_EQ(RowCell(page, "Application Width").toStdString(), CEventSummaryWriter::HtmlText(c.width).toStdString());
+        EXPECT_EQ(RowCell(page, "Implement Width").toStdString(), CEventSummaryWriter::HtmlText(c.offset).toStdString());
+        EXPECT_EQ(RowCell(page, "Vehicle").toStdString(), "n/a");
+        const QString layerPage = ReadText(EventFolder() + "/layer 0 - Seed.html");
+        EXPECT_EQ(RowCell(layerPage, "Coverage Area").toStdString(), c.area);
+    }
+    PreferenceAccess::SetUnitsConverter(nullptr);
+    FPL_ltp_clear_origin();
 }
 
 // Temperature and humidity are shown as the driver entered them; a reading
