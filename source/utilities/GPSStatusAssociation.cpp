@@ -64,6 +64,15 @@ void CGPSStatusAssociation::GetQualityShortText(int quality, QString& text) cons
     AskSource(quality, text, [](const IGPSStatusTextSource& s, int q) { return s.GPSQualityShortName(q); });
 }
 
+void CGPSStatusAssociation::GetQualityTextWithin(int quality, int width, QString& text) const
+{
+    QString name = text;
+    GetQualityText(quality, name);
+    if (name.size() > width)
+        GetQualityShortText(quality, name);
+    text = name.left(width);
+}
+
 void CGPSStatusAssociation::GetCorrectionSourceText(int quality, QString& text) const
 {
     AskSource(quality, text,

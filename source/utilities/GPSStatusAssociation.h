@@ -32,6 +32,10 @@ public:
     void GetQualityShortText(int quality, QString& text) const;
     void GetCorrectionSourceText(int quality, QString& text) const;
     void GetSolutionText(int quality, QString& text) const;
+    // The quality's name for a column of a width: the long name when it
+    // fits, else the short one (a translation longer still is cut to the
+    // width), so that a record never holds half a word.
+    void GetQualityTextWithin(int quality, int width, QString& text) const;
 
     // The guidance thread installs itself when it starts and removes itself
     // (null) before it is destroyed; removal waits for a text being read.

@@ -6,7 +6,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace testtools {
 
@@ -28,6 +31,29 @@ inline std::string RunCommand(const std::string& command)
 inline bool HaveTool(const char* name)
 {
     return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// The "name: value" lines of dbfdump -m, record by record (values without
+// their padding; a blank number reads "(NULL)").
+inline std::vector<std::map<std::string, std::string>> DbfRecords(const std::string& path)
+{
+    std::vector<std::map<std::string, std::string>> records;
+    std::istringstream lines(RunCommand("dbfdump -m '" + path + "' 2>&1"));
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind("Record:", 0) == 0) {
+            records.emplace_back();
+            continue;
+        }
+        const std::size_t colon = line.find(':');
+        if (colon == std::string::npos || records.empty())
+            continue;
+        std::string value = line.substr(colon + 1);
+        value.erase(0, value.find_first_not_of(' '));
+        value.erase(value.find_last_not_of(' ') + 1);
+        records.back()[line.substr(0, colon)] = value;
+    }
+    return records;
 }
 
 } // namespace testtools

@@ -14,6 +14,10 @@
 //   0.2 km/h of noise, no course), looped for 66 s of LOGGING: no ground and
 //   no distance; the same with its GGA sentences only, the display making
 //   the speed from the scattered positions.
+// - Real receivers' logs replayed with the display's clock in a zone west
+//   and one east of UTC: each track point's M is the fix's UTC moment, its
+//   quality named whole in Status_Txt and Ant_HAE the GGA's altitude plus
+//   its geoid separation.
 // - A slow real start (written here): standing 20 s with a receiver's
 //   scatter, then pulling away at 0.25 m/s² to 8 km/h, 50 m in all. The
 //   coverage is the pass from where the implement stood, as wide as the
@@ -56,10 +60,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <time.h>
 #include <vector>
 
 using GuiHarness::ProcessUntil;
@@ -446,6 +453,196 @@ INSTANTIATE_TEST_SUITE_P(Receivers, CoverageFromParkedReceiverTest, ::testing::B
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "PositionsOnly" : "WithSpeedAndCourse";
                          });
+
+// ---- the track log of a real receiver, the display in a time zone ---------
+
+// The process's time zone for the length of a test (POSIX TZ), the one
+// before it given back after: the display sets its own, the zone the
+// receiver's longitude gives, when the driver takes it.
+class CTimeZoneScope
+{
+public:
+    explicit CTimeZoneScope(const char* zone)
+    {
+        const char* before = std::getenv("TZ");
+        m_had = before != nullptr;
+        if (m_had)
+            m_before = before;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~CTimeZoneScope()
+    {
+        if (m_had)
+            setenv("TZ", m_before.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    bool m_had = false;
+    std::string m_before;
+};
+
+// What a log's GGA of a time of day gives: its quality, and its altitude
+// plus geoid separation (negative quality: no such GGA).
+struct SLogGga {
+    int quality = -1;
+    bool separationGiven = false;
+    double hae = 0.0;
+};
+
+// The log's GGA sentences by their time of day in tenths of a second.
+std::map<long, SLogGga> GgaByTenths(const std::vector<std::string>& epochs)
+{
+    std::map<long, SLogGga> out;
+    for (const std::string& epoch : epochs) {
+        const std::size_t at = epoch.find("GGA,");
+        if (at == std::string::npos || at < 3)
+            continue;
+        const std::vector<std::string> f = NmeaLogText::SplitFields(epoch.substr(at - 3, epoch.find('\r', at) - at + 3));
+        if (f.size() < 12 || f[1].size() < 6)
+            continue;
+        const double t = std::atof(f[1].substr(0, 2).c_str()) * 3600.0 + std::atof(f[1].substr(2, 2).c_str()) * 60.0 +
+                         std::atof(f[1].substr(4).c_str());
+        SLogGga gga;
+        gga.quality = std::atoi(f[6].c_str());
+        gga.separationGiven = !f[11].empty();
+        gga.hae = std::atof(f[9].c_str()) + std::atof(f[11].c_str());
+        out[std::lround(t * 10.0)] = gga;
+    }
+    return out;
+}
+
+// Seconds of the day of "hh:mm:ss.t" (negative when it is no such text).
+double SecondsOfDay(const std::string& text)
+{
+    int h = 0, m = 0;
+    double sec = 0.0;
+    if (std::sscanf(text.c_str(), "%d:%d:%lf", &h, &m, &sec) != 3)
+        return -1.0;
+    return h * 3600.0 + m * 60.0 + sec;
+}
+
+// The M value of every point of a PointZ shapefile, as shpdump prints them.
+std::vector<double> PointMeasures(const std::string& shp)
+{
+    std::vector<double> measures;
+    std::istringstream lines(testtools::RunCommand("shpdump '" + shp + "' 2>&1"));
+    std::string line;
+    bool inShape = false;
+    while (std::getline(lines, line)) {
+        if (line.rfind("Shape:", 0) == 0) {
+            inShape = true;
+            continue;
+        }
+        double x = 0.0, y = 0.0, z = 0.0, m = 0.0;
+        const std::size_t open = line.find('(');
+        if (inShape && open != std::string::npos && line.find("Bounds") == std::string::npos &&
+            line.find("to") == std::string::npos &&
+            std::sscanf(line.c_str() + open, "(%lf,%lf, %lf, %lf)", &x, &y, &z, &m) == 4) {
+            measures.push_back(m);
+            inShape = false;
+        }
+    }
+    return measures;
+}
+
+struct SZonedLog {
+    const char* name;
+    const char* log;        // in the shared data's nmea folder
+    const char* zone;       // POSIX TZ of the display
+    int offsetSeconds;      // the display's local time less UTC
+    const char* statusText; // the quality name of the log's fixes
+};
+
+class TrackLogFromReceiverLogTest : public CoverageFromReceiverLogsTest,
+                                    public ::testing::WithParamInterface<SZonedLog>
+{
+};
+
+TEST_P(TrackLogFromReceiverLogTest, APointHoldsTheFixsUtcMomentItsQualityAndItsEllipsoidHeight)
+{
+    // The display in the zone of the receiver's longitude (the driver's OK
+    // to it): Oregon 8 h west of UTC, New Zealand 11 h east.
+    const SZonedLog& c = GetParam();
+    const std::string path = std::string(PELVAN_SHARED_DATA_DIR "/nmea/") + c.log;
+    if (!std::filesystem::exists(path))
+        GTEST_SKIP() << path << " (the shared sample data) is not there";
+    if (!testtools::HaveTool("dbfdump") || !testtools::HaveTool("shpdump"))
+        GTEST_SKIP() << "dbfdump or shpdump not installed";
+    const CTimeZoneScope zone(c.zone);
+    ASSERT_EQ(QDateTime::currentDateTime().offsetFromUtc(), c.offsetSeconds) << "TZ=" << c.zone;
+    Start(false, "Client", "Farm", c.name, "Spring"); // a field of its own on the one card
+    // A point at every fix the receiver moved at all.
+    g_pPreferences->m_trackLoggingDistance.Set(0.0);
+    g_pPreferences->m_trackLoggingTime.Set(0.1);
+    std::vector<std::string> epochs;
+    for (const std::string& epoch : NmeaLogText::LogEpochTexts(path.c_str())) {
+        if (FixOf(epoch).valid)
+            epochs.push_back(epoch);
+    }
+    ASSERT_GT(epochs.size(), 12u);
+    const std::map<long, SLogGga> ggas = GgaByTenths(epochs);
+    for (std::size_t i = 0; i < 3; ++i)
+        Send(epochs[i]);
+    Run();
+    for (std::size_t i = 3; i < epochs.size(); ++i)
+        Send(epochs[i], 150);
+    CoverageCaughtUp();
+    Close();
+
+    const QStringList tracks = QDir(EventFolder()).entryList({"Track3D_*.dbf"});
+    ASSERT_EQ(tracks.size(), 1) << LogTail();
+    QString shp = EventFolder() + "/" + tracks[0];
+    const auto points = testtools::DbfRecords(shp.toStdString());
+    shp.replace(".dbf", ".shp");
+    const std::vector<double> measures = PointMeasures(shp.toStdString());
+    ASSERT_GT(points.size(), 5u);
+    ASSERT_EQ(measures.size(), points.size());
+    std::string firstFigures;
+    for (std::size_t k = 0; k < points.size(); ++k) {
+        const auto& point = points[k];
+        const std::string utcText = point.at("UTC_Time");
+        SCOPED_TRACE(utcText);
+        const double utc = SecondsOfDay(utcText);
+        const double local = SecondsOfDay(point.at("Local_Time"));
+        ASSERT_GE(utc, 0.0);
+        // The record's clocks: UTC the receiver's, local time that moment
+        // in the display's zone.
+        EXPECT_NEAR(std::fmod(local - utc + 2 * 86400.0, 86400.0), std::fmod(c.offsetSeconds + 86400.0, 86400.0), 0.05);
+        // M: the same UTC moment (to the tenth that UTC_Time keeps).
+        const double ofDay = std::fmod(measures[k], 86400.0);
+        EXPECT_NEAR(ofDay, utc, 0.1) << "M " << std::fixed << measures[k];
+        const auto gga = ggas.find(std::lround(utc * 10.0));
+        ASSERT_NE(gga, ggas.end()) << "no GGA of the log at this time";
+        EXPECT_EQ(point.at("GPS_Status"), std::to_string(gga->second.quality));
+        EXPECT_EQ(point.at("Status_Txt"), c.statusText);
+        char hae[32] = "(NULL)";
+        if (gga->second.separationGiven)
+            std::snprintf(hae, sizeof hae, "%.3f", gga->second.hae);
+        EXPECT_EQ(point.at("Ant_HAE"), hae) << "Height " << point.at("Height");
+        if (k == 0) {
+            char text[256];
+            std::snprintf(text, sizeof text, "UTC_Time %s, Local_Time %s, M %.1f (%02d:%02d:%04.1f UTC), GPS_Status %s, "
+                          "Status_Txt \"%s\", Height %s, Ant_HAE %s (GGA altitude + separation %s)",
+                          utcText.c_str(), point.at("Local_Time").c_str(), measures[k],
+                          static_cast<int>(ofDay / 3600), static_cast<int>(std::fmod(ofDay, 3600.0) / 60),
+                          std::fmod(ofDay, 60.0), point.at("GPS_Status").c_str(), point.at("Status_Txt").c_str(),
+                          point.at("Height").c_str(), point.at("Ant_HAE").c_str(), hae);
+            firstFigures = text;
+        }
+    }
+    std::printf("[ figure ] %s, TZ %s: %zu points; first: %s\n", c.log, c.zone, points.size(), firstFigures.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Receivers, TrackLogFromReceiverLogTest,
+    ::testing::Values(SZonedLog{"DgpsEightHoursWest", "gpsd-skytraq-dgps.log", "<-08>8", -8 * 3600, "DGPS"},
+                      SZonedLog{"AutonomousElevenHoursEast", "gpsd-ublox-zed-f9p-nmea.log", "<+11>-11", 11 * 3600,
+                                "No Crtns"}),
+    [](const ::testing::TestParamInfo<SZonedLog>& info) { return std::string(info.param.name); });
 
 // A vehicle that stands 20 s with the LOGGING on and then pulls away on a
 // course of 60 degrees (the receiver gives none standing, the guidance's

@@ -70,6 +70,7 @@
 #include <string>
 
 using DickeyJohnTest::CDickeyJohnPersona;
+using testtools::DbfRecords;
 using testtools::HaveTool;
 using testtools::RunCommand;
 
@@ -122,28 +123,6 @@ std::string Gga(double east, double north, double utcSeconds)
                   static_cast<int>(hundredths % 100));
     return Sentence(std::string("GPGGA,") + time + "," + Angle(latitude, 2) + "," + (latitude < 0 ? "S" : "N") + "," +
                     Angle(longitude, 3) + "," + (longitude < 0 ? "W" : "E") + ",1,09,0.9,40.0,M,0.0,M,,");
-}
-
-// "name: value" lines of dbfdump -m, record by record.
-std::vector<std::map<std::string, std::string>> DbfRecords(const std::string& path)
-{
-    std::vector<std::map<std::string, std::string>> records;
-    std::istringstream lines(RunCommand("dbfdump -m '" + path + "' 2>&1"));
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.rfind("Record:", 0) == 0) {
-            records.emplace_back();
-            continue;
-        }
-        const std::size_t colon = line.find(':');
-        if (colon == std::string::npos || records.empty())
-            continue;
-        std::string value = line.substr(colon + 1);
-        value.erase(0, value.find_first_not_of(' '));
-        value.erase(value.find_last_not_of(' ') + 1);
-        records.back()[line.substr(0, colon)] = value;
-    }
-    return records;
 }
 
 class RecordedDriveTest : public ::testing::Test

@@ -42,6 +42,10 @@ struct SGPSData
     float m_VDOP = 999.9f;
     float m_VerticalSigma = 999.9f;
     double m_GeoidSeparation = 0.0;
+    // The antenna's height above the ellipsoid as the receiver gave it (a
+    // GGA's altitude plus its geoid separation, before any antenna height
+    // is taken off); kFPLNullDouble when the receiver gave no separation.
+    double m_AntennaHAE = kFPLNullDouble;
     // Seconds; kFPLNullDouble when the receiver gives none.
     double m_CorrectionAge = -1.0;
     int m_StationID = -2;

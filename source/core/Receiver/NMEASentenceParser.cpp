@@ -921,6 +921,7 @@ bool CNMEASentenceParser::ParseGGA()
     if (valid == 3) {
         // A position, and the time it was measured at.
         m_fix.m_Position.SetLLA(latitude, longitude, altitude, FPL_ltp_origin_is_set());
+        m_fix.m_AntennaHAE = separationGiven ? altNumber + separation : kFPLNullDouble;
         m_fix.m_Time = time;
         m_fixTimeOfDay = timeOfDay;
         if (previousQuality == kNMEAQualityInvalid && m_fix.m_NMEAQuality != kNMEAQualityInvalid)

@@ -11,6 +11,7 @@
 #include "core/Bus/NavDataMessage.h"
 #include "core/ConfigGroups/ConfigStore.h"
 #include "core/Bus/GPSFix.h"
+#include "core/Guidance/GPSQuality.h"
 #include "core/Guidance/GuidanceClock.h"
 #include "core/Operations/Coverage/CoverageFile.h"
 #include "core/Operations/Coverage/CoverageLayer.h"
@@ -78,6 +79,7 @@ struct SFixSpec
     bool implementSteer = false;
     double crossTrack = 0.0;
     int swath = 0;
+    double antennaHAE = kFPLNullDouble; // the receiver's altitude plus geoid separation
 };
 
 inline std::shared_ptr<SNavDataMessage> MakeNav(const SFixSpec& spec)
@@ -96,6 +98,7 @@ inline std::shared_ptr<SNavDataMessage> MakeNav(const SFixSpec& spec)
     fix->m_CorrectionAge = 1.0;
     fix->m_Speed = spec.speedKmh;
     fix->m_Heading = 0.5;
+    fix->m_AntennaHAE = spec.antennaHAE;
     auto nav = std::make_shared<SNavDataMessage>();
     nav->m_pVehicleGPSData = fix;
     nav->m_pImplementGPSData = fix;
@@ -146,11 +149,14 @@ protected:
         CTrackLoggingThread::SetRemoteOutput(false);
         KestroHost::Reset();
         CTrackLoggingThread::ForgetTrackHistory();
+        // The quality names as the guidance thread gives them.
+        CGPSStatusAssociation::SetTextSource(&m_texts);
     }
 
     void TearDown() override
     {
         m_thread.reset();
+        CGPSStatusAssociation::SetTextSource(nullptr);
         m_preferences.reset();
         ConfigStore::Uninstall();
         ConfigRootPointer() = nullptr;
@@ -229,6 +235,7 @@ protected:
     std::unique_ptr<CPreferences> m_preferences;
     std::unique_ptr<CTrackLoggingThread> m_thread;
     std::vector<SThreadedMessagePtr> m_published;
+    CGPSQualityTexts m_texts;
 };
 
 } // namespace TrackTest

@@ -272,8 +272,10 @@ TEST_F(CoverageTest, TheFileReadsThroughTheOraclesAndReloads)
     if (HaveTool("dbfdump")) {
         const std::string dump = RunCommand("dbfdump '" + Path("Coverage.dbf").toStdString() + "'");
         EXPECT_NE(dump.find("5.20"), std::string::npos) << dump;
-        EXPECT_NE(dump.find("RTK Fixe"), std::string::npos) << dump;
-        EXPECT_EQ(dump.find("RTK Fixed"), std::string::npos) << dump;
+        // The quality's name in the 8 characters of its column: the short
+        // name whole, never the long one cut.
+        EXPECT_NE(dump.find("RTK Fix"), std::string::npos) << dump;
+        EXPECT_EQ(dump.find("RTK Fixe"), std::string::npos) << dump;
         EXPECT_NE(dump.find("02:15:30pm"), std::string::npos) << dump;
         // One "name: value" line a cell: every record's MaterialID reads -1.
         const QStringList lines = QString::fromStdString(
@@ -294,7 +296,7 @@ TEST_F(CoverageTest, TheFileReadsThroughTheOraclesAndReloads)
         const std::string info = RunCommand("ogrinfo -ro -al '" + shp.toStdString() + "' 2>&1");
         EXPECT_NE(info.find("Geometry: Polygon"), std::string::npos) << info;
         EXPECT_NE(info.find("Feature Count: 3"), std::string::npos) << info;
-        EXPECT_NE(info.find("Status_Txt (String) = RTK Fixe"), std::string::npos) << info;
+        EXPECT_NE(info.find("Status_Txt (String) = RTK Fix\n"), std::string::npos) << info;
         EXPECT_NE(info.find("MaterialID (Integer) = -1"), std::string::npos) << info;
         EXPECT_NE(info.find("Version (String) = 5.20"), std::string::npos) << info;
         EXPECT_NE(info.find("DateClosed (Date) = 2026/05/04"), std::string::npos) << info;

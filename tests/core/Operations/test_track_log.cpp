@@ -34,18 +34,18 @@ int RecordCount(const QString& base)
 
 } // namespace
 
-TEST(TrackLogName, NamesAndMeasuresFollowTheLocalClock)
+TEST(TrackLogName, NamesFollowTheLocalClockAndMeasuresTheUtcMoment)
 {
     struct Row {
         QDateTime local;
         const char* name;
-        double measure; // Unix time less the UTC offset (datetime's timestamp())
+        double measure; // the moment's Unix time (datetime's timestamp()): one moment, one M in every zone
     };
     const Row rows[] = {
-        {At(2008, 9, 17, 14, 32, 0, 0, 36000), "Track3D_17Sep08_1432", 1221589920.0},
+        {At(2008, 9, 17, 14, 32, 0, 0, 36000), "Track3D_17Sep08_1432", 1221625920.0},
         {At(2008, 9, 17, 4, 32, 0, 0, 0), "Track3D_17Sep08_0432", 1221625920.0},
-        {At(2026, 12, 31, 23, 59, 59, 500, -18000), "Track3D_31Dec26_2359", 1798797599.5},
-        {At(2000, 2, 29, 0, 5, 0, 0, 19800), "Track3D_29Feb00_0005", 951743100.0},
+        {At(2026, 12, 31, 23, 59, 59, 500, -18000), "Track3D_31Dec26_2359", 1798779599.5},
+        {At(2000, 2, 29, 0, 5, 0, 0, 19800), "Track3D_29Feb00_0005", 951762900.0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -96,6 +96,7 @@ TEST_F(TrackLogTest, ARecordCarriesTheFixTheGuidanceAndTheClocks)
     spec.vehicleSteer = true; // a steering change writes a point at once
     spec.crossTrack = -0.125;
     spec.swath = -1024;
+    spec.antennaHAE = 52.25;
     Feed(spec);
     EndField();
     CTrackLoggingThread::SetServices(CTrackLoggingThread::SServices());
@@ -153,7 +154,7 @@ TEST_F(TrackLogTest, ARecordCarriesTheFixTheGuidanceAndTheClocks)
         {"Version", "5.20"}, {"UTC_Time", "04:32:00.0"}, {"Local_Time", "14:32:00.0"}, {"Logging_on", "1"},
         {"Auto_Steer", "1"}, {"GPS_Status", "4"}, {"Num_Sats", "12"}, {"HDOP", "0.8"}, {"VDOP", "1.5"},
         {"Corct_Age", "1.0"}, {"Ant_Lat", lat}, {"Ant_Long", lon}, {"Height", height}, {"Speed", "7.25"},
-        {"Heading", "28.648"}, {"Swath_Num", "-102"}, {"Offline", "-0.125"}, {"Ant_HAE", "(NULL)"},
+        {"Heading", "28.648"}, {"Swath_Num", "-102"}, {"Offline", "-0.125"}, {"Ant_HAE", "52.250"}, {"Status_Txt", "RTK Fix"},
         {"Swath_Wdth", "12.50"}, {"Appln_Wdth", "12.00"}, {"Field_Name", "North Paddock"}, {"Along_Line", "(NULL)"}, {"Units", "(NULL)"}, {"Target", "(NULL)"}, {"Relatv_Hgt", "(NULL)"}};
     for (const auto& cell : cells)
         EXPECT_EQ(values[cell.first], cell.second) << cell.first;
@@ -167,7 +168,8 @@ TEST_F(TrackLogTest, ARecordCarriesTheFixTheGuidanceAndTheClocks)
 
     const std::string shapes = RunCommand("shpdump '" + (base + ".shp").toStdString() + "' 2>&1");
     EXPECT_NE(shapes.find("PointZ"), std::string::npos) << shapes;
-    // X, Y, Z and M of the one point: M the local-clock seconds.
+    // X, Y, Z and M of the one point: M the Unix time of 04:32:00 UTC
+    // (14:32 on the display's clock, 10 h east).
     double x = 0.0, y = 0.0, z = 0.0, m = 0.0;
     const std::size_t bounds = shapes.find("to (", shapes.find("Shape:0"));
     const std::size_t at = bounds == std::string::npos ? bounds : shapes.find('(', shapes.find('\n', bounds));
@@ -176,7 +178,7 @@ TEST_F(TrackLogTest, ARecordCarriesTheFixTheGuidanceAndTheClocks)
     EXPECT_NEAR(x, lla.longitude, 1e-9);
     EXPECT_NEAR(y, lla.latitude, 1e-9);
     EXPECT_NEAR(z, lla.altitude, 1e-6);
-    EXPECT_DOUBLE_EQ(m, 1221589920.0);
+    EXPECT_DOUBLE_EQ(m, 1221625920.0);
 }
 
 // The record's UTC date and time are the receiver's time of the fix (on the

@@ -34,7 +34,7 @@ CDbfFieldDefinitions* CCoverageDbfFile::NewDefinitions()
     CDbfFieldDefinitions* d = new CDbfFieldDefinitions();
     AddDbfFieldDefinition(*d, -1, "Version", 'C', 8, 0);
     AddDbfFieldDefinition(*d, -1, "GPS Status", 'N', 2, 0);
-    AddDbfFieldDefinition(*d, -1, "Status Txt", 'C', 8, 0);
+    AddDbfFieldDefinition(*d, -1, "Status Txt", 'C', kStatusTextWidth, 0);
     AddDbfFieldDefinition(*d, -1, "Swath", 'N', 5, 0);
     AddDbfFieldDefinition(*d, -1, "Height", 'N', 10, 3);
     AddDbfFieldDefinition(*d, -1, "DateClosed", 'D', 8, 0);
@@ -58,7 +58,7 @@ bool AppendCoverageRecord(CShapeFileGroup& group, CCoverageDbfFile& table, const
 {
     const QDateTime now = CoverageWallClockNow();
     QString qualityText;
-    CGPSStatusAssociation().GetQualityText(polygon.GetGpsQuality(), qualityText);
+    CGPSStatusAssociation().GetQualityTextWithin(polygon.GetGpsQuality(), kStatusTextWidth, qualityText);
     const CVariety* variety = polygon.GetVariety();
     QString material = variety ? variety->GetName() : QString();
     if (material.isEmpty())

@@ -22,6 +22,10 @@ enum ECoverageColumn {
     eCovTimeClosed, eCovAppliedRate, eCovMaterial, eCovMaterialId, eCovColumnCount
 };
 
+// Width of the quality name column ("Status Txt") of the coverage table and
+// the track log.
+const int kStatusTextWidth = 8;
+
 class CCoverageDbfFile : public CDbfFile
 {
 public:

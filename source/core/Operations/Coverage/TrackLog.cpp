@@ -255,9 +255,9 @@ QString CTrackLoggingThread::TrackLogName(const QDateTime& local)
     return "Track3D_" + QLocale::c().toString(local, "ddMMMyy_hhmm");
 }
 
-double CTrackLoggingThread::TrackMeasure(const QDateTime& local)
+double CTrackLoggingThread::TrackMeasure(const QDateTime& moment)
 {
-    return static_cast<double>(local.toMSecsSinceEpoch()) / 1000.0 - local.offsetFromUtc();
+    return static_cast<double>(moment.toMSecsSinceEpoch()) / 1000.0;
 }
 
 void CTrackLoggingThread::ForgetTrackHistory()
@@ -378,7 +378,7 @@ void CTrackLoggingThread::WriteTrackPoint(const SNavDataMessage& nav)
     CImplement* implement = COperationsManager::CurrentImplement();
     CField* field = OpenField();
     QString qualityText;
-    CGPSStatusAssociation().GetQualityText(fix.m_GPSQuality, qualityText);
+    CGPSStatusAssociation().GetQualityTextWithin(fix.m_GPSQuality, kStatusTextWidth, qualityText);
 
     typedef CPositionLogDbfFile T;
     CTrackLogDbfFile& row = *m_pTrackDbf;
@@ -390,7 +390,7 @@ void CTrackLoggingThread::WriteTrackPoint(const SNavDataMessage& nav)
     row.SetInt(T::eLoggingOn, m_bCoverageLogging ? 1 : 0);
     row.SetInt(T::eAutoSteer, m_AutoSteer);
     row.SetInt(T::eGPSStatus, fix.m_NMEAQuality);
-    row.SetString(T::eStatusTxt, qualityText.left(8));
+    row.SetString(T::eStatusTxt, qualityText);
     row.SetInt(T::eNumSats, fix.m_NumSatellites);
     row.SetDouble(T::eHDOP, Capped(GivenDop(fix.m_HDOP), 4, 1));
     row.SetDouble(T::eVDOP, Capped(GivenDop(fix.m_VDOP), 4, 1));
@@ -398,6 +398,7 @@ void CTrackLoggingThread::WriteTrackPoint(const SNavDataMessage& nav)
     row.SetDouble(T::eAntLat, lla.latitude);
     row.SetDouble(T::eAntLong, lla.longitude);
     row.SetDouble(T::eHeight, lla.altitude);
+    row.SetDouble(T::eAntHAE, fix.m_AntennaHAE);
     row.SetDouble(T::eSpeed, fix.m_Speed);
     row.SetDouble(T::eHeading, fix.m_Heading == kFPLNullDouble ? kFPLNullDouble : fix.m_Heading * kRadToDeg);
     row.SetString(T::eSwathNum, QString::number(static_cast<qint16>(nav.m_CurrentSwathNumber & 0xFFFF)).left(4));
@@ -410,7 +411,7 @@ void CTrackLoggingThread::WriteTrackPoint(const SNavDataMessage& nav)
         row.SetString(T::eFieldName, field->GetFieldName());
 
     C2DPosition point(lla.longitude, lla.latitude);
-    STrackingAttributes za = {lla.altitude, TrackMeasure(local)};
+    STrackingAttributes za = {lla.altitude, TrackMeasure(utc)};
     if (m_pTrackGroup->WriteShape(&point, true, &za)) {
         if (!m_pTrackGroup->WritePendingHeaders())
             CProgramLog::Log(eLogError, "Track log %s: headers not written", qPrintable(m_pTrackGroup->GetBaseName()));

@@ -177,9 +177,9 @@ public:
     QString GetTrackLogBaseName() const;
     // The name "Track3D_ddMMMyy_hhmm" for a local date and time (C locale).
     static QString TrackLogName(const QDateTime& local);
-    // M of a track point: seconds from 1 Jan 1970 in local time to the UTC
-    // moment (Unix time less the UTC offset).
-    static double TrackMeasure(const QDateTime& local);
+    // M of a track point: the Unix time of the moment (seconds from
+    // 1 Jan 1970 00:00 UTC), whatever the display's time zone.
+    static double TrackMeasure(const QDateTime& moment);
     // The last logged position and the previous fix outlive each thread (the
     // rules go on from one field to the next); a test starts from none.
     static void ForgetTrackHistory();
