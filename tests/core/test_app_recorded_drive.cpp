@@ -45,6 +45,7 @@
 #include "ratecontrol/LegacyVRProcessor.h"
 #include "ratecontrol/RateControlServices.h"
 #include "utilities/Configuration.h"
+#include "utilities/NumberFormat.h"
 #include "utilities/ProgramLog.h"
 #include "utilities/UnitsConverter.h"
 
@@ -155,6 +156,7 @@ protected:
         g_pPreferences->m_steerline.Set(false);
         g_pPreferences->m_globalSettingsUnits.Set(0);
         PreferenceAccess::ApplyUnitsPreference(*CSystem::getUnitsConverter());
+        SetNumberFormatUnits(0); // the run screen's formats, as Display Setup's OK sets them
         g_pPreferences->m_auxController.Set("Dickey John");
         g_pPreferences->m_defaultRate.Set(130.0);
         g_pPreferences->m_trackLoggingDistance.Set(10.0);
@@ -423,6 +425,20 @@ TEST_F(RecordedDriveTest, TheRecordsOfADriveAgreeWithEachOtherAndTheReaders)
     EXPECT_GT(blankBefore, 0);
     EXPECT_GT(given, 2);
     EXPECT_GT(blankAfter, 2);
+    // The quality of the fixes (GGA 1 under the correction "Auto": "No
+    // Corrections") named whole in the 8 characters of both files, by its
+    // short name; each file keeps its code, the track log the receiver's
+    // GGA quality, the coverage the display's quality code that its reload
+    // and the GPS quality theme read back. The antenna's ellipsoidal height
+    // is the GGA's 40.0 m plus its separation of 0.0 m.
+    const auto stripRows = DbfRecords((EventFolder() + "/Coverage.dbf").toStdString());
+    ASSERT_FALSE(stripRows.empty());
+    for (const auto& point : points) {
+        EXPECT_EQ(point.at("Status_Txt"), "No Crtns") << point.at("UTC_Time");
+        EXPECT_EQ(point.at("Ant_HAE"), "40.000") << point.at("UTC_Time");
+    }
+    for (const auto& strip : stripRows)
+        EXPECT_EQ(strip.at("Status_Txt"), "No Crtns");
     const std::string log = TempRoot::ReadFile(Platform::Path(std::string("/var/log/ProgramLog.txt")));
     EXPECT_EQ(log.find("does not fit column"), std::string::npos);
 
@@ -446,15 +462,23 @@ TEST_F(RecordedDriveTest, TheRecordsOfADriveAgreeWithEachOtherAndTheReaders)
     const QString summary = QString::fromStdString(Platform::Path(std::string("/mnt/cardext/Tillnav/Summaries"))) +
                             "/Client_Farm_North_Spring";
     const CUnitsConverter* units = CSystem::getUnitsConverter();
-    const QString areaText = QString::number(units->AreaToDisplay(coverArea), 'g', 6);
+    // The area as the run screen's coverage items give it: one decimal of
+    // hectares.
+    const QString areaText = kFormatArea1Dp.Format(coverArea / 10000.0);
     QFile eventPage(summary + "/index.html");
     ASSERT_TRUE(eventPage.open(QIODevice::ReadOnly));
     const QString page = QString::fromUtf8(eventPage.readAll());
-    const QRegularExpression areaRow("<td>Coverage Area</td><td>([0-9.e+]+)");
+    const QRegularExpression areaRow("<td>Coverage Area</td><td>([^<]*)</td>");
     const QRegularExpressionMatch onEventPage = areaRow.match(page);
     ASSERT_TRUE(onEventPage.hasMatch()) << page.toStdString();
-    EXPECT_NEAR(onEventPage.captured(1).toDouble(), units->AreaToDisplay(coverArea),
-                units->AreaToDisplay(coverArea) * 1e-5) << areaText.toStdString();
+    EXPECT_EQ(onEventPage.captured(1).toStdString(), areaText.toStdString()) << units->AreaToDisplay(coverArea);
+    // The widths as the forms give them, the vehicle nobody named "n/a".
+    const QRegularExpression widthRow("<td>Application Width</td><td>([^<]*)</td>");
+    const QRegularExpression vehicleRow("<td width='30%'>Vehicle</td><td>([^<]*)</td>");
+    const QString widthText = widthRow.match(page).captured(1);
+    const QString vehicleText = vehicleRow.match(page).captured(1);
+    EXPECT_EQ(widthText, units->FormatFieldLength(6.0));
+    EXPECT_EQ(vehicleText, "n/a");
     const QStringList layerPages = QDir(summary).entryList({"layer 0 - *.html"});
     ASSERT_EQ(layerPages.size(), 1);
     QFile layerPage(summary + "/" + layerPages[0]);
@@ -463,6 +487,13 @@ TEST_F(RecordedDriveTest, TheRecordsOfADriveAgreeWithEachOtherAndTheReaders)
     ASSERT_TRUE(onLayerPage.hasMatch());
     EXPECT_EQ(onLayerPage.captured(1), onEventPage.captured(1));
     EXPECT_TRUE(QFile::exists(summary + "/images/event_summary_title.jpeg"));
+    std::fprintf(stderr,
+                 "drive: GPS_Status %s in the track log and %s in the coverage for the same fixes, Status_Txt \"%s\" "
+                 "and \"%s\", Ant_HAE %s, Cover_Area as written %s; summary: Application Width %s, Vehicle %s\n",
+                 points[0].at("GPS_Status").c_str(), stripRows[0].at("GPS_Status").c_str(),
+                 points[0].at("Status_Txt").c_str(), stripRows[0].at("Status_Txt").c_str(),
+                 points[0].at("Ant_HAE").c_str(), visits[0].at("Cover_Area").c_str(), widthText.toUtf8().constData(),
+                 vehicleText.toUtf8().constData());
     std::fprintf(stderr,
                  "drive: %d strips, Cover_Area %.3f m2, shapely %.3f m2, history %.3f m2, summary %s, "
                  "Cover_Dist %.3f m, Cover_Vol %.4f (shapely %.4f), %zu track points (VDOP: %d blank before the "
