@@ -90,6 +90,39 @@ TEST_F(NMEAParserTest, TheReferenceGGAFillsEveryFieldAndIsPublishedOnce)
     EXPECT_FALSE(fix.m_Position.IsLocal());
 }
 
+// The antenna's height above the ellipsoid: the GGA's altitude plus its
+// geoid separation, the antenna height the position's altitude loses left
+// on; none from a GGA without a separation, and none carried over from the
+// GGA before it.
+TEST_F(NMEAParserTest, TheAntennasEllipsoidHeightIsTheAltitudePlusTheSeparation)
+{
+    struct SCase {
+        const char* name;
+        const char* heights; // altitude and separation fields of the GGA
+        double hae;
+    };
+    const SCase cases[] = {
+        {"above the geoid", "545.4,M,46.9,M", 592.3},
+        {"below the geoid", "1102.537,M,-20.300,M", 1082.237},
+        {"no separation", "545.4,M,,M", kFPLNullDouble},
+        {"a separation again", "76.5,M,-21.6,M", 54.9},
+    };
+    parser.SetAltitudeOffset(2.5);
+    int second = 0;
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        char time[16];
+        std::snprintf(time, sizeof time, "1235%02d.00", second++);
+        Line(WithChecksum(std::string("GPGGA,") + time + ",4807.038,N,01131.000,E,1,08,0.9," + c.heights + ",,"));
+        ASSERT_FALSE(listener.fixes.empty());
+        const SGPSData& fix = listener.fixes.back();
+        if (c.hae == kFPLNullDouble)
+            EXPECT_EQ(fix.m_AntennaHAE, kFPLNullDouble);
+        else
+            EXPECT_NEAR(fix.m_AntennaHAE, c.hae, 1e-9);
+    }
+}
+
 TEST_F(NMEAParserTest, HemispheresAgeStationAndTimeZone)
 {
     Line(WithChecksum("GPGGA,123519.00,4807.038,S,09700.000,W,2,08,0.9,545.4,M,46.9,M,3.5,0120"));
