@@ -66,11 +66,12 @@ void CGPSStatusAssociation::GetQualityShortText(int quality, QString& text) cons
 
 void CGPSStatusAssociation::GetQualityTextWithin(int quality, int width, QString& text) const
 {
-    QString name = text;
-    GetQualityText(quality, name);
-    if (name.size() > width)
-        GetQualityShortText(quality, name);
-    text = name.left(width);
+    AskSource(quality, text, [width](const IGPSStatusTextSource& s, int q) {
+        QString name = s.GPSQualityName(q);
+        if (name.size() > width)
+            name = s.GPSQualityShortName(q);
+        return name.left(width);
+    });
 }
 
 void CGPSStatusAssociation::GetCorrectionSourceText(int quality, QString& text) const

@@ -3,6 +3,8 @@
 
 #include "utilities/GPSStatusAssociation.h"
 
+#include "core/Guidance/GPSQuality.h"
+
 #include "platform/BoardIdentity.h"
 #include "core/Preferences/PreferencesEntry.h"
 #include "utilities/ProgramLog.h"
@@ -104,6 +106,40 @@ TEST_F(StatusTextsTest, GpsTextsComeFromTheGuidanceThreadsTables)
     text = "kept";
     association.GetSolutionText(3, text);
     EXPECT_EQ(text, QString("kept"));
+}
+
+// A quality named in a column of 8: the long name when it fits, else the
+// short one, never a long name cut ("RTK Fixe", "No Corre").
+TEST_F(StatusTextsTest, AQualityNameFitsItsColumnWhole)
+{
+    struct SCase {
+        int code;
+        const char* text;
+    };
+    const SCase cases[] = {
+        {0, "n/a"},      {1, "Military"}, {2, "RTK Fix"},  {3, "HP Cnvgd"}, {5, "DGPS"},    {6, "RTK Flt"},
+        {7, "HP Uncon"}, {9, "VBS"},      {10, "RTK DGPS"}, {11, "No Crtns"}, {12, "No Pos"}, {13, "Bad GPS"},
+        {14, "No GPS"},
+    };
+    CGPSStatusAssociation association;
+    QString text = "unchanged";
+    association.GetQualityTextWithin(2, 8, text);
+    EXPECT_EQ(text, QString("unchanged")); // no guidance thread yet
+    CGPSQualityTexts texts;
+    CGPSStatusAssociation::SetTextSource(&texts);
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.code);
+        association.GetQualityTextWithin(c.code, 8, text);
+        EXPECT_EQ(text.toStdString(), c.text);
+    }
+    // A short name longer than the column still: cut to it.
+    CFakeTexts fake;
+    CGPSStatusAssociation::SetTextSource(&fake);
+    association.GetQualityTextWithin(2, 6, text);
+    EXPECT_EQ(text, QString("long 2"));
+    association.GetQualityTextWithin(2, 5, text);
+    EXPECT_EQ(text, QString("short"));
+    CGPSStatusAssociation::SetTextSource(nullptr);
 }
 
 TEST_F(StatusTextsTest, RadioTexts)
