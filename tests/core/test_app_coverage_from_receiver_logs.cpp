@@ -560,6 +560,14 @@ struct SZonedLog {
 class TrackLogFromReceiverLogTest : public CoverageFromReceiverLogsTest,
                                     public ::testing::WithParamInterface<SZonedLog>
 {
+protected:
+    // The zone given back once the display's threads are gone.
+    void TearDown() override
+    {
+        CoverageFromReceiverLogsTest::TearDown();
+        m_zone.reset();
+    }
+    std::unique_ptr<CTimeZoneScope> m_zone;
 };
 
 TEST_P(TrackLogFromReceiverLogTest, APointHoldsTheFixsUtcMomentItsQualityAndItsEllipsoidHeight)
@@ -572,7 +580,7 @@ TEST_P(TrackLogFromReceiverLogTest, APointHoldsTheFixsUtcMomentItsQualityAndItsE
         GTEST_SKIP() << path << " (the shared sample data) is not there";
     if (!testtools::HaveTool("dbfdump") || !testtools::HaveTool("shpdump"))
         GTEST_SKIP() << "dbfdump or shpdump not installed";
-    const CTimeZoneScope zone(c.zone);
+    m_zone = std::make_unique<CTimeZoneScope>(c.zone);
     ASSERT_EQ(QDateTime::currentDateTime().offsetFromUtc(), c.offsetSeconds) << "TZ=" << c.zone;
     Start(false, "Client", "Farm", c.name, "Spring"); // a field of its own on the one card
     // A point at every fix the receiver moved at all.
