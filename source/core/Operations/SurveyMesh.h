@@ -100,7 +100,7 @@ public:
 
     // The survey text line of the point: number, x, y (two decimals), z (six
     // decimals) and its code, tab separated (PrintSurveyCoordinate); feet
-    // writes them in survey feet.
+    // writes them in feet of kSurveyMetresPerFoot.
     std::string FormatLine(int lineNumber, bool feet) const;
     // The same line, without its end, appended to the text.
     static void AppendLine(std::string& text, const SSurveyPointValue& point, int lineNumber, bool feet);
