@@ -1,7 +1,8 @@
 // Polygons and lines of any coordinates (up to +-1e308, infinities, NaN)
-// and up to 100,000 vertices, drawn through the top-down map transform into
-// the raster canvas: no crash, and not one byte written outside the picture
-// (the picture lies between guard bytes that must come through unchanged).
+// and up to 10,000 vertices in all, drawn through the top-down map transform
+// into the raster canvas: no crash, and not one byte written outside the
+// picture (the picture lies between guard bytes that must come through
+// unchanged).
 //
 // Input: a header (picture size, orientation, scale, heading, view centre),
 // then records. A record is an operation byte, a vertex count, a step and
@@ -26,7 +27,12 @@
 
 namespace {
 
-constexpr int kMaxVertices = 100000;
+// What one input may ask of the canvas: this many vertices over all its
+// records, those of lines and outlines counted once for every pass of the
+// line width (each pass draws them again). A fill costs its vertices times
+// the picture's rows at the most, a line its length times its width: so
+// bounded, no input runs for long.
+constexpr int kMaxVertices = 10000;
 constexpr std::size_t kGuard = 64;
 constexpr unsigned char kGuardByte = 0xA5;
 
@@ -87,9 +93,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::vector<int> xs, ys;
     std::vector<SWorld> base;
+    int vertices = kMaxVertices;
+    int lineWidth = 1;
     while (!in.Empty()) {
         const std::uint8_t op = in.Byte();
-        const int count = static_cast<int>(in.Word() % (kMaxVertices + 1));
+        const int passes = op % 10 == 2 || op % 10 == 3 ? lineWidth : 1;
+        const int count = std::min(static_cast<int>(in.Word() % (kMaxVertices + 1)), vertices / passes);
+        vertices -= count * passes;
         const SWorld step{in.Double(), in.Double()};
         const int m = 1 + in.Byte() % 16;
         base.clear();
@@ -123,7 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                 xs[static_cast<std::size_t>(k + 1)], ys[static_cast<std::size_t>(k + 1)]);
             break;
         case 4:
-            canvas.SetLineWidth(static_cast<int>(op >> 4));
+            lineWidth = std::max(1, static_cast<int>(op >> 4));
+            canvas.SetLineWidth(lineWidth);
             canvas.SetLinePattern(static_cast<std::int32_t>(in.Word()));
             break;
         case 5:

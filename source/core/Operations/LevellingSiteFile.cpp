@@ -359,15 +359,16 @@ bool CGradeonSystem::ExportBenchmarks(const QString& path) const
 
 bool CGradeonSystem::WriteSurveyText(const SSaveCopy& copy, const QString& path)
 {
-    const double scale = copy.feet ? kSurveyFeetPerMetre : 1.0;
     const std::vector<SSurveyPointValue>& points = copy.survey->m_points;
     std::string text;
     text.reserve(64 * (points.size() + 1));
-    // Wide enough for any three doubles printed "%.3f".
-    char header[1200];
-    std::snprintf(header, sizeof header, "0001\t%.3f\t%.3f\t%.3f\tMB %s\t%.3f\r\n", copy.master.x * scale,
-                  copy.master.y * scale, copy.master.z * scale, copy.originDms.c_str(), 0.0);
-    text += header;
+    // The header: the master's coordinates with three decimals, its
+    // position and the rotation (none).
+    text += "0001";
+    AppendSurveyCoordinates(text, copy.master.x, copy.master.y, copy.master.z, copy.feet, 3, 3);
+    text += "\tMB ";
+    text += copy.originDms;
+    text += "\t0.000\r\n";
     int number = 2;
     for (const SSurveyPointValue& p : points) {
         CSurveyPoint::AppendLine(text, p, number++, copy.feet);

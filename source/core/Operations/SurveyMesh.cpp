@@ -44,6 +44,39 @@ bool IsSiteCoordinate(double x, double y, double z)
     return std::fabs(x) <= kSiteMaxDistance && std::fabs(y) <= kSiteMaxDistance && std::fabs(z) <= kSiteMaxHeight;
 }
 
+double ReadSurveyCoordinate(const char* text, bool feet)
+{
+    const double value = std::atof(text);
+    return feet ? value * kSurveyMetresPerFoot : value;
+}
+
+int PrintSurveyCoordinate(char* out, std::size_t size, double metres, bool feet, int decimals, double limit)
+{
+    const double value = feet ? metres / kSurveyMetresPerFoot : metres;
+    const int n = std::snprintf(out, size, "%.*f", decimals, value);
+    if (n <= 0 || static_cast<std::size_t>(n) >= size || !(std::fabs(metres) <= limit)
+        || std::fabs(ReadSurveyCoordinate(out, feet)) <= limit)
+        return n;
+    // Rounded out of the limit: cut to the decimals instead.
+    const double scale = std::pow(10.0, decimals);
+    return std::snprintf(out, size, "%.*f", decimals, std::trunc(value * scale) / scale);
+}
+
+void AppendSurveyCoordinates(std::string& text, double x, double y, double z, bool feet, int decimals,
+                             int heightDecimals)
+{
+    // Wide enough for any double printed with up to six decimals.
+    char number[400];
+    const double values[3] = {x, y, z};
+    for (int i = 0; i < 3; ++i) {
+        const int n = PrintSurveyCoordinate(number, sizeof number, values[i], feet, i < 2 ? decimals : heightDecimals,
+                                            i < 2 ? kSiteMaxDistance : kSiteMaxHeight);
+        text += '\t';
+        if (n > 0 && n < static_cast<int>(sizeof number))
+            text.append(number, static_cast<std::size_t>(n));
+    }
+}
+
 int ReadWholeNumber(const char* text)
 {
     const long long value = std::strtoll(text, nullptr, 10);
@@ -92,14 +125,12 @@ std::string CSurveyPoint::FormatLine(int lineNumber, bool feet) const
 
 void CSurveyPoint::AppendLine(std::string& text, const SSurveyPointValue& point, int lineNumber, bool feet)
 {
-    const double scale = feet ? kSurveyFeetPerMetre : 1.0;
-    // Wide enough for any double printed "%.2f".
-    char line[1100];
-    int n = std::snprintf(line, sizeof line, "%d\t%.2f\t%.2f\t%.6f", lineNumber, point.x * scale, point.y * scale,
-                          point.z * scale);
-    if (n < 0 || n >= static_cast<int>(sizeof line))
-        n = static_cast<int>(sizeof line) - 1;
-    text.append(line, static_cast<std::size_t>(n));
+    // Wide enough for any int, or a code and its number.
+    char number[24];
+    const int n = std::snprintf(number, sizeof number, "%d", lineNumber);
+    if (n > 0 && n < static_cast<int>(sizeof number))
+        text.append(number, static_cast<std::size_t>(n));
+    AppendSurveyCoordinates(text, point.x, point.y, point.z, feet, 2, 6);
     int code = 0;
     const char* prefix = nullptr;
     switch (point.kind) {
@@ -118,23 +149,18 @@ void CSurveyPoint::AppendLine(std::string& text, const SSurveyPointValue& point,
     default:
         return;
     }
-    n = std::snprintf(line, sizeof line, "%s%d", prefix, code);
-    if (n > 0 && n < static_cast<int>(sizeof line))
-        text.append(line, static_cast<std::size_t>(n));
+    const int written = std::snprintf(number, sizeof number, "%s%d", prefix, code);
+    if (written > 0 && written < static_cast<int>(sizeof number))
+        text.append(number, static_cast<std::size_t>(written));
 }
 
 CSurveyPoint* CSurveyPoint::ParseLine(const std::vector<std::string>& fields, bool feet)
 {
     if (fields.size() < 4)
         return nullptr;
-    double x = std::atof(fields[1].c_str());
-    double y = std::atof(fields[2].c_str());
-    double z = std::atof(fields[3].c_str());
-    if (feet) {
-        x *= kSurveyMetresPerFoot;
-        y *= kSurveyMetresPerFoot;
-        z *= kSurveyMetresPerFoot;
-    }
+    const double x = ReadSurveyCoordinate(fields[1].c_str(), feet);
+    const double y = ReadSurveyCoordinate(fields[2].c_str(), feet);
+    const double z = ReadSurveyCoordinate(fields[3].c_str(), feet);
     if (!IsSiteCoordinate(x, y, z))
         return nullptr;
     const std::string code = fields.size() > 4 ? fields[4] : std::string();

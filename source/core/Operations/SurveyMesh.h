@@ -11,9 +11,11 @@
 #include "core/Operations/MeshCellGrid.h"
 #include "core/Operations/SurveyGeometry.h"
 #include "utilities/Geometry.h"
+#include "utilities/Unit.h"
 
 #include <QString>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,9 +24,10 @@ namespace tinyxml2 {
 class XMLElement;
 } // namespace tinyxml2
 
-// The survey text's feet: the survey foot out, its single-precision inverse in.
-constexpr double kSurveyFeetPerMetre = 3.280839895013123;
-constexpr float kSurveyMetresPerFoot = 0.3048f;
+// The survey text's feet: the foot of the units table, one factor both ways
+// (a foot read is this many metres, metres written are divided by it), so a
+// value written and read again is the value written.
+constexpr double kSurveyMetresPerFoot = kUnitFeet.Factor();
 
 // A number read from a file narrowed to float as the site file's precision
 // is; values beyond float's range are held at its limits, NaN reads as 0.
@@ -39,6 +42,21 @@ constexpr double kSiteMaxDistance = 1.0e6;
 constexpr double kSiteMaxHeight = 1.0e4;
 // x, y, z finite and within those limits.
 bool IsSiteCoordinate(double x, double y, double z);
+
+// A number field of the survey text in site metres: atof, times the survey
+// foot when the text is in feet.
+double ReadSurveyCoordinate(const char* text, bool feet);
+// A site coordinate (metres) as the survey text writes it, "%.*f" with the
+// given decimals, in feet when asked; the characters written, as snprintf.
+// A value within the limit is written so that it reads back within it: the
+// limit in feet is no whole number of hundredths, and a value just inside
+// it, rounded to the nearest, would read back outside; it is written one
+// last decimal nearer zero instead.
+int PrintSurveyCoordinate(char* out, std::size_t size, double metres, bool feet, int decimals, double limit);
+// x, y and z as the survey text writes them, each after a tab: x and y with
+// decimals, z with heightDecimals.
+void AppendSurveyCoordinates(std::string& text, double x, double y, double z, bool feet, int decimals,
+                             int heightDecimals);
 
 enum ESurveyPointKind {
     eBOUNDARY = 0,
@@ -81,7 +99,8 @@ public:
     QString GetLabel() const;
 
     // The survey text line of the point: number, x, y (two decimals), z (six
-    // decimals) and its code, tab separated; feet multiplies by the survey foot.
+    // decimals) and its code, tab separated (PrintSurveyCoordinate); feet
+    // writes them in feet of kSurveyMetresPerFoot.
     std::string FormatLine(int lineNumber, bool feet) const;
     // The same line, without its end, appended to the text.
     static void AppendLine(std::string& text, const SSurveyPointValue& point, int lineNumber, bool feet);

@@ -775,6 +775,55 @@ TEST_F(LevellingSiteTest, SurveyTextLinesWhoseNumbersNoSiteHoldsAreSkipped)
     EXPECT_EQ(-1.0e4, site.GetSurveyMesh().GetPoint(2)->z);
 }
 
+TEST_F(LevellingSiteTest, SurveyTextInFeetReadsBackTheSamePointsCycleAfterCycle)
+{
+    // Each text read, then exported in feet and read again, ten times over:
+    // every export writes the point as the first did, a hundredth of a foot
+    // from what was read, and every read keeps it within the site's limits.
+    struct SCase
+    {
+        const char* name;
+        std::string text;
+        bool readInMetres;   // the first read in metres, the cycles in feet
+        std::string header;  // how the header line begins
+        std::string last;    // the last line, without its number
+    };
+    const std::string noMaster = "0001\t0.000\t0.000\t0.000\tMB ";
+    const SCase cases[] = {
+        {"east at the limit", "1 3280839.85 0 0\r\n", false, noMaster, "\t3280839.85\t0.00\t0.000000"},
+        {"north at the limit", "1 0 -3280839.85 0\r\n", false, noMaster, "\t0.00\t-3280839.85\t0.000000"},
+        {"height at the limit", "1 0 0 32808.3985\r\n", false, noMaster, "\t0.00\t0.00\t32808.398500"},
+        {"half way out", "1 500000.00 -250000.25 100.5 S2\r\n", false, noMaster,
+         "\t500000.00\t-250000.25\t100.500000\tS2"},
+        {"inside the limit, its nearest hundredth outside", "1 3280839.89501 -3280839.89501 0 B\r\n", false,
+         noMaster, "\t3280839.89\t-3280839.89\t0.000000\tB"},
+        {"master at the limit", "0001 3280839.85 0 0 MB N1:00:0.000 / E1:00:0.000 0\r\n", false,
+         "0001\t3280839.850\t0.000\t0.000\tMB ", "\t3280839.85\t0.00\t0.000000\tBM0"},
+        {"the limits in metres", "1 1000000 -1000000 10000 BM2\r\n", true, noMaster,
+         "\t3280839.89\t-3280839.89\t32808.398950\tBM2"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_pPreferences->m_globalSettingsUnits.Set(c.readInMetres ? 0 : 1);
+        TempRoot::WriteFile(TextPath(), c.text);
+        for (int cycle = 0; cycle < 10; ++cycle) {
+            SCOPED_TRACE("cycle " + std::to_string(cycle));
+            CGradeonSystem site;
+            ASSERT_TRUE(site.ImportMultiPlane(QString::fromStdString(TextPath())));
+            ExpectSitePoints(site);
+            g_pPreferences->m_globalSettingsUnits.Set(1);
+            ASSERT_TRUE(site.ExportBenchmarks(QString::fromStdString(TextPath())));
+            const std::string text = TempRoot::ReadFile(TextPath());
+            EXPECT_EQ(0u, text.find(c.header)) << text;
+            const std::size_t end = text.rfind("\r\n");
+            const std::size_t begin = text.rfind("\r\n", end - 1) + 2;
+            const std::size_t tab = text.find('\t', begin);
+            ASSERT_LT(tab, end) << text;
+            EXPECT_EQ(c.last, text.substr(tab, end - tab)) << text;
+        }
+    }
+}
+
 TEST_F(LevellingSiteTest, SurveyTextIsImportedWhenTheFieldHasNoSiteFile)
 {
     const QString event = m_folder + "/Event1";

@@ -51,7 +51,8 @@ TEST(SurveyPointText, LabelsGiveTheirKinds)
 TEST(SurveyPointText, FeetAndSectionLinesReadAndWriteBack)
 {
     std::unique_ptr<CSurveyPoint> feet(CSurveyPoint::ParseLine(Fields("1 100 0 0"), true));
-    EXPECT_DOUBLE_EQ(30.480000376701355, feet->x);
+    // The foot both ways is the exact 0.3048 m (not its float, 30.480000376701355 here).
+    EXPECT_DOUBLE_EQ(30.48, feet->x);
 
     std::unique_ptr<CSurveyPoint> section(CSurveyPoint::ParseLine(Fields("4 10 20 1 S3"), false));
     ASSERT_EQ(eSECTION, section->getType());

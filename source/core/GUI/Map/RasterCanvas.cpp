@@ -180,6 +180,8 @@ void CRasterCanvas::Attach(QImage* image)
         if (m_spans.size() < static_cast<std::size_t>(height))
             m_spans.resize(static_cast<std::size_t>(height));
     }
+    if (m_rowParity.size() < static_cast<std::size_t>(m_width))
+        m_rowParity.resize(static_cast<std::size_t>(m_width));
 }
 
 void CRasterCanvas::RefreshBits()
@@ -641,11 +643,11 @@ void CRasterCanvas::FillPolygon(int n, const int* xs, const int* ys)
             SetupEdge(e, xs[edge.upper], ys[edge.upper], xs[edge.lower], ys[edge.lower]);
             PlaceEdge(e, xs[edge.upper], static_cast<std::int64_t>(y) - edge.upperY);
         }
-        // The row's crossings in x order; the even-odd rule pairs them.
-        std::int64_t* crossings = m_crossings.data();
-        for (int k = 0; k < m_activeCount; ++k)
-            crossings[k] = m_active[static_cast<std::size_t>(k)].x;
-        if (m_activeCount <= 16) {
+        if (m_activeCount <= kSortedCrossings) {
+            // The row's crossings in x order; the even-odd rule pairs them.
+            std::int64_t* crossings = m_crossings.data();
+            for (int k = 0; k < m_activeCount; ++k)
+                crossings[k] = m_active[static_cast<std::size_t>(k)].x;
             for (int k = 1; k < m_activeCount; ++k) {
                 const std::int64_t moving = crossings[k];
                 int j = k - 1;
@@ -653,14 +655,14 @@ void CRasterCanvas::FillPolygon(int n, const int* xs, const int* ys)
                     crossings[j + 1] = crossings[j];
                 crossings[j + 1] = moving;
             }
+            SSpan& span = m_spans[static_cast<std::size_t>(y)];
+            for (int k = 0; k + 1 < m_activeCount; k += 2) {
+                span.left = static_cast<int>(Clamp64(crossings[k], 0, m_width));
+                span.right = static_cast<int>(Clamp64(crossings[k + 1], -1, m_width - 1));
+                FillSpan(y);
+            }
         } else {
-            std::sort(crossings, crossings + m_activeCount);
-        }
-        SSpan& span = m_spans[static_cast<std::size_t>(y)];
-        for (int k = 0; k + 1 < m_activeCount; k += 2) {
-            span.left = static_cast<int>(Clamp64(crossings[k], 0, m_width));
-            span.right = static_cast<int>(Clamp64(crossings[k + 1], -1, m_width - 1));
-            FillSpan(y);
+            FillRowByParity(y);
         }
         int kept = 0;
         for (int k = 0; k < m_activeCount; ++k) {
@@ -675,6 +677,39 @@ void CRasterCanvas::FillPolygon(int n, const int* xs, const int* ys)
         m_activeCount = kept;
     }
     m_activeCount = 0;
+}
+
+void CRasterCanvas::FillRowByParity(int y)
+{
+    // A span ends at width - 1 at the most (as the sorted pairs' right ends
+    // are held), so the pixels are 0..width - 2 and every crossing at or
+    // right of width - 1 is one that lies right of all of them.
+    const int end = m_width - 1;
+    if (end <= 0)
+        return;
+    unsigned char* parity = m_rowParity.data();
+    std::memset(parity, 0, static_cast<std::size_t>(m_width));
+    for (int k = 0; k < m_activeCount; ++k)
+        parity[static_cast<std::size_t>(Clamp64(m_active[static_cast<std::size_t>(k)].x, 0, end))] ^= 1;
+    SSpan& span = m_spans[static_cast<std::size_t>(y)];
+    bool inside = false;
+    int start = 0;
+    for (int x = 0; x < end; ++x) {
+        if (!parity[x])
+            continue;
+        if (inside) {
+            span.left = start;
+            span.right = x;
+            FillSpan(y);
+        }
+        start = x;
+        inside = !inside;
+    }
+    if (inside) {
+        span.left = start;
+        span.right = end;
+        FillSpan(y);
+    }
 }
 
 void CRasterCanvas::FillImageSpan(int y, const QImage* source, const SImageMapping& mapping)

@@ -138,6 +138,12 @@ public:
 
 private:
     void FillSpan(int y);
+    // Row y of the polygon being filled from its active edges' crossings
+    // without sorting them: a pixel is inside when an odd number of
+    // crossings lie at or left of it, counted in one pass over the
+    // crossings and one along the row (for rows of many crossings, where a
+    // sort would cost more than the row).
+    void FillRowByParity(int y);
     void FillImageSpan(int y, const QImage* source, const SImageMapping& mapping);
     bool ClipLine(int& x0, int& y0, int& x1, int& y1) const;
     static bool ClipTest(float p, float q, float& t0, float& t1);
@@ -176,6 +182,10 @@ private:
     int m_activeCount = 0;
     std::vector<SActiveEdge> m_active;
     std::vector<std::int64_t> m_crossings;
+    // Rows of up to this many crossings are filled from the sorted crossings.
+    static constexpr int kSortedCrossings = 16;
+    // One byte a column: the crossings' parity of the row being filled.
+    std::vector<unsigned char> m_rowParity;
     SColourCacheEntry m_colourCache[kColourCacheSize] = {};
 };
 
