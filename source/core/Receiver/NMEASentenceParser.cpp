@@ -543,10 +543,20 @@ qint64 CNMEASentenceParser::Now()
 
 void CNMEASentenceParser::NoteDropped(const char* what, int* counter)
 {
-    // Logged when the block is through (EndBlock).
+    // Logged as the drop happens, at most once a minute: the line names the
+    // first reason since the last one and counts every drop up to this one,
+    // so the lines are the same however the port cut the bytes into blocks.
     ++*counter;
     if (m_droppedSinceLog++ == 0)
         m_dropReason = what;
+    const qint64 now = Now();
+    if (!m_dropLogged || now - m_lastDropLogMs >= kDropLogIntervalMs) {
+        CProgramLog::Log(eLogWarning, "NMEA sentence dropped (%s); %d dropped since the last report", m_dropReason,
+                         m_droppedSinceLog);
+        m_lastDropLogMs = now;
+        m_dropLogged = true;
+        m_droppedSinceLog = 0;
+    }
 }
 
 void CNMEASentenceParser::EndBlock()
@@ -555,16 +565,6 @@ void CNMEASentenceParser::EndBlock()
     if (m_held && m_holdUntimed) {
         m_heldSinceMs = Now();
         m_holdUntimed = false;
-    }
-    if (m_droppedSinceLog > 0) {
-        const qint64 now = Now();
-        if (!m_dropLogged || now - m_lastDropLogMs >= kDropLogIntervalMs) {
-            CProgramLog::Log(eLogWarning, "NMEA sentence dropped (%s); %d dropped since the last report",
-                             m_dropReason, m_droppedSinceLog);
-            m_lastDropLogMs = now;
-            m_dropLogged = true;
-            m_droppedSinceLog = 0;
-        }
     }
     m_nowKnown = false;
     m_namedText = nullptr;

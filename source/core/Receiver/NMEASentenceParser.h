@@ -47,8 +47,10 @@
 // downstream sees a position with a time it was not measured at.
 //
 // The time a hold starts and the drop log's pace are on the port clock: the
-// time of the bytes when the caller gives it, otherwise read once after a
-// block fed, and only when a GGA waits past it or a sentence was dropped.
+// time of the bytes when the caller gives it, otherwise read once a block,
+// and only when a GGA waits past it or a sentence was dropped. The same
+// bytes give the same counts and drop lines however they are cut into
+// blocks.
 
 #include "core/Receiver/GPSDateTime.h"
 #include "core/Bus/GPSFix.h"
@@ -246,9 +248,10 @@ private:
     static bool Empty(SText field) { return field.n == 0; }
     static bool FirstIs(SText field, char c) { return field.n > 0 && field.p[0] == c; }
     static bool ParseUTCTime(const char* text, int length, QTime& time);
+    // Counts a dropped sentence and writes the drop line when one is due.
     void NoteDropped(const char* what, int* counter);
     // After a block (or a sentence parsed on its own): the time of a hold
-    // that began in it, the drops' log line.
+    // that began in it.
     void EndBlock();
     // The port clock's time of the bytes being parsed, read once a block.
     qint64 Now();
