@@ -231,6 +231,8 @@ void CNMEASentenceParser::Reset()
     m_epochMs = m_ggaMs = m_dopMs = kNoEpoch;
     m_dopsHeld = false;
     m_epochDOPs = false;
+    m_ggaCount = 0;
+    m_dopGGA = 0;
     m_vtgAfterGGA = 0;
     m_missedWaits = 0;
     m_held = false;
@@ -786,7 +788,9 @@ void CNMEASentenceParser::PublishFix()
     if (m_dopsHeld) {
         if (m_dopMs == kNoEpoch)
             m_dopMs = m_ggaMs;
-        if (!DOPsCurrent(m_dopMs, m_ggaMs)) {
+        // A GSA since the GGA before this one is the receiver's current one
+        // whatever the times say (a log replayed from its start again).
+        if (m_ggaCount - m_dopGGA > 1 && !DOPsCurrent(m_dopMs, m_ggaMs)) {
             m_fix.m_PDOP = kNoDOP;
             m_fix.m_VDOP = kNoDOP;
             m_dopsHeld = false;
@@ -941,6 +945,7 @@ bool CNMEASentenceParser::ParseGGA()
     m_fix.m_DataSource = m_purpose;
     m_ggaEpoch = key;
     m_ggaMs = ms;
+    ++m_ggaCount;
     // The VTG of this epoch came first, or the receiver sends none after
     // its GGA: out at once. Otherwise the GGA waits for its VTG.
     if (m_vtgEpoch != key && m_vtgAfterGGA >= 2 && m_missedWaits < kVTGWaitsMissed) {
@@ -1108,6 +1113,7 @@ bool CNMEASentenceParser::ParseGSA()
     m_fix.m_VDOP = solution && vdopGiven ? ToFloat(vdop) : kNoDOP;
     // The GSA belongs to the epoch of the timed sentence before it.
     m_dopMs = m_epoch == kNoEpoch ? kNoEpoch : m_epochMs;
+    m_dopGGA = m_ggaCount;
     m_dopsHeld = true;
     m_epochDOPs = solution && (pdopGiven || vdopGiven);
     return true;

@@ -38,9 +38,11 @@
 // kDOPHoldMs of receiver time before the fix's epoch (a receiver sends GSA
 // after its GGA, and often only every few seconds; the dilutions change
 // slowly), or in the same or the last epoch of a receiver that gives no
-// times (a GSA before the first time counts from the first fix); otherwise
-// the fix has none (999.9), so a receiver that stopped sending GSA leaves
-// no old values in the record.
+// times (a GSA before the first time counts from the first fix), or since
+// the GGA before the fix's whatever the times say (the fix carries the
+// last epoch's GSA of a receiver that sends it after its GGA, also where a
+// log replayed in a loop starts again); otherwise the fix has none (999.9),
+// so a receiver that stopped sending GSA leaves no old values in the record.
 //
 // A GGA without a position (the receiver lost its fix) is published as an
 // invalid fix at the last position with that position's time: nothing
@@ -295,6 +297,9 @@ private:
     long long m_epochMs = kNoEpoch;
     long long m_ggaMs = kNoEpoch;
     long long m_dopMs = kNoEpoch;
+    // GGAs taken so far, and their count when the last GSA came.
+    long long m_ggaCount = 0;
+    long long m_dopGGA = 0;
     bool m_dopsHeld = false;  // the fix holds the dilutions of a GSA
     bool m_epochDOPs = false; // a GSA of this epoch gave a solution's dilutions
     long long m_untimedEpoch = kNoEpoch; // counts down: each untimed GGA an epoch of its own

@@ -979,8 +979,9 @@ TEST_F(NMEADilutionTest, NoSolutionEmptyFieldsAndNumbersOutOfRange)
 
 // The dilutions go with the fixes of kDOPHoldMs of receiver time from the
 // GSA's epoch (across midnight too), no longer; a time that runs back (a
-// log replayed again) ends them. A receiver that gives no times has them
-// for the fixes of the same and the next epoch.
+// log replayed again) ends them after the next fix, which carries the GSA
+// of the epoch before it whatever the times. A receiver that gives no
+// times has them for the fixes of the same and the next epoch.
 TEST_F(NMEADilutionTest, TheDilutionsOfAGSAGoWithTheFixesOfTenSecondsOfReceiverTime)
 {
     const int hold = CNMEASentenceParser::kDOPHoldMs / 1000;
@@ -1002,7 +1003,7 @@ TEST_F(NMEADilutionTest, TheDilutionsOfAGSAGoWithTheFixesOfTenSecondsOfReceiverT
          {gga("095955.00"), gsa, gga("100001.00"), gga("100005.00"), gga("100005.20")},
          {true, true, false}},
         {"across midnight", {gga("235958.00"), gsa, gga("000005.00"), gga("000008.20")}, {true, false}},
-        {"a time that runs back", {gga("100020.00"), gsa, gga("100010.00")}, {false}},
+        {"a time that runs back", {gga("100020.00"), gsa, gga("100010.00"), gga("100011.00")}, {true, false}},
         {"no times", {WithChecksum(untimed), gsa, WithChecksum(untimed), WithChecksum(untimed)}, {true, false}},
     };
     ASSERT_EQ(hold, 10) << "the rows' times are of a 10 s hold";
