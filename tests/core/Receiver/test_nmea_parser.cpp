@@ -1074,6 +1074,43 @@ TEST_F(NMEADilutionTest, AnEpochOfSeveralGSAsGivesTheNextFixItsSolutionsDilution
     }
 }
 
+// A sentence the cutter skips unread (one not taken, or a GSA after the
+// epoch's first with a solution) is skipped just the same when a block
+// boundary cuts its name short: nothing of it is summed or counted.
+TEST_F(NMEADilutionTest, ASentenceSkippedUnreadIsSkippedAlsoWhenABlockCutsItsName)
+{
+    std::string damagedGSA = GSA("GL", "3", "1.9", "0.8", "1.4");
+    damagedGSA.back() = damagedGSA.back() == '0' ? '1' : '0'; // a wrong checksum
+    struct SCase {
+        const char* name;
+        std::string before;  // the sentences before it
+        std::string skipped; // from its '$', without the line end
+    };
+    const SCase cases[] = {
+        {"a sentence not taken, longer than 255 characters", GGAAtSecond(1) + "\r\n",
+         "$GPGSV," + std::string(300, '7')},
+        {"the epoch's second GSA, with a wrong checksum",
+         GGAAtSecond(1) + "\r\n" + GSA("GP", "3", "1.9", "0.8", "1.4") + "\r\n", damagedGSA},
+    };
+    for (const SCase& c : cases) {
+        // Cut inside its name ('$' and six characters), and right after it.
+        for (std::size_t cut = 1; cut <= 7; ++cut) {
+            SCOPED_TRACE(std::string(c.name) + ", cut after " + std::to_string(cut));
+            CNMEASentenceParser fresh;
+            Listener got;
+            fresh.SetListener(&got);
+            const std::string first = c.before + c.skipped.substr(0, cut);
+            const std::string rest = c.skipped.substr(cut) + "\r\n" + GGAAtSecond(2) + "\r\n";
+            fresh.Feed(first.data(), static_cast<int>(first.size()));
+            fresh.Feed(rest.data(), static_cast<int>(rest.size()));
+            EXPECT_EQ(fresh.OverlongSentences(), 0);
+            EXPECT_EQ(fresh.ChecksumFailures(), 0);
+            ASSERT_EQ(got.fixes.size(), 2u);
+            EXPECT_EQ(got.fixes[1].m_Time, 36002.0) << "the next sentence is taken";
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The port clock and the time of day's milliseconds.
 
