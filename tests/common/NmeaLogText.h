@@ -4,9 +4,11 @@
 #ifndef PELVAN_TESTS_COMMON_NMEA_LOG_TEXT_H
 #define PELVAN_TESTS_COMMON_NMEA_LOG_TEXT_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -105,6 +107,22 @@ inline std::vector<std::string> LogEpochTexts(const char* path)
             texts.back() += sentence;
     }
     return texts;
+}
+
+// The receiver logs (".log") of the shared samples' "nmea" folder in name
+// order; none when the shared folder (given, possibly empty) is absent.
+inline std::vector<std::filesystem::path> SharedLogFiles(const std::string& shared)
+{
+    std::vector<std::filesystem::path> logs;
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::path(shared) / "nmea";
+    if (shared.empty() || !std::filesystem::is_directory(folder, error))
+        return logs;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        if (entry.path().extension() == ".log")
+            logs.push_back(entry.path());
+    std::sort(logs.begin(), logs.end());
+    return logs;
 }
 
 } // namespace NmeaLogText

@@ -22,6 +22,10 @@
 //   scatter, then pulling away at 0.25 m/s² to 8 km/h, 50 m in all. The
 //   coverage is the pass from where the implement stood, as wide as the
 //   implement: nothing from the standing scatter, no edge swung round.
+// - Real receivers' logs of several kinds (parked with and without a
+//   course, VTG and GSA before or after the GGA, no VTG, losing the fix),
+//   each looped twice: the track log's Speed, Heading and VDOP are what the
+//   receiver's sentences say, not the guidance's own speed and course.
 #include "NmeaLogText.h"
 
 #include "core/Bus/BusMessageTypes.h"
@@ -722,3 +726,230 @@ TEST_F(CoverageFromReceiverLogsTest, ASlowStartCoversThePassFromWhereItStood)
     // of the standing ones (5 cm a fix) is no distance driven.
     EXPECT_NEAR(distance, length, 1.0) << "the standing scatter is no distance driven";
 }
+
+// ---- the track log against the receiver's own sentences ---------------------
+
+namespace {
+
+const double kNone = 1e308;
+
+// What a receiver's sentences say of the epoch of one GGA, read from the
+// text alone: the speed (km/h) and course (degrees) of the VTG of its epoch
+// (the epoch of the last timed sentence before the VTG: GGA, RMC, ZDA or
+// GST), none where the epoch has no VTG or the field is empty; the VDOP of
+// the first GSA with a solution among those since the GGA before, and
+// among those after it up to the next (none when none of them has one):
+// the fix leaves at its GGA, or with a receiver that sends its VTG after
+// the GGA at the VTG, so it may carry either. Known where GSAs came.
+struct SDilution {
+    bool known = false;
+    double vdop = kNone;
+};
+struct SEpochSays {
+    std::string utc; // the GGA's time as the track log writes it, "hh:mm:ss.z"
+    std::string epoch;
+    double speed = kNone;
+    double course = kNone;
+    SDilution before, after;
+};
+
+double FieldValue(const std::vector<std::string>& f, std::size_t i)
+{
+    return i < f.size() && !f[i].empty() ? std::atof(f[i].c_str()) : kNone;
+}
+
+// The GGAs of a stream in order, with what its sentences say of each.
+std::vector<SEpochSays> WhatTheSentencesSay(const std::string& stream)
+{
+    struct SMotion {
+        double speed, course;
+    };
+    std::vector<std::pair<std::string, SMotion>> vtgs; // by epoch
+    std::vector<SEpochSays> says;
+    std::string epoch;
+    bool gsaSince = false;
+    bool solutionSince = false;
+    double vdopSince = kNone;
+    std::size_t at = 0;
+    while (at < stream.size()) {
+        std::size_t end = stream.find('\n', at);
+        end = end == std::string::npos ? stream.size() : end + 1;
+        std::string line = stream.substr(at, end - at);
+        at = end;
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.pop_back();
+        if (line.size() < 7 || line[0] != '$' || !NmeaLogText::ChecksumHolds(line))
+            continue;
+        const std::vector<std::string> f = NmeaLogText::SplitFields(line);
+        const std::string name = line.substr(3, 3);
+        const bool ours = line.compare(1, 2, "GP") == 0 || line.compare(1, 2, "GN") == 0;
+        if (ours && (name == "GGA" || name == "RMC" || name == "ZDA" || name == "GST") && f.size() > 1)
+            epoch = f[1];
+        if (ours && name == "VTG" && f.size() > 7) {
+            const double course = FieldValue(f, 1);
+            vtgs.push_back({epoch, {FieldValue(f, 7), course == 360.0 ? 0.0 : course}});
+        } else if (name == "GSA" && f.size() > 17) {
+            gsaSince = true;
+            if (!solutionSince && f[2] != "1" && (!f[15].empty() || !f[17].empty())) {
+                solutionSince = true;
+                vdopSince = FieldValue(f, 17);
+            }
+        } else if (ours && name == "GGA" && f[1].size() >= 8) {
+            const SDilution since = {gsaSince, solutionSince ? vdopSince : kNone};
+            if (!says.empty())
+                says.back().after = since;
+            SEpochSays s;
+            s.epoch = f[1];
+            s.utc = f[1].substr(0, 2) + ":" + f[1].substr(2, 2) + ":" + f[1].substr(4, 2) + "." + f[1].substr(7, 1);
+            s.before = since;
+            says.push_back(s);
+            gsaSince = solutionSince = false;
+            vdopSince = kNone;
+        }
+    }
+    for (SEpochSays& s : says) {
+        for (const auto& vtg : vtgs) {
+            if (vtg.first == s.epoch) {
+                s.speed = vtg.second.speed;
+                s.course = vtg.second.course;
+            }
+        }
+    }
+    return says;
+}
+
+// One point of a track log as its table holds it (blank cells as none).
+struct STrackPoint {
+    std::string utc;
+    double speed = kNone, heading = kNone, vdop = kNone;
+};
+
+std::vector<STrackPoint> ReadTrackLog(const QString& eventFolder)
+{
+    std::vector<STrackPoint> points;
+    const QStringList tables = QDir(eventFolder).entryList({"Track3D_*.dbf"}, QDir::Files, QDir::Name);
+    for (const QString& name : tables) {
+        CPositionLogDbfFile table;
+        if (!table.Open(eventFolder + "/" + name, CDbfFile::eRead))
+            continue;
+        auto number = [&table](int column) {
+            QString text;
+            table.GetString(column, text);
+            return text.isEmpty() ? kNone : text.toDouble();
+        };
+        for (int r = 0; r < table.GetRecordCount(); ++r) {
+            if (!table.ReadRecord(r))
+                continue;
+            STrackPoint p;
+            QString utc;
+            table.GetString(CPositionLogDbfFile::eUTCTime, utc);
+            p.utc = utc.toStdString();
+            p.speed = number(CPositionLogDbfFile::eSpeed);
+            p.heading = number(CPositionLogDbfFile::eHeading);
+            p.vdop = number(CPositionLogDbfFile::eVDOP);
+            points.push_back(p);
+        }
+        table.Close(true);
+    }
+    return points;
+}
+
+// A cell against what the sentences say: both none, or within the
+// column's rounding.
+::testing::AssertionResult Cell(const char* column, double cell, double said, double rounding)
+{
+    if (cell == kNone && said == kNone)
+        return ::testing::AssertionSuccess();
+    if (cell != kNone && said != kNone && std::fabs(cell - said) <= rounding)
+        return ::testing::AssertionSuccess();
+    auto text = [](double v) { return v == kNone ? std::string("blank") : std::to_string(v); };
+    return ::testing::AssertionFailure() << column << " is " << text(cell) << ", the sentences say " << text(said);
+}
+
+struct SReceiverLog {
+    const char* file;
+    const char* kind;
+};
+
+class TrackFromReceiverLogTest : public CoverageFromReceiverLogsTest,
+                                 public ::testing::WithParamInterface<SReceiverLog>
+{
+};
+
+} // namespace
+
+// A real receiver's log looped twice through P4 with the field open and
+// LOGGING on, a track point at every fix that moved: each point's Speed,
+// Heading and VDOP are the receiver's own, as its sentences give them.
+TEST_P(TrackFromReceiverLogTest, TheTrackLogCarriesTheReceiversSpeedCourseAndVDOP)
+{
+    const std::string path = std::string(PELVAN_SHARED_DATA_DIR "/nmea/") + GetParam().file;
+    if (!std::filesystem::exists(path))
+        GTEST_SKIP() << path << " (the shared sample data) is not there";
+    std::vector<std::string> epochs = NmeaLogText::LogEpochTexts(path.c_str());
+    ASSERT_GT(epochs.size(), 8u);
+    const std::size_t count = epochs.size();
+    for (std::size_t k = 0; k < count; ++k)
+        epochs.push_back(epochs[k]);
+    std::string stream;
+    for (const std::string& epoch : epochs)
+        stream += epoch;
+    const std::vector<SEpochSays> says = WhatTheSentencesSay(stream);
+
+    // A field of its own for each log: the card outlives the test.
+    const std::string field = std::string("Track ") + GetParam().file;
+    Start(false, "Client", "Farm", field.c_str(), "Spring");
+    // A point at every fix that moved at all (read when the field opens).
+    g_pPreferences->m_trackLoggingDistance.Set(0.0);
+    g_pPreferences->m_trackLoggingTime.Set(0.001);
+    for (std::size_t i = 0; i < 3; ++i)
+        Send(epochs[i]);
+    Run();
+    Logging(true);
+    for (std::size_t i = 3; i < epochs.size(); ++i)
+        Send(epochs[i], 5);
+    CoverageCaughtUp();
+    Logging(false);
+    Close();
+
+    const std::vector<STrackPoint> points = ReadTrackLog(EventFolder());
+    ASSERT_FALSE(points.empty()) << "no track log in " << EventFolder().toStdString();
+    // The points in the order of their GGAs.
+    std::size_t next = 0;
+    int speeds = 0, headings = 0, vdops = 0;
+    for (const STrackPoint& p : points) {
+        SCOPED_TRACE(p.utc);
+        while (next < says.size() && says[next].utc != p.utc)
+            ++next;
+        ASSERT_LT(next, says.size()) << "a point at a time no GGA of the log gave";
+        const SEpochSays& s = says[next++];
+        EXPECT_TRUE(Cell("Speed", p.speed, s.speed, 0.0051));
+        EXPECT_TRUE(Cell("Heading", p.heading, s.course, 0.00051));
+        const bool vdopAsSaid = (s.before.known && Cell("VDOP", p.vdop, s.before.vdop, 0.051)) ||
+                                (s.after.known && Cell("VDOP", p.vdop, s.after.vdop, 0.051));
+        if (s.before.known || s.after.known) {
+            EXPECT_TRUE(vdopAsSaid) << "VDOP is " << p.vdop << ", the GSAs before the GGA say "
+                                    << s.before.vdop << ", those after it " << s.after.vdop;
+        }
+        speeds += Cell("Speed", p.speed, s.speed, 0.0051) ? 1 : 0;
+        headings += Cell("Heading", p.heading, s.course, 0.00051) ? 1 : 0;
+        vdops += vdopAsSaid ? 1 : 0;
+    }
+    std::printf("[ figure ] %s (%s): %zu track points; Speed as the sentences say on %d, Heading on %d, "
+                "VDOP on %d\n",
+                GetParam().file, GetParam().kind, points.size(), speeds, headings, vdops);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Receivers, TrackFromReceiverLogTest,
+    ::testing::Values(SReceiverLog{"gpsd-ublox-zed-f9p-nmea.log", "parked, speed without a course, GSA after GGA"},
+                      SReceiverLog{"gpsd-navika-100-fix.log", "parked, speed and course, GSA after GGA"},
+                      SReceiverLog{"gpsd-skytraq-dgps.log", "VTG and GSA after GGA"},
+                      SReceiverLog{"gpsd-quectel-L70.log", "no VTG, GSA after GGA"},
+                      SReceiverLog{"gpsd-bu353-glonass.log", "no VTG, GSA before GGA, losing its fix"}),
+    [](const ::testing::TestParamInfo<SReceiverLog>& info) {
+        std::string name;
+        for (const char* c = info.param.file + 5; *c && *c != '.'; ++c)
+            name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+        return name;
+    });

@@ -313,6 +313,8 @@ void CGuidanceThread::TakeVehicleFix(const SGPSData& fix, qint64 now)
     const double previousCourse = m_VehicleGPS.m_Heading;
     const int previousSequence = m_VehicleGPS.m_FixCounter;
     m_VehicleGPS = fix;
+    m_ReceiverSpeed = fix.m_Speed;
+    m_ReceiverCourse = fix.m_Heading;
     const bool courseKnown = !Null(fix.m_Heading) && std::isfinite(fix.m_Heading);
     if (!m_bVehicleFixSeen && courseKnown && ENUKnown(fix.m_Position)) {
         const ENUPoint enu = fix.m_Position.GetENU();
@@ -392,6 +394,8 @@ void CGuidanceThread::TakeFurtherFix(const SGPSData& fix, qint64 now)
         (!m_bVehicleFixSeen || (!GuidanceServices::IsPluginActive(eGuidancePlugin_Steering) &&
                                 !GuidanceServices::IsPluginActive(eGuidancePlugin_ManualGuidance)))) {
         m_VehicleGPS = target;
+        m_ReceiverSpeed = fix.m_Speed;
+        m_ReceiverCourse = fix.m_Heading;
         m_bVehicleFixSeen = false;
         if (m_bImplementFixSeen && FPL_ltp_origin_is_set() && target.m_Position.IsNull() == false) {
             const LLAPoint lla = target.m_Position.GetLLA();
@@ -671,6 +675,9 @@ void CGuidanceThread::PublishNavigation(const FPL_GuidanceInfo& nav, const SGPSD
     message->m_CurrentSwathKind = swath.kind;
     message->m_SteeringAngle = m_SteeringAngle;
     message->m_ImplementSteeringAngle = m_ImplementSteeringAngle;
+    message->m_bReceiverMotion = true;
+    message->m_ReceiverSpeed = m_ReceiverSpeed;
+    message->m_ReceiverCourse = m_ReceiverCourse;
     SetFixes(m_ImplementGPS, m_AuxiliaryGPS);
     Send(message);
 }
@@ -701,6 +708,8 @@ void CGuidanceThread::CheckFixTimeOuts(qint64 now)
     bool changed = false;
     if (m_bVehicleFixSeen && !m_bVehicleTimedOut && now - m_VehicleFixTime > kNoGPSTimeOutMs) {
         makeNoGPS(m_VehicleGPS, m_LastGoodVehiclePosition, m_LastGoodVehicleTime, m_LastGoodVehicleDate);
+        m_ReceiverSpeed = kFPLNullDouble; // the silent receiver gives none
+        m_ReceiverCourse = kFPLNullDouble;
         m_bVehicleTimedOut = true;
         changed = true;
         // Without an implement receiver the implement's record is the

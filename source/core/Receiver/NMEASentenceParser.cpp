@@ -231,6 +231,8 @@ void CNMEASentenceParser::Reset()
     m_epochMs = m_ggaMs = m_dopMs = kNoEpoch;
     m_dopsHeld = false;
     m_epochDOPs = false;
+    m_ggaCount = 0;
+    m_dopGGA = 0;
     m_vtgAfterGGA = 0;
     m_missedWaits = 0;
     m_held = false;
@@ -543,10 +545,20 @@ qint64 CNMEASentenceParser::Now()
 
 void CNMEASentenceParser::NoteDropped(const char* what, int* counter)
 {
-    // Logged when the block is through (EndBlock).
+    // Logged as the drop happens, at most once a minute: the line names the
+    // first reason since the last one and counts every drop up to this one,
+    // so the lines are the same however the port cut the bytes into blocks.
     ++*counter;
     if (m_droppedSinceLog++ == 0)
         m_dropReason = what;
+    const qint64 now = Now();
+    if (!m_dropLogged || now - m_lastDropLogMs >= kDropLogIntervalMs) {
+        CProgramLog::Log(eLogWarning, "NMEA sentence dropped (%s); %d dropped since the last report", m_dropReason,
+                         m_droppedSinceLog);
+        m_lastDropLogMs = now;
+        m_dropLogged = true;
+        m_droppedSinceLog = 0;
+    }
 }
 
 void CNMEASentenceParser::EndBlock()
@@ -555,16 +567,6 @@ void CNMEASentenceParser::EndBlock()
     if (m_held && m_holdUntimed) {
         m_heldSinceMs = Now();
         m_holdUntimed = false;
-    }
-    if (m_droppedSinceLog > 0) {
-        const qint64 now = Now();
-        if (!m_dropLogged || now - m_lastDropLogMs >= kDropLogIntervalMs) {
-            CProgramLog::Log(eLogWarning, "NMEA sentence dropped (%s); %d dropped since the last report",
-                             m_dropReason, m_droppedSinceLog);
-            m_lastDropLogMs = now;
-            m_dropLogged = true;
-            m_droppedSinceLog = 0;
-        }
     }
     m_nowKnown = false;
     m_namedText = nullptr;
@@ -786,7 +788,9 @@ void CNMEASentenceParser::PublishFix()
     if (m_dopsHeld) {
         if (m_dopMs == kNoEpoch)
             m_dopMs = m_ggaMs;
-        if (!DOPsCurrent(m_dopMs, m_ggaMs)) {
+        // A GSA since the GGA before this one is the receiver's current one
+        // whatever the times say (a log replayed from its start again).
+        if (m_ggaCount - m_dopGGA > 1 && !DOPsCurrent(m_dopMs, m_ggaMs)) {
             m_fix.m_PDOP = kNoDOP;
             m_fix.m_VDOP = kNoDOP;
             m_dopsHeld = false;
@@ -942,6 +946,7 @@ bool CNMEASentenceParser::ParseGGA()
     m_fix.m_DataSource = m_purpose;
     m_ggaEpoch = key;
     m_ggaMs = ms;
+    ++m_ggaCount;
     // The VTG of this epoch came first, or the receiver sends none after
     // its GGA: out at once. Otherwise the GGA waits for its VTG.
     if (m_vtgEpoch != key && m_vtgAfterGGA >= 2 && m_missedWaits < kVTGWaitsMissed) {
@@ -1109,6 +1114,7 @@ bool CNMEASentenceParser::ParseGSA()
     m_fix.m_VDOP = solution && vdopGiven ? ToFloat(vdop) : kNoDOP;
     // The GSA belongs to the epoch of the timed sentence before it.
     m_dopMs = m_epoch == kNoEpoch ? kNoEpoch : m_epochMs;
+    m_dopGGA = m_ggaCount;
     m_dopsHeld = true;
     m_epochDOPs = solution && (pdopGiven || vdopGiven);
     return true;

@@ -38,17 +38,21 @@
 // kDOPHoldMs of receiver time before the fix's epoch (a receiver sends GSA
 // after its GGA, and often only every few seconds; the dilutions change
 // slowly), or in the same or the last epoch of a receiver that gives no
-// times (a GSA before the first time counts from the first fix); otherwise
-// the fix has none (999.9), so a receiver that stopped sending GSA leaves
-// no old values in the record.
+// times (a GSA before the first time counts from the first fix), or since
+// the GGA before the fix's whatever the times say (the fix carries the
+// last epoch's GSA of a receiver that sends it after its GGA, also where a
+// log replayed in a loop starts again); otherwise the fix has none (999.9),
+// so a receiver that stopped sending GSA leaves no old values in the record.
 //
 // A GGA without a position (the receiver lost its fix) is published as an
 // invalid fix at the last position with that position's time: nothing
 // downstream sees a position with a time it was not measured at.
 //
 // The time a hold starts and the drop log's pace are on the port clock: the
-// time of the bytes when the caller gives it, otherwise read once after a
-// block fed, and only when a GGA waits past it or a sentence was dropped.
+// time of the bytes when the caller gives it, otherwise read once a block,
+// and only when a GGA waits past it or a sentence was dropped. The same
+// bytes give the same counts and drop lines however they are cut into
+// blocks.
 
 #include "core/Receiver/GPSDateTime.h"
 #include "core/Bus/GPSFix.h"
@@ -246,9 +250,10 @@ private:
     static bool Empty(SText field) { return field.n == 0; }
     static bool FirstIs(SText field, char c) { return field.n > 0 && field.p[0] == c; }
     static bool ParseUTCTime(const char* text, int length, QTime& time);
+    // Counts a dropped sentence and writes the drop line when one is due.
     void NoteDropped(const char* what, int* counter);
     // After a block (or a sentence parsed on its own): the time of a hold
-    // that began in it, the drops' log line.
+    // that began in it.
     void EndBlock();
     // The port clock's time of the bytes being parsed, read once a block.
     qint64 Now();
@@ -292,6 +297,9 @@ private:
     long long m_epochMs = kNoEpoch;
     long long m_ggaMs = kNoEpoch;
     long long m_dopMs = kNoEpoch;
+    // GGAs taken so far, and their count when the last GSA came.
+    long long m_ggaCount = 0;
+    long long m_dopGGA = 0;
     bool m_dopsHeld = false;  // the fix holds the dilutions of a GSA
     bool m_epochDOPs = false; // a GSA of this epoch gave a solution's dilutions
     long long m_untimedEpoch = kNoEpoch; // counts down: each untimed GGA an epoch of its own

@@ -277,7 +277,10 @@ public:
     }
     // The same for the sentences wanted(start, available) takes: false for
     // one the first available bytes from its '$' show to be of no use,
-    // which is skipped up to the next '$' without a look at the rest.
+    // which is skipped up to the next '$' without a look at the rest. A
+    // sentence a block boundary cuts is asked about again with each block
+    // that brings more of it (its text so far), so that however the bytes
+    // arrive the same sentences are taken, skipped and counted.
     template <typename Wanted, typename OnSentence, typename OnOverlong>
     void Feed(const char* data, int count, Wanted&& wanted, OnSentence&& onSentence, OnOverlong&& onOverlong)
     {
@@ -286,15 +289,24 @@ public:
         const char* p = data;
         const char* const end = data + count;
         if (m_length > 0) {
-            // The rest of the sentence the last block ended in.
+            // The rest of the sentence the last block ended in. Its reader
+            // is asked again with the text so far (the name may have been
+            // cut by the block boundary): one it does not want is skipped
+            // up to the next '$' unread and uncounted, as it would have been
+            // had it come in one block.
             const char* stop = FindSentenceStop(p, end);
             const int more = static_cast<int>(stop - p);
-            if (more > Capacity - m_length) {
+            const int room = Capacity - m_length;
+            const int taken = more < room ? more : room;
+            std::memcpy(m_text + m_length, p, static_cast<std::size_t>(taken));
+            if (!wanted(static_cast<const char*>(m_text), m_length + taken)) {
+                m_length = 0;
+                p = stop;
+            } else if (more > room) {
                 m_length = 0;
                 onOverlong();
                 p = stop; // skipped up to the next '$'
             } else {
-                std::memcpy(m_text + m_length, p, static_cast<std::size_t>(more));
                 m_length += more;
                 if (stop == end)
                     return;

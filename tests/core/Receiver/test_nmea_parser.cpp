@@ -1012,8 +1012,9 @@ TEST_F(NMEADilutionTest, NoSolutionEmptyFieldsAndNumbersOutOfRange)
 
 // The dilutions go with the fixes of kDOPHoldMs of receiver time from the
 // GSA's epoch (across midnight too), no longer; a time that runs back (a
-// log replayed again) ends them. A receiver that gives no times has them
-// for the fixes of the same and the next epoch.
+// log replayed again) ends them after the next fix, which carries the GSA
+// of the epoch before it whatever the times. A receiver that gives no
+// times has them for the fixes of the same and the next epoch.
 TEST_F(NMEADilutionTest, TheDilutionsOfAGSAGoWithTheFixesOfTenSecondsOfReceiverTime)
 {
     const int hold = CNMEASentenceParser::kDOPHoldMs / 1000;
@@ -1035,7 +1036,7 @@ TEST_F(NMEADilutionTest, TheDilutionsOfAGSAGoWithTheFixesOfTenSecondsOfReceiverT
          {gga("095955.00"), gsa, gga("100001.00"), gga("100005.00"), gga("100005.20")},
          {true, true, false}},
         {"across midnight", {gga("235958.00"), gsa, gga("000005.00"), gga("000008.20")}, {true, false}},
-        {"a time that runs back", {gga("100020.00"), gsa, gga("100010.00")}, {false}},
+        {"a time that runs back", {gga("100020.00"), gsa, gga("100010.00"), gga("100011.00")}, {true, false}},
         {"no times", {WithChecksum(untimed), gsa, WithChecksum(untimed), WithChecksum(untimed)}, {true, false}},
     };
     ASSERT_EQ(hold, 10) << "the rows' times are of a 10 s hold";
@@ -1102,6 +1103,43 @@ TEST_F(NMEADilutionTest, AnEpochOfSeveralGSAsGivesTheNextFixItsSolutionsDilution
         for (std::size_t k = 0; k < 4; ++k) {
             SCOPED_TRACE(k);
             EXPECT_EQ(got.fixes[k + 1].m_VDOP, epochs[k].vdop);
+        }
+    }
+}
+
+// A sentence the cutter skips unread (one not taken, or a GSA after the
+// epoch's first with a solution) is skipped just the same when a block
+// boundary cuts its name short: nothing of it is summed or counted.
+TEST_F(NMEADilutionTest, ASentenceSkippedUnreadIsSkippedAlsoWhenABlockCutsItsName)
+{
+    std::string damagedGSA = GSA("GL", "3", "1.9", "0.8", "1.4");
+    damagedGSA.back() = damagedGSA.back() == '0' ? '1' : '0'; // a wrong checksum
+    struct SCase {
+        const char* name;
+        std::string before;  // the sentences before it
+        std::string skipped; // from its '$', without the line end
+    };
+    const SCase cases[] = {
+        {"a sentence not taken, longer than 255 characters", GGAAtSecond(1) + "\r\n",
+         "$GPGSV," + std::string(300, '7')},
+        {"the epoch's second GSA, with a wrong checksum",
+         GGAAtSecond(1) + "\r\n" + GSA("GP", "3", "1.9", "0.8", "1.4") + "\r\n", damagedGSA},
+    };
+    for (const SCase& c : cases) {
+        // Cut inside its name ('$' and six characters), and right after it.
+        for (std::size_t cut = 1; cut <= 7; ++cut) {
+            SCOPED_TRACE(std::string(c.name) + ", cut after " + std::to_string(cut));
+            CNMEASentenceParser fresh;
+            Listener got;
+            fresh.SetListener(&got);
+            const std::string first = c.before + c.skipped.substr(0, cut);
+            const std::string rest = c.skipped.substr(cut) + "\r\n" + GGAAtSecond(2) + "\r\n";
+            fresh.Feed(first.data(), static_cast<int>(first.size()));
+            fresh.Feed(rest.data(), static_cast<int>(rest.size()));
+            EXPECT_EQ(fresh.OverlongSentences(), 0);
+            EXPECT_EQ(fresh.ChecksumFailures(), 0);
+            ASSERT_EQ(got.fixes.size(), 2u);
+            EXPECT_EQ(got.fixes[1].m_Time, 36002.0) << "the next sentence is taken";
         }
     }
 }

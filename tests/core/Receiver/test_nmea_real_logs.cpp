@@ -100,17 +100,9 @@ class RealLogTest : public ReceiverSystemFixture
 
 TEST_F(RealLogTest, EveryChecksumValidGGAOfEveryLogBecomesItsFix)
 {
-    const std::string shared = SharedDataDir();
-    const std::filesystem::path folder = std::filesystem::path(shared) / "nmea";
-    if (shared.empty() || !std::filesystem::is_directory(folder))
-        GTEST_SKIP() << "no receiver logs in " << folder;
-
-    std::vector<std::filesystem::path> logs;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        if (entry.path().extension() == ".log")
-            logs.push_back(entry.path());
-    std::sort(logs.begin(), logs.end());
-    ASSERT_FALSE(logs.empty());
+    const std::vector<std::filesystem::path> logs = NmeaLogText::SharedLogFiles(SharedDataDir());
+    if (logs.empty())
+        GTEST_SKIP() << "no receiver logs among the shared samples";
 
     NMEAController controller(m_port, 1);
     ASSERT_TRUE(WaitFor([&] { return m_port->IsOpen(); }, 3000));

@@ -219,6 +219,12 @@ double GivenDop(float dop)
     return dop >= 999.0f || !std::isfinite(dop) ? kFPLNullDouble : static_cast<double>(dop);
 }
 
+// A value, or null for a null or not finite one.
+double KnownOrNull(double value)
+{
+    return value == kFPLNullDouble || !std::isfinite(value) ? kFPLNullDouble : value;
+}
+
 // The largest value a numeric column of this width and these decimals
 // holds (99.9 for 4.1): a dilution the receiver gave above it is written
 // as the worst the column can say instead of overflowing it.
@@ -399,8 +405,12 @@ void CTrackLoggingThread::WriteTrackPoint(const SNavDataMessage& nav)
     row.SetDouble(T::eAntLong, lla.longitude);
     row.SetDouble(T::eHeight, lla.altitude);
     row.SetDouble(T::eAntHAE, fix.m_AntennaHAE);
-    row.SetDouble(T::eSpeed, fix.m_Speed);
-    row.SetDouble(T::eHeading, fix.m_Heading == kFPLNullDouble ? kFPLNullDouble : fix.m_Heading * kRadToDeg);
+    // The receiver's own speed and course where the guidance passed them
+    // on: blank when it gave none, not the guidance's made from positions.
+    const double speed = nav.m_bReceiverMotion ? nav.m_ReceiverSpeed : fix.m_Speed;
+    const double course = nav.m_bReceiverMotion ? nav.m_ReceiverCourse : fix.m_Heading;
+    row.SetDouble(T::eSpeed, KnownOrNull(speed));
+    row.SetDouble(T::eHeading, KnownOrNull(course) == kFPLNullDouble ? kFPLNullDouble : course * kRadToDeg);
     row.SetString(T::eSwathNum, QString::number(static_cast<qint16>(nav.m_CurrentSwathNumber & 0xFFFF)).left(4));
     row.SetDouble(T::eOffline, nav.m_CrossTrackError);
     if (implement) {
