@@ -40,6 +40,7 @@
 #include "core/Field/Files/ShapeFileReader.h"
 #include "core/GUI/RootWindow.h"
 #include "core/Operations/Coverage/CoverageLoggingThread.h"
+#include "core/Operations/CoverageHistory.h"
 #include "core/Operations/Implement.h"
 #include "core/PelvanApp.h"
 #include "core/Preferences/PreferenceAccess.h"
@@ -54,11 +55,14 @@
 #include "ShellCommand.h"
 #include "TempRoot.h"
 #include "TestTime.h"
+#include "Guidance/GuidanceTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -103,6 +107,24 @@ SLogFix FixOf(const std::string& epoch)
     fix.latitude = NmeaLogText::Degrees(std::atof(f[2].c_str())) * (f[3] == "S" ? -1.0 : 1.0);
     fix.longitude = NmeaLogText::Degrees(std::atof(f[4].c_str())) * (f[5] == "W" ? -1.0 : 1.0);
     return fix;
+}
+
+// The time field of an epoch's GGA; empty without one.
+std::string GGATime(const std::string& epoch)
+{
+    const std::size_t at = epoch.find("GGA,");
+    if (at == std::string::npos)
+        return std::string();
+    const std::size_t end = epoch.find(',', at + 4);
+    return end == std::string::npos ? std::string() : epoch.substr(at + 4, end - at - 4);
+}
+
+// The epoch as a receiver that lost its fix sends it: its GGA with the time
+// and no position, no speed or course.
+std::string FixLost(const std::string& epoch)
+{
+    return NmeaLogText::Sentence("GPGGA," + GGATime(epoch) + ",,,,,0,0,,,M,,M,,") +
+           NmeaLogText::Sentence("GPVTG,,T,,M,,N,,K,N");
 }
 
 // Metres between two positions a field apart (a local flat earth).
@@ -292,7 +314,10 @@ protected:
     struct SVisit {
         double area = -1.0;
         double distance = -1.0;
+        double time = -1.0; // s
         std::vector<SStrip> strips;
+        // The sessions of the event's coverage history: their starts.
+        std::vector<QDateTime> sessions;
     };
     // LOGGING off once the coverage thread has taken every fix, the field
     // closed, and the visit read back.
@@ -301,8 +326,12 @@ protected:
         CoverageCaughtUp();
         Logging(false);
         Close();
-        VisitRecord(visit.area, visit.distance);
+        VisitRecord(visit.area, visit.distance, visit.time);
         visit.strips = ReadStrips(EventFolder() + "/Coverage.shp");
+        CCoverageHistory history;
+        history.SetFileName(EventFolder() + "/CoverageHistory.xml");
+        if (history.Load())
+            visit.sessions = history.GetPeriodStarts();
     }
     QString FieldFolder() const
     {
@@ -310,15 +339,16 @@ protected:
     }
     QString EventFolder() const { return FieldFolder() + "/" + m_choice.event; }
     // The visit's area and distance as its record holds them.
-    void VisitRecord(double& area, double& distance) const
+    void VisitRecord(double& area, double& distance, double& time) const
     {
         CEventHistoryDbfFile table;
         ASSERT_TRUE(table.Open(FieldFolder() + "/EventHistory.dbf", CDbfFile::eRead));
         ASSERT_EQ(table.GetRecordCount(), 1);
         ASSERT_TRUE(table.ReadRecord(0));
-        area = distance = -1.0;
+        area = distance = time = -1.0;
         table.GetDouble(CEventHistoryDbfFile::eCoverArea, area, 0.0);
         table.GetDouble(CEventHistoryDbfFile::eCoverDist, distance, 0.0);
+        table.GetDouble(CEventHistoryDbfFile::eCoverTime, time, 0.0);
         table.Close(true);
     }
 
@@ -397,6 +427,99 @@ TEST_F(CoverageFromReceiverLogsTest, ALoopingDriveLogsTheStripsNotTheJumpAndTheS
                 driven, jump, distance, visit.area, back, strips[back].swath, firstPass, lastPass);
 }
 
+// The demo drive's last pass with the receiver's fix lost for 4 s half way
+// (its GGA without a position, as the sample receivers send it): the fix
+// comes back metres on, and the step across the gap, like a jump, is no
+// distance driven. Cover_Dist is the strips' length (Cover_Area over the
+// implement's width) and the distance driven on either side.
+TEST_F(CoverageFromReceiverLogsTest, TheStepAcrossALostFixAddsNoDistance)
+{
+    Start(true, "Demo Client", "Demo Farm", "Demo Field", "Demo Event");
+    const std::vector<std::string> epochs = DisplayOnRoot::DemoDriveEpochs();
+    ASSERT_GT(epochs.size(), 1000u);
+    const std::size_t rate = 5; // epochs a second
+    const std::size_t first = epochs.size() - 30 * rate;
+    for (std::size_t i = first - 10; i < first; ++i)
+        Send(epochs[i]);
+    Run();
+    CoverageCaughtUp();
+    Logging(true);
+    const std::size_t lostFrom = first + 12 * rate;
+    const std::size_t lostTo = lostFrom + 4 * rate;
+    double driven = 0.0;
+    double gap = 0.0;
+    SLogFix last;
+    for (std::size_t i = first; i < epochs.size(); ++i) {
+        const bool lost = i >= lostFrom && i < lostTo;
+        Send(lost ? FixLost(epochs[i]) : epochs[i], 50);
+        const SLogFix here = FixOf(epochs[i]);
+        if (lost || !here.valid)
+            continue;
+        if (last.valid)
+            (i == lostTo ? gap : driven) += Metres(last, here);
+        last = here;
+    }
+    const CImplement* implement = m_app->GetCurrentImplement();
+    ASSERT_NE(implement, nullptr);
+    const double width = implement->getApplicationWidth();
+    SVisit visit;
+    ASSERT_NO_FATAL_FAILURE(FinishVisit(visit));
+    const double stripLength = visit.area / width;
+    std::printf("[ figure ] fix lost for 4 s: driven %.2f m, %.2f m across the gap; Cover_Dist %.2f m, strips %.2f m "
+                "long (Cover_Area %.1f m2, %.1f m wide)\n",
+                driven, gap, visit.distance, stripLength, visit.area, width);
+    ASSERT_GT(gap, 5.0) << "the fix comes back metres on";
+    EXPECT_NEAR(visit.distance, stripLength, 0.3 + 0.01 * stripLength) << "Cover_Dist is the strips' length";
+    EXPECT_NEAR(visit.distance, driven, 1.0) << "not the " << gap << " m across the gap";
+}
+
+// The clock the guidance thread and the coverage thread read, moved on by
+// the test a receiver's epoch at a time.
+class CoverageTimeFromReceiverLogsTest : public CoverageFromReceiverLogsTest
+{
+protected:
+    GuidanceTest::CStepClock m_clock;
+};
+
+// The demo drive looped as scripts/run replays it, one epoch every 0.2 s
+// of the clock: the sections stay on through the jump back to the drive's
+// start, and Cover_Time is every tenth of a second of it.
+TEST_F(CoverageTimeFromReceiverLogsTest, ALoopingDriveKeepsItsTimeAcrossTheJump)
+{
+    Start(true, "Demo Client", "Demo Farm", "Demo Field", "Demo Event");
+    const std::vector<std::string> epochs = DisplayOnRoot::DemoDriveEpochs();
+    ASSERT_GT(epochs.size(), 1000u);
+    const qint64 periodMs = 200;
+    const std::size_t rate = 5;
+    const std::size_t before = 10 * rate;
+    const std::size_t after = 10 * rate;
+    const std::size_t first = epochs.size() - before;
+    for (std::size_t i = first - 20; i < first; ++i) {
+        m_clock.Advance(periodMs);
+        Send(epochs[i]);
+    }
+    Run();
+    CoverageCaughtUp();
+    Logging(true);
+    std::size_t taken = 0;
+    for (std::size_t k = 0; k < before + after; ++k) {
+        m_clock.Advance(periodMs);
+        Send(epochs[k < before ? first + k : k - before]);
+        ++taken;
+        // The time is counted from the first fix the coverage thread takes
+        // with LOGGING on.
+        if (k == 0)
+            CoverageCaughtUp();
+    }
+    SVisit visit;
+    ASSERT_NO_FATAL_FAILURE(FinishVisit(visit));
+    const double expected = static_cast<double>(taken - 1) * periodMs / 1000.0;
+    std::printf("[ figure ] looping drive, %zu epochs 0.2 s apart with LOGGING on across the jump: Cover_Time %.3f s "
+                "for %.1f s\n",
+                taken, visit.time, expected);
+    EXPECT_NEAR(visit.time, expected, 0.05) << "Cover_Time keeps the seconds across the jump";
+}
+
 // The sample log of a receiver that stood still, looped for 66 s of LOGGING.
 // Only the GGA sentences of an epoch: a receiver that gives no speed or
 // course, whose speed the display makes from the positions.
@@ -438,6 +561,16 @@ TEST_P(CoverageFromParkedReceiverTest, AParkedReceiverRecordsNoCoverage)
     for (std::size_t i = 3; i < 6; ++i)
         Send(epochs[i]);
     Logging(true);
+    // The moment LOGGING went on, as the coverage history keeps it at once.
+    QDateTime loggingOn;
+    ASSERT_TRUE(ProcessUntil(
+        [&] {
+            CCoverageHistory kept;
+            kept.SetFileName(EventFolder() + "/CoverageHistory.xml");
+            loggingOn = kept.Load() ? kept.GetOpenVisit().m_LoggingOn : QDateTime();
+            return loggingOn.isValid();
+        },
+        ScaledTimeoutMs(10000)));
     const int seconds = 66; // one epoch a second
     for (int k = 0; k < seconds; ++k)
         Send(epochs[(6 + static_cast<std::size_t>(k)) % epochs.size()]);
@@ -451,6 +584,13 @@ TEST_P(CoverageFromParkedReceiverTest, AParkedReceiverRecordsNoCoverage)
     EXPECT_EQ(area, 0.0) << "in " << strips.size() << " polygons";
     EXPECT_EQ(strips.size(), 0u);
     EXPECT_LT(distance, 0.05) << "the receiver's scatter is no distance driven";
+    // The visit covered nothing, yet its session stays in the coverage
+    // history, starting when LOGGING went on.
+    std::printf("[ figure ] parked receiver: %zu sessions in the coverage history, the first from %s\n",
+                visit.sessions.size(),
+                visit.sessions.empty() ? "-" : qPrintable(visit.sessions[0].toString(Qt::ISODateWithMs)));
+    ASSERT_EQ(visit.sessions.size(), 1u) << "the visit's session";
+    EXPECT_EQ(visit.sessions[0], loggingOn) << "the session starts at the LOGGING moment";
 }
 
 INSTANTIATE_TEST_SUITE_P(Receivers, CoverageFromParkedReceiverTest, ::testing::Bool(),
@@ -655,6 +795,99 @@ INSTANTIATE_TEST_SUITE_P(
                       SZonedLog{"AutonomousElevenHoursEast", "gpsd-ublox-zed-f9p-nmea.log", "<+11>-11", 11 * 3600,
                                 "No Crtns"}),
     [](const ::testing::TestParamInfo<SZonedLog>& info) { return std::string(info.param.name); });
+
+// Every receiver log of the sample data whose fixes the display takes,
+// looped through at least three times with LOGGING on: parked receivers of
+// every kind (with a speed in VTG, without a speed sentence, with and
+// without GST, autonomous and differential, two that lose their fix).
+struct SReceiverLog {
+    const char* file; // in the sample data's nmea folder
+    bool parked;      // the receiver stood still
+};
+
+const SReceiverLog kReceiverLogs[] = {
+    {"gpsd-bu353-glonass.log", true},  // no speed sentence, HDOP 2.6 to 4.9, loses its fix
+    {"gpsd-et-332.log", true},         // VTG 0.1 to 0.4 km/h
+    {"gpsd-furuno_gl_ga.log", true},   // no speed sentence, DGPS
+    {"gpsd-garmin48.log", true},       // no speed sentence, 2 s epochs
+    {"gpsd-hemi.log", true},           // VTG without a speed, starts without a fix
+    {"gpsd-isync.log", true},          // VTG and GST, DGPS
+    {"gpsd-navika-100-fix.log", true}, // VTG 0.01 to 0.26 km/h
+    {"gpsd-quectel-L70.log", true},    // no speed sentence, GST
+    {"gpsd-quectel-l76k-nmea.log", true},
+    {"gpsd-sirfstarv-nmea.log", true}, // no speed sentence, HDOP 0.6 to 0.9
+    {"gpsd-skytraq-dgps.log", true},   // VTG and GST, DGPS
+};
+
+class CoverageFromEveryReceiverLogTest : public CoverageFromReceiverLogsTest,
+                                         public ::testing::WithParamInterface<SReceiverLog>
+{
+};
+
+TEST_P(CoverageFromEveryReceiverLogTest, CoverDistIsTheStripsLengthAndAParkedReceiverCoversNothing)
+{
+    const SReceiverLog& log = GetParam();
+    const std::string path = std::string(PELVAN_SHARED_DATA_DIR "/nmea/") + log.file;
+    if (!std::filesystem::exists(path))
+        GTEST_SKIP() << path << " (the shared sample data) is not there";
+    const std::vector<std::string> epochs = NmeaLogText::LogEpochTexts(path.c_str());
+    std::size_t fixes = 0;
+    for (const std::string& epoch : epochs)
+        fixes += FixOf(epoch).valid ? 1 : 0;
+    ASSERT_GT(fixes, 1u) << log.file;
+    Start(false, "Client", "Farm", "Logs", "Spring");
+    // An epoch that repeats the time of the one before (a second GGA of
+    // another system) gives no fix of its own.
+    std::string lastTime;
+    auto send = [&](const std::string& epoch) {
+        const std::string time = GGATime(epoch);
+        const bool repeated = !time.empty() && time == lastTime;
+        lastTime = time;
+        if (!repeated) {
+            Send(epoch);
+            return;
+        }
+        ASSERT_TRUE(m_gps.WriteAll(epoch, 5000));
+        GuiHarness::ProcessEvents(5);
+    };
+    // Up to the receiver's third fix, the field opened on it, and on.
+    std::size_t next = 0;
+    for (std::size_t seen = 0; seen < 3 && next < epochs.size(); ++next) {
+        send(epochs[next]);
+        seen += FixOf(epochs[next]).valid ? 1 : 0;
+    }
+    Run();
+    send(epochs[next++ % epochs.size()]);
+    CoverageCaughtUp();
+    Logging(true);
+    const std::size_t sent = std::max<std::size_t>(3 * epochs.size(), 60 * epochs.size() / fixes);
+    for (std::size_t k = 0; k < sent; ++k)
+        send(epochs[next++ % epochs.size()]);
+    const CImplement* implement = m_app->GetCurrentImplement();
+    ASSERT_NE(implement, nullptr);
+    const double width = implement->getApplicationWidth();
+    ASSERT_GT(width, 0.0);
+    SVisit visit;
+    ASSERT_NO_FATAL_FAILURE(FinishVisit(visit));
+    const double stripLength = visit.area / width;
+    std::printf("[ figure ] %s, %zu epochs of LOGGING: Cover_Area %.1f m2 in %zu polygons, Cover_Dist %.2f m, "
+                "strips %.2f m long\n",
+                log.file, sent, visit.area, visit.strips.size(), visit.distance, stripLength);
+    EXPECT_NEAR(visit.distance, stripLength, 0.3 + 0.02 * stripLength)
+        << "Cover_Dist is the length of the strips: nothing across a gap or a jump";
+    if (log.parked) {
+        EXPECT_EQ(visit.area, 0.0) << "in " << visit.strips.size() << " polygons";
+        EXPECT_LT(visit.distance, 0.05) << "a parked receiver's wander is no distance driven";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Logs, CoverageFromEveryReceiverLogTest, ::testing::ValuesIn(kReceiverLogs),
+                         [](const ::testing::TestParamInfo<SReceiverLog>& info) {
+                             std::string name;
+                             for (const char* c = info.param.file + 5; *c && *c != '.'; ++c)
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             return name;
+                         });
 
 // A vehicle that stands 20 s with the LOGGING on and then pulls away on a
 // course of 60 degrees (the receiver gives none standing, the guidance's

@@ -50,6 +50,13 @@ struct SGPSData
     double m_CorrectionAge = -1.0;
     int m_StationID = -2;
     double m_Speed = kFPLNullDouble;             // km/h
+    // The speed the receiver itself gave (km/h; kFPLNullDouble when it gave
+    // none), kept when the guidance puts its own in m_Speed (made from the
+    // positions where the receiver's is missing or below the library's
+    // least): m_bSpeedMade then. A fix the guidance left alone carries the
+    // receiver's speed in m_Speed.
+    double m_ReceiverSpeed = kFPLNullDouble;
+    bool m_bSpeedMade = false;
     double m_Heading = kFPLNullDouble;           // radians, 0 north, clockwise
     double m_AltitudeDeviation = kFPLNullDouble; // m
     double m_HorizontalError = kFPLNullDouble;   // m, twice the GST semi-major deviation

@@ -25,17 +25,22 @@ const double kPi = 3.14159265358979323846;
 // (a strip that restarts on its length starts at the very pair the last
 // one ended with).
 const double kJoinGap = 0.5; // m
+// A strip's height beyond this (m) is no height: it is taken at the
+// ellipsoid.
+const double kHighest = 100000.0;
 
-// Metres per radian of latitude and of longitude on the WGS84 ellipsoid.
-void Radii(double latitude, double& north, double& east)
+// Metres per radian of latitude and of longitude at a height above the
+// WGS84 ellipsoid (the strips lie at the height their records give, as the
+// layer's reload places them).
+void Radii(double latitude, double height, double& north, double& east)
 {
     const double a = 6378137.0;
     const double f = 1.0 / 298.257223563;
     const double e2 = f * (2.0 - f);
     const double s = std::sin(latitude * kPi / 180.0);
     const double w = std::sqrt(1.0 - e2 * s * s);
-    north = a * (1.0 - e2) / (w * w * w);
-    east = a / w * std::cos(latitude * kPi / 180.0);
+    north = a * (1.0 - e2) / (w * w * w) + height;
+    east = (a / w + height) * std::cos(latitude * kPi / 180.0);
 }
 
 // One strip as the layer's reload rebuilds it: pair k from ring point k
@@ -51,7 +56,7 @@ struct SStrip
     double startX = 0.0, startY = 0.0, endX = 0.0, endY = 0.0;
 };
 
-bool ReadStrip(CShapeFileReader& reader, SStrip& strip, bool& readable)
+bool ReadStrip(CShapeFileReader& reader, double height, SStrip& strip, bool& readable)
 {
     bool isNull = false;
     C2DPositionVector* points = nullptr;
@@ -68,7 +73,7 @@ bool ReadStrip(CShapeFileReader& reader, SStrip& strip, bool& readable)
         return false;
     double north = 0.0;
     double east = 0.0;
-    Radii(origin.GetY(), north, east);
+    Radii(origin.GetY(), height, north, east);
     auto local = [&](const C2DPosition& p, double& e, double& n) {
         e = (p.GetX() - origin.GetX()) * kPi / 180.0 * east;
         n = (p.GetY() - origin.GetY()) * kPi / 180.0 * north;
@@ -107,7 +112,7 @@ double Metres(double x0, double y0, double x1, double y1)
 {
     double north = 0.0;
     double east = 0.0;
-    Radii(y0, north, east);
+    Radii(y0, 0.0, north, east);
     return std::hypot((x1 - x0) * kPi / 180.0 * east, (y1 - y0) * kPi / 180.0 * north);
 }
 
@@ -160,6 +165,7 @@ bool CollectVisitCoverage(const QString& eventFolder, const QDateTime& opened, S
         const int timeColumn = table.GetFieldIndex("TimeClosed");
         const int rateColumn = table.GetFieldIndex("AppldRate");
         const int materialColumn = table.GetFieldIndex("MaterialID");
+        const int heightColumn = table.GetFieldIndex("Height");
         if (dateColumn < 0 || timeColumn < 0) {
             table.Close(true);
             continue;
@@ -177,8 +183,14 @@ bool CollectVisitCoverage(const QString& eventFolder, const QDateTime& opened, S
         QDateTime lastClose;
         for (int r = 0; r < count; ++r) {
             SStrip strip;
+            double height = 0.0;
+            if (heightColumn >= 0 && table.ReadRecord(r)) {
+                table.GetDouble(heightColumn, height, 0.0);
+                if (!std::isfinite(height) || std::fabs(height) > kHighest)
+                    height = 0.0;
+            }
             bool readable = false;
-            const bool good = ReadStrip(reader, strip, readable);
+            const bool good = ReadStrip(reader, height, strip, readable);
             if (!readable && !reader.SkipRecord())
                 break;
             if (!good || !table.ReadRecord(r))

@@ -22,8 +22,10 @@
 // kept the moment (and the coverage time logged before it): the visit's
 // session starts at the first such moment, and its time is no more than
 // that logged time plus the time from the last switch to the last strip.
-// Positions are taken on a plane tangent at each strip's first point, so
-// nothing depends on the field's origin being set.
+// Positions are taken on a plane tangent at each strip's first point, at
+// the height its record gives (as the layer's reload places the strips, so
+// that the repaired area is the one the reloaded layer and the summary
+// show), so nothing depends on the field's origin being set.
 
 #include <QDateTime>
 #include <QString>

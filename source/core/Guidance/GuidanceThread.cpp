@@ -52,6 +52,18 @@ void SetImplementGeometryLocked(double width, double lateral, double foreAft, do
     FPL_SetImplementGeometry(width, lateral, foreAft, turnRadius);
 }
 
+// The library's speed (made from the positions where the receiver gave
+// none, or one below its least) goes into the fix; the receiver's own is
+// kept beside it, once per fix.
+void TakeGuidanceSpeed(SGPSData& fix, double speed)
+{
+    if (!fix.m_bSpeedMade) {
+        fix.m_ReceiverSpeed = fix.m_Speed;
+        fix.m_bSpeedMade = true;
+    }
+    fix.m_Speed = speed;
+}
+
 // Data sources of a fix.
 const int kSourceVehicle = 1;
 const int kSourceFurther = 2;
@@ -541,13 +553,13 @@ void CGuidanceThread::RunGuidanceStep(FPL_VehicleFix& state, FPL_GuidanceInfo& n
     if (!Null(state.local.east) && std::fabs(state.local.east) <= kPlaneLimitMetres) {
         if (state._enu_Nature == eAntennaPos) {
             m_VehicleGPS.m_Heading = state.heading;
-            m_VehicleGPS.m_Speed = state.speed;
+            TakeGuidanceSpeed(m_VehicleGPS, state.speed);
         }
     } else {
         FPL_UpdateVehicleState(&state);
         if (state._enu_Nature == eAntennaPos) {
             m_VehicleGPS.m_Heading = state.heading;
-            m_VehicleGPS.m_Speed = state.speed;
+            TakeGuidanceSpeed(m_VehicleGPS, state.speed);
         }
     }
 
@@ -695,6 +707,7 @@ void CGuidanceThread::CheckFixTimeOuts(qint64 now)
             record.m_Date = lastGoodDate;
         }
         record.m_Speed = 0.0;
+        record.m_bSpeedMade = false;
         record.m_GPSQuality = eGPSQualityNoGPS;
         record.m_QualityLevel = eGPSLevelBad;
         record.m_NMEAQuality = 0;

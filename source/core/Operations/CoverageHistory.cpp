@@ -164,10 +164,6 @@ bool CCoverageHistory::Write(bool marks)
     for (size_t p = 0; p < m_Periods.size(); ++p) {
         const Period& period = m_Periods[p];
         const bool current = static_cast<int>(p) == m_CurrentPeriod;
-        // A visit that switched LOGGING on and covered nothing leaves no
-        // session behind.
-        if (!marks && current && period.empty())
-            continue;
         tinyxml2::XMLElement* session = document.NewElement("session");
         if (p < m_Starts.size() && m_Starts[p].isValid())
             session->SetAttribute(kStartAttribute, m_Starts[p].toString(Qt::ISODateWithMs).toUtf8().constData());

@@ -18,8 +18,8 @@
 // carries "logging_on" (the moment of that switch, in the same form) and
 // "logged_time" (seconds of coverage time logged before it). A power cut
 // leaves them on the card for the repair of the visit; the save at the
-// visit's close writes no marks, and leaves out a period of the visit that
-// recorded nothing.
+// visit's close writes no marks. A visit that switched LOGGING on and
+// covered nothing keeps its session, with its start and no coverage.
 //
 // Saving writes a temporary file beside the history and renames it over the
 // old one, so a failed write leaves the old file whole. A file that cannot

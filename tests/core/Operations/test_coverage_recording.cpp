@@ -1019,12 +1019,13 @@ TEST_F(LoggingThreadTest, AJumpInTheNavigationStreamIsNotPainted)
     m_plugin->SetLogging(false);
 }
 
-// The distance and time logged are those the strips were driven: a jump
-// that ends the strips adds neither (a position 40 m on in 0.1 s; a replay
-// that starts again, its time back to the start of a 7.4 m loop, five
-// times), and a receiver standing with the sections on (its speed below
-// the standing speed, its position scattering, its course any) adds time
-// but neither distance nor ground.
+// The distance logged is the length the strips were driven, the time every
+// interval the sections were on: a jump that ends the strips adds no
+// distance but its time (a position 40 m on in 0.1 s; a replay that starts
+// again, its time back to the start of a 7.4 m loop, five times), and a
+// receiver standing with the sections on (its speed below the standing
+// speed, its position scattering, its course any) adds time but neither
+// distance nor ground.
 TEST_F(LoggingThreadTest, OnlyTheDrivenStripsAddDistanceAndTime)
 {
     struct SCase {
@@ -1033,8 +1034,8 @@ TEST_F(LoggingThreadTest, OnlyTheDrivenStripsAddDistanceAndTime)
         double time;     // s: 100 ms per interval logged
     };
     const SCase cases[] = {
-        {"a jump of 40 m", 40.0, 8.0},
-        {"a 7.4 m loop replayed five times", 5 * 7.4, 5 * 37 * 0.1},
+        {"a jump of 40 m", 40.0, 81 * 0.1},
+        {"a 7.4 m loop replayed five times", 5 * 7.4, (5 * 38 - 1) * 0.1},
         {"standing 4 s in the middle", 20.0, 12.0},
     };
     std::mt19937 random(5);

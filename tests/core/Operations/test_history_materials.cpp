@@ -205,9 +205,9 @@ TEST(CoverageHistory, APeriodsStartIsKeptOnItsSession)
 // Each switch of LOGGING to on saves the history at once, the visit's
 // period marked open with the moment and the time logged before it; the
 // file read after a power cut gives them and takes the period up again
-// without its areas; the save at the close leaves no marks, nor a period
-// of a visit that covered nothing. A reader that knows no marks reads the
-// sessions as before.
+// without its areas; the save at the close leaves no marks. A visit that
+// covered nothing keeps its session and its start. A reader that knows no
+// marks reads the sessions as before.
 TEST(CoverageHistory, TheSwitchToLoggingIsKeptAtOnceAndTheCloseLeavesNoMarks)
 {
     TempRoot root;
@@ -262,13 +262,17 @@ TEST(CoverageHistory, TheSwitchToLoggingIsKeptAtOnceAndTheCloseLeavesNoMarks)
     EXPECT_EQ(reread.GetPeriodStarts()[1], first) << "the visit starts at its first switch";
 
     // A visit that switched LOGGING on and covered nothing.
-    reread.NoteLoggingOn(second.addSecs(3600), 0.0);
+    const QDateTime idle = second.addSecs(3600);
+    reread.NoteLoggingOn(idle, 0.0);
     ASSERT_EQ(reread.GetPeriods().size(), 3u);
     ASSERT_TRUE(reread.Save());
     CCoverageHistory last;
     last.SetFileName(path);
     ASSERT_TRUE(last.Load());
-    EXPECT_EQ(last.GetPeriods().size(), 2u);
+    ASSERT_EQ(last.GetPeriods().size(), 3u) << "the idle visit keeps its session";
+    EXPECT_TRUE(last.GetPeriods()[2].empty());
+    EXPECT_EQ(last.GetPeriodStarts()[2], idle) << "starting when LOGGING went on";
+    EXPECT_DOUBLE_EQ(last.GetPeriods()[1][0].m_Area, 55.0);
     EXPECT_FALSE(last.ResumeOpenVisit());
 }
 

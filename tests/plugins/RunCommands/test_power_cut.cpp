@@ -355,6 +355,11 @@ TEST_P(PowerCut, TheCutVisitIsRepairedFromTheCard)
     EXPECT_LE(lost, 2.5) << "s of driving lost";
     EXPECT_GE(lost, -0.5);
     EXPECT_NEAR(area, loaded, 0.01 * loaded) << "the repaired area is not the ground on the card";
+    // The reloaded area is the one the summary shows: Cover_Area is the
+    // same figure (the record keeps it to the hundredth of a square metre).
+    std::printf("%s: repaired Cover_Area %.3f m2, reloaded (the summary's) %.3f m2, %.5f %% apart\n", cut.name, area,
+                loaded, 100.0 * (area - loaded) / loaded);
+    EXPECT_NEAR(area, loaded, 0.01 + 1e-6 * loaded) << "the summary's area and Cover_Area are one figure";
     EXPECT_NEAR(repairedDistance, distance, 3.0 * 2.5 + 0.02 * distance);
     EXPECT_NEAR(repairedTime, time, 2.5 + 0.05 * time);
     EXPECT_GE(duration, repairedTime - 1.0);

@@ -229,13 +229,15 @@ void CCoverageLoggingThread::OnNavData(SThreadedMessagePtr message)
         }
     }
     const qint64 now = GuidanceNowMs();
-    // A jump ends the strips: the interval across it is neither driven nor
-    // logged. Standing, the sections' time goes on but the receiver's
-    // scatter is no distance driven: the distance is measured from where
-    // the implement last moved to.
+    // The sections' time goes on while they are on, across a jump or a
+    // lost fix too. A jump ends the strips: the step across it is no
+    // distance driven. Standing, the receiver's scatter is none either:
+    // the distance is measured from where the implement last moved to.
     const ENUPoint here = fix.m_Position.GetENU();
-    if (anyOn && m_bLogging && m_pLastFix && !motion.jumped) {
+    const bool logged = anyOn && m_bLogging && m_pLastFix;
+    if (logged)
         m_LoggingTime.store(m_LoggingTime.load() + static_cast<double>(now - m_LastFixTimeMs) / 1000.0);
+    if (logged && !motion.jumped) {
         if (!motion.standing) {
             m_LoggingDistance.store(m_LoggingDistance.load() +
                                     std::hypot(here.east - m_DrivenFromEast, here.north - m_DrivenFromNorth));

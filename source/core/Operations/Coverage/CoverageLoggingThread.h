@@ -3,8 +3,9 @@
 
 // Records the ground covered while a field is open: for every navigation
 // fix it hands the implement's fix to each registered coverage layer, and it
-// keeps the time and distance driven with sections on. A jump of the
-// position adds neither, a fix taken standing no distance (FixMotion.h).
+// keeps the time and distance driven with sections on. The time runs on
+// while they are on; a jump of the position (or the step across a lost
+// fix) and a fix taken standing add no distance (FixMotion.h).
 // One instance for the life of the program (GetInstance), made by the
 // operations manager.
 
