@@ -1099,13 +1099,13 @@ std::vector<STrackPoint> ReadTrackLog(const QString& eventFolder)
     return ::testing::AssertionFailure() << column << " is " << text(cell) << ", the sentences say " << text(said);
 }
 
-struct SReceiverLog {
+struct STrackedLog {
     const char* file;
     const char* kind;
 };
 
 class TrackFromReceiverLogTest : public CoverageFromReceiverLogsTest,
-                                 public ::testing::WithParamInterface<SReceiverLog>
+                                 public ::testing::WithParamInterface<STrackedLog>
 {
 };
 
@@ -1175,12 +1175,12 @@ TEST_P(TrackFromReceiverLogTest, TheTrackLogCarriesTheReceiversSpeedCourseAndVDO
 
 INSTANTIATE_TEST_SUITE_P(
     Receivers, TrackFromReceiverLogTest,
-    ::testing::Values(SReceiverLog{"gpsd-ublox-zed-f9p-nmea.log", "parked, speed without a course, GSA after GGA"},
-                      SReceiverLog{"gpsd-navika-100-fix.log", "parked, speed and course, GSA after GGA"},
-                      SReceiverLog{"gpsd-skytraq-dgps.log", "VTG and GSA after GGA"},
-                      SReceiverLog{"gpsd-quectel-L70.log", "no VTG, GSA after GGA"},
-                      SReceiverLog{"gpsd-bu353-glonass.log", "no VTG, GSA before GGA, losing its fix"}),
-    [](const ::testing::TestParamInfo<SReceiverLog>& info) {
+    ::testing::Values(STrackedLog{"gpsd-ublox-zed-f9p-nmea.log", "parked, speed without a course, GSA after GGA"},
+                      STrackedLog{"gpsd-navika-100-fix.log", "parked, speed and course, GSA after GGA"},
+                      STrackedLog{"gpsd-skytraq-dgps.log", "VTG and GSA after GGA"},
+                      STrackedLog{"gpsd-quectel-L70.log", "no VTG, GSA after GGA"},
+                      STrackedLog{"gpsd-bu353-glonass.log", "no VTG, GSA before GGA, losing its fix"}),
+    [](const ::testing::TestParamInfo<STrackedLog>& info) {
         std::string name;
         for (const char* c = info.param.file + 5; *c && *c != '.'; ++c)
             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
