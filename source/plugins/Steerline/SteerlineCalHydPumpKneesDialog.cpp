@@ -239,7 +239,12 @@ void CSteerlineCalHydPumpKneesDialog::setStep(int step)
     pushButtonTurnLeft->setEnabled(w.turnLeft);
     pushButtonNext->setVisible(w.next);
     pushButtonNext->setEnabled(w.nextEnabled);
-    groupBoxPumpKnees->setEnabled(w.knees);
+    // The knees' controls open to the driver only at their steps; the saved
+    // knees stay legible beside them at every step.
+    for (QWidget* control : std::initializer_list<QWidget*>{textLabel1, sliderTurnRate, textLabelTurnRateData, textLabel4,
+                                                            sliderLeftPumpKnee, textLabelLeftPumpKnee, textLabel4_2,
+                                                            sliderRightPumpKnee, textLabelRightPumpKnee})
+        control->setEnabled(w.knees);
     pushButtonOK->setEnabled(w.ok);
     pushButtonCancel->setEnabled(true);
 }
