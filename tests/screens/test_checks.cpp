@@ -457,7 +457,11 @@ TEST_F(TextChecks, ANumberBesideAMeasuredQuantityWithoutItsUnitFails)
         {"Speed:", "0.0", true},          {"Speed:", "12.5 km/h", false}, {"Speed (km/h):", "12.5", false},
         {"Heading:", "359.9", true},      {"Heading:", "359.9°", false},  {"Correction Age:", "1.0 s", false},
         {"Satellites:", "0.0", true},     {"Satellites:", "24", false},   {"Spreader Constant", "0", true},
-        {"Aggr", "100", false},           {"Name:", "12", false},
+        {"Aggr", "100", true},            {"Aggr", "100 %", false},       {"Name:", "12", false},
+        {"Deadzone Left", "4.5", true},   {"Deadzone Left", "4.5 %", false}, {"Turn Rate", "1.8/1.6", true},
+        {"Turn Rate", "1.8/1.6 °/s", false}, {"Bias", "2.10", true},     {"Start Delay", "5.0", true},
+        {"Start Delay", "5 s", false},    {"Start Cycles", "3.0", true},  {"Start Cycles", "3", false},
+        {"Delay Cycles", "2.0", true},
     };
     QLabel* caption = Label(QString(), QRect(10, 10, 140, 24));
     QLabel* value = Label(QString(), QRect(160, 10, 100, 24));
@@ -516,6 +520,26 @@ TEST(TextQuantities, NumbersWithTheirUnitsAreRead)
     }
 }
 
+// The texts as labels of one screen show them.
+std::vector<SShownText> LabelTexts(const std::vector<const char*>& shown)
+{
+    std::vector<SShownText> texts;
+    for (const char* text : shown)
+        texts.push_back({QStringLiteral("QLabel"), QString::fromUtf8(text)});
+    return texts;
+}
+
+// No fault for an empty `fault`, else exactly one that names it.
+void ExpectTheFault(const QStringList& faults, const char* fault)
+{
+    if (*fault == '\0') {
+        EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+        return;
+    }
+    ASSERT_EQ(faults.size(), 1) << faults.join('\n').toStdString();
+    EXPECT_TRUE(faults[0].contains(QString::fromUtf8(fault))) << faults[0].toStdString();
+}
+
 TEST(TextQuantities, OneQuantityInTwoSpellingsFails)
 {
     struct SCase
@@ -540,16 +564,36 @@ TEST(TextQuantities, OneQuantityInTwoSpellingsFails)
     };
     for (const SCase& row : cases) {
         SCOPED_TRACE(row.name);
-        std::vector<SShownText> texts;
-        for (const char* text : row.texts)
-            texts.push_back({QStringLiteral("QLabel"), QString::fromUtf8(text)});
-        const QStringList faults = SpellingFaults(texts);
-        if (*row.fault == '\0') {
-            EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
-            continue;
-        }
-        ASSERT_EQ(faults.size(), 1) << faults.join('\n').toStdString();
-        EXPECT_TRUE(faults[0].contains(QString::fromUtf8(row.fault))) << faults[0].toStdString();
+        ExpectTheFault(SpellingFaults(LabelTexts(row.texts)), row.fault);
+    }
+}
+
+TEST(TextQuantities, OneUnitWrittenTwoWaysOrWithACaretFails)
+{
+    struct SCase
+    {
+        const char* name;
+        std::vector<const char*> texts;
+        const char* fault; // a part of the one fault; empty: none
+    };
+    const SCase cases[] = {
+        {"a cube with a caret", {"Spreader Const 2831.68 pul/ft^3"}, "with a caret (t^3)"},
+        {"a volume with a caret", {"Cut 612.0 m^3"}, "with a caret (m^3)"},
+        {"a density with a caret", {"61.18 lbs/ft^3"}, "with a caret"},
+        {"the litre two ways", {"0.98 kg/l", "pul/L"}, "the litre is written \"l\""},
+        {"the litre two ways in rates", {"12.0 l/ha", "40 L/min"}, "the litre is written"},
+        {"the second two ways", {"5.00 s", "Sec"}, "the second is written"},
+        {"the inch two ways", {"0' 1.6\"", "±5 in"}, "the inch is written"},
+        {"cubes as superscripts", {"2831.68 pul/ft³", "612.0 m³"}, ""},
+        {"the litre one way", {"0.98 kg/L", "pul/L", "12.0 L/ha"}, ""},
+        {"the second one way", {"5.00 s", "1 s"}, ""},
+        {"a plural and a section", {"Preset Rate(s)", "Section 1", "5.00 s"}, ""},
+        {"a word with an l", {"Total 12 L", "Fill level"}, ""},
+        {"the inch one way", {"0' 1.6\"", "5\""}, ""},
+    };
+    for (const SCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        ExpectTheFault(UnitWritingFaults(LabelTexts(row.texts)), row.fault);
     }
 }
 

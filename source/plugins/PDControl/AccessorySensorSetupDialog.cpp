@@ -159,7 +159,7 @@ void CAccessorySensorSetupDialog::BuildSensorPages()
     int y = 40;
     hopperPage = Page("hopperPage", "hopperPageLabel", hopperPageLabel);
     logicLevelLabel = RowLabel(hopperPage, "logicLevelLabel", Tr("Logic Level"), y);
-    hopperLogicLevelComboBox = RowCombo(hopperPage, "hopperLogicLevelComboBox", y, {Tr("ACTIVE LO"), Tr("ACTIVE HIGH")});
+    hopperLogicLevelComboBox = RowCombo(hopperPage, "hopperLogicLevelComboBox", y, {Tr("Active Low"), Tr("Active High")});
     alarmDelayLabel = RowLabel(hopperPage, "alarmDelayLabel", Tr("Alarm Delay"), y += kRowStep);
     m_hopperAlarmDelay = Touch(hopperPage, "hopperAlarmDelayEdit", y, "Enter alarm delay", eSeconds, 0.0, 25.0);
 
