@@ -20,6 +20,7 @@
 #include "core/Preferences/PreferencesEntry.h"
 #include "utilities/Unit.h"
 
+#include <QComboBox>
 #include <QDial>
 #include <QFrame>
 #include <QGroupBox>
@@ -29,6 +30,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -74,6 +76,26 @@ protected:
     std::unique_ptr<QWidget> m_form;
 };
 
+// The texts as labels of one screen show them.
+std::vector<SShownText> LabelTexts(const std::vector<const char*>& shown)
+{
+    std::vector<SShownText> texts;
+    for (const char* text : shown)
+        texts.push_back({QStringLiteral("QLabel"), QString::fromUtf8(text)});
+    return texts;
+}
+
+// No fault for an empty `fault`, else exactly one that names it.
+void ExpectTheFault(const QStringList& faults, const char* fault)
+{
+    if (*fault == '\0') {
+        EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+        return;
+    }
+    ASSERT_EQ(faults.size(), 1) << faults.join('\n').toStdString();
+    EXPECT_TRUE(faults[0].contains(QString::fromUtf8(fault))) << faults[0].toStdString();
+}
+
 TEST_F(TextChecks, TwoLabelsOverEachOtherFailAndSideBySidePass)
 {
     Label("Current Flow Rate", QRect(10, 10, 200, 24));
@@ -86,6 +108,83 @@ TEST_F(TextChecks, TwoLabelsOverEachOtherFailAndSideBySidePass)
 
     rpm->move(10, 40);
     EXPECT_TRUE(OverlapFaults(m_form.get()).isEmpty());
+}
+
+TEST_F(TextChecks, ADropDownsTextIntoItsArrowFailsAndClearOfItPasses)
+{
+    auto* combo = new QComboBox(m_form.get());
+    combo->addItems({"Hitch / 3pt", "Drawbar"});
+    combo->setGeometry(10, 10, 97, 41);
+    Show();
+    const int text = combo->fontMetrics().horizontalAdvance("Hitch / 3pt");
+    auto field = [&] {
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.frame = combo->hasFrame();
+        return combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width();
+    };
+    struct SCase
+    {
+        const char* name;
+        int room; // the field's width beyond the text's
+        const char* fault;
+    };
+    const SCase cases[] = {
+        {"wider than its field", -3, "wide in a field of"},
+        {"touching the arrow", 1, "runs into its arrow"},
+        {"two pixels from it", 3, "runs into its arrow"},
+        {"clear of it", 8, ""},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        combo->resize(combo->width() + text + c.room - field(), combo->height());
+        ASSERT_EQ(field(), text + c.room);
+        ExpectTheFault(ComboFaults(combo), c.fault);
+    }
+}
+
+TEST_F(TextChecks, ARowOfATreeOrAListThatDoesNotFitFails)
+{
+    auto* tree = new QTreeWidget(m_form.get());
+    tree->setHeaderHidden(true);
+    tree->setRootIsDecorated(false);
+    tree->setGeometry(10, 10, 220, 150);
+    tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* group = new QTreeWidgetItem(tree, QStringList{"Ground Speed Sensors"});
+    auto* sensor = new QTreeWidgetItem(group, QStringList{"Ground Speed Sensor 1"});
+    group->setExpanded(true);
+    auto* list = new QListWidget(m_form.get());
+    list->setGeometry(10, 170, 220, 60);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Show();
+    struct SCase
+    {
+        const char* name;
+        int indentation;
+        const char* listRow;
+        bool wrap;
+        const char* fault;
+    };
+    const SCase cases[] = {
+        {"a sensor cut at the tree's edge", 100, "Hopper", false, "\"Ground Speed Sensor 1\" is a row"},
+        {"a list's row beyond its edge", 12, "Vehicle F#17, Steering angle sensor out of range, 4.8", false,
+         "Steering angle sensor out of range, 4.8\" is a row"},
+        {"that row wrapped on two", 12, "Vehicle F#17, Steering angle sensor out of range, 4.8", true, ""},
+        {"every row whole", 12, "Hopper", false, ""},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        tree->setIndentation(c.indentation);
+        tree->setColumnWidth(0, tree->viewport()->width());
+        list->clear();
+        list->addItem(c.listRow);
+        list->setWordWrap(c.wrap);
+        GuiHarness::ProcessEvents(20);
+        QStringList faults = RowFaults(tree);
+        faults << RowFaults(list);
+        ExpectTheFault(faults, c.fault);
+    }
+    EXPECT_EQ(sensor->text(0), QString("Ground Speed Sensor 1"));
 }
 
 TEST_F(TextChecks, AWideLabelWhoseTextEndsBeforeTheButtonPasses)
@@ -518,26 +617,6 @@ TEST(TextQuantities, NumbersWithTheirUnitsAreRead)
             EXPECT_EQ(found[0].glued, row.glued);
         }
     }
-}
-
-// The texts as labels of one screen show them.
-std::vector<SShownText> LabelTexts(const std::vector<const char*>& shown)
-{
-    std::vector<SShownText> texts;
-    for (const char* text : shown)
-        texts.push_back({QStringLiteral("QLabel"), QString::fromUtf8(text)});
-    return texts;
-}
-
-// No fault for an empty `fault`, else exactly one that names it.
-void ExpectTheFault(const QStringList& faults, const char* fault)
-{
-    if (*fault == '\0') {
-        EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
-        return;
-    }
-    ASSERT_EQ(faults.size(), 1) << faults.join('\n').toStdString();
-    EXPECT_TRUE(faults[0].contains(QString::fromUtf8(fault))) << faults[0].toStdString();
 }
 
 TEST(TextQuantities, OneQuantityInTwoSpellingsFails)
