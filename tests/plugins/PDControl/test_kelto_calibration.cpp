@@ -335,6 +335,20 @@ TEST_F(ValveSession, ParametersOpenedBeforeTheMastersReportFillInWhenItComes)
         EXPECT_EQ(form.Field(9)->text(), QString("1"));
         EXPECT_FALSE(Button(&form, "okButton")->isEnabled()) << "nothing changed by the driver";
     }
+    // The master keeps the cycles and the start delay as whole numbers: the
+    // rows show them so, the delay in seconds.
+    ASSERT_TRUE(Wait([&] { return plugin.Kelto().AreCalibrationValuesReceived(0); }));
+    {
+        CCalibrationParameters rows;
+        rows.setChannelInfo(0, CMaterial::eGranularFertilizer, 0);
+        const struct
+        {
+            int id;
+            const char* shown;
+        } whole[] = {{9, "1"}, {10, "1 s"}, {11, "1"}};
+        for (const auto& row : whole)
+            EXPECT_EQ(rows.Field(row.id)->text(), QString(row.shown)) << row.id;
+    }
     // A field the driver has changed meanwhile is not overwritten.
     plugin.Kelto().RequestCalibrationValues(0);
     CCalibrationParameters form;
