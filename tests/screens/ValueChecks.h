@@ -9,6 +9,7 @@
 // - a number beside a caption that names a quantity with a unit (speed,
 //   height, width, pressure, rate...) carries its unit, in the value or in
 //   the caption, and a count (satellites, rows) is a whole number;
+// - a value at least a word gap after its caption;
 // - one way of writing a unit on one screen ("L", not "l" beside it; "s",
 //   not "Sec"; '"', not "in"), and squares and cubes as ² and ³, never "^3";
 // - one spelling per quantity: a space between a number and its unit, one
@@ -629,6 +630,37 @@ inline QStringList UnitWritingFaults(QWidget* form)
     return UnitWritingFaults(ShownTexts(form));
 }
 
+// ---- a caption and its value ----------------------------------------------------------
+
+// A value drawn closer after its caption than the caption's own word gap:
+// the two read as one text ("Spreader Constant2831.68 pul/ft³"). Both are
+// labels on one row, the value the nearest text right of the caption.
+inline QStringList CaptionGapFaults(QWidget* form)
+{
+    QStringList faults;
+    const auto widgets = TextWidgets(form);
+    for (const auto& [widget, place] : widgets) {
+        auto* value = qobject_cast<QLabel*>(widget);
+        if (!value || ShownText(value).trimmed().isEmpty())
+            continue;
+        auto* caption = qobject_cast<QLabel*>(CaptionOf(widgets, value, place));
+        if (!caption || !caption->parentWidget() || !value->parentWidget())
+            continue;
+        const QRect captionText = TextPlace(caption).translated(caption->parentWidget()->mapTo(form, QPoint(0, 0)));
+        const QRect valueText = TextPlace(value).translated(value->parentWidget()->mapTo(form, QPoint(0, 0)));
+        if (captionText.isEmpty() || valueText.isEmpty() || valueText.center().y() < captionText.top() ||
+            valueText.center().y() > captionText.bottom())
+            continue;
+        const int gap = valueText.left() - captionText.right() - 1;
+        const int wordGap = caption->fontMetrics().horizontalAdvance(QLatin1Char(' '));
+        if (gap < wordGap)
+            faults << Describe(value, ShownText(value)) + " stands " + QString::number(gap) + " px after its caption " +
+                          Describe(caption, ShownText(caption)) + ", less than the caption's word gap of " +
+                          QString::number(wordGap) + " px";
+    }
+    return faults;
+}
+
 // ---- limits ------------------------------------------------------------------------
 
 // The quantity a field shows, when it shows exactly one.
@@ -954,7 +986,7 @@ inline QStringList UnitsBlindFaults(const QString& name, bool showsQuantity, con
 inline QStringList ValueFaults(QWidget* form)
 {
     QStringList faults = PlaceholderFaults(form);
-    faults << UnitlessNumberFaults(form) << SpellingFaults(form) << UnitWritingFaults(form) << LimitFaults(form) << CaptionSpellingFaults(form)
+    faults << UnitlessNumberFaults(form) << SpellingFaults(form) << UnitWritingFaults(form) << CaptionGapFaults(form) << LimitFaults(form) << CaptionSpellingFaults(form)
            << ButtonEdgeFaults(form) << GaugeFaults(form) << MapItemOverlapFaults(form);
     return faults;
 }

@@ -187,6 +187,34 @@ TEST_F(TextChecks, ARowOfATreeOrAListThatDoesNotFitFails)
     EXPECT_EQ(sensor->text(0), QString("Ground Speed Sensor 1"));
 }
 
+TEST_F(TextChecks, AValueCloserToItsCaptionThanAWordGapFails)
+{
+    QLabel* caption = Label("Spreader Constant", QRect(10, 10, 136, 30));
+    QLabel* value = Label("2831.68 pul/ft^3", QRect(146, 10, 114, 30));
+    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Show();
+    const int captionEnd = 10 + caption->fontMetrics().horizontalAdvance(caption->text());
+    const int space = caption->fontMetrics().horizontalAdvance(' ');
+    struct SCase
+    {
+        const char* name;
+        int gap; // from the caption's text to the value's
+        const char* fault;
+    };
+    const SCase cases[] = {
+        {"run together", 0, "px after its caption"},
+        {"half a space apart", space / 2, "less than the caption's word gap"},
+        {"two spaces apart", 2 * space, ""},
+        {"well apart", 3 * space, ""},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int width = value->fontMetrics().horizontalAdvance(value->text());
+        value->move(captionEnd + c.gap - (value->width() - width), 10);
+        ExpectTheFault(CaptionGapFaults(m_form.get()), c.fault);
+    }
+}
+
 TEST_F(TextChecks, AWideLabelWhoseTextEndsBeforeTheButtonPasses)
 {
     // The label's room runs under the button, its text does not.
