@@ -21,6 +21,8 @@ namespace {
 
 constexpr int kConnected = 4;
 constexpr double kKpaPerPsi = 6.894757;
+// A sensor's slope to the hundredth: 2.32 mV/kPa, not 2 (16.00 mV/psi, not 16).
+constexpr int kSlopeDecimals = 2;
 const char kOldFirmware[] = "01.00.00.00";
 
 bool Metric()
@@ -53,13 +55,14 @@ CVRNalvePressureCalibration::CVRNalvePressureCalibration(QWidget* parent, const 
     const char* prefixes[] = {"primarySensor", "secondarySensor"};
     for (int s = 0; s < 2; ++s) {
         const QString prefix = prefixes[s];
-        // Wide enough for the steepest slope with its unit ("1034 mV/kPa"),
-        // the two groups evenly about the middle of the form.
-        QGroupBox* group = FormWidgets::Group(this, QString(), prefix + "Group", QRect(s ? 348 : 36, 88, 256, 232));
+        // Wide enough for the steepest slope with its unit to the hundredth
+        // ("1034.21 mV/kPa"), the two groups evenly about the middle of the
+        // form.
+        QGroupBox* group = FormWidgets::Group(this, QString(), prefix + "Group", QRect(s ? 330 : 30, 88, 280, 232));
         FormWidgets::Label(group, QString(), prefix + "EnabledLabel", QRect(16, 40, 104, 40));
         *combos[s] = FormWidgets::Placed<QComboBox>(group, prefix + "Enabled", QRect(136, 40, 88, 40));
         FormWidgets::Label(group, QString(), prefix + "SlopeLabel", QRect(16, 112, 116, 32));
-        placeholders[s] = FormWidgets::Placed<QWidget>(group, prefix + "Slope", QRect(134, 104, 118, 40));
+        placeholders[s] = FormWidgets::Placed<QWidget>(group, prefix + "Slope", QRect(134, 104, 142, 40));
         *buttons[s] = FormWidgets::Button(group, QString(), prefix + "Calibrate", QRect(16, 168, 208, 48));
     }
     QPushButton* cancel = FormWidgets::Button(this, QString(), "cancelButton", QRect(10, 420, 128, 48));
@@ -77,9 +80,9 @@ CVRNalvePressureCalibration::CVRNalvePressureCalibration(QWidget* parent, const 
 
     SetTitle(tr("Swiftarm Pressure Calibration"));
     m_primary = new CLineEditX(this, QT_TR_NOOP("Enter Pressure Slope"));
-    m_primary->Attach(placeholders[0], eMillivoltsPerPressure, 0, 0);
+    m_primary->Attach(placeholders[0], eMillivoltsPerPressure, 0, kSlopeDecimals);
     m_secondary = new CLineEditX(this, QT_TR_NOOP("Enter Pressure Slope"));
-    m_secondary->Attach(placeholders[1], eMillivoltsPerPressure, 0, 0);
+    m_secondary->Attach(placeholders[1], eMillivoltsPerPressure, 0, kSlopeDecimals);
     if (!g_pPreferences)
         return;
     CPreferences& p = *g_pPreferences;
@@ -92,9 +95,9 @@ CVRNalvePressureCalibration::CVRNalvePressureCalibration(QWidget* parent, const 
     // 150 mV/psi in mV/kPa when metric; otherwise the field itself shows per psi.
     const double upper = Metric() ? kImperialSlopeLimit * kKpaPerPsi : kImperialSlopeLimit;
     m_primary->SetRange(0.0, upper);
-    m_primary->SetDouble(SlopeOf(p.m_nalvePresssureSlope.Get()), 0);
+    m_primary->SetDouble(SlopeOf(p.m_nalvePresssureSlope.Get()), kSlopeDecimals);
     m_secondary->SetRange(0.0, upper);
-    m_secondary->SetDouble(SlopeOf(p.m_nalveSecondPresssureSlope.Get()), 0);
+    m_secondary->SetDouble(SlopeOf(p.m_nalveSecondPresssureSlope.Get()), kSlopeDecimals);
 }
 
 void CVRNalvePressureCalibration::languageChange()

@@ -72,7 +72,7 @@ CVRNalveValveCalibration::CVRNalveValveCalibration(QWidget* parent, const char* 
 {
     resize(640, 480);
     FormWidgets::Label(this, tr("Valve Type"), "valveTypeLabel", QRect(8, 72, 96, 40));
-    valveType = FormWidgets::Placed<QComboBox>(this, "valveType", QRect(134, 72, 167, 40));
+    valveType = FormWidgets::Placed<QComboBox>(this, "valveType", QRect(134, 72, 179, 40));
     QGroupBox* servo = FormWidgets::Group(this, tr("Servo"), "groupBox1", QRect(8, 128, 288, 208));
     QGroupBox* pwm = FormWidgets::Group(this, tr("PWM"), "groupBox2", QRect(320, 128, 304, 208));
     for (int i = 0; i < eFields; ++i) {

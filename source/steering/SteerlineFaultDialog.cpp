@@ -26,6 +26,12 @@ CSteerlineFaultDialog::CSteerlineFaultDialog(QWidget* parent, const char* name)
     listBoxFaultHistory = new QListWidget(this);
     listBoxFaultHistory->setObjectName(QStringLiteral("listBoxFaultHistory"));
     listBoxFaultHistory->setGeometry(120, 166, 515, 245);
+    // A fault's line whole, on as many rows as it takes: the driver reads
+    // its values at the end without scrolling sideways.
+    for (QListWidget* list : {listBoxActiveFaults, listBoxFaultHistory}) {
+        list->setWordWrap(true);
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    }
     for (QLabel* label : {LabelActive, textLabel2})
         label->setAlignment(Qt::AlignRight | Qt::AlignTop);
     buttonClose = FormWidgets::Button(this, QString(), QStringLiteral("buttonClose"), QRect(10, 418, 140, 52));

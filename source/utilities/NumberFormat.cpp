@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -93,11 +94,43 @@ bool UnitFollowsNumberDirectly(QStringView name)
            (name.size() == 1 && first == QChar(0x00B0));
 }
 
+namespace {
+// A unit's name as the screen writes it: the stored names spell a square or
+// a cube with a caret ("m^3", "ft^2"), the screen with the superscript ("m³").
+inline QChar Character(QChar c) { return c; }
+inline QChar Character(unsigned char latin1) { return QLatin1Char(static_cast<char>(latin1)); }
+
+template <typename Char>
+void AppendWithPowers(CTextBuilder& out, const Char* name, qsizetype size)
+{
+    for (qsizetype i = 0; i < size; ++i) {
+        const QChar c = Character(name[i]);
+        const QChar next = i + 1 < size ? Character(name[i + 1]) : QChar();
+        if (c == QLatin1Char('^') && (next == QLatin1Char('2') || next == QLatin1Char('3'))) {
+            out.Append(next == QLatin1Char('2') ? QChar(0x00B2) : QChar(0x00B3));
+            ++i;
+            continue;
+        }
+        out.Append(c);
+    }
+}
+} // namespace
+
+QString UnitNameAsShown(QStringView name)
+{
+    CTextBuilder text;
+    AppendWithPowers(text, name.data(), name.size());
+    return text.ToString();
+}
+
 void AppendUnitName(CTextBuilder& out, QStringView name)
 {
     if (!UnitFollowsNumberDirectly(name))
         out.Append(QLatin1Char(' '));
-    out.Append(name);
+    if (!name.contains(QLatin1Char('^')))
+        out.Append(name);
+    else
+        AppendWithPowers(out, name.data(), name.size());
 }
 
 void AppendUnitName(CTextBuilder& out, const char* latin1Name)
@@ -110,7 +143,11 @@ void AppendUnitName(CTextBuilder& out, const char* latin1Name)
                         (first == QChar(0x00B0) && name[1] == '\0');
     if (!direct)
         out.Append(QLatin1Char(' '));
-    out.AppendLatin1(name);
+    if (!std::strchr(name, '^'))
+        out.AppendLatin1(name);
+    else
+        AppendWithPowers(out, reinterpret_cast<const unsigned char*>(name),
+                         static_cast<qsizetype>(std::strlen(name)));
 }
 
 QString WithUnitName(const QString& number, QStringView name)

@@ -100,6 +100,10 @@ private:
 bool UnitFollowsNumberDirectly(QStringView name);
 void AppendUnitName(CTextBuilder& out, QStringView name);
 void AppendUnitName(CTextBuilder& out, const char* latin1Name);
+// A unit's name as the screens write it: a square or a cube of a stored
+// name ("m^3", "ft^2") with its superscript ("m³", "ft²"); AppendUnitName
+// writes names so.
+QString UnitNameAsShown(QStringView name);
 // The number's text followed by the unit's name as above.
 QString WithUnitName(const QString& number, QStringView name);
 

@@ -216,8 +216,8 @@ void CUnitsConverter::SetMassRateUnits(EUnits units)
 void CUnitsConverter::SetDensityUnits(EUnits units)
 {
     switch (units) {
-    case eKilogramsPerLitre: m_densityLabel = Tr("kg/l"); break;
-    case ePoundsPerCubicFoot: m_densityLabel = Tr("lbs/ft^3"); break;
+    case eKilogramsPerLitre: m_densityLabel = Tr("kg/L"); break;
+    case ePoundsPerCubicFoot: m_densityLabel = UnitNameAsShown(Tr("lbs/ft^3")); break;
     default: PELVAN_ASSERT(0); return;
     }
     m_densityUnits = units;
@@ -841,7 +841,7 @@ QString CUnitsConverter::FormatMassPerArea(double kilogramsPerHectare, int decim
 QString CUnitsConverter::FormatDensity(double kilogramsPerLitre, int decimals) const
 {
     return m_densityUnits == eKilogramsPerLitre
-               ? FormatWithLabel(kilogramsPerLitre, decimals, "kg/l")
+               ? FormatWithLabel(kilogramsPerLitre, decimals, "kg/L")
                : FormatWithLabel(kilogramsPerLitre / kKilogramsPerLitrePerPoundPerCubicFoot,
                                  decimals, "lbs/ft^3");
 }

@@ -200,6 +200,24 @@ TEST_F(NalveCalibration, FlowFormRecalibratesFromTheWizardsTest)
     COperationsManager::SetImplementSource(nullptr);
 }
 
+TEST_F(NalveCalibration, ASensorsSlopeShowsToTheHundredthInEitherSystem)
+{
+    struct SCase
+    {
+        int units;
+        const char* shown;
+    };
+    // 2.3207 mV/kPa, stored as 10000 / slope; 2.3207 x 6.894757 = 16.00 mV/psi.
+    for (const SCase& c : {SCase{0, "2.32 mV/kPa"}, SCase{1, "16.00 mV/psi"}}) {
+        SCOPED_TRACE(c.units);
+        g_pPreferences->m_globalSettingsUnits.Set(c.units);
+        g_pPreferences->m_nalvePresssureSlope.Set(CVRNalvePressureCalibration::StoredSlope(2.3207));
+        CVRNalvePressureCalibration form;
+        EXPECT_EQ(form.GetSlopeField(true)->text().toStdString(), c.shown);
+    }
+    g_pPreferences->m_globalSettingsUnits.Set(0);
+}
+
 TEST_F(NalveCalibration, PressureSlopesAndAGaugeReadingForEitherSensor)
 {
     GuiHarness::ModalWatchdog watchdog(30000);

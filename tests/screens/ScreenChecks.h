@@ -17,6 +17,7 @@
 #include "GuiHarness.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QCheckBox>
@@ -31,6 +32,9 @@
 #include <QSet>
 #include <QStackedWidget>
 #include <QStyleOptionComboBox>
+#include <QStyleOptionViewItem>
+#include <QListView>
+#include <QTreeView>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextDocument>
@@ -202,6 +206,10 @@ inline QStringList LabelFaults(const QLabel* label)
     return faults;
 }
 
+// The least room a drop-down's text keeps before its arrow: a text closer
+// to the arrow reads as run into it.
+constexpr int kLeastComboTextGap = 4;
+
 inline QStringList ComboFaults(const QComboBox* combo)
 {
     QStringList faults;
@@ -215,9 +223,15 @@ inline QStringList ComboFaults(const QComboBox* combo)
     for (int i = 0; i < combo->count(); ++i) {
         const QString text = combo->itemText(i);
         const int icon = combo->itemIcon(i).isNull() ? 0 : combo->iconSize().width() + 4;
-        if (metrics.horizontalAdvance(text) + icon > field.width())
-            faults << Describe(combo, text) + " is " + QString::number(metrics.horizontalAdvance(text) + icon) +
-                          " wide in a field of " + QString::number(field.width());
+        // The label is drawn a pixel in from each side of the field.
+        const int width = metrics.horizontalAdvance(text) + icon;
+        if (width > field.width())
+            faults << Describe(combo, text) + " is " + QString::number(width) + " wide in a field of " +
+                          QString::number(field.width());
+        else if (width + 1 + kLeastComboTextGap > field.width())
+            faults << Describe(combo, text) + " runs into its arrow: " + QString::number(width) +
+                          " wide in a field of " + QString::number(field.width()) + ", less than " +
+                          QString::number(kLeastComboTextGap) + " px before the arrow";
     }
     return faults;
 }
@@ -261,9 +275,61 @@ inline QStringList LineEditFaults(const QLineEdit* edit)
     return {};
 }
 
+// The rows of a list or a tree (its first column, the open branches of a
+// tree) whose picture and text do not fit the room the view gives them:
+// the room from the row's left edge to the end of its column or of the
+// visible part of the view, whichever comes first.
+inline bool Wraps(const QAbstractItemView* view)
+{
+    if (const auto* list = qobject_cast<const QListView*>(view))
+        return list->wordWrap();
+    if (const auto* tree = qobject_cast<const QTreeView*>(view))
+        return tree->wordWrap();
+    return false;
+}
+
+inline QStringList RowFaults(const QAbstractItemView* view)
+{
+    QStringList faults;
+    const QAbstractItemModel* model = view->model();
+    if (!model || !view->itemDelegate())
+        return faults;
+    const int visibleRight = view->viewport()->width() - 1;
+    int rowsRead = 0;
+    std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+        for (int row = 0; row < model->rowCount(parent) && ++rowsRead < 500; ++row) {
+            const QModelIndex index = model->index(row, 0, parent);
+            const QString text = index.data(Qt::DisplayRole).toString();
+            const QRect place = view->visualRect(index);
+            if (!text.trimmed().isEmpty() && place.isValid()) {
+                const int room = std::min(place.right(), visibleRight) - place.left() + 1;
+                QStyleOptionViewItem option;
+                option.initFrom(view);
+                option.font = view->font();
+                option.decorationSize = view->iconSize().isValid() ? view->iconSize() : QSize(16, 16);
+                // A wrapping view lays the text out in the room it has.
+                if (Wraps(view)) {
+                    option.features |= QStyleOptionViewItem::WrapText;
+                    option.rect = QRect(place.left(), place.top(), room, place.height());
+                }
+                const int need = view->itemDelegate()->sizeHint(option, index).width();
+                if (need > room)
+                    faults << Describe(view, text) + " is a row " + QString::number(need) + " wide in a room of " +
+                                  QString::number(room);
+            }
+            if (const auto* tree = qobject_cast<const QTreeView*>(view); tree && tree->isExpanded(index))
+                walk(index);
+        }
+    };
+    walk(QModelIndex());
+    return faults;
+}
+
 // The texts of the widget that do not fit it, one line each.
 inline QStringList TextFaults(QWidget* widget)
 {
+    if (auto* view = qobject_cast<QAbstractItemView*>(widget))
+        return RowFaults(view);
     if (auto* label = qobject_cast<QLabel*>(widget))
         return LabelFaults(label);
     if (auto* combo = qobject_cast<QComboBox*>(widget))

@@ -15,6 +15,7 @@
 #include "core/Preferences/PreferencesEntry.h"
 #include "core/ProgramServices.h"
 #include "libs/fpl/base/FPLTypes.h"
+#include "platform/BoardIdentity.h"
 #include "platform/Paths.h"
 #include "platform/Shell.h"
 #include "plugins/PDControl/KeltoConfig.h"
@@ -27,6 +28,8 @@
 #include <QDir>
 
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace ScreenSetUp {
@@ -46,6 +49,15 @@ inline void PrepareAsTheProgramDoes()
     QApplication::setStyle(new CDisplayStyle());
     if (CPelvanApplication* app = CPelvanApplication::Instance())
         InstallWindowServices(*app);
+    // The display's own board, as a display in use reports it (the host's
+    // default is an unprogrammed board, serial number 0).
+    SBoardIdentity board{};
+    std::snprintf(board.productId, sizeof board.productId, "%s", "DISPLAY-640");
+    board.serialNumber = 40213377u;
+    std::snprintf(board.hardwareId, sizeof board.hardwareId, "%s", "MAINBOARD-B");
+    const uint8_t revision[4] = {2, 1, 0, 4};
+    std::memcpy(board.hardwareRevision, revision, sizeof revision);
+    BoardIdentityHost::Set(board);
     Platform::Shell::Mount("/dev/hdc1", "/mnt/cardext");
     QDir().mkpath(Platform::Path("/mnt/cardext/Tillnav"));
     GuiHarness::ProcessUntil([] { return CDeviceThread::externalCardReady(); }, 5000);

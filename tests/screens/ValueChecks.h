@@ -9,6 +9,9 @@
 // - a number beside a caption that names a quantity with a unit (speed,
 //   height, width, pressure, rate...) carries its unit, in the value or in
 //   the caption, and a count (satellites, rows) is a whole number;
+// - a value at least a word gap after its caption;
+// - one way of writing a unit on one screen ("L", not "l" beside it; "s",
+//   not "Sec"; '"', not "in"), and squares and cubes as ² and ³, never "^3";
 // - one spelling per quantity: a space between a number and its unit, one
 //   precision for the numbers of one unit in one text, and one spelling for
 //   one value on one screen (or on the screens that show it, when the
@@ -495,14 +498,15 @@ inline bool NamesMeasuredQuantity(const QString& caption)
 {
     static const QRegularExpression words(
         QStringLiteral(R"re(\b(speed|height|width|distance|spacing|length|offset|pressure|rate|area|density|flow|)re"
-                       R"re(altitude|elevation|depth|radius|heading|age|error|increment|constant|volume|weight)\b)re"),
+                       R"re(altitude|elevation|depth|radius|heading|age|error|increment|constant|volume|weight|)re"
+                       R"re(dead ?zone|bias|delay|aggr|aggressiveness)\b)re"),
         QRegularExpression::CaseInsensitiveOption);
     return words.match(caption).hasMatch();
 }
 
 inline bool NamesCount(const QString& caption)
 {
-    static const QRegularExpression words(QStringLiteral(R"re(\b(satellites|rows|sections|sensors|modules|count|number of)\b)re"),
+    static const QRegularExpression words(QStringLiteral(R"re(\b(satellites|rows|sections|sensors|modules|count|cycles|number of)\b)re"),
                                           QRegularExpression::CaseInsensitiveOption);
     return words.match(caption).hasMatch();
 }
@@ -529,7 +533,8 @@ inline bool ShowsUnit(const QString& text)
 // caption or just right of the number), and counts shown with decimals.
 inline QStringList UnitlessNumberFaults(QWidget* form)
 {
-    static const QRegularExpression bare(QStringLiteral(R"re(^\s*-?\d+(?:\.\d+)?\s*$)re"));
+    // One number, or a pair of a left and a right one ("4.5/3.5").
+    static const QRegularExpression bare(QStringLiteral(R"re(^\s*-?\d+(?:\.\d+)?(?:\s*/\s*-?\d+(?:\.\d+)?)?\s*$)re"));
     QStringList faults;
     const auto widgets = TextWidgets(form);
     for (const auto& [widget, place] : widgets) {
@@ -561,6 +566,97 @@ inline QStringList UnitlessNumberFaults(QWidget* form)
         if (unitBelow)
             continue;
         faults << Describe(widget, text) + " shows \"" + OneLine(captionText.trimmed()) + "\" without its unit";
+    }
+    return faults;
+}
+
+// ---- one unit, one spelling ----------------------------------------------------------
+
+// The ways of writing one unit a screen may mix up, each a pattern of its
+// spellings: the driver reads two spellings as two units.
+struct SUnitWriting
+{
+    const char* unit;
+    const char* spellings[2]; // two ways of writing it, as patterns
+    const char* names[2];     // as the fault names them
+};
+
+inline const std::vector<SUnitWriting>& UnitWritings()
+{
+    static const std::vector<SUnitWriting> writings = {
+        // After a number, a slash or as the first of a compound unit.
+        {"the litre",
+         {R"re((?:\d\s*|/)l(?![A-Za-z])|(?<![A-Za-z])l/(?=[A-Za-z]))re",
+          R"re((?:\d\s*|/)L(?![A-Za-z])|(?<![A-Za-z])L/(?=[A-Za-z]))re"},
+         {"l", "L"}},
+        {"the second",
+         {R"re(\d\s*s(?![A-Za-z]))re", R"re((?<![A-Za-z])[Ss]ecs?(?![A-Za-z]))re"},
+         {"s", "Sec"}},
+        {"the inch", {R"re(\d\s*"|^\s*"\s*$)re", R"re(\d\s*in(?![A-Za-z]))re"}, {"\"", "in"}},
+    };
+    return writings;
+}
+
+// A square or a cube written with a caret ("ft^3"), and one unit written two
+// ways among the texts of one screen ("kg/l" beside "pul/L", "5.00 s" beside
+// "1 Sec").
+inline QStringList UnitWritingFaults(const std::vector<SShownText>& texts)
+{
+    static const QRegularExpression caret(QStringLiteral(R"re([A-Za-z]\^[23])re"));
+    QStringList faults;
+    for (const SShownText& shown : texts)
+        if (caret.match(shown.text).hasMatch())
+            faults << shown.where + " \"" + OneLine(shown.text) + "\" writes a power with a caret (" +
+                          caret.match(shown.text).captured(0) + "), not as ² or ³";
+    for (const SUnitWriting& writing : UnitWritings()) {
+        const SShownText* first[2] = {nullptr, nullptr};
+        for (const SShownText& shown : texts)
+            for (int way = 0; way < 2; ++way) {
+                const QRegularExpression pattern(QString::fromUtf8(writing.spellings[way]));
+                if (!first[way] && pattern.match(shown.text).hasMatch())
+                    first[way] = &shown;
+            }
+        if (first[0] && first[1])
+            faults << QString::fromUtf8(writing.unit) + " is written \"" + QString::fromUtf8(writing.names[0]) +
+                          "\" (" + first[0]->where + " \"" + OneLine(first[0]->text) + "\") and \"" +
+                          QString::fromUtf8(writing.names[1]) + "\" (" + first[1]->where + " \"" +
+                          OneLine(first[1]->text) + "\") on one screen";
+    }
+    return faults;
+}
+
+inline QStringList UnitWritingFaults(QWidget* form)
+{
+    return UnitWritingFaults(ShownTexts(form));
+}
+
+// ---- a caption and its value ----------------------------------------------------------
+
+// A value drawn closer after its caption than the caption's own word gap:
+// the two read as one text ("Spreader Constant2831.68 pul/ft³"). Both are
+// labels on one row, the value the nearest text right of the caption.
+inline QStringList CaptionGapFaults(QWidget* form)
+{
+    QStringList faults;
+    const auto widgets = TextWidgets(form);
+    for (const auto& [widget, place] : widgets) {
+        auto* value = qobject_cast<QLabel*>(widget);
+        if (!value || ShownText(value).trimmed().isEmpty())
+            continue;
+        auto* caption = qobject_cast<QLabel*>(CaptionOf(widgets, value, place));
+        if (!caption || !caption->parentWidget() || !value->parentWidget())
+            continue;
+        const QRect captionText = TextPlace(caption).translated(caption->parentWidget()->mapTo(form, QPoint(0, 0)));
+        const QRect valueText = TextPlace(value).translated(value->parentWidget()->mapTo(form, QPoint(0, 0)));
+        if (captionText.isEmpty() || valueText.isEmpty() || valueText.center().y() < captionText.top() ||
+            valueText.center().y() > captionText.bottom())
+            continue;
+        const int gap = valueText.left() - captionText.right() - 1;
+        const int wordGap = caption->fontMetrics().horizontalAdvance(QLatin1Char(' '));
+        if (gap < wordGap)
+            faults << Describe(value, ShownText(value)) + " stands " + QString::number(gap) + " px after its caption " +
+                          Describe(caption, ShownText(caption)) + ", less than the caption's word gap of " +
+                          QString::number(wordGap) + " px";
     }
     return faults;
 }
@@ -890,7 +986,7 @@ inline QStringList UnitsBlindFaults(const QString& name, bool showsQuantity, con
 inline QStringList ValueFaults(QWidget* form)
 {
     QStringList faults = PlaceholderFaults(form);
-    faults << UnitlessNumberFaults(form) << SpellingFaults(form) << LimitFaults(form) << CaptionSpellingFaults(form)
+    faults << UnitlessNumberFaults(form) << SpellingFaults(form) << UnitWritingFaults(form) << CaptionGapFaults(form) << LimitFaults(form) << CaptionSpellingFaults(form)
            << ButtonEdgeFaults(form) << GaugeFaults(form) << MapItemOverlapFaults(form);
     return faults;
 }

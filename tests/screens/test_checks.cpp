@@ -20,6 +20,7 @@
 #include "core/Preferences/PreferencesEntry.h"
 #include "utilities/Unit.h"
 
+#include <QComboBox>
 #include <QDial>
 #include <QFrame>
 #include <QGroupBox>
@@ -29,6 +30,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyleOptionComboBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -74,6 +76,26 @@ protected:
     std::unique_ptr<QWidget> m_form;
 };
 
+// The texts as labels of one screen show them.
+std::vector<SShownText> LabelTexts(const std::vector<const char*>& shown)
+{
+    std::vector<SShownText> texts;
+    for (const char* text : shown)
+        texts.push_back({QStringLiteral("QLabel"), QString::fromUtf8(text)});
+    return texts;
+}
+
+// No fault for an empty `fault`, else exactly one that names it.
+void ExpectTheFault(const QStringList& faults, const char* fault)
+{
+    if (*fault == '\0') {
+        EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
+        return;
+    }
+    ASSERT_EQ(faults.size(), 1) << faults.join('\n').toStdString();
+    EXPECT_TRUE(faults[0].contains(QString::fromUtf8(fault))) << faults[0].toStdString();
+}
+
 TEST_F(TextChecks, TwoLabelsOverEachOtherFailAndSideBySidePass)
 {
     Label("Current Flow Rate", QRect(10, 10, 200, 24));
@@ -86,6 +108,111 @@ TEST_F(TextChecks, TwoLabelsOverEachOtherFailAndSideBySidePass)
 
     rpm->move(10, 40);
     EXPECT_TRUE(OverlapFaults(m_form.get()).isEmpty());
+}
+
+TEST_F(TextChecks, ADropDownsTextIntoItsArrowFailsAndClearOfItPasses)
+{
+    auto* combo = new QComboBox(m_form.get());
+    combo->addItems({"Hitch / 3pt", "Drawbar"});
+    combo->setGeometry(10, 10, 97, 41);
+    Show();
+    const int text = combo->fontMetrics().horizontalAdvance("Hitch / 3pt");
+    auto field = [&] {
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.frame = combo->hasFrame();
+        return combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo).width();
+    };
+    struct SCase
+    {
+        const char* name;
+        int room; // the field's width beyond the text's
+        const char* fault;
+    };
+    const SCase cases[] = {
+        {"wider than its field", -3, "wide in a field of"},
+        {"touching the arrow", 1, "runs into its arrow"},
+        {"two pixels from it", 3, "runs into its arrow"},
+        {"clear of it", 8, ""},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        combo->resize(combo->width() + text + c.room - field(), combo->height());
+        ASSERT_EQ(field(), text + c.room);
+        ExpectTheFault(ComboFaults(combo), c.fault);
+    }
+}
+
+TEST_F(TextChecks, ARowOfATreeOrAListThatDoesNotFitFails)
+{
+    auto* tree = new QTreeWidget(m_form.get());
+    tree->setHeaderHidden(true);
+    tree->setRootIsDecorated(false);
+    tree->setGeometry(10, 10, 220, 150);
+    tree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* group = new QTreeWidgetItem(tree, QStringList{"Ground Speed Sensors"});
+    auto* sensor = new QTreeWidgetItem(group, QStringList{"Ground Speed Sensor 1"});
+    group->setExpanded(true);
+    auto* list = new QListWidget(m_form.get());
+    list->setGeometry(10, 170, 220, 60);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Show();
+    struct SCase
+    {
+        const char* name;
+        int indentation;
+        const char* listRow;
+        bool wrap;
+        const char* fault;
+    };
+    const SCase cases[] = {
+        {"a sensor cut at the tree's edge", 100, "Hopper", false, "\"Ground Speed Sensor 1\" is a row"},
+        {"a list's row beyond its edge", 12, "Vehicle F#17, Steering angle sensor out of range, 4.8", false,
+         "Steering angle sensor out of range, 4.8\" is a row"},
+        {"that row wrapped on two", 12, "Vehicle F#17, Steering angle sensor out of range, 4.8", true, ""},
+        {"every row whole", 12, "Hopper", false, ""},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        tree->setIndentation(c.indentation);
+        tree->setColumnWidth(0, tree->viewport()->width());
+        list->clear();
+        list->addItem(c.listRow);
+        list->setWordWrap(c.wrap);
+        GuiHarness::ProcessEvents(20);
+        QStringList faults = RowFaults(tree);
+        faults << RowFaults(list);
+        ExpectTheFault(faults, c.fault);
+    }
+    EXPECT_EQ(sensor->text(0), QString("Ground Speed Sensor 1"));
+}
+
+TEST_F(TextChecks, AValueCloserToItsCaptionThanAWordGapFails)
+{
+    QLabel* caption = Label("Spreader Constant", QRect(10, 10, 136, 30));
+    QLabel* value = Label("2831.68 pul/ft^3", QRect(146, 10, 114, 30));
+    value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    Show();
+    const int captionEnd = 10 + caption->fontMetrics().horizontalAdvance(caption->text());
+    const int space = caption->fontMetrics().horizontalAdvance(' ');
+    struct SCase
+    {
+        const char* name;
+        int gap; // from the caption's text to the value's
+        const char* fault;
+    };
+    const SCase cases[] = {
+        {"run together", 0, "px after its caption"},
+        {"half a space apart", space / 2, "less than the caption's word gap"},
+        {"two spaces apart", 2 * space, ""},
+        {"well apart", 3 * space, ""},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int width = value->fontMetrics().horizontalAdvance(value->text());
+        value->move(captionEnd + c.gap - (value->width() - width), 10);
+        ExpectTheFault(CaptionGapFaults(m_form.get()), c.fault);
+    }
 }
 
 TEST_F(TextChecks, AWideLabelWhoseTextEndsBeforeTheButtonPasses)
@@ -457,7 +584,11 @@ TEST_F(TextChecks, ANumberBesideAMeasuredQuantityWithoutItsUnitFails)
         {"Speed:", "0.0", true},          {"Speed:", "12.5 km/h", false}, {"Speed (km/h):", "12.5", false},
         {"Heading:", "359.9", true},      {"Heading:", "359.9°", false},  {"Correction Age:", "1.0 s", false},
         {"Satellites:", "0.0", true},     {"Satellites:", "24", false},   {"Spreader Constant", "0", true},
-        {"Aggr", "100", false},           {"Name:", "12", false},
+        {"Aggr", "100", true},            {"Aggr", "100 %", false},       {"Name:", "12", false},
+        {"Deadzone Left", "4.5", true},   {"Deadzone Left", "4.5 %", false}, {"Turn Rate", "1.8/1.6", true},
+        {"Turn Rate", "1.8/1.6 °/s", false}, {"Bias", "2.10", true},     {"Start Delay", "5.0", true},
+        {"Start Delay", "5 s", false},    {"Start Cycles", "3.0", true},  {"Start Cycles", "3", false},
+        {"Delay Cycles", "2.0", true},
     };
     QLabel* caption = Label(QString(), QRect(10, 10, 140, 24));
     QLabel* value = Label(QString(), QRect(160, 10, 100, 24));
@@ -540,16 +671,36 @@ TEST(TextQuantities, OneQuantityInTwoSpellingsFails)
     };
     for (const SCase& row : cases) {
         SCOPED_TRACE(row.name);
-        std::vector<SShownText> texts;
-        for (const char* text : row.texts)
-            texts.push_back({QStringLiteral("QLabel"), QString::fromUtf8(text)});
-        const QStringList faults = SpellingFaults(texts);
-        if (*row.fault == '\0') {
-            EXPECT_TRUE(faults.isEmpty()) << faults.join('\n').toStdString();
-            continue;
-        }
-        ASSERT_EQ(faults.size(), 1) << faults.join('\n').toStdString();
-        EXPECT_TRUE(faults[0].contains(QString::fromUtf8(row.fault))) << faults[0].toStdString();
+        ExpectTheFault(SpellingFaults(LabelTexts(row.texts)), row.fault);
+    }
+}
+
+TEST(TextQuantities, OneUnitWrittenTwoWaysOrWithACaretFails)
+{
+    struct SCase
+    {
+        const char* name;
+        std::vector<const char*> texts;
+        const char* fault; // a part of the one fault; empty: none
+    };
+    const SCase cases[] = {
+        {"a cube with a caret", {"Spreader Const 2831.68 pul/ft^3"}, "with a caret (t^3)"},
+        {"a volume with a caret", {"Cut 612.0 m^3"}, "with a caret (m^3)"},
+        {"a density with a caret", {"61.18 lbs/ft^3"}, "with a caret"},
+        {"the litre two ways", {"0.98 kg/l", "pul/L"}, "the litre is written \"l\""},
+        {"the litre two ways in rates", {"12.0 l/ha", "40 L/min"}, "the litre is written"},
+        {"the second two ways", {"5.00 s", "Sec"}, "the second is written"},
+        {"the inch two ways", {"0' 1.6\"", "±5 in"}, "the inch is written"},
+        {"cubes as superscripts", {"2831.68 pul/ft³", "612.0 m³"}, ""},
+        {"the litre one way", {"0.98 kg/L", "pul/L", "12.0 L/ha"}, ""},
+        {"the second one way", {"5.00 s", "1 s"}, ""},
+        {"a plural and a section", {"Preset Rate(s)", "Section 1", "5.00 s"}, ""},
+        {"a word with an l", {"Total 12 L", "Fill level"}, ""},
+        {"the inch one way", {"0' 1.6\"", "5\""}, ""},
+    };
+    for (const SCase& row : cases) {
+        SCOPED_TRACE(row.name);
+        ExpectTheFault(UnitWritingFaults(LabelTexts(row.texts)), row.fault);
     }
 }
 

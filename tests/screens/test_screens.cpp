@@ -97,6 +97,7 @@
 #include "plugins/Steerline/SteerlineCalTrackWidthDialog.h"
 #include "plugins/Steerline/SteerlineCalibrationDialog.h"
 #include "steering/SteerlineFaultDialog.h"
+#include "steering/SteerlineFaultLog.h"
 #include "plugins/Steerline/VehicleDiagnosticsDialog.h"
 #include "plugins/System/AdvancedSystemDialog.h"
 #include "plugins/System/SystemDiagnosticsDialog.h"
@@ -274,6 +275,10 @@ std::string ScreenName(const ::testing::TestParamInfo<SScreenInUnits>& info)
 // Texts a driver reads as the system fixes them: allowed for good, each with
 // the reason it stays. Every other fault fails the walk.
 const std::vector<SKnownFault> kKnownFaults = {
+    // The controller reports its manual override's bias as a bare number;
+    // which unit it counts in is not known to the display.
+    {"CSteerlineCalELCManualOverrideDialog", "Bias\" without its unit",
+     "to mend: the unit of the controller's bias, once known"},
     // The keyboard's letter keys are no units.
     {"Keyboard", "QPushButton \"l\" shows metric units", "the letter key l"},
     {"Keyboard", "QPushButton \"m\" shows metric units", "the letter key m"},
@@ -548,14 +553,15 @@ std::unique_ptr<QWidget> BoomSetupWithImplement()
     return form;
 }
 
-// The valve calibration's parameters as its "Parameters" button opens
-// them: for the channel's type and drive (1 PWM, 2 servo).
-std::unique_ptr<QWidget> CalibrationParametersOf(int driveType)
+// The liquid channel driven by a servo valve (drive type 2), as its setup
+// stores it, before the master's rig starts with the channels.
+void ServoDriveOnTheLiquidChannel()
 {
-    ProductControl();
-    auto form = std::make_unique<CCalibrationParameters>();
-    form->setChannelInfo(eLiquidChannel, CMaterial::eLiquid, driveType);
-    return form;
+    ProductControlChannels();
+    CKeltoConfig config;
+    ConfigItem* channel = config.GetChannelNode(eLiquidChannel);
+    ASSERT_NE(channel, nullptr);
+    channel->setInt("drive_type", 2);
 }
 
 // A form of the material setup on the product of one channel, as the
@@ -1006,7 +1012,13 @@ const SScreen kScreens[] = {
     OpenedBy("CCalibrationParameters", "CCalibrationParameters",
              Within("CKeltoValveCalibrationDialog", Press("buttonEditChannelParameters"),
                     FromCalibrationMenu(eLiquidChannel, KeltoCalibrationDialog::eValve))),
-    {"CCalibrationParametersServo", [] { return CalibrationParametersOf(2); }, {}},
+    // The same button on a channel with a servo valve: the servo's parameters.
+    OpenedBy("CCalibrationParametersServo", "CCalibrationParameters",
+             [] {
+                 ServoDriveOnTheLiquidChannel();
+                 Within("CKeltoValveCalibrationDialog", Press("buttonEditChannelParameters"),
+                        FromCalibrationMenu(eLiquidChannel, KeltoCalibrationDialog::eValve))();
+             }),
     Form<CDataDictionarySetup>("CDataDictionarySetup"),
     When({"CEditVehicleDialog", &EditVehicleOfTheTractor, {}, {}, {}, nullptr, 100},
          [](QWidget* form) { return !static_cast<CEditVehicleDialog*>(form)->GetModelTable().isEmpty(); }),
@@ -1088,6 +1100,13 @@ const SScreen kScreens[] = {
     OpenedBy("CSteerlineFaultDialog", "CSteerlineFaultDialog",
              [] {
                  Steering();
+                 // The manager opens the form when its controller has
+                 // reported faults, each logged as the manager logs a
+                 // controller's diagnostic report.
+                 CSXFaultLog::Log("%s %s %s%d, %s, %f, %f, %f", "Vehicle", "4321-56", "F#", 17,
+                                  "Steering angle sensor out of range", 4.8, 0.0, 0.0);
+                 CSXFaultLog::Log("%s %s %s%d, %s, %f, %f, %f", "Vehicle", "4321-56", "F#", 42,
+                                  "Valve drive current low", 0.2, 1.5, 0.0);
                  CSteerlineFaultDialog::Run(eSteeringPurposeVehicle, QStringLiteral("4321-56"));
              }),
     {"CVarietyEdit", &VarietyEditWithVariety, {}},

@@ -276,8 +276,8 @@ std::vector<SSaid> SaidTable()
          "8' 2.4" + kInch},
         {"antenna distance", &AntennaAtTwoAndAHalfMetres, "Enter Antenna Distance From Fixed Axle", "1.25 m",
          "4' 1.2" + kInch, false},
-        {"density of the rates", &GranularRates, "densityEdit", "0.98 kg/l", "61.18 lbs/ft^3"},
-        {"density of the spreader", &SpreaderOfTheGranularChannel, "densityEdit", "0.98 kg/l", "61.18 lbs/ft^3"},
+        {"density of the rates", &GranularRates, "densityEdit", "0.98 kg/L", "61.18 lbs/ft³"},
+        {"density of the spreader", &SpreaderOfTheGranularChannel, "densityEdit", "0.98 kg/L", "61.18 lbs/ft³"},
         // Nothing to show yet: no figure, no heading over nothing.
         {"status speed without a fix", &Bare<CGPSStatusDialog>, "textLabelSpeedValue", "-", "-"},
         {"status heading without a fix", &Bare<CGPSStatusDialog>, "textLabelHeadingValue", "-", "-"},

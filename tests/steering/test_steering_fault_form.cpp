@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 
 #include <filesystem>
 
@@ -125,6 +126,25 @@ TEST_F(FaultFormTest, ShowsOneControllersFaultsNewestFirstAndEnablesItsButtons)
     EXPECT_EQ(label[1], QString("as at"));
     EXPECT_EQ(Button(form, "buttonCloseClear")->text(), QString("Close && Clear\nFaults"));
     EXPECT_EQ(Button(form, "buttonCloseClear")->height(), 52);
+}
+
+TEST_F(FaultFormTest, ALongFaultLineIsShownWholeOnSeveralRows)
+{
+    // As the manager logs a controller's diagnostic report.
+    ASSERT_TRUE(CSXFaultLog::Log("%s %s %s%d, %s, %f, %f, %f", "Vehicle", "SN100", "F#", 17,
+                                 "Steering angle sensor out of range", 4.8, 0.0, 0.0));
+    CSteerlineFaultDialog form;
+    form.SetControllerSerialNumberString(QStringLiteral("SN100"));
+    GuiHarness::ShowFrameless(&form);
+    GuiHarness::ProcessEvents(20);
+    QListWidget* list = List(form, "listBoxActiveFaults");
+    ASSERT_EQ(list->count(), 1);
+    const QRect row = list->visualItemRect(list->item(0));
+    const QFontMetrics metrics(list->font());
+    EXPECT_GT(metrics.horizontalAdvance(list->item(0)->text()), list->viewport()->width()) << "a line longer than the list";
+    EXPECT_LE(row.right(), list->viewport()->width()) << "nothing beyond the list's right edge";
+    EXPECT_GE(row.height(), 2 * metrics.lineSpacing()) << "the rest of the line on the next row";
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
 }
 
 TEST_F(FaultFormTest, TheCriticalFaultLineStandsInForAnEmptyLog)

@@ -87,6 +87,13 @@ TEST_F(NumberFormat, UnitNamesAfterTheirNumbers)
         {"90", degree, "90" + degree.toStdString()},
         {"21.5", degree + "C", "21.5 " + (degree + "C").toStdString()},
         {"7", "", "7"},
+        // The stored names' carets as the superscripts a driver reads.
+        {"612.0", "m^3", "612.0 m³"},
+        {"2831.68", "pul/ft^3", "2831.68 pul/ft³"},
+        {"4.0", "m^2", "4.0 m²"},
+        {"1.5", "mm^3/m^2", "1.5 mm³/m²"},
+        {"3", "x^4", "3 x^4"},
+        {"3", "a^", "3 a^"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -96,6 +103,14 @@ TEST_F(NumberFormat, UnitNamesAfterTheirNumbers)
         AppendUnitName(built, c.name.toLatin1().constData());
         EXPECT_EQ(built.ToString().toStdString(), c.text) << "from a Latin-1 name";
     }
+}
+
+TEST_F(NumberFormat, UnitsOfTheTableAreShownWithSuperscripts)
+{
+    EXPECT_EQ(S(UnitNameAsShown(u"lbs/ft^3")), "lbs/ft³");
+    EXPECT_EQ(S(UnitNameAsShown(u"kg/ha")), "kg/ha");
+    // A suffix format writes its table unit's name so.
+    EXPECT_EQ(S(kFormatCubicMetres1Dp.Format(612.0)), "612.0 m³");
 }
 
 // Inches that the inner format shows as 12 belong to the next foot.

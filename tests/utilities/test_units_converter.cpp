@@ -98,7 +98,7 @@ TEST(UnitsConverter, LabelsFollowTheSelection)
     EXPECT_EQ(S(metric.GetPressureLabel()), "kPa");
     EXPECT_EQ(S(metric.GetSeedRateLabel()), "kS/ha");
     EXPECT_EQ(S(metric.GetMassRateLabel()), "kg/ha");
-    EXPECT_EQ(S(metric.GetDensityLabel()), "kg/l");
+    EXPECT_EQ(S(metric.GetDensityLabel()), "kg/L");
     EXPECT_EQ(metric.GetTemperatureLabel(), QString(QChar(0xB0)) + "C");
     EXPECT_EQ(S(metric.GetPulseRateLabel()), "pul/100m");
 
@@ -115,7 +115,7 @@ TEST(UnitsConverter, LabelsFollowTheSelection)
     EXPECT_EQ(S(imperial.GetPressureLabel()), "psi");
     EXPECT_EQ(S(imperial.GetSeedRateLabel()), "kS/a");
     EXPECT_EQ(S(imperial.GetMassRateLabel()), "lbs/a");
-    EXPECT_EQ(S(imperial.GetDensityLabel()), "lbs/ft^3");
+    EXPECT_EQ(S(imperial.GetDensityLabel()), "lbs/ft³");
     EXPECT_EQ(imperial.GetTemperatureLabel(), QString(QChar(0xB0)) + "F");
     EXPECT_EQ(S(imperial.GetPulseRateLabel()), "pul/400ft");
 }
@@ -468,8 +468,8 @@ TEST(UnitsConverter, FormattersWriteTheSelectedUnit)
     EXPECT_EQ(S(imperial.FormatSeedRate(30.0 * 10000.0 / kAcre, 1)), "30.0 kS/a");
     EXPECT_EQ(S(metric.FormatMassPerArea(150.0, 0)), "150 kg/ha");
     EXPECT_EQ(S(imperial.FormatMassPerArea(100.0 * kPound / (kAcre / 10000.0), 1)), "100.0 lbs/a");
-    EXPECT_EQ(S(metric.FormatDensity(0.8, 2)), "0.80 kg/l");
-    EXPECT_EQ(S(imperial.FormatDensity(kPound / kCubicFoot * 50.0, 1)), "50.0 lbs/ft^3");
+    EXPECT_EQ(S(metric.FormatDensity(0.8, 2)), "0.80 kg/L");
+    EXPECT_EQ(S(imperial.FormatDensity(kPound / kCubicFoot * 50.0, 1)), "50.0 lbs/ft³");
     EXPECT_EQ(S(metric.FormatPulsesPerDistance(10.0, 0)), "10 pul/100m");
     EXPECT_EQ(S(imperial.FormatPulsesPerDistance(10.0, 3)), "12.192 pul/400ft");
     EXPECT_EQ(metric.FormatTemperature(21.5, 1), QString("21.5 ") + QChar(0xB0) + "C");

@@ -92,7 +92,8 @@ ImplementBoomSetup::ImplementBoomSetup(QWidget* parent, const char* name)
     m_topView = new CBoomTopView(this, m_edit, m_shownFirst, m_shownCount);
     m_topView->setGeometry(8, 96, 624, 232);
     m_typeLabel = FormWidgets::Label(this, QString(), "typeLabel", QRect(6, 48, 50, 40));
-    m_type = FormWidgets::Placed<QComboBox>(this, "type", QRect(64, 48, 97, 41));
+    // Wide enough for "Hitch / 3pt" clear of its arrow.
+    m_type = FormWidgets::Placed<QComboBox>(this, "type", QRect(64, 48, 124, 41));
     m_leftRightLabel = FormWidgets::Label(this, QString(), "leftRightOffsetLabel", QRect(296, 56, 72, 24));
     m_swathWidthLabel = FormWidgets::Label(this, QString(), "swathWidthLabel", QRect(416, 48, 112, 40));
     m_frontBackLabel = ColouredLabel(this, "frontBackOffsetLabel", QRect(80, 192, 96, 32));

@@ -8,6 +8,7 @@
 #include "utilities/ProgramLog.h"
 #include "utilities/UnitsConverter.h"
 #include "core/GUI/UnitsTranslation.h"
+#include "utilities/NumberFormat.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -200,7 +201,7 @@ void UnitCaptions(int kind, QString& metric, QString& imperial)
     case eMassPerArea: metric = tr("kg/ha"); imperial = tr("lbs/a"); break;
     case eMass: metric = tr("kg"); imperial = tr("lbs"); break;
     case eMassPerHour: metric = tr("kg/hr"); imperial = tr("lbs/hr"); break;
-    case eDensity: metric = tr("kg/l"); imperial = tr("lbs/ft^3"); break;
+    case eDensity: metric = tr("kg/L"); imperial = UnitNameAsShown(tr("lbs/ft^3")); break;
     case ePulsesPerDistance: metric = tr("pul/100m"); imperial = tr("pul/400ft"); break;
     default: break;
     }

@@ -90,7 +90,7 @@ CGPSReceiverSettingsDialog::CGPSReceiverSettingsDialog(QWidget* parent, const ch
     m_pCancel = PushButton(this, "cancelButton", QRect(10, 420, 130, 50), false);
     m_pOk = PushButton(this, "okButton", QRect(499, 419, 130, 50), false);
     m_pTypeLabel = Caption(this, "typeLabel", QRect(10, 32, 170, 46));
-    m_pReceiverType = Combo(this, "receiverType", QRect(10, 80, 200, 48));
+    m_pReceiverType = Combo(this, "receiverType", QRect(10, 80, 212, 48));
     m_pReceiverType->setFont(kFontHelvetica16);
     m_pPortLabel = Caption(this, "portLabel", QRect(10, 160, 170, 48));
     m_pPortNumber = Combo(this, "portNumber", QRect(10, 210, 180, 48));

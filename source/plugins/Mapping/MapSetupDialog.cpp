@@ -66,7 +66,7 @@ MapSetupDialog::MapSetupDialog(CPluginManager* plugins, QWidget* parent, const c
     for (int i = 0; i < 4; ++i)
         m_pPreset->addItem(QString());
     m_pTimeoutLabel = FormWidgets::Label(this, QString(), "textLabelTimeout", QRect(16, 104, 95, 32));
-    m_pTimeout = Combo(this, "comboBoxTimeout", QRect(112, 96, 106, 45));
+    m_pTimeout = Combo(this, "comboBoxTimeout", QRect(112, 96, 118, 45));
     for (int i = 0; i < 5; ++i)
         m_pTimeout->addItem(QString());
     m_pInfoBar1 = ReadOnlyLine(this, "infoBar1", QRect(328, 40, 129, 32));

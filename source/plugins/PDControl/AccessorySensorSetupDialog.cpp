@@ -48,6 +48,8 @@ constexpr int kFieldX = 185;
 constexpr int kFieldW = 170;
 constexpr int kRowH = 30;
 constexpr int kRowStep = 36;
+constexpr int kSensorIndent = 12;    // of a sensor under its group in the list
+constexpr int kSensorRowPixels = 14; // "Ground Speed Sensor 2" whole in the list's width
 constexpr int kPrimarySources[] = {0, 2, 3, 4, 5};
 constexpr int kBackupSources[] = {255, 0, 2, 3, 4};
 constexpr int kRangeCodes[] = {0, 1, 2, 3, 253};
@@ -159,7 +161,7 @@ void CAccessorySensorSetupDialog::BuildSensorPages()
     int y = 40;
     hopperPage = Page("hopperPage", "hopperPageLabel", hopperPageLabel);
     logicLevelLabel = RowLabel(hopperPage, "logicLevelLabel", Tr("Logic Level"), y);
-    hopperLogicLevelComboBox = RowCombo(hopperPage, "hopperLogicLevelComboBox", y, {Tr("ACTIVE LO"), Tr("ACTIVE HIGH")});
+    hopperLogicLevelComboBox = RowCombo(hopperPage, "hopperLogicLevelComboBox", y, {Tr("Active Low"), Tr("Active High")});
     alarmDelayLabel = RowLabel(hopperPage, "alarmDelayLabel", Tr("Alarm Delay"), y += kRowStep);
     m_hopperAlarmDelay = Touch(hopperPage, "hopperAlarmDelayEdit", y, "Enter alarm delay", eSeconds, 0.0, 25.0);
 
@@ -366,7 +368,14 @@ void CAccessorySensorSetupDialog::init()
     m_currentIndex = -1;
     sensorListView->setHeaderHidden(true);
     sensorListView->setSortingEnabled(false);
-    sensorListView->setColumnWidth(0, sensorListView->width());
+    // Every sensor's whole name in the list's width: a narrow indent for the
+    // sensors under their group, no sideways scrolling.
+    sensorListView->setIndentation(kSensorIndent);
+    sensorListView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QFont rows = sensorListView->font();
+    rows.setPixelSize(kSensorRowPixels);
+    sensorListView->setFont(rows);
+    sensorListView->setColumnWidth(0, sensorListView->viewport()->width());
     liquidpressurePortNumber->clear();
     liquidPressureRangeComboBox->setToolTip(Tr("Select the range of the sensor"));
     for (int code : kRangeCodes)

@@ -67,7 +67,7 @@ void CAlarmsSetupDialog::languageChange()
     lowAlarmDelayLabel->setText(Tr("Low Alarm Delay"));
     rowFailRateLabel->setText(Tr("Min Row Fail Rate"));
     rowFailRateSeedsLabel->setText(Tr("<p align=\"center\">Seeds /</p>"));
-    rowFailRateSecsLabel->setText(Tr("<p align=\"center\">Sec</p>"));
+    rowFailRateSecsLabel->setText(Tr("<p align=\"center\">s</p>"));
     productLevelAlarmLabel->setText(Tr("Product Level Alarm"));
     okButton->setText(Tr("OK"));
 }

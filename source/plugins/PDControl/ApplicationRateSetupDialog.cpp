@@ -11,6 +11,7 @@
 #include "core/Preferences/PreferenceAccess.h"
 #include "utilities/Configuration.h"
 #include "utilities/Unit.h"
+#include "utilities/NumberFormat.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -150,7 +151,7 @@ void CApplicationRateSetupDialog::languageChange()
     maxRPMOrFlowLimitLabel->setText(Tr("Max RPM/Flow Limit"));
     spreaderConstantLabel->setText(Tr("Spreader Const"));
     // Until a material is set: the unit of the chosen system.
-    spreaderConstantUnits->setText(PreferenceAccess::UnitsSystem() == 0 ? TrGeneral("pul/L") : TrGeneral("pul/ft^3"));
+    spreaderConstantUnits->setText(PreferenceAccess::UnitsSystem() == 0 ? TrGeneral("pul/L") : UnitNameAsShown(TrGeneral("pul/ft^3")));
     presetRatesLabel->setText(Tr("Preset Rate(s)"));
     addButton->setText(Tr("Add"));
     setDefaultButton->setText(Tr("Set Default"));
@@ -169,7 +170,7 @@ void CApplicationRateSetupDialog::init()
     densityEdit->SetUnits(kUnitKilogramsPerLitre);
     seedsPerRevOrRPMEdit->SetUnits(kUnitNone);
     spreaderConstantEdit->SetUnits(kUnitNone);
-    const QString perVolume = m_metric ? TrGeneral("pul/L") : TrGeneral("pul/ft^3");
+    const QString perVolume = m_metric ? TrGeneral("pul/L") : UnitNameAsShown(TrGeneral("pul/ft^3"));
     spreaderConstantEdit->SetKeypadTitle(Tr("Enter spreader constant") + " (" + perVolume + ")");
     spreaderConstantEdit->SetRange(
         0.0, m_metric ? kSpreaderCeiling : kUnitPulsesPerLitre.Convert(kUnitPulsesPerCubicFoot, kSpreaderCeiling));
@@ -189,7 +190,7 @@ void CApplicationRateSetupDialog::setMaterial(ConfigItem* material)
     using setupform::ShowAll;
     const QString massWord = m_metric ? Tr("Kilogram") : Tr("Pound");
     const QString volumeWord = m_metric ? Tr("Litre") : Tr("Gallon");
-    spreaderConstantUnits->setText(m_metric ? TrGeneral("pul/L") : TrGeneral("pul/ft^3"));
+    spreaderConstantUnits->setText(m_metric ? TrGeneral("pul/L") : UnitNameAsShown(TrGeneral("pul/ft^3")));
 
     m_material = material;
     const QString name = CKeltoConfig::GetMaterialName(material);

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
+#include <QTimer>
 
 namespace {
 
@@ -23,24 +25,25 @@ struct SParameter
     double SCalibrationParameters::*field;
     double maximum;
     int decimals;
-    bool percent;
+    const CUnit* unit; // the field's unit: percent, seconds or none
 };
 
-// By parameter id.
+// By parameter id. The master keeps the start cycles, the start delay (in
+// seconds) and the delay cycles as whole numbers of a byte each.
 const SParameter kParameters[CCalibrationParameters::kParameterCount] = {
-    {QT_TRANSLATE_NOOP("CCalibrationParameters", "System Gain"), &SCalibrationParameters::systemGain, 999.999, 3, false},
-    {QT_TRANSLATE_NOOP("CCalibrationParameters", "Offset"), &SCalibrationParameters::offset, 99.0, 1, true},
-    {QT_TRANSLATE_NOOP("CCalibrationParameters", "Max PWM"), &SCalibrationParameters::maxPWM, 100.0, 1, true},
-    {QT_TRANSLATE_NOOP("CCalibrationParameters", "Min PWM"), &SCalibrationParameters::minPWM, 100.0, 1, true},
-    {QT_TRANSLATE_NOOP("CCalibrationParameters", "PWM Ramp"), &SCalibrationParameters::PWMRamp, 99.9, 1, true},
-    {QT_TRANSLATE_NOOP("CCalibrationParameters", "Prop Gain (Boost)"), &SCalibrationParameters::propGain, 999.999, 3, false},
-    {QT_TRANSLATE_NOOP("CCalibrationParameters", "Int Gain (Response)"), &SCalibrationParameters::intGain, 999.999, 3, false},
-    {QT_TRANSLATE_NOOP("CCalibrationParameters", "Filter Gain"), &SCalibrationParameters::filterGain, 999.999, 3, false},
-    {QT_TRANSLATE_NOOP("CCalibrationParameters", "Pulse Gain"), &SCalibrationParameters::pulseGain, 999.999, 3, false},
-    {QT_TRANSLATE_NOOP("CCalibrationParameters", "Start Cycles"), &SCalibrationParameters::startCycles, 99.0, 1, false},
-    {QT_TRANSLATE_NOOP("CCalibrationParameters", "Start Delay"), &SCalibrationParameters::startDelay, 99.0, 1, false},
-    {QT_TRANSLATE_NOOP("CCalibrationParameters", "Delay Cycles"), &SCalibrationParameters::delayCycles, 99.0, 1, false},
-    {QT_TRANSLATE_NOOP("CCalibrationParameters", "Time Constant"), &SCalibrationParameters::timeConstant, 999.999, 3, false},
+    {QT_TRANSLATE_NOOP("CCalibrationParameters", "System Gain"), &SCalibrationParameters::systemGain, 999.999, 3, &kUnitNone},
+    {QT_TRANSLATE_NOOP("CCalibrationParameters", "Offset"), &SCalibrationParameters::offset, 99.0, 1, &kUnitPercent},
+    {QT_TRANSLATE_NOOP("CCalibrationParameters", "Max PWM"), &SCalibrationParameters::maxPWM, 100.0, 1, &kUnitPercent},
+    {QT_TRANSLATE_NOOP("CCalibrationParameters", "Min PWM"), &SCalibrationParameters::minPWM, 100.0, 1, &kUnitPercent},
+    {QT_TRANSLATE_NOOP("CCalibrationParameters", "PWM Ramp"), &SCalibrationParameters::PWMRamp, 99.9, 1, &kUnitPercent},
+    {QT_TRANSLATE_NOOP("CCalibrationParameters", "Prop Gain (Boost)"), &SCalibrationParameters::propGain, 999.999, 3, &kUnitNone},
+    {QT_TRANSLATE_NOOP("CCalibrationParameters", "Int Gain (Response)"), &SCalibrationParameters::intGain, 999.999, 3, &kUnitNone},
+    {QT_TRANSLATE_NOOP("CCalibrationParameters", "Filter Gain"), &SCalibrationParameters::filterGain, 999.999, 3, &kUnitNone},
+    {QT_TRANSLATE_NOOP("CCalibrationParameters", "Pulse Gain"), &SCalibrationParameters::pulseGain, 999.999, 3, &kUnitNone},
+    {QT_TRANSLATE_NOOP("CCalibrationParameters", "Start Cycles"), &SCalibrationParameters::startCycles, 99.0, 0, &kUnitNone},
+    {QT_TRANSLATE_NOOP("CCalibrationParameters", "Start Delay"), &SCalibrationParameters::startDelay, 99.0, 0, &kUnitSeconds},
+    {QT_TRANSLATE_NOOP("CCalibrationParameters", "Delay Cycles"), &SCalibrationParameters::delayCycles, 99.0, 0, &kUnitNone},
+    {QT_TRANSLATE_NOOP("CCalibrationParameters", "Time Constant"), &SCalibrationParameters::timeConstant, 999.999, 3, &kUnitNone},
 };
 
 const std::vector<int> kSets[3] = {
@@ -50,6 +53,7 @@ const std::vector<int> kSets[3] = {
 };
 
 constexpr int kRowPitch = 45;
+constexpr int kReportPollMs = 100;
 
 } // namespace
 
@@ -120,8 +124,16 @@ void CCalibrationParameters::CreateParameterRows(int set)
     if (m_rowsBuilt)
         return;
     m_rowsBuilt = true;
-    if (CKelto* kelto = CalibrationForm::FindKelto())
-        kelto->GetReportedCalibration(m_channel, m_values);
+    CKelto* kelto = CalibrationForm::FindKelto();
+    if (kelto && !kelto->GetReportedCalibration(m_channel, m_values)) {
+        // Opened before the master's answer: the rows fill in when it comes,
+        // rather than standing at zero as if the channel were set so.
+        CProgramLog::Log(eLogInfo, "CalParams: channel %d not reported yet; waiting for the master", m_channel);
+        m_pWait = new QTimer(this);
+        m_pWait->setInterval(kReportPollMs);
+        connect(m_pWait, &QTimer::timeout, this, &CCalibrationParameters::onWaitForReport);
+        m_pWait->start();
+    }
     auto* rows = new QWidget;
     rows->setObjectName("parameterRows");
     int y = 5;
@@ -135,7 +147,7 @@ void CCalibrationParameters::CreateParameterRows(int set)
         field->SetKeypadTitle(Tr("Enter Value"));
         field->SetRange(0.0, p.maximum);
         field->SetDecimals(p.decimals);
-        field->SetValue(m_values.*(p.field), p.percent ? CUnit(kUnitPercent) : CUnit(kUnitNone), p.decimals);
+        field->SetValue(m_values.*(p.field), *p.unit, p.decimals);
         connect(field, &CNumberEdit::valueChanged, this, &CCalibrationParameters::onParameterValueChanged);
         m_fields[id] = field;
         y += kRowPitch;
@@ -153,8 +165,27 @@ SCalibrationParameters CCalibrationParameters::FieldValues(const SCalibrationPar
     return values;
 }
 
+void CCalibrationParameters::onWaitForReport()
+{
+    CKelto* kelto = CalibrationForm::FindKelto();
+    SCalibrationParameters reported;
+    if (!kelto || !kelto->AreCalibrationValuesReceived(m_channel) || !kelto->GetReportedCalibration(m_channel, reported))
+        return;
+    m_pWait->stop();
+    if (m_edited)
+        return;
+    m_values = reported;
+    for (int id = 0; id < kParameterCount; ++id) {
+        if (!m_fields[id])
+            continue;
+        const QSignalBlocker quiet(m_fields[id]);
+        m_fields[id]->SetValue(m_values.*(kParameters[id].field), *kParameters[id].unit, kParameters[id].decimals);
+    }
+}
+
 void CCalibrationParameters::onParameterValueChanged()
 {
+    m_edited = true;
     const bool zero = CKelto::IsCalibrationParametersEmpty(FieldValues(SCalibrationParameters()));
     m_pOk->setEnabled(!zero);
 }

@@ -14,6 +14,7 @@
 class CNumberEdit;
 class QPushButton;
 class QScrollArea;
+class QTimer;
 
 class CCalibrationParameters : public CBaseDialog
 {
@@ -38,6 +39,11 @@ public slots:
     void onParameterValueChanged();
     void languageChange();
 
+private slots:
+    // While the master's report of the channel is on its way: the fields
+    // take the reported values once they are all in.
+    void onWaitForReport();
+
 private:
     void CreateParameterRows(int set);
     // The values of the set's fields over a base record.
@@ -46,7 +52,9 @@ private:
     int m_channel = -1;
     int m_set = 0;
     bool m_rowsBuilt = false;
+    bool m_edited = false; // the driver changed a field: a late report leaves them alone
     SCalibrationParameters m_values;
+    QTimer* m_pWait = nullptr;
     std::array<CNumberEdit*, kParameterCount> m_fields{};
     QScrollArea* m_pArea = nullptr;
     QPushButton* m_pOk = nullptr;

@@ -133,7 +133,7 @@ void CGroundSpeedCalibrationDialog::languageChange()
     m_pOldCaption->setText(Tr("Ground Speed Const"));
     m_pPulsesCaption->setText(Tr("Pulse Count"));
     m_pToGoCaption->setText(Tr("Distance To Go"));
-    m_pNewCaption->setText(Tr("New Ground Spd Const"));
+    m_pNewCaption->setText(Tr("New Ground Speed Const"));
     m_pSave->setText(Tr("Save"));
     m_pStart->setText(Tr("Start"));
     m_pCancel->setText(Tr("Cancel Cal"));

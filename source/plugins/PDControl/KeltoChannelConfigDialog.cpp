@@ -11,6 +11,7 @@
 #include "utilities/Configuration.h"
 #include "utilities/ProgramLog.h"
 #include "utilities/FontsAndPalettes.h"
+#include "utilities/NumberFormat.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -523,10 +524,10 @@ void KeltoChannelConfigDialog::onKFactorEdit()
     if (m_materialType != CMaterial::eAnhydrous)
         return;
     const double value = kFactorEdit->GetValue();
-    kFactorEdit->SetKeypadTitle(Tr("Enter K-Factor (in ") + Tr("pul/") + Tr("in^3") + ")");
+    kFactorEdit->SetKeypadTitle(Tr("Enter K-Factor (in ") + UnitNameAsShown(Tr("pul/") + Tr("in^3")) + ")");
     kFactorEdit->SetUnits(kUnitNone);
     kFactorEdit->SetValue(value);
-    kFactorEdit->setText(QString::number(kFactorEdit->GetValue(), 'g', 6) + " " + Tr("pul/in^3"));
+    kFactorEdit->setText(QString::number(kFactorEdit->GetValue(), 'g', 6) + " " + UnitNameAsShown(Tr("pul/in^3")));
 }
 
 void KeltoChannelConfigDialog::onNH3OrNSelect(int measure)

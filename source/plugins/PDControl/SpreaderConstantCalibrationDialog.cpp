@@ -14,6 +14,7 @@
 #include "utilities/FontsAndPalettes.h"
 #include "utilities/ProgramLog.h"
 #include "utilities/Unit.h"
+#include "utilities/NumberFormat.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -186,7 +187,7 @@ QString CSpreaderConstantCalibrationDialog::FormatConstant(double pulsesPerLitre
     if (PreferenceAccess::UnitsSystem() == 0)
         return QString::number(pulsesPerLitre, 'f', 2) + " " + QCoreApplication::translate("@default", "pul/L");
     return QString::number(kUnitPulsesPerLitre.Convert(kUnitPulsesPerCubicFoot, pulsesPerLitre), 'f', 2) + " " +
-           QCoreApplication::translate("@default", "pul/ft^3");
+           UnitNameAsShown(QCoreApplication::translate("@default", "pul/ft^3"));
 }
 
 void CSpreaderConstantCalibrationDialog::SetInstructions(const QString& text)

@@ -26,6 +26,12 @@ const char kContext[] = "CSteerlineCalAutoDeadzoneDialog";
 
 constexpr int kSteps = CSteerlineCalAutoDeadzoneDialog::kLastStep + 1;
 
+// A deadzone as the controller reports it: a percentage of the valve's drive.
+QString Deadzone(float percent)
+{
+    return Number("%.1f", double(percent)) + " %";
+}
+
 struct SStepText
 {
     const char* instruction;
@@ -223,8 +229,8 @@ void CSteerlineCalAutoDeadzoneDialog::setDeadzones(float right, float left)
 {
     m_fRightGiven = right;
     m_fLeftGiven = left;
-    lineEditDeadzoneRight->setText(Number("%.1f", double(right)));
-    lineEditDeadzoneLeft->setText(Number("%.1f", double(left)));
+    lineEditDeadzoneRight->setText(Deadzone(right));
+    lineEditDeadzoneLeft->setText(Deadzone(left));
 }
 
 void CSteerlineCalAutoDeadzoneDialog::getDeadzones(float& right, float& left) const
@@ -358,8 +364,8 @@ void CSteerlineCalAutoDeadzoneDialog::onButtonNext()
 
 void CSteerlineCalAutoDeadzoneDialog::OnSweepEnd(int state, int previous, const SSX_CalibrationAutoDeadzoneInfo& r)
 {
-    lineEditDeadzoneRight->setText(Number("%.1f", double(r.m_Right)));
-    lineEditDeadzoneLeft->setText(Number("%.1f", double(r.m_Left)));
+    lineEditDeadzoneRight->setText(Deadzone(r.m_Right));
+    lineEditDeadzoneLeft->setText(Deadzone(r.m_Left));
     lineEditCount->setText(Number("%2d", int(r.m_NumFineLeft)));
     if (state == kStateDone)
         progressBarAutoDZ->setValue(100);

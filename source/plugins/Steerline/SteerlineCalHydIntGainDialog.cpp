@@ -206,27 +206,36 @@ void CSteerlineCalHydIntGainDialog::setStep(int step)
     pushButtonOK->setEnabled(step >= kStepTests);
     switch (step) {
     case kStepIntroduction:
-        m_Right.box->setEnabled(false);
-        m_Left.box->setEnabled(false);
+        SetTestsEnabled(m_Right, false);
+        SetTestsEnabled(m_Left, false);
         pushButtonNext->setEnabled(true);
         m_RightGainEdit->setEnabled(false);
         m_LeftGainEdit->setEnabled(false);
         break;
     case kStepTests:
-        m_Right.box->setEnabled(true);
-        m_Left.box->setEnabled(true);
+        SetTestsEnabled(m_Right, true);
+        SetTestsEnabled(m_Left, true);
         pushButtonNext->setEnabled(true);
         m_RightGainEdit->setEnabled(true);
         m_LeftGainEdit->setEnabled(true);
         break;
     case kStepTestRunning:
-        m_Right.box->setEnabled(false);
-        m_Left.box->setEnabled(false);
+        SetTestsEnabled(m_Right, false);
+        SetTestsEnabled(m_Left, false);
         pushButtonNext->setEnabled(false);
         break;
     default:
         break;
     }
+}
+
+void CSteerlineCalHydIntGainDialog::SetTestsEnabled(SPumpBox& b, bool enabled)
+{
+    // The pump's title and its saved gain stay legible while its test is
+    // not open to the driver: only the test's own readings grey out.
+    for (QWidget* widget : std::initializer_list<QWidget*>{b.riseTimeLabel, b.riseTime, b.riseTimeText,
+                                                           b.overshootLabel, b.overshoot, b.overshootText})
+        widget->setEnabled(enabled);
 }
 
 void CSteerlineCalHydIntGainDialog::sendPumpGainCommand(int code)
@@ -250,8 +259,9 @@ void CSteerlineCalHydIntGainDialog::setGains(float right, float left)
     left = ValidGain(left);
     m_RightGain = m_RightNewGain = right;
     m_LeftGain = m_LeftNewGain = left;
-    m_Right.currentGain->setText(QString::asprintf("%.0f", static_cast<double>(right)));
-    m_Left.currentGain->setText(QString::asprintf("%.0f", static_cast<double>(left)));
+    // The saved gains in the precision of the new ones beside them.
+    m_Right.currentGain->setText(QString::asprintf("%.2f", static_cast<double>(right)));
+    m_Left.currentGain->setText(QString::asprintf("%.2f", static_cast<double>(left)));
     m_RightGainEdit->SetDouble(right, 2);
     m_LeftGainEdit->SetDouble(left, 2);
 }

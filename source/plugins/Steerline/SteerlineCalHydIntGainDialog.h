@@ -86,6 +86,8 @@ private:
     void init();
     void destroy();
     void MakeBox(SPumpBox& b, bool right);
+    // The pump's test readings open to the driver or greyed out.
+    static void SetTestsEnabled(SPumpBox& b, bool enabled);
     CLineEditX* MakeGainEdit(const QString& title, QLineEdit* placeholder, const char* name);
     void ShowResults(SPumpBox& b, int riseMs, float overshoot);
     void ShowPumpRecord(const SThreadedMessagePtr& message);

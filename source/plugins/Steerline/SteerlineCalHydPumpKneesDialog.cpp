@@ -136,7 +136,8 @@ CSteerlineCalHydPumpKneesDialog::CSteerlineCalHydPumpKneesDialog(QWidget* parent
     sliderRightPumpKnee = MakeKneeSlider(groupBoxPumpKnees, "sliderRightPumpKnee", 350);
     textLabelRightPumpKnee = MakeWidget<QLabel>(groupBoxPumpKnees, "textLabelRightPumpKnee", 540, 140, 40, 21);
     textLabel5_2 = MakeWidget<QLabel>(groupBoxPumpKnees, "textLabel5_2", 350, 180, 90, 21);
-    lineEditRightPermKnee = MakeWidget<QLineEdit>(groupBoxPumpKnees, "lineEditRightPermKnee", 460, 180, 60, 30);
+    // In line with the left saved knee.
+    lineEditRightPermKnee = MakeWidget<QLineEdit>(groupBoxPumpKnees, "lineEditRightPermKnee", 460, 177, 60, 30);
     lineEditRightPermKnee->setReadOnly(true);
     pushButtonTurnLeft = MakeWidget<QPushButton>(this, "pushButtonTurnLeft", 20, 350, 128, 48);
     pushButtonNext = MakeWidget<QPushButton>(this, "pushButtonNext", 240, 350, 128, 48);
@@ -239,7 +240,12 @@ void CSteerlineCalHydPumpKneesDialog::setStep(int step)
     pushButtonTurnLeft->setEnabled(w.turnLeft);
     pushButtonNext->setVisible(w.next);
     pushButtonNext->setEnabled(w.nextEnabled);
-    groupBoxPumpKnees->setEnabled(w.knees);
+    // The knees' controls open to the driver only at their steps; the saved
+    // knees stay legible beside them at every step.
+    for (QWidget* control : std::initializer_list<QWidget*>{textLabel1, sliderTurnRate, textLabelTurnRateData, textLabel4,
+                                                            sliderLeftPumpKnee, textLabelLeftPumpKnee, textLabel4_2,
+                                                            sliderRightPumpKnee, textLabelRightPumpKnee})
+        control->setEnabled(w.knees);
     pushButtonOK->setEnabled(w.ok);
     pushButtonCancel->setEnabled(true);
 }

@@ -64,7 +64,7 @@ CSteerlineControlPanel::CSteerlineControlPanel(QWidget* parent, bool vehicle)
     m_pAggrIncrement = MakeButton(this, "aggrIncrementButton", "+", QRect(148, 80, 48, 48), kFontHelvetica24Bold);
     m_pAggrCaption = MakeLabel(this, "aggrCaption", QRect(90, 80, 64, 24), Qt::AlignLeft | Qt::AlignVCenter);
     m_pAggrCaption->setText(tr("Aggr"));
-    m_pAggressiveness = MakeLabel(this, "aggressivenessLabel", QRect(95, 110, 32, 16), Qt::AlignCenter);
+    m_pAggressiveness = MakeLabel(this, "aggressivenessLabel", QRect(70, 110, 76, 16), Qt::AlignCenter);
 
     connect(m_pNudgeLeft, &QPushButton::clicked, this, &CSteerlineControlPanel::onNudgeLeftClick);
     connect(m_pNudgeRight, &QPushButton::clicked, this, &CSteerlineControlPanel::onNudgeRightClick);
@@ -108,7 +108,8 @@ void CSteerlineControlPanel::ReloadAggressiveness()
 
 void CSteerlineControlPanel::ShowAggressiveness()
 {
-    m_pAggressiveness->setText(QString::number(m_nAggressiveness));
+    // A percentage, as the vehicle diagnostics write it.
+    m_pAggressiveness->setText(QString::number(m_nAggressiveness) + " %");
 }
 
 void CSteerlineControlPanel::SetTrimMode(bool trim)

@@ -104,11 +104,12 @@ void SetBackground(QPushButton* button, int number)
 
 // The two nudge steps in the chosen units: 36 and 12 inches, or 100 and
 // 10 centimetres.
+// The inches with the inch mark, as the cross-track error beside them.
 void ShowNudgeSteps(QPushButton* large, QPushButton* small)
 {
     if (PreferenceAccess::UnitsSystem() != 0) {
-        large->setText(QString::asprintf("%d in", 36));
-        small->setText(QString::asprintf("%d in", 12));
+        large->setText(QString::asprintf("%d\"", 36));
+        small->setText(QString::asprintf("%d\"", 12));
     } else {
         large->setText(QString::asprintf("%d cm", 100));
         small->setText(QString::asprintf("%d cm", 10));
@@ -423,9 +424,9 @@ void CVehicleDiagnosticsDialog::languageChange()
     textLabelNudgeIncrement->setText(tr("Nudge Increment"));
     ShowNudgeSteps(pushButtonNudgeDistance1, pushButtonNudgeDistance2);
     textLabelXTEHistory->setText(tr("Cross Track Error History"));
-    textLabelXTEHistoryMin->setText(QStringLiteral("-0 in"));
+    textLabelXTEHistoryMin->setText(QStringLiteral("-0\""));
     textLabelXTEHistoryMid->setText(QStringLiteral("0"));
-    textLabelXTEHistoryMax->setText(QStringLiteral("+0 in"));
+    textLabelXTEHistoryMax->setText(QStringLiteral("+0\""));
     pushButtonCreateABLine->setText(tr("Create A+ Line"));
     textLabelCmdOverride->setText(tr("Steering Command Override"));
     pushButtonEnableOverride->setText(tr("Enable"));
@@ -1172,8 +1173,8 @@ void CVehicleDiagnosticsDialog::SetXTEHistoryScale(float metres)
     textLabelXTEHistoryMid->setText(QStringLiteral("0"));
     if (PreferenceAccess::UnitsSystem() != 0) {
         const double inches = 12.0 * 3.28083333333;
-        textLabelXTEHistoryMin->setText(QString::asprintf("%d in", static_cast<int>(-(m * inches + 0.5))));
-        textLabelXTEHistoryMax->setText(QString::asprintf("%d in", static_cast<int>(m * inches + 0.5)));
+        textLabelXTEHistoryMin->setText(QString::asprintf("%d\"", static_cast<int>(-(m * inches + 0.5))));
+        textLabelXTEHistoryMax->setText(QString::asprintf("%d\"", static_cast<int>(m * inches + 0.5)));
     } else {
         textLabelXTEHistoryMin->setText(QString::asprintf("%d cm", static_cast<int>(m * -100.0)));
         textLabelXTEHistoryMax->setText(QString::asprintf("%d cm", static_cast<int>(m * 100.0)));
@@ -1224,13 +1225,20 @@ void CVehicleDiagnosticsDialog::SetRoll(float degrees)
 void CVehicleDiagnosticsDialog::SetDesired(float value)
 {
     m_pDesiredSlider->setValue(Cut(value));
-    textLabelCmdAngleYawRate->setText(QString::asprintf("%6.1f", static_cast<double>(value)));
+    textLabelCmdAngleYawRate->setText(AngleOrTurnRate(value));
 }
 
 void CVehicleDiagnosticsDialog::SetActual(float value)
 {
     m_pActualSlider->setValue(Cut(value));
-    textLabelMeasAngleYawRate->setText(QString::asprintf("%6.1f", static_cast<double>(value)));
+    textLabelMeasAngleYawRate->setText(AngleOrTurnRate(value));
+}
+
+QString CVehicleDiagnosticsDialog::AngleOrTurnRate(float value) const
+{
+    // Degrees of the steering angle, or degrees a second of the turn rate, as
+    // the roll and the IMU's rates beside them are written.
+    return QString::asprintf(IsTurnRateSteering() ? "%6.1f d/s" : "%6.1f deg", static_cast<double>(value));
 }
 
 void CVehicleDiagnosticsDialog::SetDesiredPressures(float left, float right)

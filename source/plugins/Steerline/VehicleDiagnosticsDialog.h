@@ -188,6 +188,8 @@ private:
     void OnGuidance(const SSX_GuidanceInfo& guidance);
     // Steering system types 2, 3 and 7 steer by turn rate, the rest by angle.
     bool IsTurnRateSteering() const;
+    // A steering angle or a turn rate (as IsTurnRateSteering) with its unit.
+    QString AngleOrTurnRate(float value) const;
     void OnPPSCount(int count);
     void DrawXTEHistory();
     void FillDetails();

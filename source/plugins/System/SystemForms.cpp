@@ -106,8 +106,14 @@ void SelectPluginsDialog::updateLists()
                 continue;
             const QByteArray name = plugin->name(0).toUtf8();
             const QString shown = QCoreApplication::translate("SelectPluginsDialog", name.constData());
-            new CIdListBoxPixmap(IsSelected(plugin->type()) ? m_pActive : m_pInactive, plugin->icon(0), shown,
-                                 plugin->type());
+            // A plugin without a picture keeps its name in line with the
+            // others': an empty picture of the same size stands in.
+            QPixmap icon = plugin->icon(0);
+            if (icon.isNull()) {
+                icon = QPixmap(m_pInactive->iconSize());
+                icon.fill(Qt::transparent);
+            }
+            new CIdListBoxPixmap(IsSelected(plugin->type()) ? m_pActive : m_pInactive, icon, shown, plugin->type());
         }
     }
 

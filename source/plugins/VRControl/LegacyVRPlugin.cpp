@@ -369,6 +369,9 @@ QString CLegacyVRPlugin::statusRow()
     const QString name = g_pPreferences->m_auxController.ToQString();
     if (m_pDriver && m_pDriver->IsConnected())
         row += name + QLatin1Char(' ') + Tr("Serial VRC");
+    else if (!m_pDriver && (name.isEmpty() || name == QLatin1String("None")))
+        // Nothing to connect to until a controller is chosen in the setup.
+        row += Tr("Serial VRC") + QStringLiteral(": ") + Tr("no controller selected");
     else
         row += Tr("Connecting to") + QLatin1Char(' ') + name + QStringLiteral("...");
     return row + QStringLiteral("</td></tr>");

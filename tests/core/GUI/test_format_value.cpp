@@ -77,7 +77,7 @@ TEST(FormatValue, TableOfKinds)
         {150.0, eMassPerArea, 0, true, "150 kg/ha"},
         {45.3592, eMass, 1, false, "100.0 lbs"},
         {1000.0, eMassPerHour, 0, true, "1000 kg/hr"},
-        {0.8, eDensity, 2, true, "0.80 kg/l"},
+        {0.8, eDensity, 2, true, "0.80 kg/L"},
         {5.0, eThousandSeeds, 1, true, "5.0 kS"},
         {12.5, eDistance, 2, true, "12.50 m"},
         {31.0, eVolume, 0, true, "31 L"},

@@ -213,10 +213,10 @@ protected:
 
 TEST_F(LayerPanelTest, ThemesInTheOrderAdded)
 {
-    EXPECT_EQ(panel->ThemeBox()->geometry(), QRect(170, 8, 118, 32));
+    EXPECT_EQ(panel->ThemeBox()->geometry(), QRect(166, 8, 122, 32));
     EXPECT_EQ(panel->LegendBar()->geometry(), QRect(4, 48, 284, 32));
     EXPECT_EQ(panel->LegendList()->geometry(), QRect(4, 43, 284, 51));
-    EXPECT_EQ(panel->AttributesButton()->geometry(), QRect(88, 8, 80, 32));
+    EXPECT_EQ(panel->AttributesButton()->geometry(), QRect(88, 8, 76, 32));
     for (int kind : {3, 0, 1, 2, 4, 5})
         EXPECT_TRUE(panel->AddTheme(kind)) << kind;
     EXPECT_EQ(Entries(), (QStringList{"Applied Rate", "Overlap", "Height", "GPS Quality", "Cut/Fill", "Variety"}));

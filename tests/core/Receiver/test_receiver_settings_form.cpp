@@ -134,7 +134,7 @@ TEST_F(ReceiverSettingsFormTest, WidgetsSitWhereTheTableSaysWithTheirCaptionsAnd
         {"cancelButton", {10, 420, 130, 50}, "Cancel", false},
         {"okButton", {499, 419, 130, 50}, "OK", false},
         {"typeLabel", {10, 32, 170, 46}, "Receiver Type", true},
-        {"receiverType", {10, 80, 200, 48}, nullptr, false},
+        {"receiverType", {10, 80, 212, 48}, nullptr, false},
         {"portLabel", {10, 160, 170, 48}, "Port", true},
         {"portNumber", {10, 210, 180, 48}, nullptr, false},
         {"defaultSettingLabel", {10, 300, 170, 48}, "Default Settings", false},

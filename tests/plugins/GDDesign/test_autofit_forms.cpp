@@ -305,7 +305,7 @@ TEST_F(AutoFitTest, BestFitShowsTheVolumesInTheDriversUnitsWhileItRunsAndAfter)
         const char* cut;
         const char* fill;
     };
-    for (const SVolumes& v : {SVolumes{0, "100.0 m^3", "83.3 m^3"}, SVolumes{1, "130.8 cy", "109.0 cy"}}) {
+    for (const SVolumes& v : {SVolumes{0, "100.0 m³", "83.3 m³"}, SVolumes{1, "130.8 cy", "109.0 cy"}}) {
         SCOPED_TRACE(v.units);
         SetNumberFormatUnits(v.units);
         form.solutionUpdate(0.01, -0.02, 100.0);

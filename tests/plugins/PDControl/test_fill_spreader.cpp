@@ -431,7 +431,7 @@ TEST_F(SpreaderSession, ConstantsShowInTheDisplayUnitsAndAZeroConstantGetsTheSta
     {
         int unitsSystem;
         const char* shown;
-    } cases[] = {{0, "10.00 pul/L"}, {1, "283.17 pul/ft^3"}};
+    } cases[] = {{0, "10.00 pul/L"}, {1, "283.17 pul/ft³"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.unitsSystem);
         g_pPreferences->m_globalSettingsUnits.Set(c.unitsSystem);

@@ -320,6 +320,46 @@ TEST_F(ValveSession, ParametersOpenOnceReportedAndSendOnlyWhatChanged)
     });
 }
 
+TEST_F(ValveSession, ParametersOpenedBeforeTheMastersReportFillInWhenItComes)
+{
+    // Of each drive's rows: the system gain, the maximum PWM and the start
+    // cycles as the master reports them.
+    for (const int driveType : {0, 2}) {
+        SCOPED_TRACE(driveType);
+        plugin.Kelto().RequestCalibrationValues(0);
+        CCalibrationParameters form;
+        form.setChannelInfo(0, CMaterial::eGranularFertilizer, driveType);
+        ASSERT_TRUE(Wait([&] { return plugin.Kelto().AreCalibrationValuesReceived(0); }));
+        EXPECT_TRUE(Wait([&] { return form.Field(0)->GetValue() == 1.0; })) << form.Field(0)->text().toStdString();
+        EXPECT_DOUBLE_EQ(form.Field(2)->GetValue(), 90.0);
+        EXPECT_EQ(form.Field(9)->text(), QString("1"));
+        EXPECT_FALSE(Button(&form, "okButton")->isEnabled()) << "nothing changed by the driver";
+    }
+    // The master keeps the cycles and the start delay as whole numbers: the
+    // rows show them so, the delay in seconds.
+    ASSERT_TRUE(Wait([&] { return plugin.Kelto().AreCalibrationValuesReceived(0); }));
+    {
+        CCalibrationParameters rows;
+        rows.setChannelInfo(0, CMaterial::eGranularFertilizer, 0);
+        const struct
+        {
+            int id;
+            const char* shown;
+        } whole[] = {{9, "1"}, {10, "1 s"}, {11, "1"}};
+        for (const auto& row : whole)
+            EXPECT_EQ(rows.Field(row.id)->text(), QString(row.shown)) << row.id;
+    }
+    // A field the driver has changed meanwhile is not overwritten.
+    plugin.Kelto().RequestCalibrationValues(0);
+    CCalibrationParameters form;
+    form.setChannelInfo(0, CMaterial::eGranularFertilizer, 0);
+    Enter(form.Field(0), 1.5);
+    ASSERT_TRUE(Wait([&] { return plugin.Kelto().AreCalibrationValuesReceived(0); }));
+    for (int i = 0; i < 5; ++i)
+        Step();
+    EXPECT_DOUBLE_EQ(form.Field(0)->GetValue(), 1.5);
+}
+
 TEST(CalibrationParametersRows, TheDriveTypeChoosesTheRows)
 {
     GuiHarness::Init();

@@ -485,9 +485,9 @@ TEST_F(ChannelForms, ConfigurationAnhydrousKFactorAndMaximumFlow)
         KeltoChannelConfigDialog form;
         form.setChannel(0, node);
         auto* k = Child<CNumberEdit>(&form, "kFactorEdit");
-        EXPECT_EQ(k->text(), QString("1.639 pul/in^3"));
+        EXPECT_EQ(k->text(), QString("1.639 pul/in³"));
         Enter(k, 2.0);
-        EXPECT_EQ(k->text(), QString("2 pul/in^3"));
+        EXPECT_EQ(k->text(), QString("2 pul/in³"));
         auto* flow = Child<CNumberEdit>(&form, "maxFlowRateEdit");
         EXPECT_FLOAT_EQ(flow->GetValue(), 3357.52452065349);
         auto* measure = Child<QComboBox>(&form, "NH3OrNSelector");
@@ -510,7 +510,7 @@ TEST_F(ChannelForms, ConfigurationAnhydrousKFactorAndMaximumFlow)
     {
         KeltoChannelConfigDialog form;
         form.setChannel(0, node);
-        EXPECT_EQ(Child<CNumberEdit>(&form, "kFactorEdit")->text(), QString("1 pul/in^3"));
+        EXPECT_EQ(Child<CNumberEdit>(&form, "kFactorEdit")->text(), QString("1 pul/in³"));
         Child<QPushButton>(&form, "okButton")->click();
     }
     EXPECT_FLOAT_EQ(node->getDouble("k_factor", 0.0), 61.02374409473);

@@ -195,7 +195,7 @@ TEST_F(RateForm, ImperialFiguresShowConvertedAndOnlyEditedOnesAreWritten)
     Open(material);
     EXPECT_EQ(Text(form.get(), "seedsPerRevOrRPMEdit"), "45");
     EXPECT_EQ(Text(form.get(), "spreaderConstantEdit"), "2831.68");
-    EXPECT_EQ(Text(form.get(), "spreaderConstantUnits"), "pul/ft^3");
+    EXPECT_EQ(Text(form.get(), "spreaderConstantUnits"), "pul/ft³");
     EXPECT_TRUE(Field("densityEdit")->isVisibleTo(form.get()));
     // An OK without edits keeps the held figures exact.
     ClickOk();

@@ -264,8 +264,8 @@ TEST_F(RunWizardTest, AutomatedDeadzoneOnAVehicleFollowsTheSweepsTheDriverStarts
                        "Only proceed if the steering sensor calibration has been performed. Press Next.");
              EXPECT_FALSE(Shown(&f, "lineEditCount"));
              EXPECT_FALSE(Shown(&f, "textLabelError"));
-             EXPECT_EQ(Text(&f, "lineEditDeadzoneRight"), "3.5");
-             EXPECT_EQ(Text(&f, "lineEditDeadzoneLeft"), "4.5");
+             EXPECT_EQ(Text(&f, "lineEditDeadzoneRight"), "3.5 %");
+             EXPECT_EQ(Text(&f, "lineEditDeadzoneLeft"), "4.5 %");
          }},
         {"showing asks for the platform", [](CDeadzoneForm& f) { f.show(); },
          {{eSX_RequestPlatformConfigurationInfo, 1}}, nullptr},
@@ -329,7 +329,7 @@ TEST_F(RunWizardTest, AutomatedDeadzoneOnAVehicleFollowsTheSweepsTheDriverStarts
         {"done", deliver(Sweep(1, 7, 100, 1.0f, 2.0f, 0)), {},
          [](CDeadzoneForm& f) {
              DzAt(5, "Test Left", true, false, false)(f);
-             EXPECT_EQ(Text(&f, "lineEditDeadzoneRight"), "1.0");
+             EXPECT_EQ(Text(&f, "lineEditDeadzoneRight"), "1.0 %");
              EXPECT_EQ(Progress(&f), 100);
          }},
         {"a repeated done completes nothing more", deliver(Sweep(1, 7, 100, 1.0f, 2.0f, 0)), {},

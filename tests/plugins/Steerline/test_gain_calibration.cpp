@@ -395,8 +395,8 @@ TEST_F(GainFormTest, PumpGainsHandedInOutsideTheRangeBecomeFour)
 {
     CSteerlineCalHydIntGainDialog& f = Pump(1, 0.0f, 60.0f);
     EXPECT_EQ(f.objectName(), "CSteerlineCalHydIntGainDialog");
-    EXPECT_EQ(Child<QLineEdit>(&f, "lineEditRightCurrentGain")->text(), "4");
-    EXPECT_EQ(Child<QLineEdit>(&f, "lineEditLeftCurrentGain")->text(), "4");
+    EXPECT_EQ(Child<QLineEdit>(&f, "lineEditRightCurrentGain")->text(), "4.00");
+    EXPECT_EQ(Child<QLineEdit>(&f, "lineEditLeftCurrentGain")->text(), "4.00");
     EXPECT_EQ(f.RightGainEdit()->text(), "4.00");
     EXPECT_EQ(f.LeftGainEdit()->text(), "4.00");
     auto* ok = Child<QPushButton>(&f, "pushButtonOK");
@@ -413,6 +413,36 @@ TEST_F(GainFormTest, PumpGainsHandedInOutsideTheRangeBecomeFour)
     EXPECT_EQ(f.leftGain(), 4.0f);
     ASSERT_TRUE(WaitCommands(eSX_CalibrationHydIntGainCommand, 2));
     EXPECT_EQ(PumpCodes(), (std::vector<int>{0, 1})) << "nothing sent for the gains handed in";
+}
+
+TEST_F(GainFormTest, ThePumpsTitlesAndSavedGainsStayLegibleAtEveryStep)
+{
+    CSteerlineCalHydIntGainDialog& f = Pump(1, 1.8f, 1.7f);
+    struct SStep
+    {
+        const char* name;
+        std::function<void()> go;
+        bool testsOpen;
+    };
+    const SStep steps[] = {
+        {"the introduction", [] {}, false},
+        {"the wheel released", [&] { f.onButtonNext(); PumpRecord({1, 0, 0, 0, 0}); }, false},
+        {"the tests", [&] { f.onButtonNext(); PumpRecord({1, 0, 0, 0, 0}); }, true},
+    };
+    for (const SStep& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.go();
+        for (const char* side : {"Right", "Left"}) {
+            SCOPED_TRACE(side);
+            auto* saved = Child<QLineEdit>(&f, (QString("lineEdit") + side + "CurrentGain").toLatin1().constData());
+            EXPECT_TRUE(saved->isEnabled()) << "a disabled field draws its text in its background's colour";
+            EXPECT_TRUE(saved->parentWidget()->isEnabled()) << "the pump's title greys out with its box";
+            auto* rise = Child<QProgressBar>(&f, (QString("progressBar") + side + "RiseTime").toLatin1().constData());
+            EXPECT_EQ(rise->isEnabled(), step.testsOpen);
+        }
+        EXPECT_EQ(Child<QLineEdit>(&f, "lineEditRightCurrentGain")->text(), "1.80");
+        EXPECT_EQ(Child<QLineEdit>(&f, "lineEditLeftCurrentGain")->text(), "1.70");
+    }
 }
 
 TEST_F(GainFormTest, EachEnteredPumpGainSendsBothNewGains)
@@ -440,7 +470,7 @@ TEST_F(GainFormTest, EachEnteredPumpGainSendsBothNewGains)
         EXPECT_EQ(Bits(m->m_pData->m_nSecond), c.sentLeft) << c.entered;
         EXPECT_EQ(edit->text(), c.shown);
     }
-    EXPECT_EQ(Child<QLineEdit>(&f, "lineEditRightCurrentGain")->text(), "6") << "the saved gains wait for OK";
+    EXPECT_EQ(Child<QLineEdit>(&f, "lineEditRightCurrentGain")->text(), "6.00") << "the saved gains wait for OK";
     f.onButtonNext();
     f.onButtonNext();
     PumpRecord({1, 0, 0, 0, 0});

@@ -117,7 +117,7 @@ TEST_F(SteeringControlPanelTest, WidgetsSitWhereTheDriverExpectsThem)
         // "-" and "+" in one size.
         {"aggrIncrementButton", {148, 80, 48, 48}, "+", &kFontHelvetica24Bold},
         {"aggrCaption", {90, 80, 64, 24}, "Aggr", &kFontHelvetica16},
-        {"aggressivenessLabel", {95, 110, 32, 16}, "100", &kFontHelvetica16},
+        {"aggressivenessLabel", {70, 110, 76, 16}, "100 %", &kFontHelvetica16},
     };
     for (const SWidget& w : widgets) {
         const QWidget* child = Child<QWidget>(w.name);
@@ -189,7 +189,7 @@ TEST_F(SteeringControlPanelTest, PreferenceMapsOntoTheDisplayScaleInStepsOfFive)
             EXPECT_EQ(shown.GetAggressiveness(), c.shown) << vehicle << " " << c.preference;
             const QLabel* label = shown.findChild<QLabel*>("aggressivenessLabel");
             ASSERT_NE(label, nullptr);
-            EXPECT_EQ(label->text(), QString::number(c.shown));
+            EXPECT_EQ(label->text(), QString::number(c.shown) + " %");
         }
     }
 }
@@ -221,7 +221,7 @@ TEST_F(SteeringControlPanelTest, AggressivenessButtonsStoreClampAndPublish)
         Make(c.vehicle);
         EXPECT_EQ(PressAndCollect(c.button), std::vector<int>{c.event});
         EXPECT_EQ(panel->GetAggressiveness(), c.shown);
-        EXPECT_EQ(Text("aggressivenessLabel"), QString::number(c.shown));
+        EXPECT_EQ(Text("aggressivenessLabel"), QString::number(c.shown) + " %");
         EXPECT_NEAR(Aggressiveness(c.vehicle).Get(), c.stored, 1e-6);
         EXPECT_NEAR(Aggressiveness(!c.vehicle).Get(), 0.3, 1e-6) << "the other controller's is left alone";
     }

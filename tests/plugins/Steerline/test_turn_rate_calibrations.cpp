@@ -281,6 +281,12 @@ TEST_F(TurnCalibrationTest, KneesStepThroughTheGyroBiasAndTheTurnsAndOkReturnsTh
         EXPECT_EQ(next->isEnabled(), c.nextEnabled) << c.what;
         EXPECT_EQ(right->isVisibleTo(&form) || left->isVisibleTo(&form), c.turnsShown) << c.what;
         EXPECT_EQ(ok->isEnabled(), c.step >= 4) << c.what;
+        // The saved knees are read at every step: a disabled field draws its
+        // text in its background's colour.
+        for (const char* saved : {"lineEditLeftPermKnee", "lineEditRightPermKnee"}) {
+            EXPECT_TRUE(Child<QLineEdit>(&form, saved)->isEnabled()) << c.what << " " << saved;
+            EXPECT_EQ(Child<QLineEdit>(&form, saved)->text(), "25.3") << c.what << " " << saved;
+        }
     }
     // Stop Turn is the same side's button again.
     right->click();

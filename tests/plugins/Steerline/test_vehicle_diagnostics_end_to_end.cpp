@@ -212,7 +212,7 @@ TEST_F(DiagnosticsEndToEndTest, TheReadingsOfItsOwnManagerFillThePagesTheManager
     EXPECT_EQ(Label("textLabelHeadingError")->text(), QString("   4.5 deg"));
     EXPECT_EQ(Label("textLabelRoll")->text(), QString("  -2.0 deg"));
     EXPECT_EQ(Label("textLabelVehicleDirection")->text(), QString("Forward"));
-    EXPECT_EQ(Label("textLabelCmdAngleYawRate")->text(), QString("   7.5")) << "turn-rate steering";
+    EXPECT_EQ(Label("textLabelCmdAngleYawRate")->text(), QString("   7.5 d/s")) << "turn-rate steering";
     // Three errors of 12.5 cm: the history's scale floor.
     ASSERT_TRUE(ProcessUntil([&] { return Label("textLabelXTEHistoryMax")->text() == "12 cm"; }, 10000))
         << Label("textLabelXTEHistoryMax")->text().toStdString();

@@ -424,7 +424,7 @@ TEST_F(VehicleDiagnosticsTest, TheOverrideSendsItsAnglesToThisControllerAndTheOf
         Sync();
     };
     report();
-    EXPECT_EQ(desired->text(), QString("  12.0"));
+    EXPECT_EQ(desired->text(), QString("  12.0 deg"));
     EXPECT_EQ(desiredSlider->value(), 12);
     // Reset moves the slider itself: one command, not a second from the slider.
     Click(Button("pushButtonResetOverrideAngle"));
@@ -437,7 +437,7 @@ TEST_F(VehicleDiagnosticsTest, TheOverrideSendsItsAnglesToThisControllerAndTheOf
     EXPECT_EQ(angles(), (std::vector<float>{0.0f, 12.0f, 0.0f}));
     EXPECT_FALSE(slider->isEnabled());
     report();
-    EXPECT_EQ(desired->text(), QString("   3.0"));
+    EXPECT_EQ(desired->text(), QString("   3.0 deg"));
     slider->setValue(5);
     ProcessEvents(50);
     EXPECT_EQ(angles().size(), 3u) << "nothing is sent while the override is off";
@@ -499,9 +499,9 @@ TEST_F(VehicleDiagnosticsTest, TheReadOnlySlidersShowTheDesiredAndActualAngleOrT
     // Angle steering reads the measured angle of the sensor record; turn-rate
     // steering the filtered rate of the guidance record, and its sliders
     // narrow to 30 degrees per second.
-    for (const SCase& c : {SCase{1, -7.8f, 4.0f, 2.0f, 20.6f, -7, 20, "  -7.8", "  20.6", 0},
-                           SCase{2, 9.0f, 4.4f, -3.7f, 20.6f, 4, -3, "   4.4", "  -3.7", 30},
-                           SCase{7, 9.0f, -12.9f, 11.2f, -40.0f, -12, 11, " -12.9", "  11.2", 30}}) {
+    for (const SCase& c : {SCase{1, -7.8f, 4.0f, 2.0f, 20.6f, -7, 20, "  -7.8 deg", "  20.6 deg", 0},
+                           SCase{2, 9.0f, 4.4f, -3.7f, 20.6f, 4, -3, "   4.4 d/s", "  -3.7 d/s", 30},
+                           SCase{7, 9.0f, -12.9f, 11.2f, -40.0f, -12, 11, " -12.9 d/s", "  11.2 d/s", 30}}) {
         SSX_PlatformConfigurationInfo platform;
         platform.m_vtt = c.type;
         g_Dispatcher.Publish(std::make_shared<SSX_PlatformConfigurationInfoMessage>(
@@ -559,7 +559,7 @@ TEST_F(VehicleDiagnosticsTest, TheReadOnlySlidersShowTheDesiredAndActualAngleOrT
                                                                    SSX_GuidanceInfo()));
     Sync();
     EXPECT_EQ(desired->value(), 6);
-    EXPECT_EQ(desiredText->text(), QString("   6.0"));
+    EXPECT_EQ(desiredText->text(), QString("   6.0 deg"));
 }
 
 TEST_F(VehicleDiagnosticsTest, TheValveOutputsShowTheTurnDirectionAndThePressuresOfThisController)
@@ -743,8 +743,8 @@ TEST_F(VehicleDiagnosticsTest, TheImplementNudgesWithItsOwnEventsInInches)
     Open(4);
     ASSERT_TRUE(WaitFor([&] { return Steps(recorder, 4).size() == 1; }));
     EXPECT_EQ(Steps(recorder, 4), std::vector<double>{double(float(36.0 / (12.0 * 3.28083333333)))});
-    EXPECT_EQ(Button("pushButtonNudgeDistance1")->text(), QString("36 in"));
-    EXPECT_EQ(Button("pushButtonNudgeDistance2")->text(), QString("12 in"));
+    EXPECT_EQ(Button("pushButtonNudgeDistance1")->text(), QString("36\""));
+    EXPECT_EQ(Button("pushButtonNudgeDistance2")->text(), QString("12\""));
     Report(4, {kSX_Steering, 2});
     Click(Button("pushButtonNudgeLeft"));
     Click(Button("pushButtonNudgeRight"));
@@ -1029,7 +1029,7 @@ TEST_F(VehicleDiagnosticsTest, TheHistoryScaleStartsAtTheNudgeStepAndNeverShowsL
         const char* halfMetreMax;
     };
     for (const SCase& c : {SCase{0, "-100 cm", "100 cm", "-12 cm", "12 cm", "-50 cm", "50 cm"},
-                           SCase{1, "-36 in", "36 in", "-5 in", "5 in", "-20 in", "20 in"}}) {
+                           SCase{1, "-36\"", "36\"", "-5\"", "5\"", "-20\"", "20\""}}) {
         preferences.m_globalSettingsUnits.Set(c.units);
         Open(1);
         EXPECT_STREQ(Scale(*form).min, c.openedMin);
@@ -1178,7 +1178,7 @@ TEST_F(VehicleDiagnosticsTest, TheNudgeStepsShowTheChosenUnitsBeforeAControllerI
         const char* large;
         const char* small;
     };
-    for (const SCase& c : {SCase{0, "100 cm", "10 cm"}, SCase{1, "36 in", "12 in"}, SCase{2, "36 in", "12 in"}}) {
+    for (const SCase& c : {SCase{0, "100 cm", "10 cm"}, SCase{1, "36\"", "12\""}, SCase{2, "36\"", "12\""}}) {
         SCOPED_TRACE(c.units);
         preferences.m_globalSettingsUnits.Set(c.units);
         form = std::make_unique<CVehicleDiagnosticsDialog>();

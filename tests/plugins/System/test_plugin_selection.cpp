@@ -26,8 +26,8 @@ namespace {
 class CChoicePlugin : public CPlugin
 {
 public:
-    CChoicePlugin(const QString& name, int type, bool serial, bool hidden)
-        : CPlugin(name, type, QPixmap()), m_serial(serial), m_hidden(hidden)
+    CChoicePlugin(const QString& name, int type, bool serial, bool hidden, const QPixmap& icon = QPixmap())
+        : CPlugin(name, type, icon), m_serial(serial), m_hidden(hidden)
     {
     }
     void start() override {}
@@ -127,6 +127,31 @@ TEST_F(PluginSelectionTest, OpensWithTheListsSplitByActiveAndBothMoveButtonsOff)
     EXPECT_EQ(form.GetOkButton()->geometry(), QRect(496, 408, 129, 49));
     EXPECT_EQ(form.GetAddButton()->text(), "Add >");
     EXPECT_EQ(form.GetRemoveButton()->text(), "< Remove");
+}
+
+TEST_F(PluginSelectionTest, EveryPluginsNameStandsInLineWithOrWithoutAPicture)
+{
+    // One plugin with a picture among the others without one.
+    QPixmap picture(32, 32);
+    picture.fill(Qt::darkGreen);
+    auto* pictured = new CChoicePlugin("Pictured", 20, false, false, picture);
+    m_nodes.push_back(std::make_unique<ConfigItem>("Pictured"));
+    pictured->setConfiguration(m_nodes.back().get());
+    m_manager.addPlugin(pictured);
+    Activate({3, 20});
+    SelectPluginsDialog form(&m_manager);
+    GuiHarness::ShowFrameless(&form);
+    GuiHarness::ProcessEvents(20);
+    for (QListWidget* list : {form.GetActiveList(), form.GetInactiveList()}) {
+        ASSERT_GT(list->count(), 1);
+        for (int i = 0; i < list->count(); ++i) {
+            SCOPED_TRACE(list->item(i)->text().toStdString());
+            // The name starts after a picture of the list's size, the same
+            // for every row.
+            EXPECT_FALSE(list->item(i)->icon().isNull());
+            EXPECT_EQ(list->item(i)->icon().actualSize(list->iconSize()), list->iconSize());
+        }
+    }
 }
 
 struct SSelectionCase

@@ -236,6 +236,21 @@ TEST_F(LegacyVRPluginTest, AStopAndStartRegistersListenersAndTabsOnce)
     EXPECT_EQ(boxes.Count(kMessageBoxMessage), 1);
 }
 
+TEST_F(LegacyVRPluginTest, WithNoControllerChosenTheStatusSaysSoAndConnectsToNothing)
+{
+    for (const char* none : {"None", ""}) {
+        SCOPED_TRACE(std::string("controller \"") + none + "\"");
+        g_pPreferences->m_auxController.Set(none);
+        plugin->start();
+        EXPECT_TRUE(requests.empty());
+        EXPECT_EQ(plugin->Driver(), nullptr);
+        const QString row = plugin->statusRow();
+        EXPECT_EQ(row.indexOf("Connecting to"), -1) << row.toStdString();
+        EXPECT_NE(row.indexOf("Serial VRC: no controller selected"), -1) << row.toStdString();
+        plugin->stop();
+    }
+}
+
 TEST_F(LegacyVRPluginTest, AnUnknownNameOrABusyPortMakesNoDriver)
 {
     g_pPreferences->m_auxController.Set("Nobody's Controller");

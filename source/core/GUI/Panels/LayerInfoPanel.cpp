@@ -76,7 +76,8 @@ CLayerInfoPanel::CLayerInfoPanel(QWidget* parent) : QWidget(parent), m_subscript
 
     m_pThemeBox = new QComboBox(this);
     m_pThemeBox->setObjectName("themeBox");
-    m_pThemeBox->setGeometry(170, 8, 118, 32);
+    // Wide enough for "Applied Rate" clear of the arrow.
+    m_pThemeBox->setGeometry(166, 8, 122, 32);
     // Shown once it offers a theme: an empty choice says nothing.
     m_pThemeBox->hide();
 
@@ -88,7 +89,7 @@ CLayerInfoPanel::CLayerInfoPanel(QWidget* parent) : QWidget(parent), m_subscript
 
     m_pAttributes = new QPushButton(QCoreApplication::translate("CLayerInfoPanel", "Attributes"), this);
     m_pAttributes->setObjectName("attributesButton");
-    m_pAttributes->setGeometry(88, 8, 80, 32);
+    m_pAttributes->setGeometry(88, 8, 76, 32);
     m_pAttributes->hide();
 
     connect(m_pThemeBox, QOverload<int>::of(&QComboBox::activated), this, &CLayerInfoPanel::onThemeSelect);
