@@ -34,6 +34,7 @@
 #include "utilities/Configuration.h"
 #include "utilities/UnitsConverter.h"
 
+#include "EntryChecks.h"
 #include "GuiHarness.h"
 #include "PtyPeer.h"
 #include "ScreenChecks.h"
@@ -50,6 +51,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -345,7 +347,9 @@ protected:
         SCOPED_TRACE(unitsName);
         m_seen.clear();
         m_screen = QString::fromStdString(configuration.name);
-        m_checks = [layout = EveryCheck(units == 0)](QWidget* shown) { return layout(shown) << ValueFaults(shown); };
+        m_checks = [layout = WithDisabledContrast(EveryCheck(units == 0))](QWidget* shown) {
+            return layout(shown) << ValueFaults(shown);
+        };
         StartTheProgram(configuration, units);
         Walk(configuration, *m_root, unitsName);
         StopTheProgram();
@@ -650,6 +654,22 @@ protected:
         CGradeonPlugin::SetClockForTest(nullptr);
     }
 
+    // The units switched as the driver switches them: Display Setup's
+    // list, then OK.
+    static void SwitchOnDisplaySetup(int units)
+    {
+        {
+            DisplaySetup form;
+            form.show();
+            GuiHarness::ProcessEvents(20);
+            auto* list = form.findChild<QListWidget*>("displayUnits");
+            ASSERT_NE(list, nullptr);
+            list->setCurrentRow(units);
+            form.OkButton()->click();
+        }
+        ASSERT_EQ(g_pPreferences->m_globalSettingsUnits.Get(), units);
+    }
+
     // The mapping toolbar's Pause, on its guidance page (shown for it).
     static QAbstractButton* VisiblePause(CRootWindow& root)
     {
@@ -900,8 +920,110 @@ TEST_P(RunScreen, InfoItemsShowTheNewUnitsAtOnce)
     StopTheProgram();
 }
 
+// The levelling panels' blade offsets, as the driver reads them on their
+// side tab: in the new units as soon as Display Setup's OK switches them
+// (no step of the blade needed), and after ▲ the stepped offset whole in
+// its label (no key over it, no character cut), above zero, at the
+// precision zero was shown with.
+using LevellingRunScreen = RunScreen;
+
+TEST_P(LevellingRunScreen, OffsetsShowTheNewUnitsAtOnceAndWhole)
+{
+    const auto& [configuration, from] = GetParam();
+    const int to = from == 0 ? 1 : 0;
+    StartTheProgram(configuration, from);
+    ASSERT_NO_FATAL_FAILURE(OpenTheField(configuration, *m_root));
+    GuiHarness::PublishAndProcess(Record(LongFix(eGPSQualityRTKFloat, 76.5), -9.87), 100);
+
+    // Each blade's offset and its up arrow, by the panels' own names.
+    struct SOffsetCase
+    {
+        const char* plugin;
+        const char* label;
+        const char* up;
+    };
+    const SOffsetCase cases[] = {
+        {"Gradeon", "gdOffsetLabel", "gdOffsetUp"},
+        {"Tandem/Dual", "gdLeftOffsetLabel", "gdLeftOffsetUp"},
+        {"Tandem/Dual", "gdRightOffsetLabel", "gdRightOffsetUp"},
+    };
+    const QRegularExpression inFrom(QString::fromUtf8(from == 0 ? kQuantityUnits[0].metric : kQuantityUnits[0].imperial));
+    const QRegularExpression inTo(QString::fromUtf8(to == 0 ? kQuantityUnits[0].metric : kQuantityUnits[0].imperial));
+    const QRegularExpression decimals(QStringLiteral("\\.(\\d+)"));
+    auto decimalsOf = [&decimals](const QString& text) {
+        const QRegularExpressionMatch match = decimals.match(text);
+        return match.hasMatch() ? match.captured(1).size() : 0;
+    };
+    for (const SOffsetCase& entry : cases) {
+        SCOPED_TRACE(std::string(entry.plugin) + " " + entry.label);
+        auto* plugin = dynamic_cast<CGradeonPlugin*>(CSystem::getPlugin(TypeOf(entry.plugin)));
+        ASSERT_NE(plugin, nullptr);
+        QWidget* panel = plugin->GetControlPanel();
+        ASSERT_NE(panel, nullptr);
+        auto* label = panel->findChild<QLabel*>(entry.label);
+        auto* up = panel->findChild<QPushButton*>(entry.up);
+        ASSERT_NE(label, nullptr);
+        ASSERT_NE(up, nullptr);
+        // The panel's side tab open, as the driver opens it.
+        for (QWidget* page = panel; page && page != m_root.get(); page = page->parentWidget())
+            if (auto* stack = qobject_cast<QStackedWidget*>(page->parentWidget()))
+                stack->setCurrentWidget(page);
+        GuiHarness::ProcessEvents(20);
+        ASSERT_TRUE(label->isVisibleTo(m_root.get()));
+
+        const QString before = label->text();
+        EXPECT_TRUE(inFrom.match(before).hasMatch()) << before.toStdString() << " before the switch";
+        ASSERT_NO_FATAL_FAILURE(SwitchOnDisplaySetup(to));
+        const QString zero = label->text();
+        EXPECT_TRUE(inTo.match(zero).hasMatch() && ForeignUnits(zero, to == 0).isEmpty())
+            << zero.toStdString() << " at once after the switch to " << UnitsName(to) << " units";
+        m_screen = QString::fromStdString(configuration.name) + "-run-" + QString::fromLatin1(entry.label);
+        WritePicture(m_root.get(), m_screen + "-switched", UnitsName(to));
+
+        GuiHarness::Click(up);
+        GuiHarness::ProcessEvents(20);
+        const QString stepped = label->text();
+        WritePicture(m_root.get(), m_screen + "-raised", UnitsName(to));
+        EXPECT_TRUE(inTo.match(stepped).hasMatch() && ForeignUnits(stepped, to == 0).isEmpty())
+            << stepped.toStdString() << " after the step";
+        EXPECT_NE(stepped, zero) << "the step did not move the offset";
+        EXPECT_FALSE(stepped.contains(QLatin1Char('-'))) << stepped.toStdString() << ": the blade went up";
+        EXPECT_EQ(decimalsOf(stepped), decimalsOf(zero)) << "\"" << zero.toStdString() << "\" and \""
+                                                           << stepped.toStdString() << "\"";
+        // Whole: the text within the label, no key of the panel over it.
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(stepped), label->contentsRect().width())
+            << "\"" << stepped.toStdString() << "\" in " << label->width() << " pixels";
+        for (QAbstractButton* key : panel->findChildren<QAbstractButton*>()) {
+            if (!key->isVisibleTo(panel))
+                continue;
+            const QRect place(key->mapTo(panel, QPoint(0, 0)), key->size());
+            EXPECT_FALSE(place.intersects(label->geometry()))
+                << ScreenChecks::Describe(key).toStdString() << " lies over the offset \"" << stepped.toStdString() << "\"";
+        }
+        Fail(LayoutFaults(panel));
+        // Back, for the next blade.
+        DisplaySetup::SetDisplayUnits(from);
+    }
+    StopTheProgram();
+}
+
 INSTANTIATE_TEST_SUITE_P(Panels, RunScreen,
                          ::testing::Combine(::testing::ValuesIn(kConfigurations), ::testing::Values(0, 1)),
+                         ConfigurationName);
+
+// The configurations with levelling.
+std::vector<SConfiguration> LevellingConfigurations()
+{
+    std::vector<SConfiguration> found;
+    for (const SConfiguration& configuration : kConfigurations)
+        if (std::find(configuration.plugins.begin(), configuration.plugins.end(), std::string("Gradeon")) !=
+            configuration.plugins.end())
+            found.push_back(configuration);
+    return found;
+}
+
+INSTANTIATE_TEST_SUITE_P(Panels, LevellingRunScreen,
+                         ::testing::Combine(::testing::ValuesIn(LevellingConfigurations()), ::testing::Values(0, 1)),
                          ConfigurationName);
 
 } // namespace

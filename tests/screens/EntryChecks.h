@@ -1,0 +1,153 @@
+#ifndef TESTS_SCREENS_ENTRYCHECKS_H
+#define TESTS_SCREENS_ENTRYCHECKS_H
+
+// What the screens walks check of a form beside its texts' fit and
+// contrast (TextChecks.h), as a driver meets it:
+// - every value field opens its keypad or keyboard, as the driver touches
+//   it, under a title the driver reads: not empty, and not the name the
+//   code knows a widget by ("pathWidthField");
+// - a disabled text, greyed to show it cannot be worked now, still reads
+//   as a text: at least 3:1 against what lies behind it, measured on the
+//   form's own pixels as the enabled texts are.
+
+#include "GuiHarness.h"
+#include "TextChecks.h"
+
+#include "core/GUI/LineEditX.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTimer>
+#include <QWidget>
+
+namespace ScreenChecks {
+
+// ---- keypad titles ---------------------------------------------------------------
+
+// The object names of the widgets of the form and of the keypad: the names
+// the code gives its widgets, which a title must not show.
+inline QSet<QString> ObjectNames(const QList<const QWidget*>& roots)
+{
+    QSet<QString> names;
+    for (const QWidget* root : roots) {
+        if (!root)
+            continue;
+        names.insert(root->objectName());
+        for (const QWidget* widget : root->findChildren<QWidget*>())
+            names.insert(widget->objectName());
+    }
+    names.remove(QString());
+    return names;
+}
+
+// What is wrong with a keypad's or keyboard's title (empty: nothing). A
+// title that is one word and the object name of a widget is a name the
+// code knows, not words for the driver.
+inline QString TitleFault(const QString& opener, const QString& title, const QSet<QString>& objectNames)
+{
+    const QString shown = title.trimmed();
+    if (shown.isEmpty())
+        return opener + " opens a keypad without a title";
+    static const QRegularExpression space(QStringLiteral("\\s"));
+    if (!shown.contains(space) && objectNames.contains(shown))
+        return opener + " opens a keypad titled \"" + shown + "\", an object name";
+    return QString();
+}
+
+// The title a keypad or keyboard shows in its title bar (a dialog of the
+// display's own kind), else its window title.
+inline QString ShownTitle(const QWidget* keypad)
+{
+    if (const auto* bar = keypad->findChild<const QLabel*>(QStringLiteral("title_label")); bar && bar->isVisible())
+        return bar->text();
+    return keypad->windowTitle();
+}
+
+// Every value field the form shows now is touched, as the driver touches
+// it; the keypad or keyboard it opens is read and put away unused. A
+// fault for each title that is empty or an object name (TitleFault), and
+// for a field that opens nothing.
+inline QStringList KeypadTitleFaults(QWidget* form, int timeoutMs = 5000)
+{
+    QStringList faults;
+    for (CLineEditX* field : form->findChildren<CLineEditX*>()) {
+        if (!field->isVisibleTo(form) || !field->isEnabled() || field->isWindow())
+            continue;
+        const QString opener = Describe(field);
+        bool opened = false;
+        QPointer<CLineEditX> alive(field);
+        QTimer watch;
+        watch.setInterval(5);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal || modal == form || modal->isAncestorOf(form) || opened)
+                return;
+            opened = true;
+            const QString fault = TitleFault(opener, ShownTitle(modal), ObjectNames({form, modal}));
+            if (!fault.isEmpty())
+                faults << fault;
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->reject();
+            else
+                modal->close();
+        });
+        watch.start();
+        const QPoint centre(field->width() / 2, field->height() / 2);
+        QMouseEvent press(QEvent::MouseButtonPress, centre, field->mapToGlobal(centre), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(field, &press);
+        GuiHarness::ProcessUntil([&opened] { return opened; }, timeoutMs);
+        watch.stop();
+        if (!opened)
+            faults << opener + " opens no keypad when touched";
+        if (alive) {
+            QMouseEvent release(QEvent::MouseButtonRelease, centre, field->mapToGlobal(centre), Qt::LeftButton,
+                                Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(field, &release);
+        }
+        GuiHarness::ProcessEvents(5);
+    }
+    return faults;
+}
+
+// ---- disabled texts --------------------------------------------------------------
+
+constexpr double kLeastDisabledContrast = 3.0;
+
+// Every disabled text of the form (labels, buttons, value fields, group
+// titles) whose contrast with what lies behind it is below
+// kLeastDisabledContrast. (A disabled button held down is held to the
+// enabled texts' contrast by ContrastFaults.)
+inline QStringList DisabledContrastFaults(QWidget* form)
+{
+    QStringList faults;
+    for (QWidget* widget : form->findChildren<QWidget*>()) {
+        if (widget->isEnabled() || !widget->isVisibleTo(form) || widget->isWindow() ||
+            InsideCompound(widget, form, true) || qobject_cast<QAbstractItemView*>(widget))
+            continue;
+        const auto* button = qobject_cast<const QAbstractButton*>(widget);
+        if (button && button->isChecked())
+            continue;
+        const SContrast measured = WidgetTextContrast(form, widget);
+        if (measured.ratio > 0.0 && measured.ratio < kLeastDisabledContrast)
+            faults << ContrastFault(Describe(widget, ShownText(widget)) + " (disabled)", measured);
+    }
+    return faults;
+}
+
+// The checks given, and the disabled texts' contrast.
+inline FormChecks WithDisabledContrast(const FormChecks& checks)
+{
+    return [checks](QWidget* form) { return checks(form) << DisabledContrastFaults(form); };
+}
+
+} // namespace ScreenChecks
+
+#endif
