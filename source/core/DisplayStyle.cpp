@@ -120,10 +120,11 @@ void CDisplayStyle::drawComplexControl(ComplexControl control, const QStyleOptio
 {
     QProxyStyle::drawComplexControl(control, option, painter, widget);
     const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option);
-    if (control != CC_ComboBox || !combo || !painter || combo->editable || !(combo->state & State_Enabled))
+    if (control != CC_ComboBox || !combo || !painter || combo->editable)
         return;
     // The choice is drawn after the face, in the text colour: it gets the
-    // dark face of a value field, beside the grey arrow button.
+    // dark face of a value field, beside the grey arrow button; greyed, the
+    // disabled field's face, on which the disabled text reads.
     const QRect field = proxy()->subControlRect(CC_ComboBox, combo, SC_ComboBoxEditField, widget);
     painter->fillRect(field, combo->palette.brush(QPalette::Base));
     painter->setPen(combo->palette.color(QPalette::Text));

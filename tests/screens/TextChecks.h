@@ -175,7 +175,9 @@ struct SContrast
 // The contrast of a text drawn in `shown` over `bare` (the same place
 // without it): the ink is the text pixel that stands out most from the
 // pixel behind it; the ratio is the median of the ink against each pixel
-// behind the text.
+// behind the text. A pixel of the colour most often behind the text is no
+// ink: it is where the text's absence changed what is behind (a frame's
+// line running on where a group box's title was).
 inline SContrast MeasureContrast(const QImage& shown, const QImage& bare)
 {
     SContrast result;
@@ -184,23 +186,41 @@ inline SContrast MeasureContrast(const QImage& shown, const QImage& bare)
     const QImage a = shown.convertToFormat(QImage::Format_RGB32);
     const QImage b = bare.convertToFormat(QImage::Format_RGB32);
     std::vector<QRgb> behind;
-    double strongest = 0.0;
+    std::vector<QRgb> drawn;
+    QHash<QRgb, int> behindCounts;
     for (int y = 0; y < a.height(); ++y) {
         const auto* ra = reinterpret_cast<const QRgb*>(a.constScanLine(y));
         const auto* rb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
         for (int x = 0; x < a.width(); ++x) {
-            if (qRgb(qRed(ra[x]), qGreen(ra[x]), qBlue(ra[x])) == qRgb(qRed(rb[x]), qGreen(rb[x]), qBlue(rb[x])))
+            const QRgb over = ra[x] | 0xFF000000u;
+            const QRgb under = rb[x] | 0xFF000000u;
+            if (over == under)
                 continue;
-            behind.push_back(rb[x]);
-            const double c = Contrast(ra[x], rb[x]);
-            if (c > strongest) {
-                strongest = c;
-                result.ink = ra[x];
-            }
+            behind.push_back(under);
+            drawn.push_back(over);
+            ++behindCounts[under];
         }
     }
     if (behind.size() < 4)
         return result;
+    QRgb mostBehind = behind.front();
+    for (auto count = behindCounts.cbegin(); count != behindCounts.cend(); ++count)
+        if (count.value() > behindCounts.value(mostBehind))
+            mostBehind = count.key();
+    double strongest = 0.0;
+    for (const bool skipBackground : {true, false}) {
+        for (std::size_t i = 0; i < drawn.size(); ++i) {
+            if (skipBackground && drawn[i] == mostBehind)
+                continue;
+            const double c = Contrast(drawn[i], behind[i]);
+            if (c > strongest) {
+                strongest = c;
+                result.ink = drawn[i];
+            }
+        }
+        if (strongest > 0.0)
+            break;
+    }
     std::vector<double> ratios;
     ratios.reserve(behind.size());
     for (QRgb pixel : behind)

@@ -274,6 +274,7 @@ void CLineEditX::EditNumber()
 {
     NumberKeyboard keypad(nullptr);
     keypad.SetHint(m_hint, m_hintAlignment);
+    keypad.SetAllowEmpty(m_allowEmpty);
     if (m_DialogEntryUnits == eIntegerOnly) {
         keypad.SetInt(m_intValue, m_DialogEntryUnits, m_signage);
     } else {
@@ -287,6 +288,17 @@ void CLineEditX::EditNumber()
     keypad.SetTitle(Title(tr("Enter Value")));
     if (keypad.exec() != QDialog::Accepted)
         return;
+    // A field that may stay empty is emptied, not set to 0, when the
+    // driver clears the entry.
+    if (m_allowEmpty && keypad.IsCleared()) {
+        const bool changed = !text().isEmpty();
+        setText(QString());
+        if (changed) {
+            m_changed = true;
+            emit ValueChanged();
+        }
+        return;
+    }
 
     if (m_WidgetType == eDouble) {
         double v = keypad.GetDouble();

@@ -58,6 +58,8 @@ public:
     // The list stays the caller's.
     void SetSuggestions(const QStringList* list) { m_pSuggestions = list; }
     void SetMaxLength(int length) { m_maxLength = length; }
+    // An empty text may be typed; a number field cleared on its keypad is
+    // left empty (its text), holding no value.
     void SetAllowEmpty(bool allow) { m_allowEmpty = allow; }
     void SetKeypadHint(const QString& text, int alignment);
     // The keypad's or keyboard's title.
