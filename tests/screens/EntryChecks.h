@@ -14,6 +14,7 @@
 #include "TextChecks.h"
 
 #include "core/GUI/LineEditX.h"
+#include "core/GUI/NumberEdit.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -70,49 +71,60 @@ inline QString ShownTitle(const QWidget* keypad)
     return keypad->windowTitle();
 }
 
-// Every value field the form shows now is touched, as the driver touches
-// it; the keypad or keyboard it opens is read and put away unused. A
-// fault for each title that is empty or an object name (TitleFault), and
-// for a field that opens nothing.
+// Touches the field as the driver does (pressed and let go) and reads the
+// keypad or keyboard it opens, putting it away unused: the fault of its
+// title (TitleFault), or that it opened nothing.
+inline QString OpenedTitleFault(QWidget* form, QWidget* field, int timeoutMs)
+{
+    const QString opener = Describe(field);
+    QString fault;
+    bool opened = false;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || modal == form || modal->isAncestorOf(form) || opened)
+            return;
+        opened = true;
+        fault = TitleFault(opener, ShownTitle(modal), ObjectNames({form, modal}));
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    });
+    watch.start();
+    QPointer<QWidget> alive(field);
+    const QPoint centre(field->width() / 2, field->height() / 2);
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        if (!alive || opened)
+            break;
+        QMouseEvent touch(type, centre, field->mapToGlobal(centre), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(field, &touch);
+    }
+    GuiHarness::ProcessUntil([&opened] { return opened; }, timeoutMs);
+    watch.stop();
+    GuiHarness::ProcessEvents(5);
+    return opened ? fault : opener + " opens no keypad when touched";
+}
+
+// Every value field the form shows now (CLineEditX, CNumberEdit) is
+// touched; a fault for each keypad or keyboard title that is empty or an
+// object name, and for a field that opens nothing.
 inline QStringList KeypadTitleFaults(QWidget* form, int timeoutMs = 5000)
 {
     QStringList faults;
-    for (CLineEditX* field : form->findChildren<CLineEditX*>()) {
+    QList<QWidget*> fields;
+    for (CLineEditX* field : form->findChildren<CLineEditX*>())
+        fields << field;
+    for (CNumberEdit* field : form->findChildren<CNumberEdit*>())
+        fields << field;
+    for (QWidget* field : fields) {
         if (!field->isVisibleTo(form) || !field->isEnabled() || field->isWindow())
             continue;
-        const QString opener = Describe(field);
-        bool opened = false;
-        QPointer<CLineEditX> alive(field);
-        QTimer watch;
-        watch.setInterval(5);
-        QObject::connect(&watch, &QTimer::timeout, [&] {
-            QWidget* modal = QApplication::activeModalWidget();
-            if (!modal || modal == form || modal->isAncestorOf(form) || opened)
-                return;
-            opened = true;
-            const QString fault = TitleFault(opener, ShownTitle(modal), ObjectNames({form, modal}));
-            if (!fault.isEmpty())
-                faults << fault;
-            if (auto* dialog = qobject_cast<QDialog*>(modal))
-                dialog->reject();
-            else
-                modal->close();
-        });
-        watch.start();
-        const QPoint centre(field->width() / 2, field->height() / 2);
-        QMouseEvent press(QEvent::MouseButtonPress, centre, field->mapToGlobal(centre), Qt::LeftButton,
-                          Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(field, &press);
-        GuiHarness::ProcessUntil([&opened] { return opened; }, timeoutMs);
-        watch.stop();
-        if (!opened)
-            faults << opener + " opens no keypad when touched";
-        if (alive) {
-            QMouseEvent release(QEvent::MouseButtonRelease, centre, field->mapToGlobal(centre), Qt::LeftButton,
-                                Qt::NoButton, Qt::NoModifier);
-            QApplication::sendEvent(field, &release);
-        }
-        GuiHarness::ProcessEvents(5);
+        const QString fault = OpenedTitleFault(form, field, timeoutMs);
+        if (!fault.isEmpty())
+            faults << fault;
     }
     return faults;
 }

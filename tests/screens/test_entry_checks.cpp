@@ -10,6 +10,7 @@
 #include "core/DisplayStyle.h"
 #include "core/GUI/DialogEntryUnits.h"
 #include "core/GUI/LineEditX.h"
+#include "core/GUI/NumberEdit.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -116,6 +117,40 @@ TEST_F(EntryChecks, AKeypadTitledWithAnObjectNameFails)
         EXPECT_EQ(!faults.isEmpty(), entry.fault) << faults.join('\n').toStdString();
         for (const QString& fault : faults)
             EXPECT_TRUE(fault.contains("object name")) << fault.toStdString();
+    }
+}
+
+// The number fields' shared keypad, opened as the driver lets go of one.
+TEST_F(EntryChecks, ANumberFieldsKeypadTitledWithAnObjectNameFails)
+{
+    GuiHarness::ModalWatchdog watchdog(ScaledTimeoutMs(30000));
+    struct SCase
+    {
+        const char* title; // null: none given
+        bool fault;
+    };
+    const SCase cases[] = {
+        {"offset", true}, // the field's object name
+        {nullptr, false}, // none: never the last field's
+        {"Enter offset from benchmark", false},
+    };
+    for (const SCase& entry : cases) {
+        SCOPED_TRACE(entry.title ? entry.title : "(no title)");
+        m_form = std::make_unique<QWidget>();
+        m_form->resize(400, 300);
+        // The keypad shared with a field opened before, titled after it.
+        auto* before = new CNumberEdit(m_form.get(), "heading");
+        before->SetKeypadTitle(QStringLiteral("heading"));
+        auto* field = new CNumberEdit(m_form.get(), "offset");
+        field->setGeometry(10, 10, 160, 36);
+        field->SetValue(0.5);
+        if (entry.title)
+            field->SetKeypadTitle(QString::fromUtf8(entry.title));
+        Show();
+        ASSERT_FALSE(OpenedTitleFault(m_form.get(), before, ScaledTimeoutMs(5000)).isEmpty());
+        before->hide();
+        const QStringList faults = KeypadTitleFaults(m_form.get(), ScaledTimeoutMs(5000));
+        EXPECT_EQ(!faults.isEmpty(), entry.fault) << faults.join('\n').toStdString();
     }
 }
 

@@ -1007,6 +1007,72 @@ TEST_P(LevellingRunScreen, OffsetsShowTheNewUnitsAtOnceAndWhole)
     StopTheProgram();
 }
 
+// The levelling plugin's heights each at one precision from one reading to
+// the next, as the driver watches them in a slot: the blade's altitude at
+// a whole metre and a few millimetres under it, the blade offset at zero
+// and one step up (the blade's receiver giving the fixes).
+TEST_P(LevellingRunScreen, HeightItemsReadAtOnePrecision)
+{
+    const auto& [configuration, units] = GetParam();
+    StartTheProgram(configuration, units);
+    ASSERT_NO_FATAL_FAILURE(OpenTheField(configuration, *m_root));
+    auto* plugin = dynamic_cast<CGradeonPlugin*>(CSystem::getPlugin(TypeOf("Gradeon")));
+    ASSERT_NE(plugin, nullptr);
+    auto itemNamed = [](const char* name) -> CInfoItem* {
+        for (const auto& [owner, item] : ItemsOfTheActivePlugins())
+            if (owner == QLatin1String("Gradeon") && Unprefixed(item->GetName()) == QLatin1String(name))
+                return item;
+        return nullptr;
+    };
+    CInfoItem* altitude = itemNamed("Altitude");
+    CInfoItem* offset = itemNamed("Offset");
+    ASSERT_NE(altitude, nullptr);
+    ASSERT_NE(offset, nullptr);
+    altitude->SetVisible(true);
+    offset->SetVisible(true);
+    auto bladeAt = [](double height) {
+        SGPSData blade = LongFix(2, height);
+        blade.m_QualityLevel = 3;
+        blade.m_DataSource = 2;
+        blade.m_Speed = 0.0;
+        return Record(blade, 0.0);
+    };
+    const QRegularExpression decimals(QStringLiteral("\\.(\\d+)"));
+    auto decimalsOf = [&decimals](const QString& text) {
+        const QRegularExpressionMatch match = decimals.match(text);
+        return match.hasMatch() ? match.captured(1).size() : 0;
+    };
+    QPushButton* up = plugin->GetControlPanel()->findChild<QPushButton*>("gdOffsetUp");
+    ASSERT_NE(up, nullptr);
+    struct SReading
+    {
+        CInfoItem* item;
+        double height;
+        bool step; // ▲ before the reading
+    };
+    const SReading readings[][2] = {
+        {{altitude, 514.0, false}, {altitude, 513.992, false}},
+        {{offset, 514.0, false}, {offset, 514.0, true}},
+    };
+    for (const auto& pair : readings) {
+        QStringList texts;
+        for (const SReading& reading : pair) {
+            if (reading.step)
+                GuiHarness::Click(up);
+            for (int fix = 0; fix < 3; ++fix)
+                GuiHarness::PublishAndProcess(bladeAt(reading.height), 50);
+            texts << reading.item->GetValue();
+        }
+        SCOPED_TRACE(pair[0].item->GetName().toStdString() + ": \"" + texts.join("\", \"").toStdString() + "\"");
+        EXPECT_NE(texts[0], texts[1]) << "the reading did not change";
+        const QRegularExpression own(QString::fromUtf8(units == 0 ? kQuantityUnits[0].metric : kQuantityUnits[0].imperial));
+        for (const QString& text : texts)
+            EXPECT_TRUE(own.match(text).hasMatch()) << text.toStdString();
+        EXPECT_EQ(decimalsOf(texts[0]), decimalsOf(texts[1]));
+    }
+    StopTheProgram();
+}
+
 INSTANTIATE_TEST_SUITE_P(Panels, RunScreen,
                          ::testing::Combine(::testing::ValuesIn(kConfigurations), ::testing::Values(0, 1)),
                          ConfigurationName);
