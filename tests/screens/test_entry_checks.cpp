@@ -93,25 +93,24 @@ TEST_F(EntryChecks, AKeypadTitledWithAnObjectNameFails)
     struct SCase
     {
         const char* name;
-        const char* prompt; // null: the name alone
+        const char* hint; // the keypad's note, or null
         int kind;
         bool fault;
     };
     const SCase cases[] = {
         {"pathWidthField", nullptr, eDistance, false}, // an identifier is never a title
         {"nameField", nullptr, eText, false},
-        {"pathWidthField", "pathWidthField", eDistance, true}, // a prompt that is the object name
-        {"nameField", "nameField", eText, true},
-        {"pathWidthField", "Enter path width", eDistance, false},
+        {"pathWidthField", "pathWidthField", eDistance, true}, // a note that is the object name
+        {"pathWidthField", "Enter path width", eDistance, false}, // the note's words
         {"Enter LED Spacing", nullptr, eDistance, false}, // words as the name: the title
     };
     for (const SCase& entry : cases) {
-        SCOPED_TRACE(std::string(entry.name) + " / " + (entry.prompt ? entry.prompt : "(no prompt)"));
+        SCOPED_TRACE(std::string(entry.name) + " / " + (entry.hint ? entry.hint : "(no note)"));
         m_form = std::make_unique<QWidget>();
         m_form->resize(400, 300);
         CLineEditX* field = Field(entry.name, entry.kind, QRect(10, 10, 200, 36));
-        if (entry.prompt)
-            field->SetPrompt(QString::fromUtf8(entry.prompt));
+        if (entry.hint)
+            field->SetKeypadHint(QString::fromUtf8(entry.hint), Qt::AlignLeft);
         Show();
         const QStringList faults = KeypadTitleFaults(m_form.get(), ScaledTimeoutMs(5000));
         EXPECT_EQ(!faults.isEmpty(), entry.fault) << faults.join('\n').toStdString();

@@ -18,6 +18,7 @@
 #include "core/GUI/Map/InfoOverlay.h"
 #include "core/GUI/Panels/GPSStatusPanel.h"
 #include "core/GUI/RootWindow.h"
+#include "core/GUI/Map/MessageOverlay.h"
 #include "core/GUI/RunScreen.h"
 #include "core/GUI/TabPanels.h"
 #include "core/Guidance/GPSQuality.h"
@@ -49,6 +50,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QRegularExpression>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <algorithm>
@@ -1070,6 +1072,72 @@ TEST_P(LevellingRunScreen, HeightItemsReadAtOnePrecision)
             EXPECT_TRUE(own.match(text).hasMatch()) << text.toStdString();
         EXPECT_EQ(decimalsOf(texts[0]), decimalsOf(texts[1]));
     }
+    StopTheProgram();
+}
+
+// The bench's running count as the map's message shows it while the blade
+// stands, past nine seconds: laid out as the message lays out its heading
+// (bold, wrapped at words) in the width it has and at its narrowest
+// (beside what the map keeps clear), no line holds the count alone.
+TEST_P(LevellingRunScreen, TheBenchCountStaysWithItsCaption)
+{
+    const auto& [configuration, units] = GetParam();
+    StartTheProgram(configuration, units);
+    ASSERT_NO_FATAL_FAILURE(OpenTheField(configuration, *m_root));
+    auto* plugin = dynamic_cast<CGradeonPlugin*>(CSystem::getPlugin(TypeOf("Gradeon")));
+    ASSERT_NE(plugin, nullptr);
+    QPushButton* bench = plugin->GetControlPanel()->findChild<QPushButton*>("gdBenchButton");
+    ASSERT_NE(bench, nullptr);
+    IRunScreenMap* map = m_root->GetRunScreen()->GetMainMap();
+    auto* message = map ? dynamic_cast<CMessageOverlay*>(map->MessageOverlay()) : nullptr;
+    ASSERT_NE(message, nullptr);
+    static qint64 clock = 0;
+    CGradeonPlugin::SetClockForTest([] { return clock; });
+    SGPSData blade = LongFix(2, 76.5);
+    blade.m_QualityLevel = 3;
+    blade.m_DataSource = 2;
+    blade.m_Speed = 0.0;
+    bench->click();
+    const QRegularExpression count(QStringLiteral("Count:\\s*(\\d+)"));
+    QString heading;
+    for (int tenth = 0; tenth < 200 && bench->isChecked(); ++tenth) {
+        clock += 100;
+        blade.m_FixCounter = tenth + 1;
+        GuiHarness::PublishAndProcess(Record(blade, 0.0), 2);
+        const QRegularExpressionMatch shown = count.match(message->GetHeading());
+        if (message->IsShown() && shown.hasMatch() && shown.captured(1).toInt() >= 10) {
+            heading = message->GetHeading();
+            break;
+        }
+    }
+    ASSERT_FALSE(heading.isEmpty()) << "no count of ten seconds shown: \"" << message->GetHeading().toStdString()
+                                    << "\"";
+    QFont bold(QStringLiteral("helvetica"));
+    bold.setPixelSize(16);
+    bold.setBold(true);
+    // The heading's room: the message less its margins and its icon.
+    const int margins = 2 * 8 + 40;
+    for (const int width : {message->Place().width(), static_cast<int>(CMessageOverlay::kLeastWidth)}) {
+        SCOPED_TRACE(width);
+        const QString firstLine = heading.section(QLatin1Char('\n'), 0, 0);
+        QTextLayout layout(firstLine, bold);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WordWrap);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        QStringList lines;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width - margins);
+            lines << firstLine.mid(line.textStart(), line.textLength()).trimmed();
+        }
+        layout.endLayout();
+        for (const QString& line : lines)
+            EXPECT_FALSE(QRegularExpression(QStringLiteral("^\\d+$")).match(line).hasMatch())
+                << "the count alone on a line: \"" << lines.join("\" / \"").toStdString() << "\"";
+    }
+    bench->click();
+    CGradeonPlugin::SetClockForTest(nullptr);
+    GuiHarness::CloseModals();
     StopTheProgram();
 }
 

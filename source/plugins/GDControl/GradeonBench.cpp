@@ -151,7 +151,7 @@ void CGradeonPlugin::ShowAveragingProgress()
     QString text = m_pNearBenchmark ? Tr("Re-benching") + ": " + m_pNearBenchmark->GetLabel() : Tr("Creating Benchmark");
     if (m_benchAverage.GetCount() > 0 && m_pGradeonSystem) {
         const CPoint3D site = m_pGradeonSystem->PositionToSite(LocalPosition(m_benchAverage.GetAverage()));
-        text += " - " + Tr("Count") + ": " + QString::number(BenchElapsedMs() / 1000) + SiteText(site);
+        text += BenchCountText(static_cast<int>(BenchElapsedMs() / 1000)) + SiteText(site);
         if (m_pNearBenchmark) {
             const double dx = site.x - m_pNearBenchmark->x;
             const double dy = site.y - m_pNearBenchmark->y;

@@ -148,6 +148,13 @@ const CNumberFormat& CGradeonPlugin::HeightFormat()
     return kHeightFormat;
 }
 
+QString CGradeonPlugin::BenchCountText(int seconds)
+{
+    const QChar together(0x00a0);
+    return QString(together) + QStringLiteral("- ") + Tr("Count") + QLatin1Char(':') + together +
+           QString::number(seconds);
+}
+
 bool CGradeonPlugin::SItemInputs::operator==(const SItemInputs& other) const
 {
     if (valid != other.valid)
