@@ -1098,7 +1098,8 @@ TEST_P(LevellingRunScreen, TheBenchCountStaysWithItsCaption)
     blade.m_DataSource = 2;
     blade.m_Speed = 0.0;
     bench->click();
-    const QRegularExpression count(QStringLiteral("Count:\\s*(\\d+)"));
+    // (The count may be held to its caption by a no-break space.)
+    const QRegularExpression count(QStringLiteral("Count:[\\s\\x{00a0}]*(\\d+)"));
     QString heading;
     for (int tenth = 0; tenth < 200 && bench->isChecked(); ++tenth) {
         clock += 100;
@@ -1112,28 +1113,36 @@ TEST_P(LevellingRunScreen, TheBenchCountStaysWithItsCaption)
     }
     ASSERT_FALSE(heading.isEmpty()) << "no count of ten seconds shown: \"" << message->GetHeading().toStdString()
                                     << "\"";
+    GuiHarness::ProcessEvents(20);
+    WritePicture(m_root.get(), QString::fromStdString(configuration.name) + "-run-bench-count", UnitsName(units));
     QFont bold(QStringLiteral("helvetica"));
     bold.setPixelSize(16);
     bold.setBold(true);
-    // The heading's room: the message less its margins and its icon.
-    const int margins = 2 * 8 + 40;
-    for (const int width : {message->Place().width(), static_cast<int>(CMessageOverlay::kLeastWidth)}) {
-        SCOPED_TRACE(width);
-        const QString firstLine = heading.section(QLatin1Char('\n'), 0, 0);
-        QTextLayout layout(firstLine, bold);
-        QTextOption option;
-        option.setWrapMode(QTextOption::WordWrap);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        QStringList lines;
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width - margins);
-            lines << firstLine.mid(line.textStart(), line.textLength()).trimmed();
+    // The heading's room: the message as last drawn (its inner part) less
+    // the icon, and the narrowest message less its margins and the icon.
+    ASSERT_FALSE(message->Area().isEmpty()) << "the message was not drawn";
+    const int icon = 40;
+    const int margins = 2 * 8;
+    // A line of a number alone.
+    const QRegularExpression orphan(QStringLiteral("^\\d+$"));
+    for (const int room : {message->Area().width() - icon, static_cast<int>(CMessageOverlay::kLeastWidth) - margins - icon}) {
+        for (const QString& paragraph : heading.split(QLatin1Char('\n'))) {
+            SCOPED_TRACE(room);
+            QTextLayout layout(paragraph, bold);
+            QTextOption option;
+            option.setWrapMode(QTextOption::WordWrap);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            QStringList lines;
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(room);
+                lines << paragraph.mid(line.textStart(), line.textLength()).trimmed();
+            }
+            layout.endLayout();
+            for (const QString& line : lines)
+                EXPECT_FALSE(orphan.match(line).hasMatch())
+                    << "a number alone on a line: \"" << lines.join("\" / \"").toStdString() << "\"";
         }
-        layout.endLayout();
-        for (const QString& line : lines)
-            EXPECT_FALSE(QRegularExpression(QStringLiteral("^\\d+$")).match(line).hasMatch())
-                << "the count alone on a line: \"" << lines.join("\" / \"").toStdString() << "\"";
     }
     bench->click();
     CGradeonPlugin::SetClockForTest(nullptr);

@@ -56,10 +56,19 @@ QString Tr(const char* text)
     return QCoreApplication::translate("CGradeonPlugin", text);
 }
 
+// A value held to its unit ("-437.500 m"): a narrow message breaks the line
+// between the values, never before a unit.
+QString Unbroken(const QString& value)
+{
+    QString held = value;
+    return held.replace(QLatin1Char(' '), QChar(0x00a0));
+}
+
 QString SiteText(const CPoint3D& site)
 {
-    return "\nX:" + CGradeonPlugin::CoordinateFormat().Format(site.x) + " Y:" + CGradeonPlugin::CoordinateFormat().Format(site.y) +
-           " H:" + CGradeonPlugin::HeightFormat().Format(site.z);
+    return "\nX:" + Unbroken(CGradeonPlugin::CoordinateFormat().Format(site.x)) + " Y:" +
+           Unbroken(CGradeonPlugin::CoordinateFormat().Format(site.y)) + " H:" +
+           Unbroken(CGradeonPlugin::HeightFormat().Format(site.z));
 }
 
 CPosition LocalPosition(const CPoint3D& local)
