@@ -1077,8 +1077,9 @@ TEST_P(LevellingRunScreen, HeightItemsReadAtOnePrecision)
 
 // The bench's running count as the map's message shows it while the blade
 // stands, past nine seconds: laid out as the message lays out its heading
-// (bold, wrapped at words) in the width it has and at its narrowest
-// (beside what the map keeps clear), no line holds the count alone.
+// (bold, wrapped at words, its heading as drawn) in the width it was drawn
+// in and at its narrowest (beside what the map keeps clear), no line holds
+// the count alone.
 TEST_P(LevellingRunScreen, TheBenchCountStaysWithItsCaption)
 {
     const auto& [configuration, units] = GetParam();
@@ -1098,8 +1099,7 @@ TEST_P(LevellingRunScreen, TheBenchCountStaysWithItsCaption)
     blade.m_DataSource = 2;
     blade.m_Speed = 0.0;
     bench->click();
-    // (The count may be held to its caption by a no-break space.)
-    const QRegularExpression count(QStringLiteral("Count:[\\s\\x{00a0}]*(\\d+)"));
+    const QRegularExpression count(QStringLiteral("Count: (\\d+)"));
     QString heading;
     for (int tenth = 0; tenth < 200 && bench->isChecked(); ++tenth) {
         clock += 100;
@@ -1107,7 +1107,7 @@ TEST_P(LevellingRunScreen, TheBenchCountStaysWithItsCaption)
         GuiHarness::PublishAndProcess(Record(blade, 0.0), 2);
         const QRegularExpressionMatch shown = count.match(message->GetHeading());
         if (message->IsShown() && shown.hasMatch() && shown.captured(1).toInt() >= 10) {
-            heading = message->GetHeading();
+            heading = message->DrawnHeading();
             break;
         }
     }

@@ -56,19 +56,10 @@ QString Tr(const char* text)
     return QCoreApplication::translate("CGradeonPlugin", text);
 }
 
-// A value held to its unit ("-437.500 m"): a narrow message breaks the line
-// between the values, never before a unit.
-QString Unbroken(const QString& value)
-{
-    QString held = value;
-    return held.replace(QLatin1Char(' '), QChar(0x00a0));
-}
-
 QString SiteText(const CPoint3D& site)
 {
-    return "\nX:" + Unbroken(CGradeonPlugin::CoordinateFormat().Format(site.x)) + " Y:" +
-           Unbroken(CGradeonPlugin::CoordinateFormat().Format(site.y)) + " H:" +
-           Unbroken(CGradeonPlugin::HeightFormat().Format(site.z));
+    return "\nX:" + CGradeonPlugin::CoordinateFormat().Format(site.x) + " Y:" + CGradeonPlugin::CoordinateFormat().Format(site.y) +
+           " H:" + CGradeonPlugin::HeightFormat().Format(site.z);
 }
 
 CPosition LocalPosition(const CPoint3D& local)
@@ -160,7 +151,7 @@ void CGradeonPlugin::ShowAveragingProgress()
     QString text = m_pNearBenchmark ? Tr("Re-benching") + ": " + m_pNearBenchmark->GetLabel() : Tr("Creating Benchmark");
     if (m_benchAverage.GetCount() > 0 && m_pGradeonSystem) {
         const CPoint3D site = m_pGradeonSystem->PositionToSite(LocalPosition(m_benchAverage.GetAverage()));
-        text += BenchCountText(static_cast<int>(BenchElapsedMs() / 1000)) + SiteText(site);
+        text += " - " + Tr("Count") + ": " + QString::number(BenchElapsedMs() / 1000) + SiteText(site);
         if (m_pNearBenchmark) {
             const double dx = site.x - m_pNearBenchmark->x;
             const double dy = site.y - m_pNearBenchmark->y;

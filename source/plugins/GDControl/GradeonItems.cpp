@@ -30,7 +30,7 @@ constexpr int kDegreesUnit = 8;
 
 // Site X and Y: one decimal; heights and distances: three (inches two),
 // always all of them, so that a height reads alike from one reading to the
-// next ("514.000 m", "513.992 m", an offset of "0.000 m" and "0.005 m").
+// next (an offset of "0.000 m" and then "0.005 m").
 const CUnitsSystemFormat kCoordinateFormat(&kFormatMetres1Dp, &kFormatFeetInches1Dp, &kFormatFeet1Dp,
                                            1.0 / kMetresPerFoot);
 const CDecimalFormat kFixed3Dp(3, 3, 10);
@@ -71,6 +71,13 @@ bool GeodeticValid(const CPosition& position)
 void WriteHeight(CTextBuilder& out, double metres, int, const void*)
 {
     kHeightFormat.Write(out, metres);
+}
+
+// The receiver's altitude as the other lengths in the display units, with
+// all its decimals (514.000 m beside 513.992 m).
+void WriteAltitude(CTextBuilder& out, double metres, int, const void*)
+{
+    CUnitsTranslation::Units().WriteLength(out, metres, CUnitsConverter::eAutoUnits, false);
 }
 
 void WriteCoordinate(CTextBuilder& out, double metres, int, const void*)
@@ -146,13 +153,6 @@ const CNumberFormat& CGradeonPlugin::CoordinateFormat()
 const CNumberFormat& CGradeonPlugin::HeightFormat()
 {
     return kHeightFormat;
-}
-
-QString CGradeonPlugin::BenchCountText(int seconds)
-{
-    const QChar together(0x00a0);
-    return QString(together) + QStringLiteral("- ") + Tr("Count") + QLatin1Char(':') + together +
-           QString::number(seconds);
 }
 
 bool CGradeonPlugin::SItemInputs::operator==(const SItemInputs& other) const
@@ -278,7 +278,7 @@ void CGradeonPlugin::FillInfoItems(const SGPSData* fix, bool hasFix)
         const bool geodetic = GeodeticValid(fix->m_Position);
         const ENUPoint enu = hasFix ? fix->m_Position.GetENU() : ENUPoint{kUnset, kUnset, kUnset};
         ShowQuantity(eAltitude, inputs(geodetic, lla.altitude), [&] { return geodetic ? lla.altitude : kUnset; },
-                     &WriteHeight);
+                     &WriteAltitude);
         ShowItem(eCMRPercent, inputs(fix->m_Percentage), [&](CTextBuilder& t) {
             if (fix->m_Percentage == 255)
                 t.Append(na);

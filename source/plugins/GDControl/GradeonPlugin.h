@@ -141,10 +141,6 @@ public:
     // heights and distances.
     static const CNumberFormat& CoordinateFormat();
     static const CNumberFormat& HeightFormat();
-    // " - Count: 12" after a bench's heading: the count held to its caption
-    // and the dash to the heading, so that a narrow message breaks the line
-    // before "Count", never between it and its number.
-    static QString BenchCountText(int seconds);
 
     // The millisecond clock of the bench timer (null: the system's).
     using Clock = std::function<qint64()>;

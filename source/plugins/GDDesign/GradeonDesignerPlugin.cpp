@@ -412,7 +412,7 @@ void CGradeonDesignerPlugin::ShowAveragingProgress()
                                        : Tr("Creating Benchmark");
     if (m_average.GetCount() > 0 && m_pSite) {
         const CPoint3D site = m_pSite->PositionToSite(LocalPosition(m_average.GetAverage()));
-        text += CGradeonPlugin::BenchCountText(static_cast<int>(kBenchSeconds - ElapsedMs() / 1000)) + "\nX:" +
+        text += " - " + Tr("Count") + ": " + QString::number(kBenchSeconds - ElapsedMs() / 1000) + "\nX:" +
                 coordinate.Format(site.x) + " Y:" + coordinate.Format(site.y) + " H:" + height.Format(site.z);
         if (m_pCurrentBenchmark) {
             const double dx = site.x - m_pCurrentBenchmark->x;
